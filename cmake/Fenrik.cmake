@@ -1,0 +1,36 @@
+# Adds every immediate sub-folder of the current source folder that holds a CMakeLists.txt,
+# in name order, so that a new subsystem or layer needs no edit of a shared file.
+function(fenrik_add_subdirectories)
+  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
+       ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT children)
+  foreach(child IN LISTS children)
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child}
+       AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
+
+# fenrik_test(<name> SOURCES ... LIBS ... [GUI] [XVFB])
+# One GoogleTest executable; its cases are registered with CTest one by one.
+# GUI tests run with the offscreen platform; XVFB tests under xvfb-run (OpenGL).
+function(fenrik_test name)
+  cmake_parse_arguments(T "GUI;XVFB" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  set(env "FENRIK_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data;FENRIK_SOURCE_DATA=${FENRIK_SOURCE_DATA_DIR}")
+  if(T_XVFB)
+    # OpenGL needs a real X server: the test script runs CTest under xvfb-run.
+    list(APPEND env "QT_QPA_PLATFORM=xcb")
+  elseif(T_GUI)
+    list(APPEND env "QT_QPA_PLATFORM=offscreen")
+  endif()
+  if(T_XVFB)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+      TEST_PREFIX "${name}." PROPERTIES ENVIRONMENT "${env}" LABELS xvfb)
+  else()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+      TEST_PREFIX "${name}." PROPERTIES ENVIRONMENT "${env}")
+  endif()
+endfunction()
