@@ -1,0 +1,91 @@
+#include "platform/paths/Paths.h"
+
+#include <cstdlib>
+#include <system_error>
+
+#include "platform/Version.h"
+
+namespace fenrik::paths {
+namespace fs = std::filesystem;
+
+namespace {
+
+// A set, non-empty environment variable.
+const char* EnvValue(const char* name) {
+  const char* value = std::getenv(name);
+  return (value != nullptr && *value != '\0') ? value : nullptr;
+}
+
+fs::path HomeFolder() {
+  if (const char* home = EnvValue("HOME")) return fs::path(home);
+  return fs::temp_directory_path();
+}
+
+// The XDG base folder (variable or its default below the home folder) with "fenrik" appended.
+fs::path XdgFolder(const char* override_name, const char* xdg_name, const char* home_default) {
+  if (const char* value = EnvValue(override_name)) return fs::path(value).lexically_normal();
+  // Relative XDG values are invalid by the base-directory rules and are ignored.
+  if (const char* value = EnvValue(xdg_name); value != nullptr && fs::path(value).is_absolute())
+    return (fs::path(value) / "fenrik").lexically_normal();
+  return (HomeFolder() / home_default / "fenrik").lexically_normal();
+}
+
+fs::path WithoutTrailingSeparator(fs::path folder) {
+  std::string text = folder.string();
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  return fs::path(text);
+}
+
+}  // namespace
+
+fs::path SharedDataFolder() {
+  return WithoutTrailingSeparator(XdgFolder("FENRIK_SHARED_DATA_DIR", "XDG_DATA_HOME", ".local/share"));
+}
+
+fs::path SettingsFolder() {
+  return WithoutTrailingSeparator(XdgFolder("FENRIK_CONFIG_DIR", "XDG_CONFIG_HOME", ".config"));
+}
+
+fs::path ProgramDataFolder() {
+  if (const char* value = EnvValue("FENRIK_PROGRAM_DATA_DIR"))
+    return WithoutTrailingSeparator(fs::path(value).lexically_normal());
+  return SharedDataFolder() / ("FENRIK" + std::to_string(fenrik_version::kMajor) + "." +
+                               std::to_string(fenrik_version::kMinor));
+}
+
+fs::path ProgramFile() {
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? fs::path() : exe;
+}
+
+fs::path InstalledDataFolder() {
+  if (const char* value = EnvValue("FENRIK_INSTALLED_DATA_DIR"))
+    return WithoutTrailingSeparator(fs::path(value).lexically_normal());
+  if (const char* value = EnvValue("FENRIK_SOURCE_DATA"))
+    return WithoutTrailingSeparator(fs::path(value).lexically_normal());
+  const fs::path exe = ProgramFile();
+  if (!exe.empty()) {
+    std::error_code ec;
+    for (const fs::path& candidate :
+         {exe.parent_path() / "data", exe.parent_path().parent_path() / "share" / "fenrik"}) {
+      if (fs::is_directory(candidate, ec)) return candidate.lexically_normal();
+    }
+  }
+  return fs::path(FENRIK_SOURCE_DATA_DIR);
+}
+
+fs::path FromStoredPath(const std::string& stored) {
+  std::string text = stored;
+  for (char& c : text)
+    if (c == '\\') c = '/';
+  return fs::path(text);
+}
+
+std::string WithTrailingSeparator(const fs::path& folder) {
+  std::string text = folder.string();
+  if (text.empty() || text.back() != '/') text += '/';
+  return text;
+}
+
+}  // namespace fenrik::paths

@@ -1,0 +1,32 @@
+#pragma once
+// Folders of the running program on an XDG desktop.
+//
+//   shared data     $FENRIK_SHARED_DATA_DIR, else $XDG_DATA_HOME/fenrik, else ~/.local/share/fenrik
+//   settings        $FENRIK_CONFIG_DIR, else $XDG_CONFIG_HOME/fenrik, else ~/.config/fenrik
+//   program data    $FENRIK_PROGRAM_DATA_DIR, else <shared data>/FENRIK<major>.<minor>
+//                   (writable: the default folder of the main database)
+//   installed data  $FENRIK_INSTALLED_DATA_DIR, else $FENRIK_SOURCE_DATA, else a "data" folder
+//                   next to the program file or in ../share/fenrik, else the source data folder
+//                   (read-only: basis files and standards shipped with the program)
+//
+// None of the functions creates a folder. Every folder is returned without a trailing separator.
+#include <filesystem>
+#include <string>
+
+namespace fenrik::paths {
+
+std::filesystem::path SharedDataFolder();
+std::filesystem::path SettingsFolder();
+std::filesystem::path ProgramDataFolder();
+std::filesystem::path InstalledDataFolder();
+
+// The running program file (from /proc/self/exe); empty when it cannot be read.
+std::filesystem::path ProgramFile();
+
+// Paths read from stored records may carry '\' separators: every '\' is taken as '/'.
+std::filesystem::path FromStoredPath(const std::string& stored);
+
+// The folder as text with one trailing '/', as callers that join by concatenation expect.
+std::string WithTrailingSeparator(const std::filesystem::path& folder);
+
+}  // namespace fenrik::paths

@@ -1,0 +1,408 @@
+#include "platform/registry/Registry.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+#include "platform/paths/Paths.h"
+
+namespace fenrik::registry {
+namespace fs = std::filesystem;
+
+RegistryValue RegistryValue::String(std::string text) {
+  RegistryValue v;
+  v.type = ValueType::String;
+  v.text = std::move(text);
+  return v;
+}
+RegistryValue RegistryValue::MultiString(std::vector<std::string> strings) {
+  RegistryValue v;
+  v.type = ValueType::MultiString;
+  v.strings = std::move(strings);
+  return v;
+}
+RegistryValue RegistryValue::Binary(std::vector<std::uint8_t> bytes) {
+  RegistryValue v;
+  v.type = ValueType::Binary;
+  v.bytes = std::move(bytes);
+  return v;
+}
+RegistryValue RegistryValue::Number(std::uint32_t number) {
+  RegistryValue v;
+  v.type = ValueType::Number;
+  v.number = number;
+  return v;
+}
+
+namespace {
+
+std::mutex theStoreMutex;
+std::optional<bool> theAdministratorOverride;
+
+struct Entry {
+  std::string name;
+  RegistryValue value;
+};
+struct Key {
+  std::string path;  // as first created, without leading or trailing '\'
+  std::vector<Entry> values;
+};
+using Store = std::vector<Key>;
+
+std::string Lower(const std::string& text) {
+  std::string out = text;
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+bool SameName(const std::string& a, const std::string& b) { return Lower(a) == Lower(b); }
+
+// Drops empty path parts, so "\A\\B\" and "A\B" name the same key.
+std::string NormalKey(const std::string& key) {
+  std::string out;
+  std::string part;
+  auto flush = [&] {
+    if (part.empty()) return;
+    if (!out.empty()) out += '\\';
+    out += part;
+    part.clear();
+  };
+  for (char c : key) {
+    if (c == '\\' || c == '/') flush();
+    else part += c;
+  }
+  flush();
+  return out;
+}
+
+const char* ScopeName(Scope scope) { return scope == Scope::Machine ? "machine" : "user"; }
+
+std::string Escape(const std::string& text) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    if (c < 0x20 || c == 0x7F || c == '%' || c == '=' || c == ',' || c == '[' || c == ']') {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool Unescape(const std::string& text, std::string& out) {
+  out.clear();
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') {
+      out += text[i];
+      continue;
+    }
+    if (i + 2 >= text.size()) return false;
+    const int hi = HexDigit(text[i + 1]);
+    const int lo = HexDigit(text[i + 2]);
+    if (hi < 0 || lo < 0) return false;
+    out += static_cast<char>(hi * 16 + lo);
+    i += 2;
+  }
+  return true;
+}
+
+std::string FormatValue(const RegistryValue& value) {
+  std::ostringstream out;
+  switch (value.type) {
+    case ValueType::String:
+      out << "sz:" << Escape(value.text);
+      break;
+    case ValueType::MultiString: {
+      out << "multi_sz:" << value.strings.size() << ':';
+      for (std::size_t i = 0; i < value.strings.size(); ++i) {
+        if (i) out << ',';
+        out << Escape(value.strings[i]);
+      }
+      break;
+    }
+    case ValueType::Binary: {
+      static const char* hex = "0123456789abcdef";
+      out << "hex:";
+      for (std::uint8_t b : value.bytes) out << hex[b >> 4] << hex[b & 15];
+      break;
+    }
+    case ValueType::Number:
+      out << "dword:" << value.number;
+      break;
+  }
+  return out.str();
+}
+
+bool ParseValue(const std::string& text, RegistryValue& value) {
+  const auto colon = text.find(':');
+  if (colon == std::string::npos) return false;
+  const std::string type = text.substr(0, colon);
+  const std::string data = text.substr(colon + 1);
+  if (type == "sz") {
+    value = RegistryValue::String("");
+    return Unescape(data, value.text);
+  }
+  if (type == "multi_sz") {
+    const auto colon2 = data.find(':');
+    if (colon2 == std::string::npos || colon2 == 0 || colon2 > 9) return false;
+    for (std::size_t i = 0; i < colon2; ++i)
+      if (data[i] < '0' || data[i] > '9') return false;
+    const std::size_t count = std::stoul(data.substr(0, colon2));
+    const std::string items = data.substr(colon2 + 1);
+    value = RegistryValue::MultiString({});
+    if (count == 0) return items.empty();
+    std::size_t start = 0;
+    for (;;) {
+      const auto comma = items.find(',', start);
+      std::string item;
+      if (!Unescape(items.substr(start, comma == std::string::npos ? std::string::npos : comma - start), item))
+        return false;
+      value.strings.push_back(std::move(item));
+      if (comma == std::string::npos) break;
+      start = comma + 1;
+    }
+    return value.strings.size() == count;
+  }
+  if (type == "hex") {
+    if (data.size() % 2 != 0) return false;
+    value = RegistryValue::Binary({});
+    for (std::size_t i = 0; i < data.size(); i += 2) {
+      const int hi = HexDigit(data[i]);
+      const int lo = HexDigit(data[i + 1]);
+      if (hi < 0 || lo < 0) return false;
+      value.bytes.push_back(static_cast<std::uint8_t>(hi * 16 + lo));
+    }
+    return true;
+  }
+  if (type == "dword") {
+    if (data.empty() || data.size() > 10) return false;
+    for (char c : data)
+      if (c < '0' || c > '9') return false;
+    const unsigned long long n = std::stoull(data);
+    if (n > 0xFFFFFFFFull) return false;
+    value = RegistryValue::Number(static_cast<std::uint32_t>(n));
+    return true;
+  }
+  return false;
+}
+
+Store Load(Scope scope) {
+  const fs::path file = RegistryFile(scope);
+  Store store;
+  std::error_code ec;
+  if (!fs::exists(file, ec)) return store;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw RegistryError("cannot read the " + std::string(ScopeName(scope)) + " registry file " + file.string());
+  std::string line;
+  int number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line[0] == ';') continue;
+    auto bad = [&] {
+      return RegistryError("registry file " + file.string() + " line " + std::to_string(number) +
+                           " is malformed");
+    };
+    if (line[0] == '[') {
+      std::string path;
+      if (line.back() != ']' || !Unescape(line.substr(1, line.size() - 2), path)) throw bad();
+      store.push_back(Key{NormalKey(path), {}});
+      continue;
+    }
+    if (store.empty()) throw bad();
+    const auto eq = line.find('=');
+    if (eq == std::string::npos) throw bad();
+    Entry entry;
+    if (!Unescape(line.substr(0, eq), entry.name) || !ParseValue(line.substr(eq + 1), entry.value))
+      throw bad();
+    store.back().values.push_back(std::move(entry));
+  }
+  if (in.bad()) throw RegistryError("cannot read the registry file " + file.string());
+  return store;
+}
+
+void Save(Scope scope, const Store& store) {
+  const fs::path file = RegistryFile(scope);
+  std::error_code ec;
+  fs::create_directories(file.parent_path(), ec);
+  if (ec) throw RegistryError("cannot create the registry folder " + file.parent_path().string() + ": " + ec.message());
+  std::ostringstream out;
+  out << "; FENRIK registry, " << ScopeName(scope) << " scope\n";
+  for (const Key& key : store) {
+    out << '[' << Escape(key.path) << "]\n";
+    for (const Entry& e : key.values) out << Escape(e.name) << '=' << FormatValue(e.value) << '\n';
+  }
+  const std::string text = out.str();
+  std::string tempName = ".";
+  tempName += file.filename().string();
+  tempName += ".tmp.";
+  tempName += std::to_string(::getpid());
+  const fs::path temp = file.parent_path() / tempName;
+  FILE* f = std::fopen(temp.c_str(), "wb");
+  if (f == nullptr)
+    throw RegistryError("cannot write the registry file " + temp.string() + ": " + std::strerror(errno));
+  const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size() && std::fflush(f) == 0 &&
+                       ::fsync(::fileno(f)) == 0;
+  const int error = errno;
+  std::fclose(f);
+  if (!written) {
+    fs::remove(temp, ec);
+    throw RegistryError("cannot write the registry file " + temp.string() + ": " + std::strerror(error));
+  }
+  fs::rename(temp, file, ec);
+  if (ec) {
+    std::error_code ignored;
+    fs::remove(temp, ignored);
+    throw RegistryError("cannot replace the registry file " + file.string() + ": " + ec.message());
+  }
+}
+
+Key* FindKey(Store& store, const std::string& key) {
+  const std::string wanted = Lower(NormalKey(key));
+  for (Key& k : store)
+    if (Lower(k.path) == wanted) return &k;
+  return nullptr;
+}
+
+bool IsAdministratorUnlocked() {
+  if (theAdministratorOverride) return *theAdministratorOverride;
+  const fs::path file = RegistryFile(Scope::Machine);
+  std::error_code ec;
+  if (fs::exists(file, ec)) return ::access(file.c_str(), W_OK) == 0;
+  // The file may be created when its nearest existing folder is writable.
+  fs::path folder = file.parent_path();
+  while (!folder.empty() && !fs::exists(folder, ec)) {
+    if (folder == folder.parent_path()) break;
+    folder = folder.parent_path();
+  }
+  return !folder.empty() && ::access(folder.c_str(), W_OK) == 0;
+}
+
+void CheckWritable(Scope scope) {
+  if (scope == Scope::Machine && !IsAdministratorUnlocked())
+    throw RegistryError("access denied: the machine registry file " + RegistryFile(scope).string() +
+                        " is not writable");
+}
+
+}  // namespace
+
+fs::path RegistryFolder() {
+  if (const char* value = std::getenv("FENRIK_REGISTRY_DIR"); value != nullptr && *value != '\0')
+    return fs::path(value);
+  return paths::SettingsFolder();
+}
+
+fs::path RegistryFile(Scope scope) {
+  return RegistryFolder() / (scope == Scope::Machine ? "machine.reg" : "user.reg");
+}
+
+bool IsAdministrator() {
+  std::lock_guard lock(theStoreMutex);
+  return IsAdministratorUnlocked();
+}
+
+void SetAdministratorOverride(std::optional<bool> administrator) {
+  std::lock_guard lock(theStoreMutex);
+  theAdministratorOverride = administrator;
+}
+
+bool KeyExists(Scope scope, const std::string& key) {
+  std::lock_guard lock(theStoreMutex);
+  Store store = Load(scope);
+  return FindKey(store, key) != nullptr;
+}
+
+std::optional<RegistryValue> GetValue(Scope scope, const std::string& key, const std::string& name) {
+  std::lock_guard lock(theStoreMutex);
+  Store store = Load(scope);
+  const Key* k = FindKey(store, key);
+  if (k == nullptr) return std::nullopt;
+  for (const Entry& e : k->values)
+    if (SameName(e.name, name)) return e.value;
+  return std::nullopt;
+}
+
+void CreateKey(Scope scope, const std::string& key) {
+  std::lock_guard lock(theStoreMutex);
+  const std::string path = NormalKey(key);
+  if (path.empty()) throw RegistryError("cannot create a registry key without a name");
+  Store store = Load(scope);
+  bool changed = false;
+  // Every prefix of the path is a key of its own, as in the registry.
+  for (std::size_t pos = 0;;) {
+    const auto sep = path.find('\\', pos);
+    const std::string prefix = path.substr(0, sep);
+    if (FindKey(store, prefix) == nullptr) {
+      store.push_back(Key{prefix, {}});
+      changed = true;
+    }
+    if (sep == std::string::npos) break;
+    pos = sep + 1;
+  }
+  if (!changed) return;
+  CheckWritable(scope);
+  Save(scope, store);
+}
+
+void SetValue(Scope scope, const std::string& key, const std::string& name, const RegistryValue& value) {
+  std::lock_guard lock(theStoreMutex);
+  CheckWritable(scope);
+  Store store = Load(scope);
+  Key* k = FindKey(store, key);
+  if (k == nullptr) throw RegistryError("registry key " + NormalKey(key) + " does not exist");
+  bool found = false;
+  for (Entry& e : k->values) {
+    if (SameName(e.name, name)) {
+      e.value = value;
+      found = true;
+      break;
+    }
+  }
+  if (!found) k->values.push_back(Entry{name, value});
+  Save(scope, store);
+}
+
+void DeleteValue(Scope scope, const std::string& key, const std::string& name) {
+  std::lock_guard lock(theStoreMutex);
+  Store store = Load(scope);
+  Key* k = FindKey(store, key);
+  if (k == nullptr) return;
+  const auto before = k->values.size();
+  std::erase_if(k->values, [&](const Entry& e) { return SameName(e.name, name); });
+  if (k->values.size() == before) return;
+  CheckWritable(scope);
+  Save(scope, store);
+}
+
+void DeleteKey(Scope scope, const std::string& key) {
+  std::lock_guard lock(theStoreMutex);
+  Store store = Load(scope);
+  const std::string path = Lower(NormalKey(key));
+  const auto before = store.size();
+  std::erase_if(store, [&](const Key& k) {
+    const std::string p = Lower(k.path);
+    return p == path || (p.size() > path.size() && p.compare(0, path.size(), path) == 0 && p[path.size()] == '\\');
+  });
+  if (store.size() == before) return;
+  CheckWritable(scope);
+  Save(scope, store);
+}
+
+}  // namespace fenrik::registry

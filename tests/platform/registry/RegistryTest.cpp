@@ -1,0 +1,123 @@
+#include "platform/registry/Registry.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+using namespace fenrik::registry;
+
+namespace {
+
+class RegistryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() / ("fenrik-registry-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder_);
+    setenv("FENRIK_REGISTRY_DIR", folder_.c_str(), 1);
+    SetAdministratorOverride(true);
+  }
+  void TearDown() override {
+    SetAdministratorOverride(std::nullopt);
+    unsetenv("FENRIK_REGISTRY_DIR");
+    fs::remove_all(folder_);
+  }
+  static std::string ReadAll(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  fs::path folder_;
+};
+
+}  // namespace
+
+TEST_F(RegistryTest, TypedValuesRoundTripThroughTheFile) {
+  EXPECT_EQ(RegistryFile(Scope::Machine), folder_ / "machine.reg");
+  EXPECT_FALSE(KeyExists(Scope::Machine, "SOFTWARE\\VARN"));  // a missing file is an empty store
+  CreateKey(Scope::Machine, "SOFTWARE\\VARN\\FENRIK\\7.7");
+  const std::string key = "SOFTWARE\\VARN\\FENRIK\\7.7";
+  const RegistryValue values[] = {
+      RegistryValue::String("C:\\Users\\Public\\f7.ini = [odd] %text,\nline two"),
+      RegistryValue::String(""),
+      RegistryValue::MultiString({"https://a.example/u", "", "b,c=d"}),
+      RegistryValue::MultiString({""}),
+      RegistryValue::MultiString({}),
+      RegistryValue::Binary({0x00, 0xFF, 0x10, 0xAB}),
+      RegistryValue::Number(0xFFFFFFFFu),
+  };
+  for (std::size_t i = 0; i < std::size(values); ++i) SetValue(Scope::Machine, key, "v" + std::to_string(i), values[i]);
+  for (std::size_t i = 0; i < std::size(values); ++i) {
+    const auto read = GetValue(Scope::Machine, key, "V" + std::to_string(i));  // names ignore case
+    ASSERT_TRUE(read.has_value()) << i;
+    EXPECT_EQ(*read, values[i]) << i;
+  }
+  // Parents exist as keys of their own; keys ignore case; the user scope is a separate file.
+  EXPECT_TRUE(KeyExists(Scope::Machine, "software\\varn"));
+  EXPECT_TRUE(KeyExists(Scope::Machine, "\\SOFTWARE\\VARN\\FENRIK\\"));
+  EXPECT_FALSE(KeyExists(Scope::User, "SOFTWARE\\VARN"));
+  EXPECT_FALSE(GetValue(Scope::Machine, key, "missing").has_value());
+  EXPECT_FALSE(GetValue(Scope::Machine, "SOFTWARE\\NONE", "v0").has_value());
+  // An overwrite replaces, it does not add.
+  SetValue(Scope::Machine, key, "V0", RegistryValue::Number(7));
+  EXPECT_EQ(GetValue(Scope::Machine, key, "v0")->number, 7u);
+  // No temporary file is left behind by the atomic rewrites.
+  for (const auto& entry : fs::directory_iterator(folder_)) EXPECT_EQ(entry.path().filename().string()[0] != '.', true);
+}
+
+TEST_F(RegistryTest, WritesNeedAnExistingKeyAndAdministratorRights) {
+  EXPECT_THROW(SetValue(Scope::Machine, "SOFTWARE\\VARN", "x", RegistryValue::Number(1)), RegistryError);
+  CreateKey(Scope::Machine, "SOFTWARE\\VARN");
+  SetValue(Scope::Machine, "SOFTWARE\\VARN", "x", RegistryValue::Number(1));
+  const std::string before = ReadAll(RegistryFile(Scope::Machine));
+
+  SetAdministratorOverride(false);
+  EXPECT_FALSE(IsAdministrator());
+  EXPECT_THROW(SetValue(Scope::Machine, "SOFTWARE\\VARN", "x", RegistryValue::Number(2)), RegistryError);
+  EXPECT_THROW(CreateKey(Scope::Machine, "SOFTWARE\\VARN\\KORV"), RegistryError);
+  EXPECT_EQ(ReadAll(RegistryFile(Scope::Machine)), before);
+  // Reading and the user scope stay available.
+  EXPECT_EQ(GetValue(Scope::Machine, "SOFTWARE\\VARN", "x")->number, 1u);
+  CreateKey(Scope::User, "Software\\FENRIK\\Recent");
+  SetValue(Scope::User, "Software\\FENRIK\\Recent", "File1", RegistryValue::String("a.mdb"));
+  EXPECT_EQ(GetValue(Scope::User, "Software\\FENRIK\\Recent", "File1")->text, "a.mdb");
+}
+
+TEST_F(RegistryTest, DeleteKeyRemovesItsSubKeysOnly) {
+  CreateKey(Scope::User, "A\\B\\C");
+  CreateKey(Scope::User, "A\\BB");
+  DeleteKey(Scope::User, "a\\b");
+  EXPECT_FALSE(KeyExists(Scope::User, "A\\B"));
+  EXPECT_FALSE(KeyExists(Scope::User, "A\\B\\C"));
+  EXPECT_TRUE(KeyExists(Scope::User, "A\\BB"));
+  SetValue(Scope::User, "A", "n", RegistryValue::String("v"));
+  DeleteValue(Scope::User, "A", "N");
+  EXPECT_FALSE(GetValue(Scope::User, "A", "n").has_value());
+}
+
+TEST_F(RegistryTest, MalformedFileRaisesAClearError) {
+  fs::create_directories(folder_);
+  const char* bad[] = {
+      "name=sz:value before any key\n",
+      "[K]\nno equals sign\n",
+      "[K]\nn=dword:12x\n",
+      "[K]\nn=dword:4294967296\n",
+      "[K]\nn=hex:abc\n",
+      "[K]\nn=multi_sz:3:a,b\n",
+      "[K]\nn=sz:broken %4\n",
+      "[K]\nn=qword:1\n",
+  };
+  for (const char* text : bad) {
+    std::ofstream(RegistryFile(Scope::Machine), std::ios::binary) << text;
+    try {
+      (void)GetValue(Scope::Machine, "K", "n");
+      ADD_FAILURE() << "accepted: " << text;
+    } catch (const RegistryError& e) {
+      EXPECT_NE(std::string(e.what()).find("machine.reg line"), std::string::npos) << e.what();
+    }
+  }
+}
