@@ -1,0 +1,269 @@
+#include "platform/dao/DaoConnection.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <mutex>
+
+namespace fenrik::dao {
+
+namespace {
+
+std::mutex& RegistryMutex() {
+    static std::mutex m;
+    return m;
+}
+std::map<std::string, std::weak_ptr<DaoConnection>>& Registry() {
+    static std::map<std::string, std::weak_ptr<DaoConnection>> r;
+    return r;
+}
+
+std::string Upper(std::string_view s) {
+    std::string r(s);
+    for (auto& c : r) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return r;
+}
+
+// fenrik_single(x): x rounded to a 4-byte float, as a single column of Jet holds it.
+void SingleFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    switch (sqlite3_value_type(argv[0])) {
+        case SQLITE_NULL: sqlite3_result_null(ctx); break;
+        case SQLITE_INTEGER:
+        case SQLITE_FLOAT: sqlite3_result_double(ctx, static_cast<double>(static_cast<float>(sqlite3_value_double(argv[0])))); break;
+        default: sqlite3_result_value(ctx, argv[0]); break;  // text stays for the column's affinity to judge
+    }
+}
+
+}  // namespace
+
+std::shared_ptr<DaoConnection> DaoConnection::Acquire(const std::filesystem::path& canonical, bool readOnly,
+                                                      bool exclusive, bool create) {
+    std::lock_guard<std::mutex> lock(RegistryMutex());
+    const std::string key = canonical.string();
+    auto& reg = Registry();
+    if (auto it = reg.find(key); it != reg.end()) {
+        if (auto existing = it->second.lock()) {
+            if (existing->readOnly_ && !readOnly)
+                throw DaoException(DaoErrorCode::FileInUse,
+                                   "The database '" + key + "' is already open read-only in this program.", "DAO.Database");
+            return existing;
+        }
+    }
+    std::shared_ptr<DaoConnection> c(new DaoConnection());
+    c->path_ = key;
+    c->readOnly_ = readOnly;
+    int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+    if (create) flags |= SQLITE_OPEN_CREATE;
+    flags |= SQLITE_OPEN_NOMUTEX;
+    int rc = sqlite3_open_v2(key.c_str(), &c->db_, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        DaoError e = c->LastError(rc, "DAO.Database");
+        throw DaoException({e});
+    }
+    sqlite3_extended_result_codes(c->db_, 1);
+    sqlite3_busy_timeout(c->db_, 5000);
+    sqlite3_create_function(c->db_, "fenrik_single", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, SingleFunction, nullptr, nullptr);
+    // Reading the schema proves the file is a database before anything is written.
+    rc = sqlite3_exec(c->db_, "PRAGMA schema_version", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        const int base = rc & 0xff;
+        if (base == SQLITE_NOTADB || base == SQLITE_CORRUPT)
+            throw DaoException(DaoErrorCode::UnrecognizedFormat,
+                               "'" + key + "' is not an SQLite database or is damaged; it was not opened.", "DAO.Database");
+        c->Throw(rc, "DAO.Database");
+    }
+    if (exclusive && !readOnly) sqlite3_exec(c->db_, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
+    reg[key] = c;
+    return c;
+}
+
+bool DaoConnection::IsOpenInProgram(const std::filesystem::path& canonical) {
+    std::lock_guard<std::mutex> lock(RegistryMutex());
+    auto& reg = Registry();
+    auto it = reg.find(canonical.string());
+    return it != reg.end() && !it->second.expired();
+}
+
+DaoConnection::~DaoConnection() {
+    for (auto& [sql, st] : cache_) sqlite3_finalize(st);
+    if (db_) sqlite3_close_v2(db_);
+    std::lock_guard<std::mutex> lock(RegistryMutex());
+    auto& reg = Registry();
+    if (auto it = reg.find(path_); it != reg.end() && it->second.expired()) reg.erase(it);
+}
+
+DaoError DaoConnection::LastError(int rc, const std::string& source) const {
+    const std::string msg = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+    DaoError e;
+    e.source = source;
+    const int base = rc & 0xff;
+    switch (base) {
+        case SQLITE_CONSTRAINT:
+            if (rc == SQLITE_CONSTRAINT_CHECK) {
+                e.code = DaoErrorCode::FieldTooSmall;
+                e.text = "The field is too small to accept the amount of data you attempted to add (" + msg + ").";
+            } else if (rc == SQLITE_CONSTRAINT_PRIMARYKEY || rc == SQLITE_CONSTRAINT_UNIQUE) {
+                e.code = DaoErrorCode::DuplicateKey;
+                e.text = "The change would create duplicate values in the index or primary key (" + msg + ").";
+            } else {
+                e.code = DaoErrorCode::Constraint;
+                e.text = "The change breaks a rule of the table (" + msg + ").";
+            }
+            break;
+        case SQLITE_READONLY:
+            e.code = DaoErrorCode::ReadOnly;
+            e.text = "Cannot update. Database or object is read-only.";
+            break;
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            e.code = DaoErrorCode::FileInUse;
+            e.text = "The database is locked by another program (" + msg + ").";
+            break;
+        case SQLITE_NOTADB:
+            e.code = DaoErrorCode::UnrecognizedFormat;
+            e.text = "Unrecognized database format (" + msg + ").";
+            break;
+        case SQLITE_CANTOPEN:
+            e.code = DaoErrorCode::FileNotFound;
+            e.text = "Could not open the database file (" + msg + ").";
+            break;
+        default:
+            if (msg.find("no such table") != std::string::npos) e.code = DaoErrorCode::ObjectNotFound;
+            else if (msg.find("no such column") != std::string::npos) e.code = DaoErrorCode::ItemNotFound;
+            else if (msg.find("syntax error") != std::string::npos) e.code = DaoErrorCode::SyntaxError;
+            else if (msg.find("already exists") != std::string::npos) e.code = DaoErrorCode::TableExists;
+            else e.code = DaoErrorCode::EngineError;
+            e.text = msg;
+            break;
+    }
+    return e;
+}
+
+void DaoConnection::Throw(int rc, const std::string& source) const { throw DaoException({LastError(rc, source)}); }
+
+sqlite3_stmt* DaoConnection::Prepare(const std::string& sql) {
+    sqlite3_stmt* st = nullptr;
+    const int rc = sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &st, nullptr);
+    if (rc != SQLITE_OK) {
+        DaoError e = LastError(rc, "DAO.Database");
+        throw DaoException({e});
+    }
+    return st;
+}
+
+sqlite3_stmt* DaoConnection::Cached(const std::string& sql) {
+    auto it = cache_.find(sql);
+    if (it != cache_.end()) {
+        sqlite3_reset(it->second);
+        sqlite3_clear_bindings(it->second);
+        return it->second;
+    }
+    if (cache_.size() > 200) {
+        for (auto& [s, st] : cache_) sqlite3_finalize(st);
+        cache_.clear();
+    }
+    sqlite3_stmt* st = Prepare(sql);
+    cache_.emplace(sql, st);
+    return st;
+}
+
+std::int64_t DaoConnection::Run(const std::string& sql) {
+    sqlite3_stmt* st = Prepare(sql);
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {}
+    if (rc != SQLITE_DONE) {
+        DaoError e = LastError(rc, "DAO.Database");
+        sqlite3_finalize(st);
+        throw DaoException({e});
+    }
+    sqlite3_finalize(st);
+    return sqlite3_changes64(db_);
+}
+
+void DaoConnection::SchemaChanged() {
+    ++schemaGeneration_;
+    tables_.clear();
+    queries_.clear();
+    hasQueryDefTable_.reset();
+    for (auto& [s, st] : cache_) sqlite3_finalize(st);
+    cache_.clear();
+}
+
+bool DaoConnection::HasQueryDefTable() {
+    if (!hasQueryDefTable_) {
+        sqlite3_stmt* st = Cached("SELECT 1 FROM sqlite_master WHERE type='table' AND name=?");
+        sqlite3_bind_text(st, 1, kQueryDefTable, -1, SQLITE_STATIC);
+        hasQueryDefTable_ = sqlite3_step(st) == SQLITE_ROW;
+        sqlite3_reset(st);
+    }
+    return *hasQueryDefTable_;
+}
+
+void DaoConnection::EnsureQueryDefTable() {
+    if (HasQueryDefTable()) return;
+    Run(std::string("CREATE TABLE IF NOT EXISTS \"") + kQueryDefTable +
+        "\" (\"Name\" TEXT COLLATE NOCASE PRIMARY KEY, \"SQL\" TEXT NOT NULL)");
+    SchemaChanged();
+}
+
+std::optional<std::string> DaoConnection::QueryDefSql(const std::string& name) {
+    const std::string key = Upper(name);
+    if (auto it = queries_.find(key); it != queries_.end()) return it->second;
+    std::optional<std::string> r;
+    if (HasQueryDefTable()) {
+        sqlite3_stmt* st = Cached(std::string("SELECT \"SQL\" FROM \"") + kQueryDefTable + "\" WHERE \"Name\"=?");
+        sqlite3_bind_text(st, 1, name.c_str(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+        if (sqlite3_step(st) == SQLITE_ROW) r = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        sqlite3_reset(st);
+    }
+    queries_[key] = r;
+    return r;
+}
+
+std::optional<JetTableInfo> DaoConnection::Table(const std::string& name) {
+    const std::string key = Upper(name);
+    if (auto it = tables_.find(key); it != tables_.end()) return it->second;
+    std::optional<JetTableInfo> r;
+    std::string stored;
+    {
+        sqlite3_stmt* st = Cached("SELECT name FROM sqlite_master WHERE type='table' AND name=? COLLATE NOCASE");
+        sqlite3_bind_text(st, 1, name.c_str(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+        if (sqlite3_step(st) == SQLITE_ROW) stored = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        sqlite3_reset(st);
+    }
+    if (!stored.empty() && stored.rfind("sqlite_", 0) != 0 && stored.rfind("__fenrik_", 0) != 0) {
+        JetTableInfo info;
+        info.name = stored;
+        std::vector<std::pair<int, std::string>> pk;
+        sqlite3_stmt* st = Prepare("PRAGMA table_info(" + QuoteIdentifier(stored) + ")");
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            JetColumnDef c;
+            c.name = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+            const unsigned char* decl = sqlite3_column_text(st, 2);
+            c.declType = decl ? reinterpret_cast<const char*>(decl) : "";
+            c.notNull = sqlite3_column_int(st, 3) != 0;
+            const unsigned char* dflt = sqlite3_column_text(st, 4);
+            if (dflt) c.defaultSql = reinterpret_cast<const char*>(dflt);
+            const int pkPos = sqlite3_column_int(st, 5);
+            if (pkPos > 0) pk.emplace_back(pkPos, c.name);
+            info.columns.push_back(std::move(c));
+        }
+        sqlite3_finalize(st);
+        std::sort(pk.begin(), pk.end());
+        for (auto& p : pk) info.primaryKey.push_back(p.second);
+        if (info.primaryKey.size() == 1)
+            if (auto* c = const_cast<JetColumnDef*>(info.Column(info.primaryKey[0])); c && Upper(c->declType) == "INTEGER")
+                c->autoIncrement = true;
+        st = Prepare("SELECT sql FROM sqlite_master WHERE type='index' AND tbl_name=? AND sql IS NOT NULL ORDER BY rowid");
+        sqlite3_bind_text(st, 1, stored.c_str(), -1, SQLITE_TRANSIENT);
+        while (sqlite3_step(st) == SQLITE_ROW) info.indexSql.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+        r = std::move(info);
+    }
+    tables_[key] = r;
+    return r;
+}
+
+}  // namespace fenrik::dao

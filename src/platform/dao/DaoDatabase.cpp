@@ -1,0 +1,403 @@
+#include "platform/dao/DaoDatabase.h"
+
+#include <sqlite3.h>
+
+#include <cctype>
+#include <cstdio>
+#include <fcntl.h>
+#include <fstream>
+#include <system_error>
+#include <unistd.h>
+
+#include "platform/dao/DaoConnection.h"
+
+namespace fenrik::dao {
+
+namespace fs = std::filesystem;
+
+namespace {
+const char* kSource = "DAO.Database";
+
+bool IEquals(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+    return true;
+}
+
+bool StartsWithKeyword(const std::string& sql, const char* word) {
+    size_t i = 0;
+    while (i < sql.size() && std::isspace(static_cast<unsigned char>(sql[i]))) ++i;
+    const size_t n = std::char_traits<char>::length(word);
+    return sql.size() >= i + n && IEquals(std::string_view(sql).substr(i, n), word) &&
+           (sql.size() == i + n || !std::isalnum(static_cast<unsigned char>(sql[i + n])));
+}
+
+void SyncFile(const fs::path& p) {
+    const int fd = ::open(p.c_str(), O_RDONLY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+}  // namespace
+
+DaoDatabase::DaoDatabase() = default;
+
+DaoDatabase::~DaoDatabase() {
+    try {
+        Close();
+    } catch (...) {
+    }
+}
+
+[[noreturn]] void DaoDatabase::Fail(const DaoException& e) {
+    errors_ = e.Errors();
+    throw e;
+}
+
+void DaoDatabase::RequireOpen(const char* source) const {
+    if (!conn_) throw DaoException(DaoErrorCode::ObjectInvalid, "The database is not open.", source);
+}
+
+void DaoDatabase::RequireWritable(const char* source) const {
+    RequireOpen(source);
+    if (!CanUpdate()) throw DaoException(DaoErrorCode::ReadOnly, "Cannot update. Database or object is read-only.", source);
+}
+
+bool DaoDatabase::CanUpdate() const { return conn_ && !readOnly_ && !conn_->ReadOnly(); }
+
+std::string DaoDatabase::DescribeForeignFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    char head[32] = {0};
+    in.read(head, sizeof head);
+    const auto n = in.gcount();
+    if (n >= 16 && std::string_view(head, 16) == std::string_view("SQLite format 3\0", 16)) return "";
+    if (n == 0) return "an empty file, not a database";
+    if (n >= 19 && std::string_view(head + 4, 15) == "Standard Jet DB")
+        return "a Jet (Access .mdb) database file; libraries are kept in SQLite database files";
+    if (n >= 19 && std::string_view(head + 4, 15) == "Standard ACE DB")
+        return "an Access (.accdb) database file; libraries are kept in SQLite database files";
+    return "not a database file of a known format";
+}
+
+void DaoDatabase::Create(const std::string& path) {
+    try {
+        if (IsOpen()) Close();
+        errors_.clear();
+        const fs::path p(path);
+        std::error_code ec;
+        if (fs::exists(p, ec))
+            throw DaoException(3204, "Database '" + path + "' already exists.", kSource);
+        const fs::path parent = fs::absolute(p).parent_path();
+        if (!fs::is_directory(parent, ec))
+            throw DaoException(3044, "'" + parent.string() + "' is not a valid path.", kSource);
+        const fs::path canonical = fs::weakly_canonical(fs::absolute(p));
+        conn_ = DaoConnection::Acquire(canonical, false, false, true);
+        conn_->EnsureQueryDefTable();  // writes the header, so the file is a database from now on
+        readOnly_ = false;
+        name_ = canonical.string();
+        connect_.clear();
+    } catch (const DaoException& e) {
+        conn_.reset();
+        Fail(e);
+    }
+}
+
+void DaoDatabase::Open(const std::string& path, bool exclusive, bool readOnly, const std::string& connect) {
+    try {
+        if (IsOpen()) Close();
+        errors_.clear();
+        const fs::path p(path);
+        std::error_code ec;
+        if (path.empty() || !fs::is_regular_file(p, ec))
+            throw DaoException(DaoErrorCode::FileNotFound, "Could not find file '" + path + "'.", kSource);
+        const std::string foreign = DescribeForeignFile(p);
+        if (!foreign.empty())
+            throw DaoException(DaoErrorCode::UnrecognizedFormat,
+                               "Cannot open '" + path + "': it is " + foreign + ". The file was not changed.", kSource);
+        const fs::path canonical = fs::canonical(p, ec);
+        if (ec) throw DaoException(DaoErrorCode::FileNotFound, "Could not find file '" + path + "'.", kSource);
+        conn_ = DaoConnection::Acquire(canonical, readOnly, exclusive, false);
+        readOnly_ = readOnly;
+        name_ = canonical.string();
+        connect_ = StripConnectPassword(connect);  // passwords are not kept (files have none)
+    } catch (const DaoException& e) {
+        conn_.reset();
+        Fail(e);
+    }
+}
+
+void DaoDatabase::Close() {
+    if (!conn_) return;
+    // Children remove themselves from the set while they close.
+    auto children = children_;
+    for (DaoDatabaseChild* c : children) c->OnDatabaseClosed();
+    children_.clear();
+    conn_.reset();
+    name_.clear();
+    connect_.clear();
+}
+
+std::vector<std::string> DaoDatabase::Translate(const std::string& jetSql) {
+    RequireOpen(kSource);
+    return Translator().Translate(jetSql).statements;
+}
+
+void DaoDatabase::RunStatements(const std::vector<std::string>& statements, bool schemaChange) {
+    const bool wrap = statements.size() > 1 || schemaChange;
+    if (wrap) conn_->Run("SAVEPOINT fenrik_exec");
+    std::int64_t changes = 0;
+    try {
+        for (const auto& s : statements) changes += conn_->Run(s);
+    } catch (...) {
+        if (wrap) {
+            sqlite3_exec(conn_->Db(), "ROLLBACK TO fenrik_exec; RELEASE fenrik_exec", nullptr, nullptr, nullptr);
+            if (schemaChange) conn_->SchemaChanged();
+        }
+        throw;
+    }
+    if (wrap) conn_->Run("RELEASE fenrik_exec");
+    if (schemaChange) conn_->SchemaChanged();
+    recordsAffected_ = changes;
+}
+
+void DaoDatabase::Execute(const std::string& jetSql, int options) {
+    try {
+        RequireOpen(kSource);
+        errors_.clear();
+        recordsAffected_ = 0;
+        if (StartsWithKeyword(jetSql, "SELECT")) {
+            // SELECT ... INTO makes a table; a plain SELECT is refused as DAO does.
+            JetTranslation tr = Translator().Translate(jetSql, false);
+            if (tr.isSelect) throw DaoException(DaoErrorCode::CannotExecuteSelect, "Cannot execute a select query.", kSource);
+            RequireWritable(kSource);
+            RunStatements(tr.statements, tr.isSchemaChange);
+            return;
+        }
+        RequireWritable(kSource);
+        JetTranslation tr = Translator().Translate(jetSql, (options & dbFailOnError) == 0);
+        RunStatements(tr.statements, tr.isSchemaChange);
+    } catch (const DaoException& e) {
+        Fail(e);
+    }
+}
+
+void DaoDatabase::BeginTrans() {
+    try {
+        RequireOpen(kSource);
+        const int d = conn_->transactionDepth;
+        conn_->Run(d == 0 ? std::string("BEGIN") : "SAVEPOINT fenrik_t" + std::to_string(d));
+        ++conn_->transactionDepth;
+    } catch (const DaoException& e) {
+        Fail(e);
+    }
+}
+
+void DaoDatabase::CommitTrans() {
+    try {
+        RequireOpen(kSource);
+        const int d = conn_->transactionDepth;
+        if (d == 0) throw DaoException(DaoErrorCode::InvalidOperation, "Commit or rollback without a transaction.", kSource);
+        conn_->Run(d == 1 ? std::string("COMMIT") : "RELEASE fenrik_t" + std::to_string(d - 1));
+        --conn_->transactionDepth;
+    } catch (const DaoException& e) {
+        Fail(e);
+    }
+}
+
+void DaoDatabase::Rollback() {
+    try {
+        RequireOpen(kSource);
+        const int d = conn_->transactionDepth;
+        if (d == 0) throw DaoException(DaoErrorCode::InvalidOperation, "Commit or rollback without a transaction.", kSource);
+        if (d == 1) conn_->Run("ROLLBACK");
+        else {
+            conn_->Run("ROLLBACK TO fenrik_t" + std::to_string(d - 1));
+            conn_->Run("RELEASE fenrik_t" + std::to_string(d - 1));
+        }
+        --conn_->transactionDepth;
+        conn_->SchemaChanged();  // DDL may have been undone
+    } catch (const DaoException& e) {
+        Fail(e);
+    }
+}
+
+bool DaoDatabase::InTransaction() const { return conn_ && conn_->transactionDepth > 0; }
+
+std::vector<std::string> DaoDatabase::GetTableDefNames() {
+    RequireOpen(kSource);
+    std::vector<std::string> r;
+    sqlite3_stmt* st = conn_->Cached(
+        "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
+        "AND name NOT LIKE '\\_\\_fenrik\\_%' ESCAPE '\\' ORDER BY name COLLATE NOCASE");
+    while (sqlite3_step(st) == SQLITE_ROW) r.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_reset(st);
+    return r;
+}
+
+std::vector<std::string> DaoDatabase::GetQueryDefNames() {
+    RequireOpen(kSource);
+    std::vector<std::string> r;
+    if (!conn_->HasQueryDefTable()) return r;
+    sqlite3_stmt* st = conn_->Cached(std::string("SELECT \"Name\" FROM \"") + DaoConnection::kQueryDefTable + "\" ORDER BY \"Name\"");
+    while (sqlite3_step(st) == SQLITE_ROW) r.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_reset(st);
+    return r;
+}
+
+bool DaoDatabase::HasTable(const std::string& name) { RequireOpen(kSource); return conn_->Table(name).has_value(); }
+bool DaoDatabase::HasQueryDef(const std::string& name) { RequireOpen(kSource); return conn_->QueryDefSql(name).has_value(); }
+
+void DaoDatabase::DeleteTableDef(const std::string& name) {
+    try {
+        RequireWritable(kSource);
+        const std::string stored = CheckedTableName(name);
+        if (!conn_->Table(stored)) throw DaoException(DaoErrorCode::ObjectNotFound, "Cannot find table '" + name + "'.", kSource);
+        RunStatements({"DROP TABLE " + QuoteIdentifier(stored)}, true);
+    } catch (const DaoException& e) {
+        Fail(e);
+    }
+}
+
+void DaoDatabase::DeleteQueryDef(const std::string& name) {
+    try {
+        RequireWritable(kSource);
+        if (!conn_->QueryDefSql(name)) throw DaoException(DaoErrorCode::ItemNotFound, "Item '" + name + "' not found in this collection.", kSource);
+        sqlite3_stmt* st = conn_->Cached(std::string("DELETE FROM \"") + DaoConnection::kQueryDefTable + "\" WHERE \"Name\"=?");
+        sqlite3_bind_text(st, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+        const int rc = sqlite3_step(st);
+        sqlite3_reset(st);
+        if (rc != SQLITE_DONE) conn_->Throw(rc, kSource);
+        conn_->SchemaChanged();
+    } catch (const DaoException& e) {
+        Fail(e);
+    }
+}
+
+void DaoDatabase::StoreQueryDef(const std::string& name, const std::string& sql, bool create) {
+    RequireWritable("DAO.QueryDef");
+    if (name.empty() || name.find_first_of("[]") != std::string::npos)
+        throw DaoException(DaoErrorCode::InvalidOperation, "'" + name + "' is not a valid name for a saved query.", "DAO.QueryDef");
+    if (create && (conn_->QueryDefSql(name) || conn_->Table(name)))
+        throw DaoException(DaoErrorCode::ObjectExists, "Object '" + name + "' already exists.", "DAO.QueryDef");
+    conn_->EnsureQueryDefTable();
+    sqlite3_stmt* st = conn_->Cached(std::string("INSERT INTO \"") + DaoConnection::kQueryDefTable +
+                                     "\" (\"Name\", \"SQL\") VALUES (?, ?) ON CONFLICT(\"Name\") DO UPDATE SET \"SQL\"=excluded.\"SQL\"");
+    sqlite3_bind_text(st, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 2, sql.c_str(), -1, SQLITE_TRANSIENT);
+    const int rc = sqlite3_step(st);
+    sqlite3_reset(st);
+    if (rc != SQLITE_DONE) conn_->Throw(rc, "DAO.QueryDef");
+    conn_->SchemaChanged();
+}
+
+void DaoDatabase::RenameQueryDef(const std::string& oldName, const std::string& newName) {
+    RequireWritable("DAO.QueryDef");
+    if (!IEquals(oldName, newName) && (conn_->QueryDefSql(newName) || conn_->Table(newName)))
+        throw DaoException(DaoErrorCode::ObjectExists, "Object '" + newName + "' already exists.", "DAO.QueryDef");
+    sqlite3_stmt* st = conn_->Cached(std::string("UPDATE \"") + DaoConnection::kQueryDefTable + "\" SET \"Name\"=? WHERE \"Name\"=?");
+    sqlite3_bind_text(st, 1, newName.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 2, oldName.c_str(), -1, SQLITE_TRANSIENT);
+    const int rc = sqlite3_step(st);
+    sqlite3_reset(st);
+    if (rc != SQLITE_DONE) conn_->Throw(rc, "DAO.QueryDef");
+    conn_->SchemaChanged();
+}
+
+std::string DaoDatabase::CheckedTableName(const std::string& name) {
+    RequireOpen(kSource);
+    if (auto t = conn_->Table(name)) return t->name;
+    if (conn_->QueryDefSql(name)) {
+        for (const auto& q : GetQueryDefNames())
+            if (IEquals(q, name)) return q;
+    }
+    errors_ = {DaoError{DaoErrorCode::ObjectNotFound, "Cannot find the input table or query '" + name + "'.", kSource}};
+    throw DaoException(errors_);
+}
+
+std::string DaoDatabase::CheckedFieldName(const std::string& table, const std::string& field) {
+    RequireOpen(kSource);
+    auto t = conn_->Table(table);
+    if (!t) {
+        errors_ = {DaoError{DaoErrorCode::ObjectNotFound, "Cannot find table '" + table + "'.", kSource}};
+        throw DaoException(errors_);
+    }
+    if (const JetColumnDef* c = t->Column(field)) return c->name;
+    errors_ = {DaoError{DaoErrorCode::ItemNotFound, "Field '" + field + "' is not in table '" + t->name + "'.", kSource}};
+    throw DaoException(errors_);
+}
+
+std::string DaoDatabase::BracketedTableName(const std::string& name) { return "[" + CheckedTableName(name) + "]"; }
+
+std::optional<std::string> DaoDatabase::FindQueryDef(const std::string& name) { return conn_->QueryDefSql(name); }
+std::optional<JetTableInfo> DaoDatabase::FindTable(const std::string& name) { return conn_->Table(name); }
+
+std::vector<JetColumnDef> DaoDatabase::DescribeSelect(const std::string& sqliteSelect) {
+    sqlite3_stmt* st = conn_->Prepare(sqliteSelect);
+    std::vector<JetColumnDef> cols;
+    const int n = sqlite3_column_count(st);
+    for (int i = 0; i < n; ++i) {
+        JetColumnDef c;
+        c.name = sqlite3_column_name(st, i);
+        const char* decl = sqlite3_column_decltype(st, i);
+        c.declType = decl ? decl : "";
+        cols.push_back(std::move(c));
+    }
+    sqlite3_finalize(st);
+    return cols;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Compaction
+
+void DaoDatabase::CompactDatabase(const std::string& src, const std::string& dst) {
+    std::error_code ec;
+    if (!fs::is_regular_file(src, ec))
+        throw DaoException(DaoErrorCode::FileNotFound, "Could not find file '" + src + "'.", "DAO.DBEngine");
+    const std::string foreign = DescribeForeignFile(src);
+    if (!foreign.empty())
+        throw DaoException(DaoErrorCode::UnrecognizedFormat, "Cannot compact '" + src + "': it is " + foreign + ".", "DAO.DBEngine");
+    if (fs::exists(dst, ec)) throw DaoException(3204, "Database '" + dst + "' already exists.", "DAO.DBEngine");
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(src.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    auto fail = [&](int code) {
+        DaoError e{code == SQLITE_NOTADB ? DaoErrorCode::UnrecognizedFormat : DaoErrorCode::EngineError,
+                   std::string("Compaction failed: ") + (db ? sqlite3_errmsg(db) : sqlite3_errstr(code)), "DAO.DBEngine"};
+        if (db) sqlite3_close_v2(db);
+        std::error_code ec2;
+        fs::remove(dst, ec2);
+        throw DaoException({e});
+    };
+    if (rc != SQLITE_OK) fail(rc);
+    sqlite3_stmt* st = nullptr;
+    rc = sqlite3_prepare_v2(db, "VACUUM INTO ?", -1, &st, nullptr);
+    if (rc != SQLITE_OK) fail(rc);
+    sqlite3_bind_text(st, 1, dst.c_str(), -1, SQLITE_TRANSIENT);
+    rc = sqlite3_step(st);
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE) fail(rc);
+    sqlite3_close_v2(db);
+    SyncFile(dst);
+}
+
+void DaoDatabase::CompactInPlace(const std::string& path) {
+    std::error_code ec;
+    const fs::path canonical = fs::canonical(path, ec);
+    if (ec) throw DaoException(DaoErrorCode::FileNotFound, "Could not find file '" + path + "'.", "DAO.DBEngine");
+    if (DaoConnection::IsOpenInProgram(canonical))
+        throw DaoException(DaoErrorCode::FileInUse, "The database '" + path + "' is open; close it before compacting.", "DAO.DBEngine");
+    const fs::path tmp = canonical.parent_path() / (canonical.filename().string() + ".compacted.tmp");
+    fs::remove(tmp, ec);
+    CompactDatabase(canonical.string(), tmp.string());
+    // The compacted copy replaces the original in one step; the original stays until then.
+    fs::rename(tmp, canonical, ec);
+    if (ec) {
+        std::error_code ec2;
+        fs::remove(tmp, ec2);
+        throw DaoException(DaoErrorCode::EngineError, "Could not replace '" + path + "' by its compacted copy: " + ec.message(), "DAO.DBEngine");
+    }
+    SyncFile(canonical.parent_path());
+}
+
+}  // namespace fenrik::dao

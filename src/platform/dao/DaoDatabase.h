@@ -1,0 +1,148 @@
+#pragma once
+// DaoDatabase: a library database (an SQLite 3 file) used the way the program's code uses a
+// DAO database. Statements are written in Jet SQL and translated before they run.
+//
+// Usage:
+//   using namespace fenrik::dao;
+//   DaoDatabase db;
+//   db.Create(path);                              // a new, empty file (fails if it exists)
+//   db.Open(path, /*exclusive*/false, /*readOnly*/false, /*connect*/"");   // an existing file
+//   db.Execute("CREATE TABLE Gap (ID long, Name text(255), Vacuum bit, "
+//              "CONSTRAINT PrimaryKey PRIMARY KEY (ID))", dbFailOnError);
+//   db.Execute("INSERT INTO Gap (ID, Name, Vacuum) VALUES (1, \"Air\", No)", dbFailOnError);
+//   DaoQueryDef qd(&db);
+//   qd.Create("GapQuery", "SELECT ID, Name FROM Gap WHERE ID > 0");
+//   qd.Append();                                  // saved; later SetSQL calls save at once
+//   qd.Close();                                   // DaoQueryDef::Open("GapQuery") reopens it
+//   DaoRecordset rs(&db);
+//   rs.Open(dbOpenDynaset, "GapQuery");           // a table name, a saved query or a SELECT
+//   ... rs.Close(); db.Close();
+// Every failure throws DaoException, whose Errors() holds (code, text, source) entries like
+// DAO's Errors collection; the same list stays readable through db.Errors().
+// Values never go into SQL text: recordsets bind them; names that come from outside are
+// checked with CheckedTableName / CheckedFieldName before they are put into a statement.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/dao/DaoException.h"
+#include "platform/dao/DaoVariant.h"
+#include "platform/dao/JetSqlTranslator.h"
+
+namespace fenrik::dao {
+
+// Execute options
+constexpr int dbFailOnError = 128;
+// Recordset types
+constexpr int dbOpenTable = 1;
+constexpr int dbOpenDynaset = 2;
+constexpr int dbOpenSnapshot = 4;
+constexpr int dbOpenForwardOnly = 8;
+constexpr int AFX_DAO_USE_DEFAULT_TYPE = -1;
+// Recordset options
+constexpr int dbReadOnly = 4;
+constexpr int dbAppendOnly = 8;
+
+class DaoConnection;
+
+// Objects opened on a database (recordsets, table and query defs) close when it closes.
+class DaoDatabaseChild {
+public:
+    virtual ~DaoDatabaseChild() = default;
+    virtual void OnDatabaseClosed() = 0;
+};
+
+class DaoDatabase : private JetSchemaSource {
+public:
+    DaoDatabase();
+    virtual ~DaoDatabase();
+    DaoDatabase(const DaoDatabase&) = delete;
+    DaoDatabase& operator=(const DaoDatabase&) = delete;
+
+    // A new empty database file; refused when the file exists. The database is then open.
+    virtual void Create(const std::string& path);
+    // An existing database file. A file that is not an SQLite database is refused with an error
+    // naming what it is, and nothing is written to it. ";PWD=..." in connect is ignored.
+    virtual void Open(const std::string& path, bool exclusive = false, bool readOnly = false,
+                      const std::string& connect = "");
+    virtual void Close();
+    bool IsOpen() const { return conn_ != nullptr; }
+    bool CanUpdate() const;
+    bool CanTransact() const { return IsOpen(); }
+    std::string GetName() const { return name_; }          // the canonical path
+    std::string GetConnect() const { return connect_; }    // without any password
+    short GetVersion() const { return 59; }
+
+    // One Jet statement (no SELECT). Without dbFailOnError rows that would break a key or a
+    // limit are skipped, as Jet does; syntax and schema errors always throw.
+    void Execute(const std::string& jetSql, int options = 0);
+    std::int64_t GetRecordsAffected() const { return recordsAffected_; }
+    // Errors of the last failed operation.
+    const std::vector<DaoError>& Errors() const { return errors_; }
+
+    // Transactions on the file's shared connection (nestable).
+    void BeginTrans();
+    void CommitTrans();
+    void Rollback();
+    bool InTransaction() const;
+
+    // Tables and saved queries.
+    std::vector<std::string> GetTableDefNames();
+    std::vector<std::string> GetQueryDefNames();
+    bool HasTable(const std::string& name);
+    bool HasQueryDef(const std::string& name);
+    void DeleteTableDef(const std::string& name);
+    void DeleteQueryDef(const std::string& name);
+    // The stored name of a table or saved query named from outside; throws when there is none.
+    std::string CheckedTableName(const std::string& name);
+    // The stored name of a column of a table; throws when there is none.
+    std::string CheckedFieldName(const std::string& table, const std::string& field);
+    // [Name] for Jet SQL, after the check above.
+    std::string BracketedTableName(const std::string& name);
+
+    // Compaction (VACUUM INTO a temporary file beside the target, then an atomic rename).
+    // CompactDatabase writes a compacted copy to dst (which must not exist).
+    static void CompactDatabase(const std::string& src, const std::string& dst);
+    // Compacts a closed database file in place; the original stays whole until the compacted
+    // copy has replaced it.
+    static void CompactInPlace(const std::string& path);
+    // What the file is when it is not an SQLite database ("" when it is one).
+    static std::string DescribeForeignFile(const std::filesystem::path& path);
+
+    // The SQLite text of a Jet statement (for tests and traces).
+    std::vector<std::string> Translate(const std::string& jetSql);
+
+    // For the layer's own objects.
+    DaoConnection* Connection() const { return conn_.get(); }
+    JetSqlTranslator Translator() { return JetSqlTranslator(this); }
+    void AddChild(DaoDatabaseChild* c) { children_.insert(c); }
+    void RemoveChild(DaoDatabaseChild* c) { children_.erase(c); }
+    void SetErrors(std::vector<DaoError> e) { errors_ = std::move(e); }
+    [[noreturn]] void Fail(const DaoException& e);
+    void RequireOpen(const char* source) const;
+    void RequireWritable(const char* source) const;
+    // Query defs store (used by DaoQueryDef).
+    void StoreQueryDef(const std::string& name, const std::string& sql, bool create);
+    void RenameQueryDef(const std::string& oldName, const std::string& newName);
+
+private:
+    std::optional<std::string> FindQueryDef(const std::string& name) override;
+    std::optional<JetTableInfo> FindTable(const std::string& name) override;
+    std::vector<JetColumnDef> DescribeSelect(const std::string& sqliteSelect) override;
+    void RunStatements(const std::vector<std::string>& statements, bool schemaChange);
+
+    std::shared_ptr<DaoConnection> conn_;
+    bool readOnly_ = false;
+    std::string name_;
+    std::string connect_;
+    std::vector<DaoError> errors_;
+    std::int64_t recordsAffected_ = 0;
+    std::set<DaoDatabaseChild*> children_;
+};
+
+}  // namespace fenrik::dao

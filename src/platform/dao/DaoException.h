@@ -1,0 +1,54 @@
+#pragma once
+// Errors of the database layer, in the shape of DAO's Errors collection.
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace fenrik::dao {
+
+struct DaoError {
+    std::int32_t code = 0;  // DAO-style error number (see DaoErrorCode)
+    std::string text;       // description
+    std::string source;     // what raised it ("DAO.Database", "DAO.Recordset", ...)
+};
+
+// Error numbers used by the layer; the numbers follow the DAO ones so callers can test them.
+namespace DaoErrorCode {
+constexpr std::int32_t NoCurrentRecord = 3021;
+constexpr std::int32_t DuplicateKey = 3022;
+constexpr std::int32_t FileNotFound = 3024;
+constexpr std::int32_t ReadOnly = 3027;
+constexpr std::int32_t ObjectNotFound = 3011;
+constexpr std::int32_t TableExists = 3010;
+constexpr std::int32_t ObjectExists = 3012;
+constexpr std::int32_t CannotExecuteSelect = 3065;
+constexpr std::int32_t SyntaxError = 3075;
+constexpr std::int32_t FieldTooSmall = 3163;
+constexpr std::int32_t InvalidOperation = 3219;
+constexpr std::int32_t ItemNotFound = 3265;
+constexpr std::int32_t NotUpdatable = 3326;
+constexpr std::int32_t UnrecognizedFormat = 3343;
+constexpr std::int32_t ObjectInvalid = 3420;
+constexpr std::int32_t FileInUse = 3045;
+constexpr std::int32_t EngineError = 3000;
+constexpr std::int32_t Constraint = 3317;
+constexpr std::int32_t RecordDeleted = 3167;
+}  // namespace DaoErrorCode
+
+class DaoException : public std::runtime_error {
+public:
+    explicit DaoException(std::vector<DaoError> errors);
+    DaoException(std::int32_t code, const std::string& text, const std::string& source);
+
+    const std::vector<DaoError>& Errors() const { return errors_; }
+    std::int32_t Code() const { return errors_.empty() ? 0 : errors_.front().code; }
+    const std::string& Description() const;
+    const std::string& Source() const;
+
+private:
+    std::vector<DaoError> errors_;
+};
+
+}  // namespace fenrik::dao
