@@ -1,0 +1,268 @@
+// The command line: each switch acts at once, in the order given. Switches begin with '-' or
+// '/' and are matched without regard to case; a switch's arguments are the arguments after it.
+#include <cctype>
+#include <climits>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/F5App.h"
+#include "app/LogFile.h"
+#include "app/MessageRoutines.h"
+#include "app/Preferences.h"
+#include "app/Utilities.h"
+#include "app/CommandLine.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+bool Is(const std::string& name, const char* switchName) {
+  const std::size_t n = std::char_traits<char>::length(switchName);
+  if (name.size() != n) return false;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (std::tolower(static_cast<unsigned char>(name[i])) !=
+        std::tolower(static_cast<unsigned char>(switchName[i])))
+      return false;
+  }
+  return true;
+}
+
+std::string BannerDateTime() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%m/%d/%y %H:%M:%S", &local);
+  return buf;
+}
+
+void RaiseExitCode(int code) {
+  if (theApp.m_nExitCode < code) theApp.m_nExitCode = code;
+}
+
+// A switch that needs a part of the program this build does not have: said plainly, counted
+// as an error, never pretended.
+void NotInThisBuild(const std::string& switchName, const std::string& what) {
+  LogAndCollectMessage("The switch -" + switchName + " cannot be carried out: " + what);
+  RaiseExitCode(2);
+}
+}  // namespace
+
+std::int32_t ParseCommandLineNumber(const std::string& text) {
+  const char* p = text.c_str();
+  while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\v' || *p == '\f' || *p == '\r') ++p;
+  bool negative = false;
+  if (*p == '+' || *p == '-') negative = *p++ == '-';
+  long long value = 0;
+  for (; *p >= '0' && *p <= '9'; ++p) {
+    value = value * 10 + (*p - '0');
+    if (value > static_cast<long long>(INT_MAX) + 1) value = static_cast<long long>(INT_MAX) + 1;
+  }
+  if (negative) value = -value;
+  if (value > INT_MAX) value = INT_MAX;
+  if (value < INT_MIN) value = INT_MIN;
+  return static_cast<std::int32_t>(value);
+}
+
+std::vector<std::int32_t> ParseExportIdList(const std::string& text) {
+  std::vector<std::int32_t> ids;
+  std::size_t pos = 0;
+  const auto isSeparator = [](char c) { return c == ' ' || c == ','; };
+  while (pos < text.size() && ids.size() < kMaxExportIds) {
+    const std::int32_t id = ParseCommandLineNumber(text.substr(pos));
+    if (id != 0) ids.push_back(id);
+    const std::size_t next = text.find_first_of(" ,", pos);
+    if (next == std::string::npos) break;
+    pos = next;
+    while (pos < text.size() && isSeparator(text[pos])) ++pos;
+  }
+  return ids;
+}
+
+bool CF5App::ParseF5CommandLine() {
+  CommandLineState st;
+  st.savedChromogenicStateIndex = thePreferences.ChromgenicStateIndex_OutputFile;
+  const std::vector<std::string>& args = GetArguments();
+  const std::size_t argc = args.size();
+  m_bExitSwitchReached = false;
+
+  if (argc > 1) AddInfoToDefaultLog("ParseF5CommandLine starts.");
+
+  bool reportFailure = false;
+  for (std::size_t i = 1; i < argc && st.result && !reportFailure; ++i) {
+    const std::string& arg = args[i];
+    const bool isSwitch = !arg.empty() && (arg[0] == '-' || arg[0] == '/');
+    m_bCommandLineMode = true;
+    if (!isSwitch) continue;
+    const std::string name = arg.substr(1);
+    if (Is(name, "ignore")) return true;
+    if (i == 1) {
+      BeginCollectingMessages();
+      LogAndCollectMessage("******************** " + m_strTitle + "; " + BannerDateTime() +
+                           " ********************");
+    }
+    const bool hasArg = i + 1 < argc;
+    const std::string next = hasArg ? args[i + 1] : std::string();
+
+    if (Is(name, "verbose")) {
+      theVerboseExport = true;
+    } else if (Is(name, "clearlog")) {
+      if (!st.logPath.empty()) {
+        // The file may be open in the writer's cache: close it first, or later lines would go
+        // to the deleted file.
+        CloseCachedLogHandles();
+        std::error_code ec;
+        fs::remove(st.logPath, ec);
+      }
+    } else if (Is(name, "log")) {
+      if (hasArg) {
+        ++i;
+        std::error_code ec;
+        // A bare file name means a file in the current folder.
+        st.logPath = fs::absolute(next, ec).string();
+        if (ec) st.logPath = next;
+        SetLogPathOverride(st.logPath);
+      }
+    } else if (Is(name, "ini")) {
+      if (hasArg) ++i;
+      std::error_code ec;
+      if (hasArg && fs::is_regular_file(next, ec)) {
+        // The named file becomes the settings store (and the file written at the end), and
+        // every setting is read again from it.
+        m_IniFile.Load(next);
+        ReadSettings();
+      } else {
+        ShowMessage("\nInvalid INI file specified with -ini switch in command line.");
+        st.iniInvalid = true;
+        RaiseExitCode(2);
+      }
+    } else if (Is(name, "db")) {
+      if (hasArg) ++i;
+      NotInThisBuild(name, "this build has no database layer yet, so the database \"" + next +
+                               "\" cannot be opened.");
+      st.result = false;
+    } else if (Is(name, "xml")) {
+      if (hasArg) ++i;
+      NotInThisBuild(name, "this build has no XML batch input yet; \"" + next +
+                               "\" was not processed.");
+    } else if (Is(name, "idStart")) {
+      if (hasArg) st.idStart = ParseCommandLineNumber(args[++i]);
+    } else if (Is(name, "idStop")) {
+      if (hasArg) st.idStop = ParseCommandLineNumber(args[++i]);
+    } else if (Is(name, "delay")) {
+      if (hasArg) st.delayMs = ParseCommandLineNumber(args[++i]);
+    } else if (Is(name, "ang")) {
+      st.angular = true;
+    } else if (Is(name, "ChromogenicStateIndex")) {
+      if (hasArg) thePreferences.ChromgenicStateIndex_OutputFile = ParseCommandLineNumber(args[++i]);
+    } else if (Is(name, "calcWin") || Is(name, "calcGlz")) {
+      if (!st.iniInvalid) {
+        NotInThisBuild(name, "no library database is open (this build has no database layer "
+                             "yet); nothing was calculated.");
+      }
+    } else if (Is(name, "DBExportTable")) {
+      if (hasArg) {
+        st.exportTable = args[++i];
+        AddInfoToDefaultLog("DBExportTable found");
+        AddInfoToDefaultLog(st.exportTable);
+      }
+    } else if (Is(name, "DBExportIDStart")) {
+      if (hasArg) st.exportIdStart = ParseCommandLineNumber(args[++i]);
+    } else if (Is(name, "DBExportIDStop")) {
+      if (hasArg) st.exportIdStop = ParseCommandLineNumber(args[++i]);
+    } else if (Is(name, "DBExportIDList")) {
+      if (hasArg) st.exportIds = ParseExportIdList(args[++i]);
+    } else if (Is(name, "DBExportListRecords") || Is(name, "DBNoExportListRecords")) {
+      // accepted and ignored
+    } else if (Is(name, "DBExportXML")) {
+      if (hasArg) ++i;
+      AddInfoToDefaultLog("Starting to export db table(s) to xml.");
+      if (st.exportTable.empty()) {
+        LogAndCollectMessage(LoadResString(265));
+      } else {
+        LogAndCollectMessage(LoadResString(266) + " " + st.exportTable);
+        AddInfoToDefaultLog("Failed to open table. Error:");
+        AddInfoToDefaultLog("no library database is open (this build has no database layer yet)");
+        RaiseExitCode(2);
+      }
+    } else if (Is(name, "windowReport") || Is(name, "glzReport")) {
+      const bool window = Is(name, "windowReport");
+      if (!window) LogAndCollectMessage("Starting command line glzReport");
+      const std::string type = i + 1 < argc ? args[i + 1] : std::string();
+      const int code = ReportTypeCode(type, window);
+      if (code == 0) {
+        LogAndCollectMessage("Report Type = " + type + " is not supported");
+        reportFailure = true;
+        st.result = false;
+        break;
+      }
+      const char* startName = window ? "windowIDStart" : "glzSysIDStart";
+      const char* stopName = window ? "windowIDStop" : "glzSysIDStop";
+      auto subSwitch = [&](std::size_t at, const char* expected) {
+        return at < argc && args[at].size() > 1 && args[at][0] == '-' &&
+               Is(args[at].substr(1), expected);
+      };
+      const char* missing = nullptr;
+      if (!subSwitch(i + 2, startName)) {
+        missing = window ? "No -windowIDStart" : "No -glzSysIDStart";
+      } else if (!subSwitch(i + 4, stopName)) {
+        missing = window ? "No -windowIDStop" : "No -glzSysIDStop";
+      } else if (!subSwitch(i + 6, "Output")) {
+        missing = "No -Output";
+      }
+      if (missing) {
+        LogAndCollectMessage(missing);
+        reportFailure = true;
+        st.result = false;
+        break;
+      }
+      const std::string output = i + 7 < argc ? args[i + 7] : std::string();
+      if (output.empty()) {
+        reportFailure = true;
+        st.result = false;
+        break;
+      }
+      i += 7;
+      LogAndCollectMessage("The switch -" + name +
+                           " cannot be carried out: no library database is open (this build has "
+                           "no database layer yet); no report was written.");
+      RaiseExitCode(2);
+      reportFailure = true;
+      st.result = false;
+      break;
+    } else if (Is(name, "exit")) {
+      AddInfoToDefaultLog("ParseF5CommandLine finishes.");
+      m_bExitSwitchReached = true;
+      st.result = false;
+      break;
+    }
+    // any other switch is skipped
+  }
+
+  if (!reportFailure) WriteCollectedMessages(st.logPath, true);
+  thePreferences.ChromgenicStateIndex_OutputFile = st.savedChromogenicStateIndex;
+  return st.result;
+}
+
+int ReportTypeCode(const std::string& type, bool windowReport) {
+  struct Entry {
+    const char* text;
+    int code;
+    bool window;
+    bool glz;
+  };
+  static const Entry kTypes[] = {
+      {"Detailed", 1, true, true},
+      {"DOE-2", 2, true, false},
+      {"Energy Plus", 3, true, false},
+      {"Energy Plus IDF", 4, true, true},
+      {"Energy Plus BSDF IDF", 5, true, true},
+      {"AERC Energy Plus BSDF IDF", 6, true, false},
+  };
+  for (const Entry& e : kTypes) {
+    if (Is(type, e.text)) return (windowReport ? e.window : e.glz) ? e.code : 0;
+  }
+  return 0;
+}

@@ -1,0 +1,33 @@
+#pragma once
+// Pieces of the command-line run that other parts and the tests use.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+inline constexpr std::size_t kMaxExportIds = 50;
+
+// State of one run of the command line, with its initial values.
+struct CommandLineState {
+  std::int32_t idStart = 1;
+  std::int32_t idStop = 2147483647;
+  std::int32_t delayMs = 0;
+  bool angular = false;
+  std::string exportTable;
+  std::int32_t exportIdStart = 1;
+  std::int32_t exportIdStop = 2147483647;
+  std::vector<std::int32_t> exportIds;  // at most kMaxExportIds
+  std::string logPath;
+  bool result = true;
+  bool iniInvalid = false;
+  bool databaseOpened = false;
+  std::string savedMainDatabasePath;
+  int savedChromogenicStateIndex = 0;
+};
+
+// A number as the C library's decimal conversion reads it: blanks, a sign, digits up to the
+// first other character; 0 when there are none. Saturates at the 32-bit limits.
+std::int32_t ParseCommandLineNumber(const std::string& text);
+// The export ID list: numbers separated by blanks and commas; zeros dropped; at most 50.
+std::vector<std::int32_t> ParseExportIdList(const std::string& text);
+// The report code of a report type text (ignoring case), or 0 when the switch does not offer it.
+int ReportTypeCode(const std::string& type, bool windowReport);

@@ -1,0 +1,289 @@
+#include "app/F5App.h"
+
+#include <algorithm>
+#include <cctype>
+#include <ctime>
+#include <filesystem>
+#include <optional>
+
+#include "app/LogFile.h"
+#include "app/MessageRoutines.h"
+#include "app/Preferences.h"
+#include "app/ProgressDlg.h"
+#include "app/RegistryAccess.h"
+#include "app/UserInterface.h"
+#include "app/Utilities.h"
+#include "platform/Version.h"
+#include "platform/paths/Paths.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+constexpr const char* kIniTitle = "INI File";
+constexpr const char* kDefaultIniFileName = "f7.ini";
+constexpr const char* kIniFilter = "FENRIK INI File (*.ini) |*.ini||";
+
+std::string RemoveBlanks(std::string text) {
+  text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+  return text;
+}
+
+// The date and time of the log banner: the date text (mm/dd/yy) and the time text (hh:mm:ss)
+// joined by a blank.
+std::string BannerDateTime() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%m/%d/%y %H:%M:%S", &local);
+  return buf;
+}
+
+bool EqualsNoCase(const std::string& a, const std::string& b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+std::optional<std::string> AskForIniFile() {
+  FileDialogOptions options;
+  options.defaultExtension = ".ini";
+  options.initialName = "*.ini";
+  options.filter = kIniFilter;
+  return GetUserInterface().ChooseOpenFile(options);
+}
+}  // namespace
+
+void CF5App::SetArguments(std::vector<std::string> args) {
+  m_args = std::move(args);
+  if (!m_args.empty()) SetProgramPath(m_args.front());
+}
+
+std::string CF5App::ProgramVariantFromBaseName(const std::string& baseName) {
+  if (EqualsNoCase(baseName, "F7")) return std::string();
+  return baseName.size() > 2 ? baseName.substr(2) : std::string();
+}
+
+std::string CF5App::GetPrismoDatabasePath() const {
+  return m_iP5DBChoice != 0 ? m_strP5UserDatabasePath : m_strP5DatabasePath;
+}
+
+bool CF5App::LocateIniFile() {
+  m_strProgramVariant = ProgramVariantFromBaseName(GetProgramBaseName());
+
+  CRegistryAccess registry;
+  const int keyState = registry.OpenInstallationKey(m_strProgramVariant);
+  if (keyState < 0) return false;  // the registry access has shown its message
+
+  std::string path;
+  std::string loadedPath;
+  bool haveLoaded = false;
+  bool settled = false;
+  if (keyState == 0) {
+    std::string folder = registry.GetIniPath();
+    if (folder.empty()) return true;  // no INI location: every setting keeps its default
+    if (folder.back() != '/' && folder.back() != '\\') folder += '/';
+    const std::string fileName = registry.GetIniFileName();
+    path = fileName.empty() ? std::string() : folder + fileName;
+    if (path.empty() && !m_bCommandLineMode) {
+      ShowMessage("Error with system registry for 'SOFTWARE\\VARN\\FENRIK\\" +
+                      std::to_string(fenrik_version::kMajor) + "." +
+                      std::to_string(fenrik_version::kMinor) + "'.\nContact VARN.",
+                  kIniTitle);
+      return false;
+    }
+    m_IniFile.Load(path);
+    m_IniFile.Save();  // creates the file when its folder exists
+    loadedPath = path;
+    haveLoaded = true;
+    std::error_code ec;
+    if (!path.empty() && fs::is_regular_file(path, ec)) {
+      settled = true;
+    } else if (!m_bCommandLineMode) {
+      const auto chosen = AskForIniFile();
+      if (!chosen) return false;
+      path = *chosen;
+      if (AskYesNo("'" + path + "' has been selected.\r\n\nDo you want to make it as default INI file?",
+                   false, false, kIniTitle) == 1) {
+        registry.SetIniLocation(path);
+      }
+      settled = true;
+    }
+  }
+
+  if (!settled) {
+    // The settings folder of the installation; on a fresh installation it and an empty
+    // settings file are created here, as an installer would have done.
+    const fs::path folder = fenrik::paths::SettingsFolder();
+    if (folder.empty()) {
+      ShowMessageText("Operating system is unknown. Please contact VARN support.");
+      return false;
+    }
+    path = (folder / kDefaultIniFileName).string();
+    std::error_code ec;
+    if (!fs::exists(path, ec)) {
+      fs::create_directories(folder, ec);
+      IniFile fresh(path);  // empty store; saved to the new file when it goes out of scope
+    }
+    bool askForFile = !fs::is_regular_file(path, ec);
+    if (!askForFile && !m_bCommandLineMode) {
+      if (AskYesNo("'" + path + "' has been found.\r\n\nDo you want to make it as default INI file?",
+                   false, false, kIniTitle) == 1) {
+        registry.SetIniLocation(path);
+      } else {
+        askForFile = true;
+      }
+    }
+    if (askForFile) {
+      const auto chosen = AskForIniFile();
+      if (!chosen) return false;
+      path = *chosen;
+      if (AskYesNo("'" + path + "' has been selected.\r\n\nDo you want to make it as default INI file?",
+                   false, false, kIniTitle) == 1) {
+        registry.SetIniLocation(path);
+      }
+    }
+  }
+
+  if (!haveLoaded || path != loadedPath) m_IniFile.Load(path);
+  return true;
+}
+
+void CF5App::LoadLanguageLibrary() {
+  int language = 0;
+  try {
+    language = m_IniFile.GetInt(kSettingsSection, "Language", 0);
+  } catch (const std::exception&) {
+    AddInfoToDefaultLog("The setting Language does not hold a number; 0 (English) is used.");
+    language = 0;
+  }
+  if (language != 0) {
+    // The translation is a data file of the installed program, loaded by absolute path.
+    std::error_code ec;
+    const fs::path file = fs::absolute(fenrik::paths::InstalledDataFolder() / "f6lang_chi.qm", ec);
+    if (!ec && fs::is_regular_file(file, ec) && GetUserInterface().LoadTranslation(file.string())) {
+      m_bLanguageLoaded = true;
+    }
+  } else if (m_bLanguageLoaded) {
+    GetUserInterface().LoadTranslation(std::string());
+    m_bLanguageLoaded = false;
+  }
+}
+
+void CF5App::LoadDrawingColors() {
+  struct Entry {
+    const char* key;
+    std::uint32_t* field;
+    std::uint32_t defaultValue;
+  };
+  const CDrawingColors defaults;
+  const Entry entries[] = {
+      {"FrameColor", &theDrawingColors.FrameColor, defaults.FrameColor},
+      {"DividerColor", &theDrawingColors.DividerColor, defaults.DividerColor},
+      {"GlassColor", &theDrawingColors.GlassColor, defaults.GlassColor},
+      {"ShadowColor", &theDrawingColors.ShadowColor, defaults.ShadowColor},
+      {"Shadow2Color", &theDrawingColors.Shadow2Color, defaults.Shadow2Color},
+  };
+  for (const Entry& e : entries) {
+    try {
+      *e.field = static_cast<std::uint32_t>(
+          m_IniFile.GetInt(kSettingsSection, e.key, static_cast<int>(e.defaultValue)));
+    } catch (const std::exception&) {
+      *e.field = e.defaultValue;
+      AddInfoToDefaultLog(std::string("The setting ") + e.key +
+                          " does not hold a valid number; its default " +
+                          std::to_string(e.defaultValue) + " is used.");
+    }
+  }
+}
+
+bool CF5App::InitInstance() {
+  m_outcome = StartUpOutcome::Failed;
+  m_bCommandLineMode = m_args.size() > 1;
+
+  // A log switch names the file for the whole run, so the start-up lines land there too.
+  for (std::size_t i = 1; i + 1 < m_args.size(); ++i) {
+    const std::string& a = m_args[i];
+    if (a.size() > 1 && (a[0] == '-' || a[0] == '/') && EqualsNoCase(a.substr(1), "log")) {
+      std::error_code ec;
+      SetLogPathOverride(fs::absolute(m_args[i + 1], ec).string());
+      break;
+    }
+    if (a.size() > 1 && (a[0] == '-' || a[0] == '/') && EqualsNoCase(a.substr(1), "ignore")) break;
+  }
+
+  if (!LocateIniFile()) return false;
+  m_nExitCode = 0;
+
+  m_strTitle = LoadResString(32782) +
+               RemoveBlanks(GetFileVersionString(fenrik::paths::ProgramFile().string()));
+  ReadSettings();
+
+  AddInfoToDefaultLog("******************** " + m_strTitle + "; " + BannerDateTime() +
+                      " ********************");
+  AddInfoToDefaultLog("Initializing FENRIK starts.");
+
+  m_bLanguageLoaded = false;
+  LoadLanguageLibrary();
+  LoadDrawingColors();
+
+  if (!theProgressDlg) theProgressDlg = new ProgressDlg(nullptr);
+  theProgressDlg->Enable(false);  // the command line shows no progress
+
+  if (!ParseF5CommandLine()) {
+    m_outcome = m_bExitSwitchReached ? StartUpOutcome::BatchFinished : StartUpOutcome::Failed;
+    return false;
+  }
+
+  theProgressDlg->Enable(true);
+  if (!RunInteractiveStartUp()) {
+    m_outcome = StartUpOutcome::Failed;
+    return false;
+  }
+  m_bInitialised = 1;
+  m_outcome = StartUpOutcome::Completed;
+  AddInfoToDefaultLog("Initializing FENRIK finishes.");
+  return true;
+}
+
+bool CF5App::RunInteractiveStartUp() {
+  if (m_beforeInteractiveStartUp && !m_beforeInteractiveStartUp()) {
+    AddInfoToDefaultLog("The interactive start-up cannot run: no display is available.");
+    return false;
+  }
+  if (m_bLanguageLoaded || m_IniFile.HasKey(kSettingsSection, "Language")) LoadLanguageLibrary();
+
+  // The main database, its document and the main window arrive with the database layer.
+  const std::string text =
+      "This build has no database layer yet: the main database cannot be opened, so FENRIK "
+      "cannot start its main window.";
+  AddInfoToDefaultLog(text);
+  ShowMessage(text, "FENRIK");
+  if (IsCollectingMessages()) ShowCollectedMessages();
+  return false;
+}
+
+int CF5App::ExitInstance() {
+  AddInfoToDefaultLog("Exiting FENRIK begins.");
+  if (m_bInitialised == 0) return -1;
+  WriteSettingsBack();
+  if (theDebugOutputFile) {
+    std::fclose(theDebugOutputFile);
+    theDebugOutputFile = nullptr;
+  }
+  AddInfoToDefaultLog("Exiting FENRIK finishes.");
+  return m_nExitCode;
+}
+
+int CF5App::GetProcessExitCode(int exitInstanceResult) const {
+  switch (m_outcome) {
+    case StartUpOutcome::BatchFinished:
+      return m_nExitCode;
+    case StartUpOutcome::Completed:
+      return exitInstanceResult;
+    default:
+      return kStartUpFailedExitCode;
+  }
+}

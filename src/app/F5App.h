@@ -1,0 +1,112 @@
+#pragma once
+// The application object: the one CF5App, theApp, owning the settings store, the paths and
+// flags of the running program. InitInstance runs the start-up (and, on a batch command line,
+// the batch work); ExitInstance writes every setting back.
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/IniFile.h"
+
+// Base of the application object; the maker's common application members.
+class CVRNApp {
+ public:
+  CVRNApp() = default;
+  virtual ~CVRNApp() = default;
+  CVRNApp(const CVRNApp&) = delete;
+  CVRNApp& operator=(const CVRNApp&) = delete;
+
+ protected:
+  // Three texts that nothing reads; kept for the layout of the application object.
+  std::string m_strSpare1, m_strSpare2, m_strSpare3;
+  // The spare and the PRISMO database objects arrive with the database layer.
+};
+
+// Drawing colours of the window editor (0x00BBGGRR values).
+struct CDrawingColors {
+  std::uint32_t FrameColor = 255;
+  std::uint32_t DividerColor = 255;
+  std::uint32_t GlassColor = 16776960;
+  std::uint32_t ShadowColor = 12632256;
+  std::uint32_t Shadow2Color = 10658466;
+};
+
+// Exit code of the process when start-up could not finish (no settings file, a failed
+// command-line switch, or an interactive start-up that cannot complete in this build).
+inline constexpr int kStartUpFailedExitCode = 3;
+
+class CF5App : public CVRNApp {
+ public:
+  // How start-up ended, for the process exit code.
+  enum class StartUpOutcome { NotStarted, Completed, BatchFinished, Failed };
+
+  CF5App() = default;
+  ~CF5App() override = default;
+
+  // Process arguments, the program name first (set by main before InitInstance).
+  void SetArguments(std::vector<std::string> args);
+  const std::vector<std::string>& GetArguments() const { return m_args; }
+
+  bool InitInstance();
+  int ExitInstance();
+  bool LocateIniFile();
+  void ReadSettings();
+  // Writes every setting of the exit list back into the settings store.
+  void WriteSettingsBack();
+  // Runs the command line; false ends the program (exit switch or a failed switch).
+  bool ParseF5CommandLine();
+  // Loads the language translation named by the Language setting, or returns to the program's
+  // own texts.
+  void LoadLanguageLibrary();
+  // Loads theDrawingColors from the settings store.
+  void LoadDrawingColors();
+  // The process exit code after start-up ended with initResult and ExitInstance returned
+  // exitInstanceResult.
+  int GetProcessExitCode(int exitInstanceResult) const;
+
+  std::string GetPrismoDatabasePath() const;
+
+  // Called just before the interactive start-up (after the command line): the GUI front end
+  // creates its application object and installs its user interface there. False means the
+  // interactive start-up cannot run (no display): start-up fails.
+  std::function<bool()> m_beforeInteractiveStartUp;
+
+  // Members other parts read directly.
+  bool m_bLanguageLoaded = false;       // the language translation is in use
+  std::string m_strMainDatabasePath;    // WindowDatabase
+  std::string m_strP5DatabasePath;      // P5Database
+  std::string m_strP5UserDatabasePath;  // P5UserDatabase
+  std::string m_strP5StandardsPath;     // P5StandardsPath
+  std::string m_strTitle;               // program title
+  int m_iP5DBChoice = 0;                // 0 the standard PRISMO database, else the user one
+  int m_iDatabaseOpening = 0;           // set while the main frame replaces the database
+  bool m_bCommandLineMode = false;      // started with arguments / batch mode
+  int m_nExitCode = 0;                  // 0, 1 warnings, 2 errors (batch mode)
+  int m_bInitialised = 0;               // 1 after a completed start-up
+  std::string m_strDebugFolder;         // main database folder + "Debug/"
+  std::string m_strBSDFFolder;          // main database folder + "BSDFs/"
+  std::string m_strProgramVariant;      // program file base name less "f7", or empty
+  int m_iVisualStyle = 0;               // VisualStyle
+  IniFile m_IniFile;                    // the settings store
+
+  // Batch state the start-up reads after the command line.
+  bool m_bExitSwitchReached = false;
+  StartUpOutcome m_outcome = StartUpOutcome::NotStarted;
+
+  // Program variant from a program file base name: empty for "f7" in any case, else the
+  // name without its first two characters.
+  static std::string ProgramVariantFromBaseName(const std::string& baseName);
+
+ private:
+  bool RunInteractiveStartUp();
+  std::vector<std::string> m_args;
+};
+
+extern CF5App theApp;
+extern CDrawingColors theDrawingColors;
+// The program's debug output file (null when closed).
+extern std::FILE* theDebugOutputFile;
+// Set by the command line's verbose switch: the XML export reports each table.
+extern bool theVerboseExport;
