@@ -1,0 +1,432 @@
+#include "glzsys/bsdf/BsdfXml.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <numeric>
+
+#include <pugixml.hpp>
+
+#include "app/MessageRoutines.h"
+#include "reports/XmlWriter.h"
+
+namespace {
+
+std::string Upper(std::string s)
+{
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+bool SameText(const std::string& a, const std::string& b)
+{
+    return Upper(a) == Upper(b);
+}
+
+std::string Trim(const std::string& text)
+{
+    const char* blanks = " \t\r\n";
+    const auto first = text.find_first_not_of(blanks);
+    if (first == std::string::npos)
+        return {};
+    const auto last = text.find_last_not_of(blanks);
+    return text.substr(first, last - first + 1);
+}
+
+// All text directly inside the element.
+std::string Text(const pugi::xml_node& node)
+{
+    std::string text;
+    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling())
+        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
+            text += child.value();
+    return text;
+}
+
+std::string ChildText(const pugi::xml_node& node, const char* name)
+{
+    return Trim(Text(node.child(name)));
+}
+
+// A decimal number at the start of the text (leading white space skipped, trailing characters
+// ignored), in the C locale.
+bool LeadingNumber(const char* begin, const char* end, double& value)
+{
+    while (begin < end && (*begin == ' ' || *begin == '\t' || *begin == '\r' || *begin == '\n'))
+        ++begin;
+    if (begin < end && *begin == '+')
+        ++begin;
+    if (begin >= end)
+        return false;
+    auto result = std::from_chars(begin, end, value);
+    return result.ec == std::errc() && std::isfinite(value);
+}
+
+bool WholeNumber(const std::string& text, double& value)
+{
+    const std::string t = Trim(text);
+    if (t.empty())
+        return false;
+    const char* begin = t.data();
+    if (*begin == '+')
+        ++begin;
+    auto result = std::from_chars(begin, t.data() + t.size(), value);
+    return result.ec == std::errc() && result.ptr == t.data() + t.size() && std::isfinite(value);
+}
+
+bool WholeInt(const std::string& text, int& value)
+{
+    const std::string t = Trim(text);
+    if (t.empty())
+        return false;
+    const char* begin = t.data();
+    if (*begin == '+')
+        ++begin;
+    auto result = std::from_chars(begin, t.data() + t.size(), value);
+    return result.ec == std::errc() && result.ptr == t.data() + t.size();
+}
+
+std::string FormatF(double value)
+{
+    return XmlFormatDouble(value);
+}
+
+// The basis of the file's DataDefinition; the codes and messages of ReadBsdfXmlAngleBasis.
+int ReadAngleBasisNode(const pugi::xml_node& root, AngleBasis& basis, bool& incidentColumns)
+{
+    const pugi::xml_node definition = root.child("Optical").child("Layer").child("DataDefinition");
+    bool columns = incidentColumns;
+    if (pugi::xml_node structure = definition.child("IncidentDataStructure"))
+        if (Upper(Trim(Text(structure))) == "ROWS")
+            columns = false;
+
+    const pugi::xml_node angleBasis = definition.child("AngleBasis");
+    int type = AngleBasis::kCustom;
+    if (pugi::xml_node name = angleBasis.child("AngleBasisName"))
+        type = GetBasisTypeFromXmlName(Trim(Text(name)));
+
+    struct Block {
+        double theta;
+        int count;
+        bool hasBounds;
+        double upper;
+    };
+    std::vector<Block> blocks;
+    auto malformed = [] {
+        ShowMessage("XML error: malformed AngleBasis");
+        return 4;
+    };
+    long total = 0;
+    for (pugi::xml_node node = angleBasis.child("AngleBasisBlock"); node;
+         node = node.next_sibling("AngleBasisBlock")) {
+        if (blocks.size() >= static_cast<std::size_t>(kMaxBsdfXmlBlocks))
+            return malformed();
+        Block block{};
+        const pugi::xml_node theta = node.child("Theta");
+        if (!theta || !WholeNumber(Text(theta), block.theta))
+            return malformed();
+        const pugi::xml_node phis = node.child("nPhis");
+        if (!phis) {
+            ShowMessage("XML error: user specified Phis are not currently support. Use nPhis "
+                        "instead.");
+            return 12;
+        }
+        if (!WholeInt(Text(phis), block.count) || block.count < 1 ||
+            block.count > kMaxBasisPatches - total)
+            return malformed();
+        total += block.count;
+        if (pugi::xml_node bounds = node.child("ThetaBounds")) {
+            const pugi::xml_node upper = bounds.child("UpperTheta");
+            if (!upper || !WholeNumber(Text(upper), block.upper) || block.upper < 0.0 ||
+                block.upper > 90.0)
+                return malformed();
+            block.hasBounds = true;
+        }
+        blocks.push_back(block);
+    }
+    // The bound check runs in document order, before the blocks are sorted.
+    for (std::size_t j = 0; j + 1 < blocks.size(); ++j) {
+        if (blocks[j].hasBounds && blocks[j].upper > blocks[j + 1].theta) {
+            ShowMessage("UpperTheta of Theta = " + FormatF(blocks[j].theta) +
+                        " exceed the next Theta = " + FormatF(blocks[j + 1].theta) + ".");
+            return 3;
+        }
+    }
+    if (blocks.empty())
+        return malformed();
+    for (const Block& b : blocks)
+        if (b.theta < 0.0 || b.theta > 90.0)
+            return malformed();
+    std::stable_sort(blocks.begin(), blocks.end(),
+                     [](const Block& a, const Block& b) { return a.theta < b.theta; });
+
+    const bool allBounds =
+        std::all_of(blocks.begin(), blocks.end(), [](const Block& b) { return b.hasBounds; });
+    std::vector<double> thetas, uppers;
+    std::vector<int> counts;
+    for (const Block& b : blocks) {
+        thetas.push_back(b.theta);
+        counts.push_back(b.count);
+        uppers.push_back(b.upper);
+    }
+    basis.Build(type, static_cast<int>(blocks.size()), thetas.data(), counts.data(),
+                allBounds ? uppers.data() : nullptr);
+    incidentColumns = columns;
+    return 0;
+}
+
+bool LoadDocument(const std::string& path, pugi::xml_document& document, pugi::xml_node& root)
+{
+    const pugi::xml_parse_result parsed = document.load_file(path.c_str());
+    root = parsed ? document.child("WindowElement") : pugi::xml_node();
+    if (!root) {
+        ShowMessage("XML error: failed to open file " + path + ".");
+        return false;
+    }
+    return true;
+}
+
+void WriteMatrixBlock(std::FILE* file, const char* band, const char* direction,
+                      const std::string& basisName, const DenseMatrix* matrix)
+{
+    WriteBsdfXmlWavelengthDataHead(file, band, direction, basisName);
+    if (matrix && matrix->HasStorage()) {
+        const std::string rows = matrix->FormatRows();
+        std::fwrite(rows.data(), 1, rows.size(), file);
+    }
+    WriteBsdfXmlWavelengthDataEnd(file);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- writing
+
+void WriteBsdfXmlHeader(std::FILE* file, const std::string& name, const std::string& manufacturer,
+                        double thicknessMm, const std::string& deviceType)
+{
+    std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    head += "<WindowElement xmlns=\"";
+    head += kBsdfXmlNamespace;
+    head += "\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xsi:schemaLocation=\"";
+    head += kBsdfXmlNamespace;
+    head += ' ';
+    head += kBsdfXmlSchemaFile;
+    head += "\">\n";
+    std::fwrite(head.data(), 1, head.size(), file);
+    XmlWriteElement(file, "WindowElementType", "System", 1, true);
+    XmlWriteOpenTag(file, "Optical", 1, true);
+    XmlWriteOpenTag(file, "Layer", 2, true);
+    XmlWriteOpenTag(file, "Material", 3, true);
+    XmlWriteElement(file, "Name", name, 4, true);
+    XmlWriteElement(file, "Manufacturer", manufacturer, 4, true);
+    XmlWriteElementWithAttribute(file, "Thickness", "unit", "Meter",
+                                 XmlFormatDouble(thicknessMm / 1000.0), 4, true);
+    XmlWriteElement(file, "DeviceType", deviceType, 4, true);
+    XmlWriteCloseTag(file, "Material", 3, true);
+    XmlWriteOpenTag(file, "DataDefinition", 3, true);
+    XmlWriteElement(file, "IncidentDataStructure", "Columns", 4, true);
+}
+
+void WriteBsdfXmlDataDefinitionEnd(std::FILE* file)
+{
+    XmlWriteCloseTag(file, "DataDefinition", 3, true);
+}
+
+void WriteBsdfXmlWavelengthDataHead(std::FILE* file, const std::string& band,
+                                    const std::string& direction, const std::string& basisName)
+{
+    XmlWriteOpenTag(file, "WavelengthData", 3, true);
+    XmlWriteElement(file, "LayerNumber", "System", 4, true);
+    XmlWriteElementWithAttribute(file, "Wavelength", "unit", "Integral", band, 4, true);
+    XmlWriteElement(file, "SourceSpectrum", "CIE Illuminant D65 1nm.ssp", 4, true);
+    XmlWriteElement(file, "DetectorSpectrum", "ASTM E308 1931 Y.dsp", 4, true);
+    XmlWriteOpenTag(file, "WavelengthDataBlock", 4, true);
+    XmlWriteElement(file, "WavelengthDataDirection", direction, 5, true);
+    XmlWriteElement(file, "ColumnAngleBasis", basisName, 5, true);
+    XmlWriteElement(file, "RowAngleBasis", basisName, 5, true);
+    XmlWriteElement(file, "ScatteringDataType", "BTDF", 5, true);
+    XmlWriteOpenTag(file, "ScatteringData", 5, true);
+}
+
+void WriteBsdfXmlWavelengthDataEnd(std::FILE* file)
+{
+    XmlWriteCloseTag(file, "ScatteringData", 5, true);
+    XmlWriteCloseTag(file, "WavelengthDataBlock", 4, true);
+    XmlWriteCloseTag(file, "WavelengthData", 3, true);
+}
+
+void WriteBsdfXmlFooter(std::FILE* file)
+{
+    XmlWriteCloseTag(file, "Layer", 2, true);
+    XmlWriteCloseTag(file, "Optical", 1, true);
+    XmlWriteCloseTag(file, "WindowElement", 0, true);
+}
+
+bool WriteBsdfXmlFile(const std::string& path, const std::string& name,
+                      const std::string& manufacturer, double thicknessMm,
+                      const std::string& deviceType, const AngleBasis& basis,
+                      const BsdfMatrixSet* solar, const BsdfMatrixSet* visible)
+{
+    std::FILE* file = std::fopen(path.c_str(), "w");
+    if (!file)
+        return false;
+    const std::string basisName = GetBasisXmlName(basis.type);
+    WriteBsdfXmlHeader(file, name, manufacturer, thicknessMm, deviceType);
+    WriteAngleBasisBlock(file, basisName, basis);
+    WriteBsdfXmlDataDefinitionEnd(file);
+    const BsdfMatrixSet* sets[2] = {solar, visible};
+    const char* bands[2] = {kBsdfSolar, kBsdfVisible};
+    for (int b = 0; b < 2; ++b) {
+        const BsdfMatrixSet* set = sets[b];
+        WriteMatrixBlock(file, bands[b], kBsdfTransmissionFront, basisName, set ? &set->Tf : nullptr);
+        WriteMatrixBlock(file, bands[b], kBsdfTransmissionBack, basisName, set ? &set->Tb : nullptr);
+        WriteMatrixBlock(file, bands[b], kBsdfReflectionFront, basisName, set ? &set->Rf : nullptr);
+        WriteMatrixBlock(file, bands[b], kBsdfReflectionBack, basisName, set ? &set->Rb : nullptr);
+    }
+    WriteBsdfXmlFooter(file);
+    const bool failed = std::ferror(file) != 0;
+    return std::fclose(file) == 0 && !failed;
+}
+
+// ---------------------------------------------------------------- reading
+
+int ParseScatteringData(const std::string& text, int n, DenseMatrix& matrix, bool byColumns,
+                        int* numbersRead)
+{
+    if (numbersRead)
+        *numbersRead = 0;
+    if (n < 1 || n > kMaxBasisPatches)
+        return -1;
+    char separator = 0;
+    if (text.find(' ') != std::string::npos)
+        separator = ' ';
+    if (text.find(',') != std::string::npos)
+        separator = ',';
+    if (text.find(';') != std::string::npos)
+        separator = ';';
+
+    const std::size_t needed = static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
+    std::vector<double> values;
+    values.reserve(needed);
+    const char* p = text.data();
+    const char* end = p + text.size();
+    while (p < end && values.size() < needed) {
+        const char* pieceEnd = p;
+        while (pieceEnd < end && *pieceEnd != separator && *pieceEnd != '\n' && *pieceEnd != '\r' &&
+               *pieceEnd != '\t')
+            ++pieceEnd;
+        const char* q = p;
+        while (q < pieceEnd && *q == ' ')
+            ++q;
+        if (q < pieceEnd) {
+            double value = 0.0;
+            if (!LeadingNumber(q, pieceEnd, value)) {
+                if (numbersRead)
+                    *numbersRead = static_cast<int>(values.size());
+                return -2;
+            }
+            values.push_back(value);
+        }
+        p = pieceEnd + 1;
+    }
+    if (numbersRead)
+        *numbersRead = static_cast<int>(values.size());
+    if (values.size() < needed)
+        return -1;
+    if (matrix.Rows() != n || matrix.Columns() != n || !matrix.HasStorage())
+        matrix.Resize(n, n);
+    matrix.SetFromArray(values.data(), byColumns);
+    return 0;
+}
+
+int ReadBsdfXmlAngleBasis(const std::string& path, AngleBasis& basis, bool& incidentColumns)
+{
+    pugi::xml_document document;
+    pugi::xml_node root;
+    if (!LoadDocument(path, document, root))
+        return 1;
+    return ReadAngleBasisNode(root, basis, incidentColumns);
+}
+
+const BsdfXmlBlock* BsdfXmlFile::Find(const std::string& wavelength,
+                                      const std::string& direction) const
+{
+    for (const BsdfXmlBlock& block : blocks)
+        if (SameText(block.wavelength, wavelength) && SameText(block.direction, direction))
+            return &block;
+    return nullptr;
+}
+
+int ReadBsdfXmlFile(const std::string& path, BsdfXmlFile& out)
+{
+    pugi::xml_document document;
+    pugi::xml_node root;
+    if (!LoadDocument(path, document, root))
+        return 1;
+
+    BsdfXmlFile file;
+    const int basisResult = ReadAngleBasisNode(root, file.basis, file.incidentColumns);
+    if (basisResult != 0)
+        return basisResult;
+
+    file.windowElementType = ChildText(root, "WindowElementType");
+    const pugi::xml_node layer = root.child("Optical").child("Layer");
+    const pugi::xml_node material = layer.child("Material");
+    file.name = ChildText(material, "Name");
+    file.manufacturer = ChildText(material, "Manufacturer");
+    file.deviceType = ChildText(material, "DeviceType");
+    if (pugi::xml_node thickness = material.child("Thickness")) {
+        double value = 0.0;
+        if (WholeNumber(Text(thickness), value)) {
+            const std::string unit = thickness.attribute("unit").value();
+            file.thicknessMm = SameText(unit, "Meter") ? value * 1000.0 : value;
+        }
+    }
+
+    const int n = file.basis.patchTotal;
+    for (pugi::xml_node data = layer.child("WavelengthData"); data;
+         data = data.next_sibling("WavelengthData")) {
+        const pugi::xml_node wavelength = data.child("Wavelength");
+        pugi::xml_node blockNode = data.child("WavelengthDataBlock");
+        if (!blockNode) {
+            ShowMessage("XML error: WavelengthDataBlock not found");
+            return kBsdfXmlMissingElement;
+        }
+        for (; blockNode; blockNode = blockNode.next_sibling("WavelengthDataBlock")) {
+            BsdfXmlBlock block;
+            block.layerNumber = ChildText(data, "LayerNumber");
+            block.wavelength = Trim(Text(wavelength));
+            block.wavelengthUnit = wavelength.attribute("unit").value();
+            block.direction = ChildText(blockNode, "WavelengthDataDirection");
+            block.scatteringDataType = ChildText(blockNode, "ScatteringDataType");
+            const pugi::xml_node scattering = blockNode.child("ScatteringData");
+            if (!scattering || block.direction.empty()) {
+                ShowMessage("XML error: WavelengthDataBlock of " + block.wavelength + " in " +
+                            path + " lacks its " +
+                            (scattering ? "WavelengthDataDirection" : "ScatteringData") + ".");
+                return kBsdfXmlMissingElement;
+            }
+            int numbers = 0;
+            const int parsed =
+                ParseScatteringData(Text(scattering), n, block.matrix, file.incidentColumns, &numbers);
+            if (parsed == -2) {
+                ShowMessage("XML error: ScatteringData of " + block.wavelength + " " +
+                            block.direction + " in " + path + " holds text that is not a number "
+                            "after " + std::to_string(numbers) + " numbers.");
+                return kBsdfXmlBadNumber;
+            }
+            if (parsed != 0) {
+                ShowMessage("XML error: ScatteringData of " + block.wavelength + " " +
+                            block.direction + " in " + path + " holds " + std::to_string(numbers) +
+                            " numbers; the basis of " + std::to_string(n) + " patches needs " +
+                            std::to_string(static_cast<long long>(n) * n) + ".");
+                return kBsdfXmlShortData;
+            }
+            file.blocks.push_back(std::move(block));
+        }
+    }
+    out = std::move(file);
+    return 0;
+}
