@@ -1,0 +1,181 @@
+#pragma once
+
+// Centre-of-glass heat balance of a glazing system (ISO 15099 sections 4 to 8, EN 673 for the
+// standards 2 and 3) and the outdoor film-coefficient routine.
+//
+// Layers are numbered from outdoors (0) to indoors (n - 1); surface 2i faces outdoors and
+// surface 2i + 1 indoors. Environment/gap arrays use index 0 for the outdoor environment,
+// j = 1..n-1 for the gap behind layer j - 1 and n for the indoor environment.
+//
+// Sign convention: every heat flux is positive when it flows from the indoor side towards the
+// outdoor side (a heat loss of the room). Outputs:
+//   q[2j]       flux across plane j (0 the outdoor film, j the gap behind layer j-1, 2n the
+//               indoor film), convection plus net radiation;
+//   q[2i+1]     mean conducted flux inside layer i;
+//   hflux       q[2n], the flux leaving the room through the glazing under the case's solar flux;
+//   uval_cen    U-factor from a solve without solar flux, (q[2n]) / (it - ot);
+//   shgf        solar transmittance plus the inward-flowing share of the absorbed solar flux;
+//   sc          shgf / 0.87;
+//   Radiosity   [0] the outdoor environment, [2i+1] and [2i+2] the outdoor- and indoor-facing
+//               surfaces of layer i, [2n+1] the room (W/m2);
+//   thets       surface temperatures (K), 2 per layer; also the start values of the iteration
+//               when they are plausible;
+//   surface aux ε σ T^4 of each surface (W/m2);
+//   hcgap/hrgap convective and radiative coefficient per plane (0 outdoor, n indoor); the
+//               radiative one is the net radiative flux over the surface temperature
+//               difference (against the radiant temperature of the environment at 0 and n);
+//   gapKeff     effective conductivity of each gap (total flux x width / temperature
+//               difference), gapKeffNoPillar the same without the pillar conductance;
+//   layerKeff   the layer conductivities; the system keff is the total thickness over the sum
+//               of the layer and gap resistances.
+// Boundary codes (ibc, outdoor then indoor): 0 the ISO models (outdoor 4 + 4 v, indoor
+// natural convection, or 4 + 4 v with an indoor air speed), 1 a fixed combined coefficient
+// (hout/hin, no separate radiation), 2 a fixed convective coefficient (hout/hin) with
+// radiation, -2 the Yazdanian-Klems correlation, -3 the Kimura correlation.
+// Gaps with a pressure at most the vacuum maximum pressure and a width at most the vacuum
+// maximum thickness conduct by free-molecule gas conduction, radiation and support pillars.
+// This version solves glass (specular) layers only: any other layer type and a ventilated gap
+// return code 22 (unknown shading layer type); a deflection request gives warning 1007 and
+// undeflected results.
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace kelvor {
+
+constexpr int kMaxLayers = 10;
+constexpr int kMaxGaps = 9;
+constexpr int kMaxEnvironments = 101;
+constexpr int kMessageLength = 2000;
+
+// All arguments of one solve, in the solver's order (argument numbers in comments).
+struct KelvorCall {
+  std::int32_t numlay = 1;                    // 1
+  std::int32_t wdir = 0;                      // 2  0 windward, 1 leeward
+  double ot = 273.15, it = 293.15;            // 3, 4  K
+  double trmin = 293.15, eroom = 1.0;         // 5, 6
+  double wspeed = 0.0, insidespeed = 0.0;     // 7, 8  m/s
+  double solar = 0.0;                         // 9  W/m2
+  std::int32_t skyFlag = 0;                   // 10
+  double tsky = 273.15, esky = 1.0;           // 11, 12
+  double clearSkyFraction = 1.0;              // 13
+  double vacuumMaxPressure = 13.3322;         // 14  Pa
+  double vacuumMaxGapThickness = 0.001;       // 15  m
+  std::int16_t calcDeflection = 0;            // 16
+  double pa = 101325.0, pini = 101325.0;      // 17, 18
+  double tini = 293.15;                       // 19
+  std::array<double, 10> gap{};               // 20  m
+  std::array<double, 9> gapWidth{};           // 21  io
+  std::array<double, 10> glassThickness{};    // 22  m
+  std::array<double, 10> scon{};              // 23  W/m-K
+  std::array<double, 10> youngsModulus{};     // 24
+  std::array<double, 10> poissonsRatio{};     // 25
+  std::array<double, 20> tir{};               // 26  [2i] IR transmittance of layer i
+  std::array<double, 20> emis{};              // 27  [2i] outdoor-, [2i+1] indoor-facing
+  double totsol = 0.0;                        // 28  io
+  double tilt = 90.0;                         // 29  degrees
+  std::array<double, 10> asol{};              // 30  absorbed solar fractions
+  double igheight = 1.0, winheight = 1.0;     // 31, 32  m
+  double width = 1.0;                         // 33  m
+  std::array<double, kMaxEnvironments> pressure{};                            // 34  Pa
+  std::array<std::array<std::int32_t, kMaxEnvironments>, 10> iprop{};         // 35  [entry][env]
+  std::array<std::array<double, kMaxEnvironments>, 10> gasFracs{};            // 36
+  std::array<std::array<double, 10>, 3> gcon{}, gvis{}, gcp{};                // 37..39 [A/B/C][comp]
+  std::array<double, 10> molWeight{}, gamma{};                                // 40, 41
+  std::array<std::int32_t, kMaxEnvironments> nMix{};                          // 42
+  std::array<std::int32_t, 9> pillar{};                                       // 43
+  std::array<double, 9> pillarSpacing{}, pillarRadius{}, pillarConductivity{}; // 44..46 m, m, W/m-K
+  std::array<double, 9> aveGlassCond{}, condOfPillarArray{};                  // 47, 48 out
+  std::array<double, 20> thets{};             // 49  io K
+  std::array<double, 20> surfaceAux{};        // 50  io
+  std::array<double, 10> layerDeflection{};   // 51  out
+  std::array<double, 21> q{};                 // 52  out
+  std::array<double, 21> qv{};                // 53  out
+  double uval = 0.0, sc = 0.0, hflux = 0.0;   // 54..56 io
+  double hcon_in = 0.0, hcon_out = 0.0;       // 57, 58
+  double hrad_in = 0.0, hrad_out = 0.0;       // 59, 60
+  double hin = 0.0, hout = 0.0;               // 61, 62 in: fixed coefficients; out: combined
+  std::array<double, 11> hcgap{}, hrgap{};    // 63, 64
+  std::array<double, 22> radiosity{};         // 65
+  double shgf = 0.0;                          // 66
+  std::int32_t errcode = 0;                   // 67
+  std::string message;                        // 68, 69
+  double extra70 = 0.0, extra71 = 0.0;        // 70, 71 kept unchanged
+  std::array<std::int32_t, 2> ibc{};          // 73
+  std::array<double, 10> atop{}, abot{}, al{}, ar{}, ah{};                      // 74..78
+  std::array<double, 10> slatThick{}, slatWidth{}, slatAngle{}, slatCond{},
+      slatSpacing{}, slatCurve{};                                               // 79..84
+  std::array<double, 12> vvent{}, tvent{};                                      // 85, 86
+  std::array<std::int32_t, 10> layerType{};                                     // 87
+  std::array<std::int32_t, 100> layerFlags{};                                   // 88
+  std::array<double, 10> in89{}, in90{};                                        // 89, 90
+  std::array<double, 10> out91{}, out92{}, out93{}, out94{};                    // 91..94
+  double out95 = 0.0, out96 = 0.0;                                              // 95, 96
+  std::array<double, 10> out97{}, out98{};                                      // 97, 98
+  std::int32_t standard = 1;                  // 99
+  std::int32_t thermalModel = 0;              // 100
+  std::int32_t debug = 0;                     // 101
+  std::string debugFolder, debugFileName;     // 102..105
+  std::int32_t windowId = -1, glzSysId = 0;   // 106, 107
+  double shadeEmisRatioOut = 1.0, shadeEmisRatioIn = 1.0;   // 108, 109
+  double shadeHcRatioOut = 1.0, shadeHcRatioIn = 1.0;       // 110, 111
+  double hcWithoutShadeOut = 0.0, hcWithoutShadeIn = 0.0;   // 112, 113
+  double keff = 0.0;                                        // 114
+  std::array<double, 10> layerKeff{}, gapKeff{}, gapKeffNoPillar{}, shadeGapKeffConv{};  // 115..118
+  double thermalScalar = 1.0;                               // 119
+};
+
+// Solves one case. On an error code (1..1000) only errcode and message change.
+void Kelvor90(KelvorCall& call);
+
+}  // namespace kelvor
+
+// The plain entry with the 119 arguments of the solver; forwards to Kelvor90.
+void KELVOR90(const std::int32_t& numlay, const std::int32_t& wdir, const double& ot,
+              const double& it, const double& trmin, const double& eroom, const double& wspeed,
+              const double& insidespeed, const double& solar, const std::int32_t& skyFlag,
+              const double& tsky, const double& esky, const double& clearSkyFraction,
+              const double& vacuumMaxPressure, const double& vacuumMaxGapThickness,
+              const std::int16_t& calcDeflection, const double& pa, const double& pini,
+              const double& tini, const double gap[10], double gapWidth[9],
+              const double glassThickness[10], const double scon[10],
+              const double youngsModulus[10], const double poissonsRatio[10],
+              const double tirArray[20], const double emisArray[20], double& totsol,
+              const double& tilt, const double asol[10], const double& igheight,
+              const double& winheight, const double& width, const double pressure[101],
+              const std::int32_t iprop[10][101], const double gasFracs[10][101],
+              const double gcon[3][10], const double gvis[3][10], const double gcp[3][10],
+              const double molWeight[10], const double gamma[10], const std::int32_t nMix[101],
+              const std::int32_t pillar[9], const double pillarSpacing[9],
+              const double pillarRadius[9], const double pillarConductivity[9],
+              double aveGlassCond[9], double condOfPillarArray[9], double thets[20],
+              double surfaceAux[20], double layerDeflection[10], double q[21], double qv[21],
+              double& uval, double& sc, double& hflux, double& hconIn, double& hconOut,
+              double& hradIn, double& hradOut, double& hin, double& hout, double hcgap[11],
+              double hrgap[11], double radiosity[22], double& shgf, std::int32_t& errcode,
+              char* errorMessage, std::int32_t errorMessageLength, double& extra70,
+              double& extra71, double& scratch, const std::int32_t ibc[2], const double atop[10],
+              const double abot[10], const double al[10], const double ar[10],
+              const double ah[10], const double slatThick[10], const double slatWidth[10],
+              const double slatAngle[10], const double slatCond[10],
+              const double slatSpacing[10], const double slatCurve[10], const double vvent[12],
+              const double tvent[12], const std::int32_t layerType[10],
+              const std::int32_t layerFlags[100], const double in89[10], const double in90[10],
+              double out91[10], double out92[10], double out93[10], double out94[10],
+              double& out95, double& out96, double out97[10], double out98[10],
+              const std::int32_t& standard, const std::int32_t& thermalModel,
+              const std::int32_t& debug, const char* debugFolder, std::int32_t debugFolderLength,
+              const char* debugFileName, std::int32_t debugFileNameLength,
+              const std::int32_t& windowId, const std::int32_t& glzSysId,
+              double& shadeEmisRatioOut, double& shadeEmisRatioIn, double& shadeHcRatioOut,
+              double& shadeHcRatioIn, double& hcWithoutShadeOut, double& hcWithoutShadeIn,
+              double& keff, double layerKeff[10], double gapKeff[10], double gapKeffNoPillar[10],
+              double shadeGapKeffConv[10], const double& thermalScalar);
+
+// Convective film coefficient (W/m2-K) of a wind-driven model: code 0 gives 4 + 4 v, -3 the
+// Kimura correlation (4.7 + 7.6 vs with vs = 0.25 v above 2 m/s windward, else 0.5 m/s, and
+// vs = 0.3 + 0.05 v leeward), -2 the Yazdanian-Klems correlation, which also uses the surface and
+// air temperatures (K; their difference only). Unknown codes and negative speeds give 0.
+void FILM(const double& surfaceTemperature, const double& airTemperature, const double& windSpeed,
+          const std::int32_t& windDirection, double& hc, const std::int32_t& model);

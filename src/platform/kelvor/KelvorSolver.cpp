@@ -1,0 +1,824 @@
+// Centre-of-glass heat balance.
+//
+// Unknowns per layer i: the two surface temperatures Tf, Tb and the two radiosities Jf, Jb.
+// Equations per layer: the two radiosity balances (emission, reflection, IR transmission),
+// the energy balance of the layer (flux out of its front = flux into its back + absorbed
+// solar) and conduction through it with the absorbed solar spread evenly over the thickness.
+// Emission is linearised around the last temperatures and the convective coefficients are
+// taken from the last temperatures, so every iteration is one dense linear solve; the
+// iteration stops when no temperature moves by more than kTolerance.
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+#include <string>
+
+#include "platform/fumora/GasMixture.h"
+#include "platform/kelvor/Kelvor.h"
+#include "platform/kelvor/KelvorCorrelations.h"
+#include "platform/kelvor/KelvorResult.h"
+
+namespace kelvor {
+
+namespace {
+
+constexpr double kSigma = 5.670374419e-8;  // W/m2-K4
+constexpr double kGravity = 9.80665;       // m/s2
+constexpr double kTolerance = 1e-8;        // K
+constexpr int kMaxIterations = 200;
+constexpr int kRelaxAfter = 30;
+constexpr double kSolarThreshold = 1e-4;   // W/m2
+constexpr double kEn673Tm = 283.0;         // K, declared values
+constexpr double kEn673DeltaT = 15.0;      // K over all gas gaps, declared values
+constexpr int kMaxUnknowns = 4 * kMaxLayers;
+
+struct LayerData {
+  double d = 0.0, k = 1.0, ef = 0.84, eb = 0.84, tir = 0.0, rf = 0.0, rb = 0.0, absorbed = 0.0;
+};
+
+struct GasData {
+  int count = 0;
+  fumora::GasComponent comp[fumora::kMaxComponents];
+  double pressure = 101325.0;
+};
+
+struct GapData {
+  double width = 0.0;
+  GasData gas;
+  bool vacuum = false;
+  bool pillars = false;
+  double pillarConductance = 0.0;  // W/m2-K
+  double aveGlassCond = 0.0;
+};
+
+struct Model {
+  int n = 1;
+  std::array<LayerData, kMaxLayers> layer{};
+  std::array<GapData, kMaxGaps> gap{};
+  int gasGaps = 0;  // gaps that are not vacuum
+  std::int32_t standard = 1;
+  bool en673 = false;
+  bool en673Design = false;
+  double tilt = 90.0, igHeight = 1.0, winHeight = 1.0;
+  // Outdoor side.
+  double tAirOut = 273.15, tRadOut = 273.15, epsEnvOut = 1.0;
+  std::int32_t ibcOut = 0;
+  double hFixedOut = 0.0, wind = 0.0;
+  std::int32_t windDirection = 0;
+  // Indoor side.
+  double tAirIn = 293.15, tRadIn = 293.15, epsEnvIn = 1.0;
+  std::int32_t ibcIn = 0;
+  double hFixedIn = 0.0, insideSpeed = 0.0;
+  GasData indoorGas;
+};
+
+// Dense LU factorisation with partial pivoting.
+class DenseLu {
+ public:
+  bool Factor(int n, std::array<double, kMaxUnknowns * kMaxUnknowns>& a) {
+    n_ = n;
+    a_ = &a;
+    for (int k = 0; k < n; ++k) {
+      int p = k;
+      double best = std::fabs(At(k, k));
+      for (int r = k + 1; r < n; ++r)
+        if (std::fabs(At(r, k)) > best) best = std::fabs(At(r, k)), p = r;
+      if (!(best > 1e-300)) return false;
+      piv_[k] = p;
+      if (p != k)
+        for (int c = 0; c < n; ++c) std::swap(At(k, c), At(p, c));
+      const double inv = 1.0 / At(k, k);
+      for (int r = k + 1; r < n; ++r) {
+        const double f = At(r, k) * inv;
+        At(r, k) = f;
+        if (f != 0.0)
+          for (int c = k + 1; c < n; ++c) At(r, c) -= f * At(k, c);
+      }
+    }
+    return true;
+  }
+  void Solve(double* b) const {
+    for (int k = 0; k < n_; ++k)
+      if (piv_[k] != k) std::swap(b[k], b[piv_[k]]);
+    for (int k = 0; k < n_; ++k)
+      for (int r = k + 1; r < n_; ++r) b[r] -= At(r, k) * b[k];
+    for (int k = n_ - 1; k >= 0; --k) {
+      double s = b[k];
+      for (int c = k + 1; c < n_; ++c) s -= At(k, c) * b[c];
+      b[k] = s / At(k, k);
+    }
+  }
+
+ private:
+  double& At(int r, int c) const { return (*a_)[r * kMaxUnknowns + c]; }
+  int n_ = 0;
+  std::array<double, kMaxUnknowns * kMaxUnknowns>* a_ = nullptr;
+  std::array<int, kMaxUnknowns> piv_{};
+};
+
+// A linear expression in the unknowns plus a constant.
+struct Lin {
+  int m = 0;
+  int idx[6] = {};
+  double a[6] = {};
+  double c = 0.0;
+  void Add(int i, double v) {
+    idx[m] = i;
+    a[m++] = v;
+  }
+  void AddScaled(const Lin& o, double s) {
+    for (int t = 0; t < o.m; ++t) Add(o.idx[t], o.a[t] * s);
+    c += o.c * s;
+  }
+  double Eval(const double* x) const {
+    double v = c;
+    for (int t = 0; t < m; ++t) v += a[t] * x[idx[t]];
+    return v;
+  }
+};
+
+int Tf(int i) { return 4 * i; }
+int Tb(int i) { return 4 * i + 1; }
+int Jf(int i) { return 4 * i + 2; }
+int Jb(int i) { return 4 * i + 3; }
+
+struct Boundary {
+  double tAirOut, tRadOut, tAirIn, tRadIn;
+  double absorbedScale;  // the incident solar flux, W/m2
+};
+
+struct Solution {
+  std::array<double, kMaxUnknowns> x{};
+  std::array<double, kMaxGaps + 2> h{};        // convective/conductive coefficient per plane
+  std::array<double, kMaxGaps + 2> hRadEn{};   // EN 673 linear radiation coefficient per plane
+  std::array<double, kMaxGaps + 2> hPillar{};  // pillar part of h per plane
+  std::int32_t warning = 0;
+  std::array<double, kMaxUnknowns * kMaxUnknowns> matrix{};
+  DenseLu lu;
+};
+
+class Solver {
+ public:
+  Solver(const Model& model) : m_(model) {}
+
+  // Solves the balance for the boundary; returns a result code (0 or an error).
+  std::int32_t Solve(const Boundary& bc, Solution& s, std::string& message, bool warm) {
+    const int n = m_.n;
+    const int nu = 4 * n;
+    if (!warm) InitialGuess(bc, s);
+    double relax = 1.0;
+    for (int iter = 0; iter < kMaxIterations; ++iter) {
+      std::array<double, kMaxGaps + 2> hNew{};
+      s.warning = 0;
+      for (int j = 0; j <= n; ++j) {
+        const std::int32_t code = PlaneCoefficient(j, bc, s, hNew[j], message);
+        if (code != kOk) return code;
+      }
+      if (iter >= kRelaxAfter) relax = 0.5;
+      for (int j = 0; j <= n; ++j)
+        s.h[j] = iter == 0 ? hNew[j] : s.h[j] + relax * (hNew[j] - s.h[j]);
+
+      std::array<double, kMaxUnknowns> b{};
+      Assemble(bc, s, b.data());
+      if (!s.lu.Factor(nu, s.matrix)) return kSingularMatrix;
+      s.lu.Solve(b.data());
+      double change = 0.0;
+      for (int i = 0; i < n; ++i) {
+        for (int v : {Tf(i), Tb(i)}) {
+          if (!std::isfinite(b[v])) return kNonConvergence;
+          if (b[v] <= 0.0) return kEmissivePowerNegative;
+          change = std::max(change, std::fabs(b[v] - s.x[v]));
+        }
+      }
+      for (int v = 0; v < nu; ++v) s.x[v] = b[v];
+      if (change < kTolerance && iter > 0) {
+        // The coefficients used in the last solve must match the final temperatures too.
+        bool settled = true;
+        for (int j = 0; j <= n; ++j) {
+          std::string unused;
+          double hCheck = 0.0;
+          if (PlaneCoefficient(j, bc, s, hCheck, unused) != kOk) return kNonConvergence;
+          if (std::fabs(hCheck - s.h[j]) > 1e-9 * std::max(1.0, std::fabs(hCheck))) settled = false;
+        }
+        if (settled) {
+          for (int i = 0; i < n; ++i)
+            if (s.x[Jf(i)] < 0.0 || s.x[Jb(i)] < 0.0) return kRadiosityNegative;
+          return kOk;
+        }
+      }
+    }
+    return kNonConvergence;
+  }
+
+  // Outward flux across plane j as a linear expression.
+  Lin PlaneFlux(int j, const Boundary& bc, const Solution& s) const {
+    const int n = m_.n;
+    Lin q;
+    const double h = s.h[j];
+    if (j == n) q.c += h * bc.tAirIn; else q.Add(Tf(j), h);
+    if (j == 0) q.c -= h * bc.tAirOut; else q.Add(Tb(j - 1), -h);
+    if (!m_.en673) {
+      Lin inner = InnerRadiosity(j, bc), outer = OuterRadiosity(j, bc);
+      q.AddScaled(inner, 1.0);
+      q.AddScaled(outer, -1.0);
+    }
+    return q;
+  }
+
+  // Radiosity arriving at plane j from the outdoor side (towards indoors).
+  Lin OuterRadiosity(int j, const Boundary& bc) const {
+    Lin l;
+    if (j == 0) {
+      l.c = m_.epsEnvOut * kSigma * std::pow(bc.tRadOut, 4);
+      l.Add(Jf(0), 1.0 - m_.epsEnvOut);
+    } else {
+      l.Add(Jb(j - 1), 1.0);
+    }
+    return l;
+  }
+
+  // Radiosity arriving at plane j from the indoor side (towards outdoors).
+  Lin InnerRadiosity(int j, const Boundary& bc) const {
+    Lin l;
+    if (j == m_.n) {
+      l.c = m_.epsEnvIn * kSigma * std::pow(bc.tRadIn, 4);
+      l.Add(Jb(m_.n - 1), 1.0 - m_.epsEnvIn);
+    } else {
+      l.Add(Jf(j), 1.0);
+    }
+    return l;
+  }
+
+  // Temperatures on both sides of plane j (outer, inner).
+  void PlaneTemperatures(int j, const Boundary& bc, const Solution& s, double& outer,
+                         double& inner) const {
+    outer = j == 0 ? bc.tAirOut : s.x[Tb(j - 1)];
+    inner = j == m_.n ? bc.tAirIn : s.x[Tf(j)];
+  }
+
+  const Model& model() const { return m_; }
+
+ private:
+  void InitialGuess(const Boundary& bc, Solution& s) const {
+    const int n = m_.n;
+    for (int i = 0; i < n; ++i) {
+      const double f1 = (2.0 * i + 1.0) / (2.0 * n + 1.0);
+      const double f2 = (2.0 * i + 2.0) / (2.0 * n + 1.0);
+      s.x[Tf(i)] = bc.tAirOut + (bc.tAirIn - bc.tAirOut) * f1;
+      s.x[Tb(i)] = bc.tAirOut + (bc.tAirIn - bc.tAirOut) * f2;
+      s.x[Jf(i)] = kSigma * std::pow(s.x[Tf(i)], 4);
+      s.x[Jb(i)] = kSigma * std::pow(s.x[Tb(i)], 4);
+    }
+  }
+
+  std::int32_t Properties(const GasData& gas, double t, fumora::GasProperties& p,
+                          std::string& message) const {
+    std::string text;
+    if (fumora::MixtureProperties(t, gas.pressure, gas.comp, gas.count, m_.standard, p, &text) != 0) {
+      message = text;
+      return kInvalidInput;
+    }
+    return kOk;
+  }
+
+  // Convective (or conductive) coefficient of plane j at the current temperatures.
+  std::int32_t PlaneCoefficient(int j, const Boundary& bc, Solution& s, double& h,
+                                std::string& message) const {
+    const int n = m_.n;
+    double tOuter, tInner;
+    PlaneTemperatures(j, bc, s, tOuter, tInner);
+    s.hPillar[j] = 0.0;
+    s.hRadEn[j] = 0.0;
+    if (j == 0) {
+      if (m_.ibcOut == 1 || m_.ibcOut == 2 || m_.en673)
+        h = m_.hFixedOut;
+      else
+        h = detail::WindFilm(m_.wind, m_.windDirection, m_.ibcOut, tInner - tOuter);
+      return kOk;
+    }
+    if (j == n) {
+      const double ts = tOuter;
+      if (m_.en673) {
+        h = m_.hFixedIn;
+        if (m_.ibcIn == 2) {
+          s.hRadEn[j] = 4.4 * m_.layer[n - 1].eb / 0.837;
+          h += s.hRadEn[j];
+        }
+      } else if (m_.ibcIn == 1 || m_.ibcIn == 2) {
+        h = m_.hFixedIn;
+      } else if (m_.ibcIn == -2 || m_.ibcIn == -3) {
+        h = detail::WindFilm(m_.insideSpeed, 0, m_.ibcIn, ts - tInner);
+      } else if (m_.insideSpeed > 0.0) {
+        h = 4.0 + 4.0 * m_.insideSpeed;
+      } else {
+        const double tm = tInner + 0.25 * (ts - tInner);
+        fumora::GasProperties p;
+        if (std::int32_t code = Properties(m_.indoorGas, tm, p, message); code != kOk) return code;
+        const double hgt = m_.winHeight;
+        const double ra = p.density * p.density * hgt * hgt * hgt * kGravity * p.specificHeat *
+                          std::fabs(ts - tInner) / (tm * p.viscosity * p.conductivity);
+        const double tiltEff = ts < tInner ? m_.tilt : 180.0 - m_.tilt;
+        h = detail::IndoorNusselt(ra, tiltEff) * p.conductivity / hgt;
+      }
+      return kOk;
+    }
+    const GapData& g = m_.gap[j - 1];
+    const double tm = 0.5 * (tOuter + tInner);
+    const double dT = std::fabs(tInner - tOuter);
+    if (g.vacuum) {
+      h = 0.0;
+      for (int c = 0; c < g.gas.count; ++c) {
+        const fumora::GasComponent& comp = g.gas.comp[c];
+        double hc = 0.0;
+        std::string text;
+        if (fumora::FreeMoleculeConductance(tm, comp.molWeight, g.gas.pressure * comp.fraction,
+                                            comp.gamma, hc, &text) != 0) {
+          message = text;
+          return kInvalidInput;
+        }
+        h += hc;
+      }
+    } else if (m_.en673) {
+      const double tmGas = m_.en673Design ? tm : kEn673Tm;
+      const double dtGas = m_.en673Design ? dT : kEn673DeltaT / std::max(1, m_.gasGaps);
+      fumora::GasProperties p;
+      if (std::int32_t code = Properties(g.gas, tmGas, p, message); code != kOk) return code;
+      const double d = g.width;
+      const double gr = kGravity * d * d * d * dtGas * p.density * p.density / (tmGas * p.viscosity * p.viscosity);
+      const double tiltEff = tInner >= tOuter ? m_.tilt : 180.0 - m_.tilt;
+      h = detail::GapNusseltEn673(gr * p.prandtl, tiltEff) * p.conductivity / d;
+    } else {
+      fumora::GasProperties p;
+      if (std::int32_t code = Properties(g.gas, tm, p, message); code != kOk) return code;
+      const double d = g.width;
+      const double ra = p.density * p.density * d * d * d * kGravity * p.specificHeat * dT /
+                        (tm * p.viscosity * p.conductivity);
+      const double tiltEff = tInner >= tOuter ? m_.tilt : 180.0 - m_.tilt;
+      const detail::GapNusselt nu = detail::GapNusseltIso(ra, m_.igHeight / d, tiltEff);
+      if (nu.warning && !s.warning) s.warning = nu.warning;
+      h = nu.nu * p.conductivity / d;
+    }
+    if (m_.en673) {
+      const double e1 = m_.layer[j - 1].eb, e2 = m_.layer[j].ef;
+      const double tmRad = m_.en673Design ? tm : kEn673Tm;
+      if (e1 > 0.0 && e2 > 0.0)
+        s.hRadEn[j] = 4.0 * kSigma * std::pow(tmRad, 3) / (1.0 / e1 + 1.0 / e2 - 1.0);
+      h += s.hRadEn[j];
+    }
+    if (g.pillars) {
+      s.hPillar[j] = g.pillarConductance;
+      h += g.pillarConductance;
+    }
+    return kOk;
+  }
+
+  void Assemble(const Boundary& bc, Solution& s, double* b) const {
+    const int n = m_.n;
+    auto& a = s.matrix;
+    std::fill(a.begin(), a.end(), 0.0);
+    auto addRow = [&](int row, const Lin& l, double mult) {
+      for (int t = 0; t < l.m; ++t) a[row * kMaxUnknowns + l.idx[t]] += mult * l.a[t];
+      b[row] -= mult * l.c;
+    };
+    std::array<Lin, kMaxGaps + 2> q;
+    for (int j = 0; j <= n; ++j) q[j] = PlaneFlux(j, bc, s);
+    for (int i = 0; i < n; ++i) {
+      const LayerData& L = m_.layer[i];
+      const double tf0 = s.x[Tf(i)], tb0 = s.x[Tb(i)];
+      const Lin gFront = OuterRadiosity(i, bc);     // arriving at the outdoor-facing surface
+      const Lin gBack = InnerRadiosity(i + 1, bc);  // arriving at the indoor-facing surface
+      const double solar = L.absorbed * bc.absorbedScale;
+      // Jf = ef sigma Tf^4 + rf Gf + tir Gb, emission linearised around tf0.
+      int row = 4 * i;
+      a[row * kMaxUnknowns + Jf(i)] += 1.0;
+      a[row * kMaxUnknowns + Tf(i)] -= L.ef * 4.0 * kSigma * tf0 * tf0 * tf0;
+      b[row] += -3.0 * L.ef * kSigma * tf0 * tf0 * tf0 * tf0;
+      addRow(row, gFront, -L.rf);
+      addRow(row, gBack, -L.tir);
+      row = 4 * i + 1;
+      a[row * kMaxUnknowns + Jb(i)] += 1.0;
+      a[row * kMaxUnknowns + Tb(i)] -= L.eb * 4.0 * kSigma * tb0 * tb0 * tb0;
+      b[row] += -3.0 * L.eb * kSigma * tb0 * tb0 * tb0 * tb0;
+      addRow(row, gBack, -L.rb);
+      addRow(row, gFront, -L.tir);
+      // Energy balance: q_i - q_{i+1} = S_i.
+      row = 4 * i + 2;
+      addRow(row, q[i], 1.0);
+      addRow(row, q[i + 1], -1.0);
+      b[row] += solar;
+      // Conduction: Tb - Tf - (d/k) q_{i+1} = (d/k) S/2.
+      row = 4 * i + 3;
+      const double r = L.d / L.k;
+      a[row * kMaxUnknowns + Tb(i)] += 1.0;
+      a[row * kMaxUnknowns + Tf(i)] -= 1.0;
+      addRow(row, q[i + 1], -r);
+      b[row] += r * 0.5 * solar;
+    }
+  }
+
+  const Model& m_;
+};
+
+std::string Format(const char* format, double a = 0.0, double b = 0.0) {
+  char text[512];
+  std::snprintf(text, sizeof text, format, a, b);
+  return text;
+}
+
+bool InUnit(double v) { return v >= 0.0 && v <= 1.0; }
+
+// Checks the input and builds the model; returns a result code and fills message.
+std::int32_t BuildModel(const KelvorCall& c, Model& m, std::string& message,
+                        std::int32_t& warning) {
+  if (c.numlay < 1 || c.numlay > kMaxLayers) {
+    if (c.numlay > kMaxLayers) message = "At most 10 layers can be calculated.";
+    return kNoLayers;
+  }
+  const int n = c.numlay;
+  m.n = n;
+  if (!fumora::IsKnownStandard(c.standard)) return kUnknownStandard;
+  if (c.thermalModel < 0 || c.thermalModel > 3) return kUnknownThermalModel;
+  if (!InUnit(c.thermalScalar)) return kConvectionScalarOutOfRange;
+  if (c.wdir != 0 && c.wdir != 1) return kInvalidWindDirection;
+  if (c.skyFlag != 0) return kUnknownSkyModel;
+  if (!InUnit(c.clearSkyFraction)) return kClearSkyFractionOutOfRange;
+  if (!(c.tilt >= 0.0 && c.tilt <= 180.0)) return kTiltOutOfRange;
+  if (!(c.igheight > 0.0)) return kCavityHeightNotPositive;
+  if (!(c.winheight > 0.0)) return kWindowHeightNotPositive;
+  for (double t : {c.ot, c.it, c.trmin, c.tsky}) {
+    if (!(t > 0.0) || !std::isfinite(t)) {
+      message = Format("Environment temperatures must be above 0 K (%g K given).", t);
+      return kInvalidInput;
+    }
+  }
+  if (!InUnit(c.eroom) || !InUnit(c.esky)) {
+    message = Format("Room and sky emissivities must be within 0 and 1 (%g and %g given).", c.eroom, c.esky);
+    return kInvalidInput;
+  }
+  if (!(c.wspeed >= 0.0) || !(c.insidespeed >= 0.0)) {
+    message = Format("Air speeds must not be negative (%g and %g m/s given).", c.wspeed, c.insidespeed);
+    return kInvalidInput;
+  }
+  if (!std::isfinite(c.solar) || !InUnit(c.totsol)) {
+    message = Format("Solar flux must be a number and solar transmittance within 0 and 1 (%g given).", c.totsol);
+    return kInvalidInput;
+  }
+
+  for (int i = 0; i < n; ++i) {
+    if (c.layerType[i] != 0) return kUnknownShadingLayerType;
+    LayerData& L = m.layer[i];
+    L.d = c.glassThickness[i];
+    L.k = c.scon[i];
+    L.ef = c.emis[2 * i];
+    L.eb = c.emis[2 * i + 1];
+    L.tir = c.tir[2 * i];
+    L.absorbed = c.asol[i];
+    if (!(L.d > 0.0)) return kLayerThicknessNotPositive;
+    if (!(L.k > 0.0)) return kConductivityNotPositive;
+    if (!InUnit(L.ef) || !InUnit(L.eb)) return kEmissivityOutOfRange;
+    if (!InUnit(L.tir)) return kIrTransmissivityOutOfRange;
+    // Single-precision inputs may add up to a hair above 1.
+    if (L.ef + L.tir > 1.0 + 1e-6 || L.eb + L.tir > 1.0 + 1e-6) return kIrReflectivityOutOfRange;
+    L.rf = std::max(0.0, 1.0 - L.ef - L.tir);
+    L.rb = std::max(0.0, 1.0 - L.eb - L.tir);
+    if (!std::isfinite(L.absorbed)) {
+      message = Format("Absorbed solar fraction of layer %g is not a number.", i + 1);
+      return kInvalidInput;
+    }
+  }
+  for (int j = 1; j < n; ++j) {
+    if (!(c.gap[j - 1] > 0.0)) return kGapWidthNotPositive;
+    if (c.vvent[j] != 0.0) return kUnknownShadingLayerType;  // ventilated gaps: not in this version
+  }
+  for (int e = 0; e <= n; ++e)
+    if (!(c.pressure[e] > 0.0)) return kPressureNotPositive;
+
+  auto gatherGas = [&](int e, GasData& gas, const char* what) -> std::int32_t {
+    gas.pressure = c.pressure[e];
+    gas.count = c.nMix[e];
+    if (gas.count < 1 || gas.count > fumora::kMaxComponents) {
+      message = std::string("The gas of ") + what + " " + std::to_string(e) + " has " +
+                std::to_string(gas.count) + " components (1 to 10 expected).";
+      return kInvalidInput;
+    }
+    double total = 0.0;
+    for (int k = 0; k < gas.count; ++k) {
+      const std::int32_t id = c.iprop[k][e] - 1;
+      if (id < 0 || id >= fumora::kMaxComponents) {
+        message = std::string("The gas of ") + what + " " + std::to_string(e) +
+                  " refers to gas component " + std::to_string(id + 1) + " (1 to 10 expected).";
+        return kInvalidInput;
+      }
+      fumora::GasComponent& g = gas.comp[k];
+      g.fraction = c.gasFracs[k][e];
+      for (int t = 0; t < 3; ++t) {
+        g.con[t] = c.gcon[t][id];
+        g.vis[t] = c.gvis[t][id];
+        g.cp[t] = c.gcp[t][id];
+      }
+      g.molWeight = c.molWeight[id];
+      g.gamma = c.gamma[id];
+      if (!(g.fraction >= 0.0) || !(g.molWeight > 0.0)) {
+        message = std::string("The gas of ") + what + " " + std::to_string(e) +
+                  " has a negative fraction or a molecular weight that is not above zero.";
+        return kInvalidInput;
+      }
+      total += g.fraction;
+    }
+    if (!(total > 0.0)) {
+      message = std::string("The gas of ") + what + " " + std::to_string(e) + " has no component with a fraction above zero.";
+      return kInvalidInput;
+    }
+    // Free-molecule conduction adds by partial pressure: use fractions of the whole.
+    for (int k = 0; k < gas.count; ++k) gas.comp[k].fraction /= total;
+    return kOk;
+  };
+
+  m.gasGaps = 0;
+  for (int j = 1; j < n; ++j) {
+    GapData& g = m.gap[j - 1];
+    g.width = c.gap[j - 1];
+    if (std::int32_t code = gatherGas(j, g.gas, "gap"); code != kOk) return code;
+    g.vacuum = g.gas.pressure <= c.vacuumMaxPressure && g.width <= c.vacuumMaxGapThickness;
+    if (g.vacuum) {
+      for (int k = 0; k < g.gas.count; ++k)
+        if (g.gas.comp[k].fraction > 0.0 && !(g.gas.comp[k].gamma > 1.0)) return kBadGamma;
+    } else {
+      ++m.gasGaps;
+    }
+    g.pillars = c.pillar[j - 1] != 0;
+    if (g.pillars) {
+      const double s = c.pillarSpacing[j - 1], a = c.pillarRadius[j - 1], kp = c.pillarConductivity[j - 1];
+      if (!(s > 0.0) || !(a > 0.0) || !(kp > 0.0) || !(s > 2.0 * a)) {
+        message = Format("Pillars of gap %g are not valid: spacing, radius and conductivity must be "
+                         "above zero and the spacing more than twice the radius.", j);
+        return kInvalidInput;
+      }
+      // Two constriction resistances in the glass, 1/(4 k a) each, and the pillar itself.
+      const double k1 = m.layer[j - 1].k, k2 = m.layer[j].k;
+      g.aveGlassCond = 2.0 * k1 * k2 / (k1 + k2);
+      const double resistance = 1.0 / (2.0 * g.aveGlassCond * a) + g.width / (kp * std::numbers::pi * a * a);
+      g.pillarConductance = 1.0 / (s * s * resistance);
+    }
+  }
+
+  m.standard = c.standard;
+  m.en673 = fumora::IsEn673(c.standard);
+  m.en673Design = c.standard == fumora::kStandardEn673Design;
+  m.tilt = c.tilt;
+  m.igHeight = c.igheight;
+  m.winHeight = c.winheight;
+  m.ibcOut = c.ibc[0];
+  m.ibcIn = c.ibc[1];
+  m.hFixedOut = c.hout;
+  m.hFixedIn = c.hin;
+  m.wind = c.wspeed;
+  m.windDirection = c.wdir;
+  m.insideSpeed = c.insidespeed;
+  m.tAirOut = c.ot;
+  m.tAirIn = c.it;
+  m.tRadIn = c.trmin;
+
+  const auto known = [](std::int32_t code) {
+    return code == 0 || code == 1 || code == 2 || code == -2 || code == -3;
+  };
+  if (m.en673) {
+    if (m.ibcOut != 1) return kEn673OutdoorBoundary;
+    if (m.ibcIn != 1 && m.ibcIn != 2) return kEn673IndoorBoundary;
+    if (!(m.hFixedOut > 0.0)) return kOutdoorFilmNotPhysical;
+    if (!(m.hFixedIn > 0.0)) return kIndoorFilmNotPhysical;
+  } else {
+    if (!known(m.ibcOut)) return kOutdoorFilmNotPhysical;
+    if (!known(m.ibcIn)) return kIndoorFilmNotPhysical;
+    if ((m.ibcOut == 1 || m.ibcOut == 2) && !(m.hFixedOut > 0.0)) return kOutdoorFilmNotPhysical;
+    if ((m.ibcIn == 1 || m.ibcIn == 2) && !(m.hFixedIn > 0.0)) return kIndoorFilmNotPhysical;
+  }
+  // A fixed combined coefficient carries the radiation: the environment then reflects fully.
+  m.epsEnvOut = m.ibcOut == 1 ? 0.0 : 1.0;
+  m.epsEnvIn = m.ibcIn == 1 ? 0.0 : c.eroom;
+  if (!m.en673 && m.ibcIn == 0 && c.insidespeed <= 0.0) {
+    if (std::int32_t code = gatherGas(n, m.indoorGas, "environment"); code != kOk) return code;
+  }
+
+  if (c.calcDeflection != 0) {
+    warning = kWarnSolverMessage;
+    message = "Deflection is not calculated by this version of the thermal solver; the results "
+              "are those of undeflected gaps.";
+  }
+  return kOk;
+}
+
+// Radiant temperature of the outdoor hemisphere: sky (clear part at the sky temperature and
+// emissivity, cloudy part at the air temperature) and ground at the air temperature, by view.
+double OutdoorRadiantTemperature(const KelvorCall& c) {
+  const double fSky = 0.5 * (1.0 + std::cos(c.tilt * std::numbers::pi / 180.0));
+  const double sky = c.clearSkyFraction * c.esky * std::pow(c.tsky, 4) +
+                     (1.0 - c.clearSkyFraction) * std::pow(c.ot, 4);
+  const double g = fSky * sky + (1.0 - fSky) * std::pow(c.ot, 4);
+  return std::pow(g, 0.25);
+}
+
+double Ratio(double num, double den, double fallback) {
+  return std::fabs(den) > 1e-9 ? num / den : fallback;
+}
+
+}  // namespace
+
+void Kelvor90(KelvorCall& c) {
+  c.message.clear();
+  Model m;
+  std::string message;
+  std::int32_t warning = kOk;
+  std::int32_t code = BuildModel(c, m, message, warning);
+  if (code != kOk) {
+    c.errcode = code;
+    c.message = message;
+    return;
+  }
+  m.tRadOut = OutdoorRadiantTemperature(c);
+  const int n = m.n;
+  Solver solver(m);
+
+  Boundary bc{c.ot, m.tRadOut, c.it, c.trmin, c.solar};
+  Solution s;
+  // Start from the surface temperatures of the last solve when they are plausible.
+  bool warm = true;
+  {
+    const double lo = std::min({c.ot, c.it, c.tsky, c.trmin}) - 100.0;
+    const double hi = std::max({c.ot, c.it, c.tsky, c.trmin}) + 200.0;
+    for (int i = 0; i < 2 * n && warm; ++i)
+      warm = std::isfinite(c.thets[i]) && c.thets[i] > std::max(lo, 1.0) && c.thets[i] < hi;
+    if (warm) {
+      for (int i = 0; i < n; ++i) {
+        s.x[Tf(i)] = c.thets[2 * i];
+        s.x[Tb(i)] = c.thets[2 * i + 1];
+      }
+    }
+  }
+  code = solver.Solve(bc, s, message, warm);
+  if (code != kOk) {
+    c.errcode = code;
+    c.message = code == kInvalidInput ? message : std::string();
+    return;
+  }
+
+  // Fluxes of the solve with the case's solar flux.
+  std::array<double, kMaxGaps + 2> planeQ{};
+  for (int j = 0; j <= n; ++j) planeQ[j] = solver.PlaneFlux(j, bc, s).Eval(s.x.data());
+  const double qIndoor = planeQ[n];
+
+  // U-factor without solar flux; SHGC from the change of the indoor flux with solar flux.
+  double uval = 0.0, shgc = 0.0;
+  double qNoSolar = qIndoor;
+  const double dT = c.it - c.ot;
+  std::int32_t uWarning = s.warning;
+  if (std::fabs(c.solar) > kSolarThreshold) {
+    Boundary dark = bc;
+    dark.absorbedScale = 0.0;
+    Solution s0 = s;
+    code = solver.Solve(dark, s0, message, true);
+    if (code != kOk) {
+      c.errcode = code;
+      c.message = code == kInvalidInput ? message : std::string();
+      return;
+    }
+    qNoSolar = solver.PlaneFlux(n, dark, s0).Eval(s0.x.data());
+    shgc = c.totsol + (qNoSolar - qIndoor) / c.solar;
+  } else {
+    // Linear response of the converged balance to a unit incident flux.
+    std::array<double, kMaxUnknowns> delta{};
+    for (int i = 0; i < n; ++i) {
+      const LayerData& L = m.layer[i];
+      const double r = L.d / L.k;
+      delta[4 * i + 2] = L.absorbed;
+      delta[4 * i + 3] = r * 0.5 * L.absorbed;
+    }
+    s.lu.Solve(delta.data());
+    Lin q = solver.PlaneFlux(n, bc, s);
+    double dq = 0.0;
+    for (int t = 0; t < q.m; ++t) dq += q.a[t] * delta[q.idx[t]];
+    shgc = c.totsol - dq;
+  }
+  if (std::fabs(dT) >= 0.01) {
+    uval = qNoSolar / dT;
+  } else {
+    // Equal indoor and outdoor temperatures: take the U-factor at one kelvin more indoors.
+    Boundary warmer = bc;
+    warmer.absorbedScale = 0.0;
+    warmer.tAirIn += 1.0;
+    warmer.tRadIn += 1.0;
+    Solution s1 = s;
+    code = solver.Solve(warmer, s1, message, true);
+    if (code != kOk) {
+      c.errcode = code;
+      c.message = code == kInvalidInput ? message : std::string();
+      return;
+    }
+    uval = solver.PlaneFlux(n, warmer, s1).Eval(s1.x.data()) / (warmer.tAirIn - c.ot);
+  }
+
+  // Surface values.
+  for (int i = 0; i < n; ++i) {
+    const LayerData& L = m.layer[i];
+    c.thets[2 * i] = s.x[Tf(i)];
+    c.thets[2 * i + 1] = s.x[Tb(i)];
+    c.surfaceAux[2 * i] = L.ef * kSigma * std::pow(s.x[Tf(i)], 4);
+    c.surfaceAux[2 * i + 1] = L.eb * kSigma * std::pow(s.x[Tb(i)], 4);
+    c.radiosity[2 * i + 1] = s.x[Jf(i)];
+    c.radiosity[2 * i + 2] = s.x[Jb(i)];
+  }
+  c.radiosity[0] = solver.OuterRadiosity(0, bc).Eval(s.x.data());
+  c.radiosity[2 * n + 1] = solver.InnerRadiosity(n, bc).Eval(s.x.data());
+  for (int i = 2 * n + 2; i < 22; ++i) c.radiosity[i] = 0.0;
+
+  c.q.fill(0.0);
+  for (int j = 0; j <= n; ++j) c.q[2 * j] = planeQ[j];
+  for (int i = 0; i < n; ++i) c.q[2 * i + 1] = planeQ[i + 1] + 0.5 * m.layer[i].absorbed * c.solar;
+  c.qv.fill(0.0);
+  c.hflux = qIndoor;
+
+  // Film and gap coefficients per plane.
+  c.hcgap.fill(0.0);
+  c.hrgap.fill(0.0);
+  for (int j = 0; j <= n; ++j) {
+    double tOuter, tInner;
+    solver.PlaneTemperatures(j, bc, s, tOuter, tInner);
+    double hr;
+    if (m.en673) {
+      hr = s.hRadEn[j];
+    } else {
+      const double qRad = solver.InnerRadiosity(j, bc).Eval(s.x.data()) -
+                          solver.OuterRadiosity(j, bc).Eval(s.x.data());
+      double t1 = tOuter, t2 = tInner, e1 = m.epsEnvOut, e2 = m.epsEnvIn;
+      if (j == 0) t1 = bc.tRadOut, e2 = m.layer[0].ef;
+      else e1 = m.layer[j - 1].eb;
+      if (j == n) t2 = bc.tRadIn;
+      else e2 = m.layer[j].ef;
+      const double tm = 0.5 * (t1 + t2);
+      const double den = (e1 > 0.0 && e2 > 0.0) ? 1.0 / e1 + 1.0 / e2 - 1.0 : 0.0;
+      const double linear = den > 0.0 ? 4.0 * kSigma * tm * tm * tm / den : 0.0;
+      hr = Ratio(qRad, t2 - t1, linear);
+    }
+    c.hcgap[j] = s.h[j] - s.hRadEn[j];
+    c.hrgap[j] = hr;
+  }
+  c.hcon_out = c.hcgap[0];
+  c.hrad_out = c.hrgap[0];
+  c.hcon_in = c.hcgap[n];
+  c.hrad_in = c.hrgap[n];
+  c.hout = c.hcon_out + c.hrad_out;
+  c.hin = c.hcon_in + c.hrad_in;
+
+  // Effective conductivities.
+  c.layerKeff.fill(0.0);
+  c.gapKeff.fill(0.0);
+  c.gapKeffNoPillar.fill(0.0);
+  c.shadeGapKeffConv.fill(0.0);
+  c.aveGlassCond.fill(0.0);
+  c.condOfPillarArray.fill(0.0);
+  double thickness = 0.0, resistance = 0.0;
+  for (int i = 0; i < n; ++i) {
+    c.layerKeff[i] = m.layer[i].k;
+    thickness += m.layer[i].d;
+    resistance += m.layer[i].d / m.layer[i].k;
+  }
+  for (int j = 1; j < n; ++j) {
+    const GapData& g = m.gap[j - 1];
+    double tOuter, tInner;
+    solver.PlaneTemperatures(j, bc, s, tOuter, tInner);
+    const double total = s.h[j] + (m.en673 ? 0.0 : c.hrgap[j]);
+    const double keff = g.width * Ratio(planeQ[j], tInner - tOuter, total);
+    c.gapKeff[j - 1] = keff;
+    c.gapKeffNoPillar[j - 1] = keff - g.width * s.hPillar[j];
+    c.aveGlassCond[j - 1] = g.aveGlassCond;
+    c.condOfPillarArray[j - 1] = g.pillarConductance;
+    thickness += g.width;
+    if (keff > 0.0) resistance += g.width / keff;
+  }
+  c.keff = resistance > 0.0 ? thickness / resistance : 0.0;
+
+  // No shading layers and no deflection in this version.
+  c.shadeEmisRatioOut = c.shadeEmisRatioIn = 1.0;
+  c.shadeHcRatioOut = c.shadeHcRatioIn = 1.0;
+  c.hcWithoutShadeOut = c.hcon_out;
+  c.hcWithoutShadeIn = c.hcon_in;
+  c.layerDeflection.fill(0.0);
+  for (int j = 0; j < kMaxGaps; ++j) c.gapWidth[j] = j < n - 1 ? c.gap[j] : 0.0;
+  c.out91.fill(0.0);
+  c.out92.fill(0.0);
+  c.out93.fill(0.0);
+  c.out94.fill(0.0);
+  c.out97.fill(0.0);
+  c.out98.fill(0.0);
+  c.out95 = c.out96 = 0.0;
+
+  c.uval = uval;
+  c.shgf = shgc;
+  c.sc = shgc / 0.87;
+  c.errcode = warning != kOk ? warning : uWarning;
+  c.message = warning != kOk ? message : std::string();
+}
+
+}  // namespace kelvor
