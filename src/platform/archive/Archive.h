@@ -88,6 +88,8 @@ class CArchive {
   // An element count; ReadCountChecked also checks that count x elementSize bytes remain.
   std::uint32_t ReadCount(const char* what = "element count");
   std::uint32_t ReadCountChecked(std::size_t elementSize, const char* what = "element count");
+  // Raises ArchiveError naming what unless n bytes remain to be read.
+  void RequireRemaining(std::size_t n, const char* what) const { Need(n, what); }
   // An object. A new object is created through its registered class and serialised; the
   // caller owns it. An object read before is returned again (owned by whoever got it first).
   // Null for a null tag. expectedClass, when given, must be the object's class name.
@@ -114,6 +116,7 @@ class CArchive {
 
   // Stream forms for the arithmetic types of the stored layouts.
   template <class T>
+    requires std::is_arithmetic_v<T>
   CArchive& operator<<(T v) {
     static_assert(std::is_arithmetic_v<T> && sizeof(T) <= 8,
                   "store arithmetic types of at most 8 bytes");
@@ -129,6 +132,7 @@ class CArchive {
     return *this;
   }
   template <class T>
+    requires std::is_arithmetic_v<T>
   CArchive& operator>>(T& v) {
     static_assert(std::is_arithmetic_v<T> && sizeof(T) <= 8,
                   "load arithmetic types of at most 8 bytes");

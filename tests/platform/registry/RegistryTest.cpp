@@ -11,6 +11,12 @@ using namespace fenrik::registry;
 
 namespace {
 
+std::string Name(const char* prefix, std::size_t i) {
+  std::string name = prefix;
+  name += std::to_string(i);
+  return name;
+}
+
 class RegistryTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -50,9 +56,9 @@ TEST_F(RegistryTest, TypedValuesRoundTripThroughTheFile) {
       RegistryValue::Binary({0x00, 0xFF, 0x10, 0xAB}),
       RegistryValue::Number(0xFFFFFFFFu),
   };
-  for (std::size_t i = 0; i < std::size(values); ++i) SetValue(Scope::Machine, key, "v" + std::to_string(i), values[i]);
+  for (std::size_t i = 0; i < std::size(values); ++i) SetValue(Scope::Machine, key, Name("v", i), values[i]);
   for (std::size_t i = 0; i < std::size(values); ++i) {
-    const auto read = GetValue(Scope::Machine, key, "V" + std::to_string(i));  // names ignore case
+    const auto read = GetValue(Scope::Machine, key, Name("V", i));  // names ignore case
     ASSERT_TRUE(read.has_value()) << i;
     EXPECT_EQ(*read, values[i]) << i;
   }
