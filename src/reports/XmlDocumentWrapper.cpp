@@ -1,6 +1,8 @@
 #include "reports/XmlDocumentWrapper.h"
 
+#include <set>
 #include <sstream>
+#include <vector>
 
 #include "app/MessageRoutines.h"
 #include "reports/XmlWriter.h"
@@ -337,10 +339,16 @@ XmlNode CXmlNodeWrapper::GetOwnerDocument() const
 XmlNode CXmlNodeWrapper::InsertBefore(XmlNode referenceNode, XmlNode newNode)
 {
     // Moves a node of the same document; copies a node of another one.
+    const bool sameDocument = newNode.root() == node_.root();
+    XmlNode inserted;
     if (referenceNode.empty())
-        return newNode.root() == node_.root() ? node_.append_move(newNode) : node_.append_copy(newNode);
-    return newNode.root() == node_.root() ? node_.insert_move_before(newNode, referenceNode)
-                                          : node_.insert_copy_before(newNode, referenceNode);
+        inserted = sameDocument ? node_.append_move(newNode) : node_.append_copy(newNode);
+    else
+        inserted = sameDocument ? node_.insert_move_before(newNode, referenceNode)
+                                : node_.insert_copy_before(newNode, referenceNode);
+    if (inserted.empty()) // for example a node moved into its own subtree
+        throw CXmlWrapperError("the node cannot be inserted here");
+    return inserted;
 }
 
 XmlNode CXmlNodeWrapper::InsertNodeAfter(XmlNode referenceNode, XmlNode newNode)
@@ -399,11 +407,25 @@ void CXmlNodeWrapper::RemoveNodes(const std::string& xpath)
         return;
     try {
         pugi::xpath_node_set nodes = node_.select_nodes(xpath.c_str());
-        for (const pugi::xpath_node& selected : nodes) {
-            XmlNode n = selected.node();
-            if (n && n.parent())
-                n.parent().remove_child(n);
+        // A node inside another selected node goes with it; removing it afterwards would touch
+        // freed memory, so only the outermost selected nodes are removed.
+        std::set<pugi::xml_node_struct*> selected;
+        for (const pugi::xpath_node& n : nodes)
+            if (n.node())
+                selected.insert(n.node().internal_object());
+        std::vector<XmlNode> outermost;
+        for (const pugi::xpath_node& n : nodes) {
+            XmlNode node = n.node();
+            if (!node || !node.parent())
+                continue;
+            bool inside = false;
+            for (XmlNode up = node.parent(); up && !inside; up = up.parent())
+                inside = selected.count(up.internal_object()) != 0;
+            if (!inside)
+                outermost.push_back(node);
         }
+        for (XmlNode node : outermost)
+            node.parent().remove_child(node);
     } catch (const std::exception& error) {
         ShowMessage(error.what());
     }
@@ -414,6 +436,8 @@ void CXmlNodeWrapper::ReplaceNode(XmlNode oldChild, XmlNode newChild)
     RequireNode("ReplaceNode");
     if (oldChild.empty() || oldChild.parent() != node_ || newChild.empty())
         throw CXmlWrapperError("ReplaceNode: the old node is not a child of this node");
+    if (oldChild == newChild)
+        return;
     InsertBefore(oldChild, newChild);
     node_.remove_child(oldChild);
 }

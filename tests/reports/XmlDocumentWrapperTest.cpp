@@ -186,6 +186,15 @@ TEST(CXmlNodeWrapper, InsertsRemovesAndReplaces)
     r.RemoveNodes("c");
     EXPECT_EQ(names(), "yambz");
     EXPECT_THROW(r.InsertElementAfter(m, "bad"), CXmlWrapperError);  // not a child of r
+    // A node cannot move into its own subtree; the document stays as it was.
+    CXmlNodeWrapper y(r.SelectNode("y"));
+    y.InsertElementAt(0, "inner");
+    CXmlNodeWrapper inner(y.SelectNode("inner"));
+    EXPECT_THROW(inner.InsertCopyAt(0, XmlNode()), CXmlWrapperError);
+    EXPECT_THROW(y.ReplaceNode(inner.Interface(), r.Interface()), CXmlWrapperError);
+    EXPECT_EQ(names(), "yambz");
+    EXPECT_TRUE(y.SelectNode("inner"));
+    y.RemoveNode(inner.Interface());
 
     // An invalid expression is reported to the user and changes nothing.
     ScriptedUserInterface ui;
@@ -193,6 +202,15 @@ TEST(CXmlNodeWrapper, InsertsRemovesAndReplaces)
     r.RemoveNodes("[[");
     EXPECT_EQ(names(), "yambz");
     EXPECT_EQ(ui.CallsOf("MessageBox").size(), 1u);
+}
+
+TEST(CXmlNodeWrapper, RemoveNodesTakesNestedSelectionsWithTheirOuterNode)
+{
+    CXmlDocumentWrapper document;
+    ASSERT_TRUE(document.LoadXML("<r><c><c><c/></c></c><k/><c/></r>"));
+    CXmlNodeWrapper r(document.GetDocumentElement());
+    r.RemoveNodes("//c");
+    EXPECT_EQ(document.GetXML(), "<r><k/></r>");
 }
 
 TEST(CXmlNodeWrapper, WrapperWithoutAutoReleaseLeavesTheNodeAlive)
