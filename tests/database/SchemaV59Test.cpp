@@ -15,6 +15,7 @@
 #include "database/SchemaV59.h"
 #include "platform/dao/DaoDatabase.h"
 #include "platform/dao/DaoQueryDef.h"
+#include "platform/dao/DaoRecordset.h"
 
 namespace fs = std::filesystem;
 using fenrik::dao::DaoDatabase;
@@ -432,4 +433,74 @@ TEST(BlankDatabase, MissingFolderFailsCleanly) {
     TempDir dir;
     EXPECT_ANY_THROW(fenrik::database::CreateBlankDatabase(dir.path / "no" / "such" / "lib.db", false));
     EXPECT_FALSE(fs::exists(dir.path / "no"));
+}
+
+namespace {
+
+std::vector<long long> Ids(DaoDatabase& db, const std::string& query) {
+    fenrik::dao::DaoRecordset rs(&db);
+    rs.Open(fenrik::dao::dbOpenSnapshot, query);
+    std::vector<long long> ids;
+    for (; !rs.IsEOF(); rs.MoveNext()) ids.push_back(rs.GetFieldValue(0).AsInt64());
+    rs.Close();
+    return ids;
+}
+
+}  // namespace
+
+// The list queries over a populated database: only positive IDs, only the base state of
+// glazing systems and windows, and no glass layer that is a chromogenic state of another.
+TEST(SchemaV59Queries, ListQueriesSelectWhatTheListsShow) {
+    TempDir dir;
+    const fs::path file = MakeBlank(dir);
+    DaoDatabase db;
+    db.Open(file.string());
+    for (const char* sql : {
+             "INSERT INTO Glass (ID, Name) VALUES (5, 'parent')",
+             "INSERT INTO Glass (ID, Name) VALUES (6, 'state of 5')",
+             "INSERT INTO Glass (ID, Name) VALUES (8, 'no optical data')",
+             "INSERT INTO GlazingProperties (GlazingID, NFRC_ID, GlazingTypeID) VALUES (10, 5, 9)",
+             "INSERT INTO GlazingProperties (GlazingID, NFRC_ID, GlazingTypeID) VALUES (11, 6, 9)",
+             "INSERT INTO Chromogenics (ParentID, [Index], GlzID) VALUES (10, 0, 10)",
+             "INSERT INTO Chromogenics (ParentID, [Index], GlzID) VALUES (10, 1, 11)",
+             "INSERT INTO GlzSys (ID, ChromicsIndex, Name) VALUES (3, 0, 'base')",
+             "INSERT INTO GlzSys (ID, ChromicsIndex, Name) VALUES (3, 1, 'state')",
+             "INSERT INTO [Window] (ID, ChromicsIndex, Name, WintypeID) VALUES (4, 0, 'base', 17)",
+             "INSERT INTO [Window] (ID, ChromicsIndex, Name, WintypeID) VALUES (4, 2, 'state', 17)",
+             "INSERT INTO EnvCond (ID, Name) VALUES (2, 'summer')",
+             "INSERT INTO divider (ID, Name) VALUES (9, 'muntin')",
+         })
+        db.Execute(sql, fenrik::dao::dbFailOnError);
+
+    EXPECT_EQ(Ids(db, "GlassQuery"), (std::vector<long long>{5, 8}));
+    EXPECT_EQ(Ids(db, "GlzSysQuery"), (std::vector<long long>{3}));
+    EXPECT_EQ(Ids(db, "WindowQuery"), (std::vector<long long>{4}));
+    EXPECT_EQ(Ids(db, "EnvCondQuery"), (std::vector<long long>{2}));
+    EXPECT_EQ(Ids(db, "DividerQuery"), (std::vector<long long>{9}));
+    EXPECT_EQ(Ids(db, "WindowTypeQuery"), (std::vector<long long>{17, 18, 100, 101, 102}));
+    // The default records (ID -1) are hidden from every list.
+    for (const char* q : {"FrameQuery", "ShadeQuery", "ShadeMaterialQuery"}) EXPECT_TRUE(Ids(db, q).empty()) << q;
+    EXPECT_EQ(Ids(db, "GapQuery"), std::vector<long long>{});  // GapProperties is filled at open
+
+    // Every list query ends with Timestamp and Status (ShadeQuery: Status, Timestamp).
+    for (const char* q : {"WindowQuery", "GlzSysQuery", "FrameQuery", "GlassQuery", "ShadeMaterialQuery",
+                          "GapQuery", "EnvCondQuery", "DividerQuery", "WindowTypeQuery"}) {
+        fenrik::dao::DaoRecordset rs(&db);
+        rs.Open(fenrik::dao::dbOpenSnapshot, q);
+        const int n = rs.GetFieldCount();
+        ASSERT_GE(n, 3) << q;
+        EXPECT_EQ(rs.GetFieldInfo(n - 2).name, "Timestamp") << q;
+        EXPECT_EQ(rs.GetFieldInfo(n - 1).name, "Status") << q;
+    }
+    // The environmental-conditions list shows the four temperatures and the solar flux of the
+    // record's condition rows.
+    db.Execute("INSERT INTO Conditions (ParentID, [Index], T, RadiationFlux) VALUES (2, 1, 21, 0)", fenrik::dao::dbFailOnError);
+    db.Execute("INSERT INTO Conditions (ParentID, [Index], T, RadiationFlux) VALUES (2, 4, 32, 783)", fenrik::dao::dbFailOnError);
+    fenrik::dao::DaoRecordset env(&db);
+    env.Open(fenrik::dao::dbOpenSnapshot, "EnvCondQuery");
+    ASSERT_FALSE(env.IsEOF());
+    EXPECT_EQ(env.GetFieldValue(2).AsDouble(), 21.0);
+    EXPECT_TRUE(env.GetFieldValue(3).IsNull());
+    EXPECT_EQ(env.GetFieldValue(5).AsDouble(), 32.0);
+    EXPECT_EQ(env.GetFieldValue(6).AsDouble(), 783.0);
 }
