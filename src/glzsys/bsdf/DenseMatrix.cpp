@@ -129,7 +129,7 @@ void MultiplyFourRows(const double* a, const double* b, double* out, int n, int 
     double* o1 = o0 + n;
     double* o2 = o1 + n;
     double* o3 = o2 + n;
-    constexpr int kBlock = 8;
+    constexpr int kBlock = 4;
     int j = 0;
     for (; j + kBlock <= n; j += kBlock) {
         double c0[kBlock] = {}, c1[kBlock] = {}, c2[kBlock] = {}, c3[kBlock] = {};
