@@ -18,6 +18,12 @@
 namespace fs = std::filesystem;
 
 namespace {
+// Texts of the command line's messages.
+const StringTableRegistrar kCommandLineTexts{
+    {265, "Warning: Table name must be defined using -DBExportTable before specifying -DBExportXML"},
+    {266, "Trouble exporting database table "},
+};
+
 bool Is(const std::string& name, const char* switchName) {
   const std::size_t n = std::char_traits<char>::length(switchName);
   if (name.size() != n) return false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <optional>
@@ -233,6 +234,12 @@ bool CF5App::InitInstance() {
   theProgressDlg->Enable(false);  // the command line shows no progress
 
   if (!ParseF5CommandLine()) {
+    // A batch run also tells its collected messages on standard error.
+    const std::string collected = IsCollectingMessages() ? GetCollectedMessages() : std::string();
+    if (!collected.empty()) {
+      std::fwrite(collected.data(), 1, collected.size(), stderr);
+      std::fflush(stderr);
+    }
     m_outcome = m_bExitSwitchReached ? StartUpOutcome::BatchFinished : StartUpOutcome::Failed;
     return false;
   }
@@ -249,20 +256,24 @@ bool CF5App::InitInstance() {
 }
 
 bool CF5App::RunInteractiveStartUp() {
-  if (m_beforeInteractiveStartUp && !m_beforeInteractiveStartUp()) {
-    AddInfoToDefaultLog("The interactive start-up cannot run: no display is available.");
+  const auto fail = [](const std::string& text) {
+    if (!IsCollectingMessages()) AddInfoToDefaultLog(text);
+    ShowMessage(text, "FENRIK");
+    // Messages collected since the command line are shown now, before the program ends.
+    if (IsCollectingMessages()) ShowCollectedMessages();
     return false;
+  };
+  if (m_beforeInteractiveStartUp && !m_beforeInteractiveStartUp()) {
+    return fail(
+        "The main window cannot be opened: no display is available. A command line that ends "
+        "with -exit runs without a window.");
   }
   if (m_bLanguageLoaded || m_IniFile.HasKey(kSettingsSection, "Language")) LoadLanguageLibrary();
 
   // The main database, its document and the main window arrive with the database layer.
-  const std::string text =
+  return fail(
       "This build has no database layer yet: the main database cannot be opened, so FENRIK "
-      "cannot start its main window.";
-  AddInfoToDefaultLog(text);
-  ShowMessage(text, "FENRIK");
-  if (IsCollectingMessages()) ShowCollectedMessages();
-  return false;
+      "cannot start its main window.");
 }
 
 int CF5App::ExitInstance() {

@@ -1,6 +1,55 @@
-#include <cstdio>
+// The program file, for batch and interactive use. A command line runs without a display
+// (a core application object only); the widget application is created only when the
+// interactive start-up follows.
+#include <QApplication>
+#include <QCoreApplication>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/F5App.h"
+#include "app/UserInterface.h"
+#include "app/ui/QtUserInterface.h"
+
+namespace {
+bool DisplayAvailable() {
+  const auto set = [](const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+  };
+  return set("QT_QPA_PLATFORM") || set("DISPLAY") || set("WAYLAND_DISPLAY");
+}
+}  // namespace
 
 int main(int argc, char** argv) {
-  std::fprintf(stderr, "f7: this build has no application core yet.\n");
-  return 2;
+  theApp.SetArguments(std::vector<std::string>(argv, argv + argc));
+
+  std::unique_ptr<QCoreApplication> app;
+  std::unique_ptr<QtUserInterface> ui;
+  const auto startGui = [&]() -> bool {
+    if (qobject_cast<QApplication*>(app.get())) return true;
+    if (!DisplayAvailable()) return false;
+    app.reset();
+    app = std::make_unique<QApplication>(argc, argv);
+    ui = std::make_unique<QtUserInterface>();
+    InstallUserInterface(ui.get());
+    return true;
+  };
+
+  if (argc > 1) {
+    app = std::make_unique<QCoreApplication>(argc, argv);
+  } else if (!startGui()) {
+    app = std::make_unique<QCoreApplication>(argc, argv);
+  }
+  theApp.m_beforeInteractiveStartUp = startGui;
+
+  if (theApp.InitInstance()) app->exec();
+  const int exitInstanceResult = theApp.ExitInstance();
+  const int code = theApp.GetProcessExitCode(exitInstanceResult);
+
+  InstallUserInterface(nullptr);
+  ui.reset();
+  app.reset();
+  return code;
 }

@@ -1,0 +1,114 @@
+// Runs the built program file in temporary folders, without a display.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ExpectedKeys.h"
+#include "TestFolders.h"
+
+namespace fs = std::filesystem;
+using testing_support::ReadFile;
+using testing_support::TempFolder;
+using testing_support::WriteFile;
+
+namespace {
+struct RunResult {
+  int exitCode = -1;
+  std::string errors;
+};
+
+// Starts the program with args in folder cwd and waits for it; standard error is kept.
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                     const fs::path& cwd) {
+  const fs::path errFile = cwd / "stderr.txt";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(cwd.c_str()) != 0) _exit(127);
+    if (!freopen(errFile.c_str(), "w", stderr)) _exit(127);
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("QT_QPA_PLATFORM");
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  RunResult result;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+  result.errors = ReadFile(errFile);
+  return result;
+}
+
+class ProgramRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing_support::PointFoldersAt(root.path());
+    ini = root.path() / "config" / "f7.ini";
+  }
+  TempFolder root;
+  fs::path ini;
+};
+}  // namespace
+
+TEST_F(ProgramRunTest, BatchRunWithExitLogsAndWritesEverySetting) {
+  WriteFile(ini, "[FENRIK7]\r\nCreateLogFile=1\r\n");
+  const RunResult run = RunProgram(F7_PROGRAM, {"-log", "run.log", "-exit"}, root.path());
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+
+  const std::string log = ReadFile(root.path() / "run.log");
+  for (const char* line : {"******************** VARNHOLT LAB FENRIK v", "Initializing FENRIK starts.",
+                           "ParseF5CommandLine starts.", "ParseF5CommandLine finishes.",
+                           "Exiting FENRIK begins."}) {
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+  }
+  const std::string settings = ReadFile(ini);
+  for (const std::string& key : ReadKeys()) {
+    EXPECT_NE(settings.find("\r\n" + key + "="), std::string::npos) << key;
+  }
+  EXPECT_NE(settings.find("CreateLogFile=1\r\n"), std::string::npos);
+}
+
+TEST_F(ProgramRunTest, MissingIniFileGivesItsMessageAndExitCode2) {
+  WriteFile(ini, "[FENRIK7]\r\nCreateLogFile=1\r\n");
+  const RunResult run =
+      RunProgram(F7_PROGRAM, {"-log", "run.log", "-ini", "missing.ini", "-exit"}, root.path());
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_NE(run.errors.find("Invalid INI file specified with -ini switch in command line."),
+            std::string::npos)
+      << run.errors;
+  EXPECT_NE(ReadFile(root.path() / "run.log")
+                .find("Invalid INI file specified with -ini switch in command line."),
+            std::string::npos);
+}
+
+TEST_F(ProgramRunTest, AFreshInstallationCreatesItsSettingsFile) {
+  const RunResult run = RunProgram(F7_PROGRAM, {"-exit"}, root.path());
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_TRUE(fs::is_regular_file(ini));
+  EXPECT_NE(ReadFile(ini).find("[FENRIK7]\r\n"), std::string::npos);
+}
+
+TEST_F(ProgramRunTest, WithoutExitTheInteractiveStartUpCannotFinishInThisBuild) {
+  WriteFile(ini, "[FENRIK7]\r\nCreateLogFile=1\r\n");
+  const RunResult run = RunProgram(F7_PROGRAM, {"-log", "run.log"}, root.path());
+  EXPECT_EQ(run.exitCode, 3);
+  EXPECT_NE(run.errors.find("no display is available"), std::string::npos) << run.errors;
+  const std::string log = ReadFile(root.path() / "run.log");
+  EXPECT_EQ(log.find("Initializing FENRIK finishes."), std::string::npos);
+}
+
+TEST_F(ProgramRunTest, AFailedSwitchEndsWithTheStartUpFailureCode) {
+  const RunResult run = RunProgram(F7_PROGRAM, {"-db", "lib.mdb", "-exit"}, root.path());
+  EXPECT_EQ(run.exitCode, 3);
+  EXPECT_NE(run.errors.find("The switch -db cannot be carried out"), std::string::npos) << run.errors;
+}

@@ -1,0 +1,290 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/CommandLine.h"
+#include "app/F5App.h"
+#include "app/LogFile.h"
+#include "app/MessageRoutines.h"
+#include "app/Preferences.h"
+#include "app/ScriptedUserInterface.h"
+#include "app/Units.h"
+#include "ExpectedKeys.h"
+#include "TestFolders.h"
+
+namespace fs = std::filesystem;
+using testing_support::ReadFile;
+using testing_support::TempFolder;
+using testing_support::WriteFile;
+
+namespace {
+class StartUpTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing_support::PointFoldersAt(root.path());
+    thePreferences = CPreferences();
+    theUnitSystem = 1;
+    theApp.m_nExitCode = 0;
+    theApp.m_IniFile.Load((root.path() / "f7.ini").string());
+    CloseCachedLogHandles();
+    SetLogPathOverride("");
+  }
+  void TearDown() override {
+    ClearCollectedMessages();
+    ShowCollectedMessages();
+    CloseCachedLogHandles();
+    SetLogPathOverride("");
+    thePreferences = CPreferences();
+    theApp.m_IniFile.Load("");
+  }
+  std::string Ini(const char* key) { return theApp.m_IniFile.GetString("FENRIK7", key, "<none>"); }
+
+  TempFolder root;
+  ScriptedUserInterface ui;
+  ScopedUserInterface installed{ui};
+};
+}  // namespace
+
+TEST_F(StartUpTest, AnEmptyStoreReceivesEveryKeyWithItsDefault) {
+  theApp.ReadSettings();
+  for (const std::string& key : ReadKeys()) {
+    EXPECT_TRUE(theApp.m_IniFile.HasKey("FENRIK7", key)) << key;
+  }
+  EXPECT_EQ(Ini("GenericDividerUval"), "2.271306");
+  EXPECT_EQ(Ini("GenericDividerPDD1"), "19.049999");
+  EXPECT_EQ(Ini("GenericDividerWettedLength2"), "38.099998");
+  EXPECT_EQ(Ini("NominalMax7"), "-1.000000");
+  EXPECT_EQ(Ini("DebugOutputFilename"), "F7Debug.dat");
+  EXPECT_EQ(Ini("UnitSystem"), "1");
+  EXPECT_NEAR(thePreferences.GenericDividerUval * 0.1761101732, 0.4, 1e-6);  // 0.4 Btu/h-ft2-F
+  EXPECT_NEAR(thePreferences.GenericDividerPDD2, 38.1, 1e-4);                 // 1.5 in
+  EXPECT_TRUE(thePreferences.EnableShadingSystems);
+}
+
+TEST_F(StartUpTest, AdjustmentsOnReading) {
+  theApp.m_IniFile.SetString("FENRIK7", "FrameLpToLsRatio", "-2");
+  theApp.m_IniFile.SetString("FENRIK7", "UseNominalGlassThickness", "0.5");
+  theApp.m_IniFile.SetString("FENRIK7", "KaldeLpToLsRatio", "0");
+  theApp.m_IniFile.SetString("FENRIK7", "UnitSystem", "0");
+  theApp.ReadSettings();
+  EXPECT_FLOAT_EQ(thePreferences.FrameLpToLsRatio, 1.0f);
+  EXPECT_TRUE(thePreferences.UseNominalGlassThickness);
+  EXPECT_FALSE(thePreferences.KaldeLpToLsRatioFlag);
+  EXPECT_EQ(theUnitSystem, 0);
+  EXPECT_EQ(Ini("FrameLpToLsRatio"), "-2");  // never written back
+}
+
+TEST_F(StartUpTest, AnUnreadableValueTakesItsDefaultAndTheRestIsStillRead) {
+  thePreferences.CreateLogFile = false;
+  SetLogPathOverride((root.path() / "read.log").string());
+  theApp.m_IniFile.SetString("FENRIK7", "UnitSystem", "metric");  // read before the log is on
+  theApp.m_IniFile.SetString("FENRIK7", "CreateLogFile", "1");
+  theApp.m_IniFile.SetString("FENRIK7", "NVisibleBands", "four");
+  theApp.m_IniFile.SetString("FENRIK7", "SpectralWeightVisible", "lots");
+  theApp.m_IniFile.SetString("FENRIK7", "NIRBands", "7");
+  theApp.m_IniFile.SetString("FENRIK7", "ChromgenicStateIndex_OutputFile", "2");
+  thePreferences.NVisibleBands = 99;
+  theApp.ReadSettings();
+  EXPECT_EQ(theUnitSystem, 1);
+  EXPECT_EQ(thePreferences.NVisibleBands, 4);
+  EXPECT_FLOAT_EQ(thePreferences.SpectralWeightVisible, 0.49f);
+  EXPECT_EQ(thePreferences.NIRBands, 7);
+  EXPECT_EQ(thePreferences.ChromgenicStateIndex_OutputFile, 2);
+  const std::string log = ReadFile(root.path() / "read.log");
+  EXPECT_NE(log.find("The setting UnitSystem"), std::string::npos) << log;
+  EXPECT_NE(log.find("The setting NVisibleBands in section FENRIK7 holds \"four\""), std::string::npos);
+  EXPECT_NE(log.find("The setting SpectralWeightVisible"), std::string::npos);
+}
+
+TEST_F(StartUpTest, ColoursWithBadValuesTakeTheirDefaults) {
+  theApp.m_IniFile.SetString("FENRIK7", "GlassColor", "cyan");
+  theApp.m_IniFile.SetString("FENRIK7", "FrameColor", "65280");
+  theApp.LoadDrawingColors();
+  EXPECT_EQ(theDrawingColors.GlassColor, 16776960u);
+  EXPECT_EQ(theDrawingColors.FrameColor, 65280u);
+  EXPECT_EQ(Ini("Shadow2Color"), "10658466");
+}
+
+TEST_F(StartUpTest, WriteBackUsesTheDocumentedForms) {
+  theApp.m_IniFile.SetString("FENRIK7", "EnableShadingSystems", "0");
+  theApp.m_IniFile.SetString("FENRIK7", "UseNominalGlassThickness", "0.5");
+  theApp.ReadSettings();
+  theApp.WriteSettingsBack();
+  EXPECT_EQ(Ini("NominalWindowHeight"), "1000.0000");
+  EXPECT_EQ(Ini("DefaultFrameAbs"), "0.3000");
+  EXPECT_EQ(Ini("KELVORConvectionScalar_Exterior_Woven"), "0.70000");
+  EXPECT_EQ(Ini("DeflectionPressureInitial"), "101325.000000");
+  EXPECT_EQ(Ini("EnableShadingSystems"), "1");
+  EXPECT_EQ(Ini("UseNominalGlassThickness"), "1");
+  EXPECT_EQ(Ini("VisualStyle"), "0");
+  EXPECT_FALSE(theApp.m_IniFile.HasKey("FENRIK7", "WindowDatabase"));  // empty: not written
+}
+
+TEST_F(StartUpTest, DeveloperModeWordsComeFromTheSettings) {
+  IniFile& s = theApp.m_IniFile;
+  EXPECT_FALSE(thePreferences.IsDeveloperMode());  // no built-in words
+  s.SetString("FENRIK7", "theCoolest", "Hammer");
+  EXPECT_FALSE(thePreferences.IsDeveloperMode());
+  s.SetString("FENRIK7", "DeveloperModeWords", "anvil, hammer;tongs");
+  EXPECT_TRUE(thePreferences.IsDeveloperMode());  // compared lower-cased
+  s.SetString("FENRIK7", "theCoolest", "ham");
+  EXPECT_FALSE(thePreferences.IsDeveloperMode());
+  s.SetString("FENRIK7", "theCoolest", "");
+  EXPECT_FALSE(thePreferences.IsDeveloperMode());
+}
+
+TEST(ProgramVariant, FromTheProgramFileBaseName) {
+  EXPECT_EQ(CF5App::ProgramVariantFromBaseName("f7"), "");
+  EXPECT_EQ(CF5App::ProgramVariantFromBaseName("F7"), "");
+  EXPECT_EQ(CF5App::ProgramVariantFromBaseName("F7beta"), "beta");
+}
+
+TEST(CommandLineNumbers, ExportIdListsAndNumbers) {
+  struct Case {
+    const char* text;
+    std::vector<std::int32_t> ids;
+  };
+  const Case cases[] = {{"7, 9,,12", {7, 9, 12}}, {"0 5", {5}}, {"", {}}, {" ,3", {3}}, {"-4,x,8", {-4, 8}}};
+  for (const Case& c : cases) EXPECT_EQ(ParseExportIdList(c.text), c.ids) << c.text;
+  std::string sixty;
+  for (int i = 1; i <= 60; ++i) sixty += std::to_string(i) + " ";
+  const auto ids = ParseExportIdList(sixty);
+  ASSERT_EQ(ids.size(), 50u);
+  EXPECT_EQ(ids.back(), 50);
+  EXPECT_EQ(ParseCommandLineNumber("  12abc"), 12);
+  EXPECT_EQ(ParseCommandLineNumber("abc"), 0);
+  EXPECT_EQ(ParseCommandLineNumber("-3"), -3);
+  EXPECT_EQ(ReportTypeCode("energy plus idf", true), 4);
+  EXPECT_EQ(ReportTypeCode("DOE-2", false), 0);
+  EXPECT_EQ(ReportTypeCode("AERC Energy Plus BSDF IDF", true), 6);
+}
+
+// The command line, run in this process.
+class CommandLineTest : public StartUpTest {
+ protected:
+  bool Run(std::vector<std::string> args) {
+    args.insert(args.begin(), "f7");
+    theApp.SetArguments(args);
+    return theApp.ParseF5CommandLine();
+  }
+};
+
+TEST_F(CommandLineTest, NoArgumentsReturnsTrueAndLogsNothing) {
+  thePreferences.CreateLogFile = true;
+  SetLogPathOverride((root.path() / "none.log").string());
+  EXPECT_TRUE(Run({}));
+  EXPECT_FALSE(fs::exists(root.path() / "none.log"));
+  EXPECT_FALSE(IsCollectingMessages());
+}
+
+TEST_F(CommandLineTest, SwitchesIgnoreCaseAndTakeASlash) {
+  EXPECT_FALSE(Run({"/VERBOSE", "-Exit"}));
+  EXPECT_TRUE(theVerboseExport);
+  EXPECT_TRUE(theApp.m_bExitSwitchReached);
+  EXPECT_TRUE(IsCollectingMessages());
+  theVerboseExport = false;
+}
+
+TEST_F(CommandLineTest, IgnoreEndsTheRunAtOnceWithTrue) {
+  EXPECT_TRUE(Run({"-verbose", "-IGNORE", "-exit"}));
+  EXPECT_TRUE(theVerboseExport);
+  EXPECT_FALSE(theApp.m_bExitSwitchReached);
+  theVerboseExport = false;
+}
+
+TEST_F(CommandLineTest, UnknownSwitchesAndPlainArgumentsAreSkipped) {
+  EXPECT_TRUE(Run({"stray", "-nosuchswitch", "value"}));
+  EXPECT_EQ(theApp.m_nExitCode, 0);
+}
+
+TEST_F(CommandLineTest, LogSwitchCollectsIntoItsFileAndClearlogStartsIt) {
+  thePreferences.CreateLogFile = true;
+  const fs::path log = root.path() / "run.log";
+  WriteFile(log, "old run\r\n");
+  EXPECT_FALSE(Run({"-log", log.string(), "-clearlog", "-exit"}));
+  const std::string text = ReadFile(log);
+  EXPECT_EQ(text.find("old run"), std::string::npos);
+  EXPECT_NE(text.find("ParseF5CommandLine finishes."), std::string::npos) << text;
+  EXPECT_EQ(GetLogPathOverride(), log.string());
+}
+
+TEST_F(CommandLineTest, AMissingIniFileIsAnError) {
+  EXPECT_FALSE(Run({"-ini", (root.path() / "missing.ini").string(), "-calcWin", "-exit"}));
+  EXPECT_EQ(theApp.m_nExitCode, 2);
+  const std::string collected = GetCollectedMessages();
+  EXPECT_NE(collected.find("Invalid INI file specified with -ini switch in command line."),
+            std::string::npos);
+  // calcWin is ignored after an invalid ini.
+  EXPECT_EQ(collected.find("-calcWin"), std::string::npos) << collected;
+}
+
+TEST_F(CommandLineTest, AnIniFileIsLoadedAndTheSettingsReadAgain) {
+  const fs::path other = root.path() / "other.ini";
+  WriteFile(other, "[FENRIK7]\nDisplayPrecision=6\n");
+  EXPECT_FALSE(Run({"-ini", other.string(), "-exit"}));
+  EXPECT_EQ(thePreferences.DisplayPrecision, 6);
+  EXPECT_EQ(theApp.m_IniFile.GetFileName(), other.string());
+  EXPECT_EQ(theApp.m_nExitCode, 0);
+}
+
+TEST_F(CommandLineTest, SwitchesWithoutTheirSubsystemSayItAndNeverPretend) {
+  EXPECT_FALSE(Run({"-calcGlz", "-xml", "in.xml", "-exit"}));
+  EXPECT_EQ(theApp.m_nExitCode, 2);
+  const std::string collected = GetCollectedMessages();
+  EXPECT_NE(collected.find("The switch -calcGlz cannot be carried out"), std::string::npos);
+  EXPECT_NE(collected.find("The switch -xml cannot be carried out"), std::string::npos);
+
+  theApp.m_nExitCode = 0;
+  EXPECT_FALSE(Run({"-db", "lib.mdb", "-exit"}));  // a failed db ends the run
+  EXPECT_FALSE(theApp.m_bExitSwitchReached);
+}
+
+TEST_F(CommandLineTest, ExportWithoutATableLogsText265) {
+  EXPECT_FALSE(Run({"-DBExportXML", (root.path() / "out.xml").string(), "-exit"}));
+  EXPECT_NE(GetCollectedMessages().find(
+                "Warning: Table name must be defined using -DBExportTable before specifying "
+                "-DBExportXML"),
+            std::string::npos);
+  EXPECT_FALSE(fs::exists(root.path() / "out.xml"));
+}
+
+TEST_F(CommandLineTest, ReportSwitchesCheckTypeAndSubSwitches) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"-glzReport", "DOE-2", "-GlzSysIDStart", "1", "-GlzSysIDStop", "2", "-Output", "o.txt"},
+       "Report Type = DOE-2 is not supported"},
+      {{"-windowReport", "Energy Plus IDF", "-WindowIDStart", "1", "-WindowIDStop", "2",
+        "/Output", "a.idf"},
+       "No -Output"},
+      {{"-windowReport", "Detailed", "-WindowIDStart", "1", "-Stop", "2"}, "No -windowIDStop"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.push_back("-exit");
+    EXPECT_FALSE(Run(args));
+    EXPECT_FALSE(theApp.m_bExitSwitchReached);
+    EXPECT_NE(GetCollectedMessages().find(c.message), std::string::npos) << c.message;
+  }
+}
+
+TEST_F(CommandLineTest, TheChromogenicStateIndexIsPutBackAtTheEnd) {
+  thePreferences.ChromgenicStateIndex_OutputFile = 1;
+  EXPECT_FALSE(Run({"-ChromogenicStateIndex", "3", "-exit"}));
+  EXPECT_EQ(thePreferences.ChromgenicStateIndex_OutputFile, 1);
+}
+
+TEST(ExitCode, ReachesTheProcess) {
+  CF5App app;
+  app.m_outcome = CF5App::StartUpOutcome::BatchFinished;
+  app.m_nExitCode = 2;
+  EXPECT_EQ(app.GetProcessExitCode(-1), 2);
+  app.m_outcome = CF5App::StartUpOutcome::Failed;
+  EXPECT_EQ(app.GetProcessExitCode(-1), kStartUpFailedExitCode);
+  app.m_outcome = CF5App::StartUpOutcome::Completed;
+  EXPECT_EQ(app.GetProcessExitCode(1), 1);
+}
