@@ -518,7 +518,7 @@ JetSqlTranslator::Tokens JetSqlTranslator::TranslateTokens(const Tokens& in, siz
                 continue;
             }
             if (Keywords().count(u) && u != "INDEX" && !prevDot && !expectTable) {
-                out.push_back(Raw(t.text));
+                out.push_back(t);
                 continue;
             }
         }

@@ -1,0 +1,858 @@
+#include "platform/dao/DaoRecordset.h"
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <cctype>
+#include <cmath>
+#include <limits>
+
+#include "platform/dao/DaoConnection.h"
+#include "platform/dao/DaoFieldExchange.h"
+#include "platform/dao/JetCriteria.h"
+
+namespace fenrik::dao {
+
+namespace {
+const char* kSource = "DAO.Recordset";
+
+std::string Upper(std::string_view s) {
+    std::string r(s);
+    for (auto& c : r) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return r;
+}
+
+// "[Table].[Field]" or "Field" as a table class may write it in DFX_ calls.
+std::string BareFieldName(const char* name) {
+    std::string s(name);
+    const size_t dot = s.rfind("].[");
+    if (dot != std::string::npos) s = s.substr(dot + 2);
+    else if (s.find('[') == std::string::npos && s.find('.') != std::string::npos) s = s.substr(s.rfind('.') + 1);
+    if (s.size() >= 2 && s.front() == '[' && s.back() == ']') s = s.substr(1, s.size() - 2);
+    return s;
+}
+
+size_t Utf8Length(const std::string& s) {
+    size_t n = 0;
+    for (unsigned char c : s)
+        if ((c & 0xC0) != 0x80) ++n;
+    return n;
+}
+
+std::atomic<std::uint64_t> gSetCounter{1};
+
+[[noreturn]] void Throw(std::int32_t code, const std::string& text) { throw DaoException(code, text, kSource); }
+}  // namespace
+
+DaoRecordset::DaoRecordset(DaoDatabase* db) : m_pDatabase(db) {}
+
+DaoRecordset::~DaoRecordset() {
+    try {
+        Close();
+    } catch (...) {
+    }
+}
+
+void DaoRecordset::OnDatabaseClosed() {
+    // The database removes us from its list itself.
+    if (stmt_) sqlite3_finalize(stmt_);
+    stmt_ = nullptr;
+    open_ = false;
+    rows_.clear();
+    editMode_ = dbEditNone;
+}
+
+void DaoRecordset::RequireOpen(const char* what) const {
+    if (!open_) Throw(DaoErrorCode::ObjectInvalid, std::string("Object invalid or no longer set (") + what + " on a closed recordset).");
+}
+
+void DaoRecordset::RequireCurrent() const {
+    RequireOpen("current row");
+    if (bof_ || eof_ || pos_ < 0 || pos_ >= static_cast<std::int64_t>(rows_.size())) Throw(DaoErrorCode::NoCurrentRecord, "No current record.");
+    if (rows_[static_cast<size_t>(pos_)].deleted) Throw(DaoErrorCode::RecordDeleted, "Record is deleted.");
+}
+
+bool DaoRecordset::CanUpdate() const { return open_ && updatable_ && !(options_ & dbAppendOnly); }
+bool DaoRecordset::CanAppend() const { return open_ && updatable_; }
+
+void DaoRecordset::Close() {
+    if (!open_) return;
+    if (stmt_) sqlite3_finalize(stmt_);
+    stmt_ = nullptr;
+    open_ = false;
+    rows_.clear();
+    fields_.clear();
+    stmtCols_.clear();
+    fieldByName_.clear();
+    editMode_ = dbEditNone;
+    bof_ = eof_ = true;
+    pos_ = -1;
+    if (m_pDatabase) m_pDatabase->RemoveChild(this);
+}
+
+void DaoRecordset::Open(int openType, const std::string& sql, int options) {
+    if (!m_pDatabase) Throw(DaoErrorCode::ObjectInvalid, "The recordset has no database.");
+    try {
+        m_pDatabase->RequireOpen(kSource);
+        Close();
+        type_ = openType == AFX_DAO_USE_DEFAULT_TYPE ? m_nDefaultType : openType;
+        if (type_ == dbOpenTable) type_ = dbOpenDynaset;
+        if (type_ != dbOpenDynaset && type_ != dbOpenSnapshot && type_ != dbOpenForwardOnly)
+            Throw(DaoErrorCode::InvalidOperation, "Invalid recordset type " + std::to_string(openType) + ".");
+        options_ = options;
+        sql_ = sql.empty() ? GetDefaultSQL() : sql;
+        if (sql_.empty()) Throw(DaoErrorCode::InvalidOperation, "The recordset has no SQL and no default SQL.");
+        Execute();
+        open_ = true;
+        m_pDatabase->AddChild(this);
+        SetPosition(NextLive(-1, 1));
+    } catch (const DaoException& e) {
+        if (stmt_) sqlite3_finalize(stmt_);
+        stmt_ = nullptr;
+        open_ = false;
+        rows_.clear();
+        m_pDatabase->Fail(e);
+    }
+}
+
+void DaoRecordset::Execute() {
+    DaoConnection* conn = m_pDatabase->Connection();
+    const bool wantWrite = type_ == dbOpenDynaset && !(options_ & dbReadOnly) && m_pDatabase->CanUpdate();
+    JetSelectPlan plan = m_pDatabase->Translator().PlanSelect(sql_, m_strFilter, m_strSort, wantWrite);
+    sqliteSql_ = plan.sql;
+    baseTable_ = plan.baseTable;
+    if (stmt_) sqlite3_finalize(stmt_);
+    stmt_ = conn->Prepare(plan.sql);
+    const int n = sqlite3_column_count(stmt_);
+    fields_.clear();
+    stmtCols_.clear();
+    fieldByName_.clear();
+    rowidCol_ = -1;
+    std::optional<JetTableInfo> base;
+    if (plan.hasRowid) base = conn->Table(plan.baseTable);
+    for (int i = 0; i < n; ++i) {
+        const std::string name = sqlite3_column_name(stmt_, i);
+        if (name == "__rowid") {
+            if (rowidCol_ < 0) rowidCol_ = i;
+            continue;
+        }
+        DaoFieldInfo f;
+        f.name = name;
+        const char* decl = sqlite3_column_decltype(stmt_, i);
+        const JetTypeInfo ti = DaoTypeOfDeclared(decl ? decl : "");
+        f.type = ti.type;
+        f.size = ti.size;
+        const char* tbl = sqlite3_column_table_name(stmt_, i);
+        const char* org = sqlite3_column_origin_name(stmt_, i);
+        if (tbl) f.sourceTable = tbl;
+        if (org) f.sourceField = org;
+        if (base && tbl && org && sqlite3_stricmp(tbl, base->name.c_str()) == 0) {
+            f.updatable = true;
+            if (const JetColumnDef* c = base->Column(org)) f.autoIncrement = c->autoIncrement;
+        }
+        fieldByName_.emplace(Upper(name), static_cast<int>(fields_.size()));
+        fields_.push_back(std::move(f));
+        stmtCols_.push_back(i);
+    }
+    updatable_ = wantWrite && rowidCol_ >= 0;
+    if (!updatable_)
+        for (auto& f : fields_) f.updatable = false;
+    rows_.clear();
+    liveRows_ = 0;
+    setId_ = gSetCounter++;
+    if (type_ != dbOpenForwardOnly) {
+        while (StepForward()) {}
+        sqlite3_finalize(stmt_);
+        stmt_ = nullptr;
+        // expression columns take the type of their values
+        for (size_t f = 0; f < fields_.size(); ++f) {
+            if (fields_[f].type != DaoFieldType::Unknown) continue;
+            for (const Row& r : rows_) {
+                const DaoVariant& v = r.values[f];
+                if (v.IsNull()) continue;
+                switch (v.GetKind()) {
+                    case DaoVariant::Kind::Long: fields_[f].type = DaoFieldType::Long; break;
+                    case DaoVariant::Kind::Double: fields_[f].type = DaoFieldType::Double; break;
+                    case DaoVariant::Kind::Text: fields_[f].type = DaoFieldType::Memo; break;
+                    default: fields_[f].type = DaoFieldType::LongBinary; break;
+                }
+                break;
+            }
+        }
+    } else {
+        StepForward();
+    }
+    // bindings of the table class, resolved once per open
+    if (!fieldExchangeBound_) {
+        bindings_.clear();
+        bindingByMember_.clear();
+        DaoFieldExchange fx(DaoFieldExchange::BindFieldInfo, this);
+        DoFieldExchange(&fx);
+        fieldExchangeBound_ = true;
+    }
+    for (Binding& b : bindings_) {
+        auto it = fieldByName_.find(Upper(b.name));
+        if (it == fieldByName_.end()) {
+            fieldExchangeBound_ = false;
+            Throw(DaoErrorCode::ItemNotFound, "Item not found in this collection: the recordset has no field '" + b.name + "'.");
+        }
+        b.field = it->second;
+    }
+}
+
+// Reads the next row of the statement into rows_ (forward-only: replaces the one row held).
+bool DaoRecordset::StepForward() {
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_DONE) return false;
+    if (rc != SQLITE_ROW) m_pDatabase->Connection()->Throw(rc, kSource);
+    Row r;
+    if (rowidCol_ >= 0) r.rowid = sqlite3_column_int64(stmt_, rowidCol_);
+    r.values.reserve(fields_.size());
+    for (size_t f = 0; f < fields_.size(); ++f) r.values.push_back(ReadColumn(stmtCols_[f], fields_[f].type));
+    if (type_ == dbOpenForwardOnly) {
+        rows_.clear();
+        rows_.push_back(std::move(r));
+        liveRows_++;
+    } else {
+        rows_.push_back(std::move(r));
+        ++liveRows_;
+    }
+    return true;
+}
+
+DaoVariant DaoRecordset::ReadColumn(int c, DaoFieldType type) const {
+    sqlite3_stmt* st = stmt_;
+    switch (sqlite3_column_type(st, c)) {
+        case SQLITE_NULL: return {};
+        case SQLITE_INTEGER: {
+            const std::int64_t v = sqlite3_column_int64(st, c);
+            switch (type) {
+                case DaoFieldType::Boolean: return DaoVariant(v != 0);
+                case DaoFieldType::Byte: return DaoVariant(static_cast<std::uint8_t>(v));
+                case DaoFieldType::Integer: return DaoVariant(static_cast<std::int16_t>(v));
+                case DaoFieldType::Single: return DaoVariant(static_cast<float>(v));
+                case DaoFieldType::Double: case DaoFieldType::Currency: return DaoVariant(static_cast<double>(v));
+                case DaoFieldType::Date: return DaoVariant(DaoDate{static_cast<double>(v)});
+                case DaoFieldType::Text: case DaoFieldType::Memo:
+                    return DaoVariant(std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, c))));
+                default: return DaoVariant::FromInt64(v);
+            }
+        }
+        case SQLITE_FLOAT: {
+            const double v = sqlite3_column_double(st, c);
+            switch (type) {
+                case DaoFieldType::Single: return DaoVariant(static_cast<float>(v));
+                case DaoFieldType::Date: return DaoVariant(DaoDate{v});
+                case DaoFieldType::Boolean: return DaoVariant(v != 0.0);
+                case DaoFieldType::Long: case DaoFieldType::Integer: case DaoFieldType::Byte:
+                    return DaoVariant(v);  // kept as stored; members convert
+                case DaoFieldType::Text: case DaoFieldType::Memo:
+                    return DaoVariant(std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, c))));
+                default: return DaoVariant(v);
+            }
+        }
+        case SQLITE_TEXT: {
+            const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+            return DaoVariant(std::string(p, static_cast<size_t>(sqlite3_column_bytes(st, c))));
+        }
+        default: {
+            const auto* p = static_cast<const std::uint8_t*>(sqlite3_column_blob(st, c));
+            const int n = sqlite3_column_bytes(st, c);
+            return DaoVariant(std::vector<std::uint8_t>(p, p + n));
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Position
+
+std::int64_t DaoRecordset::NextLive(std::int64_t from, int dir) const {
+    const auto n = static_cast<std::int64_t>(rows_.size());
+    for (std::int64_t i = from + dir; i >= 0 && i < n; i += dir)
+        if (!rows_[static_cast<size_t>(i)].deleted) return i;
+    return dir > 0 ? n : -1;
+}
+
+void DaoRecordset::SetPosition(std::int64_t pos) {
+    const auto n = static_cast<std::int64_t>(rows_.size());
+    pos_ = pos;
+    if (liveRows_ == 0) {
+        bof_ = eof_ = true;
+        pos_ = pos < 0 ? -1 : n;
+        return;
+    }
+    bof_ = pos < 0;
+    eof_ = pos >= n;
+    if (!bof_ && !eof_) LoadMembers();
+}
+
+void DaoRecordset::DropEdit() {
+    if (editMode_ != dbEditNone) {
+        editMode_ = dbEditNone;
+        editValues_.clear();
+        editDirty_.clear();
+        for (auto& b : bindings_) b.dirty = false;
+    }
+}
+
+void DaoRecordset::MoveFirst() {
+    RequireOpen("MoveFirst");
+    DropEdit();
+    if (type_ == dbOpenForwardOnly) Throw(DaoErrorCode::InvalidOperation, "Operation is not supported for this type of object (MoveFirst on a forward-only recordset).");
+    SetPosition(NextLive(-1, 1));
+}
+
+void DaoRecordset::MoveLast() {
+    RequireOpen("MoveLast");
+    DropEdit();
+    if (type_ == dbOpenForwardOnly) Throw(DaoErrorCode::InvalidOperation, "Operation is not supported for this type of object (MoveLast on a forward-only recordset).");
+    SetPosition(NextLive(static_cast<std::int64_t>(rows_.size()), -1));
+}
+
+void DaoRecordset::MoveNext() {
+    RequireOpen("MoveNext");
+    DropEdit();
+    if (eof_) Throw(DaoErrorCode::NoCurrentRecord, "No current record.");
+    if (type_ == dbOpenForwardOnly) {
+        if (stmt_ && StepForward()) {
+            pos_ = 0;
+            LoadMembers();
+        } else {
+            rows_.clear();
+            if (stmt_) sqlite3_finalize(stmt_);
+            stmt_ = nullptr;
+            pos_ = 0;
+            eof_ = true;
+            bof_ = false;
+        }
+        return;
+    }
+    SetPosition(NextLive(pos_, 1));
+}
+
+void DaoRecordset::MovePrev() {
+    RequireOpen("MovePrev");
+    DropEdit();
+    if (type_ == dbOpenForwardOnly) Throw(DaoErrorCode::InvalidOperation, "Operation is not supported for this type of object (MovePrev on a forward-only recordset).");
+    if (bof_) Throw(DaoErrorCode::NoCurrentRecord, "No current record.");
+    SetPosition(NextLive(pos_, -1));
+}
+
+void DaoRecordset::Move(std::int32_t rows) {
+    if (rows == 0) { RequireCurrent(); LoadMembers(); return; }
+    for (std::int32_t k = 0; k < std::abs(rows); ++k) {
+        if (rows > 0) { if (eof_) Throw(DaoErrorCode::NoCurrentRecord, "No current record."); MoveNext(); }
+        else { if (bof_) Throw(DaoErrorCode::NoCurrentRecord, "No current record."); MovePrev(); }
+    }
+}
+
+bool DaoRecordset::IsBOF() const { RequireOpen("IsBOF"); return bof_; }
+bool DaoRecordset::IsEOF() const { RequireOpen("IsEOF"); return eof_; }
+bool DaoRecordset::IsDeleted() const {
+    RequireOpen("IsDeleted");
+    return !bof_ && !eof_ && pos_ >= 0 && pos_ < static_cast<std::int64_t>(rows_.size()) && rows_[static_cast<size_t>(pos_)].deleted;
+}
+
+std::int32_t DaoRecordset::GetRecordCount() const {
+    RequireOpen("GetRecordCount");
+    return liveRows_;
+}
+
+std::int32_t DaoRecordset::GetAbsolutePosition() const {
+    RequireOpen("GetAbsolutePosition");
+    if (bof_ || eof_ || type_ == dbOpenForwardOnly) return -1;
+    std::int32_t n = 0;
+    for (std::int64_t i = 0; i < pos_; ++i) n += rows_[static_cast<size_t>(i)].deleted ? 0 : 1;
+    return n;
+}
+
+void DaoRecordset::SetAbsolutePosition(std::int32_t position) {
+    RequireOpen("SetAbsolutePosition");
+    DropEdit();
+    if (position < 0 || position >= liveRows_) Throw(DaoErrorCode::NoCurrentRecord, "No current record.");
+    std::int64_t i = NextLive(-1, 1);
+    for (std::int32_t k = 0; k < position; ++k) i = NextLive(i, 1);
+    SetPosition(i);
+}
+
+DaoBookmark DaoRecordset::GetBookmark() const {
+    RequireCurrent();
+    if (type_ == dbOpenForwardOnly) Throw(DaoErrorCode::InvalidOperation, "A forward-only recordset has no bookmarks.");
+    return DaoBookmark{setId_, pos_};
+}
+
+void DaoRecordset::SetBookmark(const DaoBookmark& b) {
+    RequireOpen("SetBookmark");
+    if (b.set != setId_ || b.row < 0 || b.row >= static_cast<std::int64_t>(rows_.size()))
+        Throw(3159, "Not a valid bookmark.");
+    if (rows_[static_cast<size_t>(b.row)].deleted) Throw(DaoErrorCode::RecordDeleted, "Record is deleted.");
+    DropEdit();
+    SetPosition(b.row);
+}
+
+void DaoRecordset::Requery() {
+    RequireOpen("Requery");
+    try {
+        DropEdit();
+        Execute();
+        SetPosition(NextLive(-1, 1));
+    } catch (const DaoException& e) {
+        if (stmt_) sqlite3_finalize(stmt_);
+        stmt_ = nullptr;
+        rows_.clear();
+        liveRows_ = 0;
+        bof_ = eof_ = true;
+        m_pDatabase->Fail(e);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Field exchange
+
+void DaoRecordset::AddBinding(const char* name, DaoFieldType type, void* member) {
+    Binding b;
+    b.name = BareFieldName(name);
+    b.type = type;
+    b.member = member;
+    bindingByMember_[member] = bindings_.size();
+    bindings_.push_back(std::move(b));
+}
+
+const DaoVariant& DaoRecordset::CurrentValue(int field) const {
+    if (editMode_ != dbEditNone) return editValues_[static_cast<size_t>(field)];
+    return rows_[static_cast<size_t>(pos_)].values[static_cast<size_t>(field)];
+}
+
+void DaoRecordset::LoadMembers() {
+    if (bindings_.empty() && !fieldExchangeBound_) return;
+    DaoFieldExchange fx(DaoFieldExchange::Load, this);
+    DoFieldExchange(&fx);
+}
+
+void DaoRecordset::ClearMembers() {
+    // AddNew: every member takes its empty value and is Null until assigned
+    DaoFieldExchange fx(DaoFieldExchange::Load, this);
+    DoFieldExchange(&fx);
+}
+
+namespace {
+template <class T>
+void AssignMember(T& m, const DaoVariant& v) {
+    if constexpr (std::is_same_v<T, bool>) m = v.AsBool();
+    else if constexpr (std::is_same_v<T, std::uint8_t>) m = v.AsByte();
+    else if constexpr (std::is_same_v<T, std::int16_t>) m = v.AsShort();
+    else if constexpr (std::is_same_v<T, std::int32_t>) m = v.AsLong();
+    else if constexpr (std::is_same_v<T, float>) m = v.AsSingle();
+    else if constexpr (std::is_same_v<T, double>) m = v.AsDouble();
+    else if constexpr (std::is_same_v<T, DaoDate>) m = v.AsDate();
+    else if constexpr (std::is_same_v<T, std::string>) {
+        if (v.GetKind() == DaoVariant::Kind::Text) m = v.RawText();
+        else m = v.AsString();
+    } else m = v.AsBinary();
+}
+
+template <class T>
+bool SameAsStored(const T& m, const DaoVariant& v) {
+    if constexpr (std::is_same_v<T, std::string>) return v.IsNull() ? m.empty() : (v.GetKind() == DaoVariant::Kind::Text ? v.RawText() == m : v.AsString() == m);
+    else if constexpr (std::is_same_v<T, std::vector<std::uint8_t>>) return v.AsBinary() == m;
+    else if constexpr (std::is_same_v<T, DaoDate>) return v.AsDouble() == m.oleDays;
+    else if constexpr (std::is_same_v<T, float>) return v.AsSingle() == m;
+    else if constexpr (std::is_same_v<T, double>) return v.AsDouble() == m;
+    else if constexpr (std::is_same_v<T, bool>) return v.AsBool() == m;
+    else return v.AsInt64() == static_cast<std::int64_t>(m);
+}
+
+template <class T>
+DaoVariant ToVariant(const T& m) {
+    if constexpr (std::is_same_v<T, bool>) return DaoVariant(m);
+    else if constexpr (std::is_same_v<T, std::vector<std::uint8_t>>) return DaoVariant(m);
+    else return DaoVariant(m);
+}
+}  // namespace
+
+template <class T>
+void DaoFieldExchange::Exchange(const char* name, T& member, DaoFieldType type) {
+    DaoRecordset* rs = m_prs;
+    switch (m_nOperation) {
+        case BindFieldInfo:
+            rs->AddBinding(name, type, &member);
+            return;
+        case Load: {
+            if (next_ >= rs->bindings_.size()) return;
+            DaoRecordset::Binding& b = rs->bindings_[next_++];
+            if (rs->editMode_ == dbEditAdd) {
+                member = T{};
+                b.null = true;
+            } else {
+                const DaoVariant& v = rs->rows_[static_cast<size_t>(rs->pos_)].values[static_cast<size_t>(b.field)];
+                AssignMember(member, v);
+                b.null = v.IsNull();
+            }
+            b.dirty = false;
+            return;
+        }
+        case Store: {
+            if (next_ >= rs->bindings_.size()) return;
+            DaoRecordset::Binding& b = rs->bindings_[next_++];
+            const size_t f = static_cast<size_t>(b.field);
+            bool changed = false;
+            if (rs->m_bCheckCacheForDirtyFields) {
+                if (rs->editMode_ == dbEditAdd) changed = !(member == T{});
+                else changed = !SameAsStored(member, rs->rows_[static_cast<size_t>(rs->pos_)].values[f]);
+            }
+            if (!b.dirty && !changed) return;
+            const bool null = b.null && !changed;
+            rs->editValues_[f] = null ? DaoVariant() : ToVariant(member);
+            rs->editDirty_[f] = true;
+            return;
+        }
+    }
+}
+
+void DFX_Bool(DaoFieldExchange* pFX, const char* name, bool& value) { pFX->Exchange(name, value, DaoFieldType::Boolean); }
+void DFX_Byte(DaoFieldExchange* pFX, const char* name, std::uint8_t& value) { pFX->Exchange(name, value, DaoFieldType::Byte); }
+void DFX_Short(DaoFieldExchange* pFX, const char* name, std::int16_t& value) { pFX->Exchange(name, value, DaoFieldType::Integer); }
+void DFX_Long(DaoFieldExchange* pFX, const char* name, std::int32_t& value) { pFX->Exchange(name, value, DaoFieldType::Long); }
+void DFX_Single(DaoFieldExchange* pFX, const char* name, float& value) { pFX->Exchange(name, value, DaoFieldType::Single); }
+void DFX_Double(DaoFieldExchange* pFX, const char* name, double& value) { pFX->Exchange(name, value, DaoFieldType::Double); }
+void DFX_DateTime(DaoFieldExchange* pFX, const char* name, DaoDate& value) { pFX->Exchange(name, value, DaoFieldType::Date); }
+void DFX_Text(DaoFieldExchange* pFX, const char* name, std::string& value, int) { pFX->Exchange(name, value, DaoFieldType::Text); }
+void DFX_Memo(DaoFieldExchange* pFX, const char* name, std::string& value) { pFX->Exchange(name, value, DaoFieldType::Memo); }
+void DFX_Binary(DaoFieldExchange* pFX, const char* name, std::vector<std::uint8_t>& value) { pFX->Exchange(name, value, DaoFieldType::Binary); }
+void DFX_LongBinary(DaoFieldExchange* pFX, const char* name, std::vector<std::uint8_t>& value) { pFX->Exchange(name, value, DaoFieldType::LongBinary); }
+
+bool DaoRecordset::IsFieldNull(const void* member) const {
+    if (!member) {
+        for (const auto& b : bindings_) if (!b.null) return false;
+        return true;
+    }
+    auto it = bindingByMember_.find(member);
+    if (it == bindingByMember_.end()) Throw(DaoErrorCode::ItemNotFound, "The member is not bound to a field.");
+    return bindings_[it->second].null;
+}
+
+bool DaoRecordset::IsFieldDirty(const void* member) const {
+    if (!member) {
+        for (const auto& b : bindings_) if (b.dirty) return true;
+        return false;
+    }
+    auto it = bindingByMember_.find(member);
+    if (it == bindingByMember_.end()) Throw(DaoErrorCode::ItemNotFound, "The member is not bound to a field.");
+    return bindings_[it->second].dirty;
+}
+
+void DaoRecordset::SetFieldNull(const void* member, bool null) {
+    auto apply = [&](Binding& b) {
+        b.null = null;
+        if (null) b.dirty = true;
+    };
+    if (!member) { for (auto& b : bindings_) apply(b); return; }
+    auto it = bindingByMember_.find(member);
+    if (it == bindingByMember_.end()) Throw(DaoErrorCode::ItemNotFound, "The member is not bound to a field.");
+    apply(bindings_[it->second]);
+}
+
+void DaoRecordset::SetFieldDirty(const void* member, bool dirty) {
+    if (!member) { for (auto& b : bindings_) b.dirty = dirty; return; }
+    auto it = bindingByMember_.find(member);
+    if (it == bindingByMember_.end()) Throw(DaoErrorCode::ItemNotFound, "The member is not bound to a field.");
+    bindings_[it->second].dirty = dirty;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Fields
+
+int DaoRecordset::GetFieldIndex(const std::string& name) const {
+    auto it = fieldByName_.find(Upper(BareFieldName(name.c_str())));
+    return it == fieldByName_.end() ? -1 : it->second;
+}
+
+int DaoRecordset::Field(const std::string& name) const {
+    const int f = GetFieldIndex(name);
+    if (f < 0) Throw(DaoErrorCode::ItemNotFound, "Item not found in this collection: no field '" + name + "'.");
+    return f;
+}
+
+const DaoFieldInfo& DaoRecordset::GetFieldInfo(int index) const {
+    RequireOpen("GetFieldInfo");
+    if (index < 0 || index >= static_cast<int>(fields_.size())) Throw(DaoErrorCode::ItemNotFound, "Item not found in this collection: field " + std::to_string(index) + ".");
+    return fields_[static_cast<size_t>(index)];
+}
+
+const DaoFieldInfo& DaoRecordset::GetFieldInfo(const std::string& name) const {
+    RequireOpen("GetFieldInfo");
+    return fields_[static_cast<size_t>(Field(name))];
+}
+
+DaoVariant DaoRecordset::GetFieldValue(int index) const {
+    if (editMode_ == dbEditAdd) {
+        GetFieldInfo(index);
+        return editValues_[static_cast<size_t>(index)];
+    }
+    RequireCurrent();
+    GetFieldInfo(index);
+    return CurrentValue(index);
+}
+
+DaoVariant DaoRecordset::GetFieldValue(const std::string& name) const {
+    RequireOpen("GetFieldValue");
+    return GetFieldValue(Field(name));
+}
+
+void DaoRecordset::SetFieldValue(int index, const DaoVariant& value) {
+    RequireOpen("SetFieldValue");
+    if (editMode_ == dbEditNone) Throw(3020, "Update or CancelUpdate without AddNew or Edit.");
+    const DaoFieldInfo& f = GetFieldInfo(index);
+    if (!f.updatable) Throw(3164, "Field '" + f.name + "' can't be updated.");
+    editValues_[static_cast<size_t>(index)] = value;
+    editDirty_[static_cast<size_t>(index)] = true;
+}
+
+void DaoRecordset::SetFieldValue(const std::string& name, const DaoVariant& value) {
+    RequireOpen("SetFieldValue");
+    SetFieldValue(Field(name), value);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Changes
+
+void DaoRecordset::AddNew() {
+    RequireOpen("AddNew");
+    if (!CanAppend()) Throw(DaoErrorCode::NotUpdatable, "Cannot update. Database or object is read-only.");
+    DropEdit();
+    editMode_ = dbEditAdd;
+    editValues_.assign(fields_.size(), DaoVariant());
+    editDirty_.assign(fields_.size(), false);
+    ClearMembers();
+}
+
+void DaoRecordset::Edit() {
+    RequireCurrent();
+    if (!CanUpdate()) Throw(DaoErrorCode::NotUpdatable, "Cannot update. Database or object is read-only.");
+    DropEdit();
+    editMode_ = dbEditInProgress;
+    editValues_ = rows_[static_cast<size_t>(pos_)].values;
+    editDirty_.assign(fields_.size(), false);
+    for (auto& b : bindings_) b.dirty = false;
+}
+
+void DaoRecordset::CancelUpdate() {
+    RequireOpen("CancelUpdate");
+    if (editMode_ == dbEditNone) Throw(3020, "Update or CancelUpdate without AddNew or Edit.");
+    DropEdit();
+    if (!bof_ && !eof_ && pos_ >= 0 && pos_ < static_cast<std::int64_t>(rows_.size())) LoadMembers();
+}
+
+// The value as the column keeps it: range of integer types, single rounding, text limit.
+void DaoRecordset::CheckValue(int field, DaoVariant& v) const {
+    const DaoFieldInfo& f = fields_[static_cast<size_t>(field)];
+    if (!f.updatable) Throw(3164, "Field '" + f.name + "' can't be updated.");
+    if (v.IsNull()) return;
+    auto range = [&](std::int64_t lo, std::int64_t hi) {
+        double d = v.AsDouble();
+        if (v.GetKind() == DaoVariant::Kind::Text) {
+            char* end = nullptr;
+            d = std::strtod(v.RawText().c_str(), &end);
+            if (!end || *end) Throw(3421, "Data type conversion error: '" + v.RawText() + "' for field '" + f.name + "'.");
+        }
+        if (d < static_cast<double>(lo) - 0.5 || d > static_cast<double>(hi) + 0.5)
+            Throw(3349, "Numeric field overflow: " + v.AsString() + " does not fit field '" + f.name + "'.");
+    };
+    switch (f.type) {
+        case DaoFieldType::Boolean: v = DaoVariant(v.AsBool()); break;
+        case DaoFieldType::Byte: range(0, 255); v = DaoVariant(static_cast<std::uint8_t>(std::llround(v.AsDouble()))); break;
+        case DaoFieldType::Integer: range(-32768, 32767); v = DaoVariant(static_cast<std::int16_t>(std::llround(v.AsDouble()))); break;
+        case DaoFieldType::Long:
+            range(std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max());
+            if (v.GetKind() != DaoVariant::Kind::Long) v = DaoVariant(static_cast<std::int32_t>(std::llround(v.AsDouble())));
+            break;
+        case DaoFieldType::Single: v = DaoVariant(v.AsSingle()); break;
+        case DaoFieldType::Double: case DaoFieldType::Currency: case DaoFieldType::Date:
+            if (v.GetKind() == DaoVariant::Kind::Text) {
+                char* end = nullptr;
+                const double d = std::strtod(v.RawText().c_str(), &end);
+                if (!end || *end) Throw(3421, "Data type conversion error: '" + v.RawText() + "' for field '" + f.name + "'.");
+                v = DaoVariant(d);
+            }
+            break;
+        case DaoFieldType::Text:
+        case DaoFieldType::Memo: {
+            if (v.GetKind() != DaoVariant::Kind::Text) v = DaoVariant(v.AsString());
+            const size_t n = Utf8Length(v.RawText());
+            if (f.type == DaoFieldType::Text && f.size > 0 && n > static_cast<size_t>(f.size))
+                Throw(DaoErrorCode::FieldTooSmall, "The field '" + f.name + "' is too small to accept the amount of data you attempted to add: " +
+                                                       std::to_string(n) + " characters, at most " + std::to_string(f.size) + ".");
+            break;
+        }
+        default: break;
+    }
+}
+
+namespace {
+void Bind(sqlite3_stmt* st, int i, const DaoVariant& v) {
+    switch (v.GetKind()) {
+        case DaoVariant::Kind::Null: sqlite3_bind_null(st, i); break;
+        case DaoVariant::Kind::Single: case DaoVariant::Kind::Double: case DaoVariant::Kind::Date:
+            sqlite3_bind_double(st, i, v.RawDouble());
+            break;
+        case DaoVariant::Kind::Text: sqlite3_bind_text(st, i, v.RawText().data(), static_cast<int>(v.RawText().size()), SQLITE_TRANSIENT); break;
+        case DaoVariant::Kind::Binary: {
+            const auto& b = v.AsBinary();
+            sqlite3_bind_blob(st, i, b.data(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        default: sqlite3_bind_int64(st, i, v.RawInt()); break;
+    }
+}
+}  // namespace
+
+void DaoRecordset::RefreshRow(Row& row) {
+    // What the table now holds for the row (defaults, auto numbers, affinity).
+    std::string cols;
+    std::vector<int> which;
+    for (size_t f = 0; f < fields_.size(); ++f) {
+        if (!fields_[f].updatable) continue;
+        if (!cols.empty()) cols += ", ";
+        cols += QuoteIdentifier(fields_[f].sourceField);
+        which.push_back(static_cast<int>(f));
+    }
+    if (which.empty()) return;
+    DaoConnection* conn = m_pDatabase->Connection();
+    sqlite3_stmt* st = conn->Cached("SELECT " + cols + " FROM " + QuoteIdentifier(baseTable_) + " WHERE rowid=?");
+    sqlite3_bind_int64(st, 1, row.rowid);
+    const int rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW) {
+        sqlite3_stmt* keep = stmt_;
+        stmt_ = st;
+        for (size_t k = 0; k < which.size(); ++k)
+            row.values[static_cast<size_t>(which[k])] = ReadColumn(static_cast<int>(k), fields_[static_cast<size_t>(which[k])].type);
+        stmt_ = keep;
+    }
+    sqlite3_reset(st);
+}
+
+void DaoRecordset::Update() {
+    RequireOpen("Update");
+    if (editMode_ == dbEditNone) Throw(3020, "Update or CancelUpdate without AddNew or Edit.");
+    try {
+        // changed members into the edit buffer
+        {
+            DaoFieldExchange fx(DaoFieldExchange::Store, this);
+            DoFieldExchange(&fx);
+        }
+        std::vector<int> dirty;
+        for (size_t f = 0; f < fields_.size(); ++f)
+            if (editDirty_[f]) {
+                CheckValue(static_cast<int>(f), editValues_[f]);
+                dirty.push_back(static_cast<int>(f));
+            }
+        DaoConnection* conn = m_pDatabase->Connection();
+        const std::string table = QuoteIdentifier(baseTable_);
+        if (editMode_ == dbEditAdd) {
+            std::string sql;
+            if (dirty.empty()) sql = "INSERT INTO " + table + " DEFAULT VALUES";
+            else {
+                std::string names, marks;
+                for (int f : dirty) {
+                    if (!names.empty()) { names += ", "; marks += ", "; }
+                    names += QuoteIdentifier(fields_[static_cast<size_t>(f)].sourceField);
+                    marks += "?";
+                }
+                sql = "INSERT INTO " + table + " (" + names + ") VALUES (" + marks + ")";
+            }
+            sqlite3_stmt* st = conn->Cached(sql);
+            int i = 1;
+            for (int f : dirty) Bind(st, i++, editValues_[static_cast<size_t>(f)]);
+            const int rc = sqlite3_step(st);
+            sqlite3_reset(st);
+            if (rc != SQLITE_DONE) conn->Throw(rc, kSource);
+            Row r;
+            r.rowid = sqlite3_last_insert_rowid(conn->Db());
+            r.values = editValues_;
+            RefreshRow(r);
+            DropEdit();
+            if (type_ == dbOpenDynaset) {
+                // the new row joins the end of the dynaset; the current row stays as it was
+                const bool wasEof = eof_;
+                rows_.push_back(std::move(r));
+                ++liveRows_;
+                if (liveRows_ == 1) { bof_ = true; eof_ = true; pos_ = -1; }
+                else if (wasEof) pos_ = static_cast<std::int64_t>(rows_.size());  // stays past the end
+            }
+            if (!bof_ && !eof_) LoadMembers();
+        } else {
+            Row& row = rows_[static_cast<size_t>(pos_)];
+            if (!dirty.empty()) {
+                std::string sets;
+                for (int f : dirty) {
+                    if (!sets.empty()) sets += ", ";
+                    sets += QuoteIdentifier(fields_[static_cast<size_t>(f)].sourceField) + "=?";
+                }
+                sqlite3_stmt* st = conn->Cached("UPDATE " + table + " SET " + sets + " WHERE rowid=?");
+                int i = 1;
+                for (int f : dirty) Bind(st, i++, editValues_[static_cast<size_t>(f)]);
+                sqlite3_bind_int64(st, i, row.rowid);
+                const int rc = sqlite3_step(st);
+                sqlite3_reset(st);
+                if (rc != SQLITE_DONE) conn->Throw(rc, kSource);
+                row.values = editValues_;
+                RefreshRow(row);
+            }
+            DropEdit();
+            LoadMembers();
+        }
+    } catch (const DaoException& e) {
+        m_pDatabase->Fail(e);
+    }
+}
+
+void DaoRecordset::Delete() {
+    RequireCurrent();
+    if (!CanUpdate()) Throw(DaoErrorCode::NotUpdatable, "Cannot update. Database or object is read-only.");
+    try {
+        DropEdit();
+        Row& row = rows_[static_cast<size_t>(pos_)];
+        DaoConnection* conn = m_pDatabase->Connection();
+        sqlite3_stmt* st = conn->Cached("DELETE FROM " + QuoteIdentifier(baseTable_) + " WHERE rowid=?");
+        sqlite3_bind_int64(st, 1, row.rowid);
+        const int rc = sqlite3_step(st);
+        sqlite3_reset(st);
+        if (rc != SQLITE_DONE) conn->Throw(rc, kSource);
+        row.deleted = true;
+        --liveRows_;
+    } catch (const DaoException& e) {
+        m_pDatabase->Fail(e);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Find
+
+bool DaoRecordset::Find(const std::string& criteria, int direction, std::int64_t start) {
+    RequireOpen("Find");
+    if (type_ == dbOpenForwardOnly) Throw(DaoErrorCode::InvalidOperation, "Find is not supported on a forward-only recordset.");
+    try {
+        JetCriteria c(criteria, [this](const std::string& n) { return GetFieldIndex(n); });
+        const auto n = static_cast<std::int64_t>(rows_.size());
+        for (std::int64_t i = start; i >= 0 && i < n; i += direction) {
+            const Row& r = rows_[static_cast<size_t>(i)];
+            if (!r.deleted && c.Matches(r.values)) {
+                DropEdit();
+                SetPosition(i);
+                return true;
+            }
+        }
+        return false;
+    } catch (const DaoException& e) {
+        m_pDatabase->Fail(e);
+    }
+}
+
+bool DaoRecordset::FindFirst(const std::string& criteria) { return Find(criteria, 1, 0); }
+bool DaoRecordset::FindLast(const std::string& criteria) { return Find(criteria, -1, static_cast<std::int64_t>(rows_.size()) - 1); }
+bool DaoRecordset::FindNext(const std::string& criteria) { return Find(criteria, 1, bof_ ? 0 : pos_ + 1); }
+bool DaoRecordset::FindPrev(const std::string& criteria) {
+    return Find(criteria, -1, eof_ ? static_cast<std::int64_t>(rows_.size()) - 1 : pos_ - 1);
+}
+
+}  // namespace fenrik::dao

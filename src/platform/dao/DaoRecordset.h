@@ -1,0 +1,205 @@
+#pragma once
+// DaoRecordset: rows of a table, a saved query or a SELECT, read and written the way the
+// program's table classes use DAO recordsets. A table class derives from it, binds its members
+// in DoFieldExchange with the DFX_ helpers (DaoFieldExchange.h) and is then moved, found,
+// edited and updated:
+//
+//   class CGapRS : public DaoRecordset {
+//   public:
+//       explicit CGapRS(DaoDatabase* db) : DaoRecordset(db) { m_nFields = 2; }
+//       std::int32_t m_ID = 0; std::string m_Name;
+//       std::string GetDefaultSQL() override { return "[Gap]"; }
+//       void DoFieldExchange(DaoFieldExchange* pFX) override {
+//           DFX_Long(pFX, "ID", m_ID); DFX_Text(pFX, "Name", m_Name, 255);
+//       }
+//   };
+//   CGapRS rs(&db); rs.Open();                      // dynaset on the default SQL
+//   if (rs.FindFirst("ID=5")) { rs.Edit(); rs.m_Name = "Argon"; rs.Update(); }
+//
+// Dynasets and snapshots hold their rows from Open (or Requery) on; a dynaset whose rows come
+// from one table (directly or through a single-table saved query) is updatable and writes to
+// that table by its rowid. Rows come back in key order when the SQL gives no ORDER BY.
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/dao/DaoDatabase.h"
+#include "platform/dao/DaoVariant.h"
+
+struct sqlite3_stmt;
+
+namespace fenrik::dao {
+
+class DaoFieldExchange;
+
+struct DaoFieldInfo {
+    std::string name;          // as the recordset returns it
+    DaoFieldType type = DaoFieldType::Unknown;
+    std::int32_t size = 0;     // characters of a text field
+    std::string sourceTable;   // the base table of the column ("" for an expression)
+    std::string sourceField;   // its name there
+    bool updatable = false;
+    bool autoIncrement = false;
+};
+
+struct DaoBookmark {
+    std::uint64_t set = 0;
+    std::int64_t row = -1;
+    bool operator==(const DaoBookmark&) const = default;
+};
+
+// Edit modes
+constexpr int dbEditNone = 0;
+constexpr int dbEditInProgress = 1;
+constexpr int dbEditAdd = 2;
+
+class DaoRecordset : public DaoDatabaseChild {
+public:
+    explicit DaoRecordset(DaoDatabase* db);
+    ~DaoRecordset() override;
+    DaoRecordset(const DaoRecordset&) = delete;
+    DaoRecordset& operator=(const DaoRecordset&) = delete;
+
+    // openType: dbOpenDynaset, dbOpenSnapshot, dbOpenForwardOnly (dbOpenTable acts as a
+    // dynaset on a table); sql: a table name, [name], a saved query or a SELECT; empty takes
+    // GetDefaultSQL(). options: dbReadOnly, dbAppendOnly.
+    virtual void Open(int openType = AFX_DAO_USE_DEFAULT_TYPE, const std::string& sql = "", int options = 0);
+    virtual void Close();
+    bool IsOpen() const { return open_; }
+    virtual std::string GetDefaultSQL() { return ""; }
+    virtual void DoFieldExchange(DaoFieldExchange* pFX) {}
+
+    int m_nDefaultType = dbOpenDynaset;
+    int m_nFields = 0;                        // bound field count (informative)
+    std::string m_strFilter;                  // Jet criteria added to the SQL at Open/Requery
+    std::string m_strSort;                    // Jet ORDER BY list
+    bool m_bCheckCacheForDirtyFields = true;  // Update also writes members that differ from the row
+    DaoDatabase* m_pDatabase;
+
+    std::string GetSQL() const { return sql_; }
+    int GetType() const { return type_; }
+    bool CanUpdate() const;
+    bool CanAppend() const;
+    bool CanBookmark() const { return open_ && type_ != dbOpenForwardOnly; }
+    bool CanScroll() const { return open_ && type_ != dbOpenForwardOnly; }
+    bool CanTransact() const { return open_; }
+
+    // Navigation. Moving while editing drops the edit, as DAO does.
+    void MoveFirst();
+    void MoveLast();
+    void MoveNext();
+    void MovePrev();
+    void Move(std::int32_t rows);
+    bool IsBOF() const;
+    bool IsEOF() const;
+    bool IsDeleted() const;
+    std::int32_t GetRecordCount() const;
+    std::int32_t GetAbsolutePosition() const;  // -1 without a current row
+    void SetAbsolutePosition(std::int32_t position);
+    DaoBookmark GetBookmark() const;
+    void SetBookmark(const DaoBookmark& bookmark);
+    // Runs the SQL again (with the current filter and sort); at the first row.
+    void Requery();
+
+    // Changes.
+    void AddNew();
+    void Edit();
+    // Writes the changed fields. A text longer than its field's limit is refused with
+    // DaoErrorCode::FieldTooSmall and nothing is written; the edit stays open.
+    virtual void Update();
+    void CancelUpdate();
+    void Delete();
+    int GetEditMode() const { return editMode_; }
+
+    // Find with Jet criteria ("ID=5", "ParentID=3 and Index=2"); false when no row matches
+    // (the current row then stays where it was).
+    bool FindFirst(const std::string& criteria);
+    bool FindNext(const std::string& criteria);
+    bool FindPrev(const std::string& criteria);
+    bool FindLast(const std::string& criteria);
+
+    // Fields by position and by name (names compared without case).
+    short GetFieldCount() const { return static_cast<short>(fields_.size()); }
+    const DaoFieldInfo& GetFieldInfo(int index) const;
+    const DaoFieldInfo& GetFieldInfo(const std::string& name) const;
+    int GetFieldIndex(const std::string& name) const;  // -1 when there is no such field
+    DaoVariant GetFieldValue(int index) const;
+    DaoVariant GetFieldValue(const std::string& name) const;
+    void SetFieldValue(int index, const DaoVariant& value);
+    void SetFieldValue(const std::string& name, const DaoVariant& value);
+    void SetFieldValueNull(int index) { SetFieldValue(index, DaoVariant()); }
+    void SetFieldValueNull(const std::string& name) { SetFieldValue(name, DaoVariant()); }
+
+    // Flags of bound members (nullptr: every bound member).
+    bool IsFieldNull(const void* member) const;
+    bool IsFieldDirty(const void* member) const;
+    void SetFieldNull(const void* member, bool null = true);
+    void SetFieldDirty(const void* member, bool dirty = true);
+
+private:
+    friend class DaoFieldExchange;
+    struct Row {
+        std::int64_t rowid = 0;
+        bool deleted = false;
+        std::vector<DaoVariant> values;
+    };
+    struct Binding {
+        std::string name;
+        DaoFieldType type;
+        void* member;
+        int field = -1;
+        bool null = false;
+        bool dirty = false;
+    };
+
+    void OnDatabaseClosed() override;
+    void RequireOpen(const char* what) const;
+    void RequireCurrent() const;
+    void Execute();
+    bool StepForward();
+    DaoVariant ReadColumn(int stmtCol, DaoFieldType type) const;
+    void LoadMembers();
+    void ClearMembers();
+    void SetPosition(std::int64_t pos);
+    std::int64_t NextLive(std::int64_t from, int dir) const;
+    void DropEdit();
+    bool Find(const std::string& criteria, int direction, std::int64_t start);
+    void RefreshRow(Row& row);
+    void CheckValue(int field, DaoVariant& value) const;
+    const DaoVariant& CurrentValue(int field) const;
+    int Field(const std::string& name) const;  // throws when there is none
+
+    // binding registry for DaoFieldExchange
+    void AddBinding(const char* name, DaoFieldType type, void* member);
+
+    bool open_ = false;
+    int type_ = dbOpenDynaset;
+    int options_ = 0;
+    bool updatable_ = false;
+    std::string sql_;
+    std::string sqliteSql_;
+    std::string baseTable_;
+    sqlite3_stmt* stmt_ = nullptr;  // forward-only cursor
+    int rowidCol_ = -1;
+    std::vector<DaoFieldInfo> fields_;
+    std::vector<int> stmtCols_;
+    std::unordered_map<std::string, int> fieldByName_;
+    std::vector<Row> rows_;
+    std::int64_t pos_ = -1;
+    bool bof_ = true;
+    bool eof_ = true;
+    std::int32_t liveRows_ = 0;
+    std::uint64_t setId_ = 0;
+
+    int editMode_ = dbEditNone;
+    std::vector<DaoVariant> editValues_;
+    std::vector<bool> editDirty_;
+
+    std::vector<Binding> bindings_;
+    std::unordered_map<const void*, size_t> bindingByMember_;
+    bool fieldExchangeBound_ = false;
+};
+
+}  // namespace fenrik::dao

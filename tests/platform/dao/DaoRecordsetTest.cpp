@@ -1,0 +1,482 @@
+// Recordsets, field exchange, finds, bookmarks, saved queries, shared connections, table defs
+// and compaction.
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include "DaoTestSupport.h"
+#include "platform/dao/DaoDatabase.h"
+#include "platform/dao/DaoFieldExchange.h"
+#include "platform/dao/DaoQueryDef.h"
+#include "platform/dao/DaoRecordset.h"
+#include "platform/dao/DaoTableDef.h"
+
+using namespace fenrik::dao;
+
+namespace {
+
+// A table class as the program writes them.
+class GlassRS : public DaoRecordset {
+public:
+    explicit GlassRS(DaoDatabase* db) : DaoRecordset(db) { m_nFields = 11; }
+    std::int32_t m_ID = 0;
+    std::int16_t m_Flip = 0;
+    std::uint8_t m_Scratch = 0;
+    bool m_Vacuum = false;
+    float m_Tsol = 0;
+    double m_Thickness = 0;
+    std::string m_Name;
+    std::string m_Comment;
+    DaoDate m_Created;
+    std::vector<std::uint8_t> m_Blob;
+    std::int32_t m_Status = 0;
+    std::string GetDefaultSQL() override { return "[Glass]"; }
+    void DoFieldExchange(DaoFieldExchange* pFX) override {
+        DFX_Long(pFX, "[ID]", m_ID);
+        DFX_Short(pFX, "Flip", m_Flip);
+        DFX_Byte(pFX, "Scratch", m_Scratch);
+        DFX_Bool(pFX, "Vacuum", m_Vacuum);
+        DFX_Single(pFX, "Tsol", m_Tsol);
+        DFX_Double(pFX, "Thickness", m_Thickness);
+        DFX_Text(pFX, "Name", m_Name, 10);
+        DFX_Memo(pFX, "Comment", m_Comment);
+        DFX_DateTime(pFX, "Created", m_Created);
+        DFX_LongBinary(pFX, "Blob", m_Blob);
+        DFX_Long(pFX, "Status", m_Status);
+        ++exchanges;
+    }
+    int exchanges = 0;
+};
+
+class DaoRecordsetTest : public DaoTempDir {
+protected:
+    void SetUp() override {
+        DaoTempDir::SetUp();
+        path_ = PathOf("lib.db");
+        db_.Create(path_);
+        db_.Execute("CREATE TABLE Glass (ID long, Flip short, Scratch byte, Vacuum bit, Tsol single, Thickness double, "
+                    "Name text(10), Comment Memo, Created Date, Blob longbinary, Status long, "
+                    "CONSTRAINT PrimaryKey PRIMARY KEY (ID))", dbFailOnError);
+        // inserted out of key order
+        for (int id : {7, 3, 5, -1, 9})
+            db_.Execute("INSERT INTO Glass (ID, Name, Tsol, Status) VALUES (" + std::to_string(id) + ", 'g" + std::to_string(id) + "', 0.5, 0)", dbFailOnError);
+        db_.Execute("CREATE TABLE GlassList (ParentID long, Index Integer, ChromicsIndex short, ID long, "
+                    "CONSTRAINT pk PRIMARY KEY (ParentID, [Index], ChromicsIndex))", dbFailOnError);
+        for (int p = 1; p <= 3; ++p)
+            for (int i = 1; i <= 3; ++i)
+                for (int c = 0; c <= 1; ++c)
+                    db_.Execute("INSERT INTO GlassList VALUES (" + std::to_string(p) + "," + std::to_string(i) + "," + std::to_string(c) + "," + std::to_string(p * 100 + i * 10 + c) + ")", dbFailOnError);
+    }
+    std::string Scalar(const std::string& sql) {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt* st = nullptr;
+        std::string r = "<error>";
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK) {
+            if (sqlite3_step(st) == SQLITE_ROW)
+                r = sqlite3_column_type(st, 0) == SQLITE_NULL ? "NULL" : reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+            else r = "<none>";
+        }
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        return r;
+    }
+    std::string path_;
+    DaoDatabase db_;
+};
+
+std::vector<std::int32_t> Ids(GlassRS& rs) {
+    std::vector<std::int32_t> r;
+    for (rs.MoveFirst(); !rs.IsEOF(); rs.MoveNext()) r.push_back(rs.m_ID);
+    return r;
+}
+
+TEST_F(DaoRecordsetTest, NavigationInKeyOrder) {
+    GlassRS rs(&db_);
+    rs.Open();
+    EXPECT_EQ(Ids(rs), (std::vector<std::int32_t>{-1, 3, 5, 7, 9}));
+    EXPECT_EQ(rs.GetRecordCount(), 5);
+    EXPECT_THROW(rs.MoveNext(), DaoException);  // past the end
+    rs.MoveLast();
+    EXPECT_EQ(rs.m_ID, 9);
+    rs.MovePrev();
+    EXPECT_EQ(rs.m_ID, 7);
+    EXPECT_EQ(rs.GetAbsolutePosition(), 3);
+    rs.MoveFirst();
+    rs.MovePrev();
+    EXPECT_TRUE(rs.IsBOF());
+    EXPECT_FALSE(rs.IsEOF());
+    rs.Close();
+    // an empty result is at both ends; SQL text, filter and sort
+    rs.Open(dbOpenDynaset, "Select * from Glass where ID > 100");
+    EXPECT_TRUE(rs.IsBOF() && rs.IsEOF());
+    EXPECT_EQ(rs.GetRecordCount(), 0);
+    rs.Close();
+    rs.m_strFilter = "ID > 0";
+    rs.m_strSort = "ID DESC";
+    rs.Open();
+    EXPECT_EQ(Ids(rs), (std::vector<std::int32_t>{9, 7, 5, 3}));
+    rs.m_strFilter = "ID < 5";
+    rs.m_strSort.clear();
+    rs.Requery();
+    EXPECT_EQ(Ids(rs), (std::vector<std::int32_t>{-1, 3}));
+    // the child table comes back in its three-column key order
+    DaoRecordset list(&db_);
+    list.Open(dbOpenSnapshot, "SELECT * FROM GlassList WHERE ParentID = 2");
+    std::vector<std::int32_t> refs;
+    for (; !list.IsEOF(); list.MoveNext()) refs.push_back(list.GetFieldValue("id").AsLong());
+    EXPECT_EQ(refs, (std::vector<std::int32_t>{210, 211, 220, 221, 230, 231}));
+}
+
+TEST_F(DaoRecordsetTest, FieldExchangeRoundTrip) {
+    GlassRS rs(&db_);
+    rs.Open();
+    rs.AddNew();
+    EXPECT_TRUE(rs.IsFieldNull(&rs.m_Name));
+    rs.m_ID = 42;
+    rs.m_Flip = -2;
+    rs.m_Scratch = 200;
+    rs.m_Vacuum = true;
+    rs.m_Tsol = 0.1f;
+    rs.m_Thickness = 3.2;
+    rs.m_Name = "Clear";
+    rs.m_Comment = "0012";
+    rs.m_Created = DaoDate{36527.5};
+    rs.m_Blob = {1, 2, 3};
+    rs.Update();
+    EXPECT_EQ(Scalar("SELECT Flip||','||Scratch||','||Vacuum||','||Tsol||','||Name||','||typeof(Comment)||Comment||','||Created||','||hex(Blob) FROM Glass WHERE ID=42"),
+              "-2,200,-1,0.100000001490116,Clear,text0012,36527.5,010203");
+    // a field never assigned stays Null
+    EXPECT_EQ(Scalar("SELECT Status IS NULL FROM Glass WHERE ID=42"), "1");
+    ASSERT_TRUE(rs.FindFirst("ID=42"));
+    EXPECT_EQ(rs.m_Name, "Clear");
+    EXPECT_FLOAT_EQ(rs.m_Tsol, 0.1f);
+    EXPECT_TRUE(rs.m_Vacuum);
+    EXPECT_EQ(rs.m_Blob, (std::vector<std::uint8_t>{1, 2, 3}));
+    EXPECT_TRUE(rs.IsFieldNull(&rs.m_Status));
+    EXPECT_FALSE(rs.IsFieldNull(&rs.m_Name));
+    EXPECT_EQ(rs.GetFieldInfo("tsol").type, DaoFieldType::Single);
+    EXPECT_EQ(rs.GetFieldInfo(6).size, 10);
+    EXPECT_EQ(rs.GetFieldValue("VACUUM").GetKind(), DaoVariant::Kind::Bool);
+    // Edit: a changed member is written, SetFieldNull empties a field
+    rs.Edit();
+    rs.m_Thickness = 6;
+    rs.SetFieldNull(&rs.m_Comment);
+    EXPECT_TRUE(rs.IsFieldDirty(&rs.m_Comment));
+    rs.Update();
+    EXPECT_EQ(Scalar("SELECT Thickness||','||ifnull(Comment,'NULL') FROM Glass WHERE ID=42"), "6.0,NULL");
+    EXPECT_TRUE(rs.IsFieldNull(&rs.m_Comment));
+    // CancelUpdate puts the row back into the members
+    rs.Edit();
+    rs.m_Name = "changed";
+    rs.CancelUpdate();
+    EXPECT_EQ(rs.m_Name, "Clear");
+    EXPECT_EQ(Scalar("SELECT Name FROM Glass WHERE ID=42"), "Clear");
+}
+
+TEST_F(DaoRecordsetTest, ExplicitDirtyMarkingWritesOnlyMarkedFields) {
+    GlassRS rs(&db_);
+    rs.m_bCheckCacheForDirtyFields = false;
+    rs.Open();
+    ASSERT_TRUE(rs.FindFirst("ID=5"));
+    rs.Edit();
+    rs.m_Name = "marked";
+    rs.m_Thickness = 99;  // assigned but not marked: not written
+    rs.SetFieldNull(&rs.m_Name, false);
+    rs.SetFieldDirty(&rs.m_Name);
+    rs.Update();
+    EXPECT_EQ(Scalar("SELECT Name||','||ifnull(Thickness,'NULL') FROM Glass WHERE ID=5"), "marked,NULL");
+}
+
+TEST_F(DaoRecordsetTest, TextLimitIsRefusedOnUpdate) {
+    GlassRS rs(&db_);
+    rs.Open();
+    ASSERT_TRUE(rs.FindFirst("ID=3"));
+    rs.Edit();
+    rs.m_Name = "eleven chrs";
+    try {
+        rs.Update();
+        FAIL() << "no error";
+    } catch (const DaoException& e) {
+        EXPECT_EQ(e.Code(), DaoErrorCode::FieldTooSmall);
+        EXPECT_NE(std::string(e.what()).find("Name"), std::string::npos);
+    }
+    EXPECT_EQ(rs.GetEditMode(), dbEditInProgress);
+    EXPECT_EQ(Scalar("SELECT Name FROM Glass WHERE ID=3"), "g3");
+    rs.m_Name = "ten chars!";  // exactly the limit, in characters
+    rs.Update();
+    EXPECT_EQ(Scalar("SELECT Name FROM Glass WHERE ID=3"), "ten chars!");
+    rs.Edit();
+    rs.m_Name = "\xC3\xA4\xC3\xB6\xC3\xBC\xC3\xA4\xC3\xB6\xC3\xBC\xC3\xA4\xC3\xB6\xC3\xBC\xC3\xA4";  // 10 characters, 20 bytes
+    EXPECT_NO_THROW(rs.Update());
+    // the other limits of the column types
+    rs.Edit();
+    rs.SetFieldValue("Flip", DaoVariant(std::int32_t(40000)));
+    EXPECT_THROW(rs.Update(), DaoException);
+    rs.CancelUpdate();
+}
+
+TEST_F(DaoRecordsetTest, FindWithJetCriteria) {
+    DaoRecordset rs(&db_);
+    rs.Open(dbOpenDynaset, "GlassList");
+    struct Case { const char* criteria; std::int32_t id; };
+    const Case first[] = {
+        {"ID=211", 211},
+        {"ParentID=3 and Index=2", 320},
+        {"ParentID=3 and Index=2 and ChromicsIndex = 1", 321},
+        {"ID >= 300 AND ChromicsIndex=0", 310},
+        {"[GlassList].[ParentID] = 2 AND NOT ([Index] < 3)", 230},
+        {"ParentID IN (2, 3) AND ID BETWEEN 215 AND 225", 220},
+        {"(ParentID=1 OR ParentID=3) AND Index=3", 130},
+        {"ID = 100 + 2*10 + 1", 121},
+    };
+    for (const Case& c : first) {
+        SCOPED_TRACE(c.criteria);
+        ASSERT_TRUE(rs.FindFirst(c.criteria));
+        EXPECT_EQ(rs.GetFieldValue("ID").AsLong(), c.id);
+    }
+    ASSERT_TRUE(rs.FindLast("ParentID=1"));
+    EXPECT_EQ(rs.GetFieldValue("ID").AsLong(), 131);
+    ASSERT_TRUE(rs.FindPrev("ParentID=1"));
+    EXPECT_EQ(rs.GetFieldValue("ID").AsLong(), 130);
+    ASSERT_TRUE(rs.FindNext("ChromicsIndex=1"));
+    EXPECT_EQ(rs.GetFieldValue("ID").AsLong(), 131);
+    // a miss keeps the row
+    EXPECT_FALSE(rs.FindNext("ParentID=1"));
+    EXPECT_EQ(rs.GetFieldValue("ID").AsLong(), 131);
+    EXPECT_THROW(rs.FindFirst("Nope=1"), DaoException);
+    EXPECT_THROW(rs.FindFirst("ID = "), DaoException);
+
+    // text compares without case; like wildcards; Null never equals
+    GlassRS g(&db_);
+    g.Open();
+    EXPECT_TRUE(g.FindFirst("Name = 'G7'"));
+    EXPECT_EQ(g.m_ID, 7);
+    EXPECT_TRUE(g.FindFirst("Name like \"G?\" and ID > 5"));
+    EXPECT_EQ(g.m_ID, 7);
+    EXPECT_TRUE(g.FindFirst("Comment is null and Name like '*9'"));
+    EXPECT_EQ(g.m_ID, 9);
+    EXPECT_FALSE(g.FindFirst("Comment = ''"));
+    EXPECT_TRUE(g.FindFirst("Vacuum = No OR Vacuum Is Null"));
+}
+
+TEST_F(DaoRecordsetTest, CaseInsensitiveSqlAndSingleRounding) {
+    db_.Execute("UPDATE Glass SET Tsol = 0.7 WHERE Name = 'G5'", dbFailOnError);
+    EXPECT_EQ(Scalar("SELECT Tsol FROM Glass WHERE ID=5"), "0.699999988079071");
+    GlassRS rs(&db_);
+    rs.m_strFilter = "Name = \"g5\" OR Name LIKE 'G3'";
+    rs.Open();
+    EXPECT_EQ(Ids(rs), (std::vector<std::int32_t>{3, 5}));
+    rs.MoveFirst();
+    rs.Edit();
+    rs.SetFieldValue("Tsol", DaoVariant(0.3));
+    rs.Update();
+    EXPECT_EQ(Scalar("SELECT Tsol FROM Glass WHERE ID=3"), "0.300000011920929");
+    EXPECT_FLOAT_EQ(rs.m_Tsol, 0.3f);
+}
+
+TEST_F(DaoRecordsetTest, BookmarksAndDelete) {
+    GlassRS rs(&db_);
+    rs.Open();
+    ASSERT_TRUE(rs.FindFirst("ID=5"));
+    const DaoBookmark five = rs.GetBookmark();
+    rs.MoveLast();
+    rs.SetBookmark(five);
+    EXPECT_EQ(rs.m_ID, 5);
+    rs.Delete();
+    EXPECT_TRUE(rs.IsDeleted());
+    EXPECT_THROW(rs.GetFieldValue("ID"), DaoException);
+    EXPECT_THROW(rs.SetBookmark(five), DaoException);
+    rs.MoveNext();
+    EXPECT_EQ(rs.m_ID, 7);
+    EXPECT_EQ(rs.GetRecordCount(), 4);
+    EXPECT_EQ(Ids(rs), (std::vector<std::int32_t>{-1, 3, 7, 9}));
+    EXPECT_EQ(Scalar("SELECT count(*) FROM Glass"), "4");
+    // a bookmark of an earlier run of the SQL is refused
+    rs.MoveFirst();
+    const DaoBookmark first = rs.GetBookmark();
+    rs.Requery();
+    EXPECT_THROW(rs.SetBookmark(first), DaoException);
+    // delete everything the way the table classes do it
+    while (!rs.IsEOF()) {
+        rs.Delete();
+        rs.MoveFirst();
+    }
+    EXPECT_EQ(Scalar("SELECT count(*) FROM Glass"), "0");
+    // a new row goes to the end; the current row stays
+    rs.AddNew();
+    rs.m_ID = 1;
+    rs.Update();
+    rs.AddNew();
+    rs.m_ID = 2;
+    rs.Update();
+    EXPECT_EQ(rs.GetRecordCount(), 2);
+    EXPECT_EQ(Ids(rs), (std::vector<std::int32_t>{1, 2}));
+}
+
+TEST_F(DaoRecordsetTest, SnapshotsAndForwardOnlyAreReadOnly) {
+    GlassRS snap(&db_);
+    snap.Open(dbOpenSnapshot);
+    EXPECT_FALSE(snap.CanUpdate());
+    EXPECT_THROW(snap.Edit(), DaoException);
+    GlassRS fwd(&db_);
+    fwd.Open(dbOpenForwardOnly, "SELECT * from Glass where ID > 0");
+    std::vector<std::int32_t> ids;
+    for (; !fwd.IsEOF(); fwd.MoveNext()) ids.push_back(fwd.m_ID);
+    EXPECT_EQ(ids, (std::vector<std::int32_t>{3, 5, 7, 9}));
+    EXPECT_THROW(fwd.MovePrev(), DaoException);
+    EXPECT_THROW(fwd.FindFirst("ID=3"), DaoException);
+    // joins are read-only, their columns keep their sources
+    DaoRecordset join(&db_);
+    join.Open(dbOpenDynaset, "SELECT G.ID, L.ParentID FROM Glass G INNER JOIN GlassList L ON G.ID = L.ParentID");
+    EXPECT_FALSE(join.CanUpdate());
+    EXPECT_EQ(join.GetFieldInfo("ParentID").sourceTable, "GlassList");
+}
+
+TEST_F(DaoRecordsetTest, UpdatesThroughSingleTableQueryGoToItsTable) {
+    DaoQueryDef qd(&db_);
+    qd.Create("GlassQuery", "SELECT A.ID, A.Name AS Title, A.Tsol FROM Glass A WHERE A.ID>0");
+    qd.Append();
+    DaoRecordset rs(&db_);
+    rs.Open(dbOpenDynaset, "GlassQuery");
+    ASSERT_TRUE(rs.CanUpdate());
+    EXPECT_EQ(rs.GetRecordCount(), 4);
+    EXPECT_EQ(rs.GetFieldValue(0).AsLong(), 3);  // key order through the query
+    ASSERT_TRUE(rs.FindFirst("Title = 'g7'"));
+    rs.Edit();
+    rs.SetFieldValue("Title", DaoVariant("seven"));
+    rs.Update();
+    EXPECT_EQ(Scalar("SELECT Name FROM Glass WHERE ID=7"), "seven");
+    rs.AddNew();
+    rs.SetFieldValue("ID", DaoVariant(std::int32_t(11)));
+    rs.SetFieldValue("Title", DaoVariant("eleven"));
+    rs.Update();
+    EXPECT_EQ(Scalar("SELECT Name FROM Glass WHERE ID=11"), "eleven");
+    ASSERT_TRUE(rs.FindFirst("ID=3"));
+    rs.Delete();
+    EXPECT_EQ(Scalar("SELECT count(*) FROM Glass WHERE ID=3"), "0");
+    // and through a query on a query, with its own filter
+    DaoQueryDef q2(&db_);
+    q2.Create("Bright", "select * from GlassQuery where Tsol >= 0.5");
+    q2.Append();
+    DaoRecordset r2(&db_);
+    r2.m_strFilter = "Title like 's*'";
+    r2.Open(dbOpenDynaset, "Bright");
+    ASSERT_EQ(r2.GetRecordCount(), 1);
+    r2.Edit();
+    r2.SetFieldValue("Tsol", DaoVariant(0.25f));
+    r2.Update();
+    EXPECT_EQ(Scalar("SELECT Tsol FROM Glass WHERE ID=7"), "0.25");
+}
+
+TEST_F(DaoRecordsetTest, OneConnectionPerFileSoTransactionsSpanRecordsets) {
+    DaoDatabase other;
+    other.Open(PathOf("./lib.db"));  // another spelling of the same file
+    GlassRS a(&db_);
+    GlassRS b(&other);
+    a.Open();
+    b.Open();
+    db_.BeginTrans();
+    a.AddNew();
+    a.m_ID = 100;
+    a.Update();
+    b.AddNew();
+    b.m_ID = 101;
+    b.Update();  // no lock wait: the same connection
+    EXPECT_TRUE(other.InTransaction());
+    db_.Rollback();
+    b.Requery();
+    EXPECT_FALSE(b.FindFirst("ID=100 OR ID=101"));
+    db_.BeginTrans();
+    a.AddNew();
+    a.m_ID = 102;
+    a.Update();
+    other.CommitTrans();
+    EXPECT_EQ(Scalar("SELECT count(*) FROM Glass WHERE ID=102"), "1");
+    // closing a database closes what was opened on it, not the others
+    db_.Close();
+    EXPECT_FALSE(a.IsOpen());
+    EXPECT_THROW(a.MoveFirst(), DaoException);
+    EXPECT_TRUE(b.IsOpen());
+    b.Requery();
+    EXPECT_TRUE(b.FindFirst("ID=102"));
+}
+
+TEST_F(DaoRecordsetTest, TableDefFieldsIndexesAndRename) {
+    db_.Execute("CREATE INDEX ByName ON Glass (Name)", dbFailOnError);
+    DaoTableDef td(&db_);
+    td.Open("glass");
+    EXPECT_EQ(td.GetName(), "Glass");
+    EXPECT_EQ(td.GetRecordCount(), 5);
+    ASSERT_EQ(td.GetFieldCount(), 11);
+    const DaoFieldType types[] = {DaoFieldType::Long, DaoFieldType::Integer, DaoFieldType::Byte, DaoFieldType::Boolean,
+                                  DaoFieldType::Single, DaoFieldType::Double, DaoFieldType::Text, DaoFieldType::Memo,
+                                  DaoFieldType::Date, DaoFieldType::LongBinary, DaoFieldType::Long};
+    for (int i = 0; i < 11; ++i) EXPECT_EQ(td.GetFieldInfo(i).type, types[i]) << i;
+    ASSERT_EQ(td.GetIndexCount(), 2);
+    EXPECT_TRUE(td.GetIndexInfo(0).primary);
+    EXPECT_EQ(td.GetIndexInfo(0).fields[0].name, "ID");
+    EXPECT_EQ(td.GetIndexInfo(1).name, "ByName");
+    td.RenameField("Tsol", "Tsol1");
+    EXPECT_EQ(Scalar("SELECT Tsol1 FROM Glass WHERE ID=7"), "0.5");
+    EXPECT_THROW(td.RenameField("Missing", "X"), DaoException);
+    EXPECT_THROW(td.RenameField("Name", "Tsol1"), DaoException);
+    EXPECT_EQ(Scalar("SELECT count(*) FROM pragma_table_info('Glass')"), "11");
+    // the indexes of a table copied onto an empty copy of it
+    db_.Execute("SELECT * INTO GlassCopy FROM Glass WHERE 1=0;", dbFailOnError);
+    DaoTableDef copy(&db_);
+    copy.Open("GlassCopy");
+    EXPECT_EQ(copy.GetIndexCount(), 0);
+    for (int i = 0; i < td.GetIndexCount(); ++i) copy.CreateIndex(td.GetIndexInfo(i));
+    EXPECT_EQ(copy.GetIndexCount(), 2);
+    EXPECT_TRUE(copy.GetIndexInfo("PrimaryKey").primary);
+    EXPECT_THROW(db_.Execute("INSERT INTO GlassCopy (ID) VALUES (1), (1)", dbFailOnError), DaoException);
+    copy.DeleteIndex("ByName");
+    EXPECT_EQ(copy.GetIndexCount(), 1);
+    // a table def closes with its database
+    db_.Close();
+    EXPECT_FALSE(td.IsOpen());
+}
+
+TEST_F(DaoRecordsetTest, CompactionReplacesTheFileAndKeepsEveryRow) {
+    db_.Execute("CREATE TABLE Big (ID long, Payload Memo, CONSTRAINT pk PRIMARY KEY (ID))", dbFailOnError);
+    {
+        DaoRecordset rs(&db_);
+        rs.Open(dbOpenDynaset, "Big");
+        db_.BeginTrans();
+        for (std::int32_t i = 0; i < 2000; ++i) {
+            rs.AddNew();
+            rs.SetFieldValue("ID", DaoVariant(i));
+            rs.SetFieldValue("Payload", DaoVariant(std::string(500, 'x')));
+            rs.Update();
+        }
+        db_.CommitTrans();
+    }
+    db_.Execute("DELETE FROM Big WHERE ID >= 100", dbFailOnError);
+    DaoQueryDef qd(&db_);
+    qd.Create("BigQuery", "SELECT * FROM Big");
+    qd.Append();
+    EXPECT_THROW(DaoDatabase::CompactInPlace(path_), DaoException);  // still open
+    db_.Close();
+    struct stat before{};
+    ::stat(path_.c_str(), &before);
+    DaoDatabase::CompactInPlace(path_);
+    struct stat after{};
+    ::stat(path_.c_str(), &after);
+    EXPECT_LT(after.st_size, before.st_size / 4);
+    EXPECT_NE(after.st_ino, before.st_ino);  // a new file took the name
+    for (const auto& e : std::filesystem::directory_iterator(dir_))
+        EXPECT_EQ(e.path().filename().string().find("tmp"), std::string::npos) << e.path();
+    EXPECT_EQ(Scalar("SELECT count(*) || ',' || sum(length(Payload)) FROM Big"), "100,50000");
+    EXPECT_EQ(Scalar("SELECT count(*) FROM Glass"), "5");
+    db_.Open(path_);
+    EXPECT_TRUE(db_.HasQueryDef("BigQuery"));
+    // a compacted copy beside the file
+    db_.Close();
+    DaoDatabase::CompactDatabase(path_, PathOf("copy.db"));
+    EXPECT_THROW(DaoDatabase::CompactDatabase(path_, PathOf("copy.db")), DaoException);
+}
+
+}  // namespace
