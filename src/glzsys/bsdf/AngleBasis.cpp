@@ -390,6 +390,7 @@ int LoadBasisDefinitionFile(int basisType, int& ringCount, std::vector<double>& 
                             std::vector<double>& upperBounds, std::vector<int>& patchCounts)
 {
     std::string path = BasisFilePath(basisType);
+    bool chosen = false;
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) {
         if (theApp.m_bCommandLineMode) {
@@ -416,7 +417,7 @@ int LoadBasisDefinitionFile(int basisType, int& ringCount, std::vector<double>& 
             }
             options.initialName = *chosen;
         }
-        theApp.m_IniFile.SetString(kSection, GetBasisSettingKey(basisType), path);
+        chosen = true;
     }
 
     std::ifstream in(path, std::ios::binary);
@@ -432,6 +433,10 @@ int LoadBasisDefinitionFile(int basisType, int& ringCount, std::vector<double>& 
         ShowMessage("Basis definition file " + path + " is not usable: " + error + ".");
         return 0;
     }
+    // A chosen file is remembered only once it proved usable, so a wrong choice is asked
+    // again next time.
+    if (chosen)
+        theApp.m_IniFile.SetString(kSection, GetBasisSettingKey(basisType), path);
     return 1;
 }
 

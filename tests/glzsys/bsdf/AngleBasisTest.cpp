@@ -198,6 +198,13 @@ TEST_F(AngleBasisTest, MissingDefinitionFileAsksUntilCancelledAndNeverLoops)
     EXPECT_EQ(ui.OpenFileCalls(), 2);
     EXPECT_EQ(basis.patchTotal, 145);
     EXPECT_EQ(theApp.m_IniFile.GetString("FENRIK7", "F6BasisStandard", ""), good);
+
+    // A chosen file that is not a basis definition is not remembered.
+    theApp.m_IniFile.SetString("FENRIK7", "F6BasisQuarter", missing);
+    ui.ui.fileChoices = {WriteTestFile("not_a_basis.txt", "hello\n")};
+    EXPECT_FALSE(basis.LoadStandard(AngleBasis::kQuarter));
+    EXPECT_EQ(theApp.m_IniFile.GetString("FENRIK7", "F6BasisQuarter", ""), missing);
+    EXPECT_EQ(basis.patchTotal, 145);  // unchanged
 }
 
 TEST_F(AngleBasisTest, MissingDefinitionFileInBatchModeFailsWithoutDialog)
