@@ -18,6 +18,7 @@ std::map<std::uint32_t, std::string>& Table() {
       {104, "Ufactor"},
       {105, "Ucenter"},
       {108, "Divider"},
+      {161, "Please enter a number."},
       {198, "N/A"},
       {234, "Error"},
       {235, "Div. Edge"},

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <limits>
 
+#include "app/UserInterface.h"
 #include "platform/Version.h"
 #include "platform/archive/Archive.h"
 #include "platform/archive/TextCodec.h"
@@ -461,6 +462,30 @@ int ReadArchiveSchema(fenrik::archive::CArchive& ar) {
   if ((word >> 8) == 0xBB) return word & 0xFF;
   ar.StepBack(2);
   return 0;
+}
+
+// ---- User interface -----------------------------------------------------------------------
+
+namespace {
+void (*theMessagePump)() = nullptr;
+}
+
+int PumpMessages() {
+  if (theMessagePump != nullptr) theMessagePump();
+  return 0;
+}
+
+void SetMessagePump(void (*pump)()) { theMessagePump = pump; }
+
+bool BrowseForDatabase(std::string& path, const std::string& extension) {
+  FileDialogOptions options;
+  options.defaultExtension = ".mdb";
+  options.initialName = path;
+  options.filter = "(*" + extension + ") |*" + extension + "||";
+  const std::optional<std::string> chosen = GetUserInterface().ChooseOpenFile(options);
+  if (!chosen) return false;
+  path = *chosen;
+  return true;
 }
 
 // ---- Timing --------------------------------------------------------------------------------

@@ -116,6 +116,16 @@ std::string GetPrivateBuildString(const std::string& file);
 // by the two bytes and returns 0. A storing archive raises fenrik::archive::ArchiveError.
 int ReadArchiveSchema(fenrik::archive::CArchive& ar);
 
+// ---- User interface -----------------------------------------------------------------------
+
+// Handles every waiting event of the user-interface thread (long operations call it between
+// steps); does nothing until the GUI installs its pump with SetMessagePump. Returns 0.
+int PumpMessages();
+void SetMessagePump(void (*pump)());
+// Open-file chooser for a database: default extension ".mdb", initial file path, filter
+// "(*ext) |*ext||". On OK path becomes the chosen file and the result is true.
+bool BrowseForDatabase(std::string& path, const std::string& extension);
+
 // ---- Timing --------------------------------------------------------------------------------
 
 // Busy-waits until the seconds have passed (negative or NaN: no wait); returns elapsed ms.
