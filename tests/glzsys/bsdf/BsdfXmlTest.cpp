@@ -16,7 +16,7 @@ namespace {
 std::string FixturePath(const std::string& name)
 {
     const char* data = std::getenv("FENRIK_TEST_DATA");
-    return (std::filesystem::path(data ? data : "data") / name).string();
+    return (std::filesystem::path(data ? data : BSDF_FIXTURE_DIR) / name).string();
 }
 
 // Values with six decimals survive the file's text exactly.
@@ -168,9 +168,30 @@ TEST_F(BsdfXmlTest, SystemFileLayout)
     const std::string text = ReadTestFile(path);
     EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<WindowElement xmlns=\"", 0), 0u);
     EXPECT_NE(text.find("xsi:schemaLocation=\"urn:fenrik:bsdf-schema BSDF-v1.4.xsd\""), std::string::npos);
-    EXPECT_NE(text.find("\t\t\t\t<Thickness unit=\"Meter\">0.006000</Thickness>\n"), std::string::npos);
-    EXPECT_NE(text.find("\t\t\t\t<AngleBasisName>Custom</AngleBasisName>\n"), std::string::npos);
-    EXPECT_NE(text.find("\t\t\t\t\t\t\t<UpperTheta>22.500000</UpperTheta>\n"), std::string::npos);
+    // Indentation of the head and of the basis block.
+    const char* lines[] = {
+        "\n\t<WindowElementType>System</WindowElementType>\n",
+        "\n\t\t\t\t<Thickness unit=\"Meter\">0.006000</Thickness>\n",
+        "\n\t\t\t\t<IncidentDataStructure>Columns</IncidentDataStructure>\n",
+        "\n\t\t\t\t<AngleBasis>\n\t\t\t\t\t<AngleBasisName>Custom</AngleBasisName>\n"
+        "\t\t\t\t\t<AngleBasisBlock>\n\t\t\t\t\t\t<Theta>0.000000</Theta>\n"
+        "\t\t\t\t\t\t<nPhis>1</nPhis>\n\t\t\t\t\t\t<ThetaBounds>\n"
+        "\t\t\t\t\t\t\t<LowerTheta>0.000000</LowerTheta>\n"
+        "\t\t\t\t\t\t\t<UpperTheta>22.500000</UpperTheta>\n\t\t\t\t\t\t</ThetaBounds>\n"
+        "\t\t\t\t\t</AngleBasisBlock>\n",
+        "\n\t\t\t\t\t\t\t<LowerTheta>22.500000</LowerTheta>\n",
+        "\t\t\t\t\t</AngleBasisBlock>\n\t\t\t\t</AngleBasis>\n\t\t\t</DataDefinition>\n"
+        "\t\t\t<WavelengthData>\n\t\t\t\t<LayerNumber>System</LayerNumber>\n",
+        "\n\t\t\t\t<SourceSpectrum>CIE Illuminant D65 1nm.ssp</SourceSpectrum>\n"
+        "\t\t\t\t<DetectorSpectrum>ASTM E308 1931 Y.dsp</DetectorSpectrum>\n"
+        "\t\t\t\t<WavelengthDataBlock>\n"
+        "\t\t\t\t\t<WavelengthDataDirection>Transmission Front</WavelengthDataDirection>\n"
+        "\t\t\t\t\t<ColumnAngleBasis>Custom</ColumnAngleBasis>\n"
+        "\t\t\t\t\t<RowAngleBasis>Custom</RowAngleBasis>\n"
+        "\t\t\t\t\t<ScatteringDataType>BTDF</ScatteringDataType>\n",
+    };
+    for (const char* line : lines)
+        EXPECT_NE(text.find(line), std::string::npos) << line;
     EXPECT_NE(text.find("<ScatteringData>\n0.500000, 0.000000, 0.000000, \n"), std::string::npos);
     // Eight blocks in order; the visible ones (no data) have empty ScatteringData.
     std::size_t at = 0;
