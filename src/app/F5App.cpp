@@ -71,6 +71,19 @@ std::string CF5App::GetPrismoDatabasePath() const {
   return m_iP5DBChoice != 0 ? m_strP5UserDatabasePath : m_strP5DatabasePath;
 }
 
+namespace {
+std::string CreatedFolder(const std::string& folder) {
+  if (!folder.empty()) {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+  }
+  return folder;
+}
+}  // namespace
+
+std::string CF5App::GetDebugFolder() { return CreatedFolder(m_strDebugFolder); }
+std::string CF5App::GetBSDFFolder() { return CreatedFolder(m_strBSDFFolder); }
+
 bool CF5App::LocateIniFile() {
   m_strProgramVariant = ProgramVariantFromBaseName(GetProgramBaseName());
 

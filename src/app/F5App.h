@@ -67,6 +67,9 @@ class CF5App : public CVRNApp {
   int GetProcessExitCode(int exitInstanceResult) const;
 
   std::string GetPrismoDatabasePath() const;
+  // The debug and BSDF folders of the main database; each is created first when missing.
+  std::string GetDebugFolder();
+  std::string GetBSDFFolder();
 
   // Called just before the interactive start-up (after the command line): the GUI front end
   // creates its application object and installs its user interface there. False means the

@@ -9,7 +9,10 @@
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QTimer>
+#include <QThread>
+#include <atomic>
 #include <cstdlib>
+#include <thread>
 #include <functional>
 
 #include "app/MessageRoutines.h"
@@ -117,6 +120,31 @@ TEST_F(DialogsTest, YesToAllThroughTheQtInterfaceIsRemembered) {
   EXPECT_EQ(AskYesNo("Overwrite record 1?", true, true), 1);
   EXPECT_EQ(AskYesNo("Overwrite record 2?", true, true), 1);  // no dialog this time
   ResetYesToAll();
+}
+
+TEST_F(DialogsTest, AMessageFromAWorkerThreadIsShownOnTheInterfaceThread) {
+  QtUserInterface qt;
+  ScopedUserInterface installed(qt);
+  std::atomic<bool> done{false};
+  std::atomic<bool> result{false};
+  QThread* shownOn = nullptr;
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    if (auto* dlg = qobject_cast<COKDlg*>(ActiveModal())) {
+      shownOn = dlg->thread();
+      dlg->checkBox()->setChecked(true);
+      dlg->okButton()->click();
+    }
+  });
+  closer.start(10);
+  std::thread worker([&] {
+    result = ShowMessage("from a worker", nullptr, true);
+    done = true;
+  });
+  while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  worker.join();
+  EXPECT_TRUE(result);
+  EXPECT_EQ(shownOn, QCoreApplication::instance()->thread());
 }
 
 TEST_F(DialogsTest, DontAskAgainBoxCountsWithEitherButton) {

@@ -135,6 +135,32 @@ TEST_F(StartUpTest, DeveloperModeWordsComeFromTheSettings) {
   EXPECT_FALSE(thePreferences.IsDeveloperMode());
 }
 
+TEST_F(StartUpTest, LanguageTranslationIsLoadedByAbsolutePathFromTheInstalledData) {
+  theApp.m_IniFile.SetInt("FENRIK7", "Language", 1);
+  theApp.m_bLanguageLoaded = false;
+  theApp.LoadLanguageLibrary();  // no translation file installed: nothing changes
+  EXPECT_FALSE(theApp.m_bLanguageLoaded);
+  EXPECT_TRUE(ui.CallsOf("LoadTranslation").empty());
+
+  WriteFile(root.path() / "installed" / "f6lang_chi.qm", "qm");
+  theApp.LoadLanguageLibrary();
+  ASSERT_EQ(ui.CallsOf("LoadTranslation").size(), 1u);
+  EXPECT_EQ(ui.translation, (root.path() / "installed" / "f6lang_chi.qm").string());
+  EXPECT_TRUE(theApp.m_bLanguageLoaded);
+
+  theApp.m_IniFile.SetInt("FENRIK7", "Language", 0);
+  theApp.LoadLanguageLibrary();  // back to the program's own texts
+  EXPECT_EQ(ui.translation, "");
+  EXPECT_FALSE(theApp.m_bLanguageLoaded);
+}
+
+TEST_F(StartUpTest, DataFoldersAreCreatedWhenAskedFor) {
+  theApp.m_strDebugFolder = (root.path() / "db" / "Debug").string() + "/";
+  EXPECT_EQ(theApp.GetDebugFolder(), theApp.m_strDebugFolder);
+  EXPECT_TRUE(fs::is_directory(root.path() / "db" / "Debug"));
+  theApp.m_strDebugFolder.clear();
+}
+
 TEST(ProgramVariant, FromTheProgramFileBaseName) {
   EXPECT_EQ(CF5App::ProgramVariantFromBaseName("f7"), "");
   EXPECT_EQ(CF5App::ProgramVariantFromBaseName("F7"), "");
