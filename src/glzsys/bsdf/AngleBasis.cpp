@@ -10,7 +10,7 @@
 #include "app/F5App.h"
 #include "app/LogFile.h"
 #include "app/MessageRoutines.h"
-#include "app/UserInterface.h"
+#include "app/Utilities.h"
 #include "platform/paths/Paths.h"
 #include "reports/XmlWriter.h"
 
@@ -401,28 +401,23 @@ int LoadBasisDefinitionFile(int basisType, int& ringCount, std::vector<double>& 
         }
         ShowMessage("Basis definition file is not located at default location. Please select "
                     "basis file.");
-        FileDialogOptions options{.defaultExtension = std::string(".*"),
-                                  .initialName = path,
-                                  .initialFolder = std::string(),
-                                  .filter = std::string("(*.*) |*.*||")};
+        std::string candidate = path;
         while (true) {
-            std::optional<std::string> chosen = GetUserInterface().ChooseOpenFile(options);
-            if (!chosen) {
+            if (!BrowseForDatabase(candidate, ".*")) {
                 AddInfoToDefaultLog("LoadBasisDefinitionFile: basis file selection cancelled");
                 return 0;
             }
-            if (std::filesystem::is_regular_file(*chosen, ec)) {
-                path = *chosen;
+            if (std::filesystem::is_regular_file(candidate, ec)) {
+                path = candidate;
                 break;
             }
-            options.initialName = *chosen;
         }
         chosen = true;
     }
 
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        AddInfoToDefaultLog("LoadBasisDefinitionFile: cannot open " + path);
+        ShowMessage("Basis definition file " + path + " cannot be read.");
         return 0;
     }
     std::ostringstream content;
