@@ -11,17 +11,29 @@
 
 namespace {
 
+// A private folder, removed with its files when the test program ends.
+struct TemporaryFolder {
+    std::filesystem::path path;
+    ~TemporaryFolder()
+    {
+        std::error_code ec;
+        if (!path.empty())
+            std::filesystem::remove_all(path, ec);
+    }
+};
+
 const std::filesystem::path& Folder()
 {
-    static const std::filesystem::path folder = [] {
+    static const TemporaryFolder folder = [] {
         std::string pattern = (std::filesystem::temp_directory_path() / "fenrik-xml-XXXXXX").string();
         const char* made = mkdtemp(pattern.data());
-        std::filesystem::path root(made ? made : "/tmp");
+        std::filesystem::path root(made ? made : "/tmp/fenrik-xml");
+        std::filesystem::create_directories(root);
         setenv("FENRIK_CONFIG_DIR", (root / "config").c_str(), 1);
         setenv("FENRIK_SHARED_DATA_DIR", (root / "share").c_str(), 1);
-        return root;
+        return TemporaryFolder{root};
     }();
-    return folder;
+    return folder.path;
 }
 
 std::string Write(const std::string& name, const std::string& text)

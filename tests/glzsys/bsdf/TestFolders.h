@@ -10,9 +10,20 @@
 
 #include "platform/paths/Paths.h"
 
+// Removed with everything in it when the test program ends.
+struct TemporaryFolder {
+    std::filesystem::path path;
+    ~TemporaryFolder()
+    {
+        std::error_code ec;
+        if (!path.empty())
+            std::filesystem::remove_all(path, ec);
+    }
+};
+
 inline const std::filesystem::path& TestFolder()
 {
-    static const std::filesystem::path folder = [] {
+    static const TemporaryFolder folder = [] {
         std::string pattern =
             (std::filesystem::temp_directory_path() / "fenrik-bsdf-XXXXXX").string();
         const char* made = mkdtemp(pattern.data());
@@ -22,9 +33,9 @@ inline const std::filesystem::path& TestFolder()
         std::filesystem::create_directories(root / "share");
         setenv("FENRIK_CONFIG_DIR", (root / "config").c_str(), 1);
         setenv("FENRIK_SHARED_DATA_DIR", (root / "share").c_str(), 1);
-        return root;
+        return TemporaryFolder{root};
     }();
-    return folder;
+    return folder.path;
 }
 
 inline std::string WriteTestFile(const std::string& name, const std::string& text)
