@@ -231,7 +231,7 @@ CObject* CArchive::ReadObject(const char* expectedClass) {
     if (obTag >= loaded_.size() || loaded_[obTag].isClass || loaded_[obTag].object == nullptr)
       throw ArchiveError("bad object index " + std::to_string(obTag) + " in " + Where("object reference", start));
     CObject* object = loaded_[obTag].object;
-    if (expectedClass != nullptr && className.empty() && std::strcmp(object->GetArchiveClassName(), expectedClass) != 0)
+    if (expectedClass != nullptr && std::strcmp(object->GetArchiveClassName(), expectedClass) != 0)
       throw ArchiveError(std::string("archive holds a ") + object->GetArchiveClassName() + " where a " +
                          expectedClass + " was expected, " + Where("object reference", start));
     return object;
@@ -257,7 +257,8 @@ CObject* CArchive::ReadObject(const char* expectedClass) {
   try {
     object->Serialize(*this);
   } catch (...) {
-    loaded_[index].object = nullptr;
+    // The object and whatever it took over are freed: no later reference may reach them.
+    for (std::size_t i = index; i < loaded_.size(); ++i) loaded_[i].object = nullptr;
     loadedSchema_ = outerSchema;
     throw;
   }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "platform/archive/TextCodec.h"
 
 using namespace fenrik::archive;
@@ -185,6 +187,39 @@ TEST(Archive, BadCountsLengthsAndIndexesAreRefused) {
   EXPECT_THROW(storing.ReadWord(), ArchiveError);
   CArchive loading(Bytes{});
   EXPECT_THROW(loading.WriteWord(1), ArchiveError);
+}
+
+TEST(Archive, DamagedBytesNeverCrash) {
+  // Valid archives with single bytes changed, and random bytes after a valid class header:
+  // every read ends with an object or an ArchiveError.
+  CTestShape inner;
+  inner.name = "in";
+  inner.values = {7};
+  CTestShape outer;
+  outer.name = "outer";
+  outer.values = {1, 2, 3};
+  outer.child = &inner;
+  const Bytes good = Stored([&](CArchive& ar) {
+    ar.WriteObject(&outer);
+    ar.WriteObject(&inner);
+  });
+  std::mt19937 random(12345);
+  for (int round = 0; round < 3000; ++round) {
+    Bytes bytes = good;
+    if (round % 2 == 0) {
+      bytes[random() % bytes.size()] = static_cast<std::uint8_t>(random());
+    } else {
+      bytes.resize(16 + random() % 40);
+      for (std::size_t i = 16; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(random());
+    }
+    CArchive in(bytes);
+    try {
+      std::unique_ptr<CObject> first(in.ReadObject());
+      if (auto* shape = dynamic_cast<CTestShape*>(first.get())) shape->ownsChild = true;
+      (void)in.ReadObject();  // a reference, owned by the first object
+    } catch (const ArchiveError&) {
+    }
+  }
 }
 
 TEST(TextCodec, AnsiAndUtf16) {
