@@ -33,6 +33,12 @@ bool StartsWithKeyword(const std::string& sql, const char* word) {
            (sql.size() == i + n || !std::isalnum(static_cast<unsigned char>(sql[i + n])));
 }
 
+std::string SavepointName(int depth) {
+    std::string r = "fenrik_t";
+    r += std::to_string(depth);
+    return r;
+}
+
 void SyncFile(const fs::path& p) {
     const int fd = ::open(p.c_str(), O_RDONLY);
     if (fd >= 0) {
@@ -187,7 +193,8 @@ void DaoDatabase::BeginTrans() {
     try {
         RequireOpen(kSource);
         const int d = conn_->transactionDepth;
-        conn_->Run(d == 0 ? std::string("BEGIN") : "SAVEPOINT fenrik_t" + std::to_string(d));
+        if (d == 0) conn_->Run("BEGIN");
+        else conn_->Run(std::string("SAVEPOINT ").append(SavepointName(d)));
         ++conn_->transactionDepth;
     } catch (const DaoException& e) {
         Fail(e);
@@ -199,7 +206,8 @@ void DaoDatabase::CommitTrans() {
         RequireOpen(kSource);
         const int d = conn_->transactionDepth;
         if (d == 0) throw DaoException(DaoErrorCode::InvalidOperation, "Commit or rollback without a transaction.", kSource);
-        conn_->Run(d == 1 ? std::string("COMMIT") : "RELEASE fenrik_t" + std::to_string(d - 1));
+        if (d == 1) conn_->Run("COMMIT");
+        else conn_->Run(std::string("RELEASE ").append(SavepointName(d - 1)));
         --conn_->transactionDepth;
     } catch (const DaoException& e) {
         Fail(e);
@@ -213,8 +221,8 @@ void DaoDatabase::Rollback() {
         if (d == 0) throw DaoException(DaoErrorCode::InvalidOperation, "Commit or rollback without a transaction.", kSource);
         if (d == 1) conn_->Run("ROLLBACK");
         else {
-            conn_->Run("ROLLBACK TO fenrik_t" + std::to_string(d - 1));
-            conn_->Run("RELEASE fenrik_t" + std::to_string(d - 1));
+            conn_->Run(std::string("ROLLBACK TO ").append(SavepointName(d - 1)));
+            conn_->Run(std::string("RELEASE ").append(SavepointName(d - 1)));
         }
         --conn_->transactionDepth;
         conn_->SchemaChanged();  // DDL may have been undone
@@ -328,7 +336,12 @@ std::string DaoDatabase::CheckedFieldName(const std::string& table, const std::s
     throw DaoException(errors_);
 }
 
-std::string DaoDatabase::BracketedTableName(const std::string& name) { return "[" + CheckedTableName(name) + "]"; }
+std::string DaoDatabase::BracketedTableName(const std::string& name) {
+    std::string r = "[";
+    r += CheckedTableName(name);
+    r += ']';
+    return r;
+}
 
 std::optional<std::string> DaoDatabase::FindQueryDef(const std::string& name) { return conn_->QueryDefSql(name); }
 std::optional<JetTableInfo> DaoDatabase::FindTable(const std::string& name) { return conn_->Table(name); }

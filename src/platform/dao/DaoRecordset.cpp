@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cmath>
@@ -160,8 +161,27 @@ void DaoRecordset::Execute() {
     rows_.clear();
     liveRows_ = 0;
     setId_ = gSetCounter++;
+    keyset_ = false;
+    cachedPos_ = -1;
+    posByRowid_.clear();
+    bool keysetCapable = updatable_;
+    for (const auto& f : fields_) keysetCapable = keysetCapable && f.updatable;
+    if (keysetCapable) {
+        // a large dynaset of one table keeps only the rowids and reads each row when it is current
+        fetchSql_.clear();
+        for (const auto& f : fields_) fetchSql_ += (fetchSql_.empty() ? "SELECT " : ", ") + QuoteIdentifier(f.sourceField);
+        fetchSql_ += " FROM " + QuoteIdentifier(baseTable_) + " WHERE rowid=?";
+    }
     if (type_ != dbOpenForwardOnly) {
-        while (StepForward()) {}
+        while (StepForward()) {
+            if (keysetCapable && !keyset_ && rows_.size() >= s_materializeLimit) {
+                keyset_ = true;
+                for (Row& r : rows_) {
+                    r.values.clear();
+                    r.values.shrink_to_fit();
+                }
+            }
+        }
         sqlite3_finalize(stmt_);
         stmt_ = nullptr;
         // expression columns take the type of their values
@@ -208,7 +228,8 @@ bool DaoRecordset::StepForward() {
     Row r;
     if (rowidCol_ >= 0) r.rowid = sqlite3_column_int64(stmt_, rowidCol_);
     r.values.reserve(fields_.size());
-    for (size_t f = 0; f < fields_.size(); ++f) r.values.push_back(ReadColumn(stmtCols_[f], fields_[f].type));
+    if (!keyset_)
+        for (size_t f = 0; f < fields_.size(); ++f) r.values.push_back(ReadColumn(stmt_, stmtCols_[f], fields_[f].type));
     if (type_ == dbOpenForwardOnly) {
         rows_.clear();
         rows_.push_back(std::move(r));
@@ -220,8 +241,7 @@ bool DaoRecordset::StepForward() {
     return true;
 }
 
-DaoVariant DaoRecordset::ReadColumn(int c, DaoFieldType type) const {
-    sqlite3_stmt* st = stmt_;
+DaoVariant DaoRecordset::ReadColumn(sqlite3_stmt* st, int c, DaoFieldType type) {
     switch (sqlite3_column_type(st, c)) {
         case SQLITE_NULL: return {};
         case SQLITE_INTEGER: {
@@ -256,9 +276,9 @@ DaoVariant DaoRecordset::ReadColumn(int c, DaoFieldType type) const {
             return DaoVariant(std::string(p, static_cast<size_t>(sqlite3_column_bytes(st, c))));
         }
         default: {
-            const auto* p = static_cast<const std::uint8_t*>(sqlite3_column_blob(st, c));
+            const void* p = sqlite3_column_blob(st, c);
             const int n = sqlite3_column_bytes(st, c);
-            return DaoVariant(std::vector<std::uint8_t>(p, p + n));
+            return DaoVariant::Binary(p, static_cast<size_t>(n));
         }
     }
 }
@@ -420,7 +440,7 @@ void DaoRecordset::AddBinding(const char* name, DaoFieldType type, void* member)
 
 const DaoVariant& DaoRecordset::CurrentValue(int field) const {
     if (editMode_ != dbEditNone) return editValues_[static_cast<size_t>(field)];
-    return rows_[static_cast<size_t>(pos_)].values[static_cast<size_t>(field)];
+    return RowValues(pos_)[static_cast<size_t>(field)];
 }
 
 void DaoRecordset::LoadMembers() {
@@ -448,13 +468,15 @@ void AssignMember(T& m, const DaoVariant& v) {
     else if constexpr (std::is_same_v<T, std::string>) {
         if (v.GetKind() == DaoVariant::Kind::Text) m = v.RawText();
         else m = v.AsString();
-    } else m = v.AsBinary();
+    } else m.assign(v.RawText().begin(), v.RawText().end());
 }
 
 template <class T>
 bool SameAsStored(const T& m, const DaoVariant& v) {
     if constexpr (std::is_same_v<T, std::string>) return v.IsNull() ? m.empty() : (v.GetKind() == DaoVariant::Kind::Text ? v.RawText() == m : v.AsString() == m);
-    else if constexpr (std::is_same_v<T, std::vector<std::uint8_t>>) return v.AsBinary() == m;
+    else if constexpr (std::is_same_v<T, std::vector<std::uint8_t>>)
+        return v.RawText().size() == m.size() && std::equal(m.begin(), m.end(), v.RawText().begin(),
+                                                             [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); });
     else if constexpr (std::is_same_v<T, DaoDate>) return v.AsDouble() == m.oleDays;
     else if constexpr (std::is_same_v<T, float>) return v.AsSingle() == m;
     else if constexpr (std::is_same_v<T, double>) return v.AsDouble() == m;
@@ -484,7 +506,7 @@ void DaoFieldExchange::Exchange(const char* name, T& member, DaoFieldType type) 
                 member = T{};
                 b.null = true;
             } else {
-                const DaoVariant& v = rs->rows_[static_cast<size_t>(rs->pos_)].values[static_cast<size_t>(b.field)];
+                const DaoVariant& v = rs->RowValues(rs->pos_)[static_cast<size_t>(b.field)];
                 AssignMember(member, v);
                 b.null = v.IsNull();
             }
@@ -498,7 +520,7 @@ void DaoFieldExchange::Exchange(const char* name, T& member, DaoFieldType type) 
             bool changed = false;
             if (rs->m_bCheckCacheForDirtyFields) {
                 if (rs->editMode_ == dbEditAdd) changed = !(member == T{});
-                else changed = !SameAsStored(member, rs->rows_[static_cast<size_t>(rs->pos_)].values[f]);
+                else changed = !SameAsStored(member, rs->RowValues(rs->pos_)[f]);
             }
             if (!b.dirty && !changed) return;
             const bool null = b.null && !changed;
@@ -631,7 +653,7 @@ void DaoRecordset::Edit() {
     if (!CanUpdate()) Throw(DaoErrorCode::NotUpdatable, "Cannot update. Database or object is read-only.");
     DropEdit();
     editMode_ = dbEditInProgress;
-    editValues_ = rows_[static_cast<size_t>(pos_)].values;
+    editValues_ = RowValues(pos_);
     editDirty_.assign(fields_.size(), false);
     for (auto& b : bindings_) b.dirty = false;
 }
@@ -696,17 +718,20 @@ void Bind(sqlite3_stmt* st, int i, const DaoVariant& v) {
             sqlite3_bind_double(st, i, v.RawDouble());
             break;
         case DaoVariant::Kind::Text: sqlite3_bind_text(st, i, v.RawText().data(), static_cast<int>(v.RawText().size()), SQLITE_TRANSIENT); break;
-        case DaoVariant::Kind::Binary: {
-            const auto& b = v.AsBinary();
-            sqlite3_bind_blob(st, i, b.data(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
+        case DaoVariant::Kind::Binary:
+            sqlite3_bind_blob(st, i, v.RawText().data(), static_cast<int>(v.RawText().size()), SQLITE_TRANSIENT);
             break;
-        }
         default: sqlite3_bind_int64(st, i, v.RawInt()); break;
     }
 }
 }  // namespace
 
 void DaoRecordset::RefreshRow(Row& row) {
+    cachedPos_ = -1;
+    if (keyset_) {
+        row.values.clear();  // read again when it is next current
+        return;
+    }
     // What the table now holds for the row (defaults, auto numbers, affinity).
     std::string cols;
     std::vector<int> which;
@@ -722,11 +747,8 @@ void DaoRecordset::RefreshRow(Row& row) {
     sqlite3_bind_int64(st, 1, row.rowid);
     const int rc = sqlite3_step(st);
     if (rc == SQLITE_ROW) {
-        sqlite3_stmt* keep = stmt_;
-        stmt_ = st;
         for (size_t k = 0; k < which.size(); ++k)
-            row.values[static_cast<size_t>(which[k])] = ReadColumn(static_cast<int>(k), fields_[static_cast<size_t>(which[k])].type);
-        stmt_ = keep;
+            row.values[static_cast<size_t>(which[k])] = ReadColumn(st, static_cast<int>(k), fields_[static_cast<size_t>(which[k])].type);
     }
     sqlite3_reset(st);
 }
@@ -774,6 +796,7 @@ void DaoRecordset::Update() {
             if (type_ == dbOpenDynaset) {
                 // the new row joins the end of the dynaset; the current row stays as it was
                 const bool wasEof = eof_;
+                if (!posByRowid_.empty()) posByRowid_[r.rowid] = static_cast<std::int64_t>(rows_.size());
                 rows_.push_back(std::move(r));
                 ++liveRows_;
                 if (liveRows_ == 1) { bof_ = true; eof_ = true; pos_ = -1; }
@@ -820,6 +843,7 @@ void DaoRecordset::Delete() {
         if (rc != SQLITE_DONE) conn->Throw(rc, kSource);
         row.deleted = true;
         --liveRows_;
+        cachedPos_ = -1;
     } catch (const DaoException& e) {
         m_pDatabase->Fail(e);
     }
@@ -828,10 +852,57 @@ void DaoRecordset::Delete() {
 // ---------------------------------------------------------------------------------------------
 // Find
 
+std::size_t DaoRecordset::s_materializeLimit = 50000;
+
+const std::vector<DaoVariant>& DaoRecordset::RowValues(std::int64_t pos) const {
+    const Row& row = rows_[static_cast<size_t>(pos)];
+    if (!keyset_) return row.values;
+    if (cachedPos_ == pos) return cachedValues_;
+    DaoConnection* conn = m_pDatabase->Connection();
+    sqlite3_stmt* st = conn->Cached(fetchSql_);
+    sqlite3_bind_int64(st, 1, row.rowid);
+    const int rc = sqlite3_step(st);
+    cachedValues_.resize(fields_.size());
+    if (rc == SQLITE_ROW) {
+        for (size_t f = 0; f < fields_.size(); ++f) cachedValues_[f] = ReadColumn(st, static_cast<int>(f), fields_[f].type);
+    } else {
+        // deleted by someone else since the rows were read: the row reads as Null
+        for (auto& v : cachedValues_) v = DaoVariant();
+    }
+    sqlite3_reset(st);
+    cachedPos_ = pos;
+    return cachedValues_;
+}
+
+bool DaoRecordset::FindBySql(const std::string& criteria, int direction, std::int64_t start) {
+    if (posByRowid_.empty())
+        for (size_t i = 0; i < rows_.size(); ++i) posByRowid_[rows_[i].rowid] = static_cast<std::int64_t>(i);
+    const std::string expr = m_pDatabase->Translator().TranslateExpression(criteria);
+    DaoConnection* conn = m_pDatabase->Connection();
+    sqlite3_stmt* st = conn->Prepare("SELECT \"__rowid\" FROM (" + sqliteSql_ + ") WHERE (" + expr + ")");
+    std::int64_t best = -1;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        auto it = posByRowid_.find(sqlite3_column_int64(st, 0));
+        if (it == posByRowid_.end()) continue;
+        const std::int64_t p = it->second;
+        if (rows_[static_cast<size_t>(p)].deleted) continue;
+        if (direction > 0 && p >= start && (best < 0 || p < best)) best = p;
+        if (direction < 0 && p <= start && p > best) best = p;
+    }
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE) conn->Throw(rc, kSource);
+    if (best < 0) return false;
+    DropEdit();
+    SetPosition(best);
+    return true;
+}
+
 bool DaoRecordset::Find(const std::string& criteria, int direction, std::int64_t start) {
     RequireOpen("Find");
     if (type_ == dbOpenForwardOnly) Throw(DaoErrorCode::InvalidOperation, "Find is not supported on a forward-only recordset.");
     try {
+        if (keyset_) return FindBySql(criteria, direction, start);
         JetCriteria c(criteria, [this](const std::string& n) { return GetFieldIndex(n); });
         const auto n = static_cast<std::int64_t>(rows_.size());
         for (std::int64_t i = start; i >= 0 && i < n; i += direction) {

@@ -159,7 +159,9 @@ private:
     void RequireCurrent() const;
     void Execute();
     bool StepForward();
-    DaoVariant ReadColumn(int stmtCol, DaoFieldType type) const;
+    static DaoVariant ReadColumn(sqlite3_stmt* st, int col, DaoFieldType type);
+    const std::vector<DaoVariant>& RowValues(std::int64_t pos) const;
+    bool FindBySql(const std::string& criteria, int direction, std::int64_t start);
     void LoadMembers();
     void ClearMembers();
     void SetPosition(std::int64_t pos);
@@ -200,6 +202,18 @@ private:
     std::vector<Binding> bindings_;
     std::unordered_map<const void*, size_t> bindingByMember_;
     bool fieldExchangeBound_ = false;
+
+    // large updatable dynasets hold rowids only (see s_materializeLimit)
+    bool keyset_ = false;
+    std::string fetchSql_;
+    mutable std::int64_t cachedPos_ = -1;
+    mutable std::vector<DaoVariant> cachedValues_;
+    std::unordered_map<std::int64_t, std::int64_t> posByRowid_;
+
+public:
+    // Rows a dynaset of one table reads at Open before it keeps only their rowids and reads
+    // each row when it becomes current (memory stays small for whole-table dynasets).
+    static std::size_t s_materializeLimit;
 };
 
 }  // namespace fenrik::dao

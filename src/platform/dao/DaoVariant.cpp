@@ -43,6 +43,13 @@ std::chrono::system_clock::time_point DaoDate::ToTimePoint() const {
     return system_clock::time_point(duration_cast<system_clock::duration>(duration<double>(std::round(secs * 1000.0) / 1000.0)));
 }
 
+DaoVariant DaoVariant::Binary(const void* data, size_t size) {
+    DaoVariant r;
+    r.kind_ = Kind::Binary;
+    r.s_.assign(static_cast<const char*>(data), size);
+    return r;
+}
+
 DaoVariant DaoVariant::FromInt64(std::int64_t v) {
     DaoVariant r;
     r.kind_ = Kind::Long;
@@ -106,7 +113,7 @@ std::string DaoVariant::AsString() const {
     switch (kind_) {
         case Kind::Null: return {};
         case Kind::Text: return s_;
-        case Kind::Binary: return std::string(b_.begin(), b_.end());
+        case Kind::Binary: return s_;
         case Kind::Single: std::snprintf(buf, sizeof buf, "%.9g", d_); return buf;
         case Kind::Double: case Kind::Date: std::snprintf(buf, sizeof buf, "%.17g", d_); return buf;
         default: return std::to_string(i_);
@@ -119,7 +126,7 @@ bool DaoVariant::operator==(const DaoVariant& o) const {
         if (kind_ != o.kind_) return false;
         return s_ == o.s_;
     }
-    if (kind_ == Kind::Binary || o.kind_ == Kind::Binary) return kind_ == o.kind_ && b_ == o.b_;
+    if (kind_ == Kind::Binary || o.kind_ == Kind::Binary) return kind_ == o.kind_ && s_ == o.s_;
     const bool fa = kind_ == Kind::Single || kind_ == Kind::Double || kind_ == Kind::Date;
     const bool fb = o.kind_ == Kind::Single || o.kind_ == Kind::Double || o.kind_ == Kind::Date;
     if (!fa && !fb) return i_ == o.i_;

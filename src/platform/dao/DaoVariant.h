@@ -42,16 +42,17 @@ public:
     enum class Kind : std::uint8_t { Null, Bool, Byte, Short, Long, Single, Double, Date, Text, Binary };
 
     DaoVariant() = default;
-    DaoVariant(bool v) : kind_(Kind::Bool), i_(v ? -1 : 0) {}
-    DaoVariant(std::uint8_t v) : kind_(Kind::Byte), i_(v) {}
-    DaoVariant(std::int16_t v) : kind_(Kind::Short), i_(v) {}
-    DaoVariant(std::int32_t v) : kind_(Kind::Long), i_(v) {}
-    DaoVariant(float v) : kind_(Kind::Single), d_(v) {}
-    DaoVariant(double v) : kind_(Kind::Double), d_(v) {}
-    DaoVariant(DaoDate v) : kind_(Kind::Date), d_(v.oleDays) {}
+    DaoVariant(bool v) : kind_(Kind::Bool) { i_ = v ? -1 : 0; }
+    DaoVariant(std::uint8_t v) : kind_(Kind::Byte) { i_ = v; }
+    DaoVariant(std::int16_t v) : kind_(Kind::Short) { i_ = v; }
+    DaoVariant(std::int32_t v) : kind_(Kind::Long) { i_ = v; }
+    DaoVariant(float v) : kind_(Kind::Single) { d_ = v; }
+    DaoVariant(double v) : kind_(Kind::Double) { d_ = v; }
+    DaoVariant(DaoDate v) : kind_(Kind::Date) { d_ = v.oleDays; }
     DaoVariant(std::string v) : kind_(Kind::Text), s_(std::move(v)) {}
     DaoVariant(const char* v) : kind_(Kind::Text), s_(v) {}
-    DaoVariant(std::vector<std::uint8_t> v) : kind_(Kind::Binary), b_(std::move(v)) {}
+    DaoVariant(const std::vector<std::uint8_t>& v) : kind_(Kind::Binary), s_(v.begin(), v.end()) {}
+    static DaoVariant Binary(const void* data, size_t size);
 
     // A 64-bit integer as SQLite returns it, kept as Long when it fits.
     static DaoVariant FromInt64(std::int64_t v);
@@ -71,7 +72,7 @@ public:
     float AsSingle() const { return static_cast<float>(AsDouble()); }
     DaoDate AsDate() const { return DaoDate{AsDouble()}; }
     std::string AsString() const;
-    const std::vector<std::uint8_t>& AsBinary() const { return b_; }
+    std::vector<std::uint8_t> AsBinary() const { return std::vector<std::uint8_t>(s_.begin(), s_.end()); }
 
     // Same kind class and value (numbers compare by value, text exactly).
     bool operator==(const DaoVariant& o) const;
@@ -79,14 +80,15 @@ public:
     // Storage helpers for the layer.
     std::int64_t RawInt() const { return i_; }
     double RawDouble() const { return d_; }
-    const std::string& RawText() const { return s_; }
+    const std::string& RawText() const { return s_; }   // text, or the bytes of a binary value
 
 private:
     Kind kind_ = Kind::Null;
-    std::int64_t i_ = 0;
-    double d_ = 0.0;
+    union {
+        std::int64_t i_ = 0;
+        double d_;
+    };
     std::string s_;
-    std::vector<std::uint8_t> b_;
 };
 
 }  // namespace fenrik::dao

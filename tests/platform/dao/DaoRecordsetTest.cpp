@@ -316,6 +316,52 @@ TEST_F(DaoRecordsetTest, BookmarksAndDelete) {
     EXPECT_EQ(Ids(rs), (std::vector<std::int32_t>{1, 2}));
 }
 
+// Past the materialize limit a dynaset keeps rowids only; it must behave the same.
+TEST_F(DaoRecordsetTest, LargeDynasetsBehaveTheSame) {
+    struct Limit {
+        Limit() { DaoRecordset::s_materializeLimit = 2; }
+        ~Limit() { DaoRecordset::s_materializeLimit = 50000; }
+    } limit;
+    GlassRS rs(&db_);
+    rs.Open();
+    EXPECT_EQ(Ids(rs), (std::vector<std::int32_t>{-1, 3, 5, 7, 9}));
+    rs.MoveLast();
+    rs.MovePrev();
+    EXPECT_EQ(rs.m_ID, 7);
+    ASSERT_TRUE(rs.FindFirst("Name = 'G5' and Tsol > 0.4"));
+    EXPECT_EQ(rs.m_ID, 5);
+    const DaoBookmark five = rs.GetBookmark();
+    ASSERT_TRUE(rs.FindNext("ID > 0"));
+    EXPECT_EQ(rs.m_ID, 7);
+    ASSERT_TRUE(rs.FindPrev("ID > 0"));
+    EXPECT_EQ(rs.m_ID, 5);
+    ASSERT_TRUE(rs.FindLast("Name like 'g*'"));
+    EXPECT_EQ(rs.m_ID, 9);
+    EXPECT_FALSE(rs.FindFirst("ID = 4"));
+    EXPECT_EQ(rs.m_ID, 9);
+    rs.SetBookmark(five);
+    rs.Edit();
+    rs.m_Name = "five";
+    rs.Update();
+    EXPECT_EQ(rs.m_Name, "five");
+    EXPECT_EQ(Scalar("SELECT Name FROM Glass WHERE ID=5"), "five");
+    rs.Delete();
+    rs.AddNew();
+    rs.m_ID = 20;
+    rs.m_Name = "twenty";
+    rs.Update();
+    ASSERT_TRUE(rs.FindFirst("ID=20"));
+    EXPECT_EQ(rs.m_Name, "twenty");
+    EXPECT_EQ(Ids(rs), (std::vector<std::int32_t>{-1, 3, 7, 9, 20}));
+    // a change made through another recordset shows when the row becomes current
+    db_.Execute("UPDATE Glass SET Name = 'other' WHERE ID = 3", dbFailOnError);
+    ASSERT_TRUE(rs.FindFirst("ID=3"));
+    EXPECT_EQ(rs.m_Name, "other");
+    rs.Edit();
+    rs.m_Name = "eleven chrs";
+    EXPECT_THROW(rs.Update(), DaoException);
+}
+
 TEST_F(DaoRecordsetTest, SnapshotsAndForwardOnlyAreReadOnly) {
     GlassRS snap(&db_);
     snap.Open(dbOpenSnapshot);
