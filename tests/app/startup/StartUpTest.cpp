@@ -229,9 +229,13 @@ TEST_F(CommandLineTest, LogSwitchCollectsIntoItsFileAndClearlogStartsIt) {
   thePreferences.CreateLogFile = true;
   const fs::path log = root.path() / "run.log";
   WriteFile(log, "old run\r\n");
+  // The writer already holds the file open, as after the start-up lines of a run.
+  SetLogPathOverride(log.string());
+  AddInfoToDefaultLog("start-up line");
   EXPECT_FALSE(Run({"-log", log.string(), "-clearlog", "-exit"}));
   const std::string text = ReadFile(log);
   EXPECT_EQ(text.find("old run"), std::string::npos);
+  EXPECT_EQ(text.find("start-up line"), std::string::npos);
   EXPECT_NE(text.find("ParseF5CommandLine finishes."), std::string::npos) << text;
   EXPECT_EQ(GetLogPathOverride(), log.string());
 }
