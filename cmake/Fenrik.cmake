@@ -26,11 +26,12 @@ function(fenrik_test name)
   elseif(T_GUI)
     list(APPEND env "QT_QPA_PLATFORM=offscreen")
   endif()
+  # The test environment goes in through "cmake -E env" as the test's launcher, which
+  # gtest_discover_tests uses both for discovery and for every test it registers.
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${CMAKE_COMMAND};-E;env;${env}")
   if(T_XVFB)
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-      TEST_PREFIX "${name}." PROPERTIES ENVIRONMENT "${env}" LABELS xvfb)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${name}." PROPERTIES LABELS xvfb)
   else()
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-      TEST_PREFIX "${name}." PROPERTIES ENVIRONMENT "${env}")
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${name}.")
   endif()
 endfunction()
