@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "app/ScriptedUserInterface.h"
+#include "database/F5Database.h"
+
 extern char** environ;
 
 namespace fs = std::filesystem;
@@ -67,6 +70,15 @@ TEST_F(ToolDir, WritesVersion59AndKeepsExistingFiles) {
     const fs::path file = dir / "F7Blank.db";
     ASSERT_EQ(RunTool({file.string()}), 0);
     EXPECT_EQ(StoredVersion(file), 59);
+    {
+        // The program opens it as a main library database without a question.
+        ScriptedUserInterface ui;
+        ScopedUserInterface scoped(ui);
+        CF5Database db;
+        db.Open(1, file.string(), false, false, "");
+        EXPECT_EQ(db.version, 59);
+        EXPECT_TRUE(ui.calls.empty());
+    }
 
     // A second run without --overwrite refuses and leaves the file as it is.
     const auto before = fs::last_write_time(file);

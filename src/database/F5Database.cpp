@@ -1,0 +1,146 @@
+#include "database/F5Database.h"
+
+#include <string>
+#include <utility>
+
+#include "app/F5App.h"
+#include "app/MessageRoutines.h"
+#include "app/Utilities.h"
+#include "database/VersionRS.h"
+#include "platform/dao/DaoException.h"
+#include "platform/dao/DaoQueryDef.h"
+
+namespace {
+
+const StringTableRegistrar kDatabaseTexts = {
+    {32878, "Do you want to update the database %s from version %d to version %d? "},
+    {32891, "This database appears to be a newer version (%d) than is supported by this version of the program. "},
+};
+
+std::function<void(CF5Database&)>& EdgeCorrelationLoader() {
+  static std::function<void(CF5Database&)> loader;
+  return loader;
+}
+
+// Fills the %s and %d of a message text in order. The texts come from the program's own
+// table, but the values never become part of a format string.
+std::string FillMessage(const std::string& text, const std::vector<std::string>& values) {
+  std::string out;
+  size_t next = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 1 < text.size() && (text[i + 1] == 's' || text[i + 1] == 'd') &&
+        next < values.size()) {
+      out += values[next++];
+      ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+// The glazing-properties query of the PRISMO database, in the form the program reads.
+const char* const kPrismoGlazingPropertiesSql =
+    "SELECT GlazingID, FileName, ProductName, NFRC_ID, Thickness, Conductivity, Appearance, "
+    "[Manufacturers].[Manufacturer], [Coatings].[Coating_Name], [Coated_Side], [Film_Filename], "
+    "[Substrate_FileName], [Materials].[MaterialName], [Acceptance], [TIR], [ef], [Source_ef], [eb], "
+    "[Source_eb], [DataSources].[DataSource], [GlazingProperties].[Time_Created], [Database_Version], "
+    "[Checksum_Date], [KORV_Checksum], [GlazingProperties].[Time_LastEdited], [Precalc_StandardName], "
+    "[Precalc_Time], [Precalc_Tsol], [Precalc_Rfsol], [Precalc_Rbsol], [Precalc_Tvis], [Precalc_Rfvis], "
+    "[Precalc_Rbvis], [Precalc_TCIEX], [Precalc_TCIEY], [Precalc_TCIEZ], [Precalc_RfCIEX], [Precalc_RfCIEY], "
+    "[Precalc_RfCIEZ], [Precalc_Tdw], [Precalc_Tuv], [Precalc_TSPF], [GlazingProperties].[GlazingTypeID] "
+    "FROM ((((DataSources RIGHT JOIN GlazingProperties ON DataSources.DataSourceID = "
+    "GlazingProperties.DataSourceID) INNER JOIN Coatings ON Coatings.CoatingID = GlazingProperties.CoatingID) "
+    "INNER JOIN GlazingTypes ON GlazingTypes.GlazingTypeID = GlazingProperties.GlazingTypeID) "
+    "INNER JOIN Manufacturers ON Manufacturers.ManufacturerID = GlazingProperties.ManufacturerID) "
+    "INNER JOIN Materials ON Materials.MaterialID = GlazingProperties.MaterialID "
+    "WHERE ([GlazingTypes].[Type]=\"Monolithic\" Or [GlazingTypes].[Type]=\"Coated\" Or "
+    "[GlazingTypes].[Type]=\"Film\" Or [GlazingTypes].[Type]=\"Applied Film\" Or "
+    "[GlazingTypes].[Type]=\"Laminate\" Or [GlazingTypes].[Type]=\"Electrochromic\" Or "
+    "[GlazingTypes].[Type]=\"Thermochromic\" Or [GlazingTypes].[Type]=\"Unknown\") AND "
+    "[GlazingProperties].[Hidden]=No;";
+
+CF5Database*& MainDatabasePointer() {
+  static CF5Database* db = nullptr;
+  return db;
+}
+
+CF5Database*& PrismoDatabasePointer() {
+  static CF5Database* db = nullptr;
+  return db;
+}
+
+}  // namespace
+
+void CF5Database::SetEdgeCorrelationLoader(std::function<void(CF5Database&)> loader) {
+  EdgeCorrelationLoader() = std::move(loader);
+}
+
+void CF5Database::Open(int kind, const std::string& name, bool exclusive, bool readOnly,
+                       const std::string& connect) {
+  fenrik::dao::DaoDatabase::Open(name, exclusive, readOnly, connect);
+  if (kind != 1) {
+    RewritePrismoQuery();
+    return;
+  }
+
+  int stored = 0;
+  {
+    CVersionRS versionSet(this);
+    try {
+      versionSet.Open();
+      if (!versionSet.IsEOF()) stored = versionSet.m_DBVersion;
+      versionSet.Close();
+    } catch (const fenrik::dao::DaoException&) {
+      versionSet.Close();
+      Close();
+      throw CF5DatabaseTrouble();
+    }
+  }
+  if (stored > 1000) stored = 23;
+
+  // A database of a newer schema is refused in every mode, before anything is written to it.
+  // From the command line an older one is upgraded without asking; interactively only a Yes
+  // upgrades it (No and closing the question refuse).
+  bool refused = false;
+  if (stored > GetCurrentVersion()) {
+    ShowMessage(FillMessage(LoadResString(32891), {std::to_string(stored)}));
+    refused = true;
+  } else if (stored < GetCurrentVersion() && !theApp.m_bCommandLineMode) {
+    const std::string question = FillMessage(
+        LoadResString(32878), {name, std::to_string(stored), std::to_string(GetCurrentVersion())});
+    refused = AskYesNo(question, false, false) != 1;
+  }
+  version = stored;
+  if (refused) {
+    Close();
+    throw CF5DatabaseTrouble();
+  }
+
+  UpgradeSchema();
+  if (EdgeCorrelationLoader()) EdgeCorrelationLoader()(*this);
+}
+
+void CF5Database::RewritePrismoQuery() {
+  fenrik::dao::DaoQueryDef qd(this);
+  qd.Open("qryF5_GlazingProperties");  // a missing query is the caller's error; the file stays open
+  try {
+    qd.SetSQL(kPrismoGlazingPropertiesSql);
+  } catch (const fenrik::dao::DaoException&) {
+    ShowMessage("trouble");
+  }
+  qd.Close();
+}
+
+CF5Database& GetMainDatabase() {
+  static CF5Database own;
+  return MainDatabasePointer() ? *MainDatabasePointer() : own;
+}
+
+CF5Database& GetPrismoDatabase() {
+  static CF5Database own;
+  return PrismoDatabasePointer() ? *PrismoDatabasePointer() : own;
+}
+
+void SetMainDatabase(CF5Database* db) { MainDatabasePointer() = db; }
+void SetPrismoDatabase(CF5Database* db) { PrismoDatabasePointer() = db; }

@@ -1,0 +1,57 @@
+#pragma once
+// CF5Database: a library database as the program opens it. Kind 1 is a main library database
+// (the one the program works on, an imported or exported one, the one reopened after
+// compaction): its schema version is checked, an older schema is upgraded when the user agrees,
+// and the edge-correlation tables of the calculation are loaded. Any other kind is the PRISMO
+// database, whose glazing-properties query is rewritten to the form this program reads.
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+#include "platform/dao/DaoDatabase.h"
+
+// Thrown by CF5Database::Open when DBInfo cannot be read or the version check refuses the
+// database; the database is closed by then.
+class CF5DatabaseTrouble : public std::runtime_error {
+ public:
+  CF5DatabaseTrouble() : std::runtime_error("trouble") {}
+};
+
+class CF5Database : public fenrik::dao::DaoDatabase {
+ public:
+  CF5Database() = default;
+  ~CF5Database() override = default;
+
+  using fenrik::dao::DaoDatabase::Open;
+  // Opens the file, then prepares it by kind (see above). Errors of the file open and of the
+  // later steps are DaoExceptions; a refused database gives CF5DatabaseTrouble.
+  virtual void Open(int kind, const std::string& name, bool exclusive, bool readOnly,
+                    const std::string& connect);
+
+  // The schema version this program writes and accepts.
+  static int GetCurrentVersion() { return 59; }
+
+  // Brings an open main database up to the current version and rewrites its saved queries.
+  void UpgradeSchema();
+
+  // The schema version read at the last Open of kind 1 (a value above 1000 read as 23); 59
+  // once the upgrade has run.
+  int version = 0;
+
+  // The calculation registers its loader of the edge-correlation tables at start-up; Open of
+  // kind 1 calls it after the upgrade.
+  static void SetEdgeCorrelationLoader(std::function<void(CF5Database&)> loader);
+
+ private:
+  void RewritePrismoQuery();
+  // Runs the version gates of the upgrade for stored version v; true when any gate ran.
+  bool RunUpgradeGates(int v);
+};
+
+// The program's main library database and PRISMO database. The application object registers
+// the ones it owns; until then the database layer keeps one of each.
+CF5Database& GetMainDatabase();
+CF5Database& GetPrismoDatabase();
+void SetMainDatabase(CF5Database* db);
+void SetPrismoDatabase(CF5Database* db);

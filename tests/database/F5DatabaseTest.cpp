@@ -1,0 +1,274 @@
+// Opening library databases: the version check with its questions and refusals, the saved
+// queries rewritten at open, the PRISMO query rewrite and the column rename of CTabDef.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "TestSupport.h"
+#include "app/F5App.h"
+#include "app/MessageRoutines.h"
+#include "app/ScriptedUserInterface.h"
+#include "database/F5Database.h"
+#include "database/TabDef.h"
+#include "platform/dao/DaoQueryDef.h"
+#include "platform/dao/DaoRecordset.h"
+#include "platform/dao/DaoTableDef.h"
+
+using fenrik::dao::DaoDatabase;
+using fenrik::dao::DaoException;
+using fenrik::dao::dbFailOnError;
+
+namespace {
+
+std::optional<long long> StoredVersion(const std::string& file) {
+  DaoDatabase db;
+  db.Open(file, false, true);
+  fenrik::dao::DaoRecordset rs(&db);
+  rs.Open(fenrik::dao::dbOpenSnapshot, "SELECT DBVersion FROM DBInfo");
+  std::optional<long long> v;
+  if (!rs.IsEOF()) v = rs.GetFieldValue(0).AsInt64();
+  return v;
+}
+
+void SetStoredVersion(const std::string& file, std::optional<int> v) {
+  DaoDatabase db;
+  db.Open(file);
+  db.Execute("DELETE FROM DBInfo", dbFailOnError);
+  if (v) db.Execute("INSERT INTO DBInfo (DBVersion) VALUES (" + std::to_string(*v) + ")", dbFailOnError);
+}
+
+struct CommandLineMode {
+  bool saved = theApp.m_bCommandLineMode;
+  explicit CommandLineMode(bool on) { theApp.m_bCommandLineMode = on; }
+  ~CommandLineMode() { theApp.m_bCommandLineMode = saved; }
+};
+
+enum class Outcome { Opened, Refused, UpgradeUnavailable };
+
+}  // namespace
+
+// The version check, by stored version, mode and answer.
+TEST(F5DatabaseOpen, VersionCheck) {
+  struct Case {
+    const char* what;
+    std::optional<int> stored;  // nullopt: DBInfo has no row
+    bool commandLine;
+    std::optional<YesNoAnswer> answer;  // nullopt: no question expected
+    const char* questionFrom;           // the version the question names
+    bool tooNewMessage;
+    Outcome outcome;
+  };
+  const Case cases[] = {
+      {"current", 59, false, std::nullopt, nullptr, false, Outcome::Opened},
+      {"older, No", 58, false, YesNoAnswer::No, "58", false, Outcome::Refused},
+      {"older, question closed", 58, false, YesNoAnswer::Closed, "58", false, Outcome::Refused},
+      {"older, Yes", 58, false, YesNoAnswer::Yes, "58", false, Outcome::UpgradeUnavailable},
+      {"above 1000 read as 23", 1001, false, YesNoAnswer::No, "23", false, Outcome::Refused},
+      {"empty DBInfo reads 0", std::nullopt, false, YesNoAnswer::No, "0", false, Outcome::Refused},
+      {"newer", 60, false, std::nullopt, nullptr, true, Outcome::Refused},
+      {"1000 is newer", 1000, false, std::nullopt, nullptr, true, Outcome::Refused},
+      {"newer from the command line", 60, true, std::nullopt, nullptr, true, Outcome::Refused},
+      {"older from the command line", 58, true, std::nullopt, nullptr, false, Outcome::UpgradeUnavailable},
+      {"current from the command line", 59, true, std::nullopt, nullptr, false, Outcome::Opened},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dbtest::TempFolder dir;
+    const std::string file = dir.Blank().string();
+    SetStoredVersion(file, c.stored);
+    {
+      DaoDatabase db;  // a saved query is missing: an accepted open puts it back
+      db.Open(file);
+      db.DeleteQueryDef("GlassQuery");
+    }
+    ScriptedUserInterface ui;
+    if (c.answer) ui.yesNoAnswers.push_back(*c.answer);
+    ScopedUserInterface scoped(ui);
+    CommandLineMode mode(c.commandLine);
+
+    CF5Database db;
+    Outcome got = Outcome::Opened;
+    try {
+      db.Open(1, file, false, false, "");
+    } catch (const CF5DatabaseTrouble&) {
+      got = Outcome::Refused;
+    } catch (const DaoException&) {
+      got = Outcome::UpgradeUnavailable;
+    }
+    EXPECT_EQ(got, c.outcome);
+    EXPECT_EQ(db.IsOpen(), c.outcome != Outcome::Refused);
+
+    const auto questions = ui.CallsOf("AskYesNo");
+    if (c.questionFrom) {
+      ASSERT_EQ(questions.size(), 1u);
+      EXPECT_EQ(questions[0].text, std::string("Do you want to update the database ") + file + " from version " +
+                                       c.questionFrom + " to version 59? ");
+    } else {
+      EXPECT_TRUE(questions.empty());
+    }
+    const auto boxes = ui.CallsOf("MessageBox");
+    if (c.tooNewMessage) {
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(boxes[0].text, "This database appears to be a newer version (" + std::to_string(*c.stored) +
+                                   ") than is supported by this version of the program. ");
+    } else {
+      EXPECT_TRUE(boxes.empty());
+    }
+    db.Close();
+
+    // Nothing but an accepted open at the current version writes to the file.
+    DaoDatabase check;
+    check.Open(file, false, true);
+    EXPECT_EQ(check.HasQueryDef("GlassQuery"), c.outcome == Outcome::Opened);
+    check.Close();
+    EXPECT_EQ(StoredVersion(file), c.stored ? std::optional<long long>(*c.stored) : std::nullopt);
+    if (c.outcome == Outcome::Opened) EXPECT_EQ(db.version, 59);
+  }
+}
+
+TEST(F5DatabaseOpen, SavedQueriesComeBackWithTheirText) {
+  dbtest::TempFolder dir;
+  const std::string file = dir.Blank().string();
+  {
+    DaoDatabase db;
+    db.Open(file);
+    for (const auto& q : fenrik::database::SchemaV59OpenQueries()) db.DeleteQueryDef(std::string(q.name));
+    fenrik::dao::DaoQueryDef qd(&db);
+    qd.Create("FrameQuery", "SELECT 1 AS x");
+    qd.Append();
+  }
+  ScriptedUserInterface ui;
+  ScopedUserInterface scoped(ui);
+  CF5Database db;
+  int loaderCalls = 0;
+  CF5Database::SetEdgeCorrelationLoader([&](CF5Database& d) { loaderCalls += (&d == &db); });
+  db.Open(1, file, false, false, "");
+  CF5Database::SetEdgeCorrelationLoader(nullptr);
+  EXPECT_EQ(loaderCalls, 1);
+  fenrik::dao::DaoQueryDef qd(&db);
+  for (const char* name : {"WindowQuery", "GlzSysQuery", "FrameQuery", "GlassQuery", "qryF5_GlazingProperties",
+                           "qryF7_GlazingProperties", "ShadeQuery", "ShadeMaterialQuery"}) {
+    qd.Open(name);
+    EXPECT_NE(qd.GetSQL().find("SELECT"), std::string::npos) << name;
+    EXPECT_NE(qd.GetSQL(), "SELECT 1 AS x") << name;
+  }
+  qd.Open("FrameQuery");
+  EXPECT_EQ(qd.GetSQL(),
+            "SELECT frame.ID, frame.Name AS Name, frame.Source, frame.Type, frame.Uval AS [Frame~Uvalue], "
+            "frame.U_edge AS [Edge~Uvalue], frame.EdgeCorrelation AS [Edge~Correlation], frame.Igthick AS "
+            "[Glazing~Thickness], frame.Pfd, frame.Abs, frame.Color, frame.Timestamp, frame.Status FROM frame "
+            "WHERE frame.ID>0;");
+  EXPECT_TRUE(ui.calls.empty());  // the current version is opened silently
+  EXPECT_EQ(StoredVersion(file), 59);
+}
+
+TEST(F5DatabaseOpen, DatabaseWithoutDBInfoIsRefused) {
+  dbtest::TempFolder dir;
+  const std::string file = dir.Blank().string();
+  {
+    DaoDatabase db;
+    db.Open(file);
+    db.Execute("DROP TABLE DBInfo", dbFailOnError);
+  }
+  ScriptedUserInterface ui;
+  ScopedUserInterface scoped(ui);
+  CF5Database db;
+  EXPECT_THROW(db.Open(1, file, false, false, ""), CF5DatabaseTrouble);
+  EXPECT_FALSE(db.IsOpen());
+  EXPECT_THROW(db.Open(1, (dir.path / "missing.db").string(), false, false, ""), DaoException);
+}
+
+namespace {
+
+// A small database laid out as the PRISMO database is.
+std::string MakePrismoDatabase(const dbtest::TempFolder& dir, bool withQuery) {
+  const std::string file = (dir.path / "prismo.db").string();
+  DaoDatabase db;
+  db.Create(file);
+  for (const char* sql : {
+           "CREATE TABLE DataSources (DataSourceID long, DataSource text(255), PRIMARY KEY(DataSourceID))",
+           "CREATE TABLE Coatings (CoatingID long, Coating_Name text(255), PRIMARY KEY(CoatingID))",
+           "CREATE TABLE GlazingTypes (GlazingTypeID long, Type text(50), PRIMARY KEY(GlazingTypeID))",
+           "CREATE TABLE Manufacturers (ManufacturerID long, Manufacturer text(255), PRIMARY KEY(ManufacturerID))",
+           "CREATE TABLE Materials (MaterialID long, MaterialName text(255), PRIMARY KEY(MaterialID))",
+           "CREATE TABLE GlazingProperties (GlazingID long, FileName text(255), ProductName text(255), NFRC_ID long, "
+           "Thickness single, Conductivity single, Appearance text(255), ManufacturerID long, CoatingID long, "
+           "Coated_Side text(255), Film_Filename text(255), Substrate_FileName text(255), MaterialID long, "
+           "Acceptance text(255), TIR single, ef single, Source_ef text(255), eb single, Source_eb text(255), "
+           "DataSourceID long, Time_Created Date, Database_Version text(255), Checksum_Date Date, KORV_Checksum long, "
+           "Time_LastEdited Date, Precalc_StandardName text(255), Precalc_Time Date, Precalc_Tsol single, "
+           "Precalc_Rfsol double, Precalc_Rbsol double, Precalc_Tvis single, Precalc_Rfvis single, "
+           "Precalc_Rbvis single, Precalc_TCIEX single, Precalc_TCIEY single, Precalc_TCIEZ single, "
+           "Precalc_RfCIEX single, Precalc_RfCIEY single, Precalc_RfCIEZ single, Precalc_Tdw single, "
+           "Precalc_Tuv single, Precalc_TSPF single, GlazingTypeID long, Hidden bit, PRIMARY KEY(GlazingID))",
+           "INSERT INTO Coatings VALUES (1, 'none')",
+           "INSERT INTO Manufacturers VALUES (1, 'Maker')",
+           "INSERT INTO Materials VALUES (1, 'Glass')",
+           "INSERT INTO GlazingTypes VALUES (2, 'Monolithic')",
+           "INSERT INTO GlazingTypes VALUES (8, 'Glazing System')",
+           "INSERT INTO GlazingProperties (GlazingID, NFRC_ID, ManufacturerID, CoatingID, MaterialID, DataSourceID, "
+           "GlazingTypeID, Hidden) VALUES (1, 101, 1, 1, 1, 7, 2, No)",
+           "INSERT INTO GlazingProperties (GlazingID, NFRC_ID, ManufacturerID, CoatingID, MaterialID, DataSourceID, "
+           "GlazingTypeID, Hidden) VALUES (2, 102, 1, 1, 1, 7, 2, Yes)",
+           "INSERT INTO GlazingProperties (GlazingID, NFRC_ID, ManufacturerID, CoatingID, MaterialID, DataSourceID, "
+           "GlazingTypeID, Hidden) VALUES (3, 103, 1, 1, 1, 7, 8, No)",
+       })
+    db.Execute(sql, dbFailOnError);
+  if (withQuery) {
+    fenrik::dao::DaoQueryDef qd(&db);
+    qd.Create("qryF5_GlazingProperties", "SELECT * FROM GlazingProperties");
+    qd.Append();
+  }
+  return file;
+}
+
+}  // namespace
+
+TEST(F5DatabaseOpen, PrismoQueryIsRewritten) {
+  dbtest::TempFolder dir;
+  const std::string file = MakePrismoDatabase(dir, true);
+  ScriptedUserInterface ui;
+  ScopedUserInterface scoped(ui);
+  CF5Database db;
+  db.Open(2, file, false, false, ";pwd=secret");
+  EXPECT_TRUE(ui.calls.empty());
+  EXPECT_EQ(db.GetConnect().find("secret"), std::string::npos);
+  fenrik::dao::DaoRecordset rs(&db);
+  rs.Open(fenrik::dao::dbOpenSnapshot, "qryF5_GlazingProperties");
+  EXPECT_EQ(rs.GetFieldCount(), 43);
+  std::vector<long long> ids;
+  for (; !rs.IsEOF(); rs.MoveNext()) ids.push_back(rs.GetFieldValue("NFRC_ID").AsInt64());
+  // Hidden rows and glazing types the program does not read are left out; a row without a
+  // data source stays (the outer join).
+  EXPECT_EQ(ids, std::vector<long long>{101});
+  EXPECT_EQ(rs.GetFieldInfo(7).name, "Manufacturer");
+}
+
+TEST(F5DatabaseOpen, PrismoWithoutItsQueryFailsButStaysOpen) {
+  dbtest::TempFolder dir;
+  const std::string file = MakePrismoDatabase(dir, false);
+  CF5Database db;
+  EXPECT_THROW(db.Open(2, file, false, false, ""), DaoException);
+  EXPECT_TRUE(db.IsOpen());
+}
+
+TEST(TabDef, RenameOfAMissingColumnIsShownAndChangesNothing) {
+  dbtest::TempFolder dir;
+  const std::string file = dir.Blank().string();
+  ScriptedUserInterface ui;
+  ScopedUserInterface scoped(ui);
+  DaoDatabase db;
+  db.Open(file);
+  CTabDef td(&db);
+  td.Open("GapList");
+  const short before = td.GetFieldCount();
+  td.RenameField("NoSuchColumn", "Other");
+  EXPECT_EQ(td.GetFieldCount(), before);
+  ASSERT_EQ(ui.CallsOf("MessageBox").size(), 1u);
+  EXPECT_FALSE(ui.CallsOf("MessageBox")[0].text.empty());
+
+  td.RenameField("Keff_NoPillar", "Keff_PillarCell");
+  EXPECT_EQ(td.GetFieldInfo(9).name, "Keff_PillarCell");
+  EXPECT_EQ(ui.CallsOf("MessageBox").size(), 1u);
+}

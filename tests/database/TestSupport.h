@@ -1,0 +1,31 @@
+#pragma once
+// Shared pieces of the database tests: a temporary folder and a fresh blank database.
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "database/SchemaV59.h"
+
+namespace dbtest {
+
+struct TempFolder {
+  std::filesystem::path path;
+  TempFolder() {
+    static int counter = 0;
+    path = std::filesystem::temp_directory_path() /
+           ("fenrik-dbtest-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    std::filesystem::create_directories(path);
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+  std::filesystem::path Blank(const std::string& name = "lib.db") const {
+    auto file = path / name;
+    fenrik::database::CreateBlankDatabase(file, false);
+    return file;
+  }
+};
+
+}  // namespace dbtest
