@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "app/F5App.h"
+#include "app/MessageRoutines.h"
+#include "app/ScriptedUserInterface.h"
+#include "platform/registry/Registry.h"
+#include "TestFolders.h"
+
+namespace fs = std::filesystem;
+namespace reg = fenrik::registry;
+using testing_support::ReadFile;
+using testing_support::TempFolder;
+using testing_support::WriteFile;
+
+namespace {
+constexpr const char* kVersionKey = "SOFTWARE\\VARN\\FENRIK\\7.7";
+
+class LocateIniFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing_support::PointFoldersAt(root.path());
+    settingsFile = root.path() / "config" / "f7.ini";
+    theApp.m_IniFile.Load("");
+  }
+  void TearDown() override {
+    theApp.m_IniFile.Load("");
+    theApp.m_bCommandLineMode = false;
+  }
+  bool Locate(bool commandLine) {
+    theApp.m_bCommandLineMode = commandLine;
+    return theApp.LocateIniFile();
+  }
+  void SetIniPath(const std::string& folder) {
+    reg::SetValue(reg::Scope::Machine, kVersionKey, "INIPath", reg::RegistryValue::String(folder));
+  }
+
+  TempFolder root;
+  fs::path settingsFile;
+  ScriptedUserInterface ui;
+  ScopedUserInterface installed{ui};
+};
+}  // namespace
+
+TEST_F(LocateIniFileTest, FreshInstallationInBatchModeCreatesTheSettingsFileWithoutAsking) {
+  ASSERT_TRUE(Locate(true));
+  EXPECT_TRUE(fs::is_regular_file(settingsFile));
+  EXPECT_EQ(theApp.m_IniFile.GetFileName(), settingsFile.string());
+  EXPECT_TRUE(ui.calls.empty());
+}
+
+TEST_F(LocateIniFileTest, InteractiveYesMakesTheFoundFileTheDefault) {
+  ui.yesNoAnswers.push_back(YesNoAnswer::Yes);
+  ASSERT_TRUE(Locate(false));
+  ASSERT_EQ(ui.CallsOf("AskYesNo").size(), 1u);
+  EXPECT_NE(ui.calls[0].text.find("has been found"), std::string::npos);
+  EXPECT_EQ(ui.calls[0].title, "INI File");
+
+  // The next start reads the location from the registry and asks nothing.
+  ui.calls.clear();
+  ASSERT_TRUE(Locate(false));
+  EXPECT_TRUE(ui.calls.empty());
+  EXPECT_EQ(fs::path(theApp.m_IniFile.GetFileName()), settingsFile);
+}
+
+TEST_F(LocateIniFileTest, InteractiveNoThenCancelEndsTheStartUp) {
+  ui.yesNoAnswers.push_back(YesNoAnswer::No);
+  EXPECT_FALSE(Locate(false));
+  EXPECT_EQ(ui.CallsOf("ChooseOpenFile").size(), 1u);
+  EXPECT_EQ(ui.CallsOf("ChooseOpenFile")[0].text, "FENRIK INI File (*.ini) |*.ini||");
+}
+
+TEST_F(LocateIniFileTest, AChosenFileIsLoaded) {
+  const fs::path chosen = root.path() / "mine.ini";
+  WriteFile(chosen, "[FENRIK7]\nDisplayPrecision=5\n");
+  ui.yesNoAnswers.push_back(YesNoAnswer::No);   // not the found file
+  ui.fileChoices.push_back(chosen.string());
+  ui.yesNoAnswers.push_back(YesNoAnswer::No);   // not as the default
+  ASSERT_TRUE(Locate(false));
+  EXPECT_EQ(theApp.m_IniFile.GetFileName(), chosen.string());
+  EXPECT_EQ(theApp.m_IniFile.GetInt("FENRIK7", "DisplayPrecision", 3), 5);
+  EXPECT_NE(ui.CallsOf("AskYesNo")[1].text.find("has been selected"), std::string::npos);
+}
+
+TEST_F(LocateIniFileTest, AMissingFileAtTheRegistryPathFallsBackWithoutAskingInBatchMode) {
+  ASSERT_TRUE(Locate(true));  // creates the installation's keys
+  SetIniPath((root.path() / "gone").string() + "/");
+  ui.calls.clear();
+  ASSERT_TRUE(Locate(true));
+  EXPECT_EQ(theApp.m_IniFile.GetFileName(), settingsFile.string());
+  EXPECT_TRUE(ui.calls.empty());
+}
+
+TEST_F(LocateIniFileTest, AnEmptyIniPathMeansDefaultsAndNoFile) {
+  ASSERT_TRUE(Locate(true));
+  SetIniPath("");
+  theApp.m_IniFile.Load("");
+  ASSERT_TRUE(Locate(false));
+  EXPECT_EQ(theApp.m_IniFile.GetFileName(), "");
+  EXPECT_TRUE(ui.calls.empty());
+}
+
+TEST_F(LocateIniFileTest, ARegistryFolderWithoutSeparatorAndAnExistingFile) {
+  ASSERT_TRUE(Locate(true));
+  const fs::path folder = root.path() / "elsewhere";
+  WriteFile(folder / "f7.ini", "[FENRIK7]\nNIRBands=9\n");
+  SetIniPath(folder.string());
+  ASSERT_TRUE(Locate(false));
+  EXPECT_EQ(theApp.m_IniFile.GetInt("FENRIK7", "NIRBands", 3), 9);
+  EXPECT_TRUE(ui.calls.empty());
+}
