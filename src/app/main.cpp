@@ -24,6 +24,9 @@ bool DisplayAvailable() {
 
 int main(int argc, char** argv) {
   theApp.SetArguments(std::vector<std::string>(argv, argv + argc));
+  // The interface's own profile data (window layout, recent files) lives under the maker's name.
+  QCoreApplication::setOrganizationName(QStringLiteral("VARN"));
+  QCoreApplication::setApplicationName(QStringLiteral("FENRIK"));
 
   std::unique_ptr<QCoreApplication> app;
   std::unique_ptr<QtUserInterface> ui;
