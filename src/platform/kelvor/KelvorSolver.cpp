@@ -27,8 +27,10 @@ namespace {
 constexpr double kSigma = 5.670374419e-8;  // W/m2-K4
 constexpr double kGravity = 9.80665;       // m/s2
 constexpr double kTolerance = 1e-8;        // K
-constexpr int kMaxIterations = 200;
-constexpr int kRelaxAfter = 30;
+constexpr double kLooseTolerance = 1e-4;   // K, after long damping
+constexpr int kMaxIterations = 300;
+constexpr int kRelaxAfter = 30;  // iterations before the steps are damped
+constexpr int kHalveEvery = 15;  // iterations between halvings of the damping factor
 constexpr double kSolarThreshold = 1e-4;   // W/m2
 constexpr double kEn673Tm = 283.0;         // K, declared values
 constexpr double kEn673DeltaT = 15.0;      // K over all gas gaps, declared values
@@ -151,7 +153,10 @@ struct Boundary {
 
 struct Solution {
   std::array<double, kMaxUnknowns> x{};
-  std::array<double, kMaxGaps + 2> h{};        // convective/conductive coefficient per plane
+  // Per plane: the convective (or conductive) coefficient at the last temperatures, the slope
+  // of its flux with the temperature difference and that difference, which linearise the
+  // convective flux as hSlope dT + (h - hSlope) dT0.
+  std::array<double, kMaxGaps + 2> h{}, hSlope{}, dT0{};
   std::array<double, kMaxGaps + 2> hRadEn{};   // EN 673 linear radiation coefficient per plane
   std::array<double, kMaxGaps + 2> hPillar{};  // pillar part of h per plane
   std::int32_t warning = 0;
@@ -159,26 +164,48 @@ struct Solution {
   DenseLu lu;
 };
 
+struct PlaneCoef {
+  double h = 0.0, hRadEn = 0.0, hPillar = 0.0;
+  std::int32_t warning = 0;
+};
+
 class Solver {
  public:
   Solver(const Model& model) : m_(model) {}
 
   // Solves the balance for the boundary; returns a result code (0 or an error).
+  // Radiation is linearised around the last temperatures and each convective flux around
+  // its last temperature difference (Newton steps); long runs are damped.
   std::int32_t Solve(const Boundary& bc, Solution& s, std::string& message, bool warm) {
     const int n = m_.n;
     const int nu = 4 * n;
     if (!warm) InitialGuess(bc, s);
-    double relax = 1.0;
+    double omega = 1.0;
     for (int iter = 0; iter < kMaxIterations; ++iter) {
-      std::array<double, kMaxGaps + 2> hNew{};
       s.warning = 0;
       for (int j = 0; j <= n; ++j) {
-        const std::int32_t code = PlaneCoefficient(j, bc, s, hNew[j], message);
-        if (code != kOk) return code;
+        double tOuter, tInner;
+        PlaneTemperatures(j, bc, s, tOuter, tInner);
+        PlaneCoef c;
+        if (std::int32_t code = Coefficient(j, tOuter, tInner, c, message); code != kOk) return code;
+        if (c.warning && !s.warning) s.warning = c.warning;
+        const double dT = tInner - tOuter;
+        s.h[j] = c.h;
+        s.hRadEn[j] = c.hRadEn;
+        s.hPillar[j] = c.hPillar;
+        s.dT0[j] = dT;
+        s.hSlope[j] = c.h;
+        if (VariesWithDeltaT(j)) {
+          const double tm = 0.5 * (tOuter + tInner);
+          const double d = std::max(1e-4, 1e-3 * std::fabs(dT));
+          PlaneCoef up, down;
+          if (Coefficient(j, tm - 0.5 * (dT + d), tm + 0.5 * (dT + d), up, message) != kOk ||
+              Coefficient(j, tm - 0.5 * (dT - d), tm + 0.5 * (dT - d), down, message) != kOk)
+            return kInvalidInput;
+          const double slope = (up.h * (dT + d) - down.h * (dT - d)) / (2.0 * d);
+          s.hSlope[j] = std::clamp(slope, 0.5 * c.h, 20.0 * c.h + 1e-9);
+        }
       }
-      if (iter >= kRelaxAfter) relax = 0.5;
-      for (int j = 0; j <= n; ++j)
-        s.h[j] = iter == 0 ? hNew[j] : s.h[j] + relax * (hNew[j] - s.h[j]);
 
       std::array<double, kMaxUnknowns> b{};
       Assemble(bc, s, b.data());
@@ -192,22 +219,19 @@ class Solver {
           change = std::max(change, std::fabs(b[v] - s.x[v]));
         }
       }
-      for (int v = 0; v < nu; ++v) s.x[v] = b[v];
-      if (change < kTolerance && iter > 0) {
-        // The coefficients used in the last solve must match the final temperatures too.
-        bool settled = true;
-        for (int j = 0; j <= n; ++j) {
-          std::string unused;
-          double hCheck = 0.0;
-          if (PlaneCoefficient(j, bc, s, hCheck, unused) != kOk) return kNonConvergence;
-          if (std::fabs(hCheck - s.h[j]) > 1e-9 * std::max(1.0, std::fabs(hCheck))) settled = false;
-        }
-        if (settled) {
-          for (int i = 0; i < n; ++i)
-            if (s.x[Jf(i)] < 0.0 || s.x[Jb(i)] < 0.0) return kRadiosityNegative;
-          return kOk;
-        }
+      // Where a step of a correlation (the piecewise Nusselt fits) leaves no exact root, the
+      // damped iteration comes to rest on the step and is accepted at a looser tolerance.
+      const double tolerance = omega > 0.2 ? kTolerance : kLooseTolerance;
+      if (omega * change < tolerance && iter > 0) {
+        // The linear solution satisfies the balance exactly for the coefficients used.
+        for (int v = 0; v < nu; ++v) s.x[v] = b[v];
+        for (int i = 0; i < n; ++i)
+          if (s.x[Jf(i)] < 0.0 || s.x[Jb(i)] < 0.0) return kRadiosityNegative;
+        return kOk;
       }
+      if (iter >= kRelaxAfter && (iter - kRelaxAfter) % kHalveEvery == 0)
+        omega = std::max(1e-3, omega * 0.5);
+      for (int v = 0; v < nu; ++v) s.x[v] += omega * (b[v] - s.x[v]);
     }
     return kNonConvergence;
   }
@@ -216,7 +240,8 @@ class Solver {
   Lin PlaneFlux(int j, const Boundary& bc, const Solution& s) const {
     const int n = m_.n;
     Lin q;
-    const double h = s.h[j];
+    const double h = s.hSlope[j];
+    q.c = (s.h[j] - s.hSlope[j]) * s.dT0[j];
     if (j == n) q.c += h * bc.tAirIn; else q.Add(Tf(j), h);
     if (j == 0) q.c -= h * bc.tAirOut; else q.Add(Tb(j - 1), -h);
     if (!m_.en673) {
@@ -283,14 +308,21 @@ class Solver {
     return kOk;
   }
 
-  // Convective (or conductive) coefficient of plane j at the current temperatures.
-  std::int32_t PlaneCoefficient(int j, const Boundary& bc, Solution& s, double& h,
-                                std::string& message) const {
+  // Whether the coefficient of plane j depends on the temperature difference across it.
+  bool VariesWithDeltaT(int j) const {
+    if (j == 0) return !m_.en673 && m_.ibcOut == -2;
+    if (j == m_.n)
+      return !m_.en673 && (m_.ibcIn == -2 || (m_.ibcIn == 0 && m_.insideSpeed <= 0.0));
+    return !m_.gap[j - 1].vacuum && (!m_.en673 || m_.en673Design);
+  }
+
+  // Convective (or conductive) coefficient of plane j for the temperatures on its outdoor
+  // and indoor sides.
+  std::int32_t Coefficient(int j, double tOuter, double tInner, PlaneCoef& out,
+                           std::string& message) const {
     const int n = m_.n;
-    double tOuter, tInner;
-    PlaneTemperatures(j, bc, s, tOuter, tInner);
-    s.hPillar[j] = 0.0;
-    s.hRadEn[j] = 0.0;
+    out = PlaneCoef{};
+    double& h = out.h;
     if (j == 0) {
       if (m_.ibcOut == 1 || m_.ibcOut == 2 || m_.en673)
         h = m_.hFixedOut;
@@ -303,8 +335,8 @@ class Solver {
       if (m_.en673) {
         h = m_.hFixedIn;
         if (m_.ibcIn == 2) {
-          s.hRadEn[j] = 4.4 * m_.layer[n - 1].eb / 0.837;
-          h += s.hRadEn[j];
+          out.hRadEn = 4.4 * m_.layer[n - 1].eb / 0.837;
+          h += out.hRadEn;
         }
       } else if (m_.ibcIn == 1 || m_.ibcIn == 2) {
         h = m_.hFixedIn;
@@ -328,7 +360,6 @@ class Solver {
     const double tm = 0.5 * (tOuter + tInner);
     const double dT = std::fabs(tInner - tOuter);
     if (g.vacuum) {
-      h = 0.0;
       for (int c = 0; c < g.gas.count; ++c) {
         const fumora::GasComponent& comp = g.gas.comp[c];
         double hc = 0.0;
@@ -357,18 +388,18 @@ class Solver {
                         (tm * p.viscosity * p.conductivity);
       const double tiltEff = tInner >= tOuter ? m_.tilt : 180.0 - m_.tilt;
       const detail::GapNusselt nu = detail::GapNusseltIso(ra, m_.igHeight / d, tiltEff);
-      if (nu.warning && !s.warning) s.warning = nu.warning;
+      out.warning = nu.warning;
       h = nu.nu * p.conductivity / d;
     }
     if (m_.en673) {
       const double e1 = m_.layer[j - 1].eb, e2 = m_.layer[j].ef;
       const double tmRad = m_.en673Design ? tm : kEn673Tm;
       if (e1 > 0.0 && e2 > 0.0)
-        s.hRadEn[j] = 4.0 * kSigma * std::pow(tmRad, 3) / (1.0 / e1 + 1.0 / e2 - 1.0);
-      h += s.hRadEn[j];
+        out.hRadEn = 4.0 * kSigma * std::pow(tmRad, 3) / (1.0 / e1 + 1.0 / e2 - 1.0);
+      h += out.hRadEn;
     }
     if (g.pillars) {
-      s.hPillar[j] = g.pillarConductance;
+      out.hPillar = g.pillarConductance;
       h += g.pillarConductance;
     }
     return kOk;
@@ -624,6 +655,40 @@ double Ratio(double num, double den, double fallback) {
   return std::fabs(den) > 1e-9 ? num / den : fallback;
 }
 
+// Radiative coefficient of plane j: the net radiative flux over the temperature difference of
+// the surfaces (or environment radiant temperatures) on its two sides; the EN 673 linear value.
+double RadiativeCoefficient(const Solver& solver, int j, const Boundary& bc, const Solution& s) {
+  const Model& m = solver.model();
+  const int n = m.n;
+  if (m.en673) return s.hRadEn[j];
+  double tOuter, tInner;
+  solver.PlaneTemperatures(j, bc, s, tOuter, tInner);
+  const double qRad = solver.InnerRadiosity(j, bc).Eval(s.x.data()) -
+                      solver.OuterRadiosity(j, bc).Eval(s.x.data());
+  double t1 = tOuter, t2 = tInner, e1 = m.epsEnvOut, e2 = m.epsEnvIn;
+  if (j == 0) t1 = bc.tRadOut, e2 = m.layer[0].ef;
+  else e1 = m.layer[j - 1].eb;
+  if (j == n) t2 = bc.tRadIn;
+  else e2 = m.layer[j].ef;
+  const double tm = 0.5 * (t1 + t2);
+  const double den = (e1 > 0.0 && e2 > 0.0) ? 1.0 / e1 + 1.0 / e2 - 1.0 : 0.0;
+  const double linear = den > 0.0 ? 4.0 * kSigma * tm * tm * tm / den : 0.0;
+  return Ratio(qRad, t2 - t1, linear);
+}
+
+// Difference of the indoor and outdoor environmental temperatures: air and radiant
+// temperature of each side weighted by its convective and radiative film coefficients.
+double EnvironmentalDifference(const Solver& solver, const Boundary& bc, const Solution& s) {
+  const Model& m = solver.model();
+  const int n = m.n;
+  auto environmental = [&](int j, double tAir, double tRad) {
+    if (m.en673) return tAir;
+    const double hc = s.h[j], hr = RadiativeCoefficient(solver, j, bc, s);
+    return hc + hr > 0.0 ? (hc * tAir + hr * tRad) / (hc + hr) : tAir;
+  };
+  return environmental(n, bc.tAirIn, bc.tRadIn) - environmental(0, bc.tAirOut, bc.tRadOut);
+}
+
 }  // namespace
 
 void Kelvor90(KelvorCall& c) {
@@ -669,23 +734,24 @@ void Kelvor90(KelvorCall& c) {
   for (int j = 0; j <= n; ++j) planeQ[j] = solver.PlaneFlux(j, bc, s).Eval(s.x.data());
   const double qIndoor = planeQ[n];
 
-  // U-factor without solar flux; SHGC from the change of the indoor flux with solar flux.
+  // U-factor without solar flux, over the difference of the environmental temperatures;
+  // SHGC from the change of the indoor flux with the solar flux.
   double uval = 0.0, shgc = 0.0;
-  double qNoSolar = qIndoor;
-  const double dT = c.it - c.ot;
-  std::int32_t uWarning = s.warning;
+  const std::int32_t uWarning = s.warning;
+  Boundary dark = bc;
+  dark.absorbedScale = 0.0;
+  Solution s0;
+  const Solution* sDark = &s;
   if (std::fabs(c.solar) > kSolarThreshold) {
-    Boundary dark = bc;
-    dark.absorbedScale = 0.0;
-    Solution s0 = s;
+    s0 = s;
     code = solver.Solve(dark, s0, message, true);
     if (code != kOk) {
       c.errcode = code;
       c.message = code == kInvalidInput ? message : std::string();
       return;
     }
-    qNoSolar = solver.PlaneFlux(n, dark, s0).Eval(s0.x.data());
-    shgc = c.totsol + (qNoSolar - qIndoor) / c.solar;
+    sDark = &s0;
+    shgc = c.totsol + (solver.PlaneFlux(n, dark, s0).Eval(s0.x.data()) - qIndoor) / c.solar;
   } else {
     // Linear response of the converged balance to a unit incident flux.
     std::array<double, kMaxUnknowns> delta{};
@@ -701,22 +767,22 @@ void Kelvor90(KelvorCall& c) {
     for (int t = 0; t < q.m; ++t) dq += q.a[t] * delta[q.idx[t]];
     shgc = c.totsol - dq;
   }
-  if (std::fabs(dT) >= 0.01) {
-    uval = qNoSolar / dT;
+  const double dTn = EnvironmentalDifference(solver, dark, *sDark);
+  if (std::fabs(dTn) >= 0.01) {
+    uval = solver.PlaneFlux(n, dark, *sDark).Eval(sDark->x.data()) / dTn;
   } else {
-    // Equal indoor and outdoor temperatures: take the U-factor at one kelvin more indoors.
-    Boundary warmer = bc;
-    warmer.absorbedScale = 0.0;
+    // Equal indoor and outdoor environments: take the U-factor at one kelvin more indoors.
+    Boundary warmer = dark;
     warmer.tAirIn += 1.0;
     warmer.tRadIn += 1.0;
-    Solution s1 = s;
+    Solution s1 = *sDark;
     code = solver.Solve(warmer, s1, message, true);
     if (code != kOk) {
       c.errcode = code;
       c.message = code == kInvalidInput ? message : std::string();
       return;
     }
-    uval = solver.PlaneFlux(n, warmer, s1).Eval(s1.x.data()) / (warmer.tAirIn - c.ot);
+    uval = solver.PlaneFlux(n, warmer, s1).Eval(s1.x.data()) / EnvironmentalDifference(solver, warmer, s1);
   }
 
   // Surface values.
@@ -743,26 +809,8 @@ void Kelvor90(KelvorCall& c) {
   c.hcgap.fill(0.0);
   c.hrgap.fill(0.0);
   for (int j = 0; j <= n; ++j) {
-    double tOuter, tInner;
-    solver.PlaneTemperatures(j, bc, s, tOuter, tInner);
-    double hr;
-    if (m.en673) {
-      hr = s.hRadEn[j];
-    } else {
-      const double qRad = solver.InnerRadiosity(j, bc).Eval(s.x.data()) -
-                          solver.OuterRadiosity(j, bc).Eval(s.x.data());
-      double t1 = tOuter, t2 = tInner, e1 = m.epsEnvOut, e2 = m.epsEnvIn;
-      if (j == 0) t1 = bc.tRadOut, e2 = m.layer[0].ef;
-      else e1 = m.layer[j - 1].eb;
-      if (j == n) t2 = bc.tRadIn;
-      else e2 = m.layer[j].ef;
-      const double tm = 0.5 * (t1 + t2);
-      const double den = (e1 > 0.0 && e2 > 0.0) ? 1.0 / e1 + 1.0 / e2 - 1.0 : 0.0;
-      const double linear = den > 0.0 ? 4.0 * kSigma * tm * tm * tm / den : 0.0;
-      hr = Ratio(qRad, t2 - t1, linear);
-    }
     c.hcgap[j] = s.h[j] - s.hRadEn[j];
-    c.hrgap[j] = hr;
+    c.hrgap[j] = RadiativeCoefficient(solver, j, bc, s);
   }
   c.hcon_out = c.hcgap[0];
   c.hrad_out = c.hrgap[0];

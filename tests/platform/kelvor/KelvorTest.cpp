@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -385,6 +387,64 @@ TEST(Kelvor, FilmCoefficientsOfTheWindModels) {
   double zero = 0.0, hc = -1.0;
   FILM(zero, zero, 3.0, 0, hc, 4);
   EXPECT_EQ(hc, 0.0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Kelvor, RandomGlazingsConvergeAndBalance) {
+  // Glazings of 1 to 10 layers with all kinds of coatings, gases, gaps, tilts, films and
+  // climates: each solves, its energy balance holds, an opaque glazing has a positive
+  // U-factor, and the SHGC lies between the transmittance and transmittance plus absorptance.
+  std::mt19937 rng(20261216);
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  const Gas* gases[] = {&kAir, &kArgon, &kKrypton, &kXenon};
+  for (int trial = 0; trial < 400; ++trial) {
+    SCOPED_TRACE(trial);
+    const int n = 1 + static_cast<int>(rng() % 10);
+    std::vector<Pane> panes(n);
+    bool opaque = true;
+    double absorbed = 0.0;
+    for (Pane& p : panes) {
+      p.thickness = 0.002 + 0.01 * u(rng);
+      p.conductivity = 0.2 + 1.5 * u(rng);
+      p.emisOut = 0.02 + 0.96 * u(rng);
+      p.emisIn = 0.02 + 0.96 * u(rng);
+      if (u(rng) < 0.2) {
+        p.tir = u(rng) * (1.0 - std::max(p.emisOut, p.emisIn));
+        opaque = false;
+      }
+      p.absorbed = 0.3 * u(rng) / n;
+      absorbed += p.absorbed;
+    }
+    const double gap = 0.002 + 0.05 * u(rng);
+    const Gas& gas = *gases[rng() % 4];
+    KelvorCall c = u(rng) < 0.5 ? WinterCall(panes, gap, gas) : SummerCall(panes, gap, gas);
+    c.totsol = 0.5 * u(rng);
+    c.tilt = u(rng) < 0.3 ? 45.0 * static_cast<int>(rng() % 5) : 180.0 * u(rng);
+    c.ot = 233.0 + 80.0 * u(rng);
+    c.it = c.trmin = 283.0 + 20.0 * u(rng);
+    c.tsky = c.ot - 20.0 * u(rng);
+    c.wspeed = 10.0 * u(rng);
+    c.wdir = static_cast<std::int32_t>(rng() % 2);
+    c.igheight = c.winheight = 0.3 + 2.0 * u(rng);
+    const std::int32_t outdoor[] = {0, -3, -2, 2};
+    c.ibc[0] = outdoor[rng() % 4];
+    c.hout = 5.0 + 20.0 * u(rng);
+    if (u(rng) < 0.2) {
+      c.ibc[1] = 2;
+      c.hin = 1.0 + 5.0 * u(rng);
+    }
+    kelvor::Kelvor90(c);
+    ASSERT_TRUE(c.errcode == 0 || c.errcode > 1000) << c.errcode;
+    ExpectEnergyBalance(c);
+    if (opaque) {
+      EXPECT_GT(c.uval, 0.0);
+    }
+    EXPECT_GE(c.shgf, c.totsol - 1e-9);
+    EXPECT_LE(c.shgf, c.totsol + absorbed + 1e-9);
+  }
 }
 
 }  // namespace

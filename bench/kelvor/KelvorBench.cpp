@@ -1,0 +1,47 @@
+// Solves per second of the centre-of-glass solver: 10,000 solves of double and triple
+// glazings under winter (U-factor) and summer (SHGC, with solar flux) conditions.
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "GlazingFixture.h"
+#include "platform/kelvor/Kelvor.h"
+
+namespace {
+
+using namespace kelvor_test;
+
+std::vector<Pane> Panes(int n) {
+  std::vector<Pane> panes(n);
+  for (int i = 0; i < n; ++i) panes[i].absorbed = 0.05;
+  panes[n - 1].emisOut = 0.04;  // a low-e coating facing the last gap
+  return panes;
+}
+
+void Solve(benchmark::State& state, kelvor::KelvorCall base, bool warm) {
+  kelvor::KelvorCall c = base;
+  for (auto _ : state) {
+    if (!warm) c.thets = base.thets;  // start from nothing every time
+    kelvor::Kelvor90(c);
+    benchmark::DoNotOptimize(c.uval);
+    if (c.errcode != 0) state.SkipWithError("solver failed");
+  }
+}
+
+void BM_DoubleWinter(benchmark::State& s) { Solve(s, WinterCall(Panes(2), 0.0127, kArgon), false); }
+void BM_TripleWinter(benchmark::State& s) { Solve(s, WinterCall(Panes(3), 0.0127, kArgon), false); }
+void BM_DoubleSummer(benchmark::State& s) { Solve(s, SummerCall(Panes(2), 0.0127, kArgon), false); }
+void BM_TripleSummer(benchmark::State& s) { Solve(s, SummerCall(Panes(3), 0.0127, kArgon), false); }
+// As the engine calls it: the surface temperatures of the last solve of the case come back in.
+void BM_DoubleWinterWarm(benchmark::State& s) { Solve(s, WinterCall(Panes(2), 0.0127, kArgon), true); }
+
+}  // namespace
+
+BENCHMARK(BM_DoubleWinter)->Iterations(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TripleWinter)->Iterations(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DoubleSummer)->Iterations(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TripleSummer)->Iterations(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DoubleWinterWarm)->Iterations(10000)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();
