@@ -167,7 +167,19 @@ void CF5DaoRecordset::SetTextField(std::string* field, const std::string& value,
   SetFieldNull(field, false);
   SetFieldDirty(field, true);
   if (value.empty()) SetFieldNull(field, true);
-  if (began) Update();
+  if (began) {
+    // The layer takes a member that differs from the stored value as a value, Null mark or
+    // not; this edit holds only this field, so let the marks alone decide.
+    const bool compare = m_bCheckCacheForDirtyFields;
+    if (value.empty()) m_bCheckCacheForDirtyFields = false;
+    try {
+      Update();
+    } catch (...) {
+      m_bCheckCacheForDirtyFields = compare;
+      throw;
+    }
+    m_bCheckCacheForDirtyFields = compare;
+  }
 }
 
 void CF5DaoRecordset::UpdateAssignedField(void* field, bool stamp) {
