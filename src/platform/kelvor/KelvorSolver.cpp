@@ -35,6 +35,7 @@ constexpr double kSolarThreshold = 1e-4;   // W/m2
 constexpr double kEn673Tm = 283.0;         // K, declared values
 constexpr double kEn673DeltaT = 15.0;      // K over all gas gaps, declared values
 constexpr int kMaxUnknowns = 4 * kMaxLayers;
+constexpr double kMinEmissivity = 1e-6;
 
 struct LayerData {
   double d = 0.0, k = 1.0, ef = 0.84, eb = 0.84, tir = 0.0, rf = 0.0, rb = 0.0, absorbed = 0.0;
@@ -492,8 +493,9 @@ std::int32_t BuildModel(const KelvorCall& c, Model& m, std::string& message,
     message = Format("Air speeds must not be negative (%g and %g m/s given).", c.wspeed, c.insidespeed);
     return kInvalidInput;
   }
-  if (!std::isfinite(c.solar) || !InUnit(c.totsol)) {
-    message = Format("Solar flux must be a number and solar transmittance within 0 and 1 (%g given).", c.totsol);
+  if (!(c.solar >= 0.0) || !std::isfinite(c.solar) || !InUnit(c.totsol)) {
+    message = Format("Solar flux (%g W/m2) must not be negative and solar transmittance (%g) must "
+                     "be within 0 and 1.", c.solar, c.totsol);
     return kInvalidInput;
   }
 
@@ -512,6 +514,9 @@ std::int32_t BuildModel(const KelvorCall& c, Model& m, std::string& message,
     if (!InUnit(L.tir)) return kIrTransmissivityOutOfRange;
     // Single-precision inputs may add up to a hair above 1.
     if (L.ef + L.tir > 1.0 + 1e-6 || L.eb + L.tir > 1.0 + 1e-6) return kIrReflectivityOutOfRange;
+    // Perfect mirrors on every side would leave the radiosities undetermined.
+    L.ef = std::max(L.ef, kMinEmissivity);
+    L.eb = std::max(L.eb, kMinEmissivity);
     L.rf = std::max(0.0, 1.0 - L.ef - L.tir);
     L.rb = std::max(0.0, 1.0 - L.eb - L.tir);
     if (!std::isfinite(L.absorbed)) {

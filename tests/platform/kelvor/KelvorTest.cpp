@@ -330,6 +330,7 @@ TEST(Kelvor, BadInputGivesItsResultCodeAndNoResults) {
       {"unknown indoor code", [](KelvorCall& c) { c.ibc = {0, 5}; }, kelvor::kIndoorFilmNotPhysical},
       {"fixed outdoor coefficient 0", [](KelvorCall& c) { c.ibc = {2, 0}; c.hout = 0.0; }, kelvor::kOutdoorFilmNotPhysical},
       {"zero indoor temperature", [](KelvorCall& c) { c.it = 0.0; }, kelvor::kInvalidInput},
+      {"negative solar flux", [](KelvorCall& c) { c.solar = -10.0; }, kelvor::kInvalidInput},
       {"gas component 0", [](KelvorCall& c) { c.iprop[0][1] = 0; }, kelvor::kInvalidInput},
       {"pillar without radius", [](KelvorCall& c) { c.pillar[0] = 1; c.pillarSpacing[0] = 0.02; }, kelvor::kInvalidInput},
   };
@@ -345,6 +346,33 @@ TEST(Kelvor, BadInputGivesItsResultCodeAndNoResults) {
     EXPECT_EQ(c.thets[0], -5.0);
     EXPECT_EQ(c.message.empty(), k.code != kelvor::kInvalidInput);
   }
+}
+
+TEST(Kelvor, UnsolvableBalanceEndsWithItsCodeAndNoResults) {
+  KelvorCall c = SummerCall(std::vector<Pane>(2));
+  c.solar = 1e12;
+  c.asol[0] = 0.5;
+  c.uval = -99.0;
+  kelvor::Kelvor90(c);
+  EXPECT_TRUE(c.errcode == kelvor::kNonConvergence || c.errcode == kelvor::kEmissivePowerNegative ||
+              c.errcode == kelvor::kRadiosityNegative || c.errcode == kelvor::kSingularMatrix)
+      << c.errcode;
+  EXPECT_EQ(c.uval, -99.0);
+}
+
+TEST(Kelvor, PerfectMirrorsLeaveOnlyConvectionAndConduction) {
+  // Every surface of emissivity 0 and fixed combined films: no radiation anywhere, and the
+  // U-factor is the series sum of films, glass and gap conduction-convection.
+  KelvorCall c = WinterCall(std::vector<Pane>(2));
+  c.emis.fill(0.0);
+  c.ibc = {1, 1};
+  c.hout = 25.0;
+  c.hin = 8.0;
+  kelvor::Kelvor90(c);
+  ASSERT_EQ(c.errcode, 0);
+  EXPECT_LT(c.hrgap[1], 1e-4);
+  EXPECT_NEAR(c.uval, 1 / (1 / 25.0 + 0.006 + 1 / c.hcgap[1] + 1 / 8.0), 1e-4);
+  ExpectEnergyBalance(c);
 }
 
 TEST(Kelvor, ResultTextsAndCategories) {
