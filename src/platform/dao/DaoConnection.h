@@ -54,6 +54,8 @@ public:
 
     // Nested transactions of the program (DAO allows nesting).
     int transactionDepth = 0;
+    // Bumped on every write through the layer, so row caches know when to read again.
+    std::uint64_t dataGeneration = 0;
 
     static constexpr const char* kQueryDefTable = "__fenrik_querydefs";
 

@@ -152,6 +152,7 @@ std::vector<std::string> DaoDatabase::Translate(const std::string& jetSql) {
 
 void DaoDatabase::RunStatements(const std::vector<std::string>& statements, bool schemaChange) {
     const bool wrap = statements.size() > 1 || schemaChange;
+    ++conn_->dataGeneration;
     if (wrap) conn_->Run("SAVEPOINT fenrik_exec");
     std::int64_t changes = 0;
     try {
@@ -225,6 +226,7 @@ void DaoDatabase::Rollback() {
             conn_->Run(std::string("RELEASE ").append(SavepointName(d - 1)));
         }
         --conn_->transactionDepth;
+        ++conn_->dataGeneration;
         conn_->SchemaChanged();  // DDL may have been undone
     } catch (const DaoException& e) {
         Fail(e);

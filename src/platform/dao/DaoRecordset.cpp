@@ -162,15 +162,15 @@ void DaoRecordset::Execute() {
     liveRows_ = 0;
     setId_ = gSetCounter++;
     keyset_ = false;
-    cachedPos_ = -1;
+    windowStart_ = -1;
     posByRowid_.clear();
     bool keysetCapable = updatable_;
     for (const auto& f : fields_) keysetCapable = keysetCapable && f.updatable;
     if (keysetCapable) {
         // a large dynaset of one table keeps only the rowids and reads each row when it is current
-        fetchSql_.clear();
-        for (const auto& f : fields_) fetchSql_ += (fetchSql_.empty() ? "SELECT " : ", ") + QuoteIdentifier(f.sourceField);
-        fetchSql_ += " FROM " + QuoteIdentifier(baseTable_) + " WHERE rowid=?";
+        fetchSql_ = "SELECT rowid";
+        for (const auto& f : fields_) fetchSql_ += ", " + QuoteIdentifier(f.sourceField);
+        fetchSql_ += " FROM " + QuoteIdentifier(baseTable_);
     }
     if (type_ != dbOpenForwardOnly) {
         while (StepForward()) {
@@ -227,7 +227,7 @@ bool DaoRecordset::StepForward() {
     if (rc != SQLITE_ROW) m_pDatabase->Connection()->Throw(rc, kSource);
     Row r;
     if (rowidCol_ >= 0) r.rowid = sqlite3_column_int64(stmt_, rowidCol_);
-    r.values.reserve(fields_.size());
+    if (!keyset_) r.values.reserve(fields_.size());
     if (!keyset_)
         for (size_t f = 0; f < fields_.size(); ++f) r.values.push_back(ReadColumn(stmt_, stmtCols_[f], fields_[f].type));
     if (type_ == dbOpenForwardOnly) {
@@ -727,7 +727,7 @@ void Bind(sqlite3_stmt* st, int i, const DaoVariant& v) {
 }  // namespace
 
 void DaoRecordset::RefreshRow(Row& row) {
-    cachedPos_ = -1;
+    windowStart_ = -1;
     if (keyset_) {
         row.values.clear();  // read again when it is next current
         return;
@@ -788,6 +788,7 @@ void DaoRecordset::Update() {
             const int rc = sqlite3_step(st);
             sqlite3_reset(st);
             if (rc != SQLITE_DONE) conn->Throw(rc, kSource);
+            ++conn->dataGeneration;
             Row r;
             r.rowid = sqlite3_last_insert_rowid(conn->Db());
             r.values = editValues_;
@@ -818,6 +819,7 @@ void DaoRecordset::Update() {
                 const int rc = sqlite3_step(st);
                 sqlite3_reset(st);
                 if (rc != SQLITE_DONE) conn->Throw(rc, kSource);
+                ++conn->dataGeneration;
                 row.values = editValues_;
                 RefreshRow(row);
             }
@@ -841,9 +843,10 @@ void DaoRecordset::Delete() {
         const int rc = sqlite3_step(st);
         sqlite3_reset(st);
         if (rc != SQLITE_DONE) conn->Throw(rc, kSource);
+        ++conn->dataGeneration;
         row.deleted = true;
         --liveRows_;
-        cachedPos_ = -1;
+        windowStart_ = -1;
     } catch (const DaoException& e) {
         m_pDatabase->Fail(e);
     }
@@ -857,21 +860,45 @@ std::size_t DaoRecordset::s_materializeLimit = 50000;
 const std::vector<DaoVariant>& DaoRecordset::RowValues(std::int64_t pos) const {
     const Row& row = rows_[static_cast<size_t>(pos)];
     if (!keyset_) return row.values;
-    if (cachedPos_ == pos) return cachedValues_;
     DaoConnection* conn = m_pDatabase->Connection();
-    sqlite3_stmt* st = conn->Cached(fetchSql_);
-    sqlite3_bind_int64(st, 1, row.rowid);
-    const int rc = sqlite3_step(st);
-    cachedValues_.resize(fields_.size());
-    if (rc == SQLITE_ROW) {
-        for (size_t f = 0; f < fields_.size(); ++f) cachedValues_[f] = ReadColumn(st, static_cast<int>(f), fields_[f].type);
-    } else {
-        // deleted by someone else since the rows were read: the row reads as Null
-        for (auto& v : cachedValues_) v = DaoVariant();
+    if (windowGeneration_ != conn->dataGeneration) windowStart_ = -1;
+    if (windowStart_ >= 0 && pos >= windowStart_ && pos < windowStart_ + static_cast<std::int64_t>(window_.size()))
+        return window_[static_cast<size_t>(pos - windowStart_)];
+    // Rows are read a window at a time in the direction of travel: one statement for many rows.
+    constexpr std::int64_t kWindow = 256;
+    const auto n = static_cast<std::int64_t>(rows_.size());
+    std::int64_t first = pos;
+    if (windowStart_ >= 0 && pos < windowStart_) first = std::max<std::int64_t>(0, pos - kWindow + 1);
+    const std::int64_t last = std::min(n, first + kWindow);
+    window_.resize(static_cast<size_t>(last - first));
+    for (auto& w : window_) {
+        w.resize(fields_.size());
+        for (auto& v : w) v = DaoVariant();
+    }
+    windowStart_ = first;
+    windowGeneration_ = conn->dataGeneration;
+    std::unordered_map<std::int64_t, size_t> slot;
+    for (std::int64_t i = first; i < last; ++i) slot.emplace(rows_[static_cast<size_t>(i)].rowid, static_cast<size_t>(i - first));
+    std::string sql = fetchSql_ + " WHERE rowid IN (";
+    for (std::int64_t i = 0; i < kWindow; ++i) sql += i ? ",?" : "?";
+    sql += ")";
+    sqlite3_stmt* st = conn->Cached(sql);
+    for (std::int64_t i = 0; i < kWindow; ++i)
+        sqlite3_bind_int64(st, static_cast<int>(i + 1), rows_[static_cast<size_t>(std::min(first + i, last - 1))].rowid);
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        auto it = slot.find(sqlite3_column_int64(st, 0));
+        if (it == slot.end()) continue;
+        auto& values = window_[it->second];
+        for (size_t f = 0; f < fields_.size(); ++f) values[f] = ReadColumn(st, static_cast<int>(f + 1), fields_[f].type);
     }
     sqlite3_reset(st);
-    cachedPos_ = pos;
-    return cachedValues_;
+    if (rc != SQLITE_DONE) {
+        windowStart_ = -1;
+        conn->Throw(rc, kSource);
+    }
+    // a row deleted elsewhere since the rows were read stays Null
+    return window_[static_cast<size_t>(pos - first)];
 }
 
 bool DaoRecordset::FindBySql(const std::string& criteria, int direction, std::int64_t start) {

@@ -206,8 +206,9 @@ private:
     // large updatable dynasets hold rowids only (see s_materializeLimit)
     bool keyset_ = false;
     std::string fetchSql_;
-    mutable std::int64_t cachedPos_ = -1;
-    mutable std::vector<DaoVariant> cachedValues_;
+    mutable std::int64_t windowStart_ = -1;
+    mutable std::uint64_t windowGeneration_ = 0;
+    mutable std::vector<std::vector<DaoVariant>> window_;
     std::unordered_map<std::int64_t, std::int64_t> posByRowid_;
 
 public:
