@@ -13,14 +13,16 @@
 //               indoor film), convection plus net radiation;
 //   q[2i+1]     mean conducted flux inside layer i;
 //   hflux       q[2n], the flux leaving the room through the glazing under the case's solar flux;
-//   uval_cen    U-factor from a solve without solar flux, (q[2n]) / (it - ot);
+//   uval_cen    U-factor from a solve without solar flux: q[2n] over the difference of the
+//               indoor and outdoor environmental temperatures (air and radiant temperature
+//               weighted by the convective and radiative film coefficients);
 //   shgf        solar transmittance plus the inward-flowing share of the absorbed solar flux;
 //   sc          shgf / 0.87;
 //   Radiosity   [0] the outdoor environment, [2i+1] and [2i+2] the outdoor- and indoor-facing
 //               surfaces of layer i, [2n+1] the room (W/m2);
 //   thets       surface temperatures (K), 2 per layer; also the start values of the iteration
 //               when they are plausible;
-//   surface aux ε σ T^4 of each surface (W/m2);
+//   surface aux e sigma T^4 of each surface (W/m2);
 //   hcgap/hrgap convective and radiative coefficient per plane (0 outdoor, n indoor); the
 //               radiative one is the net radiative flux over the surface temperature
 //               difference (against the radiant temperature of the environment at 0 and n);
@@ -32,8 +34,18 @@
 // natural convection, or 4 + 4 v with an indoor air speed), 1 a fixed combined coefficient
 // (hout/hin, no separate radiation), 2 a fixed convective coefficient (hout/hin) with
 // radiation, -2 the Yazdanian-Klems correlation, -3 the Kimura correlation.
+// Outdoor radiant environment: the sky, seen by (1 + cos tilt) / 2, radiating
+// clearSkyFraction x esky x sigma Tsky^4 plus the cloudy rest at the air temperature; the
+// ground at the air temperature. The room is a grey plane of emissivity eroom at trmin.
 // Gaps with a pressure at most the vacuum maximum pressure and a width at most the vacuum
-// maximum thickness conduct by free-molecule gas conduction, radiation and support pillars.
+// maximum thickness conduct by free-molecule gas conduction, radiation and support pillars
+// (per pillar two constriction resistances 1/(4 k a) in the adjacent glasses and the pillar
+// itself, h/(kp pi a^2), one pillar per spacing squared).
+// EN 673 (standards 2 and 3): outdoor film hout (code 1), indoor film hin (code 1) or hin plus
+// 4.4 e/0.837 (code 2); gaps Nu = A (Gr Pr)^n at least 1 plus 4 sigma Tm^3 / (1/e1 + 1/e2 - 1),
+// declared values at Tm = 283 K with 15 K shared by the gas gaps, design values at the solved
+// temperatures. Emissivities below 1e-6 count as 1e-6.
+// Result codes: KelvorResult.h.
 // This version solves glass (specular) layers only: any other layer type and a ventilated gap
 // return code 22 (unknown shading layer type); a deflection request gives warning 1007 and
 // undeflected results.

@@ -4,9 +4,9 @@
 // Equations per layer: the two radiosity balances (emission, reflection, IR transmission),
 // the energy balance of the layer (flux out of its front = flux into its back + absorbed
 // solar) and conduction through it with the absorbed solar spread evenly over the thickness.
-// Emission is linearised around the last temperatures and the convective coefficients are
-// taken from the last temperatures, so every iteration is one dense linear solve; the
-// iteration stops when no temperature moves by more than kTolerance.
+// Emission is linearised around the last temperatures and each convective flux around its
+// last temperature difference, so every iteration is one dense linear solve (a Newton step);
+// the iteration stops when no temperature moves by more than kTolerance.
 
 #include <algorithm>
 #include <array>
@@ -515,8 +515,8 @@ std::int32_t BuildModel(const KelvorCall& c, Model& m, std::string& message,
     // Single-precision inputs may add up to a hair above 1.
     if (L.ef + L.tir > 1.0 + 1e-6 || L.eb + L.tir > 1.0 + 1e-6) return kIrReflectivityOutOfRange;
     // Perfect mirrors on every side would leave the radiosities undetermined.
-    L.ef = std::max(L.ef, kMinEmissivity);
-    L.eb = std::max(L.eb, kMinEmissivity);
+    L.ef = std::max(L.ef, std::min(kMinEmissivity, 1.0 - L.tir));
+    L.eb = std::max(L.eb, std::min(kMinEmissivity, 1.0 - L.tir));
     L.rf = std::max(0.0, 1.0 - L.ef - L.tir);
     L.rb = std::max(0.0, 1.0 - L.eb - L.tir);
     if (!std::isfinite(L.absorbed)) {

@@ -116,6 +116,23 @@ TEST(Kelvor, LowEmissivityCoatingActsThroughTheGapRadiation) {
   EXPECT_LT(gainNarrow, gainWide);
 }
 
+TEST(Kelvor, InfraredTransparentLayerPassesRadiationThrough) {
+  // A middle layer of IR transmittance 1 neither absorbs nor emits: the outer layers exchange
+  // radiation as if it were not there.
+  std::vector<Pane> panes(3);
+  panes[1].emisOut = panes[1].emisIn = 0.0;
+  panes[1].tir = 1.0;
+  const KelvorCall c = Solved(WinterCall(panes, 0.0127));
+  ASSERT_EQ(c.errcode, 0);
+  ExpectEnergyBalance(c);
+  const double radiative1 = c.hrgap[1] * (c.thets[2] - c.thets[1]);
+  const double radiative2 = c.hrgap[2] * (c.thets[4] - c.thets[3]);
+  EXPECT_NEAR(radiative1, radiative2, 1e-3);
+  const double t1 = c.thets[1], t3 = c.thets[4];
+  const double exchange = kSigma * (std::pow(t3, 4) - std::pow(t1, 4)) / (1 / 0.84 + 1 / 0.84 - 1);
+  EXPECT_NEAR(radiative1, exchange, 1e-3);
+}
+
 TEST(Kelvor, ShgcOfOneLayerMatchesHandCalculation) {
   // Fixed combined film coefficients make the balance linear: the absorbed flux flows inward
   // by the share (1/hout + d/2k) / (1/hout + d/k + 1/hin).
