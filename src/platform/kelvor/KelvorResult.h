@@ -38,6 +38,7 @@ enum ResultCode : std::int32_t {
   kEn673OutdoorBoundary = 38,
   kEn673IndoorBoundary = 39,
   kBadGamma = 40,
+  kDeflectionWithShading = 42,
   // Other invalid input (environment values, gas data); the message buffer says which.
   kInvalidInput = 43,
 

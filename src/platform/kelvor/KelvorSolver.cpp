@@ -499,6 +499,9 @@ std::int32_t BuildModel(const KelvorCall& c, Model& m, std::string& message,
     return kInvalidInput;
   }
 
+  if (c.calcDeflection != 0)
+    for (int i = 0; i < n; ++i)
+      if (c.layerType[i] != 0) return kDeflectionWithShading;
   for (int i = 0; i < n; ++i) {
     if (c.layerType[i] != 0) return kUnknownShadingLayerType;
     LayerData& L = m.layer[i];

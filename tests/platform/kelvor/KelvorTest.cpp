@@ -342,6 +342,7 @@ TEST(Kelvor, BadInputGivesItsResultCodeAndNoResults) {
       {"venetian layer", [](KelvorCall& c) { c.layerType[1] = 1; }, kelvor::kUnknownShadingLayerType},
       {"BSDF layer", [](KelvorCall& c) { c.layerType[0] = 5; }, kelvor::kUnknownShadingLayerType},
       {"ventilated gap", [](KelvorCall& c) { c.vvent[1] = 0.5; }, kelvor::kUnknownShadingLayerType},
+      {"deflection with a shade", [](KelvorCall& c) { c.layerType[1] = 2; c.calcDeflection = 1; }, kelvor::kDeflectionWithShading},
       {"EN 673 outdoor code", [](KelvorCall& c) { c.standard = 2; c.ibc = {0, 1}; c.hin = 7.7; }, kelvor::kEn673OutdoorBoundary},
       {"EN 673 indoor code", [](KelvorCall& c) { c.standard = 3; c.ibc = {1, 0}; c.hout = 25; }, kelvor::kEn673IndoorBoundary},
       {"unknown indoor code", [](KelvorCall& c) { c.ibc = {0, 5}; }, kelvor::kIndoorFilmNotPhysical},
