@@ -132,6 +132,15 @@ void CF5Database::RewritePrismoQuery() {
   qd.Close();
 }
 
+std::string GetPrismoConnectString() {
+  static const char* const kSection = "FENRIK7";
+  static const char* const kKey = "P5DatabasePassword";
+  // Asked only when the key is there, so that the getter never writes the default back.
+  const std::string password =
+      theApp.m_IniFile.HasKey(kSection, kKey) ? theApp.m_IniFile.GetString(kSection, kKey, "") : "ririvu";
+  return ";pwd=" + password;
+}
+
 CF5Database& GetMainDatabase() {
   static CF5Database own;
   return MainDatabasePointer() ? *MainDatabasePointer() : own;

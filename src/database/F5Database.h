@@ -49,6 +49,11 @@ class CF5Database : public fenrik::dao::DaoDatabase {
   bool RunUpgradeGates(int v);
 };
 
+// The connect string of the standard PRISMO database: ";pwd=" and the setting
+// P5DatabasePassword of section FENRIK7 (default: the published database's password). The
+// default is not written into the settings store, and the text is never logged or shown.
+std::string GetPrismoConnectString();
+
 // The program's main library database and PRISMO database. The application object registers
 // the ones it owns; until then the database layer keeps one of each.
 CF5Database& GetMainDatabase();

@@ -272,3 +272,17 @@ TEST(TabDef, RenameOfAMissingColumnIsShownAndChangesNothing) {
   EXPECT_EQ(td.GetFieldInfo(9).name, "Keff_PillarCell");
   EXPECT_EQ(ui.CallsOf("MessageBox").size(), 1u);
 }
+
+TEST(PrismoConnect, PasswordComesFromTheSettingsAndIsNotWrittenBack) {
+  EXPECT_FALSE(theApp.m_IniFile.HasKey("FENRIK7", "P5DatabasePassword"));
+  EXPECT_EQ(GetPrismoConnectString(), ";pwd=ririvu");
+  EXPECT_FALSE(theApp.m_IniFile.HasKey("FENRIK7", "P5DatabasePassword"));
+  theApp.m_IniFile.SetString("FENRIK7", "P5DatabasePassword", "other");
+  EXPECT_EQ(GetPrismoConnectString(), ";pwd=other");
+  // The database keeps its connect string without the password.
+  dbtest::TempFolder dir;
+  const std::string file = dir.Blank().string();
+  DaoDatabase db;
+  db.Open(file, false, true, GetPrismoConnectString());
+  EXPECT_EQ(db.GetConnect().find("other"), std::string::npos);
+}
