@@ -899,6 +899,57 @@ JetTranslation JetSqlTranslator::TranslateSelectInto(const Tokens& t, size_t int
 
 JetTranslation JetSqlTranslator::TranslateUpdate(const Tokens& t, bool orIgnore) {
     // UPDATE target [AS a] [INNER JOIN other [AS b] ON cond ...] SET assignments [WHERE w]
+    if (t.size() > 2 && t[1].IsOp("(")) {
+        // UPDATE (A INNER JOIN B ON ...) SET ...  or  UPDATE (SELECT ... FROM T [WHERE w]) [AS x] SET ...
+        const size_t close = MatchParen(t, 1, t.size());
+        size_t after = close + 1;
+        if (after < t.size() && t[after].IsWord("AS")) after += 2;
+        else if (after < t.size() && t[after].IsName() && !t[after].IsWord("SET")) ++after;
+        Tokens flat = {t[0]};
+        if (t[2].IsWord("SELECT")) {
+            size_t from = 0, where = close;
+            int depth = 0;
+            for (size_t k = 3; k < close; ++k) {
+                if (t[k].IsOp("(")) ++depth;
+                else if (t[k].IsOp(")")) --depth;
+                else if (depth == 0 && t[k].IsWord("FROM") && !from) from = k;
+                else if (depth == 0 && t[k].IsWord("WHERE") && from && where == close) where = k;
+                else if (depth == 0 && from && (t[k].IsWord("JOIN") || t[k].IsOp(",") || t[k].IsWord("GROUP")))
+                    throw DaoException(DaoErrorCode::NotUpdatable, "UPDATE through this sub-select is not possible.", kSource);
+            }
+            if (!from) SyntaxError("FROM expected in the sub-select of UPDATE");
+            flat.insert(flat.end(), t.begin() + static_cast<std::ptrdiff_t>(from + 1), t.begin() + static_cast<std::ptrdiff_t>(where));
+            // the outer statement, then the sub-select's condition joined to its WHERE
+            bool outerWhere = false;
+            for (size_t k = after; k < t.size(); ++k) outerWhere = outerWhere || t[k].IsWord("WHERE");
+            flat.insert(flat.end(), t.begin() + static_cast<std::ptrdiff_t>(after), t.end());
+            while (!flat.empty() && flat.back().IsOp(";")) flat.pop_back();
+            if (where < close) {
+                if (outerWhere) {  // (outer condition) AND (inner condition)
+                    size_t wpos = flat.size();
+                    int d = 0;
+                    for (size_t k = 1; k < flat.size(); ++k) {
+                        if (flat[k].IsOp("(")) ++d;
+                        else if (flat[k].IsOp(")")) --d;
+                        else if (d == 0 && flat[k].IsWord("WHERE")) { wpos = k; break; }
+                    }
+                    flat.insert(flat.begin() + static_cast<std::ptrdiff_t>(wpos + 1), Raw("("));
+                    flat.push_back(Raw(")"));
+                }
+                JetToken w;
+                w.kind = JetToken::Kind::Word;
+                w.text = outerWhere ? "AND" : "WHERE";
+                flat.push_back(w);
+                flat.push_back(Raw("("));
+                flat.insert(flat.end(), t.begin() + static_cast<std::ptrdiff_t>(where + 1), t.begin() + static_cast<std::ptrdiff_t>(close));
+                flat.push_back(Raw(")"));
+            }
+        } else {
+            flat.insert(flat.end(), t.begin() + 2, t.begin() + static_cast<std::ptrdiff_t>(close));
+            flat.insert(flat.end(), t.begin() + static_cast<std::ptrdiff_t>(after), t.end());
+        }
+        return TranslateUpdate(flat, orIgnore);
+    }
     size_t pos = 1;
     if (pos >= t.size() || !t[pos].IsName()) SyntaxError("table name expected after UPDATE");
     const std::string target = t[pos].text;

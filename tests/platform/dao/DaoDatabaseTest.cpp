@@ -110,6 +110,12 @@ TEST_F(DaoDatabaseTest, JetStatementsTranslateAndRun) {
         {"DELETE * FROM L WHERE ParentID=1 AND (Index < 0 OR Index > 1)", "SELECT group_concat(\"Index\") FROM L", "1"},
         {"Update Gap set Name=RTRIM(Name) WHERE Name like \"a*\"", "SELECT Name FROM Gap WHERE ID=1", "Air"},
         {"Update Gap set Cmt=IIF(ID=1, 'one', 'two')", "SELECT Cmt FROM Gap WHERE ID=2", "two"},
+        {"UPDATE (SELECT * FROM Gap WHERE ID = 2) SET Cnt = 7", "SELECT group_concat(ifnull(Cnt, 'n')) FROM Gap", "n,7"},
+        {"UPDATE (SELECT G.ID, G.Cnt FROM Gap AS G WHERE G.ID > 0) AS Q SET Cnt = 8 WHERE ID = 1 OR ID = 5",
+         "SELECT group_concat(ifnull(Cnt, 'n')) FROM Gap", "8,7"},
+        {"UPDATE (Win AS A INNER JOIN Wintypes AS B ON A.WintypeID=B.ID) SET A.WintypeID = 5", "SELECT WintypeID FROM Win", "17"},
+        {"CREATE TABLE Auto (ID counter, Name text(20))", "SELECT count(*) FROM Auto", "0"},
+        {"INSERT INTO Auto (Name) VALUES ('a'), ('b')", "SELECT group_concat(ID) FROM Auto", "1,2"},
         {"DROP INDEX ByName ON Gap", "SELECT count(*) FROM sqlite_master WHERE name='Gap$ByName'", "0"},
         {"DROP TABLE Gap2", "SELECT count(*) FROM sqlite_master WHERE name='Gap2'", "0"},
     };
