@@ -1,5 +1,5 @@
 #pragma once
-// Shared pieces of the database tests: a temporary folder and a fresh blank database.
+// Shared helpers of the database tests: a temporary folder and a fresh blank database.
 #include <unistd.h>
 
 #include <filesystem>
