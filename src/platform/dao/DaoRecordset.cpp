@@ -523,7 +523,9 @@ void DaoFieldExchange::Exchange(const char* name, T& member, DaoFieldType type) 
                 else changed = !SameAsStored(member, rs->RowValues(rs->pos_)[f]);
             }
             if (!b.dirty && !changed) return;
-            const bool null = b.null && !changed;
+            // Null when it was made Null on purpose (SetFieldNull marks it dirty), or it was
+            // Null and the member was left alone.
+            const bool null = b.null && (b.dirty || !changed);
             rs->editValues_[f] = null ? DaoVariant() : ToVariant(member);
             rs->editDirty_[f] = true;
             return;

@@ -168,6 +168,15 @@ TEST_F(DaoRecordsetTest, FieldExchangeRoundTrip) {
     rs.Update();
     EXPECT_EQ(Scalar("SELECT Thickness||','||ifnull(Comment,'NULL') FROM Glass WHERE ID=42"), "6.0,NULL");
     EXPECT_TRUE(rs.IsFieldNull(&rs.m_Comment));
+    // an emptied text made Null on purpose is written as Null, not as ""
+    rs.Edit();
+    rs.m_Name.clear();
+    rs.SetFieldNull(&rs.m_Name);
+    rs.Update();
+    EXPECT_EQ(Scalar("SELECT ifnull(Name,'NULL') FROM Glass WHERE ID=42"), "NULL");
+    rs.Edit();
+    rs.m_Name = "Clear";
+    rs.Update();
     // CancelUpdate puts the row back into the members
     rs.Edit();
     rs.m_Name = "changed";
