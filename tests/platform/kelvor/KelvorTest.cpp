@@ -70,6 +70,18 @@ TEST(Kelvor, FillGasesAndGapWidth) {
   const std::vector<Pane> two(2);
   const double air = U(two, 0.0127, kAir), argon = U(two, 0.0127, kArgon);
   EXPECT_LT(argon, air);
+  // A 90 % argon, 10 % air fill (components 2 and 1 of the gas tables) lies in between,
+  // near argon.
+  KelvorCall mix = WinterCall(two, 0.0127, kArgon);
+  mix.nMix[1] = 2;
+  mix.iprop[0][1] = 2;
+  mix.gasFracs[0][1] = 0.9;
+  mix.iprop[1][1] = 1;
+  mix.gasFracs[1][1] = 0.1;
+  kelvor::Kelvor90(mix);
+  ASSERT_EQ(mix.errcode, 0);
+  EXPECT_GT(mix.uval, argon);
+  EXPECT_LT(mix.uval, argon + 0.25 * (air - argon));
   // Optimal widths: conduction falls with width until convection sets in.
   auto best = [&](const Gas& gas, double& width) {
     double u = 1e9;
