@@ -137,12 +137,18 @@ bool CF5App::LocateIniFile() {
     }
     path = (folder / kDefaultIniFileName).string();
     std::error_code ec;
+    bool installedNow = false;
     if (!fs::exists(path, ec)) {
       fs::create_directories(folder, ec);
-      IniFile fresh(path);  // empty store; saved to the new file when it goes out of scope
+      { IniFile fresh(path); }  // empty store, saved to the new file as it goes out of scope
+      installedNow = fs::is_regular_file(path, ec);
     }
     bool askForFile = !fs::is_regular_file(path, ec);
-    if (!askForFile && !m_bCommandLineMode) {
+    if (installedNow && m_bCommandLineMode) {
+      // A batch start cannot ask: the new file is recorded as the installer would, so later
+      // starts find it through the registry instead of reporting a missing INI location.
+      registry.SetIniLocation(path);
+    } else if (!askForFile && !m_bCommandLineMode) {
       if (AskYesNo("'" + path + "' has been found.\r\n\nDo you want to make it as default INI file?",
                    false, false, kIniTitle) == 1) {
         registry.SetIniLocation(path);

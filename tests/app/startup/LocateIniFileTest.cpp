@@ -111,3 +111,11 @@ TEST_F(LocateIniFileTest, ARegistryFolderWithoutSeparatorAndAnExistingFile) {
   EXPECT_EQ(theApp.m_IniFile.GetInt("FENRIK7", "NIRBands", 3), 9);
   EXPECT_TRUE(ui.calls.empty());
 }
+
+TEST_F(LocateIniFileTest, AFreshBatchStartRecordsTheNewSettingsFile) {
+  ASSERT_TRUE(Locate(true));  // first start: keys and an empty settings file are created
+  ui.calls.clear();
+  ASSERT_TRUE(Locate(true));  // a later start finds the file through the registry, silently
+  EXPECT_EQ(theApp.m_IniFile.GetFileName(), settingsFile.string());
+  EXPECT_TRUE(ui.calls.empty());
+}
