@@ -1,0 +1,150 @@
+#pragma once
+// The calculation engine's records that the component libraries fill before a glazing-system
+// calculation: one glass layer, one gas, the spectral block of the optics with its per-layer
+// material names, and the few engine members the one-layer optical run of a glass record sets
+// and reads. Only the fields the libraries set are declared here; the engine adds the rest.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+inline constexpr int kF4MaxLayers = 10;
+inline constexpr int kF4MaxWavelengths = 2000;
+inline constexpr std::int16_t kF4LayerCodeGlass = 65;
+
+// One glass layer as the engine takes it (singles as stored).
+struct F4LayerRecord {
+  std::int32_t ID = 0;
+  std::int32_t Status = 0;
+  std::int32_t Timestamp = 0;
+  char16_t Name[256] = {};          // at most 255 units, always terminated
+  std::int32_t SpectralDataKind = 0;  // 0 integrated values, 1 spectra loaded, 2 and certified
+  std::int16_t LayerCode = 0;         // 65 glass
+  float Thickness = 0;                // mm
+  float Tsol = 0;
+  float Rsol1 = 0;  // front
+  float Rsol2 = 0;  // back
+  float Tvis = 0;
+  float Rvis1 = 0;
+  float Rvis2 = 0;
+  float Tir = 0;
+  float Emis1 = 0;  // front
+  float Emis2 = 0;  // back
+  float Conductivity = 0;  // W/m-K
+};
+
+// One gas (pure or mixture head) as the engine takes it.
+struct F4GasRecord {
+  std::int32_t ID = 0;
+  std::int32_t Status = 0;
+  std::int32_t Timestamp = 0;
+  char16_t Name[256] = {};
+  std::int32_t nGasses = 0;
+  float Fraction = 0;
+  float ConductivityA = 0;
+  float ConductivityB = 0;
+  float ViscosityA = 0;
+  float ViscosityB = 0;
+  float CpA = 0;
+  float CpB = 0;
+  float MolecularWeight = 0;
+  float Spare = 0;  // the engine's own; the libraries set it to 0
+  float ConductivityC = 0;
+  float ViscosityC = 0;
+  float CpC = 0;
+  float SpecificHeatRatio = 0;
+  float PillarID = 0;
+};
+
+// The spectral block of the optics: layers 1..10 and wavelength indexes 1..2000 (index 0 is
+// unused); specularity and glass ID per layer 0-based.
+struct SpectralArrays {
+  double Wavelength[kF4MaxLayers + 1][kF4MaxWavelengths + 1] = {};
+  double T[kF4MaxLayers + 1][kF4MaxWavelengths + 1] = {};
+  double Rf[kF4MaxLayers + 1][kF4MaxWavelengths + 1] = {};
+  double Rb[kF4MaxLayers + 1][kF4MaxWavelengths + 1] = {};
+  double EmisFront[kF4MaxLayers + 1] = {};
+  double EmisBack[kF4MaxLayers + 1] = {};
+  std::int16_t NumWavelengths[kF4MaxLayers + 1] = {};
+  std::int32_t Specularity[kF4MaxLayers] = {};
+  std::int32_t GlassID[kF4MaxLayers] = {};
+};
+
+// The process's current spectral block (created and destroyed by the calculation; null when
+// none is being built) and the material names of its layers (0-based).
+inline SpectralArrays* theCurrentSpectralArrays = nullptr;
+inline std::string theLayerMaterialNames[kF4MaxLayers];
+// Set by the model builder while a glazing system is calculated with the matrix method.
+inline bool theMatrixMethodFlag = false;
+
+// Results of the engine's glazing-system record that the one-layer run reads.
+struct F4GlzSysResults {
+  float Tsol = 0;
+  float Rsol1 = 0;  // front
+  float Rsol2 = 0;  // back
+  float Tvis = 0;
+  float Rvis1 = 0;
+  float Rvis2 = 0;
+  float Emis1 = 0;
+  float Emis2 = 0;
+  float Color[3] = {};  // red, green, blue components, 0..255
+};
+
+// Engine members set before a run of a single glazing system.
+struct F4EngineInputs {
+  int LayerCount = 0;
+  float GlazingHeight = 0;  // mm
+  float GlazingWidth = 0;
+  bool Diffusing = false;
+  int LayerDataOffset = 0;
+  F4LayerRecord Layers[kF4MaxLayers];
+  F4GlzSysResults Results;
+};
+inline F4EngineInputs theF4Engine;
+
+inline void SetLayerDataOffset(int offset) { theF4Engine.LayerDataOffset = offset; }
+
+// The engine registers its single-system run at start-up; without one a run reports failure.
+using RunF4CalcForGlzSysFunction = int (*)(int, int);
+inline RunF4CalcForGlzSysFunction theRunF4CalcForGlzSys = nullptr;
+inline int RunF4CalcForGlzSys(int first, int second) {
+  return theRunF4CalcForGlzSys ? theRunF4CalcForGlzSys(first, second) : -1;
+}
+
+// Copies UTF-8 text into a fixed UTF-16 buffer of capacity units, cut so that a terminator
+// always fits and no surrogate pair is split.
+inline void CopyToWideBuffer(char16_t* out, std::size_t capacity, const std::string& text) {
+  std::size_t n = 0;
+  const auto put = [&](char16_t u) {
+    if (n + 1 < capacity) out[n++] = u;
+  };
+  for (std::size_t i = 0; i < text.size() && n + 1 < capacity;) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    char32_t cp = 0xFFFD;
+    std::size_t len = 1;
+    if (c < 0x80) {
+      cp = c;
+    } else if ((c >> 5) == 0x6 && i + 1 < text.size()) {
+      cp = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(text[i + 1]) & 0x3Fu);
+      len = 2;
+    } else if ((c >> 4) == 0xE && i + 2 < text.size()) {
+      cp = ((c & 0x0Fu) << 12) | ((static_cast<unsigned char>(text[i + 1]) & 0x3Fu) << 6) |
+           (static_cast<unsigned char>(text[i + 2]) & 0x3Fu);
+      len = 3;
+    } else if ((c >> 3) == 0x1E && i + 3 < text.size()) {
+      cp = ((c & 0x07u) << 18) | ((static_cast<unsigned char>(text[i + 1]) & 0x3Fu) << 12) |
+           ((static_cast<unsigned char>(text[i + 2]) & 0x3Fu) << 6) | (static_cast<unsigned char>(text[i + 3]) & 0x3Fu);
+      len = 4;
+    }
+    i += len;
+    if (cp >= 0x10000) {
+      if (n + 2 >= capacity) break;
+      cp -= 0x10000;
+      put(static_cast<char16_t>(0xD800 + (cp >> 10)));
+      put(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+    } else {
+      put(static_cast<char16_t>(cp));
+    }
+  }
+  if (capacity) out[n] = 0;
+}
