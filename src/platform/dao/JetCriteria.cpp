@@ -57,6 +57,14 @@ int Compare(const DaoVariant& a, const DaoVariant& b) {
         const double l = ta ? x : o, r = ta ? o : x;
         return l < r ? -1 : (l > r ? 1 : 0);
     }
+    auto integral = [](const DaoVariant& v) {
+        const auto k = v.GetKind();
+        return k == DaoVariant::Kind::Long || k == DaoVariant::Kind::Short || k == DaoVariant::Kind::Byte || k == DaoVariant::Kind::Bool;
+    };
+    if (integral(a) && integral(b)) {
+        const std::int64_t x = a.RawInt(), y = b.RawInt();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
     const double x = a.AsDouble(), y = b.AsDouble();
     return x < y ? -1 : (x > y ? 1 : 0);
 }
@@ -372,11 +380,54 @@ JetCriteria::JetCriteria(const std::string& criteria, const std::function<int(co
     if (t.empty()) Bad("empty criteria");
     Parser p(std::move(t), nodes_, resolveField);
     root_ = p.ParseAll();
+    // flatten a conjunction of comparisons of a field with a constant
+    std::vector<int> todo = {root_};
+    isSimple_ = true;
+    while (!todo.empty() && isSimple_) {
+        const Node& n = nodes_[static_cast<size_t>(todo.back())];
+        todo.pop_back();
+        if (n.kind == Node::And) {
+            todo.push_back(n.kids[1]);
+            todo.push_back(n.kids[0]);
+            continue;
+        }
+        if (n.kind != Node::Cmp) { isSimple_ = false; break; }
+        const Node& a = nodes_[static_cast<size_t>(n.kids[0])];
+        const Node& b = nodes_[static_cast<size_t>(n.kids[1])];
+        static const char* ops[] = {"=", "<>", "<", ">", "<=", ">="};
+        int op = -1;
+        for (int k = 0; k < 6; ++k) if (n.op == ops[k]) op = k;
+        if (a.kind == Node::Field && b.kind == Node::Const) simple_.push_back({a.field, op, &b.value});
+        else if (a.kind == Node::Const && b.kind == Node::Field) {
+            static const int mirror[] = {0, 1, 3, 2, 5, 4};
+            simple_.push_back({b.field, mirror[op], &a.value});
+        } else isSimple_ = false;
+    }
+    if (!isSimple_) simple_.clear();
 }
 
 JetCriteria::~JetCriteria() = default;
 JetCriteria::JetCriteria(JetCriteria&&) noexcept = default;
 
-bool JetCriteria::Matches(const std::vector<DaoVariant>& row) const { return TruthOf(Eval(nodes_, root_, row)) == 1; }
+bool JetCriteria::Matches(const std::vector<DaoVariant>& row) const {
+    if (isSimple_) {
+        for (const Simple& s : simple_) {
+            const int c = Compare(row[static_cast<size_t>(s.field)], *s.value);
+            if (c == -2) return false;
+            bool ok = false;
+            switch (s.op) {
+                case 0: ok = c == 0; break;
+                case 1: ok = c != 0; break;
+                case 2: ok = c < 0; break;
+                case 3: ok = c > 0; break;
+                case 4: ok = c <= 0; break;
+                default: ok = c >= 0; break;
+            }
+            if (!ok) return false;
+        }
+        return true;
+    }
+    return TruthOf(Eval(nodes_, root_, row)) == 1;
+}
 
 }  // namespace fenrik::dao

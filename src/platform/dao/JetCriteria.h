@@ -25,6 +25,14 @@ public:
 private:
     std::vector<Node> nodes_;
     int root_ = -1;
+    // "Field op constant [AND ...]", the usual criteria, tested without building values
+    struct Simple {
+        int field;
+        int op;  // 0 =, 1 <>, 2 <, 3 >, 4 <=, 5 >=
+        const DaoVariant* value;
+    };
+    std::vector<Simple> simple_;
+    bool isSimple_ = false;
 };
 
 }  // namespace fenrik::dao

@@ -450,6 +450,23 @@ TEST_F(DaoRecordsetTest, OneConnectionPerFileSoTransactionsSpanRecordsets) {
     a.Update();
     other.CommitTrans();
     EXPECT_EQ(Scalar("SELECT count(*) FROM Glass WHERE ID=102"), "1");
+    // nested transactions: the inner one rolls back alone
+    db_.BeginTrans();
+    db_.Execute("INSERT INTO Glass (ID) VALUES (103)", dbFailOnError);
+    other.BeginTrans();
+    db_.Execute("INSERT INTO Glass (ID) VALUES (104)", dbFailOnError);
+    other.Rollback();
+    db_.CommitTrans();
+    EXPECT_FALSE(db_.InTransaction());
+    EXPECT_EQ(Scalar("SELECT group_concat(ID) FROM Glass WHERE ID > 102"), "103");
+    EXPECT_THROW(db_.CommitTrans(), DaoException);
+    // a read-only object on the same file writes nothing
+    DaoDatabase reader;
+    reader.Open(path_, false, true);
+    GlassRS ro(&reader);
+    ro.Open();
+    EXPECT_FALSE(ro.CanUpdate());
+    EXPECT_THROW(reader.Execute("DELETE FROM Glass", dbFailOnError), DaoException);
     // closing a database closes what was opened on it, not the others
     db_.Close();
     EXPECT_FALSE(a.IsOpen());
