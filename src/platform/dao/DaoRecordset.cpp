@@ -174,7 +174,7 @@ void DaoRecordset::Execute() {
     }
     if (type_ != dbOpenForwardOnly) {
         while (StepForward()) {
-            if (keysetCapable && !keyset_ && rows_.size() >= s_materializeLimit) {
+            if (keysetCapable && !keyset_ && rows_.size() * std::max<size_t>(1, fields_.size()) >= s_materializeLimit) {
                 keyset_ = true;
                 for (Row& r : rows_) {
                     r.values.clear();
@@ -200,6 +200,7 @@ void DaoRecordset::Execute() {
             }
         }
     } else {
+        forwardMoved_ = false;
         StepForward();
     }
     // bindings of the table class, resolved once per open
@@ -318,7 +319,11 @@ void DaoRecordset::DropEdit() {
 void DaoRecordset::MoveFirst() {
     RequireOpen("MoveFirst");
     DropEdit();
-    if (type_ == dbOpenForwardOnly) Throw(DaoErrorCode::InvalidOperation, "Operation is not supported for this type of object (MoveFirst on a forward-only recordset).");
+    if (type_ == dbOpenForwardOnly) {
+        // still on the first row: nothing to do; a forward-only set cannot go back
+        if (!forwardMoved_) return;
+        Throw(DaoErrorCode::InvalidOperation, "Operation is not supported for this type of object (MoveFirst on a forward-only recordset).");
+    }
     SetPosition(NextLive(-1, 1));
 }
 
@@ -334,6 +339,7 @@ void DaoRecordset::MoveNext() {
     DropEdit();
     if (eof_) Throw(DaoErrorCode::NoCurrentRecord, "No current record.");
     if (type_ == dbOpenForwardOnly) {
+        forwardMoved_ = true;
         if (stmt_ && StepForward()) {
             pos_ = 0;
             LoadMembers();
@@ -857,7 +863,7 @@ void DaoRecordset::Delete() {
 // ---------------------------------------------------------------------------------------------
 // Find
 
-std::size_t DaoRecordset::s_materializeLimit = 50000;
+std::size_t DaoRecordset::s_materializeLimit = 1000000;
 
 const std::vector<DaoVariant>& DaoRecordset::RowValues(std::int64_t pos) const {
     const Row& row = rows_[static_cast<size_t>(pos)];

@@ -202,6 +202,7 @@ private:
     std::vector<Binding> bindings_;
     std::unordered_map<const void*, size_t> bindingByMember_;
     bool fieldExchangeBound_ = false;
+    bool forwardMoved_ = false;
 
     // large updatable dynasets hold rowids only (see s_materializeLimit)
     bool keyset_ = false;
@@ -212,8 +213,9 @@ private:
     std::unordered_map<std::int64_t, std::int64_t> posByRowid_;
 
 public:
-    // Rows a dynaset of one table reads at Open before it keeps only their rowids and reads
-    // each row when it becomes current (memory stays small for whole-table dynasets).
+    // Values (rows times fields) a dynaset of one table reads at Open before it keeps only the
+    // rowids and reads rows a window at a time as they become current, so memory stays small
+    // for whole-table dynasets of large tables.
     static std::size_t s_materializeLimit;
 };
 

@@ -248,3 +248,14 @@ TEST_F(DaoDatabaseTest, ConnectPasswordIsDroppedAndNeverKept) {
 }
 
 }  // namespace
+
+namespace {
+// OLE dates: day 0 is 1899-12-30, 1970-01-01 is day 25569.
+TEST(DaoDateTest, OleDaysAndTimePoints) {
+    using namespace std::chrono;
+    EXPECT_DOUBLE_EQ(DaoDate::FromTimePoint(system_clock::time_point{}).oleDays, 25569.0);
+    const auto noon = system_clock::time_point{} + hours(24 * 10957 + 12);  // 2000-01-01 12:00 UTC
+    EXPECT_DOUBLE_EQ(DaoDate::FromTimePoint(noon).oleDays, 36526.5);
+    EXPECT_EQ(DaoDate{36526.5}.ToTimePoint(), noon);
+}
+}  // namespace

@@ -329,7 +329,8 @@ TEST_F(DaoRecordsetTest, BookmarksAndDelete) {
 TEST_F(DaoRecordsetTest, LargeDynasetsBehaveTheSame) {
     struct Limit {
         Limit() { DaoRecordset::s_materializeLimit = 2; }
-        ~Limit() { DaoRecordset::s_materializeLimit = 50000; }
+        ~Limit() { DaoRecordset::s_materializeLimit = saved; }
+        std::size_t saved = DaoRecordset::s_materializeLimit;
     } limit;
     GlassRS rs(&db_);
     rs.Open();
@@ -379,7 +380,9 @@ TEST_F(DaoRecordsetTest, SnapshotsAndForwardOnlyAreReadOnly) {
     GlassRS fwd(&db_);
     fwd.Open(dbOpenForwardOnly, "SELECT * from Glass where ID > 0");
     std::vector<std::int32_t> ids;
+    fwd.MoveFirst();  // allowed while on the first row
     for (; !fwd.IsEOF(); fwd.MoveNext()) ids.push_back(fwd.m_ID);
+    EXPECT_THROW(fwd.MoveFirst(), DaoException);
     EXPECT_EQ(ids, (std::vector<std::int32_t>{3, 5, 7, 9}));
     EXPECT_THROW(fwd.MovePrev(), DaoException);
     EXPECT_THROW(fwd.FindFirst("ID=3"), DaoException);
