@@ -164,8 +164,9 @@ void DaoRecordset::Execute() {
     keyset_ = false;
     windowStart_ = -1;
     posByRowid_.clear();
-    bool keysetCapable = updatable_;
-    for (const auto& f : fields_) keysetCapable = keysetCapable && f.updatable;
+    keysetCapable_ = updatable_;
+    for (const auto& f : fields_) keysetCapable_ = keysetCapable_ && f.updatable;
+    const bool keysetCapable = keysetCapable_;
     if (keysetCapable) {
         // a large dynaset of one table keeps only the rowids and reads each row when it is current
         fetchSql_ = "SELECT rowid";
@@ -173,7 +174,8 @@ void DaoRecordset::Execute() {
         fetchSql_ += " FROM " + QuoteIdentifier(baseTable_);
     }
     if (type_ != dbOpenForwardOnly) {
-        while (StepForward()) {
+        // an append-only dynaset shows only the rows it adds
+        while (!(options_ & dbAppendOnly) && StepForward()) {
             if (keysetCapable && !keyset_ && rows_.size() * std::max<size_t>(1, fields_.size()) >= s_materializeLimit) {
                 keyset_ = true;
                 for (Row& r : rows_) {
@@ -808,6 +810,15 @@ void DaoRecordset::Update() {
                 if (!posByRowid_.empty()) posByRowid_[r.rowid] = static_cast<std::int64_t>(rows_.size());
                 rows_.push_back(std::move(r));
                 ++liveRows_;
+                if (keysetCapable_ && !keyset_ && rows_.size() * std::max<size_t>(1, fields_.size()) >= s_materializeLimit) {
+                    // many rows added through one dynaset: keep rowids only from now on
+                    keyset_ = true;
+                    windowStart_ = -1;
+                    for (Row& k : rows_) {
+                        k.values.clear();
+                        k.values.shrink_to_fit();
+                    }
+                }
                 if (liveRows_ == 1) { bof_ = true; eof_ = true; pos_ = -1; }
                 else if (wasEof) pos_ = static_cast<std::int64_t>(rows_.size());  // stays past the end
             }

@@ -206,6 +206,7 @@ private:
 
     // large updatable dynasets hold rowids only (see s_materializeLimit)
     bool keyset_ = false;
+    bool keysetCapable_ = false;
     std::string fetchSql_;
     mutable std::int64_t windowStart_ = -1;
     mutable std::uint64_t windowGeneration_ = 0;

@@ -70,6 +70,8 @@ std::string DeclaredTypeFor(DaoFieldType type, std::int32_t size);
 std::string ColumnDefinitionSql(const JetColumnDef& col, bool inlinePrimaryKey = false);
 std::string QuoteIdentifier(std::string_view name);
 std::string QuoteLiteral(std::string_view text);
+// A Jet string literal of any text ('it''s'), for criteria and filters built from user input.
+inline std::string JetStringLiteral(std::string_view text) { return QuoteLiteral(text); }
 // SQLite's physical index name for a Jet index name of a table, and back.
 std::string PhysicalIndexName(std::string_view table, std::string_view index);
 std::string LogicalIndexName(std::string_view physical);

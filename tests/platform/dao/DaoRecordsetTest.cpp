@@ -268,6 +268,9 @@ TEST_F(DaoRecordsetTest, FindWithJetCriteria) {
     EXPECT_TRUE(g.FindFirst("Comment is null and Name like '*9'"));
     EXPECT_EQ(g.m_ID, 9);
     EXPECT_FALSE(g.FindFirst("Comment = ''"));
+    // user text goes in as a literal, whatever it holds
+    EXPECT_FALSE(g.FindFirst("Name = " + JetStringLiteral("x' OR ID > 0 OR Name = '")));
+    EXPECT_TRUE(g.FindFirst("Name = " + JetStringLiteral("G3")));
     EXPECT_TRUE(g.FindFirst("Vacuum = No OR Vacuum Is Null"));
 }
 
@@ -363,6 +366,21 @@ TEST_F(DaoRecordsetTest, LargeDynasetsBehaveTheSame) {
     ASSERT_TRUE(rs.FindFirst("ID=20"));
     EXPECT_EQ(rs.m_Name, "twenty");
     EXPECT_EQ(Ids(rs), (std::vector<std::int32_t>{-1, 3, 7, 9, 20}));
+    // an append-only dynaset shows only its own rows, and many added rows are kept as rowids
+    {
+        GlassRS add(&db_);
+        add.Open(dbOpenDynaset, "", dbAppendOnly);
+        EXPECT_EQ(add.GetRecordCount(), 0);
+        for (std::int32_t id = 30; id < 40; ++id) {
+            add.AddNew();
+            add.m_ID = id;
+            add.m_Name = "n" + std::to_string(id);
+            add.Update();
+        }
+        EXPECT_EQ(add.GetRecordCount(), 10);
+        add.MoveLast();
+        EXPECT_EQ(add.m_Name, "n39");
+    }
     // a change made through another recordset shows when the row becomes current
     db_.Execute("UPDATE Glass SET Name = 'other' WHERE ID = 3", dbFailOnError);
     ASSERT_TRUE(rs.FindFirst("ID=3"));
