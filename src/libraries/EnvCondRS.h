@@ -1,0 +1,97 @@
+#pragma once
+// Environmental conditions (table EnvCond) with their four condition rows (table Conditions):
+// row 0 U-factor inside, 1 U-factor outside, 2 SHGC inside, 3 SHGC outside, so the inside row
+// of calculation case c (0 U-factor, 1 SHGC) is 2c and the outside row 2c + 1.
+#include <cstdint>
+#include <string>
+
+#include "database/F5DaoRecordset.h"
+
+struct F4EnvCondRecord;
+
+// ConvectionModel values.
+inline constexpr std::int32_t kConvectionAshraeOutside = 0;
+inline constexpr std::int32_t kConvectionAshraeInside = 1;
+inline constexpr std::int32_t kConvectionFixedConvective = 2;
+inline constexpr std::int32_t kConvectionFixedCombined = 3;
+inline constexpr std::int32_t kConvectionYazdanianKlems = 4;
+inline constexpr std::int32_t kConvectionKimura = 5;
+inline constexpr std::int32_t kConvectionCustom = 6;
+
+// The engine's boundary code of a convection model, and whether the row's hc goes with it.
+struct EngineConvection {
+  std::int32_t code = 0;
+  bool passesHc = false;
+};
+EngineConvection EngineConvectionFor(std::int32_t convectionModel);
+
+class CEnvCondRS : public CF5DaoRecordset {
+ public:
+  explicit CEnvCondRS(fenrik::dao::DaoDatabase* db = nullptr);
+
+  std::int32_t m_ID = 0;
+  std::string m_Name;
+  std::int32_t m_Status = 0;
+  std::int32_t m_Timestamp = 0;
+  std::int32_t m_SHGCInside = 0;
+  std::int32_t m_SHGCOutside = 0;
+  std::int32_t m_UvalInside = 0;
+  std::int32_t m_UvalOutside = 0;
+
+  std::string GetDefaultDBName() override;
+  using CF5DaoRecordset::GetDefaultSQL;
+  std::string GetDefaultSQL(bool positiveIDsOnly) override;
+  void DoFieldExchange(fenrik::dao::DaoFieldExchange* pFX) override;
+  std::uint32_t GetTypeNameID() override { return 111; }
+  std::int32_t GetID() override { return m_ID; }
+  void SetID(std::int32_t id) override;
+  std::int32_t GetTimestamp() override { return m_Timestamp; }
+  void SetTimestamp(std::int32_t time) override;
+  std::string GetName() override { return m_Name; }
+
+  // Copies the current record and its four condition rows (created when missing) into the
+  // engine's record.
+  void FillF4EnvCondRecord(F4EnvCondRecord* out);
+};
+
+class CConditionsRS : public CF5ListDaoRecordset {
+ public:
+  explicit CConditionsRS(fenrik::dao::DaoDatabase* db = nullptr);
+
+  std::int32_t m_ParentID = 0;
+  std::int32_t m_Index = 0;  // stored 1-based
+  float m_T = 0.0f;
+  float m_AirSpeed = 0.0f;
+  std::int16_t m_AirDirection = 0;  // 0 windward, 1 leeward
+  float m_RadiationFlux = 0.0f;
+  float m_Trad = 0.0f;
+  float m_Erad = 0.0f;
+  float m_hc = 0.0f;
+  float m_hr = 0.0f;
+  std::int32_t m_ConvectionModel = 0;
+  std::int32_t m_RadiationModel = 0;
+  float m_C[8] = {};
+  std::int32_t m_Status = 0;
+  std::int32_t m_Timestamp = 0;
+
+  std::string GetDefaultDBName() override;
+  using CF5ListDaoRecordset::GetDefaultSQL;
+  std::string GetDefaultSQL(bool) override { return "[Conditions]"; }
+  void DoFieldExchange(fenrik::dao::DaoFieldExchange* pFX) override;
+  int GetIndex() override { return m_Index - 1; }
+  std::int32_t GetParentID() override { return m_ParentID; }
+  void SetParentID(std::int32_t id) override;
+  void SetIndex(int index) override;
+
+  // Position on the inside (outside) row of a calculation case, adding it when missing.
+  bool FindInside(std::int32_t envCondID, int calcCase);
+  bool FindOutside(std::int32_t envCondID, int calcCase);
+};
+
+// Deletes the four condition rows of a record (on the main database when db is null).
+void DeleteConditionRows(std::int32_t envCondID, fenrik::dao::DaoDatabase* db = nullptr);
+
+// Convection coefficient (W/m2-K) of the wind-driven models from the thermal solver's film
+// routine: model code 0 (ASHRAE/NFRC outside) or -3 (Kimura), wind direction 0 windward,
+// 1 leeward.
+double CalcFilmCoefficient(double windSpeed, int windDirection, int modelCode);

@@ -1,0 +1,6 @@
+#include "libraries/FrameCalcServices.h"
+
+FrameCalcServices& GetFrameCalcServices() {
+  static FrameCalcServices services;
+  return services;
+}
