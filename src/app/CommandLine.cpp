@@ -93,6 +93,7 @@ bool CF5App::ParseF5CommandLine() {
   const std::vector<std::string>& args = GetArguments();
   const std::size_t argc = args.size();
   m_bExitSwitchReached = false;
+  m_bDatabaseSwitchFailed = false;
 
   if (argc > 1) AddInfoToDefaultLog("ParseF5CommandLine starts.");
 
@@ -103,7 +104,11 @@ bool CF5App::ParseF5CommandLine() {
     m_bCommandLineMode = true;
     if (!isSwitch) continue;
     const std::string name = arg.substr(1);
-    if (Is(name, "ignore")) return true;
+    if (Is(name, "ignore")) {
+      m_bBatchRunning = false;
+      return true;
+    }
+    m_bBatchRunning = true;
     if (i == 1) {
       BeginCollectingMessages();
       LogAndCollectMessage("******************** " + m_strTitle + "; " + BannerDateTime() +
@@ -146,9 +151,18 @@ bool CF5App::ParseF5CommandLine() {
       }
     } else if (Is(name, "db")) {
       if (hasArg) ++i;
-      NotInThisBuild(name, "this build has no database layer yet, so the database \"" + next +
-                               "\" cannot be opened.");
-      st.result = false;
+      // The main library database from the path given; the version check and the upgrade run
+      // inside, without questions. A failure ends the run with an error.
+      std::string path = next;
+      if (DBOpen(1, m_F5Database, path, "", "", "", false)) {
+        if (!st.databaseOpened) st.savedMainDatabasePath = m_strMainDatabasePath;
+        st.databaseOpened = true;
+        m_strMainDatabasePath = path;
+      } else {
+        RaiseExitCode(2);
+        m_bDatabaseSwitchFailed = true;
+        st.result = false;
+      }
     } else if (Is(name, "xml")) {
       if (hasArg) ++i;
       NotInThisBuild(name, "this build has no XML batch input yet; \"" + next +
@@ -248,7 +262,14 @@ bool CF5App::ParseF5CommandLine() {
   }
 
   if (!reportFailure) WriteCollectedMessages(st.logPath, true);
+  // A database opened by the db switch is closed again (its integrity check does nothing in
+  // command-line mode) and the main database path put back.
+  if (st.databaseOpened) {
+    if (m_F5Database.IsOpen()) CloseDatabase();
+    m_strMainDatabasePath = st.savedMainDatabasePath;
+  }
   thePreferences.ChromgenicStateIndex_OutputFile = st.savedChromogenicStateIndex;
+  m_bBatchRunning = false;
   return st.result;
 }
 

@@ -15,6 +15,7 @@
 #include "app/UserInterface.h"
 #include "app/Utilities.h"
 #include "platform/Version.h"
+#include "platform/dao/DaoConnection.h"
 #include "platform/paths/Paths.h"
 
 namespace fs = std::filesystem;
@@ -56,6 +57,19 @@ std::optional<std::string> AskForIniFile() {
   return GetUserInterface().ChooseOpenFile(options);
 }
 }  // namespace
+
+CF5App::CF5App() {
+  // The database layer's table of open files is built now, during this constructor, so that
+  // it is destroyed only after the application object and its databases at the program's end.
+  fenrik::dao::DaoConnection::IsOpenInProgram(fs::path());
+  SetMainDatabase(&m_F5Database);
+  SetPrismoDatabase(&m_P5Database);
+}
+
+CF5App::~CF5App() {
+  SetMainDatabase(nullptr);
+  SetPrismoDatabase(nullptr);
+}
 
 void CF5App::SetArguments(std::vector<std::string> args) {
   m_args = std::move(args);
@@ -259,7 +273,10 @@ bool CF5App::InitInstance() {
       std::fwrite(collected.data(), 1, collected.size(), stderr);
       std::fflush(stderr);
     }
-    m_outcome = m_bExitSwitchReached ? StartUpOutcome::BatchFinished : StartUpOutcome::Failed;
+    // The exit switch and a failed db switch end the batch run with its own exit code; other
+    // failures (a report switch) mean start-up could not finish.
+    m_outcome = m_bExitSwitchReached || m_bDatabaseSwitchFailed ? StartUpOutcome::BatchFinished
+                                                                : StartUpOutcome::Failed;
     return false;
   }
 
@@ -289,20 +306,49 @@ bool CF5App::RunInteractiveStartUp() {
   }
   if (m_bLanguageLoaded || m_IniFile.HasKey(kSettingsSection, "Language")) LoadLanguageLibrary();
 
-  // The main database, its document and the main window arrive with the database layer.
-  return fail(
-      "This build has no database layer yet: the main database cannot be opened, so FENRIK "
-      "cannot start its main window.");
+  // The main library database: the settings' file, else the default one (created on a fresh
+  // installation); DBOpen has shown why when it fails.
+  if (!DBOpen(1, m_F5Database, m_strMainDatabasePath, "WindowDatabase", "f7.mdb", "", false)) {
+    if (IsCollectingMessages()) ShowCollectedMessages();
+    return false;
+  }
+
+  // The PRISMO database opens on first use; only the choice is read here.
+  try {
+    m_iP5DBChoice = m_IniFile.GetInt(kSettingsSection, "P5DBChoice", 0);
+  } catch (const std::exception&) {
+    AddInfoToDefaultLog("The setting P5DBChoice does not hold a number; 0 (the standard PRISMO "
+                        "database) is used.");
+    m_iP5DBChoice = 0;
+  }
+
+  // The main window and what follows it are not part of this build: say so, and leave the
+  // database closed and whole.
+  const std::string opened = m_strMainDatabasePath;
+  CloseDatabase();
+  return fail("The library database \"" + opened +
+              "\" was opened, but this build has no main window yet, so FENRIK cannot start. "
+              "The database has been closed again. A command line that ends with -exit runs "
+              "without a window.");
 }
 
 int CF5App::ExitInstance() {
   AddInfoToDefaultLog("Exiting FENRIK begins.");
-  if (m_bInitialised == 0) return -1;
+  // Databases still open are closed here, while the database layer is still alive.
+  if (m_bInitialised == 0) {
+    m_F5Database.Close();
+    m_P5Database.Close();
+    m_SpareDatabase.Close();
+    return -1;
+  }
   WriteSettingsBack();
   if (theDebugOutputFile) {
     std::fclose(theDebugOutputFile);
     theDebugOutputFile = nullptr;
   }
+  m_F5Database.Close();
+  m_P5Database.Close();
+  m_SpareDatabase.Close();
   AddInfoToDefaultLog("Exiting FENRIK finishes.");
   return m_nExitCode;
 }

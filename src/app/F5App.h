@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/IniFile.h"
+#include "database/F5Database.h"
 
 // Base of the application object; the maker's common application members.
 class CVRNApp {
@@ -21,7 +22,10 @@ class CVRNApp {
  protected:
   // Three texts that nothing reads; kept for the layout of the application object.
   std::string m_strSpare1, m_strSpare2, m_strSpare3;
-  // The spare and the PRISMO database objects arrive with the database layer.
+
+ public:
+  CF5Database m_SpareDatabase;  // constructed closed; nothing uses it
+  CF5Database m_P5Database;     // the PRISMO database, opened on first use
 };
 
 // Drawing colours of the window editor (0x00BBGGRR values).
@@ -42,8 +46,9 @@ class CF5App : public CVRNApp {
   // How start-up ended, for the process exit code.
   enum class StartUpOutcome { NotStarted, Completed, BatchFinished, Failed };
 
-  CF5App() = default;
-  ~CF5App() override = default;
+  // Registers its main and PRISMO databases with the database layer.
+  CF5App();
+  ~CF5App() override;
 
   // Process arguments, the program name first (set by main before InitInstance).
   void SetArguments(std::vector<std::string> args);
@@ -65,6 +70,27 @@ class CF5App : public CVRNApp {
   // The process exit code after start-up ended with initResult and ExitInstance returned
   // exitInstanceResult.
   int GetProcessExitCode(int exitInstanceResult) const;
+
+  // Opens a library database: kind 1 the main library database, 2 the PRISMO database. path is
+  // read from settingsKey of section FENRIK7 when the key is given; a missing file falls back to
+  // defaultFileName in the program data folder (the main database is created there at the
+  // current schema version when it does not exist yet). On return path holds the full path
+  // tried last. Interactively a failed open offers the file chooser until a file opens or the
+  // chooser is cancelled; a batch run never shows the chooser. True when the database is open.
+  bool DBOpen(int kind, CF5Database& db, std::string& path, const std::string& settingsKey,
+              const std::string& defaultFileName, const std::string& connect, bool readOnly);
+  // Runs the closing integrity check, then closes the main database (when it is open).
+  void CloseDatabase();
+  // Removes child rows that no longer belong to their glazing system or window and clears the
+  // stored results of records whose calculation failed. Skipped when DBIntegrityCheck is 0 or
+  // in command-line mode.
+  void CheckDatabaseIntegrity();
+  // Compact Database: compacts the main database file into a temporary copy that replaces the
+  // original only once it is complete, then reopens the database.
+  void OnCompactDatabase();
+  // The debug and BSDF folders below folder (the main database's folder); opens the debug
+  // output file when DebugMode is on.
+  void SetDataFolders(const std::string& folder);
 
   std::string GetPrismoDatabasePath() const;
   // The debug and BSDF folders of the main database; each is created first when missing.
@@ -92,10 +118,15 @@ class CF5App : public CVRNApp {
   std::string m_strBSDFFolder;          // main database folder + "BSDFs/"
   std::string m_strProgramVariant;      // program file base name less "f7", or empty
   int m_iVisualStyle = 0;               // VisualStyle
+  CF5Database m_F5Database;             // the main library database
   IniFile m_IniFile;                    // the settings store
 
   // Batch state the start-up reads after the command line.
   bool m_bExitSwitchReached = false;
+  // The db switch failed: the batch run ended with its own exit code (2).
+  bool m_bDatabaseSwitchFailed = false;
+  // True while the command line runs: no file chooser is shown then.
+  bool m_bBatchRunning = false;
   StartUpOutcome m_outcome = StartUpOutcome::NotStarted;
 
   // Program variant from a program file base name: empty for "f7" in any case, else the

@@ -1,54 +1,22 @@
 // Runs the built program file in temporary folders, without a display.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "ExpectedKeys.h"
+#include "ProgramRunner.h"
 #include "TestFolders.h"
 
 namespace fs = std::filesystem;
 using testing_support::ReadFile;
+using testing_support::RunProgram;
+using testing_support::RunResult;
 using testing_support::TempFolder;
 using testing_support::WriteFile;
 
 namespace {
-struct RunResult {
-  int exitCode = -1;
-  std::string errors;
-};
-
-// Starts the program with args in folder cwd and waits for it; standard error is kept.
-RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                     const fs::path& cwd) {
-  const fs::path errFile = cwd / "stderr.txt";
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(cwd.c_str()) != 0) _exit(127);
-    if (!freopen(errFile.c_str(), "w", stderr)) _exit(127);
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    unsetenv("QT_QPA_PLATFORM");
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
-  RunResult result;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
-  result.errors = ReadFile(errFile);
-  return result;
-}
-
 class ProgramRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -107,8 +75,9 @@ TEST_F(ProgramRunTest, WithoutExitTheInteractiveStartUpCannotFinishInThisBuild) 
   EXPECT_EQ(log.find("Initializing FENRIK finishes."), std::string::npos);
 }
 
-TEST_F(ProgramRunTest, AFailedSwitchEndsWithTheStartUpFailureCode) {
+TEST_F(ProgramRunTest, AFailedSwitchEndsTheRunWithAnError) {
+  // A database that cannot be opened ends the batch run with exit code 2.
   const RunResult run = RunProgram(F7_PROGRAM, {"-db", "lib.mdb", "-exit"}, root.path());
-  EXPECT_EQ(run.exitCode, 3);
-  EXPECT_NE(run.errors.find("The switch -db cannot be carried out"), std::string::npos) << run.errors;
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_NE(run.errors.find("Could not find file"), std::string::npos) << run.errors;
 }
