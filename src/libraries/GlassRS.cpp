@@ -1,0 +1,704 @@
+#include "libraries/GlassRS.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include "app/F5App.h"
+#include "app/LogFile.h"
+#include "app/MessageRoutines.h"
+#include "app/Preferences.h"
+#include "app/Utilities.h"
+#include "database/F5Database.h"
+#include "glzsys/F4Records.h"
+#include "libraries/ChromogenicsRS.h"
+#include "libraries/P5GlazingProperties.h"
+#include "platform/dao/DaoException.h"
+#include "platform/dao/DaoFieldExchange.h"
+#include "platform/tallyx/Tallyx.h"
+
+using fenrik::dao::DaoDatabase;
+using fenrik::dao::DaoException;
+using fenrik::dao::DaoFieldExchange;
+using fenrik::dao::DaoRecordset;
+using fenrik::dao::dbEditNone;
+using fenrik::dao::dbFailOnError;
+using fenrik::dao::dbOpenDynaset;
+using fenrik::dao::dbOpenForwardOnly;
+using fenrik::dao::dbOpenSnapshot;
+using fenrik::dao::dbReadOnly;
+
+std::int32_t CGlassRS::s_lLastWarnedGlassID = -1;
+
+namespace {
+
+const StringTableRegistrar kGlassTexts = {
+    {113, "Glass"},
+    {122, "Spectral data not found in PRISMO database for NFRC_ID="},
+    {258, "Trouble opening spectral data export file."},
+    {32781, "User"},
+    {32785, "KORV"},
+    {32830, "Warning: Glazing layer checksum indicates that the data may have been  edited outside of the program"},
+    {32833, "for Glazing ID="},
+    {32837, "Try reimporting the glass layer from the most current KORV."},
+};
+
+constexpr float kDefaultEmissivity = 0.84f;
+
+// Switches the nominal-thickness rule off for its lifetime and restores the setting.
+class NominalThicknessOff {
+ public:
+  NominalThicknessOff() : saved_(thePreferences.UseNominalGlassThickness) {
+    thePreferences.UseNominalGlassThickness = false;
+  }
+  ~NominalThicknessOff() { thePreferences.UseNominalGlassThickness = saved_; }
+  NominalThicknessOff(const NominalThicknessOff&) = delete;
+  NominalThicknessOff& operator=(const NominalThicknessOff&) = delete;
+
+ private:
+  bool saved_;
+};
+
+// Makes theCurrentSpectralArrays point at a block for its lifetime (a fresh one when none is
+// current) and puts the previous pointer back.
+class CurrentSpectralBlock {
+ public:
+  CurrentSpectralBlock() : previous_(theCurrentSpectralArrays) {
+    if (!theCurrentSpectralArrays) {
+      own_ = std::make_unique<SpectralArrays>();
+      theCurrentSpectralArrays = own_.get();
+    }
+  }
+  ~CurrentSpectralBlock() { theCurrentSpectralArrays = previous_; }
+  CurrentSpectralBlock(const CurrentSpectralBlock&) = delete;
+  CurrentSpectralBlock& operator=(const CurrentSpectralBlock&) = delete;
+
+ private:
+  SpectralArrays* previous_;
+  std::unique_ptr<SpectralArrays> own_;
+};
+
+std::int32_t SumText(const std::string& text, std::int32_t running) {
+  char16_t buffer[260];
+  CopyToWideBuffer(buffer, 260, text);
+  return SumString(buffer, running);
+}
+
+// The running checksum over the head columns, in their fixed order.
+std::int32_t HeadChecksum(const CP5GlazingProperties& head) {
+  std::int32_t r = 0;
+  r = SumText(head.m_Acceptance, r);
+  r = SumFloat(head.m_Thickness, r);
+  r = SumFloat(head.m_Conductivity, r);
+  r = SumFloat(head.m_TIR, r);
+  r = SumText(head.m_FileName, r);
+  r = SumLong(head.m_NFRC_ID, r);
+  r = SumFloat(head.m_ef, r);
+  r = SumFloat(head.m_eb, r);
+  return r;
+}
+
+std::int32_t SumSpectralRow(const CP5SpectralDataRS& row, std::int32_t r) {
+  r = SumFloat(row.m_Wavelength, r);
+  r = SumFloat(row.m_T, r);
+  r = SumFloat(row.m_Rf, r);
+  return SumFloat(row.m_Rb, r);
+}
+
+std::string TrimLeft(const std::string& s) {
+  const size_t b = s.find_first_not_of(" \t\r\n");
+  return b == std::string::npos ? std::string() : s.substr(b);
+}
+
+// "%f" in the C locale, whatever locale the process runs in.
+std::string Fixed6(double v) {
+  char buf[64];
+  const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 6);
+  return std::string(buf, res.ptr);
+}
+
+template <class T>
+void Assign(CF5DaoRecordset& rs, T& member, const T& value) {
+  member = value;
+  rs.MarkFieldDirty(&member, true);
+}
+
+// Starts a transaction on each distinct database; commits or rolls back in reverse order.
+class Transactions {
+ public:
+  void Begin(DaoDatabase* db) {
+    for (DaoDatabase* d : dbs_)
+      if (d == db) return;
+    db->BeginTrans();
+    dbs_.push_back(db);
+  }
+  void Commit() {
+    while (!dbs_.empty()) {
+      dbs_.back()->CommitTrans();
+      dbs_.pop_back();
+    }
+  }
+  void Rollback() {
+    while (!dbs_.empty()) {
+      try {
+        dbs_.back()->Rollback();
+      } catch (const DaoException&) {
+      }
+      dbs_.pop_back();
+    }
+  }
+  ~Transactions() { Rollback(); }
+
+ private:
+  std::vector<DaoDatabase*> dbs_;
+};
+
+// Opens the head rows of one glass ID only (the library may hold thousands) and finds it.
+bool OpenHead(CP5GlazingProperties& head, std::int32_t glassID) {
+  head.m_strFilter = "NFRC_ID=" + std::to_string(glassID);
+  head.Open();
+  return head.FindByID(glassID, false);
+}
+
+}  // namespace
+
+CGlassRS::CGlassRS(DaoDatabase* db) : CF5DaoRecordset(db) { m_nFields = 27; }
+
+void CGlassRS::Open(int openType, const std::string& sql, int options) { CF5DaoRecordset::Open(openType, sql, options); }
+
+std::string CGlassRS::GetDefaultDBName() { return theApp.m_strMainDatabasePath; }
+
+std::string CGlassRS::GetDefaultSQL(bool positiveIDsOnly) {
+  return positiveIDsOnly ? "Select * from Glass where ID > 0" : "Select * from Glass";
+}
+
+float CGlassRS::NominalThickness(float t) {
+  if (!thePreferences.UseNominalGlassThickness) return t;
+  for (size_t i = 0; i < thePreferences.Nominal.size(); ++i)
+    if (thePreferences.NominalMin[i] <= t && t <= thePreferences.NominalMax[i]) return thePreferences.Nominal[i];
+  return t;
+}
+
+void CGlassRS::DoFieldExchange(DaoFieldExchange* pFX) {
+  using namespace fenrik::dao;
+  // A nominal thickness is only shown: an update writes the stored value back unless the
+  // caller changed the thickness.
+  bool restoreShown = false;
+  const float shown = m_Thickness;
+  if (pFX->m_nOperation == DaoFieldExchange::Store && m_bNominalApplied && !IsFieldDirty(&m_Thickness) &&
+      m_Thickness == m_fNominalThickness) {
+    m_Thickness = m_fStoredThickness;
+    restoreShown = true;
+  }
+  DFX_Long(pFX, "ID", m_ID);
+  DFX_Long(pFX, "Status", m_Status);
+  DFX_Long(pFX, "Timestamp", m_Timestamp);
+  DFX_Text(pFX, "Name", m_Name);
+  DFX_Text(pFX, "ProductName", m_ProductName);
+  DFX_Long(pFX, "SpectralData", m_SpectralData);
+  DFX_Long(pFX, "AngularFunction", m_AngularFunction);
+  DFX_Single(pFX, "Thickness", m_Thickness);
+  DFX_Single(pFX, "Tsol", m_Tsol);
+  DFX_Single(pFX, "Rsol1", m_Rsol1);
+  DFX_Single(pFX, "Rsol2", m_Rsol2);
+  DFX_Single(pFX, "Tvis", m_Tvis);
+  DFX_Single(pFX, "Rvis1", m_Rvis1);
+  DFX_Single(pFX, "Rvis2", m_Rvis2);
+  DFX_Single(pFX, "Tir", m_Tir);
+  DFX_Single(pFX, "emis1", m_emis1);
+  DFX_Single(pFX, "emis2", m_emis2);
+  DFX_Single(pFX, "Conductivity", m_Conductivity);
+  DFX_Text(pFX, "Comment", m_Comment);
+  DFX_Long(pFX, "Color", m_Color);
+  DFX_Text(pFX, "Manufacturer", m_Manufacturer);
+  DFX_Text(pFX, "Source", m_Source);
+  DFX_Text(pFX, "Certification", m_Certification);
+  DFX_Single(pFX, "Tsol2", m_Tsol2);
+  DFX_Single(pFX, "Tvis2", m_Tvis2);
+  DFX_Long(pFX, "Specularity", m_Specularity);
+  DFX_Long(pFX, "MaterialID", m_MaterialID);
+  if (restoreShown) m_Thickness = shown;
+
+  if (pFX->m_nOperation == DaoFieldExchange::Load) {
+    m_bNominalApplied = false;
+    if (GetEditMode() != dbEditAdd) {
+      m_fStoredThickness = m_Thickness;
+      const float nominal = NominalThickness(m_Thickness);
+      if (nominal != m_Thickness) {
+        m_Thickness = nominal;
+        m_fNominalThickness = nominal;
+        m_bNominalApplied = true;
+      }
+    }
+  }
+}
+
+void CGlassRS::SetID(std::int32_t id) {
+  const bool began = GetEditMode() == dbEditNone;
+  if (began) Edit();
+  m_ID = id;
+  MarkFieldDirty(&m_ID, true);
+  if (began) Update();
+}
+
+void CGlassRS::SetTimestamp(std::int32_t time) {
+  m_Timestamp = time;
+  SetFieldNull(&m_Timestamp, false);
+  SetFieldDirty(&m_Timestamp, true);
+}
+
+std::string CGlassRS::GetRecordErrorsForID(std::int32_t id) {
+  CGlassRS glass(m_pDatabase);
+  glass.Open(dbOpenDynaset, glass.GetDefaultSQL(false));
+  if (!glass.FindID(id)) return std::to_string(id) + " cannot be found in the Glass table.";
+  if (glass.m_Specularity != 0 && glass.m_Specularity != 1)
+    return glass.m_Name + " (ID = " + std::to_string(id) + ") has an invalid specularity type.";
+  return "";
+}
+
+bool CGlassRS::SelectID(std::int32_t id) {
+  if (IsOpen()) Close();
+  Open(dbOpenDynaset, "SELECT * FROM Glass WHERE ID = " + std::to_string(id));
+  return !IsEOF();
+}
+
+bool CGlassRS::SelectIDs(const std::vector<std::int32_t>& ids) {
+  if (ids.empty()) return false;
+  std::string sql = "Select * from Glass where ID IN (";
+  for (size_t i = 0; i < ids.size(); ++i) sql += (i ? "," : "") + std::to_string(ids[i]);
+  sql += ")";
+  if (IsOpen()) Close();
+  Open(dbOpenDynaset, sql);
+  return !IsEOF();
+}
+
+int CGlassRS::PrepareLayerSpectra(F4LayerRecord* record, bool flipped, int layerIndex, bool loadSpectra) {
+  record->ID = m_ID;
+  record->Status = m_Status;
+  record->Timestamp = m_Timestamp;
+  CopyToWideBuffer(record->Name, 256, m_Name);
+  record->LayerCode = kF4LayerCodeGlass;
+  record->Thickness = NominalThickness(m_bNominalApplied ? m_fStoredThickness : m_Thickness);
+  record->Tir = m_Tir;
+  record->Conductivity = m_Conductivity;
+  if (!flipped) {
+    record->Tsol = m_Tsol;
+    record->Rsol1 = m_Rsol1;
+    record->Rsol2 = m_Rsol2;
+    record->Tvis = m_Tvis;
+    record->Rvis1 = m_Rvis1;
+    record->Rvis2 = m_Rvis2;
+    record->Emis1 = m_emis1;
+    record->Emis2 = m_emis2;
+  } else {
+    record->Tsol = m_Tsol2;
+    record->Rsol1 = m_Rsol2;
+    record->Rsol2 = m_Rsol1;
+    record->Tvis = m_Tvis2;
+    record->Rvis1 = m_Rvis2;
+    record->Rvis2 = m_Rvis1;
+    record->Emis1 = m_emis2;
+    record->Emis2 = m_emis1;
+  }
+  if (theCurrentSpectralArrays && layerIndex >= 0 && layerIndex < kF4MaxLayers) {
+    theCurrentSpectralArrays->Specularity[layerIndex] = m_Specularity;
+    theCurrentSpectralArrays->GlassID[layerIndex] = m_ID;
+  }
+  record->SpectralDataKind = 0;
+
+  if (loadSpectra && !(theMatrixMethodFlag && thePreferences.MatrixSpectralMethod == 3)) {
+    bool conflict = false;
+    {
+      DaoRecordset shade(m_pDatabase);
+      shade.Open(dbOpenSnapshot, "SELECT ID FROM ShadeMaterial WHERE ID > 0 AND ID = " + std::to_string(m_ID));
+      conflict = !shade.IsEOF();
+      shade.Close();
+    }
+    if (conflict) {
+      ShowMessage("There is a conflict between Shading Material Library ID and the Glass Library ID (# " +
+                  std::to_string(m_ID) + "). The calculation cannot be performed.");
+      return -1;
+    }
+    if (LoadSpectralData(layerIndex, flipped, theCurrentSpectralArrays))
+      record->SpectralDataKind = m_Certification.find('#') != std::string::npos ? 2 : 1;
+  }
+  return 0;
+}
+
+bool CGlassRS::LoadSpectralData(int layerIndex, bool flipped, SpectralArrays* block) {
+  if (m_SpectralData == 0) return false;
+  if (!block) block = theCurrentSpectralArrays;
+  if (!block || layerIndex < 0 || layerIndex >= kF4MaxLayers) return false;
+  const int layer = layerIndex + 1;
+  auto& rfTarget = flipped ? block->Rb : block->Rf;
+  auto& rbTarget = flipped ? block->Rf : block->Rb;
+
+  CP5GlazingProperties head(m_pDatabase);
+  if (!OpenHead(head, m_ID)) return false;
+  block->EmisFront[layer] = head.m_ef <= 0.0f ? kDefaultEmissivity : head.m_ef;
+  block->EmisBack[layer] = head.m_eb <= 0.0f ? kDefaultEmissivity : head.m_eb;
+  theLayerMaterialNames[layerIndex] = head.m_MaterialName;
+  std::int32_t running = HeadChecksum(head);
+
+  int rowsRead = 0;
+  std::int32_t largestIndex = 0;
+  {
+    CP5SpectralDataRS rows(m_pDatabase, false);
+    rows.Open(dbOpenForwardOnly, CP5SpectralDataRS::NormalRowsSql(head.m_GlazingID, false), dbReadOnly);
+    for (; !rows.IsEOF(); rows.MoveNext()) {
+      running = SumSpectralRow(rows, running);
+      const std::int32_t w = rows.m_WavelengthIndex;
+      // An index outside the block would write past it: such a row is not loaded.
+      if (w < 1 || w > kF4MaxWavelengths) {
+        AddInfoToDefaultLog("Glass " + std::to_string(m_ID) + ": spectral row with wavelength index " +
+                            std::to_string(w) + " ignored.");
+        continue;
+      }
+      block->Wavelength[layer][w] = rows.m_Wavelength;
+      block->T[layer][w] = flipped ? rows.m_Tb : rows.m_T;
+      rfTarget[layer][w] = rows.m_Rf;
+      rbTarget[layer][w] = rows.m_Rb;
+      largestIndex = std::max(largestIndex, w);
+      ++rowsRead;
+    }
+    rows.Close();
+  }
+  if (rowsRead > 0) block->NumWavelengths[layer] = static_cast<std::int16_t>(largestIndex);
+
+  const std::int32_t checksum = Mask(running);
+  const std::string certification = TrimLeft(m_Certification);
+  if (checksum != head.m_KORV_CheckSum && !certification.empty()) {
+    if (m_ID != s_lLastWarnedGlassID) {
+      ShowMessage(LoadResString(32830) + " " + LoadResString(32833) + " " + std::to_string(m_ID) + ". " +
+                  LoadResString(32837));
+      s_lLastWarnedGlassID = m_ID;
+    }
+    SetTextField(&m_Certification, "", true);
+  }
+  head.Close();
+  return rowsRead > 0;
+}
+
+std::int32_t CGlassRS::CalcChecksum() {
+  CP5GlazingProperties head(m_pDatabase);
+  if (!OpenHead(head, m_ID)) {
+    head.Close();
+    return -1;
+  }
+  std::int32_t running = HeadChecksum(head);
+  CP5SpectralDataRS rows(m_pDatabase, false);
+  rows.Open(dbOpenForwardOnly, CP5SpectralDataRS::NormalRowsSql(head.m_GlazingID, false), dbReadOnly);
+  for (; !rows.IsEOF(); rows.MoveNext()) running = SumSpectralRow(rows, running);
+  rows.Close();
+  head.Close();
+  return Mask(running);
+}
+
+std::int32_t CGlassRS::ImportOpticalData(CP5GlazingProperties* source, bool reportMissing, DaoDatabase* sourceDb,
+                                         bool backEqualsFront, DaoDatabase* targetDb, bool recalculate,
+                                         std::int32_t newID) {
+  if (!sourceDb) {
+    sourceDb = &GetPrismoDatabase();
+    backEqualsFront = true;
+  }
+  if (!targetDb) targetDb = &GetMainDatabase();
+  const bool fromPrismo = sourceDb == &GetPrismoDatabase();
+  if (newID < 0) newID = source->m_NFRC_ID;
+  NominalThicknessOff nominalOff;
+
+  const std::int32_t originalID = m_ID;
+  std::int32_t targetGlazingID = 0;
+  Transactions transactions;
+  try {
+    // Everything below lands together or not at all: a failure leaves the library as it was.
+    transactions.Begin(targetDb);
+    transactions.Begin(m_pDatabase);
+    {
+      CP5GlazingProperties target(targetDb);
+      if (!OpenHead(target, newID)) {
+        target.AddNew();
+        target.m_NFRC_ID = newID;
+        target.MarkFieldDirty(&target.m_NFRC_ID, false);
+        target.Update();
+        target.Requery();
+        if (!target.FindByID(newID, false))
+          throw DaoException(fenrik::dao::DaoErrorCode::NoCurrentRecord, "The new optical data row cannot be found.",
+                             "CGlassRS::ImportOpticalData");
+      }
+      target.CopyFieldValues(source);
+      if (fromPrismo) {
+        try {
+          CChromogenicsRS states(sourceDb);
+          states.Open(dbOpenDynaset, "SELECT * from Chromogenics where GlzID=" + std::to_string(source->m_GlazingID));
+          if (!states.IsEOF()) {
+            target.Edit();
+            target.m_GlazingTypeID = states.m_GlazingTypeID;
+            target.MarkFieldDirty(&target.m_GlazingTypeID, false);
+            target.Update();
+          }
+          states.Close();
+        } catch (const DaoException&) {
+          // a source without chromogenic states keeps the copied type
+        }
+      }
+      target.Edit();
+      target.m_NFRC_ID = newID;
+      target.MarkFieldDirty(&target.m_NFRC_ID, false);
+      target.Update();
+      targetGlazingID = target.m_GlazingID;
+      target.Close();
+    }
+
+    targetDb->Execute("DELETE from SpectralData where GlazingID=" + std::to_string(targetGlazingID) +
+                          " and AngleIndex=1",
+                      dbFailOnError);
+    {
+      CP5SpectralDataRS from(sourceDb, backEqualsFront);
+      from.Open(dbOpenForwardOnly, CP5SpectralDataRS::NormalRowsSql(source->m_GlazingID, false), dbReadOnly);
+      CP5SpectralDataRS to(targetDb, false);
+      to.Open(dbOpenDynaset, CP5SpectralDataRS::NormalRowsSql(targetGlazingID, false));
+      if (from.IsEOF() && reportMissing)
+        ShowMessage(LoadResString(122) + " " + std::to_string(source->m_NFRC_ID));
+      for (; !from.IsEOF(); from.MoveNext()) {
+        to.AddNew();
+        to.CopyFieldValues(&from);
+        to.m_GlazingID = targetGlazingID;
+        to.MarkFieldDirty(&to.m_GlazingID, false);
+        to.m_Tb = from.m_Tb;
+        to.MarkFieldDirty(&to.m_Tb, false);
+        to.Update();
+      }
+      to.Close();
+      from.Close();
+    }
+
+    if (GetEditMode() == dbEditNone) Edit();
+    Assign(*this, m_ID, newID);
+    if (backEqualsFront) Assign(*this, m_Name, source->m_FileName);
+    Assign(*this, m_ProductName, source->m_ProductName);
+    Assign(*this, m_Thickness, source->m_Thickness);
+    Assign(*this, m_Conductivity, source->m_Conductivity);
+    Assign(*this, m_Manufacturer, source->m_Manufacturer);
+    Assign(*this, m_Tir, source->m_TIR);
+    Assign(*this, m_emis1, source->m_ef);
+    Assign(*this, m_emis2, source->m_eb);
+    if (fromPrismo) {
+      if (theApp.m_iP5DBChoice == 1) {
+        Assign(*this, m_Source, LoadResString(32785) + " " + LoadResString(32781) + " v" + source->m_Database_Version);
+      } else {
+        Assign(*this, m_Status, m_Status | kStatusProtected);
+        Assign(*this, m_Source, LoadResString(32785) + " v" + source->m_Database_Version);
+      }
+    }
+    Assign(*this, m_Certification, source->m_Acceptance.empty() ? std::string(" ") : source->m_Acceptance);
+    Assign(*this, m_SpectralData, static_cast<std::int32_t>(1));
+    Update();
+    transactions.Commit();
+  } catch (const DaoException& e) {
+    transactions.Rollback();
+    AddInfoToDefaultLog("The optical data of NFRC_ID " + std::to_string(source->m_NFRC_ID) +
+                        " could not be imported; the library is unchanged: " + e.Description());
+    try {
+      if (GetEditMode() != dbEditNone) CancelUpdate();
+      Requery();
+      FindID(originalID);
+    } catch (const DaoException&) {
+    }
+    return 0;
+  }
+
+  if (recalculate && CalcOpticalProperties(false) != 0) return -1;
+  return targetGlazingID;
+}
+
+int CGlassRS::ValidateSpectralData(std::int32_t backSourceNFRCID, bool reportMissing, DaoDatabase* sourceDb,
+                                   DaoDatabase* targetDb, bool recalculate) {
+  if (!sourceDb) sourceDb = &GetPrismoDatabase();
+  if (!targetDb) targetDb = &GetMainDatabase();
+
+  std::int32_t targetGlazingID = -1;
+  {
+    CP5GlazingProperties head(m_pDatabase);
+    if (OpenHead(head, m_ID)) targetGlazingID = head.m_GlazingID;
+    head.Close();
+  }
+  std::int32_t sourceGlazingID = -1;
+  {
+    CP5GlazingProperties head(sourceDb);
+    if (OpenHead(head, backSourceNFRCID)) sourceGlazingID = head.m_GlazingID;
+    head.Close();
+  }
+
+  CP5SpectralDataRS target(targetDb, false);
+  target.Open(dbOpenDynaset, CP5SpectralDataRS::NormalRowsSql(targetGlazingID, true));
+  CP5SpectralDataRS source(sourceDb, true);
+  source.Open(dbOpenForwardOnly, CP5SpectralDataRS::NormalRowsSql(sourceGlazingID, true), dbReadOnly);
+  if (source.IsEOF() && reportMissing) ShowMessage(LoadResString(122) + " " + std::to_string(m_ID));
+
+  bool mismatch = false;
+  for (; !source.IsEOF(); source.MoveNext()) {
+    if (target.IsEOF()) {
+      mismatch = true;
+      continue;
+    }
+    if (target.m_Wavelength != source.m_Wavelength) mismatch = true;
+    target.Edit();
+    target.m_Tb = source.m_T;
+    target.MarkFieldDirty(&target.m_Tb, false);
+    target.Update();
+    target.MoveNext();
+  }
+  if (!target.IsEOF() || mismatch) {
+    target.Requery();
+    for (; !target.IsEOF(); target.MoveNext()) {
+      target.Edit();
+      target.m_Tb = target.m_T;
+      target.MarkFieldDirty(&target.m_Tb, false);
+      target.Update();
+    }
+    ShowMessageText(
+        "The spectral data for the Tb PRISMO record is inconsistent with the spectral data for Tf. Tb will be set to "
+        "Tf at all wavelengths.");
+  }
+  source.Close();
+  target.Close();
+
+  if (recalculate) {
+    CalcOpticalProperties(true);
+    ClearCollectedMessages();
+  }
+  return 0;
+}
+
+int CGlassRS::CalcOpticalProperties(bool backOnly) {
+  CurrentSpectralBlock block;
+  theF4Engine.LayerCount = 1;
+  theF4Engine.GlazingHeight = thePreferences.NominalGlazingHeight;
+  theF4Engine.GlazingWidth = thePreferences.NominalGlazingWidth;
+  theF4Engine.Diffusing = m_Specularity == 1;
+  SetLayerDataOffset(0);
+  if (PrepareLayerSpectra(&theF4Engine.Layers[0], backOnly, 0, true) != 0) return -1;
+  theF4Engine.Results = F4GlzSysResults{};
+  if (RunF4CalcForGlzSys(0, 0) != 0) {
+    // Without results the stored values stay as they are.
+    AddInfoToDefaultLog("The optical calculation of glass " + std::to_string(m_ID) + " did not run.");
+    return -1;
+  }
+  const F4GlzSysResults& r = theF4Engine.Results;
+  const bool began = GetEditMode() == dbEditNone;
+  if (began) Edit();
+  if (backOnly) {
+    Assign(*this, m_Tsol2, r.Tsol);
+    Assign(*this, m_Tvis2, r.Tvis);
+  } else {
+    Assign(*this, m_Tsol, r.Tsol);
+    Assign(*this, m_Tsol2, r.Tsol);
+    Assign(*this, m_Rsol1, r.Rsol1);
+    Assign(*this, m_Rsol2, r.Rsol2);
+    Assign(*this, m_Tvis, r.Tvis);
+    Assign(*this, m_Tvis2, r.Tvis);
+    Assign(*this, m_Rvis1, r.Rvis1);
+    Assign(*this, m_Rvis2, r.Rvis2);
+    Assign(*this, m_emis1, r.Emis1);
+    Assign(*this, m_emis2, r.Emis2);
+    std::int32_t color = 0;
+    for (int i = 0; i < 3; ++i) {
+      const int c = std::clamp(static_cast<int>(r.Color[i]), 0, 255);
+      color |= c << (8 * i);
+    }
+    Assign(*this, m_Color, color);
+  }
+  if (began) Update();
+  return 0;
+}
+
+void CGlassRS::DeleteOpticalData(std::int32_t glassID) {
+  std::int32_t glazingID = 0;
+  {
+    CP5GlazingProperties head(m_pDatabase);
+    if (OpenHead(head, glassID)) {
+      glazingID = head.m_GlazingID;
+      head.Delete();
+    }
+    head.Close();
+  }
+  if (glazingID > 0)
+    m_pDatabase->Execute("Delete from SpectralData where GLazingID=" + std::to_string(glazingID), dbFailOnError);
+}
+
+void CGlassRS::DeleteChromogenicReferences() {
+  std::int32_t glazingID = 0;
+  {
+    CP5GlazingProperties head(m_pDatabase);
+    if (!OpenHead(head, m_ID)) return;
+    glazingID = head.m_GlazingID;
+    head.Close();
+  }
+  const std::string query = "Select * from Chromogenics where GlzID = " + std::to_string(glazingID);
+  CChromogenicsRS states(m_pDatabase);
+  states.Open(dbOpenDynaset, query);
+  while (!states.IsEOF()) {
+    try {
+      m_pDatabase->Execute("Delete from Chromogenics where ParentID = " + std::to_string(states.m_ParentID),
+                           dbFailOnError);
+    } catch (const DaoException&) {
+      break;
+    }
+    // A delete that removed nothing would find the same row again for ever.
+    if (m_pDatabase->GetRecordsAffected() == 0) break;
+    states.Close();
+    states.Open(dbOpenDynaset, query);
+  }
+  states.Close();
+}
+
+void CGlassRS::WritePrismoFile(const std::string& folder) {
+  if (m_SpectralData == 0) return;
+  namespace fs = std::filesystem;
+  // The record's name becomes a plain file name in folder: no separators, no dot names.
+  std::string name = MakeValidFileName(m_Name);
+  for (char& c : name)
+    if (static_cast<unsigned char>(c) < 0x20) c = '_';
+  const bool onlyDots = name.find_first_not_of('.') == std::string::npos;
+  fs::path file;
+  bool usable = !name.empty() && !onlyDots;
+  if (usable) {
+    // Whatever the name held, the file must land directly in folder.
+    fs::path dir = fs::path(folder).lexically_normal();
+    if (!dir.empty() && dir.filename().empty()) dir = dir.parent_path();
+    file = (dir / name).lexically_normal();
+    usable = file.parent_path() == dir && file.filename() == fs::path(name);
+  }
+  std::FILE* out = usable ? std::fopen(file.c_str(), "wb") : nullptr;
+  if (!out) {
+    ShowMessage(LoadResString(258));
+    return;
+  }
+  std::string text;
+  const auto line = [&text](const std::string& s) { text += s + "\r\n"; };
+  if (m_Certification.find('#') != std::string::npos) line("NFRC xxxx");
+  line("SI microns");
+  line(Fixed6(m_Thickness));
+  line(Fixed6(m_Conductivity));
+  line("Tir=" + Fixed6(m_Tir));
+  line("Emis= " + Fixed6(m_emis1) + " " + Fixed6(m_emis2));
+  try {
+    CP5GlazingProperties head(m_pDatabase);
+    if (OpenHead(head, m_ID)) {
+      CP5SpectralDataRS rows(m_pDatabase, false);
+      rows.Open(dbOpenForwardOnly, CP5SpectralDataRS::NormalRowsSql(head.m_GlazingID, false), dbReadOnly);
+      for (; !rows.IsEOF(); rows.MoveNext())
+        line(Fixed6(rows.m_Wavelength) + " " + Fixed6(rows.m_T) + " " + Fixed6(rows.m_Rf) + " " + Fixed6(rows.m_Rb));
+      rows.Close();
+    }
+    head.Close();
+  } catch (...) {
+    std::fputs(text.c_str(), out);
+    std::fclose(out);
+    throw;
+  }
+  std::fputs(text.c_str(), out);
+  std::fclose(out);
+}
