@@ -435,7 +435,10 @@ void CFrameRS::SetTypeFromCrossSection(const std::string& crossSectionType) {
 float CFrameRS::CalcTagCR(const std::string& tag, float outsideT, float dewPointT) {
   const CTagNodeList* nodes = m_TagList.FindTag(tag);
   if (nodes == nullptr) return 0.0f;
-  const double td = static_cast<double>(dewPointT) + 0.3;
+  // Single precision as the stored temperatures, so that a dew point 0.3 below the outside
+  // temperature gives a span of exactly 0.
+  const float tdPrime = dewPointT + 0.3f;
+  const double td = tdPrime;
   const int n = nodes->GetNodeCount();
   std::vector<double> s(static_cast<size_t>(std::max(n, 0)), 0.0);
   for (int i = 0; i + 1 < n; ++i) {
@@ -454,7 +457,7 @@ float CFrameRS::CalcTagCR(const std::string& tag, float outsideT, float dewPoint
     }
   }
   if (!(below > 0.0)) return 0.0f;
-  const double span = td - outsideT;
+  const double span = static_cast<double>(tdPrime - outsideT);
   if (!(span > 0.0)) {
     // The condition's dew point lies at or below the outside temperature: the index has no
     // meaning there.

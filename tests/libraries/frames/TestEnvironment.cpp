@@ -1,0 +1,31 @@
+// Points every folder the program might read or write at a temporary one, before any test.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+struct IsolatedFolders : ::testing::Environment {
+  std::filesystem::path root;
+  void SetUp() override {
+    root = std::filesystem::temp_directory_path() / ("fenrik-frames-env-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(root);
+    for (const char* var : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "FENRIK_CONFIG_DIR", "FENRIK_SHARED_DATA_DIR",
+                            "FENRIK_PROGRAM_DATA_DIR"}) {
+      const auto dir = root / var;
+      std::filesystem::create_directories(dir);
+      ::setenv(var, dir.c_str(), 1);
+    }
+  }
+  void TearDown() override {
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+  }
+};
+
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new IsolatedFolders);
+
+}  // namespace
