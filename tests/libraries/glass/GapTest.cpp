@@ -263,3 +263,40 @@ TEST_F(GapRecords, PillarCurrencyAndMixtureMaintenance) {
   EXPECT_FALSE(mix.FindIndex(41, 0, false));
   EXPECT_FALSE(mix.FindIndex(41, 1, false));
 }
+
+TEST_F(GapRecords, Doe2FormOfAPureGas) {
+  // Each property and its slope at 273.15 K: the slopes of the linear coefficients, and the
+  // ideal-gas density falling as 1/T.
+  CGapRS rs(&lib.db);
+  rs.Open();
+  ASSERT_TRUE(rs.FindID(kArgon.id));
+  float con, dcon, visc, dvisc, dens, ddens, pr, dpr;
+  rs.CalcDoe2Properties(con, dcon, visc, dvisc, dens, ddens, pr, dpr);
+  const double rho = kP * kArgon.m / (kR * kT);
+  EXPECT_NEAR(con, kArgon.ka + kArgon.kb * kT, 1e-8);
+  EXPECT_NEAR(dcon, kArgon.kb, 1e-10);
+  EXPECT_NEAR(visc, kArgon.mua + kArgon.mub * kT, 1e-11);
+  EXPECT_NEAR(dvisc, kArgon.mub, 1e-13);
+  EXPECT_NEAR(dens, rho, 1e-5 * rho);
+  EXPECT_NEAR(ddens, -rho / kT, 1e-4 * rho / kT);
+  const double mu = kArgon.mua + kArgon.mub * kT, k = kArgon.ka + kArgon.kb * kT;
+  EXPECT_NEAR(pr, mu * kArgon.cpa / k, 1e-5);
+  // Pr = mu cp / k: its slope from the two linear slopes.
+  EXPECT_NEAR(dpr, kArgon.cpa * (kArgon.mub * k - mu * kArgon.kb) / (k * k), 1e-7);
+}
+
+TEST_F(GapRecords, GapListRowsStartEmptyAndTakeTheFirstGap) {
+  CGapListRS list(&lib.db);
+  list.Open();
+  ASSERT_TRUE(list.FindIndex(500, 0, true));
+  list.SetRefID(kKrypton.id);
+  ASSERT_TRUE(list.FindIndex(500, 1, true));
+  EXPECT_EQ(list.m_ID, kKrypton.id);  // a new position takes the gas of the first
+  EXPECT_EQ(list.m_Index, 2);
+  EXPECT_EQ(list.m_Thickness, 0.0f);
+  EXPECT_FALSE(list.IsFieldNull(&list.m_Keff));
+  EXPECT_EQ(list.GetResultFields().size(), 2u);
+  CGapPropertiesRS props(&lib.db);
+  props.Open();
+  EXPECT_EQ(props.GetFieldCount(), 9);
+}

@@ -1,5 +1,5 @@
 #pragma once
-// Shared pieces of the glass and gap tests: a temporary folder with a fresh library database
+// Shared helpers of the glass and gap tests: a temporary folder with a fresh library database
 // at version 59, opened and installed as the program's main database.
 #include <unistd.h>
 
