@@ -99,8 +99,11 @@ TEST_F(FrameRecords, NullWettedLengthOfAModelledFrameIsReadFromTheModelOnce) {
   FakeModel stale = model;
   stale.results = 0;
   Models()[(dir / "old.kld").string()] = stale;
+  FakeModel untagged;  // current results, but neither an SHGC nor a frame tag
+  Models()[(dir / "bare.kld").string()] = untagged;
   AddFrame(1, 2, "NULL", "'sill.kld'");
   AddFrame(2, 2, "NULL", "'old.kld'");
+  AddFrame(3, 2, "NULL", "'bare.kld'");
 
   for (int pass = 0; pass < 2; ++pass) {
     CFrameRS rs;
@@ -114,14 +117,19 @@ TEST_F(FrameRecords, NullWettedLengthOfAModelledFrameIsReadFromTheModelOnce) {
   Open(check, 1);
   EXPECT_FLOAT_EQ(check.m_WettedLength, 120.0f);
 
-  // A model without current results: Pfd stands in and the column stays Null.
-  CFrameRS rs;
-  Open(rs, 2);
-  F4FrameRecord out;
-  rs.FillF4FrameRecord(&out);
-  EXPECT_FLOAT_EQ(out.WettedLength, 80.0f);
-  rs.Requery();
-  EXPECT_TRUE(rs.GetFieldValue("WettedLength").IsNull());
+  // A model without current results, or without a length to take (-1 from both tags): Pfd
+  // stands in and the column stays Null.
+  for (const int id : {2, 3}) {
+    SCOPED_TRACE(id);
+    CFrameRS rs;
+    Open(rs, id);
+    F4FrameRecord out;
+    rs.FillF4FrameRecord(&out);
+    EXPECT_FLOAT_EQ(out.WettedLength, 80.0f);
+    rs.Requery();
+    EXPECT_TRUE(rs.GetFieldValue("WettedLength").IsNull());
+  }
+  EXPECT_EQ(Messages(), std::vector<std::string>{"Can't find the SHGC Exterior tag. Using Frame tag instead."});
 }
 
 TEST_F(FrameRecords, ModelFilePathResolvesAgainstTheDatabaseFolder) {
