@@ -15,7 +15,6 @@
 #include "app/UserInterface.h"
 #include "app/Utilities.h"
 #include "platform/Version.h"
-#include "platform/dao/DaoConnection.h"
 #include "platform/paths/Paths.h"
 
 namespace fs = std::filesystem;
@@ -59,9 +58,6 @@ std::optional<std::string> AskForIniFile() {
 }  // namespace
 
 CF5App::CF5App() {
-  // The database layer's table of open files is built now, during this constructor, so that
-  // it is destroyed only after the application object and its databases at the program's end.
-  fenrik::dao::DaoConnection::IsOpenInProgram(fs::path());
   SetMainDatabase(&m_F5Database);
   SetPrismoDatabase(&m_P5Database);
 }

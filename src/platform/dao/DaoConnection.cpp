@@ -11,13 +11,16 @@ namespace fenrik::dao {
 
 namespace {
 
+// The table of open files is never destroyed: database objects that live in static storage
+// (the application's databases) may close their connections during the program's exit, after
+// other statics are gone.
 std::mutex& RegistryMutex() {
-    static std::mutex m;
-    return m;
+    static auto* m = new std::mutex;
+    return *m;
 }
 std::map<std::string, std::weak_ptr<DaoConnection>>& Registry() {
-    static std::map<std::string, std::weak_ptr<DaoConnection>> r;
-    return r;
+    static auto* r = new std::map<std::string, std::weak_ptr<DaoConnection>>;
+    return *r;
 }
 
 std::string Upper(std::string_view s) {
