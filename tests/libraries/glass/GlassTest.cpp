@@ -237,7 +237,9 @@ TEST_F(GlassLayers, BackTransmittanceFromASecondRecord) {
     }
     const auto boxes = ui.CallsOf("MessageBox");
     ASSERT_EQ(boxes.size(), c.consistent ? 0u : 1u);
-    if (!c.consistent) EXPECT_NE(boxes[0].text.find("Tb will be set to Tf at all wavelengths."), std::string::npos);
+    if (!c.consistent) {
+      EXPECT_NE(boxes[0].text.find("Tb will be set to Tf at all wavelengths."), std::string::npos);
+    }
   }
 }
 
