@@ -163,6 +163,15 @@ TEST_F(GlassLayers, LayerWithoutSpectraOrBadIndexesLeavesTheBlockAlone) {
   EXPECT_EQ(rec.SpectralDataKind, 0);
   EXPECT_FALSE(rs.LoadSpectralData(0, false, block.get()));
 
+  // A PRISMO record without spectral rows is imported with the missing-data message.
+  AddOpticalRecord(prismo, 9, 777, "EMPTY.DAT", "", {});
+  EXPECT_GT(Import(rs, 777, 777), 0);
+  ASSERT_EQ(ui.CallsOf("MessageBox").size(), 1u);
+  EXPECT_EQ(ui.CallsOf("MessageBox")[0].text, "Spectral data not found in PRISMO database for NFRC_ID= 777");
+  Reload(rs, 777);
+  EXPECT_FALSE(rs.LoadSpectralData(0, false, block.get()));
+  EXPECT_FLOAT_EQ(static_cast<float>(block->EmisFront[1]), 0.84f);  // the head row was read
+
   // A stored wavelength index beyond the arrays is skipped, not written past them.
   AddOpticalRecord(prismo, 7, 41, "X.DAT", "", MakeRows(2));
   Import(rs, 41, 41);
