@@ -13,12 +13,13 @@ function(fenrik_add_subdirectories)
 endfunction()
 
 # fenrik_test(<name> SOURCES ... LIBS ... [GUI] [XVFB])
-# One GoogleTest executable; its cases are registered with CTest one by one.
+# One GoogleTest executable; its cases are registered with CTest one by one. Every test
+# program runs with the program's folders in a temporary folder (tests/support).
 # GUI tests run with the offscreen platform; XVFB tests under xvfb-run (OpenGL).
 function(fenrik_test name)
   cmake_parse_arguments(T "GUI;XVFB" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} fenrik_test_isolation GTest::gtest GTest::gtest_main GTest::gmock)
   set(env "FENRIK_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data;FENRIK_SOURCE_DATA=${FENRIK_SOURCE_DATA_DIR}")
   if(T_XVFB)
     # OpenGL needs a real X server: the test script runs CTest under xvfb-run.

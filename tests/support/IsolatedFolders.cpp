@@ -1,4 +1,6 @@
-// Points every folder the program might read or write at a temporary one, before any test.
+// Every test program starts with the program's settings, registry and data folders pointed at
+// a fresh temporary folder, so no test reads or writes the machine's own settings. Tests that
+// need folders of their own set the same variables again.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -11,10 +13,10 @@ namespace {
 struct IsolatedFolders : ::testing::Environment {
   std::filesystem::path root;
   void SetUp() override {
-    root = std::filesystem::temp_directory_path() / ("fenrik-dbtest-env-" + std::to_string(::getpid()));
+    root = std::filesystem::temp_directory_path() / ("fenrik-test-" + std::to_string(::getpid()));
     std::filesystem::create_directories(root);
-    for (const char* var : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "FENRIK_CONFIG_DIR", "FENRIK_SHARED_DATA_DIR",
-                            "FENRIK_PROGRAM_DATA_DIR"}) {
+    for (const char* var : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "FENRIK_CONFIG_DIR",
+                            "FENRIK_SHARED_DATA_DIR", "FENRIK_PROGRAM_DATA_DIR", "FENRIK_REGISTRY_DIR"}) {
       const auto dir = root / var;
       std::filesystem::create_directories(dir);
       ::setenv(var, dir.c_str(), 1);
