@@ -375,6 +375,12 @@ TEST_F(GlassLayers, DeletingOpticalDataAndStateSets) {
   state.DeleteChromogenicReferences();
   EXPECT_EQ(Count("SELECT COUNT(*) FROM Chromogenics"), 1);
   EXPECT_EQ(Count("SELECT ParentID FROM Chromogenics"), 666);
+  // A set row without a parent cannot be deleted by its parent: the deletion ends instead of
+  // finding the same row for ever.
+  lib.Run("INSERT INTO Chromogenics (ParentID, [Index], GlzID, PropertyValue, PropertyType) VALUES (NULL, 1, " +
+          std::to_string(stateGlazing) + ", 1, 'Volts')");
+  state.DeleteChromogenicReferences();
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM Chromogenics"), 2);
 
   state.DeleteOpticalData(401);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM GlazingProperties WHERE NFRC_ID = 401"), 0);
