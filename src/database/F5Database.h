@@ -8,6 +8,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/dao/DaoDatabase.h"
 
@@ -35,6 +36,20 @@ class CF5Database : public fenrik::dao::DaoDatabase {
   // Brings an open main database up to the current version and rewrites its saved queries.
   void UpgradeSchema();
 
+  // A statement of the last upgrade that failed, with the engine's message. Failing statements
+  // are part of the upgrade's design (a column that already exists, say); each one is also
+  // written to the log so that an unexpected one can be found.
+  struct UpgradeFailure {
+    std::string statement;
+    std::string message;
+  };
+  const std::vector<UpgradeFailure>& GetUpgradeFailures() const { return m_upgradeFailures; }
+  void NoteUpgradeFailure(const std::string& statement, const std::string& message);
+
+  // For tests: called with the gate number (1 to 53) before each gate's block runs. An
+  // exception thrown there ends the upgrade like any error the upgrade does not catch.
+  static void SetUpgradeGateHook(std::function<void(int gate)> hook);
+
   // The schema version read at the last Open of kind 1 (a value above 1000 read as 23); 59
   // once the upgrade has run.
   int version = 0;
@@ -45,6 +60,8 @@ class CF5Database : public fenrik::dao::DaoDatabase {
 
  private:
   void RewritePrismoQuery();
+  void RewriteSavedQueries();
+  std::vector<UpgradeFailure> m_upgradeFailures;
   // Runs the version gates of the upgrade for stored version v; true when any gate ran.
   bool RunUpgradeGates(int v);
 };

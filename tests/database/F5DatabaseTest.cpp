@@ -44,7 +44,7 @@ struct CommandLineMode {
   ~CommandLineMode() { theApp.m_bCommandLineMode = saved; }
 };
 
-enum class Outcome { Opened, Refused, UpgradeUnavailable };
+enum class Outcome { Opened, Refused, Upgraded };
 
 }  // namespace
 
@@ -63,13 +63,13 @@ TEST(F5DatabaseOpen, VersionCheck) {
       {"current", 59, false, std::nullopt, nullptr, false, Outcome::Opened},
       {"older, No", 58, false, YesNoAnswer::No, "58", false, Outcome::Refused},
       {"older, question closed", 58, false, YesNoAnswer::Closed, "58", false, Outcome::Refused},
-      {"older, Yes", 58, false, YesNoAnswer::Yes, "58", false, Outcome::UpgradeUnavailable},
+      {"older, Yes", 58, false, YesNoAnswer::Yes, "58", false, Outcome::Upgraded},
       {"above 1000 read as 23", 1001, false, YesNoAnswer::No, "23", false, Outcome::Refused},
       {"empty DBInfo reads 0", std::nullopt, false, YesNoAnswer::No, "0", false, Outcome::Refused},
       {"newer", 60, false, std::nullopt, nullptr, true, Outcome::Refused},
       {"1000 is newer", 1000, false, std::nullopt, nullptr, true, Outcome::Refused},
       {"newer from the command line", 60, true, std::nullopt, nullptr, true, Outcome::Refused},
-      {"older from the command line", 58, true, std::nullopt, nullptr, false, Outcome::UpgradeUnavailable},
+      {"older from the command line", 58, true, std::nullopt, nullptr, false, Outcome::Upgraded},
       {"current from the command line", 59, true, std::nullopt, nullptr, false, Outcome::Opened},
   };
   for (const Case& c : cases) {
@@ -93,9 +93,8 @@ TEST(F5DatabaseOpen, VersionCheck) {
       db.Open(1, file, false, false, "");
     } catch (const CF5DatabaseTrouble&) {
       got = Outcome::Refused;
-    } catch (const DaoException&) {
-      got = Outcome::UpgradeUnavailable;
     }
+    if (got == Outcome::Opened && c.stored && *c.stored < 59) got = Outcome::Upgraded;
     EXPECT_EQ(got, c.outcome);
     EXPECT_EQ(db.IsOpen(), c.outcome != Outcome::Refused);
 
@@ -112,6 +111,10 @@ TEST(F5DatabaseOpen, VersionCheck) {
       ASSERT_EQ(boxes.size(), 1u);
       EXPECT_EQ(boxes[0].text, "This database appears to be a newer version (" + std::to_string(*c.stored) +
                                    ") than is supported by this version of the program. ");
+    } else if (c.outcome == Outcome::Upgraded && !c.commandLine) {
+      // The upgrade ends with its message (its steps are tested with the upgrade).
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(boxes[0].text.rfind("Database has been updated from version 58 to version 59.", 0), 0u);
     } else {
       EXPECT_TRUE(boxes.empty());
     }
@@ -120,10 +123,12 @@ TEST(F5DatabaseOpen, VersionCheck) {
     // Nothing but an accepted open at the current version writes to the file.
     DaoDatabase check;
     check.Open(file, false, true);
-    EXPECT_EQ(check.HasQueryDef("GlassQuery"), c.outcome == Outcome::Opened);
+    EXPECT_EQ(check.HasQueryDef("GlassQuery"), c.outcome != Outcome::Refused);
     check.Close();
-    EXPECT_EQ(StoredVersion(file), c.stored ? std::optional<long long>(*c.stored) : std::nullopt);
-    if (c.outcome == Outcome::Opened) EXPECT_EQ(db.version, 59);
+    EXPECT_EQ(StoredVersion(file), c.outcome == Outcome::Upgraded ? std::optional<long long>(59)
+                                   : c.stored                      ? std::optional<long long>(*c.stored)
+                                                                   : std::nullopt);
+    if (c.outcome != Outcome::Refused) EXPECT_EQ(db.version, 59);
   }
 }
 

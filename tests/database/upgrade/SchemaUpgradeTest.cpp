@@ -1,0 +1,372 @@
+// The schema upgrade from every fixture version: the upgraded schema equals that of a database
+// created at 59, the values the steps rewrite hold, only the statements the steps expect to
+// fail have failed, and an upgrade that ends by an error leaves the file as it was.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "OldDatabaseBuilder.h"
+#include "app/F5App.h"
+#include "app/MessageRoutines.h"
+#include "app/ScriptedUserInterface.h"
+#include "database/F5Database.h"
+#include "database/SchemaV59.h"
+#include "platform/dao/DaoException.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TempFolder {
+  fs::path path;
+  TempFolder() {
+    static int counter = 0;
+    path = fs::temp_directory_path() / ("fenrik-upgrade-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    fs::create_directories(path);
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+};
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// Read straight from the file with SQLite, past the database layer.
+struct Sqlite {
+  sqlite3* db = nullptr;
+  explicit Sqlite(const fs::path& file) {
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+      throw std::runtime_error("cannot open " + file.string());
+  }
+  ~Sqlite() { sqlite3_close(db); }
+  std::vector<std::vector<std::optional<std::string>>> Rows(const std::string& sql) const {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
+      throw std::runtime_error(sql + ": " + sqlite3_errmsg(db));
+    std::vector<std::vector<std::optional<std::string>>> rows;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      std::vector<std::optional<std::string>> row;
+      for (int i = 0; i < sqlite3_column_count(st); ++i) {
+        const unsigned char* t = sqlite3_column_text(st, i);
+        row.push_back(t ? std::optional<std::string>(reinterpret_cast<const char*>(t)) : std::nullopt);
+      }
+      rows.push_back(std::move(row));
+    }
+    sqlite3_finalize(st);
+    return rows;
+  }
+  std::optional<std::string> Value(const std::string& sql) const {
+    const auto rows = Rows(sql);
+    return rows.empty() ? std::nullopt : rows[0][0];
+  }
+  std::optional<double> Number(const std::string& sql) const {
+    const auto v = Value(sql);
+    return v ? std::optional<double>(std::stod(*v)) : std::nullopt;
+  }
+};
+
+// Tables (by lower-case name) with their columns (lower-case name and declared type), key,
+// indexes, and the saved queries with their SQL.
+struct Schema {
+  std::map<std::string, std::map<std::string, std::string>> columns;
+  std::map<std::string, std::vector<std::string>> keys;
+  std::map<std::string, std::set<std::string>> indexes;
+  std::map<std::string, std::string> queries;
+};
+
+Schema Describe(const fs::path& file) {
+  Sqlite s(file);
+  Schema out;
+  for (const auto& t : s.Rows("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite%' AND "
+                              "name NOT LIKE '\\_\\_fenrik%' ESCAPE '\\'")) {
+    const std::string name = *t[0];
+    const std::string key = Lower(name);
+    std::vector<std::pair<int, std::string>> pk;
+    for (const auto& c : s.Rows("SELECT name, type, pk FROM pragma_table_info('" + name + "')")) {
+      out.columns[key][Lower(*c[0])] = *c[1];
+      if (std::stoi(*c[2]) > 0) pk.emplace_back(std::stoi(*c[2]), Lower(*c[0]));
+    }
+    std::sort(pk.begin(), pk.end());
+    for (const auto& p : pk) out.keys[key].push_back(p.second);
+    for (const auto& i : s.Rows("SELECT name, \"unique\", origin FROM pragma_index_list('" + name + "') WHERE origin='c'")) {
+      std::string cols;
+      for (const auto& c : s.Rows("SELECT name FROM pragma_index_info('" + *i[0] + "')")) cols += Lower(*c[0]) + ",";
+      out.indexes[key].insert(*i[1] + ":" + cols);
+    }
+  }
+  for (const auto& q : s.Rows("SELECT Name, SQL FROM __fenrik_querydefs")) out.queries[Lower(*q[0])] = *q[1];
+  return out;
+}
+
+void ExpectSameSchema(const Schema& got, const Schema& want) {
+  std::set<std::string> tables;
+  for (const auto& [t, c] : got.columns) tables.insert(t);
+  for (const auto& [t, c] : want.columns) tables.insert(t);
+  for (const std::string& t : tables) {
+    SCOPED_TRACE("table " + t);
+    ASSERT_TRUE(got.columns.count(t)) << "missing table";
+    ASSERT_TRUE(want.columns.count(t)) << "table not in a version-59 database";
+    const auto& g = got.columns.at(t);
+    const auto& w = want.columns.at(t);
+    for (const auto& [name, type] : w) {
+      auto it = g.find(name);
+      if (it == g.end()) ADD_FAILURE() << "missing column " << name << " " << type;
+      else EXPECT_EQ(it->second, type) << "column " << name;
+    }
+    for (const auto& [name, type] : g)
+      if (!w.count(name)) ADD_FAILURE() << "extra column " << name << " " << type;
+    const auto key = [](const Schema& s, const std::string& t) {
+      auto it = s.keys.find(t);
+      return it == s.keys.end() ? std::vector<std::string>{} : it->second;
+    };
+    EXPECT_EQ(key(got, t), key(want, t)) << "key";
+    const auto idx = [](const Schema& s, const std::string& t) {
+      auto it = s.indexes.find(t);
+      return it == s.indexes.end() ? std::set<std::string>{} : it->second;
+    };
+    EXPECT_EQ(idx(got, t), idx(want, t)) << "indexes";
+  }
+  EXPECT_EQ(got.queries, want.queries);
+}
+
+const Schema& CurrentSchema() {
+  static const Schema schema = [] {
+    TempFolder dir;
+    const fs::path file = dir.path / "blank.db";
+    fenrik::database::CreateBlankDatabase(file, false);
+    return Describe(file);
+  }();
+  return schema;
+}
+
+std::string WriteBsdfFile(const fs::path& folder) {
+  const fs::path file = folder / "layer14.xml";
+  std::ofstream(file) << "<?xml version=\"1.0\"?>\n<WindowElement xmlns=\"urn:fixture\"><Optical><Layer><Material>"
+                         "<Name>Fixture screen</Name><Manufacturer>Fixture</Manufacturer>"
+                         "<PermeabilityFactor>0.37</PermeabilityFactor></Material></Layer></Optical></WindowElement>\n";
+  return file.string();
+}
+
+struct CommandLineMode {
+  bool saved = theApp.m_bCommandLineMode;
+  explicit CommandLineMode(bool on) { theApp.m_bCommandLineMode = on; }
+  ~CommandLineMode() { theApp.m_bCommandLineMode = saved; }
+};
+
+std::vector<std::string> FailedStatements(const CF5Database& db) {
+  std::vector<std::string> out;
+  for (const auto& f : db.GetUpgradeFailures()) out.push_back(f.statement);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// The statements the steps are meant to survive failing, for a fixture of version v.
+std::vector<std::string> ExpectedFailures(int v) {
+  std::vector<std::string> out;
+  // Created with these columns in the same run.
+  if (v < 7) out.push_back("Alter Table VenetianBlinds Add Column Tir single, E1 single, E2 single;");
+  // The renumbering made these rows already.
+  if (v < 36) {
+    out.push_back("Insert Into Wintypes Values (17, \"Sliding Glass Door\", 3, 2000.0, 2000.0, 2, 1, 0, 0)");
+    out.push_back("Insert Into Wintypes Values (18, \"Glazed Wall System\", 3, 2000.0, 2000.0, 2, 1, 0, 0)");
+  }
+  // The last openness pass writes a column that version 55 renamed; it stops at the first row.
+  if (v < 58) {
+    const bool tiltFlipped = v >= 19 && v < 23;
+    out.push_back(std::string("UPDATE ShadingLayer SET HoleArea=") + (tiltFlipped ? "0.000000" : "1.000000") +
+                  " WHERE ID=-1;");
+  }
+  // The database layer does not translate an UPDATE through a LEFT JOIN yet; the upgrade runs
+  // the same change as a sub-select after it.
+  if (v < 48)
+    for (const char* c : {"Source", "Version", "Certification"})
+      out.push_back(std::string("UPDATE ShadingLayer AS A LEFT JOIN ShadeMaterial AS B ON A.ShadeMaterialID = B.ID SET A.") +
+                    c + " = B." + c + " where A.Type = 2 OR A.Type = 7;");
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// The tilt choice of a slat tilt t for a largest tilt m.
+std::string TiltChoice(double t, double m) {
+  if (t > 0 && t + 0.5 >= m) return "90";
+  if (t == 45) return "45";
+  if (t == 0) return "0";
+  if (t == -45) return "-45";
+  if (t < 0 && -m >= t - 0.5) return "-90";
+  return "CUSTOM";
+}
+
+// The values the steps set, read back after the upgrade of a fixture of version v.
+void ExpectSpotValues(const fs::path& file, int v) {
+  Sqlite s(file);
+  const auto num = [&](const std::string& sql) { return s.Number(sql); };
+  const auto text = [&](const std::string& sql) { return s.Value(sql); };
+  const auto near = [](std::optional<double> got, double want, const std::string& what) {
+    ASSERT_TRUE(got.has_value()) << what << ": no value";
+    EXPECT_NEAR(*got, want, 1e-5 * std::max(1.0, std::fabs(want))) << what;
+  };
+  near(num("SELECT DBVersion FROM DBInfo"), 59, "stored version");
+
+  // Venetian blinds: the tilt flip of versions 19 to 22, and the tilt choice.
+  const bool flipped = v >= 19 && v < 23;
+  struct Blind {
+    int id;
+    double tilt, maxTilt;
+  };
+  const Blind blinds[] = {{-1, 0, 90}, {20, 45, 90}, {21, 30, 90}, {22, 89.7, 90}, {23, 74.7, 75}, {24, -74.6, 75}};
+  for (const Blind& b : blinds) {
+    if (v < 7 && b.id != -1) continue;
+    const std::string where = " FROM VenetianBlinds WHERE ID = " + std::to_string(b.id);
+    const double tilt = flipped ? 90 - b.tilt : b.tilt;
+    near(num("SELECT SlatTilt" + where), tilt, "tilt of blind " + std::to_string(b.id));
+    EXPECT_EQ(text("SELECT TiltChoice" + where), v < 56 ? TiltChoice(static_cast<float>(tilt), b.maxTilt) : "KEEP")
+        << "tilt choice of blind " << b.id;
+  }
+
+  // Shading layers: openness of the devices (passes of 53 and 54), permeability of BSDF files (55).
+  const auto perm = [&](int id) {
+    return num("SELECT PermeabilityFactor FROM ShadingLayer WHERE ID = " + std::to_string(id));
+  };
+  if (v < 7) {
+    near(perm(-1), 1.0, "default layer");
+  } else {
+    const bool passes = v < 54;
+    near(perm(-1), passes ? (flipped ? 0.0 : 1.0) : 0.2, "default venetian layer");
+    near(perm(10), passes ? (flipped ? 0.0 : 0.95) : 0.2, "venetian layer, 1 mm slats");
+    near(perm(11), passes ? (v >= 13 ? 0.5625 : 0.0) : 0.2, "woven layer");
+    near(perm(12), passes ? (v >= 13 ? 0.2 : 0.0) : 0.2, "woven layer without spacing, skipped");
+    near(perm(13), passes ? (v >= 24 ? 0.04 : 0.0) : 0.2, "perforated layer");
+    near(perm(14), v < 55 ? 0.37 : 0.2, "BSDF layer");
+    near(perm(16), 0.2, "BSDF layer without its file");
+    EXPECT_EQ(text("SELECT ShadeMaterialID FROM ShadingLayer WHERE ID = 15"),
+              v < 32 ? std::nullopt : std::optional<std::string>("5"));
+    EXPECT_EQ(text("SELECT Source FROM ShadingLayer WHERE ID = 14"),
+              v < 48 ? std::optional<std::string>("Lab") : std::nullopt);
+    EXPECT_EQ(text("SELECT Certification FROM ShadingLayer WHERE ID = 14"),
+              v < 48 ? std::optional<std::string>("Cert") : std::nullopt);
+    EXPECT_EQ(text("SELECT ProductName FROM ShadingLayer WHERE ID = 10"),
+              v < 17 ? std::nullopt : std::optional<std::string>(v < 22 ? "Prod" : "Prod   "));
+    near(num("SELECT OpticalOpenness FROM ShadingLayer WHERE ID = 10"), 0, "optical openness");
+  }
+
+  // Gases.
+  near(num("SELECT ConductivityA FROM Gap WHERE ID = 1"), v < 49 ? 2.873e-3 : 0.1, "air conductivity");
+  near(num("SELECT Status FROM Gap WHERE ID = 4"), v < 49 ? 256 : 0, "xenon protected");
+  near(num("SELECT Pressure FROM Gap WHERE ID = 2"), v < 45 ? 101325 : 101300, "argon pressure");
+  near(num("SELECT Vacuum FROM Gap WHERE ID = 5"), v >= 24 && v < 28 ? 1 : 0, "low-pressure gap");
+  const bool gasesAdded = v < 49 && v != 46;
+  near(num("SELECT COUNT(*) FROM Gap WHERE ID BETWEEN 100 AND 300"), gasesAdded ? 15 : (v == 46 ? 1 : 0),
+       "EN 673 and other gases");
+  near(num("SELECT COUNT(*) FROM GapMixtures WHERE ParentID BETWEEN 104 AND 107"), gasesAdded ? 9 : 0, "mixtures");
+  near(num("SELECT COUNT(*) FROM VacuumGapPillar WHERE ID = 1"), gasesAdded ? 1 : 0, "vacuum pillar");
+  if (gasesAdded) {
+    near(num("SELECT Pressure FROM Gap WHERE ID = 300"), 0.1333224, "vacuum gap pressure");
+    near(num("SELECT ConductivityC FROM Gap WHERE ID = 205"), 9.8241e-08, "octofluorpropane");
+  }
+  if (v >= 24)
+    near(num("SELECT COALESCE(Conductivity, -1) FROM VacuumGapPillar WHERE ID = 2"), v < 44 ? 999 : -1,
+         "pillar conductivity");
+
+  // Window types under their fixed numbers.
+  near(num("SELECT WintypeID FROM Window WHERE ID = 1"), 100, "window type of window 1");
+  near(num("SELECT WintypeID FROM Window WHERE ID = -1"), 102, "window type of the default window");
+  near(num("SELECT WintypeID FROM Window WHERE ID = 2"), 6, "untouched window type");
+  near(num("SELECT WintypeID FROM WindowDeflectionResults WHERE ID = -1"), 102, "deflection window type");
+  EXPECT_EQ(text("SELECT Type FROM Wintypes WHERE ID = 17"), "Sliding Glass Door");
+  near(num("SELECT COUNT(*) FROM Wintypes"), 6, "window types");
+
+  // Glazing types from the type names, chromogenic keys.
+  EXPECT_EQ(text("SELECT GlazingTypeID FROM GlazingProperties WHERE NFRC_ID = 1"), "3");
+  EXPECT_EQ(text("SELECT GlazingTypeID FROM GlazingProperties WHERE NFRC_ID = 2"), std::nullopt);
+  near(num("SELECT COUNT(*) FROM GlazingTypes"), v < 34 ? 10 : 1, "glazing types");
+  near(num("SELECT COUNT(*) FROM GlzSys WHERE ChromicsIndex = 0"), 2, "glazing systems in the base state");
+  near(num("SELECT COUNT(*) FROM GlassList WHERE ChromicsIndex = 0"), 2, "layers in the base state");
+  near(num("SELECT COUNT(*) FROM Window"), 3, "windows");
+
+  // Smaller fixes.
+  near(num("SELECT RadiationFlux FROM Conditions WHERE ParentID = 1 AND [Index] = 2"), v < 33 ? 0 : 500, "flux");
+  // The version-38 step compares the 4-byte AirSpeed with the literal 2.8, which the stored
+  // value (2.7999999523) never equals in SQLite, so the row keeps 2.8. Reported to the database
+  // layer as a translation question; this check follows the layer when that changes.
+  near(num("SELECT AirSpeed FROM Conditions WHERE ParentID = 1 AND [Index] = 4"), static_cast<float>(2.8), "air speed");
+  if (v >= 6) near(num("SELECT Flip FROM ShadeList WHERE ParentID = 1"), v < 39 ? 0 : 1, "shade flip");
+  if (v >= 24) near(num("SELECT DimY FROM PerforatedScreens WHERE ID = 13"), v < 30 ? 2 : 7, "square holes");
+  near(num("SELECT DimY FROM PerforatedScreens WHERE ID = -1"), v < 26 ? 6.35 : 1, "default screen");
+  near(num("SELECT GlzSysID FROM GlzSysList WHERE ParentID = -1"), v < 46 ? 1 : 7, "default window system");
+  near(num("SELECT COALESCE(Specularity, -1) FROM Glass WHERE ID = 1"), v < 44 ? 0 : -1, "glass specularity");
+  near(num("SELECT COALESCE(Tvis2, -1) FROM Glass WHERE ID = 1"), v < 16 ? 0.88 : -1, "back-side transmittance");
+  near(num("SELECT COALESCE(MaterialID, -1) FROM Glass WHERE ID = 1"), v < 49 ? 0 : -1, "glass material");
+  near(num("SELECT COUNT(*) FROM Material"), v < 25 ? 19 : 1, "materials");
+  EXPECT_EQ(text("SELECT MaterialName FROM Material WHERE ID = 2"),
+            v < 25 ? std::optional<std::string>("PTFE\u00A0(Teflon)") : std::nullopt);
+  if (v >= 7) {
+    near(num("SELECT Tsol1_d FROM ShadeMaterial WHERE ID = 3"), 0.4, "diffuse transmittance");
+    near(num("SELECT COALESCE(Tsol1_s, -1) FROM ShadeMaterial WHERE ID = 3"), v < 55 ? 0 : -1, "specular part");
+  }
+  near(num("SELECT COUNT(*) FROM FrittedGlass"), 1, "fritted glass rows");
+  if (v <= 14) near(num("SELECT FritCoverage FROM FrittedGlass WHERE ID = -1"), 0, "new default fritted glass");
+  if (v >= 18)
+    EXPECT_EQ(text("SELECT Altitude FROM GlzSysAngularData WHERE ParentID = 1"), v < 22 ? "30" : "30   ");
+  if (v >= 24)
+    near(num("SELECT T2SHGC FROM GlassListDeflectionResults WHERE ParentID = 1 AND [Index] = 1"), 0.5,
+         "deflection layer value");
+  if (v < 24) near(num("SELECT COUNT(*) FROM GlassListDeflectionResults"), 0, "deflection layers start empty");
+  near(num("SELECT COUNT(*) FROM DeflectionInputType"), 2, "deflection input types");
+}
+
+}  // namespace
+
+TEST(SchemaUpgrade, EveryFixtureVersionReachesTheCurrentSchema) {
+  ASSERT_GT(CurrentSchema().columns.size(), 50u);
+  for (int v : {1, 14, 19, 20, 21, 22, 23, 24, 33, 46, 50, 55, 56, 58}) {
+    SCOPED_TRACE("version " + std::to_string(v));
+    TempFolder dir;
+    WriteBsdfFile(dir.path);
+    const fs::path file = dir.path / "old.db";
+    upgradefixture::BuildOldDatabase(file, v);
+
+    ScriptedUserInterface ui;
+    ui.yesNoAnswers.push_back(YesNoAnswer::Yes);
+    ScopedUserInterface scoped(ui);
+    CommandLineMode mode(false);
+    CF5Database db;
+    ASSERT_NO_THROW(db.Open(1, file.string(), false, false, ""));
+    EXPECT_EQ(db.version, 59);
+    EXPECT_EQ(FailedStatements(db), ExpectedFailures(v));
+    db.Close();
+
+    ExpectSameSchema(Describe(file), CurrentSchema());
+    ExpectSpotValues(file, v);
+
+    // One question, one final message; the BSDF layer without its file was reported on the way.
+    ASSERT_EQ(ui.CallsOf("AskYesNo").size(), 1u);
+    std::string message = "Database has been updated from version " + std::to_string(v) +
+                          " to version 59.\nPlease re-calculate all records, since results may have slightly changed "
+                          "in this version.";
+    if (v < 56)
+      message += "\n\nVenetian Blind tilt selection has been migrated.  Please verify tilt selection in Venetian Blind records.";
+    const auto boxes = ui.CallsOf("MessageBox");
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back().text, message);
+    const bool missingFileReported = std::any_of(boxes.begin(), boxes.end(), [](const auto& c) {
+      return c.text.find("missing.xml doesn't exist.") != std::string::npos;
+    });
+    EXPECT_EQ(missingFileReported, v >= 7 && v < 55);
+  }
+}
