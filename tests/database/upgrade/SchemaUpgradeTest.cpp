@@ -23,7 +23,9 @@
 #include "app/ScriptedUserInterface.h"
 #include "database/F5Database.h"
 #include "database/SchemaV59.h"
+#include "platform/dao/DaoDatabase.h"
 #include "platform/dao/DaoException.h"
+#include "platform/dao/DaoQueryDef.h"
 
 namespace fs = std::filesystem;
 
@@ -368,5 +370,149 @@ TEST(SchemaUpgrade, EveryFixtureVersionReachesTheCurrentSchema) {
       return c.text.find("missing.xml doesn't exist.") != std::string::npos;
     });
     EXPECT_EQ(missingFileReported, v >= 7 && v < 55);
+  }
+}
+
+namespace {
+
+std::string FileBytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+}  // namespace
+
+// An error in the middle of the upgrade leaves the file as it was; the next open upgrades it
+// once, so the slat-tilt flip of versions 19 to 22 is applied a single time.
+TEST(SchemaUpgrade, InterruptedUpgradeLeavesTheFileAsItWas) {
+  TempFolder dir;
+  WriteBsdfFile(dir.path);
+  const fs::path file = dir.path / "old.db";
+  upgradefixture::BuildOldDatabase(file, 21);
+  const std::string before = FileBytes(file);
+
+  ScriptedUserInterface ui;
+  ScopedUserInterface scoped(ui);
+  CommandLineMode mode(true);
+  {
+    int reached = 0;
+    CF5Database::SetUpgradeGateHook([&](int gate) {
+      reached = gate;
+      if (gate == 30) throw std::runtime_error("simulated failure");
+    });
+    CF5Database db;
+    EXPECT_THROW(db.Open(1, file.string(), false, false, ""), std::runtime_error);
+    CF5Database::SetUpgradeGateHook(nullptr);
+    EXPECT_EQ(reached, 30);
+    db.Close();
+  }
+  EXPECT_EQ(FileBytes(file), before);
+  {
+    Sqlite s(file);
+    EXPECT_EQ(s.Value("SELECT DBVersion FROM DBInfo"), "21");
+    EXPECT_EQ(s.Value("SELECT SlatTilt FROM VenetianBlinds WHERE ID = 21"), "30.0");
+    EXPECT_TRUE(s.Rows("SELECT name FROM sqlite_master WHERE name = 'GapList'").empty());
+  }
+
+  CF5Database db;
+  ASSERT_NO_THROW(db.Open(1, file.string(), false, false, ""));
+  EXPECT_EQ(FailedStatements(db), ExpectedFailures(21));
+  db.Close();
+  Sqlite s(file);
+  EXPECT_EQ(s.Number("SELECT SlatTilt FROM VenetianBlinds WHERE ID = 21"), 60.0);
+  EXPECT_EQ(s.Value("SELECT DBVersion FROM DBInfo"), "59");
+}
+
+// A GapQuery left over from an earlier run (GasQuery already renamed) gets its text set and
+// the upgrade finishes.
+TEST(SchemaUpgrade, LeftoverGapQueryIsReused) {
+  TempFolder dir;
+  WriteBsdfFile(dir.path);
+  const fs::path file = dir.path / "old.db";
+  upgradefixture::BuildOldDatabase(file, 23);
+  {
+    fenrik::dao::DaoDatabase raw;
+    raw.Open(file.string());
+    fenrik::dao::DaoQueryDef qd(&raw);
+    qd.Open("GasQuery");
+    qd.SetName("GapQuery");
+    qd.Close();
+  }
+  ScriptedUserInterface ui;
+  ScopedUserInterface scoped(ui);
+  CommandLineMode mode(true);
+  CF5Database db;
+  ASSERT_NO_THROW(db.Open(1, file.string(), false, false, ""));
+  db.Close();
+  ExpectSameSchema(Describe(file), CurrentSchema());
+}
+
+// Versions the upgrade reads in its own way: above 1000 is 23; 59 only has its queries
+// rewritten; a newer one is refused in every mode and its file stays byte for byte.
+TEST(SchemaUpgrade, StoredVersionsOutsideTheSteps) {
+  struct Case {
+    const char* what;
+    int stored;
+    bool commandLine;
+    bool collecting;
+    bool refused;
+    const char* messageFrom;  // the final message names this version; nullptr: no message
+  };
+  const Case cases[] = {
+      {"above 1000, interactive", 1001, false, false, false, "23"},
+      {"current version", 59, false, false, false, nullptr},
+      {"older, command line without collecting", 58, true, false, false, nullptr},
+      {"older, command line collecting", 58, true, true, false, "58"},
+      {"newer, interactive", 60, false, false, true, nullptr},
+      {"newer, command line", 60, true, false, true, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder dir;
+    WriteBsdfFile(dir.path);
+    const fs::path file = dir.path / "db.db";
+    upgradefixture::BuildOldDatabase(file, c.stored > 1000 ? 23 : c.stored);
+    if (c.stored > 1000) {
+      fenrik::dao::DaoDatabase raw;
+      raw.Open(file.string());
+      raw.Execute("UPDATE DBInfo SET DBVersion = " + std::to_string(c.stored), fenrik::dao::dbFailOnError);
+    }
+    const std::string before = FileBytes(file);
+    ScriptedUserInterface ui;
+    ui.yesNoAnswers.push_back(YesNoAnswer::Yes);
+    ScopedUserInterface scoped(ui);
+    CommandLineMode mode(c.commandLine);
+    if (c.collecting) BeginCollectingMessages();
+    CF5Database db;
+    bool refused = false;
+    try {
+      db.Open(1, file.string(), false, false, "");
+    } catch (const CF5DatabaseTrouble&) {
+      refused = true;
+    }
+    const std::string collected = c.collecting ? GetCollectedMessages() : "";
+    if (c.collecting) ClearCollectedMessages();
+    db.Close();
+    EXPECT_EQ(refused, c.refused);
+    if (refused) {
+      EXPECT_EQ(FileBytes(file), before);
+      continue;
+    }
+    Sqlite s(file);
+    EXPECT_EQ(s.Value("SELECT DBVersion FROM DBInfo"), c.stored == 59 ? "59" : "59");
+    const std::string prefix = "Database has been updated from version ";
+    bool shown = false;
+    for (const auto& box : ui.CallsOf("MessageBox"))
+      if (box.text.rfind(prefix, 0) == 0) {
+        shown = true;
+        EXPECT_EQ(box.text.substr(prefix.size(), std::string(c.messageFrom ? c.messageFrom : "").size()),
+                  c.messageFrom ? c.messageFrom : "");
+      }
+    EXPECT_EQ(shown, c.messageFrom != nullptr && !c.collecting);
+    if (c.collecting) EXPECT_NE(collected.find(prefix + c.messageFrom), std::string::npos);
+    if (c.stored == 59) EXPECT_EQ(s.Value("SELECT SQL FROM __fenrik_querydefs WHERE Name = 'WindowQuery'"),
+                                  fenrik::database::SchemaV59OpenQueries()[0].sql);
   }
 }
