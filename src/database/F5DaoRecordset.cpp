@@ -426,7 +426,7 @@ bool CF5ListDaoRecordset::FindIndex(std::int32_t parentID, int index, bool creat
     if (!IsOpen()) return false;
     opened = true;
   }
-  const std::string criteria = "ParentID=" + std::to_string(parentID) + " and Index=" + std::to_string(index + 1);
+  const std::string criteria = "ParentID=" + std::to_string(parentID) + " and Index=" + std::to_string(StoredIndex(index));
   bool found = FindFirst(criteria);
   if (!found) {
     Requery();
@@ -452,7 +452,7 @@ bool CF5ListDaoRecordset::FindIndex(std::int32_t parentID, int index, bool creat
 bool CF5ListDaoRecordset::SelectIndex(const std::int32_t& parentID, const int& index, bool create) {
   if (IsOpen()) Close();
   Open(fenrik::dao::dbOpenDynaset, "SELECT * FROM " + GetDefaultSQL(true) + " Where ParentID = " +
-                                       std::to_string(parentID) + " AND Index = " + std::to_string(index + 1));
+                                       std::to_string(parentID) + " AND Index = " + std::to_string(StoredIndex(index)));
   if (!IsEOF()) return true;
   if (!create) return false;
   std::int32_t ref = 1;
@@ -474,7 +474,7 @@ bool CF5ListDaoRecordset::SelectIndexes(std::int32_t parentID, const std::vector
   std::string sql = "SELECT * FROM " + GetDefaultSQL(true) + " Where ParentID = " + std::to_string(parentID);
   if (!indexes.empty()) {
     sql += " AND Index IN ( ";
-    for (size_t i = 0; i < indexes.size(); ++i) sql += std::to_string(indexes[i] + 1) + (i + 1 < indexes.size() ? "," : ")");
+    for (size_t i = 0; i < indexes.size(); ++i) sql += std::to_string(StoredIndex(indexes[i])) + (i + 1 < indexes.size() ? "," : ")");
   }
   Open(fenrik::dao::dbOpenDynaset, sql);
   return !IsEOF();

@@ -141,6 +141,8 @@ class CF5ListDaoRecordset : public CF5DaoRecordset {
   virtual void ClearFields() {}
   // Positions on the row (parentID, index); create adds it when missing.
   virtual bool FindIndex(std::int32_t parentID, int index, bool create);
+  // The value of the Index column that FindIndex looks for: stored 1-based by default.
+  virtual int StoredIndex(int index) const { return index + 1; }
   virtual bool SelectIndexes(std::int32_t parentID, const std::vector<int>& indexes);
   virtual bool SelectIndex(const std::int32_t& parentID, const int& index, bool create);
 

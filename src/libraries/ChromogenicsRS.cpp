@@ -53,33 +53,3 @@ void CChromogenicsRS::SetParentID(std::int32_t id) { SetField(*this, m_ParentID,
 void CChromogenicsRS::SetIndex(int index) { SetField(*this, m_Index, static_cast<std::int32_t>(index)); }
 void CChromogenicsRS::SetRefID(std::int32_t id) { SetField(*this, m_GlzID, id); }
 
-bool CChromogenicsRS::FindIndex(std::int32_t parentID, int index, bool create) {
-  bool opened = false;
-  if (!IsOpen()) {
-    try {
-      Open();
-    } catch (const DaoException&) {
-      return false;
-    }
-    opened = true;
-  }
-  const std::string criteria = "ParentID=" + std::to_string(parentID) + " and Index=" + std::to_string(index);
-  bool found = FindFirst(criteria);
-  if (!found) {
-    Requery();
-    found = FindFirst(criteria);
-  }
-  if (!found && create) {
-    const std::int32_t ref = ReferenceForNewRow(parentID, index);
-    AddNew();
-    ClearFields();
-    SetParentID(parentID);
-    SetIndex(index);
-    SetRefID(ref);
-    Update();
-    Requery();
-    found = FindFirst(criteria);
-  }
-  if (opened) Close();
-  return found;
-}

@@ -33,7 +33,6 @@ class CChromogenicsRS : public CF5ListDaoRecordset {
   void SetParentID(std::int32_t id) override;
   void SetIndex(int index) override;
   void SetRefID(std::int32_t id) override;
-  // The row "ParentID=<parentID> and Index=<index>" (the state number as stored); create adds
-  // it when missing.
-  bool FindIndex(std::int32_t parentID, int index, bool create) override;
+  // FindIndex looks for the state number as stored.
+  int StoredIndex(int index) const override { return index; }
 };
