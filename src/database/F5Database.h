@@ -33,7 +33,9 @@ class CF5Database : public fenrik::dao::DaoDatabase {
   // The schema version this program writes and accepts.
   static int GetCurrentVersion() { return 59; }
 
-  // Brings an open main database up to the current version and rewrites its saved queries.
+  // Brings an open main database up to the current version and rewrites its saved queries,
+  // all in one transaction: an error that ends it early leaves the file as it was (the error
+  // is passed on), so a later open upgrades it from the stored version once more.
   void UpgradeSchema();
 
   // A statement of the last upgrade that failed, with the engine's message. Failing statements

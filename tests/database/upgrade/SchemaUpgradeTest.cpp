@@ -516,3 +516,35 @@ TEST(SchemaUpgrade, StoredVersionsOutsideTheSteps) {
                                   fenrik::database::SchemaV59OpenQueries()[0].sql);
   }
 }
+
+// The vacuum flag of version 28 follows the VacuumMaxPressure setting (Pa).
+TEST(SchemaUpgrade, VacuumGapsFollowTheMaximumPressureSetting) {
+  for (const bool raised : {false, true}) {
+    SCOPED_TRACE(raised ? "setting 100" : "default setting");
+    TempFolder dir;
+    WriteBsdfFile(dir.path);
+    const fs::path file = dir.path / "old.db";
+    upgradefixture::BuildOldDatabase(file, 24);
+    {
+      fenrik::dao::DaoDatabase raw;
+      raw.Open(file.string());
+      raw.Execute("UPDATE Gap SET Pressure = 50 WHERE ID = 5", fenrik::dao::dbFailOnError);
+    }
+    const std::string saved = theApp.m_IniFile.HasKey("FENRIK7", "VacuumMaxPressure")
+                                  ? std::to_string(theApp.m_IniFile.GetFloat("FENRIK7", "VacuumMaxPressure", 0))
+                                  : "";
+    if (raised) theApp.m_IniFile.SetFloat("FENRIK7", "VacuumMaxPressure", 100.0f);
+    ScriptedUserInterface ui;
+    ScopedUserInterface scoped(ui);
+    CommandLineMode mode(true);
+    CF5Database db;
+    ASSERT_NO_THROW(db.Open(1, file.string(), false, false, ""));
+    db.Close();
+    if (!saved.empty()) theApp.m_IniFile.SetFloat("FENRIK7", "VacuumMaxPressure", std::stof(saved));
+    Sqlite s(file);
+    EXPECT_EQ(s.Number("SELECT Vacuum FROM Gap WHERE ID = 5"), raised ? 1.0 : 0.0);
+    EXPECT_EQ(s.Number("SELECT Vacuum FROM Gap WHERE ID = 1"), 0.0);
+    // The default is written back into the settings when the key was missing.
+    EXPECT_TRUE(theApp.m_IniFile.HasKey("FENRIK7", "VacuumMaxPressure"));
+  }
+}
