@@ -128,7 +128,9 @@ TEST(F5DatabaseOpen, VersionCheck) {
     EXPECT_EQ(StoredVersion(file), c.outcome == Outcome::Upgraded ? std::optional<long long>(59)
                                    : c.stored                      ? std::optional<long long>(*c.stored)
                                                                    : std::nullopt);
-    if (c.outcome != Outcome::Refused) EXPECT_EQ(db.version, 59);
+    if (c.outcome != Outcome::Refused) {
+      EXPECT_EQ(db.version, 59);
+    }
   }
 }
 

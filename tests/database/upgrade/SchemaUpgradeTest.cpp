@@ -323,8 +323,9 @@ void ExpectSpotValues(const fs::path& file, int v) {
   }
   near(num("SELECT COUNT(*) FROM FrittedGlass"), 1, "fritted glass rows");
   if (v <= 14) near(num("SELECT FritCoverage FROM FrittedGlass WHERE ID = -1"), 0, "new default fritted glass");
-  if (v >= 18)
+  if (v >= 18) {
     EXPECT_EQ(text("SELECT Altitude FROM GlzSysAngularData WHERE ParentID = 1"), v < 22 ? "30" : "30   ");
+  }
   if (v >= 24)
     near(num("SELECT T2SHGC FROM GlassListDeflectionResults WHERE ParentID = 1 AND [Index] = 1"), 0.5,
          "deflection layer value");
@@ -501,7 +502,7 @@ TEST(SchemaUpgrade, StoredVersionsOutsideTheSteps) {
       continue;
     }
     Sqlite s(file);
-    EXPECT_EQ(s.Value("SELECT DBVersion FROM DBInfo"), c.stored == 59 ? "59" : "59");
+    EXPECT_EQ(s.Value("SELECT DBVersion FROM DBInfo"), "59");
     const std::string prefix = "Database has been updated from version ";
     bool shown = false;
     for (const auto& box : ui.CallsOf("MessageBox"))
@@ -511,9 +512,13 @@ TEST(SchemaUpgrade, StoredVersionsOutsideTheSteps) {
                   c.messageFrom ? c.messageFrom : "");
       }
     EXPECT_EQ(shown, c.messageFrom != nullptr && !c.collecting);
-    if (c.collecting) EXPECT_NE(collected.find(prefix + c.messageFrom), std::string::npos);
-    if (c.stored == 59) EXPECT_EQ(s.Value("SELECT SQL FROM __fenrik_querydefs WHERE Name = 'WindowQuery'"),
-                                  fenrik::database::SchemaV59OpenQueries()[0].sql);
+    if (c.collecting) {
+      EXPECT_NE(collected.find(prefix + c.messageFrom), std::string::npos);
+    }
+    if (c.stored == 59) {
+      EXPECT_EQ(s.Value("SELECT SQL FROM __fenrik_querydefs WHERE Name = 'WindowQuery'"),
+                fenrik::database::SchemaV59OpenQueries()[0].sql);
+    }
   }
 }
 
