@@ -203,13 +203,13 @@ bool updateGasQuery(CF5Database& db) {
     opened = false;
   }
   if (opened) {
-    qd.SetSQL(kGapQuery24);
     if (!db.HasQueryDef("GapQuery")) {
+      qd.SetSQL(kGapQuery24);
       qd.SetName("GapQuery");
       qd.Close();
       return true;
     }
-    qd.Close();
+    qd.Close();  // both exist: the gap query is the one the library reads
   }
   SetQuerySql(db, "GapQuery", kGapQuery24);
   return false;

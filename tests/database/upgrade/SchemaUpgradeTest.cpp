@@ -337,7 +337,7 @@ void ExpectSpotValues(const fs::path& file, int v) {
 
 TEST(SchemaUpgrade, EveryFixtureVersionReachesTheCurrentSchema) {
   ASSERT_GT(CurrentSchema().columns.size(), 50u);
-  for (int v : {1, 14, 19, 20, 21, 22, 23, 24, 33, 46, 50, 55, 56, 58}) {
+  for (int v : {0, 1, 14, 19, 20, 21, 22, 23, 24, 33, 46, 50, 55, 56, 58}) {
     SCOPED_TRACE("version " + std::to_string(v));
     TempFolder dir;
     WriteBsdfFile(dir.path);
