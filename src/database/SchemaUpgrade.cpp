@@ -1114,6 +1114,7 @@ void CF5Database::UpgradeSchema() {
   try {
     RewriteSavedQueries();
     ran = RunUpgradeGates(v);
+    if (ran) fenrik::database::EnsureLookupIndexes(*this);
     if (ran)
       Execute("UPDATE DBInfo SET DBVersion = " + std::to_string(GetCurrentVersion()) + ";", dbFailOnError);
     CommitTrans();

@@ -45,6 +45,10 @@ const std::vector<SchemaQuery>& SchemaV59OpenQueries();
 // form), EnvCondQuery, DividerQuery and WindowTypeQuery.
 const std::vector<SchemaQuery>& SchemaV59LibraryQueries();
 
+// Indexes that only speed up the program's look-ups (the spectral rows of one layer); they
+// change no stored value. A new database gets them, and every upgrade adds the missing ones.
+void EnsureLookupIndexes(fenrik::dao::DaoDatabase& db);
+
 // Creates every table, row and saved query in an open, empty database and sets DBInfo to 59.
 // All in one transaction: on any failure nothing stays and the DaoException is rethrown.
 void CreateSchemaV59(fenrik::dao::DaoDatabase& db);

@@ -8,15 +8,31 @@
 #include <system_error>
 
 #include "database/SchemaV59.h"
+#include "platform/dao/DaoTableDef.h"
 #include "platform/dao/DaoDatabase.h"
 #include "platform/dao/DaoQueryDef.h"
 
 namespace fenrik::database {
 
+void EnsureLookupIndexes(dao::DaoDatabase& db) {
+    // Reading a layer's spectra selects its rows by GlazingID and AngleIndex; without this
+    // index every layer scans the whole table.
+    dao::DaoTableDef table(&db);
+    table.Open("SpectralData");
+    for (int i = 0; i < table.GetIndexCount(); ++i) {
+        const dao::DaoIndexInfo index = table.GetIndexInfo(i);
+        if (!index.fields.empty() && index.fields[0].name == "GlazingID") return;
+    }
+    table.Close();
+    db.Execute("CREATE INDEX SpectralDataLayer ON SpectralData (GlazingID, AngleIndex);",
+               dao::dbFailOnError);
+}
+
 void CreateSchemaV59(dao::DaoDatabase& db) {
     db.BeginTrans();
     try {
         for (const SchemaTable& t : SchemaV59Tables()) db.Execute(std::string(t.createSql), dao::dbFailOnError);
+        EnsureLookupIndexes(db);
         for (const SchemaRow& r : SchemaV59Rows()) db.Execute(std::string(r.insertSql), dao::dbFailOnError);
         dao::DaoQueryDef qd(&db);
         for (const auto* list : {&SchemaV59OpenQueries(), &SchemaV59LibraryQueries()}) {

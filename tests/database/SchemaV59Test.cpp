@@ -47,6 +47,16 @@ public:
     }
     ~RawDb() { sqlite3_close(db_); }
 
+    // SQLite's plan for a statement, its detail lines joined.
+    std::string Plan(const std::string& sql) {
+        std::string plan;
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db_, ("EXPLAIN QUERY PLAN " + sql).c_str(), -1, &st, nullptr);
+        while (sqlite3_step(st) == SQLITE_ROW) plan += reinterpret_cast<const char*>(sqlite3_column_text(st, 3));
+        sqlite3_finalize(st);
+        return plan;
+    }
+
     struct Column {
         std::string name, declType;
         int pk = 0;
@@ -407,6 +417,14 @@ TEST_F(SchemaV59, SavedQueries) {
                              "qryF7_GlazingProperties", "ShadeQuery", "ShadeMaterialQuery", "GapQuery",
                              "EnvCondQuery", "DividerQuery", "WindowTypeQuery"})
         EXPECT_TRUE(db.HasQueryDef(name)) << name;
+}
+
+// A layer's spectra are read by GlazingID and AngleIndex: that must not scan every layer's rows.
+TEST_F(SchemaV59, SpectralRowsOfOneLayerAreFoundByIndex) {
+    RawDb raw(file_);
+    const std::string plan =
+        raw.Plan("SELECT * FROM SpectralData WHERE GlazingID = 7 AND AngleIndex = 1 ORDER BY WavelengthIndex");
+    EXPECT_NE(plan.find("USING INDEX"), std::string::npos) << plan;
 }
 
 TEST(BlankDatabase, RefusesAnExistingFileUnlessAsked) {

@@ -29,10 +29,10 @@ void Check(int rc, sqlite3* db) {
 }
 
 // A library database with kLayers glass layers, their head rows and spectra.
-std::filesystem::path MakeLibrary(bool indexed) {
+std::filesystem::path MakeLibrary() {
   const auto dir = std::filesystem::temp_directory_path() / ("fenrik-glassbench-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
-  const auto file = dir / (indexed ? "indexed.db" : "plain.db");
+  const auto file = dir / "library.db";
   std::filesystem::remove(file);
   fenrik::database::CreateBlankDatabase(file, false);
   sqlite3* db = nullptr;
@@ -81,18 +81,13 @@ std::filesystem::path MakeLibrary(bool indexed) {
   sqlite3_finalize(glass);
   sqlite3_finalize(head);
   sqlite3_finalize(row);
-  if (indexed)
-    Check(sqlite3_exec(db, "CREATE INDEX SpectralDataGlazing ON SpectralData (GlazingID, AngleIndex)", nullptr,
-                       nullptr, nullptr),
-          db);
   Check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
   sqlite3_close(db);
   return file;
 }
 
 void LoadAllLayers(benchmark::State& state) {
-  const bool indexed = state.range(0) != 0;
-  const auto file = MakeLibrary(indexed);
+  const auto file = MakeLibrary();
   CF5Database db;
   db.fenrik::dao::DaoDatabase::Open(file.string());
   theApp.m_strMainDatabasePath = file.string();
@@ -118,6 +113,5 @@ void LoadAllLayers(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(LoadAllLayers)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(LoadAllLayers)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(LoadAllLayers)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_MAIN();
