@@ -720,17 +720,12 @@ bool RebuildShadeMaterial(CF5Database& db) {
   return executeSql(db, "drop table newShadeMaterial");
 }
 
-// The layer values of its shade material, for BSDF and KALDE layers. The layer's own form of
-// the update, with a LEFT JOIN, is tried first; the same change as a correlated sub-select
-// follows when the engine refuses it.
+// The layer values of its shade material, for BSDF and KALDE layers.
 void CopyMaterialValuesToLayers(CF5Database& db) {
   for (const char* column : {"Source", "Version", "Certification"}) {
     const std::string c = column;
-    if (!executeSql(db, "UPDATE ShadingLayer AS A LEFT JOIN ShadeMaterial AS B ON A.ShadeMaterialID = B.ID SET A." +
-                            c + " = B." + c + " where A.Type = 2 OR A.Type = 7;"))
-      executeSql(db, "UPDATE ShadingLayer SET " + c + " = (SELECT B." + c +
-                         " FROM ShadeMaterial AS B WHERE B.ID = ShadingLayer.ShadeMaterialID) WHERE Type = 2 OR "
-                         "Type = 7;");
+    executeSql(db, "UPDATE ShadingLayer AS A LEFT JOIN ShadeMaterial AS B ON A.ShadeMaterialID = B.ID SET A." + c +
+                       " = B." + c + " where A.Type = 2 OR A.Type = 7;");
   }
 }
 

@@ -972,10 +972,23 @@ JetTranslation JetSqlTranslator::TranslateUpdate(const Tokens& t, bool orIgnore)
     if (wherePos > end) wherePos = end;
     // join part
     std::string fromSql, joinCond;
+    // UPDATE A LEFT JOIN B ON c SET A.x = e: every row of A is updated, with B's columns Null
+    // where no row of B matches. Each value becomes a sub-select over a one-row left join.
+    bool leftJoin = false;
     if (pos < setPos) {
-        if (!(t[pos].IsWord("INNER") && pos + 1 < setPos && t[pos + 1].IsWord("JOIN")))
-            throw DaoException(DaoErrorCode::InvalidOperation, "UPDATE supports only INNER JOIN.", kSource);
-        pos += 2;
+        size_t joinWord = pos;
+        if (t[pos].IsWord("LEFT")) {
+            leftJoin = true;
+            joinWord = pos + 1;
+            if (joinWord < setPos && t[joinWord].IsWord("OUTER")) ++joinWord;
+        } else if (!t[pos].IsWord("INNER")) {
+            joinWord = setPos;
+        } else {
+            joinWord = pos + 1;
+        }
+        if (!(joinWord < setPos && t[joinWord].IsWord("JOIN")))
+            throw DaoException(DaoErrorCode::InvalidOperation, "UPDATE supports only INNER JOIN and LEFT JOIN.", kSource);
+        pos = joinWord + 1;
         // first joined table with its alias up to ON
         size_t onPos = pos;
         while (onPos < setPos && !t[onPos].IsWord("ON")) ++onPos;
@@ -992,6 +1005,16 @@ JetTranslation JetSqlTranslator::TranslateUpdate(const Tokens& t, bool orIgnore)
         }
         Tokens cond = TranslateTokens(t, onPos + 1, condEnd, 1);
         joinCond = Emit(cond, 0, cond.size());
+        if (leftJoin) {
+            // the joined table's name for its columns: its alias, else the table itself
+            const std::string joined = t[onPos - 1].text;
+            bool whereNamesJoined = false;
+            for (size_t w = wherePos; w + 1 < end; ++w)
+                whereNamesJoined = whereNamesJoined || (t[w].IsName() && IEquals(t[w].text, joined) && t[w + 1].IsOp("."));
+            if (condEnd < setPos || whereNamesJoined)
+                throw DaoException(DaoErrorCode::InvalidOperation,
+                                   "UPDATE with LEFT JOIN takes one joined table and no condition on it.", kSource);
+        }
         if (condEnd < setPos) {
             Tokens rest = TranslateTokens(t, condEnd, setPos, 1);
             fromSql += " " + Emit(rest, 0, rest.size());
@@ -1023,6 +1046,7 @@ JetTranslation JetSqlTranslator::TranslateUpdate(const Tokens& t, bool orIgnore)
         } else SyntaxError("column name expected in SET");
         Tokens val = TranslateTokens(t, eq + 1, e, 1);
         std::string v = Emit(val, 0, val.size());
+        if (leftJoin) v = "(SELECT " + v + " FROM (SELECT 1) LEFT JOIN " + fromSql + " ON " + joinCond + " LIMIT 1)";
         if (info) {
             if (const JetColumnDef* cd = info->Column(col); cd && DaoTypeOfDeclared(cd->declType).type == DaoFieldType::Single)
                 v = "fenrik_single(" + v + ")";
@@ -1034,6 +1058,7 @@ JetTranslation JetSqlTranslator::TranslateUpdate(const Tokens& t, bool orIgnore)
     std::string sql = std::string("UPDATE ") + (orIgnore ? "OR IGNORE " : "") + QuoteIdentifier(target);
     if (!alias.empty()) sql += " AS " + QuoteIdentifier(alias);
     sql += " SET " + sets;
+    if (leftJoin) fromSql.clear(), joinCond.clear();
     if (!fromSql.empty()) sql += " FROM " + fromSql;
     std::string where;
     if (wherePos < end) {

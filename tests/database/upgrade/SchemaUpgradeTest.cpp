@@ -194,12 +194,6 @@ std::vector<std::string> ExpectedFailures(int v) {
     out.push_back(std::string("UPDATE ShadingLayer SET HoleArea=") + (tiltFlipped ? "0.000000" : "1.000000") +
                   " WHERE ID=-1;");
   }
-  // The database layer does not translate an UPDATE through a LEFT JOIN yet; the upgrade runs
-  // the same change as a sub-select after it.
-  if (v < 48)
-    for (const char* c : {"Source", "Version", "Certification"})
-      out.push_back(std::string("UPDATE ShadingLayer AS A LEFT JOIN ShadeMaterial AS B ON A.ShadeMaterialID = B.ID SET A.") +
-                    c + " = B." + c + " where A.Type = 2 OR A.Type = 7;");
   std::sort(out.begin(), out.end());
   return out;
 }

@@ -114,6 +114,10 @@ TEST_F(DaoDatabaseTest, JetStatementsTranslateAndRun) {
         {"UPDATE (SELECT G.ID, G.Cnt FROM Gap AS G WHERE G.ID > 0) AS Q SET Cnt = 8 WHERE ID = 1 OR ID = 5",
          "SELECT group_concat(ifnull(Cnt, 'n')) FROM Gap", "8,7"},
         {"UPDATE (Win AS A INNER JOIN Wintypes AS B ON A.WintypeID=B.ID) SET A.WintypeID = 5", "SELECT WintypeID FROM Win", "17"},
+        // a left join updates every row, with the joined columns Null where nothing matches
+        {"INSERT INTO Win VALUES (2, 5)", "SELECT count(*) FROM Win", "2"},
+        {"UPDATE Win AS A LEFT JOIN Wintypes AS B ON A.WintypeID = B.ID SET A.WintypeID = B.ID + 1 WHERE A.ID > 0;",
+         "SELECT group_concat(ifnull(WintypeID, 'n')) FROM Win", "n,6"},
         {"CREATE TABLE Auto (ID counter, Name text(20))", "SELECT count(*) FROM Auto", "0"},
         {"INSERT INTO Auto (Name) VALUES ('a'), ('b')", "SELECT group_concat(ID) FROM Auto", "1,2"},
         {"DROP INDEX ByName ON Gap", "SELECT count(*) FROM sqlite_master WHERE name='Gap$ByName'", "0"},
