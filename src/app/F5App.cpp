@@ -154,9 +154,10 @@ bool CF5App::LocateIniFile() {
       installedNow = fs::is_regular_file(path, ec);
     }
     bool askForFile = !fs::is_regular_file(path, ec);
-    if (installedNow && m_bCommandLineMode) {
-      // A batch start cannot ask: the new file is recorded as the installer would, so later
-      // starts find it through the registry instead of reporting a missing INI location.
+    if (installedNow) {
+      // A fresh installation: the new file is recorded as the installer would have done, so
+      // later starts find it through the registry; there is nothing to ask about a file that
+      // was created just now.
       registry.SetIniLocation(path);
     } else if (!askForFile && !m_bCommandLineMode) {
       if (AskYesNo("'" + path + "' has been found.\r\n\nDo you want to make it as default INI file?",
@@ -295,11 +296,9 @@ bool CF5App::RunInteractiveStartUp() {
     if (IsCollectingMessages()) ShowCollectedMessages();
     return false;
   };
-  if (m_beforeInteractiveStartUp && !m_beforeInteractiveStartUp()) {
-    return fail(
-        "The main window cannot be opened: no display is available. A command line that ends "
-        "with -exit runs without a window.");
-  }
+  // Without a display the database is still opened (and created or upgraded), as far as the
+  // start-up can go without a window.
+  const bool haveDisplay = !m_beforeInteractiveStartUp || m_beforeInteractiveStartUp();
   if (m_bLanguageLoaded || m_IniFile.HasKey(kSettingsSection, "Language")) LoadLanguageLibrary();
 
   // The main library database: the settings' file, else the default one (created on a fresh
@@ -322,6 +321,11 @@ bool CF5App::RunInteractiveStartUp() {
   // database closed and whole.
   const std::string opened = m_strMainDatabasePath;
   CloseDatabase();
+  if (!haveDisplay)
+    return fail("The library database \"" + opened +
+                "\" was opened, but the main window cannot be opened: no display is available. "
+                "The database has been closed again. A command line that ends with -exit runs "
+                "without a window.");
   return fail("The library database \"" + opened +
               "\" was opened, but this build has no main window yet, so FENRIK cannot start. "
               "The database has been closed again. A command line that ends with -exit runs "

@@ -52,6 +52,7 @@ TEST_F(LocateIniFileTest, FreshInstallationInBatchModeCreatesTheSettingsFileWith
 }
 
 TEST_F(LocateIniFileTest, InteractiveYesMakesTheFoundFileTheDefault) {
+  WriteFile(settingsFile, "[FENRIK7]\r\n");  // found in the settings folder, not yet recorded
   ui.yesNoAnswers.push_back(YesNoAnswer::Yes);
   ASSERT_TRUE(Locate(false));
   ASSERT_EQ(ui.CallsOf("AskYesNo").size(), 1u);
@@ -66,6 +67,7 @@ TEST_F(LocateIniFileTest, InteractiveYesMakesTheFoundFileTheDefault) {
 }
 
 TEST_F(LocateIniFileTest, InteractiveNoThenCancelEndsTheStartUp) {
+  WriteFile(settingsFile, "[FENRIK7]\r\n");  // found in the settings folder, not yet recorded
   ui.yesNoAnswers.push_back(YesNoAnswer::No);
   EXPECT_FALSE(Locate(false));
   EXPECT_EQ(ui.CallsOf("ChooseOpenFile").size(), 1u);
@@ -73,6 +75,7 @@ TEST_F(LocateIniFileTest, InteractiveNoThenCancelEndsTheStartUp) {
 }
 
 TEST_F(LocateIniFileTest, AChosenFileIsLoaded) {
+  WriteFile(settingsFile, "[FENRIK7]\r\n");  // found in the settings folder, not yet recorded
   const fs::path chosen = root.path() / "mine.ini";
   WriteFile(chosen, "[FENRIK7]\nDisplayPrecision=5\n");
   ui.yesNoAnswers.push_back(YesNoAnswer::No);   // not the found file
@@ -112,10 +115,16 @@ TEST_F(LocateIniFileTest, ARegistryFolderWithoutSeparatorAndAnExistingFile) {
   EXPECT_TRUE(ui.calls.empty());
 }
 
-TEST_F(LocateIniFileTest, AFreshBatchStartRecordsTheNewSettingsFile) {
-  ASSERT_TRUE(Locate(true));  // first start: keys and an empty settings file are created
-  ui.calls.clear();
-  ASSERT_TRUE(Locate(true));  // a later start finds the file through the registry, silently
-  EXPECT_EQ(theApp.m_IniFile.GetFileName(), settingsFile.string());
-  EXPECT_TRUE(ui.calls.empty());
+TEST_F(LocateIniFileTest, AFreshInstallationRecordsTheNewSettingsFileWithoutAsking) {
+  for (const bool commandLine : {true, false}) {
+    SCOPED_TRACE(commandLine ? "batch" : "interactive");
+    TempFolder fresh;
+    testing_support::PointFoldersAt(fresh.path());
+    const fs::path file = fresh.path() / "config" / "f7.ini";
+    ui.calls.clear();
+    ASSERT_TRUE(Locate(commandLine));  // first start: keys and an empty settings file are created
+    ASSERT_TRUE(Locate(commandLine));  // a later start finds the file through the registry
+    EXPECT_EQ(theApp.m_IniFile.GetFileName(), file.string());
+    EXPECT_TRUE(ui.calls.empty());
+  }
 }

@@ -75,6 +75,13 @@ TEST_F(ProgramRunTest, WithoutExitTheInteractiveStartUpCannotFinishInThisBuild) 
   EXPECT_EQ(log.find("Initializing FENRIK finishes."), std::string::npos);
 }
 
+TEST_F(ProgramRunTest, WithoutArgumentsOrDisplayTheDefaultDatabaseIsStillCreated) {
+  const RunResult run = RunProgram(F7_PROGRAM, {}, root.path());
+  EXPECT_EQ(run.exitCode, 3);
+  EXPECT_NE(run.errors.find("no display is available"), std::string::npos) << run.errors;
+  EXPECT_TRUE(fs::is_regular_file(root.path() / "programdata" / "f7.mdb")) << run.errors;
+}
+
 TEST_F(ProgramRunTest, AFailedSwitchEndsTheRunWithAnError) {
   // A database that cannot be opened ends the batch run with exit code 2.
   const RunResult run = RunProgram(F7_PROGRAM, {"-db", "lib.mdb", "-exit"}, root.path());
