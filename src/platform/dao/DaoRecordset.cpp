@@ -680,24 +680,28 @@ void DaoRecordset::CheckValue(int field, DaoVariant& v) const {
     const DaoFieldInfo& f = fields_[static_cast<size_t>(field)];
     if (!f.updatable) Throw(3164, "Field '" + f.name + "' can't be updated.");
     if (v.IsNull()) return;
-    auto range = [&](std::int64_t lo, std::int64_t hi) {
+    // The value rounded as it will be stored; it must fit after rounding (NaN never fits).
+    auto range = [&](std::int64_t lo, std::int64_t hi) -> std::int64_t {
         double d = v.AsDouble();
         if (v.GetKind() == DaoVariant::Kind::Text) {
             char* end = nullptr;
             d = std::strtod(v.RawText().c_str(), &end);
             if (!end || *end) Throw(3421, "Data type conversion error: '" + v.RawText() + "' for field '" + f.name + "'.");
         }
-        if (d < static_cast<double>(lo) - 0.5 || d > static_cast<double>(hi) + 0.5)
+        const double r = std::round(d);
+        if (!(r >= static_cast<double>(lo) && r <= static_cast<double>(hi)))
             Throw(3349, "Numeric field overflow: " + v.AsString() + " does not fit field '" + f.name + "'.");
+        return static_cast<std::int64_t>(r);
     };
     switch (f.type) {
         case DaoFieldType::Boolean: v = DaoVariant(v.AsBool()); break;
-        case DaoFieldType::Byte: range(0, 255); v = DaoVariant(static_cast<std::uint8_t>(std::llround(v.AsDouble()))); break;
-        case DaoFieldType::Integer: range(-32768, 32767); v = DaoVariant(static_cast<std::int16_t>(std::llround(v.AsDouble()))); break;
-        case DaoFieldType::Long:
-            range(std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max());
-            if (v.GetKind() != DaoVariant::Kind::Long) v = DaoVariant(static_cast<std::int32_t>(std::llround(v.AsDouble())));
+        case DaoFieldType::Byte: v = DaoVariant(static_cast<std::uint8_t>(range(0, 255))); break;
+        case DaoFieldType::Integer: v = DaoVariant(static_cast<std::int16_t>(range(-32768, 32767))); break;
+        case DaoFieldType::Long: {
+            const std::int64_t r = range(std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max());
+            if (v.GetKind() != DaoVariant::Kind::Long) v = DaoVariant(static_cast<std::int32_t>(r));
             break;
+        }
         case DaoFieldType::Single: v = DaoVariant(v.AsSingle()); break;
         case DaoFieldType::Double: case DaoFieldType::Currency: case DaoFieldType::Date:
             if (v.GetKind() == DaoVariant::Kind::Text) {

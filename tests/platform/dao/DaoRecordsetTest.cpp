@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
+
+#include <cmath>
 #include <sys/stat.h>
 
 #include "DaoTestSupport.h"
@@ -225,6 +227,37 @@ TEST_F(DaoRecordsetTest, TextLimitIsRefusedOnUpdate) {
     rs.SetFieldValue("Flip", DaoVariant(std::int32_t(40000)));
     EXPECT_THROW(rs.Update(), DaoException);
     rs.CancelUpdate();
+}
+
+// A number that only rounds past a column's range (or is no number) must not wrap around.
+TEST_F(DaoRecordsetTest, NumbersRoundingPastTheColumnRangeAreRefused) {
+    const struct {
+        const char* field;
+        double value;
+    } cases[] = {
+        {"Flip", 32767.5}, {"Flip", -32768.5}, {"Flip", std::nan("")}, {"Scratch", 255.5},
+        {"Scratch", -0.5}, {"Status", 2147483647.5}, {"Status", -2147483648.5}, {"Status", std::nan("")},
+    };
+    GlassRS rs(&db_);
+    rs.Open();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + std::to_string(c.value));
+        ASSERT_TRUE(rs.FindFirst("ID=3"));
+        const std::string before = Scalar(std::string("SELECT ") + c.field + " FROM Glass WHERE ID=3");
+        rs.Edit();
+        rs.SetFieldValue(c.field, DaoVariant(c.value));
+        EXPECT_THROW(rs.Update(), DaoException);
+        rs.CancelUpdate();
+        EXPECT_EQ(Scalar(std::string("SELECT ") + c.field + " FROM Glass WHERE ID=3"), before);
+    }
+    // a value that rounds to the limit itself is taken
+    ASSERT_TRUE(rs.FindFirst("ID=3"));
+    rs.Edit();
+    rs.SetFieldValue("Flip", DaoVariant(32766.6));
+    rs.SetFieldValue("Scratch", DaoVariant(-0.4));
+    rs.Update();
+    EXPECT_EQ(Scalar("SELECT Flip FROM Glass WHERE ID=3"), "32767");
+    EXPECT_EQ(Scalar("SELECT Scratch FROM Glass WHERE ID=3"), "0");
 }
 
 TEST_F(DaoRecordsetTest, FindWithJetCriteria) {
