@@ -65,11 +65,13 @@ double ToStored(int system, double shown, int q) {
   return shown;
 }
 
-// Locale-independent conversion: entered numbers always use the point.
-double CStrtod(const char* text, char** end) {
+locale_t CLocale() {
   static locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-  return strtod_l(text, end, c);
+  return c;
 }
+
+// Locale-independent conversion: entered numbers always use the point.
+double CStrtod(const char* text, char** end) { return strtod_l(text, end, CLocale()); }
 
 char theFormatBuffer[100];
 
@@ -178,7 +180,12 @@ const char* FormatValueForSystem(int system, double x, int decimals, int quantit
   const int allowed = available + ((dropLeadingZero || x < 0) ? 1 : 0);
 
   char text[512];
+  // Formatted in the C locale on this thread: the GUI runs in the user's locale, but shown
+  // texts are read back by ParseNumber and settings texts by the settings store, both with
+  // the decimal point.
+  const locale_t previous = uselocale(CLocale());
   const int length = std::snprintf(text, sizeof text, "%*.*f", fieldWidth, precision, x);
+  uselocale(previous);
   if (length < 0 || length > allowed || length >= static_cast<int>(sizeof theFormatBuffer) ||
       length >= static_cast<int>(sizeof text)) {
     return ToBuffer(std::string(static_cast<std::size_t>(room), '*'));
