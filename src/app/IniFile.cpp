@@ -1,8 +1,11 @@
 #include "app/IniFile.h"
 
+#include <unistd.h>
+
 #include <charconv>
 #include <climits>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <system_error>
@@ -110,25 +113,64 @@ void IniFile::ReadLocked(const std::string& path) {
   }
 }
 
+namespace {
+// Writes all of text to f and closes it; false when any part of it did not reach the file.
+bool WriteAndClose(std::FILE* f, const std::string& text) {
+  bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  ok = std::fflush(f) == 0 && ok;
+  ok = ::fsync(::fileno(f)) == 0 && ok;
+  ok = std::fclose(f) == 0 && ok;
+  return ok;
+}
+}  // namespace
+
 bool IniFile::Save() {
   std::lock_guard lock(m_mutex);
   if (m_fileName.empty()) return false;
-  std::FILE* f = std::fopen(m_fileName.c_str(), "wb");
-  if (!f) return false;
-  bool ok = true;
+  std::string text;
   for (const auto& [name, section] : m_sections) {
     if (!name.empty()) {
-      const std::string header = "[" + name + "]\r\n";
-      ok = std::fwrite(header.data(), 1, header.size(), f) == header.size() && ok;
+      text += '[';
+      text += name;
+      text += "]\r\n";
     }
     for (const auto& [key, value] : section) {
-      const std::string line = key + "=" + value + "\r\n";
-      ok = std::fwrite(line.data(), 1, line.size(), f) == line.size() && ok;
-      std::fflush(f);
+      text += key;
+      text += '=';
+      text += value;
+      text += "\r\n";
     }
   }
-  ok = std::fclose(f) == 0 && ok;
-  return ok;
+
+  // The text goes to a temporary file beside the settings file, which replaces it only once
+  // it is complete: a failed or interrupted write leaves the previous settings whole. A
+  // symbolic link is followed, so that the file it names is the one replaced.
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path target(m_fileName);
+  if (fs::is_symlink(target, ec)) {
+    const fs::path resolved = fs::canonical(target, ec);
+    if (!ec) target = resolved;
+  }
+  std::string tempName = ".";
+  tempName += target.filename().string();
+  tempName += ".tmp.";
+  tempName += std::to_string(::getpid());
+  const fs::path temp = target.parent_path() / tempName;
+  if (std::FILE* f = std::fopen(temp.c_str(), "wb")) {
+    const fs::file_status previous = fs::status(target, ec);
+    if (!ec && fs::exists(previous)) fs::permissions(temp, previous.permissions(), ec);
+    if (WriteAndClose(f, text)) {
+      fs::rename(temp, target, ec);
+      if (!ec) return true;
+    }
+    fs::remove(temp, ec);
+    return false;
+  }
+  // A folder where no new file can be made: the file itself is rewritten, if it can be.
+  std::FILE* f = std::fopen(target.c_str(), "wb");
+  if (!f) return false;
+  return WriteAndClose(f, text);
 }
 
 IniFile::Section& IniFile::SectionLocked(const std::string& section) {

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <clocale>
+#include <filesystem>
 #include <stdexcept>
 
 #include "app/IniFile.h"
@@ -123,4 +127,53 @@ TEST(IniFileSave, UnwritableOrEmptyFileNameWritesNothing) {
   IniFile missingFolder("/nonexistent-folder-of-fenrik/x.ini");
   missingFolder.SetInt("S", "k", 1);
   EXPECT_FALSE(missingFolder.Save());
+}
+
+TEST(IniFileSave, AWriteThatFailsPartWayKeepsThePreviousFile) {
+  TempFolder dir;
+  const auto file = dir.path() / "f7.ini";
+  const std::string before = "[FENRIK7]\r\nUnitSystem=0\r\n";
+  WriteFile(file, before);
+  IniFile ini(file.string());
+  for (int i = 0; i < 200; ++i) ini.SetString("FENRIK7", "Key" + std::to_string(i), std::string(40, 'x'));
+
+  // The file-size limit stops the write after 1 KB, as a full disk would.
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit small = saved;
+  small.rlim_cur = 1024;
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool ok = ini.Save();
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, oldHandler);
+
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(ReadFile(file), before);
+  int entries = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+    (void)e;
+    ++entries;
+  }
+  EXPECT_EQ(entries, 1) << "a temporary file was left behind";
+  EXPECT_TRUE(ini.Save());
+  EXPECT_NE(ReadFile(file).find("Key199=" + std::string(40, 'x')), std::string::npos);
+}
+
+TEST(IniFileSave, ALinkedSettingsFileIsWrittenThroughItsLinkWithItsMode) {
+  namespace fs = std::filesystem;
+  TempFolder dir;
+  const auto real = dir.path() / "real.ini";
+  const auto link = dir.path() / "f7.ini";
+  WriteFile(real, "[S]\r\nk=1\r\n");
+  fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_symlink(real, link);
+  {
+    IniFile ini(link.string());
+    ini.SetInt("S", "k", 2);
+    EXPECT_TRUE(ini.Save());
+  }
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(ReadFile(real), "[S]\r\nk=2\r\n");
+  EXPECT_EQ(fs::status(real).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
 }
