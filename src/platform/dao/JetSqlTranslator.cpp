@@ -1220,6 +1220,12 @@ SelectShape Shape(const std::vector<JetToken>& t, size_t b, size_t e) {
         if (t[k].IsOp("(")) { ++depth; continue; }
         if (t[k].IsOp(")")) { --depth; continue; }
         if (depth) continue;
+        // An aggregate in the select list folds the rows into one, as GROUP BY does.
+        if (!s.from && k + 1 < e && t[k + 1].IsOp("(") && t[k].kind != JetToken::Kind::Ident) {
+            static const std::set<std::string> aggregates = {"COUNT", "SUM", "MIN", "MAX", "AVG", "FIRST", "LAST",
+                                                             "STDEV", "STDEVP", "VAR", "VARP"};
+            if (aggregates.count(Upper(t[k].text))) s.grouped = true;
+        }
         if (t[k].IsWord("FROM") && !s.from) s.from = k;
         else if (s.from && !s.fromEnd && (t[k].IsWord("WHERE") || t[k].IsWord("GROUP") || t[k].IsWord("ORDER") ||
                                           t[k].IsWord("HAVING") || t[k].IsWord("LIMIT") || t[k].IsWord("UNION") ||

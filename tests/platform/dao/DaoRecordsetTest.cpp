@@ -444,6 +444,21 @@ TEST_F(DaoRecordsetTest, SnapshotsAndForwardOnlyAreReadOnly) {
     EXPECT_EQ(join.GetFieldInfo("ParentID").sourceTable, "GlassList");
 }
 
+// A row of an aggregate stands for no row of the table: such a set cannot change the table.
+TEST_F(DaoRecordsetTest, AggregateSetsAreReadOnly) {
+    for (const char* sql : {"SELECT Count(*) AS N FROM Glass", "SELECT Max(ID) FROM Glass WHERE ID > 0",
+                            "SELECT Sum(Status) + 1 AS S FROM Glass"}) {
+        SCOPED_TRACE(sql);
+        DaoRecordset rs(&db_);
+        rs.Open(dbOpenDynaset, sql);
+        ASSERT_FALSE(rs.IsEOF());
+        EXPECT_FALSE(rs.CanUpdate());
+        EXPECT_THROW(rs.Delete(), DaoException);
+        EXPECT_THROW(rs.AddNew(), DaoException);
+        EXPECT_EQ(Scalar("SELECT count(*) FROM Glass"), "5");
+    }
+}
+
 TEST_F(DaoRecordsetTest, UpdatesThroughSingleTableQueryGoToItsTable) {
     DaoQueryDef qd(&db_);
     qd.Create("GlassQuery", "SELECT A.ID, A.Name AS Title, A.Tsol FROM Glass A WHERE A.ID>0");
