@@ -88,7 +88,9 @@ std::string Escape(const std::string& text) {
   static const char* hex = "0123456789ABCDEF";
   std::string out;
   for (unsigned char c : text) {
-    if (c < 0x20 || c == 0x7F || c == '%' || c == '=' || c == ',' || c == '[' || c == ']') {
+    // ';' too: a line that begins with it is a comment, so a value name such as ";x" would be
+    // lost on the next reading.
+    if (c < 0x20 || c == 0x7F || c == '%' || c == '=' || c == ',' || c == '[' || c == ']' || c == ';') {
       out += '%';
       out += hex[c >> 4];
       out += hex[c & 15];

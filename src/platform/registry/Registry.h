@@ -13,7 +13,7 @@
 //   name=multi_sz:<count>:a,b,c       multi-string
 //   name=hex:00ff10                   binary
 //   name=dword:42                     32-bit number
-// Names and texts escape '%', '=', ',', '[', ']' and control characters as %XX.
+// Names and texts escape '%', '=', ',', ';', '[', ']' and control characters as %XX.
 #include <cstdint>
 #include <filesystem>
 #include <optional>

@@ -127,3 +127,16 @@ TEST_F(RegistryTest, MalformedFileRaisesAClearError) {
     }
   }
 }
+
+TEST_F(RegistryTest, ValueNamesThatLookLikeCommentsOrAreEmptyAreKept) {
+  const std::string key = "SOFTWARE\\VARN";
+  CreateKey(Scope::User, key);
+  for (const char* name : {";note", "", "; two", "a;b"}) {
+    SetValue(Scope::User, key, name, RegistryValue::String(std::string("value of ") + name));
+  }
+  for (const char* name : {";note", "", "; two", "a;b"}) {
+    const auto read = GetValue(Scope::User, key, name);
+    ASSERT_TRUE(read.has_value()) << '"' << name << '"';
+    EXPECT_EQ(read->text, std::string("value of ") + name);
+  }
+}
