@@ -842,6 +842,8 @@ void DaoRecordset::Update() {
                 const int rc = sqlite3_step(st);
                 sqlite3_reset(st);
                 if (rc != SQLITE_DONE) conn->Throw(rc, kSource);
+                // no row matched: it was deleted since this set read it, and the edit went nowhere
+                if (sqlite3_changes(conn->Db()) == 0) Throw(DaoErrorCode::RecordDeleted, "Record is deleted.");
                 ++conn->dataGeneration;
                 row.values = editValues_;
                 RefreshRow(row);

@@ -445,6 +445,25 @@ TEST_F(DaoRecordsetTest, SnapshotsAndForwardOnlyAreReadOnly) {
 }
 
 // A row of an aggregate stands for no row of the table: such a set cannot change the table.
+// An edit of a row that another recordset has deleted meanwhile is an error, not a silent no-op.
+TEST_F(DaoRecordsetTest, UpdateOfARowDeletedElsewhereFails) {
+    GlassRS editor(&db_), remover(&db_);
+    editor.Open();
+    remover.Open();
+    ASSERT_TRUE(editor.FindFirst("ID=3"));
+    ASSERT_TRUE(remover.FindFirst("ID=3"));
+    remover.Delete();
+    editor.Edit();
+    editor.m_Name = "lost";
+    try {
+        editor.Update();
+        FAIL() << "no error";
+    } catch (const DaoException& e) {
+        EXPECT_EQ(e.Code(), DaoErrorCode::RecordDeleted);
+    }
+    EXPECT_EQ(Scalar("SELECT count(*) FROM Glass WHERE ID=3 OR Name='lost'"), "0");
+}
+
 TEST_F(DaoRecordsetTest, AggregateSetsAreReadOnly) {
     for (const char* sql : {"SELECT Count(*) AS N FROM Glass", "SELECT Max(ID) FROM Glass WHERE ID > 0",
                             "SELECT Sum(Status) + 1 AS S FROM Glass"}) {
