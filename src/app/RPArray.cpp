@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <string>
 
 using fenrik::archive::ArchiveError;
 using fenrik::archive::CArchive;
@@ -72,9 +73,19 @@ int CRPArray::AddPoint(float x, float y) {
   return index;
 }
 
+int CRPArray::Checked(int index) const {
+  const int i = Cyclic(index);
+  if (i < 0 || i >= count_)
+    throw std::out_of_range("point index " + std::to_string(index) + " outside an array of " +
+                            std::to_string(count_) + " points");
+  return i;
+}
+
 RPoint CRPArray::GetPoint(int index) const {
-  if (!data_) return RPoint{};
-  return data_[Cyclic(index)];
+  // (0, 0) for an array without points, as for one that never had a buffer.
+  const int i = Cyclic(index);
+  if (!data_ || i < 0 || i >= count_) return RPoint{};
+  return data_[i];
 }
 
 void CRPArray::SetAtGrow(int index, float x, float y) {

@@ -32,10 +32,11 @@ class CRPArray : public fenrik::archive::CObject {
   int AddPoint(float x, float y);
   // (0, 0) when the array has no buffer.
   RPoint GetPoint(int index) const;
-  RPoint GetAt(int index) const { return data_[Cyclic(index)]; }
-  RPoint& ElementAt(int index) { return data_[Cyclic(index)]; }
-  float* GetPointAt(int index) { return &data_[Cyclic(index)].x; }
-  void SetAt(int index, float x, float y) { data_[Cyclic(index)] = RPoint{x, y}; }
+  // These raise std::out_of_range for an index outside the array after the cyclic rule.
+  RPoint GetAt(int index) const { return data_[Checked(index)]; }
+  RPoint& ElementAt(int index) { return data_[Checked(index)]; }
+  float* GetPointAt(int index) { return &data_[Checked(index)].x; }
+  void SetAt(int index, float x, float y) { data_[Checked(index)] = RPoint{x, y}; }
   void SetAtGrow(int index, float x, float y);
   void InsertAt(int index, float x, float y, int n = 1);
   int InsertArrayAt(int index, const CRPArray* other);
@@ -50,6 +51,7 @@ class CRPArray : public fenrik::archive::CObject {
 
  private:
   int Cyclic(int index) const { return index == -1 ? count_ - 1 : (index == count_ ? 0 : index); }
+  int Checked(int index) const;
 
   std::unique_ptr<RPoint[]> data_;
   std::uint16_t count_ = 0;

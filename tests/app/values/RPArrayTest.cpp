@@ -36,6 +36,13 @@ TEST(RPArray, CyclicIndexing) {
   a.ElementAt(3).y = 7;
   ExpectPoint(a.GetAt(0), 1, 7);
   EXPECT_FLOAT_EQ(a.GetPointAt(-1)[1], 8);
+
+  // The rule wraps once; an emptied array has no last point, though its buffer remains.
+  EXPECT_THROW(a.GetAt(4), std::out_of_range);
+  EXPECT_THROW(a.SetAt(-2, 0, 0), std::out_of_range);
+  a.RemoveAll();
+  ExpectPoint(a.GetPoint(-1), 0, 0);
+  EXPECT_THROW(a.GetAt(-1), std::out_of_range);
 }
 
 TEST(RPArray, GrowInsertAndRemove) {
