@@ -1,5 +1,7 @@
 #include "database/F5DaoRecordset.h"
 
+#include <locale.h>
+
 #include <cinttypes>
 #include <cstring>
 #include <string>
@@ -50,9 +52,14 @@ std::string XmlEscape(const std::string& s) {
   return out;
 }
 
+// Formatted in the C locale: the GUI runs in the user's locale, but the files carry a
+// decimal point.
 std::string Printf(const char* fmt, double v) {
+  static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
   char buf[512];
+  const locale_t previous = uselocale(cLocale);
   std::snprintf(buf, sizeof buf, fmt, v);
+  uselocale(previous);
   return buf;
 }
 

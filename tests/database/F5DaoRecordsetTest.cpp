@@ -305,6 +305,29 @@ TEST_F(BaseRecordset, CsvAndXmlRows) {
             "\t<Certification></Certification>\n\t<nGasses>0</nGasses>\n</Gap>\n</GapRecords>\n");
 }
 
+// The GUI runs in the user's locale; the row writers still write a decimal point.
+TEST_F(BaseRecordset, RowWritersUseTheDecimalPointInEveryLocale) {
+  db.Execute("INSERT INTO Gap (ID, MolecularWeight) VALUES (-2, 1.5)", dbFailOnError);
+  CF5DaoRecordset rs(&db);
+  rs.Open(fenrik::dao::dbOpenSnapshot, "SELECT MolecularWeight FROM Gap WHERE ID = -2");
+  std::FILE* f = std::tmpfile();
+  {
+    dbtest::CommaLocaleScope comma;
+    if (!comma.Active()) {
+      std::fclose(f);
+      GTEST_SKIP() << "no locale with a decimal comma can be made here";
+    }
+    rs.WriteCsvRecord(f);
+    rs.WriteXmlRecord(f, "Gap", true);
+  }
+  std::rewind(f);
+  std::string text;
+  char buf[256];
+  while (std::fgets(buf, sizeof buf, f)) text += buf;
+  std::fclose(f);
+  EXPECT_EQ(text, "1.500000\n<Gap>\n\t<MolecularWeight>1.500000</MolecularWeight>\n</Gap>\n");
+}
+
 TEST(BaseRecordsetBinding, WithoutADatabaseTheMainOneIsUsed) {
   CF5DaoRecordset own(nullptr);
   EXPECT_EQ(own.m_pDatabase, &GetMainDatabase());
