@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <exception>
 #include <functional>
+#include <iomanip>
 #include <locale>
 #include <sstream>
 #include <stdexcept>
@@ -478,9 +479,12 @@ bool recalcShadingLayerOpenness(CF5Database& db) {
       default: continue;
     }
     if (!ok) continue;
-    char sql[96];
-    std::snprintf(sql, sizeof sql, "UPDATE ShadingLayer SET HoleArea=%f WHERE ID=%d;", value, static_cast<int>(row.id));
-    ok = executeSql(db, sql);
+    // Six decimals with a point in every locale (the GUI runs in the user's locale).
+    std::ostringstream sql;
+    sql.imbue(std::locale::classic());
+    sql << std::fixed << std::setprecision(6) << "UPDATE ShadingLayer SET HoleArea=" << value
+        << " WHERE ID=" << row.id << ";";
+    ok = executeSql(db, sql.str());
   }
   return ok;
 }

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "../TestSupport.h"
 #include "OldDatabaseBuilder.h"
 #include "app/F5App.h"
 #include "app/MessageRoutines.h"
@@ -365,6 +366,36 @@ TEST(SchemaUpgrade, EveryFixtureVersionReachesTheCurrentSchema) {
       return c.text.find("missing.xml doesn't exist.") != std::string::npos;
     });
     EXPECT_EQ(missingFileReported, v >= 7 && v < 55);
+  }
+}
+
+// The GUI runs in the user's locale; the openness passes still write numbers SQL can read.
+TEST(SchemaUpgrade, OpennessPassesWorkInADecimalCommaLocale) {
+  const int v = 50;
+  TempFolder dir;
+  WriteBsdfFile(dir.path);
+  const fs::path file = dir.path / "old.db";
+  upgradefixture::BuildOldDatabase(file, v);
+  ScriptedUserInterface ui;
+  ScopedUserInterface scoped(ui);
+  CommandLineMode mode(true);
+  {
+    dbtest::CommaLocaleScope comma;
+    if (!comma.Active()) GTEST_SKIP() << "no locale with a decimal comma can be made here";
+    CF5Database db;
+    ASSERT_NO_THROW(db.Open(1, file.string(), false, false, ""));
+    EXPECT_EQ(FailedStatements(db), ExpectedFailures(v));
+    db.Close();
+  }
+  Sqlite s(file);
+  const struct {
+    int id;
+    double openness;
+  } layers[] = {{10, 0.95}, {11, 0.5625}, {13, 0.04}};
+  for (const auto& l : layers) {
+    const auto got = s.Number("SELECT PermeabilityFactor FROM ShadingLayer WHERE ID = " + std::to_string(l.id));
+    ASSERT_TRUE(got.has_value()) << l.id;
+    EXPECT_NEAR(*got, l.openness, 1e-5) << "layer " << l.id;
   }
 }
 
