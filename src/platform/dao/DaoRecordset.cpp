@@ -685,7 +685,7 @@ void DaoRecordset::CheckValue(int field, DaoVariant& v) const {
         double d = v.AsDouble();
         if (v.GetKind() == DaoVariant::Kind::Text) {
             char* end = nullptr;
-            d = std::strtod(v.RawText().c_str(), &end);
+            d = StrtodC(v.RawText().c_str(), &end);
             if (!end || *end) Throw(3421, "Data type conversion error: '" + v.RawText() + "' for field '" + f.name + "'.");
         }
         const double r = std::round(d);
@@ -706,7 +706,7 @@ void DaoRecordset::CheckValue(int field, DaoVariant& v) const {
         case DaoFieldType::Double: case DaoFieldType::Currency: case DaoFieldType::Date:
             if (v.GetKind() == DaoVariant::Kind::Text) {
                 char* end = nullptr;
-                const double d = std::strtod(v.RawText().c_str(), &end);
+                const double d = StrtodC(v.RawText().c_str(), &end);
                 if (!end || *end) Throw(3421, "Data type conversion error: '" + v.RawText() + "' for field '" + f.name + "'.");
                 v = DaoVariant(d);
             }

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <locale.h>
 
 namespace fenrik::dao {
 
@@ -23,6 +25,28 @@ const char* DaoFieldTypeName(DaoFieldType type) {
         case DaoFieldType::GUID: return "GUID";
         default: return "Unknown";
     }
+}
+
+namespace {
+locale_t CLocale() {
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+    return c;
+}
+}  // namespace
+
+double StrtodC(const char* text, char** end) {
+    const locale_t previous = uselocale(CLocale());
+    const double v = std::strtod(text, end);
+    uselocale(previous);
+    return v;
+}
+
+std::string FormatDoubleC(const char* format, double value) {
+    char buf[64];
+    const locale_t previous = uselocale(CLocale());
+    std::snprintf(buf, sizeof buf, format, value);
+    uselocale(previous);
+    return buf;
 }
 
 namespace {
@@ -109,13 +133,12 @@ double DaoVariant::AsDouble() const {
 }
 
 std::string DaoVariant::AsString() const {
-    char buf[64];
     switch (kind_) {
         case Kind::Null: return {};
         case Kind::Text: return s_;
         case Kind::Binary: return s_;
-        case Kind::Single: std::snprintf(buf, sizeof buf, "%.9g", d_); return buf;
-        case Kind::Double: case Kind::Date: std::snprintf(buf, sizeof buf, "%.17g", d_); return buf;
+        case Kind::Single: return FormatDoubleC("%.9g", d_);
+        case Kind::Double: case Kind::Date: return FormatDoubleC("%.17g", d_);
         default: return std::to_string(i_);
     }
 }

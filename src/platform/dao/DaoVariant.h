@@ -28,6 +28,11 @@ enum class DaoFieldType : std::int16_t {
 
 const char* DaoFieldTypeName(DaoFieldType type);
 
+// Number text in the C locale whatever the program's locale (the GUI runs in the user's, which
+// may write a decimal comma): strtod, and printf formatting of one double.
+double StrtodC(const char* text, char** end);
+std::string FormatDoubleC(const char* format, double value);
+
 // A date as DAO keeps it: days since 1899-12-30, the fraction being the time of day (UTC here).
 struct DaoDate {
     double oleDays = 0.0;

@@ -40,7 +40,7 @@ int CompareText(const std::string& a, const std::string& b) {
 
 bool ParseNumber(const std::string& s, double& out) {
     char* end = nullptr;
-    out = std::strtod(s.c_str(), &end);
+    out = StrtodC(s.c_str(), &end);
     return end && end != s.c_str() && *end == '\0';
 }
 
@@ -211,7 +211,7 @@ private:
             ++pos_;
             n.kind = Node::Const;
             if (k.text.find_first_of(".eE") == std::string::npos) n.value = DaoVariant::FromInt64(std::stoll(k.text));
-            else n.value = DaoVariant(std::stod(k.text));
+            else n.value = DaoVariant(StrtodC(k.text.c_str(), nullptr));
             return Add(std::move(n));
         }
         if (k.kind == JetToken::Kind::String) { ++pos_; n.kind = Node::Const; n.value = DaoVariant(k.text); return Add(std::move(n)); }

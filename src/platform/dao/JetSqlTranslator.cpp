@@ -106,11 +106,7 @@ bool ParseJetDate(std::string_view s, double& out) {
     return true;
 }
 
-std::string FormatDouble(double v) {
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%.17g", v);
-    return buf;
-}
+std::string FormatDouble(double v) { return FormatDoubleC("%.17g", v); }
 
 struct TypeParse {
     JetTypeInfo info;

@@ -260,6 +260,28 @@ TEST_F(DaoRecordsetTest, NumbersRoundingPastTheColumnRangeAreRefused) {
     EXPECT_EQ(Scalar("SELECT Scratch FROM Glass WHERE ID=3"), "0");
 }
 
+// Criteria, text values and numbers held as text read and write a decimal point whatever the
+// program's locale.
+TEST_F(DaoRecordsetTest, NumbersKeepTheDecimalPointInADecimalCommaLocale) {
+    db_.Execute("UPDATE Glass SET Thickness = ID / 2.0", dbFailOnError);  // 1.5, 2.5, 3.5, 4.5 and -0.5
+    CommaLocaleScope comma;
+    if (!comma.Active()) GTEST_SKIP() << "no locale with a decimal comma can be made here";
+    GlassRS rs(&db_);
+    rs.Open();
+    ASSERT_TRUE(rs.FindFirst("Thickness > 2.6"));
+    EXPECT_EQ(rs.m_ID, 7);
+    ASSERT_TRUE(rs.FindFirst("Thickness = 2.5"));
+    EXPECT_EQ(rs.m_ID, 5);
+    rs.Edit();
+    rs.SetFieldValue("Comment", DaoVariant(0.25));  // a number into a text column
+    rs.SetFieldValue("Thickness", DaoVariant("6.75"));  // a text into a number column
+    rs.Update();
+    EXPECT_EQ(Scalar("SELECT Comment FROM Glass WHERE ID=5"), "0.25");
+    EXPECT_EQ(Scalar("SELECT Thickness FROM Glass WHERE ID=5"), "6.75");
+    ASSERT_TRUE(rs.FindFirst("Comment = 0.25"));
+    EXPECT_EQ(rs.m_ID, 5);
+}
+
 TEST_F(DaoRecordsetTest, FindWithJetCriteria) {
     DaoRecordset rs(&db_);
     rs.Open(dbOpenDynaset, "GlassList");
