@@ -2,7 +2,10 @@
 
 #include <pugixml.hpp>
 
+#include <cctype>
+#include <charconv>
 #include <cstdlib>
+#include <string_view>
 #include <filesystem>
 #include <system_error>
 
@@ -27,10 +30,14 @@ pugi::xml_node Child(const pugi::xml_node& parent, const char* name) {
 
 bool ReadNumber(const pugi::xml_node& node, float& out) {
   if (!node) return false;
-  const char* text = node.child_value();
-  char* end = nullptr;
-  const double v = std::strtod(text, &end);
-  out = end == text ? 0.0f : static_cast<float>(v);  // text that is not a number reads as 0
+  // The number at the start of the text, with a decimal point whatever the user's locale;
+  // text that is not a number reads as 0.
+  std::string_view text = node.child_value();
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  double v = 0.0;
+  const auto parsed = std::from_chars(text.data(), text.data() + text.size(), v);
+  out = parsed.ec == std::errc() ? static_cast<float>(v) : 0.0f;
   return true;
 }
 

@@ -1,13 +1,11 @@
 #pragma once
-// Shared helpers of the database tests: a temporary folder, a fresh blank database and a
-// locale with a decimal comma.
-#include <locale.h>
+// Shared helpers of the database tests: a temporary folder and a fresh blank database.
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "CommaLocale.h"
 #include "database/SchemaV59.h"
 
 namespace dbtest {
@@ -31,33 +29,6 @@ struct TempFolder {
   }
 };
 
-// A locale whose decimal separator is a comma (the GUI runs in the user's locale): an installed
-// one, else one built with localedef into a temporary folder. Null when neither is possible.
-inline locale_t CommaLocale() {
-  for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"}) {
-    if (locale_t l = newlocale(LC_NUMERIC_MASK, name, static_cast<locale_t>(0))) return l;
-  }
-  if (::access("/usr/bin/localedef", X_OK) != 0) return nullptr;
-  TempFolder folder;
-  const std::string command =
-      "/usr/bin/localedef -i de_DE -f UTF-8 '" + (folder.path / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
-  if (std::system(command.c_str()) != 0 && !std::filesystem::exists(folder.path / "de_DE.UTF-8")) return nullptr;
-  ::setenv("LOCPATH", folder.path.c_str(), 1);
-  locale_t l = newlocale(LC_NUMERIC_MASK, "de_DE.UTF-8", static_cast<locale_t>(0));
-  ::unsetenv("LOCPATH");
-  return l;  // the loaded locale stays usable once its folder is gone
-}
-
-// This thread in a decimal-comma locale while the object lives.
-struct CommaLocaleScope {
-  locale_t comma = CommaLocale();
-  locale_t previous = comma ? uselocale(comma) : static_cast<locale_t>(0);
-  ~CommaLocaleScope() {
-    if (!comma) return;
-    uselocale(previous);
-    freelocale(comma);
-  }
-  bool Active() const { return comma != nullptr; }
-};
+using testing_support::CommaLocaleScope;
 
 }  // namespace dbtest

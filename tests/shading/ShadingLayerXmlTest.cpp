@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "CommaLocale.h"
 #include "app/ScriptedUserInterface.h"
 #include "shading/ShadeOpenness.h"
 #include "shading/ShadingLayerXml.h"
@@ -81,6 +82,20 @@ TEST(ShadingLayerXml, ReadsMaterialInfo) {
     EXPECT_FLOAT_EQ(permeability, c.permeability);
     EXPECT_TRUE(ui.calls.empty());
   }
+}
+
+// BSDF files carry a decimal point whatever the user's locale.
+TEST(ShadingLayerXml, NumbersReadTheSameInADecimalCommaLocale) {
+  TempDir dir;
+  const std::string file = dir.Write("layer.xml", Layer("<Name>S</Name><PermeabilityFactor> 0.37</PermeabilityFactor>"));
+  testing_support::CommaLocaleScope comma;
+  if (!comma.Active()) GTEST_SKIP() << "no locale with a decimal comma can be made here";
+  std::string name, manufacturer;
+  float permeability = -5.0f;
+  ScriptedUserInterface ui;
+  ScopedUserInterface scoped(ui);
+  EXPECT_EQ(ReadXMLMaterialInfo(file, name, manufacturer, &permeability), 0);
+  EXPECT_FLOAT_EQ(permeability, 0.37f);
 }
 
 TEST(ShadingLayerXml, MissingFileIsReported) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "CommaLocale.h"
+
 #include <locale.h>
 #include <unistd.h>
 
@@ -181,35 +183,12 @@ TEST_F(UnitsTest, FormatValue) {
   EXPECT_STREQ(FormatValue(1.0, 3, 3, 0), "0.176");
 }
 
-namespace {
-// A locale whose decimal separator is a comma: an installed one, else one built with localedef
-// into a temporary folder. Null when neither is possible.
-locale_t CommaLocale() {
-  for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"}) {
-    if (locale_t l = newlocale(LC_NUMERIC_MASK, name, static_cast<locale_t>(0))) return l;
-  }
-  if (::access("/usr/bin/localedef", X_OK) != 0) return nullptr;
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                       ("fenrik-units-locale-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(folder);
-  const std::string command = "/usr/bin/localedef -i de_DE -f UTF-8 '" +
-                              (folder / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
-  if (std::system(command.c_str()) != 0 && !std::filesystem::exists(folder / "de_DE.UTF-8"))
-    return nullptr;
-  ::setenv("LOCPATH", folder.c_str(), 1);
-  locale_t l = newlocale(LC_NUMERIC_MASK, "de_DE.UTF-8", static_cast<locale_t>(0));
-  ::unsetenv("LOCPATH");
-  std::error_code ec;
-  std::filesystem::remove_all(folder, ec);  // the loaded locale stays usable
-  return l;
-}
-}  // namespace
 
 // The GUI runs in the user's locale; shown texts and the settings written through the
 // formatter must still carry a decimal point, or ParseNumber and the settings store misread
 // them (0,70000 would come back as 0).
 TEST_F(UnitsTest, FormatValueUsesThePointInEveryLocale) {
-  locale_t comma = CommaLocale();
+  locale_t comma = testing_support::CommaLocale();
   if (comma == nullptr) GTEST_SKIP() << "no locale with a decimal comma can be made here";
   const locale_t previous = uselocale(comma);
   char probe[16];
