@@ -3,6 +3,7 @@
 // interactive start-up follows.
 #include <QApplication>
 #include <QCoreApplication>
+#include <clocale>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
     if (!DisplayAvailable()) return false;
     app.reset();
     app = std::make_unique<QApplication>(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
     ui = std::make_unique<QtUserInterface>();
     InstallUserInterface(ui.get());
     return true;
@@ -45,6 +47,9 @@ int main(int argc, char** argv) {
   } else if (!startGui()) {
     app = std::make_unique<QCoreApplication>(argc, argv);
   }
+  // Qt takes the user's locale for the C library as well; numbers in files, settings and SQL
+  // are always written and read with a decimal point.
+  std::setlocale(LC_NUMERIC, "C");
   theApp.m_beforeInteractiveStartUp = startGui;
 
   if (theApp.InitInstance()) app->exec();
