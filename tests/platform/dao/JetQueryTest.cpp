@@ -49,7 +49,7 @@ protected:
             "INSERT INTO GlzSys VALUES (1, 1, 'double tinted', 2, '', 90, 1, 0.02, 2.7, 0.5, 0.6, 0.5, 0, 0)",
             "INSERT INTO Glass (ID, Name) VALUES (1, 'clear'), (2, 'ec bleached'), (3, 'ec state'), (-1, 'default')",
             "INSERT INTO GlazingTypes VALUES (2, \"Monolithic\"), (9, \"Electrochromic\"), (11, \"Other\")",
-            "INSERT INTO DataSources VALUES (1, 'IGDB')",
+            "INSERT INTO DataSources VALUES (1, 'KORV')",
             "INSERT INTO Coatings VALUES (0, 'none')",
             "INSERT INTO Manufacturers VALUES (5, 'Maker')",
             "INSERT INTO Materials VALUES (1, 'Glass')",
