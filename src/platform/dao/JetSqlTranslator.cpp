@@ -395,7 +395,9 @@ std::string StripConnectPassword(std::string_view connect) {
         std::string_view part = connect.substr(i, e - i);
         std::string key;
         for (char c : part) { if (c == '=') break; key += static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
-        while (!key.empty() && key.front() == ' ') key.erase(key.begin());
+        // the key without the blanks or tabs around it: " PWD = x" is a password too
+        while (!key.empty() && (key.front() == ' ' || key.front() == '\t')) key.erase(key.begin());
+        while (!key.empty() && (key.back() == ' ' || key.back() == '\t')) key.pop_back();
         if (key != "PWD" && key != "PASSWORD" && !part.empty()) {
             out += part;
             out += ';';

@@ -249,6 +249,7 @@ TEST_F(DaoDatabaseTest, ConnectPasswordIsDroppedAndNeverKept) {
     EXPECT_EQ(db_.GetConnect().find("secret"), std::string::npos);
     EXPECT_EQ(StripConnectPassword(";pwd=abc"), "");
     EXPECT_EQ(StripConnectPassword("ODBC;PWD=x;UID=me"), "ODBC;UID=me;");
+    EXPECT_EQ(StripConnectPassword("ODBC; PWD = x ;\tPassword\t=y;UID=me"), "ODBC;UID=me;");
 }
 
 }  // namespace
