@@ -405,6 +405,8 @@ void DaoDatabase::CompactInPlace(const std::string& path) {
     const fs::path tmp = canonical.parent_path() / (canonical.filename().string() + ".compacted.tmp");
     fs::remove(tmp, ec);
     CompactDatabase(canonical.string(), tmp.string());
+    // The copy keeps the original's permissions (a private library stays private).
+    fs::permissions(tmp, fs::status(canonical).permissions(), fs::perm_options::replace, ec);
     // The compacted copy replaces the original in one step; the original stays until then.
     fs::rename(tmp, canonical, ec);
     if (ec) {

@@ -642,12 +642,14 @@ TEST_F(DaoRecordsetTest, CompactionReplacesTheFileAndKeepsEveryRow) {
     qd.Append();
     EXPECT_THROW(DaoDatabase::CompactInPlace(path_), DaoException);  // still open
     db_.Close();
+    ::chmod(path_.c_str(), 0600);
     struct stat before{};
     ::stat(path_.c_str(), &before);
     DaoDatabase::CompactInPlace(path_);
     struct stat after{};
     ::stat(path_.c_str(), &after);
     EXPECT_LT(after.st_size, before.st_size / 4);
+    EXPECT_EQ(after.st_mode & 0777, 0600u);  // the permissions of the original
     EXPECT_NE(after.st_ino, before.st_ino);  // a new file took the name
     for (const auto& e : std::filesystem::directory_iterator(dir_))
         EXPECT_EQ(e.path().filename().string().find("tmp"), std::string::npos) << e.path();
