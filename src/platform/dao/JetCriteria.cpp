@@ -1,5 +1,6 @@
 #include "platform/dao/JetCriteria.h"
 
+#include <charconv>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -210,8 +211,14 @@ private:
         if (k.kind == JetToken::Kind::Number) {
             ++pos_;
             n.kind = Node::Const;
-            if (k.text.find_first_of(".eE") == std::string::npos) n.value = DaoVariant::FromInt64(std::stoll(k.text));
-            else n.value = DaoVariant(StrtodC(k.text.c_str(), nullptr));
+            // an integer too long for 64 bits is taken as a double, as the engine reads it
+            long long whole = 0;
+            const auto parsed = std::from_chars(k.text.data(), k.text.data() + k.text.size(), whole);
+            if (k.text.find_first_of(".eE") == std::string::npos && parsed.ec == std::errc() &&
+                parsed.ptr == k.text.data() + k.text.size())
+                n.value = DaoVariant::FromInt64(whole);
+            else
+                n.value = DaoVariant(StrtodC(k.text.c_str(), nullptr));
             return Add(std::move(n));
         }
         if (k.kind == JetToken::Kind::String) { ++pos_; n.kind = Node::Const; n.value = DaoVariant(k.text); return Add(std::move(n)); }

@@ -312,6 +312,9 @@ TEST_F(DaoRecordsetTest, FindWithJetCriteria) {
     EXPECT_EQ(rs.GetFieldValue("ID").AsLong(), 131);
     EXPECT_THROW(rs.FindFirst("Nope=1"), DaoException);
     EXPECT_THROW(rs.FindFirst("ID = "), DaoException);
+    // an integer beyond 64 bits is a large number, not a crash
+    EXPECT_FALSE(rs.FindFirst("ID = 99999999999999999999999"));
+    EXPECT_TRUE(rs.FindFirst("ID < 99999999999999999999999"));
 
     // text compares without case; like wildcards; Null never equals
     GlassRS g(&db_);
