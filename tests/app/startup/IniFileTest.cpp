@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "CommaLocale.h"
+
 #include <sys/resource.h>
 
 #include <csignal>
@@ -108,16 +110,14 @@ TEST(IniFileGetters, NumberParsingFollowsTheLibraryConversions) {
 
 TEST(IniFileGetters, FloatTextUsesThePointWhateverTheLocale) {
   // A locale with a decimal comma must not change what is written or read.
-  const char* old = std::setlocale(LC_NUMERIC, nullptr);
-  const std::string saved = old ? old : "C";
-  std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+  testing_support::CommaLocaleScope comma;
+  if (!comma.Active()) GTEST_SKIP() << "no locale with a decimal comma can be made here";
   IniFile ini;
   ini.SetFloat("S", "f", 1000.0f);
   ini.SetDouble("S", "d", 0.7);
   EXPECT_EQ(ini.GetString("S", "f", ""), "1000.000000");
   EXPECT_EQ(ini.GetString("S", "d", ""), "0.700000");
   EXPECT_FLOAT_EQ(ini.GetFloat("S", "d", 0), 0.7f);
-  std::setlocale(LC_NUMERIC, saved.c_str());
 }
 
 TEST(IniFileSave, UnwritableOrEmptyFileNameWritesNothing) {
