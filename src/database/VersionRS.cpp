@@ -10,7 +10,6 @@ CVersionRS::CVersionRS(fenrik::dao::DaoDatabase* db) : CF5DaoRecordset(db) {
 
 std::string CVersionRS::GetDefaultSQL(bool) { return "Select * from DBInfo"; }
 
-std::string CVersionRS::GetDefaultDBName() { return theApp.m_strMainDatabasePath; }
 
 void CVersionRS::DoFieldExchange(fenrik::dao::DaoFieldExchange* pFX) {
   fenrik::dao::DFX_Long(pFX, "DBVersion", m_DBVersion);

@@ -14,6 +14,5 @@ class CVersionRS : public CF5DaoRecordset {
 
   using CF5DaoRecordset::GetDefaultSQL;
   std::string GetDefaultSQL(bool positiveIDsOnly) override;
-  std::string GetDefaultDBName() override;
   void DoFieldExchange(fenrik::dao::DaoFieldExchange* pFX) override;
 };

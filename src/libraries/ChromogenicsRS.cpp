@@ -30,7 +30,6 @@ void CChromogenicsRS::Open(int openType, const std::string& sql, int options) {
   CF5ListDaoRecordset::Open(openType, sql, options);
 }
 
-std::string CChromogenicsRS::GetDefaultDBName() { return theApp.m_strMainDatabasePath; }
 
 void CChromogenicsRS::DoFieldExchange(DaoFieldExchange* pFX) {
   using namespace fenrik::dao;

@@ -23,7 +23,6 @@ class CChromogenicsRS : public CF5ListDaoRecordset {
 
   void Open(int openType = fenrik::dao::AFX_DAO_USE_DEFAULT_TYPE, const std::string& sql = "",
             int options = 0) override;
-  std::string GetDefaultDBName() override;
   using CF5ListDaoRecordset::GetDefaultSQL;
   void DoFieldExchange(fenrik::dao::DaoFieldExchange* pFX) override;
   std::string GetDefaultSQL(bool) override { return "[Chromogenics]"; }

@@ -12,7 +12,6 @@ CDeflectionInputRS::CDeflectionInputRS(DaoDatabase* db) : CF5DaoRecordset(db) {
   m_nDefaultType = dbOpenDynaset;
   m_bCheckCacheForDirtyFields = false;
 }
-std::string CDeflectionInputRS::GetDefaultDBName() { return theApp.m_strMainDatabasePath; }
 std::string CDeflectionInputRS::GetDefaultSQL(bool positiveIDsOnly) {
   return positiveIDsOnly ? "Select * from DeflectionInput where ID > 0" : "Select * from DeflectionInput";
 }
@@ -32,7 +31,6 @@ CDeflectionInputTypeRS::CDeflectionInputTypeRS(DaoDatabase* db) : CF5DaoRecordse
   m_nDefaultType = dbOpenDynaset;
   m_bCheckCacheForDirtyFields = false;
 }
-std::string CDeflectionInputTypeRS::GetDefaultDBName() { return theApp.m_strMainDatabasePath; }
 std::string CDeflectionInputTypeRS::GetDefaultSQL(bool positiveIDsOnly) {
   return positiveIDsOnly ? "Select * from DeflectionInputType where ID > 0" : "Select * from DeflectionInputType";
 }
@@ -52,7 +50,6 @@ CDeflectionInputPressureTempRS::CDeflectionInputPressureTempRS(DaoDatabase* db) 
   m_nDefaultType = dbOpenDynaset;
   m_bCheckCacheForDirtyFields = false;
 }
-std::string CDeflectionInputPressureTempRS::GetDefaultDBName() { return theApp.m_strMainDatabasePath; }
 std::string CDeflectionInputPressureTempRS::GetDefaultSQL(bool positiveIDsOnly) {
   return positiveIDsOnly ? "Select * from DeflectionInputPressureTemp where ID > 0"
                          : "Select * from DeflectionInputPressureTemp";
@@ -76,7 +73,6 @@ CDeflectionInputMeasuredDeflectionRS::CDeflectionInputMeasuredDeflectionRS(DaoDa
   m_nDefaultType = dbOpenDynaset;
   m_bCheckCacheForDirtyFields = false;
 }
-std::string CDeflectionInputMeasuredDeflectionRS::GetDefaultDBName() { return theApp.m_strMainDatabasePath; }
 void CDeflectionInputMeasuredDeflectionRS::DoFieldExchange(DaoFieldExchange* pFX) {
   DFX_Long(pFX, "ParentID", m_ParentID);
   DFX_Long(pFX, "Index", m_Index);

@@ -33,7 +33,6 @@ class CDeflectionInputRS : public CF5DaoRecordset {
   std::int32_t m_InputType = 0;  // a DeflectionInputType ID
   DeflectionViewFactorBuffer m_ViewFactorBuffer;
 
-  std::string GetDefaultDBName() override;
   using CF5DaoRecordset::GetDefaultSQL;
   std::string GetDefaultSQL(bool positiveIDsOnly) override;
   void DoFieldExchange(fenrik::dao::DaoFieldExchange* pFX) override;
@@ -48,7 +47,6 @@ class CDeflectionInputTypeRS : public CF5DaoRecordset {
   std::string m_Name;
   DeflectionViewFactorBuffer m_ViewFactorBuffer;
 
-  std::string GetDefaultDBName() override;
   using CF5DaoRecordset::GetDefaultSQL;
   std::string GetDefaultSQL(bool positiveIDsOnly) override;
   void DoFieldExchange(fenrik::dao::DaoFieldExchange* pFX) override;
@@ -66,7 +64,6 @@ class CDeflectionInputPressureTempRS : public CF5DaoRecordset {
   float m_PressureAtmospheric = 0.0f;  // Pa
   DeflectionViewFactorBuffer m_ViewFactorBuffer;
 
-  std::string GetDefaultDBName() override;
   using CF5DaoRecordset::GetDefaultSQL;
   std::string GetDefaultSQL(bool positiveIDsOnly) override;
   void DoFieldExchange(fenrik::dao::DaoFieldExchange* pFX) override;
@@ -82,7 +79,6 @@ class CDeflectionInputMeasuredDeflectionRS : public CF5ListDaoRecordset {
   float m_MeasuredDeflection = 0.0f;
   DeflectionViewFactorBuffer m_ViewFactorBuffer;
 
-  std::string GetDefaultDBName() override;
   using CF5ListDaoRecordset::GetDefaultSQL;
   std::string GetDefaultSQL(bool) override { return "[DeflectionInputMeasuredDeflection]"; }
   void DoFieldExchange(fenrik::dao::DaoFieldExchange* pFX) override;

@@ -34,7 +34,6 @@ CDeflectionLayerResultsRS::CDeflectionLayerResultsRS(DaoDatabase* db) : CF5ListD
   m_nDefaultType = dbOpenDynaset;
   m_bCheckCacheForDirtyFields = false;
 }
-std::string CDeflectionLayerResultsRS::GetDefaultDBName() { return theApp.m_strMainDatabasePath; }
 void CDeflectionLayerResultsRS::DoFieldExchange(DaoFieldExchange* pFX) {
   DFX_Long(pFX, "ParentID", m_ParentID);
   DFX_Long(pFX, "Index", m_Index);
@@ -55,7 +54,6 @@ CDeflectionGapResultsRS::CDeflectionGapResultsRS(DaoDatabase* db) : CF5ListDaoRe
   m_nDefaultType = dbOpenDynaset;
   m_bCheckCacheForDirtyFields = false;
 }
-std::string CDeflectionGapResultsRS::GetDefaultDBName() { return theApp.m_strMainDatabasePath; }
 void CDeflectionGapResultsRS::DoFieldExchange(DaoFieldExchange* pFX) {
   DFX_Long(pFX, "ParentID", m_ParentID);
   DFX_Long(pFX, "Index", m_Index);
@@ -76,7 +74,6 @@ CGlassListDeflectionResultsRS::CGlassListDeflectionResultsRS(DaoDatabase* db) : 
   m_nDefaultType = dbOpenDynaset;
   m_bCheckCacheForDirtyFields = false;
 }
-std::string CGlassListDeflectionResultsRS::GetDefaultDBName() { return theApp.m_strMainDatabasePath; }
 void CGlassListDeflectionResultsRS::DoFieldExchange(DaoFieldExchange* pFX) {
   DFX_Long(pFX, "ParentID", m_ParentID);
   DFX_Long(pFX, "Index", m_Index);
@@ -139,7 +136,6 @@ float& CGlzSysDeflectionResultsRS::Single(std::string_view column) {
   throw std::out_of_range("GlzSysDeflectionResults has no single column " + std::string(column));
 }
 
-std::string CGlzSysDeflectionResultsRS::GetDefaultDBName() { return theApp.m_strMainDatabasePath; }
 
 std::string CGlzSysDeflectionResultsRS::GetDefaultSQL(bool positiveIDsOnly) {
   return positiveIDsOnly ? "Select * from GlzSysDeflectionResults where ID > 0" : "Select * from GlzSysDeflectionResults";

@@ -27,7 +27,6 @@ class CDeflectionLayerResultsRS : public CF5ListDaoRecordset {
   float m_SHGCDeflection = 0.0f;  // SHGC run, mm
   DeflectionViewFactorBuffer m_ViewFactorBuffer;
 
-  std::string GetDefaultDBName() override;
   using CF5ListDaoRecordset::GetDefaultSQL;
   std::string GetDefaultSQL(bool) override { return "[DeflectionLayerResults]"; }
   void DoFieldExchange(fenrik::dao::DaoFieldExchange* pFX) override;
@@ -47,7 +46,6 @@ class CDeflectionGapResultsRS : public CF5ListDaoRecordset {
   float m_SHGCGapWidth = 0.0f;
   DeflectionViewFactorBuffer m_ViewFactorBuffer;
 
-  std::string GetDefaultDBName() override;
   using CF5ListDaoRecordset::GetDefaultSQL;
   std::string GetDefaultSQL(bool) override { return "[DeflectionGapResults]"; }
   void DoFieldExchange(fenrik::dao::DaoFieldExchange* pFX) override;
@@ -75,7 +73,6 @@ class CGlassListDeflectionResultsRS : public CF5ListDaoRecordset {
   float m_Keff = 0.0f;
   DeflectionViewFactorBuffer m_ViewFactorBuffer;
 
-  std::string GetDefaultDBName() override;
   using CF5ListDaoRecordset::GetDefaultSQL;
   std::string GetDefaultSQL(bool) override { return "[GlassListDeflectionResults]"; }
   void DoFieldExchange(fenrik::dao::DaoFieldExchange* pFX) override;
@@ -113,7 +110,6 @@ class CGlzSysDeflectionResultsRS : public CF5DaoRecordset {
   // The single column of that name (std::out_of_range for any other name).
   float& Single(std::string_view column);
 
-  std::string GetDefaultDBName() override;
   using CF5DaoRecordset::GetDefaultSQL;
   std::string GetDefaultSQL(bool positiveIDsOnly) override;
   void DoFieldExchange(fenrik::dao::DaoFieldExchange* pFX) override;

@@ -70,7 +70,6 @@ CDividerEdgeRS::CDividerEdgeRS(DaoDatabase* db) : CF5DaoRecordset(db) {
   m_nDefaultType = dbOpenDynaset;
 }
 
-std::string CDividerEdgeRS::GetDefaultDBName() { return theApp.m_strMainDatabasePath; }
 
 void CDividerEdgeRS::DoFieldExchange(DaoFieldExchange* pFX) {
   static const char* const kCoefficients[9] = {"Coefficient1", "Coefficient2", "Coefficient3",
@@ -95,7 +94,6 @@ CDividerListRS::CDividerListRS(DaoDatabase* db) : CF5ListDaoRecordset(db) {
   m_bCheckCacheForDirtyFields = false;
 }
 
-std::string CDividerListRS::GetDefaultDBName() { return theApp.m_strMainDatabasePath; }
 
 void CDividerListRS::DoFieldExchange(DaoFieldExchange* pFX) {
   DFX_Long(pFX, "ParentID", m_ParentID);

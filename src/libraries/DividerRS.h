@@ -48,7 +48,6 @@ class CDividerEdgeRS : public CF5DaoRecordset {
   float m_GapMax = 0.0f;
   float m_Coefficient[9] = {};
 
-  std::string GetDefaultDBName() override;
   using CF5DaoRecordset::GetDefaultSQL;
   std::string GetDefaultSQL(bool) override { return "[DividerEdge]"; }
   void DoFieldExchange(fenrik::dao::DaoFieldExchange* pFX) override;
@@ -69,7 +68,6 @@ class CDividerListRS : public CF5ListDaoRecordset {
   float m_Uvalue = 0.0f;
   float m_EdgeUvalue = 0.0f;
 
-  std::string GetDefaultDBName() override;
   using CF5ListDaoRecordset::GetDefaultSQL;
   std::string GetDefaultSQL(bool) override { return "[DividerList]"; }
   void DoFieldExchange(fenrik::dao::DaoFieldExchange* pFX) override;

@@ -46,7 +46,6 @@ CEnvCondRS::CEnvCondRS(DaoDatabase* db) : CF5DaoRecordset(db) {
   m_bCheckCacheForDirtyFields = false;
 }
 
-std::string CEnvCondRS::GetDefaultDBName() { return theApp.m_strMainDatabasePath; }
 
 std::string CEnvCondRS::GetDefaultSQL(bool positiveIDsOnly) {
   return positiveIDsOnly ? "Select * from EnvCond where ID > 0" : "Select * from EnvCond";
@@ -118,7 +117,6 @@ CConditionsRS::CConditionsRS(DaoDatabase* db) : CF5ListDaoRecordset(db) {
   m_bCheckCacheForDirtyFields = false;
 }
 
-std::string CConditionsRS::GetDefaultDBName() { return theApp.m_strMainDatabasePath; }
 
 void CConditionsRS::DoFieldExchange(DaoFieldExchange* pFX) {
   static const char* const kC[8] = {"C1", "C2", "C3", "C4", "C5", "C6", "C7", "C8"};

@@ -38,7 +38,6 @@ class CEnvCondRS : public CF5DaoRecordset {
   std::int32_t m_UvalInside = 0;
   std::int32_t m_UvalOutside = 0;
 
-  std::string GetDefaultDBName() override;
   using CF5DaoRecordset::GetDefaultSQL;
   std::string GetDefaultSQL(bool positiveIDsOnly) override;
   void DoFieldExchange(fenrik::dao::DaoFieldExchange* pFX) override;
@@ -74,7 +73,6 @@ class CConditionsRS : public CF5ListDaoRecordset {
   std::int32_t m_Status = 0;
   std::int32_t m_Timestamp = 0;
 
-  std::string GetDefaultDBName() override;
   using CF5ListDaoRecordset::GetDefaultSQL;
   std::string GetDefaultSQL(bool) override { return "[Conditions]"; }
   void DoFieldExchange(fenrik::dao::DaoFieldExchange* pFX) override;

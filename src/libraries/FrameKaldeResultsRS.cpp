@@ -11,7 +11,6 @@ CFrameKaldeResultsRS::CFrameKaldeResultsRS(DaoDatabase* db) : CF5DaoRecordset(db
   m_bCheckCacheForDirtyFields = false;
 }
 
-std::string CFrameKaldeResultsRS::GetDefaultDBName() { return theApp.m_strMainDatabasePath; }
 
 std::string CFrameKaldeResultsRS::GetDefaultSQL(bool positiveIDsOnly) {
   return positiveIDsOnly ? "Select * from FrameKaldeResults where ID > 0" : "Select * from FrameKaldeResults";

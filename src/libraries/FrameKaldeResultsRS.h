@@ -15,7 +15,6 @@ class CFrameKaldeResultsRS : public CF5DaoRecordset {
   float m_FrameCR1 = 0.0f, m_FrameCR2 = 0.0f, m_FrameCR3 = 0.0f;
   float m_EdgeCR1 = 0.0f, m_EdgeCR2 = 0.0f, m_EdgeCR3 = 0.0f;
 
-  std::string GetDefaultDBName() override;
   using CF5DaoRecordset::GetDefaultSQL;
   std::string GetDefaultSQL(bool positiveIDsOnly) override;
   void DoFieldExchange(fenrik::dao::DaoFieldExchange* pFX) override;

@@ -124,7 +124,6 @@ CFrameRS::CFrameRS(DaoDatabase* db) : CF5DaoRecordset(db) {
   m_bCheckCacheForDirtyFields = false;
 }
 
-std::string CFrameRS::GetDefaultDBName() { return theApp.m_strMainDatabasePath; }
 
 std::string CFrameRS::GetDefaultSQL(bool positiveIDsOnly) {
   return positiveIDsOnly ? "Select * from frame where ID > 0" : "Select * from frame";
@@ -595,7 +594,6 @@ CFrameEdgeRS::CFrameEdgeRS(DaoDatabase* db) : CF5DaoRecordset(db) {
   m_nDefaultType = dbOpenDynaset;
 }
 
-std::string CFrameEdgeRS::GetDefaultDBName() { return theApp.m_strMainDatabasePath; }
 
 void CFrameEdgeRS::DoFieldExchange(DaoFieldExchange* pFX) {
   DFX_Long(pFX, "ID", m_ID);
@@ -617,7 +615,6 @@ CFrameListRS::CFrameListRS(DaoDatabase* db) : CF5ListDaoRecordset(db) {
   m_bCheckCacheForDirtyFields = false;
 }
 
-std::string CFrameListRS::GetDefaultDBName() { return theApp.m_strMainDatabasePath; }
 
 void CFrameListRS::DoFieldExchange(DaoFieldExchange* pFX) {
   DFX_Long(pFX, "ParentID", m_ParentID);

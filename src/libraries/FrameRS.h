@@ -59,7 +59,6 @@ class CFrameRS : public CF5DaoRecordset {
   CTagList m_TagList;
 
   // ---- Record-set operations ---------------------------------------------------------------
-  std::string GetDefaultDBName() override;
   using CF5DaoRecordset::GetDefaultSQL;
   std::string GetDefaultSQL(bool positiveIDsOnly) override;
   void DoFieldExchange(fenrik::dao::DaoFieldExchange* pFX) override;
@@ -156,7 +155,6 @@ class CFrameEdgeRS : public CF5DaoRecordset {
   float m_Coefficient1 = 0.0f, m_Coefficient2 = 0.0f, m_Coefficient3 = 0.0f, m_Coefficient4 = 0.0f,
         m_Coefficient5 = 0.0f;
 
-  std::string GetDefaultDBName() override;
   using CF5DaoRecordset::GetDefaultSQL;
   std::string GetDefaultSQL(bool) override { return "[FrameEdge]"; }
   void DoFieldExchange(fenrik::dao::DaoFieldExchange* pFX) override;
@@ -175,7 +173,6 @@ class CFrameListRS : public CF5ListDaoRecordset {
   float m_Uvalue = 0.0f;
   float m_EdgeUvalue = 0.0f;
 
-  std::string GetDefaultDBName() override;
   using CF5ListDaoRecordset::GetDefaultSQL;
   std::string GetDefaultSQL(bool) override { return "[FrameList]"; }
   void DoFieldExchange(fenrik::dao::DaoFieldExchange* pFX) override;

@@ -39,7 +39,6 @@ void SetField(Set& rs, T& member, const T& value, bool stamp = true) {
 
 CGapRS::CGapRS(DaoDatabase* db) : CF5DaoRecordset(db) { m_nFields = 22; }
 
-std::string CGapRS::GetDefaultDBName() { return theApp.m_strMainDatabasePath; }
 
 std::string CGapRS::GetDefaultSQL(bool positiveIDsOnly) {
   return positiveIDsOnly ? "Select * from gap where ID > 0" : "Select * from gap";
@@ -303,7 +302,6 @@ void DeleteGapMixtureRows(std::int32_t gapID, DaoDatabase* db) {
 // ---- CGapMixRS -----------------------------------------------------------------------------------
 
 CGapMixRS::CGapMixRS(DaoDatabase* db) : CF5ListDaoRecordset(db) { m_nFields = 4; }
-std::string CGapMixRS::GetDefaultDBName() { return theApp.m_strMainDatabasePath; }
 
 void CGapMixRS::DoFieldExchange(DaoFieldExchange* pFX) {
   using namespace fenrik::dao;
@@ -321,7 +319,6 @@ void CGapMixRS::SetPercentage(float fraction) { SetField(*this, m_Percentage, fr
 // ---- CGapListRS ------------------------------------------------------------------------------------
 
 CGapListRS::CGapListRS(DaoDatabase* db) : CF5ListDaoRecordset(db) { m_nFields = 10; }
-std::string CGapListRS::GetDefaultDBName() { return theApp.m_strMainDatabasePath; }
 
 void CGapListRS::DoFieldExchange(DaoFieldExchange* pFX) {
   using namespace fenrik::dao;
@@ -353,7 +350,6 @@ void CGapListRS::ClearFields() {
 // ---- CGapPillarRS ------------------------------------------------------------------------------------
 
 CGapPillarRS::CGapPillarRS(DaoDatabase* db) : CF5DaoRecordset(db) { m_nFields = 9; }
-std::string CGapPillarRS::GetDefaultDBName() { return theApp.m_strMainDatabasePath; }
 
 std::string CGapPillarRS::GetDefaultSQL(bool positiveIDsOnly) {
   return positiveIDsOnly ? "Select * from VacuumGapPillar where ID > 0" : "Select * from VacuumGapPillar";
@@ -383,7 +379,6 @@ void CGapPillarRS::SetTimestamp(std::int32_t time) {
 // ---- CGapPropertiesRS ----------------------------------------------------------------------------------
 
 CGapPropertiesRS::CGapPropertiesRS(DaoDatabase* db) : CF5DaoRecordset(db) { m_nFields = 9; }
-std::string CGapPropertiesRS::GetDefaultDBName() { return theApp.m_strMainDatabasePath; }
 
 void CGapPropertiesRS::DoFieldExchange(DaoFieldExchange* pFX) {
   using namespace fenrik::dao;

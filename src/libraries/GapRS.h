@@ -33,7 +33,6 @@ class CGapRS : public CF5DaoRecordset {
   bool m_Vacuum = false;
   std::int32_t m_PillarTimestamp = 0;
 
-  std::string GetDefaultDBName() override;
   using CF5DaoRecordset::GetDefaultSQL;
   void DoFieldExchange(fenrik::dao::DaoFieldExchange* pFX) override;
   std::string GetDefaultSQL(bool positiveIDsOnly) override;
@@ -75,7 +74,6 @@ class CGapMixRS : public CF5ListDaoRecordset {
   float m_Percentage = 0;    // fraction 0..1
   std::int32_t m_GapID = 0;
 
-  std::string GetDefaultDBName() override;
   using CF5ListDaoRecordset::GetDefaultSQL;
   void DoFieldExchange(fenrik::dao::DaoFieldExchange* pFX) override;
   std::string GetDefaultSQL(bool) override { return "[GapMixtures]"; }
@@ -103,7 +101,6 @@ class CGapListRS : public CF5ListDaoRecordset {
   std::int16_t m_Ventilated = 0;
   float m_Keff_NoPillar = 0;
 
-  std::string GetDefaultDBName() override;
   using CF5ListDaoRecordset::GetDefaultSQL;
   void DoFieldExchange(fenrik::dao::DaoFieldExchange* pFX) override;
   std::string GetDefaultSQL(bool) override { return "[gaplist]"; }
@@ -131,7 +128,6 @@ class CGapPillarRS : public CF5DaoRecordset {
   std::int32_t m_Timestamp = 0;
   float m_Conductivity = 0;  // W/m-K
 
-  std::string GetDefaultDBName() override;
   using CF5DaoRecordset::GetDefaultSQL;
   void DoFieldExchange(fenrik::dao::DaoFieldExchange* pFX) override;
   std::string GetDefaultSQL(bool positiveIDsOnly) override;
@@ -151,7 +147,6 @@ class CGapPropertiesRS : public CF5DaoRecordset {
   std::string m_Type;
   float m_Conductivity = 0, m_Viscosity = 0, m_Cp = 0, m_Density = 0, m_Prandtl = 0, m_Conductance = 0;
 
-  std::string GetDefaultDBName() override;
   using CF5DaoRecordset::GetDefaultSQL;
   void DoFieldExchange(fenrik::dao::DaoFieldExchange* pFX) override;
   std::string GetDefaultSQL(bool) override { return "[GapProperties]"; }

@@ -168,7 +168,6 @@ CGlassRS::CGlassRS(DaoDatabase* db) : CF5DaoRecordset(db) { m_nFields = 27; }
 
 void CGlassRS::Open(int openType, const std::string& sql, int options) { CF5DaoRecordset::Open(openType, sql, options); }
 
-std::string CGlassRS::GetDefaultDBName() { return theApp.m_strMainDatabasePath; }
 
 std::string CGlassRS::GetDefaultSQL(bool positiveIDsOnly) {
   return positiveIDsOnly ? "Select * from Glass where ID > 0" : "Select * from Glass";

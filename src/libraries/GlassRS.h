@@ -51,7 +51,6 @@ class CGlassRS : public CF5DaoRecordset {
 
   void Open(int openType = fenrik::dao::AFX_DAO_USE_DEFAULT_TYPE, const std::string& sql = "",
             int options = 0) override;
-  std::string GetDefaultDBName() override;
   using CF5DaoRecordset::GetDefaultSQL;
   void DoFieldExchange(fenrik::dao::DaoFieldExchange* pFX) override;
   std::string GetDefaultSQL(bool positiveIDsOnly) override;

@@ -9,7 +9,6 @@ void CGlazingTypesRS::Open(int openType, const std::string& sql, int options) {
   CF5DaoRecordset::Open(openType, sql, options);
 }
 
-std::string CGlazingTypesRS::GetDefaultDBName() { return theApp.m_strMainDatabasePath; }
 
 std::string CGlazingTypesRS::GetDefaultSQL(bool positiveIDsOnly) {
   return positiveIDsOnly ? "Select * from GlazingTypes where ID > 0" : "Select * from GlazingTypes";

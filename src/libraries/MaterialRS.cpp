@@ -10,7 +10,6 @@ CMaterialRS::CMaterialRS(fenrik::dao::DaoDatabase* db) : CF5DaoRecordset(db) {
   m_bCheckCacheForDirtyFields = false;
 }
 
-std::string CMaterialRS::GetDefaultDBName() { return theApp.m_strMainDatabasePath; }
 
 std::string CMaterialRS::GetDefaultSQL(bool positiveIDsOnly) {
   return positiveIDsOnly ? "Select * from Material where ID > 0" : "Select * from Material";

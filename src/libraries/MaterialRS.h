@@ -19,7 +19,6 @@ class CMaterialRS : public CF5DaoRecordset {
   float m_YoungsModulusE = 0;  // Pa
   float m_PoissonsRatio = 0;
 
-  std::string GetDefaultDBName() override;
   std::string GetDefaultSQL() override { return GetDefaultSQL(true); }
   void DoFieldExchange(fenrik::dao::DaoFieldExchange* pFX) override;
   std::string GetDefaultSQL(bool positiveIDsOnly) override;
