@@ -12,9 +12,14 @@
 #include "app/MessageRoutines.h"
 #include "app/Utilities.h"
 #include "platform/paths/Paths.h"
+#include "glzsys/bsdf/NumberText.h"
 #include "reports/XmlWriter.h"
 
 namespace {
+
+using fenrik::bsdf_text::Trim;
+using fenrik::bsdf_text::WholeInt;
+using fenrik::bsdf_text::WholeNumber;
 
 // The value of pi the lambdas have always been computed with; kept so that stored results
 // and files stay comparable.
@@ -43,39 +48,6 @@ StandardTables& Tables()
 {
     static StandardTables tables;
     return tables;
-}
-
-std::string Trim(const std::string& text)
-{
-    const char* blanks = " \t\r\n";
-    const auto first = text.find_first_not_of(blanks);
-    if (first == std::string::npos)
-        return {};
-    const auto last = text.find_last_not_of(blanks);
-    return text.substr(first, last - first + 1);
-}
-
-// Whole text (blanks around allowed) as a decimal number in the C locale.
-bool ParseDouble(const std::string& text, double& value)
-{
-    std::string t = Trim(text);
-    if (!t.empty() && t.front() == '+')
-        t.erase(0, 1);
-    if (t.empty())
-        return false;
-    auto result = std::from_chars(t.data(), t.data() + t.size(), value);
-    return result.ec == std::errc() && result.ptr == t.data() + t.size() && std::isfinite(value);
-}
-
-bool ParseInt(const std::string& text, int& value)
-{
-    std::string t = Trim(text);
-    if (!t.empty() && t.front() == '+')
-        t.erase(0, 1);
-    if (t.empty())
-        return false;
-    auto result = std::from_chars(t.data(), t.data() + t.size(), value);
-    return result.ec == std::errc() && result.ptr == t.data() + t.size();
 }
 
 // Whether the line holds the start tag of the element: "<name" followed by '>', '/' or a blank.
@@ -333,19 +305,19 @@ int ParseBasisDefinitionText(const std::string& text, int& ringCount, std::vecto
             const std::string& line = lines[i];
             std::size_t at;
             if (!haveTheta && (at = FindStartTag(line, "Theta")) != std::string::npos) {
-                if (!ParseDouble(TagValue(line, at), theta)) {
+                if (!WholeNumber(TagValue(line, at), theta)) {
                     error = "ring " + std::to_string(ring + 1) + ": Theta is not a number";
                     return 0;
                 }
                 haveTheta = true;
             } else if (!haveBound && (at = FindStartTag(line, "Bound")) != std::string::npos) {
-                if (!ParseDouble(TagValue(line, at), bound)) {
+                if (!WholeNumber(TagValue(line, at), bound)) {
                     error = "ring " + std::to_string(ring + 1) + ": Bound is not a number";
                     return 0;
                 }
                 haveBound = true;
             } else if (!haveCount && (at = FindStartTag(line, "nPhis")) != std::string::npos) {
-                if (!ParseInt(TagValue(line, at), count)) {
+                if (!WholeInt(TagValue(line, at), count)) {
                     error = "ring " + std::to_string(ring + 1) + ": nPhis is not a whole number";
                     return 0;
                 }

@@ -8,9 +8,14 @@
 #include <pugixml.hpp>
 
 #include "app/MessageRoutines.h"
+#include "glzsys/bsdf/NumberText.h"
 #include "reports/XmlWriter.h"
 
 namespace {
+
+using fenrik::bsdf_text::Trim;
+using fenrik::bsdf_text::WholeInt;
+using fenrik::bsdf_text::WholeNumber;
 
 std::string Upper(std::string s)
 {
@@ -23,16 +28,6 @@ std::string Upper(std::string s)
 bool SameText(const std::string& a, const std::string& b)
 {
     return Upper(a) == Upper(b);
-}
-
-std::string Trim(const std::string& text)
-{
-    const char* blanks = " \t\r\n";
-    const auto first = text.find_first_not_of(blanks);
-    if (first == std::string::npos)
-        return {};
-    const auto last = text.find_last_not_of(blanks);
-    return text.substr(first, last - first + 1);
 }
 
 // All text directly inside the element.
@@ -62,30 +57,6 @@ bool LeadingNumber(const char* begin, const char* end, double& value)
         return false;
     auto result = std::from_chars(begin, end, value);
     return result.ec == std::errc() && std::isfinite(value);
-}
-
-bool WholeNumber(const std::string& text, double& value)
-{
-    const std::string t = Trim(text);
-    if (t.empty())
-        return false;
-    const char* begin = t.data();
-    if (*begin == '+')
-        ++begin;
-    auto result = std::from_chars(begin, t.data() + t.size(), value);
-    return result.ec == std::errc() && result.ptr == t.data() + t.size() && std::isfinite(value);
-}
-
-bool WholeInt(const std::string& text, int& value)
-{
-    const std::string t = Trim(text);
-    if (t.empty())
-        return false;
-    const char* begin = t.data();
-    if (*begin == '+')
-        ++begin;
-    auto result = std::from_chars(begin, t.data() + t.size(), value);
-    return result.ec == std::errc() && result.ptr == t.data() + t.size();
 }
 
 std::string FormatF(double value)
