@@ -35,15 +35,6 @@ bool Is(const std::string& name, const char* switchName) {
   return true;
 }
 
-std::string BannerDateTime() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%m/%d/%y %H:%M:%S", &local);
-  return buf;
-}
-
 void RaiseExitCode(int code) {
   if (theApp.m_nExitCode < code) theApp.m_nExitCode = code;
 }
@@ -111,8 +102,7 @@ bool CF5App::ParseF5CommandLine() {
     m_bBatchRunning = true;
     if (i == 1) {
       BeginCollectingMessages();
-      LogAndCollectMessage("******************** " + m_strTitle + "; " + BannerDateTime() +
-                           " ********************");
+      LogAndCollectMessage(BannerLine());
     }
     const bool hasArg = i + 1 < argc;
     const std::string next = hasArg ? args[i + 1] : std::string();

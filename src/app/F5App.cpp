@@ -29,16 +29,6 @@ std::string RemoveBlanks(std::string text) {
   return text;
 }
 
-// The date and time of the log banner: the date text (mm/dd/yy) and the time text (hh:mm:ss)
-// joined by a blank.
-std::string BannerDateTime() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%m/%d/%y %H:%M:%S", &local);
-  return buf;
-}
 
 bool EqualsNoCase(const std::string& a, const std::string& b) {
   return a.size() == b.size() &&
@@ -252,8 +242,7 @@ bool CF5App::InitInstance() {
                RemoveBlanks(GetFileVersionString(fenrik::paths::ProgramFile().string()));
   ReadSettings();
 
-  AddInfoToDefaultLog("******************** " + m_strTitle + "; " + BannerDateTime() +
-                      " ********************");
+  AddInfoToDefaultLog(BannerLine());
   AddInfoToDefaultLog("Initializing FENRIK starts.");
 
   m_bLanguageLoaded = false;
@@ -330,6 +319,16 @@ bool CF5App::RunInteractiveStartUp() {
               "\" was opened, but this build has no main window yet, so FENRIK cannot start. "
               "The database has been closed again. A command line that ends with -exit runs "
               "without a window.");
+}
+
+std::string CF5App::BannerLine() const {
+  // The date text (mm/dd/yy) and the time text (hh:mm:ss) joined by a blank.
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char when[32];
+  std::strftime(when, sizeof when, "%m/%d/%y %H:%M:%S", &local);
+  return "******************** " + m_strTitle + "; " + when + " ********************";
 }
 
 int CF5App::ExitInstance() {

@@ -58,6 +58,8 @@ class CF5App : public CVRNApp {
   int ExitInstance();
   bool LocateIniFile();
   void ReadSettings();
+  // The log banner: the title with the date and time, between rows of stars.
+  std::string BannerLine() const;
   // Writes every setting of the exit list back into the settings store.
   void WriteSettingsBack();
   // Runs the command line; false ends the program (exit switch or a failed switch).
