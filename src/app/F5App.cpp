@@ -38,12 +38,18 @@ bool EqualsNoCase(const std::string& a, const std::string& b) {
          });
 }
 
-std::optional<std::string> AskForIniFile() {
+// Asks for a settings file and whether it becomes the installation's default (recorded in
+// the registry on Yes); nothing when the chooser is cancelled.
+std::optional<std::string> AskForIniFile(CRegistryAccess& registry) {
   FileDialogOptions options;
   options.defaultExtension = ".ini";
   options.initialName = "*.ini";
   options.filter = kIniFilter;
-  return GetUserInterface().ChooseOpenFile(options);
+  auto chosen = GetUserInterface().ChooseOpenFile(options);
+  if (chosen && AskYesNo("'" + *chosen + "' has been selected.\r\n\nDo you want to make it as default INI file?",
+                         false, false, kIniTitle) == 1)
+    registry.SetIniLocation(*chosen);
+  return chosen;
 }
 }  // namespace
 
@@ -116,13 +122,9 @@ bool CF5App::LocateIniFile() {
     if (!path.empty() && fs::is_regular_file(path, ec)) {
       settled = true;
     } else if (!m_bCommandLineMode) {
-      const auto chosen = AskForIniFile();
+      const auto chosen = AskForIniFile(registry);
       if (!chosen) return false;
       path = *chosen;
-      if (AskYesNo("'" + path + "' has been selected.\r\n\nDo you want to make it as default INI file?",
-                   false, false, kIniTitle) == 1) {
-        registry.SetIniLocation(path);
-      }
       settled = true;
     }
   }
@@ -158,13 +160,9 @@ bool CF5App::LocateIniFile() {
       }
     }
     if (askForFile) {
-      const auto chosen = AskForIniFile();
+      const auto chosen = AskForIniFile(registry);
       if (!chosen) return false;
       path = *chosen;
-      if (AskYesNo("'" + path + "' has been selected.\r\n\nDo you want to make it as default INI file?",
-                   false, false, kIniTitle) == 1) {
-        registry.SetIniLocation(path);
-      }
     }
   }
 
