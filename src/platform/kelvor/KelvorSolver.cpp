@@ -1299,17 +1299,17 @@ void Kelvor90(KelvorCall& c) {
       const LayerData& glass = m.layer[1];
       c.shadeEmisRatioOut = emisRatio(first, first.rf, first.rb, glass, glass.ef, glass.rf);
       c.hcWithoutShadeOut = environmentFilm(true, s.x[Tf(1)]);
-      const double dT = s.x[Tf(0)] - bc.tAirOut;
-      const double toAir = s.h[0] * dT + (solver.IsCavity(1) && m.gap[0].air == Air::kOutdoors ? cavityQ[1] : 0.0);
-      c.shadeHcRatioOut = Ratio(toAir, s.h[0] * dT, 1.0);
+      const double toAir = s.h[0] * (s.x[Tf(0)] - bc.tAirOut) +
+                           (m.gap[0].air == Air::kOutdoors ? cavityQ[1] : 0.0);
+      c.shadeHcRatioOut = Ratio(toAir, c.hcWithoutShadeOut * (s.x[Tf(1)] - bc.tAirOut), 1.0);
     }
     if (last.type != 0) {
       const LayerData& glass = m.layer[n - 2];
       c.shadeEmisRatioIn = emisRatio(last, last.rb, last.rf, glass, glass.eb, glass.rb);
       c.hcWithoutShadeIn = environmentFilm(false, s.x[Tb(n - 2)]);
-      const double dT = s.x[Tb(n - 1)] - bc.tAirIn;
-      const double toAir = s.h[n] * dT + (solver.IsCavity(n - 1) && m.gap[n - 2].air == Air::kIndoors ? cavityQ[n - 1] : 0.0);
-      c.shadeHcRatioIn = Ratio(toAir, s.h[n] * dT, 1.0);
+      const double toAir = s.h[n] * (s.x[Tb(n - 1)] - bc.tAirIn) +
+                           (m.gap[n - 2].air == Air::kIndoors ? cavityQ[n - 1] : 0.0);
+      c.shadeHcRatioIn = Ratio(toAir, c.hcWithoutShadeIn * (s.x[Tb(n - 2)] - bc.tAirIn), 1.0);
     }
   }
   c.layerDeflection.fill(0.0);
