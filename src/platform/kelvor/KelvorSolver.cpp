@@ -593,7 +593,7 @@ class Solver {
       const GapData& g = m_.gap[j - 1];
       CavityState& cs = s.cav[j];
       // Each surface meets the air with twice the still-gap coefficient plus 4 v.
-      const double h = 2.0 * s.h[j] + 4.0 * cs.v;
+      const double h = 2.0 * (s.h[j] - s.hPillar[j]) + 4.0 * cs.v;
       cs.ha = h * m_.layer[j - 1].convScale;
       cs.hb = h * m_.layer[j].convScale;
       detail::CavityProfile(props[j].density * props[j].specificHeat, g.width, cs.v,

@@ -66,8 +66,9 @@ void ExpectBalance(const KelvorCall& c, bool faceClosed) {
     absorbed += s;
     EXPECT_NEAR(c.q[2 * i] + c.qv[2 * i], c.q[2 * i + 2] + s, 1e-6) << "layer " << i;
     EXPECT_NEAR(c.q[2 * i + 1], c.q[2 * i + 2] + 0.5 * s, 1e-6) << "layer " << i;
-    if (c.thermalModel != 3)
+    if (c.thermalModel != 3) {
       EXPECT_NEAR(c.q[2 * i + 1], c.scon[i] / c.glassThickness[i] * (c.thets[2 * i + 1] - c.thets[2 * i]), 1e-6);
+    }
   }
   double toOutdoors = c.q[0], fromRoom = c.q[2 * n], away = 0.0, inside = 0.0;
   for (int j = 1; j < n; ++j) {
@@ -121,8 +122,11 @@ TEST(KelvorShading, EnergyBalanceOfLayersCavitiesAndOpenings) {
           const int at = ShadeIndex(place);
           if (o.top + o.bottom > 0.0 && tilt > 0.0) {
             // Air moves through every open cavity next to the shade.
-            for (int j : {at, at + 1})
-              if (j > 0 && j < 3) EXPECT_GT(c.out91[j], 0.0) << "gap " << j;
+            for (int j : {at, at + 1}) {
+              if (j > 0 && j < 3) {
+                EXPECT_GT(c.out91[j], 0.0) << "gap " << j;
+              }
+            }
           }
           if (place == Place::kIntegral && o.top + o.bottom > 0.0) {
             // One circulation: the air leaving one cavity enters the other, and what one
@@ -311,11 +315,7 @@ TEST(KelvorShading, ThermalModelsAndTheConvectionScalar) {
 }
 
 TEST(KelvorShading, BadShadeInputGivesItsResultCode) {
-  struct Case {
-    const char* what;
-    void (*change)(KelvorCall&);
-    std::int32_t code;
-  };
+  using Case = BadInput;
   // The indoor venetian blind of the fixture is layer 2.
   const Case cases[] = {
       {"sides open, ends closed", [](KelvorCall& c) { c.atop[2] = c.abot[2] = 0.0; c.al[2] = 0.01; }, kelvor::kShadeEndsClosed},
@@ -376,6 +376,35 @@ TEST(KelvorShading, BadShadeInputGivesItsResultCode) {
     kelvor::Kelvor90(c);
     EXPECT_EQ(c.errcode, 0);
   }
+}
+
+TEST(KelvorShading, En673AndASingleShade) {
+  // EN 673 has no ventilated cavities: an open shade is solved as a solid layer in sealed
+  // gaps, with a warning that says so.
+  Shade open;
+  open.tir = 0.0;
+  open.top = open.bottom = 0.01;
+  KelvorCall en = Shaded(Place::kIndoor, open);
+  en.standard = 2;
+  en.ibc = {1, 1};
+  en.hout = 25.0;
+  en.hin = 7.7;
+  KelvorCall solid = en;
+  solid.layerType.fill(0);
+  kelvor::Kelvor90(en);
+  kelvor::Kelvor90(solid);
+  EXPECT_EQ(en.errcode, kelvor::kWarnSolverMessage);
+  EXPECT_FALSE(en.message.empty());
+  ASSERT_EQ(solid.errcode, 0);
+  EXPECT_NEAR(en.uval, solid.uval, 1e-12);
+  // A shade alone is a layer between outdoors and the room.
+  KelvorCall alone = WinterCall({Pane{0.001, 0.15, 0.8, 0.8, 0.1, 0.0}});
+  alone.layerType[0] = 2;
+  alone.atop[0] = alone.abot[0] = 0.01;
+  kelvor::Kelvor90(alone);
+  ASSERT_EQ(alone.errcode, 0);
+  EXPECT_GT(alone.uval, 4.0);
+  EXPECT_EQ(alone.shadeEmisRatioIn, 1.0);
 }
 
 TEST(KelvorShading, ResultTextsOfTheShadeCodes) {

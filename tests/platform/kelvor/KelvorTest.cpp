@@ -325,11 +325,7 @@ TEST(Kelvor, EqualIndoorAndOutdoorTemperaturesStillGiveAUFactor) {
 }
 
 TEST(Kelvor, BadInputGivesItsResultCodeAndNoResults) {
-  struct Case {
-    const char* what;
-    void (*change)(KelvorCall&);
-    std::int32_t code;
-  };
+  using Case = BadInput;
   const Case cases[] = {
       {"no layers", [](KelvorCall& c) { c.numlay = 0; }, kelvor::kNoLayers},
       {"zero gap", [](KelvorCall& c) { c.gap[0] = 0.0; }, kelvor::kGapWidthNotPositive},
