@@ -73,7 +73,9 @@
 // given is code 16. The open fraction f = Ah / (igheight width) of an outdoor or indoor
 // shade's face lets the surfaces of its cavity meet the environment air directly: their
 // convection is (1 - f) to the cavity air and f to the outdoor or room air by the film of
-// that side, so a fully open face leaves the panes with their bare films.
+// that side, so a fully open face leaves the panes with their bare films. That of an integral
+// shade (at most 0.99, so the shade stays tied to the panes) lets the two panes meet directly
+// as across one sealed gap of both widths and the shade's thickness.
 // Forced ventilation (Vvent/Tvent of gap j, index 0 the outdoor environment) blows air of
 // Tvent at the speed Vvent through gap j in place of any thermal flow; that air leaves the
 // system and its enthalpy is not returned to the room. Next to an integral shade it is not

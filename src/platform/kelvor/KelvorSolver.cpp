@@ -41,6 +41,7 @@ constexpr double kMinEmissivity = 1e-6;
 constexpr double kMinSlatWidth = 0.010, kMaxSlatWidth = 0.100;  // m
 constexpr double kMaxSlatRise = 0.15;                           // rise over slat width
 constexpr double kMaxVenetianGap = 0.100;                       // m, gap next to the blind
+constexpr double kMaxIntegralFaceOpen = 0.99;
 
 struct LayerData {
   double d = 0.0, k = 1.0, ef = 0.84, eb = 0.84, tir = 0.0, rf = 0.0, rb = 0.0, absorbed = 0.0;
@@ -198,6 +199,7 @@ struct Boundary {
 // inlet and mean air temperatures as linear expressions.
 struct CavityState {
   double v = 0.0, ha = 0.0, hb = 0.0, hea = 0.0, heb = 0.0, beta = 0.0, e = 0.0;
+  double hm = 0.0;  // a circulation: the still-gas coefficient of both gaps as one, pane to pane
   Lin tav, tin, tm;
   bool valid = false;
   // The speed follows the temperatures with a relaxation factor that halves whenever the
@@ -333,6 +335,17 @@ class Solver {
       q.MergeScaled(cs.tm, -(1.0 - f) * cs.hb);
       q.c -= f * cs.heb * tEnv;
     }
+    // Through the open face of an integral shade the two panes meet as across one gap: that
+    // flux reaches the outdoor pane (first cavity, outdoor side) from the indoor pane (second
+    // cavity, indoor side) past the shade.
+    if (g.air == Air::kPaired && f > 0.0) {
+      const bool first = j < g.partner;
+      if (outerSide == first) {
+        const int paneOut = first ? j - 1 : j - 2, paneIn = first ? j + 1 : j;
+        q.Merge(Tf(paneIn), f * cs.hm);
+        q.Merge(Tb(paneOut), -f * cs.hm);
+      }
+    }
     return q;
   }
 
@@ -438,9 +451,9 @@ class Solver {
   }
 
   // Convective (or conductive) coefficient of plane j for the temperatures on its outdoor
-  // and indoor sides.
+  // and indoor sides; for a gap, of the gap given in place of plane j's own when there is one.
   std::int32_t Coefficient(int j, double tOuter, double tInner, PlaneCoef& out,
-                           std::string& message) const {
+                           std::string& message, const GapData* other = nullptr) const {
     const int n = m_.n;
     out = PlaneCoef{};
     double& h = out.h;
@@ -477,7 +490,7 @@ class Solver {
       }
       return kOk;
     }
-    const GapData& g = m_.gap[j - 1];
+    const GapData& g = other ? *other : m_.gap[j - 1];
     const double tm = 0.5 * (tOuter + tInner);
     const double dT = std::fabs(tInner - tOuter);
     if (g.vacuum) {
@@ -599,7 +612,18 @@ class Solver {
       detail::CavityProfile(props[j].density * props[j].specificHeat, g.width, cs.v,
                             cs.ha + cs.hb, height, cs.beta, cs.e);
       cs.hea = cs.heb = 0.0;
-      if (g.faceOpen > 0.0) {
+      if (g.faceOpen > 0.0 && g.air == Air::kPaired) {
+        if (j < g.partner) {
+          GapData both = g;
+          both.width = g.width + m_.layer[j].d + m_.gap[g.partner - 1].width;
+          both.pillars = false;
+          PlaneCoef merged;
+          if (std::int32_t code = Coefficient(j, s.x[Tb(j - 1)], s.x[Tf(j + 1)], merged, message, &both);
+              code != kOk)
+            return code;
+          cs.hm = s.cav[g.partner].hm = merged.h;
+        }
+      } else if (g.faceOpen > 0.0) {
         const bool outdoors = g.air == Air::kOutdoors;
         if (std::int32_t code = EnvironmentFilm(outdoors, s.x[Tb(j - 1)], bc, cs.hea, message); code != kOk)
           return code;
@@ -828,6 +852,8 @@ std::int32_t SetUpCavities(const KelvorCall& c, Model& m, std::string& message,
       b.partner = i;
       a.losses = losses(i, i);
       b.losses = losses(i, i + 1);
+      // A share of the cavities stays, so the shade keeps a tie to the panes.
+      a.faceOpen = b.faceOpen = std::min(kMaxIntegralFaceOpen, faceOpen(i));
     }
   }
   for (int j = 1; j < n; ++j) {

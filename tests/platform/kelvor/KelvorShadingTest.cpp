@@ -247,6 +247,28 @@ TEST(KelvorShading, TransparentFullyOpenShadeLeavesTheUFactor) {
   }
 }
 
+TEST(KelvorShading, TransparentFullyOpenIntegralShadeLeavesOneWideGap) {
+  // Between the panes it leaves the two gaps and its own thickness as one gap, at every tilt.
+  Shade ghost;
+  ghost.emisOut = ghost.emisIn = 0.0;
+  ghost.tir = 1.0;
+  ghost.top = ghost.bottom = ghost.left = ghost.right = 1.0;
+  ghost.face = 1.0;
+  for (double gap : {0.006, 0.02, 0.05}) {
+    for (double tilt : {90.0, 45.0, 20.0}) {
+      SCOPED_TRACE(std::to_string(gap) + " m, tilt " + std::to_string(tilt));
+      KelvorCall bare = WinterCall(Double(), 2.0 * gap + ghost.thickness);
+      KelvorCall c = Shaded(Place::kIntegral, ghost, false, gap);
+      bare.tilt = c.tilt = tilt;
+      kelvor::Kelvor90(bare);
+      kelvor::Kelvor90(c);
+      ASSERT_TRUE(Solves(bare) && Solves(c));
+      EXPECT_LT(std::fabs(c.uval - bare.uval), 0.01 * bare.uval);
+      ExpectBalance(c, false);
+    }
+  }
+}
+
 TEST(KelvorShading, ForcedVentilationOfZeroIsTheClosedCase) {
   for (Place place : {Place::kOutdoor, Place::kIndoor}) {
     SCOPED_TRACE(Name(place));
