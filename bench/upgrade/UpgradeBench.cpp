@@ -8,8 +8,8 @@
 #include <string>
 
 #include "OldDatabaseBuilder.h"
-#include "app/F5App.h"
-#include "app/ScriptedUserInterface.h"
+#include "app/base/RunningProgram.h"
+#include "app/base/ScriptedUserInterface.h"
 #include "database/F5Database.h"
 
 namespace fs = std::filesystem;
@@ -25,7 +25,7 @@ static void BM_UpgradeVersion23(benchmark::State& state) {
   upgradefixture::AddGlazingSystems(pristine, 23, static_cast<int>(state.range(0)));
   ScriptedUserInterface ui;
   ScopedUserInterface scoped(ui);
-  theApp.m_bCommandLineMode = true;
+  RunningProgram().m_bCommandLineMode = true;
   const fs::path work = dir / "work.db";
   for (auto _ : state) {
     state.PauseTiming();

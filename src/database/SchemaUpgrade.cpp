@@ -19,10 +19,10 @@
 #include <string>
 #include <vector>
 
-#include "app/F5App.h"
-#include "app/LogFile.h"
-#include "app/MessageRoutines.h"
-#include "app/ProgressDlg.h"
+#include "app/base/RunningProgram.h"
+#include "app/base/LogFile.h"
+#include "app/base/MessageRoutines.h"
+#include "app/base/ProgressDlg.h"
 #include "database/F5Database.h"
 #include "database/SchemaV59.h"
 #include "database/TabDef.h"
@@ -734,7 +734,7 @@ void CopyMaterialValuesToLayers(CF5Database& db) {
 }
 
 std::string VacuumMaxPressureText() {
-  const float p = theApp.m_IniFile.GetFloat("FENRIK7", "VacuumMaxPressure", 13.3322f);
+  const float p = RunningProgram().m_IniFile.GetFloat("FENRIK7", "VacuumMaxPressure", 13.3322f);
   std::ostringstream out;
   out.imbue(std::locale::classic());
   out << p;
@@ -1135,7 +1135,7 @@ void CF5Database::UpgradeSchema() {
   }
   LogLine("Database upgraded from version " + std::to_string(v) + " to version " + std::to_string(GetCurrentVersion()) +
           " (" + std::to_string(m_upgradeFailures.size()) + " statements failed and were skipped).");
-  if (!(theApp.m_bCommandLineMode && !IsCollectingMessages())) {
+  if (!(RunningProgram().m_bCommandLineMode && !IsCollectingMessages())) {
     std::string text = "Database has been updated from version " + std::to_string(v) + " to version " +
                        std::to_string(GetCurrentVersion()) + ".";
     text += "\nPlease re-calculate all records, since results may have slightly changed in this version.";

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "app/F5App.h"
-#include "app/LogFile.h"
-#include "app/Utilities.h"
+#include "app/base/RunningProgram.h"
+#include "app/base/LogFile.h"
+#include "app/base/Utilities.h"
 #include "glzsys/F4EnvRecords.h"
 #include "platform/archive/TextCodec.h"
 #include "platform/dao/DaoException.h"
