@@ -7,7 +7,7 @@
 
 #include "app/base/RunningProgram.h"
 #include "app/base/LogFile.h"
-#include "glzsys/F4GlzSysRecord.h"
+#include "glzsys/records/F4GlzSysRecord.h"
 #include "platform/dao/DaoException.h"
 #include "platform/dao/DaoFieldExchange.h"
 

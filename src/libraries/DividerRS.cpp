@@ -4,7 +4,7 @@
 
 #include "app/base/RunningProgram.h"
 #include "app/base/Utilities.h"
-#include "glzsys/F4FrameRecords.h"
+#include "glzsys/records/F4FrameRecords.h"
 #include "libraries/FrameCalcServices.h"
 #include "libraries/FrameKaldeResultsRS.h"
 #include "platform/dao/DaoFieldExchange.h"

@@ -5,7 +5,7 @@
 #include "app/base/RunningProgram.h"
 #include "app/base/LogFile.h"
 #include "app/base/Utilities.h"
-#include "glzsys/F4EnvRecords.h"
+#include "glzsys/records/F4EnvRecords.h"
 #include "platform/archive/TextCodec.h"
 #include "platform/dao/DaoException.h"
 #include "platform/dao/DaoFieldExchange.h"

@@ -16,7 +16,7 @@
 #include "app/base/Units.h"
 #include "app/base/Utilities.h"
 #include "database/F5Database.h"
-#include "glzsys/F4FrameRecords.h"
+#include "glzsys/records/F4FrameRecords.h"
 #include "kalde/KaldeDocument.h"
 #include "libraries/FrameCalcServices.h"
 #include "libraries/FrameKaldeResultsRS.h"

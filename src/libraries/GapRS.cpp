@@ -4,7 +4,7 @@
 
 #include "app/base/RunningProgram.h"
 #include "app/base/Utilities.h"
-#include "glzsys/F4Records.h"
+#include "glzsys/records/F4Records.h"
 #include "libraries/GasProperties.h"
 #include "platform/dao/DaoException.h"
 #include "platform/dao/DaoFieldExchange.h"

@@ -12,7 +12,7 @@
 #include "app/base/Preferences.h"
 #include "app/base/Utilities.h"
 #include "database/F5Database.h"
-#include "glzsys/F4Records.h"
+#include "glzsys/records/F4Records.h"
 #include "libraries/ChromogenicsRS.h"
 #include "libraries/P5GlazingProperties.h"
 #include "platform/dao/DaoException.h"

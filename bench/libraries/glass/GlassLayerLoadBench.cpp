@@ -13,7 +13,7 @@
 #include "app/base/RunningProgram.h"
 #include "database/F5Database.h"
 #include "database/SchemaV59.h"
-#include "glzsys/F4Records.h"
+#include "glzsys/records/F4Records.h"
 #include "libraries/GlassRS.h"
 
 namespace {

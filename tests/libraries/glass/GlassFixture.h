@@ -10,7 +10,7 @@
 #include "TestSupport.h"
 #include "app/base/Preferences.h"
 #include "app/base/ScriptedUserInterface.h"
-#include "glzsys/F4Records.h"
+#include "glzsys/records/F4Records.h"
 #include "libraries/GlassRS.h"
 #include "libraries/P5GlazingProperties.h"
 #include "libraries/PrismoDatabase.h"
