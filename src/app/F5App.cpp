@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "app/SubsystemServices.h"
 #include "app/base/LogFile.h"
 #include "app/base/MessageRoutines.h"
 #include "app/base/Preferences.h"
@@ -53,6 +54,7 @@ std::optional<std::string> AskForIniFile(CRegistryAccess& registry) {
 }  // namespace
 
 CF5App::CF5App() {
+  RegisterSubsystemServices();
   SetMainDatabase(&m_F5Database);
   SetPrismoDatabase(&m_P5Database);
 }

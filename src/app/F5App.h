@@ -48,7 +48,8 @@ class CF5App : public CVRNApp {
   // How start-up ended, for the process exit code.
   enum class StartUpOutcome { NotStarted, Completed, BatchFinished, Failed };
 
-  // Registers its main and PRISMO databases with the database layer.
+  // Registers the subsystems' services and its main and PRISMO databases with the database
+  // layer.
   CF5App();
   ~CF5App() override;
 

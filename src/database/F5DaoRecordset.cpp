@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "app/base/RunningProgram.h"
 #include "app/base/LogFile.h"
+#include "app/base/RunningProgram.h"
 #include "app/base/Utilities.h"
 #include "database/F5Database.h"
 #include "platform/dao/DaoException.h"

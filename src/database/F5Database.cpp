@@ -3,8 +3,8 @@
 #include <string>
 #include <utility>
 
-#include "app/base/RunningProgram.h"
 #include "app/base/MessageRoutines.h"
+#include "app/base/RunningProgram.h"
 #include "app/base/Utilities.h"
 #include "database/VersionRS.h"
 #include "platform/dao/DaoException.h"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/base/RunningProgram.h"
 #include "app/base/LogFile.h"
+#include "app/base/RunningProgram.h"
 #include "app/base/Utilities.h"
 #include "glzsys/records/F4EnvRecords.h"
 #include "platform/archive/TextCodec.h"

@@ -7,9 +7,9 @@
 #include <mutex>
 #include <system_error>
 
-#include "app/base/RunningProgram.h"
 #include "app/base/MessageRoutines.h"
 #include "app/base/Preferences.h"
+#include "app/base/RunningProgram.h"
 #include "app/base/Utilities.h"
 #include "platform/archive/TextCodec.h"
 

@@ -2,8 +2,8 @@
 
 #include <cctype>
 
-#include "app/base/RunningProgram.h"
 #include "app/base/IniFile.h"
+#include "app/base/RunningProgram.h"
 
 namespace {
 std::string Lower(std::string text) {

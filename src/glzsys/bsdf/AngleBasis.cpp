@@ -7,12 +7,12 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/base/RunningProgram.h"
 #include "app/base/LogFile.h"
 #include "app/base/MessageRoutines.h"
+#include "app/base/RunningProgram.h"
 #include "app/base/Utilities.h"
-#include "platform/paths/Paths.h"
 #include "glzsys/bsdf/NumberText.h"
+#include "platform/paths/Paths.h"
 #include "reports/XmlWriter.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/base/RunningProgram.h"
 #include "app/base/MessageRoutines.h"
+#include "app/base/RunningProgram.h"
 #include "app/base/UserInterface.h"
 #include "app/base/Utilities.h"
 
