@@ -53,7 +53,7 @@
 // declared values at Tm = 283 K with 15 K shared by the gas gaps, design values at the solved
 // temperatures. Emissivities below 1e-6 count as 1e-6.
 // Result codes: KelvorResult.h.
-// A deflection request gives warning 1007 and undeflected results.
+// Deflection models (calcDeflection 1 and 2): KelvorDeflection.h.
 //
 // Shading layers (LayerType 1 and 6 venetian, 2 woven, 3 perforated, 4 diffusing, 5 BSDF) are
 // layers of their thickness and conductivity with the effective infrared emissivities and

@@ -46,6 +46,7 @@ enum ResultCode : std::int32_t {
   kEn673OutdoorBoundary = 38,
   kEn673IndoorBoundary = 39,
   kBadGamma = 40,
+  kDeflectionNoConvergence = 41,
   kDeflectionWithShading = 42,
   // Other invalid input (environment values, gas data); the message buffer says which.
   kInvalidInput = 43,
@@ -60,6 +61,8 @@ enum ResultCode : std::int32_t {
   kWarnSlatWidth = 1008,
   kWarnSlatRise = 1009,
   kWarnShadeGapWidth = 1010,
+
+  kPanesCollapsed = 2001,
 };
 
 // The text of a result code as the program shows it (without the category and the glazing
