@@ -76,7 +76,7 @@ struct GapData {
   Air air = Air::kSealed;
   int partner = 0;            // kPaired: the plane of the other gap
   double losses = 0.0;        // inlet plus outlet loss coefficient of the openings
-  double faceOpen = 0.0;      // kOutdoors/kIndoors: open fraction of the shade's face
+  double faceOpen = 0.0;      // kOutdoors/kIndoors/kPaired: open fraction of the shade's face
   double vForced = 0.0, tInlet = 0.0;
 };
 
@@ -99,7 +99,6 @@ struct Model {
   std::int32_t ibcIn = 0;
   double hFixedIn = 0.0, insideSpeed = 0.0;
   GasData indoorGas;
-  double width = 1.0;
   bool cavities = false;  // any gap with Air other than kSealed
 };
 
@@ -1058,7 +1057,6 @@ std::int32_t BuildModel(const KelvorCall& c, Model& m, std::string& message,
     if (std::int32_t code = gatherGas(n, m.indoorGas, "environment"); code != kOk) return code;
   }
 
-  m.width = c.width;
   if (std::int32_t code = SetUpCavities(c, m, message, warning); code != kOk) return code;
 
   return kOk;
