@@ -46,9 +46,12 @@ std::vector<double> Bandwidths(const std::vector<double>& wl) {
   const std::size_t n = wl.size();
   std::vector<double> bw(n, 0.0);
   for (std::size_t i = 0; i < n; ++i) {
-    const double lo = i > 0 ? wl[i - 1] : wl[i];
-    const double hi = i + 1 < n ? wl[i + 1] : wl[i];
-    bw[i] = 0.5 * (hi - lo);
+    if (i == 0)
+      bw[i] = wl[1] - wl[0];
+    else if (i + 1 == n)
+      bw[i] = wl[i] - wl[i - 1];
+    else
+      bw[i] = 0.5 * (wl[i + 1] - wl[i - 1]);
   }
   return bw;
 }

@@ -23,8 +23,9 @@ struct Weighting {
   std::string name;                 // as written in the file
   std::vector<double> wavelengths;  // micrometres, strictly ascending
   std::vector<double> weights;
-  // The wavelength interval each point stands for: half the distance to each neighbour
-  // (the end points get half of their one interval).
+  // The wavelength interval each point stands for: half the distance to each neighbour, and
+  // the whole interval to the one neighbour at the ends, so that on an even grid every point
+  // counts the grid step as in the tabulated sums of colorimetry.
   std::vector<double> bandwidths;
 };
 
