@@ -173,7 +173,7 @@ class Component final : public Orvanta {
     if (!fileName.empty()) file = LoadStandardsFile(path, error);
     if (!file)
       return status.Fail(kStandardsFileUnreadable,
-                         "Can't use the standards file " + path.string() + " (" + error + ")");
+                         "Standards file " + path.string() + ": " + (fileName.empty() ? "no file name" : error));
     return true;
   }
 

@@ -114,18 +114,16 @@ std::shared_ptr<const StandardsFile> StandardsFile::Parse(std::string_view text,
 std::shared_ptr<const StandardsFile> StandardsFile::Read(const fs::path& path, std::string& error) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    error = "can't open " + path.string();
+    error = "can't open the file";
     return nullptr;
   }
   std::ostringstream text;
   text << in.rdbuf();
   if (in.bad()) {
-    error = "can't read " + path.string();
+    error = "can't read the file";
     return nullptr;
   }
-  auto file = Parse(text.str(), error);
-  if (!file) error = path.string() + ", " + error;
-  return file;
+  return Parse(text.str(), error);
 }
 
 const Weighting* StandardsFile::Find(std::string_view name) const {
@@ -146,7 +144,7 @@ std::shared_ptr<const StandardsFile> LoadStandardsFile(const fs::path& path, std
   const auto time = fs::last_write_time(path, ec);
   const auto size = ec ? 0 : fs::file_size(path, ec);
   if (ec) {
-    error = "can't open " + path.string();
+    error = "can't open the file";
     return nullptr;
   }
   std::lock_guard lock(mutex);

@@ -31,8 +31,8 @@ struct Weighting {
 
 class StandardsFile {
  public:
-  // Reads and checks a file. Null with a one-line reason in error when it cannot be read or
-  // does not follow the format.
+  // Reads and checks a file. Null with a one-line reason in error (without the path) when it
+  // cannot be read or does not follow the format.
   static std::shared_ptr<const StandardsFile> Read(const std::filesystem::path& path,
                                                    std::string& error);
   // Parses file text; the same checks as Read (error names the line).
