@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -58,6 +61,51 @@ TEST(ShippedStandards, HoldsEveryWeightingOverItsRange) {
   }
   // The photopic weighting is the luminous one of the colour set.
   EXPECT_EQ(file->Find("Photopic")->weights, file->Find("COLOR_TRISTIMY")->weights);
+}
+
+// Each weighting is the table column it is said to be: G173 direct + circumsolar for "Solar",
+// global tilt for "TUV" (not the other way round), D65 times y-bar for "Photopic" and the CIE
+// damage factor on D65 for "TDW".
+TEST(ShippedStandards, WeightingsAreTheirSourceColumns) {
+  std::string error;
+  const auto file = orvanta::StandardsFile::Read(orvanta::DefaultStandardsPath(), error);
+  ASSERT_NE(file, nullptr) << error;
+  std::map<long, std::pair<double, double>> g173;  // tenths of nm -> global, direct
+  std::ifstream csv(G173_CSV);
+  std::string line;
+  std::getline(csv, line);
+  std::getline(csv, line);
+  while (std::getline(csv, line)) {
+    double wl = 0, etr = 0, global = 0, direct = 0;
+    ASSERT_EQ(std::sscanf(line.c_str(), "%lf,%lf,%lf,%lf", &wl, &etr, &global, &direct), 4) << line;
+    g173[std::lround(wl * 10)] = {global, direct};
+  }
+  const auto check = [&](const char* name, auto expected) {
+    const orvanta::Weighting* w = file->Find(name);
+    ASSERT_NE(w, nullptr) << name;
+    for (std::size_t i = 0; i < w->wavelengths.size(); ++i) {
+      const double e = expected(std::lround(w->wavelengths[i] * 10000));
+      EXPECT_NEAR(w->weights[i], e, 1e-6 * std::abs(e)) << name << " at " << w->wavelengths[i];
+    }
+  };
+  check("Solar", [&](long tenths) { return g173.at(tenths).second; });
+  check("TUV", [&](long tenths) { return g173.at(tenths).first; });
+  EXPECT_EQ(file->Find("Solar")->wavelengths.size(), 1662u);  // every table row from 300 to 2500 nm
+
+  // D65 (1 at 560 nm) and y-bar at the 5 nm points these tests need.
+  const std::map<long, double> d65 = {{3000, 0.000341}, {4000, 0.827549}, {5600, 1.0}, {6000, 0.900062}};
+  const std::map<long, double> ybar = {{4000, 0.000396}, {5600, 0.995}, {6000, 0.631}};
+  const orvanta::Weighting* photopic = file->Find("Photopic");
+  const orvanta::Weighting* tdw = file->Find("TDW");
+  for (std::size_t i = 0; i < photopic->wavelengths.size(); ++i)
+    if (const long t = std::lround(photopic->wavelengths[i] * 10000); ybar.count(t)) {
+      EXPECT_NEAR(photopic->weights[i], d65.at(t) * ybar.at(t), 1e-6 * d65.at(t) * ybar.at(t)) << t;
+    }
+  for (std::size_t i = 0; i < tdw->wavelengths.size(); ++i)
+    if (const long t = std::lround(tdw->wavelengths[i] * 10000); d65.count(t)) {
+      const double e = std::exp(-0.012 * t / 10.0) * d65.at(t);
+      EXPECT_NEAR(tdw->weights[i], e, 1e-6 * e) << t;
+    }
 }
 
 }  // namespace
