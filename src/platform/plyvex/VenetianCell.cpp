@@ -46,91 +46,78 @@ double Exchange(Face a, Face b) {
   return std::fabs(crossed - uncrossed) / 2.0;
 }
 
-// Where a ray entering one opening of the cell ends up.
+// Where the rays of a beam end up.
 struct CastResult {
   std::vector<double> shares;  // per face
-  double through = 0;          // share leaving through the other opening
+  double through = 0;          // share passing the layer
 };
 
 class Cell {
  public:
-  std::vector<Face> faces;
-  P2 frontTip, backTip;  // lower ends of the front and back openings
+  std::vector<Face> faces;  // of one slat and the one above it (see BuildVenetianCell)
+  double front = 0, back = 0;  // z of the planes just outside the slats
   double spacing = 0;
 
-  // Rays entering through the front (front = true) or back opening, coming from a source at
-  // profile angle psi (radians, positive above the horizontal).
-  CastResult Cast(bool front, double psi) const {
+  // Light from a source at profile angle psi (radians, positive above the horizontal) on
+  // the front (front = true) or back side, followed through the endless array of slats:
+  // rays start on the plane outside the slats over one spacing; each ends on the first face
+  // it meets or passes. The faces of every slat count as those of the cell (top faces as
+  // the lower slat's, bottom faces as the upper one's).
+  CastResult Cast(bool lit, double psi) const {
     const int k = static_cast<int>(faces.size());
     CastResult result;
     result.shares.assign(k, 0.0);
-    const P2 entry = front ? frontTip : backTip;
-    const P2 exitTip = front ? backTip : frontTip;
-    const P2 u{-std::sin(psi), front ? -std::cos(psi) : std::cos(psi)};
-    // Elements: the faces, then the exit opening (index k).
+    const double plane = lit ? front : back;
+    const P2 u{-std::sin(psi), lit ? -std::cos(psi) : std::cos(psi)};
+    const auto start = [&](P2 q) {
+      // Where on the plane (as a share of the spacing) the ray through q starts.
+      const double tau = (q.z - plane) / u.z;
+      return (q.y - tau * u.y) / spacing;
+    };
     struct Span {
       double t0, t1;
-      int element;
+      int face;
+      double shift;  // the slat's copy, moved by shift spacings
     };
     std::vector<Span> spans;
-    spans.reserve(k + 1);
-    const auto entryParameter = [&](P2 q) {
-      // Entry point (as a share of the opening) of the ray through q, and its distance.
-      const double tau = (q.z - entry.z) / u.z;
-      return std::pair<double, double>{(q.y - entry.y - tau * u.y) / spacing, tau};
-    };
-    const auto addSpan = [&](P2 p, P2 q, P2 n, int element) {
-      if (Dot(u, n) >= 0.0) return;  // seen from behind: not reachable from inside
-      auto [t0, tau0] = entryParameter(p);
-      auto [t1, tau1] = entryParameter(q);
-      if (tau0 <= 0.0 && tau1 <= 0.0) return;
-      if (tau0 < 0.0 || tau1 < 0.0) {  // keep the part beyond the entry line
-        const P2 cut = p + (tau0 / (tau0 - tau1)) * (q - p);
-        if (tau0 < 0.0) t0 = entryParameter(cut).first;
-        else t1 = entryParameter(cut).first;
-      }
+    for (int a = 0; a < k; ++a) {
+      const Face& f = faces[a];
+      if (Dot(u, f.n) >= 0.0) continue;  // turned away from the light
+      double t0 = start(f.p), t1 = start(f.q);
       if (t0 > t1) std::swap(t0, t1);
-      t0 = std::max(t0, 0.0);
-      t1 = std::min(t1, 1.0);
-      if (t1 > t0) spans.push_back({t0, t1, element});
-    };
-    for (int a = 0; a < k; ++a) addSpan(faces[a].p, faces[a].q, faces[a].n, a);
-    addSpan(exitTip, exitTip + P2{spacing, 0.0}, P2{0.0, front ? 1.0 : -1.0}, k);
-
+      for (double j = std::ceil(-t1); j <= std::floor(1.0 - t0); j += 1.0) {
+        const double a0 = std::max(0.0, t0 + j), a1 = std::min(1.0, t1 + j);
+        if (a1 > a0) spans.push_back({a0, a1, a, j});
+      }
+    }
     std::vector<double> cuts{0.0, 1.0};
-    for (const Span& s : spans) {
-      cuts.push_back(s.t0);
-      cuts.push_back(s.t1);
+    for (const Span& sp : spans) {
+      cuts.push_back(sp.t0);
+      cuts.push_back(sp.t1);
     }
     std::sort(cuts.begin(), cuts.end());
     for (std::size_t c = 0; c + 1 < cuts.size(); ++c) {
       const double width = cuts[c + 1] - cuts[c];
       if (width <= 0.0) continue;
       const double t = (cuts[c] + cuts[c + 1]) / 2.0;
-      const P2 o = entry + P2{t * spacing, 0.0};
-      int best = k;
+      const P2 o{t * spacing, plane};
+      int best = -1;
       double bestTau = INFINITY;
-      for (const Span& s : spans) {
-        if (t < s.t0 || t > s.t1) continue;
-        P2 p, q;
-        if (s.element < k) {
-          p = faces[s.element].p;
-          q = faces[s.element].q;
-        } else {
-          p = exitTip;
-          q = exitTip + P2{spacing, 0.0};
-        }
-        const P2 e = q - p;
+      for (const Span& sp : spans) {
+        if (t < sp.t0 || t > sp.t1) continue;
+        const Face& f = faces[sp.face];
+        const P2 p = f.p + P2{sp.shift * spacing, 0.0};
+        const P2 e = f.q - f.p;
         const double det = -u.y * e.z + u.z * e.y;
         if (det == 0.0) continue;
         const P2 w = p - o;
         const double tau = (-w.y * e.z + w.z * e.y) / det;
-        if (tau > 0.0 && tau < bestTau) {
+        if (tau < bestTau) {
           bestTau = tau;
-          best = s.element;
+          best = sp.face;
         }
       }
-      if (best < k) result.shares[best] += width;
+      if (best >= 0) result.shares[best] += width;
       else result.through += width;
     }
     return result;
@@ -198,8 +185,11 @@ void BuildVenetianCell(const VenetianKey& key, const PatchSet& patches, Venetian
   // Faces: the top faces of the lower slat, then the bottom faces of the slat above it.
   Cell cell;
   cell.spacing = s;
-  cell.frontTip = points.front();
-  cell.backTip = points.back();
+  cell.front = cell.back = points.front().z;
+  for (const P2& q : points) {
+    cell.front = std::max(cell.front, q.z);
+    cell.back = std::min(cell.back, q.z);
+  }
   const P2 shift{s, 0.0};
   for (int m = 0; m < segments; ++m) {
     const P2 e = points[m + 1] - points[m];

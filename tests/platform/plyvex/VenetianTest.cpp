@@ -7,6 +7,7 @@
 #include "KlemsTestBasis.h"
 #include "LayerChecks.h"
 #include "platform/plyvex/Plyvex.h"
+#include "platform/plyvex/VenetianCell.h"
 
 namespace {
 
@@ -60,6 +61,11 @@ std::vector<Device> Devices() {
   b = Blind{};
   b.rotation = 90, b.tilt = 30, b.curvature = 60;
   d.push_back({"vertical, curved", b});
+  b = Blind{};
+  b.curvature = 40, b.tilt = 80;
+  d.push_back({"curved, tilted so far that the crown passes the front edge", b});
+  b.tilt = calcSlatTilt(25.4f, 20.0f, 40.0f, 90.0f);
+  d.push_back({"curved, closed until the slats touch", b});
   b = Blind{};
   b.tilt = 90;
   d.push_back({"flat, closed", b});
@@ -293,4 +299,17 @@ TEST(Venetian, RefusesWhatTheCodesDescribe) {
   Buffer buffer;
   Blind d;
   EXPECT_EQ(Calc(d, b, m, 0, buffer.handle), 233);
+}
+
+// L1 F12 of two faces by crossed strings, against the textbook cases.
+TEST(Venetian, CrossedStringsOfWorkedCases) {
+  using plyvex::detail::CrossedStrings;
+  // Parallel plates of width 3 facing each other 4 apart: sqrt(9 + 16) - 4 = 1.
+  EXPECT_NEAR(CrossedStrings(0, 0, 3, 0, 0, 1, 0, 4, 3, 4, 0, -1), 1.0, 1e-12);
+  // Plates 3 and 4 at a right angle sharing an edge: (3 + 4 - 5) / 2 = 1.
+  EXPECT_NEAR(CrossedStrings(0, 0, 3, 0, 0, 1, 0, 0, 0, 4, 1, 0), 1.0, 1e-12);
+  // A plate reaching behind the other's plane counts only with the part in front of it.
+  EXPECT_NEAR(CrossedStrings(0, 0, 3, 0, 0, 1, 0, -4, 0, 4, 1, 0), 1.0, 1e-12);
+  // Back to back: nothing.
+  EXPECT_EQ(CrossedStrings(0, 0, 3, 0, 0, -1, 0, 4, 3, 4, 0, -1), 0.0);
 }
