@@ -36,32 +36,35 @@ void Call(const FullBasis& b, std::vector<double>* m, ViewFactorBufferHandle buf
     benchmark::DoNotOptimize(m[0].data());
 }
 
+// The basis, four result arrays and a view-factor buffer for one benchmark.
+struct Bench {
+    FullBasis basis;
+    std::vector<double> m[4];
+    ViewFactorBufferHandle buffer = createvfbuffer();
+    Bench()
+    {
+        for (auto& x : m)
+            x.resize(static_cast<std::size_t>(basis.n) * basis.n);
+    }
+    ~Bench() { freevfbuffer(buffer); }
+};
+
 void BM_VenetianFullBasisNewGeometry(benchmark::State& state)
 {
-    const FullBasis b;
-    std::vector<double> m[4];
-    for (auto& x : m)
-        x.resize(static_cast<std::size_t>(b.n) * b.n);
-    ViewFactorBufferHandle buffer = createvfbuffer();
+    Bench b;
     for (auto _ : state)
-        Call(b, m, buffer, 1, 0.7);
-    freevfbuffer(buffer);
+        Call(b.basis, b.m, b.buffer, 1, 0.7);
 }
 
 void BM_VenetianFullBasisReusedGeometry(benchmark::State& state)
 {
-    const FullBasis b;
-    std::vector<double> m[4];
-    for (auto& x : m)
-        x.resize(static_cast<std::size_t>(b.n) * b.n);
-    ViewFactorBufferHandle buffer = createvfbuffer();
-    Call(b, m, buffer, 1, 0.7);
+    Bench b;
+    Call(b.basis, b.m, b.buffer, 1, 0.7);
     double r = 0.5;
     for (auto _ : state) {
-        Call(b, m, buffer, 2, r);
+        Call(b.basis, b.m, b.buffer, 2, r);
         r = r > 0.8 ? 0.5 : r + 0.01; // another band each time
     }
-    freevfbuffer(buffer);
 }
 
 } // namespace

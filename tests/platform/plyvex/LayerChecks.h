@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 #include "KlemsTestBasis.h"
 
@@ -43,4 +44,26 @@ inline void ExpectReciprocal(const Matrices& m, const TestBasis& b, double toler
       worst = std::max({worst, gap(m.Tf, m.Tb), gap(m.Rf, m.Rf), gap(m.Rb, m.Rb)});
     }
   EXPECT_LT(worst, tolerance);
+}
+
+// A device's inputs spoilt one way, and the code the device must answer with.
+template <class Device>
+struct Refusal {
+  const char* what;
+  int code;
+  void (*spoil)(Device&);
+};
+
+// Each spoilt device is refused with its code, and the matrices come back zeroed.
+template <class Device, class Calc>
+void ExpectRefusals(std::initializer_list<Refusal<Device>> cases, const TestBasis& b, Calc calc) {
+  for (const Refusal<Device>& c : cases) {
+    SCOPED_TRACE(c.what);
+    Device d;
+    c.spoil(d);
+    Matrices m(b.n);
+    EXPECT_EQ(calc(d, b, m), c.code);
+    for (const auto* v : {&m.Tf, &m.Rf, &m.Tb, &m.Rb})
+      for (double x : *v) EXPECT_EQ(x, 0.0);
+  }
 }

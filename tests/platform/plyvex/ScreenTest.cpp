@@ -77,12 +77,8 @@ TEST(WovenShade, BalancesRunsBackwardsTheSameAndScattersWhatItIntercepts) {
 
 TEST(WovenShade, RefusesWhatTheCodesDescribe) {
   const TestBasis& b = QuarterBasis();
-  struct Case {
-    const char* what;
-    int code;
-    void (*spoil)(Woven&);
-  };
-  const Case cases[] = {
+  ExpectRefusals<Woven>(
+      {
       {"diameter", 301, [](Woven& w) { w.d = 0; }},
       {"no spacing", 302, [](Woven& w) { w.s = 0; }},
       {"reflectance", 303, [](Woven& w) { w.rBack = 1.5; }},
@@ -90,14 +86,8 @@ TEST(WovenShade, RefusesWhatTheCodesDescribe) {
       {"transmittance", 305, [](Woven& w) { w.tSolar = 2; }},
       {"infrared transmittance", 306, [](Woven& w) { w.tIR = 0.1; }},
       {"threads touching", 311, [](Woven& w) { w.d = w.s; }},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    Woven w;
-    c.spoil(w);
-    Matrices m(b.n);
-    EXPECT_EQ(CalcWoven(w, b, m), c.code);
-  }
+      },
+      b, CalcWoven);
   TestBasis asymmetric = QuarterBasis();
   asymmetric.phis[4] = 100;
   TestBasis badPhi = QuarterBasis();
@@ -163,12 +153,8 @@ TEST(PerforatedScreen, BalancesAndRunsBackwardsTheSame) {
 
 TEST(PerforatedScreen, RefusesWhatTheCodesDescribe) {
   const TestBasis& b = QuarterBasis();
-  struct Case {
-    const char* what;
-    int code;
-    void (*spoil)(Screen&);
-  };
-  const Case cases[] = {
+  ExpectRefusals<Screen>(
+      {
       {"hole type", 401, [](Screen& p) { p.shape = 2; }},
       {"cell width", 402, [](Screen& p) { p.sx = 0; }},
       {"cell height", 403, [](Screen& p) { p.sy = -1; }},
@@ -185,15 +171,8 @@ TEST(PerforatedScreen, RefusesWhatTheCodesDescribe) {
       {"front emittance", 414, [](Screen& p) { p.eFront = 2; }},
       {"back emittance", 415, [](Screen& p) { p.eBack = 2; }},
       {"infrared transmittance", 416, [](Screen& p) { p.tIR = 2; }},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    Screen p;
-    c.spoil(p);
-    Matrices m(b.n);
-    EXPECT_EQ(CalcScreen(p, b, m), c.code);
-    for (double x : m.Rf) EXPECT_EQ(x, 0.0);
-  }
+      },
+      b, CalcScreen);
   TestBasis at360 = QuarterBasis();
   at360.phis[1] = 360;
   const struct {

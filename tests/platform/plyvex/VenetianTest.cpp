@@ -144,6 +144,12 @@ TEST(Venetian, LevelThinSlatsPassNormalLightUnchangedAndClosedOpaqueSlatsPassNon
     // Infrared: a closed opaque blind has the emissivity of the face turned to each side.
     EXPECT_NEAR(m.tirFront, 0.0, 1e-12);
     EXPECT_NEAR(m.emisFront, 0.9, 1e-9);
+    // Translucent slats pass their transmittance through the closed blind, diffusely.
+    closed.tSlat = 0.2, closed.tIR = 0.05;
+    ASSERT_EQ(Calc(closed, b, m), 0);
+    for (double x : m.Tf) EXPECT_NEAR(x, 0.2 / kPi, 1e-12);
+    for (double x : m.Rf) EXPECT_NEAR(x, front / kPi, 1e-12);
+    EXPECT_NEAR(m.tirBack, 0.05, 1e-12);
   }
 }
 
@@ -237,12 +243,8 @@ TEST(Venetian, ViewFactorBufferIsOnlyACache) {
 
 TEST(Venetian, RefusesWhatTheCodesDescribe) {
   const TestBasis& b = QuarterBasis();
-  struct Case {
-    const char* what;
-    int code;
-    void (*spoil)(Blind&);
-  };
-  const Case cases[] = {
+  ExpectRefusals<Blind>(
+      {
       {"width", 201, [](Blind& d) { d.width = 0; }},
       {"spacing", 202, [](Blind& d) { d.spacing = -1; }},
       {"tilt", 203, [](Blind& d) { d.tilt = 91; }},
@@ -255,15 +257,8 @@ TEST(Venetian, RefusesWhatTheCodesDescribe) {
       {"emissivity", 211, [](Blind& d) { d.eBottom = 2; }},
       // A half circle of radius 10 on 10 mm spacing touches its neighbour at 30 degrees.
       {"slats crossing", 212, [](Blind& d) { d.width = 20, d.spacing = 10, d.curvature = 10.0001, d.tilt = 50; }},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    Blind d;
-    c.spoil(d);
-    Matrices m(b.n);
-    EXPECT_EQ(Calc(d, b, m), c.code);
-    for (double x : m.Tf) EXPECT_EQ(x, 0.0);
-  }
+      },
+      b, [](const Blind& d, const TestBasis& basis, Matrices& m) { return Calc(d, basis, m); });
   // The basis.
   struct BasisCase {
     const char* what;
