@@ -15,3 +15,10 @@ struct ChromogenicState {
 };
 
 using ChromogenicStateList = std::vector<ChromogenicState>;
+
+// Empties states and resets switching (not valid, GlzID 0, glass ID -1, value 0, no type).
+void ResetChromogenicStateList(ChromogenicStateList& states, ChromogenicState& switching);
+// Reads the states of glazing product glazingID in Index order; the row of Index -1 becomes the
+// switching state (glass ID -1: its optics are interpolated). The number of states read, -1
+// when the Chromogenics rows cannot be read, 0 when the glazing-properties records cannot.
+int LoadChromogenicStates(std::int32_t glazingID, ChromogenicStateList& states, ChromogenicState& switching);

@@ -5,6 +5,7 @@
 namespace {
 
 const StringTableRegistrar kGlzSysTexts = {
+    {106, "Glazing System"},
     {197, "The window refers to deleted records. Can't calculate results."},
     {262, "Trouble opening output file: "},
     {263, "Press Yes to retry, No to continue and Cancel to stop the calculation."},
