@@ -63,3 +63,15 @@ bool InterpolateSpectraBetweenStates(int layer, bool flipped, const ChromogenicS
 // Copies layer's slot (wavelength count, wavelengths, transmittance, reflectances and
 // emissivities) from one block to another.
 void CopySpectralSlot(const SpectralArrays& from, int layer, SpectralArrays* to);
+
+class CGlassRS;
+
+// The twelve integrated properties of glassRecord (a working copy of the layer's glass record,
+// not saved) interpolated over the states' glass records at switchingValue; with DebugMode on
+// each property's values go to ChromogenicLayerInterpolation.txt in the debug folder. False,
+// record unchanged, with fewer than five states or two equal switching values.
+bool InterpolateChromogenicLayer(const ChromogenicStateList& states, double switchingValue, CGlassRS& glassRecord);
+// The spectral data of layer (0-based) interpolated between the states' spectra into the
+// current spectral block; the block's slot changes only on success.
+bool InterpolateChromogenicSpectra(int layer, bool flipped, const ChromogenicStateList& states,
+                                   const ChromogenicState& switchingState, double switchingValue);

@@ -115,6 +115,18 @@ class CGlzSysRS : public CF5ListDaoRecordset {
   std::vector<std::string> GetShadeBSDFPaths();
   std::string GetCsvFileName();
 
+  // ---- Calculation model ---------------------------------------------------------------------
+  // Builds the calculation record of the current row into out (slot: the glazing system's slot
+  // in the window). Returns true on FAILURE; errorOut (when given) then receives 32892, 274 or
+  // -1 where those apply. See the source for the steps.
+  bool MapF4(F4GlzSysRecord* out, int slot, bool fillEnvironment, bool loadSpectra, int* errorOut,
+             bool createOpticsCacheEntry, bool checkChromogenic);
+  // Writes the current row into the F4 glazing-system library file: with writeHeader the file
+  // is opened at path first and its header written. 0 when written, 1 when the system has more
+  // than 6 layers (message, nothing written for it), -1 when the file could not be opened or
+  // written (message).
+  int WriteF4GlazingSystemLibrary(std::FILE** file, bool writeHeader, const std::string& path);
+
   // ---- Record operations -----------------------------------------------------------------------
   // Every field after ID and ChromicsIndex from source's current row.
   void CopyFieldsFrom(fenrik::dao::DaoRecordset* source);

@@ -2,7 +2,16 @@
 
 namespace {
 ShadingLayerLookup theLookup = nullptr;
+ShadingLayerPreparer thePreparer = nullptr;
+}  // namespace
+
+ShadingLayerPreparer SetShadingLayerPreparer(ShadingLayerPreparer preparer) {
+  const ShadingLayerPreparer previous = thePreparer;
+  thePreparer = preparer;
+  return previous;
 }
+
+ShadingLayerPreparer GetShadingLayerPreparer() { return thePreparer; }
 
 ShadingLayerLookup SetShadingLayerLookup(ShadingLayerLookup lookup) {
   const ShadingLayerLookup previous = theLookup;

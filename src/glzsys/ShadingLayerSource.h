@@ -28,7 +28,21 @@ struct ShadingLayerInfo {
   bool HasShadeMaterial = false; // the shade material exists
   std::int32_t ShadeMaterialTimestamp = 0;
   float LayerThickness = 0;      // overall thickness of the layer, mm
+  float MaterialThickness = 0;   // thickness of its material, mm
+  float Conductivity = 0;        // W/m-K
+  float PermeabilityFactor = 0;
+  float ConvectionFactor = 0;
 };
+
+struct F4GlzSysRecord;
+
+// Prepares the calculation record of the shading layer at position (0-based) of a glazing
+// system: its BSDF file check, its optical layer record and its shade-device entry. 0 on
+// success, -1 on failure (after the preparer's own message).
+using ShadingLayerPreparer = int (*)(const ShadingLayerInfo& layer, int position, bool flipped, int slot,
+                                     F4GlzSysRecord* record);
+ShadingLayerPreparer SetShadingLayerPreparer(ShadingLayerPreparer preparer);
+ShadingLayerPreparer GetShadingLayerPreparer();
 
 using ShadingLayerLookup = std::optional<ShadingLayerInfo> (*)(std::int32_t id);
 

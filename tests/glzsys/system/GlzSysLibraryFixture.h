@@ -11,6 +11,7 @@
 #include "TestLibraryDatabase.h"
 #include "app/Preferences.h"
 #include "app/ScriptedUserInterface.h"
+#include "libraries/GlassRS.h"
 
 namespace glzsystest {
 
@@ -77,6 +78,14 @@ class GlzSysLibraryFixture : public ::testing::Test {
     AddGap(kTriple, 0, kArgon, 12.0f);
     AddGap(kTriple, 1, kMix, 10.0f);
     lib.db.CommitTrans();
+    // Certified glasses carry the checksum of their data, as an import leaves them.
+    for (int id : {kClear6, kLowE}) {
+      CGlassRS glass;
+      glass.Open();
+      EXPECT_TRUE(glass.FindID(id));
+      lib.Run("UPDATE GlazingProperties SET KORV_Checksum = " + std::to_string(glass.CalcChecksum()) +
+              " WHERE NFRC_ID = " + std::to_string(id));
+    }
   }
   ~GlzSysLibraryFixture() override { thePreferences = savedPreferences; }
 
