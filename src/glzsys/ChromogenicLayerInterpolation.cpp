@@ -4,6 +4,7 @@
 #include "app/F5App.h"
 #include "app/Preferences.h"
 #include "glzsys/ChromogenicInterpolation.h"
+#include "glzsys/RecordLookup.h"
 #include "libraries/GlassRS.h"
 
 namespace {
@@ -30,8 +31,7 @@ bool InterpolateChromogenicLayer(const ChromogenicStateList& states, double swit
   for (const ChromogenicState& state : states) {
     // A state whose glass is missing contributes the values of an unpositioned record.
     CGlassRS glass;
-    glass.Open();
-    const bool found = glass.FindID(state.GlassID);
+    const bool found = OpenOnID(glass, state.GlassID);
     if (values.empty()) firstName = found ? glass.m_Name : "";
     values.push_back(state.PropertyValue);
     properties.push_back(found ? PropertiesOf(glass) : ChromogenicProperties{});
@@ -56,8 +56,7 @@ bool InterpolateChromogenicSpectra(int layer, bool flipped, const ChromogenicSta
   if (!theCurrentSpectralArrays) return false;
   const StateSpectraLoader load = [](const ChromogenicState& state, int l, bool f, SpectralArrays* block) {
     CGlassRS glass;
-    glass.Open();
-    return glass.FindID(state.GlassID) && glass.LoadSpectralData(l, f, block);
+    return OpenOnID(glass, state.GlassID) && glass.LoadSpectralData(l, f, block);
   };
   return InterpolateSpectraBetweenStates(layer, flipped, states, switchingValue, load, theCurrentSpectralArrays);
 }

@@ -3,6 +3,7 @@
 #include "database/FieldSetters.h"
 #include "glzsys/ShadeListRS.h"
 #include "glzsys/ShadingLayerSource.h"
+#include "glzsys/RecordLookup.h"
 #include "glzsys/StateRows.h"
 #include "platform/dao/DaoFieldExchange.h"
 
@@ -80,7 +81,7 @@ void CGlassListRS::CopyFieldsFrom(fenrik::dao::DaoRecordset* source) { CF5DaoRec
 bool CGlassListRS::HasShadeOfKind4() {
   if (m_ShadeFlag == 0) return false;
   CShadeListRS shade(m_pDatabase);
-  shade.Open();
+  OpenOnParent(shade, m_ParentID);
   if (!shade.FindIndex(m_ParentID, m_Index - 1, true)) return false;
   const auto layer = FindShadingLayer(shade.m_ID);
   return layer && layer->Type == kShadingLayerTypeFrittedGlass;

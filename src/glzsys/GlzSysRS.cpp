@@ -9,6 +9,7 @@
 #include "database/FieldSetters.h"
 #include "glzsys/GlassListRS.h"
 #include "glzsys/GlzSysTexts.h"
+#include "glzsys/RecordLookup.h"
 #include "glzsys/ShadeListRS.h"
 #include "glzsys/ShadingLayerSource.h"
 #include "libraries/EnvCondRS.h"
@@ -140,20 +141,20 @@ CF5RecordsetList CGlzSysRS::GetResultRecordsets() {
   CF5RecordsetList sets;
   for (int k = 0; k < m_NLayers; ++k) {
     auto layer = std::make_shared<CGlassListRS>(m_pDatabase);
-    layer->Open();
+    OpenOnParent(*layer, m_ID);
     layer->FindOrAddLayer(m_ID, k, m_ChromicsIndex, true);
     const bool shade = layer->IsShadingLayer();
     sets.push_back(layer);
     if (shade) {
       auto shadeRow = std::make_shared<CShadeListRS>(m_pDatabase);
-      shadeRow->Open();
+      OpenOnParent(*shadeRow, m_ID);
       shadeRow->FindIndex(m_ID, k, true);
       sets.push_back(shadeRow);
     }
   }
   for (int k = 0; k + 1 < m_NLayers; ++k) {
     auto gap = std::make_shared<CGapListRS>(m_pDatabase);
-    gap->Open();
+    OpenOnParent(*gap, m_ID);
     gap->FindIndex(m_ID, k, true);
     sets.push_back(gap);
   }
@@ -250,10 +251,9 @@ int CGlzSysRS::GetLayerKind(int layer, std::int32_t* glazingID) {
     CGlassListRS row(m_pDatabase);
     if (row.SelectLayer(m_ID, layer + 1, 0) && !row.IsShadingLayer()) {
       CGlassRS glass(m_pDatabase);
-      glass.Open();
-      if (glass.FindID(row.m_ID)) {
+      if (OpenOnID(glass, row.m_ID)) {
         CP5GlazingProperties properties(m_pDatabase);
-        properties.Open();
+        OpenWhere(properties, "NFRC_ID=" + std::to_string(glass.m_ID));
         if (properties.FindByID(glass.m_ID, false)) {
           kind = properties.m_GlazingTypeID;
           product = properties.m_GlazingID;
@@ -286,10 +286,9 @@ bool CGlzSysRS::HasDiffusingGlassLayer() {
   CGlassListRS rows(m_pDatabase);
   if (!rows.SelectLayers(m_ID, {}, 0)) return false;
   CGlassRS glass(m_pDatabase);
-  glass.Open();
   for (rows.MoveFirst(); !rows.IsEOF(); rows.MoveNext()) {
     if (rows.IsShadingLayer()) continue;
-    if (glass.FindID(rows.m_ID) && glass.m_Specularity == 1) return true;
+    if (OpenOnID(glass, rows.m_ID) && glass.m_Specularity == 1) return true;
   }
   return false;
 }
@@ -299,8 +298,8 @@ std::vector<std::string> CGlzSysRS::GetShadeBSDFPaths() {
   if (!HasShadingLayers()) return paths;
   CGlassListRS layer(m_pDatabase);
   CShadeListRS shade(m_pDatabase);
-  layer.Open();
-  shade.Open();
+  OpenOnParent(layer, m_ID);
+  OpenOnParent(shade, m_ID);
   for (int k = 0; k < m_NLayers; ++k) {
     if (!layer.FindOrAddLayer(m_ID, k, 0, true) || !layer.IsShadingLayer()) continue;
     if (!shade.FindIndex(m_ID, k, true)) continue;
@@ -395,15 +394,14 @@ bool CGlzSysRS::UpdateCertification() {
   bool certified = true;
   CGlassListRS layer(m_pDatabase);
   CGlassRS glass(m_pDatabase);
-  layer.Open();
-  glass.Open();
+  OpenOnParent(layer, m_ID);
   for (int k = 0; k < m_NLayers; ++k) {
     if (!layer.FindOrAddLayer(m_ID, k, 0, true)) {
       certified = false;
       continue;
     }
     if (layer.IsShadingLayer()) continue;
-    if (!glass.FindID(layer.m_ID) || glass.m_Certification.find('#') == std::string::npos) certified = false;
+    if (!OpenOnID(glass, layer.m_ID) || glass.m_Certification.find('#') == std::string::npos) certified = false;
   }
   if (certified) {
     if (CompareNoCaseStrings(&m_Certification, &kCertifiedMark) != 0) SetTextField(&m_Certification, "#", true);
@@ -421,10 +419,9 @@ float CGlzSysRS::CalcThickness(bool includeOuterShades) {
   CShadeListRS shade(m_pDatabase);
   CGlassRS glass(m_pDatabase);
   CGapListRS gap(m_pDatabase);
-  layer.Open();
-  shade.Open();
-  glass.Open();
-  gap.Open();
+  OpenOnParent(layer, m_ID);
+  OpenOnParent(shade, m_ID);
+  OpenOnParent(gap, m_ID);
   float lastGap = 0.0f;
   for (int k = 0; k < m_NLayers; ++k) {
     if (!layer.FindOrAddLayer(m_ID, k, 0, true)) break;
@@ -432,7 +429,7 @@ float CGlzSysRS::CalcThickness(bool includeOuterShades) {
     const bool last = k == m_NLayers - 1;
     bool skipGap = false;
     if (!layer.IsShadingLayer()) {
-      if (glass.FindID(layer.m_ID)) total += glass.m_Thickness;
+      if (OpenOnID(glass, layer.m_ID)) total += glass.m_Thickness;
     } else {
       std::optional<ShadingLayerInfo> info;
       if (shade.FindIndex(m_ID, k, true)) info = FindShadingLayer(shade.m_ID);
@@ -460,20 +457,18 @@ void CGlzSysRS::CheckReferencedTimestamps() {
   bool stale = false;
   {
     CEnvCondRS env(m_pDatabase);
-    env.Open();
-    stale = !env.FindID(m_EnvConditions) || env.m_Timestamp != m_EnvTimestamp;
+    stale = !OpenOnID(env, m_EnvConditions) || env.m_Timestamp != m_EnvTimestamp;
   }
   CGlassListRS layer(m_pDatabase);
   CShadeListRS shade(m_pDatabase);
   CGlassRS glass(m_pDatabase);
-  layer.Open();
-  shade.Open();
-  glass.Open();
+  OpenOnParent(layer, m_ID);
+  OpenOnParent(shade, m_ID);
   for (int k = 0; k < m_NLayers && !stale; ++k) {
     if (!layer.FindOrAddLayer(m_ID, k, 0, true)) {
       stale = true;
     } else if (!layer.IsShadingLayer()) {
-      stale = !glass.FindID(layer.m_ID) || glass.m_Timestamp != layer.m_GlassTimestamp;
+      stale = !OpenOnID(glass, layer.m_ID) || glass.m_Timestamp != layer.m_GlassTimestamp;
     } else if (!shade.FindIndex(m_ID, k, false)) {
       stale = true;
     } else {
@@ -487,10 +482,9 @@ void CGlzSysRS::CheckReferencedTimestamps() {
   if (!stale) {
     CGapListRS gapRow(m_pDatabase);
     CGapRS gap(m_pDatabase);
-    gapRow.Open();
-    gap.Open();
+    OpenOnParent(gapRow, m_ID);
     for (int k = 0; k + 1 < m_NLayers && !stale; ++k)
-      stale = !gapRow.FindIndex(m_ID, k, false) || !gap.FindID(gapRow.m_ID) || gap.m_Timestamp != gapRow.m_GasTimestamp;
+      stale = !gapRow.FindIndex(m_ID, k, false) || !OpenOnID(gap, gapRow.m_ID) || gap.m_Timestamp != gapRow.m_GasTimestamp;
   }
   if (stale) SetCalcFailed(true);
 }

@@ -15,6 +15,7 @@
 #include "glzsys/GlassListRS.h"
 #include "glzsys/GlzSysRS.h"
 #include "glzsys/GlzSysTexts.h"
+#include "glzsys/RecordLookup.h"
 #include "glzsys/ShadeListRS.h"
 #include "glzsys/ShadingLayerSource.h"
 #include "glzsys/SpectralCsvHeader.h"
@@ -59,14 +60,13 @@ std::vector<std::int32_t> DistinctGases(const std::vector<std::int32_t>& gapIDs,
   };
   CGapRS gap(db);
   CGapMixRS mix(db);
-  gap.Open();
-  mix.Open();
   for (std::int32_t gapID : gapIDs) {
-    if (!gap.FindID(gapID)) continue;
+    if (!OpenOnID(gap, gapID)) continue;
     if (gap.m_nGasses < 1) {
       add(gapID);
       continue;
     }
+    OpenOnParent(mix, gapID);
     for (int j = 0; j < gap.m_nGasses; ++j)
       if (mix.FindIndex(gapID, j, false)) add(mix.m_GapID);
   }
@@ -98,7 +98,7 @@ bool CGlzSysRS::MapF4(F4GlzSysRecord* out, int slot, bool fillEnvironment, bool 
     {
       std::vector<std::int32_t> gapIDs;
       CGapListRS gapRows(m_pDatabase);
-      gapRows.Open();
+      OpenOnParent(gapRows, m_ID);
       for (int k = 0; k + 1 < layers; ++k)
         if (gapRows.FindIndex(m_ID, k, false)) gapIDs.push_back(gapRows.m_ID);
       const std::size_t gases = DistinctGases(gapIDs, m_pDatabase).size();
@@ -216,8 +216,8 @@ bool CGlzSysRS::MapF4(F4GlzSysRecord* out, int slot, bool fillEnvironment, bool 
     // 6. Openings of the shading layers.
     CShadeListRS shadeRows(m_pDatabase);
     CGapListRS gapRows(m_pDatabase);
-    shadeRows.Open();
-    gapRows.Open();
+    if (!shadePositions.empty()) OpenOnParent(shadeRows, m_ID);
+    OpenOnParent(gapRows, m_ID);
     std::array<std::int32_t, kF4GlzSysMaxLayers> shadeIDs{};
     for (int k : shadePositions) {
       if (k < 0 || k >= layers) continue;
@@ -283,9 +283,7 @@ bool CGlzSysRS::MapF4(F4GlzSysRecord* out, int slot, bool fillEnvironment, bool 
     if (loadSpectra && theCurrentSpectralArrays)
       for (int k = 0; k < layers; ++k) theCurrentSpectralArrays->NumWavelengths[k + 1] = 0;
     CGlassRS glass(m_pDatabase);
-    glass.Open();
     CMaterialRS material(m_pDatabase);
-    material.Open();
     for (int k = 0; k < layers; ++k) {
       const auto ku = static_cast<std::size_t>(k);
       const auto withFlip = [&](std::int32_t status) {
@@ -295,7 +293,7 @@ bool CGlzSysRS::MapF4(F4GlzSysRecord* out, int slot, bool fillEnvironment, bool 
       double youngs = kDefaultYoungsModulus;
       double poisson = kDefaultPoissonsRatio;
       if (!isShade[ku]) {
-        if (!glass.FindID(out->LayerID[ku])) {
+        if (!OpenOnID(glass, out->LayerID[ku])) {
           ShowMessage("Glazing system " + std::to_string(m_ID) + ": glass " + std::to_string(out->LayerID[ku]) +
                       " of layer " + std::to_string(k + 1) + " does not exist.");
           Fail();
@@ -322,7 +320,7 @@ bool CGlzSysRS::MapF4(F4GlzSysRecord* out, int slot, bool fillEnvironment, bool 
         out->LayerConductivity[ku] = glass.m_Conductivity;
         out->LayerResults[ku].GlassTimestamp = glass.m_Timestamp;
         CopyName(out->Names[k + 1], kF4NameLength, glass.m_Name);
-        if (material.FindID(glass.m_MaterialID)) {
+        if (OpenOnID(material, glass.m_MaterialID)) {
           youngs = material.m_YoungsModulusE;
           poisson = material.m_PoissonsRatio;
         }
@@ -367,8 +365,7 @@ bool CGlzSysRS::MapF4(F4GlzSysRecord* out, int slot, bool fillEnvironment, bool 
     gases = F4GasSet{};
     std::vector<std::int32_t> componentIDs;
     CGapRS gap(m_pDatabase);
-    gap.Open();
-    if (gap.FindID(kAirGasID)) gap.FillF4GasRecord(gases.Component[0]);
+    if (OpenOnID(gap, kAirGasID)) gap.FillF4GasRecord(gases.Component[0]);
     componentIDs.push_back(kAirGasID);
     gases.ComponentCount = 1;
     const auto componentSlot = [&](std::int32_t gasID) -> std::int32_t {
@@ -376,8 +373,7 @@ bool CGlzSysRS::MapF4(F4GlzSysRecord* out, int slot, bool fillEnvironment, bool 
       if (it != componentIDs.end()) return static_cast<std::int32_t>(it - componentIDs.begin());
       if (componentIDs.size() >= static_cast<std::size_t>(kF4MaxGasComponents)) Fail();  // counted above
       CGapRS component(m_pDatabase);
-      component.Open();
-      if (!component.FindID(gasID)) {
+      if (!OpenOnID(component, gasID)) {
         ShowMessage("Glazing system " + std::to_string(m_ID) + ": the gas " + std::to_string(gasID) +
                     " of a mixture does not exist.");
         Fail();
@@ -390,12 +386,10 @@ bool CGlzSysRS::MapF4(F4GlzSysRecord* out, int slot, bool fillEnvironment, bool 
     const bool deflection = HasModelOption1();
     bool clearDeflection = false;
     CGapMixRS mix(m_pDatabase);
-    mix.Open();
     CGapPillarRS pillar(m_pDatabase);
-    pillar.Open();
     for (int k = 0; k + 1 < layers; ++k) {
       const auto ku = static_cast<std::size_t>(k);
-      if (!gap.FindID(out->GapID[ku])) {
+      if (!OpenOnID(gap, out->GapID[ku])) {
         ShowMessage("Glazing system " + std::to_string(m_ID) + ": the gap record " + std::to_string(out->GapID[ku]) +
                     " of gap " + std::to_string(k + 1) + " does not exist.");
         Fail();
@@ -418,6 +412,7 @@ bool CGlzSysRS::MapF4(F4GlzSysRecord* out, int slot, bool fillEnvironment, bool 
         index[0] = componentSlot(gapID);
         fraction[0] = 1.0f;
       } else {
+        OpenOnParent(mix, gapID);
         int j = 0;
         for (; j < components && j < kF4MaxGasComponents - 1; ++j) {
           if (!mix.FindIndex(gapID, j, false)) {
@@ -433,7 +428,7 @@ bool CGlzSysRS::MapF4(F4GlzSysRecord* out, int slot, bool fillEnvironment, bool 
       entry = F4GasSet::PillarEntry{};
       if (vacuum) {
         if (pillarID == 0) ShowMessage("GapID is invalid");
-        if (!pillar.FindID(pillarID)) {
+        if (!OpenOnID(pillar, pillarID)) {
           ShowMessage("Glazing system " + std::to_string(m_ID) + ": the pillar " + std::to_string(pillarID) +
                       " of the vacuum gap " + std::to_string(gapID) + " does not exist.");
           Fail();
@@ -452,16 +447,14 @@ bool CGlzSysRS::MapF4(F4GlzSysRecord* out, int slot, bool fillEnvironment, bool 
     out->DeflectionModel = 0;
     if (HasModelOption1()) {
       CDeflectionInputRS input(m_pDatabase);
-      input.Open();
-      if (!input.FindID(m_ID)) {
+      if (!OpenOnID(input, m_ID)) {
         ShowMessage("Glazing system " + std::to_string(m_ID) + " asks for deflection but has no deflection input.");
         Fail();
       }
       out->DeflectionModel = input.m_InputType != 0 ? 2 : 1;
       if (out->DeflectionModel == 1) {
         CDeflectionInputPressureTempRS pt(m_pDatabase);
-        pt.Open();
-        if (!pt.FindID(m_ID)) {
+        if (!OpenOnID(pt, m_ID)) {
           ShowMessage("Glazing system " + std::to_string(m_ID) + " has no initial pressure and temperature.");
           Fail();
         }
@@ -470,7 +463,7 @@ bool CGlzSysRS::MapF4(F4GlzSysRecord* out, int slot, bool fillEnvironment, bool 
         out->Pa = pt.m_PressureAtmospheric;
       } else {
         CDeflectionInputMeasuredDeflectionRS measured(m_pDatabase);
-        measured.Open();
+        OpenOnParent(measured, m_ID);
         for (int l = 0; l + 1 < layers; ++l) {
           const auto lu = static_cast<std::size_t>(l);
           if (!measured.FindIndex(m_ID, l, false) || !gapRows.FindIndex(m_ID, l, false)) {
@@ -490,8 +483,7 @@ bool CGlzSysRS::MapF4(F4GlzSysRecord* out, int slot, bool fillEnvironment, bool 
     // 11. Environment.
     if (fillEnvironment) {
       CEnvCondRS env(m_pDatabase);
-      env.Open();
-      if (env.FindID(m_EnvConditions)) env.FillF4EnvCondRecord(&model.Env);
+      if (OpenOnID(env, m_EnvConditions)) env.FillF4EnvCondRecord(&model.Env);
     }
 
     // 12. The header line of the spectrally averaged output file.
