@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "app/F5App.h"
+#include "app/base/RunningProgram.h"
 #include "database/F5Database.h"
 #include "database/SchemaV59.h"
 #include "glzsys/GlzSysRS.h"
@@ -83,7 +83,7 @@ void BuildTripleSystems(benchmark::State& state) {
   const auto file = MakeLibrary();
   CF5Database db;
   db.fenrik::dao::DaoDatabase::Open(file.string());
-  theApp.m_strMainDatabasePath = file.string();
+  RunningProgram().m_strMainDatabasePath = file.string();
   SetMainDatabase(&db);
   auto record = std::make_unique<F4GlzSysRecord>();
   long long built = 0, failed = 0;

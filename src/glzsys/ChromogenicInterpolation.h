@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "glzsys/ChromogenicState.h"
-#include "glzsys/F4Records.h"
+#include "glzsys/records/F4Records.h"
 
 // Fewer states than this leave the layer's own data in place.
 inline constexpr std::size_t kMinChromogenicStates = 5;

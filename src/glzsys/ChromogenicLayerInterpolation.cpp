@@ -1,8 +1,8 @@
 // Interpolation of a chromogenic layer of the library between its measured states.
 #include <cstdio>
 
-#include "app/F5App.h"
-#include "app/Preferences.h"
+#include "app/base/RunningProgram.h"
+#include "app/base/Preferences.h"
 #include "glzsys/ChromogenicInterpolation.h"
 #include "glzsys/RecordLookup.h"
 #include "libraries/GlassRS.h"
@@ -43,7 +43,7 @@ bool InterpolateChromogenicLayer(const ChromogenicStateList& states, double swit
     return false;
   AssignProperties(glassRecord, result);
   if (thePreferences.DebugMode) {
-    if (std::FILE* f = std::fopen((theApp.GetDebugFolder() + "ChromogenicLayerInterpolation.txt").c_str(), "a")) {
+    if (std::FILE* f = std::fopen((RunningProgram().GetDebugFolder() + "ChromogenicLayerInterpolation.txt").c_str(), "a")) {
       std::fprintf(f, "%s\n%s\n%s", std::string(67, '-').c_str(), firstName.c_str(), log.c_str());
       std::fclose(f);
     }

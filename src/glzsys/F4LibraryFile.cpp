@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "app/MessageRoutines.h"
-#include "app/Utilities.h"
+#include "app/base/MessageRoutines.h"
+#include "app/base/Utilities.h"
 #include "glzsys/GlzSysTexts.h"
 
 namespace {

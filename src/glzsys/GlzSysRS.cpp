@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <memory>
 
-#include "app/F5App.h"
-#include "app/Utilities.h"
+#include "app/base/RunningProgram.h"
+#include "app/base/Utilities.h"
 #include "database/F5Database.h"
 #include "database/FieldSetters.h"
 #include "glzsys/GlassListRS.h"
@@ -309,7 +309,7 @@ std::vector<std::string> CGlzSysRS::GetShadeBSDFPaths() {
   return paths;
 }
 
-std::string CGlzSysRS::GetCsvFileName() { return theApp.GetBSDFFolder() + MakeValidFileName(m_Name) + ".csv"; }
+std::string CGlzSysRS::GetCsvFileName() { return RunningProgram().GetBSDFFolder() + MakeValidFileName(m_Name) + ".csv"; }
 
 void CGlzSysRS::CopyFieldsFrom(fenrik::dao::DaoRecordset* source) { CF5DaoRecordset::CopyFieldsFrom(source, 2); }
 

@@ -5,10 +5,10 @@
 #include <memory>
 #include <stdexcept>
 
-#include "app/F5App.h"
-#include "app/MessageRoutines.h"
-#include "app/Preferences.h"
-#include "app/Utilities.h"
+#include "app/base/RunningProgram.h"
+#include "app/base/MessageRoutines.h"
+#include "app/base/Preferences.h"
+#include "app/base/Utilities.h"
 #include "glzsys/ChromogenicInterpolation.h"
 #include "glzsys/ChromogenicState.h"
 #include "glzsys/F4LibraryFile.h"
@@ -35,7 +35,7 @@ constexpr int kAirGasID = 1;
 
 float SettingFloat(const char* key, float defaultValue) {
   try {
-    return theApp.m_IniFile.GetFloat("FENRIK7", key, defaultValue);
+    return RunningProgram().m_IniFile.GetFloat("FENRIK7", key, defaultValue);
   } catch (const std::exception&) {
     return defaultValue;
   }

@@ -1,6 +1,6 @@
 #include "glzsys/GlzSysTexts.h"
 
-#include "app/Utilities.h"
+#include "app/base/Utilities.h"
 
 namespace {
 

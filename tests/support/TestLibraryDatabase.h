@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/F5App.h"
+#include "app/base/RunningProgram.h"
 #include "database/F5Database.h"
 #include "database/SchemaV59.h"
 #include "platform/dao/DaoDatabase.h"
@@ -33,18 +33,18 @@ struct TempFolder {
 struct LibraryDb {
   TempFolder dir;
   CF5Database db;
-  std::string savedPath = theApp.m_strMainDatabasePath;
+  std::string savedPath = RunningProgram().m_strMainDatabasePath;
   explicit LibraryDb(const std::string& name = "lib.db") {
     const auto file = dir.path / name;
     fenrik::database::CreateBlankDatabase(file, false);
     db.fenrik::dao::DaoDatabase::Open(file.string());
-    theApp.m_strMainDatabasePath = file.string();
+    RunningProgram().m_strMainDatabasePath = file.string();
     SetMainDatabase(&db);
   }
   ~LibraryDb() {
     SetMainDatabase(nullptr);
     db.Close();
-    theApp.m_strMainDatabasePath = savedPath;
+    RunningProgram().m_strMainDatabasePath = savedPath;
   }
   void Run(const std::string& sql) { db.Execute(sql, fenrik::dao::dbFailOnError); }
   // The first column of the first row of sql, as text ("<none>" without a row).

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "app/MessageRoutines.h"
-#include "app/Preferences.h"
+#include "app/base/MessageRoutines.h"
+#include "app/base/Preferences.h"
 
 namespace {
 

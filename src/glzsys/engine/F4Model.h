@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "glzsys/F4EnvRecords.h"
-#include "glzsys/F4FrameRecords.h"
-#include "glzsys/F4GlzSysRecord.h"
-#include "glzsys/F4Records.h"
+#include "glzsys/records/F4EnvRecords.h"
+#include "glzsys/records/F4FrameRecords.h"
+#include "glzsys/records/F4GlzSysRecord.h"
+#include "glzsys/records/F4Records.h"
 #include "glzsys/engine/CalcMessages.h"
 
 inline constexpr int kF4MaxGasComponents = 10;

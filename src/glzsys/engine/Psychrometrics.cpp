@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/Units.h"
+#include "app/base/Units.h"
 
 namespace {
 

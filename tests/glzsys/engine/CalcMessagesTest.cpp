@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/Preferences.h"
-#include "app/ScriptedUserInterface.h"
+#include "app/base/Preferences.h"
+#include "app/base/ScriptedUserInterface.h"
 
 namespace {
 

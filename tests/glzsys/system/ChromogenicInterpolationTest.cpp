@@ -5,7 +5,7 @@
 #include <cmath>
 #include <memory>
 
-#include "app/ScriptedUserInterface.h"
+#include "app/base/ScriptedUserInterface.h"
 
 namespace {
 

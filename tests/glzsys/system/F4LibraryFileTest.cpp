@@ -8,7 +8,7 @@
 #include <iterator>
 #include <vector>
 
-#include "app/ScriptedUserInterface.h"
+#include "app/base/ScriptedUserInterface.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "GlzSysLibraryFixture.h"
-#include "app/F5App.h"
+#include "app/base/RunningProgram.h"
 #include "glzsys/F4LibraryFile.h"
 #include "glzsys/GlzSysRS.h"
 #include "glzsys/SpectralCsvHeader.h"
@@ -147,12 +147,12 @@ TEST_F(GlzSysModelTest, VacuumGapWidthLimitAndPillars) {
   EXPECT_FALSE(Build(31));
   EXPECT_EQ(error, 274);
   // The limit is a setting.
-  theApp.m_IniFile.SetFloat("FENRIK7", "VacuumMaxGapThickness", 1.01f);
+  RunningProgram().m_IniFile.SetFloat("FENRIK7", "VacuumMaxGapThickness", 1.01f);
   EXPECT_TRUE(Build(31));
-  theApp.m_IniFile.SetFloat("FENRIK7", "VacuumMaxGapThickness", 0.5f);
+  RunningProgram().m_IniFile.SetFloat("FENRIK7", "VacuumMaxGapThickness", 0.5f);
   EXPECT_FALSE(Build(30));
   EXPECT_EQ(error, 274);
-  theApp.m_IniFile.SetFloat("FENRIK7", "VacuumMaxGapThickness", 1.0f);
+  RunningProgram().m_IniFile.SetFloat("FENRIK7", "VacuumMaxGapThickness", 1.0f);
 }
 
 TEST_F(GlzSysModelTest, DeflectionInputsOfBothModels) {
@@ -271,7 +271,7 @@ TEST_F(GlzSysModelTest, NominalGlazingSize) {
 }
 
 TEST_F(GlzSysModelTest, SpectralCsvHeaderKeepsItsFields) {
-  theApp.m_strBSDFFolder = (lib.dir.path / "BSDFs/").string();
+  RunningProgram().m_strBSDFFolder = (lib.dir.path / "BSDFs/").string();
   thePreferences.SpecularMatrixOpticalCalc = true;
   thePreferences.MatrixFullOrvantaSolar = true;
   thePreferences.WriteCSVOutput = 1;
@@ -294,7 +294,7 @@ TEST_F(GlzSysModelTest, SpectralCsvHeaderKeepsItsFields) {
   thePreferences.MatrixFullOrvantaSolar = false;
   ASSERT_TRUE(Build(kDouble));
   EXPECT_TRUE(TheF4Model().MatrixCsvFileName.empty());
-  theApp.m_strBSDFFolder.clear();
+  RunningProgram().m_strBSDFFolder.clear();
 }
 
 TEST(SpectralCsvHeader, PathsWithSeparatorsAreQuoted) {
