@@ -179,37 +179,8 @@ void CGlzSysRS::ClearFields() {
     MarkFieldDirty(f, false);
 }
 
-bool CGlzSysRS::FindIndex(std::int32_t id, int chromicsIndex, bool create) {
-  bool opened = false;
-  if (!IsOpen()) {
-    try {
-      Open();
-    } catch (const DaoException&) {
-      return false;
-    }
-    if (!IsOpen()) return false;
-    opened = true;
-  }
-  const std::string criteria = "ID=" + std::to_string(id) + " and ChromicsIndex=" + std::to_string(chromicsIndex);
-  bool found = FindFirst(criteria);
-  if (!found) {
-    Requery();
-    found = FindFirst(criteria);
-  }
-  if (!found && create) {
-    AddNew();
-    ClearFields();
-    SetParentID(id);
-    SetIndex(chromicsIndex);
-    Update();
-    Close();
-    Open();
-    FindIndex(id, chromicsIndex, false);
-    found = true;
-  }
-  if (opened) Close();
-  if (found) m_lCurrentID = id;
-  return found;
+std::string CGlzSysRS::IndexCriteria(std::int32_t id, int chromicsIndex) const {
+  return "ID=" + std::to_string(id) + " and ChromicsIndex=" + std::to_string(chromicsIndex);
 }
 
 bool CGlzSysRS::SelectState(std::int32_t id, std::int32_t chromicsIndex) {

@@ -85,9 +85,9 @@ class CGlzSysRS : public CF5ListDaoRecordset {
   void SetParentID(std::int32_t id) override;
   void SetIndex(int chromicsIndex) override;
   void ClearFields() override;
-  // Positions on the row (id, chromicsIndex); create adds it with default fields. A set closed
-  // before the call is closed again.
-  bool FindIndex(std::int32_t id, int chromicsIndex, bool create) override;
+  // FindIndex (id, chromicsIndex, create) of the list base positions on the row of that ID
+  // and state; create adds it with default fields.
+  std::string IndexCriteria(std::int32_t id, int chromicsIndex) const override;
 
   // ---- Selections ----------------------------------------------------------------------------
   bool SelectState(std::int32_t id, std::int32_t chromicsIndex);

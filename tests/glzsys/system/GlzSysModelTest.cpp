@@ -12,6 +12,7 @@
 #include "glzsys/GlzSysRS.h"
 #include "glzsys/SpectralCsvHeader.h"
 #include "glzsys/engine/F4Model.h"
+#include "glzsys/engine/GapPropertiesTable.h"
 
 using namespace glzsystest;
 
@@ -350,4 +351,21 @@ TEST_F(GlzSysModelTest, F4LibraryExportSkipsLargeSystemsButKeepsTheHeader) {
   EXPECT_EQ(file, nullptr);
   EXPECT_EQ(rs.WriteF4GlazingSystemLibrary(&file, false, ""), -1);
   EXPECT_EQ(ui.CallsOf("MessageBox").size(), 2u);
+}
+
+TEST_F(GlzSysModelTest, GapPropertiesAreRebuiltFromTheGaps) {
+  lib.Run("INSERT INTO GapProperties (ID, Name, Type, Conductivity) VALUES (999, 'stale', 'Pure', 1)");
+  RebuildGapProperties();
+  EXPECT_EQ(lib.Count("SELECT COUNT(*) FROM GapProperties WHERE ID = 999"), 0);
+  EXPECT_EQ(lib.Count("SELECT COUNT(*) FROM GapProperties"), lib.Count("SELECT COUNT(*) FROM Gap"));
+  EXPECT_EQ(lib.Text("SELECT Type FROM GapProperties WHERE ID = 600"), "Mix");
+  EXPECT_EQ(lib.Text("SELECT Type FROM GapProperties WHERE ID = 1"), "Pure");
+  // Air at 0 degrees C from its coefficients: k = A + B T.
+  EXPECT_NEAR(std::stod(lib.Text("SELECT Conductivity FROM GapProperties WHERE ID = 1")), 2.873e-3 + 7.76e-5 * 273.15,
+              1e-6);
+  // The 90/10 argon-air mixture conducts between its components.
+  const double mix = std::stod(lib.Text("SELECT Conductivity FROM GapProperties WHERE ID = 600"));
+  const double argon = std::stod(lib.Text("SELECT Conductivity FROM GapProperties WHERE ID = 2"));
+  EXPECT_GT(mix, argon);
+  EXPECT_LT(mix, 0.0241);
 }

@@ -322,6 +322,15 @@ TEST_F(GlzSysRecordTest, LayerQueries) {
   EXPECT_EQ(rs->GetShadingLayers(), std::vector<int>{2});
   EXPECT_TRUE(rs->HasShadingLayers());
   EXPECT_EQ(rs->GetShadeBSDFPaths(), std::vector<std::string>{"/bsdf/blind.xml"});
+  // Fritted glass is the shading layer of kind 4.
+  CGlassListRS row;
+  row.Open();
+  ASSERT_TRUE(row.FindLayer(9, 2, 0));
+  EXPECT_FALSE(row.HasShadeOfKind4());
+  lib.Run("UPDATE ShadeList SET ID = 71 WHERE ParentID = 9");
+  EXPECT_TRUE(row.HasShadeOfKind4());
+  ASSERT_TRUE(row.FindLayer(9, 0, 0));
+  EXPECT_FALSE(row.HasShadeOfKind4());
   EXPECT_FALSE(Open(kTriple)->HasShadingLayers());
   EXPECT_TRUE(Open(kTriple)->GetShadeBSDFPaths().empty());
   EXPECT_FALSE(Open(kTriple)->HasDiffusingGlassLayer());
