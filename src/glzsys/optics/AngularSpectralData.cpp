@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "app/base/IniFile.h"
 #include "app/base/Preferences.h"
@@ -110,23 +111,28 @@ int CalcAngularSpectralData(int m) {
   return 1;
 }
 
-void SaveNormalSpectra() {
+namespace {
+
+// Copies T, Rf and Rb of every block into its normal-incidence copies (save) or back.
+void CopyNormalSpectra(bool save) {
   for (SpectralArrays* block : TheOpticsModel().Blocks) {
     if (!block) continue;
-    std::memcpy(block->NormalT, block->T, sizeof block->T);
-    std::memcpy(block->NormalRf, block->Rf, sizeof block->Rf);
-    std::memcpy(block->NormalRb, block->Rb, sizeof block->Rb);
+    const std::pair<double (*)[kF4MaxWavelengths + 1], double (*)[kF4MaxWavelengths + 1]> pairs[] = {
+        {block->T, block->NormalT}, {block->Rf, block->NormalRf}, {block->Rb, block->NormalRb}};
+    for (const auto& [working, normal] : pairs) {
+      if (save)
+        std::memcpy(normal, working, sizeof block->T);
+      else
+        std::memcpy(working, normal, sizeof block->T);
+    }
   }
 }
 
-void RestoreNormalSpectra() {
-  for (SpectralArrays* block : TheOpticsModel().Blocks) {
-    if (!block) continue;
-    std::memcpy(block->T, block->NormalT, sizeof block->T);
-    std::memcpy(block->Rf, block->NormalRf, sizeof block->Rf);
-    std::memcpy(block->Rb, block->NormalRb, sizeof block->Rb);
-  }
-}
+}  // namespace
+
+void SaveNormalSpectra() { CopyNormalSpectra(true); }
+
+void RestoreNormalSpectra() { CopyNormalSpectra(false); }
 
 void ResetLayerBandValues(int layerIndex) {
   SpectralArrays* block = CurrentOpticsBlock();

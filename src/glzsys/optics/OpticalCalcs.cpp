@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <initializer_list>
 #include <optional>
 #include <span>
 
@@ -12,6 +13,7 @@
 #include "app/base/RunningProgram.h"
 #include "app/base/UserInterface.h"
 #include "app/base/Utilities.h"
+#include "glzsys/bsdf/DenseMatrix.h"
 #include "glzsys/optics/AngularSpectralData.h"
 #include "glzsys/optics/FresnelLayer.h"
 #include "glzsys/optics/OpticsModel.h"
@@ -363,25 +365,44 @@ bool AverageFloatSpectrum(const char* weighting, const float* values, float& res
   return WeightedSpectralAverage(weighting, copy.data(), result, stopOnError);
 }
 
-int CalcCieTristimulus(const double* values, float& X, float& Y, float& Z, float& red, float& green, float& blue) {
+namespace {
+
+// One colour operation of the averaging component on the result wavelengths: on an error the
+// trimmed text with its suffix (always, or only with ShowAllOpticsErrors), and every output
+// -1; on success the outputs as singles.
+template <typename Operation>
+int ColourOperation(const double* values, const char* suffix, bool alwaysShown, std::initializer_list<float*> outputs,
+                    Operation operation) {
   const OpticsContext& context = TheOpticsContext();
   const SpectralArrays& block = Block();
-  double x = 0, y = 0, z = 0;
+  double results[3] = {0, 0, 0};
   std::int32_t errorFlag = 0;
   std::string errorText;
-  orvanta::Orvanta& component = Averaging();
-  component.CieTristimulus(context.standardsFolder, context.standardsFileName, kColourX, kColourY, kColourZ,
-                           ResultPoints(block.WavelengthOut), ResultPoints(values), x, y, z, errorFlag, errorText);
+  operation(Averaging(), context.standardsFolder, context.standardsFileName, ResultPoints(block.WavelengthOut),
+            ResultPoints(values), results, errorFlag, errorText);
+  if (errorFlag != 0) ColourError(errorText, suffix, alwaysShown);
+  std::size_t i = 0;
+  for (float* out : outputs) *out = errorFlag != 0 ? -1.0f : static_cast<float>(results[i++]);
+  return errorFlag;
+}
+
+using Span = std::span<const double>;
+
+}  // namespace
+
+int CalcCieTristimulus(const double* values, float& X, float& Y, float& Z, float& red, float& green, float& blue) {
+  const int errorFlag = ColourOperation(
+      values, " PRISMO5 DLL error in CIE calc", false, {&X, &Y, &Z},
+      [](orvanta::Orvanta& c, const std::string& folder, const std::string& file, Span wl, Span v, double* r,
+         std::int32_t& flag, std::string& text) {
+        c.CieTristimulus(folder, file, kColourX, kColourY, kColourZ, wl, v, r[0], r[1], r[2], flag, text);
+      });
   if (errorFlag != 0) {
-    ColourError(errorText, " PRISMO5 DLL error in CIE calc", false);
-    X = Y = Z = red = green = blue = -1.0f;
+    red = green = blue = -1.0f;
     return errorFlag;
   }
-  X = static_cast<float>(x);
-  Y = static_cast<float>(y);
-  Z = static_cast<float>(z);
   std::int16_t r = 0, g = 0, b = 0;
-  component.ColorToRgb(X, Y, Z, r, g, b);
+  Averaging().ColorToRgb(X, Y, Z, r, g, b);
   red = r;
   green = g;
   blue = b;
@@ -389,39 +410,52 @@ int CalcCieTristimulus(const double* values, float& X, float& Y, float& Z, float
 }
 
 int CalcCieLab(const double* values, float& L, float& a, float& b) {
-  const OpticsContext& context = TheOpticsContext();
-  const SpectralArrays& block = Block();
-  double l = 0, aa = 0, bb = 0;
-  std::int32_t errorFlag = 0;
-  std::string errorText;
-  Averaging().CieLab(context.standardsFolder, context.standardsFileName, kColourX, kColourY, kColourZ,
-                     ResultPoints(block.WavelengthOut), ResultPoints(values), l, aa, bb, errorFlag, errorText);
-  if (errorFlag != 0) {
-    ColourError(errorText, " PRISMO5 DLL error in CIE Lab calc", true);
-    L = a = b = -1.0f;
-    return errorFlag;
-  }
-  L = static_cast<float>(l);
-  a = static_cast<float>(aa);
-  b = static_cast<float>(bb);
-  return 0;
+  return ColourOperation(values, " PRISMO5 DLL error in CIE Lab calc", true, {&L, &a, &b},
+                         [](orvanta::Orvanta& c, const std::string& folder, const std::string& file, Span wl, Span v,
+                            double* r, std::int32_t& flag, std::string& text) {
+                           c.CieLab(folder, file, kColourX, kColourY, kColourZ, wl, v, r[0], r[1], r[2], flag, text);
+                         });
 }
 
 int CalcDominantWavelength(const double* values, float& wavelength, float& purity) {
-  const OpticsContext& context = TheOpticsContext();
-  const SpectralArrays& block = Block();
-  double w = 0, p = 0, unused = 0;
-  std::int32_t errorFlag = 0;
-  std::string errorText;
-  Averaging().DominantWavelength(context.standardsFolder, context.standardsFileName, kColourX, kColourY, kColourZ,
-                                 ResultPoints(block.WavelengthOut), ResultPoints(values), w, p, unused, errorFlag,
-                                 errorText);
-  if (errorFlag != 0) {
-    ColourError(errorText, " PRISMO5 DLL error in CIE Dominant Wavelength calc", false);
-    wavelength = purity = -1.0f;
-    return errorFlag;
+  return ColourOperation(values, " PRISMO5 DLL error in CIE Dominant Wavelength calc", false, {&wavelength, &purity},
+                         [](orvanta::Orvanta& c, const std::string& folder, const std::string& file, Span wl, Span v,
+                            double* r, std::int32_t& flag, std::string& text) {
+                           c.DominantWavelength(folder, file, kColourX, kColourY, kColourZ, wl, v, r[0], r[1], r[2],
+                                                flag, text);
+                         });
+}
+
+void AverageBsdfMatrices(const std::vector<const BsdfMatrixSet*>& perWavelength, const char* weighting,
+                         BsdfMatrixSet& result) {
+  if (perWavelength.empty() || !perWavelength.front()) return;
+  const bool wasVisible = theProgressDlg && theProgressDlg->IsVisible();
+  std::vector<double> values(kF4MaxWavelengths + 1, 0.0);
+  const BsdfMatrixSet& first = *perWavelength.front();
+  DenseMatrix BsdfMatrixSet::*const members[] = {&BsdfMatrixSet::Tf, &BsdfMatrixSet::Tb, &BsdfMatrixSet::Rf,
+                                                  &BsdfMatrixSet::Rb};
+  const std::size_t count = std::min<std::size_t>(perWavelength.size(), kF4MaxWavelengths);
+  for (DenseMatrix BsdfMatrixSet::*member : members) {
+    const DenseMatrix& shape = first.*member;
+    DenseMatrix& out = result.*member;
+    if (out.Rows() != shape.Rows() || out.Columns() != shape.Columns() || !out.HasStorage())
+      out.Resize(shape.Rows(), shape.Columns());
+    for (int i = 0; i < shape.Rows(); ++i) {
+      if (theProgressDlg) {
+        theProgressDlg->SetLine2("Row: " + std::to_string(i));
+        if (theProgressDlg->IsCancelled()) {
+          theProgressDlg->Hide();
+          throw OpticsCalculationStop("cancelled");
+        }
+      }
+      for (int j = 0; j < shape.Columns(); ++j) {
+        if (theProgressDlg && j % 10 == 0) theProgressDlg->SetLine3("Col: " + std::to_string(j));
+        for (std::size_t w = 0; w < count; ++w) values[w + 1] = (perWavelength[w]->*member).At(i, j);
+        float average = 0;
+        WeightedSpectralAverage(weighting, values.data(), average, true);
+        out.At(i, j) = average;
+      }
+    }
   }
-  wavelength = static_cast<float>(w);
-  purity = static_cast<float>(p);
-  return 0;
+  if (theProgressDlg && !wasVisible) theProgressDlg->Hide();
 }

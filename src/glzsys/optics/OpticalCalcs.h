@@ -17,6 +17,8 @@
 
 #include "glzsys/records/F4Records.h"
 
+struct BsdfMatrixSet;
+
 namespace orvanta {
 class Orvanta;
 }
@@ -123,3 +125,10 @@ int CalcCieTristimulus(const double* values, float& X, float& Y, float& Z, float
                        float& green, float& blue);
 int CalcCieLab(const double* values, float& L, float& a, float& b);
 int CalcDominantWavelength(const double* values, float& wavelength, float& purity);
+
+// The per-wavelength system matrices of the BSDF path (one per result wavelength of the block)
+// averaged element by element with the weighting into result (sized to the first
+// wavelength's matrices when needed). Progress on lines 2 and 3 of the progress window; a
+// pressed Cancel hides it and stops the calculation, as does an averaging error.
+void AverageBsdfMatrices(const std::vector<const BsdfMatrixSet*>& perWavelength, const char* weighting,
+                         BsdfMatrixSet& result);

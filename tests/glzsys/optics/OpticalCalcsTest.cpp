@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "app/base/IniFile.h"
+#include "glzsys/bsdf/DenseMatrix.h"
 #include "glzsys/optics/AngularSpectralData.h"
 #include "platform/orvanta/Orvanta.h"
 #include "platform/orvanta/StandardsFile.h"
@@ -121,7 +122,9 @@ TEST_F(OpticsTest, ClearGlassGivesTheWeightedSumsOfItsSpectrum) {
     EXPECT_NEAR(out.Tuv, WeightedSum("TUV", wl, T), 1e-6);
     EXPECT_NEAR(out.Tdw_ISO, WeightedSum("TDW", wl, T), 1e-6);
     EXPECT_NEAR(out.Tdw_K, WeightedSum("TKR", wl, T), 1e-6);
-    if (panes == 1) EXPECT_NEAR(out.Layer[0].AbsSol, WeightedSum("Solar", wl, A), 1e-6);
+    if (panes == 1) {
+      EXPECT_NEAR(out.Layer[0].AbsSol, WeightedSum("Solar", wl, A), 1e-6);
+    }
     // Energy balance of the layers' absorptances.
     float absorbed = 0;
     for (int i = 0; i < panes; ++i) absorbed += out.Layer[static_cast<std::size_t>(i)].AbsSol;
@@ -414,6 +417,42 @@ TEST_F(OpticsTest, BsdfPathSystemsAreNotCalculatedOnTheSpecularPath) {
   SetBsdfPathOpticalCalcs(nullptr);
   EXPECT_EQ(theBsdfCalls, 1);
   EXPECT_EQ(sys.record.Tsol, 0.5f);
+}
+
+}  // namespace
+
+namespace {
+
+// Each element of the averaged matrices is the weighted average of that element over the
+// wavelengths; a matrix that does not change with wavelength averages to itself.
+TEST_F(OpticsTest, BsdfMatricesAverageElementByElement) {
+  sys.ClearGlass(0, 3.0, 3);
+  sys.Point(1);
+  SpectralArrays& b = *sys.block;
+  b.NumWavelengthsOut = 3;
+  const double wl[3] = {0.4, 0.6, 2.0};
+  std::vector<BsdfMatrixSet> sets(3);
+  for (int w = 0; w < 3; ++w) {
+    b.WavelengthOut[w + 1] = wl[w];
+    for (DenseMatrix* m : {&sets[w].Tf, &sets[w].Tb, &sets[w].Rf, &sets[w].Rb}) m->Resize(2, 2);
+    sets[w].Tf.At(0, 0) = 0.5;        // constant
+    sets[w].Tf.At(1, 0) = 0.1 * (w + 1);  // rising
+    sets[w].Rb.At(0, 1) = w == 1 ? 0.3 : 0.0;
+  }
+  const std::vector<const BsdfMatrixSet*> list = {&sets[0], &sets[1], &sets[2]};
+  std::unique_ptr<orvanta::Orvanta> component = orvanta::CreateOrvanta();
+  TheOpticsContext().orvanta = component.get();
+  GetStandardsFile(TheOpticsContext().standardsFolder, TheOpticsContext().standardsFileName);
+  BsdfMatrixSet result;
+  AverageBsdfMatrices(list, "Solar", result);
+  TheOpticsContext().orvanta = nullptr;
+  ASSERT_EQ(result.Tf.Rows(), 2);
+  EXPECT_NEAR(result.Tf.At(0, 0), 0.5, 1e-7);
+  const std::vector<double> grid(wl, wl + 3);
+  EXPECT_NEAR(result.Tf.At(1, 0), WeightedSum("Solar", grid, {0.1, 0.2, 0.3}), 1e-6);
+  EXPECT_NEAR(result.Rb.At(0, 1), WeightedSum("Solar", grid, {0.0, 0.3, 0.0}), 1e-6);
+  EXPECT_EQ(result.Tb.At(1, 1), 0.0);
+  EXPECT_TRUE(Messages().empty());
 }
 
 }  // namespace
