@@ -34,3 +34,4 @@ int OpticsLayerCount();
 bool LayerHasSpectralData(int layerIndex);
 // The solar absorptance result of a layer (0-based) of the record.
 void SetLayerSolarAbsorptance(F4GlzSysRecord& record, int layerIndex, float value);
+float LayerSolarAbsorptance(const F4GlzSysRecord& record, int layerIndex);

@@ -123,11 +123,11 @@ TEST_F(OpticsTest, ClearGlassGivesTheWeightedSumsOfItsSpectrum) {
     EXPECT_NEAR(out.Tdw_ISO, WeightedSum("TDW", wl, T), 1e-6);
     EXPECT_NEAR(out.Tdw_K, WeightedSum("TKR", wl, T), 1e-6);
     if (panes == 1) {
-      EXPECT_NEAR(out.Layer[0].AbsSol, WeightedSum("Solar", wl, A), 1e-6);
+      EXPECT_NEAR(LayerSolarAbsorptance(out, 0), WeightedSum("Solar", wl, A), 1e-6);
     }
     // Energy balance of the layers' absorptances.
     float absorbed = 0;
-    for (int i = 0; i < panes; ++i) absorbed += out.Layer[static_cast<std::size_t>(i)].AbsSol;
+    for (int i = 0; i < panes; ++i) absorbed += LayerSolarAbsorptance(out, i);
     EXPECT_NEAR(out.Tsol + out.Routsol + absorbed, 1.0, 1e-6);
     // Plausible clear glass: most of the light through, 8 % reflected per pane or so.
     EXPECT_GT(out.Tvis, panes == 1 ? 0.88 : 0.80);
@@ -174,7 +174,7 @@ TEST_F(OpticsTest, LayersWithoutSpectralDataUseTheirBandValues) {
   EXPECT_NEAR(out.Tsol, T, 1e-6);
   EXPECT_NEAR(out.Routsol, Rf, 1e-6);
   EXPECT_NEAR(out.Rinsol, Rb, 1e-6);
-  EXPECT_NEAR(out.Tsol + out.Routsol + out.Layer[0].AbsSol + out.Layer[1].AbsSol, 1.0, 1e-6);
+  EXPECT_NEAR(out.Tsol + out.Routsol + LayerSolarAbsorptance(out, 0) + LayerSolarAbsorptance(out, 1), 1.0, 1e-6);
   pair(0.7f, 0.12f, 0.1f, 0.88f, 0.08f, 0.09f, T, Rf, Rb);
   EXPECT_NEAR(out.Tvis, T, 1e-6);
   EXPECT_NEAR(out.Routvis, Rf, 1e-6);
