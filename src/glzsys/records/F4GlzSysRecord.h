@@ -97,6 +97,11 @@ struct F4GlzSysRecord {
   float SolarWinter = 0.0f, SolarSummer = 0.0f;
   std::array<float, 6> Cielab{};
   float Wldom1 = 0.0f, Wldom2 = 0.0f, Purity1 = 0.0f, Purity2 = 0.0f;
+  // Averages of the transmittance under the three colour weightings.
+  float TristimX = 0.0f, TristimY = 0.0f, TristimZ = 0.0f;
+  // Transmitted CIE X, Y, Z, then the red, green and blue components (0 to 255) of the
+  // system's colour.
+  std::array<float, 6> Color{};
 
   std::array<F4GlzSysLayerResults, kF4GlzSysMaxLayers> LayerResults{};
   // Layer deflections (mm) and deflected gap widths (mm) of the U-factor run and the SHGC run.
