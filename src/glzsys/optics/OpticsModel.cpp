@@ -26,10 +26,10 @@ bool LayerHasSpectralData(int layerIndex) {
 
 void SetLayerSolarAbsorptance(F4GlzSysRecord& record, int layerIndex, float value) {
   if (layerIndex >= 0 && layerIndex < kF4GlzSysMaxLayers)
-    record.Layer[static_cast<std::size_t>(layerIndex)].AbsSol = value;
+    record.LayerResults[static_cast<std::size_t>(layerIndex)].AbsSol = value;
 }
 
 float LayerSolarAbsorptance(const F4GlzSysRecord& record, int layerIndex) {
   if (layerIndex < 0 || layerIndex >= kF4GlzSysMaxLayers) return 0.0f;
-  return record.Layer[static_cast<std::size_t>(layerIndex)].AbsSol;
+  return record.LayerResults[static_cast<std::size_t>(layerIndex)].AbsSol;
 }
