@@ -47,6 +47,63 @@ void LambdaTimes(const std::vector<double>& lambda, const DenseMatrix& m, DenseM
     }
 }
 
+// True when every element off the diagonal is 0 (specular layers and their stacks): products
+// and inverses then take O(N^2) instead of O(N^3).
+bool IsDiagonal(const DenseMatrix& m)
+{
+    const int n = m.Rows();
+    for (int i = 0; i < n; ++i) {
+        const double* row = m[i];
+        for (int j = 0; j < m.Columns(); ++j)
+            if (j != i && row[j] != 0.0)
+                return false;
+    }
+    return true;
+}
+
+// out = a b, with the diagonal cases done by scaling.
+void Product(const DenseMatrix& a, const DenseMatrix& b, DenseMatrix& out)
+{
+    const int n = a.Rows();
+    if (IsDiagonal(a)) {
+        Square(out, n);
+        for (int i = 0; i < n; ++i) {
+            const double d = a[i][i];
+            const double* src = b[i];
+            double* dst = out[i];
+            for (int j = 0; j < n; ++j)
+                dst[j] = d * src[j];
+        }
+    } else if (IsDiagonal(b)) {
+        Square(out, n);
+        for (int i = 0; i < n; ++i) {
+            const double* src = a[i];
+            double* dst = out[i];
+            for (int j = 0; j < n; ++j)
+                dst[j] = src[j] * b[j][j];
+        }
+    } else {
+        a.Multiply(b, out);
+    }
+}
+
+// out = inverse of m; false when it has none.
+bool Inverse(const DenseMatrix& m, DenseMatrix& out)
+{
+    if (!IsDiagonal(m))
+        return m.Invert(out);
+    const int n = m.Rows();
+    Square(out, n);
+    out.Zero();
+    for (int i = 0; i < n; ++i) {
+        const double r = 1.0 / m[i][i];
+        if (!std::isfinite(r))
+            return false;
+        out[i][i] = r;
+    }
+    return true;
+}
+
 // v = v m for a row vector v.
 void RowTimes(std::vector<double>& v, const DenseMatrix& m, std::vector<double>& work)
 {
@@ -100,8 +157,8 @@ struct Engine {
     bool havePrevious = false;
     // scratch
     DenseMatrix identity, x, y, p, k1, k2, t1, t2;
-    std::vector<DenseMatrix> interP, interS; // per interface j = 1 .. n-1
-    std::vector<double> v, work;
+    std::vector<DenseMatrix> interP; // per interface j = 1 .. n-1
+    std::vector<double> v, u, work;
 
     void Release()
     {
@@ -122,7 +179,7 @@ struct Engine {
         auto size = [&](std::vector<DenseMatrix>& v) { v.resize(static_cast<std::size_t>(layers)); };
         layer.resize(static_cast<std::size_t>(layers));
         size(tfFwd), size(rfFwd), size(tbFwd), size(rbFwd), size(rfBwd), size(tbBwd);
-        size(interP), size(interS);
+        size(interP);
         for (auto* h : {&hTf, &hTb, &hRf, &hRb, &af, &ab, &absFront, &absBack})
             h->resize(static_cast<std::size_t>(layers));
     }
@@ -131,9 +188,9 @@ struct Engine {
     {
         LambdaTimes(lambda, a, x);
         LambdaTimes(lambda, b, y);
-        x.Multiply(y, p);
+        Product(x, y, p);
         identity.Subtract(p, t1);
-        return t1.Invert(out);
+        return Inverse(t1, out);
     }
 };
 
@@ -556,28 +613,35 @@ int CalcWavelengthMatrices(WavelengthContext& ctx, int j, double wavelength, int
             const DenseMatrix& R = e.rfFwd[s - 1];
             const DenseMatrix& B = e.tbFwd[s - 1];
             const DenseMatrix& Q = e.rbFwd[s - 1];
-            if (!e.InterReflection(Q, L.Rf, e.k1) || !e.InterReflection(L.Rf, Q, e.k2))
+            // K1 = inv(I - Lambda Q Lambda Rf_i). The other order needs no inverse of its own:
+            // inv(I - Lambda Rf_i Lambda Q) = I + Lambda Rf_i K1 Lambda Q.
+            if (!e.InterReflection(Q, L.Rf, e.k1))
                 return singular("front", i);
             // TfFwd = Tf_i K1 Lambda A
-            L.Tf.Multiply(e.k1, e.t1);
+            Product(L.Tf, e.k1, e.t1);
             LambdaTimes(e.lambda, A, e.x);
-            e.t1.Multiply(e.x, e.tfFwd[s]);
-            // RbFwd = Rb_i + Tf_i K1 Lambda Q Lambda Tb_i  (t1 = Tf_i K1)
+            Product(e.t1, e.x, e.tfFwd[s]);
+            // RbFwd = Rb_i + Tf_i K1 Lambda Q Lambda Tb_i
             LambdaTimes(e.lambda, Q, e.x);
-            e.t1.Multiply(e.x, e.t2);
+            Product(e.t1, e.x, e.t2);
             LambdaTimes(e.lambda, L.Tb, e.x);
-            e.t2.Multiply(e.x, e.p);
+            Product(e.t2, e.x, e.p);
             L.Rb.Add(e.p, e.rbFwd[s]);
-            // RfFwd = R + B K2 Lambda Rf_i Lambda A
-            B.Multiply(e.k2, e.t1);
-            LambdaTimes(e.lambda, L.Rf, e.x);
-            e.t1.Multiply(e.x, e.t2);
+            // k2 = B inv(I - Lambda Rf_i Lambda Q) = B + B Lambda Rf_i K1 Lambda Q
+            LambdaTimes(e.lambda, L.Rf, e.y);
+            Product(B, e.y, e.t1);
+            Product(e.t1, e.k1, e.t2);
+            LambdaTimes(e.lambda, Q, e.x);
+            Product(e.t2, e.x, e.p);
+            B.Add(e.p, e.k2);
+            // RfFwd = R + k2 Lambda Rf_i Lambda A
+            Product(e.k2, e.y, e.t1);
             LambdaTimes(e.lambda, A, e.x);
-            e.t2.Multiply(e.x, e.p);
+            Product(e.t1, e.x, e.p);
             R.Add(e.p, e.rfFwd[s]);
-            // TbFwd = B K2 Lambda Tb_i  (t1 = B K2)
+            // TbFwd = k2 Lambda Tb_i
             LambdaTimes(e.lambda, L.Tb, e.x);
-            e.t1.Multiply(e.x, e.tbFwd[s]);
+            Product(e.k2, e.x, e.tbFwd[s]);
         }
 
         // Backward sweep: the stack of layers i..n-1.
@@ -591,23 +655,35 @@ int CalcWavelengthMatrices(WavelengthContext& ctx, int j, double wavelength, int
             const DenseMatrix& G = e.tbBwd[s + 1];
             if (!e.InterReflection(F, L.Rb, e.k1))
                 return singular("back", i + 1);
-            L.Tb.Multiply(e.k1, e.t1);
+            // RfBwd = Rf_i + Tb_i K Lambda F Lambda Tf_i, TbBwd = Tb_i K Lambda G
+            Product(L.Tb, e.k1, e.t1);
             LambdaTimes(e.lambda, F, e.x);
-            e.t1.Multiply(e.x, e.t2);
+            Product(e.t1, e.x, e.t2);
             LambdaTimes(e.lambda, L.Tf, e.x);
-            e.t2.Multiply(e.x, e.p);
+            Product(e.t2, e.x, e.p);
             L.Rf.Add(e.p, e.rfBwd[s]);
             LambdaTimes(e.lambda, G, e.x);
-            e.t1.Multiply(e.x, e.tbBwd[s]);
+            Product(e.t1, e.x, e.tbBwd[s]);
         }
 
-        // Inter-reflections at every interface j (between layers j-1 and j), both orders.
+        // The inter-reflection at every interface j (between layers j-1 and j):
+        // P_j = inv(I - Lambda RbFwd[j-1] Lambda RfBwd[j]); the other order S_j is applied to
+        // row vectors as v S_j = v + v Lambda RfBwd[j] P_j Lambda RbFwd[j-1].
         for (int jf = 1; jf < n; ++jf) {
             const auto s = static_cast<std::size_t>(jf);
-            if (!e.InterReflection(e.rbFwd[s - 1], e.rfBwd[s], e.interP[s]) ||
-                !e.InterReflection(e.rfBwd[s], e.rbFwd[s - 1], e.interS[s]))
+            if (!e.InterReflection(e.rbFwd[s - 1], e.rfBwd[s], e.interP[s]))
                 return singular("absorptance", jf);
         }
+        auto applyS = [&](std::vector<double>& v, std::size_t jf) {
+            e.u = v;
+            RowTimesLambda(e.u, e.lambda);
+            RowTimes(e.u, e.rfBwd[jf], e.work);
+            RowTimes(e.u, e.interP[jf], e.work);
+            RowTimesLambda(e.u, e.lambda);
+            RowTimes(e.u, e.rbFwd[jf - 1], e.work);
+            for (std::size_t c = 0; c < v.size(); ++c)
+                v[c] += e.u[c];
+        };
 
         // Absorptance of every layer for front and back incidence.
         for (int i = 0; i < n; ++i) {
@@ -626,7 +702,7 @@ int CalcWavelengthMatrices(WavelengthContext& ctx, int j, double wavelength, int
             // ... and from the back, after reflection by the layers behind it.
             if (i < n - 1) {
                 e.v = e.ab[s];
-                RowTimes(e.v, e.interS[s + 1], e.work);
+                applyS(e.v, s + 1);
                 RowTimesLambda(e.v, e.lambda);
                 RowTimes(e.v, e.rfBwd[s + 1], e.work);
                 RowTimesLambda(e.v, e.lambda);
@@ -640,7 +716,7 @@ int CalcWavelengthMatrices(WavelengthContext& ctx, int j, double wavelength, int
                 back = e.ab[s];
             } else {
                 e.v = e.ab[s];
-                RowTimes(e.v, e.interS[s + 1], e.work);
+                applyS(e.v, s + 1);
                 RowTimesLambda(e.v, e.lambda);
                 RowTimes(e.v, e.tbBwd[s + 1], e.work);
                 back = e.v;

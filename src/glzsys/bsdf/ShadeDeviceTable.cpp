@@ -11,35 +11,22 @@ void ShadeDeviceTable::SetDevice(int layer, std::unique_ptr<ShadeDevice> device)
         devices_[static_cast<std::size_t>(layer)] = std::move(device);
 }
 
-void ShadeDeviceTable::SetInfraredTransmittance(int layer, float value)
+namespace {
+
+template <typename Array, typename Value>
+void Store(Array& array, int layer, Value value)
 {
-    if (Valid(layer))
-        tir_[static_cast<std::size_t>(layer)] = value;
+    if (layer >= 0 && static_cast<std::size_t>(layer) < array.size())
+        array[static_cast<std::size_t>(layer)] = value;
 }
 
-void ShadeDeviceTable::SetFrontEmissivity(int layer, float value)
-{
-    if (Valid(layer))
-        emisF_[static_cast<std::size_t>(layer)] = value;
-}
+} // namespace
 
-void ShadeDeviceTable::SetBackEmissivity(int layer, float value)
-{
-    if (Valid(layer))
-        emisB_[static_cast<std::size_t>(layer)] = value;
-}
-
-void ShadeDeviceTable::SetMaterialID(int layer, long value)
-{
-    if (Valid(layer))
-        material_[static_cast<std::size_t>(layer)] = value;
-}
-
-void ShadeDeviceTable::SetThickness(int layer, float value)
-{
-    if (Valid(layer))
-        thickness_[static_cast<std::size_t>(layer)] = value;
-}
+void ShadeDeviceTable::SetInfraredTransmittance(int layer, float value) { Store(tir_, layer, value); }
+void ShadeDeviceTable::SetFrontEmissivity(int layer, float value) { Store(emisF_, layer, value); }
+void ShadeDeviceTable::SetBackEmissivity(int layer, float value) { Store(emisB_, layer, value); }
+void ShadeDeviceTable::SetMaterialID(int layer, long value) { Store(material_, layer, value); }
+void ShadeDeviceTable::SetThickness(int layer, float value) { Store(thickness_, layer, value); }
 
 void ShadeDeviceTable::Clear()
 {

@@ -6,6 +6,7 @@
 #include "glzsys/bsdf/BsdfXml.h"
 #include "glzsys/bsdf/LayerMatrices.h"
 #include "glzsys/bsdf/MultiLayerBsdf.h"
+#include "Hemispherical.h"
 #include "TestFolders.h"
 #include "TestUi.h"
 
@@ -41,14 +42,6 @@ BsdfMatrixSet Layer(const AngleBasis& basis, double t, double rf, double rb)
     set.Rf = Spread(basis, rf);
     set.Rb = Spread(basis, rb);
     return set;
-}
-
-double Hemispherical(const DenseMatrix& m, const AngleBasis& basis, int c)
-{
-    double sum = 0.0;
-    for (int k = 0; k < basis.patchTotal; ++k)
-        sum += m[k][c] * basis.lambdas[static_cast<std::size_t>(k)];
-    return sum;
 }
 
 class BsdfLayerFileTest : public ::testing::Test {

@@ -8,20 +8,13 @@
 #include "app/F5App.h"
 #include "glzsys/bsdf/BsdfXml.h"
 #include "glzsys/bsdf/LayerMatrices.h"
+#include "Hemispherical.h"
 #include "TestFolders.h"
 #include "TestUi.h"
 
 namespace {
 
 constexpr double kPi = 3.141592653589793;
-
-double Hemispherical(const DenseMatrix& m, const AngleBasis& basis, int c)
-{
-    double sum = 0.0;
-    for (int k = 0; k < basis.patchTotal; ++k)
-        sum += m[k][c] * basis.lambdas[static_cast<std::size_t>(k)];
-    return sum;
-}
 
 // Normal values of the test glasses, by glass ID.
 struct Glass {
