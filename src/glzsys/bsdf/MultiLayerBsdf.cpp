@@ -735,10 +735,18 @@ int CalcWavelengthMatrices(WavelengthContext& ctx, int j, double wavelength, int
         }
 
         const auto top = static_cast<std::size_t>(n - 1);
-        CalcHemispherical(e.tfFwd[top], ctx.basis, ctx.allSpecular, e.sysTf);
-        CalcHemispherical(e.tbFwd[top], ctx.basis, ctx.allSpecular, e.sysTb);
-        CalcHemispherical(e.rfFwd[top], ctx.basis, ctx.allSpecular, e.sysRf);
-        CalcHemispherical(e.rbFwd[top], ctx.basis, ctx.allSpecular, e.sysRb);
+        if (n == 1) {
+            // A single layer is its own system (with the rescaling of CalcLayerAbsorptance).
+            e.sysTf = e.hTf[0];
+            e.sysTb = e.hTb[0];
+            e.sysRf = e.hRf[0];
+            e.sysRb = e.hRb[0];
+        } else {
+            CalcHemispherical(e.tfFwd[top], ctx.basis, ctx.allSpecular, e.sysTf);
+            CalcHemispherical(e.tbFwd[top], ctx.basis, ctx.allSpecular, e.sysTb);
+            CalcHemispherical(e.rfFwd[top], ctx.basis, ctx.allSpecular, e.sysRf);
+            CalcHemispherical(e.rbFwd[top], ctx.basis, ctx.allSpecular, e.sysRb);
+        }
 
         if (ctx.settings.debugMode && !ctx.settings.debugFolder.empty()) {
             const std::string path =

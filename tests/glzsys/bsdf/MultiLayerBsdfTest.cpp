@@ -390,3 +390,81 @@ TEST(BsdfWavelengthGrid, BsdfFileWavelengthsTakeTheNearerOrTheMean)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MultiLayerBsdfTest, SingleBandRunsSolarThenVisibleWithoutReuse)
+{
+    std::vector<ShadeBandInput> requests;
+    TheShadeDeviceTable().SetDevice(
+        1, std::make_unique<FunctionShadeDevice>(
+               3, [&requests](const AngleBasis& basis, const ShadeBandInput& in,
+                              BsdfMatrixSet& out, ShadeInfrared& ir) {
+                   requests.push_back(in);
+                   return ScatteringDevice()(basis, in, out, ir);
+               }));
+    TheShadeDeviceTable().SetFrontEmissivity(1, 0.9f);
+    BsdfEngineLayer glass = Layer(kBsdfLayerSpecular, 1);
+    BsdfEngineLayer blind = Layer(kBsdfLayerVenetianVertical, 3);
+    for (BsdfEngineLayer* layer : {&glass, &blind}) {
+        layer->wavelengths = {0.4, 0.5};
+        layer->T = {layer->T[0], layer->T[0]}; // the same values in both bands
+        layer->Rf.resize(2);
+        layer->Rb.resize(2);
+    }
+    settings.singleBand = true;
+    MultiLayerBsdfResult result;
+    ASSERT_EQ(CalcMultiLayerBsdf({glass, blind}, settings, services, result), 0);
+    ASSERT_EQ(requests.size(), 2u); // equal inputs, yet both bands are calculated
+    EXPECT_EQ(requests[0].band, 0);
+    EXPECT_EQ(requests[1].band, 1);
+    EXPECT_EQ(requests[0].orientationOffset, 90.0);
+    EXPECT_FLOAT_EQ(requests[0].emissivityFront, 0.9f);
+    EXPECT_EQ(result.wavelengths, (std::vector<double>{0.4, 0.5}));
+}
+
+TEST_F(MultiLayerBsdfTest, FacingMirrorsAreRefusedInsteadOfGivingHugeNumbers)
+{
+    SetGlassAngularRoutine([](long, double, double, double, double, double, double, double,
+                              GlassAngularValues& out) {
+        out = {0.0, 1.0, 1.0, 1e-6};
+        return true;
+    });
+    MultiLayerBsdfResult result;
+    EXPECT_EQ(CalcMultiLayerBsdf({Layer(kBsdfLayerSpecular, 1), Layer(kBsdfLayerSpecular, 2)},
+                                 settings, services, result),
+              -1);
+    EXPECT_TRUE(ui.SawMessageContaining("has no finite solution"));
+}
+
+TEST_F(MultiLayerBsdfTest, DebugModeWritesTheRawDataFile)
+{
+    settings.debugMode = true;
+    settings.debugFolder = (TestFolder() / "debug").string();
+    std::filesystem::create_directories(settings.debugFolder);
+    MultiLayerBsdfResult result;
+    ASSERT_EQ(CalcMultiLayerBsdf({Layer(kBsdfLayerSpecular, 1), Layer(kBsdfLayerDiffusing, 2)},
+                                 settings, services, result),
+              0);
+    const std::string text = ReadTestFile(settings.debugFolder + "/RawData.csv");
+    EXPECT_EQ(text.rfind("WL = 0.300000\nLayer\\Angle,1,2,", 0), 0u);
+    EXPECT_NE(text.find(",41\ndh_ft_n \n1,"), std::string::npos);
+    EXPECT_NE(text.find("\nd_fa_ns \n"), std::string::npos);
+    // One block per calculated wavelength: 2.5 has the inputs and band of 0.9 and reuses its
+    // results.
+    EXPECT_NE(text.find("WL = 0.900000\n"), std::string::npos);
+    EXPECT_EQ(text.find("WL = 2.500000\n"), std::string::npos);
+}
+
+TEST(BsdfLayerAbsorptance, OverfullLayersAreRescaled)
+{
+    std::vector<double> T = {0.5, 0.7, std::nan("")}, R = {0.3, 0.5, 0.2}, a;
+    CalcLayerAbsorptance(T, R, a);
+    EXPECT_NEAR(a[0], 0.2, 1e-15);
+    EXPECT_EQ(a[1], 0.0);
+    EXPECT_NEAR(T[1] + R[1], 1.0, 1e-15);
+    EXPECT_NEAR(T[1], 0.7 / 1.2, 1e-15);
+    EXPECT_EQ(a[2], 0.0);
+}
+
+} // namespace
