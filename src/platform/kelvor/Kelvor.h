@@ -47,8 +47,8 @@
 // temperatures. Emissivities below 1e-6 count as 1e-6.
 // Result codes: KelvorResult.h.
 // This version solves glass (specular) layers only: any other layer type and a ventilated gap
-// return code 22 (unknown shading layer type); a deflection request gives warning 1007 and
-// undeflected results.
+// return code 22 (unknown shading layer type).
+// Deflection models (calcDeflection 1 and 2): KelvorDeflection.h.
 
 #include <array>
 #include <cstdint>

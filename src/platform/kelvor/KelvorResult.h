@@ -38,6 +38,7 @@ enum ResultCode : std::int32_t {
   kEn673OutdoorBoundary = 38,
   kEn673IndoorBoundary = 39,
   kBadGamma = 40,
+  kDeflectionNoConvergence = 41,
   kDeflectionWithShading = 42,
   // Other invalid input (environment values, gas data); the message buffer says which.
   kInvalidInput = 43,
@@ -48,6 +49,8 @@ enum ResultCode : std::int32_t {
   kWarnRayleighHigh60To90 = 1004,
   kWarnAspect60To90 = 1005,
   kWarnSolverMessage = 1007,  // the message buffer holds the text
+
+  kPanesCollapsed = 2001,
 };
 
 // The text of a result code as the program shows it (without the category and the glazing

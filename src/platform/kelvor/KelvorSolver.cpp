@@ -18,6 +18,7 @@
 #include "platform/fumora/GasMixture.h"
 #include "platform/kelvor/Kelvor.h"
 #include "platform/kelvor/KelvorCorrelations.h"
+#include "platform/kelvor/KelvorDeflection.h"
 #include "platform/kelvor/KelvorResult.h"
 
 namespace kelvor {
@@ -641,11 +642,6 @@ std::int32_t BuildModel(const KelvorCall& c, Model& m, std::string& message,
     if (std::int32_t code = gatherGas(n, m.indoorGas, "environment"); code != kOk) return code;
   }
 
-  if (c.calcDeflection != 0) {
-    warning = kWarnSolverMessage;
-    message = "Deflection is not calculated by this version of the thermal solver; the results "
-              "are those of undeflected gaps.";
-  }
   return kOk;
 }
 
@@ -700,6 +696,7 @@ double EnvironmentalDifference(const Solver& solver, const Boundary& bc, const S
 }  // namespace
 
 void Kelvor90(KelvorCall& c) {
+  if (c.calcDeflection != 0) return SolveWithDeflection(c);
   c.message.clear();
   Model m;
   std::string message;

@@ -302,15 +302,6 @@ TEST(Kelvor, OutOfRangeConvectionGivesWarningAndResults) {
   kelvor::Kelvor90(c);
   EXPECT_EQ(c.errcode, kelvor::kWarnAspect60To90);
   EXPECT_GT(c.uval, 2.0);
-  // Deflection is not modelled: a warning with its text, undeflected results.
-  KelvorCall d = WinterCall(std::vector<Pane>(2));
-  d.calcDeflection = 1;
-  kelvor::Kelvor90(d);
-  EXPECT_EQ(d.errcode, kelvor::kWarnSolverMessage);
-  EXPECT_FALSE(d.message.empty());
-  EXPECT_NEAR(d.uval, U(std::vector<Pane>(2)), 1e-9);
-  EXPECT_DOUBLE_EQ(d.gapWidth[0], 0.0127);
-  EXPECT_EQ(kelvor::KelvorCodeText(d.errcode, 1, 0, d.message.c_str()), d.message);
 }
 
 TEST(Kelvor, EqualIndoorAndOutdoorTemperaturesStillGiveAUFactor) {
