@@ -2,7 +2,7 @@
 // shade, one wavelength per run.
 #include <benchmark/benchmark.h>
 
-#include "app/F5App.h"
+#include "app/base/RunningProgram.h"
 #include "glzsys/bsdf/LayerMatrices.h"
 #include "glzsys/bsdf/MultiLayerBsdf.h"
 
@@ -21,7 +21,7 @@ BsdfEngineLayer Layer(int kind, double t, double rf, double rb)
 
 void BM_AddingTripleGlazingWithShade(benchmark::State& state)
 {
-    theApp.m_IniFile.SetString("FENRIK7", GetBasisSettingKey(AngleBasis::kFull),
+    RunningProgram().m_IniFile.SetString("FENRIK7", GetBasisSettingKey(AngleBasis::kFull),
                                FENRIK_BENCH_DATA_DIR "/f6_full_basis.xml");
     SetGlassAngularRoutine([](long, double angle, double, double T0, double Rf0, double Rb0,
                               double, double, GlassAngularValues& out) {

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <numeric>
 
-#include "app/F5App.h"
-#include "app/MessageRoutines.h"
-#include "app/Preferences.h"
+#include "app/base/RunningProgram.h"
+#include "app/base/MessageRoutines.h"
+#include "app/base/Preferences.h"
 #include "glzsys/bsdf/NumberText.h"
 
 namespace {
@@ -19,7 +19,7 @@ GlassAngularRoutine& Routine()
 
 double SettingNumber(const char* key, const char* fallback)
 {
-    const std::string text = theApp.m_IniFile.GetString(kSettingsSection, key, fallback);
+    const std::string text = RunningProgram().m_IniFile.GetString(kSettingsSection, key, fallback);
     double value = 0.0;
     if (!fenrik::bsdf_text::WholeNumber(text, value))
         fenrik::bsdf_text::WholeNumber(fallback, value);

@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "app/F5App.h"
-#include "app/MessageRoutines.h"
-#include "app/Preferences.h"
-#include "app/ProgressDlg.h"
-#include "app/Utilities.h"
+#include "app/base/RunningProgram.h"
+#include "app/base/MessageRoutines.h"
+#include "app/base/Preferences.h"
+#include "app/base/ProgressDlg.h"
+#include "app/base/Utilities.h"
 #include "glzsys/bsdf/LayerMatrices.h"
 
 namespace {
@@ -307,7 +307,7 @@ BsdfEngineSettings BsdfEngineSettings::FromPreferences()
     s.matrixBasis = thePreferences.MatrixBasis;
     s.debugMode = thePreferences.DebugMode;
     if (s.debugMode)
-        s.debugFolder = theApp.GetDebugFolder();
+        s.debugFolder = RunningProgram().GetDebugFolder();
     return s;
 }
 

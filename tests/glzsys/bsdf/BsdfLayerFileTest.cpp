@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/F5App.h"
+#include "app/base/RunningProgram.h"
 #include "glzsys/bsdf/BsdfXml.h"
 #include "glzsys/bsdf/LayerMatrices.h"
 #include "glzsys/bsdf/MultiLayerBsdf.h"
@@ -49,12 +49,12 @@ protected:
     void SetUp() override
     {
         TestFolder();
-        theApp.m_bCommandLineMode = true;
+        RunningProgram().m_bCommandLineMode = true;
         basis = ThreePatchBasis();
         solar = Layer(basis, 0.30, 0.40, 0.35);
         visible = Layer(basis, 0.20, 0.50, 0.45);
     }
-    void TearDown() override { theApp.m_bCommandLineMode = false; }
+    void TearDown() override { RunningProgram().m_bCommandLineMode = false; }
 
     // The system writer lists Solar before Visible.
     std::string Write(const std::string& name)

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/F5App.h"
+#include "app/base/RunningProgram.h"
 #include "glzsys/bsdf/BsdfXml.h"
 #include "glzsys/bsdf/LayerMatrices.h"
 #include "Hemispherical.h"
@@ -50,8 +50,8 @@ protected:
     void SetUp() override
     {
         TestFolder();
-        theApp.m_bCommandLineMode = true;
-        theApp.m_IniFile.SetString("FENRIK7", GetBasisSettingKey(AngleBasis::kQuarter),
+        RunningProgram().m_bCommandLineMode = true;
+        RunningProgram().m_IniFile.SetString("FENRIK7", GetBasisSettingKey(AngleBasis::kQuarter),
                                    (SourceDataFolder() / "f6_quarter_basis.xml").string());
         ResetStandardBasisTables();
         SetGlassAngularRoutine([](long, double angle, double, double T0, double Rf0, double Rb0,
@@ -66,7 +66,7 @@ protected:
     {
         SetGlassAngularRoutine(nullptr);
         TheShadeDeviceTable().Clear();
-        theApp.m_bCommandLineMode = false;
+        RunningProgram().m_bCommandLineMode = false;
     }
 
     static BsdfEngineLayer Layer(int kind, long glassId, bool flipped = false)
