@@ -168,10 +168,11 @@ struct Engine {
     {
         lambda = basis.lambdas;
         const int n = basis.patchTotal;
-        lambdaMatrix.Resize(n, n);
+        Square(lambdaMatrix, n);
+        lambdaMatrix.Zero();
         for (int i = 0; i < n; ++i)
             lambdaMatrix[i][i] = lambda[static_cast<std::size_t>(i)];
-        identity.Resize(n, n);
+        Square(identity, n);
         identity.SetDiagonal(1.0);
     }
     void Size(int layers)
@@ -800,7 +801,9 @@ int CalcMultiLayerBsdf(const std::vector<BsdfEngineLayer>& layers,
                        MultiLayerBsdfResult& result)
 {
     result = MultiLayerBsdfResult();
-    ReleaseBsdfEngineMatrices();
+    // A new run compares nothing with the last one; the working matrices keep their storage.
+    TheEngine().havePrevious = false;
+    TheEngine().previous.clear();
     const int n = static_cast<int>(layers.size());
     if (n < 1 || n > kMaxBsdfLayers) {
         ShowMessage("Error: a BSDF calculation needs 1 to " + std::to_string(kMaxBsdfLayers) +

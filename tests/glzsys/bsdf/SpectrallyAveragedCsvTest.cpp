@@ -104,6 +104,12 @@ TEST(SpectrallyAveragedCsv, ReaderReadsWhatTheWritersWrote)
     EXPECT_NEAR(id.TdwIso, 0.45, 1e-6);
     EXPECT_NEAR(id.Tuv, 0.333333, 1e-6);
 
+    // The closing block as laid out: six significant digits, ", " between the values.
+    EXPECT_EQ(FormatSpectrallyAveragedCsvIdentifying(Identifying()),
+              "\n\"Identifying Information\"\n"
+              "Tvis, Rfvis, Rbvis, Tsol, Rfsol, Rbsol, Abs1, Abs2, Tdw-K, Tdw-ISO, Tuv\n"
+              "0.781234, 0.141, 0.152, 0.604321, 0.2, 0.21, 0.123456, 0.0321, 0.5, 0.45, 0.333333");
+
     // Ordinary texts are written as before: name and comment quoted, paths as they stand.
     EXPECT_EQ(FormatSpectrallyAveragedCsvHeader(3, "Clear, clear", 2, 1, "ok", {"/p/a.xml"}),
               "3,\"Clear_ clear\",2,1,\"ok\",/p/a.xml");
