@@ -1,6 +1,7 @@
 #include "glzsys/bsdf/SpectrallyAveragedCsv.h"
 
 #include <charconv>
+#include <cstdio>
 
 namespace {
 
@@ -23,51 +24,6 @@ bool Append(const std::string& path, const std::string& text)
 }
 
 } // namespace
-
-std::string CsvField(const std::string& text, bool alwaysQuote)
-{
-    const bool needed = text.find_first_of(",\"\r\n") != std::string::npos;
-    if (!needed && !alwaysQuote)
-        return text;
-    std::string field = "\"";
-    for (char c : text) {
-        if (c == '"')
-            field += '"';
-        field += c;
-    }
-    field += '"';
-    return field;
-}
-
-std::string FormatSpectrallyAveragedCsvHeader(long id, const std::string& name, int layers,
-                                              int basisType, const std::string& comment,
-                                              const std::vector<std::string>& bsdfPaths)
-{
-    std::string safeName = name;
-    for (char& c : safeName)
-        if (c == ',')
-            c = '_';
-    std::string line = std::to_string(id);
-    for (const std::string& field : {CsvField(safeName, true), std::to_string(layers),
-                                     std::to_string(basisType), CsvField(comment, true)}) {
-        line += ',';
-        line += field;
-    }
-    for (const std::string& path : bsdfPaths) {
-        line += ',';
-        line += CsvField(path, false);
-    }
-    return line;
-}
-
-bool WriteSpectrallyAveragedCsvHeader(std::FILE* file, long id, const std::string& name,
-                                      int layers, int basisType, const std::string& comment,
-                                      const std::vector<std::string>& bsdfPaths)
-{
-    const std::string line =
-        FormatSpectrallyAveragedCsvHeader(id, name, layers, basisType, comment, bsdfPaths);
-    return file && std::fwrite(line.data(), 1, line.size(), file) == line.size();
-}
 
 std::string SpectrallyAveragedMatrixTitle(const std::string& band, int member, bool singleBand)
 {

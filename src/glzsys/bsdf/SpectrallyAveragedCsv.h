@@ -7,11 +7,9 @@
 //   blocks:   \n"<title>" then per row \n followed by "%f, " per value
 //   closing:  \n"Identifying Information"\n<column names>\n<values, ", " between them>
 //
-// Header texts are CSV fields: a text holding a comma, a double quote or a line break is
-// enclosed in double quotes with its quotes doubled, so it cannot move the fields after it.
-// The name and the comment are always enclosed; the name's commas become underscores as well.
+// The header line is written and split by FormatSpectralCsvHeader and SplitSpectralCsvHeader
+// (glzsys/SpectralCsvHeader.h): its texts cannot move the fields.
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -26,18 +24,6 @@ struct SpectrallyAveragedIdentifying {
     std::vector<double> layerAbsorptances; // solar, in layer order
     double TdwK = 0, TdwIso = 0, Tuv = 0;
 };
-
-// A text as one CSV field: enclosed in double quotes (always, or only when it holds a comma, a
-// double quote or a line break) with its double quotes doubled.
-std::string CsvField(const std::string& text, bool alwaysQuote);
-
-// The header line (without a line feed).
-std::string FormatSpectrallyAveragedCsvHeader(long id, const std::string& name, int layers,
-                                              int basisType, const std::string& comment,
-                                              const std::vector<std::string>& bsdfPaths);
-bool WriteSpectrallyAveragedCsvHeader(std::FILE* file, long id, const std::string& name,
-                                      int layers, int basisType, const std::string& comment,
-                                      const std::vector<std::string>& bsdfPaths);
 
 // Titles of the matrix blocks: "<band> Tf" ... "<band> Rb", or "Solar Tf (single band)" ... .
 std::string SpectrallyAveragedMatrixTitle(const std::string& band, int member, bool singleBand);

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "glzsys/SpectralCsvHeader.h"
 #include "glzsys/bsdf/NumberText.h"
 
 namespace {
@@ -69,50 +70,6 @@ std::vector<double> ValuesAfterTitle(std::istream& in)
 }
 
 } // namespace
-
-std::vector<std::string> SpectrallyAveragedCsvReader::ReadHeaderFields(std::istream& in)
-{
-    std::vector<std::string> fields(1);
-    bool quoted = false;     // inside a quoted field
-    bool fieldStart = true;  // nothing of the field read yet
-    for (int ch = in.get(); ch != std::char_traits<char>::eof(); ch = in.get()) {
-        const char c = static_cast<char>(ch);
-        if (quoted) {
-            if (c == '"') {
-                const int next = in.peek();
-                if (next == '"') {
-                    in.get();
-                    fields.back() += '"';
-                } else if (next == ',' || next == '\n' || next == '\r' ||
-                           next == std::char_traits<char>::eof()) {
-                    quoted = false;
-                } else {
-                    fields.back() += c; // a lone quote of an older file: keep it
-                }
-            } else {
-                fields.back() += c;
-            }
-            continue;
-        }
-        if (c == '\n')
-            break;
-        if (c == '\r' && in.peek() == '\n')
-            continue;
-        if (c == ',') {
-            fields.emplace_back();
-            fieldStart = true;
-            continue;
-        }
-        if (c == '"' && fieldStart) {
-            quoted = true;
-            fieldStart = false;
-            continue;
-        }
-        fieldStart = false;
-        fields.back() += c;
-    }
-    return fields;
-}
 
 SpectrallyAveragedCsvReader::Block SpectrallyAveragedCsvReader::ReadMatrixBlock(std::istream& in)
 {
@@ -182,7 +139,9 @@ SpectrallyAveragedCsvReader::ImportSpectrallyAveragedCsv(const std::string& path
     if (!in)
         return data;
 
-    const std::vector<std::string> header = ReadHeaderFields(in);
+    std::string headerLine;
+    ReadLine(in, headerLine);
+    const std::vector<std::string> header = SplitSpectralCsvHeader(headerLine);
     if (header.size() < 4 || !fenrik::bsdf_text::WholeInt(header[3], data->basisType))
         Fail();
     long long id = 0;

@@ -44,7 +44,4 @@ public:
     static std::vector<double> ReadIdentifyingValues(std::istream& in);
     static std::optional<SpectrallyAveragedIdentifying>
     MakeIdentifyingValues(const std::vector<double>& values);
-    // The header record split into CSV fields (quoted fields may hold commas, doubled quotes
-    // and line breaks).
-    static std::vector<std::string> ReadHeaderFields(std::istream& in);
 };

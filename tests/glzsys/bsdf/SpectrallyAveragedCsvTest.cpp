@@ -1,9 +1,11 @@
 #include "glzsys/bsdf/SpectrallyAveragedCsvReader.h"
 
+#include <fstream>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
 
+#include "glzsys/SpectralCsvHeader.h"
 #include "TestFolders.h"
 
 namespace {
@@ -57,9 +59,7 @@ std::string WriteFile(const std::string& name, const std::string& systemName,
                       const std::string& comment, const std::vector<std::string>& paths)
 {
     const std::string path = (TestFolder() / name).string();
-    std::FILE* file = std::fopen(path.c_str(), "w");
-    EXPECT_TRUE(WriteSpectrallyAveragedCsvHeader(file, 17, systemName, 2, 0, comment, paths));
-    std::fclose(file);
+    std::ofstream(path, std::ios::binary) << FormatSpectralCsvHeader(17, systemName, 2, 0, comment, paths);
     EXPECT_TRUE(AppendSpectrallyAveragedCsvMatrices(path, "Solar", Set(3, 0.1), false));
     EXPECT_TRUE(AppendSpectrallyAveragedCsvMatrices(path, "Visible", Set(3, 0.5), false));
     EXPECT_TRUE(AppendSpectrallyAveragedCsvIdentifying(path, Identifying()));
@@ -82,7 +82,8 @@ TEST(SpectrallyAveragedCsv, ReaderReadsWhatTheWritersWrote)
 {
     const std::string name = "Double, \"low-e\"\nargon";
     const std::string comment = "Rated 2026, see \"notes\"\r\nsecond line";
-    const std::vector<std::string> paths = {"/data/bsdf/screen.xml", "/data/a,b/\"odd\".xml"};
+    const std::vector<std::string> paths = {"/data/bsdf/screen.xml", "/data/a,b/\"odd\".xml",
+                                            "C:\\bsdf\\shade.xml"};
     const std::string path = WriteFile("system.csv", name, comment, paths);
 
     const auto data = SpectrallyAveragedCsvReader::ImportSpectrallyAveragedCsv(path);
@@ -110,9 +111,6 @@ TEST(SpectrallyAveragedCsv, ReaderReadsWhatTheWritersWrote)
               "Tvis, Rfvis, Rbvis, Tsol, Rfsol, Rbsol, Abs1, Abs2, Tdw-K, Tdw-ISO, Tuv\n"
               "0.781234, 0.141, 0.152, 0.604321, 0.2, 0.21, 0.123456, 0.0321, 0.5, 0.45, 0.333333");
 
-    // Ordinary texts are written as before: name and comment quoted, paths as they stand.
-    EXPECT_EQ(FormatSpectrallyAveragedCsvHeader(3, "Clear, clear", 2, 1, "ok", {"/p/a.xml"}),
-              "3,\"Clear_ clear\",2,1,\"ok\",/p/a.xml");
 }
 
 TEST(SpectrallyAveragedCsv, HandWrittenLayoutAndItsEdgeCases)
@@ -144,9 +142,7 @@ TEST(SpectrallyAveragedCsv, HandWrittenLayoutAndItsEdgeCases)
 TEST(SpectrallyAveragedCsv, SingleBandFileKeepsItsIdentifyingValues)
 {
     const std::string path = (TestFolder() / "single.csv").string();
-    std::FILE* file = std::fopen(path.c_str(), "w");
-    WriteSpectrallyAveragedCsvHeader(file, 1, "One", 2, 0, "", {});
-    std::fclose(file);
+    std::ofstream(path, std::ios::binary) << FormatSpectralCsvHeader(1, "One", 2, 0, "", {});
     AppendSpectrallyAveragedCsvMatrices(path, "Solar", Set(2, 0.1), true);
     AppendSpectrallyAveragedCsvIdentifying(path, Identifying());
     const auto data = SpectrallyAveragedCsvReader::ImportSpectrallyAveragedCsv(path);
