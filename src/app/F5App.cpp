@@ -92,10 +92,11 @@ bool CF5App::LocateIniFile() {
     const std::string fileName = registry.GetIniFileName();
     path = fileName.empty() ? std::string() : folder + fileName;
     if (path.empty() && !m_bCommandLineMode) {
-      ShowMessage("Error with system registry for 'SOFTWARE\\VARN\\FENRIK\\" +
-                      std::to_string(fenrik_version::kMajor) + "." +
-                      std::to_string(fenrik_version::kMinor) + "'.\nContact VARN.",
-                  kIniTitle);
+      // Either answer ends the start-up.
+      ShowMessageOkCancel("Error with system registry for 'SOFTWARE\\VARN\\FENRIK\\" +
+                              std::to_string(fenrik_version::kMajor) + "." +
+                              std::to_string(fenrik_version::kMinor) + "'.\nContact VARN.",
+                          kIniTitle);
       return false;
     }
     m_IniFile.Load(path);
