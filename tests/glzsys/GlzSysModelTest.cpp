@@ -369,3 +369,19 @@ TEST_F(GlzSysModelTest, GapPropertiesAreRebuiltFromTheGaps) {
   EXPECT_GT(mix, argon);
   EXPECT_LT(mix, 0.0241);
 }
+
+TEST_F(GlzSysModelTest, GapPropertiesOfAnyStandardButEn673AreTheIsoOnes) {
+  const int saved = thePreferences.KELVORStandard;
+  const auto mixture = [&](int standard) {
+    thePreferences.KELVORStandard = standard;
+    RebuildGapProperties();
+    return lib.Text("SELECT Conductivity || ' ' || Viscosity || ' ' || Density || ' ' || Prandtl FROM GapProperties "
+                    "WHERE ID = 600");
+  };
+  const std::string iso = mixture(1);
+  EXPECT_GT(std::stod(iso), 0.0);
+  EXPECT_EQ(mixture(4), iso);
+  EXPECT_EQ(mixture(-1), iso);  // no standard chosen in the preferences
+  EXPECT_NE(mixture(2), iso);   // EN 673 weights by volume fraction
+  thePreferences.KELVORStandard = saved;
+}
