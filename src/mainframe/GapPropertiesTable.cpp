@@ -9,7 +9,7 @@ void RebuildGapPropertiesTable(fenrik::dao::DaoDatabase* db) {
   props.Open();
   props.DeleteAllRecords();
   CGapRS gaps(db);
-  gaps.Open(fenrik::dao::AFX_DAO_USE_DEFAULT_TYPE, gaps.GetDefaultSQL(false));
+  gaps.Open();
   for (; !gaps.IsEOF(); gaps.MoveNext()) {
     props.AddNew();
     props.m_ID = gaps.m_ID;

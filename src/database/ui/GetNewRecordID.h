@@ -12,6 +12,7 @@ class QPlainTextEdit;
 class CGetNewRecordID : public QDialog {
   Q_OBJECT
  public:
+  void accept() override;
   explicit CGetNewRecordID(bool showAutoIncrement, QWidget* parent = nullptr);
 
   std::int32_t m_ID = 0;
@@ -32,7 +33,6 @@ class CGetNewRecordID : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
-  void accept() override;
 
  private:
   QPlainTextEdit* m_messageEdit;

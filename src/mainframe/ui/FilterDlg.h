@@ -15,6 +15,7 @@ class QRadioButton;
 class CFilterDlg : public QDialog {
   Q_OBJECT
  public:
+  void accept() override;
   explicit CFilterDlg(QWidget* parent = nullptr);
 
   std::vector<std::string> m_fields;
@@ -34,7 +35,6 @@ class CFilterDlg : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
-  void accept() override;
 
  private:
   void StoreShown();

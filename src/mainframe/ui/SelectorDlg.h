@@ -31,6 +31,7 @@ class CSelectorGrid : public CLibraryGrid {
 class CSelectorDlg : public QDialog {
   Q_OBJECT
  public:
+  void accept() override;
   CSelectorDlg(int libraryType, std::int32_t currentId, const char* title, QWidget* parent = nullptr);
 
   int m_libraryType;
@@ -53,7 +54,6 @@ class CSelectorDlg : public QDialog {
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
-  void accept() override;
 
  private:
   void OnFindChanged(const QString& text);
