@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTest>
 #include <QToolBar>
@@ -178,8 +179,30 @@ TEST_F(MainFrameTest, PicturesOfTheMainWindowAndEveryList) {
     const QString file = dir + QStringLiteral("/list-%1.png").arg(type, 2, 10, QChar('0'));
     EXPECT_TRUE(frame.grab().save(file)) << file.toStdString();
   }
+  // A wide list scrolled sideways keeps its ID column.
+  GetMainDatabase().Execute(
+      "INSERT INTO [ShadeMaterial] ([ID],[Name],[Source],[Thickness],[SpectralData],[Tsol1_d],[Tir],[emis1],[emis2],"
+      "[Conductivity],[Status]) VALUES (4,'Grey fabric','User',0.5,1,0.12,0.0,0.9,0.9,0.15,0)");
+  frame.SwitchLibraryView(kLibGlass, -1, false);
+  frame.SwitchLibraryView(kLibShadeMaterial, -1, false);
+  frame.ActiveListView()->ShowLibrary(-1, 4);
+  QApplication::processEvents();
+  CLibraryGrid* wide = frame.ActiveListView()->Grid();
+  wide->horizontalScrollBar()->setValue(wide->horizontalScrollBar()->maximum());
+  QApplication::processEvents();
+  EXPECT_TRUE(frame.grab().save(dir + "/list-11-scrolled.png"));
   frame.OnSwitchUnits();
   frame.SwitchLibraryView(kLibWindow, -1, false);
   QApplication::processEvents();
   EXPECT_TRUE(frame.grab().save(dir + "/main-window-ip.png"));
+}
+
+TEST_F(MainFrameTest, ClosingTheWindowClosesTheDatabase) {
+  CMainFrame frame;
+  frame.OnCreate();
+  frame.SwitchLibraryView(kLibWindow, -1, false);
+  frame.show();
+  ASSERT_TRUE(GetMainDatabase().IsOpen());
+  EXPECT_TRUE(frame.close());
+  EXPECT_FALSE(GetMainDatabase().IsOpen());
 }

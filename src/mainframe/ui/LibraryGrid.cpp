@@ -176,7 +176,8 @@ void CLibraryGrid::SetLibraryType(int type, std::int32_t recordId) {
   for (int c = 0; c < GetNumberCols(); ++c) {
     setColumnHidden(c, false);
     const LibraryColumnInfo ci = info.Column(c);
-    int width = c < info.columnCount ? ci.width : 60;
+    // The definition's width, widened where its heading or its values would be cut off.
+    int width = std::max(c < info.columnCount ? ci.width : 60, NeededWidth(c));
     if (m_rememberWidths) {
       const std::string key = "Lib" + std::to_string(type) + "ColWidth" + std::to_string(c);
       try {
@@ -195,6 +196,23 @@ void CLibraryGrid::SetLibraryType(int type, std::int32_t recordId) {
   SelectRecord(recordId < 0 ? 0 : recordId);
   setUpdatesEnabled(true);
   viewport()->update();
+}
+
+int CLibraryGrid::NeededWidth(int col) const {
+  const QFontMetrics heading(horizontalHeader()->font());
+  const QFontMetrics cells(font());
+  int needed = 0;
+  for (const QString& line : QString::fromStdString(GetTopHeading(col)).split('~'))
+    needed = std::max(needed, heading.horizontalAdvance(line));
+  const int code = GetColumnCode(col);
+  if (code != kCodePlain && code != kCodeColour) {
+    needed = std::max(needed, heading.horizontalAdvance(QString::fromUtf8(GetUnitLabelForSystem(code, 0))));
+    needed = std::max(needed, heading.horizontalAdvance(QString::fromUtf8(GetUnitLabelForSystem(code, 1))));
+  }
+  const long rows = std::min(GetNumberRows(), 200L);
+  for (long r = 0; r < rows; ++r) needed = std::max(needed, cells.horizontalAdvance(DisplayText(col, r)));
+  // In pixels at 96 dpi, with room for the cell margins; long texts stay for the user to widen.
+  return std::min(static_cast<int>((needed + 10) / GetScreenScale() + 0.5), 260);
 }
 
 void CLibraryGrid::RefreshHeadings() {

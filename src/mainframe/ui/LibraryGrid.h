@@ -81,6 +81,8 @@ class CLibraryGrid : public MyCug {
 
  private:
   fenrik::dao::DaoDatabase* ListDatabase();
+  // The width (at 96 dpi) that the column's headings and first rows need.
+  int NeededWidth(int col) const;
   void FillRows(const std::vector<std::vector<fenrik::dao::DaoVariant>>& rows, const std::vector<std::string>& columns);
 
   int m_type;

@@ -39,6 +39,8 @@ CLibraryList::CLibraryList(int libraryType, QWidget* parent) : QWidget(parent), 
   m_grid = new CLibraryGrid(libraryType, this);
   m_grid->m_rememberWidths = true;
   m_grid->m_markProtected = true;
+  // The ID column stays in view when the list scrolls sideways.
+  m_grid->SetLockColumns(1);
   m_title = new QLabel(this);
   QFont tf = m_title->font();
   tf.setBold(true);

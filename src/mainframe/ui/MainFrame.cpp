@@ -28,6 +28,7 @@
 #include "database/F5DaoRecordset.h"
 #include "database/F5Database.h"
 #include "database/ui/F5DaoRecordView.h"
+#include "mainframe/LibraryRecords.h"
 #include "mainframe/LibraryTableInfo.h"
 #include "mainframe/ui/DetailedViews.h"
 #include "mainframe/ui/LibraryList.h"
@@ -86,6 +87,12 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
   m_listMode[0] = m_listMode[1] = m_listMode[4] = false;
   m_pendingID.fill(0);
   SetMainFrameServices(this);
+  // The record views delete a record's own row; the rows that belong to it go here.
+  SetRecordDeletionHook([](std::uint32_t typeNameId, std::int32_t id) {
+    for (int type : {1, 2, 3, 4, 5, 6, 7, 10, 11})
+      if (LibraryNameId(type) == typeNameId || (type == kLibShadingLayer && typeNameId == 32857))
+        librecords::DeleteLibraryRecord(GetMainDatabase(), type, id);
+  });
 }
 
 CMainFrame::~CMainFrame() {
@@ -536,11 +543,17 @@ void CMainFrame::OnApplicationLook(int id) {
   QString style = QStringLiteral("Fusion");
   const auto tint = [&](QColor window, QColor button, QColor highlight) {
     pal = QPalette(button, window);
-    pal.setColor(QPalette::Highlight, highlight);
-    pal.setColor(QPalette::Base, Qt::white);
-    pal.setColor(QPalette::Text, Qt::black);
-    pal.setColor(QPalette::WindowText, Qt::black);
-    pal.setColor(QPalette::ButtonText, Qt::black);
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
+      pal.setColor(g, QPalette::Highlight, highlight);
+      pal.setColor(g, QPalette::Base, Qt::white);
+      pal.setColor(g, QPalette::Text, Qt::black);
+      pal.setColor(g, QPalette::WindowText, Qt::black);
+      pal.setColor(g, QPalette::ButtonText, Qt::black);
+    }
+    // Disabled commands must look disabled.
+    pal.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(130, 130, 130));
+    pal.setColor(QPalette::Disabled, QPalette::WindowText, QColor(130, 130, 130));
+    pal.setColor(QPalette::Disabled, QPalette::Text, QColor(130, 130, 130));
   };
   switch (id) {
     case 32900: style = QStringLiteral("Windows"); pal = QPalette(QColor(212, 208, 200)); break;
