@@ -234,28 +234,14 @@ void CF5DaoRecordView::SetDlgItemString(int ctrlID, const std::string& text) {
   else if (w) w->setProperty("text", QString::fromStdString(text));
 }
 
-void CF5DaoRecordView::OnNewRecord() {
+void CF5DaoRecordView::CopyToNewRecord(bool fromShown) {
   if (!SaveChanges(0, true, 0, nullptr, [] {}, [] {})) return;
   bool overwrite = false;
-  const std::int32_t id = AskNewRecordID(&overwrite);
-  if (id < 1) return;
-  CopyRecord(-1, id, overwrite);
-  if (m_pSet) {
-    m_pSet->Requery();
-    m_pSet->FindID(id);
-  }
-  UpdateData(false);
-  SaveChanges(0, false, 0, nullptr, [] {}, [] {});
-  SetInitialFocus();
-}
-
-void CF5DaoRecordView::OnCopyRecord() {
-  if (!SaveChanges(0, true, 0, nullptr, [] {}, [] {})) return;
-  bool overwrite = false;
-  const std::int32_t src = m_pSet ? m_pSet->GetID() : -1;
+  const std::int32_t src = fromShown && m_pSet ? m_pSet->GetID() : -1;
   const std::int32_t id = AskNewRecordID(&overwrite);
   if (id < 1) return;
   if (overwrite && id == src) {
+    // Overwriting a record with itself would lose its child rows.
     ShowMessageText("A record cannot be copied onto itself.");
     return;
   }
@@ -268,6 +254,9 @@ void CF5DaoRecordView::OnCopyRecord() {
   SaveChanges(0, false, 0, nullptr, [] {}, [] {});
   SetInitialFocus();
 }
+
+void CF5DaoRecordView::OnNewRecord() { CopyToNewRecord(false); }
+void CF5DaoRecordView::OnCopyRecord() { CopyToNewRecord(true); }
 
 void CF5DaoRecordView::OnSaveRecord() {
   if (!SaveChanges(0, false, 0, nullptr, [] {}, [] {})) return;

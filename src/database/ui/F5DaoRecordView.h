@@ -72,6 +72,8 @@ class CF5DaoRecordView : public QWidget {
   QWidget* FindControl(int ctrlID) const;
 
  protected:
+  // New (the template record) or Copy (the shown record) to an ID the user chooses.
+  void CopyToNewRecord(bool fromShown);
   // Deletes the rows that belong to record id of the view's table (after the row itself).
   virtual void DeleteDependentRows(std::int32_t id);
 };

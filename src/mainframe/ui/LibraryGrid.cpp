@@ -24,6 +24,7 @@
 #include "mainframe/ListQuery.h"
 #include "mainframe/MainFrameServices.h"
 #include "mainframe/ui/FilterDlg.h"
+#include "mainframe/ui/WaitCursor.h"
 #include "platform/dao/DaoException.h"
 
 using fenrik::dao::DaoVariant;
@@ -32,11 +33,6 @@ int CLibraryGrid::s_lastSortColumn = -1;
 int CLibraryGrid::s_lastSortDirection = 2;
 
 namespace {
-
-struct WaitCursor {
-  WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-};
 
 std::string CellText(const DaoVariant& v, int code) {
   if (v.IsNull()) return "";

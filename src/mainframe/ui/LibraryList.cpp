@@ -23,13 +23,9 @@
 #include "mainframe/LibraryRecords.h"
 #include "mainframe/MainFrameServices.h"
 #include "mainframe/ui/DetailedViews.h"
+#include "mainframe/ui/WaitCursor.h"
 
 namespace {
-
-struct WaitCursor {
-  WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-};
 
 const char* const kLaterText = "This command is not available in this version.";
 

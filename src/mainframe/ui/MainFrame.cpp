@@ -31,15 +31,11 @@
 #include "mainframe/LibraryRecords.h"
 #include "mainframe/LibraryTableInfo.h"
 #include "mainframe/ui/DetailedViews.h"
+#include "mainframe/ui/WaitCursor.h"
 #include "mainframe/ui/LibraryList.h"
 #include "platform/Version.h"
 
 namespace {
-
-struct WaitCursor {
-  WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-};
 
 struct LibraryCommand {
   int type;
