@@ -10,6 +10,7 @@
 
 #include "GuiTestSupport.h"
 #include "app/base/ui/AboutDlg.h"
+#include "app/base/ui/ResearchSplashDlg.h"
 #include "app/base/ui/SharedControls.h"
 #include "database/ui/GetNewRecordID.h"
 #include "libraries/GapRS.h"
@@ -154,4 +155,19 @@ TEST_F(DialogsTest, AboutBoxLines) {
   EXPECT_EQ(dlg.Line(1283)->text(), "VARNHOLT LAB FENRIK v7.6.0.0");
   EXPECT_TRUE(dlg.Line(1284)->text().startsWith("KELVOR90.dll: v"));
   EXPECT_EQ(dlg.Line(1591)->text(), "VARNHOLT LAB FENRIK Database: v59");
+}
+
+TEST_F(DialogsTest, SplashTextIsCutAt999BytesAndTildesBreakLines) {
+  const auto file = fixture.folder / "splash.txt";
+  {
+    std::FILE* f = std::fopen(file.c_str(), "wb");
+    std::string text = "First~Second";
+    text += std::string(1500 - text.size(), 'x');
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+  }
+  const std::string shown = CResearchSplashDlg::ReadSplashText(file.string());
+  EXPECT_EQ(shown.substr(0, 13), "First\r\nSecond");
+  EXPECT_EQ(shown.size(), 999u + 1u);  // 999 bytes, the tilde become two
+  EXPECT_EQ(CResearchSplashDlg::ReadSplashText((fixture.folder / "missing.txt").string()), "");
 }
