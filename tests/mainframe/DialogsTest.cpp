@@ -10,7 +10,12 @@
 
 #include "GuiTestSupport.h"
 #include "app/base/ui/AboutDlg.h"
+#include "app/base/ui/PeekKeyboardMessage.h"
 #include "app/base/ui/ResearchSplashDlg.h"
+#include "app/ui/DataExchange.h"
+#include "database/ui/FieldExchange.h"
+#include "libraries/GlassRS.h"
+#include <QKeyEvent>
 #include "app/base/ui/SharedControls.h"
 #include "database/ui/GetNewRecordID.h"
 #include "libraries/GapRS.h"
@@ -170,4 +175,50 @@ TEST_F(DialogsTest, SplashTextIsCutAt999BytesAndTildesBreakLines) {
   EXPECT_EQ(shown.substr(0, 13), "First\r\nSecond");
   EXPECT_EQ(shown.size(), 999u + 1u);  // 999 bytes, the tilde become two
   EXPECT_EQ(CResearchSplashDlg::ReadSplashText((fixture.folder / "missing.txt").string()), "");
+}
+
+TEST_F(DialogsTest, FieldExchangeShowsDisplayUnitsAndMarksOnlyRealChanges) {
+  QWidget form;
+  auto* edit = new QLineEdit(&form);
+  SetControlId(edit, 1100);
+  SetDialogFormat(&form, 1100, 3, 6, 0);  // mm / inches with 3 decimals
+  CGlassRS glass;
+  glass.Open(fenrik::dao::dbOpenDynaset, "SELECT * FROM [Glass] WHERE [ID]=2");
+  {
+    CDataExchange load(&form, false);
+    DDX_FieldUnitFloat(&load, 1100, glass.m_Thickness, &glass);
+  }
+  EXPECT_EQ(edit->text(), "6.000");
+  {
+    CDataExchange save(&form, true);
+    DDX_FieldUnitFloat(&save, 1100, glass.m_Thickness, &glass);
+  }
+  EXPECT_FALSE(glass.IsFieldDirty(&glass.m_Thickness));  // the shown text was not changed
+  theUnitSystem = 0;
+  edit->setText("0.5");
+  {
+    CDataExchange save(&form, true);
+    DDX_FieldUnitFloat(&save, 1100, glass.m_Thickness, &glass);
+  }
+  EXPECT_NEAR(glass.m_Thickness, 12.7f, 1e-4);
+  EXPECT_TRUE(glass.IsFieldDirty(&glass.m_Thickness));
+  glass.CancelUpdate();
+  // Without a current row nothing is shown.
+  CGlassRS none;
+  none.Open(fenrik::dao::dbOpenDynaset, "SELECT * FROM [Glass] WHERE [ID]=999");
+  edit->setText("left over");
+  {
+    CDataExchange load(&form, false);
+    DDX_FieldUnitFloat(&load, 1100, none.m_Thickness, &none);
+  }
+  EXPECT_EQ(edit->text(), "");
+}
+
+TEST_F(DialogsTest, PeekKeyboardMessageTakesAWaitingKeyAway) {
+  QLineEdit edit;
+  edit.show();
+  EXPECT_EQ(PeekKeyboardMessage(), 0);
+  QCoreApplication::postEvent(&edit, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a"));
+  EXPECT_NE(PeekKeyboardMessage(), 0);
+  EXPECT_EQ(edit.text(), "");
 }
