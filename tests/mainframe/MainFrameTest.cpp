@@ -153,6 +153,14 @@ TEST_F(MainFrameTest, LeavingARecordViewWithUnsavedChangesAsksAndCancelStays) {
   // Back to Glass: it reopens in its detailed view.
   frame.LibraryAction(kLibGlass)->trigger();
   EXPECT_EQ(frame.ActiveView(), view);
+  // From the list, another record chosen there opens in the existing view.
+  frame.OnListView();
+  ASSERT_NE(frame.ActiveListView(), nullptr);
+  frame.ActiveListView()->Grid()->SelectRecord(3);
+  frame.OnDetailedView();
+  EXPECT_EQ(frame.ActiveView(), view);
+  EXPECT_EQ(view->m_set->m_ID, 3);
+  EXPECT_EQ(edit->text(), "Tint \"grey\" 4mm");
 }
 
 TEST_F(MainFrameTest, PressingTheKeyOfTheShownLibraryDoesNothing) {

@@ -288,6 +288,8 @@ void CMainFrame::SwitchLibraryView(int type, std::int32_t recordId, bool askSave
     auto it = m_detailedViews.find(type);
     if (it != m_detailedViews.end()) {
       wanted = it->second;
+      // A record chosen in the list meanwhile is shown now.
+      if (it->second->m_pSet && it->second->m_pSet->m_lCurrentID >= 0) it->second->RestoreCurrentRecord();
     } else {
       CF5DaoRecordView* view = CreateDetailedView(type, m_stack);
       if (!view) {
