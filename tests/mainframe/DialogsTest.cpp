@@ -19,7 +19,9 @@
 #include "app/base/ui/SharedControls.h"
 #include "database/ui/GetNewRecordID.h"
 #include "libraries/GapRS.h"
+#include "mainframe/LibraryTableInfo.h"
 #include "mainframe/ui/FilterDlg.h"
+#include "mainframe/ui/MyCug.h"
 #include "mainframe/ui/SelectorDlg.h"
 
 using mainframe_test::GuiTest;
@@ -221,4 +223,50 @@ TEST_F(DialogsTest, PeekKeyboardMessageTakesAWaitingKeyAway) {
   QCoreApplication::postEvent(&edit, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a"));
   EXPECT_NE(PeekKeyboardMessage(), 0);
   EXPECT_EQ(edit.text(), "");
+}
+
+TEST_F(DialogsTest, GridEditingChecksNumbersStoresSIAndMovesAlongTheRow) {
+  MyCug grid;
+  grid.SetNumberCols(4);
+  grid.SetNumberRows(1);
+  grid.SetColumnCode(1, 3);           // U-factor
+  grid.SetColumnCode(2, kCodeColour);  // skipped by the editor
+  grid.SetColumnCode(3, 8);           // a fraction shown as percent
+  grid.SetColumnFormat(1, kAlignRight, 3, 3, 0);
+  grid.SetColumnFormat(3, kAlignRight, 1, 1, 0);
+  grid.QuickSetText(0, 0, "7");
+  grid.QuickSetText(1, 0, "2.0000000000");
+  grid.QuickSetText(3, 0, "0.5");
+  grid.show();
+  EXPECT_EQ(grid.DisplayText(3, 0).toStdString(), "50.0%");
+  std::vector<int> ended;
+  QObject::connect(&grid, &MyCug::editEnded, [&](int col, long) { ended.push_back(col); });
+  const QModelIndex u = grid.model()->index(0, 1);
+  grid.setCurrentIndex(u);
+  grid.edit(u);
+  const auto openEditor = [&]() -> QLineEdit* {
+    for (QLineEdit* e : grid.viewport()->findChildren<QLineEdit*>())
+      if (e->isVisible()) return e;
+    return nullptr;
+  };
+  auto* editor = openEditor();
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->text(), "2.000000");
+  editor->setText("abc");
+  QTest::keyClick(editor, Qt::Key_Return);
+  EXPECT_EQ(ui.CallsOf("MessageBox").back().text, "Please enter a number.");
+  EXPECT_TRUE(editor->isVisible());  // the editor stays open with the text
+  EXPECT_EQ(editor->text(), "abc");
+  theUnitSystem = 0;
+  editor->setText("0.5");  // Btu/h-ft2-F
+  QTest::keyClick(editor, Qt::Key_Tab);
+  EXPECT_NEAR(std::stod(grid.QuickGetText(1, 0)), 0.5 * 5.678263, 1e-3);
+  EXPECT_EQ(grid.GetCurrentCol(), 3);  // the colour column was skipped
+  EXPECT_TRUE(ended.empty());
+  auto* second = openEditor();
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->text(), "50.00");
+  QTest::keyClick(second, Qt::Key_Tab);  // no column further right: the edit ends
+  EXPECT_EQ(ended, (std::vector<int>{3}));
+  EXPECT_EQ(grid.GetRowID(0), 7);
 }

@@ -609,4 +609,38 @@ void MyCug::OnRowChange(long row) {
   if (auto* frame = GetMainFrameServices()) frame->SetListSelection(GetRowID(row));
 }
 
-void MyCug::OnEditFinished(int col, long row) { emit editEnded(col, row); }
+void MyCug::OnEditFinished(int, long) {}
+
+int MyCug::NextEditColumn(int col, int direction) const {
+  const int last = GetNumberCols() - 1;
+  int next = col + direction;
+  for (int guard = 0; guard <= GetNumberCols(); ++guard) {
+    if (direction > 0 && next > last) return -1;
+    if (next <= 0) next = direction < 0 ? last : 1;  // column 0 (the ID) is never edited
+    if (GetColumnCode(next) != kCodeColour && !isColumnHidden(next)) return next;
+    next += direction;
+  }
+  return -1;
+}
+
+void MyCug::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+  const QModelIndex at = currentIndex();
+  const bool moving = hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem ||
+                      hint == QAbstractItemDelegate::SubmitModelCache;
+  QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+  m_editingCol = -1;
+  m_editingRow = -1;
+  if (!at.isValid() || hint == QAbstractItemDelegate::RevertModelCache) return;
+  if (m_continueEditing && moving) {
+    const int next = NextEditColumn(at.column(), hint == QAbstractItemDelegate::EditPreviousItem ? -1 : 1);
+    if (next >= 0) {
+      const QModelIndex to = m_model->index(at.row(), next);
+      setCurrentIndex(to);
+      edit(to);
+      return;
+    }
+  }
+  // The edit ended without moving on.
+  emit editEnded(at.column(), at.row());
+  update(at);
+}

@@ -155,6 +155,9 @@ class MyCug : public QTableView {
   void resizeEvent(QResizeEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;
   void updateGeometries() override;
+  // Finishing an edit: with continue-editing on, Enter and Tab move the editor along the row
+  // (column 0 and colour columns are never edited); otherwise the edit ends.
+  void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
   // Double click on a data cell; the base starts editing in an editable grid.
   virtual void OnDoubleClickCell(int col, long row);
   virtual void OnSideHeadingDoubleClick(long row);
@@ -188,6 +191,8 @@ class MyCug : public QTableView {
 
  private:
   void UpdateFrozenGeometry();
+  // The column the editor moves to from col (direction +1 or -1), -1 when the edit ends.
+  int NextEditColumn(int col, int direction) const;
   MyCugModel* m_model;
   MyCugDelegate* m_delegate;
   QTableView* m_frozen = nullptr;
