@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "app/F5App.h"
-#include "app/LogFile.h"
-#include "app/Utilities.h"
+#include "app/base/LogFile.h"
+#include "app/base/RunningProgram.h"
+#include "app/base/Utilities.h"
 #include "database/F5Database.h"
 #include "platform/dao/DaoException.h"
 
@@ -150,7 +150,7 @@ std::vector<void*> CF5DaoRecordset::GetResultFields() { return {}; }
 CF5RecordsetList CF5DaoRecordset::GetResultRecordsets() { return {}; }
 
 std::string CF5DaoRecordset::GetDefaultDBName() {
-  return m_nDatabaseKind == 2 ? theApp.m_strP5DatabasePath : theApp.m_strMainDatabasePath;
+  return m_nDatabaseKind == 2 ? RunningProgram().m_strP5DatabasePath : RunningProgram().m_strMainDatabasePath;
 }
 
 void CF5DaoRecordset::Update() {
@@ -422,6 +422,10 @@ std::int32_t CF5ListDaoRecordset::ReferenceForNewRow(std::int32_t parentID, int 
   return FindIndex(parentID, other, false) ? GetRefID() : 1;
 }
 
+std::string CF5ListDaoRecordset::IndexCriteria(std::int32_t parentID, int index) const {
+  return "ParentID=" + std::to_string(parentID) + " and Index=" + std::to_string(StoredIndex(index));
+}
+
 bool CF5ListDaoRecordset::FindIndex(std::int32_t parentID, int index, bool create) {
   bool opened = false;
   if (!IsOpen()) {
@@ -433,7 +437,7 @@ bool CF5ListDaoRecordset::FindIndex(std::int32_t parentID, int index, bool creat
     if (!IsOpen()) return false;
     opened = true;
   }
-  const std::string criteria = "ParentID=" + std::to_string(parentID) + " and Index=" + std::to_string(StoredIndex(index));
+  const std::string criteria = IndexCriteria(parentID, index);
   bool found = FindFirst(criteria);
   if (!found) {
     Requery();
@@ -520,4 +524,4 @@ CP5DaoRecordset::CP5DaoRecordset(fenrik::dao::DaoDatabase* db) : CF5DaoRecordset
   m_nDatabaseKind = db ? 2 : 1;
 }
 
-std::string CP5DaoRecordset::GetDefaultDBName() { return theApp.GetPrismoDatabasePath(); }
+std::string CP5DaoRecordset::GetDefaultDBName() { return RunningProgram().GetPrismoDatabasePath(); }

@@ -2,7 +2,7 @@
 
 #include <initializer_list>
 
-#include "app/Utilities.h"
+#include "app/base/Utilities.h"
 
 namespace {
 

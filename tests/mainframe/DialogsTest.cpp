@@ -12,7 +12,7 @@
 #include "app/base/ui/AboutDlg.h"
 #include "app/base/ui/PeekKeyboardMessage.h"
 #include "app/base/ui/ResearchSplashDlg.h"
-#include "app/ui/DataExchange.h"
+#include "app/base/ui/DataExchange.h"
 #include "database/ui/FieldExchange.h"
 #include "libraries/GlassRS.h"
 #include <QKeyEvent>
@@ -156,7 +156,7 @@ TEST_F(DialogsTest, SharedControls) {
 }
 
 TEST_F(DialogsTest, AboutBoxLines) {
-  CAboutDlg dlg;
+  CAboutDlg dlg(CF5Database::GetCurrentVersion());
   dlg.m_programLine = "VARNHOLT LAB FENRIK v7.6.0.0";
   dlg.show();
   EXPECT_EQ(dlg.Line(1283)->text(), "VARNHOLT LAB FENRIK v7.6.0.0");

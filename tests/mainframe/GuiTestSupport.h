@@ -9,8 +9,8 @@
 #include <functional>
 
 #include "LibraryFixture.h"
-#include "app/ScriptedUserInterface.h"
-#include "app/Units.h"
+#include "app/base/ScriptedUserInterface.h"
+#include "app/base/Units.h"
 
 namespace mainframe_test {
 

@@ -4,11 +4,11 @@
 #include <QLineEdit>
 #include <ctime>
 
-#include "app/DialogFormat.h"
-#include "app/MessageRoutines.h"
-#include "app/Units.h"
-#include "app/Utilities.h"
-#include "app/ui/DataExchange.h"
+#include "app/base/DialogFormat.h"
+#include "app/base/MessageRoutines.h"
+#include "app/base/Units.h"
+#include "app/base/Utilities.h"
+#include "app/base/ui/DataExchange.h"
 #include "database/F5DaoRecordset.h"
 #include "database/ui/GetNewRecordID.h"
 

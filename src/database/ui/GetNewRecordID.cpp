@@ -10,7 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/MessageRoutines.h"
+#include "app/base/MessageRoutines.h"
 
 CGetNewRecordID::CGetNewRecordID(bool showAutoIncrement, QWidget* parent)
     : QDialog(parent), m_showAutoIncrement(showAutoIncrement) {

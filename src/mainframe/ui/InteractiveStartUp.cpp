@@ -1,7 +1,7 @@
 #include "mainframe/ui/InteractiveStartUp.h"
 
-#include "app/F5App.h"
-#include "app/Preferences.h"
+#include "app/base/RunningProgram.h"
+#include "app/base/Preferences.h"
 #include "app/base/ui/ResearchSplashDlg.h"
 #include "mainframe/LibraryTableInfo.h"
 #include "mainframe/ui/MainFrame.h"
@@ -14,7 +14,7 @@ std::unique_ptr<CMainFrame> CreateMainWindow(bool showSplash) {
   if (showSplash) {
     std::string file = "splash.txt";
     try {
-      file = theApp.m_IniFile.GetString(kSettingsSection, "SplashText", "splash.txt");
+      file = RunningProgram().m_IniFile.GetString(kSettingsSection, "SplashText", "splash.txt");
     } catch (const std::exception&) {
     }
     CResearchSplashDlg splash(file, frame.get());

@@ -10,13 +10,13 @@
 #include <cctype>
 #include <cstdio>
 
-#include "app/F5App.h"
-#include "app/LogFile.h"
-#include "app/MessageRoutines.h"
-#include "app/Preferences.h"
-#include "app/Units.h"
-#include "app/Utilities.h"
-#include "app/ui/UiUtilities.h"
+#include "app/base/RunningProgram.h"
+#include "app/base/LogFile.h"
+#include "app/base/MessageRoutines.h"
+#include "app/base/Preferences.h"
+#include "app/base/Units.h"
+#include "app/base/Utilities.h"
+#include "app/base/ui/UiUtilities.h"
 #include "database/F5DaoRecordset.h"
 #include "database/F5Database.h"
 #include "mainframe/GapPropertiesTable.h"
@@ -67,7 +67,7 @@ CLibraryGrid::CLibraryGrid(int libraryType, QWidget* parent)
   connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int col, int, int size) {
     if (!m_rememberWidths || m_loading || size == 0) return;
     const int unscaled = static_cast<int>(size / GetScreenScale() + 0.5);
-    theApp.m_IniFile.SetInt(kSettingsSection, "Lib" + std::to_string(m_type) + "ColWidth" + std::to_string(col),
+    RunningProgram().m_IniFile.SetInt(kSettingsSection, "Lib" + std::to_string(m_type) + "ColWidth" + std::to_string(col),
                             unscaled);
   });
 }
@@ -91,8 +91,8 @@ fenrik::dao::DaoDatabase* CLibraryGrid::ListDatabase() {
   if (m_type == kLibPrismo) {
     CF5Database& p5 = GetPrismoDatabase();
     if (!p5.IsOpen()) {
-      const bool standard = theApp.m_iP5DBChoice == 0;
-      p5.Open(2, theApp.GetPrismoDatabasePath(), false, true, standard ? GetPrismoConnectString() : "");
+      const bool standard = RunningProgram().m_iP5DBChoice == 0;
+      p5.Open(2, RunningProgram().GetPrismoDatabasePath(), false, true, standard ? GetPrismoConnectString() : "");
     }
     return &p5;
   }
@@ -177,10 +177,10 @@ void CLibraryGrid::SetLibraryType(int type, std::int32_t recordId) {
     if (m_rememberWidths) {
       const std::string key = "Lib" + std::to_string(type) + "ColWidth" + std::to_string(c);
       try {
-        width = theApp.m_IniFile.GetInt(kSettingsSection, key, width);
+        width = RunningProgram().m_IniFile.GetInt(kSettingsSection, key, width);
       } catch (const std::exception&) {
       }
-      theApp.m_IniFile.SetInt(kSettingsSection, key, width);
+      RunningProgram().m_IniFile.SetInt(kSettingsSection, key, width);
     }
     SetColWidth(c, static_cast<int>(width * GetScreenScale()));
   }

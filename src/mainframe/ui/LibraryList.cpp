@@ -14,9 +14,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/F5App.h"
-#include "app/MessageRoutines.h"
-#include "app/Utilities.h"
+#include "app/base/MessageRoutines.h"
+#include "app/base/Utilities.h"
 #include "database/F5DaoRecordset.h"
 #include "database/F5Database.h"
 #include "database/ui/GetNewRecordID.h"
@@ -125,7 +124,7 @@ void CLibraryList::Reload(std::int32_t selectID) {
 }
 
 void CLibraryList::OnActivateView(bool activate) {
-  if (theApp.m_iDatabaseOpening) return;
+  if (GetApplicationServices().IsDatabaseOpening()) return;
   if (activate) {
     const QString kept = m_findColumn->currentText();
     m_findColumn->clear();

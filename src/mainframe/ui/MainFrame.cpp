@@ -18,12 +18,12 @@
 #include <QToolBar>
 #include <filesystem>
 
-#include "app/F5App.h"
-#include "app/MessageRoutines.h"
-#include "app/Preferences.h"
-#include "app/Units.h"
-#include "app/UserInterface.h"
-#include "app/Utilities.h"
+#include "app/base/RunningProgram.h"
+#include "app/base/MessageRoutines.h"
+#include "app/base/Preferences.h"
+#include "app/base/Units.h"
+#include "app/base/UserInterface.h"
+#include "app/base/Utilities.h"
 #include "app/base/ui/AboutDlg.h"
 #include "database/F5DaoRecordset.h"
 #include "database/F5Database.h"
@@ -98,11 +98,11 @@ CMainFrame::~CMainFrame() {
 bool CMainFrame::OnCreate() {
   int look = 32909;
   try {
-    look = theApp.m_IniFile.GetInt(kSettingsSection, "VisualStyle", 32909);
+    look = RunningProgram().m_IniFile.GetInt(kSettingsSection, "VisualStyle", 32909);
   } catch (const std::exception&) {
   }
-  theApp.m_iVisualStyle = look;
-  theApp.m_IniFile.SetInt(kSettingsSection, "VisualStyle", look);
+  GetApplicationServices().SetVisualStyle(look);
+  RunningProgram().m_IniFile.SetInt(kSettingsSection, "VisualStyle", look);
   m_stack = new QStackedWidget(this);
   setCentralWidget(m_stack);
   setWindowIcon(QApplication::style()->standardIcon(QStyle::SP_DesktopIcon));
@@ -200,8 +200,8 @@ void CMainFrame::CreateMenus() {
   QMenu* help = menuBar()->addMenu(tr("&Help"));
   QAction* about = help->addAction(tr("&About F7..."));
   connect(about, &QAction::triggered, this, [this] {
-    CAboutDlg dlg(this);
-    dlg.m_programLine = theApp.m_strTitle;
+    CAboutDlg dlg(CF5Database::GetCurrentVersion(), this);
+    dlg.m_programLine = GetApplicationServices().GetTitle();
     dlg.exec();
   });
   connect(menuBar(), &QMenuBar::hovered, this, [this] { UpdateCommandStates(); });
@@ -253,7 +253,7 @@ void CMainFrame::UpdateCommandStates() {
   m_detailedAction->setEnabled(detailed);
   m_detailedAction->setToolTip(detailed ? tr("Detailed View") : QString::fromStdString(NoDetailedViewText(m_libraryType)));
   m_detailedAction->setStatusTip(m_detailedAction->toolTip());
-  for (QAction* a : m_lookGroup->actions()) a->setChecked(a->data().toInt() == theApp.m_iVisualStyle);
+  for (QAction* a : m_lookGroup->actions()) a->setChecked(a->data().toInt() == GetApplicationServices().GetVisualStyle());
 }
 
 QWidget* CMainFrame::ActiveView() const { return m_shown; }
@@ -427,23 +427,25 @@ void CMainFrame::OpenDatabase(const char* path) {
     chosen = path;
   }
   if (!CanLeaveActiveView()) return;
-  const std::string previous = theApp.m_strMainDatabasePath;
+  ApplicationServices& app = GetApplicationServices();
+  const std::string previous = RunningProgram().m_strMainDatabasePath;
   AddRecentFile(previous);
-  theApp.m_strMainDatabasePath = chosen;
-  theApp.CloseDatabase();
-  theApp.m_iDatabaseOpening = 1;
+  app.CloseDatabase();
+  app.SetDatabaseOpening(true);
   struct Clear {
-    ~Clear() { theApp.m_iDatabaseOpening = 0; }
-  } clear;
-  if (!theApp.DBOpen(1, theApp.m_F5Database, theApp.m_strMainDatabasePath, "", "", "", false)) {
-    theApp.m_strMainDatabasePath = previous;
+    ApplicationServices& app;
+    ~Clear() { app.SetDatabaseOpening(false); }
+  } clear{app};
+  if (!app.OpenMainDatabase(chosen)) {
+    // The previous database stays the main one.
+    RunningProgram().m_strMainDatabasePath = previous;
     try {
-      theApp.m_F5Database.Open(1, previous, false, false, "");
+      GetMainDatabase().Open(1, previous, false, false, "");
     } catch (const std::exception& e) {
       ShowMessageText(std::string("The previous database could not be opened again: ") + e.what());
     }
   }
-  theApp.m_iDatabaseOpening = 0;
+  app.SetDatabaseOpening(false);
   ReloadAllViews();
   RefreshRecentFiles();
 }
@@ -456,23 +458,27 @@ void CMainFrame::OnFileSaveAs() {
   const auto answer = GetUserInterface().ChooseSaveFile(options);
   if (!answer) return;
   const std::string target = FullPath(*answer);
-  const std::string current = FullPath(theApp.m_strMainDatabasePath);
+  const std::string current = FullPath(RunningProgram().m_strMainDatabasePath.empty()
+                                           ? GetMainDatabase().GetName()
+                                           : RunningProgram().m_strMainDatabasePath);
   if (SameFile(target, current)) return;
   if (!CanLeaveActiveView()) return;
   WaitCursor wait;
-  theApp.CloseDatabase();
+  GetApplicationServices().CloseDatabase();
+  std::string reopen = current;
   if (CopyFileContents(current, target) != 0) {
     ShowMessageText(LoadResString(118) + target);
-    if (theApp.m_F5Database.IsOpen()) theApp.m_F5Database.Close();
+    if (GetMainDatabase().IsOpen()) GetMainDatabase().Close();
   } else {
     const std::string xml = GetDirectoryPart(current) + "XML";
     std::error_code ec;
     if (std::filesystem::is_directory(xml, ec)) CopyDirectory(xml, GetDirectoryPart(target) + "XML");
     AddRecentFile(current);
-    theApp.m_strMainDatabasePath = target;
+    RunningProgram().m_strMainDatabasePath = target;
+    reopen = target;
   }
   try {
-    theApp.m_F5Database.Open(1, theApp.m_strMainDatabasePath, false, false, "");
+    GetMainDatabase().Open(1, reopen, false, false, "");
   } catch (const std::exception& e) {
     ShowMessageText(std::string("The database could not be opened again: ") + e.what());
   }
@@ -492,11 +498,11 @@ bool CMainFrame::StartProgram(const std::string& program, const std::string& fil
 
 void CMainFrame::LaunchProgram(bool kalde, const char* file) {
   const char* key = kalde ? "KaldePath" : "PrismoPath";
-  std::string program = theApp.m_IniFile.GetString(kSettingsSection, key, kalde ? kKaldeDefault : kPrismoDefault);
-  if (!theApp.m_IniFile.HasKey(kSettingsSection, key)) theApp.m_IniFile.SetString(kSettingsSection, key, program);
+  std::string program = RunningProgram().m_IniFile.GetString(kSettingsSection, key, kalde ? kKaldeDefault : kPrismoDefault);
+  if (!RunningProgram().m_IniFile.HasKey(kSettingsSection, key)) RunningProgram().m_IniFile.SetString(kSettingsSection, key, program);
   for (;;) {
     if (StartProgram(program, file ? file : "", kalde)) {
-      theApp.m_IniFile.SetString(kSettingsSection, key, program);
+      RunningProgram().m_IniFile.SetString(kSettingsSection, key, program);
       return;
     }
     ShowMessageId(kalde ? 219 : 220);
@@ -534,8 +540,8 @@ void CMainFrame::OnSwitchUnits() {
 
 void CMainFrame::OnApplicationLook(int id) {
   WaitCursor wait;
-  theApp.m_iVisualStyle = id;
-  theApp.m_IniFile.SetInt(kSettingsSection, "VisualStyle", id);
+  GetApplicationServices().SetVisualStyle(id);
+  RunningProgram().m_IniFile.SetInt(kSettingsSection, "VisualStyle", id);
   // Each look is a style with its palette.
   QPalette pal = QApplication::style()->standardPalette();
   QString style = QStringLiteral("Fusion");
@@ -594,6 +600,6 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
-  theApp.CloseDatabase();
+  GetApplicationServices().CloseDatabase();
   QMainWindow::closeEvent(event);
 }

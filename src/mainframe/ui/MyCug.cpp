@@ -11,10 +11,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/MessageRoutines.h"
-#include "app/Units.h"
-#include "app/Utilities.h"
-#include "app/ui/UiUtilities.h"
+#include "app/base/MessageRoutines.h"
+#include "app/base/Units.h"
+#include "app/base/Utilities.h"
+#include "app/base/ui/UiUtilities.h"
 #include "mainframe/LibraryTableInfo.h"
 #include "mainframe/MainFrameServices.h"
 

@@ -11,7 +11,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/Utilities.h"
+#include "app/base/Utilities.h"
 
 void CSelectorGrid::OnDoubleClickCell(int col, long row) {
   GotoRow(row);

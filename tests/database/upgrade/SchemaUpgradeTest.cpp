@@ -19,9 +19,9 @@
 
 #include "../TestSupport.h"
 #include "OldDatabaseBuilder.h"
-#include "app/F5App.h"
-#include "app/MessageRoutines.h"
-#include "app/ScriptedUserInterface.h"
+#include "app/base/RunningProgram.h"
+#include "app/base/MessageRoutines.h"
+#include "app/base/ScriptedUserInterface.h"
 #include "database/F5Database.h"
 #include "database/SchemaV59.h"
 #include "platform/dao/DaoDatabase.h"
@@ -167,9 +167,9 @@ std::string WriteBsdfFile(const fs::path& folder) {
 }
 
 struct CommandLineMode {
-  bool saved = theApp.m_bCommandLineMode;
-  explicit CommandLineMode(bool on) { theApp.m_bCommandLineMode = on; }
-  ~CommandLineMode() { theApp.m_bCommandLineMode = saved; }
+  bool saved = RunningProgram().m_bCommandLineMode;
+  explicit CommandLineMode(bool on) { RunningProgram().m_bCommandLineMode = on; }
+  ~CommandLineMode() { RunningProgram().m_bCommandLineMode = saved; }
 };
 
 std::vector<std::string> FailedStatements(const CF5Database& db) {
@@ -560,21 +560,21 @@ TEST(SchemaUpgrade, VacuumGapsFollowTheMaximumPressureSetting) {
       raw.Open(file.string());
       raw.Execute("UPDATE Gap SET Pressure = 50 WHERE ID = 5", fenrik::dao::dbFailOnError);
     }
-    const std::string saved = theApp.m_IniFile.HasKey("FENRIK7", "VacuumMaxPressure")
-                                  ? std::to_string(theApp.m_IniFile.GetFloat("FENRIK7", "VacuumMaxPressure", 0))
+    const std::string saved = RunningProgram().m_IniFile.HasKey("FENRIK7", "VacuumMaxPressure")
+                                  ? std::to_string(RunningProgram().m_IniFile.GetFloat("FENRIK7", "VacuumMaxPressure", 0))
                                   : "";
-    if (raised) theApp.m_IniFile.SetFloat("FENRIK7", "VacuumMaxPressure", 100.0f);
+    if (raised) RunningProgram().m_IniFile.SetFloat("FENRIK7", "VacuumMaxPressure", 100.0f);
     ScriptedUserInterface ui;
     ScopedUserInterface scoped(ui);
     CommandLineMode mode(true);
     CF5Database db;
     ASSERT_NO_THROW(db.Open(1, file.string(), false, false, ""));
     db.Close();
-    if (!saved.empty()) theApp.m_IniFile.SetFloat("FENRIK7", "VacuumMaxPressure", std::stof(saved));
+    if (!saved.empty()) RunningProgram().m_IniFile.SetFloat("FENRIK7", "VacuumMaxPressure", std::stof(saved));
     Sqlite s(file);
     EXPECT_EQ(s.Number("SELECT Vacuum FROM Gap WHERE ID = 5"), raised ? 1.0 : 0.0);
     EXPECT_EQ(s.Number("SELECT Vacuum FROM Gap WHERE ID = 1"), 0.0);
     // The default is written back into the settings when the key was missing.
-    EXPECT_TRUE(theApp.m_IniFile.HasKey("FENRIK7", "VacuumMaxPressure"));
+    EXPECT_TRUE(RunningProgram().m_IniFile.HasKey("FENRIK7", "VacuumMaxPressure"));
   }
 }

@@ -7,7 +7,6 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include "database/F5Database.h"
 #include "platform/Version.h"
 
 namespace {
@@ -20,13 +19,13 @@ std::string LibraryLine(const char* file) { return std::string(file) + ": v" + f
 std::string BuildDate() { return __DATE__; }
 }  // namespace
 
-CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
+CAboutDlg::CAboutDlg(int databaseVersion, QWidget* parent) : QDialog(parent) {
   setWindowTitle(tr("About F7"));
   m_kelvorLine = LibraryLine("KELVOR90.dll");
   m_plyvexLine = LibraryLine("Plyvex.dll");
   m_fumoraLine = LibraryLine("FUMORA90.dll");
   m_dateLine = BuildDate();
-  m_databaseLine = "VARNHOLT LAB FENRIK Database: v" + std::to_string(CF5Database::GetCurrentVersion());
+  m_databaseLine = "VARNHOLT LAB FENRIK Database: v" + std::to_string(databaseVersion);
   auto* icon = new QLabel(this);
   icon->setPixmap(QApplication::style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(48, 48));
   auto* lines = new QVBoxLayout;

@@ -9,7 +9,8 @@ class QLabel;
 class CAboutDlg : public QDialog {
   Q_OBJECT
  public:
-  explicit CAboutDlg(QWidget* parent = nullptr);
+  // databaseVersion: the schema version this program writes and accepts.
+  explicit CAboutDlg(int databaseVersion, QWidget* parent = nullptr);
 
   std::string m_programLine;  // the application title, set by the caller
   std::string m_kelvorLine;

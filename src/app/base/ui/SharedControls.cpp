@@ -7,7 +7,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "database/F5DaoRecordset.h"
 
 // ---- CEditSetTextWithoutNotify -------------------------------------------------------------
 
@@ -27,23 +26,6 @@ void CEditSetTextWithoutNotify::SetWindowTextNoNotify(const QString& text) {
 // ---- CIDComboBox ---------------------------------------------------------------------------
 
 CIDComboBox::CIDComboBox(QWidget* parent) : QComboBox(parent) {}
-
-void CIDComboBox::Fill(CF5DaoRecordset* rs, bool nameOnly) {
-  const int selected = currentIndex();
-  clear();
-  bool opened = false;
-  if (!rs->IsOpen()) {
-    rs->Open();
-    opened = true;
-  }
-  for (; !rs->IsEOF(); rs->MoveNext()) {
-    const std::int32_t id = rs->GetID();
-    const std::string name = rs->GetName();
-    addItem(QString::fromStdString(nameOnly ? name : std::to_string(id) + " " + name), id);
-  }
-  if (opened) rs->Close();
-  setCurrentIndex(selected < count() ? selected : -1);
-}
 
 std::int32_t CIDComboBox::GetSelectedID() const {
   return currentIndex() < 0 ? -1 : currentData().toInt();

@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <string>
 
-class CF5DaoRecordset;
 class QToolButton;
 
 // textChanged reaches the owner only while notify is 1; SetWindowTextNoNotify sets a new text
@@ -33,7 +32,21 @@ class CIDComboBox : public QComboBox {
   explicit CIDComboBox(QWidget* parent = nullptr);
   // One item per record from the recordset's current record on: the name, or "%ld %s" of ID
   // and name; a closed recordset is opened and closed again. The selected position is kept.
-  void Fill(CF5DaoRecordset* rs, bool nameOnly);
+  // Any recordset with the base recordset's GetID and GetName (CF5DaoRecordset).
+  template <class Recordset>
+  void Fill(Recordset* rs, bool nameOnly) {
+    const int selected = currentIndex();
+    clear();
+    const bool opened = !rs->IsOpen();
+    if (opened) rs->Open();
+    for (; !rs->IsEOF(); rs->MoveNext()) {
+      const std::int32_t id = rs->GetID();
+      const std::string name = rs->GetName();
+      addItem(QString::fromStdString(nameOnly ? name : std::to_string(id) + " " + name), id);
+    }
+    if (opened) rs->Close();
+    setCurrentIndex(selected < count() ? selected : -1);
+  }
   // The selected item's ID, -1 when nothing is selected.
   std::int32_t GetSelectedID() const;
   // Selects the first item with the ID, or clears the selection.
