@@ -283,8 +283,15 @@ bool CF5App::RunInteractiveStartUp() {
     m_iP5DBChoice = 0;
   }
 
-  // The main window and what follows it are not part of this build: say so, and leave the
-  // database closed and whole.
+  // The main frame is created through the front end, which shows the splash dialog and sets
+  // the first title.
+  if (haveDisplay && m_createMainWindow) {
+    if (m_createMainWindow()) return true;
+    CloseDatabase();
+    return fail("The main window could not be created.");
+  }
+
+  // Without a front end that has a main window: say so, and leave the database closed and whole.
   const std::string opened = m_strMainDatabasePath;
   CloseDatabase();
   if (!haveDisplay)

@@ -105,6 +105,10 @@ class CF5App : public CVRNApp {
   // creates its application object and installs its user interface there. False means the
   // interactive start-up cannot run (no display): start-up fails.
   std::function<bool()> m_beforeInteractiveStartUp;
+  // Called once the main database is open and a display is there: the GUI front end creates
+  // and shows the main window (with the splash dialog and the first title). False means the
+  // window could not be created: start-up fails.
+  std::function<bool()> m_createMainWindow;
 
   // Members other parts read directly.
   bool m_bLanguageLoaded = false;       // the language translation is in use

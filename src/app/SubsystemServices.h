@@ -6,5 +6,9 @@
 // BSDF XML reader.
 void RegisterShadingLayerServices();
 
+// The main window's access to the application object (database opening and closing, look,
+// title).
+void RegisterApplicationServices();
+
 // Every registration above.
 void RegisterSubsystemServices();

@@ -12,6 +12,8 @@
 #include "app/F5App.h"
 #include "app/base/UserInterface.h"
 #include "app/base/ui/QtUserInterface.h"
+#include "mainframe/ui/InteractiveStartUp.h"
+#include "mainframe/ui/MainFrame.h"
 
 namespace {
 bool DisplayAvailable() {
@@ -51,11 +53,17 @@ int main(int argc, char** argv) {
   // are always written and read with a decimal point.
   std::setlocale(LC_NUMERIC, "C");
   theApp.m_beforeInteractiveStartUp = startGui;
+  std::unique_ptr<CMainFrame> mainFrame;
+  theApp.m_createMainWindow = [&]() -> bool {
+    mainFrame = CreateMainWindow(true);
+    return mainFrame != nullptr;
+  };
 
   if (theApp.InitInstance()) app->exec();
   const int exitInstanceResult = theApp.ExitInstance();
   const int code = theApp.GetProcessExitCode(exitInstanceResult);
 
+  mainFrame.reset();
   InstallUserInterface(nullptr);
   ui.reset();
   app.reset();

@@ -1,0 +1,314 @@
+#include "database/ui/F5DaoRecordView.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <ctime>
+
+#include "app/base/DialogFormat.h"
+#include "app/base/MessageRoutines.h"
+#include "app/base/Units.h"
+#include "app/base/Utilities.h"
+#include "app/base/ui/DataExchange.h"
+#include "database/F5DaoRecordset.h"
+#include "database/ui/GetNewRecordID.h"
+
+bool theCommitGuard = false;
+
+namespace {
+
+std::function<void(std::uint32_t, std::int32_t)>& DeletionHook() {
+  static std::function<void(std::uint32_t, std::int32_t)> hook;
+  return hook;
+}
+
+bool AnyDirty(fenrik::dao::DaoRecordset* rs) {
+  return rs && rs->IsOpen() && rs->GetEditMode() != fenrik::dao::dbEditNone && rs->IsFieldDirty(nullptr);
+}
+
+void EnsureEdit(fenrik::dao::DaoRecordset* rs) {
+  if (rs && rs->IsOpen() && rs->GetEditMode() == fenrik::dao::dbEditNone && !rs->IsEOF() && !rs->IsBOF()) rs->Edit();
+}
+
+void Discard(fenrik::dao::DaoRecordset* rs) {
+  if (!rs || !rs->IsOpen()) return;
+  if (rs->GetEditMode() != fenrik::dao::dbEditNone) rs->CancelUpdate();
+  rs->SetFieldDirty(nullptr, false);
+}
+
+}  // namespace
+
+void SetRecordDeletionHook(std::function<void(std::uint32_t, std::int32_t)> hook) { DeletionHook() = std::move(hook); }
+
+CF5DaoRecordView::CF5DaoRecordView(QWidget* parent) : QWidget(parent) {}
+CF5DaoRecordView::~CF5DaoRecordView() = default;
+
+void CF5DaoRecordView::DoDataExchange(CDataExchange*) {}
+
+bool CF5DaoRecordView::OnMove(unsigned nIDMove) {
+  return SaveChanges(nIDMove, true, 0, nullptr, [] {}, [] {});
+}
+
+void CF5DaoRecordView::OnInitialUpdate() {
+  OnGetRecordset();
+  RestoreCurrentRecord();
+}
+
+void CF5DaoRecordView::OnList() {}
+
+QWidget* CF5DaoRecordView::FindControl(int ctrlID) const {
+  for (QWidget* w : findChildren<QWidget*>()) {
+    const QVariant id = w->property("fenrikControlId");
+    if (id.isValid() && id.toInt() == ctrlID) return w;
+  }
+  return nullptr;
+}
+
+bool CF5DaoRecordView::UpdateData(bool saveAndValidate) {
+  CDataExchange dx(this, saveAndValidate);
+  try {
+    DoDataExchange(&dx);
+    return true;
+  } catch (const CUserException&) {
+    return false;
+  }
+}
+
+bool CF5DaoRecordView::CommitField(int ctrlID, CF5DaoRecordset* rs) {
+  if (m_bSaving) return true;
+  if (!rs) rs = m_pSet;
+  if (theCommitGuard) return false;
+  if (!rs) return true;
+  EnsureEdit(rs);
+  if (!AnyDirty(rs)) return true;
+  if (UpdateData(true)) return true;
+  theCommitGuard = true;
+  if (QWidget* w = FindControl(ctrlID)) {
+    w->setFocus();
+    if (auto* e = qobject_cast<QLineEdit*>(w)) e->selectAll();
+  }
+  m_bValidationFailed = true;
+  theCommitGuard = false;
+  return false;
+}
+
+bool CF5DaoRecordView::SaveChanges(unsigned nIDMove, bool ask, int nChildren, fenrik::dao::DaoRecordset** children,
+                                   const std::function<void()>& onSave, const std::function<void()>& onDiscard) {
+  m_bSaving = true;
+  m_bValidationFailed = false;
+  struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done{m_bSaving};
+
+  // The control being edited commits now.
+  if (QWidget* focus = QApplication::focusWidget(); focus && isAncestorOf(focus)) {
+    const QVariant id = focus->property("fenrikControlId");
+    m_bSaving = false;
+    if (id.isValid()) CommitField(id.toInt());
+    m_bSaving = true;
+  }
+  if (m_bValidationFailed) return false;
+
+  EnsureEdit(m_pSet);
+  for (int i = 0; i < nChildren; ++i) EnsureEdit(children[i]);
+  bool changed = AnyDirty(m_pSet);
+  for (int i = 0; !changed && i < nChildren; ++i) changed = AnyDirty(children[i]);
+
+  if (changed && ask && m_pSet) {
+    const std::string question = LoadResString(168) + LoadResString(m_pSet->GetTypeNameID()) + "?";
+    const int answer = AskYesNo(question, true, false);
+    if (answer < 0) return false;
+    if (answer == 0) {
+      Discard(m_pSet);
+      for (int i = 0; i < nChildren; ++i) Discard(children[i]);
+      onDiscard();
+      changed = false;
+    } else {
+      onSave();
+    }
+  }
+  bool result = true;
+  if (changed && !UpdateData(true)) result = false;
+
+  bool childUpdated = false;
+  for (int i = 0; i < nChildren; ++i) {
+    fenrik::dao::DaoRecordset* c = children[i];
+    if (!c || !c->IsOpen() || !c->CanUpdate()) continue;
+    EnsureEdit(c);
+    if (AnyDirty(c)) {
+      c->Update();
+      childUpdated = true;
+    } else if (c->GetEditMode() != fenrik::dao::dbEditNone) {
+      c->CancelUpdate();
+    }
+  }
+  if (childUpdated && !theTimestampsSuspended && m_pSet) {
+    EnsureEdit(m_pSet);
+    m_pSet->SetTimestamp(static_cast<std::int32_t>(std::time(nullptr)));
+  }
+
+  if (m_pSet && m_pSet->IsOpen()) {
+    if (nIDMove != 0) {
+      if (UpdateData(true) && m_pSet->CanUpdate() && AnyDirty(m_pSet)) m_pSet->Update();
+      else if (m_pSet->GetEditMode() != fenrik::dao::dbEditNone) m_pSet->CancelUpdate();
+      switch (nIDMove) {
+        case 59648: m_pSet->MoveFirst(); break;
+        case 59651: m_pSet->MovePrev(); if (m_pSet->IsBOF()) m_pSet->MoveFirst(); break;
+        case 59650: m_pSet->MoveNext(); if (m_pSet->IsEOF()) m_pSet->MoveLast(); break;
+        case 59649: m_pSet->MoveLast(); break;
+        default: break;
+      }
+      UpdateData(false);
+      OnAfterMove();
+    } else if (m_pSet->CanUpdate() && AnyDirty(m_pSet)) {
+      m_pSet->Update();
+    } else if (m_pSet->GetEditMode() != fenrik::dao::dbEditNone) {
+      m_pSet->CancelUpdate();
+    }
+  }
+  return result;
+}
+
+void CF5DaoRecordView::SetInitialFocus() {
+  if (QWidget* w = FindControl(1001)) w->setFocus();
+}
+
+void CF5DaoRecordView::DeleteRecordsets() {}
+void CF5DaoRecordView::OnAfterMove() {}
+void CF5DaoRecordView::CopyRecord(std::int32_t, std::int32_t, bool) {}
+
+std::int32_t CF5DaoRecordView::AskNewRecordID(bool* overwrite) {
+  ResetYesToAll();
+  std::int32_t proposed = 1;
+  std::int32_t shown = -1;
+  if (m_pSet && m_pSet->IsOpen()) {
+    if (!m_pSet->IsEOF() && !m_pSet->IsBOF()) shown = m_pSet->GetID();
+    if (m_pSet->GetRecordCount() > 0) {
+      m_pSet->MoveLast();
+      proposed = m_pSet->GetID() + 1;
+    }
+  }
+  CGetNewRecordID dlg(false, this);
+  dlg.m_ID = proposed;
+  if (m_pSet) dlg.m_message = LoadResString(m_pSet->GetTypeNameID());
+  if (m_pSet && shown >= 0) m_pSet->FindID(shown);
+  if (dlg.exec() != QDialog::Accepted) return -1;
+  if (overwrite) *overwrite = dlg.m_overwrite;
+  return dlg.m_ID;
+}
+
+void CF5DaoRecordView::RestoreCurrentRecord() {
+  OnGetRecordset();
+  if (m_pSet && m_pSet->m_lCurrentID >= 0) {
+    m_pSet->FindID(m_pSet->m_lCurrentID);
+    UpdateData(false);
+  }
+  if (m_pSet) m_pSet->m_lCurrentID = -1;
+}
+
+void CF5DaoRecordView::SetCurrentID(std::int32_t id) {
+  if (m_pSet) m_pSet->m_lCurrentID = id;
+}
+
+void CF5DaoRecordView::GoToRecord(std::int32_t id) {
+  if (!m_pSet) return;
+  m_pSet->FindID(id);
+  UpdateData(false);
+}
+
+void CF5DaoRecordView::FocusNextControl() {
+  focusNextChild();
+  if (auto* e = qobject_cast<QLineEdit*>(QApplication::focusWidget())) e->selectAll();
+}
+
+void CF5DaoRecordView::SetDlgItemValue(int ctrlID, float value) {
+  auto* edit = qobject_cast<QLineEdit*>(FindControl(ctrlID));
+  if (!edit) return;
+  const CDialogFormat* f = theDialogFormats.Find(DialogHandleOf(this), ctrlID);
+  edit->setText(QString::fromUtf8(FormatValue(value, f->decimals, f->quantity, 0)));
+}
+
+void CF5DaoRecordView::SetDlgItemString(int ctrlID, const std::string& text) {
+  QWidget* w = FindControl(ctrlID);
+  if (auto* edit = qobject_cast<QLineEdit*>(w)) edit->setText(QString::fromStdString(text));
+  else if (w) w->setProperty("text", QString::fromStdString(text));
+}
+
+void CF5DaoRecordView::CopyToNewRecord(bool fromShown) {
+  if (!SaveChanges(0, true, 0, nullptr, [] {}, [] {})) return;
+  bool overwrite = false;
+  const std::int32_t src = fromShown && m_pSet ? m_pSet->GetID() : -1;
+  const std::int32_t id = AskNewRecordID(&overwrite);
+  if (id < 1) return;
+  if (overwrite && id == src) {
+    // Overwriting a record with itself would lose its child rows.
+    ShowMessageText("A record cannot be copied onto itself.");
+    return;
+  }
+  CopyRecord(src, id, overwrite);
+  if (m_pSet) {
+    m_pSet->Requery();
+    m_pSet->FindID(id);
+  }
+  UpdateData(false);
+  SaveChanges(0, false, 0, nullptr, [] {}, [] {});
+  SetInitialFocus();
+}
+
+void CF5DaoRecordView::OnNewRecord() { CopyToNewRecord(false); }
+void CF5DaoRecordView::OnCopyRecord() { CopyToNewRecord(true); }
+
+void CF5DaoRecordView::OnSaveRecord() {
+  if (!SaveChanges(0, false, 0, nullptr, [] {}, [] {})) return;
+  if (!m_pSet) return;
+  const std::string errors = m_pSet->GetReferenceErrors();
+  if (!errors.empty())
+    ShowMessageText(errors + " Changes made on this screen will be saved but results cannot be calculated.");
+  m_pSet->SetFieldDirty(nullptr, false);
+}
+
+void CF5DaoRecordView::DeleteDependentRows(std::int32_t id) {
+  if (m_pSet && DeletionHook()) DeletionHook()(m_pSet->GetTypeNameID(), id);
+}
+
+void CF5DaoRecordView::OnDeleteRecord() {
+  if (!m_pSet || !m_pSet->IsOpen() || m_pSet->IsEOF()) return;
+  if (m_pSet->GetStatus() & kStatusProtected) {
+    ShowMessageId(32816);
+    return;
+  }
+  const std::int32_t id = m_pSet->GetID();
+  if (AskYesNo(LoadResString(249) + " " + std::to_string(id) + "?", false, false) != 1) return;
+  std::int32_t next = -1;
+  m_pSet->MoveNext();
+  if (!m_pSet->IsEOF()) {
+    next = m_pSet->GetID();
+  } else {
+    m_pSet->FindID(id);
+    m_pSet->MovePrev();
+    if (!m_pSet->IsBOF()) next = m_pSet->GetID();
+  }
+  m_pSet->FindID(id);
+  m_pSet->Delete();
+  DeleteDependentRows(id);
+  if (next == -1) {
+    m_bRecreateRecordset = true;
+    RestoreCurrentRecord();
+  }
+  m_pSet->Requery();
+  SaveChanges(0, false, 0, nullptr, [] {}, [] {});
+  if (next != -1) GoToRecord(next);
+}
+
+void CF5DaoRecordView::OnEditCopy() {
+  if (auto* e = qobject_cast<QLineEdit*>(QApplication::focusWidget())) e->copy();
+}
+void CF5DaoRecordView::OnEditCut() {
+  if (auto* e = qobject_cast<QLineEdit*>(QApplication::focusWidget())) e->cut();
+}
+void CF5DaoRecordView::OnEditPaste() {
+  if (auto* e = qobject_cast<QLineEdit*>(QApplication::focusWidget())) e->paste();
+}
+void CF5DaoRecordView::OnEditUndo() {
+  if (auto* e = qobject_cast<QLineEdit*>(QApplication::focusWidget())) e->undo();
+}

@@ -1,0 +1,83 @@
+#pragma once
+// CF5DaoRecordView: the base of every detailed library editor. It commits an edited control
+// when it loses the focus, saves or discards pending changes (asking Yes/No/Cancel when told
+// to), offers New, Copy, Save and Delete, and shows its record again after its recordset was
+// rebuilt.
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class CF5DaoRecordset;
+class CDataExchange;
+namespace fenrik::dao {
+class DaoRecordset;
+}
+
+// Set while CommitField gives the focus back to a refused control.
+extern bool theCommitGuard;
+
+class CF5DaoRecordView : public QWidget {
+  Q_OBJECT
+ public:
+  explicit CF5DaoRecordView(QWidget* parent = nullptr);
+  ~CF5DaoRecordView() override;
+
+  CF5DaoRecordset* m_pSet = nullptr;
+  bool m_bValidationFailed = false;
+  bool m_bRecreateRecordset = false;
+  bool m_bSaving = false;
+
+  // ---- What every editor provides ----------------------------------------------------------
+  // Creates the recordset on first use (or when m_bRecreateRecordset is set) and opens it.
+  virtual CF5DaoRecordset* OnGetRecordset() = 0;
+  virtual void DoDataExchange(CDataExchange* pDX);
+  // The move handler; 0 commits or discards pending edits (asking) and returns false when the
+  // user cancels.
+  virtual bool OnMove(unsigned nIDMove);
+  virtual void OnInitialUpdate();
+  // The editor's List button: save or ask, then the list of the library.
+  virtual void OnList();
+
+  // ---- Operations of the base ----------------------------------------------------------------
+  virtual bool SaveChanges(unsigned nIDMove, bool ask, int nChildren, fenrik::dao::DaoRecordset** children,
+                           const std::function<void()>& onSave, const std::function<void()>& onDiscard);
+  virtual void SetInitialFocus();
+  virtual void DeleteRecordsets();
+  virtual void OnAfterMove();
+  // Copies the record srcID (-1: the table's default record) to newID.
+  virtual void CopyRecord(std::int32_t srcID, std::int32_t newID, bool overwrite);
+
+  bool CommitField(int ctrlID, CF5DaoRecordset* rs = nullptr);
+  std::int32_t AskNewRecordID(bool* overwrite);
+  void RestoreCurrentRecord();
+  void SetCurrentID(std::int32_t id);
+  void GoToRecord(std::int32_t id);
+  void FocusNextControl();
+  void SetDlgItemValue(int ctrlID, float value);
+  void SetDlgItemString(int ctrlID, const std::string& text);
+  // Runs the data exchange; false when a control's value was refused.
+  bool UpdateData(bool saveAndValidate);
+
+  void OnNewRecord();
+  void OnCopyRecord();
+  void OnSaveRecord();
+  void OnDeleteRecord();
+  void OnEditCopy();
+  void OnEditCut();
+  void OnEditPaste();
+  void OnEditUndo();
+
+  // The control with the id (SetControlId), or null.
+  QWidget* FindControl(int ctrlID) const;
+
+ protected:
+  // New (the template record) or Copy (the shown record) to an ID the user chooses.
+  void CopyToNewRecord(bool fromShown);
+  // Deletes the rows that belong to record id of the view's table (after the row itself).
+  virtual void DeleteDependentRows(std::int32_t id);
+};
+
+// The rows that belong to a deleted record are removed by the library code above this layer:
+// it registers this hook at start-up (type name id of the record class, record ID).
+void SetRecordDeletionHook(std::function<void(std::uint32_t typeNameId, std::int32_t id)> hook);

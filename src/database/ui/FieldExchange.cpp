@@ -1,0 +1,82 @@
+#include "database/ui/FieldExchange.h"
+
+#include <QLineEdit>
+
+#include "database/F5DaoRecordset.h"
+#include "platform/dao/DaoRecordset.h"
+
+namespace {
+
+bool HasCurrentRow(fenrik::dao::DaoRecordset* rs) {
+  return rs && rs->IsOpen() && (rs->GetEditMode() == fenrik::dao::dbEditAdd || (!rs->IsEOF() && !rs->IsBOF()));
+}
+
+void MarkChanged(fenrik::dao::DaoRecordset* rs, void* field) {
+  if (auto* f5 = dynamic_cast<CF5DaoRecordset*>(rs)) {
+    if (rs->GetEditMode() == fenrik::dao::dbEditNone) rs->Edit();
+    f5->MarkFieldDirty(field, true);
+  } else {
+    if (rs->GetEditMode() == fenrik::dao::dbEditNone) rs->Edit();
+    rs->SetFieldNull(field, false);
+    rs->SetFieldDirty(field, true);
+  }
+}
+
+template <typename T, typename Exchange>
+void ExchangeField(CDataExchange* pDX, int controlId, T& field, fenrik::dao::DaoRecordset* rs, Exchange exchange) {
+  if (!pDX->m_bSaveAndValidate && !HasCurrentRow(rs)) {
+    pDX->PrepareEditCtrl(controlId)->clear();
+    return;
+  }
+  if (pDX->m_bSaveAndValidate && !HasCurrentRow(rs)) return;
+  T value = field;
+  exchange(value);
+  if (pDX->m_bSaveAndValidate && !(value == field)) {
+    // A change of a float within its shown precision is no change.
+    field = value;
+    MarkChanged(rs, &field);
+  }
+}
+
+}  // namespace
+
+void DDX_FieldTextLong(CDataExchange* pDX, int controlId, std::int32_t& field, fenrik::dao::DaoRecordset* rs) {
+  ExchangeField(pDX, controlId, field, rs, [&](std::int32_t& v) { DDX_TextLong(pDX, controlId, v); });
+}
+
+void DDX_FieldTextShort(CDataExchange* pDX, int controlId, std::int16_t& field, fenrik::dao::DaoRecordset* rs) {
+  ExchangeField(pDX, controlId, field, rs, [&](std::int16_t& v) { DDX_TextShort(pDX, controlId, v); });
+}
+
+void DDX_FieldTextString(CDataExchange* pDX, int controlId, std::string& field, fenrik::dao::DaoRecordset* rs) {
+  ExchangeField(pDX, controlId, field, rs, [&](std::string& v) { DDX_TextString(pDX, controlId, v); });
+}
+
+void DDX_FieldUnitFloat(CDataExchange* pDX, int controlId, float& field, fenrik::dao::DaoRecordset* rs) {
+  if (!pDX->m_bSaveAndValidate) {
+    ExchangeField(pDX, controlId, field, rs, [&](float& v) { DDX_UnitFloat(pDX, controlId, v); });
+    return;
+  }
+  if (!HasCurrentRow(rs)) return;
+  // Saving: the shown text unchanged since loading leaves the stored value as it was.
+  QLineEdit* edit = pDX->PrepareEditCtrl(controlId);
+  float value = field;
+  CDataExchange load(pDX->m_pDlgWnd, false);
+  const QString shown = edit->text();
+  DDX_UnitFloat(pDX, controlId, value);
+  {
+    // What the stored value would show as now.
+    const QString before = edit->text();
+    float copy = field;
+    edit->blockSignals(true);
+    DDX_UnitFloat(&load, controlId, copy);
+    const bool same = edit->text() == shown;
+    edit->setText(before);
+    edit->blockSignals(false);
+    if (same) return;
+  }
+  if (value != field) {
+    field = value;
+    MarkChanged(rs, &field);
+  }
+}

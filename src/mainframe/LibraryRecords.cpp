@@ -1,0 +1,328 @@
+#include "mainframe/LibraryRecords.h"
+
+#include <ctime>
+#include <vector>
+
+#include "app/base/MessageRoutines.h"
+#include "app/base/Utilities.h"
+#include "database/F5DaoRecordset.h"
+#include "mainframe/LibraryTableInfo.h"
+#include "platform/dao/DaoDatabase.h"
+#include "platform/dao/DaoRecordset.h"
+
+using fenrik::dao::DaoDatabase;
+using fenrik::dao::DaoRecordset;
+using fenrik::dao::DaoVariant;
+
+namespace librecords {
+namespace {
+
+std::string Id(std::int32_t id) { return std::to_string(id); }
+
+bool HasStates(int type) { return type == kLibWindow || type == kLibGlzSys; }
+
+// The WHERE condition of one library record (state 0 for the tables with states).
+std::string KeyWhere(int type, std::int32_t id) {
+  return "[ID]=" + Id(id) + (HasStates(type) ? " AND [ChromicsIndex]=0" : "");
+}
+
+bool Exists(DaoDatabase& db, const std::string& table, const std::string& where) {
+  DaoRecordset rs(&db);
+  rs.Open(fenrik::dao::dbOpenSnapshot, "SELECT * FROM [" + table + "] WHERE " + where);
+  return !rs.IsEOF();
+}
+
+void Delete(DaoDatabase& db, const std::string& table, const std::string& where) {
+  if (!db.HasTable(table)) return;
+  db.Execute("DELETE FROM [" + table + "] WHERE " + where);
+}
+
+// Copies the rows of table that match where (keyed by keyColumn = srcID) to keyColumn = newID.
+// sets: extra column values of every copy.
+void CopyRows(DaoDatabase& db, const std::string& table, const std::string& keyColumn, std::int32_t srcID,
+              std::int32_t newID, const std::string& extraWhere = "",
+              const std::vector<std::pair<std::string, DaoVariant>>& sets = {}) {
+  if (!db.HasTable(table)) return;
+  DaoRecordset src(&db);
+  src.Open(fenrik::dao::dbOpenSnapshot, "SELECT * FROM [" + table + "] WHERE [" + keyColumn + "]=" + Id(srcID) +
+                                            (extraWhere.empty() ? "" : " AND " + extraWhere));
+  if (src.IsEOF()) return;
+  DaoRecordset dst(&db);
+  dst.Open(fenrik::dao::dbOpenDynaset, "SELECT * FROM [" + table + "] WHERE [" + keyColumn + "]=" + Id(newID));
+  for (; !src.IsEOF(); src.MoveNext()) {
+    dst.AddNew();
+    for (int i = 0; i < src.GetFieldCount(); ++i) {
+      const auto& info = src.GetFieldInfo(i);
+      if (dst.GetFieldIndex(info.name) < 0) continue;
+      if (dst.GetFieldInfo(info.name).autoIncrement) continue;
+      dst.SetFieldValue(info.name, src.GetFieldValue(i));
+    }
+    dst.SetFieldValue(keyColumn, DaoVariant(newID));
+    for (const auto& [name, value] : sets)
+      if (dst.GetFieldIndex(name) >= 0) dst.SetFieldValue(name, value);
+    dst.Update();
+  }
+}
+
+// A record of an ID-keyed detail table (one row per ID), replacing the target when overwrite.
+void CopyDetailRecord(DaoDatabase& db, const std::string& table, std::int32_t srcID, std::int32_t newID,
+                      bool overwrite) {
+  if (!db.HasTable(table) || !Exists(db, table, "[ID]=" + Id(srcID))) return;
+  if (Exists(db, table, "[ID]=" + Id(newID))) {
+    if (!overwrite) return;
+    Delete(db, table, "[ID]=" + Id(newID));
+  }
+  CopyRows(db, table, "ID", srcID, newID);
+}
+
+void DeleteWindowChildren(DaoDatabase& db, std::int32_t id) {
+  for (const char* t : {"GlzSysList", "FrameList", "DividerList"}) Delete(db, t, "[ParentID]=" + Id(id));
+  Delete(db, "WindowDeflectionResults", "[ID]=" + Id(id));
+  Delete(db, "Window", "[ID]=" + Id(id) + " AND [ChromicsIndex]<>0");
+}
+
+void DeleteGlzSysChildren(DaoDatabase& db, std::int32_t id) {
+  for (const char* t : {"GlassList", "GapList", "ShadeList", "GlassListDeflectionResults", "DeflectionLayerResults",
+                        "DeflectionGapResults", "DeflectionInputMeasuredDeflection", "GlassListAngularData",
+                        "GlzSysAngularData"})
+    Delete(db, t, "[ParentID]=" + Id(id));
+  for (const char* t : {"GlzSysDeflectionResults", "DeflectionInput", "DeflectionInputPressureTemp"})
+    Delete(db, t, "[ID]=" + Id(id));
+  Delete(db, "GlzSys", "[ID]=" + Id(id) + " AND [ChromicsIndex]<>0");
+}
+
+// The optical data of a glass or shade material: its GlazingProperties row and spectral rows.
+void DeleteOpticalData(DaoDatabase& db, std::int32_t id) {
+  DaoRecordset rs(&db);
+  rs.Open(fenrik::dao::dbOpenSnapshot, "SELECT GlazingID FROM [GlazingProperties] WHERE [NFRC_ID]=" + Id(id));
+  std::vector<std::int32_t> keys;
+  for (; !rs.IsEOF(); rs.MoveNext()) keys.push_back(rs.GetFieldValue(0).AsLong());
+  rs.Close();
+  for (std::int32_t k : keys) Delete(db, "SpectralData", "[GlazingID]=" + Id(k));
+  Delete(db, "GlazingProperties", "[NFRC_ID]=" + Id(id));
+}
+
+void DeleteGlass(DaoDatabase& db, std::int32_t id) {
+  DaoRecordset gp(&db);
+  gp.Open(fenrik::dao::dbOpenSnapshot,
+          "SELECT GlazingID, GlazingTypeID FROM [GlazingProperties] WHERE [NFRC_ID]=" + Id(id));
+  if (!gp.IsEOF()) {
+    const std::int32_t typeId = gp.GetFieldValue(1).IsNull() ? 0 : gp.GetFieldValue(1).AsLong();
+    const std::int32_t glazingId = gp.GetFieldValue(0).AsLong();
+    gp.Close();
+    if (typeId == 9 || typeId == 10) {
+      // The further states of a chromogenic glass are glass records of their own.
+      DaoRecordset ch(&db);
+      ch.Open(fenrik::dao::dbOpenSnapshot,
+              "Select * from Chromogenics where ParentID=" + Id(glazingId) + " order by [Index]");
+      std::vector<std::int32_t> stateGlasses;
+      for (; !ch.IsEOF(); ch.MoveNext()) {
+        if (ch.GetFieldValue("Index").AsLong() == 0) continue;
+        DaoRecordset other(&db);
+        other.Open(fenrik::dao::dbOpenSnapshot, "SELECT NFRC_ID FROM [GlazingProperties] WHERE [GlazingID]=" +
+                                                    Id(ch.GetFieldValue("GlzID").AsLong()));
+        if (!other.IsEOF() && !other.GetFieldValue(0).IsNull()) stateGlasses.push_back(other.GetFieldValue(0).AsLong());
+      }
+      ch.Close();
+      for (std::int32_t g : stateGlasses) {
+        if (g == id) continue;
+        Delete(db, "Glass", "[ID]=" + Id(g));
+        DeleteOpticalData(db, g);
+      }
+      Delete(db, "Chromogenics", "[ParentID]=" + Id(glazingId));
+    }
+  }
+  DeleteOpticalData(db, id);
+}
+
+// Asks before deleting a record that nothing uses any more.
+void OfferDeleteUnused(DaoDatabase& db, const std::string& table, std::int32_t id, const std::string& kind,
+                       const std::vector<std::pair<std::string, std::string>>& users) {
+  if (id <= 0 || !Exists(db, table, "[ID]=" + Id(id))) return;
+  for (const auto& [userTable, where] : users)
+    if (db.HasTable(userTable) && Exists(db, userTable, where)) return;
+  std::string name;
+  {
+    DaoRecordset rs(&db);
+    rs.Open(fenrik::dao::dbOpenSnapshot, "SELECT * FROM [" + table + "] WHERE [ID]=" + Id(id));
+    if (rs.GetFieldIndex("Name") >= 0) name = rs.GetFieldValue("Name").AsString();
+  }
+  const std::string question = kind + " " + Id(id) + " \"" + name +
+                               "\" is no longer used by any record. Do you want to delete it?";
+  if (AskYesNo(question, false, false) != 1) return;
+  Delete(db, table, "[ID]=" + Id(id));
+  DeleteOpticalData(db, id);
+}
+
+}  // namespace
+
+bool RecordExists(DaoDatabase& db, int type, std::int32_t id) {
+  const std::string table = LibraryMainTable(type);
+  return !table.empty() && Exists(db, table, KeyWhere(type, id));
+}
+
+std::int32_t GetStatus(DaoDatabase& db, int type, std::int32_t id) {
+  const std::string table = LibraryMainTable(type);
+  if (table.empty()) return -1;
+  DaoRecordset rs(&db);
+  rs.Open(fenrik::dao::dbOpenSnapshot, "SELECT * FROM [" + table + "] WHERE " + KeyWhere(type, id));
+  if (rs.IsEOF() || rs.GetFieldIndex("Status") < 0) return -1;
+  const DaoVariant v = rs.GetFieldValue("Status");
+  return v.IsNull() ? 0 : v.AsLong();
+}
+
+std::string GetName(DaoDatabase& db, int type, std::int32_t id) {
+  const std::string table = LibraryMainTable(type);
+  if (table.empty()) return "";
+  DaoRecordset rs(&db);
+  rs.Open(fenrik::dao::dbOpenSnapshot, "SELECT * FROM [" + table + "] WHERE " + KeyWhere(type, id));
+  if (rs.IsEOF() || rs.GetFieldIndex("Name") < 0) return "";
+  return rs.GetFieldValue("Name").AsString();
+}
+
+bool IsChromogenic(DaoDatabase& db, std::int32_t id) {
+  DaoRecordset rs(&db);
+  rs.Open(fenrik::dao::dbOpenSnapshot, "SELECT GlazingTypeID FROM [GlazingProperties] WHERE [NFRC_ID]=" + Id(id));
+  if (rs.IsEOF() || rs.GetFieldValue(0).IsNull()) return false;
+  const std::int32_t t = rs.GetFieldValue(0).AsLong();
+  return t == 9 || t == 10;
+}
+
+std::int32_t DuplicateLibraryRecord(DaoDatabase& db, int type, std::int32_t srcID, std::int32_t newID,
+                                    bool overwrite) {
+  const std::string table = LibraryMainTable(type);
+  if (table.empty() || newID < 1) return -1;
+  if (!Exists(db, table, KeyWhere(type, srcID))) return -1;
+  if (overwrite && newID == srcID) return -1;  // replacing a record by itself would only lose its children
+  if (!overwrite) {
+    while (Exists(db, table, KeyWhere(type, newID))) ++newID;
+  } else {
+    Delete(db, table, KeyWhere(type, newID));
+  }
+
+  // The main row: unprotected and stamped.
+  std::vector<std::pair<std::string, DaoVariant>> sets = {
+      {"Timestamp", DaoVariant(static_cast<std::int32_t>(std::time(nullptr)))}};
+  {
+    DaoRecordset src(&db);
+    src.Open(fenrik::dao::dbOpenSnapshot, "SELECT * FROM [" + table + "] WHERE " + KeyWhere(type, srcID));
+    if (src.GetFieldIndex("Status") >= 0) {
+      const DaoVariant s = src.GetFieldValue("Status");
+      sets.emplace_back("Status", DaoVariant(static_cast<std::int32_t>((s.IsNull() ? 0 : s.AsLong()) & ~kStatusProtected)));
+    }
+  }
+  if (type == kLibGlass || type == kLibShadeMaterial) {
+    sets.emplace_back("Source", DaoVariant(LoadResString(32781)));
+    sets.emplace_back("Certification", DaoVariant(std::string(" ")));
+    sets.emplace_back("SpectralData", DaoVariant(std::int32_t{0}));
+  } else if (type == kLibShadingLayer) {
+    sets.emplace_back("Source", DaoVariant(LoadResString(32781)));
+    sets.emplace_back("Certification", DaoVariant(std::string(" ")));
+    sets.emplace_back("Version", DaoVariant(std::int32_t{0}));
+  }
+  CopyRows(db, table, "ID", srcID, newID, HasStates(type) ? "[ChromicsIndex]=0" : "", sets);
+
+  // Child rows, keyed by the new ID.
+  const std::string src = Id(srcID);
+  switch (type) {
+    case kLibWindow:
+      DeleteWindowChildren(db, newID);
+      CopyRows(db, "GlzSysList", "ParentID", srcID, newID, "[ChromicsIndex]=0");
+      CopyRows(db, "DividerList", "ParentID", srcID, newID);
+      CopyRows(db, "FrameList", "ParentID", srcID, newID);
+      break;
+    case kLibGap:
+      Delete(db, "GapMixtures", "[ParentID]=" + Id(newID));
+      CopyRows(db, "GapMixtures", "ParentID", srcID, newID);
+      break;
+    case kLibGlzSys: {
+      DeleteGlzSysChildren(db, newID);
+      CopyRows(db, "GlassList", "ParentID", srcID, newID, "[ChromicsIndex]=0");
+      CopyRows(db, "ShadeList", "ParentID", srcID, newID);
+      CopyRows(db, "GapList", "ParentID", srcID, newID);
+      DaoRecordset rs(&db);
+      rs.Open(fenrik::dao::dbOpenSnapshot, "SELECT ModelOptions FROM [GlzSys] WHERE " + KeyWhere(type, newID));
+      const bool deflection = !rs.IsEOF() && !rs.GetFieldValue(0).IsNull() && (rs.GetFieldValue(0).AsLong() & 1);
+      rs.Close();
+      if (deflection) {
+        for (const char* t : {"GlassListDeflectionResults", "DeflectionLayerResults", "DeflectionGapResults",
+                              "DeflectionInputMeasuredDeflection"})
+          CopyRows(db, t, "ParentID", srcID, newID);
+        for (const char* t : {"GlzSysDeflectionResults", "DeflectionInput", "DeflectionInputPressureTemp"})
+          CopyDetailRecord(db, t, srcID, newID, overwrite);
+      }
+      break;
+    }
+    case kLibEnvCond:
+      Delete(db, "Conditions", "[ParentID]=" + Id(newID));
+      CopyRows(db, "Conditions", "ParentID", srcID, newID);
+      break;
+    case kLibShadingLayer: {
+      DaoRecordset rs(&db);
+      rs.Open(fenrik::dao::dbOpenSnapshot, "SELECT Type FROM [ShadingLayer] WHERE [ID]=" + src);
+      const std::int32_t layerType = rs.IsEOF() || rs.GetFieldValue(0).IsNull() ? -1 : rs.GetFieldValue(0).AsLong();
+      rs.Close();
+      const char* device = layerType == 0 || layerType == 5 ? "VenetianBlinds"
+                           : layerType == 3                 ? "WovenShades"
+                           : layerType == 4                 ? "FrittedGlass"
+                           : layerType == 6                 ? "PerforatedScreens"
+                                                            : nullptr;
+      if (device) CopyDetailRecord(db, device, srcID, newID, true);
+      break;
+    }
+    default:
+      break;
+  }
+  return newID;
+}
+
+void DeleteLibraryRecord(DaoDatabase& db, int type, std::int32_t id) {
+  const std::string table = LibraryMainTable(type);
+  if (table.empty()) return;
+  std::int32_t shadeMaterial = -1;
+  bool fritted = false;
+  std::vector<std::int32_t> fritParts;
+  if (type == kLibShadingLayer) {
+    DaoRecordset rs(&db);
+    rs.Open(fenrik::dao::dbOpenSnapshot, "SELECT Type, ShadeMaterialID FROM [ShadingLayer] WHERE [ID]=" + Id(id));
+    if (!rs.IsEOF()) {
+      fritted = !rs.GetFieldValue(0).IsNull() && rs.GetFieldValue(0).AsLong() == 4;
+      if (!fritted && !rs.GetFieldValue(1).IsNull()) shadeMaterial = rs.GetFieldValue(1).AsLong();
+    }
+    if (fritted) {
+      DaoRecordset fg(&db);
+      fg.Open(fenrik::dao::dbOpenSnapshot,
+              "SELECT SubstrateID, FritSpecularID, FritDiffuseID FROM [FrittedGlass] WHERE [ID]=" + Id(id));
+      if (!fg.IsEOF())
+        for (int i = 0; i < 3; ++i) fritParts.push_back(fg.GetFieldValue(i).IsNull() ? -1 : fg.GetFieldValue(i).AsLong());
+    }
+  }
+  // Every state of a record with states.
+  Delete(db, table, "[ID]=" + Id(id));
+  switch (type) {
+    case kLibWindow: DeleteWindowChildren(db, id); break;
+    case kLibGap: Delete(db, "GapMixtures", "[ParentID]=" + Id(id)); break;
+    case kLibGlzSys: DeleteGlzSysChildren(db, id); break;
+    case kLibEnvCond: Delete(db, "Conditions", "[ParentID]=" + Id(id)); break;
+    case kLibShadeMaterial: DeleteOpticalData(db, id); break;
+    case kLibGlass: DeleteGlass(db, id); break;
+    case kLibShadingLayer:
+      if (shadeMaterial > 0)
+        OfferDeleteUnused(db, "ShadeMaterial", shadeMaterial, LoadResString(259),
+                          {{"ShadingLayer", "[ShadeMaterialID]=" + Id(shadeMaterial)}});
+      if (fritted) {
+        Delete(db, "FrittedGlass", "[ID]=" + Id(id));
+        for (std::int32_t g : fritParts) {
+          const std::string gi = Id(g);
+          OfferDeleteUnused(db, "Glass", g, LoadResString(113),
+                            {{"FrittedGlass", "[SubstrateID]=" + gi + " OR [FritSpecularID]=" + gi +
+                                                  " OR [FritDiffuseID]=" + gi},
+                             {"GlassList", "[ID]=" + gi}});
+        }
+      }
+      break;
+    default: break;
+  }
+}
+
+}  // namespace librecords

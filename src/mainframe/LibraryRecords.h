@@ -1,0 +1,34 @@
+#pragma once
+// Whole-record operations of the library lists inside one database: duplicating a record with
+// its child rows, deleting it with the rows that belong to it, and the small look-ups the list
+// commands make before they act.
+#include <cstdint>
+#include <string>
+
+namespace fenrik::dao {
+class DaoDatabase;
+}
+
+namespace librecords {
+
+// Whether the library table of type holds a row id (chromogenic state 0 where the table has states).
+bool RecordExists(fenrik::dao::DaoDatabase& db, int type, std::int32_t id);
+// The row's Status, -1 when there is no such row.
+std::int32_t GetStatus(fenrik::dao::DaoDatabase& db, int type, std::int32_t id);
+// The row's name ("" when missing).
+std::string GetName(fenrik::dao::DaoDatabase& db, int type, std::int32_t id);
+// A glass or shade material whose optical data are of a chromogenic glazing type (9 or 10).
+bool IsChromogenic(fenrik::dao::DaoDatabase& db, std::int32_t id);
+
+// Copies record srcID of the library (srcID -1: the template record) with its child rows to
+// newID. Without overwrite an existing newID moves on to the next free ID; with overwrite the
+// row of newID is replaced. The copy is unprotected and stamped. Returns the ID used, or -1
+// when the source row is missing or the copy would replace its own source.
+std::int32_t DuplicateLibraryRecord(fenrik::dao::DaoDatabase& db, int type, std::int32_t srcID, std::int32_t newID,
+                                    bool overwrite);
+
+// Deletes record id of the library with the rows that belong to it. Deleting a shading layer
+// may offer to delete the shade material or glass records it leaves unused.
+void DeleteLibraryRecord(fenrik::dao::DaoDatabase& db, int type, std::int32_t id);
+
+}  // namespace librecords

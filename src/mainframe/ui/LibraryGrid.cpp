@@ -1,0 +1,418 @@
+#include "mainframe/ui/LibraryGrid.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QMenu>
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+
+#include "app/base/RunningProgram.h"
+#include "app/base/LogFile.h"
+#include "app/base/MessageRoutines.h"
+#include "app/base/Preferences.h"
+#include "app/base/Units.h"
+#include "app/base/Utilities.h"
+#include "app/base/ui/UiUtilities.h"
+#include "database/F5DaoRecordset.h"
+#include "database/F5Database.h"
+#include "mainframe/GapPropertiesTable.h"
+#include "mainframe/LibraryRecords.h"
+#include "mainframe/ListQuery.h"
+#include "mainframe/MainFrameServices.h"
+#include "mainframe/ui/FilterDlg.h"
+#include "mainframe/ui/WaitCursor.h"
+#include "platform/dao/DaoException.h"
+
+using fenrik::dao::DaoVariant;
+
+int CLibraryGrid::s_lastSortColumn = -1;
+int CLibraryGrid::s_lastSortDirection = 2;
+
+namespace {
+
+std::string CellText(const DaoVariant& v, int code) {
+  if (v.IsNull()) return "";
+  const bool number = v.GetKind() != DaoVariant::Kind::Text && v.GetKind() != DaoVariant::Kind::Binary;
+  if (!number) return v.AsString();
+  if (code == kCodePlain || code == kCodeColour || (code & 0x1000) || v.GetKind() == DaoVariant::Kind::Long ||
+      v.GetKind() == DaoVariant::Kind::Short || v.GetKind() == DaoVariant::Kind::Byte ||
+      v.GetKind() == DaoVariant::Kind::Bool)
+    return v.AsString();
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.10f", v.AsDouble());
+  return buf;
+}
+
+bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
+  if (prefix.size() > text.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
+      return false;
+  return true;
+}
+
+}  // namespace
+
+CLibraryGrid::CLibraryGrid(int libraryType, QWidget* parent)
+    : MyCug(parent), m_type(libraryType), m_infos(BuildLibraryTableInfos()) {
+  m_readOnly = true;
+  setSelectionBehavior(QAbstractItemView::SelectRows);
+  setSelectionMode(QAbstractItemView::ExtendedSelection);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int col) { SortByColumn(col, -1); });
+  connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int col, int, int size) {
+    if (!m_rememberWidths || m_loading || size == 0) return;
+    const int unscaled = static_cast<int>(size / GetScreenScale() + 0.5);
+    RunningProgram().m_IniFile.SetInt(kSettingsSection, "Lib" + std::to_string(m_type) + "ColWidth" + std::to_string(col),
+                            unscaled);
+  });
+}
+
+CLibraryGrid::~CLibraryGrid() = default;
+
+void CLibraryGrid::Initialize() {
+  WaitCursor wait;
+  SetLibraryType(m_type, -1);
+}
+
+fenrik::dao::DaoDatabase* CLibraryGrid::ListDatabase() {
+  if (m_useImportDatabase) {
+    const std::string path = thePreferences.ImportDBFilename;
+    if (!m_importDb || m_importDb->GetName() != path) {
+      m_importDb = std::make_unique<fenrik::dao::DaoDatabase>();
+      m_importDb->Open(path, false, true);
+    }
+    return m_importDb.get();
+  }
+  if (m_type == kLibPrismo) {
+    CF5Database& p5 = GetPrismoDatabase();
+    if (!p5.IsOpen()) {
+      const bool standard = RunningProgram().m_iP5DBChoice == 0;
+      p5.Open(2, RunningProgram().GetPrismoDatabasePath(), false, true, standard ? GetPrismoConnectString() : "");
+    }
+    return &p5;
+  }
+  return &GetMainDatabase();
+}
+
+bool CLibraryGrid::Requery() {
+  const LibraryTableInfo info = GetTableInfo(m_type);
+  try {
+    fenrik::dao::DaoDatabase* db = ListDatabase();
+    ListQueryResult result = RunListQuery(*db, info.listSQL, m_filters);
+    FillRows(result.rows, result.columns);
+    if (result.rows.empty()) {
+      if ((m_type == kLibFrame || m_type == kLibDivider) && !m_useImportDatabase && m_filters.GetSize() == 0) {
+        // An empty frame or divider library gets its first record from the template.
+        if (!librecords::RecordExists(*db, m_type, 1)) librecords::DuplicateLibraryRecord(*db, m_type, -1, 1, false);
+      }
+    }
+    SetRowCount(GetNumberRows(), true);
+    return true;
+  } catch (const std::exception& e) {
+    AddInfoToDefaultLog(std::string("The list of library ") + std::to_string(m_type) + " could not be read: " + e.what());
+    return false;
+  }
+}
+
+void CLibraryGrid::FillRows(const std::vector<std::vector<DaoVariant>>& rows, const std::vector<std::string>& columns) {
+  const LibraryTableInfo info = GetTableInfo(m_type);
+  const int ncols = static_cast<int>(columns.size());
+  m_statusColumn = -1;
+  for (int c = 0; c < ncols; ++c) {
+    std::string lower = columns[c];
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char ch) { return std::tolower(ch); });
+    if (lower == "status") m_statusColumn = c;
+  }
+  SetNumberCols(ncols);
+  SetNumberRows(static_cast<long>(rows.size()), false);
+  m_status.assign(rows.size(), 0);
+  for (int c = 0; c < ncols; ++c) {
+    SetTopHeading(c, columns[c]);
+    const LibraryColumnInfo ci = info.Column(c);
+    const int code = c < info.columnCount ? ci.code : kCodePlain;
+    SetColumnCode(c, code);
+    SetColumnFormat(c, ci.alignment, ci.decimalsIP, ci.decimalsSI, ci.flags);
+    SetColumnNumeric(c, code != kCodePlain && code != kCodeColour);
+  }
+  std::vector<bool> filtered(ncols, false);
+  for (int c = 0; c < ncols; ++c) filtered[c] = m_filters.FindFilter(columns[c]) != nullptr;
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    const long row = static_cast<long>(r);
+    if (m_statusColumn >= 0 && m_statusColumn < static_cast<int>(rows[r].size()) && !rows[r][m_statusColumn].IsNull())
+      m_status[r] = static_cast<std::int32_t>(rows[r][m_statusColumn].AsDouble());
+    const bool outOfDate = (m_status[r] & kStatusOutOfDate) != 0;
+    const bool protectedRow = m_markProtected && (m_status[r] & kStatusProtected) != 0;
+    for (int c = 0; c < ncols && c < static_cast<int>(rows[r].size()); ++c) {
+      const std::string text = CellText(rows[r][c], GetColumnCode(c));
+      if (!rows[r][c].IsNull()) QuickSetText(c, row, text);
+      SetCellOutOfDate(c, row, outOfDate);
+      SetCellBackColor(c, row, protectedRow ? QColor(230, 230, 230) : filtered[c] ? QColor(200, 200, 200) : QColor(Qt::white));
+    }
+  }
+}
+
+void CLibraryGrid::SetLibraryType(int type, std::int32_t recordId) {
+  m_type = type;
+  if (type == kLibGap && !m_useImportDatabase) RebuildGapProperties(type);
+  WaitCursor wait;
+  setUpdatesEnabled(false);
+  m_loading = true;
+  if (!Requery()) {
+    m_loading = false;
+    setUpdatesEnabled(true);
+    ShowMessageId(type == kLibPrismo ? 125 : 32851);
+    throw -1;
+  }
+  const LibraryTableInfo info = GetTableInfo(type);
+  for (int c = 0; c < GetNumberCols(); ++c) {
+    setColumnHidden(c, false);
+    const LibraryColumnInfo ci = info.Column(c);
+    // The definition's width, widened where its heading or its values would be cut off.
+    int width = std::max(c < info.columnCount ? ci.width : 60, NeededWidth(c));
+    if (m_rememberWidths) {
+      const std::string key = "Lib" + std::to_string(type) + "ColWidth" + std::to_string(c);
+      try {
+        width = RunningProgram().m_IniFile.GetInt(kSettingsSection, key, width);
+      } catch (const std::exception&) {
+      }
+      RunningProgram().m_IniFile.SetInt(kSettingsSection, key, width);
+    }
+    SetColWidth(c, static_cast<int>(width * GetScreenScale()));
+  }
+  // Timestamp and Status stay hidden.
+  for (int c = std::max(0, GetNumberCols() - 2); c < GetNumberCols(); ++c) SetColWidth(c, 0);
+  RefreshHeadings();
+  m_loading = false;
+  SortByColumn(info.sortColumn, info.sortDirection);
+  SelectRecord(recordId < 0 ? 0 : recordId);
+  setUpdatesEnabled(true);
+  viewport()->update();
+}
+
+int CLibraryGrid::NeededWidth(int col) const {
+  const QFontMetrics heading(horizontalHeader()->font());
+  const QFontMetrics cells(font());
+  int needed = 0;
+  for (const QString& line : QString::fromStdString(GetTopHeading(col)).split('~'))
+    needed = std::max(needed, heading.horizontalAdvance(line));
+  const int code = GetColumnCode(col);
+  if (code != kCodePlain && code != kCodeColour) {
+    needed = std::max(needed, heading.horizontalAdvance(QString::fromUtf8(GetUnitLabelForSystem(code, 0))));
+    needed = std::max(needed, heading.horizontalAdvance(QString::fromUtf8(GetUnitLabelForSystem(code, 1))));
+  }
+  const long rows = std::min(GetNumberRows(), 200L);
+  for (long r = 0; r < rows; ++r) needed = std::max(needed, cells.horizontalAdvance(DisplayText(col, r)));
+  // In pixels at 96 dpi, with room for the cell margins; long texts stay for the user to widen.
+  return std::min(static_cast<int>((needed + 10) / GetScreenScale() + 0.5), 260);
+}
+
+void CLibraryGrid::RefreshHeadings() {
+  for (int c = 0; c < GetNumberCols(); ++c) {
+    const int code = GetColumnCode(c);
+    SetColumnHeading(c, (code == kCodePlain || code == kCodeColour) ? "" : GetUnitLabel(code));
+  }
+  Model()->RefreshAll();
+  horizontalHeader()->viewport()->update();
+}
+
+void CLibraryGrid::SelectRecord(std::int32_t id) {
+  for (long r = 0; r < GetNumberRows(); ++r)
+    if (GetRowID(r) == id) {
+      GotoRow(r);
+      return;
+    }
+  if (GetNumberRows() > 0) GotoRow(0);
+}
+
+void CLibraryGrid::SortByColumn(int col, int direction) {
+  if (col < 0 || col >= GetNumberCols()) return;
+  if (direction < 0) direction = (s_lastSortColumn == col && s_lastSortDirection == 1) ? 2 : 1;
+  s_lastSortColumn = col;
+  s_lastSortDirection = direction;
+  const std::int32_t current = GetCurrentID();
+  const bool hadRow = GetCurrentRow() >= 0;
+  SortRows(col, direction == 1);
+  // Status and out-of-date marks travel with the rows: read them back from the cells.
+  m_status.assign(GetNumberRows(), 0);
+  if (m_statusColumn >= 0)
+    for (long r = 0; r < GetNumberRows(); ++r) m_status[r] = static_cast<std::int32_t>(std::atol(QuickGetText(m_statusColumn, r).c_str()));
+  if (hadRow) SelectRecord(current);
+  SetRowCount(GetNumberRows(), true);
+}
+
+bool CLibraryGrid::GridHasID(std::int32_t id) const {
+  for (long r = 0; r < GetNumberRows(); ++r)
+    if (GetRowID(r) == id) return true;
+  return false;
+}
+
+std::int32_t CLibraryGrid::GetCurrentID() const {
+  const long r = GetCurrentRow();
+  return r >= 0 ? GetRowID(r) : -1;
+}
+
+std::int32_t CLibraryGrid::GetLargestGridID() const {
+  std::int32_t m = 0;
+  for (long r = 0; r < GetNumberRows(); ++r) m = std::max(m, GetRowID(r));
+  return m;
+}
+
+long CLibraryGrid::FindFirst(int col, const std::string& prefix) const {
+  for (long r = 0; r < GetNumberRows(); ++r)
+    if (StartsWithNoCase(DisplayText(col, r).toStdString(), prefix)) return r;
+  return -1;
+}
+
+void CLibraryGrid::FindInColumn(int col) {
+  if (col < 0 || col >= GetNumberCols()) return;
+  GotoCell(col, std::max(0L, GetCurrentRow()));
+  bool ok = false;
+  const QString text = QInputDialog::getText(this, tr("Find"), tr("Find what:"), QLineEdit::Normal, QString(), &ok);
+  if (!ok || text.isEmpty()) return;
+  const long r = FindFirst(col, text.toStdString());
+  if (r >= 0) GotoRow(r);
+}
+
+LibraryTableInfo CLibraryGrid::GetTableInfo(int type) const {
+  auto it = m_infos.find(type);
+  return it == m_infos.end() ? LibraryTableInfo{} : it->second;
+}
+
+void CLibraryGrid::SetTableInfo(int type, const LibraryTableInfo& info) { m_infos[type] = info; }
+
+void CLibraryGrid::SetKeptRecordID(std::int32_t id) { m_infos[m_type].keptRecordID = id; }
+
+void CLibraryGrid::SetRowCount(long count, bool redraw) {
+  if (count != GetNumberRows()) SetNumberRows(count, redraw);
+  emit rowCountSet(count);
+}
+
+void CLibraryGrid::RebuildGapProperties(int type) {
+  if (type != kLibGap) return;
+  try {
+    RebuildGapPropertiesTable(nullptr);
+  } catch (const std::exception& e) {
+    AddInfoToDefaultLog(std::string("The gap properties could not be rebuilt: ") + e.what());
+  }
+}
+
+std::int32_t CLibraryGrid::GetRowStatus(long row) const {
+  return row >= 0 && row < static_cast<long>(m_status.size()) ? m_status[row] : 0;
+}
+
+bool CLibraryGrid::GetSpecialText(int col, long row, std::string* text) const {
+  const std::int32_t status = GetRowStatus(row);
+  const auto number = [&](int c) {
+    int error = 0;
+    const double v = StringToDouble(QuickGetText(c, row).c_str(), &error);
+    return error ? 0.0 : v;
+  };
+  text->clear();
+  switch (m_type) {
+    case kLibWindow:
+      if (col == 6) return (status & 0x400) != 0;
+      if (col == 8) return (status & 0x200) != 0;
+      return false;
+    case kLibGap: {
+      const std::string t = QuickGetText(col, row);
+      int error = 0;
+      const double v = StringToDouble(t.c_str(), &error);
+      if (t == "-1.#INF00" || (!error && v < 0)) {
+        *text = " ";
+        return true;
+      }
+      return false;
+    }
+    case kLibFrame: {
+      const int source = static_cast<int>(number(2));
+      if (col == 5) return (source == 0 || source == 1) && number(6) != 0;
+      if (col == 6) return source == 2 || source == 3;
+      if (col == 7) return source == 0 || source == 1;
+      return false;
+    }
+    case kLibDivider: {
+      const int source = static_cast<int>(number(2));
+      if (col == 6) return source == 2 || source == 3;
+      if (col == 4 || col == 5 || col == 7) return source == 0 || source == 1;
+      return false;
+    }
+    case kLibShadingLayer: {
+      const int type = static_cast<int>(number(4));
+      if ((type == 4 && (col == 5 || col == 6)) || (type == 2 && col == 5)) {
+        *text = " ";
+        return true;
+      }
+      return false;
+    }
+    default: return false;
+  }
+}
+
+void CLibraryGrid::keyPressEvent(QKeyEvent* event) {
+  const int key = event->key();
+  const bool navigation = key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp ||
+                          key == Qt::Key_PageDown || key == Qt::Key_Home || key == Qt::Key_End ||
+                          key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Tab;
+  if (navigation || (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+    QTableView::keyPressEvent(event);
+    return;
+  }
+  emit keyForwarded(event);
+}
+
+void CLibraryGrid::contextMenuEvent(QContextMenuEvent* event) {
+  const int col = columnAt(event->pos().x());
+  if (col < 0) return;
+  const std::string field = GetTopHeading(col);
+  QMenu menu(this);
+  QAction* asc = menu.addAction(QString::fromStdString(LoadResString(184)));
+  QAction* desc = menu.addAction(QString::fromStdString(LoadResString(185)));
+  QAction* filter = menu.addAction(QString::fromStdString(LoadResString(186)));
+  QAction* clearField = nullptr;
+  QAction* clearAll = nullptr;
+  if (m_filters.FindFilter(field)) clearField = menu.addAction(QString::fromStdString(LoadResString(187)));
+  if (m_filters.GetSize() > 0) clearAll = menu.addAction(QString::fromStdString(LoadResString(188)));
+  QAction* chosen = menu.exec(event->globalPos());
+  if (!chosen) return;
+  bool requery = false;
+  if (chosen == asc) SortByColumn(col, 1);
+  if (chosen == desc) SortByColumn(col, 2);
+  if (chosen == filter) requery = OpenFilterDialog(col);
+  if (chosen == clearField) {
+    m_filters.RemoveFilter(field);
+    requery = true;
+  }
+  if (chosen == clearAll) {
+    m_filters.RemoveAll();
+    requery = true;
+  }
+  if (requery) {
+    if (!Requery()) ShowMessageId(32851);
+    SortByColumn(std::max(0, s_lastSortColumn < GetNumberCols() ? s_lastSortColumn : 0), s_lastSortDirection);
+    GotoRow(0);
+  }
+}
+
+bool CLibraryGrid::OpenFilterDialog(int col) {
+  CFilterDlg dlg(this);
+  for (int c = 0; c < GetNumberCols() - 2; ++c) {
+    dlg.m_fields.push_back(GetTopHeading(c));
+    dlg.m_textFields.push_back(GetColumnCode(c) == kCodePlain);
+  }
+  dlg.m_filters = &m_filters;
+  dlg.m_firstField = col;
+  return dlg.exec() == QDialog::Accepted;
+}
+
+void CLibraryGrid::OnDoubleClickCell(int col, long row) {
+  GotoRow(row);
+  if (auto* frame = GetMainFrameServices()) {
+    frame->SetListSelection(GetRowID(row));
+    frame->RunDetailedViewCommand();
+  }
+}

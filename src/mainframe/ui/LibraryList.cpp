@@ -1,0 +1,377 @@
+#include "mainframe/ui/LibraryList.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/base/MessageRoutines.h"
+#include "app/base/Utilities.h"
+#include "database/F5DaoRecordset.h"
+#include "database/F5Database.h"
+#include "database/ui/GetNewRecordID.h"
+#include "mainframe/LibraryRecords.h"
+#include "mainframe/MainFrameServices.h"
+#include "mainframe/ui/DetailedViews.h"
+#include "mainframe/ui/WaitCursor.h"
+
+namespace {
+
+const char* const kLaterText = "This command is not available in this version.";
+
+}  // namespace
+
+CLibraryList::CLibraryList(int libraryType, QWidget* parent) : QWidget(parent), m_type(libraryType) {
+  m_grid = new CLibraryGrid(libraryType, this);
+  m_grid->m_rememberWidths = true;
+  m_grid->m_markProtected = true;
+  // The ID column stays in view when the list scrolls sideways.
+  m_grid->SetLockColumns(1);
+  m_title = new QLabel(this);
+  QFont tf = m_title->font();
+  tf.setBold(true);
+  m_title->setFont(tf);
+  m_count = new QLabel(tr("# found"), this);
+  m_find = new QLineEdit(this);
+  m_findColumn = new QComboBox(this);
+  m_findColumn->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  m_detailed = new QPushButton(tr("&Detailed View"), this);
+  m_calc = new QPushButton(tr("Calc (F9)"), this);
+  m_new = new QPushButton(tr("&New"), this);
+  m_copy = new QPushButton(tr("&Copy"), this);
+  m_delete = new QPushButton(tr("Delete"), this);
+  m_advanced = new QPushButton(tr("Advanced..."), this);
+  m_import = new QPushButton(tr("&Import"), this);
+  m_export = new QPushButton(tr("E&xport"), this);
+  m_report = new QPushButton(tr("Rep&ort"), this);
+  m_print = new QPushButton(tr("&Print"), this);
+  m_korv = new QPushButton(tr("Update KORV"), this);
+  m_nfrc = new QCheckBox(tr("NFRC only"), this);
+  for (QPushButton* b : {m_calc, m_import, m_export, m_report, m_korv}) {
+    b->setEnabled(false);
+    b->setToolTip(QString::fromUtf8(kLaterText));
+  }
+
+  auto* buttons = new QHBoxLayout;
+  for (QPushButton* b : {m_detailed, m_calc, m_new, m_copy, m_delete}) buttons->addWidget(b);
+  auto* findBox = new QGroupBox(tr("Find"), this);
+  auto* findLayout = new QHBoxLayout(findBox);
+  findLayout->addWidget(m_find, 1);
+  findLayout->addWidget(m_findColumn);
+  findLayout->addWidget(m_advanced);
+  buttons->addWidget(findBox, 1);
+  for (QPushButton* b : {m_import, m_export, m_report, m_print}) buttons->addWidget(b);
+  auto* second = new QHBoxLayout;
+  second->addWidget(m_title, 1);
+  second->addWidget(m_nfrc);
+  second->addWidget(m_korv);
+  second->addWidget(m_count);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(5, 5, 5, 5);
+  layout->addLayout(buttons);
+  layout->addLayout(second);
+  layout->addWidget(m_grid, 1);
+
+  connect(m_detailed, &QPushButton::clicked, this, &CLibraryList::OnDetailedView);
+  connect(m_new, &QPushButton::clicked, this, &CLibraryList::OnNewRecord);
+  connect(m_copy, &QPushButton::clicked, this, &CLibraryList::OnCopyRecords);
+  connect(m_delete, &QPushButton::clicked, this, &CLibraryList::OnDeleteRecords);
+  connect(m_print, &QPushButton::clicked, this, &CLibraryList::OnPrintList);
+  connect(m_nfrc, &QCheckBox::clicked, this, &CLibraryList::OnNfrcOnly);
+  connect(m_find, &QLineEdit::textChanged, this, &CLibraryList::OnFindTextChanged);
+  connect(m_find, &QLineEdit::returnPressed, this, &CLibraryList::OnDetailedView);
+  connect(m_advanced, &QPushButton::clicked, this, [this] { m_grid->FindInColumn(m_findColumn->currentIndex()); });
+  connect(m_grid, &CLibraryGrid::rowCountSet, this, [this](long count) {
+    m_count->setText(QString::fromStdString(std::to_string(count) + " " + LoadResString(189)));
+  });
+  connect(m_grid, &CLibraryGrid::keyForwarded, this, [this](QKeyEvent* e) { OnChar(e); });
+}
+
+void CLibraryList::OnInitialUpdate() {
+  if (!m_initialised) {
+    m_initialised = true;
+    try {
+      m_grid->Initialize();
+    } catch (int) {
+    }
+  }
+  OnActivateView(true);
+  UpdateControls();
+}
+
+void CLibraryList::ShowLibrary(int libraryType, std::int32_t selectID) {
+  if (libraryType >= 0) m_type = libraryType;
+  m_initialised = true;
+  Reload(selectID);
+  OnActivateView(true);
+}
+
+void CLibraryList::Reload(std::int32_t selectID) {
+  try {
+    m_grid->SetLibraryType(m_type, selectID);
+  } catch (int) {
+  }
+  UpdateControls();
+}
+
+void CLibraryList::OnActivateView(bool activate) {
+  if (GetApplicationServices().IsDatabaseOpening()) return;
+  if (activate) {
+    const QString kept = m_findColumn->currentText();
+    m_findColumn->clear();
+    for (int c = 0; c < m_grid->GetNumberCols() - 2; ++c) {
+      QString name = QString::fromStdString(m_grid->GetTopHeading(c));
+      m_findColumn->addItem(name.replace('~', ' '));
+    }
+    const int keptIndex = m_findColumn->findText(kept);
+    m_findColumn->setCurrentIndex(keptIndex > 0 ? keptIndex : 0);
+  } else {
+    m_grid->SetKeptRecordID(m_grid->GetCurrentID());
+  }
+}
+
+void CLibraryList::OnUpdate(int hint) {
+  m_grid->RefreshHeadings();
+  if (hint & 1) Reload(-1);
+}
+
+void CLibraryList::UpdateControls() {
+  const LibraryTableInfo info = m_grid->GetCurrentTableInfo();
+  const std::string title = info.displayName + " " + LoadResString(114) + " (" + GetMainDatabase().GetName() + ")";
+  m_title->setText(QString::fromStdString(title));
+  const bool calc = m_type == kLibWindow || m_type == kLibGlzSys || m_type == kLibFrame || m_type == kLibDivider;
+  m_calc->setText(QString::fromStdString(LoadResString(m_type == kLibFrame || m_type == kLibDivider ? 247 : 246)));
+  m_calc->setVisible(calc);
+  const bool rows = m_grid->GetNumberRows() > 0;
+  m_copy->setEnabled(rows);
+  m_delete->setEnabled(rows);
+  m_nfrc->setVisible(m_type == kLibGlass);
+  m_korv->setVisible(m_type == kLibGlass);
+  const bool detailed = HasDetailedView(m_type);
+  m_detailed->setEnabled(detailed);
+  m_detailed->setToolTip(detailed ? QString() : QString::fromStdString(NoDetailedViewText(m_type)));
+}
+
+void CLibraryList::OnFindTextChanged() {
+  const long row = m_grid->FindFirst(m_findColumn->currentIndex(), m_find->text().toStdString());
+  if (row >= 0) m_grid->GotoRow(row);
+}
+
+void CLibraryList::OnChar(QKeyEvent* event) {
+  const int key = event->key();
+  if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+    OnDetailedView();
+    return;
+  }
+  if (key == Qt::Key_Escape) {
+    m_find->clear();
+    return;
+  }
+  if (!event->text().isEmpty() && event->text()[0].isPrint()) m_find->setText(m_find->text() + event->text());
+  else if (key == Qt::Key_Backspace) m_find->backspace();
+}
+
+void CLibraryList::keyPressEvent(QKeyEvent* event) {
+  if (m_find->hasFocus()) {
+    QWidget::keyPressEvent(event);
+    return;
+  }
+  OnChar(event);
+}
+
+void CLibraryList::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  OnActivateView(true);
+}
+
+void CLibraryList::hideEvent(QHideEvent* event) {
+  OnActivateView(false);
+  QWidget::hideEvent(event);
+}
+
+void CLibraryList::OnDetailedView() {
+  if (!HasDetailedView(m_type)) return;
+  if (auto* frame = GetMainFrameServices()) {
+    frame->SetListSelection(m_grid->GetCurrentID());
+    frame->RunDetailedViewCommand();
+  }
+}
+
+std::int32_t CLibraryList::AskNewID(int libraryType, std::int32_t proposedID, bool showDialog,
+                                    const std::string& prompt, bool& overwrite, bool& autoIncrement,
+                                    bool showAutoIncrement) {
+  std::int32_t id = proposedID;
+  if (showDialog) {
+    CGetNewRecordID dlg(showAutoIncrement, this);
+    dlg.m_ID = proposedID;
+    dlg.m_message = prompt;
+    dlg.m_overwrite = overwrite;
+    dlg.m_autoIncrement = autoIncrement;
+    if (dlg.exec() != QDialog::Accepted) return -1;
+    id = dlg.m_ID;
+    overwrite = dlg.m_overwrite;
+    autoIncrement = dlg.m_autoIncrement;
+  }
+  if (id < 1 || id > 999999999) return -1;
+  if (overwrite) return id;
+  if (m_grid->GridHasID(id)) {
+    const std::string question = LibraryName(libraryType) + " " + LoadResString(224) + " " + std::to_string(id) + " " +
+                                 LoadResString(32814);
+    if (AskYesNo(question, true, true) != 1) return -1;
+    overwrite = true;
+  }
+  return id;
+}
+
+std::int32_t CLibraryList::DuplicateLibraryRecord(long row, std::int32_t newID, bool overwrite) {
+  const std::int32_t source = row < 0 ? -1 : m_grid->GetRowID(row);
+  try {
+    return librecords::DuplicateLibraryRecord(GetMainDatabase(), m_type, source, newID, overwrite);
+  } catch (const std::exception& e) {
+    ShowMessageText(std::string("The record could not be copied: ") + e.what());
+    return -1;
+  }
+}
+
+void CLibraryList::OnNewRecord() {
+  const std::int32_t proposed = m_grid->GetLargestGridID() + 1;
+  ResetYesToAll();
+  bool overwrite = false;
+  bool autoIncrement = false;
+  const std::int32_t id = AskNewID(m_type, proposed, true, "", overwrite, autoIncrement, false);
+  if (id == -1) return;
+  const std::int32_t used = DuplicateLibraryRecord(-1, id, overwrite);
+  m_grid->RebuildGapProperties(m_type);
+  Reload(used > 0 ? used : -1);
+}
+
+void CLibraryList::OnCopyRecords() {
+  const std::int32_t proposed = m_grid->GetLargestGridID() + 1;
+  ResetYesToAll();
+  bool overwrite = false;
+  bool autoIncrement = false;
+  std::int32_t next = AskNewID(m_type, proposed, true, "", overwrite, autoIncrement, false);
+  if (next == -1) return;
+  std::int32_t last = -1;
+  bool noticeShown = false;
+  {
+    WaitCursor wait;
+    for (long row : m_grid->GetSelectedRows()) {
+      const std::int32_t source = m_grid->GetRowID(row);
+      if (m_type == kLibGlass || m_type == kLibShadeMaterial) {
+        if (librecords::IsChromogenic(GetMainDatabase(), source)) {
+          ShowMessageText("Chromogenic record cannot be copied!");
+          continue;
+        }
+        if (!noticeShown) {
+          noticeShown = true;
+          QGuiApplication::restoreOverrideCursor();
+          ShowMessageId(32848);
+          QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        }
+      }
+      if (overwrite && next == source) {
+        // Overwriting a record with itself would delete its child rows and copy nothing.
+        ShowMessageText(LibraryName(m_type) + " " + LoadResString(224) + " " + std::to_string(source) +
+                        " cannot be copied onto itself; it was left unchanged.");
+        ++next;
+        continue;
+      }
+      const std::int32_t used = DuplicateLibraryRecord(row, next, overwrite);
+      if (used < 0) continue;
+      last = used;
+      next = used + 1;
+    }
+  }
+  m_grid->RebuildGapProperties(m_type);
+  Reload(last);
+}
+
+void CLibraryList::OnDeleteRecords() {
+  std::vector<long> rows = m_grid->GetSelectedRows();
+  if (rows.empty()) return;
+  auto& db = GetMainDatabase();
+  std::vector<std::int32_t> ids;
+  int protectedCount = 0;
+  for (long r : rows) {
+    ids.push_back(m_grid->GetRowID(r));
+    if (librecords::GetStatus(db, m_type, ids.back()) & kStatusProtected) ++protectedCount;
+  }
+  if (protectedCount > 0) {
+    if (m_type != kLibGlass && m_type != kLibShadeMaterial) {
+      ShowMessageId(32816);
+      return;
+    }
+    // Protected glass and shade-material records (published data) go only when the user
+    // confirms it for them by name.
+    const std::string question =
+        ids.size() == 1 ? "Record ID " + std::to_string(ids[0]) + " is a protected record. Do you want to delete it anyway?"
+                        : std::to_string(protectedCount) + " of the selected records are protected records. "
+                                                           "Do you want to delete them anyway?";
+    if (AskYesNo(question, false, false) != 1) return;
+  }
+  const std::string question = ids.size() == 1
+                                   ? LoadResString(249) + " " + std::to_string(ids[0]) + "?"
+                                   : LoadResString(250) + " " + std::to_string(ids.size()) + " " + LoadResString(251);
+  if (AskYesNo(question, false, false) != 1) return;
+  {
+    WaitCursor wait;
+    for (std::int32_t id : ids) {
+      try {
+        librecords::DeleteLibraryRecord(db, m_type, id);
+      } catch (const std::exception& e) {
+        ShowMessageText(std::string("The record could not be deleted: ") + e.what());
+      }
+    }
+  }
+  m_grid->RebuildGapProperties(m_type);
+  Reload(-1);
+}
+
+void CLibraryList::OnNfrcOnly() {
+  if (m_nfrc->isChecked())
+    m_grid->Filters().SetFilter("Mode", true, "#", 1, "", 0, 0);
+  else
+    m_grid->Filters().RemoveFilter("Mode");
+  Reload(-1);
+}
+
+void CLibraryList::OnPrintList() {
+  QPrinter printer;
+  printer.setDocName(QStringLiteral("F5"));
+  QPrintDialog dialog(&printer, this);
+  if (dialog.exec() != QDialog::Accepted) return;
+  QPainter painter(&printer);
+  const QRect page = painter.viewport();
+  const int rowHeight = m_grid->verticalHeader()->defaultSectionSize();
+  const int header = m_grid->horizontalHeader()->height();
+  const int perPage = std::max(1, (page.height() - header - 2 * rowHeight) / rowHeight);
+  const long rows = m_grid->GetNumberRows();
+  for (long first = 0; first == 0 || first < rows; first += perPage) {
+    if (first > 0) printer.newPage();
+    painter.drawText(0, rowHeight, m_title->text());
+    int x = 0;
+    for (int c = 0; c < m_grid->GetNumberCols(); ++c) {
+      const int w = m_grid->columnWidth(c);
+      if (w == 0) continue;
+      QString head = QString::fromStdString(m_grid->GetTopHeading(c)).replace('~', ' ');
+      painter.drawText(QRect(x, 2 * rowHeight, w, header / 2), Qt::AlignCenter, head);
+      painter.drawText(QRect(x, 2 * rowHeight + header / 2, w, header / 2), Qt::AlignCenter,
+                       QString::fromStdString(m_grid->GetColumnHeading(c)));
+      for (long r = first; r < std::min(rows, first + perPage); ++r)
+        painter.drawText(QRect(x, 2 * rowHeight + header + static_cast<int>(r - first) * rowHeight, w, rowHeight),
+                         m_grid->DisplayAlignment(c) | Qt::AlignVCenter, m_grid->DisplayText(c, r));
+      x += w;
+    }
+    if (rows == 0) break;
+  }
+}

@@ -1,0 +1,85 @@
+#pragma once
+// CLibraryList: the list view of one library: its grid and the commands that work on many
+// records at once: New, Copy, Delete, Find, the detailed view, Print and, in the Glass
+// library, the "NFRC only" filter.
+#include <QWidget>
+#include <cstdint>
+#include <string>
+
+#include "mainframe/ui/LibraryGrid.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+class CLibraryList : public QWidget {
+  Q_OBJECT
+ public:
+  explicit CLibraryList(int libraryType, QWidget* parent = nullptr);
+
+  void OnInitialUpdate();
+  // A negative type keeps the view's own; selectID -1: the grid's choice.
+  void ShowLibrary(int libraryType, std::int32_t selectID);
+  void OnActivateView(bool activate);
+  // Bit 1 of the hint reloads the rows; the headings always follow the unit system.
+  void OnUpdate(int hint);
+  void UpdateControls();
+
+  void OnDetailedView();
+  void OnNewRecord();
+  void OnCopyRecords();
+  void OnDeleteRecords();
+  void OnNfrcOnly();
+  void OnPrintList();
+  void OnFindTextChanged();
+
+  // The new-record ID question (-1: cancelled or refused); overwrite and autoIncrement in and out.
+  std::int32_t AskNewID(int libraryType, std::int32_t proposedID, bool showDialog, const std::string& prompt,
+                        bool& overwrite, bool& autoIncrement, bool showAutoIncrement);
+  // Copies grid row (negative: the template record) to newID; the ID used, -1 when nothing
+  // was copied.
+  std::int32_t DuplicateLibraryRecord(long row, std::int32_t newID, bool overwrite);
+
+  int GetLibraryType() const { return m_type; }
+  CLibraryGrid* Grid() const { return m_grid; }
+  QLabel* TitleText() const { return m_title; }
+  QLabel* CountText() const { return m_count; }
+  QLineEdit* FindBox() const { return m_find; }
+  QComboBox* FindColumn() const { return m_findColumn; }
+  QCheckBox* NfrcOnly() const { return m_nfrc; }
+  QPushButton* CopyButton() const { return m_copy; }
+  QPushButton* DeleteButton() const { return m_delete; }
+  QPushButton* DetailedButton() const { return m_detailed; }
+
+  bool avoidDuplicates = false;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
+ private:
+  void OnChar(QKeyEvent* event);
+  void Reload(std::int32_t selectID);
+  int m_type;
+  CLibraryGrid* m_grid;
+  QLabel* m_title;
+  QLabel* m_count;
+  QLineEdit* m_find;
+  QComboBox* m_findColumn;
+  QPushButton* m_detailed;
+  QPushButton* m_calc;
+  QPushButton* m_new;
+  QPushButton* m_copy;
+  QPushButton* m_delete;
+  QPushButton* m_advanced;
+  QPushButton* m_import;
+  QPushButton* m_export;
+  QPushButton* m_report;
+  QPushButton* m_print;
+  QPushButton* m_korv;
+  QCheckBox* m_nfrc;
+  bool m_initialised = false;
+};

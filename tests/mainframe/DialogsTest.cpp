@@ -1,0 +1,272 @@
+// The new-record ID dialog, the filter dialog, the record selector, the shared controls and
+// the About box.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "GuiTestSupport.h"
+#include "app/base/ui/AboutDlg.h"
+#include "app/base/ui/PeekKeyboardMessage.h"
+#include "app/base/ui/ResearchSplashDlg.h"
+#include "app/base/ui/DataExchange.h"
+#include "database/ui/FieldExchange.h"
+#include "libraries/GlassRS.h"
+#include <QKeyEvent>
+#include "app/base/ui/SharedControls.h"
+#include "database/ui/GetNewRecordID.h"
+#include "libraries/GapRS.h"
+#include "mainframe/LibraryTableInfo.h"
+#include "mainframe/ui/FilterDlg.h"
+#include "mainframe/ui/MyCug.h"
+#include "mainframe/ui/SelectorDlg.h"
+
+using mainframe_test::GuiTest;
+
+namespace {
+class DialogsTest : public GuiTest {};
+}  // namespace
+
+TEST_F(DialogsTest, NewRecordIdMessageLinesAndRange) {
+  EXPECT_EQ(CGetNewRecordID::BreakMessage(std::string(35, 'a')), std::string(35, 'a'));
+  EXPECT_EQ(CGetNewRecordID::BreakMessage(std::string(36, 'a')), std::string(35, 'a') + "\r\na");
+  struct Case {
+    const char* text;
+    bool accepted;
+  };
+  for (const Case& c : std::vector<Case>{{"0", false}, {"1000000000", false}, {"abc", false}, {"1", true}, {"999999999", true}}) {
+    CGetNewRecordID dlg(false);
+    dlg.m_ID = 5;
+    dlg.show();
+    EXPECT_TRUE(dlg.AutoIncrementBox()->isHidden());
+    EXPECT_FALSE(dlg.OverwriteBox()->isHidden());
+    dlg.IdEdit()->setText(c.text);
+    dlg.accept();
+    EXPECT_EQ(dlg.result() == QDialog::Accepted, c.accepted) << c.text;
+    EXPECT_EQ(dlg.isVisible(), !c.accepted) << c.text;
+    if (c.accepted) EXPECT_EQ(std::to_string(dlg.m_ID), c.text);
+    EXPECT_FALSE(dlg.m_autoIncrement);
+  }
+}
+
+TEST_F(DialogsTest, FilterDialogStoresOnApplyAndCancelAfterClearAllKeepsTheListEmpty) {
+  CFilterArray filters;
+  filters.SetFilter("Name", true, "a", 1, "", 0, 0);
+  {
+    CFilterDlg dlg;
+    dlg.m_fields = {"ID", "Name", "Tvis"};
+    dlg.m_textFields = {false, true, false};
+    dlg.m_filters = &filters;
+    dlg.m_firstField = 2;
+    dlg.show();
+    EXPECT_EQ(dlg.FieldList()->currentText(), "Tvis");
+    EXPECT_EQ(dlg.Operator1()->currentIndex(), 0);
+    dlg.Operator1()->setCurrentIndex(3);
+    dlg.Value1()->setText("0.7");
+    dlg.accept();
+  }
+  ASSERT_NE(filters.FindFilter("Tvis"), nullptr);
+  EXPECT_EQ(filters.FindFilter("Tvis")->m_operator1, 3);
+  EXPECT_FALSE(filters.FindFilter("Tvis")->m_textField);
+  {
+    CFilterDlg dlg;
+    dlg.m_fields = {"ID", "Name", "Tvis"};
+    dlg.m_textFields = {false, true, false};
+    dlg.m_filters = &filters;
+    dlg.m_firstField = 1;
+    dlg.show();
+    EXPECT_EQ(dlg.Value1()->text(), "a");
+    dlg.ClearAllFields();
+    dlg.reject();
+  }
+  EXPECT_EQ(filters.GetSize(), 0);
+}
+
+TEST_F(DialogsTest, SelectorFindsByATypedPrefixOfIdOrName) {
+  CSelectorDlg dlg(kLibGlzSys, 999, nullptr);
+  ASSERT_TRUE(dlg.Initialise());
+  EXPECT_EQ(dlg.Grid()->GetCurrentID(), 1);  // a missing record: the first row
+  EXPECT_EQ(dlg.CountText()->text().toStdString(), "4 records found.");
+  dlg.FindBox()->setText("10");
+  EXPECT_EQ(dlg.Grid()->GetCurrentID(), 101);
+  dlg.FindColumn()->setCurrentIndex(1);
+  dlg.FindBox()->setText("double l");
+  EXPECT_EQ(dlg.Grid()->GetCurrentID(), 2);
+  // Typing into the grid goes to the find box.
+  dlg.FindBox()->clear();
+  dlg.show();
+  dlg.Grid()->setFocus();
+  QTest::keyClicks(dlg.Grid(), "si");
+  EXPECT_EQ(dlg.FindBox()->text(), "si");
+  EXPECT_EQ(dlg.Grid()->GetCurrentID(), 3);
+  dlg.accept();
+  EXPECT_EQ(dlg.m_chosenID, 3);
+}
+
+TEST_F(DialogsTest, SelectorOnAnEmptyLibraryCountsZero) {
+  CSelectorDlg dlg(kLibShadingLayer, -1, "Shading layers");
+  ASSERT_TRUE(dlg.Initialise());
+  EXPECT_EQ(dlg.CountText()->text().toStdString(), "0 records found.");
+  EXPECT_EQ(dlg.windowTitle(), "Shading layers");
+}
+
+TEST_F(DialogsTest, SharedControls) {
+  CEditSetTextWithoutNotify edit;
+  QSignalSpy spy(&edit, &CEditSetTextWithoutNotify::changed);
+  edit.SetWindowTextNoNotify("abc");
+  EXPECT_EQ(edit.text(), "abc");
+  EXPECT_EQ(spy.count(), 0);
+  edit.setText("typed");
+  EXPECT_EQ(spy.count(), 1);
+
+  CIDComboBox combo;
+  EXPECT_EQ(combo.GetSelectedID(), -1);
+  GetMainDatabase().Execute("INSERT INTO [Gap] ([ID],[Name]) VALUES (4,'Argon')");
+  GetMainDatabase().Execute("INSERT INTO [Gap] ([ID],[Name]) VALUES (9,'Krypton')");
+  CGapRS gaps;
+  combo.Fill(&gaps, false);
+  EXPECT_FALSE(gaps.IsOpen());  // a closed recordset is closed again
+  EXPECT_GE(combo.count(), 2);
+  gaps.Open(fenrik::dao::dbOpenDynaset, "SELECT * FROM [Gap] WHERE [ID] IN (4,9) ORDER BY [ID]");
+  combo.Fill(&gaps, false);
+  EXPECT_TRUE(gaps.IsOpen());
+  ASSERT_EQ(combo.count(), 2);
+  EXPECT_EQ(combo.itemText(1), "9 Krypton");
+  combo.SelectID(9);
+  EXPECT_EQ(combo.GetSelectedID(), 9);
+  combo.SelectID(77);
+  EXPECT_EQ(combo.GetSelectedID(), -1);
+
+  QLineEdit buddy;
+  CVRSpinButtonCtrl spin;
+  spin.SetBuddy(&buddy);
+  spin.SetRange32(0, 10);
+  spin.SetPos32(10);
+  EXPECT_EQ(spin.ArrowState(), 1);
+  spin.SetPos32(5);
+  EXPECT_EQ(spin.ArrowState(), 0);
+  QTest::keyClicks(&buddy, "12");  // a typed value beyond the range ends at the maximum
+  EXPECT_EQ(spin.GetPos32(), 10);
+  EXPECT_EQ(spin.ArrowState(), 1);
+  spin.SetRange32(5, 5);
+  EXPECT_EQ(spin.ArrowState(), 3);
+}
+
+TEST_F(DialogsTest, AboutBoxLines) {
+  CAboutDlg dlg(CF5Database::GetCurrentVersion());
+  dlg.m_programLine = "VARNHOLT LAB FENRIK v7.6.0.0";
+  dlg.show();
+  EXPECT_EQ(dlg.Line(1283)->text(), "VARNHOLT LAB FENRIK v7.6.0.0");
+  EXPECT_TRUE(dlg.Line(1284)->text().startsWith("KELVOR90.dll: v"));
+  EXPECT_EQ(dlg.Line(1591)->text(), "VARNHOLT LAB FENRIK Database: v59");
+}
+
+TEST_F(DialogsTest, SplashTextIsCutAt999BytesAndTildesBreakLines) {
+  const auto file = fixture.folder / "splash.txt";
+  {
+    std::FILE* f = std::fopen(file.c_str(), "wb");
+    std::string text = "First~Second";
+    text += std::string(1500 - text.size(), 'x');
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+  }
+  const std::string shown = CResearchSplashDlg::ReadSplashText(file.string());
+  EXPECT_EQ(shown.substr(0, 13), "First\r\nSecond");
+  EXPECT_EQ(shown.size(), 999u + 1u);  // 999 bytes, the tilde become two
+  EXPECT_EQ(CResearchSplashDlg::ReadSplashText((fixture.folder / "missing.txt").string()), "");
+}
+
+TEST_F(DialogsTest, FieldExchangeShowsDisplayUnitsAndMarksOnlyRealChanges) {
+  QWidget form;
+  auto* edit = new QLineEdit(&form);
+  SetControlId(edit, 1100);
+  SetDialogFormat(&form, 1100, 3, 6, 0);  // mm / inches with 3 decimals
+  CGlassRS glass;
+  glass.Open(fenrik::dao::dbOpenDynaset, "SELECT * FROM [Glass] WHERE [ID]=2");
+  {
+    CDataExchange load(&form, false);
+    DDX_FieldUnitFloat(&load, 1100, glass.m_Thickness, &glass);
+  }
+  EXPECT_EQ(edit->text(), "6.000");
+  {
+    CDataExchange save(&form, true);
+    DDX_FieldUnitFloat(&save, 1100, glass.m_Thickness, &glass);
+  }
+  EXPECT_FALSE(glass.IsFieldDirty(&glass.m_Thickness));  // the shown text was not changed
+  theUnitSystem = 0;
+  edit->setText("0.5");
+  {
+    CDataExchange save(&form, true);
+    DDX_FieldUnitFloat(&save, 1100, glass.m_Thickness, &glass);
+  }
+  EXPECT_NEAR(glass.m_Thickness, 12.7f, 1e-4);
+  EXPECT_TRUE(glass.IsFieldDirty(&glass.m_Thickness));
+  glass.CancelUpdate();
+  // Without a current row nothing is shown.
+  CGlassRS none;
+  none.Open(fenrik::dao::dbOpenDynaset, "SELECT * FROM [Glass] WHERE [ID]=999");
+  edit->setText("left over");
+  {
+    CDataExchange load(&form, false);
+    DDX_FieldUnitFloat(&load, 1100, none.m_Thickness, &none);
+  }
+  EXPECT_EQ(edit->text(), "");
+}
+
+TEST_F(DialogsTest, PeekKeyboardMessageTakesAWaitingKeyAway) {
+  QLineEdit edit;
+  edit.show();
+  EXPECT_EQ(PeekKeyboardMessage(), 0);
+  QCoreApplication::postEvent(&edit, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a"));
+  EXPECT_NE(PeekKeyboardMessage(), 0);
+  EXPECT_EQ(edit.text(), "");
+}
+
+TEST_F(DialogsTest, GridEditingChecksNumbersStoresSIAndMovesAlongTheRow) {
+  MyCug grid;
+  grid.SetNumberCols(4);
+  grid.SetNumberRows(1);
+  grid.SetColumnCode(1, 3);           // U-factor
+  grid.SetColumnCode(2, kCodeColour);  // skipped by the editor
+  grid.SetColumnCode(3, 8);           // a fraction shown as percent
+  grid.SetColumnFormat(1, kAlignRight, 3, 3, 0);
+  grid.SetColumnFormat(3, kAlignRight, 1, 1, 0);
+  grid.QuickSetText(0, 0, "7");
+  grid.QuickSetText(1, 0, "2.0000000000");
+  grid.QuickSetText(3, 0, "0.5");
+  grid.show();
+  EXPECT_EQ(grid.DisplayText(3, 0).toStdString(), "50.0%");
+  std::vector<int> ended;
+  QObject::connect(&grid, &MyCug::editEnded, [&](int col, long) { ended.push_back(col); });
+  const QModelIndex u = grid.model()->index(0, 1);
+  grid.setCurrentIndex(u);
+  grid.edit(u);
+  const auto openEditor = [&]() -> QLineEdit* {
+    for (QLineEdit* e : grid.viewport()->findChildren<QLineEdit*>())
+      if (e->isVisible()) return e;
+    return nullptr;
+  };
+  auto* editor = openEditor();
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->text(), "2.000000");
+  editor->setText("abc");
+  QTest::keyClick(editor, Qt::Key_Return);
+  EXPECT_EQ(ui.CallsOf("MessageBox").back().text, "Please enter a number.");
+  EXPECT_TRUE(editor->isVisible());  // the editor stays open with the text
+  EXPECT_EQ(editor->text(), "abc");
+  theUnitSystem = 0;
+  editor->setText("0.5");  // Btu/h-ft2-F
+  QTest::keyClick(editor, Qt::Key_Tab);
+  EXPECT_NEAR(std::stod(grid.QuickGetText(1, 0)), 0.5 * 5.678263, 1e-3);
+  EXPECT_EQ(grid.GetCurrentCol(), 3);  // the colour column was skipped
+  EXPECT_TRUE(ended.empty());
+  auto* second = openEditor();
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->text(), "50.00");
+  QTest::keyClick(second, Qt::Key_Tab);  // no column further right: the edit ends
+  EXPECT_EQ(ended, (std::vector<int>{3}));
+  EXPECT_EQ(grid.GetRowID(0), 7);
+}

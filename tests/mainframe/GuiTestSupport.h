@@ -1,0 +1,48 @@
+#pragma once
+// Offscreen widget tests: one application object, answers for the message routines, and a
+// way to act on the next modal dialog once it is shown.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTimer>
+#include <cstdlib>
+#include <functional>
+
+#include "LibraryFixture.h"
+#include "app/base/ScriptedUserInterface.h"
+#include "app/base/Units.h"
+
+namespace mainframe_test {
+
+class GuiTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static int argc = 1;
+    static char name[] = "mainframe_ui";
+    static char* argv[] = {name, nullptr};
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    if (!QApplication::instance()) new QApplication(argc, argv);
+  }
+  void SetUp() override { theUnitSystem = 1; }
+  void TearDown() override { theUnitSystem = 1; }
+
+  // Runs action on the modal dialog shown next (polling until one is up).
+  static void OnNextModal(std::function<void(QWidget*)> action) {
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, action] {
+      if (QWidget* w = QApplication::activeModalWidget()) {
+        timer->stop();
+        timer->deleteLater();
+        action(w);
+      }
+    });
+    timer->start();
+  }
+
+  LibraryFixture fixture;
+  ScriptedUserInterface ui;
+  ScopedUserInterface scope{ui};
+};
+
+}  // namespace mainframe_test

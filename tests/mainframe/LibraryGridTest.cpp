@@ -1,0 +1,120 @@
+// The library grid: rows of the list query, headings, units, marks, sorting and filters.
+#include <QHeaderView>
+
+#include "GuiTestSupport.h"
+#include "mainframe/ui/LibraryGrid.h"
+
+using mainframe_test::GuiTest;
+
+namespace {
+class LibraryGridTest : public GuiTest {};
+
+long RowOf(const CLibraryGrid& grid, std::int32_t id) {
+  for (long r = 0; r < grid.GetNumberRows(); ++r)
+    if (grid.GetRowID(r) == id) return r;
+  return -1;
+}
+}  // namespace
+
+TEST_F(LibraryGridTest, HeadingsShowFieldNamesOverUnitsAndValuesFollowTheUnitSystem) {
+  CLibraryGrid grid(kLibGlass);
+  long count = -1;
+  QObject::connect(&grid, &CLibraryGrid::rowCountSet, [&](long n) { count = n; });
+  grid.Initialize();
+  EXPECT_EQ(count, 4);
+  ASSERT_EQ(grid.GetNumberCols(), 20);
+  EXPECT_EQ(grid.GetTopHeading(7), "Thickness");
+  EXPECT_EQ(grid.GetColumnHeading(7), "mm");
+  EXPECT_EQ(grid.GetColumnHeading(1), "");
+  EXPECT_EQ(grid.columnWidth(18), 0);  // Timestamp and Status are hidden
+  EXPECT_EQ(grid.columnWidth(19), 0);
+  const long clear = RowOf(grid, 1);
+  const std::string stored = grid.QuickGetText(7, clear);
+  EXPECT_EQ(grid.DisplayText(7, clear).toStdString(), "3.000");
+  theUnitSystem = 0;
+  grid.RefreshHeadings();
+  EXPECT_EQ(grid.GetColumnHeading(7), "inches");
+  EXPECT_EQ(grid.DisplayText(7, clear).toStdString(), "0.1181");
+  EXPECT_EQ(grid.QuickGetText(7, clear), stored);  // only the display changes
+}
+
+TEST_F(LibraryGridTest, OutOfDateResultsShowQuestionMarksAndUnavailableValuesNA) {
+  CLibraryGrid grid(kLibWindow);
+  grid.Initialize();
+  const long stale = RowOf(grid, 3);
+  const long negative = RowOf(grid, 2);
+  const long good = RowOf(grid, 1);
+  for (int col : {5, 6, 7, 8}) EXPECT_EQ(grid.DisplayText(col, stale).toStdString(), "?") << col;
+  EXPECT_EQ(grid.DisplayText(1, stale).toStdString(), "Slider");
+  EXPECT_EQ(grid.DisplayText(6, negative).toStdString(), "N/A");
+  EXPECT_EQ(grid.DisplayBackground(6, negative), QColor(230, 230, 230));
+  EXPECT_EQ(grid.DisplayText(6, good).toStdString(), "0.500");
+  // Width in mm without decimals in SI, in inches with two in IP.
+  EXPECT_EQ(grid.DisplayText(3, good).toStdString(), "1200");
+  theUnitSystem = 0;
+  EXPECT_EQ(grid.DisplayText(3, good).toStdString(), "47.24");
+}
+
+TEST_F(LibraryGridTest, TheGlazingSystemListNeverShowsNA) {
+  CLibraryGrid grid(kLibGlzSys);
+  grid.Initialize();
+  for (long r = 0; r < grid.GetNumberRows(); ++r)
+    for (int c = 0; c < grid.GetNumberCols(); ++c) EXPECT_NE(grid.DisplayText(c, r).toStdString(), "N/A");
+  EXPECT_EQ(grid.GetTopHeading(2), "# of~Layers");
+}
+
+TEST_F(LibraryGridTest, SortingTwiceReversesAndEmptyCellsGoLast) {
+  GetMainDatabase().Execute("UPDATE [Glass] SET [Manufacturer]='Beta' WHERE [ID]=1");
+  GetMainDatabase().Execute("UPDATE [Glass] SET [Manufacturer]='Alpha' WHERE [ID]=3");
+  CLibraryGrid grid(kLibGlass);
+  grid.Initialize();
+  const auto column = [&](int col) {
+    std::vector<std::string> v;
+    for (long r = 0; r < grid.GetNumberRows(); ++r) v.push_back(grid.QuickGetText(col, r));
+    return v;
+  };
+  grid.SortByColumn(3, -1);
+  EXPECT_EQ(column(3), (std::vector<std::string>{"Alpha", "Beta", "", ""}));
+  grid.SortByColumn(3, -1);
+  EXPECT_EQ(column(3), (std::vector<std::string>{"", "", "Beta", "Alpha"}));
+  grid.SortByColumn(0, -1);
+  EXPECT_EQ(column(0), (std::vector<std::string>{"1", "2", "3", "5"}));
+  grid.SortByColumn(8, 2);  // Tsol: numbers by value, not by text
+  EXPECT_EQ(grid.GetRowID(0), 1);
+  EXPECT_EQ(grid.GetRowID(3), 2);
+}
+
+TEST_F(LibraryGridTest, FilteredColumnsAreGreyAndTheCountFollows) {
+  CLibraryGrid grid(kLibGlass);
+  long count = -1;
+  QObject::connect(&grid, &CLibraryGrid::rowCountSet, [&](long n) { count = n; });
+  grid.Initialize();
+  grid.Filters().SetFilter("Tvis", false, "0.7", 3, "", 0, 0);
+  ASSERT_TRUE(grid.Requery());
+  EXPECT_EQ(count, 3);
+  EXPECT_EQ(grid.DisplayBackground(11, 0), QColor(200, 200, 200));
+  EXPECT_EQ(grid.DisplayBackground(1, 0), QColor(Qt::white));
+  grid.Filters().RemoveAll();
+  ASSERT_TRUE(grid.Requery());
+  EXPECT_EQ(count, 4);
+}
+
+TEST_F(LibraryGridTest, AnEmptyFrameLibraryGetsItsFirstRecordFromTheTemplate) {
+  EXPECT_EQ(mainframe_test::LibraryFixture::Count("SELECT COUNT(*) FROM [frame] WHERE [ID]>0"), 0);
+  CLibraryGrid grid(kLibFrame);
+  grid.Initialize();
+  EXPECT_EQ(grid.GetNumberRows(), 0);
+  EXPECT_EQ(mainframe_test::LibraryFixture::Count("SELECT COUNT(*) FROM [frame] WHERE [ID]=1"), 1);
+  grid.SetLibraryType(kLibFrame, -1);
+  EXPECT_EQ(grid.GetNumberRows(), 1);
+}
+
+TEST_F(LibraryGridTest, ProtectedRowsAreGreyOnlyWhereMarked) {
+  CLibraryGrid list(kLibGlass);
+  list.m_markProtected = true;
+  list.Initialize();
+  CLibraryGrid selector(kLibGlass);
+  selector.Initialize();
+  EXPECT_EQ(list.DisplayBackground(1, RowOf(list, 1)), QColor(230, 230, 230));
+  EXPECT_EQ(selector.DisplayBackground(1, RowOf(selector, 1)), QColor(Qt::white));
+}

@@ -1,0 +1,170 @@
+// The list view's commands: the row count, New, Copy, Delete and the Glass filter.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "GuiTestSupport.h"
+#include "database/ui/GetNewRecordID.h"
+#include "mainframe/ui/LibraryList.h"
+
+using mainframe_test::GuiTest;
+using mainframe_test::LibraryFixture;
+
+namespace {
+
+class LibraryListTest : public GuiTest {
+ protected:
+  // Answers the next new-record dialog: each text in turn is typed and OK pressed; the
+  // dialog's proposal is kept in proposed.
+  void AnswerNewId(std::vector<QString> texts, bool overwrite = false) {
+    OnNextModal([this, texts, overwrite](QWidget* w) {
+      auto* dlg = qobject_cast<CGetNewRecordID*>(w);
+      ASSERT_NE(dlg, nullptr);
+      proposed = dlg->IdEdit()->text();
+      dlg->OverwriteBox()->setChecked(overwrite);
+      for (const QString& t : texts) {
+        if (!dlg->isVisible()) break;
+        dlg->IdEdit()->setText(t);
+        QMetaObject::invokeMethod(dlg, "accept", Qt::DirectConnection);
+        if (dlg->isVisible()) ++refusals;
+      }
+      if (dlg->isVisible()) dlg->reject();
+    });
+  }
+  void SelectRows(CLibraryList& view, std::vector<std::int32_t> ids) {
+    CLibraryGrid* g = view.Grid();
+    g->clearSelection();
+    for (std::int32_t id : ids)
+      for (long r = 0; r < g->GetNumberRows(); ++r)
+        if (g->GetRowID(r) == id)
+          g->selectionModel()->select(g->model()->index(static_cast<int>(r), 0),
+                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  }
+  QString proposed;
+  int refusals = 0;
+};
+
+}  // namespace
+
+TEST_F(LibraryListTest, TheCountTextTitleAndGlassOnlyControls) {
+  CLibraryList glass(kLibGlass);
+  glass.OnInitialUpdate();
+  EXPECT_EQ(glass.CountText()->text().toStdString(), "4 records found.");
+  EXPECT_EQ(glass.TitleText()->text().toStdString(), "Glass Library (" + GetMainDatabase().GetName() + ")");
+  EXPECT_FALSE(glass.NfrcOnly()->isHidden());
+  EXPECT_FALSE(glass.DetailedButton()->isEnabled());
+  EXPECT_FALSE(glass.DetailedButton()->toolTip().isEmpty());
+  CLibraryList gap(kLibGap);
+  gap.OnInitialUpdate();
+  EXPECT_TRUE(gap.NfrcOnly()->isHidden());
+  glass.NfrcOnly()->setChecked(true);
+  glass.OnNfrcOnly();
+  EXPECT_EQ(glass.CountText()->text().toStdString(), "1 records found.");
+  glass.NfrcOnly()->setChecked(false);
+  glass.OnNfrcOnly();
+  EXPECT_EQ(glass.Grid()->GetNumberRows(), 4);
+}
+
+TEST_F(LibraryListTest, TypedLettersFindTheFirstMatchingNameInAnyCase) {
+  CLibraryList glass(kLibGlass);
+  glass.OnInitialUpdate();
+  glass.FindColumn()->setCurrentIndex(1);
+  glass.FindBox()->setText("lo");
+  EXPECT_EQ(glass.Grid()->GetCurrentID(), 2);
+  glass.FindBox()->setText("AB");
+  EXPECT_EQ(glass.Grid()->GetCurrentID(), 5);
+  glass.FindBox()->setText("zz");  // no match changes nothing
+  EXPECT_EQ(glass.Grid()->GetCurrentID(), 5);
+}
+
+TEST_F(LibraryListTest, NewProposesTheHighestIdPlusOneAndRefusesIdsOutOfRange) {
+  CLibraryList glass(kLibGlass);
+  glass.OnInitialUpdate();
+  AnswerNewId({"0", "1000000000", "7"});
+  glass.OnNewRecord();
+  EXPECT_EQ(proposed, "6");
+  EXPECT_EQ(refusals, 2);
+  EXPECT_EQ(LibraryFixture::Count("SELECT COUNT(*) FROM [Glass] WHERE [ID]=7"), 1);
+  EXPECT_EQ(glass.Grid()->GetCurrentID(), 7);
+  EXPECT_EQ(glass.CountText()->text().toStdString(), "5 records found.");
+}
+
+TEST_F(LibraryListTest, NewInAnEmptyLibraryProposesOne) {
+  CLibraryList gaps(kLibShadingLayer);
+  gaps.OnInitialUpdate();
+  ASSERT_EQ(gaps.Grid()->GetNumberRows(), 0);
+  EXPECT_FALSE(gaps.CopyButton()->isEnabled());
+  AnswerNewId({"1"});
+  gaps.OnNewRecord();
+  EXPECT_EQ(proposed, "1");
+  EXPECT_EQ(gaps.Grid()->GetNumberRows(), 1);
+  EXPECT_TRUE(gaps.CopyButton()->isEnabled());
+}
+
+TEST_F(LibraryListTest, CopyingThreeRowsAroundAnExistingIdGives100_102_103) {
+  CLibraryList systems(kLibGlzSys);
+  systems.OnInitialUpdate();
+  SelectRows(systems, {1, 2, 3});
+  AnswerNewId({"100"});
+  systems.OnCopyRecords();
+  for (std::int32_t id : {100, 102, 103})
+    EXPECT_EQ(LibraryFixture::Count("SELECT COUNT(*) FROM [GlzSys] WHERE [ID]=" + std::to_string(id)), 1) << id;
+  EXPECT_EQ(LibraryFixture::Text("SELECT [Name] FROM [GlzSys] WHERE [ID]=101"), "Existing");
+  EXPECT_EQ(LibraryFixture::Text("SELECT [Name] FROM [GlzSys] WHERE [ID]=102"), "Double low-e");
+  EXPECT_EQ(systems.Grid()->GetCurrentID(), 103);
+}
+
+TEST_F(LibraryListTest, CopyWithOverwriteOntoTheSourceItselfIsRefused) {
+  CLibraryList systems(kLibGlzSys);
+  systems.OnInitialUpdate();
+  SelectRows(systems, {1});
+  AnswerNewId({"1"}, true);
+  systems.OnCopyRecords();
+  EXPECT_EQ(LibraryFixture::Count("SELECT COUNT(*) FROM [GlassList] WHERE [ParentID]=1"), 2);
+  ASSERT_FALSE(ui.CallsOf("MessageBox").empty());
+  EXPECT_NE(ui.CallsOf("MessageBox").back().text.find("cannot be copied onto itself"), std::string::npos);
+}
+
+TEST_F(LibraryListTest, DeleteRemovesTheRecordAndItsChildRows) {
+  CLibraryList systems(kLibGlzSys);
+  systems.OnInitialUpdate();
+  SelectRows(systems, {1});
+  ui.yesNoAnswers = {YesNoAnswer::Yes};
+  systems.OnDeleteRecords();
+  ASSERT_EQ(ui.CallsOf("AskYesNo").size(), 1u);
+  EXPECT_EQ(ui.CallsOf("AskYesNo")[0].text, "Do you want to delete record ID 1?");
+  EXPECT_EQ(LibraryFixture::Count("SELECT COUNT(*) FROM [GlzSys] WHERE [ID]=1"), 0);
+  EXPECT_EQ(LibraryFixture::Count("SELECT COUNT(*) FROM [GlassList] WHERE [ParentID]=1"), 0);
+  EXPECT_EQ(LibraryFixture::Count("SELECT COUNT(*) FROM [GapList] WHERE [ParentID]=1"), 0);
+  EXPECT_EQ(systems.CountText()->text().toStdString(), "3 records found.");
+  // A closed question deletes nothing.
+  SelectRows(systems, {2, 3});
+  systems.OnDeleteRecords();
+  EXPECT_EQ(ui.CallsOf("AskYesNo").back().text, "Do you want to delete 2 records?");
+  EXPECT_EQ(systems.Grid()->GetNumberRows(), 3);
+}
+
+TEST_F(LibraryListTest, ProtectedRecordsAreNeverDeletedWithoutAConfirmationNamingTheProtection) {
+  GetMainDatabase().Execute("UPDATE [GlzSys] SET [Status]=256 WHERE [ID]=3");
+  CLibraryList systems(kLibGlzSys);
+  systems.OnInitialUpdate();
+  SelectRows(systems, {2, 3});
+  systems.OnDeleteRecords();
+  EXPECT_EQ(ui.CallsOf("MessageBox").back().text, "Can't delete protected records.");
+  EXPECT_TRUE(ui.CallsOf("AskYesNo").empty());
+  EXPECT_EQ(LibraryFixture::Count("SELECT COUNT(*) FROM [GlzSys] WHERE [ID] IN (2,3)"), 2);
+
+  CLibraryList glass(kLibGlass);
+  glass.OnInitialUpdate();
+  SelectRows(glass, {1});
+  ui.yesNoAnswers = {YesNoAnswer::No};
+  glass.OnDeleteRecords();
+  ASSERT_EQ(ui.CallsOf("AskYesNo").size(), 1u);
+  EXPECT_NE(ui.CallsOf("AskYesNo")[0].text.find("protected"), std::string::npos);
+  EXPECT_EQ(LibraryFixture::Count("SELECT COUNT(*) FROM [Glass] WHERE [ID]=1"), 1);
+  ui.yesNoAnswers = {YesNoAnswer::Yes, YesNoAnswer::Yes};
+  glass.OnDeleteRecords();
+  EXPECT_EQ(LibraryFixture::Count("SELECT COUNT(*) FROM [Glass] WHERE [ID]=1"), 0);
+}

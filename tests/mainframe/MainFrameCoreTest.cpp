@@ -1,0 +1,176 @@
+// The list filter's SQL, the list query and the whole-record copies and deletions.
+#include <gtest/gtest.h>
+
+#include "LibraryFixture.h"
+#include "app/base/ScriptedUserInterface.h"
+#include "mainframe/FilterArray.h"
+#include "mainframe/LibraryRecords.h"
+#include "mainframe/LibraryTableInfo.h"
+#include "mainframe/ListQuery.h"
+
+using mainframe_test::LibraryFixture;
+
+TEST(FilterArrayTest, ClausesHaveOneMarkerPerValueAndKnownFieldsOnly) {
+  const std::vector<std::string> fields = {"ID", "Name", "Tvis", "Mode"};
+  struct Case {
+    const char* what;
+    std::function<void(CFilterArray&)> set;
+    std::string clause;
+    std::vector<FilterParam> params;
+  };
+  const std::vector<Case> cases = {
+      {"one numeric condition", [](CFilterArray& f) { f.SetFilter("Tvis", false, "0.7", 3, "", 0, 0); },
+       " where  ([Tvis]>?) ", {{false, "", 0.7}}},
+      {"two fields joined by and",
+       [](CFilterArray& f) {
+         f.SetFilter("Tvis", false, "0.7", 3, "0.9", 5, 0);
+         f.SetFilter("Name", true, "Clear*", 7, "", 0, 0);
+       },
+       " where  ([Tvis]>? and [Tvis]<?)  and  ([Name] like ?) ", {{false, "", 0.7}, {false, "", 0.9}, {true, "Clear%", 0}}},
+      {"or connector", [](CFilterArray& f) { f.SetFilter("Tvis", false, "0.1", 5, "0.8", 3, 1); },
+       " where  ([Tvis]<? or [Tvis]>?) ", {{false, "", 0.1}, {false, "", 0.8}}},
+      {"only the second line", [](CFilterArray& f) { f.SetFilter("Tvis", false, "", 0, "0.5", 4, 0); },
+       " where  ([Tvis]>=?) ", {{false, "", 0.5}}},
+      {"a quote stays inside the bound value",
+       [](CFilterArray& f) { f.SetFilter("Name", true, "Tint \"grey\" 4mm", 1, "", 0, 0); },
+       " where  ([Name]=?) ", {{true, "Tint \"grey\" 4mm", 0}}},
+      {"an injection attempt is only a value",
+       [](CFilterArray& f) { f.SetFilter("Name", true, "x') OR 1=1 --", 1, "", 0, 0); },
+       " where  ([Name]=?) ", {{true, "x') OR 1=1 --", 0}}},
+      {"a field the query does not have is left out",
+       [](CFilterArray& f) { f.SetFilter("ID] > 0 OR [ID", false, "1", 1, "", 0, 0); }, "", {}},
+      {"a numeric value that is no number is left out",
+       [](CFilterArray& f) { f.SetFilter("Tvis", false, "abc", 3, "", 0, 0); }, "", {}},
+      {"equal to an empty value removes the field",
+       [](CFilterArray& f) {
+         f.SetFilter("Tvis", false, "0.7", 3, "", 0, 0);
+         f.SetFilter("Tvis", false, "", 1, "", 0, 0);
+       },
+       "", {}},
+  };
+  for (const Case& c : cases) {
+    CFilterArray filters;
+    c.set(filters);
+    std::string clause;
+    std::vector<FilterParam> params;
+    filters.BuildWhereClause(clause, params, fields);
+    EXPECT_EQ(clause, c.clause) << c.what;
+    EXPECT_EQ(params, c.params) << c.what;
+  }
+}
+
+TEST(FilterArrayTest, FindFilterDropsEmptyItemsAndRemoveFilterDeletesTheField) {
+  CFilterArray filters;
+  filters.SetFilter("Tvis", false, "0.7", 3, "", 0, 0);
+  filters.SetFilter("Name", true, "a", 1, "", 0, 0);
+  ASSERT_EQ(filters.GetSize(), 2);
+  filters.RemoveFilter("Tvis");
+  EXPECT_EQ(filters.FindFilter("Tvis"), nullptr);
+  ASSERT_NE(filters.FindFilter("Name"), nullptr);
+  EXPECT_EQ(filters.FindFilter("Name")->m_value1, "a");
+  filters.RemoveAll();
+  EXPECT_EQ(filters.GetSize(), 0);
+}
+
+TEST(ListQueryTest, WhereComesBeforeTheQuerysOrderBy) {
+  EXPECT_EQ(ComposeListSql("select * from ShadeQuery ORDER by ID", " where  ([Name]=?) "),
+            "select * from ShadeQuery where  ([Name]=?)  ORDER by ID");
+  EXPECT_EQ(ComposeListSql("select * from GlassQuery", " where  ([Tvis]>?) "), "select * from GlassQuery where  ([Tvis]>?) ");
+  // An ORDER BY inside a sub-select is not the query's own.
+  EXPECT_EQ(ComposeListSql("SELECT * FROM (SELECT * FROM Glass ORDER BY ID) AS A;", " where x"),
+            "SELECT * FROM (SELECT * FROM Glass ORDER BY ID) AS A where x");
+}
+
+TEST(ListQueryTest, FiltersRunOnTheGlassList) {
+  LibraryFixture fixture;
+  const auto infos = BuildLibraryTableInfos();
+  const std::string list = infos.at(kLibGlass).listSQL;
+  const auto ids = [&](const CFilterArray& f) {
+    std::vector<long> out;
+    for (const auto& row : RunListQuery(GetMainDatabase(), list, f).rows) out.push_back(row[0].AsLong());
+    return out;
+  };
+  CFilterArray none;
+  EXPECT_EQ(ids(none), (std::vector<long>{1, 2, 3, 5}));
+  CFilterArray tvis;
+  tvis.SetFilter("Tvis", false, "0.7", 3, "", 0, 0);
+  EXPECT_EQ(ids(tvis), (std::vector<long>{1, 2, 5}));
+  CFilterArray quoted;
+  quoted.SetFilter("Name", true, "Tint \"grey\" 4mm", 1, "", 0, 0);
+  EXPECT_EQ(ids(quoted), (std::vector<long>{3}));
+  CFilterArray nfrc;
+  nfrc.SetFilter("Mode", true, "#", 1, "", 0, 0);
+  EXPECT_EQ(ids(nfrc), (std::vector<long>{1}));
+  CFilterArray like;
+  like.SetFilter("Name", true, "*mm", 7, "", 0, 0);
+  like.SetFilter("Tvis", false, "0.8", 5, "", 0, 0);
+  EXPECT_EQ(ids(like), (std::vector<long>{2, 3}));
+  // The shading-layer list has its own ORDER BY; a filter still works.
+  CFilterArray shade;
+  shade.SetFilter("Name", true, "nothing", 1, "", 0, 0);
+  EXPECT_TRUE(RunListQuery(GetMainDatabase(), infos.at(kLibShadingLayer).listSQL, shade).rows.empty());
+}
+
+TEST(LibraryRecordsTest, NewCopiesTheTemplateWithItsChildRowsUnprotected) {
+  LibraryFixture fixture;
+  auto& db = GetMainDatabase();
+  db.Execute("UPDATE [EnvCond] SET [Status]=256 WHERE [ID]=-1");
+  EXPECT_EQ(librecords::DuplicateLibraryRecord(db, kLibEnvCond, -1, 7, false), 7);
+  EXPECT_EQ(LibraryFixture::Count("SELECT COUNT(*) FROM [Conditions] WHERE [ParentID]=7"),
+            LibraryFixture::Count("SELECT COUNT(*) FROM [Conditions] WHERE [ParentID]=-1"));
+  EXPECT_EQ(LibraryFixture::Count("SELECT [Status] FROM [EnvCond] WHERE [ID]=7") & 0x100, 0);
+  EXPECT_GT(LibraryFixture::Count("SELECT [Timestamp] FROM [EnvCond] WHERE [ID]=7"), 0);
+}
+
+TEST(LibraryRecordsTest, CopiesAroundAnExistingIdMoveOnAndCarryTheirLayers) {
+  LibraryFixture fixture;
+  auto& db = GetMainDatabase();
+  std::vector<std::int32_t> used;
+  std::int32_t next = 100;
+  for (std::int32_t src : {1, 2, 3}) {
+    const std::int32_t id = librecords::DuplicateLibraryRecord(db, kLibGlzSys, src, next, false);
+    used.push_back(id);
+    next = id + 1;
+  }
+  EXPECT_EQ(used, (std::vector<std::int32_t>{100, 102, 103}));
+  EXPECT_EQ(LibraryFixture::Text("SELECT [Name] FROM [GlzSys] WHERE [ID]=101"), "Existing");
+  EXPECT_EQ(LibraryFixture::Count("SELECT COUNT(*) FROM [GlassList] WHERE [ParentID]=100"), 2);
+  EXPECT_EQ(LibraryFixture::Count("SELECT COUNT(*) FROM [GapList] WHERE [ParentID]=102"), 1);
+  EXPECT_EQ(LibraryFixture::Count("SELECT COUNT(*) FROM [GlassList] WHERE [ParentID]=103"), 1);
+}
+
+TEST(LibraryRecordsTest, OverwriteReplacesAnotherRecordButNeverItsOwnSource) {
+  LibraryFixture fixture;
+  auto& db = GetMainDatabase();
+  EXPECT_EQ(librecords::DuplicateLibraryRecord(db, kLibGlzSys, 1, 1, true), -1);
+  EXPECT_EQ(LibraryFixture::Count("SELECT COUNT(*) FROM [GlassList] WHERE [ParentID]=1"), 2);
+  EXPECT_EQ(librecords::DuplicateLibraryRecord(db, kLibGlzSys, 3, 101, true), 101);
+  EXPECT_EQ(LibraryFixture::Text("SELECT [Name] FROM [GlzSys] WHERE [ID]=101"), "Single");
+  EXPECT_EQ(LibraryFixture::Count("SELECT COUNT(*) FROM [GlzSys] WHERE [ID]=101"), 1);
+}
+
+TEST(LibraryRecordsTest, CopiedGlassIsUserDataWithoutSpectralData) {
+  LibraryFixture fixture;
+  auto& db = GetMainDatabase();
+  EXPECT_EQ(librecords::DuplicateLibraryRecord(db, kLibGlass, 1, 10, false), 10);
+  EXPECT_EQ(LibraryFixture::Text("SELECT [Source] FROM [Glass] WHERE [ID]=10"), "User");
+  EXPECT_EQ(LibraryFixture::Text("SELECT [Certification] FROM [Glass] WHERE [ID]=10"), " ");
+  EXPECT_EQ(LibraryFixture::Count("SELECT [SpectralData] FROM [Glass] WHERE [ID]=10"), 0);
+  EXPECT_EQ(LibraryFixture::Count("SELECT [Status] FROM [Glass] WHERE [ID]=10"), 0);
+  EXPECT_EQ(LibraryFixture::Text("SELECT [Name] FROM [Glass] WHERE [ID]=10"), "Clear 3mm");
+}
+
+TEST(LibraryRecordsTest, DeleteRemovesTheChildRows) {
+  LibraryFixture fixture;
+  auto& db = GetMainDatabase();
+  librecords::DeleteLibraryRecord(db, kLibGlzSys, 1);
+  EXPECT_EQ(LibraryFixture::Count("SELECT COUNT(*) FROM [GlzSys] WHERE [ID]=1"), 0);
+  EXPECT_EQ(LibraryFixture::Count("SELECT COUNT(*) FROM [GlassList] WHERE [ParentID]=1"), 0);
+  EXPECT_EQ(LibraryFixture::Count("SELECT COUNT(*) FROM [GapList] WHERE [ParentID]=1"), 0);
+  EXPECT_EQ(LibraryFixture::Count("SELECT COUNT(*) FROM [GlassList] WHERE [ParentID]=2"), 2);
+  librecords::DeleteLibraryRecord(db, kLibWindow, 1);
+  EXPECT_EQ(LibraryFixture::Count("SELECT COUNT(*) FROM [GlzSysList] WHERE [ParentID]=1"), 0);
+  EXPECT_EQ(LibraryFixture::Count("SELECT COUNT(*) FROM [FrameList] WHERE [ParentID]=1"), 0);
+  librecords::DeleteLibraryRecord(db, kLibEnvCond, -1);
+  EXPECT_EQ(LibraryFixture::Count("SELECT COUNT(*) FROM [Conditions] WHERE [ParentID]=-1"), 0);
+}

@@ -1,0 +1,216 @@
+// The main window: title, library switching by key, units, leaving a record view with
+// unsaved changes, and pictures of every list for a look by eye.
+#include <QAction>
+#include <QDir>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QTest>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "GuiTestSupport.h"
+#include "app/base/ui/DataExchange.h"
+#include "database/ui/F5DaoRecordView.h"
+#include "database/ui/FieldExchange.h"
+#include "libraries/GlassRS.h"
+#include "mainframe/ui/DetailedViews.h"
+#include "mainframe/ui/LibraryList.h"
+#include "mainframe/ui/MainFrame.h"
+
+using mainframe_test::GuiTest;
+using mainframe_test::LibraryFixture;
+
+namespace {
+
+// A small glass editor: the name of the record in control 1001.
+class TestGlassView : public CF5DaoRecordView {
+ public:
+  explicit TestGlassView(QWidget* parent) : CF5DaoRecordView(parent) {
+    auto* edit = new QLineEdit(this);
+    SetControlId(edit, 1001);
+    (new QVBoxLayout(this))->addWidget(edit);
+  }
+  ~TestGlassView() override { delete m_pSet; }
+  CF5DaoRecordset* OnGetRecordset() override {
+    if (m_pSet && !m_bRecreateRecordset) return m_pSet;
+    m_bRecreateRecordset = false;
+    delete m_pSet;
+    m_set = new CGlassRS();
+    m_set->Open();
+    m_pSet = m_set;
+    return m_pSet;
+  }
+  void DoDataExchange(CDataExchange* pDX) override { DDX_FieldTextString(pDX, 1001, m_set->m_Name, m_set); }
+  CGlassRS* m_set = nullptr;
+};
+
+class MainFrameTest : public GuiTest {
+ protected:
+  void TearDown() override {
+    UnregisterDetailedView(kLibGlass);
+    GuiTest::TearDown();
+  }
+  std::string Title(const char* library) const {
+    return std::string("F7.6 - ") + library + " Library (" + GetMainDatabase().GetName() + ")";
+  }
+};
+
+}  // namespace
+
+TEST_F(MainFrameTest, OpensOnTheWindowLibraryAndTheFunctionKeysSwitchLibraries) {
+  CMainFrame frame;
+  ASSERT_TRUE(frame.OnCreate());
+  frame.SwitchLibraryView(kLibWindow, -1, false);
+  frame.show();
+  EXPECT_EQ(frame.windowTitle().toStdString(), Title("Window"));
+  ASSERT_NE(frame.ActiveListView(), nullptr);
+  EXPECT_EQ(frame.ActiveListView()->GetLibraryType(), kLibWindow);
+  EXPECT_FALSE(frame.findChildren<QToolBar*>().isEmpty());
+  EXPECT_GE(frame.menuBar()->actions().size(), 6);
+  struct Case {
+    Qt::Key key;
+    int type;
+    const char* name;
+  };
+  for (const Case& c : std::vector<Case>{{Qt::Key_F3, 2, "Glass"},
+                                         {Qt::Key_F4, 3, "Gap"},
+                                         {Qt::Key_F5, 4, "Glazing System"},
+                                         {Qt::Key_F6, 5, "Environmental Conditions"},
+                                         {Qt::Key_F7, 6, "Frame"},
+                                         {Qt::Key_F8, 7, "Divider"},
+                                         {Qt::Key_F11, 10, "Shading Layer"},
+                                         {Qt::Key_F12, 11, "Shade Material"},
+                                         {Qt::Key_F2, 1, "Window"}}) {
+    frame.LibraryAction(c.type)->trigger();
+    EXPECT_EQ(frame.GetCurrentLibraryType(), c.type);
+    EXPECT_EQ(frame.windowTitle().toStdString(), Title(c.name));
+    ASSERT_NE(frame.ActiveListView(), nullptr) << c.name;
+    EXPECT_EQ(frame.ActiveListView()->GetLibraryType(), c.type);
+    EXPECT_EQ(frame.LibraryAction(c.type)->shortcut(), QKeySequence(c.key));
+  }
+  // Without a detailed view the command is disabled and says why.
+  EXPECT_FALSE(frame.DetailedViewAction()->isEnabled());
+  EXPECT_NE(frame.DetailedViewAction()->toolTip().toStdString().find("not available"), std::string::npos);
+}
+
+TEST_F(MainFrameTest, SwitchUnitsChangesShownValuesAndLabelsAndNothingStored) {
+  CMainFrame frame;
+  frame.OnCreate();
+  frame.SwitchLibraryView(kLibGlass, -1, false);
+  EXPECT_EQ(frame.UnitsPaneText(), "SI");
+  CLibraryGrid* grid = frame.ActiveListView()->Grid();
+  const std::string stored = grid->QuickGetText(7, 0);
+  const QString shown = grid->DisplayText(7, 0);
+  const std::string before = LibraryFixture::Text("SELECT [Thickness] FROM [Glass] WHERE [ID]=1");
+  frame.OnSwitchUnits();
+  EXPECT_EQ(frame.UnitsPaneText(), "IP");
+  EXPECT_EQ(grid->GetColumnHeading(7), "inches");
+  EXPECT_NE(grid->DisplayText(7, 0), shown);
+  EXPECT_EQ(grid->QuickGetText(7, 0), stored);
+  EXPECT_EQ(LibraryFixture::Text("SELECT [Thickness] FROM [Glass] WHERE [ID]=1"), before);
+  frame.OnSwitchUnits();
+  EXPECT_EQ(frame.UnitsPaneText(), "SI");
+  EXPECT_EQ(grid->DisplayText(7, 0), shown);
+}
+
+TEST_F(MainFrameTest, LeavingARecordViewWithUnsavedChangesAsksAndCancelStays) {
+  RegisterDetailedView(kLibGlass, [](QWidget* parent) { return new TestGlassView(parent); });
+  CMainFrame frame;
+  frame.OnCreate();
+  frame.SwitchLibraryView(kLibGlass, -1, false);
+  // Choosing a row and Detailed View opens that record.
+  frame.ActiveListView()->Grid()->SelectRecord(2);
+  frame.OnDetailedView();
+  auto* view = dynamic_cast<TestGlassView*>(frame.ActiveView());
+  ASSERT_NE(view, nullptr);
+  ASSERT_EQ(view->m_set->m_ID, 2);
+  auto* edit = qobject_cast<QLineEdit*>(view->FindControl(1001));
+  EXPECT_EQ(edit->text(), "Low-e 6mm");
+  // An unsaved edit: the editor marks the field while the user types.
+  view->m_set->Edit();
+  view->m_set->m_Name = "Renamed";
+  view->m_set->MarkFieldDirty(&view->m_set->m_Name, true);
+  edit->setText("Renamed");
+
+  ui.yesNoAnswers = {YesNoAnswer::Cancel};
+  frame.LibraryAction(kLibGap)->trigger();
+  ASSERT_EQ(ui.CallsOf("AskYesNo").size(), 1u);
+  EXPECT_EQ(ui.CallsOf("AskYesNo")[0].text, "Do you want to save the changes to the current Glass?");
+  EXPECT_EQ(frame.ActiveView(), view);
+  EXPECT_EQ(frame.GetCurrentLibraryType(), kLibGlass);
+  EXPECT_EQ(frame.windowTitle().toStdString(), Title("Glass"));
+  // Switch Units asks as well; Cancel keeps the units.
+  ui.yesNoAnswers = {YesNoAnswer::Cancel};
+  frame.OnSwitchUnits();
+  EXPECT_EQ(frame.UnitsPaneText(), "SI");
+
+  ui.yesNoAnswers = {YesNoAnswer::Yes};
+  frame.LibraryAction(kLibGap)->trigger();
+  EXPECT_EQ(frame.GetCurrentLibraryType(), kLibGap);
+  EXPECT_EQ(LibraryFixture::Text("SELECT [Name] FROM [Glass] WHERE [ID]=2"), "Renamed");
+  // Back to Glass: it reopens in its detailed view.
+  frame.LibraryAction(kLibGlass)->trigger();
+  EXPECT_EQ(frame.ActiveView(), view);
+  // From the list, another record chosen there opens in the existing view.
+  frame.OnListView();
+  ASSERT_NE(frame.ActiveListView(), nullptr);
+  frame.ActiveListView()->Grid()->SelectRecord(3);
+  frame.OnDetailedView();
+  EXPECT_EQ(frame.ActiveView(), view);
+  EXPECT_EQ(view->m_set->m_ID, 3);
+  EXPECT_EQ(edit->text(), "Tint \"grey\" 4mm");
+}
+
+TEST_F(MainFrameTest, PressingTheKeyOfTheShownLibraryDoesNothing) {
+  CMainFrame frame;
+  frame.OnCreate();
+  frame.SwitchLibraryView(kLibGap, -1, false);
+  QWidget* shown = frame.ActiveView();
+  frame.setWindowTitle("changed");
+  frame.LibraryAction(kLibGap)->trigger();
+  EXPECT_EQ(frame.ActiveView(), shown);
+  EXPECT_EQ(frame.windowTitle(), "changed");
+}
+
+TEST_F(MainFrameTest, PicturesOfTheMainWindowAndEveryList) {
+  const QString dir = QStringLiteral(SCREENSHOT_DIR);
+  QDir().mkpath(dir);
+  CMainFrame frame;
+  frame.OnCreate();
+  frame.resize(1280, 720);
+  frame.show();
+  for (int type : {1, 2, 3, 4, 5, 6, 7, 10, 11}) {
+    frame.SwitchLibraryView(type, -1, false);
+    QApplication::processEvents();
+    const QString file = dir + QStringLiteral("/list-%1.png").arg(type, 2, 10, QChar('0'));
+    EXPECT_TRUE(frame.grab().save(file)) << file.toStdString();
+  }
+  // A wide list scrolled sideways keeps its ID column.
+  GetMainDatabase().Execute(
+      "INSERT INTO [ShadeMaterial] ([ID],[Name],[Source],[Thickness],[SpectralData],[Tsol1_d],[Tir],[emis1],[emis2],"
+      "[Conductivity],[Status]) VALUES (4,'Grey fabric','User',0.5,1,0.12,0.0,0.9,0.9,0.15,0)");
+  frame.SwitchLibraryView(kLibGlass, -1, false);
+  frame.SwitchLibraryView(kLibShadeMaterial, -1, false);
+  frame.ActiveListView()->ShowLibrary(-1, 4);
+  QApplication::processEvents();
+  CLibraryGrid* wide = frame.ActiveListView()->Grid();
+  wide->horizontalScrollBar()->setValue(wide->horizontalScrollBar()->maximum());
+  QApplication::processEvents();
+  EXPECT_TRUE(frame.grab().save(dir + "/list-11-scrolled.png"));
+  frame.OnSwitchUnits();
+  frame.SwitchLibraryView(kLibWindow, -1, false);
+  QApplication::processEvents();
+  EXPECT_TRUE(frame.grab().save(dir + "/main-window-ip.png"));
+}
+
+TEST_F(MainFrameTest, ClosingTheWindowClosesTheDatabase) {
+  CMainFrame frame;
+  frame.OnCreate();
+  frame.SwitchLibraryView(kLibWindow, -1, false);
+  frame.show();
+  ASSERT_TRUE(GetMainDatabase().IsOpen());
+  EXPECT_TRUE(frame.close());
+  EXPECT_FALSE(GetMainDatabase().IsOpen());
+}
