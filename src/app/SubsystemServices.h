@@ -6,5 +6,9 @@
 // BSDF XML reader.
 void RegisterShadingLayerServices();
 
+// The calculation engine's services: the glass library's one-layer optical run and the frame
+// and divider records' edge correlations, glazing-system values and dew point.
+void RegisterEngineServices();
+
 // Every registration above.
 void RegisterSubsystemServices();
