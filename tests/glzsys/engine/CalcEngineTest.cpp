@@ -253,3 +253,48 @@ TEST(CalcEngine, GlassLayerRunHandsBackTheOpticalResults) {
   EXPECT_FLOAT_EQ(theF4Engine.Results.Emis2, 0.84f);
   EXPECT_EQ(TheF4Model().Current.ID, 55);  // the model's record is left as it was
 }
+
+// Window mode: the glazing system from the table, then the window combined from its results.
+TEST(CalcEngine, WindowModeCombinesTheCalculatedGlazingSystem) {
+  ScriptedUserInterface ui;
+  ScopedUserInterface scope(ui);
+  FixedOptics optics;
+  FillClearSystem(2, 12.7f);
+  F4Model& model = TheF4Model();
+  model.GlazingSystemMode = false;
+  model.GlzSysTable[0] = model.Current;
+  model.GlzSysTable[1].ID = -1;
+  F4FrameRecord frame;
+  frame.ID = 1;
+  frame.Uval = 2.0f;
+  frame.U_edge = 3.0f;
+  model.Frames[0] = frame;
+  model.Frames[1].ID = -1;
+  model.Dividers[0].ID = -1;
+  F4WindowRecord w;
+  w.ID = 30;
+  w.Type = 1;
+  w.Tilt = 90.0f;
+  w.NGlazingSystems = 1;
+  w.NFrames = 4;
+  w.Width = w.Height = 1000.0f;
+  w.FrameIDs[0] = {1, 0, 0, 0};
+  auto& e = w.GlazingSystem[0];
+  e.GlazingSystemID = 7;
+  e.Width = e.Height = 900.0f;
+  e.Area = 810000.0f;
+  e.FrameArea[0] = 100000.0f;
+  e.FrameEdgeArea[0] = 90000.0f;
+  w.Area = 1.0f;
+  model.Window = w;
+  ASSERT_EQ(f4calc(1, 0, 0), 1) << (ui.calls.empty() ? std::string() : ui.calls[0].text);
+  const F4GlzSysRecord& r = model.GlzSysTable[0];
+  EXPECT_NEAR(r.UvalCenterWinter, 2.73f, 0.03f * 2.73f);
+  const double u = (r.UvalCenterWinter * 810000.0 + 3.0 * 90000.0 + 2.0 * 100000.0) / 1e6;
+  EXPECT_NEAR(model.Window.Uvalue[0], u, 1e-5);
+  // Frames without sun absorptance add nothing to the SHGC.
+  EXPECT_NEAR(model.Window.SHGC[1], r.SHGC * 900000.0 / 1e6, 1e-5);
+  EXPECT_EQ(r.EnvTimestamp, 77);
+  EXPECT_EQ(model.Window.Timestamp, 77);
+  model.GlazingSystemMode = true;
+}
