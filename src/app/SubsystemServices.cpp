@@ -4,7 +4,9 @@
 
 #include "database/ShadingLayerServices.h"
 #include "glzsys/GlzSysRS.h"
+#include "database/F5Database.h"
 #include "glzsys/engine/CalcEngine.h"
+#include "glzsys/engine/EdgeCorrelationTables.h"
 #include "glzsys/engine/Psychrometrics.h"
 #include "glzsys/engine/WindowCombination.h"
 #include "libraries/FrameCalcServices.h"
@@ -19,6 +21,10 @@ void RegisterShadingLayerServices() {
 void RegisterEngineServices() {
   // The glass library's one-layer optical run.
   theRunF4CalcForGlzSys = &RunGlassLayerOptics;
+  // The edge correlations read at each database open. The GapProperties rebuild of the same
+  // step is left out for now: a blank library has no rows there, so every first open would
+  // rewrite the file.
+  CF5Database::SetEdgeCorrelationLoader(ReadEdgeCorrelationTables);
 
   // What the frame and divider records ask of the glazing-system calculation.
   FrameCalcServices& s = GetFrameCalcServices();
