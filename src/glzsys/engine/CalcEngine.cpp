@@ -639,7 +639,11 @@ int f4calc(int doThermal, int, int skipOptics) {
   } else if (!WindowPreCheck()) {
     ok = false;
   }
-  if (ok && model.Window.Type == 9) return 1;
+  if (ok && model.Window.Type == 9) {
+    // Not calculated: nothing changes.
+    model.Window.EnvConditions = savedEnv;
+    return 1;
+  }
 
   for (int z = 0; ok && z < GlazingSystemCount(); ++z) ok = OpticalPass(z, doThermal, skipOptics, angular);
   if (ok && doThermal && angular) {
