@@ -298,3 +298,23 @@ TEST(CalcEngine, WindowModeCombinesTheCalculatedGlazingSystem) {
   EXPECT_EQ(model.Window.Timestamp, 77);
   model.GlazingSystemMode = true;
 }
+
+// Export: the U-factor case over the fixed conditions (2 fluxes x 4 temperature pairs x 2 winds,
+// no sun warning), the SHGC case under the system's own conditions at the angles 11..0.
+TEST(CalcEngine, ExportRunSolvesTheFixedConditionSets) {
+  ScriptedUserInterface ui;
+  ScopedUserInterface scope(ui);
+  FixedOptics optics;
+  FillClearSystem(2, 12.7f);
+  TheF4Model().Window.EnvConditions = 5;
+  const int before = TheEngineState().SolveCount;
+  ASSERT_EQ(RunF4CalcForExport(), 1);
+  EXPECT_EQ(TheEngineState().SolveCount - before, 16 + 12);
+  EXPECT_EQ(optics.calls, 10);
+  EXPECT_FALSE(TheF4Model().ExportMode);
+  EXPECT_EQ(TheF4Model().Window.EnvConditions, 5);
+  EXPECT_TRUE(ui.CallsOf("MessageBox").empty());
+  // The last U-factor set: 37.78 / 23.89 degrees C, 6.71 m/s, 783 W/m2.
+  EXPECT_FLOAT_EQ(TheF4Model().Current.ToutWinter, 37.78f);
+  EXPECT_NEAR(TheF4Model().Current.SHGC, 0.765f, 0.02f);
+}
