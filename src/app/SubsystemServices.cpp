@@ -1,9 +1,17 @@
 #include "app/SubsystemServices.h"
 
+#include <algorithm>
+
 #include "app/F5App.h"
 #include "mainframe/MainFrameServices.h"
-
 #include "database/ShadingLayerServices.h"
+#include "glzsys/GlzSysRS.h"
+#include "database/F5Database.h"
+#include "glzsys/engine/CalcEngine.h"
+#include "glzsys/engine/EdgeCorrelationTables.h"
+#include "glzsys/engine/Psychrometrics.h"
+#include "glzsys/engine/WindowCombination.h"
+#include "libraries/FrameCalcServices.h"
 #include "shading/ShadeOpenness.h"
 #include "shading/ShadingLayerXml.h"
 
@@ -36,7 +44,38 @@ void RegisterApplicationServices() {
   SetApplicationServices(&services);
 }
 
+void RegisterEngineServices() {
+  // The glass library's one-layer optical run.
+  theRunF4CalcForGlzSys = &RunGlassLayerOptics;
+  // The edge correlations read at each database open. The GapProperties rebuild of the same
+  // step is left out for now: a blank library has no rows there, so every first open would
+  // rewrite the file.
+  CF5Database::SetEdgeCorrelationLoader(ReadEdgeCorrelationTables);
+
+  // What the frame and divider records ask of the glazing-system calculation.
+  FrameCalcServices& s = GetFrameCalcServices();
+  s.glazingSystemValues = [](std::int32_t id) -> std::optional<FrameGlazingSystemValues> {
+    CGlzSysRS rs;
+    if (!rs.SelectState(id, 0)) return std::nullopt;
+    return FrameGlazingSystemValues{rs.m_UvalCenterWinter, rs.m_Thickness};
+  };
+  s.mapGlazingSystem = [](std::int32_t id, std::int32_t chromicsIndex) {
+    CGlzSysRS rs;
+    if (!rs.SelectState(id, std::max(chromicsIndex, 0))) return false;
+    return !rs.MapF4(&TheF4Model().Current, 0, true, false, nullptr, false, chromicsIndex < 0);
+  };
+  s.calcFrameEdgeU = [](F4FrameRecord* frame, bool show, float uc) { return CalcFrameEdgeU(frame, show, uc); };
+  s.calcDividerEdgeU = [](F4FrameRecord* divider, int which, float gapWidth, float uc) {
+    return CalcDividerEdgeU(divider, which, gapWidth, uc);
+  };
+  s.totalGapWidth = [] { return GetTotalGapWidth(TheF4Model().Current, nullptr); };
+  s.frameRecord = [](int) { return &TheF4Model().FrameWork[0]; };
+  s.dividerRecord = [] { return &TheF4Model().FrameWork[2]; };
+  s.calcDewPoint = [](float t, float rh) { return CalcDewPoint(t, rh); };
+}
+
 void RegisterSubsystemServices() {
   RegisterShadingLayerServices();
   RegisterApplicationServices();
+  RegisterEngineServices();
 }

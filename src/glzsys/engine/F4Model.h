@@ -45,6 +45,10 @@ struct F4WindowRecord {
     float Width = 0.0f, Height = 0.0f, Area = 0.0f;  // mm, mm, mm2
     std::int32_t DividerID = 0;
     std::int16_t HorizontalDividers = 0, VerticalDividers = 0;
+    // Areas of the combination, mm2: the divider and its edge-of-glass zone, and per frame
+    // section (up to 4) the frame and its edge-of-glass zone. Area above is the centre of glass.
+    float DividerArea = 0.0f, DividerEdgeArea = 0.0f;
+    std::array<float, 4> FrameArea{}, FrameEdgeArea{};
   };
   std::int16_t Status = 0;
   std::int32_t Timestamp = 0;
@@ -63,6 +67,11 @@ struct F4WindowRecord {
   bool FixedSize = false;
   float FixedWidth = 0.0f, FixedHeight = 0.0f;
   std::int32_t ID = 0;
+  // The combination's further results: the shading coefficient of the two runs, and of the
+  // SHGC run the frame and divider SHGC contributions and those plus the vision area (each
+  // over the window area).
+  std::array<float, 2> SC{};
+  float FrameSHGC = 0.0f, FrameSHGCWithVision = 0.0f;
 };
 
 struct F4Model {

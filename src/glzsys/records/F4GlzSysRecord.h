@@ -107,4 +107,23 @@ struct F4GlzSysRecord {
   // Layer deflections (mm) and deflected gap widths (mm) of the U-factor run and the SHGC run.
   std::array<double, kF4GlzSysMaxLayers> LayerDeflection{}, LayerDeflectionSHGC{};
   std::array<double, kF4GlzSysMaxGaps> DeflectedGapWidth{}, DeflectedGapWidthSHGC{};
+
+  // Thermal results kept per run (0 U-factor, 1 SHGC) as the solver gives them: surface
+  // temperatures (K) and the second surface values, two per layer, which go back to the solver
+  // as start values of the next solve of the run; the heat flux of the run (W/m2).
+  std::array<std::array<float, 2 * kF4GlzSysMaxLayers>, 2> SurfaceTemp{}, SurfaceAux{};
+  std::array<float, 2> HeatFlux{};
+  // Solver outputs of the last solve: fluxes, coefficients per plane (0 outdoor, n indoor),
+  // radiosities.
+  std::array<float, 2 * kF4GlzSysMaxLayers + 1> SurfaceHeatFlux{};
+  std::array<float, kF4GlzSysMaxLayers + 1> HCGap{}, HRGap{};
+  std::array<float, 2 * kF4GlzSysMaxLayers + 2> Radiosity{};
+  // Shade ratios of the U-factor run (1, 1, 0 without shades) and, per layer, the convective
+  // effective conductivity of the gaps beside a shading layer.
+  float ShadeEmisRatioOut = 1.0f, ShadeEmisRatioIn = 1.0f;
+  float ShadeHcRatioOut = 1.0f, ShadeHcRatioIn = 1.0f;
+  float HcWithoutShadeOut = 0.0f, HcWithoutShadeIn = 0.0f;
+  std::array<float, kF4GlzSysMaxLayers> ShadeGapKeffConv{};
+  // The two values the solver keeps from one solve to the next.
+  float SolverKept70 = 0.0f, SolverKept71 = 0.0f;
 };

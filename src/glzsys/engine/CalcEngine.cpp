@@ -1,0 +1,743 @@
+#include "glzsys/engine/CalcEngine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "app/base/LogFile.h"
+#include "app/base/MessageRoutines.h"
+#include "app/base/Preferences.h"
+#include "app/base/RunningProgram.h"
+#include "platform/kelvor/KelvorResult.h"
+#include "glzsys/engine/WindowCombination.h"
+#include "glzsys/optics/HemisphericalIntegral.h"
+
+namespace {
+
+EngineOptics theOptics;
+VenetianSlatGeometryFunction theSlatGeometry;
+
+constexpr float kZeroC = 273.15f;
+
+std::u16string WideOf(const std::string& text) {
+  char16_t buffer[1024] = {};
+  CopyToWideBuffer(buffer, 1024, text);
+  return buffer;
+}
+
+std::size_t Layers(const F4GlzSysRecord& r) {
+  return static_cast<std::size_t>(std::clamp(r.NLayers, 0, kF4GlzSysMaxLayers));
+}
+
+bool WindowMode() { return !TheF4Model().GlazingSystemMode; }
+
+int GlazingSystemCount() {
+  const F4Model& model = TheF4Model();
+  if (!WindowMode()) return 1;
+  return std::clamp<int>(model.Window.NGlazingSystems, 1, kF4GlzSysSlots);
+}
+
+// Model building fills the table in window mode; in glazing-system mode the current record is
+// the only entry.
+F4GlzSysRecord& TableEntry(int z) { return TheF4Model().GlzSysTable[static_cast<std::size_t>(z)]; }
+
+void ClearOpticalResults(F4GlzSysRecord& r) {
+  r.Tsol = r.Routsol = r.Rinsol = r.Tvis = r.Routvis = r.Rinvis = 0.0f;
+  r.Tdw_K = r.Tdw_ISO = r.Tuv = r.Tir = r.Emishout = r.Emishin = 0.0f;
+  r.Cielab = {};
+  r.Wldom1 = r.Wldom2 = r.Purity1 = r.Purity2 = 0.0f;
+  for (auto& layer : r.LayerResults) layer.AbsSol = 0.0f;
+}
+
+void StoreAngle(EngineAngularTables& t, const F4GlzSysRecord& r, int m) {
+  const auto put = [m](std::array<float, kAngularEntries>& table, float value) {
+    table[static_cast<std::size_t>(m)] = std::max(value, 0.0f);
+  };
+  put(t.Tvis, r.Tvis);
+  put(t.Routvis, r.Routvis);
+  put(t.Rinvis, r.Rinvis);
+  put(t.Tsol, r.Tsol);
+  put(t.Routsol, r.Routsol);
+  put(t.Rinsol, r.Rinsol);
+  for (std::size_t k = 0; k < Layers(r); ++k) put(t.AbsSol[k], r.LayerResults[k].AbsSol);
+}
+
+void StoreHemispherical(EngineAngularTables& t, std::size_t layers) {
+  const auto hemi = [](std::array<float, kAngularEntries>& table) {
+    table[kAngularHemispherical] = static_cast<float>(HemisphericalIntegral(table.data()));
+    // Entry 11 is solved like the others; it carries the hemispherical value as well.
+    table[kAngularHemispherical + 1] = table[kAngularHemispherical];
+  };
+  hemi(t.Tvis);
+  hemi(t.Routvis);
+  hemi(t.Rinvis);
+  hemi(t.Tsol);
+  hemi(t.Routsol);
+  hemi(t.Rinsol);
+  for (std::size_t k = 0; k < layers; ++k) hemi(t.AbsSol[k]);
+}
+
+// Optical pass of glazing system z. Returns false on a failure.
+bool OpticalPass(int z, int doThermal, int skipOptics, bool angular) {
+  F4Model& model = TheF4Model();
+  EngineState& state = TheEngineState();
+  F4GlzSysRecord& current = model.Current;
+  if (WindowMode()) current = TableEntry(z);
+  const int slot = std::clamp(z, 0, kF4GlzSysSlots - 1);
+  SetLayerDataOffset(slot);
+  SpectralArrays* block = model.Spectra[static_cast<std::size_t>(slot)].get();
+  if (theCurrentSpectralArrays && !WindowMode()) block = theCurrentSpectralArrays;
+  const std::size_t layers = Layers(current);
+  const bool repeat = z > 0 && current.ID == TableEntry(0).ID;
+  if (layers > 0 && !repeat && !skipOptics) {
+    if (!theOptics.run) {
+      ShowMessageText("The optical calculation is not available in this program.");
+      return false;
+    }
+    if (theOptics.prepareSystem) theOptics.prepareSystem(current, slot, block);
+  }
+  for (std::size_t k = 0; k < layers; ++k) {
+    current.LayerRecalc[k] = 1;
+    if (current.Layer[k].SpectralDataKind == 0 && theOptics.resetLayerBandValues && !repeat && !skipOptics)
+      theOptics.resetLayerBandValues(static_cast<int>(k));
+  }
+  EngineAngularTables& tables = state.Angular[static_cast<std::size_t>(slot)];
+  for (int m = angular ? 9 : 0; m >= 0; --m) {
+    if (layers == 0) {
+      ClearOpticalResults(current);
+    } else if (repeat) {
+      current = TableEntry(0);
+      tables = state.Angular[0];
+    } else if (!skipOptics) {
+      if (theOptics.prepareAngle) theOptics.prepareAngle(m);
+      EngineOpticsRequest request;
+      request.normalIncidence = m == 0;
+      request.angleIndex = m;
+      request.slot = slot;
+      request.block = block;
+      request.bsdf = &state.Bsdf[static_cast<std::size_t>(slot)];
+      const int result = theOptics.run(request);
+      if (result == 1) {
+        state.OpticsWarning = true;
+      } else if (result != 0) {
+        return false;
+      }
+      if (m == 0) {
+        auto& engine = theF4Engine;
+        for (int i = 0; i < 3; ++i) engine.Results.Color[i] = request.colour[static_cast<std::size_t>(i)];
+      }
+    }
+    if (WindowMode()) TableEntry(z) = current;
+    if (doThermal && !repeat) StoreAngle(tables, current, m);
+  }
+  return true;
+}
+
+struct ThermalModelChoice {
+  int model = 0;
+  float scalar = 1.0f;
+};
+
+ThermalModelChoice ChooseThermalModel(const F4GlzSysRecord& r) {
+  ThermalModelChoice choice;
+  const std::size_t n = Layers(r);
+  const CPreferences& p = thePreferences;
+  for (std::size_t k = 0; k < n; ++k) {
+    const int type = r.LayerType[k];
+    if (type != kF4LayerHorizontalVenetian && type != kF4LayerVerticalVenetian && type != kF4LayerWoven) continue;
+    const bool venetian = type != kF4LayerWoven;
+    // Position 3 for the first layer, 0 for the last, 1 otherwise.
+    const int position = k == 0 ? 3 : (k + 1 == n ? 0 : 1);
+    int model = 1;
+    float scalar = 0.7f;
+    if (position == 0) {
+      model = venetian ? p.KELVORConvectionModel_Interior_Venetian : p.KELVORConvectionModel_Interior_Woven;
+      scalar = venetian ? p.KELVORConvectionScalar_Interior_Venetian : p.KELVORConvectionScalar_Interior_Woven;
+    } else if (position == 1) {
+      model = venetian ? p.KELVORConvectionModel_Integral_Venetian : p.KELVORConvectionModel_Integral_Woven;
+      scalar = venetian ? p.KELVORConvectionScalar_Integral_Venetian : p.KELVORConvectionScalar_Integral_Woven;
+    } else {
+      model = venetian ? p.KELVORConvectionModel_Exterior_Venetian : p.KELVORConvectionModel_Exterior_Woven;
+      scalar = venetian ? p.KELVORConvectionScalar_Exterior_Venetian : p.KELVORConvectionScalar_Exterior_Woven;
+    }
+    choice.model = model;
+    choice.scalar = model == 1 ? scalar : r.ConvectionFactor[k];
+  }
+  return choice;
+}
+
+// Layer thicknesses (a venetian layer with its projected slat thickness) plus the gap widths.
+float TotalThickness(const F4GlzSysRecord& r, const KelvorArgs& a) {
+  const std::size_t n = Layers(r);
+  double total = 0.0;
+  for (std::size_t k = 0; k < n; ++k) {
+    const int type = r.LayerType[k];
+    if ((type == kF4LayerHorizontalVenetian || type == kF4LayerVerticalVenetian) && a.slatThick[k] > 0.0f)
+      total += static_cast<double>(a.slatThick[k]) * 1000.0;
+    else
+      total += r.LayerThickness[k] > 0.0f ? r.LayerThickness[k] : r.Layer[k].Thickness;
+  }
+  for (std::size_t k = 0; k + 1 < n; ++k) total += r.GapWidth[k];
+  return static_cast<float>(total);
+}
+
+struct SolveCase {
+  int w = 0;             // 0 U-factor, 1 SHGC
+  float solar = 0.0f;
+  float tout = 0.0f, tin = 0.0f;
+  float tsky = 0.0f, esky = 1.0f, trm = 0.0f, eroom = 1.0f;
+  float wind = 0.0f;
+  int angle = 0;         // angle index or BSDF patch
+  bool bsdf = false;
+  int windDirection = 0;
+  int slot = 0;
+};
+
+// Fills the solver arguments of glazing system z for one case.
+void PrepareSolve(int z, const SolveCase& sc) {
+  F4Model& model = TheF4Model();
+  EngineState& state = TheEngineState();
+  F4GlzSysRecord& r = model.Current;
+  KelvorArgs& a = state.Solver;
+  const int slot = std::clamp(z, 0, kF4GlzSysSlots - 1);
+  const F4EnvCondBlock& block = model.EnvWork.Case[static_cast<std::size_t>(sc.w)];
+  PrepareKelvorGasArrays(slot);
+  const std::size_t n = Layers(r);
+
+  a.wdir = model.ExportMode ? 0 : sc.windDirection;
+  a.ot = sc.tout + kZeroC;
+  a.it = sc.tin + kZeroC;
+  a.trmin = sc.trm + kZeroC;
+  a.eroom = sc.eroom;
+  a.wspeed = sc.wind;
+  a.insidespeed = 0.0f;
+  a.solar = sc.solar;
+  a.skyFlag = 0;
+  a.tsky = sc.tsky + kZeroC;
+  a.esky = sc.esky;
+  a.clearSkyFraction = 1.0f;
+  a.vacuumMaxPressure = model.VacuumMaxPressure;
+  a.vacuumMaxGapThickness = model.VacuumMaxGapThickness;
+  a.calcDeflection = r.DeflectionModel;
+  a.pa = r.Pa;
+  a.pini = r.Pini;
+  a.tini = r.Tini + 273.15;
+  a.youngsModulus = r.YoungsModulus;
+  a.poissonsRatio = r.PoissonsRatio;
+  a.tilt = r.Tilt;
+
+  // Solar transmittance and absorptances of the case's incidence.
+  const EngineAngularTables& t = state.Angular[static_cast<std::size_t>(slot)];
+  const EngineBsdfResults& b = state.Bsdf[static_cast<std::size_t>(slot)];
+  a.asol = {};
+  if (sc.bsdf) {
+    const auto k = static_cast<std::size_t>(sc.angle);
+    a.totsol = b.solarTf[k];
+    for (std::size_t l = 0; l < n; ++l) a.asol[l] = b.layerFrontAbs[k * kF4GlzSysMaxLayers + l];
+  } else if (sc.angle == 0) {
+    a.totsol = r.Tsol;
+    for (std::size_t l = 0; l < n; ++l) a.asol[l] = r.LayerResults[l].AbsSol;
+  } else {
+    const auto m = static_cast<std::size_t>(sc.angle);
+    a.totsol = t.Tsol[m];
+    for (std::size_t l = 0; l < n; ++l) a.asol[l] = t.AbsSol[l][m];
+  }
+
+  // Heights and width.
+  if (!WindowMode()) {
+    a.winheight = a.igheight = r.IGHeight * 0.001f;
+    a.width = r.IGWidth * 0.001f;
+  } else {
+    const F4WindowRecord& win = model.Window;
+    const auto& entry = win.GlazingSystem[static_cast<std::size_t>(slot)];
+    if (win.FixedSize) {
+      a.winheight = a.igheight = win.FixedHeight * 0.001f;
+      a.width = win.FixedWidth * 0.001f;
+    } else {
+      a.winheight = win.Height * 0.001f;
+      a.igheight = entry.Height * 0.001f;
+      a.width = entry.Width * 0.001f;
+    }
+  }
+
+  // Films and boundary codes.
+  a.hin = block.HcIn;
+  a.hout = block.HcOut;
+  a.ibc = {block.ModelOut, block.ModelIn};
+
+  // Shading-layer openings (scaled to the window's entry in window mode) and venetian data.
+  const float sx = WindowMode() && r.IGWidth > 0.0f ? a.width * 1000.0f / r.IGWidth : 1.0f;
+  const float sy = WindowMode() && r.IGHeight > 0.0f ? a.igheight * 1000.0f / r.IGHeight : 1.0f;
+  a.atop = {};
+  a.abot = {};
+  a.al = {};
+  a.ar = {};
+  a.ah = {};
+  a.slatThick = a.slatWidth = a.slatAngle = a.slatCond = a.slatSpacing = a.slatCurve = {};
+  for (std::size_t k = 0; k < n; ++k) {
+    a.atop[k] = r.Atop[k] * sx;
+    a.abot[k] = r.Abot[k] * sx;
+    a.al[k] = r.Al[k] * sy;
+    a.ar[k] = r.Ar[k] * sy;
+    a.ah[k] = r.Ah[k] * sx * sy;
+    const int type = r.LayerType[k];
+    if (type == kF4LayerHorizontalVenetian || type == kF4LayerVerticalVenetian) {
+      VenetianSlatGeometry g;
+      const float thickness = r.LayerThickness[k];
+      if (theSlatGeometry && theSlatGeometry(static_cast<int>(k), thickness, g)) {
+        a.slatWidth[k] = g.width * 0.001f;
+        a.slatAngle[k] = g.angle;
+        a.slatSpacing[k] = g.spacing * 0.001f;
+        a.slatCurve[k] = g.curvature * 0.001f;
+        a.slatThick[k] = g.projectedThickness * 0.001f;
+      }
+      a.slatCond[k] = r.LayerConductivity[k];
+    }
+  }
+  // The projected slat thickness counts in the system thickness; the solver gets the layer's own.
+  const ThermalModelChoice choice = ChooseThermalModel(r);
+  a.thermalModel = choice.model;
+  a.thermalScalar = choice.scalar;
+
+  // Ventilation: index 0 the outdoor environment, then the gaps.
+  a.vvent = {};
+  a.tvent.fill(kZeroC);
+  for (std::size_t g = 0; g + 1 < n && g < static_cast<std::size_t>(kF4GlzSysMaxGaps); ++g) {
+    a.vvent[g + 1] = r.Vvent[g];
+    a.tvent[g + 1] = r.Tvent[g] + kZeroC;
+  }
+  // Per-gap inputs.
+  a.gapWidth = {};
+  for (std::size_t g = 0; g + 1 < n; ++g) {
+    a.gapWidth[g] = r.MeasuredGapWidth[g] * 0.001;
+    a.pressure[g + 1] = r.DeflectionModel == 1 ? r.Pini : static_cast<double>(r.GapPressure[g]);
+  }
+  for (std::size_t k = 0; k < static_cast<std::size_t>(kF4GlzSysMaxLayers); ++k)
+    a.layerType[k] = k < n ? r.LayerType[k] : 0;
+  a.layerFlags.fill(1);
+  a.standard = thePreferences.KELVORStandard;
+  a.debug = model.KelvorDebug;
+  a.debugFolder = WideOf(RunningProgram().GetDebugFolder());
+  a.windowId = WindowMode() ? model.Window.ID : -1;
+  a.glzSysId = r.ID;
+
+  // Values kept per case.
+  const auto w = static_cast<std::size_t>(sc.w);
+  a.thets = r.SurfaceTemp[w];
+  a.surfaceAux = r.SurfaceAux[w];
+  a.extra70 = r.SolverKept70;
+  a.extra71 = r.SolverKept71;
+  a.shadeEmisRatioOut = a.shadeEmisRatioIn = a.shadeHcRatioOut = a.shadeHcRatioIn = 1.0f;
+  a.hcWithoutShadeOut = a.hcWithoutShadeIn = 0.0f;
+}
+
+void StoreSolve(const SolveCase& sc) {
+  F4Model& model = TheF4Model();
+  EngineState& state = TheEngineState();
+  F4GlzSysRecord& r = model.Current;
+  KelvorArgs& a = state.Solver;
+  const auto w = static_cast<std::size_t>(sc.w);
+  const std::size_t n = Layers(r);
+  (w == 0 ? r.UvalCenterWinter : r.UvalCenterSummer) = a.uval;
+  (w == 0 ? r.SCWinter : r.SCSummer) = a.sc;
+  r.HeatFlux[w] = a.hflux;
+  if (w == 1) {
+    float shgc = a.shgf;
+    if (std::fabs(sc.solar) < 1e-4f) {
+      shgc = -1.0f;
+      r.SCSummer = -1.0f;
+      a.extra70 = -1.0f;
+    }
+    r.SHGC = shgc;
+    auto& tables = state.Angular[static_cast<std::size_t>(sc.slot)];
+    auto& table = state.DeflectionRun ? tables.SHGCDeflection : tables.SHGC;
+    if (sc.angle >= 0 && sc.angle < kAngularEntries) table[static_cast<std::size_t>(sc.angle)] = shgc;
+  }
+  (w == 0 ? r.HoutWinter : r.HoutSummer) = a.hcon_out + a.hrad_out;
+  (w == 0 ? r.HinWinter : r.HinSummer) = a.hcon_in + a.hrad_in;
+  (w == 0 ? r.HCinWinter : r.HCinSummer) = a.hcon_in;
+  (w == 0 ? r.HRinWinter : r.HRinSummer) = a.hrad_in;
+  (w == 0 ? r.HCoutWinter : r.HCoutSummer) = a.hcon_out;
+  (w == 0 ? r.HRoutWinter : r.HRoutSummer) = a.hrad_out;
+  (w == 0 ? r.ToutWinter : r.ToutSummer) = sc.tout;
+  (w == 0 ? r.TinWinter : r.TinSummer) = sc.tin;
+  (w == 0 ? r.SolarWinter : r.SolarSummer) = model.EnvWork.Case[w].Solar;
+  r.SurfaceTemp[w] = a.thets;
+  r.SurfaceAux[w] = a.surfaceAux;
+  r.SurfaceHeatFlux = a.q;
+  r.HCGap = a.hcgap;
+  r.HRGap = a.hrgap;
+  r.Radiosity = a.radiosity;
+  r.SolverKept70 = a.extra70;
+  r.SolverKept71 = a.extra71;
+  for (std::size_t k = 0; k < n; ++k) {
+    auto& layer = r.LayerResults[k];
+    (w == 0 ? layer.T1Uval : layer.T1SHGC) = a.thets[2 * k];
+    (w == 0 ? layer.T2Uval : layer.T2SHGC) = a.thets[2 * k + 1];
+  }
+  if (r.DeflectionModel != 0) {
+    auto& deflection = w == 0 ? r.LayerDeflection : r.LayerDeflectionSHGC;
+    auto& widths = w == 0 ? r.DeflectedGapWidth : r.DeflectedGapWidthSHGC;
+    for (std::size_t k = 0; k < n; ++k) deflection[k] = a.layerDeflection[k] * 1000.0;
+    for (std::size_t g = 0; g + 1 < n; ++g) widths[g] = a.gapWidth[g] * 1000.0;
+  }
+  if (w == 0) {
+    r.ShadeEmisRatioOut = a.shadeEmisRatioOut;
+    r.ShadeEmisRatioIn = a.shadeEmisRatioIn;
+    r.ShadeHcRatioOut = a.shadeHcRatioOut;
+    r.ShadeHcRatioIn = a.shadeHcRatioIn;
+    r.HcWithoutShadeOut = a.hcWithoutShadeOut;
+    r.HcWithoutShadeIn = a.hcWithoutShadeIn;
+    for (std::size_t k = 0; k < n; ++k) {
+      r.ShadeGapKeffConv[k] = a.shadeGapKeffConv[k];
+      r.LayerResults[k].Keff = a.layerKeff[k];
+    }
+    for (std::size_t g = 0; g + 1 < n; ++g) {
+      r.GapKeff[g] = a.gapKeff[g];
+      r.GapKeffNoPillar[g] = a.gapKeffNoPillar[g];
+    }
+    r.Keff = a.keff;
+  } else {
+    r.RelHeatGain = RelativeHeatGain(r.UvalCenterSummer, r.SCSummer);
+  }
+  // A system without layers keeps its own thickness: it is the dummy layer's of the next solve.
+  if (n > 0) r.Thickness = TotalThickness(r, a);
+  r.Status = static_cast<std::int16_t>(r.Status & ~kF4StatusInvalid);
+}
+
+// Handles a result code; false when the engine must stop.
+bool HandleResultCode(const SolveCase& sc) {
+  EngineState& state = TheEngineState();
+  const KelvorArgs& a = state.Solver;
+  if (state.OpticsWarning || a.errcode < 1) return true;
+  ShowMessageText(KelvorResultMessage(a, WindowMode()));
+  switch (ClassifyKelvorCode(a.errcode)) {
+    case KelvorCodeRange::kError: return false;
+    case KelvorCodeRange::kIncomplete:
+      if (a.errcode == kelvor::kPanesCollapsed && TheF4Model().Current.DeflectionModel != 0)
+        state.Collapsed[static_cast<std::size_t>(sc.w)] = true;
+      return true;
+    default: return true;
+  }
+}
+
+constexpr std::array<float, 4> kExportTout = {-17.78f, 15.56f, 26.67f, 37.78f};
+constexpr std::array<float, 4> kExportTin = {21.11f, 21.11f, 23.89f, 23.89f};
+constexpr std::array<float, 2> kExportSolar = {0.0f, 783.0f};
+constexpr std::array<float, 2> kExportWind = {0.0f, 6.71f};
+
+// Thermal pass over both cases; false on a failure.
+bool ThermalPass(bool angular) {
+  F4Model& model = TheF4Model();
+  EngineState& state = TheEngineState();
+  model.EnvWork = model.Env;
+  const std::string savedName = model.RunName;
+  const int systems = GlazingSystemCount();
+  bool ok = true;
+  for (int w = 0; w < 2 && ok; ++w) {
+    const bool exportCase = model.ExportMode && w == 0;
+    if (model.ExportMode && w == 1) model.ExportMode = false;
+    const F4EnvCondBlock& block = model.EnvWork.Case[static_cast<std::size_t>(w)];
+    std::vector<float> solars, touts, tins, winds;
+    if (exportCase) {
+      solars.assign(kExportSolar.begin(), kExportSolar.end());
+      touts.assign(kExportTout.begin(), kExportTout.end());
+      tins.assign(kExportTin.begin(), kExportTin.end());
+      winds.assign(kExportWind.begin(), kExportWind.end());
+    } else {
+      float solar = block.Solar;
+      if (w == 0 && solar > 0.0f) {
+        ShowMessageText("Incorrect Environmental Condition: Solar radiation for U-factor calculation will be set to zero");
+        solar = 0.0f;
+      }
+      solars = {solar};
+      touts = {block.Tout};
+      tins = {block.Tin};
+      winds = {block.WindSpeed};
+    }
+    const bool bsdfMode = model.Current.HasShadingLayers != 0 || model.BsdfResultsNeeded;
+    int firstAngle = 0;
+    if (bsdfMode) {
+      firstAngle = std::max(state.Bsdf[0].patches - 1, 0);
+    } else if (w == 1 && (angular)) {
+      firstAngle = 11;
+    }
+    if (w == 0) firstAngle = 0;
+    for (float solar : solars) {
+      for (std::size_t p = 0; p < touts.size() && ok; ++p) {
+        for (float wind : winds) {
+          for (int x = firstAngle; x >= 0 && ok; --x) {
+            for (int z = 0; z < systems && ok; ++z) {
+              if (WindowMode()) model.Current = TableEntry(z);
+              F4GlzSysRecord& r = model.Current;
+              r.EnvTimestamp = exportCase ? -1 : model.EnvWork.Timestamp;
+              SolveCase sc;
+              sc.w = w;
+              sc.solar = solar;
+              sc.tout = touts[p];
+              sc.tin = tins[p];
+              sc.tsky = exportCase ? touts[p] : block.Tsky;
+              sc.esky = exportCase ? 1.0f : block.Esky;
+              sc.trm = exportCase ? tins[p] : block.Trm;
+              sc.eroom = exportCase ? 1.0f : block.Eroom;
+              sc.wind = wind;
+              sc.angle = x;
+              sc.bsdf = bsdfMode;
+              sc.windDirection = block.WindDirection;
+              sc.slot = std::clamp(z, 0, kF4GlzSysSlots - 1);
+              PrepareSolve(z, sc);
+              state.Solver.debugFileName = WideOf(savedName + (w == 0 ? "U" : "SHGC"));
+              model.RunName = savedName + (w == 0 ? "U" : "SHGC");
+              KelvorCallArgs(state.Solver);
+              ++state.SolveCount;
+              if (!HandleResultCode(sc)) {
+                ok = false;
+                break;
+              }
+              StoreSolve(sc);
+              if (WindowMode()) {
+                const bool sameTilt = std::fabs(r.Tilt - model.Window.Tilt) < 1e-4f;
+                r.EnvTimestamp = (!model.ExportMode && sameTilt) ? model.EnvWork.Timestamp : -1;
+                TableEntry(z) = r;
+              }
+            }
+            if (ok && WindowMode()) {
+              model.Window.Status = static_cast<std::int16_t>(model.Window.Status & ~kF4StatusInvalid);
+              CombineWindow(w);
+              if ((model.Window.Status & kF4StatusInvalid) && !state.OpticsWarning) ok = false;
+            }
+          }
+        }
+      }
+    }
+  }
+  model.RunName = savedName;
+  return ok;
+}
+
+}  // namespace
+
+EngineOptics SetEngineOptics(EngineOptics optics) {
+  EngineOptics previous = std::move(theOptics);
+  theOptics = std::move(optics);
+  return previous;
+}
+
+void SetVenetianSlatGeometry(VenetianSlatGeometryFunction function) { theSlatGeometry = std::move(function); }
+
+EngineState& TheEngineState() {
+  static EngineState state;
+  return state;
+}
+
+void PrepareKelvorGasArrays(int slot) {
+  F4Model& model = TheF4Model();
+  const F4GlzSysRecord& r = model.Current;
+  KelvorArgs& a = TheEngineState().Solver;
+  const F4GasSet& set = model.GasSet[static_cast<std::size_t>(std::clamp(slot, 0, kF4GlzSysSlots - 1))];
+  for (std::size_t i = 0; i < static_cast<std::size_t>(kF4MaxGasComponents); ++i) {
+    const F4GasRecord& g = set.Component[i];
+    a.molWeight[i] = g.MolecularWeight;
+    a.gamma[i] = g.SpecificHeatRatio;
+    a.gcon[0][i] = g.ConductivityA;
+    a.gcon[1][i] = g.ConductivityB;
+    a.gcon[2][i] = g.ConductivityC;
+    a.gvis[0][i] = g.ViscosityA;
+    a.gvis[1][i] = g.ViscosityB;
+    a.gvis[2][i] = g.ViscosityC;
+    a.gcp[0][i] = g.CpA;
+    a.gcp[1][i] = g.CpB;
+    a.gcp[2][i] = g.CpC;
+  }
+  const int layers = std::clamp(r.NLayers, 0, kF4GlzSysMaxLayers);
+  const int n = std::max(layers, 1);
+  a.numlay = n;
+  for (auto& row : a.iprop) row.fill(0);
+  for (auto& row : a.gasFracs) row.fill(0.0);
+  a.nMix.fill(0);
+  // The outdoor and indoor environments: component slot 0, the air.
+  for (const int env : {0, n}) {
+    a.iprop[0][static_cast<std::size_t>(env)] = 1;
+    a.gasFracs[0][static_cast<std::size_t>(env)] = 1.0;
+    a.nMix[static_cast<std::size_t>(env)] = 1;
+  }
+  a.gap = {};
+  a.pillar = {};
+  a.pillarSpacing = {};
+  a.pillarRadius = {};
+  a.pillarConductivity = {};
+  for (int i = 0; i + 1 < layers; ++i) {
+    const auto gi = static_cast<std::size_t>(i);
+    const auto env = gi + 1;
+    a.gap[gi] = r.GapWidth[gi] * 0.001f;
+    int entries = 0;
+    for (std::size_t j = 0; j < static_cast<std::size_t>(kF4MaxGasComponents); ++j) {
+      const std::int32_t component = set.ComponentIndex[gi][j];
+      if (component < 0) break;
+      a.iprop[j][env] = component + 1;
+      a.gasFracs[j][env] = set.ComponentFraction[gi][j];
+      ++entries;
+    }
+    a.nMix[env] = entries;
+    const auto& pillar = set.Pillar[gi];
+    a.pillar[gi] = pillar.Flag;
+    if (pillar.Flag) {
+      a.pillarSpacing[gi] = pillar.Spacing;
+      a.pillarRadius[gi] = pillar.Radius;
+      a.pillarConductivity[gi] = pillar.Conductivity;
+    } else {
+      a.pillarSpacing[gi] = 0.0;
+      a.pillarRadius[gi] = 0.0;
+      a.pillarConductivity[gi] = 999.0;
+    }
+  }
+  a.pressure.fill(r.DeflectionModel == 1 ? r.Pa : 101325.0);
+  a.scon = {};
+  a.glassThickness = {};
+  a.tir = {};
+  a.emis = {};
+  if (layers == 0) {
+    a.scon[0] = r.Keff;
+    a.glassThickness[0] = r.Thickness * 0.001f;
+    a.emis[0] = a.emis[1] = 0.9f;
+    return;
+  }
+  for (std::size_t j = 0; j < static_cast<std::size_t>(layers); ++j) {
+    const F4LayerRecord& layer = r.Layer[j];
+    a.scon[j] = layer.Conductivity;
+    a.glassThickness[j] = layer.Thickness * 0.001f;
+    a.tir[2 * j] = layer.Tir;
+    a.tir[2 * j + 1] = 0.0f;
+    a.emis[2 * j] = layer.Emis1;
+    a.emis[2 * j + 1] = layer.Emis2;
+  }
+}
+
+int f4calc(int doThermal, int, int skipOptics) {
+  F4Model& model = TheF4Model();
+  EngineState& state = TheEngineState();
+  state.OpticsWarning = false;
+  state.Collapsed = {};
+  model.DividerEdgeWarningShown = false;
+  ResetWindowCombinationWarnings();
+  const bool angular = state.AngularShgcRequested || model.ExportMode;
+  const bool exportRun = model.ExportMode;
+  const std::int16_t savedEnv = model.Window.EnvConditions;
+  if (exportRun) model.Window.EnvConditions = 1;
+
+  bool ok = true;
+  if (!WindowMode()) {
+    F4GlzSysRecord& r = model.Current;
+    for (std::size_t k = 0; k < Layers(r); ++k) {
+      if (r.Layer[k].Status & 0x80) {
+        CalcMessageParameters().Integer = r.Layer[k].ID;
+        ShowCalcMessage(163);
+        ok = false;
+        break;
+      }
+    }
+  } else if (!WindowPreCheck()) {
+    ok = false;
+  }
+  if (ok && model.Window.Type == 9) {
+    // Not calculated: nothing changes.
+    model.Window.EnvConditions = savedEnv;
+    return 1;
+  }
+
+  for (int z = 0; ok && z < GlazingSystemCount(); ++z) ok = OpticalPass(z, doThermal, skipOptics, angular);
+  if (ok && doThermal && angular) {
+    for (int z = 0; z < GlazingSystemCount(); ++z)
+      StoreHemispherical(state.Angular[static_cast<std::size_t>(z)], Layers(WindowMode() ? TableEntry(z) : model.Current));
+  }
+  if (ok && doThermal) ok = ThermalPass(angular);
+  if (ok && WindowMode()) UpdateWindowVersions();
+
+  if (exportRun) {
+    model.Window.EnvConditions = savedEnv;
+    if (savedEnv != 1) model.EnvWork = model.Env;
+  }
+  model.ExportMode = false;
+
+  F4GlzSysRecord& r = model.Current;
+  r.Status = static_cast<std::int16_t>(r.Status & ~(kF4StatusCollapsedWinter | kF4StatusCollapsedSummer));
+  if (ok) {
+    if (r.DeflectionModel != 0) {
+      if (state.Collapsed[0]) r.Status = static_cast<std::int16_t>(r.Status | kF4StatusCollapsedWinter);
+      if (state.Collapsed[1]) r.Status = static_cast<std::int16_t>(r.Status | kF4StatusCollapsedSummer);
+    }
+    if (state.OpticsWarning)
+      r.Status = static_cast<std::int16_t>(r.Status | kF4StatusOpticsWarning);
+    else
+      r.Status = static_cast<std::int16_t>(r.Status & ~kF4StatusOpticsWarning);
+    return 1;
+  }
+  model.Window.Status = static_cast<std::int16_t>((model.Window.Status | kF4StatusInvalid) & ~kF4StatusOpticsWarning);
+  return 0;
+}
+
+int RunF4CalcForGlzSysEngine(int doThermal, int skipOptics) {
+  F4Model& model = TheF4Model();
+  F4GlzSysRecord& r = model.Current;
+  if (r.IGHeight < 0.0f) r.IGHeight = 1000.0f;
+  if (r.IGWidth < 0.0f) r.IGWidth = 1000.0f;
+  const F4WindowRecord savedWindow = model.Window;
+  const bool savedMode = model.GlazingSystemMode;
+  F4WindowRecord& w = model.Window;
+  w = F4WindowRecord{};
+  w.Type = 1;
+  w.NGlazingSystems = 1;
+  w.Tilt = r.Tilt;
+  w.EnvConditions = static_cast<std::int16_t>(r.EnvConditions);
+  w.GlazingSystem[0].GlazingSystemID = r.ID;
+  w.Width = w.GlazingSystem[0].Width = r.IGWidth;
+  w.Height = w.GlazingSystem[0].Height = r.IGHeight;
+  w.GlazingSystem[0].Area = r.IGWidth * r.IGHeight;
+  w.Area = r.IGWidth * r.IGHeight * 1e-6f;
+  w.NFrames = 0;
+  w.Status = 0;
+  model.GlazingSystemMode = true;
+  const int result = f4calc(doThermal, 0, skipOptics);
+  if (model.Window.Status & kF4StatusInvalid) r.Status = static_cast<std::int16_t>(r.Status | kF4StatusInvalid);
+  model.GlazingSystemMode = savedMode;
+  model.Window = savedWindow;
+  return result;
+}
+
+int RunF4CalcForExport() {
+  F4Model& model = TheF4Model();
+  model.ExportMode = true;
+  const int result = f4calc(1, 0, 0);
+  model.ExportMode = false;
+  return result;
+}
+
+int RunGlassLayerOptics(int doThermal, int skipOptics) {
+  F4Model& model = TheF4Model();
+  F4GlzSysRecord& r = model.Current;
+  const F4GlzSysRecord saved = r;
+  F4EngineInputs& in = theF4Engine;
+  r = F4GlzSysRecord{};
+  r.ID = -1;
+  r.NLayers = std::clamp(in.LayerCount, 0, kF4GlzSysMaxLayers);
+  for (std::size_t k = 0; k < Layers(r); ++k) {
+    r.Layer[k] = in.Layers[k];
+    r.LayerThickness[k] = in.Layers[k].Thickness;
+    r.LayerConductivity[k] = in.Layers[k].Conductivity;
+  }
+  r.IGHeight = in.GlazingHeight;
+  r.IGWidth = in.GlazingWidth;
+  r.HasShadingLayers = in.Diffusing ? 1 : 0;
+  const int result = RunF4CalcForGlzSysEngine(doThermal, skipOptics);
+  F4GlzSysResults& out = in.Results;
+  out.Tsol = r.Tsol;
+  out.Rsol1 = r.Routsol;
+  out.Rsol2 = r.Rinsol;
+  out.Tvis = r.Tvis;
+  out.Rvis1 = r.Routvis;
+  out.Rvis2 = r.Rinvis;
+  out.Emis1 = r.Emishout;
+  out.Emis2 = r.Emishin;
+  r = saved;
+  return result == 1 ? 0 : -1;
+}
