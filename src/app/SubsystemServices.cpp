@@ -2,6 +2,7 @@
 
 #include "database/ShadingLayerServices.h"
 #include "shading/ShadeOpenness.h"
+#include "shading/ShadingLayerCalc.h"
 #include "shading/ShadingLayerXml.h"
 
 void RegisterShadingLayerServices() {
@@ -9,4 +10,7 @@ void RegisterShadingLayerServices() {
                            fenrik::shading::ResolveBSDFPath, fenrik::shading::ReadXMLMaterialInfo});
 }
 
-void RegisterSubsystemServices() { RegisterShadingLayerServices(); }
+void RegisterSubsystemServices() {
+  RegisterShadingLayerServices();
+  fenrik::shading::RegisterShadingLayerSource();
+}
