@@ -444,9 +444,8 @@ std::int32_t CShadingLayerRS::CopyLayerWithDevice(std::int32_t srcID, std::int32
   if (!OpenOn(source, srcID)) return -1;
   const std::int32_t type = source.m_Type;
   CShadingLayerRS target(m_pDatabase);
-  target.Open(dbOpenDynaset, target.GetDefaultSQL(false));
   const std::int32_t id = target.CopyRecord(&source, srcID, newID, false);
-  if (id < 0 || !target.FindID(id)) return -1;
+  if (id < 0 || !OpenOn(target, id)) return -1;
   target.Edit();
   target.m_Status &= ~kStatusProtected;
   target.MarkFieldDirty(&target.m_Status, false);
@@ -458,8 +457,6 @@ std::int32_t CShadingLayerRS::CopyLayerWithDevice(std::int32_t srcID, std::int32
   target.MarkFieldDirty(&target.m_Certification, false);
   target.Update();
   const auto copyDevice = [&](auto& from, auto& to) {
-    if (!OpenOn(from, srcID)) return;
-    to.Open(dbOpenDynaset, to.GetDefaultSQL(false));
     to.CopyRecord(&from, srcID, id, true);
   };
   switch (type) {
