@@ -3,7 +3,6 @@
 #include "app/base/MessageRoutines.h"
 #include "app/base/Preferences.h"
 #include "app/base/RunningProgram.h"
-#include "database/FieldSetters.h"
 #include "platform/dao/DaoFieldExchange.h"
 #include "platform/plyvex/Plyvex.h"
 #include "shading/ShadeDeviceCall.h"
@@ -11,12 +10,7 @@
 
 using fenrik::dao::DaoFieldExchange;
 
-CPerforatedScreenRS::CPerforatedScreenRS(fenrik::dao::DaoDatabase* db) : CF5DaoRecordset(db) { m_nFields = 9; }
-
-CPerforatedScreenRS::~CPerforatedScreenRS() {
-  if (m_hViewFactors) freevfbuffer(m_hViewFactors);
-  m_hViewFactors = nullptr;
-}
+CPerforatedScreenRS::CPerforatedScreenRS(fenrik::dao::DaoDatabase* db) : CShadeDeviceRS(db, "PerforatedScreens") { m_nFields = 9; }
 
 void CPerforatedScreenRS::DoFieldExchange(DaoFieldExchange* pFX) {
   using namespace fenrik::dao;
@@ -30,14 +24,6 @@ void CPerforatedScreenRS::DoFieldExchange(DaoFieldExchange* pFX) {
   DFX_Single(pFX, "E1", m_E1);
   DFX_Single(pFX, "E2", m_E2);
 }
-
-std::string CPerforatedScreenRS::GetDefaultSQL(bool positiveIDsOnly) {
-  return positiveIDsOnly ? "Select * from PerforatedScreens where ID > 0" : "Select * from PerforatedScreens";
-}
-
-std::string CPerforatedScreenRS::GetDefaultDBName() { return RunningProgram().m_strMainDatabasePath; }
-
-void CPerforatedScreenRS::SetID(std::int32_t id) { SetFieldAndUpdate(*this, m_ID, id, true); }
 
 int CPerforatedScreenRS::CalcWavelengthProperties(const AngleBasis& basis, std::int32_t materialID, double tSolar,
                                                   double rFront, double rBack, double eFront, double eBack,
@@ -65,9 +51,7 @@ int CPerforatedScreenRS::CalcWavelengthProperties(const AngleBasis& basis, std::
       &call.tirFront, &call.emisFront, &call.tirBack, &call.emisBack, 0, 0, 0, 0, 0, 0, 0, 0,
       thePreferences.VenetianSOLCalcMethod, infraredFlag, 0, 0, thePreferences.DebugMode ? 1 : 0, folder.c_str(),
       system.c_str(), fenrik::shading::CalcSystemID(), m_ID);
-  fenrik::shading::SetResultField(*this, m_Tir, call.tirFront);
-  fenrik::shading::SetResultField(*this, m_E1, call.emisFront);
-  fenrik::shading::SetResultField(*this, m_E2, call.emisBack);
+  StoreInfraredResults(call);
   call.Fill(Tf, Tb, Rf, Rb);
   return result;
 }

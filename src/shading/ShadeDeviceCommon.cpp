@@ -1,6 +1,5 @@
 #include "shading/ShadeDeviceCommon.h"
 
-#include "database/FieldSetters.h"
 #include "glzsys/engine/F4Model.h"
 
 namespace fenrik::shading {
@@ -19,9 +18,5 @@ std::string CalcSystemName() {
 }
 
 std::int32_t CalcSystemID() { return TheF4Model().Current.ID; }
-
-void SetResultField(CF5DaoRecordset& rs, float& member, double value) {
-  SetFieldAndUpdate(rs, member, static_cast<float>(value), true);
-}
 
 }  // namespace fenrik::shading

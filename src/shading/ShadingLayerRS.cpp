@@ -33,6 +33,19 @@ bool OpenOn(Set& rs, std::int32_t id) {
   }
 }
 
+// A column of the substrate glass of fritted-glass row id; 0 when the row or its glass is missing.
+float SubstrateValue(fenrik::dao::DaoDatabase* db, std::int32_t id, const char* column) {
+  try {
+    fenrik::dao::DaoRecordset glass(db);
+    glass.Open(fenrik::dao::dbOpenSnapshot, std::string("SELECT G.") + column +
+                                                " FROM FrittedGlass F, Glass G WHERE F.SubstrateID = G.ID AND F.ID = " +
+                                                std::to_string(id));
+    return glass.IsEOF() ? 0.0f : static_cast<float>(glass.GetFieldValue(0).AsDouble());
+  } catch (const DaoException&) {
+    return 0.0f;
+  }
+}
+
 }  // namespace
 
 int CalculationLayerKind(std::int32_t type) {
@@ -105,17 +118,7 @@ float CShadingLayerRS::GetMaterialThickness() {
       CWovenShadeRS woven(m_pDatabase);
       return OpenOn(woven, m_ID) ? woven.m_ShadeThickness : 0.0f;
     }
-    case SHADETYPE_FRITTED: {
-      try {
-        fenrik::dao::DaoRecordset glass(m_pDatabase);
-        glass.Open(fenrik::dao::dbOpenSnapshot,
-                   "SELECT G.Thickness FROM FrittedGlass F, Glass G WHERE F.SubstrateID = G.ID AND F.ID = " +
-                       std::to_string(m_ID));
-        return glass.IsEOF() ? 0.0f : static_cast<float>(glass.GetFieldValue(0).AsDouble());
-      } catch (const DaoException&) {
-        return 0.0f;
-      }
-    }
+    case SHADETYPE_FRITTED: return SubstrateValue(m_pDatabase, m_ID, "Thickness");
     default: {
       CShadingMaterialRS material(m_pDatabase);
       return OpenOn(material, m_ShadeMaterialID) ? material.m_Thickness : 0.0f;
@@ -135,17 +138,7 @@ float CShadingLayerRS::GetConductivity() {
   switch (m_Type) {
     case SHADETYPE_BSDF_XML:
     case SHADETYPE_KALDE_FILE: return GetXmlConductivity();
-    case SHADETYPE_FRITTED: {
-      try {
-        fenrik::dao::DaoRecordset glass(m_pDatabase);
-        glass.Open(fenrik::dao::dbOpenSnapshot,
-                   "SELECT G.Conductivity FROM FrittedGlass F, Glass G WHERE F.SubstrateID = G.ID AND F.ID = " +
-                       std::to_string(m_ID));
-        return glass.IsEOF() ? 0.0f : static_cast<float>(glass.GetFieldValue(0).AsDouble());
-      } catch (const DaoException&) {
-        return 0.0f;
-      }
-    }
+    case SHADETYPE_FRITTED: return SubstrateValue(m_pDatabase, m_ID, "Conductivity");
     default: {
       CShadingMaterialRS material(m_pDatabase);
       return OpenOn(material, m_ShadeMaterialID) ? material.m_Conductivity : 0.0f;

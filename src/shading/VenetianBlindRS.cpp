@@ -2,7 +2,6 @@
 
 #include "app/base/Preferences.h"
 #include "app/base/RunningProgram.h"
-#include "database/FieldSetters.h"
 #include "platform/dao/DaoFieldExchange.h"
 #include "platform/plyvex/Plyvex.h"
 #include "shading/ShadeDeviceCall.h"
@@ -10,12 +9,7 @@
 
 using fenrik::dao::DaoFieldExchange;
 
-CVenetianBlindRS::CVenetianBlindRS(fenrik::dao::DaoDatabase* db) : CF5DaoRecordset(db) { m_nFields = 9; }
-
-CVenetianBlindRS::~CVenetianBlindRS() {
-  if (m_hViewFactors) freevfbuffer(m_hViewFactors);
-  m_hViewFactors = nullptr;
-}
+CVenetianBlindRS::CVenetianBlindRS(fenrik::dao::DaoDatabase* db) : CShadeDeviceRS(db, "VenetianBlinds") { m_nFields = 9; }
 
 void CVenetianBlindRS::DoFieldExchange(DaoFieldExchange* pFX) {
   using namespace fenrik::dao;
@@ -29,14 +23,6 @@ void CVenetianBlindRS::DoFieldExchange(DaoFieldExchange* pFX) {
   DFX_Single(pFX, "E2", m_E2);
   DFX_Text(pFX, "TiltChoice", m_TiltChoice, 255);
 }
-
-std::string CVenetianBlindRS::GetDefaultSQL(bool positiveIDsOnly) {
-  return positiveIDsOnly ? "Select * from VenetianBlinds where ID > 0" : "Select * from VenetianBlinds";
-}
-
-std::string CVenetianBlindRS::GetDefaultDBName() { return RunningProgram().m_strMainDatabasePath; }
-
-void CVenetianBlindRS::SetID(std::int32_t id) { SetFieldAndUpdate(*this, m_ID, id, true); }
 
 int CVenetianBlindRS::CalcWavelengthProperties(const AngleBasis& basis, std::int32_t materialID, double tSolar,
                                                double rFront, double rBack, double eFront, double eBack, double tIR,
@@ -61,9 +47,7 @@ int CVenetianBlindRS::CalcWavelengthProperties(const AngleBasis& basis, std::int
       thePreferences.VenetianFIRCalcMethod, 0, 0, m_hViewFactors, thePreferences.DebugMode ? 1 : 0, folder.c_str(),
       system.c_str(), fenrik::shading::CalcSystemID(), m_ID);
   if (thePreferences.VenetianFIRCalcMethod >= 0) {
-    fenrik::shading::SetResultField(*this, m_Tir, call.tirFront);
-    fenrik::shading::SetResultField(*this, m_E1, call.emisFront);
-    fenrik::shading::SetResultField(*this, m_E2, call.emisBack);
+    StoreInfraredResults(call);
   }
   call.Fill(Tf, Tb, Rf, Rb);
   return result;

@@ -4,38 +4,22 @@
 #include <cstdint>
 #include <string>
 
-#include "database/F5DaoRecordset.h"
-#include "platform/plyvex/ViewFactorBuffer.h"
+#include "shading/ShadeDeviceRS.h"
 
 class AngleBasis;
 class DenseMatrix;
 
-class CVenetianBlindRS : public CF5DaoRecordset {
+class CVenetianBlindRS : public CShadeDeviceRS {
  public:
   explicit CVenetianBlindRS(fenrik::dao::DaoDatabase* db = nullptr);
-  ~CVenetianBlindRS() override;
-  CVenetianBlindRS(const CVenetianBlindRS&) = delete;
-  CVenetianBlindRS& operator=(const CVenetianBlindRS&) = delete;
 
-  std::int32_t m_ID = 0;
   float m_SlatWidth = 50;     // mm
   float m_SlatSpacing = 45;   // mm
   float m_SlatTilt = 0;       // degrees, 0 open, +/-90 closed
   float m_SlatCurvature = 0;  // radius, mm; 0 flat
-  float m_Tir = 0;            // results of the optics
-  float m_E1 = 0;
-  float m_E2 = 0;
   std::string m_TiltChoice;   // "90", "45", "0", "-45", "-90" or "CUSTOM"
 
-  // The library's view-factor cache for these slats (null when none).
-  ViewFactorBufferHandle m_hViewFactors = nullptr;
-
-  using CF5DaoRecordset::GetDefaultSQL;
   void DoFieldExchange(fenrik::dao::DaoFieldExchange* pFX) override;
-  std::string GetDefaultSQL(bool positiveIDsOnly) override;
-  std::string GetDefaultDBName() override;
-  std::int32_t GetID() override { return m_ID; }
-  void SetID(std::int32_t id) override;
 
   // The four matrices of one band (rotation 0 horizontal, 90 vertical). The library's result
   // (0 on success); the matrices are filled whatever the result.

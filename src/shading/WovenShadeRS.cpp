@@ -2,7 +2,6 @@
 
 #include "app/base/Preferences.h"
 #include "app/base/RunningProgram.h"
-#include "database/FieldSetters.h"
 #include "platform/dao/DaoException.h"
 #include "platform/dao/DaoFieldExchange.h"
 #include "platform/plyvex/Plyvex.h"
@@ -12,12 +11,7 @@
 
 using fenrik::dao::DaoFieldExchange;
 
-CWovenShadeRS::CWovenShadeRS(fenrik::dao::DaoDatabase* db) : CF5DaoRecordset(db) { m_nFields = 7; }
-
-CWovenShadeRS::~CWovenShadeRS() {
-  if (m_hViewFactors) freevfbuffer(m_hViewFactors);
-  m_hViewFactors = nullptr;
-}
+CWovenShadeRS::CWovenShadeRS(fenrik::dao::DaoDatabase* db) : CShadeDeviceRS(db, "WovenShades") { m_nFields = 7; }
 
 void CWovenShadeRS::DoFieldExchange(DaoFieldExchange* pFX) {
   using namespace fenrik::dao;
@@ -29,14 +23,6 @@ void CWovenShadeRS::DoFieldExchange(DaoFieldExchange* pFX) {
   DFX_Single(pFX, "E1", m_E1);
   DFX_Single(pFX, "E2", m_E2);
 }
-
-std::string CWovenShadeRS::GetDefaultSQL(bool positiveIDsOnly) {
-  return positiveIDsOnly ? "Select * from WovenShades where ID > 0" : "Select * from WovenShades";
-}
-
-std::string CWovenShadeRS::GetDefaultDBName() { return RunningProgram().m_strMainDatabasePath; }
-
-void CWovenShadeRS::SetID(std::int32_t id) { SetFieldAndUpdate(*this, m_ID, id, true); }
 
 int CWovenShadeRS::CalcWavelengthProperties(const AngleBasis& basis, std::int32_t materialID, double rFront,
                                             double rBack, double eFront, double eBack, DenseMatrix& Tf,
@@ -64,9 +50,7 @@ int CWovenShadeRS::CalcWavelengthProperties(const AngleBasis& basis, std::int32_
       infrared ? 1 : 0, 0, 0, thePreferences.DebugMode ? 1 : 0, folder.c_str(), system.c_str(),
       fenrik::shading::CalcSystemID(), m_ID);
   if (infrared) {
-    fenrik::shading::SetResultField(*this, m_Tir, call.tirFront);
-    fenrik::shading::SetResultField(*this, m_E1, call.emisFront);
-    fenrik::shading::SetResultField(*this, m_E2, call.emisBack);
+    StoreInfraredResults(call);
   }
   call.Fill(Tf, Tb, Rf, Rb);
   return result;

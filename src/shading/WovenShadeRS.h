@@ -4,35 +4,20 @@
 #include <cstdint>
 #include <string>
 
-#include "database/F5DaoRecordset.h"
-#include "platform/plyvex/ViewFactorBuffer.h"
+#include "shading/ShadeDeviceRS.h"
 
 class AngleBasis;
 class DenseMatrix;
 
-class CWovenShadeRS : public CF5DaoRecordset {
+class CWovenShadeRS : public CShadeDeviceRS {
  public:
   explicit CWovenShadeRS(fenrik::dao::DaoDatabase* db = nullptr);
-  ~CWovenShadeRS() override;
-  CWovenShadeRS(const CWovenShadeRS&) = delete;
-  CWovenShadeRS& operator=(const CWovenShadeRS&) = delete;
 
-  std::int32_t m_ID = 0;
   float m_ThreadDiameter = 2.0f;  // mm
   float m_ThreadSpacing = 5.0f;   // mm, between thread centres
   float m_ShadeThickness = 5.0f;  // mm
-  float m_Tir = 0;                // results of the optics
-  float m_E1 = 0;
-  float m_E2 = 0;
 
-  ViewFactorBufferHandle m_hViewFactors = nullptr;
-
-  using CF5DaoRecordset::GetDefaultSQL;
   void DoFieldExchange(fenrik::dao::DaoFieldExchange* pFX) override;
-  std::string GetDefaultSQL(bool positiveIDsOnly) override;
-  std::string GetDefaultDBName() override;
-  std::int32_t GetID() override { return m_ID; }
-  void SetID(std::int32_t id) override;
 
   // The four matrices of one band; the thread material's solar transmittance and infrared
   // transmittance come from its ShadeMaterial row. The library's result (0 on success).
