@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -305,6 +307,61 @@ TEST_F(ShadingRecordsTest, AGlassWithAnIndoorVenetianBlindBuildsItsModel) {
   EXPECT_FLOAT_EQ(record->ConvectionFactor[1], 0.7f);
   // The glass layer is untouched by the shade.
   EXPECT_EQ(record->Layer[0].ID, kClear3);
+}
+
+}  // namespace
+
+namespace {
+
+void WriteFile(const std::filesystem::path& file, const std::string& text) {
+  std::ofstream(file) << text;
+}
+
+std::string LayerFile(const std::string& device, const std::string& bands) {
+  return "<WindowElement><Optical><Layer><Material><Name>Fabric</Name><DeviceType>" + device +
+         "</DeviceType><Thickness unit=\"Meter\">0.002</Thickness><EmissivityFront>0.8</EmissivityFront>"
+         "<TIR>0.05</TIR><PermeabilityFactor>0.3</PermeabilityFactor></Material>" +
+         bands + "</Layer></Optical></WindowElement>";
+}
+
+TEST_F(ShadingRecordsTest, FileDescribedLayers) {
+  const auto folder = lib.dir.path;
+  WriteFile(folder / "woven.XML", LayerFile("Woven shade", "<WavelengthData><Wavelength unit=\"Integral\">Solar"
+                                                           "</Wavelength></WavelengthData>"));
+  WriteFile(folder / "pleat.xml", LayerFile("Pleated Shade", "<WavelengthData><Wavelength unit=\"Integral\">NIR"
+                                                             "</Wavelength></WavelengthData>"));
+  AddLayer(80, "From file", SHADETYPE_BSDF_XML, kBlack);
+  lib.Run("UPDATE ShadingLayer SET BSDFPath = '.\\woven.XML  ' WHERE ID = 80");
+  AddLayer(81, "Pleated", SHADETYPE_BSDF_XML, kBlack);
+  lib.Run("UPDATE ShadingLayer SET BSDFPath = 'pleat.xml' WHERE ID = 81");
+
+  CShadingLayerRS layer;
+  layer.Open();
+  ASSERT_TRUE(layer.FindID(80));
+  EXPECT_EQ(layer.m_nDeviceType, -1);
+  // ".\" is dropped before the path is joined with the database folder; blanks are trimmed.
+  EXPECT_EQ(layer.GetBSDFPath(), (folder / "woven.XML").string());
+  EXPECT_EQ(layer.GetBSDFDeviceType(), fenrik::shading::kBsdfDeviceWovenShade);
+  EXPECT_FLOAT_EQ(layer.GetMaterialThickness(), 2.0f);  // metres in the file
+  EXPECT_FLOAT_EQ(layer.GetEmissivityFront(), 0.8f);
+  EXPECT_FLOAT_EQ(layer.GetTir(), 0.05f);
+  EXPECT_FLOAT_EQ(layer.m_PermeabilityFactor, 0.3f);
+  EXPECT_TRUE(layer.CheckBSDFWavelengthData());
+  EXPECT_FALSE(layer.IsCellularShade());
+  // Moving to another record forgets the device type read for the first.
+  ASSERT_TRUE(layer.FindID(81));
+  EXPECT_EQ(layer.m_nDeviceType, -1);
+  EXPECT_EQ(layer.GetBSDFDeviceType(), fenrik::shading::kBsdfDevicePleatedShade);
+  EXPECT_TRUE(layer.IsCellularShade());
+  EXPECT_EQ(layer.BuildGeneratedBSDFName(), (folder / "pleat_LvxScat.xml").string());
+  // Another band than Solar and Visible is refused with the message.
+  ui.calls.clear();
+  EXPECT_FALSE(layer.CheckBSDFWavelengthData());
+  EXPECT_NE(Messages().find("contains data in the NIR Wavelength"), std::string::npos);
+  EXPECT_EQ(fenrik::shading::GeneratedBSDFName("/x/a.XML", false), "/x/a_LvxScat.xml");
+  ui.calls.clear();
+  EXPECT_EQ(fenrik::shading::GeneratedBSDFName("/x/a.txt", false), "");
+  EXPECT_NE(Messages().find("Error: wrong BSDF input file (/x/a.txt)"), std::string::npos);
 }
 
 }  // namespace
