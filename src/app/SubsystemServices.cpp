@@ -13,6 +13,7 @@
 #include "glzsys/engine/WindowCombination.h"
 #include "libraries/FrameCalcServices.h"
 #include "shading/ShadeOpenness.h"
+#include "shading/ShadingLayerCalc.h"
 #include "shading/ShadingLayerXml.h"
 
 void RegisterShadingLayerServices() {
@@ -78,4 +79,5 @@ void RegisterSubsystemServices() {
   RegisterShadingLayerServices();
   RegisterApplicationServices();
   RegisterEngineServices();
+  fenrik::shading::RegisterShadingLayerSource();
 }

@@ -680,8 +680,10 @@ double GetVenetianOpenness(CF5Database& db, std::int32_t id, std::int32_t materi
 double GetWovenOpenness(CF5Database& db, std::int32_t id) {
   DaoRecordset ws(&db);
   if (!FirstRow(db, "SELECT * FROM WovenShades WHERE ID = " + std::to_string(id) + ";", ws)) return 0.0;
-  return GetShadingLayerServices().wovenOpenness(ws.GetFieldValue("ThreadDiameter").AsDouble(),
-                                                ws.GetFieldValue("ThreadSpacing").AsDouble());
+  const double spacing = ws.GetFieldValue("ThreadSpacing").AsDouble();
+  // Without a spacing there is no openness to store (the caller skips the layer, silently).
+  if (spacing == 0.0) throw std::runtime_error("Spacing for woven shades cannot be equal to zero.");
+  return GetShadingLayerServices().wovenOpenness(ws.GetFieldValue("ThreadDiameter").AsDouble(), spacing);
 }
 
 double GetPerforatedOpenness(CF5Database& db, std::int32_t id) {

@@ -71,7 +71,7 @@ class CGlassRS : public CF5DaoRecordset {
 
   // Fills the engine's layer record and, when asked, layer layerIndex (0-based) of the current
   // spectral block. 0, or -1 when the glass ID is also a shade-material ID.
-  int PrepareLayerSpectra(F4LayerRecord* record, bool flipped, int layerIndex, bool loadSpectra);
+  virtual int PrepareLayerSpectra(F4LayerRecord* record, bool flipped, int layerIndex, bool loadSpectra);
   // Loads the normal-incidence spectra into the block (the current one when null) and checks
   // the checksum of certified data. True when at least one spectral row was loaded.
   bool LoadSpectralData(int layerIndex, bool flipped, SpectralArrays* block = nullptr);

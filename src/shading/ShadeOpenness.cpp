@@ -1,6 +1,6 @@
 #include "shading/ShadeOpenness.h"
 
-#include <stdexcept>
+#include "app/base/MessageRoutines.h"
 
 namespace fenrik::shading {
 
@@ -15,10 +15,15 @@ double CalcPerforatedOpenness(int type, double spacingX, double spacingY, double
 }
 
 double CalcWovenOpenness(double threadDiameter, double threadSpacing) {
-  if (threadSpacing == 0.0) throw std::runtime_error("Spacing for woven shades cannot be equal to zero.");
-  const double open = (threadSpacing - threadDiameter) * (threadSpacing - threadDiameter) /
-                      (threadSpacing * threadSpacing);
-  return open > 0.0 ? open : 0.0;
+  // A spacing of 0 is an entry still being typed: no openness, and the user is told why.
+  if (threadSpacing == 0.0) {
+    ShowMessage("Spacing for woven shades cannot be equal to zero.");
+    return 0.0;
+  }
+  // Threads as wide as their spacing or wider close the fabric: the square of the gap must not
+  // open it again.
+  if (threadDiameter >= threadSpacing) return 0.0;
+  return (threadSpacing - threadDiameter) * (threadSpacing - threadDiameter) / (threadSpacing * threadSpacing);
 }
 
 }  // namespace fenrik::shading

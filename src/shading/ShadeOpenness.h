@@ -8,8 +8,8 @@ namespace fenrik::shading {
 // dimX dimY / a; any other type 0.
 double CalcPerforatedOpenness(int type, double spacingX, double spacingY, double dimX, double dimY);
 
-// Open fraction of a woven shade: (s - d)^2 / s^2, at least 0. A spacing of 0 throws
-// std::runtime_error("Spacing for woven shades cannot be equal to zero.").
+// Open fraction of a woven shade: (s - d)^2 / s^2 for d < s, 0 for d >= s. A spacing of 0 gives 0 after
+// the message "Spacing for woven shades cannot be equal to zero.".
 double CalcWovenOpenness(double threadDiameter, double threadSpacing);
 
 }  // namespace fenrik::shading

@@ -78,3 +78,172 @@ int ReadXMLMaterialInfo(const std::string& file, std::string& name, std::string&
 }
 
 }  // namespace fenrik::shading
+
+namespace fenrik::shading {
+
+namespace {
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+bool LoadLayer(const std::string& file, pugi::xml_document& doc, pugi::xml_node& layer) {
+  if (!doc.load_file(file.c_str())) return false;
+  layer = Child(Child(Child(doc, "WindowElement"), "Optical"), "Layer");
+  return true;
+}
+
+bool ReadThickness(const pugi::xml_node& material, float& out) {
+  const pugi::xml_node node = Child(material, "Thickness");
+  float value = 0.0f;
+  if (!ReadNumber(node, value)) return false;
+  const std::string_view unit = node.attribute("unit").value();
+  out = EqualNoCase(unit, "Millimeter") ? value : EqualNoCase(unit, "Meter") ? value * 1000.0f : -1.0f;
+  return true;
+}
+
+bool EndsWithNoCase(const std::string& text, std::string_view end) {
+  return text.size() >= end.size() && EqualNoCase(std::string_view(text).substr(text.size() - end.size()), end);
+}
+
+}  // namespace
+
+std::string BSDFDeviceTypeName(int deviceType, int cellKind) {
+  switch (deviceType) {
+    case kBsdfDeviceVenetianHorizontal: return "BSDF Vential Horizontal Shade";
+    case kBsdfDeviceVenetianVertical: return "BSDF Ventian Vertical Shade";
+    case kBsdfDeviceWovenShade: return "BSDF Woven Shade";
+    case kBsdfDeviceDiffusingGlass: return "BSDF Diffusing";
+    case kBsdfDeviceSpecularGlass: return "BSDF Specular Glass";
+    case kBsdfDeviceFrittedGlass: return "BSDF Fritted Glass";
+    case kBsdfDeviceCellularShade:
+      switch (cellKind) {
+        case 0: return "Single Cell";
+        case 1: return "Cell in Cell";
+        case 2: return "2 Stacked Cells";
+        case 3: return "3 Stacked Cells";
+        case 4: return "Cell in Cell in Cell";
+        default: return "Unknown Celluar Shade";
+      }
+    case kBsdfDevicePleatedShade: return "Pleated Shade";
+    default: return "Unknown BSDF Device Type";
+  }
+}
+
+int ReadBSDFDeviceInfo(const std::string& file, std::string& deviceTypeText, std::string& basisName,
+                       std::string& detail, int& deviceType, int& cellKind) {
+  deviceTypeText.clear();
+  basisName.clear();
+  detail.clear();
+  deviceType = -1;
+  cellKind = -1;
+  pugi::xml_document doc;
+  pugi::xml_node layer;
+  if (!LoadLayer(file, doc, layer)) return -1;
+  const pugi::xml_node material = Child(layer, "Material");
+  if (pugi::xml_node n = Child(material, "DeviceType")) deviceTypeText = n.child_value();
+  if (pugi::xml_node n = Child(material, "DeviceTypeDetail")) detail = n.child_value();
+  if (pugi::xml_node n = Child(Child(Child(layer, "DataDefinition"), "AngleBasis"), "AngleBasisName"))
+    basisName = n.child_value();
+  static const char* const kTypes[] = {"Venetian blind horizontal", "Venetian blind vertical", "Woven shade",
+                                       "Diffusing glass",           "Specular glass",          "Fritted Glass",
+                                       "Cellular Shade",            "Pleated Shade"};
+  for (int t = 0; t < 8; ++t)
+    if (EqualNoCase(deviceTypeText, kTypes[t])) deviceType = t;
+  if (deviceType == kBsdfDeviceCellularShade) {
+    static const char* const kKinds[] = {"single cell", "Cell in Cell", "2 Stacked Cells", "3 Stacked Cells",
+                                         "Cell in Cell in Cell"};
+    cellKind = 0;
+    for (int k = 0; k < 5; ++k)
+      if (EqualNoCase(detail, kKinds[k])) cellKind = k;
+  }
+  return 0;
+}
+
+bool LoadXmlThermalValues(const std::string& file, XmlThermalValues& out) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec)) return false;
+  pugi::xml_document doc;
+  pugi::xml_node layer;
+  if (!LoadLayer(file, doc, layer)) return false;
+  const pugi::xml_node material = Child(layer, "Material");
+  if (!material) return false;
+  ReadNumber(Child(material, "EmissivityFront"), out.emissivityFront);
+  ReadNumber(Child(material, "EmissivityBack"), out.emissivityBack);
+  ReadThickness(material, out.thickness);
+  ReadNumber(Child(material, "ThermalConductivity"), out.conductivity);
+  ReadNumber(Child(material, "TIR"), out.tir);
+  out.permeabilityRead = ReadNumber(Child(material, "PermeabilityFactor"), out.permeability) ||
+                         ReadNumber(Child(material, "EffectiveOpennessFraction"), out.permeability) ||
+                         ReadNumber(Child(material, "HoleArea"), out.permeability);
+  return true;
+}
+
+bool ReadPleatedMaterialThickness(const std::string& file, float& thickness) {
+  thickness = -1.0f;
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec)) return false;
+  pugi::xml_document doc;
+  pugi::xml_node layer;
+  if (!LoadLayer(file, doc, layer) || !layer) return false;
+  const pugi::xml_node material = Child(layer, "Material");
+  if (!material) return false;
+  ReadThickness(material, thickness);
+  return true;
+}
+
+bool CheckBSDFWavelengthData(const std::string& file) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec)) {
+    ShowMessage(file + " doesn't exist.");
+    return false;
+  }
+  pugi::xml_document doc;
+  pugi::xml_node layer;
+  if (!LoadLayer(file, doc, layer)) return true;
+  bool first = true, integral = false, ok = true;
+  for (pugi::xml_node n = layer.first_child(); n && ok; n = n.next_sibling()) {
+    std::string_view full = n.name();
+    if (const auto colon = full.find(':'); colon != std::string_view::npos) full.remove_prefix(colon + 1);
+    if (n.type() != pugi::node_element || full != "WavelengthData") continue;
+    const pugi::xml_node wavelength = Child(n, "Wavelength");
+    const pugi::xml_attribute unit = wavelength.attribute("unit");
+    if (!wavelength || !unit) {
+      ok = false;
+      break;
+    }
+    if (first) {
+      first = false;
+      if (EqualNoCase(unit.value(), "Nanometer")) return true;
+      if (!EqualNoCase(unit.value(), "Integral")) {
+        ok = false;
+        break;
+      }
+      integral = true;
+    }
+    if (integral) {
+      const std::string_view band = wavelength.child_value();
+      ok = EqualNoCase(band, "Visible") || EqualNoCase(band, "Solar");
+    }
+  }
+  if (!ok)
+    ShowMessage("The XML file (" + file +
+                ") contains data in the NIR Wavelength, which FENRIK will not accept. Acceptable wavelengths are "
+                "\"Solar\" and \"Visible\".");
+  return ok;
+}
+
+std::string GeneratedBSDFName(const std::string& file, bool kaldeModel) {
+  const std::string_view extension = kaldeModel ? ".kldx" : ".xml";
+  if (!EndsWithNoCase(file, extension)) {
+    ShowMessage((kaldeModel ? "Error: wrong KALDE file (" : "Error: wrong BSDF input file (") + file + ")");
+    return {};
+  }
+  return file.substr(0, file.size() - extension.size()) + "_LvxScat.xml";
+}
+
+}  // namespace fenrik::shading

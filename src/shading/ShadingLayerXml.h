@@ -1,6 +1,7 @@
 #pragma once
 // What the shading layers read from their BSDF XML files (root WindowElement).
 #include <string>
+#include <vector>
 
 namespace fenrik::shading {
 
@@ -16,5 +17,49 @@ std::string ResolveBSDFPath(const std::string& storedPath, const std::string& da
 // 0 with nothing read; otherwise 0.
 int ReadXMLMaterialInfo(const std::string& file, std::string& name, std::string& manufacturer,
                         float* permeability);
+
+// BSDF device types a layer's file declares (DeviceType of its Material) and cell kinds of a
+// cellular shade (DeviceTypeDetail).
+inline constexpr int kBsdfDeviceVenetianHorizontal = 0;
+inline constexpr int kBsdfDeviceVenetianVertical = 1;
+inline constexpr int kBsdfDeviceWovenShade = 2;
+inline constexpr int kBsdfDeviceDiffusingGlass = 3;
+inline constexpr int kBsdfDeviceSpecularGlass = 4;
+inline constexpr int kBsdfDeviceFrittedGlass = 5;
+inline constexpr int kBsdfDeviceCellularShade = 6;
+inline constexpr int kBsdfDevicePleatedShade = 7;
+
+// Display name of a device type (for a cellular shade, of its cell kind).
+std::string BSDFDeviceTypeName(int deviceType, int cellKind);
+
+// Device type text, basis name and detail of a layer's file (all emptied first), with the
+// device type and cell kind they map to (-1 for a text not known). -1 when the file does not
+// parse, else 0.
+int ReadBSDFDeviceInfo(const std::string& file, std::string& deviceTypeText, std::string& basisName,
+                       std::string& detail, int& deviceType, int& cellKind);
+
+// Thermal values of a layer's file (Material under Optical/Layer).
+struct XmlThermalValues {
+  float thickness = -1.0f;  // mm; -1 when missing or of another unit
+  float conductivity = 0.45f;
+  float tir = 0.0f;
+  float emissivityFront = 0.0f;
+  float emissivityBack = 0.0f;
+  float permeability = 0.0f;
+  bool permeabilityRead = false;
+};
+// False (values as far as read) when the file is missing, does not parse or has no Material.
+bool LoadXmlThermalValues(const std::string& file, XmlThermalValues& out);
+// Thickness of the file's Material (mm, -1 for another unit); false without a Material.
+bool ReadPleatedMaterialThickness(const std::string& file, float& thickness);
+
+// Integral data must name only the "Solar" and "Visible" bands; spectral data pass. A
+// missing file shows "<path> doesn't exist."; a file that does not parse passes.
+bool CheckBSDFWavelengthData(const std::string& file);
+
+// Name of the BSDF file generated for a cellular layer's file: the name less ".kldx" (Kalde
+// model, kaldeModel true) or ".xml" followed by "_LvxScat.xml"; empty, after a message, when
+// the file has another extension (case is ignored).
+std::string GeneratedBSDFName(const std::string& file, bool kaldeModel);
 
 }  // namespace fenrik::shading

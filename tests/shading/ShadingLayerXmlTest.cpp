@@ -122,14 +122,17 @@ TEST(ShadingLayerXml, BSDFPathOfALayer) {
 TEST(ShadeOpenness, WovenAndPerforated) {
   EXPECT_DOUBLE_EQ(CalcWovenOpenness(1.0, 2.0), 0.25);
   EXPECT_DOUBLE_EQ(CalcWovenOpenness(0.0, 2.0), 1.0);
-  EXPECT_DOUBLE_EQ(CalcWovenOpenness(3.0, 2.0), 0.25);  // (s - d)^2 stays positive past s = d
+  EXPECT_DOUBLE_EQ(CalcWovenOpenness(1.0, 4.0), 0.5625);
+  // Threads wider than their spacing close the fabric; (s - d)^2 must not open it again.
+  EXPECT_DOUBLE_EQ(CalcWovenOpenness(3.0, 2.0), 0.0);
+  EXPECT_DOUBLE_EQ(CalcWovenOpenness(6.0, 5.0), 0.0);
   EXPECT_DOUBLE_EQ(CalcWovenOpenness(2.0, 2.0), 0.0);
-  try {
-    CalcWovenOpenness(1.0, 0.0);
-    ADD_FAILURE() << "no error for a spacing of 0";
-  } catch (const std::runtime_error& e) {
-    EXPECT_STREQ(e.what(), "Spacing for woven shades cannot be equal to zero.");
-  }
+  // A spacing of 0: openness 0 and a message, no exception.
+  ScriptedUserInterface ui;
+  ScopedUserInterface scoped(ui);
+  EXPECT_DOUBLE_EQ(CalcWovenOpenness(1.0, 0.0), 0.0);
+  ASSERT_EQ(ui.calls.size(), 1u);
+  EXPECT_NE(ui.calls[0].text.find("Spacing for woven shades cannot be equal to zero."), std::string::npos);
   EXPECT_DOUBLE_EQ(CalcPerforatedOpenness(0, 10, 20, 2, 99), 3.141592653589793 * 4 / 200);
   EXPECT_DOUBLE_EQ(CalcPerforatedOpenness(1, 10, 20, 2, 99), 4.0 / 200);
   EXPECT_DOUBLE_EQ(CalcPerforatedOpenness(2, 10, 20, 2, 5), 10.0 / 200);

@@ -1,0 +1,69 @@
+#include "shading/ShadingLayerCalc.h"
+
+#include "app/base/MessageRoutines.h"
+#include "glzsys/records/F4GlzSysRecord.h"
+#include "platform/dao/DaoException.h"
+#include "shading/ShadingLayerRS.h"
+#include "shading/ShadingMaterialRS.h"
+
+namespace fenrik::shading {
+
+namespace {
+bool OpenLayer(CShadingLayerRS& layer, std::int32_t id) {
+  try {
+    layer.Open(fenrik::dao::dbOpenDynaset, layer.GetDefaultSQL(false) + " where ID = " + std::to_string(id));
+    return !layer.IsEOF() && layer.FindID(id);
+  } catch (const fenrik::dao::DaoException&) {
+    return false;
+  }
+}
+}  // namespace
+
+std::optional<ShadingLayerInfo> LookUpShadingLayer(std::int32_t id) {
+  CShadingLayerRS layer;
+  if (!OpenLayer(layer, id)) return std::nullopt;
+  ShadingLayerInfo info;
+  info.ID = layer.m_ID;
+  info.Type = layer.m_Type;
+  info.Status = layer.m_Status;
+  info.Timestamp = layer.m_Timestamp;
+  info.Name = layer.m_Name;
+  info.BSDFPath = layer.m_BSDFPath;
+  info.AbsoluteBSDFPath = layer.GetBSDFPath();
+  try {
+    CShadingMaterialRS material;
+    material.Open(fenrik::dao::dbOpenDynaset,
+                  material.GetDefaultSQL(false) + " where ID = " + std::to_string(layer.m_ShadeMaterialID));
+    info.HasShadeMaterial = !material.IsEOF() && material.FindID(layer.m_ShadeMaterialID);
+    if (info.HasShadeMaterial) info.ShadeMaterialTimestamp = material.m_Timestamp;
+  } catch (const fenrik::dao::DaoException&) {
+  }
+  info.LayerThickness = layer.GetLayerThickness();
+  info.MaterialThickness = layer.GetMaterialThickness();
+  info.Conductivity = layer.GetConductivity();
+  info.PermeabilityFactor = layer.m_PermeabilityFactor;
+  info.ConvectionFactor = layer.m_ConvectionFactor;
+  return info;
+}
+
+int PrepareShadingLayer(const ShadingLayerInfo& info, int position, bool flipped, int slot, F4GlzSysRecord* record) {
+  (void)flipped;
+  (void)slot;
+  if (!record || position < 0 || position >= kF4GlzSysMaxLayers) return -1;
+  CShadingLayerRS layer;
+  if (!OpenLayer(layer, info.ID)) {
+    ShowMessage("The shading layer " + std::to_string(info.ID) + " cannot be found.");
+    return -1;
+  }
+  if ((layer.m_Type == SHADETYPE_BSDF_XML || layer.m_Type == SHADETYPE_KALDE_FILE) &&
+      !layer.CheckBSDFWavelengthData())
+    return -1;
+  return layer.PrepareForCalc(&record->Layer[static_cast<std::size_t>(position)], position);
+}
+
+void RegisterShadingLayerSource() {
+  SetShadingLayerLookup(LookUpShadingLayer);
+  SetShadingLayerPreparer(PrepareShadingLayer);
+}
+
+}  // namespace fenrik::shading

@@ -1,0 +1,27 @@
+#pragma once
+// The thread geometry of a woven-shade layer (table WovenShades, keyed by the layer's ID) and
+// its directional optics for one band through the shade-optics library.
+#include <cstdint>
+#include <string>
+
+#include "shading/ShadeDeviceRS.h"
+
+class AngleBasis;
+class DenseMatrix;
+
+class CWovenShadeRS : public CShadeDeviceRS {
+ public:
+  explicit CWovenShadeRS(fenrik::dao::DaoDatabase* db = nullptr);
+
+  float m_ThreadDiameter = 2.0f;  // mm
+  float m_ThreadSpacing = 5.0f;   // mm, between thread centres
+  float m_ShadeThickness = 5.0f;  // mm
+
+  void DoFieldExchange(fenrik::dao::DaoFieldExchange* pFX) override;
+
+  // The four matrices of one band; the thread material's solar transmittance and infrared
+  // transmittance come from its ShadeMaterial row. The library's result (0 on success).
+  int CalcWavelengthProperties(const AngleBasis& basis, std::int32_t materialID, double rFront, double rBack,
+                               double eFront, double eBack, DenseMatrix& Tf, DenseMatrix& Tb, DenseMatrix& Rf,
+                               DenseMatrix& Rb);
+};
