@@ -342,6 +342,10 @@ int ParseBasisDefinitionText(const std::string& text, int& ringCount, std::vecto
             error = "ring " + std::to_string(ring + 1) + ": nPhis out of range";
             return 0;
         }
+        if (ring == 0 && !IsNormalPatch(theta, count)) {
+            error = "ring 1 is not the one patch around the normal (Theta 0, nPhis 1)";
+            return 0;
+        }
         total += count;
         t.push_back(theta);
         u.push_back(bound);

@@ -132,6 +132,11 @@ int ReadAngleBasisNode(const pugi::xml_node& root, AngleBasis& basis, bool& inci
             return malformed();
     std::stable_sort(blocks.begin(), blocks.end(),
                      [](const Block& a, const Block& b) { return a.theta < b.theta; });
+    if (!IsNormalPatch(blocks.front().theta, blocks.front().count)) {
+        ShowMessage("XML error: malformed AngleBasis: the first ring must be the one patch around "
+                    "the normal (Theta 0, nPhis 1)");
+        return 4;
+    }
 
     const bool allBounds =
         std::all_of(blocks.begin(), blocks.end(), [](const Block& b) { return b.hasBounds; });

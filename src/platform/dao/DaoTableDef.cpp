@@ -144,8 +144,7 @@ std::vector<DaoIndexInfo> DaoTableDef::Indexes() {
     sqlite3_bind_text(st, 1, name_.c_str(), -1, SQLITE_TRANSIENT);
     std::vector<std::tuple<std::string, bool, std::string>> list;
     while (sqlite3_step(st) == SQLITE_ROW)
-        list.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), sqlite3_column_int(st, 1) != 0,
-                          reinterpret_cast<const char*>(sqlite3_column_text(st, 2)));
+        list.emplace_back(ColumnText(st, 0), sqlite3_column_int(st, 1) != 0, ColumnText(st, 2));
     sqlite3_finalize(st);
     for (const auto& [physical, unique, origin] : list) {
         DaoIndexInfo info;

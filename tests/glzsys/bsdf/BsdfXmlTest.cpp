@@ -349,6 +349,8 @@ TEST_F(BsdfXmlTest, AngleBasisOfAFile)
         {"zero patches", BasisFile(Block("0", "0")), 4, 0, {}, {}},
         {"too many patches", BasisFile(Block("0", "100000")), 4, 0, {}, {}},
         {"no blocks", BasisFile(""), 4, 0, {}, {}},
+        {"first ring of several patches", BasisFile(Block("0", "4") + Block("10", "8")), 4, 0, {}, {}},
+        {"first ring off the normal", BasisFile(Block("10", "8") + Block("2", "1")), 4, 0, {}, {}},
         {"missing theta", BasisFile("<AngleBasisBlock><nPhis>1</nPhis></AngleBasisBlock>"), 4, 0, {}, {}},
         {"not a BSDF file", "<?xml version=\"1.0\"?><Other/>", 1, 0, {}, {}},
         {"not XML", "this is < not xml", 1, 0, {}, {}},
