@@ -1114,8 +1114,17 @@ void CF5Database::UpgradeSchema() {
     RewriteSavedQueries();
     ran = RunUpgradeGates(v);
     if (ran) fenrik::database::EnsureLookupIndexes(*this);
-    if (ran)
+    if (ran) {
+      // The steps skip what fails; the result must still be the version-59 schema.
+      const auto missing = fenrik::database::MissingOfSchemaV59(*this);
+      if (!missing.empty())
+        throw DaoException(fenrik::dao::DaoErrorCode::ObjectNotFound,
+                           "The upgrade of " + GetName() + " from version " + std::to_string(v) +
+                               " does not give the tables of version " + std::to_string(GetCurrentVersion()) +
+                               " (missing: " + JoinNames(missing) + "); the database was not changed.",
+                           "DAO.Database");
       Execute("UPDATE DBInfo SET DBVersion = " + std::to_string(GetCurrentVersion()) + ";", dbFailOnError);
+    }
     CommitTrans();
   } catch (...) {
     if (IsOpen() && InTransaction()) {

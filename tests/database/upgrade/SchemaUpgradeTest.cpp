@@ -578,3 +578,65 @@ TEST(SchemaUpgrade, VacuumGapsFollowTheMaximumPressureSetting) {
     EXPECT_TRUE(theApp.m_IniFile.HasKey("FENRIK7", "VacuumMaxPressure"));
   }
 }
+
+// A library whose version row is gone, or whose tables are not those of its version, is
+// refused before anything runs; an upgrade whose result lacks version-59 tables or columns is
+// rolled back. Each names what is wrong and leaves the file byte for byte.
+TEST(SchemaUpgrade, VersionAndTablesThatDisagreeAreRefused) {
+  struct Case {
+    const char* what;
+    int version;
+    const char* damage;  // plain SQL on the fixture
+    const char* says;    // in the message shown or the error thrown
+  };
+  const Case cases[] = {
+      {"empty version table at 59", 59, "DELETE FROM DBInfo", "no version row"},
+      {"empty version table at 20", 20, "DELETE FROM DBInfo", "no version row"},
+      {"version 0 over version-59 tables", 59, "UPDATE DBInfo SET DBVersion = 0", "lacks tables of its version 0: Gas, GasList"},
+      {"version 59 without GapList", 59, "DROP TABLE GapList", "lacks tables of its version 59: GapList."},
+      {"version 20 without GasList", 20, "DROP TABLE GasList", "lacks tables of its version 20: GasList."},
+      {"version 20 with a stray GapList", 20, "CREATE TABLE GapList (Stray INTEGER)", "missing: GapList.ParentID"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder dir;
+    WriteBsdfFile(dir.path);
+    const fs::path file = dir.path / "old.db";
+    upgradefixture::BuildOldDatabase(file, c.version);
+    {
+      sqlite3* raw = nullptr;
+      ASSERT_EQ(sqlite3_open(file.c_str(), &raw), SQLITE_OK);
+      ASSERT_EQ(sqlite3_exec(raw, c.damage, nullptr, nullptr, nullptr), SQLITE_OK);
+      sqlite3_close(raw);
+    }
+    const std::string before = FileBytes(file);
+    ScriptedUserInterface ui;
+    ScopedUserInterface scoped(ui);
+    CommandLineMode mode(true);
+    CF5Database db;
+    std::string said;
+    try {
+      db.Open(1, file.string(), false, false, "");
+      ADD_FAILURE() << "opened";
+    } catch (const CF5DatabaseTrouble&) {
+    } catch (const std::exception& e) {
+      said = e.what();
+    }
+    db.Close();
+    for (const auto& box : ui.CallsOf("MessageBox")) said += "\n" + box.text;
+    if (IsCollectingMessages()) said += "\n" + GetCollectedMessages();  // an earlier case may collect
+    EXPECT_NE(said.find(c.says), std::string::npos) << said;
+    EXPECT_EQ(FileBytes(file), before);
+  }
+}
+
+// The table list of each version agrees with the version-59 definitions at 59.
+TEST(SchemaUpgrade, TablesOfVersion59AreTheDefinedOnes) {
+  std::set<std::string> defined;
+  for (const auto& t : fenrik::database::SchemaV59Tables()) defined.insert(Lower(std::string(t.name)));
+  std::set<std::string> listed;
+  for (const auto& n : fenrik::database::TablesOfVersion(58)) listed.insert(Lower(n));
+  for (const char* renamedLater : {"gasproperties"}) listed.erase(renamedLater);
+  listed.insert("gapproperties");
+  EXPECT_EQ(listed, defined);
+}
