@@ -961,6 +961,7 @@ JetTranslation JetSqlTranslator::TranslateSelectInto(const Tokens& t, size_t int
     }
     Tokens tr = TranslateTokens(sel, 0, sel.size(), 0);
     const std::string select = Emit(tr, 0, tr.size());
+    if (!schema_) throw DaoException(DaoErrorCode::InvalidOperation, "SELECT ... INTO needs a database.", kSource);
     std::vector<JetColumnDef> cols = schema_->DescribeSelect(select);
     std::string create = "CREATE TABLE " + QuoteIdentifier(target) + " (";
     std::set<std::string> seen;
