@@ -20,6 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const int p = basis.FindPatch(theta, phi);
       if (p < 0 || p >= basis.patchTotal) __builtin_trap();
     }
+  for (double lambda : basis.lambdas)
+    if (!(lambda > 0.0)) __builtin_trap();  // every patch covers a solid angle
   basis.GetPatchPhis();
   return 0;
 }

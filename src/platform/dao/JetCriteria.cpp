@@ -414,7 +414,7 @@ DaoVariant Eval(const std::vector<Node>& nodes, int i, const std::vector<DaoVari
             std::vector<DaoVariant> a;
             for (int k : n.kids) a.push_back(Eval(nodes, k, row));
             auto arg = [&](size_t k) -> const DaoVariant& {
-                static const DaoVariant null;
+                static const DaoVariant null{};
                 return k < a.size() ? a[k] : null;
             };
             auto trim = [](std::string s, bool l, bool r) {

@@ -336,6 +336,14 @@ std::vector<JetToken> JetSqlTokenizer::Tokenize(std::string_view s) {
         }
         out.push_back(std::move(t));
     }
+    // Deeper nesting than any statement of the program is refused here, once, before the
+    // parsers (each level of which scans its part again) meet it.
+    int depth = 0;
+    for (const auto& t : out) {
+        if (t.kind != JetToken::Kind::Op || t.text.size() != 1) continue;
+        if (t.text[0] == '(' && ++depth > kMaxNesting) SyntaxError("parentheses nested too deeply");
+        if (t.text[0] == ')') --depth;
+    }
     return out;
 }
 
@@ -527,7 +535,7 @@ JetSqlTranslator::Tokens JetSqlTranslator::TranslateTokens(const Tokens& in, siz
     if (b > e || e > in.size()) SyntaxError("the statement ends too early");
     if (depth > kMaxNesting) SyntaxError("parentheses nested too deeply");
     Tokens out;
-    out.reserve(e - b + 8);
+    out.reserve(std::min<size_t>(e - b, 256) + 8);  // nested levels each hold only their part
     bool inFrom = false;
     bool expectTable = false;
     for (size_t i = b; i < e; ++i) {

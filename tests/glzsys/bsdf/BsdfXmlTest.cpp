@@ -351,6 +351,8 @@ TEST_F(BsdfXmlTest, AngleBasisOfAFile)
         {"no blocks", BasisFile(""), 4, 0, {}, {}},
         {"first ring of several patches", BasisFile(Block("0", "4") + Block("10", "8")), 4, 0, {}, {}},
         {"first ring off the normal", BasisFile(Block("10", "8") + Block("2", "1")), 4, 0, {}, {}},
+        {"two rings of one theta", BasisFile(Block("0", "1") + Block("10", "8") + Block("10", "8")), 4, 0, {}, {}},
+        {"first ring of no width", BasisFile(Block("0", "1", "0") + Block("10", "8", "90")), 4, 0, {}, {}},
         {"missing theta", BasisFile("<AngleBasisBlock><nPhis>1</nPhis></AngleBasisBlock>"), 4, 0, {}, {}},
         {"not a BSDF file", "<?xml version=\"1.0\"?><Other/>", 1, 0, {}, {}},
         {"not XML", "this is < not xml", 1, 0, {}, {}},
