@@ -734,7 +734,16 @@ void CopyMaterialValuesToLayers(CF5Database& db) {
 }
 
 std::string VacuumMaxPressureText() {
-  const float p = theApp.m_IniFile.GetFloat("FENRIK7", "VacuumMaxPressure", 13.3322f);
+  constexpr float kDefault = 13.3322f;
+  float p = kDefault;
+  try {
+    p = theApp.m_IniFile.GetFloat("FENRIK7", "VacuumMaxPressure", kDefault);
+  } catch (const std::exception&) {
+    // A value that does not parse gives the default, as for every other setting.
+    LogLine("The setting VacuumMaxPressure in section FENRIK7 holds \"" +
+            theApp.m_IniFile.GetString("FENRIK7", "VacuumMaxPressure", "") + "\", which cannot be read; its default " +
+            IniFile::FormatFixed6(kDefault) + " is used.");
+  }
   std::ostringstream out;
   out.imbue(std::locale::classic());
   out << p;

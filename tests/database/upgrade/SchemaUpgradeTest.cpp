@@ -20,6 +20,8 @@
 #include "../TestSupport.h"
 #include "OldDatabaseBuilder.h"
 #include "app/F5App.h"
+#include "app/LogFile.h"
+#include "app/Preferences.h"
 #include "app/MessageRoutines.h"
 #include "app/ScriptedUserInterface.h"
 #include "database/F5Database.h"
@@ -577,6 +579,41 @@ TEST(SchemaUpgrade, VacuumGapsFollowTheMaximumPressureSetting) {
     // The default is written back into the settings when the key was missing.
     EXPECT_TRUE(theApp.m_IniFile.HasKey("FENRIK7", "VacuumMaxPressure"));
   }
+}
+
+// A setting that is not a number gives its default and a log line naming it; the upgrade
+// goes on.
+TEST(SchemaUpgrade, UnreadableMaximumPressureSettingGivesItsDefault) {
+  TempFolder dir;
+  WriteBsdfFile(dir.path);
+  const fs::path file = dir.path / "old.db";
+  upgradefixture::BuildOldDatabase(file, 24);
+  {
+    fenrik::dao::DaoDatabase raw;
+    raw.Open(file.string());
+    raw.Execute("UPDATE Gap SET Pressure = 10 WHERE ID = 5", fenrik::dao::dbFailOnError);
+  }
+  const fs::path log = dir.path / "upgrade.log";
+  const std::string savedLog = GetLogPathOverride();
+  const bool savedCreate = thePreferences.CreateLogFile;
+  SetLogPathOverride(log.string());
+  thePreferences.CreateLogFile = true;
+  const std::string saved = theApp.m_IniFile.GetString("FENRIK7", "VacuumMaxPressure", "");
+  theApp.m_IniFile.SetString("FENRIK7", "VacuumMaxPressure", "low");
+  ScriptedUserInterface ui;
+  ScopedUserInterface scoped(ui);
+  CommandLineMode mode(true);
+  CF5Database db;
+  EXPECT_NO_THROW(db.Open(1, file.string(), false, false, ""));
+  db.Close();
+  theApp.m_IniFile.SetString("FENRIK7", "VacuumMaxPressure", saved);
+  CloseCachedLogHandles();
+  SetLogPathOverride(savedLog);
+  thePreferences.CreateLogFile = savedCreate;
+  Sqlite s(file);
+  EXPECT_EQ(s.Value("SELECT DBVersion FROM DBInfo"), "59");
+  EXPECT_EQ(s.Number("SELECT Vacuum FROM Gap WHERE ID = 5"), 1.0);  // 10 Pa is below the default 13.3322
+  EXPECT_NE(FileBytes(log).find("The setting VacuumMaxPressure in section FENRIK7 holds \"low\""), std::string::npos);
 }
 
 // A library whose version row is gone, or whose tables are not those of its version, is
