@@ -1016,19 +1016,21 @@ JetTranslation JetSqlTranslator::TranslateUpdate(const Tokens& t, bool orIgnore)
             if (!from) SyntaxError("FROM expected in the sub-select of UPDATE");
             flat.insert(flat.end(), t.begin() + static_cast<std::ptrdiff_t>(from + 1), t.begin() + static_cast<std::ptrdiff_t>(where));
             // the outer statement, then the sub-select's condition joined to its WHERE
-            bool outerWhere = false;
-            for (size_t k = after; k < t.size(); ++k) outerWhere = outerWhere || At(t, k).IsWord("WHERE");
             flat.insert(flat.end(), t.begin() + static_cast<std::ptrdiff_t>(after), t.end());
             while (!flat.empty() && flat.back().IsOp(";")) flat.pop_back();
+            // the outer statement's own WHERE: the first one outside parentheses
+            size_t wpos = flat.size();
+            {
+                int d = 0;
+                for (size_t k = 1; k < flat.size(); ++k) {
+                    if (At(flat, k).IsOp("(")) ++d;
+                    else if (At(flat, k).IsOp(")")) --d;
+                    else if (d == 0 && At(flat, k).IsWord("WHERE")) { wpos = k; break; }
+                }
+            }
+            const bool outerWhere = wpos < flat.size();
             if (where < close) {
                 if (outerWhere) {  // (outer condition) AND (inner condition)
-                    size_t wpos = flat.size();
-                    int d = 0;
-                    for (size_t k = 1; k < flat.size(); ++k) {
-                        if (At(flat, k).IsOp("(")) ++d;
-                        else if (At(flat, k).IsOp(")")) --d;
-                        else if (d == 0 && At(flat, k).IsWord("WHERE")) { wpos = k; break; }
-                    }
                     flat.insert(flat.begin() + static_cast<std::ptrdiff_t>(wpos + 1), Raw("("));
                     flat.push_back(Raw(")"));
                 }

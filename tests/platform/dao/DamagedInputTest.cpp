@@ -235,6 +235,9 @@ TEST(JetSqlMalformed, StatementsEndingEarlyAreSyntaxErrors) {
         "ALTER TABLE x ADD COLUMN a long DEFAULT",
         deep,
     };
+    // the outer WHERE of an update through a sub-select only inside parentheses
+    EXPECT_NO_THROW(JetSqlTranslator(nullptr).Translate(
+        "UPDATE (SELECT * FROM c WHERE i = 8) SET a = (SELECT b FROM d WHERE e = 1)"));
     JetSqlTranslator tr(nullptr);
     for (const std::string& sql : cases) {
         SCOPED_TRACE(sql.substr(0, 60));
