@@ -549,19 +549,28 @@ TEST(SchemaUpgrade, StoredVersionsOutsideTheSteps) {
   }
 }
 
+// A fixture of the version in the folder, beside its BSDF file, with a Jet statement run on it
+// first when one is given.
+namespace {
+fs::path OldFixture(const TempFolder& dir, int version, const std::string& jetSql = "") {
+  WriteBsdfFile(dir.path);
+  const fs::path file = dir.path / "old.db";
+  upgradefixture::BuildOldDatabase(file, version);
+  if (!jetSql.empty()) {
+    fenrik::dao::DaoDatabase raw;
+    raw.Open(file.string());
+    raw.Execute(jetSql, fenrik::dao::dbFailOnError);
+  }
+  return file;
+}
+}  // namespace
+
 // The vacuum flag of version 28 follows the VacuumMaxPressure setting (Pa).
 TEST(SchemaUpgrade, VacuumGapsFollowTheMaximumPressureSetting) {
   for (const bool raised : {false, true}) {
     SCOPED_TRACE(raised ? "setting 100" : "default setting");
     TempFolder dir;
-    WriteBsdfFile(dir.path);
-    const fs::path file = dir.path / "old.db";
-    upgradefixture::BuildOldDatabase(file, 24);
-    {
-      fenrik::dao::DaoDatabase raw;
-      raw.Open(file.string());
-      raw.Execute("UPDATE Gap SET Pressure = 50 WHERE ID = 5", fenrik::dao::dbFailOnError);
-    }
+    const fs::path file = OldFixture(dir, 24, "UPDATE Gap SET Pressure = 50 WHERE ID = 5");
     const std::string saved = theApp.m_IniFile.HasKey("FENRIK7", "VacuumMaxPressure")
                                   ? std::to_string(theApp.m_IniFile.GetFloat("FENRIK7", "VacuumMaxPressure", 0))
                                   : "";
@@ -585,14 +594,7 @@ TEST(SchemaUpgrade, VacuumGapsFollowTheMaximumPressureSetting) {
 // goes on.
 TEST(SchemaUpgrade, UnreadableMaximumPressureSettingGivesItsDefault) {
   TempFolder dir;
-  WriteBsdfFile(dir.path);
-  const fs::path file = dir.path / "old.db";
-  upgradefixture::BuildOldDatabase(file, 24);
-  {
-    fenrik::dao::DaoDatabase raw;
-    raw.Open(file.string());
-    raw.Execute("UPDATE Gap SET Pressure = 10 WHERE ID = 5", fenrik::dao::dbFailOnError);
-  }
+  const fs::path file = OldFixture(dir, 24, "UPDATE Gap SET Pressure = 10 WHERE ID = 5");
   const fs::path log = dir.path / "upgrade.log";
   const std::string savedLog = GetLogPathOverride();
   const bool savedCreate = thePreferences.CreateLogFile;
@@ -623,7 +625,7 @@ TEST(SchemaUpgrade, VersionAndTablesThatDisagreeAreRefused) {
   struct Case {
     const char* what;
     int version;
-    const char* damage;  // plain SQL on the fixture
+    const char* damage;  // a statement run on the fixture
     const char* says;    // in the message shown or the error thrown
   };
   const Case cases[] = {
@@ -637,15 +639,7 @@ TEST(SchemaUpgrade, VersionAndTablesThatDisagreeAreRefused) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TempFolder dir;
-    WriteBsdfFile(dir.path);
-    const fs::path file = dir.path / "old.db";
-    upgradefixture::BuildOldDatabase(file, c.version);
-    {
-      sqlite3* raw = nullptr;
-      ASSERT_EQ(sqlite3_open(file.c_str(), &raw), SQLITE_OK);
-      ASSERT_EQ(sqlite3_exec(raw, c.damage, nullptr, nullptr, nullptr), SQLITE_OK);
-      sqlite3_close(raw);
-    }
+    const fs::path file = OldFixture(dir, c.version, c.damage);
     const std::string before = FileBytes(file);
     ScriptedUserInterface ui;
     ScopedUserInterface scoped(ui);
