@@ -1,15 +1,15 @@
 #pragma once
 // The readers report through the program's user interface: the fuzz targets install one that
 // answers nothing and keeps nothing, in command-line mode.
-#include "app/F5App.h"
-#include "app/ScriptedUserInterface.h"
+#include "app/base/RunningProgram.h"
+#include "app/base/ScriptedUserInterface.h"
 
 namespace fenrik::fuzz {
 
 inline void QuietUserInterface() {
   static ScriptedUserInterface ui;
   static const bool installed = [] {
-    theApp.m_bCommandLineMode = true;
+    RunningProgram().m_bCommandLineMode = true;
     InstallUserInterface(&ui);
     return true;
   }();

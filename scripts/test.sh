@@ -5,6 +5,6 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${FENRIK_BUILD_DIR:-$root/build}
 "$root/scripts/deps.sh"
-"$root/scripts/build.sh" -DFENRIK_BUILD_TESTS=ON
+"$root/scripts/build.sh" -DFENRIK_BUILD_TESTS=ON -DFENRIK_BUILD_BENCH=ON
 cd "$build"
 xvfb-run -a ctest --output-on-failure --parallel "$(nproc)" --timeout 600 "$@"

@@ -8,11 +8,15 @@
 #include <string>
 
 #include "OldDatabaseBuilder.h"
-#include "app/F5App.h"
-#include "app/ScriptedUserInterface.h"
+#include "RealShadingLayerServices.h"
+#include "app/base/RunningProgram.h"
+#include "app/base/ScriptedUserInterface.h"
 #include "database/F5Database.h"
 
 namespace fs = std::filesystem;
+
+// The schema upgrade reads shading layers through the functions the program registers.
+static const bool kShadingLayerServicesRegistered = RegisterRealShadingLayerServices();
 
 static void BM_UpgradeVersion23(benchmark::State& state) {
   const fs::path dir = fs::temp_directory_path() / ("fenrik-upgrade-bench-" + std::to_string(::getpid()));
@@ -25,7 +29,7 @@ static void BM_UpgradeVersion23(benchmark::State& state) {
   upgradefixture::AddGlazingSystems(pristine, 23, static_cast<int>(state.range(0)));
   ScriptedUserInterface ui;
   ScopedUserInterface scoped(ui);
-  theApp.m_bCommandLineMode = true;
+  RunningProgram().m_bCommandLineMode = true;
   const fs::path work = dir / "work.db";
   for (auto _ : state) {
     state.PauseTiming();

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "app/F5App.h"
-#include "app/LogFile.h"
-#include "app/MessageRoutines.h"
-#include "app/Preferences.h"
-#include "app/Utilities.h"
+#include "app/base/LogFile.h"
+#include "app/base/MessageRoutines.h"
+#include "app/base/Preferences.h"
+#include "app/base/Utilities.h"
 #include "app/CommandLine.h"
 
 namespace fs = std::filesystem;

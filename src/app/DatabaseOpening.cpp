@@ -7,11 +7,11 @@
 #include <string>
 
 #include "app/F5App.h"
-#include "app/LogFile.h"
-#include "app/MessageRoutines.h"
-#include "app/Preferences.h"
-#include "app/UserInterface.h"
-#include "app/Utilities.h"
+#include "app/base/LogFile.h"
+#include "app/base/MessageRoutines.h"
+#include "app/base/Preferences.h"
+#include "app/base/UserInterface.h"
+#include "app/base/Utilities.h"
 #include "database/SchemaV59.h"
 #include "platform/dao/DaoException.h"
 #include "platform/dao/JetSqlTranslator.h"

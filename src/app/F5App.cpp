@@ -7,13 +7,14 @@
 #include <filesystem>
 #include <optional>
 
-#include "app/LogFile.h"
-#include "app/MessageRoutines.h"
-#include "app/Preferences.h"
-#include "app/ProgressDlg.h"
-#include "app/RegistryAccess.h"
-#include "app/UserInterface.h"
-#include "app/Utilities.h"
+#include "app/SubsystemServices.h"
+#include "app/base/LogFile.h"
+#include "app/base/MessageRoutines.h"
+#include "app/base/Preferences.h"
+#include "app/base/ProgressDlg.h"
+#include "app/base/RegistryAccess.h"
+#include "app/base/UserInterface.h"
+#include "app/base/Utilities.h"
 #include "platform/Version.h"
 #include "platform/paths/Paths.h"
 
@@ -28,7 +29,6 @@ std::string RemoveBlanks(std::string text) {
   text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
   return text;
 }
-
 
 bool EqualsNoCase(const std::string& a, const std::string& b) {
   return a.size() == b.size() &&
@@ -54,6 +54,7 @@ std::optional<std::string> AskForIniFile(CRegistryAccess& registry) {
 }  // namespace
 
 CF5App::CF5App() {
+  RegisterSubsystemServices();
   SetMainDatabase(&m_F5Database);
   SetPrismoDatabase(&m_P5Database);
 }
@@ -72,23 +73,6 @@ std::string CF5App::ProgramVariantFromBaseName(const std::string& baseName) {
   if (EqualsNoCase(baseName, "F7")) return std::string();
   return baseName.size() > 2 ? baseName.substr(2) : std::string();
 }
-
-std::string CF5App::GetPrismoDatabasePath() const {
-  return m_iP5DBChoice != 0 ? m_strP5UserDatabasePath : m_strP5DatabasePath;
-}
-
-namespace {
-std::string CreatedFolder(const std::string& folder) {
-  if (!folder.empty()) {
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-  }
-  return folder;
-}
-}  // namespace
-
-std::string CF5App::GetDebugFolder() { return CreatedFolder(m_strDebugFolder); }
-std::string CF5App::GetBSDFFolder() { return CreatedFolder(m_strBSDFFolder); }
 
 bool CF5App::LocateIniFile() {
   m_strProgramVariant = ProgramVariantFromBaseName(GetProgramBaseName());

@@ -1,6 +1,7 @@
 #pragma once
-// The application object: the one CF5App, theApp, owning the settings store, the paths and
-// flags of the running program. InitInstance runs the start-up (and, on a batch command line,
+// The application object: the one CF5App, theApp. The settings store, the paths and flags of
+// the running program live in the shared services (RunningProgram()); its members of the same
+// names refer to them. InitInstance runs the start-up (and, on a batch command line,
 // the batch work); ExitInstance writes every setting back.
 #include <cstdint>
 #include <cstdio>
@@ -8,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/IniFile.h"
+#include "app/base/IniFile.h"
+#include "app/base/RunningProgram.h"
 #include "database/F5Database.h"
 
 // Base of the application object; the maker's common application members.
@@ -46,7 +48,8 @@ class CF5App : public CVRNApp {
   // How start-up ended, for the process exit code.
   enum class StartUpOutcome { NotStarted, Completed, BatchFinished, Failed };
 
-  // Registers its main and PRISMO databases with the database layer.
+  // Registers the subsystems' services and its main and PRISMO databases with the database
+  // layer.
   CF5App();
   ~CF5App() override;
 
@@ -94,10 +97,9 @@ class CF5App : public CVRNApp {
   // output file when DebugMode is on.
   void SetDataFolders(const std::string& folder);
 
-  std::string GetPrismoDatabasePath() const;
-  // The debug and BSDF folders of the main database; each is created first when missing.
-  std::string GetDebugFolder();
-  std::string GetBSDFFolder();
+  std::string GetPrismoDatabasePath() const { return RunningProgram().GetPrismoDatabasePath(); }
+  std::string GetDebugFolder() { return RunningProgram().GetDebugFolder(); }
+  std::string GetBSDFFolder() { return RunningProgram().GetBSDFFolder(); }
 
   // Called just before the interactive start-up (after the command line): the GUI front end
   // creates its application object and installs its user interface there. False means the
@@ -106,29 +108,28 @@ class CF5App : public CVRNApp {
 
   // Members other parts read directly.
   bool m_bLanguageLoaded = false;       // the language translation is in use
-  std::string m_strMainDatabasePath;    // WindowDatabase
-  std::string m_strP5DatabasePath;      // P5Database
-  std::string m_strP5UserDatabasePath;  // P5UserDatabase
-  std::string m_strP5StandardsPath;     // P5StandardsPath
+  std::string& m_strMainDatabasePath = RunningProgram().m_strMainDatabasePath;
+  std::string& m_strP5DatabasePath = RunningProgram().m_strP5DatabasePath;
+  std::string& m_strP5UserDatabasePath = RunningProgram().m_strP5UserDatabasePath;
+  std::string& m_strP5StandardsPath = RunningProgram().m_strP5StandardsPath;
   std::string m_strTitle;               // program title
-  int m_iP5DBChoice = 0;                // 0 the standard PRISMO database, else the user one
+  int& m_iP5DBChoice = RunningProgram().m_iP5DBChoice;
   int m_iDatabaseOpening = 0;           // set while the main frame replaces the database
-  bool m_bCommandLineMode = false;      // started with arguments / batch mode
+  bool& m_bCommandLineMode = RunningProgram().m_bCommandLineMode;
   int m_nExitCode = 0;                  // 0, 1 warnings, 2 errors (batch mode)
   int m_bInitialised = 0;               // 1 after a completed start-up
-  std::string m_strDebugFolder;         // main database folder + "Debug/"
-  std::string m_strBSDFFolder;          // main database folder + "BSDFs/"
+  std::string& m_strDebugFolder = RunningProgram().m_strDebugFolder;
+  std::string& m_strBSDFFolder = RunningProgram().m_strBSDFFolder;
   std::string m_strProgramVariant;      // program file base name less "f7", or empty
   int m_iVisualStyle = 0;               // VisualStyle
   CF5Database m_F5Database;             // the main library database
-  IniFile m_IniFile;                    // the settings store
+  IniFile& m_IniFile = RunningProgram().m_IniFile;
 
   // Batch state the start-up reads after the command line.
   bool m_bExitSwitchReached = false;
   // The db switch failed: the batch run ended with its own exit code (2).
   bool m_bDatabaseSwitchFailed = false;
-  // True while the command line runs: no file chooser is shown then.
-  bool m_bBatchRunning = false;
+  bool& m_bBatchRunning = RunningProgram().m_bBatchRunning;
   StartUpOutcome m_outcome = StartUpOutcome::NotStarted;
 
   // Program variant from a program file base name: empty for "f7" in any case, else the
@@ -142,7 +143,3 @@ class CF5App : public CVRNApp {
 
 extern CF5App theApp;
 extern CDrawingColors theDrawingColors;
-// The program's debug output file (null when closed).
-extern std::FILE* theDebugOutputFile;
-// Set by the command line's verbose switch: the XML export reports each table.
-extern bool theVerboseExport;

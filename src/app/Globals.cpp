@@ -1,15 +1,9 @@
-// Program-wide objects of the application core, defined in one place so that they are built
-// in this order before the program starts and destroyed in the reverse order at its end:
-// the collected messages buffer, the preferences record, the application object (whose
-// settings store writes the INI file when it is destroyed) and the start-up's own objects.
-// The log writer's override and handle cache live with the writer (LogFile.cpp).
+// Program-wide objects of the application. The drawing colours are constant-initialized. The
+// application object is built at run time; its constructor asks for the running program of
+// the shared services (built on first use), so that object, with the settings store that
+// writes the INI file when destroyed, outlives it. The shared services' own objects are
+// constant-initialized (app/base/Globals.cpp) and so outlive both.
 #include "app/F5App.h"
-#include "app/Preferences.h"
-#include "app/ProgressDlg.h"
 
-CPreferences thePreferences;
+constinit CDrawingColors theDrawingColors;
 CF5App theApp;
-CDrawingColors theDrawingColors;
-std::FILE* theDebugOutputFile = nullptr;
-bool theVerboseExport = false;
-ProgressDlg* theProgressDlg = nullptr;

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "app/F5App.h"
-#include "app/UserInterface.h"
-#include "app/ui/QtUserInterface.h"
+#include "app/base/UserInterface.h"
+#include "app/base/ui/QtUserInterface.h"
 
 namespace {
 bool DisplayAvailable() {

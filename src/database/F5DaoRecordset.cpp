@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "app/F5App.h"
-#include "app/LogFile.h"
-#include "app/Utilities.h"
+#include "app/base/LogFile.h"
+#include "app/base/RunningProgram.h"
+#include "app/base/Utilities.h"
 #include "database/F5Database.h"
 #include "platform/dao/DaoException.h"
 
@@ -150,7 +150,7 @@ std::vector<void*> CF5DaoRecordset::GetResultFields() { return {}; }
 CF5RecordsetList CF5DaoRecordset::GetResultRecordsets() { return {}; }
 
 std::string CF5DaoRecordset::GetDefaultDBName() {
-  return m_nDatabaseKind == 2 ? theApp.m_strP5DatabasePath : theApp.m_strMainDatabasePath;
+  return m_nDatabaseKind == 2 ? RunningProgram().m_strP5DatabasePath : RunningProgram().m_strMainDatabasePath;
 }
 
 void CF5DaoRecordset::Update() {
@@ -520,4 +520,4 @@ CP5DaoRecordset::CP5DaoRecordset(fenrik::dao::DaoDatabase* db) : CF5DaoRecordset
   m_nDatabaseKind = db ? 2 : 1;
 }
 
-std::string CP5DaoRecordset::GetDefaultDBName() { return theApp.GetPrismoDatabasePath(); }
+std::string CP5DaoRecordset::GetDefaultDBName() { return RunningProgram().GetPrismoDatabasePath(); }

@@ -3,9 +3,9 @@
 #include <string>
 #include <utility>
 
-#include "app/F5App.h"
-#include "app/MessageRoutines.h"
-#include "app/Utilities.h"
+#include "app/base/MessageRoutines.h"
+#include "app/base/RunningProgram.h"
+#include "app/base/Utilities.h"
 #include "database/SchemaV59.h"
 #include "database/VersionRS.h"
 #include "platform/dao/DaoException.h"
@@ -141,7 +141,7 @@ void CF5Database::Open(int kind, const std::string& name, bool exclusive, bool r
   if (stored > GetCurrentVersion()) {
     ShowMessage(FillMessage(LoadResString(32891), {std::to_string(stored)}));
     refused = true;
-  } else if (stored < GetCurrentVersion() && !theApp.m_bCommandLineMode) {
+  } else if (stored < GetCurrentVersion() && !RunningProgram().m_bCommandLineMode) {
     const std::string question = FillMessage(
         LoadResString(32878), {name, std::to_string(stored), std::to_string(GetCurrentVersion())});
     refused = AskYesNo(question, false, false) != 1;
@@ -172,7 +172,7 @@ std::string GetPrismoConnectString() {
   static const char* const kKey = "P5DatabasePassword";
   // Asked only when the key is there, so that the getter never writes the default back.
   const std::string password =
-      theApp.m_IniFile.HasKey(kSection, kKey) ? theApp.m_IniFile.GetString(kSection, kKey, "") : "ririvu";
+      RunningProgram().m_IniFile.HasKey(kSection, kKey) ? RunningProgram().m_IniFile.GetString(kSection, kKey, "") : "ririvu";
   return ";pwd=" + password;
 }
 

@@ -19,20 +19,19 @@
 #include <string>
 #include <vector>
 
-#include "app/F5App.h"
-#include "app/LogFile.h"
-#include "app/MessageRoutines.h"
-#include "app/ProgressDlg.h"
+#include "app/base/LogFile.h"
+#include "app/base/MessageRoutines.h"
+#include "app/base/ProgressDlg.h"
+#include "app/base/RunningProgram.h"
 #include "database/F5Database.h"
 #include "database/SchemaV59.h"
+#include "database/ShadingLayerServices.h"
 #include "database/TabDef.h"
 #include "platform/dao/DaoException.h"
 #include "platform/dao/DaoQueryDef.h"
 #include "platform/dao/DaoRecordset.h"
 #include "platform/dao/DaoTableDef.h"
 #include "platform/plyvex/Plyvex.h"
-#include "shading/ShadeOpenness.h"
-#include "shading/ShadingLayerXml.h"
 
 using fenrik::dao::DaoDatabase;
 using fenrik::dao::DaoException;
@@ -438,14 +437,14 @@ double GetVenetianOpenness(CF5Database& db, std::int32_t id, std::int32_t materi
 double GetWovenOpenness(CF5Database& db, std::int32_t id) {
   DaoRecordset ws(&db);
   if (!FirstRow(db, "SELECT * FROM WovenShades WHERE ID = " + std::to_string(id) + ";", ws)) return 0.0;
-  return fenrik::shading::CalcWovenOpenness(ws.GetFieldValue("ThreadDiameter").AsDouble(),
-                                            ws.GetFieldValue("ThreadSpacing").AsDouble());
+  return GetShadingLayerServices().wovenOpenness(ws.GetFieldValue("ThreadDiameter").AsDouble(),
+                                                ws.GetFieldValue("ThreadSpacing").AsDouble());
 }
 
 double GetPerforatedOpenness(CF5Database& db, std::int32_t id) {
   DaoRecordset ps(&db);
   if (!FirstRow(db, "SELECT * FROM PerforatedScreens WHERE ID = " + std::to_string(id) + ";", ps)) return 0.0;
-  return fenrik::shading::CalcPerforatedOpenness(
+  return GetShadingLayerServices().perforatedOpenness(
       ps.GetFieldValue("Type").AsLong(), ps.GetFieldValue("SpacingX").AsDouble(), ps.GetFieldValue("SpacingY").AsDouble(),
       ps.GetFieldValue("DimX").AsDouble(), ps.GetFieldValue("DimY").AsDouble());
 }
@@ -523,10 +522,10 @@ bool migratePermeabilityFactor(CF5Database& db) {
       progress.SetPos(++n);
       if (rs.GetFieldValue("Type").AsLong() != 2) continue;
       const std::string file =
-          fenrik::shading::ResolveBSDFPath(rs.GetFieldValue("BSDFPath").AsString(), db.GetName());
+          GetShadingLayerServices().resolveBSDFPath(rs.GetFieldValue("BSDFPath").AsString(), db.GetName());
       std::string name, manufacturer;
       float permeability = rs.GetFieldValue("PermeabilityFactor").AsSingle();
-      if (fenrik::shading::ReadXMLMaterialInfo(file, name, manufacturer, &permeability) != 0) continue;
+      if (GetShadingLayerServices().readXMLMaterialInfo(file, name, manufacturer, &permeability) != 0) continue;
       const bool editing = rs.GetEditMode() != 0;
       if (!editing) rs.Edit();
       rs.SetFieldValue("PermeabilityFactor", fenrik::dao::DaoVariant(permeability));
@@ -737,11 +736,11 @@ std::string VacuumMaxPressureText() {
   constexpr float kDefault = 13.3322f;
   float p = kDefault;
   try {
-    p = theApp.m_IniFile.GetFloat("FENRIK7", "VacuumMaxPressure", kDefault);
+    p = RunningProgram().m_IniFile.GetFloat("FENRIK7", "VacuumMaxPressure", kDefault);
   } catch (const std::exception&) {
     // A value that does not parse gives the default, as for every other setting.
     LogLine("The setting VacuumMaxPressure in section FENRIK7 holds \"" +
-            theApp.m_IniFile.GetString("FENRIK7", "VacuumMaxPressure", "") + "\", which cannot be read; its default " +
+            RunningProgram().m_IniFile.GetString("FENRIK7", "VacuumMaxPressure", "") + "\", which cannot be read; its default " +
             IniFile::FormatFixed6(kDefault) + " is used.");
   }
   std::ostringstream out;
@@ -1153,7 +1152,7 @@ void CF5Database::UpgradeSchema() {
   }
   LogLine("Database upgraded from version " + std::to_string(v) + " to version " + std::to_string(GetCurrentVersion()) +
           " (" + std::to_string(m_upgradeFailures.size()) + " statements failed and were skipped).");
-  if (!(theApp.m_bCommandLineMode && !IsCollectingMessages())) {
+  if (!(RunningProgram().m_bCommandLineMode && !IsCollectingMessages())) {
     std::string text = "Database has been updated from version " + std::to_string(v) + " to version " +
                        std::to_string(GetCurrentVersion()) + ".";
     text += "\nPlease re-calculate all records, since results may have slightly changed in this version.";

@@ -1,6 +1,6 @@
 #include "database/VersionRS.h"
 
-#include "app/F5App.h"
+#include "app/base/RunningProgram.h"
 #include "platform/dao/DaoFieldExchange.h"
 
 CVersionRS::CVersionRS(fenrik::dao::DaoDatabase* db) : CF5DaoRecordset(db) {

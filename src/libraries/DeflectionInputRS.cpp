@@ -1,6 +1,6 @@
 #include "libraries/DeflectionInputRS.h"
 
-#include "app/F5App.h"
+#include "app/base/RunningProgram.h"
 #include "platform/dao/DaoFieldExchange.h"
 
 using namespace fenrik::dao;

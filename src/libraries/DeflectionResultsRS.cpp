@@ -5,9 +5,9 @@
 #include <stdexcept>
 #include <utility>
 
-#include "app/F5App.h"
-#include "app/LogFile.h"
-#include "glzsys/F4GlzSysRecord.h"
+#include "app/base/LogFile.h"
+#include "app/base/RunningProgram.h"
+#include "glzsys/records/F4GlzSysRecord.h"
 #include "platform/dao/DaoException.h"
 #include "platform/dao/DaoFieldExchange.h"
 

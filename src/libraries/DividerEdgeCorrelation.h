@@ -4,7 +4,7 @@
 // and the gap width of the glazing system.
 #include <vector>
 
-#include "glzsys/F4FrameRecords.h"
+#include "glzsys/records/F4FrameRecords.h"
 
 // What the correlation reads of the glazing system.
 struct DividerEdgeGlazing {

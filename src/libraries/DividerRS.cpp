@@ -2,9 +2,9 @@
 
 #include <optional>
 
-#include "app/F5App.h"
-#include "app/Utilities.h"
-#include "glzsys/F4FrameRecords.h"
+#include "app/base/RunningProgram.h"
+#include "app/base/Utilities.h"
+#include "glzsys/records/F4FrameRecords.h"
 #include "libraries/FrameCalcServices.h"
 #include "libraries/FrameKaldeResultsRS.h"
 #include "platform/dao/DaoFieldExchange.h"

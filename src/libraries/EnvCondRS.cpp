@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "app/F5App.h"
-#include "app/LogFile.h"
-#include "app/Utilities.h"
-#include "glzsys/F4EnvRecords.h"
+#include "app/base/LogFile.h"
+#include "app/base/RunningProgram.h"
+#include "app/base/Utilities.h"
+#include "glzsys/records/F4EnvRecords.h"
 #include "platform/archive/TextCodec.h"
 #include "platform/dao/DaoException.h"
 #include "platform/dao/DaoFieldExchange.h"

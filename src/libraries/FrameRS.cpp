@@ -8,15 +8,15 @@
 #include <exception>
 #include <optional>
 
-#include "app/F5App.h"
-#include "app/IniFile.h"
-#include "app/LogFile.h"
-#include "app/MessageRoutines.h"
-#include "app/Preferences.h"
-#include "app/Units.h"
-#include "app/Utilities.h"
+#include "app/base/RunningProgram.h"
+#include "app/base/IniFile.h"
+#include "app/base/LogFile.h"
+#include "app/base/MessageRoutines.h"
+#include "app/base/Preferences.h"
+#include "app/base/Units.h"
+#include "app/base/Utilities.h"
 #include "database/F5Database.h"
-#include "glzsys/F4FrameRecords.h"
+#include "glzsys/records/F4FrameRecords.h"
 #include "kalde/KaldeDocument.h"
 #include "libraries/FrameCalcServices.h"
 #include "libraries/FrameKaldeResultsRS.h"
@@ -60,7 +60,7 @@ void CopyWide(std::array<char16_t, N>& out, const std::string& text, size_t maxC
 
 std::string Setting(const char* key, const char* defaultValue) {
   try {
-    return theApp.m_IniFile.GetString(kSettingsSection, key, defaultValue);
+    return RunningProgram().m_IniFile.GetString(kSettingsSection, key, defaultValue);
   } catch (const std::exception&) {
     return defaultValue;
   }
@@ -69,7 +69,7 @@ std::string Setting(const char* key, const char* defaultValue) {
 // The condensation settings, read at every use as the preferences' getters do.
 int SettingInt(const char* key, int defaultValue) {
   try {
-    return theApp.m_IniFile.GetInt(kSettingsSection, key, defaultValue);
+    return RunningProgram().m_IniFile.GetInt(kSettingsSection, key, defaultValue);
   } catch (const std::exception&) {
     return defaultValue;
   }
@@ -77,7 +77,7 @@ int SettingInt(const char* key, int defaultValue) {
 
 float SettingFloat(const std::string& key, float defaultValue) {
   try {
-    return theApp.m_IniFile.GetFloat(kSettingsSection, key, defaultValue);
+    return RunningProgram().m_IniFile.GetFloat(kSettingsSection, key, defaultValue);
   } catch (const std::exception&) {
     return defaultValue;
   }
@@ -101,7 +101,7 @@ float ConditionHumidity(int index) {
 std::string MainDatabasePath() {
   CF5Database& db = GetMainDatabase();
   if (db.IsOpen()) return db.GetName();
-  return theApp.m_strMainDatabasePath;
+  return RunningProgram().m_strMainDatabasePath;
 }
 
 std::int32_t KindFromSource(std::int16_t source) {
@@ -203,7 +203,7 @@ bool CFrameRS::LoadTemperatureProfile(int which) {
 }
 
 void CFrameRS::WriteProfileCsv() {
-  const std::string folder = theApp.GetDebugFolder();
+  const std::string folder = RunningProgram().GetDebugFolder();
   if (folder.empty()) return;
   std::FILE* file = std::fopen((folder + "profile.csv").c_str(), "w");
   if (file == nullptr) return;

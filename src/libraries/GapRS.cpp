@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "app/F5App.h"
-#include "app/Utilities.h"
-#include "glzsys/F4Records.h"
+#include "app/base/RunningProgram.h"
+#include "app/base/Utilities.h"
+#include "glzsys/records/F4Records.h"
 #include "libraries/GasProperties.h"
 #include "platform/dao/DaoException.h"
 #include "platform/dao/DaoFieldExchange.h"

@@ -1,6 +1,6 @@
 #include "libraries/GasProperties.h"
 
-#include "app/Preferences.h"
+#include "app/base/Preferences.h"
 #include "platform/fumora/Fumora.h"
 
 namespace {

@@ -6,13 +6,13 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/F5App.h"
-#include "app/LogFile.h"
-#include "app/MessageRoutines.h"
-#include "app/Preferences.h"
-#include "app/Utilities.h"
+#include "app/base/RunningProgram.h"
+#include "app/base/LogFile.h"
+#include "app/base/MessageRoutines.h"
+#include "app/base/Preferences.h"
+#include "app/base/Utilities.h"
 #include "database/F5Database.h"
-#include "glzsys/F4Records.h"
+#include "glzsys/records/F4Records.h"
 #include "libraries/ChromogenicsRS.h"
 #include "libraries/P5GlazingProperties.h"
 #include "platform/dao/DaoException.h"
@@ -266,7 +266,10 @@ bool CGlassRS::SelectID(std::int32_t id) {
 bool CGlassRS::SelectIDs(const std::vector<std::int32_t>& ids) {
   if (ids.empty()) return false;
   std::string sql = "Select * from Glass where ID IN (";
-  for (size_t i = 0; i < ids.size(); ++i) sql += (i ? "," : "") + std::to_string(ids[i]);
+  for (size_t i = 0; i < ids.size(); ++i) {
+    if (i) sql += ",";
+    sql += std::to_string(ids[i]);
+  }
   sql += ")";
   if (IsOpen()) Close();
   Open(dbOpenDynaset, sql);
@@ -484,7 +487,7 @@ std::int32_t CGlassRS::ImportOpticalData(CP5GlazingProperties* source, bool repo
     Assign(*this, m_emis1, source->m_ef);
     Assign(*this, m_emis2, source->m_eb);
     if (fromPrismo) {
-      if (theApp.m_iP5DBChoice == 1) {
+      if (RunningProgram().m_iP5DBChoice == 1) {
         Assign(*this, m_Source, LoadResString(32785) + " " + LoadResString(32781) + " v" + source->m_Database_Version);
       } else {
         Assign(*this, m_Status, m_Status | kStatusProtected);

@@ -1,6 +1,6 @@
 #include "libraries/MaterialRS.h"
 
-#include "app/F5App.h"
+#include "app/base/RunningProgram.h"
 #include "platform/dao/DaoException.h"
 #include "platform/dao/DaoFieldExchange.h"
 

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/MessageRoutines.h"
+#include "app/base/MessageRoutines.h"
 
 namespace fenrik::shading {
 

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "TestSupport.h"
-#include "app/F5App.h"
-#include "app/MessageRoutines.h"
-#include "app/ScriptedUserInterface.h"
+#include "app/base/RunningProgram.h"
+#include "app/base/MessageRoutines.h"
+#include "app/base/ScriptedUserInterface.h"
 #include "database/F5Database.h"
 #include "database/TabDef.h"
 #include "platform/dao/DaoQueryDef.h"
@@ -39,9 +39,9 @@ void SetStoredVersion(const std::string& file, std::optional<int> v) {
 }
 
 struct CommandLineMode {
-  bool saved = theApp.m_bCommandLineMode;
-  explicit CommandLineMode(bool on) { theApp.m_bCommandLineMode = on; }
-  ~CommandLineMode() { theApp.m_bCommandLineMode = saved; }
+  bool saved = RunningProgram().m_bCommandLineMode;
+  explicit CommandLineMode(bool on) { RunningProgram().m_bCommandLineMode = on; }
+  ~CommandLineMode() { RunningProgram().m_bCommandLineMode = saved; }
 };
 
 enum class Outcome { Opened, Refused, Upgraded };
@@ -287,10 +287,10 @@ TEST(TabDef, RenameOfAMissingColumnIsShownAndChangesNothing) {
 }
 
 TEST(PrismoConnect, PasswordComesFromTheSettingsAndIsNotWrittenBack) {
-  EXPECT_FALSE(theApp.m_IniFile.HasKey("FENRIK7", "P5DatabasePassword"));
+  EXPECT_FALSE(RunningProgram().m_IniFile.HasKey("FENRIK7", "P5DatabasePassword"));
   EXPECT_EQ(GetPrismoConnectString(), ";pwd=ririvu");
-  EXPECT_FALSE(theApp.m_IniFile.HasKey("FENRIK7", "P5DatabasePassword"));
-  theApp.m_IniFile.SetString("FENRIK7", "P5DatabasePassword", "other");
+  EXPECT_FALSE(RunningProgram().m_IniFile.HasKey("FENRIK7", "P5DatabasePassword"));
+  RunningProgram().m_IniFile.SetString("FENRIK7", "P5DatabasePassword", "other");
   EXPECT_EQ(GetPrismoConnectString(), ";pwd=other");
   // The database keeps its connect string without the password.
   dbtest::TempFolder dir;

@@ -6,9 +6,13 @@
 #include <string>
 
 #include "CommaLocale.h"
+#include "RealShadingLayerServices.h"
 #include "database/SchemaV59.h"
 
 namespace dbtest {
+
+// The schema upgrade reads shading layers through the functions the program registers.
+inline const bool kShadingLayerServicesRegistered = RegisterRealShadingLayerServices();
 
 struct TempFolder {
   std::filesystem::path path;

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "app/ScriptedUserInterface.h"
+#include "app/base/ScriptedUserInterface.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <memory>
 #include <string>
 
-#include "app/F5App.h"
+#include "app/base/RunningProgram.h"
 #include "database/F5Database.h"
 #include "database/SchemaV59.h"
-#include "glzsys/F4Records.h"
+#include "glzsys/records/F4Records.h"
 #include "libraries/GlassRS.h"
 
 namespace {
@@ -90,7 +90,7 @@ void LoadAllLayers(benchmark::State& state) {
   const auto file = MakeLibrary();
   CF5Database db;
   db.fenrik::dao::DaoDatabase::Open(file.string());
-  theApp.m_strMainDatabasePath = file.string();
+  RunningProgram().m_strMainDatabasePath = file.string();
   SetMainDatabase(&db);
   auto block = std::make_unique<SpectralArrays>();
   long long loaded = 0;

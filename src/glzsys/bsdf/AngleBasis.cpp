@@ -7,12 +7,12 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/F5App.h"
-#include "app/LogFile.h"
-#include "app/MessageRoutines.h"
-#include "app/Utilities.h"
-#include "platform/paths/Paths.h"
+#include "app/base/LogFile.h"
+#include "app/base/MessageRoutines.h"
+#include "app/base/RunningProgram.h"
+#include "app/base/Utilities.h"
 #include "glzsys/bsdf/NumberText.h"
+#include "platform/paths/Paths.h"
 #include "reports/XmlWriter.h"
 
 namespace {
@@ -76,7 +76,7 @@ std::string TagValue(const std::string& line, std::size_t tagAt)
 std::string BasisFilePath(int basisType)
 {
     const std::string key = GetBasisSettingKey(basisType);
-    std::string path = theApp.m_IniFile.GetString(kSection, key, "");
+    std::string path = RunningProgram().m_IniFile.GetString(kSection, key, "");
     if (path.empty())
         path = (fenrik::paths::InstalledDataFolder() / GetBasisFileName(basisType)).string();
     return path;
@@ -374,7 +374,7 @@ int LoadBasisDefinitionFile(int basisType, int& ringCount, std::vector<double>& 
     bool chosen = false;
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) {
-        if (theApp.m_bCommandLineMode) {
+        if (RunningProgram().m_bCommandLineMode) {
             // Nobody can answer a file dialog in a batch run.
             ShowMessage("Basis definition file is not located at default location: " + path);
             AddInfoToDefaultLog("LoadBasisDefinitionFile: no basis definition file at " + path);
@@ -412,7 +412,7 @@ int LoadBasisDefinitionFile(int basisType, int& ringCount, std::vector<double>& 
     // A chosen file is remembered only once it proved usable, so a wrong choice is asked
     // again next time.
     if (chosen)
-        theApp.m_IniFile.SetString(kSection, GetBasisSettingKey(basisType), path);
+        RunningProgram().m_IniFile.SetString(kSection, GetBasisSettingKey(basisType), path);
     return 1;
 }
 

@@ -7,7 +7,7 @@
 
 #include <pugixml.hpp>
 
-#include "app/MessageRoutines.h"
+#include "app/base/MessageRoutines.h"
 #include "glzsys/bsdf/NumberText.h"
 #include "reports/XmlWriter.h"
 

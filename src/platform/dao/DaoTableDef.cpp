@@ -202,8 +202,10 @@ void DaoTableDef::CreateIndex(const DaoIndexInfo& index) {
     }
     std::string sql = std::string("CREATE ") + (index.unique ? "UNIQUE " : "") + "INDEX " +
                       QuoteIdentifier(PhysicalIndexName(name_, index.name)) + " ON " + QuoteIdentifier(name_) + " (";
-    for (size_t k = 0; k < index.fields.size(); ++k)
-        sql += (k ? ", " : "") + QuoteIdentifier(index.fields[k].name) + (index.fields[k].descending ? " DESC" : "");
+    for (size_t k = 0; k < index.fields.size(); ++k) {
+        if (k) sql += ", ";
+        sql += QuoteIdentifier(index.fields[k].name) + (index.fields[k].descending ? " DESC" : "");
+    }
     RunSchema({sql + ")"});
 }
 

@@ -1229,7 +1229,8 @@ JetTranslation JetSqlTranslator::TranslateInsert(const Tokens& t, bool orIgnore)
                 ++n;
                 k = e + 1;
             }
-            sql += (firstRow ? "" : ", ") + row + ")";
+            if (!firstRow) sql += ", ";
+            sql += row + ")";
             firstRow = false;
             pos = close + 1;
             if (pos < end && At(t, pos).IsOp(",")) ++pos;

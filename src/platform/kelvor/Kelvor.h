@@ -10,10 +10,14 @@
 // Sign convention: every heat flux is positive when it flows from the indoor side towards the
 // outdoor side (a heat loss of the room). Outputs:
 //   q[2j]       flux across plane j (0 the outdoor film, j the gap behind layer j-1, 2n the
-//               indoor film), convection plus net radiation;
+//               indoor film), convection plus net radiation, at the plane's outdoor side (the
+//               flux reaching the indoor face of layer j-1);
+//   qv[2j]      heat taken up by the air of cavity j (W/m2): the flux leaving the outdoor face
+//               of layer j is q[2j] + qv[2j]; 0 for sealed gaps and the films;
 //   q[2i+1]     mean conducted flux inside layer i;
-//   hflux       q[2n], the flux leaving the room through the glazing under the case's solar flux;
-//   uval_cen    U-factor from a solve without solar flux: q[2n] over the difference of the
+//   hflux       the heat leaving the room under the case's solar flux: q[2n] less the heat
+//               the air returning from the cavity behind an indoor shade brings back;
+//   uval_cen    U-factor from a solve without solar flux: hflux over the difference of the
 //               indoor and outdoor environmental temperatures (air and radiant temperature
 //               weighted by the convective and radiative film coefficients);
 //   shgf        solar transmittance plus the inward-flowing share of the absorbed solar flux;
@@ -26,8 +30,11 @@
 //   hcgap/hrgap convective and radiative coefficient per plane (0 outdoor, n indoor); the
 //               radiative one is the net radiative flux over the surface temperature
 //               difference (against the radiant temperature of the environment at 0 and n);
-//   gapKeff     effective conductivity of each gap (total flux x width / temperature
-//               difference), gapKeffNoPillar the same without the pillar conductance;
+//               the convective one of a cavity is the mean convective flux of its two sides
+//               over that difference;
+//   gapKeff     effective conductivity of each gap (total flux, for a cavity the mean of its
+//               two sides, x width / temperature difference), gapKeffNoPillar the same
+//               without the pillar conductance;
 //   layerKeff   the layer conductivities; the system keff is the total thickness over the sum
 //               of the layer and gap resistances.
 // Boundary codes (ibc, outdoor then indoor): 0 the ISO models (outdoor 4 + 4 v, indoor
@@ -46,9 +53,62 @@
 // declared values at Tm = 283 K with 15 K shared by the gas gaps, design values at the solved
 // temperatures. Emissivities below 1e-6 count as 1e-6.
 // Result codes: KelvorResult.h.
-// This version solves glass (specular) layers only: any other layer type and a ventilated gap
-// return code 22 (unknown shading layer type); a deflection request gives warning 1007 and
-// undeflected results.
+// Deflection models (calcDeflection 1 and 2): KelvorDeflection.h.
+//
+// Shading layers (LayerType 1 and 6 venetian, 2 woven, 3 perforated, 4 diffusing, 5 BSDF) are
+// layers of their thickness and conductivity with the effective infrared emissivities and
+// transmittance of Emis_array and Tir_array (one transmittance for both directions). Their
+// openings (Atop, Abot, Al, Ar, Ah, m2) turn the gaps beside them into cavities whose air moves
+// (ISO 15099 section 7): an outdoor shade (the first layer) opens the gap behind it to the
+// outdoor air, an indoor shade (the last) the gap before it to the room air, an integral shade
+// joins its two gaps into one circulation. A cavity's air meets each of its surfaces through
+// 2 hc + 4 v, hc the coefficient of the same gap sealed; the stack pressure
+// rho T g H sin(tilt) |Tgap - T| / (Tgap T) against the other cavity's or the environment's
+// air drives the speed v through the losses rho/2 (1 + Zin + Zout) v^2 + 12 mu H v / s^2 of
+// each cavity with the same mass flow in both of a circulation; Zin/Zout from the equivalent
+// openings Abot (Atop) plus the share Abot/(2 (Atop + Abot)) (resp. Atop/...) of Al + Ar + Ah
+// as (s w / (0.6 Aeq) - 1)^2; the air warms or cools along the height exponentially towards
+// the mean of its surfaces (characteristic height rho cp s v / sum of the coefficients), and
+// carries its enthalpy out of the cavity. Top and bottom both closed with other openings
+// given is code 16. The open fraction f = Ah / (igheight width) of an outdoor or indoor
+// shade's face lets the surfaces of its cavity meet the environment air directly: their
+// convection is (1 - f) to the cavity air and f to the outdoor or room air by the film of
+// that side, so a fully open face leaves the panes with their bare films. That of an integral
+// shade (at most 0.99, so the shade stays tied to the panes) lets the two panes meet directly
+// as across one sealed gap of both widths and the shade's thickness.
+// Forced ventilation (Vvent/Tvent of gap j, index 0 the outdoor environment) blows air of
+// Tvent at the speed Vvent through gap j in place of any thermal flow; that air leaves the
+// system and its enthalpy is not returned to the room. Next to an integral shade it is not
+// modelled: warning 1006 and the thermal flow. A gap joined to a shade on one side is not
+// joined again by a shade on its other side (that shade's openings then have no effect on it).
+// ThermalModel: 0 ISO 15099 as above; 1 the venetian model: the convection between the
+// surfaces of venetian and woven layers and their cavity air is multiplied by ThermalScalar,
+// and venetian layers outside the model's range give warnings 1008 (slat width outside 10 to
+// 100 mm), 1009 (rise over slat width above 0.15, rise = r - sqrt(r^2 - w^2/4) for the
+// curvature radius r, 0 flat), 1010 (a gap beside the blind wider than 100 mm); 2 the
+// material scalar: the same multiplication at every shading layer; 3 the shade width scalar:
+// ThermalScalar x the layer's thickness is solid and the rest goes, half each side, to the
+// gaps beside it. A scalar of 1 is model 0 in every model. Slat data (arguments 79 to 84) of
+// venetian layers are checked (codes 31 to 36) in every model; two venetian layers next to
+// each other are code 37. EN 673 has no ventilated cavities: shading layers are solid layers
+// in sealed gaps, with warning 1007 when openings, ventilation or a scalar would have acted.
+// Outputs of shaded glazings:
+//   out91..94[j] speed (m/s), mean, outlet and inlet air temperature (K) of cavity j (0 for
+//               sealed gaps);
+//   shadeEmisRatioOut/In  emissivity of the outdoor (first layer) or indoor (last layer) shade
+//               and the pane behind it, both at one temperature, seen from the environment,
+//               1 - rho_s - tau_s^2 rho_g / (1 - rho_s' rho_g) - tau_s tau_g / (1 - rho_s' rho_g),
+//               over the emissivity of that pane's surface; 1 without such a shade;
+//   hcWithoutShadeOut/In  the film coefficient the environment side's convection model gives
+//               that pane's surface at its solved temperature (the convective film of the
+//               glazing without such a shade);
+//   shadeHcRatioOut/In    convective heat the environment air receives from the window (the
+//               shade's film plus the heat of the cavity air it exchanges) over
+//               hcWithoutShade x (that pane's surface temperature - air temperature); 1
+//               without such a shade;
+//   shadeGapKeffConv[i]  for shading layer i: width x convective coefficient (hcgap less
+//               pillars) of the gap beside it towards the panes; for an integral shade its two
+//               gaps in series, (s1 + s2) / (1/hc1 + 1/hc2); 0 for other layers.
 
 #include <array>
 #include <cstdint>

@@ -19,6 +19,7 @@ enum ResultCode : std::int32_t {
   kEmissivePowerNegative = 12,
   kSingularMatrix = 13,
   kEmissivityOutOfRange = 14,
+  kShadeEndsClosed = 16,
   kIndoorFilmNotPhysical = 8,
   kOutdoorFilmNotPhysical = 9,
   kTiltOutOfRange = 10,
@@ -35,9 +36,17 @@ enum ResultCode : std::int32_t {
   kUnknownStandard = 28,
   kUnknownThermalModel = 29,
   kConvectionScalarOutOfRange = 30,
+  kInvalidSlatThickness = 31,
+  kInvalidSlatWidth = 32,
+  kInvalidSlatAngle = 33,
+  kInvalidSlatConductivity = 34,
+  kInvalidSlatSpacing = 35,
+  kInvalidSlatCurvature = 36,
+  kConsecutiveVenetians = 37,
   kEn673OutdoorBoundary = 38,
   kEn673IndoorBoundary = 39,
   kBadGamma = 40,
+  kDeflectionNoConvergence = 41,
   kDeflectionWithShading = 42,
   // Other invalid input (environment values, gas data); the message buffer says which.
   kInvalidInput = 43,
@@ -47,7 +56,13 @@ enum ResultCode : std::int32_t {
   kWarnRayleighLow60To90 = 1003,
   kWarnRayleighHigh60To90 = 1004,
   kWarnAspect60To90 = 1005,
+  kWarnForcedVentilationIgnored = 1006,
   kWarnSolverMessage = 1007,  // the message buffer holds the text
+  kWarnSlatWidth = 1008,
+  kWarnSlatRise = 1009,
+  kWarnShadeGapWidth = 1010,
+
+  kPanesCollapsed = 2001,
 };
 
 // The text of a result code as the program shows it (without the category and the glazing

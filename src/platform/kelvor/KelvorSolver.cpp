@@ -18,7 +18,9 @@
 #include "platform/fumora/GasMixture.h"
 #include "platform/kelvor/Kelvor.h"
 #include "platform/kelvor/KelvorCorrelations.h"
+#include "platform/kelvor/KelvorDeflection.h"
 #include "platform/kelvor/KelvorResult.h"
+#include "platform/kelvor/ShadeCavity.h"
 
 namespace kelvor {
 
@@ -36,9 +38,26 @@ constexpr double kEn673Tm = 283.0;         // K, declared values
 constexpr double kEn673DeltaT = 15.0;      // K over all gas gaps, declared values
 constexpr int kMaxUnknowns = 4 * kMaxLayers;
 constexpr double kMinEmissivity = 1e-6;
+// Range of the venetian convection model (thermal model 1).
+constexpr double kMinSlatWidth = 0.010, kMaxSlatWidth = 0.100;  // m
+constexpr double kMaxSlatRise = 0.15;                           // rise over slat width
+constexpr double kMaxVenetianGap = 0.100;                       // m, gap next to the blind
+constexpr double kMaxIntegralFaceOpen = 0.99;
 
 struct LayerData {
   double d = 0.0, k = 1.0, ef = 0.84, eb = 0.84, tir = 0.0, rf = 0.0, rb = 0.0, absorbed = 0.0;
+  std::int32_t type = 0;     // 0 glass, else a shading layer
+  double convScale = 1.0;    // factor on the convection between its surfaces and cavity air
+};
+
+// How the air of a gap moves.
+enum class Air {
+  kSealed,    // still gas: the gap correlations
+  kStill,     // a cavity without flow (its shade scales the surface convection)
+  kForced,    // forced flow at vForced entering at tInlet
+  kOutdoors,  // thermal flow through the outdoor shade's openings, exchanging with outdoor air
+  kIndoors,   // the same through the indoor shade's openings with room air
+  kPaired,    // circulation through an integral shade's openings into the gap on its other side
 };
 
 struct GasData {
@@ -54,6 +73,11 @@ struct GapData {
   bool pillars = false;
   double pillarConductance = 0.0;  // W/m2-K
   double aveGlassCond = 0.0;
+  Air air = Air::kSealed;
+  int partner = 0;            // kPaired: the plane of the other gap
+  double losses = 0.0;        // inlet plus outlet loss coefficient of the openings
+  double faceOpen = 0.0;      // kOutdoors/kIndoors/kPaired: open fraction of the shade's face
+  double vForced = 0.0, tInlet = 0.0;
 };
 
 struct Model {
@@ -75,6 +99,7 @@ struct Model {
   std::int32_t ibcIn = 0;
   double hFixedIn = 0.0, insideSpeed = 0.0;
   GasData indoorGas;
+  bool cavities = false;  // any gap with Air other than kSealed
 };
 
 // Dense LU factorisation with partial pivoting.
@@ -123,9 +148,10 @@ class DenseLu {
 
 // A linear expression in the unknowns plus a constant.
 struct Lin {
+  static constexpr int kTerms = 16;
   int m = 0;
-  int idx[6] = {};
-  double a[6] = {};
+  int idx[kTerms] = {};
+  double a[kTerms] = {};
   double c = 0.0;
   void Add(int i, double v) {
     idx[m] = i;
@@ -133,6 +159,20 @@ struct Lin {
   }
   void AddScaled(const Lin& o, double s) {
     for (int t = 0; t < o.m; ++t) Add(o.idx[t], o.a[t] * s);
+    c += o.c * s;
+  }
+  // As Add and AddScaled, merging terms of the same unknown (the cavity expressions repeat
+  // unknowns and would run out of terms otherwise).
+  void Merge(int i, double v) {
+    for (int t = 0; t < m; ++t)
+      if (idx[t] == i) {
+        a[t] += v;
+        return;
+      }
+    Add(i, v);
+  }
+  void MergeScaled(const Lin& o, double s) {
+    for (int t = 0; t < o.m; ++t) Merge(o.idx[t], o.a[t] * s);
     c += o.c * s;
   }
   double Eval(const double* x) const {
@@ -152,8 +192,25 @@ struct Boundary {
   double absorbedScale;  // the incident solar flux, W/m2
 };
 
+// State of a ventilated (or shade-bounded) cavity at the last coefficients: the air speed,
+// the coefficients between the air and the outdoor-side surface (a) and the indoor-side
+// surface (b), the film coefficients of those surfaces towards the environment air (for the
+// open part of an edge shade's face), the profile factors, and the weighted mean surface,
+// inlet and mean air temperatures as linear expressions.
+struct CavityState {
+  double v = 0.0, ha = 0.0, hb = 0.0, hea = 0.0, heb = 0.0, beta = 0.0, e = 0.0;
+  double hm = 0.0;  // a circulation: the still-gas coefficient of both gaps as one, pane to pane
+  Lin tav, tin, tm;
+  bool valid = false;
+  // The speed follows the temperatures with a relaxation factor that halves whenever the
+  // correction changes sign (the mixing the flow brings lowers the temperature difference
+  // that drives it) and grows back while it keeps its sign.
+  double relax = 1.0, lastStep = 0.0;
+};
+
 struct Solution {
   std::array<double, kMaxUnknowns> x{};
+  std::array<CavityState, kMaxGaps + 2> cav{};
   // Per plane: the convective (or conductive) coefficient at the last temperatures, the slope
   // of its flux with the temperature difference and that difference, which linearise the
   // convective flux as hSlope dT + (h - hSlope) dT0.
@@ -208,6 +265,9 @@ class Solver {
         }
       }
 
+      if (m_.cavities)
+        if (std::int32_t code = UpdateCavities(bc, s, message); code != kOk) return code;
+
       std::array<double, kMaxUnknowns> b{};
       Assemble(bc, s, b.data());
       if (!s.lu.Factor(nu, s.matrix)) return kSingularMatrix;
@@ -251,6 +311,78 @@ class Solver {
       q.AddScaled(outer, -1.0);
     }
     return q;
+  }
+
+  // Whether plane j is a gap whose air is modelled as cavity air.
+  bool IsCavity(int j) const { return j > 0 && j < m_.n && m_.gap[j - 1].air != Air::kSealed; }
+
+  // Outward convective flux at one side of cavity plane j: arriving at the indoor-facing
+  // surface of layer j - 1 (outerSide) or leaving the outdoor-facing surface of layer j.
+  // The open part f of an edge shade's face lets those surfaces meet the environment air
+  // directly: (1 - f) h (cavity air) + f he (environment air).
+  Lin CavityConvection(int j, bool outerSide, const Boundary& bc, const Solution& s) const {
+    const CavityState& cs = s.cav[j];
+    const GapData& g = m_.gap[j - 1];
+    const double f = g.faceOpen;
+    const double tEnv = g.air == Air::kOutdoors ? bc.tAirOut : bc.tAirIn;
+    Lin q;
+    if (outerSide) {
+      q.MergeScaled(cs.tm, (1.0 - f) * cs.ha);
+      q.Merge(Tb(j - 1), -(1.0 - f) * cs.ha - f * cs.hea);
+      q.c += f * cs.hea * tEnv;
+    } else {
+      q.Merge(Tf(j), (1.0 - f) * cs.hb + f * cs.heb);
+      q.MergeScaled(cs.tm, -(1.0 - f) * cs.hb);
+      q.c -= f * cs.heb * tEnv;
+    }
+    // Through the open face of an integral shade the two panes meet as across one gap: that
+    // flux reaches the outdoor pane (first cavity, outdoor side) from the indoor pane (second
+    // cavity, indoor side) past the shade.
+    if (g.air == Air::kPaired && f > 0.0) {
+      const bool first = j < g.partner;
+      if (outerSide == first) {
+        const int paneOut = first ? j - 1 : j - 2, paneIn = first ? j + 1 : j;
+        q.Merge(Tf(paneIn), f * cs.hm);
+        q.Merge(Tb(paneOut), -f * cs.hm);
+      }
+    }
+    return q;
+  }
+
+  // Outward flux at the outdoor side (outerSide) or the indoor side of plane j; the two
+  // differ by the heat the cavity air takes up.
+  Lin SideFlux(int j, bool outerSide, const Boundary& bc, const Solution& s) const {
+    if (!IsCavity(j)) return PlaneFlux(j, bc, s);
+    Lin q = CavityConvection(j, outerSide, bc, s);
+    q.Merge(Jf(j), 1.0);
+    q.Merge(Jb(j - 1), -1.0);
+    return q;
+  }
+
+  // Heat taken up by the air of cavity plane j per unit area (W/m2).
+  Lin CavityHeat(int j, const Boundary& bc, const Solution& s) const {
+    Lin q = CavityConvection(j, false, bc, s);
+    q.MergeScaled(CavityConvection(j, true, bc, s), -1.0);
+    return q;
+  }
+
+  // Heat leaving the room: the indoor film flux less the heat that air returning to the room
+  // from the cavities behind an indoor shade brings back.
+  Lin RoomLoss(const Boundary& bc, const Solution& s) const {
+    Lin q = PlaneFlux(m_.n, bc, s);
+    for (int j = 1; j < m_.n; ++j)
+      if (m_.gap[j - 1].air == Air::kIndoors) q.MergeScaled(CavityHeat(j, bc, s), -1.0);
+    return q;
+  }
+
+  // Convective film coefficient of a surface at ts facing the outdoor or the room air.
+  std::int32_t EnvironmentFilm(bool outdoors, double ts, const Boundary& bc, double& h,
+                               std::string& message) const {
+    PlaneCoef c;
+    std::int32_t code = outdoors ? Coefficient(0, bc.tAirOut, ts, c, message)
+                                 : Coefficient(m_.n, ts, bc.tAirIn, c, message);
+    h = c.h;
+    return code;
   }
 
   // Radiosity arriving at plane j from the outdoor side (towards indoors).
@@ -314,13 +446,14 @@ class Solver {
     if (j == 0) return !m_.en673 && m_.ibcOut == -2;
     if (j == m_.n)
       return !m_.en673 && (m_.ibcIn == -2 || (m_.ibcIn == 0 && m_.insideSpeed <= 0.0));
-    return !m_.gap[j - 1].vacuum && (!m_.en673 || m_.en673Design);
+    return m_.gap[j - 1].air == Air::kSealed && !m_.gap[j - 1].vacuum &&
+           (!m_.en673 || m_.en673Design);
   }
 
   // Convective (or conductive) coefficient of plane j for the temperatures on its outdoor
-  // and indoor sides.
+  // and indoor sides; for a gap, of the gap given in place of plane j's own when there is one.
   std::int32_t Coefficient(int j, double tOuter, double tInner, PlaneCoef& out,
-                           std::string& message) const {
+                           std::string& message, const GapData* other = nullptr) const {
     const int n = m_.n;
     out = PlaneCoef{};
     double& h = out.h;
@@ -357,7 +490,7 @@ class Solver {
       }
       return kOk;
     }
-    const GapData& g = m_.gap[j - 1];
+    const GapData& g = other ? *other : m_.gap[j - 1];
     const double tm = 0.5 * (tOuter + tInner);
     const double dT = std::fabs(tInner - tOuter);
     if (g.vacuum) {
@@ -406,6 +539,135 @@ class Solver {
     return kOk;
   }
 
+  // Speeds, coefficients and air temperatures of the cavities at the current temperatures.
+  std::int32_t UpdateCavities(const Boundary& bc, Solution& s, std::string& message) const {
+    const int n = m_.n;
+    const double height = m_.igHeight;
+    const double rise = height * std::sin(m_.tilt * std::numbers::pi / 180.0);
+    std::array<fumora::GasProperties, kMaxGaps + 2> props{};
+    std::array<double, kMaxGaps + 2> tMean{};
+    for (int j = 1; j < n; ++j) {
+      if (!IsCavity(j)) continue;
+      const CavityState& cs = s.cav[j];
+      tMean[j] = cs.valid ? cs.tm.Eval(s.x.data()) : 0.5 * (s.x[Tb(j - 1)] + s.x[Tf(j)]);
+      if (!(tMean[j] > 0.0) || !std::isfinite(tMean[j])) return kNonConvergence;
+      if (std::int32_t code = Properties(m_.gap[j - 1].gas, tMean[j], props[j], message); code != kOk)
+        return code;
+    }
+    // Stack pressure of air columns at t1 and t2 over the vertical rise of the cavity.
+    auto stack = [&](const fumora::GasProperties& p, double tm, double t1, double t2) {
+      return p.density * tm * kGravity * rise * std::fabs(t1 - t2) / (t1 * t2);
+    };
+    auto channel = [&](int j) {
+      return detail::CavityChannel{m_.gap[j - 1].width, props[j].density, props[j].viscosity,
+                                   m_.gap[j - 1].losses};
+    };
+    auto follow = [](CavityState& cs, double v) {
+      if (!cs.valid) {
+        cs.v = v;
+        return;
+      }
+      const double step = v - cs.v;
+      if (step * cs.lastStep < 0.0) cs.relax = std::max(0.02, 0.5 * cs.relax);
+      else cs.relax = std::min(1.0, 1.25 * cs.relax);
+      cs.lastStep = step;
+      cs.v += cs.relax * step;
+    };
+    for (int j = 1; j < n; ++j) {
+      if (!IsCavity(j)) continue;
+      const GapData& g = m_.gap[j - 1];
+      CavityState& cs = s.cav[j];
+      switch (g.air) {
+        case Air::kForced: cs.v = g.vForced; break;
+        case Air::kOutdoors:
+        case Air::kIndoors: {
+          const double tEnv = g.air == Air::kOutdoors ? bc.tAirOut : bc.tAirIn;
+          const detail::CavityChannel ch = channel(j);
+          follow(cs, detail::StackSpeed(&ch, 1, height, stack(props[j], tMean[j], tMean[j], tEnv)));
+          break;
+        }
+        case Air::kPaired:
+          if (j < g.partner) {
+            const int k = g.partner;
+            const detail::CavityChannel ch[2] = {channel(j), channel(k)};
+            follow(cs, detail::StackSpeed(ch, 2, height, stack(props[j], tMean[j], tMean[j], tMean[k])));
+            s.cav[k].v = cs.v * props[j].density * g.width / (props[k].density * m_.gap[k - 1].width);
+            // One specific heat for the circulating air, so the heat one cavity gives up is
+            // the heat the other takes.
+            props[j].specificHeat = props[k].specificHeat =
+                0.5 * (props[j].specificHeat + props[k].specificHeat);
+          }
+          break;
+        default: cs.v = 0.0; break;
+      }
+    }
+    for (int j = 1; j < n; ++j) {
+      if (!IsCavity(j)) continue;
+      const GapData& g = m_.gap[j - 1];
+      CavityState& cs = s.cav[j];
+      // Each surface meets the air with twice the still-gap coefficient plus 4 v.
+      const double h = 2.0 * (s.h[j] - s.hPillar[j]) + 4.0 * cs.v;
+      cs.ha = h * m_.layer[j - 1].convScale;
+      cs.hb = h * m_.layer[j].convScale;
+      detail::CavityProfile(props[j].density * props[j].specificHeat, g.width, cs.v,
+                            cs.ha + cs.hb, height, cs.beta, cs.e);
+      cs.hea = cs.heb = 0.0;
+      if (g.faceOpen > 0.0 && g.air == Air::kPaired) {
+        if (j < g.partner) {
+          GapData both = g;
+          both.width = g.width + m_.layer[j].d + m_.gap[g.partner - 1].width;
+          both.pillars = false;
+          PlaneCoef merged;
+          if (std::int32_t code = Coefficient(j, s.x[Tb(j - 1)], s.x[Tf(j + 1)], merged, message, &both);
+              code != kOk)
+            return code;
+          cs.hm = s.cav[g.partner].hm = merged.h;
+        }
+      } else if (g.faceOpen > 0.0) {
+        const bool outdoors = g.air == Air::kOutdoors;
+        if (std::int32_t code = EnvironmentFilm(outdoors, s.x[Tb(j - 1)], bc, cs.hea, message); code != kOk)
+          return code;
+        if (std::int32_t code = EnvironmentFilm(outdoors, s.x[Tf(j)], bc, cs.heb, message); code != kOk)
+          return code;
+      }
+      const double wa = cs.ha + cs.hb > 0.0 ? cs.ha / (cs.ha + cs.hb) : 0.5;
+      cs.tav = Lin{};
+      cs.tav.Merge(Tb(j - 1), wa);
+      cs.tav.Merge(Tf(j), 1.0 - wa);
+    }
+    for (int j = 1; j < n; ++j) {
+      if (!IsCavity(j)) continue;
+      const GapData& g = m_.gap[j - 1];
+      CavityState& cs = s.cav[j];
+      cs.tin = Lin{};
+      switch (g.air) {
+        case Air::kForced: cs.tin.c = g.tInlet; break;
+        case Air::kOutdoors: cs.tin.c = bc.tAirOut; break;
+        case Air::kIndoors: cs.tin.c = bc.tAirIn; break;
+        case Air::kPaired: {
+          // The air leaving one cavity enters the other: Tin,j = Tout,k and Tin,k = Tout,j
+          // with Tout = Tav - (Tav - Tin) e.
+          const CavityState& other = s.cav[g.partner];
+          const double den = 1.0 - cs.e * other.e;
+          if (den > 1e-12) {
+            cs.tin.MergeScaled(other.tav, (1.0 - other.e) / den);
+            cs.tin.MergeScaled(cs.tav, other.e * (1.0 - cs.e) / den);
+          } else {
+            cs.tin.MergeScaled(cs.tav, 0.5);
+            cs.tin.MergeScaled(other.tav, 0.5);
+          }
+          break;
+        }
+        default: cs.tin = cs.tav; break;
+      }
+      cs.tm = Lin{};
+      cs.tm.MergeScaled(cs.tav, 1.0 - cs.beta);
+      cs.tm.MergeScaled(cs.tin, cs.beta);
+      cs.valid = true;
+    }
+    return kOk;
+  }
+
   void Assemble(const Boundary& bc, Solution& s, double* b) const {
     const int n = m_.n;
     auto& a = s.matrix;
@@ -414,8 +676,17 @@ class Solver {
       for (int t = 0; t < l.m; ++t) a[row * kMaxUnknowns + l.idx[t]] += mult * l.a[t];
       b[row] -= mult * l.c;
     };
-    std::array<Lin, kMaxGaps + 2> q;
-    for (int j = 0; j <= n; ++j) q[j] = PlaneFlux(j, bc, s);
+    // q: the flux at the outdoor side of each plane; qIn: at its indoor side where that
+    // differs (cavities).
+    std::array<Lin, kMaxGaps + 2> q, qIn;
+    for (int j = 0; j <= n; ++j) {
+      if (IsCavity(j)) {
+        q[j] = SideFlux(j, true, bc, s);
+        qIn[j] = SideFlux(j, false, bc, s);
+      } else {
+        q[j] = PlaneFlux(j, bc, s);
+      }
+    }
     for (int i = 0; i < n; ++i) {
       const LayerData& L = m_.layer[i];
       const double tf0 = s.x[Tf(i)], tb0 = s.x[Tb(i)];
@@ -437,7 +708,7 @@ class Solver {
       addRow(row, gFront, -L.tir);
       // Energy balance: q_i - q_{i+1} = S_i.
       row = 4 * i + 2;
-      addRow(row, q[i], 1.0);
+      addRow(row, IsCavity(i) ? qIn[i] : q[i], 1.0);
       addRow(row, q[i + 1], -1.0);
       b[row] += solar;
       // Conduction: Tb - Tf - (d/k) q_{i+1} = (d/k) S/2.
@@ -460,6 +731,151 @@ std::string Format(const char* format, double a = 0.0, double b = 0.0) {
 }
 
 bool InUnit(double v) { return v >= 0.0 && v <= 1.0; }
+
+bool IsVenetian(std::int32_t type) { return type == 1 || type == 6; }
+
+// Checks the shading layers and forced ventilation and sets up the cavities next to them.
+std::int32_t SetUpCavities(const KelvorCall& c, Model& m, std::string& message,
+                           std::int32_t& warning) {
+  const int n = m.n;
+  auto warn = [&](std::int32_t code) {
+    if (warning == kOk) warning = code;
+  };
+  auto integral = [&](int i) { return i > 0 && i < n - 1 && m.layer[i].type != 0; };
+  auto open = [&](int i) { return c.atop[i] + c.abot[i] + c.al[i] + c.ar[i] + c.ah[i] > 0.0; };
+  bool shades = false;
+  for (int i = 0; i < n; ++i) {
+    if (m.layer[i].type == 0) continue;
+    shades = true;
+    if (IsVenetian(m.layer[i].type)) {
+      if (!(c.slatThick[i] > 0.0)) return kInvalidSlatThickness;
+      if (!(c.slatWidth[i] > 0.0)) return kInvalidSlatWidth;
+      if (!(std::fabs(c.slatAngle[i]) <= 90.0)) return kInvalidSlatAngle;
+      if (!(c.slatCond[i] > 0.0)) return kInvalidSlatConductivity;
+      if (!(c.slatSpacing[i] > 0.0)) return kInvalidSlatSpacing;
+      if (!(c.slatCurve[i] == 0.0 || c.slatCurve[i] > 0.5 * c.slatWidth[i])) return kInvalidSlatCurvature;
+      if (i > 0 && IsVenetian(m.layer[i - 1].type)) return kConsecutiveVenetians;
+    }
+    for (double a : {c.atop[i], c.abot[i], c.al[i], c.ar[i], c.ah[i]}) {
+      if (!(a >= 0.0) || !std::isfinite(a)) {
+        message = Format("Opening areas of shading layer %g must not be negative.", i + 1);
+        return kInvalidInput;
+      }
+    }
+    if (!(c.atop[i] + c.abot[i] > 0.0) && open(i)) return kShadeEndsClosed;
+  }
+  bool forced = false;
+  for (int j = 1; j < n; ++j) {
+    if (!(c.vvent[j] >= 0.0) || !std::isfinite(c.vvent[j]) ||
+        (c.vvent[j] > 0.0 && !(c.tvent[j] > 0.0))) {
+      message = Format("Forced ventilation of gap %g: the speed must not be negative and the "
+                       "air temperature must be above 0 K.", j);
+      return kInvalidInput;
+    }
+    forced = forced || c.vvent[j] > 0.0;
+  }
+  if (!shades && !forced) return kOk;
+  bool flows = forced;
+  for (int i = 0; i < n; ++i) flows = flows || (m.layer[i].type != 0 && open(i) && n > 1);
+  if (flows && !(c.width > 0.0)) {
+    message = Format("The glazing width (%g m) must be above zero for ventilated gaps.", c.width);
+    return kInvalidInput;
+  }
+
+  // The thermal model: 1 scales the convection at venetian and woven layers, 2 at every
+  // shading layer; 3 gives the scalar's share of the shade's thickness to the layer and the
+  // rest, half each side, to the gaps next to it.
+  for (int i = 0; i < n; ++i) {
+    LayerData& L = m.layer[i];
+    if (L.type == 0) continue;
+    if ((c.thermalModel == 1 && (IsVenetian(L.type) || L.type == 2)) || c.thermalModel == 2)
+      L.convScale = c.thermalScalar;
+  }
+  if (m.en673) {
+    // EN 673 knows no ventilated cavity: shading layers are solid layers in sealed gaps.
+    bool changed = flows;
+    for (int i = 0; i < n; ++i) {
+      changed = changed || m.layer[i].convScale != 1.0 || (m.layer[i].type != 0 && c.thermalModel == 3);
+      m.layer[i].convScale = 1.0;
+    }
+    if (changed) {
+      warn(kWarnSolverMessage);
+      message = "EN 673 has no model of ventilated gaps: the openings, forced ventilation and "
+                "convection scalars of shading layers are not used and their gaps are taken as "
+                "sealed.";
+    }
+    return kOk;
+  }
+  for (int i = 0; i < n; ++i) {
+    if (m.layer[i].type == 0) continue;
+    if (c.thermalModel == 1 && IsVenetian(m.layer[i].type)) {
+      const double w = c.slatWidth[i], r = c.slatCurve[i];
+      if (w < kMinSlatWidth || w > kMaxSlatWidth) warn(kWarnSlatWidth);
+      const double rise = r > 0.0 ? r - std::sqrt(r * r - 0.25 * w * w) : 0.0;
+      if (rise / w > kMaxSlatRise) warn(kWarnSlatRise);
+      for (int j : {i, i + 1})
+        if (j > 0 && j < n && m.gap[j - 1].width > kMaxVenetianGap) warn(kWarnShadeGapWidth);
+    }
+    if (c.thermalModel == 3) {
+      LayerData& L = m.layer[i];
+      const double spare = (1.0 - c.thermalScalar) * L.d;
+      L.d -= spare;
+      if (i > 0) m.gap[i - 1].width += 0.5 * spare;
+      if (i < n - 1) m.gap[i].width += 0.5 * spare;
+    }
+  }
+
+  // Openings: an outdoor or indoor shade opens the gap behind or before it to the outdoor or
+  // room air, an integral shade joins its two gaps into one circulation.
+  auto faceOpen = [&](int i) { return std::min(1.0, c.ah[i] / (c.igheight * c.width)); };
+  auto losses = [&](int i, int j) {
+    double in = 0.0, out = 0.0;
+    detail::EquivalentOpenings({c.atop[i], c.abot[i], c.al[i], c.ar[i], c.ah[i]}, in, out);
+    const double channel = m.gap[j - 1].width * c.width;
+    return detail::OpeningLoss(channel, in) + detail::OpeningLoss(channel, out);
+  };
+  for (int i = 0; i < n && n > 1; ++i) {
+    if (m.layer[i].type == 0 || !open(i)) continue;
+    if (i == 0 || i == n - 1) {
+      const int j = i == 0 ? 1 : n - 1;
+      GapData& g = m.gap[j - 1];
+      if (g.air != Air::kSealed) continue;  // already joined to the shade on its other side
+      g.air = i == 0 ? Air::kOutdoors : Air::kIndoors;
+      g.losses = losses(i, j);
+      g.faceOpen = faceOpen(i);
+    } else {
+      GapData& a = m.gap[i - 1];
+      GapData& b = m.gap[i];
+      if (a.air != Air::kSealed || b.air != Air::kSealed) continue;
+      a.air = b.air = Air::kPaired;
+      a.partner = i + 1;
+      b.partner = i;
+      a.losses = losses(i, i);
+      b.losses = losses(i, i + 1);
+      // A share of the cavities stays, so the shade keeps a tie to the panes.
+      a.faceOpen = b.faceOpen = std::min(kMaxIntegralFaceOpen, faceOpen(i));
+    }
+  }
+  for (int j = 1; j < n; ++j) {
+    if (!(c.vvent[j] > 0.0)) continue;
+    if (integral(j - 1) || integral(j)) {
+      warn(kWarnForcedVentilationIgnored);
+      continue;
+    }
+    GapData& g = m.gap[j - 1];
+    g.air = Air::kForced;
+    g.vForced = c.vvent[j];
+    g.tInlet = c.tvent[j];
+    g.faceOpen = 0.0;
+  }
+  for (int j = 1; j < n; ++j) {
+    GapData& g = m.gap[j - 1];
+    if (g.air == Air::kSealed && (m.layer[j - 1].convScale != 1.0 || m.layer[j].convScale != 1.0))
+      g.air = Air::kStill;
+    m.cavities = m.cavities || g.air != Air::kSealed;
+  }
+  return kOk;
+}
 
 // Checks the input and builds the model; returns a result code and fills message.
 std::int32_t BuildModel(const KelvorCall& c, Model& m, std::string& message,
@@ -503,8 +919,9 @@ std::int32_t BuildModel(const KelvorCall& c, Model& m, std::string& message,
     for (int i = 0; i < n; ++i)
       if (c.layerType[i] != 0) return kDeflectionWithShading;
   for (int i = 0; i < n; ++i) {
-    if (c.layerType[i] != 0) return kUnknownShadingLayerType;
+    if (c.layerType[i] < 0 || c.layerType[i] > 6) return kUnknownShadingLayerType;
     LayerData& L = m.layer[i];
+    L.type = c.layerType[i];
     L.d = c.glassThickness[i];
     L.k = c.scon[i];
     L.ef = c.emis[2 * i];
@@ -529,7 +946,6 @@ std::int32_t BuildModel(const KelvorCall& c, Model& m, std::string& message,
   }
   for (int j = 1; j < n; ++j) {
     if (!(c.gap[j - 1] > 0.0)) return kGapWidthNotPositive;
-    if (c.vvent[j] != 0.0) return kUnknownShadingLayerType;  // ventilated gaps: not in this version
   }
   for (int e = 0; e <= n; ++e)
     if (!(c.pressure[e] > 0.0)) return kPressureNotPositive;
@@ -641,11 +1057,8 @@ std::int32_t BuildModel(const KelvorCall& c, Model& m, std::string& message,
     if (std::int32_t code = gatherGas(n, m.indoorGas, "environment"); code != kOk) return code;
   }
 
-  if (c.calcDeflection != 0) {
-    warning = kWarnSolverMessage;
-    message = "Deflection is not calculated by this version of the thermal solver; the results "
-              "are those of undeflected gaps.";
-  }
+  if (std::int32_t code = SetUpCavities(c, m, message, warning); code != kOk) return code;
+
   return kOk;
 }
 
@@ -700,6 +1113,7 @@ double EnvironmentalDifference(const Solver& solver, const Boundary& bc, const S
 }  // namespace
 
 void Kelvor90(KelvorCall& c) {
+  if (c.calcDeflection != 0) return SolveWithDeflection(c);
   c.message.clear();
   Model m;
   std::string message;
@@ -738,9 +1152,12 @@ void Kelvor90(KelvorCall& c) {
   }
 
   // Fluxes of the solve with the case's solar flux.
-  std::array<double, kMaxGaps + 2> planeQ{};
-  for (int j = 0; j <= n; ++j) planeQ[j] = solver.PlaneFlux(j, bc, s).Eval(s.x.data());
-  const double qIndoor = planeQ[n];
+  std::array<double, kMaxGaps + 2> planeQ{}, cavityQ{};
+  for (int j = 0; j <= n; ++j) {
+    planeQ[j] = solver.SideFlux(j, true, bc, s).Eval(s.x.data());
+    if (solver.IsCavity(j)) cavityQ[j] = solver.CavityHeat(j, bc, s).Eval(s.x.data());
+  }
+  const double qIndoor = solver.RoomLoss(bc, s).Eval(s.x.data());
 
   // U-factor without solar flux, over the difference of the environmental temperatures;
   // SHGC from the change of the indoor flux with the solar flux.
@@ -759,7 +1176,7 @@ void Kelvor90(KelvorCall& c) {
       return;
     }
     sDark = &s0;
-    shgc = c.totsol + (solver.PlaneFlux(n, dark, s0).Eval(s0.x.data()) - qIndoor) / c.solar;
+    shgc = c.totsol + (solver.RoomLoss(dark, s0).Eval(s0.x.data()) - qIndoor) / c.solar;
   } else {
     // Linear response of the converged balance to a unit incident flux.
     std::array<double, kMaxUnknowns> delta{};
@@ -770,14 +1187,14 @@ void Kelvor90(KelvorCall& c) {
       delta[4 * i + 3] = r * 0.5 * L.absorbed;
     }
     s.lu.Solve(delta.data());
-    Lin q = solver.PlaneFlux(n, bc, s);
+    Lin q = solver.RoomLoss(bc, s);
     double dq = 0.0;
     for (int t = 0; t < q.m; ++t) dq += q.a[t] * delta[q.idx[t]];
     shgc = c.totsol - dq;
   }
   const double dTn = EnvironmentalDifference(solver, dark, *sDark);
   if (std::fabs(dTn) >= 0.01) {
-    uval = solver.PlaneFlux(n, dark, *sDark).Eval(sDark->x.data()) / dTn;
+    uval = solver.RoomLoss(dark, *sDark).Eval(sDark->x.data()) / dTn;
   } else {
     // Equal indoor and outdoor environments: take the U-factor at one kelvin more indoors.
     Boundary warmer = dark;
@@ -790,7 +1207,7 @@ void Kelvor90(KelvorCall& c) {
       c.message = code == kInvalidInput ? message : std::string();
       return;
     }
-    uval = solver.PlaneFlux(n, warmer, s1).Eval(s1.x.data()) / EnvironmentalDifference(solver, warmer, s1);
+    uval = solver.RoomLoss(warmer, s1).Eval(s1.x.data()) / EnvironmentalDifference(solver, warmer, s1);
   }
 
   // Surface values.
@@ -811,13 +1228,21 @@ void Kelvor90(KelvorCall& c) {
   for (int j = 0; j <= n; ++j) c.q[2 * j] = planeQ[j];
   for (int i = 0; i < n; ++i) c.q[2 * i + 1] = planeQ[i + 1] + 0.5 * m.layer[i].absorbed * c.solar;
   c.qv.fill(0.0);
+  for (int j = 0; j <= n; ++j) c.qv[2 * j] = cavityQ[j];
   c.hflux = qIndoor;
 
   // Film and gap coefficients per plane.
   c.hcgap.fill(0.0);
   c.hrgap.fill(0.0);
+  // Convective coefficient of a cavity: the mean convective flux of its two sides over the
+  // temperature difference of its surfaces.
+  auto cavityCoefficient = [&](int j) {
+    const double a = solver.CavityConvection(j, true, bc, s).Eval(s.x.data());
+    const double b = solver.CavityConvection(j, false, bc, s).Eval(s.x.data());
+    return Ratio(0.5 * (a + b), s.x[Tf(j)] - s.x[Tb(j - 1)], s.h[j]);
+  };
   for (int j = 0; j <= n; ++j) {
-    c.hcgap[j] = s.h[j] - s.hRadEn[j];
+    c.hcgap[j] = solver.IsCavity(j) ? cavityCoefficient(j) : s.h[j] - s.hRadEn[j];
     c.hrgap[j] = RadiativeCoefficient(solver, j, bc, s);
   }
   c.hcon_out = c.hcgap[0];
@@ -845,7 +1270,8 @@ void Kelvor90(KelvorCall& c) {
     double tOuter, tInner;
     solver.PlaneTemperatures(j, bc, s, tOuter, tInner);
     const double total = s.h[j] + (m.en673 ? 0.0 : c.hrgap[j]);
-    const double keff = g.width * Ratio(planeQ[j], tInner - tOuter, total);
+    const double flux = planeQ[j] + 0.5 * cavityQ[j];  // the mean of the two sides
+    const double keff = g.width * Ratio(flux, tInner - tOuter, total);
     c.gapKeff[j - 1] = keff;
     c.gapKeffNoPillar[j - 1] = keff - g.width * s.hPillar[j];
     c.aveGlassCond[j - 1] = g.aveGlassCond;
@@ -855,17 +1281,74 @@ void Kelvor90(KelvorCall& c) {
   }
   c.keff = resistance > 0.0 ? thickness / resistance : 0.0;
 
-  // No shading layers and no deflection in this version.
+  // Shading layers: the convective conductivity of the gaps next to each, the outdoor and
+  // indoor shade ratios.
+  for (int i = 0; i < n; ++i) {
+    if (m.layer[i].type == 0) continue;
+    double width = 0.0, res = 0.0;
+    for (int j : {i, i + 1}) {
+      if (j < 1 || j >= n) continue;
+      const double h = c.hcgap[j] - s.hPillar[j];
+      width += m.gap[j - 1].width;
+      if (h > 0.0) res += 1.0 / h;
+    }
+    c.shadeGapKeffConv[i] = res > 0.0 ? width / res : 0.0;
+  }
   c.shadeEmisRatioOut = c.shadeEmisRatioIn = 1.0;
   c.shadeHcRatioOut = c.shadeHcRatioIn = 1.0;
   c.hcWithoutShadeOut = c.hcon_out;
   c.hcWithoutShadeIn = c.hcon_in;
+  if (n > 1) {
+    // Emissivity of a shade before a surface, both at one temperature, over that surface's
+    // own: 1 - (shade reflectance + tau^2 rho / (1 - rho' rho)) - tau tau_g / (1 - rho' rho).
+    auto emisRatio = [](const LayerData& shade, double rShadeOut, double rShadeIn,
+                        const LayerData& glass, double eGlass, double rGlass) {
+      const double mult = 1.0 / (1.0 - rShadeIn * rGlass);
+      const double rho = rShadeOut + shade.tir * shade.tir * rGlass * mult;
+      const double tau = shade.tir * glass.tir * mult;
+      return Ratio(1.0 - rho - tau, eGlass, 1.0);
+    };
+    auto environmentFilm = [&](bool outdoors, double ts) {
+      double h = 0.0;
+      std::string unused;
+      solver.EnvironmentFilm(outdoors, ts, bc, h, unused);
+      return h;
+    };
+    const LayerData& first = m.layer[0];
+    const LayerData& last = m.layer[n - 1];
+    if (first.type != 0) {
+      const LayerData& glass = m.layer[1];
+      c.shadeEmisRatioOut = emisRatio(first, first.rf, first.rb, glass, glass.ef, glass.rf);
+      c.hcWithoutShadeOut = environmentFilm(true, s.x[Tf(1)]);
+      const double toAir = s.h[0] * (s.x[Tf(0)] - bc.tAirOut) +
+                           (m.gap[0].air == Air::kOutdoors ? cavityQ[1] : 0.0);
+      c.shadeHcRatioOut = Ratio(toAir, c.hcWithoutShadeOut * (s.x[Tf(1)] - bc.tAirOut), 1.0);
+    }
+    if (last.type != 0) {
+      const LayerData& glass = m.layer[n - 2];
+      c.shadeEmisRatioIn = emisRatio(last, last.rb, last.rf, glass, glass.eb, glass.rb);
+      c.hcWithoutShadeIn = environmentFilm(false, s.x[Tb(n - 2)]);
+      const double toAir = s.h[n] * (s.x[Tb(n - 1)] - bc.tAirIn) +
+                           (m.gap[n - 2].air == Air::kIndoors ? cavityQ[n - 1] : 0.0);
+      c.shadeHcRatioIn = Ratio(toAir, c.hcWithoutShadeIn * (s.x[Tb(n - 2)] - bc.tAirIn), 1.0);
+    }
+  }
   c.layerDeflection.fill(0.0);
   for (int j = 0; j < kMaxGaps; ++j) c.gapWidth[j] = j < n - 1 ? c.gap[j] : 0.0;
+  // Cavity air per plane: speed, mean, outlet and inlet temperatures.
   c.out91.fill(0.0);
   c.out92.fill(0.0);
   c.out93.fill(0.0);
   c.out94.fill(0.0);
+  for (int j = 1; j < n; ++j) {
+    if (!solver.IsCavity(j)) continue;
+    const CavityState& cs = s.cav[j];
+    const double tav = cs.tav.Eval(s.x.data()), tin = cs.tin.Eval(s.x.data());
+    c.out91[j] = cs.v;
+    c.out92[j] = cs.tm.Eval(s.x.data());
+    c.out93[j] = tav - (tav - tin) * cs.e;
+    c.out94[j] = tin;
+  }
   c.out97.fill(0.0);
   c.out98.fill(0.0);
   c.out95 = c.out96 = 0.0;

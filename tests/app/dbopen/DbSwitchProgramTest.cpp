@@ -107,3 +107,21 @@ TEST_F(DbSwitchProgramTest, ANewerDatabaseIsRefusedAndNotModified) {
   EXPECT_TRUE(Has(log, "Can't find the database or the file is unreadable.")) << log;
   EXPECT_EQ(ReadFile(lib), before);  // byte for byte: no query rewritten, no version written
 }
+
+// A whole batch run that touches every program-wide object, from the settings store and the
+// preferences to the log writer, the collected messages, the main database, the debug output
+// file and the verbose flag, and ends cleanly: the settings file written at the very end holds
+// every setting.
+TEST_F(DbSwitchProgramTest, ARunUsingEveryProgramWideObjectStartsAndEndsCleanly) {
+  WriteFile(root.path() / "config" / "f7.ini", "[FENRIK7]\r\nCreateLogFile=1\r\nDebugMode=1\r\n");
+  dbopen_test::MakeDatabase(root.path() / "lib.mdb");
+  const RunResult run =
+      RunProgram(F7_PROGRAM, {"-verbose", "-db", "lib.mdb", "-log", "run.log", "-exit"}, root.path());
+  EXPECT_EQ(run.exitCode, 0) << run.errors << Log();
+  EXPECT_TRUE(fs::is_regular_file(root.path() / "Debug" / "F7Debug.dat"));
+  EXPECT_TRUE(Has(Log(), "CF5App::DBOpen(1, db, lib.mdb")) << Log();
+  EXPECT_TRUE(Has(Log(), "Exiting FENRIK begins.")) << Log();
+  const std::string settings = ReadFile(root.path() / "config" / "f7.ini");
+  EXPECT_TRUE(Has(settings, "\r\nDebugMode=1\r\n")) << settings;
+  EXPECT_TRUE(Has(settings, "\r\nDisplayPrecision=")) << settings;
+}

@@ -9,9 +9,9 @@
 #include "../startup/TestFolders.h"
 #include "DbFixtures.h"
 #include "app/F5App.h"
-#include "app/Preferences.h"
-#include "app/ProgressDlg.h"
-#include "app/ScriptedUserInterface.h"
+#include "app/base/Preferences.h"
+#include "app/base/ProgressDlg.h"
+#include "app/base/ScriptedUserInterface.h"
 
 namespace fs = std::filesystem;
 using dbopen_test::Scalar;

@@ -15,17 +15,17 @@
 #include <thread>
 #include <functional>
 
-#include "app/MessageRoutines.h"
-#include "app/ProgressDlg.h"
-#include "app/ScriptedUserInterface.h"
-#include "app/ui/InformationDlg.h"
-#include "app/ui/MessageLogDlg.h"
-#include "app/ui/OKDlg.h"
-#include "app/ui/ProgressWindow.h"
-#include "app/ui/QtUserInterface.h"
-#include "app/ui/TimedMessageBox.h"
-#include "app/ui/YesNo2Dlg.h"
-#include "app/ui/YesNoDlg.h"
+#include "app/base/MessageRoutines.h"
+#include "app/base/ProgressDlg.h"
+#include "app/base/ScriptedUserInterface.h"
+#include "app/base/ui/InformationDlg.h"
+#include "app/base/ui/MessageLogDlg.h"
+#include "app/base/ui/OKDlg.h"
+#include "app/base/ui/ProgressWindow.h"
+#include "app/base/ui/QtUserInterface.h"
+#include "app/base/ui/TimedMessageBox.h"
+#include "app/base/ui/YesNo2Dlg.h"
+#include "app/base/ui/YesNoDlg.h"
 #include "TestFolders.h"
 
 namespace {

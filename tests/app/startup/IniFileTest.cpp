@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "app/IniFile.h"
+#include "app/base/IniFile.h"
 #include "TestFolders.h"
 
 using testing_support::ReadFile;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/MessageRoutines.h"
-#include "app/ScriptedUserInterface.h"
+#include "app/base/MessageRoutines.h"
+#include "app/base/ScriptedUserInterface.h"
 #include "TestFolders.h"
 
 using testing_support::ReadFile;

@@ -2,8 +2,8 @@
 
 #include <functional>
 
-#include "app/ProgressDlg.h"
-#include "app/ScriptedUserInterface.h"
+#include "app/base/ProgressDlg.h"
+#include "app/base/ScriptedUserInterface.h"
 
 namespace {
 class ProgressDlgTest : public ::testing::Test {

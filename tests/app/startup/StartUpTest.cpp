@@ -6,11 +6,11 @@
 
 #include "app/CommandLine.h"
 #include "app/F5App.h"
-#include "app/LogFile.h"
-#include "app/MessageRoutines.h"
-#include "app/Preferences.h"
-#include "app/ScriptedUserInterface.h"
-#include "app/Units.h"
+#include "app/base/LogFile.h"
+#include "app/base/MessageRoutines.h"
+#include "app/base/Preferences.h"
+#include "app/base/ScriptedUserInterface.h"
+#include "app/base/Units.h"
 #include "ExpectedKeys.h"
 #include "TestFolders.h"
 

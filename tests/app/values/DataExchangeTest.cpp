@@ -1,13 +1,13 @@
-#include "app/ui/DataExchange.h"
+#include "app/base/ui/DataExchange.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
 #include <gtest/gtest.h>
 
-#include "app/ScriptedUserInterface.h"
-#include "app/Units.h"
-#include "app/Utilities.h"
+#include "app/base/ScriptedUserInterface.h"
+#include "app/base/Units.h"
+#include "app/base/Utilities.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/DialogFormat.h"
+#include "app/base/DialogFormat.h"
 
 #include <gtest/gtest.h>
 

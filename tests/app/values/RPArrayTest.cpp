@@ -1,4 +1,4 @@
-#include "app/RPArray.h"
+#include "app/base/RPArray.h"
 
 #include <gtest/gtest.h>
 

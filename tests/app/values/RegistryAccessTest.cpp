@@ -1,4 +1,4 @@
-#include "app/RegistryAccess.h"
+#include "app/base/RegistryAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/ScriptedUserInterface.h"
+#include "app/base/ScriptedUserInterface.h"
 
 namespace fs = std::filesystem;
 namespace reg = fenrik::registry;

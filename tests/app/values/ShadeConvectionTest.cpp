@@ -1,11 +1,11 @@
-#include "app/ShadeConvection.h"
+#include "app/base/ShadeConvection.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <map>
 
-#include "app/Preferences.h"
+#include "app/base/Preferences.h"
 #include "platform/plyvex/Plyvex.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "app/Units.h"
+#include "app/base/Units.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,8 @@
 #include <limits>
 #include <string>
 
-#include "app/MessageRoutines.h"
-#include "app/ScriptedUserInterface.h"
+#include "app/base/MessageRoutines.h"
+#include "app/base/ScriptedUserInterface.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/Utilities.h"
+#include "app/base/Utilities.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <fstream>
 #include <regex>
 
-#include "app/RegistryAccess.h"
+#include "app/base/RegistryAccess.h"
 #include "platform/archive/Archive.h"
 
 namespace fs = std::filesystem;

@@ -19,11 +19,11 @@
 
 #include "../TestSupport.h"
 #include "OldDatabaseBuilder.h"
-#include "app/F5App.h"
-#include "app/LogFile.h"
-#include "app/Preferences.h"
-#include "app/MessageRoutines.h"
-#include "app/ScriptedUserInterface.h"
+#include "app/base/LogFile.h"
+#include "app/base/MessageRoutines.h"
+#include "app/base/Preferences.h"
+#include "app/base/RunningProgram.h"
+#include "app/base/ScriptedUserInterface.h"
 #include "database/F5Database.h"
 #include "database/SchemaV59.h"
 #include "platform/dao/DaoDatabase.h"
@@ -169,9 +169,9 @@ std::string WriteBsdfFile(const fs::path& folder) {
 }
 
 struct CommandLineMode {
-  bool saved = theApp.m_bCommandLineMode;
-  explicit CommandLineMode(bool on) { theApp.m_bCommandLineMode = on; }
-  ~CommandLineMode() { theApp.m_bCommandLineMode = saved; }
+  bool saved = RunningProgram().m_bCommandLineMode;
+  explicit CommandLineMode(bool on) { RunningProgram().m_bCommandLineMode = on; }
+  ~CommandLineMode() { RunningProgram().m_bCommandLineMode = saved; }
 };
 
 std::vector<std::string> FailedStatements(const CF5Database& db) {
@@ -571,22 +571,22 @@ TEST(SchemaUpgrade, VacuumGapsFollowTheMaximumPressureSetting) {
     SCOPED_TRACE(raised ? "setting 100" : "default setting");
     TempFolder dir;
     const fs::path file = OldFixture(dir, 24, "UPDATE Gap SET Pressure = 50 WHERE ID = 5");
-    const std::string saved = theApp.m_IniFile.HasKey("FENRIK7", "VacuumMaxPressure")
-                                  ? std::to_string(theApp.m_IniFile.GetFloat("FENRIK7", "VacuumMaxPressure", 0))
+    const std::string saved = RunningProgram().m_IniFile.HasKey("FENRIK7", "VacuumMaxPressure")
+                                  ? std::to_string(RunningProgram().m_IniFile.GetFloat("FENRIK7", "VacuumMaxPressure", 0))
                                   : "";
-    if (raised) theApp.m_IniFile.SetFloat("FENRIK7", "VacuumMaxPressure", 100.0f);
+    if (raised) RunningProgram().m_IniFile.SetFloat("FENRIK7", "VacuumMaxPressure", 100.0f);
     ScriptedUserInterface ui;
     ScopedUserInterface scoped(ui);
     CommandLineMode mode(true);
     CF5Database db;
     ASSERT_NO_THROW(db.Open(1, file.string(), false, false, ""));
     db.Close();
-    if (!saved.empty()) theApp.m_IniFile.SetFloat("FENRIK7", "VacuumMaxPressure", std::stof(saved));
+    if (!saved.empty()) RunningProgram().m_IniFile.SetFloat("FENRIK7", "VacuumMaxPressure", std::stof(saved));
     Sqlite s(file);
     EXPECT_EQ(s.Number("SELECT Vacuum FROM Gap WHERE ID = 5"), raised ? 1.0 : 0.0);
     EXPECT_EQ(s.Number("SELECT Vacuum FROM Gap WHERE ID = 1"), 0.0);
     // The default is written back into the settings when the key was missing.
-    EXPECT_TRUE(theApp.m_IniFile.HasKey("FENRIK7", "VacuumMaxPressure"));
+    EXPECT_TRUE(RunningProgram().m_IniFile.HasKey("FENRIK7", "VacuumMaxPressure"));
   }
 }
 
@@ -600,15 +600,15 @@ TEST(SchemaUpgrade, UnreadableMaximumPressureSettingGivesItsDefault) {
   const bool savedCreate = thePreferences.CreateLogFile;
   SetLogPathOverride(log.string());
   thePreferences.CreateLogFile = true;
-  const std::string saved = theApp.m_IniFile.GetString("FENRIK7", "VacuumMaxPressure", "");
-  theApp.m_IniFile.SetString("FENRIK7", "VacuumMaxPressure", "low");
+  const std::string saved = RunningProgram().m_IniFile.GetString("FENRIK7", "VacuumMaxPressure", "");
+  RunningProgram().m_IniFile.SetString("FENRIK7", "VacuumMaxPressure", "low");
   ScriptedUserInterface ui;
   ScopedUserInterface scoped(ui);
   CommandLineMode mode(true);
   CF5Database db;
   EXPECT_NO_THROW(db.Open(1, file.string(), false, false, ""));
   db.Close();
-  theApp.m_IniFile.SetString("FENRIK7", "VacuumMaxPressure", saved);
+  RunningProgram().m_IniFile.SetString("FENRIK7", "VacuumMaxPressure", saved);
   CloseCachedLogHandles();
   SetLogPathOverride(savedLog);
   thePreferences.CreateLogFile = savedCreate;

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/F5App.h"
+#include "app/base/RunningProgram.h"
 #include "TestUi.h"
 #include "TestFolders.h"
 
@@ -24,14 +24,14 @@ protected:
     void SetUp() override
     {
         TestFolder();
-        theApp.m_bCommandLineMode = false;
+        RunningProgram().m_bCommandLineMode = false;
         for (int t = -1; t <= 2; ++t)
-            theApp.m_IniFile.SetString("FENRIK7", GetBasisSettingKey(t), "");
+            RunningProgram().m_IniFile.SetString("FENRIK7", GetBasisSettingKey(t), "");
         ResetStandardBasisTables();
     }
     void TearDown() override
     {
-        theApp.m_bCommandLineMode = false;
+        RunningProgram().m_bCommandLineMode = false;
         ResetStandardBasisTables();
     }
     TestUi ui;
@@ -181,7 +181,7 @@ TEST_F(AngleBasisTest, StandardTablesAreReadOncePerChangeOfType)
 TEST_F(AngleBasisTest, MissingDefinitionFileAsksUntilCancelledAndNeverLoops)
 {
     const std::string missing = (TestFolder() / "nowhere" / "full.xml").string();
-    theApp.m_IniFile.SetString("FENRIK7", "F6BasisStandard", missing);
+    RunningProgram().m_IniFile.SetString("FENRIK7", "F6BasisStandard", missing);
 
     // Cancelled at once: the load fails after one dialog.
     AngleBasis basis;
@@ -197,20 +197,20 @@ TEST_F(AngleBasisTest, MissingDefinitionFileAsksUntilCancelledAndNeverLoops)
     EXPECT_TRUE(basis.LoadStandard(AngleBasis::kFull));
     EXPECT_EQ(ui.OpenFileCalls(), 2);
     EXPECT_EQ(basis.patchTotal, 145);
-    EXPECT_EQ(theApp.m_IniFile.GetString("FENRIK7", "F6BasisStandard", ""), good);
+    EXPECT_EQ(RunningProgram().m_IniFile.GetString("FENRIK7", "F6BasisStandard", ""), good);
 
     // A chosen file that is not a basis definition is not remembered.
-    theApp.m_IniFile.SetString("FENRIK7", "F6BasisQuarter", missing);
+    RunningProgram().m_IniFile.SetString("FENRIK7", "F6BasisQuarter", missing);
     ui.ui.fileChoices = {WriteTestFile("not_a_basis.txt", "hello\n")};
     EXPECT_FALSE(basis.LoadStandard(AngleBasis::kQuarter));
-    EXPECT_EQ(theApp.m_IniFile.GetString("FENRIK7", "F6BasisQuarter", ""), missing);
+    EXPECT_EQ(RunningProgram().m_IniFile.GetString("FENRIK7", "F6BasisQuarter", ""), missing);
     EXPECT_EQ(basis.patchTotal, 145);  // unchanged
 }
 
 TEST_F(AngleBasisTest, MissingDefinitionFileInBatchModeFailsWithoutDialog)
 {
-    theApp.m_bCommandLineMode = true;
-    theApp.m_IniFile.SetString("FENRIK7", "F6BasisHalf", (TestFolder() / "no.xml").string());
+    RunningProgram().m_bCommandLineMode = true;
+    RunningProgram().m_IniFile.SetString("FENRIK7", "F6BasisHalf", (TestFolder() / "no.xml").string());
     AngleBasis basis;
     EXPECT_FALSE(basis.LoadStandard(AngleBasis::kHalf));
     EXPECT_EQ(ui.OpenFileCalls(), 0);
@@ -221,7 +221,7 @@ TEST_F(AngleBasisTest, FailedLoadDoesNotBuildFromAnotherTypesTables)
 {
     AngleBasis basis;
     ASSERT_TRUE(basis.LoadStandard(AngleBasis::kHalf));
-    theApp.m_IniFile.SetString("FENRIK7", "F6BasisStandard",
+    RunningProgram().m_IniFile.SetString("FENRIK7", "F6BasisStandard",
                                WriteTestFile("empty_basis.xml", "<BasisDefinition/>\n"));
     EXPECT_FALSE(basis.LoadStandard(AngleBasis::kFull));
     EXPECT_EQ(basis.type, AngleBasis::kHalf);  // unchanged

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/F5App.h"
+#include "app/base/RunningProgram.h"
 #include "TestUi.h"
 #include "TestFolders.h"
 
@@ -90,9 +90,9 @@ protected:
     void SetUp() override
     {
         TestFolder();
-        theApp.m_bCommandLineMode = false;
+        RunningProgram().m_bCommandLineMode = false;
         for (int t = -1; t <= 2; ++t)
-            theApp.m_IniFile.SetString("FENRIK7", GetBasisSettingKey(t), "");
+            RunningProgram().m_IniFile.SetString("FENRIK7", GetBasisSettingKey(t), "");
         ResetStandardBasisTables();
     }
     TestUi ui;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ScriptedUserInterface.h"
+#include "app/base/ScriptedUserInterface.h"
 
 struct TestUi {
     ScriptedUserInterface ui;

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "FramesTestSupport.h"
-#include "glzsys/F4GlzSysRecord.h"
+#include "glzsys/records/F4GlzSysRecord.h"
 #include "libraries/DeflectionInputRS.h"
 #include "libraries/DeflectionResultsRS.h"
 #include "platform/dao/DaoRecordset.h"

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "FramesTestSupport.h"
-#include "glzsys/F4FrameRecords.h"
+#include "glzsys/records/F4FrameRecords.h"
 #include "libraries/DividerEdgeCorrelation.h"
 #include "libraries/DividerRS.h"
 

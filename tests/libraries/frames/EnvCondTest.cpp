@@ -3,7 +3,7 @@
 #include <string>
 
 #include "FramesTestSupport.h"
-#include "glzsys/F4EnvRecords.h"
+#include "glzsys/records/F4EnvRecords.h"
 #include "libraries/EnvCondRS.h"
 #include "platform/archive/TextCodec.h"
 #include "platform/dao/DaoRecordset.h"

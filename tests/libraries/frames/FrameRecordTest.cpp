@@ -4,7 +4,7 @@
 #include <string>
 
 #include "FramesTestSupport.h"
-#include "glzsys/F4FrameRecords.h"
+#include "glzsys/records/F4FrameRecords.h"
 #include "libraries/DividerRS.h"
 #include "libraries/FrameRS.h"
 #include "platform/archive/TextCodec.h"

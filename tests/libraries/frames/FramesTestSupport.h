@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "app/F5App.h"
-#include "app/Preferences.h"
-#include "app/ScriptedUserInterface.h"
+#include "app/base/RunningProgram.h"
+#include "app/base/Preferences.h"
+#include "app/base/ScriptedUserInterface.h"
 #include "database/F5Database.h"
 #include "database/SchemaV59.h"
 #include "kalde/KaldeDocument.h"
@@ -133,9 +133,9 @@ struct LibraryFixture : ::testing::Test {
     fenrik::database::CreateBlankDatabase(dbFile, false);
     db.Open(dbFile.string());
     SetMainDatabase(&db);
-    theApp.m_strMainDatabasePath = dbFile.string();
-    theApp.m_strDebugFolder = (dir / "Debug").string() + "/";
-    theApp.m_IniFile.Load((dir / "f7.ini").string());
+    RunningProgram().m_strMainDatabasePath = dbFile.string();
+    RunningProgram().m_strDebugFolder = (dir / "Debug").string() + "/";
+    RunningProgram().m_IniFile.Load((dir / "f7.ini").string());
     thePreferences = CPreferences{};
     scopedUi = std::make_unique<ScopedUserInterface>(ui);
     Models().clear();

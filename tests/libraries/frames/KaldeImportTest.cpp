@@ -4,7 +4,7 @@
 #include <string>
 
 #include "FramesTestSupport.h"
-#include "app/Utilities.h"
+#include "app/base/Utilities.h"
 #include "libraries/DividerRS.h"
 #include "libraries/FrameKaldeResultsRS.h"
 #include "libraries/FrameRS.h"
@@ -221,10 +221,10 @@ TEST_F(KaldeImport, ConditionsOfTheSettingsAndTheStoredValues) {
   ASSERT_TRUE(rs.LoadTemperatureProfile(-1));
 
   // Four temperature conditions count as three; values past the third are the third's.
-  theApp.m_IniFile.SetInt("FENRIK7", "CINT", 4);
-  theApp.m_IniFile.SetString("FENRIK7", "CIT1", "-1.0");
-  theApp.m_IniFile.SetString("FENRIK7", "CIT2", "4.7");
-  theApp.m_IniFile.SetString("FENRIK7", "CIT3", "14.7");
+  RunningProgram().m_IniFile.SetInt("FENRIK7", "CINT", 4);
+  RunningProgram().m_IniFile.SetString("FENRIK7", "CIT1", "-1.0");
+  RunningProgram().m_IniFile.SetString("FENRIK7", "CIT2", "4.7");
+  RunningProgram().m_IniFile.SetString("FENRIK7", "CIT3", "14.7");
   rs.CalcCR();
   float frame[5] = {}, edge[5] = {};
   ASSERT_EQ(rs.GetCRValues(5, frame, edge), 0);
@@ -238,10 +238,10 @@ TEST_F(KaldeImport, ConditionsOfTheSettingsAndTheStoredValues) {
   EXPECT_EQ(rs.GetCRValues(3, nullptr, edge), -1);
 
   // Humidity conditions: the dew point of the inside air at each relative humidity.
-  theApp.m_IniFile.SetInt("FENRIK7", "CITemperatureType", 2);
-  theApp.m_IniFile.SetInt("FENRIK7", "CINRH", 1);
-  theApp.m_IniFile.SetString("FENRIK7", "CITI", "20.0");
-  theApp.m_IniFile.SetString("FENRIK7", "CIRH1", "0.4");
+  RunningProgram().m_IniFile.SetInt("FENRIK7", "CITemperatureType", 2);
+  RunningProgram().m_IniFile.SetInt("FENRIK7", "CINRH", 1);
+  RunningProgram().m_IniFile.SetString("FENRIK7", "CITI", "20.0");
+  RunningProgram().m_IniFile.SetString("FENRIK7", "CIRH1", "0.4");
   std::vector<std::pair<float, float>> asked;
   GetFrameCalcServices().calcDewPoint = [&](float t, float rh) {
     asked.emplace_back(t, rh);

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "TestSupport.h"
-#include "glzsys/F4Records.h"
+#include "glzsys/records/F4Records.h"
 #include "libraries/GapRS.h"
 #include "libraries/GasProperties.h"
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "app/Preferences.h"
-#include "app/ScriptedUserInterface.h"
-#include "glzsys/F4Records.h"
+#include "app/base/Preferences.h"
+#include "app/base/ScriptedUserInterface.h"
+#include "glzsys/records/F4Records.h"
 #include "libraries/GlassRS.h"
 #include "libraries/P5GlazingProperties.h"
 #include "libraries/PrismoDatabase.h"
@@ -36,7 +36,7 @@ class GlassFixture : public ::testing::Test {
   ScriptedUserInterface ui;
   ScopedUserInterface scoped{ui};
   CPreferences savedPreferences = thePreferences;
-  int savedChoice = theApp.m_iP5DBChoice;
+  int savedChoice = RunningProgram().m_iP5DBChoice;
 
   GlassFixture() {
     const auto file = lib.dir.path / "prismo.db";
@@ -45,13 +45,13 @@ class GlassFixture : public ::testing::Test {
     SetPrismoDatabase(&prismo);
     prismo.Execute("INSERT INTO Materials VALUES (2, 'Float glass')", fenrik::dao::dbFailOnError);
     CGlassRS::s_lLastWarnedGlassID = -1;
-    theApp.m_iP5DBChoice = 0;
+    RunningProgram().m_iP5DBChoice = 0;
   }
   ~GlassFixture() override {
     SetPrismoDatabase(nullptr);
     prismo.Close();
     thePreferences = savedPreferences;
-    theApp.m_iP5DBChoice = savedChoice;
+    RunningProgram().m_iP5DBChoice = savedChoice;
     theRunF4CalcForGlzSys = nullptr;
   }
 

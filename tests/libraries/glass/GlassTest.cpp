@@ -103,7 +103,7 @@ TEST_F(GlassLayers, ImportSourceAndStatusFollowTheDatabaseUsed) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.nfrc);
-    theApp.m_iP5DBChoice = c.choice;
+    RunningProgram().m_iP5DBChoice = c.choice;
     CGlassRS rs(&lib.db);
     EXPECT_GT(Import(rs, c.nfrc, c.nfrc, c.fromOther ? &otherDb : nullptr), 0);
     Reload(rs, c.nfrc);
@@ -333,7 +333,7 @@ TEST_F(GlassLayers, FailedImportLeavesTheLibraryAsItWas) {
   AddOpticalRecord(prismo, 2, 301, "NEW.DAT", "", MakeRows(4, 0.5f));
   {
     sqlite3* raw = nullptr;
-    ASSERT_EQ(sqlite3_open(theApp.m_strMainDatabasePath.c_str(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open(RunningProgram().m_strMainDatabasePath.c_str(), &raw), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(raw,
                            "CREATE TRIGGER refuse BEFORE INSERT ON SpectralData WHEN NEW.Wavelength > 0.82 BEGIN "
                            "SELECT RAISE(ABORT, 'refused'); END",

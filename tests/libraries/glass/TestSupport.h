@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/F5App.h"
+#include "app/base/RunningProgram.h"
 #include "database/F5Database.h"
 #include "database/SchemaV59.h"
 #include "platform/dao/DaoDatabase.h"
@@ -35,7 +35,7 @@ struct LibraryDb {
     const auto file = dir.path / name;
     fenrik::database::CreateBlankDatabase(file, false);
     db.fenrik::dao::DaoDatabase::Open(file.string());
-    theApp.m_strMainDatabasePath = file.string();
+    RunningProgram().m_strMainDatabasePath = file.string();
     SetMainDatabase(&db);
   }
   ~LibraryDb() {

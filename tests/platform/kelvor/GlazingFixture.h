@@ -85,4 +85,11 @@ inline kelvor::KelvorCall SummerCall(const std::vector<Pane>& panes, double gapW
   return c;
 }
 
+// One bad input of a table of cases: what it is, how it changes a call, the code it gives.
+struct BadInput {
+  const char* what;
+  void (*change)(kelvor::KelvorCall&);
+  std::int32_t code;
+};
+
 }  // namespace kelvor_test

@@ -103,3 +103,29 @@ TEST(KelvorEntry, PlainEntryOnErrorLeavesResultsAndFillsMessage) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(KelvorEntry, PlainEntryPassesDeflectionInputsAndOutputs) {
+  // Measured widths go in through the gap-width array and come back; the layer deflections
+  // come out.
+  KelvorCall c = WinterCall(std::vector<Pane>(2));
+  c.calcDeflection = 2;
+  for (int i = 0; i < 2; ++i) {
+    c.youngsModulus[i] = 72e9;
+    c.poissonsRatio[i] = 0.22;
+  }
+  c.gapWidth[0] = 0.011;
+  KelvorCall direct = c;
+  kelvor::Kelvor90(direct);
+  ASSERT_EQ(direct.errcode, 0) << direct.message;
+  char message[2000];
+  CallPlain(c, message);
+  EXPECT_EQ(c.errcode, 0);
+  EXPECT_EQ(c.gapWidth[0], 0.011);
+  EXPECT_EQ(c.layerDeflection, direct.layerDeflection);
+  EXPECT_NEAR(c.layerDeflection[1] - c.layerDeflection[0], 0.011 - 0.0127, 1e-15);
+  EXPECT_EQ(c.uval, direct.uval);
+}
+
+}  // namespace

@@ -302,15 +302,6 @@ TEST(Kelvor, OutOfRangeConvectionGivesWarningAndResults) {
   kelvor::Kelvor90(c);
   EXPECT_EQ(c.errcode, kelvor::kWarnAspect60To90);
   EXPECT_GT(c.uval, 2.0);
-  // Deflection is not modelled: a warning with its text, undeflected results.
-  KelvorCall d = WinterCall(std::vector<Pane>(2));
-  d.calcDeflection = 1;
-  kelvor::Kelvor90(d);
-  EXPECT_EQ(d.errcode, kelvor::kWarnSolverMessage);
-  EXPECT_FALSE(d.message.empty());
-  EXPECT_NEAR(d.uval, U(std::vector<Pane>(2)), 1e-9);
-  EXPECT_DOUBLE_EQ(d.gapWidth[0], 0.0127);
-  EXPECT_EQ(kelvor::KelvorCodeText(d.errcode, 1, 0, d.message.c_str()), d.message);
 }
 
 TEST(Kelvor, EqualIndoorAndOutdoorTemperaturesStillGiveAUFactor) {
@@ -325,11 +316,7 @@ TEST(Kelvor, EqualIndoorAndOutdoorTemperaturesStillGiveAUFactor) {
 }
 
 TEST(Kelvor, BadInputGivesItsResultCodeAndNoResults) {
-  struct Case {
-    const char* what;
-    void (*change)(KelvorCall&);
-    std::int32_t code;
-  };
+  using Case = BadInput;
   const Case cases[] = {
       {"no layers", [](KelvorCall& c) { c.numlay = 0; }, kelvor::kNoLayers},
       {"zero gap", [](KelvorCall& c) { c.gap[0] = 0.0; }, kelvor::kGapWidthNotPositive},
@@ -351,9 +338,9 @@ TEST(Kelvor, BadInputGivesItsResultCodeAndNoResults) {
       {"standard", [](KelvorCall& c) { c.standard = 7; }, kelvor::kUnknownStandard},
       {"thermal model", [](KelvorCall& c) { c.thermalModel = 9; }, kelvor::kUnknownThermalModel},
       {"convection scalar", [](KelvorCall& c) { c.thermalScalar = 1.5; }, kelvor::kConvectionScalarOutOfRange},
-      {"venetian layer", [](KelvorCall& c) { c.layerType[1] = 1; }, kelvor::kUnknownShadingLayerType},
-      {"BSDF layer", [](KelvorCall& c) { c.layerType[0] = 5; }, kelvor::kUnknownShadingLayerType},
-      {"ventilated gap", [](KelvorCall& c) { c.vvent[1] = 0.5; }, kelvor::kUnknownShadingLayerType},
+      {"layer type 7", [](KelvorCall& c) { c.layerType[1] = 7; }, kelvor::kUnknownShadingLayerType},
+      {"negative layer type", [](KelvorCall& c) { c.layerType[0] = -1; }, kelvor::kUnknownShadingLayerType},
+      {"negative ventilation speed", [](KelvorCall& c) { c.vvent[1] = -0.5; }, kelvor::kInvalidInput},
       {"deflection with a shade", [](KelvorCall& c) { c.layerType[1] = 2; c.calcDeflection = 1; }, kelvor::kDeflectionWithShading},
       {"EN 673 outdoor code", [](KelvorCall& c) { c.standard = 2; c.ibc = {0, 1}; c.hin = 7.7; }, kelvor::kEn673OutdoorBoundary},
       {"EN 673 indoor code", [](KelvorCall& c) { c.standard = 3; c.ibc = {1, 0}; c.hout = 25; }, kelvor::kEn673IndoorBoundary},

@@ -1,0 +1,115 @@
+#pragma once
+// The process-wide record of the program's calculation and display options. Every field holds
+// its documented default from construction; CF5App::ReadSettings fills the record from the
+// settings store at start-up and CF5App::ExitInstance writes it back.
+#include <array>
+#include <string>
+
+class IniFile;
+
+// The update checker's eight settings, read and written through the settings store.
+struct UpdateSettingsKeys {
+  int UpdateNotificationFrequency = 0;
+  int UpdateNotificationFrequencyDays = 1;
+  int NotifyOption = 0;
+  int NotifyBeta = 0;
+  int NotifyNFRC = 0;
+  int NotifyRelease = 0;
+  int EnableGUID = 1;
+  int AnonymousUpdates = 0;
+};
+
+class CPreferences {
+ public:
+  int DisplayPrecision = 3;
+  bool DebugMode = false;
+  bool CreateLogFile = false;
+  bool FritDebug = false;
+  float NominalGlazingHeight = 1000.0f;
+  float NominalGlazingWidth = 1000.0f;
+  float NominalWindowHeight = 1000.0f;
+  bool UseNominalHeight = false;
+  bool UseNominalGlassThickness = false;
+  float FrameLpToLsRatio = 1.0f;
+  float KaldeLpToLsRatio = 0.0f;
+  bool KaldeLpToLsRatioFlag = false;  // KaldeLpToLsRatio > 0
+  float DefaultFrameAbs = 0.3f;
+  // Nominal glass-thickness table: minimum, maximum and nominal thickness of 20 rows (mm).
+  std::array<float, 20> NominalMin{};
+  std::array<float, 20> NominalMax = MakeFilled(-1.0f);
+  std::array<float, 20> Nominal{};
+  float FrameToleranceGlazingSystemThickness = 0.25f;
+  float FrameToleranceGlazingSystemUcenter = 0.25f;
+  std::string ExportDBFilename;
+  std::string ExportFilename;
+  std::string ImportDBFilename;
+  int ExportFormat = 0;
+  // Generic divider: 0.4 Btu/h-ft2-F, 0.75 in and 1.5 in, held in SI units (W/m2-K, mm).
+  float GenericDividerUval = static_cast<float>(0.4 / 0.1761101732);
+  float GenericDividerPDD1 = static_cast<float>(0.75 / 0.0393700787);
+  float GenericDividerPDD2 = static_cast<float>(1.5 / 0.0393700787);
+  float GenericDividerWettedLength1 = static_cast<float>(0.75 / 0.0393700787);
+  float GenericDividerWettedLength2 = static_cast<float>(1.5 / 0.0393700787);
+  float GenericDividerAbs = 0.3f;
+  bool ShowCRWarning = false;
+  int DBIntegrityCheck = 1;
+  bool EnableShadingSystems = true;
+  bool SpecularMatrixOpticalCalc = false;
+  bool MatrixFullOrvantaSolar = false;
+  bool MatrixFullOrvantaVisible = false;
+  int NVisibleBands = 4;
+  int NIRBands = 3;
+  int MatrixSpectralMethod = 0;
+  int MatrixBasis = 0;
+  bool EnableForceMatrixSingleBand = false;
+  int VenetianSOLCalcMethod = 1;
+  int VenetianFIRCalcMethod = 2;
+  int VenetianNsegments = 5;
+  std::string DebugOutputFilename = "F7Debug.dat";
+  int KELVORStandard = 1;
+  int SpectralCompressionMinimumVisibleBands = 10;
+  int SpectralCompressionMaximumVisibleBands = 100;
+  int SpectralCompressionMinimumIRBands = 10;
+  int SpectralCompressionMaximumIRBands = 100;
+  float SpectralWeightVisible = 0.49f;
+  int KELVORConvectionModel_Interior_Venetian = 1;
+  int KELVORConvectionModel_Interior_Woven = 1;
+  int KELVORConvectionModel_Integral_Venetian = 1;
+  int KELVORConvectionModel_Integral_Woven = 1;
+  int KELVORConvectionModel_Exterior_Venetian = 1;
+  int KELVORConvectionModel_Exterior_Woven = 1;
+  float KELVORConvectionScalar_Interior_Venetian = 0.7f;
+  float KELVORConvectionScalar_Interior_Woven = 0.7f;
+  float KELVORConvectionScalar_Integral_Venetian = 0.7f;
+  float KELVORConvectionScalar_Integral_Woven = 0.7f;
+  float KELVORConvectionScalar_Exterior_Venetian = 0.7f;
+  float KELVORConvectionScalar_Exterior_Woven = 0.7f;
+  int ShowAllOpticsErrors = 0;
+  int AutoBSDFXML = 1;
+  int WriteCSVOutput = 1;
+  int EnableLumivex = 0;
+  double DeflectionTemperatureInitial = 25.0;
+  double DeflectionPressureInitial = 101325.0;
+  double DeflectionPressureAtmospheric = 101325.0;
+  UpdateSettingsKeys UpdateSettings;
+  bool UseTorrUnits = false;
+  int ChromgenicStateIndex_OutputFile = 0;
+
+  // Developer mode: the setting theCoolest, lower-cased, equals one of the words listed in the
+  // setting DeveloperModeWords (separated by blanks, commas or semicolons; none by default).
+  // Neither value is ever shown or logged.
+  bool IsDeveloperMode() const;
+  bool IsDeveloperMode(IniFile& store) const;
+
+ private:
+  static constexpr std::array<float, 20> MakeFilled(float v) {
+    std::array<float, 20> a{};
+    a.fill(v);
+    return a;
+  }
+};
+
+extern CPreferences thePreferences;
+
+// The section of the program's settings in the settings store.
+inline constexpr const char* kSettingsSection = "FENRIK7";

@@ -1,0 +1,242 @@
+#include "platform/orvanta/Orvanta.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <vector>
+
+#include "platform/component/ReplaceableFactory.h"
+#include "platform/orvanta/Colorimetry.h"
+#include "platform/orvanta/StandardsFile.h"
+
+namespace orvanta {
+
+namespace {
+
+// Reports one failure: the flag and the text with the component's ending.
+struct Status {
+  std::int32_t& flag;
+  std::string& text;
+  bool Fail(ErrorCode code, const std::string& message) {
+    flag = code;
+    text = message + " - exiting";
+    return false;
+  }
+};
+
+// The points of a spectrum after the checks.
+struct Spectrum {
+  const double* wl = nullptr;
+  const double* values = nullptr;
+  std::size_t n = 0;
+};
+
+bool TakeSpectrum(std::span<const double> wavelengths, std::span<const double> values,
+                  Spectrum& out, Status& status) {
+  std::size_t n = 0;
+  const std::size_t limit = std::min(wavelengths.size(), values.size());
+  while (n < limit && wavelengths[n] > 0) ++n;
+  if (n == 0) return status.Fail(kNoOverlap, "The spectrum has no points");
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!std::isfinite(wavelengths[i]) || (i > 0 && wavelengths[i] <= wavelengths[i - 1]))
+      return status.Fail(kNotAscending, "Wavelengths of the spectrum are not ascending at point " +
+                                            std::to_string(i + 1));
+    if (!std::isfinite(values[i]))
+      return status.Fail(kBadValue, "Value of the spectrum at point " + std::to_string(i + 1) +
+                                        " is not a number");
+  }
+  out = Spectrum{wavelengths.data(), values.data(), n};
+  return true;
+}
+
+// Sum of W X d and of W d over the weighting's points within the spectrum's range, with X
+// interpolated linearly (X = 1 throughout when unit is set).
+void WeightedSums(const Weighting& w, const Spectrum& s, bool unit, double& weighted, double& total) {
+  weighted = total = 0;
+  const double lo = s.wl[0], hi = s.wl[s.n - 1];
+  std::size_t j = 0;
+  for (std::size_t i = 0; i < w.wavelengths.size(); ++i) {
+    const double lambda = w.wavelengths[i];
+    if (lambda < lo) continue;
+    if (lambda > hi) break;
+    while (j + 1 < s.n && s.wl[j + 1] < lambda) ++j;
+    double x = 1.0;
+    if (!unit) {
+      if (j + 1 < s.n) {
+        const double f = (lambda - s.wl[j]) / (s.wl[j + 1] - s.wl[j]);
+        x = s.values[j] + f * (s.values[j + 1] - s.values[j]);
+      } else {
+        x = s.values[j];
+      }
+    }
+    const double wd = w.weights[i] * w.bandwidths[i];
+    weighted += wd * x;
+    total += wd;
+  }
+}
+
+class Component final : public Orvanta {
+ public:
+  void WeightedAverage(const std::string& folder, const std::string& fileName,
+                       const std::string& weighting, std::span<const double> wavelengths,
+                       std::span<const double> values, double& average, std::int32_t& errorFlag,
+                       std::string& errorText) override {
+    Status status{errorFlag, errorText};
+    Begin(status);
+    std::shared_ptr<const StandardsFile> file;
+    const Weighting* w = nullptr;
+    Spectrum s;
+    if (!Open(folder, fileName, file, status) || !Find(*file, weighting, w, status) ||
+        !TakeSpectrum(wavelengths, values, s, status))
+      return;
+    double weighted = 0, total = 0;
+    WeightedSums(*w, s, false, weighted, total);
+    if (!(total > 0)) {
+      status.Fail(kNoOverlap, "The spectrum does not overlap the weighting function " + w->name);
+      return;
+    }
+    average = weighted / total;
+  }
+
+  void CieTristimulus(const std::string& folder, const std::string& fileName,
+                      const std::string& weightingX, const std::string& weightingY,
+                      const std::string& weightingZ, std::span<const double> wavelengths,
+                      std::span<const double> values, double& X, double& Y, double& Z,
+                      std::int32_t& errorFlag, std::string& errorText) override {
+    Status status{errorFlag, errorText};
+    Begin(status);
+    Colour colour;
+    if (!Evaluate(folder, fileName, weightingX, weightingY, weightingZ, wavelengths, values, colour, status))
+      return;
+    X = colour.sample.X;
+    Y = colour.sample.Y;
+    Z = colour.sample.Z;
+  }
+
+  void CieLab(const std::string& folder, const std::string& fileName, const std::string& weightingX,
+              const std::string& weightingY, const std::string& weightingZ,
+              std::span<const double> wavelengths, std::span<const double> values, double& L,
+              double& a, double& b, std::int32_t& errorFlag, std::string& errorText) override {
+    Status status{errorFlag, errorText};
+    Begin(status);
+    Colour colour;
+    if (!Evaluate(folder, fileName, weightingX, weightingY, weightingZ, wavelengths, values, colour, status))
+      return;
+    const Lab lab = XyzToLab(colour.sample, colour.white);
+    L = lab.L;
+    a = lab.a;
+    b = lab.b;
+  }
+
+  void DominantWavelength(const std::string& folder, const std::string& fileName,
+                          const std::string& weightingX, const std::string& weightingY,
+                          const std::string& weightingZ, std::span<const double> wavelengths,
+                          std::span<const double> values, double& wavelengthNm, double& purity,
+                          double& complementary, std::int32_t& errorFlag,
+                          std::string& errorText) override {
+    Status status{errorFlag, errorText};
+    Begin(status);
+    Colour colour;
+    if (!Evaluate(folder, fileName, weightingX, weightingY, weightingZ, wavelengths, values, colour, status))
+      return;
+    if (!(colour.sample.X + colour.sample.Y + colour.sample.Z > 0)) {
+      status.Fail(kNoColour, "The spectrum is black and has no dominant wavelength");
+      return;
+    }
+    const DominantResult r = orvanta::DominantWavelength(
+        ToChromaticity(colour.sample), ToChromaticity(colour.white), Locus(colour));
+    wavelengthNm = r.wavelengthNm;
+    purity = r.purity;
+    complementary = r.complementary ? 1.0 : 0.0;
+  }
+
+  void ColorToRgb(double X, double Y, double Z, std::int16_t& red, std::int16_t& green,
+                  std::int16_t& blue) override {
+    XyzToSrgb(Xyz{X, Y, Z}, red, green, blue);
+  }
+
+ private:
+  struct Colour {
+    const Weighting* w[3] = {};
+    Xyz sample, white;
+  };
+
+  static void Begin(Status& status) {
+    status.flag = kOk;
+    status.text.clear();
+  }
+
+  static bool Open(const std::string& folder, const std::string& fileName,
+                   std::shared_ptr<const StandardsFile>& file, Status& status) {
+    const std::filesystem::path path = std::filesystem::path(folder) / fileName;
+    std::string error;
+    if (!fileName.empty()) file = LoadStandardsFile(path, error);
+    if (!file)
+      return status.Fail(kStandardsFileUnreadable,
+                         "Standards file " + path.string() + ": " + (fileName.empty() ? "no file name" : error));
+    return true;
+  }
+
+  static bool Find(const StandardsFile& file, const std::string& name, const Weighting*& w, Status& status) {
+    w = file.Find(name);
+    if (!w) return status.Fail(kUnknownWeighting, "Weighting function " + name + " is not in the standards file");
+    return true;
+  }
+
+  // Tristimulus values of the spectrum and of a perfect transmitter over the same range.
+  static bool Evaluate(const std::string& folder, const std::string& fileName, const std::string& nx,
+                       const std::string& ny, const std::string& nz, std::span<const double> wavelengths,
+                       std::span<const double> values, Colour& colour, Status& status) {
+    std::shared_ptr<const StandardsFile> file;
+    Spectrum s;
+    if (!Open(folder, fileName, file, status) || !Find(*file, nx, colour.w[0], status) ||
+        !Find(*file, ny, colour.w[1], status) || !Find(*file, nz, colour.w[2], status) ||
+        !TakeSpectrum(wavelengths, values, s, status))
+      return false;
+    double sample[3], white[3], norm = 0;
+    for (int k = 0; k < 3; ++k) {
+      double total = 0;
+      WeightedSums(*colour.w[k], s, false, sample[k], total);
+      white[k] = total;
+      if (k == 1) norm = total;
+    }
+    if (!(norm > 0))
+      return status.Fail(kNoOverlap, "The spectrum does not overlap the weighting function " + colour.w[1]->name);
+    colour.sample = Xyz{100 * sample[0] / norm, 100 * sample[1] / norm, 100 * sample[2] / norm};
+    colour.white = Xyz{100 * white[0] / norm, 100, 100 * white[2] / norm};
+    return true;
+  }
+
+  // Chromaticity of each wavelength of the X weighting, with Y and Z interpolated onto it.
+  static std::vector<LocusPoint> Locus(const Colour& colour) {
+    const Weighting& wx = *colour.w[0];
+    const auto at = [](const Weighting& w, double lambda) {
+      const auto& g = w.wavelengths;
+      if (lambda <= g.front()) return lambda == g.front() ? w.weights.front() : 0.0;
+      if (lambda >= g.back()) return lambda == g.back() ? w.weights.back() : 0.0;
+      const std::size_t i = std::upper_bound(g.begin(), g.end(), lambda) - g.begin();
+      const double f = (lambda - g[i - 1]) / (g[i] - g[i - 1]);
+      return w.weights[i - 1] + f * (w.weights[i] - w.weights[i - 1]);
+    };
+    std::vector<LocusPoint> locus;
+    for (std::size_t i = 0; i < wx.wavelengths.size(); ++i) {
+      const double lambda = wx.wavelengths[i];
+      const Xyz p{wx.weights[i], at(*colour.w[1], lambda), at(*colour.w[2], lambda)};
+      if (p.X + p.Y + p.Z > 0) locus.push_back(LocusPoint{lambda * 1000.0, ToChromaticity(p)});
+    }
+    return locus;
+  }
+};
+
+fenrik::ReplaceableFactory<Orvanta, Component>& Factory() {
+  static fenrik::ReplaceableFactory<Orvanta, Component> factory;
+  return factory;
+}
+
+}  // namespace
+
+std::unique_ptr<Orvanta> CreateOrvanta() { return Factory().Create(); }
+
+OrvantaFactory SetOrvantaFactory(OrvantaFactory factory) { return Factory().Replace(std::move(factory)); }
+
+}  // namespace orvanta
