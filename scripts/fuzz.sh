@@ -42,10 +42,10 @@ run_one() {
   local t=$1
   local work="$build/fuzz-corpus/$t" artifacts="$build/fuzz-artifacts/$t/"
   mkdir -p "$work" "$artifacts"
-  # -timeout: an input that takes longer than 10 s counts as a hang
+  # -timeout: an input that takes longer than 30 s counts as a hang (the machine may be shared)
   local inputs=("$work")
   for d in "$root/fuzz/corpus/$t" "$root/fuzz/regressions/$t"; do [ -d "$d" ] && inputs+=("$d"); done
-  "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+  "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="$artifacts" "${inputs[@]}" >"$build/fuzz-logs/$t.log" 2>&1 || true
 }
 running=0

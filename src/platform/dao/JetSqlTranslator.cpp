@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <set>
 
 #include "platform/dao/DaoException.h"
@@ -548,7 +549,7 @@ JetSqlTranslator::Tokens JetSqlTranslator::TranslateTokens(const Tokens& in, siz
                 const size_t close = MatchParen(in, i, e);
                 out.push_back(t);
                 auto inner = TranslateTokens(in, i + 1, close, depth + 1);
-                out.insert(out.end(), inner.begin(), inner.end());
+                out.insert(out.end(), std::make_move_iterator(inner.begin()), std::make_move_iterator(inner.end()));
                 out.push_back(At(in, close));
                 i = close;
                 expectTable = false;
@@ -621,7 +622,7 @@ JetSqlTranslator::Tokens JetSqlTranslator::TranslateTokens(const Tokens& in, siz
                 Tokens inner = TranslateTokens(q, 0, q.size(), depth + 1);
                 --expandDepth_;
                 out.push_back(Raw("("));
-                out.insert(out.end(), inner.begin(), inner.end());
+                out.insert(out.end(), std::make_move_iterator(inner.begin()), std::make_move_iterator(inner.end()));
                 out.push_back(Raw(")"));
                 const bool hasAlias = i + 1 < e && (At(in, i + 1).IsWord("AS") ||
                                                     (At(in, i + 1).IsName() && !IsClauseWord(At(in, i + 1))));
