@@ -72,8 +72,26 @@ void BM_EigenInvert(benchmark::State& state)
 {
     const Operands& d = Data();
     Eigen::MatrixXd out(kN, kN);
+    Eigen::PartialPivLU<Eigen::MatrixXd> lu(kN);
     for (auto _ : state) {
-        out = d.ea.partialPivLu().inverse();
+        lu.compute(d.ea);
+        out.noalias() = lu.inverse();
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+// Eigen with row-major storage, the layout DenseMatrix keeps, factorised in place.
+void BM_EigenInvertRowMajor(benchmark::State& state)
+{
+    using RowMajor = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
+    const Operands& d = Data();
+    const RowMajor a = d.ea;
+    RowMajor work(kN, kN), out(kN, kN);
+    for (auto _ : state) {
+        work = a;
+        const Eigen::PartialPivLU<Eigen::Ref<RowMajor>> lu(work);
+        out.noalias() = lu.inverse();
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
@@ -85,5 +103,6 @@ BENCHMARK(BM_DenseMatrixMultiply);
 BENCHMARK(BM_EigenMultiply);
 BENCHMARK(BM_DenseMatrixInvert);
 BENCHMARK(BM_EigenInvert);
+BENCHMARK(BM_EigenInvertRowMajor);
 
 BENCHMARK_MAIN();

@@ -35,6 +35,16 @@ bool Is(const std::string& name, const char* switchName) {
   return true;
 }
 
+// Every switch of the command line, as matched without regard to case.
+constexpr const char* kSwitchNames[] = {
+    "ignore",          "verbose",         "clearlog",          "log",
+    "ini",             "db",              "xml",               "idStart",
+    "idStop",          "delay",           "ang",               "ChromogenicStateIndex",
+    "calcWin",         "calcGlz",         "DBExportTable",     "DBExportIDStart",
+    "DBExportIDList",  "DBExportIDStop",  "DBExportListRecords", "DBNoExportListRecords",
+    "DBExportXML",     "windowReport",    "glzReport",         "exit",
+};
+
 void RaiseExitCode(int code) {
   if (theApp.m_nExitCode < code) theApp.m_nExitCode = code;
 }
@@ -46,6 +56,30 @@ void NotInThisBuild(const std::string& switchName, const std::string& what) {
   RaiseExitCode(2);
 }
 }  // namespace
+
+bool IsCommandLineSwitch(const std::string& arg) {
+  if (arg.size() < 2 || (arg[0] != '-' && arg[0] != '/')) return false;
+  const std::string name = arg.substr(1);
+  for (const char* s : kSwitchNames)
+    if (Is(name, s)) return true;
+  return false;
+}
+
+std::string FindLogSwitchPath(const std::vector<std::string>& args) {
+  for (std::size_t i = 1; i + 1 < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a.size() < 2 || (a[0] != '-' && a[0] != '/')) continue;
+    const std::string name = a.substr(1);
+    if (Is(name, "ignore")) break;
+    if (Is(name, "log") && !IsCommandLineSwitch(args[i + 1])) {
+      // A bare file name means a file in the current folder.
+      std::error_code ec;
+      const std::string path = fs::absolute(args[i + 1], ec).string();
+      return ec ? args[i + 1] : path;
+    }
+  }
+  return std::string();
+}
 
 std::int32_t ParseCommandLineNumber(const std::string& text) {
   const char* p = text.c_str();
@@ -83,6 +117,9 @@ bool CF5App::ParseF5CommandLine() {
   st.savedChromogenicStateIndex = thePreferences.ChromgenicStateIndex_OutputFile;
   const std::vector<std::string>& args = GetArguments();
   const std::size_t argc = args.size();
+  // The file named by the first log switch receives the run's messages even when the run ends
+  // before that switch is reached.
+  const std::string runLogPath = FindLogSwitchPath(args);
   m_bExitSwitchReached = false;
   m_bDatabaseSwitchFailed = false;
 
@@ -104,8 +141,22 @@ bool CF5App::ParseF5CommandLine() {
       BeginCollectingMessages();
       LogAndCollectMessage(BannerLine());
     }
-    const bool hasArg = i + 1 < argc;
-    const std::string next = hasArg ? args[i + 1] : std::string();
+    // The value of a switch is the argument after it, unless that is missing or is itself a
+    // switch: then the switch is refused (an error) and the next argument is read as a switch.
+    std::string next;
+    const auto takeValue = [&]() {
+      if (i + 1 < argc && !IsCommandLineSwitch(args[i + 1])) {
+        next = args[++i];
+        return true;
+      }
+      const std::string why = i + 1 < argc ? "the argument after it, \"" + args[i + 1] +
+                                                 "\", is itself a switch"
+                                           : "nothing follows it";
+      LogAndCollectMessage("The switch -" + name + " needs a value, but " + why + "; -" + name +
+                           " was not carried out.");
+      RaiseExitCode(2);
+      return false;
+    };
 
     if (Is(name, "verbose")) {
       theVerboseExport = true;
@@ -118,8 +169,7 @@ bool CF5App::ParseF5CommandLine() {
         fs::remove(st.logPath, ec);
       }
     } else if (Is(name, "log")) {
-      if (hasArg) {
-        ++i;
+      if (takeValue()) {
         std::error_code ec;
         // A bare file name means a file in the current folder.
         st.logPath = fs::absolute(next, ec).string();
@@ -127,9 +177,10 @@ bool CF5App::ParseF5CommandLine() {
         SetLogPathOverride(st.logPath);
       }
     } else if (Is(name, "ini")) {
-      if (hasArg) ++i;
       std::error_code ec;
-      if (hasArg && fs::is_regular_file(next, ec)) {
+      if (!takeValue()) {
+        st.iniInvalid = true;
+      } else if (fs::is_regular_file(next, ec)) {
         // The named file becomes the settings store (and the file written at the end), and
         // every setting is read again from it.
         m_IniFile.Load(next);
@@ -140,12 +191,12 @@ bool CF5App::ParseF5CommandLine() {
         RaiseExitCode(2);
       }
     } else if (Is(name, "db")) {
-      if (hasArg) ++i;
       // The main library database from the path given; the version check and the upgrade run
       // inside, without questions. A failure ends the run with an error.
+      const bool hasPath = takeValue();
       std::string path = next;
-      if (DBOpen(1, m_F5Database, path, "", "", "", false)) {
-        if (!st.databaseOpened) st.savedMainDatabasePath = m_strMainDatabasePath;
+      if (hasPath && DBOpen(1, m_F5Database, path, "", "", "", false)) {
+        st.savedMainDatabasePath = m_strMainDatabasePath;
         st.databaseOpened = true;
         m_strMainDatabasePath = path;
       } else {
@@ -154,48 +205,49 @@ bool CF5App::ParseF5CommandLine() {
         st.result = false;
       }
     } else if (Is(name, "xml")) {
-      if (hasArg) ++i;
-      NotInThisBuild(name, "this build has no XML batch input yet; \"" + next +
-                               "\" was not processed.");
+      if (takeValue())
+        NotInThisBuild(name, "this build has no XML batch input yet; \"" + next +
+                                 "\" was not processed.");
     } else if (Is(name, "idStart")) {
-      if (hasArg) st.idStart = ParseCommandLineNumber(args[++i]);
+      if (takeValue()) st.idStart = ParseCommandLineNumber(next);
     } else if (Is(name, "idStop")) {
-      if (hasArg) st.idStop = ParseCommandLineNumber(args[++i]);
+      if (takeValue()) st.idStop = ParseCommandLineNumber(next);
     } else if (Is(name, "delay")) {
-      if (hasArg) st.delayMs = ParseCommandLineNumber(args[++i]);
+      if (takeValue()) st.delayMs = ParseCommandLineNumber(next);
     } else if (Is(name, "ang")) {
       st.angular = true;
     } else if (Is(name, "ChromogenicStateIndex")) {
-      if (hasArg) thePreferences.ChromgenicStateIndex_OutputFile = ParseCommandLineNumber(args[++i]);
+      if (takeValue()) thePreferences.ChromgenicStateIndex_OutputFile = ParseCommandLineNumber(next);
     } else if (Is(name, "calcWin") || Is(name, "calcGlz")) {
       if (!st.iniInvalid) {
-        NotInThisBuild(name, "no library database is open (this build has no database layer "
-                             "yet); nothing was calculated.");
+        NotInThisBuild(name, Is(name, "calcWin")
+                                 ? "this build has no whole-window calculation yet; nothing was calculated."
+                                 : "this build has no glazing-system calculation yet; nothing was "
+                                   "calculated.");
       }
     } else if (Is(name, "DBExportTable")) {
-      if (hasArg) {
-        st.exportTable = args[++i];
+      if (takeValue()) {
+        st.exportTable = next;
         AddInfoToDefaultLog("DBExportTable found");
         AddInfoToDefaultLog(st.exportTable);
       }
     } else if (Is(name, "DBExportIDStart")) {
-      if (hasArg) st.exportIdStart = ParseCommandLineNumber(args[++i]);
+      if (takeValue()) st.exportIdStart = ParseCommandLineNumber(next);
     } else if (Is(name, "DBExportIDStop")) {
-      if (hasArg) st.exportIdStop = ParseCommandLineNumber(args[++i]);
+      if (takeValue()) st.exportIdStop = ParseCommandLineNumber(next);
     } else if (Is(name, "DBExportIDList")) {
-      if (hasArg) st.exportIds = ParseExportIdList(args[++i]);
+      if (takeValue()) st.exportIds = ParseExportIdList(next);
     } else if (Is(name, "DBExportListRecords") || Is(name, "DBNoExportListRecords")) {
       // accepted and ignored
     } else if (Is(name, "DBExportXML")) {
-      if (hasArg) ++i;
-      AddInfoToDefaultLog("Starting to export db table(s) to xml.");
-      if (st.exportTable.empty()) {
-        LogAndCollectMessage(LoadResString(265));
-      } else {
-        LogAndCollectMessage(LoadResString(266) + " " + st.exportTable);
-        AddInfoToDefaultLog("Failed to open table. Error:");
-        AddInfoToDefaultLog("no library database is open (this build has no database layer yet)");
-        RaiseExitCode(2);
+      if (takeValue()) {
+        AddInfoToDefaultLog("Starting to export db table(s) to xml.");
+        if (st.exportTable.empty()) {
+          LogAndCollectMessage(LoadResString(265));
+        } else {
+          NotInThisBuild(name, "this build has no XML export of library records yet; the table " +
+                                   st.exportTable + " was not exported to \"" + next + "\".");
+        }
       }
     } else if (Is(name, "windowReport") || Is(name, "glzReport")) {
       const bool window = Is(name, "windowReport");
@@ -235,10 +287,9 @@ bool CF5App::ParseF5CommandLine() {
         break;
       }
       i += 7;
-      LogAndCollectMessage("The switch -" + name +
-                           " cannot be carried out: no library database is open (this build has "
-                           "no database layer yet); no report was written.");
-      RaiseExitCode(2);
+      NotInThisBuild(name, window ? "this build has no window reports yet; no report was written."
+                                  : "this build has no glazing-system reports yet; no report was "
+                                    "written.");
       reportFailure = true;
       st.result = false;
       break;
@@ -251,7 +302,7 @@ bool CF5App::ParseF5CommandLine() {
     // any other switch is skipped
   }
 
-  if (!reportFailure) WriteCollectedMessages(st.logPath, true);
+  if (!reportFailure) WriteCollectedMessages(st.logPath.empty() ? runLogPath : st.logPath, true);
   // A database opened by the db switch is closed again (its integrity check does nothing in
   // command-line mode) and the main database path put back.
   if (st.databaseOpened) {

@@ -24,6 +24,12 @@ struct CommandLineState {
   int savedChromogenicStateIndex = 0;
 };
 
+// True when arg is one of the command line's switches ('-' or '/' and a switch name, in any
+// case); such an argument is never taken as another switch's value.
+bool IsCommandLineSwitch(const std::string& arg);
+// The file named by the first log switch before any ignore switch (made absolute; a bare name
+// means the current folder), or empty. args[0] is the program.
+std::string FindLogSwitchPath(const std::vector<std::string>& args);
 // A number as the C library's decimal conversion reads it: blanks, a sign, digits up to the
 // first other character; 0 when there are none. Saturates at the 32-bit limits.
 std::int32_t ParseCommandLineNumber(const std::string& text);

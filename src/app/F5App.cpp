@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "app/CommandLine.h"
 #include "app/SubsystemServices.h"
 #include "app/base/LogFile.h"
 #include "app/base/MessageRoutines.h"
@@ -92,10 +93,11 @@ bool CF5App::LocateIniFile() {
     const std::string fileName = registry.GetIniFileName();
     path = fileName.empty() ? std::string() : folder + fileName;
     if (path.empty() && !m_bCommandLineMode) {
-      ShowMessage("Error with system registry for 'SOFTWARE\\VARN\\FENRIK\\" +
-                      std::to_string(fenrik_version::kMajor) + "." +
-                      std::to_string(fenrik_version::kMinor) + "'.\nContact VARN.",
-                  kIniTitle);
+      // Either answer ends the start-up.
+      ShowMessageOkCancel("Error with system registry for 'SOFTWARE\\VARN\\FENRIK\\" +
+                              std::to_string(fenrik_version::kMajor) + "." +
+                              std::to_string(fenrik_version::kMinor) + "'.\nContact VARN.",
+                          kIniTitle);
       return false;
     }
     m_IniFile.Load(path);
@@ -207,15 +209,8 @@ bool CF5App::InitInstance() {
   m_bCommandLineMode = m_args.size() > 1;
 
   // A log switch names the file for the whole run, so the start-up lines land there too.
-  for (std::size_t i = 1; i + 1 < m_args.size(); ++i) {
-    const std::string& a = m_args[i];
-    if (a.size() > 1 && (a[0] == '-' || a[0] == '/') && EqualsNoCase(a.substr(1), "log")) {
-      std::error_code ec;
-      SetLogPathOverride(fs::absolute(m_args[i + 1], ec).string());
-      break;
-    }
-    if (a.size() > 1 && (a[0] == '-' || a[0] == '/') && EqualsNoCase(a.substr(1), "ignore")) break;
-  }
+  const std::string logPath = FindLogSwitchPath(m_args);
+  if (!logPath.empty()) SetLogPathOverride(logPath);
 
   if (!LocateIniFile()) return false;
   m_nExitCode = 0;

@@ -422,6 +422,10 @@ std::int32_t CF5ListDaoRecordset::ReferenceForNewRow(std::int32_t parentID, int 
   return FindIndex(parentID, other, false) ? GetRefID() : 1;
 }
 
+std::string CF5ListDaoRecordset::IndexCriteria(std::int32_t parentID, int index) const {
+  return "ParentID=" + std::to_string(parentID) + " and Index=" + std::to_string(StoredIndex(index));
+}
+
 bool CF5ListDaoRecordset::FindIndex(std::int32_t parentID, int index, bool create) {
   bool opened = false;
   if (!IsOpen()) {
@@ -433,7 +437,7 @@ bool CF5ListDaoRecordset::FindIndex(std::int32_t parentID, int index, bool creat
     if (!IsOpen()) return false;
     opened = true;
   }
-  const std::string criteria = "ParentID=" + std::to_string(parentID) + " and Index=" + std::to_string(StoredIndex(index));
+  const std::string criteria = IndexCriteria(parentID, index);
   bool found = FindFirst(criteria);
   if (!found) {
     Requery();

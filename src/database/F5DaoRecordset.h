@@ -143,6 +143,8 @@ class CF5ListDaoRecordset : public CF5DaoRecordset {
   virtual bool FindIndex(std::int32_t parentID, int index, bool create);
   // The value of the Index column that FindIndex looks for: stored 1-based by default.
   virtual int StoredIndex(int index) const { return index + 1; }
+  // The criteria of FindIndex: "ParentID=<parentID> and Index=<stored index>" by default.
+  virtual std::string IndexCriteria(std::int32_t parentID, int index) const;
   virtual bool SelectIndexes(std::int32_t parentID, const std::vector<int>& indexes);
   virtual bool SelectIndex(const std::int32_t& parentID, const int& index, bool create);
 

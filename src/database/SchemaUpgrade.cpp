@@ -354,10 +354,14 @@ const std::vector<Column>& WindowColumns() {
   return cols;
 }
 
+bool populateGlazingTypes(CF5Database& db) {
+  return Populate("GlazingTypes", {"Unknown", "Monolithic", "Coated", "Film", "Applied Film", "Laminate",
+                                   "Interlayer", "Glazing System", "Electrochromic", "Thermochromic"})(db);
+}
+
 void BuildStepsVersion34(std::vector<Step>& steps) {
   steps.push_back(Sql({"Create Table GlazingTypes (ID long, Type text(50), PRIMARY KEY(ID));"}));
-  steps.push_back(Populate("GlazingTypes", {"Unknown", "Monolithic", "Coated", "Film", "Applied Film", "Laminate",
-                                            "Interlayer", "Glazing System", "Electrochromic", "Thermochromic"}));
+  steps.push_back(populateGlazingTypes);
   steps.push_back(Sql({"Create Table Chromogenics (ParentID long, [Index] short, GlzID long, PropertyValue single, "
                        "PropertyType text(50), PRIMARY KEY(ParentID, [Index]));"}));
   {
@@ -406,6 +410,245 @@ void BuildStepsVersion34(std::vector<Step>& steps) {
         Singles({"Width", "Height", "Visionarea", "GlassArea", "EdgeArea", "Uvalue", "SHGC", "SC", "Tvis", "RHG"}),
     });
     return RebuildWithChromicsKey(db, "GlzSysList", cols, "ParentID, [Index], [ChromicsIndex]");
+  });
+}
+
+// --- the step lists of versions 24 to 29, 35 and 36 -------------------------------------------
+
+std::string VacuumMaxPressureText();
+
+bool createPerforatedScreensTable(CF5Database& db) {
+  return executeSql(db, "Create Table PerforatedScreens (ID long, DimX single, DimY single, SpacingX single, SpacingY single, "
+                        "Type long, PRIMARY KEY(ID));");
+}
+
+bool createPerforatedScreenDefaultRecord(CF5Database& db) {
+  return executeSql(db, "Insert Into PerforatedScreens Values(-1, 1.0, 1.0, 1.0, 1.0, 0);");
+}
+
+bool createPerforationGeometryTable(CF5Database& db) {
+  return executeSql(db, "Create Table PerforationGeometry (ID long, GeometryName text(50), PRIMARY KEY(ID));");
+}
+
+bool populatePerforationGeometries(CF5Database& db) {
+  return Populate("PerforationGeometry", {"Circular", "Square", "Rectangle"})(db);
+}
+
+bool updateGapTable(CF5Database& db) {
+  return Sql({"Alter Table Gap Add Column Pressure single;", "Update Gap Set Pressure = 101325;",
+              "Alter Table Gap Add Column SpecificHeatRatio single;", "Alter Table Gap Add Column PillarID long;",
+              "Update Gap Set PillarID = 0"})(db);
+}
+
+bool createVacuumGapPillarTable(CF5Database& db) {
+  return executeSql(db, "Create Table VacuumGapPillar (ID long, [Name] text(255), [Type] long, Radius single, Spacing "
+                        "single, Manufacturer text(255), Comment text(255), PRIMARY KEY(ID));");
+}
+
+bool createVacuumGapPillarDefaultRecord(CF5Database& db) {
+  return executeSql(db, "Insert Into VacuumGapPillar Values(-1, 'Default', 0, 2, 3, 'Default Manufacturer', 'Default Comment');");
+}
+
+bool createVacuumGapPillarGeometryTable(CF5Database& db) {
+  return executeSql(db, "Create Table VacuumGapPillarGeometry (ID long, GeometryName text(50), PRIMARY KEY(ID));");
+}
+
+bool populatecreateVacuumGapPillarGeometryTable(CF5Database& db) {
+  return Populate("VacuumGapPillarGeometry", {"Circular", "Elliptical", "Square", "Rectangle"})(db);
+}
+
+bool dropGas2(CF5Database& db) { return executeSql(db, "DROP TABLE gas2;"); }
+
+bool createGlzSysDeflectionResults(CF5Database& d) {
+  const bool ok = copyTableStructure(d, "GlzSys", "GlzSysDeflectionResults");
+  return executeSql(d, "INSERT INTO GlzSysDeflectionResults SELECT * FROM GlzSys WHERE ID = -1;") && ok;
+}
+
+bool createGlassListDeflectionResults(CF5Database& d) {
+  bool ok = copyTableStructure(d, "GlassList", "GlassListDeflectionResults");
+  ok = executeSql(d, "INSERT INTO GlassListDeflectionResults SELECT * FROM GlassList WHERE ParentID = -1;") && ok;
+  ok = renameTableField(d, "GlassListDeflectionResults", "ParentID", "GlassListID") && ok;
+  return renameTableField(d, "GlassListDeflectionResults", "Index", "GlassIndexID") && ok;
+}
+
+bool createDeflectionGapResults(CF5Database& db) {
+  return executeSql(db, "Create Table DeflectionGapResults (GapListID long, [GapListIndex] long, DeflectionMinWidth single, "
+                        "PRIMARY KEY(GapListID, [GapListIndex]));");
+}
+
+bool createDeflectionLayerResults(CF5Database& db) {
+  return executeSql(db, "Create Table DeflectionLayerResults (GlassListID long, [GlassListIndex] long, Deflection single, "
+                        "PRIMARY KEY(GlassListID, [GlassListIndex]));");
+}
+
+bool createDeflectionInput(CF5Database& db) {
+  return executeSql(db, "Create Table DeflectionInput (GlzSysID long, InputType short, TemperatureInitial single, "
+                        "PressureInitial single, PressureOutside single, DeflectedGapWidth single, PRIMARY KEY(GlzSysID));");
+}
+
+bool createDeflectionInputType(CF5Database& db) {
+  return executeSql(db, "Create Table DeflectionInputType (ID long, InputType text(255), PRIMARY KEY(ID));");
+}
+
+bool populateDeflectionInputType(CF5Database& db) {
+  return Populate("DeflectionInputType", {"Pressure/Temp", "Deflected Gap Width"})(db);
+}
+
+bool createHoneyCombCellular(CF5Database& db) {
+  return executeSql(db, "Create Table HoneyCombCellular (ID long, CellHeight single, CellWidth single, CellGeometryType "
+                        "long, PRIMARY KEY(ID));");
+}
+
+bool createHoneyCombCellularGeometry(CF5Database& db) {
+  return executeSql(db, "Create Table HoneyCombCellularGeometry (ID long, Geometry text(255), PRIMARY KEY(ID));");
+}
+
+bool populateHoneyCombCellularGeometry(CF5Database& db) {
+  return Populate("HoneyCombCellularGeometry", {"Honeycomb, 1 cell thick", "Others to be implemented later"})(db);
+}
+
+void BuildStepsVersion24(std::vector<Step>& steps) {
+  steps.push_back(updateGasQuery);
+  steps.push_back(RenameTableStep("GasList", "GapList"));
+  steps.push_back(RenameTableStep("Gas", "Gap"));
+  steps.push_back(RenameTableStep("GasMixtures", "GapMixtures"));
+  steps.push_back(RenameFieldStep("GapMixtures", "GasID", "GapID"));
+  steps.push_back(createPerforatedScreensTable);
+  steps.push_back(createPerforatedScreenDefaultRecord);
+  steps.push_back(createPerforationGeometryTable);
+  steps.push_back(populatePerforationGeometries);
+  steps.push_back(updateGapTable);
+  steps.push_back(createVacuumGapPillarTable);
+  steps.push_back(createVacuumGapPillarDefaultRecord);
+  steps.push_back(createVacuumGapPillarGeometryTable);
+  steps.push_back(populatecreateVacuumGapPillarGeometryTable);
+  steps.push_back(dropGas2);
+  steps.push_back(createGlzSysDeflectionResults);
+  steps.push_back(createGlassListDeflectionResults);
+  steps.push_back(createDeflectionGapResults);
+  steps.push_back(createDeflectionLayerResults);
+  steps.push_back(createDeflectionInput);
+  steps.push_back(createDeflectionInputType);
+  steps.push_back(populateDeflectionInputType);
+  steps.push_back(createHoneyCombCellular);
+  steps.push_back(createHoneyCombCellularGeometry);
+  steps.push_back(populateHoneyCombCellularGeometry);
+}
+
+bool fixDeflectionInput(CF5Database& db) {
+  return executeSql(db, "ALTER TABLE DeflectionInput DROP COLUMN TemperatureInitial, PressureInitial, PressureOutside, "
+                        "DeflectedGapWidth;");
+}
+
+void BuildStepsVersion25(std::vector<Step>& steps) {
+  steps.push_back(Sql({"UPDATE PerforatedScreens SET DimX = 3.175, DimY = 6.35, SpacingX = 50.8, SpacingY = 50.8 WHERE ID = -1;"}));
+  steps.push_back(Sql({"UPDATE VacuumGapPillar SET Radius = 0.5, Spacing = 25.4 WHERE ID = -1;"}));
+  steps.push_back(Sql({"Alter Table GlzSys Add Column ModelDeflection short;", "Update GlzSys Set ModelDeflection = 0;"}));
+  steps.push_back(Sql({"INSERT INTO DeflectionInput (GlzSysID, InputType, TemperatureInitial, PressureInitial, "
+                       "PressureOutside) VALUES(-1, 0, 25, 101325, 101325);"}));
+  steps.push_back([](CF5Database& d) {
+    const bool ok = copyTableStructure(d, "Window", "WindowDeflectionResults");
+    return executeSql(d, "INSERT INTO WindowDeflectionResults SELECT * FROM Window WHERE ID = -1;") && ok;
+  });
+  steps.push_back(RenameFieldStep("DeflectionLayerResults", "GlassListID", "ParentID"));
+  steps.push_back(RenameFieldStep("DeflectionLayerResults", "GlassListIndex", "Index"));
+  steps.push_back(RenameFieldStep("DeflectionGapResults", "GapListID", "ParentID"));
+  steps.push_back(RenameFieldStep("DeflectionGapResults", "GapListIndex", "Index"));
+  steps.push_back(RenameFieldStep("DeflectionGapResults", "DeflectionMinWidth", "GapWidth"));
+  steps.push_back(RenameFieldStep("GlassListDeflectionResults", "GlassListID", "ParentID"));
+  steps.push_back(RenameFieldStep("GlassListDeflectionResults", "GlassIndexID", "Index"));
+  steps.push_back(RenameFieldStep("DeflectionInput", "GlzSysID", "ID"));
+  steps.push_back(RenameFieldStep("DeflectionInputType", "InputType", "Name"));
+  steps.push_back(createMaterialTable);
+  steps.push_back(Sql({"Create Table DeflectionInputPressureTemp (ID long, TemperatureInitial single, PressureInitial single, "
+                       "PressureAtmospheric single, PRIMARY KEY(ID));",
+                       "Insert Into DeflectionInputPressureTemp Values (-1, 25.0, 101325.0, 101325.0);"}));
+  steps.push_back(Sql({"Create Table DeflectionInputMeasuredDeflection (ParentID long, [Index] long, MeasuredDeflection "
+                       "single, PRIMARY KEY(ParentID, [Index]));",
+                       "Insert Into DeflectionInputMeasuredDeflection Values (-1, 1, 0.0);"}));
+  steps.push_back(Sql({"Alter Table Glass Add Column MaterialID long;", "Update Glass Set MaterialID = 0;"}));
+  steps.push_back(Sql({"Alter Table ShadeMaterial Add Column MaterialID long;", "Update ShadeMaterial Set MaterialID = 0;"}));
+  steps.push_back(fixDeflectionInput);
+  steps.push_back(Sql({"Alter Table DeflectionLayerResults Add Column SHGCDeflection single;"}));
+  steps.push_back(Sql({"Alter Table DeflectionGapResults Add Column SHGCGapWidth single;"}));
+}
+
+void BuildStepsVersion26(std::vector<Step>& steps) {
+  steps.push_back(Sql({"UPDATE WovenShades SET ThreadDiameter = 1, ThreadSpacing = 2, ShadeThickness = 2, Tir = 0, E1 = 0.9, "
+                       "E2 = 0.9 WHERE ID = -1;"}));
+  steps.push_back(Sql({"UPDATE PerforatedScreens SET DimX = 3.175, DimY = 6.35, SpacingX = 19.05, SpacingY = 19.05 WHERE ID = -1;"}));
+}
+
+void BuildStepsVersion27(std::vector<Step>& steps) {
+  steps.push_back(RenameTableStep("GasProperties", "GapProperties"));
+  steps.push_back(Sql({"Alter Table GapProperties Add Column Conductance single;"}));
+  steps.push_back(updateGapQuery);
+}
+
+void BuildStepsVersion28(std::vector<Step>& steps) {
+  steps.push_back([](CF5Database& d) {
+    bool ok = executeSql(d, "Alter Table Gap Add Column Vacuum bit;");
+    return executeSql(d, "Update Gap Set Vacuum = IIF( [Pressure] < " + VacuumMaxPressureText() + ", 1, 0)") && ok;
+  });
+  steps.push_back(Sql({"Alter Table Gap Add Column PillarTimestamp long;", "Update Gap Set PillarTimestamp = 0;"}));
+  steps.push_back(Sql({"Alter Table VacuumGapPillar Add Column [Timestamp] long;", "Update VacuumGapPillar Set [Timestamp] = 0;"}));
+}
+
+void BuildStepsVersion29(std::vector<Step>& steps) {
+  steps.push_back(Sql({"Alter Table GapList Add Column Keff_PillarCell single;", "Update GapList Set Keff_PillarCell = Keff;"}));
+}
+
+void BuildStepsVersion35(std::vector<Step>& steps) {
+  steps.push_back(Sql({"Alter Table GlassList Add Column Keff single;", "Update GlassList Set Keff = 0.0;"}));
+  steps.push_back([](CF5Database& d) {
+    std::string found;
+    try {
+      DaoTableDef td(&d);
+      td.Open("GlassListDeflectionResults");
+      for (int i = 0; i < td.GetFieldCount(); ++i) {
+        const std::string name = td.GetFieldInfo(i).name;
+        std::string lower = name;
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (lower == "t2shdc") found = name;
+      }
+    } catch (const DaoException& e) {
+      d.NoteUpgradeFailure("open table GlassListDeflectionResults", e.Description());
+      return false;
+    }
+    return found.empty() ? true : renameTableField(d, "GlassListDeflectionResults", found, "T2SHGC");
+  });
+  steps.push_back(Sql({"Alter Table GlassListDeflectionResults Add Column Keff single;",
+                       "Update GlassListDeflectionResults Set Keff = 0.0;"}));
+}
+
+void BuildStepsVersion36(std::vector<Step>& steps) {
+  struct Pair {
+    int id;
+    const char* type;
+  };
+  static const Pair pairs[] = {{17, "Sliding Glass Door"},
+                               {18, "Glazed Wall System"},
+                               {100, "Custom Dual Vision Horizontal"},
+                               {101, "Custom Dual Vision Vertical"},
+                               {102, "Custom Single Vision"}};
+  const auto joined = [](const std::string& table) {
+    std::vector<std::string> s;
+    for (const Pair& p : pairs)
+      s.push_back("UPDATE " + table + " AS A INNER JOIN Wintypes AS B ON A.WintypeID=B.ID SET A.WintypeID = " +
+                  std::to_string(p.id) + " WHERE B.Type = \"" + p.type + "\";");
+    return s;
+  };
+  steps.push_back(Sql(joined("Window")));
+  steps.push_back(Sql(joined("WindowDeflectionResults")));
+  steps.push_back([](CF5Database& d) {
+    bool ok = true;
+    for (const Pair& p : pairs)
+      ok = executeSql(d, "Update Wintypes SET Wintypes.ID=" + std::to_string(p.id) +
+                             " WHERE Wintypes.Type='" + p.type + "';") && ok;
+    executeSql(d, "Insert Into Wintypes Values (17, \"Sliding Glass Door\", 3, 2000.0, 2000.0, 2, 1, 0, 0)");
+    executeSql(d, "Insert Into Wintypes Values (18, \"Glazed Wall System\", 3, 2000.0, 2000.0, 2, 1, 0, 0)");
+    return ok;
   });
 }
 
@@ -894,169 +1137,31 @@ bool CF5Database::RunUpgradeGates(int v) {
     statements({"Alter Table GlazingProperties Add Column Precalc_Rbsol single;"});
   });
 
+  // A version's step list, built and run.
+  const auto stepList = [&](void (*build)(std::vector<Step>&)) {
+    std::vector<Step> steps;
+    build(steps);
+    RunSteps(db, std::move(steps));
+  };
   gate(20, v < 24, [&] {
     reopenDatabase(db);
-    std::vector<Step> steps;
-    steps.push_back(updateGasQuery);
-    steps.push_back(RenameTableStep("GasList", "GapList"));
-    steps.push_back(RenameTableStep("Gas", "Gap"));
-    steps.push_back(RenameTableStep("GasMixtures", "GapMixtures"));
-    steps.push_back(RenameFieldStep("GapMixtures", "GasID", "GapID"));
-    steps.push_back(Sql({"Create Table PerforatedScreens (ID long, DimX single, DimY single, SpacingX single, SpacingY single, "
-                         "Type long, PRIMARY KEY(ID));"}));
-    steps.push_back(Sql({"Insert Into PerforatedScreens Values(-1, 1.0, 1.0, 1.0, 1.0, 0);"}));
-    steps.push_back(Sql({"Create Table PerforationGeometry (ID long, GeometryName text(50), PRIMARY KEY(ID));"}));
-    steps.push_back(Populate("PerforationGeometry", {"Circular", "Square", "Rectangle"}));
-    steps.push_back(Sql({"Alter Table Gap Add Column Pressure single;", "Update Gap Set Pressure = 101325;",
-                         "Alter Table Gap Add Column SpecificHeatRatio single;", "Alter Table Gap Add Column PillarID long;",
-                         "Update Gap Set PillarID = 0"}));
-    steps.push_back(Sql({"Create Table VacuumGapPillar (ID long, [Name] text(255), [Type] long, Radius single, Spacing "
-                         "single, Manufacturer text(255), Comment text(255), PRIMARY KEY(ID));"}));
-    steps.push_back(Sql({"Insert Into VacuumGapPillar Values(-1, 'Default', 0, 2, 3, 'Default Manufacturer', 'Default Comment');"}));
-    steps.push_back(Sql({"Create Table VacuumGapPillarGeometry (ID long, GeometryName text(50), PRIMARY KEY(ID));"}));
-    steps.push_back(Populate("VacuumGapPillarGeometry", {"Circular", "Elliptical", "Square", "Rectangle"}));
-    steps.push_back(Sql({"DROP TABLE gas2;"}));
-    steps.push_back([](CF5Database& d) {
-      const bool ok = copyTableStructure(d, "GlzSys", "GlzSysDeflectionResults");
-      return executeSql(d, "INSERT INTO GlzSysDeflectionResults SELECT * FROM GlzSys WHERE ID = -1;") && ok;
-    });
-    steps.push_back([](CF5Database& d) {
-      bool ok = copyTableStructure(d, "GlassList", "GlassListDeflectionResults");
-      ok = executeSql(d, "INSERT INTO GlassListDeflectionResults SELECT * FROM GlassList WHERE ParentID = -1;") && ok;
-      ok = renameTableField(d, "GlassListDeflectionResults", "ParentID", "GlassListID") && ok;
-      return renameTableField(d, "GlassListDeflectionResults", "Index", "GlassIndexID") && ok;
-    });
-    steps.push_back(Sql({"Create Table DeflectionGapResults (GapListID long, [GapListIndex] long, DeflectionMinWidth single, "
-                         "PRIMARY KEY(GapListID, [GapListIndex]));"}));
-    steps.push_back(Sql({"Create Table DeflectionLayerResults (GlassListID long, [GlassListIndex] long, Deflection single, "
-                         "PRIMARY KEY(GlassListID, [GlassListIndex]));"}));
-    steps.push_back(Sql({"Create Table DeflectionInput (GlzSysID long, InputType short, TemperatureInitial single, "
-                         "PressureInitial single, PressureOutside single, DeflectedGapWidth single, PRIMARY KEY(GlzSysID));"}));
-    steps.push_back(Sql({"Create Table DeflectionInputType (ID long, InputType text(255), PRIMARY KEY(ID));"}));
-    steps.push_back(Populate("DeflectionInputType", {"Pressure/Temp", "Deflected Gap Width"}));
-    steps.push_back(Sql({"Create Table HoneyCombCellular (ID long, CellHeight single, CellWidth single, CellGeometryType "
-                         "long, PRIMARY KEY(ID));"}));
-    steps.push_back(Sql({"Create Table HoneyCombCellularGeometry (ID long, Geometry text(255), PRIMARY KEY(ID));"}));
-    steps.push_back(Populate("HoneyCombCellularGeometry", {"Honeycomb, 1 cell thick", "Others to be implemented later"}));
-    RunSteps(db, std::move(steps));
+    stepList(BuildStepsVersion24);
   });
-
   gate(21, v < 25, [&] {
     reopenDatabase(db);
-    std::vector<Step> steps;
-    steps.push_back(Sql({"UPDATE PerforatedScreens SET DimX = 3.175, DimY = 6.35, SpacingX = 50.8, SpacingY = 50.8 WHERE ID = -1;"}));
-    steps.push_back(Sql({"UPDATE VacuumGapPillar SET Radius = 0.5, Spacing = 25.4 WHERE ID = -1;"}));
-    steps.push_back(Sql({"Alter Table GlzSys Add Column ModelDeflection short;", "Update GlzSys Set ModelDeflection = 0;"}));
-    steps.push_back(Sql({"INSERT INTO DeflectionInput (GlzSysID, InputType, TemperatureInitial, PressureInitial, "
-                         "PressureOutside) VALUES(-1, 0, 25, 101325, 101325);"}));
-    steps.push_back([](CF5Database& d) {
-      const bool ok = copyTableStructure(d, "Window", "WindowDeflectionResults");
-      return executeSql(d, "INSERT INTO WindowDeflectionResults SELECT * FROM Window WHERE ID = -1;") && ok;
-    });
-    steps.push_back(RenameFieldStep("DeflectionLayerResults", "GlassListID", "ParentID"));
-    steps.push_back(RenameFieldStep("DeflectionLayerResults", "GlassListIndex", "Index"));
-    steps.push_back(RenameFieldStep("DeflectionGapResults", "GapListID", "ParentID"));
-    steps.push_back(RenameFieldStep("DeflectionGapResults", "GapListIndex", "Index"));
-    steps.push_back(RenameFieldStep("DeflectionGapResults", "DeflectionMinWidth", "GapWidth"));
-    steps.push_back(RenameFieldStep("GlassListDeflectionResults", "GlassListID", "ParentID"));
-    steps.push_back(RenameFieldStep("GlassListDeflectionResults", "GlassIndexID", "Index"));
-    steps.push_back(RenameFieldStep("DeflectionInput", "GlzSysID", "ID"));
-    steps.push_back(RenameFieldStep("DeflectionInputType", "InputType", "Name"));
-    steps.push_back(createMaterialTable);
-    steps.push_back(Sql({"Create Table DeflectionInputPressureTemp (ID long, TemperatureInitial single, PressureInitial single, "
-                         "PressureAtmospheric single, PRIMARY KEY(ID));",
-                         "Insert Into DeflectionInputPressureTemp Values (-1, 25.0, 101325.0, 101325.0);"}));
-    steps.push_back(Sql({"Create Table DeflectionInputMeasuredDeflection (ParentID long, [Index] long, MeasuredDeflection "
-                         "single, PRIMARY KEY(ParentID, [Index]));",
-                         "Insert Into DeflectionInputMeasuredDeflection Values (-1, 1, 0.0);"}));
-    steps.push_back(Sql({"Alter Table Glass Add Column MaterialID long;", "Update Glass Set MaterialID = 0;"}));
-    steps.push_back(Sql({"Alter Table ShadeMaterial Add Column MaterialID long;", "Update ShadeMaterial Set MaterialID = 0;"}));
-    steps.push_back(Sql({"ALTER TABLE DeflectionInput DROP COLUMN TemperatureInitial, PressureInitial, PressureOutside, "
-                         "DeflectedGapWidth;"}));
-    steps.push_back(Sql({"Alter Table DeflectionLayerResults Add Column SHGCDeflection single;"}));
-    steps.push_back(Sql({"Alter Table DeflectionGapResults Add Column SHGCGapWidth single;"}));
-    RunSteps(db, std::move(steps));
+    stepList(BuildStepsVersion25);
   });
-
-  gate(22, v < 26, [&] {
-    RunSteps(db, {Sql({"UPDATE WovenShades SET ThreadDiameter = 1, ThreadSpacing = 2, ShadeThickness = 2, Tir = 0, E1 = 0.9, "
-                       "E2 = 0.9 WHERE ID = -1;"}),
-                  Sql({"UPDATE PerforatedScreens SET DimX = 3.175, DimY = 6.35, SpacingX = 19.05, SpacingY = 19.05 WHERE ID = -1;"})});
-  });
-  gate(23, v < 27, [&] {
-    RunSteps(db, {RenameTableStep("GasProperties", "GapProperties"),
-                  Sql({"Alter Table GapProperties Add Column Conductance single;"}), updateGapQuery});
-  });
-  gate(24, v < 28, [&] {
-    RunSteps(db, {[](CF5Database& d) {
-                    bool ok = executeSql(d, "Alter Table Gap Add Column Vacuum bit;");
-                    return executeSql(d, "Update Gap Set Vacuum = IIF( [Pressure] < " + VacuumMaxPressureText() + ", 1, 0)") && ok;
-                  },
-                  Sql({"Alter Table Gap Add Column PillarTimestamp long;", "Update Gap Set PillarTimestamp = 0;"}),
-                  Sql({"Alter Table VacuumGapPillar Add Column [Timestamp] long;", "Update VacuumGapPillar Set [Timestamp] = 0;"})});
-  });
-  gate(25, v < 29, [&] {
-    RunSteps(db, {Sql({"Alter Table GapList Add Column Keff_PillarCell single;", "Update GapList Set Keff_PillarCell = Keff;"})});
-  });
+  gate(22, v < 26, [&] { stepList(BuildStepsVersion26); });
+  gate(23, v < 27, [&] { stepList(BuildStepsVersion27); });
+  gate(24, v < 28, [&] { stepList(BuildStepsVersion28); });
+  gate(25, v < 29, [&] { stepList(BuildStepsVersion29); });
   gate(26, v < 30, [&] { executeSql(db, "Update PerforatedScreens Set [DimY] = IIF( [Type] = 1, [DimX], [DimY])"); });
   gate(27, v < 31, [&] { executeSql(db, "Alter Table ShadeMaterial Add Column Version single;"); });
   gate(28, v < 32, [&] { executeSql(db, "Update ShadingLayer Set [ShadeMaterialID] = NULL WHERE [Type] = 4"); });
   gate(29, v < 33, [&] { executeSql(db, "Update Conditions Set [RadiationFlux] = 0 WHERE [Index] = 2"); });
-  gate(30, v < 34, [&] {
-    std::vector<Step> steps;
-    BuildStepsVersion34(steps);
-    RunSteps(db, std::move(steps));
-  });
-  gate(31, v < 35, [&] {
-    RunSteps(db, {Sql({"Alter Table GlassList Add Column Keff single;", "Update GlassList Set Keff = 0.0;"}),
-                  [](CF5Database& d) {
-                    std::string found;
-                    try {
-                      DaoTableDef td(&d);
-                      td.Open("GlassListDeflectionResults");
-                      for (int i = 0; i < td.GetFieldCount(); ++i) {
-                        const std::string name = td.GetFieldInfo(i).name;
-                        std::string lower = name;
-                        std::transform(lower.begin(), lower.end(), lower.begin(),
-                                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-                        if (lower == "t2shdc") found = name;
-                      }
-                    } catch (const DaoException& e) {
-                      d.NoteUpgradeFailure("open table GlassListDeflectionResults", e.Description());
-                      return false;
-                    }
-                    return found.empty() ? true : renameTableField(d, "GlassListDeflectionResults", found, "T2SHGC");
-                  },
-                  Sql({"Alter Table GlassListDeflectionResults Add Column Keff single;",
-                       "Update GlassListDeflectionResults Set Keff = 0.0;"})});
-  });
-  gate(32, v < 36, [&] {
-    struct Pair {
-      int id;
-      const char* type;
-    };
-    static const Pair pairs[] = {{17, "Sliding Glass Door"},
-                                 {18, "Glazed Wall System"},
-                                 {100, "Custom Dual Vision Horizontal"},
-                                 {101, "Custom Dual Vision Vertical"},
-                                 {102, "Custom Single Vision"}};
-    const auto joined = [](const std::string& table) {
-      std::vector<std::string> s;
-      for (const Pair& p : pairs)
-        s.push_back("UPDATE " + table + " AS A INNER JOIN Wintypes AS B ON A.WintypeID=B.ID SET A.WintypeID = " +
-                    std::to_string(p.id) + " WHERE B.Type = \"" + p.type + "\";");
-      return s;
-    };
-    RunSteps(db, {Sql(joined("Window")), Sql(joined("WindowDeflectionResults")), [](CF5Database& d) {
-                    bool ok = true;
-                    for (const Pair& p : pairs)
-                      ok = executeSql(d, "Update Wintypes SET Wintypes.ID=" + std::to_string(p.id) +
-                                             " WHERE Wintypes.Type='" + p.type + "';") && ok;
-                    executeSql(d, "Insert Into Wintypes Values (17, \"Sliding Glass Door\", 3, 2000.0, 2000.0, 2, 1, 0, 0)");
-                    executeSql(d, "Insert Into Wintypes Values (18, \"Glazed Wall System\", 3, 2000.0, 2000.0, 2, 1, 0, 0)");
-                    return ok;
-                  }});
-  });
+  gate(30, v < 34, [&] { stepList(BuildStepsVersion34); });
+  gate(31, v < 35, [&] { stepList(BuildStepsVersion35); });
+  gate(32, v < 36, [&] { stepList(BuildStepsVersion36); });
 
   gate(33, v < 37, [&] { renameTableField(db, "GapList", "Keff_PillarCell", "Keff_NoPillar"); });
   gate(34, v < 38, [&] {

@@ -285,7 +285,7 @@ void CGlzSysDeflectionResultsRS::StoreResults(F4GlzSysRecord& engine) {
     deflectionRows.Open();
     gapRows.Open();
     for (int i = 0; i < layers; ++i) {
-      const F4GlzSysLayerResults& layer = engine.Layer[static_cast<size_t>(i)];
+      const F4GlzSysLayerResults& layer = engine.LayerResults[static_cast<size_t>(i)];
       if (!layerRows.FindIndex(id, i, true)) break;
       layerRows.Edit();
       for (auto [field, value] : {std::pair{&layerRows.m_T1Uval, layer.T1Uval}, std::pair{&layerRows.m_T2Uval, layer.T2Uval},
@@ -309,8 +309,8 @@ void CGlzSysDeflectionResultsRS::StoreResults(F4GlzSysRecord& engine) {
       if (i < layers - 1) {
         if (!gapRows.FindIndex(id, i, true)) break;
         gapRows.Edit();
-        gapRows.m_GapWidth = static_cast<float>(engine.GapWidth[static_cast<size_t>(i)]);
-        gapRows.m_SHGCGapWidth = static_cast<float>(engine.GapWidthSHGC[static_cast<size_t>(i)]);
+        gapRows.m_GapWidth = static_cast<float>(engine.DeflectedGapWidth[static_cast<size_t>(i)]);
+        gapRows.m_SHGCGapWidth = static_cast<float>(engine.DeflectedGapWidthSHGC[static_cast<size_t>(i)]);
         gapRows.MarkFieldDirty(&gapRows.m_GapWidth, false);
         gapRows.MarkFieldDirty(&gapRows.m_SHGCGapWidth, false);
         gapRows.Update();

@@ -16,8 +16,38 @@ using namespace fenrik::dao;
 namespace {
 const StringTableRegistrar kEnvCondTexts = {
     {111, "Environmental Conditions"},
+    {169, "U-factor: Inside"},
+    {170, "U-factor: Outside"},
+    {171, "SHGC: Inside"},
+    {172, "SHGC: Outside"},
 };
+
+template <std::size_t N>
+const char* TextAt(const char* const (&texts)[N], std::int32_t i) {
+  return i >= 0 && static_cast<std::size_t>(i) < N ? texts[i] : "";
+}
 }  // namespace
+
+const char* ConvectionModelText(std::int32_t convectionModel) {
+  static const char* const kTexts[] = {"ASHRAE/NFRC Outside",        "ASHRAE/NFRC Inside",
+                                       "Fixed convection coefficient", "Fixed combined coefficient",
+                                       "Yazdanian-Klems",            "Kimura"};
+  return TextAt(kTexts, convectionModel);
+}
+
+const char* RadiationModelText(std::int32_t radiationModel) {
+  static const char* const kTexts[] = {"ASHRAE/NFRC", "Fixed linear coefficient"};
+  return TextAt(kTexts, radiationModel);
+}
+
+const char* WindDirectionText(std::int32_t airDirection) {
+  static const char* const kTexts[] = {"Windward", "Leeward"};
+  return TextAt(kTexts, airDirection);
+}
+
+std::string ConditionRowText(int index) {
+  return index >= 0 && index < 4 ? LoadResString(169 + static_cast<std::uint32_t>(index)) : std::string();
+}
 
 EngineConvection EngineConvectionFor(std::int32_t convectionModel) {
   switch (convectionModel) {

@@ -18,6 +18,16 @@ inline constexpr std::int32_t kConvectionYazdanianKlems = 4;
 inline constexpr std::int32_t kConvectionKimura = 5;
 inline constexpr std::int32_t kConvectionCustom = 6;
 
+// The texts the editor shows for the models and the rows: the convection model ("Kimura" for
+// kConvectionKimura; "" for the custom coefficients, which the model list does not offer, and
+// for any other value), the radiation model (0 "ASHRAE/NFRC", 1 "Fixed linear coefficient"),
+// the wind direction (0 "Windward", 1 "Leeward") and the condition row by Index 0 to 3
+// ("U-factor: Inside" ... "SHGC: Outside"; string-table texts 169 to 172).
+const char* ConvectionModelText(std::int32_t convectionModel);
+const char* RadiationModelText(std::int32_t radiationModel);
+const char* WindDirectionText(std::int32_t airDirection);
+std::string ConditionRowText(int index);
+
 // The engine's boundary code of a convection model, and whether the row's hc goes with it.
 struct EngineConvection {
   std::int32_t code = 0;

@@ -18,6 +18,11 @@ bool BatchUserInterface::MessageBox(const std::string& text, const std::string* 
   return false;
 }
 
+bool BatchUserInterface::MessageBoxOkCancel(const std::string& text, const std::string* title) {
+  Report(title && !title->empty() ? *title + ": " + text : text);
+  return false;
+}
+
 void BatchUserInterface::ShowModelessMessage(const std::string& text) { Report(text); }
 
 YesNoAnswer BatchUserInterface::AskYesNo(const std::string& question, bool, bool,

@@ -9,6 +9,7 @@ class BatchUserInterface : public UserInterface {
  public:
   bool MessageBox(const std::string& text, const std::string* title,
                   bool offerDontShowAgain) override;
+  bool MessageBoxOkCancel(const std::string& text, const std::string* title) override;
   void ShowModelessMessage(const std::string& text) override;
   YesNoAnswer AskYesNo(const std::string& question, bool showCancel, bool allowYesToAll,
                        const std::string* title) override;

@@ -84,6 +84,15 @@ bool ShowMessageIdIdNumber(std::uint32_t id1, std::uint32_t id2, int n, const ch
                      false);
 }
 
+bool ShowMessageOkCancel(const std::string& text, const char* title) {
+  if (IsCollectingMessages()) {
+    LogAndCollectMessage(text);
+    return false;
+  }
+  const std::string titleText = title ? std::string(title) : std::string();
+  return GetUserInterface().MessageBoxOkCancel(text, title ? &titleText : nullptr);
+}
+
 void ShowModelessMessage(const std::string& text) { GetUserInterface().ShowModelessMessage(text); }
 
 int AskYesNo(const std::string& question, bool showCancel, bool allowYesToAll, const char* title) {

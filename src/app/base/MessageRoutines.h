@@ -21,6 +21,9 @@ bool ShowMessageIdId(std::uint32_t id1, std::uint32_t id2, const char* title = n
 bool ShowMessageIdNumber(std::uint32_t id, int n, const char* title = nullptr);
 bool ShowMessageIdIdNumber(std::uint32_t id1, std::uint32_t id2, int n,
                            const char* title = nullptr);
+// Message box with OK and Cancel; true for OK. In collecting mode: logged and collected,
+// returns false.
+bool ShowMessageOkCancel(const std::string& text, const char* title = nullptr);
 // The one modeless message box of the process.
 void ShowModelessMessage(const std::string& text);
 
@@ -49,6 +52,7 @@ std::string GetCollectedMessages();
 // Shows the buffer in the message-log dialog when it is not empty, empties it and ends
 // collecting mode (after the dialog has closed).
 void ShowCollectedMessages();
-// In collecting mode with a non-empty path: writes the buffer to the file ("a" or "w"), every
-// LF written as CR LF. A file that cannot be opened is skipped silently.
+// In collecting mode with a non-empty path: appends the buffer to the file, or replaces the
+// file with it, byte for byte (the buffer's line ends are already CR LF: collecting wrote
+// every LF as CR LF). A file that cannot be opened is skipped silently.
 void WriteCollectedMessages(const std::string& path, bool append);

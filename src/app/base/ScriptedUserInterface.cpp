@@ -18,6 +18,11 @@ bool ScriptedUserInterface::MessageBox(const std::string& text, const std::strin
   return offerDontShowAgain && ticked;
 }
 
+bool ScriptedUserInterface::MessageBoxOkCancel(const std::string& text, const std::string* title) {
+  calls.push_back({"MessageBoxOkCancel", text, TitleOf(title)});
+  return Take(okCancelAnswers).value_or(false);
+}
+
 void ScriptedUserInterface::ShowModelessMessage(const std::string& text) {
   calls.push_back({"ModelessMessage", text, ""});
 }

@@ -19,6 +19,7 @@ class ScriptedUserInterface : public UserInterface {
 
   // Answers, taken front first.
   std::deque<bool> dontShowAgainTicked;  // MessageBox: box ticked and OK pressed
+  std::deque<bool> okCancelAnswers;      // MessageBoxOkCancel: true OK, false Cancel
   std::deque<YesNoAnswer> yesNoAnswers;
   std::deque<std::pair<bool, bool>> dontAskAgainAnswers;  // (yes, box ticked)
   std::deque<std::optional<std::string>> fileChoices;
@@ -31,6 +32,7 @@ class ScriptedUserInterface : public UserInterface {
 
   bool MessageBox(const std::string& text, const std::string* title,
                   bool offerDontShowAgain) override;
+  bool MessageBoxOkCancel(const std::string& text, const std::string* title) override;
   void ShowModelessMessage(const std::string& text) override;
   YesNoAnswer AskYesNo(const std::string& question, bool showCancel, bool allowYesToAll,
                        const std::string* title) override;

@@ -37,6 +37,8 @@ class UserInterface {
   // offered, ticked and the box closed with OK.
   virtual bool MessageBox(const std::string& text, const std::string* title,
                           bool offerDontShowAgain) = 0;
+  // Message box with OK and Cancel; true for OK, false for Cancel or the close box.
+  virtual bool MessageBoxOkCancel(const std::string& text, const std::string* title) = 0;
   // The one modeless message box of the process (created on first use, kept).
   virtual void ShowModelessMessage(const std::string& text) = 0;
   // Question box with optional Cancel and Yes to All.

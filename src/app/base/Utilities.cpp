@@ -18,6 +18,7 @@
 #include "platform/Version.h"
 #include "platform/archive/Archive.h"
 #include "platform/archive/TextCodec.h"
+#include "platform/dao/DaoRecordset.h"
 #include "platform/paths/Paths.h"
 
 namespace fs = std::filesystem;
@@ -462,6 +463,14 @@ int ReadArchiveSchema(fenrik::archive::CArchive& ar) {
   if ((word >> 8) == 0xBB) return word & 0xFF;
   ar.StepBack(2);
   return 0;
+}
+
+int CountRecords(fenrik::dao::DaoRecordset* rs) {
+  int count = 0;
+  rs->MoveFirst();
+  for (; !rs->IsEOF(); rs->MoveNext()) ++count;
+  rs->MoveFirst();
+  return count;
 }
 
 // ---- User interface -----------------------------------------------------------------------

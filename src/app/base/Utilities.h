@@ -14,6 +14,9 @@
 namespace fenrik::archive {
 class CArchive;
 }
+namespace fenrik::dao {
+class DaoRecordset;
+}
 
 // ---- Numbered texts ------------------------------------------------------------------------
 
@@ -115,6 +118,10 @@ std::string GetPrivateBuildString(const std::string& file);
 // Reads a schema word: returns its low byte when the high byte is 0xBB; otherwise steps back
 // by the two bytes and returns 0. A storing archive raises fenrik::archive::ArchiveError.
 int ReadArchiveSchema(fenrik::archive::CArchive& ar);
+// The number of records of an open recordset: moves to the first record, counts to the end
+// and moves to the first record again. A forward-only set cannot go back: its MoveFirst error
+// is passed on.
+int CountRecords(fenrik::dao::DaoRecordset* rs);
 
 // ---- User interface -----------------------------------------------------------------------
 

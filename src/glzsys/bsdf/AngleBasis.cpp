@@ -374,7 +374,7 @@ int LoadBasisDefinitionFile(int basisType, int& ringCount, std::vector<double>& 
     bool chosen = false;
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) {
-        if (RunningProgram().m_bCommandLineMode) {
+        if (RunningProgram().m_bBatchRunning) {
             // Nobody can answer a file dialog in a batch run.
             ShowMessage("Basis definition file is not located at default location: " + path);
             AddInfoToDefaultLog("LoadBasisDefinitionFile: no basis definition file at " + path);

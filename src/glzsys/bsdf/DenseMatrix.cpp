@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <limits>
 
+#include <Eigen/Core>
+#include <Eigen/LU>
+
 #include "reports/XmlWriter.h"
 
 DenseMatrix::DenseMatrix(int rows, int columns)
@@ -117,68 +120,9 @@ void DenseMatrix::Blend(const DenseMatrix& other, double x)
 
 namespace {
 
-// out rows [i0, i0 + 4) = a rows times b, for an n x n b; the four output rows stay in
-// registers column block by column block, so b is streamed once per four rows.
-void MultiplyFourRows(const double* a, const double* b, double* out, int n, int i0)
-{
-    const double* a0 = a + static_cast<std::size_t>(i0) * n;
-    const double* a1 = a0 + n;
-    const double* a2 = a1 + n;
-    const double* a3 = a2 + n;
-    double* o0 = out + static_cast<std::size_t>(i0) * n;
-    double* o1 = o0 + n;
-    double* o2 = o1 + n;
-    double* o3 = o2 + n;
-    constexpr int kBlock = 4;
-    int j = 0;
-    for (; j + kBlock <= n; j += kBlock) {
-        double c0[kBlock] = {}, c1[kBlock] = {}, c2[kBlock] = {}, c3[kBlock] = {};
-        for (int k = 0; k < n; ++k) {
-            const double* bk = b + static_cast<std::size_t>(k) * n + j;
-            const double x0 = a0[k], x1 = a1[k], x2 = a2[k], x3 = a3[k];
-            for (int t = 0; t < kBlock; ++t) {
-                c0[t] += x0 * bk[t];
-                c1[t] += x1 * bk[t];
-                c2[t] += x2 * bk[t];
-                c3[t] += x3 * bk[t];
-            }
-        }
-        for (int t = 0; t < kBlock; ++t) {
-            o0[j + t] = c0[t];
-            o1[j + t] = c1[t];
-            o2[j + t] = c2[t];
-            o3[j + t] = c3[t];
-        }
-    }
-    for (; j < n; ++j) {
-        double c0 = 0, c1 = 0, c2 = 0, c3 = 0;
-        for (int k = 0; k < n; ++k) {
-            const double bkj = b[static_cast<std::size_t>(k) * n + j];
-            c0 += a0[k] * bkj;
-            c1 += a1[k] * bkj;
-            c2 += a2[k] * bkj;
-            c3 += a3[k] * bkj;
-        }
-        o0[j] = c0;
-        o1[j] = c1;
-        o2[j] = c2;
-        o3[j] = c3;
-    }
-}
-
-void MultiplyOneRow(const double* a, const double* b, double* out, int n, int i)
-{
-    const double* ai = a + static_cast<std::size_t>(i) * n;
-    double* oi = out + static_cast<std::size_t>(i) * n;
-    for (int j = 0; j < n; ++j)
-        oi[j] = 0.0;
-    for (int k = 0; k < n; ++k) {
-        const double x = ai[k];
-        const double* bk = b + static_cast<std::size_t>(k) * n;
-        for (int j = 0; j < n; ++j)
-            oi[j] += x * bk[j];
-    }
-}
+using RowMajorMatrix = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
+using ConstMap = Eigen::Map<const RowMajorMatrix>;
+using Map = Eigen::Map<RowMajorMatrix>;
 
 } // namespace
 
@@ -189,28 +133,8 @@ void DenseMatrix::Multiply(const DenseMatrix& other, DenseMatrix& out) const
     Shape(out);
     if (rows_ == 0)
         return;
-    if (rows_ == columns_) {
-        const int n = columns_;
-        int i = 0;
-        for (; i + 4 <= n; i += 4)
-            MultiplyFourRows(data_.data(), other.data_.data(), out.data_.data(), n, i);
-        for (; i < n; ++i)
-            MultiplyOneRow(data_.data(), other.data_.data(), out.data_.data(), n, i);
-        return;
-    }
-    // Rectangular left operand: plain row loop.
-    for (int i = 0; i < rows_; ++i) {
-        const double* ai = (*this)[i];
-        double* oi = out[i];
-        for (int j = 0; j < columns_; ++j)
-            oi[j] = 0.0;
-        for (int k = 0; k < columns_; ++k) {
-            const double x = ai[k];
-            const double* bk = other[k];
-            for (int j = 0; j < columns_; ++j)
-                oi[j] += x * bk[j];
-        }
-    }
+    Map(out.data_.data(), rows_, columns_).noalias() =
+        ConstMap(data_.data(), rows_, columns_) * ConstMap(other.data_.data(), columns_, columns_);
 }
 
 bool LuDecompose(DenseMatrix& a, std::vector<int>& permutation)
@@ -310,28 +234,33 @@ bool DenseMatrix::Invert(DenseMatrix& out) const
     const int n = rows_;
     if (n == 0 || rows_ != columns_)
         return false;
+    // The factorisation with implicit row scaling is partial pivoting on the matrix whose
+    // rows are scaled to a largest element of 1: its pivots are the scaled figures, so the
+    // same test (n x machine epsilon) finds the same singular matrices. A^-1 = (D A)^-1 D.
     // Work buffers are kept per thread between calls, so repeated inversions of one basis
-    // allocate nothing.
-    thread_local DenseMatrix work;
-    thread_local DenseMatrix result;
-    thread_local std::vector<int> permutation;
-    thread_local std::vector<double> column;
-    CopyTo(work);
-    if (!LuDecompose(work, permutation))
+    // allocate little.
+    thread_local RowMajorMatrix scaled;
+    thread_local RowMajorMatrix inverse;
+    thread_local Eigen::VectorXd rowScale;
+    const ConstMap a(data_.data(), n, n);
+    if (!a.allFinite())
         return false;
-    Shape(result);
-    column.resize(static_cast<std::size_t>(n));
-    for (int c = 0; c < n; ++c) {
-        std::fill(column.begin(), column.end(), 0.0);
-        column[static_cast<std::size_t>(c)] = 1.0;
-        LuBackSubstitute(work, permutation, column.data());
-        for (int i = 0; i < n; ++i) {
-            if (!std::isfinite(column[static_cast<std::size_t>(i)]))
-                return false;
-            result[i][c] = column[static_cast<std::size_t>(i)];
-        }
-    }
-    result.CopyTo(out);
+    rowScale = a.cwiseAbs().rowwise().maxCoeff();
+    if ((rowScale.array() == 0.0).any())
+        return false; // a zero row
+    rowScale = rowScale.cwiseInverse();
+    scaled.noalias() = rowScale.asDiagonal() * a;
+    const Eigen::PartialPivLU<Eigen::Ref<RowMajorMatrix>> lu(scaled);
+    const double singular = n * std::numeric_limits<double>::epsilon();
+    const auto diagonal = lu.matrixLU().diagonal();
+    for (int j = 0; j < n; ++j)
+        if (!(std::fabs(diagonal[j]) > singular))
+            return false;
+    inverse.noalias() = lu.inverse();
+    if (!inverse.allFinite())
+        return false;
+    Shape(out);
+    Map(out.data_.data(), n, n).noalias() = inverse * rowScale.asDiagonal();
     return true;
 }
 

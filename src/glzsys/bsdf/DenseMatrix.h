@@ -1,7 +1,7 @@
 #pragma once
 // Small dense matrix of doubles for the BSDF optics: one matrix per layer and direction on the
 // N x N patches of an angle basis, their sums and products, and the inverse that closes every
-// inter-reflection series.
+// inter-reflection series. Products and the factorisation run on Eigen over the same storage.
 //
 // Storage is one contiguous row-major block. Operations with an output matrix resize the output
 // to this matrix's shape when it has no storage or another shape, and reuse it otherwise; the

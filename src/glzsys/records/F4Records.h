@@ -68,6 +68,35 @@ struct SpectralArrays {
   std::int16_t NumWavelengths[kF4MaxLayers + 1] = {};
   std::int32_t Specularity[kF4MaxLayers] = {};
   std::int32_t GlassID[kF4MaxLayers] = {};
+
+  // The optical calculation's side of the block. The system result of the multi-pane step on
+  // its own grid (points 1..NumWavelengthsOut) and each layer's spectral absorptance in it.
+  double WavelengthOut[kF4MaxWavelengths + 1] = {};
+  double TOut[kF4MaxWavelengths + 1] = {};
+  double RfOut[kF4MaxWavelengths + 1] = {};
+  double RbOut[kF4MaxWavelengths + 1] = {};
+  double AbsorptanceOut[kF4MaxLayers + 1][kF4MaxWavelengths + 1] = {};
+  std::int16_t NumWavelengthsOut = 0;
+  // Per layer (1-based) the band values at the current angle, used for a layer without
+  // spectral data: solar T, Rf, Rb, visible T, Rf, Rb, and the infrared transmittance and
+  // front and back emissivity kept beside them.
+  float SolarT[kF4MaxLayers + 1] = {};
+  float SolarRf[kF4MaxLayers + 1] = {};
+  float SolarRb[kF4MaxLayers + 1] = {};
+  float VisibleT[kF4MaxLayers + 1] = {};
+  float VisibleRf[kF4MaxLayers + 1] = {};
+  float VisibleRb[kF4MaxLayers + 1] = {};
+  float BandTir[kF4MaxLayers + 1] = {};
+  float BandEmisFront[kF4MaxLayers + 1] = {};
+  float BandEmisBack[kF4MaxLayers + 1] = {};
+  // Per layer (0-based) the kind code of the matrix (BSDF) optics.
+  std::int32_t LayerTypeCode[kF4MaxLayers] = {};
+  // Set when no layer of the system has spectral data (single-band calculation).
+  std::int32_t SingleBand = 0;
+  // Normal-incidence copies of T, Rf and Rb from which every incidence angle starts.
+  double NormalT[kF4MaxLayers + 1][kF4MaxWavelengths + 1] = {};
+  double NormalRf[kF4MaxLayers + 1][kF4MaxWavelengths + 1] = {};
+  double NormalRb[kF4MaxLayers + 1][kF4MaxWavelengths + 1] = {};
 };
 
 // The process's current spectral block (created and destroyed by the calculation; null when

@@ -7,8 +7,8 @@
 // fraction, for i < nmix; the coefficient tables are indexed [coefficient A/B/C][component - 1],
 // wght[component - 1] is the molecular weight in kg/kmol. Temperatures in K, pressures in Pa.
 //
-// Standards: 0 or 1 ISO 15099 mixing rules, 2 EN 673 declared and 3 EN 673 design values
-// (mixtures weighted by volume fraction); other values give status 3 (unknown standard).
+// Standards: 2 EN 673 declared and 3 EN 673 design values (mixtures weighted by volume
+// fraction); every other value (1, and the -1 of "no standard chosen") the ISO 15099 rules.
 // Status 0 is success; any other status leaves the outputs at 0 and puts a message in errMsg.
 
 #include <cstdint>

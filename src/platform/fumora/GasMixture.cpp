@@ -37,8 +37,6 @@ double PhiConductivity(double ki, double kj, const Pure& i, const Pure& j) {
 
 }  // namespace
 
-bool IsKnownStandard(std::int32_t standard) { return standard >= 0 && standard <= 3; }
-
 bool IsEn673(std::int32_t standard) {
   return standard == kStandardEn673Declared || standard == kStandardEn673Design;
 }
@@ -50,10 +48,6 @@ std::int32_t MixtureProperties(double temperature, double pressure, const GasCom
   if (count < 1 || count > kMaxComponents) {
     SetMessage(message, "Number of gas components must be 1 to 10 (%.0f given).", count);
     return kGasBadCount;
-  }
-  if (!IsKnownStandard(standard)) {
-    SetMessage(message, "Unknown standard: %.0f", standard);
-    return kGasUnknownStandard;
   }
   if (!(temperature > 0.0) || !(pressure > 0.0)) {
     SetMessage(message, "Gas temperature (%g K) and pressure (%g Pa) must be above zero.",

@@ -24,8 +24,7 @@ constexpr std::int32_t kStandardIso15099 = 1;
 constexpr std::int32_t kStandardEn673Declared = 2;
 constexpr std::int32_t kStandardEn673Design = 3;
 
-// 0 and 1 select the ISO rules, 2 and 3 the EN 673 rules; anything else is unknown.
-bool IsKnownStandard(std::int32_t standard);
+// 2 and 3 select the EN 673 rules; every other value the ISO 15099 rules.
 bool IsEn673(std::int32_t standard);
 
 // Status values of the gas routines.
@@ -33,7 +32,6 @@ enum GasStatus : std::int32_t {
   kGasOk = 0,
   kGasBadCount = 1,          // component count outside 1..10
   kGasBadComponent = 2,      // component number outside 1..10
-  kGasUnknownStandard = 3,
   kGasBadState = 4,          // temperature or pressure not above 0
   kGasBadComponentData = 5,  // molecular weight, fraction or property not physical
   kGasNoComponent = 6,       // every fraction is 0

@@ -886,7 +886,6 @@ std::int32_t BuildModel(const KelvorCall& c, Model& m, std::string& message,
   }
   const int n = c.numlay;
   m.n = n;
-  if (!fumora::IsKnownStandard(c.standard)) return kUnknownStandard;
   if (c.thermalModel < 0 || c.thermalModel > 3) return kUnknownThermalModel;
   if (!InUnit(c.thermalScalar)) return kConvectionScalarOutOfRange;
   if (c.wdir != 0 && c.wdir != 1) return kInvalidWindDirection;

@@ -84,3 +84,23 @@ double openness(double slatTilt, double slatSpacing, double slatThickness, doubl
   const double open = 1.0 - extent / slatSpacing;
   return open > 0.0 ? open : 0.0;
 }
+
+float calcSlatTilt(float slatWidth, float slatSpacing, float slatCurvature, float requestedTilt) {
+  const float limit = std::min(90.0f, calcMaxSlatTilt(slatWidth, slatSpacing, slatCurvature));
+  if (!(requestedTilt == requestedTilt)) return 0.0f;  // not a number
+  return std::clamp(requestedTilt, -limit, limit);
+}
+
+float calculateCurvature(double rise, double slatWidth) {
+  if (rise == 0.0 || !std::isfinite(rise)) return 0.0f;
+  // The arc through both chord ends and the crown: r^2 = (w/2)^2 + (r - h)^2.
+  return static_cast<float>((slatWidth * slatWidth / 4.0 + rise * rise) / (2.0 * rise));
+}
+
+float calculateRise(double curvature, double slatWidth) {
+  if (curvature == 0.0 || !std::isfinite(curvature)) return 0.0f;
+  const double r = std::fabs(curvature);
+  const double half = std::fabs(slatWidth) / 2.0;
+  const double h = r <= half ? half : r - std::sqrt(r * r - half * half);
+  return static_cast<float>(curvature < 0.0 ? -h : h);
+}

@@ -1,11 +1,7 @@
 #include "platform/plyvex/ViewFactorBuffer.h"
 
-#include <vector>
+#include "platform/plyvex/VenetianCell.h"
 
-// The factors between the slat segments of one layer geometry, row by row.
-struct ViewFactorBuffer {
-  int segments = 0;
-  std::vector<double> factors;
-};
+ViewFactorBufferHandle createvfbuffer() { return new ViewFactorBuffer; }
 
 void freevfbuffer(ViewFactorBufferHandle buffer) { delete buffer; }

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -145,6 +146,25 @@ TEST_F(DialogsTest, AMessageFromAWorkerThreadIsShownOnTheInterfaceThread) {
   worker.join();
   EXPECT_TRUE(result);
   EXPECT_EQ(shownOn, QCoreApplication::instance()->thread());
+}
+
+TEST_F(DialogsTest, OkCancelBoxAnswersTrueOnlyForOK) {
+  QtUserInterface qt;
+  ScopedUserInterface installed(qt);
+  for (const QMessageBox::StandardButton press : {QMessageBox::Ok, QMessageBox::Cancel}) {
+    WhenShown([&] {
+      auto* box = qobject_cast<QMessageBox*>(ActiveModal());
+      ASSERT_NE(box, nullptr);
+      EXPECT_EQ(box->windowTitle(), "INI File");
+      ASSERT_NE(box->button(QMessageBox::Ok), nullptr);
+      ASSERT_NE(box->button(QMessageBox::Cancel), nullptr);
+      if (const char* shot = std::getenv("FENRIK_SCREENSHOT_DIR"))
+        box->grab().save(QString(shot) + "/okcancel.png");
+      box->button(press)->click();
+    });
+    EXPECT_EQ(ShowMessageOkCancel("Error with system registry.\nContact VARN.", "INI File"),
+              press == QMessageBox::Ok);
+  }
 }
 
 TEST_F(DialogsTest, DontAskAgainBoxCountsWithEitherButton) {

@@ -105,6 +105,25 @@ TEST_F(LocateIniFileTest, AnEmptyIniPathMeansDefaultsAndNoFile) {
   EXPECT_TRUE(ui.calls.empty());
 }
 
+TEST_F(LocateIniFileTest, AFolderWithoutAFileNameIsARegistryErrorWithOkAndCancel) {
+  ASSERT_TRUE(Locate(true));
+  reg::SetValue(reg::Scope::Machine, kVersionKey, "INIFileName", reg::RegistryValue::String(""));
+  for (const bool ok : {true, false}) {
+    SCOPED_TRACE(ok ? "OK" : "Cancel");
+    ui.calls.clear();
+    ui.okCancelAnswers.push_back(ok);
+    EXPECT_FALSE(Locate(false));  // either answer ends the start-up
+    ASSERT_EQ(ui.calls.size(), 1u);
+    EXPECT_EQ(ui.calls[0].kind, "MessageBoxOkCancel");
+    EXPECT_EQ(ui.calls[0].title, "INI File");
+    EXPECT_EQ(ui.calls[0].text.rfind("Error with system registry for 'SOFTWARE\\VARN\\FENRIK\\", 0), 0u)
+        << ui.calls[0].text;
+  }
+  ui.calls.clear();
+  EXPECT_TRUE(Locate(true));  // with arguments nothing is asked
+  EXPECT_TRUE(ui.calls.empty());
+}
+
 TEST_F(LocateIniFileTest, ARegistryFolderWithoutSeparatorAndAnExistingFile) {
   ASSERT_TRUE(Locate(true));
   const fs::path folder = root.path() / "elsewhere";

@@ -11,6 +11,7 @@
 #include "app/base/Preferences.h"
 #include "app/base/ScriptedUserInterface.h"
 #include "app/base/Units.h"
+#include "database/SchemaV59.h"
 #include "ExpectedKeys.h"
 #include "TestFolders.h"
 
@@ -269,6 +270,71 @@ TEST_F(CommandLineTest, SwitchesWithoutTheirSubsystemSayItAndNeverPretend) {
   theApp.m_nExitCode = 0;
   EXPECT_FALSE(Run({"-db", "lib.mdb", "-exit"}));  // a failed db ends the run
   EXPECT_FALSE(theApp.m_bExitSwitchReached);
+}
+
+TEST_F(CommandLineTest, WorkSwitchesAfterADatabaseNameWhatIsMissing) {
+  const fs::path lib = root.path() / "lib.mdb";
+  fenrik::database::CreateBlankDatabase(lib, false);
+  const fs::path out = root.path() / "out.xml";
+  EXPECT_FALSE(Run({"-db", lib.string(), "-calcWin", "-calcGlz", "-DBExportTable", "Window",
+                    "-DBExportXML", out.string(), "-exit"}));
+  EXPECT_TRUE(theApp.m_bExitSwitchReached);
+  EXPECT_EQ(theApp.m_nExitCode, 2);
+  const std::string collected = GetCollectedMessages();
+  for (const char* missing :
+       {"The switch -calcWin cannot be carried out: this build has no whole-window calculation yet",
+        "The switch -calcGlz cannot be carried out: this build has no glazing-system calculation yet",
+        "The switch -DBExportXML cannot be carried out: this build has no XML export of library "
+        "records yet; the table Window was not exported"}) {
+    EXPECT_NE(collected.find(missing), std::string::npos) << missing << "\n" << collected;
+  }
+  EXPECT_EQ(collected.find("database"), std::string::npos) << collected;  // the database was open
+  EXPECT_FALSE(fs::exists(out));
+  EXPECT_FALSE(theApp.m_F5Database.IsOpen());
+}
+
+TEST_F(CommandLineTest, ASwitchInPlaceOfAValueIsRefusedAndStillActs) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* refused;  // the switch whose value is missing
+    bool exitReached;
+  };
+  const Case cases[] = {
+      {{"-log", "-exit"}, "-log", true},
+      {{"-ini", "/EXIT"}, "-ini", true},
+      {{"-db", "-exit"}, "-db", false},  // no database: the run ends there
+      {{"-idStart", "-verbose", "-exit"}, "-idStart", true},
+      {{"-DBExportTable", "-DBExportXML", "x.xml", "-exit"}, "-DBExportTable", true},
+      {{"-ChromogenicStateIndex"}, "-ChromogenicStateIndex", false},
+  };
+  const std::string iniFile = theApp.m_IniFile.GetFileName();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front());
+    theApp.m_nExitCode = 0;
+    Run(c.args);
+    EXPECT_EQ(theApp.m_nExitCode, 2);
+    EXPECT_EQ(theApp.m_bExitSwitchReached, c.exitReached);
+    EXPECT_NE(GetCollectedMessages().find(std::string("The switch ") + c.refused + " needs a value"),
+              std::string::npos)
+        << GetCollectedMessages();
+    EXPECT_EQ(GetLogPathOverride(), "");
+    EXPECT_EQ(theApp.m_IniFile.GetFileName(), iniFile);
+  }
+  EXPECT_TRUE(theVerboseExport);  // -verbose after -idStart acted as a switch
+  theVerboseExport = false;
+  // A value that only looks like a switch is a value.
+  theApp.m_nExitCode = 0;
+  EXPECT_FALSE(Run({"-idStart", "-5", "-delay", "/0", "-exit"}));
+  EXPECT_EQ(theApp.m_nExitCode, 0) << GetCollectedMessages();
+}
+
+TEST_F(CommandLineTest, TheLogFileHoldsTheMessagesOfARunThatEndsBeforeItsSwitch) {
+  const fs::path log = root.path() / "L.log";
+  EXPECT_FALSE(Run({"-db", (root.path() / "bad.mdb").string(), "-log", log.string(), "-exit"}));
+  EXPECT_EQ(theApp.m_nExitCode, 2);
+  const std::string text = ReadFile(log);
+  EXPECT_NE(text.find("Database Error"), std::string::npos) << text;
+  EXPECT_NE(text.find("********************"), std::string::npos) << text;  // the banner
 }
 
 TEST_F(CommandLineTest, ExportWithoutATableLogsText265) {

@@ -10,6 +10,8 @@
 
 #include "app/base/RegistryAccess.h"
 #include "platform/archive/Archive.h"
+#include "platform/dao/DaoDatabase.h"
+#include "platform/dao/DaoRecordset.h"
 
 namespace fs = std::filesystem;
 
@@ -192,6 +194,35 @@ TEST(Utilities, ReadArchiveSchema) {
   EXPECT_THROW(ReadArchiveSchema(truncated), fenrik::archive::ArchiveError);
   CArchive storing;
   EXPECT_THROW(ReadArchiveSchema(storing), fenrik::archive::ArchiveError);
+}
+
+TEST(Utilities, CountRecordsCountsWhatTheSetShowsAndStartsAtTheFirst) {
+  using namespace fenrik::dao;
+  const fs::path folder = TempFolder("count");
+  DaoDatabase db;
+  db.Create((folder / "count.mdb").string());
+  db.Execute("CREATE TABLE Gap (ID long, Name text(50), PRIMARY KEY(ID))", dbFailOnError);
+  for (int id : {-1, 3, 5, 7, 9})
+    db.Execute("INSERT INTO Gap VALUES (" + std::to_string(id) + ", 'g')", dbFailOnError);
+
+  DaoRecordset empty(&db);
+  empty.Open(dbOpenDynaset, "SELECT * FROM Gap WHERE ID > 100");
+  EXPECT_EQ(CountRecords(&empty), 0);
+  EXPECT_TRUE(empty.IsEOF());
+
+  DaoRecordset rs(&db);
+  rs.Open(dbOpenDynaset, "SELECT * FROM Gap WHERE ID > 0 ORDER BY ID");
+  rs.MoveLast();
+  EXPECT_EQ(CountRecords(&rs), 4);
+  EXPECT_EQ(rs.GetFieldValue("ID").AsLong(), 3);  // back on the first record
+  rs.MoveNext();
+  rs.Delete();  // a deleted record is no longer counted
+  EXPECT_EQ(CountRecords(&rs), 3);
+  EXPECT_EQ(rs.GetFieldValue("ID").AsLong(), 3);
+  rs.Close();
+  empty.Close();
+  db.Close();
+  fs::remove_all(folder);
 }
 
 TEST(Utilities, TimingNeverHangs) {

@@ -25,6 +25,7 @@ protected:
     {
         TestFolder();
         RunningProgram().m_bCommandLineMode = false;
+        RunningProgram().m_bBatchRunning = false;
         for (int t = -1; t <= 2; ++t)
             RunningProgram().m_IniFile.SetString("FENRIK7", GetBasisSettingKey(t), "");
         ResetStandardBasisTables();
@@ -32,6 +33,7 @@ protected:
     void TearDown() override
     {
         RunningProgram().m_bCommandLineMode = false;
+        RunningProgram().m_bBatchRunning = false;
         ResetStandardBasisTables();
     }
     TestUi ui;
@@ -210,11 +212,27 @@ TEST_F(AngleBasisTest, MissingDefinitionFileAsksUntilCancelledAndNeverLoops)
 TEST_F(AngleBasisTest, MissingDefinitionFileInBatchModeFailsWithoutDialog)
 {
     RunningProgram().m_bCommandLineMode = true;
+    RunningProgram().m_bBatchRunning = true;
     RunningProgram().m_IniFile.SetString("FENRIK7", "F6BasisHalf", (TestFolder() / "no.xml").string());
     AngleBasis basis;
     EXPECT_FALSE(basis.LoadStandard(AngleBasis::kHalf));
     EXPECT_EQ(ui.OpenFileCalls(), 0);
     EXPECT_TRUE(ui.SawMessageContaining("not located"));
+}
+
+TEST_F(AngleBasisTest, InteractiveSessionStartedWithArgumentsKeepsTheDialog)
+{
+    // Started with arguments but past the batch work: somebody is there to answer.
+    RunningProgram().m_bCommandLineMode = true;
+    RunningProgram().m_IniFile.SetString("FENRIK7", "F6BasisHalf", (TestFolder() / "no.xml").string());
+    const std::string good = (SourceDataFolder() / "f6_half_basis.xml").string();
+    ui.ui.fileChoices = {good};
+    AngleBasis basis;
+    EXPECT_TRUE(basis.LoadStandard(AngleBasis::kHalf));
+    EXPECT_EQ(ui.OpenFileCalls(), 1);
+    EXPECT_TRUE(ui.SawMessageContaining("Please select basis file."));
+    EXPECT_EQ(basis.patchTotal, 73);
+    EXPECT_EQ(RunningProgram().m_IniFile.GetString("FENRIK7", "F6BasisHalf", ""), good);
 }
 
 TEST_F(AngleBasisTest, FailedLoadDoesNotBuildFromAnotherTypesTables)

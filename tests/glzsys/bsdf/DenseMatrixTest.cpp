@@ -177,6 +177,42 @@ TEST(DenseMatrix, InverseOfWellConditioned145IsExact)
     EXPECT_LT(MaxDifference(reverse, Identity(145)), 1e-12);
 }
 
+// The inverse agrees with the one the implicitly scaled Crout factorisation gives, column by
+// column, on well-conditioned matrices of every size the bases have.
+TEST(DenseMatrix, InverseAgreesWithTheCroutFactorisation)
+{
+    for (int n : {1, 2, 5, 41, 145, 300}) {
+        SCOPED_TRACE(n);
+        for (unsigned seed : {11u, 12u}) {
+            DenseMatrix a = WellConditioned(n, seed);
+            // Rows of very different size: the scaling must not change the answer.
+            for (int j = 0; j < n; ++j)
+                a[n / 2][j] *= 1e6;
+            DenseMatrix lu = a, inverse;
+            std::vector<int> permutation;
+            ASSERT_TRUE(LuDecompose(lu, permutation));
+            ASSERT_TRUE(a.Invert(inverse));
+            double worst = 0.0;
+            std::vector<double> column(n);
+            for (int c = 0; c < n; ++c) {
+                std::fill(column.begin(), column.end(), 0.0);
+                column[c] = 1.0;
+                LuBackSubstitute(lu, permutation, column.data());
+                for (int i = 0; i < n; ++i)
+                    worst = std::fmax(worst, std::fabs(column[i] - inverse[i][c]) / (1e-6 + std::fabs(column[i])));
+            }
+            EXPECT_LT(worst, 1e-12);
+        }
+    }
+    // Rows scaled far apart still invert: [[a, 2a], [3b, 4b]] with a b = 1.
+    DenseMatrix out;
+    ASSERT_TRUE(Make(2, 2, {1e-150, 2e-150, 3e150, 4e150}).Invert(out));
+    const double expected[2][2] = {{-2e150, 1e-150}, {1.5e150, -0.5e-150}};
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 2; ++j)
+            EXPECT_NEAR(out[i][j] / expected[i][j], 1.0, 1e-14);
+}
+
 TEST(DenseMatrix, SingularMatricesGiveAnErrorNotHugeOrNanValues)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();

@@ -84,12 +84,12 @@ TEST_F(Deflection, ThreeLayerSystemStoresLayerAndGapRows) {
   engine.Tdw_ISO = 0.33f;
   engine.Cielab = {1, 2, 3, 4, 5, 6};
   for (int i = 0; i < 3; ++i) {
-    engine.Layer[static_cast<size_t>(i)] = {10.0f + i, 11.0f + i, 12.0f + i, 13.0f + i, 0.1f * i, 1.0f, 500 + i};
+    engine.LayerResults[static_cast<size_t>(i)] = {10.0f + i, 11.0f + i, 12.0f + i, 13.0f + i, 0.1f * i, 1.0f, 500 + i};
     engine.LayerDeflection[static_cast<size_t>(i)] = 0.5 * i;
     engine.LayerDeflectionSHGC[static_cast<size_t>(i)] = -0.5 * i;
   }
-  engine.GapWidth = {11.5, 12.5};
-  engine.GapWidthSHGC = {10.5, 13.5};
+  engine.DeflectedGapWidth = {11.5, 12.5};
+  engine.DeflectedGapWidthSHGC = {10.5, 13.5};
   rs.StoreResults(engine);
   rs.Requery();
   ASSERT_TRUE(rs.FindID(20));

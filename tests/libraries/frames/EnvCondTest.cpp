@@ -82,12 +82,20 @@ TEST_F(EnvConditions, ConvectionModelCodesAndCoefficients) {
     int model;
     std::int32_t code;
     float hc;
+    const char* text;  // in the editor's model list
   };
   // The row's hc is 12.5; only the fixed-coefficient models hand it on.
-  const Case cases[] = {{0, 0, 0}, {1, 0, 0}, {2, 2, 12.5f}, {3, 1, 12.5f}, {4, -2, 0}, {5, -3, 0}, {6, 0, 0}};
+  const Case cases[] = {{0, 0, 0, "ASHRAE/NFRC Outside"},
+                        {1, 0, 0, "ASHRAE/NFRC Inside"},
+                        {2, 2, 12.5f, "Fixed convection coefficient"},
+                        {3, 1, 12.5f, "Fixed combined coefficient"},
+                        {4, -2, 0, "Yazdanian-Klems"},
+                        {5, -3, 0, "Kimura"},
+                        {6, 0, 0, ""}};
   int id = 20;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.model);
+    EXPECT_STREQ(ConvectionModelText(c.model), c.text);
     AddRecord(++id, "m");
     for (int row = 1; row <= 4; ++row) AddRow(id, row, c.model, 12.5f, 0);
     const F4EnvCondRecord out = Fill(id);
@@ -98,6 +106,17 @@ TEST_F(EnvConditions, ConvectionModelCodesAndCoefficients) {
       EXPECT_FLOAT_EQ(b.HcOut, c.hc);
     }
   }
+}
+
+TEST(EnvConditionTexts, RowsRadiationModelsAndWindDirections) {
+  EXPECT_EQ(ConditionRowText(0), "U-factor: Inside");
+  EXPECT_EQ(ConditionRowText(3), "SHGC: Outside");
+  EXPECT_EQ(ConditionRowText(4), "");
+  EXPECT_STREQ(RadiationModelText(0), "ASHRAE/NFRC");
+  EXPECT_STREQ(RadiationModelText(1), "Fixed linear coefficient");
+  EXPECT_STREQ(WindDirectionText(0), "Windward");
+  EXPECT_STREQ(WindDirectionText(1), "Leeward");
+  EXPECT_STREQ(WindDirectionText(-1), "");
 }
 
 TEST_F(EnvConditions, MissingRowsAreCreatedOnFirstCopy) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "TestSupport.h"
+#include "app/base/Preferences.h"
 #include "glzsys/records/F4Records.h"
 #include "libraries/GapRS.h"
 #include "libraries/GasProperties.h"
@@ -106,6 +107,34 @@ TEST_F(GapRecords, ArgonAirMixtureFollowsTheIsoMixingRules) {
   EXPECT_NEAR(p.rho, rho, 2e-5 * rho);
   EXPECT_NEAR(p.cp, cp, 2e-5 * cp);
   EXPECT_NEAR(p.pr, pr, 2e-5 * pr);
+}
+
+TEST_F(GapRecords, StandardCodesOtherThanTheEn673OnesCountAsIso15099) {
+  InsertMixture(lib, 10, "Argon 90%", 2);
+  InsertComponent(lib, 10, 1, "0.9", kArgon.id);
+  InsertComponent(lib, 10, 2, "0.1", kAir.id);
+  const int saved = thePreferences.KELVORStandard;
+  struct Case {
+    int standard;
+    double k;  // conductivity of the mixture at 0 C: the ISO mixing rules, or EN 673 weighting
+  };
+  for (const Case& c : {Case{1, 0.0170627643}, Case{4, 0.0170627643}, Case{-1, 0.0170627643},
+                        Case{2, 0.0171214882}, Case{3, 0.0171214882}}) {
+    SCOPED_TRACE(c.standard);
+    thePreferences.KELVORStandard = c.standard;
+    CGapRS rs(&lib.db);
+    rs.Open(fenrik::dao::dbOpenDynaset, rs.GetDefaultSQL(false));
+    ASSERT_TRUE(rs.FindID(10));
+    Props p;
+    EXPECT_EQ(rs.CalcStandardProperties(p.k, p.mu, p.rho, p.cp, p.pr), 0);
+    EXPECT_NEAR(p.k, c.k, 2e-5 * c.k);
+    EXPECT_NEAR(p.rho, 1.73330297, 2e-5);
+    EXPECT_GT(p.pr, 0.6f);
+    float dk = 0, ddk = 0, mu = 0, dmu = 0, rho = 0, drho = 0, pr = 0, dpr = 0;
+    rs.CalcDoe2Properties(dk, ddk, mu, dmu, rho, drho, pr, dpr);
+    EXPECT_NEAR(dk, c.k, 2e-5 * c.k);
+  }
+  thePreferences.KELVORStandard = saved;
 }
 
 TEST_F(GapRecords, ComponentsWithoutShareAreLeftOut) {

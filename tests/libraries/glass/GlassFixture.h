@@ -104,16 +104,8 @@ class GlassFixture : public ::testing::Test {
     ASSERT_TRUE(rs.FindID(glassID));
   }
 
-  std::string Text(const std::string& sql) {
-    fenrik::dao::DaoRecordset rs(&lib.db);
-    rs.Open(fenrik::dao::dbOpenSnapshot, sql);
-    return rs.IsEOF() ? "<none>" : rs.GetFieldValue(0).AsString();
-  }
-  long long Count(const std::string& sql) {
-    fenrik::dao::DaoRecordset rs(&lib.db);
-    rs.Open(fenrik::dao::dbOpenSnapshot, sql);
-    return rs.IsEOF() ? -1 : rs.GetFieldValue(0).AsInt64();
-  }
+  std::string Text(const std::string& sql) { return lib.Text(sql); }
+  long long Count(const std::string& sql) { return lib.Count(sql); }
 };
 
 }  // namespace glasstest

@@ -140,6 +140,25 @@ TEST(Fumora, ArgonAirMixtureFollowsTheKineticMixingRules) {
   EXPECT_NEAR(en.dens, r.dens, 1e-12);
 }
 
+TEST(Fumora, EveryStandardButTheTwoEn673OnesFollowsIso15099) {
+  // -1 is what the preferences store when no standard is chosen.
+  Inputs in;
+  in.Add(kArgon, 0.9);
+  in.Add(kAir, 0.1);
+  const Result iso = Calc(in, 273.15, 101325.0, 1);
+  ASSERT_EQ(iso.status, 0);
+  for (std::int32_t standard : {4, -1, 0, 99}) {
+    SCOPED_TRACE(standard);
+    const Result r = Calc(in, 273.15, 101325.0, standard);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.con, iso.con);
+    EXPECT_EQ(r.visc, iso.visc);
+    EXPECT_EQ(r.dens, iso.dens);
+    EXPECT_EQ(r.cp, iso.cp);
+    EXPECT_EQ(r.pr, iso.pr);
+  }
+}
+
 TEST(Fumora, MixtureOfOneGasEqualsThatGasAndFractionsAreRelative) {
   Inputs split;
   split.Add(kKrypton, 0.5);
@@ -180,7 +199,6 @@ TEST(Fumora, InvalidInputGivesStatusMessageAndZeroOutputs) {
       {"negative fraction", 1, 1, -0.5, 273.15, 101325.0, 1, fumora::kGasBadComponentData},
       {"zero temperature", 1, 1, 1.0, 0.0, 101325.0, 1, fumora::kGasBadState},
       {"zero pressure", 1, 1, 1.0, 273.15, 0.0, 1, fumora::kGasBadState},
-      {"unknown standard", 1, 1, 1.0, 273.15, 101325.0, 7, fumora::kGasUnknownStandard},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

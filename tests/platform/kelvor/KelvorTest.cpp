@@ -294,6 +294,22 @@ TEST(Kelvor, En673FilmsAndGapCorrelation) {
   EXPECT_GT(std::fabs(c.hrgap[1] - 3.69978747), 0.05);
 }
 
+TEST(Kelvor, EveryStandardButTheTwoEn673OnesIsSolvedByIso15099) {
+  std::vector<Pane> panes(2);
+  KelvorCall iso = WinterCall(panes, 0.0127, kArgon);
+  kelvor::Kelvor90(iso);
+  ASSERT_EQ(iso.errcode, 0) << iso.message;
+  for (std::int32_t standard : {4, -1}) {
+    SCOPED_TRACE(standard);
+    KelvorCall c = WinterCall(panes, 0.0127, kArgon);
+    c.standard = standard;
+    kelvor::Kelvor90(c);
+    ASSERT_EQ(c.errcode, 0) << c.message;
+    EXPECT_EQ(c.uval, iso.uval);
+    EXPECT_EQ(c.hcgap[1], iso.hcgap[1]);
+  }
+}
+
 TEST(Kelvor, OutOfRangeConvectionGivesWarningAndResults) {
   // A tilted gap of small aspect ratio is outside the correlations' range.
   KelvorCall c = WinterCall(std::vector<Pane>(2), 0.0127);
@@ -335,7 +351,6 @@ TEST(Kelvor, BadInputGivesItsResultCodeAndNoResults) {
       {"window height", [](KelvorCall& c) { c.winheight = -1.0; }, kelvor::kWindowHeightNotPositive},
       {"gap pressure", [](KelvorCall& c) { c.pressure[1] = 0.0; }, kelvor::kPressureNotPositive},
       {"indoor pressure", [](KelvorCall& c) { c.pressure[2] = -5.0; }, kelvor::kPressureNotPositive},
-      {"standard", [](KelvorCall& c) { c.standard = 7; }, kelvor::kUnknownStandard},
       {"thermal model", [](KelvorCall& c) { c.thermalModel = 9; }, kelvor::kUnknownThermalModel},
       {"convection scalar", [](KelvorCall& c) { c.thermalScalar = 1.5; }, kelvor::kConvectionScalarOutOfRange},
       {"layer type 7", [](KelvorCall& c) { c.layerType[1] = 7; }, kelvor::kUnknownShadingLayerType},

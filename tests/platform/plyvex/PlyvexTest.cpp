@@ -19,3 +19,19 @@ TEST(Plyvex, SlatThicknessHandCases) {
   for (const Case& c : cases)
     EXPECT_NEAR(calcSlatThickness(c.t, c.w, c.tilt), c.expected, 1e-4f) << "tilt " << c.tilt;
 }
+
+// Tilt limits, and the arc through both chord ends and the crown.
+TEST(Plyvex, SlatTiltCurvatureAndRise) {
+  EXPECT_FLOAT_EQ(calcSlatTilt(25.4f, 20.0f, 0.0f, 45.0f), 45.0f);
+  EXPECT_FLOAT_EQ(calcSlatTilt(25.4f, 20.0f, 0.0f, 120.0f), 90.0f);  // flat slats close upright
+  EXPECT_NEAR(calcSlatTilt(20.0f, 10.0f, 10.0f, 45.0f), 30.0f, 1e-4);  // half circles touch at 30
+  EXPECT_NEAR(calcSlatTilt(20.0f, 10.0f, 10.0f, -80.0f), -30.0f, 1e-4);
+  EXPECT_FLOAT_EQ(calculateCurvature(0.0, 50.0), 0.0f);
+  EXPECT_FLOAT_EQ(calculateCurvature(25.0, 50.0), 25.0f);   // a half circle
+  EXPECT_FLOAT_EQ(calculateCurvature(5.0, 50.0), 65.0f);    // (625 + 25) / 10
+  EXPECT_FLOAT_EQ(calculateCurvature(-5.0, 50.0), -65.0f);
+  EXPECT_FLOAT_EQ(calculateRise(65.0, 50.0), 5.0f);
+  EXPECT_FLOAT_EQ(calculateRise(-65.0, 50.0), -5.0f);
+  EXPECT_FLOAT_EQ(calculateRise(0.0, 50.0), 0.0f);
+  EXPECT_FLOAT_EQ(calculateRise(10.0, 50.0), 25.0f);  // tighter than a half circle
+}

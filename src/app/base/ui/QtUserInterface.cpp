@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QStringList>
 #include <QThread>
 
@@ -67,6 +68,17 @@ bool QtUserInterface::MessageBox(const std::string& text, const std::string* tit
     result = offerDontShowAgain && rc == QDialog::Accepted && dlg.dontShowAgain != 0;
   });
   return result;
+}
+
+bool QtUserInterface::MessageBoxOkCancel(const std::string& text, const std::string* title) {
+  bool ok = false;
+  OnUiThread([&] {
+    QMessageBox box(QMessageBox::NoIcon, title ? Q(*title) : QString(), Q(text),
+                    QMessageBox::Ok | QMessageBox::Cancel, QApplication::activeWindow());
+    box.setDefaultButton(QMessageBox::Ok);
+    ok = box.exec() == QMessageBox::Ok;
+  });
+  return ok;
 }
 
 void QtUserInterface::ShowModelessMessage(const std::string& text) {

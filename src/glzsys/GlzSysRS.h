@@ -1,0 +1,172 @@
+#pragma once
+// The glazing-system record: one row of GlzSys per (system ID, state). State 0 is the base row
+// that the lists show and the editors edit; the states of a chromogenic layer and the extra
+// state -1 are copies with results of their own. The layers and gaps live in GlassList,
+// ShadeList and GapList.
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "database/F5DaoRecordset.h"
+
+struct F4GlzSysRecord;
+
+// ModelOptions bits.
+inline constexpr std::int16_t kModelOptionDeflection = 0x1;
+inline constexpr std::int16_t kModelOptionChromogenic = 0x2;
+inline constexpr std::int16_t kModelOptionSwitchingState = 0x4;
+// Status bit set by the engine when the optical calculation returned its warning result.
+inline constexpr std::int32_t kStatusOpticsWarning = 0x800;
+
+// Glazing types of the glazing-properties records that make a layer chromogenic.
+inline constexpr int kGlazingTypeElectrochromic = 9;
+inline constexpr int kGlazingTypeThermochromic = 10;
+
+class CGlzSysRS : public CF5ListDaoRecordset {
+ public:
+  explicit CGlzSysRS(fenrik::dao::DaoDatabase* db = nullptr);
+
+  std::int32_t m_ID = 0;
+  std::int16_t m_ChromicsIndex = 0;
+  std::int32_t m_Status = 0;
+  std::int32_t m_Timestamp = 0;
+  std::string m_Name;
+  std::int16_t m_NLayers = 0;
+  float m_Tilt = 0, m_Keff = 0, m_Thickness = 0;
+  float m_HoutWinter = 0, m_HoutSummer = 0, m_HinWinter = 0, m_HinSummer = 0;
+  float m_HCinWinter = 0, m_HRinWinter = 0, m_HCinSummer = 0, m_HRinSummer = 0;
+  float m_HCoutWinter = 0, m_HRoutWinter = 0, m_HCoutSummer = 0, m_HRoutSummer = 0;
+  float m_ToutWinter = 0, m_ToutSummer = 0, m_TinWinter = 0, m_TinSummer = 0;
+  float m_SolarWinter = 0, m_SolarSummer = 0;
+  float m_UvalCenterWinter = 0, m_UvalCenterSummer = 0;
+  float m_SCWinter = 0, m_SCSummer = 0;
+  float m_SHGC = 0;
+  float m_RHInsideWinter = 0, m_RHInsideSummer = 0, m_RHOutsideWinter = 0, m_RHOutsideSummer = 0;
+  float m_RelHeatGain = 0;
+  float m_Tsol = 0, m_Routsol = 0, m_Rinsol = 0;
+  float m_Tvis = 0, m_Rinvis = 0;
+  float m_Tdw_K = 0, m_Tdw_ISO = 0, m_Tuv = 0, m_Tir = 0;
+  float m_Emishout = 0, m_Emishin = 0;
+  float m_Wldom1 = 0, m_Wldom2 = 0, m_Purity1 = 0, m_Purity2 = 0;
+  float m_Chrom1 = 0, m_Chrom2 = 0, m_Chrom3 = 0, m_Chrom4 = 0;
+  float m_Cielab1 = 0, m_Cielab2 = 0, m_Cielab3 = 0, m_Cielab4 = 0, m_Cielab5 = 0, m_Cielab6 = 0;
+  float m_Height = 1.0f, m_Width = 1.0f;
+  float m_Routvis = 0;
+  std::string m_BSDFPath;
+  std::string m_Comment;
+  std::int32_t m_EnvConditions = 0;
+  std::int32_t m_EnvTimestamp = 0;
+  std::int32_t m_Color = 0;
+  std::string m_Manufacturer;
+  std::string m_Certification;
+  std::int16_t m_ModelOptions = 0;
+
+  // ---- Overrides of the database layer -------------------------------------------------------
+  using CF5ListDaoRecordset::GetDefaultSQL;
+  void DoFieldExchange(fenrik::dao::DaoFieldExchange* pFX) override;
+  bool FindID(std::int32_t id, std::int32_t chromicsIndex = 0) override { return FindIndex(id, chromicsIndex, false); }
+  std::string GetDefaultSQL(bool positiveIDsOnly) override;
+  std::uint32_t GetTypeNameID() override;
+  std::int32_t GetID() override { return m_ID; }
+  void SetID(std::int32_t id) override;
+  std::int32_t GetTimestamp() override { return m_Timestamp; }
+  void SetTimestamp(std::int32_t time) override;
+  std::string GetName() override { return m_Name; }
+  int GetIndex() override { return m_ChromicsIndex; }
+  std::int32_t GetStatus() override { return m_Status; }
+  std::string GetTableName() override { return "GlzSys"; }
+  bool IsUpToDate() override { return (m_Status & kStatusOutOfDate) == 0; }
+  std::vector<void*> GetResultFields() override;
+  CF5RecordsetList GetResultRecordsets() override;
+  std::int32_t GetParentID() override { return m_ID; }
+  std::int32_t GetRefID() override { return 0; }
+  void SetParentID(std::int32_t id) override;
+  void SetIndex(int chromicsIndex) override;
+  void ClearFields() override;
+  // FindIndex (id, chromicsIndex, create) of the list base positions on the row of that ID
+  // and state; create adds it with default fields.
+  std::string IndexCriteria(std::int32_t id, int chromicsIndex) const override;
+
+  // ---- Selections ----------------------------------------------------------------------------
+  bool SelectState(std::int32_t id, std::int32_t chromicsIndex);
+  // The base rows of the IDs in ID order; false without opening when ids is empty.
+  bool SelectIDs(const std::vector<std::int32_t>& ids);
+
+  // ---- Options and status ----------------------------------------------------------------------
+  bool HasModelOption1() const { return (m_ModelOptions & kModelOptionDeflection) != 0; }
+  bool GetChromogenicOption() const { return (m_ModelOptions & kModelOptionChromogenic) != 0; }
+  bool HasExtraStateOption() const { return (m_ModelOptions & kModelOptionSwitchingState) != 0; }
+  bool TestStatusBit11() const { return (m_Status & kStatusOpticsWarning) != 0; }
+  void SetModelOption1(bool on);
+  void SetChromogenicOption(bool on);
+  void SetModelOption4(bool on);
+  void SetCalcFailed(bool failed);
+
+  // ---- Layer queries ---------------------------------------------------------------------------
+  // The glazing type of the base layer at layer (0-based) and its glazing product; 1 and 0 for
+  // a shading layer, a missing row or glass, or a database error.
+  int GetLayerKind(int layer, std::int32_t* glazingID);
+  // 0-based positions of the shading layers of the base state, ascending.
+  std::vector<int> GetShadingLayers();
+  bool HasShadingLayers() { return !GetShadingLayers().empty(); }
+  bool HasDiffusingGlassLayer();
+  std::vector<std::string> GetShadeBSDFPaths();
+  std::string GetCsvFileName();
+
+  // ---- Calculation model ---------------------------------------------------------------------
+  // Builds the calculation record of the current row into out (slot: the glazing system's slot
+  // in the window). Returns true on FAILURE; errorOut (when given) then receives 32892, 274 or
+  // -1 where those apply. See the source for the steps.
+  bool MapF4(F4GlzSysRecord* out, int slot, bool fillEnvironment, bool loadSpectra, int* errorOut,
+             bool createOpticsCacheEntry, bool checkChromogenic);
+  // Writes the current row into the F4 glazing-system library file: with writeHeader the file
+  // is opened at path first and its header written. 0 when written, 1 when the system has more
+  // than 6 layers (message, nothing written for it), -1 when the file could not be opened or
+  // written (message).
+  int WriteF4GlazingSystemLibrary(std::FILE** file, bool writeHeader, const std::string& path);
+
+  // ---- Record operations -----------------------------------------------------------------------
+  // Every field after ID and ChromicsIndex from source's current row.
+  void CopyFieldsFrom(fenrik::dao::DaoRecordset* source);
+  // Copies source's current row into destination at the first free ID from firstID on (with
+  // overwrite: at firstID itself when it exists). Any list recordset. The ID used.
+  static std::int32_t CopyRecordToFreeId(CF5ListDaoRecordset& destination, fenrik::dao::DaoRecordset& source,
+                                         std::int32_t firstID, int chromicsIndex, bool overwrite);
+  // Copies row (sourceID, chromicsIndex) of source into this table as newID (negative: after
+  // source's last ID). The ID used, or -1 when source has no such row.
+  std::int32_t DuplicateRecord(CGlzSysRS& source, std::int32_t sourceID, std::int32_t newID, int chromicsIndex,
+                               bool overwrite);
+  // Deletes the child rows of system id and its state rows (not its base row).
+  void DeleteGlzSysChildren(std::int32_t id);
+  void WriteStatesCsv(std::FILE* file);
+  bool UpdateCertification();
+  float CalcThickness(bool includeOuterShades);
+  void CheckReferencedTimestamps();
+
+ private:
+  static const std::string kCertifiedMark;
+  void SetOption(std::int16_t bit, bool on);
+};
+
+// The scratch table that the cellular-shade model writer uses.
+class CGlzSysScratchRS : public CF5DaoRecordset {
+ public:
+  explicit CGlzSysScratchRS(fenrik::dao::DaoDatabase* db = nullptr);
+
+  std::int32_t m_ID = 0;
+  std::string m_Name;
+  float m_Thickness = 0, m_Tsol = 0, m_Rsol1 = 0, m_Rsol2 = 0, m_Tvis = 0, m_Rvis1 = 0, m_Rvis2 = 0, m_Tir = 0;
+  float m_emis1 = 0, m_emis2 = 0, m_Conductivity = 0;
+  std::string m_Comment;
+  std::int32_t m_Status = 0, m_Timestamp = 0, m_SpectralData = 0, m_AngularFunction = 0, m_GasFlag = 0;
+  std::int16_t m_Layer = 0;
+  std::string m_tag;
+  std::string m_Mode;
+  std::int16_t m_Flip = 0;
+
+  using CF5DaoRecordset::GetDefaultSQL;
+  void DoFieldExchange(fenrik::dao::DaoFieldExchange* pFX) override;
+  std::string GetDefaultSQL(bool) override { return "[GlazingSystemScratch]"; }
+};

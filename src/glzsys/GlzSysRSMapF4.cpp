@@ -1,0 +1,566 @@
+// Model building: the current glazing-system row into the calculation records.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+
+#include "app/base/RunningProgram.h"
+#include "app/base/MessageRoutines.h"
+#include "app/base/Preferences.h"
+#include "app/base/Utilities.h"
+#include "glzsys/ChromogenicInterpolation.h"
+#include "glzsys/ChromogenicState.h"
+#include "glzsys/F4LibraryFile.h"
+#include "glzsys/GlassListRS.h"
+#include "glzsys/GlzSysRS.h"
+#include "glzsys/GlzSysTexts.h"
+#include "glzsys/RecordLookup.h"
+#include "glzsys/ShadeListRS.h"
+#include "glzsys/ShadingLayerSource.h"
+#include "glzsys/SpectralCsvHeader.h"
+#include "glzsys/engine/F4Model.h"
+#include "libraries/DeflectionInputRS.h"
+#include "libraries/EnvCondRS.h"
+#include "libraries/GapRS.h"
+#include "libraries/GlassRS.h"
+#include "libraries/MaterialRS.h"
+#include "platform/dao/DaoException.h"
+
+using fenrik::dao::DaoException;
+
+namespace {
+
+constexpr int kAirGasID = 1;
+
+float SettingFloat(const char* key, float defaultValue) {
+  try {
+    return RunningProgram().m_IniFile.GetFloat("FENRIK7", key, defaultValue);
+  } catch (const std::exception&) {
+    return defaultValue;
+  }
+}
+
+// Model building stops here; the message (if any) has been shown.
+struct BuildFailure {
+  int error = 0;
+  bool hasError = false;
+};
+
+[[noreturn]] void Fail() { throw BuildFailure{}; }
+[[noreturn]] void Fail(int error) { throw BuildFailure{error, true}; }
+
+void CopyName(char16_t* out, std::size_t capacity, const std::string& text) { CopyToWideBuffer(out, capacity, text); }
+
+// The distinct gases a system's gaps use, air first: the set must hold them all.
+std::vector<std::int32_t> DistinctGases(const std::vector<std::int32_t>& gapIDs, fenrik::dao::DaoDatabase* db) {
+  std::vector<std::int32_t> ids = {kAirGasID};
+  const auto add = [&](std::int32_t id) {
+    if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
+  };
+  CGapRS gap(db);
+  CGapMixRS mix(db);
+  for (std::int32_t gapID : gapIDs) {
+    if (!OpenOnID(gap, gapID)) continue;
+    if (gap.m_nGasses < 1) {
+      add(gapID);
+      continue;
+    }
+    OpenOnParent(mix, gapID);
+    for (int j = 0; j < gap.m_nGasses; ++j)
+      if (mix.FindIndex(gapID, j, false)) add(mix.m_GapID);
+  }
+  return ids;
+}
+
+}  // namespace
+
+bool CGlzSysRS::MapF4(F4GlzSysRecord* out, int slot, bool fillEnvironment, bool loadSpectra, int* errorOut,
+                      bool createOpticsCacheEntry, bool checkChromogenic) {
+  UseGlzSysTexts();
+  F4Model& model = TheF4Model();
+  slot = std::clamp(slot, 0, kF4GlzSysSlots - 1);
+  SpectralArrays* const previousBlock = theCurrentSpectralArrays;
+  theCurrentSpectralArrays = model.Spectra[static_cast<std::size_t>(slot)].get();
+  struct RestoreBlock {
+    SpectralArrays* previous;
+    ~RestoreBlock() { theCurrentSpectralArrays = previous; }
+  } restore{previousBlock};
+
+  const int layers = m_NLayers;
+  try {
+    if (layers < 1 || layers > kF4GlzSysMaxLayers) {
+      ShowMessage("Glazing system " + std::to_string(m_ID) + " (" + m_Name + ") has " + std::to_string(layers) +
+                  " layers; a glazing system has 1 to " + std::to_string(kF4GlzSysMaxLayers) + ".");
+      Fail();
+    }
+    // The gas set of a slot holds at most 10 gases: refuse before anything is filled.
+    {
+      std::vector<std::int32_t> gapIDs;
+      CGapListRS gapRows(m_pDatabase);
+      OpenOnParent(gapRows, m_ID);
+      for (int k = 0; k + 1 < layers; ++k)
+        if (gapRows.FindIndex(m_ID, k, false)) gapIDs.push_back(gapRows.m_ID);
+      const std::size_t gases = DistinctGases(gapIDs, m_pDatabase).size();
+      if (gases > static_cast<std::size_t>(kF4MaxGasComponents)) {
+        ShowMessage("Glazing system " + std::to_string(m_ID) + " (" + m_Name + ") uses " + std::to_string(gases) +
+                    " different gases, air included; a glazing system can hold at most " +
+                    std::to_string(kF4MaxGasComponents) + ". The calculation cannot be performed.");
+        Fail();
+      }
+    }
+
+    *out = F4GlzSysRecord{};
+    // 1. BSDF flags.
+    const std::vector<int> shadePositions = GetShadingLayers();
+    out->HasShadingLayers = (!shadePositions.empty() || HasDiffusingGlassLayer()) ? 1 : 0;
+    model.BsdfResultsNeeded = out->HasShadingLayers != 0 || thePreferences.SpecularMatrixOpticalCalc;
+    // 2. Vacuum limits.
+    model.VacuumMaxPressure = SettingFloat("VacuumMaxPressure", 13.3322f);
+    const float vacuumMaxGapMM = SettingFloat("VacuumMaxGapThickness", 1.0f);
+    model.VacuumMaxGapThickness = vacuumMaxGapMM * 0.001f;
+
+    // 3. Header and the stored results.
+    out->ID = m_ID;
+    out->ChromicsIndex = m_ChromicsIndex;
+    out->Status = static_cast<std::int16_t>(m_Status & 0xFFFF);
+    out->Timestamp = m_Timestamp;
+    CopyName(out->Name, kF4NameLength + 1, m_Name);
+    out->NLayers = layers;
+    out->EnvConditions = m_EnvConditions;
+    out->EnvTimestamp = m_EnvTimestamp;
+    out->Tilt = m_Tilt;
+    out->Keff = m_Keff;
+    out->Thickness = m_Thickness;
+    out->UvalCenterWinter = m_UvalCenterWinter;
+    out->UvalCenterSummer = m_UvalCenterSummer;
+    out->SCWinter = m_SCWinter;
+    out->SCSummer = m_SCSummer;
+    out->SHGC = m_SHGC;
+    out->RHInsideWinter = m_RHInsideWinter;
+    out->RHInsideSummer = m_RHInsideSummer;
+    out->RHOutsideWinter = m_RHOutsideWinter;
+    out->RHOutsideSummer = m_RHOutsideSummer;
+    out->RelHeatGain = m_RelHeatGain;
+    out->Tsol = m_Tsol;
+    out->Tvis = m_Tvis;
+    out->Routsol = m_Routsol;
+    out->Rinsol = m_Rinsol;
+    out->Routvis = m_Routvis;
+    out->Rinvis = m_Rinvis;
+    out->Tdw_K = m_Tdw_K;
+    out->Tdw_ISO = m_Tdw_ISO;
+    out->Tuv = m_Tuv;
+    out->Tir = m_Tir;
+    out->Emishout = m_Emishout;
+    out->Emishin = m_Emishin;
+    out->HoutWinter = m_HoutWinter;
+    out->HoutSummer = m_HoutSummer;
+    out->HinWinter = m_HinWinter;
+    out->HinSummer = m_HinSummer;
+    out->HCinWinter = m_HCinWinter;
+    out->HRinWinter = m_HRinWinter;
+    out->HCinSummer = m_HCinSummer;
+    out->HRinSummer = m_HRinSummer;
+    out->HCoutWinter = m_HCoutWinter;
+    out->HRoutWinter = m_HRoutWinter;
+    out->HCoutSummer = m_HCoutSummer;
+    out->HRoutSummer = m_HRoutSummer;
+    out->ToutWinter = m_ToutWinter;
+    out->ToutSummer = m_ToutSummer;
+    out->TinWinter = m_TinWinter;
+    out->TinSummer = m_TinSummer;
+    out->SolarWinter = m_SolarWinter;
+    out->SolarSummer = m_SolarSummer;
+    model.RunName = std::to_string(m_ID) + "_" + MakeValidFileName(m_Name);
+    CopyName(out->Names[0], kF4NameLength, m_Name);
+
+    // 4. Glazing size.
+    if (thePreferences.UseNominalHeight) {
+      out->IGHeight = thePreferences.NominalGlazingHeight;
+      out->IGWidth = thePreferences.NominalGlazingWidth;
+    } else {
+      out->IGHeight = m_Height;
+      out->IGWidth = m_Width;
+    }
+
+    // 5. Layer rows of this state.
+    std::vector<int> positions(static_cast<std::size_t>(layers));
+    for (int k = 0; k < layers; ++k) positions[static_cast<std::size_t>(k)] = k;
+    CGlassListRS layerRows(m_pDatabase);
+    layerRows.SelectLayers(m_ID, positions, m_ChromicsIndex);
+    std::array<bool, kF4GlzSysMaxLayers> flipped{};
+    std::array<bool, kF4GlzSysMaxLayers> isShade{};
+    bool anyGlass = false;
+    for (int k = 0; k < layers; ++k) {
+      const auto ku = static_cast<std::size_t>(k);
+      if (!layerRows.FindLayer(m_ID, k, m_ChromicsIndex)) {
+        ShowMessage("Glazing system " + std::to_string(m_ID) + " has no layer " + std::to_string(k + 1) + ".");
+        Fail();
+      }
+      out->LayerID[ku] = layerRows.m_ID;
+      F4GlzSysLayerResults& results = out->LayerResults[ku];
+      results.T1Uval = layerRows.m_T1Uval;
+      results.T2Uval = layerRows.m_T2Uval;
+      results.T1SHGC = layerRows.m_T1SHGC;
+      results.T2SHGC = layerRows.m_T2SHGC;
+      results.AbsSol = layerRows.m_AbsSol;
+      results.Keff = layerRows.m_Keff;
+      flipped[ku] = layerRows.m_Flip != 0;
+      isShade[ku] = layerRows.IsShadingLayer();
+      out->LayerType[ku] = isShade[ku] ? 1 : 0;
+      anyGlass = anyGlass || !isShade[ku];
+    }
+    if (!anyGlass) Fail(32892);
+
+    // 6. Openings of the shading layers.
+    CShadeListRS shadeRows(m_pDatabase);
+    CGapListRS gapRows(m_pDatabase);
+    if (!shadePositions.empty()) OpenOnParent(shadeRows, m_ID);
+    OpenOnParent(gapRows, m_ID);
+    std::array<std::int32_t, kF4GlzSysMaxLayers> shadeIDs{};
+    for (int k : shadePositions) {
+      if (k < 0 || k >= layers) continue;
+      const auto ku = static_cast<std::size_t>(k);
+      if (!shadeRows.FindIndex(m_ID, k, true)) Fail();
+      const auto gapWidth = [&](int g) {
+        if (!gapRows.FindIndex(m_ID, g, false))
+          throw std::runtime_error("missing gap row next to a shading layer");
+        return gapRows.m_Thickness;
+      };
+      float g = 0.0f;
+      if (layers == 1) {
+        g = 0.0f;
+      } else if (k == 0) {
+        g = gapWidth(0);
+      } else if (k == layers - 1) {
+        g = gapWidth(k - 1);
+      } else {
+        g = std::min(gapWidth(k - 1), gapWidth(k));
+      }
+      out->Atop[ku] = out->IGWidth * std::min(shadeRows.m_At, g) * 1e-6f;
+      out->Abot[ku] = out->IGWidth * std::min(shadeRows.m_Ab, g) * 1e-6f;
+      out->Al[ku] = out->IGHeight * std::min(shadeRows.m_Al, g) * 1e-6f;
+      out->Ar[ku] = out->IGHeight * std::min(shadeRows.m_Ar, g) * 1e-6f;
+      out->LayerID[ku] = shadeRows.m_ID;
+      out->LayerIDGroup[ku] = static_cast<std::int32_t>(shadeRows.m_ID * 1e-6);
+      shadeIDs[ku] = shadeRows.m_ID;
+    }
+
+    // 7. Gap rows.
+    for (int k = 0; k + 1 < layers; ++k) {
+      const auto ku = static_cast<std::size_t>(k);
+      if (!gapRows.FindIndex(m_ID, k, false)) {
+        ShowMessage("Glazing system " + std::to_string(m_ID) + " has no gap " + std::to_string(k + 1) + ".");
+        Fail();
+      }
+      out->GapID[ku] = gapRows.m_ID;
+      out->GapWidth[ku] = gapRows.m_Thickness;
+      out->GapVentilated[ku] = gapRows.m_Ventilated;
+      out->Vvent[ku] = gapRows.m_Ventilated ? gapRows.m_Vvent : 0.0f;
+      out->Tvent[ku] = gapRows.m_Ventilated ? gapRows.m_Tvent : 0.0f;
+    }
+    int chromogenicLayer = -1;
+    std::int32_t chromogenicProduct = -1;
+    if (checkChromogenic) {
+      int found = 0;
+      for (int k = 0; k < layers; ++k) {
+        std::int32_t product = 0;
+        const int kind = GetLayerKind(k, &product);
+        if (kind == kGlazingTypeElectrochromic || kind == kGlazingTypeThermochromic) {
+          ++found;
+          chromogenicLayer = k;
+          chromogenicProduct = product;
+        }
+      }
+      if (found > 1) {
+        ShowMessage("Error: only one chromogenic layer is allowed in a glazing system");
+        Fail();
+      }
+    }
+
+    // 8. Layer records.
+    if (loadSpectra && theCurrentSpectralArrays)
+      for (int k = 0; k < layers; ++k) theCurrentSpectralArrays->NumWavelengths[k + 1] = 0;
+    CGlassRS glass(m_pDatabase);
+    CMaterialRS material(m_pDatabase);
+    for (int k = 0; k < layers; ++k) {
+      const auto ku = static_cast<std::size_t>(k);
+      const auto withFlip = [&](std::int32_t status) {
+        const auto s = static_cast<std::int16_t>(status & 0xFFFF);
+        return static_cast<std::int16_t>(flipped[ku] ? (s | kF4LayerFlipped) : (s & ~kF4LayerFlipped));
+      };
+      double youngs = kDefaultYoungsModulus;
+      double poisson = kDefaultPoissonsRatio;
+      if (!isShade[ku]) {
+        if (!OpenOnID(glass, out->LayerID[ku])) {
+          ShowMessage("Glazing system " + std::to_string(m_ID) + ": glass " + std::to_string(out->LayerID[ku]) +
+                      " of layer " + std::to_string(k + 1) + " does not exist.");
+          Fail();
+        }
+        bool interpolated = false;
+        if (k == chromogenicLayer) {
+          ChromogenicStateList states;
+          ChromogenicState switching;
+          LoadChromogenicStates(chromogenicProduct, states, switching);
+          if (switching.Valid && InterpolateChromogenicLayer(states, switching.PropertyValue, glass)) {
+            interpolated = true;
+            glass.m_ID = -2;
+            glass.m_Name = "Custom";
+            if (glass.PrepareLayerSpectra(&out->Layer[ku], flipped[ku], k, false) != 0) Fail();
+            if (loadSpectra &&
+                InterpolateChromogenicSpectra(k, flipped[ku], states, switching, switching.PropertyValue))
+              out->Layer[ku].SpectralDataKind = 1;
+          }
+        }
+        if (!interpolated && glass.PrepareLayerSpectra(&out->Layer[ku], flipped[ku], k, loadSpectra) != 0) Fail();
+        out->LayerTimestamp[ku] = glass.m_Timestamp;
+        out->LayerStatus[ku] = withFlip(glass.m_Status);
+        out->LayerThickness[ku] = glass.m_Thickness;
+        out->LayerConductivity[ku] = glass.m_Conductivity;
+        out->LayerResults[ku].GlassTimestamp = glass.m_Timestamp;
+        CopyName(out->Names[k + 1], kF4NameLength, glass.m_Name);
+        if (OpenOnID(material, glass.m_MaterialID)) {
+          youngs = material.m_YoungsModulusE;
+          poisson = material.m_PoissonsRatio;
+        }
+      } else {
+        const auto info = FindShadingLayer(shadeIDs[ku]);
+        const ShadingLayerPreparer prepare = GetShadingLayerPreparer();
+        if (!info || !prepare) {
+          ShowMessage(info ? "Glazing system " + std::to_string(m_ID) + " holds a shading layer (layer " +
+                                 std::to_string(k + 1) +
+                                 "); glazing systems with shading layers cannot be calculated in this version."
+                           : "Glazing system " + std::to_string(m_ID) + ": the shading layer " +
+                                 std::to_string(shadeIDs[ku]) + " of layer " + std::to_string(k + 1) +
+                                 " cannot be found.");
+          Fail();
+        }
+        switch (info->Type) {
+          case kShadingLayerTypeHorizontalVenetian: out->LayerType[ku] = kF4LayerHorizontalVenetian; break;
+          case kShadingLayerTypeDiffusing: out->LayerType[ku] = kF4LayerDiffusing; break;
+          case kShadingLayerTypeWoven: out->LayerType[ku] = kF4LayerWoven; break;
+          case kShadingLayerTypeFrittedGlass: out->LayerType[ku] = kF4LayerGlass; break;
+          case kShadingLayerTypeVerticalVenetian: out->LayerType[ku] = kF4LayerVerticalVenetian; break;
+          case kShadingLayerTypePerforated: out->LayerType[ku] = kF4LayerPerforated; break;
+          case kShadingLayerTypeBsdfFile:
+          case kShadingLayerTypeKaldeModel: out->LayerType[ku] = kF4LayerBsdf; break;
+          default: break;
+        }
+        out->LayerTimestamp[ku] = info->Timestamp;
+        out->LayerStatus[ku] = withFlip(info->Status);
+        out->LayerThickness[ku] = info->MaterialThickness;
+        out->LayerConductivity[ku] = info->Conductivity;
+        out->Ah[ku] = m_Height * info->PermeabilityFactor * 1e-6f * m_Width;
+        out->ConvectionFactor[ku] = info->ConvectionFactor;
+        if (prepare(*info, k, flipped[ku], slot, out) != 0) Fail(-1);
+        CopyName(out->Names[k + 1], kF4NameLength, info->Name);
+      }
+      out->YoungsModulus[ku] = youngs;
+      out->PoissonsRatio[ku] = poisson;
+    }
+
+    // 9. Gas set of the slot.
+    F4GasSet& gases = model.GasSet[static_cast<std::size_t>(slot)];
+    gases = F4GasSet{};
+    std::vector<std::int32_t> componentIDs;
+    CGapRS gap(m_pDatabase);
+    if (OpenOnID(gap, kAirGasID)) gap.FillF4GasRecord(gases.Component[0]);
+    componentIDs.push_back(kAirGasID);
+    gases.ComponentCount = 1;
+    const auto componentSlot = [&](std::int32_t gasID) -> std::int32_t {
+      const auto it = std::find(componentIDs.begin(), componentIDs.end(), gasID);
+      if (it != componentIDs.end()) return static_cast<std::int32_t>(it - componentIDs.begin());
+      if (componentIDs.size() >= static_cast<std::size_t>(kF4MaxGasComponents)) Fail();  // counted above
+      CGapRS component(m_pDatabase);
+      if (!OpenOnID(component, gasID)) {
+        ShowMessage("Glazing system " + std::to_string(m_ID) + ": the gas " + std::to_string(gasID) +
+                    " of a mixture does not exist.");
+        Fail();
+      }
+      component.FillF4GasRecord(gases.Component[componentIDs.size()]);
+      componentIDs.push_back(gasID);
+      gases.ComponentCount = static_cast<std::int32_t>(componentIDs.size());
+      return gases.ComponentCount - 1;
+    };
+    const bool deflection = HasModelOption1();
+    bool clearDeflection = false;
+    CGapMixRS mix(m_pDatabase);
+    CGapPillarRS pillar(m_pDatabase);
+    for (int k = 0; k + 1 < layers; ++k) {
+      const auto ku = static_cast<std::size_t>(k);
+      if (!OpenOnID(gap, out->GapID[ku])) {
+        ShowMessage("Glazing system " + std::to_string(m_ID) + ": the gap record " + std::to_string(out->GapID[ku]) +
+                    " of gap " + std::to_string(k + 1) + " does not exist.");
+        Fail();
+      }
+      out->GapPressure[ku] = gap.m_Pressure;
+      out->GapTimestamp[ku] = gap.m_Timestamp;
+      if (gap.m_Vacuum && out->GapWidth[ku] > vacuumMaxGapMM) Fail(274);
+      auto& index = gases.ComponentIndex[ku];
+      auto& fraction = gases.ComponentFraction[ku];
+      index.fill(-1);
+      fraction.fill(0.0f);
+      const std::int32_t gapID = gap.m_ID;
+      const int components = gap.m_nGasses;
+      F4GasRecord gapGas;
+      gap.FillF4GasRecord(gapGas);
+      std::string gapName = gap.m_Name;
+      const bool vacuum = gap.m_Vacuum;
+      const std::int32_t pillarID = gap.m_PillarID;
+      if (components < 1) {
+        index[0] = componentSlot(gapID);
+        fraction[0] = 1.0f;
+      } else {
+        OpenOnParent(mix, gapID);
+        int j = 0;
+        for (; j < components && j < kF4MaxGasComponents - 1; ++j) {
+          if (!mix.FindIndex(gapID, j, false)) {
+            ShowMessage("Glazing system " + std::to_string(m_ID) + ": component " + std::to_string(j + 1) +
+                        " of the gas mixture " + std::to_string(gapID) + " does not exist.");
+            Fail();
+          }
+          index[static_cast<std::size_t>(j)] = componentSlot(mix.m_GapID);
+          fraction[static_cast<std::size_t>(j)] = mix.m_Percentage;
+        }
+      }
+      F4GasSet::PillarEntry& entry = gases.Pillar[ku];
+      entry = F4GasSet::PillarEntry{};
+      if (vacuum) {
+        if (pillarID == 0) ShowMessage("GapID is invalid");
+        if (!OpenOnID(pillar, pillarID)) {
+          ShowMessage("Glazing system " + std::to_string(m_ID) + ": the pillar " + std::to_string(pillarID) +
+                      " of the vacuum gap " + std::to_string(gapID) + " does not exist.");
+          Fail();
+        }
+        entry = {1, pillar.m_Spacing * 0.001f, pillar.m_Radius * 0.001f, pillar.m_Conductivity};
+        if (deflection) clearDeflection = true;
+      } else if (deflection) {
+        entry = {0, 0.0f, 0.0f, 999.0f};
+      }
+      out->GapGas[ku] = gapGas;
+      CopyName(out->GapNames[k], kF4NameLength, gapName);
+    }
+    if (clearDeflection) SetModelOption1(false);
+
+    // 10. Deflection input.
+    out->DeflectionModel = 0;
+    if (HasModelOption1()) {
+      CDeflectionInputRS input(m_pDatabase);
+      if (!OpenOnID(input, m_ID)) {
+        ShowMessage("Glazing system " + std::to_string(m_ID) + " asks for deflection but has no deflection input.");
+        Fail();
+      }
+      out->DeflectionModel = input.m_InputType != 0 ? 2 : 1;
+      if (out->DeflectionModel == 1) {
+        CDeflectionInputPressureTempRS pt(m_pDatabase);
+        if (!OpenOnID(pt, m_ID)) {
+          ShowMessage("Glazing system " + std::to_string(m_ID) + " has no initial pressure and temperature.");
+          Fail();
+        }
+        out->Tini = pt.m_TemperatureInitial;
+        out->Pini = pt.m_PressureInitial;
+        out->Pa = pt.m_PressureAtmospheric;
+      } else {
+        CDeflectionInputMeasuredDeflectionRS measured(m_pDatabase);
+        OpenOnParent(measured, m_ID);
+        for (int l = 0; l + 1 < layers; ++l) {
+          const auto lu = static_cast<std::size_t>(l);
+          if (!measured.FindIndex(m_ID, l, false) || !gapRows.FindIndex(m_ID, l, false)) {
+            ShowMessage("Glazing system " + std::to_string(m_ID) + " has no measured width of gap " +
+                        std::to_string(l + 1) + ".");
+            Fail();
+          }
+          if (measured.m_MeasuredDeflection - 2.0f * gapRows.m_Thickness > 1e-4f) {
+            ShowMessage("Deflected gap width cannot be greater than two times gap width.");
+            Fail();
+          }
+          out->MeasuredGapWidth[lu] = measured.m_MeasuredDeflection;
+        }
+      }
+    }
+
+    // 11. Environment.
+    if (fillEnvironment) {
+      CEnvCondRS env(m_pDatabase);
+      if (OpenOnID(env, m_EnvConditions)) env.FillF4EnvCondRecord(&model.Env);
+    }
+
+    // 12. The header line of the spectrally averaged output file.
+    model.MatrixCsvFileName.clear();
+    if (model.BsdfResultsNeeded && thePreferences.WriteCSVOutput != 0 &&
+        (thePreferences.MatrixFullOrvantaSolar || thePreferences.MatrixFullOrvantaVisible) &&
+        m_ChromicsIndex == thePreferences.ChromgenicStateIndex_OutputFile) {
+      const std::string file = GetCsvFileName();
+      const std::string line = FormatSpectralCsvHeader(m_ID, m_Name, m_NLayers, thePreferences.MatrixBasis, m_Comment,
+                                                       GetShadeBSDFPaths());
+      bool stop = false;
+      for (;;) {
+        if (std::FILE* f = std::fopen(file.c_str(), "w")) {
+          std::fputs(line.c_str(), f);
+          std::fclose(f);
+          break;
+        }
+        const int answer = AskYesNo(LoadResString(262) + " " + file + ".  " + LoadResString(263), true, false);
+        if (answer == 1) continue;
+        stop = answer < 0;
+        break;
+      }
+      model.MatrixCsvFileName = file;
+      if (stop) Fail();
+    }
+
+    // 13. The optics cache entry.
+    if (createOpticsCacheEntry) CreateOpticsCacheEntry(m_ID);
+  } catch (const BuildFailure& failure) {
+    if (failure.hasError && errorOut) *errorOut = failure.error;
+    return true;
+  } catch (const std::exception&) {
+    ShowMessage("Exception occured in CGlzSysRS::MapF4");
+    return true;
+  }
+  return false;
+}
+
+int CGlzSysRS::WriteF4GlazingSystemLibrary(std::FILE** file, bool writeHeader, const std::string& path) {
+  UseGlzSysTexts();
+  // The header goes first, whatever the first system holds.
+  if (writeHeader && !OpenF4Library(file, path)) return -1;
+  if (m_NLayers > kF4LibraryMaxLayers) {
+    ShowMessageId(32893);
+    return 1;
+  }
+  auto record = std::make_unique<F4GlzSysRecord>();
+  MapF4(record.get(), 0, true, false, nullptr, false, false);  // the export goes on whatever its result
+  F4LibraryEntry entry;
+  entry.ID = m_ID;
+  entry.Status = record->Status;
+  entry.Timestamp = record->Timestamp;
+  if (record->ID == m_ID) {
+    for (const char16_t* c = record->Name; *c; ++c) entry.Name.push_back(*c);
+  } else {
+    // Model building stopped before the header: the row's own values.
+    char16_t name[kF4NameLength + 1] = {};
+    CopyToWideBuffer(name, kF4NameLength + 1, m_Name);
+    for (const char16_t* c = name; *c; ++c) entry.Name.push_back(*c);
+    record->Status = static_cast<std::int16_t>(m_Status & 0xFFFF);
+    record->Timestamp = m_Timestamp;
+    record->EnvConditions = m_EnvConditions;
+    record->EnvTimestamp = m_EnvTimestamp;
+    record->Tilt = m_Tilt;
+    record->Keff = m_Keff;
+    record->Thickness = m_Thickness;
+  }
+  entry.NLayers = static_cast<std::int16_t>(m_NLayers);
+  entry.EnvConditions = record->EnvConditions;
+  entry.EnvTimestamp = record->EnvTimestamp;
+  entry.Tilt = record->Tilt;
+  entry.Keff = record->Keff;
+  entry.Thickness = record->Thickness;
+  for (std::size_t i = 0; i < entry.LayerID.size(); ++i) {
+    entry.LayerID[i] = record->LayerID[i];
+    entry.LayerTimestamp[i] = record->LayerTimestamp[i];
+    entry.LayerStatus[i] = record->LayerStatus[i];
+  }
+  return WriteF4LibraryEntry(file ? *file : nullptr, entry) ? 0 : -1;
+}

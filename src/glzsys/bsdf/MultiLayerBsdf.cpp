@@ -1,0 +1,949 @@
+#include "glzsys/bsdf/MultiLayerBsdf.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+#include "app/base/RunningProgram.h"
+#include "app/base/MessageRoutines.h"
+#include "app/base/Preferences.h"
+#include "app/base/ProgressDlg.h"
+#include "app/base/Utilities.h"
+#include "glzsys/bsdf/LayerMatrices.h"
+
+namespace {
+
+std::string Format(const char* format, double a)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, format, a);
+    return text;
+}
+
+bool IsDeviceKind(int kind)
+{
+    return kind == kBsdfLayerVenetian || kind == kBsdfLayerVenetianVertical ||
+           kind == kBsdfLayerWoven || kind == kBsdfLayerPerforated;
+}
+
+void Square(DenseMatrix& m, int n)
+{
+    if (m.Rows() != n || m.Columns() != n || !m.HasStorage())
+        m.Resize(n, n);
+}
+
+// out = Lambda m (rows scaled by the patch weights).
+void LambdaTimes(const std::vector<double>& lambda, const DenseMatrix& m, DenseMatrix& out)
+{
+    const int n = m.Rows();
+    Square(out, n);
+    for (int i = 0; i < n; ++i) {
+        const double* src = m[i];
+        double* dst = out[i];
+        const double w = lambda[static_cast<std::size_t>(i)];
+        for (int j = 0; j < n; ++j)
+            dst[j] = w * src[j];
+    }
+}
+
+// True when every element off the diagonal is 0 (specular layers and their stacks): products
+// and inverses then take O(N^2) instead of O(N^3).
+bool IsDiagonal(const DenseMatrix& m)
+{
+    const int n = m.Rows();
+    for (int i = 0; i < n; ++i) {
+        const double* row = m[i];
+        for (int j = 0; j < m.Columns(); ++j)
+            if (j != i && row[j] != 0.0)
+                return false;
+    }
+    return true;
+}
+
+// out = a b, with the diagonal cases done by scaling.
+void Product(const DenseMatrix& a, const DenseMatrix& b, DenseMatrix& out)
+{
+    const int n = a.Rows();
+    if (IsDiagonal(a)) {
+        Square(out, n);
+        for (int i = 0; i < n; ++i) {
+            const double d = a[i][i];
+            const double* src = b[i];
+            double* dst = out[i];
+            for (int j = 0; j < n; ++j)
+                dst[j] = d * src[j];
+        }
+    } else if (IsDiagonal(b)) {
+        Square(out, n);
+        for (int i = 0; i < n; ++i) {
+            const double* src = a[i];
+            double* dst = out[i];
+            for (int j = 0; j < n; ++j)
+                dst[j] = src[j] * b[j][j];
+        }
+    } else {
+        a.Multiply(b, out);
+    }
+}
+
+// out = inverse of m; false when it has none.
+bool Inverse(const DenseMatrix& m, DenseMatrix& out)
+{
+    if (!IsDiagonal(m))
+        return m.Invert(out);
+    const int n = m.Rows();
+    Square(out, n);
+    out.Zero();
+    for (int i = 0; i < n; ++i) {
+        const double r = 1.0 / m[i][i];
+        if (!std::isfinite(r))
+            return false;
+        out[i][i] = r;
+    }
+    return true;
+}
+
+// v = v m for a row vector v.
+void RowTimes(std::vector<double>& v, const DenseMatrix& m, std::vector<double>& work)
+{
+    const int n = m.Columns();
+    work.assign(static_cast<std::size_t>(n), 0.0);
+    for (int k = 0; k < m.Rows(); ++k) {
+        const double a = v[static_cast<std::size_t>(k)];
+        if (a == 0.0)
+            continue;
+        const double* row = m[k];
+        for (int c = 0; c < n; ++c)
+            work[static_cast<std::size_t>(c)] += a * row[c];
+    }
+    v.swap(work);
+}
+
+void RowTimesLambda(std::vector<double>& v, const std::vector<double>& lambda)
+{
+    for (std::size_t c = 0; c < v.size(); ++c)
+        v[c] *= lambda[c];
+}
+
+std::unique_ptr<DenseMatrix> RowMatrix(const std::vector<double>& v)
+{
+    auto m = std::make_unique<DenseMatrix>(1, static_cast<int>(v.size()));
+    std::copy(v.begin(), v.end(), m->Data());
+    return m;
+}
+
+struct LayerInputs {
+    int kind = 0;
+    int band = 0;
+    double T = 0, Rf = 0, Rb = 0;
+    bool operator==(const LayerInputs& o) const
+    {
+        return kind == o.kind && band == o.band && T == o.T && Rf == o.Rf && Rb == o.Rb;
+    }
+};
+
+// The engine's working state, kept from one wavelength (and run) to the next so the N x N
+// matrices are only reallocated when the basis changes.
+struct Engine {
+    DenseMatrix lambdaMatrix;
+    std::vector<double> lambda;
+    std::vector<BsdfMatrixSet> layer;
+    std::vector<DenseMatrix> tfFwd, rfFwd, tbFwd, rbFwd, rfBwd, tbBwd;
+    std::vector<std::vector<double>> hTf, hTb, hRf, hRb; // per layer
+    std::vector<double> sysTf, sysTb, sysRf, sysRb;
+    std::vector<std::vector<double>> af, ab, absFront, absBack;
+    std::vector<LayerInputs> previous;
+    bool havePrevious = false;
+    // scratch
+    DenseMatrix identity, x, y, p, k1, k2, t1, t2;
+    std::vector<DenseMatrix> interP; // per interface j = 1 .. n-1
+    std::vector<double> v, u, work;
+
+    void Release()
+    {
+        *this = Engine();
+    }
+    void SetLambda(const AngleBasis& basis)
+    {
+        lambda = basis.lambdas;
+        const int n = basis.patchTotal;
+        Square(lambdaMatrix, n);
+        lambdaMatrix.Zero();
+        for (int i = 0; i < n; ++i)
+            lambdaMatrix[i][i] = lambda[static_cast<std::size_t>(i)];
+        Square(identity, n);
+        identity.SetDiagonal(1.0);
+    }
+    void Size(int layers)
+    {
+        auto size = [&](std::vector<DenseMatrix>& v) { v.resize(static_cast<std::size_t>(layers)); };
+        layer.resize(static_cast<std::size_t>(layers));
+        size(tfFwd), size(rfFwd), size(tbFwd), size(rbFwd), size(rfBwd), size(tbBwd);
+        size(interP);
+        for (auto* h : {&hTf, &hTb, &hRf, &hRb, &af, &ab, &absFront, &absBack})
+            h->resize(static_cast<std::size_t>(layers));
+    }
+    // out = inv(I - Lambda a Lambda b); false when the series does not converge.
+    bool InterReflection(const DenseMatrix& a, const DenseMatrix& b, DenseMatrix& out)
+    {
+        LambdaTimes(lambda, a, x);
+        LambdaTimes(lambda, b, y);
+        Product(x, y, p);
+        identity.Subtract(p, t1);
+        return Inverse(t1, out);
+    }
+};
+
+Engine& TheEngine()
+{
+    static Engine engine;
+    return engine;
+}
+
+// The fixed grid of 131 wavelengths, built by repeated addition.
+std::vector<double> FixedGrid()
+{
+    std::vector<double> g{0.300};
+    while (g.back() <= 0.399)
+        g.push_back(g.back() + 0.005);
+    while (g.back() <= 0.799)
+        g.push_back(g.back() + 0.01);
+    while (g.back() <= 2.499)
+        g.push_back(g.back() + 0.05);
+    g.push_back(5.0);
+    while (g.back() <= 39.9)
+        g.push_back(g.back() + 1.0);
+    return g;
+}
+
+struct ErrorPrefix {
+    const char* text;
+    bool separate; // the prefix does not end with its own line break
+};
+
+ErrorPrefix PrefixOf(int kind)
+{
+    switch (kind) {
+    case kBsdfLayerVenetian:
+    case kBsdfLayerVenetianVertical:
+        return {"Error: Venetian (%s) calculation for ID = %ld, Layer = %d, Wavelength = %.3f:\n",
+                false};
+    case kBsdfLayerWoven:
+        return {"Error: Woven Shade (%s) calculation for ID = %ld, Layer = %d, Wavelength = %.3f",
+                true};
+    case kBsdfLayerPerforated:
+        return {"Error: Perforated Screen (%s) calculation for ID = %ld, Layer = %d, Wavelength = "
+                "%.3f:\n",
+                false};
+    case kBsdfLayerFritted:
+        return {"Error: Fritted glass (%s) calculation for ID = %ld, Layer = %d, Wavelength = %.3f",
+                true};
+    case kBsdfLayerDiffusing:
+        return {"Error: Diffuse (%s) calculation for ID = %ld, Layer = %d, Wavelength = %.3f", true};
+    default:
+        return {"Error: Specular (%s) calculation for ID = %ld, Layer = %d, Wavelength = %.3f", true};
+    }
+}
+
+void ShowLayerError(int kind, int code, int band, long id, int layer, double wavelength)
+{
+    const ErrorPrefix prefix = PrefixOf(kind);
+    char text[256];
+    std::snprintf(text, sizeof text, prefix.text, BsdfBandName(band), id, layer + 1, wavelength);
+    std::string message = text;
+    const std::string reason = BsdfDeviceErrorReason(kind, code);
+    if (!reason.empty())
+        message += (prefix.separate ? "\n" : "") + reason;
+    ShowMessage(message);
+}
+
+// The layer's data on the grid: the wavelengths that were placed for non-file layers.
+struct GridLayer {
+    std::vector<double> T, Rf, Rb;
+    BsdfLayerData file; // kind 3
+};
+
+void WriteDebugBlock(std::FILE* file, const Engine& e, int n, int patches)
+{
+    std::string text = "Layer\\Angle,";
+    for (int c = 1; c <= patches; ++c)
+        text += std::to_string(c) + ",";
+    text.pop_back();
+    text += '\n';
+    auto block = [&](const char* title, const std::vector<std::vector<double>>& rows) {
+        text += title;
+        for (int i = 0; i < n; ++i) {
+            text += std::to_string(i + 1) + ",";
+            for (double value : rows[static_cast<std::size_t>(i)])
+                text += Format("%f", value) + ",";
+            text.pop_back();
+            text += '\n';
+        }
+    };
+    block("dh_ft_n \n", e.hTf);
+    text += '\n';
+    block("dh_fr_n \n", e.hRf);
+    text += '\n';
+    block("d_fa_ns \n", e.absFront);
+    block("d_fa_n \n", e.af);
+    text += '\n';
+    std::fwrite(text.data(), 1, text.size(), file);
+}
+
+bool& DebugFileStarted()
+{
+    static bool started = false;
+    return started;
+}
+
+} // namespace
+
+BsdfEngineSettings BsdfEngineSettings::FromPreferences()
+{
+    BsdfEngineSettings s;
+    s.spectralMethod = thePreferences.MatrixSpectralMethod;
+    s.nVisibleBands = thePreferences.NVisibleBands;
+    s.nIRBands = thePreferences.NIRBands;
+    s.matrixBasis = thePreferences.MatrixBasis;
+    s.debugMode = thePreferences.DebugMode;
+    if (s.debugMode)
+        s.debugFolder = RunningProgram().GetDebugFolder();
+    return s;
+}
+
+int BsdfBandOfWavelength(double wavelength)
+{
+    if (wavelength >= 0.38 && wavelength <= 0.78)
+        return 1;
+    return wavelength > 0.78 ? 0 : 3;
+}
+
+const char* BsdfBandName(int band)
+{
+    switch (band) {
+    case 0:
+        return "Solar Band";
+    case 1:
+        return "Visible Band";
+    case 2:
+        return "Color";
+    default:
+        return "UV Band";
+    }
+}
+
+std::string BsdfDeviceErrorReason(int kind, int code)
+{
+    struct Reason {
+        int code;
+        const char* text;
+    };
+    static const Reason venetian[] = {
+        {201, "Slat length must be >0."},
+        {202, "Slat distance must be >0."},
+        {203, "Slat tilt angle must be >=\u00ac \u201390 and <=90."},
+        {204, "abs(Slat Curvature radius) must be > SlatLength/2, or = 0 (0 - flat slat)."},
+        {205, "Num of slat segments must be >0."},
+        {206, "Invalid code for SOL calculation method."},
+        {207, "Invalid code for FIR calculation method."},
+        {211, "All slat properties (Tf, Rf, T, Ef, Eb and T_IR) must be >=0 and <=1."},
+        {212, "Invalid blind configuration \u2013 adjacent slats intersect (slat distance too low)."},
+        {221, "All Phis must be >0 and <= 360."},
+        {222, "SNumber of Theta angles must be >0."},
+        {223, "All Thetas must be >= 0 and < 90."},
+        {224, "All NumPhi values must be > 0 and < 1000."},
+        {225, "Incident directions must be symmetrical with regards to horizontal plane."},
+        {226, "Missing Normal incident direction (Theta = 0)."},
+        {231, "MemoryBuffer object is missing."},
+        {232, "Blind geometry inconsistant with stored values."},
+        {233, "MemoryBuffer object not initialized."},
+        {234, "Cannot find previously stored ViewFactor values."},
+    };
+    static const Reason woven[] = {
+        {301, "Cylinder diameter must be >0."},
+        {302, "Cylinder distance must be >0."},
+        {303, "Cylinder reflectance must be >= 0 and <= 1."},
+        {304, "Cylinder emissivity must be >= 0 and <= 1."},
+        {305, "Cylinder solar transmittance must be >=0 and <=1."},
+        {306, "Cylinder IR transmittance must be =0."},
+        {311, "Screen ratio must be < 1."},
+        {321, "All Phis must be >0 and <= 360."},
+        {322, "Number of Theta angles must be >0."},
+        {323, "All Thetas must be >= 0 and < 90."},
+        {324, "All NumPhi values must be > 0 and < 1000."},
+        {325, "Incident directions must be symmetrical with regards to horizontal plane."},
+        {326, "Missing Normal incident direction (Theta = 0)."},
+    };
+    static const Reason perforated[] = {
+        {401, "Invalid hole type."},
+        {402, "Invalid cell width."},
+        {403, "Invalid cell height."},
+        {404, "nvalid shade thickness."},
+        {405, "Invalid hole radius."},
+        {406, "Invalid hole width."},
+        {407, "Invalid hole height."},
+        {408, "Circular hole cannot fit cell."},
+        {409, "Rectangular hole width is greater than horizontal cell spacing."},
+        {410, "Rectangular hole height is greater than vertical cell spacing."},
+        {411, "Invalid transmittance."},
+        {412, "Invalid front reflectance."},
+        {413, "Invalid back reflectance."},
+        {414, "Invalid front emittance."},
+        {415, "Invalid back emittance."},
+        {416, "Invalid IR transmittance."},
+        {417, "Invalid number of thetas."},
+        {418, "Missing normal direction."},
+        {419, "Invalid number in NumPhis array (number of phis cannot be less than zero or greater "
+              "than 1000)."},
+        {420, "Theta array contains angle which is outside of allowed range (0 <= Theta < 90)."},
+        {421, "Phis array contains angle which is outside of allowed range (0 <= Phi < 360)."},
+    };
+    auto find = [code](const auto& table) -> std::string {
+        for (const Reason& r : table)
+            if (r.code == code)
+                return r.text;
+        return {};
+    };
+    switch (kind) {
+    case kBsdfLayerVenetian:
+    case kBsdfLayerVenetianVertical:
+        return find(venetian);
+    case kBsdfLayerWoven: {
+        const std::string text = find(woven);
+        return text.empty() ? "Known error." : text;
+    }
+    case kBsdfLayerPerforated:
+        return find(perforated);
+    default:
+        return {};
+    }
+}
+
+std::vector<double> BuildBsdfWavelengthGrid(const std::vector<BsdfEngineLayer>& layers,
+                                            const BsdfEngineSettings& settings)
+{
+    if (settings.singleBand) {
+        std::vector<double> grid;
+        if (!layers.empty())
+            for (std::size_t i = 0; i < 2 && i < layers[0].wavelengths.size(); ++i)
+                grid.push_back(layers[0].wavelengths[i]);
+        return grid;
+    }
+    if (settings.spectralMethod == 1)
+        return FixedGrid();
+    std::vector<double> grid;
+    for (const BsdfEngineLayer& layer : layers)
+        grid.insert(grid.end(), layer.wavelengths.begin(), layer.wavelengths.end());
+    std::sort(grid.begin(), grid.end());
+    grid.erase(std::unique(grid.begin(), grid.end()), grid.end());
+    if (settings.spectralMethod == 2 && settings.nVisibleBands >= 0 && settings.nIRBands >= 0 &&
+        grid.size() > static_cast<std::size_t>(settings.nVisibleBands + settings.nIRBands + 2)) {
+        grid.clear();
+        grid.push_back(0.3);
+        for (int k = 0; k < settings.nVisibleBands; ++k)
+            grid.push_back(0.38 + k * 0.4 / settings.nVisibleBands);
+        for (int k = 0; k < settings.nIRBands; ++k)
+            grid.push_back(0.78 + k * 1.72 / settings.nIRBands);
+        grid.push_back(2.5);
+    }
+    return grid;
+}
+
+double InterpolateSpectralValue(const std::vector<double>& w, const std::vector<double>& v,
+                                double g)
+{
+    const std::size_t m = std::min(w.size(), v.size());
+    if (m == 0 || g < w[0] - 1e-5)
+        return 0.0;
+    if (g <= w[0])
+        return v[0];
+    if (g >= w[m - 1])
+        return v[m - 1]; // above the data: the last value carries on
+    std::size_t k = 0;
+    while (k + 1 < m && w[k + 1] < g)
+        ++k;
+    if (g == w[k + 1])
+        return v[k + 1];
+    const double span = w[k + 1] - w[k];
+    if (span <= 0.0)
+        return v[k];
+    const double t = (g - w[k]) / span;
+    const double value = v[k] + t * (v[k + 1] - v[k]);
+    const double lo = std::min(v[k], v[k + 1]);
+    const double hi = std::max(v[k], v[k + 1]);
+    return std::clamp(value, lo, hi);
+}
+
+void SetGlobalDiagonalMatrix(const AngleBasis& basis)
+{
+    TheEngine().SetLambda(basis);
+}
+
+const DenseMatrix& GetGlobalDiagonalMatrix()
+{
+    return TheEngine().lambdaMatrix;
+}
+
+void ReleaseBsdfEngineMatrices()
+{
+    TheEngine().Release();
+}
+
+namespace {
+
+struct WavelengthContext {
+    const AngleBasis& basis;
+    const std::vector<BsdfEngineLayer>& layers;
+    const std::vector<GridLayer>& grid;
+    const BsdfEngineSettings& settings;
+    const BsdfEngineServices& services;
+    bool allSpecular;
+    std::vector<BsdfLayerInfrared>& infrared;
+};
+
+// One wavelength: layer matrices, sweeps, absorptances, outputs. Returns 0 or an error code.
+int CalcWavelengthMatrices(WavelengthContext& ctx, int j, double wavelength, int band, bool reuse,
+                           WavelengthMatrixSet& set, SystemBsdfResult& system, double& T,
+                           double& Rf, double& Rb, std::vector<double>& absorptance)
+{
+    Engine& e = TheEngine();
+    const int n = static_cast<int>(ctx.layers.size());
+    const int N = ctx.basis.patchTotal;
+
+    std::vector<LayerInputs> inputs(static_cast<std::size_t>(n));
+    bool anyFile = false;
+    for (int i = 0; i < n; ++i) {
+        const GridLayer& g = ctx.grid[static_cast<std::size_t>(i)];
+        LayerInputs& in = inputs[static_cast<std::size_t>(i)];
+        in.kind = ctx.layers[static_cast<std::size_t>(i)].kind;
+        in.band = band;
+        in.T = g.T[static_cast<std::size_t>(j)];
+        in.Rf = g.Rf[static_cast<std::size_t>(j)];
+        in.Rb = g.Rb[static_cast<std::size_t>(j)];
+        anyFile = anyFile || in.kind == kBsdfLayerFile;
+    }
+    const bool same = reuse && e.havePrevious && !anyFile && inputs == e.previous;
+    if (!same) {
+        e.previous = inputs;
+        e.havePrevious = true;
+        for (int i = 0; i < n; ++i) {
+            const BsdfEngineLayer& layer = ctx.layers[static_cast<std::size_t>(i)];
+            const LayerInputs& in = inputs[static_cast<std::size_t>(i)];
+            BsdfMatrixSet& m = e.layer[static_cast<std::size_t>(i)];
+            int rc = 0;
+            long id = ctx.settings.glazingSystemId;
+            if (IsDeviceKind(layer.kind)) {
+                ShadeDevice* device = ctx.services.devices ? ctx.services.devices->GetDevice(i)
+                                                           : nullptr;
+                if (!device) {
+                    ShowMessage("Error: layer " + std::to_string(i + 1) +
+                                " has no shading device to calculate its matrices.");
+                    return -1;
+                }
+                id = device->DeviceId();
+                const ShadeDeviceTable& table = *ctx.services.devices;
+                ShadeBandInput request;
+                request.band = band;
+                request.wavelength = wavelength;
+                request.T = in.T;
+                request.Rf = in.Rf;
+                request.Rb = in.Rb;
+                request.emissivityFront = table.GetFrontEmissivity(i);
+                request.emissivityBack = table.GetBackEmissivity(i);
+                request.infraredTransmittance = table.GetInfraredTransmittance(i);
+                request.materialId = table.GetMaterialID(i);
+                request.thicknessMm = table.GetThickness(i);
+                request.orientationOffset = layer.kind == kBsdfLayerVenetianVertical ? 90.0 : 0.0;
+                request.reuse = reuse;
+                Square(m.Tf, N), Square(m.Tb, N), Square(m.Rf, N), Square(m.Rb, N);
+                rc = device->CalcBand(ctx.basis, request, m);
+                if (rc == 0) {
+                    BsdfLayerInfrared& ir = ctx.infrared[static_cast<std::size_t>(i)];
+                    ir.fromDevice = true;
+                    ir.transmittance = device->InfraredTransmittance();
+                    ir.emissivityFront = device->EmissivityFront();
+                    ir.emissivityBack = device->EmissivityBack();
+                }
+            } else if (layer.kind == kBsdfLayerFile) {
+                InterpolateBsdfLayer(ctx.grid[static_cast<std::size_t>(i)].file, wavelength, m);
+            } else if (layer.kind == kBsdfLayerFritted) {
+                if (ShadeDevice* device =
+                        ctx.services.devices ? ctx.services.devices->GetDevice(i) : nullptr)
+                    id = device->DeviceId();
+                rc = ctx.services.fritted.calc
+                         ? ctx.services.fritted.calc(band, i, ctx.basis, wavelength, m)
+                         : -1;
+            } else {
+                rc = CalcLayerAngularProperties(m.Tf, m.Tb, m.Rf, m.Rb, layer.glassId, in.T, in.T,
+                                                in.Rf, in.Rb, ctx.basis, layer.kind, wavelength);
+            }
+            if (rc != 0) {
+                ShowLayerError(layer.kind, rc, band, id, i, wavelength);
+                return rc;
+            }
+            if (theProgressDlg)
+                theProgressDlg->SetLine3("Matrix Calcs");
+            const bool specular = layer.kind == kBsdfLayerSpecular;
+            const auto s = static_cast<std::size_t>(i);
+            CalcHemispherical(m.Tf, ctx.basis, specular, e.hTf[s]);
+            CalcHemispherical(m.Tb, ctx.basis, specular, e.hTb[s]);
+            CalcHemispherical(m.Rf, ctx.basis, specular, e.hRf[s]);
+            CalcHemispherical(m.Rb, ctx.basis, specular, e.hRb[s]);
+            CalcLayerAbsorptance(e.hTf[s], e.hRf[s], e.af[s]);
+            CalcLayerAbsorptance(e.hTb[s], e.hRb[s], e.ab[s]);
+        }
+
+        auto singular = [&](const char* where, int i) {
+            ShowMessage("Error: the inter-reflection between the layers " + std::to_string(i) +
+                        " and " + std::to_string(i + 1) + " (" + where + ") at wavelength " +
+                        Format("%.3f", wavelength) + " has no finite solution.");
+            return -1;
+        };
+
+        // Forward sweep: the stack of layers 0..i.
+        const BsdfMatrixSet& first = e.layer[0];
+        first.Tf.CopyTo(e.tfFwd[0]);
+        first.Rf.CopyTo(e.rfFwd[0]);
+        first.Tb.CopyTo(e.tbFwd[0]);
+        first.Rb.CopyTo(e.rbFwd[0]);
+        for (int i = 1; i < n; ++i) {
+            const auto s = static_cast<std::size_t>(i);
+            const BsdfMatrixSet& L = e.layer[s];
+            const DenseMatrix& A = e.tfFwd[s - 1];
+            const DenseMatrix& R = e.rfFwd[s - 1];
+            const DenseMatrix& B = e.tbFwd[s - 1];
+            const DenseMatrix& Q = e.rbFwd[s - 1];
+            // K1 = inv(I - Lambda Q Lambda Rf_i). The other order needs no inverse of its own:
+            // inv(I - Lambda Rf_i Lambda Q) = I + Lambda Rf_i K1 Lambda Q.
+            if (!e.InterReflection(Q, L.Rf, e.k1))
+                return singular("front", i);
+            // TfFwd = Tf_i K1 Lambda A
+            Product(L.Tf, e.k1, e.t1);
+            LambdaTimes(e.lambda, A, e.x);
+            Product(e.t1, e.x, e.tfFwd[s]);
+            // RbFwd = Rb_i + Tf_i K1 Lambda Q Lambda Tb_i
+            LambdaTimes(e.lambda, Q, e.x);
+            Product(e.t1, e.x, e.t2);
+            LambdaTimes(e.lambda, L.Tb, e.x);
+            Product(e.t2, e.x, e.p);
+            L.Rb.Add(e.p, e.rbFwd[s]);
+            // k2 = B inv(I - Lambda Rf_i Lambda Q) = B + B Lambda Rf_i K1 Lambda Q
+            LambdaTimes(e.lambda, L.Rf, e.y);
+            Product(B, e.y, e.t1);
+            Product(e.t1, e.k1, e.t2);
+            LambdaTimes(e.lambda, Q, e.x);
+            Product(e.t2, e.x, e.p);
+            B.Add(e.p, e.k2);
+            // RfFwd = R + k2 Lambda Rf_i Lambda A
+            Product(e.k2, e.y, e.t1);
+            LambdaTimes(e.lambda, A, e.x);
+            Product(e.t1, e.x, e.p);
+            R.Add(e.p, e.rfFwd[s]);
+            // TbFwd = k2 Lambda Tb_i
+            LambdaTimes(e.lambda, L.Tb, e.x);
+            Product(e.k2, e.x, e.tbFwd[s]);
+        }
+
+        // Backward sweep: the stack of layers i..n-1.
+        const BsdfMatrixSet& last = e.layer[static_cast<std::size_t>(n - 1)];
+        last.Rf.CopyTo(e.rfBwd[static_cast<std::size_t>(n - 1)]);
+        last.Tb.CopyTo(e.tbBwd[static_cast<std::size_t>(n - 1)]);
+        for (int i = n - 2; i >= 0; --i) {
+            const auto s = static_cast<std::size_t>(i);
+            const BsdfMatrixSet& L = e.layer[s];
+            const DenseMatrix& F = e.rfBwd[s + 1];
+            const DenseMatrix& G = e.tbBwd[s + 1];
+            if (!e.InterReflection(F, L.Rb, e.k1))
+                return singular("back", i + 1);
+            // RfBwd = Rf_i + Tb_i K Lambda F Lambda Tf_i, TbBwd = Tb_i K Lambda G
+            Product(L.Tb, e.k1, e.t1);
+            LambdaTimes(e.lambda, F, e.x);
+            Product(e.t1, e.x, e.t2);
+            LambdaTimes(e.lambda, L.Tf, e.x);
+            Product(e.t2, e.x, e.p);
+            L.Rf.Add(e.p, e.rfBwd[s]);
+            LambdaTimes(e.lambda, G, e.x);
+            Product(e.t1, e.x, e.tbBwd[s]);
+        }
+
+        // The inter-reflection at every interface j (between layers j-1 and j):
+        // P_j = inv(I - Lambda RbFwd[j-1] Lambda RfBwd[j]); the other order S_j is applied to
+        // row vectors as v S_j = v + v Lambda RfBwd[j] P_j Lambda RbFwd[j-1].
+        for (int jf = 1; jf < n; ++jf) {
+            const auto s = static_cast<std::size_t>(jf);
+            if (!e.InterReflection(e.rbFwd[s - 1], e.rfBwd[s], e.interP[s]))
+                return singular("absorptance", jf);
+        }
+        auto applyS = [&](std::vector<double>& v, std::size_t jf) {
+            e.u = v;
+            RowTimesLambda(e.u, e.lambda);
+            RowTimes(e.u, e.rfBwd[jf], e.work);
+            RowTimes(e.u, e.interP[jf], e.work);
+            RowTimesLambda(e.u, e.lambda);
+            RowTimes(e.u, e.rbFwd[jf - 1], e.work);
+            for (std::size_t c = 0; c < v.size(); ++c)
+                v[c] += e.u[c];
+        };
+
+        // Absorptance of every layer for front and back incidence.
+        for (int i = 0; i < n; ++i) {
+            const auto s = static_cast<std::size_t>(i);
+            // Front incidence: light reaching layer i from the front ...
+            std::vector<double>& front = e.absFront[s];
+            if (i == 0) {
+                front = e.af[s];
+            } else {
+                e.v = e.af[s];
+                RowTimes(e.v, e.interP[s], e.work);
+                RowTimesLambda(e.v, e.lambda);
+                RowTimes(e.v, e.tfFwd[s - 1], e.work);
+                front = e.v;
+            }
+            // ... and from the back, after reflection by the layers behind it.
+            if (i < n - 1) {
+                e.v = e.ab[s];
+                applyS(e.v, s + 1);
+                RowTimesLambda(e.v, e.lambda);
+                RowTimes(e.v, e.rfBwd[s + 1], e.work);
+                RowTimesLambda(e.v, e.lambda);
+                RowTimes(e.v, e.tfFwd[s], e.work);
+                for (int c = 0; c < N; ++c)
+                    front[static_cast<std::size_t>(c)] += e.v[static_cast<std::size_t>(c)];
+            }
+            // Back incidence: light reaching layer i from the back ...
+            std::vector<double>& back = e.absBack[s];
+            if (i == n - 1) {
+                back = e.ab[s];
+            } else {
+                e.v = e.ab[s];
+                applyS(e.v, s + 1);
+                RowTimesLambda(e.v, e.lambda);
+                RowTimes(e.v, e.tbBwd[s + 1], e.work);
+                back = e.v;
+            }
+            // ... and from the front, after reflection by the layers before it.
+            if (i > 0) {
+                e.v = e.af[s];
+                RowTimes(e.v, e.interP[s], e.work);
+                RowTimesLambda(e.v, e.lambda);
+                RowTimes(e.v, e.rbFwd[s - 1], e.work);
+                RowTimesLambda(e.v, e.lambda);
+                RowTimes(e.v, e.tbBwd[s], e.work);
+                for (int c = 0; c < N; ++c)
+                    back[static_cast<std::size_t>(c)] += e.v[static_cast<std::size_t>(c)];
+            }
+        }
+
+        const auto top = static_cast<std::size_t>(n - 1);
+        if (n == 1) {
+            // A single layer is its own system (with the rescaling of CalcLayerAbsorptance).
+            e.sysTf = e.hTf[0];
+            e.sysTb = e.hTb[0];
+            e.sysRf = e.hRf[0];
+            e.sysRb = e.hRb[0];
+        } else {
+            CalcHemispherical(e.tfFwd[top], ctx.basis, ctx.allSpecular, e.sysTf);
+            CalcHemispherical(e.tbFwd[top], ctx.basis, ctx.allSpecular, e.sysTb);
+            CalcHemispherical(e.rfFwd[top], ctx.basis, ctx.allSpecular, e.sysRf);
+            CalcHemispherical(e.rbFwd[top], ctx.basis, ctx.allSpecular, e.sysRb);
+        }
+
+        if (ctx.settings.debugMode && !ctx.settings.debugFolder.empty()) {
+            const std::string path =
+                (std::filesystem::path(ctx.settings.debugFolder) / "RawData.csv").string();
+            if (std::FILE* file = std::fopen(path.c_str(), DebugFileStarted() ? "a" : "w")) {
+                DebugFileStarted() = true;
+                const std::string head = "WL = " + Format("%f", wavelength) + "\n";
+                std::fwrite(head.data(), 1, head.size(), file);
+                WriteDebugBlock(file, e, n, N);
+                std::fclose(file);
+            }
+        }
+    }
+
+    // Outputs (also of a wavelength that reused the previous one's results).
+    const auto top = static_cast<std::size_t>(n - 1);
+    system.matrices.Tf = e.tfFwd[top];
+    system.matrices.Tb = e.tbFwd[top];
+    system.matrices.Rf = e.rfFwd[top];
+    system.matrices.Rb = e.rbFwd[top];
+    T = e.sysTf[0];
+    Rf = e.sysRf[0];
+    Rb = e.sysRb[0];
+    for (int i = 0; i < n; ++i) {
+        const auto s = static_cast<std::size_t>(i);
+        absorptance[s] = e.absFront[s][0];
+        set.AppendFirst(RowMatrix(e.absFront[s]));
+        set.AppendSecond(RowMatrix(e.absBack[s]));
+    }
+    set.SetMatrix1(RowMatrix(e.sysTf));
+    set.SetMatrix2(RowMatrix(e.sysTb));
+    set.SetMatrix3(RowMatrix(e.sysRf));
+    set.SetMatrix4(RowMatrix(e.sysRb));
+    return 0;
+}
+
+struct FrittedRelease {
+    const FrittedGlassServices& fritted;
+    bool armed = false;
+    ~FrittedRelease()
+    {
+        if (armed && fritted.release)
+            fritted.release();
+    }
+};
+
+} // namespace
+
+int CalcMultiLayerBsdf(const std::vector<BsdfEngineLayer>& layers,
+                       const BsdfEngineSettings& settings, const BsdfEngineServices& services,
+                       MultiLayerBsdfResult& result)
+{
+    result = MultiLayerBsdfResult();
+    // A new run compares nothing with the last one; the working matrices keep their storage.
+    TheEngine().havePrevious = false;
+    TheEngine().previous.clear();
+    const int n = static_cast<int>(layers.size());
+    if (n < 1 || n > kMaxBsdfLayers) {
+        ShowMessage("Error: a BSDF calculation needs 1 to " + std::to_string(kMaxBsdfLayers) +
+                    " layers; this system has " + std::to_string(n) + ".");
+        return -1;
+    }
+
+    // Layers that bring their own data and basis.
+    AngleBasis basis;
+    std::vector<GridLayer> grid(static_cast<std::size_t>(n));
+    FrittedRelease fritted{services.fritted};
+    for (int i = 0; i < n; ++i) {
+        const BsdfEngineLayer& layer = layers[static_cast<std::size_t>(i)];
+        if (layer.kind == kBsdfLayerFile) {
+            if (settings.singleBand) {
+                ShowMessage("Single band BSDF calculation is not implemented yet.");
+                return -1;
+            }
+            AngleBasis own;
+            bool columns = true;
+            if (ReadBsdfXmlAngleBasis(layer.bsdfPath, own, columns) != 0) {
+                char text[512];
+                std::snprintf(text, sizeof text, "Error: Layer %d has wrong BSDF basis in file (%s).",
+                              i + 1, layer.bsdfPath.c_str());
+                ShowMessage(text);
+                return -1;
+            }
+            if (basis.ringCount > 0) {
+                if (!own.Equals(basis)) {
+                    ShowMessage("BTDF Shading layers with different bases cannot be combined in a "
+                                "single glazing system");
+                    return -1;
+                }
+            } else {
+                basis = own;
+            }
+            if (theProgressDlg)
+                theProgressDlg->SetLine1("Reading BSDF XML file for layer " + std::to_string(i + 1));
+            const int loaded =
+                LoadBsdfLayerFile(layer.bsdfPath, layer.openness, grid[static_cast<std::size_t>(i)].file);
+            if (theProgressDlg)
+                theProgressDlg->SetLine1("");
+            if (loaded != 0) {
+                ShowMessage("Error: Load BSDF data for ID = " + std::to_string(layer.shadingLayerId) +
+                            ", Layer = " + std::to_string(i + 1));
+                return -1;
+            }
+        } else if (layer.kind == kBsdfLayerFritted) {
+            if (!services.fritted.calc ||
+                (services.fritted.load && services.fritted.load(i) != 0)) {
+                ShowMessage("Error: the fritted glass of layer " + std::to_string(i + 1) +
+                            " could not be prepared.");
+                return -1;
+            }
+            fritted.armed = true;
+        }
+    }
+    if (basis.ringCount == 0) {
+        basis.LoadStandard(settings.matrixBasis);
+        if (basis.patchTotal < 1) {
+            ShowMessage("Error: no angle basis of type " + std::to_string(settings.matrixBasis) +
+                        " could be read.");
+            return -1;
+        }
+    }
+    SetGlobalDiagonalMatrix(basis);
+    Engine& e = TheEngine();
+    e.Size(n);
+    result.basis = basis;
+    result.infrared.assign(static_cast<std::size_t>(n), BsdfLayerInfrared{});
+
+    std::vector<double> wavelengths = BuildBsdfWavelengthGrid(layers, settings);
+    if (wavelengths.size() > static_cast<std::size_t>(kMaxBsdfWavelengths))
+        wavelengths.resize(static_cast<std::size_t>(kMaxBsdfWavelengths));
+    const int count = static_cast<int>(wavelengths.size());
+    for (int i = 0; i < n; ++i) {
+        const BsdfEngineLayer& layer = layers[static_cast<std::size_t>(i)];
+        GridLayer& g = grid[static_cast<std::size_t>(i)];
+        g.T.resize(static_cast<std::size_t>(count));
+        g.Rf.resize(static_cast<std::size_t>(count));
+        g.Rb.resize(static_cast<std::size_t>(count));
+        for (int j = 0; j < count; ++j) {
+            const double w = wavelengths[static_cast<std::size_t>(j)];
+            if (settings.singleBand) {
+                // Two points: solar, then visible, from the layer's own first two points.
+                auto at = [&](const std::vector<double>& v) {
+                    return static_cast<std::size_t>(j) < v.size() ? v[static_cast<std::size_t>(j)]
+                                                                  : 0.0;
+                };
+                g.T[static_cast<std::size_t>(j)] = at(layer.T);
+                g.Rf[static_cast<std::size_t>(j)] = at(layer.Rf);
+                g.Rb[static_cast<std::size_t>(j)] = at(layer.Rb);
+            } else {
+                g.T[static_cast<std::size_t>(j)] = InterpolateSpectralValue(layer.wavelengths, layer.T, w);
+                g.Rf[static_cast<std::size_t>(j)] = InterpolateSpectralValue(layer.wavelengths, layer.Rf, w);
+                g.Rb[static_cast<std::size_t>(j)] = InterpolateSpectralValue(layer.wavelengths, layer.Rb, w);
+            }
+        }
+    }
+    const bool allSpecular = std::all_of(layers.begin(), layers.end(), [](const BsdfEngineLayer& l) {
+        return l.kind == kBsdfLayerSpecular;
+    });
+
+    WavelengthContext ctx{basis, layers, grid, settings, services, allSpecular, result.infrared};
+    result.absorptance.assign(static_cast<std::size_t>(n), {});
+    int outcome = 0;
+    for (int j = 0; j < count; ++j) {
+        const double w = wavelengths[static_cast<std::size_t>(j)];
+        // Past 2.5 micrometres nothing more is needed: the wavelengths up to here count.
+        if (count > 4 && w > 2.5)
+            break;
+        if (theProgressDlg) {
+            char text[64];
+            if (count < 3)
+                std::snprintf(text, sizeof text, "Wavelength %.4f", w);
+            else
+                std::snprintf(text, sizeof text, "Wavelength %.4f (%d/%d)", w, j + 1, count);
+            theProgressDlg->SetLine2(text);
+            PumpMessages();
+            if (theProgressDlg->IsCancelled())
+                return -1;
+        }
+        const int band = settings.singleBand ? (j == 0 ? 0 : 1) : BsdfBandOfWavelength(w);
+        auto set = std::make_unique<WavelengthMatrixSet>(w);
+        SystemBsdfResult system;
+        system.wavelength = w;
+        double T = 0, Rf = 0, Rb = 0;
+        std::vector<double> absorptance(static_cast<std::size_t>(n), 0.0);
+        const bool reuse = j > 0 && !settings.singleBand;
+        outcome = CalcWavelengthMatrices(ctx, j, w, band, reuse, *set, system, T, Rf, Rb, absorptance);
+        if (outcome != 0)
+            break;
+        result.wavelengths.push_back(w);
+        result.T.push_back(T);
+        result.Rf.push_back(Rf);
+        result.Rb.push_back(Rb);
+        for (int i = 0; i < n; ++i)
+            result.absorptance[static_cast<std::size_t>(i)].push_back(absorptance[static_cast<std::size_t>(i)]);
+        result.systems.push_back(std::move(system));
+        result.sets.push_back(std::move(set));
+    }
+    return outcome;
+}

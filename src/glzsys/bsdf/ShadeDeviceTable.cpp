@@ -1,0 +1,46 @@
+#include "glzsys/bsdf/ShadeDeviceTable.h"
+
+ShadeDevice* ShadeDeviceTable::GetDevice(int layer) const
+{
+    return Valid(layer) ? devices_[static_cast<std::size_t>(layer)].get() : nullptr;
+}
+
+void ShadeDeviceTable::SetDevice(int layer, std::unique_ptr<ShadeDevice> device)
+{
+    if (Valid(layer))
+        devices_[static_cast<std::size_t>(layer)] = std::move(device);
+}
+
+namespace {
+
+template <typename Array, typename Value>
+void Store(Array& array, int layer, Value value)
+{
+    if (layer >= 0 && static_cast<std::size_t>(layer) < array.size())
+        array[static_cast<std::size_t>(layer)] = value;
+}
+
+} // namespace
+
+void ShadeDeviceTable::SetInfraredTransmittance(int layer, float value) { Store(tir_, layer, value); }
+void ShadeDeviceTable::SetFrontEmissivity(int layer, float value) { Store(emisF_, layer, value); }
+void ShadeDeviceTable::SetBackEmissivity(int layer, float value) { Store(emisB_, layer, value); }
+void ShadeDeviceTable::SetMaterialID(int layer, long value) { Store(material_, layer, value); }
+void ShadeDeviceTable::SetThickness(int layer, float value) { Store(thickness_, layer, value); }
+
+void ShadeDeviceTable::Clear()
+{
+    for (auto& device : devices_)
+        device.reset();
+    tir_.fill(0.0f);
+    emisF_.fill(0.0f);
+    emisB_.fill(0.0f);
+    material_.fill(0);
+    thickness_.fill(0.0f);
+}
+
+ShadeDeviceTable& TheShadeDeviceTable()
+{
+    static ShadeDeviceTable table;
+    return table;
+}

@@ -1,0 +1,67 @@
+#include "glzsys/bsdf/SpectrallyAveragedCsv.h"
+
+#include <charconv>
+#include <cstdio>
+
+namespace {
+
+// Six significant digits in the C locale, as a stream writes a double by default.
+std::string Significant(double value)
+{
+    char buffer[64];
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
+    return result.ec == std::errc() ? std::string(buffer, result.ptr) : std::string("0");
+}
+
+bool Append(const std::string& path, const std::string& text)
+{
+    std::FILE* file = std::fopen(path.c_str(), "a");
+    if (!file)
+        return false;
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    return std::fclose(file) == 0 && written;
+}
+
+} // namespace
+
+std::string SpectrallyAveragedMatrixTitle(const std::string& band, int member, bool singleBand)
+{
+    static const char* names[4] = {"Tf", "Tb", "Rf", "Rb"};
+    std::string title = band + " " + names[member & 3];
+    if (singleBand)
+        title += " (single band)";
+    return title;
+}
+
+bool AppendSpectrallyAveragedCsvMatrices(const std::string& path, const std::string& band,
+                                         const BsdfMatrixSet& set, bool singleBand)
+{
+    const DenseMatrix* members[4] = {&set.Tf, &set.Tb, &set.Rf, &set.Rb};
+    bool ok = true;
+    for (int m = 0; m < 4; ++m)
+        ok = members[m]->Dump(path, SpectrallyAveragedMatrixTitle(band, m, singleBand), true) && ok;
+    return ok;
+}
+
+std::string FormatSpectrallyAveragedCsvIdentifying(const SpectrallyAveragedIdentifying& v)
+{
+    std::string text = "\n\"";
+    text += kIdentifyingInformationTitle;
+    text += "\"\nTvis, Rfvis, Rbvis, Tsol, Rfsol, Rbsol, ";
+    for (std::size_t i = 0; i < v.layerAbsorptances.size(); ++i)
+        text += "Abs" + std::to_string(i + 1) + ", ";
+    text += "Tdw-K, Tdw-ISO, Tuv\n";
+    for (double x : {v.Tvis, v.Rfvis, v.Rbvis, v.Tsol, v.Rfsol, v.Rbsol})
+        text += Significant(x) + ", ";
+    for (double x : v.layerAbsorptances)
+        text += Significant(x) + ", ";
+    text += Significant(v.TdwK) + ", " + Significant(v.TdwIso) + ", " + Significant(v.Tuv);
+    return text;
+}
+
+bool AppendSpectrallyAveragedCsvIdentifying(const std::string& path,
+                                            const SpectrallyAveragedIdentifying& values)
+{
+    return Append(path, FormatSpectrallyAveragedCsvIdentifying(values));
+}

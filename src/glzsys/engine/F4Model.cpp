@@ -1,0 +1,65 @@
+#include "glzsys/engine/F4Model.h"
+
+#include <algorithm>
+
+namespace {
+
+OpticsCacheEntryCreator theOpticsCacheEntryCreator = nullptr;
+
+template <class Table, class Record>
+int FindInTable(const Table& table, std::int32_t id, Record* out) {
+  for (const auto& entry : table) {
+    if (entry.ID < 0) break;
+    if (entry.ID == id) {
+      if (out) *out = entry;
+      return 0;
+    }
+  }
+  return 1;
+}
+
+}  // namespace
+
+F4Model::F4Model() {
+  for (auto& block : Spectra) block = std::make_unique<SpectralArrays>();
+  GlzSysTable[0].ID = -1;
+  Frames[0].ID = -1;
+  Dividers[0].ID = -1;
+}
+
+F4Model& TheF4Model() {
+  static F4Model model;
+  return model;
+}
+
+int FindF4GlzSysRecord(std::int32_t id, F4GlzSysRecord* out) { return FindInTable(TheF4Model().GlzSysTable, id, out); }
+int FindF4FrameRecord(std::int32_t id, F4FrameRecord* out) { return FindInTable(TheF4Model().Frames, id, out); }
+int FindF4FrameEdgeRecord(std::int32_t id, F4FrameEdgeRecord* out) { return FindInTable(TheF4Model().FrameEdges, id, out); }
+
+int GetF4CurrentEnvRecord(int, F4EnvCondRecord* out) {
+  if (out) *out = TheF4Model().Env;
+  return 0;
+}
+
+float GetTotalGapWidth(const F4GlzSysRecord& record, float* averageOut) {
+  const int gaps = std::min(record.NLayers - 1, kF4GlzSysMaxGaps);
+  float total = 0.0f;
+  for (int k = 0; k < gaps; ++k) total += record.GapWidth[static_cast<std::size_t>(k)];
+  if (averageOut && gaps > 0) *averageOut = total / static_cast<float>(gaps);
+  return total * 0.001f;
+}
+
+void SetKelvorDebugMode(int value) { TheF4Model().KelvorDebug = value; }
+
+SpectralArrays* CreateSpectralArrays() { return new SpectralArrays(); }
+void DestroySpectralArrays(SpectralArrays* block) { delete block; }
+
+OpticsCacheEntryCreator SetOpticsCacheEntryCreator(OpticsCacheEntryCreator creator) {
+  const OpticsCacheEntryCreator previous = theOpticsCacheEntryCreator;
+  theOpticsCacheEntryCreator = creator;
+  return previous;
+}
+
+void CreateOpticsCacheEntry(std::int32_t glazingSystemID) {
+  if (theOpticsCacheEntryCreator) theOpticsCacheEntryCreator(glazingSystemID);
+}

@@ -1,0 +1,154 @@
+#include "glzsys/optics/AngularSpectralData.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "app/base/IniFile.h"
+#include "app/base/Preferences.h"
+#include "app/base/RunningProgram.h"
+#include "glzsys/optics/FresnelLayer.h"
+#include "glzsys/optics/OpticsModel.h"
+
+namespace {
+
+// The band treatment evaluates the model at these wavelengths (micrometres).
+constexpr double kSolarBandWavelength = 0.8977;
+constexpr double kVisibleBandWavelength = 0.575;
+
+double SettingNumber(const char* key, const char* fallback) {
+  const std::string text = RunningProgram().m_IniFile.GetString(kSettingsSection, key, fallback);
+  try {
+    const double value = IniFile::ParseDouble(text);
+    if (std::isfinite(value)) return value;
+  } catch (const std::exception&) {
+  }
+  return IniFile::ParseDouble(fallback);
+}
+
+bool UsesBandValues(int layerIndex, bool singleBand) {
+  return singleBand || !LayerHasSpectralData(layerIndex);
+}
+
+void WriteDebugFile(int m, const SpectralArrays& block, int layers, bool singleBand) {
+  const std::string path = RunningProgram().GetDebugFolder() + "AngularSpectralData.csv";
+  std::FILE* file = std::fopen(path.c_str(), m == 9 ? "w" : "a+");
+  if (!file) return;
+  if (m == 9) std::fputs("Layer,Angle,wl,T,Rf,Rb\n", file);
+  const int angle = 10 * m;
+  for (int i = 0; i < layers; ++i) {
+    const int l = i + 1;
+    if (UsesBandValues(i, singleBand)) {
+      std::fprintf(file, "%d,%d,%f,%f,%f,%f\n", l, angle, kSolarBandWavelength, block.SolarT[l], block.SolarRf[l],
+                   block.SolarRb[l]);
+      continue;
+    }
+    for (int j = 1; j <= block.NumWavelengths[l] && j <= kF4MaxWavelengths; ++j)
+      std::fprintf(file, "%d,%d,%f,%f,%f,%f\n", l, angle, block.Wavelength[l][j], block.T[l][j], block.Rf[l][j],
+                   block.Rb[l][j]);
+  }
+  std::fclose(file);
+}
+
+}  // namespace
+
+void ReadAngularSpectralTolerances(double& lower, double& upper) {
+  lower = SettingNumber("AngularCalcLowerTolerance", "1.0e-8");
+  upper = SettingNumber("AngularCalcUpperTolerance", "5.0e-4");
+}
+
+bool UpdateSingleBandFlag() {
+  bool single = true;
+  for (int i = 0; i < OpticsLayerCount(); ++i)
+    if (LayerHasSpectralData(i)) single = false;
+  if (SpectralArrays* block = CurrentOpticsBlock()) block->SingleBand = single ? 1 : 0;
+  return single;
+}
+
+int CalcAngularSpectralData(int m) {
+  if (m == 0) return 1;
+  SpectralArrays* block = CurrentOpticsBlock();
+  const OpticsModel& model = TheOpticsModel();
+  if (!block || !model.Layers) return 1;
+  // The flag follows the layers of this system, never one left from the system before.
+  const bool singleBand = UpdateSingleBandFlag();
+  const int layers = OpticsLayerCount();
+  const double angle = 10.0 * m;
+  double lower = 0, upper = 0;
+  ReadAngularSpectralTolerances(lower, upper);
+  for (int i = 0; i < layers; ++i) {
+    const F4LayerRecord& layer = model.Layers[i];
+    const int l = i + 1;
+    double k = 0;
+    if (UsesBandValues(i, singleBand)) {
+      double T = 0, Rf = 0, Rb = 0;
+      CalcAngularLayerRT(layer.Thickness, kSolarBandWavelength, layer.Tsol, layer.Rsol1, layer.Rsol2, layer.Tsol,
+                         layer.Rsol1, layer.Rsol2, lower, upper, angle, T, Rf, Rb, k);
+      block->SolarT[l] = static_cast<float>(T);
+      block->SolarRf[l] = static_cast<float>(Rf);
+      block->SolarRb[l] = static_cast<float>(Rb);
+      CalcAngularLayerRT(layer.Thickness, kVisibleBandWavelength, layer.Tvis, layer.Rvis1, layer.Rvis2, layer.Tsol,
+                         layer.Rsol1, layer.Rsol2, lower, upper, angle, T, Rf, Rb, k);
+      block->VisibleT[l] = static_cast<float>(T);
+      block->VisibleRf[l] = static_cast<float>(Rf);
+      block->VisibleRb[l] = static_cast<float>(Rb);
+      continue;
+    }
+    const int points = std::min<int>(block->NumWavelengths[l], kF4MaxWavelengths);
+    for (int j = 1; j <= points; ++j) {
+      double T = 0, Rf = 0, Rb = 0;
+      CalcAngularLayerRT(layer.Thickness, block->Wavelength[l][j], block->T[l][j], block->Rf[l][j], block->Rb[l][j],
+                         layer.Tsol, layer.Rsol1, layer.Rsol2, lower, upper, angle, T, Rf, Rb, k);
+      block->T[l][j] = T;
+      block->Rf[l][j] = Rf;
+      block->Rb[l][j] = Rb;
+    }
+  }
+  if (thePreferences.DebugMode) WriteDebugFile(m, *block, layers, singleBand);
+  return 1;
+}
+
+namespace {
+
+// Copies T, Rf and Rb of every block into its normal-incidence copies (save) or back.
+void CopyNormalSpectra(bool save) {
+  for (SpectralArrays* block : TheOpticsModel().Blocks) {
+    if (!block) continue;
+    const std::pair<double (*)[kF4MaxWavelengths + 1], double (*)[kF4MaxWavelengths + 1]> pairs[] = {
+        {block->T, block->NormalT}, {block->Rf, block->NormalRf}, {block->Rb, block->NormalRb}};
+    for (const auto& [working, normal] : pairs) {
+      if (save)
+        std::memcpy(normal, working, sizeof block->T);
+      else
+        std::memcpy(working, normal, sizeof block->T);
+    }
+  }
+}
+
+}  // namespace
+
+void SaveNormalSpectra() { CopyNormalSpectra(true); }
+
+void RestoreNormalSpectra() { CopyNormalSpectra(false); }
+
+void ResetLayerBandValues(int layerIndex) {
+  SpectralArrays* block = CurrentOpticsBlock();
+  const OpticsModel& model = TheOpticsModel();
+  if (!block || !model.Layers || layerIndex < 0 || layerIndex >= OpticsLayerCount()) return;
+  const F4LayerRecord& layer = model.Layers[layerIndex];
+  const int l = layerIndex + 1;
+  block->SolarT[l] = layer.Tsol;
+  block->SolarRf[l] = layer.Rsol1;
+  block->SolarRb[l] = layer.Rsol2;
+  block->VisibleT[l] = layer.Tvis;
+  block->VisibleRf[l] = layer.Rvis1;
+  block->VisibleRb[l] = layer.Rvis2;
+  block->BandTir[l] = layer.Tir;
+  block->BandEmisFront[l] = layer.Emis1;
+  block->BandEmisBack[l] = layer.Emis2;
+  block->EmisFront[l] = layer.Emis1;
+  block->EmisBack[l] = layer.Emis2;
+}

@@ -1,0 +1,461 @@
+#include "glzsys/optics/OpticalCalcs.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <initializer_list>
+#include <optional>
+#include <span>
+
+#include "app/base/IniFile.h"
+#include "app/base/MessageRoutines.h"
+#include "app/base/Preferences.h"
+#include "app/base/ProgressDlg.h"
+#include "app/base/RunningProgram.h"
+#include "app/base/UserInterface.h"
+#include "app/base/Utilities.h"
+#include "glzsys/bsdf/DenseMatrix.h"
+#include "glzsys/optics/AngularSpectralData.h"
+#include "glzsys/optics/FresnelLayer.h"
+#include "glzsys/optics/OpticsModel.h"
+#include "platform/orvanta/Orvanta.h"
+#include "platform/orvanta/StandardsFile.h"
+#include "platform/quillon/Quillon.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const StringTableRegistrar kOpticsTexts = {
+    {123, "Spectral data error for Glazing System "},
+    {124, "Spectral data error for Glass ID "},
+    {226, "Can't find the PRISMO standard file:"},
+    {32813, "Trouble loading PRISMO5 dll."},
+};
+
+constexpr int kContextLayers = 100;
+const std::string kColourX = "COLOR_TRISTIMX";
+const std::string kColourY = "COLOR_TRISTIMY";
+const std::string kColourZ = "COLOR_TRISTIMZ";
+
+BsdfPathOpticalCalcsFunction theBsdfPathOpticalCalcs = nullptr;
+
+SpectralArrays& Block() {
+  SpectralArrays* block = CurrentOpticsBlock();
+  if (!block) {
+    ShowMessage("The optical calculation has no spectral data block for this glazing system.");
+    throw OpticsCalculationStop("no spectral block");
+  }
+  return *block;
+}
+
+F4GlzSysRecord& System() {
+  F4GlzSysRecord* system = TheOpticsModel().System;
+  if (!system) {
+    ShowMessage("The optical calculation has no glazing system to calculate.");
+    throw OpticsCalculationStop("no glazing system");
+  }
+  return *system;
+}
+
+void Progress(bool shown, const char* text) {
+  if (shown && theProgressDlg) theProgressDlg->SetLine1(text);
+}
+
+// The result spectrum of the multi-pane step as a span (its leading points).
+std::span<const double> ResultPoints(const double* oneBased) {
+  const SpectralArrays& block = Block();
+  const int count = std::clamp<int>(block.NumWavelengthsOut, 0, kF4MaxWavelengths);
+  return {oneBased + 1, static_cast<std::size_t>(count)};
+}
+
+// "Spectral data error for ..." with the glass ID of a one-layer system, else the system's ID.
+void ReportSpectralError(const std::string& componentText) {
+  const F4GlzSysRecord& system = System();
+  const OpticsModel& model = TheOpticsModel();
+  std::string head;
+  if (OpticsLayerCount() == 1 && model.Layers)
+    head = LoadResString(124) + " " + std::to_string(model.Layers[0].ID);
+  else
+    head = LoadResString(123) + " " + std::to_string(system.ID);
+  ShowMessageDetail(head + "\n" + componentText, " PRISMO5 DLL error");
+}
+
+orvanta::Orvanta& Averaging() {
+  orvanta::Orvanta* component = TheOpticsContext().orvanta;
+  if (!component) throw OpticsCalculationStop("no spectral-averaging component");
+  return *component;
+}
+
+void SetColourUnavailable(F4GlzSysRecord& system) {
+  system.Color.fill(-1.0f);
+  system.Cielab.fill(-1.0f);
+  system.Wldom1 = system.Wldom2 = system.Purity1 = system.Purity2 = -1.0f;
+}
+
+void ColourError(const std::string& text, const char* suffix, bool always) {
+  if (always || thePreferences.ShowAllOpticsErrors != 0) ShowMessageDetail(TrimComponentError(text), suffix);
+}
+
+// The specular path of one angle, with both components created.
+void SpecularAngle(bool normalIncidence, bool progress) {
+  OpticsContext& context = TheOpticsContext();
+  F4GlzSysRecord& system = System();
+  SpectralArrays& block = Block();
+  const OpticsModel& model = TheOpticsModel();
+  const int layers = OpticsLayerCount();
+  GetStandardsFile(context.standardsFolder, context.standardsFileName);
+
+  const bool singleBand = UpdateSingleBandFlag();
+  context.layerCount = layers;
+  bool bandSpectraUsed = false;
+  for (int i = 0; i < layers; ++i) {
+    if (LayerHasSpectralData(i)) continue;
+    FillBandSpectrum(i);
+    bandSpectraUsed = true;
+  }
+
+  Progress(progress, "Solar Band");
+  CalcMultiPaneSpectra();
+
+  if (singleBand) {
+    system.Tsol = static_cast<float>(block.TOut[1]);
+    system.Routsol = static_cast<float>(block.RfOut[1]);
+    system.Rinsol = static_cast<float>(block.RbOut[1]);
+    for (int i = 0; i < layers; ++i)
+      SetLayerSolarAbsorptance(system, i, static_cast<float>(context.absorptance[static_cast<std::size_t>(i)][1]));
+  } else {
+    Progress(progress, "Solar Spectral Average");
+    WeightedSpectralAverage("Solar", block.TOut, system.Tsol, true);
+    WeightedSpectralAverage("Solar", block.RfOut, system.Routsol, true);
+    WeightedSpectralAverage("Solar", block.RbOut, system.Rinsol, true);
+    for (int i = 0; i < layers; ++i) {
+      float absorptance = -1.0f;
+      WeightedSpectralAverage("Solar", context.absorptance[static_cast<std::size_t>(i)].data(), absorptance, true);
+      SetLayerSolarAbsorptance(system, i, absorptance);
+    }
+  }
+
+  Progress(progress, "Visible Band");
+  if (singleBand) {
+    system.Tvis = static_cast<float>(block.TOut[2]);
+    system.Routvis = static_cast<float>(block.RfOut[2]);
+    system.Rinvis = static_cast<float>(block.RbOut[2]);
+  } else {
+    Progress(progress, "Visible Spectral Average");
+    WeightedSpectralAverage("Photopic", block.TOut, system.Tvis, true);
+    WeightedSpectralAverage("Photopic", block.RfOut, system.Routvis, true);
+    WeightedSpectralAverage("Photopic", block.RbOut, system.Rinvis, true);
+  }
+
+  bool tristimulusOk = false;
+  if (bandSpectraUsed) {
+    system.Emishout = model.Layers ? model.Layers[0].Emis1 : 0.0f;
+    system.Emishin = model.Layers ? model.Layers[layers - 1].Emis2 : 0.0f;
+    system.Tuv = system.Tdw_ISO = system.Tdw_K = -1.0f;
+    system.TristimX = system.TristimY = system.TristimZ = -1.0f;
+  } else {
+    const bool x = WeightedSpectralAverage("Color_TristimX", block.TOut, system.TristimX, false);
+    const bool y = WeightedSpectralAverage("Color_TristimY", block.TOut, system.TristimY, false);
+    const bool z = WeightedSpectralAverage("Color_TristimZ", block.TOut, system.TristimZ, false);
+    tristimulusOk = x && y && z;
+    system.Emishout = static_cast<float>(block.EmisFront[1]);
+    system.Emishin = static_cast<float>(block.EmisBack[layers]);
+    WeightedSpectralAverage("TUV", block.TOut, system.Tuv, false);
+    WeightedSpectralAverage("TDW", block.TOut, system.Tdw_ISO, false);
+    WeightedSpectralAverage("TKR", block.TOut, system.Tdw_K, false);
+  }
+
+  SetColourUnavailable(system);
+  if (normalIncidence && !bandSpectraUsed && tristimulusOk) {
+    // Cielab: transmitted L*, a*, b*, then front-reflected L*, a*, b*.
+    CalcCieTristimulus(block.TOut, system.Color[0], system.Color[1], system.Color[2], system.Color[3],
+                       system.Color[4], system.Color[5]);
+    CalcCieLab(block.TOut, system.Cielab[0], system.Cielab[1], system.Cielab[2]);
+    CalcDominantWavelength(block.TOut, system.Wldom1, system.Purity1);
+    CalcCieLab(block.RfOut, system.Cielab[3], system.Cielab[4], system.Cielab[5]);
+    CalcDominantWavelength(block.RfOut, system.Wldom2, system.Purity2);
+  }
+}
+
+// One angle: the components exist only for its duration.
+int CalculateAngle(bool normalIncidence, const BsdfDirectionResults& out, bool progress) {
+  if (IsBsdfPath()) {
+    if (theBsdfPathOpticalCalcs) return theBsdfPathOpticalCalcs(normalIncidence, out, progress);
+    const F4GlzSysRecord& system = System();
+    ShowMessage("Glazing System " + std::to_string(system.ID) +
+                " needs the matrix (BSDF) optical calculation, because it holds a shading or diffusing layer or "
+                "the matrix method is chosen for specular systems. That calculation is not available in this "
+                "version; the glazing system was not calculated.");
+    return kOpticsCalculationFailed;
+  }
+
+  OpticsContext& context = TheOpticsContext();
+  std::unique_ptr<orvanta::Orvanta> averaging = orvanta::CreateOrvanta();
+  std::unique_ptr<quillon::Quillon> multiPane = averaging ? quillon::CreateQuillon() : nullptr;
+  if (!averaging || !multiPane) {
+    ShowMessageId(32813);
+    return kOpticsComponentsUnavailable;
+  }
+  struct Release {
+    OpticsContext& context;
+    ~Release() {
+      context.quillon = nullptr;
+      context.orvanta = nullptr;
+    }
+  } release{context};
+  context.orvanta = averaging.get();
+  context.quillon = multiPane.get();
+  SpecularAngle(normalIncidence, progress);
+  return kOpticsSucceeded;
+}
+
+}  // namespace
+
+OpticsContext& TheOpticsContext() {
+  static OpticsContext* context = [] {
+    auto* created = new OpticsContext;
+    created->absorptance.assign(kContextLayers, {});
+    return created;
+  }();
+  return *context;
+}
+
+bool IsBsdfPath() { return TheOpticsModel().HasScatteringLayers || thePreferences.SpecularMatrixOpticalCalc; }
+
+BsdfPathOpticalCalcsFunction SetBsdfPathOpticalCalcs(BsdfPathOpticalCalcsFunction function) {
+  const BsdfPathOpticalCalcsFunction previous = theBsdfPathOpticalCalcs;
+  theBsdfPathOpticalCalcs = function;
+  return previous;
+}
+
+int RunOpticalCalcs(int normalIncidence, int* basisDirections, int* bsdfLayers, float* layerFrontAbsorptance,
+                    float* layerBackAbsorptance, float* solarTf, float* solarTb, float* solarRf, float* solarRb,
+                    float* visibleTf, float* visibleTb, float* visibleRf, float* visibleRb, float* uv, float* tdwIso,
+                    float* tdwKrochmann, int showProgress) {
+  TheOpticsContext();
+  const bool progress = showProgress != 0;
+  Progress(progress, "Optical Calculations");
+  const BsdfDirectionResults out{basisDirections,
+                                 bsdfLayers,
+                                 layerFrontAbsorptance,
+                                 layerBackAbsorptance,
+                                 {solarTf, solarTb, solarRf, solarRb},
+                                 {visibleTf, visibleTb, visibleRf, visibleRb},
+                                 uv,
+                                 tdwIso,
+                                 tdwKrochmann};
+  int result = kOpticsCalculationFailed;
+  try {
+    result = CalculateAngle(normalIncidence != 0, out, progress);
+  } catch (const OpticsCalculationStop&) {
+    // Reported where it happened; the engine stops this glazing system.
+    result = kOpticsCalculationFailed;
+  } catch (const std::exception& e) {
+    ShowMessage(std::string("The optical calculation failed: ") + e.what());
+    result = kOpticsCalculationFailed;
+  }
+  if (progress && theProgressDlg) theProgressDlg->Hide();
+  return result;
+}
+
+void FillBandSpectrum(int layerIndex) {
+  SpectralArrays& block = Block();
+  if (layerIndex < 0 || layerIndex >= kF4MaxLayers) return;
+  const int l = layerIndex + 1;
+  const double solar[3] = {block.SolarT[l], block.SolarRf[l], block.SolarRb[l]};
+  const double visible[3] = {block.VisibleT[l], block.VisibleRf[l], block.VisibleRb[l]};
+  double* arrays[3] = {block.T[l], block.Rf[l], block.Rb[l]};
+  if (block.SingleBand) {
+    block.NumWavelengths[l] = 2;
+    block.Wavelength[l][1] = 0.4;
+    block.Wavelength[l][2] = 0.5;
+    for (int q = 0; q < 3; ++q) {
+      arrays[q][1] = solar[q];
+      arrays[q][2] = visible[q];
+    }
+    return;
+  }
+  const double v = thePreferences.SpectralWeightVisible;
+  static constexpr double kWavelengths[6] = {0.32, 0.37, 0.38, 0.78, 0.79, 2.5};
+  static constexpr bool kVisiblePoint[6] = {false, false, true, true, false, false};
+  block.NumWavelengths[l] = 6;
+  for (int q = 0; q < 3; ++q) {
+    // The share outside the visible band; with no such share the solar value stands for it.
+    const double outside = v < 1 ? ClampFraction((solar[q] - v * visible[q]) / (1 - v)) : solar[q];
+    for (int p = 0; p < 6; ++p) {
+      block.Wavelength[l][p + 1] = kWavelengths[p];
+      arrays[q][p + 1] = kVisiblePoint[p] ? visible[q] : outside;
+    }
+  }
+}
+
+void GetStandardsFile(std::string& folder, std::string& fileName) {
+  CRunningProgram& program = RunningProgram();
+  fs::path path = program.m_strP5StandardsPath.empty() ? orvanta::DefaultStandardsPath()
+                                                       : fs::path(program.m_strP5StandardsPath);
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) {
+    ShowMessage(LoadResString(226) + " " + path.string());
+    FileDialogOptions options;
+    options.defaultExtension = ".std";
+    options.initialName = path.filename().string();
+    options.initialFolder = path.parent_path().string();
+    options.filter = "Standards files (*.std)|*.std||";
+    const std::optional<std::string> chosen = GetUserInterface().ChooseOpenFile(options);
+    if (!chosen) throw OpticsCalculationStop("no standards file");
+    path = *chosen;
+    program.m_strP5StandardsPath = path.string();
+    program.m_IniFile.SetString(kSettingsSection, "P5StandardsPath", program.m_strP5StandardsPath);
+  }
+  folder = path.parent_path().string();
+  if (!folder.empty() && folder.back() != fs::path::preferred_separator) folder += fs::path::preferred_separator;
+  fileName = path.filename().string();
+}
+
+std::string TrimComponentError(const std::string& text) {
+  const std::size_t at = text.find("- exiting");
+  return at != std::string::npos && at > 0 ? text.substr(0, at) : text;
+}
+
+void CalcMultiPaneSpectra() {
+  OpticsContext& context = TheOpticsContext();
+  SpectralArrays& block = Block();
+  if (!context.quillon) throw OpticsCalculationStop("no multi-pane component");
+  const int layers = OpticsLayerCount();
+  std::int16_t count = 0;
+  std::int32_t errorFlag = 0;
+  std::string errorText;
+  context.quillon->MultiPaneSpectra(static_cast<std::int16_t>(layers), block.NumWavelengths, block.Wavelength, block.T,
+                                    block.Rf, block.Rb, quillon::kSpecularMethod, count, block.WavelengthOut,
+                                    block.TOut, block.RfOut, block.RbOut, block.AbsorptanceOut, errorFlag,
+                                    errorText);
+  block.NumWavelengthsOut = count;
+  const int points = std::clamp<int>(count, 0, kF4MaxWavelengths);
+  for (int i = 1; i <= layers; ++i)
+    std::copy(block.AbsorptanceOut[i] + 1, block.AbsorptanceOut[i] + 1 + points,
+              context.absorptance[static_cast<std::size_t>(i - 1)].begin() + 1);
+  if (errorFlag != 0) {
+    ReportSpectralError(TrimComponentError(errorText));
+    throw OpticsCalculationStop("multi-pane spectra");
+  }
+}
+
+bool WeightedSpectralAverage(const char* weighting, const double* values, float& result, bool stopOnError) {
+  const OpticsContext& context = TheOpticsContext();
+  const SpectralArrays& block = Block();
+  double average = 0;
+  std::int32_t errorFlag = 0;
+  std::string errorText;
+  Averaging().WeightedAverage(context.standardsFolder, context.standardsFileName, weighting,
+                              ResultPoints(block.WavelengthOut), ResultPoints(values), average, errorFlag, errorText);
+  if (errorFlag == 0) {
+    result = static_cast<float>(average);
+    return true;
+  }
+  ReportSpectralError(TrimComponentError(errorText));
+  result = -1.0f;
+  if (stopOnError) throw OpticsCalculationStop(std::string("averaging with ") + weighting);
+  return false;
+}
+
+bool AverageFloatSpectrum(const char* weighting, const float* values, float& result, bool stopOnError) {
+  std::vector<double> copy(kF4MaxWavelengths + 1, 0.0);
+  const int count = std::clamp<int>(Block().NumWavelengthsOut, 0, kF4MaxWavelengths);
+  std::copy(values + 1, values + 1 + count, copy.begin() + 1);
+  return WeightedSpectralAverage(weighting, copy.data(), result, stopOnError);
+}
+
+namespace {
+
+// One colour operation of the averaging component on the result wavelengths: on an error the
+// trimmed text with its suffix (always, or only with ShowAllOpticsErrors), and every output
+// -1; on success the outputs as singles.
+template <typename Operation>
+int ColourOperation(const double* values, const char* suffix, bool alwaysShown, std::initializer_list<float*> outputs,
+                    Operation operation) {
+  const OpticsContext& context = TheOpticsContext();
+  const SpectralArrays& block = Block();
+  double results[3] = {0, 0, 0};
+  std::int32_t errorFlag = 0;
+  std::string errorText;
+  operation(Averaging(), context.standardsFolder, context.standardsFileName, ResultPoints(block.WavelengthOut),
+            ResultPoints(values), results, errorFlag, errorText);
+  if (errorFlag != 0) ColourError(errorText, suffix, alwaysShown);
+  std::size_t i = 0;
+  for (float* out : outputs) *out = errorFlag != 0 ? -1.0f : static_cast<float>(results[i++]);
+  return errorFlag;
+}
+
+using Span = std::span<const double>;
+
+}  // namespace
+
+int CalcCieTristimulus(const double* values, float& X, float& Y, float& Z, float& red, float& green, float& blue) {
+  const int errorFlag = ColourOperation(
+      values, " PRISMO5 DLL error in CIE calc", false, {&X, &Y, &Z},
+      [](orvanta::Orvanta& c, const std::string& folder, const std::string& file, Span wl, Span v, double* r,
+         std::int32_t& flag, std::string& text) {
+        c.CieTristimulus(folder, file, kColourX, kColourY, kColourZ, wl, v, r[0], r[1], r[2], flag, text);
+      });
+  if (errorFlag != 0) {
+    red = green = blue = -1.0f;
+    return errorFlag;
+  }
+  std::int16_t r = 0, g = 0, b = 0;
+  Averaging().ColorToRgb(X, Y, Z, r, g, b);
+  red = r;
+  green = g;
+  blue = b;
+  return 0;
+}
+
+int CalcCieLab(const double* values, float& L, float& a, float& b) {
+  return ColourOperation(values, " PRISMO5 DLL error in CIE Lab calc", true, {&L, &a, &b},
+                         [](orvanta::Orvanta& c, const std::string& folder, const std::string& file, Span wl, Span v,
+                            double* r, std::int32_t& flag, std::string& text) {
+                           c.CieLab(folder, file, kColourX, kColourY, kColourZ, wl, v, r[0], r[1], r[2], flag, text);
+                         });
+}
+
+int CalcDominantWavelength(const double* values, float& wavelength, float& purity) {
+  return ColourOperation(values, " PRISMO5 DLL error in CIE Dominant Wavelength calc", false, {&wavelength, &purity},
+                         [](orvanta::Orvanta& c, const std::string& folder, const std::string& file, Span wl, Span v,
+                            double* r, std::int32_t& flag, std::string& text) {
+                           c.DominantWavelength(folder, file, kColourX, kColourY, kColourZ, wl, v, r[0], r[1], r[2],
+                                                flag, text);
+                         });
+}
+
+void AverageBsdfMatrices(const std::vector<const BsdfMatrixSet*>& perWavelength, const char* weighting,
+                         BsdfMatrixSet& result) {
+  if (perWavelength.empty() || !perWavelength.front()) return;
+  const bool wasVisible = theProgressDlg && theProgressDlg->IsVisible();
+  std::vector<double> values(kF4MaxWavelengths + 1, 0.0);
+  const BsdfMatrixSet& first = *perWavelength.front();
+  DenseMatrix BsdfMatrixSet::*const members[] = {&BsdfMatrixSet::Tf, &BsdfMatrixSet::Tb, &BsdfMatrixSet::Rf,
+                                                  &BsdfMatrixSet::Rb};
+  const std::size_t count = std::min<std::size_t>(perWavelength.size(), kF4MaxWavelengths);
+  for (DenseMatrix BsdfMatrixSet::*member : members) {
+    const DenseMatrix& shape = first.*member;
+    DenseMatrix& out = result.*member;
+    if (out.Rows() != shape.Rows() || out.Columns() != shape.Columns() || !out.HasStorage())
+      out.Resize(shape.Rows(), shape.Columns());
+    for (int i = 0; i < shape.Rows(); ++i) {
+      if (theProgressDlg) {
+        theProgressDlg->SetLine2("Row: " + std::to_string(i));
+        if (theProgressDlg->IsCancelled()) {
+          theProgressDlg->Hide();
+          throw OpticsCalculationStop("cancelled");
+        }
+      }
+      for (int j = 0; j < shape.Columns(); ++j) {
+        if (theProgressDlg && j % 10 == 0) theProgressDlg->SetLine3("Col: " + std::to_string(j));
+        for (std::size_t w = 0; w < count; ++w) values[w + 1] = (perWavelength[w]->*member).At(i, j);
+        float average = 0;
+        WeightedSpectralAverage(weighting, values.data(), average, true);
+        out.At(i, j) = average;
+      }
+    }
+  }
+  if (theProgressDlg && !wasVisible) theProgressDlg->Hide();
+}

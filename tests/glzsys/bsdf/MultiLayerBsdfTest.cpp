@@ -1,0 +1,470 @@
+#include "glzsys/bsdf/MultiLayerBsdf.h"
+
+#include <cmath>
+#include <numeric>
+
+#include <gtest/gtest.h>
+
+#include "app/base/RunningProgram.h"
+#include "glzsys/bsdf/BsdfXml.h"
+#include "glzsys/bsdf/LayerMatrices.h"
+#include "Hemispherical.h"
+#include "TestFolders.h"
+#include "TestUi.h"
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+
+// Normal values of the test glasses, by glass ID.
+struct Glass {
+    double T, Rf, Rb;
+};
+Glass GlassOf(long id)
+{
+    switch (id) {
+    case 1:
+        return {0.80, 0.08, 0.09};
+    case 2:
+        return {0.45, 0.30, 0.12};
+    default:
+        return {0.60, 0.15, 0.20};
+    }
+}
+
+// An angular model of our own: transmittance falls and reflectance rises towards grazing
+// incidence, with T + R < 1 everywhere.
+GlassAngularValues AngularOf(double T0, double Rf0, double Rb0, double angle)
+{
+    const double s = std::pow(1.0 - std::cos(angle * kPi / 180.0), 3.0);
+    GlassAngularValues v;
+    v.T = T0 * (1.0 - 0.8 * s);
+    v.Rf = std::min(Rf0 + 0.5 * s * (1.0 - Rf0), 0.99 - v.T);
+    v.Rb = std::min(Rb0 + 0.5 * s * (1.0 - Rb0), 0.99 - v.T);
+    v.k = 1e-6;
+    return v;
+}
+
+class MultiLayerBsdfTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TestFolder();
+        RunningProgram().m_bCommandLineMode = true;
+        RunningProgram().m_IniFile.SetString("FENRIK7", GetBasisSettingKey(AngleBasis::kQuarter),
+                                   (SourceDataFolder() / "f6_quarter_basis.xml").string());
+        ResetStandardBasisTables();
+        SetGlassAngularRoutine([](long, double angle, double, double T0, double Rf0, double Rb0,
+                                  double, double, GlassAngularValues& out) {
+            out = AngularOf(T0, Rf0, Rb0, angle);
+            return true;
+        });
+        settings.matrixBasis = AngleBasis::kQuarter;
+        TheShadeDeviceTable().Clear();
+    }
+    void TearDown() override
+    {
+        SetGlassAngularRoutine(nullptr);
+        TheShadeDeviceTable().Clear();
+        RunningProgram().m_bCommandLineMode = false;
+    }
+
+    static BsdfEngineLayer Layer(int kind, long glassId, bool flipped = false)
+    {
+        const Glass g = GlassOf(glassId);
+        BsdfEngineLayer layer;
+        layer.kind = kind;
+        layer.glassId = glassId;
+        layer.wavelengths = {0.3, 0.5, 0.9, 2.5};
+        layer.T.assign(4, g.T);
+        layer.Rf.assign(4, flipped ? g.Rb : g.Rf);
+        layer.Rb.assign(4, flipped ? g.Rf : g.Rb);
+        return layer;
+    }
+
+    AngleBasis QuarterBasis()
+    {
+        AngleBasis basis;
+        EXPECT_TRUE(basis.LoadStandard(AngleBasis::kQuarter));
+        return basis;
+    }
+
+    TestUi ui;
+    BsdfEngineSettings settings;
+    BsdfEngineServices services;
+};
+
+// A scattering device of our own: part of the light passes straight, the rest spreads
+// unevenly (more towards the normal); the rest of each column is absorbed.
+FunctionShadeDevice::Calculation ScatteringDevice(int* calls = nullptr)
+{
+    return [calls](const AngleBasis& basis, const ShadeBandInput& in, BsdfMatrixSet& out,
+                   ShadeInfrared& ir) {
+        if (calls)
+            ++*calls;
+        const int n = basis.patchTotal;
+        double weightSum = 0.0;
+        std::vector<double> weight(static_cast<std::size_t>(n));
+        for (int k = 0; k < n; ++k) {
+            weight[static_cast<std::size_t>(k)] = std::cos(basis.GetPatchTheta(k) * kPi / 180.0);
+            weightSum += weight[static_cast<std::size_t>(k)] * basis.lambdas[static_cast<std::size_t>(k)];
+        }
+        DenseMatrix* m[4] = {&out.Tf, &out.Tb, &out.Rf, &out.Rb};
+        const double share[4] = {0.35, 0.30, in.Rf * 0.8, in.Rb * 0.7};
+        for (int d = 0; d < 4; ++d) {
+            for (int k = 0; k < n; ++k)
+                for (int c = 0; c < n; ++c)
+                    (*m[d])[k][c] = share[d] * weight[static_cast<std::size_t>(k)] / weightSum *
+                                    (1.0 - 0.2 * basis.GetPatchTheta(c) / 90.0);
+        }
+        for (int c = 0; c < n; ++c) {
+            out.Tf[c][c] += 0.2 / basis.lambdas[static_cast<std::size_t>(c)];
+            out.Tb[c][c] += 0.25 / basis.lambdas[static_cast<std::size_t>(c)];
+        }
+        ir = {0.1f, 0.8f, 0.7f};
+        return 0;
+    };
+}
+
+TEST_F(MultiLayerBsdfTest, LambertianAndSpecularLayersIntegrateToTheirValue)
+{
+    const AngleBasis basis = QuarterBasis();
+    DenseMatrix Tf, Tb, Rf, Rb;
+    ASSERT_EQ(CalcLayerAngularProperties(Tf, Tb, Rf, Rb, 0, 0.6, 0.5, 0.2, 0.3, basis,
+                                         kLayerModeDiffusing, 0.5),
+              0);
+    for (int c = 0; c < basis.patchTotal; ++c) {
+        EXPECT_NEAR(Hemispherical(Tf, basis, c), 0.6, 1e-12);
+        EXPECT_NEAR(Hemispherical(Tb, basis, c), 0.5, 1e-12);
+        EXPECT_NEAR(Hemispherical(Rf, basis, c), 0.2, 1e-12);
+        EXPECT_NEAR(Hemispherical(Rb, basis, c), 0.3, 1e-12);
+        EXPECT_NEAR(Tf[0][c], 0.6 / kPi, 1e-9); // tau / pi in every direction
+    }
+
+    // Specular: tau(theta) / lambda on the diagonal only.
+    ASSERT_EQ(CalcLayerAngularProperties(Tf, Tb, Rf, Rb, 1, 0.8, 0.8, 0.08, 0.09, basis,
+                                         kLayerModeSpecular, 0.5),
+              0);
+    for (int c = 0; c < basis.patchTotal; ++c) {
+        const GlassAngularValues v = AngularOf(0.8, 0.08, 0.09, basis.GetPatchTheta(c));
+        EXPECT_NEAR(Hemispherical(Tf, basis, c), v.T, 1e-12);
+        EXPECT_NEAR(Hemispherical(Rf, basis, c), v.Rf, 1e-12);
+        EXPECT_NEAR(Hemispherical(Rb, basis, c), v.Rb, 1e-12);
+        EXPECT_EQ(Tf[(c + 1) % basis.patchTotal][c], 0.0);
+    }
+}
+
+TEST_F(MultiLayerBsdfTest, FailedAngularModelIsReportedWithItsTolerances)
+{
+    SetGlassAngularRoutine([](long, double angle, double, double, double, double, double, double,
+                              GlassAngularValues& out) {
+        out.k = -2.0;
+        return angle < 30.0;
+    });
+    DenseMatrix Tf, Tb, Rf, Rb;
+    EXPECT_EQ(CalcLayerAngularProperties(Tf, Tb, Rf, Rb, 1, 0.8, 0.8, 0.08, 0.08, QuarterBasis(),
+                                         kLayerModeSpecular, 0.5),
+              -1);
+    EXPECT_TRUE(ui.SawMessageContaining("Error in angular dependence calculation.  Allowable range "
+                                        "for K is given as [1.000e-10, 5.000e-04] and K is "
+                                        "calculated to be -2.000e+00."));
+}
+
+TEST_F(MultiLayerBsdfTest, TwoSpecularLayersGiveTheNetRadiationResultAtEveryAngle)
+{
+    MultiLayerBsdfResult result;
+    ASSERT_EQ(CalcMultiLayerBsdf({Layer(kBsdfLayerSpecular, 1), Layer(kBsdfLayerSpecular, 2)},
+                                 settings, services, result),
+              0);
+    const AngleBasis& basis = result.basis;
+    ASSERT_EQ(basis.patchTotal, 41);
+    ASSERT_EQ(result.sets.size(), 4u);
+    const Glass g1 = GlassOf(1), g2 = GlassOf(2);
+    for (const auto& set : result.sets) {
+        for (int c = 0; c < basis.patchTotal; ++c) {
+            const double theta = basis.GetPatchTheta(c);
+            const GlassAngularValues a = AngularOf(g1.T, g1.Rf, g1.Rb, theta);
+            const GlassAngularValues b = AngularOf(g2.T, g2.Rf, g2.Rb, theta);
+            const double d = 1.0 - a.Rb * b.Rf;
+            EXPECT_NEAR((*set->GetMatrix1())[0][c], a.T * b.T / d, 1e-12) << c;
+            EXPECT_NEAR((*set->GetMatrix2())[0][c], a.T * b.T / d, 1e-12) << c;
+            EXPECT_NEAR((*set->GetMatrix3())[0][c], a.Rf + a.T * a.T * b.Rf / d, 1e-12) << c;
+            EXPECT_NEAR((*set->GetMatrix4())[0][c], b.Rb + b.T * b.T * a.Rb / d, 1e-12) << c;
+            // Layer absorptances from the fluxes either side of each layer.
+            const double a1 = 1 - a.T - a.Rf, a1b = 1 - a.T - a.Rb, a2 = 1 - b.T - b.Rf;
+            EXPECT_NEAR((*set->GetFirstItem(0))[0][c], a1 + a1b * a.T * b.Rf / d, 1e-12);
+            EXPECT_NEAR((*set->GetFirstItem(1))[0][c], a2 * a.T / d, 1e-12);
+        }
+    }
+    // The system matrices stay diagonal.
+    const DenseMatrix& tf = result.systems[0].matrices.Tf;
+    EXPECT_EQ(tf[3][5], 0.0);
+    const GlassAngularValues a = AngularOf(g1.T, g1.Rf, g1.Rb, 0), b = AngularOf(g2.T, g2.Rf, g2.Rb, 0);
+    EXPECT_NEAR(result.T[0], a.T * b.T / (1 - a.Rb * b.Rf), 1e-12);
+}
+
+TEST_F(MultiLayerBsdfTest, EnergyIsConservedForEveryIncidentPatchFromBothSides)
+{
+    auto device = std::make_unique<FunctionShadeDevice>(77, ScatteringDevice());
+    TheShadeDeviceTable().SetDevice(2, std::move(device));
+    const std::vector<BsdfEngineLayer> layers = {Layer(kBsdfLayerSpecular, 1),
+                                                 Layer(kBsdfLayerDiffusing, 3),
+                                                 Layer(kBsdfLayerVenetian, 3),
+                                                 Layer(kBsdfLayerSpecular, 2)};
+    MultiLayerBsdfResult result;
+    ASSERT_EQ(CalcMultiLayerBsdf(layers, settings, services, result), 0);
+    ASSERT_FALSE(result.sets.empty());
+    EXPECT_TRUE(result.infrared[2].fromDevice);
+    EXPECT_FLOAT_EQ(result.infrared[2].emissivityFront, 0.8f);
+    const WavelengthMatrixSet& set = *result.sets[1];
+    ASSERT_EQ(set.FirstCount(), 4);
+    for (int c = 0; c < result.basis.patchTotal; ++c) {
+        double front = (*set.GetMatrix1())[0][c] + (*set.GetMatrix3())[0][c];
+        double back = (*set.GetMatrix2())[0][c] + (*set.GetMatrix4())[0][c];
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_GE((*set.GetFirstItem(i))[0][c], 0.0);
+            EXPECT_GE((*set.GetSecondItem(i))[0][c], 0.0);
+            front += (*set.GetFirstItem(i))[0][c];
+            back += (*set.GetSecondItem(i))[0][c];
+        }
+        EXPECT_NEAR(front, 1.0, 1e-10) << "front, patch " << c;
+        EXPECT_NEAR(back, 1.0, 1e-10) << "back, patch " << c;
+    }
+    EXPECT_NEAR(result.T[1] + result.Rf[1] + result.absorptance[0][1] + result.absorptance[1][1] +
+                    result.absorptance[2][1] + result.absorptance[3][1],
+                1.0, 1e-10);
+}
+
+TEST_F(MultiLayerBsdfTest, ReversingTheStackSwapsFrontAndBack)
+{
+    const std::vector<BsdfEngineLayer> forward = {
+        Layer(kBsdfLayerSpecular, 1), Layer(kBsdfLayerDiffusing, 3), Layer(kBsdfLayerSpecular, 2)};
+    const std::vector<BsdfEngineLayer> reversed = {Layer(kBsdfLayerSpecular, 2, true),
+                                                   Layer(kBsdfLayerDiffusing, 3, true),
+                                                   Layer(kBsdfLayerSpecular, 1, true)};
+    MultiLayerBsdfResult a, b;
+    ASSERT_EQ(CalcMultiLayerBsdf(forward, settings, services, a), 0);
+    ASSERT_EQ(CalcMultiLayerBsdf(reversed, settings, services, b), 0);
+    const WavelengthMatrixSet& sa = *a.sets[0];
+    const WavelengthMatrixSet& sb = *b.sets[0];
+    for (int c = 0; c < a.basis.patchTotal; ++c) {
+        EXPECT_NEAR((*sa.GetMatrix1())[0][c], (*sb.GetMatrix2())[0][c], 1e-12);
+        EXPECT_NEAR((*sa.GetMatrix3())[0][c], (*sb.GetMatrix4())[0][c], 1e-12);
+        EXPECT_NEAR((*sa.GetMatrix4())[0][c], (*sb.GetMatrix3())[0][c], 1e-12);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR((*sa.GetFirstItem(i))[0][c], (*sb.GetSecondItem(2 - i))[0][c], 1e-12);
+    }
+    // Whole matrices: the reversed system's Tf is the original's Tb.
+    const DenseMatrix& tb = a.systems[0].matrices.Tb;
+    const DenseMatrix& tf = b.systems[0].matrices.Tf;
+    for (int k = 0; k < a.basis.patchTotal; ++k)
+        for (int c = 0; c < a.basis.patchTotal; ++c)
+            ASSERT_NEAR(tb[k][c], tf[k][c], 1e-12);
+}
+
+TEST_F(MultiLayerBsdfTest, EqualInputsReuseThePreviousWavelength)
+{
+    int calls = 0;
+    TheShadeDeviceTable().SetDevice(1, std::make_unique<FunctionShadeDevice>(5, ScatteringDevice(&calls)));
+    BsdfEngineLayer glass = Layer(kBsdfLayerSpecular, 1);
+    BsdfEngineLayer shade = Layer(kBsdfLayerWoven, 3);
+    glass.wavelengths = shade.wavelengths = {0.85, 0.9, 1.0, 1.5, 2.0};
+    glass.T.assign(5, 0.8), glass.Rf.assign(5, 0.08), glass.Rb.assign(5, 0.09);
+    shade.T.assign(5, 0.3), shade.Rf.assign(5, 0.4), shade.Rb.assign(5, 0.4);
+    shade.Rf[4] = 0.5; // the last wavelength differs
+    MultiLayerBsdfResult result;
+    ASSERT_EQ(CalcMultiLayerBsdf({glass, shade}, settings, services, result), 0);
+    ASSERT_EQ(result.sets.size(), 5u);
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(result.T[0], result.T[3]);
+    EXPECT_NE(result.Rf[3], result.Rf[4]);
+    EXPECT_EQ((*result.sets[3]->GetFirstItem(1))[0][7], (*result.sets[0]->GetFirstItem(1))[0][7]);
+}
+
+TEST_F(MultiLayerBsdfTest, DeviceErrorsNameTheLayerAndTheirReason)
+{
+    TheShadeDeviceTable().SetDevice(
+        0, std::make_unique<FunctionShadeDevice>(
+               42, [](const AngleBasis&, const ShadeBandInput&, BsdfMatrixSet&, ShadeInfrared&) {
+                   return 212;
+               }));
+    MultiLayerBsdfResult result;
+    EXPECT_EQ(CalcMultiLayerBsdf({Layer(kBsdfLayerVenetian, 3), Layer(kBsdfLayerSpecular, 1)},
+                                 settings, services, result),
+              212);
+    EXPECT_TRUE(ui.SawMessageContaining(
+        "Error: Venetian (UV Band) calculation for ID = 42, Layer = 1, Wavelength = 0.300:\n"
+        "Invalid blind configuration \u2013 adjacent slats intersect (slat distance too low)."));
+    EXPECT_TRUE(result.sets.empty());
+
+    // A device layer without a device is refused, not calculated with stale matrices.
+    TheShadeDeviceTable().Clear();
+    EXPECT_EQ(CalcMultiLayerBsdf({Layer(kBsdfLayerPerforated, 3)}, settings, services, result), -1);
+    EXPECT_EQ(BsdfDeviceErrorReason(kBsdfLayerWoven, 999), "Known error.");
+    EXPECT_EQ(BsdfDeviceErrorReason(kBsdfLayerPerforated, 404), "nvalid shade thickness.");
+}
+
+// ---------------------------------------------------------------- the wavelength grid
+
+TEST(BsdfWavelengthGrid, FixedCondensedAndMergedGrids)
+{
+    BsdfEngineSettings s;
+    s.spectralMethod = 1;
+    const std::vector<double> fixed = BuildBsdfWavelengthGrid({}, s);
+    ASSERT_EQ(fixed.size(), 131u);
+    EXPECT_NEAR(fixed[20], 0.400, 1e-9);
+    EXPECT_NEAR(fixed[94], 2.500, 1e-9);
+    EXPECT_EQ(fixed[95], 5.0);
+    EXPECT_NEAR(fixed.back(), 40.0, 1e-9);
+
+    BsdfEngineLayer a, b;
+    a.wavelengths = {0.3, 0.4, 0.5, 0.6, 0.7};
+    b.wavelengths = {0.35, 0.4, 0.8, 1.0, 2.0, 2.5};
+    s.spectralMethod = 0;
+    EXPECT_EQ(BuildBsdfWavelengthGrid({a, b}, s),
+              (std::vector<double>{0.3, 0.35, 0.4, 0.5, 0.6, 0.7, 0.8, 1.0, 2.0, 2.5}));
+    s.spectralMethod = 2; // ten points merged: more than 4 + 3 + 2
+    const std::vector<double> condensed = BuildBsdfWavelengthGrid({a, b}, s);
+    const std::vector<double> expected = {0.3, 0.38, 0.48, 0.58, 0.68, 0.78, 0.78 + 1.72 / 3,
+                                          0.78 + 2 * 1.72 / 3, 2.5};
+    ASSERT_EQ(condensed.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_NEAR(condensed[i], expected[i], 1e-12);
+    s.singleBand = true;
+    EXPECT_EQ(BuildBsdfWavelengthGrid({a, b}, s), (std::vector<double>{0.3, 0.4}));
+}
+
+TEST_F(MultiLayerBsdfTest, FixedGridCountsEveryWavelengthUpTo2500nm)
+{
+    settings.spectralMethod = 1;
+    MultiLayerBsdfResult result;
+    ASSERT_EQ(CalcMultiLayerBsdf({Layer(kBsdfLayerSpecular, 1)}, settings, services, result), 0);
+    ASSERT_EQ(result.wavelengths.size(), 95u);
+    EXPECT_NEAR(result.wavelengths.back(), 2.5, 1e-9);
+    EXPECT_EQ(result.sets.size(), 95u);
+    EXPECT_EQ(result.systems.size(), 95u);
+    EXPECT_EQ(result.absorptance[0].size(), 95u);
+}
+
+TEST(BsdfWavelengthGrid, SpectralValuesOnTheGrid)
+{
+    const std::vector<double> w = {0.4, 0.5, 0.6};
+    const std::vector<double> v = {0.2, 0.4, 0.3};
+    EXPECT_EQ(InterpolateSpectralValue(w, v, 0.39), 0.0);       // below the data
+    EXPECT_EQ(InterpolateSpectralValue(w, v, 0.4 - 5e-6), 0.2); // within the tolerance
+    EXPECT_EQ(InterpolateSpectralValue(w, v, 0.5), 0.4);
+    EXPECT_NEAR(InterpolateSpectralValue(w, v, 0.45), 0.3, 1e-12);
+    EXPECT_NEAR(InterpolateSpectralValue(w, v, 0.55), 0.35, 1e-12);
+    EXPECT_EQ(InterpolateSpectralValue(w, v, 2.0), 0.3); // above: the last value carries on
+
+    EXPECT_EQ(BsdfBandOfWavelength(0.38), 1);
+    EXPECT_EQ(BsdfBandOfWavelength(0.78), 1);
+    EXPECT_EQ(BsdfBandOfWavelength(0.7801), 0);
+    EXPECT_EQ(BsdfBandOfWavelength(0.3799), 3);
+}
+
+TEST(BsdfWavelengthGrid, BsdfFileWavelengthsTakeTheNearerOrTheMean)
+{
+    const std::vector<double> w = {0.38, 0.78, 0.79, 2.5};
+    struct Case {
+        double g;
+        int lower;
+        int upper;
+        double weight;
+    } cases[] = {
+        {0.30, -1, -1, 0.0}, // below the data and under 0.38
+        {0.38, 0, 0, 0.0},   {0.50, 0, 1, 0.0}, {0.58, 0, 1, 0.5}, // midpoint: the mean
+        {0.70, 0, 1, 1.0},   {0.785, 1, 2, 0.5}, {2.5, 3, 3, 0.0},
+    };
+    for (const Case& c : cases) {
+        const BsdfGridPick pick = PickBsdfWavelength(w, c.g);
+        EXPECT_EQ(pick.lower, c.lower) << c.g;
+        if (c.lower >= 0) {
+            EXPECT_EQ(pick.upper, c.upper) << c.g;
+            EXPECT_EQ(pick.weight, c.weight) << c.g;
+        }
+    }
+    EXPECT_EQ(PickBsdfWavelength({0.5, 0.6}, 0.45).lower, 0); // below, at or above 0.38: first
+    EXPECT_EQ(PickBsdfWavelength({0.5, 0.6}, 2.0).lower, 1);  // above, up to 2.5: last
+    EXPECT_EQ(PickBsdfWavelength({0.5, 0.6}, 3.0).lower, -1); // beyond 2.5: 0
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MultiLayerBsdfTest, SingleBandRunsSolarThenVisibleWithoutReuse)
+{
+    std::vector<ShadeBandInput> requests;
+    TheShadeDeviceTable().SetDevice(
+        1, std::make_unique<FunctionShadeDevice>(
+               3, [&requests](const AngleBasis& basis, const ShadeBandInput& in,
+                              BsdfMatrixSet& out, ShadeInfrared& ir) {
+                   requests.push_back(in);
+                   return ScatteringDevice()(basis, in, out, ir);
+               }));
+    TheShadeDeviceTable().SetFrontEmissivity(1, 0.9f);
+    BsdfEngineLayer glass = Layer(kBsdfLayerSpecular, 1);
+    BsdfEngineLayer blind = Layer(kBsdfLayerVenetianVertical, 3);
+    for (BsdfEngineLayer* layer : {&glass, &blind}) {
+        layer->wavelengths = {0.4, 0.5};
+        layer->T = {layer->T[0], layer->T[0]}; // the same values in both bands
+        layer->Rf.resize(2);
+        layer->Rb.resize(2);
+    }
+    settings.singleBand = true;
+    MultiLayerBsdfResult result;
+    ASSERT_EQ(CalcMultiLayerBsdf({glass, blind}, settings, services, result), 0);
+    ASSERT_EQ(requests.size(), 2u); // equal inputs, yet both bands are calculated
+    EXPECT_EQ(requests[0].band, 0);
+    EXPECT_EQ(requests[1].band, 1);
+    EXPECT_EQ(requests[0].orientationOffset, 90.0);
+    EXPECT_FLOAT_EQ(requests[0].emissivityFront, 0.9f);
+    EXPECT_EQ(result.wavelengths, (std::vector<double>{0.4, 0.5}));
+}
+
+TEST_F(MultiLayerBsdfTest, FacingMirrorsAreRefusedInsteadOfGivingHugeNumbers)
+{
+    SetGlassAngularRoutine([](long, double, double, double, double, double, double, double,
+                              GlassAngularValues& out) {
+        out = {0.0, 1.0, 1.0, 1e-6};
+        return true;
+    });
+    MultiLayerBsdfResult result;
+    EXPECT_EQ(CalcMultiLayerBsdf({Layer(kBsdfLayerSpecular, 1), Layer(kBsdfLayerSpecular, 2)},
+                                 settings, services, result),
+              -1);
+    EXPECT_TRUE(ui.SawMessageContaining("has no finite solution"));
+}
+
+TEST_F(MultiLayerBsdfTest, DebugModeWritesTheRawDataFile)
+{
+    settings.debugMode = true;
+    settings.debugFolder = (TestFolder() / "debug").string();
+    std::filesystem::create_directories(settings.debugFolder);
+    MultiLayerBsdfResult result;
+    ASSERT_EQ(CalcMultiLayerBsdf({Layer(kBsdfLayerSpecular, 1), Layer(kBsdfLayerDiffusing, 2)},
+                                 settings, services, result),
+              0);
+    const std::string text = ReadTestFile(settings.debugFolder + "/RawData.csv");
+    EXPECT_EQ(text.rfind("WL = 0.300000\nLayer\\Angle,1,2,", 0), 0u);
+    EXPECT_NE(text.find(",41\ndh_ft_n \n1,"), std::string::npos);
+    EXPECT_NE(text.find("\nd_fa_ns \n"), std::string::npos);
+    // One block per calculated wavelength: 2.5 has the inputs and band of 0.9 and reuses its
+    // results.
+    EXPECT_NE(text.find("WL = 0.900000\n"), std::string::npos);
+    EXPECT_EQ(text.find("WL = 2.500000\n"), std::string::npos);
+}
+
+TEST(BsdfLayerAbsorptance, OverfullLayersAreRescaled)
+{
+    std::vector<double> T = {0.5, 0.7, std::nan("")}, R = {0.3, 0.5, 0.2}, a;
+    CalcLayerAbsorptance(T, R, a);
+    EXPECT_NEAR(a[0], 0.2, 1e-15);
+    EXPECT_EQ(a[1], 0.0);
+    EXPECT_NEAR(T[1] + R[1], 1.0, 1e-15);
+    EXPECT_NEAR(T[1], 0.7 / 1.2, 1e-15);
+    EXPECT_EQ(a[2], 0.0);
+}
+
+} // namespace
