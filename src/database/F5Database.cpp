@@ -6,6 +6,7 @@
 #include "app/base/MessageRoutines.h"
 #include "app/base/RunningProgram.h"
 #include "app/base/Utilities.h"
+#include "database/SchemaV59.h"
 #include "database/VersionRS.h"
 #include "platform/dao/DaoException.h"
 #include "platform/dao/DaoQueryDef.h"
@@ -60,6 +61,19 @@ const char* const kPrismoGlazingPropertiesSql =
     "[GlazingTypes].[Type]=\"Thermochromic\" Or [GlazingTypes].[Type]=\"Unknown\") AND "
     "[GlazingProperties].[Hidden]=No;";
 
+}  // namespace
+
+std::string JoinNames(const std::vector<std::string>& names) {
+  std::string out;
+  for (const auto& n : names) {
+    if (!out.empty()) out += ", ";
+    out += n;
+  }
+  return out;
+}
+
+namespace {
+
 CF5Database*& MainDatabasePointer() {
   static CF5Database* db = nullptr;
   return db;
@@ -85,11 +99,15 @@ void CF5Database::Open(int kind, const std::string& name, bool exclusive, bool r
   }
 
   int stored = 0;
+  bool haveVersion = false;
   {
     CVersionRS versionSet(this);
     try {
       versionSet.Open();
-      if (!versionSet.IsEOF()) stored = versionSet.m_DBVersion;
+      if (!versionSet.IsEOF()) {
+        stored = versionSet.m_DBVersion;
+        haveVersion = true;
+      }
       versionSet.Close();
     } catch (const fenrik::dao::DaoException&) {
       versionSet.Close();
@@ -97,7 +115,24 @@ void CF5Database::Open(int kind, const std::string& name, bool exclusive, bool r
       throw CF5DatabaseTrouble();
     }
   }
+  // Without its version row nothing tells which upgrade steps the tables still need.
+  if (!haveVersion) {
+    ShowMessage("The database " + name + " has no version row in its DBInfo table; it was not opened and was not changed.");
+    Close();
+    throw CF5DatabaseTrouble();
+  }
   if (stored > 1000) stored = 23;
+  // The tables must be those of the stored version: an upgrade over tables of another
+  // version would write its values into the wrong columns.
+  if (stored <= GetCurrentVersion()) {
+    const auto missing = fenrik::database::MissingTablesOfVersion(*this, stored);
+    if (!missing.empty()) {
+      ShowMessage("The database " + name + " lacks tables of its version " + std::to_string(stored) + ": " +
+                  JoinNames(missing) + ". It was not opened and was not changed.");
+      Close();
+      throw CF5DatabaseTrouble();
+    }
+  }
 
   // A database of a newer schema is refused in every mode, before anything is written to it.
   // From the command line an older one is upgraded without asking; interactively only a Yes

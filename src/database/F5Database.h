@@ -19,6 +19,9 @@ class CF5DatabaseTrouble : public std::runtime_error {
   CF5DatabaseTrouble() : std::runtime_error("trouble") {}
 };
 
+// Names joined with ", " for messages.
+std::string JoinNames(const std::vector<std::string>& names);
+
 class CF5Database : public fenrik::dao::DaoDatabase {
  public:
   CF5Database() = default;

@@ -978,7 +978,16 @@ void CopyMaterialValuesToLayers(CF5Database& db) {
 }
 
 std::string VacuumMaxPressureText() {
-  const float p = RunningProgram().m_IniFile.GetFloat("FENRIK7", "VacuumMaxPressure", 13.3322f);
+  constexpr float kDefault = 13.3322f;
+  float p = kDefault;
+  try {
+    p = RunningProgram().m_IniFile.GetFloat("FENRIK7", "VacuumMaxPressure", kDefault);
+  } catch (const std::exception&) {
+    // A value that does not parse gives the default, as for every other setting.
+    LogLine("The setting VacuumMaxPressure in section FENRIK7 holds \"" +
+            RunningProgram().m_IniFile.GetString("FENRIK7", "VacuumMaxPressure", "") + "\", which cannot be read; its default " +
+            IniFile::FormatFixed6(kDefault) + " is used.");
+  }
   std::ostringstream out;
   out.imbue(std::locale::classic());
   out << p;
@@ -1220,8 +1229,17 @@ void CF5Database::UpgradeSchema() {
     RewriteSavedQueries();
     ran = RunUpgradeGates(v);
     if (ran) fenrik::database::EnsureLookupIndexes(*this);
-    if (ran)
+    if (ran) {
+      // The steps skip what fails; the result must still be the version-59 schema.
+      const auto missing = fenrik::database::MissingOfSchemaV59(*this);
+      if (!missing.empty())
+        throw DaoException(fenrik::dao::DaoErrorCode::ObjectNotFound,
+                           "The upgrade of " + GetName() + " from version " + std::to_string(v) +
+                               " does not give the tables of version " + std::to_string(GetCurrentVersion()) +
+                               " (missing: " + JoinNames(missing) + "); the database was not changed.",
+                           "DAO.Database");
       Execute("UPDATE DBInfo SET DBVersion = " + std::to_string(GetCurrentVersion()) + ";", dbFailOnError);
+    }
     CommitTrans();
   } catch (...) {
     if (IsOpen() && InTransaction()) {

@@ -5,6 +5,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
+
+#include "platform/dao/DaoDatabase.h"
+#include "platform/dao/DaoTableDef.h"
+#include "platform/dao/JetSqlTranslator.h"
 
 namespace fenrik::database {
 
@@ -454,6 +459,104 @@ const std::vector<SchemaQuery>& SchemaV59LibraryQueries() {
          "ORDER BY Wintypes.ID;"},
     };
     return queries;
+}
+
+namespace {
+
+// The tables of the older versions, each for the versions [from, to): what the upgrade steps
+// create, rename and drop. The scratch table gas2 is left out: the upgrade only drops it.
+struct VersionedTable {
+    std::string_view name;
+    int from;
+    int to;
+};
+
+constexpr int kLater = INT_MAX;
+
+const std::vector<VersionedTable>& OlderTables() {
+    static const std::vector<VersionedTable> tables = {
+        {"DBInfo", 0, kLater}, {"Window", 0, kLater}, {"WindowDeflectionResults", 25, kLater},
+        {"Wintypes", 0, kLater}, {"GlzSys", 0, kLater}, {"GlzSysDeflectionResults", 24, kLater},
+        {"GlzSysList", 0, kLater}, {"GlassList", 0, kLater}, {"GlassListDeflectionResults", 24, kLater},
+        {"ShadeList", 6, kLater}, {"GlassListAngularData", 18, kLater}, {"GlzSysAngularData", 18, kLater},
+        {"GlazingSystemScratch", 0, kLater}, {"Glass", 0, kLater}, {"GlazingProperties", 0, kLater},
+        {"SpectralData", 0, kLater}, {"Chromogenics", 34, kLater}, {"GlazingTypes", 34, kLater},
+        {"FrittedGlass", 14, kLater}, {"Gas", 0, 24}, {"Gap", 24, kLater}, {"GasList", 0, 24},
+        {"GapList", 24, kLater}, {"GasMixtures", 0, 24}, {"GapMixtures", 24, kLater},
+        {"GasProperties", 0, 27}, {"GapProperties", 27, kLater}, {"VacuumGapPillar", 24, kLater},
+        {"VacuumGapPillarGeometry", 24, kLater}, {"frame", 0, kLater}, {"divider", 0, kLater},
+        {"FrameEdge", 0, kLater}, {"FrameList", 0, kLater}, {"DividerEdge", 0, kLater},
+        {"DividerList", 0, kLater}, {"FrameKaldeResults", 41, kLater}, {"DividerKaldeResults", 41, kLater},
+        {"EnvCond", 0, kLater}, {"Conditions", 0, kLater}, {"DeflectionInput", 24, kLater},
+        {"DeflectionInputType", 24, kLater}, {"DeflectionInputPressureTemp", 25, kLater},
+        {"DeflectionInputMeasuredDeflection", 25, kLater}, {"DeflectionLayerResults", 24, kLater},
+        {"DeflectionGapResults", 24, kLater}, {"Material", 25, kLater}, {"HoneyCombCellular", 24, kLater},
+        {"HoneyCombCellularGeometry", 24, kLater}, {"ShadingLayer", 0, kLater}, {"ShadeMaterial", 7, kLater},
+        {"VenetianBlinds", 7, kLater}, {"WovenShades", 13, kLater}, {"PerforatedScreens", 24, kLater},
+        {"PerforationGeometry", 24, kLater}, {"LumivexRunInfo", 21, kLater},
+    };
+    return tables;
+}
+
+// The column names of a Jet CREATE TABLE statement, in order.
+std::vector<std::string> ColumnsOf(std::string_view createSql) {
+    const auto tokens = fenrik::dao::JetSqlTokenizer::Tokenize(createSql);
+    std::vector<std::string> names;
+    int depth = 0;
+    bool expectName = false;
+    for (const auto& t : tokens) {
+        if (t.IsOp("(")) {
+            expectName = ++depth == 1;
+            continue;
+        }
+        if (t.IsOp(")")) { --depth; continue; }
+        if (depth == 1 && t.IsOp(",")) { expectName = true; continue; }
+        if (depth == 1 && expectName) {
+            expectName = false;
+            if (t.IsWord("PRIMARY") || t.IsWord("CONSTRAINT") || t.IsWord("UNIQUE") || t.IsWord("FOREIGN")) continue;
+            if (t.IsName()) names.push_back(t.text);
+        }
+    }
+    return names;
+}
+
+}  // namespace
+
+std::vector<std::string> TablesOfVersion(int version) {
+    std::vector<std::string> names;
+    if (version >= kSchemaVersion) {
+        for (const auto& t : SchemaV59Tables()) names.emplace_back(t.name);
+        return names;
+    }
+    for (const auto& t : OlderTables())
+        if (t.from <= version && version < t.to) names.emplace_back(t.name);
+    return names;
+}
+
+std::vector<std::string> MissingTablesOfVersion(fenrik::dao::DaoDatabase& db, int version) {
+    std::vector<std::string> missing;
+    for (const auto& name : TablesOfVersion(version))
+        if (!db.HasTable(name)) missing.push_back(name);
+    return missing;
+}
+
+std::vector<std::string> MissingOfSchemaV59(fenrik::dao::DaoDatabase& db) {
+    std::vector<std::string> missing;
+    for (const auto& t : SchemaV59Tables()) {
+        if (!db.HasTable(std::string(t.name))) {
+            missing.emplace_back(t.name);
+            continue;
+        }
+        fenrik::dao::DaoTableDef def(&db);
+        def.Open(std::string(t.name));
+        std::vector<std::string> have;
+        for (int i = 0; i < def.GetFieldCount(); ++i) have.push_back(def.GetFieldInfo(i).name);
+        def.Close();
+        for (const auto& column : ColumnsOf(t.createSql))
+            if (std::none_of(have.begin(), have.end(), [&](const std::string& h) { return EqualNoCase(h, column); }))
+                missing.push_back(std::string(t.name) + "." + column);
+    }
+    return missing;
 }
 
 }  // namespace fenrik::database

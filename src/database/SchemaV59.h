@@ -45,6 +45,15 @@ const std::vector<SchemaQuery>& SchemaV59OpenQueries();
 // form), EnvCondQuery, DividerQuery and WindowTypeQuery.
 const std::vector<SchemaQuery>& SchemaV59LibraryQueries();
 
+// The tables a library of the given schema version holds (version 59 and later: the tables
+// above); the open refuses a library that lacks one of them.
+std::vector<std::string> TablesOfVersion(int version);
+// The tables of the version that the open database lacks, in list order.
+std::vector<std::string> MissingTablesOfVersion(fenrik::dao::DaoDatabase& db, int version);
+// What the open database lacks of version 59: "Table" for a missing table, "Table.Column" for
+// a missing column. Empty when every table and column is there.
+std::vector<std::string> MissingOfSchemaV59(fenrik::dao::DaoDatabase& db);
+
 // Indexes that only speed up the program's look-ups (the spectral rows of one layer); they
 // change no stored value. A new database gets them, and every upgrade adds the missing ones.
 void EnsureLookupIndexes(fenrik::dao::DaoDatabase& db);

@@ -63,7 +63,10 @@ bool CGlassListRS::SelectLayers(std::int32_t parentID, const std::vector<int>& i
                     " AND ChromicsIndex = " + std::to_string(chromicsIndex);
   if (!indexes.empty()) {
     sql += " AND Index IN (";
-    for (std::size_t i = 0; i < indexes.size(); ++i) sql += (i ? "," : "") + std::to_string(indexes[i] + 1);
+    for (std::size_t i = 0; i < indexes.size(); ++i) {
+      if (i) sql += ",";
+      sql += std::to_string(indexes[i] + 1);
+    }
     sql += ")";
   }
   if (IsOpen()) Close();

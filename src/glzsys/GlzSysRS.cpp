@@ -194,7 +194,10 @@ bool CGlzSysRS::SelectIDs(const std::vector<std::int32_t>& ids) {
   if (ids.empty()) return false;
   if (IsOpen()) Close();
   std::string list;
-  for (std::size_t i = 0; i < ids.size(); ++i) list += (i ? "," : "") + std::to_string(ids[i]);
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    if (i) list += ",";
+    list += std::to_string(ids[i]);
+  }
   Open(fenrik::dao::dbOpenDynaset,
        "Select * from GlzSys where ID IN (" + list + ") and ChromicsIndex=0 ORDER BY ID ASC");
   return !IsEOF();

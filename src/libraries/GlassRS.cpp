@@ -266,7 +266,10 @@ bool CGlassRS::SelectID(std::int32_t id) {
 bool CGlassRS::SelectIDs(const std::vector<std::int32_t>& ids) {
   if (ids.empty()) return false;
   std::string sql = "Select * from Glass where ID IN (";
-  for (size_t i = 0; i < ids.size(); ++i) sql += (i ? "," : "") + std::to_string(ids[i]);
+  for (size_t i = 0; i < ids.size(); ++i) {
+    if (i) sql += ",";
+    sql += std::to_string(ids[i]);
+  }
   sql += ")";
   if (IsOpen()) Close();
   Open(dbOpenDynaset, sql);

@@ -138,8 +138,8 @@ std::unique_ptr<XmlDocument> CXmlDocumentWrapper::Detach()
 
 // ---------------------------------------------------------------- CXmlNodeWrapper
 
-CXmlNodeWrapper::CXmlNodeWrapper(XmlNode node, bool autoRelease)
-    : node_(node), autoRelease_(autoRelease)
+// The nodes belong to their document, which frees them: there is nothing to release here.
+CXmlNodeWrapper::CXmlNodeWrapper(XmlNode node, bool /*autoRelease*/) : node_(node)
 {
 }
 

@@ -127,7 +127,6 @@ private:
     XmlNode InsertBefore(XmlNode referenceNode, XmlNode newNode);
 
     XmlNode node_;
-    bool autoRelease_ = false;
 };
 
 class CXmlNodeListWrapper {

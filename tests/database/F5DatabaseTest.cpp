@@ -64,8 +64,10 @@ TEST(F5DatabaseOpen, VersionCheck) {
       {"older, No", 58, false, YesNoAnswer::No, "58", false, Outcome::Refused},
       {"older, question closed", 58, false, YesNoAnswer::Closed, "58", false, Outcome::Refused},
       {"older, Yes", 58, false, YesNoAnswer::Yes, "58", false, Outcome::Upgraded},
-      {"above 1000 read as 23", 1001, false, YesNoAnswer::No, "23", false, Outcome::Refused},
-      {"empty DBInfo reads 0", std::nullopt, false, YesNoAnswer::No, "0", false, Outcome::Refused},
+      // 23 is not the version of these tables: refused before the question, as a DBInfo
+      // without its row is
+      {"above 1000 read as 23", 1001, false, std::nullopt, nullptr, false, Outcome::Refused},
+      {"empty DBInfo", std::nullopt, false, std::nullopt, nullptr, false, Outcome::Refused},
       {"newer", 60, false, std::nullopt, nullptr, true, Outcome::Refused},
       {"1000 is newer", 1000, false, std::nullopt, nullptr, true, Outcome::Refused},
       {"newer from the command line", 60, true, std::nullopt, nullptr, true, Outcome::Refused},
@@ -115,6 +117,10 @@ TEST(F5DatabaseOpen, VersionCheck) {
       // The upgrade ends with its message (its steps are tested with the upgrade).
       ASSERT_EQ(boxes.size(), 1u);
       EXPECT_EQ(boxes[0].text.rfind("Database has been updated from version 58 to version 59.", 0), 0u);
+    } else if (c.what == std::string("above 1000 read as 23") || !c.stored) {
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_NE(boxes[0].text.find(c.stored ? "lacks tables of its version 23: Gas," : "has no version row"),
+                std::string::npos) << boxes[0].text;
     } else {
       EXPECT_TRUE(boxes.empty());
     }

@@ -4,12 +4,13 @@
 // running program (settings store and paths) is built on first use: the application object
 // asks for it while it is constructed, so it outlives the application object, and its settings
 // store writes the INI file when it is destroyed at the very end.
+#include "platform/StaticInit.h"
 #include "app/base/DialogFormat.h"
 #include "app/base/Preferences.h"
 #include "app/base/ProgressDlg.h"
 #include "app/base/RunningProgram.h"
 
-constinit CPreferences thePreferences;
+FENRIK_EARLY_INIT CPreferences thePreferences;
 constinit ProgressDlg* theProgressDlg = nullptr;
 constinit std::FILE* theDebugOutputFile = nullptr;
 constinit bool theVerboseExport = false;

@@ -1,3 +1,4 @@
+#include "platform/StaticInit.h"
 #include "app/base/LogFile.h"
 
 #include <cerrno>
@@ -17,7 +18,7 @@ namespace fs = std::filesystem;
 
 // The writer's state: the path override and the open handles, guarded by one lock because
 // worker threads log too.
-constinit std::string theLogPathOverride;
+FENRIK_EARLY_INIT std::string theLogPathOverride;
 
 namespace {
 // Built on first use and never destroyed, so that a line logged while the program's objects

@@ -1,3 +1,4 @@
+#include "platform/StaticInit.h"
 #include "app/base/MessageRoutines.h"
 
 #include <cstdio>
@@ -10,7 +11,7 @@
 
 // The collected messages and the mode flags. The routines are meant for the user-interface
 // thread, but the log writer may report from a worker: a lock keeps the buffer whole.
-constinit std::string theCollectedMessages;
+FENRIK_EARLY_INIT std::string theCollectedMessages;
 
 namespace {
 std::mutex& CollectMutex() {

@@ -156,6 +156,7 @@ const char* FormatValueForSystem(int system, double x, int decimals, int quantit
   if (quantity == 253 && x < 0) return ToBuffer(LoadResString(198));
   x = ToShown(system, x, quantity);
   if (!std::isfinite(x)) return ToBuffer(LoadResString(234));
+  if (x == 0.0) x = 0.0;  // a stored -0 (or a tiny negative the factor rounds to -0) shows as 0
 
   int room = width == 0 ? 99 : std::abs(width);
   if (room > 99) room = 99;
@@ -191,7 +192,14 @@ const char* FormatValueForSystem(int system, double x, int decimals, int quantit
     return ToBuffer(std::string(static_cast<std::size_t>(room), '*'));
   }
   std::string out(text, static_cast<std::size_t>(length));
-  if (dropLeadingZero) {
+  const bool showsZero = out.find_first_of("123456789") == std::string::npos;
+  if (dropLeadingZero && showsZero) {
+    // Zero keeps its leading 0 (the only way ParseNumber reads a zero); a decimal goes instead.
+    uselocale(CLocale());
+    const int shorter = std::snprintf(text, sizeof text, "%*.*f", fieldWidth, precision > 0 ? precision - 1 : 0, 0.0);
+    uselocale(previous);
+    out.assign(text, static_cast<std::size_t>(shorter > 0 ? shorter : 0));
+  } else if (dropLeadingZero) {
     const std::size_t at = x < 0 ? 1 : 0;
     if (out.size() > at && out[at] == '0') out.erase(at, 1);
   }

@@ -342,6 +342,15 @@ int ParseBasisDefinitionText(const std::string& text, int& ringCount, std::vecto
             error = "ring " + std::to_string(ring + 1) + ": nPhis out of range";
             return 0;
         }
+        // A ring of no width would have patches of no solid angle.
+        if (bound <= (ring > 0 ? u.back() : 0.0)) {
+            error = "ring " + std::to_string(ring + 1) + ": Bound not above the ring's lower bound";
+            return 0;
+        }
+        if (ring == 0 && !IsNormalPatch(theta, count)) {
+            error = "ring 1 is not the one patch around the normal (Theta 0, nPhis 1)";
+            return 0;
+        }
         total += count;
         t.push_back(theta);
         u.push_back(bound);

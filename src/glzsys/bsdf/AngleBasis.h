@@ -63,6 +63,10 @@ constexpr int kMaxBasisRings = 25;      // definition files
 constexpr int kMaxBsdfXmlBlocks = 100;  // AngleBasis of a BSDF XML file
 constexpr int kMaxBasisPatches = 2500;  // matrix dimension (N x N doubles per matrix)
 
+// Whether a ring is the single patch around the normal that every basis starts with: the
+// azimuths of the other rings and the patch numbering rest on it.
+inline bool IsNormalPatch(double theta, int patchCount) { return theta == 0.0 && patchCount == 1; }
+
 // Reads the definition file of a standard type into the caller's vectors. Returns 1 when at
 // least one ring was read, else 0 with the outputs untouched. When the file is missing the
 // user is asked for it; cancelling (and command-line mode, where nobody can answer) gives 0.

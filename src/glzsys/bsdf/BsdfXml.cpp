@@ -132,6 +132,16 @@ int ReadAngleBasisNode(const pugi::xml_node& root, AngleBasis& basis, bool& inci
             return malformed();
     std::stable_sort(blocks.begin(), blocks.end(),
                      [](const Block& a, const Block& b) { return a.theta < b.theta; });
+    // Rings of no width would have patches of no solid angle.
+    for (std::size_t j = 0; j + 1 < blocks.size(); ++j)
+        if (!(blocks[j + 1].theta > blocks[j].theta) ||
+            (blocks[j].hasBounds && !(blocks[j].upper > (j > 0 && blocks[j - 1].hasBounds ? blocks[j - 1].upper : 0.0))))
+            return malformed();
+    if (!IsNormalPatch(blocks.front().theta, blocks.front().count)) {
+        ShowMessage("XML error: malformed AngleBasis: the first ring must be the one patch around "
+                    "the normal (Theta 0, nPhis 1)");
+        return 4;
+    }
 
     const bool allBounds =
         std::all_of(blocks.begin(), blocks.end(), [](const Block& b) { return b.hasBounds; });

@@ -41,19 +41,32 @@ void SingleFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
 
 }  // namespace
 
+std::optional<std::string> ColumnTextOrNull(sqlite3_stmt* st, int column) {
+    if (sqlite3_column_type(st, column) == SQLITE_NULL) return std::nullopt;
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
+    if (!p) return std::nullopt;  // out of memory
+    return std::string(p, static_cast<size_t>(sqlite3_column_bytes(st, column)));
+}
+
+std::string ColumnText(sqlite3_stmt* st, int column) { return ColumnTextOrNull(st, column).value_or(std::string()); }
+
 std::shared_ptr<DaoConnection> DaoConnection::Acquire(const std::filesystem::path& canonical, bool readOnly,
                                                       bool exclusive, bool create) {
-    std::lock_guard<std::mutex> lock(RegistryMutex());
     const std::string key = canonical.string();
-    auto& reg = Registry();
-    if (auto it = reg.find(key); it != reg.end()) {
-        if (auto existing = it->second.lock()) {
-            if (existing->readOnly_ && !readOnly)
-                throw DaoException(DaoErrorCode::FileInUse,
-                                   "The database '" + key + "' is already open read-only in this program.", "DAO.Database");
-            return existing;
+    {
+        std::lock_guard<std::mutex> lock(RegistryMutex());
+        auto& reg = Registry();
+        if (auto it = reg.find(key); it != reg.end()) {
+            if (auto existing = it->second.lock()) {
+                if (existing->readOnly_ && !readOnly)
+                    throw DaoException(DaoErrorCode::FileInUse,
+                                       "The database '" + key + "' is already open read-only in this program.", "DAO.Database");
+                return existing;
+            }
         }
     }
+    // The file is opened and proved outside the registry's lock: a failure destroys the new
+    // connection, and its destructor takes that lock.
     std::shared_ptr<DaoConnection> c(new DaoConnection());
     c->path_ = key;
     c->readOnly_ = readOnly;
@@ -66,18 +79,32 @@ std::shared_ptr<DaoConnection> DaoConnection::Acquire(const std::filesystem::pat
         throw DaoException({e});
     }
     sqlite3_extended_result_codes(c->db_, 1);
-    sqlite3_busy_timeout(c->db_, 5000);
+    // Another program's lock is waited for a short while only: the open reports it instead.
+    sqlite3_busy_timeout(c->db_, kOpenBusyMilliseconds);
     sqlite3_create_function(c->db_, "fenrik_single", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, SingleFunction, nullptr, nullptr);
-    // Reading the schema proves the file is a database before anything is written.
-    rc = sqlite3_exec(c->db_, "PRAGMA schema_version", nullptr, nullptr, nullptr);
+    // Reading the whole schema proves the file is a database before anything is written.
+    rc = sqlite3_exec(c->db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
         const int base = rc & 0xff;
         if (base == SQLITE_NOTADB || base == SQLITE_CORRUPT)
             throw DaoException(DaoErrorCode::UnrecognizedFormat,
                                "'" + key + "' is not an SQLite database or is damaged; it was not opened.", "DAO.Database");
+        if (base == SQLITE_BUSY || base == SQLITE_LOCKED)
+            throw DaoException(DaoErrorCode::FileInUse,
+                               "The database '" + key + "' is in use by another program; it was not opened.", "DAO.Database");
+        if (base == SQLITE_CANTOPEN || base == SQLITE_PERM || base == SQLITE_AUTH)
+            throw DaoException(DaoErrorCode::FileNotFound,
+                               "The database '" + key + "' cannot be read: " + sqlite3_errmsg(c->db_) + ".", "DAO.Database");
         c->Throw(rc, "DAO.Database");
     }
+    c->CheckQueryDefTable();
     if (exclusive && !readOnly) sqlite3_exec(c->db_, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
+    sqlite3_busy_timeout(c->db_, kBusyMilliseconds);
+
+    std::lock_guard<std::mutex> lock(RegistryMutex());
+    auto& reg = Registry();
+    if (auto it = reg.find(key); it != reg.end())
+        if (auto existing = it->second.lock()) return existing;  // another thread opened it meanwhile
     reg[key] = c;
     return c;
 }
@@ -117,7 +144,7 @@ DaoError DaoConnection::LastError(int rc, const std::string& source) const {
             break;
         case SQLITE_READONLY:
             e.code = DaoErrorCode::ReadOnly;
-            e.text = "Cannot update. Database or object is read-only.";
+            e.text = "Cannot update. Database or object is read-only (" + path_ + ").";
             break;
         case SQLITE_BUSY:
         case SQLITE_LOCKED:
@@ -211,6 +238,26 @@ void DaoConnection::EnsureQueryDefTable() {
     SchemaChanged();
 }
 
+void DaoConnection::CheckQueryDefTable() {
+    if (!HasQueryDefTable()) return;
+    const std::string sql = std::string("SELECT count(*) FROM \"") + kQueryDefTable +
+                            "\" WHERE typeof([Name])<>'text' OR typeof([SQL])<>'text'";  // [..]: never a literal
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr);
+    std::int64_t bad = -1;
+    std::string why;
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(st);
+        if (rc == SQLITE_ROW) bad = sqlite3_column_int64(st, 0);
+    }
+    if (bad < 0) why = sqlite3_errmsg(db_);
+    sqlite3_finalize(st);
+    if (bad == 0) return;
+    if (bad > 0) why = std::to_string(bad) + (bad == 1 ? " saved query without" : " saved queries without") + " a name or SQL text";
+    throw DaoException(DaoErrorCode::UnrecognizedFormat,
+                       "'" + path_ + "' has a damaged table of saved queries (" + why + "); it was not opened.", "DAO.Database");
+}
+
 std::optional<std::string> DaoConnection::QueryDefSql(const std::string& name) {
     const std::string key = Upper(name);
     if (auto it = queries_.find(key); it != queries_.end()) return it->second;
@@ -218,7 +265,7 @@ std::optional<std::string> DaoConnection::QueryDefSql(const std::string& name) {
     if (HasQueryDefTable()) {
         sqlite3_stmt* st = Cached(std::string("SELECT \"SQL\" FROM \"") + kQueryDefTable + "\" WHERE \"Name\"=?");
         sqlite3_bind_text(st, 1, name.c_str(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
-        if (sqlite3_step(st) == SQLITE_ROW) r = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        if (sqlite3_step(st) == SQLITE_ROW) r = ColumnTextOrNull(st, 0);
         sqlite3_reset(st);
     }
     queries_[key] = r;
@@ -233,7 +280,7 @@ std::optional<JetTableInfo> DaoConnection::Table(const std::string& name) {
     {
         sqlite3_stmt* st = Cached("SELECT name FROM sqlite_master WHERE type='table' AND name=? COLLATE NOCASE");
         sqlite3_bind_text(st, 1, name.c_str(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
-        if (sqlite3_step(st) == SQLITE_ROW) stored = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        if (sqlite3_step(st) == SQLITE_ROW) stored = ColumnText(st, 0);
         sqlite3_reset(st);
     }
     if (!stored.empty() && stored.rfind("sqlite_", 0) != 0 && stored.rfind("__fenrik_", 0) != 0) {
@@ -243,9 +290,8 @@ std::optional<JetTableInfo> DaoConnection::Table(const std::string& name) {
         sqlite3_stmt* st = Prepare("PRAGMA table_info(" + QuoteIdentifier(stored) + ")");
         while (sqlite3_step(st) == SQLITE_ROW) {
             JetColumnDef c;
-            c.name = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
-            const unsigned char* decl = sqlite3_column_text(st, 2);
-            c.declType = decl ? reinterpret_cast<const char*>(decl) : "";
+            c.name = ColumnText(st, 1);
+            c.declType = ColumnText(st, 2);
             c.notNull = sqlite3_column_int(st, 3) != 0;
             const unsigned char* dflt = sqlite3_column_text(st, 4);
             if (dflt) c.defaultSql = reinterpret_cast<const char*>(dflt);
@@ -261,7 +307,7 @@ std::optional<JetTableInfo> DaoConnection::Table(const std::string& name) {
                 c->autoIncrement = true;
         st = Prepare("SELECT sql FROM sqlite_master WHERE type='index' AND tbl_name=? AND sql IS NOT NULL ORDER BY rowid");
         sqlite3_bind_text(st, 1, stored.c_str(), -1, SQLITE_TRANSIENT);
-        while (sqlite3_step(st) == SQLITE_ROW) info.indexSql.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        while (sqlite3_step(st) == SQLITE_ROW) info.indexSql.push_back(ColumnText(st, 0));
         sqlite3_finalize(st);
         r = std::move(info);
     }

@@ -18,6 +18,11 @@ struct sqlite3_stmt;
 
 namespace fenrik::dao {
 
+// Text of a result column; a NULL (or a damaged value) reads as absent.
+std::optional<std::string> ColumnTextOrNull(sqlite3_stmt* st, int column);
+// Text of a result column, "" for NULL.
+std::string ColumnText(sqlite3_stmt* st, int column);
+
 class DaoConnection {
 public:
     // The connection of a canonical path, opened when no object holds it yet.
@@ -51,6 +56,9 @@ public:
     std::uint64_t SchemaGeneration() const { return schemaGeneration_; }
     bool HasQueryDefTable();
     void EnsureQueryDefTable();
+    // Throws DaoException (unrecognized format) when the table of saved queries is damaged:
+    // its columns missing, or a row without a name or SQL text.
+    void CheckQueryDefTable();
 
     // Nested transactions of the program (DAO allows nesting).
     int transactionDepth = 0;
@@ -58,6 +66,9 @@ public:
     std::uint64_t dataGeneration = 0;
 
     static constexpr const char* kQueryDefTable = "__fenrik_querydefs";
+    // How long a statement waits for another program's lock: at the open, and afterwards.
+    static constexpr int kOpenBusyMilliseconds = 2000;
+    static constexpr int kBusyMilliseconds = 5000;
 
 private:
     DaoConnection() = default;

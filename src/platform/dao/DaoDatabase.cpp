@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <fcntl.h>
 #include <fstream>
@@ -68,16 +70,28 @@ void DaoDatabase::RequireOpen(const char* source) const {
 
 void DaoDatabase::RequireWritable(const char* source) const {
     RequireOpen(source);
-    if (!CanUpdate()) throw DaoException(DaoErrorCode::ReadOnly, "Cannot update. Database or object is read-only.", source);
+    if (!CanUpdate())
+        throw DaoException(DaoErrorCode::ReadOnly, "Cannot update. Database or object is read-only (" + conn_->Path() + ").", source);
 }
 
 bool DaoDatabase::CanUpdate() const { return conn_ && !readOnly_ && !conn_->ReadOnly(); }
 
 std::string DaoDatabase::DescribeForeignFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == EACCES || error == EPERM) return "a file this user may not read (no read permission)";
+        return std::string("a file that cannot be read (") + std::strerror(error) + ")";
+    }
     char head[32] = {0};
-    in.read(head, sizeof head);
-    const auto n = in.gcount();
+    ssize_t n = 0;
+    while (n < static_cast<ssize_t>(sizeof head)) {
+        const ssize_t got = ::read(fd, head + n, sizeof head - static_cast<size_t>(n));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        n += got;
+    }
+    ::close(fd);
     if (n >= 16 && std::string_view(head, 16) == std::string_view("SQLite format 3\0", 16)) return "";
     if (n == 0) return "an empty file, not a database";
     if (n >= 19 && std::string_view(head + 4, 15) == "Standard Jet DB")
@@ -241,7 +255,7 @@ std::vector<std::string> DaoDatabase::GetTableDefNames() {
     sqlite3_stmt* st = conn_->Cached(
         "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
         "AND name NOT LIKE '\\_\\_fenrik\\_%' ESCAPE '\\' ORDER BY name COLLATE NOCASE");
-    while (sqlite3_step(st) == SQLITE_ROW) r.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    while (sqlite3_step(st) == SQLITE_ROW) r.push_back(ColumnText(st, 0));
     sqlite3_reset(st);
     return r;
 }
@@ -251,7 +265,8 @@ std::vector<std::string> DaoDatabase::GetQueryDefNames() {
     std::vector<std::string> r;
     if (!conn_->HasQueryDefTable()) return r;
     sqlite3_stmt* st = conn_->Cached(std::string("SELECT \"Name\" FROM \"") + DaoConnection::kQueryDefTable + "\" ORDER BY \"Name\"");
-    while (sqlite3_step(st) == SQLITE_ROW) r.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    while (sqlite3_step(st) == SQLITE_ROW)
+        if (auto name = ColumnTextOrNull(st, 0)) r.push_back(std::move(*name));
     sqlite3_reset(st);
     return r;
 }
@@ -354,7 +369,8 @@ std::vector<JetColumnDef> DaoDatabase::DescribeSelect(const std::string& sqliteS
     const int n = sqlite3_column_count(st);
     for (int i = 0; i < n; ++i) {
         JetColumnDef c;
-        c.name = sqlite3_column_name(st, i);
+        const char* name = sqlite3_column_name(st, i);
+        c.name = name ? name : "";
         const char* decl = sqlite3_column_decltype(st, i);
         c.declType = decl ? decl : "";
         cols.push_back(std::move(c));

@@ -132,7 +132,8 @@ void DaoRecordset::Execute() {
     std::optional<JetTableInfo> base;
     if (plan.hasRowid) base = conn->Table(plan.baseTable);
     for (int i = 0; i < n; ++i) {
-        const std::string name = sqlite3_column_name(stmt_, i);
+        const char* rawName = sqlite3_column_name(stmt_, i);
+        const std::string name = rawName ? rawName : "";
         if (name == "__rowid") {
             if (rowidCol_ < 0) rowidCol_ = i;
             continue;
@@ -257,7 +258,7 @@ DaoVariant DaoRecordset::ReadColumn(sqlite3_stmt* st, int c, DaoFieldType type) 
                 case DaoFieldType::Double: case DaoFieldType::Currency: return DaoVariant(static_cast<double>(v));
                 case DaoFieldType::Date: return DaoVariant(DaoDate{static_cast<double>(v)});
                 case DaoFieldType::Text: case DaoFieldType::Memo:
-                    return DaoVariant(std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, c))));
+                    return DaoVariant(ColumnText(st, c));
                 default: return DaoVariant::FromInt64(v);
             }
         }
@@ -270,13 +271,12 @@ DaoVariant DaoRecordset::ReadColumn(sqlite3_stmt* st, int c, DaoFieldType type) 
                 case DaoFieldType::Long: case DaoFieldType::Integer: case DaoFieldType::Byte:
                     return DaoVariant(v);  // kept as stored; members convert
                 case DaoFieldType::Text: case DaoFieldType::Memo:
-                    return DaoVariant(std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, c))));
+                    return DaoVariant(ColumnText(st, c));
                 default: return DaoVariant(v);
             }
         }
         case SQLITE_TEXT: {
-            const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
-            return DaoVariant(std::string(p, static_cast<size_t>(sqlite3_column_bytes(st, c))));
+            return DaoVariant(ColumnText(st, c));
         }
         default: {
             const void* p = sqlite3_column_blob(st, c);

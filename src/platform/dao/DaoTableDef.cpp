@@ -144,8 +144,7 @@ std::vector<DaoIndexInfo> DaoTableDef::Indexes() {
     sqlite3_bind_text(st, 1, name_.c_str(), -1, SQLITE_TRANSIENT);
     std::vector<std::tuple<std::string, bool, std::string>> list;
     while (sqlite3_step(st) == SQLITE_ROW)
-        list.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), sqlite3_column_int(st, 1) != 0,
-                          reinterpret_cast<const char*>(sqlite3_column_text(st, 2)));
+        list.emplace_back(ColumnText(st, 0), sqlite3_column_int(st, 1) != 0, ColumnText(st, 2));
     sqlite3_finalize(st);
     for (const auto& [physical, unique, origin] : list) {
         DaoIndexInfo info;
@@ -203,8 +202,10 @@ void DaoTableDef::CreateIndex(const DaoIndexInfo& index) {
     }
     std::string sql = std::string("CREATE ") + (index.unique ? "UNIQUE " : "") + "INDEX " +
                       QuoteIdentifier(PhysicalIndexName(name_, index.name)) + " ON " + QuoteIdentifier(name_) + " (";
-    for (size_t k = 0; k < index.fields.size(); ++k)
-        sql += (k ? ", " : "") + QuoteIdentifier(index.fields[k].name) + (index.fields[k].descending ? " DESC" : "");
+    for (size_t k = 0; k < index.fields.size(); ++k) {
+        if (k) sql += ", ";
+        sql += QuoteIdentifier(index.fields[k].name) + (index.fields[k].descending ? " DESC" : "");
+    }
     RunSchema({sql + ")"});
 }
 

@@ -1,10 +1,14 @@
 #include "platform/dao/JetCriteria.h"
 
 #include <charconv>
+#include <climits>
+#include <cstdint>
+#include <optional>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "platform/dao/DaoException.h"
 #include "platform/dao/JetSqlTranslator.h"
@@ -70,39 +74,69 @@ int Compare(const DaoVariant& a, const DaoVariant& b) {
     return x < y ? -1 : (x > y ? 1 : 0);
 }
 
-// Jet LIKE: * any run, ? one character, # one digit, [..] a set; without case.
-bool LikeMatch(const char* s, const char* p) {
-    for (; *p; ++p, ++s) {
-        if (*p == '*') {
-            while (p[1] == '*') ++p;
-            if (!p[1]) return true;
-            for (const char* t = s; *t; ++t)
-                if (LikeMatch(t, p + 1)) return true;
-            return LikeMatch(s + std::char_traits<char>::length(s), p + 1);
-        }
-        if (!*s) return false;
-        if (*p == '?') continue;
-        if (*p == '#') { if (!std::isdigit(static_cast<unsigned char>(*s))) return false; continue; }
-        if (*p == '[') {
-            const char* e = std::strchr(p + 1, ']');
-            if (e) {
-                bool neg = p[1] == '!';
-                bool hit = false;
-                for (const char* q = p + 1 + (neg ? 1 : 0); q < e; ++q) {
-                    if (q + 2 < e && q[1] == '-') {
-                        if (std::tolower(static_cast<unsigned char>(*s)) >= std::tolower(static_cast<unsigned char>(q[0])) &&
-                            std::tolower(static_cast<unsigned char>(*s)) <= std::tolower(static_cast<unsigned char>(q[2]))) hit = true;
-                        q += 2;
-                    } else if (std::tolower(static_cast<unsigned char>(*q)) == std::tolower(static_cast<unsigned char>(*s))) hit = true;
-                }
-                if (hit == neg) return false;
-                p = e;
-                continue;
+int Lower(char c) { return std::tolower(static_cast<unsigned char>(c)); }
+
+// One pattern element at p[i] (?, #, a [..] set or a character) against the character c;
+// next receives the position after the element.
+bool MatchElement(std::string_view p, size_t i, char c, size_t& next) {
+    next = i + 1;
+    if (p[i] == '?') return true;
+    if (p[i] == '#') return std::isdigit(static_cast<unsigned char>(c)) != 0;
+    if (p[i] == '[') {
+        const size_t e = p.find(']', i + 1);
+        if (e != std::string_view::npos) {
+            next = e + 1;
+            const bool neg = i + 1 < e && p[i + 1] == '!';
+            bool hit = false;
+            for (size_t q = i + 1 + (neg ? 1 : 0); q < e; ++q) {
+                if (q + 2 < e && p[q + 1] == '-') {
+                    if (Lower(c) >= Lower(p[q]) && Lower(c) <= Lower(p[q + 2])) hit = true;
+                    q += 2;
+                } else if (Lower(p[q]) == Lower(c)) hit = true;
             }
+            return hit != neg;
         }
-        if (std::tolower(static_cast<unsigned char>(*p)) != std::tolower(static_cast<unsigned char>(*s))) return false;
     }
-    return !*s;
+    return Lower(p[i]) == Lower(c);
+}
+
+// Jet LIKE: * any run, ? one character, # one digit, [..] a set; without case. Iterative, so
+// that a pattern of many stars takes time in proportion to the text, not exponential time.
+bool LikeMatch(std::string_view s, std::string_view p) {
+    size_t si = 0, pi = 0, starP = std::string_view::npos, starS = 0;
+    while (si < s.size()) {
+        if (pi < p.size() && p[pi] == '*') {
+            starP = ++pi;
+            starS = si;
+            continue;
+        }
+        size_t next = 0;
+        if (pi < p.size() && MatchElement(p, pi, s[si], next)) {
+            pi = next;
+            ++si;
+            continue;
+        }
+        if (starP == std::string_view::npos) return false;
+        pi = starP;
+        si = ++starS;
+    }
+    while (pi < p.size() && p[pi] == '*') ++pi;
+    return pi == p.size();
+}
+
+[[noreturn]] void Overflow() { throw DaoException(6, "Overflow in criteria arithmetic.", kSource); }
+
+// An operand of \\ or MOD as a whole number; none when it lies outside 64 bits.
+std::optional<std::int64_t> WholeOperand(const DaoVariant& v) {
+    switch (v.GetKind()) {
+        case DaoVariant::Kind::Single: case DaoVariant::Kind::Double: case DaoVariant::Kind::Date:
+        case DaoVariant::Kind::Text: {
+            const double d = std::round(v.AsDouble());
+            if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0)) return std::nullopt;
+            return static_cast<std::int64_t>(d);
+        }
+        default: return v.AsInt64();
+    }
 }
 
 DaoVariant Truth(int t) { return t < 0 ? DaoVariant() : DaoVariant(std::int32_t(t ? -1 : 0)); }
@@ -133,7 +167,18 @@ private:
         Node n; n.kind = k; n.op = op; n.kids = {a, b}; return Add(std::move(n));
     }
 
+    // Nesting deeper than any real criteria is refused before it exhausts the stack.
+    struct Nest {
+        explicit Nest(int& depth) : d(depth) {
+            if (++d > kMaxNesting) Bad("nested too deeply");
+        }
+        ~Nest() { --d; }
+        int& d;
+    };
+    static constexpr int kMaxNesting = 200;
+
     int Or() {
+        Nest nest(depth_);
         int l = And();
         while (Word("OR")) l = Binary(Node::Or, "", l, And());
         return l;
@@ -144,7 +189,7 @@ private:
         return l;
     }
     int NotE() {
-        if (Word("NOT")) { Node n; n.kind = Node::Not; n.kids = {NotE()}; return Add(std::move(n)); }
+        if (Word("NOT")) { Nest nest(depth_); Node n; n.kind = Node::Not; n.kids = {NotE()}; return Add(std::move(n)); }
         return Cmp();
     }
     int Cmp() {
@@ -200,8 +245,8 @@ private:
         }
     }
     int Unary() {
-        if (Op("-")) { Node n; n.kind = Node::Neg; n.kids = {Unary()}; return Add(std::move(n)); }
-        if (Op("+")) return Unary();
+        if (Op("-")) { Nest nest(depth_); Node n; n.kind = Node::Neg; n.kids = {Unary()}; return Add(std::move(n)); }
+        if (Op("+")) { Nest nest(depth_); return Unary(); }
         return Primary();
     }
     int Primary() {
@@ -266,6 +311,7 @@ private:
 
     std::vector<JetToken> t_;
     size_t pos_ = 0;
+    int depth_ = 0;
     std::vector<Node>& nodes_;
     const std::function<int(const std::string&)>& resolve_;
 };
@@ -304,7 +350,7 @@ DaoVariant Eval(const std::vector<Node>& nodes, int i, const std::vector<DaoVari
         case Node::Like: {
             const DaoVariant a = Eval(nodes, n.kids[0], row), p = Eval(nodes, n.kids[1], row);
             if (a.IsNull() || p.IsNull()) return Truth(-1);
-            const bool m = LikeMatch(a.AsString().c_str(), p.AsString().c_str());
+            const bool m = LikeMatch(a.AsString(), p.AsString());
             return Truth(m != n.negate);
         }
         case Node::IsNull: return Truth(Eval(nodes, n.kids[0], row).IsNull() != n.negate);
@@ -325,7 +371,9 @@ DaoVariant Eval(const std::vector<Node>& nodes, int i, const std::vector<DaoVari
             const DaoVariant a = Eval(nodes, n.kids[0], row);
             if (a.IsNull()) return a;
             if (a.GetKind() == DaoVariant::Kind::Double || a.GetKind() == DaoVariant::Kind::Single) return DaoVariant(-a.AsDouble());
-            return DaoVariant::FromInt64(-a.AsInt64());
+            const std::int64_t v = a.AsInt64();
+            if (v == INT64_MIN) return DaoVariant(-static_cast<double>(v));
+            return DaoVariant::FromInt64(-v);
         }
         case Node::Arith: {
             const DaoVariant a = Eval(nodes, n.kids[0], row), b = Eval(nodes, n.kids[1], row);
@@ -336,20 +384,37 @@ DaoVariant Eval(const std::vector<Node>& nodes, int i, const std::vector<DaoVari
                                 a.GetKind() == DaoVariant::Kind::Text || b.GetKind() == DaoVariant::Kind::Text);
             if (n.op == "+" && a.GetKind() == DaoVariant::Kind::Text && b.GetKind() == DaoVariant::Kind::Text)
                 return DaoVariant(a.RawText() + b.RawText());
-            if (n.op == "+") return ints ? DaoVariant::FromInt64(a.AsInt64() + b.AsInt64()) : DaoVariant(a.AsDouble() + b.AsDouble());
-            if (n.op == "-") return ints ? DaoVariant::FromInt64(a.AsInt64() - b.AsInt64()) : DaoVariant(a.AsDouble() - b.AsDouble());
-            if (n.op == "*") return ints ? DaoVariant::FromInt64(a.AsInt64() * b.AsInt64()) : DaoVariant(a.AsDouble() * b.AsDouble());
+            // Whole numbers stay whole while the result fits; beyond 64 bits it is a double.
+            std::int64_t r = 0;
+            if (n.op == "+") {
+                if (ints && !__builtin_add_overflow(a.AsInt64(), b.AsInt64(), &r)) return DaoVariant::FromInt64(r);
+                return DaoVariant(a.AsDouble() + b.AsDouble());
+            }
+            if (n.op == "-") {
+                if (ints && !__builtin_sub_overflow(a.AsInt64(), b.AsInt64(), &r)) return DaoVariant::FromInt64(r);
+                return DaoVariant(a.AsDouble() - b.AsDouble());
+            }
+            if (n.op == "*") {
+                if (ints && !__builtin_mul_overflow(a.AsInt64(), b.AsInt64(), &r)) return DaoVariant::FromInt64(r);
+                return DaoVariant(a.AsDouble() * b.AsDouble());
+            }
             if (n.op == "/") return b.AsDouble() == 0 ? DaoVariant() : DaoVariant(a.AsDouble() / b.AsDouble());
-            const std::int64_t d = b.AsInt64();
-            if (d == 0) return DaoVariant();
-            if (n.op == "\\") return DaoVariant::FromInt64(a.AsInt64() / d);
-            return DaoVariant::FromInt64(a.AsInt64() % d);
+            // Integer division and MOD round their operands to whole numbers first.
+            const std::optional<std::int64_t> x = WholeOperand(a), d = WholeOperand(b);
+            if (!x || !d) Overflow();
+            if (*d == 0) return DaoVariant();
+            if (*d == -1) {  // the one quotient that can leave the range
+                if (n.op == "\\") return *x == INT64_MIN ? DaoVariant(-static_cast<double>(*x)) : DaoVariant::FromInt64(-*x);
+                return DaoVariant::FromInt64(0);
+            }
+            if (n.op == "\\") return DaoVariant::FromInt64(*x / *d);
+            return DaoVariant::FromInt64(*x % *d);
         }
         case Node::Func: {
             std::vector<DaoVariant> a;
             for (int k : n.kids) a.push_back(Eval(nodes, k, row));
             auto arg = [&](size_t k) -> const DaoVariant& {
-                static const DaoVariant null;
+                static const DaoVariant null{};
                 return k < a.size() ? a[k] : null;
             };
             auto trim = [](std::string s, bool l, bool r) {

@@ -1,10 +1,12 @@
 #include "platform/dao/JetSqlTranslator.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <set>
 
 #include "platform/dao/DaoException.h"
@@ -19,6 +21,12 @@ const char* kSource = "DAO.Database";
     throw DaoException(DaoErrorCode::SyntaxError, "Syntax error: " + what, kSource);
 }
 
+// The token at i; reading past the end of a statement is its syntax error, never a stray read.
+const JetToken& At(const std::vector<JetToken>& t, size_t i) {
+    if (i >= t.size()) SyntaxError("the statement ends too early");
+    return t[i];
+}
+
 std::string Upper(std::string_view s) {
     std::string r(s);
     for (auto& c : r) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -31,6 +39,11 @@ bool IEquals(std::string_view a, std::string_view b) {
         if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
     return true;
 }
+
+// Deeper nesting than any statement of the program is refused before it exhausts the stack.
+constexpr int kMaxNesting = 200;
+// The largest size a text or binary column may declare (SQLite's default length limit).
+constexpr std::int32_t kMaxTypeSize = 1000000000;
 
 bool IsIdentStart(unsigned char c) { return std::isalpha(c) || c == '_' || c >= 0x80; }
 bool IsIdentChar(unsigned char c) { return std::isalnum(c) || c == '_' || c == '$' || c >= 0x80; }
@@ -84,50 +97,114 @@ double OleDate(int y, int m, int d) {
     return static_cast<double>(days1970) + 25569.0;
 }
 
-// #m/d/yyyy [h:mm[:ss] [AM|PM]]# or #yyyy-mm-dd [hh:mm[:ss]]#; false when it is no date.
+// Reads an unsigned whole number of at most 9 digits (a longer one is out of range for every
+// part of a date); false when there is none.
+bool DatePart(std::string_view s, size_t& i, int& out, bool& tooLong) {
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+    const size_t begin = i;
+    long long v = 0;
+    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) {
+        if (i - begin < 9) v = v * 10 + (s[i] - '0');
+        ++i;
+    }
+    if (i == begin) return false;
+    if (i - begin > 9) tooLong = true;
+    out = static_cast<int>(v);
+    return true;
+}
+
+bool IsLeapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+int DaysInMonth(int y, int m) {
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return m == 2 && IsLeapYear(y) ? 29 : days[m - 1];
+}
+
+// #m/d/yyyy [h:mm[:ss] [AM|PM]]# or #yyyy-mm-dd [hh:mm[:ss]]#; false when the text is no date
+// at all. A date whose parts are out of range (month 13, hour 25, year 100000) is refused.
 bool ParseJetDate(std::string_view s, double& out) {
+    size_t i = 0;
     int a = 0, b = 0, c = 0, h = 0, mi = 0, se = 0;
-    char sep = 0;
-    std::string str(s);
-    char ampm[3] = {0, 0, 0};
-    int n = std::sscanf(str.c_str(), "%d%c%d%*c%d %d:%d:%d %2s", &a, &sep, &b, &c, &h, &mi, &se, ampm);
-    if (n < 4) return false;
-    if (n == 6) {  // no seconds: maybe "h:mm AM"
-        std::sscanf(str.c_str(), "%*d%*c%*d%*c%*d %*d:%*d %2s", ampm);
+    bool tooLong = false;
+    if (!DatePart(s, i, a, tooLong) || i >= s.size()) return false;
+    const char sep = s[i++];
+    if (sep != '-' && sep != '/') return false;
+    if (!DatePart(s, i, b, tooLong) || i >= s.size() || s[i] != sep) return false;
+    ++i;
+    if (!DatePart(s, i, c, tooLong)) return false;
+    auto bad = [&] { SyntaxError("date out of range or malformed: #" + std::string(s) + "#"); };
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+    bool haveTime = false;
+    std::string ampm;
+    if (i < s.size()) {
+        if (!DatePart(s, i, h, tooLong) || i >= s.size() || s[i] != ':') bad();
+        ++i;
+        if (!DatePart(s, i, mi, tooLong)) bad();
+        if (i < s.size() && s[i] == ':') {
+            ++i;
+            if (!DatePart(s, i, se, tooLong)) bad();
+        }
+        haveTime = true;
+        while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+        while (i < s.size() && std::isalpha(static_cast<unsigned char>(s[i]))) ampm += static_cast<char>(std::toupper(static_cast<unsigned char>(s[i++])));
+        while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+        if (i != s.size() || (!ampm.empty() && ampm != "AM" && ampm != "PM")) bad();
     }
     int y, m, d;
-    if (sep == '-') { y = a; m = b; d = c; } else if (sep == '/') { m = a; d = b; y = c; } else return false;
-    if (m < 1 || m > 12 || d < 1 || d > 31) return false;
+    if (sep == '-') { y = a; m = b; d = c; } else { m = a; d = b; y = c; }
+    if (tooLong) bad();
     if (y < 100) y += y < 30 ? 2000 : 1900;
-    const std::string ap = Upper(ampm);
-    if (ap == "PM" && h < 12) h += 12;
-    if (ap == "AM" && h == 12) h = 0;
+    if (y > 9999 || m < 1 || m > 12 || d < 1 || d > DaysInMonth(y, m)) bad();
+    if (haveTime) {
+        if (!ampm.empty()) {
+            if (h < 1 || h > 12) bad();
+            if (ampm == "PM" && h < 12) h += 12;
+            if (ampm == "AM" && h == 12) h = 0;
+        }
+        if (h > 23 || mi > 59 || se > 59) bad();
+    }
     out = OleDate(y, m, d) + (h * 3600 + mi * 60 + se) / 86400.0;
     return true;
 }
 
 std::string FormatDouble(double v) { return FormatDoubleC("%.17g", v); }
 
+// The size of a text or binary type: a whole number the engine can hold, else a syntax error.
+std::int32_t TypeSize(const std::string& text) {
+    std::int32_t n = 0;
+    const auto r = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (r.ec != std::errc() || r.ptr != text.data() + text.size() || n < 1 || n > kMaxTypeSize)
+        SyntaxError("field size '" + text + "' out of range");
+    return n;
+}
+
 struct TypeParse {
     JetTypeInfo info;
     bool ok = false;
 };
 
+// Moves pos past the ')' that closes the '(' at pos.
+void SkipParenthesis(const std::vector<JetToken>& t, size_t& pos, size_t end) {
+    while (pos < end && !At(t, pos).IsOp(")")) ++pos;
+    if (pos >= end) SyntaxError("')' expected");
+    ++pos;
+}
+
 // A Jet type at t[pos]; moves pos past it.
 TypeParse ParseJetType(const std::vector<JetToken>& t, size_t& pos, size_t end) {
     TypeParse r;
-    if (pos >= end || t[pos].kind != JetToken::Kind::Word) return r;
-    const std::string w = Upper(t[pos].text);
+    if (pos >= end || At(t, pos).kind != JetToken::Kind::Word) return r;
+    const std::string w = Upper(At(t, pos).text);
     ++pos;
     auto size = [&](std::int32_t def) -> std::int32_t {
-        if (pos < end && t[pos].IsOp("(") && pos + 2 < t.size() && t[pos + 1].kind == JetToken::Kind::Number &&
-            t[pos + 2].IsOp(")")) {
-            const auto n = static_cast<std::int32_t>(std::stol(t[pos + 1].text));
+        if (pos < end && At(t, pos).IsOp("(") && pos + 2 < end && At(t, pos + 1).kind == JetToken::Kind::Number &&
+            At(t, pos + 2).IsOp(")")) {
+            const std::int32_t n = TypeSize(At(t, pos + 1).text);
             pos += 3;
             return n;
         }
-        if (pos < end && t[pos].kind == JetToken::Kind::Number) {  // "char 255"
-            const auto n = static_cast<std::int32_t>(std::stol(t[pos].text));
+        if (pos < end && At(t, pos).kind == JetToken::Kind::Number) {  // "char 255"
+            const std::int32_t n = TypeSize(At(t, pos).text);
             ++pos;
             return n;
         }
@@ -135,29 +212,29 @@ TypeParse ParseJetType(const std::vector<JetToken>& t, size_t& pos, size_t end) 
     };
     auto set = [&](DaoFieldType type, std::int32_t sz = 0) { r.info.type = type; r.info.size = sz; r.ok = true; };
     if (w == "LONG" || w == "INTEGER" || w == "INT" || w == "INTEGER4" || w == "INT4") {
-        if (w == "LONG" && pos < end && Upper(t[pos].text) == "BINARY") { ++pos; set(DaoFieldType::LongBinary); }
-        else if (w == "LONG" && pos < end && (Upper(t[pos].text) == "TEXT" || Upper(t[pos].text) == "CHAR")) { ++pos; set(DaoFieldType::Memo); }
+        if (w == "LONG" && pos < end && Upper(At(t, pos).text) == "BINARY") { ++pos; set(DaoFieldType::LongBinary); }
+        else if (w == "LONG" && pos < end && (Upper(At(t, pos).text) == "TEXT" || Upper(At(t, pos).text) == "CHAR")) { ++pos; set(DaoFieldType::Memo); }
         else set(DaoFieldType::Long, 4);
     } else if (w == "SHORT" || w == "SMALLINT" || w == "INTEGER2") set(DaoFieldType::Integer, 2);
     else if (w == "BYTE" || w == "TINYINT" || w == "INTEGER1") set(DaoFieldType::Byte, 1);
     else if (w == "SINGLE" || w == "REAL" || w == "FLOAT4" || w == "IEEESINGLE") set(DaoFieldType::Single, 4);
     else if (w == "DOUBLE" || w == "FLOAT" || w == "FLOAT8" || w == "IEEEDOUBLE" || w == "NUMBER" ||
              w == "NUMERIC" || w == "DECIMAL" || w == "DEC") {
-        if (w == "DOUBLE" && pos < end && Upper(t[pos].text) == "PRECISION") ++pos;
+        if (w == "DOUBLE" && pos < end && Upper(At(t, pos).text) == "PRECISION") ++pos;
         if (w == "NUMERIC" || w == "DECIMAL" || w == "DEC") {  // precision and scale are not kept
-            if (pos < end && t[pos].IsOp("(")) { while (pos < end && !t[pos].IsOp(")")) ++pos; ++pos; }
+            if (pos < end && At(t, pos).IsOp("(")) SkipParenthesis(t, pos, end);
         }
         set(DaoFieldType::Double, 8);
     } else if (w == "BIT" || w == "YESNO" || w == "LOGICAL" || w == "LOGICAL1" || w == "BOOLEAN") set(DaoFieldType::Boolean, 1);
     else if (w == "DATE" || w == "DATETIME" || w == "TIME" || w == "TIMESTAMP") set(DaoFieldType::Date, 8);
     else if (w == "TEXT" || w == "CHAR" || w == "VARCHAR" || w == "CHARACTER" || w == "STRING" ||
              w == "ALPHANUMERIC" || w == "NCHAR" || w == "NVARCHAR") {
-        if (w == "CHARACTER" && pos < end && Upper(t[pos].text) == "VARYING") ++pos;
+        if (w == "CHARACTER" && pos < end && Upper(At(t, pos).text) == "VARYING") ++pos;
         set(DaoFieldType::Text, size(255));
     } else if (w == "MEMO" || w == "LONGTEXT" || w == "LONGCHAR" || w == "NOTE" || w == "NTEXT") set(DaoFieldType::Memo);
     else if (w == "CURRENCY" || w == "MONEY") set(DaoFieldType::Currency, 8);
     else if (w == "COUNTER" || w == "AUTOINCREMENT" || w == "IDENTITY") {
-        if (pos < end && t[pos].IsOp("(")) { while (pos < end && !t[pos].IsOp(")")) ++pos; ++pos; }
+        if (pos < end && At(t, pos).IsOp("(")) SkipParenthesis(t, pos, end);
         set(DaoFieldType::Long, 4);
         r.info.autoIncrement = true;
     } else if (w == "BINARY" || w == "VARBINARY") set(DaoFieldType::Binary, size(255));
@@ -259,6 +336,14 @@ std::vector<JetToken> JetSqlTokenizer::Tokenize(std::string_view s) {
             i += t.text.size();
         }
         out.push_back(std::move(t));
+    }
+    // Deeper nesting than any statement of the program is refused here, once, before the
+    // parsers (each level of which scans its part again) meet it.
+    int depth = 0;
+    for (const auto& t : out) {
+        if (t.kind != JetToken::Kind::Op || t.text.size() != 1) continue;
+        if (t.text[0] == '(' && ++depth > kMaxNesting) SyntaxError("parentheses nested too deeply");
+        if (t.text[0] == ')') --depth;
     }
     return out;
 }
@@ -415,7 +500,7 @@ std::string JetSqlTranslator::Emit(const Tokens& t, size_t b, size_t e) {
     std::string r;
     bool noSpace = true;
     for (size_t i = b; i < e; ++i) {
-        const JetToken& k = t[i];
+        const JetToken& k = At(t, i);
         const bool closer = k.kind == JetToken::Kind::Op && (k.text == "," || k.text == ")" || k.text == "." || k.text == ";");
         if (!noSpace && !closer) r += ' ';
         switch (k.kind) {
@@ -438,8 +523,8 @@ namespace {
 size_t MatchParen(const std::vector<JetToken>& t, size_t open, size_t end) {
     int d = 0;
     for (size_t i = open; i < end; ++i) {
-        if (t[i].IsOp("(")) ++d;
-        else if (t[i].IsOp(")") && --d == 0) return i;
+        if (At(t, i).IsOp("(")) ++d;
+        else if (At(t, i).IsOp(")") && --d == 0) return i;
     }
     SyntaxError("missing closing parenthesis");
 }
@@ -448,22 +533,24 @@ size_t MatchParen(const std::vector<JetToken>& t, size_t open, size_t end) {
 // Names quoted, literals in SQLite form, Yes/No, Jet functions and operators, LIKE patterns,
 // saved queries in FROM expanded as sub-selects.
 JetSqlTranslator::Tokens JetSqlTranslator::TranslateTokens(const Tokens& in, size_t b, size_t e, int depth) {
+    if (b > e || e > in.size()) SyntaxError("the statement ends too early");
+    if (depth > kMaxNesting) SyntaxError("parentheses nested too deeply");
     Tokens out;
-    out.reserve(e - b + 8);
+    out.reserve(std::min<size_t>(e - b, 256) + 8);  // nested levels each hold only their part
     bool inFrom = false;
     bool expectTable = false;
     for (size_t i = b; i < e; ++i) {
-        const JetToken& t = in[i];
-        const bool prevDot = i > b && in[i - 1].IsOp(".");
-        const bool nextDot = i + 1 < e && in[i + 1].IsOp(".");
-        const bool nextParen = i + 1 < e && in[i + 1].IsOp("(");
+        const JetToken& t = At(in, i);
+        const bool prevDot = i > b && At(in, i - 1).IsOp(".");
+        const bool nextDot = i + 1 < e && At(in, i + 1).IsOp(".");
+        const bool nextParen = i + 1 < e && At(in, i + 1).IsOp("(");
         if (t.kind == JetToken::Kind::Op) {
             if (t.text == "(") {
                 const size_t close = MatchParen(in, i, e);
                 out.push_back(t);
                 auto inner = TranslateTokens(in, i + 1, close, depth + 1);
-                out.insert(out.end(), inner.begin(), inner.end());
-                out.push_back(in[close]);
+                out.insert(out.end(), std::make_move_iterator(inner.begin()), std::make_move_iterator(inner.end()));
+                out.push_back(At(in, close));
                 i = close;
                 expectTable = false;
                 continue;
@@ -535,10 +622,10 @@ JetSqlTranslator::Tokens JetSqlTranslator::TranslateTokens(const Tokens& in, siz
                 Tokens inner = TranslateTokens(q, 0, q.size(), depth + 1);
                 --expandDepth_;
                 out.push_back(Raw("("));
-                out.insert(out.end(), inner.begin(), inner.end());
+                out.insert(out.end(), std::make_move_iterator(inner.begin()), std::make_move_iterator(inner.end()));
                 out.push_back(Raw(")"));
-                const bool hasAlias = i + 1 < e && (in[i + 1].IsWord("AS") ||
-                                                    (in[i + 1].IsName() && !IsClauseWord(in[i + 1])));
+                const bool hasAlias = i + 1 < e && (At(in, i + 1).IsWord("AS") ||
+                                                    (At(in, i + 1).IsName() && !IsClauseWord(At(in, i + 1))));
                 if (!hasAlias) {
                     out.push_back(Raw("AS"));
                     out.push_back(Name(t.text));
@@ -561,30 +648,31 @@ std::string JetSqlTranslator::TranslateExpression(std::string_view jetExpr) {
 JetColumnDef JetSqlTranslator::ParseColumnDef(const Tokens& t, size_t& pos, size_t end, bool& inlinePk) {
     JetColumnDef col;
     inlinePk = false;
-    if (pos >= end || !t[pos].IsName()) SyntaxError("column name expected");
-    col.name = t[pos].text;
+    if (pos >= end || !At(t, pos).IsName()) SyntaxError("column name expected");
+    col.name = At(t, pos).text;
     ++pos;
     TypeParse tp = ParseJetType(t, pos, end);
     if (!tp.ok) SyntaxError("unknown type for column '" + col.name + "'");
     col.declType = DeclaredTypeFor(tp.info.type, tp.info.size);
     col.autoIncrement = tp.info.autoIncrement;
-    while (pos < end && !t[pos].IsOp(",")) {
-        if (t[pos].IsWord("NOT") && pos + 1 < end && t[pos + 1].IsWord("NULL")) { col.notNull = true; pos += 2; }
-        else if (t[pos].IsWord("NULL")) ++pos;
-        else if (t[pos].IsWord("PRIMARY") && pos + 1 < end && t[pos + 1].IsWord("KEY")) { inlinePk = true; pos += 2; }
-        else if (t[pos].IsWord("CONSTRAINT")) pos += 2;  // the name of an inline constraint
-        else if (t[pos].IsWord("UNIQUE")) ++pos;          // kept by the caller as an index
-        else if (t[pos].IsWord("DEFAULT")) {
+    while (pos < end && !At(t, pos).IsOp(",")) {
+        if (At(t, pos).IsWord("NOT") && pos + 1 < end && At(t, pos + 1).IsWord("NULL")) { col.notNull = true; pos += 2; }
+        else if (At(t, pos).IsWord("NULL")) ++pos;
+        else if (At(t, pos).IsWord("PRIMARY") && pos + 1 < end && At(t, pos + 1).IsWord("KEY")) { inlinePk = true; pos += 2; }
+        else if (At(t, pos).IsWord("CONSTRAINT")) pos += 2;  // the name of an inline constraint
+        else if (At(t, pos).IsWord("UNIQUE")) ++pos;          // kept by the caller as an index
+        else if (At(t, pos).IsWord("DEFAULT")) {
             ++pos;
             size_t s = pos;
-            if (pos < end && t[pos].IsOp("(")) pos = MatchParen(t, pos, end) + 1;
+            if (pos < end && At(t, pos).IsOp("(")) pos = MatchParen(t, pos, end) + 1;
             else {
-                if (pos < end && (t[pos].IsOp("-") || t[pos].IsOp("+"))) ++pos;
+                if (pos < end && (At(t, pos).IsOp("-") || At(t, pos).IsOp("+"))) ++pos;
                 ++pos;
             }
+            if (pos > end || s == end) SyntaxError("value expected after DEFAULT in column '" + col.name + "'");
             Tokens d = TranslateTokens(t, s, pos, 1);
             col.defaultSql = Emit(d, 0, d.size());
-        } else SyntaxError("unexpected '" + t[pos].text + "' in the definition of column '" + col.name + "'");
+        } else SyntaxError("unexpected '" + At(t, pos).text + "' in the definition of column '" + col.name + "'");
     }
     if (col.autoIncrement) inlinePk = true;
     return col;
@@ -593,10 +681,10 @@ JetColumnDef JetSqlTranslator::ParseColumnDef(const Tokens& t, size_t& pos, size
 JetTranslation JetSqlTranslator::TranslateCreateTable(const Tokens& t) {
     // CREATE TABLE name ( column defs and constraints )
     size_t pos = 2;
-    if (pos >= t.size() || !t[pos].IsName()) SyntaxError("table name expected in CREATE TABLE");
-    const std::string table = t[pos].text;
+    if (pos >= t.size() || !At(t, pos).IsName()) SyntaxError("table name expected in CREATE TABLE");
+    const std::string table = At(t, pos).text;
     ++pos;
-    if (pos >= t.size() || !t[pos].IsOp("(")) SyntaxError("'(' expected in CREATE TABLE");
+    if (pos >= t.size() || !At(t, pos).IsOp("(")) SyntaxError("'(' expected in CREATE TABLE");
     const size_t close = MatchParen(t, pos, t.size());
     ++pos;
     std::vector<JetColumnDef> cols;
@@ -604,28 +692,31 @@ JetTranslation JetSqlTranslator::TranslateCreateTable(const Tokens& t) {
     std::vector<std::string> extra;  // unique constraints
     bool autoPk = false;
     while (pos < close) {
-        if (t[pos].IsWord("CONSTRAINT") || t[pos].IsWord("PRIMARY") || t[pos].IsWord("UNIQUE") || t[pos].IsWord("FOREIGN")) {
-            if (t[pos].IsWord("CONSTRAINT")) pos += 2;
-            const bool primary = t[pos].IsWord("PRIMARY");
-            const bool unique = t[pos].IsWord("UNIQUE");
-            while (pos < close && !t[pos].IsOp("(")) ++pos;
+        if (At(t, pos).IsWord("CONSTRAINT") || At(t, pos).IsWord("PRIMARY") || At(t, pos).IsWord("UNIQUE") || At(t, pos).IsWord("FOREIGN")) {
+            if (At(t, pos).IsWord("CONSTRAINT")) {
+                if (pos + 2 >= close || !At(t, pos + 1).IsName()) SyntaxError("constraint name and kind expected");
+                pos += 2;
+            }
+            const bool primary = At(t, pos).IsWord("PRIMARY");
+            const bool unique = At(t, pos).IsWord("UNIQUE");
+            while (pos < close && !At(t, pos).IsOp("(")) ++pos;
             const size_t c2 = MatchParen(t, pos, close + 1);
             std::vector<std::string> names;
             for (size_t k = pos + 1; k < c2; ++k)
-                if (t[k].IsName() && !t[k].IsWord("ASC") && !t[k].IsWord("DESC")) names.push_back(t[k].text);
+                if (At(t, k).IsName() && !At(t, k).IsWord("ASC") && !At(t, k).IsWord("DESC")) names.push_back(At(t, k).text);
             pos = c2 + 1;
             if (primary) pk = names;
             else if (unique) {
                 std::string u = "UNIQUE(";
-                for (size_t k = 0; k < names.size(); ++k) u += (k ? "," : "") + QuoteIdentifier(names[k]);
+                for (size_t k = 0; k < names.size(); ++k) { u += k ? "," : ""; u += QuoteIdentifier(names[k]); }
                 extra.push_back(u + ")");
             }
             // foreign keys are not enforced by the program's databases; they are dropped
-            while (pos < close && !t[pos].IsOp(",")) ++pos;
+            while (pos < close && !At(t, pos).IsOp(",")) ++pos;
         } else {
             bool inlinePk = false;
             const bool uniqueCol = [&] {
-                for (size_t k = pos; k < close && !t[k].IsOp(","); ++k) if (t[k].IsWord("UNIQUE")) return true;
+                for (size_t k = pos; k < close && !At(t, k).IsOp(","); ++k) if (At(t, k).IsWord("UNIQUE")) return true;
                 return false;
             }();
             JetColumnDef c = ParseColumnDef(t, pos, close, inlinePk);
@@ -633,7 +724,7 @@ JetTranslation JetSqlTranslator::TranslateCreateTable(const Tokens& t) {
             if (uniqueCol) extra.push_back("UNIQUE(" + QuoteIdentifier(c.name) + ")");
             cols.push_back(std::move(c));
         }
-        if (pos < close && t[pos].IsOp(",")) ++pos;
+        if (pos < close && At(t, pos).IsOp(",")) ++pos;
     }
     if (cols.empty()) SyntaxError("CREATE TABLE without columns");
     std::string sql = "CREATE TABLE " + QuoteIdentifier(table) + " (";
@@ -644,7 +735,7 @@ JetTranslation JetSqlTranslator::TranslateCreateTable(const Tokens& t) {
     }
     if (!pk.empty() && !autoPk) {
         sql += ", PRIMARY KEY(";
-        for (size_t k = 0; k < pk.size(); ++k) sql += (k ? "," : "") + QuoteIdentifier(pk[k]);
+        for (size_t k = 0; k < pk.size(); ++k) { sql += k ? "," : ""; sql += QuoteIdentifier(pk[k]); }
         sql += ")";
     }
     for (auto& x : extra) sql += ", " + x;
@@ -658,26 +749,26 @@ JetTranslation JetSqlTranslator::TranslateCreateTable(const Tokens& t) {
 JetTranslation JetSqlTranslator::TranslateCreateIndex(const Tokens& t) {
     // CREATE [UNIQUE] INDEX name ON table (col [ASC|DESC], ...) [WITH PRIMARY|DISALLOW NULL|IGNORE NULL]
     size_t pos = 1;
-    const bool unique = t[pos].IsWord("UNIQUE");
+    const bool unique = At(t, pos).IsWord("UNIQUE");
     if (unique) ++pos;
     ++pos;  // INDEX
-    if (pos + 2 >= t.size() || !t[pos].IsName() || !t[pos + 1].IsWord("ON") || !t[pos + 2].IsName())
+    if (pos + 2 >= t.size() || !At(t, pos).IsName() || !At(t, pos + 1).IsWord("ON") || !At(t, pos + 2).IsName())
         SyntaxError("CREATE INDEX name ON table (columns) expected");
-    const std::string name = t[pos].text;
-    const std::string table = t[pos + 2].text;
+    const std::string name = At(t, pos).text;
+    const std::string table = At(t, pos + 2).text;
     pos += 3;
-    if (pos >= t.size() || !t[pos].IsOp("(")) SyntaxError("'(' expected in CREATE INDEX");
+    if (pos >= t.size() || !At(t, pos).IsOp("(")) SyntaxError("'(' expected in CREATE INDEX");
     const size_t close = MatchParen(t, pos, t.size());
     std::vector<std::pair<std::string, bool>> cols;
     for (size_t k = pos + 1; k < close; ++k) {
-        if (t[k].IsOp(",")) continue;
-        if (t[k].IsWord("ASC")) continue;
-        if (t[k].IsWord("DESC")) { if (!cols.empty()) cols.back().second = true; continue; }
-        if (t[k].IsName()) cols.emplace_back(t[k].text, false);
+        if (At(t, k).IsOp(",")) continue;
+        if (At(t, k).IsWord("ASC")) continue;
+        if (At(t, k).IsWord("DESC")) { if (!cols.empty()) cols.back().second = true; continue; }
+        if (At(t, k).IsName()) cols.emplace_back(At(t, k).text, false);
     }
     bool primary = false;
     for (size_t k = close + 1; k < t.size(); ++k)
-        if (t[k].IsWord("PRIMARY")) primary = true;
+        if (At(t, k).IsWord("PRIMARY")) primary = true;
     JetTranslation r;
     r.isSchemaChange = true;
     if (primary) {
@@ -691,7 +782,7 @@ JetTranslation JetSqlTranslator::TranslateCreateIndex(const Tokens& t) {
     std::string sql = std::string("CREATE ") + (unique ? "UNIQUE " : "") + "INDEX " +
                       QuoteIdentifier(PhysicalIndexName(table, name)) + " ON " + QuoteIdentifier(table) + " (";
     for (size_t k = 0; k < cols.size(); ++k)
-        sql += (k ? ", " : "") + QuoteIdentifier(cols[k].first) + (cols[k].second ? " DESC" : "");
+        { sql += k ? ", " : ""; sql += QuoteIdentifier(cols[k].first) + (cols[k].second ? " DESC" : ""); }
     sql += ")";
     r.statements.push_back(sql);
     return r;
@@ -699,18 +790,18 @@ JetTranslation JetSqlTranslator::TranslateCreateIndex(const Tokens& t) {
 
 JetTranslation JetSqlTranslator::TranslateDropIndex(const Tokens& t) {
     // DROP INDEX name ON table
-    if (t.size() < 5 || !t[2].IsName() || !t[3].IsWord("ON") || !t[4].IsName()) SyntaxError("DROP INDEX name ON table expected");
+    if (t.size() < 5 || !At(t, 2).IsName() || !At(t, 3).IsWord("ON") || !At(t, 4).IsName()) SyntaxError("DROP INDEX name ON table expected");
     JetTranslation r;
     r.isSchemaChange = true;
-    const std::string table = t[4].text;
-    if (IEquals(t[2].text, "PrimaryKey")) {
+    const std::string table = At(t, 4).text;
+    if (IEquals(At(t, 2).text, "PrimaryKey")) {
         JetTableInfo old = RequireTable(table);
         JetTableInfo neu = old;
         neu.primaryKey.clear();
         r.statements = RebuildTable(old, neu);
         return r;
     }
-    r.statements.push_back("DROP INDEX " + QuoteIdentifier(PhysicalIndexName(table, t[2].text)));
+    r.statements.push_back("DROP INDEX " + QuoteIdentifier(PhysicalIndexName(table, At(t, 2).text)));
     return r;
 }
 
@@ -722,14 +813,14 @@ std::vector<std::string> JetSqlTranslator::RebuildTable(const JetTableInfo& oldI
         JetColumnDef c = newInfo.columns[k];
         if (c.autoIncrement && !(newInfo.primaryKey.size() == 1 && IEquals(newInfo.primaryKey[0], c.name))) c.autoIncrement = false;
         if (c.autoIncrement) autoPk = true;
-        create += (k ? ", " : "") + ColumnDefinitionSql(c);
+        { create += k ? ", " : ""; create += ColumnDefinitionSql(c); }
     }
     if (!newInfo.primaryKey.empty() && !autoPk) {
         create += ", PRIMARY KEY(";
         for (size_t k = 0; k < newInfo.primaryKey.size(); ++k) {
             if (!newInfo.Column(newInfo.primaryKey[k]))
                 throw DaoException(DaoErrorCode::ItemNotFound, "Key column '" + newInfo.primaryKey[k] + "' is not a column of table '" + oldInfo.name + "'.", kSource);
-            create += (k ? "," : "") + QuoteIdentifier(newInfo.primaryKey[k]);
+            { create += k ? "," : ""; create += QuoteIdentifier(newInfo.primaryKey[k]); }
         }
         create += ")";
     }
@@ -754,26 +845,30 @@ std::vector<std::string> JetSqlTranslator::RebuildTable(const JetTableInfo& oldI
 
 JetTranslation JetSqlTranslator::TranslateAlterTable(const Tokens& t) {
     // ALTER TABLE name ADD|DROP|ALTER ...
-    if (t.size() < 4 || !t[2].IsName()) SyntaxError("ALTER TABLE name expected");
-    const std::string table = t[2].text;
+    if (t.size() < 4 || !At(t, 2).IsName()) SyntaxError("ALTER TABLE name expected");
+    const std::string table = At(t, 2).text;
     size_t pos = 3;
     JetTranslation r;
     r.isSchemaChange = true;
     const std::string qt = QuoteIdentifier(table);
-    const std::string verb = Upper(t[pos].text);
+    const std::string verb = Upper(At(t, pos).text);
     ++pos;
     if (verb == "ADD") {
-        if (pos < t.size() && (t[pos].IsWord("CONSTRAINT") || t[pos].IsWord("PRIMARY"))) {
+        if (pos < t.size() && (At(t, pos).IsWord("CONSTRAINT") || At(t, pos).IsWord("PRIMARY"))) {
             std::string cname;
-            if (t[pos].IsWord("CONSTRAINT")) { cname = t[pos + 1].text; pos += 2; }
-            const bool primary = t[pos].IsWord("PRIMARY");
-            const bool unique = t[pos].IsWord("UNIQUE");
-            while (pos < t.size() && !t[pos].IsOp("(")) ++pos;
+            if (At(t, pos).IsWord("CONSTRAINT")) {
+                if (pos + 2 >= t.size() || !At(t, pos + 1).IsName()) SyntaxError("constraint name and kind expected");
+                cname = At(t, pos + 1).text;
+                pos += 2;
+            }
+            const bool primary = At(t, pos).IsWord("PRIMARY");
+            const bool unique = At(t, pos).IsWord("UNIQUE");
+            while (pos < t.size() && !At(t, pos).IsOp("(")) ++pos;
             if (pos >= t.size()) SyntaxError("'(' expected after PRIMARY KEY");
             const size_t close = MatchParen(t, pos, t.size());
             std::vector<std::string> names;
             for (size_t k = pos + 1; k < close; ++k)
-                if (t[k].IsName() && !t[k].IsWord("ASC") && !t[k].IsWord("DESC")) names.push_back(t[k].text);
+                if (At(t, k).IsName() && !At(t, k).IsWord("ASC") && !At(t, k).IsWord("DESC")) names.push_back(At(t, k).text);
             if (primary) {
                 JetTableInfo old = RequireTable(table);
                 JetTableInfo neu = old;
@@ -781,12 +876,12 @@ JetTranslation JetSqlTranslator::TranslateAlterTable(const Tokens& t) {
                 r.statements = RebuildTable(old, neu);
             } else if (unique) {
                 std::string sql = "CREATE UNIQUE INDEX " + QuoteIdentifier(PhysicalIndexName(table, cname.empty() ? "Unique" : cname)) + " ON " + qt + " (";
-                for (size_t k = 0; k < names.size(); ++k) sql += (k ? ", " : "") + QuoteIdentifier(names[k]);
+                for (size_t k = 0; k < names.size(); ++k) { sql += k ? ", " : ""; sql += QuoteIdentifier(names[k]); }
                 r.statements.push_back(sql + ")");
             } else SyntaxError("unsupported constraint in ALTER TABLE");
             return r;
         }
-        if (pos < t.size() && t[pos].IsWord("COLUMN")) ++pos;
+        if (pos < t.size() && At(t, pos).IsWord("COLUMN")) ++pos;
         for (;;) {
             bool inlinePk = false;
             JetColumnDef c = ParseColumnDef(t, pos, t.size(), inlinePk);
@@ -800,21 +895,21 @@ JetTranslation JetSqlTranslator::TranslateAlterTable(const Tokens& t) {
             } else {
                 r.statements.push_back("ALTER TABLE " + qt + " ADD COLUMN " + ColumnDefinitionSql(c));
             }
-            if (pos < t.size() && t[pos].IsOp(",")) {
+            if (pos < t.size() && At(t, pos).IsOp(",")) {
                 ++pos;
-                if (pos < t.size() && t[pos].IsWord("COLUMN")) ++pos;
+                if (pos < t.size() && At(t, pos).IsWord("COLUMN")) ++pos;
                 continue;
             }
             break;
         }
-        while (pos < t.size() && t[pos].IsOp(";")) ++pos;
-        if (pos != t.size()) SyntaxError("unexpected '" + t[pos].text + "' in ALTER TABLE");
+        while (pos < t.size() && At(t, pos).IsOp(";")) ++pos;
+        if (pos != t.size()) SyntaxError("unexpected '" + At(t, pos).text + "' in ALTER TABLE");
         return r;
     }
     if (verb == "DROP") {
-        if (pos < t.size() && t[pos].IsWord("CONSTRAINT")) {
+        if (pos < t.size() && At(t, pos).IsWord("CONSTRAINT")) {
             if (pos + 1 >= t.size()) SyntaxError("constraint name expected");
-            const std::string cname = t[pos + 1].text;
+            const std::string cname = At(t, pos + 1).text;
             auto info = RequireTable(table);
             if (IEquals(cname, "PrimaryKey") || !info.primaryKey.empty()) {
                 // a key constraint unless an index of that name exists
@@ -831,19 +926,19 @@ JetTranslation JetSqlTranslator::TranslateAlterTable(const Tokens& t) {
             r.statements.push_back("DROP INDEX " + QuoteIdentifier(PhysicalIndexName(table, cname)));
             return r;
         }
-        if (pos < t.size() && t[pos].IsWord("COLUMN")) ++pos;
+        if (pos < t.size() && At(t, pos).IsWord("COLUMN")) ++pos;
         while (pos < t.size()) {
-            if (t[pos].IsOp(";")) break;
-            if (!t[pos].IsName()) SyntaxError("column name expected in DROP COLUMN");
-            r.statements.push_back("ALTER TABLE " + qt + " DROP COLUMN " + QuoteIdentifier(t[pos].text));
+            if (At(t, pos).IsOp(";")) break;
+            if (!At(t, pos).IsName()) SyntaxError("column name expected in DROP COLUMN");
+            r.statements.push_back("ALTER TABLE " + qt + " DROP COLUMN " + QuoteIdentifier(At(t, pos).text));
             ++pos;
-            if (pos < t.size() && t[pos].IsOp(",")) { ++pos; if (pos < t.size() && t[pos].IsWord("COLUMN")) ++pos; }
+            if (pos < t.size() && At(t, pos).IsOp(",")) { ++pos; if (pos < t.size() && At(t, pos).IsWord("COLUMN")) ++pos; }
         }
         if (r.statements.empty()) SyntaxError("column name expected in DROP COLUMN");
         return r;
     }
     if (verb == "ALTER") {
-        if (pos < t.size() && t[pos].IsWord("COLUMN")) ++pos;
+        if (pos < t.size() && At(t, pos).IsWord("COLUMN")) ++pos;
         bool inlinePk = false;
         JetColumnDef c = ParseColumnDef(t, pos, t.size(), inlinePk);
         JetTableInfo old = RequireTable(table);
@@ -865,16 +960,17 @@ JetTranslation JetSqlTranslator::TranslateAlterTable(const Tokens& t) {
 }
 
 JetTranslation JetSqlTranslator::TranslateSelectInto(const Tokens& t, size_t intoPos) {
-    if (intoPos + 1 >= t.size() || !t[intoPos + 1].IsName()) SyntaxError("table name expected after INTO");
-    const std::string target = t[intoPos + 1].text;
+    if (intoPos + 1 >= t.size() || !At(t, intoPos + 1).IsName()) SyntaxError("table name expected after INTO");
+    const std::string target = At(t, intoPos + 1).text;
     Tokens sel;
     for (size_t k = 0; k < t.size(); ++k) {
         if (k == intoPos || k == intoPos + 1) continue;
-        if (t[k].IsOp(";")) continue;
-        sel.push_back(t[k]);
+        if (At(t, k).IsOp(";")) continue;
+        sel.push_back(At(t, k));
     }
     Tokens tr = TranslateTokens(sel, 0, sel.size(), 0);
     const std::string select = Emit(tr, 0, tr.size());
+    if (!schema_) throw DaoException(DaoErrorCode::InvalidOperation, "SELECT ... INTO needs a database.", kSource);
     std::vector<JetColumnDef> cols = schema_->DescribeSelect(select);
     std::string create = "CREATE TABLE " + QuoteIdentifier(target) + " (";
     std::set<std::string> seen;
@@ -885,7 +981,7 @@ JetTranslation JetSqlTranslator::TranslateSelectInto(const Tokens& t, size_t int
         if (c.declType == "INTEGER") c.declType = "LONG INTEGER";
         std::string u = Upper(c.name);
         if (!seen.insert(u).second) SyntaxError("duplicate output column '" + c.name + "' in SELECT INTO");
-        create += (k ? ", " : "") + ColumnDefinitionSql(c);
+        { create += k ? ", " : ""; create += ColumnDefinitionSql(c); }
     }
     create += ")";
     JetTranslation r;
@@ -897,40 +993,45 @@ JetTranslation JetSqlTranslator::TranslateSelectInto(const Tokens& t, size_t int
 
 JetTranslation JetSqlTranslator::TranslateUpdate(const Tokens& t, bool orIgnore) {
     // UPDATE target [AS a] [INNER JOIN other [AS b] ON cond ...] SET assignments [WHERE w]
-    if (t.size() > 2 && t[1].IsOp("(")) {
+    if (t.size() > 2 && At(t, 1).IsOp("(")) {
         // UPDATE (A INNER JOIN B ON ...) SET ...  or  UPDATE (SELECT ... FROM T [WHERE w]) [AS x] SET ...
         const size_t close = MatchParen(t, 1, t.size());
         size_t after = close + 1;
-        if (after < t.size() && t[after].IsWord("AS")) after += 2;
-        else if (after < t.size() && t[after].IsName() && !t[after].IsWord("SET")) ++after;
-        Tokens flat = {t[0]};
-        if (t[2].IsWord("SELECT")) {
+        if (after < t.size() && At(t, after).IsWord("AS")) {
+            if (after + 1 >= t.size() || !At(t, after + 1).IsName()) SyntaxError("name expected after AS in UPDATE");
+            after += 2;
+        }
+        else if (after < t.size() && At(t, after).IsName() && !At(t, after).IsWord("SET")) ++after;
+        Tokens flat = {At(t, 0)};
+        if (At(t, 2).IsWord("SELECT")) {
             size_t from = 0, where = close;
             int depth = 0;
             for (size_t k = 3; k < close; ++k) {
-                if (t[k].IsOp("(")) ++depth;
-                else if (t[k].IsOp(")")) --depth;
-                else if (depth == 0 && t[k].IsWord("FROM") && !from) from = k;
-                else if (depth == 0 && t[k].IsWord("WHERE") && from && where == close) where = k;
-                else if (depth == 0 && from && (t[k].IsWord("JOIN") || t[k].IsOp(",") || t[k].IsWord("GROUP")))
+                if (At(t, k).IsOp("(")) ++depth;
+                else if (At(t, k).IsOp(")")) --depth;
+                else if (depth == 0 && At(t, k).IsWord("FROM") && !from) from = k;
+                else if (depth == 0 && At(t, k).IsWord("WHERE") && from && where == close) where = k;
+                else if (depth == 0 && from && (At(t, k).IsWord("JOIN") || At(t, k).IsOp(",") || At(t, k).IsWord("GROUP")))
                     throw DaoException(DaoErrorCode::NotUpdatable, "UPDATE through this sub-select is not possible.", kSource);
             }
             if (!from) SyntaxError("FROM expected in the sub-select of UPDATE");
             flat.insert(flat.end(), t.begin() + static_cast<std::ptrdiff_t>(from + 1), t.begin() + static_cast<std::ptrdiff_t>(where));
             // the outer statement, then the sub-select's condition joined to its WHERE
-            bool outerWhere = false;
-            for (size_t k = after; k < t.size(); ++k) outerWhere = outerWhere || t[k].IsWord("WHERE");
             flat.insert(flat.end(), t.begin() + static_cast<std::ptrdiff_t>(after), t.end());
             while (!flat.empty() && flat.back().IsOp(";")) flat.pop_back();
+            // the outer statement's own WHERE: the first one outside parentheses
+            size_t wpos = flat.size();
+            {
+                int d = 0;
+                for (size_t k = 1; k < flat.size(); ++k) {
+                    if (At(flat, k).IsOp("(")) ++d;
+                    else if (At(flat, k).IsOp(")")) --d;
+                    else if (d == 0 && At(flat, k).IsWord("WHERE")) { wpos = k; break; }
+                }
+            }
+            const bool outerWhere = wpos < flat.size();
             if (where < close) {
                 if (outerWhere) {  // (outer condition) AND (inner condition)
-                    size_t wpos = flat.size();
-                    int d = 0;
-                    for (size_t k = 1; k < flat.size(); ++k) {
-                        if (flat[k].IsOp("(")) ++d;
-                        else if (flat[k].IsOp(")")) --d;
-                        else if (d == 0 && flat[k].IsWord("WHERE")) { wpos = k; break; }
-                    }
                     flat.insert(flat.begin() + static_cast<std::ptrdiff_t>(wpos + 1), Raw("("));
                     flat.push_back(Raw(")"));
                 }
@@ -949,24 +1050,28 @@ JetTranslation JetSqlTranslator::TranslateUpdate(const Tokens& t, bool orIgnore)
         return TranslateUpdate(flat, orIgnore);
     }
     size_t pos = 1;
-    if (pos >= t.size() || !t[pos].IsName()) SyntaxError("table name expected after UPDATE");
-    const std::string target = t[pos].text;
+    if (pos >= t.size() || !At(t, pos).IsName()) SyntaxError("table name expected after UPDATE");
+    const std::string target = At(t, pos).text;
     ++pos;
     std::string alias;
-    if (pos < t.size() && t[pos].IsWord("AS")) { alias = t[pos + 1].text; pos += 2; }
-    else if (pos < t.size() && t[pos].IsName() && !t[pos].IsWord("SET") && !IsClauseWord(t[pos])) { alias = t[pos].text; ++pos; }
+    if (pos < t.size() && At(t, pos).IsWord("AS")) {
+        if (pos + 1 >= t.size() || !At(t, pos + 1).IsName()) SyntaxError("name expected after AS in UPDATE");
+        alias = At(t, pos + 1).text;
+        pos += 2;
+    }
+    else if (pos < t.size() && At(t, pos).IsName() && !At(t, pos).IsWord("SET") && !IsClauseWord(At(t, pos))) { alias = At(t, pos).text; ++pos; }
     // top-level SET and WHERE
     size_t setPos = 0, wherePos = t.size();
     int depth = 0;
     for (size_t k = pos; k < t.size(); ++k) {
-        if (t[k].IsOp("(")) ++depth;
-        else if (t[k].IsOp(")")) --depth;
-        else if (depth == 0 && t[k].IsWord("SET") && !setPos) setPos = k;
-        else if (depth == 0 && t[k].IsWord("WHERE") && setPos && wherePos == t.size()) wherePos = k;
+        if (At(t, k).IsOp("(")) ++depth;
+        else if (At(t, k).IsOp(")")) --depth;
+        else if (depth == 0 && At(t, k).IsWord("SET") && !setPos) setPos = k;
+        else if (depth == 0 && At(t, k).IsWord("WHERE") && setPos && wherePos == t.size()) wherePos = k;
     }
     if (!setPos) SyntaxError("SET expected in UPDATE");
     size_t end = t.size();
-    while (end > 0 && t[end - 1].IsOp(";")) --end;
+    while (end > 0 && At(t, end - 1).IsOp(";")) --end;
     if (wherePos > end) wherePos = end;
     // join part
     std::string fromSql, joinCond;
@@ -975,21 +1080,21 @@ JetTranslation JetSqlTranslator::TranslateUpdate(const Tokens& t, bool orIgnore)
     bool leftJoin = false;
     if (pos < setPos) {
         size_t joinWord = pos;
-        if (t[pos].IsWord("LEFT")) {
+        if (At(t, pos).IsWord("LEFT")) {
             leftJoin = true;
             joinWord = pos + 1;
-            if (joinWord < setPos && t[joinWord].IsWord("OUTER")) ++joinWord;
-        } else if (!t[pos].IsWord("INNER")) {
+            if (joinWord < setPos && At(t, joinWord).IsWord("OUTER")) ++joinWord;
+        } else if (!At(t, pos).IsWord("INNER")) {
             joinWord = setPos;
         } else {
             joinWord = pos + 1;
         }
-        if (!(joinWord < setPos && t[joinWord].IsWord("JOIN")))
+        if (!(joinWord < setPos && At(t, joinWord).IsWord("JOIN")))
             throw DaoException(DaoErrorCode::InvalidOperation, "UPDATE supports only INNER JOIN and LEFT JOIN.", kSource);
         pos = joinWord + 1;
         // first joined table with its alias up to ON
         size_t onPos = pos;
-        while (onPos < setPos && !t[onPos].IsWord("ON")) ++onPos;
+        while (onPos < setPos && !At(t, onPos).IsWord("ON")) ++onPos;
         if (onPos == setPos) SyntaxError("ON expected in UPDATE ... JOIN");
         Tokens first = TranslateTokens(t, pos, onPos, 1);
         fromSql = Emit(first, 0, first.size());
@@ -997,18 +1102,18 @@ JetTranslation JetSqlTranslator::TranslateUpdate(const Tokens& t, bool orIgnore)
         size_t condEnd = onPos + 1;
         depth = 0;
         for (; condEnd < setPos; ++condEnd) {
-            if (t[condEnd].IsOp("(")) ++depth;
-            else if (t[condEnd].IsOp(")")) --depth;
-            else if (depth == 0 && (t[condEnd].IsWord("INNER") || t[condEnd].IsWord("LEFT") || t[condEnd].IsWord("RIGHT") || t[condEnd].IsWord("JOIN"))) break;
+            if (At(t, condEnd).IsOp("(")) ++depth;
+            else if (At(t, condEnd).IsOp(")")) --depth;
+            else if (depth == 0 && (At(t, condEnd).IsWord("INNER") || At(t, condEnd).IsWord("LEFT") || At(t, condEnd).IsWord("RIGHT") || At(t, condEnd).IsWord("JOIN"))) break;
         }
         Tokens cond = TranslateTokens(t, onPos + 1, condEnd, 1);
         joinCond = Emit(cond, 0, cond.size());
         if (leftJoin) {
             // the joined table's name for its columns: its alias, else the table itself
-            const std::string joined = t[onPos - 1].text;
+            const std::string joined = At(t, onPos - 1).text;
             bool whereNamesJoined = false;
             for (size_t w = wherePos; w + 1 < end; ++w)
-                whereNamesJoined = whereNamesJoined || (t[w].IsName() && IEquals(t[w].text, joined) && t[w + 1].IsOp("."));
+                whereNamesJoined = whereNamesJoined || (At(t, w).IsName() && IEquals(At(t, w).text, joined) && At(t, w + 1).IsOp("."));
             if (condEnd < setPos || whereNamesJoined)
                 throw DaoException(DaoErrorCode::InvalidOperation,
                                    "UPDATE with LEFT JOIN takes one joined table and no condition on it.", kSource);
@@ -1026,21 +1131,21 @@ JetTranslation JetSqlTranslator::TranslateUpdate(const Tokens& t, bool orIgnore)
         size_t e = k;
         depth = 0;
         for (; e < wherePos; ++e) {
-            if (t[e].IsOp("(")) ++depth;
-            else if (t[e].IsOp(")")) --depth;
-            else if (depth == 0 && t[e].IsOp(",")) break;
+            if (At(t, e).IsOp("(")) ++depth;
+            else if (At(t, e).IsOp(")")) --depth;
+            else if (depth == 0 && At(t, e).IsOp(",")) break;
         }
         // column [qualified] = expression
         size_t eq = k;
-        while (eq < e && !t[eq].IsOp("=")) ++eq;
+        while (eq < e && !At(t, eq).IsOp("=")) ++eq;
         if (eq == e || eq == k) SyntaxError("column = value expected in SET");
         std::string col;
-        if (eq - k == 1) col = t[k].text;
-        else if (eq - k == 3 && t[k + 1].IsOp(".")) {
-            const std::string q = t[k].text;
+        if (eq - k == 1) col = At(t, k).text;
+        else if (eq - k == 3 && At(t, k + 1).IsOp(".")) {
+            const std::string q = At(t, k).text;
             if (!IEquals(q, target) && !IEquals(q, alias))
                 throw DaoException(DaoErrorCode::InvalidOperation, "UPDATE can only set columns of table '" + target + "'.", kSource);
-            col = t[k + 2].text;
+            col = At(t, k + 2).text;
         } else SyntaxError("column name expected in SET");
         Tokens val = TranslateTokens(t, eq + 1, e, 1);
         std::string v = Emit(val, 0, val.size());
@@ -1075,31 +1180,31 @@ JetTranslation JetSqlTranslator::TranslateUpdate(const Tokens& t, bool orIgnore)
 JetTranslation JetSqlTranslator::TranslateInsert(const Tokens& t, bool orIgnore) {
     // INSERT INTO table [(cols)] VALUES (...) | SELECT ...
     size_t pos = 1;
-    if (pos < t.size() && t[pos].IsWord("INTO")) ++pos;
-    if (pos >= t.size() || !t[pos].IsName()) SyntaxError("table name expected in INSERT INTO");
-    const std::string table = t[pos].text;
+    if (pos < t.size() && At(t, pos).IsWord("INTO")) ++pos;
+    if (pos >= t.size() || !At(t, pos).IsName()) SyntaxError("table name expected in INSERT INTO");
+    const std::string table = At(t, pos).text;
     ++pos;
     std::vector<std::string> cols;
-    if (pos < t.size() && t[pos].IsOp("(")) {
+    if (pos < t.size() && At(t, pos).IsOp("(")) {
         const size_t close = MatchParen(t, pos, t.size());
         for (size_t k = pos + 1; k < close; ++k)
-            if (t[k].IsName()) cols.push_back(t[k].text);
+            if (At(t, k).IsName()) cols.push_back(At(t, k).text);
         pos = close + 1;
     }
     size_t end = t.size();
-    while (end > pos && t[end - 1].IsOp(";")) --end;
+    while (end > pos && At(t, end - 1).IsOp(";")) --end;
     std::optional<JetTableInfo> info = schema_ ? schema_->FindTable(table) : std::nullopt;
     std::string sql = std::string("INSERT ") + (orIgnore ? "OR IGNORE " : "") + "INTO " + QuoteIdentifier(table);
     if (!cols.empty()) {
         sql += " (";
-        for (size_t k = 0; k < cols.size(); ++k) sql += (k ? ", " : "") + QuoteIdentifier(cols[k]);
+        for (size_t k = 0; k < cols.size(); ++k) { sql += k ? ", " : ""; sql += QuoteIdentifier(cols[k]); }
         sql += ")";
     }
-    if (pos < end && t[pos].IsWord("VALUES")) {
+    if (pos < end && At(t, pos).IsWord("VALUES")) {
         sql += " VALUES ";
         ++pos;
         bool firstRow = true;
-        while (pos < end && t[pos].IsOp("(")) {
+        while (pos < end && At(t, pos).IsOp("(")) {
             const size_t close = MatchParen(t, pos, end);
             // split the values at top-level commas, rounding those of single columns
             std::string row = "(";
@@ -1109,9 +1214,9 @@ JetTranslation JetSqlTranslator::TranslateInsert(const Tokens& t, bool orIgnore)
                 size_t e = k;
                 int depth = 0;
                 for (; e < close; ++e) {
-                    if (t[e].IsOp("(")) ++depth;
-                    else if (t[e].IsOp(")")) --depth;
-                    else if (depth == 0 && t[e].IsOp(",")) break;
+                    if (At(t, e).IsOp("(")) ++depth;
+                    else if (At(t, e).IsOp(")")) --depth;
+                    else if (depth == 0 && At(t, e).IsOp(",")) break;
                 }
                 Tokens v = TranslateTokens(t, k, e, 1);
                 std::string val = Emit(v, 0, v.size());
@@ -1121,16 +1226,17 @@ JetTranslation JetSqlTranslator::TranslateInsert(const Tokens& t, bool orIgnore)
                     else if (n < info->columns.size()) cd = &info->columns[n];
                     if (cd && DaoTypeOfDeclared(cd->declType).type == DaoFieldType::Single) val = "fenrik_single(" + val + ")";
                 }
-                row += (n ? ", " : "") + val;
+                { row += n ? ", " : ""; row += val; }
                 ++n;
                 k = e + 1;
             }
-            sql += (firstRow ? "" : ", ") + row + ")";
+            if (!firstRow) sql += ", ";
+            sql += row + ")";
             firstRow = false;
             pos = close + 1;
-            if (pos < end && t[pos].IsOp(",")) ++pos;
+            if (pos < end && At(t, pos).IsOp(",")) ++pos;
         }
-        if (pos != end) SyntaxError("unexpected '" + t[pos].text + "' after VALUES");
+        if (pos != end) SyntaxError("unexpected '" + At(t, pos).text + "' after VALUES");
     } else {
         Tokens rest = TranslateTokens(t, pos, end, 0);
         sql += " " + Emit(rest, 0, rest.size());
@@ -1143,12 +1249,12 @@ JetTranslation JetSqlTranslator::TranslateInsert(const Tokens& t, bool orIgnore)
 JetTranslation JetSqlTranslator::TranslateDelete(const Tokens& t) {
     // DELETE [*|table.*] FROM table [WHERE ...]
     size_t from = 1;
-    while (from < t.size() && !t[from].IsWord("FROM")) ++from;
+    while (from < t.size() && !At(t, from).IsWord("FROM")) ++from;
     if (from >= t.size()) SyntaxError("FROM expected in DELETE");
     size_t end = t.size();
-    while (end > from && t[end - 1].IsOp(";")) --end;
+    while (end > from && At(t, end - 1).IsOp(";")) --end;
     Tokens rest;
-    for (size_t k = from + 1; k < end; ++k) rest.push_back(t[k]);
+    for (size_t k = from + 1; k < end; ++k) rest.push_back(At(t, k));
     // only the table name, no expansion
     Tokens tr;
     if (rest.empty() || !rest[0].IsName()) SyntaxError("table name expected in DELETE");
@@ -1168,23 +1274,23 @@ JetTranslation JetSqlTranslator::Translate(std::string_view jetSql, bool orIgnor
     if (t.empty()) SyntaxError("empty statement");
     for (const auto& k : t)
         if (k.IsOp(";")) SyntaxError("characters found after end of SQL statement");
-    const std::string first = t[0].kind == JetToken::Kind::Word ? Upper(t[0].text) : std::string();
+    const std::string first = At(t, 0).kind == JetToken::Kind::Word ? Upper(At(t, 0).text) : std::string();
     if (first == "CREATE" && t.size() > 2) {
-        if (t[1].IsWord("TABLE")) return TranslateCreateTable(t);
-        if (t[1].IsWord("INDEX") || (t[1].IsWord("UNIQUE") && t[2].IsWord("INDEX"))) return TranslateCreateIndex(t);
+        if (At(t, 1).IsWord("TABLE")) return TranslateCreateTable(t);
+        if (At(t, 1).IsWord("INDEX") || (At(t, 1).IsWord("UNIQUE") && At(t, 2).IsWord("INDEX"))) return TranslateCreateIndex(t);
     }
-    if (first == "DROP" && t.size() > 1 && t[1].IsWord("INDEX")) return TranslateDropIndex(t);
-    if (first == "ALTER" && t.size() > 1 && t[1].IsWord("TABLE")) return TranslateAlterTable(t);
+    if (first == "DROP" && t.size() > 1 && At(t, 1).IsWord("INDEX")) return TranslateDropIndex(t);
+    if (first == "ALTER" && t.size() > 1 && At(t, 1).IsWord("TABLE")) return TranslateAlterTable(t);
     if (first == "UPDATE") return TranslateUpdate(t, orIgnore);
     if (first == "INSERT") return TranslateInsert(t, orIgnore);
     if (first == "DELETE") return TranslateDelete(t);
     if (first == "SELECT") {
         int depth = 0;
         for (size_t k = 0; k < t.size(); ++k) {
-            if (t[k].IsOp("(")) ++depth;
-            else if (t[k].IsOp(")")) --depth;
-            else if (depth == 0 && t[k].IsWord("FROM")) break;
-            else if (depth == 0 && t[k].IsWord("INTO")) return TranslateSelectInto(t, k);
+            if (At(t, k).IsOp("(")) ++depth;
+            else if (At(t, k).IsOp(")")) --depth;
+            else if (depth == 0 && At(t, k).IsWord("FROM")) break;
+            else if (depth == 0 && At(t, k).IsWord("INTO")) return TranslateSelectInto(t, k);
         }
     }
     JetTranslation r;
@@ -1209,30 +1315,30 @@ SelectShape Shape(const std::vector<JetToken>& t, size_t b, size_t e) {
     s.end = e;
     s.select = b;
     s.listBegin = b + 1;
-    if (s.listBegin < e && (t[s.listBegin].IsWord("DISTINCT") || t[s.listBegin].IsWord("ALL"))) {
-        s.distinct = t[s.listBegin].IsWord("DISTINCT");
+    if (s.listBegin < e && (At(t, s.listBegin).IsWord("DISTINCT") || At(t, s.listBegin).IsWord("ALL"))) {
+        s.distinct = At(t, s.listBegin).IsWord("DISTINCT");
         ++s.listBegin;
     }
     int depth = 0;
     for (size_t k = b; k < e; ++k) {
-        if (t[k].IsOp("(")) { ++depth; continue; }
-        if (t[k].IsOp(")")) { --depth; continue; }
+        if (At(t, k).IsOp("(")) { ++depth; continue; }
+        if (At(t, k).IsOp(")")) { --depth; continue; }
         if (depth) continue;
         // An aggregate in the select list folds the rows into one, as GROUP BY does.
-        if (!s.from && k + 1 < e && t[k + 1].IsOp("(") && t[k].kind != JetToken::Kind::Ident) {
+        if (!s.from && k + 1 < e && At(t, k + 1).IsOp("(") && At(t, k).kind != JetToken::Kind::Ident) {
             static const std::set<std::string> aggregates = {"COUNT", "SUM", "MIN", "MAX", "AVG", "FIRST", "LAST",
                                                              "STDEV", "STDEVP", "VAR", "VARP"};
-            if (aggregates.count(Upper(t[k].text))) s.grouped = true;
+            if (aggregates.count(Upper(At(t, k).text))) s.grouped = true;
         }
-        if (t[k].IsWord("FROM") && !s.from) s.from = k;
-        else if (s.from && !s.fromEnd && (t[k].IsWord("WHERE") || t[k].IsWord("GROUP") || t[k].IsWord("ORDER") ||
-                                          t[k].IsWord("HAVING") || t[k].IsWord("LIMIT") || t[k].IsWord("UNION") ||
-                                          t[k].IsWord("EXCEPT") || t[k].IsWord("INTERSECT")))
+        if (At(t, k).IsWord("FROM") && !s.from) s.from = k;
+        else if (s.from && !s.fromEnd && (At(t, k).IsWord("WHERE") || At(t, k).IsWord("GROUP") || At(t, k).IsWord("ORDER") ||
+                                          At(t, k).IsWord("HAVING") || At(t, k).IsWord("LIMIT") || At(t, k).IsWord("UNION") ||
+                                          At(t, k).IsWord("EXCEPT") || At(t, k).IsWord("INTERSECT")))
             s.fromEnd = k;
-        if (t[k].IsWord("GROUP")) s.grouped = true;
-        if (t[k].IsWord("UNION") || t[k].IsWord("EXCEPT") || t[k].IsWord("INTERSECT")) s.compound = true;
-        if (t[k].IsWord("ORDER") && k + 1 < e && t[k + 1].IsWord("BY")) s.orderBy = k;
-        if (s.from && !s.fromEnd && (t[k].IsWord("JOIN") || t[k].IsOp(","))) s.joined = true;
+        if (At(t, k).IsWord("GROUP")) s.grouped = true;
+        if (At(t, k).IsWord("UNION") || At(t, k).IsWord("EXCEPT") || At(t, k).IsWord("INTERSECT")) s.compound = true;
+        if (At(t, k).IsWord("ORDER") && k + 1 < e && At(t, k + 1).IsWord("BY")) s.orderBy = k;
+        if (s.from && !s.fromEnd && (At(t, k).IsWord("JOIN") || At(t, k).IsOp(","))) s.joined = true;
     }
     if (s.from && !s.fromEnd) s.fromEnd = e;
     return s;
@@ -1246,9 +1352,9 @@ JetSelectPlan JetSqlTranslator::PlanSelect(std::string_view jetSql, const std::s
     if (t.empty()) SyntaxError("empty SQL for the recordset");
     Tokens full;
     auto word = [](const char* w) { JetToken k; k.kind = JetToken::Kind::Word; k.text = w; return k; };
-    const bool bareName = t.size() == 1 && t[0].IsName();
+    const bool bareName = t.size() == 1 && At(t, 0).IsName();
     if (bareName) {
-        full = {word("SELECT"), Raw("*"), word("FROM"), t[0]};
+        full = {word("SELECT"), Raw("*"), word("FROM"), At(t, 0)};
     } else if (!filter.empty() || !sort.empty()) {
         full = {word("SELECT"), Raw("*"), word("FROM"), Raw("(")};
         full.insert(full.end(), t.begin(), t.end());
@@ -1287,22 +1393,22 @@ JetSelectPlan JetSqlTranslator::PlanSelect(std::string_view jetSql, const std::s
         bool sub = false;
         size_t subClose = 0;
         std::string tableName;
-        if (k[item].IsOp("(")) {
+        if (At(k, item).IsOp("(")) {
             sub = true;
             subClose = MatchParen(k, item, s.fromEnd);
             size_t a = subClose + 1;
-            if (a < s.fromEnd && k[a].IsWord("AS")) ++a;
-            if (a < s.fromEnd && k[a].kind == JetToken::Kind::Ident) alias = k[a].text;
-        } else if (k[item].kind == JetToken::Kind::Ident) {
-            tableName = k[item].text;
+            if (a < s.fromEnd && At(k, a).IsWord("AS")) ++a;
+            if (a < s.fromEnd && At(k, a).kind == JetToken::Kind::Ident) alias = At(k, a).text;
+        } else if (At(k, item).kind == JetToken::Kind::Ident) {
+            tableName = At(k, item).text;
             size_t a = item + 1;
-            if (a < s.fromEnd && k[a].IsWord("AS")) ++a;
-            alias = (a < s.fromEnd && k[a].kind == JetToken::Kind::Ident) ? k[a].text : tableName;
+            if (a < s.fromEnd && At(k, a).IsWord("AS")) ++a;
+            alias = (a < s.fromEnd && At(k, a).kind == JetToken::Kind::Ident) ? At(k, a).text : tableName;
         } else return false;
         const bool single = !s.joined && !s.grouped && !s.distinct;
         bool haveRowid = false;
         bool inner = false;
-        if (sub && subClose > item + 1 && k[item + 1].IsWord("SELECT")) {
+        if (sub && subClose > item + 1 && At(k, item + 1).IsWord("SELECT")) {
             // order (and rowid) from inside the sub-select
             const size_t before = k.size();
             inner = walk(k, item + 1, subClose, rowid && single, base);
@@ -1329,7 +1435,7 @@ JetSelectPlan JetSqlTranslator::PlanSelect(std::string_view jetSql, const std::s
             size_t at = s.end;
             // before LIMIT when there is one
             for (size_t c = s.fromEnd; c < s.end; ++c)
-                if (k[c].IsWord("LIMIT")) { at = c; break; }
+                if (At(k, c).IsWord("LIMIT")) { at = c; break; }
             k.insert(k.begin() + static_cast<std::ptrdiff_t>(at), ord.begin(), ord.end());
         }
         if (rowid && single) {
@@ -1340,7 +1446,7 @@ JetSelectPlan JetSqlTranslator::PlanSelect(std::string_view jetSql, const std::s
                 k.insert(k.begin() + static_cast<std::ptrdiff_t>(s.listBegin), ins.begin(), ins.end());
             } else if (sub && inner) {
                 haveRowid = true;
-                const bool star = s.listBegin + 1 == s.from && k[s.listBegin].IsOp("*");
+                const bool star = s.listBegin + 1 == s.from && At(k, s.listBegin).IsOp("*");
                 if (!star) {
                     Tokens ins = {Name(alias), Raw("."), Name("__rowid"), word("AS"), Name("__rowid"), Raw(",")};
                     k.insert(k.begin() + static_cast<std::ptrdiff_t>(s.listBegin), ins.begin(), ins.end());

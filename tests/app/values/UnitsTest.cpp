@@ -175,12 +175,31 @@ TEST_F(UnitsTest, FormatValue) {
       {1, 123456789.0, 0, 0, 4, "****"},
       {1, 12.5, 2, 0, -7, "12.50  "},
       {1, 2.5, 3, 0, 4, "2.50"},  // the width leaves room for 2 decimals
+      // zero never carries a minus sign, and keeps its leading 0
+      {1, -0.0, 3, 0, 0, "0.000"},
+      {1, -0.0, 0, 0, 0, "0"},
+      {0, -1e-300, 3, 3, 0, "0.000"},
+      {1, -0.0, -2, 0, 3, "0.0"},
+      {1, 0.0, -2, 0, 3, "0.0"},
+      {1, -0.0004, -2, 0, 3, "  0"},
   };
   for (const Case& c : cases)
     EXPECT_STREQ(FormatValueForSystem(c.system, c.x, c.decimals, c.quantity, c.width), c.text)
         << c.x << " d" << c.decimals << " q" << c.quantity << " w" << c.width;
   theUnitSystem = 0;
   EXPECT_STREQ(FormatValue(1.0, 3, 3, 0), "0.176");
+  // whatever the formatter writes, the parser reads
+  for (double x : {-0.0, 0.0, -1e-9, 1e-9, -0.0004, 0.5, -7.25})
+    for (int system : {0, 1})
+      for (int quantity : {0, 1, 3, 8})
+        for (int decimals : {-3, -1, 0, 2, 5})
+          for (int width : {0, 3, 5}) {
+            const std::string shown = FormatValueForSystem(system, x, decimals, quantity, width);
+            if (shown.find('*') != std::string::npos) continue;
+            double back = 1;
+            EXPECT_TRUE(ParseNumber(shown.c_str(), &back)) << "'" << shown << "' of " << x;
+            EXPECT_FALSE(shown.find('-') != std::string::npos && back == 0) << "'" << shown << "'";
+          }
 }
 
 

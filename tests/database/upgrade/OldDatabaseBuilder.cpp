@@ -378,7 +378,10 @@ struct Builder {
       for (const Key& k : t.keys) {
         if (!In(v, k.from, k.to)) continue;
         sql += ", PRIMARY KEY(";
-        for (size_t i = 0; i < k.columns.size(); ++i) sql += (i ? ", " : "") + Q(k.columns[i]);
+        for (size_t i = 0; i < k.columns.size(); ++i) {
+          if (i) sql += ", ";
+          sql += Q(k.columns[i]);
+        }
         sql += ")";
       }
       sql += ")";

@@ -19,8 +19,10 @@
 
 #include "../TestSupport.h"
 #include "OldDatabaseBuilder.h"
-#include "app/base/RunningProgram.h"
+#include "app/base/LogFile.h"
 #include "app/base/MessageRoutines.h"
+#include "app/base/Preferences.h"
+#include "app/base/RunningProgram.h"
 #include "app/base/ScriptedUserInterface.h"
 #include "database/F5Database.h"
 #include "database/SchemaV59.h"
@@ -547,19 +549,28 @@ TEST(SchemaUpgrade, StoredVersionsOutsideTheSteps) {
   }
 }
 
+// A fixture of the version in the folder, beside its BSDF file, with a Jet statement run on it
+// first when one is given.
+namespace {
+fs::path OldFixture(const TempFolder& dir, int version, const std::string& jetSql = "") {
+  WriteBsdfFile(dir.path);
+  const fs::path file = dir.path / "old.db";
+  upgradefixture::BuildOldDatabase(file, version);
+  if (!jetSql.empty()) {
+    fenrik::dao::DaoDatabase raw;
+    raw.Open(file.string());
+    raw.Execute(jetSql, fenrik::dao::dbFailOnError);
+  }
+  return file;
+}
+}  // namespace
+
 // The vacuum flag of version 28 follows the VacuumMaxPressure setting (Pa).
 TEST(SchemaUpgrade, VacuumGapsFollowTheMaximumPressureSetting) {
   for (const bool raised : {false, true}) {
     SCOPED_TRACE(raised ? "setting 100" : "default setting");
     TempFolder dir;
-    WriteBsdfFile(dir.path);
-    const fs::path file = dir.path / "old.db";
-    upgradefixture::BuildOldDatabase(file, 24);
-    {
-      fenrik::dao::DaoDatabase raw;
-      raw.Open(file.string());
-      raw.Execute("UPDATE Gap SET Pressure = 50 WHERE ID = 5", fenrik::dao::dbFailOnError);
-    }
+    const fs::path file = OldFixture(dir, 24, "UPDATE Gap SET Pressure = 50 WHERE ID = 5");
     const std::string saved = RunningProgram().m_IniFile.HasKey("FENRIK7", "VacuumMaxPressure")
                                   ? std::to_string(RunningProgram().m_IniFile.GetFloat("FENRIK7", "VacuumMaxPressure", 0))
                                   : "";
@@ -577,4 +588,86 @@ TEST(SchemaUpgrade, VacuumGapsFollowTheMaximumPressureSetting) {
     // The default is written back into the settings when the key was missing.
     EXPECT_TRUE(RunningProgram().m_IniFile.HasKey("FENRIK7", "VacuumMaxPressure"));
   }
+}
+
+// A setting that is not a number gives its default and a log line naming it; the upgrade
+// goes on.
+TEST(SchemaUpgrade, UnreadableMaximumPressureSettingGivesItsDefault) {
+  TempFolder dir;
+  const fs::path file = OldFixture(dir, 24, "UPDATE Gap SET Pressure = 10 WHERE ID = 5");
+  const fs::path log = dir.path / "upgrade.log";
+  const std::string savedLog = GetLogPathOverride();
+  const bool savedCreate = thePreferences.CreateLogFile;
+  SetLogPathOverride(log.string());
+  thePreferences.CreateLogFile = true;
+  const std::string saved = RunningProgram().m_IniFile.GetString("FENRIK7", "VacuumMaxPressure", "");
+  RunningProgram().m_IniFile.SetString("FENRIK7", "VacuumMaxPressure", "low");
+  ScriptedUserInterface ui;
+  ScopedUserInterface scoped(ui);
+  CommandLineMode mode(true);
+  CF5Database db;
+  EXPECT_NO_THROW(db.Open(1, file.string(), false, false, ""));
+  db.Close();
+  RunningProgram().m_IniFile.SetString("FENRIK7", "VacuumMaxPressure", saved);
+  CloseCachedLogHandles();
+  SetLogPathOverride(savedLog);
+  thePreferences.CreateLogFile = savedCreate;
+  Sqlite s(file);
+  EXPECT_EQ(s.Value("SELECT DBVersion FROM DBInfo"), "59");
+  EXPECT_EQ(s.Number("SELECT Vacuum FROM Gap WHERE ID = 5"), 1.0);  // 10 Pa is below the default 13.3322
+  EXPECT_NE(FileBytes(log).find("The setting VacuumMaxPressure in section FENRIK7 holds \"low\""), std::string::npos);
+}
+
+// A library whose version row is gone, or whose tables are not those of its version, is
+// refused before anything runs; an upgrade whose result lacks version-59 tables or columns is
+// rolled back. Each names what is wrong and leaves the file byte for byte.
+TEST(SchemaUpgrade, VersionAndTablesThatDisagreeAreRefused) {
+  struct Case {
+    const char* what;
+    int version;
+    const char* damage;  // a statement run on the fixture
+    const char* says;    // in the message shown or the error thrown
+  };
+  const Case cases[] = {
+      {"empty version table at 59", 59, "DELETE FROM DBInfo", "no version row"},
+      {"empty version table at 20", 20, "DELETE FROM DBInfo", "no version row"},
+      {"version 0 over version-59 tables", 59, "UPDATE DBInfo SET DBVersion = 0", "lacks tables of its version 0: Gas, GasList"},
+      {"version 59 without GapList", 59, "DROP TABLE GapList", "lacks tables of its version 59: GapList."},
+      {"version 20 without GasList", 20, "DROP TABLE GasList", "lacks tables of its version 20: GasList."},
+      {"version 20 with a stray GapList", 20, "CREATE TABLE GapList (Stray INTEGER)", "missing: GapList.ParentID"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder dir;
+    const fs::path file = OldFixture(dir, c.version, c.damage);
+    const std::string before = FileBytes(file);
+    ScriptedUserInterface ui;
+    ScopedUserInterface scoped(ui);
+    CommandLineMode mode(true);
+    CF5Database db;
+    std::string said;
+    try {
+      db.Open(1, file.string(), false, false, "");
+      ADD_FAILURE() << "opened";
+    } catch (const CF5DatabaseTrouble&) {
+    } catch (const std::exception& e) {
+      said = e.what();
+    }
+    db.Close();
+    for (const auto& box : ui.CallsOf("MessageBox")) said += "\n" + box.text;
+    if (IsCollectingMessages()) said += "\n" + GetCollectedMessages();  // an earlier case may collect
+    EXPECT_NE(said.find(c.says), std::string::npos) << said;
+    EXPECT_EQ(FileBytes(file), before);
+  }
+}
+
+// The table list of each version agrees with the version-59 definitions at 59.
+TEST(SchemaUpgrade, TablesOfVersion59AreTheDefinedOnes) {
+  std::set<std::string> defined;
+  for (const auto& t : fenrik::database::SchemaV59Tables()) defined.insert(Lower(std::string(t.name)));
+  std::set<std::string> listed;
+  for (const auto& n : fenrik::database::TablesOfVersion(58)) listed.insert(Lower(n));
+  for (const char* renamedLater : {"gasproperties"}) listed.erase(renamedLater);
+  listed.insert("gapproperties");
+  EXPECT_EQ(listed, defined);
 }

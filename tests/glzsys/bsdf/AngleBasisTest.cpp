@@ -293,6 +293,11 @@ TEST(BasisDefinitionText, RefusesBadCountsAndValues)
                                    ring("10", "90", "8")},
         {"truncated last ring", ring("0", "5", "1") + "<AngleBasisBlock>\n<Theta>10</Theta>\n"},
         {"too many rings", many},
+        // every azimuth after a first ring of several patches would be shifted
+        {"first ring of several patches", ring("0", "5", "4") + ring("10", "90", "8")},
+        {"first ring off the normal", ring("3", "5", "1") + ring("10", "90", "8")},
+        {"first ring of no width", ring("0", "0", "1") + ring("10", "90", "8")},
+        {"ring of no width", ring("0", "5", "1") + ring("5", "5", "8") + ring("10", "90", "8")},
     };
     for (const Case& c : cases) {
         int rings = -7;

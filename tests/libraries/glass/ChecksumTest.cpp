@@ -17,7 +17,10 @@ class GlassChecksum : public GlassFixture {
 
   // Imports a layer and stores its own checksum as the reference.
   void Certified(int id, const std::string& acceptance = "#") {
-    AddOpticalRecord(prismo, id, id, "L" + std::to_string(id) + ".DAT", acceptance, MakeRows(4));
+    std::string file = "L";  // joined step by step: g++ 12 warns (-Wrestrict) on "L" + std::string
+    file += std::to_string(id);
+    file += ".DAT";
+    AddOpticalRecord(prismo, id, id, file, acceptance, MakeRows(4));
     CGlassRS rs(&lib.db);
     Import(rs, id, id);
     lib.Run("UPDATE GlazingProperties SET KORV_Checksum = " + std::to_string(rs.CalcChecksum()) +

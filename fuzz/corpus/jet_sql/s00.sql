@@ -1,0 +1,1 @@
+SELECT * FROM Glass WHERE ID = 5 AND Name LIKE 'A*'

@@ -1,0 +1,1 @@
+CREATE TABLE Gap (ID long, Name text(50), Vacuum bit, Stamp Date, PRIMARY KEY(ID))

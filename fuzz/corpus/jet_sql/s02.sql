@@ -1,0 +1,1 @@
+ALTER TABLE Gap ADD COLUMN Pressure single, Pillar long

@@ -1,0 +1,1 @@
+ALTER TABLE Gap ALTER COLUMN Name text(255)

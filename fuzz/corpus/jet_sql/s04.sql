@@ -1,0 +1,1 @@
+UPDATE Window AS A INNER JOIN Wintypes AS B ON A.WintypeID=B.ID SET A.WintypeID = 17 WHERE B.Type = "Door"

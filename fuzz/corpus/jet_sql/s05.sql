@@ -1,0 +1,1 @@
+UPDATE (SELECT * FROM Conditions WHERE Index = 4) SET AirSpeed = 2.75

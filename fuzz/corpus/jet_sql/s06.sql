@@ -1,0 +1,1 @@
+INSERT INTO Gap VALUES (1, 'Air', No, #2000-01-01 10:30#)

@@ -1,0 +1,1 @@
+DELETE * FROM Saved WHERE ID > 3

@@ -1,0 +1,1 @@
+SELECT G.ID, S.Name FROM Gap AS G LEFT JOIN Saved ON G.ID = Saved.ID ORDER BY G.ID

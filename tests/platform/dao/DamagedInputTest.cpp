@@ -1,0 +1,253 @@
+// Damaged files, locked files and malformed Jet text: each gets a clear refusal, the file stays
+// as it was, and nothing hangs or reads past its input.
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "DaoTestSupport.h"
+#include "platform/dao/DaoDatabase.h"
+#include "platform/dao/DaoQueryDef.h"
+#include "platform/dao/JetCriteria.h"
+#include "platform/dao/JetSqlTranslator.h"
+
+using namespace fenrik::dao;
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteAll(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// Runs SQL on the file with plain SQLite, beside the layer.
+void Raw(const std::string& path, const std::string& sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
+}
+
+// The refusal of an open, or "" when the file opened.
+std::string OpenRefusal(const std::string& path, std::int32_t* code = nullptr) {
+    DaoDatabase db;
+    try {
+        db.Open(path);
+    } catch (const DaoException& e) {
+        if (code) *code = e.Code();
+        return e.Description();
+    }
+    return "";
+}
+
+class DamagedInputTest : public DaoTempDir {
+protected:
+    // A small library with one table, one row and one saved query.
+    std::string MakeLibrary(const std::string& name) {
+        const std::string p = PathOf(name);
+        DaoDatabase db;
+        db.Create(p);
+        db.Execute("CREATE TABLE Glass (ID long, Name text(50), PRIMARY KEY(ID))", dbFailOnError);
+        db.Execute("INSERT INTO Glass VALUES (1, 'clear')", dbFailOnError);
+        DaoQueryDef q(&db);
+        q.Create("GlassQuery", "SELECT * FROM Glass");
+        q.Append();
+        q.Close();
+        db.Close();
+        return p;
+    }
+};
+
+TEST_F(DamagedInputTest, DamagedDatabaseFilesAreRefusedUnchanged) {
+    const std::string good = ReadAll(MakeLibrary("good.db"));
+    ASSERT_GT(good.size(), 2048u);
+    std::string zeroedSchema = good;  // the schema page overwritten with zeros after the header
+    std::fill(zeroedSchema.begin() + 100, zeroedSchema.begin() + 4096, '\0');
+    struct Case { const char* what; std::string bytes; };
+    const Case cases[] = {
+        {"header and 84 zero bytes", std::string("SQLite format 3\0", 16) + std::string(84, '\0')},
+        {"truncated after the header", good.substr(0, 100)},
+        {"truncated in the schema page", good.substr(0, 1500)},
+        {"schema page zeroed", zeroedSchema},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string p = PathOf("damaged.db");
+        WriteAll(p, c.bytes);
+        std::int32_t code = 0;
+        const std::string refusal = OpenRefusal(p, &code);
+        EXPECT_EQ(code, DaoErrorCode::UnrecognizedFormat) << refusal;
+        EXPECT_NE(refusal.find("damaged"), std::string::npos) << refusal;
+        EXPECT_EQ(ReadAll(p), c.bytes);
+        EXPECT_FALSE(std::filesystem::exists(p + "-journal"));
+        // the same file refused again, and a sound file opened after it: nothing stays locked
+        EXPECT_FALSE(OpenRefusal(p).empty());
+        EXPECT_EQ(OpenRefusal(PathOf("good.db")), "");
+    }
+}
+
+TEST_F(DamagedInputTest, DamagedSavedQueryTableIsRefused) {
+    const std::string table = "\"" + std::string("__fenrik_querydefs") + "\"";
+    // the table as another program may have left it: without its NOT NULL rules
+    const std::string loose = "DROP TABLE " + table + "; CREATE TABLE " + table + " (Name TEXT, SQL TEXT); ";
+    const std::string damages[] = {
+        loose + "INSERT INTO " + table + " VALUES ('GlassQuery', NULL)",
+        loose + "INSERT INTO " + table + " VALUES (NULL, 'SELECT * FROM Glass')",
+        "INSERT INTO " + table + " VALUES ('Other', x'00ff')",
+        "DROP TABLE " + table + "; CREATE TABLE " + table + " (Something TEXT)",
+    };
+    for (const std::string& damage : damages) {
+        SCOPED_TRACE(damage);
+        const std::string p = MakeLibrary("q.db");
+        Raw(p, damage);
+        const std::string before = ReadAll(p);
+        std::int32_t code = 0;
+        const std::string refusal = OpenRefusal(p, &code);
+        EXPECT_EQ(code, DaoErrorCode::UnrecognizedFormat);
+        EXPECT_NE(refusal.find("saved queries"), std::string::npos) << refusal;
+        EXPECT_EQ(ReadAll(p), before);
+        std::filesystem::remove(p);
+    }
+}
+
+TEST_F(DamagedInputTest, LockedAndUnreadableFiles) {
+    const std::string p = MakeLibrary("locked.db");
+    {
+        // another program holds the write lock
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open(p.c_str(), &other), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE; UPDATE Glass SET Name = 'held'", nullptr, nullptr, nullptr), SQLITE_OK);
+        std::int32_t code = 0;
+        const std::string refusal = OpenRefusal(p, &code);
+        EXPECT_EQ(code, DaoErrorCode::FileInUse);
+        EXPECT_NE(refusal.find("in use by another program"), std::string::npos) << refusal;
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        EXPECT_EQ(OpenRefusal(p), "");
+    }
+    {
+        // a library opened read-only names itself when a write is refused
+        DaoDatabase db;
+        db.Open(p, false, true);
+        try {
+            db.Execute("UPDATE Glass SET Name = 'x'", dbFailOnError);
+            ADD_FAILURE() << "written";
+        } catch (const DaoException& e) {
+            EXPECT_EQ(e.Code(), DaoErrorCode::ReadOnly);
+            EXPECT_NE(e.Description().find(std::filesystem::canonical(p).string()), std::string::npos) << e.Description();
+        }
+    }
+    // Without read permission. Root reads every file, so the check runs as another user.
+    std::filesystem::permissions(dir_, std::filesystem::perms::all, std::filesystem::perm_options::add);
+    std::filesystem::permissions(p, std::filesystem::perms::none, std::filesystem::perm_options::replace);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (geteuid() == 0 && setuid(65534) != 0) _exit(3);
+        const std::string refusal = OpenRefusal(p);
+        _exit(refusal.find("no read permission") != std::string::npos ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "an unreadable file is not reported as such";
+}
+
+// Criteria arithmetic on whole numbers beyond 64 bits becomes a double, or an overflow error
+// where no number is right; it never traps.
+TEST(JetCriteriaArithmetic, OverflowIsADoubleOrAnError) {
+    const auto noFields = [](const std::string&) { return -1; };
+    struct Case { const char* criteria; bool matches; };
+    const Case cases[] = {
+        {"9223372036854775807 * 2 > 1.8e19", true},
+        {"9223372036854775807 * -9223372036854775807 < -8.5e37", true},
+        {"9223372036854775807 + 9223372036854775807 > 1.8e19", true},
+        {"(-9223372036854775807 - 9223372036854775807) < -1.8e19", true},
+        {"(-9223372036854775807 - 1) \\ -1 > 9.2e18", true},
+        {"(-9223372036854775807 - 1) MOD -1 = 0", true},
+        {"-(-9223372036854775807 - 1) > 9.2e18", true},
+        {"7 \\ -1 = -7 AND 7 MOD -1 = 0 AND 7 MOD 3 = 1", true},
+        {"6 * 7 = 42", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.criteria);
+        JetCriteria criteria(c.criteria, noFields);
+        EXPECT_EQ(criteria.Matches({}), c.matches);
+    }
+    for (const char* overflow : {"1e300 \\ 1 = 0", "5 MOD 1e300 = 0"}) {
+        SCOPED_TRACE(overflow);
+        JetCriteria criteria(overflow, noFields);
+        EXPECT_THROW(criteria.Matches({}), DaoException);
+    }
+    // nesting beyond any real criteria is refused, not a stack overflow
+    EXPECT_THROW(JetCriteria(std::string(100000, '(') + "1" + std::string(100000, ')'), noFields), DaoException);
+    EXPECT_THROW(JetCriteria(std::string(100000, '-') + "1 = 1", noFields), DaoException);
+    // many stars take linear time
+    JetCriteria stars("'" + std::string(5000, 'a') + "' LIKE '" + std::string(60, '*') + std::string(30, 'a') + "b'", noFields);
+    EXPECT_FALSE(stars.Matches({}));
+    JetCriteria like("'Glass 12' LIKE 'g*#[0-9]' AND 'x' LIKE '[!a-c]' AND NOT 'b' LIKE '[!a-c]'", noFields);
+    EXPECT_TRUE(like.Matches({}));
+}
+
+// Date literals: parts out of range are refused; sound ones give OLE days.
+TEST(JetDateLiteral, PartsAreBounded) {
+    JetSqlTranslator tr(nullptr);
+    EXPECT_EQ(tr.TranslateExpression("#1/1/2000#"), "36526");
+    EXPECT_EQ(tr.TranslateExpression("#2000-02-29 18:00#"), "36585.75");
+    EXPECT_EQ(tr.TranslateExpression("#12/31/99 12:00 AM#"), "36525");
+    for (const char* bad : {"#1/1/2000 99999999999:00#", "#1/1/2000 2147483647:00:00#", "#13/1/2000#", "#2/30/2001#",
+                            "#1/1/100000#", "#1/1/2000 24:00#", "#1/1/2000 13:00 PM#", "#1/1/2000 10:61#",
+                            "#1/1/2000 garbage#"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_THROW(tr.TranslateExpression(bad), DaoException);
+    }
+}
+
+// Malformed statements get the layer's syntax error; nothing is read past the last token.
+TEST(JetSqlMalformed, StatementsEndingEarlyAreSyntaxErrors) {
+    const std::string deep = "SELECT " + std::string(5000, '(') + "1" + std::string(5000, ')');
+    const std::string cases[] = {
+        "UPDATE x AS",
+        "UPDATE (a) AS",
+        "UPDATE (SELECT * FROM a) AS",
+        "CREATE TABLE x (CONSTRAINT)",
+        "CREATE TABLE x (CONSTRAINT c)",
+        "ALTER TABLE x ADD CONSTRAINT",
+        "ALTER TABLE x ADD CONSTRAINT c",
+        "CREATE TABLE x (a text(99999999999999999999999))",
+        "CREATE TABLE x (a text 99999999999999999999999)",
+        "CREATE TABLE x (a text(0))",
+        "CREATE TABLE x (a decimal(10, 2 b long)",
+        "CREATE TABLE x (a long DEFAULT)",
+        "ALTER TABLE x ADD COLUMN a long DEFAULT",
+        deep,
+    };
+    // the outer WHERE of an update through a sub-select only inside parentheses
+    EXPECT_NO_THROW(JetSqlTranslator(nullptr).Translate(
+        "UPDATE (SELECT * FROM c WHERE i = 8) SET a = (SELECT b FROM d WHERE e = 1)"));
+    JetSqlTranslator tr(nullptr);
+    for (const std::string& sql : cases) {
+        SCOPED_TRACE(sql.substr(0, 60));
+        try {
+            tr.Translate(sql);
+            ADD_FAILURE() << "translated";
+        } catch (const DaoException& e) {
+            EXPECT_FALSE(e.Description().empty());
+        }
+    }
+}
+
+}  // namespace
