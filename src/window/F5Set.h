@@ -11,9 +11,10 @@
 #include <vector>
 
 #include "database/F5DaoRecordset.h"
+#include "window/CondensationIndex.h"
 #include "window/WindowFields.h"
 
-class CF5Set : public CF5ListDaoRecordset, public WindowFields {
+class CF5Set : public CF5ListDaoRecordset, public WindowFields, public CondensationResults {
  public:
   explicit CF5Set(fenrik::dao::DaoDatabase* db = nullptr);
 
@@ -114,6 +115,11 @@ class CF5Set : public CF5ListDaoRecordset, public WindowFields {
   void StoreAreas();
   void CalcArea();
   void CopyWindowGeometry(const CF5Set& source);
+
+  // ---- Condensation resistance ------------------------------------------------------------
+  // Into [CI] of this row (false) or of the window's deflection-results row (true); the
+  // detailed values stay in the CondensationResults members.
+  void CICalc(bool deflectionResults);
 
   // ---- F4 window library file ---------------------------------------------------------------
   // newFile: opens path ("wb") into *file and writes the header. Appends this window's record.
