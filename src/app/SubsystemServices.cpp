@@ -3,10 +3,14 @@
 #include "database/ShadingLayerServices.h"
 #include "shading/ShadeOpenness.h"
 #include "shading/ShadingLayerXml.h"
+#include "window/WindowServices.h"
 
 void RegisterShadingLayerServices() {
   SetShadingLayerServices({fenrik::shading::CalcPerforatedOpenness, fenrik::shading::CalcWovenOpenness,
                            fenrik::shading::ResolveBSDFPath, fenrik::shading::ReadXMLMaterialInfo});
 }
 
-void RegisterSubsystemServices() { RegisterShadingLayerServices(); }
+void RegisterSubsystemServices() {
+  RegisterShadingLayerServices();
+  RegisterWindowFrameServices();
+}

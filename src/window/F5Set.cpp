@@ -58,30 +58,8 @@ std::string CF5Set::IndexCriteria(std::int32_t id, int chromicsIndex) const {
 }
 
 bool CF5Set::FindIndex(std::int32_t id, int chromicsIndex, bool create) {
-  bool opened = false;
-  if (!IsOpen()) {
-    Open();
-    opened = true;
-  }
-  const std::string criteria = IndexCriteria(id, chromicsIndex);
-  bool found = FindFirst(criteria);
-  if (!found) {
-    Requery();
-    found = FindFirst(criteria);
-  }
-  if (!found && create) {
-    AddNew();
-    ClearFields();
-    SetParentID(id);
-    SetIndex(chromicsIndex);
-    Update();
-    Close();
-    Open();
-    FindFirst(criteria);
-    found = true;
-  }
-  if (opened) Close();
-  return found;
+  // The list base's search on "ID=<id> and ChromicsIndex=<state>", adding the row when asked.
+  return CF5ListDaoRecordset::FindIndex(id, chromicsIndex, create);
 }
 
 void CF5Set::OpenByIDs(const std::vector<long>& ids) {
