@@ -259,3 +259,12 @@ TEST(WindowRecordTest, DeflectionResultsKeepTheirTimestampAndFollowTheSHGCSign) 
   rs.SetResultsOutOfDate(true);
   EXPECT_FALSE(rs.IsUpToDate());
 }
+
+// The record copy shared by the library tables refuses a row overwriting itself.
+TEST(WindowRecordTest, AnyRecordCopiedOntoItselfIsRefused) {
+  WindowLibrary lib;
+  CWintypeRS source, destination;
+  EXPECT_EQ(destination.CopyRecord(&source, 100, 100, true), -1);
+  EXPECT_EQ(lib.Text("SELECT Type FROM Wintypes WHERE ID=100"), "Custom Dual Vision Horizontal");
+  EXPECT_EQ(lib.Count("SELECT COUNT(*) FROM Wintypes WHERE ID=100"), 1);
+}
