@@ -15,6 +15,7 @@
 #include "shading/ShadeOpenness.h"
 #include "shading/ShadingLayerCalc.h"
 #include "shading/ShadingLayerXml.h"
+#include "window/WindowServices.h"
 
 void RegisterShadingLayerServices() {
   SetShadingLayerServices({fenrik::shading::CalcPerforatedOpenness, fenrik::shading::CalcWovenOpenness,
@@ -80,4 +81,5 @@ void RegisterSubsystemServices() {
   RegisterApplicationServices();
   RegisterEngineServices();
   fenrik::shading::RegisterShadingLayerSource();
+  RegisterWindowFrameServices();
 }

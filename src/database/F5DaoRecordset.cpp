@@ -219,6 +219,9 @@ bool CF5DaoRecordset::OpenIfClosed() {
 
 std::int32_t CF5DaoRecordset::CopyRecord(CF5DaoRecordset* src, std::int32_t srcID, std::int32_t newID,
                                          bool overwrite) {
+  // A row overwritten by itself would be emptied and then copied from its emptied self.
+  if (overwrite && srcID == newID && src->m_pDatabase == m_pDatabase && src->GetTableName() == GetTableName())
+    return -1;
   if (src->IsOpen()) src->Close();
   src->Open(fenrik::dao::AFX_DAO_USE_DEFAULT_TYPE, src->GetDefaultSQL(false));
   if (newID < 0) {

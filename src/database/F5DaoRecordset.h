@@ -89,7 +89,7 @@ class CF5DaoRecordset : public fenrik::dao::DaoRecordset {
   // ---- Copies (called on the destination) --------------------------------------------------
   // Copies src's row srcID to newID (newID < 0: src's last ID + 1); an existing newID is
   // replaced with overwrite, else the next free ID above it is taken. The ID used, or -1 when
-  // src has no row srcID.
+  // src has no row srcID or the row would overwrite itself.
   std::int32_t CopyRecord(CF5DaoRecordset* src, std::int32_t srcID, std::int32_t newID, bool overwrite);
   // The same with src's current row.
   std::int32_t CopyRecordToID(CF5DaoRecordset* src, std::int32_t newID, bool overwrite);

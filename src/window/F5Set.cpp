@@ -1,0 +1,418 @@
+#include "window/F5Set.h"
+
+#include <algorithm>
+
+#include "database/F5Database.h"
+#include "database/FieldSetters.h"
+#include "glzsys/GlzSysListRS.h"
+#include "glzsys/GlzSysRS.h"
+#include "libraries/DividerRS.h"
+#include "libraries/FrameRS.h"
+#include "platform/dao/DaoException.h"
+#include "platform/dao/DaoFieldExchange.h"
+#include "window/WindowDeflectionResultsRS.h"
+#include "window/WintypeRS.h"
+
+using fenrik::dao::DaoDatabase;
+using fenrik::dao::DaoException;
+using fenrik::dao::DaoRecordset;
+
+CF5Set::CF5Set(DaoDatabase* db) : CF5ListDaoRecordset(db) {
+  m_nFields = 30;
+  std::fill(std::begin(frame_areas), std::end(frame_areas), -1.0f);
+  std::fill(std::begin(edge_areas), std::end(edge_areas), -1.0f);
+}
+
+std::string CF5Set::GetDefaultSQL(bool positiveIDsOnly) {
+  return positiveIDsOnly ? "Select * from window where ID > 0" : "Select * from window";
+}
+
+void CF5Set::DoFieldExchange(fenrik::dao::DaoFieldExchange* pFX) {
+  m_LayoutID = -1;  // another row may have another type
+  ExchangeColumns(pFX, &m_ChromicsIndex);
+}
+
+void CF5Set::SetID(std::int32_t id) { SetFieldAndUpdate(*this, m_ID, id, true); }
+void CF5Set::SetParentID(std::int32_t id) { SetFieldAndUpdate(*this, m_ID, id, true); }
+void CF5Set::SetIndex(int index) { SetFieldAndUpdate(*this, m_ChromicsIndex, static_cast<std::int16_t>(index), true); }
+
+void CF5Set::SetTimestamp(std::int32_t time) {
+  m_Timestamp = time;
+  MarkFieldDirty(&m_Timestamp, false);
+}
+
+void CF5Set::ClearFields() {
+  ResetColumns();
+  m_ChromicsIndex = 0;
+  // A new row stores its zeros rather than Nulls.
+  for (void* f : std::vector<void*>{
+           &m_ID, &m_ChromicsIndex, &m_AnnualEnergyRating, &m_CI, &m_Constraints, &m_EnvTimestamp, &m_Height,
+           &m_InfiltrationRate, &m_NVisionAreas, &m_PictureRef, &m_ProjectedArea, &m_Scratch, &m_SHGC, &m_SHGC0,
+           &m_SHGC1, &m_Sizeid, &m_SpacerDepth, &m_Status, &m_Tilt, &m_Timestamp, &m_Tvis, &m_UvalSummer,
+           &m_UvalWinter, &m_Width, &m_WintypeID, &m_EnvConditions})
+    MarkFieldDirty(f, false);
+}
+
+std::string CF5Set::IndexCriteria(std::int32_t id, int chromicsIndex) const {
+  return "ID=" + std::to_string(id) + " and ChromicsIndex=" + std::to_string(chromicsIndex);
+}
+
+bool CF5Set::FindIndex(std::int32_t id, int chromicsIndex, bool create) {
+  // The list base's search on "ID=<id> and ChromicsIndex=<state>", adding the row when asked.
+  return CF5ListDaoRecordset::FindIndex(id, chromicsIndex, create);
+}
+
+void CF5Set::OpenByIDs(const std::vector<long>& ids) {
+  if (IsOpen()) Close();
+  std::string sql = "Select * from window where ID IN (";
+  for (std::size_t i = 0; i < ids.size(); ++i) sql += (i ? "," : "") + std::to_string(ids[i]);
+  Open(fenrik::dao::dbOpenDynaset, sql + ") and ChromicsIndex=0");
+}
+
+bool CF5Set::OpenByID(long id) {
+  OpenByIDs({id});
+  return true;
+}
+
+// ---- Layout -------------------------------------------------------------------------------------
+
+void LayoutFrameInfo(int layoutID, int& nFrames, int& nVisHor, int& nVisVer) {
+  nVisHor = layoutID == kLayoutSideBySide ? 2 : 1;
+  nVisVer = layoutID == kLayoutStacked ? 2 : 1;
+  nFrames = nVisVer + nVisHor * (2 * nVisVer + 1);
+}
+
+int CF5Set::GetLayoutID() {
+  if (m_LayoutID >= 0) return m_LayoutID;
+  CWintypeRS types(m_pDatabase);
+  types.Open();
+  // A type that is missing behaves as the single lite.
+  m_LayoutID = types.FindID(m_WintypeID) ? types.m_LayoutID : kLayoutSingle;
+  types.Close();
+  return m_LayoutID;
+}
+
+int CF5Set::GetSizeID() {
+  CWintypeRS types(m_pDatabase);
+  types.Open();
+  const int size = types.FindID(m_WintypeID) ? types.m_SizeID : 0;
+  types.Close();
+  return size;
+}
+
+void CF5Set::GetFrameInfo(int& nFrames, int& nVisHor, int& nVisVer) {
+  LayoutFrameInfo(GetLayoutID(), nFrames, nVisHor, nVisVer);
+}
+
+int CF5Set::GetNumFrames() {
+  int n, h, v;
+  GetFrameInfo(n, h, v);
+  return n;
+}
+
+int CF5Set::GetNumVisionAreas() {
+  int n, h, v;
+  GetFrameInfo(n, h, v);
+  return h * v;
+}
+
+void CF5Set::SetShortColumn(std::int16_t& member, std::int16_t value) { SetFieldAndUpdate(*this, member, value, true); }
+
+void CF5Set::UpdateNVisionAreas() { SetShortColumn(m_NVisionAreas, static_cast<std::int16_t>(GetNumVisionAreas())); }
+
+long CF5Set::GetGlzSysID(int lite) {
+  CGlzSysListRS list(m_pDatabase);
+  return list.SelectEntry(m_ID, lite, m_ChromicsIndex) ? list.m_GlzSysID : 0;
+}
+
+int CF5Set::GetFrameGlzSysIDs(int section, long& first, long& second) {
+  first = second = -1;
+  const int layout = GetLayoutID();
+  std::vector<int> lites;
+  if (layout != kLayoutSideBySide && layout != kLayoutStacked) {
+    lites = {0};
+  } else {
+    static const std::vector<int> kSideBySide[7] = {{0}, {0}, {1}, {0, 1}, {1}, {0}, {1}};
+    static const std::vector<int> kStacked[7] = {{0}, {0}, {0}, {0, 1}, {1}, {1}, {1}};
+    if (section < 0 || section > 6) return 1;
+    lites = layout == kLayoutSideBySide ? kSideBySide[section] : kStacked[section];
+  }
+  CGlzSysListRS list(m_pDatabase);
+  for (std::size_t k = 0; k < lites.size(); ++k) {
+    if (!list.SelectEntry(m_ID, lites[k], 0)) return 0;
+    (k == 0 ? first : second) = list.m_GlzSysID;
+  }
+  return static_cast<int>(lites.size());
+}
+
+int CF5Set::GetStoredNumDividers(int lite, bool vertical) {
+  if (lite >= m_NVisionAreas) return 0;
+  CDividerListRS list(m_pDatabase);
+  list.FindIndex(m_ID, lite, true);
+  list.Open();
+  list.FindIndex(m_ID, lite, false);
+  const int n = vertical ? list.m_NVertical : list.m_NHorizontal;
+  list.Close();
+  return n;
+}
+
+int CF5Set::GetNumDividers(int lite, bool vertical) {
+  int n = GetStoredNumDividers(lite, vertical);
+  if (m_IgnoreDividers) n = 0;
+  if (n >= 0 && !m_UseDefaultDividers) return n;
+  const int layout = GetLayoutID();
+  const float perMm = 1.0f / 305.0f;
+  if (vertical) return static_cast<int>(m_Width * (layout == kLayoutSideBySide ? 0.5f : 1.0f) * perMm);
+  return static_cast<int>(m_Height / (layout == kLayoutStacked ? 2.0f : 1.0f) * perMm);
+}
+
+void CF5Set::SetNumDividers(int lite, bool vertical, int count) {
+  CDividerListRS list(m_pDatabase);
+  list.Open();
+  list.FindIndex(m_ID, lite, true);
+  list.Edit();
+  (vertical ? list.m_NVertical : list.m_NHorizontal) = static_cast<std::int16_t>(count);
+  list.MarkFieldDirty(vertical ? &list.m_NVertical : &list.m_NHorizontal, true);
+  list.Update();
+  list.Close();
+}
+
+bool CF5Set::HasDividers(int lite) { return GetNumDividers(lite, false) > 0 || GetNumDividers(lite, true) > 0; }
+
+bool CF5Set::HasAnyDividers() {
+  for (int lite = 0; lite < m_NVisionAreas; ++lite)
+    if (HasDividers(lite)) return true;
+  return false;
+}
+
+bool CF5Set::HasShadingLayers() {
+  if (m_NVisionAreas <= 0) return false;
+  std::vector<std::pair<int, int>> entries;
+  for (int lite = 0; lite < m_NVisionAreas; ++lite) entries.emplace_back(lite, 0);
+  CGlzSysListRS list(m_pDatabase);
+  if (!list.SelectEntries(m_ID, entries)) return false;
+  std::vector<std::int32_t> ids;
+  for (; !list.IsEOF(); list.MoveNext()) ids.push_back(list.m_GlzSysID);
+  list.Close();
+  CGlzSysRS glzsys(m_pDatabase);
+  for (std::int32_t id : ids)
+    if (glzsys.SelectState(id, 0) && glzsys.HasShadingLayers()) return true;
+  return false;
+}
+
+// ---- Status -------------------------------------------------------------------------------------
+
+void CF5Set::SetResultsOutOfDate(bool outOfDate) {
+  const bool set = (m_Status & kStatusOutOfDate) != 0;
+  if (set == outOfDate) return;
+  SetFieldAndUpdate(*this, m_Status, outOfDate ? (m_Status | kStatusOutOfDate) : (m_Status & ~kStatusOutOfDate), true);
+}
+
+void CF5Set::CheckComponentTimestamps() {
+  bool ok = true;
+  std::vector<std::pair<int, int>> entries;
+  for (int lite = 0; lite < m_NVisionAreas; ++lite) entries.emplace_back(lite, m_ChromicsIndex);
+  struct Lite {
+    std::int32_t index, glzSysID, stamp;
+  };
+  std::vector<Lite> lites;
+  CGlzSysListRS list(m_pDatabase);
+  if (entries.empty() || !list.SelectEntries(m_ID, entries)) {
+    ok = entries.empty();
+  } else {
+    for (; !list.IsEOF(); list.MoveNext()) lites.push_back({list.m_Index - 1, list.m_GlzSysID, list.m_GlzSysTimestamp});
+    list.Close();
+    ok = static_cast<int>(lites.size()) == m_NVisionAreas;
+  }
+  CGlzSysRS glzsys(m_pDatabase);
+  CDividerListRS dividerList(m_pDatabase);
+  CDividerRS divider(m_pDatabase);
+  for (const Lite& l : lites) {
+    if (!ok) break;
+    ok = glzsys.SelectState(l.glzSysID, m_ChromicsIndex) && glzsys.m_Timestamp == l.stamp;
+    glzsys.Close();
+    if (!ok) break;
+    if (!dividerList.SelectIndex(m_ID, l.index, false)) {
+      ok = false;
+      break;
+    }
+    if (dividerList.m_NHorizontal > 0 || dividerList.m_NVertical > 0) {
+      divider.Open();
+      ok = divider.FindID(dividerList.m_DividerID) && divider.m_Timestamp == dividerList.m_DividerTimestamp;
+      divider.Close();
+    }
+    dividerList.Close();
+  }
+  const int nFrames = GetNumFrames();
+  std::vector<int> sections;
+  for (int s = 0; s < nFrames; ++s) sections.push_back(s);
+  CFrameListRS frameList(m_pDatabase);
+  struct Section {
+    std::int32_t frameID, stamp;
+  };
+  std::vector<Section> rows;
+  if (frameList.SelectIndexes(m_ID, sections))
+    for (; !frameList.IsEOF(); frameList.MoveNext()) rows.push_back({frameList.m_FrameID, frameList.m_FrameTimestamp});
+  if (frameList.IsOpen()) frameList.Close();
+  if (ok) ok = static_cast<int>(rows.size()) == nFrames;
+  CFrameRS frame(m_pDatabase);
+  for (const Section& r : rows) {
+    if (!ok) break;
+    frame.Open();
+    ok = frame.FindID(r.frameID) && frame.m_Timestamp == r.stamp;
+    frame.Close();
+  }
+  if (!ok) SetResultsOutOfDate(true);
+}
+
+// ---- Copies and removal -------------------------------------------------------------------------
+
+void CF5Set::CopyRecordFields(DaoRecordset& dst, DaoRecordset& src) {
+  // The field positions from 2 on: the table's leading key columns are set by the callers.
+  auto* f5 = dynamic_cast<CF5DaoRecordset*>(&dst);
+  if (f5) {
+    f5->CopyFieldsFromRecordset(&src);
+    return;
+  }
+  const bool began = dst.GetEditMode() == fenrik::dao::dbEditNone;
+  if (began) dst.Edit();
+  const int n = std::min<int>(dst.GetFieldCount(), src.GetFieldCount());
+  for (int i = 2; i < n; ++i) dst.SetFieldValue(i, src.GetFieldValue(i));
+  if (began) dst.Update();
+}
+
+std::int32_t CF5Set::LargestID() {
+  DaoDatabase* db = m_pDatabase ? m_pDatabase : &GetMainDatabase();
+  DaoRecordset rs(db);
+  rs.Open(fenrik::dao::dbOpenSnapshot, "SELECT MAX(ID) FROM Window");
+  const auto v = rs.IsEOF() ? fenrik::dao::DaoVariant() : rs.GetFieldValue(0);
+  rs.Close();
+  return v.IsNull() ? 0 : static_cast<std::int32_t>(v.AsInt64());
+}
+
+long CF5Set::AddRecordCopy(DaoRecordset& src, long newID, int chromicsIndex, bool overwrite) {
+  // A row copied onto itself would be cleared and then copied from its cleared self.
+  auto* srcSet = dynamic_cast<CF5Set*>(&src);
+  if (overwrite && srcSet && srcSet->m_ID == newID && srcSet->m_ChromicsIndex == chromicsIndex) return -1;
+  if (IsOpen()) Close();
+  Open();
+  long id = newID;
+  bool useExisting = false;
+  while (FindFirst(IndexCriteria(id, 0))) {
+    if (overwrite) {
+      useExisting = true;
+      break;
+    }
+    ++id;
+  }
+  if (useExisting) {
+    FindFirst(IndexCriteria(id, chromicsIndex)) ? Edit() : AddNew();
+  } else {
+    AddNew();
+  }
+  SetParentID(id);
+  SetIndex(chromicsIndex);
+  Update();
+  Close();
+  Open();
+  FindFirst(IndexCriteria(id, chromicsIndex));
+  CopyRecordFields(*this, src);
+  Close();
+  return id;
+}
+
+long CF5Set::CopyRecordFrom(const CopySource& from) {
+  auto* src = dynamic_cast<CF5Set*>(from.src);
+  if (!src) return -1;
+  if (src->IsOpen()) src->Close();
+  src->Open(fenrik::dao::AFX_DAO_USE_DEFAULT_TYPE, "Select * from window");
+  long newID = from.newID < 0 ? LargestID() + 1 : from.newID;
+  // Never copy some other row in place of a missing one.
+  if (!src->FindFirst(IndexCriteria(from.srcID, 0))) return -1;
+  return AddRecordCopy(*src, newID, from.chromicsIndex, from.overwrite);
+}
+
+void CF5Set::CopyValuesFrom(const CF5Set& other) {
+  SetFieldAndUpdate(*this, m_AnnualEnergyRating, other.m_AnnualEnergyRating, true);
+  SetFieldAndUpdate(*this, m_CI, other.m_CI, true);
+  SetFieldAndUpdate(*this, m_Constraints, other.m_Constraints, true);
+  SetFieldAndUpdate(*this, m_Height, other.m_Height, true);
+  SetFieldAndUpdate(*this, m_InfiltrationRate, other.m_InfiltrationRate, true);
+  SetFieldAndUpdate(*this, m_NVisionAreas, other.m_NVisionAreas, true);
+  SetFieldAndUpdate(*this, m_PictureRef, other.m_PictureRef, true);
+  SetFieldAndUpdate(*this, m_ProjectedArea, other.m_ProjectedArea, true);
+  SetFieldAndUpdate(*this, m_Scratch, other.m_Scratch, true);
+  SetFieldAndUpdate(*this, m_SHGC, other.m_SHGC, true);
+  SetFieldAndUpdate(*this, m_SHGC0, other.m_SHGC0, true);
+  SetFieldAndUpdate(*this, m_SHGC1, other.m_SHGC1, true);
+  SetFieldAndUpdate(*this, m_Sizeid, other.m_Sizeid, true);
+  SetFieldAndUpdate(*this, m_SpacerDepth, other.m_SpacerDepth, true);
+  SetFieldAndUpdate(*this, m_Status, other.m_Status, true);
+  SetFieldAndUpdate(*this, m_Tilt, other.m_Tilt, true);
+  SetFieldAndUpdate(*this, m_Tvis, other.m_Tvis, true);
+  SetFieldAndUpdate(*this, m_UvalSummer, other.m_UvalSummer, true);
+  SetFieldAndUpdate(*this, m_UvalWinter, other.m_UvalWinter, true);
+  SetFieldAndUpdate(*this, m_Width, other.m_Width, true);
+}
+
+long CF5Set::CopyWindowRecord(long srcID, long newID, bool overwrite) {
+  CF5Set source;
+  CF5Set destination;
+  if (newID < 0) newID = destination.LargestID() + 1;
+  // Overwriting the source itself would delete its child rows and copy nothing.
+  if (overwrite && newID == srcID) return -1;
+  source.Open(fenrik::dao::AFX_DAO_USE_DEFAULT_TYPE, "Select * from window");
+  if (!source.FindFirst(source.IndexCriteria(srcID, 0))) return -1;
+  const long id = destination.AddRecordCopy(source, newID, 0, overwrite);
+  source.Close();
+  if (id < 0) return -1;
+  destination.Open();
+  destination.FindFirst(destination.IndexCriteria(id, 0));
+  if (destination.m_Status & kStatusProtected)
+    SetFieldAndUpdate(destination, destination.m_Status, destination.m_Status & ~kStatusProtected, true);
+  destination.DeleteWindowChildren(id);
+  destination.UpdateNVisionAreas();
+  const int nLites = destination.m_NVisionAreas;
+  const int nFrames = destination.GetNumFrames();
+  destination.Close();
+  CGlzSysListRS glzDst, glzSrc;
+  CDividerListRS divDst, divSrc;
+  for (int lite = 0; lite < nLites; ++lite) {
+    glzDst.CopyEntryRow(glzSrc, srcID, id, lite, 0);
+    divDst.CopyListRow(&divSrc, srcID, id, lite);
+  }
+  CFrameListRS frameDst, frameSrc;
+  for (int s = 0; s < nFrames; ++s) frameDst.CopyListRow(&frameSrc, srcID, id, s);
+  return id;
+}
+
+void CF5Set::DeleteWindowChildren(long windowID) {
+  CGlzSysListRS glz(m_pDatabase);
+  CFrameListRS frames(m_pDatabase);
+  CDividerListRS dividers(m_pDatabase);
+  CWindowDeflectionResultsRS deflection(m_pDatabase);
+  glz.Open();
+  frames.Open();
+  dividers.Open();
+  deflection.Open(fenrik::dao::AFX_DAO_USE_DEFAULT_TYPE, deflection.GetDefaultSQL(false));
+  for (int lite = 0; lite < 2; ++lite) {
+    if (glz.FindEntry(windowID, lite, m_ChromicsIndex)) glz.Delete();
+    if (dividers.FindIndex(windowID, lite, false)) dividers.Delete();
+  }
+  for (int s = 0; s < 8; ++s)
+    if (frames.FindIndex(windowID, s, false)) frames.Delete();
+  if (deflection.FindID(windowID)) deflection.Delete();
+  glz.Close();
+  frames.Close();
+  dividers.Close();
+  deflection.Close();
+  DaoDatabase* db = m_pDatabase ? m_pDatabase : &GetMainDatabase();
+  const std::string n = std::to_string(windowID);
+  for (const std::string& sql : {"Delete from Window where ID=" + n + " AND ChromicsIndex<>0",
+                                 "Delete from GlzSysList where ParentID=" + n + " AND ChromicsIndex<>0"}) {
+    try {
+      db->Execute(sql, fenrik::dao::dbFailOnError);
+    } catch (const DaoException&) {
+    }
+  }
+}

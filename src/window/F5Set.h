@@ -1,0 +1,136 @@
+#pragma once
+// The window record (table Window): one whole window of one or two lites, four or seven frame
+// sections, optional dividers and a set of environmental conditions. Rows are keyed by
+// (ID, ChromicsIndex): 0 is the base state the user edits, other values the chromogenic states
+// the calculation writes. Child rows: GlzSysList (per lite and state), FrameList (per frame
+// section), DividerList (per lite), WindowDeflectionResults (one per window).
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "database/F5DaoRecordset.h"
+#include "window/CondensationIndex.h"
+#include "window/WindowFields.h"
+
+class CF5Set : public CF5ListDaoRecordset, public WindowFields, public CondensationResults {
+ public:
+  explicit CF5Set(fenrik::dao::DaoDatabase* db = nullptr);
+
+  std::int16_t m_ChromicsIndex = 0;
+
+  // Areas in m2, per frame section (8) and per lite (2); -1 while not computed.
+  float frame_areas[8];
+  float edge_areas[8];
+  float div_areas[2] = {};
+  float div_edge_areas[2] = {};
+  float glass_areas[2] = {};
+  float glass_edge_areas[2] = {};
+
+  bool m_UseDefaultDividers = false;  // divider counts always from the window size
+  bool m_IgnoreDividers = false;      // stored divider counts read as 0
+  int m_LayoutID = -1;                // cached LayoutID of the window type
+
+  // ---- Record -----------------------------------------------------------------------------
+  using CF5ListDaoRecordset::GetDefaultSQL;
+  std::string GetDefaultSQL(bool positiveIDsOnly) override;
+  void DoFieldExchange(fenrik::dao::DaoFieldExchange* pFX) override;
+  bool FindID(std::int32_t id, std::int32_t index = 0) override { return FindIndex(id, index, false); }
+  std::uint32_t GetTypeNameID() override { return 110; }
+  std::int32_t GetID() override { return m_ID; }
+  void SetID(std::int32_t id) override;
+  std::int32_t GetTimestamp() override { return m_Timestamp; }
+  void SetTimestamp(std::int32_t time) override;
+  int GetIndex() override { return m_ChromicsIndex; }
+  std::int32_t GetStatus() override { return m_Status; }
+  std::string GetTableName() override { return "Window"; }
+  std::string GetRecordErrors() override { return GetRecordErrorsForID(m_ID); }
+  std::string GetRecordErrorsForID(std::int32_t id) override;
+  std::string GetReferenceErrors() override { return GetReferenceErrorsForID(m_ID); }
+  std::string GetReferenceErrorsForID(std::int32_t id) override;
+  bool IsUpToDate() override { return (m_Status & kStatusOutOfDate) == 0; }
+  std::vector<void*> GetResultFields() override;
+  CF5RecordsetList GetResultRecordsets() override;
+  std::int32_t GetParentID() override { return m_ID; }
+  std::int32_t GetRefID() override { return 0; }
+  void SetParentID(std::int32_t id) override;
+  void SetIndex(int index) override;
+  void SetRefID(std::int32_t) override {}
+  void ClearFields() override;
+  bool FindIndex(std::int32_t id, int chromicsIndex, bool create) override;
+  std::string IndexCriteria(std::int32_t id, int chromicsIndex) const override;
+  int StoredIndex(int index) const override { return index; }
+
+  void OpenByIDs(const std::vector<long>& ids);
+  bool OpenByID(long id);
+
+  // ---- Layout -------------------------------------------------------------------------------
+  int GetLayoutID();
+  int GetSizeID();
+  void GetFrameInfo(int& nFrames, int& nVisHor, int& nVisVer);
+  int GetNumFrames();
+  int GetNumVisionAreas();
+  void UpdateNVisionAreas();
+  long GetGlzSysID(int lite);
+  // 0 when a row is missing, 2 for a mullion, else 1; both outputs -1 first.
+  int GetFrameGlzSysIDs(int section, long& first, long& second);
+  int GetStoredNumDividers(int lite, bool vertical);
+  int GetNumDividers(int lite, bool vertical);
+  void SetNumDividers(int lite, bool vertical, int count);
+  bool HasDividers(int lite);
+  bool HasAnyDividers();
+  bool HasShadingLayers();
+
+  // ---- Status -------------------------------------------------------------------------------
+  void SetResultsOutOfDate(bool outOfDate);
+  void CheckComponentTimestamps();
+
+  // ---- Copies and removal -------------------------------------------------------------------
+  // Fields from position 2 on; an empty source text becomes Null.
+  static void CopyRecordFields(fenrik::dao::DaoRecordset& dst, fenrik::dao::DaoRecordset& src);
+  // src positioned; the ID used, or -1 when refused (a row copied onto itself).
+  long AddRecordCopy(fenrik::dao::DaoRecordset& src, long newID, int chromicsIndex, bool overwrite);
+  struct CopySource {
+    fenrik::dao::DaoRecordset* src;
+    long srcID, newID;
+    int chromicsIndex;
+    bool overwrite;
+  };
+  long CopyRecordFrom(const CopySource& from);
+  void CopyValuesFrom(const CF5Set& other);
+  // newID < 0: MAX(ID) + 1. -1 when the source is missing or the copy would land on itself.
+  static long CopyWindowRecord(long srcID, long newID, bool overwrite);
+  void DeleteWindowChildren(long windowID);
+
+  // ---- Validation and child rows ------------------------------------------------------------
+  // (warnings, errors) of the positioned window's glazing systems.
+  std::pair<std::string, std::string> CheckGlazingSystems();
+  std::string GetCalcWarnings(long id);
+  std::string GetCalcWarnings() { return GetCalcWarnings(m_ID); }
+  void CreateChildRows();
+
+  // ---- Geometry and areas -------------------------------------------------------------------
+  void SetWindowGeometry(const float* framePFDs, const float* dividerPPDs);
+  void StoreAreas();
+  void CalcArea();
+  void CopyWindowGeometry(const CF5Set& source);
+
+  // ---- Condensation resistance ------------------------------------------------------------
+  // Into [CI] of this row (false) or of the window's deflection-results row (true); the
+  // detailed values stay in the CondensationResults members.
+  void CICalc(bool deflectionResults);
+
+  // ---- F4 window library file ---------------------------------------------------------------
+  // newFile: opens path ("wb") into *file and writes the header. Appends this window's record.
+  // Nothing is written through a null stream.
+  void ExportToF4Library(std::FILE** file, bool newFile, const std::string& path);
+
+ private:
+  // The layout of the window type, cached for the row.
+  void SetShortColumn(std::int16_t& member, std::int16_t value);
+  std::int32_t LargestID();
+};
+
+// The window-type layout of a LayoutID: nFrames, nVisHor, nVisVer.
+void LayoutFrameInfo(int layoutID, int& nFrames, int& nVisHor, int& nVisVer);

@@ -1,0 +1,184 @@
+// The condensation index of a window from its rows: frames and dividers with their KALDE
+// results, the inside glass surface temperature of each lite, the preferences' conditions.
+#include <algorithm>
+#include <cstdio>
+#include <sstream>
+
+#include "app/base/IniFile.h"
+#include "app/base/MessageRoutines.h"
+#include "app/base/RunningProgram.h"
+#include "database/FieldSetters.h"
+#include "glzsys/GlassListRS.h"
+#include "glzsys/GlzSysListRS.h"
+#include "glzsys/GlzSysRS.h"
+#include "glzsys/engine/Psychrometrics.h"
+#include "libraries/DividerRS.h"
+#include "libraries/EnvCondRS.h"
+#include "libraries/FrameRS.h"
+#include "window/F5Set.h"
+#include "window/WindowDeflectionResultsRS.h"
+#include "window/WindowLog.h"
+
+namespace {
+
+constexpr const char* kSection = "FENRIK7";
+
+IniFile& Settings() { return RunningProgram().m_IniFile; }
+
+// KALDE case 2 for a vertical window unless the frame type is 1, 5 or 6.
+int KaldeCase(float tilt, float minVertical, int type) {
+  return (tilt >= minVertical - 0.0001 && type != 1 && type != 5 && type != 6) ? 2 : 1;
+}
+
+}  // namespace
+
+void CF5Set::CICalc(bool deflectionResults) {
+  LogEntry(std::string("Begin CF5Set::CICalc(") + (deflectionResults ? "1" : "0") + ")");
+  int nFrames, nVisHor, nVisVer;
+  GetFrameInfo(nFrames, nVisHor, nVisVer);
+  const int nLites = nVisHor * nVisVer;
+  IniFile& ini = Settings();
+  const int tempType = ini.GetInt(kSection, "CITemperatureType", 1);
+  CIConditions cond;
+  cond.count = std::clamp(tempType == 1 ? ini.GetInt(kSection, "CINT", 3) : ini.GetInt(kSection, "CINRH", 3), 1,
+                          kCIMaxConditions);
+  cond.margin = ini.GetFloat(kSection, "CIDELTADEWPOINT", 0.3f);
+  cond.exponent = ini.GetFloat(kSection, "CIEXPONENT", 1.0f / 3.0f);
+  const float maxHorizontal = ini.GetFloat(kSection, "MaxHorizontalTilt", 20.0f);
+  const float minVertical = ini.GetFloat(kSection, "MinVerticalTilt", 90.0f);
+  const float defaultT[3] = {2.9f, 10.3f, 15.4f}, defaultRH[3] = {0.3f, 0.5f, 0.7f};
+
+  CIOutcome outcome;
+  outcome.calculated = outcome.allKalde = false;
+  if (static_cast<double>(m_Tilt) > maxHorizontal + 0.0001 && static_cast<double>(m_Tilt) < minVertical - 0.0001) {
+    char text[512];
+    std::snprintf(text, sizeof text, "%s %.0f %s %.0f %s",
+                  "CR cannot be calculated for windows with tilts greater than", maxHorizontal, "or less than",
+                  minVertical, "degrees");
+    ShowMessage(text);
+  } else {
+    CConditionsRS rows(m_pDatabase);
+    rows.Open();
+    float tIn = 0.0f;
+    if (rows.FindInside(m_EnvConditions, 0)) tIn = rows.m_T;
+    if (rows.FindOutside(m_EnvConditions, 0)) cond.outsideT = rows.m_T;
+    rows.Close();
+    for (int i = 0; i < cond.count; ++i) {
+      const std::string k = std::to_string(i + 1);
+      cond.dewPoint[i] = tempType == 1 ? ini.GetFloat(kSection, "CIT" + k, defaultT[i])
+                                       : CalcDewPoint(tIn, ini.GetFloat(kSection, "CIRH" + k, defaultRH[i]));
+    }
+    // Frame sections.
+    std::vector<CISection> sections(nFrames);
+    for (CISection& s : sections) s.found = false;
+    CFrameListRS frames(m_pDatabase);
+    std::vector<int> indexes;
+    for (int s = 0; s < nFrames; ++s) indexes.push_back(s);
+    std::vector<std::pair<int, std::int32_t>> frameIDs;
+    if (frames.SelectIndexes(m_ID, indexes))
+      for (; !frames.IsEOF(); frames.MoveNext()) frameIDs.emplace_back(frames.m_Index - 1, frames.m_FrameID);
+    if (frames.IsOpen()) frames.Close();
+    for (auto [s, frameID] : frameIDs) {
+      if (s < 0 || s >= nFrames) continue;
+      CFrameRS frame(m_pDatabase);
+      frame.Open();
+      if (!frame.FindID(frameID)) continue;
+      CISection& sec = sections[s];
+      sec.found = true;
+      sec.area = frame_areas[s];
+      sec.edgeArea = edge_areas[s];
+      sec.name = frame.m_Name;
+      sec.kalde = frame.m_Source == kFrameSourceKalde;
+      if (!sec.kalde) break;
+      sec.loaded = frame.LoadTemperatureProfile(KaldeCase(m_Tilt, minVertical, frame.m_Type));
+      if (sec.loaded)
+        for (int i = 0; i < cond.count; ++i) {
+          sec.frameCR[i] = frame.GetFrameCR(i);
+          sec.edgeCR[i] = frame.GetEdgeCR(i);
+        }
+    }
+    // Lites.
+    std::vector<CILite> lites(nLites);
+    for (int l = 0; l < nLites; ++l) {
+      CILite& lite = lites[l];
+      lite.glassArea = glass_areas[l];
+      lite.divArea = div_areas[l];
+      lite.divEdgeArea = div_edge_areas[l];
+      CGlzSysListRS list(m_pDatabase);
+      list.FindOrAddEntry(m_ID, l, m_ChromicsIndex, true);
+      list.Open();
+      list.FindEntry(m_ID, l, m_ChromicsIndex);
+      const std::int32_t glzSysID = list.m_GlzSysID;
+      list.Close();
+      CGlzSysRS glzsys(m_pDatabase);
+      if (glzsys.SelectState(glzSysID, m_ChromicsIndex)) {
+        const int last = glzsys.m_NLayers - 1;
+        glzsys.Close();
+        CGlassListRS layer(m_pDatabase);
+        layer.Open();
+        layer.FindOrAddLayer(glzSysID, last, m_ChromicsIndex, true);
+        lite.surfaceT = layer.m_T2Uval - 273.15f;
+        layer.Close();
+      }
+      lite.hasDividers = HasDividers(l);
+      if (!lite.hasDividers) continue;
+      CDividerListRS dl(m_pDatabase);
+      dl.Open();
+      dl.FindIndex(m_ID, l, true);
+      const std::int32_t dividerID = dl.m_DividerID;
+      dl.Close();
+      CDividerRS divider(m_pDatabase);
+      divider.Open();
+      const bool found = divider.FindID(dividerID);
+      lite.dividerName = divider.m_Name;
+      lite.dividerKalde = found && divider.m_Source == kFrameSourceKalde;
+      if (!lite.dividerKalde) continue;
+      lite.dividerLoaded = divider.LoadTemperatureProfile(KaldeCase(m_Tilt, minVertical, divider.m_Type));
+      if (lite.dividerLoaded)
+        for (int i = 0; i < cond.count; ++i) {
+          lite.divFrameCR[i] = divider.GetFrameCR(i);
+          lite.divEdgeCR[i] = divider.GetEdgeCR(i);
+        }
+    }
+    outcome = CombineCondensationIndex(sections, lites, cond, *this);
+  }
+
+  const int n = cond.count;
+  auto warnIfNeeded = [&]() {
+    for (float& v : cr_frame_glass_edge) v = 0.0f;
+    if (!outcome.allKalde || ini.GetInt(kSection, "ShowCRWarning", 0) != 0) return;
+    std::ostringstream text;
+    text << "Warning: Window " << m_ID
+         << ". The following KALDE files do not contain current simulation results required for CR calculation.";
+    for (const std::string& name : outcome.missingResults) text << "\n" << name;
+    text << "\n\nCR Data will not be available unless you resimulate the KALDE files with a current version of KALDE.  ";
+    if (ShowMessage(text.str(), nullptr, true)) ini.SetInt(kSection, "ShowCRWarning", 1);
+  };
+  // An unavailable CR stores 0, never the value of an earlier run.
+  const float ci = outcome.calculated ? cr_overall[n] : 0.0f;
+  if (!deflectionResults) {
+    std::int32_t status = m_Status;
+    if (outcome.calculated) {
+      status &= ~kWindowStatusNoCR;
+    } else {
+      status |= kWindowStatusNoCR;
+      warnIfNeeded();
+    }
+    SetFieldAndUpdate(*this, m_Status, status, true);
+    SetFieldAndUpdate(*this, m_CI, ci, true);
+  } else {
+    CWindowDeflectionResultsRS rs(m_pDatabase);
+    rs.Open();
+    if (rs.FindID(m_ID)) {
+      rs.Edit();
+      rs.m_Status = outcome.calculated ? 0 : (rs.m_Status | kWindowStatusNoCR);
+      rs.MarkFieldDirty(&rs.m_Status, true);
+      if (!outcome.calculated) warnIfNeeded();
+      rs.m_CI = ci;
+      rs.MarkFieldDirty(&rs.m_CI, true);
+      rs.Update();
+    }
+    rs.Close();
+  }
+  LogEntry("End CF5Set::CICalc");
+}

@@ -1,0 +1,316 @@
+// The areas of a whole window: frame sections, the glass edge band along each frame section
+// and divider, dividers and centre of glass, from the window's size, layout and widths.
+#include <algorithm>
+#include <sstream>
+
+#include "window/WindowLog.h"
+#include "database/FieldSetters.h"
+#include "glzsys/GlzSysListRS.h"
+#include "libraries/DividerRS.h"
+#include "libraries/FrameRS.h"
+#include "window/F5Set.h"
+#include "window/WintypeRS.h"
+
+namespace {
+
+constexpr float kEdgeBand = 63.5f;  // mm of glass along a frame or divider counted as edge
+
+struct Point {
+  float x, y;
+};
+
+float ShoelaceArea(const Point (&p)[4]) {
+  float sum = 0.0f;
+  for (int k = 0; k < 4; ++k) {
+    const Point& a = p[k];
+    const Point& b = p[(k + 1) % 4];
+    sum += a.x * b.y - a.y * b.x;
+  }
+  return sum / 2.0f;
+}
+
+struct SectionEnds {
+  float first, second, corner;  // widths of the members at the two ends; corner allowance
+};
+
+// End widths and corner allowance of each frame section, by layout (f: the frame widths).
+SectionEnds SectionTable(int layout, int s, const float* f) {
+  if (layout == kLayoutSideBySide) {
+    switch (s) {
+      case 0: return {f[1], f[3] / 2, 31.75f};
+      case 1: return {f[0], f[5], 63.5f};
+      case 2: return {f[3] / 2, f[4], 31.75f};
+      case 3: return {(f[0] + f[2]) / 2, (f[5] + f[6]) / 2, 127.0f};
+      case 4: return {f[2], f[6], 63.5f};
+      case 5: return {f[1], f[3] / 2, 31.75f};
+      default: return {f[3] / 2, f[4], 31.75f};
+    }
+  }
+  if (layout == kLayoutStacked) {
+    switch (s) {
+      case 0: return {f[1], f[2], 63.5f};
+      case 1: return {f[0], f[3] / 2, 31.75f};
+      case 2: return {f[0], f[3] / 2, 31.75f};
+      case 3: return {(f[1] + f[4]) / 2, (f[2] + f[5]) / 2, 127.0f};
+      case 4: return {f[3] / 2, f[6], 31.75f};
+      case 5: return {f[3] / 2, f[6], 31.75f};
+      default: return {f[4], f[5], 63.5f};
+    }
+  }
+  switch (s) {
+    case 0: case 3: return {f[1], f[2], 63.5f};
+    default: return {f[0], f[3], 63.5f};
+  }
+}
+
+struct LiteFrame {
+  float top, left, right, bottom;
+};
+
+LiteFrame LiteTable(int layout, int lite, const float* f) {
+  if (layout == kLayoutSideBySide)
+    return lite == 0 ? LiteFrame{f[0], f[1], f[3] / 2, f[5]} : LiteFrame{f[2], f[3] / 2, f[4], f[6]};
+  if (layout == kLayoutStacked)
+    return lite == 0 ? LiteFrame{f[0], f[1], f[2], f[3] / 2} : LiteFrame{f[3] / 2, f[4], f[5], f[6]};
+  return {f[0], f[1], f[2], f[3]};
+}
+
+}  // namespace
+
+void CF5Set::SetWindowGeometry(const float* framePFDs, const float* dividerPPDs) {
+  {
+    std::ostringstream line;
+    line << "CF5Set::SetWindowGeometry(" << framePFDs[0] << ", " << dividerPPDs[0] << ")";
+    LogEntry(line.str());
+  }
+  std::fill(std::begin(edge_areas), std::end(edge_areas), 0.0f);
+  for (int l = 0; l < 2; ++l) div_areas[l] = div_edge_areas[l] = glass_areas[l] = glass_edge_areas[l] = 0.0f;
+  int nFrames, nVisHor, nVisVer;
+  GetFrameInfo(nFrames, nVisHor, nVisVer);
+  {
+    std::ostringstream line;
+    line << "GetFrameInfo returned nFrames: " << nFrames << " nVisHor: " << nVisHor << " nVisVer: " << nVisVer;
+    LogEntry(line.str());
+  }
+  const int layout = GetLayoutID();
+  const float W = m_Width, H = m_Height;
+  const float cellW = W / nVisHor, cellH = H / nVisVer;
+  struct LiteSize {
+    float w = 0, h = 0, d = 0;
+    int nH = 0, nV = 0;
+  } lites[2];
+
+  // The glass edge strip along a member, for one lite it borders: moved from centre of glass
+  // to the lite's edge and to the member's edge area.
+  auto addStrip = [&](int s, int lite, float strip) {
+    edge_areas[s] += strip;
+    glass_edge_areas[lite] += strip;
+    glass_areas[lite] -= strip;
+  };
+
+  int s = 0, lite = 0;
+  for (int i = 0; i <= nVisVer; ++i) {
+    for (int j = 0; j <= nVisHor; ++j) {
+      if (i < nVisVer && j < nVisHor) {
+        glass_edge_areas[lite] = 0.0f;
+        LiteSize& L = lites[lite];
+        L.nH = GetNumDividers(lite, false);
+        L.nV = GetNumDividers(lite, true);
+        const LiteFrame fr = LiteTable(layout, lite, framePFDs);
+        const float x0 = j * cellW + fr.left, y0 = i * cellH + fr.top;
+        const float x1 = (j + 1) * cellW - fr.right, y1 = (i + 1) * cellH - fr.bottom;
+        L.w = x1 - x0;
+        L.h = y1 - y0;
+        glass_areas[lite] = L.w * L.h * 1e-6f;
+        L.d = 0.0f;
+        if (L.nH >= 1 || L.nV >= 1) {
+          const float d = L.d = dividerPPDs[lite];
+          div_areas[lite] = (L.h * L.nV + L.w * L.nH - L.nH * L.nV * d) * d * 1e-6f;
+          div_edge_areas[lite] =
+              (((L.h - 127.0f) * L.nV + (L.w - 127.0f) * L.nH) * 127.0f - L.nH * L.nV * (254.0f * d + 16129.0f)) * 1e-6f;
+          glass_areas[lite] -= div_edge_areas[lite] + div_areas[lite];
+        }
+      }
+      if (j < nVisHor) {
+        // Horizontal member on line i over column j.
+        const float t = framePFDs[s];
+        const SectionEnds e = SectionTable(layout, s, framePFDs);
+        const float xl = j * cellW, xr = (j + 1) * cellW;
+        const float left = j == 0 ? e.first : xl;
+        const float right = j == nVisHor - 1 ? xr - e.second : xr;
+        Point p[4];
+        if (i == 0) {
+          p[0] = {xl, 0};
+          p[1] = {xr, 0};
+          p[2] = {right, t};
+          p[3] = {left, t};
+        } else if (i == nVisVer) {
+          p[0] = {left, H - t};
+          p[1] = {right, H - t};
+          p[2] = {xr, H};
+          p[3] = {xl, H};
+        } else {
+          const float y = i * cellH;
+          p[0] = {left, y - t / 2};
+          p[1] = {right, y - t / 2};
+          p[2] = {right, y + t / 2};
+          p[3] = {left, y + t / 2};
+        }
+        frame_areas[s] = ShoelaceArea(p) * 1e-6f;
+        edge_areas[s] = 0.0f;
+        for (int row : {i, i - 1}) {
+          if (row < 0 || row >= nVisVer) continue;
+          const int l = row * nVisHor + j;
+          const LiteSize& L = lites[l];
+          addStrip(s, l,
+                   (std::min(L.h / 2, kEdgeBand) * std::max(L.w - e.corner, L.w / 2) - L.nV * L.d * kEdgeBand) * 1e-6f);
+        }
+        ++s;
+      }
+      if (i < nVisVer) {
+        // Vertical member on column line j of row i.
+        const float t = framePFDs[s];
+        const SectionEnds e = SectionTable(layout, s, framePFDs);
+        float xa, xb;
+        if (j == 0) {
+          xa = 0;
+          xb = t;
+        } else if (j == nVisHor) {
+          xa = W - t;
+          xb = W;
+        } else {
+          xa = j * cellW - t / 2;
+          xb = j * cellW + t / 2;
+        }
+        const float yt = i * cellH, yb = (i + 1) * cellH;
+        const bool firstRow = i == 0, lastRow = i == nVisVer - 1;
+        Point p[4];
+        p[0] = {xa, !firstRow ? yt : (j == 0 ? 0 : e.first)};
+        p[1] = {xb, !firstRow ? yt : (j == nVisHor ? 0 : e.first)};
+        p[2] = {xb, lastRow ? (j == nVisHor ? H : H - e.second) : yb};
+        p[3] = {xa, lastRow ? (j == 0 ? H : H - e.second) : yb};
+        frame_areas[s] = ShoelaceArea(p) * 1e-6f;
+        edge_areas[s] = 0.0f;
+        for (int col : {j, j - 1}) {
+          if (col < 0 || col >= nVisHor) continue;
+          const int l = i * nVisHor + col;
+          const LiteSize& L = lites[l];
+          addStrip(s, l,
+                   (std::max(L.h - e.corner, L.h / 2) * std::min(L.w / 2, kEdgeBand) - L.nH * L.d * kEdgeBand) * 1e-6f);
+        }
+        ++s;
+      }
+      if (i < nVisVer && j < nVisHor) ++lite;
+    }
+  }
+  LogEntry("Starting frame and edge areas cleanup.");
+  for (float& a : edge_areas) a = std::max(a, 0.0f);
+  LogEntry("Starting div, div edge, glass, and glass edge areas cleanup");
+  for (int l = 0; l < 2; ++l) {
+    div_areas[l] = std::max(div_areas[l], 0.0f);
+    div_edge_areas[l] = std::max(div_edge_areas[l], 0.0f);
+    glass_areas[l] = std::max(glass_areas[l], 0.0f);
+    glass_edge_areas[l] = std::max(glass_edge_areas[l], 0.0f);
+  }
+  LogEntry("End CF5Set::SetWindowGeometry");
+}
+
+void CF5Set::StoreAreas() {
+  LogEntry("Begin CF5Set::StoreAreas");
+  const int nFrames = GetNumFrames();
+  std::vector<int> sections;
+  for (int k = 0; k < nFrames; ++k) sections.push_back(k);
+  CFrameListRS frames(m_pDatabase);
+  LogEntry("Begin frame section");
+  if (frames.SelectIndexes(m_ID, sections)) {
+    for (; !frames.IsEOF(); frames.MoveNext()) {
+      const int section = frames.m_Index - 1;
+      if (section < 0 || section >= 8) continue;
+      std::ostringstream line;
+      line << "Changing frame area from " << frames.m_Area << " to " << frame_areas[section] * 1e6f
+           << " and frame edge area from " << frames.m_EdgeArea << " to " << edge_areas[section] * 1e6f;
+      LogEntry(line.str());
+      SetFieldAndUpdate(frames, frames.m_Area, frame_areas[section] * 1e6f, true);
+      SetFieldAndUpdate(frames, frames.m_EdgeArea, edge_areas[section] * 1e6f, true);
+    }
+  }
+  if (frames.IsOpen()) frames.Close();
+  LogEntry("End frame section");
+  LogEntry("m_ChromicsIndex: " + std::to_string(m_ChromicsIndex));
+  LogEntry("Begin vision idx section");
+  std::vector<std::pair<int, int>> entries;
+  std::string liteList;
+  for (int l = 0; l < m_NVisionAreas; ++l) {
+    entries.emplace_back(l, m_ChromicsIndex);
+    liteList += (l ? ", " : "") + std::to_string(l);
+  }
+  LogEntry("vision areas: " + liteList);
+  LogEntry("End vision idx section");
+  LogEntry("Begin divider section");
+  std::vector<int> lites;
+  CGlzSysListRS glz(m_pDatabase);
+  if (!entries.empty() && glz.SelectEntries(m_ID, entries)) {
+    for (; !glz.IsEOF(); glz.MoveNext()) {
+      const int l = glz.m_Index - 1;
+      if (l < 0 || l >= 2) continue;
+      std::ostringstream line;
+      line << "Changing glzsysRS.m_GlassArea from " << glz.m_GlassArea << " to " << glass_areas[l] * 1e6f;
+      LogEntry(line.str());
+      SetFieldAndUpdate(glz, glz.m_GlassArea, glass_areas[l] * 1e6f, true);
+      lites.push_back(l);
+    }
+  }
+  if (glz.IsOpen()) glz.Close();
+  for (int l : lites) {
+    const bool dividers = GetNumDividers(l, false) > 0 || GetNumDividers(l, true) > 0;
+    if (!dividers) div_areas[l] = div_edge_areas[l] = 0.0f;
+    CDividerListRS list(m_pDatabase);
+    list.Open();
+    list.FindIndex(m_ID, l, true);
+    std::ostringstream a, b;
+    a << "Changing dividerList.m_Area from " << list.m_Area << " to " << div_areas[l] * 1e6f;
+    LogEntry(a.str());
+    SetFieldAndUpdate(list, list.m_Area, div_areas[l] * 1e6f, true);
+    b << "Changing dividerList.m_EdgeArea from " << list.m_EdgeArea << " to " << div_edge_areas[l] * 1e6f;
+    LogEntry(b.str());
+    SetFieldAndUpdate(list, list.m_EdgeArea, div_edge_areas[l] * 1e6f, true);
+    list.Close();
+  }
+  LogEntry("End divider section");
+  LogEntry("End CF5Set::StoreAreas");
+}
+
+void CF5Set::CalcArea() {
+  LogEntry("Begin CF5Set::CalcArea");
+  const float area = m_Height * m_Width * 1e-6f;
+  SetFieldAndUpdate(*this, m_ProjectedArea, area, true);
+  std::ostringstream line;
+  line << "area: " << area << " width: " << m_Width << " height " << m_Height;
+  LogEntry(line.str());
+  LogEntry("End CF5Set::CalcArea");
+}
+
+void CF5Set::CopyWindowGeometry(const CF5Set& source) {
+  LogEntry("Begin CF5Set::CopyWindowGeometry");
+  for (int k = 0; k < 8; ++k) {
+    std::ostringstream line;
+    line << "Changing frame_area from " << frame_areas[k] << " to " << source.frame_areas[k]
+         << " and changing edge area from " << edge_areas[k] << " to " << source.edge_areas[k];
+    LogEntry(line.str());
+    frame_areas[k] = source.frame_areas[k];
+    edge_areas[k] = source.edge_areas[k];
+  }
+  for (int l = 0; l < 2; ++l) {
+    std::ostringstream line;
+    line << "Changing div areas from " << div_areas[l] << " to " << source.div_areas[l]
+         << " changing dive edge area from " << div_edge_areas[l] << " to " << source.div_edge_areas[l]
+         << " changing glass areas from " << glass_areas[l] << " to " << source.glass_areas[l]
+         << " changing glass edge areas from " << glass_edge_areas[l] << " to " << source.glass_edge_areas[l];
+    LogEntry(line.str());
+    div_areas[l] = source.div_areas[l];
+    div_edge_areas[l] = source.div_edge_areas[l];
+    glass_areas[l] = source.glass_areas[l];
+    glass_edge_areas[l] = source.glass_edge_areas[l];
+  }
+  LogEntry("End CF5Set::CopyWindowGeometry");
+}

@@ -1,0 +1,19 @@
+#include "window/WindowServices.h"
+
+#include "libraries/FrameCalcServices.h"
+#include "window/F5Set.h"
+
+void RegisterWindowFrameServices() {
+  FrameCalcServices& s = GetFrameCalcServices();
+  s.hasCurrentResults = [](CF5Set& w) { return w.IsUpToDate(); };
+  s.windowID = [](CF5Set& w) { return w.m_ID; };
+  s.chromicsIndex = [](CF5Set& w) { return static_cast<std::int32_t>(w.m_ChromicsIndex); };
+  s.getFrameGlzSysIDs = [](CF5Set& w, int section, std::int32_t* first, std::int32_t* second) {
+    long a = -1, b = -1;
+    const int n = w.GetFrameGlzSysIDs(section, a, b);
+    if (first) *first = static_cast<std::int32_t>(a);
+    if (second) *second = static_cast<std::int32_t>(b);
+    return n;
+  };
+  s.getGlzSysID = [](CF5Set& w, int lite) { return static_cast<std::int32_t>(w.GetGlzSysID(lite)); };
+}

@@ -1,0 +1,42 @@
+#pragma once
+// A library database with windows written row by row.
+#include <string>
+
+#include "../support/TestLibraryDatabase.h"
+
+namespace windowtest {
+
+struct WindowLibrary : testing_support::LibraryDb {
+  // Window types of the blank library: 102 one lite, 100 two side by side, 101 two stacked.
+  void AddWindow(int id, int wintype, float width, float height, int lites, const std::string& name = "W",
+                 int status = 0, int chromicsIndex = 0) {
+    Run("INSERT INTO [Window] ([ID], [ChromicsIndex], [Name], [WintypeID], [Width], [Height], [NVisionAreas], "
+        "[Status], [Timestamp], [Tilt], [EnvConditions], [Description]) VALUES (" +
+        std::to_string(id) + ", " + std::to_string(chromicsIndex) + ", '" + name + "', " + std::to_string(wintype) +
+        ", " + std::to_string(width) + ", " + std::to_string(height) + ", " + std::to_string(lites) + ", " +
+        std::to_string(status) + ", 1000, 90, 1, '')");
+  }
+  void AddLite(int window, int lite, int glzsys, int chromicsIndex = 0) {
+    Run("INSERT INTO [GlzSysList] ([ParentID], [Index], [ChromicsIndex], [GlzSysID], [GlzSysTimestamp]) VALUES (" +
+        std::to_string(window) + ", " + std::to_string(lite + 1) + ", " + std::to_string(chromicsIndex) + ", " +
+        std::to_string(glzsys) + ", 0)");
+  }
+  void AddDividers(int window, int lite, int nH, int nV, float width = 20.0f, int divider = 0) {
+    Run("INSERT INTO [DividerList] ([ParentID], [DividerID], [Width], [NHorizontal], [NVertical], [DividerTimestamp], "
+        "[Index], [Area], [EdgeArea], [Uvalue], [EdgeUvalue]) VALUES (" +
+        std::to_string(window) + ", " + std::to_string(divider) + ", " + std::to_string(width) + ", " +
+        std::to_string(nH) + ", " + std::to_string(nV) + ", 0, " + std::to_string(lite + 1) + ", 0, 0, 0, 0)");
+  }
+  void AddFrame(int window, int section, int frame) {
+    Run("INSERT INTO [FrameList] ([ParentID], [Index], [FrameID], [Width], [FrameTimestamp], [Area], [EdgeArea], "
+        "[Uvalue], [EdgeUvalue]) VALUES (" +
+        std::to_string(window) + ", " + std::to_string(section + 1) + ", " + std::to_string(frame) +
+        ", 50, 0, 0, 0, 0, 0)");
+  }
+  void AddGlzSys(int id, const std::string& name = "G") {
+    Run("INSERT INTO [GlzSys] ([ID], [ChromicsIndex], [Name], [NLayers], [Status], [Timestamp]) VALUES (" +
+        std::to_string(id) + ", 0, '" + name + "', 1, 0, 0)");
+  }
+};
+
+}  // namespace windowtest
