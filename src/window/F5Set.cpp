@@ -65,7 +65,10 @@ bool CF5Set::FindIndex(std::int32_t id, int chromicsIndex, bool create) {
 void CF5Set::OpenByIDs(const std::vector<long>& ids) {
   if (IsOpen()) Close();
   std::string sql = "Select * from window where ID IN (";
-  for (std::size_t i = 0; i < ids.size(); ++i) sql += (i ? "," : "") + std::to_string(ids[i]);
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    if (i) sql += ',';
+    sql += std::to_string(ids[i]);
+  }
   Open(fenrik::dao::dbOpenDynaset, sql + ") and ChromicsIndex=0");
 }
 

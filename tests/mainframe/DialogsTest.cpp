@@ -47,7 +47,9 @@ TEST_F(DialogsTest, NewRecordIdMessageLinesAndRange) {
     dlg.accept();
     EXPECT_EQ(dlg.result() == QDialog::Accepted, c.accepted) << c.text;
     EXPECT_EQ(dlg.isVisible(), !c.accepted) << c.text;
-    if (c.accepted) EXPECT_EQ(std::to_string(dlg.m_ID), c.text);
+    if (c.accepted) {
+      EXPECT_EQ(std::to_string(dlg.m_ID), c.text);
+    }
     EXPECT_FALSE(dlg.m_autoIncrement);
   }
 }

@@ -48,8 +48,6 @@ float FrameEdgeCorrelation(const F4FrameEdgeRecord& e, float uc, float averageGa
   return c[0] + c[1] * uc + c[2] * uc * uc + c[3] * averageGap + c[4] * averageGap * averageGap;
 }
 
-int Layers() { return TheF4Model().Current.NLayers; }
-
 // The edge-of-glass U-factor of a frame for the current glazing system, or nothing when its
 // correlation is missing.
 bool EdgeU(const F4FrameRecord& frame, float uc, float& out) {

@@ -323,7 +323,7 @@ bool CLibraryGrid::GetSpecialText(int col, long row, std::string* text) const {
       int error = 0;
       const double v = StringToDouble(t.c_str(), &error);
       if (t == "-1.#INF00" || (!error && v < 0)) {
-        *text = " ";
+        text->assign(1, ' ');
         return true;
       }
       return false;
@@ -344,7 +344,7 @@ bool CLibraryGrid::GetSpecialText(int col, long row, std::string* text) const {
     case kLibShadingLayer: {
       const int type = static_cast<int>(number(4));
       if ((type == 4 && (col == 5 || col == 6)) || (type == 2 && col == 5)) {
-        *text = " ";
+        text->assign(1, ' ');
         return true;
       }
       return false;
