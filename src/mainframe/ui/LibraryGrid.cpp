@@ -208,7 +208,7 @@ int CLibraryGrid::NeededWidth(int col) const {
   const long rows = std::min(GetNumberRows(), 200L);
   for (long r = 0; r < rows; ++r) needed = std::max(needed, cells.horizontalAdvance(DisplayText(col, r)));
   // In pixels at 96 dpi, with room for the cell margins; long texts stay for the user to widen.
-  return std::min(static_cast<int>((needed + 10) / GetScreenScale() + 0.5), 260);
+  return std::min(static_cast<int>((needed + 10) / GetScreenScale() + 0.5), 400);
 }
 
 void CLibraryGrid::RefreshHeadings() {
