@@ -18,7 +18,7 @@
 #include "glzsys/RecordLookup.h"
 #include "glzsys/ShadeListRS.h"
 #include "glzsys/ShadingLayerSource.h"
-#include "glzsys/SpectralCsvHeader.h"
+#include "glzsys/CsvHeaderLine.h"
 #include "glzsys/engine/F4Model.h"
 #include "libraries/DeflectionInputRS.h"
 #include "libraries/EnvCondRS.h"
@@ -492,7 +492,7 @@ bool CGlzSysRS::MapF4(F4GlzSysRecord* out, int slot, bool fillEnvironment, bool 
         (thePreferences.MatrixFullOrvantaSolar || thePreferences.MatrixFullOrvantaVisible) &&
         m_ChromicsIndex == thePreferences.ChromgenicStateIndex_OutputFile) {
       const std::string file = GetCsvFileName();
-      const std::string line = FormatSpectralCsvHeader(m_ID, m_Name, m_NLayers, thePreferences.MatrixBasis, m_Comment,
+      const std::string line = FormatCsvHeaderLine(m_ID, m_Name, m_NLayers, thePreferences.MatrixBasis, m_Comment,
                                                        GetShadeBSDFPaths());
       bool stop = false;
       for (;;) {

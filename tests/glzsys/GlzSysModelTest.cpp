@@ -10,7 +10,7 @@
 #include "app/base/RunningProgram.h"
 #include "glzsys/F4LibraryFile.h"
 #include "glzsys/GlzSysRS.h"
-#include "glzsys/SpectralCsvHeader.h"
+#include "glzsys/CsvHeaderLine.h"
 #include "glzsys/engine/F4Model.h"
 #include "glzsys/engine/GapPropertiesTable.h"
 
@@ -271,7 +271,7 @@ TEST_F(GlzSysModelTest, NominalGlazingSize) {
   EXPECT_FLOAT_EQ(record->IGWidth, 1200.0f);
 }
 
-TEST_F(GlzSysModelTest, SpectralCsvHeaderKeepsItsFields) {
+TEST_F(GlzSysModelTest, CsvHeaderLineKeepsItsFields) {
   RunningProgram().m_strBSDFFolder = (lib.dir.path / "BSDFs/").string();
   thePreferences.SpecularMatrixOpticalCalc = true;
   thePreferences.MatrixFullOrvantaSolar = true;
@@ -284,7 +284,7 @@ TEST_F(GlzSysModelTest, SpectralCsvHeaderKeepsItsFields) {
   std::ifstream in(file);
   const std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(line.find('\n'), std::string::npos) << line;
-  const std::vector<std::string> fields = SplitSpectralCsvHeader(line);
+  const std::vector<std::string> fields = SplitCsvHeaderLine(line);
   ASSERT_EQ(fields.size(), 5u) << line;
   EXPECT_EQ(fields[0], "1");
   EXPECT_EQ(fields[1], "Low-e_ \"warm\" edge");
@@ -298,10 +298,10 @@ TEST_F(GlzSysModelTest, SpectralCsvHeaderKeepsItsFields) {
   RunningProgram().m_strBSDFFolder.clear();
 }
 
-TEST(SpectralCsvHeader, PathsWithSeparatorsAreQuoted) {
-  const std::string line = FormatSpectralCsvHeader(7, "a", 3, 1, "", {"/x/plain.xml", "/x/with,comma \"q\".xml"});
+TEST(CsvHeaderLine, PathsWithSeparatorsAreQuoted) {
+  const std::string line = FormatCsvHeaderLine(7, "a", 3, 1, "", {"/x/plain.xml", "/x/with,comma \"q\".xml"});
   EXPECT_EQ(line, "7,\"a\",3,1,\"\",/x/plain.xml,\"/x/with,comma \"\"q\"\".xml\"");
-  EXPECT_EQ(SplitSpectralCsvHeader(line),
+  EXPECT_EQ(SplitCsvHeaderLine(line),
             (std::vector<std::string>{"7", "a", "3", "1", "", "/x/plain.xml", "/x/with,comma \"q\".xml"}));
 }
 

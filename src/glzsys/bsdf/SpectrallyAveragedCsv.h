@@ -7,8 +7,8 @@
 //   blocks:   \n"<title>" then per row \n followed by "%f, " per value
 //   closing:  \n"Identifying Information"\n<column names>\n<values, ", " between them>
 //
-// The header line is written and split by FormatSpectralCsvHeader and SplitSpectralCsvHeader
-// (glzsys/SpectralCsvHeader.h): its texts cannot move the fields.
+// The header line is written and split by FormatCsvHeaderLine and SplitCsvHeaderLine
+// (glzsys/CsvHeaderLine.h): its texts cannot move the fields.
 
 #include <string>
 #include <vector>

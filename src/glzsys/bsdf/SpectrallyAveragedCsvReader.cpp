@@ -3,7 +3,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "glzsys/SpectralCsvHeader.h"
+#include "glzsys/CsvHeaderLine.h"
 #include "glzsys/bsdf/NumberText.h"
 
 namespace {
@@ -141,7 +141,7 @@ SpectrallyAveragedCsvReader::ImportSpectrallyAveragedCsv(const std::string& path
 
     std::string headerLine;
     ReadLine(in, headerLine);
-    const std::vector<std::string> header = SplitSpectralCsvHeader(headerLine);
+    const std::vector<std::string> header = SplitCsvHeaderLine(headerLine);
     if (header.size() < 4 || !fenrik::bsdf_text::WholeInt(header[3], data->basisType))
         Fail();
     long long id = 0;

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "glzsys/SpectralCsvHeader.h"
+#include "glzsys/CsvHeaderLine.h"
 #include "TestFolders.h"
 
 namespace {
@@ -59,7 +59,7 @@ std::string WriteFile(const std::string& name, const std::string& systemName,
                       const std::string& comment, const std::vector<std::string>& paths)
 {
     const std::string path = (TestFolder() / name).string();
-    std::ofstream(path, std::ios::binary) << FormatSpectralCsvHeader(17, systemName, 2, 0, comment, paths);
+    std::ofstream(path, std::ios::binary) << FormatCsvHeaderLine(17, systemName, 2, 0, comment, paths);
     EXPECT_TRUE(AppendSpectrallyAveragedCsvMatrices(path, "Solar", Set(3, 0.1), false));
     EXPECT_TRUE(AppendSpectrallyAveragedCsvMatrices(path, "Visible", Set(3, 0.5), false));
     EXPECT_TRUE(AppendSpectrallyAveragedCsvIdentifying(path, Identifying()));
@@ -142,7 +142,7 @@ TEST(SpectrallyAveragedCsv, HandWrittenLayoutAndItsEdgeCases)
 TEST(SpectrallyAveragedCsv, SingleBandFileKeepsItsIdentifyingValues)
 {
     const std::string path = (TestFolder() / "single.csv").string();
-    std::ofstream(path, std::ios::binary) << FormatSpectralCsvHeader(1, "One", 2, 0, "", {});
+    std::ofstream(path, std::ios::binary) << FormatCsvHeaderLine(1, "One", 2, 0, "", {});
     AppendSpectrallyAveragedCsvMatrices(path, "Solar", Set(2, 0.1), true);
     AppendSpectrallyAveragedCsvIdentifying(path, Identifying());
     const auto data = SpectrallyAveragedCsvReader::ImportSpectrallyAveragedCsv(path);

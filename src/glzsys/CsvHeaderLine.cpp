@@ -1,4 +1,4 @@
-#include "glzsys/SpectralCsvHeader.h"
+#include "glzsys/CsvHeaderLine.h"
 
 #include <algorithm>
 
@@ -22,7 +22,7 @@ bool NeedsQuotes(const std::string& text) { return text.find_first_of(",\"\\\r\n
 
 }  // namespace
 
-std::string FormatSpectralCsvHeader(std::int32_t id, const std::string& name, int layers, int matrixBasis,
+std::string FormatCsvHeaderLine(std::int32_t id, const std::string& name, int layers, int matrixBasis,
                                     const std::string& comment, const std::vector<std::string>& bsdfPaths) {
   std::string safeName = name;
   std::replace(safeName.begin(), safeName.end(), ',', '_');
@@ -32,7 +32,7 @@ std::string FormatSpectralCsvHeader(std::int32_t id, const std::string& name, in
   return line;
 }
 
-std::vector<std::string> SplitSpectralCsvHeader(const std::string& line) {
+std::vector<std::string> SplitCsvHeaderLine(const std::string& line) {
   std::vector<std::string> fields;
   std::size_t i = 0;
   for (;;) {

@@ -1,15 +1,15 @@
-// Header line of the spectrally averaged BSDF output: any line split into its fields, and any
-// texts written into a line and read back as they were (commas of the name as '_').
+// The header line of a glazing system's averaged-matrix CSV file: any line split into its
+// fields, and any texts written into a line and read back as they were (commas of the name as '_').
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "glzsys/SpectralCsvHeader.h"
+#include "glzsys/CsvHeaderLine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text = fenrik::fuzz::Text(data, size);
-  SplitSpectralCsvHeader(text);
+  SplitCsvHeaderLine(text);
   // the bytes as name, comment and one path, split at the first two NUL bytes
   std::vector<std::string> parts(3);
   std::size_t part = 0;
@@ -17,8 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (c == '\0' && part < 2) ++part;
     else parts[part] += c;
   }
-  const std::string line = FormatSpectralCsvHeader(12, parts[0], 2, 1, parts[1], {parts[2]});
-  const std::vector<std::string> fields = SplitSpectralCsvHeader(line);
+  const std::string line = FormatCsvHeaderLine(12, parts[0], 2, 1, parts[1], {parts[2]});
+  const std::vector<std::string> fields = SplitCsvHeaderLine(line);
   std::string name = parts[0];
   for (char& c : name)
     if (c == ',') c = '_';
