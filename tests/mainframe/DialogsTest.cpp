@@ -1,6 +1,8 @@
 // The new-record ID dialog, the filter dialog, the record selector, the shared controls and
 // the About box.
+#include <QApplication>
 #include <QCheckBox>
+#include <filesystem>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -271,4 +273,33 @@ TEST_F(DialogsTest, GridEditingChecksNumbersStoresSIAndMovesAlongTheRow) {
   QTest::keyClick(second, Qt::Key_Tab);  // no column further right: the edit ends
   EXPECT_EQ(ended, (std::vector<int>{3}));
   EXPECT_EQ(grid.GetRowID(0), 7);
+}
+
+// The dialogs as a user sees them, rendered into the build folder's screenshots.
+TEST_F(DialogsTest, DialogPicturesAreRendered) {
+  std::filesystem::create_directories(SCREENSHOT_DIR);
+  const auto save = [](QWidget& w, const char* name) {
+    w.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(w.grab().save(QString(SCREENSHOT_DIR) + "/" + name)) << name;
+  };
+  CAboutDlg about(CF5Database::GetCurrentVersion());
+  about.m_programLine = "VARNHOLT LAB FENRIK v7.6.0.0";
+  save(about, "dialog-about.png");
+  CGetNewRecordID newId(true);
+  save(newId, "dialog-new-record-id.png");
+  CFilterDlg filter;
+  save(filter, "dialog-filter.png");
+  CSelectorDlg selector(kLibGlzSys, 1, "Glazing systems");
+  ASSERT_TRUE(selector.Initialise());
+  save(selector, "dialog-selector.png");
+  const auto splashFile = fixture.folder / "splash.txt";
+  {
+    std::FILE* f = std::fopen(splashFile.c_str(), "wb");
+    const std::string text = "Research version~Not for rating";
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+  }
+  CResearchSplashDlg splash(splashFile.string());
+  save(splash, "dialog-splash.png");
 }
