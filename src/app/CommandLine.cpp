@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,9 @@
 #include "app/base/Preferences.h"
 #include "app/base/Utilities.h"
 #include "app/CommandLine.h"
+#include "app/XmlBatchInput.h"
+#include "glzsys/GlzSysRS.h"
+#include "window/F5Set.h"
 
 namespace fs = std::filesystem;
 
@@ -112,6 +116,59 @@ std::vector<std::int32_t> ParseExportIdList(const std::string& text) {
   return ids;
 }
 
+// Switches calcWin and calcGlz: every base row from the ID start up to the stop, in ID order.
+void CF5App::RunCalculationLoop(bool windows, const CommandLineState& st) {
+  if (!m_F5Database.IsOpen()) {
+    LogAndCollectMessage(std::string("The switch -") + (windows ? "calcWin" : "calcGlz") +
+                         " needs a library database opened by an earlier -db switch; nothing was calculated.");
+    RaiseExitCode(2);
+    return;
+  }
+  std::unique_ptr<CF5ListDaoRecordset> rs;
+  CF5Set* window = nullptr;
+  CGlzSysRS* glzSys = nullptr;
+  if (windows) {
+    auto w = std::make_unique<CF5Set>(&m_F5Database);
+    window = w.get();
+    rs = std::move(w);
+  } else {
+    auto g = std::make_unique<CGlzSysRS>(&m_F5Database);
+    glzSys = g.get();
+    rs = std::move(g);
+  }
+  int calculated = 0;
+  try {
+    rs->Open();
+    const std::string criteria = "ID >= " + std::to_string(st.idStart) + " AND ChromicsIndex=0";
+    for (bool found = rs->FindFirst(criteria); found; found = rs->FindNext(criteria)) {
+      const std::int32_t id = rs->GetID();
+      if (id < st.idStart) continue;
+      if (id > st.idStop) break;
+      ++calculated;
+      const int messagesBefore = GetCollectedMessagesLength();
+      int result;
+      if (windows) {
+        AddInfoToDefaultLog("CF5Set::Calc() called from ParseF5CommandLine");
+        result = window->Calc(false, nullptr);
+      } else {
+        result = glzSys->Calc(true, st.angular, nullptr);
+      }
+      if (result < 0) {
+        RaiseExitCode(2);
+      } else if (theApp.m_nExitCode < 1 && GetCollectedMessagesLength() > messagesBefore) {
+        RaiseExitCode(1);
+      }
+      PumpMessages();
+      if (st.delayMs != 0) BusyWait(static_cast<float>(st.delayMs) * 0.001f);
+    }
+  } catch (const fenrik::dao::DaoException& e) {
+    LogAndCollectMessage(std::string("Database error while calculating: ") + e.what());
+    RaiseExitCode(2);
+  }
+  rs->Close();
+  if (calculated == 0) RaiseExitCode(1);
+}
+
 bool CF5App::ParseF5CommandLine() {
   CommandLineState st;
   st.savedChromogenicStateIndex = thePreferences.ChromgenicStateIndex_OutputFile;
@@ -205,9 +262,8 @@ bool CF5App::ParseF5CommandLine() {
         st.result = false;
       }
     } else if (Is(name, "xml")) {
-      if (takeValue())
-        NotInThisBuild(name, "this build has no XML batch input yet; \"" + next +
-                                 "\" was not processed.");
+      // Its result is not used: ProcessXML records its own failures in the exit code.
+      if (takeValue()) ProcessXML(next);
     } else if (Is(name, "idStart")) {
       if (takeValue()) st.idStart = ParseCommandLineNumber(next);
     } else if (Is(name, "idStop")) {
@@ -219,12 +275,7 @@ bool CF5App::ParseF5CommandLine() {
     } else if (Is(name, "ChromogenicStateIndex")) {
       if (takeValue()) thePreferences.ChromgenicStateIndex_OutputFile = ParseCommandLineNumber(next);
     } else if (Is(name, "calcWin") || Is(name, "calcGlz")) {
-      if (!st.iniInvalid) {
-        NotInThisBuild(name, Is(name, "calcWin")
-                                 ? "this build has no whole-window calculation yet; nothing was calculated."
-                                 : "this build has no glazing-system calculation yet; nothing was "
-                                   "calculated.");
-      }
+      if (!st.iniInvalid) RunCalculationLoop(Is(name, "calcWin"), st);
     } else if (Is(name, "DBExportTable")) {
       if (takeValue()) {
         st.exportTable = next;

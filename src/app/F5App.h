@@ -67,6 +67,8 @@ class CF5App : public CVRNApp {
   void WriteSettingsBack();
   // Runs the command line; false ends the program (exit switch or a failed switch).
   bool ParseF5CommandLine();
+  // The calcWin (windows) or calcGlz loop of the command line over the state's ID range.
+  void RunCalculationLoop(bool windows, const struct CommandLineState& st);
   // Loads the language translation named by the Language setting, or returns to the program's
   // own texts.
   void LoadLanguageLibrary();

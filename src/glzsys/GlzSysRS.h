@@ -24,6 +24,9 @@ inline constexpr std::int32_t kStatusOpticsWarning = 0x800;
 inline constexpr int kGlazingTypeElectrochromic = 9;
 inline constexpr int kGlazingTypeThermochromic = 10;
 
+// Characters of the message buffer a caller of CGlzSysRS::Calc may pass, terminator included.
+inline constexpr int kGlzSysMessageBufferSize = 256;
+
 class CGlzSysRS : public CF5ListDaoRecordset {
  public:
   explicit CGlzSysRS(fenrik::dao::DaoDatabase* db = nullptr);
@@ -126,6 +129,25 @@ class CGlzSysRS : public CF5ListDaoRecordset {
   // than 6 layers (message, nothing written for it), -1 when the file could not be opened or
   // written (message).
   int WriteF4GlazingSystemLibrary(std::FILE** file, bool writeHeader, const std::string& path);
+
+  // ---- Calculation -----------------------------------------------------------------------------
+  // Calculates this system: every state of its chromogenic layer, the switching state and the
+  // thermochromic iteration where its options ask for them. messages, when given, is a zeroed
+  // buffer of kGlzSysMessageBufferSize characters that receives the spectral-data note. 0 when
+  // every calculation succeeded, -1 when one failed, or prepareCalc's non-zero result.
+  int Calc(bool interactive, bool angular, char16_t* messages = nullptr);
+  // Calculates the row the recordset stands on: 0, or -1 after a failure.
+  int doCalc(bool interactive, bool angular, bool checkChromogenic, char16_t* messages = nullptr);
+  // The checks before a calculation: 0 when it may go on, -1 when it must not (message shown).
+  // layerID receives the ID of the shading layer the cellular-shade steps concern, or -1.
+  int prepareCalc(int* layerID);
+  // Validation texts, empty when there is nothing to report.
+  std::string GetRecordErrorsForID(std::int32_t id) override;
+  std::string GetReferenceErrorsForID(std::int32_t id) override;
+  std::string GetCalcWarningsForID(std::int32_t id);
+  std::string GetRecordErrors() override { return GetRecordErrorsForID(m_ID); }
+  std::string GetReferenceErrors() override { return GetReferenceErrorsForID(m_ID); }
+  std::string GetCalcWarnings() { return GetCalcWarningsForID(m_ID); }
 
   // ---- Record operations -----------------------------------------------------------------------
   // Every field after ID and ChromicsIndex from source's current row.

@@ -116,6 +116,12 @@ class CF5Set : public CF5ListDaoRecordset, public WindowFields, public Condensat
   void CalcArea();
   void CopyWindowGeometry(const CF5Set& source);
 
+  // ---- Calculation ----------------------------------------------------------------------------
+  // Calculates the positioned window (every chromogenic state where a glazing system asks for
+  // them). warnMsg, when given, is a zeroed buffer of 256 characters for the spectral-data
+  // warning. prepareCalc's non-zero result, -1 when the chromogenic section failed, else 0.
+  int Calc(bool useGlobalArea, char16_t* warnMsg = nullptr);
+
   // ---- Condensation resistance ------------------------------------------------------------
   // Into [CI] of this row (false) or of the window's deflection-results row (true); the
   // detailed values stay in the CondensationResults members.

@@ -264,7 +264,8 @@ TEST_F(CommandLineTest, SwitchesWithoutTheirSubsystemSayItAndNeverPretend) {
   EXPECT_FALSE(Run({"-calcGlz", "-xml", "in.xml", "-exit"}));
   EXPECT_EQ(theApp.m_nExitCode, 2);
   const std::string collected = GetCollectedMessages();
-  EXPECT_NE(collected.find("The switch -calcGlz cannot be carried out"), std::string::npos);
+  EXPECT_NE(collected.find("The switch -calcGlz needs a library database opened by an earlier -db switch"),
+            std::string::npos);
   EXPECT_NE(collected.find("The switch -xml cannot be carried out"), std::string::npos);
 
   theApp.m_nExitCode = 0;
@@ -281,13 +282,12 @@ TEST_F(CommandLineTest, WorkSwitchesAfterADatabaseNameWhatIsMissing) {
   EXPECT_TRUE(theApp.m_bExitSwitchReached);
   EXPECT_EQ(theApp.m_nExitCode, 2);
   const std::string collected = GetCollectedMessages();
-  for (const char* missing :
-       {"The switch -calcWin cannot be carried out: this build has no whole-window calculation yet",
-        "The switch -calcGlz cannot be carried out: this build has no glazing-system calculation yet",
-        "The switch -DBExportXML cannot be carried out: this build has no XML export of library "
-        "records yet; the table Window was not exported"}) {
-    EXPECT_NE(collected.find(missing), std::string::npos) << missing << "\n" << collected;
-  }
+  // The blank library holds no window or glazing system: both loops find nothing to calculate.
+  EXPECT_EQ(collected.find("-calc"), std::string::npos) << collected;
+  EXPECT_NE(collected.find("The switch -DBExportXML cannot be carried out: this build has no XML export of library "
+                           "records yet; the table Window was not exported"),
+            std::string::npos)
+      << collected;
   EXPECT_EQ(collected.find("database"), std::string::npos) << collected;  // the database was open
   EXPECT_FALSE(fs::exists(out));
   EXPECT_FALSE(theApp.m_F5Database.IsOpen());
