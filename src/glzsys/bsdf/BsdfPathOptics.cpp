@@ -5,6 +5,7 @@
 #include "app/base/MessageRoutines.h"
 #include "app/base/ProgressDlg.h"
 #include "glzsys/ShadingLayerSource.h"
+#include "glzsys/bsdf/LayerMatrices.h"
 #include "glzsys/bsdf/MultiLayerBsdf.h"
 #include "glzsys/optics/AngularSpectralData.h"
 #include "glzsys/optics/OpticsModel.h"
@@ -54,7 +55,14 @@ float Average(const char* weighting, const std::vector<double>& oneBased, bool s
   return result;
 }
 
-void DirectionResults(const MultiLayerBsdfResult& run, bool singleBand, int layers, const BsdfDirectionResults& out) {
+// The damage weightings by direction only where the system's own average succeeded (-1
+// elsewhere, as for the system).
+struct DamageWeightings {
+  bool uv = false, tdw = false, tkr = false;
+};
+
+void DirectionResults(const MultiLayerBsdfResult& run, bool singleBand, int layers, DamageWeightings damage,
+                      const BsdfDirectionResults& out) {
   const auto& sets = run.sets;
   if (sets.empty() || sets.front()->FirstCount() != layers) return;
   const WavelengthMatrixSet& first = *sets.front();
@@ -94,10 +102,9 @@ void DirectionResults(const MultiLayerBsdfResult& run, bool singleBand, int laye
       put(out.solar[q], ku, average("Solar", 0, value));
       put(out.visible[q], ku, average("Photopic", 1, value));
       if (q == 0) {
-        // Without spectra these weightings have nothing to average: -1 as for the system.
-        put(out.uv, ku, singleBand ? -1.0f : average("TUV", 0, value));
-        put(out.tdwIso, ku, singleBand ? -1.0f : average("TDW", 0, value));
-        put(out.tdwKrochmann, ku, singleBand ? -1.0f : average("TKR", 0, value));
+        put(out.uv, ku, damage.uv && !singleBand ? average("TUV", 0, value) : -1.0f);
+        put(out.tdwIso, ku, damage.tdw && !singleBand ? average("TDW", 0, value) : -1.0f);
+        put(out.tdwKrochmann, ku, damage.tkr && !singleBand ? average("TKR", 0, value) : -1.0f);
       }
     }
   }
@@ -179,8 +186,6 @@ void Calculate(bool normalIncidence, const BsdfDirectionResults& out, bool progr
       SetLayerSolarAbsorptance(system, i, absorptance);
     }
   }
-  DirectionResults(run, singleBand, layers, out);
-
   Progress(progress, "Visible Band");
   if (singleBand) {
     const int visible = std::min(2, std::max(1, count));
@@ -202,6 +207,7 @@ void Calculate(bool normalIncidence, const BsdfDirectionResults& out, bool progr
     system.Emishin = system.Layer[static_cast<std::size_t>(layers - 1)].Emis2;
     system.Tuv = system.Tdw_ISO = system.Tdw_K = -1.0f;
     system.TristimX = system.TristimY = system.TristimZ = -1.0f;
+    DirectionResults(run, singleBand, layers, {}, out);
     return;
   }
   const bool x = WeightedSpectralAverage("Color_TristimX", block.TOut, system.TristimX, false);
@@ -209,9 +215,11 @@ void Calculate(bool normalIncidence, const BsdfDirectionResults& out, bool progr
   const bool z = WeightedSpectralAverage("Color_TristimZ", block.TOut, system.TristimZ, false);
   system.Emishout = static_cast<float>(block.EmisFront[1]);
   system.Emishin = static_cast<float>(block.EmisBack[layers]);
-  WeightedSpectralAverage("TUV", block.TOut, system.Tuv, false);
-  WeightedSpectralAverage("TDW", block.TOut, system.Tdw_ISO, false);
-  WeightedSpectralAverage("TKR", block.TOut, system.Tdw_K, false);
+  DamageWeightings damage;
+  damage.uv = WeightedSpectralAverage("TUV", block.TOut, system.Tuv, false);
+  damage.tdw = WeightedSpectralAverage("TDW", block.TOut, system.Tdw_ISO, false);
+  damage.tkr = WeightedSpectralAverage("TKR", block.TOut, system.Tdw_K, false);
+  DirectionResults(run, singleBand, layers, damage, out);
   if (normalIncidence && x && y && z) {
     CalcCieTristimulus(block.TOut, system.Color[0], system.Color[1], system.Color[2], system.Color[3],
                        system.Color[4], system.Color[5]);
@@ -240,4 +248,12 @@ int CalcBsdfPathOptics(bool normalIncidence, const BsdfDirectionResults& out, bo
   return kOpticsSucceeded;
 }
 
-void RegisterBsdfPathOpticalCalcs() { SetBsdfPathOpticalCalcs(&CalcBsdfPathOptics); }
+void RegisterBsdfPathOpticalCalcs() {
+  SetBsdfPathOpticalCalcs(&CalcBsdfPathOptics);
+  // Glass layers' matrices take their angular values from the glass library's model.
+  SetGlassAngularRoutine([](long glassId, double angle, double wavelength, double T0, double Rf0, double Rb0,
+                            double lower, double upper, GlassAngularValues& out) {
+    return CalcGlassAngularRT(static_cast<int>(glassId), angle, wavelength, T0, Rf0, Rb0, lower, upper, out.T,
+                              out.Rf, out.Rb, out.k);
+  });
+}

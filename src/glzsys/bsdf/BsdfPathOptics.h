@@ -9,5 +9,6 @@
 // kOpticsComponentsUnavailable or kOpticsCalculationFailed.
 int CalcBsdfPathOptics(bool normalIncidence, const BsdfDirectionResults& out, bool showProgress);
 
-// Registers CalcBsdfPathOptics with the optical calculation.
+// Registers CalcBsdfPathOptics with the optical calculation, and the glass library's angular
+// model with the layer matrices.
 void RegisterBsdfPathOpticalCalcs();

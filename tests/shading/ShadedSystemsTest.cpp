@@ -1,0 +1,210 @@
+// Glazing systems with shading layers calculated end to end at the engine level: the model
+// built from the library, the optics on the matrix path with the layers' devices, and the
+// thermal solution with the shade.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "../glzsys/GlzSysLibraryFixture.h"
+#include "EngineOpticsAdapter.h"
+#include "glzsys/GlzSysRS.h"
+#include "glzsys/bsdf/AngleBasis.h"
+#include "glzsys/bsdf/BsdfPathOptics.h"
+#include "glzsys/bsdf/BsdfXml.h"
+#include "glzsys/bsdf/DenseMatrix.h"
+#include "glzsys/bsdf/ShadeDeviceTable.h"
+#include "glzsys/engine/CalcEngine.h"
+#include "shading/ShadeDevices.h"
+#include "shading/ShadingLayerCalc.h"
+#include "shading/ShadingLayerRS.h"
+
+using namespace glzsystest;
+
+namespace {
+
+constexpr int kSlatMaterial = 60, kFabric = 61, kSheet = 62;
+constexpr int kBlind = 70, kWoven = 71, kScreen = 72, kFileLayer = 73;
+constexpr int kPlain = 90;
+
+// A Lambertian layer on the quarter basis: every incidence transmits t and reflects r, from
+// both sides, into a uniform distribution (t / pi in every element).
+void WriteDiffuseLayerFile(const std::filesystem::path& file, double t, double r) {
+  const double thetas[] = {0, 18, 36, 54, 76.5};
+  const int counts[] = {1, 8, 12, 12, 8};
+  const double bounds[] = {9, 27, 45, 63, 90};
+  AngleBasis basis;
+  basis.Build(AngleBasis::kCustom, 5, thetas, counts, bounds);
+  const int n = basis.patchTotal;
+  BsdfMatrixSet set;
+  for (DenseMatrix* m : {&set.Tf, &set.Tb, &set.Rf, &set.Rb}) m->Resize(n, n);
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) {
+      set.Tf[i][j] = set.Tb[i][j] = t / M_PI;
+      set.Rf[i][j] = set.Rb[i][j] = r / M_PI;
+    }
+  ASSERT_TRUE(WriteBsdfXmlFile(file.string(), "Diffuse sheet", "Maker", 1.0, "Other", basis, &set, &set));
+  // The layer's thermal values, read from the file's material.
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string xml = text.str();
+  const auto at = xml.find("</Material>");
+  ASSERT_NE(at, std::string::npos);
+  xml.insert(at, "<ThermalConductivity>0.2</ThermalConductivity><EmissivityFront>0.85</EmissivityFront>"
+                 "<EmissivityBack>0.85</EmissivityBack><TIR>0</TIR>");
+  std::ofstream(file) << xml;
+}
+
+class ShadedSystemsTest : public GlzSysLibraryFixture {
+ protected:
+  ShadedSystemsTest() {
+    fenrik::shading::RegisterShadingLayerSource();
+    RegisterBsdfPathOpticalCalcs();
+    lib.db.BeginTrans();
+    AddMaterial(kSlatMaterial, "White slat", 0.2f, 0.0f, 0.7f, 0.9f);
+    AddMaterial(kFabric, "Grey thread", 0.5f, 0.0f, 0.3f, 0.9f);
+    AddMaterial(kSheet, "Metal sheet", 1.0f, 0.0f, 0.5f, 0.8f);
+    // Slats 25 mm wide, 20 mm apart, at 45 degrees.
+    AddShadingLayer(kBlind, "Blind 25 mm", SHADETYPE_VENETIAN_HORIZONTAL, kSlatMaterial);
+    lib.Run("INSERT INTO VenetianBlinds (ID, SlatWidth, SlatSpacing, SlatTilt, SlatCurvature, nSegments, Tir, E1, "
+            "E2, TiltChoice) VALUES (70, 25, 20, 45, 0, 5, 0, 0.9, 0.9, '45')");
+    AddShadingLayer(kWoven, "Woven screen", SHADETYPE_WOVEN, kFabric);
+    lib.Run("INSERT INTO WovenShades (ID, ThreadDiameter, ThreadSpacing, ShadeThickness, Tir, E1, E2) VALUES "
+            "(71, 0.5, 1.5, 0.5, 0, 0.9, 0.9)");
+    AddShadingLayer(kScreen, "Perforated sheet", SHADETYPE_PERFORATED, kSheet);
+    lib.Run("INSERT INTO PerforatedScreens (ID, DimX, DimY, SpacingX, SpacingY, Type, Tir, E1, E2) VALUES "
+            "(72, 1, 1, 4, 4, 0, 0, 0.8, 0.8)");
+    WriteDiffuseLayerFile(lib.dir.path / "diffuse.xml", 0.15, 0.4);
+    AddShadingLayer(kFileLayer, "Diffuse from file", SHADETYPE_BSDF_XML, kSheet);
+    lib.Run("UPDATE ShadingLayer SET BSDFPath = 'diffuse.xml' WHERE ID = 73");
+    AddDouble(kPlain, -1, false);
+    lib.db.CommitTrans();
+  }
+  ~ShadedSystemsTest() override {
+    SetShadingLayerLookup(nullptr);
+    SetShadingLayerPreparer(nullptr);
+    SetBsdfPathOpticalCalcs(nullptr);
+    TheShadeDeviceTable().Clear();
+  }
+
+  void AddMaterial(int id, const std::string& name, float thickness, float tsol, float r, float e) {
+    char sql[900];
+    std::snprintf(sql, sizeof sql,
+                  "INSERT INTO ShadeMaterial (ID, Name, Source, SpectralData, AngularFunction, Thickness, Tsol1_d, "
+                  "Tsol2_d, Rsol1_d, Rsol2_d, Tvis1_d, Tvis2_d, Rvis1_d, Rvis2_d, Tsol1_s, Tir, emis1, emis2, "
+                  "Conductivity, Color, Certification, Status, Timestamp, Specularity, MaterialID, Version) VALUES "
+                  "(%d, '%s', 'Maker', 0, 0, %.9g, %.9g, %.9g, %.9g, %.9g, %.9g, %.9g, %.9g, %.9g, 0, 0, %.9g, "
+                  "%.9g, 160, 0, '', 0, %d, 2, 0, 1)",
+                  id, name.c_str(), thickness, tsol, tsol, r, r, tsol, tsol, r, r, e, e, 3000 + id);
+    lib.Run(sql);
+  }
+  void AddShadingLayer(int id, const std::string& name, int type, int material) {
+    lib.Run("INSERT INTO ShadingLayer (ID, Name, Type, ShadeMaterialID, PermeabilityFactor, Comment, Status, "
+            "Timestamp, BSDFPath, ConvectionFactor, ProductName, Manufacturer, Source, Version, Certification, "
+            "OpticalOpenness) VALUES (" +
+            std::to_string(id) + ", '" + name + "', " + std::to_string(type) + ", " + std::to_string(material) +
+            ", 0.1, '', 0, " + std::to_string(4000 + id) + ", NULL, 1, 'P', 'Maker', 'Maker', 1, '', 0)");
+  }
+  // Clear 3 / 12.7 air / clear 3, with the shading layer outdoors or indoors behind 50 mm of
+  // air (shade -1: none). System ID = 100 + shade for shaded ones.
+  int AddDouble(int id, int shade, bool outdoor) {
+    const int layers = shade < 0 ? 2 : 3;
+    AddSystem(id, "Double " + std::to_string(id), layers);
+    int position = 0;
+    const auto shadeAt = [&] {
+      GlzSysLibraryFixture::AddLayer(id, position, shade, false, true);
+      lib.Run("INSERT INTO ShadeList (ParentID, Index, ID, At, Ab, Al, Ar) VALUES (" + std::to_string(id) + ", " +
+              std::to_string(position + 1) + ", " + std::to_string(shade) + ", 10, 10, 0, 0)");
+      ++position;
+    };
+    if (shade >= 0 && outdoor) shadeAt();
+    GlzSysLibraryFixture::AddLayer(id, position++, kClear3, false);
+    GlzSysLibraryFixture::AddLayer(id, position++, kClear3, false);
+    if (shade >= 0 && !outdoor) shadeAt();
+    for (int g = 0; g + 1 < layers; ++g) {
+      const bool glassGap = outdoor ? g == layers - 2 : g == 0;
+      AddGap(id, g, kAir, shade < 0 || glassGap ? 12.7f : 50.0f);
+    }
+    return id;
+  }
+  // Builds the model of the system and runs the engine; false on a failure.
+  bool Calculate(int id, float tilt = 90.0f) {
+    lib.Run("UPDATE GlzSys SET Tilt = " + std::to_string(tilt) + " WHERE ID = " + std::to_string(id));
+    CGlzSysRS rs;
+    rs.Open();
+    if (!rs.FindID(id, 0)) return false;
+    int error = 0;
+    F4Model& model = TheF4Model();
+    model.GlazingSystemMode = true;
+    if (rs.MapF4(&model.Current, 0, true, true, &error, false, false)) return false;
+    theCurrentSpectralArrays = model.Spectra[0].get();
+    const int rc = RunF4CalcForGlzSysEngine(1, 0);
+    theCurrentSpectralArrays = nullptr;
+    return rc == 1;
+  }
+  std::string Messages() const {
+    std::string all;
+    for (const auto& call : ui.CallsOf("MessageBox")) all += call.text + "\n";
+    return all;
+  }
+
+  shadingtest::EngineOpticsAdapter optics;
+};
+
+struct Result {
+  float u, shgc;
+};
+
+// Every shade calculates on the matrix path; an indoor blind lowers the SHGC of the double
+// glazing, the same blind outdoors lowers it more; the energy of every incident patch is
+// transmitted, reflected or absorbed.
+TEST_F(ShadedSystemsTest, ShadesLowerTheShgcOfADoubleGlazingAndConserveEnergy) {
+  ASSERT_TRUE(Calculate(kPlain)) << Messages();
+  const Result plain{TheF4Model().Current.UvalCenterWinter, TheF4Model().Current.SHGC};
+  EXPECT_NEAR(plain.shgc, 0.76f, 0.05f);
+
+  struct Case {
+    int shade;
+    bool outdoor;
+  };
+  std::map<std::pair<int, bool>, Result> results;
+  for (const Case c : {Case{kBlind, false}, Case{kBlind, true}, Case{kWoven, true}, Case{kScreen, true},
+                       Case{kFileLayer, false}}) {
+    SCOPED_TRACE(std::to_string(c.shade) + (c.outdoor ? " outdoors" : " indoors"));
+    const int id = AddDouble(100 + c.shade + (c.outdoor ? 10 : 0), c.shade, c.outdoor);
+    ui.calls.clear();
+    ASSERT_TRUE(Calculate(id)) << Messages();
+    const F4GlzSysRecord& r = TheF4Model().Current;
+    EXPECT_GT(r.UvalCenterWinter, 0.5f);
+    EXPECT_LT(r.UvalCenterWinter, plain.u * 1.05f);
+    EXPECT_GT(r.SHGC, 0.0f);
+    EXPECT_LT(r.SHGC, plain.shgc);
+    const EngineBsdfResults& b = TheEngineState().Bsdf[0];
+    ASSERT_GT(b.patches, 0);
+    ASSERT_EQ(b.layers, 3);
+    for (int k = 0; k < b.patches; ++k) {
+      const auto ku = static_cast<std::size_t>(k);
+      double front = b.solarTf[ku] + b.solarRf[ku], back = b.solarTb[ku] + b.solarRb[ku];
+      for (std::size_t l = 0; l < 3; ++l) {
+        front += b.layerFrontAbs[ku * kF4GlzSysMaxLayers + l];
+        back += b.layerBackAbs[ku * kF4GlzSysMaxLayers + l];
+      }
+      EXPECT_NEAR(front, 1.0, 2e-3) << "patch " << k;
+      EXPECT_NEAR(back, 1.0, 2e-3) << "patch " << k;
+    }
+    results[{c.shade, c.outdoor}] = {r.UvalCenterWinter, r.SHGC};
+  }
+  const float indoor = results[{kBlind, false}].shgc, outdoor = results[{kBlind, true}].shgc;
+  EXPECT_LT(outdoor, indoor);
+  // The file's basis is the run's: the quarter basis has 41 patches.
+  EXPECT_EQ(TheEngineState().Bsdf[0].patches, 41);
+}
+
+}  // namespace
