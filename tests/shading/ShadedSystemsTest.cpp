@@ -207,4 +207,39 @@ TEST_F(ShadedSystemsTest, ShadesLowerTheShgcOfADoubleGlazingAndConserveEnergy) {
   EXPECT_EQ(TheEngineState().Bsdf[0].patches, 41);
 }
 
+// U and SHGC converge, in their physical ranges, over the system's tilt, the slat angle and
+// the openness of a woven shade; a blind closing its slats lets less sun through.
+TEST_F(ShadedSystemsTest, ShadedSystemsConvergeOverTiltSlatAngleAndOpenness) {
+  const int blind = AddDouble(170, kBlind, false);
+  const int woven = AddDouble(181, kWoven, true);
+  float previousShgc = 2.0f;
+  for (const float slat : {0.0f, 45.0f, 80.0f}) {
+    lib.Run("UPDATE VenetianBlinds SET SlatTilt = " + std::to_string(slat) + " WHERE ID = 70");
+    float shgcAtVertical = 0.0f;
+    for (const float tilt : {0.0f, 45.0f, 90.0f}) {
+      SCOPED_TRACE("slat " + std::to_string(slat) + ", tilt " + std::to_string(tilt));
+      ASSERT_TRUE(Calculate(blind, tilt)) << Messages();
+      const F4GlzSysRecord& r = TheF4Model().Current;
+      EXPECT_GT(r.UvalCenterWinter, 0.5f);
+      EXPECT_LT(r.UvalCenterWinter, 6.0f);
+      EXPECT_GT(r.SHGC, 0.0f);
+      EXPECT_LT(r.SHGC, 0.8f);
+      shgcAtVertical = r.SHGC;
+    }
+    EXPECT_LT(shgcAtVertical, previousShgc);
+    previousShgc = shgcAtVertical;
+  }
+  // Thread spacing from wide open to nearly closed.
+  float previousTsol = 2.0f;
+  for (const float spacing : {5.0f, 1.5f, 0.6f}) {
+    SCOPED_TRACE("thread spacing " + std::to_string(spacing));
+    lib.Run("UPDATE WovenShades SET ThreadSpacing = " + std::to_string(spacing) + " WHERE ID = 71");
+    ASSERT_TRUE(Calculate(woven)) << Messages();
+    const F4GlzSysRecord& r = TheF4Model().Current;
+    EXPECT_GT(r.SHGC, 0.0f);
+    EXPECT_LT(r.Tsol, previousTsol);
+    previousTsol = r.Tsol;
+  }
+}
+
 }  // namespace
