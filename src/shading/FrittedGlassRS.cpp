@@ -81,6 +81,8 @@ std::array<double, 4> FritComponentValues(const FritComponentSpectrum& s, double
   std::size_t i = 0;
   while (i < n && s.wavelength[i] < x) ++i;
   if (i < n && std::abs(s.wavelength[i] - x) < 1e-4) return at(i);
+  // Just above the last stored wavelength is as near to it as just below.
+  if (i == n && n > 0 && std::abs(s.wavelength[n - 1] - x) < 1e-4) return at(n - 1);
   if (i > 0 && i < n) {
     const double f = (x - s.wavelength[i - 1]) / (s.wavelength[i] - s.wavelength[i - 1]);
     const auto a = at(i - 1), b = at(i);
