@@ -22,6 +22,7 @@
 #include "glzsys/RecordLookup.h"
 #include "glzsys/engine/CalcEngine.h"
 #include "glzsys/engine/F4Model.h"
+#include "glzsys/optics/OpticsCache.h"
 #include "glzsys/writeback/GlzSysWriteBack.h"
 #include "libraries/ChromogenicsRS.h"
 #include "libraries/DeflectionResultsRS.h"
@@ -128,6 +129,7 @@ int CGlzSysRS::doCalc(bool interactive, bool angular, bool checkChromogenic, cha
   Log("Begin CGlzSysRS::doCalc(" + Bit(interactive) + ", " + Bit(angular) + ", " + Bit(checkChromogenic) + ")");
   F4Model& model = TheF4Model();
   F4GlzSysRecord& record = model.Current;
+  ClearOpticsCache();
 
   int error = 0;
   if (MapF4(&record, 0, true, true, &error, true, checkChromogenic)) {
@@ -151,8 +153,13 @@ int CGlzSysRS::doCalc(bool interactive, bool angular, bool checkChromogenic, cha
 
       if (engine == 1 && interactive && m_ChromicsIndex != -1 && messages) {
         std::vector<int> missing;
-        for (int l = 0; l < std::min<int>(m_NLayers, kF4GlzSysMaxLayers); ++l)
-          if (record.LayerRecalc[static_cast<std::size_t>(l)] == 0) missing.push_back(l + 1);
+        // The engine marks every layer for recalculation; a glass layer calculated from its
+        // integrated values is the one whose layer record holds no spectra.
+        for (int l = 0; l < std::min<int>(m_NLayers, kF4GlzSysMaxLayers); ++l) {
+          const auto lu = static_cast<std::size_t>(l);
+          const bool noSpectra = record.LayerType[lu] == kF4LayerGlass && record.Layer[lu].SpectralDataKind == 0;
+          if (record.LayerRecalc[lu] == 0 || noSpectra) missing.push_back(l + 1);
+        }
         WriteSpectralDataNote(missing, messages);
       }
 
@@ -246,7 +253,9 @@ void CGlzSysRS::SyncStateLayerRows(int chromicsIndex, int chromogenicLayer, std:
   OpenOnParent(state, m_ID);
   for (int pos = 0; pos < m_NLayers; ++pos) {
     if (!base.FindOrAddLayer(m_ID, pos, 0, true)) continue;
-    const std::int32_t wanted = pos == chromogenicLayer ? chromogenicGlass : base.m_ID;
+    // A state without a glass of its own (the switching state, interpolated by model building)
+    // keeps the chromogenic layer's own glass, which model building needs as its template.
+    const std::int32_t wanted = pos == chromogenicLayer && chromogenicGlass >= 0 ? chromogenicGlass : base.m_ID;
     const bool exists = state.FindOrAddLayer(m_ID, pos, chromicsIndex, false);
     if (exists && state.m_ID == wanted) continue;
     if (!exists) {
@@ -391,20 +400,23 @@ int CGlzSysRS::ThermochromicIteration(CGlzSysRS& stateRow, int chromogenicLayer,
     t = (outside + inside) / 2.0f;
   }
 
-  // The switching row of the product's Chromogenics, added as a copy of its row 0 when missing.
+  // The switching row of the product's Chromogenics, added when missing as a copy of its first
+  // state (no empty state row is added for the copy: it would be calculated as a state).
   CChromogenicsRS chromogenics(m_pDatabase);
-  OpenOnParent(chromogenics, productID);
+  OpenWhere(chromogenics, "ParentID=" + std::to_string(productID));
   if (!chromogenics.FindIndex(productID, -1, false)) {
-    chromogenics.FindIndex(productID, 0, true);
+    CChromogenicsRS first(m_pDatabase);
+    first.Open(fenrik::dao::dbOpenDynaset, "SELECT * FROM Chromogenics WHERE ParentID=" + std::to_string(productID) +
+                                               " AND Index >= 0 ORDER BY Index");
     CChromogenicsRS added(m_pDatabase);
-    OpenOnParent(added, productID);
+    OpenWhere(added, "ParentID=" + std::to_string(productID));
     added.FindIndex(productID, -1, true);
-    added.CopyFieldsFromRecordset(&chromogenics);
+    if (!first.IsEOF()) added.CopyFieldsFromRecordset(&first);
     added.Edit();
     added.m_GlzID = -1;
     added.MarkFieldDirty(&added.m_GlzID, true);
     added.Update();
-    OpenOnParent(chromogenics, productID);
+    OpenWhere(chromogenics, "ParentID=" + std::to_string(productID));
     chromogenics.FindIndex(productID, -1, false);
   }
 
