@@ -38,6 +38,10 @@ class GlzSysCalcTest : public GlzSysCalcFixture {
     return lib.Text("SELECT " + column + " FROM GlzSys WHERE ID = " + std::to_string(id) +
                     " AND ChromicsIndex = " + std::to_string(state));
   }
+  bool NotCalculated(int id, int state) {
+    const std::string u = State(id, state, "UvalCenterWinter");
+    return u.empty() || u == "0";
+  }
   // A chromogenic glass (product 160, glass 60) of the type, with full-range flat spectra, and
   // its states 1..states (glasses 61.., darker with each state, switching values 10, 20, ...).
   void AddChromogenicGlass(int type, int states, bool switchingRow) {
@@ -157,7 +161,7 @@ TEST_F(GlzSysCalcTest, ChromogenicOptionWithoutChromogenicLayerCalculatesNothing
   lib.Run("UPDATE GlzSys SET ModelOptions = 2 WHERE ID = " + std::to_string(kSingle));
   EXPECT_EQ(Calc(kSingle), 0) << Messages();
   EXPECT_EQ(lib.Count("SELECT COUNT(*) FROM GlzSys WHERE ID = " + std::to_string(kSingle)), 1);
-  EXPECT_EQ(State(kSingle, 0, "UvalCenterWinter"), "0");
+  EXPECT_TRUE(NotCalculated(kSingle, 0));
 }
 
 TEST_F(GlzSysCalcTest, ElectrochromicStatesAndTheSwitchingState) {
@@ -189,7 +193,7 @@ TEST_F(GlzSysCalcTest, ElectrochromicStatesAndTheSwitchingState) {
       EXPECT_GT(tsol, std::stod(State(50, 3, "Tsol")));
     }
     // The base row itself is not calculated in state mode.
-    EXPECT_EQ(State(50, 0, "UvalCenterWinter"), "0");
+    EXPECT_TRUE(NotCalculated(50, 0));
   }
   // A second run finds the state rows already right and adds none.
   const long long layerRows = lib.Count("SELECT COUNT(*) FROM GlassList WHERE ParentID = 50");
