@@ -13,7 +13,6 @@
 #include <string>
 
 #include "../glzsys/GlzSysLibraryFixture.h"
-#include "EngineOpticsAdapter.h"
 #include "glzsys/GlzSysRS.h"
 #include "glzsys/bsdf/AngleBasis.h"
 #include "glzsys/bsdf/BsdfPathOptics.h"
@@ -21,6 +20,8 @@
 #include "glzsys/bsdf/DenseMatrix.h"
 #include "glzsys/bsdf/ShadeDeviceTable.h"
 #include "glzsys/engine/CalcEngine.h"
+#include "glzsys/optics/EngineOptics.h"
+#include "glzsys/optics/OpticsCache.h"
 #include "shading/ShadeDevices.h"
 #include "shading/ShadingLayerCalc.h"
 #include "shading/ShadingLayerRS.h"
@@ -67,6 +68,7 @@ class ShadedSystemsTest : public GlzSysLibraryFixture {
   ShadedSystemsTest() {
     fenrik::shading::RegisterShadingLayerSource();
     RegisterBsdfPathOpticalCalcs();
+    RegisterEngineOptics();
     lib.db.BeginTrans();
     AddMaterial(kSlatMaterial, "White slat", 0.2f, 0.0f, 0.7f, 0.9f);
     AddMaterial(kFabric, "Grey thread", 0.5f, 0.0f, 0.3f, 0.9f);
@@ -154,8 +156,6 @@ class ShadedSystemsTest : public GlzSysLibraryFixture {
     for (const auto& call : ui.CallsOf("MessageBox")) all += call.text + "\n";
     return all;
   }
-
-  shadingtest::EngineOpticsAdapter optics;
 };
 
 struct Result {

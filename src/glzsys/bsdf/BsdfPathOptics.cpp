@@ -8,6 +8,8 @@
 #include "glzsys/bsdf/LayerMatrices.h"
 #include "glzsys/bsdf/MultiLayerBsdf.h"
 #include "glzsys/optics/AngularSpectralData.h"
+#include "glzsys/engine/F4Model.h"
+#include "glzsys/optics/OpticsCache.h"
 #include "glzsys/optics/OpticsModel.h"
 #include "platform/orvanta/Orvanta.h"
 
@@ -62,7 +64,7 @@ struct DamageWeightings {
 };
 
 void DirectionResults(const MultiLayerBsdfResult& run, bool singleBand, int layers, DamageWeightings damage,
-                      const BsdfDirectionResults& out) {
+                      CBsdfIDFData* cache, const BsdfDirectionResults& out) {
   const auto& sets = run.sets;
   if (sets.empty() || sets.front()->FirstCount() != layers) return;
   const WavelengthMatrixSet& first = *sets.front();
@@ -70,6 +72,13 @@ void DirectionResults(const MultiLayerBsdfResult& run, bool singleBand, int laye
   const int resultLayers = std::min(layers, kMaxBsdfResultLayers);
   if (out.basisDirections) *out.basisDirections = patches;
   if (out.layers) *out.layers = resultLayers;
+  // The entry holds one matrix per layer: every angle's run replaces the last one's, so
+  // that the entry describes the system rather than growing with each angle.
+  if (cache) {
+    cache->FrontAbsorptance.assign(static_cast<std::size_t>(layers), DenseMatrix(1, patches));
+    cache->BackAbsorptance.assign(static_cast<std::size_t>(layers), DenseMatrix(1, patches));
+    cache->Layers = layers;
+  }
   const std::size_t count = sets.size();
   std::vector<double> values(count + 1);
   // value(set, k) of every wavelength, averaged with the weighting (or the solar / visible
@@ -89,10 +98,14 @@ void DirectionResults(const MultiLayerBsdfResult& run, bool singleBand, int laye
     const auto ku = static_cast<std::size_t>(k);
     for (int l = 0; l < resultLayers; ++l) {
       const std::size_t at = ku * kMaxBsdfResultLayers + static_cast<std::size_t>(l);
-      put(out.layerFrontAbsorptance, at,
-          average("Solar", 0, [&](const WavelengthMatrixSet& s) { return (*s.GetFirstItem(l))[0][k]; }));
-      put(out.layerBackAbsorptance, at,
-          average("Solar", 0, [&](const WavelengthMatrixSet& s) { return (*s.GetSecondItem(l))[0][k]; }));
+      const float front = average("Solar", 0, [&](const WavelengthMatrixSet& s) { return (*s.GetFirstItem(l))[0][k]; });
+      const float back = average("Solar", 0, [&](const WavelengthMatrixSet& s) { return (*s.GetSecondItem(l))[0][k]; });
+      put(out.layerFrontAbsorptance, at, front);
+      put(out.layerBackAbsorptance, at, back);
+      if (cache) {
+        cache->FrontAbsorptance[static_cast<std::size_t>(l)][0][k] = front;
+        cache->BackAbsorptance[static_cast<std::size_t>(l)][0][k] = back;
+      }
     }
     const DenseMatrix* (WavelengthMatrixSet::*slots[4])() const = {
         &WavelengthMatrixSet::GetMatrix1, &WavelengthMatrixSet::GetMatrix2, &WavelengthMatrixSet::GetMatrix3,
@@ -108,6 +121,38 @@ void DirectionResults(const MultiLayerBsdfResult& run, bool singleBand, int laye
       }
     }
   }
+}
+
+// The system matrices of one band: dumped under "<band> Tf" ... "<band> Rb" (suffix appended)
+// and copied into the cache entry's set.
+void StoreBandMatrices(const BsdfMatrixSet& matrices, const char* band, const char* suffix, BsdfMatrixSet* cached) {
+  const std::string& dump = TheF4Model().MatrixCsvFileName;
+  if (!dump.empty()) {
+    const std::string head = std::string(band) + " ";
+    matrices.Tf.Dump(dump, head + "Tf" + suffix, true);
+    matrices.Tb.Dump(dump, head + "Tb" + suffix, true);
+    matrices.Rf.Dump(dump, head + "Rf" + suffix, true);
+    matrices.Rb.Dump(dump, head + "Rb" + suffix, true);
+  }
+  if (cached) matrices.CopyTo(*cached);
+}
+
+// The solar and visible system matrices, when the dump file or the cache wants them.
+void SystemMatrices(const MultiLayerBsdfResult& run, bool singleBand, CBsdfIDFData* cache, bool progress) {
+  if (run.systems.empty() || (!cache && TheF4Model().MatrixCsvFileName.empty())) return;
+  if (singleBand) {
+    StoreBandMatrices(run.systems.front().matrices, "Solar", " (single band)", cache ? &cache->Solar : nullptr);
+    return;
+  }
+  std::vector<const BsdfMatrixSet*> perWavelength;
+  for (const SystemBsdfResult& system : run.systems) perWavelength.push_back(&system.matrices);
+  BsdfMatrixSet averaged;
+  Progress(progress, "Matrix Solar Spectral Average");
+  AverageBsdfMatrices(perWavelength, "Solar", averaged);
+  StoreBandMatrices(averaged, "Solar", "", cache ? &cache->Solar : nullptr);
+  Progress(progress, "Matrix Visible Spectral Average");
+  AverageBsdfMatrices(perWavelength, "Photopic", averaged);
+  StoreBandMatrices(averaged, "Visible", "", cache ? &cache->Visible : nullptr);
 }
 
 void Calculate(bool normalIncidence, const BsdfDirectionResults& out, bool progress) {
@@ -141,6 +186,9 @@ void Calculate(bool normalIncidence, const BsdfDirectionResults& out, bool progr
   MultiLayerBsdfResult run;
   if (CalcMultiLayerBsdf(engineLayers, settings, BsdfEngineServices{}, run) != 0)
     throw OpticsCalculationStop("matrix optics failed");
+  // The glazing system's cache entry takes this run's results (not those of a deflection run).
+  CBsdfIDFData* cache = model.DeflectionCalculated ? nullptr : FindOpticsCacheEntry(system.ID);
+  if (cache) cache->Basis = run.basis;
 
   // The grid results take the place of the multi-pane component's.
   const int count = std::min<int>(static_cast<int>(run.wavelengths.size()), kF4MaxWavelengths);
@@ -186,6 +234,8 @@ void Calculate(bool normalIncidence, const BsdfDirectionResults& out, bool progr
       SetLayerSolarAbsorptance(system, i, absorptance);
     }
   }
+  SystemMatrices(run, singleBand, cache, progress);
+
   Progress(progress, "Visible Band");
   if (singleBand) {
     const int visible = std::min(2, std::max(1, count));
@@ -207,7 +257,7 @@ void Calculate(bool normalIncidence, const BsdfDirectionResults& out, bool progr
     system.Emishin = system.Layer[static_cast<std::size_t>(layers - 1)].Emis2;
     system.Tuv = system.Tdw_ISO = system.Tdw_K = -1.0f;
     system.TristimX = system.TristimY = system.TristimZ = -1.0f;
-    DirectionResults(run, singleBand, layers, {}, out);
+    DirectionResults(run, singleBand, layers, {}, cache, out);
     return;
   }
   const bool x = WeightedSpectralAverage("Color_TristimX", block.TOut, system.TristimX, false);
@@ -219,7 +269,7 @@ void Calculate(bool normalIncidence, const BsdfDirectionResults& out, bool progr
   damage.uv = WeightedSpectralAverage("TUV", block.TOut, system.Tuv, false);
   damage.tdw = WeightedSpectralAverage("TDW", block.TOut, system.Tdw_ISO, false);
   damage.tkr = WeightedSpectralAverage("TKR", block.TOut, system.Tdw_K, false);
-  DirectionResults(run, singleBand, layers, damage, out);
+  DirectionResults(run, singleBand, layers, damage, cache, out);
   if (normalIncidence && x && y && z) {
     CalcCieTristimulus(block.TOut, system.Color[0], system.Color[1], system.Color[2], system.Color[3],
                        system.Color[4], system.Color[5]);
