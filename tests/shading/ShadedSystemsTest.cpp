@@ -2,6 +2,8 @@
 // built from the library, the optics on the matrix path with the layers' devices, and the
 // thermal solution with the shade.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -11,8 +13,10 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
-#include "../glzsys/GlzSysLibraryFixture.h"
+#include "../glzsys/GlzSysCalcFixture.h"
 #include "glzsys/GlzSysRS.h"
 #include "glzsys/bsdf/AngleBasis.h"
 #include "glzsys/bsdf/BsdfPathOptics.h"
@@ -63,12 +67,11 @@ void WriteDiffuseLayerFile(const std::filesystem::path& file, double t, double r
   std::ofstream(file) << xml;
 }
 
-class ShadedSystemsTest : public GlzSysLibraryFixture {
+class ShadedSystemsTest : public GlzSysCalcFixture {
  protected:
   ShadedSystemsTest() {
     fenrik::shading::RegisterShadingLayerSource();
     RegisterBsdfPathOpticalCalcs();
-    RegisterEngineOptics();
     lib.db.BeginTrans();
     AddMaterial(kSlatMaterial, "White slat", 0.2f, 0.0f, 0.7f, 0.9f);
     AddMaterial(kFabric, "Grey thread", 0.5f, 0.0f, 0.3f, 0.9f);
@@ -114,7 +117,7 @@ class ShadedSystemsTest : public GlzSysLibraryFixture {
             std::to_string(id) + ", '" + name + "', " + std::to_string(type) + ", " + std::to_string(material) +
             ", 0.1, '', 0, " + std::to_string(4000 + id) + ", NULL, 1, 'P', 'Maker', 'Maker', 1, '', 0)");
   }
-  // Clear 3 / 12.7 air / clear 3, with the shading layer outdoors or indoors behind 50 mm of
+  // Flat clear 3 / 12.7 air / flat clear 3, with the shading layer outdoors or indoors behind 50 mm of
   // air (shade -1: none). System ID = 100 + shade for shaded ones.
   int AddDouble(int id, int shade, bool outdoor) {
     const int layers = shade < 0 ? 2 : 3;
@@ -127,8 +130,8 @@ class ShadedSystemsTest : public GlzSysLibraryFixture {
       ++position;
     };
     if (shade >= 0 && outdoor) shadeAt();
-    GlzSysLibraryFixture::AddLayer(id, position++, kClear3, false);
-    GlzSysLibraryFixture::AddLayer(id, position++, kClear3, false);
+    GlzSysLibraryFixture::AddLayer(id, position++, kFlatClear3, false);
+    GlzSysLibraryFixture::AddLayer(id, position++, kFlatClear3, false);
     if (shade >= 0 && !outdoor) shadeAt();
     for (int g = 0; g + 1 < layers; ++g) {
       const bool glassGap = outdoor ? g == layers - 2 : g == 0;
@@ -241,5 +244,76 @@ TEST_F(ShadedSystemsTest, ShadedSystemsConvergeOverTiltSlatAngleAndOpenness) {
     previousTsol = r.Tsol;
   }
 }
+
+#ifdef F7_PROGRAM
+// Runs the program file on the library database, in its own folders, and returns its exit
+// code.
+int RunProgram(const std::filesystem::path& folder, const std::vector<std::string>& args) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(folder.c_str()) != 0) _exit(127);
+    if (!freopen((folder / "stderr.txt").c_str(), "w", stderr)) _exit(127);
+    for (const auto& [name, sub] : {std::pair{"XDG_CONFIG_HOME", "xdg-config"}, {"XDG_DATA_HOME", "xdg-data"},
+                                    {"FENRIK_CONFIG_DIR", "config"}, {"FENRIK_SHARED_DATA_DIR", "shared"},
+                                    {"FENRIK_PROGRAM_DATA_DIR", "programdata"}, {"FENRIK_REGISTRY_DIR", "registry"}})
+      setenv(name, (folder / sub).c_str(), 1);
+    setenv("FENRIK_INSTALLED_DATA_DIR", FENRIK_DATA_DIR, 1);
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("QT_QPA_PLATFORM");
+    std::vector<char*> argv{const_cast<char*>(F7_PROGRAM)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(F7_PROGRAM, argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The batch calculation of the program: a double glazing with an indoor venetian blind and
+// one with a layer read from a BSDF file are calculated, their results stored, and each
+// system's BSDF file written; read back, the file's normal-incidence solar transmittance is
+// the stored one.
+TEST_F(ShadedSystemsTest, BatchCalculationStoresResultsAndWritesTheSystemsBsdfFiles) {
+  const int blind = AddDouble(170, kBlind, false);
+  const int file = AddDouble(173, kFileLayer, false);
+  lib.Run("DELETE FROM GlzSys WHERE ID < 170");
+  const std::filesystem::path folder = lib.dir.path;
+  std::filesystem::create_directories(folder / "config");
+  // The matrix dump the system file is built from is written when the full matrices are asked for.
+  std::ofstream(folder / "config" / "f7.ini")
+      << "[FENRIK7]\r\nCreateLogFile=1\r\nWriteCSVOutput=1\r\nMatrixFullOrvantaSolar=1\r\nMatrixFullOrvantaVisible=1\r\n";
+  const int rc = RunProgram(folder, {"-log", "run.log", "-db", (folder / "lib.db").string(), "-calcGlz", "-exit"});
+  std::ifstream log(folder / "run.log");
+  std::stringstream logText;
+  logText << log.rdbuf();
+  ASSERT_EQ(rc, 0) << logText.str();
+  for (const int id : {blind, file}) {
+    SCOPED_TRACE(id);
+    EXPECT_EQ(std::stoll(lib.Text("SELECT Status FROM GlzSys WHERE ChromicsIndex = 0 AND ID = " + std::to_string(id))) &
+                  0x10,
+              0);
+    const double shgc = std::stod(lib.Text("SELECT SHGC FROM GlzSys WHERE ChromicsIndex = 0 AND ID = " +
+                                           std::to_string(id)));
+    const double tsol = std::stod(lib.Text("SELECT Tsol FROM GlzSys WHERE ChromicsIndex = 0 AND ID = " +
+                                           std::to_string(id)));
+    EXPECT_GT(shgc, 0.3);
+    EXPECT_LT(shgc, 0.7);
+    BsdfXmlFile xml;
+    const auto path = folder / "BSDFs" / ("Double " + std::to_string(id) + ".xml");
+    ASSERT_EQ(ReadBsdfXmlFile(path.string(), xml), 0) << path;
+    EXPECT_EQ(xml.basis.patchTotal, id == file ? 41 : 145);
+    const BsdfXmlBlock* tf = xml.Find("Solar", "Transmission Front");
+    const BsdfXmlBlock* rf = xml.Find("Visible", "Reflection Front");
+    ASSERT_TRUE(tf && rf);
+    double hemispherical = 0;
+    for (int k = 0; k < xml.basis.patchTotal; ++k)
+      hemispherical += tf->matrix[k][0] * xml.basis.lambdas[static_cast<std::size_t>(k)];
+    EXPECT_NEAR(hemispherical, tsol, 2e-3);
+  }
+}
+#endif
 
 }  // namespace
