@@ -56,6 +56,28 @@ bool ComponentValues(fenrik::dao::DaoDatabase* db, int slot, int component, std:
   return ValuesFromGlassRow(db, id, kind, v);
 }
 
+// The diffuse part does not change with the angle of incidence while the specular part's
+// reflectance rises towards grazing incidence: where the two together would send out more
+// than arrives (T + R above 1 for an incident patch), the diffuse part of that patch is
+// scaled down to what the specular part leaves, so that the layer creates no energy.
+void LimitDiffusePart(const AngleBasis& basis, const DenseMatrix& specularT, const DenseMatrix& specularR,
+                      DenseMatrix& diffuseT, DenseMatrix& diffuseR) {
+  const int n = basis.patchTotal;
+  for (int c = 0; c < n; ++c) {
+    const double lambda = basis.lambdas[static_cast<std::size_t>(c)];
+    const double specularSum = (specularT[c][c] + specularR[c][c]) * lambda;
+    double diffuseSum = 0;
+    for (int k = 0; k < n; ++k)
+      if (k != c) diffuseSum += (diffuseT[k][c] + diffuseR[k][c]) * basis.lambdas[static_cast<std::size_t>(k)];
+    if (specularSum + diffuseSum <= 1.0 || diffuseSum <= 0.0) continue;
+    const double scale = std::max(0.0, 1.0 - specularSum) / diffuseSum;
+    for (int k = 0; k < n; ++k) {
+      diffuseT[k][c] *= scale;
+      diffuseR[k][c] *= scale;
+    }
+  }
+}
+
 void DebugDump(const DenseMatrix& m, const char* pattern, double x, const std::string& title) {
   const std::string folder = RunningProgram().GetDebugFolder();
   char name[64];
@@ -174,6 +196,8 @@ int CFrittedGlassRS::CalcFritMatrices(int kind, int slot, const AngleBasis& basi
     DebugDump(diffuse.Rf, "fritRfDiffuse_%.3f.csv", x, "Frit Rf Diffuse  data");
     DebugDump(diffuse.Rb, "fritRbDiffuse_%.3f.csv", x, "Frit Rb Diffuse data");
   }
+  LimitDiffusePart(basis, specular.Tf, specular.Rf, diffuse.Tf, diffuse.Rf);
+  LimitDiffusePart(basis, specular.Tb, specular.Rb, diffuse.Tb, diffuse.Rb);
   specular.Tf.AddKeepDiagonal(diffuse.Tf, Tf);
   specular.Tb.AddKeepDiagonal(diffuse.Tb, Tb);
   specular.Rf.AddKeepDiagonal(diffuse.Rf, Rf);

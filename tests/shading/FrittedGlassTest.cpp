@@ -73,6 +73,8 @@ class FrittedGlassTest : public GlzSysLibraryFixture {
 // Coverage 0 is the bare substrate, coverage 1 the frit: its specular component on the
 // diagonal and its diffuse component everywhere else; in between the straight blend.
 TEST_F(FrittedGlassTest, CoverageBlendsSubstrateAndFrit) {
+  // A weak diffuse part, so that the frit sends out less than arrives at every patch.
+  lib.Run("UPDATE Glass SET Tsol = 0.05, Rsol1 = 0.03, Rsol2 = 0.03, Tsol2 = 0.05 WHERE ID = 13");
   // Solar values of the fixture's glass rows: Tsol, Rsol1, Rsol1 + 0.01.
   const BsdfMatrixSet substrate = Glass(11, 0, 0.834, 0.075, 0.085, 0.55);
   BsdfMatrixSet specular;
@@ -80,8 +82,8 @@ TEST_F(FrittedGlassTest, CoverageBlendsSubstrateAndFrit) {
                                        0.070, 0.080, basis, 0, 0.55),
             0);
   BsdfMatrixSet diffuse;
-  ASSERT_EQ(CalcLayerAngularProperties(diffuse.Tf, diffuse.Tb, diffuse.Rf, diffuse.Rb, 11, 0.431, 0.431 - 0.01,
-                                       0.280, 0.290, basis, 1, 0.55),
+  ASSERT_EQ(CalcLayerAngularProperties(diffuse.Tf, diffuse.Tb, diffuse.Rf, diffuse.Rb, 11, 0.05, 0.05, 0.03, 0.03,
+                                       basis, 1, 0.55),
             0);
   const BsdfMatrixSet bare = Frit(0.0f, 0, 0.55);
   const BsdfMatrixSet full = Frit(1.0f, 0, 0.55);
@@ -120,6 +122,27 @@ TEST_F(FrittedGlassTest, LoadedComponentSpectraAreInterpolated) {
   frit.LoadComponentData(4);
   EXPECT_FALSE(FritComponent(2, 0).loaded);
   EXPECT_TRUE(FritComponent(4, 1).loaded);
+}
+
+// A frit whose diffuse part and rising specular reflectance would together send out more
+// than arrives at grazing incidence passes and reflects at most what arrives, from each side.
+TEST_F(FrittedGlassTest, FritSendsOutNoMoreThanArrives) {
+  lib.Run("UPDATE Glass SET Tsol = 0.3, Rsol1 = 0.4, Rsol2 = 0.4, Tsol2 = 0.3 WHERE ID = 13");
+  const BsdfMatrixSet full = Frit(1.0f, 0, 0.55);
+  const int n = basis.patchTotal;
+  bool limited = false;
+  for (int c = 0; c < n; ++c) {
+    double front = 0, back = 0;
+    for (int k = 0; k < n; ++k) {
+      const double lambda = basis.lambdas[static_cast<std::size_t>(k)];
+      front += (full.Tf[k][c] + full.Rf[k][c]) * lambda;
+      back += (full.Tb[k][c] + full.Rb[k][c]) * lambda;
+    }
+    EXPECT_LE(front, 1.0 + 1e-9) << c;
+    EXPECT_LE(back, 1.0 + 1e-9) << c;
+    limited = limited || front > 1.0 - 1e-9;
+  }
+  EXPECT_TRUE(limited);  // the case does reach the limit
 }
 
 }  // namespace

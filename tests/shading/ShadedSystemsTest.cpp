@@ -35,7 +35,8 @@ using namespace glzsystest;
 namespace {
 
 constexpr int kSlatMaterial = 60, kFabric = 61, kSheet = 62;
-constexpr int kBlind = 70, kWoven = 71, kScreen = 72, kFileLayer = 73;
+constexpr int kBlind = 70, kWoven = 71, kScreen = 72, kFileLayer = 73, kFrit = 74;
+constexpr int kFritSpecular = 32, kFritDiffuse = 33;  // frit component glasses
 constexpr int kPlain = 90;
 
 // A Lambertian layer on the quarter basis: every incidence transmits t and reflects r, from
@@ -89,6 +90,13 @@ class ShadedSystemsTest : public GlzSysCalcFixture {
     WriteDiffuseLayerFile(lib.dir.path / "diffuse.xml", 0.15, 0.4);
     AddShadingLayer(kFileLayer, "Diffuse from file", SHADETYPE_BSDF_XML, kSheet);
     lib.Run("UPDATE ShadingLayer SET BSDFPath = 'diffuse.xml' WHERE ID = 73");
+    // Half the substrate covered by a frit that passes and reflects a tenth specularly and
+    // three tenths diffusely.
+    AddFlatGlass(kFritSpecular, "Frit specular part", 3.0f, 0.1f, 0.1f, 0.84f, 45);
+    AddFlatGlass(kFritDiffuse, "Frit diffuse part", 3.0f, 0.3f, 0.3f, 0.84f, 45);
+    AddShadingLayer(kFrit, "Fritted glass", SHADETYPE_FRITTED, 0);
+    lib.Run("INSERT INTO FrittedGlass (ID, SubstrateID, FritDiffuseID, FritSpecularID, FritCoverage) VALUES (74, " +
+            std::to_string(kFlatClear3) + ", 33, 32, 0.5)");
     AddDouble(kPlain, -1, false);
     lib.db.CommitTrans();
   }
@@ -179,7 +187,7 @@ TEST_F(ShadedSystemsTest, ShadesLowerTheShgcOfADoubleGlazingAndConserveEnergy) {
   };
   std::map<std::pair<int, bool>, Result> results;
   for (const Case c : {Case{kBlind, false}, Case{kBlind, true}, Case{kWoven, true}, Case{kScreen, true},
-                       Case{kFileLayer, false}}) {
+                       Case{kFileLayer, false}, Case{kFrit, true}}) {
     SCOPED_TRACE(std::to_string(c.shade) + (c.outdoor ? " outdoors" : " indoors"));
     const int id = AddDouble(100 + c.shade + (c.outdoor ? 10 : 0), c.shade, c.outdoor);
     ui.calls.clear();
@@ -190,7 +198,8 @@ TEST_F(ShadedSystemsTest, ShadesLowerTheShgcOfADoubleGlazingAndConserveEnergy) {
     EXPECT_GT(r.SHGC, 0.0f);
     EXPECT_LT(r.SHGC, plain.shgc);
     const EngineBsdfResults& b = TheEngineState().Bsdf[0];
-    ASSERT_GT(b.patches, 0);
+    // The file's basis (the quarter basis, 41 patches) is the run's; the others use the full one.
+    EXPECT_EQ(b.patches, c.shade == kFileLayer ? 41 : 145);
     ASSERT_EQ(b.layers, 3);
     for (int k = 0; k < b.patches; ++k) {
       const auto ku = static_cast<std::size_t>(k);
@@ -206,8 +215,6 @@ TEST_F(ShadedSystemsTest, ShadesLowerTheShgcOfADoubleGlazingAndConserveEnergy) {
   }
   const float indoor = results[{kBlind, false}].shgc, outdoor = results[{kBlind, true}].shgc;
   EXPECT_LT(outdoor, indoor);
-  // The file's basis is the run's: the quarter basis has 41 patches.
-  EXPECT_EQ(TheEngineState().Bsdf[0].patches, 41);
 }
 
 // U and SHGC converge, in their physical ranges, over the system's tilt, the slat angle and
