@@ -34,8 +34,8 @@ using namespace glzsystest;
 
 namespace {
 
-constexpr int kSlatMaterial = 60, kFabric = 61, kSheet = 62;
-constexpr int kBlind = 70, kWoven = 71, kScreen = 72, kFileLayer = 73, kFrit = 74;
+constexpr int kSlatMaterial = 60, kFabric = 61, kSheet = 62, kCloth = 63;
+constexpr int kBlind = 70, kWoven = 71, kScreen = 72, kFileLayer = 73, kFrit = 74, kVertical = 75, kDiffuser = 76;
 constexpr int kFritSpecular = 32, kFritDiffuse = 33;  // frit component glasses
 constexpr int kPlain = 90;
 
@@ -81,6 +81,11 @@ class ShadedSystemsTest : public GlzSysCalcFixture {
     AddShadingLayer(kBlind, "Blind 25 mm", SHADETYPE_VENETIAN_HORIZONTAL, kSlatMaterial);
     lib.Run("INSERT INTO VenetianBlinds (ID, SlatWidth, SlatSpacing, SlatTilt, SlatCurvature, nSegments, Tir, E1, "
             "E2, TiltChoice) VALUES (70, 25, 20, 45, 0, 5, 0, 0.9, 0.9, '45')");
+    AddShadingLayer(kVertical, "Vertical blind", SHADETYPE_VENETIAN_VERTICAL, kSlatMaterial);
+    lib.Run("INSERT INTO VenetianBlinds (ID, SlatWidth, SlatSpacing, SlatTilt, SlatCurvature, nSegments, Tir, E1, "
+            "E2, TiltChoice) VALUES (75, 25, 20, 45, 0, 5, 0, 0.9, 0.9, '45')");
+    AddMaterial(kCloth, "Translucent cloth", 0.5f, 0.2f, 0.5f, 0.9f);
+    AddShadingLayer(kDiffuser, "Diffusing shade", SHADETYPE_DIFFUSING, kCloth);
     AddShadingLayer(kWoven, "Woven screen", SHADETYPE_WOVEN, kFabric);
     lib.Run("INSERT INTO WovenShades (ID, ThreadDiameter, ThreadSpacing, ShadeThickness, Tir, E1, E2) VALUES "
             "(71, 0.5, 1.5, 0.5, 0, 0.9, 0.9)");
@@ -187,7 +192,8 @@ TEST_F(ShadedSystemsTest, ShadesLowerTheShgcOfADoubleGlazingAndConserveEnergy) {
   };
   std::map<std::pair<int, bool>, Result> results;
   for (const Case c : {Case{kBlind, false}, Case{kBlind, true}, Case{kWoven, true}, Case{kScreen, true},
-                       Case{kFileLayer, false}, Case{kFrit, true}}) {
+                       Case{kFileLayer, false}, Case{kFrit, true}, Case{kVertical, false},
+                       Case{kDiffuser, false}}) {
     SCOPED_TRACE(std::to_string(c.shade) + (c.outdoor ? " outdoors" : " indoors"));
     const int id = AddDouble(100 + c.shade + (c.outdoor ? 10 : 0), c.shade, c.outdoor);
     ui.calls.clear();
