@@ -258,6 +258,35 @@ TEST_F(ShadedSystemsTest, ShadedSystemsConvergeOverTiltSlatAngleAndOpenness) {
   }
 }
 
+// Without spectral data in any layer the matrix path runs its two bands, solar then visible:
+// the system's values are those of the bands, the damage weightings and colour are not
+// calculated, and every patch still balances.
+TEST_F(ShadedSystemsTest, BandValuesOnlyRunTheSolarAndVisibleBands) {
+  AddSystem(200, "Band blind", 2);
+  GlzSysLibraryFixture::AddLayer(200, 0, kNoSpectra, false);
+  GlzSysLibraryFixture::AddLayer(200, 1, kBlind, false, true);
+  lib.Run("INSERT INTO ShadeList (ParentID, Index, ID, At, Ab, Al, Ar) VALUES (200, 2, 70, 10, 10, 0, 0)");
+  AddGap(200, 0, kAir, 50.0f);
+  ASSERT_TRUE(Calculate(200)) << Messages();
+  const F4GlzSysRecord& r = TheF4Model().Current;
+  EXPECT_GT(r.Tsol, 0.0f);
+  EXPECT_LT(r.Tsol, 0.8f);
+  EXPECT_GT(r.SHGC, r.Tsol);
+  EXPECT_EQ(r.Tuv, -1.0f);
+  EXPECT_EQ(r.Cielab[0], -1.0f);
+  const EngineBsdfResults& b = TheEngineState().Bsdf[0];
+  ASSERT_EQ(b.patches, 145);
+  for (int k = 0; k < b.patches; ++k) {
+    const auto ku = static_cast<std::size_t>(k);
+    const double front = b.solarTf[ku] + b.solarRf[ku] + b.layerFrontAbs[ku * kF4GlzSysMaxLayers] +
+                         b.layerFrontAbs[ku * kF4GlzSysMaxLayers + 1];
+    EXPECT_NEAR(front, 1.0, 2e-3) << k;
+    EXPECT_EQ(b.uv[ku], -1.0f);
+  }
+  EXPECT_NEAR(b.solarTf[0], r.Tsol, 1e-4);
+  EXPECT_NEAR(b.visibleTf[0], r.Tvis, 1e-4);
+}
+
 #ifdef F7_PROGRAM
 // Runs the program file on the library database, in its own folders, and returns its exit
 // code.
