@@ -258,6 +258,45 @@ TEST_F(ShadedSystemsTest, ShadedSystemsConvergeOverTiltSlatAngleAndOpenness) {
   }
 }
 
+// A double glazing of specular layers on the matrix path gives what the multi-pane path gives:
+// the same solar values, absorptances and thermal results at normal incidence, and its
+// direction results at each ring of the basis equal the multi-pane values at that angle.
+TEST_F(ShadedSystemsTest, SpecularLayersOnTheMatrixPathMatchTheMultiPanePath) {
+  TheEngineState().AngularShgcRequested = true;
+  ASSERT_TRUE(Calculate(kPlain)) << Messages();
+  const F4GlzSysRecord specular = TheF4Model().Current;
+  const EngineAngularTables angular = TheEngineState().Angular[0];
+  thePreferences.SpecularMatrixOpticalCalc = true;
+  ASSERT_TRUE(Calculate(kPlain)) << Messages();
+  TheEngineState().AngularShgcRequested = false;
+  const F4GlzSysRecord& matrix = TheF4Model().Current;
+  EXPECT_NEAR(matrix.Tsol, specular.Tsol, 1e-4);
+  EXPECT_NEAR(matrix.Routsol, specular.Routsol, 1e-4);
+  EXPECT_NEAR(matrix.Tvis, specular.Tvis, 1e-4);
+  for (std::size_t l = 0; l < 2; ++l)
+    EXPECT_NEAR(matrix.LayerResults[l].AbsSol, specular.LayerResults[l].AbsSol, 1e-4) << l;
+  EXPECT_NEAR(matrix.SHGC, specular.SHGC, 2e-3);
+  EXPECT_NEAR(matrix.UvalCenterWinter, specular.UvalCenterWinter, 1e-3);
+  AngleBasis basis;
+  ASSERT_TRUE(basis.LoadStandard(AngleBasis::kFull));
+  const EngineBsdfResults& b = TheEngineState().Bsdf[0];
+  ASSERT_EQ(b.patches, basis.patchTotal);
+  int first = 0;
+  for (int ring = 0; ring < basis.ringCount; ++ring) {
+    const double theta = basis.thetas[static_cast<std::size_t>(ring)];
+    const int m = static_cast<int>(std::lround(theta / 10.0));
+    if (std::abs(theta - 10.0 * m) < 1e-9 && m <= 9) {
+      SCOPED_TRACE(theta);
+      const auto k = static_cast<std::size_t>(first);
+      const auto mu = static_cast<std::size_t>(m);
+      EXPECT_NEAR(b.solarTf[k], angular.Tsol[mu], 2e-4);
+      EXPECT_NEAR(b.solarRf[k], angular.Routsol[mu], 2e-4);
+      EXPECT_NEAR(b.layerFrontAbs[k * kF4GlzSysMaxLayers], angular.AbsSol[0][mu], 2e-4);
+    }
+    first += basis.patchCounts[static_cast<std::size_t>(ring)];
+  }
+}
+
 // Without spectral data in any layer the matrix path runs its two bands, solar then visible:
 // the system's values are those of the bands, the damage weightings and colour are not
 // calculated, and every patch still balances.
