@@ -7,6 +7,7 @@
 #include "app/base/MessageRoutines.h"
 #include "app/base/Preferences.h"
 #include "app/base/RunningProgram.h"
+#include "app/base/Utilities.h"
 #include "database/FieldSetters.h"
 #include "glzsys/bsdf/AngleBasis.h"
 #include "glzsys/bsdf/DenseMatrix.h"
@@ -17,6 +18,8 @@
 #include "libraries/P5GlazingProperties.h"
 #include "platform/dao/DaoException.h"
 #include "platform/dao/DaoFieldExchange.h"
+#include "glzsys/GlzSysTexts.h"
+#include "shading/ShadingLayerRS.h"
 
 using fenrik::dao::DaoException;
 
@@ -225,4 +228,78 @@ int CFrittedGlassRS::CalcFritMatrices(int kind, int slot, const AngleBasis& basi
     DebugDump(Rb, "in_br_#2_%.3f.csv", x, "in_br_#2 data");
   }
   return 0;
+}
+
+int CFrittedGlassRS::CalcBsdf(const AngleBasis& basis, const CShadingLayerRS& layer, double* outTb, double* outRf,
+                              double* outRb, const std::string& fileName) {
+  UseGlzSysTexts();
+  const int n = basis.patchTotal;
+  BsdfMatrixSet m;
+  for (DenseMatrix* matrix : {&m.Tf, &m.Tb, &m.Rf, &m.Rb}) matrix->Resize(n, n);
+  struct Pass {
+    int kind;
+    double wavelength;
+    const char* title;
+  };
+  int result = 0;
+  for (const Pass pass : {Pass{0, 0.55, "Fritted Glass Solar "}, Pass{1, 0.8, "Fritted Glass Visible "}}) {
+    result = CalcFritMatrices(pass.kind, 0, basis, pass.wavelength, m.Tf, m.Tb, m.Rf, m.Rb);
+    if (result != 0) return result;
+    if (!fileName.empty()) {
+      if (pass.kind == 0) {
+        for (;;) {
+          if (std::FILE* file = std::fopen(fileName.c_str(), "w")) {
+            std::fprintf(file, "\"%ld (Fritted glass)\",\"%s\",%d,%d,\"%s \"\n", static_cast<long>(m_ID),
+                         layer.m_Name.c_str(), 1, thePreferences.MatrixBasis, layer.m_Comment.c_str());
+            std::fclose(file);
+            break;
+          }
+          const int answer =
+              AskYesNo(LoadResString(262) + " " + fileName + ".  " + LoadResString(263), true, false);
+          if (answer == 1) continue;
+          if (answer < 0) return 1;
+          break;
+        }
+      }
+      const std::string title = pass.title;
+      m.Tf.Dump(fileName, title + "Tf", true);
+      m.Tb.Dump(fileName, title + "Tb", true);
+      m.Rf.Dump(fileName, title + "Rf", true);
+      m.Rb.Dump(fileName, title + "Rb", true);
+    }
+    if (pass.kind == 0) {
+      if (outTb) *outTb = m.Tb[0][0];
+      if (outRf) *outRf = m.Rf[0][0];
+      if (outRb) *outRb = m.Rb[0][0];
+    }
+  }
+  return result;
+}
+
+void OfferDeleteUnusedFritComponent(fenrik::dao::DaoDatabase* db, std::int32_t glassID) {
+  if (glassID < 0) return;
+  const std::string id = std::to_string(glassID);
+  try {
+    CGlassRS glass(db);
+    db = glass.m_pDatabase;  // the main database when none is given
+    for (const std::string& sql :
+         {"SELECT * from FrittedGlass where (SubstrateID=" + id + " OR FritSpecularID=" + id + " OR FritDiffuseID=" +
+              id + ")",
+          "SELECT * from GlassList where ID=" + id}) {
+      fenrik::dao::DaoRecordset users(db);
+      users.Open(fenrik::dao::dbOpenSnapshot, sql);
+      if (!users.IsEOF()) return;
+    }
+    glass.Open(fenrik::dao::dbOpenDynaset, glass.GetDefaultSQL(false) + " where ID = " + id);
+    if (glass.IsEOF() || !glass.FindID(glassID)) return;
+    const std::string question =
+        "Do you want to delete associated Glass Library record (Id = " + id + " and Name = " + glass.m_Name + ") ?";
+    glass.Close();
+    if (AskYesNo(question, false, false) != 1) return;
+    try {
+      db->Execute("Delete from Glass where ID=" + id, fenrik::dao::dbFailOnError);
+    } catch (const DaoException&) {
+    }
+  } catch (const DaoException&) {
+  }
 }

@@ -5,11 +5,13 @@
 // diagonal, diffuse part everywhere else) with the bare substrate by the coverage.
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "database/F5DaoRecordset.h"
 
 class AngleBasis;
+class CShadingLayerRS;
 class DenseMatrix;
 
 class CFrittedGlassRS : public CF5DaoRecordset {
@@ -36,7 +38,17 @@ class CFrittedGlassRS : public CF5DaoRecordset {
                        DenseMatrix& Rf, DenseMatrix& Rb);
   // Loads the normal-incidence spectra of the three components of the current row for a slot.
   void LoadComponentData(int slot);
+  // The layer's solar pass (kind 0 at 0.55) and visible pass (kind 1 at 0.8), slot 0; each
+  // pass's four matrices go to fileName when it is not empty (after a line naming the layer).
+  // out* receive element (0, 0) of the solar Tb, Rf and Rb. 0, the first failing pass's
+  // result, or 1 when the user stopped at a file that cannot be created.
+  int CalcBsdf(const AngleBasis& basis, const CShadingLayerRS& layer, double* outTb, double* outRf, double* outRb,
+               const std::string& fileName);
 };
+
+// After a fritted glass was deleted: offers to delete the glass record glassID when no
+// fritted glass and no glazing-system layer uses it any more.
+void OfferDeleteUnusedFritComponent(fenrik::dao::DaoDatabase* db, std::int32_t glassID);
 
 // The component spectra of the fritted layers (slots 0 to 9; components 0 substrate, 1
 // specular frit, 2 diffuse frit). Loading a component for a slot discards it in every slot.

@@ -8,6 +8,10 @@
 #include "glzsys/bsdf/DenseMatrix.h"
 #include "glzsys/bsdf/LayerMatrices.h"
 #include "shading/FrittedGlassRS.h"
+#include "shading/ShadingLayerRS.h"
+
+#include <fstream>
+#include <sstream>
 
 using namespace glzsystest;
 
@@ -143,6 +147,59 @@ TEST_F(FrittedGlassTest, FritSendsOutNoMoreThanArrives) {
     limited = limited || front > 1.0 - 1e-9;
   }
   EXPECT_TRUE(limited);  // the case does reach the limit
+}
+
+// The layer's own BSDF: the normal-incidence values of the solar pass, and the file with the
+// layer's line and the eight matrices of the two passes.
+TEST_F(FrittedGlassTest, LayerBsdfFileHoldsBothPasses) {
+  lib.Run("UPDATE FrittedGlass SET FritCoverage = 0 WHERE ID = 5");
+  CFrittedGlassRS frit;
+  frit.Open();
+  ASSERT_TRUE(frit.FindID(5));
+  CShadingLayerRS layer;
+  layer.m_Name = "Dotted";
+  layer.m_Comment = "fine frit";
+  double tb = 0, rf = 0, rb = 0;
+  const std::string file = (lib.dir.path / "frit.csv").string();
+  ASSERT_EQ(frit.CalcBsdf(basis, layer, &tb, &rf, &rb, file), 0);
+  // Coverage 0: the substrate's specular matrices at 0.55.
+  const BsdfMatrixSet substrate = Glass(11, 0, 0.834, 0.075, 0.085, 0.55);
+  EXPECT_NEAR(tb, substrate.Tb[0][0], 2e-6);
+  EXPECT_NEAR(rf, substrate.Rf[0][0], 2e-6);
+  EXPECT_NEAR(rb, substrate.Rb[0][0], 2e-6);
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string content = text.str();
+  EXPECT_EQ(content.rfind("\"5 (Fritted glass)\",\"Dotted\",1,", 0), 0u) << content.substr(0, 80);
+  EXPECT_NE(content.find(",\"fine frit \"\n"), std::string::npos);
+  for (const char* title : {"\"Fritted Glass Solar Tf\"", "\"Fritted Glass Solar Rb\"", "\"Fritted Glass Visible Tf\"",
+                            "\"Fritted Glass Visible Rb\""})
+    EXPECT_NE(content.find(title), std::string::npos) << title;
+}
+
+// A frit component is offered for deletion only when nothing uses it any more, and deleted
+// only on Yes.
+TEST_F(FrittedGlassTest, UnusedComponentIsOfferedForDeletion) {
+  AddGlass(40, "Frit dots", 3.0f, 0.3f, 0.3f, 0.84f, 0.84f, "");
+  lib.Run("UPDATE FrittedGlass SET FritDiffuseID = 40 WHERE ID = 5");
+  const auto count = [&] { return lib.Count("SELECT COUNT(*) FROM Glass WHERE ID = 40"); };
+  OfferDeleteUnusedFritComponent(nullptr, 40);  // still the diffuse part of fritted glass 5
+  EXPECT_TRUE(ui.CallsOf("AskYesNo").empty());
+  lib.Run("DELETE FROM FrittedGlass WHERE ID = 5");
+  ui.yesNoAnswers.push_back(YesNoAnswer::No);
+  OfferDeleteUnusedFritComponent(nullptr, 40);
+  ASSERT_EQ(ui.CallsOf("AskYesNo").size(), 1u);
+  EXPECT_EQ(ui.CallsOf("AskYesNo")[0].text,
+            "Do you want to delete associated Glass Library record (Id = 40 and Name = Frit dots) ?");
+  EXPECT_EQ(count(), 1);
+  ui.yesNoAnswers.push_back(YesNoAnswer::Yes);
+  OfferDeleteUnusedFritComponent(nullptr, 40);
+  EXPECT_EQ(count(), 0);
+  // A glass that a glazing-system layer uses is kept without a question.
+  ui.calls.clear();
+  OfferDeleteUnusedFritComponent(nullptr, kLowE);
+  EXPECT_TRUE(ui.CallsOf("AskYesNo").empty());
 }
 
 }  // namespace
