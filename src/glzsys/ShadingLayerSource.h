@@ -25,6 +25,7 @@ struct ShadingLayerInfo {
   std::string Name;
   std::string BSDFPath;          // as stored
   std::string AbsoluteBSDFPath;  // resolved; empty when none is stored
+  std::string OpticsBSDFPath;    // the file the layer's matrices come from (generated for cellular layers)
   bool HasShadeMaterial = false; // the shade material exists
   std::int32_t ShadeMaterialTimestamp = 0;
   float LayerThickness = 0;      // overall thickness of the layer, mm

@@ -31,6 +31,7 @@ std::optional<ShadingLayerInfo> LookUpShadingLayer(std::int32_t id) {
   info.Name = layer.m_Name;
   info.BSDFPath = layer.m_BSDFPath;
   info.AbsoluteBSDFPath = layer.GetBSDFPath();
+  if (!info.BSDFPath.empty()) info.OpticsBSDFPath = layer.GetOpticsFile();
   try {
     CShadingMaterialRS material;
     material.Open(fenrik::dao::dbOpenDynaset,

@@ -118,6 +118,9 @@ class CShadingLayerRS : public CF5DaoRecordset {
   float GetBSDFPermeability();
   int ReadXMLMaterialInfo(std::string& name, std::string& manufacturer, float* permeability);
   bool CheckBSDFWavelengthData();
+  // The file the layer's matrices and thermal values come from: the generated BSDF of a
+  // cellular layer, the stored file otherwise.
+  std::string GetOpticsFile() { return SourceFile(); }
   bool ReadPleatedMaterialThickness();
 
  private:

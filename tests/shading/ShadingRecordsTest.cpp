@@ -410,6 +410,9 @@ TEST_F(ShadingRecordsTest, FileDescribedLayers) {
   EXPECT_EQ(layer.GetBSDFDeviceType(), fenrik::shading::kBsdfDevicePleatedShade);
   EXPECT_TRUE(layer.IsCellularShade());
   EXPECT_EQ(layer.BuildGeneratedBSDFName(), (folder / "pleat_LvxScat.xml").string());
+  // The matrix optics read the generated file of a cellular layer, the stored file otherwise.
+  EXPECT_EQ(fenrik::shading::LookUpShadingLayer(81)->OpticsBSDFPath, (folder / "pleat_LvxScat.xml").string());
+  EXPECT_EQ(fenrik::shading::LookUpShadingLayer(80)->OpticsBSDFPath, (folder / "woven.XML").string());
   // Another band than Solar and Visible is refused with the message.
   ui.calls.clear();
   EXPECT_FALSE(layer.CheckBSDFWavelengthData());

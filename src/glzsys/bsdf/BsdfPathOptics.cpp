@@ -38,12 +38,12 @@ bool BuildLayers(const SpectralArrays& block, int count, std::vector<BsdfEngineL
     if (layer.kind == kBsdfLayerFile) {
       layer.shadingLayerId = block.GlassID[i];
       const auto info = FindShadingLayer(block.GlassID[i]);
-      if (!info || info->AbsoluteBSDFPath.empty()) {
+      if (!info || info->OpticsBSDFPath.empty()) {
         ShowMessage("Error: the BSDF file of the shading layer " + std::to_string(block.GlassID[i]) + " (layer " +
                     std::to_string(l) + ") is not known.");
         return false;
       }
-      layer.bsdfPath = info->AbsoluteBSDFPath;
+      layer.bsdfPath = info->OpticsBSDFPath;
       layer.openness = info->OpticalOpenness;
     }
   }
