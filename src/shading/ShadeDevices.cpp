@@ -1,5 +1,9 @@
 #include "shading/ShadeDevices.h"
 
+#include "glzsys/bsdf/MultiLayerBsdf.h"
+#include "glzsys/engine/CalcEngine.h"
+#include "platform/plyvex/Plyvex.h"
+
 namespace fenrik::shading {
 
 int VenetianShadeDevice::CalcBand(const AngleBasis& basis, const ShadeBandInput& in, BsdfMatrixSet& out) {
@@ -18,14 +22,6 @@ int PerforatedShadeDevice::CalcBand(const AngleBasis& basis, const ShadeBandInpu
                                            in.emissivityFront, in.emissivityBack, in.infraredTransmittance,
                                            in.thicknessMm, out.Tf, out.Tb, out.Rf, out.Rb, in.reuse);
 }
-
-}  // namespace fenrik::shading
-
-#include "glzsys/bsdf/MultiLayerBsdf.h"
-#include "glzsys/engine/CalcEngine.h"
-#include "platform/plyvex/Plyvex.h"
-
-namespace fenrik::shading {
 
 namespace {
 FrittedShadeDevice* FrittedDevice(int layer) {
@@ -50,9 +46,6 @@ void RegisterFrittedGlassServices() {
   SetFrittedGlassServices(std::move(services));
 }
 
-}  // namespace fenrik::shading
-
-namespace fenrik::shading {
 
 void RegisterVenetianSlatGeometry() {
   SetVenetianSlatGeometry([](int position, float thickness, VenetianSlatGeometry& g) {

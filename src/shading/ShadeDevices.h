@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "glzsys/bsdf/ShadeDeviceTable.h"
+#include "shading/FrittedGlassRS.h"
 #include "shading/PerforatedScreenRS.h"
 #include "shading/ShadingLayerRS.h"
 #include "shading/VenetianBlindRS.h"
@@ -64,11 +65,6 @@ class FileLayerShadeDevice : public ShadeDevice {
   ShadeInfrared infrared_;
 };
 
-}  // namespace fenrik::shading
-
-#include "shading/FrittedGlassRS.h"
-
-namespace fenrik::shading {
 
 // A fritted-glass layer at position slot: its matrices from the three components.
 class FrittedShadeDevice : public ShadeDevice {
