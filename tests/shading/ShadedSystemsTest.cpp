@@ -110,6 +110,7 @@ class ShadedSystemsTest : public GlzSysCalcFixture {
     SetShadingLayerPreparer(nullptr);
     SetBsdfPathOpticalCalcs(nullptr);
     TheShadeDeviceTable().Clear();
+    TheEngineState().AngularShgcRequested = false;
   }
 
   void AddMaterial(int id, const std::string& name, float thickness, float tsol, float r, float e) {
