@@ -12,6 +12,7 @@
 #include "glzsys/engine/Psychrometrics.h"
 #include "glzsys/engine/WindowCombination.h"
 #include "libraries/FrameCalcServices.h"
+#include "libraries/ui/FrameEditorViews.h"
 #include "shading/ShadeOpenness.h"
 #include "shading/ShadingLayerCalc.h"
 #include "shading/ShadingLayerXml.h"
@@ -37,6 +38,11 @@ class ApplicationServicesOfTheApp : public ApplicationServices {
   int GetVisualStyle() const override { return theApp.m_iVisualStyle; }
   void SetVisualStyle(int look) override { theApp.m_iVisualStyle = look; }
   std::string GetTitle() const override { return theApp.m_strTitle; }
+  bool HasCommand(int id) const override { return id == 32780 || id == 32898; }
+  void RunCommand(int id) override {
+    if (id == 32780) theApp.OnPreferences();
+    else if (id == 32898) theApp.OnTutorials();
+  }
 };
 
 }  // namespace
@@ -82,4 +88,5 @@ void RegisterSubsystemServices() {
   RegisterEngineServices();
   fenrik::shading::RegisterShadingLayerSource();
   RegisterWindowFrameServices();
+  RegisterFrameEditorViews();
 }
