@@ -526,8 +526,8 @@ void CFrameEdit::SetupCRGrid() {
 }
 
 int CFrameEdit::FillCRGrid() {
-  SetupCRGrid();
   m_grid->ClearAllText();
+  SetupCRGrid();
   CFrameRS* rs = m_pFrameSet;
   if (!HasRow(rs)) return -1;
   std::string suffix = LoadResString(252);
