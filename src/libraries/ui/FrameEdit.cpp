@@ -23,6 +23,7 @@
 #include "database/ui/FieldExchange.h"
 #include "libraries/DividerRS.h"
 #include "libraries/FrameRS.h"
+#include "mainframe/LibraryTableInfo.h"
 #include "mainframe/MainFrameServices.h"
 #include "mainframe/ui/MainFrame.h"
 #include "mainframe/ui/MyCug.h"
@@ -167,7 +168,7 @@ CFrameEdit::CFrameEdit(QWidget* parent, bool divider) : CF5DaoRecordView(parent)
   m_grid = new MyCug(m_crGroup);
   SetControlId(m_grid, 1225);
   m_grid->m_readOnly = true;
-  m_grid->setMinimumHeight(110);
+  m_grid->setFixedHeight(static_cast<int>(110 * GetScreenScale()));
   cr->addWidget(m_grid);
   m_crNote = AddLabel(1398, QString());
   m_crNote->setWordWrap(true);
@@ -521,7 +522,11 @@ void CFrameEdit::SetupCRGrid() {
     m_grid->SetTopHeading(i, heading);
   }
   m_grid->SetTopHeading(n, "Overall");
-  for (int i = 0; i <= n; ++i) m_grid->SetColWidth(i, scale60);
+  for (int i = 0; i <= n; ++i) {
+    // The cells hold their finished texts ("%5.3f", "%4.1f").
+    m_grid->SetColumnCode(i, kCodePlain);
+    m_grid->SetColWidth(i, scale60);
+  }
   m_grid->SetAllCellsBackColor(QColor(240, 240, 240));
 }
 
