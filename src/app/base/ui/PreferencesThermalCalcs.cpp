@@ -176,8 +176,12 @@ void CPreferencesOpticalCalcs::DoDataExchange(CDataExchange* pDX) {
   DDX_Check(pDX, m_solar, solarBand);
   DDX_Check(pDX, m_visible, visibleBand);
   DDX_CBIndex(pDX, m_spectral, spectralMethod);
-  DDX_IntInRange(pDX, 1229, visibleBands, minVisibleBands, maxVisibleBands);
-  DDX_IntInRange(pDX, 1230, irBands, minIRBands, maxIRBands);
+  // The band counts only count with condensed spectral data; otherwise their edits are off and
+  // the stored counts (which may lie outside the limits) are kept as they are.
+  if (!pDX->m_bSaveAndValidate || spectralMethod == 2) {
+    DDX_IntInRange(pDX, 1229, visibleBands, minVisibleBands, maxVisibleBands);
+    DDX_IntInRange(pDX, 1230, irBands, minIRBands, maxIRBands);
+  }
   DDX_CBIndex(pDX, m_basis, basis);
   DDX_CBIndex(pDX, m_venetianSolar, venetianSolar);
   DDX_CBIndex(pDX, m_venetianFIR, venetianFIR);
