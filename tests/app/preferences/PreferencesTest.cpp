@@ -161,8 +161,10 @@ TEST_F(PreferencesTest, ResultSettingsMarkEveryResultOutOfDate) {
   EXPECT_EQ(thePreferences.KELVORStandard, 1);
 }
 
-TEST_F(PreferencesTest, ConvectionScalarsComeBackAsTheyWere) {
+TEST_F(PreferencesTest, FractionalValuesComeBackAsTheyWere) {
   thePreferences.KELVORConvectionScalar_Exterior_Woven = 0.7f;
+  thePreferences.DeflectionTemperatureInitial = 22.5;
+  thePreferences.DeflectionPressureAtmospheric = 101325.25;
   thePreferences.KELVORConvectionModel_Integral_Venetian = 2;
   CPreferencesSheet sheet;
   const int shown = theApp.FillPreferencesSheet(sheet);
@@ -171,6 +173,8 @@ TEST_F(PreferencesTest, ConvectionScalarsComeBackAsTheyWere) {
   theApp.ApplyPreferencesSheet(sheet, shown);
   EXPECT_FLOAT_EQ(thePreferences.KELVORConvectionScalar_Exterior_Woven, 0.7f);
   EXPECT_EQ(thePreferences.KELVORConvectionModel_Integral_Venetian, 2);
+  EXPECT_DOUBLE_EQ(thePreferences.DeflectionTemperatureInitial, 22.5);
+  EXPECT_DOUBLE_EQ(thePreferences.DeflectionPressureAtmospheric, 101325.25);
 }
 
 TEST_F(PreferencesTest, OpticalPageKeepsItsOutputChoicesConsistent) {

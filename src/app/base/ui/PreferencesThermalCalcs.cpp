@@ -121,10 +121,12 @@ CPreferencesOpticalCalcs::CPreferencesOpticalCalcs(QWidget* parent) : CPropertyP
   layout->addWidget(m_fullMatrixLabel);
   m_solar = NewCheck(this, 1255, tr("Solar band"));
   m_visible = NewCheck(this, 1256, tr("Visible band"));
-  for (QCheckBox* b : {m_solar, m_visible}) {
-    b->setContentsMargins(20, 0, 0, 0);
-    layout->addWidget(b);
-  }
+  // The two bands are indented under their label.
+  auto* bands = new QVBoxLayout;
+  bands->setContentsMargins(20, 0, 0, 0);
+  bands->addWidget(m_solar);
+  bands->addWidget(m_visible);
+  layout->addLayout(bands);
   auto* form = new QFormLayout;
   layout->addLayout(form);
   m_spectral = NewCombo(this, 1332, {tr("Full spectral data"), tr("ISO 9050 wavelength set"), tr("Condensed spectral data"),
@@ -243,6 +245,12 @@ CPreferencesDeflection::CPreferencesDeflection(QWidget* parent) : CPropertyPage(
   }
   layout->setRowStretch(r, 1);
   layout->setColumnStretch(3, 1);
+}
+
+void CPreferencesDeflection::OnInitDialog() {
+  // Two decimals and no conversion: with no format a value such as 22.5 C would come back as 22.
+  for (int id : {1471, 1472, 1002}) SetDialogFormat(this, id, 2, 0, 0);
+  UpdateData(false);
 }
 
 void CPreferencesDeflection::DoDataExchange(CDataExchange* pDX) {

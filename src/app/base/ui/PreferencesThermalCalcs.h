@@ -96,5 +96,6 @@ class CPreferencesDeflection : public CPropertyPage {
   double temperatureInitial = 0;
   double pressureInitial = 0;
   double pressureAtmospheric = 0;
+  void OnInitDialog() override;
   void DoDataExchange(CDataExchange* pDX) override;
 };
