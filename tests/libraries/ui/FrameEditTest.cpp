@@ -250,6 +250,17 @@ TEST_F(FrameEditTest, RefusedEntryLeavesTheWholeRecordUnchanged) {
   }
 }
 
+TEST_F(FrameEditTest, ShownAgainAfterAnotherViewTheRecordIsReadAfresh) {
+  AddFrame(90, 0, 0, 0);
+  auto view = Open(90);
+  view->hide();
+  // Another view (the library list, say) renames the record meanwhile.
+  Exec("UPDATE [frame] SET [Name] = 'Renamed elsewhere' WHERE [ID] = 90");
+  view->show();
+  EXPECT_EQ(Edit(*view, 1001)->text().toStdString(), "Renamed elsewhere");
+  EXPECT_EQ(view->FrameSet()->m_ID, 90);
+}
+
 TEST_F(FrameEditTest, UnitsFollowTheUnitSystem) {
   AddFrame(80, 2, 0, 0);
   theUnitSystem = 0;
