@@ -15,6 +15,9 @@
 #include "libraries/FrameRS.h"
 #include "libraries/ui/DividerEdit.h"
 #include "libraries/ui/FrameEdit.h"
+#include "libraries/ui/FrameEditorViews.h"
+#include "mainframe/MainFrameServices.h"
+#include "mainframe/ui/DetailedViews.h"
 #include "mainframe/GuiTestSupport.h"
 #include "mainframe/ui/MyCug.h"
 
@@ -259,6 +262,49 @@ TEST_F(FrameEditTest, ShownAgainAfterAnotherViewTheRecordIsReadAfresh) {
   view->show();
   EXPECT_EQ(Edit(*view, 1001)->text().toStdString(), "Renamed elsewhere");
   EXPECT_EQ(view->FrameSet()->m_ID, 90);
+}
+
+TEST_F(FrameEditTest, FailedImportKeepsTheFileName) {
+  AddFrame(95, 2, 0, 0);
+  auto view = Open(95);
+  ui.fileChoices.push_back((fixture.folder / "missing.kld").string());
+  view->OnBrowse();
+  ASSERT_FALSE(ui.calls.empty());
+  EXPECT_EQ(ui.calls[0].kind, "ChooseOpenFile");
+  EXPECT_EQ(ui.calls[0].text, "Kalde files (*.kld)|*.kld||");
+  EXPECT_EQ(LibraryFixture::Text("SELECT [Filename] FROM [frame] WHERE [ID] = 95"), "model.kld");
+  EXPECT_EQ(Edit(*view, 1041)->text().toStdString(), "model.kld");
+}
+
+TEST_F(FrameEditTest, ListButtonSavesAndShowsTheListOnTheRecord) {
+  struct Frame : MainFrameServices {
+    std::int32_t listed = 0;
+    void SetListSelection(std::int32_t) override {}
+    void RunDetailedViewCommand() override {}
+    void ShowListView(std::int32_t id, bool) override { listed = id; }
+    void ShowDetailedView(int, std::int32_t) override {}
+    int GetCurrentLibraryType() const override { return 6; }
+  } frame;
+  SetMainFrameServices(&frame);
+  AddFrame(97, 0, 0, 0);
+  auto view = Open(97);
+  Type(*view, 1001, "Listed");
+  ui.yesNoAnswers.push_back(YesNoAnswer::Yes);
+  view->OnList();
+  SetMainFrameServices(nullptr);
+  EXPECT_EQ(frame.listed, 97);
+  EXPECT_EQ(LibraryFixture::Text("SELECT [Name] FROM [frame] WHERE [ID] = 97"), "Listed");
+}
+
+TEST_F(FrameEditTest, FrameAndDividerViewsAreRegistered) {
+  RegisterFrameEditorViews();
+  for (int type : {6, 7}) {
+    ASSERT_TRUE(HasDetailedView(type));
+    std::unique_ptr<CF5DaoRecordView> view(CreateDetailedView(type, nullptr));
+    auto* edit = qobject_cast<CFrameEdit*>(view.get());
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->IsDivider(), type == 7);
+  }
 }
 
 TEST_F(FrameEditTest, UnitsFollowTheUnitSystem) {
