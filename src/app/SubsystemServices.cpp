@@ -14,6 +14,7 @@
 #include "glzsys/optics/EngineOptics.h"
 #include "glzsys/optics/EngineServices.h"
 #include "libraries/FrameCalcServices.h"
+#include "libraries/ui/FrameEditorViews.h"
 #include "shading/ShadeOpenness.h"
 #include "shading/ShadingLayerCalc.h"
 #include "shading/ShadingLayerXml.h"
@@ -39,6 +40,11 @@ class ApplicationServicesOfTheApp : public ApplicationServices {
   int GetVisualStyle() const override { return theApp.m_iVisualStyle; }
   void SetVisualStyle(int look) override { theApp.m_iVisualStyle = look; }
   std::string GetTitle() const override { return theApp.m_strTitle; }
+  bool HasCommand(int id) const override { return id == 32780 || id == 32898; }
+  void RunCommand(int id) override {
+    if (id == 32780) theApp.OnPreferences();
+    else if (id == 32898) theApp.OnTutorials();
+  }
 };
 
 }  // namespace
@@ -87,4 +93,5 @@ void RegisterSubsystemServices() {
   RegisterEngineServices();
   fenrik::shading::RegisterShadingLayerSource();
   RegisterWindowFrameServices();
+  RegisterFrameEditorViews();
 }
