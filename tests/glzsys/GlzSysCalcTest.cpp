@@ -263,4 +263,15 @@ TEST_F(GlzSysCalcTest, DeflectedGapWidths) {
   EXPECT_NEAR(Value("SELECT GapWidth FROM DeflectionGapResults WHERE ParentID = 4 AND Index = 1"), 12.7, 0.01);
 }
 
+TEST_F(GlzSysCalcTest, EngineFailureMarksTheRowButCalcSucceeds) {
+  // The solver refuses temperatures below 0 K: its message, the row marked without results; the
+  // editor still gets 0 and re-reads the row.
+  lib.Run("UPDATE Conditions SET T = -300, Trad = -300 WHERE ParentID = 5 AND Index = 2");
+  char16_t buffer[kGlzSysMessageBufferSize] = {};
+  EXPECT_EQ(Calc(kSingle, buffer), 0);
+  EXPECT_NE(Messages().find("Environment temperatures must be above 0 K"), std::string::npos) << Messages();
+  EXPECT_NE(Row(kSingle)->m_Status & kStatusOutOfDate, 0);
+  EXPECT_EQ(buffer[0], u'\0');
+}
+
 }  // namespace
