@@ -63,6 +63,7 @@ class CalcGlzProgramTest : public GlzSysCalcFixture {
     AddLayer(kOutside, 0, kFlatClear3, false);
   }
   fs::path Folder() { return lib.dir.path; }
+  void ExpectNoHalfWrittenSystem(int systems);
   std::string DbPath() { return (lib.dir.path / "lib.db").string(); }
   int Run(const std::vector<std::string>& args) {
     std::vector<std::string> all = {"-db", DbPath()};
@@ -141,7 +142,7 @@ TEST_F(CalcGlzProgramTest, AFailedCalculationIsAnErrorForTheBatch) {
 }
 
 TEST_F(CalcGlzProgramTest, AKilledBatchLeavesNoHalfWrittenRow) {
-  // Many double glazings; the batch is killed while it runs.
+  // Many double glazings; the batch is killed while it runs, three times.
   constexpr int kSystems = 400;
   lib.db.BeginTrans();
   for (int id = 100; id < 100 + kSystems; ++id) {
@@ -151,21 +152,28 @@ TEST_F(CalcGlzProgramTest, AKilledBatchLeavesNoHalfWrittenRow) {
     AddGap(id, 0, kAir, 12.7f);
   }
   lib.db.CommitTrans();
-  const pid_t pid = StartProgram({"-db", DbPath(), "-idStart", "100", "-idStop", std::to_string(100 + kSystems),
-                                  "-calcGlz", "-log", "run.log", "-exit"},
-                                 Folder());
-  // Kill it once a good part of the systems are done, well before the end.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  // Three runs, each killed once some more systems are done; each kill may land anywhere in a
+  // system's calculation and write-back.
   long long done = 0;
-  while (std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    done = lib.Count("SELECT COUNT(*) FROM GlzSys WHERE ID >= 100 AND UvalCenterWinter > 0");
-    if (done >= kSystems / 4) break;
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE("kill " + std::to_string(round + 1));
+    const pid_t pid = StartProgram({"-db", DbPath(), "-idStart", "100", "-idStop", std::to_string(100 + kSystems),
+                                    "-calcGlz", "-log", "run.log", "-exit"},
+                                   Folder());
+    const long long target = done + kSystems / 8 + round * 7;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline && done < target) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      done = lib.Count("SELECT COUNT(*) FROM GlzSys WHERE ID >= 100 AND UvalCenterWinter > 0");
+    }
+    kill(pid, SIGKILL);
+    Wait(pid);
+    ASSERT_LT(done, kSystems) << "the run ended before it could be killed";
+    ExpectNoHalfWrittenSystem(kSystems);
   }
-  kill(pid, SIGKILL);
-  Wait(pid);
-  ASSERT_LT(done, kSystems) << "the run ended before it could be killed";
+}
 
+void CalcGlzProgramTest::ExpectNoHalfWrittenSystem(int systems) {
   // A second open (the killed writer's journal rolled back) finds every system either untouched
   // or complete: its row, both layer rows and its gap row written together.
   CF5Database after;
@@ -192,8 +200,8 @@ TEST_F(CalcGlzProgramTest, AKilledBatchLeavesNoHalfWrittenRow) {
                     << layers << " layer rows and " << gaps << " gap rows with results";
     }
   }
-  EXPECT_EQ(complete + untouched, kSystems);
-  EXPECT_GE(complete, kSystems / 4);
+  EXPECT_EQ(complete + untouched, systems);
+  EXPECT_GT(complete, 0);
   EXPECT_GT(untouched, 0);
   after.Close();
 }
