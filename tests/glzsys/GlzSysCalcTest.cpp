@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -272,6 +275,32 @@ TEST_F(GlzSysCalcTest, EngineFailureMarksTheRowButCalcSucceeds) {
   EXPECT_NE(Messages().find("Environment temperatures must be above 0 K"), std::string::npos) << Messages();
   EXPECT_NE(Row(kSingle)->m_Status & kStatusOutOfDate, 0);
   EXPECT_EQ(buffer[0], u'\0');
+}
+
+TEST_F(GlzSysCalcTest, ResultsCsvBlockOfTheOutputState) {
+  thePreferences.WriteCSVOutput = 1;
+  CGlzSysRS rs;
+  ASSERT_TRUE(rs.SelectState(kSingle, 0));
+  const std::string path = rs.GetCsvFileName();
+  std::remove(path.c_str());
+  ASSERT_EQ(rs.Calc(true, false, nullptr), 0) << Messages();
+  ASSERT_EQ(rs.Calc(true, false, nullptr), 0) << Messages();
+  std::ifstream in(path);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto row = Row(kSingle);
+  char values[200];
+  std::snprintf(values, sizeof values, "%g, %g, %g, %g, %g, %g, ", row->m_Tvis, row->m_Routvis, row->m_Rinvis,
+                row->m_Tsol, row->m_Routsol, row->m_Rinsol);
+  const std::string block = "\n\"Identifying Information\"\nTvis, Rfvis, Rbvis, Tsol, Rfsol, Rbsol, Abs1, Tdw-K, "
+                            "Tdw-ISO, Tuv\n" + std::string(values);
+  // One block per calculation, appended.
+  EXPECT_EQ(text.find(block), 0u) << text;
+  EXPECT_NE(text.find(block, 1), std::string::npos) << text;
+  std::remove(path.c_str());
+  // The CSV switch off: nothing is written.
+  thePreferences.WriteCSVOutput = 0;
+  ASSERT_EQ(rs.Calc(true, false, nullptr), 0);
+  EXPECT_FALSE(std::ifstream(path).good());
 }
 
 }  // namespace
