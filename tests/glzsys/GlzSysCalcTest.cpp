@@ -303,4 +303,19 @@ TEST_F(GlzSysCalcTest, ResultsCsvBlockOfTheOutputState) {
   EXPECT_FALSE(std::ifstream(path).good());
 }
 
+TEST_F(GlzSysCalcTest, AFailedWriteLeavesTheRowAsItWasAndMarksIt) {
+  // The deflection results cannot be stored (their table is gone) after the main results were
+  // written: everything of that calculation is undone and the row is marked without results.
+  lib.Run("UPDATE GlzSys SET ModelOptions = 1 WHERE ID = " + std::to_string(kDoubleClear));
+  lib.Run("INSERT INTO DeflectionInput (ID, InputType) VALUES (4, 0)");
+  lib.Run("INSERT INTO DeflectionInputPressureTemp (ID, TemperatureInitial, PressureInitial, PressureAtmospheric) "
+          "VALUES (4, 21, 101325, 101325)");
+  lib.Run("DROP TABLE GlzSysDeflectionResults");
+  EXPECT_EQ(Calc(kDoubleClear), -1);
+  EXPECT_NE(Messages().find("Exception occured in CGlzSysRS::doCalc"), std::string::npos) << Messages();
+  EXPECT_TRUE(NotCalculated(kDoubleClear, 0));
+  EXPECT_EQ(lib.Count("SELECT COUNT(*) FROM GlassList WHERE ParentID = 4 AND T1Uval > 0"), 0);
+  EXPECT_NE(Row(kDoubleClear)->m_Status & kStatusOutOfDate, 0);
+}
+
 }  // namespace
