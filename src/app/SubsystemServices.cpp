@@ -12,6 +12,10 @@
 #include "glzsys/engine/Psychrometrics.h"
 #include "glzsys/engine/WindowCombination.h"
 #include "libraries/FrameCalcServices.h"
+#include "libraries/ui/EnvCondEdit.h"
+#include "libraries/ui/GapEdit.h"
+#include "mainframe/LibraryTableInfo.h"
+#include "mainframe/ui/DetailedViews.h"
 #include "shading/ShadeOpenness.h"
 #include "shading/ShadingLayerCalc.h"
 #include "shading/ShadingLayerXml.h"
@@ -76,8 +80,14 @@ void RegisterEngineServices() {
   s.calcDewPoint = [](float t, float rh) { return CalcDewPoint(t, rh); };
 }
 
+void RegisterLibraryEditors() {
+  RegisterDetailedView(kLibGap, [](QWidget* parent) { return new CGapEdit(parent); });
+  RegisterDetailedView(kLibEnvCond, [](QWidget* parent) { return new CEnvCondEdit(parent); });
+}
+
 void RegisterSubsystemServices() {
   RegisterShadingLayerServices();
+  RegisterLibraryEditors();
   RegisterApplicationServices();
   RegisterEngineServices();
   fenrik::shading::RegisterShadingLayerSource();

@@ -13,5 +13,8 @@ void RegisterApplicationServices();
 // and divider records' edge correlations, glazing-system values and dew point.
 void RegisterEngineServices();
 
+// The detailed views (record editors) of the libraries, for the main window.
+void RegisterLibraryEditors();
+
 // Every registration above.
 void RegisterSubsystemServices();

@@ -1,0 +1,26 @@
+#include "libraries/ui/MixGrid.h"
+
+#include "app/base/Utilities.h"
+#include "libraries/ui/GapEdit.h"
+
+CMixGrid::CMixGrid(CGapEdit* editor, QWidget* parent) : MyCug(parent), m_editor(editor) {
+  SetNumberCols(4);
+  SetTopHeading(0, "");
+  SetTopHeading(1, "ID");
+  SetTopHeading(2, "Name");
+  SetTopHeading(kPercentColumn, "Percent");
+  const int widths[4] = {40, 30, 80, 40};
+  for (int c = 0; c < 4; ++c) SetColWidth(c, widths[c] * 2);
+  m_continueEditing = false;
+}
+
+CMixGrid::~CMixGrid() = default;
+
+void CMixGrid::OnEditFinished(int col, long row) {
+  // Only the shares are edited; any other cell shows the stored state again.
+  if (col != kPercentColumn) {
+    m_editor->RefreshMixtureGrid();
+    return;
+  }
+  m_editor->OnPercentEdited(row, QuickGetText(col, row));
+}
