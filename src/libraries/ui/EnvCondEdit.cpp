@@ -428,16 +428,12 @@ bool CEnvCondEdit::SelectTab(int tab) {
 
 void CEnvCondEdit::OnTabChanged(int tab) {
   if (tab < 0 || tab > 3 || tab == m_tab) return;
-  // The control being edited commits first; a refused value keeps the tab.
+  // What was typed on the tab being left is read first; a refused value keeps the tab.
   m_bValidationFailed = false;
-  QWidget* focus = QApplication::focusWidget();
-  if (focus && isAncestorOf(focus)) {
-    const QVariant id = focus->property("fenrikControlId");
-    if (id.isValid() && qobject_cast<QLineEdit*>(focus)) {
-      const bool ok = id.toInt() == kName ? CommitField(kName) : CommitField(id.toInt(), CurrentRow());
-      if (!ok) m_bValidationFailed = true;
-    }
-  }
+  const auto pending = [](fenrik::dao::DaoRecordset* rs) {
+    return rs && rs->IsOpen() && rs->GetEditMode() != fenrik::dao::dbEditNone && rs->IsFieldDirty(nullptr);
+  };
+  if ((pending(m_set) || pending(CurrentRow())) && !UpdateData(true)) m_bValidationFailed = true;
   if (m_bValidationFailed) {
     const QSignalBlocker block(m_tabs);
     m_tabs->setCurrentIndex(m_tab);
@@ -560,8 +556,13 @@ void CEnvCondEdit::DoDataExchange(CDataExchange* pDX) {
   }
   DDX_FieldTextLong(pDX, kID, m_set->m_ID, m_set);
   DDX_FieldTextString(pDX, kName, m_set->m_Name, m_set);
-  if (CConditionsRS* row = CurrentRow(); row && row->IsOpen() && !row->IsEOF() && !row->IsBOF())
+  if (CConditionsRS* row = CurrentRow(); row && row->IsOpen() && !row->IsEOF() && !row->IsBOF()) {
     ExchangeRowFields(pDX, *row);
+    // The computed film coefficient goes in together with any other change of its row.
+    if (pDX->m_bSaveAndValidate && WindDriven(row->m_ConvectionModel) && row->GetEditMode() != fenrik::dao::dbEditNone &&
+        row->IsFieldDirty(nullptr))
+      row->SetFieldDirty(&row->m_hc, true);
+  }
   if (!pDX->m_bSaveAndValidate) {
     UpdateConditionControls();
     UpdateFilmCoefficient();

@@ -7,6 +7,8 @@
 #include <QPushButton>
 
 #include "app/base/Units.h"
+#include "app/base/UserInterface.h"
+#include "app/base/Utilities.h"
 #include "app/base/ui/DataExchange.h"
 #include "glzsys/records/GasProperties.h"
 
@@ -25,6 +27,15 @@ constexpr ResultRow kRows[5] = {{1161, "Conductivity:", 12, 3},
                                 {1163, "Specific Heat:", 25, 3},
                                 {1169, "Density:", 10, 1},
                                 {1170, "Prandtl Number:", 0, 3}};
+// Whether more typing can still make a number of the text: a sign, a point or an exponent
+// without its digits.
+bool IsNumberPrefix(const std::string& text) {
+  for (const char* tail : {"0", "1", "0.1", "1.0", "e1", "1e1"}) {
+    double v = 0;
+    if (ParseNumber((text + tail).c_str(), &v)) return true;
+  }
+  return false;
+}
 }  // namespace
 
 CGasCalcDlg::CGasCalcDlg(QWidget* parent) : QDialog(parent) {
@@ -79,14 +90,22 @@ void CGasCalcDlg::OnInitDialog() {
 }
 
 void CGasCalcDlg::OnEditChanged(QLineEdit* edit) {
-  if (edit->text().isEmpty()) return;
-  // Each edit is read on its own: a refused text keeps the member's previous value.
-  CDataExchange dx(this, true);
-  float value = edit == m_pressureEdit ? m_pressure : m_temperature;
-  try {
-    DDX_UnitFloat(&dx, edit == m_pressureEdit ? kPressure : kTemperature, value);
-    (edit == m_pressureEdit ? m_pressure : m_temperature) = value;
-  } catch (const CUserException&) {
+  const std::string text = edit->text().left(31).toStdString();
+  if (text.empty()) return;
+  const bool pressure = edit == m_pressureEdit;
+  const CDialogFormat* format = theDialogFormats.Find(DialogHandleOf(this), pressure ? kPressure : kTemperature);
+  // Each edit is read on its own; a refused text keeps the member's previous value. The text
+  // stays as typed (no selection), so a number can be typed on after a refused keystroke.
+  double shown = 0;
+  if (!ParseNumber(text.c_str(), &shown)) {
+    // The start of a number ("-", ".", "1e") is not yet wrong.
+    if (!IsNumberPrefix(text)) GetUserInterface().MessageBox(LoadResString(161), nullptr, false);
+  } else {
+    try {
+      const float stored = static_cast<float>(FromDisplayUnits(shown, format->quantity, format->check));
+      (pressure ? m_pressure : m_temperature) = stored;
+    } catch (const CUserException&) {
+    }
   }
   Recalculate();
 }

@@ -149,9 +149,11 @@ TEST_F(EnvCondEditTest, WindSpeedTypedInIPIsStoredInMetresPerSecondAndUpdatesHc)
 }
 
 TEST_F(EnvCondEditTest, ProtectedRecordIsReadOnlyButItsTabsStillSwitch) {
-  GetMainDatabase().Execute("UPDATE [EnvCond] SET [Status]=256 WHERE [ID]=1", fenrik::dao::dbFailOnError);
   CEnvCondEdit view;
-  Open(view, 1);
+  Open(view, 11);
+  GetMainDatabase().Execute("UPDATE [EnvCond] SET [Status]=256 WHERE [ID]=11", fenrik::dao::dbFailOnError);
+  view.Set()->Requery();
+  view.GoToRecord(11);
   for (int tab : {0, 1, 2, 3}) {
     ASSERT_TRUE(view.SelectTab(tab));
     for (int list : {1172, 1173, 1035}) EXPECT_FALSE(view.Control(list)->isEnabled()) << list;
@@ -164,9 +166,11 @@ TEST_F(EnvCondEditTest, ProtectedRecordIsReadOnlyButItsTabsStillSwitch) {
 TEST_F(EnvCondEditTest, CopyGivesTheNewRecordFreshRowsOverStaleOnes) {
   GetMainDatabase().Execute("INSERT INTO [Conditions] ([ParentID],[Index],[T]) VALUES (9,1,99)", fenrik::dao::dbFailOnError);
   GetMainDatabase().Execute("INSERT INTO [Conditions] ([ParentID],[Index],[T]) VALUES (9,3,99)", fenrik::dao::dbFailOnError);
-  GetMainDatabase().Execute("UPDATE [EnvCond] SET [Status]=256 WHERE [ID]=1", fenrik::dao::dbFailOnError);
   CEnvCondEdit view;
   view.OnInitialUpdate();
+  // The first record is made from the template when the view opens an empty library.
+  GetMainDatabase().Execute("UPDATE [EnvCond] SET [Status]=256 WHERE [ID]=1", fenrik::dao::dbFailOnError);
+  ASSERT_EQ(LibraryFixture::Count("SELECT [Status] FROM [EnvCond] WHERE [ID]=1"), 256);
   view.CopyRecord(1, 9, false);
   EXPECT_EQ(LibraryFixture::Count("SELECT COUNT(*) FROM [Conditions] WHERE [ParentID]=9"), 4);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(Stored(9, i, "T"), Stored(1, i, "T")) << i;

@@ -103,7 +103,7 @@ TEST_F(GapEditTest, SaveRefusesBadEntriesAndStoresNothingOfThem) {
     std::int32_t source;
     int control;
     const char* text;
-    const char* message;
+    std::string message;
   };
   const Case cases[] = {
       {"pure gas below the vacuum limit", 2, 1409, "10",
@@ -301,6 +301,15 @@ TEST_F(GapEditTest, GasCalculatorRecalculatesOnEveryKeystrokeFromTheLibraryValue
     EXPECT_FLOAT_EQ(dlg->m_temperature, 20.0f);
     Type(dlg->PressureEdit(), "-5");
     EXPECT_FLOAT_EQ(dlg->m_pressure, 101.0f);
+    EXPECT_EQ(LastMessage(), LoadResString(162));
+    // A negative temperature can be typed: its lone "-" is the start of a number, not an error.
+    const std::size_t shown = Messages().size();
+    Type(dlg->TemperatureEdit(), "-18");
+    EXPECT_FLOAT_EQ(dlg->m_temperature, -18.0f);
+    EXPECT_EQ(Messages().size(), shown);
+    Type(dlg->TemperatureEdit(), "x");
+    EXPECT_EQ(LastMessage(), "Please enter a number.");
+    EXPECT_FLOAT_EQ(dlg->m_temperature, -18.0f);
     dlg->reject();
   });
   view.OnPropertyCalculator();
