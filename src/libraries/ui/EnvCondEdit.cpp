@@ -104,6 +104,8 @@ void CEnvCondEdit::BuildForm() {
 
   m_tabs = new CTabCtrlEx(this);
   SetControlId(m_tabs, kTabs);
+  // Room below the unselected tabs' texts, which sit on the tab's lower edge.
+  m_tabs->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 4px 12px 6px 12px; }"));
   m_controls[kTabs] = m_tabs;
   top->addWidget(m_tabs);
 
@@ -169,6 +171,7 @@ void CEnvCondEdit::BuildForm() {
   page->addWidget(convectionBox, r++, 0, 1, 3);
 
   auto* radiationBox = new QGroupBox(QStringLiteral("Radiation"), this);
+  m_radiationBox = radiationBox;
   auto* rad = new QGridLayout(radiationBox);
   QLabel* radiationLabel = AddLabel(kRadiationLabel, QString());
   radiationLabel->setParent(radiationBox);
@@ -493,6 +496,8 @@ void CEnvCondEdit::UpdateConditionControls() {
     Show(kCoefficientLabels + i, custom && i < 7);
     Show(kCoefficientEdits + i, custom && i < 7);
   }
+  // The combined coefficient holds the radiation too: the radiation group has nothing to show.
+  m_radiationBox->setVisible(m != kConvectionFixedCombined);
   if (m == kConvectionFixedCombined) {
     Show(kRadiation, false);
     SetLabel(kRadiationLabel, "");

@@ -83,4 +83,5 @@ class CEnvCondEdit : public CF5DaoRecordView {
   QComboBox* m_direction = nullptr;
   QCheckBox* m_protected = nullptr;
   QGridLayout* m_coefficients = nullptr;
+  QWidget* m_radiationBox = nullptr;
 };

@@ -162,6 +162,10 @@ void CGapEdit::BuildForm() {
   for (auto [box, id] : {std::pair{m_mixtureBox, kMixtureBox}, {m_vacuumBox, kVacuumBox}, {m_protectedBox, kProtectedBox}}) {
     SetControlId(box, id);
     m_controls[id] = box;
+    // The form keeps its place when a box is hidden for one shape.
+    QSizePolicy policy = box->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    box->setSizePolicy(policy);
   }
   head->addWidget(m_mixtureBox, 1, 0);
   head->addWidget(m_vacuumBox, 1, 1);

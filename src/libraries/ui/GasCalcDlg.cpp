@@ -15,7 +15,8 @@
 namespace {
 constexpr int kPressure = 1165;
 constexpr int kTemperature = 1164;
-// Result controls, their quantities and decimals, in the order of the result members.
+// Result controls, their quantities and decimals, in the order of the result members. The
+// viscosity of a gas (some 1e-5 kg/m-s) needs 6 decimals to show more than zeros.
 struct ResultRow {
   int id;
   const char* label;
@@ -23,7 +24,7 @@ struct ResultRow {
   int decimals;
 };
 constexpr ResultRow kRows[5] = {{1161, "Conductivity:", 12, 3},
-                                {1162, "Viscosity:", 16, 3},
+                                {1162, "Viscosity:", 16, 6},
                                 {1163, "Specific Heat:", 25, 3},
                                 {1169, "Density:", 10, 1},
                                 {1170, "Prandtl Number:", 0, 3}};

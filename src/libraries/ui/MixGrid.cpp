@@ -1,10 +1,13 @@
 #include "libraries/ui/MixGrid.h"
 
 #include "app/base/Utilities.h"
+#include "mainframe/LibraryTableInfo.h"
 #include "libraries/ui/GapEdit.h"
 
 CMixGrid::CMixGrid(CGapEdit* editor, QWidget* parent) : MyCug(parent), m_editor(editor) {
   SetNumberCols(4);
+  // Texts as they stand: the share is shown as "25%".
+  for (int c = 0; c < 4; ++c) SetColumnCode(c, kCodePlain);
   SetTopHeading(0, "");
   SetTopHeading(1, "ID");
   SetTopHeading(2, "Name");

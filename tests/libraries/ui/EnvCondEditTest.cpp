@@ -83,7 +83,8 @@ TEST_F(EnvCondEditTest, TabsShowTheRowsOfTheirSideAndModel) {
   CConditionsRS* row = view.CurrentRow();
   EXPECT_TRUE(static_cast<QLineEdit*>(view.Control(1039))->isReadOnly());
   EXPECT_NEAR(row->m_hc, CalcFilmCoefficient(row->m_AirSpeed, row->m_AirDirection, 0), 1e-5);
-  EXPECT_GT(row->m_hc, 0.0f);
+  // The template's SHGC outside row: 2.75 m/s windward, hc = 4 + 4 v.
+  EXPECT_NEAR(row->m_hc, 4.0 + 4.0 * 2.75, 1e-3);
 }
 
 TEST_F(EnvCondEditTest, ConvectionAndRadiationModelsChangeTheLayout) {

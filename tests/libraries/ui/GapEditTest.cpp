@@ -202,6 +202,7 @@ TEST_F(GapEditTest, MixtureGridEditsDeletesAndAddsComponents) {
   EXPECT_EQ(grid->QuickGetText(1, 1), "101");
   EXPECT_EQ(grid->QuickGetText(2, 1), "Argon - EN673");
   EXPECT_EQ(grid->QuickGetText(3, 2), "66%");
+  EXPECT_EQ(grid->DisplayText(3, 2).toStdString(), "66%");
   EXPECT_TRUE(C(view, 1159)->isHidden());
   EXPECT_FALSE(C(view, 1154)->isHidden());
   Screenshot(&view, "gap-editor-mixture");
