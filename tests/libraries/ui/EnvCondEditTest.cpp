@@ -10,7 +10,13 @@
 #include "libraries/EnvCondRS.h"
 #include "libraries/ui/EnvCondEdit.h"
 #include "libraries/ui/GapEdit.h"
+#include "app/SubsystemServices.h"
 #include "app/base/ui/SharedControls.h"
+#include "mainframe/LibraryTableInfo.h"
+#include "mainframe/ui/DetailedViews.h"
+#include "mainframe/ui/LibraryGrid.h"
+#include "mainframe/ui/LibraryList.h"
+#include "mainframe/ui/MainFrame.h"
 
 using editors_test::EditorTest;
 using editors_test::Screenshot;
@@ -240,4 +246,29 @@ TEST_F(EnvCondEditTest, NewArgonGapAndConditionsSurviveClosingAndReopeningTheDat
   EXPECT_EQ(TextOf(conditions.Control(1033)), "-20.0");
   EXPECT_EQ(TextOf(conditions.Control(1034)), "6.50");
   EXPECT_NEAR(conditions.CurrentRow()->m_hc, CalcFilmCoefficient(6.5, 0, 0), 1e-5);
+}
+
+TEST_F(EnvCondEditTest, TheMainWindowOpensBothEditorsAsDetailedViews) {
+  RegisterLibraryEditors();
+  {
+    CMainFrame frame;
+    ASSERT_TRUE(frame.OnCreate());
+    frame.resize(1100, 760);
+    frame.SwitchLibraryView(kLibGap, -1, false);
+    frame.ActiveListView()->Grid()->SelectRecord(2);
+    frame.OnDetailedView();
+    auto* gaps = dynamic_cast<CGapEdit*>(frame.ActiveView());
+    ASSERT_NE(gaps, nullptr);
+    EXPECT_EQ(gaps->Set()->m_ID, 2);
+    EXPECT_EQ(TextOf(gaps->FindControl(1001)), "Argon");
+    Screenshot(&frame, "main-window-gap-editor");
+
+    frame.SwitchLibraryView(kLibEnvCond, -1, false);
+    frame.OnDetailedView();
+    auto* conditions = dynamic_cast<CEnvCondEdit*>(frame.ActiveView());
+    ASSERT_NE(conditions, nullptr);
+    EXPECT_EQ(conditions->Set()->m_ID, 1);
+  }
+  UnregisterDetailedView(kLibGap);
+  UnregisterDetailedView(kLibEnvCond);
 }
