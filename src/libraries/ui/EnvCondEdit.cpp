@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QHideEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -260,6 +261,15 @@ bool CEnvCondEdit::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   return CF5DaoRecordView::eventFilter(watched, event);
+}
+
+void CEnvCondEdit::hideEvent(QHideEvent* event) {
+  // A minimised main window hides nothing for good.
+  if (!event->spontaneous() && m_set && m_set->IsOpen() && !m_set->IsEOF() && !m_set->IsBOF()) {
+    SetCurrentID(m_set->GetID());
+    m_reload = true;
+  }
+  CF5DaoRecordView::hideEvent(event);
 }
 
 // ---- Record sets ------------------------------------------------------------------------------

@@ -49,6 +49,9 @@ class CEnvCondEdit : public CF5DaoRecordView {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // Another view takes the main window's place: the record set is built again when this
+  // view comes back, on the record it showed.
+  void hideEvent(QHideEvent* event) override;
 
  private:
   void BuildForm();

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
+#include <QHideEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -351,6 +352,15 @@ bool CGapEdit::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   return CF5DaoRecordView::eventFilter(watched, event);
+}
+
+void CGapEdit::hideEvent(QHideEvent* event) {
+  // A minimised main window hides nothing for good.
+  if (!event->spontaneous() && m_set && m_set->IsOpen() && !m_set->IsEOF() && !m_set->IsBOF()) {
+    SetCurrentID(m_set->GetID());
+    m_bRecreateRecordset = true;
+  }
+  CF5DaoRecordView::hideEvent(event);
 }
 
 // ---- Record set ---------------------------------------------------------------------------

@@ -113,6 +113,9 @@ class CGapEdit : public CF5DaoRecordView {
  protected:
   // Commits an edit when it loses the focus.
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // Another view takes the main window's place: the record set is built again when this
+  // view comes back, on the record it showed.
+  void hideEvent(QHideEvent* event) override;
 
  private:
   void BuildForm();

@@ -262,6 +262,14 @@ TEST_F(EnvCondEditTest, TheMainWindowOpensBothEditorsAsDetailedViews) {
     EXPECT_EQ(gaps->Set()->m_ID, 2);
     EXPECT_EQ(TextOf(gaps->FindControl(1001)), "Argon");
     Screenshot(&frame, "main-window-gap-editor");
+    // Back from another library, the editor shows its record from a fresh record set.
+    frame.SwitchLibraryView(kLibGlass, -1, false);
+    EXPECT_TRUE(gaps->m_bRecreateRecordset);
+    frame.SwitchLibraryView(kLibGap, -1, false);
+    ASSERT_EQ(frame.ActiveView(), gaps);
+    EXPECT_FALSE(gaps->m_bRecreateRecordset);
+    EXPECT_EQ(gaps->Set()->m_ID, 2);
+    EXPECT_EQ(TextOf(gaps->FindControl(1001)), "Argon");
 
     frame.SwitchLibraryView(kLibEnvCond, -1, false);
     frame.OnDetailedView();
