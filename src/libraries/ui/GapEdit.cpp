@@ -21,6 +21,7 @@
 #include "app/base/Units.h"
 #include "app/base/ui/DataExchange.h"
 #include "app/base/ui/SharedControls.h"
+#include "database/F5Database.h"
 #include "database/ui/FieldExchange.h"
 #include "libraries/GasProperties.h"
 #include "libraries/ui/GapPillarEditDlg.h"
@@ -116,7 +117,7 @@ void RedistributeMixtureFractions(std::vector<float>& f, int edited, double valu
 
 CGapEdit::CGapEdit(QWidget* parent) : CF5DaoRecordView(parent) {
   BuildForm();
-  m_pillars.Open();
+  if (GetMainDatabase().IsOpen()) m_pillars.Open();
 }
 
 CGapEdit::~CGapEdit() {
@@ -610,6 +611,7 @@ void CGapEdit::ShowPressureTorr(double pa) {
 }
 
 void CGapEdit::FillPillarCombo(std::int32_t id) {
+  if (!m_pillars.IsOpen() && GetMainDatabase().IsOpen()) m_pillars.Open();
   if (!m_pillars.IsOpen()) return;
   m_pillars.Requery();
   if (m_pillars.IsEOF()) {

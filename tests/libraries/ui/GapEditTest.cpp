@@ -266,6 +266,30 @@ TEST_F(GapEditTest, MixtureSaveNeedsATotalAboveZeroAndAtMostOne) {
   EXPECT_FALSE(view.SaveRecord());
   EXPECT_EQ(LastMessage(), "Gap mixture percentages must be greater than 0 and less than or equal to 100.");
   EXPECT_EQ(GapText(90, "Name"), "Argon mix");
+
+  // The calculator gets the mixture's components with their shares.
+  GetMainDatabase().Execute("UPDATE [GapMixtures] SET [Percentage]=0.5 WHERE [ParentID]=90", fenrik::dao::dbFailOnError);
+  view.UpdateData(false);
+  OnNextModal([&](QWidget* w) {
+    auto* dlg = qobject_cast<CGasCalcDlg*>(w);
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_EQ(dlg->m_count, 2);
+    EXPECT_FLOAT_EQ(dlg->m_fraction[0], 0.5f);
+    EXPECT_FLOAT_EQ(dlg->m_molWeight[0], 28.97f);
+    EXPECT_FLOAT_EQ(dlg->m_molWeight[1], 39.948f);
+    dlg->reject();
+  });
+  view.OnPropertyCalculator();
+
+  // A pure gas switched to a mixture has no components yet: refused the same way.
+  ShowCopy(view, 2, 91);
+  static_cast<QCheckBox*>(C(view, 1151))->click();
+  EXPECT_EQ(view.CurrentShape(), CGapEdit::kMixture);
+  EXPECT_FALSE(C(view, 1153)->isEnabled());
+  EXPECT_TRUE(C(view, 1152)->isEnabled());
+  EXPECT_FALSE(view.SaveRecord());
+  EXPECT_EQ(LastMessage(), "Gap mixture percentages must be greater than 0 and less than or equal to 100.");
+  EXPECT_EQ(LibraryFixture::Count("SELECT [nGasses] FROM [gap] WHERE [ID]=91"), 0);
 }
 
 TEST_F(GapEditTest, GasCalculatorRecalculatesOnEveryKeystrokeFromTheLibraryValues) {
@@ -379,4 +403,76 @@ TEST_F(GapEditTest, PillarDialogCancelKeepsTheStoredName) {
   Type(dlg.Edit(1428), "Renamed");
   dlg.reject();
   EXPECT_EQ(LibraryFixture::Text("SELECT [Name] FROM [VacuumGapPillar] WHERE [ID]=1"), "1.5 radius -- 30 spacing");
+}
+
+TEST_F(GapEditTest, PillarDialogStartsAnEmptyTableFromItsTemplateAndKeepsOnePillarOnTheForm) {
+  GetMainDatabase().Execute("DELETE FROM [VacuumGapPillar] WHERE [ID] > 0", fenrik::dao::dbFailOnError);
+  CGapPillarRS pillars;
+  pillars.Open();
+  CGapPillarEditDlg dlg(&pillars);
+  dlg.OnInitDialog();
+  EXPECT_EQ(dlg.Edit(1002)->text(), "1");
+  EXPECT_EQ(dlg.Edit(1428)->text(), "Default");
+  EXPECT_EQ(LibraryFixture::Text("SELECT [Name] FROM [VacuumGapPillar] WHERE [ID]=1"), "Default");
+  EXPECT_NEAR(Number("SELECT [Conductivity] FROM [VacuumGapPillar] WHERE [ID]=1"), 999.0, 1e-6);
+  // Deleting the only pillar leaves a new one, not yet stored, on the form.
+  dlg.OnDelete();
+  EXPECT_EQ(LibraryFixture::Count("SELECT COUNT(*) FROM [VacuumGapPillar] WHERE [ID] > 0"), 0);
+  EXPECT_TRUE(dlg.IsAdding());
+  EXPECT_EQ(dlg.Edit(1002)->text(), "1");
+  EXPECT_TRUE(dlg.Edit(1428)->text().isEmpty());
+  dlg.reject();
+  EXPECT_EQ(LibraryFixture::Count("SELECT COUNT(*) FROM [VacuumGapPillar] WHERE [ID] > 0"), 0);
+}
+
+TEST_F(GapEditTest, APillarMadeInTheDialogBecomesTheVacuumGapsPillar) {
+  CGapEdit view;
+  ShowCopy(view, 300, 96);
+  OnNextModal([&](QWidget* w) {
+    auto* dlg = qobject_cast<CGapPillarEditDlg*>(w);
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_EQ(dlg->Edit(1002)->text(), "1");
+    ASSERT_TRUE(dlg->OnNew());
+    Type(dlg->Edit(1428), "Fine pillars");
+    Type(dlg->Edit(1425), "0.25");
+    Type(dlg->Edit(1426), "20");
+    dlg->accept();
+  });
+  view.OnPillarDialog();
+  EXPECT_EQ(view.Set()->m_PillarID, 2);
+  const std::int32_t stamp = static_cast<std::int32_t>(LibraryFixture::Count("SELECT [Timestamp] FROM [VacuumGapPillar] WHERE [ID]=2"));
+  EXPECT_GT(stamp, 0);
+  EXPECT_EQ(view.Set()->GetPillarTimestamp(), stamp);
+  EXPECT_EQ(static_cast<QComboBox*>(C(view, 1410))->currentText(), "2 Fine pillars");
+  ASSERT_TRUE(view.SaveRecord()) << LastMessage();
+  EXPECT_EQ(LibraryFixture::Count("SELECT [PillarID] FROM [gap] WHERE [ID]=96"), 2);
+  EXPECT_EQ(LibraryFixture::Count("SELECT [PillarTimestamp] FROM [gap] WHERE [ID]=96"), stamp);
+}
+
+TEST_F(GapEditTest, AProtectedGapCannotBeChanged) {
+  CGapEdit view;
+  view.OnInitialUpdate();
+  view.GoToRecord(2);
+  ASSERT_TRUE(view.Set()->m_Status & kStatusProtected);
+  for (int id : {1001, 1013, 1031, 1159, 1027, 1409})
+    EXPECT_TRUE(static_cast<QLineEdit*>(C(view, id))->isReadOnly()) << id;
+  for (int id : {1484, 1151, 1236}) EXPECT_FALSE(C(view, id)->isEnabled()) << id;
+  EXPECT_TRUE(static_cast<QCheckBox*>(C(view, 1236))->isChecked());
+}
+
+TEST_F(GapEditTest, TenComponentsAreTheMostAMixtureTakes) {
+  GetMainDatabase().Execute("INSERT INTO [gap] ([ID],[Status],[Name],[nGasses],[MolecularWeight],[Pressure],[SpecificHeatRatio],"
+                            "[Vacuum]) VALUES (97,0,'Ten parts',10,28.97,101325,1.4,False)", fenrik::dao::dbFailOnError);
+  for (int i = 1; i <= 10; ++i)
+    GetMainDatabase().Execute("INSERT INTO [GapMixtures] ([ParentID],[Index],[GapID],[Percentage]) VALUES (97," +
+                              std::to_string(i) + ",1,0.1)", fenrik::dao::dbFailOnError);
+  CGapEdit view;
+  view.OnInitialUpdate();
+  view.GoToRecord(97);
+  EXPECT_EQ(view.MixGrid()->GetNumberRows(), 10);
+  EXPECT_FALSE(view.FindControl(1152)->isEnabled());
+  EXPECT_TRUE(view.FindControl(1153)->isEnabled());
+  // Ten shares of 10 % add up to 100 %: the record saves.
+  editors_test::Type(view.FindControl(1001), "Ten equal parts");
+  EXPECT_TRUE(view.SaveRecord()) << LastMessage();
 }
