@@ -716,9 +716,9 @@ void CGapEdit::DoDataExchange(CDataExchange* pDX) {
   DDX_FieldTextString(pDX, kComment, r.m_Comment, &r);
   DDX_FieldUnitFloat(pDX, kMolWeight, r.m_MolecularWeight, &r);
   const std::optional<double> pa = ReadPressureEdit(m_lastPressureControl);
-  // Both pressure edits must hold numbers of 0 or more.
+  // The pressure edits of the shape shown must hold numbers of 0 or more.
   for (int id : {kPressure, kTorr}) {
-    if (!m_controls[id]->isVisible() && id == kTorr) continue;
+    if (m_controls[id]->isHidden()) continue;
     float ignored = 0;
     DDX_UnitFloat(pDX, id, ignored);
   }

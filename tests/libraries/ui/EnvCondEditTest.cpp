@@ -150,7 +150,16 @@ TEST_F(EnvCondEditTest, WindSpeedTypedInIPIsStoredInMetresPerSecondAndUpdatesHc)
   EXPECT_NEAR(row->m_AirSpeed, 5 / 2.2369362921, 1e-5);
   const double hc = CalcFilmCoefficient(5 / 2.2369362921, 0, 0);
   EXPECT_EQ(TextOf(view.Control(1039)).toStdString(), FormatValue(hc, 3, 3, 0));
-  ASSERT_TRUE(view.SaveRecord());
+  // 2000 F (above 800 C) fails the temperature range check.
+  const float t = row->m_T;
+  Type(view.Control(1033), "2000");
+  EXPECT_FALSE(view.SaveRecord());
+  EXPECT_EQ(LastMessage(), LoadResString(166));
+  EXPECT_EQ(row->m_T, t);
+  EXPECT_NEAR(Stored(8, 1, "T"), t, 1e-5);
+  Type(view.Control(1033), "0");
+  ASSERT_TRUE(view.SaveRecord()) << LastMessage();
+  EXPECT_NEAR(Stored(8, 1, "T"), -17.7778, 1e-3);
   EXPECT_NEAR(Stored(8, 1, "AirSpeed"), 5 / 2.2369362921, 1e-5);
   EXPECT_NEAR(Stored(8, 1, "hc"), hc, 1e-4);
 }
