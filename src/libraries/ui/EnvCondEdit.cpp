@@ -218,8 +218,13 @@ void CEnvCondEdit::BuildForm() {
   commands->addStretch();
   top->addLayout(commands);
 
-  connect(static_cast<QPushButton*>(m_controls[1159]), &QPushButton::clicked, this, [this] { OnNewRecord(); });
-  connect(static_cast<QPushButton*>(m_controls[1160]), &QPushButton::clicked, this, [this] { OnCopyRecord(); });
+  // New and Copy leave the shown record: its condition rows are saved (or discarded) with it.
+  connect(static_cast<QPushButton*>(m_controls[1159]), &QPushButton::clicked, this, [this] {
+    if (OnMove(0)) OnNewRecord();
+  });
+  connect(static_cast<QPushButton*>(m_controls[1160]), &QPushButton::clicked, this, [this] {
+    if (OnMove(0)) OnCopyRecord();
+  });
   connect(static_cast<QPushButton*>(m_controls[1061]), &QPushButton::clicked, this, [this] { OnDeleteRecord(); });
   connect(static_cast<QPushButton*>(m_controls[1162]), &QPushButton::clicked, this, [this] { SaveRecord(); });
   connect(static_cast<QPushButton*>(m_controls[5]), &QPushButton::clicked, this, [this] { OnList(); });
@@ -333,7 +338,8 @@ bool CEnvCondEdit::OnMove(unsigned nIDMove) {
 }
 
 void CEnvCondEdit::OnList() {
-  if (!SaveChanges(0, true, 0, nullptr, [] {}, [] {})) return;
+  // With the four rows: a change typed on a tab is not lost on the way to the list.
+  if (!OnMove(0)) return;
   if (MainFrameServices* frame = GetMainFrameServices()) frame->ShowListView(m_set ? m_set->GetID() : -1, true);
 }
 

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 
 #include "EditorTestSupport.h"
 #include "app/base/Units.h"
@@ -213,6 +214,17 @@ TEST_F(EnvCondEditTest, RefusedValueKeepsTheTabAndStoresNothing) {
   EXPECT_NEAR(Stored(10, 1, "Erad"), 0.9, 1e-6);
   EXPECT_NEAR(Stored(10, 1, "T"), -25, 1e-6);
   EXPECT_FALSE(view.Row(1)->IsFieldDirty(nullptr));
+}
+
+TEST_F(EnvCondEditTest, LeavingForTheListAsksAndSavesTheConditionRows) {
+  CEnvCondEdit view;
+  Open(view, 13);
+  ASSERT_TRUE(view.SelectTab(2));
+  Type(view.Control(1033), "23.5");
+  ui.yesNoAnswers = {YesNoAnswer::Yes};
+  static_cast<QPushButton*>(view.Control(5))->click();
+  ASSERT_EQ(ui.CallsOf("AskYesNo").size(), 1u);
+  EXPECT_NEAR(Stored(13, 2, "T"), 23.5, 1e-6);
 }
 
 TEST_F(EnvCondEditTest, NewArgonGapAndConditionsSurviveClosingAndReopeningTheDatabase) {
