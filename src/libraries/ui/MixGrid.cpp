@@ -1,6 +1,7 @@
 #include "libraries/ui/MixGrid.h"
 
 #include "app/base/Utilities.h"
+#include "app/base/ui/UiUtilities.h"
 #include "mainframe/LibraryTableInfo.h"
 #include "libraries/ui/GapEdit.h"
 
@@ -12,8 +13,11 @@ CMixGrid::CMixGrid(CGapEdit* editor, QWidget* parent) : MyCug(parent), m_editor(
   SetTopHeading(1, "ID");
   SetTopHeading(2, "Name");
   SetTopHeading(kPercentColumn, "Percent");
+  // Widths in dialog units at the screen's scale; no side heading.
   const int widths[4] = {40, 30, 80, 40};
-  for (int c = 0; c < 4; ++c) SetColWidth(c, widths[c] * 2);
+  const double scale = GetScreenScale();
+  for (int c = 0; c < 4; ++c) SetColWidth(c, static_cast<int>(widths[c] * 2 * scale));
+  verticalHeader()->hide();
   m_continueEditing = false;
 }
 

@@ -205,6 +205,9 @@ TEST_F(GapEditTest, MixtureGridEditsDeletesAndAddsComponents) {
   EXPECT_EQ(grid->DisplayText(3, 2).toStdString(), "66%");
   EXPECT_TRUE(C(view, 1159)->isHidden());
   EXPECT_FALSE(C(view, 1154)->isHidden());
+  // Ideal-gas density of the mixture at 0 C and 101325 Pa: p M / (R T), M the mole-weighted mean.
+  const double molWeight = 0.12 * 28.97 + 0.22 * 39.948 + 0.66 * 83.8;
+  EXPECT_NEAR(TextOf(C(view, 1169)).toDouble(), 101325.0 * molWeight * 1e-3 / (8.314462618 * 273.15), 2e-4);
   Screenshot(&view, "gap-editor-mixture");
 
   // 12 % -> 50 %: the second component takes what is left (1 - 0.5 - 0.66 < 0 gives 0), then the
