@@ -147,6 +147,12 @@ TEST_F(GapEditTest, AcceptedVacuumAndPureGasSavesLeaveNothingMarked) {
 
   // A pure gas keeps no pillar, and its other Null fields stay Null after the save.
   ShowCopy(view, 2, 71);
+  // Only looking at a record changes nothing: its pillar ID 0 is not turned into Null behind
+  // the user's back, so leaving asks nothing.
+  EXPECT_FALSE(view.Set()->IsFieldDirty(nullptr));
+  EXPECT_TRUE(view.OnMove(0));
+  EXPECT_TRUE(ui.CallsOf("AskYesNo").empty());
+  EXPECT_EQ(GapText(71, "PillarID"), "0");
   Type(C(view, 1001), "Argon fill");
   ASSERT_TRUE(view.SaveRecord()) << LastMessage();
   EXPECT_EQ(GapText(71, "Name"), "Argon fill");
