@@ -12,14 +12,14 @@
 #include "glzsys/engine/Psychrometrics.h"
 #include "glzsys/engine/WindowCombination.h"
 #include "libraries/FrameCalcServices.h"
-#include "libraries/ui/EnvCondEdit.h"
-#include "libraries/ui/GapEdit.h"
-#include "mainframe/LibraryTableInfo.h"
-#include "mainframe/ui/DetailedViews.h"
 #include "shading/ShadeOpenness.h"
 #include "shading/ShadingLayerCalc.h"
 #include "shading/ShadingLayerXml.h"
 #include "window/WindowServices.h"
+#include "libraries/ui/EnvCondEdit.h"
+#include "libraries/ui/GapEdit.h"
+#include "mainframe/LibraryTableInfo.h"
+#include "mainframe/ui/DetailedViews.h"
 
 void RegisterShadingLayerServices() {
   SetShadingLayerServices({fenrik::shading::CalcPerforatedOpenness, fenrik::shading::CalcWovenOpenness,

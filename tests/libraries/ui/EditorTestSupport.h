@@ -1,5 +1,5 @@
 #pragma once
-// Shared pieces of the library-editor tests: typing into a control as the user does, the
+// Shared helpers of the library-editor tests: typing into a control as the user does, the
 // messages shown, and pictures of the editors in the build's screenshots folder.
 #include <QDir>
 #include <QLineEdit>
