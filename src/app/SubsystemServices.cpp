@@ -19,6 +19,10 @@
 #include "shading/ShadingLayerCalc.h"
 #include "shading/ShadingLayerXml.h"
 #include "window/WindowServices.h"
+#include "libraries/ui/EnvCondEdit.h"
+#include "libraries/ui/GapEdit.h"
+#include "mainframe/LibraryTableInfo.h"
+#include "mainframe/ui/DetailedViews.h"
 
 void RegisterShadingLayerServices() {
   SetShadingLayerServices({fenrik::shading::CalcPerforatedOpenness, fenrik::shading::CalcWovenOpenness,
@@ -87,8 +91,14 @@ void RegisterEngineServices() {
   s.calcDewPoint = [](float t, float rh) { return CalcDewPoint(t, rh); };
 }
 
+void RegisterLibraryEditors() {
+  RegisterDetailedView(kLibGap, [](QWidget* parent) { return new CGapEdit(parent); });
+  RegisterDetailedView(kLibEnvCond, [](QWidget* parent) { return new CEnvCondEdit(parent); });
+}
+
 void RegisterSubsystemServices() {
   RegisterShadingLayerServices();
+  RegisterLibraryEditors();
   RegisterApplicationServices();
   RegisterEngineServices();
   fenrik::shading::RegisterShadingLayerSource();
