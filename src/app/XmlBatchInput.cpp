@@ -11,6 +11,7 @@
 #include <fstream>
 #include <memory>
 #include <pugixml.hpp>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 
@@ -272,11 +273,16 @@ constexpr DefinitionKind kShadeMaterialKind{"ShadeMaterial", "doesn't exit"};
 // an error, a row in both needs AutoOverwrite, a row only in the database is used as it is.
 // begin opens the set on id (true when the row exists); addNew starts a new row; write(existing)
 // assigns the file's values and updates.
+// A definition this run has already written (a shade used by two layers or systems of the
+// file) is used as stored: its own earlier write is no conflict.
+using WrittenDefinitions = std::set<std::pair<std::string, std::int32_t>>;
+
 template <class Def, class Begin, class AddNew, class Write>
-void StoreDefinition(const DefinitionKind& kind, std::int32_t id, const Def* def, bool autoOverwrite, Begin begin,
-                     AddNew addNew, Write write) {
+void StoreDefinition(const DefinitionKind& kind, std::int32_t id, const Def* def, bool autoOverwrite,
+                     WrittenDefinitions& written, Begin begin, AddNew addNew, Write write) {
   const std::string idText = " record (ID=" + std::to_string(id) + ")";
   const bool exists = begin();
+  if (exists && written.count({kind.name, id}) != 0) return;
   if (!exists && !def)
     throw RunError(std::string("Error: ") + kind.name + idText + " " + kind.missingVerb + " in either XML or database.");
   if (!def) return;
@@ -284,6 +290,7 @@ void StoreDefinition(const DefinitionKind& kind, std::int32_t id, const Def* def
     throw RunError(std::string("Error: XML ") + kind.name + idText + " alreay exits in database." + kOverwriteHint);
   if (!exists) addNew();
   write(exists);
+  written.insert({kind.name, id});
 }
 
 class XmlBatchRun {
@@ -315,6 +322,7 @@ class XmlBatchRun {
   CGlassListRS glassList_;
   CGapListRS gapList_;
   CShadeListRS shadeList_;
+  WrittenDefinitions written_;
 };
 
 void XmlBatchRun::PositionOnSystem(std::int32_t id) {
@@ -366,7 +374,7 @@ void XmlBatchRun::StoreVenetianBlind(std::int32_t id) {
   CVenetianBlindRS rs(db_);
   const VenetianBlindDef* def = FindDefinition(in_.venetianBlinds, id);
   StoreDefinition(
-      kVenetianBlindKind, id, def, in_.options.autoOverwrite, [&] { return OpenOnRow(rs, id); },
+      kVenetianBlindKind, id, def, in_.options.autoOverwrite, written_, [&] { return OpenOnRow(rs, id); },
       [&] {
         CVenetianBlindRS defaults(db_);
         const bool have = OpenOnRow(defaults, -1);
@@ -396,7 +404,7 @@ void XmlBatchRun::StoreWovenShade(std::int32_t id) {
   CWovenShadeRS rs(db_);
   const WovenShadeDef* def = FindDefinition(in_.wovenShades, id);
   StoreDefinition(
-      kWovenShadeKind, id, def, in_.options.autoOverwrite, [&] { return OpenOnRow(rs, id); },
+      kWovenShadeKind, id, def, in_.options.autoOverwrite, written_, [&] { return OpenOnRow(rs, id); },
       [&] {
         CWovenShadeRS defaults(db_);
         const bool have = OpenOnRow(defaults, -1);
@@ -429,7 +437,7 @@ void XmlBatchRun::StoreFrittedGlass(std::int32_t id) {
   };
   const FrittedGlassDef* def = FindDefinition(in_.frittedGlasses, id);
   StoreDefinition(
-      kFrittedGlassKind, id, def, in_.options.autoOverwrite, [&] { return open(rs, id); },
+      kFrittedGlassKind, id, def, in_.options.autoOverwrite, written_, [&] { return open(rs, id); },
       [&] {
         fenrik::dao::DaoRecordset defaults(db_);
         const bool have = open(defaults, -1);
@@ -454,7 +462,7 @@ void XmlBatchRun::StoreShadeMaterial(std::int32_t id) {
   CShadingMaterialRS rs(db_);
   const ShadeMaterialDef* def = FindDefinition(in_.shadeMaterials, id);
   StoreDefinition(
-      kShadeMaterialKind, id, def, in_.options.autoOverwrite, [&] { return OpenOnRow(rs, id); },
+      kShadeMaterialKind, id, def, in_.options.autoOverwrite, written_, [&] { return OpenOnRow(rs, id); },
       [&] {
         rs.AddNew();
         Put(rs, rs.m_ID, id);
@@ -487,7 +495,7 @@ void XmlBatchRun::StoreShadeLayer(const GlzSysDef& sys, int layer, std::int32_t 
   CShadingLayerRS rs(db_);
   const ShadeLayerDef* def = FindDefinition(in_.shadeLayers, shadeId);
   StoreDefinition(
-      kShadeLayerKind, shadeId, def, in_.options.autoOverwrite, [&] { return OpenOnRow(rs, shadeId); },
+      kShadeLayerKind, shadeId, def, in_.options.autoOverwrite, written_, [&] { return OpenOnRow(rs, shadeId); },
       [&] {
         rs.AddNew();
         Put(rs, rs.m_ID, shadeId);
@@ -641,13 +649,14 @@ bool XmlBatchRun::Process(const GlzSysDef& sys, bool& ok) {
       throw RunError("Error: XML GlzSys (ID=" + std::to_string(sys.id) + ") BsdfOutputPath: " + where.error);
   }
 
-  // The sets read only the rows of this system.
+  // The sets read only the rows of this system; the child sets open after an overwrite has
+  // deleted the old rows.
   glzSys_.Close();
   glzSys_.m_strFilter = "ID=" + std::to_string(sys.id);
+  StoreSystemRow(sys);
   OpenOnParent(glassList_, sys.id);
   OpenOnParent(gapList_, sys.id);
   OpenOnParent(shadeList_, sys.id);
-  StoreSystemRow(sys);
   bool nameWarning = false, missing = false;
   for (int layer = 0; layer < sys.numberOfLayers; ++layer) {
     const GlassLayerDef& g = sys.glass[static_cast<std::size_t>(layer)];
