@@ -405,11 +405,12 @@ void StoreSolve(const SolveCase& sc) {
   r.Status = static_cast<std::int16_t>(r.Status & ~kF4StatusInvalid);
 }
 
-// Handles a result code; false when the engine must stop.
+// Handles a result code; false when the engine must stop. An optics warning does not hide
+// the solver's code: an error still means there are no results.
 bool HandleResultCode(const SolveCase& sc) {
   EngineState& state = TheEngineState();
   const KelvorArgs& a = state.Solver;
-  if (state.OpticsWarning || a.errcode < 1) return true;
+  if (a.errcode < 1) return true;
   ShowMessageText(KelvorResultMessage(a, WindowMode()));
   switch (ClassifyKelvorCode(a.errcode)) {
     case KelvorCodeRange::kError: return false;
