@@ -605,7 +605,8 @@ void XmlBatchRun::Calculate(const GlzSysDef& sys, bool missing, bool nameWarning
   glzSys_.SetChromogenicOption(chromogenic);
   try {
     const int result = glzSys_.Calc(true, false, nullptr);
-    if (result < 0) {
+    // A calculation that left its rows marked failed is an error, as in the calculation loop.
+    if (result < 0 || HasFailedRows(*db_, sys.id, chromogenic)) {
       RaiseExitCode(2);
     } else if (nameWarning) {
       RaiseExitCode(1);

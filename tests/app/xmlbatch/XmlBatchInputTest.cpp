@@ -186,7 +186,9 @@ TEST_F(XmlBatchInputTest, ANewSystemIsStoredWithEveryMappedColumn) {
   EXPECT_DOUBLE_EQ(Number("SELECT Height FROM GlzSys WHERE ID=7"), 1200.5);
   EXPECT_DOUBLE_EQ(Number("SELECT Width FROM GlzSys WHERE ID=7"), 600);
   EXPECT_DOUBLE_EQ(Number("SELECT Tilt FROM GlzSys WHERE ID=7"), 45);
-  EXPECT_EQ(Number("SELECT Status FROM GlzSys WHERE ID=7"), Number("SELECT Status FROM GlzSys WHERE ID=-1"));
+  // The status of the default system, apart from the calculation's own out-of-date mark.
+  EXPECT_EQ(static_cast<int>(Number("SELECT Status FROM GlzSys WHERE ID=7")) & ~0x10,
+            static_cast<int>(Number("SELECT Status FROM GlzSys WHERE ID=-1")));
   EXPECT_GT(Number("SELECT Timestamp FROM GlzSys WHERE ID=7"), 0);  // stamped as an edit
   EXPECT_EQ(Rows("SELECT [Index], ChromicsIndex, ID, Flip, ShadeFlag FROM GlassList WHERE ParentID=7"),
             "1|0|101|1|0\n2|0|102|0|0\n");
