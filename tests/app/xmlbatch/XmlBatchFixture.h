@@ -1,6 +1,7 @@
 #pragma once
 // Batch-input files and library databases for the XML batch tests: a blank library with two
 // glass layers and the stock gases, and a small writer of input files.
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -11,7 +12,16 @@
 
 namespace xmlbatch_test {
 
+// The standards file the optical calculation reads, into the program's installed-data folder.
+inline void InstallStandardsFile(const std::filesystem::path& installedFolder) {
+  std::filesystem::create_directories(installedFolder);
+  const char* source = std::getenv("FENRIK_SOURCE_DATA");
+  std::filesystem::copy_file(std::filesystem::path(source ? source : "data") / "fenrik.std",
+                             installedFolder / "fenrik.std", std::filesystem::copy_options::overwrite_existing);
+}
+
 // Glass 101 "Clear 3mm" and 102 "Low-e 4mm"; the blank library has gases 1 "Air" and 2 "Argon".
+// Environmental conditions 1 are a copy of the default (NFRC) conditions.
 inline void MakeLibrary(const std::filesystem::path& file) {
   std::filesystem::create_directories(file.parent_path());
   fenrik::database::CreateBlankDatabase(file, false);
@@ -26,6 +36,15 @@ inline void MakeLibrary(const std::filesystem::path& file) {
              "Rsol2, Tvis, Rvis1, Rvis2, Tir, emis1, emis2, Conductivity, Specularity, Tsol2, Tvis2) VALUES "
              "(102, 0, 0, 'Low-e 4mm', 0, 0, 4.0, 0.60, 0.20, 0.25, 0.80, 0.10, 0.12, 0, 0.84, 0.04, 1.0, 0, "
              "0.60, 0.80)",
+             fenrik::dao::dbFailOnError);
+  db.Execute("INSERT INTO EnvCond (ID, Name, Status, Timestamp, SHGCInside, SHGCOutside, UvalInside, UvalOutside) "
+             "SELECT 1, 'NFRC 100-2010', Status, 1500, SHGCInside, SHGCOutside, UvalInside, UvalOutside FROM EnvCond "
+             "WHERE ID = -1",
+             fenrik::dao::dbFailOnError);
+  db.Execute("INSERT INTO Conditions (ParentID, [Index], T, AirSpeed, AirDirection, RadiationFlux, Trad, Erad, hc, hr, "
+             "ConvectionModel, RadiationModel, C1, C2, C3, C4, C5, C6, C7, C8, Status, Timestamp) SELECT 1, [Index], T, "
+             "AirSpeed, AirDirection, RadiationFlux, Trad, Erad, hc, hr, ConvectionModel, RadiationModel, C1, C2, C3, "
+             "C4, C5, C6, C7, C8, Status, Timestamp FROM Conditions WHERE ParentID = -1",
              fenrik::dao::dbFailOnError);
 }
 

@@ -37,6 +37,7 @@ class XmlBatchInputTest : public ::testing::Test {
     theApp.m_bCommandLineMode = true;
     lib = root.path() / "lib.mdb";
     xmlbatch_test::MakeLibrary(lib);
+    xmlbatch_test::InstallStandardsFile(root.path() / "installed");
     theApp.m_strMainDatabasePath = lib.string();
     theApp.m_strBSDFFolder = (root.path() / "BSDFs").string() + "/";
     theApp.m_F5Database.Open(1, lib.string(), false, false, "");
@@ -186,9 +187,6 @@ TEST_F(XmlBatchInputTest, ANewSystemIsStoredWithEveryMappedColumn) {
   EXPECT_DOUBLE_EQ(Number("SELECT Height FROM GlzSys WHERE ID=7"), 1200.5);
   EXPECT_DOUBLE_EQ(Number("SELECT Width FROM GlzSys WHERE ID=7"), 600);
   EXPECT_DOUBLE_EQ(Number("SELECT Tilt FROM GlzSys WHERE ID=7"), 45);
-  // The status of the default system, apart from the calculation's own out-of-date mark.
-  EXPECT_EQ(static_cast<int>(Number("SELECT Status FROM GlzSys WHERE ID=7")) & ~0x10,
-            static_cast<int>(Number("SELECT Status FROM GlzSys WHERE ID=-1")));
   EXPECT_GT(Number("SELECT Timestamp FROM GlzSys WHERE ID=7"), 0);  // stamped as an edit
   EXPECT_EQ(Rows("SELECT [Index], ChromicsIndex, ID, Flip, ShadeFlag FROM GlassList WHERE ParentID=7"),
             "1|0|101|1|0\n2|0|102|0|0\n");
@@ -313,7 +311,9 @@ TEST_F(XmlBatchInputTest, EarlierSystemsStayStoredWhenALaterOneIsRefused) {
 }
 
 TEST_F(XmlBatchInputTest, MissingRecordsAreStoredButNotCalculatedAndNameMismatchesWarn) {
-  // Glass 999 and gas 77 are not in the library: the system is stored, not calculated.
+  // Glass 999 and gas 77 are not in the library: the system is stored, not calculated. A new
+  // system takes the status of the default system.
+  theApp.m_F5Database.Execute("UPDATE GlzSys SET Status = 16384 WHERE ID = -1", fenrik::dao::dbFailOnError);
   Process(Input(GlzSys(1, {{999, "Ghost"}, {102, "Low-e 4mm"}}, "", {77})));
   EXPECT_EQ(Collected(),
             "Warning: Glass record 999 (Ghost) does not exist in database\n"
@@ -321,18 +321,20 @@ TEST_F(XmlBatchInputTest, MissingRecordsAreStoredButNotCalculatedAndNameMismatch
   EXPECT_EQ(theApp.m_nExitCode, 2);
   EXPECT_EQ(Rows("SELECT ID FROM GlassList WHERE ParentID=1"), "999\n102\n");
   EXPECT_EQ(Rows("SELECT ID FROM GapList WHERE ParentID=1"), "77\n");
+  EXPECT_EQ(Number("SELECT Status FROM GlzSys WHERE ID=1"), 16384);
 
   // Names that differ from the library only warn; the system goes on to its calculation.
   theApp.m_nExitCode = 0;
   Process(Input(GlzSys(2, {{101, "clear 3mm"}, {102, "Low-e 4mm"}}, "", {2}) +
-                "<GlzSys ID=\"3\" NumberOfLayers=\"2\"><GlassLayer Layer=\"0\" Id=\"101\" Name=\"Clear 3mm\"/>"
+                "<GlzSys ID=\"3\" NumberOfLayers=\"2\" Height=\"1000\" Width=\"1000\" Tilt=\"90\" "
+                "EnvironmentalConditions=\"1\"><GlassLayer Layer=\"0\" Id=\"101\" Name=\"Clear 3mm\"/>"
                 "<GapLayer Layer=\"0\" Id=\"2\" Name=\"argon\" Thickness=\"12\"/>"
                 "<GlassLayer Layer=\"1\" Id=\"102\" Name=\"Low-e 4mm\"/></GlzSys>"));
   EXPECT_TRUE(Said("Warning: XML (clear 3mm) and database (Clear 3mm) name for Glass record 101 do not match\n"))
       << Collected();
   EXPECT_TRUE(Said("Warning: XML (argon) and database (Argon) name for gas record 2 do not match\n")) << Collected();
   EXPECT_FALSE(Said("does not exist")) << Collected();
-  EXPECT_GE(theApp.m_nExitCode, 1);
+  EXPECT_EQ(theApp.m_nExitCode, 1) << Collected();  // both calculated
 }
 
 TEST_F(XmlBatchInputTest, CsvOutputHasTheHeaderAndOneLinePerStateAndABlockedFolderEndsTheRun) {

@@ -27,6 +27,7 @@ class XmlBatchProgramTest : public ::testing::Test {
     testing_support::PointFoldersAt(root.path());
     WriteFile(root.path() / "config" / "f7.ini", "[FENRIK7]\r\nCreateLogFile=1\r\n");
     xmlbatch_test::MakeLibrary(lib);
+    xmlbatch_test::InstallStandardsFile(root.path() / "installed");
   }
   RunResult Run(const std::string& xml, bool withDatabase = true) {
     fs::remove_all(root.path() / "registry");
@@ -48,18 +49,46 @@ class XmlBatchProgramTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(XmlBatchProgramTest, TheSystemsOfAFileAreStoredAndCalculated) {
-  const std::vector<xmlbatch_test::Layer> layers = {{101, "Clear 3mm"}, {102, "Low-e 4mm"}};
-  const RunResult run = Run(Input(GlzSys(1, layers) + GlzSys(2, layers, "", {2})));
+  // Clear 3 mm glass alone and twice with 12.7 mm of air, under NFRC 100/200 conditions.
+  const xmlbatch_test::Layer clear{101, "Clear 3mm"};
+  const RunResult run = Run(Input(GlzSys(1, {clear}) + GlzSys(2, {clear, clear})));
   const std::string log = Log();
+  EXPECT_EQ(run.exitCode, 0) << log;
   EXPECT_TRUE(Has(log, "ProcessXML starts.")) << log;
   EXPECT_TRUE(Has(log, "ProcessXML successed.")) << log;
   EXPECT_TRUE(Has(log, "ParseF5CommandLine finishes.")) << log;
   fenrik::dao::DaoDatabase db;
   db.Open(lib.string(), false, true);
-  EXPECT_EQ(xmlbatch_test::Rows(db, "SELECT ID, Name, NLayers FROM GlzSys WHERE ID > 0 AND ChromicsIndex = 0"),
-            "1|System 1|2\n2|System 2|2\n");
-  EXPECT_EQ(xmlbatch_test::Rows(db, "SELECT ParentID, ID FROM GapList ORDER BY ParentID"), "1|1\n2|2\n");
+  EXPECT_EQ(xmlbatch_test::Rows(db, "SELECT ID, Name, NLayers, Status FROM GlzSys WHERE ID > 0 AND ChromicsIndex = 0"),
+            "1|System 1|1|0\n2|System 2|2|0\n");
+  const auto value = [&](const std::string& select) {
+    fenrik::dao::DaoRecordset rs(&db);
+    rs.Open(fenrik::dao::dbOpenSnapshot, select);
+    return rs.IsEOF() ? -1.0 : rs.GetFieldValue(0).AsDouble();
+  };
+  // The published centre-of-glass values of clear glazing: U 5.9 and 2.7 W/m2K, SHGC 0.86 and
+  // 0.76; a single pane transmits its own solar transmittance.
+  EXPECT_NEAR(value("SELECT UvalCenterWinter FROM GlzSys WHERE ID = 1"), 5.9, 0.1);
+  EXPECT_NEAR(value("SELECT UvalCenterWinter FROM GlzSys WHERE ID = 2"), 2.73, 0.1);
+  EXPECT_NEAR(value("SELECT SHGC FROM GlzSys WHERE ID = 1"), 0.86, 0.01);
+  EXPECT_NEAR(value("SELECT SHGC FROM GlzSys WHERE ID = 2"), 0.76, 0.01);
+  EXPECT_NEAR(value("SELECT Tsol FROM GlzSys WHERE ID = 1"), 0.834, 0.002);
+}
+
+TEST_F(XmlBatchProgramTest, AShadeWithoutItsBsdfFileIsStoredAndItsSystemRefused) {
+  const std::string shade =
+      "<ShadingLayer><ShadeLayer Id=\"500\" Name=\"Roller\" Type=\"2\" ShadeMaterialId=\"600\" "
+      "BsdfPath=\"missing/roller.xml\"/><ShadeMaterial Id=\"600\" Name=\"Fabric\" Thickness=\"1\" Tsol=\"0.1\" "
+      "Rsol1=\"0.5\" Rsol2=\"0.5\" Emis1=\"0.9\" Emis2=\"0.9\" Conductivity=\"0.1\"/></ShadingLayer>";
+  const RunResult run = Run(Input(shade + GlzSys(1, {{101, "Clear 3mm"}, {500, "Roller", true}})));
+  const std::string log = Log();
   EXPECT_EQ(run.exitCode, 2) << log;
+  fenrik::dao::DaoDatabase db;
+  db.Open(lib.string(), false, true);
+  EXPECT_EQ(xmlbatch_test::Rows(db, "SELECT ID, Name, Type, BSDFPath FROM ShadingLayer WHERE ID > 0"),
+            "500|Roller|2|missing/roller.xml\n");
+  EXPECT_EQ(xmlbatch_test::Rows(db, "SELECT ParentID, [Index], ID FROM ShadeList"), "1|2|500\n");
+  EXPECT_TRUE(Has(log, "missing/roller.xml doesn't exist.")) << log;
 }
 
 TEST_F(XmlBatchProgramTest, RefusedFilesEndWithCode2AndLeaveTheLibraryAsItWas) {
