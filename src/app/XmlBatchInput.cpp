@@ -650,20 +650,32 @@ bool XmlBatchRun::Process(const GlzSysDef& sys, bool& ok) {
       throw RunError("Error: XML GlzSys (ID=" + std::to_string(sys.id) + ") BsdfOutputPath: " + where.error);
   }
 
-  // The sets read only the rows of this system; the child sets open after an overwrite has
-  // deleted the old rows.
-  glzSys_.Close();
-  glzSys_.m_strFilter = "ID=" + std::to_string(sys.id);
-  StoreSystemRow(sys);
-  OpenOnParent(glassList_, sys.id);
-  OpenOnParent(gapList_, sys.id);
-  OpenOnParent(shadeList_, sys.id);
+  // A system is stored whole or not at all: a refusal halfway takes back its rows, so that no
+  // system is left with fewer layer rows than its layer count.
   bool nameWarning = false, missing = false;
-  for (int layer = 0; layer < sys.numberOfLayers; ++layer) {
-    const GlassLayerDef& g = sys.glass[static_cast<std::size_t>(layer)];
-    if (g.shadeFlag) StoreShadeLayer(sys, layer, g.id);
-    StoreGlassLayer(sys, layer, nameWarning, missing);
-    if (layer + 1 < sys.numberOfLayers) StoreGap(sys, layer, nameWarning, missing);
+  db_->BeginTrans();
+  try {
+    // The sets read only the rows of this system; the child sets open after an overwrite has
+    // deleted the old rows.
+    glzSys_.Close();
+    glzSys_.m_strFilter = "ID=" + std::to_string(sys.id);
+    StoreSystemRow(sys);
+    OpenOnParent(glassList_, sys.id);
+    OpenOnParent(gapList_, sys.id);
+    OpenOnParent(shadeList_, sys.id);
+    for (int layer = 0; layer < sys.numberOfLayers; ++layer) {
+      const GlassLayerDef& g = sys.glass[static_cast<std::size_t>(layer)];
+      if (g.shadeFlag) StoreShadeLayer(sys, layer, g.id);
+      StoreGlassLayer(sys, layer, nameWarning, missing);
+      if (layer + 1 < sys.numberOfLayers) StoreGap(sys, layer, nameWarning, missing);
+    }
+    for (CF5DaoRecordset* rs : {static_cast<CF5DaoRecordset*>(&glassList_), static_cast<CF5DaoRecordset*>(&gapList_),
+                                static_cast<CF5DaoRecordset*>(&shadeList_)})
+      rs->Close();
+    db_->CommitTrans();
+  } catch (...) {
+    db_->Rollback();
+    throw;
   }
   PositionOnSystem(sys.id);
   bool chromogenic = false;

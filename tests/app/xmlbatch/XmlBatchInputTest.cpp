@@ -284,6 +284,8 @@ TEST_F(XmlBatchInputTest, EveryRefusalSaysWhyEndsTheRunAndCountsAsAnError) {
       {"BSDF file outside its folder", Input(GlzSys(1, kDouble, "BsdfOutputPath=\"sub\\..\\..\\x.xml\"")),
        "Error: XML GlzSys (ID=1) BsdfOutputPath: The BSDF output path sub\\..\\..\\x.xml leads out of the BSDF "
        "folder"},
+      {"name too long", Input("<GlzSys ID=\"2\" NumberOfLayers=\"1\" Name=\"" + std::string(300, 'n') + "\"/>"),
+       "Database error while storing glazing system 2: "},
       {"shade layer nowhere", Input(GlzSys(1, {{101, "Clear 3mm"}, {55, "Blind", true}})),
        "Error: Shadelayer record (ID=55) doesn't exist in either XML or database.\n"},
   };
@@ -297,10 +299,9 @@ TEST_F(XmlBatchInputTest, EveryRefusalSaysWhyEndsTheRunAndCountsAsAnError) {
     EXPECT_EQ(theApp.m_nExitCode, 2);
     EXPECT_NE(Collected().find(c.message), std::string::npos) << Collected();
   }
-  // Nothing of a refused system was written except the one whose shade layer was missing,
-  // whose rows before the shade layer stay, as records written before an error do.
-  EXPECT_EQ(Rows("SELECT ID FROM GlzSys WHERE ID > 0"), "1\n");
-  EXPECT_EQ(Rows("SELECT [Index] FROM GlassList WHERE ParentID=1"), "1\n");
+  // Nothing of a refused system was written, not even the rows before the refusal.
+  EXPECT_EQ(Rows("SELECT ID FROM GlzSys WHERE ID > 0"), "");
+  EXPECT_EQ(Rows("SELECT * FROM GlassList WHERE ParentID > 0"), "");
 }
 
 TEST_F(XmlBatchInputTest, EarlierSystemsStayStoredWhenALaterOneIsRefused) {
@@ -469,4 +470,25 @@ TEST_F(XmlBatchInputTest, MissingGeometryAndMaterialEndTheRunWithTheirMessages) 
               -1);
     EXPECT_TRUE(Said(c.message + "\nException occurred in ProcessXML!\n")) << Collected();
   }
+}
+
+TEST_F(XmlBatchInputTest, AChromogenicGlassWithStatesSetsTheSystemsChromogenicOption) {
+  // Glass 102's glazing product is electrochromic with one state; glass 101 has no product.
+  theApp.m_F5Database.Execute(
+      "INSERT INTO GlazingProperties (GlazingID, FileName, ProductName, NFRC_ID, Thickness, Conductivity, TIR, ef, "
+      "eb, KORV_Checksum, GlazingTypeID) VALUES (202, 'ec.dat', 'EC', 102, 4, 1, 0, 0.84, 0.04, 0, 9)",
+      fenrik::dao::dbFailOnError);
+  theApp.m_F5Database.Execute("INSERT INTO Chromogenics (ParentID, [Index], GlzID, PropertyValue, PropertyType) "
+                              "VALUES (202, 1, 202, 0, 'Volts')",
+                              fenrik::dao::dbFailOnError);
+  Process(Input(GlzSys(1, kDouble) + GlzSys(2, {{101, "Clear 3mm"}, {101, "Clear 3mm"}}) +
+                GlzSys(3, {{500, "Blind", true}, {102, "Low-e 4mm"}}) +
+                "<ShadingLayer><ShadeLayer Id=\"500\" Type=\"2\" ShadeMaterialId=\"-1\"/></ShadingLayer>"));
+  const auto chromogenic = [&](int id) {
+    return (static_cast<int>(Number("SELECT ModelOptions FROM GlzSys WHERE ChromicsIndex=0 AND ID=" +
+                                    std::to_string(id))) & 0x2) != 0;
+  };
+  EXPECT_TRUE(chromogenic(1));
+  EXPECT_FALSE(chromogenic(2));
+  EXPECT_TRUE(chromogenic(3));
 }
