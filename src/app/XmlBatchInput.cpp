@@ -269,13 +269,14 @@ constexpr DefinitionKind kWovenShadeKind{"WovenShades", "doesn't exit"};
 constexpr DefinitionKind kFrittedGlassKind{"FrittedGlass", "doesn't exit"};
 constexpr DefinitionKind kShadeMaterialKind{"ShadeMaterial", "doesn't exit"};
 
+// The definitions this run has written, by table and ID. A shade used by two layers or systems
+// of the file is then used as stored: the run's own earlier write is no conflict.
+using WrittenDefinitions = std::set<std::pair<std::string, std::int32_t>>;
+
 // The rule shared by the definition tables: a row missing in both the database and the file is
 // an error, a row in both needs AutoOverwrite, a row only in the database is used as it is.
 // begin opens the set on id (true when the row exists); addNew starts a new row; write(existing)
 // assigns the file's values and updates.
-// A definition this run has already written (a shade used by two layers or systems of the
-// file) is used as stored: its own earlier write is no conflict.
-using WrittenDefinitions = std::set<std::pair<std::string, std::int32_t>>;
 
 template <class Def, class Begin, class AddNew, class Write>
 void StoreDefinition(const DefinitionKind& kind, std::int32_t id, const Def* def, bool autoOverwrite,

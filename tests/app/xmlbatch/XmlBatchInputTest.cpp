@@ -347,6 +347,13 @@ TEST_F(XmlBatchInputTest, CsvOutputHasTheHeaderAndOneLinePerStateAndABlockedFold
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1 + Number("SELECT Count(*) FROM GlzSys WHERE ID=1")) << text;
   EXPECT_NE(text.find("System 1"), std::string::npos) << text;
 
+  // A CSV path that names a folder cannot be opened: no CSV, and the run goes on.
+  const std::string folder = (root.path() / "out" / "deep").string();
+  EXPECT_EQ(Process(Input(GlzSys(4, kDouble, "CsvOutputPath=\"" + folder + "\"") + GlzSys(5, kDouble))), 0)
+      << Collected();
+  EXPECT_TRUE(fs::is_directory(folder));
+  EXPECT_EQ(Number("SELECT Count(*) FROM GlzSys WHERE ID=5"), 1);
+
   WriteFile(root.path() / "blocked", "a file where the folder should be");
   const std::string blocked = (root.path() / "blocked" / "two.csv").string();
   EXPECT_EQ(Process(Input(GlzSys(2, kDouble, "CsvOutputPath=\"" + blocked + "\"") + GlzSys(3, kDouble))), -1);
