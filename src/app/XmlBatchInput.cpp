@@ -69,6 +69,11 @@ GlzSysDef ReadGlzSys(const pugi::xml_node& node) {
     return sys;
   }
   sys.id = ParseCommandLineNumber(id);
+  // IDs of 0 and below are the library's default records, which a batch file must not replace.
+  if (sys.id <= 0) {
+    sys.error = "XML GlzSys ID (" + id + ") must be a positive number";
+    return sys;
+  }
   sys.name = Attr(node, "Name");
   sys.height = Float(node, "Height");
   sys.width = Float(node, "Width");
@@ -287,6 +292,9 @@ void StoreDefinition(const DefinitionKind& kind, std::int32_t id, const Def* def
   if (!exists && !def)
     throw RunError(std::string("Error: ") + kind.name + idText + " " + kind.missingVerb + " in either XML or database.");
   if (!def) return;
+  if (id <= 0)
+    throw RunError(std::string("Error: XML ") + kind.name + idText +
+                   " cannot be written: IDs of 0 and below are the library's default records.");
   if (exists && !autoOverwrite)
     throw RunError(std::string("Error: XML ") + kind.name + idText + " alreay exits in database." + kOverwriteHint);
   if (!exists) addNew();

@@ -125,7 +125,7 @@ TEST(XmlBatchReader, AttributeTextsConvertLikeTheCLibrary) {
   ASSERT_TRUE(xmlbatch::ParseBatchInput(
       Input("<ShadingLayer><ShadeMaterial Id=\" 7abc\" Thickness=\".5\" Tsol=\"1e-1\" Conductivity=\"0.15x\" "
             "Specularity=\"2.9\" Emis1=\"junk\"/></ShadingLayer>"
-            "<GlzSys ID=\"x\" NumberOfLayers=\"1\" Tilt=\"-45.5\" EnvironmentalConditions=\"99999999999\"/>"),
+            "<GlzSys ID=\"12abc\" NumberOfLayers=\"1\" Tilt=\"-45.5\" EnvironmentalConditions=\"99999999999\"/>"),
       in, error))
       << error;
   ASSERT_EQ(in.shadeMaterials.size(), 1u);
@@ -137,7 +137,7 @@ TEST(XmlBatchReader, AttributeTextsConvertLikeTheCLibrary) {
   EXPECT_EQ(m.specularity, 2);
   EXPECT_FLOAT_EQ(m.emis1, 0.0f);
   ASSERT_EQ(in.systems.size(), 1u);
-  EXPECT_EQ(in.systems[0].id, 0);  // "x" is not a number but the ID is there
+  EXPECT_EQ(in.systems[0].id, 12);
   EXPECT_FLOAT_EQ(in.systems[0].tilt, -45.5f);
   EXPECT_EQ(in.systems[0].environmentalConditions, 2147483647);
 }
@@ -267,6 +267,12 @@ TEST_F(XmlBatchInputTest, EveryRefusalSaysWhyEndsTheRunAndCountsAsAnError) {
       {"IDF output", Input(GlzSys(1, kDouble), "WriteEPlusBSDFIDF=\"Yes\""),
        "WriteEPlusBSDFIDF cannot be carried out: this build has no EnergyPlus BSDF IDF output yet"},
       {"no ID", Input("<GlzSys Name=\"x\" NumberOfLayers=\"1\"/>"), "GlzSys Id is missed\n"},
+      {"the default system", Input(GlzSys(-1, kDouble), "AutoOverwrite=\"Yes\""),
+       "XML GlzSys ID (-1) must be a positive number\n"},
+      {"a default shade", Input("<ShadingLayer><ShadeLayer Id=\"-1\" Name=\"Mine\"/></ShadingLayer>" +
+                                    GlzSys(1, {{101, "Clear 3mm"}, {-1, "Mine", true}}), "AutoOverwrite=\"Yes\""),
+       "Error: XML Shadelayer record (ID=-1) cannot be written: IDs of 0 and below are the library's default "
+       "records.\n"},
       {"101 layers", Input("<GlzSys ID=\"1\" NumberOfLayers=\"101\"/>"),
        "XML number of glazing system layers exceeds program limit\n"},
       {"no layers", Input("<GlzSys ID=\"1\" NumberOfLayers=\"0\"/>"),
@@ -289,6 +295,11 @@ TEST_F(XmlBatchInputTest, EveryRefusalSaysWhyEndsTheRunAndCountsAsAnError) {
       {"shade layer nowhere", Input(GlzSys(1, {{101, "Clear 3mm"}, {55, "Blind", true}})),
        "Error: Shadelayer record (ID=55) doesn't exist in either XML or database.\n"},
   };
+  const auto defaultRows = [&] {
+    return Rows("SELECT * FROM GlzSys WHERE ID=-1") + Rows("SELECT * FROM GlassList WHERE ParentID=-1") +
+           Rows("SELECT * FROM GapList WHERE ParentID=-1") + Rows("SELECT * FROM ShadingLayer WHERE ID=-1");
+  };
+  const std::string defaultsBefore = defaultRows();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove(path);
@@ -299,6 +310,7 @@ TEST_F(XmlBatchInputTest, EveryRefusalSaysWhyEndsTheRunAndCountsAsAnError) {
     EXPECT_EQ(theApp.m_nExitCode, 2);
     EXPECT_NE(Collected().find(c.message), std::string::npos) << Collected();
   }
+  EXPECT_EQ(defaultRows(), defaultsBefore);
   // Nothing of a refused system was written, not even the rows before the refusal.
   EXPECT_EQ(Rows("SELECT ID FROM GlzSys WHERE ID > 0"), "");
   EXPECT_EQ(Rows("SELECT * FROM GlassList WHERE ParentID > 0"), "");
