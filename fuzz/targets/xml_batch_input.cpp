@@ -1,5 +1,5 @@
 // XML batch input: any bytes read as a batch file. Every system the reader accepts must have
-// one glass entry per layer and one gap fewer, within the layer limit.
+// a positive ID and one glass entry per layer and one gap fewer, within the layer limit.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const xmlbatch::GlzSysDef& sys : in.systems) {
     if (!sys.error.empty()) continue;
     const auto layers = static_cast<std::size_t>(sys.numberOfLayers);
-    if (sys.numberOfLayers < 1 || sys.numberOfLayers > xmlbatch::kMaxGlazingSystemLayers ||
+    if (sys.id <= 0 || sys.numberOfLayers < 1 || sys.numberOfLayers > xmlbatch::kMaxGlazingSystemLayers ||
         sys.glass.size() != layers || sys.gaps.size() + 1 != layers)
       std::abort();
   }
