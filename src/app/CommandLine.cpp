@@ -16,6 +16,7 @@
 #include "app/base/Utilities.h"
 #include "app/CommandLine.h"
 #include "app/XmlBatchInput.h"
+#include "glzsys/GlzSysBatchCommit.h"
 #include "glzsys/GlzSysRS.h"
 #include "window/F5Set.h"
 
@@ -150,6 +151,7 @@ void CF5App::RunCalculationLoop(bool windows, const CommandLineState& st) {
   int calculated = 0;
   try {
     rs->Open();
+    CGlzSysBatchCommit commits(m_F5Database);
     const std::string criteria = "ID >= " + std::to_string(st.idStart) + " AND ChromicsIndex=0";
     for (bool found = rs->FindFirst(criteria); found; found = rs->FindNext(criteria)) {
       const std::int32_t id = rs->GetID();
@@ -170,6 +172,7 @@ void CF5App::RunCalculationLoop(bool windows, const CommandLineState& st) {
       } else if (theApp.m_nExitCode < 1 && GetCollectedMessagesLength() > messagesBefore) {
         RaiseExitCode(1);
       }
+      commits.RowDone();
       PumpMessages();
       if (st.delayMs != 0) BusyWait(static_cast<float>(st.delayMs) * 0.001f);
     }
