@@ -117,9 +117,6 @@ std::vector<std::int32_t> ParseExportIdList(const std::string& text) {
   return ids;
 }
 
-// Switches calcWin and calcGlz: every base row from the ID start up to the stop, in ID order.
-namespace {
-
 // Whether the calculated rows of a glazing system carry the failure bit: the base row, or with
 // the chromogenic option the state rows (the base row is not calculated then).
 bool HasFailedRows(fenrik::dao::DaoDatabase& db, std::int32_t id, bool chromogenic) {
@@ -131,8 +128,7 @@ bool HasFailedRows(fenrik::dao::DaoDatabase& db, std::int32_t id, bool chromogen
   return false;
 }
 
-}  // namespace
-
+// Switches calcWin and calcGlz: every base row from the ID start up to the stop, in ID order.
 void CF5App::RunCalculationLoop(bool windows, const CommandLineState& st) {
   if (!m_F5Database.IsOpen()) {
     LogAndCollectMessage(std::string("The switch -") + (windows ? "calcWin" : "calcGlz") +
