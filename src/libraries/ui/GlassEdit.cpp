@@ -666,14 +666,18 @@ bool CGlassEdit::OnMove(unsigned nIDMove) {
   if (!SaveAndMove(nIDMove, true)) return false;
   if (nIDMove == 0) return true;
   // Pass over state layers. First and Last that land on one go on as Next and Previous; a move
-  // that stays in place at either end turns round, and a row seen twice ends the skipping.
+  // that stays in place at an end turns round once, and a row seen twice ends the skipping.
   unsigned command = nIDMove == 59648 ? 59650u : nIDMove == 59649 ? 59651u : nIDMove;
+  bool turned = false;
   std::set<std::int32_t> seen;
   while (HasCurrentRow() && IsChromogenicStateLayer(m_set->GetID())) {
     const std::int32_t here = m_set->GetID();
     if (!seen.insert(here).second) break;
     if (!SaveAndMove(command, true)) return false;
     if (HasCurrentRow() && m_set->GetID() == here) {
+      if (turned) break;
+      turned = true;
+      seen.clear();
       command = command == 59650 ? 59651u : 59650u;
       if (!SaveAndMove(command, true)) return false;
     }
