@@ -15,6 +15,7 @@
 #include "glzsys/ChromogenicState.h"
 #include "glzsys/GlzSysListRS.h"
 #include "glzsys/GlzSysRS.h"
+#include "mainframe/LibraryTableInfo.h"
 #include "mainframe/ui/MyCug.h"
 #include "platform/dao/DaoException.h"
 #include "window/F5Set.h"
@@ -128,6 +129,8 @@ bool CChromogencisWindowDetails::OnInitDialog() {
     m_grid->SetNumberRows(static_cast<long>(rows.size()));
     const char* const headings[] = {"U-factor", "SHGC", "VT", "CI"};
     for (int c = 0; c < 4; ++c) {
+      m_grid->SetColumnCode(c, kCodePlain);
+      m_grid->SetColumnFormat(c, kAlignRight, 0, 0, 0);
       m_grid->SetTopHeading(c, headings[c]);
       m_grid->SetColWidth(c, static_cast<int>(60 * scale));
     }

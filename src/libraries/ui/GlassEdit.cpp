@@ -176,6 +176,7 @@ void CGlassEdit::BuildForm() {
   const auto group = [this, values](const char* title, int groupId,
                                     std::initializer_list<std::pair<const char*, int>> rows) {
     auto* box = new QGroupBox(QString::fromUtf8(title), this);
+    box->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     SetControlId(box, groupId);
     auto* g = new QGridLayout(box);
     int r = 0;
@@ -227,7 +228,7 @@ void CGlassEdit::BuildForm() {
   outer->addWidget(NewLabel(this, "Comment:"));
   auto* comment = new QPlainTextEdit(this);
   SetControlId(comment, 1013);
-  comment->setMaximumHeight(70);
+  comment->setMinimumHeight(60);
   outer->addWidget(comment);
 
   auto* buttons = new QHBoxLayout;
@@ -525,8 +526,12 @@ void CGlassEdit::FillChromogenicGrid(std::int32_t glazingID, std::int32_t glazin
     grid->SetNumberRows(kGridRows);
     grid->SetAllCellsBackColor(kGridGrey);
     const double scale = GetScreenScale();
-    grid->SetColWidth(0, static_cast<int>(150 * scale));
-    for (int c = 1; c <= n; ++c) grid->SetColWidth(c, static_cast<int>(80 * scale));
+    // The cells hold finished texts: labels on the left, values centred.
+    for (int c = 0; c <= n; ++c) {
+      grid->SetColumnCode(c, kCodePlain);
+      grid->SetColumnFormat(c, c == 0 ? kAlignLeft : kAlignCentre, 0, 0, 0);
+      grid->SetColWidth(c, static_cast<int>((c == 0 ? 150 : 80) * scale));
+    }
     grid->SetTopHeading(1, "Light");
     grid->SetTopHeading(n, "Dark");
     static const char* const kLabels[kGridRows - 1] = {
