@@ -1,9 +1,11 @@
 #include "libraries/ui/ChromogencisWindowDetails.h"
 
 #include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -24,17 +26,20 @@ namespace {
 
 constexpr std::int32_t kStatusNoCI = 0x200;
 
-// The side headings: the state's property and value in a bold fixed-pitch font, the extra
-// state's in blue.
+// Bold fixed-pitch type, 14 pixels high (about 8 wide).
+QFont HeadingFont() {
+  QFont font(QStringLiteral("Courier New"));
+  font.setStyleHint(QFont::TypeWriter);
+  font.setBold(true);
+  font.setPixelSize(14);
+  return font;
+}
+
+// The side headings: the state's property and value, the extra state's in blue.
 class StateHeadings : public QHeaderView {
  public:
   explicit StateHeadings(CChromogencisWindowDetails* dlg, QWidget* parent)
-      : QHeaderView(Qt::Vertical, parent), m_dlg(dlg) {
-    m_font = QFont(QStringLiteral("Courier New"));
-    m_font.setStyleHint(QFont::TypeWriter);
-    m_font.setBold(true);
-    m_font.setPixelSize(14);
-  }
+      : QHeaderView(Qt::Vertical, parent), m_dlg(dlg), m_font(HeadingFont()) {}
 
  protected:
   void paintSection(QPainter* painter, const QRect& rect, int row) const override {
@@ -69,6 +74,7 @@ CChromogencisWindowDetails::CChromogencisWindowDetails(CF5Set* window, QWidget* 
   m_grid = new MyCug(this);
   SetControlId(m_grid, 1149);
   m_grid->m_readOnly = true;
+  m_grid->setSelectionMode(QAbstractItemView::NoSelection);
   m_grid->setVerticalHeader(new StateHeadings(this, m_grid));
   layout->addWidget(m_grid, 1);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
@@ -135,7 +141,6 @@ bool CChromogencisWindowDetails::OnInitDialog() {
       m_grid->SetColWidth(c, static_cast<int>(60 * scale));
     }
     m_grid->SetColumnHeading(0, GetUnitLabel(3));
-    m_grid->verticalHeader()->setFixedWidth(static_cast<int>(75 * scale));
 
     const int decimals = thePreferences.DisplayPrecision;
     const int width = decimals + 2;
@@ -159,6 +164,11 @@ bool CChromogencisWindowDetails::OnInitDialog() {
   } catch (const fenrik::dao::DaoException&) {
     // What was filled stays.
   }
+  // The side headings are 75 units wide, wider when a heading needs more.
+  const QFontMetrics metrics(HeadingFont());
+  int width = static_cast<int>(75 * GetScreenScale());
+  for (const std::string& h : m_headings) width = std::max(width, metrics.horizontalAdvance(QString::fromStdString(h)) + 10);
+  m_grid->verticalHeader()->setFixedWidth(width);
   m_grid->Model()->RefreshAll();
   m_grid->verticalHeader()->viewport()->update();
   return true;

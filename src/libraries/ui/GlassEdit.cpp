@@ -148,6 +148,7 @@ void CGlassEdit::BuildForm() {
   outer->addWidget(m_titleLabel);
 
   auto* head = new QGridLayout;
+  head->setHorizontalSpacing(10);
   head->addWidget(NewLabel(this, "ID:"), 0, 0);
   QLineEdit* id = NewEdit(this, 1002, true);
   id->setMaximumWidth(110);
@@ -187,7 +188,7 @@ void CGlassEdit::BuildForm() {
       g->addWidget(e, r++, 1);
     }
     g->setRowStretch(r, 1);
-    values->addWidget(box);
+    values->addWidget(box, 1, Qt::AlignTop);
   };
   group("Solar", 1511,
         {{"Trans, Front  (Tsol):", 1004}, {"Trans, Back (Tsol2):", 1017}, {"Reflect, Front (Rsol1):", 1005},
@@ -201,6 +202,7 @@ void CGlassEdit::BuildForm() {
   m_statesGrid = new MyCug(this);
   SetControlId(m_statesGrid, 1509);
   m_statesGrid->m_readOnly = true;
+  m_statesGrid->setSelectionMode(QAbstractItemView::NoSelection);
   m_statesGrid->verticalHeader()->hide();
   m_statesGrid->setMinimumHeight(static_cast<int>(kGridRows * 20 * GetScreenScale() + 60));
   m_statesGrid->hide();

@@ -15,6 +15,9 @@
 #include "app/base/Preferences.h"
 #include "database/ui/GetNewRecordID.h"
 #include "libraries/GlassRS.h"
+#include "libraries/ui/GlassEditorRegistration.h"
+#include "mainframe/LibraryTableInfo.h"
+#include "mainframe/ui/DetailedViews.h"
 #include "mainframe/GuiTestSupport.h"
 #include "mainframe/ui/MyCug.h"
 
@@ -103,8 +106,9 @@ TEST_F(GlassEditTest, ShowsTheRecordInTheUnitsInUse) {
     const char* thickness;  // 6 mm
     const char* thicknessUnit;
     const char* conductivityUnit;
+    const char* conductivity;  // 1 W/m-K
   };
-  for (const Case& c : {Case{1, "6.000", "mm", "W/m-K"}, Case{0, "0.236220", "inches", "Btu/h-ft-F"}}) {
+  for (const Case& c : {Case{1, "6.000", "mm", "W/m-K", "1.000"}, Case{0, "0.236220", "inches", "Btu/h-ft-F", "0.578"}}) {
     theUnitSystem = c.system;
     auto view = Open(2);
     SCOPED_TRACE(c.system);
@@ -113,6 +117,7 @@ TEST_F(GlassEditTest, ShowsTheRecordInTheUnitsInUse) {
     EXPECT_EQ(TextOf(*view, 1003), c.thickness);
     EXPECT_EQ(TextOf(*view, 1093), c.thicknessUnit);
     EXPECT_EQ(TextOf(*view, 1092), c.conductivityUnit);
+    EXPECT_EQ(TextOf(*view, 1019), c.conductivity);
     EXPECT_EQ(TextOf(*view, 1004), "0.450");
     EXPECT_EQ(TextOf(*view, 1012), "0.040");
     EXPECT_EQ(TextOf(*view, 1243), "Glass Library");
@@ -126,6 +131,26 @@ TEST_F(GlassEditTest, ShowsTheRecordInTheUnitsInUse) {
   theUnitSystem = 0;
   view->UpdateData(false);
   EXPECT_EQ(TextOf(*view, 1003), "0.118110");
+}
+
+TEST_F(GlassEditTest, RegisteredAsTheDetailedViewsOfGlassAndShadeMaterial) {
+  RegisterGlassEditorViews();
+  for (const auto& [type, shade] : {std::pair{kLibGlass, false}, std::pair{kLibShadeMaterial, true}}) {
+    std::unique_ptr<CF5DaoRecordView> view(CreateDetailedView(type, nullptr));
+    auto* glass = qobject_cast<CGlassEdit*>(view.get());
+    ASSERT_NE(glass, nullptr) << type;
+    EXPECT_EQ(glass->m_bShadeMaterial, shade);
+  }
+}
+
+TEST_F(GlassEditTest, ShownAgainAfterAnotherViewItReadsTheLibraryAnew) {
+  auto view = Open(2);
+  view->show();
+  view->hide();
+  Sql("UPDATE Glass SET Name='Renamed in the list' WHERE ID=2");
+  view->show();
+  EXPECT_EQ(TextOf(*view, 1002), "2");
+  EXPECT_EQ(TextOf(*view, 1001), "Renamed in the list");
 }
 
 TEST_F(GlassEditTest, ProtectionLocksTheFormAndOnlyDeveloperModeChangesIt) {
