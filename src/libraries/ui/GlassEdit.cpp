@@ -645,11 +645,22 @@ void CGlassEdit::OnCopyButton() {
 
 bool CGlassEdit::SaveChanges(unsigned nIDMove, bool ask, int nChildren, DaoRecordset** children,
                              const std::function<void()>& onSave, const std::function<void()>& onDiscard) {
-  if (!m_bSaving && HasCurrentRow() && !UpdateData(true)) {
+  // Only typed changes are checked: a form that still shows a deleted or replaced row must not
+  // be stored into the row now current.
+  const bool typed = HasCurrentRow() && m_set->GetEditMode() != dbEditNone && m_set->IsFieldDirty(nullptr);
+  if (!m_bSaving && typed && !UpdateData(true)) {
     m_bValidationFailed = true;
     return false;
   }
-  return CF5DaoRecordView::SaveChanges(nIDMove, ask, nChildren, children, onSave, onDiscard);
+  // Discarded changes leave the form as well, so that a move after "No" stores nothing of them.
+  const auto discard = [this, &onDiscard] {
+    if (HasCurrentRow() && m_set->GetEditMode() == dbEditNone) {
+      m_set->SetBookmark(m_set->GetBookmark());
+      UpdateData(false);
+    }
+    onDiscard();
+  };
+  return CF5DaoRecordView::SaveChanges(nIDMove, ask, nChildren, children, onSave, discard);
 }
 
 bool CGlassEdit::SaveAndMove(unsigned nIDMove, bool ask) {
@@ -671,7 +682,7 @@ bool CGlassEdit::IsChromogenicStateLayer(std::int32_t glassID) {
 
 bool CGlassEdit::OnMove(unsigned nIDMove) {
   if (!SaveAndMove(nIDMove, true)) return false;
-  if (nIDMove == 0) return true;
+  if (nIDMove == 0 || m_bShadeMaterial) return true;
   // Pass over state layers. First and Last that land on one go on as Next and Previous; a move
   // that stays in place at an end turns round once, and a row seen twice ends the skipping.
   unsigned command = nIDMove == 59648 ? 59650u : nIDMove == 59649 ? 59651u : nIDMove;

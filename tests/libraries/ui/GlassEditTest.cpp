@@ -329,6 +329,37 @@ TEST_F(GlassEditTest, SaveStoresWhatWasTypedAndShowsItAsStored) {
   EXPECT_NE(stamp, "<null>");
 }
 
+TEST_F(GlassEditTest, MovingAwayAsksWhetherToSaveTheTypedChange) {
+  struct Case {
+    YesNoAnswer answer;
+    const char* stored;
+    const char* shown;
+  };
+  for (const Case& c : {Case{YesNoAnswer::Yes, "Edited", "3"}, Case{YesNoAnswer::No, "Low-e 6mm", "3"},
+                        Case{YesNoAnswer::Cancel, "Low-e 6mm", "2"}}) {
+    SCOPED_TRACE(c.stored);
+    Sql("UPDATE Glass SET Name='Low-e 6mm' WHERE ID=2");
+    auto view = Open(2);
+    view->show();
+    Type(*view, 1001, "Edited");
+    ui.yesNoAnswers.push_back(c.answer);
+    EXPECT_EQ(view->OnMove(kNext), c.answer != YesNoAnswer::Cancel);
+    EXPECT_EQ(LibraryFixture::Text("SELECT Name FROM Glass WHERE ID=2"), c.stored);
+    EXPECT_EQ(TextOf(*view, 1002), c.shown);
+  }
+}
+
+TEST_F(GlassEditTest, DeleteShowsTheNextRecordAndLeavesItAsItWas) {
+  auto view = Open(2);
+  view->show();
+  ui.yesNoAnswers.push_back(YesNoAnswer::Yes);
+  view->OnDeleteRecord();
+  EXPECT_EQ(LibraryFixture::Count("SELECT COUNT(*) FROM Glass WHERE ID=2"), 0);
+  EXPECT_EQ(LibraryFixture::Text("SELECT Name FROM Glass WHERE ID=3"), "Tint \"grey\" 4mm");
+  EXPECT_NEAR(std::stod(LibraryFixture::Text("SELECT Tsol FROM Glass WHERE ID=3")), 0.5, 1e-6);
+  EXPECT_EQ(TextOf(*view, 1002), "3");
+}
+
 TEST_F(GlassEditTest, RefusedValueKeepsTheLastGoodOneAndNothingIsStored) {
   struct Case {
     int system;
