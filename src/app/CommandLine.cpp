@@ -117,6 +117,21 @@ std::vector<std::int32_t> ParseExportIdList(const std::string& text) {
 }
 
 // Switches calcWin and calcGlz: every base row from the ID start up to the stop, in ID order.
+namespace {
+
+// Whether the calculated rows of a glazing system carry the failure bit: the base row, or with
+// the chromogenic option the state rows (the base row is not calculated then).
+bool HasFailedRows(fenrik::dao::DaoDatabase& db, std::int32_t id, bool chromogenic) {
+  fenrik::dao::DaoRecordset rows(&db);
+  rows.Open(fenrik::dao::dbOpenSnapshot, "SELECT Status FROM GlzSys WHERE ID = " + std::to_string(id) +
+                                             (chromogenic ? " AND ChromicsIndex <> 0" : " AND ChromicsIndex = 0"));
+  for (; !rows.IsEOF(); rows.MoveNext())
+    if ((rows.GetFieldValue(0).AsInt64() & kStatusOutOfDate) != 0) return true;
+  return false;
+}
+
+}  // namespace
+
 void CF5App::RunCalculationLoop(bool windows, const CommandLineState& st) {
   if (!m_F5Database.IsOpen()) {
     LogAndCollectMessage(std::string("The switch -") + (windows ? "calcWin" : "calcGlz") +
@@ -153,7 +168,8 @@ void CF5App::RunCalculationLoop(bool windows, const CommandLineState& st) {
       } else {
         result = glzSys->Calc(true, st.angular, nullptr);
       }
-      if (result < 0) {
+      // A calculation that ran but left its rows marked failed is an error for the batch too.
+      if (result < 0 || (!windows && HasFailedRows(m_F5Database, id, glzSys->GetChromogenicOption()))) {
         RaiseExitCode(2);
       } else if (theApp.m_nExitCode < 1 && GetCollectedMessagesLength() > messagesBefore) {
         RaiseExitCode(1);

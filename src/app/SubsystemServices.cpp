@@ -6,11 +6,14 @@
 #include "mainframe/MainFrameServices.h"
 #include "database/ShadingLayerServices.h"
 #include "glzsys/GlzSysRS.h"
+#include "glzsys/bsdf/BsdfPathOptics.h"
 #include "database/F5Database.h"
 #include "glzsys/engine/CalcEngine.h"
 #include "glzsys/engine/EdgeCorrelationTables.h"
 #include "glzsys/engine/Psychrometrics.h"
 #include "glzsys/engine/WindowCombination.h"
+#include "glzsys/optics/EngineOptics.h"
+#include "glzsys/optics/EngineServices.h"
 #include "libraries/FrameCalcServices.h"
 #include "shading/ShadeOpenness.h"
 #include "shading/ShadingLayerCalc.h"
@@ -49,6 +52,9 @@ void RegisterApplicationServices() {
 void RegisterEngineServices() {
   // The glass library's one-layer optical run.
   theRunF4CalcForGlzSys = &RunGlassLayerOptics;
+  // The optical calculation of every angle, and the title the engine's files carry.
+  RegisterEngineOptics();
+  SetProgramTitleFunction([] { return theApp.m_strTitle; });
   // The edge correlations read at each database open. The GapProperties rebuild of the same
   // step is left out for now: a blank library has no rows there, so every first open would
   // rewrite the file.
@@ -81,5 +87,6 @@ void RegisterSubsystemServices() {
   RegisterApplicationServices();
   RegisterEngineServices();
   fenrik::shading::RegisterShadingLayerSource();
+  RegisterBsdfPathOpticalCalcs();
   RegisterWindowFrameServices();
 }
