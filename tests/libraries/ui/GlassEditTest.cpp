@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -153,7 +154,7 @@ TEST_F(GlassEditTest, ShownAgainAfterAnotherViewItReadsTheLibraryAnew) {
   EXPECT_EQ(TextOf(*view, 1001), "Renamed in the list");
 }
 
-TEST_F(GlassEditTest, ProtectionLocksTheFormAndOnlyDeveloperModeChangesIt) {
+TEST_F(GlassEditTest, ProtectionLocksTheForm) {
   auto view = Open(1);  // protected
   EXPECT_TRUE(Edit(*view, 1001)->isReadOnly());
   EXPECT_TRUE(Edit(*view, 1004)->isReadOnly());
@@ -167,6 +168,24 @@ TEST_F(GlassEditTest, ProtectionLocksTheFormAndOnlyDeveloperModeChangesIt) {
   EXPECT_TRUE(view->FindControl(1322)->isEnabled());
   EXPECT_TRUE(Edit(*view, 1002)->isReadOnly());
   Screenshot(*view, "glass-editor.png");
+}
+
+TEST_F(GlassEditTest, ColourChosenIsStoredWithRedInTheLowByte) {
+  auto view = Open(2);
+  view->show();
+  OnNextModal([](QWidget* w) {
+    auto* dlg = qobject_cast<QColorDialog*>(w);
+    ASSERT_NE(dlg, nullptr);
+    dlg->setCurrentColor(QColor(255, 128, 0));
+    dlg->accept();
+  });
+  view->OnColorButton();
+  view->OnSaveButton();
+  EXPECT_EQ(LibraryFixture::Count("SELECT Color FROM Glass WHERE ID=2"), 0x0080FF);
+  // A protected layer keeps its colour without a dialog.
+  view->GoToRecord(1);
+  view->OnColorButton();
+  EXPECT_EQ(LibraryFixture::Count("SELECT Color FROM Glass WHERE ID=1"), 255);
 }
 
 TEST_F(GlassEditTest, CopyIsTheUsersOwnUnprotectedUncertifiedWithoutSpectra) {
