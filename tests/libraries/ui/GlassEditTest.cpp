@@ -19,6 +19,9 @@
 #include "libraries/ui/GlassEditorRegistration.h"
 #include "mainframe/LibraryTableInfo.h"
 #include "mainframe/ui/DetailedViews.h"
+#include "mainframe/ui/LibraryGrid.h"
+#include "mainframe/ui/LibraryList.h"
+#include "mainframe/ui/MainFrame.h"
 #include "mainframe/GuiTestSupport.h"
 #include "mainframe/ui/MyCug.h"
 
@@ -142,6 +145,37 @@ TEST_F(GlassEditTest, RegisteredAsTheDetailedViewsOfGlassAndShadeMaterial) {
     ASSERT_NE(glass, nullptr) << type;
     EXPECT_EQ(glass->m_bShadeMaterial, shade);
   }
+  UnregisterDetailedView(kLibGlass);
+  UnregisterDetailedView(kLibShadeMaterial);
+}
+
+TEST_F(GlassEditTest, MainWindowShowsTheEditorAndItsListButtonGoesBackToTheList) {
+  RegisterGlassEditorViews();
+  {
+    CMainFrame frame;
+    ASSERT_TRUE(frame.OnCreate());
+    frame.resize(1100, 760);
+    frame.SwitchLibraryView(kLibGlass, -1, false);
+    frame.ActiveListView()->Grid()->SelectRecord(3);
+    frame.OnDetailedView();
+    auto* view = dynamic_cast<CGlassEdit*>(frame.ActiveView());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(TextOf(*view, 1002), "3");
+    // Units switched in the main window show at once, and nothing is stored by it.
+    frame.OnSwitchUnits();
+    EXPECT_EQ(TextOf(*view, 1003), "0.157480");
+    frame.OnSwitchUnits();
+    EXPECT_EQ(TextOf(*view, 1003), "4.000");
+    Type(*view, 1001, "Grey 4mm");
+    ui.yesNoAnswers.push_back(YesNoAnswer::Yes);
+    qobject_cast<QPushButton*>(view->FindControl(5))->click();
+    ASSERT_EQ(ui.CallsOf("AskYesNo").size(), 1u);
+    ASSERT_NE(frame.ActiveListView(), nullptr);
+    EXPECT_EQ(frame.ActiveListView()->GetLibraryType(), kLibGlass);
+    EXPECT_EQ(LibraryFixture::Text("SELECT Name FROM Glass WHERE ID=3"), "Grey 4mm");
+  }
+  UnregisterDetailedView(kLibGlass);
+  UnregisterDetailedView(kLibShadeMaterial);
 }
 
 TEST_F(GlassEditTest, ShownAgainAfterAnotherViewItReadsTheLibraryAnew) {
