@@ -14,6 +14,7 @@
 #include <filesystem>
 
 #include "app/base/Preferences.h"
+#include "app/base/RunningProgram.h"
 #include "database/ui/GetNewRecordID.h"
 #include "libraries/GlassRS.h"
 #include "libraries/ui/GlassEditorRegistration.h"
@@ -202,6 +203,39 @@ TEST_F(GlassEditTest, ProtectionLocksTheForm) {
   EXPECT_TRUE(view->FindControl(1322)->isEnabled());
   EXPECT_TRUE(Edit(*view, 1002)->isReadOnly());
   Screenshot(*view, "glass-editor.png");
+}
+
+TEST_F(GlassEditTest, DeveloperModeChangesTheProtection) {
+  IniFile& store = RunningProgram().m_IniFile;
+  store.SetString(kSettingsSection, "theCoolest", "Kestrel");
+  store.SetString(kSettingsSection, "DeveloperModeWords", "kestrel");
+  auto view = Open(2);
+  auto* box = qobject_cast<QCheckBox*>(view->FindControl(1236));
+  ASSERT_TRUE(box->isEnabled());
+  box->click();
+  EXPECT_TRUE(Edit(*view, 1001)->isReadOnly());
+  view->OnSaveButton();
+  EXPECT_EQ(LibraryFixture::Count("SELECT Status FROM Glass WHERE ID=2"), 256);
+  store.SetString(kSettingsSection, "theCoolest", "");
+  store.SetString(kSettingsSection, "DeveloperModeWords", "");
+  view->UpdateData(false);
+  EXPECT_FALSE(box->isEnabled());
+}
+
+TEST_F(GlassEditTest, SpecularityOfAFritComponentSurvivesASaveAndDiffusingSetsIt) {
+  Sql("UPDATE Glass SET Specularity=5 WHERE ID=2");
+  auto view = Open(2);
+  view->show();
+  auto* diffusing = qobject_cast<QCheckBox*>(view->FindControl(1322));
+  EXPECT_FALSE(diffusing->isChecked());
+  Type(*view, 1001, "Frit");
+  view->OnSaveButton();
+  EXPECT_EQ(LibraryFixture::Count("SELECT Specularity FROM Glass WHERE ID=2"), 5);
+  for (int expected : {1, 0}) {
+    diffusing->click();
+    view->OnSaveButton();
+    EXPECT_EQ(LibraryFixture::Count("SELECT Specularity FROM Glass WHERE ID=2"), expected);
+  }
 }
 
 TEST_F(GlassEditTest, ColourChosenIsStoredWithRedInTheLowByte) {
