@@ -6,6 +6,7 @@
 #include "mainframe/MainFrameServices.h"
 #include "database/ShadingLayerServices.h"
 #include "glzsys/GlzSysRS.h"
+#include "glzsys/bsdf/BsdfPathOptics.h"
 #include "database/F5Database.h"
 #include "glzsys/engine/CalcEngine.h"
 #include "glzsys/engine/EdgeCorrelationTables.h"
@@ -102,6 +103,7 @@ void RegisterSubsystemServices() {
   RegisterApplicationServices();
   RegisterEngineServices();
   fenrik::shading::RegisterShadingLayerSource();
+  RegisterBsdfPathOpticalCalcs();
   RegisterWindowFrameServices();
   RegisterFrameEditorViews();
 }

@@ -14,6 +14,7 @@
 #include "glzsys/F4LibraryFile.h"
 #include "glzsys/GlassListRS.h"
 #include "glzsys/GlzSysRS.h"
+#include "glzsys/bsdf/ShadeDeviceTable.h"
 #include "glzsys/GlzSysTexts.h"
 #include "glzsys/RecordLookup.h"
 #include "glzsys/ShadeListRS.h"
@@ -111,6 +112,8 @@ bool CGlzSysRS::MapF4(F4GlzSysRecord* out, int slot, bool fillEnvironment, bool 
     }
 
     *out = F4GlzSysRecord{};
+    // The shading layers' preparation fills the device table anew.
+    TheShadeDeviceTable().Clear();
     // 1. BSDF flags.
     const std::vector<int> shadePositions = GetShadingLayers();
     out->HasShadingLayers = (!shadePositions.empty() || HasDiffusingGlassLayer()) ? 1 : 0;

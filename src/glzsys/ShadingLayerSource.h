@@ -32,6 +32,7 @@ struct ShadingLayerInfo {
   float Conductivity = 0;        // W/m-K
   float PermeabilityFactor = 0;
   float ConvectionFactor = 0;
+  float OpticalOpenness = 0;     // open fraction passing light unscattered (BSDF-file layers)
 };
 
 struct F4GlzSysRecord;

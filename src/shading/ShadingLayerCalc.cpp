@@ -5,6 +5,7 @@
 #include "platform/dao/DaoException.h"
 #include "shading/ShadingLayerRS.h"
 #include "shading/ShadingMaterialRS.h"
+#include "shading/ShadeDevices.h"
 
 namespace fenrik::shading {
 
@@ -43,6 +44,7 @@ std::optional<ShadingLayerInfo> LookUpShadingLayer(std::int32_t id) {
   info.Conductivity = layer.GetConductivity();
   info.PermeabilityFactor = layer.m_PermeabilityFactor;
   info.ConvectionFactor = layer.m_ConvectionFactor;
+  info.OpticalOpenness = layer.m_OpticalOpenness;
   return info;
 }
 
@@ -64,6 +66,8 @@ int PrepareShadingLayer(const ShadingLayerInfo& info, int position, bool flipped
 void RegisterShadingLayerSource() {
   SetShadingLayerLookup(LookUpShadingLayer);
   SetShadingLayerPreparer(PrepareShadingLayer);
+  RegisterFrittedGlassServices();
+  RegisterVenetianSlatGeometry();
 }
 
 }  // namespace fenrik::shading

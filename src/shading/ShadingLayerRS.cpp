@@ -11,6 +11,9 @@
 #include "platform/dao/DaoFieldExchange.h"
 #include "platform/plyvex/Plyvex.h"
 #include "shading/PerforatedScreenRS.h"
+#include "shading/ShadeDevices.h"
+#include "glzsys/bsdf/ShadeDeviceTable.h"
+#include "libraries/GlassRS.h"
 #include "shading/ShadingMaterialRS.h"
 #include "shading/VenetianBlindRS.h"
 #include "shading/WovenShadeRS.h"
@@ -354,15 +357,30 @@ int CShadingLayerRS::PrepareForCalc(F4LayerRecord* record, int i) {
   }
 
   if (inBlock) theCurrentSpectralArrays->Specularity[i] = CalculationLayerKind(m_Type);
+  ShadeDeviceTable& table = TheShadeDeviceTable();
+  const auto materialInfrared = [&] {
+    table.SetInfraredTransmittance(i, haveMaterial ? material.m_Tir : 0.0f);
+    table.SetFrontEmissivity(i, haveMaterial ? material.m_emis1 : 0.0f);
+    table.SetBackEmissivity(i, haveMaterial ? material.m_emis2 : 0.0f);
+  };
+  // A device layer without its geometry row cannot be calculated: the record's defaults are
+  // no blind the user described.
+  const auto missingRow = [&](const char* what) {
+    ShowMessage("The " + std::string(what) + " of shading layer " + std::to_string(m_ID) + " (layer " +
+                std::to_string(i + 1) + ") cannot be found; the glazing system cannot be calculated.");
+    return -1;
+  };
   switch (m_Type) {
     case SHADETYPE_VENETIAN_HORIZONTAL:
     case SHADETYPE_VENETIAN_VERTICAL: {
-      CVenetianBlindRS blind(m_pDatabase);
-      if (OpenOn(blind, m_ID)) {
-        record->Tir = blind.m_Tir;
-        record->Emis1 = blind.m_E1;
-        record->Emis2 = blind.m_E2;
-      }
+      auto blind = std::make_unique<CVenetianBlindRS>(m_pDatabase);
+      if (!OpenOn(*blind, m_ID)) return missingRow("venetian blind");
+      record->Tir = blind->m_Tir;
+      record->Emis1 = blind->m_E1;
+      record->Emis2 = blind->m_E2;
+      table.SetMaterialID(i, material.m_ID);
+      materialInfrared();
+      table.SetDevice(i, std::make_unique<fenrik::shading::VenetianShadeDevice>(std::move(blind)));
       break;
     }
     case SHADETYPE_WOVEN: {
@@ -373,30 +391,77 @@ int CShadingLayerRS::PrepareForCalc(F4LayerRecord* record, int i) {
                     " has different reflectance on front and back");
         return -1;
       }
-      CWovenShadeRS woven(m_pDatabase);
-      if (OpenOn(woven, m_ID)) {
-        record->Tir = woven.m_Tir;
-        record->Emis1 = woven.m_E1;
-        record->Emis2 = woven.m_E2;
-      }
+      auto woven = std::make_unique<CWovenShadeRS>(m_pDatabase);
+      if (!OpenOn(*woven, m_ID)) return missingRow("woven shade");
+      record->Tir = woven->m_Tir;
+      record->Emis1 = woven->m_E1;
+      record->Emis2 = woven->m_E2;
+      table.SetMaterialID(i, material.m_ID);
+      materialInfrared();
+      table.SetDevice(i, std::make_unique<fenrik::shading::WovenShadeDevice>(std::move(woven)));
       break;
     }
-    case SHADETYPE_FRITTED: record->SpectralDataKind = frittedState; break;
-    case SHADETYPE_PERFORATED: {
-      CPerforatedScreenRS screen(m_pDatabase);
-      if (OpenOn(screen, m_ID)) {
-        record->Emis1 = screen.m_E1;
-        record->Emis2 = screen.m_E2;
+    case SHADETYPE_FRITTED: {
+      record->SpectralDataKind = frittedState;
+      auto frit = std::make_unique<CFrittedGlassRS>(m_pDatabase);
+      if (!OpenOn(*frit, m_ID)) return missingRow("fritted glass");
+      ShadeInfrared infrared;
+      CGlassRS substrate(m_pDatabase);
+      if (OpenOn(substrate, frit->m_SubstrateID)) {
+        infrared = {substrate.m_Tir, substrate.m_emis1, substrate.m_emis2};
+        record->Tir = substrate.m_Tir;
+        record->Emis1 = substrate.m_emis1;
+        record->Emis2 = substrate.m_emis2;
       }
+      table.SetInfraredTransmittance(i, infrared.transmittance);
+      table.SetFrontEmissivity(i, infrared.emissivityFront);
+      table.SetBackEmissivity(i, infrared.emissivityBack);
+      table.SetDevice(i, std::make_unique<fenrik::shading::FrittedShadeDevice>(std::move(frit), i, infrared));
+      break;
+    }
+    case SHADETYPE_PERFORATED: {
+      auto screen = std::make_unique<CPerforatedScreenRS>(m_pDatabase);
+      if (!OpenOn(*screen, m_ID)) return missingRow("perforated screen");
+      record->Emis1 = screen->m_E1;
+      record->Emis2 = screen->m_E2;
+      table.SetMaterialID(i, material.m_ID);
+      materialInfrared();
+      table.SetThickness(i, haveMaterial ? material.m_Thickness : 0.0f);
+      table.SetDevice(i, std::make_unique<fenrik::shading::PerforatedShadeDevice>(std::move(screen)));
       break;
     }
     case SHADETYPE_BSDF_XML:
-    case SHADETYPE_KALDE_FILE:
-      record->Tir = GetXmlTir();
-      record->Emis1 = GetXmlEmissivityFront();
-      record->Emis2 = GetXmlEmissivityBack();
+    case SHADETYPE_KALDE_FILE: {
+      const ShadeInfrared infrared{GetXmlTir(), GetXmlEmissivityFront(), GetXmlEmissivityBack()};
+      record->Tir = infrared.transmittance;
+      record->Emis1 = infrared.emissivityFront;
+      record->Emis2 = infrared.emissivityBack;
       record->SpectralDataKind += 1;
+      table.SetInfraredTransmittance(i, infrared.transmittance);
+      table.SetFrontEmissivity(i, infrared.emissivityFront);
+      table.SetBackEmissivity(i, infrared.emissivityBack);
+      table.SetMaterialID(i, m_ShadeMaterialID);
+      auto copy = std::make_unique<CShadingLayerRS>(m_pDatabase);
+      // The copy carries every column of the layer; it is not opened.
+      copy->m_ID = m_ID;
+      copy->m_Name = m_Name;
+      copy->m_ProductName = m_ProductName;
+      copy->m_Manufacturer = m_Manufacturer;
+      copy->m_PermeabilityFactor = m_PermeabilityFactor;
+      copy->m_ConvectionFactor = m_ConvectionFactor;
+      copy->m_ShadeMaterialID = m_ShadeMaterialID;
+      copy->m_Type = m_Type;
+      copy->m_Comment = m_Comment;
+      copy->m_Status = m_Status;
+      copy->m_Timestamp = m_Timestamp;
+      copy->m_BSDFPath = m_BSDFPath;
+      copy->m_Source = m_Source;
+      copy->m_Version = m_Version;
+      copy->m_Certification = m_Certification;
+      copy->m_OpticalOpenness = m_OpticalOpenness;
+      table.SetDevice(i, std::make_unique<fenrik::shading::FileLayerShadeDevice>(std::move(copy), infrared));
       break;
+    }
     default: break;
   }
   return 0;

@@ -16,7 +16,10 @@
 #include "glzsys/records/F4GlzSysRecord.h"
 #include "glzsys/records/F4Records.h"
 #include "platform/plyvex/Plyvex.h"
+#include "glzsys/bsdf/ShadeDeviceTable.h"
+#include "glzsys/engine/CalcEngine.h"
 #include "shading/PerforatedScreenRS.h"
+#include "shading/ShadeDevices.h"
 #include "shading/ShadingLayerCalc.h"
 #include "shading/ShadingLayerRS.h"
 #include "shading/ShadingMaterialRS.h"
@@ -233,6 +236,59 @@ TEST_F(ShadingRecordsTest, PreparationRefusalsAndWarnings) {
   }
   thePreferences.DebugMode = false;
   EXPECT_NE(Messages().find("Type = 5 is not supported"), std::string::npos);
+}
+
+// The preparation puts each device layer's record into the shade device table, with the
+// material's infrared values; a device layer without its geometry row is refused.
+TEST_F(ShadingRecordsTest, PreparationFillsTheShadeDeviceTable) {
+  ShadeDeviceTable& table = TheShadeDeviceTable();
+  table.Clear();
+  struct Case {
+    int layer, position, material;
+    float emisFront, emisBack, thickness;
+  };
+  for (const Case c : {Case{kBlind, 0, kGrey, 0.85f, 0.8f, 0.0f}, Case{kWoven, 1, kBlack, 0.9f, 0.9f, 0.0f},
+                       Case{kScreen, 2, kBlack, 0.9f, 0.9f, 1.0f}}) {
+    SCOPED_TRACE(c.layer);
+    F4LayerRecord record;
+    CShadingLayerRS layer;
+    layer.Open();
+    ASSERT_TRUE(layer.FindID(c.layer));
+    ASSERT_EQ(layer.PrepareForCalc(&record, c.position), 0) << Messages();
+    ShadeDevice* device = table.GetDevice(c.position);
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->DeviceId(), c.layer);
+    EXPECT_EQ(table.GetMaterialID(c.position), c.material);
+    EXPECT_FLOAT_EQ(table.GetFrontEmissivity(c.position), c.emisFront);
+    EXPECT_FLOAT_EQ(table.GetBackEmissivity(c.position), c.emisBack);
+    EXPECT_FLOAT_EQ(table.GetThickness(c.position), c.thickness);
+  }
+  EXPECT_NE(dynamic_cast<fenrik::shading::VenetianShadeDevice*>(table.GetDevice(0)), nullptr);
+  EXPECT_NE(dynamic_cast<fenrik::shading::WovenShadeDevice*>(table.GetDevice(1)), nullptr);
+  EXPECT_NE(dynamic_cast<fenrik::shading::PerforatedShadeDevice*>(table.GetDevice(2)), nullptr);
+  // The thermal solver reads the blind's slats through its device.
+  fenrik::shading::RegisterVenetianSlatGeometry();
+  VenetianSlatGeometry slats;
+  ASSERT_TRUE(GetVenetianSlatGeometry(0, 0.6f, slats));
+  EXPECT_FLOAT_EQ(slats.width, 16.0f);
+  EXPECT_FLOAT_EQ(slats.spacing, 12.0f);
+  EXPECT_FLOAT_EQ(slats.angle, 45.0f);
+  EXPECT_NEAR(slats.projectedThickness, calcSlatThickness(0.6f, 16.0f, 45.0f), 1e-6);
+  EXPECT_FALSE(GetVenetianSlatGeometry(1, 0.6f, slats));  // a woven shade has no slats
+
+  AddLayer(75, "Blind without slats", SHADETYPE_VENETIAN_HORIZONTAL, kGrey);
+  CShadingLayerRS missing;
+  missing.Open();
+  ASSERT_TRUE(missing.FindID(75));
+  F4LayerRecord record;
+  ui.calls.clear();
+  EXPECT_EQ(missing.PrepareForCalc(&record, 3), -1);
+  EXPECT_NE(Messages().find("The venetian blind of shading layer 75 (layer 4) cannot be found"), std::string::npos)
+      << Messages();
+  EXPECT_EQ(table.GetDevice(3), nullptr);
+  table.Clear();
+  EXPECT_EQ(table.GetDevice(0), nullptr);
+  SetVenetianSlatGeometry(nullptr);
 }
 
 TEST_F(ShadingRecordsTest, DeviceGeometryReachesTheOpticsInItsUnits) {

@@ -796,6 +796,24 @@ struct FrittedRelease {
 
 } // namespace
 
+namespace {
+FrittedGlassServices& TheFrittedGlassServices()
+{
+    static FrittedGlassServices services;
+    return services;
+}
+} // namespace
+
+void SetFrittedGlassServices(FrittedGlassServices services)
+{
+    TheFrittedGlassServices() = std::move(services);
+}
+
+const FrittedGlassServices& RegisteredFrittedGlassServices()
+{
+    return TheFrittedGlassServices();
+}
+
 int CalcMultiLayerBsdf(const std::vector<BsdfEngineLayer>& layers,
                        const BsdfEngineSettings& settings, const BsdfEngineServices& services,
                        MultiLayerBsdfResult& result)

@@ -69,9 +69,13 @@ struct FrittedGlassServices {
     std::function<void()> release;       // after the run
 };
 
+// The fritted-glass calculation registered at start-up (empty until then).
+void SetFrittedGlassServices(FrittedGlassServices services);
+const FrittedGlassServices& RegisteredFrittedGlassServices();
+
 struct BsdfEngineServices {
     ShadeDeviceTable* devices = &TheShadeDeviceTable();
-    FrittedGlassServices fritted;
+    FrittedGlassServices fritted = RegisteredFrittedGlassServices();
 };
 
 // The system's matrices at one wavelength.

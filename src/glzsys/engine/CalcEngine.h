@@ -69,6 +69,8 @@ struct VenetianSlatGeometry {
 };
 using VenetianSlatGeometryFunction = std::function<bool(int position, float thickness, VenetianSlatGeometry& out)>;
 void SetVenetianSlatGeometry(VenetianSlatGeometryFunction function);
+// The registered function's answer; false without one.
+bool GetVenetianSlatGeometry(int position, float thickness, VenetianSlatGeometry& out);
 
 // The engine's per-slot result tables (entry m the angle index m, entry 10 the hemispherical
 // value; in BSDF mode the SHGC by patch).

@@ -1,0 +1,309 @@
+#include "glzsys/bsdf/BsdfPathOptics.h"
+
+#include <algorithm>
+
+#include "app/base/MessageRoutines.h"
+#include "app/base/ProgressDlg.h"
+#include "glzsys/ShadingLayerSource.h"
+#include "glzsys/bsdf/LayerMatrices.h"
+#include "glzsys/bsdf/MultiLayerBsdf.h"
+#include "glzsys/optics/AngularSpectralData.h"
+#include "glzsys/engine/F4Model.h"
+#include "glzsys/optics/OpticsCache.h"
+#include "glzsys/optics/OpticsModel.h"
+#include "platform/orvanta/Orvanta.h"
+
+namespace {
+
+void Progress(bool shown, const char* text) {
+  if (shown && theProgressDlg) theProgressDlg->SetLine1(text);
+}
+
+// The engine's layers from the current block: kind, normal-incidence spectrum, and for
+// file-described layers their file.
+bool BuildLayers(const SpectralArrays& block, int count, std::vector<BsdfEngineLayer>& layers) {
+  layers.assign(static_cast<std::size_t>(count), {});
+  for (int i = 0; i < count; ++i) {
+    BsdfEngineLayer& layer = layers[static_cast<std::size_t>(i)];
+    const int l = i + 1;
+    layer.kind = block.Specularity[i];
+    layer.glassId = block.GlassID[i];
+    const int points = std::clamp<int>(block.NumWavelengths[l], 0, kF4MaxWavelengths);
+    for (int j = 1; j <= points; ++j) {
+      layer.wavelengths.push_back(block.Wavelength[l][j]);
+      layer.T.push_back(block.T[l][j]);
+      layer.Rf.push_back(block.Rf[l][j]);
+      layer.Rb.push_back(block.Rb[l][j]);
+    }
+    if (layer.kind == kBsdfLayerFile) {
+      layer.shadingLayerId = block.GlassID[i];
+      const auto info = FindShadingLayer(block.GlassID[i]);
+      if (!info || info->AbsoluteBSDFPath.empty()) {
+        ShowMessage("Error: the BSDF file of the shading layer " + std::to_string(block.GlassID[i]) + " (layer " +
+                    std::to_string(l) + ") is not known.");
+        return false;
+      }
+      layer.bsdfPath = info->AbsoluteBSDFPath;
+      layer.openness = info->OpticalOpenness;
+    }
+  }
+  return true;
+}
+
+// Weighted average over the grid of one value per wavelength.
+float Average(const char* weighting, const std::vector<double>& oneBased, bool stopOnError) {
+  float result = -1.0f;
+  WeightedSpectralAverage(weighting, oneBased.data(), result, stopOnError);
+  return result;
+}
+
+// The damage weightings by direction only where the system's own average succeeded (-1
+// elsewhere, as for the system).
+struct DamageWeightings {
+  bool uv = false, tdw = false, tkr = false;
+};
+
+void DirectionResults(const MultiLayerBsdfResult& run, bool singleBand, int layers, DamageWeightings damage,
+                      CBsdfIDFData* cache, const BsdfDirectionResults& out) {
+  const auto& sets = run.sets;
+  if (sets.empty() || sets.front()->FirstCount() != layers) return;
+  const WavelengthMatrixSet& first = *sets.front();
+  const int patches = std::min(first.GetFirstItemSize(0), kMaxBsdfDirections);
+  const int resultLayers = std::min(layers, kMaxBsdfResultLayers);
+  if (out.basisDirections) *out.basisDirections = patches;
+  if (out.layers) *out.layers = resultLayers;
+  // The entry holds one matrix per layer: every angle's run replaces the last one's, so
+  // that the entry describes the system rather than growing with each angle.
+  if (cache) {
+    cache->FrontAbsorptance.assign(static_cast<std::size_t>(layers), DenseMatrix(1, patches));
+    cache->BackAbsorptance.assign(static_cast<std::size_t>(layers), DenseMatrix(1, patches));
+    cache->Layers = layers;
+  }
+  const std::size_t count = sets.size();
+  std::vector<double> values(count + 1);
+  // value(set, k) of every wavelength, averaged with the weighting (or the solar / visible
+  // wavelength of a single-band run).
+  const auto average = [&](const char* weighting, int bandIndex, auto&& value) -> float {
+    if (singleBand) {
+      const auto b = static_cast<std::size_t>(std::min<std::size_t>(static_cast<std::size_t>(bandIndex), count - 1));
+      return static_cast<float>(value(*sets[b]));
+    }
+    for (std::size_t w = 0; w < count; ++w) values[w + 1] = value(*sets[w]);
+    return Average(weighting, values, true);
+  };
+  const auto put = [](float* target, std::size_t at, float v) {
+    if (target) target[at] = v;
+  };
+  for (int k = 0; k < patches; ++k) {
+    const auto ku = static_cast<std::size_t>(k);
+    for (int l = 0; l < resultLayers; ++l) {
+      const std::size_t at = ku * kMaxBsdfResultLayers + static_cast<std::size_t>(l);
+      const float front = average("Solar", 0, [&](const WavelengthMatrixSet& s) { return (*s.GetFirstItem(l))[0][k]; });
+      const float back = average("Solar", 0, [&](const WavelengthMatrixSet& s) { return (*s.GetSecondItem(l))[0][k]; });
+      put(out.layerFrontAbsorptance, at, front);
+      put(out.layerBackAbsorptance, at, back);
+      if (cache) {
+        cache->FrontAbsorptance[static_cast<std::size_t>(l)][0][k] = front;
+        cache->BackAbsorptance[static_cast<std::size_t>(l)][0][k] = back;
+      }
+    }
+    const DenseMatrix* (WavelengthMatrixSet::*slots[4])() const = {
+        &WavelengthMatrixSet::GetMatrix1, &WavelengthMatrixSet::GetMatrix2, &WavelengthMatrixSet::GetMatrix3,
+        &WavelengthMatrixSet::GetMatrix4};
+    for (std::size_t q = 0; q < 4; ++q) {
+      const auto value = [&](const WavelengthMatrixSet& s) { return (*(s.*slots[q])())[0][k]; };
+      put(out.solar[q], ku, average("Solar", 0, value));
+      put(out.visible[q], ku, average("Photopic", 1, value));
+      if (q == 0) {
+        put(out.uv, ku, damage.uv && !singleBand ? average("TUV", 0, value) : -1.0f);
+        put(out.tdwIso, ku, damage.tdw && !singleBand ? average("TDW", 0, value) : -1.0f);
+        put(out.tdwKrochmann, ku, damage.tkr && !singleBand ? average("TKR", 0, value) : -1.0f);
+      }
+    }
+  }
+}
+
+// The system matrices of one band: dumped under "<band> Tf" ... "<band> Rb" (suffix appended)
+// and copied into the cache entry's set.
+void StoreBandMatrices(const BsdfMatrixSet& matrices, const char* band, const char* suffix, BsdfMatrixSet* cached) {
+  const std::string& dump = TheF4Model().MatrixCsvFileName;
+  if (!dump.empty()) {
+    const std::string head = std::string(band) + " ";
+    matrices.Tf.Dump(dump, head + "Tf" + suffix, true);
+    matrices.Tb.Dump(dump, head + "Tb" + suffix, true);
+    matrices.Rf.Dump(dump, head + "Rf" + suffix, true);
+    matrices.Rb.Dump(dump, head + "Rb" + suffix, true);
+  }
+  if (cached) matrices.CopyTo(*cached);
+}
+
+// The solar and visible system matrices, when the dump file or the cache wants them.
+void SystemMatrices(const MultiLayerBsdfResult& run, bool singleBand, CBsdfIDFData* cache, bool progress) {
+  if (run.systems.empty() || (!cache && TheF4Model().MatrixCsvFileName.empty())) return;
+  if (singleBand) {
+    StoreBandMatrices(run.systems.front().matrices, "Solar", " (single band)", cache ? &cache->Solar : nullptr);
+    return;
+  }
+  std::vector<const BsdfMatrixSet*> perWavelength;
+  for (const SystemBsdfResult& system : run.systems) perWavelength.push_back(&system.matrices);
+  BsdfMatrixSet averaged;
+  Progress(progress, "Matrix Solar Spectral Average");
+  AverageBsdfMatrices(perWavelength, "Solar", averaged);
+  StoreBandMatrices(averaged, "Solar", "", cache ? &cache->Solar : nullptr);
+  Progress(progress, "Matrix Visible Spectral Average");
+  AverageBsdfMatrices(perWavelength, "Photopic", averaged);
+  StoreBandMatrices(averaged, "Visible", "", cache ? &cache->Visible : nullptr);
+}
+
+void Calculate(bool normalIncidence, const BsdfDirectionResults& out, bool progress) {
+  OpticsContext& context = TheOpticsContext();
+  OpticsModel& model = TheOpticsModel();
+  SpectralArrays* blockPointer = CurrentOpticsBlock();
+  if (!model.System || !blockPointer) {
+    ShowMessage("The optical calculation has no glazing system to calculate.");
+    throw OpticsCalculationStop("no glazing system");
+  }
+  F4GlzSysRecord& system = *model.System;
+  SpectralArrays& block = *blockPointer;
+  const int layers = OpticsLayerCount();
+  GetStandardsFile(context.standardsFolder, context.standardsFileName);
+
+  const bool singleBand = UpdateSingleBandFlag();
+  context.layerCount = layers;
+  bool bandSpectraUsed = false;
+  for (int i = 0; i < layers; ++i) {
+    if (LayerHasSpectralData(i)) continue;
+    FillBandSpectrum(i);
+    bandSpectraUsed = true;
+  }
+
+  Progress(progress, "Solar Band");
+  std::vector<BsdfEngineLayer> engineLayers;
+  if (!BuildLayers(block, layers, engineLayers)) throw OpticsCalculationStop("layer without data");
+  BsdfEngineSettings settings = BsdfEngineSettings::FromPreferences();
+  settings.singleBand = singleBand;
+  settings.glazingSystemId = system.ID;
+  MultiLayerBsdfResult run;
+  if (CalcMultiLayerBsdf(engineLayers, settings, BsdfEngineServices{}, run) != 0)
+    throw OpticsCalculationStop("matrix optics failed");
+  // The glazing system's cache entry takes this run's results (not those of a deflection run).
+  CBsdfIDFData* cache = model.DeflectionCalculated ? nullptr : FindOpticsCacheEntry(system.ID);
+  if (cache) cache->Basis = run.basis;
+
+  // The grid results take the place of the multi-pane component's.
+  const int count = std::min<int>(static_cast<int>(run.wavelengths.size()), kF4MaxWavelengths);
+  block.NumWavelengthsOut = static_cast<std::int16_t>(count);
+  for (int j = 0; j < count; ++j) {
+    const auto ju = static_cast<std::size_t>(j);
+    block.WavelengthOut[j + 1] = run.wavelengths[ju];
+    block.TOut[j + 1] = run.T[ju];
+    block.RfOut[j + 1] = run.Rf[ju];
+    block.RbOut[j + 1] = run.Rb[ju];
+    for (int i = 0; i < layers; ++i) {
+      const double a = run.absorptance[static_cast<std::size_t>(i)][ju];
+      block.AbsorptanceOut[i + 1][j + 1] = a;
+      context.absorptance[static_cast<std::size_t>(i)][static_cast<std::size_t>(j + 1)] = a;
+    }
+  }
+  // The devices' infrared values are the layers' from here on.
+  for (int i = 0; i < layers && i < static_cast<int>(run.infrared.size()); ++i) {
+    const BsdfLayerInfrared& ir = run.infrared[static_cast<std::size_t>(i)];
+    if (!ir.fromDevice) continue;
+    F4LayerRecord& layer = system.Layer[static_cast<std::size_t>(i)];
+    layer.Tir = ir.transmittance;
+    layer.Emis1 = ir.emissivityFront;
+    layer.Emis2 = ir.emissivityBack;
+    block.EmisFront[i + 1] = ir.emissivityFront;
+    block.EmisBack[i + 1] = ir.emissivityBack;
+  }
+
+  if (singleBand) {
+    system.Tsol = static_cast<float>(block.TOut[1]);
+    system.Routsol = static_cast<float>(block.RfOut[1]);
+    system.Rinsol = static_cast<float>(block.RbOut[1]);
+    for (int i = 0; i < layers; ++i)
+      SetLayerSolarAbsorptance(system, i, static_cast<float>(context.absorptance[static_cast<std::size_t>(i)][1]));
+  } else {
+    Progress(progress, "Solar Spectral Average");
+    WeightedSpectralAverage("Solar", block.TOut, system.Tsol, true);
+    WeightedSpectralAverage("Solar", block.RfOut, system.Routsol, true);
+    WeightedSpectralAverage("Solar", block.RbOut, system.Rinsol, true);
+    for (int i = 0; i < layers; ++i) {
+      float absorptance = -1.0f;
+      WeightedSpectralAverage("Solar", context.absorptance[static_cast<std::size_t>(i)].data(), absorptance, true);
+      SetLayerSolarAbsorptance(system, i, absorptance);
+    }
+  }
+  SystemMatrices(run, singleBand, cache, progress);
+
+  Progress(progress, "Visible Band");
+  if (singleBand) {
+    const int visible = std::min(2, std::max(1, count));
+    system.Tvis = static_cast<float>(block.TOut[visible]);
+    system.Routvis = static_cast<float>(block.RfOut[visible]);
+    system.Rinvis = static_cast<float>(block.RbOut[visible]);
+  } else {
+    Progress(progress, "Visible Spectral Average");
+    WeightedSpectralAverage("Photopic", block.TOut, system.Tvis, true);
+    WeightedSpectralAverage("Photopic", block.RfOut, system.Routvis, true);
+    WeightedSpectralAverage("Photopic", block.RbOut, system.Rinvis, true);
+  }
+
+  system.Color.fill(-1.0f);
+  system.Cielab.fill(-1.0f);
+  system.Wldom1 = system.Wldom2 = system.Purity1 = system.Purity2 = -1.0f;
+  if (bandSpectraUsed) {
+    system.Emishout = system.Layer[0].Emis1;
+    system.Emishin = system.Layer[static_cast<std::size_t>(layers - 1)].Emis2;
+    system.Tuv = system.Tdw_ISO = system.Tdw_K = -1.0f;
+    system.TristimX = system.TristimY = system.TristimZ = -1.0f;
+    DirectionResults(run, singleBand, layers, {}, cache, out);
+    return;
+  }
+  const bool x = WeightedSpectralAverage("Color_TristimX", block.TOut, system.TristimX, false);
+  const bool y = WeightedSpectralAverage("Color_TristimY", block.TOut, system.TristimY, false);
+  const bool z = WeightedSpectralAverage("Color_TristimZ", block.TOut, system.TristimZ, false);
+  system.Emishout = static_cast<float>(block.EmisFront[1]);
+  system.Emishin = static_cast<float>(block.EmisBack[layers]);
+  DamageWeightings damage;
+  damage.uv = WeightedSpectralAverage("TUV", block.TOut, system.Tuv, false);
+  damage.tdw = WeightedSpectralAverage("TDW", block.TOut, system.Tdw_ISO, false);
+  damage.tkr = WeightedSpectralAverage("TKR", block.TOut, system.Tdw_K, false);
+  DirectionResults(run, singleBand, layers, damage, cache, out);
+  if (normalIncidence && x && y && z) {
+    CalcCieTristimulus(block.TOut, system.Color[0], system.Color[1], system.Color[2], system.Color[3],
+                       system.Color[4], system.Color[5]);
+    CalcCieLab(block.TOut, system.Cielab[0], system.Cielab[1], system.Cielab[2]);
+    CalcDominantWavelength(block.TOut, system.Wldom1, system.Purity1);
+    CalcCieLab(block.RfOut, system.Cielab[3], system.Cielab[4], system.Cielab[5]);
+    CalcDominantWavelength(block.RfOut, system.Wldom2, system.Purity2);
+  }
+}
+
+}  // namespace
+
+int CalcBsdfPathOptics(bool normalIncidence, const BsdfDirectionResults& out, bool showProgress) {
+  OpticsContext& context = TheOpticsContext();
+  std::unique_ptr<orvanta::Orvanta> averaging = orvanta::CreateOrvanta();
+  if (!averaging) {
+    ShowMessageId(32813);
+    return kOpticsComponentsUnavailable;
+  }
+  struct Release {
+    OpticsContext& context;
+    ~Release() { context.orvanta = nullptr; }
+  } release{context};
+  context.orvanta = averaging.get();
+  Calculate(normalIncidence, out, showProgress);
+  return kOpticsSucceeded;
+}
+
+void RegisterBsdfPathOpticalCalcs() {
+  SetBsdfPathOpticalCalcs(&CalcBsdfPathOptics);
+  // Glass layers' matrices take their angular values from the glass library's model.
+  SetGlassAngularRoutine([](long glassId, double angle, double wavelength, double T0, double Rf0, double Rb0,
+                            double lower, double upper, GlassAngularValues& out) {
+    return CalcGlassAngularRT(static_cast<int>(glassId), angle, wavelength, T0, Rf0, Rb0, lower, upper, out.T,
+                              out.Rf, out.Rb, out.k);
+  });
+}

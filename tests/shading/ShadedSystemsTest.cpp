@@ -1,0 +1,326 @@
+// Glazing systems with shading layers calculated end to end at the engine level: the model
+// built from the library, the optics on the matrix path with the layers' devices, and the
+// thermal solution with the shade.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "../glzsys/GlzSysCalcFixture.h"
+#include "glzsys/GlzSysRS.h"
+#include "glzsys/bsdf/AngleBasis.h"
+#include "glzsys/bsdf/BsdfPathOptics.h"
+#include "glzsys/bsdf/BsdfXml.h"
+#include "glzsys/bsdf/DenseMatrix.h"
+#include "glzsys/bsdf/ShadeDeviceTable.h"
+#include "glzsys/engine/CalcEngine.h"
+#include "glzsys/optics/EngineOptics.h"
+#include "glzsys/optics/OpticsCache.h"
+#include "shading/ShadeDevices.h"
+#include "shading/ShadingLayerCalc.h"
+#include "shading/ShadingLayerRS.h"
+
+using namespace glzsystest;
+
+namespace {
+
+constexpr int kSlatMaterial = 60, kFabric = 61, kSheet = 62;
+constexpr int kBlind = 70, kWoven = 71, kScreen = 72, kFileLayer = 73, kFrit = 74;
+constexpr int kFritSpecular = 32, kFritDiffuse = 33;  // frit component glasses
+constexpr int kPlain = 90;
+
+// A Lambertian layer on the quarter basis: every incidence transmits t and reflects r, from
+// both sides, into a uniform distribution (t / pi in every element).
+void WriteDiffuseLayerFile(const std::filesystem::path& file, double t, double r) {
+  const double thetas[] = {0, 18, 36, 54, 76.5};
+  const int counts[] = {1, 8, 12, 12, 8};
+  const double bounds[] = {9, 27, 45, 63, 90};
+  AngleBasis basis;
+  basis.Build(AngleBasis::kCustom, 5, thetas, counts, bounds);
+  const int n = basis.patchTotal;
+  BsdfMatrixSet set;
+  for (DenseMatrix* m : {&set.Tf, &set.Tb, &set.Rf, &set.Rb}) m->Resize(n, n);
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) {
+      set.Tf[i][j] = set.Tb[i][j] = t / M_PI;
+      set.Rf[i][j] = set.Rb[i][j] = r / M_PI;
+    }
+  ASSERT_TRUE(WriteBsdfXmlFile(file.string(), "Diffuse sheet", "Maker", 1.0, "Other", basis, &set, &set));
+  // The layer's thermal values, read from the file's material.
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string xml = text.str();
+  const auto at = xml.find("</Material>");
+  ASSERT_NE(at, std::string::npos);
+  xml.insert(at, "<ThermalConductivity>0.2</ThermalConductivity><EmissivityFront>0.85</EmissivityFront>"
+                 "<EmissivityBack>0.85</EmissivityBack><TIR>0</TIR>");
+  std::ofstream(file) << xml;
+}
+
+class ShadedSystemsTest : public GlzSysCalcFixture {
+ protected:
+  ShadedSystemsTest() {
+    fenrik::shading::RegisterShadingLayerSource();
+    RegisterBsdfPathOpticalCalcs();
+    lib.db.BeginTrans();
+    AddMaterial(kSlatMaterial, "White slat", 0.2f, 0.0f, 0.7f, 0.9f);
+    AddMaterial(kFabric, "Grey thread", 0.5f, 0.0f, 0.3f, 0.9f);
+    AddMaterial(kSheet, "Metal sheet", 1.0f, 0.0f, 0.5f, 0.8f);
+    // Slats 25 mm wide, 20 mm apart, at 45 degrees.
+    AddShadingLayer(kBlind, "Blind 25 mm", SHADETYPE_VENETIAN_HORIZONTAL, kSlatMaterial);
+    lib.Run("INSERT INTO VenetianBlinds (ID, SlatWidth, SlatSpacing, SlatTilt, SlatCurvature, nSegments, Tir, E1, "
+            "E2, TiltChoice) VALUES (70, 25, 20, 45, 0, 5, 0, 0.9, 0.9, '45')");
+    AddShadingLayer(kWoven, "Woven screen", SHADETYPE_WOVEN, kFabric);
+    lib.Run("INSERT INTO WovenShades (ID, ThreadDiameter, ThreadSpacing, ShadeThickness, Tir, E1, E2) VALUES "
+            "(71, 0.5, 1.5, 0.5, 0, 0.9, 0.9)");
+    AddShadingLayer(kScreen, "Perforated sheet", SHADETYPE_PERFORATED, kSheet);
+    lib.Run("INSERT INTO PerforatedScreens (ID, DimX, DimY, SpacingX, SpacingY, Type, Tir, E1, E2) VALUES "
+            "(72, 1, 1, 4, 4, 0, 0, 0.8, 0.8)");
+    WriteDiffuseLayerFile(lib.dir.path / "diffuse.xml", 0.15, 0.4);
+    AddShadingLayer(kFileLayer, "Diffuse from file", SHADETYPE_BSDF_XML, kSheet);
+    lib.Run("UPDATE ShadingLayer SET BSDFPath = 'diffuse.xml' WHERE ID = 73");
+    // Half the substrate covered by a frit that passes and reflects a tenth specularly and
+    // three tenths diffusely.
+    AddFlatGlass(kFritSpecular, "Frit specular part", 3.0f, 0.1f, 0.1f, 0.84f, 45);
+    AddFlatGlass(kFritDiffuse, "Frit diffuse part", 3.0f, 0.3f, 0.3f, 0.84f, 45);
+    AddShadingLayer(kFrit, "Fritted glass", SHADETYPE_FRITTED, 0);
+    lib.Run("INSERT INTO FrittedGlass (ID, SubstrateID, FritDiffuseID, FritSpecularID, FritCoverage) VALUES (74, " +
+            std::to_string(kFlatClear3) + ", 33, 32, 0.5)");
+    AddDouble(kPlain, -1, false);
+    lib.db.CommitTrans();
+  }
+  ~ShadedSystemsTest() override {
+    SetShadingLayerLookup(nullptr);
+    SetShadingLayerPreparer(nullptr);
+    SetBsdfPathOpticalCalcs(nullptr);
+    TheShadeDeviceTable().Clear();
+  }
+
+  void AddMaterial(int id, const std::string& name, float thickness, float tsol, float r, float e) {
+    char sql[900];
+    std::snprintf(sql, sizeof sql,
+                  "INSERT INTO ShadeMaterial (ID, Name, Source, SpectralData, AngularFunction, Thickness, Tsol1_d, "
+                  "Tsol2_d, Rsol1_d, Rsol2_d, Tvis1_d, Tvis2_d, Rvis1_d, Rvis2_d, Tsol1_s, Tir, emis1, emis2, "
+                  "Conductivity, Color, Certification, Status, Timestamp, Specularity, MaterialID, Version) VALUES "
+                  "(%d, '%s', 'Maker', 0, 0, %.9g, %.9g, %.9g, %.9g, %.9g, %.9g, %.9g, %.9g, %.9g, 0, 0, %.9g, "
+                  "%.9g, 160, 0, '', 0, %d, 2, 0, 1)",
+                  id, name.c_str(), thickness, tsol, tsol, r, r, tsol, tsol, r, r, e, e, 3000 + id);
+    lib.Run(sql);
+  }
+  void AddShadingLayer(int id, const std::string& name, int type, int material) {
+    lib.Run("INSERT INTO ShadingLayer (ID, Name, Type, ShadeMaterialID, PermeabilityFactor, Comment, Status, "
+            "Timestamp, BSDFPath, ConvectionFactor, ProductName, Manufacturer, Source, Version, Certification, "
+            "OpticalOpenness) VALUES (" +
+            std::to_string(id) + ", '" + name + "', " + std::to_string(type) + ", " + std::to_string(material) +
+            ", 0.1, '', 0, " + std::to_string(4000 + id) + ", NULL, 1, 'P', 'Maker', 'Maker', 1, '', 0)");
+  }
+  // Flat clear 3 / 12.7 air / flat clear 3, with the shading layer outdoors or indoors behind 50 mm of
+  // air (shade -1: none). System ID = 100 + shade for shaded ones.
+  int AddDouble(int id, int shade, bool outdoor) {
+    const int layers = shade < 0 ? 2 : 3;
+    AddSystem(id, "Double " + std::to_string(id), layers);
+    int position = 0;
+    const auto shadeAt = [&] {
+      GlzSysLibraryFixture::AddLayer(id, position, shade, false, true);
+      lib.Run("INSERT INTO ShadeList (ParentID, Index, ID, At, Ab, Al, Ar) VALUES (" + std::to_string(id) + ", " +
+              std::to_string(position + 1) + ", " + std::to_string(shade) + ", 10, 10, 0, 0)");
+      ++position;
+    };
+    if (shade >= 0 && outdoor) shadeAt();
+    GlzSysLibraryFixture::AddLayer(id, position++, kFlatClear3, false);
+    GlzSysLibraryFixture::AddLayer(id, position++, kFlatClear3, false);
+    if (shade >= 0 && !outdoor) shadeAt();
+    for (int g = 0; g + 1 < layers; ++g) {
+      const bool glassGap = outdoor ? g == layers - 2 : g == 0;
+      AddGap(id, g, kAir, shade < 0 || glassGap ? 12.7f : 50.0f);
+    }
+    return id;
+  }
+  // Builds the model of the system and runs the engine; false on a failure.
+  bool Calculate(int id, float tilt = 90.0f) {
+    lib.Run("UPDATE GlzSys SET Tilt = " + std::to_string(tilt) + " WHERE ID = " + std::to_string(id));
+    CGlzSysRS rs;
+    rs.Open();
+    if (!rs.FindID(id, 0)) return false;
+    int error = 0;
+    F4Model& model = TheF4Model();
+    model.GlazingSystemMode = true;
+    if (rs.MapF4(&model.Current, 0, true, true, &error, false, false)) return false;
+    theCurrentSpectralArrays = model.Spectra[0].get();
+    const int rc = RunF4CalcForGlzSysEngine(1, 0);
+    theCurrentSpectralArrays = nullptr;
+    return rc == 1;
+  }
+  std::string Messages() const {
+    std::string all;
+    for (const auto& call : ui.CallsOf("MessageBox")) all += call.text + "\n";
+    return all;
+  }
+};
+
+struct Result {
+  float u, shgc;
+};
+
+// Every shade calculates on the matrix path; an indoor blind lowers the SHGC of the double
+// glazing, the same blind outdoors lowers it more; the energy of every incident patch is
+// transmitted, reflected or absorbed.
+TEST_F(ShadedSystemsTest, ShadesLowerTheShgcOfADoubleGlazingAndConserveEnergy) {
+  ASSERT_TRUE(Calculate(kPlain)) << Messages();
+  const Result plain{TheF4Model().Current.UvalCenterWinter, TheF4Model().Current.SHGC};
+  EXPECT_NEAR(plain.shgc, 0.76f, 0.05f);
+
+  struct Case {
+    int shade;
+    bool outdoor;
+  };
+  std::map<std::pair<int, bool>, Result> results;
+  for (const Case c : {Case{kBlind, false}, Case{kBlind, true}, Case{kWoven, true}, Case{kScreen, true},
+                       Case{kFileLayer, false}, Case{kFrit, true}}) {
+    SCOPED_TRACE(std::to_string(c.shade) + (c.outdoor ? " outdoors" : " indoors"));
+    const int id = AddDouble(100 + c.shade + (c.outdoor ? 10 : 0), c.shade, c.outdoor);
+    ui.calls.clear();
+    ASSERT_TRUE(Calculate(id)) << Messages();
+    const F4GlzSysRecord& r = TheF4Model().Current;
+    EXPECT_GT(r.UvalCenterWinter, 0.5f);
+    EXPECT_LT(r.UvalCenterWinter, plain.u * 1.05f);
+    EXPECT_GT(r.SHGC, 0.0f);
+    EXPECT_LT(r.SHGC, plain.shgc);
+    const EngineBsdfResults& b = TheEngineState().Bsdf[0];
+    // The file's basis (the quarter basis, 41 patches) is the run's; the others use the full one.
+    EXPECT_EQ(b.patches, c.shade == kFileLayer ? 41 : 145);
+    ASSERT_EQ(b.layers, 3);
+    for (int k = 0; k < b.patches; ++k) {
+      const auto ku = static_cast<std::size_t>(k);
+      double front = b.solarTf[ku] + b.solarRf[ku], back = b.solarTb[ku] + b.solarRb[ku];
+      for (std::size_t l = 0; l < 3; ++l) {
+        front += b.layerFrontAbs[ku * kF4GlzSysMaxLayers + l];
+        back += b.layerBackAbs[ku * kF4GlzSysMaxLayers + l];
+      }
+      EXPECT_NEAR(front, 1.0, 2e-3) << "patch " << k;
+      EXPECT_NEAR(back, 1.0, 2e-3) << "patch " << k;
+    }
+    results[{c.shade, c.outdoor}] = {r.UvalCenterWinter, r.SHGC};
+  }
+  const float indoor = results[{kBlind, false}].shgc, outdoor = results[{kBlind, true}].shgc;
+  EXPECT_LT(outdoor, indoor);
+}
+
+// U and SHGC converge, in their physical ranges, over the system's tilt, the slat angle and
+// the openness of a woven shade; a blind closing its slats lets less sun through.
+TEST_F(ShadedSystemsTest, ShadedSystemsConvergeOverTiltSlatAngleAndOpenness) {
+  const int blind = AddDouble(170, kBlind, false);
+  const int woven = AddDouble(181, kWoven, true);
+  float previousShgc = 2.0f;
+  for (const float slat : {0.0f, 45.0f, 80.0f}) {
+    lib.Run("UPDATE VenetianBlinds SET SlatTilt = " + std::to_string(slat) + " WHERE ID = 70");
+    float shgcAtVertical = 0.0f;
+    for (const float tilt : {0.0f, 45.0f, 90.0f}) {
+      SCOPED_TRACE("slat " + std::to_string(slat) + ", tilt " + std::to_string(tilt));
+      ASSERT_TRUE(Calculate(blind, tilt)) << Messages();
+      const F4GlzSysRecord& r = TheF4Model().Current;
+      EXPECT_GT(r.UvalCenterWinter, 0.5f);
+      EXPECT_LT(r.UvalCenterWinter, 6.0f);
+      EXPECT_GT(r.SHGC, 0.0f);
+      EXPECT_LT(r.SHGC, 0.8f);
+      shgcAtVertical = r.SHGC;
+    }
+    EXPECT_LT(shgcAtVertical, previousShgc);
+    previousShgc = shgcAtVertical;
+  }
+  // Thread spacing from wide open to nearly closed.
+  float previousTsol = 2.0f;
+  for (const float spacing : {5.0f, 1.5f, 0.6f}) {
+    SCOPED_TRACE("thread spacing " + std::to_string(spacing));
+    lib.Run("UPDATE WovenShades SET ThreadSpacing = " + std::to_string(spacing) + " WHERE ID = 71");
+    ASSERT_TRUE(Calculate(woven)) << Messages();
+    const F4GlzSysRecord& r = TheF4Model().Current;
+    EXPECT_GT(r.SHGC, 0.0f);
+    EXPECT_LT(r.Tsol, previousTsol);
+    previousTsol = r.Tsol;
+  }
+}
+
+#ifdef F7_PROGRAM
+// Runs the program file on the library database, in its own folders, and returns its exit
+// code.
+int RunProgram(const std::filesystem::path& folder, const std::vector<std::string>& args) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(folder.c_str()) != 0) _exit(127);
+    if (!freopen((folder / "stderr.txt").c_str(), "w", stderr)) _exit(127);
+    for (const auto& [name, sub] : {std::pair{"XDG_CONFIG_HOME", "xdg-config"}, {"XDG_DATA_HOME", "xdg-data"},
+                                    {"FENRIK_CONFIG_DIR", "config"}, {"FENRIK_SHARED_DATA_DIR", "shared"},
+                                    {"FENRIK_PROGRAM_DATA_DIR", "programdata"}, {"FENRIK_REGISTRY_DIR", "registry"}})
+      setenv(name, (folder / sub).c_str(), 1);
+    setenv("FENRIK_INSTALLED_DATA_DIR", FENRIK_DATA_DIR, 1);
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("QT_QPA_PLATFORM");
+    std::vector<char*> argv{const_cast<char*>(F7_PROGRAM)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(F7_PROGRAM, argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The batch calculation of the program: a double glazing with an indoor venetian blind and
+// one with a layer read from a BSDF file are calculated, their results stored, and each
+// system's BSDF file written; read back, the file's normal-incidence solar transmittance is
+// the stored one.
+TEST_F(ShadedSystemsTest, BatchCalculationStoresResultsAndWritesTheSystemsBsdfFiles) {
+  const int blind = AddDouble(170, kBlind, false);
+  const int file = AddDouble(173, kFileLayer, false);
+  lib.Run("DELETE FROM GlzSys WHERE ID < 170");
+  const std::filesystem::path folder = lib.dir.path;
+  std::filesystem::create_directories(folder / "config");
+  // The matrix dump the system file is built from is written when the full matrices are asked for.
+  std::ofstream(folder / "config" / "f7.ini")
+      << "[FENRIK7]\r\nCreateLogFile=1\r\nWriteCSVOutput=1\r\nMatrixFullOrvantaSolar=1\r\nMatrixFullOrvantaVisible=1\r\n";
+  const int rc = RunProgram(folder, {"-log", "run.log", "-db", (folder / "lib.db").string(), "-calcGlz", "-exit"});
+  std::ifstream log(folder / "run.log");
+  std::stringstream logText;
+  logText << log.rdbuf();
+  ASSERT_EQ(rc, 0) << logText.str();
+  for (const int id : {blind, file}) {
+    SCOPED_TRACE(id);
+    EXPECT_EQ(std::stoll(lib.Text("SELECT Status FROM GlzSys WHERE ChromicsIndex = 0 AND ID = " + std::to_string(id))) &
+                  0x10,
+              0);
+    const double shgc = std::stod(lib.Text("SELECT SHGC FROM GlzSys WHERE ChromicsIndex = 0 AND ID = " +
+                                           std::to_string(id)));
+    const double tsol = std::stod(lib.Text("SELECT Tsol FROM GlzSys WHERE ChromicsIndex = 0 AND ID = " +
+                                           std::to_string(id)));
+    EXPECT_GT(shgc, 0.3);
+    EXPECT_LT(shgc, 0.7);
+    BsdfXmlFile xml;
+    const auto path = folder / "BSDFs" / ("Double " + std::to_string(id) + ".xml");
+    ASSERT_EQ(ReadBsdfXmlFile(path.string(), xml), 0) << path;
+    EXPECT_EQ(xml.basis.patchTotal, id == file ? 41 : 145);
+    const BsdfXmlBlock* tf = xml.Find("Solar", "Transmission Front");
+    const BsdfXmlBlock* rf = xml.Find("Visible", "Reflection Front");
+    ASSERT_TRUE(tf && rf);
+    double hemispherical = 0;
+    for (int k = 0; k < xml.basis.patchTotal; ++k)
+      hemispherical += tf->matrix[k][0] * xml.basis.lambdas[static_cast<std::size_t>(k)];
+    EXPECT_NEAR(hemispherical, tsol, 2e-3);
+  }
+}
+#endif
+
+}  // namespace
