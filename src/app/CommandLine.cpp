@@ -16,6 +16,7 @@
 #include "app/base/Utilities.h"
 #include "app/CommandLine.h"
 #include "app/XmlBatchInput.h"
+#include "glzsys/GlzSysBatchCommit.h"
 #include "glzsys/GlzSysRS.h"
 #include "window/F5Set.h"
 
@@ -116,9 +117,6 @@ std::vector<std::int32_t> ParseExportIdList(const std::string& text) {
   return ids;
 }
 
-// Switches calcWin and calcGlz: every base row from the ID start up to the stop, in ID order.
-namespace {
-
 // Whether the calculated rows of a glazing system carry the failure bit: the base row, or with
 // the chromogenic option the state rows (the base row is not calculated then).
 bool HasFailedRows(fenrik::dao::DaoDatabase& db, std::int32_t id, bool chromogenic) {
@@ -130,8 +128,7 @@ bool HasFailedRows(fenrik::dao::DaoDatabase& db, std::int32_t id, bool chromogen
   return false;
 }
 
-}  // namespace
-
+// Switches calcWin and calcGlz: every base row from the ID start up to the stop, in ID order.
 void CF5App::RunCalculationLoop(bool windows, const CommandLineState& st) {
   if (!m_F5Database.IsOpen()) {
     LogAndCollectMessage(std::string("The switch -") + (windows ? "calcWin" : "calcGlz") +
@@ -154,6 +151,7 @@ void CF5App::RunCalculationLoop(bool windows, const CommandLineState& st) {
   int calculated = 0;
   try {
     rs->Open();
+    CGlzSysBatchCommit commits(m_F5Database);
     const std::string criteria = "ID >= " + std::to_string(st.idStart) + " AND ChromicsIndex=0";
     for (bool found = rs->FindFirst(criteria); found; found = rs->FindNext(criteria)) {
       const std::int32_t id = rs->GetID();
@@ -174,6 +172,7 @@ void CF5App::RunCalculationLoop(bool windows, const CommandLineState& st) {
       } else if (theApp.m_nExitCode < 1 && GetCollectedMessagesLength() > messagesBefore) {
         RaiseExitCode(1);
       }
+      commits.RowDone();
       PumpMessages();
       if (st.delayMs != 0) BusyWait(static_cast<float>(st.delayMs) * 0.001f);
     }

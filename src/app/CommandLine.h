@@ -4,6 +4,10 @@
 #include <string>
 #include <vector>
 
+namespace fenrik::dao {
+class DaoDatabase;
+}
+
 inline constexpr std::size_t kMaxExportIds = 50;
 
 // State of one run of the command line, with its initial values.
@@ -35,5 +39,8 @@ std::string FindLogSwitchPath(const std::vector<std::string>& args);
 std::int32_t ParseCommandLineNumber(const std::string& text);
 // The export ID list: numbers separated by blanks and commas; zeros dropped; at most 50.
 std::vector<std::int32_t> ParseExportIdList(const std::string& text);
+// Whether the calculated rows of glazing system id carry the failure bit: the base row, or with
+// the chromogenic option the state rows.
+bool HasFailedRows(fenrik::dao::DaoDatabase& db, std::int32_t id, bool chromogenic);
 // The report code of a report type text (ignoring case), or 0 when the switch does not offer it.
 int ReportTypeCode(const std::string& type, bool windowReport);

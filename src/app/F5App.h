@@ -99,6 +99,26 @@ class CF5App : public CVRNApp {
   // output file when DebugMode is on.
   void SetDataFolders(const std::string& folder);
 
+  // ---- Commands of the application ---------------------------------------------------------
+  // Preferences: the option sheet filled from thePreferences and the settings store; OK applies
+  // the pages in a fixed order (unit system first, so that the heights typed in the new system
+  // are read in it), Cancel changes nothing.
+  void OnPreferences();
+  // The sheet's pages from the record; returns the calculation standard shown (-1 for none).
+  int FillPreferencesSheet(class CPreferencesSheet& sheet);
+  // The pages' values into the record and the settings store, after OK.
+  void ApplyPreferencesSheet(class CPreferencesSheet& sheet, int shownStandard);
+  // Sets the out-of-date status bit on every window and glazing-system row and their
+  // deflection results.
+  void MarkAllResultsOutOfDate();
+  // Opens the documentation page in the browser.
+  void OnTutorials();
+  // Opens the PRISMO database of the current choice (standard or user database).
+  bool OpenPrismoDatabase();
+  void ClosePrismoDatabase();
+  // A file handed over by the desktop or the recent-file list: opened as the main database.
+  void OpenDocumentFile(const std::string& path);
+
   std::string GetPrismoDatabasePath() const { return RunningProgram().GetPrismoDatabasePath(); }
   std::string GetDebugFolder() { return RunningProgram().GetDebugFolder(); }
   std::string GetBSDFFolder() { return RunningProgram().GetBSDFFolder(); }

@@ -15,10 +15,15 @@
 #include "glzsys/optics/EngineOptics.h"
 #include "glzsys/optics/EngineServices.h"
 #include "libraries/FrameCalcServices.h"
+#include "libraries/ui/FrameEditorViews.h"
 #include "shading/ShadeOpenness.h"
 #include "shading/ShadingLayerCalc.h"
 #include "shading/ShadingLayerXml.h"
 #include "window/WindowServices.h"
+#include "libraries/ui/EnvCondEdit.h"
+#include "libraries/ui/GapEdit.h"
+#include "mainframe/LibraryTableInfo.h"
+#include "mainframe/ui/DetailedViews.h"
 
 void RegisterShadingLayerServices() {
   SetShadingLayerServices({fenrik::shading::CalcPerforatedOpenness, fenrik::shading::CalcWovenOpenness,
@@ -40,6 +45,11 @@ class ApplicationServicesOfTheApp : public ApplicationServices {
   int GetVisualStyle() const override { return theApp.m_iVisualStyle; }
   void SetVisualStyle(int look) override { theApp.m_iVisualStyle = look; }
   std::string GetTitle() const override { return theApp.m_strTitle; }
+  bool HasCommand(int id) const override { return id == 32780 || id == 32898; }
+  void RunCommand(int id) override {
+    if (id == 32780) theApp.OnPreferences();
+    else if (id == 32898) theApp.OnTutorials();
+  }
 };
 
 }  // namespace
@@ -82,11 +92,18 @@ void RegisterEngineServices() {
   s.calcDewPoint = [](float t, float rh) { return CalcDewPoint(t, rh); };
 }
 
+void RegisterLibraryEditors() {
+  RegisterDetailedView(kLibGap, [](QWidget* parent) { return new CGapEdit(parent); });
+  RegisterDetailedView(kLibEnvCond, [](QWidget* parent) { return new CEnvCondEdit(parent); });
+}
+
 void RegisterSubsystemServices() {
   RegisterShadingLayerServices();
+  RegisterLibraryEditors();
   RegisterApplicationServices();
   RegisterEngineServices();
   fenrik::shading::RegisterShadingLayerSource();
   RegisterBsdfPathOpticalCalcs();
   RegisterWindowFrameServices();
+  RegisterFrameEditorViews();
 }

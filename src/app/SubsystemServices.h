@@ -14,5 +14,8 @@ void RegisterApplicationServices();
 // dew point.
 void RegisterEngineServices();
 
+// The detailed views (record editors) of the libraries, for the main window.
+void RegisterLibraryEditors();
+
 // Every registration above.
 void RegisterSubsystemServices();

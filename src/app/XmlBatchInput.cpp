@@ -1,12 +1,757 @@
-// Not yet built: the file is refused.
+// XML batch input. The file is read whole first (so that a malformed file changes nothing),
+// then each glazing system is stored and calculated in file order. Everything from the file
+// reaches the database through the record classes or as bound field values.
 #include "app/XmlBatchInput.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <pugixml.hpp>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+
+#include "app/CommandLine.h"
 #include "app/F5App.h"
+#include "app/base/LogFile.h"
 #include "app/base/MessageRoutines.h"
+#include "app/base/Preferences.h"
+#include "app/base/RunningProgram.h"
+#include "app/base/Units.h"
+#include "app/base/Utilities.h"
+#include "glzsys/ChromogenicState.h"
+#include "glzsys/GlassListRS.h"
+#include "glzsys/GlzSysRS.h"
+#include "glzsys/RecordLookup.h"
+#include "glzsys/ShadeListRS.h"
+#include "glzsys/writeback/BsdfOutputPath.h"
+#include "libraries/GapRS.h"
+#include "libraries/GlassRS.h"
+#include "platform/dao/DaoException.h"
+#include "platform/paths/Paths.h"
+#include "shading/ShadingLayerRS.h"
+#include "shading/ShadingMaterialRS.h"
+#include "shading/VenetianBlindRS.h"
+#include "shading/WovenShadeRS.h"
+
+namespace xmlbatch {
+
+namespace {
+
+std::string Attr(const pugi::xml_node& node, const char* name) { return node.attribute(name).value(); }
+std::int32_t Long(const pugi::xml_node& node, const char* name) { return ParseCommandLineNumber(Attr(node, name)); }
+float Float(const pugi::xml_node& node, const char* name) {
+  int error = 0;
+  return static_cast<float>(StringToDouble(Attr(node, name).c_str(), &error));
+}
+
+// Element children of parent with that name, in document order.
+std::vector<pugi::xml_node> Children(const pugi::xml_node& parent, const char* name) {
+  std::vector<pugi::xml_node> nodes;
+  for (pugi::xml_node n = parent.child(name); n; n = n.next_sibling(name)) nodes.push_back(n);
+  return nodes;
+}
+
+int LineOf(const std::string& text, std::ptrdiff_t offset) {
+  const auto end = text.begin() + std::clamp<std::ptrdiff_t>(offset, 0, static_cast<std::ptrdiff_t>(text.size()));
+  return 1 + static_cast<int>(std::count(text.begin(), end, '\n'));
+}
+
+GlzSysDef ReadGlzSys(const pugi::xml_node& node) {
+  GlzSysDef sys;
+  const std::string id = Attr(node, "ID");
+  if (id.empty()) {
+    sys.error = "GlzSys Id is missed";
+    return sys;
+  }
+  sys.id = ParseCommandLineNumber(id);
+  // IDs of 0 and below are the library's default records, which a batch file must not replace.
+  if (sys.id <= 0) {
+    sys.error = "XML GlzSys ID (" + id + ") must be a positive number";
+    return sys;
+  }
+  sys.name = Attr(node, "Name");
+  sys.height = Float(node, "Height");
+  sys.width = Float(node, "Width");
+  sys.environmentalConditions = Long(node, "EnvironmentalConditions");
+  sys.tilt = Float(node, "Tilt");
+  sys.numberOfLayers = Long(node, "NumberOfLayers");
+  if (sys.numberOfLayers > kMaxGlazingSystemLayers) {
+    sys.error = "XML number of glazing system layers exceeds program limit";
+    return sys;
+  }
+  // A system without layers would be stored with a layer count the calculation cannot use.
+  if (sys.numberOfLayers < 1) {
+    sys.error = "XML number of glazing system layers (" + std::to_string(sys.numberOfLayers) +
+                ") must be at least 1";
+    return sys;
+  }
+  sys.comment = Attr(node, "Comment");
+  sys.csvOutputPath = Attr(node, "CsvOutputPath");
+  sys.bsdfOutputPath = Attr(node, "BsdfOutputPath");
+  sys.chromogenicStateIndex = Attr(node, "ChromogenicStateIndex");
+
+  // Glass and gap layers alternate: n glass layers go with n - 1 gaps, and reading stops at the
+  // first glass layer that no gap layer follows.
+  sys.glass.resize(static_cast<std::size_t>(sys.numberOfLayers));
+  sys.gaps.resize(static_cast<std::size_t>(sys.numberOfLayers - 1));
+  const std::vector<pugi::xml_node> glass = Children(node, "GlassLayer");
+  const std::vector<pugi::xml_node> gaps = Children(node, "GapLayer");
+  for (std::size_t n = 0; n < glass.size(); ++n) {
+    const int layer = Long(glass[n], "Layer");
+    if (layer < 0 || layer >= sys.numberOfLayers) {
+      sys.error = "XML glass layer (layer=" + std::to_string(layer) +
+                  ") exceeds number of layers specified in Glazing System";
+      return sys;
+    }
+    GlassLayerDef& g = sys.glass[static_cast<std::size_t>(layer)];
+    g.id = Long(glass[n], "Id");
+    g.name = Attr(glass[n], "Name");
+    g.shadeFlag = Long(glass[n], "ShadeFlag") != 0;
+    g.flipped = Long(glass[n], "Flipped") != 0;
+    if (n >= gaps.size()) break;
+    const int gapIndex = Long(gaps[n], "Layer");
+    if (gapIndex < 0 || gapIndex >= sys.numberOfLayers - 1) {
+      sys.error = "XML gap layer (layer=" + std::to_string(gapIndex) +
+                  ") exceeds number of gaps of the layers specified in Glazing System";
+      return sys;
+    }
+    GapLayerDef& gap = sys.gaps[static_cast<std::size_t>(gapIndex)];
+    gap.id = Long(gaps[n], "Id");
+    gap.name = Attr(gaps[n], "Name");
+    gap.thickness = Float(gaps[n], "Thickness");
+  }
+  return sys;
+}
+
+void ReadDefinitions(const pugi::xml_node& group, BatchInput& in) {
+  for (const pugi::xml_node& n : Children(group, "ShadeLayer")) {
+    in.shadeLayers.push_back({Long(n, "Id"), Attr(n, "Name"), Long(n, "Type"), Long(n, "ShadeMaterialId"),
+                              Float(n, "PermeabilityFactor"), Attr(n, "BsdfPath"), Long(n, "ConvectionFactor")});
+  }
+  for (const pugi::xml_node& n : Children(group, "VenetianBlind")) {
+    in.venetianBlinds.push_back({Long(n, "Id"), Float(n, "SlatWidth"), Float(n, "SlatSpacing"),
+                                 Float(n, "SlatTilt"), Float(n, "SlatCurvature")});
+  }
+  for (const pugi::xml_node& n : Children(group, "WovenShade")) {
+    in.wovenShades.push_back({Long(n, "Id"), Float(n, "ThreadDiameter"), Float(n, "ThreadSpacing"),
+                              Float(n, "ShadeThickness")});
+  }
+  for (const pugi::xml_node& n : Children(group, "FrittedGlass")) {
+    in.frittedGlasses.push_back({Long(n, "Id"), Long(n, "SubstrateId"), Long(n, "FritSpecularId"),
+                                 Long(n, "FritDiffuseId"), Float(n, "FritCoverage")});
+  }
+  for (const pugi::xml_node& n : Children(group, "ShadeMaterial")) {
+    ShadeMaterialDef m;
+    m.id = Long(n, "Id");
+    m.name = Attr(n, "Name");
+    m.source = Attr(n, "Source");
+    m.spectralData = Long(n, "SpectralData");
+    m.angularFunction = Long(n, "AngularFunction");
+    m.thickness = Float(n, "Thickness");
+    m.tsol = Float(n, "Tsol");
+    m.tsol2 = Float(n, "Tsol2");
+    m.rsol1 = Float(n, "Rsol1");
+    m.rsol2 = Float(n, "Rsol2");
+    m.tvis = Float(n, "Tvis");
+    m.tvis2 = Float(n, "Tvis2");
+    m.rvis1 = Float(n, "Rvis1");
+    m.rvis2 = Float(n, "Rvis2");
+    m.tir = Float(n, "Tir");
+    m.emis1 = Float(n, "Emis1");
+    m.emis2 = Float(n, "Emis2");
+    m.conductivity = Float(n, "Conductivity");
+    m.specularity = Long(n, "Specularity");
+    in.shadeMaterials.push_back(m);
+  }
+}
+
+}  // namespace
+
+bool IsYes(const std::string& text) {
+  static const char kYes[] = "YES";
+  if (text.size() != 3) return false;
+  for (std::size_t i = 0; i < 3; ++i)
+    if (std::toupper(static_cast<unsigned char>(text[i])) != kYes[i]) return false;
+  return true;
+}
+
+int BasisFromText(const std::string& text) {
+  std::string lower = text;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (lower == "f6 half-size") return 1;
+  if (lower == "f6 quarter-size") return 2;
+  return 0;
+}
+
+bool ParseBatchInput(const std::string& text, BatchInput& out, std::string& error) {
+  out = BatchInput();
+  pugi::xml_document doc;
+  const pugi::xml_parse_result parsed = doc.load_buffer(text.data(), text.size());
+  if (!parsed) {
+    error = "line " + std::to_string(LineOf(text, parsed.offset)) + ": " + parsed.description();
+    return false;
+  }
+  const pugi::xml_node root = doc.child("F6XMLInput");
+  if (!root) {
+    error = "its root element is not F6XMLInput";
+    return false;
+  }
+  if (const pugi::xml_node options = root.child("CalcOptions")) {
+    out.options.bsdfCalc = Attr(options, "bsdfCalc");
+    out.options.specularMatrixCalc = Attr(options, "SpecularMatrixCalc");
+    out.options.basis = Attr(options, "Basis");
+    out.options.writeEPlusBsdfIdf = IsYes(Attr(options, "WriteEPlusBSDFIDF"));
+    out.options.autoOverwrite = IsYes(Attr(options, "AutoOverwrite"));
+  }
+  const pugi::xml_node systems = root.child("GlazingSystems");
+  if (!systems) return true;
+  out.hasGlazingSystems = true;
+  for (const pugi::xml_node& group : Children(systems, "ShadingLayer")) ReadDefinitions(group, out);
+  for (const pugi::xml_node& sys : Children(systems, "GlzSys")) out.systems.push_back(ReadGlzSys(sys));
+  return true;
+}
+
+}  // namespace xmlbatch
+
+namespace {
+
+using namespace xmlbatch;
+using fenrik::dao::DaoException;
+using fenrik::dao::DaoVariant;
+using fenrik::dao::dbOpenDynaset;
+
+// An error that ends the run: its message is logged and collected first.
+struct RunError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+const char kOverwriteHint[] = "\nSet XML AutoOverwrite = \"Yes\" and try again.";
+
+void RaiseExitCode(int code) {
+  if (theApp.m_nExitCode < code) theApp.m_nExitCode = code;
+}
+
+template <class Def>
+const Def* FindDefinition(const std::vector<Def>& list, std::int32_t id) {
+  for (const Def& d : list)
+    if (d.id == id) return &d;
+  return nullptr;
+}
+
+// Assigns a bound member and marks it changed and stamped; an empty text is stored as Null.
+template <class T, class V>
+void Put(CF5DaoRecordset& rs, T& member, const V& value) {
+  member = static_cast<T>(value);
+  rs.MarkFieldDirty(&member, true);
+}
+void Put(CF5DaoRecordset& rs, std::string& member, const std::string& value) {
+  member = value;
+  rs.MarkFieldDirty(&member, true);
+  if (value.empty()) rs.SetFieldNull(&member, true);
+}
+
+// Opens rs on the row of id (non-positive IDs included, for the default rows); true when found.
+template <class Set>
+bool OpenOnRow(Set& rs, std::int32_t id) {
+  if (rs.IsOpen()) rs.Close();
+  rs.Open(dbOpenDynaset, rs.GetDefaultSQL(false) + " where ID = " + std::to_string(id));
+  return !rs.IsEOF();
+}
+
+// The five definition tables, with the wording of their messages.
+struct DefinitionKind {
+  const char* name;
+  const char* missingVerb;
+};
+constexpr DefinitionKind kShadeLayerKind{"Shadelayer", "doesn't exist"};
+constexpr DefinitionKind kVenetianBlindKind{"VenetianBlind", "doesn't exist"};
+constexpr DefinitionKind kWovenShadeKind{"WovenShades", "doesn't exit"};
+constexpr DefinitionKind kFrittedGlassKind{"FrittedGlass", "doesn't exit"};
+constexpr DefinitionKind kShadeMaterialKind{"ShadeMaterial", "doesn't exit"};
+
+// The definitions this run has written, by table and ID. A shade used by two layers or systems
+// of the file is then used as stored: the run's own earlier write is no conflict.
+using WrittenDefinitions = std::set<std::pair<std::string, std::int32_t>>;
+
+// The rule shared by the definition tables: a row missing in both the database and the file is
+// an error, a row in both needs AutoOverwrite, a row only in the database is used as it is.
+// begin opens the set on id (true when the row exists); addNew starts a new row; write(existing)
+// assigns the file's values and updates.
+
+template <class Def, class Begin, class AddNew, class Write>
+void StoreDefinition(const DefinitionKind& kind, std::int32_t id, const Def* def, bool autoOverwrite,
+                     WrittenDefinitions& written, Begin begin, AddNew addNew, Write write) {
+  const std::string idText = " record (ID=" + std::to_string(id) + ")";
+  const bool exists = begin();
+  if (exists && written.count({kind.name, id}) != 0) return;
+  if (!exists && !def)
+    throw RunError(std::string("Error: ") + kind.name + idText + " " + kind.missingVerb + " in either XML or database.");
+  if (!def) return;
+  if (id <= 0)
+    throw RunError(std::string("Error: XML ") + kind.name + idText +
+                   " cannot be written: IDs of 0 and below are the library's default records.");
+  if (exists && !autoOverwrite)
+    throw RunError(std::string("Error: XML ") + kind.name + idText + " alreay exits in database." + kOverwriteHint);
+  if (!exists) addNew();
+  write(exists);
+  written.insert({kind.name, id});
+}
+
+class XmlBatchRun {
+ public:
+  XmlBatchRun(const BatchInput& in, fenrik::dao::DaoDatabase* db)
+      : in_(in), db_(db), glzSys_(db), glassList_(db), gapList_(db), shadeList_(db) {}
+
+  // Stores and calculates one glazing system; RunError ends the run. false when the run must
+  // end without a further message (the CSV folder could not be made).
+  bool Process(const GlzSysDef& sys, bool& ok);
+
+ private:
+  void StoreSystemRow(const GlzSysDef& sys);
+  void StoreShadeLayer(const GlzSysDef& sys, int layer, std::int32_t shadeId);
+  void StoreGlassLayer(const GlzSysDef& sys, int layer, bool& nameWarning, bool& missing);
+  void StoreGap(const GlzSysDef& sys, int gap, bool& nameWarning, bool& missing);
+  bool IsChromogenicLayer(int layer);
+  void StoreVenetianBlind(std::int32_t id);
+  void StoreWovenShade(std::int32_t id);
+  void StoreFrittedGlass(std::int32_t id);
+  void StoreShadeMaterial(std::int32_t id);
+  void Calculate(const GlzSysDef& sys, bool missing, bool nameWarning, bool chromogenic, bool& ok);
+  bool WriteCsv(const GlzSysDef& sys);
+  void PositionOnSystem(std::int32_t id);
+
+  const BatchInput& in_;
+  fenrik::dao::DaoDatabase* db_;
+  CGlzSysRS glzSys_;
+  CGlassListRS glassList_;
+  CGapListRS gapList_;
+  CShadeListRS shadeList_;
+  WrittenDefinitions written_;
+};
+
+void XmlBatchRun::PositionOnSystem(std::int32_t id) {
+  if (glzSys_.IsOpen()) glzSys_.Close();
+  glzSys_.m_strFilter = "ID=" + std::to_string(id);
+  glzSys_.Open();
+  if (!glzSys_.FindID(id, 0)) throw RunError("Error: glazing system " + std::to_string(id) + " could not be read back.");
+}
+
+void XmlBatchRun::StoreSystemRow(const GlzSysDef& sys) {
+  const bool existed = glzSys_.FindIndex(sys.id, 0, false);
+  if (existed) {
+    if (!in_.options.autoOverwrite)
+      throw RunError("Error: XML GlzSys layer (ID=" + std::to_string(sys.id) + ") already exists in database." +
+                     kOverwriteHint);
+    glzSys_.DeleteGlzSysChildren(sys.id);
+  } else {
+    // A new system takes the status of the default system.
+    CGlzSysRS defaults(db_);
+    std::int32_t status = 0;
+    if (OpenOnRow(defaults, -1)) status = defaults.m_Status;
+    defaults.Close();
+    glzSys_.FindIndex(sys.id, 0, true);
+    PositionOnSystem(sys.id);
+    glzSys_.Edit();
+    Put(glzSys_, glzSys_.m_Status, status);
+    Put(glzSys_, glzSys_.m_ID, sys.id);
+    glzSys_.Update();
+  }
+  // Every state row of the ID receives the file's values.
+  CGlzSysRS states(db_);
+  states.Open(dbOpenDynaset, "SELECT * FROM GlzSys WHERE ID=" + std::to_string(sys.id));
+  for (; !states.IsEOF(); states.MoveNext()) {
+    states.Edit();
+    Put(states, states.m_Height, sys.height);
+    Put(states, states.m_Width, sys.width);
+    Put(states, states.m_NLayers, sys.numberOfLayers);
+    Put(states, states.m_Tilt, sys.tilt);
+    Put(states, states.m_EnvConditions, sys.environmentalConditions);
+    Put(states, states.m_Name, sys.name);
+    Put(states, states.m_Comment, sys.comment);
+    Put(states, states.m_BSDFPath, sys.bsdfOutputPath);
+    states.Update();
+  }
+  states.Close();
+}
+
+void XmlBatchRun::StoreVenetianBlind(std::int32_t id) {
+  CVenetianBlindRS rs(db_);
+  const VenetianBlindDef* def = FindDefinition(in_.venetianBlinds, id);
+  StoreDefinition(
+      kVenetianBlindKind, id, def, in_.options.autoOverwrite, written_, [&] { return OpenOnRow(rs, id); },
+      [&] {
+        CVenetianBlindRS defaults(db_);
+        const bool have = OpenOnRow(defaults, -1);
+        rs.AddNew();
+        Put(rs, rs.m_ID, id);
+        if (have) {
+          Put(rs, rs.m_SlatWidth, defaults.m_SlatWidth);
+          Put(rs, rs.m_SlatSpacing, defaults.m_SlatSpacing);
+          Put(rs, rs.m_SlatTilt, defaults.m_SlatTilt);
+          Put(rs, rs.m_SlatCurvature, defaults.m_SlatCurvature);
+          Put(rs, rs.m_Tir, defaults.m_Tir);
+          Put(rs, rs.m_E1, defaults.m_E1);
+          Put(rs, rs.m_E2, defaults.m_E2);
+        }
+      },
+      [&](bool existing) {
+        if (existing) rs.Edit();
+        Put(rs, rs.m_SlatWidth, def->slatWidth);
+        Put(rs, rs.m_SlatSpacing, def->slatSpacing);
+        Put(rs, rs.m_SlatTilt, def->slatTilt);
+        Put(rs, rs.m_SlatCurvature, def->slatCurvature);
+        rs.Update();
+      });
+}
+
+void XmlBatchRun::StoreWovenShade(std::int32_t id) {
+  CWovenShadeRS rs(db_);
+  const WovenShadeDef* def = FindDefinition(in_.wovenShades, id);
+  StoreDefinition(
+      kWovenShadeKind, id, def, in_.options.autoOverwrite, written_, [&] { return OpenOnRow(rs, id); },
+      [&] {
+        CWovenShadeRS defaults(db_);
+        const bool have = OpenOnRow(defaults, -1);
+        rs.AddNew();
+        Put(rs, rs.m_ID, id);
+        if (have) {
+          Put(rs, rs.m_ThreadDiameter, defaults.m_ThreadDiameter);
+          Put(rs, rs.m_ThreadSpacing, defaults.m_ThreadSpacing);
+          Put(rs, rs.m_ShadeThickness, defaults.m_ShadeThickness);
+          Put(rs, rs.m_Tir, defaults.m_Tir);
+          Put(rs, rs.m_E1, defaults.m_E1);
+          Put(rs, rs.m_E2, defaults.m_E2);
+        }
+      },
+      [&](bool existing) {
+        if (existing) rs.Edit();
+        Put(rs, rs.m_ThreadDiameter, def->threadDiameter);
+        Put(rs, rs.m_ThreadSpacing, def->threadSpacing);
+        Put(rs, rs.m_ShadeThickness, def->shadeThickness);
+        rs.Update();
+      });
+}
+
+void XmlBatchRun::StoreFrittedGlass(std::int32_t id) {
+  // No record class: a plain recordset on the table, values set by field.
+  fenrik::dao::DaoRecordset rs(db_);
+  const auto open = [&](fenrik::dao::DaoRecordset& set, std::int32_t row) {
+    set.Open(dbOpenDynaset, "SELECT * FROM FrittedGlass WHERE ID = " + std::to_string(row));
+    return !set.IsEOF();
+  };
+  const FrittedGlassDef* def = FindDefinition(in_.frittedGlasses, id);
+  StoreDefinition(
+      kFrittedGlassKind, id, def, in_.options.autoOverwrite, written_, [&] { return open(rs, id); },
+      [&] {
+        fenrik::dao::DaoRecordset defaults(db_);
+        const bool have = open(defaults, -1);
+        rs.AddNew();
+        rs.SetFieldValue("ID", DaoVariant(id));
+        if (have) {
+          for (const char* column : {"SubstrateID", "FritSpecularID", "FritDiffuseID", "FritCoverage"})
+            rs.SetFieldValue(column, defaults.GetFieldValue(column));
+        }
+      },
+      [&](bool existing) {
+        if (existing) rs.Edit();
+        rs.SetFieldValue("SubstrateID", DaoVariant(def->substrateId));
+        rs.SetFieldValue("FritSpecularID", DaoVariant(def->fritSpecularId));
+        rs.SetFieldValue("FritDiffuseID", DaoVariant(def->fritDiffuseId));
+        rs.SetFieldValue("FritCoverage", DaoVariant(def->fritCoverage));
+        rs.Update();
+      });
+}
+
+void XmlBatchRun::StoreShadeMaterial(std::int32_t id) {
+  CShadingMaterialRS rs(db_);
+  const ShadeMaterialDef* def = FindDefinition(in_.shadeMaterials, id);
+  StoreDefinition(
+      kShadeMaterialKind, id, def, in_.options.autoOverwrite, written_, [&] { return OpenOnRow(rs, id); },
+      [&] {
+        rs.AddNew();
+        Put(rs, rs.m_ID, id);
+      },
+      [&](bool existing) {
+        if (existing) rs.Edit();
+        Put(rs, rs.m_Name, def->name);
+        Put(rs, rs.m_Source, def->source);
+        Put(rs, rs.m_SpectralData, def->spectralData);
+        Put(rs, rs.m_AngularFunction, def->angularFunction);
+        Put(rs, rs.m_Thickness, def->thickness);
+        Put(rs, rs.m_Tsol, def->tsol);
+        Put(rs, rs.m_Tsol2, def->tsol2);
+        Put(rs, rs.m_Rsol1, def->rsol1);
+        Put(rs, rs.m_Rsol2, def->rsol2);
+        Put(rs, rs.m_Tvis, def->tvis);
+        Put(rs, rs.m_Tvis2, def->tvis2);
+        Put(rs, rs.m_Rvis1, def->rvis1);
+        Put(rs, rs.m_Rvis2, def->rvis2);
+        Put(rs, rs.m_Tir, def->tir);
+        Put(rs, rs.m_emis1, def->emis1);
+        Put(rs, rs.m_emis2, def->emis2);
+        Put(rs, rs.m_Conductivity, def->conductivity);
+        Put(rs, rs.m_Specularity, def->specularity);
+        rs.Update();
+      });
+}
+
+void XmlBatchRun::StoreShadeLayer(const GlzSysDef& sys, int layer, std::int32_t shadeId) {
+  CShadingLayerRS rs(db_);
+  const ShadeLayerDef* def = FindDefinition(in_.shadeLayers, shadeId);
+  StoreDefinition(
+      kShadeLayerKind, shadeId, def, in_.options.autoOverwrite, written_, [&] { return OpenOnRow(rs, shadeId); },
+      [&] {
+        rs.AddNew();
+        Put(rs, rs.m_ID, shadeId);
+      },
+      [&](bool existing) {
+        if (existing) rs.Edit();
+        Put(rs, rs.m_Name, def->name);
+        Put(rs, rs.m_Type, def->type);
+        Put(rs, rs.m_ShadeMaterialID, def->shadeMaterialId);
+        Put(rs, rs.m_PermeabilityFactor, def->permeabilityFactor);
+        Put(rs, rs.m_BSDFPath, def->bsdfPath);
+        Put(rs, rs.m_ConvectionFactor, def->convectionFactor);
+        rs.Update();
+      });
+  // The geometry and the material follow the row as the database now holds it.
+  if (!OpenOnRow(rs, shadeId))
+    throw RunError("Error: Shadelayer record (ID=" + std::to_string(shadeId) + ") could not be read back.");
+  const std::int32_t type = rs.m_Type;
+  const std::int32_t materialId = rs.m_ShadeMaterialID;
+  rs.Close();
+  if (type == 0 || type == 5) {
+    StoreVenetianBlind(shadeId);
+  } else if (type == 3) {
+    StoreWovenShade(shadeId);
+  } else if (type == 4) {
+    StoreFrittedGlass(shadeId);
+  }
+  StoreShadeMaterial(materialId);
+
+  shadeList_.FindIndex(sys.id, layer, true);
+  shadeList_.Edit();
+  Put(shadeList_, shadeList_.m_ID, shadeId);
+  shadeList_.Update();
+}
+
+void XmlBatchRun::StoreGlassLayer(const GlzSysDef& sys, int layer, bool& nameWarning, bool& missing) {
+  const GlassLayerDef& g = sys.glass[static_cast<std::size_t>(layer)];
+  if (!g.shadeFlag) {
+    CGlassRS glass(db_);
+    if (OpenOnRow(glass, g.id) && g.id > 0) {
+      if (glass.m_Name != g.name) {
+        LogAndCollectMessage("Warning: XML (" + g.name + ") and database (" + glass.m_Name +
+                             ") name for Glass record " + std::to_string(g.id) + " do not match");
+        nameWarning = true;
+      }
+    } else {
+      LogAndCollectMessage("Warning: Glass record " + std::to_string(g.id) + " (" + g.name +
+                           ") does not exist in database");
+      missing = true;
+    }
+  }
+  if (glassList_.FindLayer(sys.id, layer, 0) && !in_.options.autoOverwrite)
+    throw RunError("Error: XML GlassList (ParentID=" + std::to_string(sys.id) + ") and (Index=" +
+                   std::to_string(layer) + ") already exists in database." + kOverwriteHint);
+  glassList_.FindOrAddLayer(sys.id, layer, 0, true);
+  glassList_.Edit();
+  Put(glassList_, glassList_.m_ID, g.id);
+  Put(glassList_, glassList_.m_Flip, g.flipped ? 1 : 0);
+  Put(glassList_, glassList_.m_ShadeFlag, g.shadeFlag ? 1 : 0);
+  glassList_.Update();
+}
+
+void XmlBatchRun::StoreGap(const GlzSysDef& sys, int gap, bool& nameWarning, bool& missing) {
+  const GapLayerDef& g = sys.gaps[static_cast<std::size_t>(gap)];
+  CGapRS record(db_);
+  if (OpenOnRow(record, g.id) && g.id > 0) {
+    if (record.m_Name != g.name) {
+      LogAndCollectMessage("Warning: XML (" + g.name + ") and database (" + record.m_Name +
+                           ") name for gas record " + std::to_string(g.id) + " do not match");
+      nameWarning = true;
+    }
+  } else {
+    LogAndCollectMessage("Warning: gas record " + std::to_string(g.id) + " (" + g.name +
+                         ") does not exist in database");
+    missing = true;
+  }
+  if (gapList_.FindIndex(sys.id, gap, false) && !in_.options.autoOverwrite)
+    throw RunError("Error: XML GasList (ParentID=" + std::to_string(sys.id) + ", index =" + std::to_string(gap) +
+                   " ) already exists in database." + kOverwriteHint);
+  gapList_.FindIndex(sys.id, gap, true);
+  gapList_.Edit();
+  Put(gapList_, gapList_.m_ID, g.id);
+  Put(gapList_, gapList_.m_Thickness, g.thickness);
+  Put(gapList_, gapList_.m_Ventilated, 0);
+  Put(gapList_, gapList_.m_Vvent, 0);
+  Put(gapList_, gapList_.m_Tvent, 0);
+  gapList_.Update();
+}
+
+bool XmlBatchRun::IsChromogenicLayer(int layer) {
+  std::int32_t glazingID = 0;
+  const int kind = glzSys_.GetLayerKind(layer, &glazingID);
+  if (kind != kGlazingTypeElectrochromic && kind != kGlazingTypeThermochromic) return false;
+  ChromogenicStateList states;
+  ChromogenicState switching;
+  return LoadChromogenicStates(glazingID, states, switching) > 0 || switching.Valid;
+}
+
+void XmlBatchRun::Calculate(const GlzSysDef& sys, bool missing, bool nameWarning, bool chromogenic, bool& ok) {
+  if (missing) {
+    RaiseExitCode(2);
+    PumpMessages();
+    return;
+  }
+  PumpMessages();
+  PositionOnSystem(sys.id);
+  glzSys_.SetChromogenicOption(chromogenic);
+  try {
+    const int result = glzSys_.Calc(true, false, nullptr);
+    // A calculation that left its rows marked failed is an error, as in the calculation loop.
+    if (result < 0 || HasFailedRows(*db_, sys.id, chromogenic)) {
+      RaiseExitCode(2);
+    } else if (nameWarning) {
+      RaiseExitCode(1);
+    }
+  } catch (const std::exception& e) {
+    AddInfoToDefaultLog(std::string("Calculation of glazing system ") + std::to_string(sys.id) + ": " + e.what());
+    LogAndCollectMessage("Exception occurred during Calc!");
+    RaiseExitCode(2);
+    ok = false;
+  }
+  PumpMessages();
+}
+
+bool XmlBatchRun::WriteCsv(const GlzSysDef& sys) {
+  const std::string& path = sys.csvOutputPath;
+  std::size_t cut = path.find_last_of('\\');
+  if (cut == std::string::npos) cut = path.find_last_of('/');
+  const std::string folder = cut == std::string::npos ? std::string() : path.substr(0, cut);
+  if (!folder.empty() && !CreateDirectoryPath(folder)) {
+    LogAndCollectMessage("Error trying to create output directory for CsvOutputPath");
+    return false;
+  }
+  std::FILE* file = std::fopen(fenrik::paths::FromStoredPath(path).c_str(), "w");
+  if (!file) return true;
+  PositionOnSystem(sys.id);
+  glzSys_.WriteCsvHeader(file);
+  glzSys_.WriteStatesCsv(file);
+  std::fclose(file);
+  return true;
+}
+
+bool XmlBatchRun::Process(const GlzSysDef& sys, bool& ok) {
+  if (!sys.error.empty()) throw RunError(sys.error);
+  if (!sys.chromogenicStateIndex.empty())
+    thePreferences.ChromgenicStateIndex_OutputFile = ParseCommandLineNumber(sys.chromogenicStateIndex);
+  if (!sys.bsdfOutputPath.empty()) {
+    // The BSDF file of the calculation stays inside the BSDF folder.
+    const BsdfOutputPath where =
+        ResolveBsdfOutputPath(sys.name, sys.bsdfOutputPath, true, RunningProgram().GetBSDFFolder());
+    if (!where.error.empty())
+      throw RunError("Error: XML GlzSys (ID=" + std::to_string(sys.id) + ") BsdfOutputPath: " + where.error);
+  }
+
+  // A system is stored whole or not at all: a refusal halfway takes back its rows, so that no
+  // system is left with fewer layer rows than its layer count.
+  bool nameWarning = false, missing = false;
+  db_->BeginTrans();
+  try {
+    // The sets read only the rows of this system; the child sets open after an overwrite has
+    // deleted the old rows.
+    glzSys_.Close();
+    glzSys_.m_strFilter = "ID=" + std::to_string(sys.id);
+    StoreSystemRow(sys);
+    OpenOnParent(glassList_, sys.id);
+    OpenOnParent(gapList_, sys.id);
+    OpenOnParent(shadeList_, sys.id);
+    for (int layer = 0; layer < sys.numberOfLayers; ++layer) {
+      const GlassLayerDef& g = sys.glass[static_cast<std::size_t>(layer)];
+      if (g.shadeFlag) StoreShadeLayer(sys, layer, g.id);
+      StoreGlassLayer(sys, layer, nameWarning, missing);
+      if (layer + 1 < sys.numberOfLayers) StoreGap(sys, layer, nameWarning, missing);
+    }
+    for (CF5DaoRecordset* rs : {static_cast<CF5DaoRecordset*>(&glassList_), static_cast<CF5DaoRecordset*>(&gapList_),
+                                static_cast<CF5DaoRecordset*>(&shadeList_)})
+      rs->Close();
+    db_->CommitTrans();
+  } catch (...) {
+    db_->Rollback();
+    throw;
+  }
+  PositionOnSystem(sys.id);
+  bool chromogenic = false;
+  for (int layer = 0; layer < sys.numberOfLayers && !chromogenic; ++layer)
+    chromogenic = !sys.glass[static_cast<std::size_t>(layer)].shadeFlag && IsChromogenicLayer(layer);
+  Calculate(sys, missing, nameWarning, chromogenic, ok);
+  if (!sys.csvOutputPath.empty() && !WriteCsv(sys)) return false;
+  return true;
+}
+
+}  // namespace
 
 int ProcessXML(const std::string& path) {
-  LogAndCollectMessage("The switch -xml cannot be carried out: this build has no XML batch input yet; \"" + path +
-                       "\" was not processed.");
-  if (theApp.m_nExitCode < 2) theApp.m_nExitCode = 2;
-  return -1;
+  if (!theApp.m_F5Database.IsOpen()) {
+    LogAndCollectMessage("The switch -xml needs a library database opened by an earlier -db switch; \"" + path +
+                         "\" was not processed.");
+    RaiseExitCode(2);
+    return -1;
+  }
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) {
+    LogAndCollectMessage(path + " doesn't exit");
+    RaiseExitCode(2);
+    return -1;
+  }
+  AddInfoToDefaultLog("ProcessXML starts.");
+  const auto finish = [](bool ok) {
+    AddInfoToDefaultLog(ok ? "ProcessXML successed." : "ProcessXML failed.");
+    if (!ok) RaiseExitCode(2);
+    return ok ? 0 : -1;
+  };
+
+  BatchInput in;
+  std::string why;
+  std::ostringstream text;
+  std::ifstream file(path, std::ios::binary);
+  text << file.rdbuf();
+  if (!file || !ParseBatchInput(text.str(), in, why)) {
+    LogAndCollectMessage("Failed to open file " + path + (why.empty() ? std::string() : ": " + why));
+    return finish(false);
+  }
+
+  if (!in.options.bsdfCalc.empty()) thePreferences.AutoBSDFXML = IsYes(in.options.bsdfCalc) ? 1 : 0;
+  if (!in.options.specularMatrixCalc.empty()) thePreferences.SpecularMatrixOpticalCalc = IsYes(in.options.specularMatrixCalc);
+  if (!in.options.basis.empty()) thePreferences.MatrixBasis = BasisFromText(in.options.basis);
+  if (in.options.writeEPlusBsdfIdf) {
+    LogAndCollectMessage("WriteEPlusBSDFIDF cannot be carried out: this build has no EnergyPlus BSDF IDF output yet; "
+                         "nothing of " + path + " was stored or calculated.");
+    return finish(false);
+  }
+  if (!in.hasGlazingSystems) return finish(true);
+
+  bool ok = true;
+  XmlBatchRun run(in, &theApp.m_F5Database);
+  for (const GlzSysDef& sys : in.systems) {
+    try {
+      if (!run.Process(sys, ok)) return finish(false);
+    } catch (const RunError& e) {
+      LogAndCollectMessage(e.what());
+      LogAndCollectMessage("Exception occurred in ProcessXML!");
+      return finish(false);
+    } catch (const DaoException& e) {
+      LogAndCollectMessage(std::string("Database error while storing glazing system ") + std::to_string(sys.id) +
+                           ": " + e.what());
+      LogAndCollectMessage("Exception occurred in ProcessXML!");
+      return finish(false);
+    }
+  }
+  return finish(ok);
 }

@@ -156,8 +156,10 @@ bool CGlzSysRS::requireKaldeCalc(int* basisCount, int* layerPosition, int* layer
           Log(text);
           throw BasisError{};
         }
+        // The first basis counts 1, each later one that differs from it one more.
         if (!reference) {
           reference = basis;
+          if (basisCount) *basisCount = 1;
         } else if (*basis != *reference && basisCount) {
           ++*basisCount;
         }

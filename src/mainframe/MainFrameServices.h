@@ -40,6 +40,10 @@ class ApplicationServices {
   virtual void SetVisualStyle(int look) = 0;
   // The program title (the About box's program line).
   virtual std::string GetTitle() const = 0;
+  // Commands the application handles itself (Preferences 32780, Tutorials 32898, ...): whether
+  // one is available, and running it with the main window as owner.
+  virtual bool HasCommand(int /*id*/) const { return false; }
+  virtual void RunCommand(int /*id*/) {}
 };
 
 ApplicationServices& GetApplicationServices();

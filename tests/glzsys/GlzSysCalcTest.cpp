@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -261,6 +264,58 @@ TEST_F(GlzSysCalcTest, DeflectedGapWidths) {
   lib.Run("UPDATE Conditions SET T = 21, Trad = 21, RadiationFlux = 0 WHERE ParentID = 5");
   ASSERT_EQ(Calc(kDoubleClear), 0) << Messages();
   EXPECT_NEAR(Value("SELECT GapWidth FROM DeflectionGapResults WHERE ParentID = 4 AND Index = 1"), 12.7, 0.01);
+}
+
+TEST_F(GlzSysCalcTest, EngineFailureMarksTheRowButCalcSucceeds) {
+  // The solver refuses temperatures below 0 K: its message, the row marked without results; the
+  // editor still gets 0 and re-reads the row.
+  lib.Run("UPDATE Conditions SET T = -300, Trad = -300 WHERE ParentID = 5 AND Index = 2");
+  char16_t buffer[kGlzSysMessageBufferSize] = {};
+  EXPECT_EQ(Calc(kSingle, buffer), 0);
+  EXPECT_NE(Messages().find("Environment temperatures must be above 0 K"), std::string::npos) << Messages();
+  EXPECT_NE(Row(kSingle)->m_Status & kStatusOutOfDate, 0);
+  EXPECT_EQ(buffer[0], u'\0');
+}
+
+TEST_F(GlzSysCalcTest, ResultsCsvBlockOfTheOutputState) {
+  thePreferences.WriteCSVOutput = 1;
+  CGlzSysRS rs;
+  ASSERT_TRUE(rs.SelectState(kSingle, 0));
+  const std::string path = rs.GetCsvFileName();
+  std::remove(path.c_str());
+  ASSERT_EQ(rs.Calc(true, false, nullptr), 0) << Messages();
+  ASSERT_EQ(rs.Calc(true, false, nullptr), 0) << Messages();
+  std::ifstream in(path);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto row = Row(kSingle);
+  char values[200];
+  std::snprintf(values, sizeof values, "%g, %g, %g, %g, %g, %g, ", row->m_Tvis, row->m_Routvis, row->m_Rinvis,
+                row->m_Tsol, row->m_Routsol, row->m_Rinsol);
+  const std::string block = "\n\"Identifying Information\"\nTvis, Rfvis, Rbvis, Tsol, Rfsol, Rbsol, Abs1, Tdw-K, "
+                            "Tdw-ISO, Tuv\n" + std::string(values);
+  // One block per calculation, appended.
+  EXPECT_EQ(text.find(block), 0u) << text;
+  EXPECT_NE(text.find(block, 1), std::string::npos) << text;
+  std::remove(path.c_str());
+  // The CSV switch off: nothing is written.
+  thePreferences.WriteCSVOutput = 0;
+  ASSERT_EQ(rs.Calc(true, false, nullptr), 0);
+  EXPECT_FALSE(std::ifstream(path).good());
+}
+
+TEST_F(GlzSysCalcTest, AFailedWriteLeavesTheRowAsItWasAndMarksIt) {
+  // The deflection results cannot be stored (their table is gone) after the main results were
+  // written: everything of that calculation is undone and the row is marked without results.
+  lib.Run("UPDATE GlzSys SET ModelOptions = 1 WHERE ID = " + std::to_string(kDoubleClear));
+  lib.Run("INSERT INTO DeflectionInput (ID, InputType) VALUES (4, 0)");
+  lib.Run("INSERT INTO DeflectionInputPressureTemp (ID, TemperatureInitial, PressureInitial, PressureAtmospheric) "
+          "VALUES (4, 21, 101325, 101325)");
+  lib.Run("DROP TABLE GlzSysDeflectionResults");
+  EXPECT_EQ(Calc(kDoubleClear), -1);
+  EXPECT_NE(Messages().find("Exception occured in CGlzSysRS::doCalc"), std::string::npos) << Messages();
+  EXPECT_TRUE(NotCalculated(kDoubleClear, 0));
+  EXPECT_EQ(lib.Count("SELECT COUNT(*) FROM GlassList WHERE ParentID = 4 AND T1Uval > 0"), 0);
+  EXPECT_NE(Row(kDoubleClear)->m_Status & kStatusOutOfDate, 0);
 }
 
 }  // namespace

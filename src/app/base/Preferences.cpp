@@ -1,6 +1,8 @@
 #include "app/base/Preferences.h"
 
+#include <algorithm>
 #include <cctype>
+#include <exception>
 
 #include "app/base/IniFile.h"
 #include "app/base/RunningProgram.h"
@@ -36,3 +38,49 @@ bool CPreferences::IsDeveloperMode(IniFile& store) const {
   }
   return matches(word);
 }
+
+namespace {
+int StoredInt(const char* key, int defaultValue) {
+  try {
+    return RunningProgram().m_IniFile.GetInt(kSettingsSection, key, defaultValue);
+  } catch (const std::exception&) {
+    return defaultValue;
+  }
+}
+
+float StoredFloat(const std::string& key, float defaultValue) {
+  try {
+    return RunningProgram().m_IniFile.GetFloat(kSettingsSection, key, defaultValue);
+  } catch (const std::exception&) {
+    return defaultValue;
+  }
+}
+
+// A count of condition points; a negative count means none.
+int PointCount(const char* key) { return std::clamp(StoredInt(key, 3), 0, 3); }
+}  // namespace
+
+int CPreferences::GetCITemperatureType() const { return StoredInt("CITemperatureType", 1); }
+float CPreferences::GetCIDeltaDewPoint() const { return StoredFloat("CIDELTADEWPOINT", 0.3f); }
+float CPreferences::GetCIExponent() const { return StoredFloat("CIEXPONENT", 0.33333334f); }
+float CPreferences::GetMaxHorizontalTilt() const { return StoredFloat("MaxHorizontalTilt", 20.0f); }
+float CPreferences::GetMinVerticalTilt() const { return StoredFloat("MinVerticalTilt", 90.0f); }
+
+float CPreferences::GetCIRH(int index) const {
+  static const float kDefaults[3] = {0.3f, 0.5f, 0.7f};
+  index = std::clamp(index, 0, 2);
+  return StoredFloat("CIRH" + std::to_string(index + 1), kDefaults[index]);
+}
+
+float CPreferences::GetCIT(int index) const {
+  static const float kDefaults[3] = {2.9f, 10.3f, 15.4f};
+  const int n = GetCINT();
+  index = std::clamp(index, 0, std::max(n, 1) - 1);
+  return StoredFloat("CIT" + std::to_string(index + 1), kDefaults[index]);
+}
+
+float CPreferences::GetCITI() const { return StoredFloat("CITI", 21.0f); }
+float CPreferences::GetCITO() const { return StoredFloat("CITO", -18.0f); }
+int CPreferences::GetCINRH() const { return PointCount("CINRH"); }
+int CPreferences::GetCINT() const { return PointCount("CINT"); }
+int CPreferences::GetCICount() const { return GetCITemperatureType() == 1 ? GetCINT() : GetCINRH(); }

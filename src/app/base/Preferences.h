@@ -101,6 +101,25 @@ class CPreferences {
   bool IsDeveloperMode() const;
   bool IsDeveloperMode(IniFile& store) const;
 
+  // Condensation-index and tilt options, read from the settings store at every call (a
+  // missing key is written with its default); a key that does not parse gives the default.
+  int GetCITemperatureType() const;  // 1: temperature points (CINT), else humidity points
+  float GetCIDeltaDewPoint() const;
+  float GetCIExponent() const;
+  float GetMaxHorizontalTilt() const;
+  float GetMinVerticalTilt() const;
+  // Relative humidity of condition index (0 to 2; other indexes are clamped), a fraction.
+  float GetCIRH(int index) const;
+  // Outside temperature of condition index; an index of CINT or more reads the last point.
+  float GetCIT(int index) const;
+  float GetCITI() const;
+  float GetCITO() const;
+  // Numbers of condition points, 0 to 3 (above 3 counts as 3).
+  int GetCINRH() const;
+  int GetCINT() const;
+  // The number of condition points in use: GetCINT with temperature points, else GetCINRH.
+  int GetCICount() const;
+
  private:
   static constexpr std::array<float, 20> MakeFilled(float v) {
     std::array<float, 20> a{};

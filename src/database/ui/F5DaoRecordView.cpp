@@ -127,8 +127,9 @@ bool CF5DaoRecordView::SaveChanges(unsigned nIDMove, bool ask, int nChildren, fe
       onSave();
     }
   }
-  bool result = true;
-  if (changed && !UpdateData(true)) result = false;
+  // A refused value stops the save here: nothing exchanged before it reaches the database.
+  if (changed && !UpdateData(true)) return false;
+  const bool result = true;
 
   bool childUpdated = false;
   for (int i = 0; i < nChildren; ++i) {

@@ -304,18 +304,19 @@ void WriteBsdfFile(CGlzSysRS& row) {
   if (thePreferences.AutoBSDFXML == 0 || dump.empty() ||
       row.m_ChromicsIndex != thePreferences.ChromgenicStateIndex_OutputFile)
     return;
+  // Stored texts may come from 8-bit sources; the file declares UTF-8 and holds only that, and
+  // its name is UTF-8 as well.
+  const std::string name = fenrik::text::AnsiToUtf8(row.m_Name);
   CRunningProgram& program = RunningProgram();
-  const BsdfOutputPath target =
-      ResolveBsdfOutputPath(row.m_Name, row.m_BSDFPath, program.m_bCommandLineMode, program.GetBSDFFolder());
+  const BsdfOutputPath target = ResolveBsdfOutputPath(name, fenrik::text::AnsiToUtf8(row.m_BSDFPath),
+                                                      program.m_bCommandLineMode, program.GetBSDFFolder());
   if (target.path.empty()) {
     ShowMessage(target.error);
     return;
   }
   std::FILE* file = std::fopen(target.path.c_str(), "w");
   if (!file) return;
-  // Stored texts may come from 8-bit sources; the file declares UTF-8 and holds only that.
-  WriteBsdfXmlHeader(file, fenrik::text::AnsiToUtf8(row.m_Name), fenrik::text::AnsiToUtf8(row.m_Manufacturer),
-                     row.m_Thickness, "Other");
+  WriteBsdfXmlHeader(file, name, fenrik::text::AnsiToUtf8(row.m_Manufacturer), row.m_Thickness, "Other");
   const AngleBasis basis = BasisFor(row.m_ID);
   const std::string basisName = GetBasisXmlName(basis.type);
   WriteAngleBasisBlock(file, basisName, basis);

@@ -125,6 +125,8 @@ void CMainFrame::CreateMenus() {
   QAction* saveAs = file->addAction(tr("Save &As..."));
   connect(saveAs, &QAction::triggered, this, &CMainFrame::OnFileSaveAs);
   file->addSeparator();
+  AddApplicationCommand(file, tr("P&references..."), 32780);
+  file->addSeparator();
   QAction* print = file->addAction(tr("&Print...\tCtrl+P"));
   print->setEnabled(false);
   file->addSeparator();
@@ -204,9 +206,19 @@ void CMainFrame::CreateMenus() {
     dlg.m_programLine = GetApplicationServices().GetTitle();
     dlg.exec();
   });
+  AddApplicationCommand(help, tr("Tutorials"), 32898);
+  AddApplicationCommand(help, tr("Check for updates"), 32810);
   connect(menuBar(), &QMenuBar::hovered, this, [this] { UpdateCommandStates(); });
   for (QMenu* m : {file, edit, libraries, view, tools, help})
     connect(m, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandStates);
+}
+
+QAction* CMainFrame::AddApplicationCommand(QMenu* menu, const QString& text, int id) {
+  QAction* a = menu->addAction(text);
+  a->setData(id);
+  connect(a, &QAction::triggered, this, [id] { GetApplicationServices().RunCommand(id); });
+  m_applicationCommands.push_back(a);
+  return a;
 }
 
 void CMainFrame::CreateToolBar() {
@@ -253,6 +265,7 @@ void CMainFrame::UpdateCommandStates() {
   m_detailedAction->setEnabled(detailed);
   m_detailedAction->setToolTip(detailed ? tr("Detailed View") : QString::fromStdString(NoDetailedViewText(m_libraryType)));
   m_detailedAction->setStatusTip(m_detailedAction->toolTip());
+  for (QAction* a : m_applicationCommands) a->setEnabled(GetApplicationServices().HasCommand(a->data().toInt()));
   for (QAction* a : m_lookGroup->actions()) a->setChecked(a->data().toInt() == GetApplicationServices().GetVisualStyle());
 }
 

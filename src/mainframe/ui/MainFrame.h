@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "mainframe/MainFrameServices.h"
 
@@ -72,6 +73,8 @@ class CMainFrame : public QMainWindow, public MainFrameServices {
  private:
   void CreateMenus();
   void CreateToolBar();
+  // A menu command handled by the application object (ApplicationServices::RunCommand).
+  QAction* AddApplicationCommand(QMenu* menu, const QString& text, int id);
   void CreateStatusBar();
   void UpdateCommandStates();
   void RefreshRecentFiles();
@@ -94,6 +97,7 @@ class CMainFrame : public QMainWindow, public MainFrameServices {
   QAction* m_detailedAction = nullptr;
   QActionGroup* m_lookGroup = nullptr;
   QMenu* m_recentMenu = nullptr;
+  std::vector<QAction*> m_applicationCommands;
   QLabel* m_modePane = nullptr;
   QLabel* m_unitsPane = nullptr;
   bool m_closing = false;

@@ -81,7 +81,7 @@ Qt::ItemFlags MyCugModel::flags(const QModelIndex& index) const {
 
 QVariant MyCugModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (role != Qt::DisplayRole) return {};
-  if (orientation == Qt::Vertical) return QString();
+  if (orientation == Qt::Vertical) return QString::fromStdString(m_grid->GetSideHeading(section));
   QString top = QString::fromStdString(m_grid->GetTopHeading(section));
   top.replace('~', '\n');
   return top;
@@ -505,6 +505,19 @@ std::vector<long> MyCug::GetSelectedRows() const {
   rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
   return rows;
 }
+
+void MyCug::SetSideHeading(long row, const std::string& text) {
+  if (row < 0) return;
+  if (static_cast<size_t>(row) >= m_sideHeadings.size()) m_sideHeadings.resize(static_cast<size_t>(row) + 1);
+  m_sideHeadings[static_cast<size_t>(row)] = text;
+  emit m_model->headerDataChanged(Qt::Vertical, static_cast<int>(row), static_cast<int>(row));
+}
+
+std::string MyCug::GetSideHeading(long row) const {
+  return row >= 0 && static_cast<size_t>(row) < m_sideHeadings.size() ? m_sideHeadings[static_cast<size_t>(row)] : std::string();
+}
+
+void MyCug::SetSideHeadingWidth(int width) { verticalHeader()->setFixedWidth(width); }
 
 void MyCug::SetLockColumns(int n) {
   m_lockColumns = std::max(0, n);

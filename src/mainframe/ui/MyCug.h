@@ -116,6 +116,10 @@ class MyCug : public QTableView {
   int GetColWidth(int col) const { return columnWidth(col); }
   // The first n columns stay in place when the grid scrolls sideways.
   void SetLockColumns(int n);
+  // Side headings: a text at the left of each row, in a heading of the given width.
+  void SetSideHeading(long row, const std::string& text);
+  std::string GetSideHeading(long row) const;
+  void SetSideHeadingWidth(int width);
 
   // ---- Drawing rules --------------------------------------------------------------------------
   QString DisplayText(int col, long row) const;
@@ -185,6 +189,7 @@ class MyCug : public QTableView {
   };
   std::vector<std::vector<Cell>> m_rows;
   std::vector<Column> m_columns;
+  std::vector<std::string> m_sideHeadings;
   bool m_headingsStored = false;
   long m_editingRow = -1;
   int m_editingCol = -1;

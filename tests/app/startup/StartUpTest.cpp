@@ -266,7 +266,10 @@ TEST_F(CommandLineTest, SwitchesWithoutTheirSubsystemSayItAndNeverPretend) {
   const std::string collected = GetCollectedMessages();
   EXPECT_NE(collected.find("The switch -calcGlz needs a library database opened by an earlier -db switch"),
             std::string::npos);
-  EXPECT_NE(collected.find("The switch -xml cannot be carried out"), std::string::npos);
+  EXPECT_NE(collected.find("The switch -xml needs a library database opened by an earlier -db switch; \"in.xml\" "
+                           "was not processed."),
+            std::string::npos)
+      << collected;
 
   theApp.m_nExitCode = 0;
   EXPECT_FALSE(Run({"-db", "lib.mdb", "-exit"}));  // a failed db ends the run

@@ -331,6 +331,14 @@ TEST_F(GlzSysWriteBackTest, BsdfFileFromTheMatrixDumpReadsBack) {
     EXPECT_NEAR(block->matrix.At(3, 2), b + 0.3 + 0.02, 1e-6);
     EXPECT_NEAR(block->matrix.At(0, 4), b + 0.04, 1e-6);
   }
+  // An 8-bit name gives a UTF-8 file name and Name element.
+  lib.Run("UPDATE GlzSys SET Name = 'Gr\xfcn' WHERE ID = 1");
+  WriteDump(dump, "Solar Tf");
+  WriteRecord(kDouble);
+  const fs::path latin = bsdfFolder.path / fs::u8path("Gr\xc3\xbcn.xml");
+  ASSERT_TRUE(fs::exists(latin));
+  ASSERT_EQ(ReadBsdfXmlFile(latin.string(), read), 0);
+  EXPECT_EQ(read.name, "Gr\xc3\xbcn");
 }
 
 // Where the file goes and when none is written: the record's path only in batch mode and

@@ -1,0 +1,52 @@
+// Services of the application's commands: the PRISMO database choice and the menu commands the
+// main window hands to the application.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/F5App.h"
+#include "app/SubsystemServices.h"
+#include "app/base/Preferences.h"
+#include "app/base/RunningProgram.h"
+#include "app/base/Utilities.h"
+#include "database/SchemaV59.h"
+#include "mainframe/GuiTestSupport.h"
+#include "mainframe/MainFrameServices.h"
+
+namespace {
+
+using mainframe_test::GuiTest;
+
+class F5AppCommandsTest : public GuiTest {
+ protected:
+  void TearDown() override {
+    theApp.ClosePrismoDatabase();
+    theApp.m_iP5DBChoice = 0;
+    GuiTest::TearDown();
+  }
+};
+
+TEST_F(F5AppCommandsTest, UserPrismoChoiceWithoutPathOpensTheDefaultUserFile) {
+  const std::filesystem::path file = std::filesystem::path(GetProgramDataFolder()) / "prismo5user.mdb";
+  std::filesystem::create_directories(file.parent_path());
+  std::filesystem::remove(file);
+  fenrik::database::CreateBlankDatabase(file, false);
+  RunningProgram().m_IniFile.SetString(kSettingsSection, "P5UserDatabase", "");
+  theApp.m_iP5DBChoice = 1;
+  ASSERT_TRUE(theApp.OpenPrismoDatabase());
+  EXPECT_TRUE(theApp.m_P5Database.IsOpen());
+  EXPECT_EQ(std::filesystem::path(theApp.m_strP5UserDatabasePath).filename(), "prismo5user.mdb");
+  theApp.ClosePrismoDatabase();
+  EXPECT_FALSE(theApp.m_P5Database.IsOpen());
+}
+
+TEST_F(F5AppCommandsTest, MenuCommandsOfTheApplication) {
+  RegisterSubsystemServices();
+  ApplicationServices& services = GetApplicationServices();
+  EXPECT_TRUE(services.HasCommand(32780));
+  EXPECT_TRUE(services.HasCommand(32898));
+  // The update check is not part of this build: its command stays disabled.
+  EXPECT_FALSE(services.HasCommand(32810));
+}
+
+}  // namespace

@@ -1,0 +1,239 @@
+// The preferences record's settings getters, the Preferences sheet (Cancel and OK) and its
+// calculation pages.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <filesystem>
+
+#include "app/F5App.h"
+#include "app/base/Preferences.h"
+#include "app/base/RunningProgram.h"
+#include "app/base/ui/PreferencesSheet.h"
+#include "mainframe/GuiTestSupport.h"
+
+namespace {
+
+using mainframe_test::GuiTest;
+using mainframe_test::LibraryFixture;
+
+class PreferencesTest : public GuiTest {
+ protected:
+  void SetUp() override {
+    GuiTest::SetUp();
+    saved = thePreferences;
+    theApp.m_strMainDatabasePath = fixture.file.string();
+  }
+  void TearDown() override {
+    thePreferences = saved;
+    GuiTest::TearDown();
+  }
+  static IniFile& Store() { return RunningProgram().m_IniFile; }
+  static QLineEdit* Edit(QWidget& page, int id) {
+    for (QLineEdit* e : page.findChildren<QLineEdit*>())
+      if (e->property("fenrikControlId").toInt() == id) return e;
+    return nullptr;
+  }
+  // Rows of the windows and glazing systems with the out-of-date bit set.
+  static long OutOfDateRows() {
+    long n = 0;
+    for (const char* table : {"Window", "GlzSys"}) {
+      fenrik::dao::DaoRecordset rs(&GetMainDatabase());
+      rs.Open(fenrik::dao::dbOpenSnapshot, std::string("SELECT [Status] FROM [") + table + "]");
+      for (; !rs.IsEOF(); rs.MoveNext())
+        if (!rs.GetFieldValue(0).IsNull() && (rs.GetFieldValue(0).AsInt64() & 16) != 0) ++n;
+    }
+    return n;
+  }
+  CPreferences saved;
+};
+
+TEST_F(PreferencesTest, ConditionGettersReadTheStoreAtEveryCall) {
+  IniFile& ini = Store();
+  ini.SetInt(kSettingsSection, "CINT", 5);
+  ini.SetString(kSettingsSection, "CIT3", "12.5");
+  EXPECT_EQ(thePreferences.GetCINT(), 3);
+  EXPECT_FLOAT_EQ(thePreferences.GetCIT(4), 12.5f);
+  ini.SetInt(kSettingsSection, "CINT", 2);
+  EXPECT_FLOAT_EQ(thePreferences.GetCIT(2), ini.GetFloat(kSettingsSection, "CIT2", 10.3f));
+  ini.SetInt(kSettingsSection, "CINRH", -4);
+  EXPECT_EQ(thePreferences.GetCINRH(), 0);
+  ini.SetInt(kSettingsSection, "CITemperatureType", 0);
+  EXPECT_EQ(thePreferences.GetCICount(), 0);
+  EXPECT_FLOAT_EQ(thePreferences.GetCIRH(7), ini.GetFloat(kSettingsSection, "CIRH3", 0.7f));
+  ini.SetString(kSettingsSection, "CITI", "warm");
+  EXPECT_FLOAT_EQ(thePreferences.GetCITI(), 21.0f);
+}
+
+TEST_F(PreferencesTest, CancelChangesNothing) {
+  thePreferences.DisplayPrecision = 4;
+  thePreferences.KELVORStandard = 3;
+  Store().SetInt(kSettingsSection, "Language", 0);
+  theApp.m_iP5DBChoice = 1;
+  const long outOfDate = OutOfDateRows();
+  OnNextModal([](QWidget* w) {
+    auto* sheet = qobject_cast<CPreferencesSheet*>(w);
+    ASSERT_NE(sheet, nullptr);
+    Edit(sheet->m_options, 1225)->setText("7");
+    sheet->m_options.RadioIP()->click();
+    sheet->m_thermal.StandardList()->setCurrentIndex(0);
+    sheet->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
+  });
+  theApp.OnPreferences();
+  EXPECT_EQ(thePreferences.DisplayPrecision, 4);
+  EXPECT_EQ(thePreferences.KELVORStandard, 3);
+  EXPECT_EQ(theUnitSystem, 1);
+  EXPECT_EQ(theApp.m_iP5DBChoice, 1);
+  EXPECT_EQ(Store().GetInt(kSettingsSection, "Language", -1), 0);
+  EXPECT_EQ(OutOfDateRows(), outOfDate);
+}
+
+TEST_F(PreferencesTest, OkAppliesTheUnitSystemBeforeTheHeights) {
+  thePreferences.NominalGlazingHeight = 1000.0f;
+  thePreferences.NominalWindowHeight = 1500.0f;
+  thePreferences.KELVORStandard = 2;  // offered by no entry
+  thePreferences.DebugMode = false;
+  const long outOfDate = OutOfDateRows();
+  CPreferencesSheet sheet;
+  const int shown = theApp.FillPreferencesSheet(sheet);
+  EXPECT_EQ(shown, -1);
+  EXPECT_EQ(sheet.m_thermal.StandardList()->currentIndex(), -1);
+  EXPECT_EQ(Edit(sheet.m_options, 1224)->text().toStdString(), "1000.000");
+  sheet.m_options.RadioIP()->click();
+  EXPECT_EQ(Edit(sheet.m_options, 1224)->text().toStdString(), "39.370");
+  // A height that is not positive is refused and the stored one kept.
+  Edit(sheet.m_options, 1226)->setText("-3");
+  for (QCheckBox* b : sheet.m_options.findChildren<QCheckBox*>())
+    if (b->property("fenrikControlId").toInt() == 1250) b->setChecked(true);
+  ASSERT_TRUE(sheet.OnOK());
+  theApp.ApplyPreferencesSheet(sheet, shown);
+
+  EXPECT_EQ(theUnitSystem, 0);
+  EXPECT_NEAR(thePreferences.NominalGlazingHeight, 999.998, 1e-3);
+  EXPECT_FLOAT_EQ(thePreferences.NominalWindowHeight, 1500.0f);
+  // No standard chosen: stored as -1 and no result marked out of date.
+  EXPECT_EQ(thePreferences.KELVORStandard, -1);
+  EXPECT_EQ(OutOfDateRows(), outOfDate);
+  // Debug output turned on opens its file in the main database's folder.
+  EXPECT_TRUE(thePreferences.DebugMode);
+  EXPECT_TRUE(std::filesystem::exists(fixture.folder / "Debug" / thePreferences.DebugOutputFilename));
+  ASSERT_FALSE(ui.calls.empty());
+  EXPECT_EQ(ui.calls.back().text, "Please enter a number greater than 0");
+}
+
+TEST_F(PreferencesTest, ResultSettingsMarkEveryResultOutOfDate) {
+  struct Case {
+    const char* what;
+    std::function<void(CPreferencesSheet&)> change;
+    long outOfDate;
+  };
+  const long rows = LibraryFixture::Count("SELECT COUNT(*) FROM [Window]") + LibraryFixture::Count("SELECT COUNT(*) FROM [GlzSys]");
+  const Case cases[] = {
+      {"nothing", [](CPreferencesSheet&) {}, 0},
+      {"standard", [](CPreferencesSheet& s) { s.m_thermal.StandardList()->setCurrentIndex(1); }, rows},
+      {"nominal thickness",
+       [](CPreferencesSheet& s) {
+         for (QCheckBox* b : s.m_options.findChildren<QCheckBox*>())
+           if (b->property("fenrikControlId").toInt() == 1272) b->setChecked(true);
+       },
+       rows},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GetMainDatabase().Execute("UPDATE [Window] SET [Status] = 0", fenrik::dao::dbFailOnError);
+    GetMainDatabase().Execute("UPDATE [GlzSys] SET [Status] = 0", fenrik::dao::dbFailOnError);
+    thePreferences.KELVORStandard = 1;
+    thePreferences.UseNominalGlassThickness = false;
+    CPreferencesSheet sheet;
+    const int shown = theApp.FillPreferencesSheet(sheet);
+    c.change(sheet);
+    ASSERT_TRUE(sheet.OnOK());
+    theApp.ApplyPreferencesSheet(sheet, shown);
+    EXPECT_EQ(OutOfDateRows(), c.outOfDate);
+  }
+  EXPECT_EQ(thePreferences.KELVORStandard, 1);
+}
+
+TEST_F(PreferencesTest, FractionalValuesComeBackAsTheyWere) {
+  thePreferences.KELVORConvectionScalar_Exterior_Woven = 0.7f;
+  thePreferences.DeflectionTemperatureInitial = 22.5;
+  thePreferences.DeflectionPressureAtmospheric = 101325.25;
+  thePreferences.KELVORConvectionModel_Integral_Venetian = 2;
+  CPreferencesSheet sheet;
+  const int shown = theApp.FillPreferencesSheet(sheet);
+  EXPECT_EQ(sheet.m_thermal.ModelList(2)->currentText().toStdString(), "Scalar - material width");
+  ASSERT_TRUE(sheet.OnOK());
+  theApp.ApplyPreferencesSheet(sheet, shown);
+  EXPECT_FLOAT_EQ(thePreferences.KELVORConvectionScalar_Exterior_Woven, 0.7f);
+  EXPECT_EQ(thePreferences.KELVORConvectionModel_Integral_Venetian, 2);
+  EXPECT_DOUBLE_EQ(thePreferences.DeflectionTemperatureInitial, 22.5);
+  EXPECT_DOUBLE_EQ(thePreferences.DeflectionPressureAtmospheric, 101325.25);
+}
+
+TEST_F(PreferencesTest, OpticalPageKeepsItsOutputChoicesConsistent) {
+  thePreferences.EnableForceMatrixSingleBand = false;
+  thePreferences.WriteCSVOutput = 1;
+  thePreferences.AutoBSDFXML = 1;
+  thePreferences.MatrixFullOrvantaSolar = false;
+  thePreferences.MatrixFullOrvantaVisible = false;
+  thePreferences.MatrixSpectralMethod = 2;
+  thePreferences.NVisibleBands = 20;
+  thePreferences.NIRBands = 12;
+  CPreferencesSheet sheet;
+  const int shown = theApp.FillPreferencesSheet(sheet);
+  CPreferencesOpticalCalcs& page = sheet.m_optical;
+  EXPECT_EQ(page.SpectralList()->count(), 3);
+  EXPECT_TRUE(Edit(page, 1229)->isEnabled());
+  page.WriteCSVBox()->click();
+  EXPECT_FALSE(page.WriteXMLBox()->isChecked());
+  EXPECT_FALSE(page.WriteXMLBox()->isEnabled());
+  page.WriteCSVBox()->click();
+  EXPECT_FALSE(page.WriteXMLBox()->isChecked());
+  EXPECT_TRUE(page.SolarBox()->isChecked());
+  EXPECT_TRUE(page.VisibleBox()->isChecked());
+  // Neither band: the page warns and is applied all the same.
+  page.SolarBox()->click();
+  page.VisibleBox()->click();
+  ASSERT_TRUE(sheet.OnOK());
+  ASSERT_EQ(ui.calls.size(), 1u);
+  EXPECT_NE(ui.calls[0].text.find("no CSV output file will be generated"), std::string::npos);
+  theApp.ApplyPreferencesSheet(sheet, shown);
+  EXPECT_EQ(thePreferences.WriteCSVOutput, 1);
+  EXPECT_EQ(thePreferences.AutoBSDFXML, 0);
+  EXPECT_FALSE(thePreferences.MatrixFullOrvantaSolar);
+
+  // With condensed data a band count outside the compression limits keeps the sheet open on
+  // its page; with full data the counts are not read (then kept as read).
+  Edit(page, 1229)->setText("5");
+  EXPECT_FALSE(sheet.OnOK());
+  EXPECT_EQ(sheet.Tabs()->currentWidget(), &page);
+  page.SpectralList()->setCurrentIndex(0);
+  emit page.SpectralList()->activated(0);
+  EXPECT_FALSE(Edit(page, 1229)->isEnabled());
+  EXPECT_TRUE(sheet.OnOK());
+  EXPECT_EQ(page.visibleBands, 20);
+}
+
+TEST_F(PreferencesTest, PagesRenderedForTheEye) {
+  CPreferencesSheet sheet;
+  theApp.FillPreferencesSheet(sheet);
+  sheet.resize(640, 520);
+  sheet.show();
+  std::filesystem::create_directories(SCREENSHOT_DIR);
+  const char* names[] = {"preferences-options.png", "preferences-thermal.png", "preferences-optical.png",
+                         "preferences-lumivex.png", "preferences-deflection.png"};
+  ASSERT_EQ(sheet.Tabs()->count(), 5);
+  for (int i = 0; i < 5; ++i) {
+    sheet.Tabs()->setCurrentIndex(i);
+    EXPECT_TRUE(sheet.grab().save(QString(SCREENSHOT_DIR) + "/" + names[i])) << names[i];
+  }
+}
+
+}  // namespace

@@ -1,0 +1,121 @@
+// The -xml switch of the built program, run in temporary folders without a display.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "../startup/ProgramRunner.h"
+#include "../startup/TestFolders.h"
+#include "XmlBatchFixture.h"
+
+namespace fs = std::filesystem;
+using testing_support::ReadFile;
+using testing_support::RunProgram;
+using testing_support::RunResult;
+using testing_support::TempFolder;
+using testing_support::WriteFile;
+using xmlbatch_test::GlzSys;
+using xmlbatch_test::Input;
+
+namespace {
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+class XmlBatchProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing_support::PointFoldersAt(root.path());
+    WriteFile(root.path() / "config" / "f7.ini", "[FENRIK7]\r\nCreateLogFile=1\r\n");
+    xmlbatch_test::MakeLibrary(lib);
+    xmlbatch_test::InstallStandardsFile(root.path() / "installed");
+  }
+  RunResult Run(const std::string& xml, bool withDatabase = true) {
+    fs::remove_all(root.path() / "registry");
+    fs::remove(root.path() / "run.log");
+    if (!xml.empty()) WriteFile(root.path() / "batch.xml", xml);
+    if (!withDatabase) return RunProgram(F7_PROGRAM, {"-xml", "batch.xml", "-log", "run.log", "-exit"}, root.path());
+    return RunProgram(F7_PROGRAM, {"-db", "lib.mdb", "-xml", "batch.xml", "-log", "run.log", "-exit"}, root.path());
+  }
+  std::string Tables() {
+    fenrik::dao::DaoDatabase db;
+    db.Open(lib.string(), false, true);
+    return xmlbatch_test::WrittenTables(db);
+  }
+  std::string Log() { return ReadFile(root.path() / "run.log"); }
+  TempFolder root;
+  fs::path lib = root.path() / "lib.mdb";
+};
+
+}  // namespace
+
+TEST_F(XmlBatchProgramTest, TheSystemsOfAFileAreStoredAndCalculated) {
+  // Clear 3 mm glass alone and twice with 12.7 mm of air, under NFRC 100/200 conditions.
+  const xmlbatch_test::Layer clear{101, "Clear 3mm"};
+  const RunResult run = Run(Input(GlzSys(1, {clear}) + GlzSys(2, {clear, clear})));
+  const std::string log = Log();
+  EXPECT_EQ(run.exitCode, 0) << log;
+  EXPECT_TRUE(Has(log, "ProcessXML starts.")) << log;
+  EXPECT_TRUE(Has(log, "ProcessXML successed.")) << log;
+  EXPECT_TRUE(Has(log, "ParseF5CommandLine finishes.")) << log;
+  fenrik::dao::DaoDatabase db;
+  db.Open(lib.string(), false, true);
+  EXPECT_EQ(xmlbatch_test::Rows(db, "SELECT ID, Name, NLayers, Status FROM GlzSys WHERE ID > 0 AND ChromicsIndex = 0"),
+            "1|System 1|1|0\n2|System 2|2|0\n");
+  const auto value = [&](const std::string& select) {
+    fenrik::dao::DaoRecordset rs(&db);
+    rs.Open(fenrik::dao::dbOpenSnapshot, select);
+    return rs.IsEOF() ? -1.0 : rs.GetFieldValue(0).AsDouble();
+  };
+  // The published centre-of-glass values of clear glazing: U 5.9 and 2.7 W/m2K, SHGC 0.86 and
+  // 0.76; a single pane transmits its own solar transmittance.
+  EXPECT_NEAR(value("SELECT UvalCenterWinter FROM GlzSys WHERE ID = 1"), 5.9, 0.1);
+  EXPECT_NEAR(value("SELECT UvalCenterWinter FROM GlzSys WHERE ID = 2"), 2.73, 0.1);
+  EXPECT_NEAR(value("SELECT SHGC FROM GlzSys WHERE ID = 1"), 0.86, 0.01);
+  EXPECT_NEAR(value("SELECT SHGC FROM GlzSys WHERE ID = 2"), 0.76, 0.01);
+  EXPECT_NEAR(value("SELECT Tsol FROM GlzSys WHERE ID = 1"), 0.834, 0.002);
+}
+
+TEST_F(XmlBatchProgramTest, AShadeWithoutItsBsdfFileIsStoredAndItsSystemRefused) {
+  const std::string shade =
+      "<ShadingLayer><ShadeLayer Id=\"500\" Name=\"Roller\" Type=\"2\" ShadeMaterialId=\"600\" "
+      "BsdfPath=\"missing/roller.xml\"/><ShadeMaterial Id=\"600\" Name=\"Fabric\" Thickness=\"1\" Tsol=\"0.1\" "
+      "Rsol1=\"0.5\" Rsol2=\"0.5\" Emis1=\"0.9\" Emis2=\"0.9\" Conductivity=\"0.1\"/></ShadingLayer>";
+  const RunResult run = Run(Input(shade + GlzSys(1, {{101, "Clear 3mm"}, {500, "Roller", true}})));
+  const std::string log = Log();
+  EXPECT_EQ(run.exitCode, 2) << log;
+  fenrik::dao::DaoDatabase db;
+  db.Open(lib.string(), false, true);
+  EXPECT_EQ(xmlbatch_test::Rows(db, "SELECT ID, Name, Type, BSDFPath FROM ShadingLayer WHERE ID > 0"),
+            "500|Roller|2|missing/roller.xml\n");
+  EXPECT_EQ(xmlbatch_test::Rows(db, "SELECT ParentID, [Index], ID FROM ShadeList"), "1|2|500\n");
+  EXPECT_TRUE(Has(log, "missing/roller.xml doesn't exist.")) << log;
+}
+
+TEST_F(XmlBatchProgramTest, RefusedFilesEndWithCode2AndLeaveTheLibraryAsItWas) {
+  struct Case {
+    const char* what;
+    std::string xml;  // empty: no file
+    bool withDatabase;
+    std::string logged;
+  };
+  const Case cases[] = {
+      {"malformed", "<?xml version=\"1.0\"?>\n<F6XMLInput>\n  <GlazingSystems>\n    <GlzSys ID=\"1\">\n"
+                    "  </GlazingSystems>\n</F6XMLInput>\n",
+       true, "Failed to open file batch.xml: line 5: "},
+      {"missing", "", true, "batch.xml doesn't exit"},
+      {"no database", Input(GlzSys(1, {{101, "Clear 3mm"}})), false,
+       "The switch -xml needs a library database opened by an earlier -db switch"},
+      {"IDF output", Input(GlzSys(1, {{101, "Clear 3mm"}}), "WriteEPlusBSDFIDF=\"yes\""), true,
+       "WriteEPlusBSDFIDF cannot be carried out"},
+  };
+  const std::string before = Tables();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(root.path() / "batch.xml");
+    const RunResult run = Run(c.xml, c.withDatabase);
+    EXPECT_EQ(run.exitCode, 2) << run.errors;
+    EXPECT_TRUE(Has(Log(), c.logged)) << Log();
+    EXPECT_FALSE(Has(Log(), "ProcessXML successed.")) << Log();
+    EXPECT_EQ(Tables(), before);
+  }
+}
