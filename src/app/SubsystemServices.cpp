@@ -11,6 +11,8 @@
 #include "glzsys/engine/EdgeCorrelationTables.h"
 #include "glzsys/engine/Psychrometrics.h"
 #include "glzsys/engine/WindowCombination.h"
+#include "glzsys/optics/EngineOptics.h"
+#include "glzsys/optics/EngineServices.h"
 #include "libraries/FrameCalcServices.h"
 #include "shading/ShadeOpenness.h"
 #include "shading/ShadingLayerCalc.h"
@@ -49,6 +51,9 @@ void RegisterApplicationServices() {
 void RegisterEngineServices() {
   // The glass library's one-layer optical run.
   theRunF4CalcForGlzSys = &RunGlassLayerOptics;
+  // The optical calculation of every angle, and the title the engine's files carry.
+  RegisterEngineOptics();
+  SetProgramTitleFunction([] { return theApp.m_strTitle; });
   // The edge correlations read at each database open. The GapProperties rebuild of the same
   // step is left out for now: a blank library has no rows there, so every first open would
   // rewrite the file.

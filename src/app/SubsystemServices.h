@@ -9,8 +9,9 @@ void RegisterShadingLayerServices();
 // The main window's access to the application object (database opening and closing, look,
 // title).
 void RegisterApplicationServices();
-// The calculation engine's services: the glass library's one-layer optical run and the frame
-// and divider records' edge correlations, glazing-system values and dew point.
+// The calculation engine's services: the optical calculation, the glass library's one-layer
+// optical run and the frame and divider records' edge correlations, glazing-system values and
+// dew point.
 void RegisterEngineServices();
 
 // Every registration above.
