@@ -57,15 +57,13 @@ float SettingFloat(const char* key, float defaultValue) {
   return ini.GetFloat(kSection, key, defaultValue);
 }
 
-// The lite's row of a state, made from its base row when missing (the base row made first when
-// that is missing too). glzSysID < -1 keeps the base row's glazing system.
+// The lite's row of a state, made from its base row when missing. A missing base row is left
+// missing (the mapping reports it). glzSysID < -1 keeps the base row's glazing system.
 void EnsureLiteStateRow(fenrik::dao::DaoDatabase* db, std::int32_t windowID, int lite, int state,
                         std::int32_t glzSysID) {
   CGlzSysListRS base(db), row(db);
   base.Open();
-  if (!base.FindOrAddEntry(windowID, lite, 0, true)) return;
-  base.FindEntry(windowID, lite, 0);
-  if (state == 0) return;
+  if (!base.FindEntry(windowID, lite, 0) || state == 0) return;
   row.Open();
   if (row.FindEntry(windowID, lite, state)) return;
   row.FindOrAddEntry(windowID, lite, state, true);
@@ -231,9 +229,10 @@ int CF5Set::prepareCalc() {
   try {
     const int nLites = m_NVisionAreas;
     for (int i = 0; i < nLites; ++i) {
+      // A missing lite row is left missing: the mapping reports it.
       CGlzSysListRS list(m_pDatabase);
       list.Open();
-      if (!list.FindOrAddEntry(m_ID, i, 0, true) || !list.FindEntry(m_ID, i, 0)) continue;
+      if (!list.FindEntry(m_ID, i, 0)) continue;
       CGlzSysRS glzsys(m_pDatabase);
       glzsys.Open();
       if (!glzsys.FindID(list.m_GlzSysID, 0)) continue;
@@ -254,9 +253,10 @@ int CF5Set::prepareCalc() {
 bool CF5Set::hasChromicsGlazing(int& glzIndexHasChromics, long& glzIDHasChromics) {
   try {
     for (int i = 0; i < m_NVisionAreas; ++i) {
+      // A missing lite row is left missing: the mapping reports it.
       CGlzSysListRS list(m_pDatabase);
       list.Open();
-      if (!list.FindOrAddEntry(m_ID, i, 0, true) || !list.FindEntry(m_ID, i, 0)) continue;
+      if (!list.FindEntry(m_ID, i, 0)) continue;
       CGlzSysRS glzsys(m_pDatabase);
       glzsys.Open();
       if (glzsys.FindID(list.m_GlzSysID, 0) && glzsys.GetChromogenicOption()) {

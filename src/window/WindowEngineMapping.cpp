@@ -12,6 +12,7 @@
 #include "glzsys/GlzSysRS.h"
 #include "glzsys/RecordLookup.h"
 #include "glzsys/engine/CalcEngine.h"
+#include "glzsys/optics/OpticsCache.h"
 #include "libraries/DividerRS.h"
 #include "libraries/EnvCondRS.h"
 #include "libraries/FrameRS.h"
@@ -105,7 +106,8 @@ bool CF5Set::SetF4Window(bool doInterpolation) {
   bool missing = false;
   UnknownCorrelations unknown;
 
-  // 1. Header.
+  // 1. Header; the optics of an earlier window are not reused.
+  ClearOpticsCache();
   w.ID = m_ID;
   map.state = m_ChromicsIndex;
   w.Status = static_cast<std::int16_t>(m_Status & 0xFFFF);

@@ -1,0 +1,291 @@
+// The whole-window calculation on a library the test builds: a double glazing of flat clear
+// glass, frames and dividers typed in by hand, one-lite and two-lite windows. The window
+// results are checked against the area weighting of the component values (frame, edge of
+// glass, divider, divider edge, centre of glass, each over the projected area).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "../glzsys/GlzSysLibraryFixture.h"
+#include "WindowTestLibrary.h"
+#include "app/SubsystemServices.h"
+#include "app/base/IniFile.h"
+#include "app/base/RunningProgram.h"
+#include "window/F5Set.h"
+#include "window/WindowEngineMapping.h"
+
+using namespace glzsystest;
+
+namespace {
+
+constexpr int kFlat = 40;
+constexpr int kDoubleClear = 31;
+constexpr int kThermochromicSystem = 32;
+// Windows: one lite, two side by side with dividers in lite 1, two stacked.
+constexpr int kOne = 1, kSide = 2, kStacked = 3;
+constexpr int kFrame = 901, kDivider = 951;
+constexpr float kPfd[4] = {50.0f, 60.0f, 70.0f, 80.0f};
+
+class WindowCalcTest : public GlzSysLibraryFixture {
+ protected:
+  windowtest::WindowRows rows{lib};
+
+  WindowCalcTest() {
+    static const bool registered = [] {
+      RegisterSubsystemServices();
+      return true;
+    }();
+    (void)registered;
+    RunningProgram().m_strP5StandardsPath.clear();
+    AddGlass(kFlat, "Flat clear 3", 3.0f, 0.837f, 0.075f, 0.84f, 0.84f, "");
+    lib.Run("UPDATE Glass SET Rsol2 = 0.075, Tvis = 0.837, Rvis1 = 0.075, Rvis2 = 0.075 WHERE ID = 40");
+    lib.Run("UPDATE SpectralData SET T = 0.837, Tb = 0.837, Rf = 0.075, Rb = 0.075 WHERE GlazingID = 140");
+    AddSystem(kDoubleClear, "Double clear", 2);
+    AddLayer(kDoubleClear, 0, kFlat, false);
+    AddLayer(kDoubleClear, 1, kFlat, false);
+    AddGap(kDoubleClear, 0, kAir, 12.7f);
+
+    lib.db.BeginTrans();
+    for (int s = 0; s < 4; ++s) rows.AddComponent("frame", {kFrame + s, 2.0f + 0.5f * s, 2.9f, kPfd[s]});
+    rows.AddComponent("divider", {kDivider, 2.4f, 3.1f, 20.0f});
+    // 1000 x 1500 mm: glass 870 x 1370 mm from the projected dimensions 50, 60, 70, 80.
+    rows.AddWindow(kOne, 102, 1000, 1500, 1, "One lite");
+    rows.AddLite(kOne, 0, kDoubleClear);
+    for (int s = 0; s < 4; ++s) rows.AddFrame(kOne, s, kFrame + s);
+    rows.AddDividers(kOne, 0, 0, 0);
+    rows.AddWindow(kSide, 100, 1600, 1400, 2, "Side by side");
+    rows.AddWindow(kStacked, 101, 1200, 2000, 2, "Stacked");
+    for (int w : {kSide, kStacked}) {
+      for (int l = 0; l < 2; ++l) rows.AddLite(w, l, kDoubleClear);
+      for (int s = 0; s < 7; ++s) rows.AddFrame(w, s, kFrame + s % 4);
+    }
+    rows.AddDividers(kSide, 0, 0, 0);
+    rows.AddDividers(kSide, 1, 2, 1, 20.0f, kDivider);
+    rows.AddDividers(kStacked, 0, 0, 0);
+    rows.AddDividers(kStacked, 1, 0, 0);
+    lib.Run("UPDATE Window SET EnvConditions = 5, UvalWinter = 9.5, SHGC = 0.99, Tvis = 0.99");
+    lib.db.CommitTrans();
+  }
+  ~WindowCalcTest() override { RunningProgram().m_strP5StandardsPath.clear(); }
+
+  int Calc(int id) {
+    CF5Set w;
+    w.Open();
+    EXPECT_TRUE(w.FindIndex(id, 0, false));
+    return w.Calc(false, nullptr);
+  }
+  float Value(const std::string& sql) { return std::stof(lib.Text(sql)); }
+  float WindowValue(int id, const std::string& column) {
+    return Value("SELECT " + column + " FROM Window WHERE ID = " + std::to_string(id) + " AND ChromicsIndex = 0");
+  }
+  float Sum(const std::string& table, int id, const std::string& column) {
+    return Value("SELECT SUM(" + column + ") FROM " + table + " WHERE ParentID = " + std::to_string(id));
+  }
+  float SectionValue(int id, int section, const std::string& column) {
+    return Value("SELECT " + column + " FROM FrameList WHERE ParentID = " + std::to_string(id) +
+                 " AND [Index] = " + std::to_string(section + 1));
+  }
+  float CentreValue(int id, const std::string& column) {
+    return Value("SELECT " + column + " FROM GlzSysList WHERE ParentID = " + std::to_string(id) +
+                 " AND [Index] = 1 AND ChromicsIndex = 0");
+  }
+  float ProjectedArea(int id) {
+    return Value("SELECT Width * Height FROM Window WHERE ID = " + std::to_string(id) + " AND ChromicsIndex = 0");
+  }
+  // Area through which the sun reaches the room: the projected area less frames and dividers.
+  float VisionArea(int id) { return ProjectedArea(id) - Sum("FrameList", id, "Area") - Sum("DividerList", id, "Area"); }
+  bool Shown(const std::string& text) {
+    for (const auto& call : ui.calls)
+      if (call.text.find(text) != std::string::npos) return true;
+    return false;
+  }
+};
+
+}  // namespace
+
+// Every component at the centre-of-glass U-factor: the window has that U-factor, which holds
+// only when the frame, edge, divider, divider-edge and centre areas add up to the window.
+TEST_F(WindowCalcTest, EqualComponentsGiveTheirOwnUFactor) {
+  ASSERT_EQ(Calc(kOne), 0);
+  EXPECT_NEAR(CentreValue(kOne, "Uvalue"), 2.73f, 0.03f * 2.73f);  // clear double glazing, NFRC winter
+  // The centre U-factor depends on the glass height, so each window gets its own.
+  for (int id : {kOne, kSide, kStacked}) {
+    SCOPED_TRACE(id);
+    ASSERT_EQ(Calc(id), 0);
+    const float uc = CentreValue(id, "Uvalue");
+    const std::string u = std::to_string(uc);
+    lib.Run("UPDATE frame SET Uval = " + u + ", U_edge = " + u);
+    lib.Run("UPDATE divider SET Uval = " + u + ", U_edge = " + u);
+    ASSERT_EQ(Calc(id), 0);
+    EXPECT_NEAR(CentreValue(id, "Uvalue"), uc, 1e-6f);
+    EXPECT_NEAR(WindowValue(id, "UvalWinter"), uc, 1e-4f * uc);
+    EXPECT_EQ(static_cast<int>(WindowValue(id, "Status")) & 0x10, 0);
+  }
+  EXPECT_GT(Sum("DividerList", kSide, "Area"), 0.0f);
+}
+
+// A section's frame U-factor raised by dU raises the window's by dU x A_section / A_projected,
+// whichever lite group the section lands in (the mullion 3 shared, 2 and 5 exchanged).
+TEST_F(WindowCalcTest, RaisingOneSectionRaisesTheWindowByItsAreaShare) {
+  struct Case {
+    int window, section;
+  };
+  const Case cases[] = {{kOne, 0}, {kOne, 3}, {kSide, 2}, {kSide, 3}, {kSide, 5}, {kStacked, 3}, {kStacked, 6}};
+  rows.AddComponent("frame", {999, 3.5f, 2.9f, 0.0f});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.window) + "/" + std::to_string(c.section));
+    const std::string row = " WHERE ParentID = " + std::to_string(c.window) + " AND [Index] = " + std::to_string(c.section + 1);
+    const int original = static_cast<int>(SectionValue(c.window, c.section, "FrameID"));
+    // The raised frame keeps the original's projected dimension, so the areas stay.
+    lib.Run("UPDATE frame SET Pfd = " + std::to_string(kPfd[original - kFrame]) +
+            ", Uval = " + std::to_string(2.0f + 0.5f * (original - kFrame) + 1.5f) + " WHERE ID = 999");
+    ASSERT_EQ(Calc(c.window), 0);
+    const float before = WindowValue(c.window, "UvalWinter");
+    lib.Run("UPDATE FrameList SET FrameID = 999" + row);
+    ASSERT_EQ(Calc(c.window), 0);
+    const float after = WindowValue(c.window, "UvalWinter");
+    const float share = SectionValue(c.window, c.section, "Area") / ProjectedArea(c.window);
+    EXPECT_NEAR(after - before, 1.5f * share, 2e-4f);
+    EXPECT_NEAR(SectionValue(c.window, c.section, "Uvalue"), 2.0f + 0.5f * (original - kFrame) + 1.5f, 1e-5f);
+    lib.Run("UPDATE FrameList SET FrameID = " + std::to_string(original) + row);
+  }
+}
+
+// VT and SHGC of the window: the centre values over the vision area (frames without solar
+// absorptance), and a frame that absorbs adds to the SHGC only.
+TEST_F(WindowCalcTest, VisibleTransmittanceAndShgcFollowTheVisionArea) {
+  lib.Run("UPDATE frame SET Abs = 0");
+  lib.Run("UPDATE divider SET Abs = 0");
+  for (int id : {kOne, kSide}) {
+    SCOPED_TRACE(id);
+    ASSERT_EQ(Calc(id), 0);
+    const float share = VisionArea(id) / ProjectedArea(id);
+    EXPECT_NEAR(WindowValue(id, "Tvis"), CentreValue(id, "Tvis") * share, 1e-4f);
+    EXPECT_NEAR(WindowValue(id, "SHGC"), CentreValue(id, "SHGC") * share, 1e-4f);
+  }
+  const float shgc = WindowValue(kOne, "SHGC"), vt = WindowValue(kOne, "Tvis");
+  lib.Run("UPDATE frame SET Abs = 0.5");
+  ASSERT_EQ(Calc(kOne), 0);
+  EXPECT_GT(WindowValue(kOne, "SHGC"), shgc + 1e-3f);
+  EXPECT_NEAR(WindowValue(kOne, "Tvis"), vt, 1e-6f);
+}
+
+// The rows below the window: glass size, each lite's own edge area, frame and divider values,
+// the status and the conditions' timestamp.
+TEST_F(WindowCalcTest, ResultsReachTheLiteFrameAndDividerRows) {
+  for (int id : {kOne, kSide, kStacked}) ASSERT_EQ(Calc(id), 0) << id;
+  EXPECT_NEAR(CentreValue(kOne, "Width"), 870.0f, 1e-3f);
+  EXPECT_NEAR(CentreValue(kOne, "Height"), 1370.0f, 1e-3f);
+  EXPECT_EQ(static_cast<int>(WindowValue(kOne, "EnvTimestamp")), kEnvTimestamp);
+  struct Case {
+    int window;
+    int lite0[3], lite1[3];  // the sections that border only that lite; section 3 is shared
+  };
+  const Case cases[] = {{kSide, {0, 1, 5}, {2, 4, 6}}, {kStacked, {0, 1, 2}, {4, 5, 6}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.window);
+    const float half = SectionValue(c.window, 3, "EdgeArea") / 2.0f;
+    for (int lite = 0; lite < 2; ++lite) {
+      float expected = half;
+      for (int s : lite == 0 ? c.lite0 : c.lite1) expected += SectionValue(c.window, s, "EdgeArea");
+      EXPECT_NEAR(Value("SELECT EdgeArea FROM GlzSysList WHERE ParentID = " + std::to_string(c.window) +
+                        " AND [Index] = " + std::to_string(lite + 1)),
+                  expected, 1e-2f)
+          << lite;
+    }
+  }
+  for (int s = 0; s < 4; ++s) {
+    EXPECT_NEAR(SectionValue(kOne, s, "Uvalue"), 2.0f + 0.5f * s, 1e-5f);
+    EXPECT_NEAR(SectionValue(kOne, s, "EdgeUvalue"), 2.9f, 1e-5f);
+    EXPECT_EQ(static_cast<int>(SectionValue(kOne, s, "FrameTimestamp")), 3000 + kFrame + s);
+  }
+  EXPECT_NEAR(Value("SELECT Uvalue FROM DividerList WHERE ParentID = 2 AND [Index] = 2"), 2.4f, 1e-5f);
+  EXPECT_NEAR(Value("SELECT EdgeUvalue FROM DividerList WHERE ParentID = 2 AND [Index] = 2"), 3.1f, 1e-5f);
+  EXPECT_EQ(lib.Text("SELECT DividerTimestamp FROM DividerList WHERE ParentID = 2 AND [Index] = 2"),
+            std::to_string(3000 + kDivider));
+}
+
+// The correlation tables of a blank library are empty: a frame naming a correlation is
+// combined with its stored edge U-factor, and the user is told once.
+TEST_F(WindowCalcTest, AnUnknownEdgeCorrelationUsesTheStoredEdgeValues) {
+  ASSERT_EQ(Calc(kOne), 0);
+  const float stored = WindowValue(kOne, "UvalWinter");
+  EXPECT_FALSE(Shown("Unknown Edge of Glass correlation"));
+  lib.Run("UPDATE frame SET EdgeCorrelation = 7");
+  ASSERT_EQ(Calc(kOne), 0);
+  EXPECT_NEAR(WindowValue(kOne, "UvalWinter"), stored, 1e-6f);
+  int shown = 0;
+  for (const auto& call : ui.calls) shown += call.text.find("Unknown Edge of Glass correlation") != std::string::npos;
+  EXPECT_EQ(shown, 1);
+  EXPECT_NEAR(SectionValue(kOne, 0, "EdgeUvalue"), 2.9f, 1e-5f);
+}
+
+// A window that refers to a record that is missing is refused with its ID named, keeps its
+// former results and status, and takes nothing over from the window mapped before it.
+TEST_F(WindowCalcTest, AMissingRecordIsRefusedAndChangesNoResult) {
+  struct Case {
+    const char* what;
+    std::string breaks, repairs;
+  };
+  const Case cases[] = {
+      {"frame record", "UPDATE FrameList SET FrameID = 777 WHERE ParentID = 2 AND [Index] = 6",
+       "UPDATE FrameList SET FrameID = 902 WHERE ParentID = 2 AND [Index] = 6"},
+      {"frame row", "DELETE FROM FrameList WHERE ParentID = 2 AND [Index] = 7",
+       "INSERT INTO FrameList ([ParentID], [Index], [FrameID], [Width], [FrameTimestamp], [Area], [EdgeArea], "
+       "[Uvalue], [EdgeUvalue]) VALUES (2, 7, 903, 50, 0, 0, 0, 0, 0)"},
+      {"lite row", "DELETE FROM GlzSysList WHERE ParentID = 2 AND [Index] = 2",
+       "INSERT INTO GlzSysList ([ParentID], [Index], [ChromicsIndex], [GlzSysID], [GlzSysTimestamp]) "
+       "VALUES (2, 2, 0, 31, 0)"},
+      {"window type", "UPDATE Window SET WintypeID = 77 WHERE ID = 2", "UPDATE Window SET WintypeID = 100 WHERE ID = 2"},
+      {"glazing system", "UPDATE GlzSysList SET GlzSysID = 555 WHERE ParentID = 2 AND [Index] = 1",
+       "UPDATE GlzSysList SET GlzSysID = 31 WHERE ParentID = 2 AND [Index] = 1"},
+      {"divider", "UPDATE DividerList SET DividerID = 0 WHERE ParentID = 2 AND [Index] = 2",
+       "UPDATE DividerList SET DividerID = 951 WHERE ParentID = 2 AND [Index] = 2"},
+      {"conditions", "UPDATE Window SET EnvConditions = 66 WHERE ID = 2", "UPDATE Window SET EnvConditions = 5 WHERE ID = 2"},
+  };
+  const auto results = [this] {
+    std::string text;
+    for (const char* column : {"UvalWinter", "SHGC", "Tvis", "Status", "EnvTimestamp"})
+      text += lib.Text(std::string("SELECT ") + column + " FROM Window WHERE ID = 2 AND ChromicsIndex = 0") + "/";
+    return text;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    lib.Run(c.breaks);
+    ASSERT_EQ(Calc(kOne), 0);
+    EXPECT_FALSE(TheWindowMapping().windowTypeName.empty());
+    ui.calls.clear();
+    const std::string before = results();
+    EXPECT_EQ(Calc(kSide), -1);
+    EXPECT_TRUE(Shown("The window (ID=2) refers to deleted records. Can't calculate results."));
+    EXPECT_EQ(results(), before);
+    if (std::string(c.what) == "window type") {
+      EXPECT_TRUE(TheWindowMapping().windowTypeName.empty());
+    }
+    EXPECT_EQ(lib.Count("SELECT COUNT(*) FROM GlzSysList WHERE ParentID = 2"), std::string(c.what) == "lite row" ? 1 : 2);
+    lib.Run(c.repairs);
+    ASSERT_EQ(Calc(kSide), 0);
+  }
+}
+
+// A thermochromic iteration that may not run at all reports the failure and leaves the
+// window's results marked as not current.
+TEST_F(WindowCalcTest, AnUnconvergedThermochromicWindowIsNotCurrent) {
+  lib.Run("UPDATE GlazingProperties SET GlazingTypeID = 10 WHERE NFRC_ID = 20");
+  AddChromogenicRow(120, 4, 123, 40.0f);
+  AddChromogenicRow(120, 5, 123, 50.0f);
+  AddSystem(kThermochromicSystem, "Thermochromic", 2, 0x2);
+  AddLayer(kThermochromicSystem, 0, kChromic, false);
+  AddLayer(kThermochromicSystem, 1, kFlat, false);
+  AddGap(kThermochromicSystem, 0, kAir, 12.7f);
+  lib.Run("UPDATE GlzSysList SET GlzSysID = 32 WHERE ParentID = 1");
+  IniFile& ini = RunningProgram().m_IniFile;
+  ini.SetInt("FENRIK7", "ThermochromicConvergenceMaxIterations", 0);
+  EXPECT_EQ(Calc(kOne), -1);
+  ini.SetInt("FENRIK7", "ThermochromicConvergenceMaxIterations", 100);
+  EXPECT_TRUE(Shown("Failed in Calc: Maximum Interations has been reached with no convergence!"));
+  EXPECT_NE(static_cast<int>(WindowValue(kOne, "Status")) & 0x10, 0);
+  EXPECT_EQ(lib.Count("SELECT COUNT(*) FROM Window WHERE ID = 1 AND ChromicsIndex = -1"), 1);
+  EXPECT_EQ(lib.Text("SELECT GlzSysID FROM GlzSysList WHERE ParentID = 1 AND ChromicsIndex = -1"), "-1");
+}
