@@ -4,8 +4,15 @@
 // glass, divider, divider edge, centre of glass, each over the projected area).
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "../glzsys/GlzSysLibraryFixture.h"
 #include "WindowTestLibrary.h"
@@ -40,7 +47,13 @@ class WindowCalcTest : public GlzSysLibraryFixture {
     RunningProgram().m_strP5StandardsPath.clear();
     AddGlass(kFlat, "Flat clear 3", 3.0f, 0.837f, 0.075f, 0.84f, 0.84f, "");
     lib.Run("UPDATE Glass SET Rsol2 = 0.075, Tvis = 0.837, Rvis1 = 0.075, Rvis2 = 0.075 WHERE ID = 40");
-    lib.Run("UPDATE SpectralData SET T = 0.837, Tb = 0.837, Rf = 0.075, Rb = 0.075 WHERE GlazingID = 140");
+    // A flat spectrum over the whole solar range, ultraviolet included.
+    lib.Run("DELETE FROM SpectralData WHERE GlazingID = 140");
+    int index = 1;
+    for (double wavelength : {0.25, 0.3, 0.38, 0.5, 0.78, 1.0, 2.5})
+      lib.Run("INSERT INTO SpectralData (GlazingID, WavelengthIndex, AngleIndex, Wavelength, Angle, T, Rf, Rb, Tb) "
+              "VALUES (140, " + std::to_string(index++) + ", 1, " + std::to_string(wavelength) +
+              ", 0, 0.837, 0.075, 0.075, 0.837)");
     AddSystem(kDoubleClear, "Double clear", 2);
     AddLayer(kDoubleClear, 0, kFlat, false);
     AddLayer(kDoubleClear, 1, kFlat, false);
@@ -95,6 +108,17 @@ class WindowCalcTest : public GlzSysLibraryFixture {
   }
   // Area through which the sun reaches the room: the projected area less frames and dividers.
   float VisionArea(int id) { return ProjectedArea(id) - Sum("FrameList", id, "Area") - Sum("DividerList", id, "Area"); }
+  // U-factor of a window from its stored rows: frames, edges, dividers, divider edges and
+  // centres of glass weighted by area.
+  float AreaWeightedU(int id) {
+    const std::string w = std::to_string(id);
+    const float frames = Value("SELECT SUM(l.Area * f.Uval + l.EdgeArea * f.U_edge) FROM FrameList l, frame f "
+                               "WHERE l.ParentID = " + w + " AND f.ID = l.FrameID");
+    const std::string dividers = lib.Text("SELECT SUM(l.Area * d.Uval + l.EdgeArea * d.U_edge) FROM DividerList l, "
+                                          "divider d WHERE l.ParentID = " + w + " AND d.ID = l.DividerID");
+    const float centres = Value("SELECT SUM(GlassArea * Uvalue) FROM GlzSysList WHERE ParentID = " + w);
+    return (frames + centres + (dividers.empty() ? 0.0f : std::stof(dividers))) / ProjectedArea(id);
+  }
   bool Shown(const std::string& text) {
     for (const auto& call : ui.calls)
       if (call.text.find(text) != std::string::npos) return true;
@@ -288,4 +312,87 @@ TEST_F(WindowCalcTest, AnUnconvergedThermochromicWindowIsNotCurrent) {
   EXPECT_NE(static_cast<int>(WindowValue(kOne, "Status")) & 0x10, 0);
   EXPECT_EQ(lib.Count("SELECT COUNT(*) FROM Window WHERE ID = 1 AND ChromicsIndex = -1"), 1);
   EXPECT_EQ(lib.Text("SELECT GlzSysID FROM GlzSysList WHERE ParentID = 1 AND ChromicsIndex = -1"), "-1");
+}
+
+namespace {
+
+struct ProgramRun {
+  int exitCode = -1;
+  std::string errors;
+};
+
+// The program file as a child process, without a display; its standard error is kept.
+ProgramRun RunProgram(const std::vector<std::string>& args, const std::string& errFile) {
+  std::vector<std::string> all = {F7_PROGRAM};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    if (entry.rfind("DISPLAY=", 0) != 0 && entry.rfind("WAYLAND_DISPLAY=", 0) != 0 &&
+        entry.rfind("QT_QPA_PLATFORM=", 0) != 0)
+      env.push_back(entry);
+  }
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ProgramRun run;
+  pid_t pid = 0;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  std::ifstream in(errFile);
+  run.errors.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return run;
+}
+
+}  // namespace
+
+// The batch run over an ID range calculates those windows and stores their results; a window
+// with a missing frame fails with its message and exit code 2 and changes nothing.
+TEST_F(WindowCalcTest, BatchRunCalculatesTheWindowsOfTheRange) {
+  const std::string file = (lib.dir.path / "lib.db").string();
+  const std::string errors = (lib.dir.path / "stderr.txt").string();
+  ProgramRun run = RunProgram({"-db", file, "-idStart", "1", "-idStop", "2", "-calcWin", "-exit"}, errors);
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  for (int id : {kOne, kSide}) {
+    SCOPED_TRACE(id);
+    EXPECT_NEAR(WindowValue(id, "UvalWinter"), AreaWeightedU(id), 1e-3f);
+    EXPECT_NEAR(CentreValue(id, "Uvalue"), 2.73f, 0.03f * 2.73f);
+    const float vt = WindowValue(id, "Tvis"), shgc = WindowValue(id, "SHGC");
+    EXPECT_NEAR(vt, CentreValue(id, "Tvis") * VisionArea(id) / ProjectedArea(id), 1e-4f);
+    EXPECT_GT(shgc, CentreValue(id, "SHGC") * VisionArea(id) / ProjectedArea(id));
+    EXPECT_LT(shgc, CentreValue(id, "SHGC"));
+    // Generic frames carry no temperature profile: no condensation index, and none stored.
+    const int status = static_cast<int>(WindowValue(id, "Status"));
+    EXPECT_EQ(status & 0x10, 0);
+    EXPECT_NE(status & 0x200, 0);
+    EXPECT_EQ(WindowValue(id, "CI"), 0.0f);
+    EXPECT_GT(Value("SELECT MIN(Uvalue) FROM FrameList WHERE ParentID = " + std::to_string(id)), 0.0f);
+  }
+  EXPECT_EQ(WindowValue(kStacked, "UvalWinter"), 9.5f);  // outside the range
+
+  lib.Run("UPDATE FrameList SET FrameID = 777 WHERE ParentID = 3 AND [Index] = 1");
+  const auto results = [this] {
+    std::string text;
+    for (const char* column : {"UvalWinter", "SHGC", "Tvis", "Status", "CI"})
+      text += lib.Text(std::string("SELECT ") + column + " FROM Window ORDER BY ID, ChromicsIndex") + "/";
+    return text + lib.Text("SELECT SUM(Uvalue) FROM GlzSysList") + lib.Text("SELECT SUM(Uvalue) FROM FrameList");
+  };
+  const std::string before = results();
+  run = RunProgram({"-db", file, "-idStart", "3", "-idStop", "3", "-calcWin", "-exit"}, errors);
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_NE(run.errors.find("The window (ID=3) refers to deleted records. Can't calculate results."),
+            std::string::npos)
+      << run.errors;
+  EXPECT_EQ(results(), before);
+  EXPECT_EQ(WindowValue(kStacked, "UvalWinter"), 9.5f);
 }

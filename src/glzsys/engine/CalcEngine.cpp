@@ -14,8 +14,16 @@
 
 namespace {
 
-EngineOptics theOptics;
-VenetianSlatGeometryFunction theSlatGeometry;
+// Function-local: the application registers these from its static constructor, which may run
+// before this file's statics are built.
+EngineOptics& Optics() {
+  static EngineOptics optics;
+  return optics;
+}
+VenetianSlatGeometryFunction& SlatGeometry() {
+  static VenetianSlatGeometryFunction function;
+  return function;
+}
 
 constexpr float kZeroC = 273.15f;
 
@@ -90,16 +98,16 @@ bool OpticalPass(int z, int doThermal, int skipOptics, bool angular) {
   const std::size_t layers = Layers(current);
   const bool repeat = z > 0 && current.ID == TableEntry(0).ID;
   if (layers > 0 && !repeat && !skipOptics) {
-    if (!theOptics.run) {
+    if (!Optics().run) {
       ShowMessageText("The optical calculation is not available in this program.");
       return false;
     }
-    if (theOptics.prepareSystem) theOptics.prepareSystem(current, slot, block);
+    if (Optics().prepareSystem) Optics().prepareSystem(current, slot, block);
   }
   for (std::size_t k = 0; k < layers; ++k) {
     current.LayerRecalc[k] = 1;
-    if (current.Layer[k].SpectralDataKind == 0 && theOptics.resetLayerBandValues && !repeat && !skipOptics)
-      theOptics.resetLayerBandValues(static_cast<int>(k));
+    if (current.Layer[k].SpectralDataKind == 0 && Optics().resetLayerBandValues && !repeat && !skipOptics)
+      Optics().resetLayerBandValues(static_cast<int>(k));
   }
   EngineAngularTables& tables = state.Angular[static_cast<std::size_t>(slot)];
   for (int m = angular ? 9 : 0; m >= 0; --m) {
@@ -109,14 +117,14 @@ bool OpticalPass(int z, int doThermal, int skipOptics, bool angular) {
       current = TableEntry(0);
       tables = state.Angular[0];
     } else if (!skipOptics) {
-      if (theOptics.prepareAngle) theOptics.prepareAngle(m);
+      if (Optics().prepareAngle) Optics().prepareAngle(m);
       EngineOpticsRequest request;
       request.normalIncidence = m == 0;
       request.angleIndex = m;
       request.slot = slot;
       request.block = block;
       request.bsdf = &state.Bsdf[static_cast<std::size_t>(slot)];
-      const int result = theOptics.run(request);
+      const int result = Optics().run(request);
       if (result == 1) {
         state.OpticsWarning = true;
       } else if (result != 0) {
@@ -284,7 +292,7 @@ void PrepareSolve(int z, const SolveCase& sc) {
     if (type == kF4LayerHorizontalVenetian || type == kF4LayerVerticalVenetian) {
       VenetianSlatGeometry g;
       const float thickness = r.LayerThickness[k];
-      if (theSlatGeometry && theSlatGeometry(static_cast<int>(k), thickness, g)) {
+      if (SlatGeometry() && SlatGeometry()(static_cast<int>(k), thickness, g)) {
         a.slatWidth[k] = g.width * 0.001f;
         a.slatAngle[k] = g.angle;
         a.slatSpacing[k] = g.spacing * 0.001f;
@@ -518,12 +526,12 @@ bool ThermalPass(bool angular) {
 }  // namespace
 
 EngineOptics SetEngineOptics(EngineOptics optics) {
-  EngineOptics previous = std::move(theOptics);
-  theOptics = std::move(optics);
+  EngineOptics previous = std::move(Optics());
+  Optics() = std::move(optics);
   return previous;
 }
 
-void SetVenetianSlatGeometry(VenetianSlatGeometryFunction function) { theSlatGeometry = std::move(function); }
+void SetVenetianSlatGeometry(VenetianSlatGeometryFunction function) { SlatGeometry() = std::move(function); }
 
 EngineState& TheEngineState() {
   static EngineState state;
