@@ -14,6 +14,7 @@
 #include "app/base/ProgressDlg.h"
 #include "app/base/RunningProgram.h"
 #include "app/base/Utilities.h"
+#include "database/F5Database.h"
 #include "database/FieldSetters.h"
 #include "glzsys/ChromogenicState.h"
 #include "glzsys/GlassListRS.h"
@@ -222,6 +223,27 @@ bool IterateThermochromic(CF5Set& win, long glzSysID, const ChromicLayer& layer,
   return maxIterator < 0;
 }
 
+// The rows one window calculation writes land in one transaction (nested in the caller's when
+// there is one), committed however the calculation ends.
+class CalcTransaction {
+ public:
+  explicit CalcTransaction(fenrik::dao::DaoDatabase* db) : db_(db && db->IsOpen() ? db : nullptr) {
+    if (db_) db_->BeginTrans();
+  }
+  ~CalcTransaction() {
+    try {
+      if (db_) db_->CommitTrans();
+    } catch (const fenrik::dao::DaoException& e) {
+      LogEntry(std::string("The window calculation's rows could not be committed: ") + e.what());
+    }
+  }
+  CalcTransaction(const CalcTransaction&) = delete;
+  CalcTransaction& operator=(const CalcTransaction&) = delete;
+
+ private:
+  fenrik::dao::DaoDatabase* db_;
+};
+
 }  // namespace
 
 int CF5Set::prepareCalc() {
@@ -273,6 +295,7 @@ bool CF5Set::hasChromicsGlazing(int& glzIndexHasChromics, long& glzIDHasChromics
 int CF5Set::Calc(bool useGlobalArea, char16_t* warnMsg) {
   LogEntry("Begin CF5Set::Calc(" + Text(useGlobalArea) + ", " + (warnMsg ? "warnMsg)" : "warnMsg = nullptr)"));
   const int savedOutputState = thePreferences.ChromgenicStateIndex_OutputFile;
+  CalcTransaction transaction(m_pDatabase ? m_pDatabase : &GetMainDatabase());
   int ret = prepareCalc();
   if (ret) {
     LogEntry("if((ret = prepareCalc())) returning " + Text(ret));

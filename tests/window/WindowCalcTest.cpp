@@ -396,3 +396,35 @@ TEST_F(WindowCalcTest, BatchRunCalculatesTheWindowsOfTheRange) {
   EXPECT_EQ(results(), before);
   EXPECT_EQ(WindowValue(kStacked, "UvalWinter"), 9.5f);
 }
+
+// Layers without spectral data are named in the caller's buffer, once for a glazing system
+// that both lites use.
+TEST_F(WindowCalcTest, LayersWithoutSpectraAreNamedOnce) {
+  AddGlass(41, "Integrated only", 3.0f, 0.837f, 0.075f, 0.84f, 0.84f, "");
+  lib.Run("DELETE FROM SpectralData WHERE GlazingID = 141");
+  AddSystem(7, "Triple, two panes without spectra", 3);
+  AddLayer(7, 0, kFlat, false);
+  AddLayer(7, 1, 41, false);
+  AddLayer(7, 2, 41, false);
+  AddGap(7, 0, kAir, 12.7f);
+  AddGap(7, 1, kAir, 12.7f);
+  rows.AddWindow(12, 100, 1600, 1400, 2, "Twelve");
+  lib.Run("UPDATE Window SET EnvConditions = 5 WHERE ID = 12");
+  for (int l = 0; l < 2; ++l) {
+    rows.AddLite(12, l, 7);
+    rows.AddDividers(12, l, 0, 0);
+  }
+  for (int s = 0; s < 7; ++s) rows.AddFrame(12, s, kFrame + s % 4);
+  char16_t buffer[256] = {};
+  CF5Set w;
+  w.Open();
+  ASSERT_TRUE(w.FindIndex(12, 0, false));
+  EXPECT_EQ(w.Calc(false, buffer), 0);
+  std::string text;
+  for (const char16_t* c = buffer; *c; ++c) text += static_cast<char>(*c);
+  EXPECT_EQ(text, "*Window 12 GlzSys 7: Layer  #2, #3 do not have spectral data.");
+  // Without a buffer nothing is written anywhere, and the window is still calculated.
+  ASSERT_TRUE(w.FindIndex(12, 0, false));
+  EXPECT_EQ(w.Calc(false, nullptr), 0);
+  EXPECT_EQ(static_cast<int>(WindowValue(12, "Status")) & 0x10, 0);
+}
