@@ -128,6 +128,9 @@ class CF5Set : public CF5ListDaoRecordset, public WindowFields, public Condensat
   // One engine run of the positioned row: 0, or -1 when the window could not be calculated
   // (a missing record, a modelled frame that does not fit its glazing system).
   int doCalc(bool useGlobalAreas, bool doInterpolation, char16_t* warnMsg);
+  // Whether the row refers to a window type, conditions, frame, lite row, glazing-system state
+  // or divider that is missing: checked before a calculation writes anything.
+  bool RefersToMissingRecords();
   // Copies the positioned row and what it refers to into the engine's records; true when a
   // record it refers to is missing. Throws the int -1 when a modelled frame does not fit.
   bool SetF4Window(bool doInterpolation);

@@ -436,6 +436,20 @@ int CF5Set::doCalc(bool useGlobalAreas, bool doInterpolation, char16_t* warnMsg)
   int nFrames, nVisHor, nVisVer;
   GetFrameInfo(nFrames, nVisHor, nVisVer);
   const int nLites = m_NVisionAreas;
+  F4Model& model = TheF4Model();
+  const auto refuse = [this, &model] {
+    char text[160];
+    std::snprintf(text, sizeof text, "The window (ID=%ld) refers to deleted records. Can't calculate results.",
+                  static_cast<long>(m_ID));
+    ShowMessage(text);
+    model.GlazingSystemMode = true;
+    return -1;
+  };
+  // A window that cannot be calculated keeps its rows as they are: not even its areas change.
+  if (RefersToMissingRecords()) {
+    LogEntry("The window refers to a missing record");
+    return refuse();
+  }
 
   // 1. Areas from the frames' and dividers' projected dimensions.
   if (!useGlobalAreas) {
@@ -479,16 +493,10 @@ int CF5Set::doCalc(bool useGlobalAreas, bool doInterpolation, char16_t* warnMsg)
   CalcArea();
 
   // 2. The engine's records.
-  F4Model& model = TheF4Model();
   try {
     if (SetF4Window(doInterpolation)) {
       LogEntry("this->SetF4Window(doInterpolation)");
-      char text[160];
-      std::snprintf(text, sizeof text, "The window (ID=%ld) refers to deleted records. Can't calculate results.",
-                    static_cast<long>(m_ID));
-      ShowMessage(text);
-      model.GlazingSystemMode = true;
-      return -1;
+      return refuse();
     }
   } catch (int thrown) {
     LogEntry("Something in this->SetF4Window(doInterpolation) threw int " + Text(thrown));

@@ -97,6 +97,37 @@ void GlassSize(int layout, int lite, float width, float height, const std::array
 
 }  // namespace
 
+bool CF5Set::RefersToMissingRecords() {
+  {
+    CWintypeRS types(m_pDatabase);
+    types.Open();
+    if (!types.FindID(m_WintypeID)) return true;
+  }
+  {
+    CEnvCondRS env(m_pDatabase);
+    if (!OpenOnID(env, m_EnvConditions)) return true;
+  }
+  int nFrames, nVisHor, nVisVer;
+  GetFrameInfo(nFrames, nVisHor, nVisVer);
+  for (int i = 0; i < nFrames; ++i) {
+    CFrameListRS row(m_pDatabase);
+    CFrameRS frame(m_pDatabase);
+    if (!row.SelectIndex(m_ID, i, false) || !frame.SelectID(row.m_FrameID)) return true;
+  }
+  for (int j = 0; j < nVisHor * nVisVer; ++j) {
+    CGlzSysListRS base(m_pDatabase), state(m_pDatabase);
+    CGlzSysRS glzsys(m_pDatabase);
+    if (!base.SelectEntry(m_ID, j, 0) || !state.SelectEntry(m_ID, j, m_ChromicsIndex) ||
+        !glzsys.SelectState(base.m_GlzSysID, m_ChromicsIndex))
+      return true;
+    if (!HasDividers(j)) continue;
+    CDividerListRS row(m_pDatabase);
+    CDividerRS divider(m_pDatabase);
+    if (!row.SelectIndex(m_ID, j, false) || row.m_DividerID == 0 || !divider.SelectID(row.m_DividerID)) return true;
+  }
+  return false;
+}
+
 bool CF5Set::SetF4Window(bool doInterpolation) {
   LogEntry(std::string("Begin CF5Set::SetF4Window(") + (doInterpolation ? "1" : "0") + ")");
   F4Model& model = TheF4Model();

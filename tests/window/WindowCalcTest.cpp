@@ -19,6 +19,7 @@
 #include "app/SubsystemServices.h"
 #include "app/base/IniFile.h"
 #include "app/base/RunningProgram.h"
+#include "glzsys/engine/F4Model.h"
 #include "window/F5Set.h"
 #include "window/WindowEngineMapping.h"
 
@@ -272,7 +273,7 @@ TEST_F(WindowCalcTest, AMissingRecordIsRefusedAndChangesNoResult) {
     std::string text;
     for (const char* column : {"UvalWinter", "SHGC", "Tvis", "Status", "EnvTimestamp"})
       text += lib.Text(std::string("SELECT ") + column + " FROM Window WHERE ID = 2 AND ChromicsIndex = 0") + "/";
-    return text;
+    return text + lib.Text("SELECT SUM(Area) || '/' || SUM(EdgeArea) FROM FrameList WHERE ParentID = 2");
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -284,9 +285,17 @@ TEST_F(WindowCalcTest, AMissingRecordIsRefusedAndChangesNoResult) {
     EXPECT_EQ(Calc(kSide), -1);
     EXPECT_TRUE(Shown("The window (ID=2) refers to deleted records. Can't calculate results."));
     EXPECT_EQ(results(), before);
+    // The mapping the reports use says the same, and takes no window type over.
+    CF5Set w;
+    w.Open();
+    ASSERT_TRUE(w.FindIndex(kSide, 0, false));
+    EXPECT_TRUE(w.SetF4Window(false));
     if (std::string(c.what) == "window type") {
       EXPECT_TRUE(TheWindowMapping().windowTypeName.empty());
+      EXPECT_EQ(TheF4Model().Window.Type, 1);
+      EXPECT_EQ(TheF4Model().Window.NGlazingSystems, 1);
     }
+    w.Close();
     EXPECT_EQ(lib.Count("SELECT COUNT(*) FROM GlzSysList WHERE ParentID = 2"), std::string(c.what) == "lite row" ? 1 : 2);
     lib.Run(c.repairs);
     ASSERT_EQ(Calc(kSide), 0);
@@ -385,7 +394,9 @@ TEST_F(WindowCalcTest, BatchRunCalculatesTheWindowsOfTheRange) {
     std::string text;
     for (const char* column : {"UvalWinter", "SHGC", "Tvis", "Status", "CI"})
       text += lib.Text(std::string("SELECT ") + column + " FROM Window ORDER BY ID, ChromicsIndex") + "/";
-    return text + lib.Text("SELECT SUM(Uvalue) FROM GlzSysList") + lib.Text("SELECT SUM(Uvalue) FROM FrameList");
+    for (const char* table : {"GlzSysList", "FrameList", "DividerList"})
+      text += lib.Text(std::string("SELECT SUM(Uvalue) || '/' || SUM(EdgeArea) FROM ") + table) + "/";
+    return text + lib.Text("SELECT SUM(Area) FROM FrameList");
   };
   const std::string before = results();
   run = RunProgram({"-db", file, "-idStart", "3", "-idStop", "3", "-calcWin", "-exit"}, errors);
