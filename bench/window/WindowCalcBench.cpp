@@ -19,7 +19,8 @@
 
 namespace {
 
-constexpr int kWindows = 500;
+// FENRIK_BENCH_WINDOWS changes the count, for profiling a shorter run.
+const int kWindows = std::getenv("FENRIK_BENCH_WINDOWS") ? std::atoi(std::getenv("FENRIK_BENCH_WINDOWS")) : 500;
 
 void Check(int rc, sqlite3* db) {
   if (rc != SQLITE_OK && rc != SQLITE_DONE) {

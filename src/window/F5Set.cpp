@@ -152,10 +152,9 @@ int CF5Set::GetFrameGlzSysIDs(int section, long& first, long& second) {
 
 int CF5Set::GetStoredNumDividers(int lite, bool vertical) {
   if (lite >= m_NVisionAreas) return 0;
+  // The lite's row only (made when missing), not the whole table.
   CDividerListRS list(m_pDatabase);
-  list.FindIndex(m_ID, lite, true);
-  list.Open();
-  list.FindIndex(m_ID, lite, false);
+  list.SelectIndex(m_ID, lite, true);
   const int n = vertical ? list.m_NVertical : list.m_NHorizontal;
   list.Close();
   return n;

@@ -253,11 +253,9 @@ int CF5Set::prepareCalc() {
     for (int i = 0; i < nLites; ++i) {
       // A missing lite row is left missing: the mapping reports it.
       CGlzSysListRS list(m_pDatabase);
-      list.Open();
-      if (!list.FindEntry(m_ID, i, 0)) continue;
+      if (!list.SelectEntry(m_ID, i, 0)) continue;
       CGlzSysRS glzsys(m_pDatabase);
-      glzsys.Open();
-      if (!glzsys.FindID(list.m_GlzSysID, 0)) continue;
+      if (!glzsys.SelectState(list.m_GlzSysID, 0)) continue;
       int layerID = -1;
       if (glzsys.prepareCalc(&layerID) != 0) return -1;
       if (layerID < 0) continue;
@@ -277,11 +275,9 @@ bool CF5Set::hasChromicsGlazing(int& glzIndexHasChromics, long& glzIDHasChromics
     for (int i = 0; i < m_NVisionAreas; ++i) {
       // A missing lite row is left missing: the mapping reports it.
       CGlzSysListRS list(m_pDatabase);
-      list.Open();
-      if (!list.FindEntry(m_ID, i, 0)) continue;
+      if (!list.SelectEntry(m_ID, i, 0)) continue;
       CGlzSysRS glzsys(m_pDatabase);
-      glzsys.Open();
-      if (glzsys.FindID(list.m_GlzSysID, 0) && glzsys.GetChromogenicOption()) {
+      if (glzsys.SelectState(list.m_GlzSysID, 0) && glzsys.GetChromogenicOption()) {
         glzIndexHasChromics = i;
         glzIDHasChromics = glzsys.m_ID;
         return true;

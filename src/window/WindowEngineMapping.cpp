@@ -268,12 +268,10 @@ bool CF5Set::SetF4Window(bool doInterpolation) {
     GlassSize(layout, j, m_Width, m_Height, map.framePfd, entry.Width, entry.Height);
     entry.Area = state.m_GlassArea;
     CDividerListRS dividers(m_pDatabase);
-    dividers.Open();
-    if (dividers.FindIndex(m_ID, j, false)) {
+    if (dividers.SelectIndex(m_ID, j, false)) {
       entry.DividerArea = dividers.m_Area;
       entry.DividerEdgeArea = dividers.m_EdgeArea;
     }
-    dividers.Close();
   }
 
   // 8. The glazing systems and dividers of the lites.
