@@ -312,11 +312,13 @@ int CF5Set::Calc(bool useGlobalArea, char16_t* warnMsg) {
       for (int i = 0; i < GetNumVisionAreas(); ++i) {
         EnsureLiteStateRow(m_pDatabase, m_ID, i, 0, -2);
         if (layer.type == kGlazingTypeElectrochromic && layer.measured > 0) {
+          // Rows keyed by each state's index.
           for (int j = 0; j < layer.measured; ++j) {
-            EnsureLiteStateRow(m_pDatabase, m_ID, i, j, -2);
+            const int state = layer.states[static_cast<std::size_t>(j)].Index;
+            EnsureLiteStateRow(m_pDatabase, m_ID, i, state, -2);
             if (i == 0) {
               CF5Set win(m_pDatabase);
-              EnsureWindowStateRow(*this, win, j);
+              EnsureWindowStateRow(*this, win, state);
             }
           }
           if (customState) {
@@ -340,8 +342,10 @@ int CF5Set::Calc(bool useGlobalArea, char16_t* warnMsg) {
       if (layer.type == kGlazingTypeElectrochromic && layer.measured > 0) {
         LogEntry("Begin glzSysChromicsType == GLAZING_TYPE_ELECTROCHROMIC && numberOfMeasuredChromicsStates");
         for (int k = 0; k < layer.measured; ++k) {
+          // The batch run calculates the state the output names (by its index: states need not
+          // be numbered from 0).
           const int state = layer.states[static_cast<std::size_t>(k)].Index;
-          if (batch && k != thePreferences.ChromgenicStateIndex_OutputFile) continue;
+          if (batch && state != thePreferences.ChromgenicStateIndex_OutputFile) continue;
           if (CalcStateRow(*this, state, chromicLite, useGlobalArea, false) != 0) ret = -1;
         }
         if (!batch && customState && layer.measured >= kMinimumMeasuredStates)

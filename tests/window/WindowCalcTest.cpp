@@ -439,3 +439,52 @@ TEST_F(WindowCalcTest, LayersWithoutSpectraAreNamedOnce) {
   EXPECT_EQ(w.Calc(false, nullptr), 0);
   EXPECT_EQ(static_cast<int>(WindowValue(12, "Status")) & 0x10, 0);
 }
+
+// An electrochromic window gets one row per measured state (1 to 5 here); the batch run
+// calculates only the state the output names (the last one when none is named), the
+// interactive run every state. The named state is the caller's again afterwards.
+TEST_F(WindowCalcTest, ElectrochromicStatesGetTheirOwnRows) {
+  constexpr int kSystem = 33;
+  AddGlass(24, "EC state 4", 6.0f, 0.15f, 0.1f, 0.84f, 0.15f, "");
+  AddGlass(25, "EC state 5", 6.0f, 0.10f, 0.1f, 0.84f, 0.15f, "");
+  AddChromogenicRow(120, 4, 124, 40.0f);
+  AddChromogenicRow(120, 5, 125, 50.0f);
+  for (int state = 0; state <= 5; ++state) {
+    lib.Run("INSERT INTO GlzSys (ID, ChromicsIndex, Name, NLayers, EnvConditions, EnvTimestamp, Tilt, Status, "
+            "Timestamp, Height, Width, ModelOptions, Comment) VALUES (33, " + std::to_string(state) +
+            ", 'Electrochromic', 2, 5, " + std::to_string(kEnvTimestamp) + ", 90, 0, 2000, 1000, 1000, 2, '')");
+    AddLayer(kSystem, 0, state == 0 ? kChromic : kChromic + state, false, false, state);
+    AddLayer(kSystem, 1, kFlat, false, false, state);
+  }
+  AddGap(kSystem, 0, kAir, 12.7f);
+  lib.Run("UPDATE GlzSysList SET GlzSysID = 33 WHERE ParentID = 1");
+  const auto calculated = [this] {
+    std::string states;
+    for (int state = 1; state <= 5; ++state)
+      states += lib.Text("SELECT UvalWinter FROM Window WHERE ID = 1 AND ChromicsIndex = " + std::to_string(state)) ==
+                        "9.5"
+                    ? '-'
+                    : '*';
+    return states;
+  };
+  struct Case {
+    bool batch;
+    int named;
+    const char* states;
+  };
+  const Case cases[] = {{true, -99, "----*"}, {true, 2, "-*---"}, {false, -99, "*****"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.batch) + "/" + std::to_string(c.named));
+    lib.Run("DELETE FROM Window WHERE ID = 1 AND ChromicsIndex <> 0");
+    RunningProgram().m_bCommandLineMode = c.batch;
+    thePreferences.ChromgenicStateIndex_OutputFile = c.named;
+    EXPECT_EQ(Calc(kOne), 0);
+    RunningProgram().m_bCommandLineMode = false;
+    EXPECT_EQ(thePreferences.ChromgenicStateIndex_OutputFile, c.named);
+    EXPECT_EQ(lib.Count("SELECT COUNT(*) FROM Window WHERE ID = 1 AND ChromicsIndex > 0"), 5);
+    EXPECT_EQ(lib.Count("SELECT COUNT(*) FROM GlzSysList WHERE ParentID = 1 AND ChromicsIndex > 0"), 5);
+    EXPECT_EQ(lib.Count("SELECT COUNT(*) FROM Window WHERE ID = 1 AND ChromicsIndex = -1"), 0);
+    EXPECT_EQ(calculated(), c.states);
+    EXPECT_EQ(lib.Text("SELECT Name FROM Window WHERE ID = 1 AND ChromicsIndex = 3"), "One lite");
+  }
+}
