@@ -488,3 +488,20 @@ TEST_F(WindowCalcTest, ElectrochromicStatesGetTheirOwnRows) {
     EXPECT_EQ(lib.Text("SELECT Name FROM Window WHERE ID = 1 AND ChromicsIndex = 3"), "One lite");
   }
 }
+
+// A negative window SHGC marks the row (bit 0x400); the next non-negative one clears it.
+TEST_F(WindowCalcTest, ANegativeShgcIsMarkedAndClearedAgain) {
+  ASSERT_EQ(Calc(kOne), 0);
+  CF5Set w;
+  w.Open();
+  for (float shgc : {-0.05f, 0.3f}) {
+    SCOPED_TRACE(shgc);
+    ASSERT_TRUE(w.FindIndex(kOne, 0, false));
+    ASSERT_FALSE(w.SetF4Window(false));
+    TheF4Model().Window.SHGC[1] = shgc;
+    w.GetF4Results();
+    EXPECT_FLOAT_EQ(WindowValue(kOne, "SHGC"), shgc);
+    EXPECT_EQ((static_cast<int>(WindowValue(kOne, "Status")) & 0x400) != 0, shgc < 0);
+  }
+  TheF4Model().GlazingSystemMode = true;
+}
