@@ -505,3 +505,23 @@ TEST_F(WindowCalcTest, ANegativeShgcIsMarkedAndClearedAgain) {
   }
   TheF4Model().GlazingSystemMode = true;
 }
+
+// A glazing system that models deflection: the window row keeps the results of the run
+// without deflection, and a second run fills the window's deflection-results row.
+TEST_F(WindowCalcTest, DeflectionGoesToItsOwnRow) {
+  ASSERT_EQ(Calc(kOne), 0);
+  const float flat = WindowValue(kOne, "UvalWinter");
+  EXPECT_EQ(lib.Count("SELECT COUNT(*) FROM WindowDeflectionResults WHERE ID = 1"), 0);
+  lib.Run("UPDATE GlzSys SET ModelOptions = 1 WHERE ID = 31");
+  lib.Run("INSERT INTO DeflectionInput (ID, InputType) VALUES (31, 0)");
+  // Sealed at 35 degrees C: the panes bow inwards in winter.
+  lib.Run("INSERT INTO DeflectionInputPressureTemp (ID, TemperatureInitial, PressureInitial, PressureAtmospheric) "
+          "VALUES (31, 35, 101325, 101325)");
+  ASSERT_EQ(Calc(kOne), 0);
+  EXPECT_FLOAT_EQ(WindowValue(kOne, "UvalWinter"), flat);
+  EXPECT_EQ(lib.Text("SELECT Name FROM WindowDeflectionResults WHERE ID = 1"), "One lite");
+  const float deflected = Value("SELECT UvalWinter FROM WindowDeflectionResults WHERE ID = 1");
+  EXPECT_GT(deflected, flat);  // a narrower gap conducts more
+  EXPECT_LT(deflected, flat * 1.2f);
+  EXPECT_EQ(lib.Text("SELECT Status FROM WindowDeflectionResults WHERE ID = 1"), lib.Text("SELECT Status FROM Window WHERE ID = 1"));
+}
