@@ -161,8 +161,17 @@ float ShgcCaseMeanTemperature(fenrik::dao::DaoDatabase* db, std::int32_t envID) 
   return (out + in) / 2.0f;
 }
 
-// The mean layer temperature of the SHGC run of the chromogenic layer's row, degrees C.
+// The mean temperature of the chromogenic layer in the SHGC run just made, degrees C: from the
+// engine's record of the glazing system, else from the layer's row.
 float CalculatedLayerTemperature(fenrik::dao::DaoDatabase* db, long glzSysID, int position) {
+  const F4Model& model = TheF4Model();
+  const int systems = std::clamp<int>(model.Window.NGlazingSystems, 1, kF4GlzSysSlots);
+  for (int z = 0; z < systems && position >= 0 && position < kF4GlzSysMaxLayers; ++z) {
+    const F4GlzSysRecord& r = model.GlzSysTable[static_cast<std::size_t>(z)];
+    if (r.ID != glzSysID || (model.Window.Status & kF4StatusInvalid)) continue;
+    const auto& layer = r.LayerResults[static_cast<std::size_t>(position)];
+    return (layer.T1SHGC + layer.T2SHGC) / 2.0f - kZeroCelsius;
+  }
   CGlassListRS layer(db);
   layer.Open();
   if (!layer.FindOrAddLayer(static_cast<std::int32_t>(glzSysID), position, 0, true) ||

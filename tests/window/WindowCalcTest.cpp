@@ -525,3 +525,31 @@ TEST_F(WindowCalcTest, DeflectionGoesToItsOwnRow) {
   EXPECT_LT(deflected, flat * 1.2f);
   EXPECT_EQ(lib.Text("SELECT Status FROM WindowDeflectionResults WHERE ID = 1"), lib.Text("SELECT Status FROM Window WHERE ID = 1"));
 }
+
+// The thermochromic iteration: the layer is evaluated at a temperature until the run's own
+// layer temperature agrees with it; the window row then holds the results of that state.
+TEST_F(WindowCalcTest, ThermochromicIterationConvergesOnTheRunsLayerTemperature) {
+  lib.Run("UPDATE GlazingProperties SET GlazingTypeID = 10 WHERE NFRC_ID = 20");
+  AddChromogenicRow(120, 4, 123, 40.0f);
+  AddChromogenicRow(120, 5, 123, 50.0f);
+  for (int state : {0, -1}) {
+    lib.Run("INSERT INTO GlzSys (ID, ChromicsIndex, Name, NLayers, EnvConditions, EnvTimestamp, Tilt, Status, "
+            "Timestamp, Height, Width, ModelOptions, Comment) VALUES (32, " + std::to_string(state) +
+            ", 'Thermochromic', 2, 5, " + std::to_string(kEnvTimestamp) + ", 90, 0, 2000, 1000, 1000, 2, '')");
+    AddLayer(kThermochromicSystem, 0, kChromic, false, false, state);
+    AddLayer(kThermochromicSystem, 1, kFlat, false, false, state);
+  }
+  AddGap(kThermochromicSystem, 0, kAir, 12.7f);
+  lib.Run("UPDATE GlzSysList SET GlzSysID = 32 WHERE ParentID = 1");
+  EXPECT_EQ(Calc(kOne), 0);
+  const float temperature = Value("SELECT PropertyValue FROM Chromogenics WHERE ParentID = 120 AND [Index] = -1");
+  // Between the summer air temperatures inside (24) and outside (32), warmed by the sun.
+  EXPECT_GT(temperature, 24.0f);
+  EXPECT_LT(temperature, 80.0f);
+  const F4GlzSysRecord& r = TheF4Model().GlzSysTable[0];
+  EXPECT_NEAR((r.LayerResults[0].T1SHGC + r.LayerResults[0].T2SHGC) / 2 - 273.15f, temperature, 0.011f);
+  EXPECT_EQ(static_cast<int>(WindowValue(kOne, "Status")) & 0x10, 0);
+  EXPECT_EQ(lib.Text("SELECT UvalWinter FROM Window WHERE ID = 1 AND ChromicsIndex = 0"),
+            lib.Text("SELECT UvalWinter FROM Window WHERE ID = 1 AND ChromicsIndex = -1"));
+  EXPECT_NE(WindowValue(kOne, "UvalWinter"), 9.5f);
+}
