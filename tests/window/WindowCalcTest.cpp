@@ -306,13 +306,16 @@ TEST_F(WindowCalcTest, AMissingRecordIsRefusedAndChangesNoResult) {
 // window's results marked as not current.
 TEST_F(WindowCalcTest, AnUnconvergedThermochromicWindowIsNotCurrent) {
   lib.Run("UPDATE GlazingProperties SET GlazingTypeID = 10 WHERE NFRC_ID = 20");
-  AddChromogenicRow(120, 4, 123, 40.0f);
-  AddChromogenicRow(120, 5, 123, 50.0f);
   AddSystem(kThermochromicSystem, "Thermochromic", 2, 0x2);
   AddLayer(kThermochromicSystem, 0, kChromic, false);
   AddLayer(kThermochromicSystem, 1, kFlat, false);
   AddGap(kThermochromicSystem, 0, kAir, 12.7f);
   lib.Run("UPDATE GlzSysList SET GlzSysID = 32 WHERE ParentID = 1");
+  // Three measured states are too few to iterate on.
+  EXPECT_EQ(Calc(kOne), -1);
+  EXPECT_TRUE(Shown("Exception occured in CF5Set::Calc"));
+  AddChromogenicRow(120, 4, 123, 40.0f);
+  AddChromogenicRow(120, 5, 123, 50.0f);
   IniFile& ini = RunningProgram().m_IniFile;
   ini.SetInt("FENRIK7", "ThermochromicConvergenceMaxIterations", 0);
   EXPECT_EQ(Calc(kOne), -1);
