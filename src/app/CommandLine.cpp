@@ -16,6 +16,7 @@
 #include "app/base/Utilities.h"
 #include "app/CommandLine.h"
 #include "app/XmlBatchInput.h"
+#include "glzsys/GlzSysBatchCommit.h"
 #include "glzsys/GlzSysRS.h"
 #include "window/F5Set.h"
 
@@ -117,6 +118,21 @@ std::vector<std::int32_t> ParseExportIdList(const std::string& text) {
 }
 
 // Switches calcWin and calcGlz: every base row from the ID start up to the stop, in ID order.
+namespace {
+
+// Whether the calculated rows of a glazing system carry the failure bit: the base row, or with
+// the chromogenic option the state rows (the base row is not calculated then).
+bool HasFailedRows(fenrik::dao::DaoDatabase& db, std::int32_t id, bool chromogenic) {
+  fenrik::dao::DaoRecordset rows(&db);
+  rows.Open(fenrik::dao::dbOpenSnapshot, "SELECT Status FROM GlzSys WHERE ID = " + std::to_string(id) +
+                                             (chromogenic ? " AND ChromicsIndex <> 0" : " AND ChromicsIndex = 0"));
+  for (; !rows.IsEOF(); rows.MoveNext())
+    if ((rows.GetFieldValue(0).AsInt64() & kStatusOutOfDate) != 0) return true;
+  return false;
+}
+
+}  // namespace
+
 void CF5App::RunCalculationLoop(bool windows, const CommandLineState& st) {
   if (!m_F5Database.IsOpen()) {
     LogAndCollectMessage(std::string("The switch -") + (windows ? "calcWin" : "calcGlz") +
@@ -139,6 +155,7 @@ void CF5App::RunCalculationLoop(bool windows, const CommandLineState& st) {
   int calculated = 0;
   try {
     rs->Open();
+    CGlzSysBatchCommit commits(m_F5Database);
     const std::string criteria = "ID >= " + std::to_string(st.idStart) + " AND ChromicsIndex=0";
     for (bool found = rs->FindFirst(criteria); found; found = rs->FindNext(criteria)) {
       const std::int32_t id = rs->GetID();
@@ -153,11 +170,13 @@ void CF5App::RunCalculationLoop(bool windows, const CommandLineState& st) {
       } else {
         result = glzSys->Calc(true, st.angular, nullptr);
       }
-      if (result < 0) {
+      // A calculation that ran but left its rows marked failed is an error for the batch too.
+      if (result < 0 || (!windows && HasFailedRows(m_F5Database, id, glzSys->GetChromogenicOption()))) {
         RaiseExitCode(2);
       } else if (theApp.m_nExitCode < 1 && GetCollectedMessagesLength() > messagesBefore) {
         RaiseExitCode(1);
       }
+      commits.RowDone();
       PumpMessages();
       if (st.delayMs != 0) BusyWait(static_cast<float>(st.delayMs) * 0.001f);
     }

@@ -1,10 +1,456 @@
-// The glazing-system calculation driver. Not yet built: every calculation is refused.
-#include "app/base/MessageRoutines.h"
-#include "glzsys/GlzSysRS.h"
+// The glazing-system calculation driver: which rows of a system are calculated (the base row,
+// or every state of its chromogenic layer, the switching state and the thermochromic
+// iteration), and the calculation of one row (model, engine, write-back, deflection run,
+// results CSV, final update).
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <string>
 
-int CGlzSysRS::Calc(bool, bool, char16_t*) {
-  ShowMessage("This build cannot calculate glazing systems yet.");
+#include "app/base/LogFile.h"
+#include "app/base/MessageRoutines.h"
+#include "app/base/Preferences.h"
+#include "app/base/RunningProgram.h"
+#include "app/base/Utilities.h"
+#include "glzsys/ChromogenicState.h"
+#include "glzsys/GlassListRS.h"
+#include "glzsys/GlzSysCalcLimits.h"
+#include "glzsys/GlzSysRS.h"
+#include "glzsys/GlzSysTexts.h"
+#include "glzsys/RecordLookup.h"
+#include "glzsys/engine/CalcEngine.h"
+#include "glzsys/engine/F4Model.h"
+#include "glzsys/optics/OpticsCache.h"
+#include "glzsys/writeback/GlzSysWriteBack.h"
+#include "libraries/ChromogenicsRS.h"
+#include "libraries/DeflectionResultsRS.h"
+#include "libraries/EnvCondRS.h"
+#include "libraries/P5GlazingProperties.h"
+#include "platform/dao/DaoException.h"
+
+namespace {
+
+void Log(const std::string& text) { AddInfoToDefaultLog(text, true); }
+
+std::string Bit(bool b) { return b ? "1" : "0"; }
+
+// Thrown inside Calc when a state fails: the recordsets close, the message is shown once.
+struct CalcFailure {};
+
+// Keeps the program-wide switches of one row's calculation from leaking out of it.
+struct RowSwitches {
+  ~RowSwitches() {
+    TheEngineState().AngularShgcRequested = false;
+    theTimestampsSuspended = false;
+  }
+};
+
+// One transaction around the results of a row: a killed or failed run leaves the row as it was.
+class ResultTransaction {
+ public:
+  explicit ResultTransaction(fenrik::dao::DaoDatabase* db) : db_(db) {
+    if (db_ && db_->IsOpen()) {
+      db_->BeginTrans();
+      open_ = true;
+    }
+  }
+  ~ResultTransaction() { Rollback(); }
+  void Commit() {
+    if (!open_) return;
+    open_ = false;
+    db_->CommitTrans();
+  }
+  void Rollback() {
+    if (!open_) return;
+    open_ = false;
+    try {
+      db_->Rollback();
+    } catch (const std::exception&) {
+    }
+  }
+
+ private:
+  fenrik::dao::DaoDatabase* db_;
+  bool open_ = false;
+};
+
+int SettingInt(const char* key, int defaultValue) {
+  try {
+    return RunningProgram().m_IniFile.GetInt("FENRIK7", key, defaultValue);
+  } catch (const std::exception&) {
+    return defaultValue;
+  }
+}
+
+float SettingFloat(const char* key, float defaultValue) {
+  try {
+    return RunningProgram().m_IniFile.GetFloat("FENRIK7", key, defaultValue);
+  } catch (const std::exception&) {
+    return defaultValue;
+  }
+}
+
+}  // namespace
+
+std::string CutDebugFilePrefix(std::int32_t id, const std::string& name, const std::string& suffix) {
+  const std::string head = std::to_string(id) + "_";
+  const std::string tail = "_" + suffix;
+  std::string body = MakeValidFileName(name);
+  const std::size_t room = kGlzSysDebugPrefixMax > head.size() + tail.size()
+                               ? kGlzSysDebugPrefixMax - head.size() - tail.size()
+                               : 0;
+  if (body.size() > room) {
+    std::size_t cut = room;
+    // Cut on a character boundary, never inside a UTF-8 sequence.
+    while (cut > 0 && (static_cast<unsigned char>(body[cut]) & 0xC0) == 0x80) --cut;
+    body.resize(cut);
+  }
+  return head + body + tail;
+}
+
+void WriteSpectralDataNote(const std::vector<int>& positions, char16_t* buffer) {
+  if (!buffer || positions.empty()) return;
+  std::string list;
+  for (std::size_t i = 0; i < positions.size(); ++i)
+    list += (i == 0 ? " #" : ", #") + std::to_string(positions[i]);
+  std::string note = "*Layer" + list + " do not have spectral data.";
+  // The note is ASCII; a list too long for the buffer ends in "..." in place of its tail.
+  const std::size_t capacity = static_cast<std::size_t>(kGlzSysMessageBufferSize) - 1;
+  if (note.size() > capacity) note = note.substr(0, capacity - 3) + "...";
+  std::size_t n = 0;
+  for (; n < note.size(); ++n) buffer[n] = static_cast<char16_t>(static_cast<unsigned char>(note[n]));
+  buffer[n] = u'\0';
+}
+
+int CGlzSysRS::doCalc(bool interactive, bool angular, bool checkChromogenic, char16_t* messages) {
+  UseGlzSysTexts();
+  Log("Begin CGlzSysRS::doCalc(" + Bit(interactive) + ", " + Bit(angular) + ", " + Bit(checkChromogenic) + ")");
+  F4Model& model = TheF4Model();
+  F4GlzSysRecord& record = model.Current;
+  ClearOpticsCache();
+
+  int error = 0;
+  if (MapF4(&record, 0, true, true, &error, true, checkChromogenic)) {
+    if (interactive && error >= 0) ShowMessageId(error == 0 ? 197u : static_cast<std::uint32_t>(error));
+    return -1;
+  }
+
+  int result = 0;
+  ResultTransaction transaction(m_pDatabase);
+  {
+    RowSwitches switches;
+    try {
+      TheEngineState().AngularShgcRequested = angular;
+      theTimestampsSuspended = true;
+      const std::int16_t savedDeflectionModel = record.DeflectionModel;
+      if (record.DeflectionModel != 0) record.DeflectionModel = 0;
+      model.RunName = CutDebugFilePrefix(m_ID, m_Name, "");
+
+      const int engine = RunF4CalcForGlzSysEngine(1, 0);
+      WriteGlzSysAngularAndBsdf(*this, record);
+
+      if (engine == 1 && interactive && m_ChromicsIndex != -1 && messages) {
+        std::vector<int> missing;
+        // The engine marks every layer for recalculation; a glass layer calculated from its
+        // integrated values is the one whose layer record holds no spectra.
+        for (int l = 0; l < std::min<int>(m_NLayers, kF4GlzSysMaxLayers); ++l) {
+          const auto lu = static_cast<std::size_t>(l);
+          const bool noSpectra = record.LayerType[lu] == kF4LayerGlass && record.Layer[lu].SpectralDataKind == 0;
+          if (record.LayerRecalc[lu] == 0 || noSpectra) missing.push_back(l + 1);
+        }
+        WriteSpectralDataNote(missing, messages);
+      }
+
+      if (HasModelOption1()) {
+        PumpMessages();
+        record.DeflectionModel = savedDeflectionModel;
+        model.RunName = CutDebugFilePrefix(m_ID, m_Name, "D");
+        RunF4CalcForGlzSysEngine(1, 1);
+        CGlzSysDeflectionResultsRS deflection(m_pDatabase);
+        if (!OpenOnID(deflection, m_ID)) {
+          deflection.AddNew();
+          deflection.SetID(m_ID);
+          deflection.Update();
+          OpenOnID(deflection, m_ID);
+        }
+        deflection.Edit();
+        deflection.m_Name = m_Name;
+        deflection.MarkFieldDirty(&deflection.m_Name, false);
+        deflection.m_NLayers = m_NLayers;
+        deflection.MarkFieldDirty(&deflection.m_NLayers, false);
+        deflection.Update();
+        deflection.StoreResults(record);
+      }
+    } catch (const std::exception&) {
+      result = -1;
+    }
+  }
+  if (result != 0) {
+    // Nothing of a failed write-back stays; the row is marked as without current results.
+    transaction.Rollback();
+    ShowMessage("Exception occured in CGlzSysRS::doCalc");
+  }
+
+  try {
+    if (m_ChromicsIndex == thePreferences.ChromgenicStateIndex_OutputFile && thePreferences.WriteCSVOutput != 0)
+      WriteResultsCsv(GetCsvFileName(), *this);
+    if (result != 0) {
+      // Reload the row as stored (the members may hold part of the write-back), then mark it.
+      if (GetEditMode() != fenrik::dao::dbEditNone) CancelUpdate();
+      const std::int32_t id = m_ID;
+      const int state = m_ChromicsIndex;
+      Requery();
+      if (FindIndex(id, state, false)) SetCalcFailed(true);
+    } else {
+      if (GetEditMode() == fenrik::dao::dbEditNone) Edit();
+      Update();
+    }
+    transaction.Commit();
+  } catch (const std::exception&) {
+    transaction.Rollback();
+    result = -1;
+  }
+  Log("End CGlzSysRS::doCalc returning " + std::to_string(result));
+  return result;
+}
+
+void CGlzSysRS::WriteResultsCsv(const std::string& path, CGlzSysRS& glazingSystem) {
+  if (thePreferences.WriteCSVOutput == 0) return;
+  std::FILE* f = std::fopen(path.c_str(), "a");
+  if (!f) return;
+  const auto value = [&](float v) { std::fprintf(f, "%g", static_cast<double>(v)); };
+  std::fputs("\n\"Identifying Information\"\nTvis, Rfvis, Rbvis, Tsol, Rfsol, Rbsol, ", f);
+  for (int n = 1; n <= glazingSystem.m_NLayers; ++n) std::fprintf(f, "Abs%d, ", n);
+  std::fputs("Tdw-K, Tdw-ISO, Tuv\n", f);
+  for (float v : {glazingSystem.m_Tvis, glazingSystem.m_Routvis, glazingSystem.m_Rinvis, glazingSystem.m_Tsol,
+                  glazingSystem.m_Routsol, glazingSystem.m_Rinsol}) {
+    value(v);
+    std::fputs(", ", f);
+  }
+  CGlassListRS layers(glazingSystem.m_pDatabase);
+  OpenOnParent(layers, glazingSystem.m_ID);
+  for (int n = 0; n < glazingSystem.m_NLayers; ++n) {
+    const bool found = layers.FindOrAddLayer(glazingSystem.m_ID, n, glazingSystem.m_ChromicsIndex, true);
+    value(found ? layers.m_AbsSol : 0.0f);
+    std::fputs(", ", f);
+  }
+  value(glazingSystem.m_Tdw_K);
+  std::fputs(", ", f);
+  value(glazingSystem.m_Tdw_ISO);
+  std::fputs(", ", f);
+  value(glazingSystem.m_Tuv);
+  std::fclose(f);
+}
+
+// ---- Calc ------------------------------------------------------------------------------------
+
+void CGlzSysRS::SyncStateLayerRows(int chromicsIndex, int chromogenicLayer, std::int32_t chromogenicGlass) {
+  CGlassListRS base(m_pDatabase);
+  CGlassListRS state(m_pDatabase);
+  OpenOnParent(base, m_ID);
+  OpenOnParent(state, m_ID);
+  for (int pos = 0; pos < m_NLayers; ++pos) {
+    if (!base.FindOrAddLayer(m_ID, pos, 0, true)) continue;
+    // A state without a glass of its own (the switching state, interpolated by model building)
+    // keeps the chromogenic layer's own glass, which model building needs as its template.
+    const std::int32_t wanted = pos == chromogenicLayer && chromogenicGlass >= 0 ? chromogenicGlass : base.m_ID;
+    const bool exists = state.FindOrAddLayer(m_ID, pos, chromicsIndex, false);
+    if (exists && state.m_ID == wanted) continue;
+    if (!exists) {
+      state.FindOrAddLayer(m_ID, pos, chromicsIndex, true);
+      state.CopyFieldsFrom(&base);
+    }
+    state.Edit();
+    state.m_ID = wanted;
+    state.MarkFieldDirty(&state.m_ID, true);
+    state.Update();
+    OpenOnParent(state, m_ID);
+    state.FindOrAddLayer(m_ID, pos, chromicsIndex, false);
+  }
+}
+
+void CGlzSysRS::CopyIntoStateRow(CGlzSysRS& stateRow, int chromicsIndex) {
+  OpenWhere(stateRow, "ID=" + std::to_string(m_ID));
+  if (!stateRow.FindIndex(m_ID, chromicsIndex, false)) {
+    stateRow.FindIndex(m_ID, chromicsIndex, true);
+    OpenWhere(stateRow, "ID=" + std::to_string(m_ID));
+    stateRow.FindIndex(m_ID, chromicsIndex, false);
+  }
+  stateRow.CopyFieldsFrom(this);
+  OpenWhere(stateRow, "ID=" + std::to_string(m_ID));
+  stateRow.FindIndex(m_ID, chromicsIndex, false);
+}
+
+int CGlzSysRS::Calc(bool interactive, bool angular, char16_t* messages) {
+  UseGlzSysTexts();
+  const int savedOutputState = thePreferences.ChromgenicStateIndex_OutputFile;
+  int layerID = -1;
+  const int prepared = prepareCalc(&layerID);
+  if (prepared != 0) return prepared;
+  Log("CGlzSysRS::Calc starts");
+
+  struct RestoreOutputState {
+    int saved;
+    ~RestoreOutputState() { thePreferences.ChromgenicStateIndex_OutputFile = saved; }
+  } restore{savedOutputState};
+
+  int result = 0;
+  if (!GetChromogenicOption()) {
+    thePreferences.ChromgenicStateIndex_OutputFile = 0;
+    result = doCalc(interactive, angular, false, messages);
+  } else {
+    result = CalcChromogenicStates(interactive, angular);
+    if (result == kCalcStoppedWithoutLog) return -1;
+  }
+  Log(result == 0 ? "CGlzSysRS::Calc successed" : "CGlzSysRS::Calc failed");
+  return result;
+}
+
+int CGlzSysRS::CalcChromogenicStates(bool interactive, bool angular) {
+  int chromogenicLayer = -1;
+  int kind = 0;
+  std::int32_t productID = -1;
+  int chromogenicCount = 0;
+  for (int pos = 0; pos < std::min<int>(m_NLayers, 100); ++pos) {
+    std::int32_t glazingID = 0;
+    const int k = GetLayerKind(pos, &glazingID);
+    if (k == kGlazingTypeElectrochromic || k == kGlazingTypeThermochromic) {
+      ++chromogenicCount;
+      chromogenicLayer = pos;
+      kind = k;
+      productID = glazingID;
+    }
+  }
+  if (chromogenicCount > 1) {
+    ShowMessage("Error: only one chromogenic layer is allowed in a glazing system");
+    return kCalcStoppedWithoutLog;
+  }
+
+  ChromogenicStateList states;
+  ChromogenicState switching;
+  ResetChromogenicStateList(states, switching);
+  if (productID != -1) LoadChromogenicStates(productID, states, switching);
+  int& outputState = thePreferences.ChromgenicStateIndex_OutputFile;
+  if (kind == kGlazingTypeElectrochromic) {
+    if (!states.empty()) {
+      const int last = states.back().Index;
+      if (outputState == -99) outputState = last;
+      if (outputState > last) outputState = last;
+    }
+    // Without states the index stays as the caller set it: no row is calculated anyway.
+  } else if (kind == kGlazingTypeThermochromic) {
+    outputState = -1;
+  } else {
+    outputState = 0;
+  }
+
+  bool showFailure = true;
+  int result = 0;
+  try {
+    CGlzSysRS stateRow(m_pDatabase);
+    for (const ChromogenicState& s : states) {
+      PumpMessages();
+      SyncStateLayerRows(s.Index, chromogenicLayer, s.GlassID);
+      CopyIntoStateRow(stateRow, s.Index);
+      if (stateRow.doCalc(interactive, angular, false, nullptr) != 0) throw CalcFailure{};
+    }
+    const int stateCount = static_cast<int>(states.size());
+    if (kind == kGlazingTypeElectrochromic && switching.Valid && HasExtraStateOption() && stateCount >= 5) {
+      PumpMessages();
+      SyncStateLayerRows(-1, chromogenicLayer, switching.GlassID);
+      CopyIntoStateRow(stateRow, -1);
+      if (stateRow.doCalc(interactive, angular, true, nullptr) != 0) throw CalcFailure{};
+    } else if (kind == kGlazingTypeThermochromic) {
+      if (stateCount < 5) throw CalcFailure{};
+      PumpMessages();
+      SyncStateLayerRows(-1, chromogenicLayer, switching.GlassID);
+      CopyIntoStateRow(stateRow, -1);
+      if (switching.Valid && HasExtraStateOption()) {
+        if (stateRow.doCalc(interactive, angular, true, nullptr) != 0) throw CalcFailure{};
+      } else {
+        // A failed iteration has shown its own message and still gets the copy-back.
+        result = ThermochromicIteration(stateRow, chromogenicLayer, productID, interactive, angular);
+        showFailure = false;
+      }
+      CopySwitchingStateToBase();
+    }
+  } catch (const CalcFailure&) {
+    result = -1;
+  } catch (const fenrik::dao::DaoException&) {
+    result = -1;
+  }
+  if (result != 0 && showFailure) ShowMessage("Exception occured in CGlzSysRS::Calc");
+  return result;
+}
+
+int CGlzSysRS::ThermochromicIteration(CGlzSysRS& stateRow, int chromogenicLayer, std::int32_t productID,
+                                      bool interactive, bool angular) {
+  const int maxIterations = SettingInt("ThermochromicConvergenceMaxIterations", 100);
+  const float tolerance = SettingFloat("ThermochromicConvergenceTolerance", 0.01f);
+  if (maxIterations < 0) return 0;
+
+  float t = 0.0f;
+  {
+    CConditionsRS conditions(m_pDatabase);
+    OpenOnParent(conditions, m_EnvConditions);
+    const float outside = conditions.FindOutside(m_EnvConditions, 1) ? conditions.m_T : 0.0f;
+    const float inside = conditions.FindInside(m_EnvConditions, 1) ? conditions.m_T : 0.0f;
+    t = (outside + inside) / 2.0f;
+  }
+
+  // The switching row of the product's Chromogenics, added when missing as a copy of its first
+  // state (no empty state row is added for the copy: it would be calculated as a state).
+  CChromogenicsRS chromogenics(m_pDatabase);
+  OpenWhere(chromogenics, "ParentID=" + std::to_string(productID));
+  if (!chromogenics.FindIndex(productID, -1, false)) {
+    CChromogenicsRS first(m_pDatabase);
+    first.Open(fenrik::dao::dbOpenDynaset, "SELECT * FROM Chromogenics WHERE ParentID=" + std::to_string(productID) +
+                                               " AND Index >= 0 ORDER BY Index");
+    CChromogenicsRS added(m_pDatabase);
+    OpenWhere(added, "ParentID=" + std::to_string(productID));
+    added.FindIndex(productID, -1, true);
+    if (!first.IsEOF()) added.CopyFieldsFromRecordset(&first);
+    added.Edit();
+    added.m_GlzID = -1;
+    added.MarkFieldDirty(&added.m_GlzID, true);
+    added.Update();
+    OpenWhere(chromogenics, "ParentID=" + std::to_string(productID));
+    chromogenics.FindIndex(productID, -1, false);
+  }
+
+  CGlassListRS layer(m_pDatabase);
+  for (int i = 0; i < maxIterations; ++i) {
+    PumpMessages();
+    chromogenics.Edit();
+    chromogenics.m_PropertyValue = t;
+    chromogenics.MarkFieldDirty(&chromogenics.m_PropertyValue, true);
+    chromogenics.Update();
+    if (stateRow.doCalc(interactive, angular, true, nullptr) != 0) return -1;
+    OpenOnParent(layer, m_ID);
+    const float next = layer.FindOrAddLayer(m_ID, chromogenicLayer, -1, true)
+                           ? (layer.m_T1SHGC + layer.m_T2SHGC) / 2.0f - 273.15f
+                           : -273.15f;
+    if (std::fabs(t - next) <= tolerance) return 0;
+    t = next;
+  }
+  ShowMessage("Failed in Calc: Maximum Interations has been reached with no convergence!");
   return -1;
 }
 
-int CGlzSysRS::doCalc(bool, bool, bool, char16_t*) { return -1; }
+void CGlzSysRS::CopySwitchingStateToBase() {
+  CGlassListRS base(m_pDatabase);
+  CGlassListRS switching(m_pDatabase);
+  OpenOnParent(base, m_ID);
+  OpenOnParent(switching, m_ID);
+  for (int pos = 0; pos < m_NLayers; ++pos) {
+    if (!base.FindOrAddLayer(m_ID, pos, 0, false) || !switching.FindOrAddLayer(m_ID, pos, -1, false)) continue;
+    const std::int32_t glass = base.m_ID;
+    base.CopyFieldsFrom(&switching);
+    base.Edit();
+    base.m_ID = glass;
+    base.MarkFieldDirty(&base.m_ID, true);
+    base.Update();
+  }
+}

@@ -141,6 +141,13 @@ class CGlzSysRS : public CF5ListDaoRecordset {
   // The checks before a calculation: 0 when it may go on, -1 when it must not (message shown).
   // layerID receives the ID of the shading layer the cellular-shade steps concern, or -1.
   int prepareCalc(int* layerID);
+  // Whether a shading layer of the system needs a KALDE run; the out values describe the last
+  // such layer, basisCount the number of BSDF bases that differ from the first one read.
+  bool requireKaldeCalc(int* basisCount, int* layerPosition, int* layerID, std::string* path);
+  // Whether a shading layer of the system has a generated BSDF (the last such layer's path and ID).
+  bool FindGeneratedBSDFLayer(std::string* path, int* layerID);
+  // Appends the closing block of the results CSV of the system's current row to path.
+  static void WriteResultsCsv(const std::string& path, CGlzSysRS& glazingSystem);
   // Validation texts, empty when there is nothing to report.
   std::string GetRecordErrorsForID(std::int32_t id) override;
   std::string GetReferenceErrorsForID(std::int32_t id) override;
@@ -169,6 +176,18 @@ class CGlzSysRS : public CF5ListDaoRecordset {
 
  private:
   static const std::string kCertifiedMark;
+  // Calc's result when it stops before its start log line has an end line.
+  static constexpr int kCalcStoppedWithoutLog = -2;
+  int CalcChromogenicStates(bool interactive, bool angular);
+  int ThermochromicIteration(CGlzSysRS& stateRow, int chromogenicLayer, std::int32_t productID, bool interactive,
+                             bool angular);
+  // Gives every layer position its GlassList row of the state, naming the base row's glass or,
+  // for the chromogenic layer, chromogenicGlass; rows already right are left untouched.
+  void SyncStateLayerRows(int chromicsIndex, int chromogenicLayer, std::int32_t chromogenicGlass);
+  // Positions stateRow on this system's row of the state (added when missing) and copies this
+  // row's fields into it.
+  void CopyIntoStateRow(CGlzSysRS& stateRow, int chromicsIndex);
+  void CopySwitchingStateToBase();
   void SetOption(std::int16_t bit, bool on);
 };
 

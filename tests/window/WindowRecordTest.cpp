@@ -218,6 +218,8 @@ TEST(WindowRecordTest, ValidationTextsAndChildRows) {
   lib.AddLite(2, 0, 63, -1);  // the computed state is never examined
   lib.AddWindow(3, 102, 1000, 1000, 1);
   lib.AddGlzSys(64);
+  // A complete one-layer system: a system without layer rows has a reference error of its own.
+  lib.Run("INSERT INTO GlassList (ParentID, [Index], ChromicsIndex, ID) VALUES (64, 1, 0, 1)");
   lib.AddLite(3, 0, 64);
   CF5Set w;
   EXPECT_EQ(w.GetRecordErrorsForID(9), "9 cannot be found in the Window table.");

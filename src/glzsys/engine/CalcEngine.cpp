@@ -14,13 +14,13 @@
 
 namespace {
 
-// Function-local: the application registers these from its static constructor, which may run
-// before this file's statics are built.
-EngineOptics& Optics() {
+// Registered from the application object's constructor, itself a static object: held in
+// function statics so that their construction cannot come after (and wipe) the registration.
+EngineOptics& TheOptics() {
   static EngineOptics optics;
   return optics;
 }
-VenetianSlatGeometryFunction& SlatGeometry() {
+VenetianSlatGeometryFunction& TheSlatGeometry() {
   static VenetianSlatGeometryFunction function;
   return function;
 }
@@ -98,16 +98,16 @@ bool OpticalPass(int z, int doThermal, int skipOptics, bool angular) {
   const std::size_t layers = Layers(current);
   const bool repeat = z > 0 && current.ID == TableEntry(0).ID;
   if (layers > 0 && !repeat && !skipOptics) {
-    if (!Optics().run) {
+    if (!TheOptics().run) {
       ShowMessageText("The optical calculation is not available in this program.");
       return false;
     }
-    if (Optics().prepareSystem) Optics().prepareSystem(current, slot, block);
+    if (TheOptics().prepareSystem) TheOptics().prepareSystem(current, slot, block);
   }
   for (std::size_t k = 0; k < layers; ++k) {
     current.LayerRecalc[k] = 1;
-    if (current.Layer[k].SpectralDataKind == 0 && Optics().resetLayerBandValues && !repeat && !skipOptics)
-      Optics().resetLayerBandValues(static_cast<int>(k));
+    if (current.Layer[k].SpectralDataKind == 0 && TheOptics().resetLayerBandValues && !repeat && !skipOptics)
+      TheOptics().resetLayerBandValues(static_cast<int>(k));
   }
   EngineAngularTables& tables = state.Angular[static_cast<std::size_t>(slot)];
   for (int m = angular ? 9 : 0; m >= 0; --m) {
@@ -117,14 +117,14 @@ bool OpticalPass(int z, int doThermal, int skipOptics, bool angular) {
       current = TableEntry(0);
       tables = state.Angular[0];
     } else if (!skipOptics) {
-      if (Optics().prepareAngle) Optics().prepareAngle(m);
+      if (TheOptics().prepareAngle) TheOptics().prepareAngle(m);
       EngineOpticsRequest request;
       request.normalIncidence = m == 0;
       request.angleIndex = m;
       request.slot = slot;
       request.block = block;
       request.bsdf = &state.Bsdf[static_cast<std::size_t>(slot)];
-      const int result = Optics().run(request);
+      const int result = TheOptics().run(request);
       if (result == 1) {
         state.OpticsWarning = true;
       } else if (result != 0) {
@@ -292,7 +292,7 @@ void PrepareSolve(int z, const SolveCase& sc) {
     if (type == kF4LayerHorizontalVenetian || type == kF4LayerVerticalVenetian) {
       VenetianSlatGeometry g;
       const float thickness = r.LayerThickness[k];
-      if (SlatGeometry() && SlatGeometry()(static_cast<int>(k), thickness, g)) {
+      if (TheSlatGeometry() && TheSlatGeometry()(static_cast<int>(k), thickness, g)) {
         a.slatWidth[k] = g.width * 0.001f;
         a.slatAngle[k] = g.angle;
         a.slatSpacing[k] = g.spacing * 0.001f;
@@ -413,11 +413,12 @@ void StoreSolve(const SolveCase& sc) {
   r.Status = static_cast<std::int16_t>(r.Status & ~kF4StatusInvalid);
 }
 
-// Handles a result code; false when the engine must stop.
+// Handles a result code; false when the engine must stop. An optics warning does not hide
+// the solver's code: an error still means there are no results.
 bool HandleResultCode(const SolveCase& sc) {
   EngineState& state = TheEngineState();
   const KelvorArgs& a = state.Solver;
-  if (state.OpticsWarning || a.errcode < 1) return true;
+  if (a.errcode < 1) return true;
   ShowMessageText(KelvorResultMessage(a, WindowMode()));
   switch (ClassifyKelvorCode(a.errcode)) {
     case KelvorCodeRange::kError: return false;
@@ -526,12 +527,12 @@ bool ThermalPass(bool angular) {
 }  // namespace
 
 EngineOptics SetEngineOptics(EngineOptics optics) {
-  EngineOptics previous = std::move(Optics());
-  Optics() = std::move(optics);
+  EngineOptics previous = std::move(TheOptics());
+  TheOptics() = std::move(optics);
   return previous;
 }
 
-void SetVenetianSlatGeometry(VenetianSlatGeometryFunction function) { SlatGeometry() = std::move(function); }
+void SetVenetianSlatGeometry(VenetianSlatGeometryFunction function) { TheSlatGeometry() = std::move(function); }
 
 EngineState& TheEngineState() {
   static EngineState state;

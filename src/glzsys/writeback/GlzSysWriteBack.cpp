@@ -1,4 +1,344 @@
-// Not yet built: nothing is written back.
 #include "glzsys/writeback/GlzSysWriteBack.h"
 
-void WriteGlzSysAngularAndBsdf(CGlzSysRS&, F4GlzSysRecord&) {}
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "app/base/MessageRoutines.h"
+#include "app/base/Preferences.h"
+#include "app/base/RunningProgram.h"
+#include "app/base/Utilities.h"
+#include "glzsys/GlassListRS.h"
+#include "glzsys/GlzSysAngularRS.h"
+#include "glzsys/GlzSysRS.h"
+#include "glzsys/RecordLookup.h"
+#include "glzsys/ShadeListRS.h"
+#include "glzsys/ShadingLayerSource.h"
+#include "glzsys/bsdf/AngleBasis.h"
+#include "glzsys/bsdf/BsdfXml.h"
+#include "glzsys/engine/CalcEngine.h"
+#include "glzsys/engine/F4Model.h"
+#include "glzsys/optics/OpticsCache.h"
+#include "glzsys/writeback/BsdfOutputPath.h"
+#include "libraries/GapRS.h"
+#include "platform/archive/TextCodec.h"
+#include "platform/dao/DaoDatabase.h"
+#include "platform/dao/DaoException.h"
+#include "reports/XmlWriter.h"
+
+namespace {
+
+const StringTableRegistrar kWriteBackTexts = {{32896, "Hemispheric"}};
+
+constexpr std::int16_t kStatusNoShgc = 0x400;
+constexpr int kAngleSlots = 11;  // 0..90 degrees in 10-degree steps, then the hemispherical value
+
+// Runs assign inside an edit of rs: one is opened when none is open, and then updated.
+template <class Assign>
+void EditRow(CF5DaoRecordset& rs, Assign assign) {
+  const bool began = rs.GetEditMode() == fenrik::dao::dbEditNone;
+  if (began) rs.Edit();
+  assign();
+  if (began) rs.Update();
+}
+
+// Sets member to value and marks it for the update.
+template <class T, class V>
+void Put(CF5DaoRecordset& rs, T& member, V value) {
+  member = static_cast<T>(value);
+  rs.MarkFieldDirty(&member, false);
+}
+
+// Bit 0x400 says the run gave no SHGC. The engine's own status values (0x800 alone in the high
+// byte) are stored as they are.
+void ApplyStatusRule(F4GlzSysRecord& r) {
+  if ((r.Status & 0xFF00) == 0x0800) return;
+  if (r.SHGC < 0.0f)
+    r.Status = static_cast<std::int16_t>(r.Status | kStatusNoShgc);
+  else
+    r.Status = static_cast<std::int16_t>(r.Status & ~kStatusNoShgc);
+}
+
+void WriteResultColumns(CGlzSysRS& row, const F4GlzSysRecord& r) {
+  EditRow(row, [&] {
+    const std::int32_t status = static_cast<std::uint16_t>(r.Status);
+    if (row.m_Status != status) Put(row, row.m_Status, status);
+    Put(row, row.m_Timestamp, r.Timestamp);
+    if (row.m_EnvTimestamp != r.EnvTimestamp) Put(row, row.m_EnvTimestamp, r.EnvTimestamp);
+    Put(row, row.m_Keff, r.Keff);
+    Put(row, row.m_Thickness, r.Thickness);
+    Put(row, row.m_UvalCenterWinter, r.UvalCenterWinter);
+    Put(row, row.m_UvalCenterSummer, r.UvalCenterSummer);
+    Put(row, row.m_SCWinter, r.SCWinter);
+    Put(row, row.m_SCSummer, r.SCSummer);
+    Put(row, row.m_SHGC, r.SHGC);
+    Put(row, row.m_RelHeatGain, r.RelHeatGain);
+    Put(row, row.m_RHInsideWinter, r.RHInsideWinter);
+    Put(row, row.m_RHInsideSummer, r.RHInsideSummer);
+    Put(row, row.m_RHOutsideWinter, r.RHOutsideWinter);
+    Put(row, row.m_RHOutsideSummer, r.RHOutsideSummer);
+    Put(row, row.m_HoutWinter, r.HoutWinter);
+    Put(row, row.m_HoutSummer, r.HoutSummer);
+    Put(row, row.m_HinWinter, r.HinWinter);
+    Put(row, row.m_HinSummer, r.HinSummer);
+    Put(row, row.m_HCinWinter, r.HCinWinter);
+    Put(row, row.m_HCinSummer, r.HCinSummer);
+    Put(row, row.m_HRinWinter, r.HRinWinter);
+    Put(row, row.m_HRinSummer, r.HRinSummer);
+    Put(row, row.m_HCoutWinter, r.HCoutWinter);
+    Put(row, row.m_HCoutSummer, r.HCoutSummer);
+    Put(row, row.m_HRoutWinter, r.HRoutWinter);
+    Put(row, row.m_HRoutSummer, r.HRoutSummer);
+    Put(row, row.m_ToutWinter, r.ToutWinter);
+    Put(row, row.m_ToutSummer, r.ToutSummer);
+    Put(row, row.m_TinWinter, r.TinWinter);
+    Put(row, row.m_TinSummer, r.TinSummer);
+    Put(row, row.m_SolarWinter, r.SolarWinter);
+    Put(row, row.m_SolarSummer, r.SolarSummer);
+    Put(row, row.m_Tsol, r.Tsol);
+    Put(row, row.m_Routsol, r.Routsol);
+    Put(row, row.m_Rinsol, r.Rinsol);
+    Put(row, row.m_Tvis, r.Tvis);
+    Put(row, row.m_Routvis, r.Routvis);
+    Put(row, row.m_Rinvis, r.Rinvis);
+    Put(row, row.m_Tdw_K, r.Tdw_K);
+    Put(row, row.m_Tdw_ISO, r.Tdw_ISO);
+    Put(row, row.m_Tuv, r.Tuv);
+    Put(row, row.m_Tir, r.Tir);
+    Put(row, row.m_Emishout, r.Emishout);
+    Put(row, row.m_Emishin, r.Emishin);
+    Put(row, row.m_Wldom1, r.Wldom1);
+    Put(row, row.m_Wldom2, r.Wldom2);
+    Put(row, row.m_Purity1, r.Purity1);
+    Put(row, row.m_Purity2, r.Purity2);
+    float* const cielab[6] = {&row.m_Cielab1, &row.m_Cielab2, &row.m_Cielab3,
+                              &row.m_Cielab4, &row.m_Cielab5, &row.m_Cielab6};
+    for (std::size_t k = 0; k < 6; ++k) Put(row, *cielab[k], r.Cielab[k]);
+  });
+}
+
+int LayerCount(const F4GlzSysRecord& r) { return std::clamp(r.NLayers, 0, kF4GlzSysMaxLayers); }
+
+// The old angular rows of the state go first; a table that cannot be cleared is no reason to
+// lose the new results.
+void DeleteAngularRows(fenrik::dao::DaoDatabase& db, const char* table, std::int32_t id, int state) {
+  try {
+    db.Execute(std::string("delete from ") + table + " where ParentID=" + std::to_string(id) +
+                   " AND ChromicsIndex=" + std::to_string(state),
+               fenrik::dao::dbFailOnError);
+  } catch (const fenrik::dao::DaoException&) {
+  }
+}
+
+void WriteAngularTables(CGlzSysRS& row, const F4GlzSysRecord& r) {
+  const EngineState& state = TheEngineState();
+  const EngineAngularTables& t = state.Angular[0];
+  const auto& shgc = state.DeflectionRun ? t.SHGCDeflection : t.SHGC;
+  fenrik::dao::DaoDatabase& db = *row.m_pDatabase;
+  DeleteAngularRows(db, "GlzsysAngularData", row.m_ID, row.m_ChromicsIndex);
+  DeleteAngularRows(db, "GlassListAngularData", row.m_ID, row.m_ChromicsIndex);
+
+  CGlzSysAngularRS system(&db);
+  CGlassListAngularRS layers(&db);
+  OpenWhere(system, "ParentID=" + std::to_string(row.m_ID) + " AND ChromicsIndex=" + std::to_string(row.m_ChromicsIndex));
+  OpenWhere(layers, "ParentID=" + std::to_string(row.m_ID) + " AND ChromicsIndex=" + std::to_string(row.m_ChromicsIndex));
+  for (int k = 0; k < kAngleSlots; ++k) {
+    const auto m = static_cast<std::size_t>(k);
+    char angle[16];
+    std::snprintf(angle, sizeof angle, "%.0f", 10.0 * k);
+    const std::string altitude = k == kAngularHemispherical ? LoadResString(32896) : std::string(angle);
+    system.AddNew();
+    Put(system, system.m_ParentID, row.m_ID);
+    Put(system, system.m_ChromicsIndex, row.m_ChromicsIndex);
+    Put(system, system.m_AngleIndex, k + 1);
+    Put(system, system.m_Altitude, altitude);
+    Put(system, system.m_Azimuth, std::string("0"));
+    Put(system, system.m_SHGC, shgc[m]);
+    Put(system, system.m_Tsol, t.Tsol[m]);
+    Put(system, system.m_Rfsol, t.Routsol[m]);
+    Put(system, system.m_Rbsol, t.Rinsol[m]);
+    Put(system, system.m_Tvis, t.Tvis[m]);
+    Put(system, system.m_Rfvis, t.Routvis[m]);
+    Put(system, system.m_Rbvis, t.Rinvis[m]);
+    system.Update();
+    for (int i = 0; i < LayerCount(r); ++i) {
+      layers.AddNew();
+      Put(layers, layers.m_ParentID, row.m_ID);
+      Put(layers, layers.m_Index, i + 1);
+      Put(layers, layers.m_ChromicsIndex, row.m_ChromicsIndex);
+      Put(layers, layers.m_AngleIndex, k + 1);
+      Put(layers, layers.m_Altitude, altitude);
+      Put(layers, layers.m_Azimuth, std::string("0"));
+      Put(layers, layers.m_Abs, t.AbsSol[static_cast<std::size_t>(i)][m]);
+      layers.Update();
+    }
+  }
+}
+
+// The shade's emissivity ratio, convection ratio and convection coefficient without it: an
+// outdoor shade (first layer) and an indoor one (last layer) have their own; a shade between
+// two other layers none.
+struct ShadeRatios {
+  float emis = 1.0f, hc = 1.0f, hcWithout = 0.0f;
+};
+
+ShadeRatios RatiosOf(const F4GlzSysRecord& r, int i) {
+  if (i == 0) return {r.ShadeEmisRatioOut, r.ShadeHcRatioOut, r.HcWithoutShadeOut};
+  if (i == LayerCount(r) - 1) return {r.ShadeEmisRatioIn, r.ShadeHcRatioIn, r.HcWithoutShadeIn};
+  return {};
+}
+
+void WriteShadeRow(CShadeListRS& shade, const F4GlzSysRecord& r, int i, std::int32_t layerID) {
+  const auto ku = static_cast<std::size_t>(i);
+  const ShadeRatios ratios = RatiosOf(r, i);
+  const std::optional<ShadingLayerInfo> info = FindShadingLayer(layerID);
+  EditRow(shade, [&] {
+    Put(shade, shade.m_ShadeTimestamp, r.LayerTimestamp[ku]);
+    Put(shade, shade.m_ShadeGapKeff, r.ShadeGapKeffConv[ku]);
+    Put(shade, shade.m_ShadeEmisRatio, ratios.emis);
+    Put(shade, shade.m_ShadeHcRatio, ratios.hc);
+    Put(shade, shade.m_HcWithoutShade, ratios.hcWithout);
+    // Layers made of a file or a model have no shade material.
+    if (info && info->HasShadeMaterial && info->Type != kShadingLayerTypeBsdfFile &&
+        info->Type != kShadingLayerTypeFrittedGlass && info->Type != kShadingLayerTypeKaldeModel)
+      Put(shade, shade.m_ShadeMaterialTimestamp, info->ShadeMaterialTimestamp);
+  });
+}
+
+void WriteLayerRows(CGlzSysRS& row, const F4GlzSysRecord& r) {
+  const int n = LayerCount(r);
+  fenrik::dao::DaoDatabase* db = row.m_pDatabase;
+  CGlassListRS layers(db);
+  layers.SelectLayers(row.m_ID, {}, row.m_ChromicsIndex);
+  CGapListRS gaps(db);
+  OpenOnParent(gaps, row.m_ID);
+  CShadeListRS shades(db);
+  bool shadesOpen = false;
+  for (int i = 0; i < n; ++i) {
+    const auto ku = static_cast<std::size_t>(i);
+    if (!layers.FindLayer(row.m_ID, i, row.m_ChromicsIndex)) break;
+    const F4GlzSysLayerResults& result = r.LayerResults[ku];
+    const bool shade = layers.IsShadingLayer();
+    EditRow(layers, [&] {
+      Put(layers, layers.m_T1Uval, result.T1Uval);
+      Put(layers, layers.m_T2Uval, result.T2Uval);
+      Put(layers, layers.m_T1SHGC, result.T1SHGC);
+      Put(layers, layers.m_T2SHGC, result.T2SHGC);
+      Put(layers, layers.m_AbsSol, result.AbsSol);
+      Put(layers, layers.m_Keff, result.Keff);
+      if (!shade) Put(layers, layers.m_GlassTimestamp, r.LayerTimestamp[ku]);
+    });
+    if (shade) {
+      if (!shadesOpen) {
+        OpenOnParent(shades, row.m_ID);
+        shadesOpen = true;
+      }
+      if (shades.FindIndex(row.m_ID, i, false)) WriteShadeRow(shades, r, i, layers.m_ID);
+    }
+    if (i + 1 < n && gaps.FindIndex(row.m_ID, i, false)) {
+      EditRow(gaps, [&] {
+        Put(gaps, gaps.m_Keff, r.GapKeff[ku]);
+        Put(gaps, gaps.m_Keff_NoPillar, r.GapKeffNoPillar[ku]);
+        Put(gaps, gaps.m_GasTimestamp, r.GapTimestamp[ku]);
+      });
+    }
+  }
+}
+
+struct DumpBlock {
+  const char* title;
+  const char* band;
+  const char* direction;
+};
+constexpr DumpBlock kDumpBlocks[] = {
+    {"Solar Tf", kBsdfSolar, kBsdfTransmissionFront},     {"Solar Tb", kBsdfSolar, kBsdfTransmissionBack},
+    {"Solar Rf", kBsdfSolar, kBsdfReflectionFront},       {"Solar Rb", kBsdfSolar, kBsdfReflectionBack},
+    {"Visible Tf", kBsdfVisible, kBsdfTransmissionFront}, {"Visible Tb", kBsdfVisible, kBsdfTransmissionBack},
+    {"Visible Rf", kBsdfVisible, kBsdfReflectionFront},   {"Visible Rb", kBsdfVisible, kBsdfReflectionBack},
+};
+
+// Reads the matrix dump forward: the lines after a title line of each block, up to the next
+// title. The stream is never rewound, so the blocks must come in the file's order.
+class DumpReader {
+ public:
+  explicit DumpReader(const std::string& path) : in_(path) {}
+  bool IsOpen() const { return in_.is_open(); }
+
+  // Copies the block's rows into file (escaped for XML); false when the title is not found.
+  bool CopyBlock(std::FILE* file, const std::string& title) {
+    const std::string head = "\"" + title;
+    bool found = pendingTitle_ && pending_.compare(0, head.size(), head) == 0;
+    pendingTitle_ = false;
+    std::string line;
+    while (!found && std::getline(in_, line)) found = line.compare(0, head.size(), head) == 0;
+    if (!found) return false;
+    while (std::getline(in_, line)) {
+      if (!line.empty() && line[0] == '"') {
+        pending_ = line;
+        pendingTitle_ = true;
+        break;
+      }
+      const std::string text = XmlEscape(line) + "\n";
+      std::fwrite(text.data(), 1, text.size(), file);
+    }
+    return true;
+  }
+
+ private:
+  std::ifstream in_;
+  std::string pending_;
+  bool pendingTitle_ = false;
+};
+
+// The basis the optics used (from the optics cache), else the standard one of the settings.
+AngleBasis BasisFor(std::int32_t id) {
+  if (const CBsdfIDFData* entry = FindOpticsCacheEntry(id); entry && entry->Basis.patchTotal > 0) return entry->Basis;
+  AngleBasis basis;
+  if (basis.LoadStandard(thePreferences.MatrixBasis)) basis.type = thePreferences.MatrixBasis;
+  return basis;
+}
+
+void WriteBsdfFile(CGlzSysRS& row) {
+  const std::string& dump = TheF4Model().MatrixCsvFileName;
+  if (thePreferences.AutoBSDFXML == 0 || dump.empty() ||
+      row.m_ChromicsIndex != thePreferences.ChromgenicStateIndex_OutputFile)
+    return;
+  // Stored texts may come from 8-bit sources; the file declares UTF-8 and holds only that, and
+  // its name is UTF-8 as well.
+  const std::string name = fenrik::text::AnsiToUtf8(row.m_Name);
+  CRunningProgram& program = RunningProgram();
+  const BsdfOutputPath target = ResolveBsdfOutputPath(name, fenrik::text::AnsiToUtf8(row.m_BSDFPath),
+                                                      program.m_bCommandLineMode, program.GetBSDFFolder());
+  if (target.path.empty()) {
+    ShowMessage(target.error);
+    return;
+  }
+  std::FILE* file = std::fopen(target.path.c_str(), "w");
+  if (!file) return;
+  WriteBsdfXmlHeader(file, name, fenrik::text::AnsiToUtf8(row.m_Manufacturer), row.m_Thickness, "Other");
+  const AngleBasis basis = BasisFor(row.m_ID);
+  const std::string basisName = GetBasisXmlName(basis.type);
+  WriteAngleBasisBlock(file, basisName, basis);
+  WriteBsdfXmlDataDefinitionEnd(file);
+  DumpReader reader(dump);
+  if (reader.IsOpen()) {
+    for (const DumpBlock& block : kDumpBlocks) {
+      WriteBsdfXmlWavelengthDataHead(file, block.band, block.direction, basisName);
+      reader.CopyBlock(file, block.title);
+      WriteBsdfXmlWavelengthDataEnd(file);
+    }
+  }
+  WriteBsdfXmlFooter(file);
+  std::fclose(file);
+}
+
+}  // namespace
+
+void WriteGlzSysAngularAndBsdf(CGlzSysRS& row, F4GlzSysRecord& record) {
+  ApplyStatusRule(record);
+  WriteResultColumns(row, record);
+  if (TheEngineState().AngularShgcRequested) WriteAngularTables(row, record);
+  WriteLayerRows(row, record);
+  WriteBsdfFile(row);
+}

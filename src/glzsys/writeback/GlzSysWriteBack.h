@@ -4,4 +4,11 @@
 struct F4GlzSysRecord;
 class CGlzSysRS;
 
+// row stands on the state's GlzSys row; record is the engine's record of that state after the
+// run (its Status gets bit 0x400 when the run gave no SHGC, unless its high byte is 0x08). The
+// angular tables are written when the run was angular (TheEngineState().AngularShgcRequested),
+// from the engine's slot-0 tables; the BSDF XML file when the setting AutoBSDFXML is on, the
+// optics wrote a matrix dump (TheF4Model().MatrixCsvFileName) and the state is the setting
+// ChromgenicStateIndex_OutputFile. A row without an open edit is updated here; an open edit is
+// left to the caller. Database errors other than clearing the old angular rows propagate.
 void WriteGlzSysAngularAndBsdf(CGlzSysRS& row, F4GlzSysRecord& record);

@@ -91,8 +91,9 @@ std::string KelvorCodeText(std::int32_t code, std::int32_t standard, std::int32_
     case 1005: return Format(kAspectText, "60 and 90");
     case 1007:
     case 1011:
-    case 1012: return message ? std::string(message) : std::string();
+    case 1012:
     case kInvalidInput:
+      // The solver's own words; without them the code is shown as unknown rather than as nothing.
       if (message && *message) return message;
       break;
     default: break;

@@ -18,6 +18,8 @@ TEST(SubsystemServices, GlassOpticsAndFrameEdgesReachTheEngine) {
   RegisterSubsystemServices();
 
   FixedOptics optics;
+  // The application registered the real optical calculation; the fixed one stands in here.
+  EXPECT_TRUE(optics.previous.run && optics.previous.prepareSystem && optics.previous.prepareAngle);
   theF4Engine.LayerCount = 1;
   theF4Engine.Layers[0] = ClearGlass();
   theF4Engine.GlazingHeight = theF4Engine.GlazingWidth = 1000.0f;

@@ -116,6 +116,20 @@ TEST(CalcEngine, OpticsWarningKeepsResultsAndSetsItsBit) {
   EXPECT_NE(TheF4Model().Current.Status & kF4StatusInvalid, 0);
 }
 
+// A solver error stops the run and is shown even after an optics warning.
+TEST(CalcEngine, SolverErrorAfterAnOpticsWarningStopsTheRun) {
+  ScriptedUserInterface ui;
+  ScopedUserInterface scope(ui);
+  FixedOptics optics;
+  FillClearSystem(1, 0.0f);
+  optics.result = 1;
+  TheF4Model().Current.Tilt = 200.0f;
+  EXPECT_EQ(RunF4CalcForGlzSysEngine(1, 0), 0);
+  EXPECT_NE(TheF4Model().Current.Status & kF4StatusInvalid, 0);
+  ASSERT_EQ(ui.CallsOf("MessageBox").size(), 1u);
+  EXPECT_EQ(ui.CallsOf("MessageBox")[0].text, "Glazing System 7. Calculation Error: Tilt angle is out of range");
+}
+
 TEST(CalcEngine, ASystemWithoutLayersRunsAsOneDummyLayer) {
   ScriptedUserInterface ui;
   ScopedUserInterface scope(ui);

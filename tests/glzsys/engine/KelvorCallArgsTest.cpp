@@ -113,6 +113,14 @@ TEST(KelvorCallArgs, EveryResultCodeIsShownWithItsText) {
   }
   EXPECT_EQ(ClassifyKelvorCode(0), KelvorCodeRange::kSuccess);
   EXPECT_EQ(ClassifyKelvorCode(-4), KelvorCodeRange::kSuccess);
+  // A code whose text is the solver's message, with an empty message, still says something.
+  for (const std::int32_t code : {1007, 1011, 1012}) {
+    KelvorArgs a;
+    a.errcode = code;
+    a.glzSysId = 12;
+    EXPECT_EQ(KelvorResultMessage(a, false),
+              "Glazing System 12. " + warn + "Unknown error (" + std::to_string(code) + ") in kelvor");
+  }
 }
 
 // Long debug names pass whole and as UTF-8; nothing is written past a buffer.

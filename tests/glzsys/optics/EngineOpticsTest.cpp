@@ -90,7 +90,23 @@ TEST_F(EngineOpticsTest, FailingAngleStopsTheSystem) {
   EXPECT_NE(TheF4Model().Current.Status & kF4StatusInvalid, 0);
 }
 
-TEST_F(EngineOpticsTest, CommentAndTitleForTheEngineFiles) {
+// What the engine's files take from the program: the system's comment, the title and the
+// directions of the basis the optics used.
+TEST_F(EngineOpticsTest, ServicesForTheEngineFiles) {
+  TheF4Model().Current.ID = kSingle;
+  EXPECT_EQ(GetBasisDirections(nullptr, nullptr), 0);
+  const double thetas[] = {0.0, 45.0};
+  const int patches[] = {1, 4};
+  CreateOpticsCacheRecord(kSingle).Basis.Build(AngleBasis::kCustom, 2, thetas, patches, nullptr);
+  double theta[5] = {}, phi[5] = {};
+  ASSERT_EQ(GetBasisDirections(theta, phi), 5);
+  const double expectedTheta[] = {0, 45, 45, 45, 45}, expectedPhi[] = {0, 0, 90, 180, 270};
+  for (int k = 0; k < 5; ++k) {
+    EXPECT_EQ(theta[k], expectedTheta[k]) << k;
+    EXPECT_EQ(phi[k], expectedPhi[k]) << k;
+  }
+  ClearOpticsCache();
+
   char buffer[kEngineBufferSize];
   EXPECT_TRUE(GetGlzSysComment(kSingle, buffer));
   EXPECT_STREQ(buffer, "test system");

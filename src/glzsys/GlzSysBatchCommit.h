@@ -1,0 +1,48 @@
+#pragma once
+// Groups the rows of a batch calculation into transactions: every calculated row is committed
+// within about a quarter of a second, and a commit never falls inside a row, so a killed batch
+// leaves each row either as it was or fully calculated, at one disk sync per group instead of
+// one per row.
+#include <chrono>
+
+#include "platform/dao/DaoDatabase.h"
+
+class CGlzSysBatchCommit {
+ public:
+  explicit CGlzSysBatchCommit(fenrik::dao::DaoDatabase& db, std::chrono::milliseconds interval = std::chrono::milliseconds(250))
+      : db_(db), interval_(interval) {
+    Begin();
+  }
+  ~CGlzSysBatchCommit() {
+    try {
+      Commit();
+    } catch (...) {
+    }
+  }
+  CGlzSysBatchCommit(const CGlzSysBatchCommit&) = delete;
+  CGlzSysBatchCommit& operator=(const CGlzSysBatchCommit&) = delete;
+
+  // After a row: commits the group when the interval has passed and starts the next one.
+  void RowDone() {
+    if (std::chrono::steady_clock::now() - started_ < interval_) return;
+    Commit();
+    Begin();
+  }
+  void Commit() {
+    if (!open_) return;
+    open_ = false;
+    db_.CommitTrans();
+  }
+
+ private:
+  void Begin() {
+    if (!db_.IsOpen()) return;
+    db_.BeginTrans();
+    open_ = true;
+    started_ = std::chrono::steady_clock::now();
+  }
+  fenrik::dao::DaoDatabase& db_;
+  std::chrono::milliseconds interval_;
+  std::chrono::steady_clock::time_point started_;
+  bool open_ = false;
+};

@@ -1,0 +1,209 @@
+// -calcGlz run by the program file as a child process on a library the test builds: the stored
+// results, their second reading, skipped IDs, a failed calculation's exit code and a batch
+// killed in the middle of its run.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../../glzsys/GlzSysCalcFixture.h"
+#include "database/F5Database.h"
+
+namespace {
+
+using namespace glzsystest;
+namespace fs = std::filesystem;
+
+constexpr int kSingle = 3, kOutside = 6;
+
+// Starts the program in folder cwd without a display; the caller waits for or kills it.
+pid_t StartProgram(const std::vector<std::string>& args, const fs::path& cwd) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(cwd.c_str()) != 0) _exit(127);
+    if (!freopen("stderr.txt", "w", stderr)) _exit(127);
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("QT_QPA_PLATFORM");
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(F7_PROGRAM));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(F7_PROGRAM, argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+int Wait(pid_t pid) {
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class CalcGlzProgramTest : public GlzSysCalcFixture {
+ protected:
+  CalcGlzProgramTest() : GlzSysCalcFixture() {}
+  // Systems 1 and 2 become flat-spectrum double and triple glazing, 3 a single pane; 6 lies
+  // outside the ranges run.
+  void AddSystems() {
+    lib.Run("UPDATE GlassList SET ID = " + std::to_string(kFlatClear3) + " WHERE ParentID IN (1, 2)");
+    AddSystem(kSingle, "Single clear", 1);
+    AddLayer(kSingle, 0, kFlatClear3, false);
+    AddSystem(kOutside, "Outside the range", 1);
+    AddLayer(kOutside, 0, kFlatClear3, false);
+  }
+  fs::path Folder() { return lib.dir.path; }
+  void ExpectNoHalfWrittenSystem(int systems);
+  std::string DbPath() { return (lib.dir.path / "lib.db").string(); }
+  int Run(const std::vector<std::string>& args) {
+    std::vector<std::string> all = {"-db", DbPath()};
+    all.insert(all.end(), args.begin(), args.end());
+    all.insert(all.end(), {"-log", "run.log", "-exit"});
+    return Wait(StartProgram(all, Folder()));
+  }
+  // The run's log and standard error, for failure messages.
+  std::string Log() {
+    std::string text;
+    for (const char* name : {"run.log", "stderr.txt"}) {
+      std::ifstream in(Folder() / name);
+      text += std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return text;
+  }
+  // The results of a system as one text, for comparing two readings.
+  static std::string Results(fenrik::dao::DaoDatabase& db, int id) {
+    fenrik::dao::DaoRecordset rs(&db);
+    rs.Open(fenrik::dao::dbOpenSnapshot,
+            "SELECT UvalCenterWinter, SHGC, SCSummer, RelHeatGain, Tsol, Tvis, Routsol, Rinsol, Routvis, Rinvis "
+            "FROM GlzSys WHERE ChromicsIndex = 0 AND ID = " + std::to_string(id));
+    std::string text;
+    for (int i = 0; i < rs.GetFieldCount(); ++i) text += rs.GetFieldValue(i).AsString() + ";";
+    fenrik::dao::DaoRecordset layers(&db);
+    layers.Open(fenrik::dao::dbOpenSnapshot, "SELECT AbsSol, T1Uval, T2Uval, T1SHGC, T2SHGC FROM GlassList WHERE "
+                                             "ChromicsIndex = 0 AND ParentID = " + std::to_string(id) + " ORDER BY Index");
+    for (; !layers.IsEOF(); layers.MoveNext())
+      for (int i = 0; i < layers.GetFieldCount(); ++i) text += layers.GetFieldValue(i).AsString() + ";";
+    return text;
+  }
+};
+
+TEST_F(CalcGlzProgramTest, CalculatesTheRangeAndStoresEveryResult) {
+  AddSystems();
+  ASSERT_EQ(Run({"-idStart", "1", "-idStop", "3", "-ang", "-calcGlz"}), 0) << Log();
+  const std::string idList = "(1, 2, 3)";
+  // U, SHGC, SC, relative heat gain and the optical results of all three, none marked failed
+  // (the angular switch asks for the angular tables too).
+  EXPECT_EQ(lib.Count("SELECT COUNT(*) FROM GlzSys WHERE ID IN " + idList +
+                      " AND UvalCenterWinter > 0.5 AND SHGC > 0.3 AND SCSummer > 0.3 AND RelHeatGain > 100 AND "
+                      "Tsol > 0.5 AND Tvis > 0.5 AND Routsol > 0.07 AND Rinsol > 0.07 AND Routvis > 0.07 AND "
+                      "Rinvis > 0.07"),
+            3);
+  for (int id : {1, 2, 3})
+    EXPECT_EQ(std::stoll(lib.Text("SELECT Status FROM GlzSys WHERE ID = " + std::to_string(id))) & kStatusOutOfDate, 0);
+  // Layer absorptances and surface temperatures of all six panes.
+  EXPECT_EQ(lib.Count("SELECT COUNT(*) FROM GlassList WHERE ParentID IN " + idList +
+                      " AND ChromicsIndex = 0 AND AbsSol > 0.01 AND T1Uval > 250 AND T2Uval > 250 AND T1SHGC > 290"),
+            6);
+  // The angular table of each system.
+  for (int id : {1, 2, 3})
+    EXPECT_GT(lib.Count("SELECT COUNT(*) FROM GlzsysAngularData WHERE ParentID = " + std::to_string(id)), 0) << id;
+  EXPECT_NEAR(std::stod(lib.Text("SELECT UvalCenterWinter FROM GlzSys WHERE ID = 3")), 5.9, 0.15);
+  EXPECT_EQ(lib.Text("SELECT UvalCenterWinter FROM GlzSys WHERE ID = 6"), "");
+
+  // A second open of the file reads the same values.
+  CF5Database second;
+  second.fenrik::dao::DaoDatabase::Open(DbPath());
+  for (int id : {1, 2, 3}) EXPECT_EQ(Results(second, id), Results(lib.db, id)) << id;
+  second.Close();
+
+  // IDs without a record are skipped: a range with one system and two gaps in it succeeds.
+  lib.Run("UPDATE GlzSys SET UvalCenterWinter = 0 WHERE ID = 3");
+  EXPECT_EQ(Run({"-idStart", "3", "-idStop", "5", "-calcGlz"}), 0) << Log();
+  EXPECT_GT(std::stod(lib.Text("SELECT UvalCenterWinter FROM GlzSys WHERE ID = 3")), 5.0);
+  EXPECT_EQ(lib.Text("SELECT UvalCenterWinter FROM GlzSys WHERE ID = 6"), "");
+}
+
+TEST_F(CalcGlzProgramTest, AFailedCalculationIsAnErrorForTheBatch) {
+  // The solver refuses the conditions: the row carries the failure bit and the run ends with 2.
+  AddSystems();
+  lib.Run("UPDATE Conditions SET T = -300, Trad = -300 WHERE ParentID = 5 AND Index = 2");
+  EXPECT_EQ(Run({"-idStart", "3", "-idStop", "3", "-calcGlz"}), 2) << Log();
+  EXPECT_NE(std::stoll(lib.Text("SELECT Status FROM GlzSys WHERE ID = 3")) & kStatusOutOfDate, 0);
+}
+
+TEST_F(CalcGlzProgramTest, AKilledBatchLeavesNoHalfWrittenRow) {
+  // Many double glazings; the batch is killed while it runs, three times.
+  constexpr int kSystems = 400;
+  lib.db.BeginTrans();
+  for (int id = 100; id < 100 + kSystems; ++id) {
+    AddSystem(id, "Double " + std::to_string(id), 2);
+    AddLayer(id, 0, kFlatClear3, false);
+    AddLayer(id, 1, kFlatClear3, false);
+    AddGap(id, 0, kAir, 12.7f);
+  }
+  lib.db.CommitTrans();
+  // Three runs, each killed once some more systems are done; each kill may land anywhere in a
+  // system's calculation and write-back.
+  long long done = 0;
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE("kill " + std::to_string(round + 1));
+    const pid_t pid = StartProgram({"-db", DbPath(), "-idStart", "100", "-idStop", std::to_string(100 + kSystems),
+                                    "-calcGlz", "-log", "run.log", "-exit"},
+                                   Folder());
+    const long long target = done + kSystems / 8 + round * 7;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline && done < target) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      done = lib.Count("SELECT COUNT(*) FROM GlzSys WHERE ID >= 100 AND UvalCenterWinter > 0");
+    }
+    kill(pid, SIGKILL);
+    Wait(pid);
+    ASSERT_LT(done, kSystems) << "the run ended before it could be killed";
+    ExpectNoHalfWrittenSystem(kSystems);
+  }
+}
+
+void CalcGlzProgramTest::ExpectNoHalfWrittenSystem(int systems) {
+  // A second open (the killed writer's journal rolled back) finds every system either untouched
+  // or complete: its row, both layer rows and its gap row written together.
+  CF5Database after;
+  after.fenrik::dao::DaoDatabase::Open(DbPath());
+  fenrik::dao::DaoRecordset rows(&after);
+  rows.Open(fenrik::dao::dbOpenSnapshot,
+            "SELECT g.ID, g.UvalCenterWinter, g.SHGC, g.Timestamp, "
+            "(SELECT COUNT(*) FROM GlassList l WHERE l.ParentID = g.ID AND l.ChromicsIndex = 0 AND l.T1Uval > 250 "
+            "AND l.AbsSol > 0), "
+            "(SELECT COUNT(*) FROM GapList p WHERE p.ParentID = g.ID AND p.Keff > 0) "
+            "FROM GlzSys g WHERE g.ID >= 100 ORDER BY g.ID");
+  int complete = 0, untouched = 0;
+  for (; !rows.IsEOF(); rows.MoveNext()) {
+    const std::string u = rows.GetFieldValue(1).AsString();
+    const long long layers = rows.GetFieldValue(4).AsInt64();
+    const long long gaps = rows.GetFieldValue(5).AsInt64();
+    const bool calculated = !u.empty() && std::stod(u) > 0;
+    if (calculated && rows.GetFieldValue(2).AsDouble() > 0 && layers == 2 && gaps == 1) {
+      ++complete;
+    } else if (!calculated && layers == 0 && gaps == 0 && rows.GetFieldValue(3).AsInt64() == 2000) {
+      ++untouched;
+    } else {
+      ADD_FAILURE() << "system " << rows.GetFieldValue(0).AsInt64() << " is half written: U " << u << ", "
+                    << layers << " layer rows and " << gaps << " gap rows with results";
+    }
+  }
+  EXPECT_EQ(complete + untouched, systems);
+  EXPECT_GT(complete, 0);
+  EXPECT_GT(untouched, 0);
+  after.Close();
+}
+
+}  // namespace

@@ -1,0 +1,321 @@
+// Whole glazing-system calculations through CGlzSysRS::Calc on the test library: NFRC-like
+// centre-of-glass results of single and double clear glazing, the results that must be -1
+// without summer sun, the spectral-data note, chromogenic states and the deflection run.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "GlzSysCalcFixture.h"
+#include "app/base/RunningProgram.h"
+#include "glzsys/GlzSysCalcLimits.h"
+#include "glzsys/GlzSysRS.h"
+#include "glzsys/engine/CalcEngine.h"
+
+namespace {
+
+using namespace glzsystest;
+
+constexpr int kSingle = 3, kDoubleClear = 4;
+
+class GlzSysCalcTest : public GlzSysCalcFixture {
+ protected:
+  GlzSysCalcTest() {
+    AddSystem(kSingle, "Single clear", 1);
+    AddLayer(kSingle, 0, kFlatClear3, false);
+    AddSystem(kDoubleClear, "Double clear", 2);
+    AddLayer(kDoubleClear, 0, kFlatClear3, false);
+    AddLayer(kDoubleClear, 1, kFlatClear3, false);
+    AddGap(kDoubleClear, 0, kAir, 12.7f);
+  }
+  int Calc(int id, char16_t* messages = nullptr) {
+    CGlzSysRS rs;
+    EXPECT_TRUE(rs.SelectState(id, 0));
+    return rs.Calc(true, false, messages);
+  }
+  std::string State(int id, int state, const std::string& column) {
+    return lib.Text("SELECT " + column + " FROM GlzSys WHERE ID = " + std::to_string(id) +
+                    " AND ChromicsIndex = " + std::to_string(state));
+  }
+  bool NotCalculated(int id, int state) {
+    const std::string u = State(id, state, "UvalCenterWinter");
+    return u.empty() || u == "0";
+  }
+  // A chromogenic glass (product 160, glass 60) of the type, with full-range flat spectra, and
+  // its states 1..states (glasses 61.., darker with each state, switching values 10, 20, ...).
+  void AddChromogenicGlass(int type, int states, bool switchingRow) {
+    lib.db.BeginTrans();
+    if (lib.Count("SELECT COUNT(*) FROM Glass WHERE ID = 60") == 0) AddFlatGlass(kChromogenic, "Chromogenic", 6.0f, 0.60f, 0.10f, 0.84f, 45);
+    lib.Run("UPDATE GlazingProperties SET GlazingTypeID = " + std::to_string(type) + " WHERE NFRC_ID = 60");
+    for (int i = 1; i <= states; ++i) {
+      if (lib.Count("SELECT COUNT(*) FROM Glass WHERE ID = " + std::to_string(kChromogenic + i)) != 0) continue;
+      AddFlatGlass(kChromogenic + i, "State " + std::to_string(i), 6.0f, 0.60f - 0.08f * i, 0.10f, 0.84f, 45);
+      AddChromogenicRow(160, i, 160 + i, 10.0f * i);
+    }
+    if (switchingRow) AddChromogenicRow(160, -1, -1, 25.0f);
+    lib.db.CommitTrans();
+  }
+  void AddChromogenicSystem(int id, int options) {
+    AddSystem(id, "Chromogenic double", 2, options);
+    AddLayer(id, 0, kChromogenic, false);
+    AddLayer(id, 1, kFlatClear3, false);
+    AddGap(id, 0, kAir, 12.7f);
+  }
+  std::string LayerGlass(int id, int position, int state) {
+    return lib.Text("SELECT ID FROM GlassList WHERE ParentID = " + std::to_string(id) +
+                    " AND Index = " + std::to_string(position + 1) + " AND ChromicsIndex = " + std::to_string(state));
+  }
+  static constexpr int kChromogenic = 60;
+};
+
+// Centre-of-glass values under NFRC 100/200 conditions, with the heat balance of the results.
+TEST_F(GlzSysCalcTest, NfrcClearGlazingResults) {
+  struct Case {
+    int id;
+    double u, uTolerance, shgc, shgcTolerance;
+  };
+  for (const Case& c : {Case{kSingle, 5.9, 0.15, 0.86, 0.02}, Case{kDoubleClear, 2.73, 0.03 * 2.73, 0.76, 0.02}}) {
+    SCOPED_TRACE("system " + std::to_string(c.id));
+    ASSERT_EQ(Calc(c.id), 0) << Messages();
+    auto row = Row(c.id);
+    EXPECT_NEAR(row->m_UvalCenterWinter, c.u, c.uTolerance);
+    EXPECT_NEAR(row->m_SHGC, c.shgc, c.shgcTolerance);
+    EXPECT_NEAR(row->m_RelHeatGain, 7.78 * row->m_UvalCenterSummer + 630.9 * row->m_SCSummer, 0.05);
+    EXPECT_NEAR(row->m_SCSummer, row->m_SHGC / 0.87, 0.01);
+    EXPECT_EQ(row->m_Status & kStatusOutOfDate, 0);
+    // Flat spectra: every band value is the glass's own, multiplied through the panes.
+    const double t1 = 0.837, r1 = 0.075;
+    const double tExpected = c.id == kSingle ? t1 : t1 * t1 / (1 - r1 * r1);
+    EXPECT_NEAR(row->m_Tsol, tExpected, 0.002);
+    EXPECT_NEAR(row->m_Tvis, tExpected, 0.002);
+    EXPECT_GT(row->m_Routsol, r1 - 0.002);
+    // Energy balance of the solar results: T + R + the layer absorptances make 1.
+    const double absorbed =
+        Value("SELECT SUM(AbsSol) FROM GlassList WHERE ChromicsIndex = 0 AND ParentID = " + std::to_string(c.id));
+    EXPECT_NEAR(row->m_Tsol + row->m_Routsol + absorbed, 1.0, 0.003);
+    // The panes' surface temperatures lie between outdoors and indoors in the U-factor run.
+    for (int k = 1; k <= row->m_NLayers; ++k) {
+      const std::string where = " FROM GlassList WHERE ChromicsIndex = 0 AND ParentID = " + std::to_string(c.id) +
+                                " AND Index = " + std::to_string(k);
+      for (const char* column : {"T1Uval", "T2Uval"}) {
+        const double t = Value(std::string("SELECT ") + column + where);
+        EXPECT_GT(t, 273.15 - 18.0) << column << " of layer " << k;
+        EXPECT_LT(t, 273.15 + 21.0) << column << " of layer " << k;
+      }
+    }
+  }
+}
+
+TEST_F(GlzSysCalcTest, NoSummerSunGivesNoShgc) {
+  lib.Run("UPDATE Conditions SET RadiationFlux = 0 WHERE ParentID = 5 AND Index = 4");
+  ASSERT_EQ(Calc(kSingle), 0) << Messages();
+  auto row = Row(kSingle);
+  EXPECT_FLOAT_EQ(row->m_SHGC, -1.0f);
+  EXPECT_FLOAT_EQ(row->m_SCSummer, -1.0f);
+  EXPECT_NEAR(row->m_UvalCenterWinter, 5.9, 0.15);
+}
+
+TEST_F(GlzSysCalcTest, SpectralDataNoteNamesTheLayersWithoutSpectra) {
+  AddSystem(40, "Triple mixed", 3);
+  AddLayer(40, 0, kNoSpectra, false);
+  AddLayer(40, 1, kFlatClear3, false);
+  AddLayer(40, 2, kNoSpectra, false);
+  AddGap(40, 0, kAir, 12.0f);
+  AddGap(40, 1, kAir, 12.0f);
+  char16_t buffer[kGlzSysMessageBufferSize] = {};
+  ASSERT_EQ(Calc(40, buffer), 0) << Messages();
+  EXPECT_EQ(std::u16string(buffer), u"*Layer #1, #3 do not have spectral data.");
+  // Without a buffer nothing is written anywhere, and the calculation still succeeds.
+  EXPECT_EQ(Calc(40, nullptr), 0);
+  // A system whose layers all have spectra leaves the buffer empty.
+  char16_t clean[kGlzSysMessageBufferSize] = {};
+  ASSERT_EQ(Calc(kSingle, clean), 0);
+  EXPECT_EQ(clean[0], u'\0');
+}
+
+TEST(GlzSysCalcTexts, NoteAndDebugPrefixStayInsideTheirBuffers) {
+  // The note of ten layers fits; an absurd list is cut and the terminator stays in place.
+  char16_t buffer[kGlzSysMessageBufferSize + 8];
+  std::fill(std::begin(buffer), std::end(buffer), u'#');
+  std::vector<int> many;
+  for (int i = 1; i <= 200; ++i) many.push_back(i);
+  WriteSpectralDataNote(many, buffer);
+  const std::u16string note(buffer);
+  EXPECT_EQ(note.size(), static_cast<std::size_t>(kGlzSysMessageBufferSize - 1));
+  EXPECT_EQ(note.substr(note.size() - 3), u"...");
+  EXPECT_EQ(buffer[kGlzSysMessageBufferSize], u'#');  // nothing written past the buffer
+
+  // A 255-character name (multi-byte characters in it) with the deflection suffix.
+  std::string name(250, 'a');
+  name += "\xC3\xA9\xC3\xA9/:";
+  const std::string prefix = CutDebugFilePrefix(123456, name, "D");
+  EXPECT_LE(prefix.size(), kGlzSysDebugPrefixMax);
+  EXPECT_EQ(prefix.substr(0, 7), "123456_");
+  EXPECT_EQ(prefix.substr(prefix.size() - 2), "_D");
+  EXPECT_EQ(prefix.find('/'), std::string::npos);
+  EXPECT_EQ(CutDebugFilePrefix(7, "Double low-e", ""), "7_Double low-e_");
+}
+
+TEST_F(GlzSysCalcTest, ChromogenicOptionWithoutChromogenicLayerCalculatesNothing) {
+  lib.Run("UPDATE GlzSys SET ModelOptions = 2 WHERE ID = " + std::to_string(kSingle));
+  EXPECT_EQ(Calc(kSingle), 0) << Messages();
+  EXPECT_EQ(lib.Count("SELECT COUNT(*) FROM GlzSys WHERE ID = " + std::to_string(kSingle)), 1);
+  EXPECT_TRUE(NotCalculated(kSingle, 0));
+}
+
+TEST_F(GlzSysCalcTest, ElectrochromicStatesAndTheSwitchingState) {
+  // States and the switching state asked for; the switching state needs at least five states.
+  AddChromogenicSystem(50, kModelOptionChromogenic | kModelOptionSwitchingState);
+  struct Case {
+    int states;
+    int rowsExpected;  // base, states, and the switching state with five states
+  };
+  for (const Case& c : {Case{4, 5}, Case{5, 7}}) {
+    SCOPED_TRACE(std::to_string(c.states) + " states");
+    AddChromogenicGlass(kGlazingTypeElectrochromic, c.states, c.states == 4);
+    ASSERT_EQ(Calc(50), 0) << Messages();
+    EXPECT_EQ(lib.Count("SELECT COUNT(*) FROM GlzSys WHERE ID = 50"), c.rowsExpected);
+    double previousTsol = 2.0;
+    for (int s = 1; s <= c.states; ++s) {
+      // Each state row names the state's glass at the chromogenic position, the base glass elsewhere.
+      EXPECT_EQ(LayerGlass(50, 0, s), std::to_string(kChromogenic + s));
+      EXPECT_EQ(LayerGlass(50, 1, s), std::to_string(kFlatClear3));
+      const double tsol = std::stod(State(50, s, "Tsol"));
+      EXPECT_GT(std::stod(State(50, s, "UvalCenterWinter")), 2.0) << "state " << s;
+      EXPECT_LT(tsol, previousTsol) << "state " << s << ": darker states transmit less";
+      previousTsol = tsol;
+    }
+    if (c.states == 5) {
+      // The switching value 25 lies between states 2 and 3: so does its transmittance.
+      const double tsol = std::stod(State(50, -1, "Tsol"));
+      EXPECT_LT(tsol, std::stod(State(50, 2, "Tsol")));
+      EXPECT_GT(tsol, std::stod(State(50, 3, "Tsol")));
+    }
+    // The base row itself is not calculated in state mode.
+    EXPECT_TRUE(NotCalculated(50, 0));
+  }
+  // A second run finds the state rows already right and adds none.
+  const long long layerRows = lib.Count("SELECT COUNT(*) FROM GlassList WHERE ParentID = 50");
+  ASSERT_EQ(Calc(50), 0) << Messages();
+  EXPECT_EQ(lib.Count("SELECT COUNT(*) FROM GlassList WHERE ParentID = 50"), layerRows);
+}
+
+TEST_F(GlzSysCalcTest, TwoChromogenicLayersAreRefused) {
+  AddChromogenicGlass(kGlazingTypeElectrochromic, 2, false);
+  AddSystem(51, "Two chromogenic", 2, kModelOptionChromogenic);
+  AddLayer(51, 0, kChromogenic, false);
+  AddLayer(51, 1, kChromogenic, false);
+  AddGap(51, 0, kAir, 12.7f);
+  EXPECT_EQ(Calc(51), -1);
+  EXPECT_NE(Messages().find("Error: only one chromogenic layer is allowed in a glazing system"), std::string::npos);
+  EXPECT_EQ(lib.Count("SELECT COUNT(*) FROM GlzSys WHERE ID = 51"), 1);
+}
+
+TEST_F(GlzSysCalcTest, ThermochromicIteration) {
+  AddChromogenicSystem(52, kModelOptionChromogenic);
+  // Four states: refused after them.
+  AddChromogenicGlass(kGlazingTypeThermochromic, 4, false);
+  EXPECT_EQ(Calc(52), -1);
+  EXPECT_NE(Messages().find("Exception occured in CGlzSysRS::Calc"), std::string::npos);
+  // Five states and no iterations allowed: the non-convergence message at once.
+  AddChromogenicGlass(kGlazingTypeThermochromic, 5, false);
+  IniFile& ini = RunningProgram().m_IniFile;
+  ini.SetString("FENRIK7", "ThermochromicConvergenceMaxIterations", "0");
+  ui.calls.clear();
+  EXPECT_EQ(Calc(52), -1);
+  EXPECT_NE(Messages().find("Failed in Calc: Maximum Interations has been reached with no convergence!"),
+            std::string::npos);
+  EXPECT_EQ(Messages().find("Exception occured"), std::string::npos);
+  // With iterations the switching value converges on the layer's mean temperature in the SHGC run.
+  ini.SetString("FENRIK7", "ThermochromicConvergenceMaxIterations", "100");
+  ini.SetString("FENRIK7", "ThermochromicConvergenceTolerance", "0.01");
+  ui.calls.clear();
+  ASSERT_EQ(Calc(52), 0) << Messages();
+  const std::string layer = " FROM GlassList WHERE ParentID = 52 AND Index = 1 AND ChromicsIndex = ";
+  const double t1 = Value("SELECT T1SHGC" + layer + "-1");
+  const double t2 = Value("SELECT T2SHGC" + layer + "-1");
+  const double property = Value("SELECT PropertyValue FROM Chromogenics WHERE ParentID = 160 AND Index = -1");
+  EXPECT_NEAR(property, (t1 + t2) / 2 - 273.15, 0.05);
+  EXPECT_GT(property, 28.0);  // a sunlit absorbing pane is warmer than the mean of the two air temperatures
+  EXPECT_EQ(lib.Count("SELECT COUNT(*) FROM Chromogenics WHERE ParentID = 160 AND Index = 0"), 0);
+  // The base layer rows carry the switching state's layer results, with their own glass.
+  EXPECT_EQ(LayerGlass(52, 0, 0), std::to_string(kChromogenic));
+  EXPECT_NEAR(Value("SELECT T1SHGC" + layer + "0"), t1, 1e-3);
+}
+
+TEST_F(GlzSysCalcTest, DeflectedGapWidths) {
+  // Initial conditions (fill temperature and pressure) against the run's mean conditions.
+  lib.Run("UPDATE GlzSys SET ModelOptions = 1 WHERE ID = " + std::to_string(kDoubleClear));
+  lib.Run("INSERT INTO DeflectionInput (ID, InputType) VALUES (4, 0)");
+  lib.Run("INSERT INTO DeflectionInputPressureTemp (ID, TemperatureInitial, PressureInitial, PressureAtmospheric) "
+          "VALUES (4, 21, 101325, 101325)");
+  ASSERT_EQ(Calc(kDoubleClear), 0) << Messages();
+  const double coldRunGap = Value("SELECT GapWidth FROM DeflectionGapResults WHERE ParentID = 4 AND Index = 1");
+  EXPECT_LT(coldRunGap, 12.7 - 0.01) << "a cold outdoor side shrinks the gap";
+  EXPECT_GT(coldRunGap, 6.0);
+  EXPECT_EQ(lib.Text("SELECT Name FROM GlzSysDeflectionResults WHERE ID = 4"), "Double clear");
+  EXPECT_GT(Value("SELECT UvalCenterWinter FROM GlzSysDeflectionResults WHERE ID = 4"), 2.0);
+
+  // When the gas was sealed at the run's own mean temperature and pressure, nothing deflects.
+  lib.Run("UPDATE Conditions SET T = 21, Trad = 21, RadiationFlux = 0 WHERE ParentID = 5");
+  ASSERT_EQ(Calc(kDoubleClear), 0) << Messages();
+  EXPECT_NEAR(Value("SELECT GapWidth FROM DeflectionGapResults WHERE ParentID = 4 AND Index = 1"), 12.7, 0.01);
+}
+
+TEST_F(GlzSysCalcTest, EngineFailureMarksTheRowButCalcSucceeds) {
+  // The solver refuses temperatures below 0 K: its message, the row marked without results; the
+  // editor still gets 0 and re-reads the row.
+  lib.Run("UPDATE Conditions SET T = -300, Trad = -300 WHERE ParentID = 5 AND Index = 2");
+  char16_t buffer[kGlzSysMessageBufferSize] = {};
+  EXPECT_EQ(Calc(kSingle, buffer), 0);
+  EXPECT_NE(Messages().find("Environment temperatures must be above 0 K"), std::string::npos) << Messages();
+  EXPECT_NE(Row(kSingle)->m_Status & kStatusOutOfDate, 0);
+  EXPECT_EQ(buffer[0], u'\0');
+}
+
+TEST_F(GlzSysCalcTest, ResultsCsvBlockOfTheOutputState) {
+  thePreferences.WriteCSVOutput = 1;
+  CGlzSysRS rs;
+  ASSERT_TRUE(rs.SelectState(kSingle, 0));
+  const std::string path = rs.GetCsvFileName();
+  std::remove(path.c_str());
+  ASSERT_EQ(rs.Calc(true, false, nullptr), 0) << Messages();
+  ASSERT_EQ(rs.Calc(true, false, nullptr), 0) << Messages();
+  std::ifstream in(path);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto row = Row(kSingle);
+  char values[200];
+  std::snprintf(values, sizeof values, "%g, %g, %g, %g, %g, %g, ", row->m_Tvis, row->m_Routvis, row->m_Rinvis,
+                row->m_Tsol, row->m_Routsol, row->m_Rinsol);
+  const std::string block = "\n\"Identifying Information\"\nTvis, Rfvis, Rbvis, Tsol, Rfsol, Rbsol, Abs1, Tdw-K, "
+                            "Tdw-ISO, Tuv\n" + std::string(values);
+  // One block per calculation, appended.
+  EXPECT_EQ(text.find(block), 0u) << text;
+  EXPECT_NE(text.find(block, 1), std::string::npos) << text;
+  std::remove(path.c_str());
+  // The CSV switch off: nothing is written.
+  thePreferences.WriteCSVOutput = 0;
+  ASSERT_EQ(rs.Calc(true, false, nullptr), 0);
+  EXPECT_FALSE(std::ifstream(path).good());
+}
+
+TEST_F(GlzSysCalcTest, AFailedWriteLeavesTheRowAsItWasAndMarksIt) {
+  // The deflection results cannot be stored (their table is gone) after the main results were
+  // written: everything of that calculation is undone and the row is marked without results.
+  lib.Run("UPDATE GlzSys SET ModelOptions = 1 WHERE ID = " + std::to_string(kDoubleClear));
+  lib.Run("INSERT INTO DeflectionInput (ID, InputType) VALUES (4, 0)");
+  lib.Run("INSERT INTO DeflectionInputPressureTemp (ID, TemperatureInitial, PressureInitial, PressureAtmospheric) "
+          "VALUES (4, 21, 101325, 101325)");
+  lib.Run("DROP TABLE GlzSysDeflectionResults");
+  EXPECT_EQ(Calc(kDoubleClear), -1);
+  EXPECT_NE(Messages().find("Exception occured in CGlzSysRS::doCalc"), std::string::npos) << Messages();
+  EXPECT_TRUE(NotCalculated(kDoubleClear, 0));
+  EXPECT_EQ(lib.Count("SELECT COUNT(*) FROM GlassList WHERE ParentID = 4 AND T1Uval > 0"), 0);
+  EXPECT_NE(Row(kDoubleClear)->m_Status & kStatusOutOfDate, 0);
+}
+
+}  // namespace

@@ -1,0 +1,389 @@
+// The write-back of a calculated glazing-system state: result columns, layer, shade and gap
+// rows, angular tables and the system BSDF file, read back from the database file and through
+// the BSDF reader.
+#include "glzsys/writeback/GlzSysWriteBack.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "../GlzSysLibraryFixture.h"
+#include "app/base/RunningProgram.h"
+#include "glzsys/GlzSysRS.h"
+#include "glzsys/ShadingLayerSource.h"
+#include "glzsys/bsdf/BsdfXml.h"
+#include "glzsys/engine/CalcEngine.h"
+#include "glzsys/optics/EngineOptics.h"
+#include "glzsys/optics/OpticsCache.h"
+#include "platform/dao/DaoRecordset.h"
+
+using namespace glzsystest;
+namespace fs = std::filesystem;
+
+namespace {
+
+class GlzSysWriteBackTest : public GlzSysLibraryFixture {
+ protected:
+  testing_support::TempFolder bsdfFolder;
+  std::string savedBsdfFolder = RunningProgram().m_strBSDFFolder;
+  bool savedCommandLine = RunningProgram().m_bCommandLineMode;
+  std::unique_ptr<F4GlzSysRecord> record = std::make_unique<F4GlzSysRecord>();
+
+  GlzSysWriteBackTest() {
+    RegisterEngineOptics();
+    RunningProgram().m_strP5StandardsPath.clear();
+    RunningProgram().m_strBSDFFolder = bsdfFolder.path.string();
+    TheEngineState().AngularShgcRequested = false;
+    TheF4Model().MatrixCsvFileName.clear();
+    ClearOpticsCache();
+  }
+  ~GlzSysWriteBackTest() override {
+    TheEngineState().AngularShgcRequested = false;
+    TheF4Model().MatrixCsvFileName.clear();
+    ClearOpticsCache();
+    RunningProgram().m_strBSDFFolder = savedBsdfFolder;
+    RunningProgram().m_bCommandLineMode = savedCommandLine;
+    theTimestampsSuspended = false;
+  }
+
+  // Model building, the engine and the write-back of state 0 of system id, as the calculation
+  // runs them.
+  void CalculateAndWrite(int id) {
+    CGlzSysRS rs;
+    rs.Open();
+    ASSERT_TRUE(rs.FindID(id, 0));
+    int error = 0;
+    ASSERT_FALSE(rs.MapF4(&TheF4Model().Current, 0, true, true, &error, true, false)) << error;
+    ASSERT_EQ(RunF4CalcForGlzSysEngine(1, 0), 1);
+    *record = TheF4Model().Current;
+    Write(rs);
+  }
+  void Write(CGlzSysRS& rs) {
+    theTimestampsSuspended = true;
+    WriteGlzSysAngularAndBsdf(rs, *record);
+    theTimestampsSuspended = false;
+  }
+  // Writes a hand-made record into the base row of system id.
+  void WriteRecord(int id) {
+    CGlzSysRS rs;
+    rs.Open();
+    ASSERT_TRUE(rs.FindID(id, 0));
+    Write(rs);
+  }
+
+  // Closes and reopens the database file, so that what follows reads what was stored.
+  void Reopen() {
+    const std::string path = lib.db.GetName();
+    lib.db.Close();
+    lib.db.fenrik::dao::DaoDatabase::Open(path);
+  }
+  double Number(const std::string& sql) {
+    fenrik::dao::DaoRecordset rs(&lib.db);
+    rs.Open(fenrik::dao::dbOpenSnapshot, sql);
+    EXPECT_FALSE(rs.IsEOF()) << sql;
+    return rs.IsEOF() ? -999.0 : rs.GetFieldValue(0).AsDouble();
+  }
+  double Column(const std::string& table, const std::string& column, const std::string& where) {
+    return Number("SELECT [" + column + "] FROM " + table + " WHERE " + where);
+  }
+};
+
+}  // namespace
+
+// A triple glazing calculated for real, with angular results: every result column, layer and
+// gap row and both angular tables hold the record's values.
+TEST_F(GlzSysWriteBackTest, RealRunIsStoredInTheRowTheLayersAndTheAngularTables) {
+  TheEngineState().AngularShgcRequested = true;
+  CalculateAndWrite(kTriple);
+  // Written twice, as a recalculation does: the angular rows are replaced, not added.
+  {
+    CGlzSysRS rs;
+    rs.Open();
+    ASSERT_TRUE(rs.FindID(kTriple, 0));
+    Write(rs);
+  }
+  Reopen();
+  const F4GlzSysRecord& r = *record;
+  ASSERT_EQ(r.NLayers, 3);
+  EXPECT_GT(r.UvalCenterWinter, 0.5f);
+  EXPECT_LT(r.UvalCenterWinter, 2.5f);
+  EXPECT_GT(r.SHGC, 0.1f);
+  const std::string row = "ID=2 AND ChromicsIndex=0";
+  const std::pair<const char*, float> columns[] = {
+      {"UvalCenterWinter", r.UvalCenterWinter}, {"UvalCenterSummer", r.UvalCenterSummer},
+      {"SCWinter", r.SCWinter}, {"SCSummer", r.SCSummer}, {"SHGC", r.SHGC}, {"RelHeatGain", r.RelHeatGain},
+      {"Keff", r.Keff}, {"Thickness", r.Thickness}, {"HoutWinter", r.HoutWinter}, {"HinSummer", r.HinSummer},
+      {"HCinWinter", r.HCinWinter}, {"HRoutSummer", r.HRoutSummer}, {"ToutWinter", r.ToutWinter},
+      {"TinSummer", r.TinSummer}, {"SolarSummer", r.SolarSummer}, {"Tsol", r.Tsol}, {"Routsol", r.Routsol},
+      {"Rinsol", r.Rinsol}, {"Tvis", r.Tvis}, {"Routvis", r.Routvis}, {"Rinvis", r.Rinvis}, {"Tuv", r.Tuv},
+      {"Tdw-K", r.Tdw_K}, {"Tdw-ISO", r.Tdw_ISO}, {"Emishout", r.Emishout}, {"Emishin", r.Emishin},
+      {"Wldom1", r.Wldom1}, {"Purity2", r.Purity2}, {"Cielab1", r.Cielab[0]}, {"Cielab6", r.Cielab[5]},
+      {"EnvTimestamp", static_cast<float>(r.EnvTimestamp)}, {"Status", static_cast<float>(r.Status)},
+  };
+  for (const auto& [column, value] : columns) {
+    SCOPED_TRACE(column);
+    EXPECT_FLOAT_EQ(static_cast<float>(Column("GlzSys", column, row)), value);
+  }
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const auto& l = r.LayerResults[static_cast<std::size_t>(i)];
+    const std::string layer = "ParentID=2 AND ChromicsIndex=0 AND Index=" + std::to_string(i + 1);
+    EXPECT_FLOAT_EQ(static_cast<float>(Column("GlassList", "T1Uval", layer)), l.T1Uval);
+    EXPECT_FLOAT_EQ(static_cast<float>(Column("GlassList", "T2SHGC", layer)), l.T2SHGC);
+    EXPECT_FLOAT_EQ(static_cast<float>(Column("GlassList", "AbsSol", layer)), l.AbsSol);
+    EXPECT_FLOAT_EQ(static_cast<float>(Column("GlassList", "Keff", layer)), l.Keff);
+    if (i < 2) {
+      const std::string gap = "ParentID=2 AND Index=" + std::to_string(i + 1);
+      EXPECT_FLOAT_EQ(static_cast<float>(Column("GapList", "Keff", gap)), r.GapKeff[static_cast<std::size_t>(i)]);
+      EXPECT_GT(Column("GapList", "Keff", gap), 0.0);
+    }
+  }
+  // Surface temperatures fall from indoors to outdoors in winter.
+  EXPECT_GT(r.LayerResults[2].T2Uval, r.LayerResults[0].T1Uval);
+
+  EXPECT_EQ(Number("SELECT COUNT(*) FROM GlzsysAngularData WHERE ParentID=2"), 11);
+  EXPECT_EQ(Number("SELECT COUNT(*) FROM GlassListAngularData WHERE ParentID=2"), 33);
+  fenrik::dao::DaoRecordset angles(&lib.db);
+  angles.Open(fenrik::dao::dbOpenSnapshot,
+              "SELECT AngleIndex, Altitude, Azimuth, Tsol, SHGC FROM GlzsysAngularData WHERE ParentID=2 ORDER BY AngleIndex");
+  const char* altitudes[] = {"0", "10", "20", "30", "40", "50", "60", "70", "80", "90", "Hemispheric"};
+  double previous = 1.0;
+  for (int k = 0; k < 11; ++k, angles.MoveNext()) {
+    SCOPED_TRACE(k);
+    ASSERT_FALSE(angles.IsEOF());
+    EXPECT_EQ(angles.GetFieldValue(0).AsLong(), k + 1);
+    EXPECT_EQ(angles.GetFieldValue(1).AsString(), altitudes[k]);
+    EXPECT_EQ(angles.GetFieldValue(2).AsString(), "0");
+    const double tsol = angles.GetFieldValue(3).AsDouble();
+    if (k == 0) {
+      EXPECT_FLOAT_EQ(static_cast<float>(tsol), r.Tsol);
+      EXPECT_FLOAT_EQ(static_cast<float>(angles.GetFieldValue(4).AsDouble()), r.SHGC);
+    }
+    // Transmittance falls with the incidence angle down to 0 at grazing incidence (the coated
+    // layer's angular fit rises by under 1 % near the normal); the hemispherical value lies
+    // below the normal one.
+    if (k < 10) {
+      EXPECT_LE(tsol, previous * 1.01);
+      previous = tsol;
+    }
+    if (k == 9) {
+      EXPECT_NEAR(tsol, 0.0, 1e-3);
+    }
+    if (k == 10) {
+      EXPECT_LT(tsol, r.Tsol);
+      EXPECT_GT(tsol, 0.5 * r.Tsol);
+    }
+  }
+  EXPECT_FLOAT_EQ(static_cast<float>(Column("GlassListAngularData", "Abs",
+                                            "ParentID=2 AND Index=2 AND AngleIndex=1 AND ChromicsIndex=0")),
+                  r.LayerResults[1].AbsSol);
+}
+
+// Bit 0x400 follows the SHGC unless the high byte holds exactly the engine's 0x08; a run
+// without the angular flag leaves the angular tables alone.
+TEST_F(GlzSysWriteBackTest, StatusBitForAMissingShgc) {
+  lib.Run("INSERT INTO GlzsysAngularData (ParentID, ChromicsIndex, AngleIndex, Altitude, Azimuth, SHGC) "
+          "VALUES (1, 0, 1, '0', '0', 0.5)");
+  struct Case {
+    std::int16_t status;
+    float shgc;
+    std::int16_t stored;
+  };
+  const Case cases[] = {
+      {0x0000, -1.0f, 0x0400}, {0x0400, 0.4f, 0x0000}, {0x0010, -1.0f, 0x0410},
+      {0x0800, -1.0f, 0x0800}, {0x0C00, 0.4f, 0x0800}, {0x0900, -1.0f, 0x0D00},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status);
+    *record = F4GlzSysRecord{};
+    record->ID = kDouble;
+    record->Status = c.status;
+    record->SHGC = c.shgc;
+    WriteRecord(kDouble);
+    EXPECT_EQ(record->Status, c.stored);
+    EXPECT_EQ(Column("GlzSys", "Status", "ID=1 AND ChromicsIndex=0"), c.stored);
+  }
+  EXPECT_EQ(Number("SELECT COUNT(*) FROM GlzsysAngularData WHERE ParentID=1"), 1);
+}
+
+// The shade rows: an indoor shade takes the indoor ratios, a shade between two layers 1, 1, 0;
+// a woven shade's material timestamp is stored, a BSDF-file layer has none.
+TEST_F(GlzSysWriteBackTest, ShadeRowsTakeTheirPositionsRatios) {
+  constexpr int kShaded = 50, kWovenShade = 900, kFileShade = 901;
+  AddSystem(kShaded, "Shaded", 3);
+  AddLayer(kShaded, 0, kClear3, false);
+  AddLayer(kShaded, 1, kFileShade, false, true);
+  AddLayer(kShaded, 2, kWovenShade, false, true);
+  AddGap(kShaded, 0, kAir, 12.0f);
+  AddGap(kShaded, 1, kAir, 20.0f);
+  for (int i : {1, 2})
+    lib.Run("INSERT INTO ShadeList (ParentID, Index, ID, ShadeTimestamp, ShadeMaterialTimestamp, At, Ab, Ar, Al, "
+            "Flip, ShadeGapKeff, ShadeEmisRatio, ShadeHcRatio, HcWithoutShade) VALUES (50, " +
+            std::to_string(i + 1) + ", " + std::to_string(i == 1 ? kFileShade : kWovenShade) +
+            ", 0, 0, 0, 0, 0, 0, 0, 0, 0.5, 0.5, 9)");
+  const ShadingLayerLookup previous = SetShadingLayerLookup([](std::int32_t id) -> std::optional<ShadingLayerInfo> {
+    ShadingLayerInfo info;
+    info.ID = id;
+    info.Type = id == 900 ? kShadingLayerTypeWoven : kShadingLayerTypeBsdfFile;
+    info.HasShadeMaterial = true;
+    info.ShadeMaterialTimestamp = 4242;
+    return info;
+  });
+  *record = F4GlzSysRecord{};
+  record->ID = kShaded;
+  record->NLayers = 3;
+  record->LayerTimestamp = {1011, 3001, 3002};
+  record->GapTimestamp = {77, 78};
+  record->GapKeff = {0.03f, 0.04f};
+  record->ShadeEmisRatioOut = 0.2f;
+  record->ShadeHcRatioOut = 0.3f;
+  record->HcWithoutShadeOut = 20.0f;
+  record->ShadeEmisRatioIn = 0.6f;
+  record->ShadeHcRatioIn = 0.7f;
+  record->HcWithoutShadeIn = 3.5f;
+  record->ShadeGapKeffConv = {0.0f, 0.11f, 0.12f};
+  WriteRecord(kShaded);
+  SetShadingLayerLookup(previous);
+  Reopen();
+
+  struct Expect {
+    int index;
+    float emis, hc, without, gapKeff;
+    double shadeStamp, materialStamp;
+  };
+  const Expect expected[] = {{2, 1.0f, 1.0f, 0.0f, 0.11f, 3001, 0}, {3, 0.6f, 0.7f, 3.5f, 0.12f, 3002, 4242}};
+  for (const Expect& e : expected) {
+    SCOPED_TRACE(e.index);
+    const std::string where = "ParentID=50 AND Index=" + std::to_string(e.index);
+    EXPECT_FLOAT_EQ(static_cast<float>(Column("ShadeList", "ShadeEmisRatio", where)), e.emis);
+    EXPECT_FLOAT_EQ(static_cast<float>(Column("ShadeList", "ShadeHcRatio", where)), e.hc);
+    EXPECT_FLOAT_EQ(static_cast<float>(Column("ShadeList", "HcWithoutShade", where)), e.without);
+    EXPECT_FLOAT_EQ(static_cast<float>(Column("ShadeList", "ShadeGapKeff", where)), e.gapKeff);
+    EXPECT_EQ(Column("ShadeList", "ShadeTimestamp", where), e.shadeStamp);
+    EXPECT_EQ(Column("ShadeList", "ShadeMaterialTimestamp", where), e.materialStamp);
+    // A shading layer's GlassList row keeps the glass timestamp it had.
+    EXPECT_EQ(Column("GlassList", "GlassTimestamp", where + " AND ChromicsIndex=0"), 1000 + (e.index == 2 ? kFileShade : kWovenShade));
+  }
+  EXPECT_EQ(Column("GlassList", "GlassTimestamp", "ParentID=50 AND Index=1"), 1011);
+  EXPECT_EQ(Column("GapList", "GasTimestamp", "ParentID=50 AND Index=2"), 78);
+  EXPECT_FLOAT_EQ(static_cast<float>(Column("GapList", "Keff", "ParentID=50 AND Index=1")), 0.03f);
+}
+
+namespace {
+
+// A two-ring basis (1 + 4 patches) and a matrix dump of the eight system matrices as the
+// optics append them: element (k, c) of block b is b + k / 10 + c / 100.
+AngleBasis SmallBasis() {
+  AngleBasis basis;
+  const double thetas[] = {0.0, 45.0};
+  const int patches[] = {1, 4};
+  basis.Build(AngleBasis::kCustom, 2, thetas, patches, nullptr);
+  return basis;
+}
+
+void WriteDump(const fs::path& path, const char* firstTitle) {
+  std::ofstream(path) << "header line of the results file\n";
+  const char* titles[] = {firstTitle, "Solar Tb", "Solar Rf", "Solar Rb",
+                          "Visible Tf", "Visible Tb", "Visible Rf", "Visible Rb"};
+  for (int b = 0; b < 8; ++b) {
+    DenseMatrix m(5, 5);
+    for (int k = 0; k < 5; ++k)
+      for (int c = 0; c < 5; ++c) m.At(k, c) = b + k / 10.0 + c / 100.0;
+    ASSERT_TRUE(m.Dump(path.string(), titles[b], true));
+  }
+}
+
+}  // namespace
+
+// The system file lands in the BSDF folder under the system's name, holds UTF-8 whatever the
+// stored texts are, and reads back with the dumped matrices and the optics' basis.
+TEST_F(GlzSysWriteBackTest, BsdfFileFromTheMatrixDumpReadsBack) {
+  const std::string name = "Gr\xc3\xbcn / Ost";   // UTF-8 "Grün / Ost"
+  lib.Run("UPDATE GlzSys SET Name = '" + name + "', Manufacturer = 'M\xfcller' WHERE ID = 1");
+  const fs::path dump = bsdfFolder.path / "dump.csv";
+  WriteDump(dump, "Solar Tf (single band)");
+  TheF4Model().MatrixCsvFileName = dump.string();
+  CreateOpticsCacheRecord(kDouble).Basis = SmallBasis();
+  *record = F4GlzSysRecord{};
+  record->ID = kDouble;
+  WriteRecord(kDouble);
+
+  const fs::path file = bsdfFolder.path / fs::u8path("Gr\xc3\xbcn _ Ost.xml");
+  ASSERT_TRUE(fs::exists(file));
+  std::ifstream in(file);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("<Manufacturer>M\xc3\xbcller</Manufacturer>"), std::string::npos);
+  BsdfXmlFile read;
+  ASSERT_EQ(ReadBsdfXmlFile(file.string(), read), 0);
+  EXPECT_EQ(read.name, name);
+  EXPECT_EQ(read.deviceType, "Other");
+  EXPECT_TRUE(read.basis.Equals(SmallBasis()));
+  ASSERT_EQ(read.blocks.size(), 8u);
+  const char* bands[] = {"Solar", "Visible"};
+  const char* directions[] = {"Transmission Front", "Transmission Back", "Reflection Front", "Reflection Back"};
+  for (int b = 0; b < 8; ++b) {
+    SCOPED_TRACE(b);
+    const BsdfXmlBlock* block = read.Find(bands[b / 4], directions[b % 4]);
+    ASSERT_NE(block, nullptr);
+    EXPECT_NEAR(block->matrix.At(3, 2), b + 0.3 + 0.02, 1e-6);
+    EXPECT_NEAR(block->matrix.At(0, 4), b + 0.04, 1e-6);
+  }
+  // An 8-bit name gives a UTF-8 file name and Name element.
+  lib.Run("UPDATE GlzSys SET Name = 'Gr\xfcn' WHERE ID = 1");
+  WriteDump(dump, "Solar Tf");
+  WriteRecord(kDouble);
+  const fs::path latin = bsdfFolder.path / fs::u8path("Gr\xc3\xbcn.xml");
+  ASSERT_TRUE(fs::exists(latin));
+  ASSERT_EQ(ReadBsdfXmlFile(latin.string(), read), 0);
+  EXPECT_EQ(read.name, "Gr\xc3\xbcn");
+}
+
+// Where the file goes and when none is written: the record's path only in batch mode and
+// only inside the BSDF folder, and only for the chosen state.
+TEST_F(GlzSysWriteBackTest, BsdfFilePlaceAndState) {
+  const fs::path dump = bsdfFolder.path / "dump.csv";
+  WriteDump(dump, "Solar Tf");
+  TheF4Model().MatrixCsvFileName = dump.string();
+  lib.Run("UPDATE GlzSys SET BSDFPath = 'out\\sys1' WHERE ID = 1");
+  struct Case {
+    bool batch;
+    const char* bsdfPath;
+    int outputState;
+    fs::path expected;  // empty: no file
+    std::size_t messages;
+  };
+  const Case cases[] = {
+      {false, "out\\sys1", 0, "Double low-e.xml", 0},
+      {true, "out\\sys1", 0, fs::path("out") / "sys1.xml", 0},
+      {true, "..\\..\\escape", 0, "escape.xml", 0},
+      {true, "out/../../escape", 0, "", 1},  // refused, and the user is told why
+      {false, "", 2, "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bsdfPath);
+    testing_support::TempFolder folder;
+    RunningProgram().m_strBSDFFolder = folder.path.string();
+    RunningProgram().m_bCommandLineMode = c.batch;
+    thePreferences.ChromgenicStateIndex_OutputFile = c.outputState;
+    lib.Run(std::string("UPDATE GlzSys SET BSDFPath = '") + c.bsdfPath + "' WHERE ID = 1");
+    *record = F4GlzSysRecord{};
+    record->ID = kDouble;
+    ui.calls.clear();
+    WriteRecord(kDouble);
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder.path))
+      if (entry.is_regular_file()) files.push_back(fs::relative(entry.path(), folder.path));
+    if (c.expected.empty()) {
+      EXPECT_TRUE(files.empty());
+    } else {
+      ASSERT_EQ(files.size(), 1u);
+      EXPECT_EQ(files[0], c.expected);
+    }
+    EXPECT_EQ(ui.CallsOf("MessageBox").size(), c.messages);
+    // Nothing above the BSDF folder was touched.
+    EXPECT_FALSE(fs::exists(folder.path.parent_path() / "escape.xml"));
+  }
+}
