@@ -298,7 +298,14 @@ bool CF5Set::hasChromicsGlazing(int& glzIndexHasChromics, long& glzIDHasChromics
 }
 
 int CF5Set::Calc(bool useGlobalArea, char16_t* warnMsg) {
-  LogEntry("Begin CF5Set::Calc(" + Text(useGlobalArea) + ", " + (warnMsg ? "warnMsg)" : "warnMsg = nullptr)"));
+  std::string given = "warnMsg = nullptr)";
+  if (warnMsg) {
+    given.clear();
+    for (std::size_t i = 0; i < kWarnMsgLength && warnMsg[i]; ++i)
+      given += warnMsg[i] < 0x80 ? static_cast<char>(warnMsg[i]) : '?';
+    given += ")";
+  }
+  LogEntry("Begin CF5Set::Calc(" + Text(useGlobalArea) + ", " + given);
   const int savedOutputState = thePreferences.ChromgenicStateIndex_OutputFile;
   CalcTransaction transaction(m_pDatabase ? m_pDatabase : &GetMainDatabase());
   int ret = prepareCalc();
