@@ -522,6 +522,10 @@ int CF5Set::doCalc(bool useGlobalAreas, bool doInterpolation, char16_t* warnMsg)
     return -1;
   }
 
+  // The edge U-factors of the write-back map glazing systems with their own conditions: the
+  // window's are put back for the deflection run and for the reports.
+  const F4EnvCondRecord windowEnv = model.Env;
+
   // 3. The run without deflection; a glazing system asking for it gets a second run.
   const int systems = std::clamp<int>(model.Window.NGlazingSystems, 1, kF4GlzSysSlots);
   std::array<std::int16_t, kF4GlzSysSlots> deflection{};
@@ -638,6 +642,7 @@ int CF5Set::doCalc(bool useGlobalAreas, bool doInterpolation, char16_t* warnMsg)
     model.Window.Status = static_cast<std::int16_t>(results.m_Status & 0xFFFF);
     model.Window.Timestamp = results.m_Timestamp;
     LogEntry("f4calc(YES, NO, YES)");
+    model.Env = windowEnv;
     EngineState& state = TheEngineState();
     state.DeflectionRun = true;
     try {
@@ -651,6 +656,7 @@ int CF5Set::doCalc(bool useGlobalAreas, bool doInterpolation, char16_t* warnMsg)
     results.Close();
     CICalc(true);
   }
+  model.Env = windowEnv;
   model.GlazingSystemMode = true;
   Edit();
   Update();

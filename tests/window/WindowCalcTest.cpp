@@ -527,6 +527,18 @@ TEST_F(WindowCalcTest, DeflectionGoesToItsOwnRow) {
   EXPECT_GT(deflected, flat);  // a narrower gap conducts more
   EXPECT_LT(deflected, flat * 1.2f);
   EXPECT_EQ(lib.Text("SELECT Status FROM WindowDeflectionResults WHERE ID = 1"), lib.Text("SELECT Status FROM Window WHERE ID = 1"));
+  // Both runs use the window's conditions, not those of its glazing system: a colder winter
+  // changes the deflected result as well.
+  lib.Run("INSERT INTO EnvCond (ID, Name, Status, Timestamp, SHGCInside, SHGCOutside, UvalInside, UvalOutside) "
+          "SELECT 6, 'Colder', Status, Timestamp, SHGCInside, SHGCOutside, UvalInside, UvalOutside FROM EnvCond WHERE ID = 5");
+  lib.Run("INSERT INTO Conditions (ParentID, [Index], T, AirSpeed, AirDirection, RadiationFlux, Trad, Erad, hc, hr, "
+          "ConvectionModel, RadiationModel, Status, Timestamp) SELECT 6, [Index], T, AirSpeed, AirDirection, "
+          "RadiationFlux, Trad, Erad, hc, hr, ConvectionModel, RadiationModel, Status, Timestamp FROM Conditions "
+          "WHERE ParentID = 5");
+  lib.Run("UPDATE Conditions SET T = -35, Trad = -35 WHERE ParentID = 6 AND [Index] = 2");
+  lib.Run("UPDATE Window SET EnvConditions = 6 WHERE ID = 1");
+  ASSERT_EQ(Calc(kOne), 0);
+  EXPECT_GT(std::fabs(Value("SELECT UvalWinter FROM WindowDeflectionResults WHERE ID = 1") - deflected), 1e-3f);
 }
 
 // The thermochromic iteration: the layer is evaluated at a temperature until the run's own
