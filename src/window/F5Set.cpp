@@ -85,6 +85,14 @@ void LayoutFrameInfo(int layoutID, int& nFrames, int& nVisHor, int& nVisVer) {
   nFrames = nVisVer + nVisHor * (2 * nVisVer + 1);
 }
 
+std::vector<int> FrameSectionLites(int layoutID, int section) {
+  static const std::vector<int> kSideBySide[7] = {{0}, {0}, {1}, {0, 1}, {1}, {0}, {1}};
+  static const std::vector<int> kStacked[7] = {{0}, {0}, {0}, {0, 1}, {1}, {1}, {1}};
+  if (layoutID != kLayoutSideBySide && layoutID != kLayoutStacked) return {0};
+  if (section < 0 || section > 6) return {};
+  return layoutID == kLayoutSideBySide ? kSideBySide[section] : kStacked[section];
+}
+
 int CF5Set::GetLayoutID() {
   if (m_LayoutID >= 0) return m_LayoutID;
   CWintypeRS types(m_pDatabase);
@@ -131,15 +139,9 @@ long CF5Set::GetGlzSysID(int lite) {
 int CF5Set::GetFrameGlzSysIDs(int section, long& first, long& second) {
   first = second = -1;
   const int layout = GetLayoutID();
-  std::vector<int> lites;
-  if (layout != kLayoutSideBySide && layout != kLayoutStacked) {
-    lites = {0};
-  } else {
-    static const std::vector<int> kSideBySide[7] = {{0}, {0}, {1}, {0, 1}, {1}, {0}, {1}};
-    static const std::vector<int> kStacked[7] = {{0}, {0}, {0}, {0, 1}, {1}, {1}, {1}};
-    if (section < 0 || section > 6) return 1;
-    lites = layout == kLayoutSideBySide ? kSideBySide[section] : kStacked[section];
-  }
+  const bool twoLites = layout == kLayoutSideBySide || layout == kLayoutStacked;
+  if (twoLites && (section < 0 || section > 6)) return 1;
+  const std::vector<int> lites = FrameSectionLites(layout, section);
   CGlzSysListRS list(m_pDatabase);
   for (std::size_t k = 0; k < lites.size(); ++k) {
     if (!list.SelectEntry(m_ID, lites[k], 0)) return 0;
@@ -150,10 +152,9 @@ int CF5Set::GetFrameGlzSysIDs(int section, long& first, long& second) {
 
 int CF5Set::GetStoredNumDividers(int lite, bool vertical) {
   if (lite >= m_NVisionAreas) return 0;
+  // The lite's row only (made when missing), not the whole table.
   CDividerListRS list(m_pDatabase);
-  list.FindIndex(m_ID, lite, true);
-  list.Open();
-  list.FindIndex(m_ID, lite, false);
+  list.SelectIndex(m_ID, lite, true);
   const int n = vertical ? list.m_NVertical : list.m_NHorizontal;
   list.Close();
   return n;

@@ -121,6 +121,21 @@ class CF5Set : public CF5ListDaoRecordset, public WindowFields, public Condensat
   // them). warnMsg, when given, is a zeroed buffer of 256 characters for the spectral-data
   // warning. prepareCalc's non-zero result, -1 when the chromogenic section failed, else 0.
   int Calc(bool useGlobalArea, char16_t* warnMsg = nullptr);
+  // The glazing systems' own checks, and at most one BSDF shade in the window: 0 or -1.
+  int prepareCalc();
+  // The first lite whose glazing system asks for chromogenic states.
+  bool hasChromicsGlazing(int& glzIndexHasChromics, long& glzIDHasChromics);
+  // One engine run of the positioned row: 0, or -1 when the window could not be calculated
+  // (a missing record, a modelled frame that does not fit its glazing system).
+  int doCalc(bool useGlobalAreas, bool doInterpolation, char16_t* warnMsg);
+  // Whether the row refers to a window type, conditions, frame, lite row, glazing-system state
+  // or divider that is missing: checked before a calculation writes anything.
+  bool RefersToMissingRecords();
+  // Copies the positioned row and what it refers to into the engine's records; true when a
+  // record it refers to is missing. Throws the int -1 when a modelled frame does not fit.
+  bool SetF4Window(bool doInterpolation);
+  // Writes the engine's results into this row and its lite, frame and divider rows.
+  void GetF4Results();
 
   // ---- Condensation resistance ------------------------------------------------------------
   // Into [CI] of this row (false) or of the window's deflection-results row (true); the
@@ -140,3 +155,5 @@ class CF5Set : public CF5ListDaoRecordset, public WindowFields, public Condensat
 
 // The window-type layout of a LayoutID: nFrames, nVisHor, nVisVer.
 void LayoutFrameInfo(int layoutID, int& nFrames, int& nVisHor, int& nVisVer);
+// The lites (0-based) that a frame section borders: one, or both for the member between them.
+std::vector<int> FrameSectionLites(int layoutID, int section);

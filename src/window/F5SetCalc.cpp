@@ -1,8 +1,665 @@
-// The whole-window calculation driver. Not yet built: every calculation is refused.
-#include "app/base/MessageRoutines.h"
-#include "window/F5Set.h"
+// The whole-window calculation: the checks before it, one engine run per window row, and the
+// rows and runs of a window whose glazing system has a chromogenic layer (one run per measured
+// state of an electrochromic layer, an iteration on the layer temperature for a thermochromic one).
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cmath>
+#include <sstream>
+#include <vector>
 
-int CF5Set::Calc(bool, char16_t*) {
-  ShowMessage("This build cannot calculate whole windows yet.");
-  return -1;
+#include "app/base/IniFile.h"
+#include "app/base/MessageRoutines.h"
+#include "app/base/Preferences.h"
+#include "app/base/ProgressDlg.h"
+#include "app/base/RunningProgram.h"
+#include "app/base/Utilities.h"
+#include "database/F5Database.h"
+#include "database/FieldSetters.h"
+#include "glzsys/ChromogenicState.h"
+#include "glzsys/GlassListRS.h"
+#include "glzsys/GlzSysListRS.h"
+#include "glzsys/GlzSysRS.h"
+#include "glzsys/engine/CalcEngine.h"
+#include "libraries/ChromogenicsRS.h"
+#include "libraries/DividerRS.h"
+#include "libraries/EnvCondRS.h"
+#include "libraries/FrameRS.h"
+#include "libraries/P5GlazingProperties.h"
+#include "platform/dao/DaoException.h"
+#include "window/F5Set.h"
+#include "window/WindowEngineMapping.h"
+#include "window/WindowLog.h"
+
+namespace {
+
+constexpr int kMinimumMeasuredStates = 5;
+constexpr float kZeroCelsius = 273.15f;
+constexpr const char* kSection = "FENRIK7";
+constexpr std::size_t kWarnMsgLength = 256;
+
+template <class T>
+std::string Text(const T& value) {
+  std::ostringstream s;
+  s << value;
+  return s.str();
+}
+
+// A setting of the FENRIK7 section; a missing key is written with its default.
+int SettingInt(const char* key, int defaultValue) {
+  IniFile& ini = RunningProgram().m_IniFile;
+  if (!ini.HasKey(kSection, key)) ini.SetInt(kSection, key, defaultValue);
+  return ini.GetInt(kSection, key, defaultValue);
+}
+
+float SettingFloat(const char* key, float defaultValue) {
+  IniFile& ini = RunningProgram().m_IniFile;
+  if (!ini.HasKey(kSection, key)) ini.SetFloat(kSection, key, defaultValue);
+  return ini.GetFloat(kSection, key, defaultValue);
+}
+
+// The lite's row of a state, made from its base row when missing. A missing base row is left
+// missing (the mapping reports it). glzSysID < -1 keeps the base row's glazing system.
+void EnsureLiteStateRow(fenrik::dao::DaoDatabase* db, std::int32_t windowID, int lite, int state,
+                        std::int32_t glzSysID) {
+  CGlzSysListRS base(db), row(db);
+  base.Open();
+  if (!base.FindEntry(windowID, lite, 0) || state == 0) return;
+  row.Open();
+  if (row.FindEntry(windowID, lite, state)) return;
+  row.FindOrAddEntry(windowID, lite, state, true);
+  row.FindEntry(windowID, lite, state);
+  row.CopyFieldsFrom(&base);
+  row.FindEntry(windowID, lite, state);
+  SetFieldAndUpdate(row, row.m_GlzSysID, glzSysID < -1 ? base.m_GlzSysID : glzSysID, true);
+}
+
+// The glazing system a computed-state (-1) row names: -1 on the chromogenic lite.
+std::int32_t ComputedStateGlzSys(int lite, int chromicLite) { return lite == chromicLite ? -1 : -2; }
+
+// The window row (ID, state) as a copy of base when missing; positioned in win on return.
+void EnsureWindowStateRow(CF5Set& base, CF5Set& win, int state) {
+  if (!win.IsOpen()) win.Open();
+  if (win.FindIndex(base.m_ID, state, false)) return;
+  win.FindIndex(base.m_ID, state, true);
+  win.FindIndex(base.m_ID, state, false);
+  CF5Set::CopyRecordFields(win, base);
+  win.Close();
+  win.Open();
+  win.FindIndex(base.m_ID, state, false);
+  if (win.m_Name != base.m_Name) SetFieldAndUpdate(win, win.m_Name, base.m_Name, true);
+}
+
+// One state row of a chromogenic window: its lite rows, the window row and the run.
+int CalcStateRow(CF5Set& base, int state, int chromicLite, bool useGlobalArea, bool doInterpolation) {
+  PumpMessages();
+  const int nLites = base.GetNumVisionAreas();
+  for (int i = 0; i < nLites; ++i)
+    EnsureLiteStateRow(base.m_pDatabase, base.m_ID, i, state, state == -1 ? ComputedStateGlzSys(i, chromicLite) : -2);
+  CF5Set win(base.m_pDatabase);
+  EnsureWindowStateRow(base, win, state);
+  win.CopyWindowGeometry(base);
+  return win.doCalc(useGlobalArea, doInterpolation, nullptr);
+}
+
+struct ChromicLayer {
+  int position = -1;
+  std::int32_t glassID = 0;
+  int type = 0;
+  bool customerFlag = false;
+  ChromogenicStateList states;
+  ChromogenicState custom;
+  int measured = 0;
+};
+
+// The chromogenic layer of the glazing system, its states and the state the batch output uses.
+ChromicLayer FindChromicLayer(fenrik::dao::DaoDatabase* db, long glzSysID) {
+  ChromicLayer layer;
+  CGlzSysRS glzsys(db);
+  glzsys.Open();
+  if (!glzsys.FindID(static_cast<std::int32_t>(glzSysID))) return layer;
+  LogEntry("if(glzSys.FindID(glzIDHasChromics))");
+  layer.customerFlag = glzsys.HasExtraStateOption();
+  LogEntry("CustomerChromicsFlag: " + Text(layer.customerFlag));
+  int electro = 0, thermo = 0;
+  for (int k = 0; k < glzsys.m_NLayers; ++k) {
+    std::int32_t glassID = 0;
+    const int kind = glzsys.GetLayerKind(k, &glassID);
+    if (kind == kGlazingTypeElectrochromic || kind == kGlazingTypeThermochromic) {
+      layer.position = k;
+      layer.glassID = glassID;
+      layer.type = kind;
+      LogEntry("layerHasChromics: " + Text(k) + " glzSysChromicsGlazingId: " + Text(glassID) +
+               " glzSysChromicsType: " + Text(kind));
+      if (kind == kGlazingTypeElectrochromic)
+        LogEntry("glazingType[layer] == GLAZING_TYPE_ELECTROCHROMIC  Current Electrochromic count: " + Text(++electro));
+      else
+        LogEntry("glazingType[layer] == GLAZING_TYPE_THERMOCHROMIC  Current Thermochromic count: " + Text(++thermo));
+    }
+    LogEntry("numberOfElecChrimoc: " + Text(electro) + " numberOfThermChromic: " + Text(thermo));
+  }
+  if (electro + thermo > 1) ShowMessageText("Error: only one chromogenic layer is allowed in a glazing system");
+  layer.measured = std::max(0, LoadChromogenicStates(layer.glassID, layer.states, layer.custom));
+  LogEntry("numberOfMeasuredChromicsStates: " + Text(layer.measured));
+  int& outputState = thePreferences.ChromgenicStateIndex_OutputFile;
+  if (layer.measured > 0) {
+    const int last = layer.states[static_cast<std::size_t>(layer.measured - 1)].Index;
+    if (outputState == -99 || outputState > last) outputState = last;
+  }
+  if (electro == 0) outputState = thermo > 0 ? -1 : 0;
+  LogEntry("F5Preferences.ChromgenicStateIndex_OutputFile: " + Text(outputState));
+  return layer;
+}
+
+// The mean inside-outside air temperature of the glazing system's SHGC case, degrees C.
+float ShgcCaseMeanTemperature(fenrik::dao::DaoDatabase* db, std::int32_t envID) {
+  CConditionsRS rows(db);
+  rows.Open();
+  const float out = rows.FindOutside(envID, 1) ? rows.m_T : 0.0f;
+  const float in = rows.FindInside(envID, 1) ? rows.m_T : 0.0f;
+  rows.Close();
+  return (out + in) / 2.0f;
+}
+
+// The mean temperature of the chromogenic layer in the SHGC run just made, degrees C: from the
+// engine's record of the glazing system, else from the layer's row.
+float CalculatedLayerTemperature(fenrik::dao::DaoDatabase* db, long glzSysID, int position) {
+  const F4Model& model = TheF4Model();
+  const int systems = std::clamp<int>(model.Window.NGlazingSystems, 1, kF4GlzSysSlots);
+  for (int z = 0; z < systems && position >= 0 && position < kF4GlzSysMaxLayers; ++z) {
+    const F4GlzSysRecord& r = model.GlzSysTable[static_cast<std::size_t>(z)];
+    if (r.ID != glzSysID || (model.Window.Status & kF4StatusInvalid)) continue;
+    const auto& layer = r.LayerResults[static_cast<std::size_t>(position)];
+    return (layer.T1SHGC + layer.T2SHGC) / 2.0f - kZeroCelsius;
+  }
+  CGlassListRS layer(db);
+  layer.Open();
+  if (!layer.FindOrAddLayer(static_cast<std::int32_t>(glzSysID), position, 0, true) ||
+      !layer.FindOrAddLayer(static_cast<std::int32_t>(glzSysID), position, 0, false))
+    return -kZeroCelsius;
+  return (layer.m_T1SHGC + layer.m_T2SHGC) / 2.0f - kZeroCelsius;
+}
+
+// Iterates the thermochromic layer's temperature until the run's layer temperature agrees with
+// it; false when it did not converge.
+bool IterateThermochromic(CF5Set& win, long glzSysID, const ChromicLayer& layer, bool useGlobalArea) {
+  const int maxIterator = SettingInt("ThermochromicConvergenceMaxIterations", 100);
+  const float tolerance = SettingFloat("ThermochromicConvergenceTolerance", 0.01f);
+  LogEntry("maxIterator: " + Text(maxIterator));
+  fenrik::dao::DaoDatabase* db = win.m_pDatabase;
+  CGlzSysRS glzsys(db);
+  glzsys.Open();
+  glzsys.FindID(static_cast<std::int32_t>(glzSysID));
+  float guessedTemp = ShgcCaseMeanTemperature(db, glzsys.m_EnvConditions);
+  glzsys.Close();
+  CGlassListRS layerRow(db);
+  layerRow.Open();
+  layerRow.FindOrAddLayer(static_cast<std::int32_t>(glzSysID), layer.position, 0, true);
+  layerRow.FindOrAddLayer(static_cast<std::int32_t>(glzSysID), layer.position, 0, false);
+  CP5GlazingProperties properties(db);
+  properties.Open();
+  if (!properties.FindByID(layerRow.m_ID, false)) throw -1;
+  const std::int32_t g = properties.m_GlazingID;
+  properties.Close();
+  layerRow.Close();
+  CChromogenicsRS chromogenics(db), working(db);
+  chromogenics.Open();
+  chromogenics.FindIndex(g, 0, true);
+  chromogenics.FindIndex(g, 0, false);
+  working.Open();
+  if (working.FindIndex(g, -1, false)) {
+    LogEntry("chromogenics.Find(glazingProperties.m_GlazingID, -1, false)");
+    working.CopyFieldsFromRecordset(&chromogenics);
+    working.FindIndex(g, -1, false);
+    SetFieldAndUpdate(working, working.m_GlzID, -1, true);
+  }
+  for (int count = 0; count < maxIterator; ++count) {
+    PumpMessages();
+    working.FindIndex(g, -1, true);
+    working.FindIndex(g, -1, false);
+    SetFieldAndUpdate(working, working.m_PropertyValue, guessedTemp, true);
+    win.doCalc(useGlobalArea, true, nullptr);
+    const float calcedTemp = CalculatedLayerTemperature(db, glzSysID, layer.position);
+    const float diffTemp = guessedTemp - calcedTemp;
+    LogEntry("calcedTemp: " + Text(calcedTemp) + " diffTemp " + Text(diffTemp) + " guessedTemp: " + Text(guessedTemp) +
+             " tolerance: " + Text(tolerance));
+    if (std::fabs(diffTemp) <= tolerance) {
+      LogEntry("diffTemp <= tolerance.  breaking");
+      return true;
+    }
+    guessedTemp = calcedTemp;
+  }
+  return maxIterator < 0;
+}
+
+// The rows one window calculation writes land in one transaction (nested in the caller's when
+// there is one), committed however the calculation ends.
+class CalcTransaction {
+ public:
+  explicit CalcTransaction(fenrik::dao::DaoDatabase* db) : db_(db && db->IsOpen() ? db : nullptr) {
+    if (db_) db_->BeginTrans();
+  }
+  ~CalcTransaction() {
+    try {
+      if (db_) db_->CommitTrans();
+    } catch (const fenrik::dao::DaoException& e) {
+      LogEntry(std::string("The window calculation's rows could not be committed: ") + e.what());
+    }
+  }
+  CalcTransaction(const CalcTransaction&) = delete;
+  CalcTransaction& operator=(const CalcTransaction&) = delete;
+
+ private:
+  fenrik::dao::DaoDatabase* db_;
+};
+
+}  // namespace
+
+int CF5Set::prepareCalc() {
+  std::int32_t shade = -1;
+  try {
+    const int nLites = m_NVisionAreas;
+    for (int i = 0; i < nLites; ++i) {
+      // A missing lite row is left missing: the mapping reports it.
+      CGlzSysListRS list(m_pDatabase);
+      if (!list.SelectEntry(m_ID, i, 0)) continue;
+      CGlzSysRS glzsys(m_pDatabase);
+      if (!glzsys.SelectState(list.m_GlzSysID, 0)) continue;
+      int layerID = -1;
+      if (glzsys.prepareCalc(&layerID) != 0) return -1;
+      if (layerID < 0) continue;
+      if (shade >= 0 && shade != layerID) {
+        ShowMessageText("Error: There are more than 1 BSDF shade in a window");
+        return -1;
+      }
+      shade = layerID;
+    }
+  } catch (const fenrik::dao::DaoException&) {
+  }
+  return 0;
+}
+
+bool CF5Set::hasChromicsGlazing(int& glzIndexHasChromics, long& glzIDHasChromics) {
+  try {
+    for (int i = 0; i < m_NVisionAreas; ++i) {
+      // A missing lite row is left missing: the mapping reports it.
+      CGlzSysListRS list(m_pDatabase);
+      if (!list.SelectEntry(m_ID, i, 0)) continue;
+      CGlzSysRS glzsys(m_pDatabase);
+      if (glzsys.SelectState(list.m_GlzSysID, 0) && glzsys.GetChromogenicOption()) {
+        glzIndexHasChromics = i;
+        glzIDHasChromics = glzsys.m_ID;
+        return true;
+      }
+    }
+  } catch (const fenrik::dao::DaoException&) {
+  }
+  return false;
+}
+
+int CF5Set::Calc(bool useGlobalArea, char16_t* warnMsg) {
+  std::string given = "warnMsg = nullptr)";
+  if (warnMsg) {
+    given.clear();
+    for (std::size_t i = 0; i < kWarnMsgLength && warnMsg[i]; ++i)
+      given += warnMsg[i] < 0x80 ? static_cast<char>(warnMsg[i]) : '?';
+    given += ")";
+  }
+  LogEntry("Begin CF5Set::Calc(" + Text(useGlobalArea) + ", " + given);
+  const int savedOutputState = thePreferences.ChromgenicStateIndex_OutputFile;
+  CalcTransaction transaction(m_pDatabase ? m_pDatabase : &GetMainDatabase());
+  int ret = prepareCalc();
+  if (ret) {
+    LogEntry("if((ret = prepareCalc())) returning " + Text(ret));
+    return ret;
+  }
+  int chromicLite = -1;
+  long chromicGlzSys = -1;
+  if (!hasChromicsGlazing(chromicLite, chromicGlzSys)) {
+    LogEntry("if(!hasChromicsGlazing(glzIndexHasChromics, glzIDHasChromics))");
+    ret = doCalc(useGlobalArea, false, warnMsg);
+  } else {
+    LogEntry("glzIndexHasChromics >= 0");
+    const bool batch = RunningProgram().m_bCommandLineMode;
+    try {
+      const ChromicLayer layer = FindChromicLayer(m_pDatabase, chromicGlzSys);
+      const bool customState = layer.custom.Valid && layer.customerFlag;
+      LogEntry("Begin vision areas section");
+      for (int i = 0; i < GetNumVisionAreas(); ++i) {
+        EnsureLiteStateRow(m_pDatabase, m_ID, i, 0, -2);
+        if (layer.type == kGlazingTypeElectrochromic && layer.measured > 0) {
+          // Rows keyed by each state's index.
+          for (int j = 0; j < layer.measured; ++j) {
+            const int state = layer.states[static_cast<std::size_t>(j)].Index;
+            EnsureLiteStateRow(m_pDatabase, m_ID, i, state, -2);
+            if (i == 0) {
+              CF5Set win(m_pDatabase);
+              EnsureWindowStateRow(*this, win, state);
+            }
+          }
+          if (customState) {
+            EnsureLiteStateRow(m_pDatabase, m_ID, i, -1, ComputedStateGlzSys(i, chromicLite));
+            if (i == 0) {
+              CF5Set win(m_pDatabase);
+              EnsureWindowStateRow(*this, win, -1);
+            }
+          }
+        } else if (layer.type == kGlazingTypeThermochromic) {
+          LogEntry("glzSysChromicsType == GLAZING_TYPE_THERMOCHROMIC");
+          EnsureLiteStateRow(m_pDatabase, m_ID, i, -1, ComputedStateGlzSys(i, chromicLite));
+          if (i == 0) {
+            CF5Set win(m_pDatabase);
+            EnsureWindowStateRow(*this, win, -1);
+          }
+        }
+      }
+      LogEntry("End vision areas section");
+
+      if (layer.type == kGlazingTypeElectrochromic && layer.measured > 0) {
+        LogEntry("Begin glzSysChromicsType == GLAZING_TYPE_ELECTROCHROMIC && numberOfMeasuredChromicsStates");
+        for (int k = 0; k < layer.measured; ++k) {
+          // The batch run calculates the state the output names (by its index: states need not
+          // be numbered from 0).
+          const int state = layer.states[static_cast<std::size_t>(k)].Index;
+          if (batch && state != thePreferences.ChromgenicStateIndex_OutputFile) continue;
+          if (CalcStateRow(*this, state, chromicLite, useGlobalArea, false) != 0) ret = -1;
+        }
+        if (!batch && customState && layer.measured >= kMinimumMeasuredStates)
+          if (CalcStateRow(*this, -1, chromicLite, useGlobalArea, true) != 0) ret = -1;
+        LogEntry("End glzSysChromicsType == GLAZING_TYPE_ELECTROCHROMIC && numberOfMeasuredChromicsStates");
+      } else if (layer.type == kGlazingTypeThermochromic) {
+        LogEntry("Begin glzSysChromicsType == GLAZING_TYPE_THERMOCHROMIC");
+        if (layer.measured < kMinimumMeasuredStates) {
+          LogEntry("numberOfMeasuredChromicsStates < MINIMUM_NUMBER_MEASURE_CHROMICS_STATE throwing -1");
+          throw -1;
+        }
+        for (int i = 0; i < GetNumVisionAreas(); ++i)
+          EnsureLiteStateRow(m_pDatabase, m_ID, i, -1, ComputedStateGlzSys(i, chromicLite));
+        CF5Set win(m_pDatabase);
+        EnsureWindowStateRow(*this, win, -1);
+        win.CopyWindowGeometry(*this);
+        bool converged = true;
+        if (customState) {
+          LogEntry("customChromicsData.valid && customerChromicsFlag");
+          if (win.doCalc(useGlobalArea, true, nullptr) != 0) ret = -1;
+        } else {
+          LogEntry("NOT (customChromicsData.valid && customerChromicsFlag)");
+          try {
+            converged = IterateThermochromic(win, chromicGlzSys, layer, useGlobalArea);
+            if (!converged) {
+              ShowMessage("Failed in Calc: Maximum Interations has been reached with no convergence!");
+              throw -1;
+            }
+          } catch (...) {
+            LogEntry("Section starting at line 630 threw an unknown error.  Setting ret = -1");
+            converged = false;
+            ret = -1;
+          }
+        }
+        // The state rows carry the glazing systems' timestamps of this run.
+        try {
+          const F4WindowRecord& engine = TheF4Model().Window;
+          for (int i = 0; i < std::clamp<int>(engine.NGlazingSystems, 1, kF4GlzSysSlots); ++i) {
+            CGlzSysListRS row(m_pDatabase);
+            row.Open();
+            CGlzSysRS glzsys(m_pDatabase);
+            if (row.FindEntry(m_ID, i, win.m_ChromicsIndex) &&
+                glzsys.SelectState(engine.GlazingSystem[static_cast<std::size_t>(i)].GlazingSystemID, win.m_ChromicsIndex))
+              SetFieldAndUpdate(row, row.m_GlzSysTimestamp, glzsys.m_Timestamp, true);
+          }
+        } catch (...) {
+          LogEntry("Section starting at line 716 threw an unknown error.  Doing nothing");
+        }
+        win.FindIndex(m_ID, -1, false);
+        Edit();
+        CopyValuesFrom(win);
+        Update();
+        // Results of an iteration that did not converge are never shown as current.
+        if (!converged) {
+          SetResultsOutOfDate(true);
+          win.SetResultsOutOfDate(true);
+        }
+        for (int i = 0; i < GetNumVisionAreas(); ++i) {
+          CGlzSysListRS base(m_pDatabase), computed(m_pDatabase);
+          base.Open();
+          computed.Open();
+          if (!base.FindEntry(m_ID, i, 0) || !computed.FindEntry(m_ID, i, -1)) continue;
+          const std::int32_t id = base.m_GlzSysID, stamp = base.m_GlzSysTimestamp;
+          base.CopyFieldsFrom(&computed);
+          base.FindEntry(m_ID, i, 0);
+          base.Edit();
+          base.m_GlzSysID = id;
+          base.m_GlzSysTimestamp = stamp;
+          base.MarkFieldDirty(&base.m_GlzSysID, true, true);
+          base.MarkFieldDirty(&base.m_GlzSysTimestamp, true, true);
+          base.Update();
+        }
+        LogEntry("End glzSysChromicsType == GLAZING_TYPE_THERMOCHROMIC");
+      }
+    } catch (...) {
+      ShowMessage("Exception occured in CF5Set::Calc");
+      ret = -1;
+    }
+  }
+  thePreferences.ChromgenicStateIndex_OutputFile = savedOutputState;
+  if (theProgressDlg) theProgressDlg->Hide();
+  LogEntry("End CF5Set::Calc");
+  return ret;
+}
+
+int CF5Set::doCalc(bool useGlobalAreas, bool doInterpolation, char16_t* warnMsg) {
+  LogEntry("CF5Set::doCalc(" + Text(useGlobalAreas) + ", " + Text(doInterpolation) + ")");
+  int nFrames, nVisHor, nVisVer;
+  GetFrameInfo(nFrames, nVisHor, nVisVer);
+  const int nLites = m_NVisionAreas;
+  F4Model& model = TheF4Model();
+  const auto refuse = [this, &model] {
+    char text[160];
+    std::snprintf(text, sizeof text, "The window (ID=%ld) refers to deleted records. Can't calculate results.",
+                  static_cast<long>(m_ID));
+    ShowMessage(text);
+    model.GlazingSystemMode = true;
+    return -1;
+  };
+  // A window that cannot be calculated keeps its rows as they are: not even its areas change.
+  if (RefersToMissingRecords()) {
+    LogEntry("The window refers to a missing record");
+    return refuse();
+  }
+
+  // 1. Areas from the frames' and dividers' projected dimensions.
+  if (!useGlobalAreas) {
+    LogEntry("First !useGlobalAreas section start");
+    float framePFDs[8] = {}, dividerPPDs[2] = {};
+    std::vector<int> sections;
+    for (int s = 0; s < nFrames; ++s) sections.push_back(s);
+    std::vector<std::pair<int, std::int32_t>> rows;
+    {
+      CFrameListRS frames(m_pDatabase);
+      if (frames.SelectIndexes(m_ID, sections))
+        for (; !frames.IsEOF(); frames.MoveNext()) rows.emplace_back(frames.m_Index - 1, frames.m_FrameID);
+      if (frames.IsOpen()) frames.Close();
+    }
+    LogEntry("FramePFDs set to");
+    for (auto [section, frameID] : rows) {
+      CFrameRS frame(m_pDatabase);
+      if (section < 0 || section >= 8 || !frame.SelectID(frameID)) continue;
+      framePFDs[section] = frame.m_Pfd;
+      LogEntry("idx: " + Text(section) + " value: " + Text(frame.m_Pfd));
+    }
+    LogEntry("Divider PPDs");
+    for (int k = 0; k < std::min(nLites, 2); ++k) {
+      std::string line = "idx: " + Text(k);
+      if (HasDividers(k)) {
+        CDividerListRS list(m_pDatabase);
+        list.SelectIndex(m_ID, k, true);
+        CDividerRS divider(m_pDatabase);
+        if (divider.SelectID(list.m_DividerID)) dividerPPDs[k] = divider.m_Pfd;
+        line += " has dividers PDD: " + Text(dividerPPDs[k]);
+      } else {
+        line += " does not have dividers.  PPD: 0";
+      }
+      LogEntry(line);
+    }
+    LogEntry("Calling SetWindowGeometry from CF5Set::doCalc");
+    SetWindowGeometry(framePFDs, dividerPPDs);
+    LogEntry("Finished first !useGlobalAreas section");
+  }
+  StoreAreas();
+  CalcArea();
+
+  // 2. The engine's records.
+  try {
+    if (SetF4Window(doInterpolation)) {
+      LogEntry("this->SetF4Window(doInterpolation)");
+      return refuse();
+    }
+  } catch (int thrown) {
+    LogEntry("Something in this->SetF4Window(doInterpolation) threw int " + Text(thrown));
+    model.GlazingSystemMode = true;
+    Edit();
+    Update();
+    return -1;
+  }
+
+  // The edge U-factors of the write-back map glazing systems with their own conditions: the
+  // window's are put back for the deflection run and for the reports.
+  const F4EnvCondRecord windowEnv = model.Env;
+
+  // 3. The run without deflection; a glazing system asking for it gets a second run.
+  const int systems = std::clamp<int>(model.Window.NGlazingSystems, 1, kF4GlzSysSlots);
+  std::array<std::int16_t, kF4GlzSysSlots> deflection{};
+  bool needsDeflection = false;
+  for (int z = 0; z < systems; ++z) {
+    auto& record = model.GlzSysTable[static_cast<std::size_t>(z)];
+    deflection[static_cast<std::size_t>(z)] = record.DeflectionModel;
+    needsDeflection = needsDeflection || record.DeflectionModel != 0;
+    record.DeflectionModel = 0;
+  }
+  LogEntry("f4calc(YES, NO, NO)");
+  int result = 0;
+  try {
+    result = f4calc(1, 0, 0);
+    if (result != 1) LogEntry("if(f4calc(YES, NO, NO) != YES)");
+  } catch (const std::exception& e) {
+    LogEntry(std::string("f4Calc threw: ") + e.what());
+  } catch (...) {
+    LogEntry("f4Calc threw unknown error");
+  }
+  try {
+    GetF4Results();
+  } catch (const std::exception& e) {
+    LogEntry(std::string("GetF4Results threw: ") + e.what());
+  } catch (...) {
+    LogEntry("GetF4Results threw unknown error");
+  }
+
+  // 4. Layers without spectral data, once per glazing system.
+  LogEntry("if(warn)");
+  for (int j = 0; j < systems; ++j) {
+    const F4GlzSysRecord& g = model.GlzSysTable[static_cast<std::size_t>(j)];
+    if (j > 0 && g.ID == model.GlzSysTable[0].ID) continue;
+    std::string list;
+    char part[32];
+    for (int k = 0; k < std::clamp(g.NLayers, 0, kF4GlzSysMaxLayers); ++k) {
+      if (g.Layer[static_cast<std::size_t>(k)].SpectralDataKind != 0) continue;
+      std::snprintf(part, sizeof part, list.empty() ? " #%ld" : ", #%ld", static_cast<long>(k + 1));
+      list += part;
+    }
+    if (list.empty() || !warnMsg) continue;
+    LogEntry("if(hasWarnMsg && warnMsg)");
+    char text[kWarnMsgLength * 2];
+    std::snprintf(text, sizeof text, "*%s %ld GlzSys %ld: Layer %s do not have spectral data.", LoadResString(110).c_str(),
+                  static_cast<long>(m_ID), static_cast<long>(g.ID), list.c_str());
+    CopyToWideBuffer(warnMsg, kWarnMsgLength, text);
+    LogEntry(text);
+  }
+
+  // 5. The working areas from the rows, as the run used them.
+  if (!useGlobalAreas) {
+    LogEntry("Begin second !useGlobalAreas section");
+    std::vector<int> sections;
+    for (int s = 0; s < model.Window.NFrames; ++s) sections.push_back(s);
+    CFrameListRS frames(m_pDatabase);
+    if (frames.SelectIndexes(m_ID, sections)) {
+      for (; !frames.IsEOF(); frames.MoveNext()) {
+        const int s = frames.m_Index - 1;
+        if (s < 0 || s >= 8) continue;
+        frame_areas[s] = frames.m_Area * 1e-6f;
+        edge_areas[s] = frames.m_EdgeArea * 1e-6f;
+      }
+    }
+    if (frames.IsOpen()) frames.Close();
+    std::vector<std::pair<int, int>> entries;
+    for (int j = 0; j < systems; ++j) entries.emplace_back(j, m_ChromicsIndex);
+    std::vector<int> lites;
+    CGlzSysListRS glz(m_pDatabase);
+    if (glz.SelectEntries(m_ID, entries)) {
+      for (; !glz.IsEOF(); glz.MoveNext()) {
+        const int l = glz.m_Index - 1;
+        if (l < 0 || l >= 2) continue;
+        glass_areas[l] = glz.m_GlassArea * 1e-6f;
+        lites.push_back(l);
+      }
+    }
+    if (glz.IsOpen()) glz.Close();
+    for (int l : lites) {
+      div_areas[l] = div_edge_areas[l] = 0.0f;
+      if (!HasDividers(l)) continue;
+      CDividerListRS list(m_pDatabase);
+      list.SelectIndex(m_ID, l, true);
+      div_areas[l] = list.m_Area * 1e-6f;
+      div_edge_areas[l] = list.m_EdgeArea * 1e-6f;
+    }
+    LogEntry("End second !useGlobalAreas section");
+  }
+
+  // 6. Condensation index, then the deflection run.
+  CICalc(false);
+  if (needsDeflection) {
+    PumpMessages();
+    for (int z = 0; z < systems; ++z)
+      model.GlzSysTable[static_cast<std::size_t>(z)].DeflectionModel = deflection[static_cast<std::size_t>(z)];
+    CWindowDeflectionResultsRS results(m_pDatabase);
+    const std::string all = results.GetDefaultSQL(false);
+    results.Open(fenrik::dao::AFX_DAO_USE_DEFAULT_TYPE, all);
+    if (!results.FindID(m_ID)) {
+      results.AddNew();
+      results.m_ID = m_ID;
+      results.MarkFieldDirty(&results.m_ID, false, true);
+      results.Update();
+      results.Close();
+      results.Open(fenrik::dao::AFX_DAO_USE_DEFAULT_TYPE, all);
+      results.FindID(m_ID);
+    }
+    results.Edit();
+    results.m_Name = m_Name;
+    results.m_WintypeID = m_WintypeID;
+    results.MarkFieldDirty(&results.m_Name, true, true);
+    results.MarkFieldDirty(&results.m_WintypeID, true, true);
+    results.Update();
+    results.FindID(m_ID);
+    model.Window.Status = static_cast<std::int16_t>(results.m_Status & 0xFFFF);
+    model.Window.Timestamp = results.m_Timestamp;
+    LogEntry("f4calc(YES, NO, YES)");
+    model.Env = windowEnv;
+    EngineState& state = TheEngineState();
+    state.DeflectionRun = true;
+    try {
+      f4calc(1, 0, 0);
+    } catch (...) {
+      LogEntry("f4Calc threw unknown error");
+    }
+    state.DeflectionRun = false;
+    WindowRunResults run = EngineWindowResults();
+    results.StoreResults(run);
+    results.Close();
+    CICalc(true);
+  }
+  model.Env = windowEnv;
+  model.GlazingSystemMode = true;
+  Edit();
+  Update();
+  LogEntry("End CF5Set::doCalc");
+  return result == 1 ? 0 : -1;
 }

@@ -105,9 +105,10 @@ void CF5Set::CICalc(bool deflectionResults) {
       lite.divArea = div_areas[l];
       lite.divEdgeArea = div_edge_areas[l];
       CGlzSysListRS list(m_pDatabase);
-      list.FindOrAddEntry(m_ID, l, m_ChromicsIndex, true);
-      list.Open();
-      list.FindEntry(m_ID, l, m_ChromicsIndex);
+      if (!list.SelectEntry(m_ID, l, m_ChromicsIndex)) {
+        list.FindOrAddEntry(m_ID, l, m_ChromicsIndex, true);
+        list.SelectEntry(m_ID, l, m_ChromicsIndex);
+      }
       const std::int32_t glzSysID = list.m_GlzSysID;
       list.Close();
       CGlzSysRS glzsys(m_pDatabase);
@@ -123,8 +124,7 @@ void CF5Set::CICalc(bool deflectionResults) {
       lite.hasDividers = HasDividers(l);
       if (!lite.hasDividers) continue;
       CDividerListRS dl(m_pDatabase);
-      dl.Open();
-      dl.FindIndex(m_ID, l, true);
+      dl.SelectIndex(m_ID, l, true);
       const std::int32_t dividerID = dl.m_DividerID;
       dl.Close();
       CDividerRS divider(m_pDatabase);

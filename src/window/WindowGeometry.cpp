@@ -265,8 +265,7 @@ void CF5Set::StoreAreas() {
     const bool dividers = GetNumDividers(l, false) > 0 || GetNumDividers(l, true) > 0;
     if (!dividers) div_areas[l] = div_edge_areas[l] = 0.0f;
     CDividerListRS list(m_pDatabase);
-    list.Open();
-    list.FindIndex(m_ID, l, true);
+    list.SelectIndex(m_ID, l, true);
     std::ostringstream a, b;
     a << "Changing dividerList.m_Area from " << list.m_Area << " to " << div_areas[l] * 1e6f;
     LogEntry(a.str());

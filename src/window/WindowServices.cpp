@@ -1,5 +1,6 @@
 #include "window/WindowServices.h"
 
+#include "glzsys/GlzSysListRS.h"
 #include "libraries/FrameCalcServices.h"
 #include "window/F5Set.h"
 
@@ -16,4 +17,9 @@ void RegisterWindowFrameServices() {
     return n;
   };
   s.getGlzSysID = [](CF5Set& w, int lite) { return static_cast<std::int32_t>(w.GetGlzSysID(lite)); };
+  s.glzSysListUvalue = [](std::int32_t windowID, int lite, std::int32_t chromicsIndex) -> std::optional<float> {
+    CGlzSysListRS list;
+    if (!list.SelectEntry(windowID, lite, chromicsIndex)) return std::nullopt;
+    return list.m_Uvalue;
+  };
 }

@@ -6,7 +6,10 @@
 
 namespace windowtest {
 
-struct WindowLibrary : testing_support::LibraryDb {
+// Window rows and their child rows written into a library database.
+struct WindowRows {
+  testing_support::LibraryDb& db;
+  void Run(const std::string& sql) { db.Run(sql); }
   // Window types of the blank library: 102 one lite, 100 two side by side, 101 two stacked.
   void AddWindow(int id, int wintype, float width, float height, int lites, const std::string& name = "W",
                  int status = 0, int chromicsIndex = 0) {
@@ -37,6 +40,27 @@ struct WindowLibrary : testing_support::LibraryDb {
     Run("INSERT INTO [GlzSys] ([ID], [ChromicsIndex], [Name], [NLayers], [Status], [Timestamp]) VALUES (" +
         std::to_string(id) + ", 0, '" + name + "', 1, 0, 0)");
   }
+  // A frame (table frame) or divider (table divider) record typed in by hand.
+  struct Component {
+    int id;
+    float uval, uedge, pfd;
+    int edgeCorrelation = 0;
+    float abs = 0.3f;
+  };
+  void AddComponent(const char* table, const Component& c) {
+    Run(std::string("INSERT INTO [") + table +
+        "] ([ID], [Status], [Timestamp], [Name], [Uval], [U_edge], [EdgeCorrelation], [Pfd], [WettedLength], "
+        "[Ucenter], [Igthick], [Abs], [Source], [Type], [Color]) VALUES (" +
+        std::to_string(c.id) + ", 0, " + std::to_string(3000 + c.id) + ", '" + table + " " + std::to_string(c.id) +
+        "', " + std::to_string(c.uval) + ", " + std::to_string(c.uedge) + ", " + std::to_string(c.edgeCorrelation) +
+        ", " + std::to_string(c.pfd) + ", " + std::to_string(c.pfd) + ", 0, 0, " + std::to_string(c.abs) +
+        ", 0, 1, 0)");
+  }
+};
+
+struct WindowLibrary : testing_support::LibraryDb, WindowRows {
+  WindowLibrary() : WindowRows{static_cast<testing_support::LibraryDb&>(*this)} {}
+  using testing_support::LibraryDb::Run;
 };
 
 }  // namespace windowtest

@@ -292,7 +292,7 @@ void PrepareSolve(int z, const SolveCase& sc) {
     if (type == kF4LayerHorizontalVenetian || type == kF4LayerVerticalVenetian) {
       VenetianSlatGeometry g;
       const float thickness = r.LayerThickness[k];
-      if (TheSlatGeometry() && TheSlatGeometry()(static_cast<int>(k), thickness, g)) {
+      if (GetVenetianSlatGeometry(static_cast<int>(k), thickness, g)) {
         a.slatWidth[k] = g.width * 0.001f;
         a.slatAngle[k] = g.angle;
         a.slatSpacing[k] = g.spacing * 0.001f;
@@ -533,6 +533,10 @@ EngineOptics SetEngineOptics(EngineOptics optics) {
 }
 
 void SetVenetianSlatGeometry(VenetianSlatGeometryFunction function) { TheSlatGeometry() = std::move(function); }
+
+bool GetVenetianSlatGeometry(int position, float thickness, VenetianSlatGeometry& out) {
+  return TheSlatGeometry() && TheSlatGeometry()(position, thickness, out);
+}
 
 EngineState& TheEngineState() {
   static EngineState state;

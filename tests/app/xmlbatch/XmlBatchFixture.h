@@ -12,12 +12,15 @@
 
 namespace xmlbatch_test {
 
-// The standards file the optical calculation reads, into the program's installed-data folder.
-inline void InstallStandardsFile(const std::filesystem::path& installedFolder) {
+// The program's data files (standards, basis definitions) into its installed-data folder.
+inline void InstallDataFiles(const std::filesystem::path& installedFolder) {
   std::filesystem::create_directories(installedFolder);
   const char* source = std::getenv("FENRIK_SOURCE_DATA");
-  std::filesystem::copy_file(std::filesystem::path(source ? source : "data") / "fenrik.std",
-                             installedFolder / "fenrik.std", std::filesystem::copy_options::overwrite_existing);
+  // The standards file and the basis definitions that shaded systems need.
+  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(source ? source : "data")))
+    if (entry.is_regular_file())
+      std::filesystem::copy_file(entry.path(), installedFolder / entry.path().filename(),
+                                 std::filesystem::copy_options::overwrite_existing);
 }
 
 // Glass 101 "Clear 3mm" and 102 "Low-e 4mm"; the blank library has gases 1 "Air" and 2 "Argon".

@@ -37,7 +37,7 @@ class XmlBatchInputTest : public ::testing::Test {
     theApp.m_bCommandLineMode = true;
     lib = root.path() / "lib.mdb";
     xmlbatch_test::MakeLibrary(lib);
-    xmlbatch_test::InstallStandardsFile(root.path() / "installed");
+    xmlbatch_test::InstallDataFiles(root.path() / "installed");
     theApp.m_strMainDatabasePath = lib.string();
     theApp.m_strBSDFFolder = (root.path() / "BSDFs").string() + "/";
     theApp.m_F5Database.Open(1, lib.string(), false, false, "");

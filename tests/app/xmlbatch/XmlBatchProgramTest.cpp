@@ -27,7 +27,7 @@ class XmlBatchProgramTest : public ::testing::Test {
     testing_support::PointFoldersAt(root.path());
     WriteFile(root.path() / "config" / "f7.ini", "[FENRIK7]\r\nCreateLogFile=1\r\n");
     xmlbatch_test::MakeLibrary(lib);
-    xmlbatch_test::InstallStandardsFile(root.path() / "installed");
+    xmlbatch_test::InstallDataFiles(root.path() / "installed");
   }
   RunResult Run(const std::string& xml, bool withDatabase = true) {
     fs::remove_all(root.path() / "registry");

@@ -1,0 +1,470 @@
+// The window row and what it refers to into the engine's records, and the engine's results
+// back into the window row and its lite, frame and divider rows.
+#include "window/WindowEngineMapping.h"
+
+#include <algorithm>
+#include <sstream>
+#include <vector>
+
+#include "app/base/Preferences.h"
+#include "database/FieldSetters.h"
+#include "glzsys/GlzSysListRS.h"
+#include "glzsys/GlzSysRS.h"
+#include "glzsys/RecordLookup.h"
+#include "glzsys/engine/CalcEngine.h"
+#include "glzsys/optics/OpticsCache.h"
+#include "libraries/DividerRS.h"
+#include "libraries/EnvCondRS.h"
+#include "libraries/FrameRS.h"
+#include "window/F5Set.h"
+#include "window/WindowLog.h"
+#include "window/WintypeRS.h"
+
+WindowMapping& TheWindowMapping() {
+  static WindowMapping mapping;
+  return mapping;
+}
+
+namespace {
+
+constexpr std::int32_t kDividerEdgeBit = 0x4000;
+constexpr int kMessageUnknownEdge = 116;
+constexpr int kMessageUnknownDividerEdge = 128;
+
+bool FrameCorrelationHeld(std::int32_t id) {
+  for (const F4FrameEdgeRecord& e : TheF4Model().FrameEdges) {
+    if (e.ID < 0) break;
+    if (e.ID == id) return true;
+  }
+  return false;
+}
+
+bool DividerCorrelationHeld(std::int32_t id) {
+  for (const F4DividerEdgeRecord& e : TheF4Model().DividerEdges) {
+    if (e.EdgeCorrelation < 0) break;
+    if (e.EdgeCorrelation == id) return true;
+  }
+  return false;
+}
+
+// Whether the record's edge U-factor comes from a correlation the tables do not hold.
+bool NamesUnknownCorrelation(const F4FrameRecord& r, bool divider) {
+  if ((r.Kind & ~kDividerEdgeBit) > 9 || (r.Kind & kDividerEdgeBit) || r.EdgeCorrelation <= 0) return false;
+  return divider ? !DividerCorrelationHeld(r.EdgeCorrelation) : !FrameCorrelationHeld(r.EdgeCorrelation);
+}
+
+// A frame or divider naming a correlation the tables do not hold is combined with its stored
+// edge values; the message is shown once per correlation and window.
+struct UnknownCorrelations {
+  std::vector<std::int32_t> reported;
+  void Apply(F4FrameRecord& r, bool divider) {
+    if (!NamesUnknownCorrelation(r, divider)) return;
+    const std::int32_t key = divider ? -r.EdgeCorrelation : r.EdgeCorrelation;
+    if (std::find(reported.begin(), reported.end(), key) == reported.end()) {
+      reported.push_back(key);
+      CalcMessageParameters().Integer = r.EdgeCorrelation;
+      ShowCalcMessage(divider ? kMessageUnknownDividerEdge : kMessageUnknownEdge);
+    }
+    r.EdgeCorrelation = 0;
+  }
+};
+
+// Engine entries 0 to 3 hold lite 0's frame sections, 4 to 7 lite 1's; the section between two
+// lites (3) appears in both groups with half its areas.
+constexpr int kGroupSingle[8] = {0, 1, 2, 3, -1, -1, -1, -1};
+constexpr int kGroupSideBySide[8] = {0, 1, 5, 3, 4, 2, 6, 3};
+constexpr int kGroupStacked[8] = {0, 1, 2, 3, 4, 5, 6, 3};
+
+const int* EngineGroups(int layout) {
+  if (layout == kLayoutSideBySide) return kGroupSideBySide;
+  if (layout == kLayoutStacked) return kGroupStacked;
+  return kGroupSingle;
+}
+
+// Glass width and height of a lite from the overall size and the sections' projected dimensions.
+void GlassSize(int layout, int lite, float width, float height, const std::array<float, 8>& p, float& w, float& h) {
+  if (layout == kLayoutSideBySide) {
+    w = (width - p[1] - p[3] - p[4]) / 2.0f;
+    h = lite == 0 ? height - p[0] - p[5] : height - p[2] - p[6];
+  } else if (layout == kLayoutStacked) {
+    w = lite == 0 ? width - p[1] - p[2] : width - p[4] - p[5];
+    h = (height - p[0] - p[3] - p[6]) / 2.0f;
+  } else {
+    w = width - p[1] - p[2];
+    h = height - p[0] - p[3];
+  }
+}
+
+}  // namespace
+
+bool CF5Set::RefersToMissingRecords() {
+  {
+    CWintypeRS types(m_pDatabase);
+    types.Open();
+    if (!types.FindID(m_WintypeID)) return true;
+  }
+  {
+    CEnvCondRS env(m_pDatabase);
+    if (!OpenOnID(env, m_EnvConditions)) return true;
+  }
+  int nFrames, nVisHor, nVisVer;
+  GetFrameInfo(nFrames, nVisHor, nVisVer);
+  for (int i = 0; i < nFrames; ++i) {
+    CFrameListRS row(m_pDatabase);
+    CFrameRS frame(m_pDatabase);
+    if (!row.SelectIndex(m_ID, i, false) || !frame.SelectID(row.m_FrameID)) return true;
+  }
+  for (int j = 0; j < nVisHor * nVisVer; ++j) {
+    CGlzSysListRS base(m_pDatabase), state(m_pDatabase);
+    CGlzSysRS glzsys(m_pDatabase);
+    if (!base.SelectEntry(m_ID, j, 0) || !state.SelectEntry(m_ID, j, m_ChromicsIndex) ||
+        !glzsys.SelectState(base.m_GlzSysID, m_ChromicsIndex))
+      return true;
+    if (!HasDividers(j)) continue;
+    CDividerListRS row(m_pDatabase);
+    CDividerRS divider(m_pDatabase);
+    if (!row.SelectIndex(m_ID, j, false) || row.m_DividerID == 0 || !divider.SelectID(row.m_DividerID)) return true;
+  }
+  return false;
+}
+
+bool CF5Set::SetF4Window(bool doInterpolation) {
+  LogEntry(std::string("Begin CF5Set::SetF4Window(") + (doInterpolation ? "1" : "0") + ")");
+  F4Model& model = TheF4Model();
+  F4WindowRecord& w = model.Window;
+  WindowMapping& map = TheWindowMapping();
+  map = WindowMapping{};
+  bool missing = false;
+  UnknownCorrelations unknown;
+
+  // 1. Header; the optics of an earlier window are not reused.
+  ClearOpticsCache();
+  w.ID = m_ID;
+  map.state = m_ChromicsIndex;
+  w.Status = static_cast<std::int16_t>(m_Status & 0xFFFF);
+  w.Timestamp = m_Timestamp;
+  CopyToWideBuffer(w.Name, 256, m_Name);
+
+  // 2. Window type: a missing row is a missing record, never the previous window's type.
+  {
+    CWintypeRS types(m_pDatabase);
+    types.Open();
+    if (types.FindID(m_WintypeID)) {
+      map.windowTypeName = types.m_Type.substr(0, 254);
+    } else {
+      LogEntry("Window type " + std::to_string(m_WintypeID) + " is missing");
+      missing = true;
+    }
+    types.Close();
+  }
+  const int layout = GetLayoutID();
+  int nFrames, nVisHor, nVisVer;
+  LayoutFrameInfo(layout, nFrames, nVisHor, nVisVer);
+  const int nLites = nVisHor * nVisVer;
+  const bool twoLites = nLites == 2;
+
+  // 3. Size, counts and the current results.
+  w.Type = static_cast<std::int16_t>(layout == kLayoutSideBySide ? 3 : layout == kLayoutStacked ? 4 : 1);
+  w.Tilt = m_Tilt;
+  w.Width = m_Width;
+  w.Height = m_Height;
+  w.Area = m_ProjectedArea;
+  w.NGlazingSystems = static_cast<std::int16_t>(nLites);
+  w.NFrames = static_cast<std::int16_t>(nFrames);
+  w.EnvConditions = static_cast<std::int16_t>(m_EnvConditions & 0xFFFF);
+  w.Uvalue = {m_UvalWinter, m_UvalSummer};
+  w.SHGC = {m_SHGC, m_SHGC};
+  w.Tvis = m_Tvis;
+  w.GlazingSystem = {};
+  w.FrameIDs = {};
+  map.sectionCount = nFrames;
+  map.liteCount = nLites;
+  map.CI = m_CI;
+  map.SHGC0 = m_SHGC0;
+  map.SHGC1 = m_SHGC1;
+  map.envTimestamp = m_EnvTimestamp;
+  map.nominalWindowHeight = thePreferences.NominalWindowHeight;
+  map.nominalGlazingHeight = thePreferences.NominalGlazingHeight;
+  map.useNominalHeight = thePreferences.UseNominalHeight;
+  model.GlazingSystemMode = false;
+  model.ExportMode = false;
+
+  // 4. Environmental conditions.
+  {
+    CEnvCondRS env(m_pDatabase);
+    if (OpenOnID(env, m_EnvConditions)) {
+      env.FillF4EnvCondRecord(&model.Env);
+    } else {
+      LogEntry("Environmental conditions " + std::to_string(m_EnvConditions) + " are missing");
+      missing = true;
+    }
+  }
+
+  // 5. Frame sections.
+  for (int i = 0; i < nFrames; ++i) {
+    F4FrameRecord& record = model.Frames[static_cast<std::size_t>(i)];
+    record = F4FrameRecord{};
+    CFrameListRS row(m_pDatabase);
+    if (!row.SelectIndex(m_ID, i, false)) {
+      LogEntry("Frame section " + std::to_string(i) + " has no row");
+      missing = true;
+      continue;
+    }
+    map.frameID[i] = row.m_FrameID;
+    map.frameArea[i] = row.m_Area;
+    map.edgeArea[i] = row.m_EdgeArea;
+    CFrameRS frame(m_pDatabase);
+    if (!frame.SelectID(row.m_FrameID)) {
+      LogEntry("Frame " + std::to_string(row.m_FrameID) + " of section " + std::to_string(i) + " is missing");
+      missing = true;
+      continue;
+    }
+    frame.FillF4FrameRecord(&record);
+    unknown.Apply(record, false);
+    std::vector<std::int32_t> bordering;
+    for (int lite : FrameSectionLites(layout, i)) {
+      CGlzSysListRS list(m_pDatabase);
+      if (!list.SelectEntry(m_ID, lite, 0)) {
+        bordering.clear();
+        break;
+      }
+      bordering.insert(bordering.begin(), list.m_GlzSysID);  // lite 1's first
+    }
+    for (std::int32_t glzSysID : bordering)
+      if (!frame.CheckGlazingSystemMatch(glzSysID, true, m_ID)) throw -1;
+    map.framePfd[i] = frame.m_Pfd;
+    map.frameTimestamp[i] = frame.m_Timestamp;
+    if (row.m_FrameTimestamp != frame.m_Timestamp)
+      SetFieldAndUpdate(row, row.m_FrameTimestamp, frame.m_Timestamp, true);
+  }
+  model.Frames[static_cast<std::size_t>(nFrames)].ID = -1;
+
+  // 6. The sections regrouped per lite.
+  const int* groups = EngineGroups(layout);
+  for (int e = 0; e < 8; ++e) {
+    const int s = groups[e];
+    if (s < 0) continue;
+    const auto lite = static_cast<std::size_t>(e / 4), h = static_cast<std::size_t>(e % 4);
+    const float share = twoLites && s == 3 ? 0.5f : 1.0f;
+    w.FrameIDs[lite][h] = map.frameID[s];
+    w.GlazingSystem[lite].FrameArea[h] = map.frameArea[s] * share;
+    w.GlazingSystem[lite].FrameEdgeArea[h] = map.edgeArea[s] * share;
+    map.lite[lite].edgeArea += map.edgeArea[s] * share;
+  }
+
+  // 7. Lites: glazing systems, glass sizes and areas. A missing row is a missing record.
+  bool litesFound = true;
+  for (int j = 0; j < nLites; ++j) {
+    auto& entry = w.GlazingSystem[static_cast<std::size_t>(j)];
+    CGlzSysListRS base(m_pDatabase), state(m_pDatabase);
+    if (!base.SelectEntry(m_ID, j, 0) || !state.SelectEntry(m_ID, j, m_ChromicsIndex)) {
+      LogEntry("Lite " + std::to_string(j) + " has no glazing-system row for state " + std::to_string(m_ChromicsIndex));
+      missing = true;
+      litesFound = false;
+      break;
+    }
+    entry.GlazingSystemID = base.m_GlzSysID;
+    map.lite[static_cast<std::size_t>(j)].glzSysTimestamp = state.m_GlzSysTimestamp;
+    GlassSize(layout, j, m_Width, m_Height, map.framePfd, entry.Width, entry.Height);
+    entry.Area = state.m_GlassArea;
+    CDividerListRS dividers(m_pDatabase);
+    if (dividers.SelectIndex(m_ID, j, false)) {
+      entry.DividerArea = dividers.m_Area;
+      entry.DividerEdgeArea = dividers.m_EdgeArea;
+    }
+  }
+
+  // 8. The glazing systems and dividers of the lites.
+  for (int j = 0; litesFound && j < nLites; ++j) {
+    const auto ju = static_cast<std::size_t>(j);
+    auto& entry = w.GlazingSystem[ju];
+    CGlzSysRS glzsys(m_pDatabase);
+    if (!glzsys.SelectState(entry.GlazingSystemID, m_ChromicsIndex)) {
+      LogEntry("Glazing system " + std::to_string(entry.GlazingSystemID) + " state " + std::to_string(m_ChromicsIndex) +
+               " is missing");
+      missing = true;
+    } else {
+      int error = 0;
+      if (glzsys.MapF4(&model.GlzSysTable[ju], j, false, true, &error, true, doInterpolation)) missing = true;
+    }
+    F4FrameRecord& dividerRecord = model.Dividers[ju];
+    dividerRecord = F4FrameRecord{};
+    if (HasDividers(j)) {
+      CDividerListRS row(m_pDatabase);
+      row.SelectIndex(m_ID, j, true);
+      CDividerRS divider(m_pDatabase);
+      if (row.m_DividerID == 0 || !divider.SelectID(row.m_DividerID)) {
+        LogEntry("Divider " + std::to_string(row.m_DividerID) + " of lite " + std::to_string(j) + " is missing");
+        missing = true;
+        continue;
+      }
+      divider.FillF4FrameRecord(&dividerRecord);
+      unknown.Apply(dividerRecord, true);
+      entry.DividerID = divider.m_ID;
+      map.lite[ju].dividerTimestamp = divider.m_Timestamp;
+      map.lite[ju].dividerPfd = divider.m_Pfd;
+      entry.HorizontalDividers = static_cast<std::int16_t>(GetNumDividers(j, false));
+      entry.VerticalDividers = static_cast<std::int16_t>(GetNumDividers(j, true));
+      if (entry.HorizontalDividers == 0 && entry.VerticalDividers == 0) entry.DividerID = 0;
+    } else {
+      entry.DividerID = 0;
+      entry.HorizontalDividers = entry.VerticalDividers = 0;
+      entry.DividerArea = entry.DividerEdgeArea = 0.0f;
+    }
+  }
+  model.GlzSysTable[static_cast<std::size_t>(nLites)].ID = -1;
+  model.Dividers[static_cast<std::size_t>(nLites)].ID = -1;
+  LogEntry(std::string("End CF5Set::SetF4Window: ") + (missing ? "a record is missing" : "every record found"));
+  return missing;
+}
+
+WindowRunResults EngineWindowResults() {
+  const F4Model& model = TheF4Model();
+  const F4WindowRecord& w = model.Window;
+  const WindowMapping& map = TheWindowMapping();
+  WindowRunResults r;
+  r.CI = map.CI;
+  r.UvalWinter = w.Uvalue[0];
+  r.UvalSummer = w.Uvalue[1];
+  r.SHGC = w.SHGC[1];
+  r.SHGC0 = map.SHGC0;
+  r.SHGC1 = map.SHGC1;
+  r.Tvis = w.Tvis;
+  r.Status = w.Status;
+  // A combined window carries the timestamp of the conditions it was calculated with.
+  r.EnvTimestamp = (w.Status & kF4StatusInvalid) ? map.envTimestamp : model.EnvWork.Timestamp;
+  return r;
+}
+
+void CF5Set::GetF4Results() {
+  LogEntry("Begin CF5Set::GetF4Results()");
+  F4Model& model = TheF4Model();
+  F4WindowRecord& w = model.Window;
+  const WindowMapping& map = TheWindowMapping();
+  if (w.SHGC[1] < 0.0f) {
+    LogEntry("if(Window.shgc < 0)");
+    w.Status = static_cast<std::int16_t>(w.Status | kWindowStatusNegativeSHGC);
+  } else {
+    w.Status = static_cast<std::int16_t>(w.Status & ~kWindowStatusNegativeSHGC);
+  }
+  const WindowRunResults r = EngineWindowResults();
+  const bool savedSuspended = theTimestampsSuspended;
+  theTimestampsSuspended = true;
+  struct Resume {
+    bool saved;
+    ~Resume() { theTimestampsSuspended = saved; }
+  } resume{savedSuspended};
+
+  LogEntry("Begin ChangeField section");
+  SetFieldAndUpdate(*this, m_CI, r.CI, true);
+  SetFieldAndUpdate(*this, m_UvalSummer, r.UvalSummer, true);
+  SetFieldAndUpdate(*this, m_UvalWinter, r.UvalWinter, true);
+  SetFieldAndUpdate(*this, m_SHGC, r.SHGC, true);
+  SetFieldAndUpdate(*this, m_SHGC0, r.SHGC0, true);
+  SetFieldAndUpdate(*this, m_SHGC1, r.SHGC1, true);
+  SetFieldAndUpdate(*this, m_Tvis, r.Tvis, true);
+  SetFieldAndUpdate(*this, m_Status, static_cast<std::int32_t>(static_cast<std::uint16_t>(r.Status)), true);
+  SetFieldAndUpdate(*this, m_EnvTimestamp, r.EnvTimestamp, true);
+  LogEntry("End ChangeField section");
+
+  // Lites: the centre-of-glass results, glass size and the edge area of the lite's own sections.
+  const int nLites = std::clamp<int>(w.NGlazingSystems, 1, kF4GlzSysSlots);
+  std::vector<std::pair<int, int>> entries;
+  for (int j = 0; j < nLites; ++j) entries.emplace_back(j, m_ChromicsIndex);
+  CGlzSysListRS lites(m_pDatabase);
+  if (lites.SelectEntries(m_ID, entries)) {
+    for (; !lites.IsEOF(); lites.MoveNext()) {
+      const int j = lites.m_Index - 1;
+      if (j < 0 || j >= nLites) continue;
+      const auto ju = static_cast<std::size_t>(j);
+      const F4GlzSysRecord& g = model.GlzSysTable[ju];
+      const auto& entry = w.GlazingSystem[ju];
+      lites.Edit();
+      lites.m_GlzSysTimestamp = map.lite[ju].glzSysTimestamp;
+      lites.m_Uvalue = g.UvalCenterWinter;
+      lites.m_SC = g.SCSummer;
+      lites.m_SHGC = g.SHGC;
+      lites.m_Tvis = g.Tvis;
+      lites.m_RHG = g.RelHeatGain;
+      lites.m_Width = entry.Width;
+      lites.m_Height = entry.Height;
+      lites.m_EdgeArea = map.lite[ju].edgeArea;
+      for (void* f : std::vector<void*>{&lites.m_GlzSysTimestamp, &lites.m_Uvalue, &lites.m_SC, &lites.m_SHGC,
+                                        &lites.m_Tvis, &lites.m_RHG, &lites.m_Width, &lites.m_Height, &lites.m_EdgeArea})
+        lites.MarkFieldDirty(f, true, true);
+      lites.Update();
+    }
+  }
+  if (lites.IsOpen()) lites.Close();
+
+  // Frame sections: the frame's U-factor and the edge U-factor for this window's glazing.
+  std::vector<int> sections;
+  for (int s = 0; s < map.sectionCount; ++s) sections.push_back(s);
+  struct SectionRow {
+    int section;
+    std::int32_t frameID;
+  };
+  std::vector<SectionRow> rows;
+  {
+    CFrameListRS frames(m_pDatabase);
+    if (frames.SelectIndexes(m_ID, sections))
+      for (; !frames.IsEOF(); frames.MoveNext()) rows.push_back({frames.m_Index - 1, frames.m_FrameID});
+    if (frames.IsOpen()) frames.Close();
+  }
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    const auto [section, frameID] = rows[k];
+    CFrameRS frame(m_pDatabase);
+    if (!frame.SelectID(frameID)) continue;
+    F4FrameRecord stored;
+    frame.FillF4FrameRecord(&stored);
+    const bool edgeKnown = NamesUnknownCorrelation(stored, false) || frame.CalcEdgeUForWindow(static_cast<int>(k), this) == 0;
+    CFrameListRS row(m_pDatabase);
+    if (!row.SelectIndex(m_ID, section, false)) continue;
+    row.Edit();
+    row.m_FrameTimestamp = frame.m_Timestamp;
+    row.m_Uvalue = frame.m_Uval;
+    row.MarkFieldDirty(&row.m_FrameTimestamp, true, true);
+    row.MarkFieldDirty(&row.m_Uvalue, true, true);
+    if (edgeKnown) {
+      row.m_EdgeUvalue = frame.m_U_edge;
+      row.MarkFieldDirty(&row.m_EdgeUvalue, true, true);
+    }
+    row.Update();
+  }
+
+  // Dividers.
+  for (int j = 0; j < nLites; ++j) {
+    const auto ju = static_cast<std::size_t>(j);
+    CDividerListRS row(m_pDatabase);
+    if (!row.SelectIndex(m_ID, j, false)) continue;
+    const std::int32_t dividerID = row.m_DividerID;
+    row.Close();
+    auto& entry = w.GlazingSystem[ju];
+    float uval = 0.0f, uedge = 0.0f;
+    bool known = false;
+    if (entry.DividerID == 0) {
+      entry.DividerArea = entry.DividerEdgeArea = 0.0f;
+    } else {
+      CDividerRS divider(m_pDatabase);
+      if (divider.SelectID(dividerID)) {
+        F4FrameRecord stored;
+        divider.FillF4FrameRecord(&stored);
+        known = NamesUnknownCorrelation(stored, true) || divider.CalcUValuesForWindow(j, this) == 0;
+        uval = divider.m_Uval;
+        uedge = divider.m_U_edge;
+      }
+    }
+    row.SelectIndex(m_ID, j, false);
+    row.Edit();
+    row.m_DividerTimestamp = map.lite[ju].dividerTimestamp;
+    row.MarkFieldDirty(&row.m_DividerTimestamp, true, true);
+    if (known) {
+      row.m_Uvalue = uval;
+      row.m_EdgeUvalue = uedge;
+      row.MarkFieldDirty(&row.m_Uvalue, true, true);
+      row.MarkFieldDirty(&row.m_EdgeUvalue, true, true);
+    }
+    row.Update();
+  }
+  LogEntry("End CF5Set::GetF4Results()");
+}

@@ -1,0 +1,570 @@
+// The whole-window calculation on a library the test builds: a double glazing of flat clear
+// glass, frames and dividers typed in by hand, one-lite and two-lite windows. The window
+// results are checked against the area weighting of the component values (frame, edge of
+// glass, divider, divider edge, centre of glass, each over the projected area).
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "../glzsys/GlzSysLibraryFixture.h"
+#include "WindowTestLibrary.h"
+#include "app/SubsystemServices.h"
+#include "app/base/IniFile.h"
+#include "app/base/RunningProgram.h"
+#include "glzsys/engine/F4Model.h"
+#include "window/F5Set.h"
+#include "window/WindowEngineMapping.h"
+
+using namespace glzsystest;
+
+namespace {
+
+constexpr int kFlat = 40;
+constexpr int kDoubleClear = 31;
+constexpr int kThermochromicSystem = 32;
+// Windows: one lite, two side by side with dividers in lite 1, two stacked.
+constexpr int kOne = 1, kSide = 2, kStacked = 3;
+constexpr int kFrame = 901, kDivider = 951;
+constexpr float kPfd[4] = {50.0f, 60.0f, 70.0f, 80.0f};
+
+class WindowCalcTest : public GlzSysLibraryFixture {
+ protected:
+  windowtest::WindowRows rows{lib};
+
+  WindowCalcTest() {
+    static const bool registered = [] {
+      RegisterSubsystemServices();
+      return true;
+    }();
+    (void)registered;
+    RunningProgram().m_strP5StandardsPath.clear();
+    AddGlass(kFlat, "Flat clear 3", 3.0f, 0.837f, 0.075f, 0.84f, 0.84f, "");
+    lib.Run("UPDATE Glass SET Rsol2 = 0.075, Tvis = 0.837, Rvis1 = 0.075, Rvis2 = 0.075 WHERE ID = 40");
+    // A flat spectrum over the whole solar range, ultraviolet included.
+    lib.Run("DELETE FROM SpectralData WHERE GlazingID = 140");
+    int index = 1;
+    for (double wavelength : {0.25, 0.3, 0.38, 0.5, 0.78, 1.0, 2.5})
+      lib.Run("INSERT INTO SpectralData (GlazingID, WavelengthIndex, AngleIndex, Wavelength, Angle, T, Rf, Rb, Tb) "
+              "VALUES (140, " + std::to_string(index++) + ", 1, " + std::to_string(wavelength) +
+              ", 0, 0.837, 0.075, 0.075, 0.837)");
+    AddSystem(kDoubleClear, "Double clear", 2);
+    AddLayer(kDoubleClear, 0, kFlat, false);
+    AddLayer(kDoubleClear, 1, kFlat, false);
+    AddGap(kDoubleClear, 0, kAir, 12.7f);
+
+    lib.db.BeginTrans();
+    for (int s = 0; s < 4; ++s) rows.AddComponent("frame", {kFrame + s, 2.0f + 0.5f * s, 2.9f, kPfd[s]});
+    rows.AddComponent("divider", {kDivider, 2.4f, 3.1f, 20.0f});
+    // 1000 x 1500 mm: glass 870 x 1370 mm from the projected dimensions 50, 60, 70, 80.
+    rows.AddWindow(kOne, 102, 1000, 1500, 1, "One lite");
+    rows.AddLite(kOne, 0, kDoubleClear);
+    for (int s = 0; s < 4; ++s) rows.AddFrame(kOne, s, kFrame + s);
+    rows.AddDividers(kOne, 0, 0, 0);
+    rows.AddWindow(kSide, 100, 1600, 1400, 2, "Side by side");
+    rows.AddWindow(kStacked, 101, 1200, 2000, 2, "Stacked");
+    for (int w : {kSide, kStacked}) {
+      for (int l = 0; l < 2; ++l) rows.AddLite(w, l, kDoubleClear);
+      for (int s = 0; s < 7; ++s) rows.AddFrame(w, s, kFrame + s % 4);
+    }
+    rows.AddDividers(kSide, 0, 0, 0);
+    rows.AddDividers(kSide, 1, 2, 1, 20.0f, kDivider);
+    rows.AddDividers(kStacked, 0, 0, 0);
+    rows.AddDividers(kStacked, 1, 0, 0);
+    lib.Run("UPDATE Window SET EnvConditions = 5, UvalWinter = 9.5, SHGC = 0.99, Tvis = 0.99");
+    lib.db.CommitTrans();
+  }
+  ~WindowCalcTest() override { RunningProgram().m_strP5StandardsPath.clear(); }
+
+  int Calc(int id) {
+    CF5Set w;
+    w.Open();
+    EXPECT_TRUE(w.FindIndex(id, 0, false));
+    return w.Calc(false, nullptr);
+  }
+  float Value(const std::string& sql) { return std::stof(lib.Text(sql)); }
+  float WindowValue(int id, const std::string& column) {
+    return Value("SELECT " + column + " FROM Window WHERE ID = " + std::to_string(id) + " AND ChromicsIndex = 0");
+  }
+  float Sum(const std::string& table, int id, const std::string& column) {
+    return Value("SELECT SUM(" + column + ") FROM " + table + " WHERE ParentID = " + std::to_string(id));
+  }
+  float SectionValue(int id, int section, const std::string& column) {
+    return Value("SELECT " + column + " FROM FrameList WHERE ParentID = " + std::to_string(id) +
+                 " AND [Index] = " + std::to_string(section + 1));
+  }
+  float CentreValue(int id, const std::string& column) {
+    return Value("SELECT " + column + " FROM GlzSysList WHERE ParentID = " + std::to_string(id) +
+                 " AND [Index] = 1 AND ChromicsIndex = 0");
+  }
+  float ProjectedArea(int id) {
+    return Value("SELECT Width * Height FROM Window WHERE ID = " + std::to_string(id) + " AND ChromicsIndex = 0");
+  }
+  // Area through which the sun reaches the room: the projected area less frames and dividers.
+  float VisionArea(int id) { return ProjectedArea(id) - Sum("FrameList", id, "Area") - Sum("DividerList", id, "Area"); }
+  // U-factor of a window from its stored rows: frames, edges, dividers, divider edges and
+  // centres of glass weighted by area.
+  float AreaWeightedU(int id) {
+    const std::string w = std::to_string(id);
+    const float frames = Value("SELECT SUM(l.Area * f.Uval + l.EdgeArea * f.U_edge) FROM FrameList l, frame f "
+                               "WHERE l.ParentID = " + w + " AND f.ID = l.FrameID");
+    const std::string dividers = lib.Text("SELECT SUM(l.Area * d.Uval + l.EdgeArea * d.U_edge) FROM DividerList l, "
+                                          "divider d WHERE l.ParentID = " + w + " AND d.ID = l.DividerID");
+    const float centres = Value("SELECT SUM(GlassArea * Uvalue) FROM GlzSysList WHERE ParentID = " + w);
+    return (frames + centres + (dividers.empty() ? 0.0f : std::stof(dividers))) / ProjectedArea(id);
+  }
+  bool Shown(const std::string& text) {
+    for (const auto& call : ui.calls)
+      if (call.text.find(text) != std::string::npos) return true;
+    return false;
+  }
+};
+
+}  // namespace
+
+// Every component at the centre-of-glass U-factor: the window has that U-factor, which holds
+// only when the frame, edge, divider, divider-edge and centre areas add up to the window.
+TEST_F(WindowCalcTest, EqualComponentsGiveTheirOwnUFactor) {
+  ASSERT_EQ(Calc(kOne), 0);
+  EXPECT_NEAR(CentreValue(kOne, "Uvalue"), 2.73f, 0.03f * 2.73f);  // clear double glazing, NFRC winter
+  // The centre U-factor depends on the glass height, so each window gets its own.
+  for (int id : {kOne, kSide, kStacked}) {
+    SCOPED_TRACE(id);
+    ASSERT_EQ(Calc(id), 0);
+    const float uc = CentreValue(id, "Uvalue");
+    const std::string u = std::to_string(uc);
+    lib.Run("UPDATE frame SET Uval = " + u + ", U_edge = " + u);
+    lib.Run("UPDATE divider SET Uval = " + u + ", U_edge = " + u);
+    ASSERT_EQ(Calc(id), 0);
+    EXPECT_NEAR(CentreValue(id, "Uvalue"), uc, 1e-6f);
+    EXPECT_NEAR(WindowValue(id, "UvalWinter"), uc, 1e-4f * uc);
+    EXPECT_EQ(static_cast<int>(WindowValue(id, "Status")) & 0x10, 0);
+  }
+  EXPECT_GT(Sum("DividerList", kSide, "Area"), 0.0f);
+}
+
+// A section's frame U-factor raised by dU raises the window's by dU x A_section / A_projected,
+// whichever lite group the section lands in (the mullion 3 shared, 2 and 5 exchanged).
+TEST_F(WindowCalcTest, RaisingOneSectionRaisesTheWindowByItsAreaShare) {
+  struct Case {
+    int window, section;
+  };
+  const Case cases[] = {{kOne, 0}, {kOne, 3}, {kSide, 2}, {kSide, 3}, {kSide, 5}, {kStacked, 3}, {kStacked, 6}};
+  rows.AddComponent("frame", {999, 3.5f, 2.9f, 0.0f});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.window) + "/" + std::to_string(c.section));
+    const std::string row = " WHERE ParentID = " + std::to_string(c.window) + " AND [Index] = " + std::to_string(c.section + 1);
+    const int original = static_cast<int>(SectionValue(c.window, c.section, "FrameID"));
+    // The raised frame keeps the original's projected dimension, so the areas stay.
+    lib.Run("UPDATE frame SET Pfd = " + std::to_string(kPfd[original - kFrame]) +
+            ", Uval = " + std::to_string(2.0f + 0.5f * (original - kFrame) + 1.5f) + " WHERE ID = 999");
+    ASSERT_EQ(Calc(c.window), 0);
+    const float before = WindowValue(c.window, "UvalWinter");
+    lib.Run("UPDATE FrameList SET FrameID = 999" + row);
+    ASSERT_EQ(Calc(c.window), 0);
+    const float after = WindowValue(c.window, "UvalWinter");
+    const float share = SectionValue(c.window, c.section, "Area") / ProjectedArea(c.window);
+    EXPECT_NEAR(after - before, 1.5f * share, 2e-4f);
+    EXPECT_NEAR(SectionValue(c.window, c.section, "Uvalue"), 2.0f + 0.5f * (original - kFrame) + 1.5f, 1e-5f);
+    lib.Run("UPDATE FrameList SET FrameID = " + std::to_string(original) + row);
+  }
+}
+
+// VT and SHGC of the window: the centre values over the vision area (frames without solar
+// absorptance), and a frame that absorbs adds to the SHGC only.
+TEST_F(WindowCalcTest, VisibleTransmittanceAndShgcFollowTheVisionArea) {
+  lib.Run("UPDATE frame SET Abs = 0");
+  lib.Run("UPDATE divider SET Abs = 0");
+  for (int id : {kOne, kSide}) {
+    SCOPED_TRACE(id);
+    ASSERT_EQ(Calc(id), 0);
+    const float share = VisionArea(id) / ProjectedArea(id);
+    EXPECT_NEAR(WindowValue(id, "Tvis"), CentreValue(id, "Tvis") * share, 1e-4f);
+    EXPECT_NEAR(WindowValue(id, "SHGC"), CentreValue(id, "SHGC") * share, 1e-4f);
+  }
+  const float shgc = WindowValue(kOne, "SHGC"), vt = WindowValue(kOne, "Tvis");
+  lib.Run("UPDATE frame SET Abs = 0.5");
+  ASSERT_EQ(Calc(kOne), 0);
+  EXPECT_GT(WindowValue(kOne, "SHGC"), shgc + 1e-3f);
+  EXPECT_NEAR(WindowValue(kOne, "Tvis"), vt, 1e-6f);
+}
+
+// The rows below the window: glass size, each lite's own edge area, frame and divider values,
+// the status and the conditions' timestamp.
+TEST_F(WindowCalcTest, ResultsReachTheLiteFrameAndDividerRows) {
+  for (int id : {kOne, kSide, kStacked}) ASSERT_EQ(Calc(id), 0) << id;
+  EXPECT_NEAR(CentreValue(kOne, "Width"), 870.0f, 1e-3f);
+  EXPECT_NEAR(CentreValue(kOne, "Height"), 1370.0f, 1e-3f);
+  EXPECT_EQ(static_cast<int>(WindowValue(kOne, "EnvTimestamp")), kEnvTimestamp);
+  struct Case {
+    int window;
+    int lite0[3], lite1[3];  // the sections that border only that lite; section 3 is shared
+  };
+  const Case cases[] = {{kSide, {0, 1, 5}, {2, 4, 6}}, {kStacked, {0, 1, 2}, {4, 5, 6}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.window);
+    const float half = SectionValue(c.window, 3, "EdgeArea") / 2.0f;
+    for (int lite = 0; lite < 2; ++lite) {
+      float expected = half;
+      for (int s : lite == 0 ? c.lite0 : c.lite1) expected += SectionValue(c.window, s, "EdgeArea");
+      EXPECT_NEAR(Value("SELECT EdgeArea FROM GlzSysList WHERE ParentID = " + std::to_string(c.window) +
+                        " AND [Index] = " + std::to_string(lite + 1)),
+                  expected, 1e-2f)
+          << lite;
+    }
+  }
+  for (int s = 0; s < 4; ++s) {
+    EXPECT_NEAR(SectionValue(kOne, s, "Uvalue"), 2.0f + 0.5f * s, 1e-5f);
+    EXPECT_NEAR(SectionValue(kOne, s, "EdgeUvalue"), 2.9f, 1e-5f);
+    EXPECT_EQ(static_cast<int>(SectionValue(kOne, s, "FrameTimestamp")), 3000 + kFrame + s);
+  }
+  EXPECT_NEAR(Value("SELECT Uvalue FROM DividerList WHERE ParentID = 2 AND [Index] = 2"), 2.4f, 1e-5f);
+  EXPECT_NEAR(Value("SELECT EdgeUvalue FROM DividerList WHERE ParentID = 2 AND [Index] = 2"), 3.1f, 1e-5f);
+  EXPECT_EQ(lib.Text("SELECT DividerTimestamp FROM DividerList WHERE ParentID = 2 AND [Index] = 2"),
+            std::to_string(3000 + kDivider));
+}
+
+// The correlation tables of a blank library are empty: a frame naming a correlation is
+// combined with its stored edge U-factor, and the user is told once.
+TEST_F(WindowCalcTest, AnUnknownEdgeCorrelationUsesTheStoredEdgeValues) {
+  ASSERT_EQ(Calc(kOne), 0);
+  const float stored = WindowValue(kOne, "UvalWinter");
+  EXPECT_FALSE(Shown("Unknown Edge of Glass correlation"));
+  lib.Run("UPDATE frame SET EdgeCorrelation = 7");
+  ASSERT_EQ(Calc(kOne), 0);
+  EXPECT_NEAR(WindowValue(kOne, "UvalWinter"), stored, 1e-6f);
+  int shown = 0;
+  for (const auto& call : ui.calls) shown += call.text.find("Unknown Edge of Glass correlation") != std::string::npos;
+  EXPECT_EQ(shown, 1);
+  EXPECT_NEAR(SectionValue(kOne, 0, "EdgeUvalue"), 2.9f, 1e-5f);
+}
+
+// A window that refers to a record that is missing is refused with its ID named, keeps its
+// former results and status, and takes nothing over from the window mapped before it.
+TEST_F(WindowCalcTest, AMissingRecordIsRefusedAndChangesNoResult) {
+  struct Case {
+    const char* what;
+    std::string breaks, repairs;
+  };
+  const Case cases[] = {
+      {"frame record", "UPDATE FrameList SET FrameID = 777 WHERE ParentID = 2 AND [Index] = 6",
+       "UPDATE FrameList SET FrameID = 902 WHERE ParentID = 2 AND [Index] = 6"},
+      {"frame row", "DELETE FROM FrameList WHERE ParentID = 2 AND [Index] = 7",
+       "INSERT INTO FrameList ([ParentID], [Index], [FrameID], [Width], [FrameTimestamp], [Area], [EdgeArea], "
+       "[Uvalue], [EdgeUvalue]) VALUES (2, 7, 903, 50, 0, 0, 0, 0, 0)"},
+      {"lite row", "DELETE FROM GlzSysList WHERE ParentID = 2 AND [Index] = 2",
+       "INSERT INTO GlzSysList ([ParentID], [Index], [ChromicsIndex], [GlzSysID], [GlzSysTimestamp]) "
+       "VALUES (2, 2, 0, 31, 0)"},
+      {"window type", "UPDATE Window SET WintypeID = 77 WHERE ID = 2", "UPDATE Window SET WintypeID = 100 WHERE ID = 2"},
+      {"glazing system", "UPDATE GlzSysList SET GlzSysID = 555 WHERE ParentID = 2 AND [Index] = 1",
+       "UPDATE GlzSysList SET GlzSysID = 31 WHERE ParentID = 2 AND [Index] = 1"},
+      {"divider", "UPDATE DividerList SET DividerID = 0 WHERE ParentID = 2 AND [Index] = 2",
+       "UPDATE DividerList SET DividerID = 951 WHERE ParentID = 2 AND [Index] = 2"},
+      {"conditions", "UPDATE Window SET EnvConditions = 66 WHERE ID = 2", "UPDATE Window SET EnvConditions = 5 WHERE ID = 2"},
+  };
+  const auto results = [this] {
+    std::string text;
+    for (const char* column : {"UvalWinter", "SHGC", "Tvis", "Status", "EnvTimestamp"})
+      text += lib.Text(std::string("SELECT ") + column + " FROM Window WHERE ID = 2 AND ChromicsIndex = 0") + "/";
+    return text + lib.Text("SELECT SUM(Area) || '/' || SUM(EdgeArea) FROM FrameList WHERE ParentID = 2");
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    lib.Run(c.breaks);
+    ASSERT_EQ(Calc(kOne), 0);
+    EXPECT_FALSE(TheWindowMapping().windowTypeName.empty());
+    ui.calls.clear();
+    const std::string before = results();
+    EXPECT_EQ(Calc(kSide), -1);
+    EXPECT_TRUE(Shown("The window (ID=2) refers to deleted records. Can't calculate results."));
+    EXPECT_EQ(results(), before);
+    // The mapping the reports use says the same, and takes no window type over.
+    CF5Set w;
+    w.Open();
+    ASSERT_TRUE(w.FindIndex(kSide, 0, false));
+    EXPECT_TRUE(w.SetF4Window(false));
+    if (std::string(c.what) == "window type") {
+      EXPECT_TRUE(TheWindowMapping().windowTypeName.empty());
+      EXPECT_EQ(TheF4Model().Window.Type, 1);
+      EXPECT_EQ(TheF4Model().Window.NGlazingSystems, 1);
+    }
+    w.Close();
+    EXPECT_EQ(lib.Count("SELECT COUNT(*) FROM GlzSysList WHERE ParentID = 2"), std::string(c.what) == "lite row" ? 1 : 2);
+    lib.Run(c.repairs);
+    ASSERT_EQ(Calc(kSide), 0);
+  }
+}
+
+// A thermochromic iteration that may not run at all reports the failure and leaves the
+// window's results marked as not current.
+TEST_F(WindowCalcTest, AnUnconvergedThermochromicWindowIsNotCurrent) {
+  lib.Run("UPDATE GlazingProperties SET GlazingTypeID = 10 WHERE NFRC_ID = 20");
+  AddSystem(kThermochromicSystem, "Thermochromic", 2, 0x2);
+  AddLayer(kThermochromicSystem, 0, kChromic, false);
+  AddLayer(kThermochromicSystem, 1, kFlat, false);
+  AddGap(kThermochromicSystem, 0, kAir, 12.7f);
+  lib.Run("UPDATE GlzSysList SET GlzSysID = 32 WHERE ParentID = 1");
+  // Three measured states are too few to iterate on.
+  EXPECT_EQ(Calc(kOne), -1);
+  EXPECT_TRUE(Shown("Exception occured in CF5Set::Calc"));
+  AddChromogenicRow(120, 4, 123, 40.0f);
+  AddChromogenicRow(120, 5, 123, 50.0f);
+  IniFile& ini = RunningProgram().m_IniFile;
+  ini.SetInt("FENRIK7", "ThermochromicConvergenceMaxIterations", 0);
+  EXPECT_EQ(Calc(kOne), -1);
+  ini.SetInt("FENRIK7", "ThermochromicConvergenceMaxIterations", 100);
+  EXPECT_TRUE(Shown("Failed in Calc: Maximum Interations has been reached with no convergence!"));
+  EXPECT_NE(static_cast<int>(WindowValue(kOne, "Status")) & 0x10, 0);
+  EXPECT_EQ(lib.Count("SELECT COUNT(*) FROM Window WHERE ID = 1 AND ChromicsIndex = -1"), 1);
+  EXPECT_EQ(lib.Text("SELECT GlzSysID FROM GlzSysList WHERE ParentID = 1 AND ChromicsIndex = -1"), "-1");
+}
+
+namespace {
+
+struct ProgramRun {
+  int exitCode = -1;
+  std::string errors;
+};
+
+// The program file as a child process, without a display; its standard error is kept.
+ProgramRun RunProgram(const std::vector<std::string>& args, const std::string& errFile) {
+  std::vector<std::string> all = {F7_PROGRAM};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    if (entry.rfind("DISPLAY=", 0) != 0 && entry.rfind("WAYLAND_DISPLAY=", 0) != 0 &&
+        entry.rfind("QT_QPA_PLATFORM=", 0) != 0)
+      env.push_back(entry);
+  }
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ProgramRun run;
+  pid_t pid = 0;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  std::ifstream in(errFile);
+  run.errors.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return run;
+}
+
+}  // namespace
+
+// The batch run over an ID range calculates those windows and stores their results; a window
+// with a missing frame fails with its message and exit code 2 and changes nothing.
+TEST_F(WindowCalcTest, BatchRunCalculatesTheWindowsOfTheRange) {
+  const std::string file = (lib.dir.path / "lib.db").string();
+  const std::string errors = (lib.dir.path / "stderr.txt").string();
+  ProgramRun run = RunProgram({"-db", file, "-idStart", "1", "-idStop", "2", "-calcWin", "-exit"}, errors);
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  for (int id : {kOne, kSide}) {
+    SCOPED_TRACE(id);
+    EXPECT_NEAR(WindowValue(id, "UvalWinter"), AreaWeightedU(id), 1e-3f);
+    EXPECT_NEAR(CentreValue(id, "Uvalue"), 2.73f, 0.03f * 2.73f);
+    const float vt = WindowValue(id, "Tvis"), shgc = WindowValue(id, "SHGC");
+    EXPECT_NEAR(vt, CentreValue(id, "Tvis") * VisionArea(id) / ProjectedArea(id), 1e-4f);
+    EXPECT_GT(shgc, CentreValue(id, "SHGC") * VisionArea(id) / ProjectedArea(id));
+    EXPECT_LT(shgc, CentreValue(id, "SHGC"));
+    // Generic frames carry no temperature profile: no condensation index, and none stored.
+    const int status = static_cast<int>(WindowValue(id, "Status"));
+    EXPECT_EQ(status & 0x10, 0);
+    EXPECT_NE(status & 0x200, 0);
+    EXPECT_EQ(WindowValue(id, "CI"), 0.0f);
+    EXPECT_GT(Value("SELECT MIN(Uvalue) FROM FrameList WHERE ParentID = " + std::to_string(id)), 0.0f);
+  }
+  EXPECT_EQ(WindowValue(kStacked, "UvalWinter"), 9.5f);  // outside the range
+
+  lib.Run("UPDATE FrameList SET FrameID = 777 WHERE ParentID = 3 AND [Index] = 1");
+  const auto results = [this] {
+    std::string text;
+    for (const char* column : {"UvalWinter", "SHGC", "Tvis", "Status", "CI"})
+      text += lib.Text(std::string("SELECT ") + column + " FROM Window ORDER BY ID, ChromicsIndex") + "/";
+    for (const char* table : {"GlzSysList", "FrameList", "DividerList"})
+      text += lib.Text(std::string("SELECT SUM(Uvalue) || '/' || SUM(EdgeArea) FROM ") + table) + "/";
+    return text + lib.Text("SELECT SUM(Area) FROM FrameList");
+  };
+  const std::string before = results();
+  run = RunProgram({"-db", file, "-idStart", "3", "-idStop", "3", "-calcWin", "-exit"}, errors);
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_NE(run.errors.find("The window (ID=3) refers to deleted records. Can't calculate results."),
+            std::string::npos)
+      << run.errors;
+  EXPECT_EQ(results(), before);
+  EXPECT_EQ(WindowValue(kStacked, "UvalWinter"), 9.5f);
+}
+
+// Layers without spectral data are named in the caller's buffer, once for a glazing system
+// that both lites use.
+TEST_F(WindowCalcTest, LayersWithoutSpectraAreNamedOnce) {
+  AddGlass(41, "Integrated only", 3.0f, 0.837f, 0.075f, 0.84f, 0.84f, "");
+  lib.Run("DELETE FROM SpectralData WHERE GlazingID = 141");
+  AddSystem(7, "Triple, two panes without spectra", 3);
+  AddLayer(7, 0, kFlat, false);
+  AddLayer(7, 1, 41, false);
+  AddLayer(7, 2, 41, false);
+  AddGap(7, 0, kAir, 12.7f);
+  AddGap(7, 1, kAir, 12.7f);
+  rows.AddWindow(12, 100, 1600, 1400, 2, "Twelve");
+  lib.Run("UPDATE Window SET EnvConditions = 5 WHERE ID = 12");
+  for (int l = 0; l < 2; ++l) {
+    rows.AddLite(12, l, 7);
+    rows.AddDividers(12, l, 0, 0);
+  }
+  for (int s = 0; s < 7; ++s) rows.AddFrame(12, s, kFrame + s % 4);
+  char16_t buffer[256] = {};
+  CF5Set w;
+  w.Open();
+  ASSERT_TRUE(w.FindIndex(12, 0, false));
+  EXPECT_EQ(w.Calc(false, buffer), 0);
+  std::string text;
+  for (const char16_t* c = buffer; *c; ++c) text += static_cast<char>(*c);
+  EXPECT_EQ(text, "*Window 12 GlzSys 7: Layer  #2, #3 do not have spectral data.");
+  // Without a buffer nothing is written anywhere, and the window is still calculated.
+  ASSERT_TRUE(w.FindIndex(12, 0, false));
+  EXPECT_EQ(w.Calc(false, nullptr), 0);
+  EXPECT_EQ(static_cast<int>(WindowValue(12, "Status")) & 0x10, 0);
+}
+
+// An electrochromic window gets one row per measured state (1 to 5 here); the batch run
+// calculates only the state the output names (the last one when none is named), the
+// interactive run every state. The named state is the caller's again afterwards.
+TEST_F(WindowCalcTest, ElectrochromicStatesGetTheirOwnRows) {
+  constexpr int kSystem = 33;
+  AddGlass(24, "EC state 4", 6.0f, 0.15f, 0.1f, 0.84f, 0.15f, "");
+  AddGlass(25, "EC state 5", 6.0f, 0.10f, 0.1f, 0.84f, 0.15f, "");
+  AddChromogenicRow(120, 4, 124, 40.0f);
+  AddChromogenicRow(120, 5, 125, 50.0f);
+  for (int state = 0; state <= 5; ++state) {
+    lib.Run("INSERT INTO GlzSys (ID, ChromicsIndex, Name, NLayers, EnvConditions, EnvTimestamp, Tilt, Status, "
+            "Timestamp, Height, Width, ModelOptions, Comment) VALUES (33, " + std::to_string(state) +
+            ", 'Electrochromic', 2, 5, " + std::to_string(kEnvTimestamp) + ", 90, 0, 2000, 1000, 1000, 2, '')");
+    AddLayer(kSystem, 0, state == 0 ? kChromic : kChromic + state, false, false, state);
+    AddLayer(kSystem, 1, kFlat, false, false, state);
+  }
+  AddGap(kSystem, 0, kAir, 12.7f);
+  lib.Run("UPDATE GlzSysList SET GlzSysID = 33 WHERE ParentID = 1");
+  const auto calculated = [this] {
+    std::string states;
+    for (int state = 1; state <= 5; ++state)
+      states += lib.Text("SELECT UvalWinter FROM Window WHERE ID = 1 AND ChromicsIndex = " + std::to_string(state)) ==
+                        "9.5"
+                    ? '-'
+                    : '*';
+    return states;
+  };
+  struct Case {
+    bool batch;
+    int named;
+    const char* states;
+  };
+  const Case cases[] = {{true, -99, "----*"}, {true, 2, "-*---"}, {false, -99, "*****"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.batch) + "/" + std::to_string(c.named));
+    lib.Run("DELETE FROM Window WHERE ID = 1 AND ChromicsIndex <> 0");
+    RunningProgram().m_bCommandLineMode = c.batch;
+    thePreferences.ChromgenicStateIndex_OutputFile = c.named;
+    EXPECT_EQ(Calc(kOne), 0);
+    RunningProgram().m_bCommandLineMode = false;
+    EXPECT_EQ(thePreferences.ChromgenicStateIndex_OutputFile, c.named);
+    EXPECT_EQ(lib.Count("SELECT COUNT(*) FROM Window WHERE ID = 1 AND ChromicsIndex > 0"), 5);
+    EXPECT_EQ(lib.Count("SELECT COUNT(*) FROM GlzSysList WHERE ParentID = 1 AND ChromicsIndex > 0"), 5);
+    EXPECT_EQ(lib.Count("SELECT COUNT(*) FROM Window WHERE ID = 1 AND ChromicsIndex = -1"), 0);
+    EXPECT_EQ(calculated(), c.states);
+    EXPECT_EQ(lib.Text("SELECT Name FROM Window WHERE ID = 1 AND ChromicsIndex = 3"), "One lite");
+  }
+}
+
+// A negative window SHGC marks the row (bit 0x400); the next non-negative one clears it.
+TEST_F(WindowCalcTest, ANegativeShgcIsMarkedAndClearedAgain) {
+  ASSERT_EQ(Calc(kOne), 0);
+  CF5Set w;
+  w.Open();
+  for (float shgc : {-0.05f, 0.3f}) {
+    SCOPED_TRACE(shgc);
+    ASSERT_TRUE(w.FindIndex(kOne, 0, false));
+    ASSERT_FALSE(w.SetF4Window(false));
+    TheF4Model().Window.SHGC[1] = shgc;
+    w.GetF4Results();
+    EXPECT_FLOAT_EQ(WindowValue(kOne, "SHGC"), shgc);
+    EXPECT_EQ((static_cast<int>(WindowValue(kOne, "Status")) & 0x400) != 0, shgc < 0);
+  }
+  TheF4Model().GlazingSystemMode = true;
+}
+
+// A glazing system that models deflection: the window row keeps the results of the run
+// without deflection, and a second run fills the window's deflection-results row.
+TEST_F(WindowCalcTest, DeflectionGoesToItsOwnRow) {
+  ASSERT_EQ(Calc(kOne), 0);
+  const float flat = WindowValue(kOne, "UvalWinter");
+  EXPECT_EQ(lib.Count("SELECT COUNT(*) FROM WindowDeflectionResults WHERE ID = 1"), 0);
+  lib.Run("UPDATE GlzSys SET ModelOptions = 1 WHERE ID = 31");
+  lib.Run("INSERT INTO DeflectionInput (ID, InputType) VALUES (31, 0)");
+  // Sealed at 35 degrees C: the panes bow inwards in winter.
+  lib.Run("INSERT INTO DeflectionInputPressureTemp (ID, TemperatureInitial, PressureInitial, PressureAtmospheric) "
+          "VALUES (31, 35, 101325, 101325)");
+  ASSERT_EQ(Calc(kOne), 0);
+  EXPECT_FLOAT_EQ(WindowValue(kOne, "UvalWinter"), flat);
+  EXPECT_EQ(lib.Text("SELECT Name FROM WindowDeflectionResults WHERE ID = 1"), "One lite");
+  const float deflected = Value("SELECT UvalWinter FROM WindowDeflectionResults WHERE ID = 1");
+  EXPECT_GT(deflected, flat);  // a narrower gap conducts more
+  EXPECT_LT(deflected, flat * 1.2f);
+  EXPECT_EQ(lib.Text("SELECT Status FROM WindowDeflectionResults WHERE ID = 1"), lib.Text("SELECT Status FROM Window WHERE ID = 1"));
+  // Both runs use the window's conditions, not those of its glazing system: a colder winter
+  // changes the deflected result as well.
+  lib.Run("INSERT INTO EnvCond (ID, Name, Status, Timestamp, SHGCInside, SHGCOutside, UvalInside, UvalOutside) "
+          "SELECT 6, 'Colder', Status, Timestamp, SHGCInside, SHGCOutside, UvalInside, UvalOutside FROM EnvCond WHERE ID = 5");
+  lib.Run("INSERT INTO Conditions (ParentID, [Index], T, AirSpeed, AirDirection, RadiationFlux, Trad, Erad, hc, hr, "
+          "ConvectionModel, RadiationModel, Status, Timestamp) SELECT 6, [Index], T, AirSpeed, AirDirection, "
+          "RadiationFlux, Trad, Erad, hc, hr, ConvectionModel, RadiationModel, Status, Timestamp FROM Conditions "
+          "WHERE ParentID = 5");
+  lib.Run("UPDATE Conditions SET T = -35, Trad = -35 WHERE ParentID = 6 AND [Index] = 2");
+  lib.Run("UPDATE Window SET EnvConditions = 6 WHERE ID = 1");
+  ASSERT_EQ(Calc(kOne), 0);
+  EXPECT_GT(std::fabs(Value("SELECT UvalWinter FROM WindowDeflectionResults WHERE ID = 1") - deflected), 1e-3f);
+}
+
+// The thermochromic iteration: the layer is evaluated at a temperature until the run's own
+// layer temperature agrees with it; the window row then holds the results of that state.
+TEST_F(WindowCalcTest, ThermochromicIterationConvergesOnTheRunsLayerTemperature) {
+  lib.Run("UPDATE GlazingProperties SET GlazingTypeID = 10 WHERE NFRC_ID = 20");
+  AddChromogenicRow(120, 4, 123, 40.0f);
+  AddChromogenicRow(120, 5, 123, 50.0f);
+  for (int state : {0, -1}) {
+    lib.Run("INSERT INTO GlzSys (ID, ChromicsIndex, Name, NLayers, EnvConditions, EnvTimestamp, Tilt, Status, "
+            "Timestamp, Height, Width, ModelOptions, Comment) VALUES (32, " + std::to_string(state) +
+            ", 'Thermochromic', 2, 5, " + std::to_string(kEnvTimestamp) + ", 90, 0, 2000, 1000, 1000, 2, '')");
+    AddLayer(kThermochromicSystem, 0, kChromic, false, false, state);
+    AddLayer(kThermochromicSystem, 1, kFlat, false, false, state);
+  }
+  AddGap(kThermochromicSystem, 0, kAir, 12.7f);
+  lib.Run("UPDATE GlzSysList SET GlzSysID = 32 WHERE ParentID = 1");
+  EXPECT_EQ(Calc(kOne), 0);
+  const float temperature = Value("SELECT PropertyValue FROM Chromogenics WHERE ParentID = 120 AND [Index] = -1");
+  // Between the summer air temperatures inside (24) and outside (32), warmed by the sun.
+  EXPECT_GT(temperature, 24.0f);
+  EXPECT_LT(temperature, 80.0f);
+  const F4GlzSysRecord& r = TheF4Model().GlzSysTable[0];
+  EXPECT_NEAR((r.LayerResults[0].T1SHGC + r.LayerResults[0].T2SHGC) / 2 - 273.15f, temperature, 0.011f);
+  EXPECT_EQ(static_cast<int>(WindowValue(kOne, "Status")) & 0x10, 0);
+  EXPECT_EQ(lib.Text("SELECT UvalWinter FROM Window WHERE ID = 1 AND ChromicsIndex = 0"),
+            lib.Text("SELECT UvalWinter FROM Window WHERE ID = 1 AND ChromicsIndex = -1"));
+  EXPECT_NE(WindowValue(kOne, "UvalWinter"), 9.5f);
+}
