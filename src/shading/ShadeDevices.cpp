@@ -1,5 +1,6 @@
 #include "shading/ShadeDevices.h"
 
+#include "app/base/ShadeConvection.h"
 #include "glzsys/bsdf/MultiLayerBsdf.h"
 #include "glzsys/engine/CalcEngine.h"
 #include "platform/plyvex/Plyvex.h"
@@ -47,7 +48,22 @@ void RegisterFrittedGlassServices() {
 }
 
 
+namespace {
+// The venetian records of the device table for the shade settings' slat lookup.
+class TableVenetianDevices : public ShadeDeviceSource {
+ public:
+  std::optional<VenetianSlatRecord> GetVenetianDevice(int layerIndex) override {
+    const auto* device = dynamic_cast<const VenetianShadeDevice*>(TheShadeDeviceTable().GetDevice(layerIndex));
+    if (!device) return std::nullopt;
+    const CVenetianBlindRS& blind = device->GetRecord();
+    return VenetianSlatRecord{blind.m_SlatWidth, blind.m_SlatSpacing, blind.m_SlatTilt, blind.m_SlatCurvature};
+  }
+};
+}  // namespace
+
 void RegisterVenetianSlatGeometry() {
+  static TableVenetianDevices devices;
+  RegisterShadeDeviceSource(&devices);
   SetVenetianSlatGeometry([](int position, float thickness, VenetianSlatGeometry& g) {
     const auto* device = dynamic_cast<const VenetianShadeDevice*>(TheShadeDeviceTable().GetDevice(position));
     if (!device) return false;

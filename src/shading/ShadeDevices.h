@@ -88,7 +88,7 @@ class FrittedShadeDevice : public ShadeDevice {
 
 // The fritted-glass calculation of the multi-layer optics, through the layers' devices.
 void RegisterFrittedGlassServices();
-// The slat geometry of a layer's venetian device for the thermal solver.
+// The slat geometry of a layer's venetian device for the thermal solver and the shade settings.
 void RegisterVenetianSlatGeometry();
 
 }  // namespace fenrik::shading

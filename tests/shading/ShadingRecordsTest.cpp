@@ -16,6 +16,7 @@
 #include "glzsys/records/F4GlzSysRecord.h"
 #include "glzsys/records/F4Records.h"
 #include "platform/plyvex/Plyvex.h"
+#include "app/base/ShadeConvection.h"
 #include "glzsys/bsdf/ShadeDeviceTable.h"
 #include "glzsys/engine/CalcEngine.h"
 #include "shading/PerforatedScreenRS.h"
@@ -275,6 +276,15 @@ TEST_F(ShadingRecordsTest, PreparationFillsTheShadeDeviceTable) {
   EXPECT_FLOAT_EQ(slats.angle, 45.0f);
   EXPECT_NEAR(slats.projectedThickness, calcSlatThickness(0.6f, 16.0f, 45.0f), 1e-6);
   EXPECT_FALSE(GetVenetianSlatGeometry(1, 0.6f, slats));  // a woven shade has no slats
+  // The same slats through the shade settings' lookup, in metres.
+  float width = -1, tilt = -1, spacing = -1, curvature = -1, thick = -1;
+  EXPECT_EQ(GetVenetianSlatGeometry(0, 0.6f, &width, &tilt, &spacing, &curvature, &thick), 0);
+  EXPECT_FLOAT_EQ(width, 0.016f);
+  EXPECT_FLOAT_EQ(spacing, 0.012f);
+  EXPECT_FLOAT_EQ(tilt, 45.0f);
+  width = -1;
+  GetVenetianSlatGeometry(1, 0.6f, &width, &tilt, &spacing, &curvature, &thick);
+  EXPECT_EQ(width, -1.0f);  // left as it was
 
   AddLayer(75, "Blind without slats", SHADETYPE_VENETIAN_HORIZONTAL, kGrey);
   CShadingLayerRS missing;
@@ -289,6 +299,7 @@ TEST_F(ShadingRecordsTest, PreparationFillsTheShadeDeviceTable) {
   table.Clear();
   EXPECT_EQ(table.GetDevice(0), nullptr);
   SetVenetianSlatGeometry(nullptr);
+  RegisterShadeDeviceSource(nullptr);
 }
 
 TEST_F(ShadingRecordsTest, DeviceGeometryReachesTheOpticsInItsUnits) {
