@@ -15,10 +15,6 @@
 
 namespace {
 
-void Progress(bool shown, const char* text) {
-  if (shown && theProgressDlg) theProgressDlg->SetLine1(text);
-}
-
 // The engine's layers from the current block: kind, normal-incidence spectrum, and for
 // file-described layers their file.
 bool BuildLayers(const SpectralArrays& block, int count, std::vector<BsdfEngineLayer>& layers) {
@@ -217,37 +213,11 @@ void Calculate(bool normalIncidence, const BsdfDirectionResults& out, bool progr
     block.EmisBack[i + 1] = ir.emissivityBack;
   }
 
-  if (singleBand) {
-    system.Tsol = static_cast<float>(block.TOut[1]);
-    system.Routsol = static_cast<float>(block.RfOut[1]);
-    system.Rinsol = static_cast<float>(block.RbOut[1]);
-    for (int i = 0; i < layers; ++i)
-      SetLayerSolarAbsorptance(system, i, static_cast<float>(context.absorptance[static_cast<std::size_t>(i)][1]));
-  } else {
-    Progress(progress, "Solar Spectral Average");
-    WeightedSpectralAverage("Solar", block.TOut, system.Tsol, true);
-    WeightedSpectralAverage("Solar", block.RfOut, system.Routsol, true);
-    WeightedSpectralAverage("Solar", block.RbOut, system.Rinsol, true);
-    for (int i = 0; i < layers; ++i) {
-      float absorptance = -1.0f;
-      WeightedSpectralAverage("Solar", context.absorptance[static_cast<std::size_t>(i)].data(), absorptance, true);
-      SetLayerSolarAbsorptance(system, i, absorptance);
-    }
-  }
+  AverageSystemSolar(system, block, layers, singleBand, progress);
   SystemMatrices(run, singleBand, cache, progress);
 
   Progress(progress, "Visible Band");
-  if (singleBand) {
-    const int visible = std::min(2, std::max(1, count));
-    system.Tvis = static_cast<float>(block.TOut[visible]);
-    system.Routvis = static_cast<float>(block.RfOut[visible]);
-    system.Rinvis = static_cast<float>(block.RbOut[visible]);
-  } else {
-    Progress(progress, "Visible Spectral Average");
-    WeightedSpectralAverage("Photopic", block.TOut, system.Tvis, true);
-    WeightedSpectralAverage("Photopic", block.RfOut, system.Routvis, true);
-    WeightedSpectralAverage("Photopic", block.RbOut, system.Rinvis, true);
-  }
+  AverageSystemVisible(system, block, singleBand, std::min(2, std::max(1, count)), progress);
 
   system.Color.fill(-1.0f);
   system.Cielab.fill(-1.0f);
@@ -271,12 +241,7 @@ void Calculate(bool normalIncidence, const BsdfDirectionResults& out, bool progr
   damage.tkr = WeightedSpectralAverage("TKR", block.TOut, system.Tdw_K, false);
   DirectionResults(run, singleBand, layers, damage, cache, out);
   if (normalIncidence && x && y && z) {
-    CalcCieTristimulus(block.TOut, system.Color[0], system.Color[1], system.Color[2], system.Color[3],
-                       system.Color[4], system.Color[5]);
-    CalcCieLab(block.TOut, system.Cielab[0], system.Cielab[1], system.Cielab[2]);
-    CalcDominantWavelength(block.TOut, system.Wldom1, system.Purity1);
-    CalcCieLab(block.RfOut, system.Cielab[3], system.Cielab[4], system.Cielab[5]);
-    CalcDominantWavelength(block.RfOut, system.Wldom2, system.Purity2);
+    CalcSystemColour(system, block);
   }
 }
 

@@ -23,6 +23,10 @@
 
 namespace fs = std::filesystem;
 
+void Progress(bool shown, const char* text) {
+  if (shown && theProgressDlg) theProgressDlg->SetLine1(text);
+}
+
 namespace {
 
 const StringTableRegistrar kOpticsTexts = {
@@ -57,9 +61,6 @@ F4GlzSysRecord& System() {
   return *system;
 }
 
-void Progress(bool shown, const char* text) {
-  if (shown && theProgressDlg) theProgressDlg->SetLine1(text);
-}
 
 // The result spectrum of the multi-pane step as a span (its leading points).
 std::span<const double> ResultPoints(const double* oneBased) {
@@ -117,35 +118,10 @@ void SpecularAngle(bool normalIncidence, bool progress) {
   Progress(progress, "Solar Band");
   CalcMultiPaneSpectra();
 
-  if (singleBand) {
-    system.Tsol = static_cast<float>(block.TOut[1]);
-    system.Routsol = static_cast<float>(block.RfOut[1]);
-    system.Rinsol = static_cast<float>(block.RbOut[1]);
-    for (int i = 0; i < layers; ++i)
-      SetLayerSolarAbsorptance(system, i, static_cast<float>(context.absorptance[static_cast<std::size_t>(i)][1]));
-  } else {
-    Progress(progress, "Solar Spectral Average");
-    WeightedSpectralAverage("Solar", block.TOut, system.Tsol, true);
-    WeightedSpectralAverage("Solar", block.RfOut, system.Routsol, true);
-    WeightedSpectralAverage("Solar", block.RbOut, system.Rinsol, true);
-    for (int i = 0; i < layers; ++i) {
-      float absorptance = -1.0f;
-      WeightedSpectralAverage("Solar", context.absorptance[static_cast<std::size_t>(i)].data(), absorptance, true);
-      SetLayerSolarAbsorptance(system, i, absorptance);
-    }
-  }
+  AverageSystemSolar(system, block, layers, singleBand, progress);
 
   Progress(progress, "Visible Band");
-  if (singleBand) {
-    system.Tvis = static_cast<float>(block.TOut[2]);
-    system.Routvis = static_cast<float>(block.RfOut[2]);
-    system.Rinvis = static_cast<float>(block.RbOut[2]);
-  } else {
-    Progress(progress, "Visible Spectral Average");
-    WeightedSpectralAverage("Photopic", block.TOut, system.Tvis, true);
-    WeightedSpectralAverage("Photopic", block.RfOut, system.Routvis, true);
-    WeightedSpectralAverage("Photopic", block.RbOut, system.Rinvis, true);
-  }
+  AverageSystemVisible(system, block, singleBand, 2, progress);
 
   bool tristimulusOk = false;
   if (bandSpectraUsed) {
@@ -167,13 +143,7 @@ void SpecularAngle(bool normalIncidence, bool progress) {
 
   SetColourUnavailable(system);
   if (normalIncidence && !bandSpectraUsed && tristimulusOk) {
-    // Cielab: transmitted L*, a*, b*, then front-reflected L*, a*, b*.
-    CalcCieTristimulus(block.TOut, system.Color[0], system.Color[1], system.Color[2], system.Color[3],
-                       system.Color[4], system.Color[5]);
-    CalcCieLab(block.TOut, system.Cielab[0], system.Cielab[1], system.Cielab[2]);
-    CalcDominantWavelength(block.TOut, system.Wldom1, system.Purity1);
-    CalcCieLab(block.RfOut, system.Cielab[3], system.Cielab[4], system.Cielab[5]);
-    CalcDominantWavelength(block.RfOut, system.Wldom2, system.Purity2);
+    CalcSystemColour(system, block);
   }
 }
 
@@ -210,6 +180,52 @@ int CalculateAngle(bool normalIncidence, const BsdfDirectionResults& out, bool p
 }
 
 }  // namespace
+
+void AverageSystemSolar(F4GlzSysRecord& system, const SpectralArrays& block, int layers, bool singleBand,
+                        bool progress) {
+  const OpticsContext& context = TheOpticsContext();
+  if (singleBand) {
+    system.Tsol = static_cast<float>(block.TOut[1]);
+    system.Routsol = static_cast<float>(block.RfOut[1]);
+    system.Rinsol = static_cast<float>(block.RbOut[1]);
+    for (int i = 0; i < layers; ++i)
+      SetLayerSolarAbsorptance(system, i, static_cast<float>(context.absorptance[static_cast<std::size_t>(i)][1]));
+  } else {
+    Progress(progress, "Solar Spectral Average");
+    WeightedSpectralAverage("Solar", block.TOut, system.Tsol, true);
+    WeightedSpectralAverage("Solar", block.RfOut, system.Routsol, true);
+    WeightedSpectralAverage("Solar", block.RbOut, system.Rinsol, true);
+    for (int i = 0; i < layers; ++i) {
+      float absorptance = -1.0f;
+      WeightedSpectralAverage("Solar", context.absorptance[static_cast<std::size_t>(i)].data(), absorptance, true);
+      SetLayerSolarAbsorptance(system, i, absorptance);
+    }
+  }
+}
+
+void AverageSystemVisible(F4GlzSysRecord& system, const SpectralArrays& block, bool singleBand, int visibleBand,
+                          bool progress) {
+  if (singleBand) {
+    system.Tvis = static_cast<float>(block.TOut[visibleBand]);
+    system.Routvis = static_cast<float>(block.RfOut[visibleBand]);
+    system.Rinvis = static_cast<float>(block.RbOut[visibleBand]);
+  } else {
+    Progress(progress, "Visible Spectral Average");
+    WeightedSpectralAverage("Photopic", block.TOut, system.Tvis, true);
+    WeightedSpectralAverage("Photopic", block.RfOut, system.Routvis, true);
+    WeightedSpectralAverage("Photopic", block.RbOut, system.Rinvis, true);
+  }
+}
+
+void CalcSystemColour(F4GlzSysRecord& system, const SpectralArrays& block) {
+    // Cielab: transmitted L*, a*, b*, then front-reflected L*, a*, b*.
+    CalcCieTristimulus(block.TOut, system.Color[0], system.Color[1], system.Color[2], system.Color[3],
+                       system.Color[4], system.Color[5]);
+    CalcCieLab(block.TOut, system.Cielab[0], system.Cielab[1], system.Cielab[2]);
+    CalcDominantWavelength(block.TOut, system.Wldom1, system.Purity1);
+    CalcCieLab(block.RfOut, system.Cielab[3], system.Cielab[4], system.Cielab[5]);
+    CalcDominantWavelength(block.RfOut, system.Wldom2, system.Purity2);
+}
 
 OpticsContext& TheOpticsContext() {
   static OpticsContext* context = [] {

@@ -18,6 +18,7 @@
 #include "glzsys/records/F4Records.h"
 
 struct BsdfMatrixSet;
+struct F4GlzSysRecord;
 
 namespace orvanta {
 class Orvanta;
@@ -110,6 +111,20 @@ std::string TrimComponentError(const std::string& text);
 // The multi-pane step on the specular path: the system spectra and layer absorptances into
 // the block, the absorptances also into the context.
 void CalcMultiPaneSpectra();
+
+// Shows the text on line 1 of the progress window when shown.
+void Progress(bool shown, const char* text);
+// The system's solar values and each layer's solar absorptance from the block's system spectra
+// (and the optics context's layer absorptances): band 1 of a single-band run, else the "Solar"
+// averages.
+void AverageSystemSolar(F4GlzSysRecord& system, const SpectralArrays& block, int layers, bool singleBand,
+                        bool progress);
+// The system's visible values: band visibleBand of a single-band run, else the "Photopic" averages.
+void AverageSystemVisible(F4GlzSysRecord& system, const SpectralArrays& block, bool singleBand, int visibleBand,
+                          bool progress);
+// Colour of the transmitted and front-reflected light: tristimulus values and RGB, Cielab
+// (transmitted L*, a*, b*, then front-reflected), dominant wavelengths and purities.
+void CalcSystemColour(F4GlzSysRecord& system, const SpectralArrays& block);
 
 // The weighted average of a spectrum on the block's result wavelengths (1-based values), as
 // a single. On an error: the report, result -1, and with stopOnError the calculation stops.
