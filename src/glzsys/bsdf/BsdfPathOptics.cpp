@@ -162,16 +162,8 @@ void Calculate(bool normalIncidence, const BsdfDirectionResults& out, bool progr
   F4GlzSysRecord& system = *model.System;
   SpectralArrays& block = *blockPointer;
   const int layers = OpticsLayerCount();
-  GetStandardsFile(context.standardsFolder, context.standardsFileName);
-
-  const bool singleBand = UpdateSingleBandFlag();
-  context.layerCount = layers;
-  bool bandSpectraUsed = false;
-  for (int i = 0; i < layers; ++i) {
-    if (LayerHasSpectralData(i)) continue;
-    FillBandSpectrum(i);
-    bandSpectraUsed = true;
-  }
+  bool singleBand = false;
+  const bool bandSpectraUsed = PrepareAngleLayers(layers, singleBand);
 
   Progress(progress, "Solar Band");
   std::vector<BsdfEngineLayer> engineLayers;

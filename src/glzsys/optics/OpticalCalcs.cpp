@@ -99,21 +99,12 @@ void ColourError(const std::string& text, const char* suffix, bool always) {
 
 // The specular path of one angle, with both components created.
 void SpecularAngle(bool normalIncidence, bool progress) {
-  OpticsContext& context = TheOpticsContext();
   F4GlzSysRecord& system = System();
   SpectralArrays& block = Block();
   const OpticsModel& model = TheOpticsModel();
   const int layers = OpticsLayerCount();
-  GetStandardsFile(context.standardsFolder, context.standardsFileName);
-
-  const bool singleBand = UpdateSingleBandFlag();
-  context.layerCount = layers;
-  bool bandSpectraUsed = false;
-  for (int i = 0; i < layers; ++i) {
-    if (LayerHasSpectralData(i)) continue;
-    FillBandSpectrum(i);
-    bandSpectraUsed = true;
-  }
+  bool singleBand = false;
+  const bool bandSpectraUsed = PrepareAngleLayers(layers, singleBand);
 
   Progress(progress, "Solar Band");
   CalcMultiPaneSpectra();
@@ -180,6 +171,21 @@ int CalculateAngle(bool normalIncidence, const BsdfDirectionResults& out, bool p
 }
 
 }  // namespace
+
+bool PrepareAngleLayers(int layers, bool& singleBand) {
+  OpticsContext& context = TheOpticsContext();
+  GetStandardsFile(context.standardsFolder, context.standardsFileName);
+
+  singleBand = UpdateSingleBandFlag();
+  context.layerCount = layers;
+  bool bandSpectraUsed = false;
+  for (int i = 0; i < layers; ++i) {
+    if (LayerHasSpectralData(i)) continue;
+    FillBandSpectrum(i);
+    bandSpectraUsed = true;
+  }
+  return bandSpectraUsed;
+}
 
 void AverageSystemSolar(F4GlzSysRecord& system, const SpectralArrays& block, int layers, bool singleBand,
                         bool progress) {

@@ -114,6 +114,9 @@ void CalcMultiPaneSpectra();
 
 // Shows the text on line 1 of the progress window when shown.
 void Progress(bool shown, const char* text);
+// Before an angle's optics: the standards file, the single-band flag, and band spectra for the
+// layers without spectral data. True when a layer took a band spectrum.
+bool PrepareAngleLayers(int layers, bool& singleBand);
 // The system's solar values and each layer's solar absorptance from the block's system spectra
 // (and the optics context's layer absorptances): band 1 of a single-band run, else the "Solar"
 // averages.
