@@ -22,6 +22,8 @@
 #include "window/WindowServices.h"
 #include "libraries/ui/EnvCondEdit.h"
 #include "libraries/ui/GapEdit.h"
+#include "libraries/ui/GlassEditorRegistration.h"
+#include "libraries/ui/P5Options.h"
 #include "mainframe/LibraryTableInfo.h"
 #include "mainframe/ui/DetailedViews.h"
 
@@ -92,9 +94,13 @@ void RegisterEngineServices() {
   s.calcDewPoint = [](float t, float rh) { return CalcDewPoint(t, rh); };
 }
 
+// The detailed views of the component libraries and the Optical Data page of the preferences.
 void RegisterLibraryEditors() {
+  RegisterGlassEditorViews();
+  RegisterFrameEditorViews();
   RegisterDetailedView(kLibGap, [](QWidget* parent) { return new CGapEdit(parent); });
   RegisterDetailedView(kLibEnvCond, [](QWidget* parent) { return new CEnvCondEdit(parent); });
+  RegisterOpticalDataPage();
 }
 
 void RegisterSubsystemServices() {
@@ -105,5 +111,4 @@ void RegisterSubsystemServices() {
   fenrik::shading::RegisterShadingLayerSource();
   RegisterBsdfPathOpticalCalcs();
   RegisterWindowFrameServices();
-  RegisterFrameEditorViews();
 }

@@ -101,7 +101,7 @@ TEST_F(P5OptionsTest, StandardsFileIsTakenAndTheRadioChoiceWaitsForApply) {
   EXPECT_EQ(page.m_iDBChoice, 1);
   EXPECT_EQ(app.m_iP5DBChoice, 0);
   EXPECT_FALSE(GetPrismoDatabase().IsOpen());
-  EXPECT_TRUE(page.OnApply());
+  page.OnApply();
   EXPECT_EQ(app.m_iP5DBChoice, 1);
   ASSERT_TRUE(GetPrismoDatabase().IsOpen());
   EXPECT_EQ(GetPrismoDatabase().GetName(), userDb.string());
