@@ -101,6 +101,9 @@ void RegisterLibraryEditors() {
   RegisterDetailedView(kLibGap, [](QWidget* parent) { return new CGapEdit(parent); });
   RegisterDetailedView(kLibEnvCond, [](QWidget* parent) { return new CEnvCondEdit(parent); });
   RegisterOpticalDataPage();
+  // The page reopens the PRISMO database the way the application opens it (with its fallback
+  // to the default file and its file chooser).
+  SetPrismoDatabaseOpener([] { return theApp.OpenPrismoDatabase(); });
 }
 
 void RegisterSubsystemServices() {
