@@ -27,6 +27,8 @@ class P5OptionsTest : public GuiTest {
   std::filesystem::path userDb = fixture.folder / "prismo-user.mdb";
 
   P5OptionsTest() {
+    // The page's own opener: the chosen file opened as it stands.
+    SetPrismoDatabaseOpener(nullptr);
     CreatePrismoDatabase(userDb);
     app.m_strP5DatabasePath = "/data/PRISMO.mdb";
     app.m_strP5UserDatabasePath = "";
