@@ -16,7 +16,6 @@
 #include "app/base/RegistryAccess.h"
 #include "app/base/UserInterface.h"
 #include "app/base/Utilities.h"
-#include "libraries/ui/GlassEditorRegistration.h"
 #include "platform/Version.h"
 #include "platform/paths/Paths.h"
 
@@ -57,7 +56,6 @@ std::optional<std::string> AskForIniFile(CRegistryAccess& registry) {
 
 CF5App::CF5App() {
   RegisterSubsystemServices();
-  RegisterGlassEditorViews();
   SetMainDatabase(&m_F5Database);
   SetPrismoDatabase(&m_P5Database);
 }

@@ -9,6 +9,7 @@
 #include "app/base/Preferences.h"
 #include "app/base/Units.h"
 #include "app/base/ui/PreferencesSheet.h"
+#include "libraries/ui/P5Options.h"
 #include "mainframe/MainFrameServices.h"
 #include "mainframe/ui/MainFrame.h"
 
@@ -175,7 +176,14 @@ void CF5App::ApplyPreferencesSheet(CPreferencesSheet& sheet, int shownStandard) 
   p.DeflectionTemperatureInitial = sheet.m_deflection.temperatureInitial;
   p.DeflectionPressureInitial = sheet.m_deflection.pressureInitial;
   p.DeflectionPressureAtmospheric = sheet.m_deflection.pressureAtmospheric;
-  // 9. The PRISMO choice and paths as read (this sheet has no page for them) and the language.
+  // 9. The PRISMO choice and paths of the Optical Data page, and the language.
+  for (CPropertyPage* page : sheet.Pages())
+    if (auto* data = dynamic_cast<CP5Options*>(page)) {
+      m_strP5DatabasePath = data->m_strP5Database;
+      m_strP5UserDatabasePath = data->m_strP5UserDatabase;
+      m_strP5StandardsPath = data->m_strStandardsPath;
+      if (data->m_iDBChoice >= 0) m_iP5DBChoice = data->m_iDBChoice;
+    }
   IniFile& store = RunningProgram().m_IniFile;
   store.SetString(kSettingsSection, "P5StandardsPath", m_strP5StandardsPath);
   store.SetString(kSettingsSection, "P5Database", m_strP5DatabasePath);

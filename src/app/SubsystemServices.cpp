@@ -22,6 +22,8 @@
 #include "window/WindowServices.h"
 #include "libraries/ui/EnvCondEdit.h"
 #include "libraries/ui/GapEdit.h"
+#include "libraries/ui/GlassEditorRegistration.h"
+#include "libraries/ui/P5Options.h"
 #include "mainframe/LibraryTableInfo.h"
 #include "mainframe/ui/DetailedViews.h"
 
@@ -92,9 +94,16 @@ void RegisterEngineServices() {
   s.calcDewPoint = [](float t, float rh) { return CalcDewPoint(t, rh); };
 }
 
+// The detailed views of the component libraries and the Optical Data page of the preferences.
 void RegisterLibraryEditors() {
+  RegisterGlassEditorViews();
+  RegisterFrameEditorViews();
   RegisterDetailedView(kLibGap, [](QWidget* parent) { return new CGapEdit(parent); });
   RegisterDetailedView(kLibEnvCond, [](QWidget* parent) { return new CEnvCondEdit(parent); });
+  RegisterOpticalDataPage();
+  // The page reopens the PRISMO database the way the application opens it (with its fallback
+  // to the default file and its file chooser).
+  SetPrismoDatabaseOpener([] { return theApp.OpenPrismoDatabase(); });
 }
 
 void RegisterSubsystemServices() {
@@ -105,5 +114,4 @@ void RegisterSubsystemServices() {
   fenrik::shading::RegisterShadingLayerSource();
   RegisterBsdfPathOpticalCalcs();
   RegisterWindowFrameServices();
-  RegisterFrameEditorViews();
 }

@@ -14,7 +14,8 @@ void RegisterApplicationServices();
 // dew point.
 void RegisterEngineServices();
 
-// The detailed views (record editors) of the libraries, for the main window.
+// The detailed views (record editors) of the libraries, for the main window, and the Optical
+// Data page of the Preferences sheet.
 void RegisterLibraryEditors();
 
 // Every registration above.

@@ -84,6 +84,20 @@ TEST_F(LibraryGridTest, SortingTwiceReversesAndEmptyCellsGoLast) {
   EXPECT_EQ(grid.GetRowID(3), 2);
 }
 
+TEST_F(LibraryGridTest, ARefillShowsBlankCellsBlankWhateverStoodThereBefore) {
+  // Sorting moves the values around; a record whose value became null must not show the old
+  // value of the row it lands on.
+  GetMainDatabase().Execute("UPDATE [Glass] SET [Manufacturer]='Beta' WHERE [ID]=1");
+  GetMainDatabase().Execute("UPDATE [Glass] SET [Manufacturer]='Alpha' WHERE [ID]=3");
+  CLibraryGrid grid(kLibGlass);
+  grid.Initialize();
+  grid.SortByColumn(3, -1);
+  GetMainDatabase().Execute("UPDATE [Glass] SET [Manufacturer]=NULL WHERE [ID]=3");
+  ASSERT_TRUE(grid.Requery());
+  for (const auto& [id, maker] : {std::pair{1, "Beta"}, std::pair{2, ""}, std::pair{3, ""}, std::pair{5, ""}})
+    EXPECT_EQ(grid.QuickGetText(3, RowOf(grid, id)), maker) << id;
+}
+
 TEST_F(LibraryGridTest, FilteredColumnsAreGreyAndTheCountFollows) {
   CLibraryGrid grid(kLibGlass);
   long count = -1;

@@ -106,7 +106,12 @@ void CEnvCondEdit::BuildForm() {
   m_tabs = new CTabCtrlEx(this);
   SetControlId(m_tabs, kTabs);
   // Room below the unselected tabs' texts, which sit on the tab's lower edge.
-  m_tabs->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 4px 12px 6px 12px; }"));
+  // The whole tab is drawn from the sheet: padding alone leaves the style's tab shapes with
+  // dark edges between the tabs.
+  m_tabs->setStyleSheet(QStringLiteral(
+      "QTabBar::tab { padding: 4px 12px 6px 12px; border: 1px solid palette(mid); border-bottom: none;"
+      " border-top-left-radius: 3px; border-top-right-radius: 3px; background: palette(button); margin-top: 2px; }"
+      "QTabBar::tab:selected { background: palette(base); margin-top: 0px; }"));
   m_controls[kTabs] = m_tabs;
   top->addWidget(m_tabs);
 

@@ -14,6 +14,7 @@
 #include "app/base/RunningProgram.h"
 #include "app/base/UserInterface.h"
 #include "app/base/ui/DataExchange.h"
+#include "app/base/ui/PreferencesSheet.h"
 #include "database/F5Database.h"
 
 namespace {
@@ -59,7 +60,11 @@ void SetPrismoDatabaseOpener(std::function<bool()> opener) { Opener() = std::mov
 
 bool ReopenPrismoDatabase() { return Opener() ? Opener()() : OpenChosenPrismoDatabase(); }
 
-CP5Options::CP5Options(QWidget* parent) : QWidget(parent) {
+void RegisterOpticalDataPage() {
+  RegisterPreferencesPage(3, [](QWidget* parent) { return new CP5Options(parent); });
+}
+
+CP5Options::CP5Options(QWidget* parent) : CPropertyPage(QObject::tr("Optical Data"), parent) {
   setWindowTitle(tr("Optical Data"));
   auto* outer = new QVBoxLayout(this);
   auto* dbBox = new QGroupBox(tr("Use the following database for optical data:"), this);
@@ -108,18 +113,18 @@ void CP5Options::LoadFromApplication() {
   UpdateData(false);
 }
 
-void CP5Options::UpdateData(bool saveAndValidate) {
-  CDataExchange dx(this, saveAndValidate);
+void CP5Options::DoDataExchange(CDataExchange* pDX) {
+  const bool saveAndValidate = pDX->m_bSaveAndValidate;
   if (!saveAndValidate && (m_iDBChoice < 0 || m_iDBChoice > 1)) m_iDBChoice = 0;
-  DDX_TextString(&dx, 1264, m_strP5Database);
-  DDX_TextString(&dx, 1263, m_strP5UserDatabase);
+  DDX_TextString(pDX, 1264, m_strP5Database);
+  DDX_TextString(pDX, 1263, m_strP5UserDatabase);
   if (saveAndValidate) {
     m_iDBChoice = m_user->isChecked() ? 1 : m_standard->isChecked() ? 0 : -1;
   } else {
     m_standard->setChecked(m_iDBChoice == 0);
     m_user->setChecked(m_iDBChoice == 1);
   }
-  DDX_TextString(&dx, 1267, m_strStandardsPath);
+  DDX_TextString(pDX, 1267, m_strStandardsPath);
 }
 
 void CP5Options::BrowseDatabase(bool user) {
@@ -157,9 +162,8 @@ void CP5Options::OnChoice() {
   m_bModified = true;
 }
 
-bool CP5Options::OnApply() {
+void CP5Options::OnApply() {
   RunningProgram().m_iP5DBChoice = m_iDBChoice < 0 ? 0 : m_iDBChoice;
   ReopenPrismoDatabase();
   m_bModified = false;
-  return true;
 }

@@ -3,15 +3,16 @@
 // optical data come from (the standard KORV database or the user's own PRISMO database) and the
 // optical standards file. Browsing for a database switches to it and reopens it at once; the
 // choice made with the radio buttons takes effect on Apply.
-#include <QWidget>
 #include <functional>
 #include <string>
+
+#include "app/base/ui/PropertyPage.h"
 
 class QButtonGroup;
 class QLineEdit;
 class QRadioButton;
 
-class CP5Options : public QWidget {
+class CP5Options : public CPropertyPage {
   Q_OBJECT
  public:
   explicit CP5Options(QWidget* parent = nullptr);
@@ -24,13 +25,14 @@ class CP5Options : public QWidget {
 
   // Loads the page from the application's settings (as the sheet does when it opens).
   void LoadFromApplication();
-  // Load (false) or store (true) the page's controls.
-  void UpdateData(bool saveAndValidate);
+  void OnInitDialog() override { LoadFromApplication(); }
+  // Load or store the page's controls.
+  void DoDataExchange(CDataExchange* pDX) override;
   void OnBrowseDatabase();
   void OnBrowseUserDatabase();
   void OnBrowseStandards();
   void OnChoice();
-  bool OnApply();
+  void OnApply() override;
 
  private:
   void BrowseDatabase(bool user);
@@ -46,3 +48,6 @@ class CP5Options : public QWidget {
 // default, which closes the database and opens the chosen file.
 void SetPrismoDatabaseOpener(std::function<bool()> opener);
 bool ReopenPrismoDatabase();
+
+// Puts the page into the Preferences sheet, fourth of its tabs.
+void RegisterOpticalDataPage();

@@ -148,8 +148,9 @@ void CLibraryGrid::FillRows(const std::vector<std::vector<DaoVariant>>& rows, co
     const bool outOfDate = (m_status[r] & kStatusOutOfDate) != 0;
     const bool protectedRow = m_markProtected && (m_status[r] & kStatusProtected) != 0;
     for (int c = 0; c < ncols && c < static_cast<int>(rows[r].size()); ++c) {
-      const std::string text = CellText(rows[r][c], GetColumnCode(c));
-      if (!rows[r][c].IsNull()) QuickSetText(c, row, text);
+      // Every cell is written, a null one as blank: the grid keeps the rows of the last fill,
+      // so a skipped cell would show the old value of whatever record stood there before.
+      QuickSetText(c, row, CellText(rows[r][c], GetColumnCode(c)));
       SetCellOutOfDate(c, row, outOfDate);
       SetCellBackColor(c, row, protectedRow ? QColor(230, 230, 230) : filtered[c] ? QColor(200, 200, 200) : QColor(Qt::white));
     }

@@ -17,6 +17,7 @@
 #include "app/base/Preferences.h"
 #include "app/base/RunningProgram.h"
 #include "app/base/ui/PreferencesSheet.h"
+#include "libraries/ui/P5Options.h"
 #include "mainframe/GuiTestSupport.h"
 
 namespace {
@@ -30,10 +31,20 @@ class PreferencesTest : public GuiTest {
     GuiTest::SetUp();
     saved = thePreferences;
     theApp.m_strMainDatabasePath = fixture.file.string();
+    // The Optical Data page reopens the PRISMO database on OK; here that is only counted.
+    RegisterOpticalDataPage();
+    SetPrismoDatabaseOpener([this] {
+      ++prismoReopens;
+      return true;
+    });
   }
   void TearDown() override {
+    SetPrismoDatabaseOpener(nullptr);
     thePreferences = saved;
     GuiTest::TearDown();
+  }
+  static CP5Options* OpticalDataPage(CPreferencesSheet& sheet) {
+    return dynamic_cast<CP5Options*>(sheet.Tabs()->widget(3));
   }
   static IniFile& Store() { return RunningProgram().m_IniFile; }
   static QLineEdit* Edit(QWidget& page, int id) {
@@ -53,6 +64,7 @@ class PreferencesTest : public GuiTest {
     return n;
   }
   CPreferences saved;
+  int prismoReopens = 0;
 };
 
 TEST_F(PreferencesTest, ConditionGettersReadTheStoreAtEveryCall) {
@@ -84,9 +96,11 @@ TEST_F(PreferencesTest, CancelChangesNothing) {
     Edit(sheet->m_options, 1225)->setText("7");
     sheet->m_options.RadioIP()->click();
     sheet->m_thermal.StandardList()->setCurrentIndex(0);
+    OpticalDataPage(*sheet)->findChildren<QRadioButton*>().at(0)->click();
     sheet->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
   });
   theApp.OnPreferences();
+  EXPECT_EQ(prismoReopens, 0);
   EXPECT_EQ(thePreferences.DisplayPrecision, 4);
   EXPECT_EQ(thePreferences.KELVORStandard, 3);
   EXPECT_EQ(theUnitSystem, 1);
@@ -221,16 +235,47 @@ TEST_F(PreferencesTest, OpticalPageKeepsItsOutputChoicesConsistent) {
   EXPECT_EQ(page.visibleBands, 20);
 }
 
+TEST_F(PreferencesTest, OpticalDataPageShowsTheStoredChoiceAndOkStoresTheNewOne) {
+  Store().SetString(kSettingsSection, "P5Database", "/data/PRISMO.mdb");
+  Store().SetString(kSettingsSection, "P5UserDatabase", "/data/prismo-user.mdb");
+  Store().SetString(kSettingsSection, "P5StandardsPath", "/data/ISO15099.std");
+  Store().SetInt(kSettingsSection, "P5DBChoice", 0);
+  theApp.m_iP5DBChoice = 0;
+  CPreferencesSheet sheet;
+  const int shown = theApp.FillPreferencesSheet(sheet);
+  ASSERT_EQ(sheet.Tabs()->count(), 6);
+  EXPECT_EQ(sheet.Tabs()->tabText(3), "Optical Data");
+  CP5Options* page = OpticalDataPage(sheet);
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(Edit(*page, 1264)->text(), "/data/PRISMO.mdb");
+  EXPECT_EQ(Edit(*page, 1263)->text(), "/data/prismo-user.mdb");
+  EXPECT_EQ(Edit(*page, 1267)->text(), "/data/ISO15099.std");
+  const auto radios = page->findChildren<QRadioButton*>();
+  ASSERT_EQ(radios.size(), 2);
+  EXPECT_TRUE(radios[0]->isChecked());
+  // The user database chosen: OK reopens once and the store keeps the choice and the paths.
+  radios[1]->click();
+  EXPECT_EQ(theApp.m_iP5DBChoice, 0);
+  ASSERT_TRUE(sheet.OnOK());
+  EXPECT_EQ(prismoReopens, 1);
+  EXPECT_EQ(theApp.m_iP5DBChoice, 1);
+  theApp.ApplyPreferencesSheet(sheet, shown);
+  EXPECT_EQ(Store().GetInt(kSettingsSection, "P5DBChoice", -1), 1);
+  EXPECT_EQ(Store().GetString(kSettingsSection, "P5Database", ""), "/data/PRISMO.mdb");
+  EXPECT_EQ(Store().GetString(kSettingsSection, "P5UserDatabase", ""), "/data/prismo-user.mdb");
+  EXPECT_EQ(Store().GetString(kSettingsSection, "P5StandardsPath", ""), "/data/ISO15099.std");
+}
+
 TEST_F(PreferencesTest, PagesRenderedForTheEye) {
   CPreferencesSheet sheet;
   theApp.FillPreferencesSheet(sheet);
   sheet.resize(640, 520);
   sheet.show();
   std::filesystem::create_directories(SCREENSHOT_DIR);
-  const char* names[] = {"preferences-options.png", "preferences-thermal.png", "preferences-optical.png",
-                         "preferences-lumivex.png", "preferences-deflection.png"};
-  ASSERT_EQ(sheet.Tabs()->count(), 5);
-  for (int i = 0; i < 5; ++i) {
+  const char* names[] = {"preferences-options.png",      "preferences-thermal.png",   "preferences-optical.png",
+                         "preferences-optical-data.png", "preferences-lumivex.png", "preferences-deflection.png"};
+  ASSERT_EQ(sheet.Tabs()->count(), 6);
+  for (int i = 0; i < 6; ++i) {
     sheet.Tabs()->setCurrentIndex(i);
     EXPECT_TRUE(sheet.grab().save(QString(SCREENSHOT_DIR) + "/" + names[i])) << names[i];
   }

@@ -27,6 +27,8 @@ class P5OptionsTest : public GuiTest {
   std::filesystem::path userDb = fixture.folder / "prismo-user.mdb";
 
   P5OptionsTest() {
+    // The page's own opener: the chosen file opened as it stands.
+    SetPrismoDatabaseOpener(nullptr);
     CreatePrismoDatabase(userDb);
     app.m_strP5DatabasePath = "/data/PRISMO.mdb";
     app.m_strP5UserDatabasePath = "";
@@ -101,7 +103,7 @@ TEST_F(P5OptionsTest, StandardsFileIsTakenAndTheRadioChoiceWaitsForApply) {
   EXPECT_EQ(page.m_iDBChoice, 1);
   EXPECT_EQ(app.m_iP5DBChoice, 0);
   EXPECT_FALSE(GetPrismoDatabase().IsOpen());
-  EXPECT_TRUE(page.OnApply());
+  page.OnApply();
   EXPECT_EQ(app.m_iP5DBChoice, 1);
   ASSERT_TRUE(GetPrismoDatabase().IsOpen());
   EXPECT_EQ(GetPrismoDatabase().GetName(), userDb.string());
