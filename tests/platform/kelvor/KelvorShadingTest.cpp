@@ -226,6 +226,45 @@ TEST(KelvorShading, OpeningAnIndoorShadeRaisesUTowardsTheUnshadedValue) {
   EXPECT_GT(last, Solved(Shaded(Place::kIndoor, Shade{})).uval + 0.1);
 }
 
+TEST(KelvorShading, IndoorBlindCavityFlowFollowsTheRiseOfItsTilt) {
+  // An indoor venetian blind open at top and bottom, over the tilt. The stack pressure acts
+  // over the cavity's vertical rise H sin(tilt): a horizontal cavity has no flow and rates as
+  // the closed one; tilted, the air speed balances rho g H sin(tilt) |Tm - Troom| / Troom
+  // against the inertial and opening losses and the wall friction. The closed cavity's U
+  // falls with tilt as the unshaded glazing's does; the flow only adds to it.
+  Shade blind = Venetian();
+  blind.face = 0.0;
+  Shade closed = blind;
+  blind.top = blind.bottom = 0.01;
+  const double width = 0.05;
+  const double loss = std::pow(width / (0.6 * blind.bottom) - 1.0, 2);
+  double lastClosed = 1e9;
+  for (double tilt : {0.0, 15.0, 30.0, 45.0, 60.0, 75.0, 90.0}) {
+    SCOPED_TRACE("tilt " + std::to_string(tilt));
+    KelvorCall o = Shaded(Place::kIndoor, blind), s = Shaded(Place::kIndoor, closed);
+    o.tilt = s.tilt = tilt;
+    kelvor::Kelvor90(o);
+    kelvor::Kelvor90(s);
+    ASSERT_TRUE(Solves(o) && Solves(s)) << o.errcode << " " << s.errcode;
+    ExpectBalance(o, true);
+    EXPECT_LT(s.uval, lastClosed);
+    lastClosed = s.uval;
+    const double v = o.out91[2], tm = o.out92[2];
+    if (tilt == 0.0) {
+      EXPECT_EQ(v, 0.0);
+      EXPECT_NEAR(o.uval, s.uval, 1e-9);
+      continue;
+    }
+    ASSERT_GT(v, 0.0);
+    EXPECT_GT(o.uval, s.uval + 0.1);
+    const double rho = AirDensity(tm), mu = kAir.vis[0] + kAir.vis[1] * tm;
+    const double drive = rho * 9.80665 * o.igheight * std::sin(tilt * 3.14159265358979323846 / 180.0) *
+                         std::fabs(tm - o.it) / o.it;
+    const double losses = 0.5 * rho * (1.0 + 2.0 * loss) * v * v + 12.0 * mu * o.igheight * v / (width * width);
+    EXPECT_NEAR(losses, drive, 1e-5 * drive);
+  }
+}
+
 TEST(KelvorShading, TransparentFullyOpenShadeLeavesTheUFactor) {
   const KelvorCall bare = Solved(WinterCall(Double()));
   Shade ghost;
