@@ -154,11 +154,16 @@ TEST_F(CalcGlzProgramTest, AKilledBatchLeavesNoHalfWrittenRow) {
   lib.db.CommitTrans();
   // Three runs, each killed once some more systems are done; each kill may land anywhere in a
   // system's calculation and write-back.
+  // Each run starts at the first system not yet calculated, so that what it finishes shows at
+  // once in the count and the kill comes long before its end (rows are committed in groups).
   long long done = 0;
   for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE("kill " + std::to_string(round + 1));
-    const pid_t pid = StartProgram({"-db", DbPath(), "-idStart", "100", "-idStop", std::to_string(100 + kSystems),
-                                    "-calcGlz", "-log", "run.log", "-exit"},
+    const long long first = lib.Count(
+        "SELECT MIN(ID) FROM GlzSys WHERE ID >= 100 AND (UvalCenterWinter IS NULL OR UvalCenterWinter <= 0)");
+    ASSERT_GE(first, 100);
+    const pid_t pid = StartProgram({"-db", DbPath(), "-idStart", std::to_string(first), "-idStop",
+                                    std::to_string(100 + kSystems), "-calcGlz", "-log", "run.log", "-exit"},
                                    Folder());
     const long long target = done + kSystems / 8 + round * 7;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
