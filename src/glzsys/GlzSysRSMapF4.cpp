@@ -489,7 +489,7 @@ bool CGlzSysRS::MapF4(F4GlzSysRecord* out, int slot, bool fillEnvironment, bool 
       if (OpenOnID(env, m_EnvConditions)) env.FillF4EnvCondRecord(&model.Env);
     }
 
-    // 12. The header line of the spectrally averaged output file.
+    // 12. The header line of the angular-data CSV file.
     model.MatrixCsvFileName.clear();
     if (model.BsdfResultsNeeded && thePreferences.WriteCSVOutput != 0 &&
         (thePreferences.MatrixFullOrvantaSolar || thePreferences.MatrixFullOrvantaVisible) &&

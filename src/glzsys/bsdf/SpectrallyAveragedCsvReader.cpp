@@ -110,14 +110,14 @@ std::vector<double> SpectrallyAveragedCsvReader::ReadIdentifyingValues(std::istr
     return {};
 }
 
-std::optional<SpectrallyAveragedIdentifying>
+std::optional<AngularDataIdentifying>
 SpectrallyAveragedCsvReader::MakeIdentifyingValues(const std::vector<double>& values)
 {
     if (values.empty())
         return std::nullopt;
     if (values.size() < 9)
         Fail();
-    SpectrallyAveragedIdentifying id;
+    AngularDataIdentifying id;
     id.Tvis = values[0];
     id.Rfvis = values[1];
     id.Rbvis = values[2];

@@ -1,7 +1,7 @@
 #pragma once
-// Reader of the spectrally averaged BSDF CSV file of a glazing system (layout in
-// SpectrallyAveragedCsv.h): the solar and visible matrices, the identifying values and the
-// header's texts, for the glazing-system editor's detailed angular data.
+// Reads a glazing system's angular-data CSV file (layout in AngularDataCsv.h) back: the solar
+// and visible matrices, the closing block's results and the header's texts, for the editor's
+// detailed angular data.
 
 #include <iosfwd>
 #include <memory>
@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "glzsys/bsdf/DenseMatrix.h"
-#include "glzsys/bsdf/SpectrallyAveragedCsv.h"
+#include "glzsys/bsdf/AngularDataCsv.h"
 
 class SpectrallyAveragedCsvReader {
 public:
     struct FileData {
-        std::optional<SpectrallyAveragedIdentifying> identifying;
+        std::optional<AngularDataIdentifying> identifying;
         BsdfMatrixSet solar;
         BsdfMatrixSet visible;
         std::vector<std::string> headerItems; // from the sixth header field on (BSDF paths)
@@ -26,7 +26,7 @@ public:
         std::string comment;
     };
 
-    // A missing file gives an empty record. A file that cannot be read as laid out (a header
+    // A missing file gives an empty record. A file that does not have that layout (a header
     // without an integer basis type, a block cut short or not square, a value that is not a
     // number, too few identifying values) raises std::runtime_error "No basis type in file".
     static std::shared_ptr<FileData> ImportSpectrallyAveragedCsv(const std::string& path);
@@ -42,6 +42,6 @@ public:
     // The values line after the "Identifying Information" line and the column names; empty
     // when there is none or a value is not a number.
     static std::vector<double> ReadIdentifyingValues(std::istream& in);
-    static std::optional<SpectrallyAveragedIdentifying>
+    static std::optional<AngularDataIdentifying>
     MakeIdentifyingValues(const std::vector<double>& values);
 };

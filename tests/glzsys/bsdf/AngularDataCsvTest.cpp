@@ -38,9 +38,9 @@ void ExpectSame(const DenseMatrix& a, const DenseMatrix& b)
             EXPECT_NEAR(a[i][j], b[i][j], 5e-7);
 }
 
-SpectrallyAveragedIdentifying Identifying()
+AngularDataIdentifying Identifying()
 {
-    SpectrallyAveragedIdentifying v;
+    AngularDataIdentifying v;
     v.Tvis = 0.781234;
     v.Rfvis = 0.141;
     v.Rbvis = 0.152;
@@ -60,9 +60,9 @@ std::string WriteFile(const std::string& name, const std::string& systemName,
 {
     const std::string path = (TestFolder() / name).string();
     std::ofstream(path, std::ios::binary) << FormatCsvHeaderLine(17, systemName, 2, 0, comment, paths);
-    EXPECT_TRUE(AppendSpectrallyAveragedCsvMatrices(path, "Solar", Set(3, 0.1), false));
-    EXPECT_TRUE(AppendSpectrallyAveragedCsvMatrices(path, "Visible", Set(3, 0.5), false));
-    EXPECT_TRUE(AppendSpectrallyAveragedCsvIdentifying(path, Identifying()));
+    EXPECT_TRUE(AppendAngularDataCsvMatrices(path, "Solar", Set(3, 0.1), false));
+    EXPECT_TRUE(AppendAngularDataCsvMatrices(path, "Visible", Set(3, 0.5), false));
+    EXPECT_TRUE(AppendAngularDataCsvIdentifying(path, Identifying()));
     return path;
 }
 
@@ -78,7 +78,7 @@ void ExpectRefused(const std::string& path)
 
 } // namespace
 
-TEST(SpectrallyAveragedCsv, ReaderReadsWhatTheWritersWrote)
+TEST(AngularDataCsv, ReaderReadsWhatTheWritersWrote)
 {
     const std::string name = "Double, \"low-e\"\nargon";
     const std::string comment = "Rated 2026, see \"notes\"\r\nsecond line";
@@ -97,7 +97,7 @@ TEST(SpectrallyAveragedCsv, ReaderReadsWhatTheWritersWrote)
     ExpectSame(data->visible.Tb, Matrix(3, 0.6));
     ExpectSame(data->visible.Rb, Matrix(3, 0.8));
     ASSERT_TRUE(data->identifying.has_value());
-    const SpectrallyAveragedIdentifying& id = *data->identifying;
+    const AngularDataIdentifying& id = *data->identifying;
     EXPECT_NEAR(id.Tvis, 0.781234, 1e-6);
     EXPECT_NEAR(id.Rbsol, 0.21, 1e-6);
     EXPECT_EQ(id.layerAbsorptances.size(), 2u);
@@ -106,14 +106,14 @@ TEST(SpectrallyAveragedCsv, ReaderReadsWhatTheWritersWrote)
     EXPECT_NEAR(id.Tuv, 0.333333, 1e-6);
 
     // The closing block as laid out: six significant digits, ", " between the values.
-    EXPECT_EQ(FormatSpectrallyAveragedCsvIdentifying(Identifying()),
+    EXPECT_EQ(FormatAngularDataCsvIdentifying(Identifying()),
               "\n\"Identifying Information\"\n"
               "Tvis, Rfvis, Rbvis, Tsol, Rfsol, Rbsol, Abs1, Abs2, Tdw-K, Tdw-ISO, Tuv\n"
               "0.781234, 0.141, 0.152, 0.604321, 0.2, 0.21, 0.123456, 0.0321, 0.5, 0.45, 0.333333");
 
 }
 
-TEST(SpectrallyAveragedCsv, HandWrittenLayoutAndItsEdgeCases)
+TEST(AngularDataCsv, HandWrittenLayoutAndItsEdgeCases)
 {
     // A header of the older writer (unquoted path), a skipped single-band block, rows with a
     // comma and a blank after every value, and a file that ends after the solar blocks.
@@ -139,19 +139,19 @@ TEST(SpectrallyAveragedCsv, HandWrittenLayoutAndItsEdgeCases)
     EXPECT_FALSE(none->identifying.has_value());
 }
 
-TEST(SpectrallyAveragedCsv, SingleBandFileKeepsItsIdentifyingValues)
+TEST(AngularDataCsv, SingleBandFileKeepsItsIdentifyingValues)
 {
     const std::string path = (TestFolder() / "single.csv").string();
     std::ofstream(path, std::ios::binary) << FormatCsvHeaderLine(1, "One", 2, 0, "", {});
-    AppendSpectrallyAveragedCsvMatrices(path, "Solar", Set(2, 0.1), true);
-    AppendSpectrallyAveragedCsvIdentifying(path, Identifying());
+    AppendAngularDataCsvMatrices(path, "Solar", Set(2, 0.1), true);
+    AppendAngularDataCsvIdentifying(path, Identifying());
     const auto data = SpectrallyAveragedCsvReader::ImportSpectrallyAveragedCsv(path);
     EXPECT_FALSE(data->solar.Tf.HasStorage()); // single-band blocks are not the averaged ones
     ASSERT_TRUE(data->identifying.has_value());
     EXPECT_NEAR(data->identifying->Tsol, 0.604321, 1e-6);
 }
 
-TEST(SpectrallyAveragedCsv, BadFilesAreRefused)
+TEST(AngularDataCsv, BadFilesAreRefused)
 {
     const std::string good = ReadTestFile(WriteFile("good.csv", "Good", "", {}));
     const std::size_t visibleRb = good.find("\"Visible Rb\"");

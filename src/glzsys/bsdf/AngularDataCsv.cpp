@@ -1,4 +1,4 @@
-#include "glzsys/bsdf/SpectrallyAveragedCsv.h"
+#include "glzsys/bsdf/AngularDataCsv.h"
 
 #include <charconv>
 #include <cstdio>
@@ -25,7 +25,7 @@ bool Append(const std::string& path, const std::string& text)
 
 } // namespace
 
-std::string SpectrallyAveragedMatrixTitle(const std::string& band, int member, bool singleBand)
+std::string AngularDataMatrixTitle(const std::string& band, int member, bool singleBand)
 {
     static const char* names[4] = {"Tf", "Tb", "Rf", "Rb"};
     std::string title = band + " " + names[member & 3];
@@ -34,17 +34,17 @@ std::string SpectrallyAveragedMatrixTitle(const std::string& band, int member, b
     return title;
 }
 
-bool AppendSpectrallyAveragedCsvMatrices(const std::string& path, const std::string& band,
+bool AppendAngularDataCsvMatrices(const std::string& path, const std::string& band,
                                          const BsdfMatrixSet& set, bool singleBand)
 {
     const DenseMatrix* members[4] = {&set.Tf, &set.Tb, &set.Rf, &set.Rb};
     bool ok = true;
     for (int m = 0; m < 4; ++m)
-        ok = members[m]->Dump(path, SpectrallyAveragedMatrixTitle(band, m, singleBand), true) && ok;
+        ok = members[m]->Dump(path, AngularDataMatrixTitle(band, m, singleBand), true) && ok;
     return ok;
 }
 
-std::string FormatSpectrallyAveragedCsvIdentifying(const SpectrallyAveragedIdentifying& v)
+std::string FormatAngularDataCsvIdentifying(const AngularDataIdentifying& v)
 {
     std::string text = "\n\"";
     text += kIdentifyingInformationTitle;
@@ -60,8 +60,8 @@ std::string FormatSpectrallyAveragedCsvIdentifying(const SpectrallyAveragedIdent
     return text;
 }
 
-bool AppendSpectrallyAveragedCsvIdentifying(const std::string& path,
-                                            const SpectrallyAveragedIdentifying& values)
+bool AppendAngularDataCsvIdentifying(const std::string& path,
+                                            const AngularDataIdentifying& values)
 {
-    return Append(path, FormatSpectrallyAveragedCsvIdentifying(values));
+    return Append(path, FormatAngularDataCsvIdentifying(values));
 }

@@ -1,7 +1,8 @@
 #pragma once
-// Layout of the spectrally averaged BSDF CSV file of a glazing system, shared by its three
-// writers (the header line at model building, the matrix blocks of the optical calculation,
-// the identifying block after the calculation) and its reader.
+// The angular-data CSV file of a glazing system: its solar and visible BSDF matrices averaged
+// over the spectrum, and its main optical results. Model building writes the header line, the
+// optical calculation the matrix blocks and the calculation driver the closing block; the
+// glazing-system editor reads the file back (SpectrallyAveragedCsvReader.h).
 //
 //   header:   ID,"name",layers,basis type,"comment"[,BSDF path]...   (no final line feed)
 //   blocks:   \n"<title>" then per row \n followed by "%f, " per value
@@ -18,7 +19,7 @@
 inline constexpr const char* kIdentifyingInformationTitle = "Identifying Information";
 
 // The main optical results of the system, written after the calculation.
-struct SpectrallyAveragedIdentifying {
+struct AngularDataIdentifying {
     double Tvis = 0, Rfvis = 0, Rbvis = 0;
     double Tsol = 0, Rfsol = 0, Rbsol = 0;
     std::vector<double> layerAbsorptances; // solar, in layer order
@@ -26,12 +27,12 @@ struct SpectrallyAveragedIdentifying {
 };
 
 // Titles of the matrix blocks: "<band> Tf" ... "<band> Rb", or "Solar Tf (single band)" ... .
-std::string SpectrallyAveragedMatrixTitle(const std::string& band, int member, bool singleBand);
+std::string AngularDataMatrixTitle(const std::string& band, int member, bool singleBand);
 // Appends the four matrices (Tf, Tb, Rf, Rb) of one band. Nothing happens for an empty path.
-bool AppendSpectrallyAveragedCsvMatrices(const std::string& path, const std::string& band,
+bool AppendAngularDataCsvMatrices(const std::string& path, const std::string& band,
                                          const BsdfMatrixSet& set, bool singleBand);
 
 // The closing block (column names from the layer count).
-std::string FormatSpectrallyAveragedCsvIdentifying(const SpectrallyAveragedIdentifying& values);
-bool AppendSpectrallyAveragedCsvIdentifying(const std::string& path,
-                                            const SpectrallyAveragedIdentifying& values);
+std::string FormatAngularDataCsvIdentifying(const AngularDataIdentifying& values);
+bool AppendAngularDataCsvIdentifying(const std::string& path,
+                                            const AngularDataIdentifying& values);
