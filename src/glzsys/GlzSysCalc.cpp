@@ -18,6 +18,7 @@
 #include "glzsys/GlassListRS.h"
 #include "glzsys/GlzSysCalcLimits.h"
 #include "glzsys/GlzSysRS.h"
+#include "glzsys/bsdf/AngularDataCsv.h"
 #include "glzsys/GlzSysTexts.h"
 #include "glzsys/RecordLookup.h"
 #include "glzsys/engine/CalcEngine.h"
@@ -218,30 +219,23 @@ int CGlzSysRS::doCalc(bool interactive, bool angular, bool checkChromogenic, cha
 
 void CGlzSysRS::WriteResultsCsv(const std::string& path, CGlzSysRS& glazingSystem) {
   if (thePreferences.WriteCSVOutput == 0) return;
-  std::FILE* f = std::fopen(path.c_str(), "a");
-  if (!f) return;
-  const auto value = [&](float v) { std::fprintf(f, "%g", static_cast<double>(v)); };
-  std::fputs("\n\"Identifying Information\"\nTvis, Rfvis, Rbvis, Tsol, Rfsol, Rbsol, ", f);
-  for (int n = 1; n <= glazingSystem.m_NLayers; ++n) std::fprintf(f, "Abs%d, ", n);
-  std::fputs("Tdw-K, Tdw-ISO, Tuv\n", f);
-  for (float v : {glazingSystem.m_Tvis, glazingSystem.m_Routvis, glazingSystem.m_Rinvis, glazingSystem.m_Tsol,
-                  glazingSystem.m_Routsol, glazingSystem.m_Rinsol}) {
-    value(v);
-    std::fputs(", ", f);
-  }
+  AngularDataIdentifying values;
+  values.Tvis = glazingSystem.m_Tvis;
+  values.Rfvis = glazingSystem.m_Routvis;
+  values.Rbvis = glazingSystem.m_Rinvis;
+  values.Tsol = glazingSystem.m_Tsol;
+  values.Rfsol = glazingSystem.m_Routsol;
+  values.Rbsol = glazingSystem.m_Rinsol;
   CGlassListRS layers(glazingSystem.m_pDatabase);
   OpenOnParent(layers, glazingSystem.m_ID);
   for (int n = 0; n < glazingSystem.m_NLayers; ++n) {
     const bool found = layers.FindOrAddLayer(glazingSystem.m_ID, n, glazingSystem.m_ChromicsIndex, true);
-    value(found ? layers.m_AbsSol : 0.0f);
-    std::fputs(", ", f);
+    values.layerAbsorptances.push_back(found ? layers.m_AbsSol : 0.0f);
   }
-  value(glazingSystem.m_Tdw_K);
-  std::fputs(", ", f);
-  value(glazingSystem.m_Tdw_ISO);
-  std::fputs(", ", f);
-  value(glazingSystem.m_Tuv);
-  std::fclose(f);
+  values.TdwK = glazingSystem.m_Tdw_K;
+  values.TdwIso = glazingSystem.m_Tdw_ISO;
+  values.Tuv = glazingSystem.m_Tuv;
+  AppendAngularDataCsvIdentifying(path, values);
 }
 
 // ---- Calc ------------------------------------------------------------------------------------

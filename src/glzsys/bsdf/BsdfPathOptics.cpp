@@ -5,6 +5,7 @@
 #include "app/base/MessageRoutines.h"
 #include "app/base/ProgressDlg.h"
 #include "glzsys/ShadingLayerSource.h"
+#include "glzsys/bsdf/AngularDataCsv.h"
 #include "glzsys/bsdf/LayerMatrices.h"
 #include "glzsys/bsdf/MultiLayerBsdf.h"
 #include "glzsys/optics/AngularSpectralData.h"
@@ -119,17 +120,11 @@ void DirectionResults(const MultiLayerBsdfResult& run, bool singleBand, int laye
   }
 }
 
-// The system matrices of one band: dumped under "<band> Tf" ... "<band> Rb" (suffix appended)
-// and copied into the cache entry's set.
-void StoreBandMatrices(const BsdfMatrixSet& matrices, const char* band, const char* suffix, BsdfMatrixSet* cached) {
+// The system matrices of one band: appended to the dump file under their block titles and copied
+// into the cache entry's set.
+void StoreBandMatrices(const BsdfMatrixSet& matrices, const char* band, bool singleBand, BsdfMatrixSet* cached) {
   const std::string& dump = TheF4Model().MatrixCsvFileName;
-  if (!dump.empty()) {
-    const std::string head = std::string(band) + " ";
-    matrices.Tf.Dump(dump, head + "Tf" + suffix, true);
-    matrices.Tb.Dump(dump, head + "Tb" + suffix, true);
-    matrices.Rf.Dump(dump, head + "Rf" + suffix, true);
-    matrices.Rb.Dump(dump, head + "Rb" + suffix, true);
-  }
+  if (!dump.empty()) AppendAngularDataCsvMatrices(dump, band, matrices, singleBand);
   if (cached) matrices.CopyTo(*cached);
 }
 
@@ -137,7 +132,7 @@ void StoreBandMatrices(const BsdfMatrixSet& matrices, const char* band, const ch
 void SystemMatrices(const MultiLayerBsdfResult& run, bool singleBand, CBsdfIDFData* cache, bool progress) {
   if (run.systems.empty() || (!cache && TheF4Model().MatrixCsvFileName.empty())) return;
   if (singleBand) {
-    StoreBandMatrices(run.systems.front().matrices, "Solar", " (single band)", cache ? &cache->Solar : nullptr);
+    StoreBandMatrices(run.systems.front().matrices, "Solar", true, cache ? &cache->Solar : nullptr);
     return;
   }
   std::vector<const BsdfMatrixSet*> perWavelength;
@@ -145,10 +140,10 @@ void SystemMatrices(const MultiLayerBsdfResult& run, bool singleBand, CBsdfIDFDa
   BsdfMatrixSet averaged;
   Progress(progress, "Matrix Solar Spectral Average");
   AverageBsdfMatrices(perWavelength, "Solar", averaged);
-  StoreBandMatrices(averaged, "Solar", "", cache ? &cache->Solar : nullptr);
+  StoreBandMatrices(averaged, "Solar", false, cache ? &cache->Solar : nullptr);
   Progress(progress, "Matrix Visible Spectral Average");
   AverageBsdfMatrices(perWavelength, "Photopic", averaged);
-  StoreBandMatrices(averaged, "Visible", "", cache ? &cache->Visible : nullptr);
+  StoreBandMatrices(averaged, "Visible", false, cache ? &cache->Visible : nullptr);
 }
 
 void Calculate(bool normalIncidence, const BsdfDirectionResults& out, bool progress) {
