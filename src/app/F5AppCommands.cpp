@@ -8,6 +8,7 @@
 #include "app/base/LogFile.h"
 #include "app/base/Preferences.h"
 #include "app/base/Units.h"
+#include "database/F5DaoRecordset.h"
 #include "app/base/ui/PreferencesSheet.h"
 #include "libraries/ui/P5Options.h"
 #include "mainframe/MainFrameServices.h"
@@ -125,13 +126,15 @@ void CF5App::ApplyPreferencesSheet(CPreferencesSheet& sheet, int shownStandard) 
   }
   // 2. and 3.
   p.DisplayPrecision = o.displayPrecision;
+  // A change that makes stored results stale marks them all once, after step 7.
+  bool resultsStale = false;
   if (p.UseNominalGlassThickness != (o.useNominalGlassThickness != 0)) {
     p.UseNominalGlassThickness = o.useNominalGlassThickness != 0;
-    MarkAllResultsOutOfDate();
+    resultsStale = true;
   }
   if (p.UseNominalHeight != (o.useNominalHeights != 0)) {
     p.UseNominalHeight = o.useNominalHeights != 0;
-    MarkAllResultsOutOfDate();
+    resultsStale = true;
   }
   // 4.
   ReadHeight(o.glazingSystemHeightText, p.NominalGlazingHeight);
@@ -169,7 +172,8 @@ void CF5App::ApplyPreferencesSheet(CPreferencesSheet& sheet, int shownStandard) 
   p.FrameToleranceGlazingSystemThickness = o.frameThicknessTolerance;
   for (size_t i = 0; i < 6; ++i) *scalars[i] = t.scalars[i];
   // 7.
-  if (t.standard != shownStandard) MarkAllResultsOutOfDate();
+  if (t.standard != shownStandard) resultsStale = true;
+  if (resultsStale) MarkAllResultsOutOfDate();
   p.KELVORStandard = t.standard == 0 ? 1 : t.standard == 1 ? 3 : -1;
   // 8.
   p.EnableLumivex = sheet.m_lumivex.enableLumivex;
@@ -209,7 +213,7 @@ void CF5App::MarkAllResultsOutOfDate() {
   if (!db.IsOpen()) return;
   for (const char* table : {"Window", "WindowDeflectionResults", "GlzSys", "GlzSysDeflectionResults"}) {
     try {
-      db.Execute(std::string("UPDATE [") + table + "] SET [Status] = IFNULL([Status], 0) | 16", fenrik::dao::dbFailOnError);
+      db.Execute(std::string("UPDATE [") + table + "] SET [Status] = IFNULL([Status], 0) | " + std::to_string(kStatusOutOfDate), fenrik::dao::dbFailOnError);
     } catch (const std::exception& e) {
       AddInfoToDefaultLog(std::string("Marking the results of ") + table + " out of date failed: " + e.what());
     }

@@ -35,7 +35,6 @@ namespace {
 
 constexpr int kMinimumMeasuredStates = 5;
 constexpr float kZeroCelsius = 273.15f;
-constexpr const char* kSection = "FENRIK7";
 constexpr std::size_t kWarnMsgLength = 256;
 
 template <class T>
@@ -48,14 +47,14 @@ std::string Text(const T& value) {
 // A setting of the FENRIK7 section; a missing key is written with its default.
 int SettingInt(const char* key, int defaultValue) {
   IniFile& ini = RunningProgram().m_IniFile;
-  if (!ini.HasKey(kSection, key)) ini.SetInt(kSection, key, defaultValue);
-  return ini.GetInt(kSection, key, defaultValue);
+  if (!ini.HasKey(kSettingsSection, key)) ini.SetInt(kSettingsSection, key, defaultValue);
+  return ini.GetInt(kSettingsSection, key, defaultValue);
 }
 
 float SettingFloat(const char* key, float defaultValue) {
   IniFile& ini = RunningProgram().m_IniFile;
-  if (!ini.HasKey(kSection, key)) ini.SetFloat(kSection, key, defaultValue);
-  return ini.GetFloat(kSection, key, defaultValue);
+  if (!ini.HasKey(kSettingsSection, key)) ini.SetFloat(kSettingsSection, key, defaultValue);
+  return ini.GetFloat(kSettingsSection, key, defaultValue);
 }
 
 // The lite's row of a state, made from its base row when missing. A missing base row is left

@@ -6,6 +6,7 @@
 
 #include "app/base/IniFile.h"
 #include "app/base/MessageRoutines.h"
+#include "app/base/Preferences.h"
 #include "app/base/RunningProgram.h"
 #include "database/FieldSetters.h"
 #include "glzsys/GlassListRS.h"
@@ -21,7 +22,6 @@
 
 namespace {
 
-constexpr const char* kSection = "FENRIK7";
 
 IniFile& Settings() { return RunningProgram().m_IniFile; }
 
@@ -38,14 +38,14 @@ void CF5Set::CICalc(bool deflectionResults) {
   GetFrameInfo(nFrames, nVisHor, nVisVer);
   const int nLites = nVisHor * nVisVer;
   IniFile& ini = Settings();
-  const int tempType = ini.GetInt(kSection, "CITemperatureType", 1);
+  const int tempType = ini.GetInt(kSettingsSection, "CITemperatureType", 1);
   CIConditions cond;
-  cond.count = std::clamp(tempType == 1 ? ini.GetInt(kSection, "CINT", 3) : ini.GetInt(kSection, "CINRH", 3), 1,
+  cond.count = std::clamp(tempType == 1 ? ini.GetInt(kSettingsSection, "CINT", 3) : ini.GetInt(kSettingsSection, "CINRH", 3), 1,
                           kCIMaxConditions);
-  cond.margin = ini.GetFloat(kSection, "CIDELTADEWPOINT", 0.3f);
-  cond.exponent = ini.GetFloat(kSection, "CIEXPONENT", 1.0f / 3.0f);
-  const float maxHorizontal = ini.GetFloat(kSection, "MaxHorizontalTilt", 20.0f);
-  const float minVertical = ini.GetFloat(kSection, "MinVerticalTilt", 90.0f);
+  cond.margin = ini.GetFloat(kSettingsSection, "CIDELTADEWPOINT", 0.3f);
+  cond.exponent = ini.GetFloat(kSettingsSection, "CIEXPONENT", 1.0f / 3.0f);
+  const float maxHorizontal = ini.GetFloat(kSettingsSection, "MaxHorizontalTilt", 20.0f);
+  const float minVertical = ini.GetFloat(kSettingsSection, "MinVerticalTilt", 90.0f);
   const float defaultT[3] = {2.9f, 10.3f, 15.4f}, defaultRH[3] = {0.3f, 0.5f, 0.7f};
 
   CIOutcome outcome;
@@ -65,8 +65,8 @@ void CF5Set::CICalc(bool deflectionResults) {
     rows.Close();
     for (int i = 0; i < cond.count; ++i) {
       const std::string k = std::to_string(i + 1);
-      cond.dewPoint[i] = tempType == 1 ? ini.GetFloat(kSection, "CIT" + k, defaultT[i])
-                                       : CalcDewPoint(tIn, ini.GetFloat(kSection, "CIRH" + k, defaultRH[i]));
+      cond.dewPoint[i] = tempType == 1 ? ini.GetFloat(kSettingsSection, "CIT" + k, defaultT[i])
+                                       : CalcDewPoint(tIn, ini.GetFloat(kSettingsSection, "CIRH" + k, defaultRH[i]));
     }
     // Frame sections.
     std::vector<CISection> sections(nFrames);
@@ -146,13 +146,14 @@ void CF5Set::CICalc(bool deflectionResults) {
   const int n = cond.count;
   auto warnIfNeeded = [&]() {
     for (float& v : cr_frame_glass_edge) v = 0.0f;
-    if (!outcome.allKalde || ini.GetInt(kSection, "ShowCRWarning", 0) != 0) return;
+    if (!outcome.allKalde || thePreferences.ShowCRWarning) return;
     std::ostringstream text;
     text << "Warning: Window " << m_ID
          << ". The following KALDE files do not contain current simulation results required for CR calculation.";
     for (const std::string& name : outcome.missingResults) text << "\n" << name;
     text << "\n\nCR Data will not be available unless you resimulate the KALDE files with a current version of KALDE.  ";
-    if (ShowMessage(text.str(), nullptr, true)) ini.SetInt(kSection, "ShowCRWarning", 1);
+    // The answer is kept in the preferences, which are written to the settings file at exit.
+    if (ShowMessage(text.str(), nullptr, true)) thePreferences.ShowCRWarning = true;
   };
   // An unavailable CR stores 0, never the value of an earlier run.
   const float ci = outcome.calculated ? cr_overall[n] : 0.0f;

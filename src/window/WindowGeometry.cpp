@@ -262,8 +262,7 @@ void CF5Set::StoreAreas() {
   }
   if (glz.IsOpen()) glz.Close();
   for (int l : lites) {
-    const bool dividers = GetNumDividers(l, false) > 0 || GetNumDividers(l, true) > 0;
-    if (!dividers) div_areas[l] = div_edge_areas[l] = 0.0f;
+    if (!HasDividers(l)) div_areas[l] = div_edge_areas[l] = 0.0f;
     CDividerListRS list(m_pDatabase);
     list.SelectIndex(m_ID, l, true);
     std::ostringstream a, b;
