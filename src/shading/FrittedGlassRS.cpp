@@ -9,6 +9,7 @@
 #include "app/base/RunningProgram.h"
 #include "app/base/Utilities.h"
 #include "database/FieldSetters.h"
+#include "glzsys/bsdf/AngularDataCsv.h"
 #include "glzsys/bsdf/AngleBasis.h"
 #include "glzsys/bsdf/DenseMatrix.h"
 #include "glzsys/bsdf/LayerMatrices.h"
@@ -242,7 +243,7 @@ int CFrittedGlassRS::CalcBsdf(const AngleBasis& basis, const CShadingLayerRS& la
     const char* title;
   };
   int result = 0;
-  for (const Pass pass : {Pass{0, 0.55, "Fritted Glass Solar "}, Pass{1, 0.8, "Fritted Glass Visible "}}) {
+  for (const Pass pass : {Pass{0, 0.55, "Fritted Glass Solar"}, Pass{1, 0.8, "Fritted Glass Visible"}}) {
     result = CalcFritMatrices(pass.kind, 0, basis, pass.wavelength, m.Tf, m.Tb, m.Rf, m.Rb);
     if (result != 0) return result;
     if (!fileName.empty()) {
@@ -261,11 +262,7 @@ int CFrittedGlassRS::CalcBsdf(const AngleBasis& basis, const CShadingLayerRS& la
           break;
         }
       }
-      const std::string title = pass.title;
-      m.Tf.Dump(fileName, title + "Tf", true);
-      m.Tb.Dump(fileName, title + "Tb", true);
-      m.Rf.Dump(fileName, title + "Rf", true);
-      m.Rb.Dump(fileName, title + "Rb", true);
+      AppendAngularDataCsvMatrices(fileName, pass.title, m, false);
     }
     if (pass.kind == 0) {
       if (outTb) *outTb = m.Tb[0][0];

@@ -98,15 +98,8 @@ std::vector<double> SpectrallyAveragedCsvReader::ReadIdentifyingValues(std::istr
 {
     std::string line;
     while (ReadLine(in, line))
-        if (line == Quoted(kIdentifyingInformationTitle)) {
-            std::vector<double> values;
-            std::string names, text;
-            if (!ReadLine(in, names) || !ReadLine(in, text) || !Numbers(text, values))
-                return {};
-            for (double& v : values)
-                v = static_cast<float>(v);
-            return values;
-        }
+        if (line == Quoted(kIdentifyingInformationTitle))
+            return ValuesAfterTitle(in);
     return {};
 }
 
