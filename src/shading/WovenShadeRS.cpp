@@ -24,21 +24,29 @@ void CWovenShadeRS::DoFieldExchange(DaoFieldExchange* pFX) {
   DFX_Single(pFX, "E2", m_E2);
 }
 
-int CWovenShadeRS::CalcWavelengthProperties(const AngleBasis& basis, std::int32_t materialID, double rFront,
-                                            double rBack, double eFront, double eBack, DenseMatrix& Tf,
-                                            DenseMatrix& Tb, DenseMatrix& Rf, DenseMatrix& Rb) {
-  fenrik::shading::ShadeDeviceCall call(basis);
-  double tSolar = 0.0, tIR = 0.0;
+const CWovenShadeRS::MaterialValues& CWovenShadeRS::Material(std::int32_t materialID) {
+  if (m_material && m_material->id == materialID) return *m_material;
+  MaterialValues values;
+  values.id = materialID;
   try {
     CShadingMaterialRS material(m_pDatabase);
     material.Open(fenrik::dao::dbOpenDynaset, material.GetDefaultSQL(false));
     if (material.FindID(materialID)) {
-      tSolar = material.m_Tsol;
-      tIR = material.m_Tir;
+      values.tSolar = material.m_Tsol;
+      values.tIR = material.m_Tir;
     }
     material.Close();
   } catch (const fenrik::dao::DaoException&) {
   }
+  m_material = values;
+  return *m_material;
+}
+
+int CWovenShadeRS::CalcWavelengthProperties(const AngleBasis& basis, std::int32_t materialID, double rFront,
+                                            double rBack, double eFront, double eBack, DenseMatrix& Tf,
+                                            DenseMatrix& Tb, DenseMatrix& Rf, DenseMatrix& Rb) {
+  fenrik::shading::ShadeDeviceCall call(basis);
+  const double tSolar = Material(materialID).tSolar, tIR = Material(materialID).tIR;
   const bool infrared = thePreferences.VenetianFIRCalcMethod >= 1;
   const std::string folder = thePreferences.DebugMode ? RunningProgram().GetDebugFolder() : std::string();
   const std::string system = fenrik::shading::CalcSystemName();

@@ -2,6 +2,7 @@
 // The thread geometry of a woven-shade layer (table WovenShades, keyed by the layer's ID) and
 // its directional optics for one band through the shade-optics library.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "shading/ShadeDeviceRS.h"
@@ -24,4 +25,14 @@ class CWovenShadeRS : public CShadeDeviceRS {
   int CalcWavelengthProperties(const AngleBasis& basis, std::int32_t materialID, double rFront, double rBack,
                                double eFront, double eBack, DenseMatrix& Tf, DenseMatrix& Tb, DenseMatrix& Rf,
                                DenseMatrix& Rb);
+
+ private:
+  // The thread material's solar and infrared transmittances, read once for all the bands of a
+  // calculation (a device record lives for one calculation).
+  struct MaterialValues {
+    std::int32_t id = 0;
+    double tSolar = 0.0, tIR = 0.0;
+  };
+  std::optional<MaterialValues> m_material;
+  const MaterialValues& Material(std::int32_t materialID);
 };
