@@ -12,6 +12,7 @@
 #include "glzsys/GlassListRS.h"
 #include "glzsys/GlzSysListRS.h"
 #include "glzsys/GlzSysRS.h"
+#include "glzsys/RecordLookup.h"
 #include "glzsys/engine/Psychrometrics.h"
 #include "libraries/DividerRS.h"
 #include "libraries/EnvCondRS.h"
@@ -81,8 +82,7 @@ void CF5Set::CICalc(bool deflectionResults) {
     for (auto [s, frameID] : frameIDs) {
       if (s < 0 || s >= nFrames) continue;
       CFrameRS frame(m_pDatabase);
-      frame.Open();
-      if (!frame.FindID(frameID)) continue;
+      if (!frame.SelectID(frameID)) continue;
       CISection& sec = sections[s];
       sec.found = true;
       sec.area = frame_areas[s];
@@ -116,7 +116,7 @@ void CF5Set::CICalc(bool deflectionResults) {
         const int last = glzsys.m_NLayers - 1;
         glzsys.Close();
         CGlassListRS layer(m_pDatabase);
-        layer.Open();
+        OpenOnParent(layer, glzSysID);
         layer.FindOrAddLayer(glzSysID, last, m_ChromicsIndex, true);
         lite.surfaceT = layer.m_T2Uval - 273.15f;
         layer.Close();
@@ -128,8 +128,7 @@ void CF5Set::CICalc(bool deflectionResults) {
       const std::int32_t dividerID = dl.m_DividerID;
       dl.Close();
       CDividerRS divider(m_pDatabase);
-      divider.Open();
-      const bool found = divider.FindID(dividerID);
+      const bool found = divider.SelectID(dividerID);
       lite.dividerName = divider.m_Name;
       lite.dividerKalde = found && divider.m_Source == kFrameSourceKalde;
       if (!lite.dividerKalde) continue;
