@@ -50,10 +50,6 @@ constexpr const char* kSwitchNames[] = {
     "DBExportXML",     "windowReport",    "glzReport",         "exit",
 };
 
-void RaiseExitCode(int code) {
-  if (theApp.m_nExitCode < code) theApp.m_nExitCode = code;
-}
-
 // A switch that needs a part of the program this build does not have: said plainly, counted
 // as an error, never pretended.
 void NotInThisBuild(const std::string& switchName, const std::string& what) {
@@ -61,6 +57,10 @@ void NotInThisBuild(const std::string& switchName, const std::string& what) {
   RaiseExitCode(2);
 }
 }  // namespace
+
+void RaiseExitCode(int code) {
+  if (theApp.m_nExitCode < code) theApp.m_nExitCode = code;
+}
 
 bool IsCommandLineSwitch(const std::string& arg) {
   if (arg.size() < 2 || (arg[0] != '-' && arg[0] != '/')) return false;
@@ -155,7 +155,6 @@ void CF5App::RunCalculationLoop(bool windows, const CommandLineState& st) {
     const std::string criteria = "ID >= " + std::to_string(st.idStart) + " AND ChromicsIndex=0";
     for (bool found = rs->FindFirst(criteria); found; found = rs->FindNext(criteria)) {
       const std::int32_t id = rs->GetID();
-      if (id < st.idStart) continue;
       if (id > st.idStop) break;
       ++calculated;
       const int messagesBefore = GetCollectedMessagesLength();
@@ -169,7 +168,7 @@ void CF5App::RunCalculationLoop(bool windows, const CommandLineState& st) {
       // A calculation that ran but left its rows marked failed is an error for the batch too.
       if (result < 0 || (!windows && HasFailedRows(m_F5Database, id, glzSys->GetChromogenicOption()))) {
         RaiseExitCode(2);
-      } else if (theApp.m_nExitCode < 1 && GetCollectedMessagesLength() > messagesBefore) {
+      } else if (GetCollectedMessagesLength() > messagesBefore) {
         RaiseExitCode(1);
       }
       commits.RowDone();

@@ -30,6 +30,9 @@ struct CommandLineState {
 
 // True when arg is one of the command line's switches ('-' or '/' and a switch name, in any
 // case); such an argument is never taken as another switch's value.
+// Raises the application's exit code to code; a code is never lowered.
+void RaiseExitCode(int code);
+
 bool IsCommandLineSwitch(const std::string& arg);
 // The file named by the first log switch before any ignore switch (made absolute; a bare name
 // means the current folder), or empty. args[0] is the program.

@@ -232,10 +232,6 @@ struct RunError : std::runtime_error {
 
 const char kOverwriteHint[] = "\nSet XML AutoOverwrite = \"Yes\" and try again.";
 
-void RaiseExitCode(int code) {
-  if (theApp.m_nExitCode < code) theApp.m_nExitCode = code;
-}
-
 template <class Def>
 const Def* FindDefinition(const std::vector<Def>& list, std::int32_t id) {
   for (const Def& d : list)
@@ -335,10 +331,7 @@ class XmlBatchRun {
 };
 
 void XmlBatchRun::PositionOnSystem(std::int32_t id) {
-  if (glzSys_.IsOpen()) glzSys_.Close();
-  glzSys_.m_strFilter = "ID=" + std::to_string(id);
-  glzSys_.Open();
-  if (!glzSys_.FindID(id, 0)) throw RunError("Error: glazing system " + std::to_string(id) + " could not be read back.");
+  if (!OpenOnID(glzSys_, id)) throw RunError("Error: glazing system " + std::to_string(id) + " could not be read back.");
 }
 
 void XmlBatchRun::StoreSystemRow(const GlzSysDef& sys) {
