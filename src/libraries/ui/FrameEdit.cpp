@@ -76,9 +76,6 @@ void BeginEdit(CFrameRS* rs) {
   if (rs->GetEditMode() == fenrik::dao::dbEditNone) rs->Edit();
 }
 
-QColor FromColorRef(std::int32_t c) { return QColor(c & 0xff, (c >> 8) & 0xff, (c >> 16) & 0xff); }
-std::int32_t ToColorRef(const QColor& c) { return c.red() | (c.green() << 8) | (c.blue() << 16); }
-
 }  // namespace
 
 void CFrameColorButton::paintEvent(QPaintEvent*) {

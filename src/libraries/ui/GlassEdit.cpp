@@ -70,9 +70,6 @@ constexpr int kProtectableEdits[] = {1001, 1016, 1003, 1019, 1007, 1018, 1004, 1
 constexpr int kGridRows = 16;
 const QColor kGridGrey(200, 200, 200);
 
-QColor FromColorRef(std::int32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
-std::int32_t ToColorRef(const QColor& c) { return c.red() | (c.green() << 8) | (c.blue() << 16); }
-
 // The owner-drawn colour button: a filled, outlined rectangle of the layer's colour.
 class ColorSwatch : public QPushButton {
  public:

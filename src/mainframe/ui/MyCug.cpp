@@ -420,8 +420,7 @@ QColor MyCug::DisplayBackground(int col, long row) const {
   const Cell& cell = m_rows[row][col];
   if (column.code == kCodeColour) {
     // The stored number is a 0x00BBGGRR colour.
-    const long v = std::atol(cell.text.c_str());
-    return QColor(v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF);
+    return FromColorRef(static_cast<std::int32_t>(std::atol(cell.text.c_str())));
   }
   if (column.code != kCodePlain && !(cell.outOfDate && (column.flags & kColResult)) &&
       (column.flags & kColSpecialText)) {

@@ -2,6 +2,11 @@
 // Screen scaling and small drawing helpers of the program's views.
 #include <QColor>
 #include <QPainter>
+#include <cstdint>
+
+// Stored colours are 0x00BBGGRR numbers (red in the low byte).
+inline QColor FromColorRef(std::int32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+inline std::int32_t ToColorRef(const QColor& c) { return c.red() | (c.green() << 8) | (c.blue() << 16); }
 
 // Horizontal logical dots per inch of the primary screen / 96, at least 1; computed once.
 double GetScreenScale();
