@@ -77,22 +77,6 @@ class ResultTransaction {
   bool open_ = false;
 };
 
-int SettingInt(const char* key, int defaultValue) {
-  try {
-    return RunningProgram().m_IniFile.GetInt("FENRIK7", key, defaultValue);
-  } catch (const std::exception&) {
-    return defaultValue;
-  }
-}
-
-float SettingFloat(const char* key, float defaultValue) {
-  try {
-    return RunningProgram().m_IniFile.GetFloat("FENRIK7", key, defaultValue);
-  } catch (const std::exception&) {
-    return defaultValue;
-  }
-}
-
 }  // namespace
 
 std::string CutDebugFilePrefix(std::int32_t id, const std::string& name, const std::string& suffix) {

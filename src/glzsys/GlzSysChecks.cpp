@@ -251,10 +251,7 @@ int CGlzSysRS::prepareCalc(int* layerID) {
     if (layer && layer->Type == kShadingLayerTypeKaldeModel && services.readKaldeModel(generatedPath, model) != 0)
       return -1;
     request.model = &model;
-    try {
-      request.rayCount = RunningProgram().m_IniFile.GetInt("FENRIK7", "HoneycombLvxScatRayCount", 1000);
-    } catch (const std::exception&) {
-    }
+    request.rayCount = SettingInt("HoneycombLvxScatRayCount", 1000);
     bool generated = false;
     try {
       generated = services.generateBsdf(request);

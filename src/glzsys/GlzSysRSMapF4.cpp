@@ -34,14 +34,6 @@ namespace {
 
 constexpr int kAirGasID = 1;
 
-float SettingFloat(const char* key, float defaultValue) {
-  try {
-    return RunningProgram().m_IniFile.GetFloat("FENRIK7", key, defaultValue);
-  } catch (const std::exception&) {
-    return defaultValue;
-  }
-}
-
 // Model building stops here; the message (if any) has been shown.
 struct BuildFailure {
   int error = 0;

@@ -67,22 +67,6 @@ std::string Setting(const char* key, const char* defaultValue) {
 }
 
 // The condensation settings, read at every use as the preferences' getters do.
-int SettingInt(const char* key, int defaultValue) {
-  try {
-    return RunningProgram().m_IniFile.GetInt(kSettingsSection, key, defaultValue);
-  } catch (const std::exception&) {
-    return defaultValue;
-  }
-}
-
-float SettingFloat(const std::string& key, float defaultValue) {
-  try {
-    return RunningProgram().m_IniFile.GetFloat(kSettingsSection, key, defaultValue);
-  } catch (const std::exception&) {
-    return defaultValue;
-  }
-}
-
 int CappedCount(const char* key) { return std::clamp(SettingInt(key, 3), 0, 3); }
 
 float ConditionTemperature(int index) {

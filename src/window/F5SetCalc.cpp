@@ -44,19 +44,6 @@ std::string Text(const T& value) {
   return s.str();
 }
 
-// A setting of the FENRIK7 section; a missing key is written with its default.
-int SettingInt(const char* key, int defaultValue) {
-  IniFile& ini = RunningProgram().m_IniFile;
-  if (!ini.HasKey(kSettingsSection, key)) ini.SetInt(kSettingsSection, key, defaultValue);
-  return ini.GetInt(kSettingsSection, key, defaultValue);
-}
-
-float SettingFloat(const char* key, float defaultValue) {
-  IniFile& ini = RunningProgram().m_IniFile;
-  if (!ini.HasKey(kSettingsSection, key)) ini.SetFloat(kSettingsSection, key, defaultValue);
-  return ini.GetFloat(kSettingsSection, key, defaultValue);
-}
-
 // The lite's row of a state, made from its base row when missing. A missing base row is left
 // missing (the mapping reports it). glzSysID < -1 keeps the base row's glazing system.
 void EnsureLiteStateRow(fenrik::dao::DaoDatabase* db, std::int32_t windowID, int lite, int state,

@@ -39,8 +39,7 @@ bool CPreferences::IsDeveloperMode(IniFile& store) const {
   return matches(word);
 }
 
-namespace {
-int StoredInt(const char* key, int defaultValue) {
+int SettingInt(const std::string& key, int defaultValue) {
   try {
     return RunningProgram().m_IniFile.GetInt(kSettingsSection, key, defaultValue);
   } catch (const std::exception&) {
@@ -48,7 +47,7 @@ int StoredInt(const char* key, int defaultValue) {
   }
 }
 
-float StoredFloat(const std::string& key, float defaultValue) {
+float SettingFloat(const std::string& key, float defaultValue) {
   try {
     return RunningProgram().m_IniFile.GetFloat(kSettingsSection, key, defaultValue);
   } catch (const std::exception&) {
@@ -56,31 +55,33 @@ float StoredFloat(const std::string& key, float defaultValue) {
   }
 }
 
+namespace {
+
 // A count of condition points; a negative count means none.
-int PointCount(const char* key) { return std::clamp(StoredInt(key, 3), 0, 3); }
+int PointCount(const char* key) { return std::clamp(SettingInt(key, 3), 0, 3); }
 }  // namespace
 
-int CPreferences::GetCITemperatureType() const { return StoredInt("CITemperatureType", 1); }
-float CPreferences::GetCIDeltaDewPoint() const { return StoredFloat("CIDELTADEWPOINT", 0.3f); }
-float CPreferences::GetCIExponent() const { return StoredFloat("CIEXPONENT", 0.33333334f); }
-float CPreferences::GetMaxHorizontalTilt() const { return StoredFloat("MaxHorizontalTilt", 20.0f); }
-float CPreferences::GetMinVerticalTilt() const { return StoredFloat("MinVerticalTilt", 90.0f); }
+int CPreferences::GetCITemperatureType() const { return SettingInt("CITemperatureType", 1); }
+float CPreferences::GetCIDeltaDewPoint() const { return SettingFloat("CIDELTADEWPOINT", 0.3f); }
+float CPreferences::GetCIExponent() const { return SettingFloat("CIEXPONENT", 0.33333334f); }
+float CPreferences::GetMaxHorizontalTilt() const { return SettingFloat("MaxHorizontalTilt", 20.0f); }
+float CPreferences::GetMinVerticalTilt() const { return SettingFloat("MinVerticalTilt", 90.0f); }
 
 float CPreferences::GetCIRH(int index) const {
   static const float kDefaults[3] = {0.3f, 0.5f, 0.7f};
   index = std::clamp(index, 0, 2);
-  return StoredFloat("CIRH" + std::to_string(index + 1), kDefaults[index]);
+  return SettingFloat("CIRH" + std::to_string(index + 1), kDefaults[index]);
 }
 
 float CPreferences::GetCIT(int index) const {
   static const float kDefaults[3] = {2.9f, 10.3f, 15.4f};
   const int n = GetCINT();
   index = std::clamp(index, 0, std::max(n, 1) - 1);
-  return StoredFloat("CIT" + std::to_string(index + 1), kDefaults[index]);
+  return SettingFloat("CIT" + std::to_string(index + 1), kDefaults[index]);
 }
 
-float CPreferences::GetCITI() const { return StoredFloat("CITI", 21.0f); }
-float CPreferences::GetCITO() const { return StoredFloat("CITO", -18.0f); }
+float CPreferences::GetCITI() const { return SettingFloat("CITI", 21.0f); }
+float CPreferences::GetCITO() const { return SettingFloat("CITO", -18.0f); }
 int CPreferences::GetCINRH() const { return PointCount("CINRH"); }
 int CPreferences::GetCINT() const { return PointCount("CINT"); }
 int CPreferences::GetCICount() const { return GetCITemperatureType() == 1 ? GetCINT() : GetCINRH(); }

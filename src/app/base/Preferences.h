@@ -132,3 +132,8 @@ extern CPreferences thePreferences;
 
 // The section of the program's settings in the settings store.
 inline constexpr const char* kSettingsSection = "FENRIK7";
+
+// A setting of that section read at its use: a missing key is written with its default, and a
+// value that cannot be read gives the default.
+int SettingInt(const std::string& key, int defaultValue);
+float SettingFloat(const std::string& key, float defaultValue);
