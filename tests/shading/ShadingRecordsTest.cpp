@@ -286,16 +286,30 @@ TEST_F(ShadingRecordsTest, PreparationFillsTheShadeDeviceTable) {
   GetVenetianSlatGeometry(1, 0.6f, &width, &tilt, &spacing, &curvature, &thick);
   EXPECT_EQ(width, -1.0f);  // left as it was
 
-  AddLayer(75, "Blind without slats", SHADETYPE_VENETIAN_HORIZONTAL, kGrey);
-  CShadingLayerRS missing;
-  missing.Open();
-  ASSERT_TRUE(missing.FindID(75));
-  F4LayerRecord record;
-  ui.calls.clear();
-  EXPECT_EQ(missing.PrepareForCalc(&record, 3), -1);
-  EXPECT_NE(Messages().find("The venetian blind of shading layer 75 (layer 4) cannot be found"), std::string::npos)
-      << Messages();
-  EXPECT_EQ(table.GetDevice(3), nullptr);
+  // A layer whose device row is missing is refused, whatever its device.
+  const struct {
+    int id;
+    int type;
+    const char* device;
+  } missingRows[] = {{75, SHADETYPE_VENETIAN_HORIZONTAL, "venetian blind"},
+                     {76, SHADETYPE_WOVEN, "woven shade"},
+                     {77, SHADETYPE_PERFORATED, "perforated screen"},
+                     {78, SHADETYPE_FRITTED, "fritted glass"}};
+  for (const auto& c : missingRows) {
+    SCOPED_TRACE(c.device);
+    AddLayer(c.id, std::string("Without its ") + c.device, c.type, kGrey);
+    CShadingLayerRS missing;
+    missing.Open();
+    ASSERT_TRUE(missing.FindID(c.id));
+    F4LayerRecord record;
+    ui.calls.clear();
+    EXPECT_EQ(missing.PrepareForCalc(&record, 3), -1);
+    EXPECT_NE(Messages().find(std::string("The ") + c.device + " of shading layer " + std::to_string(c.id) +
+                              " (layer 4) cannot be found"),
+              std::string::npos)
+        << Messages();
+    EXPECT_EQ(table.GetDevice(3), nullptr);
+  }
   table.Clear();
   EXPECT_EQ(table.GetDevice(0), nullptr);
   SetVenetianSlatGeometry(nullptr);

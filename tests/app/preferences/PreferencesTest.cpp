@@ -84,6 +84,26 @@ TEST_F(PreferencesTest, ConditionGettersReadTheStoreAtEveryCall) {
   EXPECT_FLOAT_EQ(thePreferences.GetCITI(), 21.0f);
 }
 
+TEST_F(PreferencesTest, SettingsReadAtTheirUseFallBackToTheirDefaults) {
+  IniFile& ini = Store();
+  // A missing key is written with its default; text that is not a number gives the default.
+  EXPECT_EQ(SettingInt("ThermochromicConvergenceMaxIterations", 100), 100);
+  EXPECT_TRUE(ini.HasKey(kSettingsSection, "ThermochromicConvergenceMaxIterations"));
+  EXPECT_FLOAT_EQ(SettingFloat("ThermochromicConvergenceTolerance", 0.01f), 0.01f);
+  EXPECT_TRUE(ini.HasKey(kSettingsSection, "ThermochromicConvergenceTolerance"));
+  const struct {
+    const char* key;
+    const char* text;
+  } unreadable[] = {{"HoneycombLvxScatRayCount", "many"}, {"VacuumMaxPressure", "low"}};
+  for (const auto& c : unreadable) {
+    ini.SetString(kSettingsSection, c.key, c.text);
+    EXPECT_EQ(SettingInt(c.key, 7), 7) << c.key;
+    EXPECT_FLOAT_EQ(SettingFloat(c.key, 2.5f), 2.5f) << c.key;
+  }
+  ini.SetString(kSettingsSection, "HoneycombLvxScatRayCount", "250");
+  EXPECT_EQ(SettingInt("HoneycombLvxScatRayCount", 1000), 250);
+}
+
 TEST_F(PreferencesTest, CancelChangesNothing) {
   thePreferences.DisplayPrecision = 4;
   thePreferences.KELVORStandard = 3;
