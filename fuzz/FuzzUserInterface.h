@@ -1,8 +1,8 @@
 #pragma once
 // The readers report through the program's user interface: the fuzz targets install one that
 // answers nothing and keeps nothing, in command-line mode.
-#include "app/base/RunningProgram.h"
-#include "app/base/ScriptedUserInterface.h"
+#include "base/RunningProgram.h"
+#include "base/ScriptedUserInterface.h"
 
 namespace fenrik::fuzz {
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "app/F5App.h"
-#include "app/base/LogFile.h"
-#include "app/base/Preferences.h"
+#include "base/LogFile.h"
+#include "base/Preferences.h"
 
 namespace {
 std::string Folder() {

@@ -2,7 +2,7 @@
 // shade, one wavelength per run.
 #include <benchmark/benchmark.h>
 
-#include "app/base/RunningProgram.h"
+#include "base/RunningProgram.h"
 #include "glzsys/bsdf/LayerMatrices.h"
 #include "glzsys/bsdf/MultiLayerBsdf.h"
 

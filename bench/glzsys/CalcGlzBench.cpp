@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <string>
 
-#include "app/base/Preferences.h"
-#include "app/base/RunningProgram.h"
+#include "base/Preferences.h"
+#include "base/RunningProgram.h"
 #include "database/F5Database.h"
 #include "database/SchemaV59.h"
 #include "glzsys/GlzSysBatchCommit.h"

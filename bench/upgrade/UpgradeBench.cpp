@@ -9,8 +9,8 @@
 
 #include "OldDatabaseBuilder.h"
 #include "RealShadingLayerServices.h"
-#include "app/base/RunningProgram.h"
-#include "app/base/ScriptedUserInterface.h"
+#include "base/RunningProgram.h"
+#include "base/ScriptedUserInterface.h"
 #include "database/F5Database.h"
 
 namespace fs = std::filesystem;

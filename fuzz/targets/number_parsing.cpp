@@ -6,8 +6,8 @@
 #include <stdexcept>
 
 #include "FuzzSupport.h"
-#include "app/base/IniFile.h"
-#include "app/base/Units.h"
+#include "base/IniFile.h"
+#include "base/Units.h"
 #include "glzsys/bsdf/NumberText.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "FuzzSupport.h"
-#include "app/base/IniFile.h"
+#include "base/IniFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string path = fenrik::fuzz::WriteScratch("settings.ini", data, size);

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "app/F5App.h"
-#include "app/base/LogFile.h"
-#include "app/base/MessageRoutines.h"
-#include "app/base/Preferences.h"
-#include "app/base/Utilities.h"
+#include "base/LogFile.h"
+#include "base/MessageRoutines.h"
+#include "base/Preferences.h"
+#include "base/Utilities.h"
 #include "app/CommandLine.h"
 #include "app/XmlBatchInput.h"
 #include "glzsys/GlzSysBatchCommit.h"

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "app/F5App.h"
-#include "app/base/LogFile.h"
-#include "app/base/Preferences.h"
-#include "app/base/ProgressDlg.h"
-#include "app/base/Utilities.h"
+#include "base/LogFile.h"
+#include "base/Preferences.h"
+#include "base/ProgressDlg.h"
+#include "base/Utilities.h"
 #include "platform/dao/DaoException.h"
 #include "platform/dao/DaoRecordset.h"
 

@@ -7,11 +7,11 @@
 #include <string>
 
 #include "app/F5App.h"
-#include "app/base/LogFile.h"
-#include "app/base/MessageRoutines.h"
-#include "app/base/Preferences.h"
-#include "app/base/UserInterface.h"
-#include "app/base/Utilities.h"
+#include "base/LogFile.h"
+#include "base/MessageRoutines.h"
+#include "base/Preferences.h"
+#include "base/UserInterface.h"
+#include "base/Utilities.h"
 #include "database/SchemaV59.h"
 #include "platform/dao/DaoException.h"
 #include "platform/dao/JetSqlTranslator.h"

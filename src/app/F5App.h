@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/base/IniFile.h"
-#include "app/base/RunningProgram.h"
+#include "base/IniFile.h"
+#include "base/RunningProgram.h"
 #include "database/F5Database.h"
 
 // Base of the application object; the maker's common application members.

@@ -5,11 +5,11 @@
 #include <filesystem>
 
 #include "app/F5App.h"
-#include "app/base/LogFile.h"
-#include "app/base/Preferences.h"
-#include "app/base/Units.h"
+#include "base/LogFile.h"
+#include "base/Preferences.h"
+#include "base/Units.h"
 #include "database/F5DaoRecordset.h"
-#include "app/base/ui/PreferencesSheet.h"
+#include "base/ui/PreferencesSheet.h"
 #include "libraries/ui/P5Options.h"
 #include "mainframe/MainFrameServices.h"
 #include "mainframe/ui/MainFrame.h"

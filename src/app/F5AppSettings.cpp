@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "app/F5App.h"
-#include "app/base/LogFile.h"
-#include "app/base/Preferences.h"
-#include "app/base/Units.h"
+#include "base/LogFile.h"
+#include "base/Preferences.h"
+#include "base/Units.h"
 
 namespace {
 // Reads one key at a time; a value that does not parse gives the key's default and a log

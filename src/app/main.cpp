@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "app/F5App.h"
-#include "app/base/UserInterface.h"
-#include "app/base/ui/QtUserInterface.h"
+#include "base/UserInterface.h"
+#include "base/ui/QtUserInterface.h"
 #include "mainframe/ui/InteractiveStartUp.h"
 #include "mainframe/ui/MainFrame.h"
 

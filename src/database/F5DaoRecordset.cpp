@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "app/base/LogFile.h"
-#include "app/base/RunningProgram.h"
-#include "app/base/Utilities.h"
+#include "base/LogFile.h"
+#include "base/RunningProgram.h"
+#include "base/Utilities.h"
 #include "database/F5Database.h"
 #include "platform/dao/DaoException.h"
 

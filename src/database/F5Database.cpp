@@ -3,9 +3,9 @@
 #include <string>
 #include <utility>
 
-#include "app/base/MessageRoutines.h"
-#include "app/base/RunningProgram.h"
-#include "app/base/Utilities.h"
+#include "base/MessageRoutines.h"
+#include "base/RunningProgram.h"
+#include "base/Utilities.h"
 #include "database/SchemaV59.h"
 #include "database/VersionRS.h"
 #include "platform/dao/DaoException.h"

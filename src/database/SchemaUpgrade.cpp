@@ -19,10 +19,10 @@
 #include <string>
 #include <vector>
 
-#include "app/base/LogFile.h"
-#include "app/base/MessageRoutines.h"
-#include "app/base/ProgressDlg.h"
-#include "app/base/RunningProgram.h"
+#include "base/LogFile.h"
+#include "base/MessageRoutines.h"
+#include "base/ProgressDlg.h"
+#include "base/RunningProgram.h"
 #include "database/F5Database.h"
 #include "database/SchemaV59.h"
 #include "database/ShadingLayerServices.h"

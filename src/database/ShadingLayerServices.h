@@ -2,7 +2,7 @@
 // What the schema upgrade needs of the shading layers: the openness of woven shades and
 // perforated screens from their geometry, and the material data of a layer's BSDF XML file.
 // The shading subsystem sits above the database layer, so the program registers its
-// functions at start-up (RegisterShadingLayerServices in the application).
+// functions at start-up (RegisterShadingServices in the shading subsystem).
 #include <functional>
 #include <string>
 

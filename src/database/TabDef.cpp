@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "app/base/UserInterface.h"
+#include "base/UserInterface.h"
 #include "platform/dao/DaoException.h"
 
 void CTabDef::RenameField(const std::string& oldName, const std::string& newName) {

@@ -1,6 +1,6 @@
 #include "database/VersionRS.h"
 
-#include "app/base/RunningProgram.h"
+#include "base/RunningProgram.h"
 #include "platform/dao/DaoFieldExchange.h"
 
 CVersionRS::CVersionRS(fenrik::dao::DaoDatabase* db) : CF5DaoRecordset(db) {

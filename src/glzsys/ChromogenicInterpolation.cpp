@@ -6,7 +6,7 @@
 #include <numeric>
 #include <sstream>
 
-#include "app/base/MessageRoutines.h"
+#include "base/MessageRoutines.h"
 
 const char* const kChromogenicPropertyNames[kChromogenicPropertyCount + 1] = {
     "Tsol", "Rsol1", "Rsol2", "Tvis", "Rvis1", "Rvis2", "Tir", "E1", "E2", "Conductivity", "Tvis2", "Tsol2", "Total"};

@@ -1,8 +1,8 @@
 // Interpolation of a chromogenic layer of the library between its measured states.
 #include <cstdio>
 
-#include "app/base/RunningProgram.h"
-#include "app/base/Preferences.h"
+#include "base/RunningProgram.h"
+#include "base/Preferences.h"
 #include "glzsys/ChromogenicInterpolation.h"
 #include "glzsys/RecordLookup.h"
 #include "libraries/GlassRS.h"

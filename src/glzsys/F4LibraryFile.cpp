@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "app/base/MessageRoutines.h"
-#include "app/base/Utilities.h"
+#include "base/MessageRoutines.h"
+#include "base/Utilities.h"
 #include "glzsys/GlzSysTexts.h"
 
 namespace {

@@ -9,11 +9,11 @@
 #include <memory>
 #include <string>
 
-#include "app/base/LogFile.h"
-#include "app/base/MessageRoutines.h"
-#include "app/base/Preferences.h"
-#include "app/base/RunningProgram.h"
-#include "app/base/Utilities.h"
+#include "base/LogFile.h"
+#include "base/MessageRoutines.h"
+#include "base/Preferences.h"
+#include "base/RunningProgram.h"
+#include "base/Utilities.h"
 #include "glzsys/ChromogenicState.h"
 #include "glzsys/GlassListRS.h"
 #include "glzsys/GlzSysCalcLimits.h"

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "app/base/LogFile.h"
-#include "app/base/MessageRoutines.h"
-#include "app/base/Preferences.h"
-#include "app/base/RunningProgram.h"
-#include "app/base/ShadeConvection.h"
+#include "base/LogFile.h"
+#include "base/MessageRoutines.h"
+#include "base/Preferences.h"
+#include "base/RunningProgram.h"
+#include "base/ShadeConvection.h"
 #include "glzsys/CellularShadeServices.h"
 #include "glzsys/GlassListRS.h"
 #include "glzsys/GlzSysRS.h"

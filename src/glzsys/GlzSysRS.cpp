@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <memory>
 
-#include "app/base/RunningProgram.h"
-#include "app/base/Utilities.h"
+#include "base/RunningProgram.h"
+#include "base/Utilities.h"
 #include "database/F5Database.h"
 #include "database/FieldSetters.h"
 #include "glzsys/GlassListRS.h"

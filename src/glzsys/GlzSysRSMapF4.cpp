@@ -5,10 +5,10 @@
 #include <memory>
 #include <stdexcept>
 
-#include "app/base/RunningProgram.h"
-#include "app/base/MessageRoutines.h"
-#include "app/base/Preferences.h"
-#include "app/base/Utilities.h"
+#include "base/RunningProgram.h"
+#include "base/MessageRoutines.h"
+#include "base/Preferences.h"
+#include "base/Utilities.h"
 #include "glzsys/ChromogenicInterpolation.h"
 #include "glzsys/ChromogenicState.h"
 #include "glzsys/F4LibraryFile.h"

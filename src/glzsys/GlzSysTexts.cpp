@@ -1,6 +1,6 @@
 #include "glzsys/GlzSysTexts.h"
 
-#include "app/base/Utilities.h"
+#include "base/Utilities.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "libraries/ChromogenicsRS.h"
 
-#include "app/base/RunningProgram.h"
+#include "base/RunningProgram.h"
 #include "database/F5Database.h"
 #include "platform/dao/DaoException.h"
 #include "platform/dao/DaoFieldExchange.h"

@@ -1,6 +1,6 @@
 #include "libraries/DeflectionInputRS.h"
 
-#include "app/base/RunningProgram.h"
+#include "base/RunningProgram.h"
 #include "platform/dao/DaoFieldExchange.h"
 
 using namespace fenrik::dao;

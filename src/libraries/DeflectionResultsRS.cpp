@@ -5,8 +5,8 @@
 #include <stdexcept>
 #include <utility>
 
-#include "app/base/LogFile.h"
-#include "app/base/RunningProgram.h"
+#include "base/LogFile.h"
+#include "base/RunningProgram.h"
 #include "glzsys/records/F4GlzSysRecord.h"
 #include "platform/dao/DaoException.h"
 #include "platform/dao/DaoFieldExchange.h"

@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "app/base/RunningProgram.h"
-#include "app/base/Utilities.h"
+#include "base/RunningProgram.h"
+#include "base/Utilities.h"
 #include "glzsys/records/F4FrameRecords.h"
 #include "libraries/FrameCalcServices.h"
 #include "libraries/FrameKaldeResultsRS.h"

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "app/base/LogFile.h"
-#include "app/base/RunningProgram.h"
-#include "app/base/Utilities.h"
+#include "base/LogFile.h"
+#include "base/RunningProgram.h"
+#include "base/Utilities.h"
 #include "glzsys/records/F4EnvRecords.h"
 #include "platform/archive/TextCodec.h"
 #include "platform/dao/DaoException.h"

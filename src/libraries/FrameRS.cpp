@@ -8,13 +8,13 @@
 #include <exception>
 #include <optional>
 
-#include "app/base/RunningProgram.h"
-#include "app/base/IniFile.h"
-#include "app/base/LogFile.h"
-#include "app/base/MessageRoutines.h"
-#include "app/base/Preferences.h"
-#include "app/base/Units.h"
-#include "app/base/Utilities.h"
+#include "base/RunningProgram.h"
+#include "base/IniFile.h"
+#include "base/LogFile.h"
+#include "base/MessageRoutines.h"
+#include "base/Preferences.h"
+#include "base/Units.h"
+#include "base/Utilities.h"
 #include "database/F5Database.h"
 #include "glzsys/records/F4FrameRecords.h"
 #include "kalde/KaldeDocument.h"

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "app/base/RunningProgram.h"
-#include "app/base/Utilities.h"
+#include "base/RunningProgram.h"
+#include "base/Utilities.h"
 #include "glzsys/records/F4Records.h"
 #include "libraries/GasProperties.h"
 #include "platform/dao/DaoException.h"

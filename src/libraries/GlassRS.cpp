@@ -6,11 +6,11 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/base/RunningProgram.h"
-#include "app/base/LogFile.h"
-#include "app/base/MessageRoutines.h"
-#include "app/base/Preferences.h"
-#include "app/base/Utilities.h"
+#include "base/RunningProgram.h"
+#include "base/LogFile.h"
+#include "base/MessageRoutines.h"
+#include "base/Preferences.h"
+#include "base/Utilities.h"
 #include "database/F5Database.h"
 #include "glzsys/records/F4Records.h"
 #include "libraries/ChromogenicsRS.h"

@@ -1,6 +1,6 @@
 #include "libraries/GlazingTypesRS.h"
 
-#include "app/base/RunningProgram.h"
+#include "base/RunningProgram.h"
 #include "platform/dao/DaoFieldExchange.h"
 
 CGlazingTypesRS::CGlazingTypesRS(fenrik::dao::DaoDatabase* db) : CF5DaoRecordset(db) { m_nFields = 2; }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "app/base/Units.h"
+#include "base/Units.h"
 
 const char* const theFilterOperators[8] = {"", "=", "<>", ">", ">=", "<", "<=", " like "};
 const char* const theFilterOperatorTexts[8] = {"",          "equal to",  "not equal to",

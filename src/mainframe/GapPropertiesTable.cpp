@@ -1,6 +1,6 @@
 #include "mainframe/GapPropertiesTable.h"
 
-#include "app/base/Utilities.h"
+#include "base/Utilities.h"
 #include "libraries/GapRS.h"
 #include "libraries/GasProperties.h"
 

@@ -3,8 +3,8 @@
 #include <ctime>
 #include <vector>
 
-#include "app/base/MessageRoutines.h"
-#include "app/base/Utilities.h"
+#include "base/MessageRoutines.h"
+#include "base/Utilities.h"
 #include "database/F5DaoRecordset.h"
 #include "mainframe/LibraryTableInfo.h"
 #include "platform/dao/DaoDatabase.h"

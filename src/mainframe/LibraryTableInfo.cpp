@@ -2,7 +2,7 @@
 
 #include <initializer_list>
 
-#include "app/base/Utilities.h"
+#include "base/Utilities.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "mainframe/MainFrameServices.h"
 
-#include "app/base/MessageRoutines.h"
-#include "app/base/RunningProgram.h"
+#include "base/MessageRoutines.h"
+#include "base/RunningProgram.h"
 #include "database/F5Database.h"
 
 namespace {

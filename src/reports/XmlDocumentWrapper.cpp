@@ -4,7 +4,7 @@
 #include <sstream>
 #include <vector>
 
-#include "app/base/MessageRoutines.h"
+#include "base/MessageRoutines.h"
 #include "reports/XmlWriter.h"
 
 namespace {

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/base/MessageRoutines.h"
-#include "app/base/Preferences.h"
-#include "app/base/RunningProgram.h"
-#include "app/base/Utilities.h"
+#include "base/MessageRoutines.h"
+#include "base/Preferences.h"
+#include "base/RunningProgram.h"
+#include "base/Utilities.h"
 #include "database/FieldSetters.h"
 #include "glzsys/bsdf/AngularDataCsv.h"
 #include "glzsys/bsdf/AngleBasis.h"

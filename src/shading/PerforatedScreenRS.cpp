@@ -1,8 +1,8 @@
 #include "shading/PerforatedScreenRS.h"
 
-#include "app/base/MessageRoutines.h"
-#include "app/base/Preferences.h"
-#include "app/base/RunningProgram.h"
+#include "base/MessageRoutines.h"
+#include "base/Preferences.h"
+#include "base/RunningProgram.h"
 #include "platform/dao/DaoFieldExchange.h"
 #include "platform/plyvex/Plyvex.h"
 #include "shading/ShadeDeviceCall.h"

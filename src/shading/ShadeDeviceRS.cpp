@@ -1,6 +1,6 @@
 #include "shading/ShadeDeviceRS.h"
 
-#include "app/base/RunningProgram.h"
+#include "base/RunningProgram.h"
 #include "database/FieldSetters.h"
 #include "shading/ShadeDeviceCall.h"
 

@@ -1,6 +1,6 @@
 #include "shading/ShadeDevices.h"
 
-#include "app/base/ShadeConvection.h"
+#include "base/ShadeConvection.h"
 #include "glzsys/bsdf/MultiLayerBsdf.h"
 #include "glzsys/engine/CalcEngine.h"
 #include "platform/plyvex/Plyvex.h"

@@ -1,6 +1,6 @@
 #include "shading/ShadeOpenness.h"
 
-#include "app/base/MessageRoutines.h"
+#include "base/MessageRoutines.h"
 
 namespace fenrik::shading {
 

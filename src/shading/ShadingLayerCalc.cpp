@@ -1,6 +1,6 @@
 #include "shading/ShadingLayerCalc.h"
 
-#include "app/base/MessageRoutines.h"
+#include "base/MessageRoutines.h"
 #include "glzsys/records/F4GlzSysRecord.h"
 #include "platform/dao/DaoException.h"
 #include "shading/ShadingLayerRS.h"

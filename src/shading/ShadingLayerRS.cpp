@@ -2,9 +2,9 @@
 
 #include <filesystem>
 
-#include "app/base/MessageRoutines.h"
-#include "app/base/Preferences.h"
-#include "app/base/RunningProgram.h"
+#include "base/MessageRoutines.h"
+#include "base/Preferences.h"
+#include "base/RunningProgram.h"
 #include "database/FieldSetters.h"
 #include "glzsys/records/F4Records.h"
 #include "platform/dao/DaoException.h"

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/base/MessageRoutines.h"
+#include "base/MessageRoutines.h"
 
 namespace fenrik::shading {
 

@@ -1,7 +1,7 @@
 #include "shading/ShadingMaterialRS.h"
 
-#include "app/base/MessageRoutines.h"
-#include "app/base/Preferences.h"
+#include "base/MessageRoutines.h"
+#include "base/Preferences.h"
 #include "glzsys/records/F4Records.h"
 #include "platform/dao/DaoException.h"
 #include "platform/dao/DaoFieldExchange.h"

@@ -1,7 +1,7 @@
 #include "shading/VenetianBlindRS.h"
 
-#include "app/base/Preferences.h"
-#include "app/base/RunningProgram.h"
+#include "base/Preferences.h"
+#include "base/RunningProgram.h"
 #include "platform/dao/DaoFieldExchange.h"
 #include "platform/plyvex/Plyvex.h"
 #include "shading/ShadeDeviceCall.h"

@@ -8,12 +8,12 @@
 #include <sstream>
 #include <vector>
 
-#include "app/base/IniFile.h"
-#include "app/base/MessageRoutines.h"
-#include "app/base/Preferences.h"
-#include "app/base/ProgressDlg.h"
-#include "app/base/RunningProgram.h"
-#include "app/base/Utilities.h"
+#include "base/IniFile.h"
+#include "base/MessageRoutines.h"
+#include "base/Preferences.h"
+#include "base/ProgressDlg.h"
+#include "base/RunningProgram.h"
+#include "base/Utilities.h"
 #include "database/F5Database.h"
 #include "database/FieldSetters.h"
 #include "glzsys/ChromogenicState.h"

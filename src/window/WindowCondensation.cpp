@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <sstream>
 
-#include "app/base/IniFile.h"
-#include "app/base/MessageRoutines.h"
-#include "app/base/Preferences.h"
-#include "app/base/RunningProgram.h"
+#include "base/IniFile.h"
+#include "base/MessageRoutines.h"
+#include "base/Preferences.h"
+#include "base/RunningProgram.h"
 #include "database/FieldSetters.h"
 #include "glzsys/GlassListRS.h"
 #include "glzsys/GlzSysListRS.h"

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <vector>
 
-#include "app/base/Preferences.h"
+#include "base/Preferences.h"
 #include "database/FieldSetters.h"
 #include "glzsys/GlzSysListRS.h"
 #include "glzsys/GlzSysRS.h"

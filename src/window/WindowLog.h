@@ -2,6 +2,6 @@
 // One line of the whole-window calculation's trace into the program's log.
 #include <string>
 
-#include "app/base/LogFile.h"
+#include "base/LogFile.h"
 
 inline void LogEntry(const std::string& text) { AddInfoToDefaultLog(text); }

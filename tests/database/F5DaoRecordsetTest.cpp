@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "app/base/Utilities.h"
+#include "base/Utilities.h"
 #include "database/F5DaoRecordset.h"
 #include "database/F5Database.h"
 #include "platform/dao/DaoFieldExchange.h"

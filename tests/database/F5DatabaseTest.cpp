@@ -6,9 +6,9 @@
 #include <string>
 
 #include "TestSupport.h"
-#include "app/base/RunningProgram.h"
-#include "app/base/MessageRoutines.h"
-#include "app/base/ScriptedUserInterface.h"
+#include "base/RunningProgram.h"
+#include "base/MessageRoutines.h"
+#include "base/ScriptedUserInterface.h"
 #include "database/F5Database.h"
 #include "database/TabDef.h"
 #include "platform/dao/DaoQueryDef.h"

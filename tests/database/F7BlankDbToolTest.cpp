@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/base/ScriptedUserInterface.h"
+#include "base/ScriptedUserInterface.h"
 #include "database/F5Database.h"
 
 extern char** environ;

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <memory>
 
-#include "app/base/ScriptedUserInterface.h"
+#include "base/ScriptedUserInterface.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <iterator>
 #include <vector>
 
-#include "app/base/ScriptedUserInterface.h"
+#include "base/ScriptedUserInterface.h"
 
 namespace {
 

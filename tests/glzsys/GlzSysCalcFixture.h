@@ -7,7 +7,7 @@
 #include <string>
 
 #include "GlzSysLibraryFixture.h"
-#include "app/base/RunningProgram.h"
+#include "base/RunningProgram.h"
 #include "glzsys/GlzSysRS.h"
 #include "glzsys/optics/EngineOptics.h"
 

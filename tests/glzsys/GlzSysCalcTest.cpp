@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "GlzSysCalcFixture.h"
-#include "app/base/RunningProgram.h"
+#include "base/RunningProgram.h"
 #include "glzsys/GlzSysCalcLimits.h"
 #include "glzsys/GlzSysRS.h"
 #include "glzsys/engine/CalcEngine.h"

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "TestLibraryDatabase.h"
-#include "app/base/Preferences.h"
-#include "app/base/ScriptedUserInterface.h"
+#include "base/Preferences.h"
+#include "base/ScriptedUserInterface.h"
 #include "libraries/GlassRS.h"
 
 namespace glzsystest {

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "GlzSysLibraryFixture.h"
-#include "app/base/RunningProgram.h"
+#include "base/RunningProgram.h"
 #include "glzsys/F4LibraryFile.h"
 #include "glzsys/GlzSysRS.h"
 #include "glzsys/CsvHeaderLine.h"

@@ -11,14 +11,14 @@
 #include <QTest>
 
 #include "GuiTestSupport.h"
-#include "app/base/ui/AboutDlg.h"
-#include "app/base/ui/PeekKeyboardMessage.h"
-#include "app/base/ui/ResearchSplashDlg.h"
-#include "app/base/ui/DataExchange.h"
+#include "base/ui/AboutDlg.h"
+#include "base/ui/PeekKeyboardMessage.h"
+#include "base/ui/ResearchSplashDlg.h"
+#include "base/ui/DataExchange.h"
 #include "database/ui/FieldExchange.h"
 #include "libraries/GlassRS.h"
 #include <QKeyEvent>
-#include "app/base/ui/SharedControls.h"
+#include "base/ui/SharedControls.h"
 #include "database/ui/GetNewRecordID.h"
 #include "libraries/GapRS.h"
 #include "mainframe/LibraryTableInfo.h"

@@ -9,8 +9,8 @@
 #include <functional>
 
 #include "LibraryFixture.h"
-#include "app/base/ScriptedUserInterface.h"
-#include "app/base/Units.h"
+#include "base/ScriptedUserInterface.h"
+#include "base/Units.h"
 
 namespace mainframe_test {
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "LibraryFixture.h"
-#include "app/base/ScriptedUserInterface.h"
+#include "base/ScriptedUserInterface.h"
 #include "mainframe/FilterArray.h"
 #include "mainframe/LibraryRecords.h"
 #include "mainframe/LibraryTableInfo.h"

@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 #include "GuiTestSupport.h"
-#include "app/base/ui/DataExchange.h"
+#include "base/ui/DataExchange.h"
 #include "database/ui/F5DaoRecordView.h"
 #include "database/ui/FieldExchange.h"
 #include "libraries/GlassRS.h"

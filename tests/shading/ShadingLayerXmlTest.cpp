@@ -10,7 +10,7 @@
 #include <string>
 
 #include "CommaLocale.h"
-#include "app/base/ScriptedUserInterface.h"
+#include "base/ScriptedUserInterface.h"
 #include "shading/ShadeOpenness.h"
 #include "shading/ShadingLayerXml.h"
 

@@ -16,7 +16,7 @@
 #include "glzsys/records/F4GlzSysRecord.h"
 #include "glzsys/records/F4Records.h"
 #include "platform/plyvex/Plyvex.h"
-#include "app/base/ShadeConvection.h"
+#include "base/ShadeConvection.h"
 #include "glzsys/bsdf/ShadeDeviceTable.h"
 #include "glzsys/engine/CalcEngine.h"
 #include "shading/PerforatedScreenRS.h"

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/base/RunningProgram.h"
+#include "base/RunningProgram.h"
 #include "database/F5Database.h"
 #include "database/SchemaV59.h"
 #include "platform/dao/DaoDatabase.h"

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "app/base/RunningProgram.h"
+#include "base/RunningProgram.h"
 #include "database/F5Database.h"
 #include "database/SchemaV59.h"
 #include "glzsys/records/F4Records.h"

@@ -4,11 +4,11 @@
 #include <QLineEdit>
 #include <ctime>
 
-#include "app/base/DialogFormat.h"
-#include "app/base/MessageRoutines.h"
-#include "app/base/Units.h"
-#include "app/base/Utilities.h"
-#include "app/base/ui/DataExchange.h"
+#include "base/DialogFormat.h"
+#include "base/MessageRoutines.h"
+#include "base/Units.h"
+#include "base/Utilities.h"
+#include "base/ui/DataExchange.h"
 #include "database/F5DaoRecordset.h"
 #include "database/ui/GetNewRecordID.h"
 

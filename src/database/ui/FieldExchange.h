@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/base/ui/DataExchange.h"
+#include "base/ui/DataExchange.h"
 
 namespace fenrik::dao {
 class DaoRecordset;

@@ -10,7 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/base/MessageRoutines.h"
+#include "base/MessageRoutines.h"
 
 CGetNewRecordID::CGetNewRecordID(bool showAutoIncrement, QWidget* parent)
     : QDialog(parent), m_showAutoIncrement(showAutoIncrement) {

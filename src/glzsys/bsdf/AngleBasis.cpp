@@ -7,10 +7,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/base/LogFile.h"
-#include "app/base/MessageRoutines.h"
-#include "app/base/RunningProgram.h"
-#include "app/base/Utilities.h"
+#include "base/LogFile.h"
+#include "base/MessageRoutines.h"
+#include "base/RunningProgram.h"
+#include "base/Utilities.h"
 #include "glzsys/bsdf/NumberText.h"
 #include "platform/paths/Paths.h"
 #include "reports/XmlWriter.h"

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <numeric>
 
-#include "app/base/MessageRoutines.h"
+#include "base/MessageRoutines.h"
 #include "glzsys/bsdf/BsdfXml.h"
 #include "glzsys/bsdf/NumberText.h"
 

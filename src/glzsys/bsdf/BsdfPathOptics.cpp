@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/base/MessageRoutines.h"
-#include "app/base/ProgressDlg.h"
+#include "base/MessageRoutines.h"
+#include "base/ProgressDlg.h"
 #include "glzsys/ShadingLayerSource.h"
 #include "glzsys/bsdf/AngularDataCsv.h"
 #include "glzsys/bsdf/LayerMatrices.h"

@@ -7,7 +7,7 @@
 
 #include <pugixml.hpp>
 
-#include "app/base/MessageRoutines.h"
+#include "base/MessageRoutines.h"
 #include "glzsys/bsdf/NumberText.h"
 #include "reports/XmlWriter.h"
 

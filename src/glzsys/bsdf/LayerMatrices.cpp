@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <numeric>
 
-#include "app/base/RunningProgram.h"
-#include "app/base/MessageRoutines.h"
-#include "app/base/Preferences.h"
+#include "base/RunningProgram.h"
+#include "base/MessageRoutines.h"
+#include "base/Preferences.h"
 #include "glzsys/bsdf/NumberText.h"
 
 namespace {

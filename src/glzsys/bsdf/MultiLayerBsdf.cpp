@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "app/base/RunningProgram.h"
-#include "app/base/MessageRoutines.h"
-#include "app/base/Preferences.h"
-#include "app/base/ProgressDlg.h"
-#include "app/base/Utilities.h"
+#include "base/RunningProgram.h"
+#include "base/MessageRoutines.h"
+#include "base/Preferences.h"
+#include "base/ProgressDlg.h"
+#include "base/Utilities.h"
 #include "glzsys/bsdf/LayerMatrices.h"
 
 namespace {

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <string>
 
-#include "app/base/LogFile.h"
-#include "app/base/MessageRoutines.h"
-#include "app/base/Preferences.h"
-#include "app/base/RunningProgram.h"
+#include "base/LogFile.h"
+#include "base/MessageRoutines.h"
+#include "base/Preferences.h"
+#include "base/RunningProgram.h"
 #include "platform/kelvor/KelvorResult.h"
 #include "glzsys/engine/WindowCombination.h"
 #include "glzsys/optics/HemisphericalIntegral.h"

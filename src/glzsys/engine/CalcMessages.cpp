@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "app/base/MessageRoutines.h"
-#include "app/base/Preferences.h"
+#include "base/MessageRoutines.h"
+#include "base/Preferences.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/base/Utilities.h"
+#include "base/Utilities.h"
 #include "database/F5Database.h"
 #include "glzsys/engine/F4Model.h"
 #include "libraries/DividerRS.h"

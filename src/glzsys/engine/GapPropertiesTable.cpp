@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "app/base/Utilities.h"
+#include "base/Utilities.h"
 #include "libraries/GapRS.h"
 
 void RebuildGapProperties(fenrik::dao::DaoDatabase* db) {

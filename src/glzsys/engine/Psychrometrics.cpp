@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/base/Units.h"
+#include "base/Units.h"
 
 namespace {
 

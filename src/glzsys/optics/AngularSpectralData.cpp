@@ -7,9 +7,9 @@
 #include <string>
 #include <utility>
 
-#include "app/base/IniFile.h"
-#include "app/base/Preferences.h"
-#include "app/base/RunningProgram.h"
+#include "base/IniFile.h"
+#include "base/Preferences.h"
+#include "base/RunningProgram.h"
 #include "glzsys/optics/FresnelLayer.h"
 #include "glzsys/optics/OpticsModel.h"
 

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <string>
 
-#include "app/base/MessageRoutines.h"
-#include "app/base/Preferences.h"
-#include "app/base/ProgressDlg.h"
-#include "app/base/RunningProgram.h"
+#include "base/MessageRoutines.h"
+#include "base/Preferences.h"
+#include "base/ProgressDlg.h"
+#include "base/RunningProgram.h"
 #include "glzsys/GlzSysRS.h"
 #include "glzsys/engine/F4Model.h"
 #include "glzsys/optics/OpticsCache.h"

@@ -6,13 +6,13 @@
 #include <optional>
 #include <span>
 
-#include "app/base/IniFile.h"
-#include "app/base/MessageRoutines.h"
-#include "app/base/Preferences.h"
-#include "app/base/ProgressDlg.h"
-#include "app/base/RunningProgram.h"
-#include "app/base/UserInterface.h"
-#include "app/base/Utilities.h"
+#include "base/IniFile.h"
+#include "base/MessageRoutines.h"
+#include "base/Preferences.h"
+#include "base/ProgressDlg.h"
+#include "base/RunningProgram.h"
+#include "base/UserInterface.h"
+#include "base/Utilities.h"
 #include "glzsys/bsdf/DenseMatrix.h"
 #include "glzsys/optics/AngularSpectralData.h"
 #include "glzsys/optics/FresnelLayer.h"

@@ -1,6 +1,6 @@
 #include "glzsys/records/GasProperties.h"
 
-#include "app/base/Preferences.h"
+#include "base/Preferences.h"
 #include "platform/fumora/Fumora.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <system_error>
 #include <vector>
 
-#include "app/base/MessageRoutines.h"
-#include "app/base/Utilities.h"
+#include "base/MessageRoutines.h"
+#include "base/Utilities.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <fstream>
 #include <string>
 
-#include "app/base/MessageRoutines.h"
-#include "app/base/Preferences.h"
-#include "app/base/RunningProgram.h"
-#include "app/base/Utilities.h"
+#include "base/MessageRoutines.h"
+#include "base/Preferences.h"
+#include "base/RunningProgram.h"
+#include "base/Utilities.h"
 #include "glzsys/GlassListRS.h"
 #include "glzsys/GlzSysAngularRS.h"
 #include "glzsys/GlzSysRS.h"

@@ -9,11 +9,11 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/base/Preferences.h"
-#include "app/base/Units.h"
-#include "app/base/Utilities.h"
-#include "app/base/ui/DataExchange.h"
-#include "app/base/ui/UiUtilities.h"
+#include "base/Preferences.h"
+#include "base/Units.h"
+#include "base/Utilities.h"
+#include "base/ui/DataExchange.h"
+#include "base/ui/UiUtilities.h"
 #include "glzsys/ChromogenicState.h"
 #include "glzsys/GlzSysListRS.h"
 #include "glzsys/GlzSysRS.h"

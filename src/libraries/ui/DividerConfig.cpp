@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/base/Utilities.h"
-#include "app/base/ui/DataExchange.h"
+#include "base/Utilities.h"
+#include "base/ui/DataExchange.h"
 
 namespace {
 const StringTableRegistrar kDividerConfigTexts{{109, "All"}};

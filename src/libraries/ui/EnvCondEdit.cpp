@@ -13,10 +13,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/base/Preferences.h"
-#include "app/base/Units.h"
-#include "app/base/ui/DataExchange.h"
-#include "app/base/ui/SharedControls.h"
+#include "base/Preferences.h"
+#include "base/Units.h"
+#include "base/ui/DataExchange.h"
+#include "base/ui/SharedControls.h"
 #include "database/ui/FieldExchange.h"
 #include "mainframe/MainFrameServices.h"
 

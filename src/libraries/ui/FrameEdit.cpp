@@ -13,13 +13,13 @@
 #include <QVBoxLayout>
 #include <cstdio>
 
-#include "app/base/MessageRoutines.h"
-#include "app/base/Preferences.h"
-#include "app/base/Units.h"
-#include "app/base/UserInterface.h"
-#include "app/base/Utilities.h"
-#include "app/base/ui/DataExchange.h"
-#include "app/base/ui/UiUtilities.h"
+#include "base/MessageRoutines.h"
+#include "base/Preferences.h"
+#include "base/Units.h"
+#include "base/UserInterface.h"
+#include "base/Utilities.h"
+#include "base/ui/DataExchange.h"
+#include "base/ui/UiUtilities.h"
 #include "database/ui/FieldExchange.h"
 #include "libraries/DividerRS.h"
 #include "libraries/FrameRS.h"

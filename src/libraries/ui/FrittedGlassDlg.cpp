@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/base/Units.h"
-#include "app/base/ui/DataExchange.h"
+#include "base/Units.h"
+#include "base/ui/DataExchange.h"
 #include "libraries/GlassRS.h"
 #include "platform/dao/DaoException.h"
 #include "shading/FrittedGlassRS.h"

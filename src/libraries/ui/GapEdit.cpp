@@ -14,13 +14,13 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/base/IniFile.h"
-#include "app/base/MessageRoutines.h"
-#include "app/base/Preferences.h"
-#include "app/base/RunningProgram.h"
-#include "app/base/Units.h"
-#include "app/base/ui/DataExchange.h"
-#include "app/base/ui/SharedControls.h"
+#include "base/IniFile.h"
+#include "base/MessageRoutines.h"
+#include "base/Preferences.h"
+#include "base/RunningProgram.h"
+#include "base/Units.h"
+#include "base/ui/DataExchange.h"
+#include "base/ui/SharedControls.h"
 #include "database/F5Database.h"
 #include "database/ui/FieldExchange.h"
 #include "libraries/GasProperties.h"

@@ -8,9 +8,9 @@
 #include <QPushButton>
 #include <ctime>
 
-#include "app/base/MessageRoutines.h"
-#include "app/base/Units.h"
-#include "app/base/ui/DataExchange.h"
+#include "base/MessageRoutines.h"
+#include "base/Units.h"
+#include "base/ui/DataExchange.h"
 #include "database/ui/FieldExchange.h"
 #include "libraries/GapRS.h"
 

@@ -6,10 +6,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "app/base/Units.h"
-#include "app/base/UserInterface.h"
-#include "app/base/Utilities.h"
-#include "app/base/ui/DataExchange.h"
+#include "base/Units.h"
+#include "base/UserInterface.h"
+#include "base/Utilities.h"
+#include "base/ui/DataExchange.h"
 #include "glzsys/records/GasProperties.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include "app/base/Units.h"
-#include "app/base/ui/DataExchange.h"
+#include "base/Units.h"
+#include "base/ui/DataExchange.h"
 
 namespace {
 constexpr int kPercentage = 1156;

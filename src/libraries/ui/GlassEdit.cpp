@@ -16,12 +16,12 @@
 #include <set>
 #include <strings.h>
 
-#include "app/base/MessageRoutines.h"
-#include "app/base/Preferences.h"
-#include "app/base/Units.h"
-#include "app/base/Utilities.h"
-#include "app/base/ui/DataExchange.h"
-#include "app/base/ui/UiUtilities.h"
+#include "base/MessageRoutines.h"
+#include "base/Preferences.h"
+#include "base/Units.h"
+#include "base/Utilities.h"
+#include "base/ui/DataExchange.h"
+#include "base/ui/UiUtilities.h"
 #include "database/F5Database.h"
 #include "database/ui/FieldExchange.h"
 #include "libraries/GlassRS.h"

@@ -1,7 +1,7 @@
 #include "libraries/ui/MixGrid.h"
 
-#include "app/base/Utilities.h"
-#include "app/base/ui/UiUtilities.h"
+#include "base/Utilities.h"
+#include "base/ui/UiUtilities.h"
 #include "mainframe/LibraryTableInfo.h"
 #include "libraries/ui/GapEdit.h"
 

@@ -9,12 +9,12 @@
 #include <QVBoxLayout>
 #include <exception>
 
-#include "app/base/MessageRoutines.h"
-#include "app/base/Preferences.h"
-#include "app/base/RunningProgram.h"
-#include "app/base/UserInterface.h"
-#include "app/base/ui/DataExchange.h"
-#include "app/base/ui/PreferencesSheet.h"
+#include "base/MessageRoutines.h"
+#include "base/Preferences.h"
+#include "base/RunningProgram.h"
+#include "base/UserInterface.h"
+#include "base/ui/DataExchange.h"
+#include "base/ui/PreferencesSheet.h"
 #include "database/F5Database.h"
 
 namespace {

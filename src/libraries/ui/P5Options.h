@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "app/base/ui/PropertyPage.h"
+#include "base/ui/PropertyPage.h"
 
 class QButtonGroup;
 class QLineEdit;

@@ -1,8 +1,8 @@
 #include "mainframe/ui/InteractiveStartUp.h"
 
-#include "app/base/RunningProgram.h"
-#include "app/base/Preferences.h"
-#include "app/base/ui/ResearchSplashDlg.h"
+#include "base/RunningProgram.h"
+#include "base/Preferences.h"
+#include "base/ui/ResearchSplashDlg.h"
 #include "mainframe/LibraryTableInfo.h"
 #include "mainframe/ui/MainFrame.h"
 

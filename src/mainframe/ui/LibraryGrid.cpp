@@ -10,13 +10,13 @@
 #include <cctype>
 #include <cstdio>
 
-#include "app/base/RunningProgram.h"
-#include "app/base/LogFile.h"
-#include "app/base/MessageRoutines.h"
-#include "app/base/Preferences.h"
-#include "app/base/Units.h"
-#include "app/base/Utilities.h"
-#include "app/base/ui/UiUtilities.h"
+#include "base/RunningProgram.h"
+#include "base/LogFile.h"
+#include "base/MessageRoutines.h"
+#include "base/Preferences.h"
+#include "base/Units.h"
+#include "base/Utilities.h"
+#include "base/ui/UiUtilities.h"
 #include "database/F5DaoRecordset.h"
 #include "database/F5Database.h"
 #include "mainframe/GapPropertiesTable.h"

@@ -14,8 +14,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/base/MessageRoutines.h"
-#include "app/base/Utilities.h"
+#include "base/MessageRoutines.h"
+#include "base/Utilities.h"
 #include "database/F5DaoRecordset.h"
 #include "database/F5Database.h"
 #include "database/ui/GetNewRecordID.h"

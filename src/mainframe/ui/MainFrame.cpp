@@ -18,13 +18,13 @@
 #include <QToolBar>
 #include <filesystem>
 
-#include "app/base/RunningProgram.h"
-#include "app/base/MessageRoutines.h"
-#include "app/base/Preferences.h"
-#include "app/base/Units.h"
-#include "app/base/UserInterface.h"
-#include "app/base/Utilities.h"
-#include "app/base/ui/AboutDlg.h"
+#include "base/RunningProgram.h"
+#include "base/MessageRoutines.h"
+#include "base/Preferences.h"
+#include "base/Units.h"
+#include "base/UserInterface.h"
+#include "base/Utilities.h"
+#include "base/ui/AboutDlg.h"
 #include "database/F5DaoRecordset.h"
 #include "database/F5Database.h"
 #include "database/ui/F5DaoRecordView.h"

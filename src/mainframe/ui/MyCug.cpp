@@ -11,10 +11,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/base/MessageRoutines.h"
-#include "app/base/Units.h"
-#include "app/base/Utilities.h"
-#include "app/base/ui/UiUtilities.h"
+#include "base/MessageRoutines.h"
+#include "base/Units.h"
+#include "base/Utilities.h"
+#include "base/ui/UiUtilities.h"
 #include "mainframe/LibraryTableInfo.h"
 #include "mainframe/MainFrameServices.h"
 

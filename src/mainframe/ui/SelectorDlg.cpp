@@ -11,7 +11,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/base/Utilities.h"
+#include "base/Utilities.h"
 
 void CSelectorGrid::OnDoubleClickCell(int col, long row) {
   GotoRow(row);

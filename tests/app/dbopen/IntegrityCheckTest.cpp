@@ -9,9 +9,9 @@
 #include "../startup/TestFolders.h"
 #include "DbFixtures.h"
 #include "app/F5App.h"
-#include "app/base/Preferences.h"
-#include "app/base/ProgressDlg.h"
-#include "app/base/ScriptedUserInterface.h"
+#include "base/Preferences.h"
+#include "base/ProgressDlg.h"
+#include "base/ScriptedUserInterface.h"
 
 namespace fs = std::filesystem;
 using dbopen_test::Scalar;

@@ -6,9 +6,9 @@
 
 #include "app/F5App.h"
 #include "app/SubsystemServices.h"
-#include "app/base/Preferences.h"
-#include "app/base/RunningProgram.h"
-#include "app/base/Utilities.h"
+#include "base/Preferences.h"
+#include "base/RunningProgram.h"
+#include "base/Utilities.h"
 #include "database/SchemaV59.h"
 #include "mainframe/GuiTestSupport.h"
 #include "mainframe/MainFrameServices.h"

@@ -14,9 +14,9 @@
 #include <filesystem>
 
 #include "app/F5App.h"
-#include "app/base/Preferences.h"
-#include "app/base/RunningProgram.h"
-#include "app/base/ui/PreferencesSheet.h"
+#include "base/Preferences.h"
+#include "base/RunningProgram.h"
+#include "base/ui/PreferencesSheet.h"
 #include "libraries/ui/P5Options.h"
 #include "mainframe/GuiTestSupport.h"
 

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "app/F5App.h"
-#include "app/base/MessageRoutines.h"
-#include "app/base/ScriptedUserInterface.h"
+#include "base/MessageRoutines.h"
+#include "base/ScriptedUserInterface.h"
 #include "platform/registry/Registry.h"
 #include "TestFolders.h"
 

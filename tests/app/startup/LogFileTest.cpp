@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "app/F5App.h"
-#include "app/base/LogFile.h"
-#include "app/base/MessageRoutines.h"
-#include "app/base/Preferences.h"
+#include "base/LogFile.h"
+#include "base/MessageRoutines.h"
+#include "base/Preferences.h"
 #include "TestFolders.h"
 
 namespace fs = std::filesystem;

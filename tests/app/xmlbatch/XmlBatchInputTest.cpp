@@ -10,10 +10,10 @@
 #include "XmlBatchFixture.h"
 #include "app/F5App.h"
 #include "app/XmlBatchInput.h"
-#include "app/base/LogFile.h"
-#include "app/base/MessageRoutines.h"
-#include "app/base/Preferences.h"
-#include "app/base/ScriptedUserInterface.h"
+#include "base/LogFile.h"
+#include "base/MessageRoutines.h"
+#include "base/Preferences.h"
+#include "base/ScriptedUserInterface.h"
 
 namespace fs = std::filesystem;
 using testing_support::ReadFile;

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/base/RunningProgram.h"
+#include "base/RunningProgram.h"
 #include "TestUi.h"
 #include "TestFolders.h"
 

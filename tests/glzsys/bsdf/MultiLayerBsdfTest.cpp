@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/base/RunningProgram.h"
+#include "base/RunningProgram.h"
 #include "glzsys/bsdf/BsdfXml.h"
 #include "glzsys/bsdf/LayerMatrices.h"
 #include "Hemispherical.h"

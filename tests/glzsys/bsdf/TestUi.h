@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/base/ScriptedUserInterface.h"
+#include "base/ScriptedUserInterface.h"
 
 struct TestUi {
     ScriptedUserInterface ui;

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "EngineFixture.h"
-#include "app/base/ScriptedUserInterface.h"
+#include "base/ScriptedUserInterface.h"
 
 using namespace enginetest;
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/base/Preferences.h"
-#include "app/base/ScriptedUserInterface.h"
+#include "base/Preferences.h"
+#include "base/ScriptedUserInterface.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // optics computed from the flat layer values by the two-surface interreflection sums.
 #include <gtest/gtest.h>
 
-#include "app/base/ScriptedUserInterface.h"
+#include "base/ScriptedUserInterface.h"
 #include "glzsys/engine/CalcEngine.h"
 
 namespace enginetest {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/base/ScriptedUserInterface.h"
+#include "base/ScriptedUserInterface.h"
 #include "glzsys/engine/CalcEngine.h"
 
 namespace {

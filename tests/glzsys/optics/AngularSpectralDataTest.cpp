@@ -8,7 +8,7 @@
 #include <string>
 
 #include "OpticsFixture.h"
-#include "app/base/IniFile.h"
+#include "base/IniFile.h"
 
 namespace {
 

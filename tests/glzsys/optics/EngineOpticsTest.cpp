@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "../GlzSysLibraryFixture.h"
-#include "app/base/RunningProgram.h"
+#include "base/RunningProgram.h"
 #include "glzsys/GlzSysRS.h"
 #include "glzsys/engine/CalcEngine.h"
 #include "glzsys/optics/EngineOptics.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "OpticsFixture.h"
-#include "app/base/ProgressDlg.h"
+#include "base/ProgressDlg.h"
 #include "glzsys/optics/OpticalCalcs.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <set>
 #include <sstream>
 
-#include "app/base/IniFile.h"
+#include "base/IniFile.h"
 #include "glzsys/bsdf/DenseMatrix.h"
 #include "glzsys/optics/AngularSpectralData.h"
 #include "platform/orvanta/Orvanta.h"

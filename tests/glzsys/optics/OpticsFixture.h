@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include "app/base/Preferences.h"
-#include "app/base/RunningProgram.h"
-#include "app/base/ScriptedUserInterface.h"
+#include "base/Preferences.h"
+#include "base/RunningProgram.h"
+#include "base/ScriptedUserInterface.h"
 #include "glzsys/optics/FresnelLayer.h"
 #include "glzsys/optics/OpticsModel.h"
 

@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "../../support/TestLibraryDatabase.h"
-#include "app/base/ScriptedUserInterface.h"
+#include "base/ScriptedUserInterface.h"
 
 namespace fs = std::filesystem;
 

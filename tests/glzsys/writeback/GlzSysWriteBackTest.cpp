@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "../GlzSysLibraryFixture.h"
-#include "app/base/RunningProgram.h"
+#include "base/RunningProgram.h"
 #include "glzsys/GlzSysRS.h"
 #include "glzsys/ShadingLayerSource.h"
 #include "glzsys/bsdf/BsdfXml.h"

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "app/base/RunningProgram.h"
-#include "app/base/Preferences.h"
-#include "app/base/ScriptedUserInterface.h"
+#include "base/RunningProgram.h"
+#include "base/Preferences.h"
+#include "base/ScriptedUserInterface.h"
 #include "database/F5Database.h"
 #include "database/SchemaV59.h"
 #include "kalde/KaldeDocument.h"

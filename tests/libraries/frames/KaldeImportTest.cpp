@@ -4,7 +4,7 @@
 #include <string>
 
 #include "FramesTestSupport.h"
-#include "app/base/Utilities.h"
+#include "base/Utilities.h"
 #include "libraries/DividerRS.h"
 #include "libraries/FrameKaldeResultsRS.h"
 #include "libraries/FrameRS.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "TestSupport.h"
-#include "app/base/Preferences.h"
+#include "base/Preferences.h"
 #include "glzsys/records/F4Records.h"
 #include "libraries/GapRS.h"
 #include "libraries/GasProperties.h"

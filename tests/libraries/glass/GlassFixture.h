@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "app/base/Preferences.h"
-#include "app/base/ScriptedUserInterface.h"
+#include "base/Preferences.h"
+#include "base/ScriptedUserInterface.h"
 #include "glzsys/records/F4Records.h"
 #include "libraries/GlassRS.h"
 #include "libraries/P5GlazingProperties.h"

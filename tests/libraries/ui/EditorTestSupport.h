@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "app/base/RunningProgram.h"
-#include "app/base/Utilities.h"
-#include "app/base/Preferences.h"
+#include "base/RunningProgram.h"
+#include "base/Utilities.h"
+#include "base/Preferences.h"
 #include "database/ui/F5DaoRecordView.h"
 #include "mainframe/GuiTestSupport.h"
 

@@ -7,12 +7,12 @@
 #include <QPushButton>
 
 #include "EditorTestSupport.h"
-#include "app/base/Units.h"
+#include "base/Units.h"
 #include "libraries/EnvCondRS.h"
 #include "libraries/ui/EnvCondEdit.h"
 #include "libraries/ui/GapEdit.h"
-#include "app/SubsystemServices.h"
-#include "app/base/ui/SharedControls.h"
+#include "libraries/ui/LibraryEditors.h"
+#include "base/ui/SharedControls.h"
 #include "mainframe/LibraryTableInfo.h"
 #include "mainframe/ui/DetailedViews.h"
 #include "mainframe/ui/LibraryGrid.h"

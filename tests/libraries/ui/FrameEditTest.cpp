@@ -9,8 +9,8 @@
 #include <QLineEdit>
 #include <filesystem>
 
-#include "app/base/Preferences.h"
-#include "app/base/RunningProgram.h"
+#include "base/Preferences.h"
+#include "base/RunningProgram.h"
 #include "kalde/TagList.h"
 #include "libraries/FrameRS.h"
 #include "libraries/ui/DividerEdit.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "EditorTestSupport.h"
-#include "app/base/Units.h"
+#include "base/Units.h"
 #include "glzsys/records/GasProperties.h"
 #include "libraries/GapRS.h"
 #include "libraries/GasProperties.h"

@@ -13,8 +13,8 @@
 #include <QTest>
 #include <filesystem>
 
-#include "app/base/Preferences.h"
-#include "app/base/RunningProgram.h"
+#include "base/Preferences.h"
+#include "base/RunningProgram.h"
 #include "database/ui/GetNewRecordID.h"
 #include "libraries/GlassRS.h"
 #include "libraries/ui/GlassEditorRegistration.h"

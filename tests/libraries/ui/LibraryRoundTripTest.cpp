@@ -6,7 +6,7 @@
 #include <QTabBar>
 
 #include "EditorTestSupport.h"
-#include "app/SubsystemServices.h"
+#include "libraries/ui/LibraryEditors.h"
 #include "libraries/ui/DividerEdit.h"
 #include "libraries/ui/EnvCondEdit.h"
 #include "libraries/ui/FrameEdit.h"

@@ -7,8 +7,8 @@
 #include <QRadioButton>
 #include <filesystem>
 
-#include "app/base/Preferences.h"
-#include "app/base/RunningProgram.h"
+#include "base/Preferences.h"
+#include "base/RunningProgram.h"
 #include "database/F5Database.h"
 #include "libraries/PrismoDatabase.h"
 #include "mainframe/GuiTestSupport.h"

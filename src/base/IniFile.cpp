@@ -1,0 +1,284 @@
+#include "base/IniFile.h"
+
+#include <unistd.h>
+
+#include <charconv>
+#include <climits>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <system_error>
+
+#include "platform/archive/TextCodec.h"
+
+namespace {
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// Skips leading blanks and one sign; negative tells which.
+const char* NumberStart(const std::string& text, bool& negative) {
+  const char* p = text.c_str();
+  while (*p && IsBlank(*p)) ++p;
+  negative = false;
+  if (*p == '+' || *p == '-') {
+    negative = *p == '-';
+    ++p;
+  }
+  return p;
+}
+
+// Decimal floating-point text as the C library reads it in the C locale: leading blanks, an
+// optional sign, then the longest number; the rest is ignored.
+template <typename T>
+T ParseFloating(const std::string& text, const char* name) {
+  bool negative = false;
+  const char* p = NumberStart(text, negative);
+  if (*p == '+' || *p == '-') throw std::invalid_argument(std::string("invalid ") + name + " argument");
+  T value{};
+  const char* end = text.c_str() + text.size();
+  auto [ptr, ec] = std::from_chars(p, end, value, std::chars_format::general);
+  if (ec == std::errc::invalid_argument || ptr == p) {
+    throw std::invalid_argument(std::string("invalid ") + name + " argument");
+  }
+  if (ec == std::errc::result_out_of_range) {
+    throw std::out_of_range(std::string(name) + " argument out of range");
+  }
+  return negative ? -value : value;
+}
+}  // namespace
+
+bool CaseInsensitiveLess::operator()(const std::string& a, const std::string& b) const {
+  const std::size_t n = a.size() < b.size() ? a.size() : b.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto ca = static_cast<unsigned char>(LowerAscii(a[i]));
+    const auto cb = static_cast<unsigned char>(LowerAscii(b[i]));
+    if (ca != cb) return ca < cb;
+  }
+  return a.size() < b.size();
+}
+
+IniFile::IniFile() = default;
+
+IniFile::IniFile(const std::string& path) { ReadLocked(path); }
+
+IniFile::~IniFile() { Save(); }
+
+void IniFile::Load(const std::string& path) {
+  std::lock_guard lock(m_mutex);
+  m_sections.clear();
+  ReadLocked(path);
+}
+
+void IniFile::ReadLocked(const std::string& path) {
+  m_fileName = path;
+  m_currentSection.clear();
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return;
+  std::string line;
+  while (std::getline(in, line)) {
+    std::string clean;
+    clean.reserve(line.size());
+    for (char c : line)
+      if (c != '\r') clean += c;
+    clean = fenrik::text::AnsiToUtf8(clean);
+    if (!clean.empty() && clean[0] == '[') {
+      const auto close = clean.find(']', 1);
+      if (close != std::string::npos && close > 1) {
+        m_currentSection = clean.substr(1, close - 1);
+        m_sections[m_currentSection];
+        continue;
+      }
+    }
+    std::string key, value;
+    const auto eq = clean.find('=');
+    if (eq == std::string::npos) {
+      key = clean;
+      value = clean;
+    } else {
+      key = clean.substr(0, eq);
+      value = clean.substr(eq + 1);
+    }
+    // Lines before the first header land in the unnamed section.
+    Section& section = m_sections[m_currentSection];
+    auto it = section.find(key);
+    if (it == section.end()) {
+      section.emplace(key, value);
+    } else {
+      it->second = value;
+    }
+  }
+}
+
+namespace {
+// Writes all of text to f and closes it; false when any part of it did not reach the file.
+bool WriteAndClose(std::FILE* f, const std::string& text) {
+  bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  ok = std::fflush(f) == 0 && ok;
+  ok = ::fsync(::fileno(f)) == 0 && ok;
+  ok = std::fclose(f) == 0 && ok;
+  return ok;
+}
+}  // namespace
+
+bool IniFile::Save() {
+  std::lock_guard lock(m_mutex);
+  if (m_fileName.empty()) return false;
+  std::string text;
+  for (const auto& [name, section] : m_sections) {
+    if (!name.empty()) {
+      text += '[';
+      text += name;
+      text += "]\r\n";
+    }
+    for (const auto& [key, value] : section) {
+      text += key;
+      text += '=';
+      text += value;
+      text += "\r\n";
+    }
+  }
+
+  // The text goes to a temporary file beside the settings file, which replaces it only once
+  // it is complete: a failed or interrupted write leaves the previous settings whole. A
+  // symbolic link is followed, so that the file it names is the one replaced.
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path target(m_fileName);
+  if (fs::is_symlink(target, ec)) {
+    const fs::path resolved = fs::canonical(target, ec);
+    if (!ec) target = resolved;
+  }
+  std::string tempName = ".";
+  tempName += target.filename().string();
+  tempName += ".tmp.";
+  tempName += std::to_string(::getpid());
+  const fs::path temp = target.parent_path() / tempName;
+  if (std::FILE* f = std::fopen(temp.c_str(), "wb")) {
+    const fs::file_status previous = fs::status(target, ec);
+    if (!ec && fs::exists(previous)) fs::permissions(temp, previous.permissions(), ec);
+    if (WriteAndClose(f, text)) {
+      fs::rename(temp, target, ec);
+      if (!ec) return true;
+    }
+    fs::remove(temp, ec);
+    return false;
+  }
+  // A folder where no new file can be made: the file itself is rewritten, if it can be.
+  std::FILE* f = std::fopen(target.c_str(), "wb");
+  if (!f) return false;
+  return WriteAndClose(f, text);
+}
+
+IniFile::Section& IniFile::SectionLocked(const std::string& section) {
+  return m_sections[section];
+}
+
+IniFile::Section IniFile::GetSection(const std::string& section) {
+  std::lock_guard lock(m_mutex);
+  return SectionLocked(section);
+}
+
+bool IniFile::HasKey(const std::string& section, const std::string& key) const {
+  std::lock_guard lock(m_mutex);
+  auto s = m_sections.find(section);
+  return s != m_sections.end() && s->second.count(key) != 0;
+}
+
+std::string& IniFile::ValueWithDefault(const std::string& section, const std::string& key,
+                                       const std::string& defaultText) {
+  Section& s = SectionLocked(section);
+  auto it = s.find(key);
+  if (it == s.end()) it = s.emplace(key, defaultText).first;
+  return it->second;
+}
+
+int IniFile::ParseInt(const std::string& text) {
+  bool negative = false;
+  const char* digits = NumberStart(text, negative);
+  if (*digits < '0' || *digits > '9') throw std::invalid_argument("invalid stoi argument");
+  long long value = 0;
+  for (const char* q = digits; *q >= '0' && *q <= '9'; ++q) {
+    value = value * 10 + (*q - '0');
+    if (value > static_cast<long long>(INT_MAX) + 1) {
+      throw std::out_of_range("stoi argument out of range");
+    }
+  }
+  if (negative) value = -value;
+  if (value > INT_MAX || value < INT_MIN) throw std::out_of_range("stoi argument out of range");
+  return static_cast<int>(value);
+}
+
+float IniFile::ParseFloat(const std::string& text) { return ParseFloating<float>(text, "stof"); }
+
+double IniFile::ParseDouble(const std::string& text) {
+  return ParseFloating<double>(text, "stod");
+}
+
+std::string IniFile::FormatFixed6(double value) {
+  char buf[400];
+  auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 6);
+  if (ec != std::errc()) return "0.000000";
+  return std::string(buf, ptr);
+}
+
+int IniFile::GetInt(const std::string& section, const std::string& key, int defaultValue) {
+  std::string text;
+  {
+    std::lock_guard lock(m_mutex);
+    text = ValueWithDefault(section, key, std::to_string(defaultValue));
+  }
+  return ParseInt(text);
+}
+
+std::string IniFile::GetString(const std::string& section, const std::string& key,
+                               const std::string& defaultValue) {
+  std::lock_guard lock(m_mutex);
+  return ValueWithDefault(section, key, defaultValue);
+}
+
+float IniFile::GetFloat(const std::string& section, const std::string& key, float defaultValue) {
+  std::string text;
+  {
+    std::lock_guard lock(m_mutex);
+    text = ValueWithDefault(section, key, FormatFixed6(defaultValue));
+  }
+  return ParseFloat(text);
+}
+
+double IniFile::GetDouble(const std::string& section, const std::string& key,
+                          double defaultValue) {
+  std::string text;
+  {
+    std::lock_guard lock(m_mutex);
+    text = ValueWithDefault(section, key, FormatFixed6(defaultValue));
+  }
+  return ParseDouble(text);
+}
+
+void IniFile::SetInt(const std::string& section, const std::string& key, int value) {
+  SetString(section, key, std::to_string(value));
+}
+
+void IniFile::SetString(const std::string& section, const std::string& key,
+                        const std::string& value) {
+  std::lock_guard lock(m_mutex);
+  Section& s = SectionLocked(section);
+  auto it = s.find(key);
+  if (it == s.end()) {
+    s.emplace(key, value);
+  } else {
+    it->second = value;
+  }
+}
+
+void IniFile::SetFloat(const std::string& section, const std::string& key, float value) {
+  SetString(section, key, FormatFixed6(value));
+}
+
+void IniFile::SetDouble(const std::string& section, const std::string& key, double value) {
+  SetString(section, key, FormatFixed6(value));
+}

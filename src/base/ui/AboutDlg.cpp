@@ -1,0 +1,59 @@
+#include "base/ui/AboutDlg.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include "platform/Version.h"
+
+namespace {
+constexpr int kIds[6] = {1283, 1284, 1285, 1286, 1366, 1591};
+
+// The calculation libraries are built into this program; each reports the program's version.
+std::string LibraryLine(const char* file) { return std::string(file) + ": v" + fenrik_version::kFileVersion; }
+
+// __DATE__ ("Dec 16 2026") as the build date.
+std::string BuildDate() { return __DATE__; }
+}  // namespace
+
+CAboutDlg::CAboutDlg(int databaseVersion, QWidget* parent) : QDialog(parent) {
+  setWindowTitle(tr("About F7"));
+  m_kelvorLine = LibraryLine("KELVOR90.dll");
+  m_plyvexLine = LibraryLine("Plyvex.dll");
+  m_fumoraLine = LibraryLine("FUMORA90.dll");
+  m_dateLine = BuildDate();
+  m_databaseLine = "VARNHOLT LAB FENRIK Database: v" + std::to_string(databaseVersion);
+  auto* icon = new QLabel(this);
+  icon->setPixmap(QApplication::style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(48, 48));
+  auto* lines = new QVBoxLayout;
+  for (int i = 0; i < 6; ++i) {
+    m_labels[i] = new QLabel(this);
+    m_labels[i]->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lines->addWidget(m_labels[i]);
+  }
+  lines->addWidget(new QLabel(tr("Thermal and optical rating of windows."), this));
+  auto* top = new QHBoxLayout;
+  top->addWidget(icon, 0, Qt::AlignTop);
+  top->addLayout(lines, 1);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(top);
+  layout->addWidget(buttons);
+}
+
+QLabel* CAboutDlg::Line(int controlId) const {
+  for (int i = 0; i < 6; ++i)
+    if (kIds[i] == controlId) return m_labels[i];
+  return nullptr;
+}
+
+void CAboutDlg::showEvent(QShowEvent* event) {
+  const std::string* texts[6] = {&m_programLine, &m_kelvorLine, &m_plyvexLine,
+                                 &m_fumoraLine,  &m_dateLine,   &m_databaseLine};
+  for (int i = 0; i < 6; ++i) m_labels[i]->setText(QString::fromStdString(*texts[i]));
+  QDialog::showEvent(event);
+}

@@ -1,0 +1,135 @@
+#include "base/ui/DataExchange.h"
+
+#include <QLineEdit>
+#include <QVariant>
+#include <charconv>
+#include <stdexcept>
+
+#include "base/Units.h"
+#include "base/UserInterface.h"
+#include "base/Utilities.h"
+
+namespace {
+
+const char* const kControlIdProperty = "fenrikControlId";
+const char* const kFormatsHookProperty = "fenrikDialogFormatsHooked";
+
+std::string EditText(QLineEdit* edit) { return edit->text().left(31).toStdString(); }
+
+template <class T>
+void ExchangeWholeNumber(CDataExchange* pDX, int controlId, T& value) {
+  QLineEdit* edit = pDX->PrepareEditCtrl(controlId);
+  if (!pDX->m_bSaveAndValidate) {
+    edit->setText(QString::number(value));
+    return;
+  }
+  const std::string text = edit->text().trimmed().toStdString();
+  T parsed{};
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) {
+    GetUserInterface().MessageBox("Please enter an integer.", nullptr, false);
+    pDX->Fail();
+  }
+  value = parsed;
+}
+
+}  // namespace
+
+CDataExchange::CDataExchange(QWidget* dialog, bool saveAndValidate)
+    : m_pDlgWnd(dialog), m_bSaveAndValidate(saveAndValidate) {}
+
+QLineEdit* CDataExchange::PrepareEditCtrl(int controlId) {
+  if (m_pDlgWnd != nullptr) {
+    for (QLineEdit* edit : m_pDlgWnd->findChildren<QLineEdit*>()) {
+      const QVariant id = edit->property(kControlIdProperty);
+      if (id.isValid() && id.toInt() == controlId) {
+        last_ = edit;
+        return edit;
+      }
+    }
+  }
+  throw std::invalid_argument("dialog has no edit control " + std::to_string(controlId));
+}
+
+void CDataExchange::Fail() {
+  if (last_ != nullptr) {
+    last_->setFocus();
+    last_->selectAll();
+  }
+  throw CUserException();
+}
+
+void SetControlId(QWidget* control, int controlId) { control->setProperty(kControlIdProperty, controlId); }
+
+DialogHandle DialogHandleOf(const QWidget* dialog) { return reinterpret_cast<DialogHandle>(dialog); }
+
+void SetDialogFormat(QWidget* dialog, int controlId, int decimals, int quantity, int check) {
+  const DialogHandle handle = DialogHandleOf(dialog);
+  theDialogFormats.SetFormat(handle, controlId, decimals, quantity, check);
+  if (!dialog->property(kFormatsHookProperty).toBool()) {
+    dialog->setProperty(kFormatsHookProperty, true);
+    QObject::connect(dialog, &QObject::destroyed, [handle] { theDialogFormats.RemoveDialog(handle); });
+  }
+}
+
+bool ParseUnitEditDouble(QLineEdit* edit, double* value, int quantity) {
+  double v = 0;
+  if (!ParseNumber(EditText(edit).c_str(), &v)) {
+    *value = v;
+    return false;
+  }
+  // Shown to stored without a range check: check kind 0.
+  *value = FromDisplayUnits(v, quantity, 0);
+  return true;
+}
+
+bool ParseUnitEdit(QLineEdit* edit, float* value, int quantity) {
+  double v = 0;
+  const bool ok = ParseUnitEditDouble(edit, &v, quantity);
+  *value = static_cast<float>(v);
+  return ok;
+}
+
+void SetUnitEditText(QLineEdit* edit, double stored, int quantity, int decimals) {
+  edit->setText(QString::fromUtf8(FormatValueForSystem(theUnitSystem, stored, decimals, quantity, 0)));
+}
+
+void DDX_UnitValue(CDataExchange* pDX, int controlId, void* value, double current, bool isDouble) {
+  QLineEdit* edit = pDX->PrepareEditCtrl(controlId);
+  const CDialogFormat* format = theDialogFormats.Find(DialogHandleOf(pDX->m_pDlgWnd), controlId);
+  if (!pDX->m_bSaveAndValidate) {
+    edit->setText(QString::fromUtf8(FormatValueForSystem(theUnitSystem, current, format->decimals, format->quantity, 0)));
+    return;
+  }
+  double shown = 0;
+  if (!ParseNumber(EditText(edit).c_str(), &shown)) {
+    GetUserInterface().MessageBox(LoadResString(161), nullptr, false);
+    pDX->Fail();
+  }
+  double stored = 0;
+  try {
+    stored = FromDisplayUnits(shown, format->quantity, format->check);
+  } catch (const CUserException&) {
+    pDX->Fail();
+  }
+  if (isDouble) *static_cast<double*>(value) = stored;
+  else *static_cast<float*>(value) = static_cast<float>(stored);
+}
+
+void DDX_UnitFloat(CDataExchange* pDX, int controlId, float& value) {
+  DDX_UnitValue(pDX, controlId, &value, value, false);
+}
+
+void DDX_UnitDouble(CDataExchange* pDX, int controlId, double& value) {
+  DDX_UnitValue(pDX, controlId, &value, value, true);
+}
+
+void DDX_TextShort(CDataExchange* pDX, int controlId, std::int16_t& value) { ExchangeWholeNumber(pDX, controlId, value); }
+void DDX_TextInt(CDataExchange* pDX, int controlId, std::int32_t& value) { ExchangeWholeNumber(pDX, controlId, value); }
+void DDX_TextLong(CDataExchange* pDX, int controlId, std::int32_t& value) { ExchangeWholeNumber(pDX, controlId, value); }
+
+void DDX_TextString(CDataExchange* pDX, int controlId, std::string& value) {
+  QLineEdit* edit = pDX->PrepareEditCtrl(controlId);
+  if (pDX->m_bSaveAndValidate) value = edit->text().toStdString();
+  else edit->setText(QString::fromStdString(value));
+}

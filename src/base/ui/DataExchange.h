@@ -1,0 +1,54 @@
+#pragma once
+// Data exchange between the edit controls of a Qt dialog and stored values. Numeric edits are
+// converted and range-checked through the display-format table (theDialogFormats): a dialog
+// registers each control once with SetDialogFormat, and its entries leave the table when the
+// dialog is destroyed. Controls are found by the id set with SetControlId.
+#include <QWidget>
+#include <cstdint>
+#include <string>
+
+#include "base/DialogFormat.h"
+
+class QLineEdit;
+
+class CDataExchange {
+ public:
+  CDataExchange(QWidget* dialog, bool saveAndValidate);
+
+  QWidget* m_pDlgWnd;
+  bool m_bSaveAndValidate;
+
+  // The edit control of the dialog with that id; std::invalid_argument when there is none.
+  QLineEdit* PrepareEditCtrl(int controlId);
+  // Gives the focus back to the last prepared control and ends the exchange (CUserException).
+  [[noreturn]] void Fail();
+
+ private:
+  QLineEdit* last_ = nullptr;
+};
+
+void SetControlId(QWidget* control, int controlId);
+DialogHandle DialogHandleOf(const QWidget* dialog);
+// theDialogFormats.SetFormat for the dialog; the first registration of a dialog also removes
+// its entries again when the dialog is destroyed.
+void SetDialogFormat(QWidget* dialog, int controlId, int decimals, int quantity, int check);
+
+// Reads at most 31 characters; false when the text is not a number (value then holds the
+// number the text began with, or 0). Shown to stored in the current system, no range check.
+bool ParseUnitEdit(QLineEdit* edit, float* value, int quantity);
+bool ParseUnitEditDouble(QLineEdit* edit, double* value, int quantity);
+// Writes FormatValueForSystem(current system, stored, decimals, quantity, width 0).
+void SetUnitEditText(QLineEdit* edit, double stored, int quantity, int decimals);
+
+// Unit-aware exchange of one edit: loading writes the formatted value; saving parses it (the
+// real-number prompt and a failed exchange when it is not a number), converts and checks it
+// with FromDisplayUnits (its message and a failed exchange when the check refuses it).
+void DDX_UnitValue(CDataExchange* pDX, int controlId, void* value, double current, bool isDouble);
+void DDX_UnitFloat(CDataExchange* pDX, int controlId, float& value);
+void DDX_UnitDouble(CDataExchange* pDX, int controlId, double& value);
+
+// Plain text exchange of whole numbers and texts.
+void DDX_TextShort(CDataExchange* pDX, int controlId, std::int16_t& value);
+void DDX_TextInt(CDataExchange* pDX, int controlId, std::int32_t& value);
+void DDX_TextLong(CDataExchange* pDX, int controlId, std::int32_t& value);
+void DDX_TextString(CDataExchange* pDX, int controlId, std::string& value);

@@ -1,0 +1,46 @@
+#include "glzsys/GlzSysServices.h"
+
+#include <algorithm>
+
+#include "database/F5Database.h"
+#include "glzsys/GlzSysRS.h"
+#include "glzsys/bsdf/BsdfPathOptics.h"
+#include "glzsys/engine/CalcEngine.h"
+#include "glzsys/engine/EdgeCorrelationTables.h"
+#include "glzsys/engine/Psychrometrics.h"
+#include "glzsys/engine/WindowCombination.h"
+#include "glzsys/optics/EngineOptics.h"
+#include "libraries/FrameCalcServices.h"
+
+void RegisterGlzSysServices() {
+  // The glass library's one-layer optical run.
+  theRunF4CalcForGlzSys = &RunGlassLayerOptics;
+  // The optical calculation of every angle, and of the BSDF paths.
+  RegisterEngineOptics();
+  RegisterBsdfPathOpticalCalcs();
+  // The edge correlations read at each database open. The GapProperties rebuild of the same
+  // step is left out for now: a blank library has no rows there, so every first open would
+  // rewrite the file.
+  CF5Database::SetEdgeCorrelationLoader(ReadEdgeCorrelationTables);
+
+  // What the frame and divider records ask of the glazing-system calculation.
+  FrameCalcServices& s = GetFrameCalcServices();
+  s.glazingSystemValues = [](std::int32_t id) -> std::optional<FrameGlazingSystemValues> {
+    CGlzSysRS rs;
+    if (!rs.SelectState(id, 0)) return std::nullopt;
+    return FrameGlazingSystemValues{rs.m_UvalCenterWinter, rs.m_Thickness};
+  };
+  s.mapGlazingSystem = [](std::int32_t id, std::int32_t chromicsIndex) {
+    CGlzSysRS rs;
+    if (!rs.SelectState(id, std::max(chromicsIndex, 0))) return false;
+    return !rs.MapF4(&TheF4Model().Current, 0, true, false, nullptr, false, chromicsIndex < 0);
+  };
+  s.calcFrameEdgeU = [](F4FrameRecord* frame, bool show, float uc) { return CalcFrameEdgeU(frame, show, uc); };
+  s.calcDividerEdgeU = [](F4FrameRecord* divider, int which, float gapWidth, float uc) {
+    return CalcDividerEdgeU(divider, which, gapWidth, uc);
+  };
+  s.totalGapWidth = [] { return GetTotalGapWidth(TheF4Model().Current, nullptr); };
+  s.frameRecord = [](int) { return &TheF4Model().FrameWork[0]; };
+  s.dividerRecord = [] { return &TheF4Model().FrameWork[2]; };
+  s.calcDewPoint = [](float t, float rh) { return CalcDewPoint(t, rh); };
+}
