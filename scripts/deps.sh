@@ -6,7 +6,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev libglu1-mesa-dev
   libboost-dev libpugixml-dev libsqlite3-dev sqlite3 libcurl4-openssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libeigen3-dev
-  xvfb xauth colord-data locales fonts-dejavu-core python3
+  xvfb xauth colord-data locales fonts-dejavu-core python3 desktop-file-utils
 )
 missing=()
 for p in "${packages[@]}"; do
