@@ -63,7 +63,8 @@ VALUES (1101, 'example-clear-3.dat', 'Generic clear 3', 101, 3.0, 1.0, 'Example'
        (1104, 'example-clear-8.dat', 'Generic clear 8', 104, 8.0, 1.0, 'Example', 0, 0.84, 0.84, 'Example model', 0, 2),
        (1105, 'example-clear-10.dat', 'Generic clear 10', 105, 10.0, 1.0, 'Example', 0, 0.84, 0.84, 'Example model', 0, 2);
 
--- Coated and tinted glass with integrated properties only (no spectrum). These are typical,
+-- Coated and tinted glass with integrated properties only (no spectrum), with a colour for the
+-- lists (Color packs red | green << 8 | blue << 16: a pale grey-blue, and bronze). These are typical,
 -- rounded values of each kind, for illustration, not the data of a product: a pyrolytic
 -- (hard-coat) low-e of emissivity 0.16 and a sputtered (soft-coat) single-silver low-e of
 -- emissivity 0.04, both on 4 mm clear with the coating on the front face (emis1, Rsol1,
@@ -73,13 +74,13 @@ INSERT INTO Glass (ID, Status, Timestamp, Name, ProductName, SpectralData, Angul
                    Rsol2, Tvis, Rvis1, Rvis2, Tir, emis1, emis2, Conductivity, Comment, Color, Manufacturer, Source,
                    Certification, Specularity, Tvis2, Tsol2, MaterialID)
 VALUES (111, 0, 200, 'Low-e hard coat 4 mm', 'Generic pyrolytic low-e 4', 0, 0, 4.0, 0.70, 0.11, 0.10, 0.82, 0.11,
-        0.10, 0, 0.16, 0.84, 1.0, 'Example: typical pyrolytic low-e, integrated values', 0, 'Example', 'Example',
+        0.10, 0, 0.16, 0.84, 1.0, 'Example: typical pyrolytic low-e, integrated values', 14802130, 'Example', 'Example',
         NULL, 0, 0.82, 0.70, 10),
        (112, 0, 200, 'Low-e soft coat 4 mm', 'Generic sputtered low-e 4', 0, 0, 4.0, 0.55, 0.30, 0.25, 0.82, 0.05,
-        0.06, 0, 0.04, 0.84, 1.0, 'Example: typical sputtered low-e, integrated values', 0, 'Example', 'Example',
+        0.06, 0, 0.04, 0.84, 1.0, 'Example: typical sputtered low-e, integrated values', 14802130, 'Example', 'Example',
         NULL, 0, 0.82, 0.55, 10),
        (121, 0, 200, 'Bronze tint 6 mm', 'Generic bronze 6', 0, 0, 6.0, 0.48, 0.05, 0.05, 0.53, 0.05, 0.05, 0,
-        0.84, 0.84, 1.0, 'Example: typical bronze body tint, integrated values', 0, 'Example', 'Example', NULL, 0,
+        0.84, 0.84, 1.0, 'Example: typical bronze body tint, integrated values', 7244970, 'Example', 'Example', NULL, 0,
         0.53, 0.48, 10);
 
 -- ---- Shading: a white indoor venetian blind --------------------------------------------------
@@ -88,9 +89,9 @@ VALUES (111, 0, 200, 'Low-e hard coat 4 mm', 'Generic pyrolytic low-e 4', 0, 0, 
 INSERT INTO ShadeMaterial (ID, Name, Source, SpectralData, AngularFunction, Thickness, Tsol1_d, Tsol2_d, Rsol1_d,
                            Rsol2_d, Tvis1_d, Tvis2_d, Rvis1_d, Rvis2_d, Tsol1_s, Tir, emis1, emis2, Conductivity,
                            Color, Certification, Status, Timestamp, Specularity, MaterialID, Version, Comment,
-                           Manufacturer)
+                           Manufacturer, ProductName)
 VALUES (201, 'White slat (example)', 'Example', 0, 0, 0.2, 0, 0, 0.70, 0.70, 0, 0, 0.70, 0.70, 0, 0, 0.90, 0.90,
-        160, 0, '', 0, 300, 2, 0, 1, 'Example: white painted aluminium slat', 'Example');
+        160, 15133675, '', 0, 300, 2, 0, 1, 'Example: white painted aluminium slat', 'Example', 'Generic white slat');
 INSERT INTO ShadingLayer (ID, Name, Type, ShadeMaterialID, PermeabilityFactor, Comment, Status, Timestamp, BSDFPath,
                           ConvectionFactor, ProductName, Manufacturer, Source, Version, Certification, OpticalOpenness)
 VALUES (301, 'Venetian blind 25 mm white, 45 degrees (example)', 0, 201, 0.1, 'Example: indoor venetian blind', 0,
@@ -103,7 +104,7 @@ VALUES (301, 25, 20, 45, 0, 5, 0, 0.90, 0.90, '45');
 -- break 5.9; metal with thermal break, read off its chart at a smallest distance of about 20 mm
 -- between the metal sections, 3.4 (rounded); softwood 70 mm deep, read off the wood chart, 1.7
 -- (rounded); PVC hollow profile with three chambers, 2.0. Type 0 is a frame, 1 a divider; Source
--- 0 a generic record typed in.
+-- 0 a generic record typed in. Colours: aluminium grey, wood brown, PVC white.
 --
 -- Edge of glass: ISO 10077-1 adds the linear thermal transmittance psi of the spacer along the
 -- glass perimeter (Annex E, aluminium spacer with double low-e glazing: 0.05 W/mK in a metal
@@ -119,13 +120,13 @@ VALUES (1, 0, 400, 'Aluminium spacer, metal frame without thermal break (example
 INSERT INTO frame (ID, Status, Timestamp, Name, Uval, U_edge, EdgeCorrelation, Pfd, WettedLength, Ucenter, Igthick,
                    Abs, Comment, Color, Source, Type)
 VALUES (1, 0, 400, 'Aluminium, no thermal break (example)', 5.9, 0, 1, 60, 60, 0, 0, 0.5,
-        'Example: ISO 10077-1 metal frame without thermal break', 0, 0, 0),
+        'Example: ISO 10077-1 metal frame without thermal break', 12170420, 0, 0),
        (2, 0, 400, 'Aluminium, thermal break (example)', 3.4, 0, 2, 70, 70, 0, 0, 0.5,
-        'Example: ISO 10077-1 metal frame with thermal break', 0, 0, 0),
+        'Example: ISO 10077-1 metal frame with thermal break', 12170420, 0, 0),
        (3, 0, 400, 'Wood, softwood 70 mm (example)', 1.7, 0, 3, 80, 80, 0, 0, 0.5,
-        'Example: ISO 10077-1 softwood frame', 0, 0, 0),
+        'Example: ISO 10077-1 softwood frame', 3957910, 0, 0),
        (4, 0, 400, 'PVC, three chambers (example)', 2.0, 0, 3, 110, 110, 0, 0, 0.3,
-        'Example: ISO 10077-1 PVC hollow profile', 0, 0, 0);
+        'Example: ISO 10077-1 PVC hollow profile', 16119285, 0, 0);
 -- Dividers (glazing bars) of the same kinds, with the same spacer allowance on their edges:
 -- DividerEdge rows give U_edge = Coefficient1 + Coefficient3 * Ucentre and the divider's own U
 -- as Coefficient5, over every gap width.
@@ -138,9 +139,9 @@ VALUES (1, 1, 0, 400, 'Wood glazing bar, aluminium spacer (example)', 1, 0, 1000
 INSERT INTO divider (ID, Status, Timestamp, Name, Uval, U_edge, EdgeCorrelation, Pfd, WettedLength, Ucenter, Igthick,
                      Abs, Comment, Color, Source, Type)
 VALUES (1, 0, 400, 'Wood glazing bar 25 mm (example)', 1.7, 0, 1, 25, 25, 0, 0, 0.5,
-        'Example: softwood glazing bar', 0, 0, 1),
+        'Example: softwood glazing bar', 3957910, 0, 1),
        (2, 0, 400, 'Aluminium glazing bar 25 mm, thermal break (example)', 3.4, 0, 2, 25, 25, 0, 0, 0.5,
-        'Example: aluminium glazing bar with thermal break', 0, 0, 1);
+        'Example: aluminium glazing bar with thermal break', 12170420, 0, 1);
 
 -- ---- Glazing systems ------------------------------------------------------------------------
 -- Layers from outside to inside; gap widths in mm. Blank-library gases: 1 air, 2 argon, 3
