@@ -554,6 +554,61 @@ TEST_F(ShadedSystemsTest, BatchCalculationStoresResultsAndWritesTheSystemsBsdfFi
     EXPECT_NEAR(hemispherical, tsol, 2e-3);
   }
 }
+
+// The angular rows the batch calculation stores for a clear double glazing with a diffusing
+// layer indoors: eleven rows, each in balance, normal incidence equal to the system's stored
+// result, nothing through at grazing incidence, the transmittance falling with the angle.
+TEST_F(ShadedSystemsTest, BatchAngularRowsOfAShadedSystemAreItsOwn) {
+  const int id = AddDouble(176, kDiffuser, false);
+  lib.Run("DELETE FROM GlzSys WHERE ID <> 176");
+  const std::filesystem::path folder = lib.dir.path;
+  std::filesystem::create_directories(folder / "config");
+  std::ofstream(folder / "config" / "f7.ini") << "[FENRIK7]\r\nCreateLogFile=1\r\n";
+  const int rc =
+      RunProgram(folder, {"-log", "run.log", "-db", (folder / "lib.db").string(), "-ang", "-calcGlz", "-exit"});
+  std::ifstream log(folder / "run.log");
+  std::stringstream logText;
+  logText << log.rdbuf();
+  ASSERT_EQ(rc, 0) << logText.str();
+  const std::string system = " FROM GlzSys WHERE ChromicsIndex = 0 AND ID = " + std::to_string(id);
+  const double tsol = std::stod(lib.Text("SELECT Tsol" + system));
+  const double shgc = std::stod(lib.Text("SELECT SHGC" + system));
+  ASSERT_EQ(lib.Count("SELECT COUNT(*) FROM GlzsysAngularData WHERE ChromicsIndex = 0 AND ParentID = " +
+                      std::to_string(id)),
+            11);
+  double previous = 2.0;
+  for (int k = 1; k <= 11; ++k) {
+    SCOPED_TRACE(k);
+    const std::string row = " FROM GlzsysAngularData WHERE ChromicsIndex = 0 AND ParentID = " + std::to_string(id) +
+                            " AND AngleIndex = " + std::to_string(k);
+    const double t = std::stod(lib.Text("SELECT Tsol" + row));
+    const double r = std::stod(lib.Text("SELECT Rfsol" + row));
+    const double s = std::stod(lib.Text("SELECT SHGC" + row));
+    const double absorbed = std::stod(lib.Text("SELECT SUM(Abs) FROM GlassListAngularData WHERE ChromicsIndex = 0 "
+                                               "AND ParentID = " + std::to_string(id) +
+                                               " AND AngleIndex = " + std::to_string(k)));
+    const std::string altitude = lib.Text("SELECT Altitude" + row);
+    if (k <= 10) {
+      EXPECT_EQ(altitude, std::to_string(10 * (k - 1)));
+      EXPECT_NEAR(t + r + absorbed, 1.0, 2e-3);
+      EXPECT_LT(t, previous);
+      EXPECT_GE(s, t - 1e-4);
+      previous = t;
+    } else {
+      EXPECT_EQ(altitude, "Hemispheric");
+      const double ones[10] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+      EXPECT_NEAR(t + r + absorbed, HemisphericalIntegral(ones), 2e-3);
+    }
+    if (k == 1) {
+      EXPECT_NEAR(t, tsol, 1e-4);
+      EXPECT_NEAR(s, shgc, 1e-4);
+    }
+    if (k == 10) {
+      EXPECT_EQ(t, 0.0);
+      EXPECT_EQ(s, 0.0);
+    }
+  }
+}
 #endif
 
 }  // namespace
