@@ -352,7 +352,15 @@ int CGlzSysRS::CalcChromogenicStates(bool interactive, bool angular) {
       if (stateRow.doCalc(interactive, angular, false, nullptr) != 0) throw CalcFailure{};
     }
     const int stateCount = static_cast<int>(states.size());
-    if (kind == kGlazingTypeElectrochromic && switching.Valid && HasExtraStateOption() && stateCount >= 5) {
+    const bool electrochromicSwitching =
+        kind == kGlazingTypeElectrochromic && switching.Valid && HasExtraStateOption() && stateCount >= 5;
+    if (stateRefused && (electrochromicSwitching || kind == kGlazingTypeThermochromic)) {
+      // The switching state is interpolated between all the states: not with one of them missing.
+      ShowMessage("Glazing system " + std::to_string(m_ID) + " (" + m_Name +
+                  "): the switching state is interpolated between the chromogenic states and is not calculated "
+                  "while one of them is refused.");
+      MarkStateRowFailed(-1);
+    } else if (electrochromicSwitching) {
       PumpMessages();
       SyncStateLayerRows(-1, chromogenicLayer, switching.GlassID);
       CopyIntoStateRow(stateRow, -1);

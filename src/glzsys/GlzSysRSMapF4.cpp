@@ -478,8 +478,9 @@ bool CGlzSysRS::MapF4(F4GlzSysRecord* out, int slot, bool fillEnvironment, bool 
       // Never the conditions left by the system calculated before.
       CEnvCondRS env(m_pDatabase);
       if (!OpenOnID(env, m_EnvConditions))
-        FailWith("Glazing system " + std::to_string(m_ID) + " (" + m_Name + ") refers to the environmental conditions " +
-                 std::to_string(m_EnvConditions) + ", which do not exist. The calculation cannot be performed.");
+        FailWith("Glazing system " + std::to_string(m_ID) + " (" + m_Name +
+                 ") refers to the environmental conditions " + std::to_string(m_EnvConditions) +
+                 ", which do not exist. The calculation cannot be performed.");
       env.FillF4EnvCondRecord(&model.Env);
     }
 

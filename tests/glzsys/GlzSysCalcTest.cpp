@@ -398,10 +398,11 @@ TEST_F(GlzSysCalcTest, AFlippedLayerWithSpectraTurnsItsEmissivitiesAround) {
 // ---- Chromogenic states that cannot be calculated -------------------------------------------
 
 TEST_F(GlzSysCalcTest, AStateWithoutItsGlassIsRefusedAndTheOthersGoOn) {
-  AddChromogenicSystem(53, kModelOptionChromogenic);
-  AddChromogenicGlass(kGlazingTypeElectrochromic, 5, false);
+  AddChromogenicSystem(53, kModelOptionChromogenic | kModelOptionSwitchingState);
+  AddChromogenicGlass(kGlazingTypeElectrochromic, 5, true);
   ASSERT_EQ(Calc(53), 0) << Messages();
   const double stateThree = std::stod(State(53, 3, "Tsol"));
+  const double switchingState = std::stod(State(53, -1, "Tsol"));
   struct Case {
     const char* what;
     std::string breakIt, mendIt;
@@ -426,6 +427,9 @@ TEST_F(GlzSysCalcTest, AStateWithoutItsGlassIsRefusedAndTheOthersGoOn) {
     EXPECT_NE(std::stoll(State(53, 3, "Status")) & kStatusOutOfDate, 0);
     EXPECT_EQ(std::stod(State(53, 3, "Tsol")), stateThree);
     EXPECT_EQ(LayerGlass(53, 0, 3), std::to_string(kChromogenic + 3));
+    // The switching state, interpolated between all the states, is not calculated either.
+    EXPECT_NE(std::stoll(State(53, -1, "Status")) & kStatusOutOfDate, 0);
+    EXPECT_EQ(std::stod(State(53, -1, "Tsol")), switchingState);
     // Every other state is calculated.
     for (int s : {1, 2, 4, 5}) {
       EXPECT_GT(std::stod(State(53, s, "UvalCenterWinter")), 2.0) << "state " << s;
@@ -435,6 +439,7 @@ TEST_F(GlzSysCalcTest, AStateWithoutItsGlassIsRefusedAndTheOthersGoOn) {
     ui.calls.clear();
     ASSERT_EQ(Calc(53), 0) << Messages();
     EXPECT_EQ(std::stoll(State(53, 3, "Status")) & kStatusOutOfDate, 0);
+    EXPECT_EQ(std::stoll(State(53, -1, "Status")) & kStatusOutOfDate, 0);
   }
 }
 

@@ -365,7 +365,8 @@ TEST_F(ShadedSystemsTest, AngularRowsOfAShadedSystemComeFromItsMatrices) {
       EXPECT_NEAR(t.Routsol[m], b.solarRf[k], 1e-6);
       EXPECT_NEAR(t.Rinsol[m], b.solarRb[k], 1e-6);
       EXPECT_NEAR(t.Tvis[m], b.visibleTf[k], 1e-6);
-      for (std::size_t l = 0; l < 3; ++l) EXPECT_NEAR(t.AbsSol[l][m], b.layerFrontAbs[k * kF4GlzSysMaxLayers + l], 1e-6);
+      for (std::size_t l = 0; l < 3; ++l)
+        EXPECT_NEAR(t.AbsSol[l][m], b.layerFrontAbs[k * kF4GlzSysMaxLayers + l], 1e-6);
       // The sun transmitted and the part of the absorbed sun that flows inwards.
       EXPECT_GE(t.SHGC[m], t.Tsol[m] - 1e-4);
       EXPECT_LE(t.SHGC[m], 1.0f);
@@ -460,10 +461,12 @@ TEST_F(ShadedSystemsTest, DebugModeTracesTheSolverAndWritesTheAngularDataFile) {
   ASSERT_TRUE(file.good());
   std::vector<std::string> lines;
   for (std::string line; std::getline(file, line);) lines.push_back(line);
-  const auto header = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("n,Theta,Phi,", 0) == 0; });
+  const auto header = std::find_if(lines.begin(), lines.end(),
+                                   [](const std::string& l) { return l.rfind("n,Theta,Phi,", 0) == 0; });
   ASSERT_NE(header, lines.end());
-  EXPECT_EQ(*header, "n,Theta,Phi,g1-SHGC, g1-Tfsol, g1-Tbsol, g1-Rfsol, g1-Rbsol,g1-fAbs1, g1-bAbs1,g1-fAbs2, g1-bAbs2,"
-                     "g1-fAbs3, g1-bAbs3,g1-Tfvis, g1-Tbvis, g1-Rfvis, g1-Rbvis, g1-Tdw-K, g1-Tdw-ISO, g1-Tuv,");
+  EXPECT_EQ(*header,
+            "n,Theta,Phi,g1-SHGC, g1-Tfsol, g1-Tbsol, g1-Rfsol, g1-Rbsol,g1-fAbs1, g1-bAbs1,g1-fAbs2, g1-bAbs2,"
+            "g1-fAbs3, g1-bAbs3,g1-Tfvis, g1-Tbvis, g1-Rfvis, g1-Rbvis, g1-Tdw-K, g1-Tdw-ISO, g1-Tuv,");
   EXPECT_NE(std::find(lines.begin(), lines.end(), "Library: Glazing System"), lines.end());
   EXPECT_NE(std::find(lines.begin(), lines.end(), "ID: 372"), lines.end());
   ASSERT_EQ(static_cast<int>(lines.end() - header - 1), b.patches);

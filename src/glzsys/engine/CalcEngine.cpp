@@ -100,7 +100,8 @@ void StoreBsdfAngles(EngineAngularTables& t, const EngineBsdfResults& b, std::si
     t.Tvis[m] = std::max(b.visibleTf[k], 0.0f);
     t.Routvis[m] = std::max(b.visibleRf[k], 0.0f);
     t.Rinvis[m] = std::max(b.visibleRb[k], 0.0f);
-    for (std::size_t l = 0; l < layers; ++l) t.AbsSol[l][m] = std::max(b.layerFrontAbs[k * kF4GlzSysMaxLayers + l], 0.0f);
+    for (std::size_t l = 0; l < layers; ++l)
+      t.AbsSol[l][m] = std::max(b.layerFrontAbs[k * kF4GlzSysMaxLayers + l], 0.0f);
   }
   t.Tsol[grazing] = t.Tvis[grazing] = 0.0f;
   t.Routsol[grazing] = t.Rinsol[grazing] = t.Routvis[grazing] = t.Rinvis[grazing] = 1.0f;
@@ -580,7 +581,8 @@ bool ThermalPass(bool angular) {
       const F4GlzSysRecord& r = WindowMode() ? TableEntry(z) : model.Current;
       if (!BsdfMode(r) || (z > 0 && r.ID == TableEntry(0).ID)) continue;
       auto& tables = state.Angular[static_cast<std::size_t>(z)];
-      StoreBsdfShgcAngles(state.DeflectionRun ? tables.SHGCDeflection : tables.SHGC, state.Bsdf[static_cast<std::size_t>(z)]);
+      StoreBsdfShgcAngles(state.DeflectionRun ? tables.SHGCDeflection : tables.SHGC,
+                          state.Bsdf[static_cast<std::size_t>(z)]);
     }
   }
   return ok;
@@ -730,7 +732,8 @@ int f4calc(int doThermal, int, int skipOptics) {
   if (ok && WindowMode()) UpdateWindowVersions();
   if (ok && doThermal && thePreferences.DebugMode) {
     bool anyBsdf = false;
-    for (int z = 0; z < GlazingSystemCount(); ++z) anyBsdf = anyBsdf || BsdfMode(WindowMode() ? TableEntry(z) : model.Current);
+    for (int z = 0; z < GlazingSystemCount(); ++z)
+      anyBsdf = anyBsdf || BsdfMode(WindowMode() ? TableEntry(z) : model.Current);
     if (anyBsdf && !WriteAngularDataFile()) AddInfoToDefaultLog("The angular-data file could not be written.");
   }
 

@@ -38,7 +38,9 @@ void IntList(std::FILE* f, const char* title, const Array& values, std::size_t c
 
 bool IsVenetian(int type) { return type == kF4LayerHorizontalVenetian || type == kF4LayerVerticalVenetian; }
 
-std::size_t LayersOf(const KelvorArgs& a) { return static_cast<std::size_t>(std::clamp(a.numlay, 1, kF4GlzSysMaxLayers)); }
+std::size_t LayersOf(const KelvorArgs& a) {
+  return static_cast<std::size_t>(std::clamp(a.numlay, 1, kF4GlzSysMaxLayers));
+}
 
 }  // namespace
 
@@ -264,7 +266,8 @@ bool WriteAngularDataFile() {
     std::fprintf(f, "g%d-SHGC, g%d-Tfsol, g%d-Tbsol, g%d-Rfsol, g%d-Rbsol,", g, g, g, g, g);
     for (int k = 1; k <= std::clamp(systemRecord(g - 1).NLayers, 0, kF4GlzSysMaxLayers); ++k)
       std::fprintf(f, "g%d-fAbs%d, g%d-bAbs%d,", g, k, g, k);
-    std::fprintf(f, "g%d-Tfvis, g%d-Tbvis, g%d-Rfvis, g%d-Rbvis, g%d-Tdw-K, g%d-Tdw-ISO, g%d-Tuv,", g, g, g, g, g, g, g);
+    std::fprintf(f, "g%d-Tfvis, g%d-Tbvis, g%d-Rfvis, g%d-Rbvis, g%d-Tdw-K, g%d-Tdw-ISO, g%d-Tuv,", g, g, g, g, g, g,
+                 g);
   }
   if (window) std::fputs("w-SHGC,w-Tvis", f);
   std::fputs("\n", f);
@@ -281,7 +284,8 @@ bool WriteAngularDataFile() {
       if (g > 0) std::fputs(",", f);
       std::fprintf(f, "%f,%f,%f,%f,%f,", b.shgc[pu], b.solarTf[pu], b.solarTb[pu], b.solarRf[pu], b.solarRb[pu]);
       for (std::size_t l = 0; l < layers; ++l)
-        std::fprintf(f, "%f,%f,", b.layerFrontAbs[pu * kF4GlzSysMaxLayers + l], b.layerBackAbs[pu * kF4GlzSysMaxLayers + l]);
+        std::fprintf(f, "%f,%f,", b.layerFrontAbs[pu * kF4GlzSysMaxLayers + l],
+                     b.layerBackAbs[pu * kF4GlzSysMaxLayers + l]);
       std::fprintf(f, "%f,%f,%f,%f,%f,%f,%f", b.visibleTf[pu], b.visibleTb[pu], b.visibleRf[pu], b.visibleRb[pu],
                    b.tdwKrochmann[pu], b.tdwIso[pu], b.uv[pu]);
       if (window) {
