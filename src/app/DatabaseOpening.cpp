@@ -13,6 +13,7 @@
 #include "base/UserInterface.h"
 #include "base/Utilities.h"
 #include "database/SchemaV59.h"
+#include "glzsys/engine/F4Model.h"
 #include "platform/dao/DaoException.h"
 #include "platform/dao/JetSqlTranslator.h"
 #include "platform/paths/Paths.h"
@@ -134,6 +135,8 @@ void CF5App::SetDataFolders(const std::string& folder) {
   while (base.size() > 1 && (base.back() == '/' || base.back() == '\\')) base.pop_back();
   m_strDebugFolder = base + "/Debug/";
   m_strBSDFFolder = base + "/BSDFs/";
+  // The engine traces its solver calls while debugging.
+  SetKelvorDebugMode(thePreferences.DebugMode ? 1 : 0);
   if (thePreferences.DebugMode && !theDebugOutputFile) {
     const std::string debugFolder = GetDebugFolder();  // created when missing
     const std::string name = thePreferences.DebugOutputFilename;

@@ -28,6 +28,7 @@
 #include "libraries/ChromogenicsRS.h"
 #include "libraries/DeflectionResultsRS.h"
 #include "libraries/EnvCondRS.h"
+#include "libraries/GlassRS.h"
 #include "libraries/P5GlazingProperties.h"
 #include "platform/dao/DaoException.h"
 
@@ -119,6 +120,11 @@ int CGlzSysRS::doCalc(bool interactive, bool angular, bool checkChromogenic, cha
   int error = 0;
   if (MapF4(&record, 0, true, true, &error, true, checkChromogenic)) {
     if (interactive && error >= 0) ShowMessageId(error == 0 ? 197u : static_cast<std::uint32_t>(error));
+    // The stored results are not those of the row as it stands now: it is marked as failed.
+    try {
+      SetCalcFailed(true);
+    } catch (const fenrik::dao::DaoException&) {
+    }
     return -1;
   }
 
@@ -325,17 +331,36 @@ int CGlzSysRS::CalcChromogenicStates(bool interactive, bool angular) {
   }
 
   bool showFailure = true;
+  bool stateRefused = false;
   int result = 0;
   try {
     CGlzSysRS stateRow(m_pDatabase);
     for (const ChromogenicState& s : states) {
       PumpMessages();
+      if (!StateGlassExists(s)) {
+        // Without its own glass the state would be calculated with the base glass and pass
+        // for valid: it is refused, the other states go on.
+        ShowMessage("Glazing system " + std::to_string(m_ID) + " (" + m_Name + "): chromogenic state " +
+                    std::to_string(s.Index) + " refers to the glazing product " + std::to_string(s.GlzID) +
+                    ", whose glass record does not exist. The state is not calculated.");
+        MarkStateRowFailed(s.Index);
+        stateRefused = true;
+        continue;
+      }
       SyncStateLayerRows(s.Index, chromogenicLayer, s.GlassID);
       CopyIntoStateRow(stateRow, s.Index);
       if (stateRow.doCalc(interactive, angular, false, nullptr) != 0) throw CalcFailure{};
     }
     const int stateCount = static_cast<int>(states.size());
-    if (kind == kGlazingTypeElectrochromic && switching.Valid && HasExtraStateOption() && stateCount >= 5) {
+    const bool electrochromicSwitching =
+        kind == kGlazingTypeElectrochromic && switching.Valid && HasExtraStateOption() && stateCount >= 5;
+    if (stateRefused && (electrochromicSwitching || kind == kGlazingTypeThermochromic)) {
+      // The switching state is interpolated between all the states: not with one of them missing.
+      ShowMessage("Glazing system " + std::to_string(m_ID) + " (" + m_Name +
+                  "): the switching state is interpolated between the chromogenic states and is not calculated "
+                  "while one of them is refused.");
+      MarkStateRowFailed(-1);
+    } else if (electrochromicSwitching) {
       PumpMessages();
       SyncStateLayerRows(-1, chromogenicLayer, switching.GlassID);
       CopyIntoStateRow(stateRow, -1);
@@ -360,7 +385,20 @@ int CGlzSysRS::CalcChromogenicStates(bool interactive, bool angular) {
     result = -1;
   }
   if (result != 0 && showFailure) ShowMessage("Exception occured in CGlzSysRS::Calc");
+  if (stateRefused) result = -1;
   return result;
+}
+
+bool CGlzSysRS::StateGlassExists(const ChromogenicState& state) {
+  if (state.GlassID < 0) return false;
+  CGlassRS glass(m_pDatabase);
+  return OpenOnID(glass, state.GlassID);
+}
+
+void CGlzSysRS::MarkStateRowFailed(int chromicsIndex) {
+  CGlzSysRS row(m_pDatabase);
+  OpenWhere(row, "ID=" + std::to_string(m_ID));
+  if (row.FindIndex(m_ID, chromicsIndex, false)) row.SetCalcFailed(true);
 }
 
 int CGlzSysRS::ThermochromicIteration(CGlzSysRS& stateRow, int chromogenicLayer, std::int32_t productID,

@@ -336,6 +336,9 @@ void CGlzSysRS::DeleteGlzSysChildren(std::int32_t id) {
       "Delete from GlassList where ParentID=" + n,
       "Delete from ShadeList where ParentID=" + n,
       "Delete from GapList where ParentID=" + n,
+      // The angular results belong to the old layers as much as the other results do.
+      "Delete from GlassListAngularData where ParentID=" + n,
+      "Delete from GlzsysAngularData where ParentID=" + n,
       "Delete from GlassListDeflectionResults where ParentID=" + n,
       "Delete from DeflectionLayerResults where ParentID=" + n,
       "Delete from DeflectionGapResults where ParentID=" + n,

@@ -12,6 +12,7 @@
 #include "database/F5DaoRecordset.h"
 
 struct F4GlzSysRecord;
+struct ChromogenicState;
 
 // ModelOptions bits.
 inline constexpr std::int16_t kModelOptionDeflection = 0x1;
@@ -188,6 +189,10 @@ class CGlzSysRS : public CF5ListDaoRecordset {
   // row's fields into it.
   void CopyIntoStateRow(CGlzSysRS& stateRow, int chromicsIndex);
   void CopySwitchingStateToBase();
+  // Whether the glass record of a measured state's glazing product exists.
+  bool StateGlassExists(const ChromogenicState& state);
+  // Marks this system's row of the state as failed, when it exists.
+  void MarkStateRowFailed(int chromicsIndex);
   void SetOption(std::int16_t bit, bool on);
 };
 

@@ -42,6 +42,11 @@ struct BuildFailure {
 
 [[noreturn]] void Fail() { throw BuildFailure{}; }
 [[noreturn]] void Fail(int error) { throw BuildFailure{error, true}; }
+// The failure's own message names the glazing system: the caller adds no text of its own.
+[[noreturn]] void FailWith(const std::string& message) {
+  ShowMessage(message);
+  throw BuildFailure{-1, true};
+}
 
 void CopyName(char16_t* out, std::size_t capacity, const std::string& text) { CopyToWideBuffer(out, capacity, text); }
 
@@ -83,9 +88,8 @@ bool CGlzSysRS::MapF4(F4GlzSysRecord* out, int slot, bool fillEnvironment, bool 
   const int layers = m_NLayers;
   try {
     if (layers < 1 || layers > kF4GlzSysMaxLayers) {
-      ShowMessage("Glazing system " + std::to_string(m_ID) + " (" + m_Name + ") has " + std::to_string(layers) +
-                  " layers; a glazing system has 1 to " + std::to_string(kF4GlzSysMaxLayers) + ".");
-      Fail();
+      FailWith("Glazing system " + std::to_string(m_ID) + " (" + m_Name + ") has " + std::to_string(layers) +
+               " layers; a glazing system has 1 to " + std::to_string(kF4GlzSysMaxLayers) + ".");
     }
     // The gas set of a slot holds at most 10 gases: refuse before anything is filled.
     {
@@ -96,10 +100,9 @@ bool CGlzSysRS::MapF4(F4GlzSysRecord* out, int slot, bool fillEnvironment, bool 
         if (gapRows.FindIndex(m_ID, k, false)) gapIDs.push_back(gapRows.m_ID);
       const std::size_t gases = DistinctGases(gapIDs, m_pDatabase).size();
       if (gases > static_cast<std::size_t>(kF4MaxGasComponents)) {
-        ShowMessage("Glazing system " + std::to_string(m_ID) + " (" + m_Name + ") uses " + std::to_string(gases) +
-                    " different gases, air included; a glazing system can hold at most " +
-                    std::to_string(kF4MaxGasComponents) + ". The calculation cannot be performed.");
-        Fail();
+        FailWith("Glazing system " + std::to_string(m_ID) + " (" + m_Name + ") uses " + std::to_string(gases) +
+                 " different gases, air included; a glazing system can hold at most " +
+                 std::to_string(kF4MaxGasComponents) + ". The calculation cannot be performed.");
       }
     }
 
@@ -190,8 +193,7 @@ bool CGlzSysRS::MapF4(F4GlzSysRecord* out, int slot, bool fillEnvironment, bool 
     for (int k = 0; k < layers; ++k) {
       const auto ku = static_cast<std::size_t>(k);
       if (!layerRows.FindLayer(m_ID, k, m_ChromicsIndex)) {
-        ShowMessage("Glazing system " + std::to_string(m_ID) + " has no layer " + std::to_string(k + 1) + ".");
-        Fail();
+        FailWith("Glazing system " + std::to_string(m_ID) + " has no layer " + std::to_string(k + 1) + ".");
       }
       out->LayerID[ku] = layerRows.m_ID;
       F4GlzSysLayerResults& results = out->LayerResults[ku];
@@ -220,7 +222,8 @@ bool CGlzSysRS::MapF4(F4GlzSysRecord* out, int slot, bool fillEnvironment, bool 
       if (!shadeRows.FindIndex(m_ID, k, true)) Fail();
       const auto gapWidth = [&](int g) {
         if (!gapRows.FindIndex(m_ID, g, false))
-          throw std::runtime_error("missing gap row next to a shading layer");
+          FailWith("Glazing system " + std::to_string(m_ID) + " has no gap " + std::to_string(g + 1) +
+                   " next to its shading layer " + std::to_string(k + 1) + ".");
         return gapRows.m_Thickness;
       };
       float g = 0.0f;
@@ -246,8 +249,7 @@ bool CGlzSysRS::MapF4(F4GlzSysRecord* out, int slot, bool fillEnvironment, bool 
     for (int k = 0; k + 1 < layers; ++k) {
       const auto ku = static_cast<std::size_t>(k);
       if (!gapRows.FindIndex(m_ID, k, false)) {
-        ShowMessage("Glazing system " + std::to_string(m_ID) + " has no gap " + std::to_string(k + 1) + ".");
-        Fail();
+        FailWith("Glazing system " + std::to_string(m_ID) + " has no gap " + std::to_string(k + 1) + ".");
       }
       out->GapID[ku] = gapRows.m_ID;
       out->GapWidth[ku] = gapRows.m_Thickness;
@@ -269,8 +271,7 @@ bool CGlzSysRS::MapF4(F4GlzSysRecord* out, int slot, bool fillEnvironment, bool 
         }
       }
       if (found > 1) {
-        ShowMessage("Error: only one chromogenic layer is allowed in a glazing system");
-        Fail();
+        FailWith("Error: only one chromogenic layer is allowed in a glazing system");
       }
     }
 
@@ -289,26 +290,32 @@ bool CGlzSysRS::MapF4(F4GlzSysRecord* out, int slot, bool fillEnvironment, bool 
       double poisson = kDefaultPoissonsRatio;
       if (!isShade[ku]) {
         if (!OpenOnID(glass, out->LayerID[ku])) {
-          ShowMessage("Glazing system " + std::to_string(m_ID) + ": glass " + std::to_string(out->LayerID[ku]) +
+          FailWith("Glazing system " + std::to_string(m_ID) + ": glass " + std::to_string(out->LayerID[ku]) +
                       " of layer " + std::to_string(k + 1) + " does not exist.");
-          Fail();
         }
         bool interpolated = false;
         if (k == chromogenicLayer) {
           ChromogenicStateList states;
           ChromogenicState switching;
           LoadChromogenicStates(chromogenicProduct, states, switching);
-          if (switching.Valid && InterpolateChromogenicLayer(states, switching.PropertyValue, glass)) {
+          const bool enoughStates = states.size() >= kMinChromogenicStates;
+          const bool layerInterpolated =
+              switching.Valid && InterpolateChromogenicLayer(states, switching.PropertyValue, glass);
+          // With enough states a failed interpolation (two states at one switching value, shown
+          // by the interpolation) leaves no optics for the switching state: the layer's own glass
+          // would stand in for it unnoticed.
+          if (switching.Valid && enoughStates && !layerInterpolated) Fail(-1);
+          if (layerInterpolated) {
             interpolated = true;
             glass.m_ID = -2;
             glass.m_Name = "Custom";
-            if (glass.PrepareLayerSpectra(&out->Layer[ku], flipped[ku], k, false) != 0) Fail();
+            if (glass.PrepareLayerSpectra(&out->Layer[ku], flipped[ku], k, false) != 0) Fail(-1);
             if (loadSpectra &&
                 InterpolateChromogenicSpectra(k, flipped[ku], states, switching, switching.PropertyValue))
               out->Layer[ku].SpectralDataKind = 1;
           }
         }
-        if (!interpolated && glass.PrepareLayerSpectra(&out->Layer[ku], flipped[ku], k, loadSpectra) != 0) Fail();
+        if (!interpolated && glass.PrepareLayerSpectra(&out->Layer[ku], flipped[ku], k, loadSpectra) != 0) Fail(-1);
         out->LayerTimestamp[ku] = glass.m_Timestamp;
         out->LayerStatus[ku] = withFlip(glass.m_Status);
         out->LayerThickness[ku] = glass.m_Thickness;
@@ -323,13 +330,12 @@ bool CGlzSysRS::MapF4(F4GlzSysRecord* out, int slot, bool fillEnvironment, bool 
         const auto info = FindShadingLayer(shadeIDs[ku]);
         const ShadingLayerPreparer prepare = GetShadingLayerPreparer();
         if (!info || !prepare) {
-          ShowMessage(info ? "Glazing system " + std::to_string(m_ID) + " holds a shading layer (layer " +
-                                 std::to_string(k + 1) +
-                                 "); glazing systems with shading layers cannot be calculated in this version."
-                           : "Glazing system " + std::to_string(m_ID) + ": the shading layer " +
-                                 std::to_string(shadeIDs[ku]) + " of layer " + std::to_string(k + 1) +
-                                 " cannot be found.");
-          Fail();
+          FailWith(info ? "Glazing system " + std::to_string(m_ID) + " holds a shading layer (layer " +
+                              std::to_string(k + 1) +
+                              "); glazing systems with shading layers cannot be calculated in this version."
+                        : "Glazing system " + std::to_string(m_ID) + ": the shading layer " +
+                              std::to_string(shadeIDs[ku]) + " of layer " + std::to_string(k + 1) +
+                              " cannot be found.");
         }
         switch (info->Type) {
           case kShadingLayerTypeHorizontalVenetian: out->LayerType[ku] = kF4LayerHorizontalVenetian; break;
@@ -369,9 +375,8 @@ bool CGlzSysRS::MapF4(F4GlzSysRecord* out, int slot, bool fillEnvironment, bool 
       if (componentIDs.size() >= static_cast<std::size_t>(kF4MaxGasComponents)) Fail();  // counted above
       CGapRS component(m_pDatabase);
       if (!OpenOnID(component, gasID)) {
-        ShowMessage("Glazing system " + std::to_string(m_ID) + ": the gas " + std::to_string(gasID) +
+        FailWith("Glazing system " + std::to_string(m_ID) + ": the gas " + std::to_string(gasID) +
                     " of a mixture does not exist.");
-        Fail();
       }
       component.FillF4GasRecord(gases.Component[componentIDs.size()]);
       componentIDs.push_back(gasID);
@@ -385,9 +390,8 @@ bool CGlzSysRS::MapF4(F4GlzSysRecord* out, int slot, bool fillEnvironment, bool 
     for (int k = 0; k + 1 < layers; ++k) {
       const auto ku = static_cast<std::size_t>(k);
       if (!OpenOnID(gap, out->GapID[ku])) {
-        ShowMessage("Glazing system " + std::to_string(m_ID) + ": the gap record " + std::to_string(out->GapID[ku]) +
+        FailWith("Glazing system " + std::to_string(m_ID) + ": the gap record " + std::to_string(out->GapID[ku]) +
                     " of gap " + std::to_string(k + 1) + " does not exist.");
-        Fail();
       }
       out->GapPressure[ku] = gap.m_Pressure;
       out->GapTimestamp[ku] = gap.m_Timestamp;
@@ -411,9 +415,8 @@ bool CGlzSysRS::MapF4(F4GlzSysRecord* out, int slot, bool fillEnvironment, bool 
         int j = 0;
         for (; j < components && j < kF4MaxGasComponents - 1; ++j) {
           if (!mix.FindIndex(gapID, j, false)) {
-            ShowMessage("Glazing system " + std::to_string(m_ID) + ": component " + std::to_string(j + 1) +
+            FailWith("Glazing system " + std::to_string(m_ID) + ": component " + std::to_string(j + 1) +
                         " of the gas mixture " + std::to_string(gapID) + " does not exist.");
-            Fail();
           }
           index[static_cast<std::size_t>(j)] = componentSlot(mix.m_GapID);
           fraction[static_cast<std::size_t>(j)] = mix.m_Percentage;
@@ -424,9 +427,8 @@ bool CGlzSysRS::MapF4(F4GlzSysRecord* out, int slot, bool fillEnvironment, bool 
       if (vacuum) {
         if (pillarID == 0) ShowMessage("GapID is invalid");
         if (!OpenOnID(pillar, pillarID)) {
-          ShowMessage("Glazing system " + std::to_string(m_ID) + ": the pillar " + std::to_string(pillarID) +
+          FailWith("Glazing system " + std::to_string(m_ID) + ": the pillar " + std::to_string(pillarID) +
                       " of the vacuum gap " + std::to_string(gapID) + " does not exist.");
-          Fail();
         }
         entry = {1, pillar.m_Spacing * 0.001f, pillar.m_Radius * 0.001f, pillar.m_Conductivity};
         if (deflection) clearDeflection = true;
@@ -443,15 +445,13 @@ bool CGlzSysRS::MapF4(F4GlzSysRecord* out, int slot, bool fillEnvironment, bool 
     if (HasModelOption1()) {
       CDeflectionInputRS input(m_pDatabase);
       if (!OpenOnID(input, m_ID)) {
-        ShowMessage("Glazing system " + std::to_string(m_ID) + " asks for deflection but has no deflection input.");
-        Fail();
+        FailWith("Glazing system " + std::to_string(m_ID) + " asks for deflection but has no deflection input.");
       }
       out->DeflectionModel = input.m_InputType != 0 ? 2 : 1;
       if (out->DeflectionModel == 1) {
         CDeflectionInputPressureTempRS pt(m_pDatabase);
         if (!OpenOnID(pt, m_ID)) {
-          ShowMessage("Glazing system " + std::to_string(m_ID) + " has no initial pressure and temperature.");
-          Fail();
+          FailWith("Glazing system " + std::to_string(m_ID) + " has no initial pressure and temperature.");
         }
         out->Tini = pt.m_TemperatureInitial;
         out->Pini = pt.m_PressureInitial;
@@ -462,13 +462,11 @@ bool CGlzSysRS::MapF4(F4GlzSysRecord* out, int slot, bool fillEnvironment, bool 
         for (int l = 0; l + 1 < layers; ++l) {
           const auto lu = static_cast<std::size_t>(l);
           if (!measured.FindIndex(m_ID, l, false) || !gapRows.FindIndex(m_ID, l, false)) {
-            ShowMessage("Glazing system " + std::to_string(m_ID) + " has no measured width of gap " +
+            FailWith("Glazing system " + std::to_string(m_ID) + " has no measured width of gap " +
                         std::to_string(l + 1) + ".");
-            Fail();
           }
           if (measured.m_MeasuredDeflection - 2.0f * gapRows.m_Thickness > 1e-4f) {
-            ShowMessage("Deflected gap width cannot be greater than two times gap width.");
-            Fail();
+            FailWith("Deflected gap width cannot be greater than two times gap width.");
           }
           out->MeasuredGapWidth[lu] = measured.m_MeasuredDeflection;
         }
@@ -477,8 +475,13 @@ bool CGlzSysRS::MapF4(F4GlzSysRecord* out, int slot, bool fillEnvironment, bool 
 
     // 11. Environment.
     if (fillEnvironment) {
+      // Never the conditions left by the system calculated before.
       CEnvCondRS env(m_pDatabase);
-      if (OpenOnID(env, m_EnvConditions)) env.FillF4EnvCondRecord(&model.Env);
+      if (!OpenOnID(env, m_EnvConditions))
+        FailWith("Glazing system " + std::to_string(m_ID) + " (" + m_Name +
+                 ") refers to the environmental conditions " + std::to_string(m_EnvConditions) +
+                 ", which do not exist. The calculation cannot be performed.");
+      env.FillF4EnvCondRecord(&model.Env);
     }
 
     // 12. The header line of the angular-data CSV file.
@@ -512,6 +515,7 @@ bool CGlzSysRS::MapF4(F4GlzSysRecord* out, int slot, bool fillEnvironment, bool 
     return true;
   } catch (const std::exception&) {
     ShowMessage("Exception occured in CGlzSysRS::MapF4");
+    if (errorOut) *errorOut = -1;
     return true;
   }
   return false;

@@ -339,8 +339,11 @@ bool CGlassRS::LoadSpectralData(int layerIndex, bool flipped, SpectralArrays* bl
 
   CP5GlazingProperties head(m_pDatabase);
   if (!OpenHead(head, m_ID)) return false;
-  block->EmisFront[layer] = head.m_ef <= 0.0f ? kDefaultEmissivity : head.m_ef;
-  block->EmisBack[layer] = head.m_eb <= 0.0f ? kDefaultEmissivity : head.m_eb;
+  // A reversed layer turns its back surface outward: its emissivities change places too.
+  const float front = head.m_ef <= 0.0f ? kDefaultEmissivity : head.m_ef;
+  const float back = head.m_eb <= 0.0f ? kDefaultEmissivity : head.m_eb;
+  block->EmisFront[layer] = flipped ? back : front;
+  block->EmisBack[layer] = flipped ? front : back;
   theLayerMaterialNames[layerIndex] = head.m_MaterialName;
   std::int32_t running = HeadChecksum(head);
 

@@ -318,4 +318,145 @@ TEST_F(GlzSysCalcTest, AFailedWriteLeavesTheRowAsItWasAndMarksIt) {
   EXPECT_NE(Row(kDoubleClear)->m_Status & kStatusOutOfDate, 0);
 }
 
+// ---- Refusals that name their glazing system --------------------------------------------------
+
+TEST_F(GlzSysCalcTest, MissingConditionsAreRefusedNotTakenFromTheSystemBefore) {
+  // The double is calculated first; the single then refers to conditions that do not exist.
+  ASSERT_EQ(Calc(kDoubleClear), 0) << Messages();
+  lib.Run("UPDATE GlzSys SET EnvConditions = 77, UvalCenterWinter = 0, SHGC = 0 WHERE ID = " + std::to_string(kSingle));
+  ui.calls.clear();
+  EXPECT_EQ(Calc(kSingle), -1);
+  EXPECT_NE(Messages().find("Glazing system 3 (Single clear) refers to the environmental conditions 77, which do "
+                            "not exist. The calculation cannot be performed."),
+            std::string::npos)
+      << Messages();
+  EXPECT_EQ(Messages().find("deleted records"), std::string::npos) << Messages();
+  auto row = Row(kSingle);
+  EXPECT_NE(row->m_Status & kStatusOutOfDate, 0);
+  EXPECT_EQ(row->m_UvalCenterWinter, 0.0f);
+  EXPECT_EQ(row->m_SHGC, 0.0f);
+}
+
+TEST_F(GlzSysCalcTest, ModelBuildingFailuresSayWhatIsWrongWithTheSystem) {
+  struct Case {
+    const char* what;
+    std::string change;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"no layers", "UPDATE GlzSys SET NLayers = 0 WHERE ID = 4",
+       "Glazing system 4 (Double clear) has 0 layers; a glazing system has 1 to 10."},
+      {"eleven layers", "UPDATE GlzSys SET NLayers = 11 WHERE ID = 4",
+       "Glazing system 4 (Double clear) has 11 layers; a glazing system has 1 to 10."},
+      {"no gap row", "DELETE FROM GapList WHERE ParentID = 4", "Glazing system 4 has no gap 1."},
+      {"no layer row", "DELETE FROM GlassList WHERE ParentID = 4 AND Index = 2", "Glazing system 4 has no layer 2."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    lib.Run("DELETE FROM GlzSys WHERE ID = 4");
+    lib.Run("DELETE FROM GlassList WHERE ParentID = 4");
+    lib.Run("DELETE FROM GapList WHERE ParentID = 4");
+    AddSystem(kDoubleClear, "Double clear", 2);
+    AddLayer(kDoubleClear, 0, kFlatClear3, false);
+    AddLayer(kDoubleClear, 1, kFlatClear3, false);
+    AddGap(kDoubleClear, 0, kAir, 12.7f);
+    lib.Run(c.change);
+    ui.calls.clear();
+    EXPECT_EQ(Calc(kDoubleClear), -1);
+    EXPECT_NE(Messages().find(c.text), std::string::npos) << Messages();
+    EXPECT_EQ(Messages().find("The window refers to deleted records"), std::string::npos) << Messages();
+    EXPECT_NE(Row(kDoubleClear)->m_Status & kStatusOutOfDate, 0);
+  }
+}
+
+TEST_F(GlzSysCalcTest, AFlippedLayerWithSpectraTurnsItsEmissivitiesAround) {
+  // The low-e glass has emissivity 0.84 on its front and 0.042 on its back (its coating); a
+  // flipped pane shows its back to the outdoors. The thermal emissivities and the stored ones
+  // must agree, spectra or not.
+  struct Case {
+    bool outer, flipped;
+    double emishout, emishin;
+  };
+  const Case cases[] = {
+      {false, true, 0.84, 0.84},   // coating on surface 3
+      {false, false, 0.84, 0.042}, // coating on surface 4, facing the room
+      {true, true, 0.042, 0.84},   // coating on surface 1
+      {true, false, 0.84, 0.84},   // coating on surface 2
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.outer ? "outer" : "inner") + (c.flipped ? " flipped" : ""));
+    lib.Run("DELETE FROM GlassList WHERE ParentID = 1");
+    AddLayer(kDouble, 0, c.outer ? kLowE : kClear3, c.outer && c.flipped);
+    AddLayer(kDouble, 1, c.outer ? kClear3 : kLowE, !c.outer && c.flipped);
+    ASSERT_EQ(Calc(kDouble), 0) << Messages();
+    auto row = Row(kDouble);
+    EXPECT_NEAR(row->m_Emishout, c.emishout, 1e-4);
+    EXPECT_NEAR(row->m_Emishin, c.emishin, 1e-4);
+  }
+}
+
+// ---- Chromogenic states that cannot be calculated -------------------------------------------
+
+TEST_F(GlzSysCalcTest, AStateWithoutItsGlassIsRefusedAndTheOthersGoOn) {
+  AddChromogenicSystem(53, kModelOptionChromogenic | kModelOptionSwitchingState);
+  AddChromogenicGlass(kGlazingTypeElectrochromic, 5, true);
+  ASSERT_EQ(Calc(53), 0) << Messages();
+  const double stateThree = std::stod(State(53, 3, "Tsol"));
+  const double switchingState = std::stod(State(53, -1, "Tsol"));
+  struct Case {
+    const char* what;
+    std::string breakIt, mendIt;
+  };
+  const Case cases[] = {
+      {"product unknown", "UPDATE Chromogenics SET GlzID = 999 WHERE ParentID = 160 AND Index = 3",
+       "UPDATE Chromogenics SET GlzID = 163 WHERE ParentID = 160 AND Index = 3"},
+      {"glass deleted", "UPDATE Glass SET ID = 9063 WHERE ID = 63", "UPDATE Glass SET ID = 63 WHERE ID = 9063"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    lib.Run(c.breakIt);
+    lib.Run("UPDATE GlzSys SET UvalCenterWinter = 0 WHERE ID = 53 AND ChromicsIndex <> 3");
+    ui.calls.clear();
+    EXPECT_EQ(Calc(53), -1);
+    EXPECT_NE(Messages().find("Glazing system 53 (Chromogenic double): chromogenic state 3 refers to the glazing "
+                              "product "),
+              std::string::npos)
+        << Messages();
+    // The state keeps no results that pass for valid; its glass rows are not switched to the
+    // base glass.
+    EXPECT_NE(std::stoll(State(53, 3, "Status")) & kStatusOutOfDate, 0);
+    EXPECT_EQ(std::stod(State(53, 3, "Tsol")), stateThree);
+    EXPECT_EQ(LayerGlass(53, 0, 3), std::to_string(kChromogenic + 3));
+    // The switching state, interpolated between all the states, is not calculated either.
+    EXPECT_NE(std::stoll(State(53, -1, "Status")) & kStatusOutOfDate, 0);
+    EXPECT_EQ(std::stod(State(53, -1, "Tsol")), switchingState);
+    // Every other state is calculated.
+    for (int s : {1, 2, 4, 5}) {
+      EXPECT_GT(std::stod(State(53, s, "UvalCenterWinter")), 2.0) << "state " << s;
+      EXPECT_EQ(std::stoll(State(53, s, "Status")) & kStatusOutOfDate, 0) << "state " << s;
+    }
+    lib.Run(c.mendIt);
+    ui.calls.clear();
+    ASSERT_EQ(Calc(53), 0) << Messages();
+    EXPECT_EQ(std::stoll(State(53, 3, "Status")) & kStatusOutOfDate, 0);
+    EXPECT_EQ(std::stoll(State(53, -1, "Status")) & kStatusOutOfDate, 0);
+  }
+}
+
+TEST_F(GlzSysCalcTest, EqualSwitchingValuesLeaveTheSwitchingStateFailed) {
+  AddChromogenicSystem(54, kModelOptionChromogenic | kModelOptionSwitchingState);
+  AddChromogenicGlass(kGlazingTypeElectrochromic, 5, true);
+  ASSERT_EQ(Calc(54), 0) << Messages();
+  EXPECT_EQ(std::stoll(State(54, -1, "Status")) & kStatusOutOfDate, 0);
+  // States 2 and 3 measured at the same value: no interpolation can be made between them.
+  lib.Run("UPDATE Chromogenics SET PropertyValue = 20 WHERE ParentID = 160 AND Index = 3");
+  ui.calls.clear();
+  EXPECT_EQ(Calc(54), -1);
+  EXPECT_NE(Messages().find("Error: At least 2 states are same in Chromogenics table."), std::string::npos)
+      << Messages();
+  EXPECT_NE(std::stoll(State(54, -1, "Status")) & kStatusOutOfDate, 0);
+  // The measured states themselves are calculated.
+  for (int s = 1; s <= 5; ++s) EXPECT_EQ(std::stoll(State(54, s, "Status")) & kStatusOutOfDate, 0) << s;
+}
+
 }  // namespace

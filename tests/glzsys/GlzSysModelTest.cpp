@@ -202,7 +202,7 @@ TEST_F(GlzSysModelTest, SystemsThatCannotBeBuilt) {
   lib.Run("INSERT INTO ShadeList (ParentID, Index, ID) VALUES (41, 2, 70)");
   ui.calls.clear();
   EXPECT_FALSE(Build(41));
-  EXPECT_EQ(error, 0);
+  EXPECT_EQ(error, -1);  // the message is shown: nothing more is to be said
   EXPECT_NE(Messages().find("shading layer"), std::string::npos) << Messages();
   // A missing layer row.
   lib.Run("UPDATE GlzSys SET NLayers = 4 WHERE ID = 2");

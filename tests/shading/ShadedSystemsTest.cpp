@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -24,7 +25,9 @@
 #include "glzsys/bsdf/DenseMatrix.h"
 #include "glzsys/bsdf/ShadeDeviceTable.h"
 #include "glzsys/engine/CalcEngine.h"
+#include "glzsys/engine/EngineDebugFiles.h"
 #include "glzsys/optics/EngineOptics.h"
+#include "glzsys/optics/HemisphericalIntegral.h"
 #include "glzsys/optics/OpticsCache.h"
 #include "shading/ShadeDevices.h"
 #include "shading/ShadingLayerCalc.h"
@@ -327,6 +330,164 @@ TEST_F(ShadedSystemsTest, BandValuesOnlyRunTheSolarAndVisibleBands) {
   EXPECT_NEAR(b.visibleTf[0], r.Tvis, 1e-4);
 }
 
+// The angular rows of a shaded system are read from its matrices: each row is the
+// directional-hemispherical value of the basis patch that holds the incidence (azimuth 0), the
+// SHGC of a row is solved with the absorptances of that incidence, nothing passes at grazing
+// incidence, and the hemispherical row integrates the others.
+TEST_F(ShadedSystemsTest, AngularRowsOfAShadedSystemComeFromItsMatrices) {
+  TheEngineState().AngularShgcRequested = true;
+  AngleBasis basis;
+  ASSERT_TRUE(basis.LoadStandard(AngleBasis::kFull));
+  const double ones[10] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+  struct Case {
+    int shade;
+    bool outdoor;
+  };
+  for (const Case c : {Case{kDiffuser, false}, Case{kBlind, false}, Case{kBlind, true}, Case{kWoven, true}}) {
+    SCOPED_TRACE(std::to_string(c.shade) + (c.outdoor ? " outdoors" : " indoors"));
+    const int id = AddDouble(300 + c.shade + (c.outdoor ? 10 : 0), c.shade, c.outdoor);
+    ASSERT_TRUE(Calculate(id)) << Messages();
+    const F4GlzSysRecord& r = TheF4Model().Current;
+    const EngineAngularTables& t = TheEngineState().Angular[0];
+    const EngineBsdfResults& b = TheEngineState().Bsdf[0];
+    ASSERT_EQ(b.patches, basis.patchTotal);
+    const auto rowSum = [&](std::size_t m) {
+      double sum = t.Tsol[m] + t.Routsol[m];
+      for (std::size_t l = 0; l < 3; ++l) sum += t.AbsSol[l][m];
+      return sum;
+    };
+    for (std::size_t m = 0; m < 10; ++m) {
+      SCOPED_TRACE(10 * m);
+      EXPECT_NEAR(rowSum(m), 1.0, 2e-3);
+      if (m == 9) continue;
+      const auto k = static_cast<std::size_t>(basis.FindPatch(10.0 * m, 0.0));
+      EXPECT_NEAR(t.Tsol[m], b.solarTf[k], 1e-6);
+      EXPECT_NEAR(t.Routsol[m], b.solarRf[k], 1e-6);
+      EXPECT_NEAR(t.Rinsol[m], b.solarRb[k], 1e-6);
+      EXPECT_NEAR(t.Tvis[m], b.visibleTf[k], 1e-6);
+      for (std::size_t l = 0; l < 3; ++l)
+        EXPECT_NEAR(t.AbsSol[l][m], b.layerFrontAbs[k * kF4GlzSysMaxLayers + l], 1e-6);
+      // The sun transmitted and the part of the absorbed sun that flows inwards.
+      EXPECT_GE(t.SHGC[m], t.Tsol[m] - 1e-4);
+      EXPECT_LE(t.SHGC[m], 1.0f);
+    }
+    // Normal incidence is the stored result of the system.
+    EXPECT_NEAR(t.Tsol[0], r.Tsol, 1e-4);
+    EXPECT_NEAR(t.Routsol[0], r.Routsol, 1e-4);
+    EXPECT_NEAR(t.Tvis[0], r.Tvis, 1e-4);
+    EXPECT_NEAR(t.SHGC[0], r.SHGC, 1e-5);
+    for (std::size_t l = 0; l < 3; ++l) EXPECT_NEAR(t.AbsSol[l][0], r.LayerResults[l].AbsSol, 1e-4);
+    // Grazing incidence.
+    EXPECT_EQ(t.Tsol[9], 0.0f);
+    EXPECT_EQ(t.Tvis[9], 0.0f);
+    EXPECT_EQ(t.SHGC[9], 0.0f);
+    // The hemispherical row: the integral of the rows, its balance that of a constant 1.
+    EXPECT_NEAR(t.Tsol[kAngularHemispherical], HemisphericalIntegral(t.Tsol.data()), 1e-6);
+    EXPECT_NEAR(t.SHGC[kAngularHemispherical], HemisphericalIntegral(t.SHGC.data()), 1e-6);
+    EXPECT_NEAR(rowSum(kAngularHemispherical), HemisphericalIntegral(ones), 2e-3);
+    if (c.shade == kDiffuser) {
+      // Clear glass before a diffusing layer passes less the more obliquely the sun comes.
+      for (std::size_t m = 0; m + 1 < 10; ++m) EXPECT_LT(t.Tsol[m + 1], t.Tsol[m]) << 10 * (m + 1);
+    }
+  }
+}
+
+// A blind whose slats lie outside the range of the thermal correlations warns once for the
+// system, not once for each incidence patch the SHGC is solved for.
+TEST_F(ShadedSystemsTest, ASlatWidthOutOfRangeWarnsOncePerSystem) {
+  lib.Run("UPDATE VenetianBlinds SET SlatWidth = 8 WHERE ID = 70");
+  const int id = AddDouble(370, kBlind, false);
+  ui.calls.clear();
+  ASSERT_TRUE(Calculate(id)) << Messages();
+  int warnings = 0;
+  for (const auto& call : ui.CallsOf("MessageBox"))
+    if (call.text.find("Slat width is not within range for thermal calculation.") != std::string::npos) ++warnings;
+  EXPECT_EQ(warnings, 1) << Messages();
+  EXPECT_GT(TheF4Model().Current.SHGC, 0.0f);
+}
+
+// A shaded system without the gap row next to its shade names the system and the gap.
+TEST_F(ShadedSystemsTest, AMissingGapNextToAShadeIsNamed) {
+  const int id = AddDouble(371, kBlind, false);
+  lib.Run("DELETE FROM GapList WHERE ParentID = 371 AND Index = 2");
+  ui.calls.clear();
+  CGlzSysRS rs;
+  ASSERT_TRUE(rs.SelectState(id, 0));
+  EXPECT_EQ(rs.Calc(true, false, nullptr), -1);
+  EXPECT_NE(Messages().find("Glazing system 371 has no gap 2"), std::string::npos) << Messages();
+  EXPECT_EQ(Messages().find("deleted records"), std::string::npos) << Messages();
+  EXPECT_EQ(Messages().find("Exception"), std::string::npos) << Messages();
+}
+
+// With debugging on, a shaded system's calculation traces every solve of the thermal solver and
+// writes its angular-data file: one row per basis patch with the results of that incidence.
+TEST_F(ShadedSystemsTest, DebugModeTracesTheSolverAndWritesTheAngularDataFile) {
+  thePreferences.DebugMode = true;
+  struct RestoreFolder {
+    std::string saved = RunningProgram().m_strBSDFFolder;
+    ~RestoreFolder() { RunningProgram().m_strBSDFFolder = saved; }
+  } restoreFolder;
+  RunningProgram().m_strBSDFFolder = (lib.dir.path / "BSDFs").string() + "/";
+  std::filesystem::create_directories(lib.dir.path / "BSDFs");
+  std::FILE* trace = std::tmpfile();
+  ASSERT_NE(trace, nullptr);
+  SetEngineTraceFile(trace);
+  const int id = AddDouble(372, kBlind, false);
+  const bool calculated = Calculate(id);
+  SetEngineTraceFile(nullptr);
+  ASSERT_TRUE(calculated) << Messages();
+  std::rewind(trace);
+  std::string text;
+  for (int c = std::fgetc(trace); c != EOF; c = std::fgetc(trace)) text.push_back(static_cast<char>(c));
+  std::fclose(trace);
+  // One U-factor solve and one SHGC solve per patch, each with its inputs and its results.
+  const EngineBsdfResults& b = TheEngineState().Bsdf[0];
+  std::size_t calls = 0, returns = 0;
+  for (std::size_t at = text.find("\nCalling KELVOR:\nnumlay=3\n"); at != std::string::npos;
+       at = text.find("\nCalling KELVOR:\nnumlay=3\n", at + 1))
+    ++calls;
+  for (std::size_t at = text.find("Returning from KELVOR: iterator number=1"); at != std::string::npos;
+       at = text.find("Returning from KELVOR: iterator number=1", at + 1))
+    ++returns;
+  EXPECT_EQ(calls, static_cast<std::size_t>(1 + b.patches));
+  EXPECT_EQ(returns, calls);
+  EXPECT_NE(text.find("IG ID=372"), std::string::npos);
+  EXPECT_NE(text.find("\nLayer 3 SlatThick="), std::string::npos);
+  char u[64];
+  std::snprintf(u, sizeof u, "\nuval_cen=%f", TheF4Model().Current.UvalCenterSummer);
+  EXPECT_NE(text.find(u), std::string::npos);
+
+  std::ifstream file(lib.dir.path / "BSDFs" / "Double 372_0_AngularData.csv");
+  ASSERT_TRUE(file.good());
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(file, line);) lines.push_back(line);
+  const auto header = std::find_if(lines.begin(), lines.end(),
+                                   [](const std::string& l) { return l.rfind("n,Theta,Phi,", 0) == 0; });
+  ASSERT_NE(header, lines.end());
+  EXPECT_EQ(*header,
+            "n,Theta,Phi,g1-SHGC, g1-Tfsol, g1-Tbsol, g1-Rfsol, g1-Rbsol,g1-fAbs1, g1-bAbs1,g1-fAbs2, g1-bAbs2,"
+            "g1-fAbs3, g1-bAbs3,g1-Tfvis, g1-Tbvis, g1-Rfvis, g1-Rbvis, g1-Tdw-K, g1-Tdw-ISO, g1-Tuv,");
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Library: Glazing System"), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "ID: 372"), lines.end());
+  ASSERT_EQ(static_cast<int>(lines.end() - header - 1), b.patches);
+  // Each row: the patch, its direction and the values of that incidence.
+  for (int k = 0; k < b.patches; ++k) {
+    std::istringstream row(*(header + 1 + k));
+    std::vector<double> v;
+    for (std::string cell; std::getline(row, cell, ',');) v.push_back(std::stod(cell));
+    ASSERT_EQ(v.size(), 3u + 5u + 6u + 7u) << k;
+    const auto ku = static_cast<std::size_t>(k);
+    EXPECT_EQ(v[0], k + 1);
+    EXPECT_NEAR(v[1], b.patchTheta[ku], 1e-5);
+    EXPECT_NEAR(v[3], b.shgc[ku], 1e-5);
+    EXPECT_NEAR(v[4], b.solarTf[ku], 1e-5);
+    EXPECT_NEAR(v[6], b.solarRf[ku], 1e-5);
+    // The front absorptances and the transmitted and reflected parts make up the incident sun.
+    EXPECT_NEAR(v[4] + v[6] + v[8] + v[10] + v[12], 1.0, 2e-3) << k;
+  }
+  EXPECT_EQ((header + 1)->rfind("1,0.000000,0.000000,", 0), 0u);
+}
+
 #ifdef F7_PROGRAM
 // Runs the program file on the library database, in its own folders, and returns its exit
 // code.
@@ -394,6 +555,61 @@ TEST_F(ShadedSystemsTest, BatchCalculationStoresResultsAndWritesTheSystemsBsdfFi
     for (int k = 0; k < xml.basis.patchTotal; ++k)
       hemispherical += tf->matrix[k][0] * xml.basis.lambdas[static_cast<std::size_t>(k)];
     EXPECT_NEAR(hemispherical, tsol, 2e-3);
+  }
+}
+
+// The angular rows the batch calculation stores for a clear double glazing with a diffusing
+// layer indoors: eleven rows, each in balance, normal incidence equal to the system's stored
+// result, nothing through at grazing incidence, the transmittance falling with the angle.
+TEST_F(ShadedSystemsTest, BatchAngularRowsOfAShadedSystemAreItsOwn) {
+  const int id = AddDouble(176, kDiffuser, false);
+  lib.Run("DELETE FROM GlzSys WHERE ID <> 176");
+  const std::filesystem::path folder = lib.dir.path;
+  std::filesystem::create_directories(folder / "config");
+  std::ofstream(folder / "config" / "f7.ini") << "[FENRIK7]\r\nCreateLogFile=1\r\n";
+  const int rc =
+      RunProgram(folder, {"-log", "run.log", "-db", (folder / "lib.db").string(), "-ang", "-calcGlz", "-exit"});
+  std::ifstream log(folder / "run.log");
+  std::stringstream logText;
+  logText << log.rdbuf();
+  ASSERT_EQ(rc, 0) << logText.str();
+  const std::string system = " FROM GlzSys WHERE ChromicsIndex = 0 AND ID = " + std::to_string(id);
+  const double tsol = std::stod(lib.Text("SELECT Tsol" + system));
+  const double shgc = std::stod(lib.Text("SELECT SHGC" + system));
+  ASSERT_EQ(lib.Count("SELECT COUNT(*) FROM GlzsysAngularData WHERE ChromicsIndex = 0 AND ParentID = " +
+                      std::to_string(id)),
+            11);
+  double previous = 2.0;
+  for (int k = 1; k <= 11; ++k) {
+    SCOPED_TRACE(k);
+    const std::string row = " FROM GlzsysAngularData WHERE ChromicsIndex = 0 AND ParentID = " + std::to_string(id) +
+                            " AND AngleIndex = " + std::to_string(k);
+    const double t = std::stod(lib.Text("SELECT Tsol" + row));
+    const double r = std::stod(lib.Text("SELECT Rfsol" + row));
+    const double s = std::stod(lib.Text("SELECT SHGC" + row));
+    const double absorbed = std::stod(lib.Text("SELECT SUM(Abs) FROM GlassListAngularData WHERE ChromicsIndex = 0 "
+                                               "AND ParentID = " + std::to_string(id) +
+                                               " AND AngleIndex = " + std::to_string(k)));
+    const std::string altitude = lib.Text("SELECT Altitude" + row);
+    if (k <= 10) {
+      EXPECT_EQ(altitude, std::to_string(10 * (k - 1)));
+      EXPECT_NEAR(t + r + absorbed, 1.0, 2e-3);
+      EXPECT_LT(t, previous);
+      EXPECT_GE(s, t - 1e-4);
+      previous = t;
+    } else {
+      EXPECT_EQ(altitude, "Hemispheric");
+      const double ones[10] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+      EXPECT_NEAR(t + r + absorbed, HemisphericalIntegral(ones), 2e-3);
+    }
+    if (k == 1) {
+      EXPECT_NEAR(t, tsol, 1e-4);
+      EXPECT_NEAR(s, shgc, 1e-4);
+    }
+    if (k == 10) {
+      EXPECT_EQ(t, 0.0);
+      EXPECT_EQ(s, 0.0);
+    }
   }
 }
 #endif

@@ -69,6 +69,15 @@ void DirectionResults(const MultiLayerBsdfResult& run, bool singleBand, int laye
   const int resultLayers = std::min(layers, kMaxBsdfResultLayers);
   if (out.basisDirections) *out.basisDirections = patches;
   if (out.layers) *out.layers = resultLayers;
+  const std::vector<double> phis = run.basis.GetPatchPhis();
+  for (int k = 0; k < patches; ++k) {
+    const auto ku = static_cast<std::size_t>(k);
+    if (out.directionTheta) out.directionTheta[ku] = static_cast<float>(run.basis.GetPatchTheta(k));
+    if (out.directionPhi) out.directionPhi[ku] = ku < phis.size() ? static_cast<float>(phis[ku]) : 0.0f;
+  }
+  if (out.anglePatches)
+    for (int m = 0; m < 10; ++m)
+      out.anglePatches[m] = std::clamp(run.basis.FindPatch(10.0 * m, 0.0), 0, std::max(patches - 1, 0));
   // The entry holds one matrix per layer: every angle's run replaces the last one's, so
   // that the entry describes the system rather than growing with each angle.
   if (cache) {

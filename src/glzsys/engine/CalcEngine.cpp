@@ -9,6 +9,7 @@
 #include "base/Preferences.h"
 #include "base/RunningProgram.h"
 #include "platform/kelvor/KelvorResult.h"
+#include "glzsys/engine/EngineDebugFiles.h"
 #include "glzsys/engine/WindowCombination.h"
 #include "glzsys/optics/HemisphericalIntegral.h"
 
@@ -85,6 +86,43 @@ void StoreHemispherical(EngineAngularTables& t, std::size_t layers) {
   for (std::size_t k = 0; k < layers; ++k) hemi(t.AbsSol[k]);
 }
 
+// The matrix path: the glazing system's matrices hold every incidence, so its angle rows are
+// the directional-hemispherical values of the patch that holds 10 m degrees at azimuth 0 (no
+// angular model of the layers' spectra, which would turn a scattering layer into a mirror).
+// At 90 degrees the light grazes the outer surface: nothing enters, everything is reflected.
+void StoreBsdfAngles(EngineAngularTables& t, const EngineBsdfResults& b, std::size_t layers) {
+  constexpr auto grazing = static_cast<std::size_t>(9);
+  for (std::size_t m = 0; m < grazing; ++m) {
+    const auto k = static_cast<std::size_t>(std::clamp(b.anglePatch[m], 0, std::max(b.patches - 1, 0)));
+    t.Tsol[m] = std::max(b.solarTf[k], 0.0f);
+    t.Routsol[m] = std::max(b.solarRf[k], 0.0f);
+    t.Rinsol[m] = std::max(b.solarRb[k], 0.0f);
+    t.Tvis[m] = std::max(b.visibleTf[k], 0.0f);
+    t.Routvis[m] = std::max(b.visibleRf[k], 0.0f);
+    t.Rinvis[m] = std::max(b.visibleRb[k], 0.0f);
+    for (std::size_t l = 0; l < layers; ++l)
+      t.AbsSol[l][m] = std::max(b.layerFrontAbs[k * kF4GlzSysMaxLayers + l], 0.0f);
+  }
+  t.Tsol[grazing] = t.Tvis[grazing] = 0.0f;
+  t.Routsol[grazing] = t.Rinsol[grazing] = t.Routvis[grazing] = t.Rinvis[grazing] = 1.0f;
+  for (std::size_t l = 0; l < layers; ++l) t.AbsSol[l][grazing] = 0.0f;
+}
+
+// The SHGC rows of the matrix path from the SHGC of each patch; none at grazing incidence.
+// Without sun every row is -1, as the SHGC itself.
+void StoreBsdfShgcAngles(std::array<float, kAngularEntries>& table, const EngineBsdfResults& b) {
+  const auto patchOf = [&](std::size_t m) {
+    return static_cast<std::size_t>(std::clamp(b.anglePatch[m], 0, std::max(b.patches - 1, 0)));
+  };
+  const bool noSun = b.shgc[patchOf(0)] < 0.0f;
+  for (std::size_t m = 0; m < 9; ++m) table[m] = noSun ? -1.0f : b.shgc[patchOf(m)];
+  table[9] = noSun ? -1.0f : 0.0f;
+  table[kAngularHemispherical] = noSun ? -1.0f : static_cast<float>(HemisphericalIntegral(table.data()));
+  table[kAngularHemispherical + 1] = table[kAngularHemispherical];
+}
+
+bool BsdfMode(const F4GlzSysRecord& r) { return r.HasShadingLayers != 0 || TheF4Model().BsdfResultsNeeded; }
+
 // Optical pass of glazing system z. Returns false on a failure.
 bool OpticalPass(int z, int doThermal, int skipOptics, bool angular) {
   F4Model& model = TheF4Model();
@@ -110,7 +148,9 @@ bool OpticalPass(int z, int doThermal, int skipOptics, bool angular) {
       TheOptics().resetLayerBandValues(static_cast<int>(k));
   }
   EngineAngularTables& tables = state.Angular[static_cast<std::size_t>(slot)];
-  for (int m = angular ? 9 : 0; m >= 0; --m) {
+  // The matrix path calculates every incidence at once.
+  const bool bsdf = BsdfMode(current);
+  for (int m = angular && !bsdf ? 9 : 0; m >= 0; --m) {
     if (layers == 0) {
       ClearOpticalResults(current);
     } else if (repeat) {
@@ -138,6 +178,8 @@ bool OpticalPass(int z, int doThermal, int skipOptics, bool angular) {
     if (WindowMode()) TableEntry(z) = current;
     if (doThermal && !repeat) StoreAngle(tables, current, m);
   }
+  if (bsdf && angular && doThermal && !repeat && layers > 0)
+    StoreBsdfAngles(tables, state.Bsdf[static_cast<std::size_t>(slot)], layers);
   return true;
 }
 
@@ -357,9 +399,15 @@ void StoreSolve(const SolveCase& sc) {
       a.extra70 = -1.0f;
     }
     r.SHGC = shgc;
-    auto& tables = state.Angular[static_cast<std::size_t>(sc.slot)];
-    auto& table = state.DeflectionRun ? tables.SHGCDeflection : tables.SHGC;
-    if (sc.angle >= 0 && sc.angle < kAngularEntries) table[static_cast<std::size_t>(sc.angle)] = shgc;
+    if (sc.bsdf) {
+      // By patch; the angle rows are taken from them after the pass.
+      auto& patches = state.Bsdf[static_cast<std::size_t>(sc.slot)].shgc;
+      if (sc.angle >= 0 && sc.angle < kMaxBsdfPatches) patches[static_cast<std::size_t>(sc.angle)] = shgc;
+    } else {
+      auto& tables = state.Angular[static_cast<std::size_t>(sc.slot)];
+      auto& table = state.DeflectionRun ? tables.SHGCDeflection : tables.SHGC;
+      if (sc.angle >= 0 && sc.angle < kAngularEntries) table[static_cast<std::size_t>(sc.angle)] = shgc;
+    }
   }
   (w == 0 ? r.HoutWinter : r.HoutSummer) = a.hcon_out + a.hrad_out;
   (w == 0 ? r.HinWinter : r.HinSummer) = a.hcon_in + a.hrad_in;
@@ -419,8 +467,12 @@ bool HandleResultCode(const SolveCase& sc) {
   EngineState& state = TheEngineState();
   const KelvorArgs& a = state.Solver;
   if (a.errcode < 1) return true;
-  ShowMessageText(KelvorResultMessage(a, WindowMode()));
-  switch (ClassifyKelvorCode(a.errcode)) {
+  const KelvorCodeRange range = ClassifyKelvorCode(a.errcode);
+  // A warning once per system; an incomplete run once per case, whose bits it sets.
+  const int key = range == KelvorCodeRange::kIncomplete ? a.errcode * 2 + sc.w : a.errcode * 2;
+  const bool repeated = range != KelvorCodeRange::kError && !state.WarningsShown.insert({sc.slot, key}).second;
+  if (!repeated) ShowMessageText(KelvorResultMessage(a, WindowMode()));
+  switch (range) {
     case KelvorCodeRange::kError: return false;
     case KelvorCodeRange::kIncomplete:
       if (a.errcode == kelvor::kPanesCollapsed && TheF4Model().Current.DeflectionModel != 0)
@@ -464,7 +516,7 @@ bool ThermalPass(bool angular) {
       tins = {block.Tin};
       winds = {block.WindSpeed};
     }
-    const bool bsdfMode = model.Current.HasShadingLayers != 0 || model.BsdfResultsNeeded;
+    const bool bsdfMode = BsdfMode(model.Current);
     int firstAngle = 0;
     if (bsdfMode) {
       firstAngle = std::max(state.Bsdf[0].patches - 1, 0);
@@ -497,8 +549,11 @@ bool ThermalPass(bool angular) {
               PrepareSolve(z, sc);
               state.Solver.debugFileName = WideOf(savedName + (w == 0 ? "U" : "SHGC"));
               model.RunName = savedName + (w == 0 ? "U" : "SHGC");
+              std::FILE* const trace = EngineTraceFile();
+              TraceSolveInputs(trace, state.Solver, r, model.Window.ID);
               KelvorCallArgs(state.Solver);
               ++state.SolveCount;
+              TraceSolveResults(trace, state.Solver, r, w, 1);
               if (!HandleResultCode(sc)) {
                 ok = false;
                 break;
@@ -521,6 +576,15 @@ bool ThermalPass(bool angular) {
     }
   }
   model.RunName = savedName;
+  if (ok && angular) {
+    for (int z = 0; z < systems; ++z) {
+      const F4GlzSysRecord& r = WindowMode() ? TableEntry(z) : model.Current;
+      if (!BsdfMode(r) || (z > 0 && r.ID == TableEntry(0).ID)) continue;
+      auto& tables = state.Angular[static_cast<std::size_t>(z)];
+      StoreBsdfShgcAngles(state.DeflectionRun ? tables.SHGCDeflection : tables.SHGC,
+                          state.Bsdf[static_cast<std::size_t>(z)]);
+    }
+  }
   return ok;
 }
 
@@ -631,6 +695,7 @@ int f4calc(int doThermal, int, int skipOptics) {
   EngineState& state = TheEngineState();
   state.OpticsWarning = false;
   state.Collapsed = {};
+  state.WarningsShown.clear();
   model.DividerEdgeWarningShown = false;
   ResetWindowCombinationWarnings();
   const bool angular = state.AngularShgcRequested || model.ExportMode;
@@ -665,6 +730,12 @@ int f4calc(int doThermal, int, int skipOptics) {
   }
   if (ok && doThermal) ok = ThermalPass(angular);
   if (ok && WindowMode()) UpdateWindowVersions();
+  if (ok && doThermal && thePreferences.DebugMode) {
+    bool anyBsdf = false;
+    for (int z = 0; z < GlazingSystemCount(); ++z)
+      anyBsdf = anyBsdf || BsdfMode(WindowMode() ? TableEntry(z) : model.Current);
+    if (anyBsdf && !WriteAngularDataFile()) AddInfoToDefaultLog("The angular-data file could not be written.");
+  }
 
   if (exportRun) {
     model.Window.EnvConditions = savedEnv;

@@ -10,6 +10,8 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <set>
+#include <utility>
 
 #include "glzsys/engine/F4Model.h"
 #include "glzsys/engine/KelvorCallArgs.h"
@@ -34,6 +36,12 @@ struct EngineBsdfResults {
   std::array<float, kMaxBsdfPatches> uv{}, tdwIso{}, tdwKrochmann{};
   // Element (patch k, layer l) at k x kF4GlzSysMaxLayers + l.
   std::array<float, kMaxBsdfPatches * kF4GlzSysMaxLayers> layerFrontAbs{}, layerBackAbs{};
+  // The centre of each patch (degrees), and the patch that holds the incidence 10 m degrees at
+  // azimuth 0, m = 0..9.
+  std::array<float, kMaxBsdfPatches> patchTheta{}, patchPhi{};
+  std::array<int, 10> anglePatch{};
+  // The SHGC of the thermal pass for each incident patch.
+  std::array<float, kMaxBsdfPatches> shgc{};
 };
 
 // One optical calculation: the current record of the model at one incidence angle.
@@ -90,6 +98,10 @@ struct EngineState {
   bool OpticsWarning = false;
   std::array<bool, 2> Collapsed{};    // panes collapsed, per case
   int SolveCount = 0;
+  // The solver warnings shown in this run, as (glazing-system slot, code x 2 + case for an
+  // incomplete run, code x 2 for a warning): a warning that every patch of a matrix-path
+  // system repeats is shown once for the system.
+  std::set<std::pair<int, std::int32_t>> WarningsShown;
 };
 EngineState& TheEngineState();
 

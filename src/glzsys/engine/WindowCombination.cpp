@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "glzsys/engine/CalcEngine.h"
+#include "glzsys/engine/EngineDebugFiles.h"
 #include "libraries/DividerEdgeCorrelation.h"
 
 namespace {
@@ -227,6 +228,23 @@ void CombineWindow(int a) {
       frameShgc += entry.FrameArea[h] * shgcFrame[h];
       frameSc += entry.FrameArea[h] * scFrame[h];
     }
+    if (std::FILE* trace = EngineTraceFile()) {
+      CombinationTrace zones;
+      zones.position = z;
+      for (std::size_t h = 0; h < 4; ++h) {
+        zones.uFrame[h] = uFrame[h];
+        zones.uEdge[h] = uEdge[h];
+        zones.areaFrame[h] = entry.FrameArea[h];
+        zones.areaEdge[h] = entry.FrameEdgeArea[h];
+      }
+      zones.uDivider = uDivider;
+      zones.areaDivider = entry.DividerArea;
+      zones.uDividerEdge = uDividerEdge;
+      zones.areaDividerEdge = entry.DividerEdgeArea;
+      zones.uCentre = uc;
+      zones.areaCentre = entry.Area;
+      TraceCombination(trace, a, r, zones);
+    }
     if (a == 1) {
       vtSum += r.Tvis * vision;
       scSum += r.SCSummer * vision + frameSc;
@@ -246,6 +264,7 @@ void CombineWindow(int a) {
     win.FrameSHGC = per(frameShgcSum);
     win.FrameSHGCWithVision = per(fourthSum);
   }
+  if (std::FILE* trace = EngineTraceFile()) TraceCombinationTotal(trace, win.Uvalue[ai], win.Area);
 }
 
 bool WindowPreCheck() {

@@ -45,7 +45,8 @@ int RunAngle(EngineOpticsRequest& request) {
   const int result = RunOpticalCalcs(request.normalIncidence ? 1 : 0, &directions, &layers, front.data(), back.data(),
                                      b.solarTf.data(), b.solarTb.data(), b.solarRf.data(), b.solarRb.data(),
                                      b.visibleTf.data(), b.visibleTb.data(), b.visibleRf.data(), b.visibleRb.data(),
-                                     b.uv.data(), b.tdwIso.data(), b.tdwKrochmann.data(), bsdfPath ? 1 : 0);
+                                     b.uv.data(), b.tdwIso.data(), b.tdwKrochmann.data(), bsdfPath ? 1 : 0,
+                                     b.patchTheta.data(), b.patchPhi.data(), b.anglePatch.data());
   if (result != kOpticsSucceeded) return result;
   if (bsdfPath) {
     b.patches = std::clamp(directions, 0, kMaxBsdfPatches);

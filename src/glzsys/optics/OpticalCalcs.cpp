@@ -253,7 +253,8 @@ BsdfPathOpticalCalcsFunction SetBsdfPathOpticalCalcs(BsdfPathOpticalCalcsFunctio
 int RunOpticalCalcs(int normalIncidence, int* basisDirections, int* bsdfLayers, float* layerFrontAbsorptance,
                     float* layerBackAbsorptance, float* solarTf, float* solarTb, float* solarRf, float* solarRb,
                     float* visibleTf, float* visibleTb, float* visibleRf, float* visibleRb, float* uv, float* tdwIso,
-                    float* tdwKrochmann, int showProgress) {
+                    float* tdwKrochmann, int showProgress, float* directionTheta, float* directionPhi,
+                    int* anglePatches) {
   TheOpticsContext();
   const bool progress = showProgress != 0;
   Progress(progress, "Optical Calculations");
@@ -265,7 +266,10 @@ int RunOpticalCalcs(int normalIncidence, int* basisDirections, int* bsdfLayers, 
                                  {visibleTf, visibleTb, visibleRf, visibleRb},
                                  uv,
                                  tdwIso,
-                                 tdwKrochmann};
+                                 tdwKrochmann,
+                                 directionTheta,
+                                 directionPhi,
+                                 anglePatches};
   int result = kOpticsCalculationFailed;
   try {
     result = CalculateAngle(normalIncidence != 0, out, progress);

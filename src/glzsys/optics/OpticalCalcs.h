@@ -49,6 +49,11 @@ struct BsdfDirectionResults {
   float* uv = nullptr;
   float* tdwIso = nullptr;
   float* tdwKrochmann = nullptr;
+  // Per direction its centre (degrees); 10 values: the direction holding the incidence
+  // 10 m degrees at azimuth 0.
+  float* directionTheta = nullptr;
+  float* directionPhi = nullptr;
+  int* anglePatches = nullptr;
 };
 
 // One incidence angle of the current glazing system. normalIncidence: colour is calculated
@@ -58,7 +63,9 @@ int RunOpticalCalcs(int normalIncidence, int* basisDirections, int* bsdfLayers,
                     float* layerFrontAbsorptance, float* layerBackAbsorptance, float* solarTf,
                     float* solarTb, float* solarRf, float* solarRb, float* visibleTf,
                     float* visibleTb, float* visibleRf, float* visibleRb, float* uv,
-                    float* tdwIso, float* tdwKrochmann, int showProgress);
+                    float* tdwIso, float* tdwKrochmann, int showProgress,
+                    float* directionTheta = nullptr, float* directionPhi = nullptr,
+                    int* anglePatches = nullptr);
 
 // True when the current system is calculated on the BSDF path.
 bool IsBsdfPath();

@@ -141,6 +141,25 @@ TEST_F(CalcGlzProgramTest, AFailedCalculationIsAnErrorForTheBatch) {
   EXPECT_NE(std::stoll(lib.Text("SELECT Status FROM GlzSys WHERE ID = 3")) & kStatusOutOfDate, 0);
 }
 
+TEST_F(CalcGlzProgramTest, ASystemWithoutItsConditionsIsRefusedAfterOneThatHasThem) {
+  // System 3 comes after a system whose conditions exist; its own conditions record does not.
+  // It must not be calculated with the conditions left from system 1: refused, marked, exit 2.
+  AddSystems();
+  lib.Run("UPDATE GlzSys SET EnvConditions = 77 WHERE ID = 3");
+  lib.Run("UPDATE GlzSys SET UvalCenterWinter = 0, SHGC = 0 WHERE ID = 3");
+  EXPECT_EQ(Run({"-idStart", "1", "-idStop", "3", "-calcGlz"}), 2) << Log();
+  EXPECT_NE(Log().find("Glazing system 3 (Single clear) refers to the environmental conditions 77, which do not "
+                       "exist."),
+            std::string::npos)
+      << Log();
+  EXPECT_EQ(Log().find("deleted records"), std::string::npos) << Log();
+  EXPECT_NE(std::stoll(lib.Text("SELECT Status FROM GlzSys WHERE ID = 3")) & kStatusOutOfDate, 0);
+  EXPECT_EQ(std::stod(lib.Text("SELECT UvalCenterWinter FROM GlzSys WHERE ID = 3")), 0.0);
+  // The systems before it are calculated as usual.
+  EXPECT_GT(std::stod(lib.Text("SELECT UvalCenterWinter FROM GlzSys WHERE ID = 1")), 1.0);
+  EXPECT_EQ(std::stoll(lib.Text("SELECT Status FROM GlzSys WHERE ID = 1")) & kStatusOutOfDate, 0);
+}
+
 TEST_F(CalcGlzProgramTest, AKilledBatchLeavesNoHalfWrittenRow) {
   // Many double glazings; the batch is killed while it runs, three times.
   constexpr int kSystems = 400;

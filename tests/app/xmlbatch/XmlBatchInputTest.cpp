@@ -222,6 +222,32 @@ TEST_F(XmlBatchInputTest, ASecondRunNeedsAutoOverwriteAndThenReplacesTheLayers) 
   EXPECT_EQ(Number("SELECT Count(*) FROM GlassList WHERE ParentID=4"), 2);  // not in the file: kept
 }
 
+TEST_F(XmlBatchInputTest, OverwritingASystemDeletesItsAngularResults) {
+  // A double with the eleven angular rows of a calculation, replaced by a single glass: none of
+  // the double's angular rows may pass for the single's.
+  Process(Input(GlzSys(3, kDouble) + GlzSys(4, kDouble)));
+  for (int id : {3, 4}) {
+    for (int k = 1; k <= 11; ++k) {
+      const std::string key = std::to_string(id) + ", 0, " + std::to_string(k);
+      theApp.m_F5Database.Execute("INSERT INTO GlzsysAngularData (ParentID, ChromicsIndex, AngleIndex, Altitude, "
+                                  "Azimuth, SHGC, Tsol) VALUES (" + key + ", '0', '0', 0.7, 0.6)",
+                                  fenrik::dao::dbFailOnError);
+      for (int layer = 1; layer <= 2; ++layer)
+        theApp.m_F5Database.Execute("INSERT INTO GlassListAngularData (ParentID, [Index], ChromicsIndex, AngleIndex, "
+                                    "Altitude, Azimuth, Abs) VALUES (" + std::to_string(id) + ", " +
+                                    std::to_string(layer) + ", 0, " + std::to_string(k) + ", '0', '0', 0.1)",
+                                    fenrik::dao::dbFailOnError);
+    }
+  }
+  Process(Input(GlzSys(3, {{101, "Clear 3mm"}}), "AutoOverwrite=\"Yes\""));
+  EXPECT_EQ(Number("SELECT NLayers FROM GlzSys WHERE ID=3"), 1);
+  EXPECT_EQ(Number("SELECT Count(*) FROM GlzsysAngularData WHERE ParentID=3"), 0);
+  EXPECT_EQ(Number("SELECT Count(*) FROM GlassListAngularData WHERE ParentID=3"), 0);
+  // The system not in the file keeps its rows.
+  EXPECT_EQ(Number("SELECT Count(*) FROM GlzsysAngularData WHERE ParentID=4"), 11);
+  EXPECT_EQ(Number("SELECT Count(*) FROM GlassListAngularData WHERE ParentID=4"), 22);
+}
+
 TEST_F(XmlBatchInputTest, OrphanChildRowsNeedAutoOverwrite) {
   // Child rows left without their system.
   theApp.m_F5Database.Execute("INSERT INTO GlassList (ParentID, [Index], ChromicsIndex, ID) VALUES (9, 1, 0, 101)",

@@ -346,6 +346,36 @@ TEST_F(MultiLayerBsdfTest, FixedGridCountsEveryWavelengthUpTo2500nm)
     EXPECT_EQ(result.absorptance[0].size(), 95u);
 }
 
+TEST_F(MultiLayerBsdfTest, DataBeyondTheSolarRangeLeaveTheSolarGridAsItIs)
+{
+    // The same two panes, once with a measurement at 5 micrometres added to one of them: the
+    // wavelengths and values up to 2.5 micrometres must not depend on it (the 2.5 point is the
+    // end of the solar range in both runs).
+    struct Case {
+        int spectralMethod;
+        std::size_t count;
+    };
+    for (const Case c : {Case{0, 4}, Case{1, 95}}) {
+        SCOPED_TRACE(c.spectralMethod);
+        settings.spectralMethod = c.spectralMethod;
+        BsdfEngineLayer extended = Layer(kBsdfLayerSpecular, 2);
+        extended.wavelengths.push_back(5.0);
+        extended.T.push_back(0.0);
+        extended.Rf.push_back(0.1);
+        extended.Rb.push_back(0.1);
+        MultiLayerBsdfResult plain, beyond;
+        ASSERT_EQ(CalcMultiLayerBsdf({Layer(kBsdfLayerSpecular, 1), Layer(kBsdfLayerSpecular, 2)}, settings, services,
+                                     plain),
+                  0);
+        ASSERT_EQ(CalcMultiLayerBsdf({Layer(kBsdfLayerSpecular, 1), extended}, settings, services, beyond), 0);
+        ASSERT_EQ(plain.wavelengths.size(), c.count);
+        EXPECT_EQ(beyond.wavelengths, plain.wavelengths);
+        EXPECT_NEAR(plain.wavelengths.back(), 2.5, 1e-9);
+        EXPECT_EQ(beyond.T, plain.T);
+        EXPECT_EQ(beyond.absorptance, plain.absorptance);
+    }
+}
+
 TEST(BsdfWavelengthGrid, SpectralValuesOnTheGrid)
 {
     const std::vector<double> w = {0.4, 0.5, 0.6};

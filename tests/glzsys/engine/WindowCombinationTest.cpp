@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
 #include "base/ScriptedUserInterface.h"
 #include "glzsys/engine/CalcEngine.h"
+#include "glzsys/engine/EngineDebugFiles.h"
 
 namespace {
 
@@ -176,3 +180,35 @@ TEST(WindowCombination, DividerCorrelationRangeWarningOncePerCalculation) {
   ASSERT_EQ(ui.CallsOf("MessageBox").size(), 1u);
   EXPECT_EQ(ui.CallsOf("MessageBox")[0].text, "WARNING: Divider Edge calculation out of range for gap width.");
 }
+
+// While the solver is debugged the combination writes its zones into the trace: the U-factor
+// and area of every zone and the window's total, which is the area-weighted sum of them.
+TEST(WindowCombination, DebugTraceListsEveryZoneAndTheTotal) {
+  ScriptedUserInterface ui;
+  ScopedUserInterface scope(ui);
+  FillWindow();
+  std::FILE* trace = std::tmpfile();
+  ASSERT_NE(trace, nullptr);
+  SetEngineTraceFile(trace);
+  CombineWindow(0);
+  SetEngineTraceFile(nullptr);
+  std::rewind(trace);
+  std::string text;
+  for (int c = std::fgetc(trace); c != EOF; c = std::fgetc(trace)) text.push_back(static_cast<char>(c));
+  std::fclose(trace);
+  EXPECT_NE(text.find("Run "), std::string::npos) << text;
+  EXPECT_NE(text.find("\nEnvcond:Uvalue     Window: 30 "), std::string::npos) << text;
+  EXPECT_NE(text.find("IG unit 1: "), std::string::npos) << text;
+  EXPECT_NE(text.find("\nUfr1 =  2.000   Area= 40000.000\nUed1 =  3.000   Area= 20000.000"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nUfr4 =  0.000   Area= 0.000"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nUdiv =  2.500   Area= 10000.000\nUdedg=  2.900   Area= 5000.000\nUcen =  2.700   Area= "
+                      "800000.000"),
+            std::string::npos)
+      << text;
+  char total[64];
+  std::snprintf(total, sizeof total, "\nUtot =  %5.3f   Area= 0.980\n", TheF4Model().Window.Uvalue[0]);
+  EXPECT_NE(text.find(total), std::string::npos) << text;
+  // Without debugging nothing is traced.
+  EXPECT_EQ(EngineTraceFile(), nullptr);
+}
+
