@@ -13,6 +13,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -215,14 +216,17 @@ void CShadingLayerEdit::BuildForm() {
   head->addWidget(m_materialList, 2, 4, 1, 3);
   head->addWidget(NewLabel(this, QString(), 1329), 3, 0);
   head->addWidget(NewEdit(this, 1328, true), 3, 1, 1, 4);
+  auto* fileButtons = new QHBoxLayout;
   auto* browse = new QPushButton(tr("Browse"), this);
   SetControlId(browse, 1326);
   browse->setAutoDefault(false);
-  head->addWidget(browse, 3, 5);
+  fileButtons->addWidget(browse);
   auto* update = new QPushButton(tr("&Update"), this);
   SetControlId(update, 1589);
   update->setAutoDefault(false);
-  head->addWidget(update, 3, 6);
+  fileButtons->addWidget(update);
+  fileButtons->addStretch(1);
+  head->addLayout(fileButtons, 3, 5, 1, 2);
   head->addWidget(NewLabel(this, tr("Permeability Factor"), 1353), 4, 0);
   head->addWidget(NewEdit(this, 1026), 4, 1);
   head->addWidget(NewLabel(this, tr("Convective scalar:"), 1334), 4, 2);
@@ -238,13 +242,16 @@ void CShadingLayerEdit::BuildForm() {
   m_resultsGrid->m_readOnly = true;
   m_resultsGrid->setSelectionMode(QAbstractItemView::NoSelection);
   m_resultsGrid->verticalHeader()->hide();
-  m_resultsGrid->setFixedHeight(static_cast<int>(60 * GetScreenScale()));
   outer->addWidget(m_resultsGrid);
 
   m_sheet = new QTabWidget(this);
   SetControlId(m_sheet, 1320);
   m_sheet->setMinimumHeight(260);
   outer->addWidget(m_sheet, 1);
+  // Without a page the free space goes below the form, not between its rows.
+  m_outer = outer;
+  m_spacerIndex = outer->count();
+  outer->addStretch(0);
 
   outer->addWidget(NewLabel(this, tr("Comment:")));
   auto* comment = new QPlainTextEdit(this);
@@ -560,7 +567,18 @@ void CShadingLayerEdit::ShowResultsGrid(bool fileRead, const std::string& device
     m_resultsGrid->QuickSetText(5, 0, FormatValue(m_set->GetXmlEmissivityBack(), precision, 0, 0));
     m_resultsGrid->QuickSetText(6, 0, FormatValue(m_set->GetXmlTir(), precision, 0, 0));
   }
+  // At least the width the heading and the value need.
+  for (int c = 0; c < 7; ++c) {
+    const QFontMetrics metrics = m_resultsGrid->fontMetrics();
+    const int needed = std::max(metrics.horizontalAdvance(QString::fromStdString(m_resultsGrid->GetColumnHeading(c))),
+                                metrics.horizontalAdvance(QString::fromStdString(m_resultsGrid->QuickGetText(c, 0)))) +
+                       16;
+    m_resultsGrid->SetColWidth(c, std::max(needed, static_cast<int>((c < 2 ? 100 : 90) * GetScreenScale())));
+  }
   m_resultsGrid->Model()->RefreshAll();
+  // The headings and the one row, whole.
+  m_resultsGrid->setFixedHeight(m_resultsGrid->horizontalHeader()->sizeHint().height() + m_resultsGrid->rowHeight(0) +
+                                2 * m_resultsGrid->frameWidth() + 2);
 }
 
 void CShadingLayerEdit::RefreshFields() {
@@ -722,6 +740,7 @@ void CShadingLayerEdit::UpdateControls() {
     if (page) m_sheet->addTab(page, caption);
   }
   m_sheet->setVisible(page != nullptr);
+  m_outer->setStretch(m_spacerIndex, page ? 0 : 1);
 
   const bool file = IsFileType(type);
   FindControl(1589)->setVisible(file && !generated && row && !m_set->m_BSDFPath.empty());

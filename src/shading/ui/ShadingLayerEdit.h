@@ -29,6 +29,7 @@ class QComboBox;
 class QLabel;
 class QTabWidget;
 class QTimer;
+class QVBoxLayout;
 
 namespace fenrik::dao {
 class DaoRecordset;
@@ -145,6 +146,8 @@ class CShadingLayerEdit : public CF5DaoRecordView, public ShadingPageHost {
   QComboBox* m_typeList = nullptr;
   QComboBox* m_materialList = nullptr;
   QTimer* m_saveState = nullptr;
+  QVBoxLayout* m_outer = nullptr;
+  int m_spacerIndex = 0;
   std::int32_t m_copiedID = -1;
   bool m_bShownBefore = false;
   bool m_bLoading = false;

@@ -26,6 +26,8 @@
 #include "glzsys/bsdf/SpectrallyAveragedCsvReader.h"
 #include "libraries/ui/FrittedGlassDlg.h"
 #include "mainframe/GuiTestSupport.h"
+#include "mainframe/LibraryRecords.h"
+#include "mainframe/LibraryTableInfo.h"
 #include "mainframe/ui/MyCug.h"
 #include "platform/plyvex/Plyvex.h"
 #include "shading/PerforatedScreenRS.h"
@@ -571,6 +573,26 @@ TEST_F(ShadingLayerEditTest, DeleteAsksAboutTheMaterialAndTheFritComponents) {
   EXPECT_EQ(frit[1].text, "Do you want to delete associated Glass Library record (Id = 3 and Name = Tint \"grey\" 4mm) ?");
   EXPECT_EQ(LibraryFixture::Count("SELECT Count(*) FROM FrittedGlass WHERE ID=14"), 0);
   EXPECT_EQ(LibraryFixture::Count("SELECT Count(*) FROM Glass WHERE ID=3"), 1);
+
+  // The library list's delete asks the same questions.
+  Material(603, "Lone cloth", 0.5, 0.1, 0.5, 0.5, 0.0, 0);
+  Layer(20, "Lone diffuser", 1, 603);
+  ui.calls.clear();
+  ui.yesNoAnswers = {YesNoAnswer::No};
+  librecords::DeleteLibraryRecord(GetMainDatabase(), kLibShadingLayer, 20);
+  const auto listed = ui.CallsOf("AskYesNo");
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0].text, "Do you want to delete associated Shade Material Library record (Id = 603 and Name = Lone cloth) ?");
+  EXPECT_EQ(LibraryFixture::Count("SELECT Count(*) FROM ShadeMaterial WHERE ID=603"), 1);
+  Layer(19, "Second frit", 4, 0);
+  Sql("INSERT INTO FrittedGlass (ID, SubstrateID, FritDiffuseID, FritSpecularID, FritCoverage) VALUES (19,1,2,3,0.5)");
+  ui.calls.clear();
+  ui.yesNoAnswers = {YesNoAnswer::Yes};
+  librecords::DeleteLibraryRecord(GetMainDatabase(), kLibShadingLayer, 19);
+  ASSERT_EQ(ui.CallsOf("AskYesNo").size(), 1u);
+  EXPECT_EQ(ui.CallsOf("AskYesNo")[0].text,
+            "Do you want to delete associated Glass Library record (Id = 3 and Name = Tint \"grey\" 4mm) ?");
+  EXPECT_EQ(LibraryFixture::Count("SELECT Count(*) FROM Glass WHERE ID=3"), 0);
 }
 
 // A blind made in the editor and the same blind typed into the database give the same results
