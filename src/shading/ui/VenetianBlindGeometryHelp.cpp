@@ -11,7 +11,7 @@ namespace {
 // Two curved slats, one tilted, with width, spacing, tilt and rise marked.
 class GeometryDrawing : public QWidget {
  public:
-  explicit GeometryDrawing(QWidget* parent) : QWidget(parent) { setFixedSize(420, 260); }
+  explicit GeometryDrawing(QWidget* parent) : QWidget(parent) { setFixedSize(470, 260); }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -44,15 +44,15 @@ class GeometryDrawing : public QWidget {
     p.drawLine(QPointF(130, 70), QPointF(130, 55));
     p.drawText(QPointF(140, 50), tr("Rise"));
     // Spacing between the chord centres.
-    p.drawLine(QPointF(250, 70), QPointF(250, 190));
-    p.drawText(QPointF(258, 135), tr("Spacing"));
+    p.drawLine(QPointF(235, 70), QPointF(235, 190));
+    p.drawText(QPointF(242, 135), tr("Spacing"));
     // Tilt of the lower slat from the horizontal.
     p.setPen(QPen(Qt::darkGreen, 1, Qt::DashLine));
     p.drawLine(QPointF(130, 190), QPointF(215, 190));
     p.drawArc(QRectF(80, 140, 100, 100), -30 * 16, 30 * 16);
     p.drawText(QPointF(185, 215), tr("Tilt"));
     p.setPen(Qt::black);
-    p.drawText(QRectF(270, 20, 145, 220), Qt::TextWordWrap,
+    p.drawText(QRectF(310, 20, 150, 220), Qt::TextWordWrap,
                tr("Tilt 0\u00b0: slats horizontal, fully open. \u00b190\u00b0: closed.\n\n"
                   "Rise: height of the slat's arc above its chord (0 for flat slats)."));
   }

@@ -38,6 +38,7 @@
 #include "shading/ui/PerforatedScreenDlg.h"
 #include "shading/ui/ShadingLayerEdit.h"
 #include "shading/ui/VenetianDlg.h"
+#include "shading/ui/VentilatedCavityDlg.h"
 #include "shading/ui/WovenShadeDlg.h"
 
 namespace fs = std::filesystem;
@@ -676,6 +677,30 @@ TEST_F(ShadingLayerEditTest, ALayerMadeInTheEditorCalculatesAsTheSameLayerTypedI
   }
   EXPECT_LT(value("SHGC", 2), value("SHGC", 1) - 0.05);
   EXPECT_LT(value("Tsol", 2), value("Tsol", 1));
+}
+
+// The ventilated-cavity dialog shows the four texts its caller fills and gives back the two
+// values typed, on OK only.
+TEST_F(ShadingLayerEditTest, VentilatedCavityDialogExchangesItsTexts) {
+  for (const bool ok : {true, false}) {
+    SCOPED_TRACE(ok);
+    CVentilatedCavityDlg dlg;
+    dlg.m_strVelocity = "0.5";
+    dlg.m_strTemperature = "21";
+    dlg.m_strVelocityUnits = "m/s";
+    dlg.m_strTemperatureUnits = "C";
+    GuiTest::OnNextModal([ok](QWidget* w) {
+      EXPECT_EQ(EditOf(w, 1310)->text(), "0.5");
+      EXPECT_EQ(EditOf(w, 1033)->text(), "21");
+      EditOf(w, 1310)->setText("1.25");
+      EditOf(w, 1033)->setText("30");
+      if (ok) static_cast<QDialog*>(w)->accept();
+      else static_cast<QDialog*>(w)->reject();
+    });
+    EXPECT_EQ(dlg.exec(), ok ? QDialog::Accepted : QDialog::Rejected);
+    EXPECT_EQ(dlg.m_strVelocity, ok ? "1.25" : "0.5");
+    EXPECT_EQ(dlg.m_strTemperature, ok ? "30" : "21");
+  }
 }
 
 }  // namespace
