@@ -568,4 +568,23 @@ TEST_F(ShadingRecordsTest, ExportsWithoutAFileGiveTheSolarValues) {
             files);
 }
 
+// After a KALDE run the layer's file is looked at and left as it is.
+TEST_F(ShadingRecordsTest, WritingAMaterialValueLeavesTheFileAsItIs) {
+  std::ofstream(lib.dir.path / "roller.xml")
+      << "<WindowElement><Optical><Layer><Material><Name>Roller</Name></Material></Layer></Optical></WindowElement>";
+  const std::string before = FileText(lib.dir.path / "roller.xml");
+  AddLayer(82, "Roller", SHADETYPE_BSDF_XML, kBlack);
+  lib.Run("UPDATE ShadingLayer SET BSDFPath = 'roller.xml' WHERE ID = 82");
+  AddLayer(83, "Gone", SHADETYPE_BSDF_XML, kBlack);
+  lib.Run("UPDATE ShadingLayer SET BSDFPath = 'gone.xml' WHERE ID = 83");
+  CShadingLayerRS layer;
+  layer.Open();
+  ASSERT_TRUE(layer.FindID(82));
+  EXPECT_TRUE(layer.WriteXMLMaterialValue(0.3f));
+  EXPECT_EQ(FileText(lib.dir.path / "roller.xml"), before);
+  ASSERT_TRUE(layer.FindID(83));
+  EXPECT_FALSE(layer.WriteXMLMaterialValue(0.3f));
+  EXPECT_FALSE(std::filesystem::exists(lib.dir.path / "gone.xml"));
+}
+
 }  // namespace

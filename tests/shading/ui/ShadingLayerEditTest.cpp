@@ -703,4 +703,27 @@ TEST_F(ShadingLayerEditTest, VentilatedCavityDialogExchangesItsTexts) {
   }
 }
 
+// Copy makes a user record of the layer with its own device row.
+TEST_F(ShadingLayerEditTest, CopyMakesAnUnprotectedUserRecordWithItsDeviceRow) {
+  Sql("UPDATE ShadingLayer SET Status = 256, Certification = '#', Version = 3 WHERE ID = 10");
+  Sql("INSERT INTO VenetianBlinds (ID, SlatWidth, SlatSpacing, SlatTilt, SlatCurvature, nSegments, Tir, E1, E2, "
+      "TiltChoice) VALUES (21, 99, 99, 0, 0, 5, 0, 0.9, 0.9, '0')");  // left behind by a deleted layer
+  CShadingLayerEdit& v = Open(10);
+  GuiTest::OnNextModal([](QWidget* w) {
+    for (QLineEdit* e : w->findChildren<QLineEdit*>()) e->setText("21");
+    static_cast<QDialog*>(w)->accept();
+  });
+  v.OnCopyButton();
+  ASSERT_EQ(v.LayerSet()->m_ID, 21);
+  EXPECT_EQ(LibraryFixture::Text("SELECT Name FROM ShadingLayer WHERE ID=21"), "Horizontal blind");
+  EXPECT_EQ(LibraryFixture::Count("SELECT Status FROM ShadingLayer WHERE ID=21"), 0);
+  EXPECT_EQ(LibraryFixture::Text("SELECT Source FROM ShadingLayer WHERE ID=21"), "User");
+  const std::string certification = LibraryFixture::Text("SELECT Certification FROM ShadingLayer WHERE ID=21");
+  EXPECT_TRUE(certification.empty() || certification == "<null>") << certification;
+  EXPECT_NEAR(Number("SELECT Version FROM ShadingLayer WHERE ID=21"), 0.0, 1e-9);
+  EXPECT_NEAR(Number("SELECT SlatWidth FROM VenetianBlinds WHERE ID=21"), 25.0, 1e-6);
+  EXPECT_EQ(LibraryFixture::Text("SELECT TiltChoice FROM VenetianBlinds WHERE ID=21"), "45");
+  EXPECT_FALSE(Edit(1001)->isReadOnly());
+}
+
 }  // namespace
