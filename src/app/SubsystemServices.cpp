@@ -7,6 +7,7 @@
 #include "libraries/ui/P5Options.h"
 #include "mainframe/MainFrameServices.h"
 #include "shading/ShadingServices.h"
+#include "shading/ui/ShadingLayerEdit.h"
 #include "window/WindowServices.h"
 
 namespace {
@@ -47,5 +48,6 @@ void RegisterSubsystemServices() {
   RegisterGlzSysServices();
   RegisterWindowFrameServices();
   RegisterLibraryEditors();
+  RegisterShadingEditors();
   RegisterApplicationServices();
 }

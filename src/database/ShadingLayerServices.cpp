@@ -17,3 +17,5 @@ const ShadingLayerServices& GetShadingLayerServices() {
     throw std::logic_error("The shading layer services are not registered.");
   return s;
 }
+
+const ShadingLayerServices& PeekShadingLayerServices() { return Registered(); }

@@ -3,8 +3,13 @@
 // perforated screens from their geometry, and the material data of a layer's BSDF XML file.
 // The shading subsystem sits above the database layer, so the program registers its
 // functions at start-up (RegisterShadingServices in the shading subsystem).
+#include <cstdint>
 #include <functional>
 #include <string>
+
+namespace fenrik::dao {
+class DaoDatabase;
+}
 
 struct ShadingLayerServices {
   std::function<double(int type, double spacingX, double spacingY, double dimX, double dimY)> perforatedOpenness;
@@ -12,8 +17,14 @@ struct ShadingLayerServices {
   std::function<std::string(const std::string& storedPath, const std::string& databaseFile)> resolveBSDFPath;
   std::function<int(const std::string& file, std::string& name, std::string& manufacturer, float* permeability)>
       readXMLMaterialInfo;
+  // The questions of the library list after a shading layer was deleted: its shade material,
+  // and each component glass of a fritted layer, offered for deletion when nothing uses it.
+  std::function<void(fenrik::dao::DaoDatabase& db, std::int32_t shadeMaterialID)> deleteAssociatedShadeMaterial;
+  std::function<void(fenrik::dao::DaoDatabase& db, std::int32_t glassID)> offerDeleteUnusedFritComponent;
 };
 
 void SetShadingLayerServices(ShadingLayerServices services);
 // The registered functions; throws std::logic_error when none are registered.
 const ShadingLayerServices& GetShadingLayerServices();
+// The registered functions as they stand (members empty when none), for callers with a fallback.
+const ShadingLayerServices& PeekShadingLayerServices();

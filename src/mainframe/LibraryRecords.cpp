@@ -6,6 +6,7 @@
 #include "base/MessageRoutines.h"
 #include "base/Utilities.h"
 #include "database/F5DaoRecordset.h"
+#include "database/ShadingLayerServices.h"
 #include "mainframe/LibraryTableInfo.h"
 #include "platform/dao/DaoDatabase.h"
 #include "platform/dao/DaoRecordset.h"
@@ -306,21 +307,29 @@ void DeleteLibraryRecord(DaoDatabase& db, int type, std::int32_t id) {
     case kLibEnvCond: Delete(db, "Conditions", "[ParentID]=" + Id(id)); break;
     case kLibShadeMaterial: DeleteOpticalData(db, id); break;
     case kLibGlass: DeleteGlass(db, id); break;
-    case kLibShadingLayer:
-      if (shadeMaterial > 0)
-        OfferDeleteUnused(db, "ShadeMaterial", shadeMaterial, LoadResString(259),
-                          {{"ShadingLayer", "[ShadeMaterialID]=" + Id(shadeMaterial)}});
+    case kLibShadingLayer: {
+      // The shading subsystem asks its own questions when it is there.
+      const ShadingLayerServices& shading = PeekShadingLayerServices();
+      if (shadeMaterial > 0) {
+        if (shading.deleteAssociatedShadeMaterial) shading.deleteAssociatedShadeMaterial(db, shadeMaterial);
+        else
+          OfferDeleteUnused(db, "ShadeMaterial", shadeMaterial, LoadResString(259),
+                            {{"ShadingLayer", "[ShadeMaterialID]=" + Id(shadeMaterial)}});
+      }
       if (fritted) {
         Delete(db, "FrittedGlass", "[ID]=" + Id(id));
         for (std::int32_t g : fritParts) {
           const std::string gi = Id(g);
-          OfferDeleteUnused(db, "Glass", g, LoadResString(113),
-                            {{"FrittedGlass", "[SubstrateID]=" + gi + " OR [FritSpecularID]=" + gi +
-                                                  " OR [FritDiffuseID]=" + gi},
-                             {"GlassList", "[ID]=" + gi}});
+          if (shading.offerDeleteUnusedFritComponent) shading.offerDeleteUnusedFritComponent(db, g);
+          else
+            OfferDeleteUnused(db, "Glass", g, LoadResString(113),
+                              {{"FrittedGlass", "[SubstrateID]=" + gi + " OR [FritSpecularID]=" + gi +
+                                                    " OR [FritDiffuseID]=" + gi},
+                               {"GlassList", "[ID]=" + gi}});
         }
       }
       break;
+    }
     default: break;
   }
 }

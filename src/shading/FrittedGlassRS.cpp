@@ -20,6 +20,7 @@
 #include "platform/dao/DaoException.h"
 #include "platform/dao/DaoFieldExchange.h"
 #include "glzsys/GlzSysTexts.h"
+#include "shading/ShadeDeviceTrace.h"
 #include "shading/ShadingLayerRS.h"
 
 using fenrik::dao::DaoException;
@@ -247,21 +248,9 @@ int CFrittedGlassRS::CalcBsdf(const AngleBasis& basis, const CShadingLayerRS& la
     result = CalcFritMatrices(pass.kind, 0, basis, pass.wavelength, m.Tf, m.Tb, m.Rf, m.Rb);
     if (result != 0) return result;
     if (!fileName.empty()) {
-      if (pass.kind == 0) {
-        for (;;) {
-          if (std::FILE* file = std::fopen(fileName.c_str(), "w")) {
-            std::fprintf(file, "\"%ld (Fritted glass)\",\"%s\",%d,%d,\"%s \"\n", static_cast<long>(m_ID),
-                         layer.m_Name.c_str(), 1, thePreferences.MatrixBasis, layer.m_Comment.c_str());
-            std::fclose(file);
-            break;
-          }
-          const int answer =
-              AskYesNo(LoadResString(262) + " " + fileName + ".  " + LoadResString(263), true, false);
-          if (answer == 1) continue;
-          if (answer < 0) return 1;
-          break;
-        }
-      }
+      if (pass.kind == 0 &&
+          fenrik::shading::WriteDeviceMatrixCsvHeader(fileName, m_ID, "Fritted glass", layer.m_Name, layer.m_Comment) < 0)
+        return 1;
       AppendAngularDataCsvMatrices(fileName, pass.title, m, false);
     }
     if (pass.kind == 0) {

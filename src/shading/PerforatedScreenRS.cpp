@@ -7,6 +7,8 @@
 #include "platform/plyvex/Plyvex.h"
 #include "shading/ShadeDeviceCall.h"
 #include "shading/ShadeDeviceCommon.h"
+#include "shading/ShadeDeviceTrace.h"
+#include "base/Utilities.h"
 
 using fenrik::dao::DaoFieldExchange;
 
@@ -30,19 +32,45 @@ int CPerforatedScreenRS::CalcWavelengthProperties(const AngleBasis& basis, std::
                                                   double tIR, double thickness, DenseMatrix& Tf, DenseMatrix& Tb,
                                                   DenseMatrix& Rf, DenseMatrix& Rb, bool reuseViewFactors,
                                                   float* unusedTilt) {
-  (void)materialID;
-  (void)reuseViewFactors;
   (void)unusedTilt;
   // An unknown hole geometry is refused in every mode (it must not pass as a rectangle).
   if (m_Type < 0 || m_Type > 2) {
     ShowMessage("Type = " + std::to_string(m_Type) + " is not supported");
     return -1;
   }
-  if (!m_hViewFactors) m_hViewFactors = createvfbuffer();
+  // The buffer is kept for the record's life but not handed to the library; its mode is traced.
+  int viewFactorMode = reuseViewFactors ? 2 : 1;
+  if (!m_hViewFactors) {
+    m_hViewFactors = createvfbuffer();
+    viewFactorMode = 1;
+  }
   fenrik::shading::ShadeDeviceCall call(basis);
   const int infraredFlag = thePreferences.VenetianFIRCalcMethod > 0 ? 1 : 0;
   const std::string folder = thePreferences.DebugMode ? RunningProgram().GetDebugFolder() : std::string();
   const std::string system = fenrik::shading::CalcSystemName();
+  static bool firstTrace = true;
+  fenrik::shading::ShadeDeviceTrace trace("PerforatedScreenCall.txt", firstTrace);
+  if (trace.IsOpen()) {
+    static const char* const kShapes[3] = {"Circle", "Square", "Rectangle"};
+    trace.Printf("Calling Perforated: %s\n", GetTimeStampText().c_str());
+    trace.Printf("IG ID=%ld\n", static_cast<long>(fenrik::shading::CalcSystemID()));
+    trace.Printf("SD ID=%ld\n", static_cast<long>(m_ID));
+    trace.Printf("Type = %s\nDimension X=%f\nDimension Y=%f\nSpacing X=%f\nSpacing Y=%f", kShapes[m_Type],
+                 static_cast<double>(m_DimX), static_cast<double>(m_DimY), static_cast<double>(m_SpacingX),
+                 static_cast<double>(m_SpacingY));
+    trace.Printf("\nMaterial ID=%ld", static_cast<long>(materialID));
+    trace.Printf("\nEin=%f", eBack);
+    trace.Printf("\nEout=%f", eFront);
+    trace.Printf("\nTir=%f", tIR);
+    trace.Printf("\nThickness=%f", thickness);
+    trace.Printf("\nSOLCalcMethod=%d", thePreferences.VenetianSOLCalcMethod);
+    trace.Printf("\nFIRCalcMethod=%d", thePreferences.VenetianFIRCalcMethod);
+    trace.Printf("\nDebug=%d", thePreferences.DebugMode ? 1 : 0);
+    trace.Printf("\nVFmode=%d", viewFactorMode);
+    trace.Printf("\nThetas=%d\n", basis.ringCount);
+    trace.Printf("\nthetas ");
+    trace.WriteRings(basis, call.phis.data());
+  }
   // The library takes lengths in metres.
   const int result = Perforated(
       m_Type == 0 ? 0 : 1, m_SpacingX / 1000.0, m_SpacingY / 1000.0, thickness / 1000.0, m_DimX / 1000.0,
@@ -51,7 +79,9 @@ int CPerforatedScreenRS::CalcWavelengthProperties(const AngleBasis& basis, std::
       &call.tirFront, &call.emisFront, &call.tirBack, &call.emisBack, 0, 0, 0, 0, 0, 0, 0, 0,
       thePreferences.VenetianSOLCalcMethod, infraredFlag, 0, 0, thePreferences.DebugMode ? 1 : 0, folder.c_str(),
       system.c_str(), fenrik::shading::CalcSystemID(), m_ID);
+  trace.WriteResults(call);
   StoreInfraredResults(call);
   call.Fill(Tf, Tb, Rf, Rb);
+  fenrik::shading::DumpDeviceMatrices("Venetian ", Tf, Tb, Rf, Rb);
   return result;
 }

@@ -245,6 +245,12 @@ std::string CShadingLayerRS::SourceFile() {
   return HasGeneratedBSDF() ? BuildGeneratedBSDFName() : GetBSDFPath();
 }
 
+bool CShadingLayerRS::WriteXMLMaterialValue(float value) {
+  (void)value;  // stored nowhere: the file format has no element of ours for it
+  const std::string file = m_BSDFPath.empty() ? GetBSDFPath() : SourceFile();
+  return fenrik::shading::HasXmlMaterial(file);
+}
+
 bool CShadingLayerRS::ReadPleatedMaterialThickness() {
   m_fPleatedConductivity = 0.45f;
   return fenrik::shading::ReadPleatedMaterialThickness(GetBSDFPath(), m_fPleatedThickness);

@@ -122,6 +122,10 @@ class CShadingLayerRS : public CF5DaoRecordset {
   // cellular layer, the stored file otherwise.
   std::string GetOpticsFile() { return SourceFile(); }
   bool ReadPleatedMaterialThickness();
+  // After a KALDE run of a cellular layer, with the conductivity it found: finds the Material
+  // element of the layer's file (the generated one of a cellular layer) and changes nothing, so
+  // no file is altered behind the user's back. True when the element was found.
+  bool WriteXMLMaterialValue(float value);
 
  private:
   bool IsPleated();

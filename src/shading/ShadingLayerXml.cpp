@@ -54,6 +54,12 @@ std::string ResolveBSDFPath(const std::string& storedPath, const std::string& da
   return path.lexically_normal().string();
 }
 
+bool HasXmlMaterial(const std::string& file) {
+  pugi::xml_document doc;
+  if (!doc.load_file(file.c_str())) return false;
+  return static_cast<bool>(Child(Child(Child(Child(doc, "WindowElement"), "Optical"), "Layer"), "Material"));
+}
+
 int ReadXMLMaterialInfo(const std::string& file, std::string& name, std::string& manufacturer,
                         float* permeability) {
   name.clear();

@@ -18,6 +18,9 @@ std::string ResolveBSDFPath(const std::string& storedPath, const std::string& da
 int ReadXMLMaterialInfo(const std::string& file, std::string& name, std::string& manufacturer,
                         float* permeability);
 
+// Whether the file parses and holds a Material element under Optical/Layer; reads only.
+bool HasXmlMaterial(const std::string& file);
+
 // BSDF device types a layer's file declares (DeviceType of its Material) and cell kinds of a
 // cellular shade (DeviceTypeDetail).
 inline constexpr int kBsdfDeviceVenetianHorizontal = 0;

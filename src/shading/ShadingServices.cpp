@@ -1,14 +1,27 @@
 #include "shading/ShadingServices.h"
 
 #include "database/ShadingLayerServices.h"
+#include "shading/FrittedGlassRS.h"
 #include "shading/ShadeOpenness.h"
+#include "shading/ShadingLayerRS.h"
 #include "shading/ShadingLayerCalc.h"
 #include "shading/ShadingLayerXml.h"
 
 namespace fenrik::shading {
 
 void RegisterShadingServices() {
-  SetShadingLayerServices({CalcPerforatedOpenness, CalcWovenOpenness, ResolveBSDFPath, ReadXMLMaterialInfo});
+  ShadingLayerServices services;
+  services.perforatedOpenness = CalcPerforatedOpenness;
+  services.wovenOpenness = CalcWovenOpenness;
+  services.resolveBSDFPath = ResolveBSDFPath;
+  services.readXMLMaterialInfo = ReadXMLMaterialInfo;
+  services.deleteAssociatedShadeMaterial = [](fenrik::dao::DaoDatabase& db, std::int32_t id) {
+    CShadingLayerRS(&db).DeleteAssociatedShadeMaterial(id);
+  };
+  services.offerDeleteUnusedFritComponent = [](fenrik::dao::DaoDatabase& db, std::int32_t id) {
+    OfferDeleteUnusedFritComponent(&db, id);
+  };
+  SetShadingLayerServices(std::move(services));
   RegisterShadingLayerSource();
 }
 

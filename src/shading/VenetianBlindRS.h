@@ -7,6 +7,7 @@
 #include "shading/ShadeDeviceRS.h"
 
 class AngleBasis;
+class CShadingLayerRS;
 class DenseMatrix;
 
 class CVenetianBlindRS : public CShadeDeviceRS {
@@ -27,4 +28,11 @@ class CVenetianBlindRS : public CShadeDeviceRS {
                                double rBack, double eFront, double eBack, double tIR, double rotation,
                                DenseMatrix& Tf, DenseMatrix& Tb, DenseMatrix& Rf, DenseMatrix& Rb,
                                bool reuseViewFactors, float* outTilt = nullptr);
+
+  // The solar and the visible band of the layer's slat material, each band's four matrices
+  // appended to path (after a line naming the layer) when path is not empty. outT, outRf,
+  // outRb receive element (0, 0) of the solar Tf, Rf and Rb, outTilt the tilt used. The
+  // result of the last band calculated (a failing band ends the loop).
+  int ExportOpticalCalc(const AngleBasis& basis, const CShadingLayerRS& layer, double rotation, double* outT,
+                        double* outRf, double* outRb, const std::string& path, float* outTilt = nullptr);
 };

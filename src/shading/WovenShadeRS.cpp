@@ -7,7 +7,11 @@
 #include "platform/plyvex/Plyvex.h"
 #include "shading/ShadeDeviceCall.h"
 #include "shading/ShadeDeviceCommon.h"
+#include "shading/ShadeDeviceTrace.h"
+#include "shading/ShadingLayerRS.h"
 #include "shading/ShadingMaterialRS.h"
+#include "base/Utilities.h"
+#include "glzsys/bsdf/AngularDataCsv.h"
 
 using fenrik::dao::DaoFieldExchange;
 
@@ -50,6 +54,23 @@ int CWovenShadeRS::CalcWavelengthProperties(const AngleBasis& basis, std::int32_
   const bool infrared = thePreferences.VenetianFIRCalcMethod >= 1;
   const std::string folder = thePreferences.DebugMode ? RunningProgram().GetDebugFolder() : std::string();
   const std::string system = fenrik::shading::CalcSystemName();
+  static bool firstTrace = true;
+  fenrik::shading::ShadeDeviceTrace trace("wovenShadeCall.txt", firstTrace);
+  if (trace.IsOpen()) {
+    trace.Printf("Calling wovenShade: %s\n", GetTimeStampText().c_str());
+    trace.Printf("IG ID=%ld\n", static_cast<long>(fenrik::shading::CalcSystemID()));
+    trace.Printf("SD ID=%ld\n", static_cast<long>(m_ID));
+    trace.Printf("threadThicknss=%f\nthreadSpacing=%f\nthreadFrontReflectance=%f\nthreadBackReflectance=%f",
+                 m_ThreadDiameter * 0.001, m_ThreadSpacing * 0.001, rFront, rBack);
+    trace.Printf("\nMaterial ID=%ld", static_cast<long>(materialID));
+    trace.Printf("\nFrontEmis=%f\nBackEmis=%f", eFront, eBack);
+    trace.Printf("\nSOLCalcMethod=%d", thePreferences.VenetianSOLCalcMethod);
+    trace.Printf("\nFIRCalcMethod=%d", thePreferences.VenetianFIRCalcMethod);
+    trace.Printf("\nDebug=%d", thePreferences.DebugMode ? 1 : 0);
+    trace.Printf("\nThetas=%d\n", basis.ringCount);
+    trace.Printf("\nthetas ");
+    trace.WriteRings(basis, call.phis.data());
+  }
   // The library takes lengths in metres.
   const int result = wovenshade(
       m_ThreadDiameter * 0.001, m_ThreadSpacing * 0.001, tSolar, rFront, rBack, tIR, eFront, eBack, basis.ringCount,
@@ -57,9 +78,49 @@ int CWovenShadeRS::CalcWavelengthProperties(const AngleBasis& basis, std::int32_
       call.rb.data(), &call.tirFront, &call.emisFront, &call.tirBack, &call.emisBack, 0, 0, 0, 0, 0, 0, 0, 0,
       infrared ? 1 : 0, 0, 0, thePreferences.DebugMode ? 1 : 0, folder.c_str(), system.c_str(),
       fenrik::shading::CalcSystemID(), m_ID);
+  trace.WriteResults(call);
   if (infrared) {
     StoreInfraredResults(call);
   }
   call.Fill(Tf, Tb, Rf, Rb);
+  fenrik::shading::DumpDeviceMatrices("WovenShade ", Tf, Tb, Rf, Rb);
+  return result;
+}
+
+int CWovenShadeRS::CalcOpticalMatrices(const AngleBasis& basis, const CShadingLayerRS& layer, double* outTb,
+                                       double* outRf, double* outRb, const std::string& csvPath) {
+  CShadingMaterialRS material(m_pDatabase);
+  try {
+    material.Open(fenrik::dao::dbOpenDynaset, material.GetDefaultSQL(false));
+    material.FindID(layer.m_ShadeMaterialID);
+  } catch (const fenrik::dao::DaoException&) {
+  }
+  // The thread material may have changed since the last calculation of this record.
+  m_material.reset();
+  const int n = basis.patchTotal;
+  BsdfMatrixSet m;
+  for (DenseMatrix* matrix : {&m.Tf, &m.Tb, &m.Rf, &m.Rb}) matrix->Resize(n, n);
+  struct Band {
+    double rFront, rBack;
+    const char* title;
+  };
+  const Band bands[2] = {{material.m_Rsol1, material.m_Rsol2, "Woven Shade Solar"},
+                         {material.m_Rvis1, material.m_Rvis2, "Woven Shade Visible"}};
+  int result = 0;
+  for (int band = 0; band < 2; ++band) {
+    const Band& b = bands[band];
+    if (band == 0 && !csvPath.empty())
+      fenrik::shading::WriteDeviceMatrixCsvHeader(csvPath, m_ID, "Shading system", layer.m_Name, layer.m_Comment);
+    result = CalcWavelengthProperties(basis, layer.m_ShadeMaterialID, b.rFront, b.rBack, material.m_emis1,
+                                      material.m_emis2, m.Tf, m.Tb, m.Rf, m.Rb);
+    AppendAngularDataCsvMatrices(csvPath, b.title, m, false);
+    if (band == 0) {
+      if (outTb) *outTb = m.Tb[0][0];
+      if (outRf) *outRf = m.Rf[0][0];
+      if (outRb) *outRb = m.Rb[0][0];
+    }
+    if (result != 0) break;
+  }
+  if (material.IsOpen()) material.Close();
   return result;
 }

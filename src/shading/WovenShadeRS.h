@@ -8,6 +8,7 @@
 #include "shading/ShadeDeviceRS.h"
 
 class AngleBasis;
+class CShadingLayerRS;
 class DenseMatrix;
 
 class CWovenShadeRS : public CShadeDeviceRS {
@@ -25,6 +26,13 @@ class CWovenShadeRS : public CShadeDeviceRS {
   int CalcWavelengthProperties(const AngleBasis& basis, std::int32_t materialID, double rFront, double rBack,
                                double eFront, double eBack, DenseMatrix& Tf, DenseMatrix& Tb, DenseMatrix& Rf,
                                DenseMatrix& Rb);
+
+  // The solar band (the material's front and back solar reflectances) and the visible band of
+  // the layer's thread material, each band's four matrices appended to csvPath (after a line
+  // naming the layer) when it is not empty. outTb, outRf, outRb receive element (0, 0) of the
+  // solar Tb, Rf and Rb. The result of the last band calculated (a failing band ends it).
+  int CalcOpticalMatrices(const AngleBasis& basis, const CShadingLayerRS& layer, double* outTb, double* outRf,
+                          double* outRb, const std::string& csvPath);
 
  private:
   // The thread material's solar and infrared transmittances, read once for all the bands of a

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "../glzsys/GlzSysLibraryFixture.h"
@@ -16,6 +17,7 @@
 #include "glzsys/records/F4GlzSysRecord.h"
 #include "glzsys/records/F4Records.h"
 #include "platform/plyvex/Plyvex.h"
+#include "base/RunningProgram.h"
 #include "base/ShadeConvection.h"
 #include "glzsys/bsdf/ShadeDeviceTable.h"
 #include "glzsys/engine/CalcEngine.h"
@@ -446,6 +448,143 @@ TEST_F(ShadingRecordsTest, FileDescribedLayers) {
   ui.calls.clear();
   EXPECT_EQ(fenrik::shading::GeneratedBSDFName("/x/a.txt", false), "");
   EXPECT_NE(Messages().find("Error: wrong BSDF input file (/x/a.txt)"), std::string::npos);
+}
+
+
+std::string FileText(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+int Occurrences(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// With DebugMode on every device call is traced: the first trace of a run replaces the file,
+// later ones append; the stored tilt is traced while the library gets the limited one; the
+// last call's matrices go to calcMatrix.csv. With it off nothing is written.
+TEST_F(ShadingRecordsTest, DebugModeTracesEachDeviceCallAndDumpsItsMatrices) {
+  const std::filesystem::path debug = lib.dir.path / "Debug";
+  std::filesystem::create_directories(debug);
+  RunningProgram().m_strDebugFolder = debug.string() + "/";
+  const char* traces[] = {"venetianCall.txt", "wovenShadeCall.txt", "PerforatedScreenCall.txt"};
+  for (const char* t : traces) std::ofstream(debug / t) << "an earlier run";
+  const AngleBasis basis = QuarterBasis();
+  DenseMatrix tf, tb, rf, rb;
+  CVenetianBlindRS blind;
+  blind.Open();
+  ASSERT_TRUE(blind.FindID(kBlind));
+  CWovenShadeRS woven;
+  woven.Open();
+  ASSERT_TRUE(woven.FindID(kWoven));
+  CPerforatedScreenRS screen;
+  screen.Open();
+  ASSERT_TRUE(screen.FindID(kScreen));
+  const auto callAll = [&] {
+    float used = 0;
+    blind.CalcWavelengthProperties(basis, kGrey, 0, 0.5, 0.5, 0.85, 0.8, 0, 0, tf, tb, rf, rb, false, &used);
+    woven.CalcWavelengthProperties(basis, kBlack, 0, 0, 0.9, 0.9, tf, tb, rf, rb);
+    screen.CalcWavelengthProperties(basis, kBlack, 0, 0, 0, 0.9, 0.9, 0, 3.0, tf, tb, rf, rb);
+    return used;
+  };
+  thePreferences.DebugMode = false;
+  callAll();
+  for (const char* t : traces) EXPECT_EQ(FileText(debug / t), "an earlier run") << t;
+  EXPECT_FALSE(std::filesystem::exists(debug / "calcMatrix.csv"));
+
+  thePreferences.DebugMode = true;
+  callAll();
+  // Curved slats 16 wide and 12 apart touch before 80 degrees: traced 80, calculated at the limit.
+  blind.m_SlatCurvature = 10;
+  blind.m_SlatTilt = 80;
+  const float used = callAll();
+  const float max = calcMaxSlatTilt(16, 12, 10);
+  ASSERT_LT(max, 80.0f);
+  EXPECT_FLOAT_EQ(used, max);
+  const std::string venetian = FileText(debug / "venetianCall.txt");
+  EXPECT_EQ(venetian.rfind("Calling venetian: ", 0), 0u);
+  EXPECT_EQ(Occurrences(venetian, "Calling venetian: "), 2);
+  EXPECT_EQ(Occurrences(venetian, "an earlier run"), 0);
+  EXPECT_NE(venetian.find("SD ID=70\nslatWidth=0.016000\nslatSpacing=0.012000\nslatTilt=45.000000\nmaxTilt=90.000000"),
+            std::string::npos);
+  char limit[64];
+  std::snprintf(limit, sizeof limit, "slatTilt=80.000000\nmaxTilt=%f\nslatCurve=0.010000", static_cast<double>(max));
+  EXPECT_NE(venetian.find(limit), std::string::npos) << venetian;
+  EXPECT_NE(venetian.find("\nMaterial ID=61\nEin=0.800000\nEout=0.850000"), std::string::npos);
+  EXPECT_NE(venetian.find("\nThetas=5\n\nthetas \nTheta=0.000000.0 Phis(1):0.000000.0 \nTheta=18.000000.0 Phis(8):"),
+            std::string::npos);
+  EXPECT_NE(venetian.find("\n\nResults:\nTf[0]="), std::string::npos);
+  const std::string wovenTrace = FileText(debug / "wovenShadeCall.txt");
+  EXPECT_EQ(Occurrences(wovenTrace, "Calling wovenShade: "), 2);
+  EXPECT_NE(wovenTrace.find("SD ID=71\nthreadThicknss=0.001000\nthreadSpacing=0.004000"), std::string::npos);
+  const std::string screenTrace = FileText(debug / "PerforatedScreenCall.txt");
+  EXPECT_EQ(Occurrences(screenTrace, "Calling Perforated: "), 2);
+  EXPECT_NE(screenTrace.find("Type = Circle\nDimension X=2.000000\nDimension Y=2.000000\nSpacing X=10.000000"),
+            std::string::npos);
+  EXPECT_NE(screenTrace.find("\nThickness=3.000000"), std::string::npos);
+  // The last call was the screen's, dumped under the venetian titles.
+  const std::string dump = FileText(debug / "calcMatrix.csv");
+  EXPECT_EQ(dump.rfind("\"Venetian Tf\"", 0), 0u);
+  EXPECT_EQ(Occurrences(dump, "\"Venetian "), 4);
+  thePreferences.DebugMode = false;
+}
+
+// The editor's exports without a file: the solar band's normal-incidence values of the
+// device, nothing written.
+TEST_F(ShadingRecordsTest, ExportsWithoutAFileGiveTheSolarValues) {
+  const AngleBasis basis = QuarterBasis();
+  CShadingLayerRS layer;
+  layer.Open();
+  ASSERT_TRUE(layer.FindID(kBlind));
+  CVenetianBlindRS blind;
+  blind.Open();
+  ASSERT_TRUE(blind.FindID(kBlind));
+  double t = -1, rfront = -1, rback = -1;
+  float tilt = 0;
+  const auto before = std::filesystem::directory_iterator(lib.dir.path);
+  const std::size_t files = std::distance(before, std::filesystem::directory_iterator());
+  ASSERT_EQ(blind.ExportOpticalCalc(basis, layer, 0, &t, &rfront, &rback, "", &tilt), 0);
+  DenseMatrix tf, tb, rf, rb;
+  ASSERT_EQ(blind.CalcWavelengthProperties(basis, kGrey, 0, 0.5, 0.5, 0.85, 0.8, 0, 0, tf, tb, rf, rb, false), 0);
+  EXPECT_DOUBLE_EQ(t, tf[0][0]);
+  EXPECT_DOUBLE_EQ(rfront, rf[0][0]);
+  EXPECT_DOUBLE_EQ(rback, rb[0][0]);
+  EXPECT_FLOAT_EQ(tilt, 45.0f);
+
+  ASSERT_TRUE(layer.FindID(kWoven));
+  CWovenShadeRS woven;
+  woven.Open();
+  ASSERT_TRUE(woven.FindID(kWoven));
+  ASSERT_EQ(woven.CalcOpticalMatrices(basis, layer, &t, &rfront, &rback, ""), 0);
+  ASSERT_EQ(woven.CalcWavelengthProperties(basis, kBlack, 0, 0, 0.9, 0.9, tf, tb, rf, rb), 0);
+  EXPECT_DOUBLE_EQ(t, tb[0][0]);
+  EXPECT_NEAR(t * basis.lambdas[0], 0.5625, 1e-9);
+  EXPECT_EQ(static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(lib.dir.path),
+                                                   std::filesystem::directory_iterator())),
+            files);
+}
+
+// After a KALDE run the layer's file is looked at and left as it is.
+TEST_F(ShadingRecordsTest, WritingAMaterialValueLeavesTheFileAsItIs) {
+  std::ofstream(lib.dir.path / "roller.xml")
+      << "<WindowElement><Optical><Layer><Material><Name>Roller</Name></Material></Layer></Optical></WindowElement>";
+  const std::string before = FileText(lib.dir.path / "roller.xml");
+  AddLayer(82, "Roller", SHADETYPE_BSDF_XML, kBlack);
+  lib.Run("UPDATE ShadingLayer SET BSDFPath = 'roller.xml' WHERE ID = 82");
+  AddLayer(83, "Gone", SHADETYPE_BSDF_XML, kBlack);
+  lib.Run("UPDATE ShadingLayer SET BSDFPath = 'gone.xml' WHERE ID = 83");
+  CShadingLayerRS layer;
+  layer.Open();
+  ASSERT_TRUE(layer.FindID(82));
+  EXPECT_TRUE(layer.WriteXMLMaterialValue(0.3f));
+  EXPECT_EQ(FileText(lib.dir.path / "roller.xml"), before);
+  ASSERT_TRUE(layer.FindID(83));
+  EXPECT_FALSE(layer.WriteXMLMaterialValue(0.3f));
+  EXPECT_FALSE(std::filesystem::exists(lib.dir.path / "gone.xml"));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <numeric>
 
 #include "base/MessageRoutines.h"
+#include "base/ProgressDlg.h"
 #include "glzsys/bsdf/BsdfXml.h"
 #include "glzsys/bsdf/NumberText.h"
 
@@ -98,6 +99,10 @@ int LoadBsdfLayerFile(const std::string& path, double openness, BsdfLayerData& o
         const int direction = DirectionIndex(block.direction);
         if (direction < 0)
             continue; // directions other than the four are not layer data
+        if (theProgressDlg) {
+            theProgressDlg->SetLine2("Wavelength: " + block.wavelength);
+            theProgressDlg->SetLine3(block.direction);
+        }
         auto found = std::find_if(bands.begin(), bands.end(), [&](const Band& b) {
             return Upper(b.name) == Upper(block.wavelength);
         });
