@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "../glzsys/GlzSysCalcFixture.h"
+#include "../support/ShadingLibraryRows.h"
 #include "glzsys/GlzSysRS.h"
 #include "glzsys/bsdf/AngleBasis.h"
 #include "glzsys/bsdf/BsdfPathOptics.h"
@@ -114,22 +115,10 @@ class ShadedSystemsTest : public GlzSysCalcFixture {
   }
 
   void AddMaterial(int id, const std::string& name, float thickness, float tsol, float r, float e) {
-    char sql[900];
-    std::snprintf(sql, sizeof sql,
-                  "INSERT INTO ShadeMaterial (ID, Name, Source, SpectralData, AngularFunction, Thickness, Tsol1_d, "
-                  "Tsol2_d, Rsol1_d, Rsol2_d, Tvis1_d, Tvis2_d, Rvis1_d, Rvis2_d, Tsol1_s, Tir, emis1, emis2, "
-                  "Conductivity, Color, Certification, Status, Timestamp, Specularity, MaterialID, Version) VALUES "
-                  "(%d, '%s', 'Maker', 0, 0, %.9g, %.9g, %.9g, %.9g, %.9g, %.9g, %.9g, %.9g, %.9g, 0, 0, %.9g, "
-                  "%.9g, 160, 0, '', 0, %d, 2, 0, 1)",
-                  id, name.c_str(), thickness, tsol, tsol, r, r, tsol, tsol, r, r, e, e, 3000 + id);
-    lib.Run(sql);
+    testing_support::AddShadeMaterial(lib, id, name, thickness, tsol, r, e);
   }
   void AddShadingLayer(int id, const std::string& name, int type, int material) {
-    lib.Run("INSERT INTO ShadingLayer (ID, Name, Type, ShadeMaterialID, PermeabilityFactor, Comment, Status, "
-            "Timestamp, BSDFPath, ConvectionFactor, ProductName, Manufacturer, Source, Version, Certification, "
-            "OpticalOpenness) VALUES (" +
-            std::to_string(id) + ", '" + name + "', " + std::to_string(type) + ", " + std::to_string(material) +
-            ", 0.1, '', 0, " + std::to_string(4000 + id) + ", NULL, 1, 'P', 'Maker', 'Maker', 1, '', 0)");
+    testing_support::AddShadingLayer(lib, id, name, type, material);
   }
   // Flat clear 3 / 12.7 air / flat clear 3, with the shading layer outdoors or indoors behind 50 mm of
   // air (shade -1: none). System ID = 100 + shade for shaded ones.
