@@ -630,6 +630,17 @@ int CF5Set::doCalc(bool useGlobalAreas, bool doInterpolation, char16_t* warnMsg)
 
   // 6. Condensation index, then the deflection run.
   CICalc(false);
+  // The write-back's edge U-factors mapped glazing systems into the first slot's records (gases,
+  // spectra, shading devices): the lites are mapped again before the deflection run.
+  if (needsDeflection) {
+    try {
+      if (SetF4Window(doInterpolation)) needsDeflection = false;
+    } catch (int thrown) {
+      LogEntry("Something in this->SetF4Window(doInterpolation) threw int " + Text(thrown));
+      needsDeflection = false;
+    }
+    if (!needsDeflection) LogEntry("The window could not be mapped again for its deflection run");
+  }
   if (needsDeflection) {
     PumpMessages();
     for (int z = 0; z < systems; ++z)

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "../glzsys/GlzSysCalcFixture.h"
+#include "../support/DiffuseLayerFile.h"
 #include "../support/ShadingLibraryRows.h"
 #include "glzsys/GlzSysRS.h"
 #include "glzsys/bsdf/AngleBasis.h"
@@ -39,35 +40,6 @@ constexpr int kSlatMaterial = 60, kFabric = 61, kSheet = 62, kCloth = 63;
 constexpr int kBlind = 70, kWoven = 71, kScreen = 72, kFileLayer = 73, kFrit = 74, kVertical = 75, kDiffuser = 76;
 constexpr int kFritSpecular = 32, kFritDiffuse = 33;  // frit component glasses
 constexpr int kPlain = 90;
-
-// A Lambertian layer on the quarter basis: every incidence transmits t and reflects r, from
-// both sides, into a uniform distribution (t / pi in every element).
-void WriteDiffuseLayerFile(const std::filesystem::path& file, double t, double r) {
-  const double thetas[] = {0, 18, 36, 54, 76.5};
-  const int counts[] = {1, 8, 12, 12, 8};
-  const double bounds[] = {9, 27, 45, 63, 90};
-  AngleBasis basis;
-  basis.Build(AngleBasis::kCustom, 5, thetas, counts, bounds);
-  const int n = basis.patchTotal;
-  BsdfMatrixSet set;
-  for (DenseMatrix* m : {&set.Tf, &set.Tb, &set.Rf, &set.Rb}) m->Resize(n, n);
-  for (int i = 0; i < n; ++i)
-    for (int j = 0; j < n; ++j) {
-      set.Tf[i][j] = set.Tb[i][j] = t / M_PI;
-      set.Rf[i][j] = set.Rb[i][j] = r / M_PI;
-    }
-  ASSERT_TRUE(WriteBsdfXmlFile(file.string(), "Diffuse sheet", "Maker", 1.0, "Other", basis, &set, &set));
-  // The layer's thermal values, read from the file's material.
-  std::ifstream in(file);
-  std::stringstream text;
-  text << in.rdbuf();
-  std::string xml = text.str();
-  const auto at = xml.find("</Material>");
-  ASSERT_NE(at, std::string::npos);
-  xml.insert(at, "<ThermalConductivity>0.2</ThermalConductivity><EmissivityFront>0.85</EmissivityFront>"
-                 "<EmissivityBack>0.85</EmissivityBack><TIR>0</TIR>");
-  std::ofstream(file) << xml;
-}
 
 class ShadedSystemsTest : public GlzSysCalcFixture {
  protected:
@@ -93,7 +65,7 @@ class ShadedSystemsTest : public GlzSysCalcFixture {
     AddShadingLayer(kScreen, "Perforated sheet", SHADETYPE_PERFORATED, kSheet);
     lib.Run("INSERT INTO PerforatedScreens (ID, DimX, DimY, SpacingX, SpacingY, Type, Tir, E1, E2) VALUES "
             "(72, 1, 1, 4, 4, 0, 0, 0.8, 0.8)");
-    WriteDiffuseLayerFile(lib.dir.path / "diffuse.xml", 0.15, 0.4);
+    testing_support::WriteDiffuseLayerFile(lib.dir.path / "diffuse.xml", 0.15, 0.4);
     AddShadingLayer(kFileLayer, "Diffuse from file", SHADETYPE_BSDF_XML, kSheet);
     lib.Run("UPDATE ShadingLayer SET BSDFPath = 'diffuse.xml' WHERE ID = 73");
     // Half the substrate covered by a frit that passes and reflects a tenth specularly and

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../glzsys/GlzSysLibraryFixture.h"
+#include "../support/DiffuseLayerFile.h"
 #include "../support/ShadingLibraryRows.h"
 #include "ProgramRun.h"
 #include "WindowTestLibrary.h"
@@ -27,6 +28,14 @@
 #include "window/WindowEngineMapping.h"
 
 using namespace glzsystest;
+
+namespace {
+
+windowtest::ProgramRun RunProgram(const std::vector<std::string>& args, const std::string& errFile) {
+  return windowtest::RunProgram(F7_PROGRAM, args, errFile);
+}
+
+}  // namespace
 
 namespace {
 
@@ -329,13 +338,6 @@ TEST_F(WindowCalcTest, AnUnconvergedThermochromicWindowIsNotCurrent) {
   EXPECT_EQ(lib.Text("SELECT GlzSysID FROM GlzSysList WHERE ParentID = 1 AND ChromicsIndex = -1"), "-1");
 }
 
-namespace {
-
-windowtest::ProgramRun RunProgram(const std::vector<std::string>& args, const std::string& errFile) {
-  return windowtest::RunProgram(F7_PROGRAM, args, errFile);
-}
-
-}  // namespace
 
 // The batch run over an ID range calculates those windows and stores their results; a window
 // with a missing frame fails with its message and exit code 2 and changes nothing.
@@ -574,7 +576,7 @@ TEST_F(WindowCalcTest, TheWindowCollectsTheWarningsOfItsGlazingSystems) {
   testing_support::AddShadingLayer(lib, 73, "Outdoor file shade", SHADETYPE_BSDF_XML, 0);
   AddSystem(34, "File shade outdoors", 2);
   AddLayer(34, 0, 73, false, true);
-  lib.Run("INSERT INTO ShadeList (ParentID, Index, ID, At, Ab, Al, Ar) VALUES (34, 1, 73, 0, 0, 0, 0)");
+  lib.Run("INSERT INTO ShadeList (ParentID, Index, ID, At, Ab, Al, Ar) VALUES (34, 1, 73, 10, 10, 0, 0)");
   AddLayer(34, 1, kFlat, false);
   AddGap(34, 0, kArgon, 12.7f);
   lib.Run("UPDATE GlzSysList SET GlzSysID = 34 WHERE ParentID = 3 AND [Index] = 2");
@@ -582,6 +584,22 @@ TEST_F(WindowCalcTest, TheWindowCollectsTheWarningsOfItsGlazingSystems) {
   EXPECT_EQ(w.GetCalcWarnings(kStacked), "External XML shade adjacent to non-air gap.");
   EXPECT_EQ(w.GetCalcWarnings(kSide), "");
   EXPECT_EQ(w.GetReferenceErrorsForID(kStacked), "");
+  // The batch calculates the window and then shows the warning: exit code 1.
+  testing_support::WriteDiffuseLayerFile(lib.dir.path / "diffuse.xml", 0.15, 0.4);
+  lib.Run("UPDATE ShadingLayer SET BSDFPath = 'diffuse.xml' WHERE ID = 73");
+  const std::string file = (lib.dir.path / "lib.db").string();
+  const std::string errors = (lib.dir.path / "stderr.txt").string();
+  for (int id : {kSide, kStacked}) {
+    SCOPED_TRACE(id);
+    const std::string text = std::to_string(id);
+    const windowtest::ProgramRun run =
+        RunProgram({"-db", file, "-idStart", text, "-idStop", text, "-calcWin", "-exit"}, errors);
+    EXPECT_EQ(run.exitCode, id == kStacked ? 1 : 0) << run.errors;
+    EXPECT_EQ(run.errors.find("External XML shade adjacent to non-air gap.") != std::string::npos, id == kStacked)
+        << run.errors;
+    EXPECT_EQ(static_cast<int>(WindowValue(id, "Status")) & 0x10, 0);
+    EXPECT_NE(WindowValue(id, "UvalWinter"), 9.5f);
+  }
 }
 
 // Two lites with different cellular shades are refused before anything is calculated; one
@@ -667,4 +685,38 @@ TEST_F(WindowCalcTest, TheCalculationWritesItsTraceToTheLog) {
   }
   EXPECT_TRUE(dividersOfLite1);
   EXPECT_TRUE(noneInLite0);
+}
+
+// The deflection run of a two-lite window calculates each lite with its own glazing system:
+// the deflecting lite beside an argon-filled one changes the window's U-factor as much, per
+// square metre of its glass, as the same lite alone in a window of its own.
+TEST_F(WindowCalcTest, TheDeflectionRunKeepsEachLitesOwnGlazing) {
+  lib.Run("UPDATE GlzSys SET ModelOptions = 1 WHERE ID = 31");
+  lib.Run("INSERT INTO DeflectionInput (ID, InputType) VALUES (31, 0)");
+  lib.Run("INSERT INTO DeflectionInputPressureTemp (ID, TemperatureInitial, PressureInitial, PressureAtmospheric) "
+          "VALUES (31, 35, 101325, 101325)");
+  AddSystem(37, "Double clear argon", 2);
+  AddLayer(37, 0, kFlat, false);
+  AddLayer(37, 1, kFlat, false);
+  AddGap(37, 0, kArgon, 12.7f);
+  lib.Run("UPDATE GlzSysList SET GlzSysID = 37 WHERE ParentID = 2 AND [Index] = 2");
+  // One lite with the glass of the side-by-side window's lite 0: 705 x 1290 mm.
+  rows.AddWindow(20, 102, 835, 1420, 1, "Alone");
+  rows.AddLite(20, 0, kDoubleClear);
+  for (int s = 0; s < 4; ++s) rows.AddFrame(20, s, kFrame + s);
+  rows.AddDividers(20, 0, 0, 0);
+  lib.Run("UPDATE Window SET EnvConditions = 5 WHERE ID = 20");
+  const auto perGlass = [this](int id) {
+    const float deflected = Value("SELECT UvalWinter FROM WindowDeflectionResults WHERE ID = " + std::to_string(id));
+    const float glass = Value("SELECT GlassArea FROM GlzSysList WHERE ParentID = " + std::to_string(id) +
+                              " AND [Index] = 1 AND ChromicsIndex = 0");
+    return (deflected - WindowValue(id, "UvalWinter")) * ProjectedArea(id) / glass;
+  };
+  ASSERT_EQ(Calc(20), 0);
+  ASSERT_EQ(Calc(kSide), 0);
+  EXPECT_NEAR(CentreValue(kSide, "Width"), 705.0f, 1e-3f);
+  EXPECT_NEAR(CentreValue(kSide, "Height"), 1290.0f, 1e-3f);
+  const float alone = perGlass(20);
+  EXPECT_GT(alone, 0.02f);  // the narrower gap conducts more
+  EXPECT_NEAR(perGlass(kSide), alone, 0.05f * alone);
 }
