@@ -162,6 +162,11 @@ void CF5App::RunCalculationLoop(bool windows, const CommandLineState& st) {
       if (windows) {
         AddInfoToDefaultLog("CF5Set::Calc() called from ParseF5CommandLine");
         result = window->Calc(false, nullptr);
+        // The warnings of the window's glazing systems follow a calculation that ran.
+        if (result == 0) {
+          const std::string warnings = window->GetCalcWarnings(id);
+          if (!warnings.empty()) ShowMessageText(warnings);
+        }
       } else {
         result = glzSys->Calc(true, st.angular, nullptr);
       }

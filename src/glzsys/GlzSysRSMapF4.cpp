@@ -80,10 +80,17 @@ bool CGlzSysRS::MapF4(F4GlzSysRecord* out, int slot, bool fillEnvironment, bool 
   slot = std::clamp(slot, 0, kF4GlzSysSlots - 1);
   SpectralArrays* const previousBlock = theCurrentSpectralArrays;
   theCurrentSpectralArrays = model.Spectra[static_cast<std::size_t>(slot)].get();
+  // The shading layers' devices go into the slot's own table, so that the lites of a window
+  // keep theirs.
+  const int previousDeviceSlot = UseShadeDeviceSlot(slot);
   struct RestoreBlock {
     SpectralArrays* previous;
-    ~RestoreBlock() { theCurrentSpectralArrays = previous; }
-  } restore{previousBlock};
+    int deviceSlot;
+    ~RestoreBlock() {
+      theCurrentSpectralArrays = previous;
+      UseShadeDeviceSlot(deviceSlot);
+    }
+  } restore{previousBlock, previousDeviceSlot};
 
   const int layers = m_NLayers;
   try {
@@ -107,7 +114,7 @@ bool CGlzSysRS::MapF4(F4GlzSysRecord* out, int slot, bool fillEnvironment, bool 
     }
 
     *out = F4GlzSysRecord{};
-    // The shading layers' preparation fills the device table anew.
+    // The shading layers' preparation fills the slot's device table anew.
     TheShadeDeviceTable().Clear();
     // 1. BSDF flags.
     const std::vector<int> shadePositions = GetShadingLayers();

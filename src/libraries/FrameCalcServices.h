@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 class CF5Set;  // the window recordset
 struct F4FrameRecord;
@@ -24,6 +25,8 @@ struct FrameCalcServices {
   std::function<std::int32_t(CF5Set& window)> chromicsIndex;
   // Number (0 to 2) of glazing systems bordering a frame section, with their IDs.
   std::function<int(CF5Set& window, int frameSection, std::int32_t* first, std::int32_t* second)> getFrameGlzSysIDs;
+  // The lites (zero-based) a frame section borders, in the order of getFrameGlzSysIDs.
+  std::function<std::vector<int>(CF5Set& window, int frameSection)> frameSectionLites;
   // Glazing-system ID of a lite (zero-based).
   std::function<std::int32_t(CF5Set& window, int lite)> getGlzSysID;
 

@@ -282,9 +282,12 @@ char CFrameRS::CalcEdgeUForWindow(int frameIndex, CF5Set* window) {
   FillF4FrameRecord(record);
   const std::int32_t windowID = s.windowID(*window);
   const std::int32_t chromicsIndex = s.chromicsIndex(*window);
+  // Each bordering glazing system with the centre U-factor of its own lite.
+  const std::vector<int> lites = s.frameSectionLites ? s.frameSectionLites(*window, frameIndex) : std::vector<int>{};
   double sum = 0.0;
   for (int i = 0; i < n; ++i) {
-    const std::optional<float> uc = s.glzSysListUvalue(windowID, i, chromicsIndex);
+    const int lite = i < static_cast<int>(lites.size()) ? lites[static_cast<std::size_t>(i)] : i;
+    const std::optional<float> uc = s.glzSysListUvalue(windowID, lite, chromicsIndex);
     if (!uc) return 1;
     if (!s.mapGlazingSystem(ids[i], chromicsIndex)) return 1;
     sum += s.calcFrameEdgeU(record, false, *uc);

@@ -1,8 +1,12 @@
 #include "mainframe/LibraryRecords.h"
 
 #include <ctime>
+#include <exception>
+#include <map>
+#include <utility>
 #include <vector>
 
+#include "base/LogFile.h"
 #include "base/MessageRoutines.h"
 #include "base/Utilities.h"
 #include "database/F5DaoRecordset.h"
@@ -331,6 +335,27 @@ void DeleteLibraryRecord(DaoDatabase& db, int type, std::int32_t id) {
       break;
     }
     default: break;
+  }
+}
+
+namespace {
+std::map<int, CurrencyCheck>& CurrencyChecks() {
+  static std::map<int, CurrencyCheck> checks;
+  return checks;
+}
+}  // namespace
+
+void SetCurrencyCheck(int type, CurrencyCheck check) { CurrencyChecks()[type] = std::move(check); }
+
+void CheckCurrency(fenrik::dao::DaoDatabase& db, int type) {
+  const auto it = CurrencyChecks().find(type);
+  if (it == CurrencyChecks().end() || !it->second) return;
+  // A check that cannot be made leaves the rows as stored; the list is shown all the same.
+  try {
+    it->second(db);
+  } catch (const std::exception& e) {
+    AddInfoToDefaultLog("Checking the results of library " + std::to_string(type) + " for changed components failed: " +
+                        e.what());
   }
 }
 

@@ -3,6 +3,7 @@
 // its child rows, deleting it with the rows that belong to it, and the small look-ups the list
 // commands make before they act.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace fenrik::dao {
@@ -30,5 +31,12 @@ std::int32_t DuplicateLibraryRecord(fenrik::dao::DaoDatabase& db, int type, std:
 // Deletes record id of the library with the rows that belong to it. Deleting a shading layer
 // may offer to delete the shade material or glass records it leaves unused.
 void DeleteLibraryRecord(fenrik::dao::DaoDatabase& db, int type, std::int32_t id);
+
+// Marks the records of a library whose stored results a changed component has made stale
+// (Status bit 0x10), so that the list shows them as out of date. The library's subsystem
+// registers its check at start-up; a library without one is shown as stored.
+using CurrencyCheck = std::function<void(fenrik::dao::DaoDatabase& db)>;
+void SetCurrencyCheck(int type, CurrencyCheck check);
+void CheckCurrency(fenrik::dao::DaoDatabase& db, int type);
 
 }  // namespace librecords

@@ -269,6 +269,21 @@ void CF5Set::CheckComponentTimestamps() {
   if (!ok) SetResultsOutOfDate(true);
 }
 
+void MarkStaleWindows(fenrik::dao::DaoDatabase* db) {
+  std::vector<std::int32_t> current;
+  {
+    CF5Set windows(db);
+    windows.Open();
+    for (; !windows.IsEOF(); windows.MoveNext())
+      if (windows.m_ChromicsIndex == 0 && windows.IsUpToDate()) current.push_back(windows.m_ID);
+  }
+  for (std::int32_t id : current) {
+    CF5Set window(db);
+    window.Open();
+    if (window.FindIndex(id, 0, false)) window.CheckComponentTimestamps();
+  }
+}
+
 // ---- Copies and removal -------------------------------------------------------------------------
 
 void CF5Set::CopyRecordFields(DaoRecordset& dst, DaoRecordset& src) {

@@ -157,3 +157,5 @@ class CF5Set : public CF5ListDaoRecordset, public WindowFields, public Condensat
 void LayoutFrameInfo(int layoutID, int& nFrames, int& nVisHor, int& nVisVer);
 // The lites (0-based) that a frame section borders: one, or both for the member between them.
 std::vector<int> FrameSectionLites(int layoutID, int section);
+// CheckComponentTimestamps on every window of the database whose results are current.
+void MarkStaleWindows(fenrik::dao::DaoDatabase* db);

@@ -60,6 +60,11 @@ void EnsureLiteStateRow(fenrik::dao::DaoDatabase* db, std::int32_t windowID, int
   SetFieldAndUpdate(row, row.m_GlzSysID, glzSysID < -1 ? base.m_GlzSysID : glzSysID, true);
 }
 
+bool HasLiteStateRow(fenrik::dao::DaoDatabase* db, std::int32_t windowID, int lite, int state) {
+  CGlzSysListRS row(db);
+  return row.SelectEntry(windowID, lite, state);
+}
+
 // The glazing system a computed-state (-1) row names: -1 on the chromogenic lite.
 std::int32_t ComputedStateGlzSys(int lite, int chromicLite) { return lite == chromicLite ? -1 : -2; }
 
@@ -332,9 +337,13 @@ int CF5Set::Calc(bool useGlobalArea, char16_t* warnMsg) {
           }
         } else if (layer.type == kGlazingTypeThermochromic) {
           LogEntry("glzSysChromicsType == GLAZING_TYPE_THERMOCHROMIC");
-          EnsureLiteStateRow(m_pDatabase, m_ID, i, -1, ComputedStateGlzSys(i, chromicLite));
+          if (!HasLiteStateRow(m_pDatabase, m_ID, i, -1)) {
+            LogEntry("Path A");
+            EnsureLiteStateRow(m_pDatabase, m_ID, i, -1, ComputedStateGlzSys(i, chromicLite));
+          }
           if (i == 0) {
             CF5Set win(m_pDatabase);
+            if (!win.FindIndex(m_ID, -1, false)) LogEntry("Path B");
             EnsureWindowStateRow(*this, win, -1);
           }
         }
@@ -359,9 +368,12 @@ int CF5Set::Calc(bool useGlobalArea, char16_t* warnMsg) {
           LogEntry("numberOfMeasuredChromicsStates < MINIMUM_NUMBER_MEASURE_CHROMICS_STATE throwing -1");
           throw -1;
         }
-        for (int i = 0; i < GetNumVisionAreas(); ++i)
+        for (int i = 0; i < GetNumVisionAreas(); ++i) {
+          if (!HasLiteStateRow(m_pDatabase, m_ID, i, -1)) LogEntry("!glzSysList.Find(m_ID, i, -1, false)");
           EnsureLiteStateRow(m_pDatabase, m_ID, i, -1, ComputedStateGlzSys(i, chromicLite));
+        }
         CF5Set win(m_pDatabase);
+        if (!win.FindIndex(m_ID, -1, false)) LogEntry("!win.Find(m_ID, -1, false)");
         EnsureWindowStateRow(*this, win, -1);
         win.CopyWindowGeometry(*this);
         bool converged = true;
@@ -477,11 +489,14 @@ int CF5Set::doCalc(bool useGlobalAreas, bool doInterpolation, char16_t* warnMsg)
     for (int k = 0; k < std::min(nLites, 2); ++k) {
       std::string line = "idx: " + Text(k);
       if (HasDividers(k)) {
+        line += " has dividers";
         CDividerListRS list(m_pDatabase);
         list.SelectIndex(m_ID, k, true);
         CDividerRS divider(m_pDatabase);
-        if (divider.SelectID(list.m_DividerID)) dividerPPDs[k] = divider.m_Pfd;
-        line += " has dividers PDD: " + Text(dividerPPDs[k]);
+        if (divider.SelectID(list.m_DividerID)) {
+          dividerPPDs[k] = divider.m_Pfd;
+          line += " PDD: " + Text(dividerPPDs[k]);
+        }
       } else {
         line += " does not have dividers.  PPD: 0";
       }
@@ -567,17 +582,23 @@ int CF5Set::doCalc(bool useGlobalAreas, bool doInterpolation, char16_t* warnMsg)
     std::vector<int> sections;
     for (int s = 0; s < model.Window.NFrames; ++s) sections.push_back(s);
     CFrameListRS frames(m_pDatabase);
+    LogEntry("Frame and edge areas");
     if (frames.SelectIndexes(m_ID, sections)) {
       for (; !frames.IsEOF(); frames.MoveNext()) {
         const int s = frames.m_Index - 1;
         if (s < 0 || s >= 8) continue;
         frame_areas[s] = frames.m_Area * 1e-6f;
         edge_areas[s] = frames.m_EdgeArea * 1e-6f;
+        LogEntry("idx: " + Text(s) + " frame area: " + Text(frame_areas[s]) + " edge area: " + Text(edge_areas[s]));
       }
     }
     if (frames.IsOpen()) frames.Close();
     std::vector<std::pair<int, int>> entries;
-    for (int j = 0; j < systems; ++j) entries.emplace_back(j, m_ChromicsIndex);
+    LogEntry("Chromics indexes");
+    for (int j = 0; j < systems; ++j) {
+      entries.emplace_back(j, m_ChromicsIndex);
+      LogEntry("ig idx: " + Text(j) + " chromics idx: " + Text(m_ChromicsIndex));
+    }
     std::vector<int> lites;
     CGlzSysListRS glz(m_pDatabase);
     if (glz.SelectEntries(m_ID, entries)) {
@@ -589,19 +610,37 @@ int CF5Set::doCalc(bool useGlobalAreas, bool doInterpolation, char16_t* warnMsg)
       }
     }
     if (glz.IsOpen()) glz.Close();
+    LogEntry("Glass, divider and divider edge areas");
     for (int l : lites) {
+      std::string line = "idx: " + Text(l) + " glass area: " + Text(glass_areas[l]);
       div_areas[l] = div_edge_areas[l] = 0.0f;
-      if (!HasDividers(l)) continue;
-      CDividerListRS list(m_pDatabase);
-      list.SelectIndex(m_ID, l, true);
-      div_areas[l] = list.m_Area * 1e-6f;
-      div_edge_areas[l] = list.m_EdgeArea * 1e-6f;
+      if (HasDividers(l)) {
+        CDividerListRS list(m_pDatabase);
+        list.SelectIndex(m_ID, l, true);
+        div_areas[l] = list.m_Area * 1e-6f;
+        div_edge_areas[l] = list.m_EdgeArea * 1e-6f;
+        line += " div areas: " + Text(div_areas[l]) + " div edge areas: " + Text(div_edge_areas[l]);
+      } else {
+        line += " !HasDividers so div areas: 0 div edge areas: 0";
+      }
+      LogEntry(line);
     }
     LogEntry("End second !useGlobalAreas section");
   }
 
   // 6. Condensation index, then the deflection run.
   CICalc(false);
+  // The write-back's edge U-factors mapped glazing systems into the first slot's records (gases,
+  // spectra, shading devices): the lites are mapped again before the deflection run.
+  if (needsDeflection) {
+    try {
+      if (SetF4Window(doInterpolation)) needsDeflection = false;
+    } catch (int thrown) {
+      LogEntry("Something in this->SetF4Window(doInterpolation) threw int " + Text(thrown));
+      needsDeflection = false;
+    }
+    if (!needsDeflection) LogEntry("The window could not be mapped again for its deflection run");
+  }
   if (needsDeflection) {
     PumpMessages();
     for (int z = 0; z < systems; ++z)

@@ -274,7 +274,9 @@ bool CF5Set::SetF4Window(bool doInterpolation) {
     }
   }
 
-  // 8. The glazing systems and dividers of the lites.
+  // 8. The glazing systems and dividers of the lites. The divider table holds the dividers of
+  // the lites that have them, and nothing for a lite without: its entry names divider 0.
+  std::size_t dividerRecords = 0;
   for (int j = 0; litesFound && j < nLites; ++j) {
     const auto ju = static_cast<std::size_t>(j);
     auto& entry = w.GlazingSystem[ju];
@@ -287,8 +289,6 @@ bool CF5Set::SetF4Window(bool doInterpolation) {
       int error = 0;
       if (glzsys.MapF4(&model.GlzSysTable[ju], j, false, true, &error, true, doInterpolation)) missing = true;
     }
-    F4FrameRecord& dividerRecord = model.Dividers[ju];
-    dividerRecord = F4FrameRecord{};
     if (HasDividers(j)) {
       CDividerListRS row(m_pDatabase);
       row.SelectIndex(m_ID, j, true);
@@ -298,6 +298,8 @@ bool CF5Set::SetF4Window(bool doInterpolation) {
         missing = true;
         continue;
       }
+      F4FrameRecord& dividerRecord = model.Dividers[dividerRecords++];
+      dividerRecord = F4FrameRecord{};
       divider.FillF4FrameRecord(&dividerRecord);
       unknown.Apply(dividerRecord, true);
       entry.DividerID = divider.m_ID;
@@ -313,7 +315,7 @@ bool CF5Set::SetF4Window(bool doInterpolation) {
     }
   }
   model.GlzSysTable[static_cast<std::size_t>(nLites)].ID = -1;
-  model.Dividers[static_cast<std::size_t>(nLites)].ID = -1;
+  model.Dividers[dividerRecords].ID = -1;
   LogEntry(std::string("End CF5Set::SetF4Window: ") + (missing ? "a record is missing" : "every record found"));
   return missing;
 }
@@ -348,6 +350,7 @@ void CF5Set::GetF4Results() {
     w.Status = static_cast<std::int16_t>(w.Status & ~kWindowStatusNegativeSHGC);
   }
   const WindowRunResults r = EngineWindowResults();
+  const bool combined = (w.Status & kF4StatusInvalid) == 0;
   const bool savedSuspended = theTimestampsSuspended;
   theTimestampsSuspended = true;
   struct Resume {
@@ -369,9 +372,12 @@ void CF5Set::GetF4Results() {
 
   // Lites: the centre-of-glass results, glass size and the edge area of the lite's own sections.
   const int nLites = std::clamp<int>(w.NGlazingSystems, 1, kF4GlzSysSlots);
+  LogEntry("Begin chromics index section");
   std::vector<std::pair<int, int>> entries;
   for (int j = 0; j < nLites; ++j) entries.emplace_back(j, m_ChromicsIndex);
+  LogEntry("End chromics index section");
   CGlzSysListRS lites(m_pDatabase);
+  LogEntry("Begin glzsysRS ChangeField section");
   if (lites.SelectEntries(m_ID, entries)) {
     for (; !lites.IsEOF(); lites.MoveNext()) {
       const int j = lites.m_Index - 1;
@@ -380,7 +386,9 @@ void CF5Set::GetF4Results() {
       const F4GlzSysRecord& g = model.GlzSysTable[ju];
       const auto& entry = w.GlazingSystem[ju];
       lites.Edit();
-      lites.m_GlzSysTimestamp = map.lite[ju].glzSysTimestamp;
+      // A combined window holds the timestamp of the glazing system it was calculated with, so
+      // that a later change of that system shows its results as out of date.
+      lites.m_GlzSysTimestamp = combined ? g.Timestamp : map.lite[ju].glzSysTimestamp;
       lites.m_Uvalue = g.UvalCenterWinter;
       lites.m_SC = g.SCSummer;
       lites.m_SHGC = g.SHGC;
@@ -396,8 +404,10 @@ void CF5Set::GetF4Results() {
     }
   }
   if (lites.IsOpen()) lites.Close();
+  LogEntry("End glzsysRS ChangeField section");
 
   // Frame sections: the frame's U-factor and the edge U-factor for this window's glazing.
+  LogEntry("Begin frameList section");
   std::vector<int> sections;
   for (int s = 0; s < map.sectionCount; ++s) sections.push_back(s);
   struct SectionRow {
@@ -431,8 +441,10 @@ void CF5Set::GetF4Results() {
     }
     row.Update();
   }
+  LogEntry("End frameList section");
 
   // Dividers.
+  LogEntry("Begin dividerList section");
   for (int j = 0; j < nLites; ++j) {
     const auto ju = static_cast<std::size_t>(j);
     CDividerListRS row(m_pDatabase);
@@ -466,5 +478,6 @@ void CF5Set::GetF4Results() {
     }
     row.Update();
   }
+  LogEntry("End dividerList section");
   LogEntry("End CF5Set::GetF4Results()");
 }

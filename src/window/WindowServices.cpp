@@ -1,7 +1,11 @@
 #include "window/WindowServices.h"
 
+#include <vector>
+
 #include "glzsys/GlzSysListRS.h"
 #include "libraries/FrameCalcServices.h"
+#include "mainframe/LibraryRecords.h"
+#include "mainframe/LibraryTableInfo.h"
 #include "window/F5Set.h"
 
 void RegisterWindowFrameServices() {
@@ -16,10 +20,15 @@ void RegisterWindowFrameServices() {
     if (second) *second = static_cast<std::int32_t>(b);
     return n;
   };
+  s.frameSectionLites = [](CF5Set& w, int section) { return FrameSectionLites(w.GetLayoutID(), section); };
   s.getGlzSysID = [](CF5Set& w, int lite) { return static_cast<std::int32_t>(w.GetGlzSysID(lite)); };
   s.glzSysListUvalue = [](std::int32_t windowID, int lite, std::int32_t chromicsIndex) -> std::optional<float> {
     CGlzSysListRS list;
     if (!list.SelectEntry(windowID, lite, chromicsIndex)) return std::nullopt;
     return list.m_Uvalue;
   };
+
+  // The Window list shows a window whose glazing system, frame or divider changed after its
+  // calculation as out of date.
+  librecords::SetCurrencyCheck(kLibWindow, [](fenrik::dao::DaoDatabase& db) { MarkStaleWindows(&db); });
 }

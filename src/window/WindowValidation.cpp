@@ -56,6 +56,7 @@ std::pair<std::string, std::string> CF5Set::CheckGlazingSystems() {
       continue;
     }
     errors += glzsys.GetRecordErrors();
+    warnings += glzsys.GetCalcWarnings();
     if (errors.empty()) errors += glzsys.GetReferenceErrors();
   }
   return {warnings, errors};

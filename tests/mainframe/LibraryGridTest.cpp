@@ -2,6 +2,7 @@
 #include <QHeaderView>
 
 #include "GuiTestSupport.h"
+#include "mainframe/LibraryRecords.h"
 #include "mainframe/ui/LibraryGrid.h"
 
 using mainframe_test::GuiTest;
@@ -53,6 +54,21 @@ TEST_F(LibraryGridTest, OutOfDateResultsShowQuestionMarksAndUnavailableValuesNA)
   EXPECT_EQ(grid.DisplayText(3, good).toStdString(), "1200");
   theUnitSystem = 0;
   EXPECT_EQ(grid.DisplayText(3, good).toStdString(), "47.24");
+}
+
+// The list asks the library's currency check before it reads its rows: a record the check
+// marks stale shows "?" at once.
+TEST_F(LibraryGridTest, TheListShowsWhatTheCurrencyCheckMarksStale) {
+  int checks = 0;
+  librecords::SetCurrencyCheck(kLibWindow, [&checks](fenrik::dao::DaoDatabase& db) {
+    ++checks;
+    db.Execute("UPDATE [Window] SET [Status] = IFNULL([Status], 0) | 16 WHERE [ID] = 1");
+  });
+  CLibraryGrid grid(kLibWindow);
+  grid.Initialize();
+  librecords::SetCurrencyCheck(kLibWindow, nullptr);
+  EXPECT_EQ(checks, 1);
+  for (int col : {5, 6, 7, 8}) EXPECT_EQ(grid.DisplayText(col, RowOf(grid, 1)).toStdString(), "?") << col;
 }
 
 TEST_F(LibraryGridTest, TheGlazingSystemListNeverShowsNA) {

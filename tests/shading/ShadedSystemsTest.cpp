@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "../glzsys/GlzSysCalcFixture.h"
+#include "../support/DiffuseLayerFile.h"
+#include "../support/ShadingLibraryRows.h"
 #include "glzsys/GlzSysRS.h"
 #include "glzsys/bsdf/AngleBasis.h"
 #include "glzsys/bsdf/BsdfPathOptics.h"
@@ -41,35 +43,6 @@ constexpr int kSlatMaterial = 60, kFabric = 61, kSheet = 62, kCloth = 63;
 constexpr int kBlind = 70, kWoven = 71, kScreen = 72, kFileLayer = 73, kFrit = 74, kVertical = 75, kDiffuser = 76;
 constexpr int kFritSpecular = 32, kFritDiffuse = 33;  // frit component glasses
 constexpr int kPlain = 90;
-
-// A Lambertian layer on the quarter basis: every incidence transmits t and reflects r, from
-// both sides, into a uniform distribution (t / pi in every element).
-void WriteDiffuseLayerFile(const std::filesystem::path& file, double t, double r) {
-  const double thetas[] = {0, 18, 36, 54, 76.5};
-  const int counts[] = {1, 8, 12, 12, 8};
-  const double bounds[] = {9, 27, 45, 63, 90};
-  AngleBasis basis;
-  basis.Build(AngleBasis::kCustom, 5, thetas, counts, bounds);
-  const int n = basis.patchTotal;
-  BsdfMatrixSet set;
-  for (DenseMatrix* m : {&set.Tf, &set.Tb, &set.Rf, &set.Rb}) m->Resize(n, n);
-  for (int i = 0; i < n; ++i)
-    for (int j = 0; j < n; ++j) {
-      set.Tf[i][j] = set.Tb[i][j] = t / M_PI;
-      set.Rf[i][j] = set.Rb[i][j] = r / M_PI;
-    }
-  ASSERT_TRUE(WriteBsdfXmlFile(file.string(), "Diffuse sheet", "Maker", 1.0, "Other", basis, &set, &set));
-  // The layer's thermal values, read from the file's material.
-  std::ifstream in(file);
-  std::stringstream text;
-  text << in.rdbuf();
-  std::string xml = text.str();
-  const auto at = xml.find("</Material>");
-  ASSERT_NE(at, std::string::npos);
-  xml.insert(at, "<ThermalConductivity>0.2</ThermalConductivity><EmissivityFront>0.85</EmissivityFront>"
-                 "<EmissivityBack>0.85</EmissivityBack><TIR>0</TIR>");
-  std::ofstream(file) << xml;
-}
 
 class ShadedSystemsTest : public GlzSysCalcFixture {
  protected:
@@ -95,7 +68,7 @@ class ShadedSystemsTest : public GlzSysCalcFixture {
     AddShadingLayer(kScreen, "Perforated sheet", SHADETYPE_PERFORATED, kSheet);
     lib.Run("INSERT INTO PerforatedScreens (ID, DimX, DimY, SpacingX, SpacingY, Type, Tir, E1, E2) VALUES "
             "(72, 1, 1, 4, 4, 0, 0, 0.8, 0.8)");
-    WriteDiffuseLayerFile(lib.dir.path / "diffuse.xml", 0.15, 0.4);
+    testing_support::WriteDiffuseLayerFile(lib.dir.path / "diffuse.xml", 0.15, 0.4);
     AddShadingLayer(kFileLayer, "Diffuse from file", SHADETYPE_BSDF_XML, kSheet);
     lib.Run("UPDATE ShadingLayer SET BSDFPath = 'diffuse.xml' WHERE ID = 73");
     // Half the substrate covered by a frit that passes and reflects a tenth specularly and
@@ -117,22 +90,10 @@ class ShadedSystemsTest : public GlzSysCalcFixture {
   }
 
   void AddMaterial(int id, const std::string& name, float thickness, float tsol, float r, float e) {
-    char sql[900];
-    std::snprintf(sql, sizeof sql,
-                  "INSERT INTO ShadeMaterial (ID, Name, Source, SpectralData, AngularFunction, Thickness, Tsol1_d, "
-                  "Tsol2_d, Rsol1_d, Rsol2_d, Tvis1_d, Tvis2_d, Rvis1_d, Rvis2_d, Tsol1_s, Tir, emis1, emis2, "
-                  "Conductivity, Color, Certification, Status, Timestamp, Specularity, MaterialID, Version) VALUES "
-                  "(%d, '%s', 'Maker', 0, 0, %.9g, %.9g, %.9g, %.9g, %.9g, %.9g, %.9g, %.9g, %.9g, 0, 0, %.9g, "
-                  "%.9g, 160, 0, '', 0, %d, 2, 0, 1)",
-                  id, name.c_str(), thickness, tsol, tsol, r, r, tsol, tsol, r, r, e, e, 3000 + id);
-    lib.Run(sql);
+    testing_support::AddShadeMaterial(lib, id, name, thickness, tsol, r, e);
   }
   void AddShadingLayer(int id, const std::string& name, int type, int material) {
-    lib.Run("INSERT INTO ShadingLayer (ID, Name, Type, ShadeMaterialID, PermeabilityFactor, Comment, Status, "
-            "Timestamp, BSDFPath, ConvectionFactor, ProductName, Manufacturer, Source, Version, Certification, "
-            "OpticalOpenness) VALUES (" +
-            std::to_string(id) + ", '" + name + "', " + std::to_string(type) + ", " + std::to_string(material) +
-            ", 0.1, '', 0, " + std::to_string(4000 + id) + ", NULL, 1, 'P', 'Maker', 'Maker', 1, '', 0)");
+    testing_support::AddShadingLayer(lib, id, name, type, material);
   }
   // Flat clear 3 / 12.7 air / flat clear 3, with the shading layer outdoors or indoors behind 50 mm of
   // air (shade -1: none). System ID = 100 + shade for shaded ones.

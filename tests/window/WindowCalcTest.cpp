@@ -4,10 +4,6 @@
 // glass, divider, divider edge, centre of glass, each over the projected area).
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -15,15 +11,31 @@
 #include <vector>
 
 #include "../glzsys/GlzSysLibraryFixture.h"
+#include "../support/DiffuseLayerFile.h"
+#include "../support/ShadingLibraryRows.h"
+#include "ProgramRun.h"
 #include "WindowTestLibrary.h"
 #include "app/SubsystemServices.h"
 #include "base/IniFile.h"
+#include "base/LogFile.h"
 #include "base/RunningProgram.h"
+#include "glzsys/CellularShadeServices.h"
 #include "glzsys/engine/F4Model.h"
+#include "mainframe/LibraryRecords.h"
+#include "mainframe/LibraryTableInfo.h"
+#include "shading/ShadingLayerRS.h"
 #include "window/F5Set.h"
 #include "window/WindowEngineMapping.h"
 
 using namespace glzsystest;
+
+namespace {
+
+windowtest::ProgramRun RunProgram(const std::vector<std::string>& args, const std::string& errFile) {
+  return windowtest::RunProgram(F7_PROGRAM, args, errFile);
+}
+
+}  // namespace
 
 namespace {
 
@@ -326,54 +338,13 @@ TEST_F(WindowCalcTest, AnUnconvergedThermochromicWindowIsNotCurrent) {
   EXPECT_EQ(lib.Text("SELECT GlzSysID FROM GlzSysList WHERE ParentID = 1 AND ChromicsIndex = -1"), "-1");
 }
 
-namespace {
-
-struct ProgramRun {
-  int exitCode = -1;
-  std::string errors;
-};
-
-// The program file as a child process, without a display; its standard error is kept.
-ProgramRun RunProgram(const std::vector<std::string>& args, const std::string& errFile) {
-  std::vector<std::string> all = {F7_PROGRAM};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) {
-    const std::string entry = *e;
-    if (entry.rfind("DISPLAY=", 0) != 0 && entry.rfind("WAYLAND_DISPLAY=", 0) != 0 &&
-        entry.rfind("QT_QPA_PLATFORM=", 0) != 0)
-      env.push_back(entry);
-  }
-  std::vector<char*> envp;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  ProgramRun run;
-  pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  std::ifstream in(errFile);
-  run.errors.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return run;
-}
-
-}  // namespace
 
 // The batch run over an ID range calculates those windows and stores their results; a window
 // with a missing frame fails with its message and exit code 2 and changes nothing.
 TEST_F(WindowCalcTest, BatchRunCalculatesTheWindowsOfTheRange) {
   const std::string file = (lib.dir.path / "lib.db").string();
   const std::string errors = (lib.dir.path / "stderr.txt").string();
-  ProgramRun run = RunProgram({"-db", file, "-idStart", "1", "-idStop", "2", "-calcWin", "-exit"}, errors);
+  windowtest::ProgramRun run = RunProgram({"-db", file, "-idStart", "1", "-idStop", "2", "-calcWin", "-exit"}, errors);
   EXPECT_EQ(run.exitCode, 0) << run.errors;
   for (int id : {kOne, kSide}) {
     SCOPED_TRACE(id);
@@ -567,4 +538,185 @@ TEST_F(WindowCalcTest, ThermochromicIterationConvergesOnTheRunsLayerTemperature)
   EXPECT_EQ(lib.Text("SELECT UvalWinter FROM Window WHERE ID = 1 AND ChromicsIndex = 0"),
             lib.Text("SELECT UvalWinter FROM Window WHERE ID = 1 AND ChromicsIndex = -1"));
   EXPECT_NE(WindowValue(kOne, "UvalWinter"), 9.5f);
+}
+
+// A glazing system, frame or divider changed after the window was calculated (its Timestamp
+// moved on) marks the window out of date when the Window list is shown; windows that do not use
+// the changed record, and an unchanged window, stay current.
+TEST_F(WindowCalcTest, AChangedComponentMarksItsWindowsOutOfDate) {
+  struct Case {
+    const char* what;
+    std::string change;
+    bool one, side, stacked;  // which windows the change makes stale
+  };
+  const Case cases[] = {
+      {"nothing", "", false, false, false},
+      {"divider", "UPDATE divider SET Timestamp = Timestamp + 1 WHERE ID = 951", false, true, false},
+      {"frame", "UPDATE frame SET Timestamp = Timestamp + 1 WHERE ID = 904", true, true, true},
+      {"glazing system", "UPDATE GlzSys SET Timestamp = Timestamp + 1 WHERE ID = 31", true, true, true},
+  };
+  const auto stale = [this](int id) { return (static_cast<int>(WindowValue(id, "Status")) & 0x10) != 0; };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int id : {kOne, kSide, kStacked}) ASSERT_EQ(Calc(id), 0) << id;
+    EXPECT_EQ(lib.Text("SELECT GlzSysTimestamp FROM GlzSysList WHERE ParentID = 2 AND [Index] = 1"),
+              lib.Text("SELECT Timestamp FROM GlzSys WHERE ID = 31 AND ChromicsIndex = 0"));
+    librecords::CheckCurrency(lib.db, kLibWindow);
+    for (int id : {kOne, kSide, kStacked}) EXPECT_FALSE(stale(id)) << id;
+    if (!c.change.empty()) lib.Run(c.change);
+    librecords::CheckCurrency(lib.db, kLibWindow);
+    EXPECT_EQ(stale(kOne), c.one);
+    EXPECT_EQ(stale(kSide), c.side);
+    EXPECT_EQ(stale(kStacked), c.stacked);
+  }
+}
+
+// The window's warnings are those of its glazing systems.
+TEST_F(WindowCalcTest, TheWindowCollectsTheWarningsOfItsGlazingSystems) {
+  testing_support::AddShadingLayer(lib, 73, "Outdoor file shade", SHADETYPE_BSDF_XML, 0);
+  AddSystem(34, "File shade outdoors", 2);
+  AddLayer(34, 0, 73, false, true);
+  lib.Run("INSERT INTO ShadeList (ParentID, Index, ID, At, Ab, Al, Ar) VALUES (34, 1, 73, 10, 10, 0, 0)");
+  AddLayer(34, 1, kFlat, false);
+  AddGap(34, 0, kArgon, 12.7f);
+  lib.Run("UPDATE GlzSysList SET GlzSysID = 34 WHERE ParentID = 3 AND [Index] = 2");
+  CF5Set w;
+  EXPECT_EQ(w.GetCalcWarnings(kStacked), "External XML shade adjacent to non-air gap.");
+  EXPECT_EQ(w.GetCalcWarnings(kSide), "");
+  EXPECT_EQ(w.GetReferenceErrorsForID(kStacked), "");
+  // The batch calculates the window and then shows the warning: exit code 1.
+  testing_support::WriteDiffuseLayerFile(lib.dir.path / "diffuse.xml", 0.15, 0.4);
+  lib.Run("UPDATE ShadingLayer SET BSDFPath = 'diffuse.xml' WHERE ID = 73");
+  const std::string file = (lib.dir.path / "lib.db").string();
+  const std::string errors = (lib.dir.path / "stderr.txt").string();
+  for (int id : {kSide, kStacked}) {
+    SCOPED_TRACE(id);
+    const std::string text = std::to_string(id);
+    const windowtest::ProgramRun run =
+        RunProgram({"-db", file, "-idStart", text, "-idStop", text, "-calcWin", "-exit"}, errors);
+    EXPECT_EQ(run.exitCode, id == kStacked ? 1 : 0) << run.errors;
+    EXPECT_EQ(run.errors.find("External XML shade adjacent to non-air gap.") != std::string::npos, id == kStacked)
+        << run.errors;
+    EXPECT_EQ(static_cast<int>(WindowValue(id, "Status")) & 0x10, 0);
+    EXPECT_NE(WindowValue(id, "UvalWinter"), 9.5f);
+  }
+}
+
+// Two lites with different cellular shades are refused before anything is calculated; one
+// cellular shade in both lites is accepted.
+TEST_F(WindowCalcTest, TwoDifferentCellularShadesAreRefused) {
+  CellularShadeServices stub;
+  stub.readBsdfBasis = [](const ShadingLayerInfo&) -> std::optional<std::string> { return "LBNL/Klems Full"; };
+  stub.readKaldeModel = [](const std::string&, CellularShadeModel&) { return 0; };
+  stub.generateBsdf = [](const BsdfGenerationRequest&) { return true; };
+  stub.createKaldeModel = [](std::int32_t) { return 0; };
+  const CellularShadeServices saved = SetCellularShadeServices(stub);
+  for (int shade : {73, 74}) {
+    testing_support::AddShadingLayer(lib, shade, "Cellular " + std::to_string(shade), SHADETYPE_KALDE_FILE, 0);
+    lib.Run("UPDATE ShadingLayer SET BSDFPath = 'cell" + std::to_string(shade) + ".kldx' WHERE ID = " +
+            std::to_string(shade));
+    const int system = shade - 73 + 35;
+    AddSystem(system, "Cellular indoors " + std::to_string(shade), 3);
+    AddLayer(system, 0, kFlat, false);
+    AddLayer(system, 1, kFlat, false);
+    AddLayer(system, 2, shade, false, true);
+    lib.Run("INSERT INTO ShadeList (ParentID, Index, ID, At, Ab, Al, Ar) VALUES (" + std::to_string(system) +
+            ", 3, " + std::to_string(shade) + ", 0, 0, 0, 0)");
+    AddGap(system, 0, kAir, 12.7f);
+    AddGap(system, 1, kAir, 50.0f);
+  }
+  lib.Run("UPDATE GlzSysList SET GlzSysID = 35 WHERE ParentID = 2 AND [Index] = 1");
+  lib.Run("UPDATE GlzSysList SET GlzSysID = 36 WHERE ParentID = 2 AND [Index] = 2");
+  const std::string before = lib.Text("SELECT UvalWinter || '/' || Status FROM Window WHERE ID = 2");
+  EXPECT_EQ(Calc(kSide), -1);
+  EXPECT_TRUE(Shown("Error: There are more than 1 BSDF shade in a window"));
+  EXPECT_EQ(lib.Text("SELECT UvalWinter || '/' || Status FROM Window WHERE ID = 2"), before);
+  lib.Run("UPDATE GlzSysList SET GlzSysID = 35 WHERE ParentID = 2");
+  CF5Set w;
+  w.Open();
+  ASSERT_TRUE(w.FindIndex(kSide, 0, false));
+  ui.calls.clear();
+  EXPECT_EQ(w.prepareCalc(), 0);
+  EXPECT_FALSE(Shown("more than 1 BSDF shade"));
+  SetCellularShadeServices(saved);
+}
+
+// The trace of a whole-window calculation in the log: the write-back's sections in order and
+// the working areas read back from the rows.
+TEST_F(WindowCalcTest, TheCalculationWritesItsTraceToTheLog) {
+  const std::string log = (lib.dir.path / "calc.log").string();
+  SetLogPathOverride(log);
+  thePreferences.CreateLogFile = true;
+  ASSERT_EQ(Calc(kSide), 0);
+  thePreferences.CreateLogFile = false;
+  CloseCachedLogHandles();
+  SetLogPathOverride("");
+  std::ifstream in(log);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const auto colon = line.find(": ");
+    lines.push_back(colon == 24 ? line.substr(26) : line);  // without the time stamp
+  }
+  const std::vector<std::string> expected = {
+      "Divider PPDs", "idx: 0 does not have dividers.  PPD: 0", "idx: 1 has dividers PDD: 20",
+      "Begin CF5Set::GetF4Results()", "Begin ChangeField section", "End ChangeField section",
+      "Begin chromics index section", "End chromics index section", "Begin glzsysRS ChangeField section",
+      "End glzsysRS ChangeField section", "Begin frameList section", "End frameList section",
+      "Begin dividerList section", "End dividerList section", "End CF5Set::GetF4Results()",
+      "Begin second !useGlobalAreas section", "Frame and edge areas", "Chromics indexes", "ig idx: 0 chromics idx: 0",
+      "ig idx: 1 chromics idx: 0", "Glass, divider and divider edge areas", "End second !useGlobalAreas section"};
+  std::size_t at = 0;
+  for (const std::string& line : lines)
+    if (at < expected.size() && line == expected[at]) ++at;
+  EXPECT_EQ(at, expected.size()) << "missing from the log, in order: " << (at < expected.size() ? expected[at] : "");
+  const auto has = [&lines](const std::string& start) {
+    for (const std::string& line : lines)
+      if (line.rfind(start, 0) == 0) return true;
+    return false;
+  };
+  EXPECT_TRUE(has("idx: 6 frame area: "));
+  EXPECT_TRUE(has("idx: 1 glass area: "));
+  bool dividersOfLite1 = false, noneInLite0 = false;
+  for (const std::string& line : lines) {
+    dividersOfLite1 = dividersOfLite1 || (line.rfind("idx: 1 glass area: ", 0) == 0 && line.find(" div areas: ") != std::string::npos);
+    noneInLite0 = noneInLite0 || (line.rfind("idx: 0 glass area: ", 0) == 0 &&
+                                  line.find(" !HasDividers so div areas: 0 div edge areas: 0") != std::string::npos);
+  }
+  EXPECT_TRUE(dividersOfLite1);
+  EXPECT_TRUE(noneInLite0);
+}
+
+// The deflection run of a two-lite window calculates each lite with its own glazing system:
+// the deflecting lite beside an argon-filled one changes the window's U-factor as much, per
+// square metre of its glass, as the same lite alone in a window of its own.
+TEST_F(WindowCalcTest, TheDeflectionRunKeepsEachLitesOwnGlazing) {
+  lib.Run("UPDATE GlzSys SET ModelOptions = 1 WHERE ID = 31");
+  lib.Run("INSERT INTO DeflectionInput (ID, InputType) VALUES (31, 0)");
+  lib.Run("INSERT INTO DeflectionInputPressureTemp (ID, TemperatureInitial, PressureInitial, PressureAtmospheric) "
+          "VALUES (31, 35, 101325, 101325)");
+  AddSystem(37, "Double clear argon", 2);
+  AddLayer(37, 0, kFlat, false);
+  AddLayer(37, 1, kFlat, false);
+  AddGap(37, 0, kArgon, 12.7f);
+  lib.Run("UPDATE GlzSysList SET GlzSysID = 37 WHERE ParentID = 2 AND [Index] = 2");
+  // One lite with the glass of the side-by-side window's lite 0: 705 x 1290 mm.
+  rows.AddWindow(20, 102, 835, 1420, 1, "Alone");
+  rows.AddLite(20, 0, kDoubleClear);
+  for (int s = 0; s < 4; ++s) rows.AddFrame(20, s, kFrame + s);
+  rows.AddDividers(20, 0, 0, 0);
+  lib.Run("UPDATE Window SET EnvConditions = 5 WHERE ID = 20");
+  const auto perGlass = [this](int id) {
+    const float deflected = Value("SELECT UvalWinter FROM WindowDeflectionResults WHERE ID = " + std::to_string(id));
+    const float glass = Value("SELECT GlassArea FROM GlzSysList WHERE ParentID = " + std::to_string(id) +
+                              " AND [Index] = 1 AND ChromicsIndex = 0");
+    return (deflected - WindowValue(id, "UvalWinter")) * ProjectedArea(id) / glass;
+  };
+  ASSERT_EQ(Calc(20), 0);
+  ASSERT_EQ(Calc(kSide), 0);
+  EXPECT_NEAR(CentreValue(kSide, "Width"), 705.0f, 1e-3f);
+  EXPECT_NEAR(CentreValue(kSide, "Height"), 1290.0f, 1e-3f);
+  const float alone = perGlass(20);
+  EXPECT_GT(alone, 0.02f);  // the narrower gap conducts more
+  EXPECT_NEAR(perGlass(kSide), alone, 0.05f * alone);
 }

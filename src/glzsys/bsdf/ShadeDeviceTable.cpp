@@ -39,8 +39,34 @@ void ShadeDeviceTable::Clear()
     thickness_.fill(0.0f);
 }
 
-ShadeDeviceTable& TheShadeDeviceTable()
+namespace {
+
+std::array<ShadeDeviceTable, kShadeDeviceTableSlots>& Tables()
 {
-    static ShadeDeviceTable table;
-    return table;
+    static std::array<ShadeDeviceTable, kShadeDeviceTableSlots> tables;
+    return tables;
+}
+
+int& SlotInUse()
+{
+    static int slot = 0;
+    return slot;
+}
+
+int Clamped(int slot) { return slot < 0 ? 0 : slot >= kShadeDeviceTableSlots ? kShadeDeviceTableSlots - 1 : slot; }
+
+} // namespace
+
+ShadeDeviceTable& ShadeDeviceTableOfSlot(int slot)
+{
+    return Tables()[static_cast<std::size_t>(Clamped(slot))];
+}
+
+ShadeDeviceTable& TheShadeDeviceTable() { return ShadeDeviceTableOfSlot(SlotInUse()); }
+
+int UseShadeDeviceSlot(int slot)
+{
+    const int previous = SlotInUse();
+    SlotInUse() = Clamped(slot);
+    return previous;
 }

@@ -1,8 +1,8 @@
 #pragma once
 // Shading devices of the glazing system being calculated: per glazing layer the device that
 // computes the layer's BSDF matrices for one band, and the layer's infrared values. The model
-// building clears the table, each shading layer's preparation fills its entry, and the
-// multi-layer BSDF optics reads it.
+// building clears the table of its glazing system's slot, each shading layer's preparation
+// fills its entry, and the multi-layer BSDF optics reads it.
 //
 // The devices themselves (venetian blinds, woven shades, perforated screens, fritted glass)
 // live above this library; they implement ShadeDevice, or are wrapped by FunctionShadeDevice
@@ -114,5 +114,14 @@ private:
     std::array<float, kLayers> thickness_{};
 };
 
-// The program-wide table of the calculation in progress.
+// One table per glazing system of the calculation in progress (the engine's slots: a window
+// has up to two lites, and each lite's layers keep their own devices).
+inline constexpr int kShadeDeviceTableSlots = 2;
+
+// The table of the slot in use: model building fills it, the optics and the thermal solution
+// read it.
 ShadeDeviceTable& TheShadeDeviceTable();
+// The table of a slot (clamped to the slots there are).
+ShadeDeviceTable& ShadeDeviceTableOfSlot(int slot);
+// Puts the slot's table in use; returns the slot in use before.
+int UseShadeDeviceSlot(int slot);

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "base/LogFile.h"
 #include "base/MessageRoutines.h"
 #include "base/Preferences.h"
 #include "base/RunningProgram.h"
 #include "platform/kelvor/KelvorResult.h"
+#include "glzsys/bsdf/ShadeDeviceTable.h"
 #include "glzsys/engine/EngineDebugFiles.h"
 #include "glzsys/engine/WindowCombination.h"
 #include "glzsys/optics/HemisphericalIntegral.h"
@@ -131,6 +133,7 @@ bool OpticalPass(int z, int doThermal, int skipOptics, bool angular) {
   if (WindowMode()) current = TableEntry(z);
   const int slot = std::clamp(z, 0, kF4GlzSysSlots - 1);
   SetLayerDataOffset(slot);
+  UseShadeDeviceSlot(slot);
   SpectralArrays* block = model.Spectra[static_cast<std::size_t>(slot)].get();
   if (theCurrentSpectralArrays && !WindowMode()) block = theCurrentSpectralArrays;
   const std::size_t layers = Layers(current);
@@ -156,6 +159,8 @@ bool OpticalPass(int z, int doThermal, int skipOptics, bool angular) {
     } else if (repeat) {
       current = TableEntry(0);
       tables = state.Angular[0];
+      // The matrix results too: a shaded system is solved from them.
+      state.Bsdf[static_cast<std::size_t>(slot)] = state.Bsdf[0];
     } else if (!skipOptics) {
       if (TheOptics().prepareAngle) TheOptics().prepareAngle(m);
       EngineOpticsRequest request;
@@ -516,20 +521,32 @@ bool ThermalPass(bool angular) {
       tins = {block.Tin};
       winds = {block.WindSpeed};
     }
-    const bool bsdfMode = BsdfMode(model.Current);
-    int firstAngle = 0;
-    if (bsdfMode) {
-      firstAngle = std::max(state.Bsdf[0].patches - 1, 0);
-    } else if (w == 1 && (angular)) {
-      firstAngle = 11;
+    // Each glazing system of a window is solved in its own mode: with the matrix results of
+    // its basis patches when it has shading layers, else with its angular values. The angles
+    // run from the highest any system needs; a system is solved at the angles it has.
+    std::vector<bool> bsdfMode(static_cast<std::size_t>(systems));
+    std::vector<int> lastAngle(static_cast<std::size_t>(systems), 0);
+    for (int z = 0; z < systems; ++z) {
+      const auto zi = static_cast<std::size_t>(z);
+      const F4GlzSysRecord& r = WindowMode() ? TableEntry(z) : model.Current;
+      bsdfMode[zi] = WindowMode() ? r.HasShadingLayers != 0 || thePreferences.SpecularMatrixOpticalCalc
+                                  : BsdfMode(r);
+      if (bsdfMode[zi]) {
+        lastAngle[zi] = std::max(state.Bsdf[std::min<std::size_t>(zi, kF4GlzSysSlots - 1)].patches - 1, 0);
+      } else if (w == 1 && (angular)) {
+        lastAngle[zi] = 11;
+      }
+      if (w == 0) lastAngle[zi] = 0;
     }
-    if (w == 0) firstAngle = 0;
+    const int firstAngle = *std::max_element(lastAngle.begin(), lastAngle.end());
     for (float solar : solars) {
       for (std::size_t p = 0; p < touts.size() && ok; ++p) {
         for (float wind : winds) {
           for (int x = firstAngle; x >= 0 && ok; --x) {
             for (int z = 0; z < systems && ok; ++z) {
+              if (x > lastAngle[static_cast<std::size_t>(z)]) continue;
               if (WindowMode()) model.Current = TableEntry(z);
+              UseShadeDeviceSlot(z);
               F4GlzSysRecord& r = model.Current;
               r.EnvTimestamp = exportCase ? -1 : model.EnvWork.Timestamp;
               SolveCase sc;
@@ -543,7 +560,7 @@ bool ThermalPass(bool angular) {
               sc.eroom = exportCase ? 1.0f : block.Eroom;
               sc.wind = wind;
               sc.angle = x;
-              sc.bsdf = bsdfMode;
+              sc.bsdf = bsdfMode[static_cast<std::size_t>(z)];
               sc.windDirection = block.WindDirection;
               sc.slot = std::clamp(z, 0, kF4GlzSysSlots - 1);
               PrepareSolve(z, sc);
@@ -702,6 +719,12 @@ int f4calc(int doThermal, int, int skipOptics) {
   const bool exportRun = model.ExportMode;
   const std::int16_t savedEnv = model.Window.EnvConditions;
   if (exportRun) model.Window.EnvConditions = 1;
+  // Each glazing system's passes put its slot's shading devices in use; the caller's slot is
+  // in use again afterwards.
+  struct RestoreDeviceSlot {
+    int slot;
+    ~RestoreDeviceSlot() { UseShadeDeviceSlot(slot); }
+  } restoreDeviceSlot{UseShadeDeviceSlot(0)};
 
   bool ok = true;
   if (!WindowMode()) {

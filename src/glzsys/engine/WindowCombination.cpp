@@ -115,7 +115,12 @@ void CombineWindow(int a) {
   for (int z = 0; z < systems; ++z) {
     const auto zi = static_cast<std::size_t>(z);
     const auto& entry = win.GlazingSystem[zi];
-    if (FindF4GlzSysRecord(entry.GlazingSystemID, &model.Current) != 0) {
+    // The lite's own record (its size gives it its own centre values when both lites use one
+    // glazing system), else the first of that ID.
+    const bool own = model.GlzSysTable[zi].ID == entry.GlazingSystemID;
+    if (own) {
+      model.Current = model.GlzSysTable[zi];
+    } else if (FindF4GlzSysRecord(entry.GlazingSystemID, &model.Current) != 0) {
       CalcMessageParameters().Integer = entry.GlazingSystemID;
       ShowCalcMessage(85);
       fail();

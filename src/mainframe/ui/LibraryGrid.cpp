@@ -103,6 +103,7 @@ bool CLibraryGrid::Requery() {
   const LibraryTableInfo info = GetTableInfo(m_type);
   try {
     fenrik::dao::DaoDatabase* db = ListDatabase();
+    if (!m_useImportDatabase) librecords::CheckCurrency(*db, m_type);
     ListQueryResult result = RunListQuery(*db, info.listSQL, m_filters);
     FillRows(result.rows, result.columns);
     if (result.rows.empty()) {

@@ -212,3 +212,32 @@ TEST(WindowCombination, DebugTraceListsEveryZoneAndTheTotal) {
   EXPECT_EQ(EngineTraceFile(), nullptr);
 }
 
+// Two lites of one glazing system: each is combined with its own table entry (its own size
+// gives it its own centre U-factor), not with the first entry of that ID.
+TEST(WindowCombination, TwoLitesOfOneSystemKeepTheirOwnCentreValues) {
+  ScriptedUserInterface ui;
+  ScopedUserInterface scope(ui);
+  FillWindow();
+  F4Model& model = TheF4Model();
+  model.GlzSysTable[1] = model.GlzSysTable[0];
+  model.GlzSysTable[1].UvalCenterWinter = 2.9f;
+  model.GlzSysTable[2].ID = -1;
+  F4WindowRecord& w = model.Window;
+  w.NGlazingSystems = 2;
+  w.NFrames = 7;
+  w.GlazingSystem[1] = w.GlazingSystem[0];
+  w.GlazingSystem[0].DividerID = w.GlazingSystem[1].DividerID = 0;
+  w.GlazingSystem[0].DividerArea = w.GlazingSystem[1].DividerArea = 0.0f;
+  w.GlazingSystem[0].DividerEdgeArea = w.GlazingSystem[1].DividerEdgeArea = 0.0f;
+  w.FrameIDs[0] = w.FrameIDs[1] = {1, 1, 1, 1};
+  for (auto& e : w.GlazingSystem) {
+    e.FrameArea = {40000.0f, 40000.0f, 40000.0f, 20000.0f};
+    e.FrameEdgeArea = {20000.0f, 20000.0f, 20000.0f, 10000.0f};
+  }
+  w.Area = 2 * (800000.0f + 140000.0f + 70000.0f) * 1e-6f;
+  CombineWindow(0);
+  const double lite = 2.0 * 140000 + 3.0 * 70000;
+  const double u = (lite + 2.7 * 800000 + lite + 2.9 * 800000) / (w.Area * 1e6);
+  EXPECT_NEAR(w.Uvalue[0], u, 1e-5);
+  EXPECT_EQ(w.Status & kF4StatusInvalid, 0);
+}

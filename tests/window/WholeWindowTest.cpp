@@ -1,0 +1,249 @@
+// Whole windows of different glazings, each calculated by the batch program on a library the
+// test builds and checked against the ISO 15099 area weighting of its own stored rows: frames,
+// edges of glass, dividers, divider edges and centres of glass, each weighted by its area over
+// the projected area W x H, which those areas must tile exactly. Every lite's centre values
+// must be those of its own glazing system.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "../glzsys/GlzSysCalcFixture.h"
+#include "../support/ShadingLibraryRows.h"
+#include "ProgramRun.h"
+#include "WindowTestLibrary.h"
+#include "shading/ShadingLayerRS.h"
+
+using namespace glzsystest;
+
+namespace {
+
+// Glazing systems.
+constexpr int kSingle = 51, kPlain = 52, kTripleClear = 53, kBlinded = 54, kWovenIn = 55;
+constexpr int kSlat = 60, kThread = 61;  // shade materials
+constexpr int kBlind = 70, kWoven = 71;  // shading layers
+constexpr int kFrame = 901, kWideFrame = 905, kDivider = 951;
+constexpr int kOneLite = 102, kSideBySide = 100, kStacked = 101;  // window types of the blank library
+constexpr float kPfd = 60.0f;
+// With every frame 60 mm wide each lite's glass is 800 x 1300 mm.
+constexpr float kOneW = 920, kOneH = 1420, kSideW = 1780, kStackedH = 2780;
+
+// The sections whose edge of glass belongs to each lite (the mullion, section 3 of a two-lite
+// window, is shared half and half).
+std::vector<int> LiteSections(int wintype, int lite) {
+  if (wintype == kSideBySide) return lite == 0 ? std::vector<int>{0, 1, 5} : std::vector<int>{2, 4, 6};
+  if (wintype == kStacked) return lite == 0 ? std::vector<int>{0, 1, 2} : std::vector<int>{4, 5, 6};
+  return {0, 1, 2, 3};
+}
+
+class WholeWindowTest : public GlzSysCalcFixture {
+ protected:
+  windowtest::WindowRows rows{lib};
+
+  WholeWindowTest() {
+    lib.db.BeginTrans();
+    testing_support::AddShadeMaterial(lib, kSlat, "White slat", 0.2f, 0.0f, 0.7f, 0.9f);
+    testing_support::AddShadeMaterial(lib, kThread, "Grey thread", 0.5f, 0.0f, 0.3f, 0.9f);
+    testing_support::AddShadingLayer(lib, kBlind, "Blind 25 mm", SHADETYPE_VENETIAN_HORIZONTAL, kSlat);
+    lib.Run("INSERT INTO VenetianBlinds (ID, SlatWidth, SlatSpacing, SlatTilt, SlatCurvature, nSegments, Tir, E1, "
+            "E2, TiltChoice) VALUES (70, 25, 20, 45, 0, 5, 0, 0.9, 0.9, '45')");
+    testing_support::AddShadingLayer(lib, kWoven, "Woven screen", SHADETYPE_WOVEN, kThread);
+    lib.Run("INSERT INTO WovenShades (ID, ThreadDiameter, ThreadSpacing, ShadeThickness, Tir, E1, E2) VALUES "
+            "(71, 0.5, 1.5, 0.5, 0, 0.9, 0.9)");
+    AddGlazing(kSingle, {kFlatClear3}, -1);
+    AddGlazing(kPlain, {kFlatClear3, kFlatClear3}, -1);
+    AddGlazing(kTripleClear, {kFlatClear3, kFlatClear3, kFlatClear3}, -1);
+    AddGlazing(kBlinded, {kFlatClear3, kFlatClear3}, kBlind);
+    AddGlazing(kWovenIn, {kFlatClear3, kFlatClear3}, kWoven);
+
+    // Frames of different U-factors; two of them take their edge U-factor from a correlation
+    // in the centre U-factor and the gap width, so that a lite's edges depend on its glazing.
+    lib.Run("INSERT INTO FrameEdge (ID, Status, Timestamp, Name, Coefficient1, Coefficient2, Coefficient3, "
+            "Coefficient4, Coefficient5) VALUES (1, 0, 0, 'Edge', 0.6, 0.9, 0, 0.01, 0)");
+    for (int s = 0; s < 4; ++s) rows.AddComponent("frame", {kFrame + s, 2.0f + 0.5f * s, 2.9f, kPfd, s >= 2 ? 1 : 0, 0.0f});
+    rows.AddComponent("frame", {kWideFrame, 2.2f, 2.9f, 100.0f, 0, 0.0f});
+    rows.AddComponent("divider", {kDivider, 2.4f, 3.1f, 20.0f, 0, 0.0f});
+    lib.db.CommitTrans();
+  }
+
+  // Glass layers with 12.7 mm of air between them, and an indoor shading layer behind 50 mm of
+  // air when shade is not negative.
+  void AddGlazing(int id, const std::vector<int>& glasses, int shade) {
+    const int layers = static_cast<int>(glasses.size()) + (shade >= 0 ? 1 : 0);
+    AddSystem(id, "System " + std::to_string(id), layers);
+    lib.Run("UPDATE GlzSys SET Height = 1300, Width = 800 WHERE ID = " + std::to_string(id));
+    int position = 0;
+    for (int glass : glasses) AddLayer(id, position++, glass, false);
+    if (shade >= 0) {
+      AddLayer(id, position, shade, false, true);
+      lib.Run("INSERT INTO ShadeList (ParentID, Index, ID, At, Ab, Al, Ar) VALUES (" + std::to_string(id) + ", " +
+              std::to_string(position + 1) + ", " + std::to_string(shade) + ", 10, 10, 0, 0)");
+    }
+    for (int g = 0; g + 1 < layers; ++g) AddGap(id, g, kAir, shade >= 0 && g + 2 == layers ? 50.0f : 12.7f);
+  }
+
+  struct Lite {
+    int glzsys;
+    int nH = 0, nV = 0;  // dividers
+  };
+  // Frame section s takes frame kFrame + s % 4 unless frames names another.
+  void AddWindow(int id, int wintype, float width, float height, const std::vector<Lite>& lites,
+                 const std::map<int, int>& frames) {
+    rows.AddWindow(id, wintype, width, height, static_cast<int>(lites.size()), "Window " + std::to_string(id));
+    for (std::size_t l = 0; l < lites.size(); ++l) {
+      const int lite = static_cast<int>(l);
+      rows.AddLite(id, lite, lites[l].glzsys);
+      rows.AddDividers(id, lite, lites[l].nH, lites[l].nV, 20.0f, lites[l].nH + lites[l].nV > 0 ? kDivider : 0);
+    }
+    for (int s = 0; s < (lites.size() > 1 ? 7 : 4); ++s)
+      rows.AddFrame(id, s, frames.count(s) ? frames.at(s) : kFrame + s % 4);
+    // Results that are not this window's: a calculation must replace them or leave them alone.
+    lib.Run("UPDATE Window SET EnvConditions = 5, UvalWinter = 9.5, SHGC = 0.99, Tvis = 0.99 WHERE ID = " +
+            std::to_string(id));
+  }
+
+  double Value(const std::string& sql) {
+    const std::string text = lib.Text(sql);
+    return text.empty() || text == "<none>" ? 0.0 : std::stod(text);
+  }
+  double WindowValue(int id, const std::string& column) {
+    return Value("SELECT " + column + " FROM Window WHERE ID = " + std::to_string(id) + " AND ChromicsIndex = 0");
+  }
+  double LiteValue(int id, int lite, const std::string& column) {
+    return Value("SELECT " + column + " FROM GlzSysList WHERE ParentID = " + std::to_string(id) + " AND [Index] = " +
+                 std::to_string(lite + 1) + " AND ChromicsIndex = 0");
+  }
+  double SectionValue(int id, int section, const std::string& column) {
+    return Value("SELECT " + column + " FROM FrameList WHERE ParentID = " + std::to_string(id) + " AND [Index] = " +
+                 std::to_string(section + 1));
+  }
+  double DividerValue(int id, int lite, const std::string& column) {
+    return Value("SELECT " + column + " FROM DividerList WHERE ParentID = " + std::to_string(id) + " AND [Index] = " +
+                 std::to_string(lite + 1));
+  }
+};
+
+struct Weighting {
+  double area = 0, tiled = 0, u = 0, shgc = 0, vt = 0;
+};
+
+}  // namespace
+
+TEST_F(WholeWindowTest, WholeWindowsAreTheAreaWeightingOfTheirOwnRows) {
+  struct Case {
+    const char* name;
+    int id, wintype;
+    float width, height;
+    std::vector<Lite> lites;
+    const char* refusal;  // the message of a window that must not be calculated
+    std::map<int, int> frames = {};
+  };
+  const Case cases[] = {
+      {"one lite single glazing", 1, kOneLite, kOneW, kOneH, {{kSingle}}, nullptr},
+      {"one lite triple", 2, kOneLite, kOneW, kOneH, {{kTripleClear}}, nullptr},
+      {"one lite indoor venetian blind", 3, kOneLite, kOneW, kOneH, {{kBlinded}}, nullptr},
+      {"one lite plain double", 4, kOneLite, kOneW, kOneH, {{kPlain}}, nullptr},
+      {"one lite indoor woven shade", 5, kOneLite, kOneW, kOneH, {{kWovenIn}}, nullptr},
+      {"side by side plain + shaded", 6, kSideBySide, kSideW, kOneH, {{kPlain}, {kBlinded}}, nullptr},
+      {"side by side shaded + plain", 7, kSideBySide, kSideW, kOneH, {{kBlinded}, {kPlain}}, nullptr},
+      {"two different shades", 8, kSideBySide, kSideW, kOneH, {{kBlinded}, {kWovenIn}}, nullptr},
+      {"the same shaded system in both lites", 12, kSideBySide, kSideW, kOneH, {{kWovenIn}, {kWovenIn}}, nullptr},
+      {"one glazing system in lites of different heights", 13, kSideBySide, kSideW, kOneH, {{kPlain}, {kPlain}},
+       nullptr, {{2, kWideFrame}, {6, kWideFrame}}},
+      {"side by side triple + single glazing", 9, kSideBySide, kSideW, kOneH, {{kTripleClear}, {kSingle}}, nullptr},
+      {"stacked with dividers in one lite only", 10, kStacked, kOneW, kStackedH, {{kPlain}, {kTripleClear, 1, 2}},
+       nullptr},
+      {"single glazing with dividers", 11, kOneLite, kOneW, kOneH, {{kSingle, 1, 1}},
+       "VRN Dividers and Correlations not valid for single glazing"},
+  };
+  lib.db.BeginTrans();
+  for (const Case& c : cases) AddWindow(c.id, c.wintype, c.width, c.height, c.lites, c.frames);
+  lib.db.CommitTrans();
+  const std::string file = (lib.dir.path / "lib.db").string();
+  const std::string errors = (lib.dir.path / "stderr.txt").string();
+  // Each lite's centre values, by glazing system, from the one-lite windows (same glass size).
+  std::map<int, int> reference = {{kSingle, 1}, {kTripleClear, 2}, {kBlinded, 3}, {kPlain, 4}, {kWovenIn, 5}};
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string id = std::to_string(c.id);
+    const windowtest::ProgramRun run =
+        windowtest::RunProgram(F7_PROGRAM, {"-db", file, "-idStart", id, "-idStop", id, "-calcWin", "-exit"}, errors);
+    const int status = static_cast<int>(WindowValue(c.id, "Status"));
+    if (c.refusal) {
+      EXPECT_EQ(run.exitCode, 2) << run.errors;
+      EXPECT_NE(run.errors.find(c.refusal), std::string::npos) << run.errors;
+      EXPECT_NE(status & 0x10, 0);
+      EXPECT_FLOAT_EQ(WindowValue(c.id, "UvalWinter"), 9.5f);
+      EXPECT_FLOAT_EQ(WindowValue(c.id, "SHGC"), 0.99f);
+      EXPECT_FLOAT_EQ(WindowValue(c.id, "Tvis"), 0.99f);
+      continue;
+    }
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    if (run.exitCode != 0) continue;
+    EXPECT_EQ(status & 0x10, 0);
+
+    Weighting weighting;
+    weighting.area = static_cast<double>(c.width) * c.height;
+    const int sections = c.lites.size() > 1 ? 7 : 4;
+    for (int s = 0; s < sections; ++s) {
+      const double area = SectionValue(c.id, s, "Area"), edge = SectionValue(c.id, s, "EdgeArea");
+      weighting.tiled += area + edge;
+      weighting.u += area * SectionValue(c.id, s, "Uvalue") + edge * SectionValue(c.id, s, "EdgeUvalue");
+    }
+    for (std::size_t l = 0; l < c.lites.size(); ++l) {
+      const int lite = static_cast<int>(l);
+      const double glass = LiteValue(c.id, lite, "GlassArea");
+      const double dividers = DividerValue(c.id, lite, "Area"), dividerEdge = DividerValue(c.id, lite, "EdgeArea");
+      weighting.tiled += glass + dividers + dividerEdge;
+      weighting.u += glass * LiteValue(c.id, lite, "Uvalue");
+      if (c.lites[l].nH + c.lites[l].nV > 0) {
+        EXPECT_GT(dividers, 0.0);
+        weighting.u += dividers * DividerValue(c.id, lite, "Uvalue") + dividerEdge * DividerValue(c.id, lite, "EdgeUvalue");
+      } else {
+        EXPECT_EQ(dividers + dividerEdge, 0.0);
+      }
+      // The sun reaches the room through the lite's vision area: centre, edges and divider edges
+      // (frames and dividers absorb nothing here).
+      double vision = glass + dividerEdge;
+      for (int s : LiteSections(c.wintype, lite)) vision += SectionValue(c.id, s, "EdgeArea");
+      if (c.lites.size() > 1) vision += SectionValue(c.id, 3, "EdgeArea") / 2.0;
+      weighting.shgc += vision * LiteValue(c.id, lite, "SHGC");
+      weighting.vt += vision * LiteValue(c.id, lite, "Tvis");
+
+      // The lite holds its own glazing system's centre values.
+      SCOPED_TRACE("lite " + std::to_string(lite));
+      const int ref = reference.at(c.lites[l].glzsys);
+      const bool sameSize = c.height == kOneH && LiteValue(c.id, lite, "Width") == 800.0 &&
+                            LiteValue(c.id, lite, "Height") == 1300.0;
+      for (const char* column : {"Uvalue", "SHGC", "Tvis"}) {
+        const double own = LiteValue(ref, 0, column), stored = LiteValue(c.id, lite, column);
+        const double tolerance = std::string(column) == "Tvis" || sameSize ? 1e-3 : std::string(column) == "SHGC" ? 0.02 : 0.03;
+        EXPECT_NEAR(stored, own, tolerance * own) << column;
+      }
+    }
+    EXPECT_NEAR(weighting.tiled, weighting.area, 1e-5 * weighting.area);
+    EXPECT_NEAR(WindowValue(c.id, "ProjectedArea"), weighting.area * 1e-6, 1e-5);
+    EXPECT_NEAR(WindowValue(c.id, "UvalWinter"), weighting.u / weighting.area, 0.005 * weighting.u / weighting.area);
+    EXPECT_NEAR(WindowValue(c.id, "SHGC"), weighting.shgc / weighting.area, 0.005 * weighting.shgc / weighting.area);
+    EXPECT_NEAR(WindowValue(c.id, "Tvis"), weighting.vt / weighting.area, 0.005 * weighting.vt / weighting.area);
+  }
+
+  // The centres against published values and against each other: single clear glazing about
+  // 5.9 W/m2-K, clear double 2.7, triple lower still; a blind indoors lowers the SHGC.
+  EXPECT_NEAR(LiteValue(1, 0, "Uvalue"), 5.9, 0.25);
+  EXPECT_NEAR(LiteValue(4, 0, "Uvalue"), 2.73, 0.1);
+  EXPECT_LT(LiteValue(2, 0, "Uvalue"), LiteValue(4, 0, "Uvalue") * 0.75);
+  EXPECT_NEAR(LiteValue(4, 0, "SHGC"), 0.76, 0.05);
+  EXPECT_LT(LiteValue(3, 0, "SHGC"), LiteValue(4, 0, "SHGC") - 0.1);
+  EXPECT_GT(LiteValue(3, 0, "SHGC"), 0.1);
+  EXPECT_GT(LiteValue(5, 0, "SHGC"), 0.1);
+  // Lites of one glazing system but of different heights, each with its own glass size.
+  EXPECT_EQ(LiteValue(13, 0, "Height"), 1300.0);
+  EXPECT_EQ(LiteValue(13, 1, "Height"), 1220.0);
+  // An edge next to single glazing has the single glazing's centre U-factor.
+  EXPECT_NEAR(SectionValue(1, 0, "EdgeUvalue"), LiteValue(1, 0, "Uvalue"), 1e-4);
+  EXPECT_NEAR(SectionValue(9, 2, "EdgeUvalue"), LiteValue(9, 1, "Uvalue"), 1e-4);
+}
