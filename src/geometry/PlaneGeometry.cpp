@@ -104,7 +104,10 @@ void SetNearest(FloatPoint* nearest, const FloatPoint& a, const FloatPoint& b, d
 
 }  // namespace
 
-double SegmentDistance(const FloatPoint& a, const FloatPoint& b, const FloatPoint& p, FloatPoint* nearest, int mode) {
+namespace {
+
+double SegmentDistanceAt(const FloatPoint& a, const FloatPoint& b, const FloatPoint& p, FloatPoint* nearest, int mode,
+                         int depth) {
   const FloatPoint ab = Minus(b, a);
   const FloatPoint ap = Minus(p, a);
   const double lenAB = LengthOrZero(ab);
@@ -134,14 +137,16 @@ double SegmentDistance(const FloatPoint& a, const FloatPoint& b, const FloatPoin
     SetNearest(nearest, a, b, 1.0);
     return lenBP;
   }
-  if (lenAB > 100 && (cosA > 0.999 || cosB > 0.999)) {
+  // The halves shrink until they are short, except where single precision cannot place a
+  // midpoint between the ends: the depth ends that.
+  if (lenAB > 100 && (cosA > 0.999 || cosB > 0.999) && depth < 64) {
     // A point almost in line with a long segment: halve the segment, so that the small
     // perpendicular distance is not lost in the subtraction below.
     const FloatPoint m{static_cast<float>((static_cast<double>(a.x) + b.x) * 0.5),
                        static_cast<float>((static_cast<double>(a.y) + b.y) * 0.5)};
     FloatPoint nearA{}, nearB{};
-    const double d1 = SegmentDistance(a, m, p, &nearA, mode);
-    const double d2 = SegmentDistance(b, m, p, &nearB, mode);
+    const double d1 = SegmentDistanceAt(a, m, p, &nearA, mode, depth + 1);
+    const double d2 = SegmentDistanceAt(b, m, p, &nearB, mode, depth + 1);
     if (d2 > d1) {
       if (nearest) *nearest = nearA;
       return d1;
@@ -153,6 +158,12 @@ double SegmentDistance(const FloatPoint& a, const FloatPoint& b, const FloatPoin
   SetNearest(nearest, a, b, proj / lenAB);
   const double h = lenAP * lenAP - proj * proj;
   return h <= 0 ? 0.0 : std::sqrt(h);
+}
+
+}  // namespace
+
+double SegmentDistance(const FloatPoint& a, const FloatPoint& b, const FloatPoint& p, FloatPoint* nearest, int mode) {
+  return SegmentDistanceAt(a, b, p, nearest, mode, 0);
 }
 
 double DistanceToSegmentNearest(FloatPoint p, FloatPoint a, FloatPoint b, FloatPoint* nearest, int mode) {

@@ -147,6 +147,11 @@ TEST(PlaneGeometry, PointSegmentDistancesOfThreeFourFiveTriangles) {
   RPoint untouched{7, 7};
   EXPECT_DOUBLE_EQ(DistanceToSegmentWithin({1, 5}, {0, 0}, {0, 3}, 0.1, &untouched, 0), 0.201);
   EXPECT_EQ(untouched.x, 7);
+  // Far from the origin single precision cannot place a midpoint between the ends of a long
+  // segment: the halving still ends, with a distance near the true 0.1.
+  const double far = SegmentDistance({1e10f, 0}, {1e10f + 1024, 1}, {1e10f + 1024, 0.9f}, nullptr, 0);
+  EXPECT_TRUE(std::isfinite(far));
+  EXPECT_LT(far, 1.0);
   EXPECT_DOUBLE_EQ(Distance2D(0, 0, 3, 4), 5.0);
   EXPECT_DOUBLE_EQ(DistanceBounded(0, 0, -3, -4, 10), 5.0);
 }
