@@ -1,6 +1,7 @@
 // KALDE boundary-condition records: any bytes read as the run of condition records of a model
 // file (one reused object until a negative H ends the run). Each record read is written,
-// read back and written again, and must give the same bytes.
+// read back and written again, and must give the same bytes (a model's own
+// condition is written under its plain name, which its document prefixes again when reading).
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -26,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       (void)record.IsSame(copy);
       CArchive out;
       record.Serialize(out);
-      if (!out.Bytes().empty()) {
+      if (!out.Bytes().empty() && !record.IsDocumentLocal()) {
         try {
           CArchive in(out.Bytes());
           CBoundaryCondition again;

@@ -1,6 +1,7 @@
 // KALDE cavity gases: the first byte chooses the run of gas records of a model file (one
 // reused object until a negative count ends the run) or a gas library file; the rest is read.
-// Each record read must write, read back and write again to the same bytes.
+// Each record read must write, read back and write again to the same bytes (but a model's own
+// entries, written under their plain names, which their document prefixes again when reading).
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -27,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)record.IsSame(copy);
         CArchive out;
         record.Serialize(out);
-        if (!out.Bytes().empty()) {
+        if (!out.Bytes().empty() && !record.IsDocumentLocal()) {
           try {
             CArchive in(out.Bytes());
             CCavityGas again;

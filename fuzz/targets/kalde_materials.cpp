@@ -1,7 +1,8 @@
 // KALDE materials: the first byte chooses the run of material records of a model file (one
 // reused object until a negative conductivity ends the run), a material library file, or a
 // material CSV file; the rest is read. Each record read must write, read back and write again
-// to the same bytes.
+// to the same bytes (but a model's own entries, written under their plain names, which their
+// document prefixes again when reading).
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -38,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)record.IsSame(copy);
         CArchive out;
         record.Serialize(out);
-        if (!out.Bytes().empty()) {
+        if (!out.Bytes().empty() && !record.IsDocumentLocal()) {
           try {
             CArchive in(out.Bytes());
             CMaterial again;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
+#include "kalde/BoundaryCondition.h"
 #include "kalde/KaldeDoc.h"
 #include "kalde/MaterialList.h"
 #include "kalde/PolyBC.h"

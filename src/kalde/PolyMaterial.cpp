@@ -206,7 +206,8 @@ void CPolyMaterial::Serialize(CArchive& ar) {
     ar.ReadString("polygon old text");
     ar.ReadDWord("polygon old value");
   }
-  if (m_glazingSystemNumber != 0 && m_layerNumber < 0) {
+  // Files before schema 10 hold no layer numbers: the glazing layers are counted.
+  if (s < 10 && m_glazingSystemNumber != 0 && m_layerNumber < 0) {
     const int counter = thePreviousGlazingSystem == m_glazingSystemNumber ? theLayerCounter : 0;
     m_layerNumber = static_cast<std::int16_t>(counter / 2);
     theLayerCounter = counter + 1;

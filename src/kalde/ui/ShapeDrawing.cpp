@@ -3,7 +3,6 @@
 #include <QPolygonF>
 #include <algorithm>
 
-#include "base/Utilities.h"
 #include "kalde/KaldeDoc.h"
 #include "kalde/KaldeSettings.h"
 #include "kalde/PolyShape.h"
@@ -48,8 +47,6 @@ bool Draw(QPainter& painter, const CPolyShape& shape, bool showHandles, bool sho
   if (shape.IsClosed() && shape.HasBounds()) {
     painter.drawPolygon(polygon);
   } else {
-    painter.drawPolyline(polygon);
-    painter.setPen(QPen(IsDarkColor(shape.GetOutlineColor()) ? Qt::white : Qt::black, 1));
     painter.drawPolyline(polygon);
   }
   if (shape.IsSelected() || showHandles) {
