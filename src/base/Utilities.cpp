@@ -460,7 +460,8 @@ std::string GetPrivateBuildString(const std::string& file) { return GetVersionIn
 int ReadArchiveSchema(fenrik::archive::CArchive& ar) {
   if (ar.IsStoring()) throw fenrik::archive::ArchiveError("ReadArchiveSchema needs a loading archive");
   const std::uint16_t word = ar.ReadWord("schema word");
-  if ((word >> 8) == 0xBB) return word & 0xFF;
+  // 0xBB00 is no schema word: it is read again as the first bytes of the record.
+  if ((word >> 8) == 0xBB && (word & 0xFF) != 0) return word & 0xFF;
   ar.StepBack(2);
   return 0;
 }

@@ -115,7 +115,8 @@ std::string GetVersionInfoString(const std::string& file, const std::string& key
 std::string GetFileVersionString(const std::string& file);
 std::string GetPrivateBuildString(const std::string& file);
 
-// Reads a schema word: returns its low byte when the high byte is 0xBB; otherwise steps back
+// Reads a schema word: returns its low byte when the high byte is 0xBB and the low byte is not
+// 0; otherwise (0xBB00 included) steps back
 // by the two bytes and returns 0. A storing archive raises fenrik::archive::ArchiveError.
 int ReadArchiveSchema(fenrik::archive::CArchive& ar);
 // The number of records of an open recordset: moves to the first record, counts to the end

@@ -10,6 +10,7 @@
 #include "glzsys/engine/Psychrometrics.h"
 #include "glzsys/engine/WindowCombination.h"
 #include "glzsys/optics/EngineOptics.h"
+#include "kalde/BoundaryCondition.h"
 #include "libraries/FrameCalcServices.h"
 
 void RegisterGlzSysServices() {
@@ -43,4 +44,6 @@ void RegisterGlzSysServices() {
   s.frameRecord = [](int) { return &TheF4Model().FrameWork[0]; };
   s.dividerRecord = [] { return &TheF4Model().FrameWork[2]; };
   s.calcDewPoint = [](float t, float rh) { return CalcDewPoint(t, rh); };
+  // The dew point of the boundary conditions of KALDE models.
+  SetKaldeDewPointFunction(&CalcDewPoint);
 }

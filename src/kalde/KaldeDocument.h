@@ -16,6 +16,10 @@ class IKaldeGlazingSystem {
   virtual float GetUcenter() const = 0;
   // Total thickness, mm.
   virtual float GetTotalThickness() const = 0;
+  // The temperature of surface `layer` (0 the outdoor surface) or of the gap after layer
+  // `layer`, degrees C; false when the system has no such surface or gap.
+  virtual bool GetSurfaceTemperature(int /*layer*/, float& /*temperature*/) const { return false; }
+  virtual bool GetGapTemperature(int /*layer*/, float& /*temperature*/) const { return false; }
 };
 
 class IKaldeDocument {

@@ -249,6 +249,10 @@ CObject* CArchive::ReadObject(const char* expectedClass) {
   if (!factory) throw ArchiveError("unknown class " + className + " in " + Where("object header", start));
   std::unique_ptr<CObject> object = factory();
   if (!object) throw ArchiveError("class " + className + " cannot be created");
+  if (object->GetArchiveSchema() != schema)
+    throw ArchiveError("class " + className + " of schema " + std::to_string(schema) + " where schema " +
+                       std::to_string(object->GetArchiveSchema()) + " was expected, " +
+                       Where("object header", start));
   if (loaded_.size() > kMaxMapCount) throw ArchiveError("too many objects in archive");
   const std::size_t index = loaded_.size();
   loaded_.push_back(LoadedEntry{false, className, schema, object.get()});
@@ -264,6 +268,38 @@ CObject* CArchive::ReadObject(const char* expectedClass) {
   }
   loadedSchema_ = outerSchema;
   return object.release();
+}
+
+std::unique_ptr<CObject> CArchive::ReadNewObject(const char* expectedClass) {
+  const std::size_t start = pos_;
+  const std::size_t before = loaded_.size();
+  const char* what = expectedClass ? expectedClass : "object";
+  CObject* object = ReadObject(expectedClass);
+  if (object == nullptr)
+    throw ArchiveError(std::string("null object where a ") + what + " was expected, " + Where("object list", start));
+  // A new object took an index of the table from `before` on; a reference added none.
+  bool isNew = false;
+  for (std::size_t i = before; i < loaded_.size() && !isNew; ++i) isNew = loaded_[i].object == object;
+  if (!isNew)
+    throw ArchiveError(std::string("a ") + what + " read before stands again in " +
+                       Where("object list", start));
+  return std::unique_ptr<CObject>(object);
+}
+
+std::vector<std::string> CArchive::ReadStringArray(const char* what) {
+  const std::uint32_t count = ReadCountChecked(1, what);
+  std::vector<std::string> strings;
+  strings.reserve(count);
+  for (std::uint32_t i = 0; i < count; ++i) strings.push_back(ReadString(what));
+  return strings;
+}
+
+void CArchive::WriteStringArray(const std::vector<std::string>& strings, bool wide) {
+  WriteCount(static_cast<std::uint32_t>(strings.size()));
+  for (const std::string& s : strings) {
+    if (wide) WriteWideString(s);
+    else WriteString(s);
+  }
 }
 
 void CArchive::WriteBytes(const void* source, std::size_t n) {

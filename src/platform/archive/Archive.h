@@ -8,6 +8,8 @@
 //   - objects: a tag word (0 null, 0xFFFF new class, 0x8000|n a known class, n an object read
 //     before, 0x7FFF followed by a 32-bit tag for large indexes); a new class is its schema
 //     word, a 16-bit name length and the name; classes and objects share one index from 1.
+//     A class is created by its registered name, and its schema must be the one the class
+//     writes (GetArchiveSchema).
 //
 // Loading reads from a byte buffer that holds the whole file. Every length, count and index
 // read is checked against the bytes that remain or the objects read so far; a truncated or
@@ -94,6 +96,19 @@ class CArchive {
   // caller owns it. An object read before is returned again (owned by whoever got it first).
   // Null for a null tag. expectedClass, when given, must be the object's class name.
   CObject* ReadObject(const char* expectedClass = nullptr);
+  // An object that the caller is to own: a null tag or a reference to an object read before
+  // (which has an owner already) raises ArchiveError, as owning lists never hold either.
+  // expectedClass null accepts any class.
+  std::unique_ptr<CObject> ReadNewObject(const char* expectedClass);
+  template <class T>
+  std::unique_ptr<T> ReadNewObjectAs(const char* expectedClass) {
+    // The class name was checked, so the object is of the class registered under it.
+    return std::unique_ptr<T>(static_cast<T*>(ReadNewObject(expectedClass).release()));
+  }
+  // The element count of an object list or array (each element takes at least two bytes).
+  std::uint32_t ReadObjectCount(const char* what = "object count") { return ReadCountChecked(2, what); }
+  // A string array: its count, then each string.
+  std::vector<std::string> ReadStringArray(const char* what = "string array");
   // The schema number of the class of the object being read (0 outside ReadObject).
   std::uint16_t GetObjectSchema() const { return loadedSchema_; }
 
@@ -111,6 +126,7 @@ class CArchive {
   void WriteString(const std::string& text);
   void WriteWideString(const std::string& text);
   void WriteCount(std::uint32_t count);
+  void WriteStringArray(const std::vector<std::string>& strings, bool wide = true);
   // An object with its class header the first time; its index when written before.
   void WriteObject(const CObject* object);
 

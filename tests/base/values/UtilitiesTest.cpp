@@ -190,6 +190,10 @@ TEST(Utilities, ReadArchiveSchema) {
   EXPECT_EQ(ReadArchiveSchema(schema), 5);
   EXPECT_EQ(ReadArchiveSchema(schema), 0);
   EXPECT_EQ(schema.ReadWord(), 0x0007);  // the word not taken is read again
+  // 0xBB00 is no schema word: the record starts with those bytes.
+  CArchive zero(std::vector<std::uint8_t>{0x00, 0xBB});
+  EXPECT_EQ(ReadArchiveSchema(zero), 0);
+  EXPECT_EQ(zero.Position(), 0u);
   CArchive truncated(std::vector<std::uint8_t>{0x05});
   EXPECT_THROW(ReadArchiveSchema(truncated), fenrik::archive::ArchiveError);
   CArchive storing;

@@ -172,6 +172,13 @@ TEST(Archive, BadCountsLengthsAndIndexesAreRefused) {
        "unknown class CQQ"},
       {"other class expected", {0xFF, 0xFF, 0, 0, 0x03, 0x00, 'C', 'Q', 'Q'},
        [](CArchive& ar) { ar.ReadObject("CTestShape"); }, "where a CTestShape was expected"},
+      {"class of another schema",
+       {0xFF, 0xFF, 0x01, 0x00, 0x0A, 0x00, 'C', 'T', 'e', 's', 't', 'S', 'h', 'a', 'p', 'e', 0x00, 0x00, 0x00, 0x00},
+       [](CArchive& ar) { ar.ReadObject("CTestShape"); }, "of schema 1 where schema 3 was expected"},
+      {"null where an owned object is due", {0x00, 0x00}, [](CArchive& ar) { ar.ReadNewObject("CTestShape"); },
+       "null object where a CTestShape"},
+      {"string array beyond the bytes", {0x10, 0x00, 0x00}, [](CArchive& ar) { ar.ReadStringArray("texts"); },
+       "texts"},
   };
   for (const Case& c : cases) {
     CArchive in(c.bytes);
@@ -187,6 +194,23 @@ TEST(Archive, BadCountsLengthsAndIndexesAreRefused) {
   EXPECT_THROW(storing.ReadWord(), ArchiveError);
   CArchive loading(Bytes{});
   EXPECT_THROW(loading.WriteWord(1), ArchiveError);
+}
+
+TEST(Archive, OwnedObjectsAreNewAndStringArraysRoundTrip) {
+  CTestShape shape;
+  shape.name = "once";
+  const Bytes bytes = Stored([&](CArchive& ar) {
+    ar.WriteObject(&shape);
+    ar.WriteObject(&shape);  // the same object again: a reference
+    ar.WriteStringArray({"Frame", "Edge \xC3\xA9", ""});
+  });
+  CArchive in(bytes);
+  std::unique_ptr<CTestShape> first = in.ReadNewObjectAs<CTestShape>("CTestShape");
+  EXPECT_EQ(first->name, "once");
+  // An owner of its own cannot take an object that is owned already.
+  EXPECT_THROW(in.ReadNewObject("CTestShape"), ArchiveError);
+  EXPECT_EQ(in.ReadStringArray(), (std::vector<std::string>{"Frame", "Edge \xC3\xA9", ""}));
+  EXPECT_EQ(in.Remaining(), 0u);
 }
 
 TEST(Archive, DamagedBytesNeverCrash) {

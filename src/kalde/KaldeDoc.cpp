@@ -1,0 +1,174 @@
+#include "kalde/KaldeDoc.h"
+
+#include <cmath>
+#include <filesystem>
+
+#include "kalde/BoundaryCondition.h"
+#include "kalde/CavityGas.h"
+#include "kalde/Material.h"
+#include "kalde/PolyBC.h"
+#include "kalde/PolyMaterial.h"
+
+using fenrik::archive::ArchiveError;
+using fenrik::archive::CArchive;
+
+namespace {
+
+CKaldeDoc* theLoadingDocument = nullptr;
+std::uint32_t theStoreSession = 0;
+
+}  // namespace
+
+void RegisterKaldeArchiveClasses() {
+  static const bool registered = [] {
+    using fenrik::archive::RegisterArchiveClass;
+    RegisterArchiveClass("CPolyMaterial", [] { return std::make_unique<CPolyMaterial>(); });
+    RegisterArchiveClass("CPolyBC", [] { return std::make_unique<CPolyBC>(); });
+    RegisterArchiveClass("CUValueEntry", [] { return std::make_unique<CUValueEntry>(); });
+    RegisterArchiveClass("CCavityGas", [] { return std::make_unique<CCavityGas>(); });
+    RegisterArchiveClass("CMaterial", [] { return std::make_unique<CMaterial>(); });
+    RegisterArchiveClass("CBoundaryCondition", [] { return std::make_unique<CBoundaryCondition>(); });
+    return true;
+  }();
+  (void)registered;
+}
+
+CKaldeDoc::CKaldeDoc() { RegisterKaldeArchiveClasses(); }
+
+CKaldeDoc::~CKaldeDoc() {
+  if (theLoadingDocument == this) theLoadingDocument = nullptr;
+}
+
+CKaldeDoc* CKaldeDoc::GetLoadingDocument() { return theLoadingDocument; }
+
+void CKaldeDoc::SetModified(bool modified, bool invalidateResults) {
+  if (m_locked) return;
+  if (invalidateResults) m_resultsStatus = 0;
+  m_modified = modified;
+}
+
+std::string CKaldeDoc::GetTitle() const { return std::filesystem::path(m_path).stem().string(); }
+
+void CKaldeDoc::GetOrientation(float& x, float& y, float& z) const {
+  if (m_hasOrientation) {
+    x = m_orientation[0];
+    y = m_orientation[1];
+    z = m_orientation[2];
+    return;
+  }
+  // Without stored values the model is a vertical cross-section: its height runs across it.
+  x = 0;
+  y = 1;
+  z = 0;
+}
+
+std::int32_t CKaldeDoc::ClampLogical(double v) const {
+  if (!(v == v)) return 0;
+  if (v <= static_cast<double>(m_logicalMin)) return m_logicalMin;
+  if (v >= static_cast<double>(m_logicalMax)) return m_logicalMax;
+  return static_cast<std::int32_t>(v);
+}
+
+void CKaldeDoc::MapToLogical(const RPoint* points, std::int32_t (*logical)[2], int n, const RPoint* offset) const {
+  const double inverse = m_scale != 0 ? 1.0 / m_scale : 10.0;
+  for (int i = 0; i < n; ++i) {
+    const double x = (static_cast<double>(points[i].x) + (offset ? offset->x : 0.0f)) * inverse + 0.5 - m_logicalOffsetX;
+    const double y = (static_cast<double>(points[i].y) + (offset ? offset->y : 0.0f)) * inverse + 0.5 - m_logicalOffsetY;
+    logical[i][0] = ClampLogical(x);
+    logical[i][1] = ClampLogical(y);
+  }
+}
+
+CPolyShape* CKaldeDoc::AddShape(std::unique_ptr<CPolyShape> shape) {
+  shape->SetDocument(this);
+  m_shapes.push_back(std::move(shape));
+  return m_shapes.back().get();
+}
+
+CPolyShape* CKaldeDoc::FindShapeByID(int id) const {
+  for (const auto& s : m_shapes)
+    if (!s->IsDeleted() && s->GetID() == id) return s.get();
+  return nullptr;
+}
+
+void CKaldeDoc::RemoveLastShape() {
+  if (m_shapes.empty()) return;
+  CPolyShape* last = m_shapes.back().get();
+  const int id = last->GetID();
+  for (const auto& s : m_shapes) {
+    if (auto* segment = dynamic_cast<CPolyBC*>(s.get()); segment && segment->GetOwner() == last) {
+      segment->SetOwner(nullptr);
+      segment->MarkDeleted();
+    }
+  }
+  m_shapes.pop_back();
+  std::erase_if(m_shapes, [id](const std::unique_ptr<CPolyShape>& s) { return s->GetParentID() == id; });
+  SetModified(true, true);
+}
+
+void CKaldeDoc::DeleteCavitySegments(const CPolyShape* polygon) {
+  for (const auto& s : m_shapes) {
+    auto* segment = dynamic_cast<CPolyBC*>(s.get());
+    if (segment == nullptr || (polygon && segment->GetOwner() != polygon)) continue;
+    const int type = segment->GetBCType();
+    if (type == 6 || type == 7) segment->MarkDeleted();
+  }
+}
+
+std::uint32_t CKaldeDoc::StoreIdentityOf(const CPolyShape* shape) {
+  return shape && shape->m_storeSession == theStoreSession && theStoreSession != 0 ? shape->m_storeIdentity : 0;
+}
+
+void CKaldeDoc::ResolveOwners() {
+  for (const auto& s : m_shapes) {
+    auto* segment = dynamic_cast<CPolyBC*>(s.get());
+    if (segment == nullptr) continue;
+    segment->m_owner = nullptr;
+    if (segment->m_ownerIdentity == 0) continue;
+    for (const auto& candidate : m_shapes) {
+      if (!candidate->IsDeleted() && candidate.get() != segment && candidate->GetSavedIdentity() == segment->m_ownerIdentity) {
+        segment->m_owner = candidate.get();
+        break;
+      }
+    }
+  }
+}
+
+void CKaldeDoc::SerializeShapes(CArchive& ar) {
+  if (ar.IsStoring()) {
+    // Identities 1..n for this write only: an owner outside the list is written as none.
+    ++theStoreSession;
+    if (theStoreSession == 0) ++theStoreSession;
+    std::uint32_t next = 1;
+    for (const auto& s : m_shapes) {
+      s->m_storeSession = theStoreSession;
+      s->m_storeIdentity = next++;
+    }
+    ar.WriteCount(static_cast<std::uint32_t>(m_shapes.size()));
+    for (const auto& s : m_shapes) ar.WriteObject(s.get());
+    ++theStoreSession;  // the identities end with the write
+    return;
+  }
+  RegisterKaldeArchiveClasses();
+  struct LoadingScope {
+    CKaldeDoc* previous;
+    explicit LoadingScope(CKaldeDoc* doc) : previous(theLoadingDocument) { theLoadingDocument = doc; }
+    ~LoadingScope() { theLoadingDocument = previous; }
+  } scope(this);
+  // The glazing layers of older files are numbered within this model only.
+  CPolyMaterial::ResetLayerNumbering();
+  m_shapes.clear();
+  const std::uint32_t count = ar.ReadObjectCount("shape count");
+  for (std::uint32_t i = 0; i < count; ++i) {
+    std::unique_ptr<fenrik::archive::CObject> object = ar.ReadNewObject(nullptr);
+    auto* shape = dynamic_cast<CPolyShape*>(object.get());
+    if (shape == nullptr) throw ArchiveError("the shape list holds a " + std::string(object->GetArchiveClassName()));
+    object.release();
+    std::unique_ptr<CPolyShape> owned(shape);
+    // A material polygon without vertices is no part of the model.
+    if (dynamic_cast<CPolyMaterial*>(shape) && shape->GetPointCount() == 0) continue;
+    owned->SetDocument(this);
+    m_shapes.push_back(std::move(owned));
+  }
+  ResolveOwners();
+}

@@ -1,0 +1,26 @@
+#pragma once
+// Process-wide settings of the KALDE model code. This program never changes them: the point
+// and pick tolerances stay 0 (so a search for a point closer than the tolerance finds nothing
+// and snapping never moves a point), the glazing-layer emissivity and the drawing colours 0.
+// They are variables so that the algorithms are written with their tolerance as in the model.
+#include <cstdint>
+
+inline float KaldeTolerance = 0.0f;
+inline float KaldePickTolerance = 0.0f;
+inline float KaldeGlazingLayerEmissivity = 0.0f;
+inline std::uint32_t KaldeOutlineColor = 0;
+inline std::uint32_t KaldeHandleColor = 0;
+
+// The comparison of model values: |a - b| <= |a| * 5e-5 + 0.01, a being the value of the
+// object asked (so the rule is not symmetric).
+inline bool KaldeAgree(double a, double b) {
+  const double d = a - b;
+  const double m = a < 0 ? -a : a;
+  return (d < 0 ? -d : d) <= m * 5e-5 + 0.01;
+}
+inline bool KaldeIsZero(double a) { return KaldeAgree(a, 0.0); }
+
+// RGB colour with red in the low byte.
+constexpr std::uint32_t KaldeRgb(int r, int g, int b) {
+  return static_cast<std::uint32_t>(r) | (static_cast<std::uint32_t>(g) << 8) | (static_cast<std::uint32_t>(b) << 16);
+}

@@ -1,0 +1,79 @@
+#include "kalde/ui/ShapeDrawing.h"
+
+#include <QPolygonF>
+#include <algorithm>
+
+#include "kalde/KaldeDoc.h"
+#include "kalde/KaldeSettings.h"
+#include "kalde/PolyShape.h"
+
+namespace {
+
+QColor ToColor(std::uint32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+
+QPointF Logical(const CPolyShape& shape, const RPoint& p) {
+  std::int32_t out[1][2];
+  static const CKaldeDoc defaults;
+  const CKaldeDoc* doc = shape.GetDocument() ? shape.GetDocument() : &defaults;
+  doc->MapToLogical(&p, out, 1, nullptr);
+  return QPointF(out[0][0], out[0][1]);
+}
+
+QPolygonF Outline(const CPolyShape& shape, QPointF offset) {
+  QPolygonF polygon;
+  for (int i = 0; i < shape.GetPointCount(); ++i) polygon << Logical(shape, shape.GetPoint(i)) + offset;
+  return polygon;
+}
+
+double ZoomFactor(const CPolyShape& shape) {
+  const float scale = shape.GetDocument() ? shape.GetDocument()->GetScale() : 0.1f;
+  return scale > 0 ? 0.1 / scale : 1.0;
+}
+
+double PenWidth(const CPolyShape& shape, double width) {
+  const double zoom = ZoomFactor(shape);
+  return zoom < 1 ? std::max(width * zoom, 3.0) : width;
+}
+
+}  // namespace
+
+bool Draw(QPainter& painter, const CPolyShape& shape, bool showHandles, bool showReferencePoint) {
+  if (shape.GetPointCount() == 0) return false;
+  painter.save();
+  const QColor outline = ToColor(shape.GetOutlineColor());
+  painter.setPen(QPen(outline, PenWidth(shape, shape.IsClosed() ? 1 : 10), Qt::SolidLine));
+  painter.setBrush(Qt::NoBrush);  // the model's fill setting is off
+  const QPolygonF polygon = Outline(shape, QPointF());
+  if (shape.IsClosed() && shape.HasBounds()) {
+    painter.drawPolygon(polygon);
+  } else {
+    painter.drawPolyline(polygon);
+  }
+  if (shape.IsSelected() || showHandles) {
+    const QColor handle = shape.IsSelected() ? outline : ToColor(KaldeHandleColor);
+    const double half = shape.IsSelected() ? 10 : 8;
+    painter.setPen(QPen(handle, 1));
+    painter.setBrush(handle);
+    for (const QPointF& p : polygon) {
+      const QRectF box(p.x() - half, p.y() - half, 2 * half, 2 * half);
+      if (shape.IsSelected() && shape.IsClosed()) painter.drawRect(box);
+      else painter.drawEllipse(box);
+    }
+  }
+  if (showReferencePoint && shape.IsSelected() && shape.HasReferencePoint()) {
+    painter.setPen(QPen(QColor(0, 0, 255), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(Logical(shape, shape.GetReferencePoint()), 16, 16);
+  }
+  painter.restore();
+  return true;
+}
+
+void DrawOutline(QPainter& painter, const CPolyShape& shape, QPointF offset) {
+  const QBrush brush = painter.brush();
+  painter.setBrush(Qt::NoBrush);
+  const QPolygonF polygon = Outline(shape, offset);
+  if (shape.IsClosed()) painter.drawPolygon(polygon);
+  else painter.drawPolyline(polygon);
+  painter.setBrush(brush);
+}
