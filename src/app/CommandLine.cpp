@@ -18,6 +18,7 @@
 #include "app/XmlBatchInput.h"
 #include "glzsys/GlzSysBatchCommit.h"
 #include "glzsys/GlzSysRS.h"
+#include "reports/writers/ReportCommands.h"
 #include "window/F5Set.h"
 
 namespace fs = std::filesystem;
@@ -352,12 +353,23 @@ bool CF5App::ParseF5CommandLine() {
         break;
       }
       i += 7;
-      NotInThisBuild(name, window ? "this build has no window reports yet; no report was written."
-                                  : "this build has no glazing-system reports yet; no report was "
-                                    "written.");
-      reportFailure = true;
-      st.result = false;
-      break;
+      if (!m_F5Database.IsOpen()) {
+        LogAndCollectMessage("The switch -" + name +
+                             " needs a library database opened by an earlier -db switch; no report was written.");
+        RaiseExitCode(2);
+      } else if (code != kReportDetailed) {
+        NotInThisBuild(name, "this build writes only the \"Detailed\" report; no " + type + " file was written.");
+      } else {
+        const int reported = RunReportRange(window, code, ParseCommandLineNumber(args[i - 4]),
+                                            ParseCommandLineNumber(args[i - 2]), output, false, false);
+        if (reported < 0) {
+          RaiseExitCode(2);
+        } else if (reported == 0) {
+          LogAndCollectMessage("No record with an ID from " + args[i - 4] + " to " + args[i - 2] +
+                               " was found; no report was written.");
+          RaiseExitCode(1);
+        }
+      }
     } else if (Is(name, "exit")) {
       AddInfoToDefaultLog("ParseF5CommandLine finishes.");
       m_bExitSwitchReached = true;

@@ -1,0 +1,134 @@
+#include "reports/writers/ReportCommands.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/MessageRoutines.h"
+#include "glzsys/GlzSysRS.h"
+#include "glzsys/engine/F4Model.h"
+#include "glzsys/optics/OpticsCache.h"
+#include "reports/ReportFile.h"
+#include "reports/writers/GlazingSystemReport.h"
+#include "reports/writers/WindowReport.h"
+#include "window/F5Set.h"
+
+namespace {
+
+void RefuseType(int code) {
+  ShowMessage("Report type " + std::to_string(code) + " is not written by this program; no report was made.");
+}
+
+}  // namespace
+
+int MakeGlzSysReport(CGlzSysRS& rs, int code, bool wrap) {
+  if (code != kReportDetailed) {
+    RefuseType(code);
+    return -2;
+  }
+  if (!IsReportFileOpen()) return -1;
+  const std::int32_t id = rs.GetID();
+  const int state = rs.GetIndex();
+  if (!rs.IsUpToDate()) {
+    if (rs.Calc(false, false, nullptr) < 0) return -1;
+    if (!rs.FindIndex(id, state, false)) return -1;
+  }
+  F4Model& model = TheF4Model();
+  ClearOpticsCache();
+  int error = 0;
+  if (rs.MapF4(&model.Current, 0, true, true, &error, true, false)) return -1;
+  model.GlazingSystemMode = true;
+  const int result = WriteGlazingSystemReport(wrap);
+  ClearOpticsCache();
+  return result;
+}
+
+int MakeWindowReport(CF5Set& window, int code, bool wrap) {
+  if (code != kReportDetailed) {
+    RefuseType(code);
+    return -2;
+  }
+  if (!IsReportFileOpen()) return -1;
+  const std::int32_t id = window.GetID();
+  const int state = window.GetIndex();
+  if (!window.IsUpToDate()) {
+    if (window.Calc(false, nullptr) < 0) return -1;
+    if (!window.FindIndex(id, state, false)) return -1;
+  }
+  F4Model& model = TheF4Model();
+  int result = -1;
+  try {
+    if (!window.SetF4Window(false)) {
+      // The report shows the run without deflection, as the stored results are.
+      for (F4GlzSysRecord& record : model.GlzSysTable) record.DeflectionModel = 0;
+      result = WriteWindowReport(wrap);
+    }
+  } catch (int) {
+    result = -1;
+  }
+  model.GlazingSystemMode = true;
+  ClearOpticsCache();
+  return result;
+}
+
+int RunReportRange(bool windows, int code, std::int32_t first, std::int32_t last, const std::string& output, bool rtf,
+                   bool wrap) {
+  std::unique_ptr<CF5ListDaoRecordset> rs;
+  CF5Set* window = nullptr;
+  CGlzSysRS* glzSys = nullptr;
+  if (windows) {
+    auto w = std::make_unique<CF5Set>();
+    window = w.get();
+    rs = std::move(w);
+  } else {
+    auto g = std::make_unique<CGlzSysRS>();
+    glzSys = g.get();
+    rs = std::move(g);
+  }
+  int reported = 0;
+  bool failed = false;
+  bool opened = false;
+  try {
+    rs->Open();
+    // Existing rows in ID order: a wide range is not walked ID by ID.
+    const std::string criteria = "ID >= " + std::to_string(first) + " AND ChromicsIndex=0";
+    std::vector<std::int32_t> ids;
+    for (bool found = rs->FindFirst(criteria); found; found = rs->FindNext(criteria)) {
+      if (rs->GetID() > last) break;
+      ids.push_back(rs->GetID());
+    }
+    for (std::int32_t id : ids) {
+      if (!windows) LogAndCollectMessage("Starting command line glzReport calc for id: " + std::to_string(id));
+      if (!opened) {
+        if (WriteRtfReport(output, rtf, true) == 0) {
+          LogAndCollectMessage("The report file \"" + output + "\" cannot be written; no report was made.");
+          failed = true;
+          break;
+        }
+        opened = true;
+      }
+      const bool positioned = windows ? window->FindIndex(id, 0, false) : glzSys->FindIndex(id, 0, false);
+      if (!positioned) continue;
+      const int result = windows ? MakeWindowReport(*window, code, wrap) : MakeGlzSysReport(*glzSys, code, wrap);
+      if (result < 0) {
+        LogAndCollectMessage(std::string(windows ? "Window" : "Glazing system") + " " + std::to_string(id) +
+                             ": no report was written (its calculation failed or its results are not current).");
+        failed = true;
+      } else {
+        ++reported;
+      }
+    }
+  } catch (const std::exception& e) {
+    LogAndCollectMessage(std::string("Database error while writing reports: ") + e.what());
+    failed = true;
+  }
+  if (rs->IsOpen()) rs->Close();
+  if (opened) {
+    CloseReportFile(rtf, true);
+    if (TheReportFile().writeFailed) {
+      LogAndCollectMessage("The report file \"" + output + "\" could not be written completely.");
+      failed = true;
+    }
+  }
+  return failed ? -1 : reported;
+}

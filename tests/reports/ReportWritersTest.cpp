@@ -1,0 +1,313 @@
+// The glazing-system and window reports on a library the test builds: a double glazing with a
+// reversed low-e, a triple with low-e and argon, a vacuum glazing with pillars, a five-layer
+// system, one-lite and two-lite windows with frames and dividers. The numbers in the reports
+// are checked against the results the calculation stored, and a report never adds a row.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../glzsys/GlzSysCalcFixture.h"
+#include "../support/ProgramRun.h"
+#include "../window/WindowTestLibrary.h"
+#include "app/SubsystemServices.h"
+#include "base/Units.h"
+#include "reports/ReportFile.h"
+#include "reports/writers/GlazingSystemReport.h"
+#include "reports/writers/ReportCommands.h"
+#include "window/F5Set.h"
+
+using namespace glzsystest;
+
+namespace {
+
+constexpr int kVacuumSystem = 3, kFiveLayers = 4;
+constexpr int kOne = 1, kSide = 2;
+constexpr int kFrame = 901, kDivider = 951;
+
+class ReportWritersTest : public GlzSysCalcFixture {
+ protected:
+  windowtest::WindowRows rows{lib};
+  testing_support::TempFolder out;
+  int savedUnits = theUnitSystem;
+
+  ReportWritersTest() {
+    static const bool registered = [] {
+      RegisterSubsystemServices();
+      return true;
+    }();
+    (void)registered;
+    theUnitSystem = 1;
+    lib.db.BeginTrans();
+    AddSystem(kVacuumSystem, "Vacuum glazing", 2);
+    AddLayer(kVacuumSystem, 0, kFlatClear3, false);
+    AddLayer(kVacuumSystem, 1, kFlatClear3, false);
+    AddGap(kVacuumSystem, 0, kVacuum, 0.2f);
+    AddSystem(kFiveLayers, "Five clear", 5);
+    for (int l = 0; l < 5; ++l) AddLayer(kFiveLayers, l, kFlatClear3, false);
+    for (int g = 0; g < 4; ++g) AddGap(kFiveLayers, g, kAir, 12.0f);
+    for (int s = 0; s < 4; ++s) rows.AddComponent("frame", {kFrame + s, 2.0f + 0.5f * s, 2.9f, 50.0f + 10 * s});
+    rows.AddComponent("divider", {kDivider, 2.4f, 3.1f, 20.0f});
+    rows.AddWindow(kOne, 102, 1000, 1500, 1, "One lite");
+    rows.AddLite(kOne, 0, kDouble);
+    for (int s = 0; s < 4; ++s) rows.AddFrame(kOne, s, kFrame + s);
+    rows.AddDividers(kOne, 0, 0, 0);
+    rows.AddWindow(kSide, 100, 1600, 1400, 2, "Side by side");
+    rows.AddLite(kSide, 0, kDouble);
+    rows.AddLite(kSide, 1, kTriple);
+    for (int s = 0; s < 7; ++s) rows.AddFrame(kSide, s, kFrame + s % 4);
+    rows.AddDividers(kSide, 0, 0, 0);
+    rows.AddDividers(kSide, 1, 2, 1, 20.0f, kDivider);
+    lib.Run("UPDATE Window SET EnvConditions = 5, Status = 16");
+    // Gas properties as the gap library keeps them.
+    lib.Run("INSERT INTO GapProperties (ID, Name, Type, Conductivity, Viscosity, Cp, Density, Prandtl, Conductance) "
+            "VALUES (1, 'Air', 'Pure', 0.02407, 1.722e-5, 1006.1, 1.292, 0.72, 0)");
+    lib.Run("INSERT INTO GapProperties (ID, Name, Type, Conductivity, Viscosity, Cp, Density, Prandtl, Conductance) "
+            "VALUES (2, 'Argon', 'Pure', 0.01635, 2.1e-5, 521.9, 1.782, 0.67, 0)");
+    lib.db.CommitTrans();
+  }
+  ~ReportWritersTest() override {
+    CloseReportFile(false, true);
+    theUnitSystem = savedUnits;
+  }
+
+  std::string Path(const std::string& name) const { return (out.path / name).string(); }
+  static std::string Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  static int Count(const std::string& piece, const std::string& text) {
+    int n = 0;
+    for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
+    return n;
+  }
+  static std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2)
+      lines.push_back(text.substr(at, end - at));
+    return lines;
+  }
+  static std::string LineStarting(const std::vector<std::string>& lines, const std::string& head, int nth = 0) {
+    for (const std::string& l : lines)
+      if (l.rfind(head, 0) == 0 && nth-- == 0) return l;
+    return "<none>";
+  }
+  std::string GlzSysReport(int id, bool rtf = false) {
+    const std::string path = Path("g" + std::to_string(id) + (rtf ? ".rtf" : ".txt"));
+    EXPECT_EQ(WriteRtfReport(path, rtf, false), 1);
+    auto rs = Row(id);
+    EXPECT_EQ(MakeGlzSysReport(*rs, kReportDetailed, false), 0) << Messages();
+    CloseReportFile(rtf, true);
+    return Read(path);
+  }
+  std::string WindowReport(int id, bool wrap = false) {
+    const std::string path = Path("w" + std::to_string(id) + ".txt");
+    EXPECT_EQ(WriteRtfReport(path, false, false), 1);
+    CF5Set w;
+    w.Open();
+    EXPECT_TRUE(w.FindIndex(id, 0, false));
+    EXPECT_EQ(MakeWindowReport(w, kReportDetailed, wrap), 0) << Messages();
+    CloseReportFile(false, true);
+    return Read(path);
+  }
+  std::string Stored(const std::string& table, int id, const std::string& column, const char* format) {
+    char text[64];
+    std::snprintf(text, sizeof text, format,
+                  Value("SELECT " + column + " FROM " + table + " WHERE ID = " + std::to_string(id) +
+                        (table == "Glass" ? "" : " AND ChromicsIndex = 0")));
+    return text;
+  }
+  // Row counts of every table a report reads.
+  std::string RowCounts() {
+    std::string counts;
+    for (const char* t : {"GlzSys", "GlassList", "GapList", "Window", "GlzSysList", "FrameList", "DividerList", "frame",
+                          "divider", "GapProperties", "Gap", "Glass", "EnvCond", "Conditions"})
+      counts += std::to_string(lib.Count(std::string("SELECT COUNT(*) FROM [") + t + "]")) + " ";
+    return counts;
+  }
+};
+
+}  // namespace
+
+// Each system's header and layer table show what the calculation stored for it.
+TEST_F(ReportWritersTest, GlazingSystemReportsShowTheStoredResults) {
+  struct Case {
+    int id, layers;
+    std::vector<std::string> gapNames;
+  };
+  const Case cases[] = {{kDouble, 2, {"Air"}}, {kTriple, 3, {"Argon", "Argon 90 / air 10"}}, {kVacuumSystem, 2, {"Vacuum"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    ASSERT_EQ(Row(c.id)->Calc(false, true), 0) << Messages();
+    const std::string text = GlzSysReport(c.id);
+    const auto lines = Lines(text);
+    EXPECT_EQ(LineStarting(lines, "ID      :"), "ID      : " + std::to_string(c.id));
+    EXPECT_EQ(LineStarting(lines, "Glazings:"), "Glazings: " + std::to_string(c.layers));
+    EXPECT_EQ(LineStarting(lines, "Uvalue  :"), "Uvalue  : " + Stored("GlzSys", c.id, "UvalCenterWinter", "%4.2f"));
+    EXPECT_EQ(LineStarting(lines, "SHGCc   :"), "SHGCc   : " + Stored("GlzSys", c.id, "SHGC", "%4.2f"));
+    EXPECT_EQ(LineStarting(lines, "Vtc     :"), "Vtc     : " + Stored("GlzSys", c.id, "Tvis", "%4.2f"));
+    EXPECT_EQ(LineStarting(lines, "Width   :"), "Width   : " + Stored("GlzSys", c.id, "Thickness", "%5.3f"));
+    // The optical table's normal-incidence SHGC is the stored one.
+    const std::string shgc = LineStarting(lines, "SHGCc:");
+    ASSERT_NE(shgc, "<none>");
+    EXPECT_EQ(shgc.substr(6, 6), Stored("GlzSys", c.id, "SHGC", "%6.3f"));
+    // Layer rows between "Outside" and "Inside": a glass row per layer, a gap row per gap.
+    std::size_t outside = 0, inside = 0;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+      if (lines[k] == "Outside") outside = k;
+      if (lines[k] == "Inside") inside = k;
+    }
+    ASSERT_EQ(inside - outside - 1, static_cast<std::size_t>(2 * c.layers - 1)) << text;
+    for (std::size_t g = 0; g < c.gapNames.size(); ++g) {
+      const std::string& row = lines[outside + 2 + 2 * g];
+      EXPECT_EQ(row.substr(9, 15), FitText(c.gapNames[g], 15)) << row;
+    }
+    EXPECT_EQ(Count("Temperature Distribution", text), 1);
+    EXPECT_EQ(lines.size() > 0 && LineStarting(lines, "Lay" + std::to_string(c.layers)) != "<none>", true);
+  }
+}
+
+TEST_F(ReportWritersTest, LayerRowsMarkReversedLayersAndSpectralData) {
+  ASSERT_EQ(Row(kDouble)->Calc(false, true), 0);
+  const auto lines = Lines(GlzSysReport(kDouble));
+  const std::string first = LineStarting(lines, "    11");
+  const std::string second = LineStarting(lines, "    13");
+  ASSERT_NE(first, "<none>");
+  ASSERT_NE(second, "<none>");
+  // The reversed low-e: "F" just left of its name; both glasses have spectral data ("#").
+  EXPECT_EQ(first.substr(6, 1), " ");
+  EXPECT_EQ(second.substr(6, 1), "F");
+  EXPECT_EQ(second.substr(7, 15), FitText("Low-e 6", 15));
+  EXPECT_EQ(second.substr(22, 1), "#");
+  // Thickness in mm with one decimal, then the values without leading zero: the reversed
+  // layer shows its back-side solar transmittance.
+  EXPECT_EQ(second.substr(23, 5), "  5.7");
+  EXPECT_EQ(second.substr(29, 4), Stored("Glass", kLowE, "Tsol2", "%5.3f").substr(1));
+}
+
+// Up to four layers the page break follows the optical table, from five on it comes before it.
+TEST_F(ReportWritersTest, TheOpticalTableMovesToItsOwnPageForFiveLayers) {
+  for (int id : {kTriple, kFiveLayers}) {
+    SCOPED_TRACE(id);
+    ASSERT_EQ(Row(id)->Calc(false, true), 0);
+    const std::string text = GlzSysReport(id, true);
+    const std::size_t pageBreak = text.find("\\page ");
+    const std::size_t optical = text.find("Optical Properties for Glazing System");
+    ASSERT_NE(pageBreak, std::string::npos);
+    ASSERT_NE(optical, std::string::npos);
+    EXPECT_EQ(pageBreak < optical, id == kFiveLayers);
+    EXPECT_EQ(text.substr(text.size() - 2), "}}");
+  }
+}
+
+TEST_F(ReportWritersTest, TwoLiteWindowReportShowsFramesDividersAndBothSystems) {
+  CF5Set w;
+  w.Open();
+  ASSERT_TRUE(w.FindIndex(kSide, 0, false));
+  ASSERT_EQ(w.Calc(false, nullptr), 0) << Messages();
+  const std::string before = RowCounts();
+  const std::string text = WindowReport(kSide);
+  EXPECT_EQ(RowCounts(), before);
+  const auto lines = Lines(text);
+  EXPECT_EQ(LineStarting(lines, "      ID:"), FitText("      ID: 2", 80));
+  char expected[64];
+  std::snprintf(expected, sizeof expected, " U-value: %5.3f W/m2-K",
+                Value("SELECT UvalWinter FROM Window WHERE ID = 2 AND ChromicsIndex = 0"));
+  EXPECT_EQ(LineStarting(lines, " U-value:").substr(0, std::string(expected).size()), expected);
+  std::snprintf(expected, sizeof expected, "    SHGC: %5.3f",
+                Value("SELECT SHGC FROM Window WHERE ID = 2 AND ChromicsIndex = 0"));
+  EXPECT_EQ(LineStarting(lines, "    SHGC:").substr(0, 15), expected);
+  // Two systems: two layer tables, optical and temperature tables of both.
+  EXPECT_EQ(Count("Layer Data for Glazing System", text), 2);
+  EXPECT_EQ(Count("Optical Properties for Glazing System", text), 2);
+  EXPECT_EQ(Count("Temperature Distribution", text), 2);
+  // Seven frame sections with the side-by-side names; each section's stored U-factor.
+  for (const char* name : {"Left Header", "Left Jamb", "Right Header", "Mullion", "Right Jamb", "Left Sill", "Right Sill"}) {
+    const std::string row = LineStarting(lines, FitText(name, 17));
+    ASSERT_NE(row, "<none>") << name;
+  }
+  std::snprintf(expected, sizeof expected, "%6.4f",
+                Value("SELECT Uvalue FROM FrameList WHERE ParentID = 2 AND [Index] = 4"));
+  EXPECT_NE(LineStarting(lines, FitText("Mullion", 17)).find(expected), std::string::npos);
+  // The divider of lite 2 in the Divider Data and its library record once.
+  EXPECT_NE(text.find("Divider Data"), std::string::npos);
+  EXPECT_EQ(Count("   951 divider 951", text), 2) << text;
+  // Four frames used by seven sections: each library record listed once.
+  for (int s = 0; s < 4; ++s) EXPECT_EQ(Count(std::to_string(kFrame + s) + " frame " + std::to_string(kFrame + s), text), 1);
+  // Gases of both systems, air (in both) once.
+  EXPECT_EQ(Count("     1  Air  ", text), 1);
+  EXPECT_EQ(Count("     2  Argon  ", text), 1);
+  // Page headers: the first page and at least one more, numbered on.
+  EXPECT_NE(text.find("Page 1"), std::string::npos);
+  EXPECT_NE(text.find("Page 2"), std::string::npos);
+}
+
+TEST_F(ReportWritersTest, OneLiteWindowWithoutDividersHasNoDividerSection) {
+  CF5Set w;
+  w.Open();
+  ASSERT_TRUE(w.FindIndex(kOne, 0, false));
+  ASSERT_EQ(w.Calc(false, nullptr), 0) << Messages();
+  const std::string text = WindowReport(kOne);
+  EXPECT_EQ(text.find("Divider Data\r\n"), std::string::npos);
+  EXPECT_NE(text.find("No Dividers for this Glazing System"), std::string::npos);
+  for (const char* name : {"Header", "Left Jamb", "Right Jamb", "Sill"})
+    EXPECT_NE(LineStarting(Lines(text), FitText(name, 17)), "<none>") << name;
+  EXPECT_EQ(Count("Layer Data for Glazing System", text), 1);
+}
+
+// A window whose results are out of date is calculated before its report; a missing row makes
+// the report fail rather than show stale numbers.
+TEST_F(ReportWritersTest, BatchReportsCalculateFirstAndCountWhatTheyWrote) {
+  const std::string path = Path("batch.txt");
+  EXPECT_EQ(RunReportRange(true, kReportDetailed, 1, 2147483647, path, false, false), 2) << Messages();
+  const std::string text = Read(path);
+  EXPECT_EQ(Count("      ID: 1", text), 1);
+  EXPECT_EQ(Count("      ID: 2", text), 1);
+  EXPECT_EQ(Count("Results not current.", text), 0);
+  EXPECT_EQ(static_cast<int>(Value("SELECT Status FROM Window WHERE ID = 1 AND ChromicsIndex = 0")) & 0x10, 0);
+  EXPECT_EQ(RunReportRange(false, kReportDetailed, 1, 2, Path("g.txt"), false, false), 2) << Messages();
+  EXPECT_EQ(Count("Glazing System Thermal and Optical Properties", Read(Path("g.txt"))), 2);
+  EXPECT_EQ(RunReportRange(false, kReportDetailed, 5, 3, Path("none.txt"), false, false), 0);
+  EXPECT_EQ(RunReportRange(false, kReportDetailed, 1, 1, Path("no/such/folder.txt"), false, false), -1);
+}
+
+// The batch switches as a user runs them: the reports land in the output file, a range
+// without records is a warning, a report type the switch does not offer ends the run.
+TEST_F(ReportWritersTest, ReportSwitchesOfTheProgram) {
+  const std::string file = (lib.dir.path / "lib.db").string();
+  const std::string errors = Path("stderr.txt");
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    const char* output;      // file that must exist afterwards, or null
+    const char* mustContain;  // in the output
+  };
+  const std::string glz = Path("glz.txt"), win = Path("win.txt"), none = Path("none.txt");
+  const Case cases[] = {
+      {{"-glzReport", "Detailed", "-GlzSysIDStart", "1", "-GlzSysIDStop", "2", "-Output", glz}, 0, "glz.txt",
+       "Layer Data for Glazing System '2 Triple argon'"},
+      {{"-windowReport", "detailed", "-WindowIDStart", "2", "-WindowIDStop", "2", "-Output", win}, 0, "win.txt",
+       "Divider Library Data"},
+      {{"-glzReport", "Detailed", "-GlzSysIDStart", "50", "-GlzSysIDStop", "60", "-Output", none}, 1, nullptr, nullptr},
+      {{"-windowReport", "Energy Plus", "-WindowIDStart", "1", "-WindowIDStop", "1", "-Output", none}, 2, nullptr,
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    std::vector<std::string> args = {"-db", file};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back("-exit");
+    const testing_support::ProgramRun run = testing_support::RunF7(args, errors);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.errors;
+    if (c.output) {
+      const std::string text = Read(Path(c.output));
+      EXPECT_NE(text.find(c.mustContain), std::string::npos) << text;
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(none));
+    }
+  }
+  EXPECT_EQ(Count("Glazing System Thermal and Optical Properties", Read(glz)), 2);
+}
