@@ -357,8 +357,8 @@ bool CF5App::ParseF5CommandLine() {
         LogAndCollectMessage("The switch -" + name +
                              " needs a library database opened by an earlier -db switch; no report was written.");
         RaiseExitCode(2);
-      } else if (code != kReportDetailed) {
-        NotInThisBuild(name, "this build writes only the \"Detailed\" report; no " + type + " file was written.");
+      } else if (code != kReportDetailed && code != kReportEnergyPlusIdf) {
+        NotInThisBuild(name, "this build does not write the " + type + " report yet; no file was written.");
       } else {
         const int reported = RunReportRange(window, code, ParseCommandLineNumber(args[i - 4]),
                                             ParseCommandLineNumber(args[i - 2]), output, false, false);

@@ -15,7 +15,10 @@
 #include "../window/WindowTestLibrary.h"
 #include "app/SubsystemServices.h"
 #include "base/Units.h"
+#include "IdfReader.h"
+#include "reports/IdfExport.h"
 #include "reports/ReportFile.h"
+#include "reports/writers/IdfExportWriter.h"
 #include "reports/writers/GlazingSystemReport.h"
 #include "reports/writers/ReportCommands.h"
 #include "window/F5Set.h"
@@ -294,6 +297,10 @@ TEST_F(ReportWritersTest, ReportSwitchesOfTheProgram) {
       {{"-glzReport", "Detailed", "-GlzSysIDStart", "50", "-GlzSysIDStop", "60", "-Output", none}, 1, nullptr, nullptr},
       {{"-windowReport", "Energy Plus", "-WindowIDStart", "1", "-WindowIDStop", "1", "-Output", none}, 2, nullptr,
        nullptr},
+      {{"-glzReport", "Energy Plus IDF", "-GlzSysIDStart", "1", "-GlzSysIDStop", "2", "-Output", Path("e.IDF")}, 0,
+       "e_Avg.idf", "GlzSys_2,"},
+      {{"-windowReport", "Energy Plus IDF", "-WindowIDStart", "2", "-WindowIDStop", "2", "-Output", Path("f.idf")}, 0,
+       "f_Spec.idf", "WindowProperty:FrameAndDivider"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1]);
@@ -310,4 +317,246 @@ TEST_F(ReportWritersTest, ReportSwitchesOfTheProgram) {
     }
   }
   EXPECT_EQ(Count("Glazing System Thermal and Optical Properties", Read(glz)), 2);
+}
+
+namespace {
+
+// The two IDF files of a type-4 export of one record, read back.
+struct IdfPair {
+  idftest::IdfFile spec, avg;
+};
+
+}  // namespace
+
+class IdfExportTest : public ReportWritersTest {
+ protected:
+  IdfPair Export(bool window, int id, int expected = 0) {
+    const std::string base = Path((window ? "w" : "g") + std::to_string(id));
+    EXPECT_FALSE(OpenIDFFiles(base, false));
+    int result;
+    if (window) {
+      CF5Set w;
+      w.Open();
+      EXPECT_TRUE(w.FindIndex(id, 0, false));
+      result = MakeWindowReport(w, kReportEnergyPlusIdf, false);
+    } else {
+      result = MakeGlzSysReport(*Row(id), kReportEnergyPlusIdf, false);
+    }
+    EXPECT_EQ(result, expected) << Messages();
+    CloseIDFFiles();
+    IdfPair files{idftest::ParseIdf(Read(base + "_Spec.idf")), idftest::ParseIdf(Read(base + "_Avg.idf"))};
+    if (expected == 0) {
+      EXPECT_TRUE(files.spec.errors.empty()) << files.spec.errors.front();
+      EXPECT_TRUE(files.avg.errors.empty()) << files.avg.errors.front();
+      CheckReferences(files.spec, true);
+      CheckReferences(files.avg, false);
+    }
+    return files;
+  }
+  // Every name a construction or a glazing layer refers to is an object of the file.
+  static void CheckReferences(const idftest::IdfFile& f, bool spectralFile) {
+    for (const idftest::IdfObject* c : f.All("CONSTRUCTION"))
+      for (std::size_t k = 2; k < c->fields.size(); ++k)
+        EXPECT_TRUE(f.HasName({"WindowMaterial:Glazing", "WindowMaterial:Gas", "WindowMaterial:GasMixture"}, c->fields[k]))
+            << c->Name() << " refers to " << c->fields[k];
+    for (const idftest::IdfObject* g : f.All("WindowMaterial:Glazing")) {
+      ASSERT_GE(g->fields.size(), 15u) << g->Name();
+      if (g->fields[2] == "Spectral") {
+        EXPECT_TRUE(spectralFile);
+        EXPECT_NE(f.Find("MaterialProperty:GlazingSpectralData", g->fields[3]), nullptr) << g->fields[3];
+      } else {
+        EXPECT_EQ(g->fields[2], "SpectralAverage");
+        EXPECT_EQ(g->fields[3], "");
+      }
+    }
+  }
+  double Stored(const std::string& sql) { return Value(sql); }
+};
+
+// Each system's layers, gases and construction, with the numbers the library holds.
+TEST_F(IdfExportTest, GlazingSystemsBecomeLayersGasesAndConstructions) {
+  struct Layer {
+    int glass;
+    bool flipped;
+  };
+  struct Case {
+    int id;
+    std::vector<Layer> layers;
+    std::vector<int> gaps;  // gap record IDs
+  };
+  const Case cases[] = {{kDouble, {{kClear3, false}, {kLowE, true}}, {kAir}},
+                        {kTriple, {{kClear6, false}, {kLowE, false}, {kClear3, false}}, {kArgon, kMix}},
+                        {kVacuumSystem, {{kFlatClear3, false}, {kFlatClear3, false}}, {kVacuum}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    const std::string before = RowCounts();
+    const IdfPair f = Export(false, c.id);
+    EXPECT_EQ(RowCounts(), before);
+    for (const idftest::IdfFile* file : {&f.spec, &f.avg}) {
+      const bool avg = file == &f.avg;
+      const idftest::IdfObject* construction = file->Find("CONSTRUCTION", "GlzSys_" + std::to_string(c.id));
+      ASSERT_NE(construction, nullptr);
+      ASSERT_EQ(construction->fields.size(), 2 + 2 * c.layers.size() - 1);
+      for (std::size_t i = 0; i < c.layers.size(); ++i) {
+        const Layer& l = c.layers[i];
+        const std::string name = "Glass_" + std::to_string(l.glass) + (l.flipped ? "F" : "") + "_Layer" + (avg ? "Avg" : "");
+        EXPECT_EQ(construction->fields[2 + 2 * i], name);
+        const idftest::IdfObject* g = file->Find("WindowMaterial:Glazing", name);
+        ASSERT_NE(g, nullptr) << name;
+        const std::string glass = " FROM Glass WHERE ID = " + std::to_string(l.glass);
+        EXPECT_NEAR(g->Number(4), Stored("SELECT Thickness" + glass) * 0.001, 1e-6);
+        EXPECT_NEAR(g->Number(11), Stored("SELECT Tir" + glass), 1e-6);
+        EXPECT_NEAR(g->Number(12), Stored(std::string("SELECT ") + (l.flipped ? "emis2" : "emis1") + glass), 1e-6);
+        EXPECT_NEAR(g->Number(13), Stored(std::string("SELECT ") + (l.flipped ? "emis1" : "emis2") + glass), 1e-6);
+        EXPECT_NEAR(g->Number(14), Stored("SELECT Conductivity" + glass), 1e-6);
+        if (avg) {
+          EXPECT_NEAR(g->Number(5), Stored("SELECT Tsol" + glass), 1e-6);
+          EXPECT_NEAR(g->Number(6), Stored(std::string("SELECT ") + (l.flipped ? "Rsol2" : "Rsol1") + glass), 1e-6);
+          EXPECT_NEAR(g->Number(9), Stored(std::string("SELECT ") + (l.flipped ? "Rvis2" : "Rvis1") + glass), 1e-6);
+        }
+      }
+      for (std::size_t k = 0; k < c.gaps.size(); ++k) {
+        const std::string& gasName = construction->fields[3 + 2 * k];
+        const double width = Stored("SELECT Thickness FROM GapList WHERE ParentID = " + std::to_string(c.id) +
+                                    " AND [Index] = " + std::to_string(k + 1)) * 0.001;
+        const idftest::IdfObject* gas = file->Find("WindowMaterial:Gas", gasName);
+        const idftest::IdfObject* mix = file->Find("WindowMaterial:GasMixture", gasName);
+        ASSERT_TRUE(gas || mix) << gasName;
+        EXPECT_EQ(gasName.rfind("Gap_" + std::to_string(c.gaps[k]) + "_W_", 0), 0u) << gasName;
+        if (mix) {
+          EXPECT_NEAR(mix->Number(2), width, width * 1e-5);
+          ASSERT_EQ(mix->fields.size(), 8u);
+          EXPECT_EQ(mix->fields[4], "Argon");
+          EXPECT_EQ(mix->fields[5], "0.90");
+          EXPECT_EQ(mix->fields[6], "Air");
+          EXPECT_EQ(mix->fields[7], "0.10");
+          continue;
+        }
+        EXPECT_NEAR(gas->Number(3), width, width * 1e-5);
+        if (c.gaps[k] == kVacuum) {
+          // A custom gas with its coefficients, in both files.
+          EXPECT_EQ(gas->fields[2], "Custom");
+          ASSERT_EQ(gas->fields.size(), 15u);
+          EXPECT_NEAR(gas->Number(4), 2.873e-3, 1e-9);
+          EXPECT_NEAR(gas->Number(7), 3.723e-6, 1e-12);
+          EXPECT_NEAR(gas->Number(10), 1002.737, 1e-3);
+          EXPECT_NEAR(gas->Number(13), 28.97, 1e-4);
+          EXPECT_NEAR(gas->Number(14), 1.4, 1e-6);
+        } else {
+          EXPECT_EQ(gas->fields[2], c.gaps[k] == kAir ? "Air" : "Argon");
+          EXPECT_EQ(gas->fields.size(), 4u);
+        }
+      }
+    }
+    // The average file holds no spectral data; the spectral file one object per glass with spectra.
+    EXPECT_TRUE(f.avg.All("MaterialProperty:GlazingSpectralData").empty());
+  }
+}
+
+// The spectral data are the layer spectra as installed: a reversed layer has its back values.
+TEST_F(IdfExportTest, SpectralDataFollowTheInstalledOrientation) {
+  const IdfPair f = Export(false, kDouble);
+  const idftest::IdfObject* front = f.spec.Find("MaterialProperty:GlazingSpectralData", "Glass_11_Layer_SpecDat");
+  const idftest::IdfObject* back = f.spec.Find("MaterialProperty:GlazingSpectralData", "Glass_13F_Layer_SpecDat");
+  ASSERT_NE(front, nullptr);
+  ASSERT_NE(back, nullptr);
+  ASSERT_EQ(front->fields.size(), 2u + 4 * 3);
+  ASSERT_EQ(back->fields.size(), 2u + 4 * 3);
+  for (int k = 0; k < 3; ++k) {
+    const std::string row = " FROM SpectralData WHERE WavelengthIndex = " + std::to_string(k + 1) + " AND GlazingID = ";
+    EXPECT_NEAR(front->Number(2 + 4 * k), Stored("SELECT Wavelength" + row + "111"), 1e-6);
+    EXPECT_NEAR(front->Number(3 + 4 * k), Stored("SELECT T" + row + "111"), 1e-6);
+    EXPECT_NEAR(front->Number(4 + 4 * k), Stored("SELECT Rf" + row + "111"), 1e-6);
+    EXPECT_NEAR(back->Number(4 + 4 * k), Stored("SELECT Rb" + row + "113"), 1e-6);
+    EXPECT_NEAR(back->Number(5 + 4 * k), Stored("SELECT Rf" + row + "113"), 1e-6);
+  }
+}
+
+TEST_F(IdfExportTest, TwoLiteWindowWithDividersWritesItsFrameObject) {
+  lib.Run("UPDATE Window SET Name = 'Side, by; side!' WHERE ID = 2");
+  CF5Set w;
+  w.Open();
+  ASSERT_TRUE(w.FindIndex(kSide, 0, false));
+  ASSERT_EQ(w.Calc(false, nullptr), 0) << Messages();
+  const std::string before = RowCounts();
+  const IdfPair f = Export(true, kSide);
+  EXPECT_EQ(RowCounts(), before);
+  for (const idftest::IdfFile* file : {&f.spec, &f.avg}) {
+    EXPECT_NE(file->Find("CONSTRUCTION", "GlzSys_1"), nullptr);
+    EXPECT_NE(file->Find("CONSTRUCTION", "GlzSys_2"), nullptr);
+    // The window's name cannot break the object: its separators became "_".
+    const idftest::IdfObject* frame = file->Find("WindowProperty:FrameAndDivider", "Side_ by_ side_-Frame");
+    ASSERT_NE(frame, nullptr);
+    ASSERT_EQ(frame->fields.size(), 26u);
+    // Frame values from the stored section rows, over the side-by-side slots (5 6 0 2 1 1 4 4 3).
+    const float hIn = 8.0f, hOut = 30.0f;
+    double area = 0, pfd = 0, cond = 0, abs = 0;
+    for (int section : {5, 6, 0, 2, 1, 1, 4, 4, 3}) {
+      const std::string where = " FROM FrameList WHERE ParentID = 2 AND [Index] = " + std::to_string(section + 1);
+      const double a = Stored("SELECT Area" + where);
+      const int frameId = static_cast<int>(Stored("SELECT FrameID" + where));
+      area += a;
+      pfd += a * Stored("SELECT Pfd FROM frame WHERE ID = " + std::to_string(frameId));
+      cond += a * CalcCondFromUval(static_cast<float>(Stored("SELECT Uvalue" + where)), hIn, hOut);
+      abs += a * Stored("SELECT Abs FROM frame WHERE ID = " + std::to_string(frameId));
+    }
+    EXPECT_NEAR(frame->Number(2), pfd / area * 0.001, 1e-6);
+    EXPECT_NEAR(frame->Number(5), cond / area, 1e-5 * cond / area);
+    EXPECT_NEAR(frame->Number(7), abs / area, 1e-6);
+    EXPECT_GT(frame->Number(6), 0.0);
+    // The divider part carries the second lite's divider.
+    EXPECT_EQ(frame->fields[10], "Suspended");
+    EXPECT_NEAR(frame->Number(11), 0.020, 1e-6);
+    EXPECT_EQ(frame->fields[12], "2");
+    EXPECT_EQ(frame->fields[13], "1");
+    EXPECT_NEAR(frame->Number(16), CalcCondFromUval(2.4f, hIn, hOut), 1e-5);
+  }
+}
+
+// A record that cannot be exported whole fails the export, and nothing is added to the library.
+TEST_F(IdfExportTest, AFailingSectionFailsTheExport) {
+  // A mixture with a component that an IDF mixture cannot name.
+  lib.Run("INSERT INTO Gap (ID, Status, Timestamp, Name, nGasses, MolecularWeight, ConductivityA, ConductivityB, "
+          "ConductivityC, CpA, CpB, CpC, ViscosityA, ViscosityB, ViscosityC, Pressure, SpecificHeatRatio, PillarID, "
+          "Vacuum, PillarTimestamp) VALUES (602, 0, 702, 'Neon', 1, 20.18, 0.0049, 4.7e-5, 0, 1030, 0, 0, 3.0e-6, "
+          "6.0e-8, 0, 101325, 1.67, 0, False, 0)");
+  lib.Run("INSERT INTO Gap (ID, Status, Timestamp, Name, nGasses, MolecularWeight, ConductivityA, ConductivityB, "
+          "ConductivityC, CpA, CpB, CpC, ViscosityA, ViscosityB, ViscosityC, Pressure, SpecificHeatRatio, PillarID, "
+          "Vacuum, PillarTimestamp) VALUES (603, 0, 703, 'Argon neon', 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 101325, 1.4, 0, "
+          "False, 0)");
+  lib.Run("INSERT INTO GapMixtures (ParentID, Index, GapID, Percentage) VALUES (603, 1, 2, 0.5)");
+  lib.Run("INSERT INTO GapMixtures (ParentID, Index, GapID, Percentage) VALUES (603, 2, 602, 0.5)");
+  AddSystem(5, "Double argon neon", 2);
+  AddLayer(5, 0, kClear3, false);
+  AddLayer(5, 1, kClear3, false);
+  AddGap(5, 0, 603, 12.0f);
+  struct Case {
+    int id;
+    const char* change;
+    const char* message;
+  };
+  const Case cases[] = {
+      {5, "", "Gas 602 (Neon) of the mixture 603 is not air, argon, krypton or xenon"},
+      {kTriple, "DELETE FROM Gap WHERE ID = 600", "the gap record 600 of gap 2 does not exist"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    if (*c.change) lib.Run(c.change);
+    ui.calls.clear();
+    const std::string before = RowCounts();
+    Export(false, c.id, -1);
+    EXPECT_EQ(RowCounts(), before);
+    EXPECT_NE(Messages().find(c.message), std::string::npos) << Messages();
+  }
+}
+
+TEST(IdfValues, ConductanceFromUFactor) {
+  EXPECT_NEAR(CalcCondFromUval(2.0f, 25.0f, 8.0f), 2.985f, 5e-4f);
+  EXPECT_EQ(CalcCondFromUval(40.0f, 8.0f, 30.0f), 500.0f);
+  EXPECT_EQ(CalcCondFromUval(0.0f, 8.0f, 30.0f), 0.0f);
+  EXPECT_EQ(IdfFieldText("a,b;c!d\ne"), "a_b_c_d_e");
+  EXPECT_EQ(IdfCommentText("a\r\nb"), "ab");
+  EXPECT_EQ(IdfBasePath("/r/a.idf", kReportEnergyPlusIdf), "/r/a");
+  EXPECT_EQ(IdfBasePath("/r/a_bsdf.IDF", kReportEnergyPlusBsdfIdf), "/r/a");
+  EXPECT_EQ(IdfBasePath("/r/a", kReportEnergyPlusIdf), "/r/a");
 }

@@ -1,5 +1,6 @@
 #include "reports/writers/ReportCommands.h"
 
+#include <cctype>
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,20 +9,43 @@
 #include "glzsys/GlzSysRS.h"
 #include "glzsys/engine/F4Model.h"
 #include "glzsys/optics/OpticsCache.h"
+#include "reports/IdfExport.h"
 #include "reports/ReportFile.h"
+#include "reports/writers/IdfExportWriter.h"
 #include "reports/writers/GlazingSystemReport.h"
 #include "reports/writers/WindowReport.h"
 #include "window/F5Set.h"
 
 namespace {
 
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
 void RefuseType(int code) {
   ShowMessage("Report type " + std::to_string(code) + " is not written by this program; no report was made.");
 }
 
+const char* const kShadingRefused =
+    "Energy Plus and DOE-2 reports are not currently available for windows with shading layers.";
+
 }  // namespace
 
 int MakeGlzSysReport(CGlzSysRS& rs, int code, bool wrap) {
+  if (code == kReportEnergyPlusIdf) {
+    if (!IsIdfMainFileOpen()) return -1;
+    if (rs.HasShadingLayers()) {
+      ShowMessage(kShadingRefused);
+      return -1;
+    }
+    F4Model& model = TheF4Model();
+    ClearOpticsCache();
+    int error = 0;
+    if (rs.MapF4(&model.Current, 0, true, true, &error, false, false)) return -1;
+    model.GlazingSystemMode = true;
+    return WriteEnergyPlusIDFFile(true, code, true, nullptr) == 0 ? 0 : -1;
+  }
   if (code != kReportDetailed) {
     RefuseType(code);
     return -2;
@@ -44,11 +68,16 @@ int MakeGlzSysReport(CGlzSysRS& rs, int code, bool wrap) {
 }
 
 int MakeWindowReport(CF5Set& window, int code, bool wrap) {
-  if (code != kReportDetailed) {
+  const bool idf = code == kReportEnergyPlusIdf;
+  if (code != kReportDetailed && !idf) {
     RefuseType(code);
     return -2;
   }
-  if (!IsReportFileOpen()) return -1;
+  if (idf ? !IsIdfMainFileOpen() : !IsReportFileOpen()) return -1;
+  if (idf && window.HasShadingLayers()) {
+    ShowMessage(kShadingRefused);
+    return -1;
+  }
   const std::int32_t id = window.GetID();
   const int state = window.GetIndex();
   if (!window.IsUpToDate()) {
@@ -61,7 +90,7 @@ int MakeWindowReport(CF5Set& window, int code, bool wrap) {
     if (!window.SetF4Window(false)) {
       // The report shows the run without deflection, as the stored results are.
       for (F4GlzSysRecord& record : model.GlzSysTable) record.DeflectionModel = 0;
-      result = WriteWindowReport(wrap);
+      result = idf ? (WriteEnergyPlusIDFFile(true, code, false, &window) == 0 ? 0 : -1) : WriteWindowReport(wrap);
     }
   } catch (int) {
     result = -1;
@@ -85,6 +114,7 @@ int RunReportRange(bool windows, int code, std::int32_t first, std::int32_t last
     glzSys = g.get();
     rs = std::move(g);
   }
+  const bool idf = isEnergyPlusIDFReport(code);
   int reported = 0;
   bool failed = false;
   bool opened = false;
@@ -100,7 +130,9 @@ int RunReportRange(bool windows, int code, std::int32_t first, std::int32_t last
     for (std::int32_t id : ids) {
       if (!windows) LogAndCollectMessage("Starting command line glzReport calc for id: " + std::to_string(id));
       if (!opened) {
-        if (WriteRtfReport(output, rtf, true) == 0) {
+        if (idf ? OpenIDFFiles(IdfBasePath(output, code), isComplexFenistrationReport(code))
+                : WriteRtfReport(output, rtf, true) == 0) {
+          if (idf) CloseIDFFiles();
           LogAndCollectMessage("The report file \"" + output + "\" cannot be written; no report was made.");
           failed = true;
           break;
@@ -123,7 +155,10 @@ int RunReportRange(bool windows, int code, std::int32_t first, std::int32_t last
     failed = true;
   }
   if (rs->IsOpen()) rs->Close();
-  if (opened) {
+  if (opened && idf) {
+    CloseIDFFiles();
+    if (IdfWriteFailed()) failed = true;
+  } else if (opened) {
     CloseReportFile(rtf, true);
     if (TheReportFile().writeFailed) {
       LogAndCollectMessage("The report file \"" + output + "\" could not be written completely.");
@@ -131,4 +166,12 @@ int RunReportRange(bool windows, int code, std::int32_t first, std::int32_t last
     }
   }
   return failed ? -1 : reported;
+}
+
+std::string IdfBasePath(const std::string& output, int code) {
+  const std::string upper = Upper(output);
+  std::size_t cut = std::string::npos;
+  if (isComplexFenistrationReport(code)) cut = upper.find("_BSDF.IDF");
+  if (cut == std::string::npos) cut = upper.find(".IDF");
+  return cut == std::string::npos ? output : output.substr(0, cut);
 }

@@ -27,8 +27,12 @@ inline bool isComplexFenistrationReport(int code) { return code == 5 || code == 
 int MakeGlzSysReport(CGlzSysRS& glazingSystem, int code, bool wrap);
 int MakeWindowReport(CF5Set& window, int code, bool wrap);
 
+// The base path of the IDF files from the name the user gave: cut before ".IDF" (and for the
+// BSDF kinds before "_BSDF.IDF"), compared without regard to case.
+std::string IdfBasePath(const std::string& output, int code);
+
 // Reports of the base rows with IDs first..last (both included; missing IDs are skipped) into
-// output, as the batch mode makes them. Returns the number of records reported, or -1 when the
+// output (for the IDF kinds the files of IdfBasePath (output)), as the batch mode makes them. Returns the number of records reported, or -1 when the
 // output could not be opened or a report failed (messages collected).
 int RunReportRange(bool windows, int code, std::int32_t first, std::int32_t last, const std::string& output,
                    bool rtf, bool wrap);
