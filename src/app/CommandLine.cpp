@@ -357,7 +357,7 @@ bool CF5App::ParseF5CommandLine() {
         LogAndCollectMessage("The switch -" + name +
                              " needs a library database opened by an earlier -db switch; no report was written.");
         RaiseExitCode(2);
-      } else if (code != kReportDetailed && code != kReportEnergyPlusIdf) {
+      } else if (code != kReportDetailed && code != kReportEnergyPlusIdf && code != kReportEnergyPlus) {
         NotInThisBuild(name, "this build does not write the " + type + " report yet; no file was written.");
       } else {
         const int reported = RunReportRange(window, code, ParseCommandLineNumber(args[i - 4]),

@@ -295,8 +295,9 @@ TEST_F(ReportWritersTest, ReportSwitchesOfTheProgram) {
       {{"-windowReport", "detailed", "-WindowIDStart", "2", "-WindowIDStop", "2", "-Output", win}, 0, "win.txt",
        "Divider Library Data"},
       {{"-glzReport", "Detailed", "-GlzSysIDStart", "50", "-GlzSysIDStop", "60", "-Output", none}, 1, nullptr, nullptr},
-      {{"-windowReport", "Energy Plus", "-WindowIDStart", "1", "-WindowIDStop", "1", "-Output", none}, 2, nullptr,
-       nullptr},
+      {{"-windowReport", "DOE-2", "-WindowIDStart", "1", "-WindowIDStop", "1", "-Output", none}, 2, nullptr, nullptr},
+      {{"-windowReport", "Energy Plus", "-WindowIDStart", "1", "-WindowIDStop", "2", "-Output", Path("d.dat")}, 0,
+       "d.dat", "FENRIK5 Data File for EnergyPlus"},
       {{"-glzReport", "Energy Plus IDF", "-GlzSysIDStart", "1", "-GlzSysIDStop", "2", "-Output", Path("e.IDF")}, 0,
        "e_Avg.idf", "GlzSys_2,"},
       {{"-windowReport", "Energy Plus IDF", "-WindowIDStart", "2", "-WindowIDStop", "2", "-Output", Path("f.idf")}, 0,
@@ -554,9 +555,56 @@ TEST(IdfValues, ConductanceFromUFactor) {
   EXPECT_NEAR(CalcCondFromUval(2.0f, 25.0f, 8.0f), 2.985f, 5e-4f);
   EXPECT_EQ(CalcCondFromUval(40.0f, 8.0f, 30.0f), 500.0f);
   EXPECT_EQ(CalcCondFromUval(0.0f, 8.0f, 30.0f), 0.0f);
+  EXPECT_NEAR(CalcCondFromUval(5.0f, 8.0f, 30.0f), 24.0f, 1e-4f);
+  EXPECT_EQ(CalcCondFromUval(8.0f, 8.0f, 30.0f), 500.0f);
   EXPECT_EQ(IdfFieldText("a,b;c!d\ne"), "a_b_c_d_e");
   EXPECT_EQ(IdfCommentText("a\r\nb"), "ab");
   EXPECT_EQ(IdfBasePath("/r/a.idf", kReportEnergyPlusIdf), "/r/a");
   EXPECT_EQ(IdfBasePath("/r/a_bsdf.IDF", kReportEnergyPlusBsdfIdf), "/r/a");
   EXPECT_EQ(IdfBasePath("/r/a", kReportEnergyPlusIdf), "/r/a");
+}
+
+// The EnergyPlus data file of a two-lite window, in SI units whatever the program shows.
+TEST_F(ReportWritersTest, EnergyPlusDataFileOfATwoLiteWindow) {
+  CF5Set w;
+  w.Open();
+  ASSERT_TRUE(w.FindIndex(kSide, 0, false));
+  ASSERT_EQ(w.Calc(false, nullptr), 0) << Messages();
+  theUnitSystem = 0;
+  const std::string path = Path("eplus.dat");
+  ASSERT_EQ(WriteRtfReport(path, false, false), 1);
+  const std::string before = RowCounts();
+  EXPECT_EQ(MakeWindowReport(w, kReportEnergyPlus, false), 0) << Messages();
+  CloseReportFile(false, true);
+  EXPECT_EQ(theUnitSystem, 0);
+  EXPECT_EQ(RowCounts(), before);
+  const std::string text = Read(path);
+  const auto lines = Lines(text);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], "FENRIK5 Data File for EnergyPlus");
+  EXPECT_EQ(LineStarting(lines, "# Glazing Systems:"), "# Glazing Systems: 2");
+  for (int lite = 1; lite <= 2; ++lite) {
+    const std::string where = " FROM GlzSysList WHERE ParentID = 2 AND ChromicsIndex = 0 AND [Index] = " + std::to_string(lite);
+    char expected[160];
+    std::snprintf(expected, sizeof expected, " System%d         : %6.0f %5.0f     %2d     %6.3f     %6.3f     %6.3f      %6.3f",
+                  lite, Value("SELECT Height" + where), Value("SELECT Width" + where), lite == 1 ? 2 : 3,
+                  Value("SELECT Uvalue" + where), Value("SELECT SC" + where), Value("SELECT SHGC" + where),
+                  Value("SELECT Tvis" + where));
+    EXPECT_EQ(LineStarting(lines, " System" + std::to_string(lite) + " "), expected);
+  }
+  const std::string mullion = LineStarting(lines, "    Mullion      :");
+  EXPECT_NE(mullion.find("Vertical"), std::string::npos) << mullion;
+  EXPECT_NE(mullion.find("   80.0"), std::string::npos) << mullion;  // section 3: frame 904, 80 mm
+  // The divider of lite 2 and none in lite 1.
+  const std::string dividerHead = "DIVIDER DATA";
+  std::size_t at = 0;
+  while (at < lines.size() && lines[at].rfind(dividerHead, 0) != 0) ++at;
+  ASSERT_LT(at + 2, lines.size());
+  EXPECT_NE(lines[at + 1].find("None"), std::string::npos) << lines[at + 1];
+  EXPECT_NE(lines[at + 2].find("Suspended         2    1"), std::string::npos) << lines[at + 2];
+  // SI lengths: the 5.7 mm low-e, the 12.0 mm argon gap, and the argon fraction of the mixture.
+  EXPECT_NE(text.find("     5.700    "), std::string::npos);
+  EXPECT_NE(text.find("   1  12.00    1 "), std::string::npos) << text;
+  EXPECT_NE(text.find("Argon      0.9000"), std::string::npos) << text;
+  EXPECT_EQ(Count("\r\nAbs", text), 5);  // two and three layers
 }

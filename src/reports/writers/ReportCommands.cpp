@@ -11,6 +11,7 @@
 #include "glzsys/optics/OpticsCache.h"
 #include "reports/IdfExport.h"
 #include "reports/ReportFile.h"
+#include "reports/writers/EnergyPlusDataFile.h"
 #include "reports/writers/IdfExportWriter.h"
 #include "reports/writers/GlazingSystemReport.h"
 #include "reports/writers/WindowReport.h"
@@ -69,12 +70,13 @@ int MakeGlzSysReport(CGlzSysRS& rs, int code, bool wrap) {
 
 int MakeWindowReport(CF5Set& window, int code, bool wrap) {
   const bool idf = code == kReportEnergyPlusIdf;
-  if (code != kReportDetailed && !idf) {
+  const bool dataFile = code == kReportEnergyPlus;
+  if (code != kReportDetailed && !idf && !dataFile) {
     RefuseType(code);
     return -2;
   }
   if (idf ? !IsIdfMainFileOpen() : !IsReportFileOpen()) return -1;
-  if (idf && window.HasShadingLayers()) {
+  if ((idf || dataFile) && window.HasShadingLayers()) {
     ShowMessage(kShadingRefused);
     return -1;
   }
@@ -90,7 +92,12 @@ int MakeWindowReport(CF5Set& window, int code, bool wrap) {
     if (!window.SetF4Window(false)) {
       // The report shows the run without deflection, as the stored results are.
       for (F4GlzSysRecord& record : model.GlzSysTable) record.DeflectionModel = 0;
-      result = idf ? (WriteEnergyPlusIDFFile(true, code, false, &window) == 0 ? 0 : -1) : WriteWindowReport(wrap);
+      if (idf)
+        result = WriteEnergyPlusIDFFile(true, code, false, &window) == 0 ? 0 : -1;
+      else if (dataFile)
+        result = WriteEnergyPlusDataFile(window);
+      else
+        result = WriteWindowReport(wrap);
     }
   } catch (int) {
     result = -1;
