@@ -4,6 +4,8 @@
 // are checked against the results the calculation stored, and a report never adds a row.
 #include <gtest/gtest.h>
 
+#include <pugixml.hpp>
+
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -14,6 +16,7 @@
 #include "../support/ProgramRun.h"
 #include "../window/WindowTestLibrary.h"
 #include "app/SubsystemServices.h"
+#include "base/MessageRoutines.h"
 #include "base/Units.h"
 #include "IdfReader.h"
 #include "reports/IdfExport.h"
@@ -21,6 +24,7 @@
 #include "reports/writers/IdfExportWriter.h"
 #include "reports/writers/GlazingSystemReport.h"
 #include "reports/writers/ReportCommands.h"
+#include "reports/writers/XmlRecordExport.h"
 #include "window/F5Set.h"
 
 using namespace glzsystest;
@@ -295,6 +299,9 @@ TEST_F(ReportWritersTest, ReportSwitchesOfTheProgram) {
       {{"-windowReport", "detailed", "-WindowIDStart", "2", "-WindowIDStop", "2", "-Output", win}, 0, "win.txt",
        "Divider Library Data"},
       {{"-glzReport", "Detailed", "-GlzSysIDStart", "50", "-GlzSysIDStop", "60", "-Output", none}, 1, nullptr, nullptr},
+      {{"-DBExportTable", "GlzSys", "-DBExportIDList", "2, 1", "-DBExportXML", Path("g.xml")}, 0, "g.xml",
+       "<GlzSysRecords version=\"1.0\">"},
+      {{"-DBExportTable", "Conditions", "-DBExportXML", Path("c.xml")}, 2, "c.xml", "<ConditionsRecords"},
       {{"-windowReport", "DOE-2", "-WindowIDStart", "1", "-WindowIDStop", "1", "-Output", none}, 2, nullptr, nullptr},
       {{"-windowReport", "Energy Plus", "-WindowIDStart", "1", "-WindowIDStop", "2", "-Output", Path("d.dat")}, 0,
        "d.dat", "FENRIK5 Data File for EnergyPlus"},
@@ -318,6 +325,7 @@ TEST_F(ReportWritersTest, ReportSwitchesOfTheProgram) {
     }
   }
   EXPECT_EQ(Count("Glazing System Thermal and Optical Properties", Read(glz)), 2);
+  EXPECT_EQ(Count("<GlzSys>", Read(Path("g.xml"))), 2);
 }
 
 namespace {
@@ -607,4 +615,95 @@ TEST_F(ReportWritersTest, EnergyPlusDataFileOfATwoLiteWindow) {
   EXPECT_NE(text.find("   1  12.00    1 "), std::string::npos) << text;
   EXPECT_NE(text.find("Argon      0.9000"), std::string::npos) << text;
   EXPECT_EQ(Count("\r\nAbs", text), 5);  // two and three layers
+}
+
+// The XML export of a window with every child table: lites with their glazing systems (glass,
+// shade and gap rows with the glass, shading layer, shade material and gas), dividers and
+// frames; values keep every digit, and each chromogenic state row is exported once.
+TEST_F(ReportWritersTest, XmlExportOfAWindowWithEveryChildTable) {
+  lib.db.BeginTrans();
+  lib.Run("INSERT INTO ShadeMaterial (ID, Name, Thickness, Tsol1_d, Conductivity) VALUES (80, 'Fabric', 0.5, 0.123456789, 0.15)");
+  lib.Run("INSERT INTO ShadingLayer (ID, Name, Type, ShadeMaterialID, Status, Timestamp) VALUES (70, 'Roller', 2, 80, 0, 0)");
+  AddSystem(6, "Shaded double", 3);
+  AddLayer(6, 0, kClear3, false);
+  AddLayer(6, 1, kLowE, true);
+  AddLayer(6, 2, 70, false, true);
+  AddGap(6, 0, kArgon, 12.0f);
+  AddGap(6, 1, kAir, 50.0f);
+  lib.Run("INSERT INTO ShadeList (ParentID, Index, ID, Flip) VALUES (6, 3, 70, 0)");
+  rows.AddWindow(7, 100, 1600, 1400, 2, "Every table");
+  rows.AddLite(7, 0, 6);
+  rows.AddLite(7, 1, kDouble);
+  for (int s = 0; s < 7; ++s) rows.AddFrame(7, s, kFrame + s % 4);
+  rows.AddDividers(7, 0, 0, 0);
+  rows.AddDividers(7, 1, 2, 1, 20.0f, kDivider);
+  lib.Run("UPDATE frame SET Color = -5 WHERE ID = 901");
+  // A second chromogenic state of the window, with its own lite rows.
+  rows.AddWindow(7, 100, 1600, 1400, 2, "Every table, state 1", 0, 1);
+  rows.AddLite(7, 0, 6, 1);
+  rows.AddLite(7, 1, kDouble, 1);
+  lib.db.CommitTrans();
+  const std::string before = RowCounts();
+  XmlExportRequest request;
+  request.table = "window";  // any case; the root element keeps it as typed
+  request.output = Path("w.xml");
+  request.ids = {7};
+  ASSERT_TRUE(exportTableToXml(request)) << Messages();
+  EXPECT_EQ(RowCounts(), before);
+  pugi::xml_document doc;
+  ASSERT_TRUE(doc.load_file(request.output.c_str())) << Read(request.output);
+  const pugi::xml_node root = doc.child("windowRecords");
+  ASSERT_TRUE(root);
+  std::vector<pugi::xml_node> windows;
+  for (pugi::xml_node w : root.children("Window")) windows.push_back(w);
+  ASSERT_EQ(windows.size(), 2u);
+  EXPECT_STREQ(windows[0].child_value("ChromicsIndex"), "0");
+  EXPECT_STREQ(windows[1].child_value("ChromicsIndex"), "1");
+  EXPECT_STREQ(windows[1].child_value("Name"), "Every table, state 1");
+  const pugi::xml_node w = windows[0];
+  EXPECT_EQ(std::distance(w.children("GlzSysList").begin(), w.children("GlzSysList").end()), 2);
+  EXPECT_EQ(std::distance(w.children("DividerList").begin(), w.children("DividerList").end()), 2);
+  EXPECT_EQ(std::distance(w.children("FrameList").begin(), w.children("FrameList").end()), 7);
+  // The shaded system of lite 1: glass, glass, shade with its shading layer and material, in
+  // layer order with the gaps between.
+  const pugi::xml_node g = w.child("GlzSysList").child("GlzSys");
+  ASSERT_TRUE(g);
+  std::vector<std::string> order;
+  for (pugi::xml_node c = g.first_child(); c; c = c.next_sibling())
+    if (std::string(c.name()).find("List") != std::string::npos) order.push_back(c.name());
+  EXPECT_EQ(order, (std::vector<std::string>{"GlassList", "GapList", "GlassList", "GapList", "GlassList", "ShadeList"}));
+  const pugi::xml_node material = g.child("ShadeList").child("ShadingLayer").child("ShadeMaterial");
+  ASSERT_TRUE(material);
+  EXPECT_EQ(std::stof(material.child_value("Tsol1_d")), 0.123456789f);
+  EXPECT_STREQ(g.child("GlassList").child("Glass").child_value("Name"), "Clear 3");
+  const pugi::xml_node gas = g.child("GapList").child("Gap");
+  EXPECT_STREQ(gas.child_value("Name"), "Argon");
+  // Full precision and signed values.
+  EXPECT_EQ(std::stof(g.child("GlassList").next_sibling("GlassList").child("Glass").child_value("Tsol")), 0.431f);
+  EXPECT_STREQ(w.child("FrameList").child("Frame").child_value("Color"), "-5");
+  const pugi::xml_node divider = w.child("DividerList").next_sibling("DividerList");
+  EXPECT_STREQ(divider.child("Divider").child_value("ID"), "951");
+}
+
+TEST_F(ReportWritersTest, XmlExportRefusesWhatItCannotExport) {
+  struct Case {
+    const char* table;
+    const char* message;
+    bool file;
+  };
+  const Case cases[] = {{"", "Table name must be defined", false},
+                        {"NoSuchTable; DROP TABLE Glass", "Trouble exporting database table  NoSuchTable", false},
+                        {"Conditions", "Trouble exporting database table  Conditions", true}};
+  const long long glasses = lib.Count("SELECT COUNT(*) FROM Glass");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.table);
+    XmlExportRequest request;
+    request.table = c.table;
+    request.output = Path("refused.xml");
+    std::filesystem::remove(request.output);
+    EXPECT_FALSE(exportTableToXml(request));
+    EXPECT_NE(GetCollectedMessages().find(c.message), std::string::npos) << GetCollectedMessages();
+    EXPECT_EQ(std::filesystem::exists(request.output), c.file);
+  }
+  EXPECT_EQ(lib.Count("SELECT COUNT(*) FROM Glass"), glasses);
 }
