@@ -6,6 +6,7 @@
 #include "libraries/ui/LibraryEditors.h"
 #include "libraries/ui/P5Options.h"
 #include "mainframe/MainFrameServices.h"
+#include "reports/ui/ReportServices.h"
 #include "shading/ShadingServices.h"
 #include "window/WindowServices.h"
 
@@ -47,5 +48,6 @@ void RegisterSubsystemServices() {
   RegisterGlzSysServices();
   RegisterWindowFrameServices();
   RegisterLibraryEditors();
+  RegisterReportServices();
   RegisterApplicationServices();
 }

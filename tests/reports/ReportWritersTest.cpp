@@ -47,6 +47,8 @@ class ReportWritersTest : public GlzSysCalcFixture {
       return true;
     }();
     (void)registered;
+    // The calculation's standards folder stays unset, as the fixture leaves it.
+    RunningProgram().m_strP5StandardsPath.clear();
     theUnitSystem = 1;
     lib.db.BeginTrans();
     AddSystem(kVacuumSystem, "Vacuum glazing", 2);

@@ -7,6 +7,7 @@
 
 #include "base/MessageRoutines.h"
 #include "glzsys/GlzSysRS.h"
+#include "glzsys/RecordLookup.h"
 #include "glzsys/engine/F4Model.h"
 #include "glzsys/optics/OpticsCache.h"
 #include "reports/IdfExport.h"
@@ -107,48 +108,35 @@ int MakeWindowReport(CF5Set& window, int code, bool wrap) {
   return result;
 }
 
-int RunReportRange(bool windows, int code, std::int32_t first, std::int32_t last, const std::string& output, bool rtf,
-                   bool wrap) {
-  std::unique_ptr<CF5ListDaoRecordset> rs;
-  CF5Set* window = nullptr;
-  CGlzSysRS* glzSys = nullptr;
-  if (windows) {
-    auto w = std::make_unique<CF5Set>();
-    window = w.get();
-    rs = std::move(w);
-  } else {
-    auto g = std::make_unique<CGlzSysRS>();
-    glzSys = g.get();
-    rs = std::move(g);
-  }
+int ReportRecords(bool windows, int code, const std::vector<std::int32_t>& ids, const std::string& output, bool rtf,
+                  bool wrap) {
   const bool idf = isEnergyPlusIDFReport(code);
+  // Only the detailed report has an RTF form.
+  if (code != kReportDetailed) rtf = false;
   int reported = 0;
   bool failed = false;
   bool opened = false;
   try {
-    rs->Open();
-    // Existing rows in ID order: a wide range is not walked ID by ID.
-    const std::string criteria = "ID >= " + std::to_string(first) + " AND ChromicsIndex=0";
-    std::vector<std::int32_t> ids;
-    for (bool found = rs->FindFirst(criteria); found; found = rs->FindNext(criteria)) {
-      if (rs->GetID() > last) break;
-      ids.push_back(rs->GetID());
-    }
+    CF5Set window;
+    CGlzSysRS glzSys;
     for (std::int32_t id : ids) {
       if (!windows) LogAndCollectMessage("Starting command line glzReport calc for id: " + std::to_string(id));
       if (!opened) {
         if (idf ? OpenIDFFiles(IdfBasePath(output, code), isComplexFenistrationReport(code))
                 : WriteRtfReport(output, rtf, true) == 0) {
           if (idf) CloseIDFFiles();
-          LogAndCollectMessage("The report file \"" + output + "\" cannot be written; no report was made.");
+          LogAndCollectMessage(idf ? std::string("Failed to create IDF file")
+                                   : "The report file \"" + output + "\" cannot be written; no report was made.");
           failed = true;
           break;
         }
         opened = true;
       }
-      const bool positioned = windows ? window->FindIndex(id, 0, false) : glzSys->FindIndex(id, 0, false);
+      const bool positioned =
+          windows ? OpenWhere(window, "ID=" + std::to_string(id) + " AND ChromicsIndex=0") && window.FindIndex(id, 0, false)
+                  : glzSys.SelectState(id, 0);
       if (!positioned) continue;
-      const int result = windows ? MakeWindowReport(*window, code, wrap) : MakeGlzSysReport(*glzSys, code, wrap);
+      const int result = windows ? MakeWindowReport(window, code, wrap) : MakeGlzSysReport(glzSys, code, wrap);
       if (result < 0) {
         LogAndCollectMessage(std::string(windows ? "Window" : "Glazing system") + " " + std::to_string(id) +
                              ": no report was written (its calculation failed or its results are not current).");
@@ -161,7 +149,6 @@ int RunReportRange(bool windows, int code, std::int32_t first, std::int32_t last
     LogAndCollectMessage(std::string("Database error while writing reports: ") + e.what());
     failed = true;
   }
-  if (rs->IsOpen()) rs->Close();
   if (opened && idf) {
     CloseIDFFiles();
     if (IdfWriteFailed()) failed = true;
@@ -173,6 +160,30 @@ int RunReportRange(bool windows, int code, std::int32_t first, std::int32_t last
     }
   }
   return failed ? -1 : reported;
+}
+
+int RunReportRange(bool windows, int code, std::int32_t first, std::int32_t last, const std::string& output, bool rtf,
+                   bool wrap) {
+  std::vector<std::int32_t> ids;
+  try {
+    std::unique_ptr<CF5ListDaoRecordset> rs;
+    if (windows)
+      rs = std::make_unique<CF5Set>();
+    else
+      rs = std::make_unique<CGlzSysRS>();
+    rs->Open();
+    // Existing rows in ID order: a wide range is not walked ID by ID.
+    const std::string criteria = "ID >= " + std::to_string(first) + " AND ChromicsIndex=0";
+    for (bool found = rs->FindFirst(criteria); found; found = rs->FindNext(criteria)) {
+      if (rs->GetID() > last) break;
+      ids.push_back(rs->GetID());
+    }
+    rs->Close();
+  } catch (const std::exception& e) {
+    LogAndCollectMessage(std::string("Database error while writing reports: ") + e.what());
+    return -1;
+  }
+  return ReportRecords(windows, code, ids, output, rtf, wrap);
 }
 
 std::string IdfBasePath(const std::string& output, int code) {

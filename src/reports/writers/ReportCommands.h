@@ -4,6 +4,7 @@
 // one output.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class CGlzSysRS;
 class CF5Set;
@@ -30,6 +31,12 @@ int MakeWindowReport(CF5Set& window, int code, bool wrap);
 // The base path of the IDF files from the name the user gave: cut before ".IDF" (and for the
 // BSDF kinds before "_BSDF.IDF"), compared without regard to case.
 std::string IdfBasePath(const std::string& output, int code);
+
+// Reports of the base rows of these IDs, in this order, into output (missing IDs are skipped).
+// Returns the number of records reported, or -1 when the output could not be opened or a
+// report failed (messages collected).
+int ReportRecords(bool windows, int code, const std::vector<std::int32_t>& ids, const std::string& output, bool rtf,
+                  bool wrap);
 
 // Reports of the base rows with IDs first..last (both included; missing IDs are skipped) into
 // output (for the IDF kinds the files of IdfBasePath (output)), as the batch mode makes them. Returns the number of records reported, or -1 when the
