@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -47,6 +48,10 @@ bool CRTFDisplay::Load() {
   const std::string font = RunningProgram().m_IniFile.GetString("FENRIK7", "ReportFontName", "Courier");
   const bool loaded = LoadReportDocument(*m_view->document(), fileName, QString::fromStdString(font));
   m_view->moveCursor(QTextCursor::Start);
+  // Wide enough for the 80 columns of a report page.
+  const QFontMetrics metrics(m_view->document()->defaultFont());
+  const int wanted = metrics.horizontalAdvance(QString(82, QLatin1Char('0'))) + 60;
+  if (width() < wanted) resize(wanted, height());
   QApplication::restoreOverrideCursor();
   setWindowTitle(QString::fromStdString(LoadResString(248)) + QLatin1Char(' ') + fileName);
   return loaded;
