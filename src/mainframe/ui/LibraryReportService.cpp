@@ -1,15 +1,24 @@
 #include "mainframe/ui/LibraryReportService.h"
 
 namespace {
-LibraryReportCommand theCommand;
-LibraryReportAvailability theAvailability;
+// Function-local: the registration runs while the program's globals are being built.
+struct Registration {
+  LibraryReportCommand command;
+  LibraryReportAvailability available;
+};
+Registration& TheRegistration() {
+  static Registration registration;
+  return registration;
+}
 }  // namespace
 
 void SetLibraryReportCommand(LibraryReportCommand command, LibraryReportAvailability available) {
-  theCommand = std::move(command);
-  theAvailability = std::move(available);
+  TheRegistration() = {std::move(command), std::move(available)};
 }
 
-const LibraryReportCommand& GetLibraryReportCommand() { return theCommand; }
+const LibraryReportCommand& GetLibraryReportCommand() { return TheRegistration().command; }
 
-bool IsLibraryReportAvailable(int libraryType) { return theCommand && theAvailability && theAvailability(libraryType); }
+bool IsLibraryReportAvailable(int libraryType) {
+  const Registration& r = TheRegistration();
+  return r.command && r.available && r.available(libraryType);
+}

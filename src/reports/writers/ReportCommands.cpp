@@ -108,8 +108,10 @@ int MakeWindowReport(CF5Set& window, int code, bool wrap) {
   return result;
 }
 
-int ReportRecords(bool windows, int code, const std::vector<std::int32_t>& ids, const std::string& output, bool rtf,
-                  bool wrap) {
+namespace {
+
+int ReportRecordsOf(bool windows, int code, const std::vector<std::int32_t>& ids, const std::string& output, bool rtf,
+                    bool wrap, bool batch) {
   const bool idf = isEnergyPlusIDFReport(code);
   // Only the detailed report has an RTF form.
   if (code != kReportDetailed) rtf = false;
@@ -120,7 +122,7 @@ int ReportRecords(bool windows, int code, const std::vector<std::int32_t>& ids, 
     CF5Set window;
     CGlzSysRS glzSys;
     for (std::int32_t id : ids) {
-      if (!windows) LogAndCollectMessage("Starting command line glzReport calc for id: " + std::to_string(id));
+      if (!windows && batch) LogAndCollectMessage("Starting command line glzReport calc for id: " + std::to_string(id));
       if (!opened) {
         if (idf ? OpenIDFFiles(IdfBasePath(output, code), isComplexFenistrationReport(code))
                 : WriteRtfReport(output, rtf, true) == 0) {
@@ -162,6 +164,13 @@ int ReportRecords(bool windows, int code, const std::vector<std::int32_t>& ids, 
   return failed ? -1 : reported;
 }
 
+}  // namespace
+
+int ReportRecords(bool windows, int code, const std::vector<std::int32_t>& ids, const std::string& output, bool rtf,
+                  bool wrap) {
+  return ReportRecordsOf(windows, code, ids, output, rtf, wrap, false);
+}
+
 int RunReportRange(bool windows, int code, std::int32_t first, std::int32_t last, const std::string& output, bool rtf,
                    bool wrap) {
   std::vector<std::int32_t> ids;
@@ -183,7 +192,7 @@ int RunReportRange(bool windows, int code, std::int32_t first, std::int32_t last
     LogAndCollectMessage(std::string("Database error while writing reports: ") + e.what());
     return -1;
   }
-  return ReportRecords(windows, code, ids, output, rtf, wrap);
+  return ReportRecordsOf(windows, code, ids, output, rtf, wrap, true);
 }
 
 std::string IdfBasePath(const std::string& output, int code) {

@@ -264,7 +264,8 @@ int WriteWindowReport(bool wrap) {
   }
   if (gases.empty()) {
     ReportLine();
-    ReportWrite("No gas data for Single Glazing");
+    // A window whose systems have gaps is no single glazing: it only lacks the gas rows.
+    ReportWrite(layerSum > K ? "No gas property data for the gases of this window" : "No gas data for Single Glazing");
   }
   ReportLine();
   ReportLine();
