@@ -27,8 +27,10 @@ bool Written(bool windows, int code) {
 
 void RegisterReportServices() { SetLibraryReportCommand(&RunLibraryReport, &Reportable); }
 
-void RunLibraryReport(QWidget* owner, int libraryType, const std::vector<std::int32_t>& selected,
-                      const std::vector<std::int32_t>& all) {
+namespace {
+
+void RunReport(QWidget* owner, int libraryType, const std::vector<std::int32_t>& selected,
+               const std::vector<std::int32_t>& all, bool singleRecord) {
   if (!Reportable(libraryType)) return;
   const bool windows = libraryType == kLibWindow;
   IniFile& ini = RunningProgram().m_IniFile;
@@ -39,6 +41,7 @@ void RunLibraryReport(QWidget* owner, int libraryType, const std::vector<std::in
   options.preview = ini.GetInt("FENRIK7", "ReportPreview", 1);
   options.enableTypeCombo = 1;
   options.wrapAllowed = true;
+  options.singleRecord = singleRecord;
   if (windows) {
     options.reportType = ini.GetInt("FENRIK7", "WinLibReport", 0);
     if (options.reportType < 0 || options.reportType > 6) options.reportType = 0;
@@ -54,14 +57,14 @@ void RunLibraryReport(QWidget* owner, int libraryType, const std::vector<std::in
   ini.SetInt("FENRIK7", "Wrap", options.wrap);
   ini.SetInt("FENRIK7", "ReportDefaultColumnWidths", options.defaultColumnWidths);
   ini.SetInt("FENRIK7", "ReportPreview", options.preview);
-  ini.SetInt("FENRIK7", "ReportAllRecords", options.allRecords);
+  if (!singleRecord) ini.SetInt("FENRIK7", "ReportAllRecords", options.allRecords);
   ini.SetInt("FENRIK7", windows ? "WinLibReport" : "GlzLibReport", code);
   if (!Written(windows, code)) {
     ShowMessage("This version does not write the chosen report type; choose Detailed, Energy Plus" +
                 std::string(windows ? " or Energy Plus IDF File." : " IDF File."));
     return;
   }
-  const std::vector<std::int32_t>& ids = options.allRecords ? all : selected;
+  const std::vector<std::int32_t>& ids = options.allRecords && !singleRecord ? all : selected;
   if (ids.empty()) {
     ShowMessage("No record is selected for the report.");
     return;
@@ -112,4 +115,15 @@ void RunLibraryReport(QWidget* owner, int libraryType, const std::vector<std::in
     }
   }
   ShowCollectedMessages();
+}
+
+}  // namespace
+
+void RunLibraryReport(QWidget* owner, int libraryType, const std::vector<std::int32_t>& selected,
+                      const std::vector<std::int32_t>& all) {
+  RunReport(owner, libraryType, selected, all, false);
+}
+
+void RunRecordReport(QWidget* owner, int libraryType, std::int32_t id) {
+  RunReport(owner, libraryType, {id}, {id}, true);
 }

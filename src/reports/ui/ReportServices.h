@@ -12,3 +12,7 @@ void RegisterReportServices();
 // reports of the selected or all records.
 void RunLibraryReport(QWidget* owner, int libraryType, const std::vector<std::int32_t>& selected,
                       const std::vector<std::int32_t>& all);
+
+// The Report command of a window or glazing-system editor: the same for the one record it
+// shows (the options dialog in its single-record form).
+void RunRecordReport(QWidget* owner, int libraryType, std::int32_t id);
