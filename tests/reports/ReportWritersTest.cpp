@@ -174,6 +174,12 @@ TEST_F(ReportWritersTest, GlazingSystemReportsShowTheStoredResults) {
       const std::string& row = lines[outside + 2 + 2 * g];
       EXPECT_EQ(row.substr(9, 15), FitText(c.gapNames[g], 15)) << row;
     }
+    // A weighting the spectra do not cover is stored as -1 and shown as N/A, never as a number.
+    const double tuv = Value("SELECT Tuv FROM GlzSys WHERE ID = " + std::to_string(c.id) + " AND ChromicsIndex = 0");
+    EXPECT_EQ(LineStarting(lines, "Tuv"), tuv < 0 ? std::string("Tuv    :    N/A") : Format("Tuv    : %6.3f", tuv));
+    if (c.id == kDouble) {
+      EXPECT_LT(tuv, 0.0);  // spectra from 0.5 micrometres: no ultraviolet
+    }
     EXPECT_EQ(Count("Temperature Distribution", text), 1);
     EXPECT_EQ(lines.size() > 0 && LineStarting(lines, "Lay" + std::to_string(c.layers)) != "<none>", true);
   }

@@ -206,9 +206,13 @@ void WriteOpticalTable(int slot, float shadingCoefficient) {
     shgc += shadingCoefficient < 0 ? std::string("   N/A") : Format("%6.3f", t.SHGC[static_cast<std::size_t>(m)]);
   ReportLine(shgc);
   ReportLine();
-  ReportLine(Format("Tdw-K  : %6.3f", r.Tdw_K));
-  ReportLine(Format("Tdw-ISO: %6.3f", r.Tdw_ISO));
-  ReportLine(Format("Tuv    : %6.3f", r.Tuv));
+  // A negative value marks a weighting the spectra do not cover: no number is shown for it.
+  const auto weighted = [](const char* label, float value) {
+    ReportLine(std::string(label) + (value < 0 ? std::string("   N/A") : Format("%6.3f", value)));
+  };
+  weighted("Tdw-K  : ", r.Tdw_K);
+  weighted("Tdw-ISO: ", r.Tdw_ISO);
+  weighted("Tuv    : ", r.Tuv);
   ReportLine();
   ReportLine();
   ReportLine();
