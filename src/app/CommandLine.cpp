@@ -18,17 +18,13 @@
 #include "app/XmlBatchInput.h"
 #include "glzsys/GlzSysBatchCommit.h"
 #include "glzsys/GlzSysRS.h"
+#include "reports/writers/ReportCommands.h"
+#include "reports/writers/XmlRecordExport.h"
 #include "window/F5Set.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-// Texts of the command line's messages.
-const StringTableRegistrar kCommandLineTexts{
-    {265, "Warning: Table name must be defined using -DBExportTable before specifying -DBExportXML"},
-    {266, "Trouble exporting database table "},
-};
-
 bool Is(const std::string& name, const char* switchName) {
   const std::size_t n = std::char_traits<char>::length(switchName);
   if (name.size() != n) return false;
@@ -311,12 +307,21 @@ bool CF5App::ParseF5CommandLine() {
       // accepted and ignored
     } else if (Is(name, "DBExportXML")) {
       if (takeValue()) {
-        AddInfoToDefaultLog("Starting to export db table(s) to xml.");
-        if (st.exportTable.empty()) {
-          LogAndCollectMessage(LoadResString(265));
+        if (!st.exportTable.empty() && !m_F5Database.IsOpen()) {
+          LogAndCollectMessage("The switch -DBExportXML needs a library database opened by an earlier -db switch; "
+                               "the table " + st.exportTable + " was not exported.");
+          RaiseExitCode(2);
         } else {
-          NotInThisBuild(name, "this build has no XML export of library records yet; the table " +
-                                   st.exportTable + " was not exported to \"" + next + "\".");
+          XmlExportRequest request;
+          request.table = st.exportTable;
+          request.output = next;
+          request.idStart = st.idStart;
+          request.exportIdStart = st.exportIdStart;
+          request.exportIdStop = st.exportIdStop;
+          request.ids = st.exportIds;
+          request.verbose = theVerboseExport;
+          // A table named but not exported is an error; without a name only the warning stands.
+          if (!exportTableToXml(request) && !st.exportTable.empty()) RaiseExitCode(2);
         }
       }
     } else if (Is(name, "windowReport") || Is(name, "glzReport")) {
@@ -357,12 +362,23 @@ bool CF5App::ParseF5CommandLine() {
         break;
       }
       i += 7;
-      NotInThisBuild(name, window ? "this build has no window reports yet; no report was written."
-                                  : "this build has no glazing-system reports yet; no report was "
-                                    "written.");
-      reportFailure = true;
-      st.result = false;
-      break;
+      if (!m_F5Database.IsOpen()) {
+        LogAndCollectMessage("The switch -" + name +
+                             " needs a library database opened by an earlier -db switch; no report was written.");
+        RaiseExitCode(2);
+      } else if (code != kReportDetailed && code != kReportEnergyPlusIdf && code != kReportEnergyPlus) {
+        NotInThisBuild(name, "this build does not write the " + type + " report yet; no file was written.");
+      } else {
+        const int reported = RunReportRange(window, code, ParseCommandLineNumber(args[i - 4]),
+                                            ParseCommandLineNumber(args[i - 2]), output, false, false);
+        if (reported < 0) {
+          RaiseExitCode(2);
+        } else if (reported == 0) {
+          LogAndCollectMessage("No record with an ID from " + args[i - 4] + " to " + args[i - 2] +
+                               " was found; no report was written.");
+          RaiseExitCode(1);
+        }
+      }
     } else if (Is(name, "exit")) {
       AddInfoToDefaultLog("ParseF5CommandLine finishes.");
       m_bExitSwitchReached = true;

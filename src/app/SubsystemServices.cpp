@@ -6,6 +6,7 @@
 #include "libraries/ui/LibraryEditors.h"
 #include "libraries/ui/P5Options.h"
 #include "mainframe/MainFrameServices.h"
+#include "reports/ui/ReportServices.h"
 #include "shading/ShadingServices.h"
 #include "shading/ui/ShadingLayerEdit.h"
 #include "window/WindowServices.h"
@@ -49,5 +50,6 @@ void RegisterSubsystemServices() {
   RegisterWindowFrameServices();
   RegisterLibraryEditors();
   RegisterShadingEditors();
+  RegisterReportServices();
   RegisterApplicationServices();
 }

@@ -72,14 +72,16 @@ std::string FormatValue(const DaoVariant& v, DaoFieldType column, bool xml) {
     case DaoVariant::Kind::Short:
       return std::to_string(static_cast<int>(v.AsShort()));
     case DaoVariant::Kind::Long:
-      return std::to_string(static_cast<std::uint32_t>(v.AsLong()));
+      // XML keeps the signed value; the CSV rows keep their unsigned text.
+      return xml ? std::to_string(v.AsLong()) : std::to_string(static_cast<std::uint32_t>(v.AsLong()));
     case DaoVariant::Kind::Byte:
       return std::to_string(static_cast<int>(v.AsByte()));
     case DaoVariant::Kind::Single:
-      return Printf("%f", static_cast<double>(v.AsSingle()));
+      // XML keeps every digit of the stored value.
+      return Printf(xml ? "%.9g" : "%f", static_cast<double>(v.AsSingle()));
     case DaoVariant::Kind::Double:
     case DaoVariant::Kind::Date:
-      return Printf("%f", v.AsDouble());
+      return Printf(xml ? "%.17g" : "%f", v.AsDouble());
     case DaoVariant::Kind::Text: {
       if (xml) return XmlEscape(v.AsString());
       std::string out = "\"";

@@ -300,8 +300,8 @@ TEST_F(BaseRecordset, CsvAndXmlRows) {
             "\"ID\",\"Status\",\"Name\",\"Comment\",\"MolecularWeight\",\"Certification\",\"nGasses\"\n"
             "4294967294,4294967295,\"say \"\"hi\"\"\",\"\",1.500000,,\n"
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<GapRecords version=\"1.0\">\n<Gap>\n"
-            "\t<ID>4294967294</ID>\n\t<Status>4294967295</Status>\n\t<Name>say \"hi\"</Name>\n"
-            "\t<Comment>   </Comment>\n\t<MolecularWeight>1.500000</MolecularWeight>\n"
+            "\t<ID>-2</ID>\n\t<Status>-1</Status>\n\t<Name>say \"hi\"</Name>\n"
+            "\t<Comment>   </Comment>\n\t<MolecularWeight>1.5</MolecularWeight>\n"
             "\t<Certification></Certification>\n\t<nGasses>0</nGasses>\n</Gap>\n</GapRecords>\n");
 }
 
@@ -325,7 +325,7 @@ TEST_F(BaseRecordset, RowWritersUseTheDecimalPointInEveryLocale) {
   char buf[256];
   while (std::fgets(buf, sizeof buf, f)) text += buf;
   std::fclose(f);
-  EXPECT_EQ(text, "1.500000\n<Gap>\n\t<MolecularWeight>1.500000</MolecularWeight>\n</Gap>\n");
+  EXPECT_EQ(text, "1.500000\n<Gap>\n\t<MolecularWeight>1.5</MolecularWeight>\n</Gap>\n");
 }
 
 TEST(BaseRecordsetBinding, WithoutADatabaseTheMainOneIsUsed) {

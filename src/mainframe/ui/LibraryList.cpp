@@ -22,6 +22,7 @@
 #include "mainframe/LibraryRecords.h"
 #include "mainframe/MainFrameServices.h"
 #include "mainframe/ui/DetailedViews.h"
+#include "mainframe/ui/LibraryReportService.h"
 #include "mainframe/ui/WaitCursor.h"
 
 namespace {
@@ -86,6 +87,7 @@ CLibraryList::CLibraryList(int libraryType, QWidget* parent) : QWidget(parent), 
   connect(m_copy, &QPushButton::clicked, this, &CLibraryList::OnCopyRecords);
   connect(m_delete, &QPushButton::clicked, this, &CLibraryList::OnDeleteRecords);
   connect(m_print, &QPushButton::clicked, this, &CLibraryList::OnPrintList);
+  connect(m_report, &QPushButton::clicked, this, &CLibraryList::OnReport);
   connect(m_nfrc, &QCheckBox::clicked, this, &CLibraryList::OnNfrcOnly);
   connect(m_find, &QLineEdit::textChanged, this, &CLibraryList::OnFindTextChanged);
   connect(m_find, &QLineEdit::returnPressed, this, &CLibraryList::OnDetailedView);
@@ -156,9 +158,21 @@ void CLibraryList::UpdateControls() {
   m_delete->setEnabled(rows);
   m_nfrc->setVisible(m_type == kLibGlass);
   m_korv->setVisible(m_type == kLibGlass);
+  const bool report = IsLibraryReportAvailable(m_type);
+  m_report->setEnabled(report && rows);
+  m_report->setToolTip(report ? QString() : QString::fromUtf8(kLaterText));
   const bool detailed = HasDetailedView(m_type);
   m_detailed->setEnabled(detailed);
   m_detailed->setToolTip(detailed ? QString() : QString::fromStdString(NoDetailedViewText(m_type)));
+}
+
+void CLibraryList::OnReport() {
+  if (!IsLibraryReportAvailable(m_type)) return;
+  std::vector<std::int32_t> selected, all;
+  for (long row : m_grid->GetSelectedRows()) selected.push_back(m_grid->GetRowID(row));
+  for (long row = 0; row < m_grid->GetNumberRows(); ++row) all.push_back(m_grid->GetRowID(row));
+  GetLibraryReportCommand()(this, m_type, selected, all);
+  Reload(m_grid->GetCurrentID());
 }
 
 void CLibraryList::OnFindTextChanged() {

@@ -32,6 +32,8 @@ class CLibraryList : public QWidget {
   void OnCopyRecords();
   void OnDeleteRecords();
   void OnNfrcOnly();
+  // The Report button: the registered report command on the selected or all records.
+  void OnReport();
   void OnPrintList();
   void OnFindTextChanged();
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -283,16 +285,15 @@ TEST_F(CommandLineTest, WorkSwitchesAfterADatabaseNameWhatIsMissing) {
   EXPECT_FALSE(Run({"-db", lib.string(), "-calcWin", "-calcGlz", "-DBExportTable", "Window",
                     "-DBExportXML", out.string(), "-exit"}));
   EXPECT_TRUE(theApp.m_bExitSwitchReached);
-  EXPECT_EQ(theApp.m_nExitCode, 2);
+  // The blank library holds no window or glazing system: both loops find nothing to calculate
+  // (a warning), and the export writes a file without records.
+  EXPECT_EQ(theApp.m_nExitCode, 1);
   const std::string collected = GetCollectedMessages();
-  // The blank library holds no window or glazing system: both loops find nothing to calculate.
   EXPECT_EQ(collected.find("-calc"), std::string::npos) << collected;
-  EXPECT_NE(collected.find("The switch -DBExportXML cannot be carried out: this build has no XML export of library "
-                           "records yet; the table Window was not exported"),
-            std::string::npos)
-      << collected;
   EXPECT_EQ(collected.find("database"), std::string::npos) << collected;  // the database was open
-  EXPECT_FALSE(fs::exists(out));
+  std::ifstream in(out);
+  const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(xml, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<WindowRecords version=\"1.0\">\n</WindowRecords>\n");
   EXPECT_FALSE(theApp.m_F5Database.IsOpen());
 }
 

@@ -1,0 +1,204 @@
+#include "reports/writers/ReportCommands.h"
+
+#include <cctype>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/MessageRoutines.h"
+#include "glzsys/GlzSysRS.h"
+#include "glzsys/RecordLookup.h"
+#include "glzsys/engine/F4Model.h"
+#include "glzsys/optics/OpticsCache.h"
+#include "reports/IdfExport.h"
+#include "reports/ReportFile.h"
+#include "reports/writers/EnergyPlusDataFile.h"
+#include "reports/writers/IdfExportWriter.h"
+#include "reports/writers/GlazingSystemReport.h"
+#include "reports/writers/WindowReport.h"
+#include "window/F5Set.h"
+
+namespace {
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+void RefuseType(int code) {
+  ShowMessage("Report type " + std::to_string(code) + " is not written by this program; no report was made.");
+}
+
+const char* const kShadingRefused =
+    "Energy Plus and DOE-2 reports are not currently available for windows with shading layers.";
+
+}  // namespace
+
+int MakeGlzSysReport(CGlzSysRS& rs, int code, bool wrap) {
+  if (code == kReportEnergyPlusIdf) {
+    if (!IsIdfMainFileOpen()) return -1;
+    if (rs.HasShadingLayers()) {
+      ShowMessage(kShadingRefused);
+      return -1;
+    }
+    F4Model& model = TheF4Model();
+    ClearOpticsCache();
+    int error = 0;
+    if (rs.MapF4(&model.Current, 0, true, true, &error, false, false)) return -1;
+    model.GlazingSystemMode = true;
+    return WriteEnergyPlusIDFFile(true, code, true, nullptr) == 0 ? 0 : -1;
+  }
+  if (code != kReportDetailed) {
+    RefuseType(code);
+    return -2;
+  }
+  if (!IsReportFileOpen()) return -1;
+  const std::int32_t id = rs.GetID();
+  const int state = rs.GetIndex();
+  if (!rs.IsUpToDate()) {
+    if (rs.Calc(false, false, nullptr) < 0) return -1;
+    if (!rs.FindIndex(id, state, false)) return -1;
+  }
+  F4Model& model = TheF4Model();
+  ClearOpticsCache();
+  int error = 0;
+  if (rs.MapF4(&model.Current, 0, true, true, &error, true, false)) return -1;
+  model.GlazingSystemMode = true;
+  const int result = WriteGlazingSystemReport(wrap);
+  ClearOpticsCache();
+  return result;
+}
+
+int MakeWindowReport(CF5Set& window, int code, bool wrap) {
+  const bool idf = code == kReportEnergyPlusIdf;
+  const bool dataFile = code == kReportEnergyPlus;
+  if (code != kReportDetailed && !idf && !dataFile) {
+    RefuseType(code);
+    return -2;
+  }
+  if (idf ? !IsIdfMainFileOpen() : !IsReportFileOpen()) return -1;
+  if ((idf || dataFile) && window.HasShadingLayers()) {
+    ShowMessage(kShadingRefused);
+    return -1;
+  }
+  const std::int32_t id = window.GetID();
+  const int state = window.GetIndex();
+  if (!window.IsUpToDate()) {
+    if (window.Calc(false, nullptr) < 0) return -1;
+    if (!window.FindIndex(id, state, false)) return -1;
+  }
+  F4Model& model = TheF4Model();
+  int result = -1;
+  try {
+    if (!window.SetF4Window(false)) {
+      // The report shows the run without deflection, as the stored results are.
+      for (F4GlzSysRecord& record : model.GlzSysTable) record.DeflectionModel = 0;
+      if (idf)
+        result = WriteEnergyPlusIDFFile(true, code, false, &window) == 0 ? 0 : -1;
+      else if (dataFile)
+        result = WriteEnergyPlusDataFile(window);
+      else
+        result = WriteWindowReport(wrap);
+    }
+  } catch (int) {
+    result = -1;
+  }
+  model.GlazingSystemMode = true;
+  ClearOpticsCache();
+  return result;
+}
+
+namespace {
+
+int ReportRecordsOf(bool windows, int code, const std::vector<std::int32_t>& ids, const std::string& output, bool rtf,
+                    bool wrap, bool batch) {
+  const bool idf = isEnergyPlusIDFReport(code);
+  // Only the detailed report has an RTF form.
+  if (code != kReportDetailed) rtf = false;
+  int reported = 0;
+  bool failed = false;
+  bool opened = false;
+  try {
+    CF5Set window;
+    CGlzSysRS glzSys;
+    for (std::int32_t id : ids) {
+      if (!windows && batch) LogAndCollectMessage("Starting command line glzReport calc for id: " + std::to_string(id));
+      if (!opened) {
+        if (idf ? OpenIDFFiles(IdfBasePath(output, code), isComplexFenistrationReport(code))
+                : WriteRtfReport(output, rtf, true) == 0) {
+          if (idf) CloseIDFFiles();
+          LogAndCollectMessage(idf ? std::string("Failed to create IDF file")
+                                   : "The report file \"" + output + "\" cannot be written; no report was made.");
+          failed = true;
+          break;
+        }
+        opened = true;
+      }
+      const bool positioned =
+          windows ? OpenWhere(window, "ID=" + std::to_string(id) + " AND ChromicsIndex=0") && window.FindIndex(id, 0, false)
+                  : glzSys.SelectState(id, 0);
+      if (!positioned) continue;
+      const int result = windows ? MakeWindowReport(window, code, wrap) : MakeGlzSysReport(glzSys, code, wrap);
+      if (result < 0) {
+        LogAndCollectMessage(std::string(windows ? "Window" : "Glazing system") + " " + std::to_string(id) +
+                             ": no report was written (its calculation failed or its results are not current).");
+        failed = true;
+      } else {
+        ++reported;
+      }
+    }
+  } catch (const std::exception& e) {
+    LogAndCollectMessage(std::string("Database error while writing reports: ") + e.what());
+    failed = true;
+  }
+  if (opened && idf) {
+    CloseIDFFiles();
+    if (IdfWriteFailed()) failed = true;
+  } else if (opened) {
+    CloseReportFile(rtf, true);
+    if (TheReportFile().writeFailed) {
+      LogAndCollectMessage("The report file \"" + output + "\" could not be written completely.");
+      failed = true;
+    }
+  }
+  return failed ? -1 : reported;
+}
+
+}  // namespace
+
+int ReportRecords(bool windows, int code, const std::vector<std::int32_t>& ids, const std::string& output, bool rtf,
+                  bool wrap) {
+  return ReportRecordsOf(windows, code, ids, output, rtf, wrap, false);
+}
+
+int RunReportRange(bool windows, int code, std::int32_t first, std::int32_t last, const std::string& output, bool rtf,
+                   bool wrap) {
+  std::vector<std::int32_t> ids;
+  try {
+    std::unique_ptr<CF5ListDaoRecordset> rs;
+    if (windows)
+      rs = std::make_unique<CF5Set>();
+    else
+      rs = std::make_unique<CGlzSysRS>();
+    rs->Open();
+    // Existing rows in ID order: a wide range is not walked ID by ID.
+    const std::string criteria = "ID >= " + std::to_string(first) + " AND ChromicsIndex=0";
+    for (bool found = rs->FindFirst(criteria); found; found = rs->FindNext(criteria)) {
+      if (rs->GetID() > last) break;
+      ids.push_back(rs->GetID());
+    }
+    rs->Close();
+  } catch (const std::exception& e) {
+    LogAndCollectMessage(std::string("Database error while writing reports: ") + e.what());
+    return -1;
+  }
+  return ReportRecordsOf(windows, code, ids, output, rtf, wrap, true);
+}
+
+std::string IdfBasePath(const std::string& output, int code) {
+  const std::string upper = Upper(output);
+  std::size_t cut = std::string::npos;
+  if (isComplexFenistrationReport(code)) cut = upper.find("_BSDF.IDF");
+  if (cut == std::string::npos) cut = upper.find(".IDF");
+  return cut == std::string::npos ? output : output.substr(0, cut);
+}

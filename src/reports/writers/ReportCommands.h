@@ -1,0 +1,45 @@
+#pragma once
+// The report commands shared by the editors, the library lists and the batch mode: the report
+// of one positioned record into the open report file, and a batch of records by ID range into
+// one output.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CGlzSysRS;
+class CF5Set;
+
+// Report type codes.
+inline constexpr int kReportLibraryList = 0;
+inline constexpr int kReportDetailed = 1;
+inline constexpr int kReportDoe2 = 2;
+inline constexpr int kReportEnergyPlus = 3;
+inline constexpr int kReportEnergyPlusIdf = 4;
+inline constexpr int kReportEnergyPlusBsdfIdf = 5;
+inline constexpr int kReportAercEnergyPlusBsdfIdf = 6;
+
+inline bool isEnergyPlusIDFReport(int code) { return code >= 4 && code <= 6; }
+inline bool isComplexFenistrationReport(int code) { return code == 5 || code == 6; }
+
+// The report of the positioned row into the open report file. A row without current results
+// is calculated first. 0 when written; -1 when the calculation failed, the row's results are
+// not current or no report file is open; -2 for a report type this program does not write
+// (message shown).
+int MakeGlzSysReport(CGlzSysRS& glazingSystem, int code, bool wrap);
+int MakeWindowReport(CF5Set& window, int code, bool wrap);
+
+// The base path of the IDF files from the name the user gave: cut before ".IDF" (and for the
+// BSDF kinds before "_BSDF.IDF"), compared without regard to case.
+std::string IdfBasePath(const std::string& output, int code);
+
+// Reports of the base rows of these IDs, in this order, into output (missing IDs are skipped).
+// Returns the number of records reported, or -1 when the output could not be opened or a
+// report failed (messages collected).
+int ReportRecords(bool windows, int code, const std::vector<std::int32_t>& ids, const std::string& output, bool rtf,
+                  bool wrap);
+
+// Reports of the base rows with IDs first..last (both included; missing IDs are skipped) into
+// output (for the IDF kinds the files of IdfBasePath (output)), as the batch mode makes them. Returns the number of records reported, or -1 when the
+// output could not be opened or a report failed (messages collected).
+int RunReportRange(bool windows, int code, std::int32_t first, std::int32_t last, const std::string& output,
+                   bool rtf, bool wrap);

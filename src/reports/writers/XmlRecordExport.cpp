@@ -1,0 +1,249 @@
+#include "reports/writers/XmlRecordExport.h"
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+
+#include "base/LogFile.h"
+#include "base/MessageRoutines.h"
+#include "base/Utilities.h"
+#include "database/F5Database.h"
+#include "glzsys/GlzSysRS.h"
+#include "glzsys/RecordLookup.h"
+#include "platform/dao/DaoException.h"
+#include "window/F5Set.h"
+
+namespace {
+
+const StringTableRegistrar kExportTexts{
+    {265, "Warning: Table name must be defined using -DBExportTable before specifying -DBExportXML"},
+    {266, "Trouble exporting database table "},
+};
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+struct NoCaseLess {
+  bool operator()(const std::string& a, const std::string& b) const { return Upper(a) < Upper(b); }
+};
+
+using ExportTableMap = std::map<std::string, ExportTableInfo, NoCaseLess>;
+
+const ExportTableMap& BuildExportTableMap() {
+  static const ExportTableMap map = [] {
+    ExportTableMap m;
+    const ExportTableInfo entries[] = {
+        {"Window", "ID", "", {"GlzSysList", "FrameList", "DividerList"}},
+        {"GlzSysList", "GlzSysID", "ParentID", {"GlzSys"}},
+        {"FrameList", "FrameID", "ParentID", {"Frame"}},
+        {"DividerList", "DividerID", "ParentID", {"Divider"}},
+        {"GlzSys", "ID", "", {"GlassList", "ShadeList", "GapList"}},
+        {"GlassList", "ID", "ParentID", {"Glass"}},
+        {"ShadeList", "ID", "ParentID", {"ShadingLayer"}},
+        {"GapList", "ID", "ParentID", {"Gap"}},
+        {"ShadingLayer", "ShadeMaterialID", "ID", {"ShadeMaterial"}},
+        {"Glass", "ID", "", {}},
+        {"ShadeMaterial", "ID", "", {}},
+        {"Gap", "ID", "", {}},
+        {"Frame", "ID", "", {}},
+        {"Divider", "ID", "", {}},
+    };
+    for (const ExportTableInfo& e : entries) m[e.tableName] = e;
+    return m;
+  }();
+  return map;
+}
+
+void Log(const std::string& text) { AddInfoToDefaultLog(text); }
+
+// The tables whose child rows carry the chromogenic state of their parent.
+bool HasStateColumn(const std::string& table) { return table == "GlassList" || table == "GlzSysList"; }
+
+std::string BuildExportSelect(const ExportTableInfo& info, std::int32_t key, int index, int chromicsIndex) {
+  const bool shadingLayer = info.tableName == "ShadingLayer";
+  const std::string& keyColumn = info.parentField.empty() && !shadingLayer ? info.idField : info.parentField;
+  std::string sql = "SELECT * FROM [" + info.tableName + "] WHERE [" + keyColumn + "] = " + std::to_string(key);
+  if (!info.parentField.empty() && !shadingLayer) {
+    sql += " AND [Index] = " + std::to_string(index);
+    if (HasStateColumn(info.tableName)) sql += " AND [ChromicsIndex] = " + std::to_string(chromicsIndex);
+  }
+  return sql;
+}
+
+// Set when a record of the export could not be read; the run reports the export as failed.
+bool theExportTrouble = false;
+
+void exportRecord(std::FILE* file, const std::string& table, std::int32_t key, int index, int chromicsIndex) {
+  Log("Begin exportRecord(" + table + ", " + std::to_string(key) + ", " + std::to_string(index) + ")");
+  if (table == "GlzSys") {
+    exportGlzSys(file, key, 0);
+    return;
+  }
+  const ExportTableInfo info = GetExportTableInfo(table);
+  const std::string sql = BuildExportSelect(info, key, index, chromicsIndex);
+  CF5DaoRecordset rs;
+  try {
+    rs.Open(fenrik::dao::AFX_DAO_USE_DEFAULT_TYPE, sql);
+  } catch (const std::exception& e) {
+    LogAndCollectMessage(LoadResString(266) + " " + table);
+    Log("Failed to open table. Error:");
+    Log(e.what());
+    theExportTrouble = true;
+    return;
+  }
+  if (rs.IsEOF()) {
+    Log("No records found, returning");
+    return;
+  }
+  const bool hasChildren = !info.children.empty();
+  rs.WriteXmlRecord(file, info.tableName, !hasChildren);
+  const std::int32_t current = hasChildren ? rs.GetLongField(info.idField) : 0;
+  rs.Close();
+  if (!hasChildren) return;
+  Log("currentRecordID: " + std::to_string(current));
+  for (const std::string& child : info.children) {
+    Log("Trying to export child table: " + child + " with id field " + GetExportTableInfo(child).idField);
+    exportRecord(file, child, current, index, chromicsIndex);
+  }
+  std::fputs(("</" + info.tableName + ">\n").c_str(), file);
+}
+
+}  // namespace
+
+bool IsExportTable(const std::string& table) { return BuildExportTableMap().count(table) != 0; }
+
+ExportTableInfo GetExportTableInfo(const std::string& table) {
+  const auto& map = BuildExportTableMap();
+  const auto it = map.find(table);
+  return it == map.end() ? ExportTableInfo{} : it->second;
+}
+
+bool exportWindow(std::FILE* file, std::int32_t id, int chromicsIndex) {
+  CF5Set window;
+  if (!OpenWhere(window, "ID=" + std::to_string(id) + " AND ChromicsIndex=" + std::to_string(chromicsIndex))) {
+    LogAndCollectMessage(LoadResString(266) + " Window ID: " + std::to_string(id));
+    return false;
+  }
+  window.WriteXmlRecord(file, "Window", false);
+  const int lites = window.m_NVisionAreas;
+  const int frames = window.GetNumFrames();
+  window.Close();
+  for (int i = 1; i <= lites; ++i) exportRecord(file, "GlzSysList", id, i, chromicsIndex);
+  for (int j = 1; j <= lites; ++j) exportRecord(file, "DividerList", id, j, chromicsIndex);
+  for (int j = 1; j <= frames; ++j) exportRecord(file, "FrameList", id, j, chromicsIndex);
+  std::fputs("</Window>\n", file);
+  return true;
+}
+
+bool exportGlzSys(std::FILE* file, std::int32_t id, int chromicsIndex) {
+  Log("Begin exportGlzSys for id " + std::to_string(id));
+  CGlzSysRS system;
+  if (!system.SelectState(id, chromicsIndex)) {
+    LogAndCollectMessage(LoadResString(266) + " GlzSys ID: " + std::to_string(id));
+    Log("Failed to open GlzSys with id " + std::to_string(id));
+    return false;
+  }
+  system.WriteXmlRecord(file, "GlzSys", false);
+  const int layers = system.m_NLayers;
+  system.Close();
+  // The shading positions of this state's layer rows.
+  std::vector<int> shades;
+  {
+    CF5DaoRecordset rows;
+    rows.Open(fenrik::dao::AFX_DAO_USE_DEFAULT_TYPE,
+              "SELECT [Index] FROM [GlassList] WHERE [ParentID] = " + std::to_string(id) +
+                  " AND [ChromicsIndex] = " + std::to_string(chromicsIndex) + " AND [ShadeFlag] <> 0 ORDER BY [Index]");
+    for (; !rows.IsEOF(); rows.MoveNext()) shades.push_back(static_cast<int>(rows.GetFieldValue(0).AsInt64()) - 1);
+  }
+  Log("Found " + std::to_string(shades.size()) + " shading indices");
+  for (int k = 1; k <= layers; ++k) {
+    const bool shade = std::find(shades.begin(), shades.end(), k - 1) != shades.end();
+    Log("Attempting to export layer " + std::to_string(k - 1) + " and isShadeLayer = " + (shade ? "1" : "0"));
+    exportRecord(file, "GlassList", id, k, chromicsIndex);
+    if (shade) {
+      Log("Trying to export ShadeList id:  " + std::to_string(id) + " and index: " + std::to_string(k));
+      exportRecord(file, "ShadeList", id, k, chromicsIndex);
+    }
+    if (k < layers) {
+      Log("Trying to export GapList id:  " + std::to_string(id) + " and index: " + std::to_string(k));
+      exportRecord(file, "GapList", id, k, chromicsIndex);
+    }
+  }
+  std::fputs("</GlzSys>\n", file);
+  return true;
+}
+
+bool exportTableToXml(const XmlExportRequest& r) {
+  Log("Starting to export db table(s) to xml.");
+  if (r.table.empty()) {
+    LogAndCollectMessage(LoadResString(265));
+    return false;
+  }
+  // The table name goes into the query only as the database's own name of one of its tables.
+  std::string table;
+  try {
+    for (const std::string& name : GetMainDatabase().GetTableDefNames())
+      if (Upper(name) == Upper(r.table)) table = name;
+  } catch (const std::exception&) {
+  }
+  if (table.empty()) {
+    LogAndCollectMessage(LoadResString(266) + " " + r.table);
+    Log("Failed to open table. Error:");
+    Log("no table of that name in the database");
+    return false;
+  }
+  const std::string sql = "SELECT * FROM [" + table + "] WHERE ID > 0 ORDER BY ID";
+  Log(sql);
+  if (r.verbose) LogAndCollectMessage("Exporting table: " + r.table);
+  theExportTrouble = false;
+  bool ok = true;
+  try {
+    CF5DaoRecordset rs;
+    rs.Open(fenrik::dao::AFX_DAO_USE_DEFAULT_TYPE, sql);
+    std::FILE* file = std::fopen(r.output.c_str(), "wb");
+    if (!file) {
+      LogAndCollectMessage("The XML file \"" + r.output + "\" cannot be written; the table " + r.table +
+                           " was not exported.");
+      ok = false;
+    } else {
+      rs.WriteXmlRecordsHeader(file, r.table);
+      if (!IsExportTable(table)) {
+        LogAndCollectMessage(LoadResString(266) + " " + r.table);
+        Log("Failed to export table (table not in hierarchy):");
+        Log(r.table);
+        std::fclose(file);
+        return false;
+      }
+      const bool glzSys = Upper(table) == "GLZSYS";
+      const bool hasState = glzSys || Upper(table) == "WINDOW";
+      for (; !rs.IsEOF(); rs.MoveNext()) {
+        const std::int32_t id = static_cast<std::int32_t>(rs.GetFieldValue("ID").AsInt64());
+        if (id < r.idStart) continue;
+        if (!r.ids.empty()) {
+          if (std::find(r.ids.begin(), r.ids.end(), id) == r.ids.end()) continue;
+        } else {
+          if (id < r.exportIdStart) continue;
+          if (id > r.exportIdStop) break;
+        }
+        // Each chromogenic state row is exported once, with its own state.
+        const int state = hasState ? static_cast<int>(rs.GetFieldValue("ChromicsIndex").AsInt64()) : 0;
+        if (!(glzSys ? exportGlzSys(file, id, state) : exportWindow(file, id, state))) ok = false;
+      }
+      rs.WriteXmlRecordsFooter(file, r.table);
+      if (std::fclose(file) != 0) {
+        LogAndCollectMessage("The XML file \"" + r.output + "\" could not be written completely.");
+        ok = false;
+      }
+    }
+    rs.Close();
+  } catch (const std::exception& e) {
+    LogAndCollectMessage(LoadResString(266) + " " + r.table);
+    Log("Failed to open table. Error:");
+    Log(e.what());
+    return false;
+  }
+  if (r.verbose) LogAndCollectMessage("Exporting complete (" + r.table + ")");
+  return ok && !theExportTrouble;
+}

@@ -1,0 +1,717 @@
+// The glazing-system and window reports on a library the test builds: a double glazing with a
+// reversed low-e, a triple with low-e and argon, a vacuum glazing with pillars, a five-layer
+// system, one-lite and two-lite windows with frames and dividers. The numbers in the reports
+// are checked against the results the calculation stored, and a report never adds a row.
+#include <gtest/gtest.h>
+
+#include <pugixml.hpp>
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../glzsys/GlzSysCalcFixture.h"
+#include "../support/ProgramRun.h"
+#include "../window/WindowTestLibrary.h"
+#include "app/SubsystemServices.h"
+#include "base/MessageRoutines.h"
+#include "base/Units.h"
+#include "IdfReader.h"
+#include "reports/IdfExport.h"
+#include "reports/ReportFile.h"
+#include "reports/writers/IdfExportWriter.h"
+#include "reports/writers/GlazingSystemReport.h"
+#include "reports/writers/ReportCommands.h"
+#include "reports/writers/XmlRecordExport.h"
+#include "window/F5Set.h"
+
+using namespace glzsystest;
+
+namespace {
+
+constexpr int kVacuumSystem = 3, kFiveLayers = 4;
+constexpr int kOne = 1, kSide = 2;
+constexpr int kFrame = 901, kDivider = 951;
+
+class ReportWritersTest : public GlzSysCalcFixture {
+ protected:
+  windowtest::WindowRows rows{lib};
+  testing_support::TempFolder out;
+  int savedUnits = theUnitSystem;
+
+  ReportWritersTest() {
+    static const bool registered = [] {
+      RegisterSubsystemServices();
+      return true;
+    }();
+    (void)registered;
+    // The calculation's standards folder stays unset, as the fixture leaves it.
+    RunningProgram().m_strP5StandardsPath.clear();
+    theUnitSystem = 1;
+    lib.db.BeginTrans();
+    AddSystem(kVacuumSystem, "Vacuum glazing", 2);
+    AddLayer(kVacuumSystem, 0, kFlatClear3, false);
+    AddLayer(kVacuumSystem, 1, kFlatClear3, false);
+    AddGap(kVacuumSystem, 0, kVacuum, 0.2f);
+    AddSystem(kFiveLayers, "Five clear", 5);
+    for (int l = 0; l < 5; ++l) AddLayer(kFiveLayers, l, kFlatClear3, false);
+    for (int g = 0; g < 4; ++g) AddGap(kFiveLayers, g, kAir, 12.0f);
+    for (int s = 0; s < 4; ++s) rows.AddComponent("frame", {kFrame + s, 2.0f + 0.5f * s, 2.9f, 50.0f + 10 * s});
+    rows.AddComponent("divider", {kDivider, 2.4f, 3.1f, 20.0f});
+    rows.AddWindow(kOne, 102, 1000, 1500, 1, "One lite");
+    rows.AddLite(kOne, 0, kDouble);
+    for (int s = 0; s < 4; ++s) rows.AddFrame(kOne, s, kFrame + s);
+    rows.AddDividers(kOne, 0, 0, 0);
+    rows.AddWindow(kSide, 100, 1600, 1400, 2, "Side by side");
+    rows.AddLite(kSide, 0, kDouble);
+    rows.AddLite(kSide, 1, kTriple);
+    for (int s = 0; s < 7; ++s) rows.AddFrame(kSide, s, kFrame + s % 4);
+    rows.AddDividers(kSide, 0, 0, 0);
+    rows.AddDividers(kSide, 1, 2, 1, 20.0f, kDivider);
+    lib.Run("UPDATE Window SET EnvConditions = 5, Status = 16");
+    // Gas properties as the gap library keeps them.
+    lib.Run("INSERT INTO GapProperties (ID, Name, Type, Conductivity, Viscosity, Cp, Density, Prandtl, Conductance) "
+            "VALUES (1, 'Air', 'Pure', 0.02407, 1.722e-5, 1006.1, 1.292, 0.72, 0)");
+    lib.Run("INSERT INTO GapProperties (ID, Name, Type, Conductivity, Viscosity, Cp, Density, Prandtl, Conductance) "
+            "VALUES (2, 'Argon', 'Pure', 0.01635, 2.1e-5, 521.9, 1.782, 0.67, 0)");
+    lib.db.CommitTrans();
+  }
+  ~ReportWritersTest() override {
+    CloseReportFile(false, true);
+    theUnitSystem = savedUnits;
+  }
+
+  std::string Path(const std::string& name) const { return (out.path / name).string(); }
+  static std::string Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  static int Count(const std::string& piece, const std::string& text) {
+    int n = 0;
+    for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
+    return n;
+  }
+  static std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2)
+      lines.push_back(text.substr(at, end - at));
+    return lines;
+  }
+  static std::string LineStarting(const std::vector<std::string>& lines, const std::string& head, int nth = 0) {
+    for (const std::string& l : lines)
+      if (l.rfind(head, 0) == 0 && nth-- == 0) return l;
+    return "<none>";
+  }
+  std::string GlzSysReport(int id, bool rtf = false) {
+    const std::string path = Path("g" + std::to_string(id) + (rtf ? ".rtf" : ".txt"));
+    EXPECT_EQ(WriteRtfReport(path, rtf, false), 1);
+    auto rs = Row(id);
+    EXPECT_EQ(MakeGlzSysReport(*rs, kReportDetailed, false), 0) << Messages();
+    CloseReportFile(rtf, true);
+    return Read(path);
+  }
+  std::string WindowReport(int id, bool wrap = false) {
+    const std::string path = Path("w" + std::to_string(id) + ".txt");
+    EXPECT_EQ(WriteRtfReport(path, false, false), 1);
+    CF5Set w;
+    w.Open();
+    EXPECT_TRUE(w.FindIndex(id, 0, false));
+    EXPECT_EQ(MakeWindowReport(w, kReportDetailed, wrap), 0) << Messages();
+    CloseReportFile(false, true);
+    return Read(path);
+  }
+  std::string Stored(const std::string& table, int id, const std::string& column, const char* format) {
+    char text[64];
+    std::snprintf(text, sizeof text, format,
+                  Value("SELECT " + column + " FROM " + table + " WHERE ID = " + std::to_string(id) +
+                        (table == "Glass" ? "" : " AND ChromicsIndex = 0")));
+    return text;
+  }
+  // Row counts of every table a report reads.
+  std::string RowCounts() {
+    std::string counts;
+    for (const char* t : {"GlzSys", "GlassList", "GapList", "Window", "GlzSysList", "FrameList", "DividerList", "frame",
+                          "divider", "GapProperties", "Gap", "Glass", "EnvCond", "Conditions"})
+      counts += std::to_string(lib.Count(std::string("SELECT COUNT(*) FROM [") + t + "]")) + " ";
+    return counts;
+  }
+};
+
+}  // namespace
+
+// Each system's header and layer table show what the calculation stored for it.
+TEST_F(ReportWritersTest, GlazingSystemReportsShowTheStoredResults) {
+  struct Case {
+    int id, layers;
+    std::vector<std::string> gapNames;
+  };
+  const Case cases[] = {{kDouble, 2, {"Air"}}, {kTriple, 3, {"Argon", "Argon 90 / air 10"}}, {kVacuumSystem, 2, {"Vacuum"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    ASSERT_EQ(Row(c.id)->Calc(false, true), 0) << Messages();
+    const std::string text = GlzSysReport(c.id);
+    const auto lines = Lines(text);
+    EXPECT_EQ(LineStarting(lines, "ID      :"), "ID      : " + std::to_string(c.id));
+    EXPECT_EQ(LineStarting(lines, "Glazings:"), "Glazings: " + std::to_string(c.layers));
+    EXPECT_EQ(LineStarting(lines, "Uvalue  :"), "Uvalue  : " + Stored("GlzSys", c.id, "UvalCenterWinter", "%4.2f"));
+    EXPECT_EQ(LineStarting(lines, "SHGCc   :"), "SHGCc   : " + Stored("GlzSys", c.id, "SHGC", "%4.2f"));
+    EXPECT_EQ(LineStarting(lines, "Vtc     :"), "Vtc     : " + Stored("GlzSys", c.id, "Tvis", "%4.2f"));
+    EXPECT_EQ(LineStarting(lines, "Width   :"), "Width   : " + Stored("GlzSys", c.id, "Thickness", "%5.3f"));
+    // The optical table's normal-incidence SHGC is the stored one.
+    const std::string shgc = LineStarting(lines, "SHGCc:");
+    ASSERT_NE(shgc, "<none>");
+    EXPECT_EQ(shgc.substr(6, 6), Stored("GlzSys", c.id, "SHGC", "%6.3f"));
+    // Layer rows between "Outside" and "Inside": a glass row per layer, a gap row per gap.
+    std::size_t outside = 0, inside = 0;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+      if (lines[k] == "Outside") outside = k;
+      if (lines[k] == "Inside") inside = k;
+    }
+    ASSERT_EQ(inside - outside - 1, static_cast<std::size_t>(2 * c.layers - 1)) << text;
+    for (std::size_t g = 0; g < c.gapNames.size(); ++g) {
+      const std::string& row = lines[outside + 2 + 2 * g];
+      EXPECT_EQ(row.substr(9, 15), FitText(c.gapNames[g], 15)) << row;
+    }
+    // A weighting the spectra do not cover is stored as -1 and shown as N/A, never as a number.
+    const double tuv = Value("SELECT Tuv FROM GlzSys WHERE ID = " + std::to_string(c.id) + " AND ChromicsIndex = 0");
+    EXPECT_EQ(LineStarting(lines, "Tuv"), tuv < 0 ? std::string("Tuv    :    N/A") : Format("Tuv    : %6.3f", tuv));
+    if (c.id == kDouble) {
+      EXPECT_LT(tuv, 0.0);  // spectra from 0.5 micrometres: no ultraviolet
+    }
+    EXPECT_EQ(Count("Temperature Distribution", text), 1);
+    EXPECT_EQ(lines.size() > 0 && LineStarting(lines, "Lay" + std::to_string(c.layers)) != "<none>", true);
+  }
+}
+
+TEST_F(ReportWritersTest, LayerRowsMarkReversedLayersAndSpectralData) {
+  ASSERT_EQ(Row(kDouble)->Calc(false, true), 0);
+  const auto lines = Lines(GlzSysReport(kDouble));
+  const std::string first = LineStarting(lines, "    11");
+  const std::string second = LineStarting(lines, "    13");
+  ASSERT_NE(first, "<none>");
+  ASSERT_NE(second, "<none>");
+  // The reversed low-e: "F" just left of its name; both glasses have spectral data ("#").
+  EXPECT_EQ(first.substr(6, 1), " ");
+  EXPECT_EQ(second.substr(6, 1), "F");
+  EXPECT_EQ(second.substr(7, 15), FitText("Low-e 6", 15));
+  EXPECT_EQ(second.substr(22, 1), "#");
+  // Thickness in mm with one decimal, then the values without leading zero: the reversed
+  // layer shows its back-side solar transmittance.
+  EXPECT_EQ(second.substr(23, 5), "  5.7");
+  EXPECT_EQ(second.substr(29, 4), Stored("Glass", kLowE, "Tsol2", "%5.3f").substr(1));
+}
+
+// Up to four layers the page break follows the optical table, from five on it comes before it.
+TEST_F(ReportWritersTest, TheOpticalTableMovesToItsOwnPageForFiveLayers) {
+  for (int id : {kTriple, kFiveLayers}) {
+    SCOPED_TRACE(id);
+    ASSERT_EQ(Row(id)->Calc(false, true), 0);
+    const std::string text = GlzSysReport(id, true);
+    const std::size_t pageBreak = text.find("\\page ");
+    const std::size_t optical = text.find("Optical Properties for Glazing System");
+    ASSERT_NE(pageBreak, std::string::npos);
+    ASSERT_NE(optical, std::string::npos);
+    EXPECT_EQ(pageBreak < optical, id == kFiveLayers);
+    EXPECT_EQ(text.substr(text.size() - 2), "}}");
+  }
+}
+
+TEST_F(ReportWritersTest, TwoLiteWindowReportShowsFramesDividersAndBothSystems) {
+  CF5Set w;
+  w.Open();
+  ASSERT_TRUE(w.FindIndex(kSide, 0, false));
+  ASSERT_EQ(w.Calc(false, nullptr), 0) << Messages();
+  const std::string before = RowCounts();
+  const std::string text = WindowReport(kSide);
+  EXPECT_EQ(RowCounts(), before);
+  const auto lines = Lines(text);
+  EXPECT_EQ(LineStarting(lines, "      ID:"), FitText("      ID: 2", 80));
+  char expected[64];
+  std::snprintf(expected, sizeof expected, " U-value: %5.3f W/m2-K",
+                Value("SELECT UvalWinter FROM Window WHERE ID = 2 AND ChromicsIndex = 0"));
+  EXPECT_EQ(LineStarting(lines, " U-value:").substr(0, std::string(expected).size()), expected);
+  std::snprintf(expected, sizeof expected, "    SHGC: %5.3f",
+                Value("SELECT SHGC FROM Window WHERE ID = 2 AND ChromicsIndex = 0"));
+  EXPECT_EQ(LineStarting(lines, "    SHGC:").substr(0, 15), expected);
+  // Two systems: two layer tables, optical and temperature tables of both.
+  EXPECT_EQ(Count("Layer Data for Glazing System", text), 2);
+  EXPECT_EQ(Count("Optical Properties for Glazing System", text), 2);
+  EXPECT_EQ(Count("Temperature Distribution", text), 2);
+  // Seven frame sections with the side-by-side names; each section's stored U-factor.
+  for (const char* name : {"Left Header", "Left Jamb", "Right Header", "Mullion", "Right Jamb", "Left Sill", "Right Sill"}) {
+    const std::string row = LineStarting(lines, FitText(name, 17));
+    ASSERT_NE(row, "<none>") << name;
+  }
+  std::snprintf(expected, sizeof expected, "%6.4f",
+                Value("SELECT Uvalue FROM FrameList WHERE ParentID = 2 AND [Index] = 4"));
+  EXPECT_NE(LineStarting(lines, FitText("Mullion", 17)).find(expected), std::string::npos);
+  // The divider of lite 2 in the Divider Data and its library record once.
+  EXPECT_NE(text.find("Divider Data"), std::string::npos);
+  EXPECT_EQ(Count("   951 divider 951", text), 2) << text;
+  // Four frames used by seven sections: each library record listed once.
+  for (int s = 0; s < 4; ++s) EXPECT_EQ(Count(std::to_string(kFrame + s) + " frame " + std::to_string(kFrame + s), text), 1);
+  // Gases of both systems, air (in both) once.
+  EXPECT_EQ(Count("     1  Air  ", text), 1);
+  EXPECT_EQ(Count("     2  Argon  ", text), 1);
+  // Page headers: the first page and at least one more, numbered on.
+  EXPECT_NE(text.find("Page 1"), std::string::npos);
+  EXPECT_NE(text.find("Page 2"), std::string::npos);
+}
+
+TEST_F(ReportWritersTest, OneLiteWindowWithoutDividersHasNoDividerSection) {
+  CF5Set w;
+  w.Open();
+  ASSERT_TRUE(w.FindIndex(kOne, 0, false));
+  ASSERT_EQ(w.Calc(false, nullptr), 0) << Messages();
+  const std::string text = WindowReport(kOne);
+  EXPECT_EQ(text.find("Divider Data\r\n"), std::string::npos);
+  EXPECT_NE(text.find("No Dividers for this Glazing System"), std::string::npos);
+  for (const char* name : {"Header", "Left Jamb", "Right Jamb", "Sill"})
+    EXPECT_NE(LineStarting(Lines(text), FitText(name, 17)), "<none>") << name;
+  EXPECT_EQ(Count("Layer Data for Glazing System", text), 1);
+}
+
+// A window whose results are out of date is calculated before its report; a missing row makes
+// the report fail rather than show stale numbers.
+TEST_F(ReportWritersTest, BatchReportsCalculateFirstAndCountWhatTheyWrote) {
+  const std::string path = Path("batch.txt");
+  EXPECT_EQ(RunReportRange(true, kReportDetailed, 1, 2147483647, path, false, false), 2) << Messages();
+  const std::string text = Read(path);
+  EXPECT_EQ(Count("      ID: 1", text), 1);
+  EXPECT_EQ(Count("      ID: 2", text), 1);
+  EXPECT_EQ(Count("Results not current.", text), 0);
+  EXPECT_EQ(static_cast<int>(Value("SELECT Status FROM Window WHERE ID = 1 AND ChromicsIndex = 0")) & 0x10, 0);
+  EXPECT_EQ(RunReportRange(false, kReportDetailed, 1, 2, Path("g.txt"), false, false), 2) << Messages();
+  EXPECT_EQ(Count("Glazing System Thermal and Optical Properties", Read(Path("g.txt"))), 2);
+  EXPECT_EQ(RunReportRange(false, kReportDetailed, 5, 3, Path("none.txt"), false, false), 0);
+  EXPECT_EQ(RunReportRange(false, kReportDetailed, 1, 1, Path("no/such/folder.txt"), false, false), -1);
+}
+
+// The batch switches as a user runs them: the reports land in the output file, a range
+// without records is a warning, a report type the switch does not offer ends the run.
+TEST_F(ReportWritersTest, ReportSwitchesOfTheProgram) {
+  const std::string file = (lib.dir.path / "lib.db").string();
+  const std::string errors = Path("stderr.txt");
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    const char* output;      // file that must exist afterwards, or null
+    const char* mustContain;  // in the output
+  };
+  const std::string glz = Path("glz.txt"), win = Path("win.txt"), none = Path("none.txt");
+  const Case cases[] = {
+      {{"-glzReport", "Detailed", "-GlzSysIDStart", "1", "-GlzSysIDStop", "2", "-Output", glz}, 0, "glz.txt",
+       "Layer Data for Glazing System '2 Triple argon'"},
+      {{"-windowReport", "detailed", "-WindowIDStart", "2", "-WindowIDStop", "2", "-Output", win}, 0, "win.txt",
+       "Divider Library Data"},
+      {{"-glzReport", "Detailed", "-GlzSysIDStart", "50", "-GlzSysIDStop", "60", "-Output", none}, 1, nullptr, nullptr},
+      {{"-DBExportTable", "GlzSys", "-DBExportIDList", "2, 1", "-DBExportXML", Path("g.xml")}, 0, "g.xml",
+       "<GlzSysRecords version=\"1.0\">"},
+      {{"-DBExportTable", "Conditions", "-DBExportXML", Path("c.xml")}, 2, "c.xml", "<ConditionsRecords"},
+      {{"-windowReport", "DOE-2", "-WindowIDStart", "1", "-WindowIDStop", "1", "-Output", none}, 2, nullptr, nullptr},
+      {{"-windowReport", "Energy Plus", "-WindowIDStart", "1", "-WindowIDStop", "2", "-Output", Path("d.dat")}, 0,
+       "d.dat", "FENRIK5 Data File for EnergyPlus"},
+      {{"-glzReport", "Energy Plus IDF", "-GlzSysIDStart", "1", "-GlzSysIDStop", "2", "-Output", Path("e.IDF")}, 0,
+       "e_Avg.idf", "GlzSys_2,"},
+      {{"-windowReport", "Energy Plus IDF", "-WindowIDStart", "2", "-WindowIDStop", "2", "-Output", Path("f.idf")}, 0,
+       "f_Spec.idf", "WindowProperty:FrameAndDivider"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    std::vector<std::string> args = {"-db", file};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back("-exit");
+    const testing_support::ProgramRun run = testing_support::RunF7(args, errors);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.errors;
+    if (c.output) {
+      const std::string text = Read(Path(c.output));
+      EXPECT_NE(text.find(c.mustContain), std::string::npos) << text;
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(none));
+    }
+  }
+  EXPECT_EQ(Count("Glazing System Thermal and Optical Properties", Read(glz)), 2);
+  EXPECT_EQ(Count("<GlzSys>", Read(Path("g.xml"))), 2);
+}
+
+namespace {
+
+// The two IDF files of a type-4 export of one record, read back.
+struct IdfPair {
+  idftest::IdfFile spec, avg;
+};
+
+}  // namespace
+
+class IdfExportTest : public ReportWritersTest {
+ protected:
+  IdfPair Export(bool window, int id, int expected = 0) {
+    const std::string base = Path((window ? "w" : "g") + std::to_string(id));
+    EXPECT_FALSE(OpenIDFFiles(base, false));
+    int result;
+    if (window) {
+      CF5Set w;
+      w.Open();
+      EXPECT_TRUE(w.FindIndex(id, 0, false));
+      result = MakeWindowReport(w, kReportEnergyPlusIdf, false);
+    } else {
+      result = MakeGlzSysReport(*Row(id), kReportEnergyPlusIdf, false);
+    }
+    EXPECT_EQ(result, expected) << Messages();
+    CloseIDFFiles();
+    IdfPair files{idftest::ParseIdf(Read(base + "_Spec.idf")), idftest::ParseIdf(Read(base + "_Avg.idf"))};
+    if (expected == 0) {
+      EXPECT_TRUE(files.spec.errors.empty()) << files.spec.errors.front();
+      EXPECT_TRUE(files.avg.errors.empty()) << files.avg.errors.front();
+      CheckReferences(files.spec, true);
+      CheckReferences(files.avg, false);
+    }
+    return files;
+  }
+  // Every name a construction or a glazing layer refers to is an object of the file.
+  static void CheckReferences(const idftest::IdfFile& f, bool spectralFile) {
+    for (const idftest::IdfObject* c : f.All("CONSTRUCTION"))
+      for (std::size_t k = 2; k < c->fields.size(); ++k)
+        EXPECT_TRUE(f.HasName({"WindowMaterial:Glazing", "WindowMaterial:Gas", "WindowMaterial:GasMixture"}, c->fields[k]))
+            << c->Name() << " refers to " << c->fields[k];
+    for (const idftest::IdfObject* g : f.All("WindowMaterial:Glazing")) {
+      ASSERT_GE(g->fields.size(), 15u) << g->Name();
+      if (g->fields[2] == "Spectral") {
+        EXPECT_TRUE(spectralFile);
+        EXPECT_NE(f.Find("MaterialProperty:GlazingSpectralData", g->fields[3]), nullptr) << g->fields[3];
+      } else {
+        EXPECT_EQ(g->fields[2], "SpectralAverage");
+        EXPECT_EQ(g->fields[3], "");
+      }
+    }
+  }
+  double Stored(const std::string& sql) { return Value(sql); }
+};
+
+// Each system's layers, gases and construction, with the numbers the library holds.
+TEST_F(IdfExportTest, GlazingSystemsBecomeLayersGasesAndConstructions) {
+  struct Layer {
+    int glass;
+    bool flipped;
+  };
+  struct Case {
+    int id;
+    std::vector<Layer> layers;
+    std::vector<int> gaps;  // gap record IDs
+  };
+  const Case cases[] = {{kDouble, {{kClear3, false}, {kLowE, true}}, {kAir}},
+                        {kTriple, {{kClear6, false}, {kLowE, false}, {kClear3, false}}, {kArgon, kMix}},
+                        {kVacuumSystem, {{kFlatClear3, false}, {kFlatClear3, false}}, {kVacuum}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    const std::string before = RowCounts();
+    const IdfPair f = Export(false, c.id);
+    EXPECT_EQ(RowCounts(), before);
+    for (const idftest::IdfFile* file : {&f.spec, &f.avg}) {
+      const bool avg = file == &f.avg;
+      const idftest::IdfObject* construction = file->Find("CONSTRUCTION", "GlzSys_" + std::to_string(c.id));
+      ASSERT_NE(construction, nullptr);
+      ASSERT_EQ(construction->fields.size(), 2 + 2 * c.layers.size() - 1);
+      for (std::size_t i = 0; i < c.layers.size(); ++i) {
+        const Layer& l = c.layers[i];
+        const std::string name = "Glass_" + std::to_string(l.glass) + (l.flipped ? "F" : "") + "_Layer" + (avg ? "Avg" : "");
+        EXPECT_EQ(construction->fields[2 + 2 * i], name);
+        const idftest::IdfObject* g = file->Find("WindowMaterial:Glazing", name);
+        ASSERT_NE(g, nullptr) << name;
+        const std::string glass = " FROM Glass WHERE ID = " + std::to_string(l.glass);
+        EXPECT_NEAR(g->Number(4), Stored("SELECT Thickness" + glass) * 0.001, 1e-6);
+        EXPECT_NEAR(g->Number(11), Stored("SELECT Tir" + glass), 1e-6);
+        EXPECT_NEAR(g->Number(12), Stored(std::string("SELECT ") + (l.flipped ? "emis2" : "emis1") + glass), 1e-6);
+        EXPECT_NEAR(g->Number(13), Stored(std::string("SELECT ") + (l.flipped ? "emis1" : "emis2") + glass), 1e-6);
+        EXPECT_NEAR(g->Number(14), Stored("SELECT Conductivity" + glass), 1e-6);
+        if (avg) {
+          EXPECT_NEAR(g->Number(5), Stored("SELECT Tsol" + glass), 1e-6);
+          EXPECT_NEAR(g->Number(6), Stored(std::string("SELECT ") + (l.flipped ? "Rsol2" : "Rsol1") + glass), 1e-6);
+          EXPECT_NEAR(g->Number(9), Stored(std::string("SELECT ") + (l.flipped ? "Rvis2" : "Rvis1") + glass), 1e-6);
+        }
+      }
+      for (std::size_t k = 0; k < c.gaps.size(); ++k) {
+        const std::string& gasName = construction->fields[3 + 2 * k];
+        const double width = Stored("SELECT Thickness FROM GapList WHERE ParentID = " + std::to_string(c.id) +
+                                    " AND [Index] = " + std::to_string(k + 1)) * 0.001;
+        const idftest::IdfObject* gas = file->Find("WindowMaterial:Gas", gasName);
+        const idftest::IdfObject* mix = file->Find("WindowMaterial:GasMixture", gasName);
+        ASSERT_TRUE(gas || mix) << gasName;
+        EXPECT_EQ(gasName.rfind("Gap_" + std::to_string(c.gaps[k]) + "_W_", 0), 0u) << gasName;
+        if (mix) {
+          EXPECT_NEAR(mix->Number(2), width, width * 1e-5);
+          ASSERT_EQ(mix->fields.size(), 8u);
+          EXPECT_EQ(mix->fields[4], "Argon");
+          EXPECT_EQ(mix->fields[5], "0.90");
+          EXPECT_EQ(mix->fields[6], "Air");
+          EXPECT_EQ(mix->fields[7], "0.10");
+          continue;
+        }
+        EXPECT_NEAR(gas->Number(3), width, width * 1e-5);
+        if (c.gaps[k] == kVacuum) {
+          // A custom gas with its coefficients, in both files.
+          EXPECT_EQ(gas->fields[2], "Custom");
+          ASSERT_EQ(gas->fields.size(), 15u);
+          EXPECT_NEAR(gas->Number(4), 2.873e-3, 1e-9);
+          EXPECT_NEAR(gas->Number(7), 3.723e-6, 1e-12);
+          EXPECT_NEAR(gas->Number(10), 1002.737, 1e-3);
+          EXPECT_NEAR(gas->Number(13), 28.97, 1e-4);
+          EXPECT_NEAR(gas->Number(14), 1.4, 1e-6);
+        } else {
+          EXPECT_EQ(gas->fields[2], c.gaps[k] == kAir ? "Air" : "Argon");
+          EXPECT_EQ(gas->fields.size(), 4u);
+        }
+      }
+    }
+    // The average file holds no spectral data; the spectral file one object per glass with spectra.
+    EXPECT_TRUE(f.avg.All("MaterialProperty:GlazingSpectralData").empty());
+  }
+}
+
+// The spectral data are the layer spectra as installed: a reversed layer has its back values.
+TEST_F(IdfExportTest, SpectralDataFollowTheInstalledOrientation) {
+  const IdfPair f = Export(false, kDouble);
+  const idftest::IdfObject* front = f.spec.Find("MaterialProperty:GlazingSpectralData", "Glass_11_Layer_SpecDat");
+  const idftest::IdfObject* back = f.spec.Find("MaterialProperty:GlazingSpectralData", "Glass_13F_Layer_SpecDat");
+  ASSERT_NE(front, nullptr);
+  ASSERT_NE(back, nullptr);
+  ASSERT_EQ(front->fields.size(), 2u + 4 * 3);
+  ASSERT_EQ(back->fields.size(), 2u + 4 * 3);
+  for (int k = 0; k < 3; ++k) {
+    const std::string row = " FROM SpectralData WHERE WavelengthIndex = " + std::to_string(k + 1) + " AND GlazingID = ";
+    EXPECT_NEAR(front->Number(2 + 4 * k), Stored("SELECT Wavelength" + row + "111"), 1e-6);
+    EXPECT_NEAR(front->Number(3 + 4 * k), Stored("SELECT T" + row + "111"), 1e-6);
+    EXPECT_NEAR(front->Number(4 + 4 * k), Stored("SELECT Rf" + row + "111"), 1e-6);
+    EXPECT_NEAR(back->Number(4 + 4 * k), Stored("SELECT Rb" + row + "113"), 1e-6);
+    EXPECT_NEAR(back->Number(5 + 4 * k), Stored("SELECT Rf" + row + "113"), 1e-6);
+  }
+}
+
+TEST_F(IdfExportTest, TwoLiteWindowWithDividersWritesItsFrameObject) {
+  lib.Run("UPDATE Window SET Name = 'Side, by; side!' WHERE ID = 2");
+  CF5Set w;
+  w.Open();
+  ASSERT_TRUE(w.FindIndex(kSide, 0, false));
+  ASSERT_EQ(w.Calc(false, nullptr), 0) << Messages();
+  const std::string before = RowCounts();
+  const IdfPair f = Export(true, kSide);
+  EXPECT_EQ(RowCounts(), before);
+  for (const idftest::IdfFile* file : {&f.spec, &f.avg}) {
+    EXPECT_NE(file->Find("CONSTRUCTION", "GlzSys_1"), nullptr);
+    EXPECT_NE(file->Find("CONSTRUCTION", "GlzSys_2"), nullptr);
+    // The window's name cannot break the object: its separators became "_".
+    const idftest::IdfObject* frame = file->Find("WindowProperty:FrameAndDivider", "Side_ by_ side_-Frame");
+    ASSERT_NE(frame, nullptr);
+    ASSERT_EQ(frame->fields.size(), 26u);
+    // Frame values from the stored section rows, over the side-by-side slots (5 6 0 2 1 1 4 4 3).
+    const float hIn = 8.0f, hOut = 30.0f;
+    double area = 0, pfd = 0, cond = 0, abs = 0;
+    for (int section : {5, 6, 0, 2, 1, 1, 4, 4, 3}) {
+      const std::string where = " FROM FrameList WHERE ParentID = 2 AND [Index] = " + std::to_string(section + 1);
+      const double a = Stored("SELECT Area" + where);
+      const int frameId = static_cast<int>(Stored("SELECT FrameID" + where));
+      area += a;
+      pfd += a * Stored("SELECT Pfd FROM frame WHERE ID = " + std::to_string(frameId));
+      cond += a * CalcCondFromUval(static_cast<float>(Stored("SELECT Uvalue" + where)), hIn, hOut);
+      abs += a * Stored("SELECT Abs FROM frame WHERE ID = " + std::to_string(frameId));
+    }
+    EXPECT_NEAR(frame->Number(2), pfd / area * 0.001, 1e-6);
+    EXPECT_NEAR(frame->Number(5), cond / area, 1e-5 * cond / area);
+    EXPECT_NEAR(frame->Number(7), abs / area, 1e-6);
+    EXPECT_GT(frame->Number(6), 0.0);
+    // The divider part carries the second lite's divider.
+    EXPECT_EQ(frame->fields[10], "Suspended");
+    EXPECT_NEAR(frame->Number(11), 0.020, 1e-6);
+    EXPECT_EQ(frame->fields[12], "2");
+    EXPECT_EQ(frame->fields[13], "1");
+    EXPECT_NEAR(frame->Number(16), CalcCondFromUval(2.4f, hIn, hOut), 1e-5);
+  }
+}
+
+// A record that cannot be exported whole fails the export, and nothing is added to the library.
+TEST_F(IdfExportTest, AFailingSectionFailsTheExport) {
+  // A mixture with a component that an IDF mixture cannot name.
+  lib.Run("INSERT INTO Gap (ID, Status, Timestamp, Name, nGasses, MolecularWeight, ConductivityA, ConductivityB, "
+          "ConductivityC, CpA, CpB, CpC, ViscosityA, ViscosityB, ViscosityC, Pressure, SpecificHeatRatio, PillarID, "
+          "Vacuum, PillarTimestamp) VALUES (602, 0, 702, 'Neon', 1, 20.18, 0.0049, 4.7e-5, 0, 1030, 0, 0, 3.0e-6, "
+          "6.0e-8, 0, 101325, 1.67, 0, False, 0)");
+  lib.Run("INSERT INTO Gap (ID, Status, Timestamp, Name, nGasses, MolecularWeight, ConductivityA, ConductivityB, "
+          "ConductivityC, CpA, CpB, CpC, ViscosityA, ViscosityB, ViscosityC, Pressure, SpecificHeatRatio, PillarID, "
+          "Vacuum, PillarTimestamp) VALUES (603, 0, 703, 'Argon neon', 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 101325, 1.4, 0, "
+          "False, 0)");
+  lib.Run("INSERT INTO GapMixtures (ParentID, Index, GapID, Percentage) VALUES (603, 1, 2, 0.5)");
+  lib.Run("INSERT INTO GapMixtures (ParentID, Index, GapID, Percentage) VALUES (603, 2, 602, 0.5)");
+  AddSystem(5, "Double argon neon", 2);
+  AddLayer(5, 0, kClear3, false);
+  AddLayer(5, 1, kClear3, false);
+  AddGap(5, 0, 603, 12.0f);
+  struct Case {
+    int id;
+    const char* change;
+    const char* message;
+  };
+  const Case cases[] = {
+      {5, "", "Gas 602 (Neon) of the mixture 603 is not air, argon, krypton or xenon"},
+      {kTriple, "DELETE FROM Gap WHERE ID = 600", "the gap record 600 of gap 2 does not exist"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    if (*c.change) lib.Run(c.change);
+    ui.calls.clear();
+    const std::string before = RowCounts();
+    Export(false, c.id, -1);
+    EXPECT_EQ(RowCounts(), before);
+    EXPECT_NE(Messages().find(c.message), std::string::npos) << Messages();
+  }
+}
+
+TEST(IdfValues, ConductanceFromUFactor) {
+  EXPECT_NEAR(CalcCondFromUval(2.0f, 25.0f, 8.0f), 2.985f, 5e-4f);
+  EXPECT_EQ(CalcCondFromUval(40.0f, 8.0f, 30.0f), 500.0f);
+  EXPECT_EQ(CalcCondFromUval(0.0f, 8.0f, 30.0f), 0.0f);
+  EXPECT_NEAR(CalcCondFromUval(5.0f, 8.0f, 30.0f), 24.0f, 1e-4f);
+  EXPECT_EQ(CalcCondFromUval(8.0f, 8.0f, 30.0f), 500.0f);
+  EXPECT_EQ(IdfFieldText("a,b;c!d\ne"), "a_b_c_d_e");
+  EXPECT_EQ(IdfCommentText("a\r\nb"), "ab");
+  EXPECT_EQ(IdfBasePath("/r/a.idf", kReportEnergyPlusIdf), "/r/a");
+  EXPECT_EQ(IdfBasePath("/r/a_bsdf.IDF", kReportEnergyPlusBsdfIdf), "/r/a");
+  EXPECT_EQ(IdfBasePath("/r/a", kReportEnergyPlusIdf), "/r/a");
+}
+
+// The EnergyPlus data file of a two-lite window, in SI units whatever the program shows.
+TEST_F(ReportWritersTest, EnergyPlusDataFileOfATwoLiteWindow) {
+  CF5Set w;
+  w.Open();
+  ASSERT_TRUE(w.FindIndex(kSide, 0, false));
+  ASSERT_EQ(w.Calc(false, nullptr), 0) << Messages();
+  theUnitSystem = 0;
+  const std::string path = Path("eplus.dat");
+  ASSERT_EQ(WriteRtfReport(path, false, false), 1);
+  const std::string before = RowCounts();
+  EXPECT_EQ(MakeWindowReport(w, kReportEnergyPlus, false), 0) << Messages();
+  CloseReportFile(false, true);
+  EXPECT_EQ(theUnitSystem, 0);
+  EXPECT_EQ(RowCounts(), before);
+  const std::string text = Read(path);
+  const auto lines = Lines(text);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], "FENRIK5 Data File for EnergyPlus");
+  EXPECT_EQ(LineStarting(lines, "# Glazing Systems:"), "# Glazing Systems: 2");
+  for (int lite = 1; lite <= 2; ++lite) {
+    const std::string where = " FROM GlzSysList WHERE ParentID = 2 AND ChromicsIndex = 0 AND [Index] = " + std::to_string(lite);
+    char expected[160];
+    std::snprintf(expected, sizeof expected, " System%d         : %6.0f %5.0f     %2d     %6.3f     %6.3f     %6.3f      %6.3f",
+                  lite, Value("SELECT Height" + where), Value("SELECT Width" + where), lite == 1 ? 2 : 3,
+                  Value("SELECT Uvalue" + where), Value("SELECT SC" + where), Value("SELECT SHGC" + where),
+                  Value("SELECT Tvis" + where));
+    EXPECT_EQ(LineStarting(lines, " System" + std::to_string(lite) + " "), expected);
+  }
+  const std::string mullion = LineStarting(lines, "    Mullion      :");
+  EXPECT_NE(mullion.find("Vertical"), std::string::npos) << mullion;
+  EXPECT_NE(mullion.find("   80.0"), std::string::npos) << mullion;  // section 3: frame 904, 80 mm
+  // The divider of lite 2 and none in lite 1.
+  const std::string dividerHead = "DIVIDER DATA";
+  std::size_t at = 0;
+  while (at < lines.size() && lines[at].rfind(dividerHead, 0) != 0) ++at;
+  ASSERT_LT(at + 2, lines.size());
+  EXPECT_NE(lines[at + 1].find("None"), std::string::npos) << lines[at + 1];
+  EXPECT_NE(lines[at + 2].find("Suspended         2    1"), std::string::npos) << lines[at + 2];
+  // SI lengths: the 5.7 mm low-e, the 12.0 mm argon gap, and the argon fraction of the mixture.
+  EXPECT_NE(text.find("     5.700    "), std::string::npos);
+  EXPECT_NE(text.find("   1  12.00    1 "), std::string::npos) << text;
+  EXPECT_NE(text.find("Argon      0.9000"), std::string::npos) << text;
+  EXPECT_EQ(Count("\r\nAbs", text), 5);  // two and three layers
+}
+
+// The XML export of a window with every child table: lites with their glazing systems (glass,
+// shade and gap rows with the glass, shading layer, shade material and gas), dividers and
+// frames; values keep every digit, and each chromogenic state row is exported once.
+TEST_F(ReportWritersTest, XmlExportOfAWindowWithEveryChildTable) {
+  lib.db.BeginTrans();
+  lib.Run("INSERT INTO ShadeMaterial (ID, Name, Thickness, Tsol1_d, Conductivity) VALUES (80, 'Fabric', 0.5, 0.123456789, 0.15)");
+  lib.Run("INSERT INTO ShadingLayer (ID, Name, Type, ShadeMaterialID, Status, Timestamp) VALUES (70, 'Roller', 2, 80, 0, 0)");
+  AddSystem(6, "Shaded double", 3);
+  AddLayer(6, 0, kClear3, false);
+  AddLayer(6, 1, kLowE, true);
+  AddLayer(6, 2, 70, false, true);
+  AddGap(6, 0, kArgon, 12.0f);
+  AddGap(6, 1, kAir, 50.0f);
+  lib.Run("INSERT INTO ShadeList (ParentID, Index, ID, Flip) VALUES (6, 3, 70, 0)");
+  rows.AddWindow(7, 100, 1600, 1400, 2, "Every table");
+  rows.AddLite(7, 0, 6);
+  rows.AddLite(7, 1, kDouble);
+  for (int s = 0; s < 7; ++s) rows.AddFrame(7, s, kFrame + s % 4);
+  rows.AddDividers(7, 0, 0, 0);
+  rows.AddDividers(7, 1, 2, 1, 20.0f, kDivider);
+  lib.Run("UPDATE frame SET Color = -5 WHERE ID = 901");
+  // A second chromogenic state of the window, with its own lite rows.
+  rows.AddWindow(7, 100, 1600, 1400, 2, "Every table, state 1", 0, 1);
+  rows.AddLite(7, 0, 6, 1);
+  rows.AddLite(7, 1, kDouble, 1);
+  lib.db.CommitTrans();
+  const std::string before = RowCounts();
+  XmlExportRequest request;
+  request.table = "window";  // any case; the root element keeps it as typed
+  request.output = Path("w.xml");
+  request.ids = {7};
+  ASSERT_TRUE(exportTableToXml(request)) << Messages();
+  EXPECT_EQ(RowCounts(), before);
+  pugi::xml_document doc;
+  ASSERT_TRUE(doc.load_file(request.output.c_str())) << Read(request.output);
+  const pugi::xml_node root = doc.child("windowRecords");
+  ASSERT_TRUE(root);
+  std::vector<pugi::xml_node> windows;
+  for (pugi::xml_node w : root.children("Window")) windows.push_back(w);
+  ASSERT_EQ(windows.size(), 2u);
+  EXPECT_STREQ(windows[0].child_value("ChromicsIndex"), "0");
+  EXPECT_STREQ(windows[1].child_value("ChromicsIndex"), "1");
+  EXPECT_STREQ(windows[1].child_value("Name"), "Every table, state 1");
+  const pugi::xml_node w = windows[0];
+  EXPECT_EQ(std::distance(w.children("GlzSysList").begin(), w.children("GlzSysList").end()), 2);
+  EXPECT_EQ(std::distance(w.children("DividerList").begin(), w.children("DividerList").end()), 2);
+  EXPECT_EQ(std::distance(w.children("FrameList").begin(), w.children("FrameList").end()), 7);
+  // The shaded system of lite 1: glass, glass, shade with its shading layer and material, in
+  // layer order with the gaps between.
+  const pugi::xml_node g = w.child("GlzSysList").child("GlzSys");
+  ASSERT_TRUE(g);
+  std::vector<std::string> order;
+  for (pugi::xml_node c = g.first_child(); c; c = c.next_sibling())
+    if (std::string(c.name()).find("List") != std::string::npos) order.push_back(c.name());
+  EXPECT_EQ(order, (std::vector<std::string>{"GlassList", "GapList", "GlassList", "GapList", "GlassList", "ShadeList"}));
+  const pugi::xml_node material = g.child("ShadeList").child("ShadingLayer").child("ShadeMaterial");
+  ASSERT_TRUE(material);
+  EXPECT_EQ(std::stof(material.child_value("Tsol1_d")), 0.123456789f);
+  EXPECT_STREQ(g.child("GlassList").child("Glass").child_value("Name"), "Clear 3");
+  const pugi::xml_node gas = g.child("GapList").child("Gap");
+  EXPECT_STREQ(gas.child_value("Name"), "Argon");
+  // Full precision and signed values.
+  EXPECT_EQ(std::stof(g.child("GlassList").next_sibling("GlassList").child("Glass").child_value("Tsol")), 0.431f);
+  EXPECT_STREQ(w.child("FrameList").child("Frame").child_value("Color"), "-5");
+  const pugi::xml_node divider = w.child("DividerList").next_sibling("DividerList");
+  EXPECT_STREQ(divider.child("Divider").child_value("ID"), "951");
+}
+
+TEST_F(ReportWritersTest, XmlExportRefusesWhatItCannotExport) {
+  struct Case {
+    const char* table;
+    const char* message;
+    bool file;
+  };
+  const Case cases[] = {{"", "Table name must be defined", false},
+                        {"NoSuchTable; DROP TABLE Glass", "Trouble exporting database table  NoSuchTable", false},
+                        {"Conditions", "Trouble exporting database table  Conditions", true}};
+  const long long glasses = lib.Count("SELECT COUNT(*) FROM Glass");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.table);
+    XmlExportRequest request;
+    request.table = c.table;
+    request.output = Path("refused.xml");
+    std::filesystem::remove(request.output);
+    EXPECT_FALSE(exportTableToXml(request));
+    EXPECT_NE(GetCollectedMessages().find(c.message), std::string::npos) << GetCollectedMessages();
+    EXPECT_EQ(std::filesystem::exists(request.output), c.file);
+  }
+  EXPECT_EQ(lib.Count("SELECT COUNT(*) FROM Glass"), glasses);
+}

@@ -1,0 +1,182 @@
+// The report options dialog, the viewer's reading of the reports this program writes, and the
+// viewer showing a glazing-system and a window report.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPixmap>
+#include <QTextDocument>
+#include <QTextEdit>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "../../glzsys/GlzSysCalcFixture.h"
+#include "../../window/WindowTestLibrary.h"
+#include "app/SubsystemServices.h"
+#include "base/MessageRoutines.h"
+#include "reports/ReportFile.h"
+#include "reports/ui/RTFDisplay.h"
+#include "reports/ui/ReportOptions.h"
+#include "reports/ui/RtfText.h"
+#include "reports/writers/ReportCommands.h"
+#include "window/F5Set.h"
+
+namespace {
+
+QApplication& App() {
+  static int argc = 1;
+  static char name[] = "reports_dialogs";
+  static char* argv[] = {name, nullptr};
+  static QApplication app(argc, argv);
+  return app;
+}
+
+}  // namespace
+
+TEST(ReportOptions, TheTypeListFollowsTheCaller) {
+  App();
+  struct Case {
+    bool single, glz;
+    int maxTypes;
+    std::vector<std::string> types;
+    int choose, expected;  // visible index chosen, code returned
+  };
+  const Case cases[] = {
+      {true, false, 100,
+       {"Detailed", "DOE-2", "Energy Plus", "Energy Plus IDF File", "Energy Plus BSDF IDF File",
+        "AERC Energy Plus BSDF IDF File"},
+       1, 2},
+      {true, true, 100, {"Detailed", "Energy Plus IDF File", "Energy Plus BSDF IDF File"}, 2, 5},
+      {false, true, 100, {"Library List", "Detailed", "Energy Plus IDF File", "Energy Plus BSDF IDF File"}, 2, 4},
+      {false, false, 4, {"Library List", "Detailed", "DOE-2", "Energy Plus"}, 3, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.types.back());
+    CReportOptions dialog;
+    dialog.singleRecord = c.single;
+    dialog.glazingSystemMode = c.glz;
+    dialog.maxTypes = c.maxTypes;
+    dialog.enableTypeCombo = 1;
+    dialog.reportType = 1;
+    dialog.Prepare();
+    EXPECT_EQ(dialog.VisibleTypes(), c.types);
+    EXPECT_EQ(dialog.typeCombo()->currentText().toStdString(), "Detailed");
+    dialog.typeCombo()->setCurrentIndex(c.choose);
+    dialog.accept();
+    EXPECT_EQ(dialog.reportType, c.expected);
+  }
+}
+
+TEST(ReportOptions, AnIdfTypeClearsPreview) {
+  App();
+  CReportOptions dialog;
+  dialog.preview = 1;
+  dialog.enableTypeCombo = 1;
+  dialog.reportType = 1;
+  dialog.Prepare();
+  EXPECT_TRUE(dialog.previewBox()->isChecked());
+  dialog.SelectType(kReportEnergyPlusIdf);
+  EXPECT_FALSE(dialog.previewBox()->isChecked());
+  EXPECT_FALSE(dialog.previewBox()->isEnabled());
+  dialog.SelectType(kReportDetailed);
+  EXPECT_TRUE(dialog.previewBox()->isEnabled());
+  EXPECT_FALSE(dialog.previewBox()->isChecked());
+  // Without enableTypeCombo the type cannot be changed.
+  CReportOptions fixed;
+  fixed.Prepare();
+  EXPECT_FALSE(fixed.typeCombo()->isEnabled());
+}
+
+using glzsystest::GlzSysCalcFixture;
+
+class ReportViewerTest : public GlzSysCalcFixture {
+ protected:
+  static constexpr int kFlatTriple = 8;
+  testing_support::TempFolder out;
+  windowtest::WindowRows rows{lib};
+  ReportViewerTest() {
+    App();
+    static const bool registered = [] {
+      RegisterSubsystemServices();
+      return true;
+    }();
+    (void)registered;
+    // The calculation's standards folder stays unset, as the fixture leaves it.
+    RunningProgram().m_strP5StandardsPath.clear();
+    lib.db.BeginTrans();
+    // Glasses whose spectra cover the whole solar range, ultraviolet included.
+    AddSystem(kFlatTriple, "Triple flat argon", 3);
+    for (int l = 0; l < 3; ++l) AddLayer(kFlatTriple, l, glzsystest::kFlatClear3, false);
+    AddGap(kFlatTriple, 0, glzsystest::kArgon, 12.0f);
+    AddGap(kFlatTriple, 1, glzsystest::kMix, 10.0f);
+    for (int s = 0; s < 4; ++s) rows.AddComponent("frame", {901 + s, 2.0f + 0.5f * s, 2.9f, 50.0f + 10 * s});
+    rows.AddComponent("divider", {951, 2.4f, 3.1f, 20.0f});
+    rows.AddWindow(2, 100, 1600, 1400, 2, "Side by side");
+    rows.AddLite(2, 0, glzsystest::kDouble);
+    rows.AddLite(2, 1, kFlatTriple);
+    for (int s = 0; s < 7; ++s) rows.AddFrame(2, s, 901 + s % 4);
+    rows.AddDividers(2, 0, 0, 0);
+    rows.AddDividers(2, 1, 2, 1, 20.0f, 951);
+    lib.Run("UPDATE Window SET EnvConditions = 5, Status = 16");
+    lib.db.CommitTrans();
+  }
+  std::string Report(bool windows, int id, bool rtf, const std::string& name) {
+    const std::string path = (out.path / name).string();
+    EXPECT_EQ(ReportRecords(windows, kReportDetailed, {id}, path, rtf, false), 1) << Messages() << GetCollectedMessages();
+    return path;
+  }
+  static std::string Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  // Saves a picture of the viewer where FENRIK_SCREENSHOT_DIR points, for a person to look at.
+  static void Keep(QWidget& w, const char* name) {
+    if (const char* dir = std::getenv("FENRIK_SCREENSHOT_DIR")) w.grab().save(QString(dir) + "/" + name);
+  }
+};
+
+// The viewer reads back what the reports write: the RTF report holds the same text as the text
+// report, page by page, record texts with braces and accents included.
+TEST_F(ReportViewerTest, TheViewerReadsTheRtfReportAsItsText) {
+  lib.Run("UPDATE GlzSys SET Name = 'Double {low-e} \xc3\xa9t\xc3\xa9 \\\\ 1' WHERE ID = 1");
+  const std::string text = Read(Report(false, glzsystest::kDouble, false, "g.txt"));
+  const std::string rtf = Read(Report(false, glzsystest::kDouble, true, "g.rtf"));
+  const QStringList pages = ReportPages(QByteArray::fromStdString(rtf));
+  ASSERT_EQ(pages.size(), 2);  // two layers: the page break follows the optical table
+  QString plain = QString::fromUtf8(text);
+  plain.remove('\r');
+  // The text report ends a page with a line end where the RTF report has its page break.
+  // The RTF report begins with the line end of its prologue; the text report has a line end
+  // where the RTF report breaks the page.
+  EXPECT_EQ(pages.join(QString("\n")).toStdString(), ("\n" + plain).toStdString());
+  EXPECT_TRUE(pages[0].contains(QString::fromUtf8("Double {low-e} \xc3\xa9t\xc3\xa9 \\\\ 1")));
+}
+
+TEST_F(ReportViewerTest, TheViewerShowsAGlazingSystemAndAWindowReport) {
+  const std::string glz = Report(false, kFlatTriple, true, "triple.rtf");
+  CF5Set w;
+  w.Open();
+  ASSERT_TRUE(w.FindIndex(2, 0, false));
+  const std::string win = Report(true, 2, false, "window.txt");
+  for (const std::string& path : {glz, win}) {
+    CRTFDisplay viewer;
+    viewer.fileName = QString::fromStdString(path);
+    ASSERT_TRUE(viewer.Load());
+    EXPECT_TRUE(viewer.windowTitle().startsWith("Report "));
+    const QString shown = viewer.view()->toPlainText();
+    EXPECT_TRUE(shown.contains(path == glz ? "Layer Data for Glazing System '8 Triple flat argon'" : "Data for Glazing Systems"));
+    EXPECT_TRUE(viewer.view()->document()->defaultFont().fixedPitch());
+    viewer.show();
+    QApplication::processEvents();
+    Keep(viewer, path == glz ? "glazing-system-report.png" : "window-report.png");
+    EXPECT_FALSE(viewer.saveRequested);
+  }
+  CRTFDisplay missing;
+  EXPECT_FALSE(missing.Load());
+  EXPECT_EQ(missing.fileName, "test.rtf");
+}
