@@ -286,7 +286,10 @@ bool CF5App::RunInteractiveStartUp() {
   // The main frame is created through the front end, which shows the splash dialog and sets
   // the first title.
   if (haveDisplay && m_createMainWindow) {
-    if (m_createMainWindow()) return true;
+    if (m_createMainWindow()) {
+      StartAutomaticUpdateCheck();
+      return true;
+    }
     CloseDatabase();
     return fail("The main window could not be created.");
   }
