@@ -369,9 +369,9 @@ std::string NoUpdatesText(const std::vector<LocalComponent>& components) {
 }
 
 std::string RefusedServersText(const std::vector<std::string>& refused, const std::string& support) {
-  std::string text = "These update server addresses are not used: only https addresses are asked for updates.\n";
-  for (const std::string& s : refused) text += "\t" + s + "\n";
-  return text + "Please contact " + support;
+  std::string text = "Not used for updates (only https addresses are asked):\n";
+  for (const std::string& s : refused) text += s + "\n";
+  return text + "Please contact " + support + " for the update server list.";
 }
 
 }  // namespace updater

@@ -271,10 +271,11 @@ UpdateResult UpdateRequest::SelectUpdates(const std::map<std::string, UpdateList
 
 UpdateResult UpdateRequest::Run() const {
   const std::vector<std::string> urls = BuildServerUrls();
+  const FetchOptions options = DefaultFetchOptions();
   std::exception_ptr lastFailure;
   for (const std::string& url : urls) {
     try {
-      const std::string text = FetchUpdateFile(url, DefaultFetchOptions());
+      const std::string text = FetchUpdateFile(url, options);
       if (text.empty()) return std::nullopt;
       return SelectUpdates(ParseUpdateXml(text));
     } catch (const UpdateConnectionError&) {

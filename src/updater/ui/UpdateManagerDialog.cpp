@@ -92,7 +92,7 @@ UpdateManagerDialog::UpdateManagerDialog(QWidget* parent, UpdateList updates, bo
   for (int c : {2, 3}) m_list->headerItem()->setTextAlignment(c, Qt::AlignHCenter);
   m_list->header()->setSectionsClickable(true);
   m_list->header()->setSortIndicatorShown(false);
-  m_list->header()->setStretchLastSection(false);
+  m_list->header()->setStretchLastSection(true);
   for (const ComponentVersionInformation& u : m_updates) {
     auto* item = new UpdateItem(&u);
     item->setText(0, QString::fromStdString(u.program));

@@ -45,8 +45,14 @@ TEST_F(F5AppCommandsTest, MenuCommandsOfTheApplication) {
   ApplicationServices& services = GetApplicationServices();
   EXPECT_TRUE(services.HasCommand(32780));
   EXPECT_TRUE(services.HasCommand(32898));
-  // The update check is not part of this build: its command stays disabled.
-  EXPECT_FALSE(services.HasCommand(32810));
+  // Check for updates runs the manual check: without update servers it says so and ends.
+  ASSERT_TRUE(services.HasCommand(32810));
+  ui.calls.clear();
+  services.RunCommand(32810);
+  const auto boxes = ui.CallsOf("MessageBox");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text.rfind("Problem finding update server list, please contact ", 0), 0u) << boxes[0].text;
+  EXPECT_EQ(boxes[0].title, "VARN Updates Error");
 }
 
 }  // namespace
