@@ -5,6 +5,8 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -64,6 +66,36 @@ std::size_t Append(char* data, std::size_t size, std::size_t count, void* user) 
   body->bytes.append(data, n);
   return n;
 }
+
+// Transfers under way, for the program's end. Never destroyed: a worker may still be finishing
+// while the program's static objects go.
+struct Transfers {
+  std::atomic<bool> aborting{false};
+  std::mutex mutex;
+  std::condition_variable ended;
+  int active = 0;
+};
+Transfers& TheTransfers() {
+  static Transfers* transfers = new Transfers;
+  return *transfers;
+}
+
+class TransferUnderWay {
+ public:
+  TransferUnderWay() {
+    std::lock_guard<std::mutex> lock(TheTransfers().mutex);
+    ++TheTransfers().active;
+  }
+  ~TransferUnderWay() {
+    std::lock_guard<std::mutex> lock(TheTransfers().mutex);
+    --TheTransfers().active;
+    TheTransfers().ended.notify_all();
+  }
+  TransferUnderWay(const TransferUnderWay&) = delete;
+  TransferUnderWay& operator=(const TransferUnderWay&) = delete;
+};
+
+int Progress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) { return TheTransfers().aborting ? 1 : 0; }
 
 // A peer that closes the connection while it is written to raises SIGPIPE in the writing
 // thread, which would end the program: it is held back for the transfer and taken away after.
@@ -128,6 +160,8 @@ std::string HttpGet(const std::string& address, const FetchOptions& options) {
   const ServerAddressKind kind = CheckServerAddress(address);
   if (kind == ServerAddressKind::Refused)
     throw UpdateConnectionError("refused address (only https is used): " + AddressHost(address));
+  if (TheTransfers().aborting) throw UpdateConnectionError("the program is closing");
+  const TransferUnderWay underWay;
   InitialiseCurl();
   std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
   if (!curl) throw UpdateConnectionError("the HTTP client could not be started");
@@ -150,6 +184,8 @@ std::string HttpGet(const std::string& address, const FetchOptions& options) {
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &Append);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &body);
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
+  curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &Progress);
   CURLcode code;
   {
     SigpipeBlock noSigpipe;
@@ -164,6 +200,13 @@ std::string HttpGet(const std::string& address, const FetchOptions& options) {
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
   if (status < 200 || status > 299) throw UpdateConnectionError(host + " answered with HTTP status " + std::to_string(status));
   return std::move(body.bytes);
+}
+
+void AbortUpdateTransfers(std::chrono::milliseconds wait) {
+  Transfers& t = TheTransfers();
+  t.aborting = true;
+  std::unique_lock<std::mutex> lock(t.mutex);
+  t.ended.wait_for(lock, wait, [&t] { return t.active == 0; });
 }
 
 }  // namespace updater

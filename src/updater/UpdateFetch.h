@@ -2,6 +2,7 @@
 // One HTTP GET of an update server address, safe by default: only https with the peer's
 // certificate and host name verified (plain http only to a loopback address, for local
 // servers), redirects only to https, only a 2xx reply is read, and at most 1 MiB of it.
+#include <chrono>
 #include <cstddef>
 #include <stdexcept>
 #include <string>
@@ -36,5 +37,9 @@ std::string EscapeQueryValue(const std::string& value);
 
 // The body of a 2xx reply; UpdateConnectionError with the reason otherwise.
 std::string HttpGet(const std::string& address, const FetchOptions& options);
+
+// The program is closing: transfers under way end at once with UpdateConnectionError, later
+// ones do not start. Waits at most `wait` for those under way to end.
+void AbortUpdateTransfers(std::chrono::milliseconds wait);
 
 }  // namespace updater
