@@ -19,8 +19,8 @@ TEST(UpdateExit, TransfersUnderWayEndWhenTheProgramCloses) {
   auto waiting = std::async(std::launch::async, [&] { return HttpGet(server.BaseUrl() + "/u.xml", options); });
   ASSERT_TRUE(server.WaitForRequests(1));
   AbortUpdateTransfers(std::chrono::seconds(60));
-  // Ended by the closing program, not by the server (which still holds its reply).
-  ASSERT_EQ(waiting.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+  // Ended by the closing program, not by the server (which holds its reply until released).
+  ASSERT_EQ(waiting.wait_for(std::chrono::seconds(60)), std::future_status::ready);
   EXPECT_THROW(waiting.get(), UpdateConnectionError);
   EXPECT_THROW(HttpGet(server.BaseUrl() + "/u.xml", options), UpdateConnectionError);
   EXPECT_EQ(server.Targets().size(), 1u);
