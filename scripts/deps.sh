@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev libglu1-mesa-dev
-  libboost-dev libpugixml-dev libsqlite3-dev sqlite3 libcurl4-openssl-dev
+  libboost-dev libpugixml-dev libsqlite3-dev sqlite3 libcurl4-openssl-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libeigen3-dev
   xvfb xauth colord-data locales fonts-dejavu-core python3 desktop-file-utils
 )

@@ -1,6 +1,7 @@
 #include "app/F5App.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <cstdio>
 #include <ctime>
@@ -18,6 +19,7 @@
 #include "base/Utilities.h"
 #include "platform/Version.h"
 #include "platform/paths/Paths.h"
+#include "updater/UpdateFetch.h"
 
 namespace fs = std::filesystem;
 
@@ -286,7 +288,10 @@ bool CF5App::RunInteractiveStartUp() {
   // The main frame is created through the front end, which shows the splash dialog and sets
   // the first title.
   if (haveDisplay && m_createMainWindow) {
-    if (m_createMainWindow()) return true;
+    if (m_createMainWindow()) {
+      StartAutomaticUpdateCheck();
+      return true;
+    }
     CloseDatabase();
     return fail("The main window could not be created.");
   }
@@ -317,6 +322,8 @@ std::string CF5App::BannerLine() const {
 
 int CF5App::ExitInstance() {
   AddInfoToDefaultLog("Exiting FENRIK begins.");
+  // An update check still waiting for its server ends now, before the program's objects go.
+  updater::AbortUpdateTransfers(std::chrono::seconds(2));
   // Databases still open are closed here, while the database layer is still alive.
   if (m_bInitialised == 0) {
     m_F5Database.Close();

@@ -113,6 +113,11 @@ class CF5App : public CVRNApp {
   void MarkAllResultsOutOfDate();
   // Opens the documentation page in the browser.
   void OnTutorials();
+  // Check for updates (Help menu): the manual update check over the main window.
+  void OnCheckForUpdates();
+  // The start-up update check, once the main window is up (never in batch mode); a failure is
+  // logged and shown, and the start goes on.
+  void StartAutomaticUpdateCheck();
   // Opens the PRISMO database of the current choice (standard or user database).
   bool OpenPrismoDatabase();
   void ClosePrismoDatabase();

@@ -8,6 +8,7 @@
 #include "base/LogFile.h"
 #include "base/Preferences.h"
 #include "base/Units.h"
+#include "updater/UpdateSettings.h"
 
 namespace {
 // Reads one key at a time; a value that does not parse gives the key's default and a log
@@ -79,22 +80,6 @@ const ConvectionKeys kConvection[] = {
     {"KELVORConvectionModel_Exterior_Woven", "KELVORConvectionScalar_Exterior_Woven",
      &CPreferences::KELVORConvectionModel_Exterior_Woven,
      &CPreferences::KELVORConvectionScalar_Exterior_Woven},
-};
-
-struct UpdateKey {
-  const char* key;
-  int UpdateSettingsKeys::*field;
-  int def;
-};
-const UpdateKey kUpdateKeys[] = {
-    {"UpdateNotificationFrequency", &UpdateSettingsKeys::UpdateNotificationFrequency, 0},
-    {"UpdateNotificationFrequencyDays", &UpdateSettingsKeys::UpdateNotificationFrequencyDays, 1},
-    {"NotifyOption", &UpdateSettingsKeys::NotifyOption, 0},
-    {"NotifyBeta", &UpdateSettingsKeys::NotifyBeta, 0},
-    {"NotifyNFRC", &UpdateSettingsKeys::NotifyNFRC, 0},
-    {"NotifyRelease", &UpdateSettingsKeys::NotifyRelease, 0},
-    {"EnableGUID", &UpdateSettingsKeys::EnableGUID, 1},
-    {"AnonymousUpdates", &UpdateSettingsKeys::AnonymousUpdates, 0},
 };
 
 // The value formatter's text with a fixed number of decimals, no unit conversion and no
@@ -174,7 +159,12 @@ void CF5App::ReadSettings() {
   p.DeflectionTemperatureInitial = r.Float("DeflectionTemperatureInitial", 25.0f);
   p.DeflectionPressureInitial = r.Float("DeflectionPressureInitial", 101325.0f);
   p.DeflectionPressureAtmospheric = r.Float("DeflectionPressureAtmospheric", 101325.0f);
-  for (const UpdateKey& u : kUpdateKeys) p.UpdateSettings.*u.field = r.Int(u.key, u.def);
+  // The update checker's settings object reads its own eight keys.
+  updater::UpdateSettings& updates = updater::ApplicationUpdateSettings();
+  const updater::UpdateSettings::Reader storeReader = updates.GetReader();
+  updates.SetReader([&r](const std::string& key, int def) { return r.Int(key.c_str(), def); });
+  updates.Load();
+  updates.SetReader(storeReader);
   p.UseTorrUnits = r.Bool("UseTorrUnits", 0);
   p.ChromgenicStateIndex_OutputFile = r.Int("ChromgenicStateIndex_OutputFile", 0);
 
@@ -234,7 +224,7 @@ void CF5App::WriteSettingsBack() {
   s.SetFloat(sec, "DeflectionTemperatureInitial", static_cast<float>(p.DeflectionTemperatureInitial));
   s.SetFloat(sec, "DeflectionPressureInitial", static_cast<float>(p.DeflectionPressureInitial));
   s.SetFloat(sec, "DeflectionPressureAtmospheric", static_cast<float>(p.DeflectionPressureAtmospheric));
-  for (const UpdateKey& u : kUpdateKeys) s.SetInt(sec, u.key, p.UpdateSettings.*u.field);
+  updater::ApplicationUpdateSettings().Save();
   setBool("UseTorrUnits", p.UseTorrUnits);
   s.SetInt(sec, "ChromgenicStateIndex_OutputFile", p.ChromgenicStateIndex_OutputFile);
 }

@@ -9,6 +9,7 @@
 #include "reports/ui/ReportServices.h"
 #include "shading/ShadingServices.h"
 #include "shading/ui/ShadingLayerEdit.h"
+#include "updater/ui/UpdaterServices.h"
 #include "window/WindowServices.h"
 
 namespace {
@@ -26,10 +27,11 @@ class ApplicationServicesOfTheApp : public ApplicationServices {
   int GetVisualStyle() const override { return theApp.m_iVisualStyle; }
   void SetVisualStyle(int look) override { theApp.m_iVisualStyle = look; }
   std::string GetTitle() const override { return theApp.m_strTitle; }
-  bool HasCommand(int id) const override { return id == 32780 || id == 32898; }
+  bool HasCommand(int id) const override { return id == 32780 || id == 32898 || id == 32810; }
   void RunCommand(int id) override {
     if (id == 32780) theApp.OnPreferences();
     else if (id == 32898) theApp.OnTutorials();
+    else if (id == 32810) theApp.OnCheckForUpdates();
   }
 };
 
@@ -51,5 +53,6 @@ void RegisterSubsystemServices() {
   RegisterLibraryEditors();
   RegisterShadingEditors();
   RegisterReportServices();
+  updater::RegisterUpdaterServices();
   RegisterApplicationServices();
 }

@@ -7,18 +7,6 @@
 
 class IniFile;
 
-// The update checker's eight settings, read and written through the settings store.
-struct UpdateSettingsKeys {
-  int UpdateNotificationFrequency = 0;
-  int UpdateNotificationFrequencyDays = 1;
-  int NotifyOption = 0;
-  int NotifyBeta = 0;
-  int NotifyNFRC = 0;
-  int NotifyRelease = 0;
-  int EnableGUID = 1;
-  int AnonymousUpdates = 0;
-};
-
 class CPreferences {
  public:
   int DisplayPrecision = 3;
@@ -91,7 +79,6 @@ class CPreferences {
   double DeflectionTemperatureInitial = 25.0;
   double DeflectionPressureInitial = 101325.0;
   double DeflectionPressureAtmospheric = 101325.0;
-  UpdateSettingsKeys UpdateSettings;
   bool UseTorrUnits = false;
   int ChromgenicStateIndex_OutputFile = 0;
 

@@ -59,11 +59,7 @@ std::optional<std::vector<std::uint8_t>> DefaultReadGuid() {
 }
 
 void DefaultCreateGuid() {
-  std::random_device random;
-  std::vector<std::uint8_t> guid(16);
-  for (auto& b : guid) b = static_cast<std::uint8_t>(random() & 0xFF);
-  guid[7] = static_cast<std::uint8_t>((guid[7] & 0x0F) | 0x40);  // version 4, Data3 is little-endian
-  guid[8] = static_cast<std::uint8_t>((guid[8] & 0x3F) | 0x80);  // variant 1
+  const std::vector<std::uint8_t> guid = NewRandomGuidBytes();
   try {
     reg::CreateKey(Scope::Machine, CRegistryAccess::kMakerKey);
     reg::SetValue(Scope::Machine, CRegistryAccess::kMakerKey, "GUID", RegistryValue::Binary(guid));
@@ -98,8 +94,17 @@ void SetUpdaterRegistryServices(const UpdaterRegistryServices& services) {
 const UpdaterRegistryServices& GetUpdaterRegistryServices() { return Services(); }
 
 std::vector<std::string> DefaultUpdateServers() {
-  return {"https://updates.varnholt-lab.example/fenrik/update",
-          "https://updates2.varnholt-lab.example/fenrik/update"};
+  return {"https://updates.varnholt-lab.example/software/softwareupdates.xml",
+          "https://updates2.varnholt-lab.example/software/softwareupdates.xml"};
+}
+
+std::vector<std::uint8_t> NewRandomGuidBytes() {
+  std::random_device random;
+  std::vector<std::uint8_t> guid(16);
+  for (auto& b : guid) b = static_cast<std::uint8_t>(random() & 0xFF);
+  guid[7] = static_cast<std::uint8_t>((guid[7] & 0x0F) | 0x40);  // version 4, Data3 is little-endian
+  guid[8] = static_cast<std::uint8_t>((guid[8] & 0x3F) | 0x80);  // variant 1
+  return guid;
 }
 
 CRegistryAccess::CRegistryAccess() = default;

@@ -67,3 +67,5 @@ void SetUpdaterRegistryServices(const UpdaterRegistryServices& services);
 const UpdaterRegistryServices& GetUpdaterRegistryServices();
 // The two update-server addresses written on the first start when the list is empty.
 std::vector<std::string> DefaultUpdateServers();
+// 16 random bytes of a new installation GUID (version 4), in the GUID structure's byte order.
+std::vector<std::uint8_t> NewRandomGuidBytes();

@@ -128,6 +128,21 @@ void DDX_TextShort(CDataExchange* pDX, int controlId, std::int16_t& value) { Exc
 void DDX_TextInt(CDataExchange* pDX, int controlId, std::int32_t& value) { ExchangeWholeNumber(pDX, controlId, value); }
 void DDX_TextLong(CDataExchange* pDX, int controlId, std::int32_t& value) { ExchangeWholeNumber(pDX, controlId, value); }
 
+void DDX_IntInRange(CDataExchange* pDX, int id, int& value, int low, int high) {
+  int v = value;
+  DDX_TextInt(pDX, id, v);
+  if (pDX->m_bSaveAndValidate) {
+    if (v < low || v > high) {
+      GetUserInterface().MessageBox("Please enter an integer between " + std::to_string(low) + " and " +
+                                        std::to_string(high) + ".",
+                                    nullptr, false);
+      pDX->PrepareEditCtrl(id);
+      pDX->Fail();
+    }
+    value = v;
+  }
+}
+
 void DDX_TextString(CDataExchange* pDX, int controlId, std::string& value) {
   QLineEdit* edit = pDX->PrepareEditCtrl(controlId);
   if (pDX->m_bSaveAndValidate) value = edit->text().toStdString();

@@ -52,3 +52,5 @@ void DDX_TextShort(CDataExchange* pDX, int controlId, std::int16_t& value);
 void DDX_TextInt(CDataExchange* pDX, int controlId, std::int32_t& value);
 void DDX_TextLong(CDataExchange* pDX, int controlId, std::int32_t& value);
 void DDX_TextString(CDataExchange* pDX, int controlId, std::string& value);
+// A whole number within [low, high]; outside it the range message and a failed exchange.
+void DDX_IntInRange(CDataExchange* pDX, int controlId, int& value, int low, int high);

@@ -36,6 +36,8 @@ CPreferencesSheet::CPreferencesSheet(QWidget* parent) : QDialog(parent) {
   setWindowTitle(tr("Preferences"));
   auto* layout = new QVBoxLayout(this);
   m_tabs = new QTabWidget(this);
+  // Every tab stays in sight: the sheet widens to its tab row.
+  m_tabs->setUsesScrollButtons(false);
   layout->addWidget(m_tabs);
   m_pages = {&m_options, &m_thermal, &m_optical, &m_lumivex, &m_deflection};
   for (const RegisteredPage& r : RegisteredPages()) {

@@ -37,21 +37,6 @@ QCheckBox* NewCheck(QWidget* parent, int id, const QString& text) {
   return b;
 }
 
-// A whole number of an edit within [low, high], with the range message otherwise.
-void DDX_IntInRange(CDataExchange* pDX, int id, int& value, int low, int high) {
-  int v = value;
-  DDX_TextInt(pDX, id, v);
-  if (pDX->m_bSaveAndValidate) {
-    if (v < low || v > high) {
-      GetUserInterface().MessageBox("Please enter an integer between " + std::to_string(low) + " and " +
-                                        std::to_string(high) + ".",
-                                    nullptr, false);
-      pDX->PrepareEditCtrl(id);
-      pDX->Fail();
-    }
-    value = v;
-  }
-}
 }  // namespace
 
 // ---- Thermal Calcs ----------------------------------------------------------------------------

@@ -7,10 +7,12 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "mainframe/MainFrameServices.h"
+#include "updater/UpdateRequest.h"
 
 class CLibraryList;
 class CF5DaoRecordView;
@@ -53,6 +55,9 @@ class CMainFrame : public QMainWindow, public MainFrameServices {
   void OnApplicationLook(int id);
   void OnListView();
   void OnDetailedView();
+  // The start-up update check's result (owned): when it holds updates, the modeless update
+  // prompt over the frame.
+  void OnUpdateResult(std::unique_ptr<updater::UpdateResult> result);
 
   // The view shown now (a CLibraryList or a CF5DaoRecordView).
   QWidget* ActiveView() const;

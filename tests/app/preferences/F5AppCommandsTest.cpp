@@ -6,6 +6,7 @@
 
 #include "app/F5App.h"
 #include "app/SubsystemServices.h"
+#include "base/IniFile.h"
 #include "base/Preferences.h"
 #include "base/RunningProgram.h"
 #include "base/Utilities.h"
@@ -45,8 +46,42 @@ TEST_F(F5AppCommandsTest, MenuCommandsOfTheApplication) {
   ApplicationServices& services = GetApplicationServices();
   EXPECT_TRUE(services.HasCommand(32780));
   EXPECT_TRUE(services.HasCommand(32898));
-  // The update check is not part of this build: its command stays disabled.
-  EXPECT_FALSE(services.HasCommand(32810));
+  // Check for updates runs the manual check: without update servers it says so and ends.
+  ASSERT_TRUE(services.HasCommand(32810));
+  ui.calls.clear();
+  services.RunCommand(32810);
+  const auto boxes = ui.CallsOf("MessageBox");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text.rfind("Problem finding update server list, please contact ", 0), 0u) << boxes[0].text;
+  EXPECT_EQ(boxes[0].title, "VARN Updates Error");
+}
+
+TEST_F(F5AppCommandsTest, StartUpUpdateCheckFailuresAreShownAndTheStartGoesOn) {
+  IniFile& store = RunningProgram().m_IniFile;
+  struct Case {
+    const char* key;
+    const char* value;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"DontPromptUpdateDays", "seven", "Error in trying to check for updates: "},
+      {"LastCheckForUpdate", "1969-05-05", "Unknown error in checking for updates."},
+      {"DontPromptUpdateInitDate", "2026-13-01", "Unknown error in checking for updates."},
+  };
+  for (const Case& c : cases) {
+    store.SetString(kSettingsSection, "DontPromptUpdateDays", "7");
+    store.SetString(kSettingsSection, "LastCheckForUpdate", "2026-01-01");
+    store.SetString(kSettingsSection, "DontPromptUpdateInitDate", "-1");
+    store.SetString(kSettingsSection, c.key, c.value);
+    ui.calls.clear();
+    theApp.StartAutomaticUpdateCheck();
+    const auto boxes = ui.CallsOf("MessageBox");
+    ASSERT_FALSE(boxes.empty()) << c.key;
+    EXPECT_EQ(boxes.back().text.rfind(c.message, 0), 0u) << c.key << ": " << boxes.back().text;
+    EXPECT_EQ(boxes.back().title, "") << c.key;  // the system's default title
+  }
+  store.SetString(kSettingsSection, "DontPromptUpdateDays", "7");
+  store.SetString(kSettingsSection, "DontPromptUpdateInitDate", "-1");
 }
 
 }  // namespace

@@ -18,6 +18,8 @@
 #include "base/RunningProgram.h"
 #include "base/ui/PreferencesSheet.h"
 #include "libraries/ui/P5Options.h"
+#include "updater/UpdateSettings.h"
+#include "updater/ui/UpdatePreferencesPage.h"
 #include "mainframe/GuiTestSupport.h"
 
 namespace {
@@ -263,7 +265,7 @@ TEST_F(PreferencesTest, OpticalDataPageShowsTheStoredChoiceAndOkStoresTheNewOne)
   theApp.m_iP5DBChoice = 0;
   CPreferencesSheet sheet;
   const int shown = theApp.FillPreferencesSheet(sheet);
-  ASSERT_EQ(sheet.Tabs()->count(), 6);
+  ASSERT_EQ(sheet.Tabs()->count(), 7);
   EXPECT_EQ(sheet.Tabs()->tabText(3), "Optical Data");
   CP5Options* page = OpticalDataPage(sheet);
   ASSERT_NE(page, nullptr);
@@ -286,6 +288,38 @@ TEST_F(PreferencesTest, OpticalDataPageShowsTheStoredChoiceAndOkStoresTheNewOne)
   EXPECT_EQ(Store().GetString(kSettingsSection, "P5StandardsPath", ""), "/data/ISO15099.std");
 }
 
+TEST_F(PreferencesTest, UpdatesPageIsTheLastTabAndOkAppliesIt) {
+  updater::UpdateSettings& settings = updater::ApplicationUpdateSettings();
+  const updater::UpdateSettings before = settings;
+  settings.ApplyPreferencesPage({1, 10, 0, true, true, true, true, false});
+  CPreferencesSheet sheet;
+  theApp.FillPreferencesSheet(sheet);
+  ASSERT_EQ(sheet.Tabs()->count(), 7);
+  EXPECT_EQ(sheet.Tabs()->tabText(6), "Updates");
+  auto* page = dynamic_cast<updater::UpdatePreferencesPage*>(sheet.Tabs()->widget(6));
+  ASSERT_NE(page, nullptr);
+  EXPECT_TRUE(page->FrequencyButton(1)->isChecked());
+  EXPECT_EQ(page->DaysEdit()->text(), "10");
+  EXPECT_FALSE(page->BetaBox()->isEnabled());
+  page->FrequencyButton(2)->click();
+  page->NotifyButton(1)->click();
+  page->BetaBox()->setChecked(false);
+  page->AnonymousBox()->click();
+  ASSERT_TRUE(sheet.OnOK());
+  EXPECT_EQ(settings.GetFrequencyOption(), 2);
+  EXPECT_EQ(settings.GetNotifyOption(), 1);
+  EXPECT_FALSE(settings.GetNotifyBeta());
+  EXPECT_TRUE(settings.GetNotifyNFRC());
+  EXPECT_FALSE(settings.GetEnableGUID());
+  EXPECT_TRUE(settings.GetAnonymousUpdates());
+  // The exit writes them into the settings store.
+  theApp.WriteSettingsBack();
+  EXPECT_EQ(Store().GetString(kSettingsSection, "UpdateNotificationFrequency", ""), "2");
+  EXPECT_EQ(Store().GetString(kSettingsSection, "NotifyBeta", ""), "0");
+  EXPECT_EQ(Store().GetString(kSettingsSection, "AnonymousUpdates", ""), "1");
+  settings = before;
+}
+
 TEST_F(PreferencesTest, PagesRenderedForTheEye) {
   CPreferencesSheet sheet;
   theApp.FillPreferencesSheet(sheet);
@@ -293,9 +327,10 @@ TEST_F(PreferencesTest, PagesRenderedForTheEye) {
   sheet.show();
   std::filesystem::create_directories(SCREENSHOT_DIR);
   const char* names[] = {"preferences-options.png",      "preferences-thermal.png",   "preferences-optical.png",
-                         "preferences-optical-data.png", "preferences-lumivex.png", "preferences-deflection.png"};
-  ASSERT_EQ(sheet.Tabs()->count(), 6);
-  for (int i = 0; i < 6; ++i) {
+                         "preferences-optical-data.png", "preferences-lumivex.png", "preferences-deflection.png",
+                         "preferences-updates.png"};
+  ASSERT_EQ(sheet.Tabs()->count(), 7);
+  for (int i = 0; i < 7; ++i) {
     sheet.Tabs()->setCurrentIndex(i);
     EXPECT_TRUE(sheet.grab().save(QString(SCREENSHOT_DIR) + "/" + names[i])) << names[i];
   }
