@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "mainframe/ui/LibraryGrid.h"
 
@@ -12,6 +13,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QPagedPaintDevice;
 class QPushButton;
 
 class CLibraryList : public QWidget {
@@ -33,6 +35,13 @@ class CLibraryList : public QWidget {
   void OnDeleteRecords();
   void OnNfrcOnly();
   void OnPrintList();
+  // Prints every row and every shown column of the list (scaled down to the page, the columns
+  // that still do not fit on further pages), each page headed by the library, the database,
+  // the date and the page number. Returns the number of pages.
+  int PrintList(QPagedPaintDevice* device);
+  // The columns of each page across (the ID column begins each) and the scale they print at.
+  std::vector<std::vector<int>> PrintColumnBands(int pageWidth, double* scale) const;
+  QString PrintPageHeading(int page, int pages) const;
   void OnFindTextChanged();
 
   // The new-record ID question (-1: cancelled or refused); overwrite and autoIncrement in and out.
@@ -62,6 +71,9 @@ class CLibraryList : public QWidget {
 
  private:
   void OnChar(QKeyEvent* event);
+  // The ID New and Copy propose: the largest in the list + 1 (for glass and shade materials
+  // the first from there that neither table holds).
+  std::int32_t ProposedNewID() const;
   void Reload(std::int32_t selectID);
   int m_type;
   CLibraryGrid* m_grid;
