@@ -368,6 +368,17 @@ void CLibraryList::OnPrintList() {
   PrintList(&printer);
 }
 
+int CLibraryList::PrintColumnWidth(int col) const {
+  // The grid's width, widened to the longest text of the column (up to 400 pixels), so that
+  // the paper shows what the screen cuts off.
+  const QFontMetrics metrics(m_grid->font());
+  int width = m_grid->columnWidth(col);
+  if (width <= 0) return 0;
+  for (long r = 0; r < m_grid->GetNumberRows(); ++r)
+    width = std::max(width, std::min(400, metrics.horizontalAdvance(m_grid->DisplayText(col, r)) + 10));
+  return width;
+}
+
 std::vector<std::vector<int>> CLibraryList::PrintColumnBands(int pageWidth, double* scale) const {
   // Every shown column (the hidden Timestamp and Status have width 0).
   std::vector<int> columns;
@@ -375,7 +386,7 @@ std::vector<std::vector<int>> CLibraryList::PrintColumnBands(int pageWidth, doub
   for (int c = 0; c < m_grid->GetNumberCols(); ++c)
     if (m_grid->columnWidth(c) > 0 && !m_grid->isColumnHidden(c)) {
       columns.push_back(c);
-      total += m_grid->columnWidth(c);
+      total += PrintColumnWidth(c);
     }
   // Scaled down to fit the page, at most to 60 %; what is still wider goes on further pages
   // side by side, each beginning with the ID column.
@@ -384,14 +395,14 @@ std::vector<std::vector<int>> CLibraryList::PrintColumnBands(int pageWidth, doub
   std::vector<int> band;
   double used = 0;
   for (int c : columns) {
-    const double w = m_grid->columnWidth(c) * *scale;
+    const double w = PrintColumnWidth(c) * *scale;
     if (!band.empty() && used + w > pageWidth && !(band.size() == 1 && band[0] == 0)) {
       bands.push_back(band);
       band.clear();
       used = 0;
       if (c != 0 && !columns.empty() && columns[0] == 0) {
         band.push_back(0);
-        used = m_grid->columnWidth(0) * *scale;
+        used = PrintColumnWidth(0) * *scale;
       }
     }
     band.push_back(c);
@@ -440,7 +451,7 @@ int CLibraryList::PrintList(QPagedPaintDevice* device) {
       const long first = static_cast<long>(rp) * perPage;
       const long last = std::min(rows, first + perPage);
       for (int c : band) {
-        const int w = m_grid->columnWidth(c);
+        const int w = PrintColumnWidth(c);
         const QRect head(x, top, w, line);
         const QRect unit(x, top + line, w, line);
         painter.drawRect(QRect(x, top, w, header));

@@ -42,6 +42,8 @@ class CLibraryList : public QWidget {
   // The columns of each page across (the ID column begins each) and the scale they print at.
   std::vector<std::vector<int>> PrintColumnBands(int pageWidth, double* scale) const;
   QString PrintPageHeading(int page, int pages) const;
+  // A column's printed width: the grid's, widened to its longest text.
+  int PrintColumnWidth(int col) const;
   void OnFindTextChanged();
 
   // The new-record ID question (-1: cancelled or refused); overwrite and autoIncrement in and out.
