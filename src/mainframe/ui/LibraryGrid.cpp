@@ -193,13 +193,17 @@ void CLibraryGrid::SetLibraryType(int type, std::int32_t recordId) {
     setColumnHidden(c, false);
     const LibraryColumnInfo ci = info.Column(c);
     // The definition's width, widened where its heading or its values would be cut off.
-    int width = std::max(c < info.columnCount ? ci.width : 60, NeededWidth(c));
+    const int needed = NeededWidth(c);
+    int width = std::max(c < info.columnCount ? ci.width : 60, needed);
     if (m_rememberWidths) {
       const std::string key = "Lib" + std::to_string(type) + "ColWidth" + std::to_string(c);
       try {
         width = RunningProgram().m_IniFile.GetInt(kSettingsSection, key, width);
       } catch (const std::exception&) {
       }
+      // A number cut short reads as another number: a numeric column remembered narrower
+      // (from a list that was empty then, say) is widened to its values.
+      if (width > 0 && GetColumnCode(c) != kCodePlain && GetColumnCode(c) != kCodeColour) width = std::max(width, needed);
       RunningProgram().m_IniFile.SetInt(kSettingsSection, key, width);
     }
     SetColWidth(c, static_cast<int>(width * GetScreenScale()));

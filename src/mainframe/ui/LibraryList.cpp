@@ -46,10 +46,12 @@ CLibraryList::CLibraryList(int libraryType, QWidget* parent) : QWidget(parent), 
   m_title->setFont(tf);
   m_count = new QLabel(tr("# found"), this);
   m_find = new QLineEdit(this);
-  // The same room to type in every list, however many buttons stand beside it.
-  m_find->setMinimumWidth(160);
+  // The same room to type in every list, however many buttons stand beside it and however
+  // long its column names are.
+  m_find->setFixedWidth(220);
   m_findColumn = new QComboBox(this);
-  m_findColumn->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  m_findColumn->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  m_findColumn->setMinimumContentsLength(14);
   m_detailed = new QPushButton(tr("&Detailed View"), this);
   m_calc = new QPushButton(tr("Calc (F9)"), this);
   m_new = new QPushButton(tr("&New"), this);

@@ -11,9 +11,12 @@
 #include <QLabel>
 #include <QPdfWriter>
 #include <QTabBar>
+#include <ctime>
 #include <functional>
+#include <set>
 
 #include "EditorTestSupport.h"
+#include "base/ui/AboutDlg.h"
 #include "libraries/ui/DividerEdit.h"
 #include "libraries/ui/EnvCondEdit.h"
 #include "libraries/ui/FrameEdit.h"
@@ -562,6 +565,56 @@ TEST_F(EditorWorkflowTest, NewGlazingSystemsAndWindowsAreOutOfDateAndShowTheQues
     EXPECT_EQ(Count("SELECT Status FROM [" + table + "] WHERE ChromicsIndex=0 AND ID=" + std::to_string(id)) & kStatusOutOfDate,
               kStatusOutOfDate)
         << table;
+}
+
+}  // namespace
+
+namespace {
+
+// ---- The lists' look: sort direction, Find box, cut-off cells; the About box's date -----------
+
+TEST_F(EditorWorkflowTest, TheSortOrderShowsItsDirectionAndSurvivesAUnitSwitchAndFindBoxesMatch) {
+  auto frame = Start();
+  CLibraryList* systems = List(*frame, kLibGlzSys);
+  ASSERT_NE(systems, nullptr);
+  const int findWidth = systems->FindBox()->width();
+  CLibraryList* glass = List(*frame, kLibGlass);
+  ASSERT_NE(glass, nullptr);
+  EXPECT_EQ(glass->FindBox()->width(), findWidth);
+  EXPECT_EQ(glass->Grid()->textElideMode(), Qt::ElideRight);
+  // Name, descending, by two clicks on its heading.
+  glass->Grid()->SortByColumn(1, 1);
+  glass->Grid()->SortByColumn(1, -1);
+  const auto order = [&] {
+    std::vector<std::int32_t> ids;
+    for (long r = 0; r < glass->Grid()->GetNumberRows(); ++r) ids.push_back(glass->Grid()->GetRowID(r));
+    return ids;
+  };
+  const std::vector<std::int32_t> descending = order();
+  ASSERT_EQ(descending.front(), 3);  // "Tint ..." first
+  QHeaderView* header = glass->Grid()->horizontalHeader();
+  EXPECT_TRUE(header->isSortIndicatorShown());
+  EXPECT_EQ(header->sortIndicatorSection(), 1);
+  EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+  frame->OnSwitchUnits();
+  EXPECT_EQ(order(), descending);
+  EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+  List(*frame, kLibGap);
+  glass = List(*frame, kLibGlass);
+  EXPECT_EQ(order(), descending);
+  EXPECT_EQ(glass->Grid()->horizontalHeader()->sortIndicatorSection(), 1);
+}
+
+TEST(AboutBox, TheBuildDateIsShownInTheLocalesDateFormat) {
+  std::tm date{};
+  date.tm_year = 2026 - 1900;
+  date.tm_mon = 11;
+  date.tm_mday = 16;
+  char expected[64];
+  std::strftime(expected, sizeof expected, "%x", &date);
+  EXPECT_EQ(FormatBuildDate("Dec 16 2026"), expected);
+  EXPECT_EQ(FormatBuildDate("dec  6 2026").size() > 0, true);
+  for (const char* odd : {"", "Foo 16 2026", "Dec 40 2026", "16.12.2026"}) EXPECT_EQ(FormatBuildDate(odd), odd);
 }
 
 }  // namespace
