@@ -6,6 +6,7 @@
 
 #include "app/F5App.h"
 #include "base/LogFile.h"
+#include "base/MessageRoutines.h"
 #include "base/Preferences.h"
 #include "base/Units.h"
 #include "database/F5DaoRecordset.h"
@@ -226,9 +227,16 @@ void CF5App::OnTutorials() {
     address = m_IniFile.GetString(kSettingsSection, "TutorialsAddress", kDefaultTutorialsAddress);
   } catch (const std::exception&) {
   }
-  const QUrl url(QString::fromStdString(address));
+  const QUrl url(QString::fromStdString(address).trimmed());
   // Only a web address is handed to the desktop.
-  if (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http")) QDesktopServices::openUrl(url);
+  if (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http")) {
+    ShowMessageText(address.empty() ? "No address is set for the tutorials (setting TutorialsAddress)."
+                                    : "The tutorials address \"" + address +
+                                          "\" is not a web address (setting TutorialsAddress).");
+    return;
+  }
+  if (!QDesktopServices::openUrl(url))
+    ShowMessageText("The tutorials page " + url.toString().toStdString() + " could not be opened: no web browser answered.");
 }
 
 bool CF5App::OpenPrismoDatabase() {

@@ -150,6 +150,20 @@ void CGapRS::LoadGasComponents(int& count, float* fraction, float* conA, float* 
   }
 }
 
+float CGapRS::MixtureMolecularWeight() {
+  int count = 0;
+  float f[kMaxGasComponents], a[kMaxGasComponents], b[kMaxGasComponents], c[kMaxGasComponents];
+  float d[kMaxGasComponents], e[kMaxGasComponents], g[kMaxGasComponents], h[kMaxGasComponents];
+  float i[kMaxGasComponents], j[kMaxGasComponents], mw[kMaxGasComponents];
+  LoadGasComponents(count, f, a, b, c, d, e, g, h, i, j, mw);
+  double shares = 0, weighted = 0;
+  for (int k = 0; k < count; ++k) {
+    shares += f[k];
+    weighted += static_cast<double>(f[k]) * mw[k];
+  }
+  return shares > 0 ? static_cast<float>(weighted / shares) : 0.0f;
+}
+
 void CGapRS::FillF4GasRecord(F4GasRecord& out) {
   out.ID = m_ID;
   out.Status = m_Status;

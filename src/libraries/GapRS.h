@@ -53,6 +53,9 @@ class CGapRS : public CF5DaoRecordset {
                          float* visA, float* visB, float* visC, float* cpA, float* cpB,
                          float* cpC, float* molWeight);
   void FillF4GasRecord(F4GasRecord& out);
+  // The molecular weight of a mixture, the mean of its components' weighted by their mole
+  // fractions; 0 when it has no component with a share.
+  float MixtureMolecularWeight();
   // Standard properties at 0 degrees C and 101325 Pa; the gas routine's status.
   int CalcStandardProperties(float& conductivity, float& viscosity, float& density,
                              float& specificHeat, float& prandtl);

@@ -619,7 +619,30 @@ int CGlassRS::CalcOpticalProperties(bool backOnly) {
   return 0;
 }
 
+namespace {
+
+bool TableHasID(DaoDatabase& db, const std::string& table, std::int32_t id) {
+  if (!db.HasTable(table)) return false;
+  DaoRecordset rs(&db);
+  rs.Open(dbOpenSnapshot, "SELECT [ID] FROM [" + table + "] WHERE [ID]=" + std::to_string(id), dbReadOnly);
+  return !rs.IsEOF();
+}
+
+}  // namespace
+
+bool OpticalDataIDUsedElsewhere(DaoDatabase& db, const std::string& table, std::int32_t id) {
+  const bool glass = table == "Glass" || table == "glass";
+  return TableHasID(db, glass ? "ShadeMaterial" : "Glass", id);
+}
+
+std::int32_t FreeOpticalDataID(DaoDatabase& db, std::int32_t id) {
+  while (TableHasID(db, "Glass", id) || TableHasID(db, "ShadeMaterial", id)) ++id;
+  return id;
+}
+
 void CGlassRS::DeleteOpticalData(std::int32_t glassID) {
+  // The optical data of an ID the other library also holds are that record's as well.
+  if (m_pDatabase && OpticalDataIDUsedElsewhere(*m_pDatabase, GetTypeNameID() == 259 ? "ShadeMaterial" : "Glass", glassID)) return;
   std::int32_t glazingID = 0;
   {
     CP5GlazingProperties head(m_pDatabase);

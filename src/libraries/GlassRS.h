@@ -107,3 +107,10 @@ class CGlassRS : public CF5DaoRecordset {
   float m_fNominalThickness = 0;  // the nominal value put in its place
   bool m_bNominalApplied = false;
 };
+
+// Glass and shade-material records share the key of their optical data (the NFRC_ID of the
+// GlazingProperties row and its spectral rows): an ID belongs to one of the two tables only.
+// Whether the table other than table ("Glass" or "ShadeMaterial") holds a record with the ID.
+bool OpticalDataIDUsedElsewhere(fenrik::dao::DaoDatabase& db, const std::string& table, std::int32_t id);
+// The first ID from id on that neither table holds.
+std::int32_t FreeOpticalDataID(fenrik::dao::DaoDatabase& db, std::int32_t id);

@@ -11,6 +11,7 @@
 #include "base/Utilities.h"
 #include "database/F5DaoRecordset.h"
 #include "database/ShadingLayerServices.h"
+#include "libraries/GlassRS.h"
 #include "mainframe/LibraryTableInfo.h"
 #include "platform/dao/DaoDatabase.h"
 #include "platform/dao/DaoRecordset.h"
@@ -23,6 +24,8 @@ namespace librecords {
 namespace {
 
 std::string Id(std::int32_t id) { return std::to_string(id); }
+
+void DeleteRecordRows(DaoDatabase& db, int type, std::int32_t id);
 
 bool HasStates(int type) { return type == kLibWindow || type == kLibGlzSys; }
 
@@ -80,6 +83,20 @@ void CopyDetailRecord(DaoDatabase& db, const std::string& table, std::int32_t sr
   CopyRows(db, table, "ID", srcID, newID);
 }
 
+// The number of vision areas (lites) and frame sections of a window's layout: two lites and
+// seven sections for the two-lite layouts 2 and 3, one lite and four sections otherwise.
+void WindowLayoutCounts(DaoDatabase& db, std::int32_t windowID, int* lites, int* sections) {
+  std::int32_t layout = 1;
+  DaoRecordset rs(&db);
+  rs.Open(fenrik::dao::dbOpenSnapshot, "SELECT [Wintypes].[LayoutID] FROM [Window] INNER JOIN [Wintypes] ON "
+                                       "[Window].[WintypeID]=[Wintypes].[ID] WHERE [Window].[ID]=" +
+                                           Id(windowID) + " AND [Window].[ChromicsIndex]=0");
+  if (!rs.IsEOF() && !rs.GetFieldValue(0).IsNull()) layout = rs.GetFieldValue(0).AsLong();
+  const bool twoLites = layout == 2 || layout == 3;
+  *lites = twoLites ? 2 : 1;
+  *sections = twoLites ? 7 : 4;
+}
+
 void DeleteWindowChildren(DaoDatabase& db, std::int32_t id) {
   for (const char* t : {"GlzSysList", "FrameList", "DividerList"}) Delete(db, t, "[ParentID]=" + Id(id));
   Delete(db, "WindowDeflectionResults", "[ID]=" + Id(id));
@@ -96,8 +113,10 @@ void DeleteGlzSysChildren(DaoDatabase& db, std::int32_t id) {
   Delete(db, "GlzSys", "[ID]=" + Id(id) + " AND [ChromicsIndex]<>0");
 }
 
-// The optical data of a glass or shade material: its GlazingProperties row and spectral rows.
-void DeleteOpticalData(DaoDatabase& db, std::int32_t id) {
+// The optical data of a glass or shade material of table: its GlazingProperties row and
+// spectral rows, kept when the other of the two tables holds a record with the same ID.
+void DeleteOpticalData(DaoDatabase& db, std::int32_t id, const std::string& table) {
+  if (OpticalDataIDUsedElsewhere(db, table, id)) return;
   DaoRecordset rs(&db);
   rs.Open(fenrik::dao::dbOpenSnapshot, "SELECT GlazingID FROM [GlazingProperties] WHERE [NFRC_ID]=" + Id(id));
   std::vector<std::int32_t> keys;
@@ -132,12 +151,12 @@ void DeleteGlass(DaoDatabase& db, std::int32_t id) {
       for (std::int32_t g : stateGlasses) {
         if (g == id) continue;
         Delete(db, "Glass", "[ID]=" + Id(g));
-        DeleteOpticalData(db, g);
+        DeleteOpticalData(db, g, "Glass");
       }
       Delete(db, "Chromogenics", "[ParentID]=" + Id(glazingId));
     }
   }
-  DeleteOpticalData(db, id);
+  DeleteOpticalData(db, id, "Glass");
 }
 
 // Asks before deleting a record that nothing uses any more.
@@ -156,7 +175,7 @@ void OfferDeleteUnused(DaoDatabase& db, const std::string& table, std::int32_t i
                                "\" is no longer used by any record. Do you want to delete it?";
   if (AskYesNo(question, false, false) != 1) return;
   Delete(db, table, "[ID]=" + Id(id));
-  DeleteOpticalData(db, id);
+  DeleteOpticalData(db, id, table);
 }
 
 }  // namespace
@@ -199,8 +218,14 @@ std::int32_t DuplicateLibraryRecord(DaoDatabase& db, int type, std::int32_t srcI
   if (table.empty() || newID < 1) return -1;
   if (!Exists(db, table, KeyWhere(type, srcID))) return -1;
   if (overwrite && newID == srcID) return -1;  // replacing a record by itself would only lose its children
+  const bool optical = type == kLibGlass || type == kLibShadeMaterial;
+  // A glass or shade material never takes an ID of the other table: they share optical data.
+  if (optical && OpticalDataIDUsedElsewhere(db, table, newID)) {
+    newID = FreeOpticalDataID(db, newID);
+    overwrite = false;
+  }
   if (!overwrite) {
-    while (Exists(db, table, KeyWhere(type, newID))) ++newID;
+    while (Exists(db, table, KeyWhere(type, newID))) newID = optical ? FreeOpticalDataID(db, newID + 1) : newID + 1;
   } else {
     Delete(db, table, KeyWhere(type, newID));
   }
@@ -213,10 +238,13 @@ std::int32_t DuplicateLibraryRecord(DaoDatabase& db, int type, std::int32_t srcI
     src.Open(fenrik::dao::dbOpenSnapshot, "SELECT * FROM [" + table + "] WHERE " + KeyWhere(type, srcID));
     if (src.GetFieldIndex("Status") >= 0) {
       const DaoVariant s = src.GetFieldValue("Status");
-      sets.emplace_back("Status", DaoVariant(static_cast<std::int32_t>((s.IsNull() ? 0 : s.AsLong()) & ~kStatusProtected)));
+      std::int32_t status = (s.IsNull() ? 0 : s.AsLong()) & ~kStatusProtected;
+      // A new glazing system or window has never been calculated: its results are out of date.
+      if (srcID == -1 && HasStates(type)) status |= kStatusOutOfDate;
+      sets.emplace_back("Status", DaoVariant(status));
     }
   }
-  if (type == kLibGlass || type == kLibShadeMaterial) {
+  if (optical) {
     sets.emplace_back("Source", DaoVariant(LoadResString(32781)));
     sets.emplace_back("Certification", DaoVariant(std::string(" ")));
     sets.emplace_back("SpectralData", DaoVariant(std::int32_t{0}));
@@ -230,12 +258,18 @@ std::int32_t DuplicateLibraryRecord(DaoDatabase& db, int type, std::int32_t srcI
   // Child rows, keyed by the new ID.
   const std::string src = Id(srcID);
   switch (type) {
-    case kLibWindow:
+    case kLibWindow: {
+      // Only the rows the layout has: its lites (stored Index 1 to lites) and frame sections.
       DeleteWindowChildren(db, newID);
-      CopyRows(db, "GlzSysList", "ParentID", srcID, newID, "[ChromicsIndex]=0");
-      CopyRows(db, "DividerList", "ParentID", srcID, newID);
-      CopyRows(db, "FrameList", "ParentID", srcID, newID);
+      int lites = 1, sections = 4;
+      WindowLayoutCounts(db, newID, &lites, &sections);
+      db.Execute("UPDATE [Window] SET [NVisionAreas]=" + std::to_string(lites) + " WHERE " + KeyWhere(type, newID));
+      const std::string liteRange = "[Index]>=1 AND [Index]<=" + std::to_string(lites);
+      CopyRows(db, "GlzSysList", "ParentID", srcID, newID, "[ChromicsIndex]=0 AND " + liteRange);
+      CopyRows(db, "DividerList", "ParentID", srcID, newID, liteRange);
+      CopyRows(db, "FrameList", "ParentID", srcID, newID, "[Index]>=1 AND [Index]<=" + std::to_string(sections));
       break;
+    }
     case kLibGap:
       Delete(db, "GapMixtures", "[ParentID]=" + Id(newID));
       CopyRows(db, "GapMixtures", "ParentID", srcID, newID);
@@ -284,6 +318,21 @@ std::int32_t DuplicateLibraryRecord(DaoDatabase& db, int type, std::int32_t srcI
 void DeleteLibraryRecord(DaoDatabase& db, int type, std::int32_t id) {
   const std::string table = LibraryMainTable(type);
   if (table.empty()) return;
+  // The record and the rows that belong to it go together or not at all.
+  db.BeginTrans();
+  try {
+    DeleteRecordRows(db, type, id);
+    db.CommitTrans();
+  } catch (...) {
+    db.Rollback();
+    throw;
+  }
+}
+
+namespace {
+
+void DeleteRecordRows(DaoDatabase& db, int type, std::int32_t id) {
+  const std::string table = LibraryMainTable(type);
   std::int32_t shadeMaterial = -1;
   bool fritted = false;
   std::vector<std::int32_t> fritParts;
@@ -309,7 +358,7 @@ void DeleteLibraryRecord(DaoDatabase& db, int type, std::int32_t id) {
     case kLibGap: Delete(db, "GapMixtures", "[ParentID]=" + Id(id)); break;
     case kLibGlzSys: DeleteGlzSysChildren(db, id); break;
     case kLibEnvCond: Delete(db, "Conditions", "[ParentID]=" + Id(id)); break;
-    case kLibShadeMaterial: DeleteOpticalData(db, id); break;
+    case kLibShadeMaterial: DeleteOpticalData(db, id, "ShadeMaterial"); break;
     case kLibGlass: DeleteGlass(db, id); break;
     case kLibShadingLayer: {
       // The shading subsystem asks its own questions when it is there.
@@ -337,6 +386,8 @@ void DeleteLibraryRecord(DaoDatabase& db, int type, std::int32_t id) {
     default: break;
   }
 }
+
+}  // namespace
 
 namespace {
 std::map<int, CurrencyCheck>& CurrencyChecks() {

@@ -6,6 +6,9 @@
 #include <QLabel>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <cstdio>
+#include <ctime>
+#include <strings.h>
 
 #include "platform/Version.h"
 
@@ -15,16 +18,34 @@ constexpr int kIds[6] = {1283, 1284, 1285, 1286, 1366, 1591};
 // The calculation libraries are built into this program; each reports the program's version.
 std::string LibraryLine(const char* file) { return std::string(file) + ": v" + fenrik_version::kFileVersion; }
 
-// __DATE__ ("Dec 16 2026") as the build date.
-std::string BuildDate() { return __DATE__; }
 }  // namespace
+
+std::string FormatBuildDate(const std::string& compilerDate) {
+  static const char* const kMonths[12] = {"jan", "feb", "mar", "apr", "may", "jun",
+                                          "jul", "aug", "sep", "oct", "nov", "dec"};
+  char month[4] = {};
+  int day = 0;
+  int year = 0;
+  if (std::sscanf(compilerDate.c_str(), "%3s %d %d", month, &day, &year) != 3) return compilerDate;
+  std::tm date{};
+  date.tm_mon = -1;
+  for (int m = 0; m < 12; ++m)
+    if (strncasecmp(month, kMonths[m], 3) == 0) date.tm_mon = m;
+  if (date.tm_mon < 0 || day < 1 || day > 31) return compilerDate;
+  date.tm_mday = day;
+  date.tm_year = year - 1900;
+  char text[64];
+  // The locale's own date representation.
+  const std::size_t n = std::strftime(text, sizeof text, "%x", &date);
+  return n ? std::string(text, n) : compilerDate;
+}
 
 CAboutDlg::CAboutDlg(int databaseVersion, QWidget* parent) : QDialog(parent) {
   setWindowTitle(tr("About F7"));
   m_kelvorLine = LibraryLine("KELVOR90.dll");
   m_plyvexLine = LibraryLine("Plyvex.dll");
   m_fumoraLine = LibraryLine("FUMORA90.dll");
-  m_dateLine = BuildDate();
+  m_dateLine = FormatBuildDate(__DATE__);
   m_databaseLine = "VARNHOLT LAB FENRIK Database: v" + std::to_string(databaseVersion);
   auto* icon = new QLabel(this);
   icon->setPixmap(QApplication::style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(48, 48));

@@ -6,6 +6,10 @@
 
 class QLabel;
 
+// A build date in the compiler's form ("Dec 16 2026": English month, day, year) in the
+// locale's date representation (strftime "%x"); a text of another form is returned unchanged.
+std::string FormatBuildDate(const std::string& compilerDate);
+
 class CAboutDlg : public QDialog {
   Q_OBJECT
  public:

@@ -1,5 +1,8 @@
 #include "base/ui/DataExchange.h"
 
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QVariant>
 #include <charconv>
@@ -16,6 +19,72 @@ const char* const kFormatsHookProperty = "fenrikDialogFormatsHooked";
 
 std::string EditText(QLineEdit* edit) { return edit->text().left(31).toStdString(); }
 
+const char* const kFieldNameProperty = "fenrikFieldName";
+
+// The label to the left of widget in the grid-layout row that holds it, or null.
+QLabel* RowLabel(QWidget* widget) {
+  for (QWidget* p = widget->parentWidget(); p != nullptr; p = p->parentWidget()) {
+    QList<QGridLayout*> grids = p->findChildren<QGridLayout*>();
+    if (auto* own = qobject_cast<QGridLayout*>(p->layout())) grids.prepend(own);
+    for (QGridLayout* grid : grids) {
+      const int index = grid->indexOf(widget);
+      if (index < 0) continue;
+      int row = 0, col = 0, rowSpan = 0, colSpan = 0;
+      grid->getItemPosition(index, &row, &col, &rowSpan, &colSpan);
+      // The nearest label to the left in the same row.
+      for (int c = col - 1; c >= 0; --c) {
+        QLayoutItem* item = grid->itemAtPosition(row, c);
+        if (auto* label = item ? qobject_cast<QLabel*>(item->widget()) : nullptr) return label;
+      }
+      return nullptr;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::string FieldNameOf(QWidget* control) {
+  if (control == nullptr) return "";
+  const QVariant given = control->property(kFieldNameProperty);
+  if (given.isValid()) return given.toString().toStdString();
+  QString name;
+  if (QWidget* top = control->window()) {
+    for (QLabel* label : top->findChildren<QLabel*>())
+      if (label->buddy() == control) name = label->text();
+  }
+  if (name.isEmpty())
+    if (QLabel* label = RowLabel(control)) name = label->text();
+  name.remove('&');
+  name = name.trimmed();
+  while (name.endsWith(':')) name.chop(1);
+  return name.trimmed().toStdString();
+}
+
+void SetFieldName(QWidget* control, const std::string& name) {
+  control->setProperty(kFieldNameProperty, QString::fromStdString(name));
+}
+
+std::string FieldMessage(QWidget* control, const std::string& message) {
+  const std::string name = FieldNameOf(control);
+  return name.empty() ? message : name + ": " + message;
+}
+
+namespace {
+
+const char* const kRefusedTextProperty = "fenrikRefusedText";
+
+// Shows the refusal of the edit's text, once for one typed text: the commit when the field
+// loses the focus and the save that follows refuse the same text with one message.
+void ShowRefusal(QLineEdit* edit, const std::string& message) {
+  const QVariant last = edit->property(kRefusedTextProperty);
+  if (last.isValid() && last.toString() == edit->text()) return;
+  edit->setProperty(kRefusedTextProperty, edit->text());
+  GetUserInterface().MessageBox(FieldMessage(edit, message), nullptr, false);
+}
+
+void Accepted(QLineEdit* edit) { edit->setProperty(kRefusedTextProperty, QVariant()); }
+
 template <class T>
 void ExchangeWholeNumber(CDataExchange* pDX, int controlId, T& value) {
   QLineEdit* edit = pDX->PrepareEditCtrl(controlId);
@@ -27,9 +96,10 @@ void ExchangeWholeNumber(CDataExchange* pDX, int controlId, T& value) {
   T parsed{};
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), parsed);
   if (text.empty() || ec != std::errc() || end != text.data() + text.size()) {
-    GetUserInterface().MessageBox("Please enter an integer.", nullptr, false);
+    ShowRefusal(edit, "Please enter an integer.");
     pDX->Fail();
   }
+  Accepted(edit);
   value = parsed;
 }
 
@@ -103,15 +173,16 @@ void DDX_UnitValue(CDataExchange* pDX, int controlId, void* value, double curren
   }
   double shown = 0;
   if (!ParseNumber(EditText(edit).c_str(), &shown)) {
-    GetUserInterface().MessageBox(LoadResString(161), nullptr, false);
+    ShowRefusal(edit, LoadResString(161));
     pDX->Fail();
   }
-  double stored = 0;
-  try {
-    stored = FromDisplayUnits(shown, format->quantity, format->check);
-  } catch (const CUserException&) {
+  // The refusal names the field it is about.
+  const double stored = FromDisplayUnits(shown, format->quantity, 0);
+  if (const unsigned id = RangeCheckMessageId(stored, format->check); id != 0) {
+    ShowRefusal(edit, LoadResString(id));
     pDX->Fail();
   }
+  Accepted(edit);
   if (isDouble) *static_cast<double*>(value) = stored;
   else *static_cast<float*>(value) = static_cast<float>(stored);
 }

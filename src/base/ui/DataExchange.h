@@ -28,6 +28,12 @@ class CDataExchange {
 };
 
 void SetControlId(QWidget* control, int controlId);
+// The name a message uses for a control: the one set with SetFieldName, else the text of the
+// label that is its buddy or stands left of it in its grid row (without "&" and the closing colon).
+std::string FieldNameOf(QWidget* control);
+void SetFieldName(QWidget* control, const std::string& name);
+// "<field name>: <message>" (the message alone when the control has no name).
+std::string FieldMessage(QWidget* control, const std::string& message);
 DialogHandle DialogHandleOf(const QWidget* dialog);
 // theDialogFormats.SetFormat for the dialog; the first registration of a dialog also removes
 // its entries again when the dialog is destroyed.

@@ -107,7 +107,7 @@ bool CF5DaoRecordView::SaveChanges(unsigned nIDMove, bool ask, int nChildren, fe
     if (id.isValid()) CommitField(id.toInt());
     m_bSaving = true;
   }
-  if (m_bValidationFailed) return false;
+  if (m_bValidationFailed && !DiscardRefusedChanges(ask, nChildren, children, onDiscard)) return false;
 
   EnsureEdit(m_pSet);
   for (int i = 0; i < nChildren; ++i) EnsureEdit(children[i]);
@@ -128,7 +128,11 @@ bool CF5DaoRecordView::SaveChanges(unsigned nIDMove, bool ask, int nChildren, fe
     }
   }
   // A refused value stops the save here: nothing exchanged before it reaches the database.
-  if (changed && !UpdateData(true)) return false;
+  // Leaving the record, the user may drop the changes instead of staying to mend them.
+  if (changed && !UpdateData(true)) {
+    m_bValidationFailed = true;
+    if (!DiscardRefusedChanges(ask, nChildren, children, onDiscard)) return false;
+  }
   const bool result = true;
 
   bool childUpdated = false;
@@ -170,13 +174,31 @@ bool CF5DaoRecordView::SaveChanges(unsigned nIDMove, bool ask, int nChildren, fe
   return result;
 }
 
+bool CF5DaoRecordView::DiscardRefusedChanges(bool ask, int nChildren, fenrik::dao::DaoRecordset** children,
+                                             const std::function<void()>& onDiscard) {
+  if (!ask || !m_pSet) return false;
+  const std::string question = "The changes to the current " + LoadResString(m_pSet->GetTypeNameID()) +
+                               " cannot be saved. Do you want to discard them?";
+  if (AskYesNo(question, false, false) != 1) return false;
+  Discard(m_pSet);
+  for (int i = 0; i < nChildren; ++i) Discard(children[i]);
+  onDiscard();
+  m_bValidationFailed = false;
+  // The controls show the record as stored again.
+  const bool saving = m_bSaving;
+  m_bSaving = true;
+  UpdateData(false);
+  m_bSaving = saving;
+  return true;
+}
+
 void CF5DaoRecordView::SetInitialFocus() {
   if (QWidget* w = FindControl(1001)) w->setFocus();
 }
 
 void CF5DaoRecordView::DeleteRecordsets() {}
 void CF5DaoRecordView::OnAfterMove() {}
-void CF5DaoRecordView::CopyRecord(std::int32_t, std::int32_t, bool) {}
+std::int32_t CF5DaoRecordView::CopyRecord(std::int32_t, std::int32_t, bool) { return -1; }
 
 std::int32_t CF5DaoRecordView::AskNewRecordID(bool* overwrite) {
   ResetYesToAll();
@@ -190,7 +212,7 @@ std::int32_t CF5DaoRecordView::AskNewRecordID(bool* overwrite) {
     }
   }
   CGetNewRecordID dlg(false, this);
-  dlg.m_ID = proposed;
+  dlg.m_ID = ProposeNewID(proposed);
   if (m_pSet) dlg.m_message = LoadResString(m_pSet->GetTypeNameID());
   if (m_pSet && shown >= 0) m_pSet->FindID(shown);
   if (dlg.exec() != QDialog::Accepted) return -1;
@@ -246,10 +268,11 @@ void CF5DaoRecordView::CopyToNewRecord(bool fromShown) {
     ShowMessageText("A record cannot be copied onto itself.");
     return;
   }
-  CopyRecord(src, id, overwrite);
+  // The view opens the record it created, which is not the typed ID when that was taken.
+  const std::int32_t used = CopyRecord(src, id, overwrite);
   if (m_pSet) {
     m_pSet->Requery();
-    m_pSet->FindID(id);
+    m_pSet->FindID(used > 0 ? used : id);
   }
   UpdateData(false);
   SaveChanges(0, false, 0, nullptr, [] {}, [] {});

@@ -45,8 +45,12 @@ class CF5DaoRecordView : public QWidget {
   virtual void SetInitialFocus();
   virtual void DeleteRecordsets();
   virtual void OnAfterMove();
-  // Copies the record srcID (-1: the table's default record) to newID.
-  virtual void CopyRecord(std::int32_t srcID, std::int32_t newID, bool overwrite);
+  // Copies the record srcID (-1: the table's default record) to newID; returns the ID the copy
+  // got (the next free one when newID is taken and overwrite is off), -1 when nothing was copied.
+  virtual std::int32_t CopyRecord(std::int32_t srcID, std::int32_t newID, bool overwrite);
+
+  // The ID the new-record question proposes, from the last ID + 1 of the view's table.
+  virtual std::int32_t ProposeNewID(std::int32_t proposed) { return proposed; }
 
   bool CommitField(int ctrlID, CF5DaoRecordset* rs = nullptr);
   std::int32_t AskNewRecordID(bool* overwrite);
@@ -74,6 +78,10 @@ class CF5DaoRecordView : public QWidget {
  protected:
   // New (the template record) or Copy (the shown record) to an ID the user chooses.
   void CopyToNewRecord(bool fromShown);
+  // Leaving a record whose changes were refused (ask set): asks whether to discard them; Yes
+  // cancels the pending edits, shows the stored record and returns true.
+  bool DiscardRefusedChanges(bool ask, int nChildren, fenrik::dao::DaoRecordset** children,
+                             const std::function<void()>& onDiscard);
   // Deletes the rows that belong to record id of the view's table (after the row itself).
   virtual void DeleteDependentRows(std::int32_t id);
 };

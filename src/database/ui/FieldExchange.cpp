@@ -58,25 +58,28 @@ void DDX_FieldUnitFloat(CDataExchange* pDX, int controlId, float& field, fenrik:
     return;
   }
   if (!HasCurrentRow(rs)) return;
-  // Saving: the shown text unchanged since loading leaves the stored value as it was.
-  QLineEdit* edit = pDX->PrepareEditCtrl(controlId);
+  // A field the user cannot edit here (hidden, or read-only for the record's source), or whose
+  // shown text is unchanged since loading, keeps its stored value unchecked.
+  if (!IsUnitFieldEdited(pDX->m_pDlgWnd, controlId, field)) return;
+  pDX->PrepareEditCtrl(controlId);
   float value = field;
-  CDataExchange load(pDX->m_pDlgWnd, false);
-  const QString shown = edit->text();
   DDX_UnitFloat(pDX, controlId, value);
-  {
-    // What the stored value would show as now.
-    const QString before = edit->text();
-    float copy = field;
-    edit->blockSignals(true);
-    DDX_UnitFloat(&load, controlId, copy);
-    const bool same = edit->text() == shown;
-    edit->setText(before);
-    edit->blockSignals(false);
-    if (same) return;
-  }
   if (value != field) {
     field = value;
     MarkChanged(rs, &field);
   }
+}
+
+bool IsUnitFieldEdited(QWidget* dialog, int controlId, float stored) {
+  CDataExchange load(dialog, false);
+  QLineEdit* edit = load.PrepareEditCtrl(controlId);
+  if (edit->isReadOnly() || (dialog && !edit->isVisibleTo(dialog))) return false;
+  const QString shown = edit->text();
+  float copy = stored;
+  edit->blockSignals(true);
+  DDX_UnitFloat(&load, controlId, copy);
+  const bool same = edit->text() == shown;
+  edit->setText(shown);
+  edit->blockSignals(false);
+  return !same;
 }

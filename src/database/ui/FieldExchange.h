@@ -16,3 +16,7 @@ void DDX_FieldTextLong(CDataExchange* pDX, int controlId, std::int32_t& field, f
 void DDX_FieldTextShort(CDataExchange* pDX, int controlId, std::int16_t& field, fenrik::dao::DaoRecordset* rs);
 void DDX_FieldTextString(CDataExchange* pDX, int controlId, std::string& field, fenrik::dao::DaoRecordset* rs);
 void DDX_FieldUnitFloat(CDataExchange* pDX, int controlId, float& field, fenrik::dao::DaoRecordset* rs);
+
+// Whether the unit edit of the dialog can be edited there (not read-only, not hidden) and its
+// text differs from what the stored value shows as: only such a field is checked and stored.
+bool IsUnitFieldEdited(QWidget* dialog, int controlId, float stored);

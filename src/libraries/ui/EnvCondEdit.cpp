@@ -286,7 +286,10 @@ void CEnvCondEdit::hideEvent(QHideEvent* event) {
 
 CF5DaoRecordset* CEnvCondEdit::OnGetRecordset() {
   if (m_reload && m_set) {
-    m_keptID = m_set->IsOpen() && !m_set->IsEOF() && !m_set->IsBOF() ? m_set->GetID() : m_set->m_lCurrentID;
+    // A record chosen meanwhile (in the list) comes before the one shown last.
+    m_keptID = m_set->m_lCurrentID >= 0                                  ? m_set->m_lCurrentID
+               : m_set->IsOpen() && !m_set->IsEOF() && !m_set->IsBOF() ? m_set->GetID()
+                                                                         : -1;
     m_pSet = nullptr;
     delete m_set;
     m_set = nullptr;
@@ -359,11 +362,11 @@ bool CEnvCondEdit::SaveRecord() {
   return true;
 }
 
-void CEnvCondEdit::CopyRecord(std::int32_t srcID, std::int32_t newID, bool overwrite) {
+std::int32_t CEnvCondEdit::CopyRecord(std::int32_t srcID, std::int32_t newID, bool overwrite) {
   CEnvCondRS source;
   CEnvCondRS copy;
   const std::int32_t id = copy.CopyRecord(&source, srcID, newID, overwrite);
-  if (id < 0) return;
+  if (id < 0) return -1;
   copy.Open(fenrik::dao::AFX_DAO_USE_DEFAULT_TYPE, copy.GetDefaultSQL(false));
   if (copy.FindID(id) && (copy.m_Status & kStatusProtected)) {
     copy.Edit();
@@ -383,6 +386,7 @@ void CEnvCondEdit::CopyRecord(std::int32_t srcID, std::int32_t newID, bool overw
   }
   for (CConditionsRS* row : m_rows)
     if (row) row->Requery();
+  return id;
 }
 
 // ---- Marks and handlers -----------------------------------------------------------------------

@@ -28,7 +28,7 @@ class CEnvCondEdit : public CF5DaoRecordView {
   void OnInitialUpdate() override;
   bool OnMove(unsigned nIDMove) override;
   void OnList() override;
-  void CopyRecord(std::int32_t srcID, std::int32_t newID, bool overwrite) override;
+  std::int32_t CopyRecord(std::int32_t srcID, std::int32_t newID, bool overwrite) override;
 
   // Saves the record with its four rows without asking; false when a value was refused.
   bool SaveRecord();

@@ -125,6 +125,8 @@ CFrameEdit::CFrameEdit(QWidget* parent, bool divider) : CF5DaoRecordView(parent)
   auto* uGroup = new QGroupBox(tr("U-VALUES"), this);
   auto* ug = new QGridLayout(uGroup);
   addRow(ug, 0, AddLabel(kFrameULabel, tr("Frame:")), AddEdit(1024), AddLabel(1108, QString()));
+  // The row label alone ("Frame") would not say which value a message is about.
+  SetFieldName(m_edits[1024], divider ? "Divider U-value" : "Frame U-value");
   m_edgeCorrelation = new QComboBox(this);
   SetControlId(m_edgeCorrelation, 1043);
   m_edgeCorrelation->addItems({tr("None"), tr("Class 1"), tr("Class 2"), tr("Class 3"), tr("Class 4"), tr("Class 5"), QString()});
@@ -334,12 +336,12 @@ void CFrameEdit::OnLaunchKalde() {
   if (auto* frame = qobject_cast<CMainFrame*>(window())) frame->LaunchKalde(m_pFrameSet->GetKaldeFilePath().c_str());
 }
 
-void CFrameEdit::CopyRecord(std::int32_t srcID, std::int32_t newID, bool overwrite) {
+std::int32_t CFrameEdit::CopyRecord(std::int32_t srcID, std::int32_t newID, bool overwrite) {
   std::unique_ptr<CFrameRS> src(m_bDivider ? new CDividerRS : new CFrameRS);
   std::unique_ptr<CFrameRS> dst(m_bDivider ? new CDividerRS : new CFrameRS);
   const std::int32_t used = dst->CopyRecord(src.get(), srcID, newID, overwrite);
   if (src->IsOpen()) src->Close();
-  if (used < 0) return;
+  if (used < 0) return -1;
   if (!dst->IsOpen()) dst->Open();
   if (dst->FindID(used) && (dst->m_Status & kStatusProtected)) {
     // A copy is never protected.
@@ -349,6 +351,7 @@ void CFrameEdit::CopyRecord(std::int32_t srcID, std::int32_t newID, bool overwri
     dst->Update();
   }
   dst->Close();
+  return used;
 }
 
 // ---- Save -----------------------------------------------------------------------------------

@@ -40,7 +40,7 @@ class CFrameEdit : public CF5DaoRecordView {
   bool OnMove(unsigned nIDMove) override;
   void OnInitialUpdate() override;
   void OnList() override;
-  void CopyRecord(std::int32_t srcID, std::int32_t newID, bool overwrite) override;
+  std::int32_t CopyRecord(std::int32_t srcID, std::int32_t newID, bool overwrite) override;
   void DeleteRecordsets() override;
   // Activation after another view was shown: the record set is built again on its record.
   void OnActivateView();

@@ -404,13 +404,13 @@ void CGapEdit::OnList() {
   if (MainFrameServices* frame = GetMainFrameServices()) frame->ShowListView(m_set ? m_set->GetID() : -1, false);
 }
 
-void CGapEdit::CopyRecord(std::int32_t srcID, std::int32_t newID, bool overwrite) {
+std::int32_t CGapEdit::CopyRecord(std::int32_t srcID, std::int32_t newID, bool overwrite) {
   CGapRS source;
   CGapRS copy;
   const std::int32_t id = copy.CopyRecord(&source, srcID, newID, overwrite);
-  if (id < 0) return;
+  if (id < 0) return -1;
   copy.Open(fenrik::dao::AFX_DAO_USE_DEFAULT_TYPE, copy.GetDefaultSQL(false));
-  if (!copy.FindID(id)) return;
+  if (!copy.FindID(id)) return id;
   if (copy.m_Status & kStatusProtected) {
     copy.Edit();
     copy.m_Status &= ~kStatusProtected;
@@ -425,6 +425,7 @@ void CGapEdit::CopyRecord(std::int32_t srcID, std::int32_t newID, bool overwrite
     CGapMixRS to;
     to.CopyListRow(&from, srcID, id, i);
   }
+  return id;
 }
 
 // ---- Field marks ----------------------------------------------------------------------------
@@ -507,9 +508,10 @@ void CGapEdit::ApplyControlLayout(Shape s) {
   ShowControl(1412, true);
   ShowControl(kShr, vac, vac);
   ShowControl(1413, vac);
-  ShowControl(kPressure, !mix, !mix);
-  ShowControl(1414, !mix);
-  ShowControl(kPressureUnit, !mix);
+  // A mixture has a pressure as a pure gas has: the field stays.
+  ShowControl(kPressure, true, true);
+  ShowControl(1414, true);
+  ShowControl(kPressureUnit, true);
   ShowControl(kTorr, vac);
   ShowControl(1171, vac);
   ShowControl(kVacuumBox, !mix, !mix);
@@ -564,6 +566,7 @@ void CGapEdit::UpdateProtection() {
   }
   readOnly(kComment, isProtected);
   readOnly(kName, isProtected);
+  readOnly(kPressure, isProtected);
   m_mixtureBox->setEnabled(!isProtected);
   m_controls[kAdd]->setEnabled(!isProtected && m_entries.size() < kMaxGasComponents);
   m_controls[kDelete]->setEnabled(!isProtected && !m_entries.empty());
@@ -693,6 +696,7 @@ void CGapEdit::DoDataExchange(CDataExchange* pDX) {
     DDX_FieldTextString(pDX, kComment, r.m_Comment, &r);
     DDX_FieldUnitFloat(pDX, kShr, r.m_SpecificHeatRatio, &r);
     DDX_FieldUnitFloat(pDX, kMolWeight, r.m_MolecularWeight, &r);
+    if (m_mixture) ShowMixtureMolecularWeight();
     m_mixtureBox->setChecked(m_mixture);
     m_vacuumBox->setChecked(r.m_Vacuum);
     m_lastPressureControl = -1;
@@ -748,6 +752,11 @@ void CGapEdit::DoDataExchange(CDataExchange* pDX) {
   if (!m_mixture) {
     for (const Coefficient& c : kCoefficients) DDX_FieldUnitFloat(pDX, c.id, r.*c.field, &r);
     if (r.m_Vacuum && m_pillarCombo->GetSelectedID() >= 0) SetPillarID(m_pillarCombo->GetSelectedID());
+  }
+  if (m_mixture) {
+    // The mixture's molecular weight follows its components.
+    const float mw = r.MixtureMolecularWeight();
+    if (mw > 0) SetFieldIfDifferent(r.m_MolecularWeight, mw);
   }
   const std::int16_t count = m_mixture ? static_cast<std::int16_t>(m_grid->GetNumberRows()) : 0;
   if (count != r.m_nGasses) {
@@ -913,7 +922,8 @@ std::vector<std::pair<std::int32_t, std::string>> CGapEdit::MixtureCandidates() 
   CGapRS gas;
   gas.Open(fenrik::dao::AFX_DAO_USE_DEFAULT_TYPE, "Select * from gap where ID > 0 and nGasses=0");
   for (; !gas.IsEOF(); gas.MoveNext()) {
-    if (gas.m_Vacuum) continue;
+    // A mixture is no component of itself (before its first component it still has nGasses 0).
+    if (gas.m_Vacuum || gas.m_ID == m_set->m_ID) continue;
     const bool listed = std::any_of(m_entries.begin(), m_entries.end(), [&](const GasMixEntry& e) { return e.gapID == gas.m_ID; });
     if (!listed) out.emplace_back(gas.m_ID, gas.m_Name);
   }
@@ -943,8 +953,25 @@ void CGapEdit::OnAddComponent() {
   m_entries.push_back(e);
   m_set->m_nGasses = static_cast<std::int16_t>(m_entries.size());
   m_set->UpdateAssignedField(&m_set->m_nGasses, true);
+  StoreMixtureMolecularWeight();
   RefreshMixtureGrid();
   UpdateStpTexts();
+}
+
+void CGapEdit::StoreMixtureMolecularWeight() {
+  if (!m_set || m_set->m_nGasses < 1) return;
+  const float mw = m_set->MixtureMolecularWeight();
+  if (mw > 0 && (mw != m_set->m_MolecularWeight || m_set->IsFieldNull(&m_set->m_MolecularWeight))) {
+    m_set->m_MolecularWeight = mw;
+    m_set->UpdateAssignedField(&m_set->m_MolecularWeight, true);
+  }
+  ShowMixtureMolecularWeight();
+}
+
+void CGapEdit::ShowMixtureMolecularWeight() {
+  if (!m_set || m_set->m_nGasses < 1) return;
+  const float mw = m_set->MixtureMolecularWeight();
+  if (mw > 0) SetUnitEditText(static_cast<QLineEdit*>(m_controls[kMolWeight]), mw, 0, Decimals(this, kMolWeight));
 }
 
 void CGapEdit::OnDeleteComponent() {
@@ -960,9 +987,11 @@ void CGapEdit::OnDeleteComponent() {
       m_set->SetMixturePercentage(static_cast<int>(j), m_entries[j].fraction);
     m_set->m_nGasses = static_cast<std::int16_t>(m_entries.size());
     m_set->UpdateAssignedField(&m_set->m_nGasses, true);
+    StoreMixtureMolecularWeight();
     UpdateStpTexts();
   }
   RefreshMixtureGrid();
+  ShowMixtureMolecularWeight();
 }
 
 void CGapEdit::OnPercentEdited(long row, const std::string& text) {
@@ -977,5 +1006,6 @@ void CGapEdit::OnPercentEdited(long row, const std::string& text) {
   for (const GasMixEntry& e : m_entries) fractions.push_back(e.fraction);
   RedistributeMixtureFractions(fractions, static_cast<int>(row), percent * 0.01);
   for (std::size_t i = 0; i < fractions.size(); ++i) m_set->SetMixturePercentage(static_cast<int>(i), fractions[i]);
+  StoreMixtureMolecularWeight();
   UpdateData(false);
 }

@@ -67,7 +67,7 @@ class CGapEdit : public CF5DaoRecordView {
   void OnInitialUpdate() override;
   bool OnMove(unsigned nIDMove) override;
   void OnList() override;
-  void CopyRecord(std::int32_t srcID, std::int32_t newID, bool overwrite) override;
+  std::int32_t CopyRecord(std::int32_t srcID, std::int32_t newID, bool overwrite) override;
 
   // The form's shape for the shown record.
   Shape CurrentShape() const;
@@ -92,6 +92,10 @@ class CGapEdit : public CF5DaoRecordView {
   void RefreshMixtureGrid();
   void OnAddComponent();
   void OnDeleteComponent();
+  // A mixture's molecular weight from its components: stored with the component change, and
+  // shown in its (read-only) field.
+  void StoreMixtureMolecularWeight();
+  void ShowMixtureMolecularWeight();
   // A Percent cell was edited to text.
   void OnPercentEdited(long row, const std::string& text);
 

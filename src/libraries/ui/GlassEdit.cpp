@@ -411,24 +411,18 @@ void CGlassEdit::DoDataExchange(CDataExchange* pDX) {
   if (!saving) DDX_FieldTextLong(pDX, 1002, rs->m_ID, rs);
   for (const TextControl& c : kTextControls) DDX_FieldTextString(pDX, c.id, rs->*c.member, rs);
 
-  // A refused number shows its message; its edit goes back to the stored value (nothing
-  // half-typed is kept) and takes the focus, and the exchange fails after the other fields.
+  // The first refused number shows its message and keeps what the user typed, so that it can
+  // be corrected; it takes the focus and nothing of the exchange is stored.
   int refused = 0;
-  const auto number = [&](const FloatControl& c) {
-    float& field = rs->*c.member;
-    try {
-      DDX_FieldUnitFloat(pDX, c.id, field, rs);
-    } catch (const CUserException&) {
-      QLineEdit* edit = pDX->PrepareEditCtrl(c.id);
-      const QSignalBlocker block(edit);
-      CDataExchange load(this, false);
-      float stored = field;
-      DDX_UnitFloat(&load, c.id, stored);
-      if (!refused) refused = c.id;
-    }
-  };
-  for (const FloatControl& c : kThermalControls) number(c);
-  for (const FloatControl& c : kOpticalControls) number(c);
+  if (saving && HasCurrentRow()) {
+    for (const FloatControl& c : kThermalControls) refused = refused ? refused : RefusedNumber(c.id, rs->*c.member);
+    for (const FloatControl& c : kOpticalControls) refused = refused ? refused : RefusedNumber(c.id, rs->*c.member);
+    if (!refused) refused = RefusedSums();
+  }
+  if (!refused) {
+    for (const FloatControl& c : kThermalControls) DDX_FieldUnitFloat(pDX, c.id, rs->*c.member, rs);
+    for (const FloatControl& c : kOpticalControls) DDX_FieldUnitFloat(pDX, c.id, rs->*c.member, rs);
+  }
   ExchangeComment(pDX);
   ExchangeChecks(pDX);
   if (refused) {
@@ -442,6 +436,57 @@ void CGlassEdit::DoDataExchange(CDataExchange* pDX) {
     RepaintSwatch();
     ShowGlazingType();
   }
+}
+
+int CGlassEdit::RefusedNumber(int controlId, float stored) {
+  if (!IsUnitFieldEdited(this, controlId, stored)) return 0;
+  CDataExchange check(this, true);
+  float value = stored;
+  try {
+    DDX_UnitFloat(&check, controlId, value);
+  } catch (const CUserException&) {
+    return controlId;
+  }
+  return 0;
+}
+
+float CGlassEdit::ShownValue(int controlId, float stored) {
+  if (!IsUnitFieldEdited(this, controlId, stored)) return stored;
+  CDataExchange read(this, true);
+  float value = stored;
+  DDX_UnitFloat(&read, controlId, value);
+  return value;
+}
+
+int CGlassEdit::RefusedSums() {
+  // Transmittance and reflectance (or emittance) of one side cannot add up to more than 1; a
+  // pair is checked when one of its values was changed.
+  struct Pair {
+    float CGlassRS::*t;
+    float CGlassRS::*r;
+    int tControl;
+    int rControl;
+    const char* message;
+  };
+  static const Pair kPairs[] = {
+      {&CGlassRS::m_Tsol, &CGlassRS::m_Rsol1, 1004, 1005, "The sum of glass Tsol and Rsol must be <= 1.0 "},
+      {&CGlassRS::m_Tsol2, &CGlassRS::m_Rsol2, 1017, 1006, "The sum of glass Tsol and Rsol must be <= 1.0 "},
+      {&CGlassRS::m_Tvis, &CGlassRS::m_Rvis1, 1007, 1008, "The sum of glass Tvis and Rvis must be <= 1.0 "},
+      {&CGlassRS::m_Tvis2, &CGlassRS::m_Rvis2, 1018, 1009, "The sum of glass Tvis and Rvis must be <= 1.0 "},
+      {&CGlassRS::m_Tir, &CGlassRS::m_emis1, 1010, 1011, "The sum of glass Tir and Emis must be <= 1.0 "},
+      {&CGlassRS::m_Tir, &CGlassRS::m_emis2, 1010, 1012, "The sum of glass Tir and Emis must be <= 1.0 "},
+  };
+  CGlassRS* rs = m_set.get();
+  for (const Pair& p : kPairs) {
+    const bool tChanged = IsUnitFieldEdited(this, p.tControl, rs->*p.t);
+    const bool rChanged = IsUnitFieldEdited(this, p.rControl, rs->*p.r);
+    if (!tChanged && !rChanged) continue;
+    const double sum = static_cast<double>(ShownValue(p.tControl, rs->*p.t)) + ShownValue(p.rControl, rs->*p.r);
+    if (sum <= 1.0 + 1e-6) continue;
+    ShowMessageText(p.message);
+    return rChanged ? p.rControl : p.tControl;
+  }
+  return 0;
 }
 
 void CGlassEdit::RepaintSwatch() {
@@ -628,17 +673,9 @@ void CGlassEdit::OnSaveButton() {
   }
 }
 
-void CGlassEdit::OnNewButton() {
-  m_copiedID = -1;
-  OnNewRecord();
-  if (m_copiedID > 0 && HasCurrentRow() && m_set->GetID() != m_copiedID) GoToRecord(m_copiedID);
-}
+void CGlassEdit::OnNewButton() { OnNewRecord(); }
 
-void CGlassEdit::OnCopyButton() {
-  m_copiedID = -1;
-  OnCopyRecord();
-  if (m_copiedID > 0 && HasCurrentRow() && m_set->GetID() != m_copiedID) GoToRecord(m_copiedID);
-}
+void CGlassEdit::OnCopyButton() { OnCopyRecord(); }
 
 bool CGlassEdit::SaveChanges(unsigned nIDMove, bool ask, int nChildren, DaoRecordset** children,
                              const std::function<void()>& onSave, const std::function<void()>& onDiscard) {
@@ -647,7 +684,8 @@ bool CGlassEdit::SaveChanges(unsigned nIDMove, bool ask, int nChildren, DaoRecor
   const bool typed = HasCurrentRow() && m_set->GetEditMode() != dbEditNone && m_set->IsFieldDirty(nullptr);
   if (!m_bSaving && typed && !UpdateData(true)) {
     m_bValidationFailed = true;
-    return false;
+    // Leaving the record, the user may drop the refused changes instead of mending them.
+    if (!DiscardRefusedChanges(ask, nChildren, children, onDiscard)) return false;
   }
   // Discarded changes leave the form as well, so that a move after "No" stores nothing of them.
   const auto discard = [this, &onDiscard] {
@@ -700,14 +738,22 @@ bool CGlassEdit::OnMove(unsigned nIDMove) {
   return true;
 }
 
-void CGlassEdit::CopyRecord(std::int32_t srcID, std::int32_t newID, bool overwrite) {
+std::int32_t CGlassEdit::ProposeNewID(std::int32_t proposed) { return FreeOpticalDataID(GetMainDatabase(), proposed); }
+
+std::int32_t CGlassEdit::CopyRecord(std::int32_t srcID, std::int32_t newID, bool overwrite) {
   std::unique_ptr<CGlassRS> dest = MakeRecordset();
   std::unique_ptr<CGlassRS> src = MakeRecordset();
+  // An ID the other of the two tables holds is never taken: the next one free in both is.
+  const char* table = m_bShadeMaterial ? "ShadeMaterial" : "Glass";
+  if (OpticalDataIDUsedElsewhere(GetMainDatabase(), table, newID)) {
+    newID = FreeOpticalDataID(GetMainDatabase(), newID);
+    overwrite = false;
+  }
+  if (!overwrite) newID = FreeOpticalDataID(GetMainDatabase(), newID);
   const std::int32_t id = dest->CopyRecord(src.get(), srcID, newID, overwrite);
-  if (id < 0) return;
-  m_copiedID = id;
+  if (id < 0) return -1;
   dest->Open();
-  if (!dest->FindID(id)) return;
+  if (!dest->FindID(id)) return id;
   // A copy is the user's own: unprotected, uncertified, integrated values only.
   dest->Edit();
   dest->m_Status &= ~kStatusProtected;
@@ -720,4 +766,5 @@ void CGlassEdit::CopyRecord(std::int32_t srcID, std::int32_t newID, bool overwri
   dest->MarkFieldDirty(&dest->m_SpectralData, true);
   dest->Update();
   dest->Close();
+  return id;
 }

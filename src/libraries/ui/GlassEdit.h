@@ -35,7 +35,9 @@ class CGlassEdit : public CF5DaoRecordView {
   // Navigation (59648 first, 59651 previous, 59650 next, 59649 last) passes over the state
   // layers of chromogenic sets; 0 only saves or discards.
   bool OnMove(unsigned nIDMove) override;
-  void CopyRecord(std::int32_t srcID, std::int32_t newID, bool overwrite) override;
+  // Copies to an ID free in the Glass and the ShadeMaterial table (they share optical data).
+  std::int32_t CopyRecord(std::int32_t srcID, std::int32_t newID, bool overwrite) override;
+  std::int32_t ProposeNewID(std::int32_t proposed) override;
   // Refuses (false) before anything is stored when an edited value fails its check.
   bool SaveChanges(unsigned nIDMove, bool ask, int nChildren, fenrik::dao::DaoRecordset** children,
                    const std::function<void()>& onSave, const std::function<void()>& onDiscard) override;
@@ -47,6 +49,12 @@ class CGlassEdit : public CF5DaoRecordView {
   void OnActivateView(bool activate, bool fromOtherView);
   void UpdateControlStates();
   void RegisterFormats();
+  // Saving: the control when its edited value is refused (its message shown), else 0.
+  int RefusedNumber(int controlId, float stored);
+  // The value an edited control holds, else the stored one.
+  float ShownValue(int controlId, float stored);
+  // The first control of a transmittance-reflectance pair whose sum exceeds 1 (message shown).
+  int RefusedSums();
   void ShowGlazingType();
   void FillChromogenicGrid(std::int32_t glazingID, std::int32_t glazingTypeID);
   bool SaveAndMove(unsigned nIDMove, bool ask);
@@ -84,6 +92,5 @@ class CGlassEdit : public CF5DaoRecordView {
   QLabel* m_titleLabel = nullptr;
   QLabel* m_thicknessUnitLabel = nullptr;
   QLabel* m_conductivityUnitLabel = nullptr;
-  std::int32_t m_copiedID = -1;
   bool m_bShownBefore = false;
 };

@@ -47,11 +47,26 @@ std::string CellText(const DaoVariant& v, int code) {
   return buf;
 }
 
-bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
-  if (prefix.size() > text.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
+// Whether text begins with pattern, in any case; in the pattern "*" stands for any run of
+// characters and "?" for any one character.
+bool StartsWithPattern(const std::string& text, const std::string& pattern) {
+  const auto lower = [](char c) { return std::tolower(static_cast<unsigned char>(c)); };
+  // Greedy match with backtracking to the last "*"; the text may go on after the pattern.
+  std::size_t t = 0, p = 0, starP = std::string::npos, starT = 0;
+  while (p < pattern.size()) {
+    if (pattern[p] == '*') {
+      starP = p++;
+      starT = t;
+    } else if (t < text.size() && (pattern[p] == '?' || lower(pattern[p]) == lower(text[t]))) {
+      ++p;
+      ++t;
+    } else if (starP != std::string::npos && starT < text.size()) {
+      p = starP + 1;
+      t = ++starT;
+    } else {
       return false;
+    }
+  }
   return true;
 }
 
@@ -76,7 +91,9 @@ CLibraryGrid::~CLibraryGrid() = default;
 
 void CLibraryGrid::Initialize() {
   WaitCursor wait;
+  m_firstShowing = true;
   SetLibraryType(m_type, -1);
+  m_firstShowing = false;
 }
 
 fenrik::dao::DaoDatabase* CLibraryGrid::ListDatabase() {
@@ -107,8 +124,10 @@ bool CLibraryGrid::Requery() {
     ListQueryResult result = RunListQuery(*db, info.listSQL, m_filters);
     FillRows(result.rows, result.columns);
     if (result.rows.empty()) {
-      if ((m_type == kLibFrame || m_type == kLibDivider) && !m_useImportDatabase && m_filters.GetSize() == 0) {
-        // An empty frame or divider library gets its first record from the template.
+      if ((m_type == kLibFrame || m_type == kLibDivider) && !m_useImportDatabase && m_filters.GetSize() == 0 &&
+          m_firstShowing) {
+        // An empty frame or divider library gets its first record from the template when its
+        // list is first shown (never after the user deleted the last one).
         if (!librecords::RecordExists(*db, m_type, 1)) librecords::DuplicateLibraryRecord(*db, m_type, -1, 1, false);
       }
     }
@@ -175,13 +194,17 @@ void CLibraryGrid::SetLibraryType(int type, std::int32_t recordId) {
     setColumnHidden(c, false);
     const LibraryColumnInfo ci = info.Column(c);
     // The definition's width, widened where its heading or its values would be cut off.
-    int width = std::max(c < info.columnCount ? ci.width : 60, NeededWidth(c));
+    const int needed = NeededWidth(c);
+    int width = std::max(c < info.columnCount ? ci.width : 60, needed);
     if (m_rememberWidths) {
       const std::string key = "Lib" + std::to_string(type) + "ColWidth" + std::to_string(c);
       try {
         width = RunningProgram().m_IniFile.GetInt(kSettingsSection, key, width);
       } catch (const std::exception&) {
       }
+      // A number cut short reads as another number: a numeric column remembered narrower
+      // (from a list that was empty then, say) is widened to its values.
+      if (width > 0 && GetColumnCode(c) != kCodePlain && GetColumnCode(c) != kCodeColour) width = std::max(width, needed);
       RunningProgram().m_IniFile.SetInt(kSettingsSection, key, width);
     }
     SetColWidth(c, static_cast<int>(width * GetScreenScale()));
@@ -190,7 +213,9 @@ void CLibraryGrid::SetLibraryType(int type, std::int32_t recordId) {
   for (int c = std::max(0, GetNumberCols() - 2); c < GetNumberCols(); ++c) SetColWidth(c, 0);
   RefreshHeadings();
   m_loading = false;
-  SortByColumn(info.sortColumn, info.sortDirection);
+  // The order the user chose for this library stays when the list is read again.
+  if (m_sortType == type && m_sortColumn >= 0 && m_sortColumn < GetNumberCols()) SortByColumn(m_sortColumn, m_sortDirection);
+  else SortByColumn(info.sortColumn, info.sortDirection);
   SelectRecord(recordId < 0 ? 0 : recordId);
   setUpdatesEnabled(true);
   viewport()->update();
@@ -236,6 +261,11 @@ void CLibraryGrid::SortByColumn(int col, int direction) {
   if (direction < 0) direction = (s_lastSortColumn == col && s_lastSortDirection == 1) ? 2 : 1;
   s_lastSortColumn = col;
   s_lastSortDirection = direction;
+  m_sortType = m_type;
+  m_sortColumn = col;
+  m_sortDirection = direction;
+  horizontalHeader()->setSortIndicatorShown(true);
+  horizontalHeader()->setSortIndicator(col, direction == 1 ? Qt::AscendingOrder : Qt::DescendingOrder);
   const std::int32_t current = GetCurrentID();
   const bool hadRow = GetCurrentRow() >= 0;
   SortRows(col, direction == 1);
@@ -266,7 +296,7 @@ std::int32_t CLibraryGrid::GetLargestGridID() const {
 
 long CLibraryGrid::FindFirst(int col, const std::string& prefix) const {
   for (long r = 0; r < GetNumberRows(); ++r)
-    if (StartsWithNoCase(DisplayText(col, r).toStdString(), prefix)) return r;
+    if (StartsWithPattern(DisplayText(col, r).toStdString(), prefix)) return r;
   return -1;
 }
 

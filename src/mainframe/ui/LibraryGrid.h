@@ -40,8 +40,9 @@ class CLibraryGrid : public MyCug {
   bool GridHasID(std::int32_t id) const;
   std::int32_t GetCurrentID() const;
   std::int32_t GetLargestGridID() const;
-  // The row whose text in col begins with prefix (any case), from the first row; -1 when none.
-  long FindFirst(int col, const std::string& prefix) const;
+  // The first row whose text in col begins with pattern (any case; "*" any characters, "?"
+  // any one character); -1 when none.
+  long FindFirst(int col, const std::string& pattern) const;
   // Asks for a text and moves to the first row of the column that begins with it.
   void FindInColumn(int col);
 
@@ -93,4 +94,9 @@ class CLibraryGrid : public MyCug {
   std::vector<std::int32_t> m_status;
   std::unique_ptr<fenrik::dao::DaoDatabase> m_importDb;
   bool m_loading = false;
+  bool m_firstShowing = false;
+  // The sort last applied (column -1: none) and the library it was applied to.
+  int m_sortType = -1;
+  int m_sortColumn = -1;
+  int m_sortDirection = 1;
 };

@@ -2,6 +2,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDate>
+#include <QLocale>
+#include <QPagedPaintDevice>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -19,6 +22,7 @@
 #include "database/F5DaoRecordset.h"
 #include "database/F5Database.h"
 #include "database/ui/GetNewRecordID.h"
+#include "libraries/GlassRS.h"
 #include "mainframe/LibraryRecords.h"
 #include "mainframe/MainFrameServices.h"
 #include "mainframe/ui/DetailedViews.h"
@@ -43,8 +47,12 @@ CLibraryList::CLibraryList(int libraryType, QWidget* parent) : QWidget(parent), 
   m_title->setFont(tf);
   m_count = new QLabel(tr("# found"), this);
   m_find = new QLineEdit(this);
+  // The same room to type in every list, however many buttons stand beside it and however
+  // long its column names are.
+  m_find->setFixedWidth(220);
   m_findColumn = new QComboBox(this);
-  m_findColumn->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  m_findColumn->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  m_findColumn->setMinimumContentsLength(14);
   m_detailed = new QPushButton(tr("&Detailed View"), this);
   m_calc = new QPushButton(tr("Calc (F9)"), this);
   m_new = new QPushButton(tr("&New"), this);
@@ -256,8 +264,15 @@ std::int32_t CLibraryList::DuplicateLibraryRecord(long row, std::int32_t newID, 
   }
 }
 
-void CLibraryList::OnNewRecord() {
+std::int32_t CLibraryList::ProposedNewID() const {
   const std::int32_t proposed = m_grid->GetLargestGridID() + 1;
+  // Glass and shade materials share their optical data by ID: an ID free in both tables.
+  if (m_type == kLibGlass || m_type == kLibShadeMaterial) return FreeOpticalDataID(GetMainDatabase(), proposed);
+  return proposed;
+}
+
+void CLibraryList::OnNewRecord() {
+  const std::int32_t proposed = ProposedNewID();
   ResetYesToAll();
   bool overwrite = false;
   bool autoIncrement = false;
@@ -269,7 +284,7 @@ void CLibraryList::OnNewRecord() {
 }
 
 void CLibraryList::OnCopyRecords() {
-  const std::int32_t proposed = m_grid->GetLargestGridID() + 1;
+  const std::int32_t proposed = ProposedNewID();
   ResetYesToAll();
   bool overwrite = false;
   bool autoIncrement = false;
@@ -362,30 +377,112 @@ void CLibraryList::OnNfrcOnly() {
 void CLibraryList::OnPrintList() {
   QPrinter printer;
   printer.setDocName(QStringLiteral("F5"));
+  printer.setPageOrientation(QPageLayout::Landscape);
   QPrintDialog dialog(&printer, this);
   if (dialog.exec() != QDialog::Accepted) return;
-  QPainter painter(&printer);
-  const QRect page = painter.viewport();
-  const int rowHeight = m_grid->verticalHeader()->defaultSectionSize();
-  const int header = m_grid->horizontalHeader()->height();
-  const int perPage = std::max(1, (page.height() - header - 2 * rowHeight) / rowHeight);
-  const long rows = m_grid->GetNumberRows();
-  for (long first = 0; first == 0 || first < rows; first += perPage) {
-    if (first > 0) printer.newPage();
-    painter.drawText(0, rowHeight, m_title->text());
-    int x = 0;
-    for (int c = 0; c < m_grid->GetNumberCols(); ++c) {
-      const int w = m_grid->columnWidth(c);
-      if (w == 0) continue;
-      QString head = QString::fromStdString(m_grid->GetTopHeading(c)).replace('~', ' ');
-      painter.drawText(QRect(x, 2 * rowHeight, w, header / 2), Qt::AlignCenter, head);
-      painter.drawText(QRect(x, 2 * rowHeight + header / 2, w, header / 2), Qt::AlignCenter,
-                       QString::fromStdString(m_grid->GetColumnHeading(c)));
-      for (long r = first; r < std::min(rows, first + perPage); ++r)
-        painter.drawText(QRect(x, 2 * rowHeight + header + static_cast<int>(r - first) * rowHeight, w, rowHeight),
-                         m_grid->DisplayAlignment(c) | Qt::AlignVCenter, m_grid->DisplayText(c, r));
-      x += w;
+  WaitCursor wait;
+  PrintList(&printer);
+}
+
+int CLibraryList::PrintColumnWidth(int col) const {
+  // The grid's width, widened to the longest text of the column (up to 400 pixels), so that
+  // the paper shows what the screen cuts off.
+  const QFontMetrics metrics(m_grid->font());
+  int width = m_grid->columnWidth(col);
+  if (width <= 0) return 0;
+  for (long r = 0; r < m_grid->GetNumberRows(); ++r)
+    width = std::max(width, std::min(400, metrics.horizontalAdvance(m_grid->DisplayText(col, r)) + 10));
+  return width;
+}
+
+std::vector<std::vector<int>> CLibraryList::PrintColumnBands(int pageWidth, double* scale) const {
+  // Every shown column (the hidden Timestamp and Status have width 0).
+  std::vector<int> columns;
+  int total = 0;
+  for (int c = 0; c < m_grid->GetNumberCols(); ++c)
+    if (m_grid->columnWidth(c) > 0 && !m_grid->isColumnHidden(c)) {
+      columns.push_back(c);
+      total += PrintColumnWidth(c);
     }
-    if (rows == 0) break;
+  // Scaled down to fit the page, at most to 60 %; what is still wider goes on further pages
+  // side by side, each beginning with the ID column.
+  *scale = total > 0 ? std::clamp(static_cast<double>(pageWidth) / total, 0.6, 1.0) : 1.0;
+  std::vector<std::vector<int>> bands;
+  std::vector<int> band;
+  double used = 0;
+  for (int c : columns) {
+    const double w = PrintColumnWidth(c) * *scale;
+    if (!band.empty() && used + w > pageWidth && !(band.size() == 1 && band[0] == 0)) {
+      bands.push_back(band);
+      band.clear();
+      used = 0;
+      if (c != 0 && !columns.empty() && columns[0] == 0) {
+        band.push_back(0);
+        used = PrintColumnWidth(0) * *scale;
+      }
+    }
+    band.push_back(c);
+    used += w;
   }
+  if (!band.empty()) bands.push_back(band);
+  return bands;
+}
+
+QString CLibraryList::PrintPageHeading(int page, int pages) const {
+  const LibraryTableInfo info = m_grid->GetCurrentTableInfo();
+  return QString::fromStdString(info.displayName + " " + LoadResString(114)) + QStringLiteral("   Database: ") +
+         QString::fromStdString(GetMainDatabase().GetName()) + QStringLiteral("   ") +
+         QLocale().toString(QDate::currentDate(), QLocale::ShortFormat) + QStringLiteral("   Page %1 of %2").arg(page).arg(pages);
+}
+
+int CLibraryList::PrintList(QPagedPaintDevice* device) {
+  QPainter painter(device);
+  if (!painter.isActive()) return 0;
+  // Laid out in the grid's own pixels, scaled to the page.
+  const double toPage = device->logicalDpiX() / static_cast<double>(logicalDpiX());
+  const QRect page = painter.viewport();
+  const int pageWidth = static_cast<int>(page.width() / toPage);
+  const int pageHeight = static_cast<int>(page.height() / (device->logicalDpiY() / static_cast<double>(logicalDpiY())));
+  painter.scale(toPage, device->logicalDpiY() / static_cast<double>(logicalDpiY()));
+  double scale = 1.0;
+  const std::vector<std::vector<int>> bands = PrintColumnBands(pageWidth, &scale);
+  painter.scale(scale, scale);
+  const int width = static_cast<int>(pageWidth / scale);
+  const int height = static_cast<int>(pageHeight / scale);
+  const QFontMetrics metrics(painter.font());
+  const int line = metrics.height() + 4;
+  const int header = 2 * line;
+  const int top = 2 * line;  // the page heading and a gap
+  const int perPage = std::max(1, (height - top - header - line) / line);
+  const long rows = m_grid->GetNumberRows();
+  const int rowPages = rows == 0 ? 1 : static_cast<int>((rows + perPage - 1) / perPage);
+  const int pages = rowPages * static_cast<int>(std::max<std::size_t>(1, bands.size()));
+  int number = 0;
+  for (int rp = 0; rp < rowPages; ++rp) {
+    for (const std::vector<int>& band : bands) {
+      if (number > 0) device->newPage();
+      ++number;
+      painter.drawText(QRect(0, 0, width, line), Qt::AlignLeft | Qt::AlignVCenter, PrintPageHeading(number, pages));
+      int x = 0;
+      const long first = static_cast<long>(rp) * perPage;
+      const long last = std::min(rows, first + perPage);
+      for (int c : band) {
+        const int w = PrintColumnWidth(c);
+        const QRect head(x, top, w, line);
+        const QRect unit(x, top + line, w, line);
+        painter.drawRect(QRect(x, top, w, header));
+        const QString name = QString::fromStdString(m_grid->GetTopHeading(c)).replace('~', ' ');
+        painter.drawText(head.adjusted(2, 0, -2, 0), Qt::AlignCenter, metrics.elidedText(name, Qt::ElideRight, w - 4));
+        painter.drawText(unit, Qt::AlignCenter, QString::fromStdString(m_grid->GetColumnHeading(c)));
+        for (long r = first; r < last; ++r) {
+          const QRect cell(x, top + header + static_cast<int>(r - first) * line, w, line);
+          painter.drawText(cell.adjusted(3, 0, -3, 0), m_grid->DisplayAlignment(c) | Qt::AlignVCenter,
+                           metrics.elidedText(m_grid->DisplayText(c, r), Qt::ElideRight, w - 6));
+        }
+        x += w;
+      }
+    }
+  }
+  painter.end();
+  return number;
 }

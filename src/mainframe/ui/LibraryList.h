@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "mainframe/ui/LibraryGrid.h"
 
@@ -12,6 +13,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QPagedPaintDevice;
 class QPushButton;
 
 class CLibraryList : public QWidget {
@@ -35,6 +37,15 @@ class CLibraryList : public QWidget {
   // The Report button: the registered report command on the selected or all records.
   void OnReport();
   void OnPrintList();
+  // Prints every row and every shown column of the list (scaled down to the page, the columns
+  // that still do not fit on further pages), each page headed by the library, the database,
+  // the date and the page number. Returns the number of pages.
+  int PrintList(QPagedPaintDevice* device);
+  // The columns of each page across (the ID column begins each) and the scale they print at.
+  std::vector<std::vector<int>> PrintColumnBands(int pageWidth, double* scale) const;
+  QString PrintPageHeading(int page, int pages) const;
+  // A column's printed width: the grid's, widened to its longest text.
+  int PrintColumnWidth(int col) const;
   void OnFindTextChanged();
 
   // The new-record ID question (-1: cancelled or refused); overwrite and autoIncrement in and out.
@@ -64,6 +75,9 @@ class CLibraryList : public QWidget {
 
  private:
   void OnChar(QKeyEvent* event);
+  // The ID New and Copy propose: the largest in the list + 1 (for glass and shade materials
+  // the first from there that neither table holds).
+  std::int32_t ProposedNewID() const;
   void Reload(std::int32_t selectID);
   int m_type;
   CLibraryGrid* m_grid;

@@ -127,8 +127,12 @@ void CMainFrame::CreateMenus() {
   file->addSeparator();
   AddApplicationCommand(file, tr("P&references..."), 32780);
   file->addSeparator();
-  QAction* print = file->addAction(tr("&Print...\tCtrl+P"));
-  print->setEnabled(false);
+  m_printAction = file->addAction(tr("&Print..."));
+  m_printAction->setShortcut(QKeySequence::Print);
+  // Prints the list shown; a detailed view has nothing to print.
+  connect(m_printAction, &QAction::triggered, this, [this] {
+    if (CLibraryList* list = ActiveListView()) list->OnPrintList();
+  });
   file->addSeparator();
   m_recentMenu = file->addMenu(tr("Recent &Files"));
   RefreshRecentFiles();
@@ -265,6 +269,7 @@ void CMainFrame::UpdateCommandStates() {
   m_detailedAction->setEnabled(detailed);
   m_detailedAction->setToolTip(detailed ? tr("Detailed View") : QString::fromStdString(NoDetailedViewText(m_libraryType)));
   m_detailedAction->setStatusTip(m_detailedAction->toolTip());
+  if (m_printAction) m_printAction->setEnabled(ActiveListView() != nullptr);
   for (QAction* a : m_applicationCommands) a->setEnabled(GetApplicationServices().HasCommand(a->data().toInt()));
   for (QAction* a : m_lookGroup->actions()) a->setChecked(a->data().toInt() == GetApplicationServices().GetVisualStyle());
 }
@@ -521,7 +526,9 @@ void CMainFrame::LaunchProgram(bool kalde, const char* file) {
     ShowMessageId(kalde ? 219 : 220);
     FileDialogOptions options;
     options.defaultExtension = "";
-    options.filter = kalde ? "Kalde (kalde*) |kalde*||" : "Prismo (prismo*) |prismo*||";
+    // The program with or without ".exe", in any case of its name.
+    options.filter = kalde ? "Kalde (kalde* Kalde* KALDE*)|kalde* Kalde* KALDE*|All files (*)|*||"
+                           : "Prismo (prismo* Prismo* PRISMO*)|prismo* Prismo* PRISMO*|All files (*)|*||";
     const auto answer = GetUserInterface().ChooseOpenFile(options);
     if (!answer) return;
     program = *answer;

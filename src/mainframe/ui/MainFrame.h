@@ -68,6 +68,7 @@ class CMainFrame : public QMainWindow, public MainFrameServices {
   QString ModePaneText() const;
   QAction* LibraryAction(int type) const;
   QAction* DetailedViewAction() const { return m_detailedAction; }
+  QAction* PrintAction() const { return m_printAction; }
   // The recent database files, newest first (at most 4).
   static std::vector<std::string> RecentFiles();
   static void AddRecentFile(const std::string& path);
@@ -100,6 +101,7 @@ class CMainFrame : public QMainWindow, public MainFrameServices {
   std::map<int, QAction*> m_libraryActions;
   QAction* m_listAction = nullptr;
   QAction* m_detailedAction = nullptr;
+  QAction* m_printAction = nullptr;
   QActionGroup* m_lookGroup = nullptr;
   QMenu* m_recentMenu = nullptr;
   std::vector<QAction*> m_applicationCommands;

@@ -143,6 +143,21 @@ void MyCugHeader::paintSection(QPainter* painter, const QRect& rect, int logical
                     text);
   const QString unit = QString::fromStdString(m_grid->GetColumnHeading(logicalIndex));
   painter->drawText(bottom.adjusted(2, 0, -2, 0), Qt::AlignCenter, unit);
+  if (isSortIndicatorShown() && sortIndicatorSection() == logicalIndex) {
+    // The sort direction: a small triangle in the corner of the unit row, pointing up for
+    // ascending and down for descending order.
+    const int size = std::max(4, std::min(bottom.height() / 3, 6));
+    const QPoint c(bottom.right() - size - 3, bottom.center().y());
+    QPolygon arrow;
+    if (sortIndicatorOrder() == Qt::AscendingOrder)
+      arrow << QPoint(c.x() - size, c.y() + size / 2) << QPoint(c.x() + size, c.y() + size / 2) << QPoint(c.x(), c.y() - size / 2);
+    else
+      arrow << QPoint(c.x() - size, c.y() - size / 2) << QPoint(c.x() + size, c.y() - size / 2) << QPoint(c.x(), c.y() + size / 2);
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setBrush(pal.buttonText());
+    painter->setPen(Qt::NoPen);
+    painter->drawPolygon(arrow);
+  }
   painter->restore();
 }
 
@@ -223,7 +238,8 @@ MyCug::MyCug(QWidget* parent) : QTableView(parent) {
   horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
   horizontalHeader()->setMinimumSectionSize(0);
   setWordWrap(false);
-  setTextElideMode(Qt::ElideNone);
+  // A cell text cut off by its column ends in "…".
+  setTextElideMode(Qt::ElideRight);
   setDragEnabled(false);
   setAcceptDrops(false);
   setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |

@@ -64,10 +64,10 @@ TEST_F(CalcOptionsTest, RangeChecksOfAbsorptanceAndTolerance) {
   };
   const Case cases[] = {
       {1579, "2000", true, ""},
-      {1579, "2001", false, "Please enter a number between 0 and 2000"},
+      {1579, "2001", false, "Frame Glazing System Thickness Tolerance %: Please enter a number between 0 and 2000"},
       {1228, "1", true, ""},
-      {1228, "1.5", false, "Please enter a number between 0 and 1"},
-      {1228, "abc", false, "Please enter a number."},
+      {1228, "1.5", false, "Default Frame Absorptance: Please enter a number between 0 and 1"},
+      {1228, "abc", false, "Default Frame Absorptance: Please enter a number."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -1,11 +1,20 @@
 #pragma once
 // Shared helpers of the library-editor tests: typing into a control as the user does, the
 // messages shown, and pictures of the editors in the build's screenshots folder.
+#include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "database/ui/GetNewRecordID.h"
+#include "libraries/ui/LibraryEditors.h"
+#include "mainframe/ui/DetailedViews.h"
+#include "mainframe/ui/LibraryList.h"
+#include "mainframe/ui/MainFrame.h"
 
 #include "base/RunningProgram.h"
 #include "base/Utilities.h"
@@ -55,6 +64,66 @@ class EditorTest : public mainframe_test::GuiTest {
     return m.empty() ? std::string() : m.back();
   }
   static double Number(const std::string& select) { return std::stod(mainframe_test::LibraryFixture::Text(select)); }
+};
+
+// The main window with the library editors on the fixture's library, as a user meets it.
+class MainWindowTest : public EditorTest {
+ protected:
+  void SetUp() override {
+    EditorTest::SetUp();
+    RegisterLibraryEditors();
+  }
+  void TearDown() override {
+    for (int type : {kLibGlass, kLibGap, kLibEnvCond, kLibFrame, kLibDivider, kLibShadeMaterial})
+      UnregisterDetailedView(type);
+    EditorTest::TearDown();
+  }
+  // The main window on the fixture's library, as a start-up leaves it.
+  static std::unique_ptr<CMainFrame> Start() {
+    auto frame = std::make_unique<CMainFrame>();
+    EXPECT_TRUE(frame->OnCreate());
+    frame->resize(1100, 760);
+    frame->show();
+    frame->SwitchLibraryView(kLibWindow, -1, false);
+    return frame;
+  }
+  // The database closed and opened again, without a window.
+  void Reopen() {
+    CF5Database& db = GetMainDatabase();
+    if (db.IsOpen()) db.Close();
+    db.Open(1, fixture.file.string(), false, false, "");
+  }
+  // Closing the program: the window goes, then the database is closed and opened again.
+  void Restart(std::unique_ptr<CMainFrame>& frame) {
+    ASSERT_TRUE(frame->close());
+    frame.reset();
+    Reopen();
+    frame = Start();
+  }
+  template <class Editor>
+  static Editor* OpenDetailed(CMainFrame& frame, int type) {
+    frame.LibraryAction(type)->trigger();
+    frame.OnDetailedView();
+    return dynamic_cast<Editor*>(frame.ActiveView());
+  }
+  static void Click(QWidget* view, const char* text) {
+    for (QPushButton* b : view->findChildren<QPushButton*>())
+      if (b->text() == QLatin1String(text) && b->isVisible()) {
+        b->click();
+        return;
+      }
+    ADD_FAILURE() << "no button " << text;
+  }
+  // Answers the new-record dialog with its suggested ID, or with id (and the overwrite box).
+  static void AcceptNewId(std::int32_t id = -1, bool overwrite = false) {
+    OnNextModal([id, overwrite](QWidget* w) {
+      auto* dlg = qobject_cast<CGetNewRecordID*>(w);
+      ASSERT_NE(dlg, nullptr);
+      if (id > 0) dlg->IdEdit()->setText(QString::number(id));
+      dlg->OverwriteBox()->setChecked(overwrite);
+      dlg->accept();
+    });
+  }
 };
 
 }  // namespace editors_test

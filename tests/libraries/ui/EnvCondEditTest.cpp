@@ -155,7 +155,7 @@ TEST_F(EnvCondEditTest, WindSpeedTypedInIPIsStoredInMetresPerSecondAndUpdatesHc)
   const float t = row->m_T;
   Type(view.Control(1033), "2000");
   EXPECT_FALSE(view.SaveRecord());
-  EXPECT_EQ(LastMessage(), LoadResString(166));
+  EXPECT_EQ(LastMessage(), "Outside Air Temperature: " + LoadResString(166));
   EXPECT_EQ(row->m_T, t);
   EXPECT_NEAR(Stored(8, 1, "T"), t, 1e-5);
   Type(view.Control(1033), "0");
@@ -204,7 +204,7 @@ TEST_F(EnvCondEditTest, RefusedValueKeepsTheTabAndStoresNothing) {
   Type(view.Control(1038), "2");
   EXPECT_FALSE(view.SelectTab(2));
   EXPECT_EQ(view.CurrentTab(), 1);
-  EXPECT_EQ(LastMessage(), LoadResString(164));
+  EXPECT_EQ(LastMessage(), "Effective Sky Emissivity: " + LoadResString(164));
   EXPECT_FALSE(view.SaveRecord());
   EXPECT_EQ(Stored(10, 1, "Erad"), erad);
   EXPECT_EQ(Stored(10, 1, "T"), t);

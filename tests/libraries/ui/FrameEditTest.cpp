@@ -231,9 +231,9 @@ TEST_F(FrameEditTest, RefusedEntryLeavesTheWholeRecordUnchanged) {
     const char* message;
   };
   const Case cases[] = {
-      {1047, "1.5", "Please enter a number between 0 and 1"},
-      {1046, "12 mm", "Please enter a number."},
-      {1024, "-2", "Please enter a number of 0 or greater"},
+      {1047, "1.5", "Material Abs: Please enter a number between 0 and 1"},
+      {1046, "12 mm", "Projected Frame Dimension: Please enter a number."},
+      {1024, "-2", "Frame U-value: Please enter a number of 0 or greater"},
   };
   AddFrame(70, 0, 0, 0);
   for (const Case& c : cases) {

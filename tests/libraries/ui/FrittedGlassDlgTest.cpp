@@ -86,7 +86,7 @@ TEST_F(FrittedGlassDlgTest, CoverageAboveAllOfTheAreaIsRefused) {
     EXPECT_EQ(Coverage()->text(), "40.0");
     EXPECT_FLOAT_EQ(frit.m_FritCoverage, 0.4f);
   }
-  EXPECT_EQ(ui.CallsOf("MessageBox")[0].text, "Please enter a number.");
+  EXPECT_EQ(ui.CallsOf("MessageBox")[0].text, "Frit coverage: Please enter a number.");
 }
 
 TEST_F(FrittedGlassDlgTest, ProtectedLayerCannotBeChanged) {

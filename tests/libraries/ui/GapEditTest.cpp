@@ -110,10 +110,10 @@ TEST_F(GapEditTest, SaveRefusesBadEntriesAndStoresNothingOfThem) {
        "Pure gas must have a pressure greater than or equal to the max vacuum pressure: 13.33 Pa"},
       {"vacuum gap at 0.1 Torr", 300, 1416, "0.1", "Vacuum gap pressure must be less than 0.1 Torr."},
       {"vacuum gap in Pa above the limit", 300, 1409, "13.34", "Vacuum gap pressure must be less than 13.332 Pa."},
-      {"molecular weight that is no number", 2, 1031, "abc", "Please enter a number."},
-      {"molecular weight of 0", 2, 1031, "0", LoadResString(163).c_str()},
-      {"specific heat ratio of 1", 300, 1408, "1", LoadResString(280).c_str()},
-      {"negative pressure", 2, 1409, "-5", LoadResString(162).c_str()},
+      {"molecular weight that is no number", 2, 1031, "abc", "Molecular Weight: Please enter a number."},
+      {"molecular weight of 0", 2, 1031, "0", "Molecular Weight: " + LoadResString(163)},
+      {"specific heat ratio of 1", 300, 1408, "1", "Specific heat ratio: " + LoadResString(280)},
+      {"negative pressure", 2, 1409, "-5", "Pressure: " + LoadResString(162)},
   };
   std::int32_t id = 60;
   for (const Case& c : cases) {

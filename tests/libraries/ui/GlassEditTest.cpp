@@ -447,26 +447,26 @@ TEST_F(GlassEditTest, DeleteShowsTheNextRecordAndLeavesItAsItWas) {
   EXPECT_EQ(TextOf(*view, 1002), "3");
 }
 
-TEST_F(GlassEditTest, RefusedValueKeepsTheLastGoodOneAndNothingIsStored) {
+TEST_F(GlassEditTest, RefusedValueKeepsWhatWasTypedNamesItsFieldAndNothingIsStored) {
   struct Case {
     int system;
     int control;
     const char* typed;
-    const char* shownAfter;
+    const char* corrected;
     const char* column;
     const char* stored;
-    const char* message;
+    std::string message;
   };
-  const char* const between = "Please enter a number between 0 and 1";
-  const char* const above = "Please enter a number greater than 0";
-  const char* const number = "Please enter a number.";
+  const std::string between = "Please enter a number between 0 and 1";
+  const std::string above = "Please enter a number greater than 0";
+  const std::string number = "Please enter a number.";
   const Case cases[] = {
-      {1, 1004, "1.5", "0.450", "Tsol", "0.45", between},
-      {1, 1011, "-0.1", "0.840", "emis1", "0.84", between},
-      {1, 1003, "0", "6.000", "Thickness", "6", above},
-      {0, 1003, "-0.25", "0.236220", "Thickness", "6", above},  // IP
-      {1, 1019, "1,0", "1.000", "Conductivity", "1", number},
-      {0, 1005, "0.2x", "0.000", "Rsol1", "<null>", number},    // half-typed
+      {1, 1004, "1.5", "0.450", "Tsol", "0.45", "Trans, Front  (Tsol): " + between},
+      {1, 1011, "-0.1", "0.840", "emis1", "0.84", "Emis., Front (Emis1): " + between},
+      {1, 1003, "0", "6.000", "Thickness", "6", "Thickness: " + above},
+      {0, 1003, "-0.25", "0.236220", "Thickness", "6", "Thickness: " + above},  // IP
+      {1, 1019, "1,0", "1.000", "Conductivity", "1", "Conductivity: " + number},
+      {0, 1005, "0.2x", "0.2", "Rsol1", "<null>", "Reflect, Front (Rsol1): " + number},  // half-typed
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.column) + " " + c.typed);
@@ -479,15 +479,22 @@ TEST_F(GlassEditTest, RefusedValueKeepsTheLastGoodOneAndNothingIsStored) {
     view->OnSaveButton();
     ASSERT_EQ(ui.CallsOf("MessageBox").size(), 1u);
     EXPECT_EQ(ui.CallsOf("MessageBox")[0].text, c.message);
-    EXPECT_EQ(TextOf(*view, c.control), c.shownAfter);
+    // The typed text stays to be corrected.
+    EXPECT_EQ(TextOf(*view, c.control), c.typed);
     const std::string stored = LibraryFixture::Text(std::string("SELECT ") + c.column + " FROM Glass WHERE ID=2");
     if (std::string(c.stored) == "<null>") EXPECT_EQ(stored, c.stored);
     else EXPECT_NEAR(std::stod(stored), std::stod(c.stored), 1e-6);
     EXPECT_EQ(LibraryFixture::Text("SELECT Name FROM Glass WHERE ID=2"), "Low-e 6mm");
-    // Saving again stores the good values.
+    // Saving the same text again refuses it without a second message.
     view->OnSaveButton();
+    EXPECT_EQ(ui.CallsOf("MessageBox").size(), 1u);
+    EXPECT_EQ(LibraryFixture::Text("SELECT Name FROM Glass WHERE ID=2"), "Low-e 6mm");
+    // Corrected, the record saves with the good values.
+    Type(*view, c.control, c.corrected);
+    view->OnSaveButton();
+    EXPECT_EQ(ui.CallsOf("MessageBox").size(), 1u);
     EXPECT_EQ(LibraryFixture::Text("SELECT Name FROM Glass WHERE ID=2"), "renamed");
-    Sql("UPDATE Glass SET Name='Low-e 6mm' WHERE ID=2");
+    Sql("UPDATE Glass SET Name='Low-e 6mm', Rsol1=NULL WHERE ID=2");
   }
 }
 

@@ -25,58 +25,7 @@ using editors_test::TextOf;
 using editors_test::Type;
 using mainframe_test::LibraryFixture;
 
-class LibraryRoundTripTest : public EditorTest {
- protected:
-  void SetUp() override {
-    EditorTest::SetUp();
-    RegisterLibraryEditors();
-  }
-  void TearDown() override {
-    for (int type : {kLibGlass, kLibGap, kLibEnvCond, kLibFrame, kLibDivider, kLibShadeMaterial})
-      UnregisterDetailedView(type);
-    EditorTest::TearDown();
-  }
-  // The main window on the fixture's library, as a start-up leaves it.
-  static std::unique_ptr<CMainFrame> Start() {
-    auto frame = std::make_unique<CMainFrame>();
-    EXPECT_TRUE(frame->OnCreate());
-    frame->resize(1100, 760);
-    frame->show();
-    frame->SwitchLibraryView(kLibWindow, -1, false);
-    return frame;
-  }
-  // Closing the program: the window goes, then the database is closed and opened again.
-  void Restart(std::unique_ptr<CMainFrame>& frame) {
-    ASSERT_TRUE(frame->close());
-    frame.reset();
-    CF5Database& db = GetMainDatabase();
-    if (db.IsOpen()) db.Close();
-    db.Open(1, fixture.file.string(), false, false, "");
-    frame = Start();
-  }
-  template <class Editor>
-  static Editor* OpenDetailed(CMainFrame& frame, int type) {
-    frame.LibraryAction(type)->trigger();
-    frame.OnDetailedView();
-    return dynamic_cast<Editor*>(frame.ActiveView());
-  }
-  static void Click(QWidget* view, const char* text) {
-    for (QPushButton* b : view->findChildren<QPushButton*>())
-      if (b->text() == QLatin1String(text) && b->isVisible()) {
-        b->click();
-        return;
-      }
-    ADD_FAILURE() << "no button " << text;
-  }
-  // Answers the new-record dialog with its suggested ID.
-  static void AcceptNewId() {
-    OnNextModal([](QWidget* w) {
-      auto* dlg = qobject_cast<CGetNewRecordID*>(w);
-      ASSERT_NE(dlg, nullptr);
-      dlg->accept();
-    });
-  }
-};
+using LibraryRoundTripTest = editors_test::MainWindowTest;
 
 TEST_F(LibraryRoundTripTest, EveryEditorOpensFromItsLibraryAndGoesBackToTheList) {
   auto frame = Start();
