@@ -3,6 +3,7 @@
 #include "app/F5App.h"
 #include "glzsys/GlzSysServices.h"
 #include "glzsys/optics/EngineServices.h"
+#include "glzsys_editor/ui/GlzSysEdit.h"
 #include "libraries/ui/LibraryEditors.h"
 #include "libraries/ui/P5Options.h"
 #include "mainframe/MainFrameServices.h"
@@ -47,5 +48,6 @@ void RegisterSubsystemServices() {
   RegisterGlzSysServices();
   RegisterWindowFrameServices();
   RegisterLibraryEditors();
+  RegisterGlzSysEditorViews();
   RegisterApplicationServices();
 }
