@@ -83,6 +83,12 @@ QWidget* CGlzDropList::createEditor(QWidget* parent, const QStyleOptionViewItem&
   if (!cell || cell->kind != kCellDropList) return QStyledItemDelegate::createEditor(parent, option, index);
   auto* combo = new QComboBox(parent);
   combo->addItems({QStringLiteral("Glass"), QStringLiteral("Shade or frit")});
+  // A choice in the list takes effect at once.
+  auto* self = const_cast<CGlzDropList*>(this);
+  connect(combo, &QComboBox::activated, self, [self, combo] {
+    emit self->commitData(combo);
+    emit self->closeEditor(combo);
+  });
   return combo;
 }
 

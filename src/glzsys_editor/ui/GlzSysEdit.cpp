@@ -259,8 +259,9 @@ void CGlzSysEdit::BuildForm() {
   m_stateTabs->hide();
   top->addWidget(m_stateTabs);
   m_layerGrid = new CGlzGrid(this);
-  m_layerGrid->setMinimumHeight(Scaled(130));
-  top->addWidget(m_layerGrid, 1);
+  // Five rows (a triple) without scrolling.
+  m_layerGrid->setMinimumHeight(Scaled(170));
+  top->addWidget(m_layerGrid, 3);
 
   m_resultTabs = new CTabCtrlEx(this);
   SetControlId(m_resultTabs, kResultTabsId);
@@ -273,8 +274,12 @@ void CGlzSysEdit::BuildForm() {
   switchingLabel->setStyleSheet(QStringLiteral("color: rgb(0,0,255);"));
   top->addWidget(switchingLabel);
   m_resultsGrid = new CResultsGrid(this);
-  m_resultsGrid->setMinimumHeight(Scaled(110));
-  top->addWidget(m_resultsGrid, 1);
+  m_resultsGrid->setMinimumHeight(Scaled(100));
+  // The Angular Data page hides the grid; the page keeps its place.
+  QSizePolicy keep = m_resultsGrid->sizePolicy();
+  keep.setRetainSizeWhenHidden(true);
+  m_resultsGrid->setSizePolicy(keep);
+  top->addWidget(m_resultsGrid, 2);
   auto* angularRow = new QHBoxLayout;
   angularRow->addWidget(AddButton(kAngular, QStringLiteral("Angular Data")));
   angularRow->addWidget(AddButton(kAnnual, QStringLiteral("Annual Optical Graphs")));
@@ -600,6 +605,8 @@ void CGlzSysEdit::OnLayerCountSpin(int delta) {
   if (!RecordOpen() || m_calculating) return;
   if (!UpdateData(true)) return;
   const std::string refusal = m_core->SetLayerCount(m_set->m_NLayers + delta);
+  // The layer rows are already written: the count goes with them, so the two always agree.
+  if (m_set->GetEditMode() != fenrik::dao::dbEditNone && m_set->IsFieldDirty(nullptr)) m_set->Update();
   m_spin->SetPos32(m_set->m_NLayers);
   if (!refusal.empty()) {
     ShowMessageText(refusal);
@@ -851,7 +858,18 @@ void CGlzSysEdit::SetCalculating(bool on) {
   m_calculating = on;
   // The window stays painted and answers, but nothing of this editor changes while the
   // calculation reads the record.
-  for (QWidget* w : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) w->setEnabled(!on);
+  if (on) {
+    m_disabledDuringCalc.clear();
+    for (QWidget* w : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+      if (w->isEnabled()) {
+        m_disabledDuringCalc.emplace_back(w);
+        w->setEnabled(false);
+      }
+  } else {
+    for (const QPointer<QWidget>& w : m_disabledDuringCalc)
+      if (w) w->setEnabled(true);
+    m_disabledDuringCalc.clear();
+  }
   auto* status = static_cast<QLabel*>(m_controls.at(kStatus));
   status->setEnabled(true);
   if (on) status->setText(QStringLiteral("Calculating glazing system %1 ...").arg(m_set ? m_set->m_ID : 0));

@@ -147,6 +147,7 @@ class CGlzSysEdit : public CF5DaoRecordView {
   QCheckBox* m_deflection = nullptr;
   QCheckBox* m_switching = nullptr;
   QPlainTextEdit* m_comment = nullptr;
+  std::vector<QPointer<QWidget>> m_disabledDuringCalc;
 };
 
 // Registers the editor as the Glazing System library's detailed view.

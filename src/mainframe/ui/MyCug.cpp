@@ -573,7 +573,9 @@ void MyCug::UpdateFrozenGeometry() {
   if (!m_frozen) return;
   int w = 0;
   for (int c = 0; c < m_lockColumns && c < GetNumberCols(); ++c) w += columnWidth(c);
-  m_frozen->setGeometry(verticalHeader()->width() + frameWidth(), frameWidth(), w,
+  // A hidden side heading keeps its last width: it takes no room then.
+  const int side = verticalHeader()->isHidden() ? 0 : verticalHeader()->width();
+  m_frozen->setGeometry(side + frameWidth(), frameWidth(), w,
                         viewport()->height() + horizontalHeader()->height());
   m_frozen->horizontalHeader()->setFixedHeight(horizontalHeader()->height());
 }

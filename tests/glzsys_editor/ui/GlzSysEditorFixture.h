@@ -69,9 +69,10 @@ class GlzSysEditorFixture : public GlzSysCalcFixture {
     AddSystem(kDoubleBlind, "Double with indoor blind", 3);
     AddLayer(kDoubleBlind, 0, kFlatClear3, false);
     AddLayer(kDoubleBlind, 1, kFlatClear3, false);
-    AddLayer(kDoubleBlind, 2, kBlind, false, true);
-    lib.Run("INSERT INTO ShadeList (ParentID, Index, ID, At, Ab, Al, Ar, ShadeTimestamp, ShadeMaterialTimestamp) "
-            "VALUES (43, 3, 70, 10, 10, 0, 0, 4070, 3060)");
+    // As the editor leaves a layer turned into a shade: the GlassList row keeps its glass ID,
+    // the shading layer is named by the ShadeList row only.
+    AddLayer(kDoubleBlind, 2, kFlatClear3, false, true);
+    lib.Run("INSERT INTO ShadeList (ParentID, Index, ID, At, Ab, Al, Ar) VALUES (43, 3, 70, 10, 10, 0, 0)");
     AddGap(kDoubleBlind, 0, kAir, 12.7f);
     AddGap(kDoubleBlind, 1, kAir, 50.0f);
     AddSystem(kSingle, "Single clear", 1);
