@@ -38,8 +38,8 @@ bool CAngularPropertiesDlg::Initialise() {
   for (std::size_t c = 0; c < 11; ++c) const_cast<GridTable&>(table).widths[c] = 45;
   m_grid->Show(table, 1, true);
   const double s = GetScreenScale();
-  int width = static_cast<int>(std::lround(75 * s));
-  for (int c = 1; c < m_grid->GetNumberCols(); ++c) width += m_grid->columnWidth(c);
+  int width = 0;
+  for (int c = 0; c < m_grid->GetNumberCols(); ++c) width += m_grid->columnWidth(c);
   const int rows = m_grid->GetNumberRows();
   const int height = static_cast<int>(std::lround(20 * s)) * std::min(rows, 40) + 8;
   m_grid->setMinimumSize(width + 24, std::min(height, 700));

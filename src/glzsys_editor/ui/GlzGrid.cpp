@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
+#include <algorithm>
 #include <cmath>
 
 #include "base/ui/UiUtilities.h"
@@ -219,6 +220,16 @@ void CResultsGrid::Show(const GridTable& table, int headingRows, bool sideHeadin
     SetColumnFormat(c, kAlignCentre, 3, 3, 0);
     const int w = c < off ? 75 : table.widths[static_cast<std::size_t>(c - off)];
     SetColWidth(c, Scaled(w > 0 ? w : 90));
+  }
+  if (off) {
+    // The side headings (state names among them) are shown whole.
+    int side = columnWidth(0);
+    for (const std::string& text : table.side)
+      side = std::max(side, fontMetrics().horizontalAdvance(QString::fromStdString(text)) + Scaled(12));
+    side = std::max(side, fontMetrics().horizontalAdvance(QString::fromStdString(table.corner)) + Scaled(12));
+    SetColWidth(0, side);
+  }
+  for (int c = 0; c < GetNumberCols(); ++c) {
     for (int r = 0; r < GetNumberRows(); ++r) SetCellBackColor(c, r, heading);
   }
   for (int c = 0; c < table.cols; ++c) {
