@@ -3,6 +3,7 @@
 #include "app/F5App.h"
 #include "glzsys/GlzSysServices.h"
 #include "glzsys/optics/EngineServices.h"
+#include "glzsys_editor/ui/GlzSysEdit.h"
 #include "libraries/ui/LibraryEditors.h"
 #include "libraries/ui/P5Options.h"
 #include "mainframe/MainFrameServices.h"
@@ -54,5 +55,6 @@ void RegisterSubsystemServices() {
   RegisterShadingEditors();
   RegisterReportServices();
   updater::RegisterUpdaterServices();
+  RegisterGlzSysEditorViews();
   RegisterApplicationServices();
 }

@@ -234,7 +234,8 @@ void WriteLayerRows(CGlzSysRS& row, const F4GlzSysRecord& r) {
         OpenOnParent(shades, row.m_ID);
         shadesOpen = true;
       }
-      if (shades.FindIndex(row.m_ID, i, false)) WriteShadeRow(shades, r, i, layers.m_ID);
+      // The shading layer is named by the ShadeList row; the GlassList ID of a shade row is not it.
+      if (shades.FindIndex(row.m_ID, i, false)) WriteShadeRow(shades, r, i, shades.m_ID);
     }
     if (i + 1 < n && gaps.FindIndex(row.m_ID, i, false)) {
       EditRow(gaps, [&] {

@@ -60,6 +60,10 @@ QVariant MyCugModel::data(const QModelIndex& index, int role) const {
       return c.isValid() ? QVariant(c) : QVariant();
     }
     case Qt::TextAlignmentRole: return QVariant::fromValue(m_grid->DisplayAlignment(col) | Qt::AlignVCenter);
+    case Qt::ForegroundRole: {
+      const QColor c = m_grid->DisplayForeground(col, row);
+      return c.isValid() ? QVariant(c) : QVariant();
+    }
     case Qt::ToolTipRole: return QStringLiteral("Col:%1 Row:%2").arg(col).arg(row);
     default: return {};
   }
@@ -74,8 +78,7 @@ bool MyCugModel::setData(const QModelIndex& index, const QVariant& value, int ro
 
 Qt::ItemFlags MyCugModel::flags(const QModelIndex& index) const {
   Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-  if (!m_grid->m_readOnly && index.column() != 0 && m_grid->GetColumnCode(index.column()) != kCodeColour)
-    f |= Qt::ItemIsEditable;
+  if (m_grid->CanEditCell(index.column(), index.row())) f |= Qt::ItemIsEditable;
   return f;
 }
 
@@ -404,6 +407,15 @@ void MyCug::SetColWidth(int col, int width) {
 
 bool MyCug::GetSpecialText(int, long, std::string*) const { return false; }
 
+bool MyCug::CanEditCell(int col, long) const { return !m_readOnly && col != 0 && GetColumnCode(col) != kCodeColour; }
+
+QColor MyCug::DisplayForeground(int, long) const { return {}; }
+
+void MyCug::SetColumnDelegate(int col, QAbstractItemDelegate* delegate) {
+  setItemDelegateForColumn(col, delegate);
+  if (m_frozen) m_frozen->setItemDelegateForColumn(col, delegate);
+}
+
 QString MyCug::DisplayText(int col, long row) const {
   if (row < 0 || row >= GetNumberRows() || col < 0 || col >= GetNumberCols()) return {};
   const Column& column = m_columns[col];
@@ -545,6 +557,8 @@ void MyCug::SetLockColumns(int n) {
     m_frozen = new QTableView(this);
     m_frozen->setModel(m_model);
     m_frozen->setItemDelegate(m_delegate);
+    for (int c = 0; c < GetNumberCols(); ++c)
+      if (QAbstractItemDelegate* d = itemDelegateForColumn(c)) m_frozen->setItemDelegateForColumn(c, d);
     m_frozen->setSelectionModel(selectionModel());
     m_frozen->setHorizontalHeader(new MyCugHeader(this));
     m_frozen->horizontalHeader()->setFont(horizontalHeader()->font());
@@ -575,7 +589,9 @@ void MyCug::UpdateFrozenGeometry() {
   if (!m_frozen) return;
   int w = 0;
   for (int c = 0; c < m_lockColumns && c < GetNumberCols(); ++c) w += columnWidth(c);
-  m_frozen->setGeometry(verticalHeader()->width() + frameWidth(), frameWidth(), w,
+  // A hidden side heading keeps its last width: it takes no room then.
+  const int side = verticalHeader()->isHidden() ? 0 : verticalHeader()->width();
+  m_frozen->setGeometry(side + frameWidth(), frameWidth(), w,
                         viewport()->height() + horizontalHeader()->height());
   m_frozen->horizontalHeader()->setFixedHeight(horizontalHeader()->height());
 }

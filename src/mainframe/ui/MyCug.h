@@ -127,6 +127,13 @@ class MyCug : public QTableView {
   Qt::Alignment DisplayAlignment(int col) const;
   // The text a cell shows while it is edited.
   QString EditText(int col, long row) const;
+  // Whether the cell may be edited; the base allows every cell but column 0 and colour
+  // columns of a grid that is not read-only.
+  virtual bool CanEditCell(int col, long row) const;
+  // The text colour of a cell; invalid for the style's.
+  virtual QColor DisplayForeground(int col, long row) const;
+  // Draws and edits the column's cells with delegate (also in the locked columns).
+  void SetColumnDelegate(int col, QAbstractItemDelegate* delegate);
   // Special texts of marked cells; false in the base.
   virtual bool GetSpecialText(int col, long row, std::string* text) const;
 

@@ -1,0 +1,859 @@
+#include "glzsys_editor/GlzSysEditorCore.h"
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+
+#include "base/MessageRoutines.h"
+#include "base/Units.h"
+#include "database/F5Database.h"
+#include "database/FieldSetters.h"
+#include "glzsys/ChromogenicInterpolation.h"
+#include "glzsys/GlassListRS.h"
+#include "glzsys/GlzSysRS.h"
+#include "glzsys/RecordLookup.h"
+#include "glzsys/ShadeListRS.h"
+#include "libraries/EnvCondRS.h"
+#include "libraries/DeflectionResultsRS.h"
+#include "libraries/GapRS.h"
+#include "libraries/P5GlazingProperties.h"
+#include "platform/dao/DaoException.h"
+#include "shading/FrittedGlassRS.h"
+#include "shading/ShadingLayerRS.h"
+
+using fenrik::dao::DaoException;
+
+namespace {
+
+std::int32_t Now() { return static_cast<std::int32_t>(std::time(nullptr)); }
+
+fenrik::dao::DaoDatabase& Db(CGlzSysRS* set) {
+  return set && set->m_pDatabase ? *set->m_pDatabase : GetMainDatabase();
+}
+
+// Statements whose failure leaves nothing to do (the rows are already gone).
+void ExecuteIgnoringErrors(fenrik::dao::DaoDatabase& db, const std::string& sql) {
+  try {
+    db.Execute(sql, fenrik::dao::dbFailOnError);
+  } catch (const DaoException&) {
+  }
+}
+
+std::string Fmt(double v, int decimals, int quantity, int width = 0) { return FormatValue(v, decimals, quantity, width); }
+// Thicknesses and openings: 3 decimals in SI, 6 in IP.
+std::string Length(double mm) { return Fmt(mm, theUnitSystem == 0 ? 6 : 3, 6); }
+
+const char* GlazingTypeName(int kind) { return kind == kGlazingTypeElectrochromic ? "Electrochromics" : "Thermochromics"; }
+
+// The glazing type of a glass record (1 when it has no glazing-properties row).
+int GlassGlazingType(fenrik::dao::DaoDatabase* db, std::int32_t glassID) {
+  try {
+    CP5GlazingProperties properties(db);
+    OpenWhere(properties, "NFRC_ID=" + std::to_string(glassID));
+    if (properties.FindByID(glassID, false)) return properties.m_GlazingTypeID;
+  } catch (const DaoException&) {
+  }
+  return 1;
+}
+
+}  // namespace
+
+void LayerPicture::Reset() {
+  thickness.fill(3.0f);
+  colour.fill(0);
+  hatched.fill(false);
+  frontCoated.fill(false);
+  backCoated.fill(false);
+  gapWidth.fill(12.0f);
+  gapColour.fill(kRgbWhite);
+}
+
+std::vector<CrossSectionPiece> LayoutCrossSection(const LayerPicture& p, int layers, int width) {
+  std::vector<CrossSectionPiece> pieces;
+  layers = std::clamp(layers, 0, LayerPicture::kSize);
+  // Each piece rounded once, to 0.1 mm; the overall width is their sum.
+  std::vector<int> units;
+  for (int k = 0; k < layers; ++k) {
+    units.push_back(std::max(0, static_cast<int>(std::lround(p.thickness[static_cast<std::size_t>(k)] * 10.0))));
+    if (k < layers - 1)
+      units.push_back(std::max(0, static_cast<int>(std::lround(p.gapWidth[static_cast<std::size_t>(k)] * 10.0))));
+  }
+  long total = 0;
+  for (int u : units) total += u;
+  const double f = width < total ? 0.8 * width / static_cast<double>(total) : 1.0;
+  const int start = static_cast<int>(std::lround((width - total * f) / 2.0));
+  long sum = 0;
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    CrossSectionPiece piece;
+    piece.left = start + static_cast<int>(std::lround(sum * f));
+    sum += units[i];
+    piece.width = start + static_cast<int>(std::lround(sum * f)) - piece.left;
+    const auto k = static_cast<std::size_t>(i / 2);
+    piece.gap = (i % 2) == 1;
+    piece.number = static_cast<int>(k) + 1;
+    if (piece.gap) {
+      piece.colour = p.gapColour[k];
+    } else {
+      piece.colour = p.colour[k];
+      piece.hatched = p.hatched[k];
+      piece.frontCoated = p.frontCoated[k];
+      piece.backCoated = p.backCoated[k];
+    }
+    pieces.push_back(piece);
+  }
+  return pieces;
+}
+
+double GapWidthFromDisplay(const std::string& text, bool* ok) {
+  int error = 0;
+  const double shown = StringToDouble(text.c_str(), &error);
+  if (ok) *ok = error == 0;
+  return FromDisplayUnits(error == 0 ? shown : 0.0, 6, 0);
+}
+
+GlzSysEditorCore::GlzSysEditorCore(CGlzSysRS* record) : m_set(record) {}
+
+std::int32_t GlzSysEditorCore::ID() const { return m_set ? m_set->m_ID : 0; }
+int GlzSysEditorCore::Layers() const { return m_set ? m_set->m_NLayers : 0; }
+
+int GlzSysEditorCore::LayerKind(int layer, std::int32_t* product) const { return m_set->GetLayerKind(layer, product); }
+
+void GlzSysEditorCore::Stamp() {
+  if (!m_set || !m_set->IsOpen() || m_set->IsEOF()) return;
+  const bool began = m_set->GetEditMode() == fenrik::dao::dbEditNone;
+  if (began) m_set->Edit();
+  m_set->SetTimestamp(Now());
+  if (began) m_set->Update();
+}
+
+// ---- Chromogenic states --------------------------------------------------------------------------
+
+void GlzSysEditorCore::ResetChromogenicInfo() {
+  m_chromLayer = -1;
+  m_chromKind = 1;
+  m_chromProduct = 0;
+  m_stateCount = 0;
+  ResetChromogenicStateList(m_states, m_switching);
+}
+
+int GlzSysEditorCore::ShownChromicsIndex() const {
+  if (m_chromKind == 9) {
+    if (m_stateTab == 1) return std::max(0, m_stateCount - 1);
+    if (m_stateTab == 2) return -1;
+    return 0;
+  }
+  if (m_chromKind == 10) return -1;
+  return 0;
+}
+
+void GlzSysEditorCore::DeleteStateRows() {
+  const std::string id = std::to_string(ID());
+  ExecuteIgnoringErrors(Db(m_set), "Delete from GlassList where ParentID=" + id + " AND ChromicsIndex <>0");
+  ExecuteIgnoringErrors(Db(m_set), "Delete from GlzSys where ID=" + id + " AND ChromicsIndex<>0");
+}
+
+std::string GlzSysEditorCore::RebuildChromogenicStates() {
+  ResetChromogenicInfo();
+  m_customGlassValid = false;
+  if (!m_set || !m_set->IsOpen() || m_set->IsEOF()) return "";
+  int chromogenicLayers = 0;
+  for (int i = 0; i < Layers(); ++i) {
+    std::int32_t product = 0;
+    const int kind = LayerKind(i, &product);
+    if (kind == kGlazingTypeElectrochromic || kind == kGlazingTypeThermochromic) {
+      m_chromLayer = i;
+      m_chromKind = kind;
+      m_chromProduct = product;
+      ++chromogenicLayers;
+    }
+  }
+  if (chromogenicLayers > 1) {
+    ResetChromogenicInfo();
+    DeleteStateRows();
+    return "Error: only one chromogenic layer is allowed in a glazing system";
+  }
+  m_switchingShown = false;
+  m_switchingValue.clear();
+  m_switchingUnits.clear();
+  if (m_chromKind != 1) {
+    const int n = LoadChromogenicStates(m_chromProduct, m_states, m_switching);
+    m_stateCount = std::max(0, n);
+    if (m_stateCount != static_cast<int>(m_states.size())) m_stateCount = static_cast<int>(m_states.size());
+  }
+  if (m_stateCount < 5 && m_set->HasExtraStateOption()) m_set->SetModelOption4(false);
+  if (m_stateCount > 0) {
+    CGlassRS glass(m_set->m_pDatabase);
+    if (OpenOnID(glass, m_states.front().GlassID)) {
+      // An in-memory record: the first state's values, no database row behind it.
+      CGlassRS& c = m_customGlass;
+      c.m_Status = glass.m_Status;
+      c.m_Timestamp = glass.m_Timestamp;
+      c.m_SpectralData = glass.m_SpectralData;
+      c.m_AngularFunction = glass.m_AngularFunction;
+      c.m_Thickness = glass.m_Thickness;
+      c.m_Tsol = glass.m_Tsol;
+      c.m_Rsol1 = glass.m_Rsol1;
+      c.m_Rsol2 = glass.m_Rsol2;
+      c.m_Tvis = glass.m_Tvis;
+      c.m_Rvis1 = glass.m_Rvis1;
+      c.m_Rvis2 = glass.m_Rvis2;
+      c.m_Tir = glass.m_Tir;
+      c.m_emis1 = glass.m_emis1;
+      c.m_emis2 = glass.m_emis2;
+      c.m_Conductivity = glass.m_Conductivity;
+      c.m_Color = glass.m_Color;
+      c.m_Tsol2 = glass.m_Tsol2;
+      c.m_Tvis2 = glass.m_Tvis2;
+      c.m_Specularity = glass.m_Specularity;
+      c.m_MaterialID = glass.m_MaterialID;
+      m_customGlass.m_ID = -2;
+      m_customGlass.m_Name = "Custom";
+      m_customGlass.m_ProductName.clear();
+      m_customGlass.m_Comment.clear();
+      m_customGlass.m_Manufacturer.clear();
+      m_customGlass.m_Source.clear();
+      m_customGlass.m_Certification.clear();
+      m_customGlassValid = true;
+    }
+  }
+  if (m_set->GetChromogenicOption() != (m_stateCount != 0)) m_set->SetChromogenicOption(m_stateCount != 0);
+
+  // The state rows of every layer and of the system.
+  try {
+    CGlassListRS base(m_set->m_pDatabase);
+    CGlassListRS state(m_set->m_pDatabase);
+    CGlzSysRS row(m_set->m_pDatabase);
+    OpenOnParent(base, ID());
+    OpenOnParent(state, ID());
+    OpenWhere(row, "ID=" + std::to_string(ID()));
+    const auto addState = [&](int layer, int index, std::int32_t chromGlass) {
+      if (!state.FindLayer(ID(), layer, index)) {
+        state.FindOrAddLayer(ID(), layer, index, true);
+        state.Edit();
+        state.CopyFieldsFrom(&base);
+        state.m_ID = layer == m_chromLayer ? chromGlass : base.m_ID;
+        state.MarkFieldDirty(&state.m_ID, true);
+        state.Update();
+      }
+      if (layer == 0 && !row.FindID(ID(), index)) {
+        row.FindIndex(ID(), index, true);
+        row.Edit();
+        row.CopyFieldsFrom(m_set);
+        row.m_Status = m_set->m_Status | kStatusOutOfDate;
+        row.MarkFieldDirty(&row.m_Status, false);
+        row.m_NLayers = m_set->m_NLayers;
+        row.MarkFieldDirty(&row.m_NLayers, true);
+        row.SetTimestamp(Now());
+        row.Update();
+      }
+    };
+    for (int layer = 0; layer < Layers(); ++layer) {
+      base.FindOrAddLayer(ID(), layer, 0, true);
+      if (m_chromKind == 9 && m_stateCount > 0) {
+        for (int j = 1; j < m_stateCount; ++j) addState(layer, j, m_states[static_cast<std::size_t>(j)].GlassID);
+        if (m_switching.Valid && m_set->HasExtraStateOption()) addState(layer, -1, m_switching.GlassID);
+      } else if (m_chromKind == 10) {
+        addState(layer, -1, m_switching.GlassID);
+      }
+    }
+  } catch (const DaoException&) {
+  }
+
+  // The state tabs and the switching parameter.
+  m_stateTabs.clear();
+  if (m_chromKind == 9) {
+    m_stateTabs = {"Light", "Dark"};
+    if (m_stateCount >= 5) {
+      m_switchingShown = true;
+      if (m_switching.Valid) {
+        m_switchingValue = Fmt(m_switching.PropertyValue, 3, 0);
+        m_stateTabs.push_back("Custom");
+        if (m_customGlassValid) InterpolateChromogenicLayer(m_states, m_switching.PropertyValue, m_customGlass);
+      } else if (!m_states.empty()) {
+        m_switchingValue = Fmt(m_states.front().PropertyValue, 3, 0);
+      }
+    }
+    if (!m_states.empty()) m_switchingUnits = m_states.front().PropertyType;
+  } else if (m_chromKind == 10 && m_stateCount >= 5) {
+    m_switchingShown = true;
+    m_switchingUnits = GetUnitLabel(1);
+    if (m_switching.Valid) {
+      m_switchingValue = Fmt(m_switching.PropertyValue, 3, 1);
+    } else {
+      CConditionsRS conditions(m_set->m_pDatabase);
+      OpenOnParent(conditions, m_set->m_EnvConditions);
+      const float outside = conditions.FindOutside(m_set->m_EnvConditions, 1) ? conditions.m_T : 0.0f;
+      const float inside = conditions.FindInside(m_set->m_EnvConditions, 1) ? conditions.m_T : 0.0f;
+      m_switchingValue = Fmt((outside + inside) / 2.0, 3, 1);
+    }
+  }
+  if (m_stateTab >= static_cast<int>(m_stateTabs.size())) m_stateTab = 0;
+  return "";
+}
+
+// ---- Layer table -----------------------------------------------------------------------------------
+
+GridTable GlzSysEditorCore::FillLayerGrid() {
+  GridTable t;
+  m_picture.Reset();
+  if (!m_set || !m_set->IsOpen() || m_set->IsEOF() || Layers() < 1) return t;
+  const int n = std::min(Layers(), kMaxEditorLayers);
+  const bool openings = m_set->HasShadingLayers();
+  const int cols = openings ? 22 : 18;
+  const int comment = cols - 1;
+  t.Resize(2 * n - 1, cols);
+  for (auto& row : t.cells)
+    for (auto& c : row) c.back = kRgbWhite;
+  const char* headings[] = {"", "", "ID", "Name", "Mode", "Thick", "Flip", "Tsol", "Rsol1", "Rsol2",
+                            "Tvis", "Rvis1", "Rvis2", "Tir", "E1", "E2", "Cond"};
+  for (int c = 0; c <= kColCond; ++c) t.upper[static_cast<std::size_t>(c)] = headings[c];
+  t.lower[kColThick] = GetUnitLabel(6);
+  t.lower[kColCond] = GetUnitLabel(12);
+  if (openings) {
+    const char* names[] = {"Dtop", "Dbot", "Dright", "Dleft"};
+    for (int i = 0; i < 4; ++i) {
+      t.upper[static_cast<std::size_t>(kColOpenings + i)] = names[i];
+      t.lower[static_cast<std::size_t>(kColOpenings + i)] = GetUnitLabel(29);
+    }
+  }
+  t.upper[static_cast<std::size_t>(comment)] = "Comment";
+  // Wide enough for a thickness with six decimals and for the check box.
+  const int widths[] = {90, 18, 40, 140, 45, 70, 34};
+  for (int c = 0; c < cols; ++c)
+    t.widths[static_cast<std::size_t>(c)] = c < 7 ? widths[c] : (c == comment ? 100 : (openings && c >= kColOpenings ? 60 : 40));
+
+  const auto grey = [&](int col, int row) {
+    GridCell& cell = t.At(col, row);
+    cell.back = kRgbLightGrey;
+    cell.text.clear();
+    cell.readOnly = true;
+  };
+  for (int r = 0; r < t.rows; ++r) {
+    GridCell& label = t.At(kColLabel, r);
+    label.back = kRgbLightGrey;
+    t.At(kColKnob, r).kind = kCellKnob;
+    t.At(kColFlip, r).kind = kCellCheck;
+    t.At(kColThick, r).readOnly = (r % 2) == 0;
+  }
+
+  fenrik::dao::DaoDatabase* db = m_set->m_pDatabase;
+  CGlassListRS layer(db);
+  CShadeListRS shade(db);
+  CGapListRS gapRow(db);
+  CGlassRS glass(db);
+  CGapRS gas(db);
+  CShadingLayerRS shading(db);
+  OpenOnParent(layer, ID());
+  OpenOnParent(shade, ID());
+  OpenOnParent(gapRow, ID());
+  const int shown = ShownChromicsIndex();
+  for (int k = 0; k < n; ++k) {
+    const auto ku = static_cast<std::size_t>(k);
+    const int row = 2 * k;
+    t.At(kColLabel, row).kind = kCellDropList;
+    if (openings) {
+      for (int c = kColOpenings; c < kColOpenings + 4; ++c) {
+        grey(c, row);
+        if (k < n - 1) grey(c, row + 1);
+      }
+    }
+    const int kind = LayerKind(k, nullptr);
+    const int index = kind == 9 ? shown : 0;
+    if (!layer.FindOrAddLayer(ID(), k, index, true)) continue;
+    if (layer.IsShadingLayer()) {
+      const bool frit = layer.HasShadeOfKind4();
+      t.Set(kColLabel, row, std::string(frit ? "Fritted glass" : "Shade") + " " + std::to_string(k + 1));
+      if (!frit) {
+        for (int c = kColTsol; c <= kColRvis2; ++c) grey(c, row);
+        if (openings)
+          for (int c = kColOpenings; c < kColOpenings + 4; ++c) {
+            t.At(c, row).back = kRgbWhite;
+            t.At(c, row).readOnly = false;
+          }
+      }
+      shade.FindIndex(ID(), k, true);
+      t.Set(kColID, row, std::to_string(shade.m_ID));
+      if (OpenOnID(shading, shade.m_ID)) {
+        t.Set(kColName, row, shading.m_Name);
+        t.Set(kColMode, row, shading.m_Certification);
+        const bool flipped = shade.m_Flip != 0;
+        if (frit) {
+          CFrittedGlassRS fritted(db);
+          if (OpenOnID(fritted, shade.m_ID) && OpenOnID(glass, fritted.m_SubstrateID)) {
+            t.Set(kColTir, row, Fmt(glass.m_Tir, 3, 0));
+            t.Set(kColCond, row, Fmt(glass.m_Conductivity, 3, 12));
+            t.Set(kColTsol, row, Fmt(glass.m_Tsol, 3, 0));
+            t.Set(kColTvis, row, Fmt(glass.m_Tvis, 3, 0));
+            t.Set(kColE1, row, Fmt(flipped ? glass.m_emis2 : glass.m_emis1, 3, 0));
+            t.Set(kColE2, row, Fmt(flipped ? glass.m_emis1 : glass.m_emis2, 3, 0));
+            t.Set(kColRsol1, row, Fmt(flipped ? glass.m_Rsol2 : glass.m_Rsol1, 3, 0));
+            t.Set(kColRsol2, row, Fmt(flipped ? glass.m_Rsol1 : glass.m_Rsol2, 3, 0));
+            t.Set(kColRvis1, row, Fmt(flipped ? glass.m_Rvis2 : glass.m_Rvis1, 3, 0));
+            t.Set(kColRvis2, row, Fmt(flipped ? glass.m_Rvis1 : glass.m_Rvis2, 3, 0));
+          }
+        } else if (shading.m_Type == SHADETYPE_BSDF_XML || shading.m_Type == SHADETYPE_KALDE_FILE) {
+          const float front = shading.GetEmissivityFront();
+          const float back = shading.GetEmissivityBack();
+          t.Set(kColE1, row, Fmt(flipped ? back : front, 3, 0));
+          t.Set(kColE2, row, Fmt(flipped ? front : back, 3, 0));
+          t.Set(kColTir, row, Fmt(shading.GetTir(), 3, 0));
+          if (shading.HasGeneratedBSDF()) grey(kColCond, row);
+          else t.Set(kColCond, row, Fmt(shading.GetConductivity(), 3, 12));
+        } else {
+          for (int c = kColTir; c <= kColCond; ++c) grey(c, row);
+        }
+        t.Set(comment, row, shading.m_Comment);
+        const float thick = shading.GetLayerThickness();
+        t.Set(kColThick, row, Length(thick));
+        m_picture.thickness[ku] = thick;
+      } else {
+        t.Set(kColName, row, "Deleted!");
+      }
+      if (openings && !frit) {
+        const float values[] = {shade.m_At, shade.m_Ab, shade.m_Ar, shade.m_Al};
+        for (int i = 0; i < 4; ++i) t.Set(kColOpenings + i, row, Length(values[i]));
+      }
+      t.At(kColFlip, row).checked = false;
+      t.At(kColFlip, row).readOnly = true;
+      t.At(kColFlip, row).back = kRgbLightGrey;
+      m_picture.colour[ku] = 0;
+      m_picture.hatched[ku] = true;
+    } else {
+      t.Set(kColLabel, row, "Glass " + std::to_string(k + 1));
+      const bool custom = kind == 9 && index == -1 && m_customGlassValid;
+      bool found = false;
+      if (custom) {
+        glass.m_ID = m_customGlass.m_ID;
+        found = true;
+      } else {
+        found = OpenOnID(glass, layer.m_ID);
+      }
+      const CGlassRS& g = custom ? m_customGlass : glass;
+      const bool flipped = layer.m_Flip != 0;
+      t.At(kColFlip, row).checked = flipped;
+      t.At(kColFlip, row).readOnly = false;
+      if (found) {
+        t.Set(kColID, row, std::to_string(g.m_ID));
+        t.Set(kColName, row, g.m_Name);
+        t.Set(kColMode, row, g.m_Certification);
+        t.Set(kColThick, row, Length(g.m_Thickness));
+        t.Set(kColTsol, row, Fmt(g.m_Tsol, 3, 0));
+        t.Set(kColTvis, row, Fmt(g.m_Tvis, 3, 0));
+        t.Set(kColTir, row, Fmt(g.m_Tir, 3, 0));
+        t.Set(kColCond, row, Fmt(g.m_Conductivity, 3, 12));
+        t.Set(kColRsol1, row, Fmt(flipped ? g.m_Rsol2 : g.m_Rsol1, 3, 0));
+        t.Set(kColRsol2, row, Fmt(flipped ? g.m_Rsol1 : g.m_Rsol2, 3, 0));
+        t.Set(kColRvis1, row, Fmt(flipped ? g.m_Rvis2 : g.m_Rvis1, 3, 0));
+        t.Set(kColRvis2, row, Fmt(flipped ? g.m_Rvis1 : g.m_Rvis2, 3, 0));
+        const float e1 = flipped ? g.m_emis2 : g.m_emis1;
+        const float e2 = flipped ? g.m_emis1 : g.m_emis2;
+        t.Set(kColE1, row, Fmt(e1, 3, 0));
+        t.Set(kColE2, row, Fmt(e2, 3, 0));
+        m_picture.frontCoated[ku] = e1 < 0.6f;
+        m_picture.backCoated[ku] = e2 < 0.6f;
+        t.Set(comment, row, g.m_Comment);
+        m_picture.thickness[ku] = g.m_Thickness;
+        m_picture.colour[ku] = g.m_Color;
+      } else {
+        t.Set(kColID, row, std::to_string(layer.m_ID));
+        t.Set(kColName, row, "Deleted!");
+      }
+      if (kind == kGlazingTypeThermochromic)
+        for (int c = kColTsol; c < cols; ++c) t.At(c, row).readOnly = true;
+    }
+    t.At(kColID, row).readOnly = IsCustomStateShown();
+  }
+  for (int k = 0; k + 1 < n; ++k) {
+    const auto ku = static_cast<std::size_t>(k);
+    const int row = 2 * k + 1;
+    t.Set(kColLabel, row, "Gap " + std::to_string(k + 1));
+    if (!gapRow.FindIndex(ID(), k, true)) continue;
+    t.Set(kColID, row, std::to_string(gapRow.m_ID));
+    t.Set(kColThick, row, Length(gapRow.m_Thickness));
+    t.At(kColThick, row).readOnly = false;
+    t.At(kColID, row).readOnly = false;
+    m_picture.gapWidth[ku] = gapRow.m_Thickness;
+    t.At(kColFlip, row).readOnly = true;
+    t.At(kColFlip, row).kind = kCellText;
+    if (OpenOnID(gas, gapRow.m_ID)) {
+      t.Set(kColName, row, gas.m_Name);
+      t.Set(comment, row, gas.m_Comment);
+      m_picture.gapColour[ku] = Rgb(162, 162, 162);
+    } else {
+      t.Set(kColName, row, "Deleted!");
+      m_picture.gapColour[ku] = kRgbWhite;
+    }
+    grey(kColTsol, row);
+    grey(kColRsol1, row);
+  }
+  for (int r = 0; r < t.rows; ++r) {
+    t.At(kColID, r).readOnly = t.At(kColID, r).readOnly && (r % 2 == 1 || IsCustomStateShown());
+    if (r % 2 == 0) t.At(kColID, r).readOnly = IsCustomStateShown();
+  }
+  return t;
+}
+
+// ---- Layer edits -----------------------------------------------------------------------------------
+
+std::string GlzSysEditorCore::SetLayerCount(int n) {
+  if (!m_set || !m_set->IsOpen() || m_set->IsEOF()) return "";
+  n = std::clamp(n, 1, kMaxEditorLayers);
+  const int old = Layers();
+  fenrik::dao::DaoDatabase* db = m_set->m_pDatabase;
+  if (n > old) {
+    CGlassListRS first(db);
+    OpenOnParent(first, ID());
+    first.FindOrAddLayer(ID(), 0, 0, true);
+    const int type = first.IsShadingLayer() ? 1 : GlassGlazingType(db, first.m_ID);
+    if (type == kGlazingTypeElectrochromic || type == kGlazingTypeThermochromic) {
+      return "Glazing System cannot have more than 1 layer of glass (Id = " + std::to_string(first.m_ID) +
+             ") which glazing type = \"" + GlazingTypeName(type) +
+             "\".\nPlease first change layer 1 to non-chromic then add layer.";
+    }
+    for (int added = old; added < n; ++added) {
+      CGlassListRS layer(db);
+      OpenOnParent(layer, ID());
+      layer.FindOrAddLayer(ID(), added, 0, true);
+      CGlassRS glass(db);
+      if (!layer.IsShadingLayer() && !OpenOnID(glass, layer.m_ID)) SetFieldAndUpdate(layer, layer.m_ID, first.m_ID, true);
+      CGapListRS gap(db);
+      OpenOnParent(gap, ID());
+      if (added >= 1) {
+        const bool existed = gap.FindIndex(ID(), added - 1, false);
+        if (!existed) gap.FindIndex(ID(), added - 1, true);
+        if (!existed || gap.m_Thickness <= 0.0f) SetFieldAndUpdate(gap, gap.m_Thickness, 12.7f, true);
+      }
+    }
+  } else if (n < old) {
+    const std::string id = std::to_string(ID());
+    ExecuteIgnoringErrors(Db(m_set), "Delete from GlassList where ParentID=" + id + " AND (Index < 0 OR Index > " +
+                                         std::to_string(n) + ")");
+  }
+  if (n != old) SetShortFieldAndUpdate(*m_set, m_set->m_NLayers, static_cast<std::int16_t>(n), true);
+  if (n < old) {
+    ResetChromogenicInfo();
+    bool chromogenic = false;
+    for (int i = 0; i < n; ++i) {
+      std::int32_t product = 0;
+      const int kind = LayerKind(i, &product);
+      if (kind == 9 || kind == 10) {
+        chromogenic = true;
+        m_chromLayer = i;
+        m_chromKind = kind;
+        m_chromProduct = product;
+      }
+    }
+    if (!chromogenic) DeleteStateRows();
+  }
+  return "";
+}
+
+std::string GlzSysEditorCore::ChooseRecord(int row, std::int32_t id) {
+  if (!m_set || row < 0 || row >= 2 * Layers() - 1) return "";
+  fenrik::dao::DaoDatabase* db = m_set->m_pDatabase;
+  const int k = row / 2;
+  if (row % 2 == 1) {
+    CGapListRS gap(db);
+    OpenOnParent(gap, ID());
+    gap.FindIndex(ID(), k, true);
+    SetFieldAndUpdate(gap, gap.m_ID, id, true);
+  } else {
+    CGlassListRS layer(db);
+    OpenOnParent(layer, ID());
+    layer.FindOrAddLayer(ID(), k, 0, true);
+    if (!layer.IsShadingLayer()) {
+      const int type = GlassGlazingType(db, id);
+      if (m_set->HasModelOption1() && (type == 9 || type == 10))
+        return "Selected Glass (ID=" + std::to_string(id) + ") has glazing type = \"" + GlazingTypeName(type) +
+               "\", which cannot work with a deflection model";
+      if (type == 9 || type == 10) {
+        // A second chromogenic layer is refused before anything is stored.
+        for (int i = 0; i < Layers(); ++i) {
+          if (i == k) continue;
+          const int other = LayerKind(i, nullptr);
+          if (other == 9 || other == 10) return "Error: only one chromogenic layer is allowed in a glazing system";
+        }
+      }
+    }
+    if (m_chromKind == 9 && (m_stateTab == 1 || m_stateTab == 2)) return "";
+    if (layer.m_ID != id) DeleteStateRows();
+    layer.FindOrAddLayer(ID(), k, 0, true);
+    if (layer.IsShadingLayer()) {
+      CShadeListRS shade(db);
+      OpenOnParent(shade, ID());
+      shade.FindIndex(ID(), k, true);
+      SetFieldAndUpdate(shade, shade.m_ID, id, true);
+    } else {
+      SetFieldAndUpdate(layer, layer.m_ID, id, true);
+    }
+  }
+  Stamp();
+  return "";
+}
+
+void GlzSysEditorCore::TypeRecordID(int row, std::int32_t id) {
+  if (!m_set || row < 0 || row >= 2 * Layers() - 1) return;
+  if (IsCustomStateShown()) return;
+  fenrik::dao::DaoDatabase* db = m_set->m_pDatabase;
+  const int k = row / 2;
+  if (row % 2 == 1) {
+    CGapListRS gap(db);
+    OpenOnParent(gap, ID());
+    gap.FindIndex(ID(), k, true);
+    SetFieldAndUpdate(gap, gap.m_ID, id, true);
+  } else {
+    CGlassListRS layer(db);
+    OpenOnParent(layer, ID());
+    layer.FindOrAddLayer(ID(), k, ShownChromicsIndex(), true);
+    if (layer.IsShadingLayer()) {
+      CShadeListRS shade(db);
+      OpenOnParent(shade, ID());
+      shade.FindIndex(ID(), k, true);
+      SetFieldAndUpdate(shade, shade.m_ID, id, true);
+    } else {
+      SetFieldAndUpdate(layer, layer.m_ID, id, true);
+    }
+  }
+  Stamp();
+}
+
+void GlzSysEditorCore::StepRecord(int row, bool next) {
+  if (!m_set || row < 0 || row >= 2 * Layers() - 1 || IsCustomStateShown()) return;
+  fenrik::dao::DaoDatabase* db = m_set->m_pDatabase;
+  const int k = row / 2;
+  if (row % 2 == 1) {
+    CGapListRS gap(db);
+    OpenOnParent(gap, ID());
+    gap.FindIndex(ID(), k, true);
+    CGapRS library(db);
+    library.Open();
+    const std::int32_t id = next ? library.GetNextID(gap.m_ID) : library.GetPreviousID(gap.m_ID);
+    SetFieldAndUpdate(gap, gap.m_ID, id, true);
+  } else {
+    CGlassListRS layer(db);
+    OpenOnParent(layer, ID());
+    layer.FindOrAddLayer(ID(), k, ShownChromicsIndex(), true);
+    if (layer.IsShadingLayer()) {
+      CShadeListRS shade(db);
+      OpenOnParent(shade, ID());
+      shade.FindIndex(ID(), k, true);
+      CShadingLayerRS library(db);
+      library.Open();
+      const std::int32_t id = next ? library.GetNextID(shade.m_ID) : library.GetPreviousID(shade.m_ID);
+      SetFieldAndUpdate(shade, shade.m_ID, id, true);
+    } else {
+      CGlassRS library(db);
+      library.Open();
+      const std::int32_t id = next ? library.GetNextID(layer.m_ID) : library.GetPreviousID(layer.m_ID);
+      SetFieldAndUpdate(layer, layer.m_ID, id, true);
+    }
+  }
+  Stamp();
+  m_set->UpdateCertification();
+}
+
+void GlzSysEditorCore::SetLayerFlip(int layer, int, bool flip) {
+  if (!m_set) return;
+  fenrik::dao::DaoDatabase* db = m_set->m_pDatabase;
+  CGlassListRS rows(db);
+  OpenWhere(rows, "ParentID=" + std::to_string(ID()) + " AND Index=" + std::to_string(layer + 1));
+  bool shade = false;
+  for (; !rows.IsEOF(); rows.MoveNext()) {
+    SetFieldAndUpdate(rows, rows.m_Flip, static_cast<std::int16_t>(flip ? 1 : 0), true);
+    shade = shade || rows.IsShadingLayer();
+  }
+  if (shade) {
+    CShadeListRS s(db);
+    OpenOnParent(s, ID());
+    s.FindIndex(ID(), layer, true);
+    SetFieldAndUpdate(s, s.m_Flip, static_cast<std::int16_t>(flip ? 1 : 0), true);
+  }
+  Stamp();
+}
+
+void GlzSysEditorCore::SetLayerIsShade(int layer, bool shade) {
+  if (!m_set) return;
+  CGlassListRS row(m_set->m_pDatabase);
+  OpenOnParent(row, ID());
+  if (!row.FindOrAddLayer(ID(), layer, ShownChromicsIndex(), true)) return;
+  const bool began = row.GetEditMode() == fenrik::dao::dbEditNone;
+  if (began) row.Edit();
+  row.m_ShadeFlag = shade ? 1 : 0;
+  row.MarkFieldDirty(&row.m_ShadeFlag, true);
+  if (shade) {
+    row.m_Flip = 0;
+    row.MarkFieldDirty(&row.m_Flip, true);
+  }
+  if (began) row.Update();
+  ClearMisplacedVentilation();
+  Stamp();
+}
+
+void GlzSysEditorCore::SetGapWidth(int gap, double mm) {
+  if (!m_set) return;
+  CGapListRS row(m_set->m_pDatabase);
+  OpenOnParent(row, ID());
+  if (!row.FindIndex(ID(), gap, true)) return;
+  SetFieldAndUpdate(row, row.m_Thickness, static_cast<float>(mm), true);
+  m_picture.gapWidth[static_cast<std::size_t>(std::clamp(gap, 0, LayerPicture::kSize - 1))] = static_cast<float>(mm);
+  Stamp();
+}
+
+void GlzSysEditorCore::SetOpening(int layer, int which, double mm) {
+  if (!m_set || !m_set->HasShadingLayers()) return;
+  CShadeListRS row(m_set->m_pDatabase);
+  OpenOnParent(row, ID());
+  if (!row.FindIndex(ID(), layer, true)) return;
+  float* fields[] = {&row.m_At, &row.m_Ab, &row.m_Ar, &row.m_Al};
+  SetFieldAndUpdate(row, *fields[std::clamp(which, 0, 3)], static_cast<float>(mm), true);
+  Stamp();
+}
+
+void GlzSysEditorCore::ClearMisplacedVentilation() {
+  if (!m_set || Layers() < 2) return;
+  fenrik::dao::DaoDatabase* db = m_set->m_pDatabase;
+  CGlassListRS layer(db);
+  CGapListRS gap(db);
+  OpenOnParent(layer, ID());
+  OpenOnParent(gap, ID());
+  const int c = ShownChromicsIndex();
+  const bool firstShade = layer.FindOrAddLayer(ID(), 0, c, true) && layer.IsShadingLayer();
+  const bool lastShade = layer.FindOrAddLayer(ID(), Layers() - 1, c, true) && layer.IsShadingLayer();
+  for (int i = 0; i < Layers() - 1; ++i) {
+    const bool allowed = (i == 0 && firstShade) || (i == Layers() - 2 && lastShade);
+    if (allowed || !gap.FindIndex(ID(), i, true)) continue;
+    if (gap.m_Ventilated != 0) SetFieldAndUpdate(gap, gap.m_Ventilated, static_cast<std::int16_t>(0), true);
+  }
+}
+
+// ---- Record state -----------------------------------------------------------------------------------
+
+void GlzSysEditorCore::InvalidateResults() {
+  if (!m_set || !m_set->IsOpen() || m_set->IsEOF()) return;
+  m_set->SetCalcFailed(true);
+  try {
+    CGlzSysRS rows(m_set->m_pDatabase);
+    OpenWhere(rows, "ID=" + std::to_string(ID()) + " AND ChromicsIndex<>0");
+    for (; !rows.IsEOF(); rows.MoveNext()) rows.SetCalcFailed(true);
+  } catch (const DaoException&) {
+  }
+  try {
+    CGlzSysDeflectionResultsRS deflection(m_set->m_pDatabase);
+    if (m_set->HasModelOption1() && OpenOnID(deflection, ID()) && !(deflection.m_Status & kStatusOutOfDate))
+      SetFieldAndUpdate(deflection, deflection.m_Status, deflection.m_Status | kStatusOutOfDate, false);
+  } catch (const DaoException&) {
+  }
+}
+
+std::string GlzSysEditorCore::MissingReferences() {
+  if (!m_set || !m_set->IsOpen() || m_set->IsEOF()) return "";
+  fenrik::dao::DaoDatabase* db = m_set->m_pDatabase;
+  const std::string system = "Glazing system " + std::to_string(ID()) + ": ";
+  std::string out;
+  CEnvCondRS env(db);
+  if (!OpenOnID(env, m_set->m_EnvConditions))
+    out += system + "its environmental conditions (ID " + std::to_string(m_set->m_EnvConditions) + ") do not exist.\n";
+  CGlassListRS layer(db);
+  CShadeListRS shade(db);
+  CGapListRS gap(db);
+  CGlassRS glass(db);
+  CShadingLayerRS shading(db);
+  CGapRS gas(db);
+  OpenOnParent(layer, ID());
+  OpenOnParent(shade, ID());
+  OpenOnParent(gap, ID());
+  for (int k = 0; k < Layers(); ++k) {
+    const std::string which = system + "layer " + std::to_string(k + 1);
+    if (!layer.FindLayer(ID(), k, 0)) {
+      out += which + " has no record.\n";
+    } else if (layer.IsShadingLayer()) {
+      if (!shade.FindIndex(ID(), k, false) || !OpenOnID(shading, shade.m_ID))
+        out += which + ": its shading layer does not exist.\n";
+    } else if (!OpenOnID(glass, layer.m_ID)) {
+      out += which + ": its glass (ID " + std::to_string(layer.m_ID) + ") does not exist.\n";
+    }
+    if (k + 1 < Layers() && (!gap.FindIndex(ID(), k, false) || !OpenOnID(gas, gap.m_ID)))
+      out += system + "the gas of gap " + std::to_string(k + 1) + " does not exist.\n";
+  }
+  return out;
+}
+
+float GlzSysEditorCore::OverallThickness() {
+  if (!m_set || !m_set->IsOpen() || m_set->IsEOF()) return 0.0f;
+  return m_set->CalcThickness(true);
+}
+
+void GlzSysEditorCore::WriteCurrentGlzSysID() {
+  if (!m_set || !m_set->IsOpen() || m_set->IsEOF()) return;
+  fenrik::dao::DaoDatabase& db = Db(m_set);
+  if (!db.HasTable("CurrentGlzSysID")) return;
+  fenrik::dao::DaoRecordset rs(&db);
+  rs.Open(fenrik::dao::dbOpenDynaset, "SELECT * FROM CurrentGlzSysID");
+  if (rs.IsEOF()) rs.AddNew();
+  else rs.Edit();
+  rs.SetFieldValue("ID", fenrik::dao::DaoVariant(static_cast<std::int32_t>(ID())));
+  rs.Update();
+  rs.Close();
+}
+
+std::int32_t GlzSysEditorCore::CopyGlzSys(std::int32_t srcID, std::int32_t newID, bool overwrite) {
+  if (overwrite && srcID == newID) return -1;
+  CGlzSysRS source;
+  CGlzSysRS copy;
+  const std::int32_t id = copy.DuplicateRecord(source, srcID, newID, 0, overwrite);
+  if (id < 0) return -1;
+  CGlzSysRS row;
+  if (row.SelectState(id, 0) && (row.m_Status & kStatusProtected))
+    SetFieldAndUpdate(row, row.m_Status, row.m_Status & ~kStatusProtected, true);
+  row.DeleteGlzSysChildren(id);
+  CGlzSysRS from;
+  if (!from.SelectState(srcID, 0)) return id;
+  for (int i = 0; i < from.m_NLayers; ++i) {
+    CGlassListRS to;
+    CGlassListRS src;
+    to.CopyLayerRow(src, srcID, id, i, 0);
+    CShadeListRS shadeTo;
+    CShadeListRS shadeFrom;
+    OpenOnParent(shadeFrom, srcID);
+    if (shadeFrom.FindIndex(srcID, i, false)) shadeTo.CopyListRow(&shadeFrom, srcID, id, i);
+    if (i < from.m_NLayers - 1) {
+      CGapListRS gapTo;
+      CGapListRS gapFrom;
+      gapTo.CopyListRow(&gapFrom, srcID, id, i);
+    }
+  }
+  return id;
+}
+
+std::int32_t GlzSysEditorCore::AddBaseRowToEmptyTable() {
+  CGlzSysRS source;
+  source.Open(fenrik::dao::AFX_DAO_USE_DEFAULT_TYPE, source.GetDefaultSQL(false));
+  const bool haveTemplate = source.FindID(-1, 0);
+  CGlzSysRS destination;
+  if (!haveTemplate) {
+    destination.Open(fenrik::dao::AFX_DAO_USE_DEFAULT_TYPE, destination.GetDefaultSQL(false));
+    destination.AddNew();
+    destination.ClearFields();
+    destination.SetKey(1, 0);
+    destination.m_Name = "New glazing system";
+    destination.m_NLayers = 1;
+    destination.Update();
+    return 1;
+  }
+  const std::int32_t id = CGlzSysRS::CopyRecordToFreeId(destination, source, 1, 0, false);
+  // The template's layers come along, so the new system is whole; rows left behind by a
+  // system of that ID deleted without its children go first.
+  CGlzSysRS row;
+  row.DeleteGlzSysChildren(id);
+  for (int i = 0; row.SelectState(id, 0) && i < row.m_NLayers; ++i) {
+    CGlassListRS to;
+    CGlassListRS src;
+    to.CopyLayerRow(src, -1, id, i, 0);
+    if (i < row.m_NLayers - 1) {
+      CGapListRS gapTo;
+      CGapListRS gapFrom;
+      gapTo.CopyListRow(&gapFrom, -1, id, i);
+    }
+  }
+  return id;
+}

@@ -1,0 +1,154 @@
+#pragma once
+// CGlzSysEdit: the detailed view of the Glazing System library. The user composes the system
+// layer by layer in the layer grid, sets tilt, size, environmental conditions and comment, and
+// presses Calc (F9): the record is saved, calculated, and its results shown on the result pages.
+// The work on the database is GlzSysEditorCore's; this class is its window.
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "database/ui/F5DaoRecordView.h"
+#include "glzsys_editor/GlzSysEditorCore.h"
+#include "glzsys_editor/ResultPages.h"
+
+class CGlzSysRS;
+class CGlzGrid;
+class CResultsGrid;
+class CIDComboBox;
+class CTabCtrlEx;
+class CVRSpinButtonCtrl;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+// The cross-section picture (control 1062).
+class CCrossSectionPicture : public QWidget {
+  Q_OBJECT
+ public:
+  explicit CCrossSectionPicture(QWidget* parent = nullptr);
+  void SetLayers(const LayerPicture& picture, int layers);
+  // The pieces as last laid out, in 0.1 mm units of the picture's width.
+  const std::vector<CrossSectionPiece>& Pieces() const { return m_pieces; }
+  int WidthUnits() const;
+  QSize sizeHint() const override { return {240, 140}; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  LayerPicture m_picture;
+  int m_layers = 0;
+  mutable std::vector<CrossSectionPiece> m_pieces;
+};
+
+class CGlzSysEdit : public CF5DaoRecordView {
+  Q_OBJECT
+ public:
+  explicit CGlzSysEdit(QWidget* parent = nullptr);
+  ~CGlzSysEdit() override;
+
+  CF5DaoRecordset* OnGetRecordset() override;
+  void DoDataExchange(CDataExchange* pDX) override;
+  void OnInitialUpdate() override;
+  bool OnMove(unsigned nIDMove) override;
+  void OnList() override;
+  void CopyRecord(std::int32_t srcID, std::int32_t newID, bool overwrite) override;
+
+  // ---- Commands --------------------------------------------------------------------------------
+  // Calc (F9): saves the record, calculates it and shows its results. 0 on success.
+  int OnCalc();
+  void OnSaveRecordButton();
+  void OnLayerCountSpin(int delta);
+  void OnAngularData();
+  void OnModelDeflection(bool on);
+  void OnUseSwitchingParameter(bool on);
+  void StoreSwitchingParameter();
+
+  // ---- Layer grid ------------------------------------------------------------------------------
+  void FillLayerGrid();
+  void RefreshLayerGrid();
+  void OnLayerCellEdited(int col, long row);
+  void OnSelector(long row);
+  // A record chosen for a row (what the record selector reports).
+  void OnRecordChosen(long row, std::int32_t id);
+  void OnDropListChosen(long row, const QString& text);
+  void OnStepRecord(long row, bool next);
+  void OnFlipKey(long row);
+
+  // ---- Result pages ----------------------------------------------------------------------------
+  void FillResultTabs();
+  void ShowResultPage();
+  void SelectResultPage(ResultPage page);
+  void InvalidateResults(int ctrlID = 0);
+  void ShowOverallThickness();
+  void OnResultEdited(int col, int row);
+  void SelectStateTab(int item);
+
+  // ---- Access for tests and the registration ------------------------------------------------------
+  CGlzSysRS* Set() const { return m_set; }
+  GlzSysEditorCore& Core() { return *m_core; }
+  CGlzGrid* LayerGrid() const { return m_layerGrid; }
+  CResultsGrid* ResultsGrid() const { return m_resultsGrid; }
+  CTabCtrlEx* ResultTabsBar() const { return m_resultTabs; }
+  CTabCtrlEx* StateTabs() const { return m_stateTabs; }
+  CCrossSectionPicture* Picture() const { return m_picture; }
+  QWidget* Control(int id) const;
+  QString StatusText() const;
+  ResultPage CurrentPage() const;
+  // The angular dialog is handed to inspect before it runs (tests); null runs it as usual.
+  std::function<void(QWidget*)> m_inspectDialog;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void BuildForm();
+  QLineEdit* AddEdit(int id, bool readOnly = false);
+  QLabel* AddLabel(int id, const QString& text);
+  QPushButton* AddButton(int id, const QString& text);
+  void UpdateUnitLabels();
+  void FillEnvCondCombo();
+  void UpdateStateControls();
+  void UpdateOptionControls();
+  void AfterLayerChange();
+  void ShowRefusal(const std::string& text);
+  bool RecordOpen() const;
+  void MarkDirty(void* field);
+  void SetCalculating(bool on);
+
+  CGlzSysRS* m_set = nullptr;
+  std::unique_ptr<GlzSysEditorCore> m_core;
+  std::int32_t m_keptID = -1;
+  bool m_reload = false;
+  bool m_fullyCreated = false;
+  bool m_loading = false;
+  bool m_calculating = false;
+  int m_resultPage = 0;
+  int m_tsolColumn = 3;
+  int m_absColumn = 6;
+  std::vector<ResultTab> m_tabs;
+  std::string m_status;
+  std::map<int, QWidget*> m_controls;
+  CGlzGrid* m_layerGrid = nullptr;
+  CResultsGrid* m_resultsGrid = nullptr;
+  CTabCtrlEx* m_resultTabs = nullptr;
+  CTabCtrlEx* m_stateTabs = nullptr;
+  CIDComboBox* m_envCombo = nullptr;
+  CVRSpinButtonCtrl* m_spin = nullptr;
+  CCrossSectionPicture* m_picture = nullptr;
+  QCheckBox* m_protected = nullptr;
+  QCheckBox* m_deflection = nullptr;
+  QCheckBox* m_switching = nullptr;
+  QPlainTextEdit* m_comment = nullptr;
+  std::vector<QPointer<QWidget>> m_disabledDuringCalc;
+};
+
+// Registers the editor as the Glazing System library's detailed view.
+void RegisterGlzSysEditorViews();

@@ -1,0 +1,425 @@
+// The glazing-system editor as the user drives it: the layer-count spinner, the selector,
+// drop-list and Flip cells, the overall thickness, the chromogenic state tabs, the result pages
+// after a calculation and the angular dialog.
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <cmath>
+
+#include "GlzSysEditorFixture.h"
+#include "base/ui/SharedControls.h"
+#include "mainframe/ui/SelectorDlg.h"
+#include "glzsys_editor/ui/AngularPropertiesDlg.h"
+
+namespace {
+
+using namespace glzsys_editor_test;
+
+double Number(const std::string& text) { return std::stod(text); }
+
+class GlzSysEditTest : public GlzSysEditorFixture {
+ protected:
+  QString FieldText(int id) { return static_cast<QLineEdit*>(view->Control(id))->text(); }
+  // Chooses the record with that ID in the record selector the editor opens for row.
+  void ChooseInSelector(long row, std::int32_t id) {
+    bool seen = false;
+    OnNextModal([&seen, id](QWidget* w) {
+      auto* dlg = qobject_cast<CSelectorDlg*>(w);
+      ASSERT_NE(dlg, nullptr);
+      seen = true;
+      for (long r = 0; r < dlg->Grid()->GetNumberRows(); ++r)
+        if (dlg->Grid()->GetRowID(r) == id) dlg->Grid()->GotoRow(r);
+      dlg->accept();
+    });
+    view->LayerGrid()->RequestSelector(row);
+    EXPECT_TRUE(seen);
+  }
+  std::string Cell(int col, long row) { return view->LayerGrid()->QuickGetText(col, row); }
+};
+
+TEST_F(GlzSysEditTest, TheLayerCountSpinnerAddsAndRemovesLayerAndGapRows) {
+  CGlzSysEdit& edit = Show(kSingle);
+  EXPECT_EQ(edit.LayerGrid()->GetNumberRows(), 1);
+  edit.OnLayerCountSpin(1);
+  // The new layer takes the first layer's glass; its gap is 12.7 mm.
+  EXPECT_EQ(edit.Set()->m_NLayers, 2);
+  EXPECT_EQ(edit.LayerGrid()->GetNumberRows(), 3);
+  EXPECT_EQ(Text("SELECT ID FROM GlassList WHERE ParentID = 44 AND Index = 2 AND ChromicsIndex = 0"),
+            std::to_string(kFlatClear3));
+  EXPECT_NEAR(Number(Text("SELECT Thickness FROM GapList WHERE ParentID = 44 AND Index = 1")), 12.7, 1e-5);
+  EXPECT_EQ(Cell(kColLabel, 1), "Gap 1");
+  EXPECT_EQ(Cell(kColLabel, 2), "Glass 2");
+  edit.OnLayerCountSpin(1);
+  EXPECT_EQ(edit.LayerGrid()->GetNumberRows(), 5);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM GlassList WHERE ParentID = 44"), 3);
+  edit.OnLayerCountSpin(-1);
+  // The layer row goes, the gap rows beyond the count stay.
+  EXPECT_EQ(edit.Set()->m_NLayers, 2);
+  EXPECT_EQ(edit.LayerGrid()->GetNumberRows(), 3);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM GlassList WHERE ParentID = 44 AND Index = 3"), 0);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM GapList WHERE ParentID = 44"), 2);
+  EXPECT_EQ(Text("SELECT NLayers FROM GlzSys WHERE ID = 44 AND ChromicsIndex = 0"), "2");
+  // The ends of the range hold.
+  struct Case {
+    int from, delta, expected;
+  } cases[] = {{2, -1, 1}, {1, -1, 1}, {10, 1, 10}, {9, 1, 10}};
+  for (const Case& c : cases) {
+    lib.Run("UPDATE GlzSys SET NLayers = " + std::to_string(c.from) + " WHERE ID = 44");
+    edit.Set()->Requery();
+    edit.Set()->FindID(kSingle);
+    edit.OnLayerCountSpin(c.delta);
+    EXPECT_EQ(edit.Set()->m_NLayers, c.expected) << c.from << " " << c.delta;
+    EXPECT_EQ(edit.LayerGrid()->GetNumberRows(), 2 * c.expected - 1);
+  }
+  Screenshot(&edit, "layer_count_10");
+}
+
+TEST_F(GlzSysEditTest, AnElectrochromicFirstLayerRefusesASecondLayer) {
+  AddSystem(50, "EC single", 1);
+  AddLayer(50, 0, kChromic, false);
+  CGlzSysEdit& edit = Show(50);
+  edit.OnLayerCountSpin(1);
+  EXPECT_EQ(edit.Set()->m_NLayers, 1);
+  ASSERT_FALSE(ui.CallsOf("MessageBox").empty());
+  EXPECT_NE(ui.CallsOf("MessageBox").back().text.find("\"Electrochromics\""), std::string::npos);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM GlassList WHERE ParentID = 50 AND ChromicsIndex = 0"), 1);
+}
+
+TEST_F(GlzSysEditTest, SelectorCellsChooseGlassGasAndShadingLayer) {
+  CGlzSysEdit& edit = Show(kDoubleArgon);
+  ChooseInSelector(0, kClear6);
+  EXPECT_EQ(Text("SELECT ID FROM GlassList WHERE ParentID = 41 AND Index = 1 AND ChromicsIndex = 0"),
+            std::to_string(kClear6));
+  EXPECT_EQ(Cell(kColName, 0), "Clear 6");
+  ChooseInSelector(1, kMix);
+  EXPECT_EQ(Text("SELECT ID FROM GapList WHERE ParentID = 41 AND Index = 1"), std::to_string(kMix));
+  EXPECT_EQ(Cell(kColName, 1), "Argon 90 / air 10");
+  // A third layer made a shade through the drop list, then the blind chosen for it.
+  edit.OnLayerCountSpin(1);
+  edit.LayerGrid()->ChooseDropListItem(4, "Shade or frit");
+  EXPECT_EQ(Text("SELECT ShadeFlag FROM GlassList WHERE ParentID = 41 AND Index = 3 AND ChromicsIndex = 0"), "1");
+  EXPECT_EQ(Cell(kColLabel, 4).rfind("Shade 3", 0), 0u);
+  ChooseInSelector(4, kBlind);
+  EXPECT_EQ(Text("SELECT ID FROM ShadeList WHERE ParentID = 41 AND Index = 3"), std::to_string(kBlind));
+  EXPECT_EQ(Cell(kColName, 4), "Blind 25 mm");
+  // With a shading layer the grid has the four opening columns before the comment.
+  EXPECT_EQ(edit.LayerGrid()->GetNumberCols(), 22);
+  EXPECT_EQ(edit.LayerGrid()->GetTopHeading(21), "Comment");
+  EXPECT_EQ(edit.LayerGrid()->GetTopHeading(17), "Dtop");
+  // The choices made the results out of date.
+  EXPECT_EQ(std::stoll(Text("SELECT Status FROM GlzSys WHERE ID = 41 AND ChromicsIndex = 0")) & kStatusOutOfDate,
+            kStatusOutOfDate);
+  Screenshot(&edit, "layers_with_blind");
+}
+
+TEST_F(GlzSysEditTest, FlipSwapsTheSurfacesAndMovesTheCoatingMark) {
+  CGlzSysEdit& edit = Show(kDoubleArgon);
+  // Layer 2 is stored flipped: its coated back surface faces the gap.
+  EXPECT_EQ(Cell(kColE1, 2), "0.040");
+  EXPECT_EQ(Cell(kColE2, 2), "0.840");
+  EXPECT_TRUE(edit.Core().m_picture.frontCoated[1]);
+  EXPECT_FALSE(edit.Core().m_picture.backCoated[1]);
+  edit.LayerGrid()->ToggleCheck(kColFlip, 2);
+  EXPECT_EQ(Text("SELECT Flip FROM GlassList WHERE ParentID = 41 AND Index = 2"), "0");
+  EXPECT_EQ(Cell(kColE1, 2), "0.840");
+  EXPECT_EQ(Cell(kColE2, 2), "0.040");
+  EXPECT_FALSE(edit.Core().m_picture.frontCoated[1]);
+  EXPECT_TRUE(edit.Core().m_picture.backCoated[1]);
+  // The F key flips the current layer back.
+  edit.LayerGrid()->setFocus();
+  edit.LayerGrid()->GotoCell(kColName, 2);
+  QTest::keyClick(edit.LayerGrid(), Qt::Key_F);
+  EXPECT_EQ(Text("SELECT Flip FROM GlassList WHERE ParentID = 41 AND Index = 2"), "1");
+  // A gap row has no check box to toggle.
+  edit.LayerGrid()->ToggleCheck(kColFlip, 1);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM GlassList WHERE ParentID = 41 AND Flip = 1"), 1);
+}
+
+TEST_F(GlzSysEditTest, OverallThicknessAndTypedGapWidthsFollowTheUnitSystem) {
+  CGlzSysEdit& edit = Show(kDoubleArgon);
+  // 3 + 12.7 + 6 mm.
+  EXPECT_EQ(FieldText(1074).toStdString(), "21.700");
+  struct Case {
+    int units;
+    const char* typed;
+    double storedMm;
+    const char* thickness;
+  } cases[] = {{1, "14", 14.0, "23.000"}, {0, "0.5", 12.7, "0.854"}};
+  for (const Case& c : cases) {
+    theUnitSystem = c.units;
+    edit.LayerGrid()->QuickSetText(kColThick, 1, c.typed);
+    edit.OnLayerCellEdited(kColThick, 1);
+    EXPECT_NEAR(Number(Text("SELECT Thickness FROM GapList WHERE ParentID = 41 AND Index = 1")), c.storedMm, 1e-4);
+    EXPECT_EQ(FieldText(1074).toStdString(), c.thickness) << c.typed;
+  }
+  theUnitSystem = 1;
+  // A width that is no number is refused with the gap named, and the stored width stays.
+  edit.LayerGrid()->QuickSetText(kColThick, 1, "wide");
+  edit.OnLayerCellEdited(kColThick, 1);
+  EXPECT_NE(ui.CallsOf("MessageBox").back().text.find("Gap 1 width"), std::string::npos);
+  EXPECT_NEAR(Number(Text("SELECT Thickness FROM GapList WHERE ParentID = 41 AND Index = 1")), 12.7, 1e-4);
+  // The picture draws the layers and gaps one after the other, centred.
+  const auto& pieces = edit.Picture()->Pieces();
+  ASSERT_EQ(pieces.size(), 3u);
+  EXPECT_EQ(pieces[0].left + pieces[0].width, pieces[1].left);
+  EXPECT_EQ(pieces[1].left + pieces[1].width, pieces[2].left);
+  EXPECT_TRUE(pieces[1].gap);
+  Screenshot(&edit, "double_argon");
+}
+
+TEST_F(GlzSysEditTest, ThreeStateElectrochromicShowsLightAndDarkTabs) {
+  CGlzSysEdit& edit = Show(kChromicSystem);
+  CTabCtrlEx* tabs = edit.StateTabs();
+  ASSERT_EQ(tabs->count(), 2);
+  EXPECT_EQ(tabs->tabText(0).toStdString(), "Light");
+  EXPECT_EQ(tabs->tabText(1).toStdString(), "Dark");
+  EXPECT_FALSE(tabs->isHidden());
+  // A row of the system and of every layer for each state; the option bits follow the states.
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM GlzSys WHERE ID = 45"), 3);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM GlassList WHERE ParentID = 45"), 6);
+  for (int state : {1, 2})
+    EXPECT_EQ(Text("SELECT ID FROM GlassList WHERE ParentID = 45 AND Index = 2 AND ChromicsIndex = " +
+                   std::to_string(state)),
+              std::to_string(kChromic + 1 + state));
+  EXPECT_TRUE(edit.Set()->GetChromogenicOption());
+  EXPECT_FALSE(edit.Set()->HasExtraStateOption());
+  EXPECT_TRUE(edit.Control(1483)->isHidden());
+  EXPECT_EQ(Cell(kColID, 2), std::to_string(kChromic));
+  // The Dark tab shows the last state's glass on the chromogenic layer.
+  tabs->setCurrentIndex(1);
+  EXPECT_EQ(edit.Core().ShownChromicsIndex(), 2);
+  EXPECT_EQ(Cell(kColID, 2), std::to_string(kChromic + 3));
+  EXPECT_EQ(Cell(kColID, 0), std::to_string(kClear3));
+  // The chromogenic system offers the Dynamic Properties page, one row per state.
+  edit.SelectResultPage(kPageDynamic);
+  EXPECT_EQ(edit.CurrentPage(), kPageDynamic);
+  EXPECT_EQ(edit.ResultsGrid()->Table().rows, 3);
+  EXPECT_EQ(edit.ResultsGrid()->Table().cols, 2 + 8);
+  EXPECT_EQ(edit.ResultsGrid()->HeadingText(1, 0), "System Properties");
+  EXPECT_EQ(edit.ResultsGrid()->HeadingSpan(1), 9);
+  EXPECT_EQ(edit.ResultsGrid()->DataText(0, 2), "30.000");
+  Screenshot(&edit, "electrochromic_dark");
+}
+
+// The pages' shapes after a calculation, and their values against the stored results.
+TEST_F(GlzSysEditTest, EveryResultPageShowsItsRowsAndColumnsAfterCalc) {
+  CGlzSysEdit& edit = Show(kDoubleArgon);
+  EXPECT_EQ(edit.ResultsGrid()->DataText(0, 0), "?");
+  ASSERT_EQ(edit.OnCalc(), 0) << Messages();
+  auto row = Row(kDoubleArgon);
+  const int n = 2;
+  struct Page {
+    ResultPage page;
+    int rows, cols;
+  } pages[] = {{kPageCenterOfGlass, 1, 2 * n + 5}, {kPageTemperature, 2, 2 * n + 3}, {kPageOptical, 1, n + 9},
+               {kPageColor, 2, 6}};
+  for (const Page& p : pages) {
+    edit.SelectResultPage(p.page);
+    const CResultsGrid* grid = edit.ResultsGrid();
+    EXPECT_EQ(grid->Table().rows, p.rows) << p.page;
+    EXPECT_EQ(grid->Table().cols, p.cols) << p.page;
+    EXPECT_FALSE(grid->isHidden());
+    for (int r = 0; r < grid->Table().rows; ++r)
+      for (int c = 0; c < grid->Table().cols; ++c) EXPECT_NE(grid->DataText(c, r), "?") << p.page << " " << c;
+    Screenshot(&edit, "page_" + std::to_string(p.page));
+  }
+  edit.SelectResultPage(kPageCenterOfGlass);
+  const CResultsGrid* grid = edit.ResultsGrid();
+  EXPECT_EQ(grid->HeadingText(0, 0), "Ufactor");
+  EXPECT_EQ(grid->HeadingText(0, 1), "W/m2-K");
+  EXPECT_EQ(grid->HeadingText(6, 0), "Layer 1 Keff");
+  EXPECT_EQ(grid->HeadingText(7, 0), "Gap 1 Keff");
+  EXPECT_NEAR(Number(grid->DataText(0, 0)), row->m_UvalCenterWinter, 0.0006);
+  EXPECT_NEAR(Number(grid->DataText(2, 0)), row->m_SHGC, 0.0006);
+  EXPECT_NEAR(Number(grid->DataText(4, 0)), row->m_Tvis, 0.0006);
+  // Argon and a low-e surface: well below a clear double's 2.7 W/m2-K.
+  EXPECT_LT(row->m_UvalCenterWinter, 2.0f);
+  EXPECT_GT(row->m_UvalCenterWinter, 1.0f);
+
+  edit.SelectResultPage(kPageTemperature);
+  EXPECT_EQ(grid->HeadingText(2, 0), "Layer 1");
+  EXPECT_EQ(grid->HeadingSpan(2), 2);
+  EXPECT_EQ(grid->HeadingText(2, 1), "Outer Surface");
+  EXPECT_NEAR(Number(grid->DataText(1, 0)), -18.0, 1e-9);
+  EXPECT_NEAR(Number(grid->DataText(2 * n + 2, 0)), 21.0, 1e-9);
+  // Winter surfaces lie between the outdoor and the indoor air.
+  for (int c = 2; c < 2 * n + 2; ++c) {
+    EXPECT_GT(Number(grid->DataText(c, 0)), -18.0);
+    EXPECT_LT(Number(grid->DataText(c, 0)), 21.0);
+  }
+
+  edit.SelectResultPage(kPageOptical);
+  EXPECT_EQ(grid->HeadingText(0, 0), "Visible");
+  EXPECT_EQ(grid->HeadingSpan(0), 3);
+  EXPECT_EQ(grid->HeadingSpan(3), n + 3);
+  EXPECT_EQ(grid->HeadingText(6, 1), "Abs1");
+  // Energy balance at normal incidence: T + R + the absorptances make 1.
+  double sum = Number(grid->DataText(3, 0)) + Number(grid->DataText(4, 0));
+  for (int i = 0; i < n; ++i) sum += Number(grid->DataText(6 + i, 0));
+  EXPECT_NEAR(sum, 1.0, 2e-3);
+
+  edit.SelectResultPage(kPageAngular);
+  EXPECT_TRUE(grid->isHidden());
+  EXPECT_FALSE(edit.Control(1291)->isHidden());
+  EXPECT_TRUE(edit.Control(1291)->isEnabled());
+  EXPECT_FALSE(edit.Control(1491)->isEnabled());
+  EXPECT_FALSE(edit.Control(1491)->toolTip().isEmpty());
+
+  // An input change makes every value "?" again, and the status line is emptied.
+  static_cast<QLineEdit*>(edit.Control(1003))->setText("60");
+  emit static_cast<QLineEdit*>(edit.Control(1003))->textEdited("60");
+  edit.SelectResultPage(kPageCenterOfGlass);
+  EXPECT_EQ(grid->DataText(0, 0), "?");
+  EXPECT_EQ(edit.StatusText().toStdString(), "");
+}
+
+TEST_F(GlzSysEditTest, DeflectionAddsItsPageAndRedRows) {
+  CGlzSysEdit& edit = Show(kDoubleArgon);
+  edit.OnModelDeflection(true);
+  EXPECT_TRUE(edit.Set()->HasModelOption1());
+  edit.SelectResultPage(kPageDeflection);
+  ASSERT_EQ(edit.CurrentPage(), kPageDeflection);
+  EXPECT_EQ(edit.ResultsGrid()->Table().rows, 2);
+  EXPECT_EQ(edit.ResultsGrid()->Table().cols, 4);
+  EXPECT_EQ(edit.ResultsGrid()->HeadingText(1, 1), "Deflection (mm)");
+  EXPECT_EQ(edit.ResultsGrid()->DataText(1, 0), "?");
+  edit.SelectResultPage(kPageCenterOfGlass);
+  EXPECT_EQ(edit.ResultsGrid()->Table().rows, 2);
+  EXPECT_EQ(edit.ResultsGrid()->Table().At(0, 1).fore, kRgbRed);
+  // A chromogenic system refuses the deflection model.
+  view.reset();
+  CGlzSysEdit& chromic = Show(kChromicSystem);
+  chromic.OnModelDeflection(true);
+  EXPECT_FALSE(chromic.Set()->HasModelOption1());
+  EXPECT_NE(ui.CallsOf("MessageBox").back().text.find("Deflection model cannot be selected"), std::string::npos);
+}
+
+TEST_F(GlzSysEditTest, AngularDialogShowsEveryAngleAndTheHemisphericValue) {
+  CGlzSysEdit& edit = Show(kDoubleArgon);
+  ASSERT_EQ(edit.OnCalc(), 0) << Messages();
+  edit.SelectResultPage(kPageOptical);
+  const double normalTsol = Number(edit.ResultsGrid()->DataText(3, 0));
+  bool seen = false;
+  edit.m_inspectDialog = [&](QWidget* w) {
+    auto* dlg = static_cast<CAngularPropertiesDlg*>(w);
+    seen = true;
+    const CResultsGrid* grid = dlg->Grid();
+    const GridTable& t = grid->Table();
+    const int n = 2;
+    ASSERT_EQ(t.rows, n + 7);
+    ASSERT_EQ(t.cols, 11);
+    for (int c = 0; c < 10; ++c) EXPECT_EQ(grid->HeadingText(c, 0), std::to_string(10 * c));
+    EXPECT_EQ(grid->HeadingText(10, 0), "Hemis");
+    const char* side[] = {"Tsol", "Abs1", "Abs2", "Rfsol", "Rbsol", "Tvis", "Rfvis", "Rbvis", "SHGC"};
+    for (int r = 0; r < t.rows; ++r) EXPECT_EQ(t.side[static_cast<std::size_t>(r)], side[r]);
+    for (int r = 0; r < t.rows; ++r)
+      for (int c = 0; c < 11; ++c) EXPECT_NE(t.Text(c, r), "?") << r << " " << c;
+    // Normal incidence agrees with the optical page; transmission falls to nothing at grazing
+    // incidence, and the hemispherical value lies between.
+    EXPECT_NEAR(Number(t.Text(0, 0)), normalTsol, 0.0011);
+    EXPECT_LT(Number(t.Text(9, 0)), 0.01);
+    EXPECT_LT(Number(t.Text(10, 0)), Number(t.Text(0, 0)));
+    EXPECT_GT(Number(t.Text(10, 0)), Number(t.Text(8, 0)));
+    // Energy balance at every angle (the hemispherical values are averaged each on its own).
+    for (int c = 0; c < 10; ++c) {
+      double balance = Number(t.Text(c, 0)) + Number(t.Text(c, 3));
+      for (int l = 1; l <= n; ++l) balance += Number(t.Text(c, l));
+      EXPECT_NEAR(balance, 1.0, 3e-3) << c;
+    }
+    Screenshot(dlg, "angular_double");
+  };
+  edit.OnAngularData();
+  EXPECT_TRUE(seen);
+}
+
+TEST_F(GlzSysEditTest, AngularDialogOfAThreeStateSystemHasABlockPerState) {
+  CGlzSysEdit& edit = Show(kChromicSystem);
+  bool seen = false;
+  edit.m_inspectDialog = [&](QWidget* w) {
+    seen = true;
+    const GridTable& t = static_cast<CAngularPropertiesDlg*>(w)->Grid()->Table();
+    const int n = 2;
+    ASSERT_EQ(t.rows, 3 * (n + 8) - 1);
+    EXPECT_EQ(t.corner, "Volts=10.0000");
+    EXPECT_EQ(t.side[static_cast<std::size_t>(n + 7)], "Volts=20.0000");
+    EXPECT_EQ(t.Text(10, n + 7), "Hemis");
+    EXPECT_EQ(t.side[static_cast<std::size_t>(2 * (n + 8) - 1)], "Volts=30.0000");
+    EXPECT_EQ(t.side[static_cast<std::size_t>(2 * (n + 8))], "Tsol");
+    Screenshot(static_cast<QWidget*>(w), "angular_electrochromic");
+  };
+  edit.OnAngularData();
+  EXPECT_TRUE(seen);
+}
+
+TEST_F(GlzSysEditTest, CalcShowsTheCalculationsMessageOnTheStatusLine) {
+  // A glass without spectral data: the calculation's note names the layer.
+  AddSystem(51, "Integrated values", 1);
+  AddLayer(51, 0, kNoSpectra, false);
+  CGlzSysEdit& edit = Show(51);
+  ASSERT_EQ(edit.OnCalc(), 0) << Messages();
+  EXPECT_FALSE(edit.StatusText().isEmpty());
+  EXPECT_NE(edit.StatusText().indexOf("1"), -1);
+  // A single layer has no effective conductivity of the system.
+  edit.SelectResultPage(kPageCenterOfGlass);
+  EXPECT_EQ(edit.ResultsGrid()->DataText(5, 0), "N/A");
+  EXPECT_EQ(edit.ResultsGrid()->Table().cols, 7);
+}
+
+TEST_F(GlzSysEditTest, CalcOfARecordWithADeletedConditionsRecordShowsTheReferenceError) {
+  lib.Run("UPDATE GlzSys SET EnvConditions = 99 WHERE ID = 41");
+  CGlzSysEdit& edit = Show(kDoubleArgon);
+  EXPECT_NE(edit.OnCalc(), 0);
+  EXPECT_NE(Shown().find("environmental conditions (ID 99)"), std::string::npos) << Shown();
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM GlzsysAngularData WHERE ParentID = 41"), 0);
+}
+
+TEST_F(GlzSysEditTest, CopyOntoItsOwnIdWithOverwriteIsRefused) {
+  CGlzSysEdit& edit = Show(kDoubleArgon);
+  OnNextModal([](QWidget* w) {
+    w->setProperty("fenrikTestDone", true);
+    auto* id = w->findChild<QLineEdit*>();
+    ASSERT_NE(id, nullptr);
+    id->setText("41");
+    for (auto* box : w->findChildren<QAbstractButton*>())
+      if (box->text().contains("verwrite")) box->setChecked(true);
+    for (auto* b : w->findChildren<QPushButton*>())
+      if (b->text() == "OK") b->click();
+  });
+  edit.OnCopyRecord();
+  EXPECT_NE(Messages().find("copied onto itself"), std::string::npos);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM GlassList WHERE ParentID = 41"), 2);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM GapList WHERE ParentID = 41"), 1);
+}
+
+TEST_F(GlzSysEditTest, AnEmptyTableGetsABaseRowTheEditorShows) {
+  lib.Run("DELETE FROM GlzSys WHERE ID > 0");
+  view = std::make_unique<CGlzSysEdit>();
+  view->OnInitialUpdate();
+  ASSERT_TRUE(view->Set()->IsOpen());
+  ASSERT_FALSE(view->Set()->IsEOF());
+  EXPECT_EQ(view->Set()->m_ChromicsIndex, 0);
+  EXPECT_GE(view->Set()->m_ID, 1);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM GlzSys WHERE ID > 0 AND ChromicsIndex = 0"), 1);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM GlzSys WHERE ID > 0 AND ChromicsIndex <> 0"), 0);
+}
+
+TEST_F(GlzSysEditTest, SaveCloseAndReopenKeepsTheRecord) {
+  {
+    CGlzSysEdit& edit = Show(kTripleArgon);
+    auto* name = static_cast<QLineEdit*>(edit.Control(1001));
+    name->setText("Triple renamed");
+    emit name->textEdited(name->text());
+    ASSERT_EQ(edit.OnCalc(), 0) << Messages();
+  }
+  const std::string u = Text("SELECT UvalCenterWinter FROM GlzSys WHERE ID = 42 AND ChromicsIndex = 0");
+  view.reset();
+  CGlzSysEdit& again = Show(kTripleArgon);
+  EXPECT_EQ(static_cast<QLineEdit*>(again.Control(1001))->text().toStdString(), "Triple renamed");
+  EXPECT_EQ(again.LayerGrid()->GetNumberRows(), 5);
+  EXPECT_NEAR(Number(again.ResultsGrid()->DataText(0, 0)), std::stod(u), 0.0006);
+  Screenshot(&again, "triple_reopened");
+}
+
+}  // namespace
