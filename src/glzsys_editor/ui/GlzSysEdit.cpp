@@ -457,9 +457,9 @@ void CGlzSysEdit::OnList() {
   if (MainFrameServices* frame = GetMainFrameServices()) frame->ShowListView(RecordOpen() ? m_set->GetID() : -1, true);
 }
 
-void CGlzSysEdit::CopyRecord(std::int32_t srcID, std::int32_t newID, bool overwrite) {
+std::int32_t CGlzSysEdit::CopyRecord(std::int32_t srcID, std::int32_t newID, bool overwrite) {
   if (m_set && m_set->GetEditMode() != fenrik::dao::dbEditNone) m_set->CancelUpdate();
-  GlzSysEditorCore::CopyGlzSys(srcID, newID, overwrite);
+  return GlzSysEditorCore::CopyGlzSys(srcID, newID, overwrite);
 }
 
 void CGlzSysEdit::OnSaveRecordButton() {

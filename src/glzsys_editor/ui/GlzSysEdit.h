@@ -57,7 +57,7 @@ class CGlzSysEdit : public CF5DaoRecordView {
   void OnInitialUpdate() override;
   bool OnMove(unsigned nIDMove) override;
   void OnList() override;
-  void CopyRecord(std::int32_t srcID, std::int32_t newID, bool overwrite) override;
+  std::int32_t CopyRecord(std::int32_t srcID, std::int32_t newID, bool overwrite) override;
 
   // ---- Commands --------------------------------------------------------------------------------
   // Calc (F9): saves the record, calculates it and shows its results. 0 on success.

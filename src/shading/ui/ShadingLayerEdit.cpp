@@ -1042,10 +1042,10 @@ void CShadingLayerEdit::OnProtected() {
   ApplyProtection();
 }
 
-void CShadingLayerEdit::CopyRecord(std::int32_t srcID, std::int32_t newID, bool overwrite) {
+std::int32_t CShadingLayerEdit::CopyRecord(std::int32_t srcID, std::int32_t newID, bool overwrite) {
   CShadingLayerRS dest, src;
   const std::int32_t id = dest.CopyRecord(&src, srcID, newID, overwrite);
-  if (id < 0) return;
+  if (id < 0) return -1;
   m_copiedID = id;
   std::int32_t type = 0;
   std::string sourcePath;
@@ -1059,7 +1059,7 @@ void CShadingLayerEdit::CopyRecord(std::int32_t srcID, std::int32_t newID, bool 
     source.Close();
   }
   dest.Open();
-  if (!dest.FindID(id)) return;
+  if (!dest.FindID(id)) return id;
   dest.DeleteVenetianBlind(id);
   const auto copyDevice = [&](auto& from, auto& to) { to.CopyRecord(&from, srcID, id, true); };
   switch (type) {
@@ -1099,6 +1099,7 @@ void CShadingLayerEdit::CopyRecord(std::int32_t srcID, std::int32_t newID, bool 
   dest.Update();
   if (IsFileType(type) && !sourcePath.empty()) dest.SetBSDFPathRelative(sourcePath);
   dest.Close();
+  return id;
 }
 
 void CShadingLayerEdit::OnMatrixCalc() {

@@ -65,7 +65,7 @@ class CShadingLayerEdit : public CF5DaoRecordView, public ShadingPageHost {
   void DoDataExchange(CDataExchange* pDX) override;
   void OnInitialUpdate() override;
   bool OnMove(unsigned nIDMove) override;
-  void CopyRecord(std::int32_t srcID, std::int32_t newID, bool overwrite) override;
+  std::int32_t CopyRecord(std::int32_t srcID, std::int32_t newID, bool overwrite) override;
   void OnList() override;
   // The shared save with the device row of the current type as its child; the pre-save check
   // runs before anything is stored. False when the user cancelled or a value was refused.
