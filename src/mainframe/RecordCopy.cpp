@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <unistd.h>
 #include <cctype>
 #include <filesystem>
 #include <optional>
@@ -10,7 +13,9 @@
 #include <vector>
 
 #include "base/LogFile.h"
+#include "base/RunningProgram.h"
 #include "database/F5DaoRecordset.h"
+#include "database/F5Database.h"
 #include "base/MessageRoutines.h"
 #include "libraries/GlassRS.h"
 #include "mainframe/LibraryRecords.h"
@@ -562,6 +567,42 @@ bool RecordCopier::CopyBsdfFile(const std::filesystem::path& file) {
   ShowMessage("CopyFile from " + file.string() + " to " + target.string() + " failed with error " +
               std::to_string(ec.value()) + ": " + ec.message());
   return false;
+}
+
+int ImportRecordsFromDatabase(DaoDatabase& target, const std::string& targetPath, int type,
+                              const std::vector<std::int32_t>& ids, const std::string& sourcePath,
+                              bool avoidDuplicates, CopyQuestions questions) {
+  namespace fs = std::filesystem;
+  std::string pattern = (fs::temp_directory_path() / "fenrik-import-XXXXXX.mdb").string();
+  const int fd = ::mkstemps(pattern.data(), 4);
+  if (fd < 0) throw std::runtime_error("Cannot create a temporary copy of " + sourcePath);
+  ::close(fd);
+  const fs::path copy = pattern;
+  struct Cleanup {
+    fs::path file;
+    bool savedMode;
+    ~Cleanup() {
+      RunningProgram().m_bCommandLineMode = savedMode;
+      std::error_code ec;
+      fs::remove(file, ec);
+    }
+  } cleanup{copy, RunningProgram().m_bCommandLineMode};
+  fs::copy_file(sourcePath, copy, fs::copy_options::overwrite_existing);
+  // The copy is upgraded without questions.
+  RunningProgram().m_bCommandLineMode = true;
+  CF5Database source;
+  source.Open(1, copy.string(), false, false, "");
+  RunningProgram().m_bCommandLineMode = cleanup.savedMode;
+  int copied = 0;
+  try {
+    RecordCopier copier(source, target, sourcePath, targetPath, avoidDuplicates, std::move(questions));
+    copied = copier.CopyRecords(type, ids);
+  } catch (...) {
+    source.Close();
+    throw;
+  }
+  source.Close();
+  return copied;
 }
 
 bool ExportRecordsToCsv(DaoDatabase& db, int type, const std::vector<std::int32_t>& ids, const std::string& path) {

@@ -62,6 +62,14 @@ class RecordCopier {
   CopyQuestions m_questions;
 };
 
+// Imports records ids of library type from the library database sourcePath into target
+// (path targetPath): the source is copied to a unique file in the temporary folder, which is
+// upgraded to the current schema and removed afterwards; the user's file is never changed.
+// Returns the number of records copied; throws when the copy cannot be opened.
+int ImportRecordsFromDatabase(fenrik::dao::DaoDatabase& target, const std::string& targetPath, int type,
+                              const std::vector<std::int32_t>& ids, const std::string& sourcePath,
+                              bool avoidDuplicates, CopyQuestions questions = {});
+
 // Writes records ids of library type of db as CSV to path: the quoted column names once, then
 // one line per row (every chromogenic state of a window or glazing system). False when the
 // file cannot be written.

@@ -317,3 +317,43 @@ TEST_F(Libraries, CsvExportOfEachLibraryReadsBackWithTheSameValues) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string FileBytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+TEST_F(Libraries, ImportGoesThroughATemporaryCopyAndLeavesTheSourceFileAlone) {
+  src.Close();
+  const std::string before = FileBytes(srcPath);
+  auto tempFiles = [] {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(fs::temp_directory_path()))
+      if (e.path().filename().string().rfind("fenrik-import-", 0) == 0) names.push_back(e.path().string());
+    return names;
+  };
+  const auto tempsBefore = tempFiles();
+  librecords::CopyQuestions q;
+  q.askOverwrite = [](const std::string&) { return 0; };
+  EXPECT_EQ(librecords::ImportRecordsFromDatabase(dst, dstPath.string(), kLibGlzSys, {10, 11, 999}, srcPath.string(),
+                                                  true, q),
+            2);
+  EXPECT_EQ(Text(dst, "SELECT Name FROM GlzSys WHERE ID=10"), "Triple with blind");
+  EXPECT_EQ(Text(dst, "SELECT COUNT(*) FROM GlassList WHERE ParentID=11"), "2");
+  EXPECT_TRUE(fs::is_regular_file(folder / "target" / "XML" / "blind.xml"));
+  EXPECT_EQ(FileBytes(srcPath), before);
+  EXPECT_FALSE(fs::exists(folder / "source" / "lib_temp.mdb"));
+  EXPECT_EQ(tempFiles(), tempsBefore);
+  // A file that is no library: an error, nothing imported, no copy left behind.
+  std::ofstream(folder / "junk.mdb") << "not a database";
+  EXPECT_ANY_THROW(librecords::ImportRecordsFromDatabase(dst, dstPath.string(), kLibGlzSys, {10},
+                                                         (folder / "junk.mdb").string(), true, q));
+  EXPECT_EQ(tempFiles(), tempsBefore);
+  src.Open(srcPath.string());
+}
+
+}  // namespace
