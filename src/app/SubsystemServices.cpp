@@ -50,6 +50,7 @@ void RegisterSubsystemServices() {
   fenrik::shading::RegisterShadingServices();
   RegisterGlzSysServices();
   RegisterWindowFrameServices();
+  RegisterListCalcServices();
   RegisterLibraryEditors();
   RegisterShadingEditors();
   RegisterReportServices();

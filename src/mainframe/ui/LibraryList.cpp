@@ -16,6 +16,9 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QProgressDialog>
 #include <filesystem>
 
 #include "base/MessageRoutines.h"
@@ -25,6 +28,7 @@
 #include "database/ui/GetNewRecordID.h"
 #include "libraries/GlassRS.h"
 #include "mainframe/LibraryRecords.h"
+#include "mainframe/BulkCalc.h"
 #include "mainframe/RecordCopy.h"
 #include "mainframe/MainFrameServices.h"
 #include "mainframe/ui/DetailedViews.h"
@@ -69,6 +73,7 @@ CLibraryList::CLibraryList(int libraryType, QWidget* parent) : QWidget(parent), 
   m_korv = new QPushButton(tr("Update KORV"), this);
   m_nfrc = new QCheckBox(tr("NFRC only"), this);
   for (QPushButton* b : {m_calc, m_report, m_korv}) {
+    if (b == m_calc) continue;
     b->setEnabled(false);
     b->setToolTip(QString::fromUtf8(kLaterText));
   }
@@ -100,6 +105,7 @@ CLibraryList::CLibraryList(int libraryType, QWidget* parent) : QWidget(parent), 
   connect(m_print, &QPushButton::clicked, this, &CLibraryList::OnPrintList);
   connect(m_report, &QPushButton::clicked, this, &CLibraryList::OnReport);
   connect(m_export, &QPushButton::clicked, this, &CLibraryList::OnExport);
+  connect(m_calc, &QPushButton::clicked, this, &CLibraryList::OnCalc);
   connect(m_import, &QPushButton::clicked, this, &CLibraryList::OnImport);
   connect(m_nfrc, &QCheckBox::clicked, this, &CLibraryList::OnNfrcOnly);
   connect(m_find, &QLineEdit::textChanged, this, &CLibraryList::OnFindTextChanged);
@@ -166,6 +172,9 @@ void CLibraryList::UpdateControls() {
   const bool calc = m_type == kLibWindow || m_type == kLibGlzSys || m_type == kLibFrame || m_type == kLibDivider;
   m_calc->setText(QString::fromStdString(LoadResString(m_type == kLibFrame || m_type == kLibDivider ? 247 : 246)));
   m_calc->setVisible(calc);
+  const bool calcAvailable = librecords::HasRecordCalc(m_type);
+  m_calc->setEnabled(calcAvailable && m_grid->GetNumberRows() > 0);
+  m_calc->setToolTip(calcAvailable ? QString() : QString::fromUtf8(kLaterText));
   const bool rows = m_grid->GetNumberRows() > 0;
   m_copy->setEnabled(rows);
   m_delete->setEnabled(rows);
@@ -202,6 +211,41 @@ librecords::CopyQuestions ListCopyQuestions(CLibraryList* list) {
 }
 
 }  // namespace
+
+void CLibraryList::OnCalc() {
+  if (!librecords::HasRecordCalc(m_type)) return;
+  QMessageBox which(QMessageBox::Question, tr("Calc"), tr("Calculate which records?"), QMessageBox::Cancel, this);
+  QPushButton* selectedButton = which.addButton(tr("Selected record(s)"), QMessageBox::AcceptRole);
+  QPushButton* allButton = which.addButton(tr("All records"), QMessageBox::AcceptRole);
+  which.exec();
+  if (which.clickedButton() != selectedButton && which.clickedButton() != allButton) return;
+  std::vector<std::int32_t> ids;
+  if (which.clickedButton() == allButton) {
+    for (long row = 0; row < m_grid->GetNumberRows(); ++row) ids.push_back(m_grid->GetRowID(row));
+  } else {
+    for (long row : m_grid->GetSelectedRows()) ids.push_back(m_grid->GetRowID(row));
+  }
+  if (ids.empty()) return;
+  QProgressDialog progress(QString::fromStdString(LoadResString(239)), tr("Cancel"), 0, static_cast<int>(ids.size()),
+                           this);
+  progress.setWindowModality(Qt::WindowModal);
+  progress.setMinimumDuration(0);
+  progress.setMinimumWidth(360);
+  BeginCollectingMessages();
+  int done = 0;
+  librecords::BulkCalc(GetMainDatabase(), m_type, ids, [&](std::int32_t id, std::size_t left) {
+    QCoreApplication::processEvents();
+    if (progress.wasCanceled()) return false;
+    progress.setValue(done++);
+    progress.setLabelText(QString::fromStdString(LoadResString(239) + "\nID = " + std::to_string(id) + "   (" +
+                                                 std::to_string(left) + " left)"));
+    QCoreApplication::processEvents();
+    return !progress.wasCanceled();
+  });
+  progress.setValue(static_cast<int>(ids.size()));
+  ShowCollectedMessages();
+  Reload(m_grid->GetCurrentID());
+}
 
 void CLibraryList::OnExport() {
   ResetYesToAll();

@@ -39,6 +39,8 @@ class CLibraryList : public QWidget {
   // Writes the selected or all records to another library database (with what they refer to)
   // or to a CSV file; brings records of another library database into this one.
   void OnExport();
+  // Calculates the selected or all glazing systems or windows, with progress and Cancel.
+  void OnCalc();
   void OnImport();
   void OnPrintList();
   // Prints every row and every shown column of the list (scaled down to the page, the columns
