@@ -51,6 +51,7 @@ void RegisterSubsystemServices() {
   fenrik::shading::RegisterShadingServices();
   RegisterGlzSysServices();
   RegisterWindowFrameServices();
+  RegisterListCalcServices();
   RegisterLibraryEditors();
   RegisterShadingEditors();
   RegisterReportServices();

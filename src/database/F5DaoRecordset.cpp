@@ -72,8 +72,8 @@ std::string FormatValue(const DaoVariant& v, DaoFieldType column, bool xml) {
     case DaoVariant::Kind::Short:
       return std::to_string(static_cast<int>(v.AsShort()));
     case DaoVariant::Kind::Long:
-      // XML keeps the signed value; the CSV rows keep their unsigned text.
-      return xml ? std::to_string(v.AsLong()) : std::to_string(static_cast<std::uint32_t>(v.AsLong()));
+      // Signed, so that negative IDs and flags read back as written.
+      return std::to_string(v.AsLong());
     case DaoVariant::Kind::Byte:
       return std::to_string(static_cast<int>(v.AsByte()));
     case DaoVariant::Kind::Single:
@@ -81,7 +81,8 @@ std::string FormatValue(const DaoVariant& v, DaoFieldType column, bool xml) {
       return Printf(xml ? "%.9g" : "%f", static_cast<double>(v.AsSingle()));
     case DaoVariant::Kind::Double:
     case DaoVariant::Kind::Date:
-      return Printf(xml ? "%.17g" : "%f", v.AsDouble());
+      // Every digit of the stored value, so that it reads back unchanged.
+      return Printf("%.17g", v.AsDouble());
     case DaoVariant::Kind::Text: {
       if (xml) return XmlEscape(v.AsString());
       std::string out = "\"";

@@ -298,7 +298,7 @@ TEST_F(BaseRecordset, CsvAndXmlRows) {
   std::fclose(f);
   EXPECT_EQ(text,
             "\"ID\",\"Status\",\"Name\",\"Comment\",\"MolecularWeight\",\"Certification\",\"nGasses\"\n"
-            "4294967294,4294967295,\"say \"\"hi\"\"\",\"\",1.500000,,\n"
+            "-2,-1,\"say \"\"hi\"\"\",\"\",1.500000,,\n"
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<GapRecords version=\"1.0\">\n<Gap>\n"
             "\t<ID>-2</ID>\n\t<Status>-1</Status>\n\t<Name>say \"hi\"</Name>\n"
             "\t<Comment>   </Comment>\n\t<MolecularWeight>1.5</MolecularWeight>\n"

@@ -8,6 +8,10 @@
 #include "GuiTestSupport.h"
 #include "database/ui/GetNewRecordID.h"
 #include "mainframe/ui/LibraryList.h"
+#include "mainframe/ui/RecordTrafficDlg.h"
+#include "database/SchemaV59.h"
+#include <QListWidget>
+#include <filesystem>
 
 using mainframe_test::GuiTest;
 using mainframe_test::LibraryFixture;
@@ -168,3 +172,62 @@ TEST_F(LibraryListTest, ProtectedRecordsAreNeverDeletedWithoutAConfirmationNamin
   glass.OnDeleteRecords();
   EXPECT_EQ(LibraryFixture::Count("SELECT COUNT(*) FROM [Glass] WHERE [ID]=1"), 0);
 }
+
+namespace {
+
+TEST_F(LibraryListTest, ExportAndImportThroughTheirDialogs) {
+  CLibraryList glzsys(kLibGlzSys);
+  glzsys.OnInitialUpdate();
+  ASSERT_TRUE(glzsys.findChild<QPushButton*>() != nullptr);
+  const std::filesystem::path target =
+      std::filesystem::temp_directory_path() / ("fenrik-list-export-" + std::to_string(::getpid()) + ".mdb");
+  std::filesystem::remove(target);
+  fenrik::database::CreateBlankDatabase(target, false);
+  SelectRows(glzsys, {1});
+  OnNextModal([&](QWidget* w) {
+    auto* dlg = qobject_cast<CRecordTrafficDlg*>(w);
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_FALSE(dlg->OkButton()->isEnabled());  // no target yet
+    dlg->SetPath(target.string());
+    EXPECT_TRUE(dlg->OkButton()->isEnabled());
+    std::filesystem::create_directories(SCREENSHOT_DIR);
+    dlg->grab().save(QString(SCREENSHOT_DIR) + "/dialog-export.png");
+    dlg->accept();
+  });
+  glzsys.OnExport();
+  {
+    fenrik::dao::DaoDatabase db;
+    db.Open(target.string());
+    fenrik::dao::DaoRecordset rs(&db);
+    rs.Open(fenrik::dao::dbOpenSnapshot,
+            "SELECT (SELECT COUNT(*) FROM GlzSys WHERE ID=1), (SELECT COUNT(*) FROM Glass WHERE ID IN (1,2)), "
+            "(SELECT COUNT(*) FROM GlassList WHERE ParentID=1)");
+    EXPECT_EQ(rs.GetFieldValue(0).AsLong(), 1);
+    EXPECT_EQ(rs.GetFieldValue(1).AsLong(), 2);
+    EXPECT_EQ(rs.GetFieldValue(2).AsLong(), 2);
+  }
+  // Back again under a free ID: glazing system 1 is taken by a different record now.
+  GetMainDatabase().Execute("UPDATE GlzSys SET Name='Changed here' WHERE ID=1", fenrik::dao::dbFailOnError);
+  OnNextModal([&](QWidget* w) {
+    auto* dlg = qobject_cast<CRecordTrafficDlg*>(w);
+    ASSERT_NE(dlg, nullptr);
+    dlg->SetPath(target.string());
+    ASSERT_GE(dlg->Records()->count(), 1);
+    EXPECT_FALSE(dlg->OkButton()->isEnabled());  // nothing chosen yet
+    for (int i = 0; i < dlg->Records()->count(); ++i)
+      if (dlg->Records()->item(i)->data(Qt::UserRole).toInt() == 1) dlg->Records()->item(i)->setSelected(true);
+    EXPECT_TRUE(dlg->OkButton()->isEnabled());
+    dlg->grab().save(QString(SCREENSHOT_DIR) + "/dialog-import.png");
+    // The overwrite question is answered No, the new-ID prompt gets 102.
+    ui.yesNoAnswers.push_back(YesNoAnswer::No);
+    AnswerNewId({"102"});
+    dlg->accept();
+  });
+  glzsys.OnImport();
+  EXPECT_EQ(LibraryFixture::Text("SELECT Name FROM GlzSys WHERE ID=1"), "Changed here");
+  EXPECT_EQ(LibraryFixture::Text("SELECT Name FROM GlzSys WHERE ID=102"), "Double clear");
+  EXPECT_EQ(LibraryFixture::Count("SELECT COUNT(*) FROM GlassList WHERE ParentID=102"), 2);
+  std::filesystem::remove(target);
+}
+
+}  // namespace

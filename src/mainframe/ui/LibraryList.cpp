@@ -16,6 +16,10 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <filesystem>
 
 #include "base/MessageRoutines.h"
 #include "base/Utilities.h"
@@ -24,9 +28,12 @@
 #include "database/ui/GetNewRecordID.h"
 #include "libraries/GlassRS.h"
 #include "mainframe/LibraryRecords.h"
+#include "mainframe/BulkCalc.h"
+#include "mainframe/RecordCopy.h"
 #include "mainframe/MainFrameServices.h"
 #include "mainframe/ui/DetailedViews.h"
 #include "mainframe/ui/LibraryReportService.h"
+#include "mainframe/ui/RecordTrafficDlg.h"
 #include "mainframe/ui/WaitCursor.h"
 
 namespace {
@@ -65,7 +72,8 @@ CLibraryList::CLibraryList(int libraryType, QWidget* parent) : QWidget(parent), 
   m_print = new QPushButton(tr("&Print"), this);
   m_korv = new QPushButton(tr("Update KORV"), this);
   m_nfrc = new QCheckBox(tr("NFRC only"), this);
-  for (QPushButton* b : {m_calc, m_import, m_export, m_report, m_korv}) {
+  for (QPushButton* b : {m_calc, m_report, m_korv}) {
+    if (b == m_calc) continue;
     b->setEnabled(false);
     b->setToolTip(QString::fromUtf8(kLaterText));
   }
@@ -96,6 +104,9 @@ CLibraryList::CLibraryList(int libraryType, QWidget* parent) : QWidget(parent), 
   connect(m_delete, &QPushButton::clicked, this, &CLibraryList::OnDeleteRecords);
   connect(m_print, &QPushButton::clicked, this, &CLibraryList::OnPrintList);
   connect(m_report, &QPushButton::clicked, this, &CLibraryList::OnReport);
+  connect(m_export, &QPushButton::clicked, this, &CLibraryList::OnExport);
+  connect(m_calc, &QPushButton::clicked, this, &CLibraryList::OnCalc);
+  connect(m_import, &QPushButton::clicked, this, &CLibraryList::OnImport);
   connect(m_nfrc, &QCheckBox::clicked, this, &CLibraryList::OnNfrcOnly);
   connect(m_find, &QLineEdit::textChanged, this, &CLibraryList::OnFindTextChanged);
   connect(m_find, &QLineEdit::returnPressed, this, &CLibraryList::OnDetailedView);
@@ -161,6 +172,9 @@ void CLibraryList::UpdateControls() {
   const bool calc = m_type == kLibWindow || m_type == kLibGlzSys || m_type == kLibFrame || m_type == kLibDivider;
   m_calc->setText(QString::fromStdString(LoadResString(m_type == kLibFrame || m_type == kLibDivider ? 247 : 246)));
   m_calc->setVisible(calc);
+  const bool calcAvailable = librecords::HasRecordCalc(m_type);
+  m_calc->setEnabled(calcAvailable && m_grid->GetNumberRows() > 0);
+  m_calc->setToolTip(calcAvailable ? QString() : QString::fromUtf8(kLaterText));
   const bool rows = m_grid->GetNumberRows() > 0;
   m_copy->setEnabled(rows);
   m_delete->setEnabled(rows);
@@ -181,6 +195,113 @@ void CLibraryList::OnReport() {
   for (long row = 0; row < m_grid->GetNumberRows(); ++row) all.push_back(m_grid->GetRowID(row));
   GetLibraryReportCommand()(this, m_type, selected, all);
   Reload(m_grid->GetCurrentID());
+}
+
+namespace {
+
+// The copy questions of the list: the overwrite question of the message routines and the
+// list's new-ID prompt.
+librecords::CopyQuestions ListCopyQuestions(CLibraryList* list) {
+  librecords::CopyQuestions q;
+  q.askNewID = [list](int type, const std::string& prompt, std::int32_t proposed) {
+    bool overwrite = false, autoIncrement = false;
+    return list->AskNewID(type, proposed, true, prompt, overwrite, autoIncrement, false);
+  };
+  return q;
+}
+
+}  // namespace
+
+void CLibraryList::OnCalc() {
+  if (!librecords::HasRecordCalc(m_type)) return;
+  QMessageBox which(QMessageBox::Question, tr("Calc"), tr("Calculate which records?"), QMessageBox::Cancel, this);
+  QPushButton* selectedButton = which.addButton(tr("Selected record(s)"), QMessageBox::AcceptRole);
+  QPushButton* allButton = which.addButton(tr("All records"), QMessageBox::AcceptRole);
+  which.exec();
+  if (which.clickedButton() != selectedButton && which.clickedButton() != allButton) return;
+  std::vector<std::int32_t> ids;
+  if (which.clickedButton() == allButton) {
+    for (long row = 0; row < m_grid->GetNumberRows(); ++row) ids.push_back(m_grid->GetRowID(row));
+  } else {
+    for (long row : m_grid->GetSelectedRows()) ids.push_back(m_grid->GetRowID(row));
+  }
+  if (ids.empty()) return;
+  QProgressDialog progress(QString::fromStdString(LoadResString(239)), tr("Cancel"), 0, static_cast<int>(ids.size()),
+                           this);
+  progress.setWindowModality(Qt::WindowModal);
+  progress.setMinimumDuration(0);
+  progress.setMinimumWidth(360);
+  BeginCollectingMessages();
+  int done = 0;
+  librecords::BulkCalc(GetMainDatabase(), m_type, ids, [&](std::int32_t id, std::size_t left) {
+    QCoreApplication::processEvents();
+    if (progress.wasCanceled()) return false;
+    progress.setValue(done++);
+    progress.setLabelText(QString::fromStdString(LoadResString(239) + "\nID = " + std::to_string(id) + "   (" +
+                                                 std::to_string(left) + " left)"));
+    QCoreApplication::processEvents();
+    return !progress.wasCanceled();
+  });
+  progress.setValue(static_cast<int>(ids.size()));
+  ShowCollectedMessages();
+  Reload(m_grid->GetCurrentID());
+}
+
+void CLibraryList::OnExport() {
+  ResetYesToAll();
+  CRecordTrafficDlg dlg(CRecordTrafficDlg::Direction::Export, m_type, this);
+  if (dlg.exec() != QDialog::Accepted) return;
+  avoidDuplicates = dlg.m_avoidDuplicates;
+  std::vector<std::int32_t> ids;
+  if (dlg.m_selection == 1) {
+    for (long row = 0; row < m_grid->GetNumberRows(); ++row) ids.push_back(m_grid->GetRowID(row));
+  } else {
+    for (long row : m_grid->GetSelectedRows()) ids.push_back(m_grid->GetRowID(row));
+  }
+  WaitCursor wait;
+  CF5Database& main = GetMainDatabase();
+  if (dlg.m_format == 1) {
+    if (!librecords::ExportRecordsToCsv(main, m_type, ids, dlg.m_path)) ShowMessage("Cannot write " + dlg.m_path + ".");
+    return;
+  }
+  std::error_code ec;
+  if (std::filesystem::equivalent(dlg.m_path, main.GetName(), ec)) {
+    ShowMessageId(260);
+    return;
+  }
+  try {
+    CF5Database target;
+    target.Open(1, dlg.m_path, false, false, "");
+    librecords::RecordCopier copier(main, target, main.GetName(), dlg.m_path, avoidDuplicates,
+                                    ListCopyQuestions(this));
+    copier.CopyRecords(m_type, ids);
+    target.Close();
+  } catch (const std::exception& e) {
+    ShowMessage("Export to " + dlg.m_path + " failed: " + e.what());
+  }
+}
+
+void CLibraryList::OnImport() {
+  ResetYesToAll();
+  CRecordTrafficDlg dlg(CRecordTrafficDlg::Direction::Import, m_type, this);
+  if (dlg.exec() != QDialog::Accepted) return;
+  avoidDuplicates = dlg.m_avoidDuplicates;
+  CF5Database& main = GetMainDatabase();
+  std::error_code ec;
+  if (std::filesystem::equivalent(dlg.m_path, main.GetName(), ec)) {
+    ShowMessage("Records cannot be imported from the open database itself.");
+    return;
+  }
+  {
+    WaitCursor wait;
+    try {
+      librecords::ImportRecordsFromDatabase(main, main.GetName(), m_type, dlg.m_chosenIDs, dlg.m_path,
+                                            avoidDuplicates, ListCopyQuestions(this));
+    } catch (const std::exception& e) {
+      ShowMessage("Import from " + dlg.m_path + " failed: " + e.what());
+    }
+  }
+  Reload(dlg.m_chosenIDs.empty() ? -1 : dlg.m_chosenIDs.back());
 }
 
 void CLibraryList::OnFindTextChanged() {

@@ -36,6 +36,12 @@ class CLibraryList : public QWidget {
   void OnNfrcOnly();
   // The Report button: the registered report command on the selected or all records.
   void OnReport();
+  // Writes the selected or all records to another library database (with what they refer to)
+  // or to a CSV file; brings records of another library database into this one.
+  void OnExport();
+  // Calculates the selected or all glazing systems or windows, with progress and Cancel.
+  void OnCalc();
+  void OnImport();
   void OnPrintList();
   // Prints every row and every shown column of the list (scaled down to the page, the columns
   // that still do not fit on further pages), each page headed by the library, the database,

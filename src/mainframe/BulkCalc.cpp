@@ -1,0 +1,94 @@
+#include "mainframe/BulkCalc.h"
+
+#include <algorithm>
+#include <exception>
+#include <map>
+#include <set>
+
+#include "base/LogFile.h"
+#include "base/MessageRoutines.h"
+#include "mainframe/LibraryTableInfo.h"
+#include "platform/dao/DaoDatabase.h"
+#include "platform/dao/DaoRecordset.h"
+
+namespace librecords {
+namespace {
+
+constexpr std::size_t kChunk = 1000;
+constexpr std::int32_t kOutOfDate = 0x10;
+
+std::map<int, RecordCalc>& Calcs() {
+  static std::map<int, RecordCalc> calcs;
+  return calcs;
+}
+
+}  // namespace
+
+void SetRecordCalc(int type, RecordCalc calc) { Calcs()[type] = std::move(calc); }
+
+bool HasRecordCalc(int type) {
+  const auto it = Calcs().find(type);
+  return it != Calcs().end() && it->second;
+}
+
+BulkCalcResult BulkCalc(fenrik::dao::DaoDatabase& db, int type, const std::vector<std::int32_t>& ids,
+                        const std::function<bool(std::int32_t id, std::size_t left)>& beforeRecord) {
+  BulkCalcResult result;
+  const std::string table = LibraryMainTable(type);
+  if (!HasRecordCalc(type) || table.empty()) return result;
+  const RecordCalc& calc = Calcs()[type];
+  const bool states = type == kLibWindow || type == kLibGlzSys;
+  const std::string word = LibraryName(type);
+  AddInfoToDefaultLog("Begin doBulkCalc");
+  std::size_t done = 0;
+  for (std::size_t start = 0; start < ids.size() && !result.cancelled; start += kChunk) {
+    // The chunk's records that still exist, in ID order.
+    std::string list;
+    for (std::size_t i = start; i < std::min(ids.size(), start + kChunk); ++i)
+      list += (list.empty() ? "" : ",") + std::to_string(ids[i]);
+    std::vector<std::int32_t> chunk;
+    {
+      fenrik::dao::DaoRecordset rs(&db);
+      rs.Open(fenrik::dao::dbOpenSnapshot, "SELECT [ID] FROM [" + table + "] WHERE [ID] IN (" + list + ")" +
+                                               (states ? " AND [ChromicsIndex]=0" : "") + " ORDER BY [ID]");
+      for (; !rs.IsEOF(); rs.MoveNext()) chunk.push_back(rs.GetFieldValue(0).AsLong());
+    }
+    for (std::int32_t id : chunk) {
+      if (beforeRecord && !beforeRecord(id, ids.size() - done)) {
+        result.cancelled = true;
+        break;
+      }
+      ++done;
+      bool ok = false;
+      std::string error;
+      db.BeginTrans();
+      try {
+        ok = calc(id) >= 0;
+      } catch (const std::exception& e) {
+        error = e.what();
+      }
+      if (ok) {
+        db.CommitTrans();
+        ++result.calculated;
+        continue;
+      }
+      // Nothing of a failed calculation stays; the record is marked out of date.
+      db.Rollback();
+      ++result.failed;
+      if (!error.empty()) ShowMessageText("Error in " + word + " " + std::to_string(id) + ": " + error);
+      fenrik::dao::DaoRecordset rs(&db);
+      rs.Open(fenrik::dao::dbOpenDynaset, "SELECT * FROM [" + table + "] WHERE [ID]=" + std::to_string(id) +
+                                              (states ? " AND [ChromicsIndex]=0" : ""));
+      if (!rs.IsEOF()) {
+        const fenrik::dao::DaoVariant status = rs.GetFieldValue("Status");
+        rs.Edit();
+        rs.SetFieldValue("Status", fenrik::dao::DaoVariant((status.IsNull() ? 0 : status.AsLong()) | kOutOfDate));
+        rs.Update();
+      }
+    }
+  }
+  AddInfoToDefaultLog("End doBulkCalc");
+  return result;
+}
+
+}  // namespace librecords

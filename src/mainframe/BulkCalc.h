@@ -1,0 +1,34 @@
+#pragma once
+// Calculating many records of a library from the list: the records go in chunks of 1,000 IDs,
+// each record in a transaction of its own, so that a record is either as it was or fully
+// calculated; a failed record is marked out of date (Status bit 0x10).
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace fenrik::dao {
+class DaoDatabase;
+}
+
+namespace librecords {
+
+// Calculates record id of the main database: 0 on success, negative on failure. The subsystem
+// that owns the library's calculation registers it at start-up.
+using RecordCalc = std::function<int(std::int32_t id)>;
+void SetRecordCalc(int type, RecordCalc calc);
+bool HasRecordCalc(int type);
+
+struct BulkCalcResult {
+  int calculated = 0;
+  int failed = 0;
+  bool cancelled = false;
+};
+
+// beforeRecord(id, left) runs before each record (left: the records still to do, this one
+// included); false cancels the run there.
+BulkCalcResult BulkCalc(fenrik::dao::DaoDatabase& db, int type, const std::vector<std::int32_t>& ids,
+                        const std::function<bool(std::int32_t id, std::size_t left)>& beforeRecord);
+
+}  // namespace librecords

@@ -1,0 +1,627 @@
+#include "mainframe/RecordCopy.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <unistd.h>
+#include <cctype>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "base/LogFile.h"
+#include "base/RunningProgram.h"
+#include "database/F5DaoRecordset.h"
+#include "database/F5Database.h"
+#include "base/MessageRoutines.h"
+#include "libraries/GlassRS.h"
+#include "mainframe/LibraryRecords.h"
+#include "mainframe/LibraryTableInfo.h"
+#include "platform/dao/DaoDatabase.h"
+#include "platform/dao/DaoRecordset.h"
+
+using fenrik::dao::DaoDatabase;
+using fenrik::dao::DaoRecordset;
+using fenrik::dao::DaoVariant;
+
+namespace librecords {
+namespace {
+
+constexpr std::int32_t kProtected = 0x100;
+
+using Row = std::vector<std::pair<std::string, DaoVariant>>;
+
+std::string Id(std::int32_t id) { return std::to_string(id); }
+
+bool HasStates(int type) { return type == kLibWindow || type == kLibGlzSys; }
+
+std::string KeyWhere(int type, std::int32_t id) {
+  return "[ID]=" + Id(id) + (HasStates(type) ? " AND [ChromicsIndex]=0" : "");
+}
+
+std::vector<Row> ReadRows(DaoDatabase& db, const std::string& table, const std::string& where) {
+  std::vector<Row> rows;
+  if (!db.HasTable(table)) return rows;
+  DaoRecordset rs(&db);
+  rs.Open(fenrik::dao::dbOpenSnapshot, "SELECT * FROM [" + table + "] WHERE " + where);
+  for (; !rs.IsEOF(); rs.MoveNext()) {
+    Row row;
+    for (int i = 0; i < rs.GetFieldCount(); ++i) row.emplace_back(rs.GetFieldInfo(i).name, rs.GetFieldValue(i));
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+std::optional<Row> ReadRow(DaoDatabase& db, const std::string& table, const std::string& where) {
+  auto rows = ReadRows(db, table, where);
+  if (rows.empty()) return std::nullopt;
+  return std::move(rows.front());
+}
+
+DaoVariant Value(const Row& row, const std::string& name) {
+  for (const auto& [n, v] : row)
+    if (n == name) return v;
+  return DaoVariant();
+}
+
+std::int32_t Long(const Row& row, const std::string& name, std::int32_t fallback = 0) {
+  const DaoVariant v = Value(row, name);
+  return v.IsNull() ? fallback : v.AsLong();
+}
+
+void Set(Row& row, const std::string& name, const DaoVariant& value) {
+  for (auto& [n, v] : row)
+    if (n == name) v = value;
+}
+
+bool EqualsNoCase(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// Same values in every column but the key (the first) and the timestamp.
+bool SameContent(const Row& a, const Row& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 1; i < a.size(); ++i) {
+    if (EqualsNoCase(a[i].first, "timestamp")) continue;
+    if (a[i].first != b[i].first || !(a[i].second == b[i].second)) return false;
+  }
+  return true;
+}
+
+// Adds row to table; empty texts are stored as Null.
+void WriteRow(DaoDatabase& db, const std::string& table, const Row& row) {
+  DaoRecordset rs(&db);
+  rs.Open(fenrik::dao::dbOpenDynaset, "SELECT * FROM [" + table + "] WHERE 1=0");
+  rs.AddNew();
+  for (const auto& [name, value] : row) {
+    const int index = rs.GetFieldIndex(name);
+    if (index < 0 || rs.GetFieldInfo(index).autoIncrement) continue;
+    const bool emptyText = !value.IsNull() && !value.IsNumeric() && value.AsString().empty();
+    rs.SetFieldValue(name, emptyText ? DaoVariant() : value);
+  }
+  rs.Update();
+}
+
+void Delete(DaoDatabase& db, const std::string& table, const std::string& where) {
+  if (db.HasTable(table)) db.Execute("DELETE FROM [" + table + "] WHERE " + where, fenrik::dao::dbFailOnError);
+}
+
+bool Exists(DaoDatabase& db, const std::string& table, const std::string& where) {
+  return db.HasTable(table) && ReadRow(db, table, where).has_value();
+}
+
+std::int32_t MaxID(DaoDatabase& db, const std::string& table) {
+  DaoRecordset rs(&db);
+  rs.Open(fenrik::dao::dbOpenSnapshot, "SELECT MAX([ID]) FROM [" + table + "]");
+  return rs.IsEOF() || rs.GetFieldValue(0).IsNull() ? 0 : std::max<std::int32_t>(0, rs.GetFieldValue(0).AsLong());
+}
+
+// The ID-keyed detail rows and the parent-keyed child rows of each library's record.
+const std::vector<std::string>& DetailTables(int type, std::int32_t) {
+  static const std::map<int, std::vector<std::string>> tables = {
+      {kLibWindow, {"WindowDeflectionResults"}},
+      {kLibGlzSys, {"DeflectionInput", "DeflectionInputPressureTemp", "GlzSysDeflectionResults"}},
+      {kLibShadingLayer, {"VenetianBlinds", "WovenShades", "FrittedGlass", "PerforatedScreens"}},
+  };
+  static const std::vector<std::string> none;
+  const auto it = tables.find(type);
+  return it == tables.end() ? none : it->second;
+}
+
+const std::vector<std::string>& ChildTables(int type) {
+  static const std::map<int, std::vector<std::string>> tables = {
+      {kLibWindow, {"GlzSysList", "DividerList", "FrameList"}},
+      {kLibGlzSys,
+       {"GlassList", "ShadeList", "GapList", "GlassListDeflectionResults", "DeflectionLayerResults",
+        "DeflectionGapResults", "DeflectionInputMeasuredDeflection"}},
+      {kLibGap, {"GapMixtures"}},
+      {kLibEnvCond, {"Conditions"}},
+  };
+  static const std::vector<std::string> none;
+  const auto it = tables.find(type);
+  return it == tables.end() ? none : it->second;
+}
+
+// Removes a target record with its detail and child rows (and, for glass and shade material,
+// its optical data) before it is written again.
+void DeleteTargetRecord(DaoDatabase& db, int type, std::int32_t id) {
+  const std::string table = LibraryMainTable(type);
+  Delete(db, table, "[ID]=" + Id(id));
+  for (const auto& t : DetailTables(type, id)) Delete(db, t, "[ID]=" + Id(id));
+  for (const auto& t : ChildTables(type)) Delete(db, t, "[ParentID]=" + Id(id));
+  if ((type == kLibGlass || type == kLibShadeMaterial) && !OpticalDataIDUsedElsewhere(db, table, id)) {
+    for (const Row& gp : ReadRows(db, "GlazingProperties", "[NFRC_ID]=" + Id(id)))
+      Delete(db, "SpectralData", "[GlazingID]=" + Id(Long(gp, "GlazingID")));
+    Delete(db, "GlazingProperties", "[NFRC_ID]=" + Id(id));
+  }
+}
+
+// The rows of a record whose children the copy writes anew.
+void DeleteTargetChildren(DaoDatabase& db, int type, std::int32_t id) {
+  for (const auto& t : DetailTables(type, id)) Delete(db, t, "[ID]=" + Id(id));
+  for (const auto& t : ChildTables(type)) Delete(db, t, "[ParentID]=" + Id(id));
+  if (HasStates(type)) Delete(db, LibraryMainTable(type), "[ID]=" + Id(id) + " AND [ChromicsIndex]<>0");
+}
+
+std::string TypeName(int type) {
+  const std::string name = LibraryName(type);
+  return name.empty() ? "Record" : name;
+}
+
+std::string Folder(const std::string& path) {
+  return std::filesystem::path(path).parent_path().string();
+}
+
+}  // namespace
+
+struct RecordCopier::Maps {
+  std::map<std::int32_t, std::int32_t> glzSys, divider, frame, glass, shading, gap;
+};
+
+RecordCopier::RecordCopier(DaoDatabase& source, DaoDatabase& target, std::string sourcePath, std::string targetPath,
+                           bool avoidDuplicates, CopyQuestions questions)
+    : m_src(source),
+      m_dst(target),
+      m_srcPath(std::move(sourcePath)),
+      m_dstPath(std::move(targetPath)),
+      m_avoidDuplicates(avoidDuplicates),
+      m_questions(std::move(questions)) {
+  std::error_code ec;
+  m_sameDatabase = &source == &target || std::filesystem::equivalent(m_srcPath, m_dstPath, ec);
+  if (!m_questions.askOverwrite)
+    m_questions.askOverwrite = [](const std::string& q) { return AskYesNo(q, true, true); };
+  if (!m_questions.askNewID)
+    m_questions.askNewID = [](int, const std::string&, std::int32_t proposed) { return proposed; };
+}
+
+std::int32_t RecordCopier::CopyLibraryRecord(int type, std::int32_t srcID) {
+  Maps maps;
+  return Copy(type, srcID, maps);
+}
+
+int RecordCopier::CopyRecords(int type, const std::vector<std::int32_t>& ids) {
+  int copied = 0;
+  for (std::int32_t id : ids) {
+    m_dst.BeginTrans();
+    try {
+      if (CopyLibraryRecord(type, id) >= 0) {
+        m_dst.CommitTrans();
+        ++copied;
+      } else {
+        m_dst.Rollback();
+      }
+    } catch (...) {
+      m_dst.Rollback();
+      throw;
+    }
+  }
+  return copied;
+}
+
+// The pillar of a vacuum gap: an identical one of the target, else a copy under its own ID
+// when that is free, else under the largest ID + 1 (another gap's pillar stays as it is).
+std::int32_t RecordCopier::CopyPillar(std::int32_t srcPillar) {
+  auto row = ReadRow(m_src, "VacuumGapPillar", "[ID]=" + Id(srcPillar));
+  if (!row) return -1;
+  for (const Row& existing : ReadRows(m_dst, "VacuumGapPillar", "[ID]=" + Id(srcPillar)))
+    if (SameContent(existing, *row)) return srcPillar;
+  for (const Row& existing : ReadRows(m_dst, "VacuumGapPillar", "[ID]>=0"))
+    if (SameContent(existing, *row)) return Long(existing, "ID");
+  const std::int32_t to = Exists(m_dst, "VacuumGapPillar", "[ID]=" + Id(srcPillar))
+                              ? MaxID(m_dst, "VacuumGapPillar") + 1
+                              : srcPillar;
+  Set(*row, "ID", DaoVariant(to));
+  WriteRow(m_dst, "VacuumGapPillar", *row);
+  return to;
+}
+
+std::int32_t RecordCopier::CopyMainRow(int type, std::int32_t srcID, const std::vector<std::pair<std::string, fenrik::dao::DaoVariant>>& overrides) {
+  const std::string table = LibraryMainTable(type);
+  auto src = ReadRow(m_src, table, KeyWhere(type, srcID));
+  if (!src) return -1;
+  for (const auto& [name, value] : overrides) Set(*src, name, value);
+  const bool optical = type == kLibGlass || type == kLibShadeMaterial;
+  if (type == kLibGlass && IsChromogenic(m_src, srcID) && Exists(m_dst, table, KeyWhere(type, srcID))) {
+    ShowMessage("Export/Import has stopped because chromogenic Glass Record " + Id(srcID) + " already exists in " +
+                m_dstPath + ".");
+    return -1;
+  }
+  if (m_avoidDuplicates) {
+    for (const Row& row : ReadRows(m_dst, table, HasStates(type) ? "[ChromicsIndex]=0" : "1=1"))
+      if (SameContent(row, *src) && Long(row, "ID", -1) >= 0) return Long(row, "ID");
+  }
+  std::int32_t id = srcID;
+  for (;;) {
+    const auto existing = ReadRow(m_dst, table, KeyWhere(type, id));
+    // A glass or shade material never takes an ID the other table holds: they share optical data.
+    const bool otherTable = optical && OpticalDataIDUsedElsewhere(m_dst, table, id);
+    if (!existing && !otherTable) {
+      Row row = *src;
+      Set(row, "ID", DaoVariant(id));
+      WriteRow(m_dst, table, row);
+      return id;
+    }
+    if (existing && !otherTable && SameContent(*existing, *src)) return id;
+    int answer = 0;
+    // Never overwritten: a protected record, the source record itself, another table's ID.
+    const bool isProtected = existing && (Long(*existing, "Status") & kProtected) && Long(*existing, "Status") >= 0;
+    const bool ownSource = m_sameDatabase && id == srcID;
+    if (existing && !isProtected && !ownSource && !otherTable)
+      answer = m_questions.askOverwrite(TypeName(type) + " Record " + Id(id) + " already exists in " + m_dstPath +
+                                        ".  Do you want to overwrite it with the current record?");
+    if (answer < 0) return -1;
+    if (answer == 1) {
+      DeleteTargetRecord(m_dst, type, id);
+      continue;
+    }
+    std::int32_t proposed = MaxID(m_dst, table) + 1;
+    if (optical) proposed = FreeOpticalDataID(m_dst, proposed);
+    const std::int32_t chosen = m_questions.askNewID(
+        type, "Enter a new ID for the " + TypeName(type) + " record in the export database:", proposed);
+    if (chosen < 0) return -1;
+    id = chosen;
+  }
+}
+
+std::int32_t RecordCopier::Copy(int type, std::int32_t srcID, Maps& maps) {
+  const std::string table = LibraryMainTable(type);
+  const auto srcRow = ReadRow(m_src, table, KeyWhere(type, srcID));
+  if (!srcRow) return -1;
+  Row overrides;
+  if (type == kLibGap && Long(*srcRow, "Vacuum") != 0 && Long(*srcRow, "PillarID") > 0) {
+    const std::int32_t pillar = CopyPillar(Long(*srcRow, "PillarID"));
+    if (pillar < 0) return -1;
+    overrides.emplace_back("PillarID", DaoVariant(pillar));
+  }
+  // The references of the row itself are settled first, so that an identical record of the
+  // target is recognised also when a referenced record took another ID there.
+  if (HasStates(type)) {
+    Maps nested;
+    overrides.emplace_back("EnvConditions", DaoVariant(Copy(kLibEnvCond, Long(*srcRow, "EnvConditions", -1), nested)));
+  }
+  std::optional<std::filesystem::path> bsdfFile;
+  if (type == kLibShadingLayer && Long(*srcRow, "Type", -1) == 2) {
+    bsdfFile = BsdfSourceFile(Value(*srcRow, "BSDFPath").IsNull() ? "" : Value(*srcRow, "BSDFPath").AsString());
+    if (bsdfFile) overrides.emplace_back("BSDFPath", DaoVariant(".\\XML\\" + bsdfFile->filename().string()));
+  } else if (type == kLibShadingLayer) {
+    Maps nested;
+    const std::int32_t material = Copy(kLibShadeMaterial, Long(*srcRow, "ShadeMaterialID", -1), nested);
+    if (material >= 0) overrides.emplace_back("ShadeMaterialID", DaoVariant(material));
+  }
+  const std::int32_t dstID = CopyMainRow(type, srcID, overrides);
+  if (dstID < 0) return -1;
+  if (bsdfFile && !CopyBsdfFile(*bsdfFile)) {
+    DaoRecordset rs(&m_dst);
+    rs.Open(fenrik::dao::dbOpenDynaset, "SELECT * FROM [ShadingLayer] WHERE [ID]=" + Id(dstID));
+    if (!rs.IsEOF()) {
+      rs.Edit();
+      rs.SetFieldValue("BSDFPath", Value(*srcRow, "BSDFPath"));
+      rs.Update();
+    }
+  }
+  // The record itself, reused in its own database: nothing more to write.
+  if (m_sameDatabase && dstID == srcID) return dstID;
+  // The rows below the record are written anew, also under a reused identical record.
+  DeleteTargetChildren(m_dst, type, dstID);
+  const std::string parentWhere = "[ParentID]=" + Id(srcID);
+  // A referenced record through the call's map.
+  auto mapped = [&](std::map<std::int32_t, std::int32_t>& map, int refType, std::int32_t ref) {
+    const auto it = map.find(ref);
+    if (it != map.end()) return it->second;
+    Maps nested;
+    const std::int32_t to = Copy(refType, ref, nested);
+    if (to >= 0) map[ref] = to;
+    return to;
+  };
+  auto writeChild = [&](const std::string& childTable, Row row, const std::string& refColumn, std::int32_t ref) {
+    Set(row, "ParentID", DaoVariant(dstID));
+    if (!refColumn.empty()) Set(row, refColumn, DaoVariant(ref));
+    WriteRow(m_dst, childTable, row);
+  };
+  auto copyDetail = [&](const std::string& detailTable) {
+    auto row = ReadRow(m_src, detailTable, "[ID]=" + Id(srcID));
+    if (!row) return false;
+    Delete(m_dst, detailTable, "[ID]=" + Id(dstID));
+    Set(*row, "ID", DaoVariant(dstID));
+    WriteRow(m_dst, detailTable, *row);
+    return true;
+  };
+  auto copyStates = [&] {
+    for (Row row : ReadRows(m_src, table, "[ID]=" + Id(srcID) + " AND [ChromicsIndex]<>0")) {
+      Set(row, "ID", DaoVariant(dstID));
+      WriteRow(m_dst, table, row);
+    }
+  };
+
+  switch (type) {
+    case kLibWindow: {
+      bool deflection = false;
+      for (const Row& row : ReadRows(m_src, "GlzSysList", parentWhere + " ORDER BY [Index], [ChromicsIndex]")) {
+        const std::int32_t gid = Long(row, "GlzSysID", -1);
+        if (!deflection) {
+          const auto g = ReadRow(m_src, "GlzSys", KeyWhere(kLibGlzSys, gid));
+          deflection = g && (Long(*g, "ModelOptions") & 1);
+        }
+        const std::int32_t to = mapped(maps.glzSys, kLibGlzSys, gid);
+        if (to < 0) return -1;
+        writeChild("GlzSysList", row, "GlzSysID", to);
+      }
+      for (const Row& row : ReadRows(m_src, "DividerList", parentWhere)) {
+        std::int32_t ref = Long(row, "DividerID", -1);
+        if (Long(row, "NHorizontal") != 0 || Long(row, "NVertical") != 0) {
+          ref = mapped(maps.divider, kLibDivider, ref);
+          if (ref < 0) return -1;
+        }
+        writeChild("DividerList", row, "DividerID", ref);
+      }
+      for (const Row& row : ReadRows(m_src, "FrameList", parentWhere)) {
+        const std::int32_t to = mapped(maps.frame, kLibFrame, Long(row, "FrameID", -1));
+        if (to < 0) return -1;
+        writeChild("FrameList", row, "FrameID", to);
+      }
+      std::int32_t result = dstID;
+      if (deflection && !copyDetail("WindowDeflectionResults")) return -1;
+      copyStates();
+      return result;
+    }
+    case kLibGlzSys: {
+      const bool deflection = Long(*srcRow, "ModelOptions") & 1;
+      if (deflection) {
+        const auto input = ReadRow(m_src, "DeflectionInput", "[ID]=" + Id(srcID));
+        if (!input || !copyDetail("DeflectionInput")) return -1;
+        if (Long(*input, "InputType") == 0 && !copyDetail("DeflectionInputPressureTemp")) return -1;
+        if (!copyDetail("GlzSysDeflectionResults")) return -1;
+      }
+      const auto shadeRows = ReadRows(m_src, "ShadeList", parentWhere);
+      for (const Row& row : ReadRows(m_src, "GlassList", parentWhere + " ORDER BY [Index], [ChromicsIndex]")) {
+        const std::int32_t index = Long(row, "Index");
+        if (Long(row, "ShadeFlag") != 0) {
+          const Row* shade = nullptr;
+          for (const Row& s : shadeRows)
+            if (Long(s, "Index") == index) shade = &s;
+          if (!shade) return -1;
+          const std::int32_t to = mapped(maps.shading, kLibShadingLayer, Long(*shade, "ID", -1));
+          if (to < 0) return -1;
+          writeChild("GlassList", row, "", 0);
+          if (Long(row, "ChromicsIndex") == 0) writeChild("ShadeList", *shade, "ID", to);
+        } else {
+          const std::int32_t to = mapped(maps.glass, kLibGlass, Long(row, "ID", -1));
+          if (to < 0) return -1;
+          writeChild("GlassList", row, "ID", to);
+        }
+      }
+      for (const Row& row : ReadRows(m_src, "GapList", parentWhere)) {
+        const std::int32_t to = mapped(maps.gap, kLibGap, Long(row, "ID", -1));
+        if (to < 0) return -1;
+        writeChild("GapList", row, "ID", to);
+      }
+      if (deflection)
+        for (const char* t : {"GlassListDeflectionResults", "DeflectionLayerResults", "DeflectionGapResults",
+                              "DeflectionInputMeasuredDeflection"})
+          for (const Row& row : ReadRows(m_src, t, parentWhere)) writeChild(t, row, "", 0);
+      copyStates();
+      return dstID;
+    }
+    case kLibGap: {
+      Delete(m_dst, "GapMixtures", "[ParentID]=" + Id(dstID));
+      for (const Row& row : ReadRows(m_src, "GapMixtures", parentWhere)) writeChild("GapMixtures", row, "", 0);
+      return dstID;
+    }
+    case kLibEnvCond:
+      Delete(m_dst, "Conditions", "[ParentID]=" + Id(dstID));
+      for (const Row& row : ReadRows(m_src, "Conditions", parentWhere)) writeChild("Conditions", row, "", 0);
+      return dstID;
+    case kLibShadingLayer: {
+      std::int32_t result = dstID;
+      const std::int32_t layerType = Long(*srcRow, "Type", -1);
+      const char* device = layerType == 0 || layerType == 5 ? "VenetianBlinds"
+                           : layerType == 3                 ? "WovenShades"
+                           : layerType == 6                 ? "PerforatedScreens"
+                                                            : nullptr;
+      if (device && !copyDetail(device)) result = -1;
+      if (layerType == 4) {
+        auto frit = ReadRow(m_src, "FrittedGlass", "[ID]=" + Id(srcID));
+        if (!frit) return -1;
+        for (const char* column : {"SubstrateID", "FritSpecularID", "FritDiffuseID"}) {
+          const std::int32_t g = Long(*frit, column, -1);
+          if (g < 0) continue;
+          const std::int32_t to = mapped(maps.glass, kLibGlass, g);
+          if (to < 0) return -1;
+          Set(*frit, column, DaoVariant(to));
+        }
+        Delete(m_dst, "FrittedGlass", "[ID]=" + Id(dstID));
+        Set(*frit, "ID", DaoVariant(dstID));
+        WriteRow(m_dst, "FrittedGlass", *frit);
+      }
+      return result;
+    }
+    case kLibGlass:
+    case kLibShadeMaterial:
+      if (Long(*srcRow, "SpectralData") != 0) CopyOpticalData(type, srcID, dstID);
+      if (type == kLibGlass) CopyChromogenicStates(srcID, dstID);
+      return dstID;
+    default:
+      return dstID;
+  }
+}
+
+// The optical data of glass or shade material srcID (its GlazingProperties row and spectral rows)
+// under dstID in the target, replacing what the target held for dstID.
+void RecordCopier::CopyOpticalData(int type, std::int32_t srcID, std::int32_t dstID) {
+  const std::string table = LibraryMainTable(type);
+  if (m_sameDatabase && srcID == dstID) return;
+  for (const Row& gp : ReadRows(m_dst, "GlazingProperties", "[NFRC_ID]=" + Id(dstID)))
+    Delete(m_dst, "SpectralData", "[GlazingID]=" + Id(Long(gp, "GlazingID")));
+  Delete(m_dst, "GlazingProperties", "[NFRC_ID]=" + Id(dstID));
+  for (Row gp : ReadRows(m_src, "GlazingProperties", "[NFRC_ID]=" + Id(srcID))) {
+    const std::int32_t srcGlazing = Long(gp, "GlazingID");
+    Set(gp, "NFRC_ID", DaoVariant(dstID));
+    WriteRow(m_dst, "GlazingProperties", gp);
+    DaoRecordset last(&m_dst);
+    last.Open(fenrik::dao::dbOpenSnapshot, "SELECT MAX([GlazingID]) FROM [GlazingProperties]");
+    const std::int32_t dstGlazing = last.GetFieldValue(0).AsLong();
+    last.Close();
+    for (Row s : ReadRows(m_src, "SpectralData", "[GlazingID]=" + Id(srcGlazing))) {
+      Set(s, "GlazingID", DaoVariant(dstGlazing));
+      WriteRow(m_dst, "SpectralData", s);
+    }
+  }
+}
+
+// The state glasses of a chromogenic glass and its Chromogenics rows, keyed by the target's
+// glazing IDs. A state glass goes through the same ID questions as any record.
+void RecordCopier::CopyChromogenicStates(std::int32_t srcID, std::int32_t dstID) {
+  const auto srcMain = ReadRow(m_src, "GlazingProperties", "[NFRC_ID]=" + Id(srcID));
+  const auto dstMain = ReadRow(m_dst, "GlazingProperties", "[NFRC_ID]=" + Id(dstID));
+  if (!srcMain || !dstMain) return;
+  const std::int32_t srcGlazing = Long(*srcMain, "GlazingID");
+  const std::int32_t dstGlazing = Long(*dstMain, "GlazingID");
+  const auto states = ReadRows(m_src, "Chromogenics", "[ParentID]=" + Id(srcGlazing) + " ORDER BY [Index]");
+  if (states.empty() || (m_sameDatabase && srcID == dstID)) return;
+  Delete(m_dst, "Chromogenics", "[ParentID]=" + Id(dstGlazing));
+  for (Row state : states) {
+    std::int32_t stateGlazing = dstGlazing;
+    const auto gp = ReadRow(m_src, "GlazingProperties", "[GlazingID]=" + Id(Long(state, "GlzID")));
+    if (gp) {
+      const std::int32_t stateGlass = Long(*gp, "NFRC_ID", -1);
+      if (stateGlass != srcID && Exists(m_src, "Glass", "[ID]=" + Id(stateGlass))) {
+        const std::int32_t to = CopyMainRow(kLibGlass, stateGlass);
+        if (to < 0) continue;
+        if (!(m_sameDatabase && to == stateGlass)) CopyOpticalData(kLibGlass, stateGlass, to);
+        const auto dstGp = ReadRow(m_dst, "GlazingProperties", "[NFRC_ID]=" + Id(to));
+        if (dstGp) stateGlazing = Long(*dstGp, "GlazingID");
+      }
+    }
+    Set(state, "ParentID", DaoVariant(dstGlazing));
+    Set(state, "GlzID", DaoVariant(stateGlazing));
+    WriteRow(m_dst, "Chromogenics", state);
+  }
+}
+
+// The BSDF file a shading layer's path names, relative to the source library's folder. Only a
+// regular .xml file inside that folder is taken; anything else is logged and left behind.
+std::optional<std::filesystem::path> RecordCopier::BsdfSourceFile(const std::string& bsdfPath) const {
+  namespace fs = std::filesystem;
+  std::string rel = bsdfPath;
+  while (!rel.empty() && std::isspace(static_cast<unsigned char>(rel.back()))) rel.pop_back();
+  if (rel.empty()) return std::nullopt;
+  std::replace(rel.begin(), rel.end(), '\\', '/');
+  std::error_code ec;
+  const fs::path srcFolder = fs::weakly_canonical(fs::path(Folder(m_srcPath)), ec);
+  fs::path file;
+  if (fs::path(rel).is_absolute()) {
+    file = rel;
+  } else {
+    const std::size_t start = rel.find_first_not_of("./");
+    file = srcFolder / (start == std::string::npos ? std::string() : rel.substr(start));
+  }
+  file = fs::weakly_canonical(file, ec);
+  if (ec || !fs::exists(file, ec)) return std::nullopt;  // a missing file is skipped silently
+  const auto inFolder = file.lexically_relative(srcFolder);
+  const bool inside = !inFolder.empty() && *inFolder.begin() != "..";
+  if (!inside || !fs::is_regular_file(file, ec) || !EqualsNoCase(file.extension().string(), ".xml")) {
+    AddInfoToDefaultLog("The BSDF file " + file.string() + " is not copied: only .xml files inside the folder of " +
+                        m_srcPath + " are.");
+    return std::nullopt;
+  }
+  return file;
+}
+
+// Copies the BSDF file into the folder XML beside the target database. False (after the
+// message) when the copy failed.
+bool RecordCopier::CopyBsdfFile(const std::filesystem::path& file) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path targetFolder = fs::path(Folder(m_dstPath)) / "XML";
+  const fs::path target = targetFolder / file.filename();
+  fs::create_directories(targetFolder, ec);
+  if (EqualsNoCase(fs::weakly_canonical(target, ec).string(), file.string())) return true;
+  ec.clear();
+  fs::copy_file(file, target, fs::copy_options::overwrite_existing, ec);
+  if (!ec) return true;
+  ShowMessage("CopyFile from " + file.string() + " to " + target.string() + " failed with error " +
+              std::to_string(ec.value()) + ": " + ec.message());
+  return false;
+}
+
+int ImportRecordsFromDatabase(DaoDatabase& target, const std::string& targetPath, int type,
+                              const std::vector<std::int32_t>& ids, const std::string& sourcePath,
+                              bool avoidDuplicates, CopyQuestions questions) {
+  namespace fs = std::filesystem;
+  std::string pattern = (fs::temp_directory_path() / "fenrik-import-XXXXXX.mdb").string();
+  const int fd = ::mkstemps(pattern.data(), 4);
+  if (fd < 0) throw std::runtime_error("Cannot create a temporary copy of " + sourcePath);
+  ::close(fd);
+  const fs::path copy = pattern;
+  struct Cleanup {
+    fs::path file;
+    bool savedMode;
+    ~Cleanup() {
+      RunningProgram().m_bCommandLineMode = savedMode;
+      std::error_code ec;
+      fs::remove(file, ec);
+    }
+  } cleanup{copy, RunningProgram().m_bCommandLineMode};
+  fs::copy_file(sourcePath, copy, fs::copy_options::overwrite_existing);
+  // The copy is upgraded without questions.
+  RunningProgram().m_bCommandLineMode = true;
+  CF5Database source;
+  source.Open(1, copy.string(), false, false, "");
+  RunningProgram().m_bCommandLineMode = cleanup.savedMode;
+  int copied = 0;
+  try {
+    RecordCopier copier(source, target, sourcePath, targetPath, avoidDuplicates, std::move(questions));
+    copied = copier.CopyRecords(type, ids);
+  } catch (...) {
+    source.Close();
+    throw;
+  }
+  source.Close();
+  return copied;
+}
+
+bool ExportRecordsToCsv(DaoDatabase& db, int type, const std::vector<std::int32_t>& ids, const std::string& path) {
+  const std::string table = LibraryMainTable(type);
+  if (table.empty()) return false;
+  std::FILE* file = std::fopen(path.c_str(), "w");
+  if (!file) return false;
+  bool header = false;
+  for (std::int32_t id : ids) {
+    CF5DaoRecordset rs(&db);
+    rs.Open(fenrik::dao::dbOpenSnapshot, "SELECT * FROM [" + table + "] WHERE [ID]=" + Id(id) +
+                                             (HasStates(type) ? " ORDER BY [ChromicsIndex]" : ""));
+    if (rs.IsEOF()) continue;
+    if (!header) rs.WriteCsvHeader(file);
+    header = true;
+    for (; !rs.IsEOF(); rs.MoveNext()) rs.WriteCsvRecord(file);
+  }
+  const bool ok = std::ferror(file) == 0;
+  return std::fclose(file) == 0 && ok;
+}
+
+}  // namespace librecords

@@ -1,0 +1,79 @@
+#pragma once
+// Copying library records from one library database into another with everything they refer
+// to: the glazing systems, frames, dividers and conditions of a window; the glass, shading
+// layers and gaps of a glazing system; the device row, material and BSDF file of a shading
+// layer; the optical data and chromogenic states of a glass. Export and import call it once per
+// record.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/dao/DaoVariant.h"
+
+namespace fenrik::dao {
+class DaoDatabase;
+}
+
+namespace librecords {
+
+struct CopyQuestions {
+  // Whether to overwrite an existing different record: 1 Yes (or Yes to all), 0 No, -1 Cancel.
+  // Default: AskYesNo with Cancel and Yes to all.
+  std::function<int(const std::string& question)> askOverwrite;
+  // A new ID for a record whose ID is taken (proposed: the largest target ID + 1); -1 cancels.
+  // The answer is checked against the target again. Default: the proposal is taken.
+  std::function<std::int32_t(int type, const std::string& prompt, std::int32_t proposed)> askNewID;
+};
+
+class RecordCopier {
+ public:
+  RecordCopier(fenrik::dao::DaoDatabase& source, fenrik::dao::DaoDatabase& target, std::string sourcePath,
+               std::string targetPath, bool avoidDuplicates, CopyQuestions questions = {});
+
+  // Copies record srcID of library type with its tree. The target ID, or -1 when the record is
+  // missing, the user stopped or a required part failed.
+  std::int32_t CopyLibraryRecord(int type, std::int32_t srcID);
+  // Copies each record of ids, each in a transaction of the target of its own: a record whose
+  // copy fails or is cancelled leaves nothing behind. Returns the number of records copied.
+  int CopyRecords(int type, const std::vector<std::int32_t>& ids);
+
+ private:
+  struct Maps;
+  std::int32_t Copy(int type, std::int32_t srcID, Maps& maps);
+  std::int32_t CopyMainRow(int type, std::int32_t srcID,
+                           const std::vector<std::pair<std::string, fenrik::dao::DaoVariant>>& overrides = {});
+  std::int32_t CopyPillar(std::int32_t srcPillar);
+  void CopyOpticalData(int type, std::int32_t srcID, std::int32_t dstID);
+  void CopyChromogenicStates(std::int32_t srcID, std::int32_t dstID);
+  std::optional<std::filesystem::path> BsdfSourceFile(const std::string& bsdfPath) const;
+  bool CopyBsdfFile(const std::filesystem::path& file);
+
+  fenrik::dao::DaoDatabase& m_src;
+  fenrik::dao::DaoDatabase& m_dst;
+  std::string m_srcPath;
+  std::string m_dstPath;
+  bool m_avoidDuplicates;
+  bool m_sameDatabase;
+  CopyQuestions m_questions;
+};
+
+// Imports records ids of library type from the library database sourcePath into target
+// (path targetPath): the source is copied to a unique file in the temporary folder, which is
+// upgraded to the current schema and removed afterwards; the user's file is never changed.
+// Returns the number of records copied; throws when the copy cannot be opened.
+int ImportRecordsFromDatabase(fenrik::dao::DaoDatabase& target, const std::string& targetPath, int type,
+                              const std::vector<std::int32_t>& ids, const std::string& sourcePath,
+                              bool avoidDuplicates, CopyQuestions questions = {});
+
+// Writes records ids of library type of db as CSV to path: the quoted column names once, then
+// one line per row (every chromogenic state of a window or glazing system). False when the
+// file cannot be written.
+bool ExportRecordsToCsv(fenrik::dao::DaoDatabase& db, int type, const std::vector<std::int32_t>& ids,
+                        const std::string& path);
+
+}  // namespace librecords

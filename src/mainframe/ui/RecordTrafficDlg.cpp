@@ -1,0 +1,166 @@
+#include "mainframe/ui/RecordTrafficDlg.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+#include <filesystem>
+
+#include "base/MessageRoutines.h"
+#include "database/F5Database.h"
+#include "database/SchemaV59.h"
+#include "mainframe/LibraryTableInfo.h"
+#include "platform/dao/DaoDatabase.h"
+#include "platform/dao/DaoRecordset.h"
+
+CRecordTrafficDlg::CRecordTrafficDlg(Direction direction, int libraryType, QWidget* parent)
+    : QDialog(parent), m_direction(direction), m_type(libraryType) {
+  const bool exporting = direction == Direction::Export;
+  setWindowTitle(exporting ? tr("Export") : tr("Import"));
+  auto* layout = new QVBoxLayout(this);
+  auto* form = new QFormLayout;
+  if (exporting) {
+    m_selected = new QRadioButton(tr("Selected record(s)"), this);
+    m_all = new QRadioButton(tr("All records"), this);
+    m_selected->setChecked(true);
+    auto* which = new QHBoxLayout;
+    which->addWidget(m_selected);
+    which->addWidget(m_all);
+    which->addStretch();
+    layout->addLayout(which);
+  }
+  m_formatBox = new QComboBox(this);
+  m_formatBox->addItem(tr("FENRIK Database"));
+  if (exporting) m_formatBox->addItem(tr("Comma separated value (CSV)"));
+  form->addRow(tr("Format"), m_formatBox);
+  m_pathEdit = new QLineEdit(this);
+  m_pathEdit->setReadOnly(true);
+  m_pathEdit->setMinimumWidth(380);
+  m_browse = new QPushButton(tr("Browse"), this);
+  auto* pathRow = new QHBoxLayout;
+  pathRow->addWidget(m_pathEdit, 1);
+  pathRow->addWidget(m_browse);
+  if (exporting) {
+    m_new = new QPushButton(tr("New"), this);
+    pathRow->addWidget(m_new);
+  }
+  form->addRow(exporting ? tr("Export to") : tr("Import database"), pathRow);
+  layout->addLayout(form);
+  if (!exporting) {
+    m_records = new QListWidget(this);
+    m_records->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_records->setMinimumHeight(200);
+    layout->addWidget(new QLabel(tr("Records to import:"), this));
+    layout->addWidget(m_records, 1);
+  }
+  m_avoid = new QCheckBox(
+      tr("Avoid creating duplicate records in export database by searching for identical records"), this);
+  m_avoid->setChecked(true);
+  layout->addWidget(m_avoid);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  m_ok = buttons->button(QDialogButtonBox::Ok);
+  layout->addWidget(buttons);
+  connect(buttons, &QDialogButtonBox::accepted, this, &CRecordTrafficDlg::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  connect(m_browse, &QPushButton::clicked, this, &CRecordTrafficDlg::OnBrowse);
+  if (m_new) connect(m_new, &QPushButton::clicked, this, &CRecordTrafficDlg::OnNew);
+  connect(m_formatBox, &QComboBox::currentIndexChanged, this, [this] {
+    m_pathEdit->clear();
+    UpdateControls();
+  });
+  if (m_records) connect(m_records, &QListWidget::itemSelectionChanged, this, &CRecordTrafficDlg::UpdateControls);
+  UpdateControls();
+}
+
+void CRecordTrafficDlg::UpdateControls() {
+  const bool database = m_formatBox->currentIndex() == 0;
+  m_avoid->setVisible(database);
+  if (m_new) m_new->setVisible(database);
+  bool ok = !m_pathEdit->text().isEmpty();
+  if (m_records) ok = ok && !m_records->selectedItems().isEmpty();
+  m_ok->setEnabled(ok);
+}
+
+void CRecordTrafficDlg::SetPath(const std::string& path) {
+  m_pathEdit->setText(QString::fromStdString(path));
+  if (m_records) LoadRecords();
+  UpdateControls();
+}
+
+void CRecordTrafficDlg::OnBrowse() {
+  const bool csv = m_formatBox->currentIndex() == 1;
+  const QString filter = csv ? tr("CSV files (*.csv)") : tr("FENRIK Databases (*.mdb)");
+  const QString file = m_direction == Direction::Import
+                           ? QFileDialog::getOpenFileName(this, windowTitle(), QString(), filter)
+                           : QFileDialog::getSaveFileName(this, windowTitle(), QString(), filter, nullptr,
+                                                          csv ? QFileDialog::Options() : QFileDialog::DontConfirmOverwrite);
+  if (file.isEmpty()) return;
+  QString path = file;
+  if (!path.endsWith(csv ? ".csv" : ".mdb", Qt::CaseInsensitive)) path += csv ? ".csv" : ".mdb";
+  SetPath(path.toStdString());
+}
+
+void CRecordTrafficDlg::OnNew() {
+  const QString file = QFileDialog::getSaveFileName(this, windowTitle(), QString(), tr("FENRIK Databases (*.mdb)"));
+  if (file.isEmpty()) return;
+  std::string path = file.toStdString();
+  if (!file.endsWith(".mdb", Qt::CaseInsensitive)) path += ".mdb";
+  std::error_code ec;
+  if (GetMainDatabase().IsOpen() && std::filesystem::equivalent(path, GetMainDatabase().GetName(), ec)) {
+    ShowMessageId(260);
+    return;
+  }
+  try {
+    std::filesystem::remove(path);
+    fenrik::database::CreateBlankDatabase(path, false);
+  } catch (const std::exception&) {
+    ShowMessageId(32827);
+    m_pathEdit->clear();
+    UpdateControls();
+    return;
+  }
+  SetPath(path);
+}
+
+// The records of the source database's library, ID and name, read without changing the file.
+void CRecordTrafficDlg::LoadRecords() {
+  m_records->clear();
+  const std::string table = LibraryMainTable(m_type);
+  try {
+    fenrik::dao::DaoDatabase db;
+    db.Open(m_pathEdit->text().toStdString(), false, true);
+    fenrik::dao::DaoRecordset rs(&db);
+    const bool states = m_type == kLibWindow || m_type == kLibGlzSys;
+    rs.Open(fenrik::dao::dbOpenSnapshot, "SELECT [ID],[Name] FROM [" + table + "] WHERE [ID]>=0" +
+                                             (states ? " AND [ChromicsIndex]=0" : "") + " ORDER BY [ID]");
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+      const std::int32_t id = rs.GetFieldValue(0).AsLong();
+      const std::string name = rs.GetFieldValue(1).IsNull() ? "" : rs.GetFieldValue(1).AsString();
+      auto* item = new QListWidgetItem(QString::fromStdString(std::to_string(id) + "   " + name), m_records);
+      item->setData(Qt::UserRole, id);
+    }
+  } catch (const std::exception& e) {
+    ShowMessage(std::string("Cannot read ") + m_pathEdit->text().toStdString() + ": " + e.what());
+    m_pathEdit->clear();
+  }
+}
+
+void CRecordTrafficDlg::accept() {
+  if (m_selected) m_selection = m_all->isChecked() ? 1 : 0;
+  m_format = m_formatBox->currentIndex();
+  m_path = m_pathEdit->text().toStdString();
+  m_avoidDuplicates = m_avoid->isChecked();
+  m_chosenIDs.clear();
+  if (m_records)
+    for (int i = 0; i < m_records->count(); ++i)
+      if (m_records->item(i)->isSelected()) m_chosenIDs.push_back(m_records->item(i)->data(Qt::UserRole).toInt());
+  QDialog::accept();
+}

@@ -1,0 +1,55 @@
+#pragma once
+// The Export and Import dialogs of the library lists: where the records go to or come from,
+// which of them, and whether identical records of the other database are reused.
+#include <QDialog>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+
+class CRecordTrafficDlg : public QDialog {
+  Q_OBJECT
+ public:
+  enum class Direction { Export, Import };
+  CRecordTrafficDlg(Direction direction, int libraryType, QWidget* parent = nullptr);
+
+  // Export: 0 the selected records, 1 all of them; 0 database format, 1 CSV.
+  int m_selection = 0;
+  int m_format = 0;
+  std::string m_path;
+  bool m_avoidDuplicates = true;
+  // Import: the records chosen from the source database.
+  std::vector<std::int32_t> m_chosenIDs;
+
+  QComboBox* Format() const { return m_formatBox; }
+  QLineEdit* PathBox() const { return m_pathEdit; }
+  QListWidget* Records() const { return m_records; }
+  QPushButton* OkButton() const { return m_ok; }
+  // Sets the path as Browse does (tests and callers with a known file).
+  void SetPath(const std::string& path);
+  void accept() override;
+
+ private:
+  void OnBrowse();
+  void OnNew();
+  void UpdateControls();
+  void LoadRecords();
+
+  Direction m_direction;
+  int m_type;
+  QRadioButton* m_selected = nullptr;
+  QRadioButton* m_all = nullptr;
+  QComboBox* m_formatBox = nullptr;
+  QLineEdit* m_pathEdit = nullptr;
+  QPushButton* m_browse = nullptr;
+  QPushButton* m_new = nullptr;
+  QCheckBox* m_avoid = nullptr;
+  QListWidget* m_records = nullptr;
+  QPushButton* m_ok = nullptr;
+};

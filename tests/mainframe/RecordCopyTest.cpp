@@ -1,0 +1,359 @@
+// Copying records with their trees between two library databases the test builds.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "database/SchemaV59.h"
+#include "mainframe/LibraryTableInfo.h"
+#include "mainframe/RecordCopy.h"
+#include "platform/dao/DaoDatabase.h"
+#include "platform/dao/DaoRecordset.h"
+
+namespace fs = std::filesystem;
+using fenrik::dao::DaoDatabase;
+using fenrik::dao::DaoRecordset;
+
+namespace {
+
+const std::vector<std::string> kTables = {
+    "Window", "GlzSys", "Glass", "gap", "ShadingLayer", "ShadeMaterial", "frame", "divider", "EnvCond",
+    "Conditions", "GapMixtures", "VacuumGapPillar", "GlazingProperties", "SpectralData", "VenetianBlinds",
+    "GlassList", "GapList", "ShadeList", "GlzSysList", "FrameList", "DividerList", "Chromogenics"};
+
+struct Libraries : ::testing::Test {
+  fs::path folder;
+  fs::path srcPath, dstPath;
+  DaoDatabase src, dst;
+
+  void SetUp() override {
+    static int counter = 0;
+    folder = fs::temp_directory_path() /
+             ("fenrik-recordcopy-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    fs::create_directories(folder / "source" / "XML");
+    fs::create_directories(folder / "target");
+    srcPath = folder / "source" / "lib.mdb";
+    dstPath = folder / "target" / "export.mdb";
+    fenrik::database::CreateBlankDatabase(srcPath, false);
+    fenrik::database::CreateBlankDatabase(dstPath, false);
+    src.Open(srcPath.string());
+    dst.Open(dstPath.string());
+    std::ofstream(folder / "source" / "XML" / "blind.xml") << "<WindowElement>bsdf</WindowElement>\n";
+    std::ofstream(folder / "secret.xml") << "outside\n";
+    for (const char* sql : {
+             "INSERT INTO Glass (ID,Name,Thickness,Tsol,SpectralData,Status) VALUES (1,'Clear 4',4.0,0.8,1,0)",
+             "INSERT INTO Glass (ID,Name,Thickness,Tsol,SpectralData,Status) VALUES (2,'Low-e 6',6.0,0.4,0,0)",
+             "INSERT INTO GlazingProperties (NFRC_ID,ProductName,Thickness) VALUES (1,'Clear 4',4.0)",
+             "INSERT INTO SpectralData (GlazingID,WavelengthIndex,AngleIndex,Wavelength,T,Rf,Rb) "
+             "SELECT GlazingID,0,0,0.3,0.1,0.05,0.05 FROM GlazingProperties WHERE NFRC_ID=1",
+             "INSERT INTO SpectralData (GlazingID,WavelengthIndex,AngleIndex,Wavelength,T,Rf,Rb) "
+             "SELECT GlazingID,1,0,2.5,0.8,0.07,0.07 FROM GlazingProperties WHERE NFRC_ID=1",
+             "INSERT INTO gap (ID,Name,nGasses,Vacuum,PillarID,Status) VALUES (50,'Air 12',1,0,0,0)",
+             "INSERT INTO gap (ID,Name,nGasses,Vacuum,PillarID,Status) VALUES (51,'Vacuum',1,1,1,0)",
+             "INSERT INTO GapMixtures (ParentID,[Index],GapID,Percentage) VALUES (50,1,1,100)",
+             "INSERT INTO GapMixtures (ParentID,[Index],GapID,Percentage) VALUES (51,1,1,100)",
+             "UPDATE VacuumGapPillar SET Radius=0.25, Name='Own pillar' WHERE ID=1",
+             "INSERT INTO ShadeMaterial (ID,Name,Status) VALUES (7,'Slat white',0)",
+             "INSERT INTO ShadingLayer (ID,Name,Type,ShadeMaterialID,Status) VALUES (5,'Blind',0,7,0)",
+             "INSERT INTO VenetianBlinds (ID,SlatWidth,SlatSpacing,SlatTilt) VALUES (5,16,12,45)",
+             "INSERT INTO ShadingLayer (ID,Name,Type,ShadeMaterialID,BSDFPath,Status) "
+             "VALUES (6,'Measured',2,-1,'.\\XML\\blind.xml  ',0)",
+             "INSERT INTO ShadingLayer (ID,Name,Type,ShadeMaterialID,BSDFPath,Status) "
+             "VALUES (8,'Escaping',2,-1,'..\\..\\secret.xml',0)",
+             "INSERT INTO EnvCond (ID,Name,Status) VALUES (3,'Winter',0)",
+             "INSERT INTO Conditions (ParentID,[Index],T,AirSpeed) VALUES (3,0,-18,5.5)",
+             "INSERT INTO Conditions (ParentID,[Index],T,AirSpeed) VALUES (3,1,21,0)",
+             "INSERT INTO Conditions (ParentID,[Index],T,AirSpeed) VALUES (3,2,32,2.75)",
+             "INSERT INTO Conditions (ParentID,[Index],T,AirSpeed) VALUES (3,3,24,0)",
+             "INSERT INTO GlzSys (ID,ChromicsIndex,Name,NLayers,EnvConditions,ModelOptions,Status) "
+             "VALUES (10,0,'Triple with blind',3,3,0,0)",
+             "INSERT INTO GlassList (ParentID,[Index],ChromicsIndex,ID,ShadeFlag) VALUES (10,1,0,1,0)",
+             "INSERT INTO GlassList (ParentID,[Index],ChromicsIndex,ID,ShadeFlag) VALUES (10,2,0,-1,1)",
+             "INSERT INTO GlassList (ParentID,[Index],ChromicsIndex,ID,ShadeFlag) VALUES (10,3,0,1,0)",
+             "INSERT INTO ShadeList (ParentID,[Index],ID) VALUES (10,2,5)",
+             "INSERT INTO GapList (ParentID,[Index],ID,Thickness) VALUES (10,1,50,12)",
+             "INSERT INTO GapList (ParentID,[Index],ID,Thickness) VALUES (10,2,51,0.2)",
+             "INSERT INTO GlzSys (ID,ChromicsIndex,Name,NLayers,EnvConditions,ModelOptions,Status) "
+             "VALUES (11,0,'Double BSDF',2,3,0,16)",
+             "INSERT INTO GlassList (ParentID,[Index],ChromicsIndex,ID,ShadeFlag) VALUES (11,1,0,2,0)",
+             "INSERT INTO GlassList (ParentID,[Index],ChromicsIndex,ID,ShadeFlag) VALUES (11,2,0,-1,1)",
+             "INSERT INTO ShadeList (ParentID,[Index],ID) VALUES (11,2,6)",
+             "INSERT INTO GapList (ParentID,[Index],ID,Thickness) VALUES (11,1,50,16)",
+             "INSERT INTO frame (ID,Name,Uval,Status) VALUES (4,'Alu sill',5.1,0)",
+             "INSERT INTO divider (ID,Name,Status) VALUES (9,'Muntin',0)",
+             "INSERT INTO Window (ID,ChromicsIndex,Name,NVisionAreas,WintypeID,EnvConditions,Status) "
+             "VALUES (20,0,'Two lites',2,17,3,0)",
+             "INSERT INTO GlzSysList (ParentID,[Index],ChromicsIndex,GlzSysID) VALUES (20,1,0,10)",
+             "INSERT INTO GlzSysList (ParentID,[Index],ChromicsIndex,GlzSysID) VALUES (20,2,0,11)",
+             "INSERT INTO DividerList (ParentID,[Index],DividerID,NHorizontal,NVertical) VALUES (20,1,9,1,2)",
+             "INSERT INTO DividerList (ParentID,[Index],DividerID,NHorizontal,NVertical) VALUES (20,2,77,0,0)",
+             "INSERT INTO FrameList (ParentID,[Index],FrameID) VALUES (20,1,4)",
+             "INSERT INTO FrameList (ParentID,[Index],FrameID) VALUES (20,2,4)",
+             "INSERT INTO FrameList (ParentID,[Index],FrameID) VALUES (20,3,4)",
+             "INSERT INTO FrameList (ParentID,[Index],FrameID) VALUES (20,4,4)",
+         })
+      src.Execute(sql, fenrik::dao::dbFailOnError);
+  }
+  void FreshTarget() {
+    dst.Close();
+    fs::remove(dstPath);
+    fenrik::database::CreateBlankDatabase(dstPath, false);
+    dst.Open(dstPath.string());
+  }
+  void TearDown() override {
+    src.Close();
+    dst.Close();
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+  }
+
+  static std::string Text(DaoDatabase& db, const std::string& sql) {
+    DaoRecordset rs(&db);
+    rs.Open(fenrik::dao::dbOpenSnapshot, sql);
+    return rs.IsEOF() || rs.GetFieldValue(0).IsNull() ? "<null>" : rs.GetFieldValue(0).AsString();
+  }
+  static std::map<std::string, std::string> Counts(DaoDatabase& db) {
+    std::map<std::string, std::string> counts;
+    for (const auto& t : kTables) counts[t] = Text(db, "SELECT COUNT(*) FROM [" + t + "]");
+    return counts;
+  }
+  librecords::RecordCopier Copier(bool avoidDuplicates, librecords::CopyQuestions q = {}) {
+    return librecords::RecordCopier(src, dst, srcPath.string(), dstPath.string(), avoidDuplicates, std::move(q));
+  }
+};
+
+TEST_F(Libraries, WindowExportBringsItsWholeTreeOnceAndTwiceAddsNothing) {
+  const auto before = Counts(dst);
+  auto copier = Copier(true);
+  ASSERT_EQ(copier.CopyRecords(kLibWindow, {20}), 1);
+  const auto after = Counts(dst);
+  // Added rows per table: the window, both glazing systems, the two glass (one used twice),
+  // both gaps with their mixtures and pillar, three shading layers' worth of rows.
+  const std::map<std::string, int> added = {
+      {"Window", 1},       {"GlzSys", 2},        {"Glass", 2},         {"gap", 2},
+      {"ShadingLayer", 2}, {"ShadeMaterial", 1}, {"frame", 1},         {"divider", 1},
+      {"EnvCond", 1},      {"Conditions", 4},    {"GapMixtures", 2},   {"VacuumGapPillar", 1},
+      {"GlazingProperties", 1}, {"SpectralData", 2}, {"VenetianBlinds", 1}, {"GlassList", 5},
+      {"GapList", 3},      {"ShadeList", 2},     {"GlzSysList", 2},    {"FrameList", 4},
+      {"DividerList", 2},  {"Chromogenics", 0}};
+  for (const auto& [table, n] : added)
+    EXPECT_EQ(std::stol(after.at(table)) - std::stol(before.at(table)), n) << table;
+
+  // The references point at the copies.
+  EXPECT_EQ(Text(dst, "SELECT COUNT(*) FROM GlassList WHERE ParentID=10 AND ID=1"), "2");
+  EXPECT_EQ(Text(dst, "SELECT ID FROM ShadeList WHERE ParentID=10 AND [Index]=2"), "5");
+  EXPECT_EQ(Text(dst, "SELECT ShadeMaterialID FROM ShadingLayer WHERE ID=5"), "7");
+  EXPECT_EQ(Text(dst, "SELECT SlatTilt FROM VenetianBlinds WHERE ID=5"), "45");
+  EXPECT_EQ(Text(dst, "SELECT DividerID FROM DividerList WHERE ParentID=20 AND [Index]=1"), "9");
+  EXPECT_EQ(Text(dst, "SELECT DividerID FROM DividerList WHERE ParentID=20 AND [Index]=2"), "77");
+  EXPECT_EQ(Text(dst, "SELECT EnvConditions FROM Window WHERE ID=20"), "3");
+  EXPECT_EQ(Text(dst, "SELECT Status FROM GlzSys WHERE ID=11"), "16");
+  EXPECT_EQ(Text(dst, "SELECT COUNT(*) FROM SpectralData s JOIN GlazingProperties g ON s.GlazingID=g.GlazingID "
+                      "WHERE g.NFRC_ID=1"),
+            "2");
+  // The target's own pillar 1 differs: the vacuum gap's pillar comes in beside it.
+  EXPECT_NE(Text(dst, "SELECT Name FROM VacuumGapPillar WHERE ID=1"), "Own pillar");
+  const std::string pillar = Text(dst, "SELECT PillarID FROM gap WHERE ID=51");
+  EXPECT_NE(pillar, "1");
+  EXPECT_EQ(Text(dst, "SELECT Name FROM VacuumGapPillar WHERE ID=" + pillar), "Own pillar");
+  // The BSDF file beside the target, with a relative path of the same form.
+  EXPECT_TRUE(fs::is_regular_file(folder / "target" / "XML" / "blind.xml"));
+  EXPECT_EQ(Text(dst, "SELECT BSDFPath FROM ShadingLayer WHERE ID=6"), ".\\XML\\blind.xml");
+
+  // Twice with avoid duplicates: nothing new.
+  auto again = Copier(true);
+  EXPECT_EQ(again.CopyRecords(kLibWindow, {20}), 1);
+  EXPECT_EQ(Counts(dst), after);
+}
+
+TEST_F(Libraries, BsdfFilesOutsideTheLibraryFolderAreNotCopied) {
+  auto copier = Copier(false);
+  ASSERT_EQ(copier.CopyLibraryRecord(kLibShadingLayer, 8), 8);
+  EXPECT_FALSE(fs::exists(folder / "target" / "XML" / "secret.xml"));
+  EXPECT_EQ(Text(dst, "SELECT BSDFPath FROM ShadingLayer WHERE ID=8"), "..\\..\\secret.xml");
+}
+
+// A colliding glass in the target: the answers decide.
+TEST_F(Libraries, CollidingIdsAskAndRenumberAsAnswered) {
+  struct Case {
+    const char* name;
+    int overwriteAnswer;
+    std::int32_t newId;  // the answer of the new-ID prompt; 0 takes the proposal
+    bool protectedTarget;
+    std::int32_t expectedId;
+    int expectedQuestions;
+  };
+  const Case cases[] = {
+      {"yes overwrites", 1, 0, false, 1, 1},
+      {"no renumbers to max+1", 0, 0, false, 13, 1},
+      {"no with a chosen free id", 0, 40, false, 40, 1},
+      {"cancel stops", -1, 0, false, -1, 1},
+      {"protected never asks", 1, 0, true, 13, 0},
+      {"prompt cancelled", 0, -1, false, -1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FreshTarget();
+    dst.Execute(std::string("INSERT INTO Glass (ID,Name,Status) VALUES (1,'Theirs',") +
+                    (c.protectedTarget ? "256" : "0") + ")",
+                fenrik::dao::dbFailOnError);
+    // 12 is a shade material in the target: a glass never takes it.
+    dst.Execute("INSERT INTO ShadeMaterial (ID,Name) VALUES (12,'Shared id')", fenrik::dao::dbFailOnError);
+    dst.Execute("INSERT INTO Glass (ID,Name) VALUES (11,'Eleven')", fenrik::dao::dbFailOnError);
+    int questions = 0;
+    std::int32_t proposed = 0;
+    librecords::CopyQuestions q;
+    q.askOverwrite = [&](const std::string& text) {
+      ++questions;
+      EXPECT_NE(text.find("Glass Record 1 already exists in"), std::string::npos) << text;
+      return c.overwriteAnswer;
+    };
+    q.askNewID = [&](int, const std::string&, std::int32_t p) {
+      proposed = p;
+      return c.newId == 0 ? p : c.newId;
+    };
+    auto copier = Copier(false, q);
+    const int copied = copier.CopyRecords(kLibGlzSys, {10});
+    EXPECT_EQ(questions, c.expectedQuestions);
+    if (c.expectedId < 0) {
+      EXPECT_EQ(copied, 0);
+      EXPECT_EQ(Text(dst, "SELECT COUNT(*) FROM GlzSys WHERE ID=10"), "0");  // nothing half-written
+      EXPECT_EQ(Text(dst, "SELECT Name FROM Glass WHERE ID=1"), "Theirs");
+      continue;
+    }
+    EXPECT_EQ(copied, 1);
+    if (c.overwriteAnswer != 1 || c.protectedTarget) {
+      EXPECT_EQ(proposed, 13);
+    }
+    EXPECT_EQ(Text(dst, "SELECT Name FROM Glass WHERE ID=" + std::to_string(c.expectedId)), "Clear 4");
+    EXPECT_EQ(Text(dst, "SELECT COUNT(*) FROM GlassList WHERE ParentID=10 AND ID=" + std::to_string(c.expectedId)),
+              "2");
+    if (c.expectedId != 1) {
+      EXPECT_EQ(Text(dst, "SELECT Name FROM Glass WHERE ID=1"), "Theirs");
+    }
+    EXPECT_EQ(Text(dst, "SELECT COUNT(*) FROM GlazingProperties WHERE NFRC_ID=" + std::to_string(c.expectedId)), "1");
+    EXPECT_EQ(Text(dst, "SELECT Name FROM ShadeMaterial WHERE ID=12"), "Shared id");
+  }
+}
+
+// Splits one CSV line of the row writer.
+std::vector<std::string> SplitCsv(const std::string& line) {
+  std::vector<std::string> out;
+  std::string cell;
+  bool quoted = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (quoted) {
+      if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') cell += '"', ++i;
+      else if (c == '"') quoted = false;
+      else cell += c;
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == ',') {
+      out.push_back(cell);
+      cell.clear();
+    } else {
+      cell += c;
+    }
+  }
+  out.push_back(cell);
+  return out;
+}
+
+TEST_F(Libraries, CsvExportOfEachLibraryReadsBackWithTheSameValues) {
+  src.Execute("INSERT INTO Glass (ID,Name,Thickness,Tsol) VALUES (-7,'Neg \"quoted\"',3.175,0.123456)",
+              fenrik::dao::dbFailOnError);
+  const std::map<int, std::vector<std::int32_t>> records = {
+      {kLibWindow, {20}}, {kLibGlass, {1, 2, -7}}, {kLibGap, {50, 51}}, {kLibGlzSys, {10, 11}},
+      {kLibEnvCond, {3}}, {kLibFrame, {4}}, {kLibDivider, {9}}, {kLibShadingLayer, {5, 6}},
+      {kLibShadeMaterial, {7}}};
+  for (const auto& [type, ids] : records) {
+    SCOPED_TRACE(LibraryMainTable(type));
+    const fs::path csv = folder / "out.csv";
+    ASSERT_TRUE(librecords::ExportRecordsToCsv(src, type, ids, csv.string()));
+    std::ifstream in(csv);
+    std::string line;
+    ASSERT_TRUE(std::getline(in, line));
+    const auto header = SplitCsv(line);
+    DaoRecordset rs(&src);
+    rs.Open(fenrik::dao::dbOpenSnapshot, "SELECT * FROM [" + LibraryMainTable(type) + "] WHERE 1=0");
+    ASSERT_EQ(static_cast<int>(header.size()), rs.GetFieldCount());
+    std::size_t lines = 0;
+    while (std::getline(in, line)) {
+      const auto cells = SplitCsv(line);
+      ASSERT_EQ(cells.size(), header.size());
+      DaoRecordset row(&src);
+      row.Open(fenrik::dao::dbOpenSnapshot, "SELECT * FROM [" + LibraryMainTable(type) + "] WHERE ID=" + cells[0] +
+                                                (type == kLibWindow || type == kLibGlzSys
+                                                     ? " AND ChromicsIndex=" + cells[1]
+                                                     : ""));
+      ASSERT_FALSE(row.IsEOF()) << line;
+      for (std::size_t i = 0; i < cells.size(); ++i) {
+        const auto v = row.GetFieldValue(static_cast<int>(i));
+        if (v.IsNull()) {
+          EXPECT_EQ(cells[i], "") << header[i];
+        } else if (v.IsNumeric()) {
+          if (v.GetKind() == fenrik::dao::DaoVariant::Kind::Single) {
+            EXPECT_EQ(static_cast<float>(std::stod(cells[i])), v.AsSingle()) << header[i];
+          } else {
+            EXPECT_EQ(std::stod(cells[i]), v.AsDouble()) << header[i];
+          }
+        } else {
+          // The writer trims the blanks of a text.
+          std::string text = v.AsString();
+          while (!text.empty() && text.back() == ' ') text.pop_back();
+          EXPECT_EQ(cells[i], text) << header[i];
+        }
+      }
+      ++lines;
+    }
+    EXPECT_EQ(lines, ids.size());
+  }
+}
+
+}  // namespace
+
+namespace {
+
+std::string FileBytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+TEST_F(Libraries, ImportGoesThroughATemporaryCopyAndLeavesTheSourceFileAlone) {
+  src.Close();
+  const std::string before = FileBytes(srcPath);
+  auto tempFiles = [] {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(fs::temp_directory_path()))
+      if (e.path().filename().string().rfind("fenrik-import-", 0) == 0) names.push_back(e.path().string());
+    return names;
+  };
+  const auto tempsBefore = tempFiles();
+  librecords::CopyQuestions q;
+  q.askOverwrite = [](const std::string&) { return 0; };
+  EXPECT_EQ(librecords::ImportRecordsFromDatabase(dst, dstPath.string(), kLibGlzSys, {10, 11, 999}, srcPath.string(),
+                                                  true, q),
+            2);
+  EXPECT_EQ(Text(dst, "SELECT Name FROM GlzSys WHERE ID=10"), "Triple with blind");
+  EXPECT_EQ(Text(dst, "SELECT COUNT(*) FROM GlassList WHERE ParentID=11"), "2");
+  EXPECT_TRUE(fs::is_regular_file(folder / "target" / "XML" / "blind.xml"));
+  EXPECT_EQ(FileBytes(srcPath), before);
+  EXPECT_FALSE(fs::exists(folder / "source" / "lib_temp.mdb"));
+  EXPECT_EQ(tempFiles(), tempsBefore);
+  // A file that is no library: an error, nothing imported, no copy left behind.
+  std::ofstream(folder / "junk.mdb") << "not a database";
+  EXPECT_ANY_THROW(librecords::ImportRecordsFromDatabase(dst, dstPath.string(), kLibGlzSys, {10},
+                                                         (folder / "junk.mdb").string(), true, q));
+  EXPECT_EQ(tempFiles(), tempsBefore);
+  src.Open(srcPath.string());
+}
+
+}  // namespace
