@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <malloc.h>
 
 #include "base/RunningProgram.h"
 #include "base/MessageRoutines.h"
@@ -201,6 +202,20 @@ Engine& TheEngine()
 {
     static Engine engine;
     return engine;
+}
+
+// The N x N matrices (168 kB on the full basis) and Eigen's product and inverse buffers are
+// above the allocator's default mapping threshold: each would be mapped, faulted in and
+// unmapped again, and the unmapping stalls every thread of the process. Kept in the heap they
+// are reused.
+void KeepMatricesInTheHeap()
+{
+    static const bool once = [] {
+        mallopt(M_MMAP_THRESHOLD, 64 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+        return true;
+    }();
+    (void)once;
 }
 
 // One engine per thread of a run (slot 0 the calling thread's).
@@ -915,6 +930,7 @@ int CalcMultiLayerBsdf(const std::vector<BsdfEngineLayer>& layers,
                        MultiLayerBsdfResult& result)
 {
     result = MultiLayerBsdfResult();
+    KeepMatricesInTheHeap();
     const int n = static_cast<int>(layers.size());
     if (n < 1 || n > kMaxBsdfLayers) {
         ShowMessage("Error: a BSDF calculation needs 1 to " + std::to_string(kMaxBsdfLayers) +
