@@ -1,5 +1,6 @@
 // Reading the program settings into thePreferences and the application object, and writing
 // them back at exit.
+#include <algorithm>
 #include <charconv>
 #include <string>
 #include <vector>
@@ -143,6 +144,7 @@ void CF5App::ReadSettings() {
   p.VenetianSOLCalcMethod = r.Int("VenetianSOLCalcMethod", 1);
   p.VenetianFIRCalcMethod = r.Int("VenetianFIRCalcMethod", 2);
   p.VenetianNsegments = r.Int("VenetianNsegments", 5);
+  p.CalcThreads = std::max(0, r.Int("CalcThreads", 0));
   p.KELVORStandard = r.Int("KELVORStandard", 1);
   p.SpectralCompressionMinimumVisibleBands = r.Int("SpectralCompressionMinimumVisibleBands", 10);
   p.SpectralCompressionMaximumVisibleBands = r.Int("SpectralCompressionMaximumVisibleBands", 100);
@@ -215,6 +217,7 @@ void CF5App::WriteSettingsBack() {
   s.SetInt(sec, "VenetianSOLCalcMethod", p.VenetianSOLCalcMethod);
   s.SetInt(sec, "VenetianFIRCalcMethod", p.VenetianFIRCalcMethod);
   s.SetInt(sec, "VenetianNsegments", p.VenetianNsegments);
+  s.SetInt(sec, "CalcThreads", p.CalcThreads);
   for (const ConvectionKeys& c : kConvection) s.SetInt(sec, c.modelKey, p.*c.model);
   s.SetString(sec, "NominalWindowHeight", Decimals(p.NominalWindowHeight, 4));
   for (const ConvectionKeys& c : kConvection) s.SetString(sec, c.scalarKey, Decimals(p.*c.scalar, 5));

@@ -53,6 +53,8 @@ class CPreferences {
   int VenetianSOLCalcMethod = 1;
   int VenetianFIRCalcMethod = 2;
   int VenetianNsegments = 5;
+  // Threads of a calculation: 0 the machine's core count, 1 one thread in today's order.
+  int CalcThreads = 0;
   std::string DebugOutputFilename = "F7Debug.dat";
   int KELVORStandard = 1;
   int SpectralCompressionMinimumVisibleBands = 10;

@@ -33,18 +33,21 @@ class VenetianShadeDevice : public RecordShadeDevice<CVenetianBlindRS> {
  public:
   using RecordShadeDevice::RecordShadeDevice;
   int CalcBand(const AngleBasis& basis, const ShadeBandInput& in, BsdfMatrixSet& out) override;
+  bool DependsOnInputsOnly() const override { return true; }
 };
 
 class WovenShadeDevice : public RecordShadeDevice<CWovenShadeRS> {
  public:
   using RecordShadeDevice::RecordShadeDevice;
   int CalcBand(const AngleBasis& basis, const ShadeBandInput& in, BsdfMatrixSet& out) override;
+  bool DependsOnInputsOnly() const override { return true; }
 };
 
 class PerforatedShadeDevice : public RecordShadeDevice<CPerforatedScreenRS> {
  public:
   using RecordShadeDevice::RecordShadeDevice;
   int CalcBand(const AngleBasis& basis, const ShadeBandInput& in, BsdfMatrixSet& out) override;
+  bool DependsOnInputsOnly() const override { return true; }
 };
 
 // A layer whose matrices come from its BSDF file: the device carries a copy of the layer's

@@ -88,13 +88,22 @@ int CalcLayerAngularProperties(DenseMatrix& Tf, DenseMatrix& Tb, DenseMatrix& Rf
     Tb.Zero();
     Rf.Zero();
     Rb.Zero();
+    // The patches of a ring share their theta: the model runs once per ring.
+    GlassAngularValues front, back;
+    bool haveTheta = false;
+    double lastTheta = 0.0;
     for (int c = 0; c < n; ++c) {
         const double theta = basis.GetPatchTheta(c);
-        GlassAngularValues front;
-        bool ok = angular(glassId, theta, wavelength, Tfront, Rfront, Rback, lower, upper, front);
-        GlassAngularValues back = front;
-        if (ok && Tback != Tfront)
-            ok = angular(glassId, theta, wavelength, Tback, Rfront, Rback, lower, upper, back);
+        bool ok = true;
+        if (!haveTheta || theta != lastTheta) {
+            front = GlassAngularValues{};
+            ok = angular(glassId, theta, wavelength, Tfront, Rfront, Rback, lower, upper, front);
+            back = front;
+            if (ok && Tback != Tfront)
+                ok = angular(glassId, theta, wavelength, Tback, Rfront, Rback, lower, upper, back);
+            haveTheta = ok;
+            lastTheta = theta;
+        }
         if (!ok) {
             const double k = Tback != Tfront ? back.k : front.k;
             char text[256];

@@ -4,9 +4,11 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <malloc.h>
 
 #include "base/RunningProgram.h"
 #include "base/MessageRoutines.h"
+#include "base/ParallelFor.h"
 #include "base/Preferences.h"
 #include "base/ProgressDlg.h"
 #include "base/Utilities.h"
@@ -47,10 +49,15 @@ void LambdaTimes(const std::vector<double>& lambda, const DenseMatrix& m, DenseM
     }
 }
 
+// Set for a run with BsdfEngineSettings::fullProducts on the thread that stacks a band.
+thread_local bool fullProducts = false;
+
 // True when every element off the diagonal is 0 (specular layers and their stacks): products
 // and inverses then take O(N^2) instead of O(N^3).
 bool IsDiagonal(const DenseMatrix& m)
 {
+    if (fullProducts)
+        return false;
     const int n = m.Rows();
     for (int i = 0; i < n; ++i) {
         const double* row = m[i];
@@ -148,13 +155,10 @@ struct LayerInputs {
 struct Engine {
     DenseMatrix lambdaMatrix;
     std::vector<double> lambda;
-    std::vector<BsdfMatrixSet> layer;
     std::vector<DenseMatrix> tfFwd, rfFwd, tbFwd, rbFwd, rfBwd, tbBwd;
     std::vector<std::vector<double>> hTf, hTb, hRf, hRb; // per layer
     std::vector<double> sysTf, sysTb, sysRf, sysRb;
     std::vector<std::vector<double>> af, ab, absFront, absBack;
-    std::vector<LayerInputs> previous;
-    bool havePrevious = false;
     // scratch
     DenseMatrix identity, x, y, p, k1, k2, t1, t2;
     std::vector<DenseMatrix> interP; // per interface j = 1 .. n-1
@@ -178,7 +182,6 @@ struct Engine {
     void Size(int layers)
     {
         auto size = [&](std::vector<DenseMatrix>& v) { v.resize(static_cast<std::size_t>(layers)); };
-        layer.resize(static_cast<std::size_t>(layers));
         size(tfFwd), size(rfFwd), size(tbFwd), size(rbFwd), size(rfBwd), size(tbBwd);
         size(interP);
         for (auto* h : {&hTf, &hTb, &hRf, &hRb, &af, &ab, &absFront, &absBack})
@@ -199,6 +202,27 @@ Engine& TheEngine()
 {
     static Engine engine;
     return engine;
+}
+
+// The N x N matrices (168 kB on the full basis) and Eigen's product and inverse buffers are
+// above the allocator's default mapping threshold: each would be mapped, faulted in and
+// unmapped again, and the unmapping stalls every thread of the process. Kept in the heap they
+// are reused.
+void KeepMatricesInTheHeap()
+{
+    static const bool once = [] {
+        mallopt(M_MMAP_THRESHOLD, 64 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+        return true;
+    }();
+    (void)once;
+}
+
+// One engine per thread of a run (slot 0 the calling thread's).
+std::vector<std::unique_ptr<Engine>>& WorkerEngines()
+{
+    static std::vector<std::unique_ptr<Engine>> engines;
+    return engines;
 }
 
 // The fixed grid of 131 wavelengths, built by repeated addition.
@@ -307,6 +331,7 @@ BsdfEngineSettings BsdfEngineSettings::FromPreferences()
     s.nIRBands = thePreferences.NIRBands;
     s.matrixBasis = thePreferences.MatrixBasis;
     s.debugMode = thePreferences.DebugMode;
+    s.threads = CalcThreadCount();
     if (s.debugMode)
         s.debugFolder = RunningProgram().GetDebugFolder();
     return s;
@@ -488,6 +513,7 @@ const DenseMatrix& GetGlobalDiagonalMatrix()
 void ReleaseBsdfEngineMatrices()
 {
     TheEngine().Release();
+    WorkerEngines().clear();
 }
 
 namespace {
@@ -502,286 +528,371 @@ struct WavelengthContext {
     std::vector<BsdfLayerInfrared>& infrared;
 };
 
-// One wavelength: layer matrices, sweeps, absorptances, outputs. Returns 0 or an error code.
-int CalcWavelengthMatrices(WavelengthContext& ctx, int j, double wavelength, int band, bool reuse,
-                           WavelengthMatrixSet& set, SystemBsdfResult& system, double& T,
-                           double& Rf, double& Rb, std::vector<double>& absorptance)
+// A device layer's matrices for one set of inputs, kept for the bands that repeat them.
+struct DeviceCacheEntry {
+    LayerInputs inputs;
+    BsdfMatrixSet matrices;
+    BsdfLayerInfrared infrared;
+};
+inline constexpr std::size_t kDeviceCacheEntries = 16;
+
+// One wavelength of a run: its layers' matrices (prepared in order on the calling thread,
+// where the devices and the glass library are called), then its stack (on any thread), whose
+// results only this band's entry receives.
+struct BandWork {
+    int j = 0;
+    double wavelength = 0.0;
+    bool repeatsPrevious = false; // the inputs of the band before: its results repeat
+    std::vector<const BsdfMatrixSet*> layers;
+    std::vector<BsdfMatrixSet> own; // per layer: storage of the matrices made for this band
+    // Results.
+    int rc = 0;
+    std::string error; // shown by the calling thread
+    std::unique_ptr<WavelengthMatrixSet> set;
+    SystemBsdfResult system;
+    double T = 0, Rf = 0, Rb = 0;
+    std::vector<double> absorptance;
+};
+
+// The layers' matrices of one band. Returns 0, or an error code after its message.
+int PrepareBand(WavelengthContext& ctx, BandWork& work, const std::vector<LayerInputs>& inputs,
+                int band, bool reuse,
+                std::vector<std::vector<std::unique_ptr<DeviceCacheEntry>>>& cache)
 {
-    Engine& e = TheEngine();
     const int n = static_cast<int>(ctx.layers.size());
     const int N = ctx.basis.patchTotal;
-
-    std::vector<LayerInputs> inputs(static_cast<std::size_t>(n));
-    bool anyFile = false;
-    for (int i = 0; i < n; ++i) {
-        const GridLayer& g = ctx.grid[static_cast<std::size_t>(i)];
-        LayerInputs& in = inputs[static_cast<std::size_t>(i)];
-        in.kind = ctx.layers[static_cast<std::size_t>(i)].kind;
-        in.band = band;
-        in.T = g.T[static_cast<std::size_t>(j)];
-        in.Rf = g.Rf[static_cast<std::size_t>(j)];
-        in.Rb = g.Rb[static_cast<std::size_t>(j)];
-        anyFile = anyFile || in.kind == kBsdfLayerFile;
-    }
-    const bool same = reuse && e.havePrevious && !anyFile && inputs == e.previous;
-    if (!same) {
-        e.previous = inputs;
-        e.havePrevious = true;
-        for (int i = 0; i < n; ++i) {
-            const BsdfEngineLayer& layer = ctx.layers[static_cast<std::size_t>(i)];
-            const LayerInputs& in = inputs[static_cast<std::size_t>(i)];
-            BsdfMatrixSet& m = e.layer[static_cast<std::size_t>(i)];
-            int rc = 0;
-            long id = ctx.settings.glazingSystemId;
-            if (IsDeviceKind(layer.kind)) {
-                ShadeDevice* device = ctx.services.devices ? ctx.services.devices->GetDevice(i)
-                                                           : nullptr;
-                if (!device) {
-                    ShowMessage("Error: layer " + std::to_string(i + 1) +
-                                " has no shading device to calculate its matrices.");
-                    return -1;
-                }
-                id = device->DeviceId();
-                const ShadeDeviceTable& table = *ctx.services.devices;
-                ShadeBandInput request;
-                request.band = band;
-                request.wavelength = wavelength;
-                request.T = in.T;
-                request.Rf = in.Rf;
-                request.Rb = in.Rb;
-                request.emissivityFront = table.GetFrontEmissivity(i);
-                request.emissivityBack = table.GetBackEmissivity(i);
-                request.infraredTransmittance = table.GetInfraredTransmittance(i);
-                request.materialId = table.GetMaterialID(i);
-                request.thicknessMm = table.GetThickness(i);
-                request.orientationOffset = layer.kind == kBsdfLayerVenetianVertical ? 90.0 : 0.0;
-                request.reuse = reuse;
-                Square(m.Tf, N), Square(m.Tb, N), Square(m.Rf, N), Square(m.Rb, N);
-                rc = device->CalcBand(ctx.basis, request, m);
-                if (rc == 0) {
-                    BsdfLayerInfrared& ir = ctx.infrared[static_cast<std::size_t>(i)];
-                    ir.fromDevice = true;
-                    ir.transmittance = device->InfraredTransmittance();
-                    ir.emissivityFront = device->EmissivityFront();
-                    ir.emissivityBack = device->EmissivityBack();
-                }
-            } else if (layer.kind == kBsdfLayerFile) {
-                InterpolateBsdfLayer(ctx.grid[static_cast<std::size_t>(i)].file, wavelength, m);
-            } else if (layer.kind == kBsdfLayerFritted) {
-                if (ShadeDevice* device =
-                        ctx.services.devices ? ctx.services.devices->GetDevice(i) : nullptr)
-                    id = device->DeviceId();
-                rc = ctx.services.fritted.calc
-                         ? ctx.services.fritted.calc(band, i, ctx.basis, wavelength, m)
-                         : -1;
-            } else {
-                rc = CalcLayerAngularProperties(m.Tf, m.Tb, m.Rf, m.Rb, layer.glassId, in.T, in.T,
-                                                in.Rf, in.Rb, ctx.basis, layer.kind, wavelength);
-            }
-            if (rc != 0) {
-                ShowLayerError(layer.kind, rc, band, id, i, wavelength);
-                return rc;
-            }
-            if (theProgressDlg)
-                theProgressDlg->SetLine3("Matrix Calcs");
-            const bool specular = layer.kind == kBsdfLayerSpecular;
-            const auto s = static_cast<std::size_t>(i);
-            CalcHemispherical(m.Tf, ctx.basis, specular, e.hTf[s]);
-            CalcHemispherical(m.Tb, ctx.basis, specular, e.hTb[s]);
-            CalcHemispherical(m.Rf, ctx.basis, specular, e.hRf[s]);
-            CalcHemispherical(m.Rb, ctx.basis, specular, e.hRb[s]);
-            CalcLayerAbsorptance(e.hTf[s], e.hRf[s], e.af[s]);
-            CalcLayerAbsorptance(e.hTb[s], e.hRb[s], e.ab[s]);
-        }
-
-        auto singular = [&](const char* where, int i) {
-            ShowMessage("Error: the inter-reflection between the layers " + std::to_string(i) +
-                        " and " + std::to_string(i + 1) + " (" + where + ") at wavelength " +
-                        Format("%.3f", wavelength) + " has no finite solution.");
-            return -1;
-        };
-
-        // Forward sweep: the stack of layers 0..i.
-        const BsdfMatrixSet& first = e.layer[0];
-        first.Tf.CopyTo(e.tfFwd[0]);
-        first.Rf.CopyTo(e.rfFwd[0]);
-        first.Tb.CopyTo(e.tbFwd[0]);
-        first.Rb.CopyTo(e.rbFwd[0]);
-        for (int i = 1; i < n; ++i) {
-            const auto s = static_cast<std::size_t>(i);
-            const BsdfMatrixSet& L = e.layer[s];
-            const DenseMatrix& A = e.tfFwd[s - 1];
-            const DenseMatrix& R = e.rfFwd[s - 1];
-            const DenseMatrix& B = e.tbFwd[s - 1];
-            const DenseMatrix& Q = e.rbFwd[s - 1];
-            // K1 = inv(I - Lambda Q Lambda Rf_i). The other order needs no inverse of its own:
-            // inv(I - Lambda Rf_i Lambda Q) = I + Lambda Rf_i K1 Lambda Q.
-            if (!e.InterReflection(Q, L.Rf, e.k1))
-                return singular("front", i);
-            // TfFwd = Tf_i K1 Lambda A
-            Product(L.Tf, e.k1, e.t1);
-            LambdaTimes(e.lambda, A, e.x);
-            Product(e.t1, e.x, e.tfFwd[s]);
-            // RbFwd = Rb_i + Tf_i K1 Lambda Q Lambda Tb_i
-            LambdaTimes(e.lambda, Q, e.x);
-            Product(e.t1, e.x, e.t2);
-            LambdaTimes(e.lambda, L.Tb, e.x);
-            Product(e.t2, e.x, e.p);
-            L.Rb.Add(e.p, e.rbFwd[s]);
-            // k2 = B inv(I - Lambda Rf_i Lambda Q) = B + B Lambda Rf_i K1 Lambda Q
-            LambdaTimes(e.lambda, L.Rf, e.y);
-            Product(B, e.y, e.t1);
-            Product(e.t1, e.k1, e.t2);
-            LambdaTimes(e.lambda, Q, e.x);
-            Product(e.t2, e.x, e.p);
-            B.Add(e.p, e.k2);
-            // RfFwd = R + k2 Lambda Rf_i Lambda A
-            Product(e.k2, e.y, e.t1);
-            LambdaTimes(e.lambda, A, e.x);
-            Product(e.t1, e.x, e.p);
-            R.Add(e.p, e.rfFwd[s]);
-            // TbFwd = k2 Lambda Tb_i
-            LambdaTimes(e.lambda, L.Tb, e.x);
-            Product(e.k2, e.x, e.tbFwd[s]);
-        }
-
-        // Backward sweep: the stack of layers i..n-1.
-        const BsdfMatrixSet& last = e.layer[static_cast<std::size_t>(n - 1)];
-        last.Rf.CopyTo(e.rfBwd[static_cast<std::size_t>(n - 1)]);
-        last.Tb.CopyTo(e.tbBwd[static_cast<std::size_t>(n - 1)]);
-        for (int i = n - 2; i >= 0; --i) {
-            const auto s = static_cast<std::size_t>(i);
-            const BsdfMatrixSet& L = e.layer[s];
-            const DenseMatrix& F = e.rfBwd[s + 1];
-            const DenseMatrix& G = e.tbBwd[s + 1];
-            if (!e.InterReflection(F, L.Rb, e.k1))
-                return singular("back", i + 1);
-            // RfBwd = Rf_i + Tb_i K Lambda F Lambda Tf_i, TbBwd = Tb_i K Lambda G
-            Product(L.Tb, e.k1, e.t1);
-            LambdaTimes(e.lambda, F, e.x);
-            Product(e.t1, e.x, e.t2);
-            LambdaTimes(e.lambda, L.Tf, e.x);
-            Product(e.t2, e.x, e.p);
-            L.Rf.Add(e.p, e.rfBwd[s]);
-            LambdaTimes(e.lambda, G, e.x);
-            Product(e.t1, e.x, e.tbBwd[s]);
-        }
-
-        // The inter-reflection at every interface j (between layers j-1 and j):
-        // P_j = inv(I - Lambda RbFwd[j-1] Lambda RfBwd[j]); the other order S_j is applied to
-        // row vectors as v S_j = v + v Lambda RfBwd[j] P_j Lambda RbFwd[j-1].
-        for (int jf = 1; jf < n; ++jf) {
-            const auto s = static_cast<std::size_t>(jf);
-            if (!e.InterReflection(e.rbFwd[s - 1], e.rfBwd[s], e.interP[s]))
-                return singular("absorptance", jf);
-        }
-        auto applyS = [&](std::vector<double>& v, std::size_t jf) {
-            e.u = v;
-            RowTimesLambda(e.u, e.lambda);
-            RowTimes(e.u, e.rfBwd[jf], e.work);
-            RowTimes(e.u, e.interP[jf], e.work);
-            RowTimesLambda(e.u, e.lambda);
-            RowTimes(e.u, e.rbFwd[jf - 1], e.work);
-            for (std::size_t c = 0; c < v.size(); ++c)
-                v[c] += e.u[c];
-        };
-
-        // Absorptance of every layer for front and back incidence.
-        for (int i = 0; i < n; ++i) {
-            const auto s = static_cast<std::size_t>(i);
-            // Front incidence: light reaching layer i from the front ...
-            std::vector<double>& front = e.absFront[s];
-            if (i == 0) {
-                front = e.af[s];
-            } else {
-                e.v = e.af[s];
-                RowTimes(e.v, e.interP[s], e.work);
-                RowTimesLambda(e.v, e.lambda);
-                RowTimes(e.v, e.tfFwd[s - 1], e.work);
-                front = e.v;
-            }
-            // ... and from the back, after reflection by the layers behind it.
-            if (i < n - 1) {
-                e.v = e.ab[s];
-                applyS(e.v, s + 1);
-                RowTimesLambda(e.v, e.lambda);
-                RowTimes(e.v, e.rfBwd[s + 1], e.work);
-                RowTimesLambda(e.v, e.lambda);
-                RowTimes(e.v, e.tfFwd[s], e.work);
-                for (int c = 0; c < N; ++c)
-                    front[static_cast<std::size_t>(c)] += e.v[static_cast<std::size_t>(c)];
-            }
-            // Back incidence: light reaching layer i from the back ...
-            std::vector<double>& back = e.absBack[s];
-            if (i == n - 1) {
-                back = e.ab[s];
-            } else {
-                e.v = e.ab[s];
-                applyS(e.v, s + 1);
-                RowTimesLambda(e.v, e.lambda);
-                RowTimes(e.v, e.tbBwd[s + 1], e.work);
-                back = e.v;
-            }
-            // ... and from the front, after reflection by the layers before it.
-            if (i > 0) {
-                e.v = e.af[s];
-                RowTimes(e.v, e.interP[s], e.work);
-                RowTimesLambda(e.v, e.lambda);
-                RowTimes(e.v, e.rbFwd[s - 1], e.work);
-                RowTimesLambda(e.v, e.lambda);
-                RowTimes(e.v, e.tbBwd[s], e.work);
-                for (int c = 0; c < N; ++c)
-                    back[static_cast<std::size_t>(c)] += e.v[static_cast<std::size_t>(c)];
-            }
-        }
-
-        const auto top = static_cast<std::size_t>(n - 1);
-        if (n == 1) {
-            // A single layer is its own system (with the rescaling of CalcLayerAbsorptance).
-            e.sysTf = e.hTf[0];
-            e.sysTb = e.hTb[0];
-            e.sysRf = e.hRf[0];
-            e.sysRb = e.hRb[0];
-        } else {
-            CalcHemispherical(e.tfFwd[top], ctx.basis, ctx.allSpecular, e.sysTf);
-            CalcHemispherical(e.tbFwd[top], ctx.basis, ctx.allSpecular, e.sysTb);
-            CalcHemispherical(e.rfFwd[top], ctx.basis, ctx.allSpecular, e.sysRf);
-            CalcHemispherical(e.rbFwd[top], ctx.basis, ctx.allSpecular, e.sysRb);
-        }
-
-        if (ctx.settings.debugMode && !ctx.settings.debugFolder.empty()) {
-            const std::string path =
-                (std::filesystem::path(ctx.settings.debugFolder) / "RawData.csv").string();
-            if (std::FILE* file = std::fopen(path.c_str(), DebugFileStarted() ? "a" : "w")) {
-                DebugFileStarted() = true;
-                const std::string head = "WL = " + Format("%f", wavelength) + "\n";
-                std::fwrite(head.data(), 1, head.size(), file);
-                WriteDebugBlock(file, e, n, N);
-                std::fclose(file);
-            }
-        }
-    }
-
-    // Outputs (also of a wavelength that reused the previous one's results).
-    const auto top = static_cast<std::size_t>(n - 1);
-    system.matrices.Tf = e.tfFwd[top];
-    system.matrices.Tb = e.tbFwd[top];
-    system.matrices.Rf = e.rfFwd[top];
-    system.matrices.Rb = e.rbFwd[top];
-    T = e.sysTf[0];
-    Rf = e.sysRf[0];
-    Rb = e.sysRb[0];
+    const double wavelength = work.wavelength;
+    work.own.resize(static_cast<std::size_t>(n));
+    work.layers.assign(static_cast<std::size_t>(n), nullptr);
     for (int i = 0; i < n; ++i) {
         const auto s = static_cast<std::size_t>(i);
-        absorptance[s] = e.absFront[s][0];
-        set.AppendFirst(RowMatrix(e.absFront[s]));
-        set.AppendSecond(RowMatrix(e.absBack[s]));
+        const BsdfEngineLayer& layer = ctx.layers[s];
+        const LayerInputs& in = inputs[s];
+        BsdfMatrixSet* m = &work.own[s];
+        int rc = 0;
+        long id = ctx.settings.glazingSystemId;
+        if (IsDeviceKind(layer.kind)) {
+            ShadeDevice* device = ctx.services.devices ? ctx.services.devices->GetDevice(i) : nullptr;
+            if (!device) {
+                ShowMessage("Error: layer " + std::to_string(i + 1) +
+                            " has no shading device to calculate its matrices.");
+                return -1;
+            }
+            id = device->DeviceId();
+            // Debug runs call the device at every band, so its traces show every call.
+            const bool cacheable = device->DependsOnInputsOnly() && !ctx.settings.debugMode;
+            auto& entries = cache[s];
+            const DeviceCacheEntry* hit = nullptr;
+            if (cacheable)
+                for (const auto& entry : entries)
+                    if (entry->inputs == in)
+                        hit = entry.get();
+            if (hit) {
+                ctx.infrared[s] = hit->infrared;
+                work.layers[s] = &hit->matrices;
+                continue;
+            }
+            DeviceCacheEntry* entry = nullptr;
+            if (cacheable && entries.size() < kDeviceCacheEntries) {
+                entries.push_back(std::make_unique<DeviceCacheEntry>());
+                entry = entries.back().get();
+                entry->inputs = in;
+                m = &entry->matrices;
+            }
+            const ShadeDeviceTable& table = *ctx.services.devices;
+            ShadeBandInput request;
+            request.band = band;
+            request.wavelength = wavelength;
+            request.T = in.T;
+            request.Rf = in.Rf;
+            request.Rb = in.Rb;
+            request.emissivityFront = table.GetFrontEmissivity(i);
+            request.emissivityBack = table.GetBackEmissivity(i);
+            request.infraredTransmittance = table.GetInfraredTransmittance(i);
+            request.materialId = table.GetMaterialID(i);
+            request.thicknessMm = table.GetThickness(i);
+            request.orientationOffset = layer.kind == kBsdfLayerVenetianVertical ? 90.0 : 0.0;
+            request.reuse = reuse;
+            Square(m->Tf, N), Square(m->Tb, N), Square(m->Rf, N), Square(m->Rb, N);
+            rc = device->CalcBand(ctx.basis, request, *m);
+            if (rc == 0) {
+                BsdfLayerInfrared& ir = ctx.infrared[s];
+                ir.fromDevice = true;
+                ir.transmittance = device->InfraredTransmittance();
+                ir.emissivityFront = device->EmissivityFront();
+                ir.emissivityBack = device->EmissivityBack();
+                if (entry)
+                    entry->infrared = ir;
+            } else if (entry) {
+                entries.pop_back();
+            }
+        } else if (layer.kind == kBsdfLayerFile) {
+            InterpolateBsdfLayer(ctx.grid[s].file, wavelength, *m);
+        } else if (layer.kind == kBsdfLayerFritted) {
+            if (ShadeDevice* device = ctx.services.devices ? ctx.services.devices->GetDevice(i) : nullptr)
+                id = device->DeviceId();
+            rc = ctx.services.fritted.calc ? ctx.services.fritted.calc(band, i, ctx.basis, wavelength, *m)
+                                           : -1;
+        } else {
+            rc = CalcLayerAngularProperties(m->Tf, m->Tb, m->Rf, m->Rb, layer.glassId, in.T, in.T,
+                                            in.Rf, in.Rb, ctx.basis, layer.kind, wavelength);
+        }
+        if (rc != 0) {
+            ShowLayerError(layer.kind, rc, band, id, i, wavelength);
+            return rc;
+        }
+        work.layers[s] = m;
+        if (theProgressDlg)
+            theProgressDlg->SetLine3("Matrix Calcs");
     }
-    set.SetMatrix1(RowMatrix(e.sysTf));
-    set.SetMatrix2(RowMatrix(e.sysTb));
-    set.SetMatrix3(RowMatrix(e.sysRf));
-    set.SetMatrix4(RowMatrix(e.sysRb));
     return 0;
+}
+
+// The stack of one prepared band: sweeps, absorptances, outputs. Sets work.rc to 0, or to -1
+// with the message in work.error.
+void StackBand(const WavelengthContext& ctx, Engine& e, BandWork& work)
+{
+    const int n = static_cast<int>(ctx.layers.size());
+    const int N = ctx.basis.patchTotal;
+    const double wavelength = work.wavelength;
+    fullProducts = ctx.settings.fullProducts;
+    auto layerAt = [&](std::size_t s) -> const BsdfMatrixSet& { return *work.layers[s]; };
+
+    for (int i = 0; i < n; ++i) {
+        const BsdfMatrixSet& m = layerAt(static_cast<std::size_t>(i));
+        const bool specular = ctx.layers[static_cast<std::size_t>(i)].kind == kBsdfLayerSpecular;
+        const auto s = static_cast<std::size_t>(i);
+        CalcHemispherical(m.Tf, ctx.basis, specular, e.hTf[s]);
+        CalcHemispherical(m.Tb, ctx.basis, specular, e.hTb[s]);
+        CalcHemispherical(m.Rf, ctx.basis, specular, e.hRf[s]);
+        CalcHemispherical(m.Rb, ctx.basis, specular, e.hRb[s]);
+        CalcLayerAbsorptance(e.hTf[s], e.hRf[s], e.af[s]);
+        CalcLayerAbsorptance(e.hTb[s], e.hRb[s], e.ab[s]);
+    }
+
+    auto singular = [&](const char* where, int i) {
+        work.error = "Error: the inter-reflection between the layers " + std::to_string(i) + " and " +
+                     std::to_string(i + 1) + " (" + where + ") at wavelength " +
+                     Format("%.3f", wavelength) + " has no finite solution.";
+        work.rc = -1;
+    };
+
+    // Forward sweep: the stack of layers 0..i.
+    const BsdfMatrixSet& first = layerAt(0);
+    first.Tf.CopyTo(e.tfFwd[0]);
+    first.Rf.CopyTo(e.rfFwd[0]);
+    first.Tb.CopyTo(e.tbFwd[0]);
+    first.Rb.CopyTo(e.rbFwd[0]);
+    for (int i = 1; i < n; ++i) {
+        const auto s = static_cast<std::size_t>(i);
+        const BsdfMatrixSet& L = layerAt(s);
+        const DenseMatrix& A = e.tfFwd[s - 1];
+        const DenseMatrix& R = e.rfFwd[s - 1];
+        const DenseMatrix& B = e.tbFwd[s - 1];
+        const DenseMatrix& Q = e.rbFwd[s - 1];
+        // K1 = inv(I - Lambda Q Lambda Rf_i). The other order needs no inverse of its own:
+        // inv(I - Lambda Rf_i Lambda Q) = I + Lambda Rf_i K1 Lambda Q.
+        if (!e.InterReflection(Q, L.Rf, e.k1))
+            {
+            singular("front", i);
+            return;
+        }
+        // TfFwd = Tf_i K1 Lambda A
+        Product(L.Tf, e.k1, e.t1);
+        LambdaTimes(e.lambda, A, e.x);
+        Product(e.t1, e.x, e.tfFwd[s]);
+        // RbFwd = Rb_i + Tf_i K1 Lambda Q Lambda Tb_i
+        LambdaTimes(e.lambda, Q, e.x);
+        Product(e.t1, e.x, e.t2);
+        LambdaTimes(e.lambda, L.Tb, e.x);
+        Product(e.t2, e.x, e.p);
+        L.Rb.Add(e.p, e.rbFwd[s]);
+        // k2 = B inv(I - Lambda Rf_i Lambda Q) = B + B Lambda Rf_i K1 Lambda Q
+        LambdaTimes(e.lambda, L.Rf, e.y);
+        Product(B, e.y, e.t1);
+        Product(e.t1, e.k1, e.t2);
+        LambdaTimes(e.lambda, Q, e.x);
+        Product(e.t2, e.x, e.p);
+        B.Add(e.p, e.k2);
+        // RfFwd = R + k2 Lambda Rf_i Lambda A
+        Product(e.k2, e.y, e.t1);
+        LambdaTimes(e.lambda, A, e.x);
+        Product(e.t1, e.x, e.p);
+        R.Add(e.p, e.rfFwd[s]);
+        // TbFwd = k2 Lambda Tb_i
+        LambdaTimes(e.lambda, L.Tb, e.x);
+        Product(e.k2, e.x, e.tbFwd[s]);
+    }
+
+    // Backward sweep: the stack of layers i..n-1.
+    const BsdfMatrixSet& last = layerAt(static_cast<std::size_t>(n - 1));
+    last.Rf.CopyTo(e.rfBwd[static_cast<std::size_t>(n - 1)]);
+    last.Tb.CopyTo(e.tbBwd[static_cast<std::size_t>(n - 1)]);
+    for (int i = n - 2; i >= 0; --i) {
+        const auto s = static_cast<std::size_t>(i);
+        const BsdfMatrixSet& L = layerAt(s);
+        const DenseMatrix& F = e.rfBwd[s + 1];
+        const DenseMatrix& G = e.tbBwd[s + 1];
+        if (!e.InterReflection(F, L.Rb, e.k1))
+            {
+            singular("back", i + 1);
+            return;
+        }
+        // RfBwd = Rf_i + Tb_i K Lambda F Lambda Tf_i, TbBwd = Tb_i K Lambda G
+        Product(L.Tb, e.k1, e.t1);
+        LambdaTimes(e.lambda, F, e.x);
+        Product(e.t1, e.x, e.t2);
+        LambdaTimes(e.lambda, L.Tf, e.x);
+        Product(e.t2, e.x, e.p);
+        L.Rf.Add(e.p, e.rfBwd[s]);
+        LambdaTimes(e.lambda, G, e.x);
+        Product(e.t1, e.x, e.tbBwd[s]);
+    }
+
+    // The inter-reflection at every interface j (between layers j-1 and j):
+    // P_j = inv(I - Lambda RbFwd[j-1] Lambda RfBwd[j]); the other order S_j is applied to
+    // row vectors as v S_j = v + v Lambda RfBwd[j] P_j Lambda RbFwd[j-1].
+    for (int jf = 1; jf < n; ++jf) {
+        const auto s = static_cast<std::size_t>(jf);
+        if (!e.InterReflection(e.rbFwd[s - 1], e.rfBwd[s], e.interP[s]))
+            {
+            singular("absorptance", jf);
+            return;
+        }
+    }
+    auto applyS = [&](std::vector<double>& v, std::size_t jf) {
+        e.u = v;
+        RowTimesLambda(e.u, e.lambda);
+        RowTimes(e.u, e.rfBwd[jf], e.work);
+        RowTimes(e.u, e.interP[jf], e.work);
+        RowTimesLambda(e.u, e.lambda);
+        RowTimes(e.u, e.rbFwd[jf - 1], e.work);
+        for (std::size_t c = 0; c < v.size(); ++c)
+            v[c] += e.u[c];
+    };
+
+    // Absorptance of every layer for front and back incidence.
+    for (int i = 0; i < n; ++i) {
+        const auto s = static_cast<std::size_t>(i);
+        // Front incidence: light reaching layer i from the front ...
+        std::vector<double>& front = e.absFront[s];
+        if (i == 0) {
+            front = e.af[s];
+        } else {
+            e.v = e.af[s];
+            RowTimes(e.v, e.interP[s], e.work);
+            RowTimesLambda(e.v, e.lambda);
+            RowTimes(e.v, e.tfFwd[s - 1], e.work);
+            front = e.v;
+        }
+        // ... and from the back, after reflection by the layers behind it.
+        if (i < n - 1) {
+            e.v = e.ab[s];
+            applyS(e.v, s + 1);
+            RowTimesLambda(e.v, e.lambda);
+            RowTimes(e.v, e.rfBwd[s + 1], e.work);
+            RowTimesLambda(e.v, e.lambda);
+            RowTimes(e.v, e.tfFwd[s], e.work);
+            for (int c = 0; c < N; ++c)
+                front[static_cast<std::size_t>(c)] += e.v[static_cast<std::size_t>(c)];
+        }
+        // Back incidence: light reaching layer i from the back ...
+        std::vector<double>& back = e.absBack[s];
+        if (i == n - 1) {
+            back = e.ab[s];
+        } else {
+            e.v = e.ab[s];
+            applyS(e.v, s + 1);
+            RowTimesLambda(e.v, e.lambda);
+            RowTimes(e.v, e.tbBwd[s + 1], e.work);
+            back = e.v;
+        }
+        // ... and from the front, after reflection by the layers before it.
+        if (i > 0) {
+            e.v = e.af[s];
+            RowTimes(e.v, e.interP[s], e.work);
+            RowTimesLambda(e.v, e.lambda);
+            RowTimes(e.v, e.rbFwd[s - 1], e.work);
+            RowTimesLambda(e.v, e.lambda);
+            RowTimes(e.v, e.tbBwd[s], e.work);
+            for (int c = 0; c < N; ++c)
+                back[static_cast<std::size_t>(c)] += e.v[static_cast<std::size_t>(c)];
+        }
+    }
+
+    const auto top = static_cast<std::size_t>(n - 1);
+    if (n == 1) {
+        // A single layer is its own system (with the rescaling of CalcLayerAbsorptance).
+        e.sysTf = e.hTf[0];
+        e.sysTb = e.hTb[0];
+        e.sysRf = e.hRf[0];
+        e.sysRb = e.hRb[0];
+    } else {
+        CalcHemispherical(e.tfFwd[top], ctx.basis, ctx.allSpecular, e.sysTf);
+        CalcHemispherical(e.tbFwd[top], ctx.basis, ctx.allSpecular, e.sysTb);
+        CalcHemispherical(e.rfFwd[top], ctx.basis, ctx.allSpecular, e.sysRf);
+        CalcHemispherical(e.rbFwd[top], ctx.basis, ctx.allSpecular, e.sysRb);
+    }
+
+    if (ctx.settings.debugMode && !ctx.settings.debugFolder.empty()) {
+        const std::string path =
+            (std::filesystem::path(ctx.settings.debugFolder) / "RawData.csv").string();
+        if (std::FILE* file = std::fopen(path.c_str(), DebugFileStarted() ? "a" : "w")) {
+            DebugFileStarted() = true;
+            const std::string head = "WL = " + Format("%f", wavelength) + "\n";
+            std::fwrite(head.data(), 1, head.size(), file);
+            WriteDebugBlock(file, e, n, N);
+            std::fclose(file);
+        }
+    }
+
+    // Outputs.
+    work.system.wavelength = wavelength;
+    work.system.matrices.Tf = e.tfFwd[top];
+    work.system.matrices.Tb = e.tbFwd[top];
+    work.system.matrices.Rf = e.rfFwd[top];
+    work.system.matrices.Rb = e.rbFwd[top];
+    work.T = e.sysTf[0];
+    work.Rf = e.sysRf[0];
+    work.Rb = e.sysRb[0];
+    work.absorptance.assign(static_cast<std::size_t>(n), 0.0);
+    work.set = std::make_unique<WavelengthMatrixSet>(wavelength);
+    for (int i = 0; i < n; ++i) {
+        const auto s = static_cast<std::size_t>(i);
+        work.absorptance[s] = e.absFront[s][0];
+        work.set->AppendFirst(RowMatrix(e.absFront[s]));
+        work.set->AppendSecond(RowMatrix(e.absBack[s]));
+    }
+    work.set->SetMatrix1(RowMatrix(e.sysTf));
+    work.set->SetMatrix2(RowMatrix(e.sysTb));
+    work.set->SetMatrix3(RowMatrix(e.sysRf));
+    work.set->SetMatrix4(RowMatrix(e.sysRb));
+    work.rc = 0;
+}
+
+// The results of the last band taken, repeated at this band's wavelength.
+void RepeatBand(const MultiLayerBsdfResult& result, BandWork& work)
+{
+    work.rc = 0;
+    work.system.wavelength = work.wavelength;
+    work.system.matrices = result.systems.back().matrices;
+    work.T = result.T.back();
+    work.Rf = result.Rf.back();
+    work.Rb = result.Rb.back();
+    work.absorptance.clear();
+    for (const std::vector<double>& layer : result.absorptance)
+        work.absorptance.push_back(layer.back());
+    work.set = std::make_unique<WavelengthMatrixSet>(work.wavelength);
+    const WavelengthMatrixSet& from = *result.sets.back();
+    auto copy = [](const DenseMatrix* m) { return std::make_unique<DenseMatrix>(*m); };
+    for (int i = 0; i < from.FirstCount(); ++i)
+        work.set->AppendFirst(copy(from.GetFirstItem(i)));
+    for (int i = 0; i < from.SecondCount(); ++i)
+        work.set->AppendSecond(copy(from.GetSecondItem(i)));
+    work.set->SetMatrix1(copy(from.GetMatrix1()));
+    work.set->SetMatrix2(copy(from.GetMatrix2()));
+    work.set->SetMatrix3(copy(from.GetMatrix3()));
+    work.set->SetMatrix4(copy(from.GetMatrix4()));
 }
 
 struct FrittedRelease {
@@ -819,9 +930,7 @@ int CalcMultiLayerBsdf(const std::vector<BsdfEngineLayer>& layers,
                        MultiLayerBsdfResult& result)
 {
     result = MultiLayerBsdfResult();
-    // A new run compares nothing with the last one; the working matrices keep their storage.
-    TheEngine().havePrevious = false;
-    TheEngine().previous.clear();
+    KeepMatricesInTheHeap();
     const int n = static_cast<int>(layers.size());
     if (n < 1 || n > kMaxBsdfLayers) {
         ShowMessage("Error: a BSDF calculation needs 1 to " + std::to_string(kMaxBsdfLayers) +
@@ -888,8 +997,6 @@ int CalcMultiLayerBsdf(const std::vector<BsdfEngineLayer>& layers,
         }
     }
     SetGlobalDiagonalMatrix(basis);
-    Engine& e = TheEngine();
-    e.Size(n);
     result.basis = basis;
     result.infrared.assign(static_cast<std::size_t>(n), BsdfLayerInfrared{});
 
@@ -927,41 +1034,111 @@ int CalcMultiLayerBsdf(const std::vector<BsdfEngineLayer>& layers,
 
     WavelengthContext ctx{basis, layers, grid, settings, services, allSpecular, result.infrared};
     result.absorptance.assign(static_cast<std::size_t>(n), {});
+
+    // Bands are prepared in order on this thread, then stacked on the run's threads a chunk at
+    // a time, and their results taken in order: the results do not depend on the thread count.
+    // Debug runs write their files in order on one thread.
+    const int threads = settings.debugMode ? 1 : std::max(1, settings.threads);
+    const int chunk = threads == 1 ? 1 : 2 * threads;
+    auto& engines = WorkerEngines();
+    if (engines.size() < static_cast<std::size_t>(threads))
+        engines.resize(static_cast<std::size_t>(threads));
+    for (int t = 0; t < threads; ++t) {
+        auto& engine = engines[static_cast<std::size_t>(t)];
+        if (!engine)
+            engine = std::make_unique<Engine>();
+        engine->SetLambda(basis);
+        engine->Size(n);
+    }
+    std::vector<std::vector<std::unique_ptr<DeviceCacheEntry>>> cache(static_cast<std::size_t>(n));
+    std::vector<BandWork> works(static_cast<std::size_t>(chunk));
+    std::vector<LayerInputs> previousInputs;
+    bool havePrevious = false;
     int outcome = 0;
-    for (int j = 0; j < count; ++j) {
-        const double w = wavelengths[static_cast<std::size_t>(j)];
-        // Past 2.5 micrometres nothing more is needed: the wavelengths up to here count.
-        if (count > 4 && w > 2.5)
-            break;
-        if (theProgressDlg) {
-            char text[64];
-            if (count < 3)
-                std::snprintf(text, sizeof text, "Wavelength %.4f", w);
-            else
-                std::snprintf(text, sizeof text, "Wavelength %.4f (%d/%d)", w, j + 1, count);
-            theProgressDlg->SetLine2(text);
-            PumpMessages();
-            if (theProgressDlg->IsCancelled())
-                return -1;
+    bool stop = false;
+    for (int j0 = 0; j0 < count && !stop;) {
+        // Prepare up to a chunk of bands.
+        int prepared = 0;
+        int failure = 0;
+        for (; prepared < chunk && j0 + prepared < count; ++prepared) {
+            const int j = j0 + prepared;
+            const double w = wavelengths[static_cast<std::size_t>(j)];
+            // Past 2.5 micrometres nothing more is needed: the wavelengths up to here count.
+            if (count > 4 && w > 2.5) {
+                stop = true;
+                break;
+            }
+            if (theProgressDlg) {
+                char text[64];
+                if (count < 3)
+                    std::snprintf(text, sizeof text, "Wavelength %.4f", w);
+                else
+                    std::snprintf(text, sizeof text, "Wavelength %.4f (%d/%d)", w, j + 1, count);
+                theProgressDlg->SetLine2(text);
+                PumpMessages();
+                if (theProgressDlg->IsCancelled())
+                    return -1;
+            }
+            const int band = settings.singleBand ? (j == 0 ? 0 : 1) : BsdfBandOfWavelength(w);
+            const bool reuse = j > 0 && !settings.singleBand;
+            std::vector<LayerInputs> inputs(static_cast<std::size_t>(n));
+            bool anyFile = false;
+            for (int i = 0; i < n; ++i) {
+                const GridLayer& g = grid[static_cast<std::size_t>(i)];
+                LayerInputs& in = inputs[static_cast<std::size_t>(i)];
+                in.kind = layers[static_cast<std::size_t>(i)].kind;
+                in.band = band;
+                in.T = g.T[static_cast<std::size_t>(j)];
+                in.Rf = g.Rf[static_cast<std::size_t>(j)];
+                in.Rb = g.Rb[static_cast<std::size_t>(j)];
+                anyFile = anyFile || in.kind == kBsdfLayerFile;
+            }
+            BandWork& work = works[static_cast<std::size_t>(prepared)];
+            work.j = j;
+            work.wavelength = w;
+            work.rc = 0;
+            work.error.clear();
+            work.repeatsPrevious = reuse && havePrevious && !anyFile && inputs == previousInputs;
+            previousInputs = std::move(inputs);
+            havePrevious = true;
+            if (work.repeatsPrevious)
+                continue;
+            failure = PrepareBand(ctx, work, previousInputs, band, reuse, cache);
+            if (failure != 0)
+                break;
         }
-        const int band = settings.singleBand ? (j == 0 ? 0 : 1) : BsdfBandOfWavelength(w);
-        auto set = std::make_unique<WavelengthMatrixSet>(w);
-        SystemBsdfResult system;
-        system.wavelength = w;
-        double T = 0, Rf = 0, Rb = 0;
-        std::vector<double> absorptance(static_cast<std::size_t>(n), 0.0);
-        const bool reuse = j > 0 && !settings.singleBand;
-        outcome = CalcWavelengthMatrices(ctx, j, w, band, reuse, *set, system, T, Rf, Rb, absorptance);
-        if (outcome != 0)
-            break;
-        result.wavelengths.push_back(w);
-        result.T.push_back(T);
-        result.Rf.push_back(Rf);
-        result.Rb.push_back(Rb);
-        for (int i = 0; i < n; ++i)
-            result.absorptance[static_cast<std::size_t>(i)].push_back(absorptance[static_cast<std::size_t>(i)]);
-        result.systems.push_back(std::move(system));
-        result.sets.push_back(std::move(set));
+        // Stack them.
+        ParallelFor(prepared, threads, [&](int index, int slot) {
+            BandWork& work = works[static_cast<std::size_t>(index)];
+            if (!work.repeatsPrevious)
+                StackBand(ctx, *engines[static_cast<std::size_t>(slot)], work);
+        });
+        // Take them in order.
+        for (int k = 0; k < prepared; ++k) {
+            BandWork& work = works[static_cast<std::size_t>(k)];
+            if (work.repeatsPrevious)
+                RepeatBand(result, work);
+            if (work.rc != 0) {
+                ShowMessage(work.error);
+                outcome = work.rc;
+                stop = true;
+                break;
+            }
+            result.wavelengths.push_back(work.wavelength);
+            result.T.push_back(work.T);
+            result.Rf.push_back(work.Rf);
+            result.Rb.push_back(work.Rb);
+            for (int i = 0; i < n; ++i)
+                result.absorptance[static_cast<std::size_t>(i)].push_back(
+                    work.absorptance[static_cast<std::size_t>(i)]);
+            result.systems.push_back(std::move(work.system));
+            result.sets.push_back(std::move(work.set));
+        }
+        if (!stop && failure != 0) {
+            outcome = failure;
+            stop = true;
+        }
+        j0 += prepared;
     }
     return outcome;
 }

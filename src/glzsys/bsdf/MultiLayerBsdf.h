@@ -55,6 +55,8 @@ struct BsdfEngineSettings {
     bool debugMode = false;
     std::string debugFolder; // RawData.csv goes here in debug mode
     long glazingSystemId = 0;
+    int threads = 1;           // threads stacking the bands (1: one after the other)
+    bool fullProducts = false; // every product and inverse as full matrices (reference runs)
 
     // The program's settings.
     static BsdfEngineSettings FromPreferences();

@@ -45,6 +45,9 @@ public:
     virtual float InfraredTransmittance() const = 0;
     virtual float EmissivityFront() const = 0;
     virtual float EmissivityBack() const = 0;
+    // True when the matrices and infrared values depend only on the band and the layer's T,
+    // Rf and Rb (not on the wavelength itself): a run then calculates each set of inputs once.
+    virtual bool DependsOnInputsOnly() const { return false; }
 };
 
 // A device made of a band calculation; the infrared values are those given at construction

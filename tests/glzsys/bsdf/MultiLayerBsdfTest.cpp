@@ -1,5 +1,6 @@
 #include "glzsys/bsdf/MultiLayerBsdf.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numeric>
 
@@ -498,3 +499,162 @@ TEST(BsdfLayerAbsorptance, OverfullLayersAreRescaled)
 }
 
 } // namespace
+
+namespace {
+
+// A device whose matrices depend only on its inputs, counting its calls.
+class CountingInputsDevice : public ShadeDevice {
+public:
+    explicit CountingInputsDevice(int* calls) : calls_(calls), calc_(ScatteringDevice(calls)) {}
+    long DeviceId() const override { return 9; }
+    int CalcBand(const AngleBasis& basis, const ShadeBandInput& in, BsdfMatrixSet& out) override
+    {
+        return calc_(basis, in, out, ir_);
+    }
+    float InfraredTransmittance() const override { return ir_.transmittance; }
+    float EmissivityFront() const override { return ir_.emissivityFront; }
+    float EmissivityBack() const override { return ir_.emissivityBack; }
+    bool DependsOnInputsOnly() const override { return true; }
+
+private:
+    int* calls_;
+    FunctionShadeDevice::Calculation calc_;
+    ShadeInfrared ir_;
+};
+
+// Every value of two runs: exactly equal for tolerance 0, else within the relative tolerance.
+void ExpectSameResults(const MultiLayerBsdfResult& a, const MultiLayerBsdfResult& b, double tolerance,
+                       const std::string& what)
+{
+    SCOPED_TRACE(what);
+    auto near = [&](double x, double y) {
+        if (tolerance == 0.0)
+            return x == y;
+        return std::abs(x - y) <= tolerance * std::max(std::abs(x), std::abs(y)) || std::abs(x - y) < 1e-300;
+    };
+    auto matrices = [&](const DenseMatrix& x, const DenseMatrix& y) {
+        if (x.Rows() != y.Rows() || x.Columns() != y.Columns())
+            return false;
+        for (int r = 0; r < x.Rows(); ++r)
+            for (int c = 0; c < x.Columns(); ++c)
+                if (!near(x[r][c], y[r][c]))
+                    return false;
+        return true;
+    };
+    ASSERT_EQ(a.wavelengths, b.wavelengths);
+    ASSERT_EQ(a.sets.size(), b.sets.size());
+    for (std::size_t j = 0; j < a.wavelengths.size(); ++j) {
+        SCOPED_TRACE("wavelength " + std::to_string(a.wavelengths[j]));
+        EXPECT_TRUE(near(a.T[j], b.T[j])) << a.T[j] << " " << b.T[j];
+        EXPECT_TRUE(near(a.Rf[j], b.Rf[j]));
+        EXPECT_TRUE(near(a.Rb[j], b.Rb[j]));
+        for (std::size_t i = 0; i < a.absorptance.size(); ++i)
+            EXPECT_TRUE(near(a.absorptance[i][j], b.absorptance[i][j]));
+        const BsdfMatrixSet& x = a.systems[j].matrices;
+        const BsdfMatrixSet& y = b.systems[j].matrices;
+        EXPECT_TRUE(matrices(x.Tf, y.Tf) && matrices(x.Tb, y.Tb) && matrices(x.Rf, y.Rf) &&
+                    matrices(x.Rb, y.Rb));
+        const WavelengthMatrixSet& s = *a.sets[j];
+        const WavelengthMatrixSet& t = *b.sets[j];
+        EXPECT_EQ(s.Wavelength(), t.Wavelength());
+        ASSERT_EQ(s.FirstCount(), t.FirstCount());
+        for (int i = 0; i < s.FirstCount(); ++i)
+            EXPECT_TRUE(matrices(*s.GetFirstItem(i), *t.GetFirstItem(i)) &&
+                        matrices(*s.GetSecondItem(i), *t.GetSecondItem(i)));
+        EXPECT_TRUE(matrices(*s.GetMatrix1(), *t.GetMatrix1()) && matrices(*s.GetMatrix2(), *t.GetMatrix2()) &&
+                    matrices(*s.GetMatrix3(), *t.GetMatrix3()) && matrices(*s.GetMatrix4(), *t.GetMatrix4()));
+    }
+}
+
+} // namespace
+
+TEST_F(MultiLayerBsdfTest, ThreadsAndDiagonalShortcutsLeaveEveryResultAsTheOneThreadFullRun)
+{
+    // Twelve wavelengths (more than a chunk of bands), with spectral glass, a switchable glass
+    // in a dark state and layers that repeat their inputs.
+    const std::vector<double> grid = {0.3, 0.35, 0.4, 0.45, 0.5, 0.6, 0.7, 0.8, 0.9, 1.2, 1.8, 2.5};
+    auto spectral = [&](int kind, long id, double slope) {
+        BsdfEngineLayer layer = Layer(kind, id);
+        layer.wavelengths = grid;
+        layer.T.clear(), layer.Rf.clear(), layer.Rb.clear();
+        for (double w : grid) {
+            const Glass g = GlassOf(id);
+            layer.T.push_back(std::clamp(g.T * (1.0 + slope * (w - 1.0)), 0.01, 0.9));
+            layer.Rf.push_back(g.Rf);
+            layer.Rb.push_back(g.Rb * (1.0 + 0.1 * slope * w));
+        }
+        return layer;
+    };
+    auto shade = [&](int kind) {
+        BsdfEngineLayer layer = Layer(kind, 3);
+        layer.wavelengths = {0.3, 2.5};
+        layer.T = {0.3, 0.3}, layer.Rf = {0.4, 0.4}, layer.Rb = {0.35, 0.35};
+        return layer;
+    };
+    struct Case {
+        const char* name;
+        std::vector<BsdfEngineLayer> layers;
+        bool device;
+    };
+    const std::vector<Case> cases = {
+        {"plain triple", {spectral(kBsdfLayerSpecular, 1, 0.2), Layer(kBsdfLayerSpecular, 2),
+                          spectral(kBsdfLayerSpecular, 3, -0.3)}, false},
+        {"shaded double", {spectral(kBsdfLayerSpecular, 1, 0.2), spectral(kBsdfLayerSpecular, 2, 0.1),
+                           shade(kBsdfLayerVenetian)}, true},
+        {"dark switchable with a diffuser",
+         {spectral(kBsdfLayerSpecular, 2, -0.6), Layer(kBsdfLayerDiffusing, 1),
+          spectral(kBsdfLayerSpecular, 1, 0.3)}, false},
+    };
+    for (const Case& c : cases) {
+        int calls = 0;
+        TheShadeDeviceTable().Clear();
+        if (c.device)
+            TheShadeDeviceTable().SetDevice(2, std::make_unique<CountingInputsDevice>(&calls));
+        settings.threads = 1;
+        settings.fullProducts = true;
+        MultiLayerBsdfResult reference;
+        ASSERT_EQ(CalcMultiLayerBsdf(c.layers, settings, services, reference), 0) << c.name;
+        ASSERT_EQ(reference.sets.size(), grid.size());
+        settings.fullProducts = false;
+        MultiLayerBsdfResult one;
+        ASSERT_EQ(CalcMultiLayerBsdf(c.layers, settings, services, one), 0);
+        ExpectSameResults(reference, one, 1e-9, std::string(c.name) + ": diagonal shortcuts");
+        for (int threads : {2, 3, 8}) {
+            settings.threads = threads;
+            MultiLayerBsdfResult many;
+            ASSERT_EQ(CalcMultiLayerBsdf(c.layers, settings, services, many), 0);
+            ExpectSameResults(one, many, 0.0, std::string(c.name) + ": " + std::to_string(threads) + " threads");
+        }
+        if (c.device) {
+            // One call per band whose inputs it has not seen: solar, visible and UV.
+            EXPECT_EQ(calls, 5 * 3) << "five runs";
+            EXPECT_TRUE(one.infrared[2].fromDevice);
+            EXPECT_FLOAT_EQ(one.infrared[2].emissivityFront, 0.8f);
+        }
+    }
+}
+
+TEST_F(MultiLayerBsdfTest, StackErrorOfAnEarlyBandStopsTheRunThereOnEveryThreadCount)
+{
+    // Facing mirrors from 0.5 micrometres on: the run keeps the bands before the first of them.
+    SetGlassAngularRoutine([](long, double, double wavelength, double T0, double Rf0, double Rb0, double,
+                              double, GlassAngularValues& out) {
+        out = wavelength >= 0.5 ? GlassAngularValues{0.0, 1.0, 1.0, 1e-6} : GlassAngularValues{T0, Rf0, Rb0, 1e-6};
+        return true;
+    });
+    BsdfEngineLayer a = Layer(kBsdfLayerSpecular, 1);
+    a.wavelengths = {0.3, 0.35, 0.4, 0.45, 0.5, 0.6, 0.7, 0.8, 0.9, 1.0};
+    a.T.assign(10, 0.8), a.Rf.assign(10, 0.08), a.Rb.assign(10, 0.09);
+    a.T[1] = 0.7;
+    a.T[3] = 0.75;
+    for (int threads : {1, 4}) {
+        settings.threads = threads;
+        ui.Clear();
+        MultiLayerBsdfResult result;
+        EXPECT_EQ(CalcMultiLayerBsdf({a, a}, settings, services, result), -1);
+        EXPECT_EQ(result.wavelengths, (std::vector<double>{0.3, 0.35, 0.4, 0.45})) << threads;
+        const std::vector<std::string> messages = ui.Messages();
+        ASSERT_EQ(messages.size(), 1u) << threads;
+        EXPECT_NE(messages[0].find("at wavelength 0.500"), std::string::npos) << messages[0];
+    }
+}

@@ -1,0 +1,48 @@
+#include "base/ParallelFor.h"
+
+#include <atomic>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "base/Preferences.h"
+
+TEST(ParallelFor, EveryIndexRunsOnceOnASlotOfItsOwnThread)
+{
+    struct Case {
+        int count, threads, expectedThreads;
+    };
+    for (const Case& c : {Case{0, 4, 1}, Case{1, 8, 1}, Case{5, 1, 1}, Case{3, 8, 3}, Case{100, 4, 4},
+                          Case{7, 0, 1}}) {
+        SCOPED_TRACE(std::to_string(c.count) + " on " + std::to_string(c.threads));
+        EXPECT_EQ(ParallelThreads(c.count, c.threads), c.expectedThreads);
+        std::vector<std::atomic<int>> runs(static_cast<std::size_t>(c.count));
+        std::vector<int> slots(static_cast<std::size_t>(c.count), -1);
+        ParallelFor(c.count, c.threads, [&](int i, int slot) {
+            ++runs[static_cast<std::size_t>(i)];
+            slots[static_cast<std::size_t>(i)] = slot;
+        });
+        for (int i = 0; i < c.count; ++i) {
+            EXPECT_EQ(runs[static_cast<std::size_t>(i)].load(), 1) << i;
+            EXPECT_GE(slots[static_cast<std::size_t>(i)], 0);
+            EXPECT_LT(slots[static_cast<std::size_t>(i)], c.expectedThreads);
+        }
+    }
+}
+
+TEST(ParallelFor, OneThreadKeepsTheOrder)
+{
+    std::vector<int> order;
+    ParallelFor(6, 1, [&](int i, int) { order.push_back(i); });
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4, 5}));
+}
+
+TEST(ParallelFor, TheSettingCapsTheThreadsAndZeroMeansEveryCore)
+{
+    const int saved = thePreferences.CalcThreads;
+    thePreferences.CalcThreads = 3;
+    EXPECT_EQ(CalcThreadCount(), 3);
+    thePreferences.CalcThreads = 0;
+    EXPECT_GE(CalcThreadCount(), 1);
+    thePreferences.CalcThreads = saved;
+}
