@@ -33,6 +33,8 @@
 #include "libraries/GlassRS.h"
 #include "platform/dao/DaoException.h"
 #include "platform/paths/Paths.h"
+#include "reports/IdfExport.h"
+#include "reports/writers/ReportCommands.h"
 #include "shading/ShadingLayerRS.h"
 #include "shading/ShadingMaterialRS.h"
 #include "shading/VenetianBlindRS.h"
@@ -605,6 +607,18 @@ void XmlBatchRun::Calculate(const GlzSysDef& sys, bool missing, bool nameWarning
   PumpMessages();
   PositionOnSystem(sys.id);
   glzSys_.SetChromogenicOption(chromogenic);
+  if (in_.options.writeEPlusBsdfIdf) {
+    try {
+      if (MakeGlzSysReport(glzSys_, kReportEnergyPlusBsdfIdf, false) < 0) RaiseExitCode(2);
+    } catch (const std::exception& e) {
+      AddInfoToDefaultLog(std::string("BSDF IDF export of glazing system ") + std::to_string(sys.id) + ": " + e.what());
+      LogAndCollectMessage("Exception occurred during Calc!");
+      RaiseExitCode(2);
+      ok = false;
+    }
+    PumpMessages();
+    return;
+  }
   try {
     const int result = glzSys_.Calc(true, false, nullptr);
     // A calculation that left its rows marked failed is an error, as in the calculation loop.
@@ -723,10 +737,24 @@ int ProcessXML(const std::string& path) {
   if (!in.options.bsdfCalc.empty()) thePreferences.AutoBSDFXML = IsYes(in.options.bsdfCalc) ? 1 : 0;
   if (!in.options.specularMatrixCalc.empty()) thePreferences.SpecularMatrixOpticalCalc = IsYes(in.options.specularMatrixCalc);
   if (!in.options.basis.empty()) thePreferences.MatrixBasis = BasisFromText(in.options.basis);
+  // With WriteEPlusBSDFIDF the systems go into <program folder>/output/f7_Bsdf.idf instead of
+  // being calculated alone.
+  struct IdfOutput {
+    bool open = false;
+    ~IdfOutput() {
+      if (open) CloseIDFFiles();
+    }
+  } idf;
   if (in.options.writeEPlusBsdfIdf) {
-    LogAndCollectMessage("WriteEPlusBSDFIDF cannot be carried out: this build has no EnergyPlus BSDF IDF output yet; "
-                         "nothing of " + path + " was stored or calculated.");
-    return finish(false);
+    const std::string base = (fenrik::paths::ProgramFile().parent_path() / "output" / "f7").string();
+    std::filesystem::create_directories(std::filesystem::path(base).parent_path(), ec);
+    std::filesystem::remove(base + "_Bsdf.idf", ec);
+    if (OpenIDFFiles(base, true)) {
+      CloseIDFFiles();
+      LogAndCollectMessage("Failed to create IDF file (" + base + ")");
+      return finish(false);
+    }
+    idf.open = true;
   }
   if (!in.hasGlazingSystems) return finish(true);
 

@@ -7,6 +7,7 @@
 #include <pugixml.hpp>
 
 #include <fstream>
+#include <map>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -26,6 +27,11 @@
 #include "reports/writers/ReportCommands.h"
 #include "reports/writers/XmlRecordExport.h"
 #include "window/F5Set.h"
+#include "base/Preferences.h"
+#include "glzsys/optics/OpticsCache.h"
+#include "shading/ShadingLayerRS.h"
+#include "../support/ShadingLibraryRows.h"
+#include <filesystem>
 
 using namespace glzsystest;
 
@@ -714,4 +720,179 @@ TEST_F(ReportWritersTest, XmlExportRefusesWhatItCannotExport) {
     EXPECT_EQ(std::filesystem::exists(request.output), c.file);
   }
   EXPECT_EQ(lib.Count("SELECT COUNT(*) FROM Glass"), glasses);
+}
+
+namespace {
+
+constexpr int kSlats = 80, kBlindLayer = 81, kShadedSystem = 82;
+
+class BsdfIdfExportTest : public IdfExportTest {
+ protected:
+  BsdfIdfExportTest() {
+    lib.db.BeginTrans();
+    testing_support::AddShadeMaterial(lib, kSlats, "White slat", 0.2f, 0.0f, 0.7f, 0.9f);
+    testing_support::AddShadingLayer(lib, kBlindLayer, "Blind 25 mm", SHADETYPE_VENETIAN_HORIZONTAL, kSlats);
+    lib.Run("INSERT INTO VenetianBlinds (ID, SlatWidth, SlatSpacing, SlatTilt, SlatCurvature, nSegments, Tir, E1, E2, "
+            "TiltChoice) VALUES (81, 25, 20, 45, 0, 5, 0, 0.9, 0.9, '45')");
+    // Clear / 12.7 air / clear / 50 air / blind, the blind's top opening 10 mm.
+    AddSystem(kShadedSystem, "Double with indoor blind", 3);
+    AddLayer(kShadedSystem, 0, kFlatClear3, false);
+    AddLayer(kShadedSystem, 1, kFlatClear3, false);
+    AddLayer(kShadedSystem, 2, kBlindLayer, false, true);
+    lib.Run("INSERT INTO ShadeList (ParentID, Index, ID, At, Ab, Al, Ar) VALUES (82, 3, 81, 10, 0, 0, 0)");
+    AddGap(kShadedSystem, 0, kAir, 12.7f);
+    AddGap(kShadedSystem, 1, kAir, 50.0f);
+    lib.db.CommitTrans();
+  }
+  ~BsdfIdfExportTest() override { thePreferences.SpecularMatrixOpticalCalc = false; }
+
+  // The BSDF file of a type-5 export of one glazing system, with the cache entry it came from.
+  std::string ExportBsdf(int id, CBsdfIDFData& data) {
+    const std::string base = Path("b" + std::to_string(id));
+    EXPECT_FALSE(OpenIDFFiles(base, true));
+    EXPECT_EQ(MakeGlzSysReport(*Row(id), kReportEnergyPlusBsdfIdf, false), 0) << Messages();
+    if (const CBsdfIDFData* entry = FindOpticsCacheEntry(id)) data = *entry;
+    CloseIDFFiles();
+    EXPECT_FALSE(std::filesystem::exists(base + "_Avg.idf"));
+    return Read(base + "_Bsdf.idf");
+  }
+  // The values of a Matrix:TwoDimension object after its name and counts.
+  static void ExpectMatrix(const idftest::IdfFile& f, const std::string& name, const DenseMatrix& m) {
+    const idftest::IdfObject* o = f.Find("Matrix:TwoDimension", name);
+    ASSERT_NE(o, nullptr) << name;
+    ASSERT_EQ(o->fields.size(), 4u + static_cast<std::size_t>(m.Rows() * m.Columns())) << name;
+    EXPECT_EQ(o->Number(2), m.Rows());
+    EXPECT_EQ(o->Number(3), m.Columns());
+    for (int r = 0; r < m.Rows(); ++r)
+      for (int c = 0; c < m.Columns(); ++c)
+        ASSERT_NEAR(o->Number(4 + static_cast<std::size_t>(r * m.Columns() + c)), m.At(r, c), 5e-6) << name << " " << r << "," << c;
+  }
+};
+
+}  // namespace
+
+// A shaded system and a vacuum glazing on the full basis: every field parses, every name referred
+// to is an object of the file, lines stay under 500 characters, and the matrices, the basis and
+// each layer's absorptances are the calculation's; nothing is added to the library.
+TEST_F(BsdfIdfExportTest, BsdfExportWritesTheCalculatedMatrices) {
+  thePreferences.SpecularMatrixOpticalCalc = true;  // the unshaded vacuum glazing on the matrix path too
+  struct Case {
+    int id;
+    int layers;
+    bool pillars;
+  };
+  for (const Case c : {Case{kShadedSystem, 3, false}, Case{kVacuumSystem, 2, true}}) {
+    SCOPED_TRACE(c.id);
+    CBsdfIDFData data;
+    const std::string text = ExportBsdf(c.id, data);
+    const std::string before = RowCounts();
+    ASSERT_EQ(data.Basis.patchTotal, 145);
+    for (const std::string& line : Lines(text)) ASSERT_LT(line.size(), 500u);
+    const idftest::IdfFile f = idftest::ParseIdf(text);
+    ASSERT_TRUE(f.errors.empty()) << f.errors.front();
+    const std::string g = "CFS_Glz_" + std::to_string(c.id);
+    const idftest::IdfObject* cfs = f.Find("Construction:ComplexFenestrationState", g);
+    ASSERT_NE(cfs, nullptr);
+    // Name, basis type, symmetry, then names; every non-empty name field refers to an object.
+    for (std::size_t k = 4; k < cfs->fields.size(); ++k) {
+      if (cfs->fields[k].empty()) continue;
+      EXPECT_TRUE(f.HasName({"WindowThermalModel:Params", "Matrix:TwoDimension", "WindowMaterial:Glazing",
+                             "WindowMaterial:ComplexShade", "WindowMaterial:Gap"},
+                            cfs->fields[k]))
+          << cfs->fields[k];
+    }
+    EXPECT_EQ(cfs->fields.size(), 10u + 3u * c.layers + 3u * (c.layers - 1));
+    for (const idftest::IdfObject* gap : f.All("WindowMaterial:Gap")) {
+      EXPECT_NE(f.Find("WindowMaterial:Gas", gap->fields[3]), nullptr) << gap->fields[3];
+      for (std::size_t k = 5; k < gap->fields.size(); ++k) {
+        if (gap->fields[k].empty()) continue;
+        EXPECT_TRUE(f.HasName({"WindowGap:DeflectionState", "WindowGap:SupportPillar"}, gap->fields[k])) << gap->fields[k];
+      }
+    }
+    ExpectMatrix(f, g + "_TfSol", data.Solar.Tf);
+    ExpectMatrix(f, g + "_RbSol", data.Solar.Rb);
+    ExpectMatrix(f, g + "_Tfvis", data.Visible.Tf);
+    ExpectMatrix(f, g + "_Rbvis", data.Visible.Rb);
+    ASSERT_GE(static_cast<int>(data.FrontAbsorptance.size()), c.layers);
+    for (int n = 1; n <= c.layers; ++n) {
+      ExpectMatrix(f, g + "_Layer_" + std::to_string(n) + "_fAbs", data.FrontAbsorptance[static_cast<std::size_t>(n - 1)]);
+      ExpectMatrix(f, g + "_Layer_" + std::to_string(n) + "_bAbs", data.BackAbsorptance[static_cast<std::size_t>(n - 1)]);
+    }
+    const idftest::IdfObject* basis = f.Find("Matrix:TwoDimension", g + "_Basis");
+    ASSERT_NE(basis, nullptr);
+    ASSERT_EQ(basis->Number(2), data.Basis.ringCount);
+    for (int r = 0; r < data.Basis.ringCount; ++r) {
+      EXPECT_NEAR(basis->Number(4 + 2 * static_cast<std::size_t>(r)), data.Basis.thetas[static_cast<std::size_t>(r)], 5e-6);
+      EXPECT_EQ(basis->Number(5 + 2 * static_cast<std::size_t>(r)), data.Basis.patchCounts[static_cast<std::size_t>(r)]);
+    }
+    const idftest::IdfObject* pillar = f.Find("WindowGap:SupportPillar", "SupportPillar_" + std::to_string(kVacuum) + "_Gap_1");
+    EXPECT_EQ(pillar != nullptr, c.pillars);
+    if (pillar) {
+      EXPECT_DOUBLE_EQ(pillar->Number(2), 0.02);     // 20 mm spacing
+      EXPECT_DOUBLE_EQ(pillar->Number(3), 0.00025);  // 0.25 mm radius, kept to six digits
+      const idftest::IdfObject* gap = f.All("WindowMaterial:Gap").front();
+      EXPECT_EQ(gap->fields.back(), pillar->Name());
+      EXPECT_DOUBLE_EQ(gap->Number(2), 0.0002);  // a 0.2 mm vacuum gap
+    }
+    if (c.id == kShadedSystem) {
+      const idftest::IdfObject* shade = f.Find("WindowMaterial:ComplexShade", "Shade_81_Layer");
+      ASSERT_NE(shade, nullptr);
+      EXPECT_EQ(shade->fields[2], "VenetianHorizontal");
+      EXPECT_NEAR(shade->Number(8), 10.0 / 50.0, 1e-6);  // top opening over the 50 mm gap before it
+      const idftest::IdfObject* model = f.Find("WindowThermalModel:Params", "ThermParam_Glz_82");
+      ASSERT_NE(model, nullptr);
+      EXPECT_EQ(model->fields[3], "ScaledCavityWidth");
+      EXPECT_NEAR(model->Number(4), 0.7, 1e-6);
+    }
+    EXPECT_EQ(RowCounts(), before);
+  }
+}
+
+// A two-lite window in BSDF form: one complex fenestration state per distinct glazing system,
+// named after the window; the AERC export adds its two header lines and writes the frame width
+// that solves its quadratic for the window's size, where the BSDF export writes the plain width.
+TEST_F(BsdfIdfExportTest, WindowBsdfExportsAndTheAercFrameWidth) {
+  thePreferences.SpecularMatrixOpticalCalc = true;
+  std::map<int, idftest::IdfFile> files;
+  std::map<int, std::string> texts;
+  for (const int code : {kReportEnergyPlusBsdfIdf, kReportAercEnergyPlusBsdfIdf}) {
+    SCOPED_TRACE(code);
+    const std::string base = Path("window" + std::to_string(code));
+    ASSERT_FALSE(OpenIDFFiles(base, true));
+    CF5Set w;
+    w.Open();
+    ASSERT_TRUE(w.FindIndex(kSide, 0, false));
+    EXPECT_EQ(MakeWindowReport(w, code, false), 0) << Messages();
+    CloseIDFFiles();
+    texts[code] = Read(base + "_Bsdf.idf");
+    files[code] = idftest::ParseIdf(texts[code]);
+    const idftest::IdfFile& f = files[code];
+    ASSERT_TRUE(f.errors.empty()) << f.errors.front();
+    for (const int system : {kDouble, kTriple}) {
+      const std::string name = "CFS_Win_" + std::to_string(kSide) + "_Glz_" + std::to_string(system);
+      const idftest::IdfObject* cfs = f.Find("Construction:ComplexFenestrationState", name);
+      ASSERT_NE(cfs, nullptr) << name;
+      for (std::size_t k = 4; k < cfs->fields.size(); ++k) {
+        if (cfs->fields[k].empty()) continue;
+        EXPECT_TRUE(f.HasName({"WindowThermalModel:Params", "Matrix:TwoDimension", "WindowMaterial:Glazing",
+                               "WindowMaterial:Gap"},
+                              cfs->fields[k]))
+            << cfs->fields[k];
+      }
+    }
+    EXPECT_EQ(f.All("Construction:ComplexFenestrationState").size(), 2u);
+  }
+  EXPECT_EQ(Count("persuent to AERC standards", texts[kReportAercEnergyPlusBsdfIdf]), 1);
+  EXPECT_EQ(Count("persuent to AERC standards", texts[kReportEnergyPlusBsdfIdf]), 0);
+  const auto width = [&](int code) {
+    const auto frames = files[code].All("WindowProperty:FrameAndDivider");
+    EXPECT_EQ(frames.size(), 1u);
+    return frames.empty() ? 0.0 : frames.front()->Number(2);
+  };
+  // The plain width P (m), and the AERC width x with 4x^2 - (2w + h)x - c = 0 on the 1.6 m by 1.4 m window.
+  const double p = width(kReportEnergyPlusBsdfIdf) * 1000.0, x = width(kReportAercEnergyPlusBsdfIdf);
+  const double w = 1.6, h = 1.4, c = 2e-6 * p * p - 0.001 * (w + h) * p;
+  EXPECT_GT(x, 0.0);
+  EXPECT_NE(x, p * 0.001);
+  EXPECT_NEAR(4 * x * x - (2 * w + h) * x - c, 0.0, 1e-5);
 }

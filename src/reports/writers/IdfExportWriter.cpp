@@ -17,7 +17,15 @@
 #include "glzsys/GlzSysListRS.h"
 #include "glzsys/GlzSysRS.h"
 #include "glzsys/RecordLookup.h"
+#include "glzsys/ShadeListRS.h"
 #include "glzsys/engine/F4Model.h"
+#include "glzsys/optics/OpticsCache.h"
+#include "base/ShadeConvection.h"
+#include "base/Preferences.h"
+#include "libraries/DeflectionInputRS.h"
+#include "libraries/MaterialRS.h"
+#include "shading/ShadingLayerRS.h"
+#include "shading/VenetianBlindRS.h"
 #include "libraries/DividerRS.h"
 #include "libraries/FrameRS.h"
 #include "libraries/GapRS.h"
@@ -88,7 +96,7 @@ struct GlassLayer {
 void LoadLayer(const ExportedSystem& s, int i, GlassLayer& out) {
   if (!out.row.FindLayer(s.id, i, s.state))
     Fail("Glazing system " + Id(s.id) + " has no layer row " + Id(i + 1) + "; it cannot be exported.");
-  if (out.row.IsShadingLayer())
+  if (out.row.IsShadingLayer() && !IsIdfBsdfMode())
     Fail("Energy Plus and DOE-2 reports are not currently available for windows with shading layers.");
   if (!OpenOnID(out.glass, out.row.m_ID))
     Fail("Glass " + Id(out.row.m_ID) + " of glazing system " + Id(s.id) + " is missing; it cannot be exported.");
@@ -108,6 +116,9 @@ int SpectralPoints(const ExportedSystem& s, int i) {
   return kept;
 }
 
+bool IsShadePosition(const ExportedSystem& s, int i);
+void WriteBsdfGlassLayer(const GlassLayer& l, int& flag);
+
 void WriteGlassLayers(const ExportedSystem& s, int& flag) {
   CGlzSysRS system;
   if (!system.SelectState(s.id, s.state)) Fail("Glazing system " + Id(s.id) + " is missing; it cannot be exported.");
@@ -115,6 +126,12 @@ void WriteGlassLayers(const ExportedSystem& s, int& flag) {
   system.Close();
   for (int i = 0; i < layers; ++i) {
     GlassLayer l;
+    if (IsIdfBsdfMode()) {
+      if (IsShadePosition(s, i)) continue;  // a complex shade
+      LoadLayer(s, i, l);
+      WriteBsdfGlassLayer(l, flag);
+      continue;
+    }
     LoadLayer(s, i, l);
     const std::string name = LayerName(l);
     if (!AddIdfName(IdfObjectKind::GlazingLayer, name)) continue;
@@ -337,7 +354,19 @@ struct SiUnits {
   ~SiUnits() { theUnitSystem = saved; }
 };
 
-void WriteFramesAndDividers(bool warn, CF5Set& window, const std::vector<ExportedSystem>& lites) {
+// The AERC frame width (m): the smaller root of 4x^2 - Bx - c = 0 for a frame of P mm on a
+// window of w by h m; fails when the quadratic has no real root.
+double AercFrameWidth(double p, double w, double h) {
+  const double b = 2 * w + h, c = 2e-6 * p * p - 0.001 * (w + h) * p;
+  const double discriminant = b * b + 16 * c;
+  if (!(discriminant >= 0))
+    Fail(Format("The AERC frame width of a %.1f mm frame on a %.3f m by %.3f m window has no real value.", p, w, h));
+  const double q = -b / 2 - (b >= 0 ? 1 : -1) * std::sqrt(discriminant) / 2;
+  if (q == 0) Fail("The AERC frame width cannot be worked out for this window.");
+  return std::min(c / q, -q / 4);
+}
+
+void WriteFramesAndDividers(bool warn, int reportType, CF5Set& window, const std::vector<ExportedSystem>& lites) {
   const F4WindowRecord& w = TheF4Model().Window;
   const std::string windowName = IdfFieldText(WideBufferToString(w.Name, 256));
   const std::string name = windowName + "-Frame";
@@ -395,7 +424,9 @@ void WriteFramesAndDividers(bool warn, CF5Set& window, const std::vector<Exporte
   }
   if (area == 0) area = 1;
   if (edgeArea == 0) edgeArea = 1;
-  const double width = widthSum / area * 0.001, conductance = condSum / area, ratio = ratioSum / edgeArea,
+  const double width = reportType == 6 ? AercFrameWidth(widthSum / area, w.Width * 0.001, w.Height * 0.001)
+                                       : widthSum / area * 0.001,
+               conductance = condSum / area, ratio = ratioSum / edgeArea,
                absorptance = absSum / area;
   if (ratio < 1.0 || ratio > 4.0) {
     const std::string text = Format(
@@ -468,6 +499,410 @@ void WriteFramesAndDividers(bool warn, CF5Set& window, const std::vector<Exporte
   WriteIdfBoth(text + dividers + "\n\n");
 }
 
+
+// ---- BSDF mode (report types 5 and 6) --------------------------------------------------------
+
+const char* const kRule70 = "!----------------------------------------------------------------------\n";
+
+void BsdfSectionHeader(int& flag, const char* title) {
+  if (flag) return;
+  WriteIdfMain(std::string(kRule70) + title + kRule70 + "\n");
+  flag = 1;
+}
+
+struct ShadeLayer {
+  CShadeListRS row;
+  CShadingLayerRS shade;
+};
+
+// Whether layer i holds a shading layer that exists (a flagged position without one is glass).
+bool IsShadePosition(const ExportedSystem& s, int i) {
+  CGlassListRS row;
+  if (!row.FindLayer(s.id, i, s.state))
+    Fail("Glazing system " + Id(s.id) + " has no layer row " + Id(i + 1) + "; it cannot be exported.");
+  if (!row.IsShadingLayer()) return false;
+  CShadeListRS shadeRow;
+  OpenOnParent(shadeRow, s.id);
+  if (!shadeRow.FindIndex(s.id, i, false)) return false;
+  CShadingLayerRS shade;
+  return OpenOnID(shade, shadeRow.m_ID);
+}
+
+void LoadShade(const ExportedSystem& s, int i, ShadeLayer& out) {
+  OpenOnParent(out.row, s.id);
+  if (!out.row.FindIndex(s.id, i, false))
+    Fail("Glazing system " + Id(s.id) + " has no shade row for layer " + Id(i + 1) + "; it cannot be exported.");
+  if (!OpenOnID(out.shade, out.row.m_ID))
+    Fail("Shading layer " + Id(out.row.m_ID) + " of glazing system " + Id(s.id) + " is missing; it cannot be exported.");
+}
+
+void WriteBsdfGlassLayer(const GlassLayer& l, int& flag) {
+  const std::string name = LayerName(l);
+  if (!AddIdfName(IdfObjectKind::GlazingLayer, name)) return;
+  SectionHeader(flag, "!       Window Glass Layers \n", false);
+  const CGlassRS& g = l.glass;
+  const float emisFront = l.flipped ? g.m_emis2 : g.m_emis1, emisBack = l.flipped ? g.m_emis1 : g.m_emis2;
+  std::string text = "WindowMaterial:Glazing,\n" + name + ",                                    !- Layer name : " +
+                     IdfCommentText(g.m_Name) + "\n";
+  text += "BSDF,                                           !- Optical Data Type\n";
+  // The optics come from the matrices: no spectral data object exists in this file.
+  text += ",                                                   !- Spectral Data name\n";
+  text += Fixed(g.m_Thickness * 0.001, "the thickness of glass " + Id(g.m_ID)) + ",                                           !- Thickness\n";
+  for (const char* field : {"Solar Transmittance", "Solar Front Reflectance", "Solar Back Reflectance",
+                            "Visible Transmittance", "Visible Front Reflectance", "Visible Back reflectance"})
+    text += std::string(",                                                   !- ") + field + "\n";
+  text += Fixed(g.m_Tir, "Tir") + ",                                           !- IR Transmittance\n";
+  text += Fixed(emisFront, "emissivity") + ",                                           !-Front Emissivity\n";
+  text += Fixed(emisBack, "emissivity") + ",                                           !-Back Emissivity\n";
+  text += Fixed(g.m_Conductivity, "conductivity") + ",                                           !-Conductivity\n";
+  text += ",                                                   !-Dirt Correction Factor for Sol/Vis Transmittance\n";
+  text += ",                                                   !-Solar Diffusing\n";
+  CMaterialRS material;
+  if (g.m_MaterialID != 0 && OpenOnID(material, g.m_MaterialID)) {
+    text += Format("%.6e", Finite(material.m_YoungsModulusE, "Young's modulus")) +
+            ",                                           !-Young's modulus\n";
+    text += Fixed(material.m_PoissonsRatio, "Poisson's ratio") + ";                                           !-Poisson's ratio\n\n\n";
+  } else {
+    text += "7.2e10,                                             !-Young's modulus\n";
+    text += "0.22;                                               !-Poisson's ratio\n\n\n";
+  }
+  WriteIdfMain(text);
+}
+
+// The calculation record of the exported glazing system: the one the export's calculation filled.
+const F4GlzSysRecord& CalculatedRecord(const ExportedSystem& s) {
+  const F4Model& model = TheF4Model();
+  if (model.Current.ID == s.id && model.Current.ChromicsIndex == s.state) return model.Current;
+  for (const F4GlzSysRecord& r : model.GlzSysTable)
+    if (r.ID == s.id && r.ChromicsIndex == s.state) return r;
+  Fail("Glazing system " + Id(s.id) + " has not been calculated for the export; its shading layers cannot be written.");
+}
+
+float GapWidthMM(const ExportedSystem& s, int g) {
+  CGapListRS row;
+  OpenOnParent(row, s.id);
+  if (!row.FindIndex(s.id, g, false))
+    Fail("Glazing system " + Id(s.id) + " has no gap row " + Id(g + 1) + "; it cannot be exported.");
+  return row.m_Thickness;
+}
+
+// An opening as a share of the reference gap, at most 1; without a gap (a shade alone) an
+// opening is fully open.
+double OpeningRatio(float opening, float gapMM) {
+  if (!(gapMM > 0.0f)) return opening > 0.0f ? 1.0 : 0.0;
+  return std::min(opening * (1.0f / gapMM), 1.0f);
+}
+
+void WriteComplexShades(const ExportedSystem& s, int layers, int& flag) {
+  for (int i = 0; i < layers; ++i) {
+    if (!IsShadePosition(s, i)) continue;
+    CGlassListRS glassRow;
+    glassRow.FindLayer(s.id, i, s.state);
+    ShadeLayer l;
+    LoadShade(s, i, l);
+    const std::string name = "Shade_" + Id(l.row.m_ID) + "_Layer";
+    if (!AddIdfName(IdfObjectKind::ComplexShade, name)) continue;
+    BsdfSectionHeader(flag, "!         Complex Shade\n");
+    CShadingLayerRS& d = l.shade;
+    const F4GlzSysRecord& calc = CalculatedRecord(s);
+    const F4LayerRecord& layer = calc.Layer[static_cast<std::size_t>(std::clamp(i, 0, kF4GlzSysMaxLayers - 1))];
+    std::string text = "WindowMaterial:ComplexShade,\n" + name + ",                                   !- name : " +
+                       IdfCommentText(d.m_Name) + "\n";
+    switch (d.m_Type) {
+      case 0: text += "VenetianHorizontal,                              !- type\n"; break;
+      case 5: text += "VenetianVertical,                                !- type\n"; break;
+      case 3: text += "Woven,                                           !- type\n"; break;
+      case 1:
+      case 4: text += "OtherShadingType,                                !- type\n"; break;
+      case 2: text += "BSDF,                                           !- type\n"; break;
+      case 6: text += "Perforated,                                     !- type\n"; break;
+      default: text += ",                                               !- type\n"; break;
+    }
+    const float thickness = d.GetMaterialThickness();
+    const float conductivity = d.IsCellularShade() ? glassRow.m_Keff : d.GetConductivity();
+    text += Format("%.6e", Finite(thickness * 0.001, "the shade thickness")) + ",                                   !- layer thickness\n";
+    text += Format("%.6e", Finite(conductivity, "the shade conductivity")) + ",                                   !- layer conductivity\n";
+    text += Format("%.6e", Finite(layer.Tir, "the shade IR transmittance")) + ",                                   !- layer IR transmittance\n";
+    text += Format("%.6e", Finite(layer.Emis1, "the shade emissivity")) + ",                                   !- layer front emissivity\n";
+    text += Format("%.6e", Finite(layer.Emis2, "the shade emissivity")) + ",                                   !- layer back emissivity\n";
+    float w = 0.0f;  // a shade alone has no gap
+    if (layers > 1) {
+      if (i == 0) w = GapWidthMM(s, 0);
+      else if (i == layers - 1) w = GapWidthMM(s, i - 1);
+      else w = std::min(GapWidthMM(s, i - 1), GapWidthMM(s, i));
+    }
+    text += Format("%.6e", OpeningRatio(l.row.m_At, w)) + ",                                        !- TopOpeningRatio\n";
+    text += Format("%.6e", OpeningRatio(l.row.m_Ab, w)) + ",                                        !- BottomOpeningRatio\n";
+    text += Format("%.6e", OpeningRatio(l.row.m_Al, w)) + ",                                        !- LeftSideOpeningRatio\n";
+    text += Format("%.6e", OpeningRatio(l.row.m_Ar, w)) + ",                                       !- RightSideOpeningRatio\n";
+    text += Format("%.6e", Finite(d.m_PermeabilityFactor, "the permeability factor"));
+    if (d.m_Type == 0 || d.m_Type == 5) {
+      text += ",                                        !- FrontOpeningRatio\n";
+      CVenetianBlindRS blind;
+      if (!OpenOnID(blind, d.m_ID)) Fail("Venetian blind " + Id(d.m_ID) + " has no slat record; it cannot be exported.");
+      text += Format("%.4f", blind.m_SlatWidth * 0.001) + ",                                          !- venetian slat width\n";
+      text += Format("%.4f", blind.m_SlatSpacing * 0.001) + ",                                          !- venetian slat spacing\n";
+      text += Format("%.4f", thickness * 0.001) + ",                                          !- venetian slat thickness\n";
+      text += Format("%.4f", static_cast<double>(blind.m_SlatTilt)) + ",                                         !- venetian slat angle\n";
+      text += Format("%.4f", static_cast<double>(d.GetConductivity())) + ",                                        !- venetian slat conductivity\n";
+      text += Format("%.4f", blind.m_SlatCurvature * 0.001) + ";                                          !- venetian slat curve\n";
+    } else {
+      text += ";                                        !- FrontOpeningRatio\n";
+    }
+    WriteIdfMain(text + "\n\n");
+  }
+}
+
+bool GapIsVacuum(const ExportedSystem& s, int g, GapData& d) {
+  LoadGap(s, g, d);
+  return d.gap.m_Vacuum;
+}
+
+std::string PillarName(const GapData& d, int g) { return "SupportPillar_" + Id(d.gap.m_ID) + "_Gap_" + Id(g + 1); }
+
+void WriteSupportPillars(const ExportedSystem& s, int layers, int& flag) {
+  for (int g = 0; g + 1 < layers; ++g) {
+    GapData d;
+    if (!GapIsVacuum(s, g, d)) continue;
+    CGapPillarRS pillar;
+    if (!OpenOnID(pillar, d.gap.m_PillarID))
+      Fail("The support pillar " + Id(d.gap.m_PillarID) + " of gap " + Id(d.gap.m_ID) + " is missing; it cannot be exported.");
+    const std::string name = PillarName(d, g);
+    if (!AddIdfName(IdfObjectKind::SupportPillar, name)) continue;
+    BsdfSectionHeader(flag, "!         Support Pillar\n");
+    std::string text = "WindowGap:SupportPillar,\n" + name + ",                             !- Name\n";
+    text += Significant(pillar.m_Spacing * 0.001, "the pillar spacing") + ",                                             !- spacing\n";
+    text += Significant(pillar.m_Radius * 0.001, "the pillar radius") + ";                                             !- radius\n";
+    WriteIdfMain(text + "\n\n");
+  }
+}
+
+bool HasDeflection(const ExportedSystem& s) {
+  CGlzSysRS system;
+  return system.SelectState(s.id, s.state) && system.HasModelOption1();
+}
+
+// The deflection input kind: true for measured deflected gap widths.
+bool MeasuredDeflection(const ExportedSystem& s) {
+  CDeflectionInputRS input;
+  if (!OpenOnID(input, s.id)) Fail("Glazing system " + Id(s.id) + " has no deflection input; it cannot be exported.");
+  return input.m_InputType != 0;
+}
+
+std::string DeflectionName(const ExportedSystem& s, int g) {
+  return "DeflectionState_" + Id(s.id) + "_Measured_Gap_" + Id(g + 1);
+}
+
+void WriteDeflectionStates(const ExportedSystem& s, int layers, int& flag) {
+  if (!HasDeflection(s)) return;
+  if (MeasuredDeflection(s)) {
+    if (!flag) {
+      WriteIdfMain("!----------------------------------------------------- \n!         Deflection State\n"
+                   "!----------------------------------------------------- \n\n");
+      flag = 1;
+    }
+    CDeflectionInputMeasuredDeflectionRS measured;
+    OpenOnParent(measured, s.id);
+    for (int g = 0; g + 1 < layers; ++g) {
+      if (!measured.FindIndex(s.id, g, false))
+        Fail("Glazing system " + Id(s.id) + " has no measured deflection of gap " + Id(g + 1) + "; it cannot be exported.");
+      const std::string name = DeflectionName(s, g);
+      if (!AddIdfName(IdfObjectKind::DeflectionState, name)) continue;
+      WriteIdfMain("WindowGap:DeflectionState,\n" + name + ",                  !- name\n" +
+                   Significant(measured.m_MeasuredDeflection * 0.001, "a measured deflection") +
+                   ";                                             !- Deflected thickness\n\n");
+    }
+  }
+  WriteIdfMain("\n");
+}
+
+std::string GapName(const ExportedSystem& s, std::int32_t gapID, int g) {
+  return "Gap_" + Id(gapID) + "_Glz_" + Id(s.id) + "_Layer_" + Id(g + 1);
+}
+
+void WriteBsdfGaps(const ExportedSystem& s, int layers, int& flag) {
+  const bool deflection = HasDeflection(s);
+  const bool measured = deflection && MeasuredDeflection(s);
+  for (int g = 0; g + 1 < layers; ++g) {
+    BsdfSectionHeader(flag, "!         Window Gap Layers\n");
+    GapData d;
+    LoadGap(s, g, d);
+    const std::string name = GapName(s, d.gap.m_ID, g);
+    if (!AddIdfName(IdfObjectKind::Gap, name)) continue;
+    std::string text = "WindowMaterial:Gap,\n" + name + ",                                !- gap name: " + IdfCommentText(d.gap.m_Name) + "\n";
+    text += Significant(d.width, "a gap width") + ",                                             !- thickness\n";
+    text += GasObjectName(d.gap.m_ID, d.width) + ",                                     !- Gas (or Gas Mixture) name\n";
+    text += Format("%.4f", Finite(d.gap.m_Pressure, "the gap pressure"));
+    const bool vacuum = d.gap.m_Vacuum;
+    if (!deflection && !vacuum) {
+      text += ";                                             !- pressure\n";
+    } else {
+      text += ",                                             !- pressure\n";
+      // Only measured deflection states are objects of the file; pressure and temperature input
+      // is described by the thermal model parameters alone.
+      const std::string state = measured ? DeflectionName(s, g) : std::string();
+      if (vacuum)
+        text += state + ",                                                   !- deflection state\n" + PillarName(d, g) +
+                ";                             !- SupportPillar\n";
+      else
+        text += state + ";                 !- deflection state\n";
+    }
+    WriteIdfMain(text + "\n\n");
+  }
+}
+
+void WriteThermalModelParams(const ExportedSystem& s, int layers, int& flag) {
+  const std::string name = "ThermParam_Glz_" + Id(s.id);
+  if (!AddIdfName(IdfObjectKind::ThermalModel, name)) return;
+  BsdfSectionHeader(flag, "!         Thermal Model Params\n");
+  int convection = 0;
+  float scalar = 1.0f;
+  for (int i = 0; i < layers; ++i) {
+    if (!IsShadePosition(s, i)) continue;
+    ShadeLayer l;
+    LoadShade(s, i, l);
+    const std::int32_t type = l.shade.m_Type;
+    if (type != 0 && type != 5 && type != 3) continue;
+    const int kind = type == 3 ? 2 : 1;
+    const int position = i == 0 ? 3 : i == layers - 1 ? 0 : 1;
+    float setting = scalar;
+    convection = GetPreferenceOverride(kind, position, &setting);
+    if (convection == 1) scalar = setting;
+  }
+  std::string text = "WindowThermalModel:Params,\n" + name + ",                                       !- name\n";
+  const int standard = thePreferences.KELVORStandard;
+  text += standard == 2 ? "EN673Declared,                                      !- standard\n"
+          : standard == 3 ? "EN673Design,                                        !- standard\n"
+                          : "ISO15099,                                           !- standard\n";
+  text += convection == 1 ? "ScaledCavityWidth,                                  !- thermal model\n"
+          : convection == 2 ? "ConvectiveScalarModel_NoSDThickness,                 !- thermal model\n"
+                            : "ISO15099,                                           !- thermal model\n";
+  text += Format("%.4f", Finite(scalar, "the convection scalar")) + ",                                             !- SDScalar\n";
+  if (!HasDeflection(s)) {
+    text += "NoDeflection;                                       !- deflection model\n";
+  } else if (MeasuredDeflection(s)) {
+    text += "MeasuredDeflection;                                   !- deflection model\n";
+  } else {
+    CDeflectionInputPressureTempRS input;
+    if (!OpenOnID(input, s.id))
+      Fail("Glazing system " + Id(s.id) + " has no initial temperature and pressure; it cannot be exported.");
+    text += "TemperatureAndPressureInput,                        !- deflection model\n";
+    text += ",                                                   !- vacuum pressure\n";
+    text += Format("%.4f", Finite(input.m_TemperatureInitial, "the initial temperature")) + ",                                            !- initial temp\n";
+    text += Format("%.4f", Finite(input.m_PressureInitial, "the initial pressure")) + ";                                        !- initial pressure\n";
+  }
+  WriteIdfMain(text + "\n\n");
+}
+
+void WriteComplexFenestrationState(const ExportedSystem& s, int layers, std::int32_t windowID, bool glzSysOnly, int& flag) {
+  const std::string g = Id(s.id);
+  const std::string name = glzSysOnly ? "CFS_Glz_" + g : "CFS_Win_" + Id(windowID) + "_Glz_" + g;
+  if (!AddIdfName(IdfObjectKind::ComplexFenestrationState, name)) return;
+  BsdfSectionHeader(flag, "!         Complex Fenestration State\n");
+  std::string text = "Construction:ComplexFenestrationState,\n" + name + ",                                          !- name\n";
+  text += "VARNWindow,                                         !- basis type\n";
+  text += "None,                                               !- basis symmetry type\n";
+  text += "ThermParam_Glz_" + g + ",                                       !- window thermal model\n";
+  text += "CFS_Glz_" + g + "_Basis,                                    !- basis matrix name\n";
+  text += "CFS_Glz_" + g + "_TfSol,                                    !- Tfsol\n";
+  text += "CFS_Glz_" + g + "_RbSol,                                    !- Rbsol\n";
+  text += "CFS_Glz_" + g + "_Tfvis,                                    !- Tfvis\n";
+  text += "CFS_Glz_" + g + "_Rbvis,                                    !- Rbvis\n";
+  for (int i = 0; i < layers; ++i) {
+    const std::string n = Id(i + 1);
+    if (IsShadePosition(s, i)) {
+      ShadeLayer l;
+      LoadShade(s, i, l);
+      text += "Shade_" + Id(l.row.m_ID) + "_Layer,                                   !- layer " + n + " name\n";
+    } else {
+      GlassLayer l;
+      LoadLayer(s, i, l);
+      text += LayerName(l) + ",                                    !- layer " + n + " name\n";
+    }
+    text += "CFS_Glz_" + g + "_Layer_" + n + "_fAbs,                             !- fAbs\n";
+    text += "CFS_Glz_" + g + "_Layer_" + n + "_bAbs" + (i + 1 < layers ? "," : ";") + "                             !- bAbs\n";
+    if (i + 1 < layers) {
+      GapData d;
+      LoadGap(s, i, d);
+      text += GapName(s, d.gap.m_ID, i) + ",                                !- gap " + n + " name\n,\n,\n";
+    }
+  }
+  WriteIdfMain(text + "\n\n");
+}
+
+const CBsdfIDFData& BsdfData(const ExportedSystem& s) {
+  const CBsdfIDFData* entry = FindOpticsCacheEntry(s.id);
+  if (!entry || entry->Basis.ringCount <= 0 || !entry->Solar.Tf.HasStorage() || !entry->Visible.Tf.HasStorage())
+    Fail("Glazing system " + Id(s.id) + " has no BSDF results; calculate it on the matrix path before the BSDF IDF export.");
+  return *entry;
+}
+
+void WriteBasisMatrix(const ExportedSystem& s, int& flag) {
+  const CBsdfIDFData& data = BsdfData(s);
+  const std::string name = "CFS_Glz_" + Id(s.id) + "_Basis";
+  if (!AddIdfName(IdfObjectKind::BasisMatrix, name)) return;
+  BsdfSectionHeader(flag, "!         Basis Matrix\n");
+  const AngleBasis& b = data.Basis;
+  std::string text = "Matrix:TwoDimension,\n" + name + ",                                   !- basis matrix name\n";
+  text += Format("%ld", static_cast<long>(b.ringCount)) + ",                                                 !- number of row\n";
+  text += "2,                                                 !- number of colum\n";
+  for (int r = 0; r < b.ringCount; ++r) {
+    const auto k = static_cast<std::size_t>(r);
+    if (k >= b.thetas.size() || k >= b.patchCounts.size()) Fail("The angle basis of glazing system " + Id(s.id) + " is incomplete.");
+    text += Format("%.5f, %.5f", Finite(b.thetas[k], "a basis angle"), static_cast<double>(static_cast<float>(b.patchCounts[k]))) +
+            (r + 1 < b.ringCount ? ",\n" : ";\n");
+  }
+  WriteIdfMain(text + "\n\n");
+}
+
+// The values of a matrix row by row, in lines shorter than 500 characters.
+std::string MatrixValues(const DenseMatrix& m, const char* lastFormat, const std::string& what) {
+  std::string out, line;
+  const int rows = m.Rows(), columns = m.Columns();
+  if (rows <= 0 || columns <= 0 || !m.HasStorage()) Fail("The matrix " + what + " is empty.");
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < columns; ++c) {
+      const double v = Finite(m.At(r, c), "an element of " + what);
+      const bool last = r == rows - 1 && c == columns - 1;
+      const std::string value = last ? Format(lastFormat, v) : Format(r == 0 && c == 0 ? "%10.5f," : " %10.5f,", v);
+      if (line.size() + value.size() >= 500) {
+        out += line + "\n";
+        line.clear();
+      }
+      line += value;
+    }
+  return out + line;
+}
+
+void WriteMatrixData(const ExportedSystem& s, int layers, int& flag) {
+  const CBsdfIDFData& data = BsdfData(s);
+  BsdfSectionHeader(flag, "!         Matrix Data\n");
+  const std::string g = "CFS_Glz_" + Id(s.id);
+  if (!AddIdfName(IdfObjectKind::MatrixData, g + "_TfSol")) return;
+  const std::string rows = Format("%ld", static_cast<long>(data.Solar.Tf.Rows()));
+  const std::string columns = Format("%ld", static_cast<long>(data.Solar.Tf.Columns()));
+  const auto matrix = [&](const std::string& name, const DenseMatrix& m, bool oneLine, const char* last) {
+    const std::string header = "Matrix:TwoDimension,\n" + name + ",\n" + rows + (oneLine ? "," : ",\n") + columns + ",\n";
+    WriteIdfMain(header + MatrixValues(m, last, name) + "\n\n\n");
+  };
+  matrix(g + "_TfSol", data.Solar.Tf, true, " %10.5f;");
+  matrix(g + "_RbSol", data.Solar.Rb, false, " %10.5f;");
+  matrix(g + "_Tfvis", data.Visible.Tf, false, " %.5f;\n\n\n");
+  matrix(g + "_Rbvis", data.Visible.Rb, false, " %10.5f;");
+  if (static_cast<int>(data.FrontAbsorptance.size()) < layers || static_cast<int>(data.BackAbsorptance.size()) < layers)
+    Fail("Glazing system " + Id(s.id) + " has " + Id(layers) + " layers but BSDF absorptances of only " +
+         Id(static_cast<long>(std::min(data.FrontAbsorptance.size(), data.BackAbsorptance.size()))) + "; calculate it again.");
+  for (int n = 1; n <= layers; ++n) {
+    const auto k = static_cast<std::size_t>(n - 1);
+    for (int side = 0; side < 2; ++side) {
+      const DenseMatrix& m = side == 0 ? data.FrontAbsorptance[k] : data.BackAbsorptance[k];
+      const std::string name = g + "_Layer_" + Id(n) + (side == 0 ? "_fAbs" : "_bAbs");
+      const std::string header = "Matrix:TwoDimension,\n" + name + ",\n1,\n" + Format("%ld", static_cast<long>(m.Columns())) + ",\n";
+      WriteIdfMain(header + MatrixValues(m, side == 0 ? " %.5f;" : " %10.5f;", name) + "\n\n\n");
+    }
+  }
+}
+
 }  // namespace
 
 float CalcCondFromUval(float u, float hIn, float hOut) {
@@ -486,9 +921,16 @@ int WriteEnergyPlusIDFFile(bool warn, int reportType, bool isGlzSysOnly, CF5Set*
     ShowMessage(text);
     return 1;
   };
-  if (reportType != 4) return refuse("Only the Energy Plus IDF export (spectral and averaged files) is written by this program.");
-  if (!IsIdfMainFileOpen() || !IsIdfAverageFileOpen()) {
+  if (reportType < 4 || reportType > 6) return refuse("Report type " + std::to_string(reportType) + " is not an IDF export.");
+  const bool bsdf = reportType != 4;
+  Log(std::string("isComplexFenIDF: ") + (bsdf ? "1" : "0"));
+  if (bsdf != IsIdfBsdfMode()) return refuse("The IDF files are not open for this kind of export.");
+  if (!bsdf && (!IsIdfMainFileOpen() || !IsIdfAverageFileOpen())) {
     Log("if(!isComplexFenIDF && (m_pfAvg == NULL || m_pfSpec == NULL)) returning 1");
+    return 1;
+  }
+  if (bsdf && !IsIdfMainFileOpen()) {
+    Log("if (isComplexFenIDF && m_pfSpec == NULL) returning 1");
     return 1;
   }
   if (!isGlzSysOnly && !window) return refuse("No window is positioned for the IDF export.");
@@ -514,24 +956,39 @@ int WriteEnergyPlusIDFFile(bool warn, int reportType, bool isGlzSysOnly, CF5Set*
     }
     Log("WriteHeader starts");
     WriteIdfMain("!       Window Material/Construction file with spectral data in IDF format \n!       Generated by " +
-                 IdfCommentText(ProgramTitleText()) + "\n\n\n");
+                 IdfCommentText(ProgramTitleText()) + "\n" +
+                 (reportType == 6 ? "!       This report is generated using a window width of 1.4 {m} and a height of 1.5 {m} "
+                                    "persuent to AERC standards.\n!       To see the difference from a standard report create "
+                                    "an Energy Plus BSDF IDF File report using the same window and compare.\n"
+                                  : "") +
+                 "\n\n");
     WriteIdfAverage("!       Window Material/Construction file with spectral data in IDF format \n\n\n");
     int flag = 0;
     Log("WriteGlassLayers starts");
     for (const ExportedSystem& s : systems) WriteGlassLayers(s, flag);
-    Log("WriteGapLayers starts");
-    flag = 0;
-    for (const ExportedSystem& s : systems) WriteGases(s, LayerCount(s), flag);
-    Log("WriteConstruction starts");
-    flag = 0;
-    for (const ExportedSystem& s : systems) WriteConstruction(s, flag);
-    Log("WriteSpectralData starts");
-    flag = 0;
-    for (const ExportedSystem& s : systems) WriteSpectralData(s, LayerCount(s), flag);
+    const auto section = [&](const char* line, bool run, const auto& writer) {
+      Log(line);
+      if (!run) return;
+      flag = 0;
+      for (const ExportedSystem& s : systems) writer(s, LayerCount(s));
+    };
+    section("WriteComplexShadeLayers starts", bsdf, [&](const ExportedSystem& s, int n) { WriteComplexShades(s, n, flag); });
+    section("WriteGapLayersSupportPillar starts", bsdf, [&](const ExportedSystem& s, int n) { WriteSupportPillars(s, n, flag); });
+    section("WriteDeflectionState starts", bsdf, [&](const ExportedSystem& s, int n) { WriteDeflectionStates(s, n, flag); });
+    section("WriteGapLayers starts", true, [&](const ExportedSystem& s, int n) { WriteGases(s, n, flag); });
+    section("WriteGapLayers4BsdfIDF starts", bsdf, [&](const ExportedSystem& s, int n) { WriteBsdfGaps(s, n, flag); });
+    section("WriteConstruction starts", !bsdf, [&](const ExportedSystem& s, int) { WriteConstruction(s, flag); });
+    section("WriteSpectralData starts", !bsdf, [&](const ExportedSystem& s, int n) { WriteSpectralData(s, n, flag); });
     if (!isGlzSysOnly) {
       Log("WriteFramesAndDividers starts");
-      WriteFramesAndDividers(warn, *window, lites);
+      WriteFramesAndDividers(warn, reportType, *window, lites);
     }
+    const std::int32_t windowID = isGlzSysOnly ? 0 : model.Window.ID;
+    section("WriteThermalModelParameters starts", bsdf, [&](const ExportedSystem& s, int n) { WriteThermalModelParams(s, n, flag); });
+    section("WriteComplexFenestrationState starts", bsdf,
+            [&](const ExportedSystem& s, int n) { WriteComplexFenestrationState(s, n, windowID, isGlzSysOnly, flag); });
+    section("WriteBasisMatrix starts", bsdf, [&](const ExportedSystem& s, int) { WriteBasisMatrix(s, flag); });
+    section("WriteMatrixData starts", bsdf, [&](const ExportedSystem& s, int n) { WriteMatrixData(s, n, flag); });
   } catch (const IdfFailure& f) {
     refuse(f.text);
     Log("Write IDF File failed");

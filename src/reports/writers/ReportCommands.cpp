@@ -8,6 +8,7 @@
 #include "base/MessageRoutines.h"
 #include "glzsys/GlzSysRS.h"
 #include "glzsys/RecordLookup.h"
+#include "glzsys/engine/CalcEngine.h"
 #include "glzsys/engine/F4Model.h"
 #include "glzsys/optics/OpticsCache.h"
 #include "reports/IdfExport.h"
@@ -48,6 +49,17 @@ int MakeGlzSysReport(CGlzSysRS& rs, int code, bool wrap) {
     model.GlazingSystemMode = true;
     return WriteEnergyPlusIDFFile(true, code, true, nullptr) == 0 ? 0 : -1;
   }
+  if (code == kReportEnergyPlusBsdfIdf) {
+    if (!IsIdfMainFileOpen() || !IsIdfBsdfMode()) return -1;
+    // The matrices come from the calculation: run it so that the optics cache and the
+    // calculation record hold this system.
+    const std::int32_t id = rs.GetID();
+    const int state = rs.GetIndex();
+    if (rs.Calc(false, false, nullptr) < 0) return -1;
+    if (!rs.FindIndex(id, state, false)) return -1;
+    TheF4Model().GlazingSystemMode = true;
+    return WriteEnergyPlusIDFFile(true, code, true, nullptr) == 0 ? 0 : -1;
+  }
   if (code != kReportDetailed) {
     RefuseType(code);
     return -2;
@@ -70,14 +82,17 @@ int MakeGlzSysReport(CGlzSysRS& rs, int code, bool wrap) {
 }
 
 int MakeWindowReport(CF5Set& window, int code, bool wrap) {
-  const bool idf = code == kReportEnergyPlusIdf;
+  const bool bsdfIdf = isComplexFenistrationReport(code);
+  const bool idf = code == kReportEnergyPlusIdf || bsdfIdf;
   const bool dataFile = code == kReportEnergyPlus;
   if (code != kReportDetailed && !idf && !dataFile) {
     RefuseType(code);
     return -2;
   }
   if (idf ? !IsIdfMainFileOpen() : !IsReportFileOpen()) return -1;
-  if ((idf || dataFile) && window.HasShadingLayers()) {
+  if (idf && bsdfIdf != IsIdfBsdfMode()) return -1;
+  // Shading layers reach EnergyPlus only through the BSDF export.
+  if ((idf || dataFile) && !bsdfIdf && window.HasShadingLayers()) {
     ShowMessage(kShadingRefused);
     return -1;
   }
@@ -93,7 +108,10 @@ int MakeWindowReport(CF5Set& window, int code, bool wrap) {
     if (!window.SetF4Window(false)) {
       // The report shows the run without deflection, as the stored results are.
       for (F4GlzSysRecord& record : model.GlzSysTable) record.DeflectionModel = 0;
-      if (idf)
+      if (bsdfIdf)
+        // The window's optics on the model just built fill the matrices of its systems.
+        result = f4calc(1, 0, 0) == 1 && WriteEnergyPlusIDFFile(true, code, false, &window) == 0 ? 0 : -1;
+      else if (idf)
         result = WriteEnergyPlusIDFFile(true, code, false, &window) == 0 ? 0 : -1;
       else if (dataFile)
         result = WriteEnergyPlusDataFile(window);

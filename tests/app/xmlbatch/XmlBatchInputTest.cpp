@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "base/MessageRoutines.h"
 #include "base/Preferences.h"
 #include "base/ScriptedUserInterface.h"
+#include "platform/paths/Paths.h"
 
 namespace fs = std::filesystem;
 using testing_support::ReadFile;
@@ -292,8 +295,6 @@ TEST_F(XmlBatchInputTest, EveryRefusalSaysWhyEndsTheRunAndCountsAsAnError) {
       {"file missing", "", path + " doesn't exit"},
       {"not XML", "<F6XMLInput><GlazingSystems>", "Failed to open file " + path + ": line 1: "},
       {"other root", "<F7XMLInput/>", "Failed to open file " + path + ": its root element is not F6XMLInput"},
-      {"IDF output", Input(GlzSys(1, kDouble), "WriteEPlusBSDFIDF=\"Yes\""),
-       "WriteEPlusBSDFIDF cannot be carried out: this build has no EnergyPlus BSDF IDF output yet"},
       {"no ID", Input("<GlzSys Name=\"x\" NumberOfLayers=\"1\"/>"), "GlzSys Id is missed\n"},
       {"the default system", Input(GlzSys(-1, kDouble), "AutoOverwrite=\"Yes\""),
        "XML GlzSys ID (-1) must be a positive number\n"},
@@ -541,4 +542,21 @@ TEST_F(XmlBatchInputTest, AChromogenicGlassWithStatesSetsTheSystemsChromogenicOp
   EXPECT_TRUE(chromogenic(1));
   EXPECT_FALSE(chromogenic(2));
   EXPECT_TRUE(chromogenic(3));
+}
+
+// WriteEPlusBSDFIDF stores the systems and writes them, on the matrix path, into
+// output/f7_Bsdf.idf beside the program; an earlier file there is replaced.
+TEST_F(XmlBatchInputTest, WriteEPlusBsdfIdfWritesTheSystemsIntoTheProgramsOutputFile) {
+  const fs::path output = fenrik::paths::ProgramFile().parent_path() / "output";
+  const fs::path file = output / "f7_Bsdf.idf";
+  fs::create_directories(output);
+  WriteFile(file.string(), "old");
+  ASSERT_EQ(Process(Input(GlzSys(1, kDouble), "WriteEPlusBSDFIDF=\"Yes\" SpecularMatrixCalc=\"Yes\"")), 0) << Collected();
+  std::ifstream in(file, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text.find("old"), std::string::npos);
+  EXPECT_NE(text.find("Construction:ComplexFenestrationState,\r\nCFS_Glz_1,"), std::string::npos) << text.substr(0, 400);
+  EXPECT_NE(text.find("CFS_Glz_1_TfSol"), std::string::npos);
+  fs::remove_all(output);
+  thePreferences.SpecularMatrixOpticalCalc = false;
 }

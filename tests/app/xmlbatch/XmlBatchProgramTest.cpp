@@ -105,8 +105,6 @@ TEST_F(XmlBatchProgramTest, RefusedFilesEndWithCode2AndLeaveTheLibraryAsItWas) {
       {"missing", "", true, "batch.xml doesn't exit"},
       {"no database", Input(GlzSys(1, {{101, "Clear 3mm"}})), false,
        "The switch -xml needs a library database opened by an earlier -db switch"},
-      {"IDF output", Input(GlzSys(1, {{101, "Clear 3mm"}}), "WriteEPlusBSDFIDF=\"yes\""), true,
-       "WriteEPlusBSDFIDF cannot be carried out"},
   };
   const std::string before = Tables();
   for (const Case& c : cases) {
