@@ -9,6 +9,7 @@
 #include "shading/ShadingServices.h"
 #include "shading/ui/ShadingLayerEdit.h"
 #include "window/WindowServices.h"
+#include "window/ui/WindowEdit.h"
 
 namespace {
 
@@ -49,5 +50,6 @@ void RegisterSubsystemServices() {
   RegisterWindowFrameServices();
   RegisterLibraryEditors();
   RegisterShadingEditors();
+  RegisterWindowEditors();
   RegisterApplicationServices();
 }

@@ -1,0 +1,6 @@
+// The window editor's detail commands.
+#include "window/ui/WindowEdit.h"
+
+void CWindowEdit::OnSHGCDetail() {}
+void CWindowEdit::OnCRDetail() {}
+void CWindowEdit::OnChromogenicDetail() {}
