@@ -7,7 +7,10 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <functional>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -16,6 +19,8 @@
 #include "glzsys/GlzSysCalcFixture.h"
 #include "window/ProgramRun.h"
 #include "window/WindowTestLibrary.h"
+#include "mainframe/ui/MyCug.h"
+#include "window/ui/WindowDetails.h"
 #include "window/ui/WindowEdit.h"
 
 using namespace glzsystest;
@@ -30,6 +35,13 @@ QPoint Centroid(const int (&p)[8]) {
   return QPoint((p[0] + p[2] + p[4] + p[6]) / 4, (p[1] + p[3] + p[5] + p[7]) / 4);
 }
 QPoint Centre(const WindowPicture::Rect& r) { return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2); }
+
+void Screenshot(QWidget* widget, const std::string& name) {
+  const QString dir = QStringLiteral(SCREENSHOT_DIR);
+  QDir().mkpath(dir);
+  QApplication::processEvents();
+  widget->grab().save(dir + "/" + QString::fromStdString(name) + ".png");
+}
 
 class WindowEditTest : public GlzSysCalcFixture {
  protected:
@@ -85,6 +97,19 @@ class WindowEditTest : public GlzSysCalcFixture {
     editor->GoToRecord(id);
     QApplication::processEvents();
     ASSERT_EQ(editor->Set()->m_ID, id);
+  }
+  // Runs action on the modal dialog shown next.
+  static void OnNextModal(std::function<void(QWidget*)> action) {
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, action] {
+      if (QWidget* w = QApplication::activeModalWidget()) {
+        timer->stop();
+        timer->deleteLater();
+        action(w);
+      }
+    });
+    timer->start();
   }
   void Click(QPoint at) { QTest::mouseClick(editor->PictureView(), Qt::LeftButton, {}, at); }
   void Tab(bool back = false) {
@@ -385,4 +410,68 @@ TEST_F(WindowEditTest, RefusalsNameWhatIsWrong) {
   EXPECT_EQ(Number("SELECT COUNT(*) FROM FrameList WHERE ParentID = 2"), 4);
   EXPECT_EQ(Number("SELECT GlzSysID FROM GlzSysList WHERE ParentID = 2"), kDoubleW);
   EXPECT_NE(ui.CallsOf("MessageBox").back().text.find("cannot be copied onto itself"), std::string::npos);
+}
+
+TEST_F(WindowEditTest, TheDetailDialogsShowTheWindowsShares) {
+  AddWindow(1, kOneLite, 1200, 1500, {kDoubleW}, {1, 1});
+  Open(1);
+  ASSERT_TRUE(editor->OnCalc());
+  ASSERT_TRUE(editor->Control(1234)->isEnabled());
+  const double A = 1.2 * 1.5;
+  const double frames = Number("SELECT SUM(Area) FROM FrameList WHERE ParentID = 1") * 1e-6;
+  const double dividers = Number("SELECT Area FROM DividerList WHERE ParentID = 1") * 1e-6;
+  std::vector<std::vector<double>> table;
+  // Without an outside film coefficient the frames' share has no bound.
+  OnNextModal([&](QWidget* w) {
+    if (auto* dialog = qobject_cast<CSHGCDetailDlg*>(w)) {
+      EXPECT_EQ(dialog->Grid()->QuickGetText(0, 0), "infinite");
+      EXPECT_EQ(dialog->Grid()->QuickGetText(1, 0), "infinite");
+    }
+    static_cast<QDialog*>(w)->accept();
+  });
+  lib.Run("UPDATE GlzSys SET HoutSummer = 0");
+  editor->ReloadAllWindowData();
+  static_cast<QPushButton*>(editor->Control(1234))->click();
+  lib.Run("UPDATE GlzSys SET HoutSummer = 25");
+  editor->ReloadAllWindowData();
+  OnNextModal([&](QWidget* w) {
+    auto* dialog = qobject_cast<CSHGCDetailDlg*>(w);
+    if (dialog) {
+      for (long r = 0; r < dialog->Grid()->GetNumberRows(); ++r) {
+        std::vector<double> row;
+        for (int c = 0; c < 5; ++c) row.push_back(std::stod(dialog->Grid()->QuickGetText(c, r)));
+        table.push_back(row);
+      }
+      Screenshot(w, "window_shgc_detail");
+    }
+    static_cast<QDialog*>(w)->accept();
+  });
+  static_cast<QPushButton*>(editor->Control(1234))->click();
+  ASSERT_EQ(table.size(), 4u);
+  // The glazed fraction of the stored areas; the glass at an SHGC of 1 adds exactly it.
+  EXPECT_NEAR(table[0][3], (A - frames - dividers) / A, 2e-3);
+  for (const auto& row : table) {
+    EXPECT_NEAR(row[1] - row[0], row[3], 2e-3);
+    EXPECT_GT(row[0], 0.0);
+    EXPECT_LT(row[0], 0.1);
+  }
+  // Without dividers more of the window is glazed; the generic wide divider glazes least.
+  EXPECT_GT(table[1][3], table[0][3]);
+  EXPECT_GT(table[2][3], table[3][3]);
+  EXPECT_NEAR(table[0][4], 20.0, 0.05);
+  // The picture is that of the stored dividers again.
+  EXPECT_EQ(editor->Picture().bars.size(), 2u);
+
+  long rows = 0;
+  OnNextModal([&](QWidget* w) {
+    if (auto* dialog = qobject_cast<CCIDetailDlg*>(w)) {
+      rows = dialog->Grid()->GetNumberRows();
+      Screenshot(w, "window_cr_detail");
+    }
+    static_cast<QDialog*>(w)->accept();
+  });
+  editor->OnCRDetail();
+  // CR, CRg, CRe, CRf, the lite with its divider and divider edge, 4 frames with their edges,
+  // the dew point.
+  EXPECT_EQ(rows, 4 + 3 + 8 + 1);
 }
