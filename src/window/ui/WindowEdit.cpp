@@ -61,6 +61,17 @@ std::string Format(const char* pattern, long id, const std::string& name) {
   return text;
 }
 
+// Every state row of the window (its base row too) out of date.
+void MarkWindowOutOfDate(long id) {
+  CF5Set rows;
+  rows.OpenByID(id);
+  for (; rows.IsOpen() && !rows.IsEOF(); rows.MoveNext()) {
+    rows.Edit();
+    rows.SetResultsOutOfDate(true);
+    rows.Update();
+  }
+}
+
 }  // namespace
 
 void CWindowEdit::SetReportCommand(std::function<void(CF5Set&, int)> command) { ReportCommand() = std::move(command); }
@@ -151,7 +162,8 @@ void CWindowEdit::BuildForm() {
   addRow("Width", AddEdit(kWidth), 1086);
   addRow("Height", AddEdit(kHeight), 1087);
   addRow("Area", AddEdit(kArea, true), 1088);
-  addRow("Tilt", AddEdit(kTilt), 1094);
+  addRow("Tilt", AddEdit(kTilt), 0);
+  form->addWidget(new QLabel(QStringLiteral("degrees"), this), r - 1, 2);
   m_envCombo = new QComboBox(this);
   SetControlId(m_envCombo, kEnvCond);
   m_controls[kEnvCond] = m_envCombo;
@@ -282,7 +294,6 @@ void CWindowEdit::RegisterFormats() {
   SetText(1087, QString::fromUtf8(GetUnitLabel(kLengthQuantity)));
   SetText(1088, QString::fromUtf8(GetUnitLabel(kAreaQuantity)));
   SetText(1089, QString::fromUtf8(GetUnitLabel(kUQuantity)));
-  SetText(1094, QStringLiteral("degrees"));
 }
 
 bool CWindowEdit::IsPositioned() const { return m_set && m_set->IsOpen() && !m_set->IsEOF() && !m_set->IsBOF(); }
@@ -377,7 +388,9 @@ void CWindowEdit::CopyRecord(std::int32_t srcID, std::int32_t newID, bool overwr
     ShowMessageText("Window " + std::to_string(srcID) + " cannot be copied onto itself: choose another ID.");
     return;
   }
-  CF5Set::CopyWindowRecord(srcID, newID, overwrite);
+  const long id = CF5Set::CopyWindowRecord(srcID, newID, overwrite);
+  // A new window from the default record has not been calculated: its zeros are no results.
+  if (id > 0 && srcID < 0) MarkWindowOutOfDate(id);
 }
 
 void CWindowEdit::DoDataExchange(CDataExchange* pDX) {
@@ -815,13 +828,7 @@ void CWindowEdit::InvalidateResults() {
   if (m_set->GetEditMode() == fenrik::dao::dbEditNone) m_set->Edit();
   m_set->SetResultsOutOfDate(true);
   try {
-    CF5Set rows;
-    rows.OpenByID(m_set->m_ID);
-    for (; rows.IsOpen() && !rows.IsEOF(); rows.MoveNext()) {
-      rows.Edit();
-      rows.SetResultsOutOfDate(true);
-      rows.Update();
-    }
+    MarkWindowOutOfDate(m_set->m_ID);
   } catch (const std::exception& e) {
     LogEntry(std::string("Marking the window out of date failed: ") + e.what());
   }
@@ -831,7 +838,8 @@ void CWindowEdit::InvalidateResults() {
 void CWindowEdit::ShowResults() {
   if (!IsPositioned()) return;
   Control(kChromDetail)->hide();
-  const bool current = m_set->IsUpToDate();
+  // A whole window always conducts heat: a U-factor of 0 was never calculated.
+  const bool current = m_set->IsUpToDate() && m_set->m_UvalWinter > 0;
   const int p = thePreferences.DisplayPrecision;
   const auto put = [&](int id, double v, int quantity, int decimals) {
     SetText(id, QString::fromUtf8(FormatValue(v, decimals, quantity, 0)).trimmed());

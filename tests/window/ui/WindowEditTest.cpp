@@ -475,3 +475,15 @@ TEST_F(WindowEditTest, TheDetailDialogsShowTheWindowsShares) {
   // the dew point.
   EXPECT_EQ(rows, 4 + 3 + 8 + 1);
 }
+
+TEST_F(WindowEditTest, ANewWindowShowsNoResultsUntilCalculated) {
+  AddWindow(1, kOneLite, 1200, 1500, {kDoubleW});
+  Open(1);
+  editor->CopyRecord(-1, 7, false);
+  ASSERT_EQ(Number("SELECT COUNT(*) FROM Window WHERE ID = 7"), 1);
+  EXPECT_NE(static_cast<int>(Number("SELECT Status FROM Window WHERE ID = 7")) & 0x10, 0);
+  editor->GoToRecord(7);
+  ASSERT_EQ(editor->Set()->m_ID, 7);
+  for (int id : {1024, 1020, 1021, 1023}) EXPECT_EQ(Text(id), QStringLiteral("?")) << id;
+  EXPECT_FALSE(editor->Control(1234)->isEnabled());
+}
