@@ -55,6 +55,7 @@ void CWindowPictureView::paintEvent(QPaintEvent*) {
   painter.fillRect(rect(), kBackground);
   m_editor->DrawOutline(painter);
   if (hasFocus()) {
+    painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(palette().highlight().color(), 1, Qt::DotLine));
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
   }

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -202,6 +203,9 @@ TEST_F(WindowEditTest, EveryTypeDrawsItsSectionsInPlaceAndAClickSelectsThem) {
     if (c.type == kStacked) {
       EXPECT_LT(first.bottom, last.top);
     }
+    // With the focus in the picture the window is still drawn: the background shows around it.
+    const QImage image = editor->PictureView()->grab().toImage();
+    EXPECT_EQ(image.pixelColor(3, 3), QColor(201, 201, 201));
     // Outside the window nothing is selected.
     Click(QPoint(1, 1));
     EXPECT_EQ(editor->FeedbackType(), kCompNone);
