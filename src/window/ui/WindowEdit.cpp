@@ -267,7 +267,9 @@ void CWindowEdit::BuildForm() {
     if (ok) ApplyComponentChoice(static_cast<std::int32_t>(id));
   });
   connect(static_cast<QLineEdit*>(Control(kName)), &QLineEdit::textEdited, this, [this] {
-    if (IsPositioned()) m_set->MarkFieldDirty(&m_set->m_Name, true);
+    if (!IsPositioned()) return;
+    if (m_set->GetEditMode() == fenrik::dao::dbEditNone) m_set->Edit();
+    m_set->MarkFieldDirty(&m_set->m_Name, true);
   });
   for (int id : {kWidth, kHeight, kTilt})
     connect(static_cast<QLineEdit*>(Control(id)), &QLineEdit::textEdited, this, [this, id] {
@@ -916,8 +918,10 @@ bool CWindowEdit::OnCalc() {
   if (!IsPositioned()) return false;
   auto* calc = static_cast<QPushButton*>(Control(kCalc));
   if (!calc->isEnabled()) return false;  // a calculation is running
-  // What was typed goes in first: the calculation reads the stored record.
-  if (!OnMove(0) || !IsPositioned()) return false;
+  // What was typed is stored first: the calculation reads the stored record, and reopens it.
+  if (m_set) m_set->m_LayoutID = -1;
+  if (!SaveChanges(0, false, 0, nullptr, [] {}, [] {}) || !IsPositioned()) return false;
+  m_set->SetFieldDirty(nullptr, false);
   ReloadAllWindowData();
   std::string refusal = m_set->GetRecordErrors();
   if (refusal.empty()) refusal = MissingRecordText();

@@ -361,7 +361,14 @@ TEST_F(WindowEditTest, CalcShowsTheBatchResultsOfTheSameWindow) {
     AddWindow(id + 10, c.type, c.width, c.height, c.glazings, c.dividers);
     Open(id);
     EXPECT_EQ(Text(1024), QStringLiteral("?"));
+    // A name typed before Calc is kept.
+    auto* name = static_cast<QLineEdit*>(editor->Control(1001));
+    name->setFocus();
+    name->selectAll();
+    QTest::keyClicks(name, QString::fromUtf8(c.name));
     ASSERT_TRUE(editor->OnCalc()) << editor->m_StatusText;
+    EXPECT_EQ(Text(1001).toStdString(), c.name);
+    EXPECT_EQ(lib.Text("SELECT Name FROM Window WHERE ChromicsIndex = 0 AND ID = " + std::to_string(id)), c.name);
     const std::string twin = std::to_string(id + 10);
     const windowtest::ProgramRun run =
         windowtest::RunProgram(F7_PROGRAM, {"-db", file, "-idStart", twin, "-idStop", twin, "-calcWin", "-exit"}, errors);
