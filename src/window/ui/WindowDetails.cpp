@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/MessageRoutines.h"
 #include "base/Preferences.h"
 #include "base/Units.h"
 #include "base/ui/UiUtilities.h"
@@ -81,6 +82,10 @@ void CCIDetailDlg::OnInitDialog() {
     m_grid->SetColWidth(2 + i, static_cast<int>(70 * s));
   }
   m_grid->SetTopHeading(n + 2, "Overall");
+  m_grid->SetSideHeadingWidth(static_cast<int>(150 * s));
+  // Numbers are shown with their decimals (the texts are in display units already).
+  m_grid->SetColumnFormat(1, 0, 2, 3, 0);
+  for (int c = 2; c < n + 3; ++c) m_grid->SetColumnFormat(c, 0, 4, 4, 0);
   m_grid->SetColWidth(n + 2, static_cast<int>(70 * s));
   const CondensationResults& r = *m_window;
   const bool dividers = m_window->HasAnyDividers();
@@ -163,7 +168,10 @@ CSHGCDetailDlg::CSHGCDetailDlg(const SHGCVariant (&variants)[4], bool showFirst,
   m_grid->SetTopHeading(4, "Divider width (" + mm + ")");
   const double s = GetScreenScale();
   for (int c = 0; c < 5; ++c) m_grid->SetColWidth(c, static_cast<int>((c == 4 ? 130 : 70) * s));
+  m_grid->SetSideHeadingWidth(static_cast<int>(160 * s));
   const int p = thePreferences.DisplayPrecision;
+  // Numbers are shown with their decimals (the texts are in display units already).
+  for (int c = 0; c < 5; ++c) m_grid->SetColumnFormat(c, 0, c == 4 ? 1 : p, c == 4 ? 1 : p, 0);
   long row = 0;
   for (int v : shown) {
     const SHGCVariant& x = variants[v];
@@ -175,7 +183,7 @@ CSHGCDetailDlg::CSHGCDetailDlg(const SHGCVariant (&variants)[4], bool showFirst,
     ++row;
   }
   layout->addWidget(OkButton(this));
-  resize(static_cast<int>(720 * s), static_cast<int>((shown.size() * 24 + 120) * s));
+  resize(static_cast<int>(760 * s), static_cast<int>((shown.size() * 24 + 120) * s));
 }
 
 // ---- Commands of the editor ---------------------------------------------------------------------
@@ -239,6 +247,11 @@ void CWindowEdit::OnSHGCDetail() {
 
 void CWindowEdit::OnCRDetail() {
   if (!IsPositioned()) return;
+  // Without a condensation resistance the details would be numbers of nothing.
+  if (m_set->m_Status & kWindowStatusNoCR) {
+    ShowMessageText("This window has no condensation resistance: a frame or divider has no condensation results.");
+    return;
+  }
   GetWindowDialogGeometry();
   m_set->CICalc(false);
   std::vector<long> lites, frames;

@@ -481,10 +481,13 @@ TEST_F(WindowEditTest, TheDetailDialogsShowTheWindowsShares) {
     }
     static_cast<QDialog*>(w)->accept();
   });
+  // These frames have no condensation results: no CR, and no details of it.
+  ASSERT_NE(static_cast<int>(Number("SELECT Status FROM Window WHERE ID = 1")) & 0x200, 0);
+  EXPECT_EQ(Text(1023), QStringLiteral("N/A"));
+  EXPECT_FALSE(editor->Control(1233)->isEnabled());
   editor->OnCRDetail();
-  // CR, CRg, CRe, CRf, the lite with its divider and divider edge, 4 frames with their edges,
-  // the dew point.
-  EXPECT_EQ(rows, 4 + 3 + 8 + 1);
+  EXPECT_EQ(rows, 0);
+  EXPECT_NE(ui.CallsOf("MessageBox").back().text.find("no condensation resistance"), std::string::npos);
 }
 
 TEST_F(WindowEditTest, ANewWindowShowsNoResultsUntilCalculated) {
