@@ -12,6 +12,7 @@
 #include "shading/ui/ShadingLayerEdit.h"
 #include "updater/ui/UpdaterServices.h"
 #include "window/WindowServices.h"
+#include "window/ui/WindowEdit.h"
 
 namespace {
 
@@ -57,5 +58,6 @@ void RegisterSubsystemServices() {
   RegisterReportServices();
   updater::RegisterUpdaterServices();
   RegisterGlzSysEditorViews();
+  RegisterWindowEditors();
   RegisterApplicationServices();
 }

@@ -14,6 +14,31 @@
 #include "window/CondensationIndex.h"
 #include "window/WindowFields.h"
 
+// The window's face in millimetres, as the area sweep builds it: the 4 corners of each frame
+// section (x, y pairs) with whether the member runs horizontally, and each lite's vision area.
+struct WindowShape {
+  float polygons[8][8] = {};
+  bool horizontal[8] = {};
+  float lites[2][4] = {};  // left, top, right, bottom
+};
+
+// The window editor's picture in pixels.
+struct WindowPicture {
+  struct Rect {
+    int left = 0, top = 0, right = 0, bottom = 0;
+  };
+  struct Bar {
+    Rect rect;
+    int lite = 0;
+  };
+  int nFrames = 0, nLites = 0;
+  int polygons[8][8] = {};
+  int shadowsA[8][8] = {};
+  int shadowsB[8][8] = {};
+  Rect lites[2];
+  std::vector<Bar> bars;
+};
+
 class CF5Set : public CF5ListDaoRecordset, public WindowFields, public CondensationResults {
  public:
   explicit CF5Set(fenrik::dao::DaoDatabase* db = nullptr);
@@ -111,7 +136,13 @@ class CF5Set : public CF5ListDaoRecordset, public WindowFields, public Condensat
   void CreateChildRows();
 
   // ---- Geometry and areas -------------------------------------------------------------------
-  void SetWindowGeometry(const float* framePFDs, const float* dividerPPDs);
+  // shape, when given, receives the outline the areas were computed from.
+  void SetWindowGeometry(const float* framePFDs, const float* dividerPPDs, WindowShape* shape = nullptr);
+  // The areas, and the picture scaled into a box of boxWidth x boxHeight pixels (screen scale
+  // factor screenScale) with its top-left corner at the origin; shadows offset by (dx, dy).
+  void GetWindowGeometry(int originX, int originY, int boxHeight, int boxWidth, int shadowDx, int shadowDy,
+                         double screenScale, const float* framePFDs, const float* dividerPPDs,
+                         WindowPicture& picture);
   void StoreAreas();
   void CalcArea();
   void CopyWindowGeometry(const CF5Set& source);

@@ -75,9 +75,18 @@ LiteFrame LiteTable(int layout, int lite, const float* f) {
   return {f[0], f[1], f[2], f[3]};
 }
 
+void KeepPolygon(WindowShape& shape, int s, const Point (&p)[4], bool horizontal) {
+  if (s < 0 || s >= 8) return;
+  for (int k = 0; k < 4; ++k) {
+    shape.polygons[s][2 * k] = p[k].x;
+    shape.polygons[s][2 * k + 1] = p[k].y;
+  }
+  shape.horizontal[s] = horizontal;
+}
+
 }  // namespace
 
-void CF5Set::SetWindowGeometry(const float* framePFDs, const float* dividerPPDs) {
+void CF5Set::SetWindowGeometry(const float* framePFDs, const float* dividerPPDs, WindowShape* shape) {
   {
     std::ostringstream line;
     line << "CF5Set::SetWindowGeometry(" << framePFDs[0] << ", " << dividerPPDs[0] << ")";
@@ -122,6 +131,10 @@ void CF5Set::SetWindowGeometry(const float* framePFDs, const float* dividerPPDs)
         L.w = x1 - x0;
         L.h = y1 - y0;
         glass_areas[lite] = L.w * L.h * 1e-6f;
+        if (shape) {
+          const float r[4] = {x0, y0, x1, y1};
+          std::copy(r, r + 4, shape->lites[lite]);
+        }
         L.d = 0.0f;
         if (L.nH >= 1 || L.nV >= 1) {
           const float d = L.d = dividerPPDs[lite];
@@ -131,7 +144,7 @@ void CF5Set::SetWindowGeometry(const float* framePFDs, const float* dividerPPDs)
           glass_areas[lite] -= div_edge_areas[lite] + div_areas[lite];
         }
       }
-      if (j < nVisHor) {
+      if (j < nVisHor && s < 8) {
         // Horizontal member on line i over column j.
         const float t = framePFDs[s];
         const SectionEnds e = SectionTable(layout, s, framePFDs);
@@ -157,6 +170,7 @@ void CF5Set::SetWindowGeometry(const float* framePFDs, const float* dividerPPDs)
           p[3] = {left, y + t / 2};
         }
         frame_areas[s] = ShoelaceArea(p) * 1e-6f;
+        if (shape) KeepPolygon(*shape, s, p, true);
         edge_areas[s] = 0.0f;
         for (int row : {i, i - 1}) {
           if (row < 0 || row >= nVisVer) continue;
@@ -167,7 +181,7 @@ void CF5Set::SetWindowGeometry(const float* framePFDs, const float* dividerPPDs)
         }
         ++s;
       }
-      if (i < nVisVer) {
+      if (i < nVisVer && s < 8) {
         // Vertical member on column line j of row i.
         const float t = framePFDs[s];
         const SectionEnds e = SectionTable(layout, s, framePFDs);
@@ -190,6 +204,7 @@ void CF5Set::SetWindowGeometry(const float* framePFDs, const float* dividerPPDs)
         p[2] = {xb, lastRow ? (j == nVisHor ? H : H - e.second) : yb};
         p[3] = {xa, lastRow ? (j == 0 ? H : H - e.second) : yb};
         frame_areas[s] = ShoelaceArea(p) * 1e-6f;
+        if (shape) KeepPolygon(*shape, s, p, false);
         edge_areas[s] = 0.0f;
         for (int col : {j, j - 1}) {
           if (col < 0 || col >= nVisHor) continue;
@@ -213,6 +228,70 @@ void CF5Set::SetWindowGeometry(const float* framePFDs, const float* dividerPPDs)
     glass_edge_areas[l] = std::max(glass_edge_areas[l], 0.0f);
   }
   LogEntry("End CF5Set::SetWindowGeometry");
+}
+
+void CF5Set::GetWindowGeometry(int originX, int originY, int boxHeight, int boxWidth, int shadowDx, int shadowDy,
+                               double screenScale, const float* framePFDs, const float* dividerPPDs,
+                               WindowPicture& picture) {
+  {
+    std::ostringstream line;
+    line << "CF5Set::GetWindowGeometry(" << originX << ", " << originY << ", " << boxHeight << ", " << boxWidth
+         << ", CSize(" << shadowDx << ", " << shadowDy << ") skipping rest for now)";
+    LogEntry(line.str());
+  }
+  WindowShape shape;
+  SetWindowGeometry(framePFDs, dividerPPDs, &shape);
+  int nFrames, nVisHor, nVisVer;
+  GetFrameInfo(nFrames, nVisHor, nVisVer);
+  picture = WindowPicture{};
+  picture.nFrames = std::min(nFrames, 8);
+  picture.nLites = std::min(nVisHor * nVisVer, 2);
+  const double g = screenScale > 0 ? screenScale : 1.0;
+  double k = std::max(m_Height / (g * boxHeight), m_Width / (g * boxWidth));
+  if (!(k > 0)) k = 1.0;
+  const auto px = [&](float x) { return originX + static_cast<int>(x / k); };
+  const auto py = [&](float y) { return originY + static_cast<int>(y / k); };
+  for (int l = 0; l < picture.nLites; ++l) {
+    const float* r = shape.lites[l];
+    picture.lites[l] = {px(r[0]), py(r[1]), px(r[2]), py(r[3])};
+    const WindowPicture::Rect& rect = picture.lites[l];
+    const int nH = GetNumDividers(l, false), nV = GetNumDividers(l, true);
+    if (nH < 1 && nV < 1) continue;
+    const int p = static_cast<int>(dividerPPDs[l] / k), half = p / 2;
+    if (nH > 0) {
+      const int q = (rect.bottom - rect.top) / (nH + 1);
+      for (int n = 1; n <= nH; ++n) {
+        const int top = shadowDy / 2 + rect.top + n * q - half;
+        picture.bars.push_back({{rect.left, top, rect.right, top + p}, l});
+      }
+    }
+    if (nV > 0) {
+      const int q = (rect.right - rect.left) / (nV + 1);
+      for (int n = 1; n <= nV; ++n) {
+        const int left = static_cast<int>(rect.left + n * q - half + 1.5 * shadowDx);
+        picture.bars.push_back({{left, rect.top, left + p, rect.bottom}, l});
+      }
+    }
+  }
+  for (int s = 0; s < picture.nFrames; ++s) {
+    int* poly = picture.polygons[s];
+    for (int c = 0; c < 4; ++c) {
+      poly[2 * c] = px(shape.polygons[s][2 * c]);
+      poly[2 * c + 1] = py(shape.polygons[s][2 * c + 1]);
+    }
+    // Band A along the member's outer edge (P0-P1 of a horizontal member, P1-P2 of a vertical
+    // one), band B beyond it.
+    const int a = shape.horizontal[s] ? 0 : 1, b = a + 1;
+    int* A = picture.shadowsA[s];
+    const int band[8] = {poly[2 * a], poly[2 * a + 1], poly[2 * b], poly[2 * b + 1],
+                         poly[2 * b] + shadowDx, poly[2 * b + 1] + shadowDy, poly[2 * a] + shadowDx,
+                         poly[2 * a + 1] + shadowDy};
+    std::copy(band, band + 8, A);
+    int* B = picture.shadowsB[s];
+    const int moved[8] = {A[6], A[7], A[4], A[5], A[4] + shadowDx, A[5] + shadowDy, A[6] + shadowDx, A[7] + shadowDy};
+    std::copy(moved, moved + 8, B);
+  }
+  LogEntry("End CF5Set::GetWindowGeometry");
 }
 
 void CF5Set::StoreAreas() {

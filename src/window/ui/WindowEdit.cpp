@@ -1,0 +1,1024 @@
+#include "window/ui/WindowEdit.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHideEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QVBoxLayout>
+#include <cstdio>
+
+#include "window/WindowLog.h"
+#include "base/MessageRoutines.h"
+#include "base/Preferences.h"
+#include "base/ProgressDlg.h"
+#include "base/Units.h"
+#include "base/ui/DataExchange.h"
+#include "base/ui/UiUtilities.h"
+#include "database/ui/FieldExchange.h"
+#include "glzsys/GlassListRS.h"
+#include "glzsys/GlzSysListRS.h"
+#include "glzsys/GlzSysRS.h"
+#include "libraries/DividerRS.h"
+#include "libraries/EnvCondRS.h"
+#include "libraries/FrameRS.h"
+#include "libraries/GlassRS.h"
+#include "libraries/ui/DividerConfig.h"
+#include "mainframe/LibraryTableInfo.h"
+#include "mainframe/MainFrameServices.h"
+#include "mainframe/ui/DetailedViews.h"
+#include "mainframe/ui/WaitCursor.h"
+#include "window/WintypeRS.h"
+
+namespace {
+
+enum : int {
+  kList = 5, kCalc = 4, kNew = 1159, kCopy = 1160, kDelete = 1061, kSave = 1162, kReport = 1266,
+  kDividerCheck = 1276, kDividers = 1142, kDisplayMode = 1277, kSHGCDetail = 1234, kCRDetail = 1233,
+  kIDCombo = 1121, kName = 1001, kMode = 1028, kType = 1000, kWidth = 1006, kHeight = 1008, kArea = 1007,
+  kTilt = 1003, kEnvCond = 1192, kU1 = 1024, kSHGC1 = 1020, kVT1 = 1021, kCR1 = 1023, kU2 = 1027, kSHGC2 = 1022,
+  kVT2 = 1025, kCR2 = 1026, kChromDetail = 1237, kCaption1 = 1471, kCaption2 = 1470, kComponentBox = 1133,
+  kComponentCombo = 1122, kComponentSelect = 1207, kHint = 1227, kStatus = 1590, kIDLabel = 1005,
+};
+constexpr int kFeedbackEdits = 1124;                                       // 1124..1131
+constexpr int kFeedbackLabels[7] = {1011, 1012, 1013, 1014, 1015, 1016, 1017};  // beside 1125..1131
+constexpr int kLengthQuantity = 6, kAreaQuantity = 20, kUQuantity = 3;
+
+std::function<void(CF5Set&, int)>& ReportCommand() {
+  static std::function<void(CF5Set&, int)> command;
+  return command;
+}
+
+std::string Format(const char* pattern, long id, const std::string& name) {
+  char text[300];
+  std::snprintf(text, sizeof text, pattern, id, name.c_str());
+  return text;
+}
+
+// Every state row of the window (its base row too) out of date.
+void MarkWindowOutOfDate(long id) {
+  CF5Set rows;
+  rows.OpenByID(id);
+  for (; rows.IsOpen() && !rows.IsEOF(); rows.MoveNext()) {
+    rows.Edit();
+    rows.SetResultsOutOfDate(true);
+    rows.Update();
+  }
+}
+
+}  // namespace
+
+void CWindowEdit::SetReportCommand(std::function<void(CF5Set&, int)> command) { ReportCommand() = std::move(command); }
+
+CWindowEdit::CWindowEdit(QWidget* parent) : CF5DaoRecordView(parent) { BuildForm(); }
+
+CWindowEdit::~CWindowEdit() {
+  m_pSet = nullptr;
+  delete m_set;
+}
+
+QWidget* CWindowEdit::Control(int id) const {
+  auto it = m_controls.find(id);
+  return it == m_controls.end() ? nullptr : it->second;
+}
+
+QLineEdit* CWindowEdit::AddEdit(int id, bool readOnly) {
+  auto* edit = new QLineEdit(this);
+  SetControlId(edit, id);
+  edit->setReadOnly(readOnly);
+  edit->setMinimumWidth(80);
+  edit->installEventFilter(this);
+  m_controls[id] = edit;
+  return edit;
+}
+
+QLabel* CWindowEdit::AddLabel(int id, const QString& text) {
+  auto* label = new QLabel(text, this);
+  if (id) {
+    SetControlId(label, id);
+    m_controls[id] = label;
+  }
+  return label;
+}
+
+QPushButton* CWindowEdit::AddButton(int id, const QString& text) {
+  auto* button = new QPushButton(text, this);
+  SetControlId(button, id);
+  m_controls[id] = button;
+  return button;
+}
+
+void CWindowEdit::SetText(int id, const QString& text) {
+  if (auto* edit = qobject_cast<QLineEdit*>(Control(id))) edit->setText(text);
+  else if (auto* label = qobject_cast<QLabel*>(Control(id))) label->setText(text);
+}
+
+void CWindowEdit::BuildForm() {
+  auto* top = new QVBoxLayout(this);
+  auto* buttons = new QHBoxLayout;
+  const std::pair<int, const char*> commands[] = {{kList, "&List"},   {kCalc, "Calc (F9)"}, {kNew, "&New"},
+                                                  {kCopy, "&Copy"},   {kDelete, "&Delete"}, {kSave, "&Save"},
+                                                  {kReport, "Rep&ort"}};
+  for (auto [id, text] : commands) buttons->addWidget(AddButton(id, QString::fromUtf8(text)));
+  m_dividerCheck = new QCheckBox(QStringLiteral("Dividers"), this);
+  SetControlId(m_dividerCheck, kDividerCheck);
+  m_controls[kDividerCheck] = m_dividerCheck;
+  buttons->addWidget(m_dividerCheck);
+  buttons->addWidget(AddButton(kDividers, QStringLiteral("Di&viders")));
+  buttons->addStretch(1);
+  top->addLayout(buttons);
+
+  auto* body = new QHBoxLayout;
+  auto* form = new QGridLayout;
+  int r = 0;
+  const auto addRow = [&](const char* label, QWidget* field, int unitId) {
+    form->addWidget(new QLabel(QString::fromUtf8(label), this), r, 0);
+    form->addWidget(field, r, 1);
+    if (unitId) form->addWidget(AddLabel(unitId), r, 2);
+    ++r;
+  };
+  m_idCombo = new QComboBox(this);
+  SetControlId(m_idCombo, kIDCombo);
+  m_controls[kIDCombo] = m_idCombo;
+  addRow("ID #", m_idCombo, 0);
+  QLineEdit* name = AddEdit(kName);
+  name->setMinimumWidth(220);
+  addRow("Name", name, 0);
+  m_modeCombo = new QComboBox(this);
+  m_modeCombo->addItems({QStringLiteral("Design"), QStringLiteral("NFRC"), QStringLiteral("CEN")});
+  SetControlId(m_modeCombo, kMode);
+  m_controls[kMode] = m_modeCombo;
+  addRow("Mode", m_modeCombo, 0);
+  m_typeCombo = new QComboBox(this);
+  SetControlId(m_typeCombo, kType);
+  m_controls[kType] = m_typeCombo;
+  addRow("Type", m_typeCombo, 0);
+  addRow("Width", AddEdit(kWidth), 1086);
+  addRow("Height", AddEdit(kHeight), 1087);
+  addRow("Area", AddEdit(kArea, true), 1088);
+  addRow("Tilt", AddEdit(kTilt), 0);
+  form->addWidget(new QLabel(QStringLiteral("degrees"), this), r - 1, 2);
+  m_envCombo = new QComboBox(this);
+  SetControlId(m_envCombo, kEnvCond);
+  m_controls[kEnvCond] = m_envCombo;
+  addRow("Environmental Conditions", m_envCombo, 0);
+
+  auto* results = new QGroupBox(QStringLiteral("Results"), this);
+  auto* grid = new QGridLayout(results);
+  grid->addWidget(AddLabel(kCaption1), 0, 1);
+  grid->addWidget(AddLabel(kCaption2), 0, 2);
+  const struct {
+    const char* label;
+    int first, second, unit;
+  } rows[] = {{"U-factor", kU1, kU2, 1089}, {"SHGC", kSHGC1, kSHGC2, 0}, {"VT", kVT1, kVT2, 0}, {"CR", kCR1, kCR2, 0}};
+  int rr = 1;
+  for (const auto& row : rows) {
+    grid->addWidget(new QLabel(QString::fromUtf8(row.label), results), rr, 0);
+    grid->addWidget(AddEdit(row.first, true), rr, 1);
+    grid->addWidget(AddEdit(row.second, true), rr, 2);
+    if (row.unit) grid->addWidget(AddLabel(row.unit), rr, 3);
+    ++rr;
+  }
+  auto* details = new QHBoxLayout;
+  details->addWidget(AddButton(kSHGCDetail, QStringLiteral("SHGC/VT Detail")));
+  details->addWidget(AddButton(kCRDetail, QStringLiteral("CR Detail")));
+  details->addWidget(AddButton(kChromDetail, QStringLiteral("Detail")));
+  grid->addLayout(details, rr, 0, 1, 4);
+  form->addWidget(results, r, 0, 1, 3);
+  ++r;
+  form->setRowStretch(r, 1);
+  body->addLayout(form);
+
+  auto* right = new QVBoxLayout;
+  auto* mode = new QHBoxLayout;
+  m_displayCombo = new QComboBox(this);
+  m_displayCombo->addItems({QStringLiteral("Normal"), QStringLiteral("Temperature")});
+  SetControlId(m_displayCombo, kDisplayMode);
+  m_controls[kDisplayMode] = m_displayCombo;
+  // The temperature view comes with the window model builder; until then only Normal.
+  m_displayCombo->setEnabled(false);
+  mode->addWidget(new QLabel(QStringLiteral("Display"), this));
+  mode->addWidget(m_displayCombo);
+  mode->addStretch(1);
+  right->addLayout(mode);
+  m_pictureView = new CWindowPictureView(this);
+  right->addWidget(m_pictureView, 0, Qt::AlignHCenter);
+  right->addWidget(AddLabel(kHint, QStringLiteral("Click on a component to display characteristics below")));
+  m_componentBox = new QGroupBox(QStringLiteral("Glazing System"), this);
+  SetControlId(m_componentBox, kComponentBox);
+  m_controls[kComponentBox] = m_componentBox;
+  auto* panel = new QGridLayout(m_componentBox);
+  panel->addWidget(AddLabel(1132, QStringLiteral("Name")), 0, 0);
+  m_componentCombo = new QComboBox(m_componentBox);
+  m_componentCombo->setMinimumWidth(240);
+  SetControlId(m_componentCombo, kComponentCombo);
+  m_controls[kComponentCombo] = m_componentCombo;
+  panel->addWidget(m_componentCombo, 0, 1, 1, 2);
+  panel->addWidget(AddButton(kComponentSelect, QStringLiteral(">>")), 0, 3);
+  panel->addWidget(AddLabel(kIDLabel, QStringLiteral("ID")), 1, 0);
+  panel->addWidget(AddEdit(kFeedbackEdits, true), 1, 1);
+  for (int i = 0; i < 7; ++i) {
+    panel->addWidget(AddLabel(kFeedbackLabels[i]), 2 + i, 0);
+    panel->addWidget(AddEdit(kFeedbackEdits + 1 + i, true), 2 + i, 1);
+    panel->addWidget(AddLabel(1090 + i), 2 + i, 2);
+  }
+  right->addWidget(m_componentBox);
+  right->addStretch(1);
+  body->addLayout(right);
+  top->addLayout(body, 1);
+  m_status = AddLabel(kStatus);
+  m_status->setStyleSheet(QStringLiteral("color: rgb(255, 0, 0)"));
+  m_status->setWordWrap(true);
+  top->addWidget(m_status);
+
+  connect(static_cast<QPushButton*>(Control(kList)), &QPushButton::clicked, this, [this] { OnList(); });
+  connect(static_cast<QPushButton*>(Control(kCalc)), &QPushButton::clicked, this, [this] { OnCalc(); });
+  auto* f9 = new QShortcut(QKeySequence(Qt::Key_F9), this);
+  f9->setContext(Qt::WidgetWithChildrenShortcut);
+  connect(f9, &QShortcut::activated, this, [this] { OnCalc(); });
+  connect(static_cast<QPushButton*>(Control(kNew)), &QPushButton::clicked, this, [this] { OnNewRecord(); });
+  connect(static_cast<QPushButton*>(Control(kCopy)), &QPushButton::clicked, this, [this] { OnCopyRecord(); });
+  connect(static_cast<QPushButton*>(Control(kDelete)), &QPushButton::clicked, this, [this] { OnDeleteRecord(); });
+  connect(static_cast<QPushButton*>(Control(kSave)), &QPushButton::clicked, this, [this] { OnSaveRecord(); });
+  connect(static_cast<QPushButton*>(Control(kReport)), &QPushButton::clicked, this, [this] {
+    if (ReportCommand() && m_set) ReportCommand()(*m_set, kReport);
+  });
+  connect(static_cast<QPushButton*>(Control(kSHGCDetail)), &QPushButton::clicked, this, [this] { OnSHGCDetail(); });
+  connect(static_cast<QPushButton*>(Control(kCRDetail)), &QPushButton::clicked, this, [this] { OnCRDetail(); });
+  connect(static_cast<QPushButton*>(Control(kChromDetail)), &QPushButton::clicked, this,
+          [this] { OnChromogenicDetail(); });
+  connect(m_dividerCheck, &QCheckBox::clicked, this, [this](bool on) { OnDividerCheck(on); });
+  connect(static_cast<QPushButton*>(Control(kDividers)), &QPushButton::clicked, this, [this] { OnDividers(); });
+  connect(m_typeCombo, &QComboBox::activated, this, [this](int i) { OnTypeChanged(i); });
+  connect(m_modeCombo, &QComboBox::activated, this, [this](int i) { OnModeChanged(i); });
+  connect(m_envCombo, &QComboBox::activated, this, [this](int i) { OnEnvCondChanged(i); });
+  connect(m_idCombo, &QComboBox::activated, this, [this](int i) { OnIDChosen(i); });
+  // A choice applies when the user makes it (the list closed on an item), not while browsing.
+  connect(m_componentCombo, &QComboBox::activated, this, [this](int i) {
+    const QString text = m_componentCombo->itemText(i);
+    bool ok = false;
+    const long id = text.section(QLatin1Char(' '), 0, 0).toLong(&ok);
+    if (ok) ApplyComponentChoice(static_cast<std::int32_t>(id));
+  });
+  connect(static_cast<QLineEdit*>(Control(kName)), &QLineEdit::textEdited, this, [this] {
+    if (!IsPositioned()) return;
+    if (m_set->GetEditMode() == fenrik::dao::dbEditNone) m_set->Edit();
+    m_set->MarkFieldDirty(&m_set->m_Name, true);
+  });
+  for (int id : {kWidth, kHeight, kTilt})
+    connect(static_cast<QLineEdit*>(Control(id)), &QLineEdit::textEdited, this, [this, id] {
+      if (!IsPositioned()) return;
+      if (m_set->GetEditMode() == fenrik::dao::dbEditNone) m_set->Edit();
+      m_set->MarkFieldDirty(id == kWidth ? &m_set->m_Width : id == kHeight ? &m_set->m_Height : &m_set->m_Tilt, true);
+      InvalidateResults();
+    });
+
+  // The report and the IDF export come with the reports; until then they stay off.
+  auto* report = static_cast<QPushButton*>(Control(kReport));
+  report->setEnabled(false);
+  report->setToolTip(QStringLiteral("Window reports and the IDF export are not available yet"));
+  Control(kChromDetail)->hide();
+  m_componentBox->hide();
+}
+
+void CWindowEdit::RegisterFormats() {
+  SetDialogFormat(this, kWidth, 0, kLengthQuantity, 1);
+  SetDialogFormat(this, kHeight, 0, kLengthQuantity, 1);
+  SetDialogFormat(this, kArea, 3, kAreaQuantity, 0);
+  SetDialogFormat(this, kTilt, 0, 0, 0);
+  SetText(1086, QString::fromUtf8(GetUnitLabel(kLengthQuantity)));
+  SetText(1087, QString::fromUtf8(GetUnitLabel(kLengthQuantity)));
+  SetText(1088, QString::fromUtf8(GetUnitLabel(kAreaQuantity)));
+  SetText(1089, QString::fromUtf8(GetUnitLabel(kUQuantity)));
+}
+
+bool CWindowEdit::IsPositioned() const { return m_set && m_set->IsOpen() && !m_set->IsEOF() && !m_set->IsBOF(); }
+
+bool CWindowEdit::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::FocusOut && m_set && !theCommitGuard && !m_bSaving) {
+    if (auto* edit = qobject_cast<QLineEdit*>(watched)) {
+      const int id = edit->property("fenrikControlId").toInt();
+      if (id == kName || id == kTilt) {
+        CommitField(id);
+      } else if (id == kWidth || id == kHeight) {
+        const bool dirty = IsPositioned() && m_set->IsFieldDirty(id == kWidth ? &m_set->m_Width : &m_set->m_Height);
+        if (CommitField(id) && dirty) AfterGeometryChange();
+      }
+    }
+  }
+  return CF5DaoRecordView::eventFilter(watched, event);
+}
+
+void CWindowEdit::AfterGeometryChange() {
+  if (!IsPositioned()) return;
+  m_set->CalcArea();
+  SetUnitEditText(static_cast<QLineEdit*>(Control(kArea)), m_set->m_ProjectedArea, kAreaQuantity, 3);
+  m_bRebuildModel = true;
+  GetWindowDialogGeometry();
+  m_pictureView->update();
+}
+
+void CWindowEdit::hideEvent(QHideEvent* event) {
+  if (!event->spontaneous() && IsPositioned()) {
+    SetCurrentID(m_set->GetID());
+    m_reload = true;
+  }
+  CF5DaoRecordView::hideEvent(event);
+}
+
+// ---- Record set -------------------------------------------------------------------------------
+
+CF5DaoRecordset* CWindowEdit::OnGetRecordset() {
+  if ((m_reload || m_bRecreateRecordset) && m_set) {
+    m_keptID = IsPositioned() ? m_set->GetID() : m_set->m_lCurrentID;
+    m_pSet = nullptr;
+    delete m_set;
+    m_set = nullptr;
+  }
+  m_reload = false;
+  m_bRecreateRecordset = false;
+  if (m_set) return m_set;
+  m_set = new CF5Set();
+  m_set->m_lCurrentID = m_keptID;
+  m_set->Open();
+  if (m_set->IsEOF()) {
+    // An empty library gets its first window.
+    m_set->AddNew();
+    m_set->SetID(1);
+    m_set->m_ChromicsIndex = 0;
+    m_set->Update();
+    m_set->Close();
+    m_keptID = 1;
+    m_set->m_lCurrentID = 1;
+    m_set->Open();
+  }
+  if (m_keptID > 0 && (!IsPositioned() || m_set->GetID() != m_keptID)) m_set->FindID(m_keptID);
+  m_pSet = m_set;
+  m_StatusText.clear();
+  return m_set;
+}
+
+void CWindowEdit::OnInitialUpdate() {
+  m_reload = true;
+  OnGetRecordset();
+  RegisterFormats();
+  CF5DaoRecordView::OnInitialUpdate();
+  UpdateData(false);
+}
+
+bool CWindowEdit::OnMove(unsigned nIDMove) {
+  if (m_set) m_set->m_LayoutID = -1;
+  return CF5DaoRecordView::OnMove(nIDMove);
+}
+
+void CWindowEdit::OnAfterMove() {
+  if (m_set) m_set->m_LayoutID = -1;
+  ReloadAllWindowData();
+  GetWindowDialogGeometry();
+  if (m_pictureView) m_pictureView->update();
+}
+
+void CWindowEdit::CopyRecord(std::int32_t srcID, std::int32_t newID, bool overwrite) {
+  // Overwriting the source with itself would delete its rows before copying them.
+  if (overwrite && srcID == newID) {
+    ShowMessageText("Window " + std::to_string(srcID) + " cannot be copied onto itself: choose another ID.");
+    return;
+  }
+  const long id = CF5Set::CopyWindowRecord(srcID, newID, overwrite);
+  // A new window from the default record has not been calculated: its zeros are no results.
+  if (id > 0 && srcID < 0) MarkWindowOutOfDate(id);
+}
+
+void CWindowEdit::DoDataExchange(CDataExchange* pDX) {
+  if (!IsPositioned()) return;
+  if (pDX->m_bSaveAndValidate) {
+    if (m_envCombo->currentIndex() >= 0) m_set->m_EnvConditions = m_envCombo->currentData().toInt();
+  } else {
+    m_loading = true;
+    ReloadAllWindowData();
+    GetWindowDialogGeometry();
+    SetCombos();
+    UpdateFeedbackData();
+    ShowFeedbackValues();
+    m_dividerCheck->setChecked(m_set->HasAnyDividers());
+  }
+  DDX_FieldTextString(pDX, kName, m_set->m_Name, m_set);
+  DDX_FieldUnitFloat(pDX, kWidth, m_set->m_Width, m_set);
+  DDX_FieldUnitFloat(pDX, kTilt, m_set->m_Tilt, m_set);
+  DDX_FieldUnitFloat(pDX, kHeight, m_set->m_Height, m_set);
+  DDX_FieldUnitFloat(pDX, kArea, m_set->m_ProjectedArea, m_set);
+  if (!pDX->m_bSaveAndValidate) {
+    m_status->setText(QString::fromStdString(m_StatusText));
+    ShowResults();
+    m_loading = false;
+    m_pictureView->update();
+  }
+}
+
+// ---- Loading ------------------------------------------------------------------------------------
+
+void CWindowEdit::ReloadAllWindowData() {
+  if (!IsPositioned()) return;
+  m_set->m_LayoutID = -1;
+  int nFrames, nVisHor, nVisVer;
+  m_set->GetFrameInfo(nFrames, nVisHor, nVisVer);
+  m_nLites = std::min(nVisHor * nVisVer, 2);
+  const float genericU = thePreferences.GenericDividerUval, genericAbs = thePreferences.GenericDividerAbs;
+  for (int i = 0; i < m_nLites; ++i) {
+    Component& d = m_dividers[i];
+    d = Component{};
+    CDividerListRS list;
+    list.Open();
+    d.rowFound = list.FindIndex(m_set->m_ID, i, false);
+    if (d.rowFound) d.id = list.m_DividerID;
+    d.nH = m_set->GetNumDividers(i, false);
+    d.nV = m_set->GetNumDividers(i, true);
+    CDividerRS divider;
+    divider.Open();
+    d.found = d.id > 0 && divider.FindID(d.id);
+    if (d.found) {
+      d.label = Format("Divider:%ld %s", d.id, divider.m_Name);
+      d.uval = divider.m_Uval;
+      d.pfd = divider.m_Pfd;
+      d.abs = divider.m_Abs;
+      d.color = divider.m_Color;
+      d.drawnWidth = divider.m_Source == 2 ? divider.m_WettedLength : divider.m_Pfd;
+    } else {
+      d.label = Format("Divider:%ld %s", d.id, "Deleted!");
+      d.uval = genericU;
+      d.abs = genericAbs;
+      d.pfd = d.drawnWidth = thePreferences.GenericDividerPDD1;
+    }
+  }
+  LoadGlzSysNames();
+  LoadFrameData();
+  const bool fixedSize = m_set->GetSizeID() != 0;
+  static_cast<QLineEdit*>(Control(kWidth))->setReadOnly(fixedSize);
+  static_cast<QLineEdit*>(Control(kHeight))->setReadOnly(fixedSize);
+}
+
+void CWindowEdit::LoadFrameData() {
+  m_nFrames = std::min(m_set->GetNumFrames(), 8);
+  float w = 65.0f;
+  for (int i = 0; i < m_nFrames; ++i) {
+    Component& f = m_frames[i];
+    f = Component{};
+    CFrameListRS list;
+    list.Open();
+    f.rowFound = list.FindIndex(m_set->m_ID, i, false);
+    if (f.rowFound) f.id = list.m_FrameID;
+    CFrameRS frame;
+    frame.Open();
+    f.found = f.id > 0 && frame.FindID(f.id);
+    if (f.found) {
+      f.label = Format("Frame:%ld %s", f.id, frame.m_Name);
+      f.abs = frame.m_Abs;
+      f.pfd = frame.m_Pfd;
+      f.color = frame.m_Color;
+      f.uval = frame.m_Uval;
+      f.drawnWidth = frame.m_Source == 2 ? frame.m_WettedLength : frame.m_Pfd;
+      if (i == 0) w = frame.m_Pfd;
+    } else {
+      f.label = Format("Frame:%ld %s", f.id, "Deleted!");
+      f.pfd = f.drawnWidth = w;
+      f.uval = thePreferences.GenericDividerUval;
+      f.abs = thePreferences.GenericDividerAbs;
+    }
+  }
+}
+
+void CWindowEdit::LoadGlzSysNames() {
+  m_bDeflection = m_bChromogenic = false;
+  m_ChromogenicLite = -1;
+  int chromogenicCount = 0;
+  std::int32_t lastChromogenicID = -1;
+  try {
+    for (int k = 0; k < m_nLites; ++k) {
+      Component& g = m_lites[k];
+      g = Component{};
+      CGlzSysListRS list;
+      list.Open();
+      g.rowFound = list.FindEntry(m_set->m_ID, k, 0);
+      if (g.rowFound) g.id = list.m_GlzSysID;
+      CGlzSysRS glzsys;
+      glzsys.Open();
+      // A lite without its row has no glazing system, whatever a stale ID says.
+      g.found = g.rowFound && glzsys.FindID(g.id);
+      if (!g.found) {
+        g.label = Format("Glazing System:%ld %s", g.id, "Deleted!");
+        g.color = 0;
+        continue;
+      }
+      if (glzsys.HasModelOption1()) m_bDeflection = true;
+      if (glzsys.GetChromogenicOption()) {
+        m_bChromogenic = true;
+        m_ChromogenicLite = k;
+        if (chromogenicCount == 0 || lastChromogenicID != g.id) ++chromogenicCount;
+        lastChromogenicID = g.id;
+      }
+      g.label = Format("Glazing System:%ld %s", g.id, glzsys.m_Name);
+      g.uval = glzsys.m_HoutSummer;
+      g.color = 0x00A2A2A2;
+      CGlassListRS layers;
+      layers.Open();
+      if (glzsys.m_NLayers > 0 && layers.FindIndex(g.id, glzsys.m_NLayers - 1, false)) {
+        if (layers.m_ShadeFlag) {
+          g.color = 10658466;
+        } else {
+          CGlassRS glass;
+          glass.Open();
+          if (glass.FindID(layers.m_ID)) g.color = glass.m_Color;
+        }
+      }
+    }
+  } catch (...) {
+    LogEntry("CWindowEdit::LoadGlzSysNames threw unknown error");
+  }
+  if (m_bDeflection && m_bChromogenic)
+    ShowMessageText("Error: chromogenic glazing system cannot combine with deflection glazing system in a window");
+  if (chromogenicCount > 1) ShowMessageText("Error: only one chromogenic glazing system is allowed in a window");
+  const bool second = m_bChromogenic || m_bDeflection;
+  SetText(kCaption1, second ? QString::fromUtf8(m_bDeflection ? "Non-deflected" : "Light") : QString());
+  SetText(kCaption2, second ? QString::fromUtf8(m_bDeflection ? "Deflected" : "Dark") : QString());
+  for (int id : {kU2, kSHGC2, kVT2, kCR2, kCaption2}) Control(id)->setVisible(second);
+}
+
+void CWindowEdit::SetCombos() {
+  const QSignalBlocker b1(m_idCombo), b2(m_typeCombo), b3(m_modeCombo), b4(m_envCombo);
+  m_idCombo->clear();
+  {
+    CF5Set all;
+    all.Open();
+    for (; !all.IsEOF(); all.MoveNext())
+      if (all.m_ChromicsIndex == 0)
+        m_idCombo->addItem(QString::fromStdString(Format("%ld %s", all.m_ID, all.m_Name)), all.m_ID);
+  }
+  m_idCombo->setCurrentIndex(m_idCombo->findData(m_set->m_ID));
+  m_typeCombo->clear();
+  {
+    CWintypeRS types;
+    types.Open();
+    for (; !types.IsEOF(); types.MoveNext())
+      if (types.m_Active) m_typeCombo->addItem(QString::fromStdString(types.m_Type), types.m_ID);
+  }
+  // A window type that is missing shows no type name, never another type's.
+  m_typeCombo->setCurrentIndex(m_typeCombo->findData(static_cast<int>(m_set->m_WintypeID)));
+  m_modeCombo->setCurrentIndex(m_set->m_Constraints >= 0 && m_set->m_Constraints < 3 ? m_set->m_Constraints : -1);
+  m_envCombo->clear();
+  {
+    CEnvCondRS env;
+    env.Open();
+    for (; !env.IsEOF(); env.MoveNext()) m_envCombo->addItem(QString::fromStdString(env.m_Name), env.m_ID);
+  }
+  m_envCombo->setCurrentIndex(m_envCombo->findData(m_set->m_EnvConditions));
+}
+
+// ---- Single-column changes ----------------------------------------------------------------------
+
+void CWindowEdit::UpdateColumn(const std::function<void(CF5Set&)>& assign, void* (*field)(CF5Set&)) {
+  if (!IsPositioned()) return;
+  try {
+    CF5Set row;
+    row.Open();
+    if (row.FindID(m_set->m_ID)) {
+      row.Edit();
+      assign(row);
+      row.MarkFieldDirty(field(row), true);
+      row.Update();
+    }
+  } catch (const std::exception& e) {
+    LogEntry(std::string("Window column update failed: ") + e.what());
+  }
+  assign(*m_set);
+}
+
+void CWindowEdit::OnTypeChanged(int index) {
+  if (!IsPositioned() || index < 0) return;
+  const int type = m_typeCombo->itemData(index).toInt();
+  UpdateColumn([type](CF5Set& w) { w.m_WintypeID = static_cast<std::int16_t>(type); },
+               [](CF5Set& w) -> void* { return &w.m_WintypeID; });
+  m_set->m_LayoutID = -1;
+  CWintypeRS types;
+  types.Open();
+  if (types.FindID(type) && types.m_SizeID != 0) {
+    const float width = types.m_Width, height = types.m_Height;
+    UpdateColumn([width](CF5Set& w) { w.m_Width = width; }, [](CF5Set& w) -> void* { return &w.m_Width; });
+    UpdateColumn([height](CF5Set& w) { w.m_Height = height; }, [](CF5Set& w) -> void* { return &w.m_Height; });
+  }
+  const float area = m_set->m_Width * m_set->m_Height * 1e-6f;
+  UpdateColumn([area](CF5Set& w) { w.m_ProjectedArea = area; }, [](CF5Set& w) -> void* { return &w.m_ProjectedArea; });
+  int nFrames, nVisHor, nVisVer;
+  m_set->GetFrameInfo(nFrames, nVisHor, nVisVer);
+  const auto lites = static_cast<std::int16_t>(nVisHor * nVisVer);
+  UpdateColumn([lites](CF5Set& w) { w.m_NVisionAreas = lites; }, [](CF5Set& w) -> void* { return &w.m_NVisionAreas; });
+  // The new sections and lites take the components of the first ones.
+  {
+    CF5Set rows;
+    rows.Open();
+    if (rows.FindID(m_set->m_ID)) rows.CreateChildRows();
+  }
+  InvalidateResults();
+  m_bRebuildModel = true;
+  UpdateData(false);
+}
+
+void CWindowEdit::OnModeChanged(int index) {
+  if (index < 0) return;
+  UpdateColumn([index](CF5Set& w) { w.m_Constraints = static_cast<std::int16_t>(index); },
+               [](CF5Set& w) -> void* { return &w.m_Constraints; });
+  InvalidateResults();
+}
+
+void CWindowEdit::OnEnvCondChanged(int index) {
+  if (index < 0) return;
+  const int id = m_envCombo->itemData(index).toInt();
+  UpdateColumn([id](CF5Set& w) { w.m_EnvConditions = id; }, [](CF5Set& w) -> void* { return &w.m_EnvConditions; });
+  InvalidateResults();
+}
+
+void CWindowEdit::OnIDChosen(int index) {
+  if (index < 0 || !IsPositioned()) return;
+  const int id = m_idCombo->itemData(index).toInt();
+  if (id == m_set->m_ID) return;
+  if (!OnMove(0)) {
+    SetCombos();
+    return;
+  }
+  GoToRecord(id);
+}
+
+// ---- Components ---------------------------------------------------------------------------------
+
+void CWindowEdit::ApplyComponentChoice(std::int32_t id) {
+  if (!IsPositioned() || m_FeedbackType == kCompNone) return;
+  bool changed = false;
+  const int i = iFeedback;
+  if (m_FeedbackType == kCompFrame) {
+    CFrameListRS list;
+    list.Open();
+    if (list.FindIndex(m_set->m_ID, i, true) && list.m_FrameID != id) {
+      list.Edit();
+      list.m_FrameID = id;
+      list.MarkFieldDirty(&list.m_FrameID, true);
+      list.Update();
+      changed = true;
+    }
+  } else if (m_FeedbackType == kCompDivider) {
+    CDividerListRS list;
+    list.Open();
+    if (list.FindIndex(m_set->m_ID, i, true) && list.m_DividerID != id) {
+      list.Edit();
+      list.m_DividerID = id;
+      list.MarkFieldDirty(&list.m_DividerID, true);
+      list.Update();
+      changed = true;
+    }
+  } else {
+    CGlzSysListRS list;
+    list.Open();
+    if (list.FindOrAdd(m_set->m_ID, i, 0, true) && list.m_GlzSysID != id) {
+      // Chromogenic state rows belong to the glazing system being replaced.
+      try {
+        m_set->m_pDatabase->Execute("DELETE FROM Window WHERE ID=" + std::to_string(m_set->m_ID) +
+                                    " AND ChromicsIndex<>0", fenrik::dao::dbFailOnError);
+        m_set->m_pDatabase->Execute("DELETE FROM GlzSysList WHERE ParentID=" + std::to_string(m_set->m_ID) +
+                                    " AND ChromicsIndex<>0", fenrik::dao::dbFailOnError);
+      } catch (const std::exception& e) {
+        LogEntry(std::string("Error removing chromics records: ") + e.what());
+      }
+      list.Requery();
+      if (list.FindOrAdd(m_set->m_ID, i, 0, true)) {
+        list.Edit();
+        list.m_GlzSysID = id;
+        list.MarkFieldDirty(&list.m_GlzSysID, true);
+        list.Update();
+        changed = true;
+      }
+    }
+  }
+  if (changed) {
+    ReloadAllWindowData();
+    InvalidateResults();
+    m_bRebuildModel = true;
+    GetWindowDialogGeometry();
+  }
+  UpdateFeedbackData();
+  ShowFeedbackValues();
+  m_pictureView->update();
+}
+
+void CWindowEdit::UpdateFeedbackData() {
+  if (m_FeedbackType == kCompFrame && iFeedback >= m_nFrames) iFeedback = m_nFrames - 1;
+  if ((m_FeedbackType == kCompDivider || m_FeedbackType == kCompGlzSys) && iFeedback >= m_nLites)
+    iFeedback = m_nLites - 1;
+  if (m_FeedbackType == kCompDivider && iFeedback >= 0 && m_dividers[iFeedback].nH == 0 &&
+      m_dividers[iFeedback].nV == 0)
+    m_FeedbackType = kCompNone;
+  if (iFeedback < 0) m_FeedbackType = kCompNone;
+  const QSignalBlocker block(m_componentCombo);
+  m_componentCombo->clear();
+  if (m_FeedbackType == kCompNone) {
+    iFeedback = -1;
+    return;
+  }
+  const Component& c = m_FeedbackType == kCompFrame     ? m_frames[iFeedback]
+                       : m_FeedbackType == kCompDivider ? m_dividers[iFeedback]
+                                                        : m_lites[iFeedback];
+  const auto fill = [&](auto& records, bool baseStateOnly) {
+    records.Open();
+    for (; !records.IsEOF(); records.MoveNext()) {
+      if (records.GetID() <= 0) continue;
+      if (baseStateOnly && records.GetIndex() != 0) continue;
+      m_componentCombo->addItem(QString::fromStdString(Format("%ld %s", records.GetID(), records.GetName())));
+    }
+  };
+  if (m_FeedbackType == kCompFrame) {
+    CFrameRS records;
+    fill(records, false);
+  } else if (m_FeedbackType == kCompDivider) {
+    CDividerRS records;
+    fill(records, false);
+  } else {
+    CGlzSysRS records;
+    fill(records, true);
+  }
+  int current = m_componentCombo->findText(QString::fromStdString(Format("%ld %s", c.id, "")).trimmed() + " ",
+                                           Qt::MatchStartsWith);
+  if (!c.found || current < 0) {
+    m_componentCombo->insertItem(0, QStringLiteral("Deleted!"));
+    current = 0;
+  }
+  m_componentCombo->setCurrentIndex(current);
+}
+
+void CWindowEdit::ShowFeedbackValues() {
+  const bool shown = m_FeedbackType != kCompNone && iFeedback >= 0;
+  m_componentBox->setVisible(shown);
+  Control(kHint)->setVisible(!shown);
+  if (!shown) return;
+  const int p = thePreferences.DisplayPrecision;
+  const auto put = [&](int k, double v, int decimals, int quantity) {
+    SetText(kFeedbackEdits + k, QString::fromUtf8(FormatValue(v, decimals, quantity, 0)).trimmed());
+  };
+  const auto labels = [&](std::initializer_list<const char*> texts, std::initializer_list<int> units) {
+    int k = 0;
+    for (const char* t : texts) SetText(kFeedbackLabels[k++], QString::fromUtf8(t));
+    k = 0;
+    for (int q : units) SetText(1090 + k++, q < 0 ? QString() : QString::fromUtf8(GetUnitLabel(q)));
+  };
+  for (int k = 0; k < 8; ++k) SetText(kFeedbackEdits + k, QString());
+  if (m_FeedbackType == kCompGlzSys) {
+    m_componentBox->setTitle(QStringLiteral("Glazing System"));
+    labels({"Nlayers", "Area", "Edge area", "Ucenter", "SC", "SHGC", "Vtc"},
+           {-1, kAreaQuantity, kAreaQuantity, kUQuantity, -1, -1, -1});
+    const Component& g = m_lites[iFeedback];
+    SetText(kFeedbackEdits, QString::number(g.id));
+    if (!g.found) return;
+    CGlzSysRS glzsys;
+    glzsys.Open();
+    if (glzsys.FindID(g.id)) SetText(kFeedbackEdits + 1, QString::number(glzsys.m_NLayers));
+    put(2, m_set->glass_areas[iFeedback], p, kAreaQuantity);
+    put(3, m_set->glass_edge_areas[iFeedback], p, kAreaQuantity);
+    CGlzSysListRS list;
+    list.Open();
+    if (m_set->IsUpToDate() && list.FindEntry(m_set->m_ID, iFeedback, 0)) {
+      put(4, list.m_Uvalue, p, kUQuantity);
+      put(5, list.m_SC, p, 0);
+      put(6, list.m_SHGC, p, 0);
+      put(7, list.m_Tvis, p, 0);
+    } else {
+      for (int k = 4; k < 8; ++k) SetText(kFeedbackEdits + k, QStringLiteral("?"));
+    }
+    return;
+  }
+  const bool frame = m_FeedbackType == kCompFrame;
+  m_componentBox->setTitle(frame ? QStringLiteral("Frame") : QStringLiteral("Divider"));
+  labels({"Source", "Ufactor", "Area", "Uedge", "Edge area", "PFD", "Abs"},
+         {-1, kUQuantity, kAreaQuantity, kUQuantity, kAreaQuantity, kLengthQuantity, -1});
+  const Component& c = frame ? m_frames[iFeedback] : m_dividers[iFeedback];
+  SetText(kFeedbackEdits, QString::number(c.id));
+  if (!c.found) return;
+  std::unique_ptr<CFrameRS> record = frame ? std::make_unique<CFrameRS>() : std::make_unique<CDividerRS>();
+  record->Open();
+  if (!record->FindID(c.id)) return;
+  bool missing = false;
+  if (frame) missing = record->CalcEdgeUForWindow(iFeedback, m_set) != 0;
+  else missing = static_cast<CDividerRS*>(record.get())->CalcUValuesForWindow(iFeedback, m_set) != 0;
+  SetText(kFeedbackEdits + 1, QString::number(record->m_Source));
+  if (missing && !frame) SetText(kFeedbackEdits + 2, QStringLiteral("?"));
+  else put(2, record->m_Uval, 3, kUQuantity);
+  put(3, frame ? m_set->frame_areas[iFeedback] : m_set->div_areas[iFeedback], 3, kAreaQuantity);
+  if (missing) SetText(kFeedbackEdits + 4, QStringLiteral("?"));
+  else put(4, record->m_U_edge, 3, kUQuantity);
+  put(5, frame ? m_set->edge_areas[iFeedback] : m_set->div_edge_areas[iFeedback], 3, kAreaQuantity);
+  put(6, record->m_Pfd, 3, kLengthQuantity);
+  put(7, record->m_Abs, 3, 0);
+}
+
+// ---- Results ------------------------------------------------------------------------------------
+
+void CWindowEdit::InvalidateResults() {
+  if (m_loading || !IsPositioned()) return;
+  m_StatusText.clear();
+  m_status->clear();
+  if (m_set->GetEditMode() == fenrik::dao::dbEditNone) m_set->Edit();
+  m_set->SetResultsOutOfDate(true);
+  try {
+    MarkWindowOutOfDate(m_set->m_ID);
+  } catch (const std::exception& e) {
+    LogEntry(std::string("Marking the window out of date failed: ") + e.what());
+  }
+  ShowResults();
+}
+
+void CWindowEdit::ShowResults() {
+  if (!IsPositioned()) return;
+  Control(kChromDetail)->hide();
+  // A whole window always conducts heat: a U-factor of 0 was never calculated.
+  const bool current = m_set->IsUpToDate() && m_set->m_UvalWinter > 0;
+  const int p = thePreferences.DisplayPrecision;
+  const auto put = [&](int id, double v, int quantity, int decimals) {
+    SetText(id, QString::fromUtf8(FormatValue(v, decimals, quantity, 0)).trimmed());
+  };
+  if (current) {
+    put(kU1, m_set->m_UvalWinter, kUQuantity, p);
+    put(kSHGC1, m_set->m_SHGC, 0, p);
+    put(kVT1, m_set->m_Tvis, 0, p);
+    put(kCR1, m_set->m_CI, 0, 0);
+  } else {
+    for (int id : {kU1, kSHGC1, kVT1, kCR1}) SetText(id, QStringLiteral("?"));
+  }
+  for (int id : {kU2, kSHGC2, kVT2, kCR2}) SetText(id, QStringLiteral("?"));
+  Control(kSHGCDetail)->setEnabled(current);
+  Control(kCRDetail)->setEnabled(current);
+  if (m_set->m_Status & kWindowStatusNoCR) {
+    SetText(kCR1, QStringLiteral("N/A"));
+    SetText(kCR2, QStringLiteral("N/A"));
+    Control(kCRDetail)->setEnabled(false);
+  }
+  if (current && m_set->m_SHGC <= 0) {
+    SetText(kSHGC1, QStringLiteral("N/A"));
+    Control(kSHGCDetail)->setEnabled(false);
+  }
+  if (current && m_bChromogenic) {
+    // The dark state is the last chromogenic state row the calculation wrote.
+    CF5Set states;
+    states.OpenByID(m_set->m_ID);
+    bool found = false;
+    for (; states.IsOpen() && !states.IsEOF(); states.MoveNext()) {
+      if (states.m_ChromicsIndex <= 0 || !states.IsUpToDate()) continue;
+      put(kU2, states.m_UvalWinter, kUQuantity, p);
+      put(kSHGC2, states.m_SHGC, 0, p);
+      put(kVT2, states.m_Tvis, 0, p);
+      if (states.m_Status & kWindowStatusNoCR) SetText(kCR2, QStringLiteral("N/A"));
+      else put(kCR2, states.m_CI, 0, 0);
+      found = true;
+    }
+    Control(kChromDetail)->setVisible(found);
+  }
+}
+
+std::string CWindowEdit::MissingRecordText() {
+  if (!IsPositioned()) return {};
+  {
+    CWintypeRS types;
+    types.Open();
+    if (!types.FindID(m_set->m_WintypeID))
+      return "Window type " + std::to_string(m_set->m_WintypeID) + " is missing from the library.";
+  }
+  {
+    CEnvCondRS env;
+    env.Open();
+    if (!env.FindID(m_set->m_EnvConditions))
+      return "Environmental conditions " + std::to_string(m_set->m_EnvConditions) + " are missing from the library.";
+  }
+  for (int l = 0; l < m_nLites; ++l) {
+    if (!m_lites[l].rowFound) return "Lite " + std::to_string(l + 1) + " has no glazing system.";
+    if (!m_lites[l].found)
+      return "Glazing system " + std::to_string(m_lites[l].id) + " of lite " + std::to_string(l + 1) +
+             " is missing from the library.";
+    if ((m_dividers[l].nH > 0 || m_dividers[l].nV > 0) && !m_dividers[l].found)
+      return "Divider " + std::to_string(m_dividers[l].id) + " of lite " + std::to_string(l + 1) +
+             " is missing from the library.";
+  }
+  for (int s = 0; s < m_nFrames; ++s)
+    if (!m_frames[s].found)
+      return "Frame " + std::to_string(m_frames[s].id) + " of frame section " + std::to_string(s + 1) +
+             " is missing from the library.";
+  return {};
+}
+
+bool CWindowEdit::OnCalc() {
+  if (!IsPositioned()) return false;
+  auto* calc = static_cast<QPushButton*>(Control(kCalc));
+  if (!calc->isEnabled()) return false;  // a calculation is running
+  // What was typed is stored first: the calculation reads the stored record, and reopens it.
+  if (m_set) m_set->m_LayoutID = -1;
+  if (!SaveChanges(0, false, 0, nullptr, [] {}, [] {}) || !IsPositioned()) return false;
+  m_set->SetFieldDirty(nullptr, false);
+  ReloadAllWindowData();
+  std::string refusal = m_set->GetRecordErrors();
+  if (refusal.empty()) refusal = MissingRecordText();
+  if (refusal.empty()) refusal = m_set->GetReferenceErrors();
+  if (!refusal.empty()) {
+    ShowMessageText(refusal);
+    return false;
+  }
+  calc->setEnabled(false);
+  WaitCursor wait;
+  BeginCollectingMessages();
+  if (theProgressDlg) {
+    theProgressDlg->Start("Calculating window", 0, 1);
+    theProgressDlg->SetLine1("Window " + std::to_string(m_set->m_ID) + " " + m_set->m_Name);
+    theProgressDlg->Show();
+  }
+  GetWindowDialogGeometry();
+  char16_t buffer[256] = {};
+  LogEntry("CF5Set::Calc(true) called from CWindowEdit::OnCalc");
+  const std::int32_t id = m_set->m_ID;
+  int result = -1;
+  try {
+    result = m_set->Calc(true, buffer);
+  } catch (const std::exception& e) {
+    LogEntry(std::string("Window calculation failed: ") + e.what());
+  }
+  if (theProgressDlg) theProgressDlg->Hide();
+  if (result == 0) {
+    const std::string warnings = m_set->GetCalcWarnings(id);
+    if (!warnings.empty()) ShowMessageText(warnings);
+    std::string status;
+    for (char16_t c : buffer) {
+      if (!c) break;
+      status += static_cast<char>(c < 128 ? c : '?');
+    }
+    m_StatusText = status;
+  } else {
+    m_StatusText = "The window was not calculated.";
+  }
+  m_reload = true;
+  m_keptID = id;
+  m_pSet = nullptr;
+  OnGetRecordset();
+  UpdateData(false);
+  ShowCollectedMessages();
+  calc->setEnabled(true);
+  return result == 0;
+}
+
+void CWindowEdit::OnSaveRecord() {
+  const std::string references = IsPositioned() ? m_set->GetReferenceErrors() : std::string();
+  if (m_set) m_set->m_LayoutID = -1;
+  if (!SaveChanges(0, false, 0, nullptr, [] {}, [] {})) return;
+  if (m_set) m_set->SetFieldDirty(nullptr, false);
+  m_StatusText.clear();
+  UpdateData(false);
+  if (!references.empty())
+    ShowMessageText(references + " Changes made on this screen will be saved but results cannot be calculated.");
+}
+
+// ---- Dividers -----------------------------------------------------------------------------------
+
+void CWindowEdit::OnDividerCheck(bool checked) {
+  ApplyDividerCounts(-1, checked ? -1 : 0, checked ? -1 : 0);
+}
+
+void CWindowEdit::ApplyDividerCounts(int lite, int horizontal, int vertical) {
+  if (!IsPositioned()) return;
+  bool any = false;
+  for (int l = 0; l < m_nLites; ++l) {
+    if (lite >= 0 && l != lite) {
+      continue;
+    }
+    m_set->SetNumDividers(l, false, horizontal);
+    m_set->SetNumDividers(l, true, vertical);
+    any = any || horizontal != 0 || vertical != 0;
+  }
+  m_dividerCheck->setChecked(any);
+  ReloadAllWindowData();
+  GetWindowDialogGeometry();
+  m_bRebuildModel = true;
+  UpdateFeedbackData();
+  ShowFeedbackValues();
+  InvalidateResults();
+  m_pictureView->update();
+}
+
+void CWindowEdit::OnDividers() {
+  if (!IsPositioned()) return;
+  CDividerConfig dialog(m_nLites, this);
+  dialog.m_iVisionArea = -1;
+  dialog.m_iHorizontal = m_set->GetStoredNumDividers(0, false);
+  dialog.m_iVertical = m_set->GetStoredNumDividers(0, true);
+  if (dialog.exec() != QDialog::Accepted) return;
+  ApplyDividerCounts(dialog.m_iVisionArea, dialog.m_iHorizontal, dialog.m_iVertical);
+}
+
+void RegisterWindowEditors() {
+  RegisterDetailedView(kLibWindow, [](QWidget* parent) -> CF5DaoRecordView* { return new CWindowEdit(parent); });
+}

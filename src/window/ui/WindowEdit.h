@@ -1,0 +1,176 @@
+#pragma once
+// CWindowEdit: the detailed view of the Window library. One whole window: its type, size,
+// tilt, conditions, the glazing system of each lite, the frame of each frame section and the
+// dividers of each lite, chosen in a picture of the window; Calc and the whole-window results.
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "database/ui/F5DaoRecordView.h"
+#include "window/F5Set.h"
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class CWindowEdit;
+
+// The picture of the window: paints the editor's outline and passes clicks and keys to it.
+class CWindowPictureView : public QWidget {
+  Q_OBJECT
+ public:
+  explicit CWindowPictureView(CWindowEdit* editor);
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  bool event(QEvent* event) override;
+  bool focusNextPrevChild(bool) override { return false; }
+
+ private:
+  CWindowEdit* m_editor;
+};
+
+// Component kinds of the selection.
+enum WindowComponent : int { kCompNone = 0, kCompFrame = 1, kCompDivider = 2, kCompGlzSys = 3 };
+
+class CWindowEdit : public CF5DaoRecordView {
+  Q_OBJECT
+ public:
+  explicit CWindowEdit(QWidget* parent = nullptr);
+  ~CWindowEdit() override;
+
+  CF5DaoRecordset* OnGetRecordset() override;
+  void DoDataExchange(CDataExchange* pDX) override;
+  void OnInitialUpdate() override;
+  bool OnMove(unsigned nIDMove) override;
+  void OnAfterMove() override;
+  void CopyRecord(std::int32_t srcID, std::int32_t newID, bool overwrite) override;
+
+  // ---- Commands ---------------------------------------------------------------------------
+  // Checks, calculates and shows the results; false when refused or failed.
+  bool OnCalc();
+  void OnSaveRecord();
+  void OnDividerCheck(bool checked);
+  void OnDividers();
+  // Applies the divider counts to one lite (-1: all lites) as the divider dialog does.
+  void ApplyDividerCounts(int lite, int horizontal, int vertical);
+  void OnTypeChanged(int index);
+  void OnModeChanged(int index);
+  void OnEnvCondChanged(int index);
+  void OnIDChosen(int index);
+  // The component of the selection gets the library record id.
+  void ApplyComponentChoice(std::int32_t id);
+  void OnSHGCDetail();
+  void OnCRDetail();
+  void OnChromogenicDetail();
+
+  // ---- Loading ----------------------------------------------------------------------------
+  void ReloadAllWindowData();
+  void LoadGlzSysNames();
+  void LoadFrameData();
+  void SetCombos();
+  void UpdateFeedbackData();
+  void ShowFeedbackValues();
+  void InvalidateResults();
+  void ShowResults();
+  // The record a calculation of the shown window would miss, named; empty when none is.
+  std::string MissingRecordText();
+
+  // ---- Picture (WindowEditDisplay.cpp) -----------------------------------------------------
+  void GetWindowDialogGeometry();
+  void DrawOutline(class QPainter& painter);
+  // Which component lies under the point of the picture: (type, index); outline its corners.
+  std::pair<int, int> HitTestComponent(int x, int y, QPolygon* outline = nullptr) const;
+  void SelectComponentAt(int x, int y);
+  void SelectComponent(int type, int index);
+  // Tab (forward) and Shift-Tab through the frame sections, dividers and lites.
+  void MoveSelection(bool forward);
+  // Plus and minus: the next or previous library record for the selected component.
+  void StepComponentRecord(bool next);
+  void OpenComponentAt(int x, int y);
+  QString ToolTipAt(int x, int y) const;
+
+  // ---- State read by tests and the picture -------------------------------------------------
+  CF5Set* Set() const { return m_set; }
+  int FeedbackType() const { return m_FeedbackType; }
+  int FeedbackIndex() const { return iFeedback; }
+  const WindowPicture& Picture() const { return m_picture; }
+  QWidget* Control(int id) const;
+  CWindowPictureView* PictureView() const { return m_pictureView; }
+  std::int32_t FrameIDOf(int section) const { return m_frames[section].id; }
+  std::int32_t DividerIDOf(int lite) const { return m_dividers[lite].id; }
+  std::int32_t GlzSysIDOf(int lite) const { return m_lites[lite].id; }
+  // The report and export commands run through this when it is set (else they stay disabled).
+  static void SetReportCommand(std::function<void(CF5Set&, int command)> command);
+
+  int m_FeedbackType = kCompNone;
+  int iFeedback = -1;
+  bool m_bHighlight = false;
+  bool m_bRebuildModel = true;
+  bool m_bDeflection = false;
+  bool m_bChromogenic = false;
+  int m_ChromogenicLite = -1;
+  std::string m_StatusText;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
+ private:
+  void BuildForm();
+  QLineEdit* AddEdit(int id, bool readOnly = false);
+  QLabel* AddLabel(int id, const QString& text = QString());
+  QPushButton* AddButton(int id, const QString& text);
+  void SetText(int id, const QString& text);
+  void RegisterFormats();
+  // One column of the shown window written at once (the value bound by the record set), and
+  // into the shown record's buffer.
+  void UpdateColumn(const std::function<void(CF5Set&)>& assign, void* (*field)(CF5Set&));
+  void AfterGeometryChange();
+  bool IsPositioned() const;
+
+  struct Component {
+    std::int32_t id = 0;
+    bool found = false;
+    std::string label;
+    float pfd = 0, uval = 0, abs = 0, drawnWidth = 0;
+    std::int32_t color = 0;
+    int nH = 0, nV = 0;
+    bool rowFound = false;
+  };
+  Component m_frames[8];
+  Component m_dividers[2];
+  Component m_lites[2];  // glazing systems; color is the glazing colour
+  int m_nFrames = 0, m_nLites = 0;
+  WindowPicture m_picture;
+  QRect m_pictureRect;
+
+  CF5Set* m_set = nullptr;
+  std::int32_t m_keptID = -1;
+  bool m_reload = true;
+  bool m_loading = false;
+  std::pair<int, int> m_lastTip{-1, -1};
+  std::map<int, QWidget*> m_controls;
+  CWindowPictureView* m_pictureView = nullptr;
+  QGroupBox* m_componentBox = nullptr;
+  QComboBox* m_idCombo = nullptr;
+  QComboBox* m_typeCombo = nullptr;
+  QComboBox* m_modeCombo = nullptr;
+  QComboBox* m_envCombo = nullptr;
+  QComboBox* m_componentCombo = nullptr;
+  QComboBox* m_displayCombo = nullptr;
+  QCheckBox* m_dividerCheck = nullptr;
+  QLabel* m_status = nullptr;
+
+  friend class CWindowPictureView;
+};
+
+void RegisterWindowEditors();

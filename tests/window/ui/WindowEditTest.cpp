@@ -1,0 +1,503 @@
+// The window editor offscreen: the picture of every window type with its sections in place,
+// clicking and Tab through the components, choosing a glazing system, frame and divider, the
+// divider counts, the refusals, and the results shown after Calc against the batch
+// calculation of an identical window by the program file.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "base/Units.h"
+#include "glzsys/GlzSysCalcFixture.h"
+#include "window/ProgramRun.h"
+#include "window/WindowTestLibrary.h"
+#include "mainframe/ui/MyCug.h"
+#include "window/ui/WindowDetails.h"
+#include "window/ui/WindowEdit.h"
+
+using namespace glzsystest;
+
+namespace {
+
+constexpr int kOneLite = 102, kSideBySide = 100, kStacked = 101;
+constexpr int kDoubleW = 52, kTripleW = 53, kSingleW = 51;
+constexpr int kFrameA = 901, kFrameB = 902, kDividerA = 951, kDividerB = 952;
+
+QPoint Centroid(const int (&p)[8]) {
+  return QPoint((p[0] + p[2] + p[4] + p[6]) / 4, (p[1] + p[3] + p[5] + p[7]) / 4);
+}
+QPoint Centre(const WindowPicture::Rect& r) { return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2); }
+
+void Screenshot(QWidget* widget, const std::string& name) {
+  const QString dir = QStringLiteral(SCREENSHOT_DIR);
+  QDir().mkpath(dir);
+  QApplication::processEvents();
+  widget->grab().save(dir + "/" + QString::fromStdString(name) + ".png");
+}
+
+class WindowEditTest : public GlzSysCalcFixture {
+ protected:
+  windowtest::WindowRows rows{lib};
+  std::unique_ptr<CWindowEdit> editor;
+
+  static void SetUpTestSuite() {
+    static int argc = 1;
+    static char name[] = "window_ui";
+    static char* argv[] = {name, nullptr};
+    if (!QApplication::instance()) new QApplication(argc, argv);
+  }
+
+  WindowEditTest() {
+    theUnitSystem = 1;
+    lib.db.BeginTrans();
+    AddGlazing(kSingleW, 1);
+    AddGlazing(kDoubleW, 2);
+    AddGlazing(kTripleW, 3);
+    rows.AddComponent("frame", {kFrameA, 2.0f, 2.9f, 50.0f});
+    rows.AddComponent("frame", {kFrameB, 3.5f, 2.9f, 80.0f});
+    rows.AddComponent("divider", {kDividerA, 2.4f, 3.1f, 20.0f});
+    rows.AddComponent("divider", {kDividerB, 2.8f, 3.3f, 25.0f});
+    lib.db.CommitTrans();
+  }
+  ~WindowEditTest() override { editor.reset(); }
+
+  void AddGlazing(int id, int panes) {
+    AddSystem(id, "Glazing " + std::to_string(panes), panes);
+    lib.Run("UPDATE GlzSys SET Height = 1000, Width = 1000 WHERE ID = " + std::to_string(id));
+    for (int p = 0; p < panes; ++p) AddLayer(id, p, kFlatClear3, false);
+    for (int g = 0; g + 1 < panes; ++g) AddGap(id, g, kAir, 12.7f);
+  }
+  // A window of the type with every lite on glzsys and every section on kFrameA.
+  void AddWindow(int id, int type, float width, float height, const std::vector<int>& glazings,
+                 std::pair<int, int> dividers = {0, 0}) {
+    const int lites = static_cast<int>(glazings.size());
+    rows.AddWindow(id, type, width, height, lites, "Window " + std::to_string(id));
+    lib.Run("UPDATE Window SET Status = 16, EnvConditions = 5 WHERE ID = " + std::to_string(id));
+    for (int l = 0; l < lites; ++l) {
+      rows.AddLite(id, l, glazings[l]);
+      rows.AddDividers(id, l, dividers.first, dividers.second, 20.0f, kDividerA);
+    }
+    for (int s = 0; s < (lites > 1 ? 7 : 4); ++s) rows.AddFrame(id, s, kFrameA);
+  }
+  void Open(int id) {
+    editor.reset();
+    editor = std::make_unique<CWindowEdit>();
+    editor->SetCurrentID(id);
+    editor->resize(1100, 700);
+    editor->show();
+    editor->OnInitialUpdate();
+    editor->GoToRecord(id);
+    QApplication::processEvents();
+    ASSERT_EQ(editor->Set()->m_ID, id);
+  }
+  // Runs action on the modal dialog shown next.
+  static void OnNextModal(std::function<void(QWidget*)> action) {
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, action] {
+      if (QWidget* w = QApplication::activeModalWidget()) {
+        timer->stop();
+        timer->deleteLater();
+        action(w);
+      }
+    });
+    timer->start();
+  }
+  void Click(QPoint at) { QTest::mouseClick(editor->PictureView(), Qt::LeftButton, {}, at); }
+  void Tab(bool back = false) {
+    QTest::keyClick(editor->PictureView(), back ? Qt::Key_Backtab : Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier);
+  }
+  QString Text(int id) {
+    QWidget* w = editor->Control(id);
+    if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
+    if (auto* c = qobject_cast<QComboBox*>(w)) return c->currentText();
+    return {};
+  }
+  void Choose(int recordID) {
+    auto* combo = static_cast<QComboBox*>(editor->Control(1122));
+    const int index = combo->findText(QString::number(recordID) + " ", Qt::MatchStartsWith);
+    ASSERT_GE(index, 0) << recordID;
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
+  }
+  double Number(const std::string& sql) { return std::stod(lib.Text(sql)); }
+};
+
+}  // namespace
+
+TEST_F(WindowEditTest, EveryTypeDrawsItsSectionsInPlaceAndAClickSelectsThem) {
+  // Where each section's middle lies against the lites: above, left of, right of, below them
+  // or between the two lites.
+  enum Where { kAbove, kLeft, kRight, kBelow, kBetween };
+  struct Case {
+    const char* name;
+    int type;
+    float width, height;
+    std::vector<Where> sections;
+  };
+  const Case cases[] = {
+      {"one lite", kOneLite, 1000, 1200, {kAbove, kLeft, kRight, kBelow}},
+      {"side by side", kSideBySide, 1800, 1200, {kAbove, kLeft, kAbove, kBetween, kRight, kBelow, kBelow}},
+      {"stacked", kStacked, 1000, 2400, {kAbove, kLeft, kRight, kBetween, kLeft, kRight, kBelow}},
+  };
+  int id = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int lites = c.type == kOneLite ? 1 : 2;
+    AddWindow(id, c.type, c.width, c.height, std::vector<int>(lites, kDoubleW));
+    Open(id);
+    const WindowPicture& p = editor->Picture();
+    ASSERT_EQ(p.nFrames, static_cast<int>(c.sections.size()));
+    ASSERT_EQ(p.nLites, lites);
+    // The picture keeps the window's proportions within the 230 x 200 box.
+    int x0 = 1 << 20, x1 = -x0, y0 = x0, y1 = -x0;
+    for (std::size_t s = 0; s < c.sections.size(); ++s)
+      for (int k = 0; k < 4; ++k) {
+        x0 = std::min(x0, p.polygons[s][2 * k]);
+        x1 = std::max(x1, p.polygons[s][2 * k]);
+        y0 = std::min(y0, p.polygons[s][2 * k + 1]);
+        y1 = std::max(y1, p.polygons[s][2 * k + 1]);
+      }
+    const int w = x1 - x0, h = y1 - y0;
+    EXPECT_TRUE(w == 230 || h == 200) << w << " x " << h;
+    EXPECT_NEAR(static_cast<double>(w) / h, c.width / c.height, 0.03);
+    const WindowPicture::Rect first = p.lites[0], last = p.lites[lites - 1];
+    for (std::size_t s = 0; s < c.sections.size(); ++s) {
+      SCOPED_TRACE("section " + std::to_string(s));
+      const QPoint m = Centroid(p.polygons[s]);
+      switch (c.sections[s]) {
+        case kAbove: EXPECT_LT(m.y(), first.top); break;
+        case kBelow: EXPECT_GT(m.y(), last.bottom); break;
+        case kLeft: EXPECT_LT(m.x(), std::min(first.left, last.left)); break;
+        case kRight: EXPECT_GT(m.x(), std::max(first.right, last.right)); break;
+        case kBetween:
+          if (c.type == kSideBySide) {
+            EXPECT_TRUE(m.x() > first.right && m.x() < last.left);
+          } else {
+            EXPECT_TRUE(m.y() > first.bottom && m.y() < last.top);
+          }
+          break;
+      }
+      Click(m);
+      EXPECT_EQ(editor->FeedbackType(), kCompFrame);
+      EXPECT_EQ(editor->FeedbackIndex(), static_cast<int>(s));
+      EXPECT_EQ(Text(1124).toInt(), kFrameA);
+    }
+    for (int l = 0; l < lites; ++l) {
+      Click(Centre(p.lites[l]));
+      EXPECT_EQ(editor->FeedbackType(), kCompGlzSys);
+      EXPECT_EQ(editor->FeedbackIndex(), l);
+    }
+    if (c.type == kSideBySide) {
+      EXPECT_LT(first.right, last.left);
+    }
+    if (c.type == kStacked) {
+      EXPECT_LT(first.bottom, last.top);
+    }
+    // With the focus in the picture the window is still drawn: the background shows around it.
+    const QImage image = editor->PictureView()->grab().toImage();
+    EXPECT_EQ(image.pixelColor(3, 3), QColor(201, 201, 201));
+    // Outside the window nothing is selected.
+    Click(QPoint(1, 1));
+    EXPECT_EQ(editor->FeedbackType(), kCompNone);
+    ++id;
+  }
+}
+
+TEST_F(WindowEditTest, ADividerBarIsHitBeforeTheGlassItCrosses) {
+  AddWindow(1, kOneLite, 1200, 1500, {kDoubleW}, {1, 1});
+  Open(1);
+  const WindowPicture& p = editor->Picture();
+  ASSERT_EQ(p.bars.size(), 2u);
+  for (const WindowPicture::Bar& bar : p.bars) {
+    // Within 3 pixels of the bar's edge, over the glass.
+    const bool horizontal = bar.rect.right - bar.rect.left > bar.rect.bottom - bar.rect.top;
+    const QPoint near = horizontal ? QPoint(bar.rect.left + 10, bar.rect.top - 2) : QPoint(bar.rect.left - 2, bar.rect.top + 10);
+    Click(near);
+    EXPECT_EQ(editor->FeedbackType(), kCompDivider);
+    EXPECT_EQ(editor->FeedbackIndex(), 0);
+    EXPECT_EQ(Text(1124).toInt(), kDividerA);
+  }
+  Click(QPoint(p.lites[0].left + 5, p.lites[0].top + 5));
+  EXPECT_EQ(editor->FeedbackType(), kCompGlzSys);
+}
+
+TEST_F(WindowEditTest, TabWalksTheSectionsDividersAndLitesInOrder) {
+  struct Step {
+    int type, index;
+  };
+  struct Case {
+    const char* name;
+    int type;
+    std::vector<int> glazings;
+    std::pair<int, int> dividers;
+    bool back;
+    std::vector<Step> walk;  // from frame section 0
+  };
+  const Case cases[] = {
+      {"one lite forward", kOneLite, {kDoubleW}, {0, 0}, false,
+       {{1, 1}, {1, 2}, {1, 3}, {3, 0}, {1, 0}}},
+      {"one lite with dividers forward", kOneLite, {kDoubleW}, {1, 1}, false,
+       {{1, 1}, {1, 2}, {1, 3}, {2, 0}, {3, 0}, {1, 0}}},
+      {"two lites forward", kSideBySide, {kDoubleW, kDoubleW}, {0, 0}, false,
+       {{1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 5}, {1, 6}, {3, 0}, {3, 1}, {1, 0}}},
+      {"two lites with dividers forward", kStacked, {kDoubleW, kDoubleW}, {2, 0}, false,
+       {{1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 5}, {1, 6}, {2, 0}, {2, 1}, {3, 0}, {3, 1}, {1, 0}}},
+      {"one lite backward", kOneLite, {kDoubleW}, {0, 0}, true, {{3, 0}, {1, 3}, {1, 2}, {1, 1}, {1, 0}}},
+      {"two lites with dividers backward", kSideBySide, {kDoubleW, kDoubleW}, {1, 0}, true,
+       {{3, 1}, {3, 0}, {2, 1}, {2, 0}, {1, 6}}},
+  };
+  int id = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AddWindow(id, c.type, 1800, 1800, c.glazings, c.dividers);
+    Open(id);
+    Click(Centroid(editor->Picture().polygons[0]));
+    ASSERT_EQ(editor->FeedbackType(), kCompFrame);
+    ASSERT_EQ(editor->FeedbackIndex(), 0);
+    for (std::size_t k = 0; k < c.walk.size(); ++k) {
+      Tab(c.back);
+      EXPECT_EQ(editor->FeedbackType(), c.walk[k].type) << "step " << k;
+      EXPECT_EQ(editor->FeedbackIndex(), c.walk[k].index) << "step " << k;
+    }
+    ++id;
+  }
+}
+
+TEST_F(WindowEditTest, ChoicesInThePanelAreStored) {
+  AddWindow(1, kSideBySide, 1800, 1200, {kDoubleW, kDoubleW}, {1, 1});
+  Open(1);
+  const WindowPicture& p = editor->Picture();
+  Click(Centroid(p.polygons[4]));
+  Choose(kFrameB);
+  EXPECT_EQ(Number("SELECT FrameID FROM FrameList WHERE ParentID = 1 AND [Index] = 5"), kFrameB);
+  EXPECT_EQ(Number("SELECT FrameID FROM FrameList WHERE ParentID = 1 AND [Index] = 1"), kFrameA);
+  // The wider frame narrows the picture's lite 1.
+  EXPECT_EQ(editor->FrameIDOf(4), kFrameB);
+
+  Click(Centre(editor->Picture().lites[1]) + QPoint(3, 3));
+  if (editor->FeedbackType() != kCompGlzSys) Click(QPoint(editor->Picture().lites[1].left + 3, editor->Picture().lites[1].top + 3));
+  ASSERT_EQ(editor->FeedbackType(), kCompGlzSys);
+  ASSERT_EQ(editor->FeedbackIndex(), 1);
+  Choose(kTripleW);
+  EXPECT_EQ(Number("SELECT GlzSysID FROM GlzSysList WHERE ParentID = 1 AND [Index] = 2 AND ChromicsIndex = 0"), kTripleW);
+  EXPECT_EQ(Number("SELECT GlzSysID FROM GlzSysList WHERE ParentID = 1 AND [Index] = 1 AND ChromicsIndex = 0"), kDoubleW);
+
+  const WindowPicture::Bar bar = editor->Picture().bars.front();
+  Click(Centre(bar.rect));
+  ASSERT_EQ(editor->FeedbackType(), kCompDivider);
+  const int lite = editor->FeedbackIndex();
+  Choose(kDividerB);
+  EXPECT_EQ(Number("SELECT DividerID FROM DividerList WHERE ParentID = 1 AND [Index] = " + std::to_string(lite + 1)),
+            kDividerB);
+  // Plus steps the divider on to the next one of the library, wrapping around.
+  QTest::keyClick(editor->PictureView(), Qt::Key_Plus);
+  EXPECT_EQ(Number("SELECT DividerID FROM DividerList WHERE ParentID = 1 AND [Index] = " + std::to_string(lite + 1)),
+            kDividerA);
+  // Every choice made the results out of date.
+  EXPECT_NE(static_cast<int>(Number("SELECT Status FROM Window WHERE ID = 1")) & 0x10, 0);
+  EXPECT_EQ(Text(1024), QStringLiteral("?"));
+}
+
+TEST_F(WindowEditTest, TheDividerCountsFollowTheBoxAndTheDialog) {
+  AddWindow(1, kSideBySide, 1800, 1200, {kDoubleW, kDoubleW});
+  Open(1);
+  auto* box = static_cast<QCheckBox*>(editor->Control(1276));
+  EXPECT_FALSE(box->isChecked());
+  const auto counts = [&](int lite) {
+    const std::string where = " FROM DividerList WHERE ParentID = 1 AND [Index] = " + std::to_string(lite + 1);
+    return std::make_pair(static_cast<int>(Number("SELECT NHorizontal" + where)),
+                          static_cast<int>(Number("SELECT NVertical" + where)));
+  };
+  box->click();
+  EXPECT_EQ(counts(0), std::make_pair(-1, -1));
+  EXPECT_EQ(counts(1), std::make_pair(-1, -1));
+  // Automatic: one bar per 305 mm of glass each way.
+  EXPECT_FALSE(editor->Picture().bars.empty());
+  box->click();
+  EXPECT_EQ(counts(0), std::make_pair(0, 0));
+  EXPECT_EQ(counts(1), std::make_pair(0, 0));
+  EXPECT_TRUE(editor->Picture().bars.empty());
+  editor->ApplyDividerCounts(1, 1, 2);
+  EXPECT_EQ(counts(0), std::make_pair(0, 0));
+  EXPECT_EQ(counts(1), std::make_pair(1, 2));
+  EXPECT_EQ(editor->Picture().bars.size(), 3u);
+  EXPECT_TRUE(box->isChecked());
+  // Lite 0 alone with none leaves the box unchecked even though lite 1 keeps its bars.
+  editor->ApplyDividerCounts(0, 0, 0);
+  EXPECT_FALSE(box->isChecked());
+  EXPECT_EQ(counts(1), std::make_pair(1, 2));
+}
+
+TEST_F(WindowEditTest, CalcShowsTheBatchResultsOfTheSameWindow) {
+  struct Case {
+    const char* name;
+    int type;
+    float width, height;
+    std::vector<int> glazings;
+    std::pair<int, int> dividers;
+  };
+  const Case cases[] = {
+      {"one lite double with a 1 x 1 grid", kOneLite, 1200, 1500, {kDoubleW}, {1, 1}},
+      {"side by side double + triple", kSideBySide, 1800, 1200, {kDoubleW, kTripleW}, {0, 0}},
+      {"stacked triple + double", kStacked, 1000, 2400, {kTripleW, kDoubleW}, {0, 0}},
+  };
+  const std::string file = (lib.dir.path / "lib.db").string();
+  const std::string errors = (lib.dir.path / "stderr.txt").string();
+  int id = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The editor calculates window id, the program file its twin id + 10.
+    AddWindow(id, c.type, c.width, c.height, c.glazings, c.dividers);
+    AddWindow(id + 10, c.type, c.width, c.height, c.glazings, c.dividers);
+    Open(id);
+    EXPECT_EQ(Text(1024), QStringLiteral("?"));
+    // A name typed before Calc is kept.
+    auto* name = static_cast<QLineEdit*>(editor->Control(1001));
+    name->setFocus();
+    name->selectAll();
+    QTest::keyClicks(name, QString::fromUtf8(c.name));
+    ASSERT_TRUE(editor->OnCalc()) << editor->m_StatusText;
+    EXPECT_EQ(Text(1001).toStdString(), c.name);
+    EXPECT_EQ(lib.Text("SELECT Name FROM Window WHERE ChromicsIndex = 0 AND ID = " + std::to_string(id)), c.name);
+    const std::string twin = std::to_string(id + 10);
+    const windowtest::ProgramRun run =
+        windowtest::RunProgram(F7_PROGRAM, {"-db", file, "-idStart", twin, "-idStop", twin, "-calcWin", "-exit"}, errors);
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    const auto batch = [&](const char* column) {
+      return Number(std::string("SELECT ") + column + " FROM Window WHERE ChromicsIndex = 0 AND ID = " + twin);
+    };
+    const struct {
+      int control;
+      const char* column;
+      int quantity, decimals;
+    } shown[] = {{1024, "UvalWinter", 3, 3}, {1020, "SHGC", 0, 3}, {1021, "Tvis", 0, 3}, {1023, "CI", 0, 0}};
+    for (const auto& s : shown) {
+      SCOPED_TRACE(s.column);
+      const double value = batch(s.column);
+      const bool noCR = std::string(s.column) == "CI" && (static_cast<int>(batch("Status")) & 0x200);
+      EXPECT_EQ(Text(s.control).toStdString(), noCR ? std::string("N/A") : std::string(FormatValue(value, s.decimals, s.quantity, 0)));
+      EXPECT_NEAR(Number(std::string("SELECT ") + s.column + " FROM Window WHERE ChromicsIndex = 0 AND ID = " +
+                         std::to_string(id)),
+                  value, 1e-5 * std::max(1.0, std::fabs(value)));
+    }
+    // Published range of a whole double-glazed window with these frames.
+    EXPECT_GT(batch("UvalWinter"), 1.5);
+    EXPECT_LT(batch("UvalWinter"), 3.5);
+    EXPECT_EQ(static_cast<int>(batch("Status")) & 0x10, 0);
+    EXPECT_TRUE(editor->Control(1234)->isEnabled());
+    ++id;
+  }
+}
+
+TEST_F(WindowEditTest, RefusalsNameWhatIsWrong) {
+  // A two-lite window whose second lite has no glazing-system row.
+  rows.AddWindow(1, kSideBySide, 1800, 1200, 2, "Half glazed");
+  rows.AddLite(1, 0, kDoubleW);
+  lib.Run("UPDATE Window SET EnvConditions = 5, Status = 16 WHERE ID = 1");
+  for (int s = 0; s < 7; ++s) rows.AddFrame(1, s, kFrameA);
+  // A window whose type is gone.
+  AddWindow(2, kOneLite, 1000, 1000, {kDoubleW});
+  lib.Run("UPDATE Window SET WintypeID = 999 WHERE ID = 2");
+  Open(1);
+  EXPECT_FALSE(editor->OnCalc());
+  EXPECT_EQ(ui.CallsOf("MessageBox").empty() ? std::string() : ui.CallsOf("MessageBox").back().text,
+            "Lite 2 has no glazing system.");
+  EXPECT_EQ(Text(1024), QStringLiteral("?"));
+  Open(2);
+  EXPECT_EQ(Text(1000), QString());
+  // Copy with overwrite onto the window's own ID keeps it whole.
+  editor->CopyRecord(2, 2, true);
+  EXPECT_EQ(Number("SELECT COUNT(*) FROM Window WHERE ID = 2"), 1);
+  EXPECT_EQ(Number("SELECT COUNT(*) FROM FrameList WHERE ParentID = 2"), 4);
+  EXPECT_EQ(Number("SELECT GlzSysID FROM GlzSysList WHERE ParentID = 2"), kDoubleW);
+  EXPECT_NE(ui.CallsOf("MessageBox").back().text.find("cannot be copied onto itself"), std::string::npos);
+}
+
+TEST_F(WindowEditTest, TheDetailDialogsShowTheWindowsShares) {
+  AddWindow(1, kOneLite, 1200, 1500, {kDoubleW}, {1, 1});
+  Open(1);
+  ASSERT_TRUE(editor->OnCalc());
+  ASSERT_TRUE(editor->Control(1234)->isEnabled());
+  const double A = 1.2 * 1.5;
+  const double frames = Number("SELECT SUM(Area) FROM FrameList WHERE ParentID = 1") * 1e-6;
+  const double dividers = Number("SELECT Area FROM DividerList WHERE ParentID = 1") * 1e-6;
+  std::vector<std::vector<double>> table;
+  // Without an outside film coefficient the frames' share has no bound.
+  OnNextModal([&](QWidget* w) {
+    if (auto* dialog = qobject_cast<CSHGCDetailDlg*>(w)) {
+      EXPECT_EQ(dialog->Grid()->QuickGetText(0, 0), "infinite");
+      EXPECT_EQ(dialog->Grid()->QuickGetText(1, 0), "infinite");
+    }
+    static_cast<QDialog*>(w)->accept();
+  });
+  lib.Run("UPDATE GlzSys SET HoutSummer = 0");
+  editor->ReloadAllWindowData();
+  static_cast<QPushButton*>(editor->Control(1234))->click();
+  lib.Run("UPDATE GlzSys SET HoutSummer = 25");
+  editor->ReloadAllWindowData();
+  OnNextModal([&](QWidget* w) {
+    auto* dialog = qobject_cast<CSHGCDetailDlg*>(w);
+    if (dialog) {
+      for (long r = 0; r < dialog->Grid()->GetNumberRows(); ++r) {
+        std::vector<double> row;
+        for (int c = 0; c < 5; ++c) row.push_back(std::stod(dialog->Grid()->QuickGetText(c, r)));
+        table.push_back(row);
+      }
+      Screenshot(w, "window_shgc_detail");
+    }
+    static_cast<QDialog*>(w)->accept();
+  });
+  static_cast<QPushButton*>(editor->Control(1234))->click();
+  ASSERT_EQ(table.size(), 4u);
+  // The glazed fraction of the stored areas; the glass at an SHGC of 1 adds exactly it.
+  EXPECT_NEAR(table[0][3], (A - frames - dividers) / A, 2e-3);
+  for (const auto& row : table) {
+    EXPECT_NEAR(row[1] - row[0], row[3], 2e-3);
+    EXPECT_GT(row[0], 0.0);
+    EXPECT_LT(row[0], 0.1);
+  }
+  // Without dividers more of the window is glazed; the generic wide divider glazes least.
+  EXPECT_GT(table[1][3], table[0][3]);
+  EXPECT_GT(table[2][3], table[3][3]);
+  EXPECT_NEAR(table[0][4], 20.0, 0.05);
+  // The picture is that of the stored dividers again.
+  EXPECT_EQ(editor->Picture().bars.size(), 2u);
+
+  long rows = 0;
+  OnNextModal([&](QWidget* w) {
+    if (auto* dialog = qobject_cast<CCIDetailDlg*>(w)) {
+      rows = dialog->Grid()->GetNumberRows();
+      Screenshot(w, "window_cr_detail");
+    }
+    static_cast<QDialog*>(w)->accept();
+  });
+  // These frames have no condensation results: no CR, and no details of it.
+  ASSERT_NE(static_cast<int>(Number("SELECT Status FROM Window WHERE ID = 1")) & 0x200, 0);
+  EXPECT_EQ(Text(1023), QStringLiteral("N/A"));
+  EXPECT_FALSE(editor->Control(1233)->isEnabled());
+  editor->OnCRDetail();
+  EXPECT_EQ(rows, 0);
+  EXPECT_NE(ui.CallsOf("MessageBox").back().text.find("no condensation resistance"), std::string::npos);
+}
+
+TEST_F(WindowEditTest, ANewWindowShowsNoResultsUntilCalculated) {
+  AddWindow(1, kOneLite, 1200, 1500, {kDoubleW});
+  Open(1);
+  editor->CopyRecord(-1, 7, false);
+  ASSERT_EQ(Number("SELECT COUNT(*) FROM Window WHERE ID = 7"), 1);
+  EXPECT_NE(static_cast<int>(Number("SELECT Status FROM Window WHERE ID = 7")) & 0x10, 0);
+  editor->GoToRecord(7);
+  ASSERT_EQ(editor->Set()->m_ID, 7);
+  for (int id : {1024, 1020, 1021, 1023}) EXPECT_EQ(Text(id), QStringLiteral("?")) << id;
+  EXPECT_FALSE(editor->Control(1234)->isEnabled());
+}
