@@ -384,15 +384,16 @@ void CWindowEdit::OnAfterMove() {
   if (m_pictureView) m_pictureView->update();
 }
 
-void CWindowEdit::CopyRecord(std::int32_t srcID, std::int32_t newID, bool overwrite) {
+std::int32_t CWindowEdit::CopyRecord(std::int32_t srcID, std::int32_t newID, bool overwrite) {
   // Overwriting the source with itself would delete its rows before copying them.
   if (overwrite && srcID == newID) {
     ShowMessageText("Window " + std::to_string(srcID) + " cannot be copied onto itself: choose another ID.");
-    return;
+    return -1;
   }
   const long id = CF5Set::CopyWindowRecord(srcID, newID, overwrite);
   // A new window from the default record has not been calculated: its zeros are no results.
   if (id > 0 && srcID < 0) MarkWindowOutOfDate(id);
+  return id > 0 ? static_cast<std::int32_t>(id) : -1;
 }
 
 void CWindowEdit::DoDataExchange(CDataExchange* pDX) {

@@ -52,7 +52,7 @@ class CWindowEdit : public CF5DaoRecordView {
   void OnInitialUpdate() override;
   bool OnMove(unsigned nIDMove) override;
   void OnAfterMove() override;
-  void CopyRecord(std::int32_t srcID, std::int32_t newID, bool overwrite) override;
+  std::int32_t CopyRecord(std::int32_t srcID, std::int32_t newID, bool overwrite) override;
 
   // ---- Commands ---------------------------------------------------------------------------
   // Checks, calculates and shows the results; false when refused or failed.
