@@ -169,6 +169,10 @@ void CF5App::RunCalculationLoop(bool windows, const CommandLineState& st) {
       // A calculation that ran but left its rows marked failed is an error for the batch too.
       if (result < 0 || (!windows && HasFailedRows(m_F5Database, id, glzSys->GetChromogenicOption()))) {
         RaiseExitCode(2);
+        // Every refusal says so: one that showed nothing of its own gets this line.
+        if (GetCollectedMessagesLength() == messagesBefore)
+          LogAndCollectMessage(std::string(windows ? "Window " : "Glazing system ") + std::to_string(id) +
+                               " could not be calculated.");
       } else if (GetCollectedMessagesLength() > messagesBefore) {
         RaiseExitCode(1);
       }

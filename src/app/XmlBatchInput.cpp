@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -51,6 +52,36 @@ float Float(const pugi::xml_node& node, const char* name) {
   return static_cast<float>(StringToDouble(Attr(node, name).c_str(), &error));
 }
 
+// An ID: a whole number within 32 bits, blanks around it allowed; nothing else ("901 OR 1=1"
+// is no ID, nor is 4294967297).
+bool WholeId(const std::string& text, std::int32_t& id) {
+  std::size_t b = text.find_first_not_of(" \t\r\n");
+  const std::size_t e = text.find_last_not_of(" \t\r\n");
+  if (b == std::string::npos) return false;
+  const std::string digits = text.substr(b, e - b + 1);
+  std::size_t at = digits[0] == '+' || digits[0] == '-' ? 1 : 0;
+  if (at == digits.size() || digits.size() - at > 10) return false;
+  for (std::size_t i = at; i < digits.size(); ++i)
+    if (digits[i] < '0' || digits[i] > '9') return false;
+  const long long value = std::stoll(digits);
+  if (value < INT32_MIN || value > INT32_MAX) return false;
+  id = static_cast<std::int32_t>(value);
+  return true;
+}
+
+std::string NotAnId(const std::string& what, const std::string& text) {
+  return "XML " + what + " (" + text + ") is not a whole number between -2147483648 and 2147483647";
+}
+
+// The ID attribute of node (0 when it is not given), or an error in error when it holds no
+// whole 32-bit number.
+std::int32_t IdAttr(const pugi::xml_node& node, const char* name, const std::string& what, std::string& error) {
+  std::int32_t id = 0;
+  const std::string text = Attr(node, name);
+  if (!text.empty() && !WholeId(text, id) && error.empty()) error = NotAnId(what, text);
+  return id;
+}
+
 // Element children of parent with that name, in document order.
 std::vector<pugi::xml_node> Children(const pugi::xml_node& parent, const char* name) {
   std::vector<pugi::xml_node> nodes;
@@ -70,7 +101,10 @@ GlzSysDef ReadGlzSys(const pugi::xml_node& node) {
     sys.error = "GlzSys Id is missed";
     return sys;
   }
-  sys.id = ParseCommandLineNumber(id);
+  if (!WholeId(id, sys.id)) {
+    sys.error = NotAnId("GlzSys ID", id);
+    return sys;
+  }
   // IDs of 0 and below are the library's default records, which a batch file must not replace.
   if (sys.id <= 0) {
     sys.error = "XML GlzSys ID (" + id + ") must be a positive number";
@@ -83,7 +117,8 @@ GlzSysDef ReadGlzSys(const pugi::xml_node& node) {
   sys.tilt = Float(node, "Tilt");
   sys.numberOfLayers = Long(node, "NumberOfLayers");
   if (sys.numberOfLayers > kMaxGlazingSystemLayers) {
-    sys.error = "XML number of glazing system layers exceeds program limit";
+    sys.error = "XML number of glazing system layers (" + std::to_string(sys.numberOfLayers) +
+                ") exceeds program limit of " + std::to_string(kMaxGlazingSystemLayers);
     return sys;
   }
   // A system without layers would be stored with a layer count the calculation cannot use.
@@ -111,7 +146,7 @@ GlzSysDef ReadGlzSys(const pugi::xml_node& node) {
       return sys;
     }
     GlassLayerDef& g = sys.glass[static_cast<std::size_t>(layer)];
-    g.id = Long(glass[n], "Id");
+    g.id = IdAttr(glass[n], "Id", "GlassLayer Id", sys.error);
     g.name = Attr(glass[n], "Name");
     g.shadeFlag = Long(glass[n], "ShadeFlag") != 0;
     g.flipped = Long(glass[n], "Flipped") != 0;
@@ -123,33 +158,43 @@ GlzSysDef ReadGlzSys(const pugi::xml_node& node) {
       return sys;
     }
     GapLayerDef& gap = sys.gaps[static_cast<std::size_t>(gapIndex)];
-    gap.id = Long(gaps[n], "Id");
+    gap.id = IdAttr(gaps[n], "Id", "GapLayer Id", sys.error);
     gap.name = Attr(gaps[n], "Name");
     gap.thickness = Float(gaps[n], "Thickness");
   }
   return sys;
 }
 
-void ReadDefinitions(const pugi::xml_node& group, BatchInput& in) {
+// The definitions of a ShadingLayer group; the first refused ID or type in error.
+void ReadDefinitions(const pugi::xml_node& group, BatchInput& in, std::string& error) {
   for (const pugi::xml_node& n : Children(group, "ShadeLayer")) {
-    in.shadeLayers.push_back({Long(n, "Id"), Attr(n, "Name"), Long(n, "Type"), Long(n, "ShadeMaterialId"),
+    const std::int32_t type = Long(n, "Type");
+    const std::string typeText = Attr(n, "Type");
+    std::int32_t parsed = 0;
+    // No Type is a venetian blind, as ever; a Type that names no kind of shade is refused.
+    if (error.empty() && !typeText.empty() &&
+        (!WholeId(typeText, parsed) || type < SHADETYPE_VENETIAN_HORIZONTAL || type > SHADETYPE_KALDE_FILE))
+      error = "XML ShadeLayer (Id=" + Attr(n, "Id") + ") has the unknown Type \"" + typeText + "\"";
+    in.shadeLayers.push_back({IdAttr(n, "Id", "ShadeLayer Id", error), Attr(n, "Name"), type,
+                              IdAttr(n, "ShadeMaterialId", "ShadeLayer ShadeMaterialId", error),
                               Float(n, "PermeabilityFactor"), Attr(n, "BsdfPath"), Long(n, "ConvectionFactor")});
   }
   for (const pugi::xml_node& n : Children(group, "VenetianBlind")) {
-    in.venetianBlinds.push_back({Long(n, "Id"), Float(n, "SlatWidth"), Float(n, "SlatSpacing"),
-                                 Float(n, "SlatTilt"), Float(n, "SlatCurvature")});
+    in.venetianBlinds.push_back({IdAttr(n, "Id", "VenetianBlind Id", error), Float(n, "SlatWidth"),
+                                 Float(n, "SlatSpacing"), Float(n, "SlatTilt"), Float(n, "SlatCurvature")});
   }
   for (const pugi::xml_node& n : Children(group, "WovenShade")) {
-    in.wovenShades.push_back({Long(n, "Id"), Float(n, "ThreadDiameter"), Float(n, "ThreadSpacing"),
-                              Float(n, "ShadeThickness")});
+    in.wovenShades.push_back({IdAttr(n, "Id", "WovenShade Id", error), Float(n, "ThreadDiameter"),
+                              Float(n, "ThreadSpacing"), Float(n, "ShadeThickness")});
   }
   for (const pugi::xml_node& n : Children(group, "FrittedGlass")) {
-    in.frittedGlasses.push_back({Long(n, "Id"), Long(n, "SubstrateId"), Long(n, "FritSpecularId"),
-                                 Long(n, "FritDiffuseId"), Float(n, "FritCoverage")});
+    in.frittedGlasses.push_back({IdAttr(n, "Id", "FrittedGlass Id", error), IdAttr(n, "SubstrateId", "FrittedGlass SubstrateId", error),
+                                 IdAttr(n, "FritSpecularId", "FrittedGlass FritSpecularId", error),
+                                 IdAttr(n, "FritDiffuseId", "FrittedGlass FritDiffuseId", error), Float(n, "FritCoverage")});
   }
   for (const pugi::xml_node& n : Children(group, "ShadeMaterial")) {
     ShadeMaterialDef m;
-    m.id = Long(n, "Id");
+    m.id = IdAttr(n, "Id", "ShadeMaterial Id", error);
     m.name = Attr(n, "Name");
     m.source = Attr(n, "Source");
     m.spectralData = Long(n, "SpectralData");
@@ -213,7 +258,8 @@ bool ParseBatchInput(const std::string& text, BatchInput& out, std::string& erro
   const pugi::xml_node systems = root.child("GlazingSystems");
   if (!systems) return true;
   out.hasGlazingSystems = true;
-  for (const pugi::xml_node& group : Children(systems, "ShadingLayer")) ReadDefinitions(group, out);
+  for (const pugi::xml_node& group : Children(systems, "ShadingLayer")) ReadDefinitions(group, out, error);
+  if (!error.empty()) return false;
   for (const pugi::xml_node& sys : Children(systems, "GlzSys")) out.systems.push_back(ReadGlzSys(sys));
   return true;
 }
@@ -756,7 +802,11 @@ int ProcessXML(const std::string& path) {
     }
     idf.open = true;
   }
-  if (!in.hasGlazingSystems) return finish(true);
+  if (!in.hasGlazingSystems) {
+    LogAndCollectMessage(path + " holds no GlazingSystems group: there is nothing to do.");
+    RaiseExitCode(1);
+    return finish(true);
+  }
 
   bool ok = true;
   XmlBatchRun run(in, &theApp.m_F5Database);

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "glzsys/records/F4GlzSysRecord.h"
+
 // Processes the file; records its failures in the application's exit code. 0 when the whole
 // file was processed without an error, -1 otherwise.
 int ProcessXML(const std::string& path);
@@ -91,10 +93,13 @@ struct BatchInput {
   std::vector<GlzSysDef> systems;
 };
 
-inline constexpr int kMaxGlazingSystemLayers = 100;
+// As many layers as the calculation takes.
+inline constexpr int kMaxGlazingSystemLayers = kF4GlzSysMaxLayers;
 
 // Reads the XML text. False with the reason (and the line for a syntax error) in error when
-// it is not well-formed XML or its root is not F6XMLInput.
+// it is not well-formed XML or its root is not F6XMLInput, or when an ID of a shading-layer
+// definition is not a whole 32-bit number or a shading layer's Type is not one the program
+// knows.
 bool ParseBatchInput(const std::string& text, BatchInput& out, std::string& error);
 // "YES" in any letter case.
 bool IsYes(const std::string& text);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "base/CalcInputLimits.h"
 #include "base/LogFile.h"
 #include "base/MessageRoutines.h"
 #include "base/Preferences.h"
@@ -129,6 +130,7 @@ int CGlzSysRS::doCalc(bool interactive, bool angular, bool checkChromogenic, cha
   }
 
   int result = 0;
+  std::string notFinite;
   ResultTransaction transaction(m_pDatabase);
   {
     RowSwitches switches;
@@ -174,6 +176,19 @@ int CGlzSysRS::doCalc(bool interactive, bool angular, bool checkChromogenic, cha
         deflection.Update();
         deflection.StoreResults(record);
       }
+      // Results that are not finite numbers are no results: the calculation is refused.
+      const std::string self = "Glazing system " + std::to_string(m_ID) + " (" + m_Name + "): the result ";
+      const std::pair<const char*, float> results[] = {
+          {"UvalCenterWinter", m_UvalCenterWinter}, {"UvalCenterSummer", m_UvalCenterSummer}, {"SHGC", m_SHGC},
+          {"SCWinter", m_SCWinter}, {"RelHeatGain", m_RelHeatGain}, {"Tsol", m_Tsol}, {"Tvis", m_Tvis},
+          {"Keff", m_Keff}};
+      for (const auto& [name, value] : results) {
+        notFinite = CheckFiniteResult(self + name, value);
+        if (!notFinite.empty()) {
+          result = -1;
+          break;
+        }
+      }
     } catch (const std::exception&) {
       result = -1;
     }
@@ -181,7 +196,7 @@ int CGlzSysRS::doCalc(bool interactive, bool angular, bool checkChromogenic, cha
   if (result != 0) {
     // Nothing of a failed write-back stays; the row is marked as without current results.
     transaction.Rollback();
-    ShowMessage("Exception occured in CGlzSysRS::doCalc");
+    ShowMessage(notFinite.empty() ? std::string("Exception occured in CGlzSysRS::doCalc") : notFinite);
   }
 
   try {

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "base/RunningProgram.h"
+#include "base/CalcInputLimits.h"
 #include "base/MessageRoutines.h"
 #include "base/Preferences.h"
 #include "base/Utilities.h"
@@ -46,6 +47,14 @@ struct BuildFailure {
 [[noreturn]] void FailWith(const std::string& message) {
   ShowMessage(message);
   throw BuildFailure{-1, true};
+}
+
+// A stored value the calculation reads that is Null, not a number, not finite or outside its
+// limits refuses the glazing system with the check's message.
+void RequireInputs(const fenrik::dao::DaoRecordset& rs, const std::string& record, std::string_view table,
+                   const std::vector<std::string_view>& columns = {}) {
+  const std::string message = CheckCalcInputs(rs, record, table, columns);
+  if (!message.empty()) FailWith(message);
 }
 
 void CopyName(char16_t* out, std::size_t capacity, const std::string& text) { CopyToWideBuffer(out, capacity, text); }
@@ -125,6 +134,9 @@ bool CGlzSysRS::MapF4(F4GlzSysRecord* out, int slot, bool fillEnvironment, bool 
     const float vacuumMaxGapMM = SettingFloat("VacuumMaxGapThickness", 1.0f);
     model.VacuumMaxGapThickness = vacuumMaxGapMM * 0.001f;
 
+    const std::string self = "Glazing system " + std::to_string(m_ID) + " (" + m_Name + ")";
+    RequireInputs(*this, self, "GlzSys", {"Tilt"});
+    if (!thePreferences.UseNominalHeight) RequireInputs(*this, self, "GlzSys", {"Height", "Width"});
     // 3. Header and the stored results.
     out->ID = m_ID;
     out->ChromicsIndex = m_ChromicsIndex;
@@ -202,6 +214,7 @@ bool CGlzSysRS::MapF4(F4GlzSysRecord* out, int slot, bool fillEnvironment, bool 
       if (!layerRows.FindLayer(m_ID, k, m_ChromicsIndex)) {
         FailWith("Glazing system " + std::to_string(m_ID) + " has no layer " + std::to_string(k + 1) + ".");
       }
+      RequireInputs(layerRows, self + ", layer row " + std::to_string(k + 1), "GlassList", {"Flip"});
       out->LayerID[ku] = layerRows.m_ID;
       F4GlzSysLayerResults& results = out->LayerResults[ku];
       results.T1Uval = layerRows.m_T1Uval;
@@ -227,6 +240,7 @@ bool CGlzSysRS::MapF4(F4GlzSysRecord* out, int slot, bool fillEnvironment, bool 
       if (k < 0 || k >= layers) continue;
       const auto ku = static_cast<std::size_t>(k);
       if (!shadeRows.FindIndex(m_ID, k, true)) Fail();
+      RequireInputs(shadeRows, self + ", shading layer row " + std::to_string(k + 1), "ShadeList");
       const auto gapWidth = [&](int g) {
         if (!gapRows.FindIndex(m_ID, g, false))
           FailWith("Glazing system " + std::to_string(m_ID) + " has no gap " + std::to_string(g + 1) +
@@ -258,6 +272,9 @@ bool CGlzSysRS::MapF4(F4GlzSysRecord* out, int slot, bool fillEnvironment, bool 
       if (!gapRows.FindIndex(m_ID, k, false)) {
         FailWith("Glazing system " + std::to_string(m_ID) + " has no gap " + std::to_string(k + 1) + ".");
       }
+      const std::string gapRow = self + ", gap row " + std::to_string(k + 1);
+      RequireInputs(gapRows, gapRow, "GapList", {"Thickness"});
+      if (gapRows.m_Ventilated) RequireInputs(gapRows, gapRow, "GapList", {"Vvent", "Tvent"});
       out->GapID[ku] = gapRows.m_ID;
       out->GapWidth[ku] = gapRows.m_Thickness;
       out->GapVentilated[ku] = gapRows.m_Ventilated;
@@ -300,6 +317,7 @@ bool CGlzSysRS::MapF4(F4GlzSysRecord* out, int slot, bool fillEnvironment, bool 
           FailWith("Glazing system " + std::to_string(m_ID) + ": glass " + std::to_string(out->LayerID[ku]) +
                       " of layer " + std::to_string(k + 1) + " does not exist.");
         }
+        RequireInputs(glass, self + ", glass " + std::to_string(glass.m_ID) + " (" + glass.m_Name + ")", "Glass");
         bool interpolated = false;
         if (k == chromogenicLayer) {
           ChromogenicStateList states;
@@ -353,7 +371,11 @@ bool CGlzSysRS::MapF4(F4GlzSysRecord* out, int slot, bool fillEnvironment, bool 
           case kShadingLayerTypePerforated: out->LayerType[ku] = kF4LayerPerforated; break;
           case kShadingLayerTypeBsdfFile:
           case kShadingLayerTypeKaldeModel: out->LayerType[ku] = kF4LayerBsdf; break;
-          default: break;
+          default:
+            // Any other type would pass for a venetian blind.
+            FailWith(self + ": the shading layer " + std::to_string(info->ID) + " (" + info->Name +
+                     ") of layer " + std::to_string(k + 1) + " has the unknown type " + std::to_string(info->Type) +
+                     ".");
         }
         out->LayerTimestamp[ku] = info->Timestamp;
         out->LayerStatus[ku] = withFlip(info->Status);
@@ -385,6 +407,7 @@ bool CGlzSysRS::MapF4(F4GlzSysRecord* out, int slot, bool fillEnvironment, bool 
         FailWith("Glazing system " + std::to_string(m_ID) + ": the gas " + std::to_string(gasID) +
                     " of a mixture does not exist.");
       }
+      RequireInputs(component, self + ", gas " + std::to_string(gasID) + " (" + component.m_Name + ")", "Gap");
       component.FillF4GasRecord(gases.Component[componentIDs.size()]);
       componentIDs.push_back(gasID);
       gases.ComponentCount = static_cast<std::int32_t>(componentIDs.size());
@@ -400,6 +423,8 @@ bool CGlzSysRS::MapF4(F4GlzSysRecord* out, int slot, bool fillEnvironment, bool 
         FailWith("Glazing system " + std::to_string(m_ID) + ": the gap record " + std::to_string(out->GapID[ku]) +
                     " of gap " + std::to_string(k + 1) + " does not exist.");
       }
+      RequireInputs(gap, self + ", gas " + std::to_string(gap.m_ID) + " (" + gap.m_Name + ")", "Gap",
+                    {"Pressure"});
       out->GapPressure[ku] = gap.m_Pressure;
       out->GapTimestamp[ku] = gap.m_Timestamp;
       if (gap.m_Vacuum && out->GapWidth[ku] > vacuumMaxGapMM) Fail(274);
@@ -415,6 +440,7 @@ bool CGlzSysRS::MapF4(F4GlzSysRecord* out, int slot, bool fillEnvironment, bool 
       const bool vacuum = gap.m_Vacuum;
       const std::int32_t pillarID = gap.m_PillarID;
       if (components < 1) {
+        RequireInputs(gap, self + ", gas " + std::to_string(gap.m_ID) + " (" + gap.m_Name + ")", "Gap");
         index[0] = componentSlot(gapID);
         fraction[0] = 1.0f;
       } else {
@@ -425,6 +451,8 @@ bool CGlzSysRS::MapF4(F4GlzSysRecord* out, int slot, bool fillEnvironment, bool 
             FailWith("Glazing system " + std::to_string(m_ID) + ": component " + std::to_string(j + 1) +
                         " of the gas mixture " + std::to_string(gapID) + " does not exist.");
           }
+          RequireInputs(mix, self + ", component " + std::to_string(j + 1) + " of the gas mixture " + std::to_string(gapID),
+                        "GapMixtures", {"Percentage"});
           index[static_cast<std::size_t>(j)] = componentSlot(mix.m_GapID);
           fraction[static_cast<std::size_t>(j)] = mix.m_Percentage;
         }
@@ -488,6 +516,7 @@ bool CGlzSysRS::MapF4(F4GlzSysRecord* out, int slot, bool fillEnvironment, bool 
         FailWith("Glazing system " + std::to_string(m_ID) + " (" + m_Name +
                  ") refers to the environmental conditions " + std::to_string(m_EnvConditions) +
                  ", which do not exist. The calculation cannot be performed.");
+      if (const std::string message = env.CheckCalcInputs(self); !message.empty()) FailWith(message);
       env.FillF4EnvCondRecord(&model.Env);
     }
 

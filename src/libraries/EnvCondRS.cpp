@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/CalcInputLimits.h"
 #include "base/LogFile.h"
 #include "base/RunningProgram.h"
 #include "base/Utilities.h"
@@ -137,6 +138,26 @@ void CEnvCondRS::FillF4EnvCondRecord(F4EnvCondRecord* out) {
   }
   inside.Close();
   outside.Close();
+}
+
+std::string CEnvCondRS::CheckCalcInputs(const std::string& caller) {
+  const std::string self = caller + ", environmental conditions " + std::to_string(m_ID) + " (" + m_Name + ")";
+  CConditionsRS rows(m_pDatabase);
+  rows.Open();
+  std::string message;
+  for (int c = 0; c < 2 && message.empty(); ++c) {
+    for (const bool inside : {true, false}) {
+      if (!(inside ? rows.FindInside(m_ID, c) : rows.FindOutside(m_ID, c))) continue;
+      const std::string row = self + ", " + ConditionRowText(2 * c + (inside ? 0 : 1)) + " row";
+      std::vector<std::string_view> columns = {"T", "Trad", "Erad"};
+      if (!inside) columns.insert(columns.end(), {"AirSpeed", "RadiationFlux"});
+      if (EngineConvectionFor(rows.m_ConvectionModel).passesHc) columns.push_back("hc");
+      message = ::CheckCalcInputs(rows, row, "Conditions", columns);
+      if (!message.empty()) break;
+    }
+  }
+  rows.Close();
+  return message;
 }
 
 // ---- CConditionsRS ---------------------------------------------------------------------------

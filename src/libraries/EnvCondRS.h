@@ -61,6 +61,9 @@ class CEnvCondRS : public CF5DaoRecordset {
   // Copies the current record and its four condition rows (created when missing) into the
   // engine's record.
   void FillF4EnvCondRecord(F4EnvCondRecord* out);
+  // "" when the four condition rows hold usable values (see CheckCalcInputs), otherwise the
+  // message of the first refused value, after "<caller>, environmental conditions <id> (<name>)".
+  std::string CheckCalcInputs(const std::string& caller);
 };
 
 class CConditionsRS : public CF5ListDaoRecordset {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "base/CalcInputLimits.h"
 #include "base/RunningProgram.h"
 #include "base/LogFile.h"
 #include "base/MessageRoutines.h"
@@ -323,13 +324,18 @@ int CGlassRS::PrepareLayerSpectra(F4LayerRecord* record, bool flipped, int layer
                   std::to_string(m_ID) + "). The calculation cannot be performed.");
       return -1;
     }
-    if (LoadSpectralData(layerIndex, flipped, theCurrentSpectralArrays))
+    std::string refusal;
+    if (LoadSpectralData(layerIndex, flipped, theCurrentSpectralArrays, &refusal))
       record->SpectralDataKind = m_Certification.find('#') != std::string::npos ? 2 : 1;
+    if (!refusal.empty()) {
+      ShowMessage(refusal);
+      return -1;
+    }
   }
   return 0;
 }
 
-bool CGlassRS::LoadSpectralData(int layerIndex, bool flipped, SpectralArrays* block) {
+bool CGlassRS::LoadSpectralData(int layerIndex, bool flipped, SpectralArrays* block, std::string* refusal) {
   if (m_SpectralData == 0) return false;
   if (!block) block = theCurrentSpectralArrays;
   if (!block || layerIndex < 0 || layerIndex >= kF4MaxLayers) return false;
@@ -360,6 +366,12 @@ bool CGlassRS::LoadSpectralData(int layerIndex, bool flipped, SpectralArrays* bl
         AddInfoToDefaultLog("Glass " + std::to_string(m_ID) + ": spectral row with wavelength index " +
                             std::to_string(w) + " ignored.");
         continue;
+      }
+      if (refusal) {
+        *refusal = CheckCalcInputs(rows,
+                                   "Glass " + std::to_string(m_ID) + " (" + m_Name + "), spectral row " + std::to_string(w),
+                                   "SpectralData", {"Wavelength", flipped ? "Tb" : "T", "Rf", "Rb"});
+        if (!refusal->empty()) return false;
       }
       block->Wavelength[layer][w] = rows.m_Wavelength;
       block->T[layer][w] = flipped ? rows.m_Tb : rows.m_T;

@@ -74,7 +74,9 @@ class CGlassRS : public CF5DaoRecordset {
   virtual int PrepareLayerSpectra(F4LayerRecord* record, bool flipped, int layerIndex, bool loadSpectra);
   // Loads the normal-incidence spectra into the block (the current one when null) and checks
   // the checksum of certified data. True when at least one spectral row was loaded.
-  bool LoadSpectralData(int layerIndex, bool flipped, SpectralArrays* block = nullptr);
+  // With refusal, a spectral row whose values the calculation cannot use stops the loading
+  // (false) and leaves its message there.
+  bool LoadSpectralData(int layerIndex, bool flipped, SpectralArrays* block = nullptr, std::string* refusal = nullptr);
   // Copies a layer's optical data from sourceDb (the PRISMO database when null) into targetDb
   // (the main database when null) and fills the current glass row. Returns the target
   // GlazingID, -1 when the recalculation failed, 0 when the import failed (then nothing of it

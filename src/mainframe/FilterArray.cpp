@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "base/Units.h"
+#include "platform/dao/JetSqlTranslator.h"
 
 const char* const theFilterOperators[8] = {"", "=", "<>", ">", ">=", "<", "<=", " like "};
 const char* const theFilterOperatorTexts[8] = {"",          "equal to",  "not equal to",
@@ -58,18 +59,7 @@ void CFilterArray::RemoveFilter(const std::string& field) {
   std::erase_if(m_items, [&](const std::unique_ptr<CFilter>& f) { return f->m_fieldName == field; });
 }
 
-std::string LikePatternToSql(const std::string& pattern) {
-  std::string out;
-  for (char c : pattern) {
-    if (c == '*')
-      out += '%';
-    else if (c == '?')
-      out += '_';
-    else
-      out += c;
-  }
-  return out;
-}
+std::string LikePatternToSql(const std::string& pattern) { return fenrik::dao::JetLikeToSqlite(pattern); }
 
 void CFilterArray::BuildWhereClause(std::string& sql, std::vector<FilterParam>& params,
                                     const std::vector<std::string>& fields) const {
@@ -91,7 +81,8 @@ void CFilterArray::BuildWhereClause(std::string& sql, std::vector<FilterParam>& 
         if (!ParseNumber(value.c_str(), &v)) return;
         p.number = v;
       }
-      conditions.emplace_back("[" + *known + "]" + theFilterOperators[op] + "?", p);
+      // The pattern's own % and _ are escaped with a backslash: only * and ? match.
+      conditions.emplace_back("[" + *known + "]" + theFilterOperators[op] + "?" + (op == 7 ? " ESCAPE '\\'" : ""), p);
     };
     add(item->m_operator1, item->m_value1);
     add(item->m_operator2, item->m_value2);

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "base/CalcInputLimits.h"
 #include "base/MessageRoutines.h"
 #include "base/Preferences.h"
 #include "base/RunningProgram.h"
@@ -376,11 +377,21 @@ int CShadingLayerRS::PrepareForCalc(F4LayerRecord* record, int i) {
                 std::to_string(i + 1) + ") cannot be found; the glazing system cannot be calculated.");
     return -1;
   };
+  // A stored value of the layer or its device that the calculation cannot use refuses it.
+  const std::string self = "Shading layer " + std::to_string(m_ID) + " (" + m_Name + ")";
+  const auto refused = [&](const fenrik::dao::DaoRecordset& rs, std::string_view table,
+                           const std::vector<std::string_view>& columns) {
+    const std::string message = CheckCalcInputs(rs, self, table, columns);
+    if (!message.empty()) ShowMessage(message);
+    return !message.empty();
+  };
+  if (refused(*this, "ShadingLayer", {"PermeabilityFactor"})) return -1;
   switch (m_Type) {
     case SHADETYPE_VENETIAN_HORIZONTAL:
     case SHADETYPE_VENETIAN_VERTICAL: {
       auto blind = std::make_unique<CVenetianBlindRS>(m_pDatabase);
       if (!OpenOn(*blind, m_ID)) return missingRow("venetian blind");
+      if (refused(*blind, "VenetianBlinds", {})) return -1;
       record->Tir = blind->m_Tir;
       record->Emis1 = blind->m_E1;
       record->Emis2 = blind->m_E2;
@@ -399,6 +410,7 @@ int CShadingLayerRS::PrepareForCalc(F4LayerRecord* record, int i) {
       }
       auto woven = std::make_unique<CWovenShadeRS>(m_pDatabase);
       if (!OpenOn(*woven, m_ID)) return missingRow("woven shade");
+      if (refused(*woven, "WovenShades", {"ThreadDiameter", "ThreadSpacing", "Tir", "E1", "E2"})) return -1;
       record->Tir = woven->m_Tir;
       record->Emis1 = woven->m_E1;
       record->Emis2 = woven->m_E2;
@@ -428,6 +440,7 @@ int CShadingLayerRS::PrepareForCalc(F4LayerRecord* record, int i) {
     case SHADETYPE_PERFORATED: {
       auto screen = std::make_unique<CPerforatedScreenRS>(m_pDatabase);
       if (!OpenOn(*screen, m_ID)) return missingRow("perforated screen");
+      if (refused(*screen, "PerforatedScreens", {"DimX", "SpacingX", "SpacingY", "E1", "E2"})) return -1;
       record->Emis1 = screen->m_E1;
       record->Emis2 = screen->m_E2;
       table.SetMaterialID(i, material.m_ID);

@@ -131,6 +131,9 @@ class CF5Set : public CF5ListDaoRecordset, public WindowFields, public Condensat
   // ---- Validation and child rows ------------------------------------------------------------
   // (warnings, errors) of the positioned window's glazing systems.
   std::pair<std::string, std::string> CheckGlazingSystems();
+  // "" when every stored value the calculation reads of this window, its frame and divider
+  // rows, frames, dividers and conditions is usable; otherwise the first refusal's message.
+  std::string CheckCalcInputRows();
   std::string GetCalcWarnings(long id);
   std::string GetCalcWarnings() { return GetCalcWarnings(m_ID); }
   void CreateChildRows();

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <vector>
 
+#include "base/CalcInputLimits.h"
 #include "base/IniFile.h"
 #include "base/MessageRoutines.h"
 #include "base/Preferences.h"
@@ -299,6 +300,10 @@ int CF5Set::Calc(bool useGlobalArea, char16_t* warnMsg) {
   LogEntry("Begin CF5Set::Calc(" + Text(useGlobalArea) + ", " + given);
   const int savedOutputState = thePreferences.ChromgenicStateIndex_OutputFile;
   CalcTransaction transaction(m_pDatabase ? m_pDatabase : &GetMainDatabase());
+  if (const std::string refused = CheckCalcInputRows(); !refused.empty()) {
+    ShowMessage(refused);
+    return -1;
+  }
   int ret = prepareCalc();
   if (ret) {
     LogEntry("if((ret = prepareCalc())) returning " + Text(ret));
@@ -546,6 +551,18 @@ int CF5Set::doCalc(bool useGlobalAreas, bool doInterpolation, char16_t* warnMsg)
     LogEntry(std::string("f4Calc threw: ") + e.what());
   } catch (...) {
     LogEntry("f4Calc threw unknown error");
+  }
+  // Results that are not finite numbers are not written back: the calculation is refused.
+  for (const auto& [name, value] : {std::pair<const char*, double>{"U-factor (winter)", model.Window.Uvalue[0]},
+                                    {"U-factor (summer)", model.Window.Uvalue[1]},
+                                    {"SHGC", model.Window.SHGC[0]},
+                                    {"Tvis", model.Window.Tvis}}) {
+    if (const std::string message = CheckFiniteResult("Window " + std::to_string(m_ID) + " (" + m_Name + "): the " + name, value);
+        !message.empty()) {
+      ShowMessage(message);
+      model.GlazingSystemMode = true;
+      return -1;
+    }
   }
   try {
     GetF4Results();

@@ -2,9 +2,11 @@
 // result fields and the dependent rows, and the creation of its child rows.
 #include <memory>
 
+#include "base/CalcInputLimits.h"
 #include "glzsys/GlzSysListRS.h"
 #include "glzsys/GlzSysRS.h"
 #include "libraries/DividerRS.h"
+#include "libraries/EnvCondRS.h"
 #include "libraries/FrameRS.h"
 #include "window/F5Set.h"
 
@@ -60,6 +62,41 @@ std::pair<std::string, std::string> CF5Set::CheckGlazingSystems() {
     if (errors.empty()) errors += glzsys.GetReferenceErrors();
   }
   return {warnings, errors};
+}
+
+std::string CF5Set::CheckCalcInputRows() {
+  const std::string self = "Window " + std::to_string(m_ID) + " (" + m_Name + ")";
+  std::string message = CheckCalcInputs(*this, self, "Window", {"Width", "Height", "Tilt", "NVisionAreas"});
+  if (!message.empty()) return message;
+  int nFrames, nVisHor, nVisVer;
+  GetFrameInfo(nFrames, nVisHor, nVisVer);
+  for (int s = 0; s < nFrames && message.empty(); ++s) {
+    CFrameListRS row(m_pDatabase);
+    if (!row.SelectIndex(m_ID, s, false)) continue;  // the mapping reports a missing row
+    const std::string section = self + ", frame section " + std::to_string(s + 1);
+    message = CheckCalcInputs(row, section, "FrameList", {"Width"});
+    CFrameRS frame(m_pDatabase);
+    if (message.empty() && frame.SelectID(row.m_FrameID))
+      message = CheckCalcInputs(frame, section + ", frame " + std::to_string(frame.m_ID) + " (" + frame.m_Name + ")",
+                                "frame", {"Uval", "U_edge", "Pfd"});
+  }
+  for (int lite = 0; lite < nVisHor * nVisVer && message.empty(); ++lite) {
+    CDividerListRS row(m_pDatabase);
+    if (!row.SelectIndex(m_ID, lite, false)) continue;
+    const std::string where = self + ", dividers of lite " + std::to_string(lite + 1);
+    message = CheckCalcInputs(row, where, "DividerList", {"NHorizontal", "NVertical"});
+    if (!message.empty() || !HasDividers(lite)) continue;
+    message = CheckCalcInputs(row, where, "DividerList", {"Width"});
+    CDividerRS divider(m_pDatabase);
+    if (message.empty() && row.m_DividerID != 0 && divider.SelectID(row.m_DividerID))
+      message = CheckCalcInputs(divider, where + ", divider " + std::to_string(divider.m_ID) + " (" + divider.m_Name + ")",
+                                "divider", {"Uval", "U_edge", "Pfd"});
+  }
+  if (!message.empty()) return message;
+  CEnvCondRS env(m_pDatabase);
+  env.Open();
+  if (env.FindID(m_EnvConditions)) message = env.CheckCalcInputs(self);
+  return message;
 }
 
 std::vector<void*> CF5Set::GetResultFields() {

@@ -26,7 +26,11 @@ TEST(FilterArrayTest, ClausesHaveOneMarkerPerValueAndKnownFieldsOnly) {
          f.SetFilter("Tvis", false, "0.7", 3, "0.9", 5, 0);
          f.SetFilter("Name", true, "Clear*", 7, "", 0, 0);
        },
-       " where  ([Tvis]>? and [Tvis]<?)  and  ([Name] like ?) ", {{false, "", 0.7}, {false, "", 0.9}, {true, "Clear%", 0}}},
+       " where  ([Tvis]>? and [Tvis]<?)  and  ([Name] like ? ESCAPE '\\') ",
+       {{false, "", 0.7}, {false, "", 0.9}, {true, "Clear%", 0}}},
+      {"a typed % and _ are escaped, * and ? match",
+       [](CFilterArray& f) { f.SetFilter("Name", true, "50%_*?", 7, "", 0, 0); },
+       " where  ([Name] like ? ESCAPE '\\') ", {{true, "50\\%\\_%_", 0}}},
       {"or connector", [](CFilterArray& f) { f.SetFilter("Tvis", false, "0.1", 5, "0.8", 3, 1); },
        " where  ([Tvis]<? or [Tvis]>?) ", {{false, "", 0.1}, {false, "", 0.8}}},
       {"only the second line", [](CFilterArray& f) { f.SetFilter("Tvis", false, "", 0, "0.5", 4, 0); },
@@ -105,6 +109,18 @@ TEST(ListQueryTest, FiltersRunOnTheGlassList) {
   like.SetFilter("Name", true, "*mm", 7, "", 0, 0);
   like.SetFilter("Tvis", false, "0.8", 5, "", 0, 0);
   EXPECT_EQ(ids(like), (std::vector<long>{2, 3}));
+  // Only * and ? are wildcards: a typed % or _ matches itself.
+  for (const char* row : {"(11, '50% tint')", "(12, '505 tint')", "(13, 'a_b')", "(14, 'axb')"})
+    GetMainDatabase().Execute(std::string("INSERT INTO [Glass] ([ID],[Name]) VALUES ") + row);
+  const struct {
+    const char* pattern;
+    std::vector<long> ids;
+  } likes[] = {{"50%*", {11}}, {"a_b", {13}}, {"a?b", {13, 14}}, {"*%*", {11}}, {"50?*", {11, 12}}};
+  for (const auto& l : likes) {
+    CFilterArray f;
+    f.SetFilter("Name", true, l.pattern, 7, "", 0, 0);
+    EXPECT_EQ(ids(f), l.ids) << l.pattern;
+  }
   // The shading-layer list has its own ORDER BY; a filter still works.
   CFilterArray shade;
   shade.SetFilter("Name", true, "nothing", 1, "", 0, 0);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cstdint>
 #include <cmath>
 #include <limits>
 
@@ -250,6 +251,13 @@ DaoVariant DaoRecordset::ReadColumn(sqlite3_stmt* st, int c, DaoFieldType type) 
         case SQLITE_NULL: return {};
         case SQLITE_INTEGER: {
             const std::int64_t v = sqlite3_column_int64(st, c);
+            // A whole number outside its column's type is kept as stored (as a real number stored
+            // there is): a check of the value sees it, not a wrapped-around one.
+            const bool fits = type == DaoFieldType::Byte      ? (v >= 0 && v <= 255)
+                              : type == DaoFieldType::Integer ? (v >= INT16_MIN && v <= INT16_MAX)
+                              : type == DaoFieldType::Long    ? (v >= INT32_MIN && v <= INT32_MAX)
+                                                              : true;
+            if (!fits) return DaoVariant(static_cast<double>(v));
             switch (type) {
                 case DaoFieldType::Boolean: return DaoVariant(v != 0);
                 case DaoFieldType::Byte: return DaoVariant(static_cast<std::uint8_t>(v));

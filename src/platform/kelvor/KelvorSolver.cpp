@@ -742,7 +742,9 @@ std::int32_t SetUpCavities(const KelvorCall& c, Model& m, std::string& message,
     if (warning == kOk) warning = code;
   };
   auto integral = [&](int i) { return i > 0 && i < n - 1 && m.layer[i].type != 0; };
-  auto open = [&](int i) { return c.atop[i] + c.abot[i] + c.al[i] + c.ar[i] + c.ah[i] > 0.0; };
+  // Air flows through a shade's cavity only between its top and bottom openings: without them
+  // the cavity is closed (no stack flow), whatever the sides and the face let through.
+  auto open = [&](int i) { return c.atop[i] + c.abot[i] > 0.0; };
   bool shades = false;
   for (int i = 0; i < n; ++i) {
     if (m.layer[i].type == 0) continue;
@@ -756,13 +758,13 @@ std::int32_t SetUpCavities(const KelvorCall& c, Model& m, std::string& message,
       if (!(c.slatCurve[i] == 0.0 || c.slatCurve[i] > 0.5 * c.slatWidth[i])) return kInvalidSlatCurvature;
       if (i > 0 && IsVenetian(m.layer[i - 1].type)) return kConsecutiveVenetians;
     }
+    if (c.atop[i] < 0.0 || c.abot[i] < 0.0) return kShadeEndsClosed;
     for (double a : {c.atop[i], c.abot[i], c.al[i], c.ar[i], c.ah[i]}) {
       if (!(a >= 0.0) || !std::isfinite(a)) {
         message = Format("Opening areas of shading layer %g must not be negative.", i + 1);
         return kInvalidInput;
       }
     }
-    if (!(c.atop[i] + c.abot[i] > 0.0) && open(i)) return kShadeEndsClosed;
   }
   bool forced = false;
   for (int j = 1; j < n; ++j) {

@@ -95,6 +95,11 @@ class Component final : public Orvanta {
       status.Fail(kNoOverlap, "The spectrum does not overlap the weighting function " + w->name);
       return;
     }
+    // Finite values can still overflow the sums: no infinity passes for a result.
+    if (!std::isfinite(weighted) || !std::isfinite(total) || !std::isfinite(weighted / total)) {
+      status.Fail(kBadValue, "The weighted average of the spectrum over " + w->name + " is not a finite number");
+      return;
+    }
     average = weighted / total;
   }
 
@@ -120,9 +125,14 @@ class Component final : public Orvanta {
     Status status{errorFlag, errorText};
     Begin(status);
     Colour colour;
-    if (!Evaluate(folder, fileName, weightingX, weightingY, weightingZ, wavelengths, values, colour, status))
+    if (!Evaluate(folder, fileName, weightingX, weightingY, weightingZ, wavelengths, values, colour, status) ||
+        !WhiteDefined(colour, status))
       return;
     const Lab lab = XyzToLab(colour.sample, colour.white);
+    if (!std::isfinite(lab.L) || !std::isfinite(lab.a) || !std::isfinite(lab.b)) {
+      status.Fail(kBadValue, "The CIE L*a*b* values of the spectrum are not finite numbers");
+      return;
+    }
     L = lab.L;
     a = lab.a;
     b = lab.b;
@@ -137,7 +147,8 @@ class Component final : public Orvanta {
     Status status{errorFlag, errorText};
     Begin(status);
     Colour colour;
-    if (!Evaluate(folder, fileName, weightingX, weightingY, weightingZ, wavelengths, values, colour, status))
+    if (!Evaluate(folder, fileName, weightingX, weightingY, weightingZ, wavelengths, values, colour, status) ||
+        !WhiteDefined(colour, status))
       return;
     if (!(colour.sample.X + colour.sample.Y + colour.sample.Z > 0)) {
       status.Fail(kNoColour, "The spectrum is black and has no dominant wavelength");
@@ -145,6 +156,10 @@ class Component final : public Orvanta {
     }
     const DominantResult r = orvanta::DominantWavelength(
         ToChromaticity(colour.sample), ToChromaticity(colour.white), Locus(colour));
+    if (!std::isfinite(r.wavelengthNm) || !std::isfinite(r.purity)) {
+      status.Fail(kBadValue, "The dominant wavelength of the spectrum is not a finite number");
+      return;
+    }
     wavelengthNm = r.wavelengthNm;
     purity = r.purity;
     complementary = r.complementary ? 1.0 : 0.0;
@@ -202,8 +217,23 @@ class Component final : public Orvanta {
     }
     if (!(norm > 0))
       return status.Fail(kNoOverlap, "The spectrum does not overlap the weighting function " + colour.w[1]->name);
+    for (int k = 0; k < 3; ++k)
+      if (!std::isfinite(sample[k]) || !std::isfinite(white[k]) || !std::isfinite(100 * sample[k] / norm) ||
+          !std::isfinite(100 * white[k] / norm))
+        return status.Fail(kBadValue, "The tristimulus values of the spectrum are not finite numbers");
     colour.sample = Xyz{100 * sample[0] / norm, 100 * sample[1] / norm, 100 * sample[2] / norm};
     colour.white = Xyz{100 * white[0] / norm, 100, 100 * white[2] / norm};
+    return true;
+  }
+
+  // The white point divides the colour coordinates: an X or Z of 0 leaves them undefined.
+  static bool WhiteDefined(const Colour& colour, Status& status) {
+    if (!(colour.white.X > 0))
+      return status.Fail(kNoOverlap, "The spectrum does not overlap the weighting function " + colour.w[0]->name +
+                                         ": the white point has X = 0");
+    if (!(colour.white.Z > 0))
+      return status.Fail(kNoOverlap, "The spectrum does not overlap the weighting function " + colour.w[2]->name +
+                                         ": the white point has Z = 0");
     return true;
   }
 

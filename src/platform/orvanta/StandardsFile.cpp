@@ -81,6 +81,12 @@ std::shared_ptr<const StandardsFile> StandardsFile::Parse(std::string_view text,
       if (words.size() != 3 || words[0] != "WEIGHTING" || !ToNumber(words[2], count))
         return fail("expected WEIGHTING <name> <number of points>");
       if (count < 2) return fail("a weighting function needs at least two points");
+      // A point takes at least four bytes ("1 0" and its line end): a count the rest of the
+      // file cannot hold is refused before anything is reserved for it.
+      const std::size_t left = pos < text.size() ? text.size() - pos : 0;
+      if (static_cast<unsigned long>(count) > left / 4 + 1)
+        return fail("weighting " + std::string(words[1]) + " declares " + std::to_string(count) +
+                    " points, more than the rest of the file holds");
       const std::string key = UpperKey(words[1]);
       if (file->byKey_.count(key) != 0) return fail("weighting " + std::string(words[1]) + " given twice");
       current = &file->byKey_[key];

@@ -128,9 +128,9 @@ TEST(XmlBatchReader, AttributeTextsConvertLikeTheCLibrary) {
   xmlbatch::BatchInput in;
   std::string error;
   ASSERT_TRUE(xmlbatch::ParseBatchInput(
-      Input("<ShadingLayer><ShadeMaterial Id=\" 7abc\" Thickness=\".5\" Tsol=\"1e-1\" Conductivity=\"0.15x\" "
+      Input("<ShadingLayer><ShadeMaterial Id=\" 7 \" Thickness=\".5\" Tsol=\"1e-1\" Conductivity=\"0.15x\" "
             "Specularity=\"2.9\" Emis1=\"junk\"/></ShadingLayer>"
-            "<GlzSys ID=\"12abc\" NumberOfLayers=\"1\" Tilt=\"-45.5\" EnvironmentalConditions=\"99999999999\"/>"),
+            "<GlzSys ID=\"+12\" NumberOfLayers=\"1\" Tilt=\"-45.5\" EnvironmentalConditions=\"99999999999\"/>"),
       in, error))
       << error;
   ASSERT_EQ(in.shadeMaterials.size(), 1u);
@@ -303,7 +303,24 @@ TEST_F(XmlBatchInputTest, EveryRefusalSaysWhyEndsTheRunAndCountsAsAnError) {
        "Error: XML Shadelayer record (ID=-1) cannot be written: IDs of 0 and below are the library's default "
        "records.\n"},
       {"101 layers", Input("<GlzSys ID=\"1\" NumberOfLayers=\"101\"/>"),
-       "XML number of glazing system layers exceeds program limit\n"},
+       "XML number of glazing system layers (101) exceeds program limit of 10\n"},
+      {"11 layers", Input("<GlzSys ID=\"1\" NumberOfLayers=\"11\"/>"),
+       "XML number of glazing system layers (11) exceeds program limit of 10\n"},
+      {"an ID with more after the number", Input("<GlzSys ID=\"901 OR 1=1\" NumberOfLayers=\"1\"/>"),
+       "XML GlzSys ID (901 OR 1=1) is not a whole number between -2147483648 and 2147483647\n"},
+      {"an ID beyond 32 bits", Input("<GlzSys ID=\"4294967297\" NumberOfLayers=\"1\"/>"),
+       "XML GlzSys ID (4294967297) is not a whole number between -2147483648 and 2147483647\n"},
+      {"a fractional ID", Input("<GlzSys ID=\"1.5\" NumberOfLayers=\"1\"/>"),
+       "XML GlzSys ID (1.5) is not a whole number between -2147483648 and 2147483647\n"},
+      {"a glass Id that is no number",
+       Input("<GlzSys ID=\"1\" NumberOfLayers=\"1\"><GlassLayer Layer=\"0\" Id=\"101x\"/></GlzSys>"),
+       "XML GlassLayer Id (101x) is not a whole number between -2147483648 and 2147483647\n"},
+      {"a shade Id beyond 32 bits",
+       Input("<ShadingLayer><ShadeLayer Id=\"-2147483649\" Name=\"Mine\"/></ShadingLayer>" + GlzSys(1, kDouble)),
+       "XML ShadeLayer Id (-2147483649) is not a whole number between -2147483648 and 2147483647"},
+      {"an unknown shade type",
+       Input("<ShadingLayer><ShadeLayer Id=\"500\" Name=\"Mine\" Type=\"9\"/></ShadingLayer>" + GlzSys(1, kDouble)),
+       "XML ShadeLayer (Id=500) has the unknown Type \"9\""},
       {"no layers", Input("<GlzSys ID=\"1\" NumberOfLayers=\"0\"/>"),
        "XML number of glazing system layers (0) must be at least 1\n"},
       {"layer = count",
@@ -340,6 +357,15 @@ TEST_F(XmlBatchInputTest, EveryRefusalSaysWhyEndsTheRunAndCountsAsAnError) {
     EXPECT_NE(Collected().find(c.message), std::string::npos) << Collected();
   }
   EXPECT_EQ(defaultRows(), defaultsBefore);
+  // A file without a GlazingSystems group stores nothing and says it had nothing to do.
+  fs::remove(path);
+  theApp.m_nExitCode = 0;
+  ClearCollectedMessages();
+  WriteFile(path, "<F6XMLInput><CalcOptions AutoOverwrite=\"Yes\"/></F6XMLInput>");
+  EXPECT_EQ(ProcessXML(path), 0);
+  EXPECT_EQ(theApp.m_nExitCode, 1);
+  EXPECT_NE(Collected().find(path + " holds no GlazingSystems group: there is nothing to do."), std::string::npos)
+      << Collected();
   // Nothing of a refused system was written, not even the rows before the refusal.
   EXPECT_EQ(Rows("SELECT ID FROM GlzSys WHERE ID > 0"), "");
   EXPECT_EQ(Rows("SELECT * FROM GlassList WHERE ParentID > 0"), "");

@@ -75,6 +75,47 @@ TEST_F(XmlBatchProgramTest, TheSystemsOfAFileAreStoredAndCalculated) {
   EXPECT_NEAR(value("SELECT Tsol FROM GlzSys WHERE ID = 1"), 0.834, 0.002);
 }
 
+// A venetian blind from the file has no top or bottom openings (the input has none): it is
+// calculated as a blind over a closed cavity, its results between the bare double glazing's
+// and those of the same blind closed, of slats that let no sun through.
+TEST_F(XmlBatchProgramTest, AShadedSystemOfTheFileIsCalculatedBetweenBareAndOpaque) {
+  const std::string shades =
+      "<ShadingLayer>"
+      "<ShadeLayer Id=\"500\" Name=\"Blind\" Type=\"0\" ShadeMaterialId=\"600\" PermeabilityFactor=\"0.3\"/>"
+      "<VenetianBlind Id=\"500\" SlatWidth=\"16\" SlatSpacing=\"12\" SlatTilt=\"45\" SlatCurvature=\"0\"/>"
+      "<ShadeLayer Id=\"501\" Name=\"Closed blind\" Type=\"0\" ShadeMaterialId=\"600\" PermeabilityFactor=\"0\"/>"
+      "<VenetianBlind Id=\"501\" SlatWidth=\"16\" SlatSpacing=\"12\" SlatTilt=\"90\" SlatCurvature=\"0\"/>"
+      "<ShadeMaterial Id=\"600\" Name=\"White slat\" Thickness=\"0.2\" Tsol=\"0\" Tsol2=\"0\" Rsol1=\"0.7\" "
+      "Rsol2=\"0.7\" Tvis=\"0\" Tvis2=\"0\" Rvis1=\"0.7\" Rvis2=\"0.7\" Tir=\"0\" Emis1=\"0.9\" Emis2=\"0.9\" "
+      "Conductivity=\"160\"/>"
+      "</ShadingLayer>";
+  const xmlbatch_test::Layer clear{101, "Clear 3mm"};
+  const RunResult run = Run(Input(shades + GlzSys(2, {clear, clear}) + GlzSys(3, {clear, clear, {500, "Blind", true}}) +
+                                  GlzSys(4, {clear, clear, {501, "Closed blind", true}})));
+  const std::string log = Log();
+  ASSERT_EQ(run.exitCode, 0) << log;
+  fenrik::dao::DaoDatabase db;
+  db.Open(lib.string(), false, true);
+  EXPECT_EQ(xmlbatch_test::Rows(db, "SELECT ParentID, [Index], ID, At, Ab FROM ShadeList ORDER BY ParentID"),
+            "3|3|500|0|0\n4|3|501|0|0\n");
+  const auto value = [&](const std::string& column, int id) {
+    fenrik::dao::DaoRecordset rs(&db);
+    rs.Open(fenrik::dao::dbOpenSnapshot,
+            "SELECT " + column + " FROM GlzSys WHERE ChromicsIndex = 0 AND ID = " + std::to_string(id));
+    return rs.IsEOF() ? -1.0 : rs.GetFieldValue(0).AsDouble();
+  };
+  for (int id : {2, 3, 4}) EXPECT_EQ(static_cast<long long>(value("Status", id)) & 0x10, 0) << id;
+  // An indoor blind lets less sun in than the bare glazing and more than the closed blind.
+  EXPECT_LT(value("SHGC", 3), value("SHGC", 2));
+  EXPECT_GT(value("SHGC", 3), value("SHGC", 4));
+  EXPECT_LT(value("Tsol", 3), value("Tsol", 2));
+  EXPECT_GT(value("Tsol", 3), value("Tsol", 4));
+  EXPECT_NEAR(value("Tsol", 4), 0.0, 0.01);
+  // The closed cavity adds its resistance: the U-factor falls below the bare glazing's.
+  EXPECT_LT(value("UvalCenterWinter", 3), value("UvalCenterWinter", 2));
+  EXPECT_GT(value("UvalCenterWinter", 3), 0.5);
+}
+
 TEST_F(XmlBatchProgramTest, AShadeWithoutItsBsdfFileIsStoredAndItsSystemRefused) {
   const std::string shade =
       "<ShadingLayer><ShadeLayer Id=\"500\" Name=\"Roller\" Type=\"2\" ShadeMaterialId=\"600\" "

@@ -379,8 +379,8 @@ TEST(KelvorShading, BadShadeInputGivesItsResultCode) {
   using Case = BadInput;
   // The indoor venetian blind of the fixture is layer 2.
   const Case cases[] = {
-      {"sides open, ends closed", [](KelvorCall& c) { c.atop[2] = c.abot[2] = 0.0; c.al[2] = 0.01; }, kelvor::kShadeEndsClosed},
-      {"face open, ends closed", [](KelvorCall& c) { c.atop[2] = c.abot[2] = 0.0; }, kelvor::kShadeEndsClosed},
+      {"negative top opening", [](KelvorCall& c) { c.atop[2] = -0.01; }, kelvor::kShadeEndsClosed},
+      {"negative bottom opening", [](KelvorCall& c) { c.abot[2] = -0.01; c.atop[2] = 0.05; }, kelvor::kShadeEndsClosed},
       {"thermal model", [](KelvorCall& c) { c.thermalModel = 4; }, kelvor::kUnknownThermalModel},
       {"negative thermal model", [](KelvorCall& c) { c.thermalModel = -1; }, kelvor::kUnknownThermalModel},
       {"scalar below 0", [](KelvorCall& c) { c.thermalScalar = -0.1; }, kelvor::kConvectionScalarOutOfRange},
@@ -466,6 +466,30 @@ TEST(KelvorShading, En673AndASingleShade) {
   ASSERT_EQ(alone.errcode, 0);
   EXPECT_GT(alone.uval, 4.0);
   EXPECT_EQ(alone.shadeEmisRatioIn, 1.0);
+}
+
+// A shade without top and bottom openings closes its cavity: no stack flow, whatever its sides
+// and face let through, so it has the U-factor of the sealed shade and the energy balance of
+// a closed cavity, between the bare glazing's and none.
+TEST(KelvorShading, AShadeWithoutTopAndBottomOpeningsClosesItsCavity) {
+  const double bare = Solved(WinterCall(Double())).uval;
+  for (Place place : kPlaces) {
+    SCOPED_TRACE(Name(place));
+    Shade sealed;
+    sealed.tir = 0.05;
+    const KelvorCall closed = Solved(Shaded(place, sealed));
+    ASSERT_TRUE(Solves(closed)) << closed.errcode;
+    Shade sides = sealed;
+    sides.left = sides.right = 0.01;
+    sides.face = 0.2;
+    const KelvorCall c = Solved(Shaded(place, sides));
+    ASSERT_TRUE(Solves(c)) << c.errcode;
+    ExpectBalance(c, true);
+    for (int j = 1; j < c.numlay; ++j) EXPECT_EQ(c.out91[j], 0.0) << "gap " << j;
+    EXPECT_NEAR(c.uval, closed.uval, 1e-9);
+    EXPECT_GT(c.uval, 0.0);
+    EXPECT_LT(c.uval, bare);
+  }
 }
 
 TEST(KelvorShading, ResultTextsOfTheShadeCodes) {

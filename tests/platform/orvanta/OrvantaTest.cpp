@@ -268,6 +268,9 @@ TEST_F(OwnStandardsFile, MalformedFilesAreRefusedWithTheLine) {
       {"WEIGHTING Tri 2\n0.4 1,5\n0.5 1\nEND\n", "line 2"},
       {"WEIGHTING Tri 1\n0.4 1\nEND\n", "two points"},
       {"WEIGHTING Tri 2\n0.4 1\n0.5 1\nEND\nWEIGHTING TRI 2\n0.4 1\n0.5 1\nEND\n", "twice"},
+      // A count the rest of the file cannot hold is refused before anything is reserved.
+      {"WEIGHTING Tri 2000000000\n0.4 1\n0.5 1\nEND\n", "line 1: weighting Tri declares 2000000000 points"},
+      {"# x\nWEIGHTING Tri 9223372036854775807\n0.4 1\n0.5 1\nEND\n", "line 2: weighting Tri declares"},
   };
   for (const Case& c : cases) {
     std::string error;
@@ -277,6 +280,57 @@ TEST_F(OwnStandardsFile, MalformedFilesAreRefusedWithTheLine) {
     const Result r = Average({0.4, 0.5}, {1, 1});
     EXPECT_EQ(r.flag, orvanta::kStandardsFileUnreadable) << c.text;
   }
+}
+
+// A white point with X or Z of 0 leaves the colour undefined, and finite values whose sums
+// overflow give no infinite result: both are refused with the results left alone.
+TEST_F(OwnStandardsFile, UndefinedWhitePointsAndOverflowsAreRefused) {
+  Write("WEIGHTING Tri 2\n0.4 1\n0.6 1\nEND\nWEIGHTING CX 2\n0.4 1\n0.6 1\nEND\n"
+        "WEIGHTING CY 2\n0.4 1\n0.6 1\nEND\nWEIGHTING CZ 3\n0.4 1\n0.45 0\n0.6 0\nEND\n"
+        "WEIGHTING CX0 2\n0.4 0\n0.6 0\nEND\nWEIGHTING Wide 2\n1 1\n100 1\nEND\n");
+  const std::string folder = dir.string() + "/";
+  const std::vector<double> wl = {0.45, 0.6}, v = {0.5, 0.5};
+  struct Case {
+    const char* what;
+    int op;
+    const char *x, *z;
+  } cases[] = {{"Z = 0, L*a*b*", 6, "CX", "CZ"}, {"Z = 0, dominant wavelength", 14, "CX", "CZ"},
+               {"X = 0, L*a*b*", 6, "CX0", "CY"}};
+  for (const Case& c : cases) {
+    Result r;
+    r.b = r.c = -7;
+    if (c.op == 6) component->CieLab(folder, "own.std", c.x, "CY", c.z, wl, v, r.a, r.b, r.c, r.flag, r.text);
+    if (c.op == 14)
+      component->DominantWavelength(folder, "own.std", c.x, "CY", c.z, wl, v, r.a, r.b, r.c, r.flag, r.text);
+    EXPECT_EQ(r.flag, orvanta::kNoOverlap) << c.what << ": " << r.text;
+    EXPECT_NE(r.text.find("white point"), std::string::npos) << c.what << ": " << r.text;
+    EXPECT_EQ(r.a, -7) << c.what;
+    EXPECT_EQ(r.b, -7) << c.what;
+  }
+  // Finite values, infinite sums (a point stands for 99 micrometres).
+  Result big;
+  const std::vector<double> wide = {1, 100}, huge = {1.7e308, 1.7e308};
+  component->WeightedAverage(folder, "own.std", "Wide", wide, huge, big.a, big.flag, big.text);
+  EXPECT_EQ(big.flag, orvanta::kBadValue) << big.text;
+  EXPECT_EQ(big.a, -7);
+  Result colour;
+  colour.b = colour.c = -7;
+  const std::vector<double> grid = {0.4, 0.6};
+  component->CieTristimulus(folder, "own.std", "CX", "CY", "CY", grid, huge, colour.a, colour.b, colour.c,
+                            colour.flag, colour.text);
+  EXPECT_EQ(colour.flag, orvanta::kBadValue) << colour.text;
+  EXPECT_EQ(colour.a, -7);
+  // The tristimulus values need no white point: a Z of 0 is a value.
+  Result xyz;
+  component->CieTristimulus(folder, "own.std", "CX", "CY", "CZ", wl, v, xyz.a, xyz.b, xyz.c, xyz.flag, xyz.text);
+  EXPECT_EQ(xyz.flag, 0) << xyz.text;
+  EXPECT_NEAR(xyz.b, 50.0, 1e-9);
+  EXPECT_EQ(xyz.c, 0.0);
+  // An ordinary spectrum still has its colour.
+  Result lab;
+  component->CieLab(folder, "own.std", "CX", "CY", "CY", wl, v, lab.a, lab.b, lab.c, lab.flag, lab.text);
+  EXPECT_EQ(lab.flag, 0) << lab.text;
+  EXPECT_TRUE(std::isfinite(lab.a));
 }
 
 }  // namespace

@@ -1,0 +1,183 @@
+// The table of limits of the stored values the calculations read, and the checks made with it.
+#include "base/CalcInputLimits.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+constexpr double kInf = kNoCalcLimit;
+
+// Lengths are stored in mm, temperatures in degrees Celsius, coefficients in SI units. The
+// upper limits are far above any real product; they keep impossible values (1e30) out of the
+// solver.
+constexpr CalcInputLimit kLimits[] = {
+    // Glass layers.
+    {"Glass", "Thickness", 0, 1000, true},
+    {"Glass", "Conductivity", 0, 10000, true},
+    {"Glass", "Tsol", 0, 1, false},
+    {"Glass", "Rsol1", 0, 1, false},
+    {"Glass", "Rsol2", 0, 1, false},
+    {"Glass", "Tvis", 0, 1, false},
+    {"Glass", "Rvis1", 0, 1, false},
+    {"Glass", "Rvis2", 0, 1, false},
+    {"Glass", "Tir", 0, 1, false},
+    {"Glass", "emis1", 0, 1, false},
+    {"Glass", "emis2", 0, 1, false},
+    // Measured spectra (wavelengths in micrometres).
+    {"SpectralData", "Wavelength", 0, 1000, true},
+    {"SpectralData", "T", 0, 1, false},
+    {"SpectralData", "Rf", 0, 1, false},
+    {"SpectralData", "Rb", 0, 1, false},
+    {"SpectralData", "Tb", 0, 1, false},
+    // Gases: the coefficients of a property's fit may be negative, they only need to be finite.
+    {"Gap", "MolecularWeight", 0, 10000, true},
+    {"Gap", "ConductivityA", -kInf, kInf, false},
+    {"Gap", "ConductivityB", -kInf, kInf, false},
+    {"Gap", "ConductivityC", -kInf, kInf, false},
+    {"Gap", "CpA", -kInf, kInf, false},
+    {"Gap", "CpB", -kInf, kInf, false},
+    {"Gap", "CpC", -kInf, kInf, false},
+    {"Gap", "ViscosityA", -kInf, kInf, false},
+    {"Gap", "ViscosityB", -kInf, kInf, false},
+    {"Gap", "ViscosityC", -kInf, kInf, false},
+    {"Gap", "SpecificHeatRatio", 0, 100, true},
+    {"Gap", "Pressure", 0, 1e8, false},
+    {"GapMixtures", "Percentage", 0, 1, false},
+    // Environmental conditions.
+    {"Conditions", "T", -800, 800, false},
+    {"Conditions", "Trad", -800, 800, false},
+    {"Conditions", "AirSpeed", 0, 1000, false},
+    {"Conditions", "RadiationFlux", 0, 1e5, false},
+    {"Conditions", "Erad", 0, 1, false},
+    {"Conditions", "hc", 0, 1e5, false},
+    {"Conditions", "hr", 0, 1e5, false},
+    // Glazing systems and their rows.
+    {"GlzSys", "Tilt", 0, 180, false},
+    {"GlzSys", "Height", 0, 1e6, true},
+    {"GlzSys", "Width", 0, 1e6, true},
+    // Whether a layer is turned round: 0 or not (-1 or 1).
+    {"GlassList", "Flip", -1, 1, false},
+    {"GapList", "Thickness", 0, 10000, true},
+    {"GapList", "Vvent", 0, 1000, false},
+    {"GapList", "Tvent", -800, 800, false},
+    // Negative openings are refused by the thermal model with its own code.
+    {"ShadeList", "At", -1e6, 1e6, false},
+    {"ShadeList", "Ab", -1e6, 1e6, false},
+    {"ShadeList", "Al", -1e6, 1e6, false},
+    {"ShadeList", "Ar", -1e6, 1e6, false},
+    // Shading layers and their devices.
+    {"ShadingLayer", "PermeabilityFactor", 0, 1, false},
+    {"ShadingLayer", "OpticalOpenness", 0, 1, false},
+    {"VenetianBlinds", "SlatWidth", 0, 10000, true},
+    {"VenetianBlinds", "SlatSpacing", 0, 10000, true},
+    {"VenetianBlinds", "SlatTilt", -90, 90, false},
+    {"VenetianBlinds", "SlatCurvature", 0, 1e6, false},
+    {"VenetianBlinds", "Tir", 0, 1, false},
+    {"VenetianBlinds", "E1", 0, 1, false},
+    {"VenetianBlinds", "E2", 0, 1, false},
+    {"WovenShades", "ThreadDiameter", 0, 10000, true},
+    {"WovenShades", "ThreadSpacing", 0, 10000, true},
+    {"WovenShades", "ShadeThickness", 0, 10000, true},
+    {"WovenShades", "Tir", 0, 1, false},
+    {"WovenShades", "E1", 0, 1, false},
+    {"WovenShades", "E2", 0, 1, false},
+    {"PerforatedScreens", "DimX", 0, 10000, true},
+    {"PerforatedScreens", "DimY", 0, 10000, false},
+    {"PerforatedScreens", "SpacingX", 0, 10000, true},
+    {"PerforatedScreens", "SpacingY", 0, 10000, true},
+    {"PerforatedScreens", "Tir", 0, 1, false},
+    {"PerforatedScreens", "E1", 0, 1, false},
+    {"PerforatedScreens", "E2", 0, 1, false},
+    // Windows, their frames and dividers.
+    {"Window", "Width", 0, 1e6, true},
+    {"Window", "Height", 0, 1e6, true},
+    {"Window", "Tilt", 0, 180, false},
+    {"Window", "NVisionAreas", 1, 100, false},
+    {"FrameList", "Width", 0, 1e5, false},
+    {"DividerList", "Width", 0, 1e5, false},
+    // A count of -1 asks for the default dividers of the lite's size (one per 305 mm).
+    {"DividerList", "NHorizontal", -1, 1000, false},
+    {"DividerList", "NVertical", -1, 1000, false},
+    {"frame", "Uval", 0, 1000, true},
+    // The edge U-factor is 0 until a correlation has worked it out.
+    {"frame", "U_edge", 0, 1000, false},
+    {"frame", "Pfd", 0, 1e5, false},
+    {"divider", "Uval", 0, 1000, true},
+    {"divider", "U_edge", 0, 1000, false},
+    {"divider", "Pfd", 0, 1e5, false},
+};
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
+
+std::string NumberText(double v) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.9g", v);
+  return buffer;
+}
+
+std::string RangeText(const CalcInputLimit& l) {
+  if (std::isinf(l.min) && std::isinf(l.max)) return "a finite number";
+  if (std::isinf(l.max)) return (l.minExcluded ? "greater than " : "at least ") + NumberText(l.min);
+  return (l.minExcluded ? "greater than " + NumberText(l.min) + " and at most " : "between " + NumberText(l.min) + " and ") +
+         NumberText(l.max);
+}
+
+}  // namespace
+
+const CalcInputLimit* FindCalcInputLimit(std::string_view table, std::string_view column) {
+  for (const CalcInputLimit& l : kLimits)
+    if (EqualNoCase(l.table, table) && EqualNoCase(l.column, column)) return &l;
+  return nullptr;
+}
+
+bool WithinCalcInputLimit(std::string_view table, std::string_view column, double value) {
+  if (!std::isfinite(value)) return false;
+  const CalcInputLimit* l = FindCalcInputLimit(table, column);
+  if (!l) return true;
+  if (value < l->min || (l->minExcluded && value == l->min)) return false;
+  return value <= l->max;
+}
+
+std::string CheckCalcInputValue(const std::string& record, std::string_view table, std::string_view column,
+                                const fenrik::dao::DaoVariant& value) {
+  using Kind = fenrik::dao::DaoVariant::Kind;
+  const std::string where =
+      record + ": the column " + std::string(column) + " of the table " + std::string(table) + " holds ";
+  switch (value.GetKind()) {
+    case Kind::Null: return where + "no value (Null); a number is needed.";
+    case Kind::Text: return where + "the text \"" + value.RawText() + "\"; a number is needed.";
+    case Kind::Binary: return where + "binary data; a number is needed.";
+    default: break;
+  }
+  const double v = value.AsDouble();
+  if (WithinCalcInputLimit(table, column, v)) return {};
+  const CalcInputLimit* l = FindCalcInputLimit(table, column);
+  return where + NumberText(v) + "; it must be " + (l ? RangeText(*l) : std::string("a finite number")) + ".";
+}
+
+std::string CheckCalcInputs(const fenrik::dao::DaoRecordset& rs, const std::string& record, std::string_view table,
+                            const std::vector<std::string_view>& columns) {
+  std::vector<std::string_view> names = columns;
+  if (names.empty())
+    for (const CalcInputLimit& l : kLimits)
+      if (EqualNoCase(l.table, table)) names.emplace_back(l.column);
+  for (std::string_view column : names) {
+    const int field = rs.GetFieldIndex(std::string(column));
+    if (field < 0) continue;
+    std::string message = CheckCalcInputValue(record, table, column, rs.GetFieldValue(field));
+    if (!message.empty()) return message;
+  }
+  return {};
+}
+
+std::string CheckFiniteResult(const std::string& what, double value) {
+  if (std::isfinite(value)) return {};
+  return what + " is not a finite number (" + NumberText(value) + ").";
+}

@@ -1,0 +1,44 @@
+#pragma once
+// The limits of the stored values a calculation reads, one table for the calculations and the
+// editors' field checks. A calculation checks each record it reads against it: a Null, a text
+// that is not a number, a value that is not finite or one outside its limits refuses the
+// record with a message naming the record, the table and the column.
+#include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dao/DaoRecordset.h"
+#include "platform/dao/DaoVariant.h"
+
+struct CalcInputLimit {
+  const char* table;
+  const char* column;
+  double min;
+  double max;
+  // The lower limit itself is refused (a thickness of 0).
+  bool minExcluded;
+};
+
+inline constexpr double kNoCalcLimit = std::numeric_limits<double>::infinity();
+
+// The limits of a column (table and column compared without case); nullptr when the table
+// holds none for it.
+const CalcInputLimit* FindCalcInputLimit(std::string_view table, std::string_view column);
+
+// Whether value passes the column's limits (a value of a column without limits only needs to
+// be finite).
+bool WithinCalcInputLimit(std::string_view table, std::string_view column, double value);
+
+// "" when the stored value is a finite number within the column's limits; otherwise
+// "<record>: the column <column> of the table <table> holds ..., ...".
+std::string CheckCalcInputValue(const std::string& record, std::string_view table, std::string_view column,
+                                const fenrik::dao::DaoVariant& value);
+
+// The same for the current row of rs, for each of columns in turn (an empty list: every
+// column the table of limits lists for table); the first refusal's message or "".
+std::string CheckCalcInputs(const fenrik::dao::DaoRecordset& rs, const std::string& record, std::string_view table,
+                            const std::vector<std::string_view>& columns = {});
+
+// "" when value is finite, otherwise "<what> is not a finite number (<value>)."
+std::string CheckFiniteResult(const std::string& what, double value);

@@ -1,0 +1,317 @@
+// Libraries tampered with by hand: a Null, a text, an infinity or an impossible number in a
+// column the calculation reads, run through -calcGlz and -calcWin by the program file. Each
+// case is either calculated to the clean library's results (the value is not used), calculated
+// to finite results (a possible value), or refused with a message naming the table and the
+// column and exit code 2, the library's other results unchanged.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "../../glzsys/GlzSysCalcFixture.h"
+#include "../../window/WindowTestLibrary.h"
+#include "database/F5Database.h"
+
+namespace {
+
+using namespace glzsystest;
+namespace fs = std::filesystem;
+
+// Systems: a flat-spectrum double glazing, a double with the argon mixture, and doubles with
+// an indoor venetian blind, woven shade and perforated screen behind 50 mm of air.
+constexpr int kPlain = 1, kMixed = 4, kBlindSystem = 170, kWovenSystem = 171, kScreenSystem = 172;
+constexpr int kBlind = 70, kWoven = 71, kScreen = 72;
+constexpr int kWindow = 1, kFrame = 901, kDivider = 951;
+
+struct ProgramResult {
+  int exitCode = -1;
+  std::string errors;
+};
+
+ProgramResult RunProgram(const std::vector<std::string>& args, const fs::path& cwd) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(cwd.c_str()) != 0) _exit(127);
+    if (!freopen("stderr.txt", "w", stderr)) _exit(127);
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("QT_QPA_PLATFORM");
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(F7_PROGRAM));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(F7_PROGRAM, argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ProgramResult r;
+  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::ifstream in(cwd / "stderr.txt");
+  r.errors.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::ifstream log(cwd / "run.log");
+  r.errors += std::string(std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>());
+  return r;
+}
+
+class TamperedLibraryTest : public GlzSysCalcFixture {
+ protected:
+  windowtest::WindowRows rows{lib};
+
+  TamperedLibraryTest() {
+    lib.db.BeginTrans();
+    lib.Run("UPDATE GlassList SET ID = " + std::to_string(kFlatClear3) + " WHERE ParentID IN (1, 2)");
+    AddSystem(kMixed, "Argon mixture", 2);
+    AddLayer(kMixed, 0, kFlatClear3, false);
+    AddLayer(kMixed, 1, kFlatClear3, false);
+    AddGap(kMixed, 0, kMix, 12.7f);
+    AddMaterial(60, "White slat", 0.2f, 0.0f, 0.7f, 0.9f);
+    AddMaterial(61, "Grey thread", 0.5f, 0.0f, 0.3f, 0.9f);
+    AddMaterial(62, "Metal sheet", 1.0f, 0.0f, 0.5f, 0.8f);
+    AddShadingLayer(kBlind, "Blind 25 mm", 0, 60);
+    lib.Run("INSERT INTO VenetianBlinds (ID, SlatWidth, SlatSpacing, SlatTilt, SlatCurvature, nSegments, Tir, E1, "
+            "E2, TiltChoice) VALUES (70, 25, 20, 45, 0, 5, 0, 0.9, 0.9, '45')");
+    AddShadingLayer(kWoven, "Woven screen", 3, 61);
+    lib.Run("INSERT INTO WovenShades (ID, ThreadDiameter, ThreadSpacing, ShadeThickness, Tir, E1, E2) VALUES "
+            "(71, 0.5, 1.5, 0.5, 0, 0.9, 0.9)");
+    AddShadingLayer(kScreen, "Perforated sheet", 6, 62);
+    lib.Run("INSERT INTO PerforatedScreens (ID, DimX, DimY, SpacingX, SpacingY, Type, Tir, E1, E2) VALUES "
+            "(72, 1, 1, 4, 4, 0, 0, 0.8, 0.8)");
+    for (int shade : {kBlind, kWoven, kScreen}) AddShadedDouble(100 + shade, shade);
+
+    for (int s = 0; s < 4; ++s) rows.AddComponent("frame", {kFrame + s, 2.0f + 0.5f * s, 2.9f, 50.0f + 10.0f * s});
+    rows.AddComponent("divider", {kDivider, 2.4f, 3.1f, 20.0f});
+    rows.AddWindow(kWindow, 102, 1000, 1500, 1, "One lite");
+    rows.AddLite(kWindow, 0, kPlain);
+    for (int s = 0; s < 4; ++s) rows.AddFrame(kWindow, s, kFrame + s);
+    rows.AddDividers(kWindow, 0, 2, 1, 20.0f, kDivider);
+    lib.Run("UPDATE Window SET EnvConditions = 5");
+    lib.db.CommitTrans();
+  }
+
+  void AddMaterial(int id, const std::string& name, float thickness, float tsol, float r, float e) {
+    char sql[900];
+    std::snprintf(sql, sizeof sql,
+                  "INSERT INTO ShadeMaterial (ID, Name, Source, SpectralData, AngularFunction, Thickness, Tsol1_d, "
+                  "Tsol2_d, Rsol1_d, Rsol2_d, Tvis1_d, Tvis2_d, Rvis1_d, Rvis2_d, Tsol1_s, Tir, emis1, emis2, "
+                  "Conductivity, Color, Certification, Status, Timestamp, Specularity, MaterialID, Version) VALUES "
+                  "(%d, '%s', 'Maker', 0, 0, %.9g, %.9g, %.9g, %.9g, %.9g, %.9g, %.9g, %.9g, %.9g, 0, 0, %.9g, "
+                  "%.9g, 160, 0, '', 0, %d, 2, 0, 1)",
+                  id, name.c_str(), thickness, tsol, tsol, r, r, tsol, tsol, r, r, e, e, 3000 + id);
+    lib.Run(sql);
+  }
+  void AddShadingLayer(int id, const std::string& name, int type, int material) {
+    lib.Run("INSERT INTO ShadingLayer (ID, Name, Type, ShadeMaterialID, PermeabilityFactor, Comment, Status, "
+            "Timestamp, BSDFPath, ConvectionFactor, ProductName, Manufacturer, Source, Version, Certification, "
+            "OpticalOpenness) VALUES (" +
+            std::to_string(id) + ", '" + name + "', " + std::to_string(type) + ", " + std::to_string(material) +
+            ", 0.1, '', 0, " + std::to_string(4000 + id) + ", NULL, 1, 'P', 'Maker', 'Maker', 1, '', 0)");
+  }
+  // Flat clear / 12.7 mm air / flat clear / 50 mm air / the shade.
+  void AddShadedDouble(int id, int shade) {
+    AddSystem(id, "Shaded " + std::to_string(id), 3);
+    AddLayer(id, 0, kFlatClear3, false);
+    AddLayer(id, 1, kFlatClear3, false);
+    AddLayer(id, 2, shade, false, true);
+    lib.Run("INSERT INTO ShadeList (ParentID, Index, ID, At, Ab, Al, Ar) VALUES (" + std::to_string(id) + ", 3, " +
+            std::to_string(shade) + ", 10, 10, 0, 0)");
+    AddGap(id, 0, kAir, 12.7f);
+    AddGap(id, 1, kAir, 50.0f);
+  }
+
+  fs::path Folder() { return lib.dir.path; }
+  void RunColumns(const std::vector<std::string>& tables);
+  ProgramResult Calc(const std::string& file, bool window, int id) {
+    return RunProgram({"-db", file, "-idStart", std::to_string(id), "-idStop", std::to_string(id),
+                       window ? "-calcWin" : "-calcGlz", "-log", "run.log", "-exit"},
+                      Folder());
+  }
+};
+
+// Every result the calculations store, system by system and window by window.
+std::map<std::string, std::string> Results(const std::string& file) {
+  CF5Database db;
+  db.fenrik::dao::DaoDatabase::Open(file);
+  std::map<std::string, std::string> out;
+  const auto read = [&](const std::string& key, const std::string& sql) {
+    fenrik::dao::DaoRecordset rs(&db);
+    rs.Open(fenrik::dao::dbOpenSnapshot, sql);
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+      std::string text;
+      for (int i = 1; i < rs.GetFieldCount(); ++i) text += rs.GetFieldValue(i).AsString() + ";";
+      out[key + rs.GetFieldValue(0).AsString()] += text;
+    }
+  };
+  read("GlzSys ", "SELECT ID, UvalCenterWinter, SHGC, Tsol, Tvis, RelHeatGain FROM GlzSys WHERE ChromicsIndex = 0");
+  read("GlzSys ", "SELECT ParentID, AbsSol, T1Uval, T2Uval FROM GlassList WHERE ChromicsIndex = 0 ORDER BY Index");
+  read("Window ", "SELECT ID, UvalWinter, UvalSummer, SHGC, Tvis, CI FROM Window WHERE ChromicsIndex = 0");
+  read("Window ", "SELECT ParentID, Uvalue, EdgeUvalue, Area FROM FrameList ORDER BY Index");
+  read("Window ", "SELECT ParentID, Uvalue, EdgeUvalue, Area FROM DividerList ORDER BY Index");
+  db.Close();
+  return out;
+}
+
+// How a value is taken: R refused, S calculated to the clean results, C calculated to finite
+// results of its own, A either calculated or refused with a message (a value the solver may
+// reject, such as the fit coefficients of a gas).
+struct Column {
+  const char* table;
+  const char* column;
+  const char* where;
+  bool window;  // run -calcWin on the window, else -calcGlz on the system
+  int id;
+  char negative, zero, huge;
+};
+
+const Column kColumns[] = {
+    {"Glass", "Thickness", "ID = 30", false, kPlain, 'R', 'R', 'R'},
+    {"Glass", "Conductivity", "ID = 30", false, kPlain, 'R', 'R', 'R'},
+    {"Glass", "Tsol", "ID = 30", false, kPlain, 'R', 'C', 'R'},
+    {"Glass", "Rsol1", "ID = 30", false, kPlain, 'R', 'C', 'R'},
+    {"Glass", "Tvis", "ID = 30", false, kPlain, 'R', 'C', 'R'},
+    {"Glass", "Tir", "ID = 30", false, kPlain, 'R', 'S', 'R'},
+    {"Glass", "emis1", "ID = 30", false, kPlain, 'R', 'C', 'R'},
+    {"Glass", "emis2", "ID = 30", true, kWindow, 'R', 'C', 'R'},
+    {"SpectralData", "Wavelength", "GlazingID = 130 AND WavelengthIndex = 20", false, kPlain, 'R', 'R', 'R'},
+    {"SpectralData", "T", "GlazingID = 130 AND WavelengthIndex = 20", false, kPlain, 'R', 'C', 'R'},
+    {"SpectralData", "Rf", "GlazingID = 130 AND WavelengthIndex = 20", false, kPlain, 'R', 'C', 'R'},
+    {"SpectralData", "Rb", "GlazingID = 130 AND WavelengthIndex = 20", true, kWindow, 'R', 'C', 'R'},
+    {"Gap", "MolecularWeight", "ID = 1", false, kPlain, 'R', 'R', 'R'},
+    {"Gap", "ConductivityA", "ID = 1", false, kPlain, 'A', 'A', 'A'},
+    {"Gap", "ViscosityA", "ID = 1", false, kPlain, 'A', 'A', 'A'},
+    {"Gap", "CpA", "ID = 1", false, kPlain, 'A', 'A', 'A'},
+    {"Gap", "SpecificHeatRatio", "ID = 1", false, kPlain, 'R', 'R', 'R'},
+    {"Gap", "Pressure", "ID = 1", false, kPlain, 'R', 'A', 'R'},
+    {"Gap", "Pressure", "ID = 600", false, kMixed, 'R', 'A', 'R'},
+    {"GapMixtures", "Percentage", "ParentID = 600 AND Index = 1", false, kMixed, 'R', 'A', 'R'},
+    {"Conditions", "T", "ParentID = 5 AND Index = 2", false, kPlain, 'C', 'C', 'R'},
+    {"Conditions", "T", "ParentID = 5 AND Index = 1", true, kWindow, 'C', 'C', 'R'},
+    {"Conditions", "Trad", "ParentID = 5 AND Index = 2", false, kPlain, 'C', 'C', 'R'},
+    {"Conditions", "Erad", "ParentID = 5 AND Index = 2", false, kPlain, 'R', 'C', 'R'},
+    {"Conditions", "AirSpeed", "ParentID = 5 AND Index = 2", false, kPlain, 'R', 'C', 'R'},
+    {"Conditions", "RadiationFlux", "ParentID = 5 AND Index = 4", false, kPlain, 'R', 'C', 'R'},
+    {"GlzSys", "Tilt", "ID = 1", false, kPlain, 'R', 'C', 'R'},
+    {"GapList", "Thickness", "ParentID = 1 AND Index = 1", false, kPlain, 'R', 'R', 'R'},
+    {"GapList", "Vvent", "ParentID = 1 AND Index = 1", false, kPlain, 'S', 'S', 'S'},
+    {"ShadeList", "At", "ParentID = 170 AND Index = 3", false, kBlindSystem, 'R', 'C', 'R'},
+    {"ShadeList", "Ab", "ParentID = 170 AND Index = 3", false, kBlindSystem, 'R', 'C', 'R'},
+    {"ShadingLayer", "PermeabilityFactor", "ID = 70", false, kBlindSystem, 'R', 'C', 'R'},
+    {"VenetianBlinds", "SlatWidth", "ID = 70", false, kBlindSystem, 'R', 'R', 'R'},
+    {"VenetianBlinds", "SlatSpacing", "ID = 70", false, kBlindSystem, 'R', 'R', 'R'},
+    {"VenetianBlinds", "SlatTilt", "ID = 70", false, kBlindSystem, 'C', 'C', 'R'},
+    {"VenetianBlinds", "E1", "ID = 70", false, kBlindSystem, 'R', 'C', 'R'},
+    {"WovenShades", "ThreadDiameter", "ID = 71", false, kWovenSystem, 'R', 'R', 'R'},
+    {"WovenShades", "ThreadSpacing", "ID = 71", false, kWovenSystem, 'R', 'R', 'R'},
+    {"WovenShades", "E2", "ID = 71", false, kWovenSystem, 'R', 'C', 'R'},
+    {"PerforatedScreens", "DimX", "ID = 72", false, kScreenSystem, 'R', 'R', 'R'},
+    {"PerforatedScreens", "SpacingX", "ID = 72", false, kScreenSystem, 'R', 'R', 'R'},
+    {"Window", "Width", "ID = 1", true, kWindow, 'R', 'R', 'R'},
+    {"Window", "Height", "ID = 1", true, kWindow, 'R', 'R', 'R'},
+    {"Window", "Tilt", "ID = 1", true, kWindow, 'R', 'C', 'R'},
+    {"Window", "NVisionAreas", "ID = 1", true, kWindow, 'R', 'R', 'R'},
+    {"FrameList", "Width", "ParentID = 1 AND Index = 1", true, kWindow, 'R', 'A', 'R'},
+    // -1 asks for the default dividers of the lite's size.
+    {"DividerList", "NHorizontal", "ParentID = 1", true, kWindow, 'C', 'C', 'R'},
+    {"DividerList", "NVertical", "ParentID = 1", true, kWindow, 'C', 'C', 'R'},
+    {"frame", "Uval", "ID = 901", true, kWindow, 'R', 'R', 'R'},
+    {"frame", "U_edge", "ID = 902", true, kWindow, 'R', 'C', 'R'},
+    {"divider", "Uval", "ID = 951", true, kWindow, 'R', 'R', 'R'},
+    {"GlassList", "Flip", "ParentID = 1 AND Index = 1", false, kPlain, 'C', 'S', 'R'},
+};
+
+// Runs every value through each column of the tables named.
+void TamperedLibraryTest::RunColumns(const std::vector<std::string>& tables) {
+  const std::string clean = (Folder() / "clean.db").string();
+  lib.db.Close();
+  fs::copy_file(Folder() / "lib.db", clean);
+  // The clean results, from a copy calculated once.
+  const std::string cleanRun = (Folder() / "clean-run.db").string();
+  fs::copy_file(clean, cleanRun);
+  for (int id : {kPlain, kMixed, kBlindSystem, kWovenSystem, kScreenSystem})
+    ASSERT_EQ(Calc(cleanRun, false, id).exitCode, 0) << id << Calc(cleanRun, false, id).errors;
+  ASSERT_EQ(Calc(cleanRun, true, kWindow).exitCode, 0) << Calc(cleanRun, true, kWindow).errors;
+  const std::map<std::string, std::string> cleanResults = Results(cleanRun);
+
+  struct Value {
+    const char* sql;
+    char kind;  // 0: the column's own code for negative, zero and huge values
+  };
+  // Texts, Null and infinities are always refused; "NaN" and "inf" as texts are texts.
+  const Value values[] = {{"NULL", 'R'}, {"'abc'", 'R'}, {"'NaN'", 'R'}, {"9e999", 'R'}, {"-9e999", 'R'},
+                          {"-1", 0},     {"0", 0},       {"1e30", 0}};
+  const std::string file = (Folder() / "case.db").string();
+  for (const Column& c : kColumns) {
+    if (std::find(tables.begin(), tables.end(), c.table) == tables.end()) continue;
+    // A column the calculation does not read is calculated as clean whatever it holds.
+    const bool unused = c.negative == 'S' && c.zero == 'S' && c.huge == 'S';
+    for (const Value& v : values) {
+      const char kind = unused   ? 'S'
+                        : v.kind ? v.kind
+                        : std::string(v.sql) == "-1" ? c.negative
+                        : std::string(v.sql) == "0"  ? c.zero
+                                                     : c.huge;
+      const std::string change = std::string("UPDATE [") + c.table + "] SET [" + c.column + "] = " + v.sql +
+                                 " WHERE " + c.where;
+      SCOPED_TRACE(change + (c.window ? " / -calcWin " : " / -calcGlz ") + std::to_string(c.id));
+      fs::remove(file);
+      fs::copy_file(cleanRun, file);
+      {
+        CF5Database db;
+        db.fenrik::dao::DaoDatabase::Open(file);
+        db.Execute(change, fenrik::dao::dbFailOnError);
+        db.Close();
+      }
+      const std::map<std::string, std::string> before = Results(file);
+      const ProgramResult run = Calc(file, c.window, c.id);
+      const std::map<std::string, std::string> after = Results(file);
+      const std::string key = std::string(c.window ? "Window " : "GlzSys ") + std::to_string(c.id);
+      const bool refused = run.exitCode == 2;
+      if (kind == 'R' || (kind == 'A' && refused)) {
+        EXPECT_EQ(run.exitCode, 2) << run.errors;
+        if (kind == 'R') {
+          EXPECT_NE(run.errors.find(std::string("the column ") + c.column + " of the table " + c.table),
+                    std::string::npos)
+              << run.errors;
+        } else {
+          EXPECT_FALSE(run.errors.empty());
+        }
+        // Nothing of the library's results changes, the refused record's included.
+        EXPECT_EQ(after, before);
+        continue;
+      }
+      EXPECT_LE(run.exitCode, 1) << run.errors;
+      for (const auto& [k, text] : after) {
+        if (k != key) {
+          EXPECT_EQ(text, before.at(k)) << k;
+          continue;
+        }
+        EXPECT_EQ(text.find("nan"), std::string::npos) << text;
+        EXPECT_EQ(text.find("inf"), std::string::npos) << text;
+        if (kind == 'S') {
+          EXPECT_EQ(text, cleanResults.at(k)) << k;
+        }
+      }
+    }
+  }
+}
+
+TEST_F(TamperedLibraryTest, GlassAndSpectralData) { RunColumns({"Glass", "SpectralData"}); }
+TEST_F(TamperedLibraryTest, GasesAndMixtures) { RunColumns({"Gap", "GapMixtures"}); }
+TEST_F(TamperedLibraryTest, ConditionsSystemsAndTheirRows) {
+  RunColumns({"Conditions", "GlzSys", "GlassList", "GapList"});
+}
+TEST_F(TamperedLibraryTest, ShadingLayersAndTheirDevices) {
+  RunColumns({"ShadeList", "ShadingLayer", "VenetianBlinds", "WovenShades", "PerforatedScreens"});
+}
+TEST_F(TamperedLibraryTest, WindowsFramesAndDividers) { RunColumns({"Window", "FrameList", "DividerList", "frame", "divider"}); }
+
+}  // namespace
