@@ -252,7 +252,7 @@ bool CDPolygon::ContainsPoint(const CDPoint& p) const {
 void CDPolygon::DrawOutline(FacePainter& painter, const ViewTransform& t) const {
   for (const auto& s : sides_) {
     const CDPoint a = s->GetStartPoint(), b = s->GetEndPoint();
-    painter.DrawLine(t.WorldToView(a.x, a.y), t.WorldToView(b.x, b.y), {0, 0, 0});
+    painter.DrawLine(t.WorldToView(a.x, a.y), t.WorldToView(b.x, b.y), {0, 0, 0}, 0);
   }
 }
 

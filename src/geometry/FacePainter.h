@@ -1,6 +1,7 @@
 #pragma once
 // What the two-dimensional pictures of the window face draw through: a painter in device
 // coordinates, and the world-to-view mapping (millimetres, y up, to pixels, y down).
+#include <string>
 #include <vector>
 
 struct FaceColour {
@@ -15,8 +16,13 @@ struct DevicePoint {
 class FacePainter {
  public:
   virtual ~FacePainter() = default;
-  virtual void DrawLine(DevicePoint a, DevicePoint b, FaceColour pen) = 0;
+  // Pen width 0 is the thinnest line the device draws.
+  virtual void DrawLine(DevicePoint a, DevicePoint b, FaceColour pen, int penWidth) = 0;
   virtual void FillPolygon(const std::vector<DevicePoint>& points, FaceColour pen, FaceColour brush) = 0;
+  // The outline of a rectangle in the current brush.
+  virtual void DrawRectangle(int left, int top, int right, int bottom, FaceColour pen) = 0;
+  // Text centred on x with its bottom on y.
+  virtual void DrawTextBottomCentre(int x, int y, const std::string& text, int fontHeight, FaceColour colour) = 0;
 };
 
 class ViewTransform {

@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "FaceTestWindow.h"
+#include "RecordingPainter.h"
 #include "geometry/SingleSurfaceWindow.h"
 
 using facetest::FaceCase;
@@ -431,20 +432,7 @@ TEST(UValueAreaTest, MirrorSymmetricWindowGivesSymmetricAreas) {
   }
 }
 
-namespace {
-struct RecordingPainter : FacePainter {
-  struct Fill {
-    std::vector<DevicePoint> points;
-    FaceColour pen, brush;
-  };
-  std::vector<Fill> fills;
-  int lines = 0;
-  void DrawLine(DevicePoint, DevicePoint, FaceColour) override { ++lines; }
-  void FillPolygon(const std::vector<DevicePoint>& p, FaceColour pen, FaceColour brush) override {
-    fills.push_back({p, pen, brush});
-  }
-};
-}  // namespace
+using facetest::RecordingPainter;
 
 TEST(UValueAreaTest, DrawingFillsEveryAreaThroughTheView) {
   CSingleSurfaceWindow w;
