@@ -498,3 +498,99 @@ bool CDPolygonList::DivideZoneIntoGridByValues(const std::string& zone, const st
   }
   return true;
 }
+
+bool CFeatureTrapezoid::SetStrings(const CTempString& start, const CTempString& side, const CTempString& end) {
+  startCorner.Copy(start);
+  sideString.Copy(side);
+  endCorner.Copy(end);
+  if (GetSize() < 1) return false;
+  if (GetSize() < 3) return At(0)->SetEndTempStrings(start, end) != 0;
+  return At(0)->SetEndTempStrings(start, side) && At(1)->SetEndTempStrings(side, side) &&
+         At(2)->SetEndTempStrings(side, end);
+}
+
+bool CDPolygon4TempZone::SetRingTempStrings(const CTempString& bottom, const CTempString& right,
+                                            const CTempString& top, const CTempString& left) {
+  const CTempString* s[4] = {&bottom, &right, &top, &left};
+  for (int k = 0; k < 4; ++k) {
+    CTempString start("TempString"), end("TempString");
+    if (!s[k]->CornerBlending(*s[(k + 3) % 4], start) || !s[k]->CornerBlending(*s[(k + 1) % 4], end)) return false;
+    if (!Trapezoid(k).SetStrings(start, *s[k], end)) return false;
+  }
+  return true;
+}
+
+bool CDivisionZone::AssignTemperatures() {
+  if (GetSideCount() < 4) throw std::invalid_argument("zone with fewer than four sides");
+  double W[4], E[4];
+  CTempString P[4];
+  for (int i = 0; i < 4; ++i) {
+    W[i] = CountedWidth(i);
+    E[i] = GetEdgeOfGlassWidth(i);
+  }
+  for (int j = 0; j < 4; ++j) {
+    const CTempString& R = GetSideTempString(j);
+    if (Side(j)->GetTag() != "DividerSection") {
+      P[j].Copy(R);
+    } else {
+      const std::vector<CPolyEdge*> across = Side(j)->GetAdjacentPolyEdges();
+      if (across.empty()) return false;
+      const auto* other = dynamic_cast<const CWidthPolyEdge*>(across.front());
+      if (!other) return false;
+      const double H = other->sectionWidth / 2, Q = other->edgeOfGlassWidth, total = W[j] + E[j] + H + Q;
+      if (total <= 0) return false;
+      CTempString a, b;
+      if (j == kRight || j == kTop) {
+        if (!R.SplitAtFraction((W[j] + E[j]) / total, a, b) || !a.Reverse()) return false;
+        P[j] = std::move(a);
+      } else {
+        if (!R.SplitAtFraction((Q + H) / total, a, b)) return false;
+        P[j] = std::move(b);
+      }
+    }
+    P[j].ScaleToLength(W[j] + E[j]);
+  }
+  CTempString F[4], G[4];
+  for (int k = 0; k < 4; ++k) {
+    const double sum = E[k] + W[k];
+    if (!P[k].SplitAtFraction(sum > 0 ? W[k] / sum : 0, F[k], G[k])) return false;
+  }
+  if (!frameRing_.SetRingTempStrings(F[0], F[1], F[2], F[3])) return false;
+  if (!edgeRing_.SetRingTempStrings(G[0], G[1], G[2], G[3])) return false;
+  if (!centre_ || G[0].GetSize() == 0) return false;
+  CTempString U("TempString");
+  U.AddNode(1, G[0].Node(G[0].GetSize() - 1).temperature);
+  return centre_->SetEndTempStrings(U, U) != 0;
+}
+
+bool CFrameZone::AssignTemperatures() {
+  if (GetSideCount() < 4) throw std::invalid_argument("zone with fewer than four sides");
+  if (!frameRing_.SetRingTempStrings(GetSideTempString(kBottom), GetSideTempString(kRight),
+                                     GetSideTempString(kTop), GetSideTempString(kLeft)))
+    return false;
+  return glassZone_.AssignTemperatures();
+}
+
+double CGlassZone::FrameSideWidth(int side) const {
+  for (int i = 0; i < GetSize(); ++i) {
+    const CDPolygon* m = At(i);
+    if (m->GetSideCount() > side && m->IsFrameSection(side)) return m->GetEdgeOfGlassWidth(side) + m->GetSideWidth(side);
+  }
+  return -1;
+}
+
+bool CGlassZone::SetSideTempString(int side, const CTempString& s) {
+  for (int i = 0; i < GetSize(); ++i) {
+    auto* z = dynamic_cast<CDivisionZone*>(At(i));
+    if (z && z->Side(side)->GetTag() != "DividerSection") z->SetSideTempString(side, s);
+  }
+  return true;
+}
+
+bool CGlassZone::AssignTemperatures() {
+  for (int i = 0; i < GetSize(); ++i) {
+    auto* z = dynamic_cast<CDivisionZone*>(At(i));
+    if (!z || !z->AssignTemperatures()) return false;
+  }
+  return true;
+}

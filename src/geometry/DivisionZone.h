@@ -45,6 +45,10 @@ class CFeatureTrapezoid : public CDPolygonList {
   // through the points at f1 and f2 of the inner side measured from P3.
   bool SplitInThree(double f1, double f2);
   bool SplitAtInnerVertices();
+  // The corner strings and the side string: (start, side) on the first piece, (side, side) on
+  // the middle one, (side, end) on the last.
+  bool SetStrings(const CTempString& start, const CTempString& side, const CTempString& end);
+  CTempString startCorner, sideString, endCorner;
 };
 
 class CDPolygon4TempZone : public CObjectTag {
@@ -55,6 +59,9 @@ class CDPolygon4TempZone : public CObjectTag {
                        CDivisionZone* zone);
   // mode 1 by the zone's edge-of-glass fractions, mode 0 at the inner vertices.
   bool SplitTrapezoids(int mode);
+  // Each side's string with its corners blended with the neighbouring sides' strings.
+  bool SetRingTempStrings(const CTempString& bottom, const CTempString& right, const CTempString& top,
+                          const CTempString& left);
   bool IsBuilt() const { return built_; }
   CFeatureTrapezoid& Trapezoid(int i);
   const CFeatureTrapezoid& Trapezoid(int i) const;
@@ -92,6 +99,11 @@ class CDivisionZone : public CDPolygon {
   bool BuildUValueAreas() override;
   void DrawUValueAreas(FacePainter& painter, const ViewTransform& t) const override;
 
+  // The side strings carried over the frame ring, the edge-of-glass ring and the centre.
+  virtual bool AssignTemperatures();
+  void SetSideTempString(int side, const CTempString& s) { WidthSide(side)->tempString.Copy(s); }
+  const CTempString& GetSideTempString(int side) const { return WidthSide(side)->tempString; }
+
   void ComputeRingCorners(CDPoint (&outer)[4], CDPoint (&middle)[4], CDPoint (&inner)[4]) const;
   const CUArea* Area(AreaSlot slot) const { return areas_[slot].get(); }
   const CDPolygon4TempZone& FrameRing() const { return frameRing_; }
@@ -116,6 +128,12 @@ class CDivisionZone : public CDPolygon {
 class CGlassZone : public CDPolygonList {
  public:
   CGlassZone() : CDPolygonList("GlassZone", "CGlassZone") {}
+  // Edge-of-glass plus section width of the first member whose side is a frame section; -1
+  // when none is.
+  double FrameSideWidth(int side) const;
+  // The string on that side of every member whose side is not a divider.
+  bool SetSideTempString(int side, const CTempString& s);
+  bool AssignTemperatures();
 };
 
 class CFrameZone : public CDivisionZone {
@@ -127,6 +145,7 @@ class CFrameZone : public CDivisionZone {
   bool BuildZoneRings() override;
   bool SplitRingTrapezoids() override;
   bool BuildUValueAreas() override;
+  bool AssignTemperatures() override;
   void DrawUValueAreas(FacePainter& painter, const ViewTransform& t) const override;
   void DrawOutline(FacePainter& painter, const ViewTransform& t) const override;
   // The glazed area of the lite as one division zone of the glass zone, with the given

@@ -16,6 +16,13 @@ class CSingleSurfaceWindow : public CObjectTag {
   // Rings of every zone, then their three-way split.
   bool BuildRings();
   bool BuildUValueAreas();
+  // Shares the divider string D between the zones either side of each vertical divider: each
+  // zone's divider side gets the half of the member next to it, its glass zone the part over
+  // its own frame-side width; both run from the divider's middle into the zone.
+  bool SetVerticalDividerTempStrings(const CTempString& D);
+  // D unchanged on every left or right divider side.
+  bool SetVerticalDividerSideTempStrings(const CTempString& D);
+  bool AssignTemperatures();
   // Every U-value area of the face, in drawing order.
   std::vector<const CUArea*> UValueAreas() const;
 

@@ -63,7 +63,7 @@ int CTempString::SplitAtFraction(double f, CTempString& first, CTempString& seco
   size_t i = 0;
   for (; i < nodes_.size(); ++i) {
     const double end = start + nodes_[i].length;
-    if (std::fabs(end - cut) <= 1e-9 * (1 + std::fabs(cut))) {
+    if (std::fabs(cut - end) < 1e-6) {
       a.nodes_.push_back(nodes_[i]);
       ++i;
       break;
@@ -92,7 +92,6 @@ void CTempString::ScaleToLength(double length) {
 }
 
 int CTempString::FillLinear(double total, int n, double t1, double t2) {
-  nodes_.clear();
   if (n <= 0) return 0;
   for (int i = 0; i < n; ++i) {
     const double t = n == 1 ? t1 : t1 + (t2 - t1) * i / (n - 1);
@@ -114,5 +113,28 @@ int CTempString::Reverse() {
     r.emplace_back(len, nodes_[old].temperature);
   }
   nodes_ = std::move(r);
+  return 1;
+}
+
+int CTempString::CornerBlending(const CTempString& neighbour, CTempString& out) const {
+  const double nTotal = neighbour.TotalLength();
+  if (neighbour.nodes_.empty()) return 0;
+  const double f = nTotal > 0 ? TotalLength() / nTotal : 1.0;
+  CTempString c(out.tag_);
+  double start = 0;
+  for (const CTempNode& node : nodes_) {
+    double nEnd = 0;
+    double tn = neighbour.nodes_.back().temperature;
+    for (const CTempNode& m : neighbour.nodes_) {
+      nEnd += m.length * f;
+      if (nEnd > start) {
+        tn = m.temperature;
+        break;
+      }
+    }
+    c.nodes_.emplace_back(node.length, (node.temperature + tn) / 2);
+    start += node.length;
+  }
+  out = std::move(c);
   return 1;
 }

@@ -42,9 +42,13 @@ class CTempString {
   int SplitAtFraction(double f, CTempString& first, CTempString& second) const;
   // Multiplies every length so that the total becomes length (unchanged within 1e-6 relative).
   void ScaleToLength(double length);
-  // Replaces the nodes with n equal pieces over total running linearly from t1 to t2.
+  // Appends n equal pieces over total running linearly from t1 to t2.
   int FillLinear(double total, int n, double t1, double t2);
+  // The profile read from its other end: what lay at x lies at total - x.
   int Reverse();
+  // The average of this string and the neighbour stretched to this string's length, node by
+  // node of this string.
+  int CornerBlending(const CTempString& neighbour, CTempString& out) const;
 
  private:
   std::string tag_;
