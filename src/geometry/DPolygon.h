@@ -1,0 +1,249 @@
+#pragma once
+// The planar topology of the window face: points registered once in a point store, polygon
+// corners as vertices on those registrations, polygon sides as chains of edges. Lists own
+// with unique_ptr; every other link is a plain non-owning pointer.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "geometry/FacePainter.h"
+#include "geometry/TempString.h"
+
+class CDPolygon;
+class CDPolygonList;
+class CDivisionZone;
+class CEdge;
+class CPolyEdge;
+class CVertex;
+
+class CObjectTag {
+ public:
+  explicit CObjectTag(std::string tag = "") : tag_(std::move(tag)) {}
+  virtual ~CObjectTag() = default;
+  std::string GetTag() const { return tag_; }
+  void SetTag(const std::string& tag) { tag_ = tag; }
+
+ private:
+  std::string tag_;
+};
+
+struct CDPoint {
+  double x = 0;
+  double y = 0;
+  CDPoint operator+(const CDPoint& o) const { return {x + o.x, y + o.y}; }
+  CDPoint operator-(const CDPoint& o) const { return {x - o.x, y - o.y}; }
+};
+
+// The line a*x + b*y = c.
+class CStrLine {
+ public:
+  CStrLine() = default;
+  CStrLine(double a, double b, double c) : a(a), b(b), c(c) {}
+  CStrLine(const CDPoint& p1, const CDPoint& p2) { SetFromPoints(p1, p2); }
+  virtual ~CStrLine() = default;
+  void SetFromPoints(const CDPoint& p1, const CDPoint& p2);
+  CStrLine CrossLineThrough(const CDPoint& q) const;
+  // Cramer's rule; false for parallel lines.
+  bool Intersect(const CStrLine& o, CDPoint& out) const;
+  double a = 0, b = 0, c = 0;
+};
+
+class CDPointUse : public CObjectTag {
+ public:
+  explicit CDPointUse(const CDPoint& p) : CObjectTag("CDPointUse"), point(p) {}
+  CDPoint point;
+  std::vector<CVertex*> vertices;  // not owned
+};
+
+// A point store: equal points (within 1e-6 per coordinate) are registered once.
+class CDPointUseList : public CObjectTag {
+ public:
+  CDPointUseList() : CObjectTag("CDPointUseList") {}
+  CDPointUse* FindOrAdd(const CDPoint& p);
+  CDPointUse* FindPointUse(const CDPoint& p) const;
+  // Releases the point uses no vertex stands on any more.
+  void ReleaseUnused();
+  int GetSize() const { return static_cast<int>(uses_.size()); }
+  CDPointUse* At(int i) const { return uses_.at(static_cast<size_t>(i)).get(); }
+
+ private:
+  std::vector<std::unique_ptr<CDPointUse>> uses_;
+};
+
+class CVertex : public CObjectTag {
+ public:
+  CVertex() : CObjectTag("CVertex") {}
+  ~CVertex() override;
+  CDPoint GetPoint() const { return pointUse ? pointUse->point : CDPoint{}; }
+  CDPointUse* pointUse = nullptr;
+  CEdge* outEdge = nullptr;
+  CEdge* inEdge = nullptr;
+  CDPolygon* polygon = nullptr;
+};
+
+class CEdge : public CObjectTag {
+ public:
+  CEdge() : CObjectTag("CEdge") {}
+  CEdge(CVertex* f, CVertex* t, const std::string& tag) : CObjectTag(tag), from(f), to(t) {}
+  CDPoint GetStartPoint() const { return from->GetPoint(); }
+  CDPoint GetEndPoint() const { return to->GetPoint(); }
+  double Length() const;
+  // 1 before the start, 2 at the start, 3 strictly inside, 4 at the end, 5 beyond, 6 off the line.
+  int ClassifyPoint(const CDPoint& p) const;
+  bool IsLinked() const { return from && to && from->outEdge == this && to->inEdge == this; }
+  // The neighbour's edge between the same two points in the opposite direction.
+  CEdge* FindTwin() const;
+  CVertex* from = nullptr;
+  CVertex* to = nullptr;
+  CPolyEdge* polyEdge = nullptr;
+};
+
+class CPolyEdge : public CObjectTag {
+ public:
+  explicit CPolyEdge(std::string tag = "CPolyEdge") : CObjectTag(std::move(tag)) {}
+  CDPoint GetStartPoint() const { return edges.front()->GetStartPoint(); }
+  CDPoint GetEndPoint() const { return edges.back()->GetEndPoint(); }
+  double Length() const;
+  // Divides the side wherever a point of store lies strictly inside one of its edges.
+  int InsertInnerVertices(CDPointUseList& store);
+  std::vector<CPolyEdge*> GetAdjacentPolyEdges() const;
+  std::vector<std::unique_ptr<CEdge>> edges;
+  CDPolygon* polygon = nullptr;
+};
+
+class CWidthPolyEdge : public CPolyEdge {
+ public:
+  CWidthPolyEdge() : CPolyEdge("CWidthPolyEdge") {}
+  double sectionWidth = 0;
+  double widthFraction1 = 0.2, widthFraction2 = 0.8;
+  double edgeOfGlassWidth = 0;
+  double eogFraction1 = 0.2, eogFraction2 = 0.8;
+  double splitFraction = 0.5;
+  CTempString tempString{"TempString"};
+};
+
+// Four values in the order left, right, bottom, top.
+struct SideValues {
+  double left = 0, right = 0, bottom = 0, top = 0;
+};
+
+struct ZoneRecord {
+  std::string name;
+  CDPoint origin;
+  double width = 0, height = 0;
+  double left = 0, right = 0, bottom = 0, top = 0;
+};
+
+// Polygon side indices: 0 bottom, 1 right, 2 top, 3 left.
+class CDPolygon : public CObjectTag {
+ public:
+  explicit CDPolygon(std::string tag = "CDPolygon") : CObjectTag(std::move(tag)) {}
+  ~CDPolygon() override;
+
+  void SetOwners(CDPolygonList* list, CDPointUseList* store, CDivisionZone* zone) {
+    ownerList_ = list;
+    pointStore_ = store;
+    ownerZone_ = zone;
+  }
+  CDPointUseList* GetOwnPointStore() const { return pointStore_; }
+  CDivisionZone* GetOwnerZone() const { return ownerZone_; }
+
+  // Topology of a quadrilateral; flags bit 2 makes the sides width poly edges.
+  bool BuildTopology(const CDPoint (&p)[4], int flags);
+  bool BuildRectangle(const ZoneRecord& r);
+  bool BuildFromSectionRecord(const ZoneRecord& r);
+
+  int GetSideCount() const { return static_cast<int>(sides_.size()); }
+  CPolyEdge* Side(int i) const;
+  CWidthPolyEdge* WidthSide(int i) const;
+  CDPoint Corner(int i) const { return Side(i)->GetStartPoint(); }
+  void GetCorners(CDPoint (&out)[4]) const;
+  // Tags of the sides in the order left, right, bottom, top.
+  void GetSideTags(std::string (&out)[4]) const;
+  void SetSideTags(const std::string (&tags)[4]);
+  bool IsFrameSection(int side) const { return Side(side)->GetTag() == "FrameSection"; }
+  bool InsertInnerVertices();
+  double Area() const;  // signed, counter-clockwise positive
+  bool ContainsPoint(const CDPoint& p) const;  // strictly inside
+  const std::vector<std::unique_ptr<CVertex>>& Vertices() const { return vertices_; }
+  void AddVertex(std::unique_ptr<CVertex> v) { vertices_.push_back(std::move(v)); }
+
+  // The virtual slots the builder, the views and the tests use; others keep their defaults.
+  virtual void SetPointStore(CDPointUseList* store) { pointStore_ = store; }
+  virtual void SetAreaPointStore(CDPointUseList*) {}
+  virtual void SetZoneName(const std::string&) {}
+  virtual std::string GetZoneName() const { return {}; }
+  virtual void SetZoneIndex(int) {}
+  virtual int GetZoneIndex() const { return -1; }
+  virtual int SetEndTempStrings(const CTempString&, const CTempString&) { return 0; }
+  virtual void SetSideWidths(double, double, double, double) {}
+  virtual SideValues GetSideWidthsRecord() const { return {}; }
+  virtual double GetSideWidth(int) const { return 0; }
+  virtual void SetEdgeOfGlassWidths(double, double, double, double) {}
+  virtual SideValues GetEdgeOfGlassWidthsRecord() const { return {}; }
+  virtual double GetEdgeOfGlassWidth(int) const { return 0; }
+  virtual void GetEdgeOfGlassFractions(int, double& f1, double& f2) const { f1 = 0.2, f2 = 0.8; }
+  virtual bool BuildZoneRings() { return false; }
+  virtual bool SplitRingTrapezoids() { return false; }
+  virtual bool BuildUValueAreas() { return false; }
+  virtual void DrawOutline(FacePainter& painter, const ViewTransform& t) const;
+  virtual void DrawUValueAreas(FacePainter&, const ViewTransform&) const {}
+  virtual std::string Describe() const;
+
+ protected:
+  std::vector<std::unique_ptr<CPolyEdge>> sides_;
+  std::vector<std::unique_ptr<CVertex>> vertices_;
+  CDPolygonList* ownerList_ = nullptr;
+  CDPointUseList* pointStore_ = nullptr;
+  CDivisionZone* ownerZone_ = nullptr;
+};
+
+class CDPolygonList : public CObjectTag {
+ public:
+  explicit CDPolygonList(std::string kind = "", std::string tag = "CDPolygonList")
+      : CObjectTag(std::move(tag)), kind_(std::move(kind)) {}
+  const std::string& Kind() const { return kind_; }
+  void SetPointStore(CDPointUseList* store) { pointStore_ = store; }
+  CDPointUseList* GetPointStore() const { return pointStore_; }
+  void SetAreaPointStore(CDPointUseList* store) { areaPointStore_ = store; }
+  CDPointUseList* GetAreaPointStore() const { return areaPointStore_; }
+
+  int GetSize() const { return static_cast<int>(members_.size()); }
+  CDPolygon* At(int i) const { return members_.at(static_cast<size_t>(i)).get(); }
+  void Append(std::unique_ptr<CDPolygon> p) { members_.push_back(std::move(p)); }
+  void RemovePolygon(CDPolygon* p);
+  CDPolygon* FindZoneByName(const std::string& name) const;
+  // A frame zone for a list of kind "FrameZone", else a division zone, owned by this list.
+  std::unique_ptr<CDivisionZone> CreateZone();
+  bool AddZone(const ZoneRecord& r, const SideValues& edgeOfGlass);
+  bool InsertInnerVertices();
+
+  // Cuts of a zone along a member's centre line at offset from its left (bottom) side; the
+  // member is w wide, a and b the edge-of-glass widths of the first and second piece.
+  bool SplitZoneAcrossWidth(const std::string& zone, const std::string& first, const std::string& second,
+                            double offset, double w, double a, double b);
+  bool SplitZoneAcrossHeight(const std::string& zone, const std::string& first, const std::string& second,
+                             double offset, double w, double a, double b);
+  bool DivideZoneAcrossWidthByValues(const std::string& zone, const std::string& base, int n, double w, double a,
+                                     double b);
+  bool DivideZoneAcrossHeightByValues(const std::string& zone, const std::string& base, int n, double w, double a,
+                                      double b);
+  bool DivideZoneIntoGridByValues(const std::string& zone, const std::string& base, int columns, int rows, double w,
+                                  double a, double b);
+
+  bool SetPointStoreAndBuildRings();
+  bool SplitRingTrapezoids();
+  bool BuildUValueAreas();
+  void DrawUValueAreas(FacePainter& painter, const ViewTransform& t) const;
+  void DrawOutline(FacePainter& painter, const ViewTransform& t) const;
+
+ private:
+  bool SplitZone(bool acrossWidth, const std::string& zone, const std::string& first, const std::string& second,
+                 double offset, double w, double a, double b);
+  bool DivideZone(bool acrossWidth, const std::string& zone, const std::string& base, int n, double w, double a,
+                  double b);
+  std::string kind_;
+  std::vector<std::unique_ptr<CDPolygon>> members_;
+  CDPointUseList* pointStore_ = nullptr;
+  CDPointUseList* areaPointStore_ = nullptr;
+};

@@ -1,0 +1,160 @@
+#pragma once
+// The zones of the window face: a frame zone per lite with its glass zone of division zones;
+// each zone builds its frame and edge-of-glass rings, its centre of glass and its U-value areas.
+#include <array>
+#include <memory>
+#include <string>
+
+#include "geometry/DPolygon.h"
+
+// A U-value area: one frame, divider, edge-of-glass or centre-of-glass region.
+class CUArea : public CDPolygon {
+ public:
+  CUArea() : CDPolygon("CUArea") {}
+  void SetZoneIndex(int i) override { zoneIndex_ = i; }
+  int GetZoneIndex() const override { return zoneIndex_; }
+  void DrawUValueAreas(FacePainter& painter, const ViewTransform& t) const override;
+
+ private:
+  int zoneIndex_ = 0;
+};
+
+// One piece of a ring trapezoid, or the centre of glass, carrying end temperature strings.
+class CDPolygonTempZone : public CDPolygon {
+ public:
+  CDPolygonTempZone() : CDPolygon("CDPolygonTempZone") {}
+  void SetZoneIndex(int i) override { zoneIndex_ = i; }
+  int GetZoneIndex() const override { return zoneIndex_; }
+  int SetEndTempStrings(const CTempString& a, const CTempString& b) override {
+    first.Copy(a);
+    second.Copy(b);
+    return 1;
+  }
+  CTempString first, second;
+
+ private:
+  int zoneIndex_ = 0;
+};
+
+// The trapezoid over one side of a ring: one quadrilateral, three pieces once split.
+class CFeatureTrapezoid : public CDPolygonList {
+ public:
+  CFeatureTrapezoid() : CDPolygonList("", "CFeatureReapezoid") {}
+  bool Build(const CDPoint (&p)[4], CDPointUseList* store, CDivisionZone* zone);
+  // Corner piece at P0/P3 (index 1), middle piece (3), corner piece at P1/P2 (2); the cuts pass
+  // through the points at f1 and f2 of the inner side measured from P3.
+  bool SplitInThree(double f1, double f2);
+  bool SplitAtInnerVertices();
+  // The corner strings and the side string: (start, side) on the first piece, (side, side) on
+  // the middle one, (side, end) on the last.
+  bool SetStrings(const CTempString& start, const CTempString& side, const CTempString& end);
+  CTempString startCorner, sideString, endCorner;
+};
+
+class CDPolygon4TempZone : public CObjectTag {
+ public:
+  CDPolygon4TempZone() : CObjectTag("CDPolygon4TempZone") {}
+  // Trapezoid i lies between outer corners i, i+1 and inner corners i+1, i.
+  bool BuildTrapezoids(const CDPoint (&outer)[4], const CDPoint (&inner)[4], CDPointUseList* store,
+                       CDivisionZone* zone);
+  // mode 1 by the zone's edge-of-glass fractions, mode 0 at the inner vertices.
+  bool SplitTrapezoids(int mode);
+  // Each side's string with its corners blended with the neighbouring sides' strings.
+  bool SetRingTempStrings(const CTempString& bottom, const CTempString& right, const CTempString& top,
+                          const CTempString& left);
+  bool IsBuilt() const { return built_; }
+  CFeatureTrapezoid& Trapezoid(int i);
+  const CFeatureTrapezoid& Trapezoid(int i) const;
+
+ private:
+  std::array<CFeatureTrapezoid, 4> trapezoids_;
+  CDivisionZone* zone_ = nullptr;
+  bool built_ = false;
+};
+
+class CGlassZone;
+
+class CDivisionZone : public CDPolygon {
+ public:
+  enum AreaSlot { kLeftSection, kRightSection, kTopSection, kBottomSection, kLeftBand, kRightBand, kTopBand,
+                  kBottomBand, kCentre, kAreaCount };
+  CDivisionZone() : CDivisionZone("CDivisionZone") {}
+  ~CDivisionZone() override;
+
+  void SetPointStore(CDPointUseList* store) override { zonePointStore_ = store; }
+  CDPointUseList* GetZonePointStore() const { return zonePointStore_; }
+  void SetAreaPointStore(CDPointUseList* store) override { areaPointStore_ = store; }
+  void SetZoneName(const std::string& name) override { zoneName_ = name; }
+  std::string GetZoneName() const override { return zoneName_; }
+  void SetSideWidths(double l, double r, double b, double t) override;
+  SideValues GetSideWidthsRecord() const override;
+  double GetSideWidth(int side) const override;
+  void SetEdgeOfGlassWidths(double l, double r, double b, double t) override;
+  SideValues GetEdgeOfGlassWidthsRecord() const override;
+  double GetEdgeOfGlassWidth(int side) const override;
+  void GetEdgeOfGlassFractions(int side, double& f1, double& f2) const override;
+  void SetEdgeOfGlassFractions(int side, double f1, double f2);
+  bool BuildZoneRings() override;
+  bool SplitRingTrapezoids() override;
+  bool BuildUValueAreas() override;
+  void DrawUValueAreas(FacePainter& painter, const ViewTransform& t) const override;
+
+  // The side strings carried over the frame ring, the edge-of-glass ring and the centre.
+  virtual bool AssignTemperatures();
+  void SetSideTempString(int side, const CTempString& s) { WidthSide(side)->tempString.Copy(s); }
+  const CTempString& GetSideTempString(int side) const { return WidthSide(side)->tempString; }
+
+  void ComputeRingCorners(CDPoint (&outer)[4], CDPoint (&middle)[4], CDPoint (&inner)[4]) const;
+  const CUArea* Area(AreaSlot slot) const { return areas_[slot].get(); }
+  const CDPolygon4TempZone& FrameRing() const { return frameRing_; }
+  const CDPolygon4TempZone& EdgeOfGlassRing() const { return edgeRing_; }
+  const CDPolygonTempZone* CentrePolygon() const { return centre_.get(); }
+
+ protected:
+  explicit CDivisionZone(std::string tag) : CDPolygon(std::move(tag)) {}
+  bool BuildArea(AreaSlot slot, const CDPoint (&p)[4]);
+  // Section width of a side, halved on a divider side.
+  double CountedWidth(int side) const;
+
+  std::string zoneName_;
+  CDPolygon4TempZone edgeRing_;
+  std::unique_ptr<CDPolygonTempZone> centre_;
+  CDPointUseList* zonePointStore_ = nullptr;
+  CDPointUseList* areaPointStore_ = nullptr;
+  std::array<std::unique_ptr<CUArea>, kAreaCount> areas_;
+  CDPolygon4TempZone frameRing_;
+};
+
+class CGlassZone : public CDPolygonList {
+ public:
+  CGlassZone() : CDPolygonList("GlassZone", "CGlassZone") {}
+  // Edge-of-glass plus section width of the first member whose side is a frame section; -1
+  // when none is.
+  double FrameSideWidth(int side) const;
+  // The string on that side of every member whose side is not a divider.
+  bool SetSideTempString(int side, const CTempString& s);
+  bool AssignTemperatures();
+};
+
+class CFrameZone : public CDivisionZone {
+ public:
+  CFrameZone() : CDivisionZone("CFrameZone") {}
+  ~CFrameZone() override;
+  void SetPointStore(CDPointUseList* store) override;
+  void SetAreaPointStore(CDPointUseList* store) override;
+  bool BuildZoneRings() override;
+  bool SplitRingTrapezoids() override;
+  bool BuildUValueAreas() override;
+  bool AssignTemperatures() override;
+  void DrawUValueAreas(FacePainter& painter, const ViewTransform& t) const override;
+  void DrawOutline(FacePainter& painter, const ViewTransform& t) const override;
+  // The glazed area of the lite as one division zone of the glass zone, with the given
+  // edge-of-glass widths (left, right, bottom, top).
+  bool CarveGlassZone(const std::string& name, const SideValues& edgeOfGlass);
+  CGlassZone& GetGlassZone() { return glassZone_; }
+  const CGlassZone& GetGlassZone() const { return glassZone_; }
+
+ private:
+  CDPointUseList glassPoints_;
+  CGlassZone glassZone_;
+};

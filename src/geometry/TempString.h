@@ -1,0 +1,56 @@
+#pragma once
+// Temperature strings: a profile along one side of a region as nodes of (piece length,
+// temperature); node i stands at the cumulative length of the pieces before it.
+#include <string>
+#include <vector>
+
+class CTempNode {
+ public:
+  CTempNode() = default;
+  CTempNode(double l, double t) : length(l), temperature(t) {}
+  virtual ~CTempNode() = default;
+  double length = 0;
+  double temperature = 0;
+};
+
+class CTempString {
+ public:
+  static constexpr double kMissing = -100.0;
+
+  explicit CTempString(std::string tag = "TempString") : tag_(std::move(tag)) {}
+  virtual ~CTempString() = default;
+
+  const std::string& GetTag() const { return tag_; }
+  void SetTag(const std::string& t) { tag_ = t; }
+
+  int Copy(const CTempString& source);
+  int AddNode(const CTempNode& node);
+  int AddNode(double length, double temperature);
+  void RemoveAllNodes() { nodes_.clear(); }
+  int GetSize() const { return static_cast<int>(nodes_.size()); }
+  const CTempNode& Node(int i) const;
+  double TotalLength() const;
+
+  // Linear blend inside the piece that holds x; the last temperature at or beyond the end.
+  double TemperatureAt(double x) const;
+  // The temperature of the node whose piece holds x; -100 past the end.
+  double StepTemperatureAt(double x) const;
+  double PieceTemperatureAt(double x) const;
+
+  // Cuts at fraction f of the total length; the node holding the cut is divided, a node that
+  // ends on the cut goes whole to the first part.
+  int SplitAtFraction(double f, CTempString& first, CTempString& second) const;
+  // Multiplies every length so that the total becomes length (unchanged within 1e-6 relative).
+  void ScaleToLength(double length);
+  // Appends n equal pieces over total running linearly from t1 to t2.
+  int FillLinear(double total, int n, double t1, double t2);
+  // The profile read from its other end: what lay at x lies at total - x.
+  int Reverse();
+  // The average of this string and the neighbour stretched to this string's length, node by
+  // node of this string.
+  int CornerBlending(const CTempString& neighbour, CTempString& out) const;
+
+ private:
+  std::string tag_;
+  std::vector<CTempNode> nodes_;
+};

@@ -1,0 +1,60 @@
+#include "geometry/TemperatureLegend.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "geometry/PlaneGeometry.h"
+
+namespace {
+int Nearest(double v) { return static_cast<int>(v + 0.5); }
+}  // namespace
+
+FaceColour TemperatureLegend::TemperatureToColour(float t) const {
+  double span = static_cast<double>(maximum) - minimum;
+  if (span == 0) span = 0.0001;
+  const double q = span / 4, k = geometry::kPi / (2 * q), d = static_cast<double>(t) - minimum;
+  if (t < minimum - 0.001f) return {0, 0, 0};
+  if (t > maximum + 0.001f) return {255, 255, 255};
+  // Just outside the range (within the margin) the phases would pass their quarter.
+  const auto ramp = [](double v) { return std::clamp(Nearest(255 * v), 0, 255); };
+  if (t < minimum + q) return {0, ramp(std::sin(k * std::max(d, 0.0))), 255};
+  if (t < minimum + 2 * q) return {0, 255, ramp(std::cos(k * (d - q)))};
+  if (t < minimum + 3 * q) return {ramp(std::sin(k * (d - 2 * q))), 255, 0};
+  return {255, ramp(std::cos(k * std::min(d - 3 * q, q))), 0};
+}
+
+ColourF TemperatureLegend::TemperatureToColourF(float t, bool clamp) const {
+  if (clamp) t = std::clamp(t, std::min(minimum, maximum), std::max(minimum, maximum));
+  const FaceColour c = TemperatureToColour(t);
+  return {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f};
+}
+
+void TemperatureLegend::Draw(FacePainter& painter) const {
+  const float step = width > 0 ? (maximum - minimum) / static_cast<float>(width) : 0.0f;
+  painter.DrawRectangle(x - 1, y - 2, x + width + 1, y + height, {255, 255, 255});
+  float t = minimum;
+  for (int i = 0; i < width; ++i) {
+    painter.DrawLine({double(x + i), double(y)}, {double(x + i), double(y + height)}, TemperatureToColour(t), 0);
+    t += step;
+  }
+  const FaceColour black{0, 0, 0};
+  const int q = static_cast<int>(width * 0.25 + 0.5);
+  for (int j = 1; j <= 3; ++j)
+    painter.DrawLine({double(x + j * q), double(y)}, {double(x + j * q), double(y + (3 * height) / 5)}, black, 2);
+  const int m = static_cast<int>((q + 1) * 0.5);
+  for (int j = 0; j < 4; ++j)
+    painter.DrawLine({double(x + m + j * q), double(y)}, {double(x + m + j * q), double(y + height / 2)}, black, 1);
+  const int n = m / 2;
+  for (int j = 0; j < 8; ++j)
+    painter.DrawLine({double(x + n + j * m), double(y)}, {double(x + n + j * m), double(y + height / 3)}, black, 0);
+  const int s = static_cast<int>(width * 0.125 + 0.5);
+  const float labelStep = (maximum - minimum) * 0.125f;
+  float value = minimum;
+  for (int j = 0; j <= 8; ++j) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.1f", static_cast<double>(value));
+    painter.DrawTextBottomCentre(x + j * s, y - 20, text, 15, black);
+    value += labelStep;
+  }
+}

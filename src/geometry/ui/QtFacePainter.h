@@ -1,0 +1,19 @@
+#pragma once
+// The face painter on a QPainter: solid pens of the given width (0 the device's thinnest),
+// solid brushes, the "SansSerif" family for labels.
+#include <QBrush>
+#include <QPainter>
+
+#include "geometry/FacePainter.h"
+
+class QtFacePainter : public FacePainter {
+ public:
+  explicit QtFacePainter(QPainter& painter) : painter_(painter) {}
+  void DrawLine(DevicePoint a, DevicePoint b, FaceColour pen, int penWidth) override;
+  void FillPolygon(const std::vector<DevicePoint>& points, FaceColour pen, FaceColour brush) override;
+  void DrawRectangle(int left, int top, int right, int bottom, FaceColour pen) override;
+  void DrawTextBottomCentre(int x, int y, const std::string& text, int fontHeight, FaceColour colour) override;
+
+ private:
+  QPainter& painter_;
+};

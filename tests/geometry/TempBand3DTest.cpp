@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "geometry/TempBand3D.h"
+
+namespace {
+
+struct RecordingSink : GLSink {
+  struct Polygon {
+    std::vector<CDPoint3D> vertices;
+    std::vector<ColourF> colours;
+  };
+  std::vector<Polygon> polygons;
+  bool open = false;
+  void BeginPolygon() override {
+    ASSERT_FALSE(open);
+    open = true;
+    polygons.emplace_back();
+  }
+  void Colour(float r, float g, float b) override { polygons.back().colours.push_back({r, g, b}); }
+  void Vertex(double x, double y, double z) override { polygons.back().vertices.push_back({x, y, z}); }
+  void EndPolygon() override { open = false; }
+};
+
+// A stepped frame profile across a section 25 wide, temperatures rising from the outside in.
+CDPolyLine3DWithTemp Profile(int n, double t0, double t1) {
+  CDPolyLine3DWithTemp p;
+  for (int i = 0; i < n; ++i) p.AddPoint({5.0 * i, 25.0 * i / (n - 1), 0, t0 + (t1 - t0) * i / (n - 1), i > n - 3});
+  return p;
+}
+
+}  // namespace
+
+TEST(TempBand3DTest, BandEdgesLieOnTheMitreAndCutPlanes) {
+  const CDPolyLine3DWithTemp p = Profile(6, 0, 10);
+  CDPolyLine3DWithTemp e[4];
+  ASSERT_TRUE(p.BuildBandEdges(0, 0, 1000, 0.3, 0.7, e[0], e[1], e[2], e[3]));
+  const double z[4] = {0, -300, -700, -1000};
+  for (int k = 0; k < 4; ++k) {
+    ASSERT_EQ(e[k].GetSize(), 6);
+    for (int i = 0; i < 6; ++i) {
+      EXPECT_DOUBLE_EQ(e[k].points[i].z, z[k]);
+      EXPECT_DOUBLE_EQ(e[k].points[i].temperature, p.points[i].temperature);
+      EXPECT_EQ(e[k].points[i].edge, 0);
+    }
+  }
+  // Insets equal to the section width: 45-degree mitres at both ends.
+  ASSERT_TRUE(p.BuildBandEdges(25, 25, 1000, 0.3, 0.7, e[0], e[1], e[2], e[3]));
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_DOUBLE_EQ(e[0].points[i].z, -p.points[i].y);
+    EXPECT_DOUBLE_EQ(e[3].points[i].z, -1000 + p.points[i].y);
+  }
+}
+
+TEST(TempBand3DTest, StripsAndQuadCounts) {
+  for (int n : {1, 2, 3, 13}) {
+    SCOPED_TRACE(n);
+    const CDPolyLine3DWithTemp p = n == 1 ? [] { CDPolyLine3DWithTemp q; q.AddPoint({0, 0, 0, 5, 0}); return q; }()
+                                          : Profile(n, 20, 30);
+    CDPolyLine3DWithTemp e[4];
+    ASSERT_TRUE(p.BuildBandEdges(0, 0, 500, 0.3, 0.7, e[0], e[1], e[2], e[3]));
+    CDNonuniformTempBand3D band;
+    ASSERT_TRUE(band.BuildPatches(e[0], e[1], e[2], e[3]));
+    EXPECT_EQ(band.QuadCount(), 3 * (n - 1));
+    if (n > 1) {
+      // Quadrilateral i joins point i and i + 1 of the two edges.
+      const CDPolygon3D& q = band.middle.At(0);
+      EXPECT_DOUBLE_EQ(q.points[0].z, -150);
+      EXPECT_DOUBLE_EQ(q.points[1].z, -350);
+      EXPECT_DOUBLE_EQ(q.points[2].y, p.points[1].y);
+      EXPECT_DOUBLE_EQ(q.points[3].z, -150);
+    }
+  }
+}
+
+TEST(TempBand3DTest, FourBandsDrawWithAColourPerVertex) {
+  TemperatureLegend scale;
+  scale.minimum = 20, scale.maximum = 30;
+  const int n = 7;
+  RecordingSink sink;
+  int expected = 0;
+  const double range[4][2] = {{15, 25}, {20, 30}, {25, 35}, {22, 28}};  // two run past the scale
+  for (const auto& r : range) {
+    CDPolyLine3DWithTemp e[4];
+    ASSERT_TRUE(Profile(n, r[0], r[1]).BuildBandEdges(25, 25, 800, 0.3, 0.7, e[0], e[1], e[2], e[3]));
+    CDNonuniformTempBand3D band;
+    ASSERT_TRUE(band.BuildPatches(e[0], e[1], e[2], e[3]));
+    band.SetCoorSys(CWorkCorSys({100, 50, 0}, {0, 0, 1}, {0, 1, 0}));
+    band.Draw(sink, scale, true);
+    expected += 3 * (n - 1);
+  }
+  ASSERT_EQ(static_cast<int>(sink.polygons.size()), expected);
+  EXPECT_EQ(expected, 4 * 3 * (n - 1));
+  // Rebuild the temperatures from the drawing order: every vertex's colour is the clamped
+  // scale colour of the profile point it stands on.
+  for (size_t k = 0; k < sink.polygons.size(); ++k) {
+    const auto& poly = sink.polygons[k];
+    ASSERT_EQ(poly.vertices.size(), 4u);
+    ASSERT_EQ(poly.colours.size(), 4u);
+    const int band = static_cast<int>(k) / (3 * (n - 1));
+    const int i = static_cast<int>(k) % (n - 1);
+    const int pointOf[4] = {i, i, i + 1, i + 1};
+    for (int v = 0; v < 4; ++v) {
+      const double t = range[band][0] + (range[band][1] - range[band][0]) * pointOf[v] / (n - 1);
+      const ColourF want = scale.TemperatureToColourF(static_cast<float>(t), true);
+      EXPECT_EQ(std::make_tuple(poly.colours[v].r, poly.colours[v].g, poly.colours[v].b),
+                std::make_tuple(want.r, want.g, want.b));
+      // The system maps local (x, y, z) to world (100 - z, 50 + y, x).
+      EXPECT_DOUBLE_EQ(poly.vertices[v].z, 5.0 * pointOf[v]);
+    }
+  }
+  // Clamped: no vertex is black or white.
+  for (const auto& poly : sink.polygons)
+    for (const ColourF& c : poly.colours) EXPECT_FALSE((c.r == 0 && c.g == 0 && c.b == 0) || (c.r == 1 && c.g == 1 && c.b == 1));
+}
+
+TEST(TempBand3DTest, EndPointsAndPositionSystem) {
+  CDPolyLine3DWithTemp e[4];
+  ASSERT_TRUE(Profile(4, 0, 1).BuildBandEdges(0, 0, 500, 0.3, 0.7, e[0], e[1], e[2], e[3]));
+  CDNonuniformTempBand3D band;
+  ASSERT_TRUE(band.BuildPatches(e[0], e[1], e[2], e[3]));
+  band.SetCoorSys(CWorkCorSys({100, 50, 0}, {0, 0, 1}, {0, 1, 0}));
+  CDPoint3D first, last;
+  band.GetEndPoints(first, last);
+  EXPECT_EQ(std::make_tuple(first.x, first.y, first.z), std::make_tuple(100.0, 50.0, 0.0));
+  EXPECT_EQ(std::make_tuple(last.x, last.y, last.z), std::make_tuple(600.0, 50.0, 0.0));
+  const CWorkCorSys s = PositionSystem({1, 2, 0}, {10, 10, 10}, {1, 0, 0}, {0, 1, 0});
+  EXPECT_EQ(std::make_tuple(s.Origin().x, s.Origin().y, s.Origin().z), std::make_tuple(9.0, 8.0, 10.0));
+  EXPECT_THROW(CDPolygon3DSet().GetVertex(0), std::invalid_argument);
+}

@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "RecordingPainter.h"
+#include "geometry/TemperatureLegend.h"
+
+TEST(TemperatureLegendTest, ColourScaleRunsBlueCyanGreenYellowRed) {
+  TemperatureLegend legend;
+  legend.minimum = 25.0f;
+  legend.maximum = 37.0f;
+  struct Case {
+    float t;
+    FaceColour colour;
+  } cases[] = {
+      {25.0f, {0, 0, 255}},   {28.0f, {0, 255, 255}},     {31.0f, {0, 255, 0}},   {34.0f, {255, 255, 0}},
+      {37.0f, {255, 0, 0}},   {24.9995f, {0, 0, 255}},    {24.99f, {0, 0, 0}},    {37.0005f, {255, 0, 0}},
+      {37.01f, {255, 255, 255}},
+      // Half way through a quarter: sin and cos of 45 degrees.
+      {26.5f, {0, 180, 255}}, {29.5f, {0, 255, 180}}, {32.5f, {180, 255, 0}}, {35.5f, {255, 180, 0}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(legend.TemperatureToColour(c.t), c.colour) << c.t;
+  const ColourF blue = legend.TemperatureToColourF(20.0f, true), red = legend.TemperatureToColourF(40.0f, true);
+  EXPECT_EQ(std::make_tuple(blue.r, blue.g, blue.b), std::make_tuple(0.0f, 0.0f, 1.0f));
+  EXPECT_EQ(std::make_tuple(red.r, red.g, red.b), std::make_tuple(1.0f, 0.0f, 0.0f));
+  const ColourF black = legend.TemperatureToColourF(20.0f, false);
+  EXPECT_EQ(black.b, 0.0f);
+  // Every colour on the scale has one full component and stays in range.
+  for (float t = 25.0f; t <= 37.0f; t += 0.01f) {
+    const FaceColour c = legend.TemperatureToColour(t);
+    EXPECT_TRUE(c.r == 255 || c.g == 255 || c.b == 255) << t;
+    for (int v : {c.r, c.g, c.b}) EXPECT_TRUE(v >= 0 && v <= 255) << t;
+  }
+}
+
+TEST(TemperatureLegendTest, EmptyRangeIsBlue) {
+  TemperatureLegend legend;
+  legend.minimum = legend.maximum = 20.0f;
+  EXPECT_EQ(legend.TemperatureToColour(20.0f), (FaceColour{0, 0, 255}));
+  for (float t : {-40.0f, 20.0f, 80.0f}) {
+    const ColourF c = legend.TemperatureToColourF(t, true);
+    EXPECT_EQ(std::make_tuple(c.r, c.g, c.b), std::make_tuple(0.0f, 0.0f, 1.0f)) << t;
+  }
+}
+
+TEST(TemperatureLegendTest, BarTicksAndNineLabels) {
+  TemperatureLegend legend;
+  legend.x = 100, legend.y = 50, legend.width = 233, legend.height = 15;
+  legend.minimum = 25.0f, legend.maximum = 37.0f;
+  facetest::RecordingPainter p;
+  legend.Draw(p);
+  ASSERT_EQ(p.rectangles.size(), 1u);
+  EXPECT_EQ(p.rectangles[0], (std::vector<int>{99, 48, 334, 65}));
+  // One colour line per pixel of the bar, then 3 + 4 + 8 black ticks.
+  ASSERT_EQ(p.lines.size(), 233u + 15u);
+  EXPECT_EQ(p.lines[0].pen, (FaceColour{0, 0, 255}));
+  EXPECT_EQ(p.lines[232].pen.r, 255);
+  const int q = 58, m = 29, n = 14;  // trunc(233/4 + 0.5), trunc((q + 1)/2), m / 2
+  for (int j = 0; j < 3; ++j) {
+    const auto& t = p.lines[233 + j];
+    EXPECT_EQ(t.a.x, 100 + (j + 1) * q);
+    EXPECT_EQ(t.b.y, 50 + 9);
+    EXPECT_EQ(t.width, 2);
+  }
+  for (int j = 0; j < 4; ++j) {
+    const auto& t = p.lines[236 + j];
+    EXPECT_EQ(t.a.x, 100 + m + j * q);
+    EXPECT_EQ(t.b.y, 50 + 7);
+    EXPECT_EQ(t.width, 1);
+  }
+  for (int j = 0; j < 8; ++j) {
+    const auto& t = p.lines[240 + j];
+    EXPECT_EQ(t.a.x, 100 + n + j * m);
+    EXPECT_EQ(t.b.y, 50 + 5);
+    EXPECT_EQ(t.pen, (FaceColour{0, 0, 0}));
+  }
+  const char* labels[] = {"25.0", "26.5", "28.0", "29.5", "31.0", "32.5", "34.0", "35.5", "37.0"};
+  ASSERT_EQ(p.texts.size(), 9u);
+  for (int j = 0; j < 9; ++j) {
+    EXPECT_EQ(p.texts[j].text, labels[j]);
+    EXPECT_EQ(p.texts[j].x, 100 + j * 29);  // trunc(233/8 + 0.5)
+    EXPECT_EQ(p.texts[j].y, 30);
+  }
+}

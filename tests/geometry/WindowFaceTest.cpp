@@ -1,0 +1,459 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+
+#include "FaceTestWindow.h"
+#include "RecordingPainter.h"
+#include "geometry/SingleSurfaceWindow.h"
+
+using facetest::FaceCase;
+using facetest::Layout;
+
+namespace {
+
+CTempString Str(std::initializer_list<std::pair<double, double>> nodes) {
+  CTempString s;
+  for (auto [l, t] : nodes) s.AddNode(l, t);
+  return s;
+}
+
+std::vector<std::pair<double, double>> Nodes(const CTempString& s) {
+  std::vector<std::pair<double, double>> out;
+  for (int i = 0; i < s.GetSize(); ++i) out.emplace_back(s.Node(i).length, s.Node(i).temperature);
+  return out;
+}
+
+using NodeList = std::vector<std::pair<double, double>>;
+
+}  // namespace
+
+TEST(TempStringTest, LookupsAlongTheString) {
+  const CTempString s = Str({{2, 10}, {2, 20}, {0, 30}});
+  const std::pair<double, double> table[] = {{0, 10}, {1, 15}, {2, 20}, {3, 25}, {4, 30}, {5, 30}};
+  for (auto [x, t] : table) EXPECT_DOUBLE_EQ(s.TemperatureAt(x), t) << x;
+  EXPECT_DOUBLE_EQ(s.StepTemperatureAt(3), 20);
+  EXPECT_DOUBLE_EQ(s.PieceTemperatureAt(4), CTempString::kMissing);
+  // A position inside a last piece of non-zero length has no node to blend towards.
+  EXPECT_THROW(Str({{2, 10}, {2, 20}}).TemperatureAt(3), std::invalid_argument);
+}
+
+TEST(TempStringTest, SplitAtFractionKeepsLengthsAndCutsNoEmptyNode) {
+  const CTempString s = Str({{10, 20}, {10, 25}, {10, 30}});
+  struct Case {
+    double f;
+    NodeList first, second;
+  } cases[] = {
+      {0.5, {{10, 20}, {5, 25}}, {{5, 25}, {10, 30}}},
+      {1.0 / 3, {{10, 20}}, {{10, 25}, {10, 30}}},
+      {0, {{0, 20}}, {{10, 20}, {10, 25}, {10, 30}}},
+      {1, {{10, 20}, {10, 25}, {10, 30}}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.f);
+    CTempString a, b;
+    ASSERT_TRUE(s.SplitAtFraction(c.f, a, b));
+    EXPECT_EQ(Nodes(a), c.first);
+    EXPECT_EQ(Nodes(b), c.second);
+    EXPECT_NEAR(a.TotalLength() + b.TotalLength(), s.TotalLength(), 1e-12);
+  }
+}
+
+TEST(TempStringTest, ScaleFillAndReverse) {
+  CTempString s = Str({{10, 1}, {10.00001, 2}, {10, 3}});
+  s.ScaleToLength(30);
+  EXPECT_DOUBLE_EQ(s.Node(1).length, 10.00001);  // relative difference below 1e-6
+  CTempString t = Str({{5, 1}, {15, 2}});
+  t.ScaleToLength(30);
+  EXPECT_EQ(Nodes(t), (NodeList{{7.5, 1}, {22.5, 2}}));
+
+  CTempString f;
+  ASSERT_TRUE(f.FillLinear(1, 20, 35, 27));
+  ASSERT_EQ(f.GetSize(), 20);
+  for (int i = 0; i < 20; ++i) {
+    EXPECT_DOUBLE_EQ(f.Node(i).length, 0.05);
+    EXPECT_NEAR(f.Node(i).temperature, 35 - 8.0 * i / 19, 1e-12);
+  }
+
+  CTempString r = Str({{2, 10}, {3, 20}, {0, 30}});
+  r.Reverse();
+  EXPECT_EQ(Nodes(r), (NodeList{{3, 30}, {2, 20}, {0, 10}}));
+  EXPECT_DOUBLE_EQ(r.TotalLength(), 5);
+  // The profile read backwards: what lay at x lies at total - x.
+  const CTempString o = Str({{2, 10}, {3, 20}, {0, 30}});
+  for (double x : {0.0, 1.0, 2.5, 4.0, 5.0}) EXPECT_NEAR(r.TemperatureAt(5 - x), o.TemperatureAt(x), 1e-12) << x;
+}
+
+TEST(TopologyTest, ClassifyPointAndLines) {
+  CDPointUseList store;
+  CVertex a, b;
+  a.pointUse = store.FindOrAdd({0, 0});
+  b.pointUse = store.FindOrAdd({10, 0});
+  CEdge e(&a, &b, "E");
+  const std::pair<CDPoint, int> table[] = {{{5, 0}, 3}, {{-1, 0}, 1}, {{11, 0}, 5},
+                                           {{0, 0}, 2}, {{10, 0}, 4}, {{5, 1}, 6}};
+  for (auto [p, code] : table) EXPECT_EQ(e.ClassifyPoint(p), code) << p.x << "," << p.y;
+  CVertex c;
+  c.pointUse = store.FindOrAdd({0, 10});
+  EXPECT_EQ(CEdge(&a, &c, "V").ClassifyPoint({0, 5}), 3);
+
+  const CStrLine v({2, 0}, {2, 5});
+  EXPECT_EQ(std::make_tuple(v.a, v.b, v.c), std::make_tuple(1.0, 0.0, 2.0));
+  const CStrLine zero({3, 3}, {3, 3});
+  EXPECT_EQ(std::make_tuple(zero.a, zero.b, zero.c), std::make_tuple(0.0, 0.0, 0.0));
+  const CStrLine h = CStrLine({0, 5}, {9, 5}).CrossLineThrough({3, 7});
+  EXPECT_EQ(std::make_tuple(h.a, h.b, h.c), std::make_tuple(1.0, 0.0, 3.0));
+  const CStrLine across = CStrLine({2, 0}, {2, 5}).CrossLineThrough({3, 7});
+  CDPoint x;
+  ASSERT_TRUE(across.Intersect(v, x));
+  EXPECT_NEAR(x.x, 2, 1e-12);
+  EXPECT_NEAR(x.y, 7, 1e-12);
+  EXPECT_NE(store.FindPointUse({1e-7, -1e-7}), nullptr);
+}
+
+TEST(TopologyTest, InnerVerticesSplitSidesAndUnregister) {
+  CDPointUseList store;
+  {
+    CDPolygon square;
+    square.SetOwners(nullptr, &store, nullptr);
+    ASSERT_TRUE(square.BuildTopology({CDPoint{0, 0}, {10, 0}, {10, 10}, {0, 10}}, 1));
+    CDPointUse* mid = store.FindOrAdd({5, 0});
+    CDPointUse* quarter = store.FindOrAdd({2.5, 0});
+    ASSERT_TRUE(square.InsertInnerVertices());
+    EXPECT_EQ(square.Vertices().size(), 6u);
+    const CPolyEdge* bottom = square.Side(0);
+    ASSERT_EQ(bottom->edges.size(), 3u);
+    EXPECT_EQ(bottom->edges[1]->GetTag(), "Inner Edge");
+    // Each piece runs on from where the last ended, along the side.
+    const double xs[] = {0, 2.5, 5, 10};
+    for (size_t i = 0; i < 3; ++i) {
+      EXPECT_DOUBLE_EQ(bottom->edges[i]->GetStartPoint().x, xs[i]);
+      EXPECT_DOUBLE_EQ(bottom->edges[i]->GetEndPoint().x, xs[i + 1]);
+      EXPECT_TRUE(bottom->edges[i]->IsLinked());
+    }
+    ASSERT_EQ(mid->vertices.size(), 1u);
+    EXPECT_EQ(mid->vertices[0]->GetTag(), "Inner Vertex");
+    EXPECT_EQ(quarter->vertices.size(), 1u);
+    EXPECT_EQ(store.FindOrAdd({0, 0})->vertices.size(), 1u);
+  }
+  for (int i = 0; i < store.GetSize(); ++i) EXPECT_TRUE(store.At(i)->vertices.empty());
+}
+
+TEST(TopologyTest, NeighbouringZonesAcrossADividerAreTwins) {
+  CDPointUseList store;
+  CDPolygonList list("GlassZone");
+  list.SetPointStore(&store);
+  ASSERT_TRUE(list.AddZone({"Pane", {0, 0}, 1000, 800, 20, 20, 20, 20}, {}));
+  ASSERT_TRUE(list.SplitZoneAcrossWidth("Pane", "A", "B", 400, 30, 5, 6));
+  auto* a = list.FindZoneByName("A");
+  auto* b = list.FindZoneByName("B");
+  ASSERT_TRUE(a && b);
+  CEdge* twin = a->Side(1)->edges.front()->FindTwin();
+  ASSERT_NE(twin, nullptr);
+  EXPECT_EQ(twin->polyEdge, b->Side(3));
+  EXPECT_EQ(a->Side(0)->edges.front()->FindTwin(), nullptr);
+  ASSERT_EQ(a->Side(1)->GetAdjacentPolyEdges().size(), 1u);
+  std::string tagsA[4], tagsB[4];
+  a->GetSideTags(tagsA);
+  b->GetSideTags(tagsB);
+  EXPECT_EQ(tagsA[1], "DividerSection");
+  EXPECT_EQ(tagsB[0], "DividerSection");
+  EXPECT_EQ(tagsA[0], "FrameSection");
+  EXPECT_EQ(tagsB[1], "FrameSection");
+  EXPECT_DOUBLE_EQ(a->GetEdgeOfGlassWidth(1), 5);
+  EXPECT_DOUBLE_EQ(b->GetEdgeOfGlassWidth(3), 6);
+  EXPECT_DOUBLE_EQ(a->GetSideWidth(1), 30);
+}
+
+TEST(ZoneNameTest, CutsNameTheirPieces) {
+  struct Case {
+    const char* what;
+    int columns, rows;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"three across", 3, 1, {"Pane0[0][0]", "Pane0[0][1]", "Pane0[0][2]"}},
+      {"two up", 1, 2, {"Pane0[0][0]", "Pane0[1][0]"}},
+      {"grid", 3, 2, {"Pane0[0][0]", "Pane0[1][0]", "Pane0[0][1]", "Pane0[1][1]", "Pane0[0][2]", "Pane0[1][2]"}},
+      {"eleven across", 11, 1, {"Pane0[0][0]", "Pane0[0][10]"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CDPointUseList store;
+    CDPolygonList list("GlassZone");
+    list.SetPointStore(&store);
+    ASSERT_TRUE(list.AddZone({"Pane0", {0, 0}, 2400, 1200, 40, 40, 40, 40}, {}));
+    bool ok;
+    if (c.columns > 1 && c.rows > 1)
+      ok = list.DivideZoneIntoGridByValues("Pane0", "Pane0", c.columns, c.rows, 20, 0, 0);
+    else if (c.columns > 1)
+      ok = list.DivideZoneAcrossWidthByValues("Pane0", "Pane0", c.columns, 20, 0, 0);
+    else
+      ok = list.DivideZoneAcrossHeightByValues("Pane0", "Pane0", c.rows, 20, 0, 0);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(list.GetSize(), c.columns * c.rows);
+    for (const std::string& n : c.names) EXPECT_NE(list.FindZoneByName(n), nullptr) << n;
+    EXPECT_EQ(list.FindZoneByName("pane0[0][0]"), nullptr);
+    for (int i = 0; i < list.GetSize(); ++i) EXPECT_EQ(list.At(i)->GetZoneName().rfind("_temp_name_", 0), std::string::npos);
+    // Left to right (bottom to top) the pieces follow one another.
+    if (c.rows == 1) {
+      double x = -1;
+      for (int i = 0; i < c.columns; ++i) {
+        const double xi = list.FindZoneByName("Pane0[0][" + std::to_string(i) + "]")->Corner(0).x;
+        EXPECT_GT(xi, x);
+        x = xi;
+      }
+    }
+  }
+}
+
+TEST(ZoneNameTest, EqualClearSections) {
+  CDPointUseList store;
+  CDPolygonList list("GlassZone");
+  list.SetPointStore(&store);
+  ASSERT_TRUE(list.AddZone({"Z", {-30, 0}, 1070, 500, 60, 80, 10, 10}, {}));
+  // The zone itself runs from 0, 1000 wide, with side widths 60 and 80.
+  ASSERT_TRUE(list.DivideZoneAcrossWidthByValues("Z", "Z", 2, 20, 0, 0));
+  const CDPolygon* a = list.FindZoneByName("Z[0][0]");
+  const CDPolygon* b = list.FindZoneByName("Z[0][1]");
+  EXPECT_NEAR(a->Side(0)->Length(), 495, 1e-9);
+  EXPECT_NEAR(b->Side(0)->Length(), 505, 1e-9);
+  EXPECT_NEAR(a->Side(0)->Length() - 30 - 10, 455, 1e-9);
+  EXPECT_NEAR(b->Side(0)->Length() - 10 - 40, 455, 1e-9);
+}
+
+TEST(ZoneRingTest, FrameAndGlassZoneRingCorners) {
+  CSingleSurfaceWindow w;
+  ASSERT_TRUE(w.AddFrame("Frame", 1000, 800, {100, 100, 100, 100}));
+  auto* f = dynamic_cast<CFrameZone*>(w.Zones().FindZoneByName("Frame"));
+  ASSERT_NE(f, nullptr);
+  EXPECT_DOUBLE_EQ(f->Corner(0).x, 50);
+  EXPECT_DOUBLE_EQ(f->Corner(0).y, 50);
+  EXPECT_DOUBLE_EQ(f->Side(0)->Length(), 900);
+  EXPECT_DOUBLE_EQ(f->Side(3)->Length(), 700);
+  ASSERT_TRUE(f->CarveGlassZone("Pane", {0, 0, 0, 0}));
+  ASSERT_TRUE(w.BuildRings());
+  const auto corners = [](const CDPolygon4TempZone& ring, bool outer) {
+    std::vector<std::pair<double, double>> out;
+    for (int i = 0; i < 4; ++i) {
+      // After the split the first piece starts at the outer corner and ends at the inner one.
+      const CDPolygon* p = ring.Trapezoid(i).At(0);
+      const CDPoint c = outer ? p->Corner(0) : p->Corner(3);
+      out.emplace_back(c.x, c.y);
+    }
+    return out;
+  };
+  using PL = std::vector<std::pair<double, double>>;
+  EXPECT_EQ(corners(f->FrameRing(), true), (PL{{0, 0}, {1000, 0}, {1000, 800}, {0, 800}}));
+  EXPECT_EQ(corners(f->FrameRing(), false), (PL{{50, 50}, {950, 50}, {950, 750}, {50, 750}}));
+  auto* d = dynamic_cast<CDivisionZone*>(f->GetGlassZone().FindZoneByName("Pane"));
+  ASSERT_NE(d, nullptr);
+  EXPECT_DOUBLE_EQ(d->Corner(0).x, 75);
+  EXPECT_DOUBLE_EQ(d->Side(0)->Length(), 850);
+  EXPECT_DOUBLE_EQ(d->Side(3)->Length(), 650);
+  EXPECT_EQ(corners(d->FrameRing(), true), (PL{{50, 50}, {950, 50}, {950, 750}, {50, 750}}));
+  // Zero edge-of-glass widths: the edge ring's corners share the points of the sight line.
+  CDPoint outer[4], middle[4], inner[4];
+  d->ComputeRingCorners(outer, middle, inner);
+  EXPECT_EQ(w.RingPointStore().FindPointUse(middle[0]), w.RingPointStore().FindPointUse(inner[0]));
+  EXPECT_EQ(d->CentrePolygon()->GetTag(), "UniformTempZone");
+}
+
+TEST(ZoneRingTest, DividerSideKeepsOuterCornersOnTheMidLine) {
+  CDPointUseList store, rings;
+  CDPolygonList list("GlassZone");
+  list.SetPointStore(&store);
+  ASSERT_TRUE(list.AddZone({"Pane", {0, 0}, 1000, 800, 20, 20, 20, 20}, {}));
+  ASSERT_TRUE(list.SplitZoneAcrossWidth("Pane", "A", "B", 400, 40, 0, 0));
+  auto* a = dynamic_cast<CDivisionZone*>(list.FindZoneByName("A"));
+  CDPoint outer[4], middle[4], inner[4];
+  a->ComputeRingCorners(outer, middle, inner);
+  EXPECT_DOUBLE_EQ(outer[1].x, 410);  // the divider's mid-line
+  EXPECT_DOUBLE_EQ(middle[1].x, 390);
+  EXPECT_DOUBLE_EQ(outer[0].x, 0);  // frame side: half its width outside
+}
+
+TEST(SplitInThreeTest, BottomAndLeftTrapezoids) {
+  struct Case {
+    const char* what;
+    CDPoint p[4];
+    CDPoint r1, r2, q1, q2;
+  } cases[] = {
+      {"bottom", {{80, 80}, {920, 80}, {900, 100}, {100, 100}}, {260, 80}, {740, 80}, {260, 100}, {740, 100}},
+      {"left", {{80, 920}, {80, 80}, {100, 100}, {100, 900}}, {80, 740}, {80, 260}, {100, 740}, {100, 260}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CDPointUseList store;
+    CFeatureTrapezoid t;
+    ASSERT_TRUE(t.Build(c.p, &store, nullptr));
+    ASSERT_TRUE(t.SplitInThree(0.2, 0.8));
+    ASSERT_EQ(t.GetSize(), 3);
+    const CDPoint want[3][4] = {{c.p[0], c.r1, c.q1, c.p[3]}, {c.r1, c.r2, c.q2, c.q1}, {c.r2, c.p[1], c.p[2], c.q2}};
+    const int index[3] = {1, 3, 2};
+    double area = 0;
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_EQ(t.At(k)->GetZoneIndex(), index[k]);
+      for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(t.At(k)->Corner(i).x, want[k][i].x, 1e-9) << k << " " << i;
+        EXPECT_NEAR(t.At(k)->Corner(i).y, want[k][i].y, 1e-9) << k << " " << i;
+      }
+      area += t.At(k)->Area();
+    }
+    EXPECT_NEAR(area, (840 + 800) / 2.0 * 20, 1e-6);
+  }
+}
+
+TEST(SplitInThreeTest, ListOfPlainPolygonsRefusesTheSplit) {
+  CDPointUseList store;
+  CDPolygonList list;
+  auto p = std::make_unique<CDPolygon>();
+  p->SetOwners(&list, &store, nullptr);
+  ASSERT_TRUE(p->BuildTopology({CDPoint{0, 0}, {1, 0}, {1, 1}, {0, 1}}, 1));
+  list.Append(std::move(p));
+  EXPECT_FALSE(list.SplitRingTrapezoids());
+  EXPECT_TRUE(CDPolygonList().SplitRingTrapezoids());
+}
+
+namespace {
+
+double Sum(const std::vector<const CUArea*>& areas) {
+  double s = 0;
+  for (const CUArea* a : areas) s += a->Area();
+  return s;
+}
+
+const FaceCase kFaces[] = {
+    {"one lite", Layout::kSingle, 1000, 1200, {40, 55, 70, 90}, 0, 0, 0, 0, 63.5},
+    {"one vertical divider", Layout::kSingle, 1000, 1200, {40, 55, 70, 90}, 0, 1, 0, 18, 63.5},
+    {"one horizontal divider", Layout::kSingle, 1000, 1200, {40, 55, 70, 90}, 0, 0, 1, 18, 63.5},
+    {"one by one grid", Layout::kSingle, 1000, 1200, {40, 55, 70, 90}, 0, 1, 1, 18, 63.5},
+    {"two by three grid", Layout::kSingle, 1500, 1200, {50, 50, 50, 50}, 0, 2, 1, 22, 40},
+    {"side by side", Layout::kSideBySide, 1600, 1200, {45, 52, 61, 80}, 70, 0, 0, 0, 63.5},
+    {"stacked", Layout::kStacked, 1000, 1800, {45, 52, 61, 80}, 70, 0, 0, 0, 63.5},
+    {"side by side with dividers", Layout::kSideBySide, 1600, 1200, {45, 52, 61, 80}, 70, 1, 1, 22, 30},
+    {"no edge band", Layout::kSingle, 900, 700, {60, 60, 60, 60}, 0, 0, 0, 0, 0},
+};
+
+}  // namespace
+
+TEST(UValueAreaTest, AreasTileTheWindowFace) {
+  for (const FaceCase& c : kFaces) {
+    SCOPED_TRACE(c.name);
+    CSingleSurfaceWindow w;
+    ASSERT_TRUE(facetest::BuildFace(w, c));
+    const auto areas = w.UValueAreas();
+    EXPECT_NEAR(Sum(areas), c.width * c.height, 1e-9 * c.width * c.height);
+    for (const CUArea* a : areas) EXPECT_GE(a->Area(), -1e-9);
+    // Sampled points off every boundary lie in exactly one area.
+    for (int i = 0; i < 53; ++i)
+      for (int j = 0; j < 47; ++j) {
+        const CDPoint p{(i + 0.3183) * c.width / 53, (j + 0.2718) * c.height / 47};
+        int inside = 0;
+        for (const CUArea* a : areas) inside += a->ContainsPoint(p) ? 1 : 0;
+        ASSERT_EQ(inside, 1) << p.x << ", " << p.y;
+      }
+  }
+}
+
+TEST(UValueAreaTest, OneLiteFrameAndCentreOfGlass) {
+  for (const FaceCase& c : kFaces) {
+    if (c.layout != Layout::kSingle || c.vertical || c.horizontal) continue;
+    SCOPED_TRACE(c.name);
+    CSingleSurfaceWindow w;
+    ASSERT_TRUE(facetest::BuildFace(w, c));
+    const auto* f = dynamic_cast<const CFrameZone*>(w.Zones().At(0));
+    const auto* d = dynamic_cast<const CDivisionZone*>(f->GetGlassZone().At(0));
+    const double W = c.width, H = c.height, L = c.frame.left, R = c.frame.right, B = c.frame.bottom,
+                 T = c.frame.top, e = c.edge;
+    double frame = 0;
+    for (auto s : {CDivisionZone::kLeftSection, CDivisionZone::kRightSection, CDivisionZone::kTopSection,
+                   CDivisionZone::kBottomSection}) {
+      ASSERT_NE(f->Area(s), nullptr);
+      frame += f->Area(s)->Area();
+      EXPECT_EQ(d->Area(s), nullptr);
+    }
+    EXPECT_NEAR(frame, W * H - (W - L - R) * (H - B - T), 1e-6);
+    EXPECT_NEAR(d->Area(CDivisionZone::kCentre)->Area(), (W - L - R - 2 * e) * (H - B - T - 2 * e), 1e-6);
+    // The four mitred trapezoids: outer corners on the outline, inner on the sight line.
+    EXPECT_NEAR(f->Area(CDivisionZone::kBottomSection)->Area(), (W + (W - L - R)) / 2 * B, 1e-6);
+  }
+}
+
+TEST(UValueAreaTest, DividersAndMullionsAreBuiltOnce) {
+  {
+    CSingleSurfaceWindow w;
+    ASSERT_TRUE(facetest::BuildFace(w, kFaces[5]));  // side by side
+    const auto* left = dynamic_cast<const CFrameZone*>(w.Zones().FindZoneByName("Lite0"));
+    const auto* right = dynamic_cast<const CFrameZone*>(w.Zones().FindZoneByName("Lite1"));
+    EXPECT_EQ(left->Area(CDivisionZone::kRightSection), nullptr);
+    const CUArea* m = right->Area(CDivisionZone::kLeftSection);
+    ASSERT_NE(m, nullptr);
+    EXPECT_NEAR(m->Area(), 70 * (1200 - 61 - 80), 1e-6);
+  }
+  {
+    // The horizontal divider runs across the crossing; the vertical pieces stop at its edges.
+    CSingleSurfaceWindow w;
+    const FaceCase& c = kFaces[3];
+    ASSERT_TRUE(facetest::BuildFace(w, c));
+    const auto* f = dynamic_cast<const CFrameZone*>(w.Zones().At(0));
+    double horizontal = 0, vertical = 0;
+    for (int i = 0; i < f->GetGlassZone().GetSize(); ++i) {
+      const auto* d = dynamic_cast<const CDivisionZone*>(f->GetGlassZone().At(i));
+      if (auto* a = d->Area(CDivisionZone::kTopSection)) horizontal += a->Area();
+      if (auto* a = d->Area(CDivisionZone::kLeftSection)) vertical += a->Area();
+    }
+    const double clearW = c.width - c.frame.left - c.frame.right, clearH = c.height - c.frame.bottom - c.frame.top;
+    EXPECT_NEAR(horizontal, clearW * c.divider, 1e-6);
+    EXPECT_NEAR(vertical, (clearH - c.divider) * c.divider, 1e-6);
+  }
+}
+
+TEST(UValueAreaTest, MirrorSymmetricWindowGivesSymmetricAreas) {
+  for (const FaceCase& c : {FaceCase{"side by side", Layout::kSideBySide, 1600, 1200, {50, 50, 61, 80}, 70, 1, 0, 20, 63.5},
+                            FaceCase{"grid", Layout::kSingle, 1000, 900, {45, 45, 60, 70}, 0, 2, 1, 20, 40}}) {
+    SCOPED_TRACE(c.name);
+    CSingleSurfaceWindow w;
+    ASSERT_TRUE(facetest::BuildFace(w, c));
+    // Each area has a twin of the same size whose centroid mirrors its own about x = W/2.
+    std::vector<std::tuple<double, double, double>> all;
+    for (const CUArea* a : w.UValueAreas()) {
+      double cx = 0, cy = 0;
+      for (int i = 0; i < 4; ++i) cx += a->Corner(i).x / 4, cy += a->Corner(i).y / 4;
+      all.emplace_back(a->Area(), cx, cy);
+    }
+    for (auto [area, cx, cy] : all) {
+      const bool found = std::any_of(all.begin(), all.end(), [&](const auto& o) {
+        return std::fabs(std::get<0>(o) - area) < 1e-6 && std::fabs(std::get<1>(o) - (c.width - cx)) < 1e-6 &&
+               std::fabs(std::get<2>(o) - cy) < 1e-6;
+      });
+      EXPECT_TRUE(found) << area << " at " << cx << ", " << cy;
+    }
+  }
+}
+
+using facetest::RecordingPainter;
+
+TEST(UValueAreaTest, DrawingFillsEveryAreaThroughTheView) {
+  CSingleSurfaceWindow w;
+  ASSERT_TRUE(facetest::BuildFace(w, kFaces[0]));
+  RecordingPainter painter;
+  const ViewTransform view(0.5, 0, 0, 10, 700);
+  w.Zones().DrawUValueAreas(painter, view);
+  ASSERT_EQ(painter.fills.size(), w.UValueAreas().size());
+  double device = 0;
+  for (const auto& f : painter.fills) {
+    EXPECT_EQ(f.pen, (FaceColour{255, 255, 255}));
+    EXPECT_EQ(f.brush, (FaceColour{64, 128, 128}));
+    double s = 0;
+    for (size_t i = 0; i < f.points.size(); ++i) {
+      const DevicePoint a = f.points[i], b = f.points[(i + 1) % f.points.size()];
+      s += a.x * b.y - a.y * b.x;
+    }
+    device += -s / 2;  // device y grows downwards
+  }
+  EXPECT_NEAR(device, 1000 * 1200 * 0.25, 1e-6);
+  // The first corner of the first frame section is the window's top right, at the device top.
+  EXPECT_NEAR(painter.fills[0].points[0].x, 10 + 500, 1e-9);
+  EXPECT_NEAR(painter.fills[0].points[0].y, 700 - 600, 1e-9);
+}
