@@ -3,6 +3,7 @@
 #include "app/F5App.h"
 #include "glzsys/GlzSysServices.h"
 #include "glzsys/optics/EngineServices.h"
+#include "kalde/KaldeDocument.h"
 #include "libraries/ui/LibraryEditors.h"
 #include "libraries/ui/P5Options.h"
 #include "mainframe/MainFrameServices.h"
@@ -47,6 +48,7 @@ void RegisterSubsystemServices() {
   fenrik::shading::RegisterShadingServices();
   RegisterGlzSysServices();
   RegisterWindowFrameServices();
+  RegisterKaldeServices();
   RegisterLibraryEditors();
   RegisterShadingEditors();
   RegisterApplicationServices();
