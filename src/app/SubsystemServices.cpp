@@ -4,6 +4,7 @@
 #include "glzsys/GlzSysServices.h"
 #include "glzsys/optics/EngineServices.h"
 #include "glzsys_editor/ui/GlzSysEdit.h"
+#include "kalde/KaldeDocument.h"
 #include "libraries/ui/LibraryEditors.h"
 #include "libraries/ui/P5Options.h"
 #include "mainframe/MainFrameServices.h"
@@ -53,6 +54,7 @@ void RegisterSubsystemServices() {
   RegisterGlzSysServices();
   RegisterWindowFrameServices();
   RegisterListCalcServices();
+  RegisterKaldeServices();
   RegisterLibraryEditors();
   RegisterShadingEditors();
   RegisterReportServices();

@@ -15,18 +15,20 @@
 
 #include "base/RPArray.h"
 #include "kalde/EdgeList.h"
+#include "kalde/KaldeDocument.h"
+#include "kalde/ResultsMesh.h"
+#include "kalde/TagList.h"
 #include "kalde/Snap.h"
 #include "kalde/UValueList.h"
 #include "platform/archive/Archive.h"
 
 class CPolyShape;
 class CPolyMaterial;
-class IKaldeGlazingSystem;
 
 // Makes the archive classes of the model known to readers (done by every shape-list read).
 void RegisterKaldeArchiveClasses();
 
-class CKaldeDoc {
+class CKaldeDoc : public IKaldeDocument {
  public:
   static constexpr int kMaxCases = 4;
 
@@ -40,7 +42,7 @@ class CKaldeDoc {
 
   void SetModified(bool modified, bool invalidateResults);
   bool IsModified() const { return m_modified; }
-  // The file name of the path without folder and extension.
+  // The file name of the path without folder and extension (the model title).
   std::string GetTitle() const;
   float GetScale() const { return m_scale; }
   RPoint GetOrigin() const { return RPoint{m_originX, m_originY}; }
@@ -55,6 +57,7 @@ class CKaldeDoc {
   CPolyShape* AddShape(std::unique_ptr<CPolyShape> shape);
   CPolyShape* FindShapeByID(int id) const;
   void RemoveLastShape();
+  void RemoveAllShapes();
   void InvalidateChildren(const CPolyShape& /*shape*/) {}
   int CheckOverlaps(const CPolyShape& /*shape*/) const { return 0; }
   // Marks deleted the segments owned by polygon (any owner when null) with a condition of
@@ -63,7 +66,7 @@ class CKaldeDoc {
   // Generates the boundary segments of a cavity polygon; the model reader provides it.
   virtual void CreateCavitySegments(CPolyMaterial& /*polygon*/, bool /*flag40*/) {}
   // The embedded glazing system with that number (the first when number < 0), or null.
-  virtual const IKaldeGlazingSystem* FindGlazingSystem(int /*number*/) const { return nullptr; }
+  const IKaldeGlazingSystem* FindGlazingSystem(int /*number*/) const override { return nullptr; }
 
   // The shape list record. Reading replaces the list; it starts the layer numbering of the
   // glazing shapes afresh, drops material polygons without vertices and resolves the owners
@@ -74,6 +77,34 @@ class CKaldeDoc {
   // Gives every segment whose owner identity is not 0 the polygon of that identity (deleted
   // shapes skipped), or none.
   void ResolveOwners();
+
+  // ---- The model file ----
+  // Reads the model file at path: false, with a message through the message routines, for a
+  // missing file, a file name with a period before its extension, or a file that cannot be
+  // read whole. An empty path and an empty file give an empty document. Entries merged into
+  // the program's gas, material and condition lists by a failed read are taken out again.
+  bool OnOpenDocument(const std::string& path);
+  // The whole model record (reading only; files are never written by this program).
+  void Serialize(fenrik::archive::CArchive& ar);
+  void DeleteContents() override;
+  bool HasGeometry() const override;
+  int GetResultsStatus() const override { return m_resultsStatus; }
+  void ResetLookupFlag(int /*flag*/) override {}
+  float GetTagUFactor(const std::string& name, int type) override {
+    return static_cast<const CKaldeDoc&>(*this).GetTagUFactor(name, type);
+  }
+  float GetTagLength(const std::string& name, int type) override {
+    return static_cast<const CKaldeDoc&>(*this).GetTagLength(name, type);
+  }
+  std::string GetComment() const override { return m_comment; }
+  std::string GetCrossSectionType() const override { return m_crossSectionType; }
+  void SetCurrentResultCase(int index) { m_currentCase = index >= 0 && index < kMaxCases ? index : 0; }
+  void RenameShapeReferences(const std::string& oldName, const std::string& newName);
+  const std::string& GetWriterVersion() const { return m_writerVersion; }
+  const ResultsMesh* GetResultsMesh(int index) const {
+    return index >= 0 && index < kMaxCases ? m_meshes[index].get() : nullptr;
+  }
+  const CTagList& GetTagList(int index) const { return m_tagLists[index >= 0 && index < kMaxCases ? index : 0]; }
 
   float GetTagUFactor(const std::string& name, int type) const { return m_uvalueLists[m_currentCase].GetUFactor(name, type); }
   float GetTagLength(const std::string& name, int type) const { return m_uvalueLists[m_currentCase].GetLength(name, type); }
@@ -97,6 +128,34 @@ class CKaldeDoc {
   int m_currentCase = 0;
   CEdgeList m_edgeList;
   CSnap m_snap;
+
+  // Header of the model file (values named only by letter are kept to stay in step).
+  std::uint16_t m_fileVersion = 0;
+  std::int32_t m_width = 0, m_height = 0;
+  std::string m_headerText;
+  std::int16_t m_headerA = 0;
+  std::uint16_t m_headerB = 0, m_headerK = 0, m_headerL = 0;
+  float m_secondPoint[2] = {0, 0}, m_thirdPoint[2] = {0, 0};
+  float m_zoomX = 0, m_zoomY = 0;
+  bool m_resultsFlag = false;
+  int m_lengthType = 2;
+  int m_modelUnits = 0;
+  std::uint16_t m_optionWords[4] = {0, 0, 0, 0};
+  float m_optionValue = 0;
+  bool m_numberedCaseFiles = false;
+  std::int64_t m_created = 0, m_saved = 0;
+  std::string m_texts[4];
+  std::string m_extraText1, m_extraText2;
+  std::string m_comment;
+  std::string m_crossSectionType;
+  float m_gravity[3] = {0, 0, 0};
+  bool m_gravitySet = false;
+  int m_caseCount = 1;
+  float m_caseValues[kMaxCases] = {0, 0, 0, 0};
+  bool m_noResultsRead = true;
+  bool m_importMode = false;
+  CTagList m_tagLists[kMaxCases];
+  std::unique_ptr<ResultsMesh> m_meshes[kMaxCases];
 
  private:
   std::vector<std::unique_ptr<CPolyShape>> m_shapes;

@@ -54,3 +54,5 @@ void SetKaldeDocumentFactory(KaldeDocumentFactory factory);
 // The document of the file; null when no reader is registered. A file that cannot be read
 // gives a document without geometry (the reader's choice) or null.
 std::unique_ptr<IKaldeDocument> OpenKaldeDocument(const std::filesystem::path& path);
+// Registers the model-file reader (CKaldeDoc in import mode) as the factory.
+void RegisterKaldeServices();

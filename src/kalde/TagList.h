@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/archive/Archive.h"
+
 // One node of a tag.
 struct CTagData {
   std::int16_t nodeNumber = 0;
@@ -29,6 +31,10 @@ class CTagNodeList {
   // Node i; std::invalid_argument for an index outside 0 .. count - 1.
   const CTagData& GetNode(int i) const;
   void AddNode(const CTagData& node) { m_nodes.push_back(node); }
+  const std::vector<CTagData>& Nodes() const { return m_nodes; }
+  // Tag record: optional schema word 0xBBnn, name, 32-bit node count, per node its number, its
+  // segment start (not in schema 0), x, y and temperature. Reading replaces the nodes.
+  void Serialize(fenrik::archive::CArchive& ar);
 
  private:
   std::string m_name;
@@ -51,6 +57,10 @@ class CTagList {
   void AddTag(CTagNodeList tag) { m_tags.push_back(std::move(tag)); }
   void RemoveAll() { m_tags.clear(); }
   int GetCount() const { return static_cast<int>(m_tags.size()); }
+  const CTagNodeList& GetAt(int i) const { return m_tags.at(static_cast<std::size_t>(i)); }
+  // List record: the class-name marker text, a word whose high byte is 0xBB, a 32-bit tag
+  // count and the tag records. Reading replaces the list.
+  void Serialize(fenrik::archive::CArchive& ar);
 
  private:
   std::vector<CTagNodeList> m_tags;

@@ -370,7 +370,8 @@ int CFrameRS::ImportKaldeFile(bool keep) {
     SetStampedMember(m_U_edge, ue);
     if (glazing != nullptr) {
       SetStampedMember(m_Igthick, glazing->GetTotalThickness());
-      SetStampedMember(m_Ucenter, glazing->GetUcenter());
+      // A negative centre U-factor is the model's "not calculated": the stored one stays.
+      if (glazing->GetUcenter() >= 0.0f) SetStampedMember(m_Ucenter, glazing->GetUcenter());
     }
     const std::string comment = doc->GetComment();
     if (!comment.empty()) SetTextField(&m_Comment, comment, true);

@@ -1,0 +1,95 @@
+#pragma once
+// The stored results of one calculation case of a KALDE model: the finite-element mesh (nodes
+// with their coordinates and nodal values, elements in groups), the heat-flux entries of the
+// boundary segments keyed by U-factor tag, and four lists of node pairs.
+//
+// Record (no schema word; integers 16 bits wide before file version 18, 32 bits from 18 on,
+// reals always doubles): node count, values per node, group count; per group its element count
+// and nodes per element; per list k = 0..3 its pair count and flux count; the flux tag indexes;
+// per node its number, x, y and values; per group its two counts again, then per element its
+// number, node indexes, a, b, p1 and p2; the node pairs; the flux values.
+//
+// Every count is checked against the bytes left before anything is allocated, node indexes
+// against the node count and flux tag indexes against the tag-name count when one is given.
+#include <array>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "platform/archive/Archive.h"
+
+struct DPoint2D {
+  double x = 0.0;
+  double y = 0.0;
+};
+
+struct MeshNode {
+  double x = 0.0, y = 0.0;
+  std::vector<double> values;
+  std::int32_t number = 0;
+};
+
+struct ElementLabel {
+  double a = 0.0, b = 0.0;
+  DPoint2D p1, p2;
+};
+
+struct MeshElement {
+  std::int32_t number = 0;
+  std::vector<std::int32_t> nodes;
+  ElementLabel label;
+};
+
+struct MeshElementGroup {
+  std::vector<MeshElement> elements;
+  std::int32_t nodesPerElement = 0;
+};
+
+class ResultsMesh {
+ public:
+  static constexpr std::uint32_t kNeverFilled = 65535;
+
+  // tagCount: the number of U-factor tag names the flux tag indexes refer to; negative leaves
+  // the indexes unchecked (a mesh read without its document).
+  void Serialize(fenrik::archive::CArchive& ar, unsigned fileVersion, int tagCount = -1);
+  void Clear();
+  void ComputeRanges();
+
+  int GetNodeCount() const { return static_cast<int>(m_nodes.size()); }
+  int GetValuesPerNode() const { return m_valuesPerNode; }
+  const std::vector<MeshNode>& Nodes() const { return m_nodes; }
+  const std::vector<MeshElementGroup>& Groups() const { return m_groups; }
+  const std::array<std::vector<std::pair<std::int32_t, std::int32_t>>, 4>& Pairs() const { return m_pairs; }
+  const std::vector<double>& FluxValues() const { return m_fluxValues; }
+  const std::vector<std::int32_t>& FluxTagIndexes() const { return m_fluxTags; }
+  std::uint32_t GetFluxCount(int list) const { return m_fluxCounts.at(static_cast<std::size_t>(list)); }
+
+  // The sum of the flux values of that tag index; -1 when no entry has it.
+  double GetTagFlux(int tagIndex) const;
+  // Value `column` of the node nearest to the point (ties keep the earlier node); 0 without nodes.
+  double GetValueNearest(int column, float x, float y) const;
+  // Of the first node with that number; (-1, -1) and -1 when there is none.
+  DPoint2D GetNodePosition(int nodeNumber) const;
+  double GetNodeValue(int nodeNumber, int column) const;
+
+  // Filling by a writer: the nodes, groups, pairs and flux entries (flux counts per list).
+  void Set(std::vector<MeshNode> nodes, int valuesPerNode, std::vector<MeshElementGroup> groups,
+           std::array<std::vector<std::pair<std::int32_t, std::int32_t>>, 4> pairs,
+           std::array<std::uint32_t, 4> fluxCounts, std::vector<std::int32_t> fluxTags, std::vector<double> fluxValues);
+
+  // Display state set by ComputeRanges.
+  double m_xMin = 0, m_xMax = 0, m_yMin = 0, m_yMax = 0;
+  std::vector<std::pair<double, double>> m_dataRange, m_displayRange;
+  int m_displayMode = 0;
+  bool m_colourFlood = false;
+  int m_isothermLevels = 0;
+
+ private:
+  std::vector<MeshNode> m_nodes;
+  int m_valuesPerNode = 0;
+  std::vector<MeshElementGroup> m_groups;
+  std::array<std::vector<std::pair<std::int32_t, std::int32_t>>, 4> m_pairs;
+  std::vector<double> m_fluxValues;
+  std::vector<std::int32_t> m_fluxTags;
+  std::array<std::uint32_t, 4> m_fluxCounts{kNeverFilled, kNeverFilled, kNeverFilled, kNeverFilled};
+};

@@ -1,0 +1,308 @@
+// Reading whole KALDE model files written by the fixture writer: every version band, the
+// frame import's U-factor tags, damaged files and the library merge.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include "KaldeModelWriter.h"
+#include "base/ScriptedUserInterface.h"
+#include "base/Units.h"
+#include "kalde/PolyBC.h"
+
+namespace {
+
+class ModelFileTest : public KaldeModelTest {
+ protected:
+  void SetUp() override {
+    KaldeModelTest::SetUp();
+    static int counter = 0;
+    dir = std::filesystem::temp_directory_path() /
+          ("fenrik-kld-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    std::filesystem::create_directories(dir);
+    scoped = std::make_unique<ScopedUserInterface>(ui);
+  }
+  void TearDown() override {
+    scoped.reset();
+    std::filesystem::remove_all(dir);
+    KaldeModelTest::TearDown();
+  }
+  std::filesystem::path Write(const ModelSpec& spec, const std::string& name = "Sill.kld") {
+    const auto path = dir / name;
+    ModelWriter(spec).Save(path);
+    return path;
+  }
+  std::filesystem::path WriteBytes(const std::vector<std::uint8_t>& bytes, const std::string& name = "Sill.kld") {
+    const auto path = dir / name;
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                 static_cast<std::streamsize>(bytes.size()));
+    return path;
+  }
+  static ModelTag Tag(const std::string& name, float flux, float length, float deltaT) {
+    ModelTag t;
+    t.name = name;
+    t.flux = flux;
+    for (float& l : t.lengths) l = length;
+    t.deltaT = deltaT;
+    return t;
+  }
+
+  std::filesystem::path dir;
+  ScriptedUserInterface ui;
+  std::unique_ptr<ScopedUserInterface> scoped;
+};
+
+TEST_F(ModelFileTest, EveryVersionBandReadsItsHeaderAndSections) {
+  struct Case {
+    std::uint16_t word;
+    std::int32_t width;
+    std::string crossSection, comment, writer;
+    bool setsUnits, hasUFactors, hasTagList;
+  };
+  const Case cases[] = {
+      {0xBB00, 47872, "Unspecified", "", "", false, false, false},
+      {0xBB03, 400, "Unspecified", "", "", false, false, false},
+      {0xBB06, 400, "Unspecified", "", "", false, false, false},
+      {0xBB09, 400, "Unspecified", "", "", false, false, false},
+      {0xBB0A, 400, "Unspecified", "", "", true, false, false},
+      {0xBB0D, 400, "Jamb", "the comment", "Version 7.4", true, false, false},
+      {0xBB11, 400, "Jamb", "the comment", "Version 7.4", true, true, true},
+      {0xBB17, 400, "Jamb", "the comment", "Version 7.4", true, true, true},
+      {0xBB18, 400, "Jamb", "the comment", "Version 7.4", true, true, true},
+      {0xBB30, 400, "Jamb", "the comment", "Version 7.4", true, true, true},
+      {0xCC18, 400, "Jamb", "the comment", "Version 7.4", true, true, true},
+      {0xCC05, 400, "Jamb", "the comment", "Version 7.4", true, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    Clean();
+    ModelSpec spec;
+    spec.versionWord = c.word;
+    spec.unitSystem = 0;
+    spec.ufactors = {{Tag("Frame", 12.0f, 100.0f, 40.0f)}};
+    theUnitSystem = 1;
+    CKaldeDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(Write(spec).string()));
+    EXPECT_EQ(doc.m_fileVersion, (c.word >> 8) == 0xCC ? 0xBB18 : c.word);
+    EXPECT_EQ(doc.m_width, c.width);
+    EXPECT_EQ(doc.m_height, 300);
+    EXPECT_FLOAT_EQ(doc.GetScale(), 0.1f);  // the stored grid scale never survives
+    EXPECT_FLOAT_EQ(doc.GetOrigin().x, 1.5f);
+    EXPECT_EQ(doc.GetCrossSectionType(), c.crossSection);
+    EXPECT_EQ(doc.GetComment(), c.comment);
+    EXPECT_EQ(doc.GetWriterVersion(), c.writer);
+    EXPECT_EQ(theUnitSystem, c.setsUnits ? 0 : 1);
+    EXPECT_EQ(doc.Shapes().size(), 2u);
+    EXPECT_TRUE(doc.HasGeometry());
+    EXPECT_EQ(doc.GetResultsStatus(), 1);
+    const bool v5 = (c.word & 0xFF) >= 5 || (c.word >> 8) == 0xCC;
+    EXPECT_EQ(doc.GetResultsMesh(0) != nullptr, v5);
+    if (v5) {
+      EXPECT_EQ(doc.GetResultsMesh(0)->GetNodeCount(), 2);
+    }
+    EXPECT_EQ(doc.GetTagList(0).GetCount(), c.hasTagList ? 1 : 0);
+    EXPECT_EQ(doc.m_uvalueLists[0].GetCount(), c.hasUFactors ? 1 : 0);
+    if (c.hasUFactors) {
+      EXPECT_NEAR(doc.GetTagUFactor(std::string("Frame"), -1), 12.0f * 1000 / 100 / 40, 1e-5);
+    }
+    // Materials were merged (version 4 on); the U-factor tag names were listed.
+    EXPECT_EQ(theMaterialList.Find("Steel") != nullptr, (c.word & 0xFF) >= 4 || (c.word >> 8) == 0xCC);
+    EXPECT_TRUE(theUFactorTagNames.ContainsNoCase("Edge"));
+  }
+  theUnitSystem = 1;
+}
+
+TEST_F(ModelFileTest, PackedCommentSplitsOnlyWithItsLeadingBar) {
+  const std::pair<std::string, std::array<std::string, 4>> cases[] = {
+      {"|Version 7.5.1.0|a|b|comment|with bar", {"Version 7.5.1.0", "a", "b", "comment|with bar"}},
+      {"plain comment", {"", "", "", "plain comment"}},
+      {"|only|two", {"", "", "", "|only|two"}},
+  };
+  for (const auto& [packed, parts] : cases) {
+    SCOPED_TRACE(packed);
+    Clean();
+    ModelSpec spec;
+    spec.packedComment = packed;
+    CKaldeDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(Write(spec).string()));
+    EXPECT_EQ(doc.GetWriterVersion(), parts[0]);
+    EXPECT_EQ(doc.m_extraText1, parts[1]);
+    EXPECT_EQ(doc.m_extraText2, parts[2]);
+    EXPECT_EQ(doc.GetComment(), parts[3]);
+  }
+}
+
+TEST_F(ModelFileTest, TagUFactorsOfEachCaseAndCaseWithoutMesh) {
+  ModelSpec spec;
+  spec.caseCount = 2;
+  spec.ufactors = {{Tag("Frame", -30.0f, 150.0f, 39.0f), Tag("Edge", 20.0f, 63.5f, 39.0f)},
+                   {Tag("Frame", 10.0f, 150.0f, 0.0f)}};
+  spec.withMesh = false;
+  CKaldeDoc doc;
+  ASSERT_TRUE(doc.OnOpenDocument(Write(spec).string()));
+  EXPECT_EQ(doc.GetResultsMesh(0), nullptr);
+  EXPECT_EQ(doc.GetTagList(1).GetCount(), 1);
+  EXPECT_FLOAT_EQ(doc.m_caseValues[1], 21.0f);
+  doc.SetCurrentResultCase(0);
+  EXPECT_NEAR(doc.GetTagUFactor(std::string("frame"), -1), 30.0 * 1000 / 150 / 39, 1e-5);
+  EXPECT_NEAR(doc.GetTagUFactor(std::string("Edge"), -1), 20.0 * 1000 / 63.5 / 39, 1e-5);
+  EXPECT_FLOAT_EQ(doc.GetTagLength(std::string("Frame"), -1), 150.0f);
+  doc.SetCurrentResultCase(1);
+  EXPECT_FLOAT_EQ(doc.GetTagUFactor(std::string("Frame"), -1), -1.0f);  // no temperature difference
+  EXPECT_FLOAT_EQ(doc.GetTagUFactor(std::string("Edge"), -1), -1.0f);   // no such tag in case 1
+}
+
+TEST_F(ModelFileTest, MeshFluxAndNodeQueries) {
+  ModelSpec spec;
+  spec.mesh.nodes = 3;
+  spec.mesh.flux = {{1, 10.5}, {1, -2.5}, {0, 0.0}};
+  CKaldeDoc doc;
+  ASSERT_TRUE(doc.OnOpenDocument(Write(spec).string()));
+  const ResultsMesh* mesh = doc.GetResultsMesh(0);
+  ASSERT_NE(mesh, nullptr);
+  EXPECT_DOUBLE_EQ(mesh->GetTagFlux(1), 8.0);
+  EXPECT_DOUBLE_EQ(mesh->GetTagFlux(0), 0.0);
+  EXPECT_DOUBLE_EQ(mesh->GetTagFlux(7), -1.0);
+  EXPECT_DOUBLE_EQ(mesh->GetNodePosition(3).x, 20.0);
+  EXPECT_DOUBLE_EQ(mesh->GetNodePosition(9).x, -1.0);
+  EXPECT_DOUBLE_EQ(mesh->GetNodeValue(2, 0), 16.0);
+  EXPECT_DOUBLE_EQ(mesh->GetValueNearest(0, 5.0f, 0.0f), 15.0);  // tie: the earlier node
+  EXPECT_DOUBLE_EQ(mesh->m_xMax, 20.0);
+  EXPECT_EQ(mesh->m_displayMode, 999);
+}
+
+TEST_F(ModelFileTest, DamagedFilesAreRefusedAndChangeNothing) {
+  auto bigMesh = [](ModelSpec& s) { s.mesh.nodes = 0x40000000u; s.mesh.valuesPerNode = 0x40000000u; };
+  struct Bad {
+    const char* what;
+    void (*mutate)(ModelSpec&);
+  };
+  const Bad bad[] = {
+      {"no result case", [](ModelSpec& s) { s.caseCount = 0; }},
+      {"five result cases", [](ModelSpec& s) { s.caseCount = 5; }},
+      {"huge node count", [](ModelSpec& s) { s.mesh.nodes = 0xFFFFFFF0u; }},
+      {"node and value counts whose product overflows", nullptr},
+      {"element counts differ between the two group records", [](ModelSpec& s) { s.mesh.elementsAgain = 2; }},
+      {"element node index past the nodes", [](ModelSpec& s) { s.mesh.nodeIndex = 2; }},
+      {"negative element node index", [](ModelSpec& s) { s.mesh.nodeIndex = -1; }},
+      {"flux tag index past the tag names", [](ModelSpec& s) { s.mesh.flux = {{2, 1.0}}; }},
+      {"huge flux tag count", [](ModelSpec& s) { s.tagCount = 0x7FFFFFFF; }},
+      {"embedded glazing systems", [](ModelSpec& s) { s.glazingSystems = 1; }},
+      {"version above the newest", [](ModelSpec& s) { s.versionWord = 0xBB31; }},
+      {"unknown version family", [](ModelSpec& s) { s.versionWord = 0xAA10; }},
+  };
+  for (const Bad& b : bad) {
+    SCOPED_TRACE(b.what);
+    Clean();
+    ModelSpec spec;
+    spec.ufactors = {{Tag("Frame", 12.0f, 100.0f, 40.0f)}};
+    if (b.mutate) b.mutate(spec);
+    else bigMesh(spec);
+    const int shown = static_cast<int>(ui.calls.size());
+    CKaldeDoc doc;
+    EXPECT_FALSE(doc.OnOpenDocument(Write(spec).string()));
+    EXPECT_GT(static_cast<int>(ui.calls.size()), shown);
+    EXPECT_EQ(theMaterialList.GetCount(), 0);
+    EXPECT_EQ(theBCList.GetCount(), 0);
+    EXPECT_FALSE(doc.HasGeometry());
+  }
+}
+
+TEST_F(ModelFileTest, EveryTruncationIsRefusedWithoutLibraryChanges) {
+  ModelSpec spec;
+  spec.caseCount = 2;
+  spec.ufactors = {{Tag("Frame", 12.0f, 100.0f, 40.0f)}, {Tag("Edge", 1.0f, 10.0f, 40.0f)}};
+  spec.mesh.flux = {{1, 3.0}};
+  const std::vector<std::uint8_t> whole = ModelWriter(spec).Bytes();
+  for (std::size_t n = 1; n < whole.size(); ++n) {
+    Clean();
+    CKaldeDoc doc;
+    const bool read = doc.OnOpenDocument(WriteBytes({whole.begin(), whole.begin() + static_cast<long>(n)}).string());
+    ASSERT_FALSE(read) << n << " of " << whole.size() << " bytes";
+    ASSERT_EQ(theMaterialList.GetCount(), 0) << n;
+    ASSERT_EQ(theBCList.GetCount(), 0) << n;
+  }
+  Clean();
+  CKaldeDoc doc;
+  EXPECT_TRUE(doc.OnOpenDocument(WriteBytes(whole).string()));
+}
+
+TEST_F(ModelFileTest, FileNamesAndEmptyFiles) {
+  const auto good = Write(ModelSpec{}, "Head.KLD");
+  const auto small = Write(ModelSpec{}, "head.kld");
+  const auto bare = Write(ModelSpec{}, "Head");
+  const auto dotted = Write(ModelSpec{}, "Head.2.kld");
+  const auto other = Write(ModelSpec{}, "Head.txt");
+  const std::string xmlText = "<?xml version=\"1.0\"?><KaldeModel/>";
+  const auto xml = WriteBytes({xmlText.begin(), xmlText.end()}, "Head.KLDX");
+  std::filesystem::create_directories(dir / "a.b");
+  const auto folder = Write(ModelSpec{}, "a.b/Jamb.kld");
+  const auto empty = WriteBytes({}, "Empty.kld");
+  struct Case {
+    std::string path;
+    bool opens;
+    const char* message;
+  };
+  const Case cases[] = {
+      {good.string(), true, nullptr},
+      {small.string(), true, nullptr},
+      {bare.string(), true, nullptr},
+      {folder.string(), true, nullptr},
+      {empty.string(), true, nullptr},
+      {"", true, nullptr},
+      {dotted.string(), false, "cannot contain periods"},
+      {other.string(), false, "cannot contain periods"},
+      {xml.string(), false, "Unable to read"},
+      {(dir / "Missing.kld").string(), false, "doesn't exist."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    Clean();
+    ui.calls.clear();
+    CKaldeDoc doc;
+    EXPECT_EQ(doc.OnOpenDocument(c.path), c.opens);
+    if (c.message) {
+      ASSERT_EQ(ui.calls.size(), 1u);
+      EXPECT_NE(ui.calls[0].text.find(c.message), std::string::npos) << ui.calls[0].text;
+    } else {
+      EXPECT_TRUE(ui.calls.empty());
+    }
+  }
+}
+
+TEST_F(ModelFileTest, ImportAddsDifferingMaterialsUnderTheModelTitleOnce) {
+  new CMaterial("Steel", 45.0f, 0, true);
+  ModelSpec spec;
+  spec.materials = {"Steel", "Cork"};
+  const auto path = Write(spec, "Sill.kld");
+  for (int round = 0; round < 2; ++round) {
+    CKaldeDoc doc;
+    doc.m_importMode = true;
+    ASSERT_TRUE(doc.OnOpenDocument(path.string()));
+    EXPECT_EQ(theMaterialList.GetCount(), 3) << round;
+    ASSERT_NE(theMaterialList.Find("Sill:Steel"), nullptr);
+    EXPECT_TRUE(theMaterialList.Find("Sill:Steel")->IsDocumentLocal());
+    EXPECT_FLOAT_EQ(theMaterialList.Find("Steel")->GetConductivity(), 45.0f);
+    EXPECT_NE(theMaterialList.Find("Sill:Cork"), nullptr);
+  }
+}
+
+TEST_F(ModelFileTest, FactoryOpensInImportModeAndRefusesDamage) {
+  RegisterKaldeServices();
+  ModelSpec spec;
+  spec.ufactors = {{Tag("Frame", 12.0f, 100.0f, 40.0f)}};
+  auto doc = OpenKaldeDocument(Write(spec));
+  ASSERT_NE(doc, nullptr);
+  EXPECT_NEAR(doc->GetTagUFactor("Frame", -1), 3.0f, 1e-6);
+  EXPECT_EQ(doc->GetCrossSectionType(), "Jamb");
+  EXPECT_NE(theMaterialList.Find("Sill:Steel"), nullptr);
+  Clean();
+  spec.caseCount = 7;
+  EXPECT_EQ(OpenKaldeDocument(Write(spec)), nullptr);
+  EXPECT_EQ(theMaterialList.GetCount(), 0);
+  SetKaldeDocumentFactory(nullptr);
+}
+
+}  // namespace
