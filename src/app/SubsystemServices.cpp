@@ -3,9 +3,11 @@
 #include "app/F5App.h"
 #include "glzsys/GlzSysServices.h"
 #include "glzsys/optics/EngineServices.h"
+#include "glzsys_editor/GlzSysEditorCommands.h"
 #include "glzsys_editor/ui/GlzSysEdit.h"
 #include "libraries/ui/LibraryEditors.h"
 #include "libraries/ui/P5Options.h"
+#include "mainframe/LibraryTableInfo.h"
 #include "mainframe/MainFrameServices.h"
 #include "reports/ui/ReportServices.h"
 #include "shading/ShadingServices.h"
@@ -56,5 +58,10 @@ void RegisterSubsystemServices() {
   RegisterReportServices();
   updater::RegisterUpdaterServices();
   RegisterGlzSysEditorViews();
+  // The editor's Report button: the report options (Detailed and the IDF exports) for the shown
+  // system, then its preview or file.
+  SetGlzSysEditorCommand(kGlzSysReportCommand, [](std::int32_t id, QWidget* parent) {
+    RunRecordReport(parent, kLibGlzSys, id);
+  });
   RegisterApplicationServices();
 }

@@ -12,6 +12,7 @@
 #include "base/ui/SharedControls.h"
 #include "mainframe/ui/SelectorDlg.h"
 #include "glzsys_editor/ui/AngularPropertiesDlg.h"
+#include "reports/ui/ReportOptions.h"
 
 namespace {
 
@@ -420,6 +421,25 @@ TEST_F(GlzSysEditTest, SaveCloseAndReopenKeepsTheRecord) {
   EXPECT_EQ(again.LayerGrid()->GetNumberRows(), 5);
   EXPECT_NEAR(Number(again.ResultsGrid()->DataText(0, 0)), std::stod(u), 0.0006);
   Screenshot(&again, "triple_reopened");
+}
+
+TEST_F(GlzSysEditTest, ReportButtonOpensTheSingleRecordReportOptions) {
+  CGlzSysEdit& edit = Show(kDoubleArgon);
+  auto* report = qobject_cast<QPushButton*>(edit.Control(1266));
+  ASSERT_NE(report, nullptr);
+  EXPECT_TRUE(report->isEnabled());
+  EXPECT_TRUE(report->toolTip().isEmpty());
+  bool seen = false;
+  OnNextModal([&seen](QWidget* w) {
+    auto* options = qobject_cast<CReportOptions*>(w);
+    ASSERT_NE(options, nullptr);
+    seen = true;
+    EXPECT_TRUE(options->singleRecord);
+    EXPECT_TRUE(options->glazingSystemMode);
+    options->reject();
+  });
+  report->click();
+  EXPECT_TRUE(seen);
 }
 
 }  // namespace
