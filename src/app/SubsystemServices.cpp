@@ -1,12 +1,16 @@
 #include "app/SubsystemServices.h"
 
+#include <QApplication>
+
 #include "app/F5App.h"
 #include "glzsys/GlzSysServices.h"
 #include "glzsys/optics/EngineServices.h"
+#include "glzsys_editor/GlzSysEditorCommands.h"
 #include "glzsys_editor/ui/GlzSysEdit.h"
 #include "kalde/KaldeDocument.h"
 #include "libraries/ui/LibraryEditors.h"
 #include "libraries/ui/P5Options.h"
+#include "mainframe/LibraryTableInfo.h"
 #include "mainframe/MainFrameServices.h"
 #include "reports/ui/ReportServices.h"
 #include "shading/ShadingServices.h"
@@ -61,5 +65,14 @@ void RegisterSubsystemServices() {
   updater::RegisterUpdaterServices();
   RegisterGlzSysEditorViews();
   RegisterWindowEditors();
+  // The editor's Report button: the report options (Detailed and the IDF exports) for the shown
+  // system, then its preview or file.
+  SetGlzSysEditorCommand(kGlzSysReportCommand, [](std::int32_t id, QWidget* parent) {
+    RunRecordReport(parent, kLibGlzSys, id);
+  });
+  // The window editor's Report button: the same options for the shown window.
+  CWindowEdit::SetReportCommand([](CF5Set& window, int) {
+    RunRecordReport(QApplication::activeWindow(), kLibWindow, window.GetID());
+  });
   RegisterApplicationServices();
 }

@@ -14,6 +14,8 @@
 #include "glzsys/RecordLookup.h"
 #include "glzsys/ShadeListRS.h"
 #include "libraries/EnvCondRS.h"
+#include "base/Preferences.h"
+#include "libraries/DeflectionInputRS.h"
 #include "libraries/DeflectionResultsRS.h"
 #include "libraries/GapRS.h"
 #include "libraries/P5GlazingProperties.h"
@@ -856,4 +858,110 @@ std::int32_t GlzSysEditorCore::AddBaseRowToEmptyTable() {
     }
   }
   return id;
+}
+
+namespace {
+
+float GapThickness(CGlzSysRS* set, std::int32_t id, int gap) {
+  CGapListRS row(set->m_pDatabase);
+  OpenOnParent(row, id);
+  return row.FindIndex(id, gap, true) ? row.m_Thickness : 0.0f;
+}
+
+}  // namespace
+
+void GlzSysEditorCore::LoadDeflectionInput() {
+  if (!m_set) return;
+  fenrik::dao::DaoDatabase* db = m_set->m_pDatabase;
+  CDeflectionInputRS input(db);
+  if (!OpenOnID(input, ID())) {
+    CDeflectionInputRS templ(db);
+    const std::int32_t type = OpenOnID(templ, -1) ? templ.m_InputType : 0;
+    input.AddNew();
+    input.SetID(ID());
+    input.m_InputType = type;
+    input.MarkFieldDirty(&input.m_InputType, false, true);
+    input.Update();
+    OpenOnID(input, ID());
+  }
+  if (input.m_InputType != 0) {
+    for (int gap = 0; gap + 1 < Layers(); ++gap) {
+      CDeflectionInputMeasuredDeflectionRS row(db);
+      OpenOnParent(row, ID());
+      if (!row.FindIndex(ID(), gap, false)) {
+        const float width = GapThickness(m_set, ID(), gap);
+        OpenOnParent(row, ID());
+        if (row.FindIndex(ID(), gap, true)) SetFieldAndUpdate(row, row.m_MeasuredDeflection, width, false);
+      } else if (row.IsFieldNull(&row.m_MeasuredDeflection)) {
+        SetFieldAndUpdate(row, row.m_MeasuredDeflection, GapThickness(m_set, ID(), gap), false);
+      }
+    }
+  } else {
+    CDeflectionInputPressureTempRS pt(db);
+    if (!OpenOnID(pt, ID())) {
+      pt.AddNew();
+      pt.SetID(ID());
+      pt.m_TemperatureInitial = static_cast<float>(thePreferences.DeflectionTemperatureInitial);
+      pt.m_PressureInitial = static_cast<float>(thePreferences.DeflectionPressureInitial);
+      pt.m_PressureAtmospheric = static_cast<float>(thePreferences.DeflectionPressureAtmospheric);
+      for (float* f : {&pt.m_TemperatureInitial, &pt.m_PressureInitial, &pt.m_PressureAtmospheric})
+        pt.MarkFieldDirty(f, false, true);
+      pt.Update();
+    }
+  }
+}
+
+int GlzSysEditorCore::DeflectionInputType() {
+  if (!m_set) return 0;
+  CDeflectionInputRS input(m_set->m_pDatabase);
+  return OpenOnID(input, ID()) ? input.m_InputType : 0;
+}
+
+void GlzSysEditorCore::SetDeflectionInputType(int type) {
+  if (!m_set) return;
+  LoadDeflectionInput();
+  CDeflectionInputRS input(m_set->m_pDatabase);
+  if (OpenOnID(input, ID())) SetFieldAndUpdate(input, input.m_InputType, static_cast<std::int32_t>(type), true);
+  LoadDeflectionInput();
+}
+
+double GlzSysEditorCore::DeflectionPressureTemp(int which) {
+  if (!m_set) return 0.0;
+  LoadDeflectionInput();
+  CDeflectionInputPressureTempRS pt(m_set->m_pDatabase);
+  if (!OpenOnID(pt, ID())) return 0.0;
+  const float values[] = {pt.m_TemperatureInitial, pt.m_PressureInitial, pt.m_PressureAtmospheric};
+  return values[std::clamp(which, 0, 2)];
+}
+
+void GlzSysEditorCore::SetDeflectionPressureTemp(int which, double value) {
+  if (!m_set) return;
+  LoadDeflectionInput();
+  CDeflectionInputPressureTempRS pt(m_set->m_pDatabase);
+  if (!OpenOnID(pt, ID())) {
+    pt.AddNew();
+    pt.SetID(ID());
+    pt.Update();
+    if (!OpenOnID(pt, ID())) return;
+  }
+  float* fields[] = {&pt.m_TemperatureInitial, &pt.m_PressureInitial, &pt.m_PressureAtmospheric};
+  SetFieldAndUpdate(pt, *fields[std::clamp(which, 0, 2)], static_cast<float>(value), true);
+}
+
+double GlzSysEditorCore::MeasuredGapWidth(int gap) {
+  if (!m_set) return 0.0;
+  CDeflectionInputMeasuredDeflectionRS row(m_set->m_pDatabase);
+  OpenOnParent(row, ID());
+  if (row.FindIndex(ID(), gap, true)) return row.m_MeasuredDeflection;
+  return GapThickness(m_set, ID(), gap);
+}
+
+std::string GlzSysEditorCore::SetMeasuredGapWidth(int gap, double mm) {
+  if (!m_set) return "";
+  if (mm < 0.0999) return "Gap width cannot be less than 0.1 mm (0.0393700787 inches)";
+  if (mm - 2.0 * GapThickness(m_set, ID(), gap) > 1e-4) return "Deflected gap width cannot be greater than two times gap width.";
+  CDeflectionInputMeasuredDeflectionRS row(m_set->m_pDatabase);
+  OpenOnParent(row, ID());
+  if (row.FindIndex(ID(), gap, true)) SetFieldAndUpdate(row, row.m_MeasuredDeflection, static_cast<float>(mm), true);
+  return "";
 }

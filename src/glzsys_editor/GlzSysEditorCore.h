@@ -109,6 +109,20 @@ class GlzSysEditorCore {
   void SetOpening(int layer, int which, double mm);
   void ClearMisplacedVentilation();
 
+  // ---- Deflection inputs ---------------------------------------------------------------------------
+  // Makes sure the system has its DeflectionInput row (input type from the template row -1) and
+  // the rows its input type reads: the pressure/temperature row from the settings, or one
+  // measured width per gap seeded with the gap's width.
+  void LoadDeflectionInput();
+  int DeflectionInputType();
+  void SetDeflectionInputType(int type);
+  // which: 0 initial temperature (C), 1 initial pressure (Pa), 2 atmospheric pressure (Pa).
+  double DeflectionPressureTemp(int which);
+  void SetDeflectionPressureTemp(int which, double value);
+  // The measured deflected width of gap (0-based) in mm; "" when stored, else the refusal.
+  double MeasuredGapWidth(int gap);
+  std::string SetMeasuredGapWidth(int gap, double mm);
+
   // ---- Record state --------------------------------------------------------------------------------
   // Marks the system's rows calculation-failed (base, every state and the state -1).
   void InvalidateResults();

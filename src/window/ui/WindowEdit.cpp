@@ -279,10 +279,10 @@ void CWindowEdit::BuildForm() {
       InvalidateResults();
     });
 
-  // The report and the IDF export come with the reports; until then they stay off.
+  // The report and the IDF export are registered by the reports; without them they stay off.
   auto* report = static_cast<QPushButton*>(Control(kReport));
-  report->setEnabled(false);
-  report->setToolTip(QStringLiteral("Window reports and the IDF export are not available yet"));
+  report->setEnabled(static_cast<bool>(ReportCommand()));
+  if (!ReportCommand()) report->setToolTip(QStringLiteral("Window reports and the IDF export are not available"));
   Control(kChromDetail)->hide();
   m_componentBox->hide();
 }

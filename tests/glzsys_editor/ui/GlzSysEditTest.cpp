@@ -12,6 +12,8 @@
 #include "base/ui/SharedControls.h"
 #include "mainframe/ui/SelectorDlg.h"
 #include "glzsys_editor/ui/AngularPropertiesDlg.h"
+#include "reports/ui/ReportOptions.h"
+#include "base/Preferences.h"
 
 namespace {
 
@@ -420,6 +422,60 @@ TEST_F(GlzSysEditTest, SaveCloseAndReopenKeepsTheRecord) {
   EXPECT_EQ(again.LayerGrid()->GetNumberRows(), 5);
   EXPECT_NEAR(Number(again.ResultsGrid()->DataText(0, 0)), std::stod(u), 0.0006);
   Screenshot(&again, "triple_reopened");
+}
+
+TEST_F(GlzSysEditTest, ReportButtonOpensTheSingleRecordReportOptions) {
+  CGlzSysEdit& edit = Show(kDoubleArgon);
+  auto* report = qobject_cast<QPushButton*>(edit.Control(1266));
+  ASSERT_NE(report, nullptr);
+  EXPECT_TRUE(report->isEnabled());
+  EXPECT_TRUE(report->toolTip().isEmpty());
+  bool seen = false;
+  OnNextModal([&seen](QWidget* w) {
+    auto* options = qobject_cast<CReportOptions*>(w);
+    ASSERT_NE(options, nullptr);
+    seen = true;
+    EXPECT_TRUE(options->singleRecord);
+    EXPECT_TRUE(options->glazingSystemMode);
+    options->reject();
+  });
+  report->click();
+  EXPECT_TRUE(seen);
+}
+
+TEST_F(GlzSysEditTest, DeflectionInputsAreStoredAndReadBackAfterReopening) {
+  {
+    CGlzSysEdit& edit = Show(kTripleArgon);
+    edit.OnModelDeflection(true);
+    GlzSysEditorCore& core = edit.Core();
+    core.SetDeflectionInputType(0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM DeflectionInput WHERE ID = 42"), 1);
+    // A new system's pressure/temperature row starts from the settings.
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM DeflectionInputPressureTemp WHERE ID = 42"), 1);
+    EXPECT_NEAR(core.DeflectionPressureTemp(1), thePreferences.DeflectionPressureInitial, 0.5);
+    core.SetDeflectionPressureTemp(0, 18.5);
+    core.SetDeflectionPressureTemp(1, 95000.0);
+    core.SetDeflectionPressureTemp(2, 99000.0);
+    core.SetDeflectionInputType(1);
+    // The measured widths start at each gap's width; the two bounds are refused with their rule.
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM DeflectionInputMeasuredDeflection WHERE ParentID = 42"), 2);
+    EXPECT_NEAR(core.MeasuredGapWidth(1), 12.0, 1e-4);
+    struct Case { double mm; const char* refusal; };
+    for (const Case& c : {Case{0.05, "less than 0.1 mm"}, Case{25.5, "two times gap width"}, Case{10.2, ""}}) {
+      const std::string error = core.SetMeasuredGapWidth(1, c.mm);
+      if (*c.refusal) EXPECT_NE(error.find(c.refusal), std::string::npos) << c.mm;
+      else EXPECT_EQ(error, "") << c.mm;
+    }
+  }
+  view.reset();
+  CGlzSysEdit& again = Show(kTripleArgon);
+  GlzSysEditorCore& core = again.Core();
+  EXPECT_EQ(core.DeflectionInputType(), 1);
+  EXPECT_NEAR(core.MeasuredGapWidth(1), 10.2, 1e-4);
+  EXPECT_NEAR(core.MeasuredGapWidth(0), 12.0, 1e-4);
+  EXPECT_NEAR(core.DeflectionPressureTemp(0), 18.5, 1e-4);
+  EXPECT_NEAR(core.DeflectionPressureTemp(1), 95000.0, 0.5);
+  EXPECT_NEAR(core.DeflectionPressureTemp(2), 99000.0, 0.5);
 }
 
 }  // namespace
