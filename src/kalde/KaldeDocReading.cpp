@@ -30,7 +30,7 @@ namespace {
 // glazing-system conditions and the placeholder glazing name.
 const StringTableRegistrar theKaldeTexts{
     {33010, " (additional case)"},
-    {33222, "Edge"},
+    {33222, "(no U-factor tag)"},
     {33236, "Unspecified"},
     {33237, "Jamb"},
     {33238, "Sill"},
