@@ -1,6 +1,6 @@
 #pragma once
-// Runs the program file (F7_PROGRAM, defined by the test's CMake) as a child process without a
-// display and keeps its exit code and standard error.
+// Runs a program file as a child process without a display and keeps its exit code and standard
+// error; RunF7 runs the program file F7_PROGRAM that the test's CMake defines.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -18,8 +18,9 @@ struct ProgramRun {
   std::string errors;
 };
 
-inline ProgramRun RunF7(const std::vector<std::string>& args, const std::string& errFile) {
-  std::vector<std::string> all = {F7_PROGRAM};
+inline ProgramRun SpawnProgram(const std::string& program, const std::vector<std::string>& args,
+                               const std::string& errFile) {
+  std::vector<std::string> all = {program};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& a : all) argv.push_back(a.data());
@@ -49,5 +50,11 @@ inline ProgramRun RunF7(const std::vector<std::string>& args, const std::string&
   run.errors.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   return run;
 }
+
+#ifdef F7_PROGRAM
+inline ProgramRun RunF7(const std::vector<std::string>& args, const std::string& errFile) {
+  return SpawnProgram(F7_PROGRAM, args, errFile);
+}
+#endif
 
 }  // namespace testing_support

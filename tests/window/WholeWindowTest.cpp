@@ -12,7 +12,7 @@
 
 #include "../glzsys/GlzSysCalcFixture.h"
 #include "../support/ShadingLibraryRows.h"
-#include "ProgramRun.h"
+#include "../support/ProgramRun.h"
 #include "WindowTestLibrary.h"
 #include "shading/ShadingLayerRS.h"
 
@@ -169,8 +169,8 @@ TEST_F(WholeWindowTest, WholeWindowsAreTheAreaWeightingOfTheirOwnRows) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string id = std::to_string(c.id);
-    const windowtest::ProgramRun run =
-        windowtest::RunProgram(F7_PROGRAM, {"-db", file, "-idStart", id, "-idStop", id, "-calcWin", "-exit"}, errors);
+    const testing_support::ProgramRun run =
+        testing_support::SpawnProgram(F7_PROGRAM, {"-db", file, "-idStart", id, "-idStop", id, "-calcWin", "-exit"}, errors);
     const int status = static_cast<int>(WindowValue(c.id, "Status"));
     if (c.refusal) {
       EXPECT_EQ(run.exitCode, 2) << run.errors;

@@ -13,7 +13,7 @@
 #include "../glzsys/GlzSysLibraryFixture.h"
 #include "../support/DiffuseLayerFile.h"
 #include "../support/ShadingLibraryRows.h"
-#include "ProgramRun.h"
+#include "../support/ProgramRun.h"
 #include "WindowTestLibrary.h"
 #include "app/SubsystemServices.h"
 #include "base/IniFile.h"
@@ -31,8 +31,8 @@ using namespace glzsystest;
 
 namespace {
 
-windowtest::ProgramRun RunProgram(const std::vector<std::string>& args, const std::string& errFile) {
-  return windowtest::RunProgram(F7_PROGRAM, args, errFile);
+testing_support::ProgramRun RunProgram(const std::vector<std::string>& args, const std::string& errFile) {
+  return testing_support::SpawnProgram(F7_PROGRAM, args, errFile);
 }
 
 }  // namespace
@@ -344,7 +344,7 @@ TEST_F(WindowCalcTest, AnUnconvergedThermochromicWindowIsNotCurrent) {
 TEST_F(WindowCalcTest, BatchRunCalculatesTheWindowsOfTheRange) {
   const std::string file = (lib.dir.path / "lib.db").string();
   const std::string errors = (lib.dir.path / "stderr.txt").string();
-  windowtest::ProgramRun run = RunProgram({"-db", file, "-idStart", "1", "-idStop", "2", "-calcWin", "-exit"}, errors);
+  testing_support::ProgramRun run = RunProgram({"-db", file, "-idStart", "1", "-idStop", "2", "-calcWin", "-exit"}, errors);
   EXPECT_EQ(run.exitCode, 0) << run.errors;
   for (int id : {kOne, kSide}) {
     SCOPED_TRACE(id);
@@ -592,7 +592,7 @@ TEST_F(WindowCalcTest, TheWindowCollectsTheWarningsOfItsGlazingSystems) {
   for (int id : {kSide, kStacked}) {
     SCOPED_TRACE(id);
     const std::string text = std::to_string(id);
-    const windowtest::ProgramRun run =
+    const testing_support::ProgramRun run =
         RunProgram({"-db", file, "-idStart", text, "-idStop", text, "-calcWin", "-exit"}, errors);
     EXPECT_EQ(run.exitCode, id == kStacked ? 1 : 0) << run.errors;
     EXPECT_EQ(run.errors.find("External XML shade adjacent to non-air gap.") != std::string::npos, id == kStacked)

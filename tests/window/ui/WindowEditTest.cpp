@@ -18,7 +18,7 @@
 
 #include "base/Units.h"
 #include "glzsys/GlzSysCalcFixture.h"
-#include "window/ProgramRun.h"
+#include "support/ProgramRun.h"
 #include "window/WindowTestLibrary.h"
 #include "mainframe/ui/MyCug.h"
 #include "window/ui/WindowDetails.h"
@@ -370,8 +370,8 @@ TEST_F(WindowEditTest, CalcShowsTheBatchResultsOfTheSameWindow) {
     EXPECT_EQ(Text(1001).toStdString(), c.name);
     EXPECT_EQ(lib.Text("SELECT Name FROM Window WHERE ChromicsIndex = 0 AND ID = " + std::to_string(id)), c.name);
     const std::string twin = std::to_string(id + 10);
-    const windowtest::ProgramRun run =
-        windowtest::RunProgram(F7_PROGRAM, {"-db", file, "-idStart", twin, "-idStop", twin, "-calcWin", "-exit"}, errors);
+    const testing_support::ProgramRun run =
+        testing_support::SpawnProgram(F7_PROGRAM, {"-db", file, "-idStart", twin, "-idStop", twin, "-calcWin", "-exit"}, errors);
     ASSERT_EQ(run.exitCode, 0) << run.errors;
     const auto batch = [&](const char* column) {
       return Number(std::string("SELECT ") + column + " FROM Window WHERE ChromicsIndex = 0 AND ID = " + twin);

@@ -1,4 +1,4 @@
-// Spectral averaging: a spectrum from the bytes (pairs of doubles: wavelength, value) through
+// Band averaging: a spectrum from the bytes (pairs of doubles: wavelength, value) through
 // every operation against a small standards file. An operation either fails with its flag
 // and a text, or succeeds with finite results; a failure leaves the results alone.
 #include <cmath>
