@@ -319,10 +319,11 @@ GridTable GlzSysEditorCore::FillLayerGrid() {
     }
   }
   t.upper[static_cast<std::size_t>(comment)] = "Comment";
-  // Wide enough for a thickness with six decimals and for the check box.
+  // Wide enough for a thickness with six decimals, for the check box and for a property with
+  // three decimals.
   const int widths[] = {90, 18, 40, 140, 45, 70, 34};
   for (int c = 0; c < cols; ++c)
-    t.widths[static_cast<std::size_t>(c)] = c < 7 ? widths[c] : (c == comment ? 100 : (openings && c >= kColOpenings ? 60 : 40));
+    t.widths[static_cast<std::size_t>(c)] = c < 7 ? widths[c] : (c == comment ? 100 : (openings && c >= kColOpenings ? 60 : 54));
 
   const auto grey = [&](int col, int row) {
     GridCell& cell = t.At(col, row);
