@@ -4,7 +4,10 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <malloc.h>
+#include <thread>
+#include <utility>
 
 #include "base/RunningProgram.h"
 #include "base/MessageRoutines.h"
@@ -848,10 +851,11 @@ void StackBand(const WavelengthContext& ctx, Engine& e, BandWork& work)
 
     // Outputs.
     work.system.wavelength = wavelength;
-    work.system.matrices.Tf = e.tfFwd[top];
-    work.system.matrices.Tb = e.tbFwd[top];
-    work.system.matrices.Rf = e.rfFwd[top];
-    work.system.matrices.Rb = e.rbFwd[top];
+    // The system's matrices move to the result (the engine sizes new ones at the next band).
+    work.system.matrices.Tf = std::move(e.tfFwd[top]);
+    work.system.matrices.Tb = std::move(e.tbFwd[top]);
+    work.system.matrices.Rf = std::move(e.rfFwd[top]);
+    work.system.matrices.Rb = std::move(e.rbFwd[top]);
     work.T = e.sysTf[0];
     work.Rf = e.sysRf[0];
     work.Rb = e.sysRb[0];
@@ -1037,7 +1041,8 @@ int CalcMultiLayerBsdf(const std::vector<BsdfEngineLayer>& layers,
 
     // Bands are prepared in order on this thread, then stacked on the run's threads a chunk at
     // a time, and their results taken in order: the results do not depend on the thread count.
-    // Debug runs write their files in order on one thread.
+    // While one chunk is stacked, this thread prepares the next. Debug runs write their files
+    // in order on one thread.
     const int threads = settings.debugMode ? 1 : std::max(1, settings.threads);
     const int chunk = threads == 1 ? 1 : 2 * threads;
     auto& engines = WorkerEngines();
@@ -1051,12 +1056,69 @@ int CalcMultiLayerBsdf(const std::vector<BsdfEngineLayer>& layers,
         engine->Size(n);
     }
     std::vector<std::vector<std::unique_ptr<DeviceCacheEntry>>> cache(static_cast<std::size_t>(n));
-    std::vector<BandWork> works(static_cast<std::size_t>(chunk));
+    struct Chunk {
+        std::vector<BandWork> works;
+        int prepared = 0;
+    };
+    Chunk chunks[2];
+    chunks[0].works.resize(static_cast<std::size_t>(chunk));
+    chunks[1].works.resize(static_cast<std::size_t>(chunk));
+    int current = 0;
     std::vector<LayerInputs> previousInputs;
     bool havePrevious = false;
     int outcome = 0;
     bool stop = false;
+
+    auto stackChunk = [&](Chunk& c) {
+        ParallelFor(c.prepared, threads, [&](int index, int slot) {
+            BandWork& work = c.works[static_cast<std::size_t>(index)];
+            if (!work.repeatsPrevious)
+                StackBand(ctx, *engines[static_cast<std::size_t>(slot)], work);
+        });
+    };
+    // Takes a stacked chunk's results in order; false (with the message shown) when a band of
+    // it failed.
+    auto takeChunk = [&](Chunk& c) {
+        for (int k = 0; k < c.prepared; ++k) {
+            BandWork& work = c.works[static_cast<std::size_t>(k)];
+            if (work.repeatsPrevious)
+                RepeatBand(result, work);
+            if (work.rc != 0) {
+                ShowMessage(work.error);
+                outcome = work.rc;
+                return false;
+            }
+            result.wavelengths.push_back(work.wavelength);
+            result.T.push_back(work.T);
+            result.Rf.push_back(work.Rf);
+            result.Rb.push_back(work.Rb);
+            for (int i = 0; i < n; ++i)
+                result.absorptance[static_cast<std::size_t>(i)].push_back(
+                    work.absorptance[static_cast<std::size_t>(i)]);
+            result.systems.push_back(std::move(work.system));
+            result.sets.push_back(std::move(work.set));
+        }
+        return true;
+    };
+    // The chunk being stacked on other threads while this one prepares; joined on every way out.
+    struct InFlight {
+        std::thread stacker;
+        Chunk* chunk = nullptr;
+        void Wait()
+        {
+            if (stacker.joinable())
+                stacker.join();
+        }
+        ~InFlight() { Wait(); }
+    } inFlight;
+    auto finishInFlight = [&]() {
+        inFlight.Wait();
+        Chunk* c = std::exchange(inFlight.chunk, nullptr);
+        return !c || takeChunk(*c);
+    };
+
     for (int j0 = 0; j0 < count && !stop;) {
+        Chunk& c = chunks[current];
         // Prepare up to a chunk of bands.
         int prepared = 0;
         int failure = 0;
@@ -1093,7 +1155,7 @@ int CalcMultiLayerBsdf(const std::vector<BsdfEngineLayer>& layers,
                 in.Rb = g.Rb[static_cast<std::size_t>(j)];
                 anyFile = anyFile || in.kind == kBsdfLayerFile;
             }
-            BandWork& work = works[static_cast<std::size_t>(prepared)];
+            BandWork& work = c.works[static_cast<std::size_t>(prepared)];
             work.j = j;
             work.wavelength = w;
             work.rc = 0;
@@ -1107,32 +1169,22 @@ int CalcMultiLayerBsdf(const std::vector<BsdfEngineLayer>& layers,
             if (failure != 0)
                 break;
         }
-        // Stack them.
-        ParallelFor(prepared, threads, [&](int index, int slot) {
-            BandWork& work = works[static_cast<std::size_t>(index)];
-            if (!work.repeatsPrevious)
-                StackBand(ctx, *engines[static_cast<std::size_t>(slot)], work);
-        });
-        // Take them in order.
-        for (int k = 0; k < prepared; ++k) {
-            BandWork& work = works[static_cast<std::size_t>(k)];
-            if (work.repeatsPrevious)
-                RepeatBand(result, work);
-            if (work.rc != 0) {
-                ShowMessage(work.error);
-                outcome = work.rc;
+        c.prepared = prepared;
+        // The chunk before this one comes first.
+        if (!finishInFlight()) {
+            stop = true;
+            break;
+        }
+        if (threads > 1 && failure == 0 && !stop && j0 + prepared < count) {
+            inFlight.chunk = &c;
+            inFlight.stacker = std::thread(stackChunk, std::ref(c));
+            current = 1 - current;
+        } else {
+            stackChunk(c);
+            if (!takeChunk(c)) {
                 stop = true;
                 break;
             }
-            result.wavelengths.push_back(work.wavelength);
-            result.T.push_back(work.T);
-            result.Rf.push_back(work.Rf);
-            result.Rb.push_back(work.Rb);
-            for (int i = 0; i < n; ++i)
-                result.absorptance[static_cast<std::size_t>(i)].push_back(
-                    work.absorptance[static_cast<std::size_t>(i)]);
-            result.systems.push_back(std::move(work.system));
-            result.sets.push_back(std::move(work.set));
         }
         if (!stop && failure != 0) {
             outcome = failure;
@@ -1140,5 +1192,7 @@ int CalcMultiLayerBsdf(const std::vector<BsdfEngineLayer>& layers,
         }
         j0 += prepared;
     }
+    if (!finishInFlight())
+        return outcome;
     return outcome;
 }

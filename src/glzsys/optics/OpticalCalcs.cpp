@@ -1,6 +1,7 @@
 #include "glzsys/optics/OpticalCalcs.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <initializer_list>
 #include <optional>
@@ -452,6 +453,33 @@ int CalcDominantWavelength(const double* values, float& wavelength, float& purit
                          });
 }
 
+namespace {
+
+// The weighted average is linear in the spectrum's values: each result wavelength's share of it
+// is the average of a spectrum that is 1 there and 0 elsewhere. False when the averaging refuses
+// such a spectrum (the element-by-element path then reports why).
+bool SpectralAverageWeights(const char* weighting, std::size_t count, std::vector<double>& weights) {
+  const OpticsContext& context = TheOpticsContext();
+  const SpectralArrays& block = Block();
+  std::vector<double> unit(kF4MaxWavelengths + 1, 0.0);
+  weights.assign(count, 0.0);
+  for (std::size_t w = 0; w < count; ++w) {
+    unit[w + 1] = 1.0;
+    std::int32_t errorFlag = 0;
+    std::string errorText;
+    double share = 0.0;
+    Averaging().WeightedAverage(context.standardsFolder, context.standardsFileName, weighting,
+                                ResultPoints(block.WavelengthOut), ResultPoints(unit.data()), share, errorFlag,
+                                errorText);
+    unit[w + 1] = 0.0;
+    if (errorFlag != 0 || !std::isfinite(share)) return false;
+    weights[w] = share;
+  }
+  return true;
+}
+
+}  // namespace
+
 void AverageBsdfMatrices(const std::vector<const BsdfMatrixSet*>& perWavelength, const char* weighting,
                          BsdfMatrixSet& result) {
   if (perWavelength.empty() || !perWavelength.front()) return;
@@ -461,11 +489,16 @@ void AverageBsdfMatrices(const std::vector<const BsdfMatrixSet*>& perWavelength,
   DenseMatrix BsdfMatrixSet::*const members[] = {&BsdfMatrixSet::Tf, &BsdfMatrixSet::Tb, &BsdfMatrixSet::Rf,
                                                   &BsdfMatrixSet::Rb};
   const std::size_t count = std::min<std::size_t>(perWavelength.size(), kF4MaxWavelengths);
+  // One weight per wavelength, found once, instead of one averaging call per element.
+  std::vector<double> weights;
+  const bool linear = SpectralAverageWeights(weighting, count, weights);
+  std::vector<double> sums;
   for (DenseMatrix BsdfMatrixSet::*member : members) {
     const DenseMatrix& shape = first.*member;
     DenseMatrix& out = result.*member;
     if (out.Rows() != shape.Rows() || out.Columns() != shape.Columns() || !out.HasStorage())
       out.Resize(shape.Rows(), shape.Columns());
+    const int columns = shape.Columns();
     for (int i = 0; i < shape.Rows(); ++i) {
       if (theProgressDlg) {
         theProgressDlg->SetLine2("Row: " + std::to_string(i));
@@ -474,8 +507,23 @@ void AverageBsdfMatrices(const std::vector<const BsdfMatrixSet*>& perWavelength,
           throw OpticsCalculationStop("cancelled");
         }
       }
-      for (int j = 0; j < shape.Columns(); ++j) {
+      if (linear) {
+        sums.assign(static_cast<std::size_t>(columns), 0.0);
+        for (std::size_t w = 0; w < count; ++w) {
+          const double weight = weights[w];
+          const double* row = (perWavelength[w]->*member)[i];
+          for (int j = 0; j < columns; ++j) sums[static_cast<std::size_t>(j)] += weight * row[j];
+        }
+      }
+      for (int j = 0; j < columns; ++j) {
         if (theProgressDlg && j % 10 == 0) theProgressDlg->SetLine3("Col: " + std::to_string(j));
+        const double sum = linear ? sums[static_cast<std::size_t>(j)] : 0.0;
+        // A value that is not a finite number (it makes the sum one) or a sum too large for a
+        // single goes through the averaging itself, which reports it and stops.
+        if (linear && std::isfinite(sum) && std::fabs(sum) < 1e30) {
+          out.At(i, j) = static_cast<float>(sum);
+          continue;
+        }
         for (std::size_t w = 0; w < count; ++w) values[w + 1] = (perWavelength[w]->*member).At(i, j);
         float average = 0;
         WeightedSpectralAverage(weighting, values.data(), average, true);

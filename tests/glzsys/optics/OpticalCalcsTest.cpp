@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -453,6 +454,50 @@ TEST_F(OpticsTest, BsdfMatricesAverageElementByElement) {
   EXPECT_NEAR(result.Rb.At(0, 1), WeightedSum("Solar", grid, {0.0, 0.3, 0.0}), 1e-6);
   EXPECT_EQ(result.Tb.At(1, 1), 0.0);
   EXPECT_TRUE(Messages().empty());
+}
+
+// The averaged matrices equal the weighted average of each element's own spectrum, on an uneven
+// grid of many wavelengths and under both weightings; an element that is not a number stops the
+// averaging with the component's message, as a spectrum of it would.
+TEST_F(OpticsTest, BsdfMatricesAverageAsEachElementsSpectrum) {
+  sys.ClearGlass(0, 3.0, 3);
+  sys.Point(1);
+  SpectralArrays& b = *sys.block;
+  const int count = 60;
+  b.NumWavelengthsOut = count;
+  std::vector<BsdfMatrixSet> sets(count);
+  for (int w = 0; w < count; ++w) {
+    b.WavelengthOut[w + 1] = 0.3 + 0.04 * w + 0.001 * (w % 7);
+    for (DenseMatrix* m : {&sets[w].Tf, &sets[w].Tb, &sets[w].Rf, &sets[w].Rb}) {
+      m->Resize(3, 3);
+      for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) m->At(i, j) = (i == j ? 12.0 : 0.2) * (1.0 + 0.5 * std::sin(0.3 * w + i + 2 * j));
+    }
+  }
+  std::vector<const BsdfMatrixSet*> list;
+  for (const BsdfMatrixSet& set : sets) list.push_back(&set);
+  std::unique_ptr<orvanta::Orvanta> component = orvanta::CreateOrvanta();
+  TheOpticsContext().orvanta = component.get();
+  GetStandardsFile(TheOpticsContext().standardsFolder, TheOpticsContext().standardsFileName);
+  for (const char* weighting : {"Solar", "Photopic"}) {
+    BsdfMatrixSet result;
+    AverageBsdfMatrices(list, weighting, result);
+    for (DenseMatrix BsdfMatrixSet::*member : {&BsdfMatrixSet::Tf, &BsdfMatrixSet::Rb})
+      for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+          std::vector<double> values(kF4MaxWavelengths + 1, 0.0);
+          for (int w = 0; w < count; ++w) values[w + 1] = (sets[w].*member).At(i, j);
+          float expected = 0;
+          ASSERT_TRUE(WeightedSpectralAverage(weighting, values.data(), expected, true));
+          EXPECT_NEAR((result.*member).At(i, j), expected, 2e-7 * std::fabs(expected)) << weighting << " " << i << j;
+        }
+  }
+  EXPECT_TRUE(Messages().empty());
+  sets[17].Tb.At(1, 2) = std::nan("");
+  BsdfMatrixSet result;
+  EXPECT_THROW(AverageBsdfMatrices(list, "Solar", result), OpticsCalculationStop);
+  EXPECT_FALSE(Messages().empty());
+  TheOpticsContext().orvanta = nullptr;
 }
 
 }  // namespace
