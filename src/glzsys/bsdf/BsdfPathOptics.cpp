@@ -176,6 +176,7 @@ void Calculate(bool normalIncidence, const BsdfDirectionResults& out, bool progr
   settings.singleBand = singleBand;
   settings.glazingSystemId = system.ID;
   MultiLayerBsdfResult run;
+  const GlassRecordScope glassRecords;
   if (CalcMultiLayerBsdf(engineLayers, settings, BsdfEngineServices{}, run) != 0)
     throw OpticsCalculationStop("matrix optics failed");
   // The glazing system's cache entry takes this run's results (not those of a deflection run).

@@ -1,4 +1,7 @@
 #pragma once
+
+#include <vector>
+
 // The layers' optical data at an incidence angle: before the optical calculation of angle
 // index m (10 m degrees) every layer's normal-incidence T, Rf and Rb are replaced by their
 // values at that angle (FresnelLayer.h), point by point on its spectral data, or on its solar
@@ -27,6 +30,27 @@ void ResetLayerBandValues(int layerIndex);
 bool CalcGlassAngularRT(int glassID, double angleDeg, double wavelengthUm, double T0, double Rf0,
                         double Rb0, double lowerTolerance, double upperTolerance, double& T,
                         double& Rf, double& Rb, double& extinctionCoefficient);
+
+// While one lives on a thread, CalcGlassAngularRT on that thread reads each glass record once
+// and keeps its values: a matrix calculation asks for the same few records at every band and
+// ring, and the records do not change during it.
+class GlassRecordScope {
+ public:
+  GlassRecordScope();
+  ~GlassRecordScope();
+  GlassRecordScope(const GlassRecordScope&) = delete;
+  GlassRecordScope& operator=(const GlassRecordScope&) = delete;
+
+  struct Record {
+    int id = 0;
+    bool found = false;
+    float thickness = 0, tsol = 0, rsol1 = 0, rsol2 = 0;
+  };
+
+ private:
+  std::vector<Record> records_;
+  std::vector<Record>* previous_ = nullptr;
+};
 
 // The tolerances of the angular model: the settings AngularCalcLowerTolerance (default
 // "1.0e-8") and AngularCalcUpperTolerance ("5.0e-4"), texts read as numbers (a text that is
