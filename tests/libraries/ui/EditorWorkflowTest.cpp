@@ -238,6 +238,11 @@ TEST_F(EditorWorkflowTest, NewAndCopyOntoATakenIdOpenTheRecordTheyMadeInEveryEdi
     EXPECT_GT(id, 1);
     EXPECT_EQ(Count(std::string("SELECT COUNT(*) FROM [") + c.table + "] WHERE ID=" + std::to_string(id)), 1);
     Type(view->FindControl(c.nameControl), "Made by " + QString(c.button).remove('&'));
+    // A new frame or divider has no U-factor until the user enters one.
+    if (c.type == kLibFrame || c.type == kLibDivider) {
+      EXPECT_EQ(TextOf(view->FindControl(1024)).isEmpty(), std::string(c.button) == "&New");
+      if (std::string(c.button) == "&New") Type(view->FindControl(1024), "2.5");
+    }
     Click(view, "&Save");
     EXPECT_EQ(Text(std::string("SELECT Name FROM [") + c.table + "] WHERE ID=1"), kept);
     made.emplace_back(c.table, id);
