@@ -122,19 +122,20 @@ std::string NumberText(double v) {
   return buffer;
 }
 
-std::string RangeText(const CalcInputLimit& l) {
-  if (std::isinf(l.min) && std::isinf(l.max)) return "a finite number";
-  if (std::isinf(l.max)) return (l.minExcluded ? "greater than " : "at least ") + NumberText(l.min);
-  return (l.minExcluded ? "greater than " + NumberText(l.min) + " and at most " : "between " + NumberText(l.min) + " and ") +
-         NumberText(l.max);
-}
-
 }  // namespace
 
 const CalcInputLimit* FindCalcInputLimit(std::string_view table, std::string_view column) {
   for (const CalcInputLimit& l : kLimits)
     if (EqualNoCase(l.table, table) && EqualNoCase(l.column, column)) return &l;
   return nullptr;
+}
+
+std::string CalcInputRangeText(const CalcInputLimit& l, double shownMin, double shownMax) {
+  if (std::isinf(l.min) && std::isinf(l.max)) return "a finite number";
+  if (std::isinf(l.max)) return (l.minExcluded ? "greater than " : "at least ") + NumberText(shownMin);
+  if (std::isinf(l.min)) return "at most " + NumberText(shownMax);
+  return (l.minExcluded ? "greater than " + NumberText(shownMin) + " and at most " : "between " + NumberText(shownMin) + " and ") +
+         NumberText(shownMax);
 }
 
 bool WithinCalcInputLimit(std::string_view table, std::string_view column, double value) {
@@ -159,7 +160,7 @@ std::string CheckCalcInputValue(const std::string& record, std::string_view tabl
   const double v = value.AsDouble();
   if (WithinCalcInputLimit(table, column, v)) return {};
   const CalcInputLimit* l = FindCalcInputLimit(table, column);
-  return where + NumberText(v) + "; it must be " + (l ? RangeText(*l) : std::string("a finite number")) + ".";
+  return where + NumberText(v) + "; it must be " + (l ? CalcInputRangeText(*l, l->min, l->max) : std::string("a finite number")) + ".";
 }
 
 std::string CheckCalcInputs(const fenrik::dao::DaoRecordset& rs, const std::string& record, std::string_view table,

@@ -26,6 +26,11 @@ inline constexpr double kNoCalcLimit = std::numeric_limits<double>::infinity();
 // holds none for it.
 const CalcInputLimit* FindCalcInputLimit(std::string_view table, std::string_view column);
 
+// "between 0 and 1", "greater than 0 and at most 1000", "a finite number": the limits, given
+// in the units the reader sees (shownMin and shownMax, the limits converted; pass limit.min and
+// limit.max for stored units).
+std::string CalcInputRangeText(const CalcInputLimit& limit, double shownMin, double shownMax);
+
 // Whether value passes the column's limits (a value of a column without limits only needs to
 // be finite).
 bool WithinCalcInputLimit(std::string_view table, std::string_view column, double value);

@@ -6,8 +6,10 @@
 #include <QLineEdit>
 #include <QVariant>
 #include <charconv>
+#include <cmath>
 #include <stdexcept>
 
+#include "base/CalcInputLimits.h"
 #include "base/Units.h"
 #include "base/UserInterface.h"
 #include "base/Utilities.h"
@@ -20,6 +22,21 @@ const char* const kFormatsHookProperty = "fenrikDialogFormatsHooked";
 std::string EditText(QLineEdit* edit) { return edit->text().left(31).toStdString(); }
 
 const char* const kFieldNameProperty = "fenrikFieldName";
+const char* const kCalcTableProperty = "fenrikCalcTable";
+const char* const kCalcColumnProperty = "fenrikCalcColumn";
+
+// A limit in the units shown, to six significant digits, rounded into the range (up for the
+// lower limit, down for the upper) so that the number the message names is accepted.
+double ShownLimit(double stored, int quantity, bool lower) {
+  const double shown = ToDisplayUnits(stored, quantity, -1);
+  if (!std::isfinite(shown) || shown == 0) return shown;
+  const double scale = std::pow(10.0, 5 - std::floor(std::log10(std::fabs(shown))));
+  const double scaled = shown * scale;
+  const double nearest = std::round(scaled);
+  // Values that are already round stay as they are.
+  if (std::fabs(scaled - nearest) < 1e-6) return nearest / scale;
+  return (lower ? std::ceil(scaled) : std::floor(scaled)) / scale;
+}
 
 // The label to the left of widget in the grid-layout row that holds it, or null.
 QLabel* RowLabel(QWidget* widget) {
@@ -74,14 +91,16 @@ namespace {
 
 const char* const kRefusedTextProperty = "fenrikRefusedText";
 
-// Shows the refusal of the edit's text, once for one typed text: the commit when the field
-// loses the focus and the save that follows refuse the same text with one message.
+}  // namespace
+
 void ShowRefusal(QLineEdit* edit, const std::string& message) {
   const QVariant last = edit->property(kRefusedTextProperty);
   if (last.isValid() && last.toString() == edit->text()) return;
   edit->setProperty(kRefusedTextProperty, edit->text());
   GetUserInterface().MessageBox(FieldMessage(edit, message), nullptr, false);
 }
+
+namespace {
 
 void Accepted(QLineEdit* edit) { edit->setProperty(kRefusedTextProperty, QVariant()); }
 
@@ -127,6 +146,37 @@ void CDataExchange::Fail() {
     last_->selectAll();
   }
   throw CUserException();
+}
+
+void SetCalcInputLimit(QWidget* control, const std::string& table, const std::string& column) {
+  control->setProperty(kCalcTableProperty, QString::fromStdString(table));
+  control->setProperty(kCalcColumnProperty, QString::fromStdString(column));
+}
+
+std::string CalcInputLimitRefusal(QWidget* control, double stored, int quantity) {
+  if (!std::isfinite(stored)) return "This number is too large to be stored.";
+  const QVariant table = control ? control->property(kCalcTableProperty) : QVariant();
+  if (!table.isValid()) return "";
+  if (WithinCalcInputLimit(table.toString().toStdString(), control->property(kCalcColumnProperty).toString().toStdString(),
+                           stored))
+    return "";
+  return CalcInputLimitPrompt(control, quantity);
+}
+
+std::string CalcInputLimitPrompt(QWidget* control, int quantity) {
+  const QVariant table = control ? control->property(kCalcTableProperty) : QVariant();
+  const CalcInputLimit* limit =
+      table.isValid()
+          ? FindCalcInputLimit(table.toString().toStdString(), control->property(kCalcColumnProperty).toString().toStdString())
+          : nullptr;
+  if (!limit) return "Please enter a number.";
+  if (std::isinf(limit->min) && std::isinf(limit->max)) return "Please enter a finite number.";
+  std::string text = "Please enter a number " +
+                     CalcInputRangeText(*limit, ShownLimit(limit->min, quantity, true), ShownLimit(limit->max, quantity, false));
+  std::string unit = GetUnitLabel(quantity);
+  while (!unit.empty() && unit.back() == ' ') unit.pop_back();
+  if (!unit.empty()) text += " " + unit;
+  return text + ".";
 }
 
 void SetControlId(QWidget* control, int controlId) { control->setProperty(kControlIdProperty, controlId); }
@@ -180,6 +230,12 @@ void DDX_UnitValue(CDataExchange* pDX, int controlId, void* value, double curren
   const double stored = FromDisplayUnits(shown, format->quantity, 0);
   if (const unsigned id = RangeCheckMessageId(stored, format->check); id != 0) {
     ShowRefusal(edit, LoadResString(id));
+    pDX->Fail();
+  }
+  // What is kept is what the calculation reads: a float field is checked as a float.
+  const double kept = isDouble ? stored : static_cast<double>(static_cast<float>(stored));
+  if (const std::string refusal = CalcInputLimitRefusal(edit, kept, format->quantity); !refusal.empty()) {
+    ShowRefusal(edit, refusal);
     pDX->Fail();
   }
   Accepted(edit);

@@ -39,6 +39,20 @@ DialogHandle DialogHandleOf(const QWidget* dialog);
 // its entries again when the dialog is destroyed.
 void SetDialogFormat(QWidget* dialog, int controlId, int decimals, int quantity, int check);
 
+// Ties a numeric edit to the limits the calculations apply to the stored column table.column
+// (base/CalcInputLimits.h): saving refuses a value outside them after the display format's own
+// check, with the field's name and the limits in the units shown. Any float edit refuses a
+// number too large to be stored.
+void SetCalcInputLimit(QWidget* control, const std::string& table, const std::string& column);
+// "" when stored passes the edit's calculation limits (and is finite), else the refusal text.
+std::string CalcInputLimitRefusal(QWidget* control, double stored, int quantity);
+// "Please enter a number between 0 and 1." with the edit's calculation limits in the units
+// shown (quantity); "Please enter a number." for an edit without limits.
+std::string CalcInputLimitPrompt(QWidget* control, int quantity);
+// Shows "<field name>: <message>" for the edit's text once: the commit when the field loses the
+// focus and the save that follows refuse the same text with one message.
+void ShowRefusal(QLineEdit* edit, const std::string& message);
+
 // Reads at most 31 characters; false when the text is not a number (value then holds the
 // number the text began with, or 0). Shown to stored in the current system, no range check.
 bool ParseUnitEdit(QLineEdit* edit, float* value, int quantity);

@@ -35,15 +35,18 @@ enum : int {
 constexpr int kCoefficientLabels = 1181;  // 1181..1188 "a".."h"
 constexpr int kCoefficientEdits = 1041;   // 1041..1048
 
-// The numeric row fields: control, decimals, quantity, range-check kind.
+// The numeric row fields: control, decimals, quantity, range-check kind, and the column of
+// table Conditions whose calculation limits they take.
 struct RowField {
   int id;
   int decimals;
   int quantity;
   int check;
+  const char* column;
 };
-constexpr RowField kRowFields[] = {{kT, 1, 1, 5},  {kSolar, 1, 9, 1}, {kHc, 3, 3, 1},  {kSpeed, 2, 4, 1},
-                                   {kHr, 3, 3, 1}, {kTrad, 1, 1, 5},  {kErad, 3, 0, 3}};
+constexpr RowField kRowFields[] = {{kT, 1, 1, 5, "T"},        {kSolar, 1, 9, 1, "RadiationFlux"}, {kHc, 3, 3, 1, "hc"},
+                                   {kSpeed, 2, 4, 1, "AirSpeed"}, {kHr, 3, 3, 1, "hr"},            {kTrad, 1, 1, 5, "Trad"},
+                                   {kErad, 3, 0, 3, "Erad"}};
 
 bool WindDriven(int model) { return model == kConvectionAshraeOutside || model == kConvectionKimura; }
 
@@ -245,6 +248,8 @@ void CEnvCondEdit::BuildForm() {
       m_set->SetFieldDirty(&m_set->m_Name, true);
     }
   });
+  // Each number the calculation reads is accepted within the calculation's limits.
+  for (const RowField& f : kRowFields) SetCalcInputLimit(m_controls[f.id], "Conditions", f.column);
   // Typing marks the row's field; the value is read when the field is committed.
   const std::pair<int, float CConditionsRS::*> marks[] = {
       {kT, &CConditionsRS::m_T},       {kSolar, &CConditionsRS::m_RadiationFlux}, {kTrad, &CConditionsRS::m_Trad},

@@ -11,8 +11,10 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <cmath>
 #include <cstdio>
 
+#include "base/CalcInputLimits.h"
 #include "base/MessageRoutines.h"
 #include "base/Preferences.h"
 #include "base/Units.h"
@@ -25,6 +27,7 @@
 #include "libraries/FrameRS.h"
 #include "mainframe/LibraryTableInfo.h"
 #include "mainframe/MainFrameServices.h"
+#include "mainframe/ui/LibraryList.h"
 #include "mainframe/ui/MainFrame.h"
 #include "mainframe/ui/MyCug.h"
 #include "mainframe/ui/WaitCursor.h"
@@ -196,6 +199,12 @@ CFrameEdit::CFrameEdit(QWidget* parent, bool divider) : CF5DaoRecordView(parent)
   addButton(1162, tr("&Save"), [this] { OnSaveFrameRecord(); });
   outer->addStretch(1);
 
+  // The numbers the calculation reads are accepted within the calculation's limits.
+  const std::string table = divider ? "divider" : "frame";
+  SetCalcInputLimit(m_edits[1024], table, "Uval");
+  SetCalcInputLimit(m_edits[1042], table, "U_edge");
+  SetCalcInputLimit(m_edits[1046], table, "Pfd");
+
   connect(m_source, qOverload<int>(&QComboBox::activated), this, [this] { OnSourceChanged(); });
   connect(m_type, qOverload<int>(&QComboBox::activated), this, [this] { OnTypeChanged(); });
   connect(m_edgeCorrelation, qOverload<int>(&QComboBox::activated), this, [this] { OnEdgeCorrelationChanged(); });
@@ -275,6 +284,7 @@ CF5DaoRecordset* CFrameEdit::OnGetRecordset() {
     std::unique_ptr<CFrameRS> blank(m_bDivider ? new CDividerRS : new CFrameRS);
     m_pFrameSet->CopyRecord(blank.get(), -1, 1, false);
     if (m_pFrameSet->IsOpen()) m_pFrameSet->Close();
+    ClearTemplateUValue(m_bDivider ? kLibDivider : kLibFrame, 1);
     m_pFrameSet->m_lCurrentID = 1;
     m_pFrameSet->Open();
   }
@@ -342,6 +352,11 @@ std::int32_t CFrameEdit::CopyRecord(std::int32_t srcID, std::int32_t newID, bool
   const std::int32_t used = dst->CopyRecord(src.get(), srcID, newID, overwrite);
   if (src->IsOpen()) src->Close();
   if (used < 0) return -1;
+  if (srcID == -1) {
+    // A new record: the user enters its U-factor.
+    if (dst->IsOpen()) dst->Close();
+    ClearTemplateUValue(m_bDivider ? kLibDivider : kLibFrame, used);
+  }
   if (!dst->IsOpen()) dst->Open();
   if (dst->FindID(used) && (dst->m_Status & kStatusProtected)) {
     // A copy is never protected.
@@ -356,7 +371,24 @@ std::int32_t CFrameEdit::CopyRecord(std::int32_t srcID, std::int32_t newID, bool
 
 // ---- Save -----------------------------------------------------------------------------------
 
+bool CFrameEdit::RefuseMissingU() {
+  QLineEdit* u = m_edits[1024];
+  CFrameRS* rs = m_pFrameSet;
+  // A U-factor the user cannot enter here (a KALDE or protected record) is not asked for.
+  if (!HasRow(rs) || u->isReadOnly() || !u->isVisibleTo(this)) return false;
+  const bool empty = u->text().trimmed().isEmpty();
+  if (!empty && IsUnitFieldEdited(this, 1024, rs->m_Uval)) return false;  // the typed value is checked as typed
+  const double stored = rs->IsFieldNull(&rs->m_Uval) ? std::nan("") : rs->m_Uval;
+  if (!empty && WithinCalcInputLimit(m_bDivider ? "divider" : "frame", "Uval", stored)) return false;
+  ShowRefusal(u, CalcInputLimitPrompt(u, 3));
+  u->setFocus();
+  u->selectAll();
+  return true;
+}
+
 void CFrameEdit::OnSaveFrameRecord() {
+  // Save asks for a missing U-factor even when nothing else was changed.
+  if (RefuseMissingU()) return;
   if (!SaveChanges(0, false, 0, nullptr, [] {}, [] {})) return;
   if (!m_pFrameSet) return;
   const std::string errors = m_pFrameSet->GetReferenceErrors();
@@ -390,6 +422,10 @@ void CFrameEdit::SetUnitsAndFormats() {
 void CFrameEdit::DoDataExchange(CDataExchange* pDX) {
   CFrameRS* rs = m_pFrameSet;
   const bool row = HasRow(rs);
+  // An empty U-factor field (a new frame, or one the user cleared) holds nothing to read: the
+  // save asks for it, while moving from field to field it waits.
+  const bool noU = m_edits[1024]->text().trimmed().isEmpty();
+  if (pDX->m_bSaveAndValidate && row && m_bSaving && RefuseMissingU()) throw CUserException();
   if (!pDX->m_bSaveAndValidate) {
     SetUnitsAndFormats();
     m_iSource = row ? rs->m_Source : -1;
@@ -409,7 +445,7 @@ void CFrameEdit::DoDataExchange(CDataExchange* pDX) {
     // the whole record as it was.
     for (const NumericFormat& f : kFormats) {
       QLineEdit* edit = pDX->PrepareEditCtrl(f.id);
-      if (edit->isReadOnly()) continue;
+      if (edit->isReadOnly() || (f.id == 1024 && noU)) continue;
       const CDialogFormat* format = theDialogFormats.Find(DialogHandleOf(this), f.id);
       float value = *static_cast<float*>(BoundField(f.id) ? BoundField(f.id) : &rs->m_WettedLength);
       const QString stored = QString::fromUtf8(FormatValueForSystem(theUnitSystem, value, format->decimals, format->quantity, 0));
@@ -429,7 +465,9 @@ void CFrameEdit::DoDataExchange(CDataExchange* pDX) {
   DDX_FieldTextLong(pDX, 1002, rs->m_ID, rs);
   DDX_FieldTextString(pDX, 1001, rs->m_Name, rs);
   DDX_FieldTextString(pDX, 1041, rs->m_Filename, rs);
-  DDX_FieldUnitFloat(pDX, 1024, rs->m_Uval, rs);
+  if (!(pDX->m_bSaveAndValidate && noU)) DDX_FieldUnitFloat(pDX, 1024, rs->m_Uval, rs);
+  // A U-factor not entered yet shows as an empty field, not as 0.
+  if (!pDX->m_bSaveAndValidate && row && rs->IsFieldNull(&rs->m_Uval)) m_edits[1024]->clear();
   DDX_FieldUnitFloat(pDX, 1042, rs->m_U_edge, rs);
   DDX_FieldUnitFloat(pDX, 1044, rs->m_Igthick, rs);
   DDX_FieldUnitFloat(pDX, 1045, rs->m_Ucenter, rs);

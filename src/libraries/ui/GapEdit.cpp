@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "base/CalcInputLimits.h"
 #include "base/IniFile.h"
 #include "base/MessageRoutines.h"
 #include "base/Preferences.h"
@@ -48,13 +49,14 @@ struct Coefficient {
   int quantity;
   int unitLabel;
   float CGapRS::*field;
+  const char* column;  // of table gap
 };
 const Coefficient kCoefficients[9] = {
-    {1159, 12, 1092, &CGapRS::m_ConductivityA}, {1020, 14, 1102, &CGapRS::m_ConductivityB},
-    {1025, 15, 1103, &CGapRS::m_ConductivityC}, {1021, 16, 1093, &CGapRS::m_ViscosityA},
-    {1022, 17, 1094, &CGapRS::m_ViscosityB},    {1026, 18, 1096, &CGapRS::m_ViscosityC},
-    {1023, 25, 1097, &CGapRS::m_CpA},           {1024, 26, 1099, &CGapRS::m_CpB},
-    {1027, 27, 1101, &CGapRS::m_CpC}};
+    {1159, 12, 1092, &CGapRS::m_ConductivityA, "ConductivityA"}, {1020, 14, 1102, &CGapRS::m_ConductivityB, "ConductivityB"},
+    {1025, 15, 1103, &CGapRS::m_ConductivityC, "ConductivityC"}, {1021, 16, 1093, &CGapRS::m_ViscosityA, "ViscosityA"},
+    {1022, 17, 1094, &CGapRS::m_ViscosityB, "ViscosityB"},       {1026, 18, 1096, &CGapRS::m_ViscosityC, "ViscosityC"},
+    {1023, 25, 1097, &CGapRS::m_CpA, "CpA"},                     {1024, 26, 1099, &CGapRS::m_CpB, "CpB"},
+    {1027, 27, 1101, &CGapRS::m_CpC, "CpC"}};
 const int kCoefficientGroups[3] = {1441, 1442, 1443};
 const int kCoefficientLetters[9] = {1444, 1445, 1446, 1447, 1448, 1449, 1450, 1451, 1452};
 
@@ -182,6 +184,9 @@ void CGapEdit::BuildForm() {
   gas->addWidget(AddEdit(kMolWeight), 0, 1);
   gas->addWidget(AddLabel(1413, QStringLiteral("Specific heat ratio:")), 1, 0);
   gas->addWidget(AddEdit(kShr), 1, 1);
+  // Each number the calculation reads is accepted within the calculation's limits.
+  SetCalcInputLimit(m_controls[kMolWeight], "Gap", "MolecularWeight");
+  SetCalcInputLimit(m_controls[kShr], "Gap", "SpecificHeatRatio");
   gas->addWidget(AddLabel(1414, QStringLiteral("Pressure:")), 2, 0);
   gas->addWidget(AddEdit(kPressure, true), 2, 1);
   gas->addWidget(AddLabel(kPressureUnit, QString()), 2, 2);
@@ -216,6 +221,9 @@ void CGapEdit::BuildForm() {
       grid->addWidget(letter, k, 0);
       QLineEdit* edit = AddEdit(c.id);
       edit->setParent(box);
+      // The row label alone ("A") would not say which coefficient a message is about.
+      SetFieldName(edit, std::string(groupTitles[g]) + " " + static_cast<char>('A' + k));
+      SetCalcInputLimit(edit, "Gap", c.column);
       grid->addWidget(edit, k, 1);
       QLabel* unit = AddLabel(c.unitLabel, QString());
       unit->setParent(box);
@@ -739,13 +747,28 @@ void CGapEdit::DoDataExchange(CDataExchange* pDX) {
     bool numbers = m_grid->GetNumberRows() > 0;
     for (long row = 0; row < m_grid->GetNumberRows(); ++row) {
       int error = 0;
-      total += StringToDouble(m_grid->QuickGetText(CMixGrid::kPercentColumn, row).c_str(), &error) / 100.0;
-      if (error) numbers = false;
+      const double share = StringToDouble(m_grid->QuickGetText(CMixGrid::kPercentColumn, row).c_str(), &error) / 100.0;
+      // Each share as the calculation takes it, not only their sum.
+      if (error || !WithinCalcInputLimit("GapMixtures", "Percentage", static_cast<float>(share))) numbers = false;
+      total += share;
     }
     if (!numbers || !(total > 0) || total > 1.0 + 1e-6) {
       ShowMessageText("Gap mixture percentages must be greater than 0 and less than or equal to 100.");
       pDX->Fail();
     }
+  }
+  if (pa && !WithinCalcInputLimit("Gap", "Pressure", static_cast<float>(*pa))) {
+    // The pressure edits show the chosen pressure unit: the limits are given in it.
+    const int control = m_lastPressureControl > 0 ? m_lastPressureControl : kPressure;
+    auto handler = MakePressureUnitHandler(control == kTorr);
+    const CalcInputLimit* limit = FindCalcInputLimit("Gap", "Pressure");
+    ShowMessageText(FieldMessage(m_controls[kPressure],
+                                 "Please enter a number " +
+                                     CalcInputRangeText(*limit, handler->FromKPa(limit->min * 0.001),
+                                                        handler->FromKPa(limit->max * 0.001)) +
+                                     " " + handler->GetLabel() + "."));
+    pDX->PrepareEditCtrl(control);
+    pDX->Fail();
   }
   if (pa) SetFieldIfDifferent(r.m_Pressure, static_cast<float>(*pa));
   if (!r.m_Vacuum) SetPillarID(std::nullopt);

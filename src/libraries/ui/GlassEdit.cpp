@@ -45,16 +45,22 @@ using fenrik::dao::dbReadOnly;
 namespace {
 
 // The integrated values of the form, each an edit bound to a float member.
+// The integrated values of the form, each an edit bound to a float member, with the column of
+// table Glass whose calculation limits it takes (none: the calculation does not read it). A
+// shade material is read into the same layer values and takes the same limits.
 struct FloatControl {
   int id;
   float CGlassRS::*member;
+  const char* column;
 };
 constexpr FloatControl kOpticalControls[] = {
-    {1004, &CGlassRS::m_Tsol},  {1017, &CGlassRS::m_Tsol2}, {1005, &CGlassRS::m_Rsol1}, {1006, &CGlassRS::m_Rsol2},
-    {1007, &CGlassRS::m_Tvis},  {1018, &CGlassRS::m_Tvis2}, {1008, &CGlassRS::m_Rvis1}, {1009, &CGlassRS::m_Rvis2},
-    {1010, &CGlassRS::m_Tir},   {1011, &CGlassRS::m_emis1}, {1012, &CGlassRS::m_emis2},
+    {1004, &CGlassRS::m_Tsol, "Tsol"},   {1017, &CGlassRS::m_Tsol2, nullptr}, {1005, &CGlassRS::m_Rsol1, "Rsol1"},
+    {1006, &CGlassRS::m_Rsol2, "Rsol2"}, {1007, &CGlassRS::m_Tvis, "Tvis"},   {1018, &CGlassRS::m_Tvis2, nullptr},
+    {1008, &CGlassRS::m_Rvis1, "Rvis1"}, {1009, &CGlassRS::m_Rvis2, "Rvis2"}, {1010, &CGlassRS::m_Tir, "Tir"},
+    {1011, &CGlassRS::m_emis1, "emis1"}, {1012, &CGlassRS::m_emis2, "emis2"},
 };
-constexpr FloatControl kThermalControls[] = {{1003, &CGlassRS::m_Thickness}, {1019, &CGlassRS::m_Conductivity}};
+constexpr FloatControl kThermalControls[] = {{1003, &CGlassRS::m_Thickness, "Thickness"},
+                                             {1019, &CGlassRS::m_Conductivity, "Conductivity"}};
 
 struct TextControl {
   int id;
@@ -196,6 +202,10 @@ void CGlassEdit::BuildForm() {
   group("IR", 1513, {{"Trans (Tir):", 1010}, {"Emis., Front (Emis1)", 1011}, {"Emis., Back (Emis2)", 1012}});
   outer->addLayout(values);
 
+  // Each number the calculation reads is accepted within the calculation's limits.
+  for (const FloatControl& c : kThermalControls) SetCalcInputLimit(FindControl(c.id), "Glass", c.column);
+  for (const FloatControl& c : kOpticalControls)
+    if (c.column) SetCalcInputLimit(FindControl(c.id), "Glass", c.column);
   m_statesGrid = new MyCug(this);
   SetControlId(m_statesGrid, 1509);
   m_statesGrid->m_readOnly = true;

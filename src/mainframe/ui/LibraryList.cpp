@@ -375,6 +375,13 @@ std::int32_t CLibraryList::AskNewID(int libraryType, std::int32_t proposedID, bo
   return id;
 }
 
+void ClearTemplateUValue(int libraryType, std::int32_t id) {
+  if (libraryType != kLibFrame && libraryType != kLibDivider) return;
+  const std::string table = libraryType == kLibFrame ? "frame" : "divider";
+  GetMainDatabase().Execute("UPDATE [" + table + "] SET [Uval] = NULL WHERE [ID] = " + std::to_string(id),
+                            fenrik::dao::dbFailOnError);
+}
+
 std::int32_t CLibraryList::DuplicateLibraryRecord(long row, std::int32_t newID, bool overwrite) {
   const std::int32_t source = row < 0 ? -1 : m_grid->GetRowID(row);
   try {
@@ -400,6 +407,7 @@ void CLibraryList::OnNewRecord() {
   const std::int32_t id = AskNewID(m_type, proposed, true, "", overwrite, autoIncrement, false);
   if (id == -1) return;
   const std::int32_t used = DuplicateLibraryRecord(-1, id, overwrite);
+  if (used > 0) ClearTemplateUValue(m_type, used);
   m_grid->RebuildGapProperties(m_type);
   Reload(used > 0 ? used : -1);
 }

@@ -16,6 +16,11 @@ class QLineEdit;
 class QPagedPaintDevice;
 class QPushButton;
 
+// A frame or divider made from its library's template has no U-factor yet (the template's 0
+// would be calculated as a frame that loses no heat): its Uval is set Null, for the user to
+// enter. Other libraries' records are left as copied.
+void ClearTemplateUValue(int libraryType, std::int32_t id);
+
 class CLibraryList : public QWidget {
   Q_OBJECT
  public:

@@ -110,3 +110,56 @@ TEST_F(DataExchangeTest, ParseUnitEditAndPlainText) {
   EXPECT_THROW(DDX_TextShort(&save, 1201, small), CUserException);
   EXPECT_THROW(DDX_TextInt(&save, 999, id), std::invalid_argument);
 }
+
+TEST_F(DataExchangeTest, AnEditTiedToACalculationLimitRefusesWhatTheCalculationRefusesInTheUnitsShown) {
+  // Frame U-factor: the format's own check refuses only negative values, the calculation also
+  // refuses 0 and anything above 1000 W/m2-K.
+  SetDialogFormat(dialog_, 1201, 3, 3, 1);
+  SetCalcInputLimit(edit_, "frame", "Uval");
+  struct Case {
+    int system;
+    const char* typed;
+    bool accepted;
+    const char* message;
+  };
+  const Case cases[] = {
+      {1, "2.5", true, ""},
+      {1, "1000", true, ""},
+      {1, "0", false, "Please enter a number greater than 0 and at most 1000 W/m2-K."},
+      {1, "1e-50", false, "Please enter a number greater than 0 and at most 1000 W/m2-K."},  // 0 as a float
+      {1, "1000.01", false, "Please enter a number greater than 0 and at most 1000 W/m2-K."},
+      {1, "-1", false, "Please enter a number of 0 or greater"},
+      {0, "176.11", true, ""},
+      {0, "176.12", false, "Please enter a number greater than 0 and at most 176.11 Btu/h-ft2-F."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    theUnitSystem = c.system;
+    ui_.calls.clear();
+    float value = 1.0f;
+    edit_->setText(c.typed);
+    CDataExchange save(dialog_, true);
+    if (c.accepted) {
+      DDX_UnitFloat(&save, 1201, value);
+      EXPECT_TRUE(ui_.CallsOf("MessageBox").empty());
+    } else {
+      EXPECT_THROW(DDX_UnitFloat(&save, 1201, value), CUserException);
+      EXPECT_FLOAT_EQ(value, 1.0f);
+      ASSERT_EQ(ui_.CallsOf("MessageBox").size(), 1u);
+      EXPECT_EQ(ui_.CallsOf("MessageBox").back().text, c.message);
+    }
+  }
+  // Without a limit a float edit still refuses a number a float cannot hold; a double edit
+  // takes it.
+  QLineEdit* plain = new QLineEdit(dialog_);
+  SetControlId(plain, 1202);
+  SetDialogFormat(dialog_, 1202, 3, 0, 0);
+  plain->setText("1e39");
+  CDataExchange save(dialog_, true);
+  float f = 0;
+  EXPECT_THROW(DDX_UnitFloat(&save, 1202, f), CUserException);
+  EXPECT_EQ(ui_.CallsOf("MessageBox").back().text, "This number is too large to be stored.");
+  double d = 0;
+  DDX_UnitDouble(&save, 1202, d);
+  EXPECT_EQ(d, 1e39);
+}

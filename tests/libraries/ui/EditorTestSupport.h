@@ -114,6 +114,34 @@ class MainWindowTest : public EditorTest {
       }
     ADD_FAILURE() << "no button " << text;
   }
+  // The list of the library, in list mode.
+  static CLibraryList* List(CMainFrame& frame, int type) {
+    frame.LibraryAction(type)->trigger();
+    if (!frame.ActiveListView()) frame.OnListView();
+    return frame.ActiveListView();
+  }
+  static void SelectRow(CLibraryList& list, std::int32_t id) {
+    CLibraryGrid* g = list.Grid();
+    g->clearSelection();
+    for (long r = 0; r < g->GetNumberRows(); ++r)
+      if (g->GetRowID(r) == id) {
+        g->GotoRow(r);
+        g->selectionModel()->select(g->model()->index(static_cast<int>(r), 0),
+                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+      }
+  }
+  // The detailed view of record id, chosen in the library's list as the user does.
+  template <class Editor>
+  static Editor* OpenRecord(CMainFrame& frame, int type, std::int32_t id) {
+    CLibraryList* list = List(frame, type);
+    if (!list) return nullptr;
+    SelectRow(*list, id);
+    list->OnDetailedView();
+    return dynamic_cast<Editor*>(frame.ActiveView());
+  }
+  static std::int32_t ShownID(QWidget* view) {
+    return TextOf(static_cast<CF5DaoRecordView*>(view)->FindControl(1002)).toInt();
+  }
   // Answers the new-record dialog with its suggested ID, or with id (and the overwrite box).
   static void AcceptNewId(std::int32_t id = -1, bool overwrite = false) {
     OnNextModal([id, overwrite](QWidget* w) {

@@ -38,25 +38,6 @@ class EditorWorkflowTest : public MainWindowTest {
   static long Count(const std::string& select) { return LibraryFixture::Count(select); }
   static std::string Text(const std::string& select) { return LibraryFixture::Text(select); }
   static double Number(const std::string& select) { return std::stod(LibraryFixture::Text(select)); }
-  // The list of the library, in list mode.
-  static CLibraryList* List(CMainFrame& frame, int type) {
-    frame.LibraryAction(type)->trigger();
-    if (!frame.ActiveListView()) frame.OnListView();
-    return frame.ActiveListView();
-  }
-  static void SelectRow(CLibraryList& list, std::int32_t id) {
-    CLibraryGrid* g = list.Grid();
-    g->clearSelection();
-    for (long r = 0; r < g->GetNumberRows(); ++r)
-      if (g->GetRowID(r) == id) {
-        g->GotoRow(r);
-        g->selectionModel()->select(g->model()->index(static_cast<int>(r), 0),
-                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-      }
-  }
-  static std::int32_t ShownID(QWidget* view) {
-    return TextOf(static_cast<CF5DaoRecordView*>(view)->FindControl(1002)).toInt();
-  }
 };
 
 // ---- 1. A new generic frame saves, and a refused value names its field ----------------------
@@ -238,6 +219,11 @@ TEST_F(EditorWorkflowTest, NewAndCopyOntoATakenIdOpenTheRecordTheyMadeInEveryEdi
     EXPECT_GT(id, 1);
     EXPECT_EQ(Count(std::string("SELECT COUNT(*) FROM [") + c.table + "] WHERE ID=" + std::to_string(id)), 1);
     Type(view->FindControl(c.nameControl), "Made by " + QString(c.button).remove('&'));
+    // A new frame or divider has no U-factor until the user enters one.
+    if (c.type == kLibFrame || c.type == kLibDivider) {
+      EXPECT_EQ(TextOf(view->FindControl(1024)).isEmpty(), std::string(c.button) == "&New");
+      if (std::string(c.button) == "&New") Type(view->FindControl(1024), "2.5");
+    }
     Click(view, "&Save");
     EXPECT_EQ(Text(std::string("SELECT Name FROM [") + c.table + "] WHERE ID=1"), kept);
     made.emplace_back(c.table, id);
