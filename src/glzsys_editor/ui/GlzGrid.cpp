@@ -182,6 +182,12 @@ void CGlzGrid::RequestSelector(long row) {
   emit selectorRequested(row);
 }
 
+void CGlzGrid::PressButton(int col, long row) {
+  const GridCell* cell = CellAt(col, row);
+  if (m_customState || !cell || cell->kind != kCellButton) return;
+  emit buttonPressed(col, row);
+}
+
 void CGlzGrid::ChooseDropListItem(long row, const QString& text) {
   if (m_customState || row < 0 || row >= m_table.rows || row % 2 != 0) return;
   emit dropListChosen(row, text);
