@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFocusEvent>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -245,6 +246,32 @@ TEST_F(GlzSysEditPanelsTest, TheVentilatedCavityDialogEditsTheGapsVelocityAndTem
   EXPECT_NE(edit.Set()->m_Status & kStatusOutOfDate, 0);
   edit.OnGridButton(8, 1);
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+// Every heading and value of the result pages fits its column (no "Outer Surfa..." or
+// "Transmitta..."), on a deflected triple whose pages have the longest headings.
+TEST_F(GlzSysEditPanelsTest, ResultPagesShowEveryHeadingAndValueWhole) {
+  CGlzSysEdit& edit = Show(kTripleArgon);
+  edit.OnModelDeflection(true);
+  ASSERT_EQ(edit.OnCalc(), 0) << Messages();
+  for (ResultPage page : {kPageCenterOfGlass, kPageTemperature, kPageOptical, kPageColor, kPageDeflection}) {
+    edit.SelectResultPage(page);
+    ASSERT_EQ(edit.CurrentPage(), page);
+    CResultsGrid* grid = edit.ResultsGrid();
+    const GridTable& t = grid->Table();
+    const QFontMetrics metrics = grid->fontMetrics();
+    for (int c = 0; c < t.cols; ++c) {
+      bool joined = false;
+      for (auto [first, last] : t.joined) joined = joined || (last > first && c >= first && c <= last);
+      std::vector<std::string> texts{t.lower[static_cast<std::size_t>(c)]};
+      if (!joined) texts.push_back(t.upper[static_cast<std::size_t>(c)]);
+      for (int r = 0; r < t.rows; ++r) texts.push_back(t.Text(c, r));
+      for (const std::string& text : texts)
+        EXPECT_LE(metrics.horizontalAdvance(QString::fromStdString(text)), grid->columnWidth(c))
+            << "page " << page << " column " << c << " '" << text << "'";
+    }
+    Screenshot(&edit, "whole_page_" + std::to_string(page));
+  }
 }
 
 TEST_F(GlzSysEditPanelsTest, CalcShowsTheWaitCursorAndTakesItBack) {
