@@ -276,7 +276,22 @@ TEST_F(GlzSysEditPanelsTest, ResultPagesShowEveryHeadingAndValueWhole) {
 
 TEST_F(GlzSysEditPanelsTest, CalcShowsTheWaitCursorAndTakesItBack) {
   CGlzSysEdit& edit = Show(kDoubleArgon);
+  // While it calculates, the window answers (the calculation hands waiting events back), shows
+  // what it does and takes no input.
+  bool fired = false;
+  std::vector<std::string> enabled;
+  QString status;
+  QTimer::singleShot(0, &edit, [&] {
+    fired = true;
+    status = edit.StatusText();
+    for (int id : {5, 1158, 1159, 1160, 1061, 1162, 1266, 1267, 1001, 1003})
+      if (edit.Control(id)->isEnabled()) enabled.push_back(std::to_string(id));
+  });
   ASSERT_EQ(edit.OnCalc(), 0) << Messages();
+  ASSERT_TRUE(fired);
+  EXPECT_TRUE(status.startsWith("Calculating glazing system 41")) << status.toStdString();
+  EXPECT_TRUE(enabled.empty()) << enabled.front();
+  EXPECT_TRUE(edit.Control(1158)->isEnabled());
   // The editor's own and the calculation's, nested.
   EXPECT_GE(ui.waitCursorsShown, 2);
   EXPECT_GE(ui.maxWaitDepth, 2);
