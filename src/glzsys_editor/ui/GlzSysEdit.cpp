@@ -576,6 +576,8 @@ void CGlzSysEdit::UpdateOptionControls() {
   // "Run" shows the switchable layer at the typed value.
   m_controls.at(kRun)->setVisible(shown && m_core->m_chromKind == 9 && m_set->HasExtraStateOption());
   UpdateDeflectionControls();
+  // The options frame goes when it has nothing to offer (a single pane without a switching layer).
+  if (QWidget* box = m_deflection->parentWidget()) box->setVisible(!m_deflection->isHidden() || !m_switching->isHidden());
   const std::pair<int, const char*> seams[] = {
       {kReport, "Reports and IDF export of a glazing system are not available in this version."},
       {kLighting, "Lighting runs are not available in this version."},

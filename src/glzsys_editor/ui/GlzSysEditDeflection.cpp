@@ -91,6 +91,8 @@ QWidget* CGlzSysEdit::BuildDeflectionPanel(QWidget* parent) {
   place(AddLabel(kWidthUnit, QString()), r, 2);
   connect(m_inputTypeCombo, &QComboBox::activated, this, [this](int position) { OnDeflectionInputType(position); });
   connect(m_gapCombo, &QComboBox::activated, this, [this](int position) { OnGapNumber(position); });
+  // As wide as with every input shown: switching the input type does not move the picture.
+  group->setMinimumWidth(group->sizeHint().width());
   group->hide();
   return group;
 }
