@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "app/F5App.h"
+#include "base/RunningProgram.h"
 #include "glzsys/GlzSysServices.h"
 #include "glzsys/optics/EngineServices.h"
 #include "glzsys_editor/GlzSysEditorCommands.h"
@@ -68,7 +69,16 @@ void RegisterSubsystemServices() {
   // The editor's Report button: the report options (Detailed and the IDF exports) for the shown
   // system, then its preview or file.
   SetGlzSysEditorCommand(kGlzSysReportCommand, [](std::int32_t id, QWidget* parent) {
+    // The editor remembers its own last report type (GlzSysReport: 1 Detailed, 4 or 5 the IDF
+    // files, anything else read as 1) beside the Glazing System list's (GlzLibReport).
+    IniFile& ini = RunningProgram().m_IniFile;
+    const int listType = ini.GetInt("FENRIK7", "GlzLibReport", 1);
+    int editorType = ini.GetInt("FENRIK7", "GlzSysReport", 1);
+    if (editorType != 4 && editorType != 5) editorType = 1;
+    ini.SetInt("FENRIK7", "GlzLibReport", editorType);
     RunRecordReport(parent, kLibGlzSys, id);
+    ini.SetInt("FENRIK7", "GlzSysReport", ini.GetInt("FENRIK7", "GlzLibReport", editorType));
+    ini.SetInt("FENRIK7", "GlzLibReport", listType);
   });
   // The window editor's Report button: the same options for the shown window.
   CWindowEdit::SetReportCommand([](CF5Set& window, int) {

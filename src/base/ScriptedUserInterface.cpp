@@ -1,5 +1,7 @@
 #include "base/ScriptedUserInterface.h"
 
+#include <algorithm>
+
 namespace {
 template <typename T>
 std::optional<T> Take(std::deque<T>& queue) {
@@ -78,6 +80,15 @@ bool ScriptedUserInterface::LoadTranslation(const std::string& absolutePath) {
   calls.push_back({"LoadTranslation", absolutePath, ""});
   translation = absolutePath;
   return true;
+}
+
+void ScriptedUserInterface::SetWaitCursor(bool wait) {
+  if (wait) {
+    ++waitCursorsShown;
+    maxWaitDepth = std::max(maxWaitDepth, ++waitDepth);
+  } else {
+    --waitDepth;
+  }
 }
 
 std::vector<ScriptedUserInterface::Call> ScriptedUserInterface::CallsOf(

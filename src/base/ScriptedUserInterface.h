@@ -29,6 +29,9 @@ class ScriptedUserInterface : public UserInterface {
   bool progressVisible = false;
   int progressRefreshes = 0;
   std::string translation;
+  int waitDepth = 0;         // wait cursors set and not taken back
+  int maxWaitDepth = 0;
+  int waitCursorsShown = 0;  // every "on"
 
   bool MessageBox(const std::string& text, const std::string* title,
                   bool offerDontShowAgain) override;
@@ -49,6 +52,7 @@ class ScriptedUserInterface : public UserInterface {
   bool ProgressIsVisible(const ProgressDlg& dlg) const override;
   void ProgressDestroy(const ProgressDlg& dlg) override;
   bool LoadTranslation(const std::string& absolutePath) override;
+  void SetWaitCursor(bool wait) override;
 
   // Calls of one kind.
   std::vector<Call> CallsOf(const std::string& kind) const;

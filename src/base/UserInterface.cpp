@@ -18,3 +18,5 @@ UserInterface& GetUserInterface() {
 }
 
 UserInterface* InstallUserInterface(UserInterface* ui) { return gInstalled.exchange(ui); }
+
+void SetWaitCursor(bool wait) { GetUserInterface().SetWaitCursor(wait); }

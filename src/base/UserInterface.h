@@ -67,9 +67,23 @@ class UserInterface {
   // Translation of the interface texts from a translation file (absolute path); false when
   // it cannot be loaded. An empty path returns to the program's own texts.
   virtual bool LoadTranslation(const std::string& absolutePath) = 0;
+
+  // The wait cursor over the program while a long step runs (true) and the normal cursor
+  // again (false); the calls come in pairs and nest. Batch mode has no cursor.
+  virtual void SetWaitCursor(bool /*wait*/) {}
 };
 
 // The installed implementation; the non-blocking batch implementation when none is installed.
 UserInterface& GetUserInterface();
 // Installs ui (not owned; nullptr returns to the batch implementation). Returns the previous one.
 UserInterface* InstallUserInterface(UserInterface* ui);
+
+// The installed implementation's wait cursor (see UserInterface::SetWaitCursor).
+void SetWaitCursor(bool wait);
+// The wait cursor for the life of the object, for core code around a long step.
+struct WaitCursorScope {
+  WaitCursorScope() { SetWaitCursor(true); }
+  ~WaitCursorScope() { SetWaitCursor(false); }
+  WaitCursorScope(const WaitCursorScope&) = delete;
+  WaitCursorScope& operator=(const WaitCursorScope&) = delete;
+};

@@ -13,6 +13,7 @@
 #include "base/LogFile.h"
 #include "base/MessageRoutines.h"
 #include "base/Preferences.h"
+#include "base/UserInterface.h"
 #include "base/RunningProgram.h"
 #include "base/Utilities.h"
 #include "glzsys/ChromogenicState.h"
@@ -289,6 +290,8 @@ int CGlzSysRS::Calc(bool interactive, bool angular, char16_t* messages) {
   const int prepared = prepareCalc(&layerID);
   if (prepared != 0) return prepared;
   Log("CGlzSysRS::Calc starts");
+  // The calculation can take a while: the program shows the wait cursor until it ends.
+  const WaitCursorScope wait;
 
   struct RestoreOutputState {
     int saved;

@@ -154,6 +154,13 @@ void GlzSysEditorCore::DeleteStateRows() {
   ExecuteIgnoringErrors(Db(m_set), "Delete from GlzSys where ID=" + id + " AND ChromicsIndex<>0");
 }
 
+void GlzSysEditorCore::DeleteSwitchingStateRows() {
+  if (!m_set) return;
+  const std::string id = std::to_string(ID());
+  ExecuteIgnoringErrors(Db(m_set), "Delete from GlassList where ParentID=" + id + " AND ChromicsIndex=-1");
+  ExecuteIgnoringErrors(Db(m_set), "Delete from GlzSys where ID=" + id + " AND ChromicsIndex=-1");
+}
+
 std::string GlzSysEditorCore::RebuildChromogenicStates() {
   ResetChromogenicInfo();
   m_customGlassValid = false;
@@ -269,8 +276,11 @@ std::string GlzSysEditorCore::RebuildChromogenicStates() {
       m_switchingShown = true;
       if (m_switching.Valid) {
         m_switchingValue = Fmt(m_switching.PropertyValue, 3, 0);
-        m_stateTabs.push_back("Custom");
-        if (m_customGlassValid) InterpolateChromogenicLayer(m_states, m_switching.PropertyValue, m_customGlass);
+        // The "Custom" state is the layer at the switching parameter, while it is used.
+        if (m_set->HasExtraStateOption()) {
+          m_stateTabs.push_back("Custom");
+          if (m_customGlassValid) InterpolateChromogenicLayer(m_states, m_switching.PropertyValue, m_customGlass);
+        }
       } else if (!m_states.empty()) {
         m_switchingValue = Fmt(m_states.front().PropertyValue, 3, 0);
       }
@@ -965,4 +975,48 @@ std::string GlzSysEditorCore::SetMeasuredGapWidth(int gap, double mm) {
   OpenOnParent(row, ID());
   if (row.FindIndex(ID(), gap, true)) SetFieldAndUpdate(row, row.m_MeasuredDeflection, static_cast<float>(mm), true);
   return "";
+}
+
+bool GlzSysEditorCore::CheckDeflectionGaps() {
+  if (!m_set || !m_set->IsOpen() || m_set->IsEOF()) return false;
+  bool vacuum = false;
+  CGapListRS row(m_set->m_pDatabase);
+  CGapRS gas(m_set->m_pDatabase);
+  OpenOnParent(row, ID());
+  for (int gap = 0; gap + 1 < Layers(); ++gap)
+    if (row.FindIndex(ID(), gap, true) && OpenOnID(gas, row.m_ID) && gas.m_Vacuum) vacuum = true;
+  if (vacuum && m_set->HasModelOption1()) m_set->SetModelOption1(false);
+  return vacuum;
+}
+
+void GlzSysEditorCore::InvalidateDeflectionResults() {
+  if (!m_set || !m_set->IsOpen() || m_set->IsEOF() || !m_set->HasModelOption1()) return;
+  CGlzSysDeflectionResultsRS results(m_set->m_pDatabase);
+  if (!OpenOnID(results, ID())) {
+    results.AddNew();
+    results.SetID(ID());
+    results.Update();
+    if (!OpenOnID(results, ID())) return;
+  }
+  if (!(results.m_Status & kStatusOutOfDate))
+    SetFieldAndUpdate(results, results.m_Status, results.m_Status | kStatusOutOfDate, false);
+}
+
+bool GlzSysEditorCore::VentilatedCavity(int gap, double* velocity, double* temperature) {
+  if (!m_set || !m_set->IsOpen() || m_set->IsEOF()) return false;
+  CGapListRS row(m_set->m_pDatabase);
+  OpenOnParent(row, ID());
+  if (!row.FindIndex(ID(), gap, true)) return false;
+  *velocity = row.m_Vvent;
+  *temperature = row.m_Tvent;
+  return row.m_Ventilated != 0;
+}
+
+void GlzSysEditorCore::SetVentilatedCavity(int gap, double velocity, double temperature) {
+  if (!m_set || !m_set->IsOpen() || m_set->IsEOF()) return;
+  CGapListRS row(m_set->m_pDatabase);
+  OpenOnParent(row, ID());
+  if (!row.FindIndex(ID(), gap, true)) return;
+  SetFieldAndUpdate(row, row.m_Tvent, static_cast<float>(temperature), true);
+  SetFieldAndUpdate(row, row.m_Vvent, static_cast<float>(velocity), true);
 }

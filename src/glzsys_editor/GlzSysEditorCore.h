@@ -85,6 +85,8 @@ class GlzSysEditorCore {
   std::string RebuildChromogenicStates();
   // The ChromicsIndex of the state the editor shows (the state tab for a switchable layer).
   int ShownChromicsIndex() const;
+  // Deletes the system's rows of the switching-parameter state (ChromicsIndex -1).
+  void DeleteSwitchingStateRows();
   bool IsCustomStateShown() const { return m_chromKind == 9 && m_stateTab == 2; }
 
   // ---- Layer table ---------------------------------------------------------------------------------
@@ -122,6 +124,15 @@ class GlzSysEditorCore {
   // The measured deflected width of gap (0-based) in mm; "" when stored, else the refusal.
   double MeasuredGapWidth(int gap);
   std::string SetMeasuredGapWidth(int gap, double mm);
+  // Finds every gap's GapList row (added when missing); a vacuum gap clears the deflection
+  // option. True when a vacuum gap was found.
+  bool CheckDeflectionGaps();
+  // The stored deflection results are out of date (their row added when missing); only while
+  // deflection is modelled.
+  void InvalidateDeflectionResults();
+  // The ventilated cavity of gap (0-based): air velocity (m/s) and temperature (C).
+  bool VentilatedCavity(int gap, double* velocity, double* temperature);
+  void SetVentilatedCavity(int gap, double velocity, double temperature);
 
   // ---- Record state --------------------------------------------------------------------------------
   // Marks the system's rows calculation-failed (base, every state and the state -1).

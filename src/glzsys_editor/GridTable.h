@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-enum GridCellKind { kCellText = 0, kCellCheck = 1, kCellKnob = 2, kCellDropList = 3 };
+enum GridCellKind { kCellText = 0, kCellCheck = 1, kCellKnob = 2, kCellDropList = 3, kCellButton = 4 };
 
 // Stored colours are 0x00BBGGRR numbers; -1 leaves the grid's default.
 inline constexpr std::int32_t kRgbDefault = -1;

@@ -224,3 +224,16 @@ bool QtUserInterface::LoadTranslation(const std::string& absolutePath) {
   m_translator = std::move(translator);
   return true;
 }
+
+void QtUserInterface::SetWaitCursor(bool wait) {
+  // Only the GUI thread owns the cursor; a stray "off" without an "on" changes nothing.
+  const QCoreApplication* app = QCoreApplication::instance();
+  if (!app || QThread::currentThread() != app->thread()) return;
+  if (wait) {
+    ++m_waitDepth;
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+  } else if (m_waitDepth > 0) {
+    --m_waitDepth;
+    QGuiApplication::restoreOverrideCursor();
+  }
+}

@@ -34,6 +34,7 @@ class QtUserInterface : public UserInterface {
   bool ProgressIsVisible(const ProgressDlg& dlg) const override;
   void ProgressDestroy(const ProgressDlg& dlg) override;
   bool LoadTranslation(const std::string& absolutePath) override;
+  void SetWaitCursor(bool wait) override;
 
   // "Label (*.ext) |*.ext||" to a Qt name filter ("Label (*.ext)").
   static QString ToQtFilter(const std::string& filter);
@@ -41,6 +42,7 @@ class QtUserInterface : public UserInterface {
 
  private:
   std::unique_ptr<COKDlg> m_modeless;
+  int m_waitDepth = 0;  // wait cursors set and not yet taken back
   std::map<const ProgressDlg*, ProgressWindow*> m_progress;
   std::unique_ptr<QTranslator> m_translator;
 };

@@ -1,5 +1,6 @@
 #include "glzsys_editor/ui/GlzGrid.h"
 
+#include <QFontMetrics>
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
@@ -182,6 +183,12 @@ void CGlzGrid::RequestSelector(long row) {
   emit selectorRequested(row);
 }
 
+void CGlzGrid::PressButton(int col, long row) {
+  const GridCell* cell = CellAt(col, row);
+  if (m_customState || !cell || cell->kind != kCellButton) return;
+  emit buttonPressed(col, row);
+}
+
 void CGlzGrid::ChooseDropListItem(long row, const QString& text) {
   if (m_customState || row < 0 || row >= m_table.rows || row % 2 != 0) return;
   emit dropListChosen(row, text);
@@ -220,6 +227,20 @@ void CResultsGrid::Show(const GridTable& table, int headingRows, bool sideHeadin
     SetColumnFormat(c, kAlignCentre, 3, 3, 0);
     const int w = c < off ? 75 : table.widths[static_cast<std::size_t>(c - off)];
     SetColWidth(c, Scaled(w > 0 ? w : 90));
+  }
+  // No heading or value is cut off: a column is widened to its longest text (the upper heading
+  // only where it is not joined over several columns).
+  const QFontMetrics metrics = fontMetrics();
+  const int padding = Scaled(12);
+  for (int c = 0; c < table.cols; ++c) {
+    const auto col = static_cast<std::size_t>(c);
+    bool joinedUpper = false;
+    for (auto [first, last] : table.joined) joinedUpper = joinedUpper || (last > first && c >= first && c <= last);
+    int need = metrics.horizontalAdvance(QString::fromStdString(table.lower[col]));
+    if (!joinedUpper) need = std::max(need, metrics.horizontalAdvance(QString::fromStdString(table.upper[col])));
+    for (int r = 0; r < table.rows; ++r)
+      need = std::max(need, metrics.horizontalAdvance(QString::fromStdString(table.At(c, r).text)));
+    if (need + padding > columnWidth(c + off)) SetColWidth(c + off, need + padding);
   }
   if (off) {
     // The side headings (state names among them) are shown whole.

@@ -67,12 +67,15 @@ class CGlzGrid : public MyCug {
   // What the cell types and keys report (also called by tests as the user's actions).
   void ToggleCheck(int col, long row);
   void RequestSelector(long row);
+  // A press of a button cell (kCellButton); nothing for other cells.
+  void PressButton(int col, long row);
   void ChooseDropListItem(long row, const QString& text);
 
  signals:
   void cellEdited(int col, long row);                  // a check box or an edit of a cell
   void selectorRequested(long row);                    // the knob or a double click
   void dropListChosen(long row, const QString& text);  // column 0 of a layer row
+  void buttonPressed(int col, long row);                // a button cell
 
  protected:
   void OnDoubleClickCell(int col, long row) override;

@@ -40,7 +40,7 @@
 #include "mainframe/MainFrameServices.h"
 #include "mainframe/ui/DetailedViews.h"
 #include "mainframe/ui/SelectorDlg.h"
-#include "mainframe/ui/WaitCursor.h"
+#include "base/UserInterface.h"
 
 namespace {
 
@@ -51,7 +51,7 @@ enum : int {
   kPictureId = 1062, kStateTabsId = 1528, kResultTabsId = 1196, kAngular = 1291, kAnnual = 1491,
   kModelDeflection = 1458, kDeflectedLabel = 1467, kUseSwitching = 1483, kValueLabel = 1525, kValue = 1526,
   kValueUnits = 1527, kSwitchingLabel = 1581, kStatus = 1588, kThicknessUnit = 1235, kHeightUnit = 1309,
-  kWidthUnit = 1310,
+  kWidthUnit = 1310, kRun = 1497,
 };
 
 int Scaled(int px) { return static_cast<int>(std::lround(px * GetScreenScale())); }
@@ -244,7 +244,11 @@ void CGlzSysEdit::BuildForm() {
   QLabel* units = AddLabel(kValueUnits, QString());
   units->setParent(options);
   opt->addWidget(units, 2, 2);
-  opt->setRowStretch(3, 1);
+  QPushButton* run = AddButton(kRun, QStringLiteral("Run"));
+  run->setParent(options);
+  opt->addWidget(run, 2, 3);
+  opt->addWidget(BuildDeflectionPanel(options), 3, 0, 1, 4);
+  opt->setRowStretch(4, 1);
   upper->addWidget(options);
 
   m_picture = new CCrossSectionPicture(this);
@@ -311,6 +315,7 @@ void CGlzSysEdit::BuildForm() {
   connect(button(kDelete), &QPushButton::clicked, this, [this] { OnDeleteRecord(); });
   connect(button(kSave), &QPushButton::clicked, this, [this] { OnSaveRecordButton(); });
   connect(button(kAngular), &QPushButton::clicked, this, [this] { OnAngularData(); });
+  connect(button(kRun), &QPushButton::clicked, this, [this] { OnRunSwitchingParameter(); });
   connect(button(kReport), &QPushButton::clicked, this, [this] {
     if (RecordOpen() && UpdateData(true)) RunGlzSysEditorCommand(kGlzSysReportCommand, m_set->m_ID, this);
   });
@@ -359,6 +364,7 @@ void CGlzSysEdit::BuildForm() {
     ShowResultPage();
   });
   connect(m_layerGrid, &CGlzGrid::cellEdited, this, [this](int col, long row) { OnLayerCellEdited(col, row); });
+  connect(m_layerGrid, &CGlzGrid::buttonPressed, this, [this](int col, long row) { OnGridButton(col, row); });
   connect(m_layerGrid, &CGlzGrid::selectorRequested, this, [this](long row) { OnSelector(row); });
   connect(m_layerGrid, &CGlzGrid::dropListChosen, this, [this](long row, const QString& t) { OnDropListChosen(row, t); });
   connect(m_layerGrid, &MyCug::keypadPlus, this, [this](int, long row) { OnStepRecord(row, true); });
@@ -380,6 +386,7 @@ bool CGlzSysEdit::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::FocusOut && m_set && !theCommitGuard && !m_bSaving && !m_calculating) {
     const int id = watched->property("fenrikControlId").toInt();
     if (id == kValue) StoreSwitchingParameter();
+    else if (id == 1460 || id == 1006 || id == 1007 || id == 1461) OnDeflectionField(id);
     else if (id == kName || id == kComment || id == kTilt || id == kHeight || id == kWidth) CommitField(id);
   }
   return CF5DaoRecordView::eventFilter(watched, event);
@@ -463,6 +470,7 @@ std::int32_t CGlzSysEdit::CopyRecord(std::int32_t srcID, std::int32_t newID, boo
 }
 
 void CGlzSysEdit::OnSaveRecordButton() {
+  CommitTypedPanelFields();
   if (!UpdateData(true)) return;
   OnSaveRecord();
   UpdateData(false);
@@ -565,9 +573,11 @@ void CGlzSysEdit::UpdateOptionControls() {
     static_cast<QLineEdit*>(m_controls.at(kValue))->setText(QString::fromStdString(m_core->m_switchingValue));
     static_cast<QLabel*>(m_controls.at(kValueUnits))->setText(QString::fromStdString(m_core->m_switchingUnits));
   }
-  // One layer has no gap to deflect.
-  m_deflection->setVisible(open && m_set->m_NLayers > 1);
-  m_deflection->setChecked(open && m_set->HasModelOption1());
+  // "Run" shows the switchable layer at the typed value.
+  m_controls.at(kRun)->setVisible(shown && m_core->m_chromKind == 9 && m_set->HasExtraStateOption());
+  UpdateDeflectionControls();
+  // The options frame goes when it has nothing to offer (a single pane without a switching layer).
+  if (QWidget* box = m_deflection->parentWidget()) box->setVisible(!m_deflection->isHidden() || !m_switching->isHidden());
   const std::pair<int, const char*> seams[] = {
       {kReport, "Reports and IDF export of a glazing system are not available in this version."},
       {kLighting, "Lighting runs are not available in this version."},
@@ -717,7 +727,15 @@ void CGlzSysEdit::OnModelDeflection(bool on) {
 
 void CGlzSysEdit::OnUseSwitchingParameter(bool on) {
   if (!RecordOpen()) return;
+  if (on == m_set->HasExtraStateOption()) return;
   m_set->SetModelOption4(on);
+  if (on) {
+    StoreSwitchingParameter();
+  } else {
+    // The system's state at the switching parameter goes with the option.
+    if (m_core->m_stateTab == 2) m_core->m_stateTab = 0;
+    m_core->DeleteSwitchingStateRows();
+  }
   InvalidateResults(0);
   UpdateData(false);
 }
@@ -891,8 +909,9 @@ void CGlzSysEdit::SetCalculating(bool on) {
 int CGlzSysEdit::OnCalc() {
   if (!RecordOpen() || m_calculating) return -1;
   int result = -1;
+  CommitTypedPanelFields();
   {
-    WaitCursor wait;
+    const WaitCursorScope wait;
     BeginCollectingMessages();
     if (UpdateData(true)) {
       ClearCollectedMessages();

@@ -68,6 +68,20 @@ class CGlzSysEdit : public CF5DaoRecordView {
   void OnModelDeflection(bool on);
   void OnUseSwitchingParameter(bool on);
   void StoreSwitchingParameter();
+  // Run (1497): stores the typed switching parameter and shows the layer interpolated at it
+  // as the "Custom" state.
+  void OnRunSwitchingParameter();
+
+  // ---- Deflection panel (GlzSysEditDeflection.cpp) ------------------------------------------------
+  void UpdateDeflectionControls();
+  void ShowDeflectionGroup();
+  void ShowDeflectionInputs();
+  void OnDeflectionInputType(int position);
+  void OnGapNumber(int position);
+  // The kill focus of an input field (1460, 1006, 1007, 1461): stores the typed value.
+  void OnDeflectionField(int id);
+  // A button cell of the layer grid: the ventilated-cavity dialog of a ventilated gap row.
+  void OnGridButton(int col, long row);
 
   // ---- Layer grid ------------------------------------------------------------------------------
   void FillLayerGrid();
@@ -122,6 +136,10 @@ class CGlzSysEdit : public CF5DaoRecordView {
   bool RecordOpen() const;
   void MarkDirty(void* field);
   void SetCalculating(bool on);
+  QWidget* BuildDeflectionPanel(QWidget* parent);
+  void InvalidateDeflectionResults();
+  // Stores what was typed into the panel fields that still have the focus (Calc by F9, Save).
+  void CommitTypedPanelFields();
 
   CGlzSysRS* m_set = nullptr;
   std::unique_ptr<GlzSysEditorCore> m_core;
@@ -148,6 +166,9 @@ class CGlzSysEdit : public CF5DaoRecordView {
   QCheckBox* m_switching = nullptr;
   QPlainTextEdit* m_comment = nullptr;
   std::vector<QPointer<QWidget>> m_disabledDuringCalc;
+  CIDComboBox* m_inputTypeCombo = nullptr;  // 1459
+  CIDComboBox* m_gapCombo = nullptr;        // 1478
+  int m_selectedGap = -1;
 };
 
 // Registers the editor as the Glazing System library's detailed view.

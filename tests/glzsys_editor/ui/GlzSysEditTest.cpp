@@ -14,6 +14,7 @@
 #include "glzsys_editor/ui/AngularPropertiesDlg.h"
 #include "reports/ui/ReportOptions.h"
 #include "base/Preferences.h"
+#include "base/RunningProgram.h"
 
 namespace {
 
@@ -441,6 +442,23 @@ TEST_F(GlzSysEditTest, ReportButtonOpensTheSingleRecordReportOptions) {
   });
   report->click();
   EXPECT_TRUE(seen);
+  // The editor's own last report type: a stored 2 opens on Detailed, 4 on the IDF file; the
+  // Glazing System list's type stays as it was.
+  IniFile& ini = RunningProgram().m_IniFile;
+  for (auto [stored, shown] : {std::pair{2, 1}, std::pair{4, 4}, std::pair{5, 5}, std::pair{9, 1}}) {
+    ini.SetInt("FENRIK7", "GlzSysReport", stored);
+    ini.SetInt("FENRIK7", "GlzLibReport", 0);
+    int opened = -1;
+    OnNextModal([&opened](QWidget* w) {
+      auto* options = qobject_cast<CReportOptions*>(w);
+      ASSERT_NE(options, nullptr);
+      opened = options->reportType;
+      options->reject();
+    });
+    report->click();
+    EXPECT_EQ(opened, shown) << stored;
+    EXPECT_EQ(ini.GetInt("FENRIK7", "GlzLibReport", -1), 0) << stored;
+  }
 }
 
 TEST_F(GlzSysEditTest, DeflectionInputsAreStoredAndReadBackAfterReopening) {
