@@ -253,6 +253,8 @@ void CWindowEdit::BuildForm() {
   connect(static_cast<QPushButton*>(Control(kCRDetail)), &QPushButton::clicked, this, [this] { OnCRDetail(); });
   connect(static_cast<QPushButton*>(Control(kChromDetail)), &QPushButton::clicked, this,
           [this] { OnChromogenicDetail(); });
+  connect(static_cast<QPushButton*>(Control(kComponentSelect)), &QPushButton::clicked, this,
+          [this] { SelectComponentRecord(0); });
   connect(m_dividerCheck, &QCheckBox::clicked, this, [this](bool on) { OnDividerCheck(on); });
   connect(static_cast<QPushButton*>(Control(kDividers)), &QPushButton::clicked, this, [this] { OnDividers(); });
   connect(m_typeCombo, &QComboBox::activated, this, [this](int i) { OnTypeChanged(i); });
@@ -544,7 +546,29 @@ void CWindowEdit::LoadGlzSysNames() {
   if (m_bDeflection && m_bChromogenic)
     ShowMessageText("Error: chromogenic glazing system cannot combine with deflection glazing system in a window");
   if (chromogenicCount > 1) ShowMessageText("Error: only one chromogenic glazing system is allowed in a window");
-  const bool second = m_bChromogenic || m_bDeflection;
+  // The state rows the window is shown and calculated with; a window without chromogenic
+  // glazing keeps none of them.
+  m_ChromogenicKind = 0;
+  m_ChromogenicStates.clear();
+  m_StateIndexes.clear();
+  try {
+    if (chromogenicCount > 0) {
+      m_ChromogenicKind = m_set->CreateChromogenicStateRows(&m_StateIndexes, &m_ChromogenicStates);
+    } else {
+      const std::string id = std::to_string(m_set->m_ID);
+      std::int64_t rows = 0;
+      for (const std::string& sql : {"SELECT COUNT(*) FROM Window WHERE ID=" + id + " AND ChromicsIndex<>0",
+                                     "SELECT COUNT(*) FROM GlzSysList WHERE ParentID=" + id + " AND ChromicsIndex<>0"}) {
+        fenrik::dao::DaoRecordset count(m_set->m_pDatabase);
+        count.Open(fenrik::dao::dbOpenSnapshot, sql);
+        if (!count.IsEOF()) rows += count.GetFieldValue(0).AsInt64();
+      }
+      if (rows > 0) m_set->DeleteChromogenicStateRows();
+    }
+  } catch (const std::exception& e) {
+    LogEntry(std::string("CWindowEdit::LoadGlzSysNames threw unknown error: ") + e.what());
+  }
+  const bool second = (m_bChromogenic && m_ChromogenicKind == kGlazingTypeElectrochromic) || m_bDeflection;
   SetText(kCaption1, second ? QString::fromUtf8(m_bDeflection ? "Non-deflected" : "Light") : QString());
   SetText(kCaption2, second ? QString::fromUtf8(m_bDeflection ? "Deflected" : "Dark") : QString());
   for (int id : {kU2, kSHGC2, kVT2, kCR2, kCaption2}) Control(id)->setVisible(second);
@@ -685,14 +709,7 @@ void CWindowEdit::ApplyComponentChoice(std::int32_t id) {
     list.Open();
     if (list.FindOrAdd(m_set->m_ID, i, 0, true) && list.m_GlzSysID != id) {
       // Chromogenic state rows belong to the glazing system being replaced.
-      try {
-        m_set->m_pDatabase->Execute("DELETE FROM Window WHERE ID=" + std::to_string(m_set->m_ID) +
-                                    " AND ChromicsIndex<>0", fenrik::dao::dbFailOnError);
-        m_set->m_pDatabase->Execute("DELETE FROM GlzSysList WHERE ParentID=" + std::to_string(m_set->m_ID) +
-                                    " AND ChromicsIndex<>0", fenrik::dao::dbFailOnError);
-      } catch (const std::exception& e) {
-        LogEntry(std::string("Error removing chromics records: ") + e.what());
-      }
+      m_set->DeleteChromogenicStateRows();
       list.Requery();
       if (list.FindOrAdd(m_set->m_ID, i, 0, true)) {
         list.Edit();
@@ -867,21 +884,19 @@ void CWindowEdit::ShowResults() {
     SetText(kSHGC1, QStringLiteral("N/A"));
     Control(kSHGCDetail)->setEnabled(false);
   }
-  if (current && m_bChromogenic) {
-    // The dark state is the last chromogenic state row the calculation wrote.
-    CF5Set states;
-    states.OpenByID(m_set->m_ID);
-    bool found = false;
-    for (; states.IsOpen() && !states.IsEOF(); states.MoveNext()) {
-      if (states.m_ChromicsIndex <= 0 || !states.IsUpToDate()) continue;
-      put(kU2, states.m_UvalWinter, kUQuantity, p);
-      put(kSHGC2, states.m_SHGC, 0, p);
-      put(kVT2, states.m_Tvis, 0, p);
-      if (states.m_Status & kWindowStatusNoCR) SetText(kCR2, QStringLiteral("N/A"));
-      else put(kCR2, states.m_CI, 0, 0);
-      found = true;
+  if (m_bChromogenic && m_ChromogenicKind == kGlazingTypeElectrochromic && !m_StateIndexes.empty()) {
+    // Dark: the row of the last measured state, when it holds results of its own.
+    CF5Set dark;
+    dark.Open();
+    if (dark.FindIndex(m_set->m_ID, m_StateIndexes.back(), false) && dark.IsUpToDate() && dark.m_UvalWinter > 0) {
+      put(kU2, dark.m_UvalWinter, kUQuantity, p);
+      put(kSHGC2, dark.m_SHGC, 0, p);
+      put(kVT2, dark.m_Tvis, 0, p);
+      if (dark.m_Status & kWindowStatusNoCR) SetText(kCR2, QStringLiteral("N/A"));
+      else put(kCR2, dark.m_CI, 0, 0);
+      if (dark.m_SHGC <= 0) SetText(kSHGC2, QStringLiteral("N/A"));
+      Control(kChromDetail)->setVisible(true);
     }
-    Control(kChromDetail)->setVisible(found);
   }
 }
 

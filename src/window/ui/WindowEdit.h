@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "database/ui/F5DaoRecordView.h"
 #include "window/F5Set.h"
@@ -96,6 +97,9 @@ class CWindowEdit : public CF5DaoRecordView {
   // Plus and minus: the next or previous library record for the selected component.
   void StepComponentRecord(bool next);
   void OpenComponentAt(int x, int y);
+  // The record selector for the selected component's library record; a digit key that opened
+  // it (firstKey, else 0) is typed into it.
+  void SelectComponentRecord(int firstKey);
   QString ToolTipAt(int x, int y) const;
 
   // ---- State read by tests and the picture -------------------------------------------------
@@ -118,6 +122,11 @@ class CWindowEdit : public CF5DaoRecordView {
   bool m_bDeflection = false;
   bool m_bChromogenic = false;
   int m_ChromogenicLite = -1;
+  // 0 no chromogenic lite, 1 one without a chromogenic layer, else the layer's kind
+  // (kGlazingTypeElectrochromic, kGlazingTypeThermochromic).
+  int m_ChromogenicKind = 0;
+  ChromogenicStateList m_ChromogenicStates;
+  std::vector<std::int32_t> m_StateIndexes;  // every measured state's index, once per lite
   std::string m_StatusText;
 
  protected:

@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <functional>
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,8 @@
 #include "support/ProgramRun.h"
 #include "window/WindowTestLibrary.h"
 #include "mainframe/ui/MyCug.h"
+#include "glzsys_editor/ResultPages.h"
+#include "glzsys_editor/ui/GlzSysSHGCDetailDlg.h"
 #include "window/ui/WindowDetails.h"
 #include "window/ui/WindowEdit.h"
 
@@ -431,12 +435,15 @@ TEST_F(WindowEditTest, TheDetailDialogsShowTheWindowsShares) {
   const double A = 1.2 * 1.5;
   const double frames = Number("SELECT SUM(Area) FROM FrameList WHERE ParentID = 1") * 1e-6;
   const double dividers = Number("SELECT Area FROM DividerList WHERE ParentID = 1") * 1e-6;
+  // Columns: the variants; rows: the divider dimension, SHGC0, SHGC1, VT0, VT1.
   std::vector<std::vector<double>> table;
-  // Without an outside film coefficient the frames' share has no bound.
+  // Without an outside film coefficient the frames' share has no bound: no number is shown.
   OnNextModal([&](QWidget* w) {
-    if (auto* dialog = qobject_cast<CSHGCDetailDlg*>(w)) {
-      EXPECT_EQ(dialog->Grid()->QuickGetText(0, 0), "infinite");
-      EXPECT_EQ(dialog->Grid()->QuickGetText(1, 0), "infinite");
+    if (auto* dialog = qobject_cast<CGlzSysSHGCDetailDlg*>(w)) {
+      for (int c = 0; c < dialog->Table().cols; ++c) {
+        EXPECT_EQ(dialog->Table().Text(c, 1), "Error") << c;
+        EXPECT_EQ(dialog->Table().Text(c, 2), "Error") << c;
+      }
     }
     static_cast<QDialog*>(w)->accept();
   });
@@ -445,24 +452,36 @@ TEST_F(WindowEditTest, TheDetailDialogsShowTheWindowsShares) {
   static_cast<QPushButton*>(editor->Control(1234))->click();
   lib.Run("UPDATE GlzSys SET HoutSummer = 25");
   editor->ReloadAllWindowData();
+  const std::string saved = (lib.dir.path / "shgc detail.txt").string();
+  ui.fileChoices.push_back(saved);
+  std::vector<std::string> headings;
   OnNextModal([&](QWidget* w) {
-    auto* dialog = qobject_cast<CSHGCDetailDlg*>(w);
+    auto* dialog = qobject_cast<CGlzSysSHGCDetailDlg*>(w);
     if (dialog) {
-      for (long r = 0; r < dialog->Grid()->GetNumberRows(); ++r) {
-        std::vector<double> row;
-        for (int c = 0; c < 5; ++c) row.push_back(std::stod(dialog->Grid()->QuickGetText(c, r)));
-        table.push_back(row);
+      const GridTable& t = dialog->Table();
+      for (int c = 0; c < t.cols; ++c) {
+        headings.push_back(t.upper[static_cast<std::size_t>(c)]);
+        std::vector<double> column;
+        for (int r = 1; r < 5; ++r) column.push_back(std::stod(t.Text(c, r)));
+        column.push_back(t.Text(c, 0) == "N/A" ? -1.0 : std::stod(t.Text(c, 0)));
+        table.push_back(column);
       }
       Screenshot(w, "window_shgc_detail");
+      // Save As... writes the table to the file the user chooses.
+      for (QPushButton* button : w->findChildren<QPushButton*>())
+        if (button->text() == QStringLiteral("Save As...")) button->click();
     }
     static_cast<QDialog*>(w)->accept();
   });
   static_cast<QPushButton*>(editor->Control(1234))->click();
   ASSERT_EQ(table.size(), 4u);
+  EXPECT_EQ(headings, (std::vector<std::string>{"Actual\nDividers", "No\nDividers", "Generic\nDividers",
+                                                "Generic\nDividers"}));
   // The glazed fraction of the stored areas; the glass at an SHGC of 1 adds exactly it.
   EXPECT_NEAR(table[0][3], (A - frames - dividers) / A, 2e-3);
   for (const auto& row : table) {
     EXPECT_NEAR(row[1] - row[0], row[3], 2e-3);
+    EXPECT_EQ(row[2], 0.0);
     EXPECT_GT(row[0], 0.0);
     EXPECT_LT(row[0], 0.1);
   }
@@ -470,6 +489,20 @@ TEST_F(WindowEditTest, TheDetailDialogsShowTheWindowsShares) {
   EXPECT_GT(table[1][3], table[0][3]);
   EXPECT_GT(table[2][3], table[3][3]);
   EXPECT_NEAR(table[0][4], 20.0, 0.05);
+  EXPECT_EQ(table[1][4], -1.0);  // "No Dividers" has no dimension
+  {
+    std::ifstream in(saved);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[0], "\"\" \"Actual Dividers\" \"No Dividers\" \"Generic Dividers\" \"Generic Dividers\" ");
+    EXPECT_EQ(lines[1].rfind("\"PDD (mm)\" ", 0), 0u) << lines[1];
+    EXPECT_NE(lines[1].find(" N/A "), std::string::npos) << lines[1];
+    // Each value line holds the numbers the grid shows.
+    char vt1[32];
+    std::snprintf(vt1, sizeof vt1, "%.4f", table[0][3]);
+    EXPECT_EQ(lines[5].rfind(std::string("\"VT1\" ") + vt1 + " ", 0), 0u) << lines[5];
+  }
   // The picture is that of the stored dividers again.
   EXPECT_EQ(editor->Picture().bars.size(), 2u);
 
