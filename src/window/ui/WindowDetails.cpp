@@ -217,7 +217,8 @@ void CWindowEdit::OnCRDetail() {
   if (!IsPositioned()) return;
   // Without a condensation resistance the details would be numbers of nothing.
   if (m_set->m_Status & kWindowStatusNoCR) {
-    ShowMessageText("This window has no condensation resistance: a frame or divider has no condensation results.");
+    ShowMessageText("This window has no condensation resistance: a frame or divider has no condensation results, or a glazing "
+        "system has no calculated surface temperature.");
     return;
   }
   GetWindowDialogGeometry();

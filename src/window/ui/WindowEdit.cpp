@@ -939,9 +939,15 @@ bool CWindowEdit::OnCalc() {
   if (!SaveChanges(0, false, 0, nullptr, [] {}, [] {}) || !IsPositioned()) return false;
   m_set->SetFieldDirty(nullptr, false);
   ReloadAllWindowData();
-  std::string refusal = m_set->GetRecordErrors();
-  if (refusal.empty()) refusal = MissingRecordText();
-  if (refusal.empty()) refusal = m_set->GetReferenceErrors();
+  std::string refusal;
+  try {
+    refusal = m_set->GetRecordErrors();
+    if (refusal.empty()) refusal = MissingRecordText();
+    if (refusal.empty()) refusal = m_set->GetReferenceErrors();
+  } catch (const std::exception& e) {
+    // A damaged record the checks cannot read refuses the window, naming what failed.
+    refusal = "Window " + std::to_string(m_set->m_ID) + " cannot be calculated: " + e.what();
+  }
   if (!refusal.empty()) {
     ShowMessageText(refusal);
     return false;
