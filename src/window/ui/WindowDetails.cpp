@@ -2,6 +2,7 @@
 #include "window/ui/WindowDetails.h"
 
 #include <QDialogButtonBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QVBoxLayout>
 #include <cmath>
@@ -233,5 +234,14 @@ void CWindowEdit::OnCRDetail() {
 void CWindowEdit::OnChromogenicDetail() {
   if (!IsPositioned()) return;
   CChromogencisWindowDetails dialog(m_set, this);
+  // Wide and tall enough for every column and state row, without scrolling.
+  if (MyCug* grid = dialog.m_grid) {
+    int width = grid->verticalHeader()->width() + 2 * grid->frameWidth() + 4;
+    for (int c = 0; c < grid->GetNumberCols(); ++c) width += grid->GetColWidth(c);
+    int height = grid->horizontalHeader()->height() + 2 * grid->frameWidth() + 4;
+    for (long r = 0; r < grid->GetNumberRows(); ++r) height += grid->rowHeight(static_cast<int>(r));
+    grid->setMinimumSize(width, height);
+    dialog.adjustSize();
+  }
   dialog.exec();
 }

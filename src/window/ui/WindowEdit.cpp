@@ -50,6 +50,11 @@ constexpr int kFeedbackEdits = 1124;                                       // 11
 constexpr int kFeedbackLabels[7] = {1011, 1012, 1013, 1014, 1015, 1016, 1017};  // beside 1125..1131
 constexpr int kLengthQuantity = 6, kAreaQuantity = 20, kUQuantity = 3;
 
+WindowTemperatureViewMaker& TemperatureViewMaker() {
+  static WindowTemperatureViewMaker maker;
+  return maker;
+}
+
 std::function<void(CF5Set&, int)>& ReportCommand() {
   static std::function<void(CF5Set&, int)> command;
   return command;
@@ -75,6 +80,35 @@ void MarkWindowOutOfDate(long id) {
 }  // namespace
 
 void CWindowEdit::SetReportCommand(std::function<void(CF5Set&, int)> command) { ReportCommand() = std::move(command); }
+void CWindowEdit::SetTemperatureViewMaker(WindowTemperatureViewMaker maker) { TemperatureViewMaker() = std::move(maker); }
+
+void CWindowEdit::SetDisplayMode(int mode) {
+  if (mode == 1 && (!TemperatureViewMaker() || !m_displayCombo->isEnabled())) mode = 0;
+  m_DisplayMode = mode;
+  {
+    const QSignalBlocker block(m_displayCombo);
+    m_displayCombo->setCurrentIndex(mode);
+  }
+  if (mode == 1) {
+    if (!m_temperatureView) {
+      m_temperatureView = TemperatureViewMaker()(this);
+      if (!m_temperatureView) {
+        SetDisplayMode(0);
+        return;
+      }
+      m_pictureColumn->insertWidget(m_pictureColumn->indexOf(m_pictureView) + 1, m_temperatureView->Widget(), 1);
+      m_bRebuildModel = true;
+    }
+    if (m_bRebuildModel && IsPositioned()) {
+      WaitCursor wait;
+      m_temperatureView->SetWindow(m_set);
+      m_bRebuildModel = false;
+    }
+  }
+  m_pictureView->setVisible(mode == 0);
+  if (m_temperatureView) m_temperatureView->Widget()->setVisible(mode == 1);
+  Control(kHint)->setVisible(mode == 0 && m_FeedbackType == kCompNone);
+}
 
 CWindowEdit::CWindowEdit(QWidget* parent) : CF5DaoRecordView(parent) { BuildForm(); }
 
@@ -196,12 +230,13 @@ void CWindowEdit::BuildForm() {
   body->addLayout(form);
 
   auto* right = new QVBoxLayout;
+  m_pictureColumn = right;
   auto* mode = new QHBoxLayout;
   m_displayCombo = new QComboBox(this);
   m_displayCombo->addItems({QStringLiteral("Normal"), QStringLiteral("Temperature")});
   SetControlId(m_displayCombo, kDisplayMode);
   m_controls[kDisplayMode] = m_displayCombo;
-  // The temperature view comes with the window model builder; until then only Normal.
+  // Temperature needs the window model builder's view and current results with a CR.
   m_displayCombo->setEnabled(false);
   mode->addWidget(new QLabel(QStringLiteral("Display"), this));
   mode->addWidget(m_displayCombo);
@@ -261,6 +296,7 @@ void CWindowEdit::BuildForm() {
   connect(m_modeCombo, &QComboBox::activated, this, [this](int i) { OnModeChanged(i); });
   connect(m_envCombo, &QComboBox::activated, this, [this](int i) { OnEnvCondChanged(i); });
   connect(m_idCombo, &QComboBox::activated, this, [this](int i) { OnIDChosen(i); });
+  connect(m_displayCombo, &QComboBox::activated, this, [this](int i) { SetDisplayMode(i); });
   // A choice applies when the user makes it (the list closed on an item), not while browsing.
   connect(m_componentCombo, &QComboBox::activated, this, [this](int i) {
     const QString text = m_componentCombo->itemText(i);
@@ -381,6 +417,7 @@ bool CWindowEdit::OnMove(unsigned nIDMove) {
 
 void CWindowEdit::OnAfterMove() {
   if (m_set) m_set->m_LayoutID = -1;
+  m_bRebuildModel = true;
   ReloadAllWindowData();
   GetWindowDialogGeometry();
   if (m_pictureView) m_pictureView->update();
@@ -875,11 +912,15 @@ void CWindowEdit::ShowResults() {
   for (int id : {kU2, kSHGC2, kVT2, kCR2}) SetText(id, QStringLiteral("?"));
   Control(kSHGCDetail)->setEnabled(current);
   Control(kCRDetail)->setEnabled(current);
-  if (m_set->m_Status & kWindowStatusNoCR) {
+  const bool noCR = (m_set->m_Status & kWindowStatusNoCR) != 0;
+  if (noCR) {
     SetText(kCR1, QStringLiteral("N/A"));
     SetText(kCR2, QStringLiteral("N/A"));
     Control(kCRDetail)->setEnabled(false);
   }
+  // The temperatures come with the CR: without either the view goes back to Normal.
+  m_displayCombo->setEnabled(current && !noCR && TemperatureViewMaker());
+  if (m_DisplayMode == 1) SetDisplayMode(m_displayCombo->isEnabled() ? 1 : 0);
   if (current && m_set->m_SHGC <= 0) {
     SetText(kSHGC1, QStringLiteral("N/A"));
     Control(kSHGCDetail)->setEnabled(false);
@@ -986,6 +1027,7 @@ bool CWindowEdit::OnCalc() {
   m_reload = true;
   m_keptID = id;
   m_pSet = nullptr;
+  m_bRebuildModel = true;  // new temperatures
   OnGetRecordset();
   UpdateData(false);
   ShowCollectedMessages();

@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 #include <QToolTip>
 #include <cmath>
 
@@ -351,8 +352,14 @@ void CWindowEdit::SelectComponentRecord(int firstKey) {
   CSelectorDlg dialog(type, current, nullptr, this);
   if (!dialog.Initialise()) return;
   if (firstKey) {
-    dialog.FindBox()->setFocus();
-    dialog.FindBox()->setText(QString(QChar(firstKey)));
+    QLineEdit* find = dialog.FindBox();
+    find->setText(QString(QChar(firstKey)));
+    // Once shown, the next key typed goes after the digit (showing selects the text).
+    QTimer::singleShot(0, find, [find] {
+      find->setFocus();
+      find->deselect();
+      find->end(false);
+    });
   }
   if (dialog.exec() != QDialog::Accepted || dialog.m_chosenID <= 0) return;
   // The same record again changes nothing, and leaves the results as they are.

@@ -763,6 +763,10 @@ TEST_F(WindowEditStatesTest, ADigitOpensTheSelectorWithTheDigitTyped) {
     QString typed;
     OnNextModal([&](QWidget* w) {
       if (auto* selector = qobject_cast<CSelectorDlg*>(w)) {
+        QApplication::processEvents();
+        // The next key typed adds to the digit.
+        EXPECT_FALSE(selector->FindBox()->hasSelectedText());
+        QTest::keyClick(selector->FindBox(), Qt::Key_0);
         typed = selector->FindBox()->text();
         Screenshot(w, "window_component_selector");
         // The frame of the highest ID is 902.
@@ -773,7 +777,7 @@ TEST_F(WindowEditStatesTest, ADigitOpensTheSelectorWithTheDigitTyped) {
       }
     });
     QTest::keyClick(editor->PictureView(), Qt::Key_9, c.modifiers);
-    EXPECT_EQ(typed, QStringLiteral("9"));
+    EXPECT_EQ(typed, QStringLiteral("90"));
     EXPECT_EQ(Number("SELECT FrameID FROM FrameList WHERE ParentID = 1 AND [Index] = 1"), c.expected);
     editor->ApplyComponentChoice(kFrameA);
   }
@@ -864,5 +868,102 @@ TEST_F(WindowEditStatesTest, TheCondensationDetailsOfAWindowWithCR) {
   EXPECT_GT(std::stod(cells[1][overall]), std::stod(cells[3][overall]));
   EXPECT_GT(std::stod(cells[3][2]), 0.0);
   EXPECT_TRUE(note.empty());
+
+  // The temperature view comes from the window model builder: without it Normal only.
+  auto* display = static_cast<QComboBox*>(editor->Control(1277));
+  EXPECT_FALSE(display->isEnabled());
+  struct FakeView : WindowTemperatureView {
+    QWidget widget;
+    int builds = 0;
+    QWidget* Widget() override { return &widget; }
+    bool SetWindow(CF5Set* window) override {
+      ++builds;
+      return window != nullptr;
+    }
+  };
+  FakeView* view = nullptr;
+  CWindowEdit::SetTemperatureViewMaker([&view](QWidget*) {
+    auto made = std::make_unique<FakeView>();
+    view = made.get();
+    return made;
+  });
+  editor->ShowResults();
+  ASSERT_TRUE(display->isEnabled());
+  display->setCurrentIndex(1);
+  emit display->activated(1);
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(editor->DisplayMode(), 1);
+  EXPECT_EQ(view->builds, 1);
+  EXPECT_FALSE(editor->PictureView()->isVisible());
+  EXPECT_TRUE(view->widget.isVisible());
+  // Back and forth without a change: the model is kept.
+  editor->SetDisplayMode(0);
+  EXPECT_TRUE(editor->PictureView()->isVisible());
+  editor->SetDisplayMode(1);
+  EXPECT_EQ(view->builds, 1);
+  // A change of size makes the results out of date: back to Normal, and a new model later.
+  auto* width = static_cast<QLineEdit*>(editor->Control(1006));
+  width->setFocus();
+  QTest::keyClick(width, Qt::Key_0);
+  EXPECT_EQ(editor->DisplayMode(), 0);
+  EXPECT_FALSE(display->isEnabled());
+  EXPECT_TRUE(editor->PictureView()->isVisible());
+  CWindowEdit::SetTemperatureViewMaker(nullptr);
   CTagList::SetReader(nullptr);
+}
+
+// Type, mode and conditions reach the database at once (the values bound, as a name with
+// quotes shows); a type of a fixed size sets the size and locks Width and Height; a type with
+// two lites completes the child rows of the second lite.
+TEST_F(WindowEditTest, SelectionsAreStoredAtOnce) {
+  lib.Run("INSERT INTO Wintypes (ID, Type, Width, Height, LayoutID, SizeID, Active) VALUES (150, 'Fixed 1200 x 1500', "
+          "1200, 1500, " + lib.Text("SELECT LayoutID FROM Wintypes WHERE ID = 102") + ", 3, True)");
+  lib.Run("INSERT INTO EnvCond (ID, Name, Status, Timestamp, SHGCInside, SHGCOutside, UvalInside, UvalOutside) "
+          "VALUES (6, 'Other conditions', 0, 1600, 0, 0, 0, 0)");
+  AddWindow(1, kOneLite, 1000, 1000, {kDoubleW});
+  lib.Run("UPDATE Window SET Status = 0, UvalWinter = 2.5 WHERE ID = 1");
+  Open(1);
+  const auto choose = [&](int control, int data) {
+    auto* combo = static_cast<QComboBox*>(editor->Control(control));
+    const int index = combo->findData(data);
+    ASSERT_GE(index, 0) << control << " " << data;
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
+  };
+  const auto column = [&](const char* name) {
+    return lib.Text(std::string("SELECT ") + name + " FROM Window WHERE ID = 1 AND ChromicsIndex = 0");
+  };
+  choose(1000, 150);
+  EXPECT_EQ(column("WintypeID"), "150");
+  EXPECT_EQ(column("Width"), "1200");
+  EXPECT_EQ(column("Height"), "1500");
+  EXPECT_NEAR(std::stod(column("ProjectedArea")), 1.8, 1e-6);
+  EXPECT_EQ(Text(1007), QStringLiteral("1.800"));
+  EXPECT_TRUE(static_cast<QLineEdit*>(editor->Control(1006))->isReadOnly());
+  EXPECT_NE(std::stoi(column("Status")) & 0x10, 0);
+  EXPECT_EQ(Text(1024), QStringLiteral("?"));
+  choose(1000, kSideBySide);
+  EXPECT_EQ(column("NVisionAreas"), "2");
+  EXPECT_FALSE(static_cast<QLineEdit*>(editor->Control(1006))->isReadOnly());
+  EXPECT_EQ(Number("SELECT GlzSysID FROM GlzSysList WHERE ParentID = 1 AND [Index] = 2 AND ChromicsIndex = 0"), kDoubleW);
+  EXPECT_EQ(Number("SELECT COUNT(*) FROM FrameList WHERE ParentID = 1"), 7);
+  EXPECT_EQ(editor->Picture().nLites, 2);
+  auto* mode = static_cast<QComboBox*>(editor->Control(1028));
+  mode->setCurrentIndex(2);
+  emit mode->activated(2);
+  EXPECT_EQ(column("Constraints"), "2");
+  choose(1192, 6);
+  EXPECT_EQ(column("EnvConditions"), "6");
+  // A name with quotes and a semicolon is stored as typed.
+  const QString name = QStringLiteral("O'Neil \"bay\"; DROP TABLE Window");
+  auto* edit = static_cast<QLineEdit*>(editor->Control(1001));
+  edit->setFocus();
+  edit->selectAll();
+  QTest::keyClicks(edit, name);
+  static_cast<QPushButton*>(editor->Control(1162))->click();
+  EXPECT_EQ(column("Name"), name.toStdString());
+  Open(1);
+  EXPECT_EQ(Text(1001), name);
+  EXPECT_EQ(static_cast<QComboBox*>(editor->Control(1000))->currentData().toInt(), kSideBySide);
+  EXPECT_EQ(static_cast<QComboBox*>(editor->Control(1192))->currentData().toInt(), 6);
 }
