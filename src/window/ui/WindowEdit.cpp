@@ -339,7 +339,7 @@ void CWindowEdit::RegisterFormats() {
 bool CWindowEdit::IsPositioned() const { return m_set && m_set->IsOpen() && !m_set->IsEOF() && !m_set->IsBOF(); }
 
 bool CWindowEdit::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::FocusOut && m_set && !theCommitGuard && !m_bSaving) {
+  if (event->type() == QEvent::FocusOut && m_set && !theCommitGuard && !m_bSaving && !m_calculating) {
     if (auto* edit = qobject_cast<QLineEdit*>(watched)) {
       const int id = edit->property("fenrikControlId").toInt();
       if (id == kName || id == kTilt) {
@@ -993,7 +993,19 @@ bool CWindowEdit::OnCalc() {
     ShowMessageText(refusal);
     return false;
   }
-  calc->setEnabled(false);
+  // The calculation serves the window's events (it repaints, the progress moves); the form
+  // takes no input meanwhile, so nothing changes the window under it.
+  struct Disabled {
+    CWindowEdit* form;
+    explicit Disabled(CWindowEdit* w) : form(w) {
+      form->m_calculating = true;  // the focus leaving a field commits nothing now
+      form->setEnabled(false);
+    }
+    ~Disabled() {
+      form->setEnabled(true);
+      form->m_calculating = false;
+    }
+  } disabled(this);
   WaitCursor wait;
   BeginCollectingMessages();
   if (theProgressDlg) {
@@ -1031,7 +1043,6 @@ bool CWindowEdit::OnCalc() {
   OnGetRecordset();
   UpdateData(false);
   ShowCollectedMessages();
-  calc->setEnabled(true);
   return result == 0;
 }
 

@@ -185,6 +185,7 @@ class CWindowEdit : public CF5DaoRecordView {
   std::int32_t m_keptID = -1;
   bool m_reload = true;
   bool m_loading = false;
+  bool m_calculating = false;
   std::pair<int, int> m_lastTip{-1, -1};
   std::map<int, QWidget*> m_controls;
   CWindowPictureView* m_pictureView = nullptr;

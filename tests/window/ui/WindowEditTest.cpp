@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "base/Units.h"
+#include "base/Utilities.h"
 #include "glzsys/GlzSysCalcFixture.h"
 #include "app/SubsystemServices.h"
 #include "kalde/TagList.h"
@@ -634,7 +636,20 @@ TEST_F(WindowEditStatesTest, ElectrochromicStatesAreShownAsTheBatchCalculatesThe
   EXPECT_EQ(Text(1027), QStringLiteral("?"));
   EXPECT_FALSE(editor->Control(1237)->isVisible());
 
+  // Between the states the calculation serves events; the form takes no input meanwhile.
+  static CWindowEdit* calculating;
+  static std::vector<bool> enabledWhilePumped;
+  calculating = editor.get();
+  enabledWhilePumped.clear();
+  SetMessagePump([] {
+    enabledWhilePumped.push_back(calculating->isEnabled());
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+  });
   ASSERT_TRUE(editor->OnCalc()) << editor->m_StatusText;
+  SetMessagePump([] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
+  EXPECT_GE(enabledWhilePumped.size(), 3u);
+  EXPECT_EQ(std::count(enabledWhilePumped.begin(), enabledWhilePumped.end(), true), 0);
+  EXPECT_TRUE(editor->isEnabled());
   EXPECT_EQ(Rows("Window", 1), 2);
   for (int state = 0; state < 3; ++state) {
     SCOPED_TRACE("state " + std::to_string(state));
