@@ -437,6 +437,34 @@ TEST_F(WindowEditTest, RefusalsNameWhatIsWrong) {
   EXPECT_EQ(Number("SELECT COUNT(*) FROM FrameList WHERE ParentID = 2"), 4);
   EXPECT_EQ(Number("SELECT GlzSysID FROM GlzSysList WHERE ParentID = 2"), kDoubleW);
   EXPECT_NE(ui.CallsOf("MessageBox").back().text.find("cannot be copied onto itself"), std::string::npos);
+  // Each missing record is named, and nothing is calculated.
+  struct Missing {
+    const char* change;
+    const char* message;
+  };
+  const Missing missing[] = {
+      {"UPDATE GlzSysList SET GlzSysID = 77 WHERE ParentID = 4", "Glazing system 77 of lite 1 is missing from the library."},
+      {"UPDATE FrameList SET FrameID = 78 WHERE ParentID = 4 AND [Index] = 3",
+       "Frame 78 of frame section 3 is missing from the library."},
+      {"UPDATE DividerList SET DividerID = 79 WHERE ParentID = 4", "Divider 79 of lite 1 is missing from the library."},
+      {"UPDATE Window SET EnvConditions = 80 WHERE ID = 4",
+       "Environmental conditions 80 are missing from the library."},
+  };
+  int id = 4;
+  for (const Missing& m : missing) {
+    SCOPED_TRACE(m.message);
+    AddWindow(id, kOneLite, 1000, 1000, {kDoubleW}, {1, 1});
+    std::string change = m.change;
+    change.replace(change.find("= 4"), 3, "= " + std::to_string(id));
+    lib.Run(change);
+    Open(id);
+    EXPECT_FALSE(editor->OnCalc());
+    EXPECT_EQ(ui.CallsOf("MessageBox").back().text, m.message);
+    EXPECT_NE(static_cast<int>(Number("SELECT Status FROM Window WHERE ChromicsIndex = 0 AND ID = " +
+                                      std::to_string(id))) & 0x10, 0);
+    lib.Run("DELETE FROM Window WHERE ID = " + std::to_string(id));
+    ++id;
+  }
   // A glazing system with fewer gap rows than its layers need: refused with a message, the
   // results left as they were (no exception out of the button).
   AddWindow(3, kOneLite, 1000, 1000, {kTripleW});
