@@ -11,11 +11,33 @@
 #include "platform/dao/DaoException.h"
 #include "platform/dao/DaoFieldExchange.h"
 #include "window/WindowDeflectionResultsRS.h"
+#include "window/WindowLog.h"
 #include "window/WintypeRS.h"
 
 using fenrik::dao::DaoDatabase;
 using fenrik::dao::DaoException;
 using fenrik::dao::DaoRecordset;
+
+namespace {
+
+// Removes the Window and GlzSysList rows of the window's chromogenic states; a failing
+// statement is logged and the next one still runs.
+bool DeleteStateRows(DaoDatabase* db, long windowID) {
+  const std::string n = std::to_string(windowID);
+  bool ok = true;
+  for (const std::string& sql : {"Delete from Window where ID=" + n + " AND ChromicsIndex<>0",
+                                 "Delete from GlzSysList where ParentID=" + n + " AND ChromicsIndex<>0"}) {
+    try {
+      db->Execute(sql, fenrik::dao::dbFailOnError);
+    } catch (const DaoException& e) {
+      LogEntry("Error removing chromics records: " + sql + ": " + e.what());
+      ok = false;
+    }
+  }
+  return ok;
+}
+
+}  // namespace
 
 CF5Set::CF5Set(DaoDatabase* db) : CF5ListDaoRecordset(db) {
   m_nFields = 30;
@@ -425,13 +447,9 @@ void CF5Set::DeleteWindowChildren(long windowID) {
   frames.Close();
   dividers.Close();
   deflection.Close();
-  DaoDatabase* db = m_pDatabase ? m_pDatabase : &GetMainDatabase();
-  const std::string n = std::to_string(windowID);
-  for (const std::string& sql : {"Delete from Window where ID=" + n + " AND ChromicsIndex<>0",
-                                 "Delete from GlzSysList where ParentID=" + n + " AND ChromicsIndex<>0"}) {
-    try {
-      db->Execute(sql, fenrik::dao::dbFailOnError);
-    } catch (const DaoException&) {
-    }
-  }
+  DeleteStateRows(m_pDatabase ? m_pDatabase : &GetMainDatabase(), windowID);
+}
+
+bool CF5Set::DeleteChromogenicStateRows() {
+  return DeleteStateRows(m_pDatabase ? m_pDatabase : &GetMainDatabase(), m_ID);
 }

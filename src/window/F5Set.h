@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "database/F5DaoRecordset.h"
+#include "glzsys/ChromogenicState.h"
 #include "window/CondensationIndex.h"
 #include "window/WindowFields.h"
 
@@ -159,6 +160,16 @@ class CF5Set : public CF5ListDaoRecordset, public WindowFields, public Condensat
   int prepareCalc();
   // The first lite whose glazing system asks for chromogenic states.
   bool hasChromicsGlazing(int& glzIndexHasChromics, long& glzIDHasChromics);
+  // The state rows a chromogenic window is shown and calculated with, each made when missing
+  // (Window and GlzSysList rows, as the calculation makes them). 0 when no lite asks for
+  // chromogenic states, else the kind of the chromogenic layer: kGlazingTypeElectrochromic,
+  // kGlazingTypeThermochromic, or 1 when the glazing system has neither. stateIndexes gets the
+  // index of every measured state once per lite, states the measured states.
+  int CreateChromogenicStateRows(std::vector<std::int32_t>* stateIndexes = nullptr,
+                                 ChromogenicStateList* states = nullptr);
+  // Removes the window's chromogenic state rows (Window and GlzSysList rows of a ChromicsIndex
+  // other than 0); false when a statement failed (logged).
+  bool DeleteChromogenicStateRows();
   // One engine run of the positioned row: 0, or -1 when the window could not be calculated
   // (a missing record, a modelled frame that does not fit its glazing system).
   int doCalc(bool useGlobalAreas, bool doInterpolation, char16_t* warnMsg);

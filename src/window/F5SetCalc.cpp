@@ -80,6 +80,8 @@ void EnsureWindowStateRow(CF5Set& base, CF5Set& win, int state) {
   win.Open();
   win.FindIndex(base.m_ID, state, false);
   if (win.m_Name != base.m_Name) SetFieldAndUpdate(win, win.m_Name, base.m_Name, true);
+  // The copied results are the base row's, not the state's: none until the state is calculated.
+  win.SetResultsOutOfDate(true);
 }
 
 // One state row of a chromogenic window: its lite rows, the window row and the run.
@@ -141,6 +143,48 @@ ChromicLayer FindChromicLayer(fenrik::dao::DaoDatabase* db, long glzSysID) {
   if (electro == 0) outputState = thermo > 0 ? -1 : 0;
   LogEntry("F5Preferences.ChromgenicStateIndex_OutputFile: " + Text(outputState));
   return layer;
+}
+
+// The state rows of a chromogenic window, each made when missing: per lite a list row for every
+// measured state of an electrochromic layer (keyed by the state's index) and the computed state
+// -1 when the customer data are valid and asked for, or the computed state of a thermochromic
+// layer; the window rows of the same states beside them. A missing base lite row stays missing.
+void EnsureStateRows(CF5Set& w, const ChromicLayer& layer, int chromicLite) {
+  LogEntry("Begin vision areas section");
+  const bool customState = layer.custom.Valid && layer.customerFlag;
+  for (int i = 0; i < w.GetNumVisionAreas(); ++i) {
+    EnsureLiteStateRow(w.m_pDatabase, w.m_ID, i, 0, -2);
+    if (layer.type == kGlazingTypeElectrochromic && layer.measured > 0) {
+      // Rows keyed by each state's index.
+      for (int j = 0; j < layer.measured; ++j) {
+        const int state = layer.states[static_cast<std::size_t>(j)].Index;
+        EnsureLiteStateRow(w.m_pDatabase, w.m_ID, i, state, -2);
+        if (i == 0) {
+          CF5Set win(w.m_pDatabase);
+          EnsureWindowStateRow(w, win, state);
+        }
+      }
+      if (customState) {
+        EnsureLiteStateRow(w.m_pDatabase, w.m_ID, i, -1, ComputedStateGlzSys(i, chromicLite));
+        if (i == 0) {
+          CF5Set win(w.m_pDatabase);
+          EnsureWindowStateRow(w, win, -1);
+        }
+      }
+    } else if (layer.type == kGlazingTypeThermochromic) {
+      LogEntry("glzSysChromicsType == GLAZING_TYPE_THERMOCHROMIC");
+      if (!HasLiteStateRow(w.m_pDatabase, w.m_ID, i, -1)) {
+        LogEntry("Path A");
+        EnsureLiteStateRow(w.m_pDatabase, w.m_ID, i, -1, ComputedStateGlzSys(i, chromicLite));
+      }
+      if (i == 0) {
+        CF5Set win(w.m_pDatabase);
+        if (!win.FindIndex(w.m_ID, -1, false)) LogEntry("Path B");
+        EnsureWindowStateRow(w, win, -1);
+      }
+    }
+  }
+  LogEntry("End vision areas section");
 }
 
 // The mean inside-outside air temperature of the glazing system's SHGC case, degrees C.
@@ -289,6 +333,25 @@ bool CF5Set::hasChromicsGlazing(int& glzIndexHasChromics, long& glzIDHasChromics
   return false;
 }
 
+int CF5Set::CreateChromogenicStateRows(std::vector<std::int32_t>* stateIndexes, ChromogenicStateList* states) {
+  if (stateIndexes) stateIndexes->clear();
+  if (states) states->clear();
+  int chromicLite = -1;
+  long chromicGlzSys = -1;
+  if (!hasChromicsGlazing(chromicLite, chromicGlzSys)) return 0;
+  // Finding the layer names the state a batch output would use; a display changes no setting.
+  const int savedOutputState = thePreferences.ChromgenicStateIndex_OutputFile;
+  const ChromicLayer layer = FindChromicLayer(m_pDatabase, chromicGlzSys);
+  thePreferences.ChromgenicStateIndex_OutputFile = savedOutputState;
+  EnsureStateRows(*this, layer, chromicLite);
+  if (layer.type == kGlazingTypeElectrochromic) {
+    for (int i = 0; stateIndexes && i < GetNumVisionAreas(); ++i)
+      for (int j = 0; j < layer.measured; ++j) stateIndexes->push_back(layer.states[static_cast<std::size_t>(j)].Index);
+    if (states) states->assign(layer.states.begin(), layer.states.begin() + layer.measured);
+  }
+  return layer.type == kGlazingTypeElectrochromic || layer.type == kGlazingTypeThermochromic ? layer.type : 1;
+}
+
 int CF5Set::Calc(bool useGlobalArea, char16_t* warnMsg) {
   std::string given = "warnMsg = nullptr)";
   if (warnMsg) {
@@ -320,40 +383,7 @@ int CF5Set::Calc(bool useGlobalArea, char16_t* warnMsg) {
     try {
       const ChromicLayer layer = FindChromicLayer(m_pDatabase, chromicGlzSys);
       const bool customState = layer.custom.Valid && layer.customerFlag;
-      LogEntry("Begin vision areas section");
-      for (int i = 0; i < GetNumVisionAreas(); ++i) {
-        EnsureLiteStateRow(m_pDatabase, m_ID, i, 0, -2);
-        if (layer.type == kGlazingTypeElectrochromic && layer.measured > 0) {
-          // Rows keyed by each state's index.
-          for (int j = 0; j < layer.measured; ++j) {
-            const int state = layer.states[static_cast<std::size_t>(j)].Index;
-            EnsureLiteStateRow(m_pDatabase, m_ID, i, state, -2);
-            if (i == 0) {
-              CF5Set win(m_pDatabase);
-              EnsureWindowStateRow(*this, win, state);
-            }
-          }
-          if (customState) {
-            EnsureLiteStateRow(m_pDatabase, m_ID, i, -1, ComputedStateGlzSys(i, chromicLite));
-            if (i == 0) {
-              CF5Set win(m_pDatabase);
-              EnsureWindowStateRow(*this, win, -1);
-            }
-          }
-        } else if (layer.type == kGlazingTypeThermochromic) {
-          LogEntry("glzSysChromicsType == GLAZING_TYPE_THERMOCHROMIC");
-          if (!HasLiteStateRow(m_pDatabase, m_ID, i, -1)) {
-            LogEntry("Path A");
-            EnsureLiteStateRow(m_pDatabase, m_ID, i, -1, ComputedStateGlzSys(i, chromicLite));
-          }
-          if (i == 0) {
-            CF5Set win(m_pDatabase);
-            if (!win.FindIndex(m_ID, -1, false)) LogEntry("Path B");
-            EnsureWindowStateRow(*this, win, -1);
-          }
-        }
-      }
-      LogEntry("End vision areas section");
+      EnsureStateRows(*this, layer, chromicLite);
 
       if (layer.type == kGlazingTypeElectrochromic && layer.measured > 0) {
         LogEntry("Begin glzSysChromicsType == GLAZING_TYPE_ELECTROCHROMIC && numberOfMeasuredChromicsStates");

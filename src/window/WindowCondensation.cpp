@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "base/IniFile.h"
+#include "base/LogFile.h"
 #include "base/MessageRoutines.h"
 #include "base/Preferences.h"
 #include "base/RunningProgram.h"
@@ -97,7 +98,9 @@ void CF5Set::CICalc(bool deflectionResults) {
           sec.edgeCR[i] = frame.GetEdgeCR(i);
         }
     }
-    // Lites.
+    // Lites. A glass surface without a calculated temperature (its glazing system missing or
+    // never calculated: 0 K) gives no CR rather than a negative one.
+    bool surfaceUnknown = false;
     std::vector<CILite> lites(nLites);
     for (int l = 0; l < nLites; ++l) {
       CILite& lite = lites[l];
@@ -119,7 +122,10 @@ void CF5Set::CICalc(bool deflectionResults) {
         OpenOnParent(layer, glzSysID);
         layer.FindOrAddLayer(glzSysID, last, m_ChromicsIndex, true);
         lite.surfaceT = layer.m_T2Uval - 273.15f;
+        if (!(layer.m_T2Uval > 0.0f)) surfaceUnknown = true;
         layer.Close();
+      } else {
+        surfaceUnknown = true;
       }
       lite.hasDividers = HasDividers(l);
       if (!lite.hasDividers) continue;
@@ -140,6 +146,12 @@ void CF5Set::CICalc(bool deflectionResults) {
         }
     }
     outcome = CombineCondensationIndex(sections, lites, cond, *this);
+    if (surfaceUnknown && outcome.calculated) {
+      AddInfoToDefaultLog("Window " + std::to_string(m_ID) +
+                          ": a glazing system has no inside surface temperature; no CR.");
+      outcome.calculated = false;
+      outcome.allKalde = false;  // the frames' models are not what is missing
+    }
   }
 
   const int n = cond.count;

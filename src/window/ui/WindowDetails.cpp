@@ -2,6 +2,7 @@
 #include "window/ui/WindowDetails.h"
 
 #include <QDialogButtonBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QVBoxLayout>
 #include <cmath>
@@ -11,9 +12,11 @@
 #include "base/Preferences.h"
 #include "base/Units.h"
 #include "base/ui/UiUtilities.h"
+#include "glzsys_editor/ui/GlzSysSHGCDetailDlg.h"
 #include "libraries/ui/ChromogencisWindowDetails.h"
 #include "mainframe/ui/MyCug.h"
 #include "window/F5Set.h"
+#include "window/WindowLog.h"
 #include "window/WintypeRS.h"
 #include "window/ui/WindowEdit.h"
 
@@ -151,51 +154,19 @@ void CCIDetailDlg::OnInitDialog() {
   resize(static_cast<int>((180 + 70 * (n + 2) + 40) * s), static_cast<int>((rows * 22 + 120) * s));
 }
 
-CSHGCDetailDlg::CSHGCDetailDlg(const SHGCVariant (&variants)[4], bool showFirst, QWidget* parent) : QDialog(parent) {
-  setWindowTitle(QStringLiteral("SHGC and VT Detail"));
-  auto* layout = new QVBoxLayout(this);
-  m_grid = new MyCug(this);
-  layout->addWidget(m_grid, 1);
-  const char* const names[4] = {"Dividers as entered", "No dividers", "Generic dividers", "Generic wide dividers"};
-  std::vector<int> shown;
-  for (int v = 0; v < 4; ++v)
-    if (v != 1 || showFirst) shown.push_back(v);
-  m_grid->SetNumberCols(5);
-  m_grid->SetNumberRows(static_cast<long>(shown.size()));
-  const std::string mm = GetUnitLabel(6);
-  const char* const headings[5] = {"SHGC0", "SHGC1", "VT0", "VT1", nullptr};
-  for (int c = 0; c < 4; ++c) m_grid->SetTopHeading(c, headings[c]);
-  m_grid->SetTopHeading(4, "Divider width (" + mm + ")");
-  const double s = GetScreenScale();
-  for (int c = 0; c < 5; ++c) m_grid->SetColWidth(c, static_cast<int>((c == 4 ? 130 : 70) * s));
-  m_grid->SetSideHeadingWidth(static_cast<int>(160 * s));
-  const int p = thePreferences.DisplayPrecision;
-  // Numbers are shown with their decimals (the texts are in display units already).
-  for (int c = 0; c < 5; ++c) m_grid->SetColumnFormat(c, 0, c == 4 ? 1 : p, c == 4 ? 1 : p, 0);
-  long row = 0;
-  for (int v : shown) {
-    const SHGCVariant& x = variants[v];
-    m_grid->SetSideHeading(row, names[v]);
-    const double cells[4] = {x.shgc0, x.shgc1, x.vt0, x.vt1};
-    for (int c = 0; c < 4; ++c)
-      m_grid->QuickSetText(c, row, std::isfinite(cells[c]) ? FormatValue(cells[c], p, 0, 0) : "infinite");
-    m_grid->QuickSetText(4, row, FormatValue(x.dividerWidth, 1, 6, 0));
-    ++row;
-  }
-  layout->addWidget(OkButton(this));
-  resize(static_cast<int>(760 * s), static_cast<int>((shown.size() * 24 + 120) * s));
-}
-
 // ---- Commands of the editor ---------------------------------------------------------------------
 
 void CWindowEdit::OnSHGCDetail() {
   if (!IsPositioned()) return;
-  SHGCVariant variants[4];
+  CGlzSysSHGCDetailDlg dialog(this);
+  ShgcDetail& detail = dialog.m_detail;
   const bool hasDividers = m_set->HasAnyDividers();
+  detail.actualDividersShown = hasDividers;
   Component saved[2] = {m_dividers[0], m_dividers[1]};
   for (int v = 0; v < 4; ++v) {
     if (v == 1 && hasDividers) {
       m_set->m_IgnoreDividers = true;
+      LogEntry("Calling CWindowEdit::SetWindowGeometry from CWindowEdit::OnSHGCDetail case 1");
       GetWindowDialogGeometry();
     } else if (v >= 2) {
       m_set->m_UseDefaultDividers = true;
@@ -206,15 +177,13 @@ void CWindowEdit::OnSHGCDetail() {
         d.uval = thePreferences.GenericDividerUval;
         d.abs = thePreferences.GenericDividerAbs;
       }
+      LogEntry("Calling CWindowEdit::SetWindowGeometry from CWindowEdit::OnSHGCDetail case 3");
       GetWindowDialogGeometry();
     }
     double Af = 0, Ad = 0;
     for (int s = 0; s < m_nFrames; ++s) Af += m_set->frame_areas[s];
     for (int l = 0; l < m_nLites; ++l) Ad += m_set->div_areas[l];
     const double A = m_set->m_ProjectedArea;
-    SHGCVariant& x = variants[v];
-    x.vt0 = 0;
-    x.vt1 = A > 0 ? (A - Af - Ad) / A : 0;
     double hout = 0;
     for (int l = 0; l < m_nLites; ++l) hout += m_lites[l].uval;
     const double e = m_nLites > 0 && hout > 0 ? m_nLites / hout : INFINITY;
@@ -229,18 +198,18 @@ void CWindowEdit::OnSHGCDetail() {
       if (d.drawnWidth > 0 && m_set->div_areas[l] > 0) S += d.uval * e * d.abs * d.pfd / d.drawnWidth * m_set->div_areas[l];
       G += m_set->glass_edge_areas[l] + m_set->glass_areas[l] + m_set->div_edge_areas[l];
     }
-    x.shgc0 = A > 0 ? S / A : 0;
-    x.shgc1 = A > 0 ? (G + S) / A : 0;
-    x.dividerWidth = m_dividers[0].pfd;
+    const double vt1 = A > 0 ? (A - Af - Ad) / A : 0;
+    detail.values[static_cast<std::size_t>(v)] = {static_cast<float>(A > 0 ? S / A : 0),
+                                                  static_cast<float>(A > 0 ? (G + S) / A : 0), 0.0f,
+                                                  static_cast<float>(vt1)};
+    detail.dimension[static_cast<std::size_t>(v)] = m_dividers[0].pfd;
     m_set->m_IgnoreDividers = false;
     m_set->m_UseDefaultDividers = false;
   }
-  {
-    CSHGCDetailDlg dialog(variants, hasDividers, this);
-    dialog.exec();
-  }
+  dialog.exec();
   m_dividers[0] = saved[0];
   m_dividers[1] = saved[1];
+  LogEntry("Calling CWindowEdit::SetWindowGeometry from CWindowEdit::OnSHGCDetail end");
   GetWindowDialogGeometry();
   m_pictureView->update();
 }
@@ -249,7 +218,8 @@ void CWindowEdit::OnCRDetail() {
   if (!IsPositioned()) return;
   // Without a condensation resistance the details would be numbers of nothing.
   if (m_set->m_Status & kWindowStatusNoCR) {
-    ShowMessageText("This window has no condensation resistance: a frame or divider has no condensation results.");
+    ShowMessageText("This window has no condensation resistance: a frame or divider has no condensation results, or a glazing "
+        "system has no calculated surface temperature.");
     return;
   }
   GetWindowDialogGeometry();
@@ -264,5 +234,14 @@ void CWindowEdit::OnCRDetail() {
 void CWindowEdit::OnChromogenicDetail() {
   if (!IsPositioned()) return;
   CChromogencisWindowDetails dialog(m_set, this);
+  // Wide and tall enough for every column and state row, without scrolling.
+  if (MyCug* grid = dialog.m_grid) {
+    int width = grid->verticalHeader()->width() + 2 * grid->frameWidth() + 4;
+    for (int c = 0; c < grid->GetNumberCols(); ++c) width += grid->GetColWidth(c);
+    int height = grid->horizontalHeader()->height() + 2 * grid->frameWidth() + 4;
+    for (long r = 0; r < grid->GetNumberRows(); ++r) height += grid->rowHeight(static_cast<int>(r));
+    grid->setMinimumSize(width, height);
+    dialog.adjustSize();
+  }
   dialog.exec();
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The window editor's detail dialogs: the condensation-index details of a calculated window
-// and the frame and divider share of its SHGC and VT for four divider variants.
+// The window editor's condensation-index detail dialog of a calculated window. (The SHGC and VT
+// detail is the glazing-system editor's CGlzSysSHGCDetailDlg, filled by CWindowEdit.)
 #include <QDialog>
 #include <string>
 #include <vector>
@@ -29,20 +29,4 @@ class CCIDetailDlg : public QDialog {
   std::vector<long> m_liteIDs, m_frameIDs;
   MyCug* m_grid;
   QLabel* m_noteLabel;
-};
-
-// One divider variant: SHGC0 (frames and dividers per unit window area), SHGC1 (the same plus
-// the glass at an SHGC of 1), VT0 and VT1 (the glazed fraction), the divider dimension in mm.
-struct SHGCVariant {
-  double shgc0 = 0, shgc1 = 0, vt0 = 0, vt1 = 0, dividerWidth = 0;
-};
-
-class CSHGCDetailDlg : public QDialog {
-  Q_OBJECT
- public:
-  CSHGCDetailDlg(const SHGCVariant (&variants)[4], bool showFirst, QWidget* parent = nullptr);
-  MyCug* Grid() const { return m_grid; }
-
- private:
-  MyCug* m_grid;
 };

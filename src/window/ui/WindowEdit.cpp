@@ -50,6 +50,11 @@ constexpr int kFeedbackEdits = 1124;                                       // 11
 constexpr int kFeedbackLabels[7] = {1011, 1012, 1013, 1014, 1015, 1016, 1017};  // beside 1125..1131
 constexpr int kLengthQuantity = 6, kAreaQuantity = 20, kUQuantity = 3;
 
+WindowTemperatureViewMaker& TemperatureViewMaker() {
+  static WindowTemperatureViewMaker maker;
+  return maker;
+}
+
 std::function<void(CF5Set&, int)>& ReportCommand() {
   static std::function<void(CF5Set&, int)> command;
   return command;
@@ -75,6 +80,35 @@ void MarkWindowOutOfDate(long id) {
 }  // namespace
 
 void CWindowEdit::SetReportCommand(std::function<void(CF5Set&, int)> command) { ReportCommand() = std::move(command); }
+void CWindowEdit::SetTemperatureViewMaker(WindowTemperatureViewMaker maker) { TemperatureViewMaker() = std::move(maker); }
+
+void CWindowEdit::SetDisplayMode(int mode) {
+  if (mode == 1 && (!TemperatureViewMaker() || !m_displayCombo->isEnabled())) mode = 0;
+  m_DisplayMode = mode;
+  {
+    const QSignalBlocker block(m_displayCombo);
+    m_displayCombo->setCurrentIndex(mode);
+  }
+  if (mode == 1) {
+    if (!m_temperatureView) {
+      m_temperatureView = TemperatureViewMaker()(this);
+      if (!m_temperatureView) {
+        SetDisplayMode(0);
+        return;
+      }
+      m_pictureColumn->insertWidget(m_pictureColumn->indexOf(m_pictureView) + 1, m_temperatureView->Widget(), 1);
+      m_bRebuildModel = true;
+    }
+    if (m_bRebuildModel && IsPositioned()) {
+      WaitCursor wait;
+      m_temperatureView->SetWindow(m_set);
+      m_bRebuildModel = false;
+    }
+  }
+  m_pictureView->setVisible(mode == 0);
+  if (m_temperatureView) m_temperatureView->Widget()->setVisible(mode == 1);
+  Control(kHint)->setVisible(mode == 0 && m_FeedbackType == kCompNone);
+}
 
 CWindowEdit::CWindowEdit(QWidget* parent) : CF5DaoRecordView(parent) { BuildForm(); }
 
@@ -196,12 +230,13 @@ void CWindowEdit::BuildForm() {
   body->addLayout(form);
 
   auto* right = new QVBoxLayout;
+  m_pictureColumn = right;
   auto* mode = new QHBoxLayout;
   m_displayCombo = new QComboBox(this);
   m_displayCombo->addItems({QStringLiteral("Normal"), QStringLiteral("Temperature")});
   SetControlId(m_displayCombo, kDisplayMode);
   m_controls[kDisplayMode] = m_displayCombo;
-  // The temperature view comes with the window model builder; until then only Normal.
+  // Temperature needs the window model builder's view and current results with a CR.
   m_displayCombo->setEnabled(false);
   mode->addWidget(new QLabel(QStringLiteral("Display"), this));
   mode->addWidget(m_displayCombo);
@@ -253,12 +288,15 @@ void CWindowEdit::BuildForm() {
   connect(static_cast<QPushButton*>(Control(kCRDetail)), &QPushButton::clicked, this, [this] { OnCRDetail(); });
   connect(static_cast<QPushButton*>(Control(kChromDetail)), &QPushButton::clicked, this,
           [this] { OnChromogenicDetail(); });
+  connect(static_cast<QPushButton*>(Control(kComponentSelect)), &QPushButton::clicked, this,
+          [this] { SelectComponentRecord(0); });
   connect(m_dividerCheck, &QCheckBox::clicked, this, [this](bool on) { OnDividerCheck(on); });
   connect(static_cast<QPushButton*>(Control(kDividers)), &QPushButton::clicked, this, [this] { OnDividers(); });
   connect(m_typeCombo, &QComboBox::activated, this, [this](int i) { OnTypeChanged(i); });
   connect(m_modeCombo, &QComboBox::activated, this, [this](int i) { OnModeChanged(i); });
   connect(m_envCombo, &QComboBox::activated, this, [this](int i) { OnEnvCondChanged(i); });
   connect(m_idCombo, &QComboBox::activated, this, [this](int i) { OnIDChosen(i); });
+  connect(m_displayCombo, &QComboBox::activated, this, [this](int i) { SetDisplayMode(i); });
   // A choice applies when the user makes it (the list closed on an item), not while browsing.
   connect(m_componentCombo, &QComboBox::activated, this, [this](int i) {
     const QString text = m_componentCombo->itemText(i);
@@ -301,7 +339,7 @@ void CWindowEdit::RegisterFormats() {
 bool CWindowEdit::IsPositioned() const { return m_set && m_set->IsOpen() && !m_set->IsEOF() && !m_set->IsBOF(); }
 
 bool CWindowEdit::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::FocusOut && m_set && !theCommitGuard && !m_bSaving) {
+  if (event->type() == QEvent::FocusOut && m_set && !theCommitGuard && !m_bSaving && !m_calculating) {
     if (auto* edit = qobject_cast<QLineEdit*>(watched)) {
       const int id = edit->property("fenrikControlId").toInt();
       if (id == kName || id == kTilt) {
@@ -379,6 +417,7 @@ bool CWindowEdit::OnMove(unsigned nIDMove) {
 
 void CWindowEdit::OnAfterMove() {
   if (m_set) m_set->m_LayoutID = -1;
+  m_bRebuildModel = true;
   ReloadAllWindowData();
   GetWindowDialogGeometry();
   if (m_pictureView) m_pictureView->update();
@@ -544,7 +583,29 @@ void CWindowEdit::LoadGlzSysNames() {
   if (m_bDeflection && m_bChromogenic)
     ShowMessageText("Error: chromogenic glazing system cannot combine with deflection glazing system in a window");
   if (chromogenicCount > 1) ShowMessageText("Error: only one chromogenic glazing system is allowed in a window");
-  const bool second = m_bChromogenic || m_bDeflection;
+  // The state rows the window is shown and calculated with; a window without chromogenic
+  // glazing keeps none of them.
+  m_ChromogenicKind = 0;
+  m_ChromogenicStates.clear();
+  m_StateIndexes.clear();
+  try {
+    if (chromogenicCount > 0) {
+      m_ChromogenicKind = m_set->CreateChromogenicStateRows(&m_StateIndexes, &m_ChromogenicStates);
+    } else {
+      const std::string id = std::to_string(m_set->m_ID);
+      std::int64_t rows = 0;
+      for (const std::string& sql : {"SELECT COUNT(*) FROM Window WHERE ID=" + id + " AND ChromicsIndex<>0",
+                                     "SELECT COUNT(*) FROM GlzSysList WHERE ParentID=" + id + " AND ChromicsIndex<>0"}) {
+        fenrik::dao::DaoRecordset count(m_set->m_pDatabase);
+        count.Open(fenrik::dao::dbOpenSnapshot, sql);
+        if (!count.IsEOF()) rows += count.GetFieldValue(0).AsInt64();
+      }
+      if (rows > 0) m_set->DeleteChromogenicStateRows();
+    }
+  } catch (const std::exception& e) {
+    LogEntry(std::string("CWindowEdit::LoadGlzSysNames threw unknown error: ") + e.what());
+  }
+  const bool second = (m_bChromogenic && m_ChromogenicKind == kGlazingTypeElectrochromic) || m_bDeflection;
   SetText(kCaption1, second ? QString::fromUtf8(m_bDeflection ? "Non-deflected" : "Light") : QString());
   SetText(kCaption2, second ? QString::fromUtf8(m_bDeflection ? "Deflected" : "Dark") : QString());
   for (int id : {kU2, kSHGC2, kVT2, kCR2, kCaption2}) Control(id)->setVisible(second);
@@ -685,14 +746,7 @@ void CWindowEdit::ApplyComponentChoice(std::int32_t id) {
     list.Open();
     if (list.FindOrAdd(m_set->m_ID, i, 0, true) && list.m_GlzSysID != id) {
       // Chromogenic state rows belong to the glazing system being replaced.
-      try {
-        m_set->m_pDatabase->Execute("DELETE FROM Window WHERE ID=" + std::to_string(m_set->m_ID) +
-                                    " AND ChromicsIndex<>0", fenrik::dao::dbFailOnError);
-        m_set->m_pDatabase->Execute("DELETE FROM GlzSysList WHERE ParentID=" + std::to_string(m_set->m_ID) +
-                                    " AND ChromicsIndex<>0", fenrik::dao::dbFailOnError);
-      } catch (const std::exception& e) {
-        LogEntry(std::string("Error removing chromics records: ") + e.what());
-      }
+      m_set->DeleteChromogenicStateRows();
       list.Requery();
       if (list.FindOrAdd(m_set->m_ID, i, 0, true)) {
         list.Edit();
@@ -858,30 +912,32 @@ void CWindowEdit::ShowResults() {
   for (int id : {kU2, kSHGC2, kVT2, kCR2}) SetText(id, QStringLiteral("?"));
   Control(kSHGCDetail)->setEnabled(current);
   Control(kCRDetail)->setEnabled(current);
-  if (m_set->m_Status & kWindowStatusNoCR) {
+  const bool noCR = (m_set->m_Status & kWindowStatusNoCR) != 0;
+  if (noCR) {
     SetText(kCR1, QStringLiteral("N/A"));
     SetText(kCR2, QStringLiteral("N/A"));
     Control(kCRDetail)->setEnabled(false);
   }
+  // The temperatures come with the CR: without either the view goes back to Normal.
+  m_displayCombo->setEnabled(current && !noCR && TemperatureViewMaker());
+  if (m_DisplayMode == 1) SetDisplayMode(m_displayCombo->isEnabled() ? 1 : 0);
   if (current && m_set->m_SHGC <= 0) {
     SetText(kSHGC1, QStringLiteral("N/A"));
     Control(kSHGCDetail)->setEnabled(false);
   }
-  if (current && m_bChromogenic) {
-    // The dark state is the last chromogenic state row the calculation wrote.
-    CF5Set states;
-    states.OpenByID(m_set->m_ID);
-    bool found = false;
-    for (; states.IsOpen() && !states.IsEOF(); states.MoveNext()) {
-      if (states.m_ChromicsIndex <= 0 || !states.IsUpToDate()) continue;
-      put(kU2, states.m_UvalWinter, kUQuantity, p);
-      put(kSHGC2, states.m_SHGC, 0, p);
-      put(kVT2, states.m_Tvis, 0, p);
-      if (states.m_Status & kWindowStatusNoCR) SetText(kCR2, QStringLiteral("N/A"));
-      else put(kCR2, states.m_CI, 0, 0);
-      found = true;
+  if (m_bChromogenic && m_ChromogenicKind == kGlazingTypeElectrochromic && !m_StateIndexes.empty()) {
+    // Dark: the row of the last measured state, when it holds results of its own.
+    CF5Set dark;
+    dark.Open();
+    if (dark.FindIndex(m_set->m_ID, m_StateIndexes.back(), false) && dark.IsUpToDate() && dark.m_UvalWinter > 0) {
+      put(kU2, dark.m_UvalWinter, kUQuantity, p);
+      put(kSHGC2, dark.m_SHGC, 0, p);
+      put(kVT2, dark.m_Tvis, 0, p);
+      if (dark.m_Status & kWindowStatusNoCR) SetText(kCR2, QStringLiteral("N/A"));
+      else put(kCR2, dark.m_CI, 0, 0);
+      if (dark.m_SHGC <= 0) SetText(kSHGC2, QStringLiteral("N/A"));
+      Control(kChromDetail)->setVisible(true);
     }
-    Control(kChromDetail)->setVisible(found);
   }
 }
 
@@ -924,14 +980,32 @@ bool CWindowEdit::OnCalc() {
   if (!SaveChanges(0, false, 0, nullptr, [] {}, [] {}) || !IsPositioned()) return false;
   m_set->SetFieldDirty(nullptr, false);
   ReloadAllWindowData();
-  std::string refusal = m_set->GetRecordErrors();
-  if (refusal.empty()) refusal = MissingRecordText();
-  if (refusal.empty()) refusal = m_set->GetReferenceErrors();
+  std::string refusal;
+  try {
+    refusal = m_set->GetRecordErrors();
+    if (refusal.empty()) refusal = MissingRecordText();
+    if (refusal.empty()) refusal = m_set->GetReferenceErrors();
+  } catch (const std::exception& e) {
+    // A damaged record the checks cannot read refuses the window, naming what failed.
+    refusal = "Window " + std::to_string(m_set->m_ID) + " cannot be calculated: " + e.what();
+  }
   if (!refusal.empty()) {
     ShowMessageText(refusal);
     return false;
   }
-  calc->setEnabled(false);
+  // The calculation serves the window's events (it repaints, the progress moves); the form
+  // takes no input meanwhile, so nothing changes the window under it.
+  struct Disabled {
+    CWindowEdit* form;
+    explicit Disabled(CWindowEdit* w) : form(w) {
+      form->m_calculating = true;  // the focus leaving a field commits nothing now
+      form->setEnabled(false);
+    }
+    ~Disabled() {
+      form->setEnabled(true);
+      form->m_calculating = false;
+    }
+  } disabled(this);
   WaitCursor wait;
   BeginCollectingMessages();
   if (theProgressDlg) {
@@ -965,10 +1039,10 @@ bool CWindowEdit::OnCalc() {
   m_reload = true;
   m_keptID = id;
   m_pSet = nullptr;
+  m_bRebuildModel = true;  // new temperatures
   OnGetRecordset();
   UpdateData(false);
   ShowCollectedMessages();
-  calc->setEnabled(true);
   return result == 0;
 }
 

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "database/ui/F5DaoRecordView.h"
 #include "window/F5Set.h"
@@ -37,6 +39,18 @@ class CWindowPictureView : public QWidget {
  private:
   CWindowEdit* m_editor;
 };
+
+// The three-dimensional temperature view of a calculated window, made by the window model
+// builder through CWindowEdit::SetTemperatureViewMaker; without a maker the display mode stays
+// Normal.
+class WindowTemperatureView {
+ public:
+  virtual ~WindowTemperatureView() = default;
+  virtual QWidget* Widget() = 0;
+  // Builds the model of the window; false when it cannot be built (the view then stays empty).
+  virtual bool SetWindow(CF5Set* window) = 0;
+};
+using WindowTemperatureViewMaker = std::function<std::unique_ptr<WindowTemperatureView>(QWidget* parent)>;
 
 // Component kinds of the selection.
 enum WindowComponent : int { kCompNone = 0, kCompFrame = 1, kCompDivider = 2, kCompGlzSys = 3 };
@@ -96,6 +110,9 @@ class CWindowEdit : public CF5DaoRecordView {
   // Plus and minus: the next or previous library record for the selected component.
   void StepComponentRecord(bool next);
   void OpenComponentAt(int x, int y);
+  // The record selector for the selected component's library record; a digit key that opened
+  // it (firstKey, else 0) is typed into it.
+  void SelectComponentRecord(int firstKey);
   QString ToolTipAt(int x, int y) const;
 
   // ---- State read by tests and the picture -------------------------------------------------
@@ -110,6 +127,12 @@ class CWindowEdit : public CF5DaoRecordView {
   std::int32_t GlzSysIDOf(int lite) const { return m_lites[lite].id; }
   // The report and export commands run through this when it is set (else they stay disabled).
   static void SetReportCommand(std::function<void(CF5Set&, int command)> command);
+  static void SetTemperatureViewMaker(WindowTemperatureViewMaker maker);
+  // 0 Normal (the outline), 1 Temperature (the view of the maker, its model rebuilt once after
+  // each change of geometry or components). Temperature needs current results with a CR.
+  void SetDisplayMode(int mode);
+  int DisplayMode() const { return m_DisplayMode; }
+  WindowTemperatureView* TemperatureView() const { return m_temperatureView.get(); }
 
   int m_FeedbackType = kCompNone;
   int iFeedback = -1;
@@ -118,6 +141,11 @@ class CWindowEdit : public CF5DaoRecordView {
   bool m_bDeflection = false;
   bool m_bChromogenic = false;
   int m_ChromogenicLite = -1;
+  // 0 no chromogenic lite, 1 one without a chromogenic layer, else the layer's kind
+  // (kGlazingTypeElectrochromic, kGlazingTypeThermochromic).
+  int m_ChromogenicKind = 0;
+  ChromogenicStateList m_ChromogenicStates;
+  std::vector<std::int32_t> m_StateIndexes;  // every measured state's index, once per lite
   std::string m_StatusText;
 
  protected:
@@ -157,9 +185,13 @@ class CWindowEdit : public CF5DaoRecordView {
   std::int32_t m_keptID = -1;
   bool m_reload = true;
   bool m_loading = false;
+  bool m_calculating = false;
   std::pair<int, int> m_lastTip{-1, -1};
   std::map<int, QWidget*> m_controls;
   CWindowPictureView* m_pictureView = nullptr;
+  std::unique_ptr<WindowTemperatureView> m_temperatureView;
+  int m_DisplayMode = 0;
+  class QVBoxLayout* m_pictureColumn = nullptr;
   QGroupBox* m_componentBox = nullptr;
   QComboBox* m_idCombo = nullptr;
   QComboBox* m_typeCombo = nullptr;

@@ -2,9 +2,11 @@
 // the Tab walk through them and their tool tips.
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 #include <QToolTip>
 #include <cmath>
 
@@ -16,6 +18,7 @@
 #include "glzsys/GlzSysRS.h"
 #include "mainframe/LibraryTableInfo.h"
 #include "mainframe/MainFrameServices.h"
+#include "mainframe/ui/SelectorDlg.h"
 #include "window/WindowLog.h"
 #include "window/ui/WindowEdit.h"
 
@@ -75,6 +78,12 @@ void CWindowPictureView::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void CWindowPictureView::keyPressEvent(QKeyEvent* event) {
   const bool selected = m_editor->FeedbackType() != kCompNone;
+  // A digit (on the keypad too) opens the record selector with the digit typed.
+  if (selected && event->key() >= Qt::Key_0 && event->key() <= Qt::Key_9 &&
+      !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+    m_editor->SelectComponentRecord('0' + (event->key() - Qt::Key_0));
+    return;
+  }
   switch (event->key()) {
     case Qt::Key_Tab:
     case Qt::Key_Return:
@@ -330,6 +339,31 @@ void CWindowEdit::OpenComponentAt(int x, int y) {
   if (type == kCompFrame) frame->ShowDetailedView(kLibFrame, m_frames[index].id);
   else if (type == kCompDivider) frame->ShowDetailedView(kLibDivider, m_dividers[index].id);
   else frame->ShowDetailedView(kLibGlzSys, m_lites[index].id);
+}
+
+void CWindowEdit::SelectComponentRecord(int firstKey) {
+  if (!IsPositioned() || m_FeedbackType == kCompNone || iFeedback < 0) return;
+  const int type = m_FeedbackType == kCompFrame ? kLibFrame : m_FeedbackType == kCompDivider ? kLibDivider : kLibGlzSys;
+  const std::int32_t current = m_FeedbackType == kCompFrame     ? m_frames[iFeedback].id
+                               : m_FeedbackType == kCompDivider ? m_dividers[iFeedback].id
+                                                                : m_lites[iFeedback].id;
+  UpdateFeedbackData();
+  ShowFeedbackValues();
+  CSelectorDlg dialog(type, current, nullptr, this);
+  if (!dialog.Initialise()) return;
+  if (firstKey) {
+    QLineEdit* find = dialog.FindBox();
+    find->setText(QString(QChar(firstKey)));
+    // Once shown, the next key typed goes after the digit (showing selects the text).
+    QTimer::singleShot(0, find, [find] {
+      find->setFocus();
+      find->deselect();
+      find->end(false);
+    });
+  }
+  if (dialog.exec() != QDialog::Accepted || dialog.m_chosenID <= 0) return;
+  // The same record again changes nothing, and leaves the results as they are.
+  if (dialog.m_chosenID != current) ApplyComponentChoice(dialog.m_chosenID);
 }
 
 QString CWindowEdit::ToolTipAt(int x, int y) const {

@@ -7,20 +7,36 @@
 #include <QComboBox>
 #include <QDir>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
+#include <iostream>
+#include <map>
+#include <tuple>
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "base/Units.h"
+#include "base/Utilities.h"
 #include "glzsys/GlzSysCalcFixture.h"
+#include "app/SubsystemServices.h"
+#include "kalde/TagList.h"
+#include "mainframe/ui/SelectorDlg.h"
+#include "shading/ShadingLayerRS.h"
+#include "support/DiffuseLayerFile.h"
+#include "support/ShadingLibraryRows.h"
 #include "support/ProgramRun.h"
 #include "window/WindowTestLibrary.h"
 #include "mainframe/ui/MyCug.h"
+#include "glzsys_editor/ResultPages.h"
+#include "glzsys_editor/ui/GlzSysSHGCDetailDlg.h"
 #include "window/ui/WindowDetails.h"
 #include "window/ui/WindowEdit.h"
 
@@ -421,6 +437,42 @@ TEST_F(WindowEditTest, RefusalsNameWhatIsWrong) {
   EXPECT_EQ(Number("SELECT COUNT(*) FROM FrameList WHERE ParentID = 2"), 4);
   EXPECT_EQ(Number("SELECT GlzSysID FROM GlzSysList WHERE ParentID = 2"), kDoubleW);
   EXPECT_NE(ui.CallsOf("MessageBox").back().text.find("cannot be copied onto itself"), std::string::npos);
+  // Each missing record is named, and nothing is calculated.
+  struct Missing {
+    const char* change;
+    const char* message;
+  };
+  const Missing missing[] = {
+      {"UPDATE GlzSysList SET GlzSysID = 77 WHERE ParentID = 4", "Glazing system 77 of lite 1 is missing from the library."},
+      {"UPDATE FrameList SET FrameID = 78 WHERE ParentID = 4 AND [Index] = 3",
+       "Frame 78 of frame section 3 is missing from the library."},
+      {"UPDATE DividerList SET DividerID = 79 WHERE ParentID = 4", "Divider 79 of lite 1 is missing from the library."},
+      {"UPDATE Window SET EnvConditions = 80 WHERE ID = 4",
+       "Environmental conditions 80 are missing from the library."},
+  };
+  int id = 4;
+  for (const Missing& m : missing) {
+    SCOPED_TRACE(m.message);
+    AddWindow(id, kOneLite, 1000, 1000, {kDoubleW}, {1, 1});
+    std::string change = m.change;
+    change.replace(change.find("= 4"), 3, "= " + std::to_string(id));
+    lib.Run(change);
+    Open(id);
+    EXPECT_FALSE(editor->OnCalc());
+    EXPECT_EQ(ui.CallsOf("MessageBox").back().text, m.message);
+    EXPECT_NE(static_cast<int>(Number("SELECT Status FROM Window WHERE ChromicsIndex = 0 AND ID = " +
+                                      std::to_string(id))) & 0x10, 0);
+    lib.Run("DELETE FROM Window WHERE ID = " + std::to_string(id));
+    ++id;
+  }
+  // A glazing system with fewer gap rows than its layers need: refused with a message, the
+  // results left as they were (no exception out of the button).
+  AddWindow(3, kOneLite, 1000, 1000, {kTripleW});
+  lib.Run("DELETE FROM GapList WHERE ParentID = 53 AND [Index] = 2");
+  Open(3);
+  EXPECT_FALSE(editor->OnCalc());
+  EXPECT_EQ(ui.CallsOf("MessageBox").back().text, "Window 3 cannot be calculated: Too few gaps or panes found in database");
+  EXPECT_EQ(Text(1024), QStringLiteral("?"));
 }
 
 TEST_F(WindowEditTest, TheDetailDialogsShowTheWindowsShares) {
@@ -431,12 +483,15 @@ TEST_F(WindowEditTest, TheDetailDialogsShowTheWindowsShares) {
   const double A = 1.2 * 1.5;
   const double frames = Number("SELECT SUM(Area) FROM FrameList WHERE ParentID = 1") * 1e-6;
   const double dividers = Number("SELECT Area FROM DividerList WHERE ParentID = 1") * 1e-6;
+  // Columns: the variants; rows: the divider dimension, SHGC0, SHGC1, VT0, VT1.
   std::vector<std::vector<double>> table;
-  // Without an outside film coefficient the frames' share has no bound.
+  // Without an outside film coefficient the frames' share has no bound: no number is shown.
   OnNextModal([&](QWidget* w) {
-    if (auto* dialog = qobject_cast<CSHGCDetailDlg*>(w)) {
-      EXPECT_EQ(dialog->Grid()->QuickGetText(0, 0), "infinite");
-      EXPECT_EQ(dialog->Grid()->QuickGetText(1, 0), "infinite");
+    if (auto* dialog = qobject_cast<CGlzSysSHGCDetailDlg*>(w)) {
+      for (int c = 0; c < dialog->Table().cols; ++c) {
+        EXPECT_EQ(dialog->Table().Text(c, 1), "Error") << c;
+        EXPECT_EQ(dialog->Table().Text(c, 2), "Error") << c;
+      }
     }
     static_cast<QDialog*>(w)->accept();
   });
@@ -445,24 +500,36 @@ TEST_F(WindowEditTest, TheDetailDialogsShowTheWindowsShares) {
   static_cast<QPushButton*>(editor->Control(1234))->click();
   lib.Run("UPDATE GlzSys SET HoutSummer = 25");
   editor->ReloadAllWindowData();
+  const std::string saved = (lib.dir.path / "shgc detail.txt").string();
+  ui.fileChoices.push_back(saved);
+  std::vector<std::string> headings;
   OnNextModal([&](QWidget* w) {
-    auto* dialog = qobject_cast<CSHGCDetailDlg*>(w);
+    auto* dialog = qobject_cast<CGlzSysSHGCDetailDlg*>(w);
     if (dialog) {
-      for (long r = 0; r < dialog->Grid()->GetNumberRows(); ++r) {
-        std::vector<double> row;
-        for (int c = 0; c < 5; ++c) row.push_back(std::stod(dialog->Grid()->QuickGetText(c, r)));
-        table.push_back(row);
+      const GridTable& t = dialog->Table();
+      for (int c = 0; c < t.cols; ++c) {
+        headings.push_back(t.upper[static_cast<std::size_t>(c)]);
+        std::vector<double> column;
+        for (int r = 1; r < 5; ++r) column.push_back(std::stod(t.Text(c, r)));
+        column.push_back(t.Text(c, 0) == "N/A" ? -1.0 : std::stod(t.Text(c, 0)));
+        table.push_back(column);
       }
       Screenshot(w, "window_shgc_detail");
+      // Save As... writes the table to the file the user chooses.
+      for (QPushButton* button : w->findChildren<QPushButton*>())
+        if (button->text() == QStringLiteral("Save As...")) button->click();
     }
     static_cast<QDialog*>(w)->accept();
   });
   static_cast<QPushButton*>(editor->Control(1234))->click();
   ASSERT_EQ(table.size(), 4u);
+  EXPECT_EQ(headings, (std::vector<std::string>{"Actual\nDividers", "No\nDividers", "Generic\nDividers",
+                                                "Generic\nDividers"}));
   // The glazed fraction of the stored areas; the glass at an SHGC of 1 adds exactly it.
   EXPECT_NEAR(table[0][3], (A - frames - dividers) / A, 2e-3);
   for (const auto& row : table) {
     EXPECT_NEAR(row[1] - row[0], row[3], 2e-3);
+    EXPECT_EQ(row[2], 0.0);
     EXPECT_GT(row[0], 0.0);
     EXPECT_LT(row[0], 0.1);
   }
@@ -470,6 +537,20 @@ TEST_F(WindowEditTest, TheDetailDialogsShowTheWindowsShares) {
   EXPECT_GT(table[1][3], table[0][3]);
   EXPECT_GT(table[2][3], table[3][3]);
   EXPECT_NEAR(table[0][4], 20.0, 0.05);
+  EXPECT_EQ(table[1][4], -1.0);  // "No Dividers" has no dimension
+  {
+    std::ifstream in(saved);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[0], "\"\" \"Actual Dividers\" \"No Dividers\" \"Generic Dividers\" \"Generic Dividers\" ");
+    EXPECT_EQ(lines[1].rfind("\"PDD (mm)\" ", 0), 0u) << lines[1];
+    EXPECT_NE(lines[1].find(" N/A "), std::string::npos) << lines[1];
+    // Each value line holds the numbers the grid shows.
+    char vt1[32];
+    std::snprintf(vt1, sizeof vt1, "%.4f", table[0][3]);
+    EXPECT_EQ(lines[5].rfind(std::string("\"VT1\" ") + vt1 + " ", 0), 0u) << lines[5];
+  }
   // The picture is that of the stored dividers again.
   EXPECT_EQ(editor->Picture().bars.size(), 2u);
 
@@ -500,4 +581,432 @@ TEST_F(WindowEditTest, ANewWindowShowsNoResultsUntilCalculated) {
   ASSERT_EQ(editor->Set()->m_ID, 7);
   for (int id : {1024, 1020, 1021, 1023}) EXPECT_EQ(Text(id), QStringLiteral("?")) << id;
   EXPECT_FALSE(editor->Control(1234)->isEnabled());
+}
+
+namespace {
+
+constexpr int kChromicW = 54, kShadedW = 55;
+
+class WindowEditStatesTest : public WindowEditTest {
+ protected:
+  WindowEditStatesTest() {
+    // The shading-layer lookup, the frames' glazing-system services: as the program has them.
+    static const bool registered = [] {
+      RegisterSubsystemServices();
+      return true;
+    }();
+    (void)registered;
+  }
+  // A double glazing whose outer pane is the electrochromic glass with three measured states,
+  // indexes 0 to 2 (glasses 20, 22 and 23: solar transmittance 0.40, 0.30, 0.20).
+  void AddElectrochromic() {
+    lib.Run("DELETE FROM Chromogenics WHERE ParentID = 120 AND [Index] > 0");
+    AddChromogenicRow(120, 0, 120, 0.0f);
+    AddChromogenicRow(120, 1, 122, 2.0f);
+    AddChromogenicRow(120, 2, 123, 4.0f);
+    const int glass[3] = {kChromic, kChromic + 2, kChromic + 3};
+    for (int state = 0; state < 3; ++state) {
+      lib.Run("INSERT INTO GlzSys (ID, ChromicsIndex, Name, NLayers, EnvConditions, EnvTimestamp, Tilt, Status, "
+              "Timestamp, Height, Width, ModelOptions, Comment) VALUES (54, " + std::to_string(state) +
+              ", 'Electrochromic double', 2, 5, " + std::to_string(kEnvTimestamp) +
+              ", 90, 0, 2000, 1000, 1000, 2, '')");
+      AddLayer(kChromicW, 0, glass[state], false, false, state);
+      AddLayer(kChromicW, 1, kFlatClear3, false, false, state);
+    }
+    AddGap(kChromicW, 0, kAir, 12.7f);
+  }
+  int Rows(const std::string& table, int id, const std::string& where = "ChromicsIndex <> 0") {
+    const std::string key = table == "Window" ? "ID" : "ParentID";
+    return static_cast<int>(Number("SELECT COUNT(*) FROM " + table + " WHERE " + key + " = " + std::to_string(id) +
+                                   " AND " + where));
+  }
+  testing_support::ProgramRun Batch(int id, const std::vector<std::string>& extra = {}) {
+    const std::string text = std::to_string(id);
+    std::vector<std::string> args = {"-db", (lib.dir.path / "lib.db").string(), "-idStart", text, "-idStop", text};
+    args.insert(args.end(), extra.begin(), extra.end());
+    args.insert(args.end(), {"-calcWin", "-exit"});
+    return testing_support::SpawnProgram(F7_PROGRAM, args, (lib.dir.path / "stderr.txt").string());
+  }
+  double Result(int id, int state, const char* column) {
+    return Number(std::string("SELECT ") + column + " FROM Window WHERE ID = " + std::to_string(id) +
+                  " AND ChromicsIndex = " + std::to_string(state));
+  }
+};
+
+}  // namespace
+
+// Showing a window with an electrochromic glazing makes its state rows once; Calc fills every
+// state, the Light and Dark columns and the state details show them, and each state equals the
+// batch calculation of that state of an identical window. Without chromogenic glazing the
+// state rows go.
+TEST_F(WindowEditStatesTest, ElectrochromicStatesAreShownAsTheBatchCalculatesThem) {
+  AddElectrochromic();
+  AddWindow(1, kOneLite, 1200, 1500, {kChromicW});
+  AddWindow(11, kOneLite, 1200, 1500, {kChromicW});
+  Open(1);
+  EXPECT_EQ(editor->m_ChromogenicKind, 9);
+  EXPECT_EQ(editor->m_StateIndexes, (std::vector<std::int32_t>{0, 1, 2}));
+  EXPECT_EQ(Rows("Window", 1), 2);
+  EXPECT_EQ(Rows("GlzSysList", 1), 2);
+  EXPECT_EQ(Number("SELECT GlzSysID FROM GlzSysList WHERE ParentID = 1 AND ChromicsIndex = 2"), kChromicW);
+  // The new state rows hold no results of their own yet.
+  EXPECT_NE(static_cast<int>(Result(1, 2, "Status")) & 0x10, 0);
+  EXPECT_TRUE(editor->Control(1027)->isVisible());
+  auto* light = static_cast<QLabel*>(editor->Control(1471));
+  auto* dark = static_cast<QLabel*>(editor->Control(1470));
+  EXPECT_EQ(light->text(), QStringLiteral("Light"));
+  EXPECT_EQ(dark->text(), QStringLiteral("Dark"));
+  // Shown again (another record and back): no second set of rows.
+  Open(11);
+  Open(1);
+  EXPECT_EQ(Rows("Window", 1), 2);
+  EXPECT_EQ(Rows("GlzSysList", 1), 2);
+  EXPECT_EQ(Text(1027), QStringLiteral("?"));
+  EXPECT_FALSE(editor->Control(1237)->isVisible());
+
+  // Between the states the calculation serves events; the form takes no input meanwhile.
+  static CWindowEdit* calculating;
+  static std::vector<bool> enabledWhilePumped;
+  calculating = editor.get();
+  enabledWhilePumped.clear();
+  SetMessagePump([] {
+    enabledWhilePumped.push_back(calculating->isEnabled());
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+  });
+  ASSERT_TRUE(editor->OnCalc()) << editor->m_StatusText;
+  SetMessagePump([] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
+  EXPECT_GE(enabledWhilePumped.size(), 3u);
+  EXPECT_EQ(std::count(enabledWhilePumped.begin(), enabledWhilePumped.end(), true), 0);
+  EXPECT_TRUE(editor->isEnabled());
+  EXPECT_EQ(Rows("Window", 1), 2);
+  for (int state = 0; state < 3; ++state) {
+    SCOPED_TRACE("state " + std::to_string(state));
+    EXPECT_EQ(static_cast<int>(Result(1, state, "Status")) & 0x10, 0);
+    // The states' spectra end short of the ultraviolet: a warning, exit code 1.
+    const testing_support::ProgramRun run = Batch(11, {"-ChromogenicStateIndex", std::to_string(state)});
+    ASSERT_LE(run.exitCode, 1) << run.errors;
+    for (const char* column : {"UvalWinter", "SHGC", "Tvis"})
+      EXPECT_NEAR(Result(1, state, column), Result(11, state, column), 1e-5) << column;
+  }
+  // A darker state lets less sun and light through.
+  EXPECT_GT(Result(1, 0, "SHGC"), Result(1, 1, "SHGC"));
+  EXPECT_GT(Result(1, 1, "SHGC"), Result(1, 2, "SHGC"));
+  EXPECT_GT(Result(1, 0, "Tvis"), Result(1, 2, "Tvis"));
+  const auto shown = [](double v, int quantity) { return QString::fromUtf8(FormatValue(v, 3, quantity, 0)).trimmed(); };
+  EXPECT_EQ(Text(1024), shown(Result(11, 0, "UvalWinter"), 3));
+  EXPECT_EQ(Text(1020), shown(Result(11, 0, "SHGC"), 0));
+  EXPECT_EQ(Text(1021), shown(Result(11, 0, "Tvis"), 0));
+  EXPECT_EQ(Text(1027), shown(Result(11, 2, "UvalWinter"), 3));
+  EXPECT_EQ(Text(1022), shown(Result(11, 2, "SHGC"), 0));
+  EXPECT_EQ(Text(1025), shown(Result(11, 2, "Tvis"), 0));
+  EXPECT_EQ(Text(1026), QStringLiteral("N/A"));  // typed-in frames: no CR
+  ASSERT_TRUE(editor->Control(1237)->isVisible());
+  Screenshot(editor.get(), "window_editor_electrochromic");
+  // The state details: one row per state with its U-factor.
+  std::vector<double> u;
+  OnNextModal([&](QWidget* w) {
+    if (auto* grid = w->findChild<MyCug*>()) {
+      for (long r = 0; r < grid->GetNumberRows(); ++r) u.push_back(std::stod(grid->QuickGetText(0, r)));
+      Screenshot(w, "window_chromogenic_detail");
+    }
+    static_cast<QDialog*>(w)->accept();
+  });
+  static_cast<QPushButton*>(editor->Control(1237))->click();
+  ASSERT_EQ(u.size(), 3u);
+  for (int state = 0; state < 3; ++state) EXPECT_NEAR(u[state], Result(11, state, "UvalWinter"), 1e-3) << state;
+
+  // The lite given a plain double glazing: the state rows go, and the second column with them.
+  Click(Centre(editor->Picture().lites[0]));
+  ASSERT_EQ(editor->FeedbackType(), kCompGlzSys);
+  Choose(kDoubleW);
+  EXPECT_EQ(Rows("Window", 1), 0);
+  EXPECT_EQ(Rows("GlzSysList", 1), 0);
+  EXPECT_FALSE(editor->Control(1027)->isVisible());
+  // A window shown without chromogenic glazing keeps no state rows left from before.
+  rows.AddWindow(11, kOneLite, 1200, 1500, 1, "Stale", 0, 5);
+  lib.Run("UPDATE GlzSysList SET GlzSysID = 52 WHERE ParentID = 11 AND ChromicsIndex = 0");
+  Open(11);
+  EXPECT_EQ(Rows("Window", 11), 0);
+  EXPECT_EQ(Rows("GlzSysList", 11), 0);
+  EXPECT_EQ(editor->m_ChromogenicKind, 0);
+}
+
+// The results of single, double, triple, shaded and mixed lites after Calc are the batch
+// calculation's; more panes insulate better and an indoor shade lets in less sun.
+TEST_F(WindowEditStatesTest, EveryKindOfLiteShowsTheBatchResults) {
+  testing_support::AddShadingLayer(lib, 73, "Diffuse indoor shade", SHADETYPE_BSDF_XML, 0);
+  testing_support::WriteDiffuseLayerFile(lib.dir.path / "diffuse.xml", 0.15, 0.4);
+  lib.Run("UPDATE ShadingLayer SET BSDFPath = 'diffuse.xml' WHERE ID = 73");
+  AddSystem(kShadedW, "Double with indoor shade", 3);
+  lib.Run("UPDATE GlzSys SET Height = 1000, Width = 1000 WHERE ID = 55");
+  AddLayer(kShadedW, 0, kFlatClear3, false);
+  AddLayer(kShadedW, 1, kFlatClear3, false);
+  AddLayer(kShadedW, 2, 73, false, true);
+  lib.Run("INSERT INTO ShadeList (ParentID, Index, ID, At, Ab, Al, Ar) VALUES (55, 3, 73, 10, 10, 0, 0)");
+  AddGap(kShadedW, 0, kAir, 12.7f);
+  AddGap(kShadedW, 1, kAir, 50.0f);
+  struct Case {
+    const char* name;
+    int type;
+    std::vector<int> glazings;
+    double uLow, uHigh;
+  };
+  const Case cases[] = {
+      {"single", kOneLite, {kSingleW}, 4.0, 7.0},
+      {"double", kOneLite, {kDoubleW}, 1.5, 3.5},
+      {"triple", kOneLite, {kTripleW}, 1.0, 3.0},
+      {"double with indoor shade", kOneLite, {kShadedW}, 1.0, 3.5},
+      {"mixed: single beside triple", kSideBySide, {kSingleW, kTripleW}, 2.0, 5.5},
+  };
+  std::map<std::string, std::pair<double, double>> results;  // U, SHGC
+  int id = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AddWindow(id, c.type, 1200, 1500, c.glazings);
+    AddWindow(id + 20, c.type, 1200, 1500, c.glazings);
+    Open(id);
+    ASSERT_TRUE(editor->OnCalc()) << editor->m_StatusText;
+    const testing_support::ProgramRun run = Batch(id + 20);
+    ASSERT_LE(run.exitCode, 1) << run.errors;
+    for (const auto& [control, column, quantity] : {std::tuple{1024, "UvalWinter", 3}, std::tuple{1020, "SHGC", 0},
+                                                    std::tuple{1021, "Tvis", 0}}) {
+      const double batch = Result(id + 20, 0, column);
+      EXPECT_EQ(Text(control).toStdString(), std::string(FormatValue(batch, 3, quantity, 0))) << column;
+      EXPECT_NEAR(Result(id, 0, column), batch, 1e-5) << column;
+    }
+    const double u = Result(id, 0, "UvalWinter");
+    EXPECT_GT(u, c.uLow);
+    EXPECT_LT(u, c.uHigh);
+    results[c.name] = {u, Result(id, 0, "SHGC")};
+    // Only the shaded lite is drawn in the shade's grey.
+    const QImage image = editor->PictureView()->grab().toImage();
+    const QColor glass = image.pixelColor(Centre(editor->Picture().lites[0]) + QPoint(7, 7));
+    EXPECT_EQ(glass == QColor(162, 162, 162), c.glazings[0] == kShadedW) << glass.name().toStdString();
+    ++id;
+  }
+  EXPECT_GT(results["single"].first, results["double"].first);
+  EXPECT_GT(results["double"].first, results["triple"].first);
+  EXPECT_GT(results["double"].second, results["double with indoor shade"].second);
+  EXPECT_GT(results["mixed: single beside triple"].first, results["triple"].first);
+  EXPECT_LT(results["mixed: single beside triple"].first, results["single"].first);
+}
+
+// A digit typed on a selected component (on the keypad too) opens the record selector with the
+// digit typed; choosing there stores the record.
+TEST_F(WindowEditStatesTest, ADigitOpensTheSelectorWithTheDigitTyped) {
+  AddWindow(1, kOneLite, 1200, 1500, {kDoubleW});
+  Open(1);
+  Click(Centroid(editor->Picture().polygons[0]));
+  ASSERT_EQ(editor->FeedbackType(), kCompFrame);
+  struct Case {
+    Qt::KeyboardModifiers modifiers;
+    std::int32_t expected;
+  };
+  for (const Case& c : {Case{Qt::NoModifier, kFrameB}, Case{Qt::KeypadModifier, kFrameB}}) {
+    QString typed;
+    OnNextModal([&](QWidget* w) {
+      if (auto* selector = qobject_cast<CSelectorDlg*>(w)) {
+        QApplication::processEvents();
+        // The next key typed adds to the digit.
+        EXPECT_FALSE(selector->FindBox()->hasSelectedText());
+        QTest::keyClick(selector->FindBox(), Qt::Key_0);
+        typed = selector->FindBox()->text();
+        Screenshot(w, "window_component_selector");
+        // The frame of the highest ID is 902.
+        selector->Grid()->SelectRecord(kFrameB);
+        selector->accept();
+      } else {
+        static_cast<QDialog*>(w)->reject();
+      }
+    });
+    QTest::keyClick(editor->PictureView(), Qt::Key_9, c.modifiers);
+    EXPECT_EQ(typed, QStringLiteral("90"));
+    EXPECT_EQ(Number("SELECT FrameID FROM FrameList WHERE ParentID = 1 AND [Index] = 1"), c.expected);
+    editor->ApplyComponentChoice(kFrameA);
+  }
+  // Without a selection a digit opens nothing.
+  Click(QPoint(1, 1));
+  bool opened = false;
+  QTimer::singleShot(200, [&] {
+    if (QWidget* w = QApplication::activeModalWidget()) {
+      opened = true;
+      static_cast<QDialog*>(w)->reject();
+    }
+  });
+  QTest::keyClick(editor->PictureView(), Qt::Key_5);
+  QTest::qWait(300);
+  EXPECT_FALSE(opened);
+}
+
+// A window of modelled frames with condensation results: the CR shown and its details carry
+// the stored frame values and the glass's own surface temperature, not zeros.
+TEST_F(WindowEditStatesTest, TheCondensationDetailsOfAWindowWithCR) {
+  // Modelled frames whose model file holds a temperature profile, and their stored CR.
+  CTagList::SetReader([](const std::filesystem::path&, int, std::vector<CTagNodeList>& tags) {
+    CTagNodeList tag("Frame", {});
+    tag.AddNode(CTagData{1, 10, 0.0f, 0.0f, 10.0f});
+    tags = {tag};
+    return true;
+  });
+  thePreferences.FrameToleranceGlazingSystemUcenter = 1000.0f;
+  thePreferences.FrameToleranceGlazingSystemThickness = 1000.0f;
+  lib.Run("UPDATE frame SET Source = 2, Filename = 'frame.kld', Ucenter = 1, Igthick = 1");
+  for (int frame : {kFrameA, kFrameB})
+    lib.Run("INSERT INTO FrameKaldeResults (ID, FrameCR1, FrameCR2, FrameCR3, EdgeCR1, EdgeCR2, EdgeCR3) VALUES (" +
+            std::to_string(frame) + ", 0.9, 0.6, 0.3, 0.8, 0.5, 0.2)");
+  AddWindow(1, kOneLite, 1200, 1500, {kDoubleW});
+  Open(1);
+  ASSERT_TRUE(editor->OnCalc()) << editor->m_StatusText;
+  // The double glazing has not been calculated: its glass has no surface temperature, and
+  // the window no CR (never a negative one).
+  EXPECT_NE(static_cast<int>(Number("SELECT Status FROM Window WHERE ID = 1 AND ChromicsIndex = 0")) & 0x200, 0);
+  EXPECT_EQ(Text(1023), QStringLiteral("N/A"));
+  ASSERT_EQ(Row(kDoubleW)->Calc(true, false, nullptr), 0);
+  ASSERT_GT(Number("SELECT T2Uval FROM GlassList WHERE ParentID = 52 AND [Index] = 2 AND ChromicsIndex = 0"), 273.0);
+  ASSERT_TRUE(editor->OnCalc()) << editor->m_StatusText;
+  const int status = static_cast<int>(Number("SELECT Status FROM Window WHERE ID = 1 AND ChromicsIndex = 0"));
+  ASSERT_EQ(status & 0x200, 0);
+  const double ci = Number("SELECT CI FROM Window WHERE ID = 1 AND ChromicsIndex = 0");
+  EXPECT_GT(ci, 1.0);
+  EXPECT_LT(ci, 100.0);
+  EXPECT_EQ(Text(1023).toStdString(), std::string(FormatValue(ci, 0, 0, 0)));
+  ASSERT_TRUE(editor->Control(1233)->isEnabled());
+  std::vector<std::string> sides;
+  std::vector<std::vector<std::string>> cells;
+  std::string note;
+  OnNextModal([&](QWidget* w) {
+    if (auto* dialog = qobject_cast<CCIDetailDlg*>(w)) {
+      MyCug* grid = dialog->Grid();
+      for (long r = 0; r < grid->GetNumberRows(); ++r) {
+        sides.push_back(grid->GetSideHeading(r));
+        std::vector<std::string> row;
+        for (int c = 0; c < grid->GetNumberCols(); ++c) row.push_back(grid->QuickGetText(c, r));
+        cells.push_back(row);
+      }
+      note = dialog->m_note;
+      Screenshot(w, "window_cr_detail");
+    }
+    static_cast<QDialog*>(w)->accept();
+  });
+  static_cast<QPushButton*>(editor->Control(1233))->click();
+  // CR, CRg, CRe, CRf, the lite, four sections with their edges, the dew points.
+  ASSERT_EQ(sides.size(), 14u);
+  EXPECT_EQ(sides[0], "CR");
+  EXPECT_EQ(sides[4], "COG 1");
+  EXPECT_EQ(sides[5], "Header");
+  EXPECT_EQ(sides[6], "Header Edge");
+  EXPECT_EQ(sides[12], "Sill Edge");
+  const int overall = static_cast<int>(cells[0].size()) - 1;
+  EXPECT_NEAR(std::stod(cells[0][overall]), ci, 0.01);
+  // The whole window's area is the projected area; every CR is a share between 0 and 100.
+  EXPECT_NEAR(std::stod(cells[0][1]), 1.8, 0.01);
+  for (std::size_t r = 0; r + 1 < cells.size(); ++r)
+    for (int c = 2; c <= overall; ++c) {
+      const double v = std::stod(cells[r][c]);
+      EXPECT_GE(v, 0.0) << sides[r];
+      EXPECT_LE(v, 100.0) << sides[r];
+    }
+  // The glass is warmer than the frames' worst node: its CR is above the frame's, and no value
+  // is the zero of a missing result.
+  EXPECT_GT(std::stod(cells[1][overall]), std::stod(cells[3][overall]));
+  EXPECT_GT(std::stod(cells[3][2]), 0.0);
+  EXPECT_TRUE(note.empty());
+
+  // The temperature view comes from the window model builder: without it Normal only.
+  auto* display = static_cast<QComboBox*>(editor->Control(1277));
+  EXPECT_FALSE(display->isEnabled());
+  struct FakeView : WindowTemperatureView {
+    QWidget widget;
+    int builds = 0;
+    QWidget* Widget() override { return &widget; }
+    bool SetWindow(CF5Set* window) override {
+      ++builds;
+      return window != nullptr;
+    }
+  };
+  FakeView* view = nullptr;
+  CWindowEdit::SetTemperatureViewMaker([&view](QWidget*) {
+    auto made = std::make_unique<FakeView>();
+    view = made.get();
+    return made;
+  });
+  editor->ShowResults();
+  ASSERT_TRUE(display->isEnabled());
+  display->setCurrentIndex(1);
+  emit display->activated(1);
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(editor->DisplayMode(), 1);
+  EXPECT_EQ(view->builds, 1);
+  EXPECT_FALSE(editor->PictureView()->isVisible());
+  EXPECT_TRUE(view->widget.isVisible());
+  // Back and forth without a change: the model is kept.
+  editor->SetDisplayMode(0);
+  EXPECT_TRUE(editor->PictureView()->isVisible());
+  editor->SetDisplayMode(1);
+  EXPECT_EQ(view->builds, 1);
+  // A change of size makes the results out of date: back to Normal, and a new model later.
+  auto* width = static_cast<QLineEdit*>(editor->Control(1006));
+  width->setFocus();
+  QTest::keyClick(width, Qt::Key_0);
+  EXPECT_EQ(editor->DisplayMode(), 0);
+  EXPECT_FALSE(display->isEnabled());
+  EXPECT_TRUE(editor->PictureView()->isVisible());
+  CWindowEdit::SetTemperatureViewMaker(nullptr);
+  CTagList::SetReader(nullptr);
+}
+
+// Type, mode and conditions reach the database at once (the values bound, as a name with
+// quotes shows); a type of a fixed size sets the size and locks Width and Height; a type with
+// two lites completes the child rows of the second lite.
+TEST_F(WindowEditTest, SelectionsAreStoredAtOnce) {
+  lib.Run("INSERT INTO Wintypes (ID, Type, Width, Height, LayoutID, SizeID, Active) VALUES (150, 'Fixed 1200 x 1500', "
+          "1200, 1500, " + lib.Text("SELECT LayoutID FROM Wintypes WHERE ID = 102") + ", 3, True)");
+  lib.Run("INSERT INTO EnvCond (ID, Name, Status, Timestamp, SHGCInside, SHGCOutside, UvalInside, UvalOutside) "
+          "VALUES (6, 'Other conditions', 0, 1600, 0, 0, 0, 0)");
+  AddWindow(1, kOneLite, 1000, 1000, {kDoubleW});
+  lib.Run("UPDATE Window SET Status = 0, UvalWinter = 2.5 WHERE ID = 1");
+  Open(1);
+  const auto choose = [&](int control, int data) {
+    auto* combo = static_cast<QComboBox*>(editor->Control(control));
+    const int index = combo->findData(data);
+    ASSERT_GE(index, 0) << control << " " << data;
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
+  };
+  const auto column = [&](const char* name) {
+    return lib.Text(std::string("SELECT ") + name + " FROM Window WHERE ID = 1 AND ChromicsIndex = 0");
+  };
+  choose(1000, 150);
+  EXPECT_EQ(column("WintypeID"), "150");
+  EXPECT_EQ(column("Width"), "1200");
+  EXPECT_EQ(column("Height"), "1500");
+  EXPECT_NEAR(std::stod(column("ProjectedArea")), 1.8, 1e-6);
+  EXPECT_EQ(Text(1007), QStringLiteral("1.800"));
+  EXPECT_TRUE(static_cast<QLineEdit*>(editor->Control(1006))->isReadOnly());
+  EXPECT_NE(std::stoi(column("Status")) & 0x10, 0);
+  EXPECT_EQ(Text(1024), QStringLiteral("?"));
+  choose(1000, kSideBySide);
+  EXPECT_EQ(column("NVisionAreas"), "2");
+  EXPECT_FALSE(static_cast<QLineEdit*>(editor->Control(1006))->isReadOnly());
+  EXPECT_EQ(Number("SELECT GlzSysID FROM GlzSysList WHERE ParentID = 1 AND [Index] = 2 AND ChromicsIndex = 0"), kDoubleW);
+  EXPECT_EQ(Number("SELECT COUNT(*) FROM FrameList WHERE ParentID = 1"), 7);
+  EXPECT_EQ(editor->Picture().nLites, 2);
+  auto* mode = static_cast<QComboBox*>(editor->Control(1028));
+  mode->setCurrentIndex(2);
+  emit mode->activated(2);
+  EXPECT_EQ(column("Constraints"), "2");
+  choose(1192, 6);
+  EXPECT_EQ(column("EnvConditions"), "6");
+  // A name with quotes and a semicolon is stored as typed.
+  const QString name = QStringLiteral("O'Neil \"bay\"; DROP TABLE Window");
+  auto* edit = static_cast<QLineEdit*>(editor->Control(1001));
+  edit->setFocus();
+  edit->selectAll();
+  QTest::keyClicks(edit, name);
+  static_cast<QPushButton*>(editor->Control(1162))->click();
+  EXPECT_EQ(column("Name"), name.toStdString());
+  Open(1);
+  EXPECT_EQ(Text(1001), name);
+  EXPECT_EQ(static_cast<QComboBox*>(editor->Control(1000))->currentData().toInt(), kSideBySide);
+  EXPECT_EQ(static_cast<QComboBox*>(editor->Control(1192))->currentData().toInt(), 6);
 }
