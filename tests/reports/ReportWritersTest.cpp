@@ -316,7 +316,9 @@ TEST_F(ReportWritersTest, ReportSwitchesOfTheProgram) {
       {{"-DBExportTable", "GlzSys", "-DBExportIDList", "2, 1", "-DBExportXML", Path("g.xml")}, 0, "g.xml",
        "<GlzSysRecords version=\"1.0\">"},
       {{"-DBExportTable", "Conditions", "-DBExportXML", Path("c.xml")}, 2, "c.xml", "<ConditionsRecords"},
-      {{"-windowReport", "DOE-2", "-WindowIDStart", "1", "-WindowIDStop", "1", "-Output", none}, 2, nullptr, nullptr},
+      // Window 1's frame sections hold four different frames: refused, an error.
+      {{"-windowReport", "DOE-2", "-WindowIDStart", "1", "-WindowIDStop", "1", "-Output", Path("refused.txt")}, 2,
+       nullptr, nullptr},
       {{"-windowReport", "Energy Plus", "-WindowIDStart", "1", "-WindowIDStop", "2", "-Output", Path("d.dat")}, 0,
        "d.dat", "FENRIK5 Data File for EnergyPlus"},
       {{"-glzReport", "Energy Plus IDF", "-GlzSysIDStart", "1", "-GlzSysIDStop", "2", "-Output", Path("e.IDF")}, 0,

@@ -13,6 +13,7 @@
 #include "glzsys/optics/OpticsCache.h"
 #include "reports/IdfExport.h"
 #include "reports/ReportFile.h"
+#include "reports/writers/Doe2DataFile.h"
 #include "reports/writers/EnergyPlusDataFile.h"
 #include "reports/writers/IdfExportWriter.h"
 #include "reports/writers/GlazingSystemReport.h"
@@ -84,7 +85,7 @@ int MakeGlzSysReport(CGlzSysRS& rs, int code, bool wrap) {
 int MakeWindowReport(CF5Set& window, int code, bool wrap) {
   const bool bsdfIdf = isComplexFenistrationReport(code);
   const bool idf = code == kReportEnergyPlusIdf || bsdfIdf;
-  const bool dataFile = code == kReportEnergyPlus;
+  const bool dataFile = code == kReportEnergyPlus || code == kReportDoe2;
   if (code != kReportDetailed && !idf && !dataFile) {
     RefuseType(code);
     return -2;
@@ -113,6 +114,9 @@ int MakeWindowReport(CF5Set& window, int code, bool wrap) {
         result = f4calc(1, 0, 0) == 1 && WriteEnergyPlusIDFFile(true, code, false, &window) == 0 ? 0 : -1;
       else if (idf)
         result = WriteEnergyPlusIDFFile(true, code, false, &window) == 0 ? 0 : -1;
+      else if (code == kReportDoe2)
+        // The reason a window is refused is always given (collected in batch runs).
+        result = WriteDoe2DataFile(true) == 0 ? 0 : -1;
       else if (dataFile)
         result = WriteEnergyPlusDataFile(window);
       else
