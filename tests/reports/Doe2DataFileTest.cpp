@@ -513,3 +513,26 @@ TEST_F(Doe2DataFileTest, TheWindowReportSwitchWritesDoe2Files) {
   EXPECT_EQ(text.find("Desc        : Third"), std::string::npos);
   EXPECT_NE(text.find("Desc        : Second"), std::string::npos);
 }
+
+// The lists' progress is told of each record before its report; stopping it keeps what was written.
+TEST_F(Doe2DataFileTest, StoppingAReportRunKeepsTheRecordsWritten) {
+  AddWindow(11, {kSingle}, {kFrame, kFrame, kFrame, kFrame}, "First");
+  AddWindow(12, {kTriple}, {kFrame, kFrame, kFrame, kFrame}, "Second");
+  const std::string path = (out.path / "stopped.txt").string();
+  std::vector<std::int32_t> told;
+  ClearCollectedMessages();
+  const int reported = ReportRecords(true, kReportDoe2, {11, 12}, path, false, false,
+                                     [&](std::int32_t id, std::size_t done, std::size_t total) {
+                                       EXPECT_EQ(total, 2u);
+                                       EXPECT_EQ(done, told.size());
+                                       told.push_back(id);
+                                       return done == 0;
+                                     });
+  EXPECT_EQ(reported, 1);
+  EXPECT_EQ(told, (std::vector<std::int32_t>{11, 12}));
+  const std::string text = Read(path);
+  EXPECT_NE(text.find("Desc        : First"), std::string::npos);
+  EXPECT_EQ(text.find("Desc        : Second"), std::string::npos);
+  EXPECT_NE(GetCollectedMessages().find("The report was cancelled; 1 of 2 records were written."), std::string::npos);
+  ClearCollectedMessages();
+}

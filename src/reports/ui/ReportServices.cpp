@@ -1,9 +1,11 @@
 #include "reports/ui/ReportServices.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QTemporaryFile>
 
 #include "base/MessageRoutines.h"
@@ -98,6 +100,31 @@ void RunListReport(QWidget* owner, const CReportOptions& options) {
     ShowMessage("The report file \"" + path.toStdString() + "\" cannot be written; no report was made.");
 }
 
+// The records' reports with a progress window (the record and the count, Cancel between
+// records) and the wait cursor.
+int ReportWithProgress(QWidget* owner, bool windows, int code, const std::vector<std::int32_t>& ids,
+                       const std::string& output, bool rtf, bool wrap) {
+  const QString title = QObject::tr("Writing reports");
+  QProgressDialog progress(title, QObject::tr("Cancel"), 0, static_cast<int>(ids.size()), owner);
+  progress.setWindowModality(Qt::WindowModal);
+  progress.setMinimumDuration(0);
+  progress.setMinimumWidth(360);
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const int result = ReportRecords(windows, code, ids, output, rtf, wrap,
+                                   [&](std::int32_t id, std::size_t done, std::size_t total) {
+                                     if (progress.wasCanceled()) return false;
+                                     progress.setLabelText(title + QStringLiteral("\nID = %1   (%2 of %3)")
+                                                                       .arg(id)
+                                                                       .arg(done + 1)
+                                                                       .arg(total));
+                                     progress.setValue(static_cast<int>(done));
+                                     return !progress.wasCanceled();
+                                   });
+  progress.setValue(static_cast<int>(ids.size()));
+  QApplication::restoreOverrideCursor();
+  return result;
+}
+
 void RunReport(QWidget* owner, int libraryType, const std::vector<std::int32_t>& selected,
                const std::vector<std::int32_t>& all, bool singleRecord) {
   if (!Reportable(libraryType)) return;
@@ -159,9 +186,10 @@ void RunReport(QWidget* owner, int libraryType, const std::vector<std::int32_t>&
       save = false;
     } else {
       preview.close();
-      const int result = ReportRecords(windows, code, ids, preview.fileName().toStdString(), false, options.wrap != 0);
+      ReportWithProgress(owner, windows, code, ids, preview.fileName().toStdString(), false, options.wrap != 0);
       save = false;
-      if (result > 0) {
+      // The records that were reported are shown even when others failed (their messages follow).
+      if (QFileInfo(preview.fileName()).size() > 0) {
         CRTFDisplay viewer(owner);
         viewer.fileName = preview.fileName();
         viewer.exec();
@@ -193,7 +221,7 @@ void RunReport(QWidget* owner, int libraryType, const std::vector<std::int32_t>&
     }
     if (!path.isEmpty()) {
       const bool rtf = QFileInfo(path).suffix().compare("rtf", Qt::CaseInsensitive) == 0;
-      ReportRecords(windows, code, ids, path.toStdString(), rtf, options.wrap != 0);
+      ReportWithProgress(owner, windows, code, ids, path.toStdString(), rtf, options.wrap != 0);
     }
   }
   ShowCollectedMessages();
