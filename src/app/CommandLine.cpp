@@ -46,12 +46,6 @@ constexpr const char* kSwitchNames[] = {
     "DBExportXML",     "windowReport",    "glzReport",         "exit",
 };
 
-// A switch that needs a part of the program this build does not have: said plainly, counted
-// as an error, never pretended.
-void NotInThisBuild(const std::string& switchName, const std::string& what) {
-  LogAndCollectMessage("The switch -" + switchName + " cannot be carried out: " + what);
-  RaiseExitCode(2);
-}
 }  // namespace
 
 void RaiseExitCode(int code) {
@@ -370,8 +364,6 @@ bool CF5App::ParseF5CommandLine() {
         LogAndCollectMessage("The switch -" + name +
                              " needs a library database opened by an earlier -db switch; no report was written.");
         RaiseExitCode(2);
-      } else if (code != kReportDetailed && code != kReportEnergyPlusIdf && code != kReportEnergyPlus) {
-        NotInThisBuild(name, "this build does not write the " + type + " report yet; no file was written.");
       } else {
         const int reported = RunReportRange(window, code, ParseCommandLineNumber(args[i - 4]),
                                             ParseCommandLineNumber(args[i - 2]), output, false, false);

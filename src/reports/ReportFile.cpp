@@ -165,6 +165,26 @@ std::string FitText(const std::string& text, int n) {
   return ToUtf8(t);
 }
 
+std::string PadRight(const std::string& text, int n) {
+  const int length = TextLength(text);
+  return length >= n ? text : text + std::string(static_cast<std::size_t>(n - length), ' ');
+}
+
+std::string PadLeft(const std::string& text, int n) {
+  const int length = TextLength(text);
+  return length >= n ? text : std::string(static_cast<std::size_t>(n - length), ' ') + text;
+}
+
+std::string DataFileText(const std::string& text) {
+  std::string out = text;
+  for (char& c : out)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+  return out;
+}
+
+ReportSiUnits::ReportSiUnits() : saved(theUnitSystem) { theUnitSystem = 1; }
+ReportSiUnits::~ReportSiUnits() { theUnitSystem = saved; }
+
 std::string TextFrom(const std::string& text, int start) {
   const std::u32string t = ToU32(text);
   if (start < 0) start = 0;

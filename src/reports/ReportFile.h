@@ -74,6 +74,23 @@ std::string FitText(const std::string& text, int n);
 // The characters of text from character index start on ("" beyond the end).
 std::string TextFrom(const std::string& text, int start);
 int TextLength(const std::string& text);
+// Text padded with blanks to n characters, never cut: on the right (as "%-ns") or on the left
+// (as "%ns").
+std::string PadRight(const std::string& text, int n);
+std::string PadLeft(const std::string& text, int n);
+// A record text inside a line of a data file: line ends and other control characters, which
+// would break the file's lines, become blanks.
+std::string DataFileText(const std::string& text);
+
+// The program's unit system is SI while this lives (the data files are written in SI units);
+// the previous system is put back on every way out.
+struct ReportSiUnits {
+  int saved;
+  ReportSiUnits();
+  ~ReportSiUnits();
+  ReportSiUnits(const ReportSiUnits&) = delete;
+  ReportSiUnits& operator=(const ReportSiUnits&) = delete;
+};
 // C-style formatting in the C locale.
 std::string Format(const char* format, ...)
 #if defined(__GNUC__)

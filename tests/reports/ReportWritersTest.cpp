@@ -161,10 +161,12 @@ TEST_F(ReportWritersTest, GlazingSystemReportsShowTheStoredResults) {
     const auto lines = Lines(text);
     EXPECT_EQ(LineStarting(lines, "ID      :"), "ID      : " + std::to_string(c.id));
     EXPECT_EQ(LineStarting(lines, "Glazings:"), "Glazings: " + std::to_string(c.layers));
-    EXPECT_EQ(LineStarting(lines, "Uvalue  :"), "Uvalue  : " + Stored("GlzSys", c.id, "UvalCenterWinter", "%4.2f"));
+    EXPECT_EQ(LineStarting(lines, "Uvalue  :"), "Uvalue  : " + Stored("GlzSys", c.id, "UvalCenterWinter", "%4.2f") + " W/m2-K");
     EXPECT_EQ(LineStarting(lines, "SHGCc   :"), "SHGCc   : " + Stored("GlzSys", c.id, "SHGC", "%4.2f"));
     EXPECT_EQ(LineStarting(lines, "Vtc     :"), "Vtc     : " + Stored("GlzSys", c.id, "Tvis", "%4.2f"));
-    EXPECT_EQ(LineStarting(lines, "Width   :"), "Width   : " + Stored("GlzSys", c.id, "Thickness", "%5.3f"));
+    EXPECT_EQ(LineStarting(lines, "Width   :"), "Width   : " + Stored("GlzSys", c.id, "Thickness", "%5.3f") + " mm");
+    EXPECT_EQ(LineStarting(lines, "KEFF    :").substr(16), " W/m-K");
+    EXPECT_EQ(LineStarting(lines, "RHG     :").substr(LineStarting(lines, "RHG     :").size() - 5), " W/m2");
     // The optical table's normal-incidence SHGC is the stored one.
     const std::string shgc = LineStarting(lines, "SHGCc:");
     ASSERT_NE(shgc, "<none>");
@@ -316,7 +318,9 @@ TEST_F(ReportWritersTest, ReportSwitchesOfTheProgram) {
       {{"-DBExportTable", "GlzSys", "-DBExportIDList", "2, 1", "-DBExportXML", Path("g.xml")}, 0, "g.xml",
        "<GlzSysRecords version=\"1.0\">"},
       {{"-DBExportTable", "Conditions", "-DBExportXML", Path("c.xml")}, 2, "c.xml", "<ConditionsRecords"},
-      {{"-windowReport", "DOE-2", "-WindowIDStart", "1", "-WindowIDStop", "1", "-Output", none}, 2, nullptr, nullptr},
+      // Window 1's frame sections hold four different frames: refused, an error.
+      {{"-windowReport", "DOE-2", "-WindowIDStart", "1", "-WindowIDStop", "1", "-Output", Path("refused.txt")}, 2,
+       nullptr, nullptr},
       {{"-windowReport", "Energy Plus", "-WindowIDStart", "1", "-WindowIDStop", "2", "-Output", Path("d.dat")}, 0,
        "d.dat", "FENRIK5 Data File for EnergyPlus"},
       {{"-glzReport", "Energy Plus IDF", "-GlzSysIDStart", "1", "-GlzSysIDStop", "2", "-Output", Path("e.IDF")}, 0,

@@ -499,6 +499,8 @@ bool ThermalPass(bool angular) {
   model.EnvWork = model.Env;
   const std::string savedName = model.RunName;
   const int systems = GlazingSystemCount();
+  const bool exportRun = model.ExportMode;
+  if (exportRun) state.Doe2 = EngineDoe2Table{};
   bool ok = true;
   for (int w = 0; w < 2 && ok; ++w) {
     const bool exportCase = model.ExportMode && w == 0;
@@ -539,9 +541,13 @@ bool ThermalPass(bool angular) {
       if (w == 0) lastAngle[zi] = 0;
     }
     const int firstAngle = *std::max_element(lastAngle.begin(), lastAngle.end());
-    for (float solar : solars) {
+    for (std::size_t s = 0; s < solars.size(); ++s) {
+      const float solar = solars[s];
       for (std::size_t p = 0; p < touts.size() && ok; ++p) {
-        for (float wind : winds) {
+        for (std::size_t v = 0; v < winds.size(); ++v) {
+          const float wind = winds[v];
+          // The export table's case: solar outer, wind inner.
+          const std::size_t doe2Case = s * winds.size() + v;
           for (int x = firstAngle; x >= 0 && ok; --x) {
             for (int z = 0; z < systems && ok; ++z) {
               if (x > lastAngle[static_cast<std::size_t>(z)]) continue;
@@ -576,6 +582,13 @@ bool ThermalPass(bool angular) {
                 break;
               }
               StoreSolve(sc);
+              if (exportCase && z == 0 && doe2Case < 4 && p < 4) {
+                EngineDoe2Table& table = state.Doe2;
+                table.hcout[doe2Case] = state.Solver.hcon_out;
+                table.hrout[doe2Case] = state.Solver.hrad_out;
+                table.hin[doe2Case] = state.Solver.hcon_in + state.Solver.hrad_in;
+                table.uCenter[doe2Case][p] = r.UvalCenterWinter;
+              }
               if (WindowMode()) {
                 const bool sameTilt = std::fabs(r.Tilt - model.Window.Tilt) < 1e-4f;
                 r.EnvTimestamp = (!model.ExportMode && sameTilt) ? model.EnvWork.Timestamp : -1;
@@ -586,6 +599,7 @@ bool ThermalPass(bool angular) {
               model.Window.Status = static_cast<std::int16_t>(model.Window.Status & ~kF4StatusInvalid);
               CombineWindow(w);
               if ((model.Window.Status & kF4StatusInvalid) && !state.OpticsWarning) ok = false;
+              if (exportCase && doe2Case < 4 && p < 4) state.Doe2.uWindow[doe2Case][p] = model.Window.Uvalue[0];
             }
           }
         }
@@ -593,6 +607,7 @@ bool ThermalPass(bool angular) {
     }
   }
   model.RunName = savedName;
+  if (ok && exportRun) state.Doe2.filled = true;
   if (ok && angular) {
     for (int z = 0; z < systems; ++z) {
       const F4GlzSysRecord& r = WindowMode() ? TableEntry(z) : model.Current;

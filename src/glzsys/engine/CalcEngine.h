@@ -88,11 +88,23 @@ struct EngineAngularTables {
   std::array<float, kAngularEntries> SHGC{}, SHGCDeflection{};
 };
 
+// The table of the data files' export run (RunF4CalcForExport), from its U-factor case: per
+// solar and wind case (solar 0 and 783 W/m2 outer, wind 0 and 6.71 m/s inner) the outside
+// convective and radiative and the inside film coefficients of the first lite (of the last
+// outdoor temperature solved), and per case and outdoor temperature (-17.78, 15.56, 26.67 and
+// 37.78 degrees C) the window's U-factor and the first lite's centre-of-glass U-factor, W/m2-K.
+struct EngineDoe2Table {
+  bool filled = false;  // set when the export run's U-factor case finished
+  std::array<float, 4> hcout{}, hrout{}, hin{};
+  std::array<std::array<float, 4>, 4> uWindow{}, uCenter{};
+};
+
 // The engine's working state beside the model's records.
 struct EngineState {
   std::array<EngineAngularTables, kF4GlzSysSlots> Angular{};
   std::array<EngineBsdfResults, kF4GlzSysSlots> Bsdf{};
   KelvorArgs Solver;     // the working arrays of the last solve
+  EngineDoe2Table Doe2;  // of the last export run
   bool AngularShgcRequested = false;  // set by the reports
   bool DeflectionRun = false;         // SHGC by angle goes to the deflection table
   bool OpticsWarning = false;

@@ -1,6 +1,10 @@
 #include "reports/ui/RTFDisplay.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QApplication>
+#include <QScreen>
 #include <QDialogButtonBox>
 #include <QFontMetrics>
 #include <QPrintDialog>
@@ -48,9 +52,12 @@ bool CRTFDisplay::Load() {
   const std::string font = RunningProgram().m_IniFile.GetString("FENRIK7", "ReportFontName", "Courier");
   const bool loaded = LoadReportDocument(*m_view->document(), fileName, QString::fromStdString(font));
   m_view->moveCursor(QTextCursor::Start);
-  // Wide enough for the 80 columns of a report page.
+  // Wide enough for the 80 columns of a report page, or for the longest line of a data file
+  // or list report, as far as the screen allows.
   const QFontMetrics metrics(m_view->document()->defaultFont());
-  const int wanted = metrics.horizontalAdvance(QString(82, QLatin1Char('0'))) + 60;
+  const int page = metrics.horizontalAdvance(QString(82, QLatin1Char('0')));
+  int wanted = std::max(page, static_cast<int>(std::ceil(m_view->document()->idealWidth()))) + 60;
+  if (const QScreen* shown = screen()) wanted = std::min(wanted, shown->availableGeometry().width() - 40);
   if (width() < wanted) resize(wanted, height());
   QApplication::restoreOverrideCursor();
   setWindowTitle(QString::fromStdString(LoadResString(248)) + QLatin1Char(' ') + fileName);

@@ -1,33 +1,129 @@
 #include "reports/ui/ReportServices.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QTemporaryFile>
 
 #include "base/MessageRoutines.h"
+#include "base/Preferences.h"
 #include "base/RunningProgram.h"
+#include "base/ui/UiUtilities.h"
 #include "mainframe/LibraryTableInfo.h"
+#include "mainframe/ui/LibraryGrid.h"
 #include "mainframe/ui/LibraryReportService.h"
+#include "reports/ListReport.h"
 #include "reports/ui/RTFDisplay.h"
 #include "reports/ui/ReportOptions.h"
 #include "reports/writers/ReportCommands.h"
 
 namespace {
 
-bool Reportable(int libraryType) { return libraryType == kLibWindow || libraryType == kLibGlzSys; }
+// Every list has its Library List report; windows and glazing systems their record reports too.
+bool Reportable(int libraryType) { return IsShownLibrary(libraryType); }
 
-// The report types this program writes for the records of a list.
-bool Written(bool windows, int code) {
-  return code == kReportDetailed || code == kReportEnergyPlusIdf || (windows && code == kReportEnergyPlus);
-}
+bool RecordReports(int libraryType) { return libraryType == kLibWindow || libraryType == kLibGlzSys; }
 
 }  // namespace
+
+ListReportTable LibraryListTable(const CLibraryGrid& grid, bool allRecords, bool defaultWidths) {
+  ListReportTable table;
+  const LibraryTableInfo info = grid.GetCurrentTableInfo();
+  // The last two columns (time stamp and status) are never shown.
+  const int columns = std::max(grid.GetNumberCols() - 2, 0);
+  for (int c = 0; c < columns; ++c) {
+    ListReportColumn column;
+    column.heading = grid.GetTopHeading(c);
+    column.units = grid.GetColumnHeading(c);
+    column.pixelWidth = defaultWidths ? (c < info.columnCount ? info.Column(c).width : 60)
+                                      : static_cast<int>(grid.GetColWidth(c) / GetScreenScale() + 0.5);
+    table.columns.push_back(column);
+  }
+  std::vector<long> rows;
+  if (allRecords) {
+    for (long r = 0; r < grid.GetNumberRows(); ++r) rows.push_back(r);
+  } else {
+    rows = grid.GetSelectedRows();
+  }
+  for (long r : rows) {
+    std::vector<std::string> cells;
+    for (int c = 0; c < columns; ++c) cells.push_back(grid.DisplayText(c, r).toStdString());
+    table.rows.push_back(std::move(cells));
+  }
+  return table;
+}
 
 void RegisterReportServices() { SetLibraryReportCommand(&RunLibraryReport, &Reportable); }
 
 namespace {
+
+// The Library List report of the list's grid: preview, then the file the user chooses.
+void RunListReport(QWidget* owner, const CReportOptions& options) {
+  const CLibraryGrid* grid = owner ? owner->findChild<CLibraryGrid*>() : nullptr;
+  if (!grid) {
+    ShowMessage("This window has no list to report.");
+    return;
+  }
+  const ListReportTable table = LibraryListTable(*grid, options.allRecords != 0, options.defaultColumnWidths != 0);
+  if (!options.allRecords && table.rows.empty()) {
+    ShowMessage("No record is selected for the report.");
+    return;
+  }
+  ListReportOptions text;
+  text.wrap = options.wrap != 0;
+  if (options.preview) {
+    // A unique temporary file, removed when it goes out of scope.
+    QTemporaryFile preview(QDir::tempPath() + QStringLiteral("/report-XXXXXX.tmp"));
+    if (!preview.open()) {
+      ShowMessage("No temporary file can be made for the preview.");
+      return;
+    }
+    preview.close();
+    if (!WriteListReport(preview.fileName().toStdString(), table, text)) {
+      ShowMessage("No temporary file can be made for the preview.");
+      return;
+    }
+    CRTFDisplay viewer(owner);
+    viewer.fileName = preview.fileName();
+    viewer.exec();
+    if (!viewer.saveRequested) return;
+  }
+  QString path = QFileDialog::getSaveFileName(owner, QObject::tr("Save report"), QString(),
+                                              QObject::tr("Text Files (*.txt);;CSV Files (*.csv)"));
+  if (path.isEmpty()) return;
+  if (QFileInfo(path).suffix().isEmpty()) path += ".txt";
+  text.csv = QFileInfo(path).suffix().compare("csv", Qt::CaseInsensitive) == 0;
+  if (!WriteListReport(path.toStdString(), table, text))
+    ShowMessage("The report file \"" + path.toStdString() + "\" cannot be written; no report was made.");
+}
+
+// The records' reports with a progress window (the record and the count, Cancel between
+// records) and the wait cursor.
+int ReportWithProgress(QWidget* owner, bool windows, int code, const std::vector<std::int32_t>& ids,
+                       const std::string& output, bool rtf, bool wrap) {
+  const QString title = QObject::tr("Writing reports");
+  QProgressDialog progress(title, QObject::tr("Cancel"), 0, static_cast<int>(ids.size()), owner);
+  progress.setWindowModality(Qt::WindowModal);
+  progress.setMinimumDuration(0);
+  progress.setMinimumWidth(360);
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const int result = ReportRecords(windows, code, ids, output, rtf, wrap,
+                                   [&](std::int32_t id, std::size_t done, std::size_t total) {
+                                     if (progress.wasCanceled()) return false;
+                                     progress.setLabelText(title + QStringLiteral("\nID = %1   (%2 of %3)")
+                                                                       .arg(id)
+                                                                       .arg(done + 1)
+                                                                       .arg(total));
+                                     progress.setValue(static_cast<int>(done));
+                                     return !progress.wasCanceled();
+                                   });
+  progress.setValue(static_cast<int>(ids.size()));
+  QApplication::restoreOverrideCursor();
+  return result;
+}
 
 void RunReport(QWidget* owner, int libraryType, const std::vector<std::int32_t>& selected,
                const std::vector<std::int32_t>& all, bool singleRecord) {
@@ -46,11 +142,15 @@ void RunReport(QWidget* owner, int libraryType, const std::vector<std::int32_t>&
     options.reportType = ini.GetInt("FENRIK7", "WinLibReport", 0);
     if (options.reportType < 0 || options.reportType > 6) options.reportType = 0;
     options.maxTypes = 8;
-  } else {
+  } else if (libraryType == kLibGlzSys) {
     options.reportType = ini.GetInt("FENRIK7", "GlzLibReport", 1);
     if (options.reportType == 2 || options.reportType == 3 || options.reportType < 0 || options.reportType > 5)
       options.reportType = 0;
     options.glazingSystemMode = true;
+  } else {
+    // Any other list: the Library List report only.
+    options.reportType = kReportLibraryList;
+    options.enableTypeCombo = 0;
   }
   if (options.exec() != QDialog::Accepted) return;
   const int code = options.reportType;
@@ -58,10 +158,16 @@ void RunReport(QWidget* owner, int libraryType, const std::vector<std::int32_t>&
   ini.SetInt("FENRIK7", "ReportDefaultColumnWidths", options.defaultColumnWidths);
   ini.SetInt("FENRIK7", "ReportPreview", options.preview);
   if (!singleRecord) ini.SetInt("FENRIK7", "ReportAllRecords", options.allRecords);
-  ini.SetInt("FENRIK7", windows ? "WinLibReport" : "GlzLibReport", code);
-  if (!Written(windows, code)) {
-    ShowMessage("This version does not write the chosen report type; choose Detailed, Energy Plus" +
-                std::string(windows ? " or Energy Plus IDF File." : " IDF File."));
+  if (RecordReports(libraryType)) ini.SetInt("FENRIK7", windows ? "WinLibReport" : "GlzLibReport", code);
+  if (code == kReportLibraryList) {
+    BeginCollectingMessages();
+    RunListReport(owner, options);
+    ShowCollectedMessages();
+    return;
+  }
+  if (!RecordReports(libraryType)) return;
+  if (isComplexFenistrationReport(code) && thePreferences.KELVORStandard == 3) {
+    ShowMessage("EN673 thermal model doesn't support Energy Plus BSDF IDF.");
     return;
   }
   const std::vector<std::int32_t>& ids = options.allRecords && !singleRecord ? all : selected;
@@ -80,9 +186,10 @@ void RunReport(QWidget* owner, int libraryType, const std::vector<std::int32_t>&
       save = false;
     } else {
       preview.close();
-      const int result = ReportRecords(windows, code, ids, preview.fileName().toStdString(), false, options.wrap != 0);
+      ReportWithProgress(owner, windows, code, ids, preview.fileName().toStdString(), false, options.wrap != 0);
       save = false;
-      if (result > 0) {
+      // The records that were reported are shown even when others failed (their messages follow).
+      if (QFileInfo(preview.fileName()).size() > 0) {
         CRTFDisplay viewer(owner);
         viewer.fileName = preview.fileName();
         viewer.exec();
@@ -93,11 +200,14 @@ void RunReport(QWidget* owner, int libraryType, const std::vector<std::int32_t>&
   if (save) {
     QString path;
     if (idf) {
-      path = QFileDialog::getSaveFileName(owner, QObject::tr("Save IDF file"), windows ? "Window" : "GlzSys",
+      const bool bsdf = isComplexFenistrationReport(code);
+      path = QFileDialog::getSaveFileName(owner, QObject::tr("Save IDF file"),
+                                          QString(windows ? "Window" : "GlzSys") + (bsdf ? "_Bsdf" : ""),
                                           QObject::tr("IDF file (*.idf)"), nullptr, QFileDialog::DontConfirmOverwrite);
       if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty()) path += ".idf";
       const QString base = QString::fromStdString(IdfBasePath(path.toStdString(), code));
-      for (const QString& file : {base + "_Spec.idf", base + "_Avg.idf"}) {
+      const QStringList files = bsdf ? QStringList{base + "_Bsdf.idf"} : QStringList{base + "_Spec.idf", base + "_Avg.idf"};
+      for (const QString& file : files) {
         if (path.isEmpty() || !QFileInfo::exists(file)) continue;
         if (QMessageBox::question(owner, QObject::tr("File exists"), file + QObject::tr(" already exists.  Overwrite?"),
                                   QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
@@ -111,7 +221,7 @@ void RunReport(QWidget* owner, int libraryType, const std::vector<std::int32_t>&
     }
     if (!path.isEmpty()) {
       const bool rtf = QFileInfo(path).suffix().compare("rtf", Qt::CaseInsensitive) == 0;
-      ReportRecords(windows, code, ids, path.toStdString(), rtf, options.wrap != 0);
+      ReportWithProgress(owner, windows, code, ids, path.toStdString(), rtf, options.wrap != 0);
     }
   }
   ShowCollectedMessages();

@@ -32,12 +32,6 @@ namespace {
 // Every line of the data file ends with a bare line feed, whatever the report mode.
 void Out(const std::string& text) { ReportWrite(text); }
 
-struct SiUnits {
-  int saved = theUnitSystem;
-  SiUnits() { theUnitSystem = 1; }
-  ~SiUnits() { theUnitSystem = saved; }
-};
-
 template <typename T>
 std::string Str(T value) {
   std::ostringstream s;
@@ -69,21 +63,22 @@ int WriteEnergyPlusDataFile(CF5Set& window) {
   st.rtf = false;
   st.keepOpen = false;
   if (!IsReportFileOpen()) return 0;
-  if (RunF4CalcForExport() != 1) return 0;
+  // A failed calculation writes nothing and is a failed report, never an empty success.
+  if (RunF4CalcForExport() != 1) return -1;
   F4Model& model = TheF4Model();
   const F4WindowRecord& w = model.Window;
   IniFile& ini = RunningProgram().m_IniFile;
   const float hIn = ini.GetFloat("FENRIK7", "EnergyPlusHin", 8.0f);
   const float hOut = ini.GetFloat("FENRIK7", "EnergyPlusHout", 30.0f);
-  SiUnits si;
+  ReportSiUnits si;
   const int lites = std::clamp<int>(w.NGlazingSystems, 1, kF4GlzSysSlots);
   const int state = TheWindowMapping().state;
 
   Out("FENRIK5 Data File for EnergyPlus\n");
   Out(ProgramTitleText() + "\n");
   Out("Date             : " + GetTimeStampText() + "\n");
-  Out(Format("Window name      : %d ", w.ID) + WideBufferToString(w.Name, 256) + "\n");
-  Out("Description      : " + TheWindowMapping().windowTypeName + "\n");
+  Out(Format("Window name      : %d ", w.ID) + DataFileText(WideBufferToString(w.Name, 256)) + "\n");
+  Out("Description      : " + DataFileText(TheWindowMapping().windowTypeName) + "\n");
   Out(Format("# Glazing Systems: %d\n", lites));
 
   // Glazing systems.
@@ -219,7 +214,7 @@ int WriteEnergyPlusDataFile(CF5Set& window) {
                  j + 1, g.m_Thickness, g.m_Conductivity, g.m_Tsol, flip ? g.m_Rsol2 : g.m_Rsol1, flip ? g.m_Rsol1 : g.m_Rsol2,
                  g.m_Tvis, flip ? g.m_Rvis2 : g.m_Rvis1, flip ? g.m_Rvis1 : g.m_Rvis2, g.m_Tir, flip ? g.m_emis2 : g.m_emis1,
                  flip ? g.m_emis1 : g.m_emis2) +
-          (g.m_SpectralData != 0 ? g.m_Name : std::string("None")) + "\n");
+          (g.m_SpectralData != 0 ? DataFileText(g.m_Name) : std::string("None")) + "\n");
     }
   });
   Out("GAP DATA         : Gap# Thick nGasses\n");
@@ -260,7 +255,7 @@ int WriteEnergyPlusDataFile(CF5Set& window) {
         const std::string gapText = k == 0 ? Format("Gap%d    :", g + 1) : std::string("        :");
         firstOfLite = false;
         Out(system + gapText +
-            Format(" %-10s %6.4f  %6.2f %8g %10g %7g %10g %10g %6g %7g %8g %7g \n", ReplaceBlanks(FitText(c.m_Name, std::min(10, TextLength(c.m_Name)))).c_str(),
+            Format(" %-10s %6.4f  %6.2f %8g %10g %7g %10g %10g %6g %7g %8g %7g \n", ReplaceBlanks(DataFileText(FitText(c.m_Name, std::min(10, TextLength(c.m_Name))))).c_str(),
                    c.fraction, c.m_MolecularWeight, c.m_ConductivityA, c.m_ConductivityB, c.m_ConductivityC,
                    c.m_ViscosityA, c.m_ViscosityB, c.m_ViscosityC, c.m_CpA, c.m_CpB, c.m_CpC));
       }

@@ -5,6 +5,7 @@
 // window's calculation model (CF5Set::SetF4Window) and looks library rows up without adding any.
 class CF5Set;
 
-// 0 when written (also when no report file is open or the calculation fails: nothing written);
-// -1 when a frame section has no calculated edge U-factor (the file ends with the error line).
+// 0 when written (also when no report file is open: nothing written); -1 when the export
+// calculation fails (nothing written) or a frame section has no calculated edge U-factor (the
+// file ends with the error line).
 int WriteEnergyPlusDataFile(CF5Set& window);

@@ -58,13 +58,15 @@ int WriteGlazingSystemReport(bool wrap) {
   ReportLine("Name    : " + Name(r.Name));
   ReportLine(Format("Tilt    : %4.1f", r.Tilt));
   ReportLine(Format("Glazings: %1d", r.NLayers));
-  ReportLine("KEFF    : " + ShownValue(r.Keff, 12, "%6.4f"));
-  ReportLine("Width   : " + ShownValue(r.Thickness, 6, "%5.3f"));
-  ReportLine("Uvalue  : " + ShownValue(r.UvalCenterWinter, 3, "%4.2f"));
+  // The values that change with the unit system carry their unit label.
+  const auto withUnit = [](const std::string& value, int quantity) { return value + " " + GetUnitLabel(quantity); };
+  ReportLine("KEFF    : " + withUnit(ShownValue(r.Keff, 12, "%6.4f"), 12));
+  ReportLine("Width   : " + withUnit(ShownValue(r.Thickness, 6, "%5.3f"), 6));
+  ReportLine("Uvalue  : " + withUnit(ShownValue(r.UvalCenterWinter, 3, "%4.2f"), 3));
   ReportLine("SHGCc   : " + ValueOrNA(r.SHGC, "%4.2f"));
   ReportLine("SCc     : " + ValueOrNA(r.SCSummer, "%4.2f"));
   ReportLine(Format("Vtc     : %4.2f", r.Tvis));
-  ReportLine("RHG     : " + (r.RelHeatGain < 0 ? std::string("N/A") : ShownValue(r.RelHeatGain, 9, "%4.2f")));
+  ReportLine("RHG     : " + (r.RelHeatGain < 0 ? std::string("N/A") : withUnit(ShownValue(r.RelHeatGain, 9, "%4.2f"), 9)));
   ReportLine();
   ReportLine();
   WriteLayerTable(-1, wrap);

@@ -13,6 +13,7 @@
 #include "glzsys/optics/OpticsCache.h"
 #include "reports/IdfExport.h"
 #include "reports/ReportFile.h"
+#include "reports/writers/Doe2DataFile.h"
 #include "reports/writers/EnergyPlusDataFile.h"
 #include "reports/writers/IdfExportWriter.h"
 #include "reports/writers/GlazingSystemReport.h"
@@ -84,7 +85,7 @@ int MakeGlzSysReport(CGlzSysRS& rs, int code, bool wrap) {
 int MakeWindowReport(CF5Set& window, int code, bool wrap) {
   const bool bsdfIdf = isComplexFenistrationReport(code);
   const bool idf = code == kReportEnergyPlusIdf || bsdfIdf;
-  const bool dataFile = code == kReportEnergyPlus;
+  const bool dataFile = code == kReportEnergyPlus || code == kReportDoe2;
   if (code != kReportDetailed && !idf && !dataFile) {
     RefuseType(code);
     return -2;
@@ -113,6 +114,9 @@ int MakeWindowReport(CF5Set& window, int code, bool wrap) {
         result = f4calc(1, 0, 0) == 1 && WriteEnergyPlusIDFFile(true, code, false, &window) == 0 ? 0 : -1;
       else if (idf)
         result = WriteEnergyPlusIDFFile(true, code, false, &window) == 0 ? 0 : -1;
+      else if (code == kReportDoe2)
+        // The reason a window is refused is always given (collected in batch runs).
+        result = WriteDoe2DataFile(true) == 0 ? 0 : -1;
       else if (dataFile)
         result = WriteEnergyPlusDataFile(window);
       else
@@ -129,7 +133,7 @@ int MakeWindowReport(CF5Set& window, int code, bool wrap) {
 namespace {
 
 int ReportRecordsOf(bool windows, int code, const std::vector<std::int32_t>& ids, const std::string& output, bool rtf,
-                    bool wrap, bool batch) {
+                    bool wrap, bool batch, const ReportProgress& progress = {}) {
   const bool idf = isEnergyPlusIDFReport(code);
   // Only the detailed report has an RTF form.
   if (code != kReportDetailed) rtf = false;
@@ -139,7 +143,13 @@ int ReportRecordsOf(bool windows, int code, const std::vector<std::int32_t>& ids
   try {
     CF5Set window;
     CGlzSysRS glzSys;
-    for (std::int32_t id : ids) {
+    for (std::size_t k = 0; k < ids.size(); ++k) {
+      const std::int32_t id = ids[k];
+      if (progress && !progress(id, k, ids.size())) {
+        LogAndCollectMessage("The report was cancelled; " + std::to_string(reported) + " of " +
+                             std::to_string(ids.size()) + " records were written.");
+        break;
+      }
       if (!windows && batch) LogAndCollectMessage("Starting command line glzReport calc for id: " + std::to_string(id));
       if (!opened) {
         if (idf ? OpenIDFFiles(IdfBasePath(output, code), isComplexFenistrationReport(code))
@@ -156,10 +166,15 @@ int ReportRecordsOf(bool windows, int code, const std::vector<std::int32_t>& ids
           windows ? OpenWhere(window, "ID=" + std::to_string(id) + " AND ChromicsIndex=0") && window.FindIndex(id, 0, false)
                   : glzSys.SelectState(id, 0);
       if (!positioned) continue;
+      const int messagesBefore = GetCollectedMessagesLength();
       const int result = windows ? MakeWindowReport(window, code, wrap) : MakeGlzSysReport(glzSys, code, wrap);
       if (result < 0) {
+        // The reason, when the report gave one, stands just before.
+        const bool reasonGiven = GetCollectedMessagesLength() > messagesBefore;
         LogAndCollectMessage(std::string(windows ? "Window" : "Glazing system") + " " + std::to_string(id) +
-                             ": no report was written (its calculation failed or its results are not current).");
+                             (reasonGiven ? ": no report was written."
+                                          : ": no report was written (its calculation failed or its results are not "
+                                            "current)."));
         failed = true;
       } else {
         ++reported;
@@ -185,8 +200,8 @@ int ReportRecordsOf(bool windows, int code, const std::vector<std::int32_t>& ids
 }  // namespace
 
 int ReportRecords(bool windows, int code, const std::vector<std::int32_t>& ids, const std::string& output, bool rtf,
-                  bool wrap) {
-  return ReportRecordsOf(windows, code, ids, output, rtf, wrap, false);
+                  bool wrap, const ReportProgress& progress) {
+  return ReportRecordsOf(windows, code, ids, output, rtf, wrap, false, progress);
 }
 
 int RunReportRange(bool windows, int code, std::int32_t first, std::int32_t last, const std::string& output, bool rtf,

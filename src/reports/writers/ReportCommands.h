@@ -2,7 +2,9 @@
 // The report commands shared by the editors, the library lists and the batch mode: the report
 // of one positioned record into the open report file, and a batch of records by ID range into
 // one output.
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,11 +34,15 @@ int MakeWindowReport(CF5Set& window, int code, bool wrap);
 // BSDF kinds before "_BSDF.IDF"), compared without regard to case.
 std::string IdfBasePath(const std::string& output, int code);
 
+// Told before each record's report: its ID, the records done and their total; false stops the
+// run there (the records written so far stay in the output).
+using ReportProgress = std::function<bool(std::int32_t id, std::size_t done, std::size_t total)>;
+
 // Reports of the base rows of these IDs, in this order, into output (missing IDs are skipped).
 // Returns the number of records reported, or -1 when the output could not be opened or a
 // report failed (messages collected).
 int ReportRecords(bool windows, int code, const std::vector<std::int32_t>& ids, const std::string& output, bool rtf,
-                  bool wrap);
+                  bool wrap, const ReportProgress& progress = {});
 
 // Reports of the base rows with IDs first..last (both included; missing IDs are skipped) into
 // output (for the IDF kinds the files of IdfBasePath (output)), as the batch mode makes them. Returns the number of records reported, or -1 when the

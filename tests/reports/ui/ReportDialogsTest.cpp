@@ -9,6 +9,7 @@
 #include <QTextDocument>
 #include <QTextEdit>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -19,8 +20,12 @@
 #include "../../window/WindowTestLibrary.h"
 #include "app/SubsystemServices.h"
 #include "base/MessageRoutines.h"
+#include "base/Units.h"
 #include "reports/ReportFile.h"
+#include "mainframe/ui/LibraryGrid.h"
+#include "reports/ListReport.h"
 #include "reports/ui/RTFDisplay.h"
+#include "reports/ui/ReportServices.h"
 #include "reports/ui/ReportOptions.h"
 #include "reports/ui/RtfText.h"
 #include "reports/writers/ReportCommands.h"
@@ -179,4 +184,55 @@ TEST_F(ReportViewerTest, TheViewerShowsAGlazingSystemAndAWindowReport) {
   CRTFDisplay missing;
   EXPECT_FALSE(missing.Load());
   EXPECT_EQ(missing.fileName, "test.rtf");
+}
+
+// The Library List report of a list the test builds: every record of the list on a line of its
+// own, each value under its column's field name and unit label, in the units shown.
+TEST_F(ReportViewerTest, TheLibraryListReportListsEveryRecordUnderItsHeadings) {
+  lib.Run("INSERT INTO Glass (ID, Status, Timestamp, Name, SpectralData, Thickness, Tsol, Rsol1, Rsol2, Tvis, Rvis1, "
+          "Rvis2, Tir, emis1, emis2, Conductivity) VALUES (77, 0, 0, 'Quote \"q\", comma', 0, 4.0, 0.8, 0.07, 0.07, "
+          "0.88, 0.08, 0.08, 0, 0.84, 0.84, 1.0)");
+  theUnitSystem = 1;
+  CLibraryGrid grid(kLibGlass);
+  grid.Initialize();
+  // The list's own query: every glass but the state glasses of chromogenic products.
+  const long records = static_cast<long>(lib.Count("SELECT COUNT(*) FROM GlassQuery"));
+  EXPECT_EQ(records, lib.Count("SELECT COUNT(*) FROM Glass WHERE ID > 0") - 3);
+  ASSERT_EQ(grid.GetNumberRows(), records);
+  int thickness = -1;
+  for (int c = 0; c < grid.GetNumberCols(); ++c)
+    if (grid.GetTopHeading(c) == "Thickness") thickness = c;
+  ASSERT_GE(thickness, 0);
+  for (int units : {1, 0}) {
+    SCOPED_TRACE(units ? "SI" : "IP");
+    theUnitSystem = units;
+    grid.RefreshHeadings();
+    const ListReportTable table = LibraryListTable(grid, true, true);
+    ASSERT_EQ(static_cast<int>(table.columns.size()), grid.GetNumberCols() - 2);  // no time stamp, no status
+    const std::string text = ListReportText(table, {});
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2)
+      lines.push_back(text.substr(at, end - at));
+    ASSERT_EQ(static_cast<long>(lines.size()), 2 + records);  // names wrap only with the option
+    // The column's start: the widths before it, each with its blank.
+    std::size_t start = 0;
+    for (int c = 0; c < thickness; ++c) start += static_cast<std::size_t>(table.columns[static_cast<std::size_t>(c)].pixelWidth / 5 + 1);
+    EXPECT_EQ(lines[0].substr(start, 9), "Thickness");
+    EXPECT_EQ(lines[1].substr(start, units ? 2 : 6), units ? "mm" : "inches");
+    for (long r = 0; r < records; ++r) {
+      const std::string& line = lines[static_cast<std::size_t>(2 + r)];
+      const std::int32_t id = grid.GetRowID(r);
+      EXPECT_EQ(line.substr(0, std::to_string(id).size() + 1), std::to_string(id) + " ") << line;
+      const double stored = std::stod(lib.Text("SELECT Thickness FROM Glass WHERE ID = " + std::to_string(id)));
+      EXPECT_NEAR(std::stod(line.substr(start)), units ? stored : stored / 25.4, 0.0006) << line;
+    }
+  }
+  // CSV of the selected record only: its name whole, the quotes doubled.
+  theUnitSystem = 1;
+  grid.SelectRecord(77);
+  ListReportOptions csv;
+  csv.csv = true;
+  const std::string selected = ListReportText(LibraryListTable(grid, false, false), csv);
+  EXPECT_NE(selected.find("\r\n\"77\",\"Quote \"\"q\"\", comma\","), std::string::npos) << selected;
+  EXPECT_EQ(std::count(selected.begin(), selected.end(), '\n'), 3);
 }
