@@ -268,8 +268,12 @@ std::vector<std::string> SplitCsv(const std::string& line) {
 TEST_F(Libraries, CsvExportOfEachLibraryReadsBackWithTheSameValues) {
   src.Execute("INSERT INTO Glass (ID,Name,Thickness,Tsol) VALUES (-7,'Neg \"quoted\"',3.175,0.123456)",
               fenrik::dao::dbFailOnError);
+  // Single-precision values a fixed six decimals would lose or round.
+  src.Execute("INSERT INTO Glass (ID,Name,Thickness,Tsol,Tir,Conductivity) VALUES (-8,'Tiny',0.1234567,1.5e-7,"
+              "3.4028e38,123456.7)",
+              fenrik::dao::dbFailOnError);
   const std::map<int, std::vector<std::int32_t>> records = {
-      {kLibWindow, {20}}, {kLibGlass, {1, 2, -7}}, {kLibGap, {50, 51}}, {kLibGlzSys, {10, 11}},
+      {kLibWindow, {20}}, {kLibGlass, {1, 2, -7, -8}}, {kLibGap, {50, 51}}, {kLibGlzSys, {10, 11}},
       {kLibEnvCond, {3}}, {kLibFrame, {4}}, {kLibDivider, {9}}, {kLibShadingLayer, {5, 6}},
       {kLibShadeMaterial, {7}}};
   for (const auto& [type, ids] : records) {
