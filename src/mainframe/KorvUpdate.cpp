@@ -14,6 +14,7 @@
 #include "libraries/P5GlazingProperties.h"
 #include "mainframe/LibraryRecords.h"
 #include "mainframe/LibraryTableInfo.h"
+#include "mainframe/PrismoImport.h"
 #include "platform/dao/DaoDatabase.h"
 #include "platform/dao/DaoException.h"
 #include "platform/dao/DaoRecordset.h"
@@ -65,7 +66,6 @@ struct KORVUpdater::State {
   double fraction = 0;
   std::map<std::int32_t, LocalGlass> local;
   std::map<std::int32_t, KorvRow> korv;           // by NFRC_ID
-  std::map<std::int32_t, std::int32_t> byGlazing;  // KORV GlazingID -> NFRC_ID
 };
 
 KORVUpdater::KORVUpdater(DaoDatabase& library, DaoDatabase& korv, KorvUpdateQuestions questions)
@@ -109,7 +109,6 @@ void KORVUpdater::Scan(State& s) {
     for (; !rs.IsEOF(); rs.MoveNext()) {
       s.korv[rs.m_NFRC_ID] = {rs.m_GlazingID, rs.m_FileName, rs.m_ProductName, rs.m_Database_Version,
                               rs.m_KORV_CheckSum};
-      s.byGlazing[rs.m_GlazingID] = rs.m_NFRC_ID;
     }
     rs.Close();
   }
@@ -152,38 +151,19 @@ void KORVUpdater::Scan(State& s) {
   }
 }
 
-// Imports the KORV row of glassID over the library's record (added from the template record
-// when missing and asked to). The local GlazingID; throws when the import failed, so that the
-// whole update is rolled back rather than left with a half-imported record.
+// Imports the KORV row of glassID over the library's record (added when missing and asked
+// to). The local GlazingID; throws when the import failed, so that the whole update is rolled
+// back rather than left with a half-imported record.
 std::int32_t KORVUpdater::ImportKorvRecord(State& s, std::int32_t glassID, bool addWhenMissing) {
-  if (addWhenMissing && !RecordExists(m_library, kLibGlass, glassID)) {
-    // From the template record, so that the new record holds every value a calculation reads.
-    if (!RecordExists(m_library, kLibGlass, -1) ||
-        DuplicateLibraryRecord(m_library, kLibGlass, -1, glassID, false) != glassID)
-      m_library.Execute("INSERT INTO Glass (ID, Status) VALUES (" + Id(glassID) + ", 0)", fenrik::dao::dbFailOnError);
-    s.local[glassID] = {};
-  }
-  CP5GlazingProperties source(&m_korv, true);
-  source.m_strFilter = "NFRC_ID=" + Id(glassID);
-  source.Open();
-  if (!source.FindByID(glassID, false)) throw std::runtime_error("KORV has no record " + Id(glassID) + ".");
-  CGlassRS glass(&m_library);
-  glass.Open(fenrik::dao::dbOpenDynaset, "SELECT * FROM Glass WHERE ID=" + Id(glassID));
-  if (glass.IsEOF()) throw std::runtime_error("Glass record " + Id(glassID) + " is missing.");
-  const std::int32_t glazingID = glass.ImportOpticalData(&source, true, &m_korv, true, &m_library, true, glassID);
-  glass.Close();
-  source.Close();
-  if (glazingID == 0)
-    throw std::runtime_error("The optical data of KORV record " + Id(glassID) + " could not be imported.");
-  if (glazingID < 0)
-    throw std::runtime_error("The optical properties of KORV record " + Id(glassID) + " could not be calculated.");
-  return glazingID;
+  const std::int32_t glazing = ImportOpticalRecord(m_library, m_korv, glassID, glassID, addWhenMissing);
+  if (!s.local.count(glassID)) s.local[glassID] = {};
+  return glazing;
 }
 
 // The chromogenic states of a KORV glass: each state that is another glass is imported (once
 // per pass) and the library's Chromogenics rows are written for the glass. Any error fails the
 // update.
-void KORVUpdater::ImportChromogenicStates(State& s, std::int32_t glassID, std::int32_t korvGlazingID,
+void KORVUpdater::ImportChromogenicStates(State&, std::int32_t glassID, std::int32_t korvGlazingID,
                                           std::int32_t localGlazingID, std::vector<std::int32_t>& processed,
                                           bool newRecord) {
   if (!RecordExists(m_library, kLibGlass, glassID)) return;
@@ -194,41 +174,7 @@ void KORVUpdater::ImportChromogenicStates(State& s, std::int32_t glassID, std::i
     glass.DeleteChromogenicReferences();
     glass.Close();
   }
-  struct StateRow {
-    std::int32_t index, glzID;
-    fenrik::dao::DaoVariant value, type;
-  };
-  std::vector<StateRow> states;
-  {
-    DaoRecordset rs(&m_korv);
-    rs.Open(fenrik::dao::dbOpenSnapshot,
-            "Select * from Chromogenics where ParentID=" + Id(korvGlazingID) + " order by [Index]");
-    for (; !rs.IsEOF(); rs.MoveNext())
-      states.push_back({Long(rs, "Index"), Long(rs, "GlzID"), rs.GetFieldValue("PropertyValue"),
-                        rs.GetFieldValue("PropertyType")});
-  }
-  std::int32_t parentGlazing = localGlazingID;
-  for (const StateRow& st : states) {
-    std::int32_t stateGlazing = localGlazingID;
-    const auto it = s.byGlazing.find(st.glzID);
-    if (it != s.byGlazing.end() && it->second != glassID) {
-      const std::int32_t stateGlass = it->second;
-      if (std::find(processed.begin(), processed.end(), stateGlass) == processed.end()) processed.push_back(stateGlass);
-      stateGlazing = ImportKorvRecord(s, stateGlass, true);
-      if (st.index == 0) parentGlazing = stateGlazing;
-    }
-    m_library.Execute("DELETE FROM Chromogenics WHERE ParentID=" + Id(parentGlazing) + " AND [Index]=" + Id(st.index),
-                      fenrik::dao::dbFailOnError);
-    DaoRecordset rs(&m_library);
-    rs.Open(fenrik::dao::dbOpenDynaset, "SELECT * FROM Chromogenics WHERE 1=0");
-    rs.AddNew();
-    rs.SetFieldValue("ParentID", fenrik::dao::DaoVariant(parentGlazing));
-    rs.SetFieldValue("Index", fenrik::dao::DaoVariant(static_cast<std::int16_t>(st.index)));
-    rs.SetFieldValue("GlzID", fenrik::dao::DaoVariant(stateGlazing));
-    rs.SetFieldValue("PropertyValue", st.value);
-    rs.SetFieldValue("PropertyType", st.type);
-    rs.Update();
-  }
+  ImportChromogenicStateRows(m_library, m_korv, glassID, korvGlazingID, localGlazingID, processed);
 }
 
 // Removes a withdrawn KORV glass with its chromogenic references and optical data. Errors fail

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,8 @@
 #include "libraries/GlassRS.h"
 #include "libraries/PrismoDatabase.h"
 #include "mainframe/KorvUpdate.h"
+#include "mainframe/LibraryTableInfo.h"
+#include "mainframe/PrismoImport.h"
 
 namespace fs = std::filesystem;
 using librecords::KorvChoices;
@@ -299,6 +302,124 @@ TEST_F(KorvUpdate, YesToAllReplacesEveryLaterConflictWithoutAsking) {
   ASSERT_EQ(result.outcome, KorvOutcome::Updated) << result.message;
   EXPECT_EQ(asked, 1);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM Glass WHERE Source='KORV v14.2' AND ID BETWEEN 110 AND 112"), 3);
+}
+
+}  // namespace
+
+// Importing from the optical-data database: the same fixture file serves as the PRISMO
+// database of the program.
+namespace {
+
+class PrismoImport : public KorvUpdate {
+ protected:
+  PrismoImport() {
+    AddKorv(1, 101, "clear", 0.83f, 0.08f);
+    AddKorv(2, 102, "tinted", 0.45f, 0.06f);
+    AddKorv(3, 103, "ec-light", 0.60f, 0.10f, "14.2", 9);
+    AddKorv(4, 104, "ec-mid", 0.30f, 0.10f, "14.2", 9);
+    AddKorv(5, 105, "ec-dark", 0.05f, 0.10f, "14.2", 9);
+    AddState(3, 0, 3, 0.0f);
+    AddState(3, 1, 4, 1.5f);
+    AddState(3, 2, 5, 3.0f);
+    RunningProgram().m_iP5DBChoice = 0;
+  }
+  ~PrismoImport() override { RunningProgram().m_iP5DBChoice = savedChoice; }
+  int savedChoice = RunningProgram().m_iP5DBChoice;
+};
+
+TEST_F(PrismoImport, StandardDatabaseKeepsTheIdsAndBringsChromogenicStates) {
+  struct Case {
+    const char* name;
+    std::vector<std::int32_t> chosen;
+    std::vector<std::int32_t> imported;  // the chosen records' import order
+  };
+  const Case cases[] = {
+      {"plain and switchable", {101, 103}, {101, 103}},
+      {"one state brings its parent and the other states", {104}, {104, 103}},
+      {"unknown IDs are skipped", {999, 102}, {102}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    lib.Run("DELETE FROM Glass WHERE ID > 0");
+    lib.Run("DELETE FROM GlazingProperties WHERE NFRC_ID > 0");
+    lib.Run("DELETE FROM Chromogenics");
+    const auto result = librecords::ImportRecordsFromPrismo(lib.db, korv, c.chosen);
+    EXPECT_FALSE(result.stopped);
+    EXPECT_EQ(result.imported, c.imported);
+    for (std::int32_t id : c.imported) {
+      EXPECT_EQ(Text("SELECT Source FROM Glass WHERE ID=" + std::to_string(id)), "KORV v14.2");
+      EXPECT_EQ(std::stoi(Text("SELECT Status FROM Glass WHERE ID=" + std::to_string(id))) & 0x100, 0x100);
+    }
+    const bool switchable = std::find(c.imported.begin(), c.imported.end(), 103) != c.imported.end();
+    if (switchable) {
+      EXPECT_EQ(Count("SELECT COUNT(*) FROM Glass WHERE ID IN (103, 104, 105)"), 3);
+      const std::string parent = Text("SELECT GlazingID FROM GlazingProperties WHERE NFRC_ID=103");
+      EXPECT_EQ(Count("SELECT COUNT(*) FROM Chromogenics WHERE ParentID=" + parent), 3);
+      EXPECT_NEAR(std::stod(Text("SELECT Tsol FROM Glass WHERE ID=105")), 0.05, 1e-3);
+    }
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Glass WHERE ID=999"), 0);
+  }
+}
+
+TEST_F(PrismoImport, UserDatabaseAsksOneIdAndCountsOnFromIt) {
+  RunningProgram().m_iP5DBChoice = 1;
+  librecords::CopyQuestions q;
+  int asked = 0;
+  q.askNewID = [&](int type, const std::string& prompt, std::int32_t proposed) {
+    ++asked;
+    EXPECT_EQ(type, kLibGlass);
+    EXPECT_EQ(prompt, "You need to define an ID for Prismo User database records.");
+    EXPECT_EQ(proposed, 101);
+    return 500;
+  };
+  const auto result = librecords::ImportRecordsFromPrismo(lib.db, korv, {101, 102, 101}, q);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(result.imported, (std::vector<std::int32_t>{500, 501}));
+  EXPECT_EQ(Text("SELECT Name FROM Glass WHERE ID=501"), "tinted.dat");
+  // Records of the user database are not KORV's: not protected.
+  EXPECT_EQ(std::stoi(Text("SELECT Status FROM Glass WHERE ID=500")) & 0x100, 0);
+  EXPECT_NEAR(std::stod(Text("SELECT Tsol FROM Glass WHERE ID=501")), 0.45, 1e-3);
+}
+
+TEST_F(PrismoImport, AnExistingRecordIsReplacedOnlyWhenTheAnswerIsYes) {
+  for (int answer : {0, 1, -1}) {
+    SCOPED_TRACE(answer);
+    lib.Run("DELETE FROM Glass WHERE ID > 0");
+    lib.Run("INSERT INTO Glass (ID, Status, Name, Source) VALUES (102, 0, 'Mine', 'User')");
+    librecords::CopyQuestions q;
+    std::string question;
+    q.askOverwrite = [&](const std::string& text) {
+      question = text;
+      return answer;
+    };
+    const auto result = librecords::ImportRecordsFromPrismo(lib.db, korv, {102, 101}, q);
+    EXPECT_EQ(question, "Record 102 already exists. Overwrite it?");
+    EXPECT_EQ(Text("SELECT Name FROM Glass WHERE ID=102"), answer == 1 ? "tinted.dat" : "Mine");
+    // Cancel ends the run; No skips the record only.
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Glass WHERE ID=101"), answer < 0 ? 0 : 1);
+    EXPECT_EQ(result.stopped, answer < 0);
+  }
+}
+
+// A damaged optical-data file: its spectra table is gone. The first record cannot be
+// imported, so nothing is written and the run stops; the library file is unchanged.
+TEST_F(PrismoImport, ADamagedFileChangesNothing) {
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open(korvFile.string().c_str(), &raw), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(raw, "DROP TABLE SpectralData", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(raw);
+  const std::string before = LibraryBytes();
+  const auto result = librecords::ImportRecordsFromPrismo(lib.db, korv, {101, 103});
+  EXPECT_TRUE(result.stopped);
+  EXPECT_TRUE(result.imported.empty());
+  EXPECT_TRUE(LibraryBytes() == before);
+  EXPECT_FALSE(ui.CallsOf("MessageBox").empty());
+  // A file that is no database at all cannot be opened as one.
+  const fs::path junk = lib.dir.path / "junk.mdb";
+  std::ofstream(junk) << "this is not a database file, only some text that pretends to be one";
+  CF5Database other;
+  EXPECT_ANY_THROW(other.Open(2, junk.string(), false, true, ""));
+  EXPECT_TRUE(LibraryBytes() == before);
 }
 
 }  // namespace
