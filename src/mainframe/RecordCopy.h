@@ -39,8 +39,10 @@ class RecordCopier {
   // missing, the user stopped or a required part failed.
   std::int32_t CopyLibraryRecord(int type, std::int32_t srcID);
   // Copies each record of ids, each in a transaction of the target of its own: a record whose
-  // copy fails or is cancelled leaves nothing behind. Returns the number of records copied.
-  int CopyRecords(int type, const std::vector<std::int32_t>& ids);
+  // copy fails or is cancelled leaves nothing behind. With more than one record the shared
+  // progress window (caption: "Exporting ... records..." when empty) shows the record and the
+  // count left, and its Cancel stops before the next record. Returns the number copied.
+  int CopyRecords(int type, const std::vector<std::int32_t>& ids, const std::string& caption = "");
 
  private:
   struct Maps;
@@ -48,6 +50,7 @@ class RecordCopier {
   std::int32_t CopyMainRow(int type, std::int32_t srcID,
                            const std::vector<std::pair<std::string, fenrik::dao::DaoVariant>>& overrides = {});
   std::int32_t CopyPillar(std::int32_t srcPillar);
+  std::int32_t CopyEdgeCorrelation(const std::string& table, const std::string& keyColumn, std::int32_t key);
   void CopyOpticalData(int type, std::int32_t srcID, std::int32_t dstID);
   void CopyChromogenicStates(std::int32_t srcID, std::int32_t dstID);
   std::optional<std::filesystem::path> BsdfSourceFile(const std::string& bsdfPath) const;
@@ -65,6 +68,9 @@ class RecordCopier {
 // Imports records ids of library type from the library database sourcePath into target
 // (path targetPath): the source is copied to a unique file in the temporary folder, which is
 // upgraded to the current schema and removed afterwards; the user's file is never changed.
+// For the Glass library, the optical-data (PRISMO) database in use as source imports the
+// glass layers of those NFRC_IDs (ImportRecordsFromPrismo); it cannot be opened: an error
+// with the PRISMO message.
 // Returns the number of records copied; throws when the copy cannot be opened.
 int ImportRecordsFromDatabase(fenrik::dao::DaoDatabase& target, const std::string& targetPath, int type,
                               const std::vector<std::int32_t>& ids, const std::string& sourcePath,
