@@ -8,8 +8,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -235,6 +240,224 @@ TEST_F(TrafficBatch, AnExportedWindowCalculatesThereToTheSameResults) {
     ExpectSameRows(a, b, "GlzSys", {"ID", "Timestamp", "EnvConditions"});
   }
   out.Close();
+}
+
+// ---- Runs stopped in the middle ------------------------------------------------------------
+
+// Starts command with TMPDIR set to tmp (the temporary copies of a stopped import stay in the
+// test's own folder).
+pid_t Start(const std::vector<std::string>& command, const std::string& errFile, const fs::path& tmp) {
+  fs::create_directories(tmp);
+  std::string tmpdir = "TMPDIR=" + tmp.string();
+  std::vector<std::string> all = command;
+  std::vector<char*> argv;
+  for (std::string& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = 0;
+  char* envp[] = {tmpdir.data(), nullptr};
+  const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp);
+  posix_spawn_file_actions_destroy(&actions);
+  return rc == 0 ? pid : -1;
+}
+
+// Stops the child after ms milliseconds (SIGKILL: no chance to tidy up); true when it was
+// still running then.
+bool KillAfter(pid_t pid, int ms) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  int status = 0;
+  const bool running = waitpid(pid, &status, WNOHANG) == 0;
+  if (running) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  return running;
+}
+
+// The number of windows of file whose results are no longer the placeholders (-1 while the
+// file is locked).
+int CalculatedWindows(const fs::path& file) {
+  sqlite3* raw = nullptr;
+  if (sqlite3_open_v2(file.string().c_str(), &raw, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return -1;
+  int count = -1;
+  sqlite3_exec(
+      raw, "SELECT COUNT(*) FROM Window WHERE ChromicsIndex=0 AND UvalWinter<>9.5",
+      [](void* out, int, char** values, char**) {
+        *static_cast<int*>(out) = values[0] ? std::atoi(values[0]) : -1;
+        return 0;
+      },
+      &count, nullptr);
+  sqlite3_close(raw);
+  return count;
+}
+
+// Stops the child (SIGKILL) once at least `done` windows of file are calculated and ms more
+// milliseconds have passed; true when it was still running then.
+bool KillWhenCalculated(pid_t pid, const fs::path& file, int done, int ms) {
+  int status = 0;
+  for (int i = 0; i < 1200 && waitpid(pid, &status, WNOHANG) == 0; ++i) {
+    if (CalculatedWindows(file) >= done) return KillAfter(pid, ms);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return KillAfter(pid, 0);
+}
+
+// Reopened as the program reopens it (read and write, so that the journal of a stopped write
+// is rolled back), then checked.
+std::string IntegrityCheck(const fs::path& file) {
+  sqlite3* raw = nullptr;
+  if (sqlite3_open_v2(file.string().c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) return "cannot open";
+  std::string result;
+  const int rc = sqlite3_exec(
+      raw, "PRAGMA integrity_check",
+      [](void* out, int, char** values, char**) {
+        *static_cast<std::string*>(out) += values[0] ? values[0] : "";
+        return 0;
+      },
+      &result, nullptr);
+  if (rc != SQLITE_OK) result = sqlite3_errmsg(raw);
+  sqlite3_close(raw);
+  return result;
+}
+
+// The same rows, timestamps aside.
+bool SameRows(const Rows& a, const Rows& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t r = 0; r < a.size(); ++r)
+    for (const auto& [column, value] : a[r])
+      if (column.find("Timestamp") == std::string::npos && (!b[r].count(column) || !Same(value, b[r].at(column))))
+        return false;
+  return true;
+}
+bool SameResults(const WindowResults& a, const WindowResults& b) {
+  return SameRows(a.window, b.window) && SameRows(a.lites, b.lites) && SameRows(a.frames, b.frames) &&
+         SameRows(a.dividers, b.dividers);
+}
+
+// A window of the library with everything it refers to: its lites, frame sections and the
+// glazing systems with their layers and gaps.
+std::string WholeWindowFault(fenrik::dao::DaoDatabase& db, std::int32_t id) {
+  const std::string n = std::to_string(id);
+  const Rows window = ReadRows(db, "SELECT * FROM Window WHERE ID=" + n + " AND ChromicsIndex=0");
+  if (window.size() != 1) return "no base row";
+  const int lites = window[0].at("NVisionAreas").AsLong();
+  const Rows glzsys = ReadRows(db, "SELECT * FROM GlzSysList WHERE ParentID=" + n + " AND ChromicsIndex=0");
+  if (static_cast<int>(glzsys.size()) != lites) return "lites missing";
+  if (ReadRows(db, "SELECT * FROM FrameList WHERE ParentID=" + n).size() != (lites > 1 ? 7u : 4u))
+    return "frame sections missing";
+  for (const auto& lite : glzsys) {
+    const std::string g = lite.at("GlzSysID").AsString();
+    const Rows sys = ReadRows(db, "SELECT * FROM GlzSys WHERE ID=" + g + " AND ChromicsIndex=0");
+    if (sys.size() != 1) return "glazing system " + g + " missing";
+    const auto layers = static_cast<std::size_t>(sys[0].at("NLayers").AsLong());
+    if (ReadRows(db, "SELECT * FROM GlassList WHERE ParentID=" + g + " AND ChromicsIndex=0").size() != layers)
+      return "layers of " + g + " missing";
+    if (ReadRows(db, "SELECT * FROM GapList WHERE ParentID=" + g).size() + 1 != layers) return "gaps of " + g + " missing";
+    for (const auto& layer : ReadRows(db, "SELECT * FROM GlassList WHERE ParentID=" + g + " AND ShadeFlag=0"))
+      if (ReadRows(db, "SELECT ID FROM Glass WHERE ID=" + layer.at("ID").AsString()).empty()) return "glass missing";
+  }
+  return "";
+}
+
+class KilledRuns : public TrafficBatch {
+ protected:
+  KilledRuns() {
+    AddWindows();
+    // More windows of the same kinds, so that a run takes long enough to be stopped.
+    lib.db.BeginTrans();
+    for (int i = 0; i < 18; ++i) AddWindow(20 + i, kOneLite, 920 + 10 * i, 1420, {{i % 2 ? kPlain : kBlinded}});
+    lib.db.CommitTrans();
+  }
+  std::vector<int> WindowIDs(fenrik::dao::DaoDatabase& db) {
+    std::vector<int> ids;
+    for (const auto& r : ReadRows(db, "SELECT ID FROM Window WHERE ChromicsIndex=0 AND ID>0 ORDER BY ID"))
+      ids.push_back(r.at("ID").AsLong());
+    return ids;
+  }
+};
+
+// The batch calculation stopped at different moments: the library passes its integrity check,
+// and every window holds either its results from before or exactly those of a full run.
+TEST_F(KilledRuns, ABatchCalculationStoppedAnywhereLeavesEveryWindowAsBeforeOrCalculated) {
+  const fs::path full = lib.dir.path / "full.db";
+  fs::copy_file(libFile, full);
+  ASSERT_NE(CalcWindows(full).exitCode, -1);
+  std::map<int, WindowResults> before, after;
+  {
+    CF5Database done;
+    done.fenrik::dao::DaoDatabase::Open(full.string());
+    for (int id : WindowIDs(lib.db)) {
+      before[id] = Results(lib.db, id);
+      after[id] = Results(done, id);
+    }
+  }
+  int stoppedMidway = 0;
+  // Stopped before anything is done, and after 1, 4 and 9 windows (plus a little).
+  const std::pair<int, int> moments[] = {{0, 0}, {1, 0}, {4, 70}, {9, 20}};
+  for (const auto& [done, ms] : moments) {
+    SCOPED_TRACE(std::to_string(done) + " windows + " + std::to_string(ms) + " ms");
+    const fs::path run = lib.dir.path / ("run" + std::to_string(done) + ".db");
+    fs::copy_file(libFile, run);
+    const pid_t pid = Start({F7_PROGRAM, "-db", run.string(), "-idStart", "1", "-idStop", "1000", "-delay", "150",
+                             "-calcWin", "-exit"},
+                            (lib.dir.path / "killed.txt").string(), lib.dir.path / "tmp");
+    ASSERT_GT(pid, 0);
+    const bool killed = done == 0 ? KillAfter(pid, 300) : KillWhenCalculated(pid, run, done, ms);
+    EXPECT_EQ(IntegrityCheck(run), "ok");
+    CF5Database db;
+    db.fenrik::dao::DaoDatabase::Open(run.string());
+    int calculated = 0, untouched = 0;
+    for (int id : WindowIDs(lib.db)) {
+      const WindowResults now = Results(db, id);
+      const bool asBefore = SameResults(now, before[id]), asAfter = SameResults(now, after[id]);
+      EXPECT_TRUE(asBefore || asAfter) << "window " << id << " is neither as before nor fully calculated";
+      if (asAfter && !asBefore) ++calculated;
+      if (asBefore && !asAfter) ++untouched;
+    }
+    db.Close();
+    if (killed && calculated > 0 && untouched > 0) ++stoppedMidway;
+  }
+  // At least one of the runs was stopped with some windows done and some still to do.
+  EXPECT_GT(stoppedMidway, 0);
+}
+
+// An export and an import stopped at different moments: both libraries pass their integrity
+// check, the source is unchanged, and every window in the target is whole.
+TEST_F(KilledRuns, AnExportOrImportStoppedAnywhereLeavesOnlyWholeWindows) {
+  const std::string sourceBytes = [&] {
+    std::ifstream in(libFile, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }();
+  const auto windows = WindowIDs(lib.db);
+  lib.db.Close();
+  int stoppedMidway = 0;
+  for (const char* mode : {"export", "import"}) {
+    for (int ms : {100, 300, 700, 1500}) {
+      SCOPED_TRACE(std::string(mode) + " " + std::to_string(ms) + " ms");
+      const fs::path target = lib.dir.path / (std::string(mode) + std::to_string(ms) + ".db");
+      fenrik::database::CreateBlankDatabase(target, false);
+      const pid_t pid = Start({KILL_HELPER, mode, libFile.string(), target.string(), "20"},
+                              (lib.dir.path / "killed.txt").string(), lib.dir.path / "tmp");
+      ASSERT_GT(pid, 0);
+      const bool killed = KillAfter(pid, ms);
+      EXPECT_EQ(IntegrityCheck(target), "ok");
+      EXPECT_EQ(IntegrityCheck(libFile), "ok");
+      CF5Database db;
+      db.fenrik::dao::DaoDatabase::Open(target.string());
+      const auto copied = WindowIDs(db);
+      for (int id : copied) EXPECT_EQ(WholeWindowFault(db, id), "") << "window " << id;
+      // No row below a window that is not there.
+      EXPECT_EQ(ReadRows(db, "SELECT * FROM GlzSysList WHERE ParentID NOT IN (SELECT ID FROM Window)").size(), 0u);
+      db.Close();
+      if (killed && !copied.empty() && copied.size() < windows.size() - 1) ++stoppedMidway;
+    }
+  }
+  std::ifstream in(libFile, std::ios::binary);
+  EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()) == sourceBytes);
+  EXPECT_GT(stoppedMidway, 0);
+  lib.db.fenrik::dao::DaoDatabase::Open(libFile.string());
 }
 
 }  // namespace
