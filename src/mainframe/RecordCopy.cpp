@@ -728,20 +728,53 @@ int ImportRecordsFromDatabase(DaoDatabase& target, const std::string& targetPath
   return copied;
 }
 
+namespace {
+
+std::map<int, ResultClearer>& ResultClearers() {
+  static std::map<int, ResultClearer> clearers;
+  return clearers;
+}
+
+}  // namespace
+
+void SetResultClearer(int type, ResultClearer clearer) { ResultClearers()[type] = std::move(clearer); }
+
 bool ExportRecordsToCsv(DaoDatabase& db, int type, const std::vector<std::int32_t>& ids, const std::string& path) {
   const std::string table = LibraryMainTable(type);
   if (table.empty()) return false;
   std::FILE* file = std::fopen(path.c_str(), "w");
   if (!file) return false;
+  const auto clearer = ResultClearers().find(type);
   bool header = false;
   for (std::int32_t id : ids) {
-    CF5DaoRecordset rs(&db);
-    rs.Open(fenrik::dao::dbOpenSnapshot, "SELECT * FROM [" + table + "] WHERE [ID]=" + Id(id) +
-                                             (HasStates(type) ? " ORDER BY [ChromicsIndex]" : ""));
-    if (rs.IsEOF()) continue;
-    if (!header) rs.WriteCsvHeader(file);
-    header = true;
-    for (; !rs.IsEOF(); rs.MoveNext()) rs.WriteCsvRecord(file);
+    const std::string sql =
+        "SELECT * FROM [" + table + "] WHERE [ID]=" + Id(id) + (HasStates(type) ? " ORDER BY [ChromicsIndex]" : "");
+    // Rows with results out of date are written with their results cleared, inside a
+    // transaction that is rolled back: the file shows no stale numbers, the library is unchanged.
+    std::vector<std::int32_t> stale;
+    for (const Row& row : ReadRows(db, table, "[ID]=" + Id(id)))
+      if ((Long(row, "Status") & 0x10) != 0) stale.push_back(HasStates(type) ? Long(row, "ChromicsIndex") : 0);
+    const bool clear = !stale.empty() && clearer != ResultClearers().end() && clearer->second;
+    if (clear) {
+      db.BeginTrans();
+      try {
+        for (std::int32_t state : stale) clearer->second(db, id, state);
+      } catch (...) {
+        db.Rollback();
+        std::fclose(file);
+        throw;
+      }
+    }
+    {
+      CF5DaoRecordset rs(&db);
+      rs.Open(fenrik::dao::dbOpenSnapshot, sql);
+      if (!rs.IsEOF() && !header) {
+        rs.WriteCsvHeader(file);
+        header = true;
+      }
+      for (; !rs.IsEOF(); rs.MoveNext()) rs.WriteCsvRecord(file);
+    }
+    if (clear) db.Rollback();
   }
   const bool ok = std::ferror(file) == 0;
   return std::fclose(file) == 0 && ok;

@@ -76,9 +76,15 @@ int ImportRecordsFromDatabase(fenrik::dao::DaoDatabase& target, const std::strin
                               const std::vector<std::int32_t>& ids, const std::string& sourcePath,
                               bool avoidDuplicates, CopyQuestions questions = {});
 
+// Clears the result columns (and result child rows) of row (id, chromicsIndex) of a library
+// whose records hold calculation results; the subsystem that owns the results registers it.
+using ResultClearer = std::function<void(fenrik::dao::DaoDatabase& db, std::int32_t id, std::int32_t chromicsIndex)>;
+void SetResultClearer(int type, ResultClearer clearer);
+
 // Writes records ids of library type of db as CSV to path: the quoted column names once, then
-// one line per row (every chromogenic state of a window or glazing system). False when the
-// file cannot be written.
+// one line per row (every chromogenic state of a window or glazing system). A row whose
+// results are out of date (Status bit 0x10) is written with empty result columns; the database
+// keeps its values. False when the file cannot be written.
 bool ExportRecordsToCsv(fenrik::dao::DaoDatabase& db, int type, const std::vector<std::int32_t>& ids,
                         const std::string& path);
 

@@ -28,6 +28,7 @@
 #include "mainframe/LibraryTableInfo.h"
 #include "mainframe/RecordCopy.h"
 #include "shading/ShadingLayerRS.h"
+#include "window/WindowServices.h"
 
 namespace fs = std::filesystem;
 using namespace glzsystest;
@@ -240,6 +241,41 @@ TEST_F(TrafficBatch, AnExportedWindowCalculatesThereToTheSameResults) {
     ExpectSameRows(a, b, "GlzSys", {"ID", "Timestamp", "EnvConditions"});
   }
   out.Close();
+}
+
+// A calculated window whose results went out of date is written to the CSV file with empty
+// result columns, while the library keeps its values.
+TEST_F(TrafficBatch, CsvExportLeavesOutOfDateResultsEmpty) {
+  RegisterListCalcServices();
+  AddWindows();
+  ASSERT_NE(CalcWindows(libFile, 1, 4).exitCode, -1);
+  lib.Run("UPDATE Window SET Status = Status + 16 WHERE ID = 2 AND ChromicsIndex = 0");
+  const std::string stored = lib.Text("SELECT UvalWinter FROM Window WHERE ID = 2");
+  const fs::path csv = lib.dir.path / "windows.csv";
+  ASSERT_TRUE(librecords::ExportRecordsToCsv(lib.db, kLibWindow, {1, 2}, csv.string()));
+  std::ifstream in(csv);
+  std::string header, first, second;
+  ASSERT_TRUE(std::getline(in, header) && std::getline(in, first) && std::getline(in, second));
+  // The column of UvalWinter in the header, then the cell of each line.
+  auto cell = [](const std::string& line, int column) {
+    int c = 0;
+    std::string out;
+    bool quoted = false;
+    for (char ch : line) {
+      if (ch == '"') quoted = !quoted;
+      else if (ch == ',' && !quoted) ++c;
+      else if (c == column) out += ch;
+    }
+    return out;
+  };
+  int column = -1;
+  for (int c = 0; column < 0 && !cell(header, c).empty(); ++c)
+    if (cell(header, c) == "UvalWinter") column = c;
+  ASSERT_GE(column, 0);
+  EXPECT_FALSE(cell(first, column).empty());
+  EXPECT_NEAR(std::stod(cell(first, column)), std::stod(lib.Text("SELECT UvalWinter FROM Window WHERE ID = 1")), 1e-6);
+  EXPECT_EQ(cell(second, column), "");
+  EXPECT_EQ(lib.Text("SELECT UvalWinter FROM Window WHERE ID = 2"), stored);
 }
 
 // ---- Runs stopped in the middle ------------------------------------------------------------
