@@ -77,8 +77,9 @@ std::string FormatValue(const DaoVariant& v, DaoFieldType column, bool xml) {
     case DaoVariant::Kind::Byte:
       return std::to_string(static_cast<int>(v.AsByte()));
     case DaoVariant::Kind::Single:
-      // XML keeps every digit of the stored value.
-      return Printf(xml ? "%.9g" : "%f", static_cast<double>(v.AsSingle()));
+      // Nine significant digits: every single-precision value reads back as stored (a fixed
+      // six decimals would lose small values such as 1.5e-7).
+      return Printf("%.9g", static_cast<double>(v.AsSingle()));
     case DaoVariant::Kind::Double:
     case DaoVariant::Kind::Date:
       // Every digit of the stored value, so that it reads back unchanged.

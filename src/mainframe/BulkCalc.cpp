@@ -7,12 +7,15 @@
 
 #include "base/LogFile.h"
 #include "base/MessageRoutines.h"
+#include "base/Utilities.h"
 #include "mainframe/LibraryTableInfo.h"
 #include "platform/dao/DaoDatabase.h"
 #include "platform/dao/DaoRecordset.h"
 
 namespace librecords {
 namespace {
+
+const StringTableRegistrar kBulkCalcTexts = {{239, "Calculating..."}};
 
 constexpr std::size_t kChunk = 1000;
 constexpr std::int32_t kOutOfDate = 0x10;

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "base/LogFile.h"
+#include "base/ProgressDlg.h"
+#include "base/Utilities.h"
 #include "base/RunningProgram.h"
 #include "database/F5DaoRecordset.h"
 #include "database/F5Database.h"
@@ -20,6 +22,7 @@
 #include "libraries/GlassRS.h"
 #include "mainframe/LibraryRecords.h"
 #include "mainframe/LibraryTableInfo.h"
+#include "mainframe/PrismoImport.h"
 #include "platform/dao/DaoDatabase.h"
 #include "platform/dao/DaoRecordset.h"
 
@@ -29,6 +32,30 @@ using fenrik::dao::DaoVariant;
 
 namespace librecords {
 namespace {
+
+const StringTableRegistrar kRecordTrafficTexts = {
+    {285, "Importing Window data..."},       {286, "Importing Divider data..."},
+    {287, "Importing Frame data..."},        {288, "Importing Glass data..."},
+    {289, "Importing Gap data..."},          {290, "Importing GlzSys data..."},
+    {291, "Importing EnvCond data..."},      {292, "Importing ShadingLayer data..."},
+    {293, "Importing ShadeMaterial data..."},
+};
+
+// The progress caption of an import of the library.
+std::string ImportCaption(int type) {
+  switch (type) {
+    case kLibWindow: return LoadResString(285);
+    case kLibDivider: return LoadResString(286);
+    case kLibFrame: return LoadResString(287);
+    case kLibGlass: return LoadResString(288);
+    case kLibGap: return LoadResString(289);
+    case kLibGlzSys: return LoadResString(290);
+    case kLibEnvCond: return LoadResString(291);
+    case kLibShadingLayer: return LoadResString(292);
+    case kLibShadeMaterial: return LoadResString(293);
+    default: return "Importing...";
+  }
+}
 
 constexpr std::int32_t kProtected = 0x100;
 
@@ -204,9 +231,33 @@ std::int32_t RecordCopier::CopyLibraryRecord(int type, std::int32_t srcID) {
   return Copy(type, srcID, maps);
 }
 
-int RecordCopier::CopyRecords(int type, const std::vector<std::int32_t>& ids) {
+int RecordCopier::CopyRecords(int type, const std::vector<std::int32_t>& ids, const std::string& caption) {
   int copied = 0;
+  // More than one record: the shared progress window shows which one and how many are left,
+  // and its Cancel stops the run before the next record (each record is whole or absent).
+  ProgressDlg* progress = ids.size() > 1 ? theProgressDlg : nullptr;
+  if (progress) {
+    progress->Start(caption.empty() ? "Exporting " + TypeName(type) + " records..." : caption, 0,
+                    static_cast<int>(ids.size()));
+    progress->ShowCancelButton(true);
+  }
+  struct HideProgress {
+    ProgressDlg* p;
+    ~HideProgress() {
+      if (p) {
+        p->SetLine4("");
+        p->Hide();
+      }
+    }
+  } hide{progress};
+  std::size_t done = 0;
   for (std::int32_t id : ids) {
+    if (progress) {
+      progress->SetLine4("ID = " + Id(id) + "   (" + std::to_string(ids.size() - done) + " left)");
+      PumpMessages();
+      if (progress->IsCancelled()) break;
+    }
+    ++done;
     m_dst.BeginTrans();
     try {
       if (CopyLibraryRecord(type, id) >= 0) {
@@ -219,6 +270,7 @@ int RecordCopier::CopyRecords(int type, const std::vector<std::int32_t>& ids) {
       m_dst.Rollback();
       throw;
     }
+    if (progress) progress->SetPos(static_cast<int>(done));
   }
   return copied;
 }
@@ -237,6 +289,55 @@ std::int32_t RecordCopier::CopyPillar(std::int32_t srcPillar) {
                               : srcPillar;
   Set(*row, "ID", DaoVariant(to));
   WriteRow(m_dst, "VacuumGapPillar", *row);
+  return to;
+}
+
+// The edge-correlation rows (table FrameEdge keyed by ID, DividerEdge by EdgeCorrelation) a
+// frame or divider refers to, so that it calculates in the target as in the source: the same
+// key when the target holds the same rows under it or nothing under it (then they are copied),
+// else the key of identical rows of the target, else a new key (largest + 1) for a copy.
+std::int32_t RecordCopier::CopyEdgeCorrelation(const std::string& table, const std::string& keyColumn,
+                                               std::int32_t key) {
+  if (key <= 0 || !m_src.HasTable(table) || !m_dst.HasTable(table)) return key;
+  const auto order = " ORDER BY [" + keyColumn + "], [ID]";
+  const std::vector<Row> rows = ReadRows(m_src, table, "[" + keyColumn + "]=" + Id(key) + order);
+  if (rows.empty()) return key;
+  // The rows of one key as they compare: every column but the row ID, the key and the stamp.
+  auto content = [&](const std::vector<Row>& set) {
+    std::vector<Row> out;
+    for (Row r : set) {
+      r.erase(std::remove_if(r.begin(), r.end(),
+                             [&](const auto& c) {
+                               return c.first == "ID" || c.first == keyColumn || EqualsNoCase(c.first, "timestamp");
+                             }),
+              r.end());
+      out.push_back(std::move(r));
+    }
+    return out;
+  };
+  auto same = [&](const std::vector<Row>& a, const std::vector<Row>& b) {
+    const auto x = content(a), y = content(b);
+    if (x.size() != y.size()) return false;
+    for (std::size_t i = 0; i < x.size(); ++i)
+      if (x[i] != y[i]) return false;
+    return true;
+  };
+  const std::vector<Row> held = ReadRows(m_dst, table, "[" + keyColumn + "]=" + Id(key) + order);
+  std::int32_t to = key;
+  if (!held.empty()) {
+    if (same(rows, held)) return key;
+    std::map<std::int32_t, std::vector<Row>> byKey;
+    for (Row r : ReadRows(m_dst, table, "[" + keyColumn + "]>0" + order)) byKey[Long(r, keyColumn)].push_back(r);
+    for (const auto& [k, set] : byKey)
+      if (same(rows, set)) return k;
+    to = byKey.empty() ? 1 : byKey.rbegin()->first + 1;
+  }
+  std::int32_t nextRowID = keyColumn == "ID" ? to : MaxID(m_dst, table) + 1;
+  for (Row r : rows) {
+    Set(r, keyColumn, DaoVariant(to));
+    if (keyColumn != "ID") Set(r, "ID", DaoVariant(nextRowID++));
+    WriteRow(m_dst, table, r);
+  }
   return to;
 }
 
@@ -297,6 +398,12 @@ std::int32_t RecordCopier::Copy(int type, std::int32_t srcID, Maps& maps) {
     const std::int32_t pillar = CopyPillar(Long(*srcRow, "PillarID"));
     if (pillar < 0) return -1;
     overrides.emplace_back("PillarID", DaoVariant(pillar));
+  }
+  if ((type == kLibFrame || type == kLibDivider) && Long(*srcRow, "EdgeCorrelation") > 0) {
+    const std::int32_t key = Long(*srcRow, "EdgeCorrelation");
+    const std::int32_t to = type == kLibFrame ? CopyEdgeCorrelation("FrameEdge", "ID", key)
+                                              : CopyEdgeCorrelation("DividerEdge", "EdgeCorrelation", key);
+    if (to != key) overrides.emplace_back("EdgeCorrelation", DaoVariant(to));
   }
   // The references of the row itself are settled first, so that an identical record of the
   // target is recognised also when a referenced record took another ID there.
@@ -573,6 +680,22 @@ int ImportRecordsFromDatabase(DaoDatabase& target, const std::string& targetPath
                               const std::vector<std::int32_t>& ids, const std::string& sourcePath,
                               bool avoidDuplicates, CopyQuestions questions) {
   namespace fs = std::filesystem;
+  std::error_code same;
+  // The optical-data (PRISMO) database in use is no library: its glass layers come in
+  // through their own import.
+  const std::string prismoPath = RunningProgram().GetPrismoDatabasePath();
+  if (type == kLibGlass && !prismoPath.empty() && fs::equivalent(sourcePath, prismoPath, same)) {
+    CF5Database& prismo = GetPrismoDatabase();
+    if (prismo.IsOpen() && !fs::equivalent(prismo.GetName(), prismoPath, same)) prismo.Close();
+    if (!prismo.IsOpen()) {
+      try {
+        prismo.Open(2, prismoPath, false, true, RunningProgram().m_iP5DBChoice == 0 ? GetPrismoConnectString() : "");
+      } catch (const std::exception&) {
+        throw std::runtime_error(LoadResString(125));
+      }
+    }
+    return static_cast<int>(ImportRecordsFromPrismo(target, prismo, ids, std::move(questions)).imported.size());
+  }
   std::string pattern = (fs::temp_directory_path() / "fenrik-import-XXXXXX.mdb").string();
   const int fd = ::mkstemps(pattern.data(), 4);
   if (fd < 0) throw std::runtime_error("Cannot create a temporary copy of " + sourcePath);
@@ -596,7 +719,7 @@ int ImportRecordsFromDatabase(DaoDatabase& target, const std::string& targetPath
   int copied = 0;
   try {
     RecordCopier copier(source, target, sourcePath, targetPath, avoidDuplicates, std::move(questions));
-    copied = copier.CopyRecords(type, ids);
+    copied = copier.CopyRecords(type, ids, ImportCaption(type));
   } catch (...) {
     source.Close();
     throw;
@@ -605,20 +728,53 @@ int ImportRecordsFromDatabase(DaoDatabase& target, const std::string& targetPath
   return copied;
 }
 
+namespace {
+
+std::map<int, ResultClearer>& ResultClearers() {
+  static std::map<int, ResultClearer> clearers;
+  return clearers;
+}
+
+}  // namespace
+
+void SetResultClearer(int type, ResultClearer clearer) { ResultClearers()[type] = std::move(clearer); }
+
 bool ExportRecordsToCsv(DaoDatabase& db, int type, const std::vector<std::int32_t>& ids, const std::string& path) {
   const std::string table = LibraryMainTable(type);
   if (table.empty()) return false;
   std::FILE* file = std::fopen(path.c_str(), "w");
   if (!file) return false;
+  const auto clearer = ResultClearers().find(type);
   bool header = false;
   for (std::int32_t id : ids) {
-    CF5DaoRecordset rs(&db);
-    rs.Open(fenrik::dao::dbOpenSnapshot, "SELECT * FROM [" + table + "] WHERE [ID]=" + Id(id) +
-                                             (HasStates(type) ? " ORDER BY [ChromicsIndex]" : ""));
-    if (rs.IsEOF()) continue;
-    if (!header) rs.WriteCsvHeader(file);
-    header = true;
-    for (; !rs.IsEOF(); rs.MoveNext()) rs.WriteCsvRecord(file);
+    const std::string sql =
+        "SELECT * FROM [" + table + "] WHERE [ID]=" + Id(id) + (HasStates(type) ? " ORDER BY [ChromicsIndex]" : "");
+    // Rows with results out of date are written with their results cleared, inside a
+    // transaction that is rolled back: the file shows no stale numbers, the library is unchanged.
+    std::vector<std::int32_t> stale;
+    for (const Row& row : ReadRows(db, table, "[ID]=" + Id(id)))
+      if ((Long(row, "Status") & 0x10) != 0) stale.push_back(HasStates(type) ? Long(row, "ChromicsIndex") : 0);
+    const bool clear = !stale.empty() && clearer != ResultClearers().end() && clearer->second;
+    if (clear) {
+      db.BeginTrans();
+      try {
+        for (std::int32_t state : stale) clearer->second(db, id, state);
+      } catch (...) {
+        db.Rollback();
+        std::fclose(file);
+        throw;
+      }
+    }
+    {
+      CF5DaoRecordset rs(&db);
+      rs.Open(fenrik::dao::dbOpenSnapshot, sql);
+      if (!rs.IsEOF() && !header) {
+        rs.WriteCsvHeader(file);
+        header = true;
+      }
+      for (; !rs.IsEOF(); rs.MoveNext()) rs.WriteCsvRecord(file);
+    }
+    if (clear) db.Rollback();
   }
   const bool ok = std::ferror(file) == 0;
   return std::fclose(file) == 0 && ok;

@@ -39,8 +39,10 @@ class RecordCopier {
   // missing, the user stopped or a required part failed.
   std::int32_t CopyLibraryRecord(int type, std::int32_t srcID);
   // Copies each record of ids, each in a transaction of the target of its own: a record whose
-  // copy fails or is cancelled leaves nothing behind. Returns the number of records copied.
-  int CopyRecords(int type, const std::vector<std::int32_t>& ids);
+  // copy fails or is cancelled leaves nothing behind. With more than one record the shared
+  // progress window (caption: "Exporting ... records..." when empty) shows the record and the
+  // count left, and its Cancel stops before the next record. Returns the number copied.
+  int CopyRecords(int type, const std::vector<std::int32_t>& ids, const std::string& caption = "");
 
  private:
   struct Maps;
@@ -48,6 +50,7 @@ class RecordCopier {
   std::int32_t CopyMainRow(int type, std::int32_t srcID,
                            const std::vector<std::pair<std::string, fenrik::dao::DaoVariant>>& overrides = {});
   std::int32_t CopyPillar(std::int32_t srcPillar);
+  std::int32_t CopyEdgeCorrelation(const std::string& table, const std::string& keyColumn, std::int32_t key);
   void CopyOpticalData(int type, std::int32_t srcID, std::int32_t dstID);
   void CopyChromogenicStates(std::int32_t srcID, std::int32_t dstID);
   std::optional<std::filesystem::path> BsdfSourceFile(const std::string& bsdfPath) const;
@@ -65,14 +68,23 @@ class RecordCopier {
 // Imports records ids of library type from the library database sourcePath into target
 // (path targetPath): the source is copied to a unique file in the temporary folder, which is
 // upgraded to the current schema and removed afterwards; the user's file is never changed.
+// For the Glass library, the optical-data (PRISMO) database in use as source imports the
+// glass layers of those NFRC_IDs (ImportRecordsFromPrismo); it cannot be opened: an error
+// with the PRISMO message.
 // Returns the number of records copied; throws when the copy cannot be opened.
 int ImportRecordsFromDatabase(fenrik::dao::DaoDatabase& target, const std::string& targetPath, int type,
                               const std::vector<std::int32_t>& ids, const std::string& sourcePath,
                               bool avoidDuplicates, CopyQuestions questions = {});
 
+// Clears the result columns (and result child rows) of row (id, chromicsIndex) of a library
+// whose records hold calculation results; the subsystem that owns the results registers it.
+using ResultClearer = std::function<void(fenrik::dao::DaoDatabase& db, std::int32_t id, std::int32_t chromicsIndex)>;
+void SetResultClearer(int type, ResultClearer clearer);
+
 // Writes records ids of library type of db as CSV to path: the quoted column names once, then
-// one line per row (every chromogenic state of a window or glazing system). False when the
-// file cannot be written.
+// one line per row (every chromogenic state of a window or glazing system). A row whose
+// results are out of date (Status bit 0x10) is written with empty result columns; the database
+// keeps its values. False when the file cannot be written.
 bool ExportRecordsToCsv(fenrik::dao::DaoDatabase& db, int type, const std::vector<std::int32_t>& ids,
                         const std::string& path);
 

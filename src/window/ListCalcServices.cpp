@@ -1,9 +1,11 @@
 // The calculations the library lists run for many records at once: glazing systems and
-// windows of the main database, each found by its ID and calculated as its editor would.
+// windows of the main database, each found by its ID and calculated as its editor would; and
+// the clearing of their results for the CSV export of records whose results are out of date.
 #include "database/F5Database.h"
 #include "glzsys/GlzSysRS.h"
 #include "mainframe/BulkCalc.h"
 #include "mainframe/LibraryTableInfo.h"
+#include "mainframe/RecordCopy.h"
 #include "window/F5Set.h"
 #include "window/WindowServices.h"
 
@@ -19,5 +21,11 @@ void RegisterListCalcServices() {
     rs.Open();
     if (!rs.FindID(id)) return -1;
     return rs.Calc(false, nullptr);
+  });
+  // The CSV export writes rows whose results are out of date with their results cleared.
+  librecords::SetResultClearer(kLibWindow, [](fenrik::dao::DaoDatabase& db, std::int32_t id, std::int32_t state) {
+    CF5Set rs(&db);
+    rs.Open();
+    if (rs.FindID(id, state)) rs.ClearResults(true);
   });
 }

@@ -298,7 +298,7 @@ TEST_F(BaseRecordset, CsvAndXmlRows) {
   std::fclose(f);
   EXPECT_EQ(text,
             "\"ID\",\"Status\",\"Name\",\"Comment\",\"MolecularWeight\",\"Certification\",\"nGasses\"\n"
-            "-2,-1,\"say \"\"hi\"\"\",\"\",1.500000,,\n"
+            "-2,-1,\"say \"\"hi\"\"\",\"\",1.5,,\n"
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<GapRecords version=\"1.0\">\n<Gap>\n"
             "\t<ID>-2</ID>\n\t<Status>-1</Status>\n\t<Name>say \"hi\"</Name>\n"
             "\t<Comment>   </Comment>\n\t<MolecularWeight>1.5</MolecularWeight>\n"
@@ -325,7 +325,7 @@ TEST_F(BaseRecordset, RowWritersUseTheDecimalPointInEveryLocale) {
   char buf[256];
   while (std::fgets(buf, sizeof buf, f)) text += buf;
   std::fclose(f);
-  EXPECT_EQ(text, "1.500000\n<Gap>\n\t<MolecularWeight>1.5</MolecularWeight>\n</Gap>\n");
+  EXPECT_EQ(text, "1.5\n<Gap>\n\t<MolecularWeight>1.5</MolecularWeight>\n</Gap>\n");
 }
 
 TEST(BaseRecordsetBinding, WithoutADatabaseTheMainOneIsUsed) {

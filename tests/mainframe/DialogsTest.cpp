@@ -23,6 +23,7 @@
 #include "libraries/GapRS.h"
 #include "mainframe/LibraryTableInfo.h"
 #include "mainframe/ui/FilterDlg.h"
+#include "mainframe/ui/KORVUpdateDlg.h"
 #include "mainframe/ui/MyCug.h"
 #include "mainframe/ui/SelectorDlg.h"
 
@@ -302,4 +303,47 @@ TEST_F(DialogsTest, DialogPicturesAreRendered) {
   }
   CResearchSplashDlg splash(splashFile.string());
   save(splash, "dialog-splash.png");
+}
+
+// The KORV confirmation: counts on the three choices, each ticked only when it has records,
+// the removal grid with exactly the records scheduled for removal, and rows that open nothing.
+TEST_F(DialogsTest, KorvUpdateDialogCountsChoicesAndRemovalGrid) {
+  {
+    CKORVUpdateDlg dlg("14.2.3", {7, 8}, {}, {}, {2}, nullptr);
+    EXPECT_EQ(dlg.VersionText()->text().toStdString(), "About to update to KORV version 14.2.3.");
+    EXPECT_EQ(dlg.AddBox()->text().toStdString(), "2 records will be added");
+    EXPECT_EQ(dlg.UpdateBox()->text().toStdString(), "0 records will be updated");
+    EXPECT_EQ(dlg.RemoveBox()->text().toStdString(), "0 records will be removed");
+    EXPECT_TRUE(dlg.AddBox()->isChecked());
+    // Conflicts alone leave update unticked.
+    EXPECT_FALSE(dlg.UpdateBox()->isChecked());
+    EXPECT_FALSE(dlg.RemoveBox()->isChecked());
+    ASSERT_NE(dlg.NothingRemovedText(), nullptr);
+    EXPECT_EQ(dlg.NothingRemovedText()->text().toStdString(), "No records have been removed in this update.");
+    EXPECT_EQ(dlg.RemovalGrid(), nullptr);
+    dlg.UpdateBox()->setChecked(true);
+    dlg.AddBox()->setChecked(false);
+    dlg.accept();
+    EXPECT_TRUE(dlg.m_update);
+    EXPECT_FALSE(dlg.m_add);
+    EXPECT_FALSE(dlg.m_remove);
+  }
+  CKORVUpdateDlg dlg("14.2.3", {}, {5, 1}, {3}, {}, nullptr);
+  EXPECT_TRUE(dlg.RemoveBox()->isChecked());
+  EXPECT_TRUE(dlg.UpdateBox()->isChecked());
+  EXPECT_EQ(dlg.RemoveBox()->text().toStdString(), "2 records will be removed");
+  ASSERT_NE(dlg.RemovalGrid(), nullptr);
+  CGridNoDetailedView* grid = dlg.RemovalGrid();
+  ASSERT_EQ(grid->GetNumberRows(), 2);
+  EXPECT_EQ(grid->GetRowID(0), 1);
+  EXPECT_EQ(grid->GetRowID(1), 5);
+  dlg.resize(dlg.sizeHint());
+  dlg.show();
+  QApplication::processEvents();
+  std::filesystem::create_directories(SCREENSHOT_DIR);
+  EXPECT_TRUE(dlg.grab().save(QString(SCREENSHOT_DIR) + "/dialog-korv-update.png"));
+  // A double click opens no detailed view: the dialog stays, the rows stay.
+  QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(0, 1)).center());
+  EXPECT_TRUE(dlg.isVisible());
+  EXPECT_EQ(grid->GetNumberRows(), 2);
 }

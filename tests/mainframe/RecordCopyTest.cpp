@@ -268,8 +268,12 @@ std::vector<std::string> SplitCsv(const std::string& line) {
 TEST_F(Libraries, CsvExportOfEachLibraryReadsBackWithTheSameValues) {
   src.Execute("INSERT INTO Glass (ID,Name,Thickness,Tsol) VALUES (-7,'Neg \"quoted\"',3.175,0.123456)",
               fenrik::dao::dbFailOnError);
+  // Single-precision values a fixed six decimals would lose or round.
+  src.Execute("INSERT INTO Glass (ID,Name,Thickness,Tsol,Tir,Conductivity) VALUES (-8,'Tiny',0.1234567,1.5e-7,"
+              "3.4028e38,123456.7)",
+              fenrik::dao::dbFailOnError);
   const std::map<int, std::vector<std::int32_t>> records = {
-      {kLibWindow, {20}}, {kLibGlass, {1, 2, -7}}, {kLibGap, {50, 51}}, {kLibGlzSys, {10, 11}},
+      {kLibWindow, {20}}, {kLibGlass, {1, 2, -7, -8}}, {kLibGap, {50, 51}}, {kLibGlzSys, {10, 11}},
       {kLibEnvCond, {3}}, {kLibFrame, {4}}, {kLibDivider, {9}}, {kLibShadingLayer, {5, 6}},
       {kLibShadeMaterial, {7}}};
   for (const auto& [type, ids] : records) {
@@ -354,6 +358,65 @@ TEST_F(Libraries, ImportGoesThroughATemporaryCopyAndLeavesTheSourceFileAlone) {
                                                          (folder / "junk.mdb").string(), true, q));
   EXPECT_EQ(tempFiles(), tempsBefore);
   src.Open(srcPath.string());
+}
+
+}  // namespace
+
+namespace {
+
+// A frame's or divider's edge correlation travels with it: kept when the target holds the same
+// rows, copied when it holds none, renumbered when its key is taken by other rows.
+TEST_F(Libraries, EdgeCorrelationsTravelWithTheirFramesAndDividers) {
+  src.Execute("INSERT INTO FrameEdge (ID, Name, Coefficient1, Coefficient2) VALUES (3, 'Alu spacer', 0.6, 0.9)",
+              fenrik::dao::dbFailOnError);
+  src.Execute("INSERT INTO DividerEdge (ID, EdgeCorrelation, Name, GapMin, GapMax, Coefficient1) VALUES "
+              "(1, 2, 'Grid low', 0, 12, 0.5)",
+              fenrik::dao::dbFailOnError);
+  src.Execute("INSERT INTO DividerEdge (ID, EdgeCorrelation, Name, GapMin, GapMax, Coefficient1) VALUES "
+              "(2, 2, 'Grid high', 12, 40, 0.7)",
+              fenrik::dao::dbFailOnError);
+  src.Execute("UPDATE frame SET EdgeCorrelation=3 WHERE ID=4", fenrik::dao::dbFailOnError);
+  src.Execute("UPDATE divider SET EdgeCorrelation=2 WHERE ID=9", fenrik::dao::dbFailOnError);
+  struct Case {
+    const char* name;
+    const char* targetRows;  // what the target holds before
+    std::string frameKey, dividerKey;
+  };
+  const Case cases[] = {
+      {"none there: copied under their keys", nullptr, "3", "2"},
+      {"the same there: kept",
+       "INSERT INTO FrameEdge (ID, Name, Coefficient1, Coefficient2) VALUES (3, 'Alu spacer', 0.6, 0.9)", "3", "2"},
+      {"other rows under the keys: renumbered",
+       "INSERT INTO FrameEdge (ID, Name, Coefficient1) VALUES (3, 'Theirs', 0.1);"
+       "INSERT INTO DividerEdge (ID, EdgeCorrelation, Name, Coefficient1) VALUES (1, 2, 'Theirs', 0.2)",
+       "4", "3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FreshTarget();
+    if (c.targetRows) {
+      std::string all = c.targetRows;
+      for (std::size_t start = 0; start < all.size();) {
+        const std::size_t end = all.find(';', start);
+        dst.Execute(all.substr(start, end == std::string::npos ? std::string::npos : end - start),
+                    fenrik::dao::dbFailOnError);
+        start = end == std::string::npos ? all.size() : end + 1;
+      }
+    }
+    auto copier = Copier(false);
+    ASSERT_EQ(copier.CopyLibraryRecord(kLibFrame, 4), 4);
+    ASSERT_EQ(copier.CopyLibraryRecord(kLibDivider, 9), 9);
+    EXPECT_EQ(Text(dst, "SELECT EdgeCorrelation FROM frame WHERE ID=4"), c.frameKey);
+    EXPECT_EQ(Text(dst, "SELECT EdgeCorrelation FROM divider WHERE ID=9"), c.dividerKey);
+    EXPECT_EQ(Text(dst, "SELECT Name FROM FrameEdge WHERE ID=" + c.frameKey), "Alu spacer");
+    EXPECT_EQ(Text(dst, "SELECT COUNT(*) FROM DividerEdge WHERE EdgeCorrelation=" + c.dividerKey + " AND Name IN ('Grid low', 'Grid high')"),
+              "2");
+    // Exported again: nothing more is added.
+    const std::string rows = Text(dst, "SELECT COUNT(*) FROM DividerEdge");
+    auto again = Copier(false);
+    again.CopyLibraryRecord(kLibDivider, 9);
+    EXPECT_EQ(Text(dst, "SELECT COUNT(*) FROM DividerEdge"), rows);
+  }
 }
 
 }  // namespace

@@ -30,6 +30,7 @@
 #include "database/ui/F5DaoRecordView.h"
 #include "mainframe/LibraryRecords.h"
 #include "mainframe/LibraryTableInfo.h"
+#include "mainframe/ui/KORVUpdateDlg.h"
 #include "mainframe/ui/DetailedViews.h"
 #include "mainframe/ui/WaitCursor.h"
 #include "mainframe/ui/LibraryList.h"
@@ -202,6 +203,13 @@ void CMainFrame::CreateMenus() {
   connect(kalde, &QAction::triggered, this, [this] { LaunchKalde(nullptr); });
   QAction* prismo = tools->addAction(tr("&Prismo"));
   connect(prismo, &QAction::triggered, this, &CMainFrame::LaunchPrismo);
+  tools->addSeparator();
+  // Brings the glass library in line with the published KORV database (Glass library only).
+  m_korvAction = tools->addAction(tr("Update KORV"));
+  connect(m_korvAction, &QAction::triggered, this, [this] {
+    if (m_libraryType != kLibGlass || !CanLeaveActiveView()) return;
+    if (RunKorvUpdate(this)) ReloadAllViews();
+  });
 
   QMenu* help = menuBar()->addMenu(tr("&Help"));
   QAction* about = help->addAction(tr("&About F7..."));
@@ -270,6 +278,7 @@ void CMainFrame::UpdateCommandStates() {
   m_detailedAction->setToolTip(detailed ? tr("Detailed View") : QString::fromStdString(NoDetailedViewText(m_libraryType)));
   m_detailedAction->setStatusTip(m_detailedAction->toolTip());
   if (m_printAction) m_printAction->setEnabled(ActiveListView() != nullptr);
+  if (m_korvAction) m_korvAction->setEnabled(m_libraryType == kLibGlass);
   for (QAction* a : m_applicationCommands) a->setEnabled(GetApplicationServices().HasCommand(a->data().toInt()));
   for (QAction* a : m_lookGroup->actions()) a->setChecked(a->data().toInt() == GetApplicationServices().GetVisualStyle());
 }

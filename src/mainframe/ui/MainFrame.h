@@ -69,6 +69,7 @@ class CMainFrame : public QMainWindow, public MainFrameServices {
   QAction* LibraryAction(int type) const;
   QAction* DetailedViewAction() const { return m_detailedAction; }
   QAction* PrintAction() const { return m_printAction; }
+  QAction* KorvAction() const { return m_korvAction; }
   // The recent database files, newest first (at most 4).
   static std::vector<std::string> RecentFiles();
   static void AddRecentFile(const std::string& path);
@@ -102,6 +103,7 @@ class CMainFrame : public QMainWindow, public MainFrameServices {
   QAction* m_listAction = nullptr;
   QAction* m_detailedAction = nullptr;
   QAction* m_printAction = nullptr;
+  QAction* m_korvAction = nullptr;
   QActionGroup* m_lookGroup = nullptr;
   QMenu* m_recentMenu = nullptr;
   std::vector<QAction*> m_applicationCommands;

@@ -15,6 +15,7 @@
 #include <filesystem>
 
 #include "base/MessageRoutines.h"
+#include "base/RunningProgram.h"
 #include "database/F5Database.h"
 #include "database/SchemaV59.h"
 #include "mainframe/LibraryTableInfo.h"
@@ -40,6 +41,8 @@ CRecordTrafficDlg::CRecordTrafficDlg(Direction direction, int libraryType, QWidg
   m_formatBox = new QComboBox(this);
   m_formatBox->addItem(tr("FENRIK Database"));
   if (exporting) m_formatBox->addItem(tr("Comma separated value (CSV)"));
+  // Glass layers also come from the optical-data database chosen in the preferences.
+  if (!exporting && libraryType == kLibGlass) m_formatBox->addItem(tr("KORV or Prismo User Database"));
   form->addRow(tr("Format"), m_formatBox);
   m_pathEdit = new QLineEdit(this);
   m_pathEdit->setReadOnly(true);
@@ -74,15 +77,23 @@ CRecordTrafficDlg::CRecordTrafficDlg(Direction direction, int libraryType, QWidg
   if (m_new) connect(m_new, &QPushButton::clicked, this, &CRecordTrafficDlg::OnNew);
   connect(m_formatBox, &QComboBox::currentIndexChanged, this, [this] {
     m_pathEdit->clear();
+    if (m_records) m_records->clear();
+    if (IsPrismoFormat()) SetPath(RunningProgram().GetPrismoDatabasePath());
     UpdateControls();
   });
   if (m_records) connect(m_records, &QListWidget::itemSelectionChanged, this, &CRecordTrafficDlg::UpdateControls);
   UpdateControls();
 }
 
+bool CRecordTrafficDlg::IsPrismoFormat() const {
+  return m_direction == Direction::Import && m_type == kLibGlass && m_formatBox->currentIndex() == 1;
+}
+
 void CRecordTrafficDlg::UpdateControls() {
   const bool database = m_formatBox->currentIndex() == 0;
   m_avoid->setVisible(database);
+  // The optical-data database is the one of the preferences: no file to choose here.
+  m_browse->setVisible(!IsPrismoFormat());
   if (m_new) m_new->setVisible(database);
   bool ok = !m_pathEdit->text().isEmpty();
   if (m_records) ok = ok && !m_records->selectedItems().isEmpty();
@@ -139,11 +150,16 @@ void CRecordTrafficDlg::LoadRecords() {
     db.Open(m_pathEdit->text().toStdString(), false, true);
     fenrik::dao::DaoRecordset rs(&db);
     const bool states = m_type == kLibWindow || m_type == kLibGlzSys;
-    rs.Open(fenrik::dao::dbOpenSnapshot, "SELECT [ID],[Name] FROM [" + table + "] WHERE [ID]>=0" +
-                                             (states ? " AND [ChromicsIndex]=0" : "") + " ORDER BY [ID]");
+    if (IsPrismoFormat())
+      rs.Open(fenrik::dao::dbOpenSnapshot,
+              "SELECT [NFRC_ID],[FileName],[ProductName] FROM GlazingProperties WHERE [NFRC_ID]>0 ORDER BY [NFRC_ID]");
+    else
+      rs.Open(fenrik::dao::dbOpenSnapshot, "SELECT [ID],[Name] FROM [" + table + "] WHERE [ID]>=0" +
+                                               (states ? " AND [ChromicsIndex]=0" : "") + " ORDER BY [ID]");
     for (; !rs.IsEOF(); rs.MoveNext()) {
       const std::int32_t id = rs.GetFieldValue(0).AsLong();
-      const std::string name = rs.GetFieldValue(1).IsNull() ? "" : rs.GetFieldValue(1).AsString();
+      std::string name = rs.GetFieldValue(1).IsNull() ? "" : rs.GetFieldValue(1).AsString();
+      if (rs.GetFieldCount() > 2 && !rs.GetFieldValue(2).IsNull()) name += "   " + rs.GetFieldValue(2).AsString();
       auto* item = new QListWidgetItem(QString::fromStdString(std::to_string(id) + "   " + name), m_records);
       item->setData(Qt::UserRole, id);
     }

@@ -19,7 +19,8 @@ class CRecordTrafficDlg : public QDialog {
   enum class Direction { Export, Import };
   CRecordTrafficDlg(Direction direction, int libraryType, QWidget* parent = nullptr);
 
-  // Export: 0 the selected records, 1 all of them; 0 database format, 1 CSV.
+  // Export: 0 the selected records, 1 all of them; 0 database format, 1 CSV. Import of glass:
+  // format 1 takes the optical-data database in use (m_path) and the chosen NFRC_IDs.
   int m_selection = 0;
   int m_format = 0;
   std::string m_path;
@@ -40,6 +41,8 @@ class CRecordTrafficDlg : public QDialog {
   void OnNew();
   void UpdateControls();
   void LoadRecords();
+  // Import of glass layers from the optical-data (PRISMO) database of the preferences.
+  bool IsPrismoFormat() const;
 
   Direction m_direction;
   int m_type;

@@ -1,0 +1,339 @@
+#include "mainframe/KorvUpdate.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <stdexcept>
+#include <utility>
+
+#include "base/LogFile.h"
+#include "base/Preferences.h"
+#include "base/RunningProgram.h"
+#include "database/F5Database.h"
+#include "libraries/GlassRS.h"
+#include "libraries/P5GlazingProperties.h"
+#include "mainframe/LibraryRecords.h"
+#include "mainframe/LibraryTableInfo.h"
+#include "mainframe/PrismoImport.h"
+#include "platform/dao/DaoDatabase.h"
+#include "platform/dao/DaoException.h"
+#include "platform/dao/DaoRecordset.h"
+#include "updater/StoredUpdateValues.h"
+#include "updater/VersionNumber.h"
+
+using fenrik::dao::DaoDatabase;
+using fenrik::dao::DaoException;
+using fenrik::dao::DaoRecordset;
+
+namespace librecords {
+namespace {
+
+const char* const kRolledBack = "Changes have been rolled-back to previous state.";
+
+std::string Id(std::int32_t id) { return std::to_string(id); }
+
+std::string Text(const DaoRecordset& rs, const char* column) {
+  const auto v = rs.GetFieldValue(column);
+  return v.IsNull() ? std::string() : v.AsString();
+}
+
+std::int32_t Long(const DaoRecordset& rs, const char* column, std::int32_t fallback = 0) {
+  const auto v = rs.GetFieldValue(column);
+  return v.IsNull() ? fallback : v.AsLong();
+}
+
+bool IsKorvSource(const std::string& source) { return source.rfind("KORV v", 0) == 0; }
+
+struct LocalGlass {
+  std::string name, productName, source;
+};
+
+struct KorvRow {
+  std::int32_t glazingID = 0;
+  std::string fileName, productName, version;
+  std::int32_t checksum = 0;
+};
+
+// Thrown by a pass when the user cancelled.
+struct Cancelled {};
+
+}  // namespace
+
+struct KORVUpdater::State {
+  std::string version;
+  KorvLists lists;
+  std::vector<std::int32_t> skipped;
+  double fraction = 0;
+  std::map<std::int32_t, LocalGlass> local;
+  std::map<std::int32_t, KorvRow> korv;           // by NFRC_ID
+};
+
+KORVUpdater::KORVUpdater(DaoDatabase& library, DaoDatabase& korv, KorvUpdateQuestions questions)
+    : m_library(library), m_korv(korv), m_questions(std::move(questions)) {}
+
+std::string KORVUpdater::GetKorvVersion(DaoDatabase& korv) {
+  std::vector<updater::VersionNumber> versions;
+  DaoRecordset rs(&korv);
+  rs.Open(fenrik::dao::dbOpenSnapshot, "SELECT [Version_ID] FROM DatabaseInfo");
+  for (; !rs.IsEOF(); rs.MoveNext()) {
+    const auto v = rs.GetFieldValue(0);
+    if (v.IsNull()) continue;
+    int parts[3] = {0, 0, 0};
+    bool readable = true;
+    std::string text = v.AsString();
+    std::size_t start = 0;
+    for (int i = 0; i < 3 && readable; ++i) {
+      const std::size_t dot = text.find('.', start);
+      const std::string piece = text.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+      readable = updater::ParseWholeInt(piece, parts[i]) && parts[i] >= 0;
+      if (dot == std::string::npos) break;
+      start = dot + 1;
+    }
+    if (readable) versions.emplace_back(parts[0], parts[1], parts[2]);
+  }
+  if (versions.empty()) return "";
+  return std::max_element(versions.begin(), versions.end())->ToString();
+}
+
+// Reads the local glass records (ID > 0) and the KORV rows once; each scan then walks them.
+void KORVUpdater::Scan(State& s) {
+  {
+    DaoRecordset rs(&m_library);
+    rs.Open(fenrik::dao::dbOpenSnapshot, "SELECT [ID],[Name],[ProductName],[Source] FROM Glass WHERE ID > 0 ORDER BY ID");
+    for (; !rs.IsEOF(); rs.MoveNext())
+      s.local[Long(rs, "ID")] = {Text(rs, "Name"), Text(rs, "ProductName"), Text(rs, "Source")};
+  }
+  {
+    CP5GlazingProperties rs(&m_korv, true);
+    rs.Open();
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+      s.korv[rs.m_NFRC_ID] = {rs.m_GlazingID, rs.m_FileName, rs.m_ProductName, rs.m_Database_Version,
+                              rs.m_KORV_CheckSum};
+    }
+    rs.Close();
+  }
+  auto step = [&](std::size_t count) {
+    s.fraction += 1.0 / static_cast<double>(std::max<std::size_t>(count, 1));
+    if (m_questions.progress && !m_questions.progress("", std::min(1.0, s.fraction))) throw Cancelled{};
+  };
+  auto begin = [&](const char* line, const char* log) {
+    AddInfoToDefaultLog(log);
+    s.fraction = 0;
+    if (m_questions.progress && !m_questions.progress(line, 0)) throw Cancelled{};
+  };
+
+  begin("Getting records to remove.", "Starting to get IDs of records removed from KORV.");
+  for (const auto& [id, glass] : s.local) {
+    if (IsKorvSource(glass.source) && !s.korv.count(id)) s.lists.removed.push_back(id);
+    step(s.local.size());
+  }
+  begin("Getting records to add.", "Starting to get IDs added to KORV.");
+  for (const auto& [id, row] : s.korv) {
+    if (!s.local.count(id)) s.lists.added.push_back(id);
+    step(s.korv.size());
+  }
+  begin("Getting records to update.", "Starting to get changed KORV records.");
+  for (const auto& [id, glass] : s.local) {
+    const auto it = s.korv.find(id);
+    if (IsKorvSource(glass.source) && it != s.korv.end()) {
+      CGlassRS rs(&m_library);
+      rs.m_ID = id;
+      const bool changed = glass.source != "KORV v" + it->second.version ||
+                           rs.CalcChecksum() != it->second.checksum || glass.productName != it->second.productName;
+      if (changed) s.lists.changed.push_back(id);
+    }
+    step(s.local.size());
+  }
+  begin("Finding conflicts.", "Starting to get record IDs to prompt about.");
+  for (const auto& [id, glass] : s.local) {
+    if (!IsKorvSource(glass.source) && s.korv.count(id)) s.lists.conflicts.push_back(id);
+    step(s.local.size());
+  }
+}
+
+// Imports the KORV row of glassID over the library's record (added when missing and asked
+// to). The local GlazingID; throws when the import failed, so that the whole update is rolled
+// back rather than left with a half-imported record.
+std::int32_t KORVUpdater::ImportKorvRecord(State& s, std::int32_t glassID, bool addWhenMissing) {
+  const std::int32_t glazing = ImportOpticalRecord(m_library, m_korv, glassID, glassID, addWhenMissing);
+  if (!s.local.count(glassID)) s.local[glassID] = {};
+  return glazing;
+}
+
+// The chromogenic states of a KORV glass: each state that is another glass is imported (once
+// per pass) and the library's Chromogenics rows are written for the glass. Any error fails the
+// update.
+void KORVUpdater::ImportChromogenicStates(State&, std::int32_t glassID, std::int32_t korvGlazingID,
+                                          std::int32_t localGlazingID, std::vector<std::int32_t>& processed,
+                                          bool newRecord) {
+  if (!RecordExists(m_library, kLibGlass, glassID)) return;
+  if (!newRecord) {
+    CGlassRS glass(&m_library);
+    glass.Open(fenrik::dao::dbOpenDynaset, "SELECT * FROM Glass WHERE ID=" + Id(glassID));
+    glass.m_ID = glassID;
+    glass.DeleteChromogenicReferences();
+    glass.Close();
+  }
+  ImportChromogenicStateRows(m_library, m_korv, glassID, korvGlazingID, localGlazingID, processed);
+}
+
+// Removes a withdrawn KORV glass with its chromogenic references and optical data. Errors fail
+// the update.
+void KORVUpdater::RemoveRecord(std::int32_t glassID) {
+  CGlassRS glass(&m_library);
+  glass.Open(fenrik::dao::dbOpenDynaset, "SELECT * FROM Glass WHERE ID=" + Id(glassID));
+  if (glass.IsEOF()) return;
+  glass.m_ID = glassID;
+  glass.DeleteChromogenicReferences();
+  glass.DeleteOpticalData(glassID);
+  glass.Close();
+  m_library.Execute("DELETE FROM Glass WHERE ID=" + Id(glassID), fenrik::dao::dbFailOnError);
+}
+
+void KORVUpdater::Apply(State& s, const KorvChoices& choices, KorvUpdateResult& result) {
+  auto pass = [&](const char* line, const char* log) {
+    AddInfoToDefaultLog(log);
+    s.fraction = 0;
+    if (m_questions.progress && !m_questions.progress(line, 0)) throw Cancelled{};
+  };
+  auto step = [&](std::size_t count) {
+    s.fraction += 1.0 / static_cast<double>(std::max<std::size_t>(count, 1));
+    if (m_questions.progress && !m_questions.progress("", std::min(1.0, s.fraction))) throw Cancelled{};
+  };
+  auto contains = [](const std::vector<std::int32_t>& list, std::int32_t id) {
+    return std::find(list.begin(), list.end(), id) != list.end();
+  };
+  if (choices.update) {
+    pass("Updating Conflicted Records", "Starting to update conflicted KORV records.");
+    std::vector<std::int32_t> processed;
+    bool yesToAll = false;
+    for (std::int32_t id : s.lists.conflicts) {
+      if (!s.local.count(id) || !s.korv.count(id) || contains(processed, id)) continue;
+      if (!yesToAll) {
+        const LocalGlass& mine = s.local[id];
+        const KorvRow& theirs = s.korv[id];
+        const std::string question = "The user-created glass layer listed below conflicts with the KORV.\n\nExisting: " +
+                                     Id(id) + " " + mine.name + " " + mine.productName + "\n\nReplace with: " + Id(id) +
+                                     " " + theirs.fileName + " " + theirs.productName;
+        const int answer = m_questions.askConflict ? m_questions.askConflict(question) : 0;
+        if (answer < 0) throw Cancelled{};
+        if (answer == 0) {
+          s.skipped.push_back(id);
+          step(s.lists.conflicts.size());
+          continue;
+        }
+        if (answer == 2) yesToAll = true;
+      }
+      const std::int32_t glazing = ImportKorvRecord(s, id, false);
+      ImportChromogenicStates(s, id, s.korv[id].glazingID, glazing, processed, false);
+      step(s.lists.conflicts.size());
+    }
+    pass("Updating Changed Records", "Starting to update changed KORV records.");
+    processed.clear();
+    for (std::int32_t id : s.lists.changed) {
+      if (!s.local.count(id) || !s.korv.count(id) || contains(processed, id)) continue;
+      const std::int32_t glazing = ImportKorvRecord(s, id, false);
+      ImportChromogenicStates(s, id, s.korv[id].glazingID, glazing, processed, false);
+      step(s.lists.changed.size());
+    }
+  }
+  if (choices.add) {
+    pass("Adding New Records", "Starting to add new KORV records.");
+    std::vector<std::int32_t> processed;
+    for (std::int32_t id : s.lists.added) {
+      if (!s.korv.count(id) || contains(processed, id)) continue;
+      const std::int32_t glazing = ImportKorvRecord(s, id, true);
+      ImportChromogenicStates(s, id, s.korv[id].glazingID, glazing, processed, true);
+      step(s.lists.added.size());
+    }
+  }
+  if (choices.remove) {
+    pass("Removing Deleted Records", "Starting to delete records removed from KORV.");
+    for (std::int32_t id : s.lists.removed) {
+      RemoveRecord(id);
+      step(s.lists.removed.size());
+    }
+  }
+  result.skipped = s.skipped;
+}
+
+KorvUpdateResult KORVUpdater::Run() {
+  KorvUpdateResult result;
+  AddInfoToDefaultLog("Starting to update local database to KORV.");
+  auto finish = [&](KorvOutcome outcome, const std::string& text) {
+    result.outcome = outcome;
+    result.message = text;
+    if (m_questions.message) m_questions.message(text);
+    AddInfoToDefaultLog("Exiting KORV update.");
+    return result;
+  };
+  // Imports of this run are of the standard (KORV) database: they are marked KORV and protected.
+  struct ChoiceScope {
+    int saved = RunningProgram().m_iP5DBChoice;
+    ChoiceScope() { RunningProgram().m_iP5DBChoice = 0; }
+    ~ChoiceScope() { RunningProgram().m_iP5DBChoice = saved; }
+  } choice;
+  State s;
+  bool inTransaction = false;
+  auto rollback = [&] {
+    if (!inTransaction) return;
+    inTransaction = false;
+    try {
+      m_library.Rollback();
+    } catch (const DaoException&) {
+    }
+  };
+  try {
+    s.version = GetKorvVersion(m_korv);
+    result.version = s.version;
+    if (s.version.empty())
+      throw std::runtime_error("The KORV database holds no version number (table DatabaseInfo, column Version_ID).");
+    m_library.BeginTrans();
+    inTransaction = true;
+    Scan(s);
+    result.lists = s.lists;
+    if (s.lists.Empty()) {
+      rollback();
+      return finish(KorvOutcome::UpToDate,
+                    "Your glass library is up to date (" + s.version + ").  No updates need to be performed.");
+    }
+    KorvChoices choices{!s.lists.added.empty(), !s.lists.changed.empty(), !s.lists.removed.empty()};
+    if (m_questions.confirm) {
+      const auto answer = m_questions.confirm(s.version, s.lists);
+      if (!answer) throw Cancelled{};
+      choices = *answer;
+    }
+    // The specular-matrix flag stays off while the records are imported.
+    struct SpecularScope {
+      bool saved = thePreferences.SpecularMatrixOpticalCalc;
+      SpecularScope() { thePreferences.SpecularMatrixOpticalCalc = false; }
+      ~SpecularScope() { thePreferences.SpecularMatrixOpticalCalc = saved; }
+    } specular;
+    Apply(s, choices, result);
+    m_library.CommitTrans();
+    inTransaction = false;
+    std::string text = "Local database successfully updated to KORV version " + s.version + ".\n\n";
+    if (choices.add) text += std::to_string(s.lists.added.size()) + " records added \n";
+    if (choices.remove) text += std::to_string(s.lists.removed.size()) + " records removed \n";
+    if (choices.update)
+      text += std::to_string(s.lists.conflicts.size() - s.skipped.size() + s.lists.changed.size()) +
+              " records updated, and " + std::to_string(s.skipped.size()) + " records skipped.";
+    return finish(KorvOutcome::Updated, text);
+  } catch (const Cancelled&) {
+    rollback();
+    AddInfoToDefaultLog("Update was canceled.");
+    return finish(KorvOutcome::Cancelled, std::string("Update canceled.  ") + kRolledBack);
+  } catch (const DaoException& e) {
+    rollback();
+    AddInfoToDefaultLog("Database error in KORV update: " + e.Description());
+    return finish(KorvOutcome::Failed, "Error trying to update KORV.  Error: " + e.Description() + " " + kRolledBack +
+                                           "  Please contact VARN technical support at: " + updater::SupportAddress());
+  } catch (const std::exception& e) {
+    rollback();
+    AddInfoToDefaultLog(std::string("Error in KORV update: ") + e.what());
+    return finish(KorvOutcome::Failed, std::string("Error trying to update KORV.  ") + e.what() + "  " + kRolledBack +
+                                           "  Please contact VARN technical support at: " + updater::SupportAddress());
+  }
+}
+
+}  // namespace librecords

@@ -1,0 +1,425 @@
+// The KORV update on a library and a KORV database the test builds: what is added, updated,
+// kept and removed, the conflict questions, and that a cancel or a failure anywhere leaves the
+// library file byte for byte as it was.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../support/TestLibraryDatabase.h"
+#include "base/RunningProgram.h"
+#include "base/ScriptedUserInterface.h"
+#include "database/F5Database.h"
+#include "glzsys/GlzSysServices.h"
+#include "libraries/GlassRS.h"
+#include "libraries/PrismoDatabase.h"
+#include "mainframe/KorvUpdate.h"
+#include "mainframe/LibraryTableInfo.h"
+#include "mainframe/PrismoImport.h"
+
+namespace fs = std::filesystem;
+using librecords::KorvChoices;
+using librecords::KorvLists;
+using librecords::KorvOutcome;
+using librecords::KORVUpdater;
+using librecords::KorvUpdateQuestions;
+
+namespace {
+
+std::string FileBytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+class KorvUpdate : public ::testing::Test {
+ protected:
+  testing_support::LibraryDb lib;
+  CF5Database korv;
+  fs::path korvFile = lib.dir.path / "korv.db";
+  ScriptedUserInterface ui;
+  ScopedUserInterface scoped{ui};
+
+  KorvUpdate() {
+    RegisterGlzSysServices();
+    RunningProgram().m_strP5StandardsPath.clear();
+    CreatePrismoDatabase(korvFile);
+    korv.Open(2, korvFile.string(), false, false, "");
+    SetPrismoDatabase(&korv);
+    // The version table of a published KORV database: every row a dot-separated version.
+    Korv("CREATE TABLE DatabaseInfo (Version_ID text(50))");
+    for (const char* sql : {"INSERT INTO DatabaseInfo VALUES ('14.1')", "INSERT INTO DatabaseInfo VALUES ('not a version')",
+                            "INSERT INTO DatabaseInfo VALUES ('14.2.3')", "INSERT INTO DatabaseInfo VALUES ('9.9.9')"})
+      Korv(sql);
+  }
+  ~KorvUpdate() override {
+    SetPrismoDatabase(nullptr);
+    korv.Close();
+  }
+
+  void Korv(const std::string& sql) { korv.Execute(sql, fenrik::dao::dbFailOnError); }
+
+  // A KORV record with flat spectra (T t, R r) and its checksum as KORV publishes it.
+  void AddKorv(int glazingID, int nfrc, const std::string& name, float t, float r, const std::string& version = "14.2",
+               int type = 2) {
+    char sql[1024];
+    std::snprintf(sql, sizeof sql,
+                  "INSERT INTO GlazingProperties (GlazingID, FileName, ProductName, NFRC_ID, Thickness, Conductivity, "
+                  "ManufacturerID, CoatingID, MaterialID, Acceptance, TIR, ef, eb, DataSourceID, Database_Version, "
+                  "KORV_Checksum, GlazingTypeID, Hidden) VALUES (%d, '%s.dat', 'Product %s', %d, 4.0, 1.0, 1, 1, 1, "
+                  "'#', 0.0, 0.84, 0.84, 1, '%s', 0, %d, No)",
+                  glazingID, name.c_str(), name.c_str(), nfrc, version.c_str(), type);
+    Korv(sql);
+    SetSpectra(glazingID, t, r);
+  }
+  void SetSpectra(int glazingID, float t, float r) {
+    Korv("DELETE FROM SpectralData WHERE GlazingID=" + std::to_string(glazingID));
+    for (int k = 1; k <= 12; ++k) {
+      char sql[512];
+      std::snprintf(sql, sizeof sql,
+                    "INSERT INTO SpectralData (GlazingID, WavelengthIndex, AngleIndex, Wavelength, Angle, T, Rf, Rb, "
+                    "Tb) VALUES (%d, %d, 1, %.9g, 0, %.9g, %.9g, %.9g, %.9g)",
+                    glazingID, k, 0.3 + 2.2 * (k - 1) / 11.0, t, r, r, t);
+      Korv(sql);
+    }
+    // The published checksum, by the program's own checksum over the row and its spectra.
+    DaoRecordsetNfrc(glazingID);
+  }
+  void DaoRecordsetNfrc(int glazingID) {
+    fenrik::dao::DaoRecordset rs(&korv);
+    rs.Open(fenrik::dao::dbOpenSnapshot, "SELECT NFRC_ID FROM GlazingProperties WHERE GlazingID=" +
+                                             std::to_string(glazingID));
+    ASSERT_FALSE(rs.IsEOF());
+    CGlassRS sum(&korv);
+    sum.m_ID = rs.GetFieldValue(0).AsLong();
+    Korv("UPDATE GlazingProperties SET KORV_Checksum=" + std::to_string(sum.CalcChecksum()) +
+         " WHERE GlazingID=" + std::to_string(glazingID));
+  }
+  void AddState(int parentGlazing, int index, int stateGlazing, float value) {
+    Korv("INSERT INTO Chromogenics (ParentID, [Index], GlzID, PropertyValue, PropertyType, GlazingTypeID) VALUES (" +
+         std::to_string(parentGlazing) + ", " + std::to_string(index) + ", " + std::to_string(stateGlazing) + ", " +
+         std::to_string(value) + ", 'Voltage', 9)");
+  }
+
+  // Runs the update with scripted answers; the conflict answers are taken in order.
+  librecords::KorvUpdateResult Update(std::optional<KorvChoices> choices, std::vector<int> conflictAnswers = {},
+                                      int cancelAtStep = -1, KorvLists* seen = nullptr) {
+    KorvUpdateQuestions q;
+    int steps = 0;
+    q.progress = [&, cancelAtStep](const std::string&, double) { return cancelAtStep < 0 || ++steps < cancelAtStep; };
+    q.confirm = [&](const std::string&, const KorvLists& lists) {
+      if (seen) *seen = lists;
+      return choices;
+    };
+    q.askConflict = [&](const std::string&) {
+      const int a = conflictAnswers.empty() ? 0 : conflictAnswers.front();
+      if (!conflictAnswers.empty()) conflictAnswers.erase(conflictAnswers.begin());
+      return a;
+    };
+    return KORVUpdater(lib.db, korv, q).Run();
+  }
+  std::string Text(const std::string& sql) { return lib.Text(sql); }
+  long long Count(const std::string& sql) { return lib.Count(sql); }
+  std::string LibraryBytes() { return FileBytes(lib.dir.path / "lib.db"); }
+  // A statement the library's SQL dialect has no words for, on a connection of its own.
+  void RawSql(const std::string& sql) {
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open((lib.dir.path / "lib.db").string().c_str(), &raw), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
+    sqlite3_close(raw);
+  }
+};
+
+TEST_F(KorvUpdate, VersionIsTheHighestReadableOne) {
+  EXPECT_EQ(KORVUpdater::GetKorvVersion(korv), "14.2.3");
+  Korv("DELETE FROM DatabaseInfo WHERE Version_ID <> 'not a version'");
+  EXPECT_EQ(KORVUpdater::GetKorvVersion(korv), "");
+  // Without a version nothing is touched and the update says so.
+  AddKorv(1, 101, "clear", 0.83f, 0.08f);
+  const std::string before = LibraryBytes();
+  const auto result = Update(KorvChoices{true, true, true});
+  EXPECT_EQ(result.outcome, KorvOutcome::Failed);
+  EXPECT_NE(result.message.find("no version"), std::string::npos) << result.message;
+  EXPECT_TRUE(LibraryBytes() == before);
+}
+
+TEST_F(KorvUpdate, AddsUpdatesRemovesAndKeepsWhatItShould) {
+  // KORV: a clear glass, a tinted glass, a switchable glass (3 states: itself and two more
+  // records), and the ID of a user's own glass.
+  AddKorv(1, 101, "clear", 0.83f, 0.08f);
+  AddKorv(2, 102, "tinted", 0.45f, 0.06f);
+  AddKorv(3, 103, "ec-light", 0.60f, 0.10f, "14.2", 9);
+  AddKorv(4, 104, "ec-mid", 0.30f, 0.10f, "14.2", 9);
+  AddKorv(5, 105, "ec-dark", 0.05f, 0.10f, "14.2", 9);
+  AddState(3, 0, 3, 0.0f);
+  AddState(3, 1, 4, 1.5f);
+  AddState(3, 2, 5, 3.0f);
+  AddKorv(6, 106, "theirs", 0.70f, 0.07f);
+  // The library: the user's glass 106, a withdrawn KORV glass 190 with its optical data, and a
+  // user glass 5 that KORV does not know.
+  lib.Run("INSERT INTO Glass (ID, Status, Name, ProductName, Source, SpectralData) VALUES (106, 0, 'Mine', 'My own', "
+          "'User', 0)");
+  lib.Run("INSERT INTO Glass (ID, Status, Name, ProductName, Source, SpectralData) VALUES (190, 256, 'Old', 'Gone', "
+          "'KORV v13.0', 1)");
+  lib.Run("INSERT INTO GlazingProperties (NFRC_ID, ProductName) VALUES (190, 'Gone')");
+  lib.Run("INSERT INTO SpectralData (GlazingID, WavelengthIndex, AngleIndex, Wavelength, T, Rf, Rb) SELECT GlazingID, "
+          "1, 1, 0.5, 0.5, 0.1, 0.1 FROM GlazingProperties WHERE NFRC_ID=190");
+  lib.Run("INSERT INTO Glass (ID, Status, Name, Source, SpectralData) VALUES (5, 0, 'Plain user glass', 'User', 0)");
+
+  KorvLists lists;
+  auto result = Update(KorvChoices{true, true, true}, {0}, -1, &lists);
+  ASSERT_EQ(result.outcome, KorvOutcome::Updated) << result.message;
+  EXPECT_EQ(lists.added, (std::vector<std::int32_t>{101, 102, 103, 104, 105}));
+  EXPECT_EQ(lists.removed, std::vector<std::int32_t>{190});
+  EXPECT_TRUE(lists.changed.empty());
+  EXPECT_EQ(lists.conflicts, std::vector<std::int32_t>{106});
+  EXPECT_EQ(result.message,
+            "Local database successfully updated to KORV version 14.2.3.\n\n5 records added \n1 records removed \n"
+            "0 records updated, and 1 records skipped.");
+  // Added: named from KORV, protected, KORV-sourced, optical values calculated from the spectra.
+  EXPECT_EQ(Text("SELECT Name FROM Glass WHERE ID=102"), "tinted.dat");
+  EXPECT_EQ(Text("SELECT Source FROM Glass WHERE ID=102"), "KORV v14.2");
+  EXPECT_EQ(std::stoi(Text("SELECT Status FROM Glass WHERE ID=102")) & 0x100, 0x100);
+  EXPECT_NEAR(std::stod(Text("SELECT Tsol FROM Glass WHERE ID=102")), 0.45, 1e-3);
+  EXPECT_NEAR(std::stod(Text("SELECT Tsol FROM Glass WHERE ID=101")), 0.83, 1e-3);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM SpectralData s JOIN GlazingProperties g ON s.GlazingID=g.GlazingID WHERE "
+                  "g.NFRC_ID=101"),
+            12);
+  // The switchable glass: three Chromogenics rows of its own glazing, pointing at the states.
+  const std::string parent = Text("SELECT GlazingID FROM GlazingProperties WHERE NFRC_ID=103");
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM Chromogenics WHERE ParentID=" + parent), 3);
+  EXPECT_EQ(Text("SELECT GlzID FROM Chromogenics WHERE ParentID=" + parent + " AND [Index]=2"),
+            Text("SELECT GlazingID FROM GlazingProperties WHERE NFRC_ID=105"));
+  // Kept: the user's conflicting glass (answered No) and the glass KORV does not know.
+  EXPECT_EQ(Text("SELECT Name FROM Glass WHERE ID=106"), "Mine");
+  EXPECT_EQ(Text("SELECT Name FROM Glass WHERE ID=5"), "Plain user glass");
+  // Removed with its optical data.
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM Glass WHERE ID=190"), 0);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM GlazingProperties WHERE NFRC_ID=190"), 0);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM SpectralData WHERE Wavelength=0.5 AND T=0.5"), 0);
+
+  // Nothing more to do but the conflict.
+  result = Update(KorvChoices{true, true, true}, {0}, -1, &lists);
+  EXPECT_EQ(lists.conflicts, std::vector<std::int32_t>{106});
+  EXPECT_TRUE(lists.added.empty() && lists.changed.empty() && lists.removed.empty());
+
+  // KORV moves on: tinted changes its data, clear only its version, a new glass comes, the
+  // switchable glass is withdrawn with its states.
+  SetSpectra(2, 0.40f, 0.06f);
+  Korv("UPDATE GlazingProperties SET Database_Version='14.3' WHERE NFRC_ID=101");
+  AddKorv(7, 107, "new", 0.75f, 0.07f);
+  Korv("DELETE FROM Chromogenics");
+  Korv("DELETE FROM GlazingProperties WHERE NFRC_ID IN (103, 104, 105)");
+
+  // Cancel in the dialog, and Cancel during any scan or pass: the file is as it was.
+  const std::string before = LibraryBytes();
+  result = Update(std::nullopt, {}, -1, &lists);
+  EXPECT_EQ(result.outcome, KorvOutcome::Cancelled);
+  EXPECT_EQ(result.message, "Update canceled.  Changes have been rolled-back to previous state.");
+  EXPECT_EQ(lists.changed, (std::vector<std::int32_t>{101, 102}));
+  EXPECT_EQ(lists.added, std::vector<std::int32_t>{107});
+  EXPECT_EQ(lists.removed, (std::vector<std::int32_t>{103, 104, 105}));
+  EXPECT_TRUE(LibraryBytes() == before);
+  for (int step : {2, 12, 20, 24, 27, 35, 40}) {
+    SCOPED_TRACE(step);
+    result = Update(KorvChoices{true, true, true}, {0}, step);
+    EXPECT_EQ(result.outcome, KorvOutcome::Cancelled);
+    EXPECT_TRUE(LibraryBytes() == before);
+  }
+  // Cancel in a conflict question.
+  result = Update(KorvChoices{true, true, true}, {-1});
+  EXPECT_EQ(result.outcome, KorvOutcome::Cancelled);
+  EXPECT_TRUE(LibraryBytes() == before);
+
+  // A failure while the chromogenic states are written fails the whole update: nothing of
+  // the run stays, and it does not say "successfully". Here the library refuses every new
+  // Chromogenics row.
+  RawSql("CREATE TRIGGER refuse_states BEFORE INSERT ON Chromogenics BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+  const std::string armed = LibraryBytes();
+  AddKorv(8, 108, "ec2-light", 0.6f, 0.1f, "14.3", 9);
+  AddKorv(9, 109, "ec2-dark", 0.1f, 0.1f, "14.3", 9);
+  AddState(8, 0, 8, 0.0f);
+  AddState(8, 1, 9, 2.0f);
+  result = Update(KorvChoices{true, true, true}, {0});
+  EXPECT_EQ(result.outcome, KorvOutcome::Failed);
+  EXPECT_EQ(result.message.find("successfully"), std::string::npos) << result.message;
+  EXPECT_NE(result.message.find("rolled-back"), std::string::npos) << result.message;
+  EXPECT_TRUE(LibraryBytes() == armed);
+  RawSql("DROP TRIGGER refuse_states");
+  Korv("DELETE FROM Chromogenics WHERE ParentID=8");
+  Korv("DELETE FROM GlazingProperties WHERE NFRC_ID IN (108, 109)");
+
+  // Only update and remove chosen; the conflict replaced this time.
+  result = Update(KorvChoices{false, true, true}, {1});
+  ASSERT_EQ(result.outcome, KorvOutcome::Updated) << result.message;
+  EXPECT_EQ(result.message,
+            "Local database successfully updated to KORV version 14.2.3.\n\n3 records removed \n"
+            "3 records updated, and 0 records skipped.");
+  EXPECT_NEAR(std::stod(Text("SELECT Tsol FROM Glass WHERE ID=102")), 0.40, 1e-3);
+  EXPECT_EQ(Text("SELECT Source FROM Glass WHERE ID=101"), "KORV v14.3");
+  EXPECT_EQ(Text("SELECT Name FROM Glass WHERE ID=106"), "theirs.dat");
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM Glass WHERE ID IN (103, 104, 105)"), 0);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM Chromogenics"), 0);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM Glass WHERE ID=107"), 0);  // add was not chosen
+  // The changed records now match KORV's checksums: nothing is listed as changed any more.
+  result = Update(KorvChoices{true, true, true}, {}, -1, &lists);
+  EXPECT_TRUE(lists.changed.empty());
+  EXPECT_TRUE(lists.conflicts.empty());
+  EXPECT_EQ(lists.added, std::vector<std::int32_t>{107});
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM Glass WHERE ID=107"), 1);
+  result = Update(KorvChoices{true, true, true});
+  EXPECT_EQ(result.outcome, KorvOutcome::UpToDate);
+  EXPECT_EQ(result.message, "Your glass library is up to date (14.2.3).  No updates need to be performed.");
+}
+
+TEST_F(KorvUpdate, YesToAllReplacesEveryLaterConflictWithoutAsking) {
+  const char* const names[] = {"k0", "k1", "k2"};
+  for (int i = 0; i < 3; ++i) {
+    AddKorv(10 + i, 110 + i, names[i], 0.8f, 0.08f);
+    lib.Run("INSERT INTO Glass (ID, Status, Name, Source) VALUES (" + std::to_string(110 + i) + ", 0, 'user', 'User')");
+  }
+  KorvUpdateQuestions q;
+  int asked = 0;
+  q.askConflict = [&](const std::string& text) {
+    ++asked;
+    EXPECT_NE(text.find("Existing: 110 user"), std::string::npos) << text;
+    EXPECT_NE(text.find("Replace with: 110 k0.dat Product k0"), std::string::npos) << text;
+    return 2;
+  };
+  q.confirm = [](const std::string&, const KorvLists& lists) {
+    // Conflicts alone: update starts unticked, the user ticks it.
+    EXPECT_TRUE(lists.changed.empty());
+    return std::optional<KorvChoices>(KorvChoices{false, true, false});
+  };
+  const auto result = KORVUpdater(lib.db, korv, q).Run();
+  ASSERT_EQ(result.outcome, KorvOutcome::Updated) << result.message;
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM Glass WHERE Source='KORV v14.2' AND ID BETWEEN 110 AND 112"), 3);
+}
+
+}  // namespace
+
+// Importing from the optical-data database: the same fixture file serves as the PRISMO
+// database of the program.
+namespace {
+
+class PrismoImport : public KorvUpdate {
+ protected:
+  PrismoImport() {
+    AddKorv(1, 101, "clear", 0.83f, 0.08f);
+    AddKorv(2, 102, "tinted", 0.45f, 0.06f);
+    AddKorv(3, 103, "ec-light", 0.60f, 0.10f, "14.2", 9);
+    AddKorv(4, 104, "ec-mid", 0.30f, 0.10f, "14.2", 9);
+    AddKorv(5, 105, "ec-dark", 0.05f, 0.10f, "14.2", 9);
+    AddState(3, 0, 3, 0.0f);
+    AddState(3, 1, 4, 1.5f);
+    AddState(3, 2, 5, 3.0f);
+    RunningProgram().m_iP5DBChoice = 0;
+  }
+  ~PrismoImport() override { RunningProgram().m_iP5DBChoice = savedChoice; }
+  int savedChoice = RunningProgram().m_iP5DBChoice;
+};
+
+TEST_F(PrismoImport, StandardDatabaseKeepsTheIdsAndBringsChromogenicStates) {
+  struct Case {
+    const char* name;
+    std::vector<std::int32_t> chosen;
+    std::vector<std::int32_t> imported;  // the chosen records' import order
+  };
+  const Case cases[] = {
+      {"plain and switchable", {101, 103}, {101, 103}},
+      {"one state brings its parent and the other states", {104}, {104, 103}},
+      {"unknown IDs are skipped", {999, 102}, {102}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    lib.Run("DELETE FROM Glass WHERE ID > 0");
+    lib.Run("DELETE FROM GlazingProperties WHERE NFRC_ID > 0");
+    lib.Run("DELETE FROM Chromogenics");
+    const auto result = librecords::ImportRecordsFromPrismo(lib.db, korv, c.chosen);
+    EXPECT_FALSE(result.stopped);
+    EXPECT_EQ(result.imported, c.imported);
+    for (std::int32_t id : c.imported) {
+      EXPECT_EQ(Text("SELECT Source FROM Glass WHERE ID=" + std::to_string(id)), "KORV v14.2");
+      EXPECT_EQ(std::stoi(Text("SELECT Status FROM Glass WHERE ID=" + std::to_string(id))) & 0x100, 0x100);
+    }
+    const bool switchable = std::find(c.imported.begin(), c.imported.end(), 103) != c.imported.end();
+    if (switchable) {
+      EXPECT_EQ(Count("SELECT COUNT(*) FROM Glass WHERE ID IN (103, 104, 105)"), 3);
+      const std::string parent = Text("SELECT GlazingID FROM GlazingProperties WHERE NFRC_ID=103");
+      EXPECT_EQ(Count("SELECT COUNT(*) FROM Chromogenics WHERE ParentID=" + parent), 3);
+      EXPECT_NEAR(std::stod(Text("SELECT Tsol FROM Glass WHERE ID=105")), 0.05, 1e-3);
+    }
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Glass WHERE ID=999"), 0);
+  }
+}
+
+TEST_F(PrismoImport, UserDatabaseAsksOneIdAndCountsOnFromIt) {
+  RunningProgram().m_iP5DBChoice = 1;
+  librecords::CopyQuestions q;
+  int asked = 0;
+  q.askNewID = [&](int type, const std::string& prompt, std::int32_t proposed) {
+    ++asked;
+    EXPECT_EQ(type, kLibGlass);
+    EXPECT_EQ(prompt, "You need to define an ID for Prismo User database records.");
+    EXPECT_EQ(proposed, 101);
+    return 500;
+  };
+  const auto result = librecords::ImportRecordsFromPrismo(lib.db, korv, {101, 102, 101}, q);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(result.imported, (std::vector<std::int32_t>{500, 501}));
+  EXPECT_EQ(Text("SELECT Name FROM Glass WHERE ID=501"), "tinted.dat");
+  // Records of the user database are not KORV's: not protected.
+  EXPECT_EQ(std::stoi(Text("SELECT Status FROM Glass WHERE ID=500")) & 0x100, 0);
+  EXPECT_NEAR(std::stod(Text("SELECT Tsol FROM Glass WHERE ID=501")), 0.45, 1e-3);
+}
+
+TEST_F(PrismoImport, AnExistingRecordIsReplacedOnlyWhenTheAnswerIsYes) {
+  for (int answer : {0, 1, -1}) {
+    SCOPED_TRACE(answer);
+    lib.Run("DELETE FROM Glass WHERE ID > 0");
+    lib.Run("INSERT INTO Glass (ID, Status, Name, Source) VALUES (102, 0, 'Mine', 'User')");
+    librecords::CopyQuestions q;
+    std::string question;
+    q.askOverwrite = [&](const std::string& text) {
+      question = text;
+      return answer;
+    };
+    const auto result = librecords::ImportRecordsFromPrismo(lib.db, korv, {102, 101}, q);
+    EXPECT_EQ(question, "Record 102 already exists. Overwrite it?");
+    EXPECT_EQ(Text("SELECT Name FROM Glass WHERE ID=102"), answer == 1 ? "tinted.dat" : "Mine");
+    // Cancel ends the run; No skips the record only.
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Glass WHERE ID=101"), answer < 0 ? 0 : 1);
+    EXPECT_EQ(result.stopped, answer < 0);
+  }
+}
+
+// A damaged optical-data file: its spectra table is gone. The first record cannot be
+// imported, so nothing is written and the run stops; the library file is unchanged.
+TEST_F(PrismoImport, ADamagedFileChangesNothing) {
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open(korvFile.string().c_str(), &raw), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(raw, "DROP TABLE SpectralData", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(raw);
+  const std::string before = LibraryBytes();
+  const auto result = librecords::ImportRecordsFromPrismo(lib.db, korv, {101, 103});
+  EXPECT_TRUE(result.stopped);
+  EXPECT_TRUE(result.imported.empty());
+  EXPECT_TRUE(LibraryBytes() == before);
+  EXPECT_FALSE(ui.CallsOf("MessageBox").empty());
+  // A file that is no database at all cannot be opened as one.
+  const fs::path junk = lib.dir.path / "junk.mdb";
+  std::ofstream(junk) << "this is not a database file, only some text that pretends to be one";
+  CF5Database other;
+  EXPECT_ANY_THROW(other.Open(2, junk.string(), false, true, ""));
+  EXPECT_TRUE(LibraryBytes() == before);
+}
+
+}  // namespace

@@ -1,0 +1,499 @@
+// Record traffic against the batch program: windows exported to a new library calculate there
+// to the same results as in their own library, and a batch calculation, an export or an import
+// killed in the middle leaves every library sound and every record whole.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../glzsys/GlzSysCalcFixture.h"
+#include "../support/ProgramRun.h"
+#include "../support/ShadingLibraryRows.h"
+#include "../window/WindowTestLibrary.h"
+#include "mainframe/LibraryTableInfo.h"
+#include "mainframe/RecordCopy.h"
+#include "shading/ShadingLayerRS.h"
+#include "window/WindowServices.h"
+
+namespace fs = std::filesystem;
+using namespace glzsystest;
+
+namespace {
+
+constexpr int kSingle = 51, kPlain = 52, kTripleClear = 53, kBlinded = 54, kWovenIn = 55, kEc = 56;
+constexpr int kSlat = 60, kThread = 61, kBlind = 70, kWoven = 71;
+constexpr int kFrame = 901, kDivider = 951, kDamagedFrame = 960;
+constexpr int kOneLite = 102, kSideBySide = 100, kStacked = 101;
+
+// Every column of the rows of sql, by row and column name.
+using Rows = std::vector<std::map<std::string, fenrik::dao::DaoVariant>>;
+Rows ReadRows(fenrik::dao::DaoDatabase& db, const std::string& sql) {
+  Rows rows;
+  fenrik::dao::DaoRecordset rs(&db);
+  rs.Open(fenrik::dao::dbOpenSnapshot, sql);
+  for (; !rs.IsEOF(); rs.MoveNext()) {
+    std::map<std::string, fenrik::dao::DaoVariant> row;
+    for (int i = 0; i < rs.GetFieldCount(); ++i) row[rs.GetFieldInfo(i).name] = rs.GetFieldValue(i);
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+// Whether two stored values agree: texts and integers exactly, numbers to 1e-9 relative. An
+// empty text is stored as Null by the copy.
+bool Same(const fenrik::dao::DaoVariant& a, const fenrik::dao::DaoVariant& b) {
+  auto empty = [](const fenrik::dao::DaoVariant& v) { return v.IsNull() || (!v.IsNumeric() && v.AsString().empty()); };
+  if (empty(a) || empty(b)) return empty(a) == empty(b);
+  if (!a.IsNumeric() || !b.IsNumeric()) return a.AsString() == b.AsString();
+  const double x = a.AsDouble(), y = b.AsDouble();
+  return x == y || std::fabs(x - y) <= 1e-9 * std::max(std::fabs(x), std::fabs(y));
+}
+
+class TrafficBatch : public GlzSysCalcFixture {
+ protected:
+  windowtest::WindowRows rows{lib};
+  fs::path libFile = lib.dir.path / "lib.db";
+
+  TrafficBatch() {
+    lib.db.BeginTrans();
+    testing_support::AddShadeMaterial(lib, kSlat, "White slat", 0.2f, 0.0f, 0.7f, 0.9f);
+    testing_support::AddShadeMaterial(lib, kThread, "Grey thread", 0.5f, 0.0f, 0.3f, 0.9f);
+    testing_support::AddShadingLayer(lib, kBlind, "Blind 25 mm", SHADETYPE_VENETIAN_HORIZONTAL, kSlat);
+    lib.Run("INSERT INTO VenetianBlinds (ID, SlatWidth, SlatSpacing, SlatTilt, SlatCurvature, nSegments, Tir, E1, "
+            "E2, TiltChoice) VALUES (70, 25, 20, 45, 0, 5, 0, 0.9, 0.9, '45')");
+    testing_support::AddShadingLayer(lib, kWoven, "Woven screen", SHADETYPE_WOVEN, kThread);
+    lib.Run("INSERT INTO WovenShades (ID, ThreadDiameter, ThreadSpacing, ShadeThickness, Tir, E1, E2) VALUES "
+            "(71, 0.5, 1.5, 0.5, 0, 0.9, 0.9)");
+    AddGlazing(kSingle, {kFlatClear3}, -1);
+    AddGlazing(kPlain, {kFlatClear3, kFlatClear3}, -1);
+    AddGlazing(kTripleClear, {kFlatClear3, kFlatClear3, kFlatClear3}, -1);
+    AddGlazing(kBlinded, {kFlatClear3, kFlatClear3}, kBlind);
+    AddGlazing(kWovenIn, {kFlatClear3, kFlatClear3}, kWoven);
+    // An electrochromic outer lite: its states are calculated with the system.
+    AddGlazing(kEc, {kChromic, kFlatClear3}, -1);
+    lib.Run("UPDATE GlzSys SET ModelOptions = 2 WHERE ID = " + std::to_string(kEc));
+    lib.Run("INSERT INTO FrameEdge (ID, Status, Timestamp, Name, Coefficient1, Coefficient2, Coefficient3, "
+            "Coefficient4, Coefficient5) VALUES (1, 0, 0, 'Edge', 0.6, 0.9, 0, 0.01, 0)");
+    for (int s = 0; s < 4; ++s) rows.AddComponent("frame", {kFrame + s, 2.0f + 0.5f * s, 2.9f, 60.0f, s >= 2 ? 1 : 0});
+    rows.AddComponent("divider", {kDivider, 2.4f, 3.1f, 20.0f, 0, 0.0f});
+    // A frame whose U-factor was lost: every calculation refuses a window that uses it.
+    rows.AddComponent("frame", {kDamagedFrame, 2.0f, 2.9f, 60.0f});
+    lib.Run("UPDATE frame SET Uval = NULL WHERE ID = " + std::to_string(kDamagedFrame));
+    lib.db.CommitTrans();
+  }
+
+  void AddGlazing(int id, const std::vector<int>& glasses, int shade) {
+    const int layers = static_cast<int>(glasses.size()) + (shade >= 0 ? 1 : 0);
+    AddSystem(id, "System " + std::to_string(id), layers);
+    lib.Run("UPDATE GlzSys SET Height = 1300, Width = 800 WHERE ID = " + std::to_string(id));
+    int position = 0;
+    for (int glass : glasses) AddLayer(id, position++, glass, false);
+    if (shade >= 0) {
+      AddLayer(id, position, shade, false, true);
+      lib.Run("INSERT INTO ShadeList (ParentID, Index, ID, At, Ab, Al, Ar) VALUES (" + std::to_string(id) + ", " +
+              std::to_string(position + 1) + ", " + std::to_string(shade) + ", 10, 10, 0, 0)");
+    }
+    for (int g = 0; g + 1 < layers; ++g) AddGap(id, g, kAir, shade >= 0 && g + 2 == layers ? 50.0f : 12.7f);
+  }
+
+  struct Lite {
+    int glzsys;
+    int nH = 0, nV = 0;
+  };
+  void AddWindow(int id, int wintype, float width, float height, const std::vector<Lite>& lites, int frame = 0) {
+    rows.AddWindow(id, wintype, width, height, static_cast<int>(lites.size()), "Window " + std::to_string(id));
+    for (std::size_t l = 0; l < lites.size(); ++l) {
+      rows.AddLite(id, static_cast<int>(l), lites[l].glzsys);
+      rows.AddDividers(id, static_cast<int>(l), lites[l].nH, lites[l].nV, 20.0f,
+                       lites[l].nH + lites[l].nV > 0 ? kDivider : 0);
+    }
+    for (int s = 0; s < (lites.size() > 1 ? 7 : 4); ++s) rows.AddFrame(id, s, frame ? frame : kFrame + s % 4);
+    lib.Run("UPDATE Window SET EnvConditions = 5, UvalWinter = 9.5, SHGC = 0.99, Tvis = 0.99 WHERE ID = " +
+            std::to_string(id));
+  }
+
+  // The table of windows: single, triple, shaded, mixed lites, chromogenic, damaged and one whose
+  // glazing system is missing.
+  void AddWindows() {
+    lib.db.BeginTrans();
+    AddWindow(1, kOneLite, 920, 1420, {{kSingle}});
+    AddWindow(2, kOneLite, 920, 1420, {{kTripleClear}});
+    AddWindow(3, kOneLite, 920, 1420, {{kBlinded}});
+    AddWindow(4, kSideBySide, 1780, 1420, {{kPlain}, {kWovenIn}});
+    AddWindow(5, kStacked, 920, 2780, {{kPlain}, {kTripleClear, 1, 2}});
+    AddWindow(6, kOneLite, 920, 1420, {{kEc}});
+    AddWindow(7, kOneLite, 920, 1420, {{kPlain}}, kDamagedFrame);
+    AddWindow(8, kOneLite, 920, 1420, {{999}});
+    lib.db.CommitTrans();
+  }
+
+  testing_support::ProgramRun CalcWindows(const fs::path& file, int first = 1, int last = 1000,
+                                          const std::vector<std::string>& extra = {}) {
+    std::vector<std::string> args = {"-db", file.string(), "-idStart", std::to_string(first), "-idStop",
+                                     std::to_string(last)};
+    args.insert(args.end(), extra.begin(), extra.end());
+    args.push_back("-calcWin");
+    args.push_back("-exit");
+    return testing_support::SpawnProgram(F7_PROGRAM, args, (lib.dir.path / "stderr.txt").string());
+  }
+
+  // Copies window ids of lib into a new library beside it; the target IDs by source ID.
+  std::map<int, int> ExportWindows(const fs::path& target, const std::vector<int>& ids) {
+    fenrik::database::CreateBlankDatabase(target, false);
+    CF5Database out;
+    out.fenrik::dao::DaoDatabase::Open(target.string());
+    librecords::CopyQuestions q;
+    q.askOverwrite = [](const std::string&) { return 0; };  // renumber, never overwrite
+    librecords::RecordCopier copier(lib.db, out, libFile.string(), target.string(), true, q);
+    std::map<int, int> map;
+    for (int id : ids) {
+      out.BeginTrans();
+      const int to = copier.CopyLibraryRecord(kLibWindow, id);
+      if (to >= 0) {
+        out.CommitTrans();
+        map[id] = to;
+      } else {
+        out.Rollback();
+      }
+    }
+    out.Close();
+    return map;
+  }
+};
+
+// Result rows of a window and its lites, frame sections and dividers, without the keys and
+// references the export renumbers.
+struct WindowResults {
+  Rows window, lites, frames, dividers;
+};
+WindowResults Results(fenrik::dao::DaoDatabase& db, int id) {
+  const std::string n = std::to_string(id);
+  return {ReadRows(db, "SELECT * FROM Window WHERE ID=" + n + " ORDER BY ChromicsIndex"),
+          ReadRows(db, "SELECT * FROM GlzSysList WHERE ParentID=" + n + " ORDER BY [Index], ChromicsIndex"),
+          ReadRows(db, "SELECT * FROM FrameList WHERE ParentID=" + n + " ORDER BY [Index]"),
+          ReadRows(db, "SELECT * FROM DividerList WHERE ParentID=" + n + " ORDER BY [Index]")};
+}
+
+void ExpectSameRows(const Rows& a, const Rows& b, const char* table, std::initializer_list<const char*> renumbered) {
+  ASSERT_EQ(a.size(), b.size()) << table;
+  for (std::size_t r = 0; r < a.size(); ++r)
+    for (const auto& [column, value] : a[r]) {
+      bool skip = false;
+      for (const char* k : renumbered) skip = skip || column == k;
+      if (skip) continue;
+      ASSERT_TRUE(b[r].count(column)) << table << "." << column;
+      EXPECT_TRUE(Same(value, b[r].at(column)))
+          << table << " row " << r << " column " << column << ": " << (value.IsNull() ? "Null" : value.AsString())
+          << " here, " << (b[r].at(column).IsNull() ? "Null" : b[r].at(column).AsString()) << " there";
+    }
+}
+
+TEST_F(TrafficBatch, AnExportedWindowCalculatesThereToTheSameResults) {
+  AddWindows();
+  const fs::path target = lib.dir.path / "export.db";
+  const std::map<int, int> exported = ExportWindows(target, {1, 2, 3, 4, 5, 6, 7, 8});
+  // The window without its glazing system is not exported, and nothing of it is left there.
+  EXPECT_EQ(exported.count(8), 0u);
+  EXPECT_EQ(exported.size(), 7u);
+
+  const auto here = CalcWindows(libFile);
+  EXPECT_EQ(here.exitCode, 2) << here.errors;  // the damaged and the incomplete window are refused
+  const auto there = CalcWindows(target);
+  EXPECT_EQ(there.exitCode, 2) << there.errors;
+
+  CF5Database out;
+  out.fenrik::dao::DaoDatabase::Open(target.string());
+  for (const auto& [from, to] : exported) {
+    SCOPED_TRACE("window " + std::to_string(from));
+    const WindowResults a = Results(lib.db, from), b = Results(out, to);
+    ExpectSameRows(a.window, b.window, "Window", {"ID", "Timestamp", "EnvConditions"});
+    ExpectSameRows(a.lites, b.lites, "GlzSysList", {"ParentID", "GlzSysID", "GlzSysTimestamp"});
+    ExpectSameRows(a.frames, b.frames, "FrameList", {"ParentID", "FrameID", "FrameTimestamp"});
+    ExpectSameRows(a.dividers, b.dividers, "DividerList", {"ParentID", "DividerID", "DividerTimestamp"});
+    // The plain, shaded and mixed windows were really calculated (the damaged one is refused
+    // in both libraries alike, and the electrochromic one is compared as it comes out).
+    if (from <= 5) {
+      EXPECT_EQ(a.window.front().at("Status").AsLong() & 0x10, 0);
+      EXPECT_NE(a.window.front().at("UvalWinter").AsDouble(), 9.5);
+    }
+  }
+  // The glazing systems the windows were calculated with agree as well.
+  for (int id : {kSingle, kTripleClear, kBlinded, kWovenIn, kEc}) {
+    SCOPED_TRACE("glazing system " + std::to_string(id));
+    const std::string name = "System " + std::to_string(id);
+    const Rows a = ReadRows(lib.db, "SELECT * FROM GlzSys WHERE Name='" + name + "' ORDER BY ChromicsIndex");
+    const Rows b = ReadRows(out, "SELECT * FROM GlzSys WHERE Name='" + name + "' ORDER BY ChromicsIndex");
+    ExpectSameRows(a, b, "GlzSys", {"ID", "Timestamp", "EnvConditions"});
+  }
+  out.Close();
+}
+
+// A calculated window whose results went out of date is written to the CSV file with empty
+// result columns, while the library keeps its values.
+TEST_F(TrafficBatch, CsvExportLeavesOutOfDateResultsEmpty) {
+  RegisterListCalcServices();
+  AddWindows();
+  ASSERT_NE(CalcWindows(libFile, 1, 4).exitCode, -1);
+  lib.Run("UPDATE Window SET Status = Status + 16 WHERE ID = 2 AND ChromicsIndex = 0");
+  const std::string stored = lib.Text("SELECT UvalWinter FROM Window WHERE ID = 2");
+  const fs::path csv = lib.dir.path / "windows.csv";
+  ASSERT_TRUE(librecords::ExportRecordsToCsv(lib.db, kLibWindow, {1, 2}, csv.string()));
+  std::ifstream in(csv);
+  std::string header, first, second;
+  ASSERT_TRUE(std::getline(in, header) && std::getline(in, first) && std::getline(in, second));
+  // The column of UvalWinter in the header, then the cell of each line.
+  auto cell = [](const std::string& line, int column) {
+    int c = 0;
+    std::string out;
+    bool quoted = false;
+    for (char ch : line) {
+      if (ch == '"') quoted = !quoted;
+      else if (ch == ',' && !quoted) ++c;
+      else if (c == column) out += ch;
+    }
+    return out;
+  };
+  int column = -1;
+  for (int c = 0; column < 0 && !cell(header, c).empty(); ++c)
+    if (cell(header, c) == "UvalWinter") column = c;
+  ASSERT_GE(column, 0);
+  EXPECT_FALSE(cell(first, column).empty());
+  EXPECT_NEAR(std::stod(cell(first, column)), std::stod(lib.Text("SELECT UvalWinter FROM Window WHERE ID = 1")), 1e-6);
+  EXPECT_EQ(cell(second, column), "");
+  EXPECT_EQ(lib.Text("SELECT UvalWinter FROM Window WHERE ID = 2"), stored);
+}
+
+// ---- Runs stopped in the middle ------------------------------------------------------------
+
+// Starts command with TMPDIR set to tmp (the temporary copies of a stopped import stay in the
+// test's own folder).
+pid_t Start(const std::vector<std::string>& command, const std::string& errFile, const fs::path& tmp) {
+  fs::create_directories(tmp);
+  std::string tmpdir = "TMPDIR=" + tmp.string();
+  std::vector<std::string> all = command;
+  std::vector<char*> argv;
+  for (std::string& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = 0;
+  char* envp[] = {tmpdir.data(), nullptr};
+  const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp);
+  posix_spawn_file_actions_destroy(&actions);
+  return rc == 0 ? pid : -1;
+}
+
+// Stops the child after ms milliseconds (SIGKILL: no chance to tidy up); true when it was
+// still running then.
+bool KillAfter(pid_t pid, int ms) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  int status = 0;
+  const bool running = waitpid(pid, &status, WNOHANG) == 0;
+  if (running) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  return running;
+}
+
+// The number of windows of file whose results are no longer the placeholders (-1 while the
+// file is locked).
+int CalculatedWindows(const fs::path& file) {
+  sqlite3* raw = nullptr;
+  if (sqlite3_open_v2(file.string().c_str(), &raw, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return -1;
+  int count = -1;
+  sqlite3_exec(
+      raw, "SELECT COUNT(*) FROM Window WHERE ChromicsIndex=0 AND UvalWinter<>9.5",
+      [](void* out, int, char** values, char**) {
+        *static_cast<int*>(out) = values[0] ? std::atoi(values[0]) : -1;
+        return 0;
+      },
+      &count, nullptr);
+  sqlite3_close(raw);
+  return count;
+}
+
+// Stops the child (SIGKILL) once at least `done` windows of file are calculated and ms more
+// milliseconds have passed; true when it was still running then.
+bool KillWhenCalculated(pid_t pid, const fs::path& file, int done, int ms) {
+  int status = 0;
+  for (int i = 0; i < 1200 && waitpid(pid, &status, WNOHANG) == 0; ++i) {
+    if (CalculatedWindows(file) >= done) return KillAfter(pid, ms);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return KillAfter(pid, 0);
+}
+
+// Reopened as the program reopens it (read and write, so that the journal of a stopped write
+// is rolled back), then checked.
+std::string IntegrityCheck(const fs::path& file) {
+  sqlite3* raw = nullptr;
+  if (sqlite3_open_v2(file.string().c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) return "cannot open";
+  std::string result;
+  const int rc = sqlite3_exec(
+      raw, "PRAGMA integrity_check",
+      [](void* out, int, char** values, char**) {
+        *static_cast<std::string*>(out) += values[0] ? values[0] : "";
+        return 0;
+      },
+      &result, nullptr);
+  if (rc != SQLITE_OK) result = sqlite3_errmsg(raw);
+  sqlite3_close(raw);
+  return result;
+}
+
+// The same rows, timestamps aside.
+bool SameRows(const Rows& a, const Rows& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t r = 0; r < a.size(); ++r)
+    for (const auto& [column, value] : a[r])
+      if (column.find("Timestamp") == std::string::npos && (!b[r].count(column) || !Same(value, b[r].at(column))))
+        return false;
+  return true;
+}
+bool SameResults(const WindowResults& a, const WindowResults& b) {
+  return SameRows(a.window, b.window) && SameRows(a.lites, b.lites) && SameRows(a.frames, b.frames) &&
+         SameRows(a.dividers, b.dividers);
+}
+
+// A window of the library with everything it refers to: its lites, frame sections and the
+// glazing systems with their layers and gaps.
+std::string WholeWindowFault(fenrik::dao::DaoDatabase& db, std::int32_t id) {
+  const std::string n = std::to_string(id);
+  const Rows window = ReadRows(db, "SELECT * FROM Window WHERE ID=" + n + " AND ChromicsIndex=0");
+  if (window.size() != 1) return "no base row";
+  const int lites = window[0].at("NVisionAreas").AsLong();
+  const Rows glzsys = ReadRows(db, "SELECT * FROM GlzSysList WHERE ParentID=" + n + " AND ChromicsIndex=0");
+  if (static_cast<int>(glzsys.size()) != lites) return "lites missing";
+  if (ReadRows(db, "SELECT * FROM FrameList WHERE ParentID=" + n).size() != (lites > 1 ? 7u : 4u))
+    return "frame sections missing";
+  for (const auto& lite : glzsys) {
+    const std::string g = lite.at("GlzSysID").AsString();
+    const Rows sys = ReadRows(db, "SELECT * FROM GlzSys WHERE ID=" + g + " AND ChromicsIndex=0");
+    if (sys.size() != 1) return "glazing system " + g + " missing";
+    const auto layers = static_cast<std::size_t>(sys[0].at("NLayers").AsLong());
+    if (ReadRows(db, "SELECT * FROM GlassList WHERE ParentID=" + g + " AND ChromicsIndex=0").size() != layers)
+      return "layers of " + g + " missing";
+    if (ReadRows(db, "SELECT * FROM GapList WHERE ParentID=" + g).size() + 1 != layers) return "gaps of " + g + " missing";
+    for (const auto& layer : ReadRows(db, "SELECT * FROM GlassList WHERE ParentID=" + g + " AND ShadeFlag=0"))
+      if (ReadRows(db, "SELECT ID FROM Glass WHERE ID=" + layer.at("ID").AsString()).empty()) return "glass missing";
+  }
+  return "";
+}
+
+class KilledRuns : public TrafficBatch {
+ protected:
+  KilledRuns() {
+    AddWindows();
+    // More windows of the same kinds, so that a run takes long enough to be stopped.
+    lib.db.BeginTrans();
+    for (int i = 0; i < 18; ++i) AddWindow(20 + i, kOneLite, 920 + 10 * i, 1420, {{i % 2 ? kPlain : kBlinded}});
+    lib.db.CommitTrans();
+  }
+  std::vector<int> WindowIDs(fenrik::dao::DaoDatabase& db) {
+    std::vector<int> ids;
+    for (const auto& r : ReadRows(db, "SELECT ID FROM Window WHERE ChromicsIndex=0 AND ID>0 ORDER BY ID"))
+      ids.push_back(r.at("ID").AsLong());
+    return ids;
+  }
+};
+
+// The batch calculation stopped at different moments: the library passes its integrity check,
+// and every window holds either its results from before or exactly those of a full run.
+TEST_F(KilledRuns, ABatchCalculationStoppedAnywhereLeavesEveryWindowAsBeforeOrCalculated) {
+  const fs::path full = lib.dir.path / "full.db";
+  fs::copy_file(libFile, full);
+  ASSERT_NE(CalcWindows(full).exitCode, -1);
+  std::map<int, WindowResults> before, after;
+  {
+    CF5Database done;
+    done.fenrik::dao::DaoDatabase::Open(full.string());
+    for (int id : WindowIDs(lib.db)) {
+      before[id] = Results(lib.db, id);
+      after[id] = Results(done, id);
+    }
+  }
+  int stoppedMidway = 0;
+  // Stopped before anything is done, and after 1, 4 and 9 windows (plus a little).
+  const std::pair<int, int> moments[] = {{0, 0}, {1, 0}, {4, 70}, {9, 20}};
+  for (const auto& [done, ms] : moments) {
+    SCOPED_TRACE(std::to_string(done) + " windows + " + std::to_string(ms) + " ms");
+    const fs::path run = lib.dir.path / ("run" + std::to_string(done) + ".db");
+    fs::copy_file(libFile, run);
+    const pid_t pid = Start({F7_PROGRAM, "-db", run.string(), "-idStart", "1", "-idStop", "1000", "-delay", "150",
+                             "-calcWin", "-exit"},
+                            (lib.dir.path / "killed.txt").string(), lib.dir.path / "tmp");
+    ASSERT_GT(pid, 0);
+    const bool killed = done == 0 ? KillAfter(pid, 300) : KillWhenCalculated(pid, run, done, ms);
+    EXPECT_EQ(IntegrityCheck(run), "ok");
+    CF5Database db;
+    db.fenrik::dao::DaoDatabase::Open(run.string());
+    int calculated = 0, untouched = 0;
+    for (int id : WindowIDs(lib.db)) {
+      const WindowResults now = Results(db, id);
+      const bool asBefore = SameResults(now, before[id]), asAfter = SameResults(now, after[id]);
+      EXPECT_TRUE(asBefore || asAfter) << "window " << id << " is neither as before nor fully calculated";
+      if (asAfter && !asBefore) ++calculated;
+      if (asBefore && !asAfter) ++untouched;
+    }
+    db.Close();
+    if (killed && calculated > 0 && untouched > 0) ++stoppedMidway;
+  }
+  // At least one of the runs was stopped with some windows done and some still to do.
+  EXPECT_GT(stoppedMidway, 0);
+}
+
+// An export and an import stopped at different moments: both libraries pass their integrity
+// check, the source is unchanged, and every window in the target is whole.
+TEST_F(KilledRuns, AnExportOrImportStoppedAnywhereLeavesOnlyWholeWindows) {
+  const std::string sourceBytes = [&] {
+    std::ifstream in(libFile, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }();
+  const auto windows = WindowIDs(lib.db);
+  lib.db.Close();
+  int stoppedMidway = 0;
+  for (const char* mode : {"export", "import"}) {
+    for (int ms : {100, 300, 700, 1500}) {
+      SCOPED_TRACE(std::string(mode) + " " + std::to_string(ms) + " ms");
+      const fs::path target = lib.dir.path / (std::string(mode) + std::to_string(ms) + ".db");
+      fenrik::database::CreateBlankDatabase(target, false);
+      const pid_t pid = Start({KILL_HELPER, mode, libFile.string(), target.string(), "20"},
+                              (lib.dir.path / "killed.txt").string(), lib.dir.path / "tmp");
+      ASSERT_GT(pid, 0);
+      const bool killed = KillAfter(pid, ms);
+      EXPECT_EQ(IntegrityCheck(target), "ok");
+      EXPECT_EQ(IntegrityCheck(libFile), "ok");
+      CF5Database db;
+      db.fenrik::dao::DaoDatabase::Open(target.string());
+      const auto copied = WindowIDs(db);
+      for (int id : copied) EXPECT_EQ(WholeWindowFault(db, id), "") << "window " << id;
+      // No row below a window that is not there.
+      EXPECT_EQ(ReadRows(db, "SELECT * FROM GlzSysList WHERE ParentID NOT IN (SELECT ID FROM Window)").size(), 0u);
+      db.Close();
+      if (killed && !copied.empty() && copied.size() < windows.size() - 1) ++stoppedMidway;
+    }
+  }
+  std::ifstream in(libFile, std::ios::binary);
+  EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()) == sourceBytes);
+  EXPECT_GT(stoppedMidway, 0);
+  lib.db.fenrik::dao::DaoDatabase::Open(libFile.string());
+}
+
+}  // namespace
