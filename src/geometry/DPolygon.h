@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "geometry/FacePainter.h"
+#include "geometry/TempBand3D.h"
 #include "geometry/TempString.h"
 
 class CDPolygon;
@@ -120,6 +121,7 @@ class CWidthPolyEdge : public CPolyEdge {
   double eogFraction1 = 0.2, eogFraction2 = 0.8;
   double splitFraction = 0.5;
   CTempString tempString{"TempString"};
+  CDPolyLine3DWithTemp profile;
 };
 
 // Four values in the order left, right, bottom, top.
@@ -186,7 +188,15 @@ class CDPolygon : public CObjectTag {
   virtual bool BuildZoneRings() { return false; }
   virtual bool SplitRingTrapezoids() { return false; }
   virtual bool BuildUValueAreas() { return false; }
+  virtual bool SetSideProfiles(const SideProfileSet&) { return false; }
+  virtual bool GetSideProfiles(SideProfileSet&) const { return false; }
+  virtual void GetOuterCorners3D(CDPoint3D (&)[4]) const {}
+  virtual bool BuildTempBands3D() { return false; }
+  virtual void BuildSideFaces3D() {}
+  virtual void DrawTempBands3D(GLSink&, const TemperatureLegend&) const {}
+  virtual void DrawSideFaces(GLSink&, const ColourF&, const ColourF&) const {}
   virtual void DrawOutline(FacePainter& painter, const ViewTransform& t) const;
+  virtual void DrawBoundary(FacePainter&, const ViewTransform&) const {}
   virtual void DrawUValueAreas(FacePainter&, const ViewTransform&) const {}
   virtual std::string Describe() const;
 
@@ -207,6 +217,9 @@ class CDPolygonList : public CObjectTag {
   CDPointUseList* GetPointStore() const { return pointStore_; }
   void SetAreaPointStore(CDPointUseList* store) { areaPointStore_ = store; }
   CDPointUseList* GetAreaPointStore() const { return areaPointStore_; }
+  // Where the members' rings and centre polygons register their points.
+  void SetOwnerPointStore(CDPointUseList* store) { ownerPointStore_ = store; }
+  CDPointUseList* GetOwnerPointStore() const { return ownerPointStore_; }
 
   int GetSize() const { return static_cast<int>(members_.size()); }
   CDPolygon* At(int i) const { return members_.at(static_cast<size_t>(i)).get(); }
@@ -231,6 +244,55 @@ class CDPolygonList : public CObjectTag {
   bool DivideZoneIntoGridByValues(const std::string& zone, const std::string& base, int columns, int rows, double w,
                                   double a, double b);
 
+  // Cuts whose pieces carry the side profiles: the divider profile D gives the member width
+  // and the edge-of-glass widths, its halves go to the new sides.
+  bool SplitZoneAcrossWidthWithProfiles(const std::string& zone, const std::string& first, const std::string& second,
+                                        double offset, const CDPolyLine3DWithTemp& D);
+  bool SplitZoneAcrossHeightWithProfiles(const std::string& zone, const std::string& first,
+                                         const std::string& second, double offset, const CDPolyLine3DWithTemp& D);
+  // The second piece is a lite of its own: across the width it gets the members m1 (bottom)
+  // and m2 (top), across the height m1 (left) and m2 (right). Both pieces are frame zones.
+  bool SplitZoneAcrossWidthWithMemberProfiles(const std::string& zone, const std::string& first,
+                                              const std::string& second, double offset, const CDPolyLine3DWithTemp& D,
+                                              const CDPolyLine3DWithTemp& m1, const CDPolyLine3DWithTemp& m2);
+  bool SplitZoneAcrossHeightWithMemberProfiles(const std::string& zone, const std::string& first,
+                                               const std::string& second, double offset,
+                                               const CDPolyLine3DWithTemp& D, const CDPolyLine3DWithTemp& m1,
+                                               const CDPolyLine3DWithTemp& m2);
+  bool DivideZoneAcrossWidth(const std::string& zone, const std::string& base, int n, const CDPolyLine3DWithTemp& D);
+  bool DivideZoneAcrossHeight(const std::string& zone, const std::string& base, int n, const CDPolyLine3DWithTemp& D);
+  bool DivideZoneAcrossWidthWithMembers(const std::string& zone, const std::string& base, int n,
+                                        const CDPolyLine3DWithTemp& D, const CDPolyLine3DWithTemp& m1,
+                                        const CDPolyLine3DWithTemp& m2);
+  bool DivideZoneAcrossHeightWithMembers(const std::string& zone, const std::string& base, int n,
+                                         const CDPolyLine3DWithTemp& D, const CDPolyLine3DWithTemp& m1,
+                                         const CDPolyLine3DWithTemp& m2);
+  bool DivideZoneIntoGrid(const std::string& zone, const std::string& base, int columns, int rows,
+                          const CDPolyLine3DWithTemp& D);
+  // The same inside the glass zone of the frame zone named frameZone.
+  bool DivideZoneAcrossWidthInZone(const std::string& frameZone, const std::string& zone, const std::string& base,
+                                   int n, const CDPolyLine3DWithTemp& D);
+  bool DivideZoneAcrossHeightInZone(const std::string& frameZone, const std::string& zone, const std::string& base,
+                                    int n, const CDPolyLine3DWithTemp& D);
+  bool DivideZoneIntoGridInZone(const std::string& frameZone, const std::string& zone, const std::string& base,
+                                int columns, int rows, const CDPolyLine3DWithTemp& D);
+
+  // A zone on the outline (origin, width, height) with the section and edge-of-glass widths
+  // of the profiles, which are placed on its corners.
+  bool AddZoneWithProfiles(const std::string& name, const CDPoint& origin, double width, double height,
+                           const SideProfileSet& profiles);
+  // The glass zone of the frame zone named frameZone, cut from its profiles.
+  bool CarveGlassZone(const std::string& frameZone, const std::string& glass);
+  // Rings and their split for every frame zone, then the side strings into the frame rings and
+  // the temperatures of every division zone.
+  bool AssignTemperatures();
+  bool BuildTempBands3D();
+  int BuildSideFaces3D();
+  void DrawTempBands3D(GLSink& sink, const TemperatureLegend& scale) const;
+  // Side faces in (1, 139/255, 83/255), cap faces lighter by 10/255 for each member.
+  int DrawSideFacesGraded(GLSink& sink) const;
+  void DrawBoundaries(FacePainter& painter, const ViewTransform& t) const;
+
   bool SetPointStoreAndBuildRings();
   bool SplitRingTrapezoids();
   bool BuildUValueAreas();
@@ -238,12 +300,23 @@ class CDPolygonList : public CObjectTag {
   void DrawOutline(FacePainter& painter, const ViewTransform& t) const;
 
  private:
+  struct Members {
+    double w2, e2, w3, e3;
+  };
   bool SplitZone(bool acrossWidth, const std::string& zone, const std::string& first, const std::string& second,
-                 double offset, double w, double a, double b);
+                 double offset, double w, double a, double b, const Members* members = nullptr);
+  bool SplitWithProfiles(bool acrossWidth, const std::string& zone, const std::string& first,
+                         const std::string& second, double offset, const CDPolyLine3DWithTemp& D,
+                         const CDPolyLine3DWithTemp* m1, const CDPolyLine3DWithTemp* m2);
   bool DivideZone(bool acrossWidth, const std::string& zone, const std::string& base, int n, double w, double a,
                   double b);
+  bool DivideZoneWithProfiles(bool acrossWidth, const std::string& zone, const std::string& base, int n,
+                              const CDPolyLine3DWithTemp& D, const CDPolyLine3DWithTemp* m1,
+                              const CDPolyLine3DWithTemp* m2);
+  CDPolygonList* GlassZoneOf(const std::string& frameZone);
   std::string kind_;
   std::vector<std::unique_ptr<CDPolygon>> members_;
   CDPointUseList* pointStore_ = nullptr;
   CDPointUseList* areaPointStore_ = nullptr;
+  CDPointUseList* ownerPointStore_ = nullptr;
 };
