@@ -33,7 +33,14 @@ struct CDPoint {
   double y = 0;
   CDPoint operator+(const CDPoint& o) const { return {x + o.x, y + o.y}; }
   CDPoint operator-(const CDPoint& o) const { return {x - o.x, y - o.y}; }
+  // Moves the point and returns the moved copy.
+  CDPoint Offset(double dx, double dy) {
+    x += dx, y += dy;
+    return *this;
+  }
 };
+
+double PointDistance2D(const CDPoint& a, const CDPoint& b);
 
 // The line a*x + b*y = c.
 class CStrLine {
@@ -46,6 +53,9 @@ class CStrLine {
   CStrLine CrossLineThrough(const CDPoint& q) const;
   // Cramer's rule; false for parallel lines.
   bool Intersect(const CStrLine& o, CDPoint& out) const;
+  // With the segment p1-p2: 0 crossing outside it, 1 inside, 2 at p1, 3 at p2 (out written);
+  // 4 parallel through p1, 5 parallel apart (out untouched).
+  int IntersectSegment(const CDPoint& p1, const CDPoint& p2, CDPoint& out) const;
   double a = 0, b = 0, c = 0;
 };
 
@@ -54,6 +64,8 @@ class CDPointUse : public CObjectTag {
   explicit CDPointUse(const CDPoint& p) : CObjectTag("CDPointUse"), point(p) {}
   CDPoint point;
   std::vector<CVertex*> vertices;  // not owned
+  std::string Describe() const;
+  void RemoveVertex(CVertex* v);
 };
 
 // A point store: equal points (within 1e-6 per coordinate) are registered once.
@@ -62,8 +74,9 @@ class CDPointUseList : public CObjectTag {
   CDPointUseList() : CObjectTag("CDPointUseList") {}
   CDPointUse* FindOrAdd(const CDPoint& p);
   CDPointUse* FindPointUse(const CDPoint& p) const;
-  // Releases the point uses no vertex stands on any more.
-  void ReleaseUnused();
+  // Releases the point uses no vertex stands on any more; true when there was one.
+  bool ReleaseUnused();
+  bool PurgeUnused() { return ReleaseUnused(); }
   int GetSize() const { return static_cast<int>(uses_.size()); }
   CDPointUse* At(int i) const { return uses_.at(static_cast<size_t>(i)).get(); }
 
@@ -80,6 +93,8 @@ class CVertex : public CObjectTag {
   CEdge* outEdge = nullptr;
   CEdge* inEdge = nullptr;
   CDPolygon* polygon = nullptr;
+  std::string Describe() const;
+  std::string DescribeTopology() const;
 };
 
 class CEdge : public CObjectTag {
@@ -97,6 +112,8 @@ class CEdge : public CObjectTag {
   CVertex* from = nullptr;
   CVertex* to = nullptr;
   CPolyEdge* polyEdge = nullptr;
+  std::string Describe() const;
+  std::string DescribeVertices() const;
 };
 
 class CPolyEdge : public CObjectTag {
@@ -110,6 +127,8 @@ class CPolyEdge : public CObjectTag {
   std::vector<CPolyEdge*> GetAdjacentPolyEdges() const;
   std::vector<std::unique_ptr<CEdge>> edges;
   CDPolygon* polygon = nullptr;
+  std::string DescribeOwner() const;
+  virtual std::string Describe() const;
 };
 
 class CWidthPolyEdge : public CPolyEdge {
@@ -122,6 +141,7 @@ class CWidthPolyEdge : public CPolyEdge {
   double splitFraction = 0.5;
   CTempString tempString{"TempString"};
   CDPolyLine3DWithTemp profile;
+  std::string Describe() const override;
 };
 
 // Four values in the order left, right, bottom, top.
@@ -199,6 +219,9 @@ class CDPolygon : public CObjectTag {
   virtual void DrawBoundary(FacePainter&, const ViewTransform&) const {}
   virtual void DrawUValueAreas(FacePainter&, const ViewTransform&) const {}
   virtual std::string Describe() const;
+  // The text of the polygon's vertices and sides; DumpToFile writes it to a new file.
+  std::string BuildDumpText() const;
+  void DumpToFile(const std::string& path) const;
 
  protected:
   std::vector<std::unique_ptr<CPolyEdge>> sides_;
@@ -224,7 +247,13 @@ class CDPolygonList : public CObjectTag {
   int GetSize() const { return static_cast<int>(members_.size()); }
   CDPolygon* At(int i) const { return members_.at(static_cast<size_t>(i)).get(); }
   void Append(std::unique_ptr<CDPolygon> p) { members_.push_back(std::move(p)); }
-  void RemovePolygon(CDPolygon* p);
+  // Deletes p and the point uses nobody needs any more; false when p is not in the list.
+  bool RemovePolygon(CDPolygon* p);
+  bool PurgeUnusedPointUses() { return pointStore_ && pointStore_->PurgeUnused(); }
+  // The list dump: its point store with the vertices on each point, its members, then the
+  // text of every member. Throws std::runtime_error when the file cannot be written.
+  std::string BuildDumpText() const;
+  void DumpToFile(const std::string& path) const;
   CDPolygon* FindZoneByName(const std::string& name) const;
   // A frame zone for a list of kind "FrameZone", else a division zone, owned by this list.
   std::unique_ptr<CDivisionZone> CreateZone();

@@ -82,3 +82,17 @@ int CDPolyLine3DWithTemp::ReadDividerProfile(const ProfileTagList& tags, bool re
   edgeOffset = -tail.First().x;
   return 1;
 }
+
+ProfileTagList CDPolyLine3DWithTemp::ToTags() const {
+  CDPolyLine3DWithTemp frame, head, tail;
+  GetFramePart(frame);
+  GetEdgeParts(head, tail);
+  auto node = [](const CDPoint3DWithTemp& q, int marker) {
+    return ProfileTagNode{static_cast<float>(q.x), static_cast<float>(q.y), static_cast<float>(q.temperature), marker};
+  };
+  ProfileTag f{"Frame", {}}, e{"Edge", {}};
+  for (const auto& q : frame.points) f.nodes.push_back(node(q, 0));
+  for (const CDPolyLine3DWithTemp* run : {&head, &tail})
+    for (size_t i = 0; i < run->points.size(); ++i) e.nodes.push_back(node(run->points[i], i == 0 ? 1 : 0));
+  return {f, e};
+}

@@ -123,6 +123,8 @@ class CDPolyLine3DWithTemp {
   // mirror negates x after normalisation; reverse runs the divider the other way.
   int ReadFrameProfile(const ProfileTagList& tags, bool mirror);
   int ReadDividerProfile(const ProfileTagList& tags, bool reverse);
+  // The "Frame" and "Edge" tags a KALDE result of this profile holds.
+  ProfileTagList ToTags() const;
   // The built-in stepped profiles.
   void MakeTestProfile(double t0, double t1, double t2, double depth, double height, double edgeLength);
   void MakeTestDividerProfile(double t0, double t1, double t2, double depth, double height, double edgeLength);
@@ -179,6 +181,7 @@ class CDNonuniformTempBand3D {
   int BuildPatches(const CDPolyLine3DWithTemp& e1, const CDPolyLine3DWithTemp& e2, const CDPolyLine3DWithTemp& e3,
                    const CDPolyLine3DWithTemp& e4);
   void SetCoorSys(const CWorkCorSys& sys) { sys_ = sys; }
+  const CWorkCorSys& CoorSys() const { return sys_; }
   void Draw(GLSink& sink, const TemperatureLegend& scale, bool clamp) const;
   // The first profile point on the start plane and on the end plane.
   void GetEndPoints(CDPoint3D& first, CDPoint3D& last) const;

@@ -14,17 +14,11 @@ ProfileTagList TagsOf(const CDPolyLine3DWithTemp& profile, double angle, double 
   CDPolyLine3DWithTemp p;
   p.CopyFrom(profile);
   p.Rotate(0, 0, angle);
-  CDPolyLine3DWithTemp frame, head, tail;
-  p.GetFramePart(frame);
-  p.GetEdgeParts(head, tail);
-  auto node = [&](const CDPoint3DWithTemp& q, int marker) {
-    return ProfileTagNode{static_cast<float>(q.x + ox), static_cast<float>(q.y + oy),
-                          static_cast<float>(q.temperature), marker};
-  };
-  ProfileTag f{"Frame", {}}, e{"Edge", {}};
-  for (const auto& q : frame.points) f.nodes.push_back(node(q, 0));
-  for (const CDPolyLine3DWithTemp* run : {&head, &tail})
-    for (size_t i = 0; i < run->points.size(); ++i) e.nodes.push_back(node(run->points[i], i == 0 ? 1 : 0));
+  ProfileTagList tags = p.ToTags();
+  for (ProfileTag& t : tags)
+    for (ProfileTagNode& n : t.nodes) n.x += static_cast<float>(ox), n.y += static_cast<float>(oy);
+  const ProfileTag& f = tags[0];
+  const ProfileTag& e = tags[1];
   return {ProfileTag{"SHGC Exterior", {{1, 2, 3, 1}}}, f, e};
 }
 
