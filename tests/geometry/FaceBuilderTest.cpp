@@ -389,6 +389,10 @@ TEST(FaceBuilderTest, TestModelBandsAndColours) {
     CDPolyLine3DWithTemp part;
     f->WidthSide(k)->profile.GetFramePart(part);
     EXPECT_EQ(f->Band(k).QuadCount(), 3 * (part.GetSize() - 1)) << k;
+    CountingSink one;
+    f->Band(k).Draw(one, TemperatureLegend{}, false);
+    EXPECT_EQ(one.vertices, 4 * 3 * (part.GetSize() - 1));
+    EXPECT_EQ(one.colours.size(), static_cast<size_t>(one.vertices));
     pane->WidthSide(k)->profile.GetFramePart(part);
     EXPECT_EQ(pane->Band(k).QuadCount(), 3 * (part.GetSize() - 1)) << k;
   }

@@ -13,7 +13,7 @@ namespace {
 constexpr double kOblique = 0.0;
 }  // namespace
 
-QImage RenderWindowFace(const CSingleSurfaceWindow& face, int width, int height) {
+QImage RenderWindowFace(const CSingleSurfaceWindow& face, int width, int height, TemperatureLegend* used) {
   QImage image(width, height, QImage::Format_RGB32);
   image.fill(QColor(201, 201, 201));
   QPainter p(&image);
@@ -111,6 +111,7 @@ QImage RenderWindowFace(const CSingleSurfaceWindow& face, int width, int height)
   legend.y = height - 45;
   QtFacePainter painter(p);
   legend.Draw(painter);
+  if (used) *used = legend;
   p.setPen(Qt::black);
   QFont font("SansSerif");
   font.setPixelSize(14);

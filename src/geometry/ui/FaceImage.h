@@ -6,4 +6,5 @@
 
 #include "geometry/SingleSurfaceWindow.h"
 
-QImage RenderWindowFace(const CSingleSurfaceWindow& face, int width, int height);
+// The scale runs over the whole degrees around the face's temperatures; used gets it.
+QImage RenderWindowFace(const CSingleSurfaceWindow& face, int width, int height, TemperatureLegend* used = nullptr);
