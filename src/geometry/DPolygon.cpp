@@ -52,8 +52,8 @@ CDPointUse* CDPointUseList::FindOrAdd(const CDPoint& p) {
   return uses_.back().get();
 }
 
-void CDPointUseList::ReleaseUnused() {
-  std::erase_if(uses_, [](const std::unique_ptr<CDPointUse>& u) { return u->vertices.empty(); });
+bool CDPointUseList::ReleaseUnused() {
+  return std::erase_if(uses_, [](const std::unique_ptr<CDPointUse>& u) { return u->vertices.empty(); }) > 0;
 }
 
 CVertex::~CVertex() {
@@ -256,19 +256,13 @@ void CDPolygon::DrawOutline(FacePainter& painter, const ViewTransform& t) const 
   }
 }
 
-std::string CDPolygon::Describe() const {
-  std::ostringstream out;
-  out << "Polygon: " << GetTag() << ", " << sides_.size() << " sides";
-  for (const auto& s : sides_) {
-    const CDPoint a = s->GetStartPoint();
-    out << " (" << a.x << ", " << a.y << ")";
-  }
-  return out.str();
-}
+std::string CDPolygon::Describe() const { return "Polygon:" + GetTag(); }
 
-void CDPolygonList::RemovePolygon(CDPolygon* p) {
-  std::erase_if(members_, [p](const std::unique_ptr<CDPolygon>& m) { return m.get() == p; });
+bool CDPolygonList::RemovePolygon(CDPolygon* p) {
+  const auto removed = std::erase_if(members_, [p](const std::unique_ptr<CDPolygon>& m) { return m.get() == p; });
+  if (removed == 0) return false;
   if (pointStore_) pointStore_->ReleaseUnused();
+  return true;
 }
 
 CDPolygon* CDPolygonList::FindZoneByName(const std::string& name) const {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "geometry/FacePainter.h"
+#include "geometry/TempBand3D.h"
 #include "geometry/TempString.h"
 
 class CDPolygon;
@@ -32,7 +33,14 @@ struct CDPoint {
   double y = 0;
   CDPoint operator+(const CDPoint& o) const { return {x + o.x, y + o.y}; }
   CDPoint operator-(const CDPoint& o) const { return {x - o.x, y - o.y}; }
+  // Moves the point and returns the moved copy.
+  CDPoint Offset(double dx, double dy) {
+    x += dx, y += dy;
+    return *this;
+  }
 };
+
+double PointDistance2D(const CDPoint& a, const CDPoint& b);
 
 // The line a*x + b*y = c.
 class CStrLine {
@@ -45,6 +53,9 @@ class CStrLine {
   CStrLine CrossLineThrough(const CDPoint& q) const;
   // Cramer's rule; false for parallel lines.
   bool Intersect(const CStrLine& o, CDPoint& out) const;
+  // With the segment p1-p2: 0 crossing outside it, 1 inside, 2 at p1, 3 at p2 (out written);
+  // 4 parallel through p1, 5 parallel apart (out untouched).
+  int IntersectSegment(const CDPoint& p1, const CDPoint& p2, CDPoint& out) const;
   double a = 0, b = 0, c = 0;
 };
 
@@ -53,6 +64,8 @@ class CDPointUse : public CObjectTag {
   explicit CDPointUse(const CDPoint& p) : CObjectTag("CDPointUse"), point(p) {}
   CDPoint point;
   std::vector<CVertex*> vertices;  // not owned
+  std::string Describe() const;
+  void RemoveVertex(CVertex* v);
 };
 
 // A point store: equal points (within 1e-6 per coordinate) are registered once.
@@ -61,8 +74,9 @@ class CDPointUseList : public CObjectTag {
   CDPointUseList() : CObjectTag("CDPointUseList") {}
   CDPointUse* FindOrAdd(const CDPoint& p);
   CDPointUse* FindPointUse(const CDPoint& p) const;
-  // Releases the point uses no vertex stands on any more.
-  void ReleaseUnused();
+  // Releases the point uses no vertex stands on any more; true when there was one.
+  bool ReleaseUnused();
+  bool PurgeUnused() { return ReleaseUnused(); }
   int GetSize() const { return static_cast<int>(uses_.size()); }
   CDPointUse* At(int i) const { return uses_.at(static_cast<size_t>(i)).get(); }
 
@@ -79,6 +93,8 @@ class CVertex : public CObjectTag {
   CEdge* outEdge = nullptr;
   CEdge* inEdge = nullptr;
   CDPolygon* polygon = nullptr;
+  std::string Describe() const;
+  std::string DescribeTopology() const;
 };
 
 class CEdge : public CObjectTag {
@@ -96,6 +112,8 @@ class CEdge : public CObjectTag {
   CVertex* from = nullptr;
   CVertex* to = nullptr;
   CPolyEdge* polyEdge = nullptr;
+  std::string Describe() const;
+  std::string DescribeVertices() const;
 };
 
 class CPolyEdge : public CObjectTag {
@@ -109,6 +127,8 @@ class CPolyEdge : public CObjectTag {
   std::vector<CPolyEdge*> GetAdjacentPolyEdges() const;
   std::vector<std::unique_ptr<CEdge>> edges;
   CDPolygon* polygon = nullptr;
+  std::string DescribeOwner() const;
+  virtual std::string Describe() const;
 };
 
 class CWidthPolyEdge : public CPolyEdge {
@@ -120,6 +140,8 @@ class CWidthPolyEdge : public CPolyEdge {
   double eogFraction1 = 0.2, eogFraction2 = 0.8;
   double splitFraction = 0.5;
   CTempString tempString{"TempString"};
+  CDPolyLine3DWithTemp profile;
+  std::string Describe() const override;
 };
 
 // Four values in the order left, right, bottom, top.
@@ -186,9 +208,20 @@ class CDPolygon : public CObjectTag {
   virtual bool BuildZoneRings() { return false; }
   virtual bool SplitRingTrapezoids() { return false; }
   virtual bool BuildUValueAreas() { return false; }
+  virtual bool SetSideProfiles(const SideProfileSet&) { return false; }
+  virtual bool GetSideProfiles(SideProfileSet&) const { return false; }
+  virtual void GetOuterCorners3D(CDPoint3D (&)[4]) const {}
+  virtual bool BuildTempBands3D() { return false; }
+  virtual void BuildSideFaces3D() {}
+  virtual void DrawTempBands3D(GLSink&, const TemperatureLegend&) const {}
+  virtual void DrawSideFaces(GLSink&, const ColourF&, const ColourF&) const {}
   virtual void DrawOutline(FacePainter& painter, const ViewTransform& t) const;
+  virtual void DrawBoundary(FacePainter&, const ViewTransform&) const {}
   virtual void DrawUValueAreas(FacePainter&, const ViewTransform&) const {}
   virtual std::string Describe() const;
+  // The text of the polygon's vertices and sides; DumpToFile writes it to a new file.
+  std::string BuildDumpText() const;
+  void DumpToFile(const std::string& path) const;
 
  protected:
   std::vector<std::unique_ptr<CPolyEdge>> sides_;
@@ -207,11 +240,20 @@ class CDPolygonList : public CObjectTag {
   CDPointUseList* GetPointStore() const { return pointStore_; }
   void SetAreaPointStore(CDPointUseList* store) { areaPointStore_ = store; }
   CDPointUseList* GetAreaPointStore() const { return areaPointStore_; }
+  // Where the members' rings and centre polygons register their points.
+  void SetOwnerPointStore(CDPointUseList* store) { ownerPointStore_ = store; }
+  CDPointUseList* GetOwnerPointStore() const { return ownerPointStore_; }
 
   int GetSize() const { return static_cast<int>(members_.size()); }
   CDPolygon* At(int i) const { return members_.at(static_cast<size_t>(i)).get(); }
   void Append(std::unique_ptr<CDPolygon> p) { members_.push_back(std::move(p)); }
-  void RemovePolygon(CDPolygon* p);
+  // Deletes p and the point uses nobody needs any more; false when p is not in the list.
+  bool RemovePolygon(CDPolygon* p);
+  bool PurgeUnusedPointUses() { return pointStore_ && pointStore_->PurgeUnused(); }
+  // The list dump: its point store with the vertices on each point, its members, then the
+  // text of every member. Throws std::runtime_error when the file cannot be written.
+  std::string BuildDumpText() const;
+  void DumpToFile(const std::string& path) const;
   CDPolygon* FindZoneByName(const std::string& name) const;
   // A frame zone for a list of kind "FrameZone", else a division zone, owned by this list.
   std::unique_ptr<CDivisionZone> CreateZone();
@@ -231,6 +273,55 @@ class CDPolygonList : public CObjectTag {
   bool DivideZoneIntoGridByValues(const std::string& zone, const std::string& base, int columns, int rows, double w,
                                   double a, double b);
 
+  // Cuts whose pieces carry the side profiles: the divider profile D gives the member width
+  // and the edge-of-glass widths, its halves go to the new sides.
+  bool SplitZoneAcrossWidthWithProfiles(const std::string& zone, const std::string& first, const std::string& second,
+                                        double offset, const CDPolyLine3DWithTemp& D);
+  bool SplitZoneAcrossHeightWithProfiles(const std::string& zone, const std::string& first,
+                                         const std::string& second, double offset, const CDPolyLine3DWithTemp& D);
+  // The second piece is a lite of its own: across the width it gets the members m1 (bottom)
+  // and m2 (top), across the height m1 (left) and m2 (right). Both pieces are frame zones.
+  bool SplitZoneAcrossWidthWithMemberProfiles(const std::string& zone, const std::string& first,
+                                              const std::string& second, double offset, const CDPolyLine3DWithTemp& D,
+                                              const CDPolyLine3DWithTemp& m1, const CDPolyLine3DWithTemp& m2);
+  bool SplitZoneAcrossHeightWithMemberProfiles(const std::string& zone, const std::string& first,
+                                               const std::string& second, double offset,
+                                               const CDPolyLine3DWithTemp& D, const CDPolyLine3DWithTemp& m1,
+                                               const CDPolyLine3DWithTemp& m2);
+  bool DivideZoneAcrossWidth(const std::string& zone, const std::string& base, int n, const CDPolyLine3DWithTemp& D);
+  bool DivideZoneAcrossHeight(const std::string& zone, const std::string& base, int n, const CDPolyLine3DWithTemp& D);
+  bool DivideZoneAcrossWidthWithMembers(const std::string& zone, const std::string& base, int n,
+                                        const CDPolyLine3DWithTemp& D, const CDPolyLine3DWithTemp& m1,
+                                        const CDPolyLine3DWithTemp& m2);
+  bool DivideZoneAcrossHeightWithMembers(const std::string& zone, const std::string& base, int n,
+                                         const CDPolyLine3DWithTemp& D, const CDPolyLine3DWithTemp& m1,
+                                         const CDPolyLine3DWithTemp& m2);
+  bool DivideZoneIntoGrid(const std::string& zone, const std::string& base, int columns, int rows,
+                          const CDPolyLine3DWithTemp& D);
+  // The same inside the glass zone of the frame zone named frameZone.
+  bool DivideZoneAcrossWidthInZone(const std::string& frameZone, const std::string& zone, const std::string& base,
+                                   int n, const CDPolyLine3DWithTemp& D);
+  bool DivideZoneAcrossHeightInZone(const std::string& frameZone, const std::string& zone, const std::string& base,
+                                    int n, const CDPolyLine3DWithTemp& D);
+  bool DivideZoneIntoGridInZone(const std::string& frameZone, const std::string& zone, const std::string& base,
+                                int columns, int rows, const CDPolyLine3DWithTemp& D);
+
+  // A zone on the outline (origin, width, height) with the section and edge-of-glass widths
+  // of the profiles, which are placed on its corners.
+  bool AddZoneWithProfiles(const std::string& name, const CDPoint& origin, double width, double height,
+                           const SideProfileSet& profiles);
+  // The glass zone of the frame zone named frameZone, cut from its profiles.
+  bool CarveGlassZone(const std::string& frameZone, const std::string& glass);
+  // Rings and their split for every frame zone, then the side strings into the frame rings and
+  // the temperatures of every division zone.
+  bool AssignTemperatures();
+  bool BuildTempBands3D();
+  int BuildSideFaces3D();
+  void DrawTempBands3D(GLSink& sink, const TemperatureLegend& scale) const;
+  // Side faces in (1, 139/255, 83/255), cap faces lighter by 10/255 for each member.
+  int DrawSideFacesGraded(GLSink& sink) const;
+  void DrawBoundaries(FacePainter& painter, const ViewTransform& t) const;
+
   bool SetPointStoreAndBuildRings();
   bool SplitRingTrapezoids();
   bool BuildUValueAreas();
@@ -238,12 +329,23 @@ class CDPolygonList : public CObjectTag {
   void DrawOutline(FacePainter& painter, const ViewTransform& t) const;
 
  private:
+  struct Members {
+    double w2, e2, w3, e3;
+  };
   bool SplitZone(bool acrossWidth, const std::string& zone, const std::string& first, const std::string& second,
-                 double offset, double w, double a, double b);
+                 double offset, double w, double a, double b, const Members* members = nullptr);
+  bool SplitWithProfiles(bool acrossWidth, const std::string& zone, const std::string& first,
+                         const std::string& second, double offset, const CDPolyLine3DWithTemp& D,
+                         const CDPolyLine3DWithTemp* m1, const CDPolyLine3DWithTemp* m2);
   bool DivideZone(bool acrossWidth, const std::string& zone, const std::string& base, int n, double w, double a,
                   double b);
+  bool DivideZoneWithProfiles(bool acrossWidth, const std::string& zone, const std::string& base, int n,
+                              const CDPolyLine3DWithTemp& D, const CDPolyLine3DWithTemp* m1,
+                              const CDPolyLine3DWithTemp* m2);
+  CDPolygonList* GlassZoneOf(const std::string& frameZone);
   std::string kind_;
   std::vector<std::unique_ptr<CDPolygon>> members_;
   CDPointUseList* pointStore_ = nullptr;
   CDPointUseList* areaPointStore_ = nullptr;
+  CDPointUseList* ownerPointStore_ = nullptr;
 };

@@ -50,6 +50,20 @@ bool CFeatureTrapezoid::SplitInThree(double f1, double f2) {
   return true;
 }
 
+bool CFeatureTrapezoid::FeatureFractions(double& f1, double& f2, double& total) const {
+  if (GetSize() < 1) return false;
+  if (GetSize() < 3) {
+    total = At(0)->Side(0)->Length();
+    f1 = 0, f2 = 1;
+    return true;
+  }
+  const double L0 = At(0)->Side(0)->Length(), L1 = At(1)->Side(0)->Length(), L2 = At(2)->Side(0)->Length();
+  total = L0 + L1 + L2;
+  f1 = total > 0 ? L0 / total : 0;
+  f2 = total > 0 ? (L0 + L1) / total : 1;
+  return true;
+}
+
 bool CFeatureTrapezoid::SplitAtInnerVertices() {
   if (GetSize() < 1 || At(0)->GetSideCount() < 3) throw std::invalid_argument("trapezoid without a polygon");
   CDPolygon* q = At(0);
@@ -377,7 +391,8 @@ bool CDPolygonList::AddZone(const ZoneRecord& r, const SideValues& edgeOfGlass) 
 }
 
 bool CDPolygonList::SplitZone(bool acrossWidth, const std::string& zone, const std::string& first,
-                              const std::string& second, double offset, double w, double a, double b) {
+                              const std::string& second, double offset, double w, double a, double b,
+                              const Members* members) {
   CDPolygon* z = FindZoneByName(zone);
   if (!z || z->GetSideCount() < 4) return false;
   const double L = z->Side(0)->Length(), H = z->Side(3)->Length();
@@ -385,7 +400,15 @@ bool CDPolygonList::SplitZone(bool acrossWidth, const std::string& zone, const s
   std::string tags[4];
   z->GetSideTags(tags);
   const CDPoint o = z->Corner(0);
-  auto p1 = CreateZone(), p2 = CreateZone();
+  std::unique_ptr<CDivisionZone> p1, p2;
+  if (members) {
+    // The pieces of a cut between two lites are lites themselves.
+    p1 = std::make_unique<CFrameZone>(), p2 = std::make_unique<CFrameZone>();
+    p1->SetOwners(this, GetPointStore(), nullptr);
+    p2->SetOwners(this, GetPointStore(), nullptr);
+  } else {
+    p1 = CreateZone(), p2 = CreateZone();
+  }
   ZoneRecord r1, r2;
   r1.name = first, r2.name = second;
   r1.origin = o;
@@ -399,6 +422,14 @@ bool CDPolygonList::SplitZone(bool acrossWidth, const std::string& zone, const s
     r2.left = w, r2.right = sw.right, r2.bottom = sw.bottom, r2.top = sw.top;
     t1[1] = "DividerSection", t2[0] = "DividerSection";
     e1.right = a, e2.left = b;
+    if (members) {
+      // The second lite's sill and head lie on the centre lines of its own members.
+      const double down = (members->w2 - sw.bottom) / 2, up = (members->w3 - sw.top) / 2;
+      r2.origin.y += down;
+      r2.height = H - down - up;
+      r2.bottom = members->w2, r2.top = members->w3;
+      e2.bottom = members->e2, e2.top = members->e3;
+    }
   } else {
     r1.width = L, r1.height = offset;
     r1.left = sw.left, r1.right = sw.right, r1.bottom = sw.bottom, r1.top = w;
@@ -407,6 +438,13 @@ bool CDPolygonList::SplitZone(bool acrossWidth, const std::string& zone, const s
     r2.left = sw.left, r2.right = sw.right, r2.bottom = w, r2.top = sw.top;
     t1[3] = "DividerSection", t2[2] = "DividerSection";
     e1.top = a, e2.bottom = b;
+    if (members) {
+      const double in = (members->w2 - sw.left) / 2, out = (members->w3 - sw.right) / 2;
+      r2.origin.x += in;
+      r2.width = L - in - out;
+      r2.left = members->w2, r2.right = members->w3;
+      e2.left = members->e2, e2.right = members->e3;
+    }
   }
   if (!p1->BuildRectangle(r1) || !p2->BuildRectangle(r2)) return false;
   p1->SetSideTags(t1);

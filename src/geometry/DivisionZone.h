@@ -45,6 +45,9 @@ class CFeatureTrapezoid : public CDPolygonList {
   // through the points at f1 and f2 of the inner side measured from P3.
   bool SplitInThree(double f1, double f2);
   bool SplitAtInnerVertices();
+  // With L0..L2 the outer side lengths of the three pieces: total = L0 + L1 + L2,
+  // f1 = L0 / total, f2 = (L0 + L1) / total; one unsplit piece gives (0, 1, its length).
+  bool FeatureFractions(double& f1, double& f2, double& total) const;
   // The corner strings and the side string: (start, side) on the first piece, (side, side) on
   // the middle one, (side, end) on the last.
   bool SetStrings(const CTempString& start, const CTempString& side, const CTempString& end);
@@ -98,6 +101,21 @@ class CDivisionZone : public CDPolygon {
   bool SplitRingTrapezoids() override;
   bool BuildUValueAreas() override;
   void DrawUValueAreas(FacePainter& painter, const ViewTransform& t) const override;
+  bool SetSideProfiles(const SideProfileSet& s) override;
+  bool GetSideProfiles(SideProfileSet& s) const override;
+  void GetOuterCorners3D(CDPoint3D (&p)[4]) const override;
+  bool BuildTempBands3D() override;
+  void BuildSideFaces3D() override;
+  void DrawTempBands3D(GLSink& sink, const TemperatureLegend& scale) const override;
+  void DrawSideFaces(GLSink& sink, const ColourF& side, const ColourF& cap) const override;
+  void DrawBoundary(FacePainter& painter, const ViewTransform& t) const override;
+  std::string Describe() const override;
+  // Bands 0..3 of the frame ring, 4..7 of the edge-of-glass ring, each bottom, right, top, left.
+  const CDNonuniformTempBand3D& Band(int i) const { return i < 4 ? frameBands_.at(i) : edgeBands_.at(i - 4); }
+  const CDPolygon3D& Centre3D() const { return centre3D_; }
+  const CDPolygon3D& CapFace() const { return cap_; }
+  const CDPolygon3D& SideFace(int k) const { return sideFaces_.at(k); }
+  double GetCentreDepth() const;
 
   // The side strings carried over the frame ring, the edge-of-glass ring and the centre.
   virtual bool AssignTemperatures();
@@ -123,6 +141,13 @@ class CDivisionZone : public CDPolygon {
   CDPointUseList* areaPointStore_ = nullptr;
   std::array<std::unique_ptr<CUArea>, kAreaCount> areas_;
   CDPolygon4TempZone frameRing_;
+  // Bands of one ring from its trapezoids and one profile per side (bottom, right, top, left).
+  bool BuildRingBands(const CDPolygon4TempZone& ring, const CDPolyLine3DWithTemp (&run)[4],
+                      std::array<CDNonuniformTempBand3D, 4>& bands);
+  void BuildFacesAtDepth(double z0);
+  std::array<CDNonuniformTempBand3D, 4> frameBands_, edgeBands_;
+  CDPolygon3D centre3D_, cap_;
+  std::array<CDPolygon3D, 4> sideFaces_;
 };
 
 class CGlassZone : public CDPolygonList {
@@ -148,6 +173,13 @@ class CFrameZone : public CDivisionZone {
   bool AssignTemperatures() override;
   void DrawUValueAreas(FacePainter& painter, const ViewTransform& t) const override;
   void DrawOutline(FacePainter& painter, const ViewTransform& t) const override;
+  bool BuildTempBands3D() override;
+  void BuildSideFaces3D() override;
+  void DrawTempBands3D(GLSink& sink, const TemperatureLegend& scale) const override;
+  void DrawBoundary(FacePainter& painter, const ViewTransform& t) const override;
+  // The glass zone "name" cut from the side profiles: the outer part of each section stays
+  // with this zone, the inner part and the glass edge go to the new division zone.
+  bool CarveGlassZone(const std::string& name);
   // The glazed area of the lite as one division zone of the glass zone, with the given
   // edge-of-glass widths (left, right, bottom, top).
   bool CarveGlassZone(const std::string& name, const SideValues& edgeOfGlass);

@@ -1,6 +1,13 @@
 #include "geometry/SingleSurfaceWindow.h"
 
+#include <algorithm>
 #include <stdexcept>
+
+CSingleSurfaceWindow::CSingleSurfaceWindow() : CObjectTag("CSingleSurfaceWindow") {
+  zones_.SetPointStore(&zonePoints_);
+  zones_.SetOwnerPointStore(&ringPoints_);
+  zones_.SetAreaPointStore(&areaPoints_);
+}
 
 bool CSingleSurfaceWindow::AddFrame(const std::string& name, double width, double height,
                                     const SideValues& frameWidths) {
@@ -47,22 +54,24 @@ CFrameZone* OwnerAcross(const CDPolygon& z, int side) {
 }
 }  // namespace
 
-bool CSingleSurfaceWindow::SetVerticalDividerTempStrings(const CTempString& D) {
+// sides: the side whose zone lies above (right of) the divider, then the one below (left of) it.
+bool CSingleSurfaceWindow::SetDividerTempStrings(const CTempString& D, const int (&sides)[2]) {
   for (int i = 0; i < zones_.GetSize(); ++i) {
     auto* z = dynamic_cast<CFrameZone*>(zones_.At(i));
     if (!z) continue;
     if (z->GetSideCount() < 4) throw std::invalid_argument("zone with fewer than four sides");
-    for (int side : {3, 1}) {
+    for (int k = 0; k < 2; ++k) {
+      const int side = sides[k], across = (side + 2) % 4;
       if (z->Side(side)->GetTag() != "DividerSection") continue;
       const CWidthPolyEdge* s = z->WidthSide(side);
       const double a = (1 - s->splitFraction) * s->sectionWidth, half = a / 2;
       const double g = z->GetGlassZone().FrameSideWidth(side);
       CFrameZone* n = OwnerAcross(*z, side);
       if (!n) return false;  // a divider always has a zone on its other side
-      const double h = n->GetGlassZone().FrameSideWidth(side == 3 ? 1 : 3);
+      const double h = n->GetGlassZone().FrameSideWidth(across);
       const double total = g + a + h;
       CTempString S1, S2, S3, S4;
-      if (side == 3) {
+      if (k == 0) {
         if (!D.SplitAtFraction((half + h) / total, S1, S2) || !S2.SplitAtFraction(half / (half + g), S3, S4))
           return false;
       } else {
@@ -76,6 +85,16 @@ bool CSingleSurfaceWindow::SetVerticalDividerTempStrings(const CTempString& D) {
     }
   }
   return true;
+}
+
+bool CSingleSurfaceWindow::SetVerticalDividerTempStrings(const CTempString& D) {
+  static const int sides[2] = {3, 1};
+  return SetDividerTempStrings(D, sides);
+}
+
+bool CSingleSurfaceWindow::SetHorizontalDividerTempStrings(const CTempString& D) {
+  static const int sides[2] = {0, 2};
+  return SetDividerTempStrings(D, sides);
 }
 
 bool CSingleSurfaceWindow::SetVerticalDividerSideTempStrings(const CTempString& D) {

@@ -16,13 +16,6 @@ CWorkCorSys PositionSystem(const CDPoint3D& a, const CDPoint3D& b, const CDPoint
   return CWorkCorSys({b.x + (b.x - q.x), b.y + (b.y - q.y), b.z + (b.z - q.z)}, na, nb);
 }
 
-double CDPolyLine3DWithTemp::RangeY() const {
-  if (points.empty()) return 0;
-  const auto [lo, hi] = std::minmax_element(points.begin(), points.end(),
-                                            [](const auto& p, const auto& q) { return p.y < q.y; });
-  return hi->y - lo->y;
-}
-
 int CDPolyLine3DWithTemp::BuildBandEdges(double insetStart, double insetEnd, double length, double fraction1,
                                          double fraction2, CDPolyLine3DWithTemp& e1, CDPolyLine3DWithTemp& e2,
                                          CDPolyLine3DWithTemp& e3, CDPolyLine3DWithTemp& e4) const {
@@ -52,6 +45,15 @@ void CDPolygon3D::Draw(GLSink& sink, const TemperatureLegend& scale, const CWork
     const CDPoint3D w = sys.LocalToWorld(p.x, p.y, p.z);
     sink.Colour(c.r, c.g, c.b);
     sink.Vertex(w.x, w.y, w.z);
+  }
+  sink.EndPolygon();
+}
+
+void CDPolygon3D::DrawFlat(GLSink& sink, float r, float g, float b) const {
+  sink.BeginPolygon();
+  for (const CDPoint3DWithTemp& p : points) {
+    sink.Colour(r, g, b);
+    sink.Vertex(p.x, p.y, p.z);
   }
   sink.EndPolygon();
 }

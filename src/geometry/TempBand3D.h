@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "geometry/ProfileTags.h"
 #include "geometry/TemperatureLegend.h"
 
 struct CDPoint3D {
@@ -32,30 +33,130 @@ class CWorkCorSys {
  public:
   CWorkCorSys() = default;
   CWorkCorSys(const CDPoint3D& origin, const CDPoint3D& x, const CDPoint3D& y);
+  void Set(const CDPoint3D& origin, const CDPoint3D& x, const CDPoint3D& y) { *this = CWorkCorSys(origin, x, y); }
   CDPoint3D LocalToWorld(double x, double y, double z) const;
   const CDPoint3D& Origin() const { return origin_; }
+  const CDPoint3D& AxisX() const { return x_; }
+  const CDPoint3D& AxisY() const { return y_; }
+  const CDPoint3D& AxisZ() const { return z_; }
 
  private:
   CDPoint3D origin_, x_{1, 0, 0}, y_{0, 1, 0}, z_{0, 0, 1};
 };
 
-// A point list with temperatures: a member's profile across its section (x, y), z along it.
+class CTempString;
+
+// A member's temperature profile: its cross-section as points with temperatures, x the depth
+// (perpendicular to the glass), y across the visible width, z = 0. The points fall into a head
+// edge run (edge 1), the frame part (edge 0) and a tail edge run (edge 1); the frame part shares
+// its two end points with the edge runs. Placed on a zone side through its coordinate system.
 class CDPolyLine3DWithTemp {
  public:
-  void AddPoint(const CDPoint3DWithTemp& p) { points.push_back(p); }
+  int AddPoint(const CDPoint3DWithTemp& p) {
+    points.push_back(p);
+    return 1;
+  }
+  int AddPoint(double x, double y, double z, double temperature, int edge = 0) {
+    return AddPoint(CDPoint3DWithTemp{x, y, z, static_cast<float>(temperature), edge});
+  }
   int GetSize() const { return static_cast<int>(points.size()); }
+  int GetCount() const { return GetSize(); }
+  bool IsEmpty() const { return points.empty(); }
+  void RemoveAllPoints() { points.clear(); }
+  // Points, coordinate system and stated frame width (not the edge offset).
+  int CopyFrom(const CDPolyLine3DWithTemp& other);
+  int Append(const CDPolyLine3DWithTemp& other);
+  // std::invalid_argument on an empty profile.
+  const CDPoint3DWithTemp& First() const;
+  const CDPoint3DWithTemp& Last() const;
+  void RemoveFirst();
+  void RemoveLast();
+  void Reverse();
+
+  void GetFramePart(CDPolyLine3DWithTemp& out) const;
+  void GetEdgeParts(CDPolyLine3DWithTemp& head, CDPolyLine3DWithTemp& tail) const;
+  void GetTailEdge(CDPolyLine3DWithTemp& out) const;
+  void GetHeadEdge(CDPolyLine3DWithTemp& out) const;
+  void GetExtents(double& minX, double& minY, double& maxX, double& maxY) const;
+  double RangeX() const;
   double RangeY() const;
+  // Widths across the section of the head edge run, the frame part (or the stated width) and
+  // the tail edge run.
+  void GetWidths(double& head, double& frame, double& tail) const;
+  double GetFrameWidth() const;
+  void SetFrameWidth(double w) { frameWidthOverride = w; }
+  double GetEdgeOffset() const { return edgeOffset; }
+  double GetFirstX() const { return First().x; }
+  double GetTailEdgeY() const;
+
+  // Subtracts (dx, dy) from every point.
+  void Translate(double dx, double dy);
+  void ShiftX(double d);
+  void Rotate(double cx, double cy, double angle);
+  void Scale(double cx, double cy, double sx, double sy);
+  void MirrorX();
+  // The first glass-edge point to x = 0; the frame part to y = 0 (frame) or centred on 0
+  // (a divider, which has a head edge run).
+  void Normalize();
+  bool HasNegativeX() const;
+  // The part above (CutUpper) or below (CutLower) the height at fraction of the extent across
+  // the section, with a point inserted at the cut; this profile is not changed.
+  void CutUpper(double fraction, CDPolyLine3DWithTemp& out) const;
+  void CutLower(double fraction, CDPolyLine3DWithTemp& out) const;
+
+  void SetLinearTemperatures(double t0, double t1);
+  int ToTempString(CTempString& out) const;
+  // Each point takes the mean of its temperature and the other's at the same arc fraction.
+  int AverageTemperatures(const CDPolyLine3DWithTemp& other);
+
+  void SetCoorSys(const CDPoint3D& origin, const CDPoint3D& x, const CDPoint3D& y) { sys.Set(origin, x, y); }
+  const CWorkCorSys& GetCoorSys() const { return sys; }
+
   // Edges at the start mitre, at fraction1 and fraction2 of the length, at the end mitre (the
   // member runs from z = 0 to z = -length); 0 for a profile without extent across the section.
   int BuildBandEdges(double insetStart, double insetEnd, double length, double fraction1, double fraction2,
                      CDPolyLine3DWithTemp& e1, CDPolyLine3DWithTemp& e2, CDPolyLine3DWithTemp& e3,
                      CDPolyLine3DWithTemp& e4) const;
+
+  // From the "Frame" and "Edge" flux tags of a KALDE result: 1, or 0 with the profile
+  // unchanged when the tags do not describe a frame (one glass edge) or a divider (two).
+  // mirror negates x after normalisation; reverse runs the divider the other way.
+  int ReadFrameProfile(const ProfileTagList& tags, bool mirror);
+  int ReadDividerProfile(const ProfileTagList& tags, bool reverse);
+  // The "Frame" and "Edge" tags a KALDE result of this profile holds.
+  ProfileTagList ToTags() const;
+  // The built-in stepped profiles.
+  void MakeTestProfile(double t0, double t1, double t2, double depth, double height, double edgeLength);
+  void MakeTestDividerProfile(double t0, double t1, double t2, double depth, double height, double edgeLength);
+  // The two frame-like halves of a divider profile, one for each lite beside it.
+  int SplitDividerProfile(CDPolyLine3DWithTemp& lower, CDPolyLine3DWithTemp& upper) const;
+
   std::vector<CDPoint3DWithTemp> points;
+  double frameWidthOverride = 0;
+  double edgeOffset = 0;
+  CWorkCorSys sys;
+
+ private:
+  void Cut(double fraction, bool upper, CDPolyLine3DWithTemp& out) const;
+};
+
+// The four side profiles of a rectangular zone: left, right, bottom, top.
+struct SideProfileSet {
+  enum { kLeft, kRight, kBottom, kTop };
+  CDPolyLine3DWithTemp profile[4];
+  // corners: bottom-left, bottom-right, top-right, top-left, z at each side's depth.
+  void SetSideCoorSystems(const CDPoint3D (&corners)[4]);
+  void GetWidths(double (&head)[4], double (&frame)[4], double (&tail)[4]) const;
+  // Depths in the order bottom, right, top, left.
+  void GetSideDepths(double (&out)[4]) const;
+  void NormalizeAll();
 };
 
 class CDPolygon3D {
  public:
   std::vector<CDPoint3DWithTemp> points;
+  // Every vertex in one flat colour (0..1).
+  void DrawFlat(GLSink& sink, float r, float g, float b) const;
   void Draw(GLSink& sink, const TemperatureLegend& scale, const CWorkCorSys& sys, bool clamp) const;
 };
 
@@ -80,6 +181,7 @@ class CDNonuniformTempBand3D {
   int BuildPatches(const CDPolyLine3DWithTemp& e1, const CDPolyLine3DWithTemp& e2, const CDPolyLine3DWithTemp& e3,
                    const CDPolyLine3DWithTemp& e4);
   void SetCoorSys(const CWorkCorSys& sys) { sys_ = sys; }
+  const CWorkCorSys& CoorSys() const { return sys_; }
   void Draw(GLSink& sink, const TemperatureLegend& scale, bool clamp) const;
   // The first profile point on the start plane and on the end plane.
   void GetEndPoints(CDPoint3D& first, CDPoint3D& last) const;

@@ -1,20 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
 #include <QImage>
 
+#include "GuiApp.h"
 #include "../FaceTestWindow.h"
 #include "geometry/TemperatureLegend.h"
 #include "geometry/ui/QtFacePainter.h"
 
 namespace {
-QGuiApplication& App() {
-  static int argc = 1;
-  static char name[] = "test";
-  static char* argv[] = {name, nullptr};
-  static QGuiApplication app(argc, argv);
-  return app;
-}
+using facetest::App;
 }  // namespace
 
 // U-value areas drawn on an image: the frame, bands and centre fill the face in the area

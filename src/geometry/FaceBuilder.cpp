@@ -1,0 +1,322 @@
+// The window face from a whole window: frame zones per lite with their glass zones and
+// dividers, the profiles of the frames and dividers read from their KALDE results, fixed
+// temperature strings, and the finishing passes (rings, temperatures, U-value areas, bands).
+#include <algorithm>
+#include <stdexcept>
+
+#include "geometry/SingleSurfaceWindow.h"
+
+namespace {
+constexpr int kBottom = 0, kRight = 1, kTop = 2, kLeft = 3;
+
+const char* const kOneLite[] = {"Header", "Left Jamb", "Right Jamb", "Sill"};
+const char* const kSideBySide[] = {"Left Header", "Left Jamb", "Right Header", "Mullion",
+                                   "Right Jamb",  "Left Sill", "Right Sill"};
+const char* const kStacked[] = {"Header",          "Upper Left Jamb",  "Upper Right Jamb", "Mullion",
+                                "Lower Left Jamb", "Lower Right Jamb", "Sill"};
+}  // namespace
+
+std::string WindowFaceSource::FrameName(int frameIndex) {
+  int n = 4, across = 1, up = 1;
+  GetFrameInfo(n, across, up);
+  const char* const* names = across == 2 ? kSideBySide : up == 2 ? kStacked : kOneLite;
+  const int count = (across == 2 || up == 2) ? 7 : 4;
+  if (frameIndex < 0 || frameIndex >= count) return "frame " + std::to_string(frameIndex);
+  return names[frameIndex];
+}
+
+void CBox::Extend(const CDPoint3D& p) {
+  if (empty) {
+    min = max = p;
+    empty = false;
+    return;
+  }
+  min = {std::min(min.x, p.x), std::min(min.y, p.y), std::min(min.z, p.z)};
+  max = {std::max(max.x, p.x), std::max(max.y, p.y), std::max(max.z, p.z)};
+}
+
+void CBox::Extend(const CBox& b) {
+  if (b.empty) return;
+  Extend(b.min);
+  Extend(b.max);
+}
+
+SideTempStringSet::SideTempStringSet(const CTempString& l, const CTempString& r, const CTempString& b,
+                                     const CTempString& t) {
+  left.Copy(l), right.Copy(r), bottom.Copy(b), top.Copy(t);
+}
+
+int ConcatTempStrings(const CTempString& first, const CTempString& second, CTempString& out) {
+  out.RemoveAllNodes();
+  for (const CTempString* s : {&first, &second})
+    for (int i = 0; i < s->GetSize(); ++i) out.AddNode(s->Node(i));
+  return 1;
+}
+
+bool CSingleSurfaceWindow::BuildWindowBox3D(const CDPoint& o, double w, double h, const SideProfileSet& s) {
+  const auto& L = s.profile[SideProfileSet::kLeft];
+  const auto& R = s.profile[SideProfileSet::kRight];
+  const auto& B = s.profile[SideProfileSet::kBottom];
+  const auto& T = s.profile[SideProfileSet::kTop];
+  double D = 0;
+  for (const auto* p : {&L, &R, &B, &T})
+    if (!p->IsEmpty()) D = std::max(D, p->RangeX());
+  auto firstX = [](const CDPolyLine3DWithTemp& p) { return p.IsEmpty() ? 0.0 : p.GetFirstX(); };
+  // Each reveal face starts at the front of its own side's profile.
+  const double offBottom = firstX(B), offRight = firstX(R), offTop = firstX(T), offLeft = firstX(L);
+  const CDPoint3D f[4] = {{o.x, o.y, 0}, {o.x + w, o.y, 0}, {o.x + w, o.y + h, 0}, {o.x, o.y + h, 0}};
+  auto back = [&](int i) { return CDPoint3D{f[i].x, f[i].y, -D}; };
+  auto front = [&](int i, double off) { return CDPoint3D{f[i].x, f[i].y, off}; };
+  auto poly = [](std::initializer_list<CDPoint3D> pts) {
+    CDPolygon3D p;
+    for (const CDPoint3D& q : pts) {
+      CDPoint3DWithTemp t;
+      t.x = q.x, t.y = q.y, t.z = q.z;
+      p.points.push_back(t);
+    }
+    return p;
+  };
+  back_ = poly({back(1), back(0), back(3), back(2)});
+  box_[0] = poly({back(0), back(1), front(1, offBottom), front(0, offBottom)});
+  box_[1] = poly({back(1), back(2), front(2, offRight), front(1, offRight)});
+  box_[2] = poly({front(3, offTop), front(2, offTop), back(2), back(3)});
+  box_[3] = poly({front(0, offLeft), front(3, offLeft), back(3), back(0)});
+  bounds_ = CBox{};
+  for (const CDPolygon3D* p : {&back_, &box_[0], &box_[1], &box_[2], &box_[3]})
+    for (const auto& q : p->points) bounds_.Extend(CDPoint3D{q.x, q.y, q.z});
+  return true;
+}
+
+bool CSingleSurfaceWindow::AddFrameZone(const std::string& name, const CDPoint& origin, double width, double height,
+                                        const SideProfileSet& profiles) {
+  width_ = width, height_ = height;
+  if (!BuildWindowBox3D(origin, width, height, profiles)) return false;
+  return zones_.AddZoneWithProfiles(name, origin, width, height, profiles);
+}
+
+bool CSingleSurfaceWindow::SetFrameSideTempStrings(const SideTempStringSet& set) {
+  return SetFrameSideTempString(kLeft, set.left) && SetFrameSideTempString(kRight, set.right) &&
+         SetFrameSideTempString(kBottom, set.bottom) && SetFrameSideTempString(kTop, set.top);
+}
+
+bool CSingleSurfaceWindow::SetFrameSideTempString(int k, const CTempString& P) {
+  double c = -1;
+  for (int i = 0; i < zones_.GetSize() && c < 0; ++i) {
+    const CDPolygon* z = zones_.At(i);
+    if (z->GetSideCount() < 4) throw std::invalid_argument("zone with fewer than four sides");
+    if (z->Side(k)->GetTag() == "FrameSection") {
+      const CWidthPolyEdge* s = z->WidthSide(k);
+      c = s->sectionWidth * (1 - s->splitFraction);
+    }
+  }
+  if (c < 0) return false;  // no frame section on that side of the face
+  for (int i = 0; i < zones_.GetSize(); ++i) {
+    auto* z = dynamic_cast<CFrameZone*>(zones_.At(i));
+    if (!z || z->Side(k)->GetTag() == "DividerSection") continue;
+    const double d = z->GetGlassZone().FrameSideWidth(k);
+    CTempString first, second;
+    if (d + c <= 0 || !P.SplitAtFraction(c / (d + c), first, second)) return false;
+    first.ScaleToLength(c);
+    z->SetSideTempString(k, first);
+    if (!z->GetGlassZone().SetSideTempString(k, second)) return false;
+  }
+  return true;
+}
+
+bool CSingleSurfaceWindow::SetZoneHorizontalDividerTempStrings(const std::string& zone, const CTempString& D) {
+  auto* f = dynamic_cast<CFrameZone*>(zones_.FindZoneByName(zone));
+  if (!f) return false;
+  CGlassZone& g = f->GetGlassZone();
+  for (int i = 0; i < g.GetSize(); ++i) {
+    auto* m = dynamic_cast<CDivisionZone*>(g.At(i));
+    if (!m) return false;
+    for (int side : {kBottom, kTop})
+      if (m->Side(side)->GetTag() == "DividerSection") m->SetSideTempString(side, D);
+  }
+  return true;
+}
+
+bool CSingleSurfaceWindow::SetZoneVerticalDividerTempStrings(const std::string& zone, const CTempString& D) {
+  auto* f = dynamic_cast<CFrameZone*>(zones_.FindZoneByName(zone));
+  if (!f) return false;
+  CGlassZone& g = f->GetGlassZone();
+  for (int i = 0; i < g.GetSize(); ++i) {
+    auto* m = dynamic_cast<CDivisionZone*>(g.At(i));
+    if (!m) return false;
+    for (int side : {kLeft, kRight})
+      if (m->Side(side)->GetTag() == "DividerSection") m->SetSideTempString(side, D);
+  }
+  return true;
+}
+
+void CSingleSurfaceWindow::DrawTempBands3D(GLSink& sink, const TemperatureLegend& scale) const {
+  zones_.DrawTempBands3D(sink, scale);
+  zones_.DrawSideFacesGraded(sink);
+}
+
+bool CSingleSurfaceWindow::Fail(const std::string& message) {
+  buildError_ = message;
+  return false;
+}
+
+int CSingleSurfaceWindow::LoadProfile(WindowFaceSource& window, const std::string& path, const std::string& what,
+                                      CDPolyLine3DWithTemp& profile, bool divider, bool flag) {
+  if (path.empty()) {
+    Fail("The " + what + " has no KALDE file.");
+    return 1;
+  }
+  ProfileTagList tags;
+  bool read = false;
+  try {
+    read = window.ReadTags(path, tags);
+  } catch (const std::exception&) {
+    read = false;
+  }
+  if (!read) {
+    Fail("The KALDE file of the " + what + " cannot be read: " + path);
+    return 2;
+  }
+  const int ok = divider ? profile.ReadDividerProfile(tags, flag) : profile.ReadFrameProfile(tags, flag);
+  if (!ok || profile.IsEmpty()) {
+    Fail("The KALDE file of the " + what + " holds no " + (divider ? "divider" : "frame") +
+         " profile (its \"Frame\" and \"Edge\" tags): " + path);
+    return 2;
+  }
+  return 0;
+}
+
+int CSingleSurfaceWindow::LoadFrameProfile(WindowFaceSource& window, int frameIndex, CDPolyLine3DWithTemp& profile,
+                                           bool mirror) {
+  return LoadProfile(window, window.GetFrameKaldeFile(frameIndex), window.FrameName(frameIndex) + " (frame " +
+                     std::to_string(frameIndex) + ")", profile, false, mirror);
+}
+
+int CSingleSurfaceWindow::LoadMullionProfile(WindowFaceSource& window, int frameIndex, CDPolyLine3DWithTemp& profile,
+                                             bool reverse) {
+  return LoadProfile(window, window.GetFrameKaldeFile(frameIndex), window.FrameName(frameIndex) + " (frame " +
+                     std::to_string(frameIndex) + ")", profile, true, reverse);
+}
+
+int CSingleSurfaceWindow::LoadDividerProfile(WindowFaceSource& window, int lite, CDPolyLine3DWithTemp& profile,
+                                             bool reverse) {
+  return LoadProfile(window, window.GetDividerKaldeFile(lite), "divider of lite " + std::to_string(lite), profile,
+                     true, reverse);
+}
+
+namespace {
+// The fixed strings of the face: the frame sides run from 35 to 27, a divider from 27 up to 34
+// at its middle and back.
+struct FaceStrings {
+  CTempString left{"Left"}, right{"Right"}, bottom{"Bottom"}, top{"Top"};
+  CTempString divider1{"Divider1"}, divider2{"Divider2"}, divider{"Divider"};
+  FaceStrings() {
+    for (CTempString* s : {&left, &right, &bottom, &top}) s->FillLinear(1.0, 20, 35.0, 27.0);
+    divider1.FillLinear(1.0, 20, 27.0, 34.0);
+    divider2.FillLinear(1.0, 20, 34.0, 27.0);
+    ConcatTempStrings(divider1, divider2, divider);
+  }
+};
+}  // namespace
+
+int CSingleSurfaceWindow::BuildFromWindow(WindowFaceSource& window) {
+  buildError_.clear();
+  const double W = window.GetWidth(), H = window.GetHeight();
+  int nFrames = 4, across = 1, up = 1;
+  window.GetFrameInfo(nFrames, across, up);
+  const int R = window.GetNumDividers(0, false) + 1, C = window.GetNumDividers(0, true) + 1;
+  if (!(W > 0) || !(H > 0)) return Fail("The window has no size."), 0;
+
+  CDPolyLine3DWithTemp frame[7], mullion;
+  SideProfileSet sides;
+  auto frameLoad = [&](int i, bool flag) { return LoadFrameProfile(window, i, frame[i], flag) == 0; };
+  // The lite of each frame zone, in the order the zones are made.
+  std::vector<std::string> zoneNames;
+  std::vector<int> zoneLite;
+  if (across == 2) {
+    if (!frameLoad(1, false) || !frameLoad(4, false) || !frameLoad(5, false) || !frameLoad(0, true) ||
+        LoadMullionProfile(window, 3, mullion, true) != 0 || !frameLoad(2, true) || !frameLoad(6, false))
+      return 0;
+    sides = SideProfileSet{{frame[1], frame[4], frame[5], frame[0]}};
+    zoneNames = {"Zone1[0][0]", "Zone1[0][1]"};
+    zoneLite = {0, 1};
+  } else if (up == 2) {
+    // The lower lite (lite 1) stands on the sill between the lower jambs; the upper lite
+    // (lite 0) hangs from the header between the upper jambs.
+    if (!frameLoad(0, true) || !frameLoad(4, false) || !frameLoad(5, false) || !frameLoad(6, false) ||
+        LoadMullionProfile(window, 3, mullion, false) != 0 || !frameLoad(1, false) || !frameLoad(2, false))
+      return 0;
+    sides = SideProfileSet{{frame[4], frame[5], frame[6], frame[0]}};
+    zoneNames = {"Zone1[0][0]", "Zone1[1][0]"};
+    zoneLite = {1, 0};
+  } else {
+    if (!frameLoad(1, false) || !frameLoad(2, false) || !frameLoad(3, false) || !frameLoad(0, true)) return 0;
+    sides = SideProfileSet{{frame[1], frame[2], frame[3], frame[0]}};
+    zoneNames = {"Zone0"};
+    zoneLite = {0};
+  }
+  if (!AddFrameZone("Zone0", {0, 0}, W, H, sides)) return Fail("The window's outline cannot be built."), 0;
+  if (across == 2 && !zones_.DivideZoneAcrossWidthWithMembers("Zone0", "Zone1", 2, mullion, frame[6], frame[2]))
+    return Fail("The window cannot be split at its mullion."), 0;
+  if (up == 2 && !zones_.DivideZoneAcrossHeightWithMembers("Zone0", "Zone1", 2, mullion, frame[1], frame[2]))
+    return Fail("The window cannot be split at its mullion."), 0;
+  for (const std::string& z : zoneNames)
+    if (!zones_.CarveGlassZone(z, "Pane")) return Fail("The glass of " + z + " cannot be carved."), 0;
+
+  if (C > 1 || R > 1) {
+    CDPolyLine3DWithTemp divider[2];
+    for (size_t i = 0; i < zoneNames.size(); ++i)
+      if (LoadDividerProfile(window, static_cast<int>(i), divider[i], false) != 0) return 0;
+    for (size_t i = 0; i < zoneNames.size(); ++i) {
+      const CDPolyLine3DWithTemp& D = divider[zoneLite[i]];
+      bool ok;
+      if (C > 1 && R > 1)
+        ok = zones_.DivideZoneIntoGridInZone(zoneNames[i], "Pane", "Pane0", C, R, D);
+      else if (C > 1)
+        ok = zones_.DivideZoneAcrossWidthInZone(zoneNames[i], "Pane", "Pane0", C, D);
+      else
+        ok = zones_.DivideZoneAcrossHeightInZone(zoneNames[i], "Pane", "Pane0", R, D);
+      if (!ok) return Fail("The dividers of " + zoneNames[i] + " cannot be placed."), 0;
+    }
+  }
+
+  const FaceStrings s;
+  SetFrameSideTempStrings(SideTempStringSet(s.left, s.right, s.bottom, s.top));
+  SetHorizontalDividerTempStrings(s.divider);
+  SetVerticalDividerTempStrings(s.divider);
+  for (const std::string& z : zoneNames) {
+    SetZoneHorizontalDividerTempStrings(z, s.divider);
+    SetZoneVerticalDividerTempStrings(z, s.divider);
+  }
+
+  if (!zones_.AssignTemperatures()) return Fail("The temperatures of the face cannot be assigned."), 0;
+  if (!zones_.BuildUValueAreas()) return Fail("The U-value areas of the face cannot be built."), 0;
+  if (!zones_.BuildTempBands3D()) return Fail("The temperature bands of the face cannot be built."), 0;
+  try {
+    zones_.BuildSideFaces3D();
+  } catch (const std::invalid_argument&) {
+    return Fail("The side faces of the window cannot be built."), 0;
+  }
+  return 1;
+}
+
+int CSingleSurfaceWindow::BuildTestModel() {
+  CDPolyLine3DWithTemp p;
+  static const double xy[13][2] = {{25, 0},  {25, 5},  {20, 5},  {20, 10}, {15, 10}, {15, 15}, {10, 15},
+                                   {10, 20}, {5, 20},  {5, 25},  {0, 25},  {0, 40},  {0, 55}};
+  for (int k = 0; k < 13; ++k) p.AddPoint(xy[k][0], xy[k][1], 0, 0, k < 10 ? 0 : 1);
+  SideProfileSet sides{{p, p, p, p}};
+  sides.profile[SideProfileSet::kLeft].SetLinearTemperatures(0, 10);
+  sides.profile[SideProfileSet::kRight].SetLinearTemperatures(0, 10);
+  sides.profile[SideProfileSet::kBottom].SetLinearTemperatures(-5, 5);
+  sides.profile[SideProfileSet::kTop].SetLinearTemperatures(5, 15);
+  AddFrameZone("Window", {0, 0}, 600, 450, sides);
+  zones_.CarveGlassZone("Window", "Pane");
+  const FaceStrings s;
+  SetFrameSideTempStrings(SideTempStringSet(s.left, s.right, s.bottom, s.top));
+  SetHorizontalDividerTempStrings(s.divider);
+  SetVerticalDividerTempStrings(s.divider);
+  zones_.AssignTemperatures();
+  zones_.BuildUValueAreas();
+  zones_.BuildTempBands3D();
+  return 1;
+}

@@ -1,0 +1,98 @@
+// Frame and divider profiles from the "Frame" and "Edge" flux tags of a KALDE result.
+#include <cmath>
+#include <strings.h>
+
+#include "geometry/TempBand3D.h"
+
+namespace {
+
+struct TagRuns {
+  CDPolyLine3DWithTemp frame, first, second;
+};
+
+bool SameName(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
+
+TagRuns ReadRuns(const ProfileTagList& tags) {
+  TagRuns r;
+  for (const ProfileTag& tag : tags) {
+    if (SameName(tag.name, "Edge")) {
+      bool on = true;
+      const size_t n = tag.nodes.size();
+      for (size_t i = 0; i < n; ++i) {
+        const ProfileTagNode& p = tag.nodes[i];
+        if (p.marker == 1 && i != 0 && i != n - 1) on = !on;
+        (on ? r.first : r.second).AddPoint(p.x, p.y, 0, p.temperature, 1);
+      }
+    } else if (SameName(tag.name, "Frame")) {
+      for (const ProfileTagNode& p : tag.nodes) r.frame.AddPoint(p.x, p.y, 0, p.temperature, 0);
+    }
+  }
+  return r;
+}
+
+// Turns the profile so that the run's direction from its first to its last point is +y.
+void TurnEdgeUp(CDPolyLine3DWithTemp& profile, const CDPolyLine3DWithTemp& run) {
+  const CDPoint3DWithTemp& p0 = run.First();
+  const CDPoint3DWithTemp& p1 = run.Last();
+  const double angle = std::atan2(1.0, 0.0) - std::atan2(p1.y - p0.y, p1.x - p0.x);
+  profile.Rotate(0, 0, angle);
+}
+
+}  // namespace
+
+int CDPolyLine3DWithTemp::ReadFrameProfile(const ProfileTagList& tags, bool mirror) {
+  TagRuns r = ReadRuns(tags);
+  // A frame has one glass edge; without a frame or an edge there is nothing to orient by.
+  if (!r.second.IsEmpty() || r.first.GetSize() < 2 || r.frame.IsEmpty()) return 0;
+  r.frame.RemoveLast();
+  CDPolyLine3DWithTemp out;
+  out.CopyFrom(r.frame);
+  out.Append(r.first);
+  TurnEdgeUp(out, r.first);
+  out.Normalize();
+  if (mirror) out.MirrorX();
+  points = std::move(out.points);
+  return 1;
+}
+
+int CDPolyLine3DWithTemp::ReadDividerProfile(const ProfileTagList& tags, bool reverse) {
+  TagRuns r = ReadRuns(tags);
+  if (r.second.IsEmpty() || r.first.GetSize() < 2 || r.frame.GetSize() < 2) return 0;
+  r.frame.RemoveLast();
+  r.frame.RemoveFirst();
+  CDPolyLine3DWithTemp out;
+  if (reverse) {
+    r.first.Reverse();
+    r.frame.Reverse();
+    r.second.Reverse();
+    out.Append(r.second);
+    out.Append(r.frame);
+    out.Append(r.first);
+  } else {
+    out.Append(r.first);
+    out.Append(r.frame);
+    out.Append(r.second);
+  }
+  TurnEdgeUp(out, r.first);
+  out.Normalize();
+  CDPolyLine3DWithTemp tail;
+  out.GetTailEdge(tail);
+  if (tail.IsEmpty()) return 0;
+  points = std::move(out.points);
+  edgeOffset = -tail.First().x;
+  return 1;
+}
+
+ProfileTagList CDPolyLine3DWithTemp::ToTags() const {
+  CDPolyLine3DWithTemp frame, head, tail;
+  GetFramePart(frame);
+  GetEdgeParts(head, tail);
+  auto node = [](const CDPoint3DWithTemp& q, int marker) {
+    return ProfileTagNode{static_cast<float>(q.x), static_cast<float>(q.y), static_cast<float>(q.temperature), marker};
+  };
+  ProfileTag f{"Frame", {}}, e{"Edge", {}};
+  for (const auto& q : frame.points) f.nodes.push_back(node(q, 0));
+  for (const CDPolyLine3DWithTemp* run : {&head, &tail})
+    for (size_t i = 0; i < run->points.size(); ++i) e.nodes.push_back(node(run->points[i], i == 0 ? 1 : 0));
+  return {f, e};
+}

@@ -1,0 +1,121 @@
+#include "geometry/ui/FaceImage.h"
+
+#include <QPainter>
+#include <QPolygonF>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "geometry/ui/QtFacePainter.h"
+
+namespace {
+// The face is seen straight from the front: depth only decides what covers what.
+constexpr double kOblique = 0.0;
+}  // namespace
+
+QImage RenderWindowFace(const CSingleSurfaceWindow& face, int width, int height, TemperatureLegend* used) {
+  QImage image(width, height, QImage::Format_RGB32);
+  image.fill(QColor(201, 201, 201));
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing, true);
+
+  // The polygons of the bands with the temperatures of their corners.
+  struct Poly {
+    std::vector<CDPoint3D> v;
+    std::vector<float> t;
+  };
+  std::vector<Poly> polys;
+  float tMin = std::numeric_limits<float>::max(), tMax = std::numeric_limits<float>::lowest();
+  auto visit = [&](const CDPolygon3D& poly, const CWorkCorSys& sys) {
+    Poly q;
+    for (const CDPoint3DWithTemp& pt : poly.points) {
+      q.v.push_back(sys.LocalToWorld(pt.x, pt.y, pt.z));
+      q.t.push_back(static_cast<float>(pt.temperature));
+      tMin = std::min(tMin, q.t.back());
+      tMax = std::max(tMax, q.t.back());
+    }
+    if (q.v.size() >= 3) polys.push_back(std::move(q));
+  };
+  auto visitZone = [&](const CDivisionZone& z) {
+    for (int b = 0; b < 8; ++b) {
+      const CDNonuniformTempBand3D& band = z.Band(b);
+      for (const CDPolygon3DSet* set : {&band.start, &band.middle, &band.end})
+        for (int i = 0; i < set->GetSize(); ++i) visit(set->At(i), band.CoorSys());
+    }
+    visit(z.Centre3D(), CWorkCorSys{});
+  };
+  for (int i = 0; i < face.Zones().GetSize(); ++i) {
+    const auto* f = dynamic_cast<const CFrameZone*>(face.Zones().At(i));
+    if (!f) continue;
+    visitZone(*f);
+    for (int j = 0; j < f->GetGlassZone().GetSize(); ++j)
+      if (const auto* d = dynamic_cast<const CDivisionZone*>(f->GetGlassZone().At(j))) visitZone(*d);
+  }
+  if (polys.empty()) return image;
+
+  TemperatureLegend legend;
+  legend.minimum = std::floor(tMin);
+  legend.maximum = std::ceil(tMax);
+  if (legend.maximum <= legend.minimum) legend.maximum = legend.minimum + 1;
+
+  // Fit the face and its oblique depth above the legend strip.
+  double x0 = 1e300, x1 = -1e300, y0 = 1e300, y1 = -1e300;
+  for (const Poly& q : polys)
+    for (const CDPoint3D& v : q.v) {
+      const double px = v.x - kOblique * v.z, py = v.y - kOblique * v.z;
+      x0 = std::min(x0, px), x1 = std::max(x1, px), y0 = std::min(y0, py), y1 = std::max(y1, py);
+    }
+  const int legendStrip = 110, margin = 20;
+  const double s = std::min((width - 2.0 * margin) / std::max(x1 - x0, 1e-9),
+                            (height - legendStrip - 2.0 * margin) / std::max(y1 - y0, 1e-9));
+  const double ox = margin + ((width - 2.0 * margin) - s * (x1 - x0)) / 2;
+  const double oy = margin + ((height - legendStrip - 2.0 * margin) - s * (y1 - y0)) / 2;
+  auto map = [&](const CDPoint3D& v) {
+    return QPointF(ox + s * (v.x - kOblique * v.z - x0), oy + s * (y1 - (v.y - kOblique * v.z)));
+  };
+
+  // Furthest first; each quad in the colour of its mean temperature.
+  std::stable_sort(polys.begin(), polys.end(), [](const Poly& a, const Poly& b) {
+    double za = 0, zb = 0;
+    for (const auto& v : a.v) za += v.z;
+    for (const auto& v : b.v) zb += v.z;
+    return za / a.v.size() < zb / b.v.size();
+  });
+  for (const Poly& q : polys) {
+    QPolygonF poly;
+    double t = 0;
+    for (size_t k = 0; k < q.v.size(); ++k) poly << map(q.v[k]), t += q.t[k];
+    const FaceColour c = legend.TemperatureToColour(static_cast<float>(t / q.v.size()));
+    const QColor colour(c.r, c.g, c.b);
+    p.setPen(QPen(colour, 0.8));
+    p.setBrush(colour);
+    p.drawPolygon(poly);
+  }
+
+  // The U-value areas' outlines at the face (z = 0): frame, dividers, edge bands, glass.
+  p.setBrush(Qt::NoBrush);
+  p.setPen(QPen(QColor(40, 40, 40), 1));
+  for (const CUArea* a : face.UValueAreas()) {
+    QPolygonF poly;
+    for (int i = 0; i < a->GetSideCount(); ++i) {
+      const CDPoint c = a->Corner(i);
+      poly << map({c.x, c.y, 0});
+    }
+    p.drawPolygon(poly);
+  }
+
+  // The legend, centred below the face, with its caption.
+  legend.width = std::min(width - 120, 400);
+  legend.height = 18;
+  legend.x = (width - legend.width) / 2;
+  legend.y = height - 45;
+  QtFacePainter painter(p);
+  legend.Draw(painter);
+  if (used) *used = legend;
+  p.setPen(Qt::black);
+  QFont font("SansSerif");
+  font.setPixelSize(14);
+  p.setFont(font);
+  p.drawText(QRect(0, height - 24, width, 22), Qt::AlignCenter, QString::fromStdString(legend.caption));
+  return image;
+}

@@ -1,0 +1,76 @@
+#include "window/WindowFaceSource.h"
+
+#include <filesystem>
+
+#include "platform/paths/Paths.h"
+#include "kalde/TagList.h"
+#include "libraries/DividerRS.h"
+#include "libraries/FrameRS.h"
+#include "window/F5Set.h"
+
+double CF5SetFaceSource::GetWidth() { return window_.m_Width; }
+
+double CF5SetFaceSource::GetHeight() { return window_.m_Height; }
+
+void CF5SetFaceSource::GetFrameInfo(int& nFrames, int& across, int& up) { window_.GetFrameInfo(nFrames, across, up); }
+
+int CF5SetFaceSource::GetNumDividers(int lite, bool vertical) { return window_.GetNumDividers(lite, vertical); }
+
+std::string CF5SetFaceSource::GetFrameKaldeFile(int frameIndex) {
+  CFrameListRS list(window_.m_pDatabase);
+  list.Open();
+  const bool found = list.FindIndex(window_.m_ID, frameIndex, false);
+  const std::int32_t id = list.m_FrameID;
+  list.Close();
+  if (!found) return {};
+  CFrameRS frame(window_.m_pDatabase);
+  frame.Open();
+  std::string path;
+  if (frame.FindID(id)) path = frame.GetKaldeFilePath();
+  frame.Close();
+  return path;
+}
+
+std::string CF5SetFaceSource::GetDividerKaldeFile(int lite) {
+  CDividerListRS list(window_.m_pDatabase);
+  list.Open();
+  const bool found = list.FindIndex(window_.m_ID, lite, false);
+  const std::int32_t id = list.m_DividerID;
+  list.Close();
+  if (!found) return {};
+  CDividerRS divider(window_.m_pDatabase);
+  divider.Open();
+  std::string path;
+  if (divider.FindID(id)) path = divider.GetKaldeFilePath();
+  divider.Close();
+  return path;
+}
+
+namespace {
+void Convert(const CTagList& list, ProfileTagList& tags) {
+  tags.clear();
+  for (int i = 0; i < list.GetCount(); ++i) {
+    const CTagNodeList& t = list.GetAt(i);
+    ProfileTag tag{t.GetName(), {}};
+    for (const CTagData& n : t.Nodes()) tag.nodes.push_back({n.x, n.y, n.temperature, n.second == 1 ? 1 : 0});
+    tags.push_back(std::move(tag));
+  }
+}
+}  // namespace
+
+bool CF5SetFaceSource::ReadTags(const std::string& path, ProfileTagList& tags) {
+  const std::filesystem::path file = fenrik::paths::FromStoredPath(path);
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec)) return false;
+  CTagList list;
+  if (!list.ReadFromFile(file, -1)) return false;
+  Convert(list, tags);
+  return true;
+}
+
+int BuildWindowFace(CF5Set& window, CSingleSurfaceWindow& face, std::string& message) {
+  CF5SetFaceSource source(window);
+  const int ok = face.BuildFromWindow(source);
+  message = ok ? std::string{} : face.GetBuildError();
+  return ok;
+}

@@ -1,0 +1,420 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <set>
+
+#include "geometry/SingleSurfaceWindow.h"
+
+namespace {
+
+// KALDE tags of a stepped member: the profile turned by angle and moved to (ox, oy), as the
+// model of the section would place it. "Frame" ends on the first glass-edge node.
+ProfileTagList TagsOf(const CDPolyLine3DWithTemp& profile, double angle, double ox, double oy) {
+  CDPolyLine3DWithTemp p;
+  p.CopyFrom(profile);
+  p.Rotate(0, 0, angle);
+  ProfileTagList tags = p.ToTags();
+  for (ProfileTag& t : tags)
+    for (ProfileTagNode& n : t.nodes) n.x += static_cast<float>(ox), n.y += static_cast<float>(oy);
+  const ProfileTag& f = tags[0];
+  const ProfileTag& e = tags[1];
+  return {ProfileTag{"SHGC Exterior", {{1, 2, 3, 1}}}, f, e};
+}
+
+struct MemoryWindow : WindowFaceSource {
+  double width = 1000, height = 800;
+  int frames = 4, across = 1, up = 1;
+  int dividers[2][2] = {{0, 0}, {0, 0}};  // per lite: horizontal, vertical
+  std::map<int, std::string> framePaths, dividerPaths;
+  std::map<std::string, ProfileTagList> files;
+  std::vector<std::string> reads;
+
+  MemoryWindow(int layout, double frameWidth, double mullionWidth, double dividerWidth) {
+    if (layout == 2) frames = 7, across = 2;
+    if (layout == 3) frames = 7, up = 2;
+    CDPolyLine3DWithTemp f, m, d;
+    f.MakeTestProfile(-5, 10, 18, 60, frameWidth, 63.5);
+    m.MakeTestDividerProfile(0, 12, 19, 70, mullionWidth, 63.5);
+    d.MakeTestDividerProfile(2, 14, 19, 20, dividerWidth, 63.5);
+    for (int i = 0; i < frames; ++i) {
+      const std::string path = "/lib/frame" + std::to_string(i) + ".thm";
+      framePaths[i] = path;
+      // The glass edge of the model runs along -x, the reader turns it back.
+      files[path] = TagsOf(i == 3 && frames == 7 ? m : f, 1.0 + 0.25 * i, 100, 40);
+    }
+    for (int l = 0; l < 2; ++l) {
+      dividerPaths[l] = "/lib/divider" + std::to_string(l) + ".thm";
+      files[dividerPaths[l]] = TagsOf(d, -0.5, 10, 10);
+    }
+  }
+  double GetWidth() override { return width; }
+  double GetHeight() override { return height; }
+  void GetFrameInfo(int& n, int& a, int& u) override { n = frames, a = across, u = up; }
+  int GetNumDividers(int lite, bool vertical) override { return dividers[lite][vertical ? 1 : 0]; }
+  std::string GetFrameKaldeFile(int i) override { return framePaths[i]; }
+  std::string GetDividerKaldeFile(int l) override { return dividerPaths[l]; }
+  bool ReadTags(const std::string& path, ProfileTagList& tags) override {
+    reads.push_back(path);
+    const auto it = files.find(path);
+    if (it == files.end()) return false;
+    tags = it->second;
+    return true;
+  }
+};
+
+std::set<std::string> ZoneNames(const CSingleSurfaceWindow& w, std::set<std::string>* panes) {
+  std::set<std::string> names;
+  for (int i = 0; i < w.Zones().GetSize(); ++i) {
+    const auto* f = dynamic_cast<const CFrameZone*>(w.Zones().At(i));
+    names.insert(f->GetZoneName());
+    for (int j = 0; j < f->GetGlassZone().GetSize(); ++j)
+      panes->insert(f->GetZoneName() + "/" + f->GetGlassZone().At(j)->GetZoneName());
+  }
+  return names;
+}
+
+}  // namespace
+
+TEST(ProfileTest, PartsWidthsAndNormalisation) {
+  CDPolyLine3DWithTemp frame;
+  for (double y : {0.0, 10.0, 20.0}) frame.AddPoint(5, y, 0, y, 0);
+  frame.AddPoint(0, 30, 0, 30, 1);
+  frame.AddPoint(0, 50, 0, 40, 1);
+  CDPolyLine3DWithTemp part, head, tail;
+  frame.GetFramePart(part);
+  frame.GetEdgeParts(head, tail);
+  EXPECT_EQ(part.GetSize(), 4);
+  EXPECT_TRUE(head.IsEmpty());
+  EXPECT_EQ(tail.GetSize(), 2);
+  double h, f, t;
+  frame.GetWidths(h, f, t);
+  EXPECT_EQ(h, 0);
+  EXPECT_EQ(f, 30);
+  EXPECT_EQ(t, 20);
+  frame.SetFrameWidth(50);
+  EXPECT_EQ(frame.GetFrameWidth(), 50);
+
+  CDPolyLine3DWithTemp divider;
+  divider.AddPoint(0, -40, 0, 1, 1);
+  divider.AddPoint(0, -20, 0, 2, 1);
+  divider.AddPoint(9, -10, 0, 3, 0);
+  divider.AddPoint(9, 10, 0, 4, 0);
+  divider.AddPoint(0, 20, 0, 5, 1);
+  divider.AddPoint(0, 40, 0, 6, 1);
+  divider.GetFramePart(part);
+  divider.GetEdgeParts(head, tail);
+  ASSERT_EQ(part.GetSize(), 4);
+  EXPECT_EQ(part.First().temperature, 2);
+  EXPECT_EQ(part.Last().temperature, 5);
+  EXPECT_EQ(head.GetSize(), 2);
+  EXPECT_EQ(tail.GetSize(), 2);
+
+  // The first edge point (12, 30) of a frame part whose lowest y is 5 moves to (0, 25).
+  CDPolyLine3DWithTemp n;
+  n.AddPoint(20, 5, 0, 0, 0);
+  n.AddPoint(12, 30, 0, 0, 1);
+  n.AddPoint(12, 60, 0, 0, 1);
+  n.Normalize();
+  EXPECT_NEAR(n.points[1].x, 0, 1e-12);
+  EXPECT_NEAR(n.points[1].y, 25, 1e-12);
+
+  CDPolyLine3DWithTemp c, lower, upper;
+  c.AddPoint(0, 0, 0, 10, 0);
+  c.AddPoint(0, 10, 0, 20, 0);
+  c.CutLower(0.5, lower);
+  c.CutUpper(0.5, upper);
+  ASSERT_EQ(lower.GetSize(), 2);
+  ASSERT_EQ(upper.GetSize(), 2);
+  EXPECT_NEAR(lower.Last().y, 5, 1e-12);
+  EXPECT_NEAR(lower.Last().temperature, 15, 1e-6);
+  EXPECT_NEAR(upper.First().temperature, 15, 1e-6);
+  EXPECT_EQ(upper.Last().temperature, 20);
+  EXPECT_EQ(c.GetSize(), 2);
+
+  CDPolyLine3DWithTemp three;
+  for (int i = 0; i < 3; ++i) three.AddPoint(1, 0, 0, 0, 0);
+  three.SetLinearTemperatures(10, 20);
+  EXPECT_EQ(three.points[1].temperature, 15);
+  three.Rotate(0, 0, std::acos(0.0));
+  EXPECT_NEAR(three.points[0].x, 0, 1e-12);
+  EXPECT_NEAR(three.points[0].y, 1, 1e-12);
+}
+
+TEST(ProfileReaderTest, FrameAndDividerTags) {
+  CDPolyLine3DWithTemp ref;
+  ref.MakeTestProfile(0, 10, 20, 60, 50, 63.5);
+  struct Case {
+    const char* name;
+    double angle;
+  } cases[] = {{"edge along +y needs no turn", 0}, {"edge along +x", -std::acos(0.0)}, {"oblique", 2.2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProfileTagList tags = TagsOf(ref, c.angle, 100, 40);
+    tags[1].name = "FRAME";
+    tags[2].name = "edge";
+    CDPolyLine3DWithTemp p;
+    ASSERT_EQ(p.ReadFrameProfile(tags, false), 1);
+    ASSERT_EQ(p.GetSize(), ref.GetSize());
+    for (int i = 0; i < p.GetSize(); ++i) {
+      EXPECT_NEAR(p.points[i].x, ref.points[i].x, 1e-3);
+      EXPECT_NEAR(p.points[i].y, ref.points[i].y, 1e-3);
+      EXPECT_EQ(p.points[i].edge, ref.points[i].edge);
+    }
+    CDPolyLine3DWithTemp m;
+    ASSERT_EQ(m.ReadFrameProfile(tags, true), 1);
+    EXPECT_NEAR(m.points[0].x, -60, 1e-3);
+    double h, f, t;
+    p.GetWidths(h, f, t);
+    EXPECT_NEAR(f, 50, 1e-3);
+    EXPECT_NEAR(t, 63.5, 1e-3);
+  }
+  // A frame whose edge falls into two segments, a file without tags, a divider with one edge.
+  ProfileTagList two = TagsOf(ref, 0, 0, 0);
+  two[2].nodes[1].marker = 1;
+  CDPolyLine3DWithTemp p;
+  p.AddPoint(1, 2, 3, 4, 0);
+  EXPECT_EQ(p.ReadFrameProfile(two, false), 0);
+  EXPECT_EQ(p.ReadFrameProfile({}, false), 0);
+  EXPECT_EQ(p.ReadDividerProfile(TagsOf(ref, 0, 0, 0), false), 0);
+  EXPECT_EQ(p.GetSize(), 1);  // untouched
+  // A marker on the last node does not start a second run.
+  ProfileTagList last = TagsOf(ref, 0, 0, 0);
+  last[2].nodes.back().marker = 1;
+  EXPECT_EQ(p.ReadFrameProfile(last, false), 1);
+
+  CDPolyLine3DWithTemp d, lower, upper;
+  d.MakeTestDividerProfile(0, 10, 20, 30, 40, 63.5);
+  CDPolyLine3DWithTemp r;
+  ASSERT_EQ(r.ReadDividerProfile(TagsOf(d, 0.7, 5, 5), false), 1);
+  double h, f, t;
+  r.GetWidths(h, f, t);
+  EXPECT_NEAR(h, 63.5, 1e-3);
+  EXPECT_NEAR(f, 40, 1e-3);
+  EXPECT_NEAR(t, 63.5, 1e-3);
+  ASSERT_EQ(r.SplitDividerProfile(lower, upper), 1);
+  EXPECT_NEAR(lower.GetFrameWidth(), 20, 1e-3);
+  EXPECT_NEAR(upper.GetFrameWidth(), 20, 1e-3);
+  EXPECT_NEAR(lower.First().x, upper.First().x, 1e-3);
+}
+
+TEST(FaceBuilderTest, LayoutsAndDividersNameTheirZonesAndTileTheFace) {
+  struct Case {
+    const char* name;
+    int layout, horizontal, vertical;
+    std::set<std::string> zones, panes;
+  } cases[] = {
+      {"one lite", 1, 0, 0, {"Zone0"}, {"Zone0/Pane"}},
+      {"one lite, one vertical", 1, 0, 1, {"Zone0"}, {"Zone0/Pane0[0][0]", "Zone0/Pane0[0][1]"}},
+      {"one lite, one horizontal", 1, 1, 0, {"Zone0"}, {"Zone0/Pane0[0][0]", "Zone0/Pane0[1][0]"}},
+      {"one lite, 1 x 1", 1, 1, 1, {"Zone0"},
+       {"Zone0/Pane0[0][0]", "Zone0/Pane0[1][0]", "Zone0/Pane0[0][1]", "Zone0/Pane0[1][1]"}},
+      {"side by side", 2, 0, 0, {"Zone1[0][0]", "Zone1[0][1]"}, {"Zone1[0][0]/Pane", "Zone1[0][1]/Pane"}},
+      {"side by side, one vertical", 2, 0, 1, {"Zone1[0][0]", "Zone1[0][1]"},
+       {"Zone1[0][0]/Pane0[0][0]", "Zone1[0][0]/Pane0[0][1]", "Zone1[0][1]/Pane0[0][0]", "Zone1[0][1]/Pane0[0][1]"}},
+      {"stacked", 3, 0, 0, {"Zone1[0][0]", "Zone1[1][0]"}, {"Zone1[0][0]/Pane", "Zone1[1][0]/Pane"}},
+      {"stacked, one horizontal", 3, 1, 0, {"Zone1[0][0]", "Zone1[1][0]"},
+       {"Zone1[0][0]/Pane0[0][0]", "Zone1[0][0]/Pane0[1][0]", "Zone1[1][0]/Pane0[0][0]", "Zone1[1][0]/Pane0[1][0]"}},
+      {"stacked, 1 x 1", 3, 1, 1, {"Zone1[0][0]", "Zone1[1][0]"},
+       {"Zone1[0][0]/Pane0[0][0]", "Zone1[0][0]/Pane0[1][0]", "Zone1[0][0]/Pane0[0][1]", "Zone1[0][0]/Pane0[1][1]",
+        "Zone1[1][0]/Pane0[0][0]", "Zone1[1][0]/Pane0[1][0]", "Zone1[1][0]/Pane0[0][1]",
+        "Zone1[1][0]/Pane0[1][1]"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryWindow src(c.layout, 50, 80, 20);
+    src.width = 1200, src.height = 1500;
+    src.dividers[0][0] = c.horizontal, src.dividers[0][1] = c.vertical;
+    CSingleSurfaceWindow w;
+    ASSERT_EQ(w.BuildFromWindow(src), 1) << w.GetBuildError();
+    std::set<std::string> panes;
+    EXPECT_EQ(ZoneNames(w, &panes), c.zones);
+    EXPECT_EQ(panes, c.panes);
+    const auto areas = w.UValueAreas();
+    double sum = 0;
+    for (const CUArea* a : areas) sum += a->Area();
+    // Widths from single-precision KALDE coordinates: the areas tile to their rounding.
+    EXPECT_NEAR(sum, src.width * src.height, 1e-8 * src.width * src.height);
+    for (int i = 0; i < 41; ++i)
+      for (int j = 0; j < 37; ++j) {
+        const CDPoint p{(i + 0.3183) * src.width / 41, (j + 0.2718) * src.height / 37};
+        int inside = 0;
+        for (const CUArea* a : areas) inside += a->ContainsPoint(p) ? 1 : 0;
+        ASSERT_EQ(inside, 1) << p.x << ", " << p.y;
+      }
+    // Divider files are read only for a window with dividers.
+    const bool divided = c.horizontal + c.vertical > 0;
+    EXPECT_EQ(std::count(src.reads.begin(), src.reads.end(), "/lib/divider0.thm"), divided ? 1 : 0);
+  }
+}
+
+TEST(FaceBuilderTest, OneLiteFrameAndCentreOfGlassFromTheProfiles) {
+  MemoryWindow src(1, 50, 80, 20);
+  CSingleSurfaceWindow w;
+  ASSERT_EQ(w.BuildFromWindow(src), 1) << w.GetBuildError();
+  const auto* f = dynamic_cast<const CFrameZone*>(w.Zones().At(0));
+  ASSERT_NE(f, nullptr);
+  double frame = 0;
+  for (auto s : {CDivisionZone::kLeftSection, CDivisionZone::kRightSection, CDivisionZone::kTopSection,
+                 CDivisionZone::kBottomSection})
+    frame += f->Area(s)->Area();
+  const SideValues sw = f->GetSideWidthsRecord();
+  EXPECT_NEAR(sw.left, 50, 1e-4);
+  const double L = sw.left, R = sw.right, B = sw.bottom, T = sw.top;
+  EXPECT_NEAR(frame, 1000 * 800 - (1000 - L / 2 - R / 2 - L / 2 - R / 2) * (800 - B - T), 1e-6);
+  const auto* pane = dynamic_cast<const CDivisionZone*>(f->GetGlassZone().At(0));
+  const SideValues e = pane->GetEdgeOfGlassWidthsRecord();
+  EXPECT_NEAR(e.left, 63.5, 1e-4);
+  EXPECT_NEAR(pane->Area(CDivisionZone::kCentre)->Area(),
+              (1000 - L - R - e.left - e.right) * (800 - B - T - e.bottom - e.top), 1e-6);
+  // The box: back at the deepest profile, reveal faces from the profiles' front.
+  EXPECT_NEAR(w.GetBoundingBox().min.z, -60, 1e-3);
+  EXPECT_NEAR(w.GetBoundingBox().max.x, 1000, 1e-9);
+  // Sides and cap faces built, the cap at the centre-of-glass depth.
+  EXPECT_EQ(f->CapFace().points.size(), 4u);
+  EXPECT_NEAR(f->CapFace().points[0].z, pane->GetCentreDepth() - 0.3 * f->SideFace(0).points[3].z, 1e-9);
+  EXPECT_EQ(f->SideFace(2).points.size(), 4u);
+}
+
+TEST(FaceBuilderTest, UnreadableFilesFailCleanlyWithAMessage) {
+  {
+    MemoryWindow src(1, 50, 80, 20);
+    src.framePaths[0] = "";  // the header has no file: fails after the three others were read
+    CSingleSurfaceWindow w;
+    EXPECT_EQ(w.BuildFromWindow(src), 0);
+    EXPECT_EQ(src.reads.size(), 3u);
+    EXPECT_NE(w.GetBuildError().find("Header"), std::string::npos) << w.GetBuildError();
+  }
+  {
+    MemoryWindow src(2, 50, 80, 20);
+    src.files.erase("/lib/frame4.thm");
+    CSingleSurfaceWindow w;
+    EXPECT_EQ(w.BuildFromWindow(src), 0);
+    EXPECT_NE(w.GetBuildError().find("Right Jamb"), std::string::npos) << w.GetBuildError();
+    EXPECT_NE(w.GetBuildError().find("/lib/frame4.thm"), std::string::npos);
+  }
+  {
+    MemoryWindow src(1, 50, 80, 20);
+    src.files["/lib/frame2.thm"] = {ProfileTag{"Frame", {}}};  // no glass edge
+    CSingleSurfaceWindow w;
+    EXPECT_EQ(w.BuildFromWindow(src), 0);
+    EXPECT_NE(w.GetBuildError().find("profile"), std::string::npos);
+  }
+  {
+    MemoryWindow src(1, 50, 80, 20);
+    src.dividers[0][1] = 1;
+    src.files.erase("/lib/divider0.thm");
+    CSingleSurfaceWindow w;
+    EXPECT_EQ(w.BuildFromWindow(src), 0);
+    EXPECT_NE(w.GetBuildError().find("divider"), std::string::npos);
+  }
+  {
+    // A reader that throws is a file that cannot be read.
+    struct Throwing : MemoryWindow {
+      Throwing() : MemoryWindow(1, 50, 80, 20) {}
+      bool ReadTags(const std::string&, ProfileTagList&) override { throw std::runtime_error("damaged"); }
+    } src;
+    CSingleSurfaceWindow w;
+    EXPECT_EQ(w.BuildFromWindow(src), 0);
+  }
+}
+
+TEST(FaceBuilderTest, SideBySideLiteOneDividersFollowLiteZero) {
+  MemoryWindow src(2, 50, 80, 20);
+  src.dividers[1][1] = 2;  // only lite 1 has dividers: none are built
+  CSingleSurfaceWindow w;
+  ASSERT_EQ(w.BuildFromWindow(src), 1);
+  std::set<std::string> panes;
+  ZoneNames(w, &panes);
+  EXPECT_EQ(panes, (std::set<std::string>{"Zone1[0][0]/Pane", "Zone1[0][1]/Pane"}));
+}
+
+TEST(FaceBuilderTest, StackedLitesTakeTheirOwnJambs) {
+  MemoryWindow src(3, 50, 80, 20);
+  // Lower jambs narrower than the upper ones: each lite's sides show its own.
+  CDPolyLine3DWithTemp narrow;
+  narrow.MakeTestProfile(-5, 10, 18, 60, 30, 63.5);
+  src.files["/lib/frame4.thm"] = TagsOf(narrow, 0, 0, 0);
+  src.files["/lib/frame5.thm"] = TagsOf(narrow, 0, 0, 0);
+  CSingleSurfaceWindow w;
+  ASSERT_EQ(w.BuildFromWindow(src), 1) << w.GetBuildError();
+  const CDPolygon* lower = w.Zones().FindZoneByName("Zone1[0][0]");
+  const CDPolygon* upper = w.Zones().FindZoneByName("Zone1[1][0]");
+  ASSERT_TRUE(lower && upper);
+  EXPECT_NEAR(lower->GetSideWidth(3), 30, 1e-3);
+  EXPECT_NEAR(lower->GetSideWidth(1), 30, 1e-3);
+  EXPECT_NEAR(upper->GetSideWidth(3), 50, 1e-3);
+  EXPECT_NEAR(upper->GetSideWidth(1), 50, 1e-3);
+}
+
+TEST(FaceBuilderTest, FixedTemperatureStrings) {
+  CTempString a, b, d;
+  a.FillLinear(1.0, 20, 27.0, 34.0);
+  b.FillLinear(1.0, 20, 34.0, 27.0);
+  ASSERT_EQ(ConcatTempStrings(a, b, d), 1);
+  ASSERT_EQ(d.GetSize(), 40);
+  EXPECT_NEAR(d.TotalLength(), 2.0, 1e-12);
+  EXPECT_NEAR(d.Node(19).temperature, 34.0, 1e-12);
+  EXPECT_NEAR(d.Node(20).temperature, 34.0, 1e-12);
+  EXPECT_NEAR(d.Node(0).length, 0.05, 1e-12);
+}
+
+namespace {
+struct CountingSink : GLSink {
+  int polygons = 0, vertices = 0;
+  std::vector<ColourF> colours;
+  std::vector<CDPoint3D> points;
+  void BeginPolygon() override { ++polygons; }
+  void Colour(float r, float g, float b) override { colours.push_back({r, g, b}); }
+  void Vertex(double x, double y, double z) override {
+    ++vertices;
+    points.push_back({x, y, z});
+  }
+  void EndPolygon() override {}
+};
+}  // namespace
+
+TEST(FaceBuilderTest, TestModelBandsAndColours) {
+  CSingleSurfaceWindow w;
+  ASSERT_EQ(w.BuildTestModel(), 1);
+  ASSERT_EQ(w.Zones().GetSize(), 1);
+  const auto* f = dynamic_cast<const CFrameZone*>(w.Zones().At(0));
+  EXPECT_EQ(f->GetZoneName(), "Window");
+  ASSERT_EQ(f->GetGlassZone().GetSize(), 1);
+  const auto* pane = dynamic_cast<const CDivisionZone*>(f->GetGlassZone().At(0));
+  EXPECT_EQ(pane->GetZoneName(), "Pane");
+  // The frame ring of the frame zone: the outer half of the 11-point frame part (6 points);
+  // each band holds 3 (n - 1) quads.
+  for (int k = 0; k < 4; ++k) {
+    CDPolyLine3DWithTemp part;
+    f->WidthSide(k)->profile.GetFramePart(part);
+    EXPECT_EQ(f->Band(k).QuadCount(), 3 * (part.GetSize() - 1)) << k;
+    CountingSink one;
+    f->Band(k).Draw(one, TemperatureLegend{}, false);
+    EXPECT_EQ(one.vertices, 4 * 3 * (part.GetSize() - 1));
+    EXPECT_EQ(one.colours.size(), static_cast<size_t>(one.vertices));
+    pane->WidthSide(k)->profile.GetFramePart(part);
+    EXPECT_EQ(pane->Band(k).QuadCount(), 3 * (part.GetSize() - 1)) << k;
+  }
+  EXPECT_EQ(pane->Centre3D().points.size(), 4u);
+  // Every vertex drawn in the scale colour of its temperature.
+  TemperatureLegend scale;
+  scale.minimum = -5, scale.maximum = 15;
+  CountingSink sink;
+  w.Zones().DrawTempBands3D(sink, scale);
+  ASSERT_GT(sink.polygons, 0);
+  EXPECT_EQ(sink.colours.size(), static_cast<size_t>(sink.vertices));
+  const auto& q = f->Band(0).start.At(0).points[0];
+  const ColourF c = scale.TemperatureToColourF(static_cast<float>(q.temperature), false);
+  EXPECT_FLOAT_EQ(sink.colours[0].r, c.r);
+  EXPECT_FLOAT_EQ(sink.colours[0].g, c.g);
+  EXPECT_FLOAT_EQ(sink.colours[0].b, c.b);
+  // Everything lies inside the window's box.
+  const CBox box = w.GetBoundingBox();
+  for (const CDPoint3D& p : sink.points) {
+    EXPECT_GE(p.x, box.min.x - 1e-6);
+    EXPECT_LE(p.x, box.max.x + 1e-6);
+    EXPECT_GE(p.y, box.min.y - 1e-6);
+    EXPECT_LE(p.y, box.max.y + 1e-6);
+  }
+}

@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "FaceTestWindow.h"
+#include "geometry/Transform2D.h"
+
+using facetest::FaceCase;
+using facetest::Layout;
+
+TEST(TransformTest, FitAndLocalFrames) {
+  const CTransWorldToView t(0, 0, 400, 400, {0, 0}, {1000, 500});
+  EXPECT_DOUBLE_EQ(t.F[0][0], 0.4);
+  EXPECT_DOUBLE_EQ(t.F[2][1], 100);
+  EXPECT_EQ(t.ToPixel({1000, 500}), std::make_pair(400, 300));
+  EXPECT_EQ(t.ToPixel({500, 250}), std::make_pair(200, 200));
+  EXPECT_EQ(t.LengthToPixelsX(250), 100);
+  const CDPoint back = t.FromPixel(200, 200);
+  EXPECT_NEAR(back.x, 500, 1e-9);
+  EXPECT_NEAR(back.y, 250, 1e-9);
+  EXPECT_NEAR(t.PixelsToLengthX(100), 250, 1e-9);
+  // A rectangle that does not start at 0 adds its corner to the offsets.
+  const CTransWorldToView u(50, 20, 450, 420, {0, 0}, {1000, 500});
+  EXPECT_EQ(u.ToPixel({0, 0}), std::make_pair(50, 120));
+  // -0.7 + 0.5 cuts towards zero.
+  CTransWorldToView v;
+  v.F[2][0] = -0.7;
+  EXPECT_EQ(v.ToPixel({0, 0}).first, 0);
+
+  CLocalCoorSys l;
+  l.SetFromVector({0, 1}, {10, 0});
+  const CDPoint w = l.MapForward({1, 0});
+  EXPECT_NEAR(w.x, 10, 1e-12);
+  EXPECT_NEAR(w.y, 1, 1e-12);
+  const CDPoint q = l.MapInverse({10, 5});
+  EXPECT_NEAR(q.x, 5, 1e-12);
+  EXPECT_NEAR(q.y, 0, 1e-12);
+}
+
+TEST(SmallRoutinesTest, LineSegmentCodesOffsetsAndRemoval) {
+  const CStrLine y5(0, 1, 5);
+  struct Case {
+    CDPoint p1, p2;
+    int code;
+    CDPoint at;
+  } cases[] = {{{0, 0}, {0, 10}, 1, {0, 5}}, {{0, 5}, {3, 9}, 2, {0, 5}}, {{3, 0}, {0, 5}, 3, {0, 5}},
+               {{0, 6}, {3, 9}, 0, {-1, 5}}, {{0, 5}, {4, 5}, 4, {}},      {{0, 7}, {4, 7}, 5, {}}};
+  for (const Case& c : cases) {
+    CDPoint out{99, 99};
+    EXPECT_EQ(y5.IntersectSegment(c.p1, c.p2, out), c.code);
+    if (c.code < 4) {
+      EXPECT_NEAR(out.x, c.at.x, 1e-9);
+      EXPECT_NEAR(out.y, c.at.y, 1e-9);
+    } else {
+      EXPECT_EQ(out.x, 99);
+    }
+  }
+  CDPoint p{1, 2};
+  const CDPoint moved = p.Offset(3, 4);
+  EXPECT_EQ(p.x, 4);
+  EXPECT_EQ(moved.y, 6);
+
+  // Three zones in a row: removing the middle one keeps the shared corners.
+  CDPointUseList store;
+  CDPolygonList list("GlassZone");
+  list.SetPointStore(&store);
+  const char* const names[3] = {"Z0", "Z1", "Z2"};
+  for (int i = 0; i < 3; ++i) {
+    ZoneRecord r;
+    r.name = names[i];
+    r.origin = {10.0 * i, 0};
+    r.width = 10, r.height = 10;
+    ASSERT_TRUE(list.AddZone(r, {}));
+  }
+  ASSERT_EQ(store.GetSize(), 8);
+  EXPECT_FALSE(list.RemovePolygon(nullptr));
+  EXPECT_EQ(store.GetSize(), 8);
+  EXPECT_TRUE(list.RemovePolygon(list.FindZoneByName("Z1")));
+  EXPECT_EQ(store.GetSize(), 8);  // every corner of Z1 is shared
+  EXPECT_FALSE(list.PurgeUnusedPointUses());
+  EXPECT_NEAR(PointDistance2D({0, 0}, {3, 4}), 5, 1e-12);
+}
+
+TEST(FaceDumpTest, TextsOfTheTopology) {
+  CSingleSurfaceWindow w;
+  ASSERT_TRUE(w.AddFrame("Zone0", 1000, 800, {100, 100, 100, 100}));
+  CDPolygon* z = w.Zones().At(0);
+  EXPECT_EQ(z->Describe(), "Polygon:CFrameZone --- Zone Name:Zone0");
+  EXPECT_EQ(z->Side(0)->edges.front()->Describe(), "Edge 0(FrameSection(Polygon:CFrameZone --- Zone Name:Zone0))");
+  const std::string list = w.Zones().BuildDumpText();
+  EXPECT_EQ(list.rfind("----------------Polygon List-------------\r\nPointUse List :\r\n\r\n PointUse 0\r\n   "
+                       "CDPointUse: ( 50.0, 50.0)\r\n     Vertex 0(Polygon:CFrameZone --- Zone Name:Zone0)",
+                       0),
+            0u)
+      << list.substr(0, 300);
+  EXPECT_NE(list.find("Divider width: 100.0 -- Glass edge width:  0.0"), std::string::npos);
+  // Large faces: the text grows past any fixed buffer.
+  FaceCase big{"grid", Layout::kSingle, 3000, 2400, {50, 50, 50, 50}, 0, 5, 5, 20, 40};
+  CSingleSurfaceWindow g;
+  ASSERT_TRUE(facetest::BuildFace(g, big));
+  const CDPolygonList& panes = dynamic_cast<CFrameZone*>(g.Zones().At(0))->GetGlassZone();
+  const std::string text = panes.BuildDumpText();
+  EXPECT_GT(text.size(), 65536u);
+  const auto path = std::filesystem::temp_directory_path() / "fenrik-face-dump.txt";
+  panes.DumpToFile(path.string());
+  EXPECT_EQ(std::filesystem::file_size(path), text.size());
+  std::filesystem::remove(path);
+  EXPECT_THROW(g.Zones().DumpToFile("/nonexistent-folder/dump.txt"), std::runtime_error);
+}
+
+TEST(DividerStringTest, HorizontalMullionSharesItsString) {
+  // A mullion 80 wide (a = 40, half = 20) between lites whose glass zones reach 90 from it.
+  FaceCase c{"stacked", Layout::kStacked, 1000, 1800, {60, 60, 60, 60}, 80, 0, 0, 0, 70};
+  CSingleSurfaceWindow w;
+  ASSERT_TRUE(facetest::BuildFace(w, c));
+  CTempString D;
+  for (int i = 0; i < 220; ++i) D.AddNode(1, i);
+  ASSERT_TRUE(w.SetHorizontalDividerTempStrings(D));
+  auto* upper = dynamic_cast<CFrameZone*>(w.Zones().FindZoneByName("Lite1"));
+  auto* lower = dynamic_cast<CFrameZone*>(w.Zones().FindZoneByName("Lite0"));
+  ASSERT_TRUE(upper && lower);
+  ASSERT_NEAR(upper->GetGlassZone().FrameSideWidth(0), 90, 1e-9);
+  const CTempString& side = upper->GetSideTempString(0);
+  EXPECT_NEAR(side.TotalLength(), 20, 1e-9);
+  EXPECT_NEAR(side.Node(0).temperature, 110, 1e-9);
+  const auto* pane = dynamic_cast<const CDivisionZone*>(upper->GetGlassZone().At(0));
+  EXPECT_NEAR(pane->GetSideTempString(0).TotalLength(), 90, 1e-9);
+  EXPECT_NEAR(pane->GetSideTempString(0).Node(0).temperature, 130, 1e-9);
+  // The lite below reads the string from the mullion's middle down into its glass.
+  EXPECT_NEAR(lower->GetSideTempString(2).TotalLength(), 20, 1e-9);
+  EXPECT_NEAR(lower->GetSideTempString(2).Node(0).temperature, 109, 1e-9);
+
+  // A face without horizontal members keeps its strings.
+  FaceCase one{"one", Layout::kSingle, 1000, 800, {60, 60, 60, 60}, 0, 0, 0, 0, 70};
+  CSingleSurfaceWindow o;
+  ASSERT_TRUE(facetest::BuildFace(o, one));
+  EXPECT_TRUE(o.SetHorizontalDividerTempStrings(D));
+  EXPECT_EQ(dynamic_cast<CFrameZone*>(o.Zones().At(0))->GetSideTempString(0).GetSize(), 0);
+}

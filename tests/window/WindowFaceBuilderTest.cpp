@@ -1,0 +1,134 @@
+// The window face built from window records: frame and divider lists, their records' KALDE
+// files and the flux tags read from them.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <set>
+
+#include "WindowTestLibrary.h"
+#include "kalde/TagList.h"
+#include "window/F5Set.h"
+#include "window/WindowFaceSource.h"
+
+namespace {
+
+std::map<std::string, std::vector<CTagNodeList>>& Models() {
+  static std::map<std::string, std::vector<CTagNodeList>> m;
+  return m;
+}
+
+std::vector<CTagNodeList> ToKalde(const ProfileTagList& tags) {
+  std::vector<CTagNodeList> out;
+  for (const ProfileTag& t : tags) {
+    CTagNodeList list(t.name, {});
+    std::int16_t n = 1;
+    for (const ProfileTagNode& p : t.nodes)
+      list.AddNode(CTagData{n++, static_cast<std::int16_t>(p.marker), p.x, p.y, p.temperature});
+    out.push_back(std::move(list));
+  }
+  return out;
+}
+
+struct FaceLibrary : windowtest::WindowLibrary {
+  FaceLibrary() {
+    Models().clear();
+    CTagList::SetReader([](const std::filesystem::path& path, int, std::vector<CTagNodeList>& tags) {
+      const auto it = Models().find(path.string());
+      if (it == Models().end()) return false;
+      tags = it->second;
+      return true;
+    });
+  }
+  ~FaceLibrary() { CTagList::SetReader(nullptr); }
+  // A frame or divider record whose KALDE file holds the profile's tags.
+  void AddProfileRecord(const char* table, int id, const CDPolyLine3DWithTemp& profile) {
+    AddComponent(table, {id, 2.0f, 2.2f, 50.0f});
+    const std::string name = std::string(table) + std::to_string(id) + ".thm";
+    std::ofstream(dir.path / name) << "model";
+    Models()[(dir.path / name).string()] = ToKalde(profile.ToTags());
+    Run(std::string("UPDATE [") + table + "] SET [Filename] = '" + name + "' WHERE [ID] = " + std::to_string(id));
+  }
+};
+
+std::set<std::string> Names(const CSingleSurfaceWindow& w) {
+  std::set<std::string> names;
+  for (int i = 0; i < w.Zones().GetSize(); ++i) {
+    const auto* f = dynamic_cast<const CFrameZone*>(w.Zones().At(i));
+    for (int j = 0; j < f->GetGlassZone().GetSize(); ++j)
+      names.insert(f->GetZoneName() + "/" + f->GetGlassZone().At(j)->GetZoneName());
+  }
+  return names;
+}
+
+}  // namespace
+
+TEST(WindowFaceBuilderTest, WindowRecordsBuildTheirFaces) {
+  struct Case {
+    const char* name;
+    int wintype, lites, nH, nV;
+    std::set<std::string> zones;
+  } cases[] = {
+      {"one lite", 102, 1, 0, 0, {"Zone0/Pane"}},
+      {"one lite, 1 x 1", 102, 1, 1, 1,
+       {"Zone0/Pane0[0][0]", "Zone0/Pane0[1][0]", "Zone0/Pane0[0][1]", "Zone0/Pane0[1][1]"}},
+      {"side by side", 100, 2, 0, 0, {"Zone1[0][0]/Pane", "Zone1[0][1]/Pane"}},
+      {"stacked, one vertical", 101, 2, 0, 1,
+       {"Zone1[0][0]/Pane0[0][0]", "Zone1[0][0]/Pane0[0][1]", "Zone1[1][0]/Pane0[0][0]", "Zone1[1][0]/Pane0[0][1]"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FaceLibrary lib;
+    CDPolyLine3DWithTemp frame, mullion, divider;
+    frame.MakeTestProfile(-2, 12, 18, 60, 50, 63.5);
+    mullion.MakeTestDividerProfile(4, 14, 18, 70, 80, 63.5);
+    divider.MakeTestDividerProfile(8, 15, 18, 20, 25, 63.5);
+    lib.AddProfileRecord("frame", 1, frame);
+    lib.AddProfileRecord("frame", 2, mullion);
+    lib.AddProfileRecord("divider", 3, divider);
+    lib.AddWindow(7, c.wintype, 1200, 1400, c.lites);
+    const int sections = c.lites == 1 ? 4 : 7;
+    for (int s = 0; s < sections; ++s) lib.AddFrame(7, s, sections == 7 && s == 3 ? 2 : 1);
+    for (int l = 0; l < c.lites; ++l) lib.AddDividers(7, l, c.nH, c.nV, 20.0f, 3);
+    CF5Set w;
+    w.Open();
+    ASSERT_TRUE(w.FindIndex(7, 0, false));
+    CSingleSurfaceWindow face;
+    std::string message;
+    ASSERT_EQ(BuildWindowFace(w, face, message), 1) << message;
+    EXPECT_EQ(Names(face), c.zones);
+    double sum = 0;
+    for (const CUArea* a : face.UValueAreas()) sum += a->Area();
+    EXPECT_NEAR(sum, 1200.0 * 1400.0, 1e-8 * 1200 * 1400);
+    w.Close();
+  }
+}
+
+TEST(WindowFaceBuilderTest, MissingOrUnreadableFramesFailWithAMessage) {
+  FaceLibrary lib;
+  CDPolyLine3DWithTemp frame;
+  frame.MakeTestProfile(-2, 12, 18, 60, 50, 63.5);
+  lib.AddProfileRecord("frame", 1, frame);
+  lib.AddComponent("frame", {2, 2.0f, 2.2f, 50.0f});  // no KALDE file named
+  lib.AddProfileRecord("frame", 3, frame);
+  Models().erase((lib.dir.path / "frame3.thm").string());  // a file the reader cannot read
+  lib.AddWindow(7, 102, 1000, 1000, 1);
+  struct Case {
+    int header;
+    const char* says;
+  } cases[] = {{2, "Header (frame 0)"}, {3, "frame3.thm"}, {99, "has no KALDE file"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    lib.Run("DELETE FROM [FrameList]");
+    lib.AddFrame(7, 0, c.header);
+    for (int s = 1; s < 4; ++s) lib.AddFrame(7, s, 1);
+    CF5Set w;
+    w.Open();
+    ASSERT_TRUE(w.FindIndex(7, 0, false));
+    CSingleSurfaceWindow face;
+    std::string message;
+    EXPECT_EQ(BuildWindowFace(w, face, message), 0);
+    EXPECT_NE(message.find(c.says), std::string::npos) << message;
+    w.Close();
+  }
+}

@@ -1,0 +1,129 @@
+// f7face: the window face of a library window, the test window or a sample window as a PNG.
+//   f7face -db <library> -window <ID> -o <file.png> [-size <w>x<h>]
+//   f7face -test -o <file.png>
+//   f7face -sample <layout 1|2|3> <horizontal dividers> <vertical dividers> -o <file.png>
+#include <QGuiApplication>
+#include <QImage>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "base/RunningProgram.h"
+#include "database/F5Database.h"
+#include "geometry/SingleSurfaceWindow.h"
+#include "geometry/ui/FaceImage.h"
+#include "kalde/KaldeDoc.h"
+#include "kalde/TagList.h"
+#include "window/F5Set.h"
+#include "window/WindowFaceSource.h"
+
+namespace {
+
+// A window of the given layout whose frames, mullion and dividers have stepped profiles.
+struct SampleWindow : WindowFaceSource {
+  int layout, horizontal, vertical;
+  SampleWindow(int l, int h, int v) : layout(l), horizontal(h), vertical(v) {}
+  double GetWidth() override { return layout == 2 ? 1600 : 1000; }
+  double GetHeight() override { return layout == 3 ? 1600 : 1200; }
+  void GetFrameInfo(int& n, int& a, int& u) override {
+    n = layout == 1 ? 4 : 7, a = layout == 2 ? 2 : 1, u = layout == 3 ? 2 : 1;
+  }
+  int GetNumDividers(int, bool v) override { return v ? vertical : horizontal; }
+  std::string GetFrameKaldeFile(int i) override { return layout != 1 && i == 3 ? "mullion" : "frame"; }
+  std::string GetDividerKaldeFile(int) override { return "divider"; }
+  bool ReadTags(const std::string& path, ProfileTagList& tags) override {
+    CDPolyLine3DWithTemp p;
+    if (path == "frame") p.MakeTestProfile(-2, 12, 18, 60, 60, 63.5);
+    if (path == "mullion") p.MakeTestDividerProfile(4, 14, 18, 70, 90, 63.5);
+    if (path == "divider") p.MakeTestDividerProfile(8, 15, 18, 20, 25, 63.5);
+    tags = p.ToTags();
+    return true;
+  }
+};
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: f7face -db <library> -window <ID> -o <file.png> [-size <w>x<h>]\n"
+               "       f7face -test -o <file.png>\n"
+               "       f7face -sample <layout 1|2|3> <horizontal> <vertical> -o <file.png>\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QGuiApplication app(argc, argv);
+  std::string db, out;
+  long windowID = -1;
+  int width = 1000, height = 900;
+  bool test = false;
+  int sample[3] = {0, 0, 0};
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
+    if (a == "-db") db = next();
+    else if (a == "-window") windowID = std::strtol(next().c_str(), nullptr, 10);
+    else if (a == "-o") out = next();
+    else if (a == "-test") test = true;
+    else if (a == "-size") std::sscanf(next().c_str(), "%dx%d", &width, &height);
+    else if (a == "-sample") {
+      for (int& s : sample) s = std::atoi(next().c_str());
+    } else return Usage();
+  }
+  if (out.empty() || width < 200 || height < 200) return Usage();
+
+  CSingleSurfaceWindow face;
+  std::string message;
+  int built = 0;
+  if (test) {
+    built = face.BuildTestModel();
+  } else if (sample[0] >= 1 && sample[0] <= 3) {
+    SampleWindow w(sample[0], sample[1], sample[2]);
+    built = face.BuildFromWindow(w);
+    message = face.GetBuildError();
+  } else if (!db.empty() && windowID >= 0) {
+    CF5Database database;
+    try {
+      database.Open(db);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "f7face: the library %s cannot be opened: %s\n", db.c_str(), e.what());
+      return 1;
+    }
+    SetMainDatabase(&database);
+    // The flux tags of a model file through the KALDE document, when no reader is registered.
+    CTagList::SetReader([](const std::filesystem::path& path, int which, std::vector<CTagNodeList>& tags) {
+      CKaldeDoc doc;
+      if (!doc.OnOpenDocument(path.string())) return false;
+      const CTagList& second = doc.GetTagList(1);
+      const CTagList& list = (which == 2 || (which == -1 && second.GetCount() > 0)) ? second : doc.GetTagList(0);
+      tags.clear();
+      for (int i = 0; i < list.GetCount(); ++i) tags.push_back(list.GetAt(i));
+      return !tags.empty();
+    });
+    RunningProgram().m_strMainDatabasePath = db;
+    CF5Set set(&database);
+    set.Open();
+    if (!set.FindID(static_cast<std::int32_t>(windowID))) {
+      std::fprintf(stderr, "f7face: the library has no window %ld\n", windowID);
+      return 1;
+    }
+    built = BuildWindowFace(set, face, message);
+    set.Close();
+    SetMainDatabase(nullptr);
+  } else {
+    return Usage();
+  }
+  if (!built) {
+    std::fprintf(stderr, "f7face: the window face cannot be built: %s\n", message.c_str());
+    return 1;
+  }
+  if (!RenderWindowFace(face, width, height).save(QString::fromStdString(out), "PNG")) {
+    std::fprintf(stderr, "f7face: %s cannot be written\n", out.c_str());
+    return 1;
+  }
+  std::printf("%s\n", out.c_str());
+  return 0;
+}
