@@ -19,8 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const ShadeBoundarySegment& s : model.segments) {
     for (int k = 0; k < 2; ++k) {
       if (!std::isfinite(s.x[k]) || !std::isfinite(s.y[k])) std::abort();
-      // Every x lies between the least and the greatest x, now at 0.
-      if (s.x[k] > 1e-6 || s.x[k] < model.extent[0] - model.extent[1] - 1e-6) std::abort();
+      // Every x lies between the least and the greatest x, now at 0 (to the floats' precision).
+      const double slack = 1e-6 * (1.0 + model.extent[1] - model.extent[0]);
+      if (s.x[k] > slack || s.x[k] < model.extent[0] - model.extent[1] - slack) std::abort();
     }
     if (s.id != s.id2) std::abort();
   }

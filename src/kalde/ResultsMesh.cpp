@@ -117,11 +117,14 @@ void ResultsMesh::Serialize(CArchive& ar, unsigned fileVersion, int tagCount) {
   need = 0;
   const std::size_t left = ar.Remaining();
   bool fits = AddNeed(need, fluxTotal, w + 8, left);
-  std::uint64_t nodeSize = 0;
-  fits = fits && AddNeed(nodeSize, valuesPerNode, 8, left) && AddNeed(need, nodeCount, nodeSize + w + 16, left);
+  // One node's values and one element's node indexes fit in the bytes left; whole nodes and
+  // elements count only by their number (a mesh without nodes or a group without elements
+  // needs none of their bytes). 32-bit counts times at most 8 bytes cannot overflow.
+  const std::uint64_t nodeSize = std::uint64_t{valuesPerNode} * 8 + w + 16;
+  fits = fits && std::uint64_t{valuesPerNode} * 8 <= left && AddNeed(need, nodeCount, nodeSize, left);
   for (const auto& [elements, perElement] : groupCounts) {
-    std::uint64_t elementSize = w + 48;
-    fits = fits && AddNeed(elementSize, perElement, w, left) && AddNeed(need, 1, 2 * w, left) &&
+    const std::uint64_t elementSize = w + 48 + std::uint64_t{perElement} * w;
+    fits = fits && std::uint64_t{perElement} * w <= left && AddNeed(need, 1, 2 * w, left) &&
            AddNeed(need, elements, elementSize, left);
   }
   for (std::uint32_t c : pairCounts) fits = fits && AddNeed(need, c, 2 * w, left);
