@@ -88,6 +88,7 @@ bool CKaldeDoc::HasGeometry() const {
 }
 
 void RegisterKaldeServices() {
+  CTagList::SetReader(&CTagList::ReadModelFileTags);
   SetKaldeDocumentFactory([](const std::filesystem::path& path) -> std::unique_ptr<IKaldeDocument> {
     auto doc = std::make_unique<CKaldeDoc>();
     doc->m_importMode = true;
