@@ -425,6 +425,7 @@ float CGlazingSystem::GetTotalThickness() const {
     total += Snapped(i);
     if (i < layers - 1) total += m_gapWidth[i];
   }
+  if (total == 0 && m_fromF4Library) return m_libraryThickness;
   return total;
 }
 
@@ -608,6 +609,7 @@ void CGlazingSystem::CopyAll(const CGlazingSystem& o) {
   }
   m_selectedGap = o.m_selectedGap;
   m_fromF4Library = o.m_fromF4Library;
+  m_libraryThickness = o.m_libraryThickness;
   m_typeText = o.m_typeText;
   m_carriedWord = o.m_carriedWord;
   m_edgeOffset = o.m_edgeOffset;

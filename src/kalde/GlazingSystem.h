@@ -106,7 +106,8 @@ class CGlazingSystem : public fenrik::archive::CObject, public IKaldeGlazingSyst
 
   // ---- What the frame import reads ----
   float GetUcenter() const override { return m_uFactor[0]; }
-  // Every layer's thickness (snapped to the nominal table when asked) plus the gaps between.
+  // Every layer's thickness (snapped to the nominal table when asked) plus the gaps between;
+  // for a record of an F4 library, which has no layer thicknesses, the library's total.
   float GetTotalThickness() const override;
   // Surface k: the front (even k) or back (odd k) of layer k / 2, from the exterior.
   bool GetSurfaceTemperature(int surface, float& temperature) const override;
@@ -219,6 +220,9 @@ class CGlazingSystem : public fenrik::archive::CObject, public IKaldeGlazingSyst
   float m_edgeOffset = 0;
   int m_selectedGap = 0;
   bool m_fromF4Library = false;
+  // The total thickness an F4 library block gives (mm), for a record without layer
+  // thicknesses; 0 when there is none.
+  float m_libraryThickness = 0;
 
  private:
   void ReadRecord(fenrik::archive::CArchive& ar);
