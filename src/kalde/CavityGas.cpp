@@ -1,6 +1,7 @@
 #include "kalde/CavityGas.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "base/Utilities.h"
 #include "kalde/CavityGasList.h"
@@ -181,6 +182,27 @@ void CCavityGas::Serialize(CArchive& ar) {
     m_mixture.mixtureFlag = ar.ReadWord("gas mixture flag") != 0 ? 1 : 0;
     m_mixture.mixtureValue = ar.ReadFloat("gas mixture value");
   }
+}
+
+int CCavityGas::GetGasCode() const {
+  if (m_mixture.count != 1) return 0;
+  for (int code = 1; code <= 3; ++code) {
+    GasMixture pure;
+    pure.SetPreset(code);
+    if (m_mixture.components[0].IsSameGas(pure.components[0])) return code;
+  }
+  return 0;
+}
+
+bool CCavityGas::IsVacuum() const {
+  const auto vacuum = [](const std::string& name) {
+    static const std::string word = "vacuum";
+    if (name.size() != word.size()) return false;
+    for (std::size_t i = 0; i < name.size(); ++i)
+      if (std::tolower(static_cast<unsigned char>(name[i])) != word[i]) return false;
+    return true;
+  };
+  return vacuum(m_mixture.name) || (m_mixture.count == 1 && vacuum(m_mixture.components[0].name));
 }
 
 CavityRecord::CavityRecord() : gasName(LoadResString(33345)) {}

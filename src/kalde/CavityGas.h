@@ -70,6 +70,13 @@ class CCavityGas : public fenrik::archive::CObject {
 
   void Copy(const CCavityGas& other);
   bool IsSame(const CCavityGas& other) const;
+  // The code of the built-in gas this is (1 Air, 2 Argon, 3 Krypton: one component equal to
+  // it, IsSameGas), 0 for any other gas.
+  int GetGasCode() const;
+  // Makes this the built-in gas of the code (any code but 2 and 3 gives Air).
+  void SetPureGas(int code) { m_mixture.SetPreset(code == 2 || code == 3 ? code : 1); }
+  // A vacuum gap: the gas, or its one component, is named Vacuum (case ignored).
+  bool IsVacuum() const;
 
   std::string GetName() const { return m_mixture.name; }
   void SetName(const std::string& name, bool /*notify*/ = false) { m_mixture.name = name; }

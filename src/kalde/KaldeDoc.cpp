@@ -28,6 +28,7 @@ void RegisterKaldeArchiveClasses() {
     RegisterArchiveClass("CCavityGas", [] { return std::make_unique<CCavityGas>(); });
     RegisterArchiveClass("CMaterial", [] { return std::make_unique<CMaterial>(); });
     RegisterArchiveClass("CBoundaryCondition", [] { return std::make_unique<CBoundaryCondition>(); });
+    RegisterArchiveClass("CGlazingSystem", [] { return std::make_unique<CGlazingSystem>(); });
     return true;
   }();
   (void)registered;
@@ -36,6 +37,7 @@ void RegisterKaldeArchiveClasses() {
 CKaldeDoc::CKaldeDoc() { RegisterKaldeArchiveClasses(); }
 
 CKaldeDoc::~CKaldeDoc() {
+  ReleaseGlazingConditions();
   if (theLoadingDocument == this) theLoadingDocument = nullptr;
 }
 

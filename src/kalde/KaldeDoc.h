@@ -15,6 +15,7 @@
 
 #include "base/RPArray.h"
 #include "kalde/EdgeList.h"
+#include "kalde/GlazingSystem.h"
 #include "kalde/KaldeDocument.h"
 #include "kalde/ResultsMesh.h"
 #include "kalde/TagList.h"
@@ -23,6 +24,7 @@
 #include "platform/archive/Archive.h"
 
 class CPolyShape;
+class CBoundaryCondition;
 class CPolyMaterial;
 
 // Makes the archive classes of the model known to readers (done by every shape-list read).
@@ -66,7 +68,41 @@ class CKaldeDoc : public IKaldeDocument {
   // Generates the boundary segments of a cavity polygon; the model reader provides it.
   virtual void CreateCavitySegments(CPolyMaterial& /*polygon*/, bool /*flag40*/) {}
   // The embedded glazing system with that number (the first when number < 0), or null.
-  const IKaldeGlazingSystem* FindGlazingSystem(int /*number*/) const override { return nullptr; }
+  const IKaldeGlazingSystem* FindGlazingSystem(int number) const override { return m_glazingSystems.Find(number); }
+  CGlazingSystem* FindGlazingSystemRecord(int number) const { return m_glazingSystems.Find(number); }
+  const CGlazingSystemList& GetGlazingSystems() const { return m_glazingSystems; }
+  CGlazingSystemList& GetGlazingSystems() { return m_glazingSystems; }
+  // Deletes the glazing systems no visible shape carries the index of; then visible shapes
+  // whose glazing system is missing carry index 0.
+  void RemoveUnusedGlazingSystems();
+  // IDs of 0 or below become 0, a later shape with an ID used before gets 0; shapes with
+  // fewer than two points are removed (with their children, hiding a polygon's boundaries).
+  void NormaliseShapeIDs();
+  // Removes the visible shape with its visible children (parent ID its ID); a material
+  // polygon's linked boundary segments are hidden.
+  void RemoveShape(const CPolyShape* shape);
+  // Makes sure the four conditions of the glazing system's sides and environments exist,
+  // belong to this document and count this use (Creates them as needed; refresh fills found
+  // ones again). Conditions it creates are noted in created when given.
+  void CreateGlazingBoundaryConditions(CGlazingSystem& system, bool refresh,
+                                       std::vector<CBoundaryCondition*>* created = nullptr);
+  // Takes the conditions made for the glazing systems out of the program's list and gives
+  // back the ones taken over (DeleteContents and the destructor do it).
+  void ReleaseGlazingConditions();
+  // The glazing systems' factor for an environment value (1.0 for kind 0, no system 1 or
+  // another side).
+  float GetGlazingEnvironmentValue(int id, int kind, int side) const;
+  // Shape-list lookups of the visible shapes.
+  bool IsGlazingIndexUsed(int index) const;
+  int GetFreeGlazingIndex() const;
+  int CountShapes(bool materials, bool boundaries, bool includeHidden) const;
+  std::string GetGlazingShapeName(int index) const;
+  bool HasShapeNamed(const std::string& name) const;
+  CPolyShape* FindGlazingShape(int index, int position) const;
+  bool IsDescendantOf(const CPolyShape& shape, int id) const;
+  // Renames every visible material polygon (materials) or every other visible shape named
+  // oldName exactly.
+  void RenameShapes(const std::string& oldName, const std::string& newName, bool materials);
 
   // The shape list record. Reading replaces the list; it starts the layer numbering of the
   // glazing shapes afresh, drops material polygons without vertices and resolves the owners
@@ -156,8 +192,20 @@ class CKaldeDoc : public IKaldeDocument {
   bool m_importMode = false;
   CTagList m_tagLists[kMaxCases];
   std::unique_ptr<ResultsMesh> m_meshes[kMaxCases];
+  bool m_vacuumGapWarning = false;
 
  private:
+  // For every glazing system, side and environment: the boundary segments named by the rule
+  // with oldPrefix and without ID take the name with the title and ID (and, with storedNames,
+  // so do the glazing systems' stored names). Returns the old names.
+  std::vector<std::string> RenameGlazingConditions(const std::string& oldPrefix, bool storedNames,
+                                                   const std::string& title);
+
+  CGlazingSystemList m_glazingSystems;
+  // Conditions this document created for its glazing systems, and found ones it took over.
+  std::vector<CBoundaryCondition*> m_createdConditions;
+  std::vector<CBoundaryCondition*> m_adoptedConditions;
+
   std::vector<std::unique_ptr<CPolyShape>> m_shapes;
   bool m_modified = false;
 };

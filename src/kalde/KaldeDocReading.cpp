@@ -25,23 +25,6 @@ using fenrik::archive::CArchive;
 
 namespace {
 
-// Texts of the model code: the default cross-section type, the condition name of a new
-// boundary polyline, the two section kinds, the condition, side and suffix texts of the
-// glazing-system conditions and the placeholder glazing name.
-const StringTableRegistrar theKaldeTexts{
-    {33010, " (additional case)"},
-    {33222, "(no U-factor tag)"},
-    {33236, "Unspecified"},
-    {33237, "Jamb"},
-    {33238, "Sill"},
-    {33247, " Interior"},
-    {33248, " Exterior"},
-    {33249, "SHGC"},
-    {33250, "U-factor"},
-    {33251, " Condition"},
-    {33494, "Component Model Glazing"},
-};
-
 // Entries a read adds to the program's lists, taken out again when the read fails.
 struct MergedEntries {
   std::vector<CCavityGas*> gases;
@@ -95,6 +78,9 @@ void CKaldeDoc::DeleteContents() {
   for (auto& t : m_tagLists) t.RemoveAll();
   for (auto& u : m_uvalueLists) u.RemoveAllTags();
   RemoveAllShapes();
+  m_glazingSystems.RemoveAll();
+  m_vacuumGapWarning = false;
+  ReleaseGlazingConditions();
 }
 
 bool CKaldeDoc::HasGeometry() const {
@@ -102,6 +88,7 @@ bool CKaldeDoc::HasGeometry() const {
 }
 
 void RegisterKaldeServices() {
+  CTagList::SetReader(&CTagList::ReadModelFileTags);
   SetKaldeDocumentFactory([](const std::filesystem::path& path) -> std::unique_ptr<IKaldeDocument> {
     auto doc = std::make_unique<CKaldeDoc>();
     doc->m_importMode = true;
@@ -152,6 +139,11 @@ bool CKaldeDoc::OnOpenDocument(const std::string& path) {
   }
   theMerge = nullptr;
   SetModified(false, false);
+  if (m_vacuumGapWarning)
+    ShowMessage(
+        "Glazing system contains vacuum gap(s) which have wrong values from an older FENRIK database.  Please update "
+        "all glazing systems  using a FENRIK database (database version 37 or later, updated from FENRIK 7.1.35 or "
+        "later) before saving this KALDE file.");
   return true;
 }
 
@@ -257,20 +249,24 @@ void CKaldeDoc::Serialize(CArchive& ar) {
 
   // ---- Shapes ----
   SerializeShapes(ar);
+  NormaliseShapeIDs();
   if (v <= 10) {
     int id = 1;
     for (const auto& s : Shapes())
       if (!s->IsDeleted()) s->SetID(id++);
   }
-
-  // ---- Glazing systems: embedded glazing systems are not read by this program ----
-  if (v >= 2) {
-    const std::uint32_t count = ar.ReadObjectCount("glazing system count");
-    if (count != 0) throw ArchiveError("the model holds embedded glazing systems, which cannot be read");
-  }
-  if (v >= 10) m_snap.Serialize(ar);
-
   const std::string title = GetTitle();
+
+  // ---- Glazing systems ----
+  if (v >= 2) {
+    m_glazingSystems.Serialize(ar);
+    for (const auto& g : m_glazingSystems)
+      if (g->HadVacuumGapOfOlderLibrary()) m_vacuumGapWarning = true;
+  }
+  // Conditions of older files are named without the model title and ID.
+  if (v <= 20) RenameGlazingConditions("", false, title);
+  RemoveUnusedGlazingSystems();
+  if (v >= 10) m_snap.Serialize(ar);
 
   // ---- Cavity gases ----
   std::vector<std::pair<std::string, std::string>> gasRenames;
@@ -325,6 +321,11 @@ void CKaldeDoc::Serialize(CArchive& ar) {
     }
   }
 
+  // Conditions named with the title but without the ID are renamed; the old conditions are
+  // taken out of the program's list once the whole file has been read.
+  std::vector<std::string> superseded;
+  if (v <= 24) superseded = RenameGlazingConditions(title, true, title);
+
   // ---- Results ----
   m_noResultsRead = true;
   if (v >= 5) {
@@ -363,6 +364,15 @@ void CKaldeDoc::Serialize(CArchive& ar) {
     }
   }
 
+  // ---- The file is read: the program's lists take what it changes ----
+  for (const std::string& name : superseded) {
+    CBoundaryCondition* old = theBCList.Find(name, this);
+    if (old == nullptr) continue;
+    if (theMerge) std::erase(theMerge->conditions, old);
+    theBCList.Remove(old);
+  }
+  for (const auto& g : m_glazingSystems)
+    CreateGlazingBoundaryConditions(*g, false);
   // A condition named with another model's title is looked for under this model's title.
   for (const auto& s : Shapes()) {
     auto* polyline = dynamic_cast<CPolyBC*>(s.get());

@@ -117,12 +117,18 @@ void ResultsMesh::Serialize(CArchive& ar, unsigned fileVersion, int tagCount) {
   need = 0;
   const std::size_t left = ar.Remaining();
   bool fits = AddNeed(need, fluxTotal, w + 8, left);
-  std::uint64_t nodeSize = 0;
-  fits = fits && AddNeed(nodeSize, valuesPerNode, 8, left) && AddNeed(need, nodeCount, nodeSize + w + 16, left);
+  // Nodes and elements need their bytes by their number only (a mesh without nodes or a group
+  // without elements needs none, whatever their sizes, so that a mesh reads back what it
+  // writes); the values per node, which size the value ranges, have a limit of their own.
+  // 32-bit counts times at most 8 bytes cannot overflow.
+  if (valuesPerNode > kMaxValuesPerNode)
+    throw ArchiveError("the mesh has " + std::to_string(valuesPerNode) + " values per node, at most " +
+                       std::to_string(kMaxValuesPerNode) + " are possible");
+  const std::uint64_t nodeSize = std::uint64_t{valuesPerNode} * 8 + w + 16;
+  fits = fits && AddNeed(need, nodeCount, nodeSize, left);
   for (const auto& [elements, perElement] : groupCounts) {
-    std::uint64_t elementSize = w + 48;
-    fits = fits && AddNeed(elementSize, perElement, w, left) && AddNeed(need, 1, 2 * w, left) &&
-           AddNeed(need, elements, elementSize, left);
+    const std::uint64_t elementSize = w + 48 + std::uint64_t{perElement} * w;
+    fits = fits && AddNeed(need, 1, 2 * w, left) && AddNeed(need, elements, elementSize, left);
   }
   for (std::uint32_t c : pairCounts) fits = fits && AddNeed(need, c, 2 * w, left);
   if (!fits) throw ArchiveError("mesh counts exceed the data left");

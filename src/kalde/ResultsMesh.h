@@ -10,13 +10,16 @@
 // number, node indexes, a, b, p1 and p2; the node pairs; the flux values.
 //
 // Every count is checked against the bytes left before anything is allocated, node indexes
-// against the node count and flux tag indexes against the tag-name count when one is given.
+// against the node count and flux tag indexes against the tag-name count when one is given;
+// a node holds at most kMaxValuesPerNode values.
 #include <array>
 #include <cstdint>
 #include <utility>
 #include <vector>
 
 #include "platform/archive/Archive.h"
+
+inline constexpr std::uint32_t kMaxValuesPerNode = 4096;
 
 struct DPoint2D {
   double x = 0.0;

@@ -32,6 +32,25 @@ class CTagNodeList {
   const CTagData& GetNode(int i) const;
   void AddNode(const CTagData& node) { m_nodes.push_back(node); }
   const std::vector<CTagData>& Nodes() const { return m_nodes; }
+  // Node number of the first or last node; std::invalid_argument for an empty tag.
+  int GetFirstNodeNumber() const;
+  int GetLastNodeNumber() const;
+  // Nodes that begin a segment: node 0 and every node whose segment start (second) is set.
+  int GetSegmentCount() const;
+  // Reverses the nodes; the new first node begins a segment, the new last one does not.
+  void Reverse();
+  // Links the segments into chains: each chain starts at a segment whose first node is no
+  // segment's last node and goes on at the segment that begins where it ends. Segments only
+  // reached in closed loops are dropped.
+  void JoinSegments();
+  // Inserts the segment first-second (positions and temperatures 0) in front of the nodes.
+  void AddSegment(int firstNode, int secondNode);
+  // Copies x, y, temperature, node number and segment start of each node into the arrays (at
+  // least GetNodeCount() entries each) and the name into name; returns the count.
+  int GetNodeArrays(float* x, float* y, float* temperature, int* nodeNumber, int* segmentStart,
+                    std::string& name) const;
+  // Positions and temperatures (value column 0) of the nodes from the mesh.
+  void UpdateNodeValues(const class ResultsMesh& mesh);
   // Tag record: optional schema word 0xBBnn, name, 32-bit node count, per node its number, its
   // segment start (not in schema 0), x, y and temperature. Reading replaces the nodes.
   void Serialize(fenrik::archive::CArchive& ar);
@@ -39,6 +58,7 @@ class CTagNodeList {
  private:
   std::string m_name;
   std::vector<CTagData> m_nodes;
+  friend class CTagList;
 };
 
 class CTagList {
@@ -55,6 +75,19 @@ class CTagList {
   const CTagNodeList* FindTag(const std::string& name) const;
 
   void AddTag(CTagNodeList tag) { m_tags.push_back(std::move(tag)); }
+  // Joins every tag's segments; then a one-chain "Edge" that ends where "Frame" begins is
+  // reversed with it, and a two-chain "Edge" whose second chain lies behind the first's start
+  // gets its chains swapped.
+  void ArrangeAfterRead();
+  // The segment in front of the nodes of the tag of that name (a new tag when there is none).
+  void AddSegment(const std::string& name, int firstNode, int secondNode);
+  void UpdateNodeValues(const class ResultsMesh& mesh);
+  // The reader of model files: finds the stored marker of the tag lists ("FluxTagNodeData" in
+  // 16-bit units, at even or else odd byte offsets), takes the first (which 1), the second
+  // (which 2) or the second when there is one, else the first (any other which), reads that
+  // list and arranges it. False when none is found or the list holds no tags; ArchiveError for
+  // damaged data after the marker.
+  static bool ReadModelFileTags(const std::filesystem::path& path, int which, std::vector<CTagNodeList>& tags);
   void RemoveAll() { m_tags.clear(); }
   int GetCount() const { return static_cast<int>(m_tags.size()); }
   const CTagNodeList& GetAt(int i) const { return m_tags.at(static_cast<std::size_t>(i)); }

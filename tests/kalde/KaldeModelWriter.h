@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "GlazingRecordWriter.h"
 #include "KaldeTestSupport.h"
 
 struct ModelTag {
@@ -46,7 +47,13 @@ struct ModelSpec {
   std::uint32_t tagCount = 1;  // flux-tag list count
   std::vector<std::string> materials = {"Steel"};
   float materialConductivity = 50.0f;
-  std::uint16_t glazingSystems = 0;
+  std::uint16_t glazingSystems = 0;  // a count written without its records
+  // Embedded glazing systems, each with a glass polygon carrying its index (unless the index
+  // is in unusedGlazing).
+  std::vector<GlazingSpec> glazing;
+  std::vector<std::uint16_t> unusedGlazing;
+  // Condition names of the boundary polylines (default "Interior").
+  std::vector<std::string> polylineConditions;
 };
 
 class ModelWriter {
@@ -82,17 +89,38 @@ class ModelWriter {
     if (v >= 24)
       for (int i = 0; i < s.caseCount; ++i) b.F(20.0f + static_cast<float>(i));
     // Shapes: boundary polylines of the newest schema, one per tag name.
-    b.W(static_cast<std::uint16_t>(s.polylineTags.size()));
+    std::size_t glassShapes = 0;
+    for (const GlazingSpec& g : s.glazing)
+      if (std::find(s.unusedGlazing.begin(), s.unusedGlazing.end(), g.index) == s.unusedGlazing.end()) ++glassShapes;
+    b.W(static_cast<std::uint16_t>(s.polylineTags.size() + glassShapes));
     float y = 0;
-    for (const std::string& tag : s.polylineTags) {
+    for (std::size_t k = 0; k < s.polylineTags.size(); ++k) {
+      const std::string& tag = s.polylineTags[k];
+      const std::string condition = k < s.polylineConditions.size() ? s.polylineConditions[k] : "Interior";
       Object("CPolyBC", 2);
-      b.W(0xBB09).S("Interior").S(tag).D(0).W(0).D(0).Points({{0, y}, {10, y}});
+      b.W(0xBB09).S(condition).S(tag).D(0).W(0).D(0).Points({{0, y}, {10, y}});
       b.W(0).F(0).F(0).W(0).F(0.84f).F(0).W(1).D(0).D(0).W(0).W(0);
       // Files of that one writer version have no linked polygon material name.
       if (s.packedComment.rfind("|Version 7.5.1.0|", 0) != 0) b.S("");
       y += 10;
     }
-    if (v >= 2) b.W(s.glazingSystems);
+    for (const GlazingSpec& g : s.glazing) {
+      if (std::find(s.unusedGlazing.begin(), s.unusedGlazing.end(), g.index) != s.unusedGlazing.end()) continue;
+      // A glass polygon (type 3) of the glazing system's first layer.
+      Object("CPolyMaterial", 2);
+      b.W(0xBB0E).S("Glass").W(static_cast<std::uint16_t>((g.index << 8) | 3)).W(1);
+      b.Points({{0, 0}, {6, 0}, {6, 100}, {0, 100}}).F(1.0f).F(0).F(0).F(0).W(0).D(0).W(0);
+      b.W(static_cast<std::uint16_t>(50 + g.index)).W(0).W(0xFFFF).W(0);
+    }
+    if (v >= 2 && !s.glazing.empty()) {
+      b.W(static_cast<std::uint16_t>(s.glazing.size()));
+      for (const GlazingSpec& g : s.glazing) {
+        Object("CGlazingSystem", 1);
+        WriteGlazingRecord(b, g, [this] { Object("CGlazingSystem", 1); });
+      }
+    } else if (v >= 2) {
+      b.W(s.glazingSystems);
+    }
     if (v >= 10) b.W(0xBB01).W(1).W(2).W(3).W(4).W(5).W(6).F(1).F(2).F(3).F(4).F(5);
     if (v >= 23) b.S("Air").W(0).D(static_cast<std::uint32_t>(-1)).D(0);
     if (v >= 4) {

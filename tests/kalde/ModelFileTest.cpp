@@ -189,7 +189,7 @@ TEST_F(ModelFileTest, DamagedFilesAreRefusedAndChangeNothing) {
       {"negative element node index", [](ModelSpec& s) { s.mesh.nodeIndex = -1; }},
       {"flux tag index past the tag names", [](ModelSpec& s) { s.mesh.flux = {{2, 1.0}}; }},
       {"huge flux tag count", [](ModelSpec& s) { s.tagCount = 0x7FFFFFFF; }},
-      {"embedded glazing systems", [](ModelSpec& s) { s.glazingSystems = 1; }},
+      {"a glazing-system count without its records", [](ModelSpec& s) { s.glazingSystems = 1; }},
       {"version above the newest", [](ModelSpec& s) { s.versionWord = 0xBB31; }},
       {"unknown version family", [](ModelSpec& s) { s.versionWord = 0xAA10; }},
   };
