@@ -1,5 +1,10 @@
 #include "glzsys_editor/AnnualOpticalData.h"
 
+#include "base/Preferences.h"
+#include "glzsys/GlassListRS.h"
+#include "glzsys/GlzSysRS.h"
+#include "platform/dao/DaoException.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -192,4 +197,34 @@ std::string GraphFooterVersion(const std::string& fileVersion) {
     if (c != ' ') s += c;
   const auto dot = s.rfind('.');
   return dot == std::string::npos ? s : s.substr(0, dot);
+}
+
+bool AngularDataMatchesLayers(CGlzSysRS& record, const AngularData& data) {
+  if (data.headerItems.empty()) return data.basisType == thePreferences.MatrixBasis;
+  return record.GetShadeBSDFPaths() == data.headerItems;
+}
+
+bool AngularDataMatchesResults(CGlzSysRS& record, const AngularData& data) {
+  if (!data.identifying) return false;
+  const AngularDataIdentifying& d = *data.identifying;
+  std::vector<double> absorptances;
+  try {
+    CGlassListRS layer(record.m_pDatabase);
+    layer.m_strFilter = "ParentID=" + std::to_string(record.m_ID);
+    layer.Open();
+    for (int i = 0; i < record.m_NLayers; ++i) {
+      if (!layer.FindOrAddLayer(record.m_ID, i, 0, true)) return false;
+      absorptances.push_back(layer.m_AbsSol);
+    }
+  } catch (const fenrik::dao::DaoException&) {
+    return false;
+  }
+  if (d.layerAbsorptances.size() != absorptances.size()) return false;
+  const double mine[] = {record.m_Tvis, record.m_Routvis, record.m_Rinvis, record.m_Tsol, record.m_Routsol, record.m_Rinsol};
+  const double theirs[] = {d.Tvis, d.Rfvis, d.Rbvis, d.Tsol, d.Rfsol, d.Rbsol};
+  for (int i = 0; i < 6; ++i)
+    if (!NearlyEqual(mine[i], theirs[i])) return false;
+  for (std::size_t i = 0; i < absorptances.size(); ++i)
+    if (!NearlyEqual(absorptances[i], d.layerAbsorptances[i])) return false;
+  return NearlyEqual(record.m_Tdw_K, d.TdwK) && NearlyEqual(record.m_Tdw_ISO, d.TdwIso) && NearlyEqual(record.m_Tuv, d.Tuv);
 }

@@ -68,3 +68,10 @@ struct AnnualGraphData {
 
 // The footer's version: blanks removed, cut before the last ".".
 std::string GraphFooterVersion(const std::string& fileVersion);
+
+class CGlzSysRS;
+// Whether stored angular data still belongs to a system: made with the same shading-layer BSDF
+// files in the same order (or, without such files, with the basis type of the MatrixBasis
+// setting), and with the system's present optical results and layer absorptances.
+bool AngularDataMatchesLayers(CGlzSysRS& record, const AngularData& data);
+bool AngularDataMatchesResults(CGlzSysRS& record, const AngularData& data);

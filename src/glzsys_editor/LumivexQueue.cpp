@@ -206,3 +206,7 @@ void LumivexQueue::Finish(int exitCode) {
   }
   if (m_refresh) m_refresh();
 }
+
+void StartLumivexQueueAtStartUp() {
+  if (SettingInt("LumivexAutoStart", 1) != 0) TheLumivexQueue().Start();
+}

@@ -67,3 +67,7 @@ class LumivexQueue {
 };
 
 LumivexQueue& TheLumivexQueue();
+
+// Start-up: starts the queue when the setting LumivexAutoStart (default 1, written when missing)
+// is on. Runs found queued in the library then wait for the user's word.
+void StartLumivexQueueAtStartUp();
