@@ -7,7 +7,7 @@ packages=(
   libboost-dev libpugixml-dev libsqlite3-dev sqlite3 libcurl4-openssl-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libeigen3-dev
   xvfb xauth colord-data locales fonts-dejavu-core python3 desktop-file-utils
-  file dpkg-dev
+  file dpkg-dev libqcustomplot-dev libqcustomplot2.1-qt6 qt6-svg-dev zlib1g-dev
 )
 missing=()
 for p in "${packages[@]}"; do

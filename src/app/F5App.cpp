@@ -17,6 +17,7 @@
 #include "base/RegistryAccess.h"
 #include "base/UserInterface.h"
 #include "base/Utilities.h"
+#include "glzsys_editor/LumivexQueue.h"
 #include "platform/Version.h"
 #include "platform/paths/Paths.h"
 #include "updater/UpdateFetch.h"
@@ -290,6 +291,7 @@ bool CF5App::RunInteractiveStartUp() {
   if (haveDisplay && m_createMainWindow) {
     if (m_createMainWindow()) {
       StartAutomaticUpdateCheck();
+      StartLumivexQueueAtStartUp();
       return true;
     }
     CloseDatabase();

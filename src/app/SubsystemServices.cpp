@@ -8,6 +8,7 @@
 #include "glzsys/optics/EngineServices.h"
 #include "glzsys_editor/GlzSysEditorCommands.h"
 #include "glzsys_editor/ui/GlzSysEdit.h"
+#include "glzsys_editor/ui/LumivexServices.h"
 #include "kalde/KaldeDocument.h"
 #include "libraries/ui/LibraryEditors.h"
 #include "libraries/ui/P5Options.h"
@@ -65,6 +66,7 @@ void RegisterSubsystemServices() {
   RegisterReportServices();
   updater::RegisterUpdaterServices();
   RegisterGlzSysEditorViews();
+  RegisterLumivexServices();
   RegisterWindowEditors();
   // The editor's Report button: the report options (Detailed and the IDF exports) for the shown
   // system, then its preview or file.

@@ -1,4 +1,5 @@
 #include "glzsys_editor/GlzSysEditorCore.h"
+#include "glzsys_editor/LumivexRunInfo.h"
 
 #include <algorithm>
 #include <cmath>
@@ -755,7 +756,9 @@ void GlzSysEditorCore::InvalidateResults() {
     if (m_set->HasModelOption1() && OpenOnID(deflection, ID()) && !(deflection.m_Status & kStatusOutOfDate))
       SetFieldAndUpdate(deflection, deflection.m_Status, deflection.m_Status | kStatusOutOfDate, false);
   } catch (const DaoException&) {
-  }
+  }  // The lighting runs were made with the old inputs: they go with their images (not the one
+  // running, whose row the queue still completes).
+  DeleteLumivexRuns(m_set->m_pDatabase, ID(), true);
 }
 
 std::string GlzSysEditorCore::MissingReferences() {

@@ -1,4 +1,5 @@
 #include "glzsys_editor/ui/GlzSysEdit.h"
+#include "glzsys_editor/ui/LumivexRunsPage.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -283,7 +284,14 @@ void CGlzSysEdit::BuildForm() {
   QSizePolicy keep = m_resultsGrid->sizePolicy();
   keep.setRetainSizeWhenHidden(true);
   m_resultsGrid->setSizePolicy(keep);
-  top->addWidget(m_resultsGrid, 2);
+  // The lighting results page takes the grid's place.
+  auto* resultsArea = new QGridLayout;
+  resultsArea->setContentsMargins(0, 0, 0, 0);
+  resultsArea->addWidget(m_resultsGrid, 0, 0);
+  m_lumivexPage = new CLumivexRunsPage(this);
+  m_lumivexPage->hide();
+  resultsArea->addWidget(m_lumivexPage, 0, 0);
+  top->addLayout(resultsArea, 2);
   auto* angularRow = new QHBoxLayout;
   angularRow->addWidget(AddButton(kAngular, QStringLiteral("Angular Data")));
   angularRow->addWidget(AddButton(kAnnual, QStringLiteral("Annual Optical Graphs")));
@@ -807,6 +815,8 @@ void CGlzSysEdit::ShowResultPage() {
                                              (page == kPageCenterOfGlass || page == kPageTemperature));
   auto* switchingLabel = static_cast<QLabel*>(m_controls.at(kSwitchingLabel));
   switchingLabel->hide();
+  m_lumivexPage->setVisible(page == kPageLumivex);
+  if (page == kPageLumivex) m_lumivexPage->FillLumivexResults(m_set->m_ID);
   if (page == kPageAngular || page == kPageLumivex) {
     m_resultsGrid->hide();
     return;

@@ -19,6 +19,7 @@ class CGlzGrid;
 class CResultsGrid;
 class CIDComboBox;
 class CTabCtrlEx;
+class CLumivexRunsPage;
 class CVRSpinButtonCtrl;
 class QCheckBox;
 class QLabel;
@@ -108,6 +109,7 @@ class CGlzSysEdit : public CF5DaoRecordView {
   GlzSysEditorCore& Core() { return *m_core; }
   CGlzGrid* LayerGrid() const { return m_layerGrid; }
   CResultsGrid* ResultsGrid() const { return m_resultsGrid; }
+  CLumivexRunsPage* LumivexPage() const { return m_lumivexPage; }
   CTabCtrlEx* ResultTabsBar() const { return m_resultTabs; }
   CTabCtrlEx* StateTabs() const { return m_stateTabs; }
   CCrossSectionPicture* Picture() const { return m_picture; }
@@ -156,6 +158,7 @@ class CGlzSysEdit : public CF5DaoRecordView {
   std::map<int, QWidget*> m_controls;
   CGlzGrid* m_layerGrid = nullptr;
   CResultsGrid* m_resultsGrid = nullptr;
+  CLumivexRunsPage* m_lumivexPage = nullptr;
   CTabCtrlEx* m_resultTabs = nullptr;
   CTabCtrlEx* m_stateTabs = nullptr;
   CIDComboBox* m_envCombo = nullptr;

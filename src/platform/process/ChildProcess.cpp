@@ -1,0 +1,128 @@
+#include "platform/process/ChildProcess.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+int ExitCodeOf(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return 255;
+}
+
+}  // namespace
+
+ChildProcess::~ChildProcess() = default;
+
+bool ChildProcess::Start(const std::string& program, const std::vector<std::string>& args,
+                         const std::string& workingFolder, const std::string& outputFile, bool lowerPriority,
+                         std::string* error) {
+  const auto fail = [&](const std::string& text) {
+    if (error) *error = text;
+    return false;
+  };
+  if (m_pid > 0 && Poll() == kStillActive) return fail("a child process is still running");
+  m_pid = -1;
+  m_exitCode = kStillActive;
+  if (program.empty() || access(program.c_str(), X_OK) != 0) return fail("cannot run '" + program + "'");
+  struct stat st {};
+  if (stat(program.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return fail("'" + program + "' is not a program file");
+  if (!workingFolder.empty() && (stat(workingFolder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)))
+    return fail("the folder '" + workingFolder + "' does not exist");
+
+  // Everything the child needs is prepared before the fork: only async-signal-safe calls follow.
+  std::vector<std::string> argvText;
+  argvText.push_back(program);
+  argvText.insert(argvText.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : argvText) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  int out = -1;
+  if (!outputFile.empty()) {
+    out = open(outputFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (out < 0) return fail("cannot open '" + outputFile + "': " + std::strerror(errno));
+  }
+  int pipeFd[2];
+  if (pipe2(pipeFd, O_CLOEXEC) != 0) {
+    if (out >= 0) close(out);
+    return fail(std::string("cannot start: ") + std::strerror(errno));
+  }
+  const pid_t pid = fork();
+  if (pid == 0) {
+    int null = open("/dev/null", O_RDWR);
+    if (null >= 0) dup2(null, 0);
+    const int sink = out >= 0 ? out : null;
+    if (sink >= 0) {
+      dup2(sink, 1);
+      dup2(sink, 2);
+    }
+    if (!workingFolder.empty() && chdir(workingFolder.c_str()) != 0) {
+      const int e = errno;
+      (void)!write(pipeFd[1], &e, sizeof e);
+      _exit(127);
+    }
+    if (lowerPriority) (void)!setpriority(PRIO_PROCESS, 0, 5);
+    execv(argv[0], argv.data());
+    const int e = errno;
+    (void)!write(pipeFd[1], &e, sizeof e);
+    _exit(127);
+  }
+  close(pipeFd[1]);
+  if (out >= 0) close(out);
+  if (pid < 0) {
+    close(pipeFd[0]);
+    return fail(std::string("cannot start: ") + std::strerror(errno));
+  }
+  // The pipe closes on a successful exec; an errno arrives when the child could not run.
+  int childErrno = 0;
+  ssize_t n;
+  do n = read(pipeFd[0], &childErrno, sizeof childErrno);
+  while (n < 0 && errno == EINTR);
+  close(pipeFd[0]);
+  if (n == static_cast<ssize_t>(sizeof childErrno)) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return fail("cannot start '" + program + "': " + std::strerror(childErrno));
+  }
+  m_pid = pid;
+  return true;
+}
+
+int ChildProcess::Poll() {
+  if (m_pid <= 0) return m_exitCode;
+  int status = 0;
+  const pid_t r = waitpid(m_pid, &status, WNOHANG);
+  if (r == m_pid) {
+    m_exitCode = ExitCodeOf(status);
+    m_pid = -1;
+  } else if (r < 0 && errno != EINTR) {
+    m_exitCode = 255;
+    m_pid = -1;
+  }
+  return m_exitCode;
+}
+
+int ChildProcess::Wait() {
+  if (m_pid <= 0) return m_exitCode;
+  int status = 0;
+  pid_t r;
+  do r = waitpid(m_pid, &status, 0);
+  while (r < 0 && errno == EINTR);
+  m_exitCode = r == m_pid ? ExitCodeOf(status) : 255;
+  m_pid = -1;
+  return m_exitCode;
+}
+
+void ChildProcess::Terminate() {
+  if (m_pid <= 0) return;
+  kill(m_pid, SIGTERM);
+  Wait();
+}
