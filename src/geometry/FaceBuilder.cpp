@@ -220,6 +220,16 @@ struct FaceStrings {
 
 int CSingleSurfaceWindow::BuildFromWindow(WindowFaceSource& window) {
   buildError_.clear();
+  // A broken model or record reports its failure here; nothing escapes to the caller's view.
+  try {
+    return Build(window);
+  } catch (const std::exception& e) {
+    Fail(std::string("The window face cannot be built: ") + e.what());
+    return 0;
+  }
+}
+
+int CSingleSurfaceWindow::Build(WindowFaceSource& window) {
   const double W = window.GetWidth(), H = window.GetHeight();
   int nFrames = 4, across = 1, up = 1;
   window.GetFrameInfo(nFrames, across, up);
@@ -291,11 +301,7 @@ int CSingleSurfaceWindow::BuildFromWindow(WindowFaceSource& window) {
   if (!zones_.AssignTemperatures()) return Fail("The temperatures of the face cannot be assigned."), 0;
   if (!zones_.BuildUValueAreas()) return Fail("The U-value areas of the face cannot be built."), 0;
   if (!zones_.BuildTempBands3D()) return Fail("The temperature bands of the face cannot be built."), 0;
-  try {
-    zones_.BuildSideFaces3D();
-  } catch (const std::invalid_argument&) {
-    return Fail("The side faces of the window cannot be built."), 0;
-  }
+  zones_.BuildSideFaces3D();
   return 1;
 }
 

@@ -97,6 +97,7 @@ class CSingleSurfaceWindow : public CObjectTag {
   int BuildTestModel();
 
  private:
+  int Build(WindowFaceSource& window);
   bool SetDividerTempStrings(const CTempString& D, const int (&sides)[2]);
   int LoadProfile(WindowFaceSource& window, const std::string& path, const std::string& what,
                   CDPolyLine3DWithTemp& profile, bool divider, bool flag);
