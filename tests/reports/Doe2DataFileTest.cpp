@@ -196,10 +196,10 @@ class Doe2DataFileTest : public GlzSysCalcFixture {
   struct Normal {
     float uWindow = 0, uCenter = 0, hcout = 0, hrout = 0, hin = 0;
   };
-  Normal NormalRun(int id, float tout, float tin, float solar, float wind) {
+  Normal NormalRun(int id, float tout, float tin, float solar, float wind, int state = 0) {
     CF5Set w;
     w.Open();
-    EXPECT_TRUE(w.FindIndex(id, 0, false));
+    EXPECT_TRUE(w.FindIndex(id, state, false));
     EXPECT_FALSE(w.SetF4Window(false));
     F4Model& model = TheF4Model();
     F4EnvCondBlock& block = model.Env.Case[solar > 0 ? 1 : 0];
@@ -536,3 +536,60 @@ TEST_F(Doe2DataFileTest, StoppingAReportRunKeepsTheRecordsWritten) {
   EXPECT_NE(GetCollectedMessages().find("The report was cancelled; 1 of 2 records were written."), std::string::npos);
   ClearCollectedMessages();
 }
+
+// A window whose glazing system has its chromogenic calculation on: one record per measured
+// state, in state order, each as the normal calculation of that state gives it; the batch run
+// writes the state its output setting names.
+TEST_F(Doe2DataFileTest, AChromogenicWindowIsWrittenStateByState) {
+  constexpr int kSystem = 46;
+  for (int state = 0; state <= 3; ++state) {
+    lib.Run("INSERT INTO GlzSys (ID, ChromicsIndex, Name, NLayers, EnvConditions, EnvTimestamp, Tilt, Status, "
+            "Timestamp, Height, Width, ModelOptions, Comment) VALUES (46, " + std::to_string(state) +
+            ", 'Switchable', 2, 5, " + std::to_string(kEnvTimestamp) + ", 90, 0, 2000, 1000, 1000, 2, '')");
+    AddLayer(kSystem, 0, state == 0 ? kChromic : kChromic + state, false, false, state);
+    AddLayer(kSystem, 1, kFlatClear3, false, false, state);
+  }
+  AddGap(kSystem, 0, kArgon, 12.7f);
+  AddWindow(33, {kSystem}, {kFrame, kFrame, kFrame, kFrame}, "Switchable window");
+  // The report command of the lists and editors.
+  const std::string path = (out.path / "states.txt").string();
+  EXPECT_EQ(ReportRecords(true, kReportDoe2, {33}, path, false, false), 1) << Messages() << GetCollectedMessages();
+  const std::string text = Read(path);
+  std::vector<std::string> records;
+  const std::string title = "  DOE-2 Data File : ";
+  for (std::size_t at = text.find(title); at != std::string::npos;) {
+    const std::size_t start = text.rfind("\r\n", at) == std::string::npos ? 0 : text.rfind("\r\n", at) + 2;
+    const std::size_t next = text.find(title, at + 1);
+    const std::size_t end = next == std::string::npos ? text.size() : text.rfind("\r\n", next) + 2;
+    records.push_back(text.substr(start, end - start));
+    at = next;
+  }
+  ASSERT_EQ(records.size(), 3u) << text;
+  double previous = 1.0;
+  for (int state = 1; state <= 3; ++state) {
+    SCOPED_TRACE("state " + std::to_string(state));
+    Doe2File file;
+    ASSERT_EQ(file.Read(records[static_cast<std::size_t>(state - 1)]), "") << records[static_cast<std::size_t>(state - 1)];
+    const Normal n = NormalRun(33, -17.78f, 21.11f, 0.0f, 6.71f, state);
+    EXPECT_NEAR(file.uRows[1][6], n.uCenter, 0.006);
+    const double tsol = std::stod(file.optics["Tsol "][0]);
+    EXPECT_NEAR(tsol, TheF4Model().GlzSysTable[0].Tsol, 0.0005);
+    EXPECT_LT(tsol, previous);  // the states darken one after the other
+    previous = tsol;
+  }
+  // The batch run: the state the switch names, or the last one for -99.
+  for (const char* named : {"2", "-99"}) {
+    SCOPED_TRACE(named);
+    lib.Run("UPDATE Window SET Status = 16 WHERE ID = 33");
+    const testing_support::ProgramRun run = testing_support::RunF7(
+        {"-db", (lib.dir.path / "lib.db").string(), "-ChromogenicStateIndex", named, "-windowReport", "DOE-2",
+         "-WindowIDStart", "33", "-WindowIDStop", "33", "-Output", path, "-exit"},
+        (out.path / "stderr.txt").string());
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    Doe2File file;
+    ASSERT_EQ(file.Read(Read(path)), "") << Read(path);
+    const std::string& expected = records[std::string(named) == "2" ? 1 : 2];
+    EXPECT_NE(expected.find(file.lines[22]), std::string::npos) << file.lines[22];  // that state's Tsol row
+  }
+}
+

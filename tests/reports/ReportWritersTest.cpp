@@ -243,6 +243,15 @@ TEST_F(ReportWritersTest, TwoLiteWindowReportShowsFramesDividersAndBothSystems) 
   std::snprintf(expected, sizeof expected, "    SHGC: %5.3f",
                 Value("SELECT SHGC FROM Window WHERE ID = 2 AND ChromicsIndex = 0"));
   EXPECT_EQ(LineStarting(lines, "    SHGC:").substr(0, 15), expected);
+  // The glazing-system table's unit line: the U-factor unit under Uc, the heat-flux unit
+  // ending with the RHG column (its dashes and numbers).
+  std::size_t head = 0;
+  while (head < lines.size() && lines[head].rfind("ID     Name             Area", 0) != 0) ++head;
+  ASSERT_LT(head + 1, lines.size());
+  const std::string& unitLine = lines[head + 1];
+  EXPECT_EQ(unitLine.find("W/m2-K"), lines[head].find("Uc") - 1) << unitLine;
+  EXPECT_EQ(unitLine.substr(unitLine.find_last_not_of(' ') - 3, 4), "W/m2") << unitLine;
+  EXPECT_EQ(unitLine.find_last_not_of(' '), lines[head + 2].find_last_not_of(' ')) << unitLine;
   // Two systems: two layer tables, optical and temperature tables of both.
   EXPECT_EQ(Count("Layer Data for Glazing System", text), 2);
   EXPECT_EQ(Count("Optical Properties for Glazing System", text), 2);

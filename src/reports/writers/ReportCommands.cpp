@@ -1,11 +1,13 @@
 #include "reports/writers/ReportCommands.h"
 
+#include <algorithm>
 #include <cctype>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "base/MessageRoutines.h"
+#include "base/Preferences.h"
 #include "glzsys/GlzSysRS.h"
 #include "glzsys/RecordLookup.h"
 #include "glzsys/engine/CalcEngine.h"
@@ -132,6 +134,66 @@ int MakeWindowReport(CF5Set& window, int code, bool wrap) {
 
 namespace {
 
+// The state rows a window's report covers: the window itself (state 0) when it has no
+// chromogenic glazing; else, after its calculation, each of its calculated states in order
+// (the measured states, then the computed state -1). A batch run reports one measured state,
+// the one the output setting names (-99: the last one), or the computed state of a
+// thermochromic window.
+std::vector<int> ReportedStates(CF5Set& window, bool batch) {
+  int lite = -1;
+  long glzSysID = -1;
+  if (!window.hasChromicsGlazing(lite, glzSysID)) return {0};
+  const std::int32_t id = window.GetID();
+  if (!window.IsUpToDate()) {
+    if (window.Calc(false, nullptr) < 0) return {};
+    if (!window.FindIndex(id, 0, false)) return {};
+  }
+  std::vector<int> measured;
+  bool computed = false;
+  CF5Set rows;
+  for (bool found = OpenWhere(rows, "ID=" + std::to_string(id) + " AND ChromicsIndex<>0"); found && !rows.IsEOF();
+       rows.MoveNext()) {
+    if (rows.m_ChromicsIndex > 0) measured.push_back(rows.m_ChromicsIndex);
+    if (rows.m_ChromicsIndex == -1) computed = true;
+  }
+  std::sort(measured.begin(), measured.end());
+  if (batch && !measured.empty()) {
+    // As the window calculation takes the setting: -99 or an index beyond the last is the last.
+    const int wanted = thePreferences.ChromgenicStateIndex_OutputFile;
+    const int state = wanted == -99 || wanted > measured.back() ? measured.back() : wanted;
+    return std::find(measured.begin(), measured.end(), state) != measured.end() ? std::vector<int>{state}
+                                                                                 : std::vector<int>{};
+  }
+  if (computed) measured.push_back(-1);
+  return measured;
+}
+
+// The reports of a window's states (see ReportedStates) into the open output; the worst result.
+int MakeWindowStateReports(CF5Set& window, int code, bool wrap, bool batch) {
+  const std::int32_t id = window.GetID();
+  const std::vector<int> states = ReportedStates(window, batch);
+  if (states.empty()) {
+    LogAndCollectMessage("Window " + std::to_string(id) +
+                         ": no chromogenic state of it has calculated results (in a batch run, the state the "
+                         "ChromgenicStateIndex_OutputFile setting names); no report was written.");
+    return -1;
+  }
+  if (states == std::vector<int>{0}) return MakeWindowReport(window, code, wrap);
+  int result = 0;
+  for (int state : states) {
+    CF5Set row;
+    if (!OpenWhere(row, "ID=" + std::to_string(id) + " AND ChromicsIndex=" + std::to_string(state)) ||
+        !row.FindIndex(id, state, false) || !row.IsUpToDate()) {
+      LogAndCollectMessage("Window " + std::to_string(id) + ", state " + std::to_string(state) +
+                           ": the state has no calculated results; no report was written for it.");
+      result = -1;
+      continue;
+    }
+    if (MakeWindowReport(row, code, wrap) < 0) result = -1;
+  }
+  return result;
+}
+
 int ReportRecordsOf(bool windows, int code, const std::vector<std::int32_t>& ids, const std::string& output, bool rtf,
                     bool wrap, bool batch, const ReportProgress& progress = {}) {
   const bool idf = isEnergyPlusIDFReport(code);
@@ -167,7 +229,8 @@ int ReportRecordsOf(bool windows, int code, const std::vector<std::int32_t>& ids
                   : glzSys.SelectState(id, 0);
       if (!positioned) continue;
       const int messagesBefore = GetCollectedMessagesLength();
-      const int result = windows ? MakeWindowReport(window, code, wrap) : MakeGlzSysReport(glzSys, code, wrap);
+      const int result =
+          windows ? MakeWindowStateReports(window, code, wrap, batch) : MakeGlzSysReport(glzSys, code, wrap);
       if (result < 0) {
         // The reason, when the report gave one, stands just before.
         const bool reasonGiven = GetCollectedMessagesLength() > messagesBefore;

@@ -39,6 +39,8 @@ std::string IdfBasePath(const std::string& output, int code);
 using ReportProgress = std::function<bool(std::int32_t id, std::size_t done, std::size_t total)>;
 
 // Reports of the base rows of these IDs, in this order, into output (missing IDs are skipped).
+// A window with chromogenic glazing is reported state by state: every calculated state, or in
+// a batch run the one its output setting names.
 // Returns the number of records reported, or -1 when the output could not be opened or a
 // report failed (messages collected).
 int ReportRecords(bool windows, int code, const std::vector<std::int32_t>& ids, const std::string& output, bool rtf,

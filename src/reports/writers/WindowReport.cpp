@@ -147,7 +147,10 @@ int WriteWindowReport(bool wrap) {
   ReportLine();
   ReportLine(Format("%24sCOG", ""));
   ReportLine("ID     Name             Area #Lay  Tilt      Uc      SCc   SHGCc   Vtc    RHG");
-  ReportLine(Format("%24s%3s%*s%s", "", GetUnitLabel(20), theUnitSystem == 0 ? 14 : 17, "", GetUnitLabel(3)));
+  // The units of the area and of Uc, and the unit of RHG ending under its column.
+  const std::string units = Format("%24s%3s%*s%s", "", GetUnitLabel(20), theUnitSystem == 0 ? 14 : 17, "", GetUnitLabel(3));
+  const std::string heatFlux = GetUnitLabel(9);
+  ReportLine(PadRight(units, 78 - TextLength(heatFlux)) + heatFlux);
   ReportLine("------ --------------- ----- ----  ----   -------   -----  -----  -----  -----");
   for (int k = 0; k < lites; ++k) {
     const F4GlzSysRecord& g = tableEntry(k);
