@@ -206,6 +206,12 @@ void ResultsMesh::ComputeRanges() {
   m_displayMode = 999;
   m_colourFlood = false;
   m_isothermLevels = 15;
+  m_view[0] = m_xMin;
+  m_view[1] = m_xMax;
+  m_view[2] = m_yMin;
+  m_view[3] = m_yMax;
+  for (double& v : m_second) v = 0;
+  m_showNodeNumbers = m_showElementNumbers = false;
 }
 
 double ResultsMesh::GetTagFlux(int tagIndex) const {

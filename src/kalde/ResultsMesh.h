@@ -48,6 +48,8 @@ struct MeshElementGroup {
   std::int32_t nodesPerElement = 0;
 };
 
+class MeshSurface;
+
 class ResultsMesh {
  public:
   static constexpr std::uint32_t kNeverFilled = 65535;
@@ -86,6 +88,20 @@ class ResultsMesh {
   int m_displayMode = 0;
   bool m_colourFlood = false;
   int m_isothermLevels = 0;
+  // The display (see ResultsMeshDisplay.h): world windows, number labels and the surface the
+  // mesh draws on (none: nothing is drawn).
+  double m_view[4] = {0, 0, 0, 0};    // x min, x max, y min, y max
+  double m_second[4] = {0, 0, 0, 0};  // the window of display mode 6
+  bool m_showNodeNumbers = false;
+  bool m_showElementNumbers = false;
+  MeshSurface* m_surface = nullptr;
+
+  // Drawings on the mesh's surface (none without a surface).
+  void DrawOutline() const;
+  void DrawFlood(MeshSurface& surface, int column) const;
+  void DrawIsotherms(int column, int levelCount) const;
+  // The fraction of value in the column's display range: 0 below, 1 above.
+  double GetRangeFraction(double value, int column) const;
 
  private:
   std::vector<MeshNode> m_nodes;

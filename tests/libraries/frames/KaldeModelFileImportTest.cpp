@@ -99,6 +99,36 @@ TEST_F(ModelFileImport, DamagedFilesAreRefusedAndTheRecordStays) {
   }
 }
 
+TEST_F(ModelFileImport, EmbeddedGlazingSystemGivesCentreUFactorAndThickness) {
+  ModelSpec spec = Good();
+  GlazingSpec glazing;
+  spec.glazing = {glazing};
+  ModelWriter(spec).Save(model);
+  AddRecord(5);
+  {
+    CFrameRS rs;
+    ASSERT_TRUE(rs.SelectID(5));
+    ASSERT_EQ(rs.ImportKaldeFile(false), 0);
+    rs.Requery();
+    ASSERT_TRUE(rs.FindID(5));
+    EXPECT_FLOAT_EQ(rs.m_Ucenter, 1.6f);
+    EXPECT_FLOAT_EQ(rs.m_Igthick, 24.7f);
+  }
+  // A centre U-factor the model never calculated (negative) is not stored; the thickness is.
+  spec.glazing[0].uFactor[0] = -1.0f;
+  spec.glazing[0].thickness = {4.0f, 4.0f};
+  ModelWriter(spec).Save(model);
+  ui.calls.clear();
+  CFrameRS rs;
+  ASSERT_TRUE(rs.SelectID(5));
+  ASSERT_EQ(rs.ImportKaldeFile(false), 0);
+  rs.Requery();
+  ASSERT_TRUE(rs.FindID(5));
+  EXPECT_FLOAT_EQ(rs.m_Ucenter, 1.6f);
+  EXPECT_FLOAT_EQ(rs.m_Igthick, 20.7f);
+  EXPECT_FALSE(ui.calls.empty()) << "the missing edge-of-glass condition is reported";
+}
+
 TEST_F(ModelFileImport, NegativeCentreUFactorIsNotStored) {
   // The stand-in document: a glazing system whose centre U-factor was not calculated.
   framestest::InstallFakeKalde();
