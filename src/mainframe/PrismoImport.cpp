@@ -127,7 +127,10 @@ PrismoImportResult ImportRecordsFromPrismo(DaoDatabase& target, DaoDatabase& pri
   bool overwriteChoice = false;
   std::int32_t lastID = -1;
   ProgressDlg* progress = ids.size() > 1 ? theProgressDlg : nullptr;
-  if (progress) progress->StartId(238, 0, static_cast<int>(ids.size()));
+  if (progress) {
+    progress->StartId(238, 0, static_cast<int>(ids.size()));
+    progress->SetLine1(LoadResString(238));
+  }
   for (std::size_t i = 0; i < queue.size(); ++i) {
     PumpMessages();
     if (progress && progress->IsCancelled()) {

@@ -237,8 +237,9 @@ int RecordCopier::CopyRecords(int type, const std::vector<std::int32_t>& ids, co
   // and its Cancel stops the run before the next record (each record is whole or absent).
   ProgressDlg* progress = ids.size() > 1 ? theProgressDlg : nullptr;
   if (progress) {
-    progress->Start(caption.empty() ? "Exporting " + TypeName(type) + " records..." : caption, 0,
-                    static_cast<int>(ids.size()));
+    const std::string title = caption.empty() ? "Exporting " + TypeName(type) + " records..." : caption;
+    progress->Start(title, 0, static_cast<int>(ids.size()));
+    progress->SetLine1(title);
     progress->ShowCancelButton(true);
   }
   struct HideProgress {

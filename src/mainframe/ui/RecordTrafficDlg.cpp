@@ -15,6 +15,7 @@
 #include <filesystem>
 
 #include "base/MessageRoutines.h"
+#include "base/ui/UiUtilities.h"
 #include "base/RunningProgram.h"
 #include "database/F5Database.h"
 #include "database/SchemaV59.h"
@@ -25,6 +26,9 @@
 CRecordTrafficDlg::CRecordTrafficDlg(Direction direction, int libraryType, QWidget* parent)
     : QDialog(parent), m_direction(direction), m_type(libraryType) {
   const bool exporting = direction == Direction::Export;
+  // The export or import that follows pumps the events between records, so that the shared
+  // progress window is drawn and its Cancel can be pressed.
+  InstallQtMessagePump();
   setWindowTitle(exporting ? tr("Export") : tr("Import"));
   auto* layout = new QVBoxLayout(this);
   auto* form = new QFormLayout;
