@@ -20,6 +20,7 @@
 #include "database/F5Database.h"
 #include "database/SchemaV59.h"
 #include "mainframe/LibraryTableInfo.h"
+#include "mainframe/PrismoImport.h"
 #include "platform/dao/DaoDatabase.h"
 #include "platform/dao/DaoRecordset.h"
 
@@ -82,7 +83,11 @@ CRecordTrafficDlg::CRecordTrafficDlg(Direction direction, int libraryType, QWidg
   connect(m_formatBox, &QComboBox::currentIndexChanged, this, [this] {
     m_pathEdit->clear();
     if (m_records) m_records->clear();
-    if (IsPrismoFormat()) SetPath(RunningProgram().GetPrismoDatabasePath());
+    if (IsPrismoFormat()) {
+      // The PRISMO database of the preferences, opened as the program opens it.
+      if (GetPrismoDatabase().IsOpen() || librecords::OpenOpticalDatabase()) SetPath(GetPrismoDatabase().GetName());
+      else ShowMessageId(125);
+    }
     UpdateControls();
   });
   if (m_records) connect(m_records, &QListWidget::itemSelectionChanged, this, &CRecordTrafficDlg::UpdateControls);
