@@ -34,6 +34,7 @@ LumivexQueue& TheLumivexQueue() {
 }
 
 void LumivexQueue::Start() {
+  if (m_startTimer) m_startTimer();
   m_enabled = true;
   if (m_state != State::Running) m_state = State::Waiting;
 }
@@ -58,6 +59,7 @@ void LumivexQueue::Reset() {
   m_index = 0;
   m_notify = true;
   m_refresh = nullptr;
+  m_startTimer = nullptr;
   m_session.clear();
   m_library.clear();
   m_asked = false;

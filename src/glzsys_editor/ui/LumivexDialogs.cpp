@@ -149,11 +149,11 @@ CLumivexControlDlg::CLumivexControlDlg(std::int32_t glzSysID, QWidget* parent) :
   QComboBox* month = addCombo(kMonth, QStringLiteral("Month"), sun, grid, 1, 0);
   for (const char* m : kMonths) month->addItem(QString::fromLatin1(m));
   addCombo(kDay, QStringLiteral("Day"), sun, grid, 2, 0);
-  addEdit(kTime, QStringLiteral("Time"), 3, 0, true);
-  addEdit(kLatitude, QStringLiteral("Latitude"), 1, 3, true);
-  addEdit(kLongitude, QStringLiteral("Longitude"), 2, 3, true);
-  addEdit(kAltitude, QStringLiteral("Altitude"), 3, 3, true);
-  addEdit(kAzimuth, QStringLiteral("Azimuth"), 4, 3, true);
+  addEdit(kTime, QStringLiteral("Time (hh:mm)"), 3, 0, true);
+  addEdit(kLatitude, QStringLiteral("Latitude (°)"), 1, 3, true);
+  addEdit(kLongitude, QStringLiteral("Longitude (°)"), 2, 3, true);
+  addEdit(kAltitude, QStringLiteral("Altitude (°)"), 3, 3, true);
+  addEdit(kAzimuth, QStringLiteral("Azimuth (°)"), 4, 3, true);
   layout->addWidget(sun);
 
   auto* run = new QGroupBox(QStringLiteral("Run"), this);

@@ -1,6 +1,7 @@
 #include "glzsys_editor/ui/LumivexServices.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QTimer>
 
 #include <filesystem>
@@ -121,12 +122,14 @@ void RegisterLumivexServices() {
   SetGlzSysEditorCommand(kGlzSysAnnualGraphsCommand,
                          [](std::int32_t id, QWidget* parent) { OnAnnualOpticalGraphs(id, parent); });
   TheLumivexQueue().m_refresh = [] { RefreshLumivexRunsPages(); };
-  static bool timerStarted = false;
-  if (!timerStarted && QCoreApplication::instance()) {
-    timerStarted = true;
-    auto* timer = new QTimer(QCoreApplication::instance());
+  // The 10-second timer lives as long as the application; it is made when the queue first
+  // starts (the application object exists by then).
+  TheLumivexQueue().m_startTimer = [] {
+    static QPointer<QTimer> timer;
+    if (timer || !QCoreApplication::instance()) return;
+    timer = new QTimer(QCoreApplication::instance());
     timer->setInterval(10000);
     QObject::connect(timer, &QTimer::timeout, [] { TheLumivexQueue().OnTimer(); });
     timer->start();
-  }
+  };
 }
