@@ -98,7 +98,7 @@ bool LumivexQueue::MayStartFoundRuns(int found) {
     m_foundRunsAllowed =
         AskYesNo("This library holds " + std::to_string(found) +
                      (found == 1 ? " lighting run that was" : " lighting runs that were") +
-                     " queued earlier and not run. Do you want to run them now?",
+                     " queued earlier and not run. Do you want to run " + (found == 1 ? "it" : "them") + " now?",
                  false, false, "Lumivex run info") == 1;
   }
   return m_foundRunsAllowed;

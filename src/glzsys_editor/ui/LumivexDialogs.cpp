@@ -463,13 +463,18 @@ int CLumivexDeleteDlg::exec() {
 CDisplayLumivexDlg::CDisplayLumivexDlg(const CLumivexRunInfo& run, int showFalseColor, QWidget* parent)
     : QDialog(parent) {
   setWindowTitle(QStringLiteral("Lumivex Run"));
-  auto* layout = new QHBoxLayout(this);
+  auto* outer = new QVBoxLayout(this);
+  auto* layout = new QHBoxLayout;
   m_picture = new QLabel(this);
   m_info = new QLabel(this);
   m_info->setTextInteractionFlags(Qt::TextSelectableByMouse);
   m_info->setAlignment(Qt::AlignTop | Qt::AlignLeft);
   layout->addWidget(m_picture);
   layout->addWidget(m_info);
+  outer->addLayout(layout);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  outer->addWidget(buttons);
   char position[160];
   if (!run.ByTime())
     std::snprintf(position, sizeof position, "Solar Altitude:%3.0f Solar Azimuth:%3.0f",

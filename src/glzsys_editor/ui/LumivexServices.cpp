@@ -44,7 +44,14 @@ bool BasisOf(const AngularData& data, AngleBasis& basis) {
 
 void OpenGraphs(CGlzSysRS& record, const std::shared_ptr<AngularData>& data, QWidget* parent) {
   AngleBasis basis;
-  if (!data || !BasisOf(*data, basis)) return;
+  if (!data) return;
+  if (!BasisOf(*data, basis)) {
+    // A BSDF file that cannot be read ends the command silently; a missing standard basis is
+    // an installation fault worth a word.
+    if (data->headerItems.empty())
+      ShowMessageText("The angle basis of the angular data of " + record.m_Name + " could not be read.");
+    return;
+  }
   AnnualOpticalGraphsDlg dlg(record.m_Name, data, basis, 90.0, parent);
   dlg.exec();
 }
