@@ -34,6 +34,7 @@ LumivexQueue& TheLumivexQueue() {
 }
 
 void LumivexQueue::Start() {
+  if (m_startTimer) m_startTimer();
   m_enabled = true;
   if (m_state != State::Running) m_state = State::Waiting;
 }
@@ -58,6 +59,7 @@ void LumivexQueue::Reset() {
   m_index = 0;
   m_notify = true;
   m_refresh = nullptr;
+  m_startTimer = nullptr;
   m_session.clear();
   m_library.clear();
   m_asked = false;
@@ -96,7 +98,7 @@ bool LumivexQueue::MayStartFoundRuns(int found) {
     m_foundRunsAllowed =
         AskYesNo("This library holds " + std::to_string(found) +
                      (found == 1 ? " lighting run that was" : " lighting runs that were") +
-                     " queued earlier and not run. Do you want to run them now?",
+                     " queued earlier and not run. Do you want to run " + (found == 1 ? "it" : "them") + " now?",
                  false, false, "Lumivex run info") == 1;
   }
   return m_foundRunsAllowed;

@@ -43,6 +43,8 @@ class LumivexQueue {
   bool m_notify = true;
   // Called after a run ended (the editor shows its results page again).
   std::function<void()> m_refresh;
+  // Called by Start: the user interface makes sure its timer ticks.
+  std::function<void()> m_startTimer;
   // Waits for the running child (tests and shutdown).
   void WaitForRun();
   // Forgets everything (tests).

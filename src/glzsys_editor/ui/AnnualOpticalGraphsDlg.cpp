@@ -178,7 +178,9 @@ void AnnualOpticalGraphsDlg::DrawChart() {
   // Tick labels in the regular weight: twelve bold hour labels do not fit 400 pixels.
   QFont tickFont = ChartFont(8);
   tickFont.setBold(false);
-  x->setTickLabelFont(tickFont);
+  QFont hourFont = tickFont;
+  hourFont.setStretch(QFont::SemiCondensed);
+  x->setTickLabelFont(hourFont);
   y->setTickLabelFont(tickFont);
   x->setRange(-0.5, 23.5);
   y->setRange(-0.5, 11.5);

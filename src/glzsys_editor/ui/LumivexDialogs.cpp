@@ -149,11 +149,11 @@ CLumivexControlDlg::CLumivexControlDlg(std::int32_t glzSysID, QWidget* parent) :
   QComboBox* month = addCombo(kMonth, QStringLiteral("Month"), sun, grid, 1, 0);
   for (const char* m : kMonths) month->addItem(QString::fromLatin1(m));
   addCombo(kDay, QStringLiteral("Day"), sun, grid, 2, 0);
-  addEdit(kTime, QStringLiteral("Time"), 3, 0, true);
-  addEdit(kLatitude, QStringLiteral("Latitude"), 1, 3, true);
-  addEdit(kLongitude, QStringLiteral("Longitude"), 2, 3, true);
-  addEdit(kAltitude, QStringLiteral("Altitude"), 3, 3, true);
-  addEdit(kAzimuth, QStringLiteral("Azimuth"), 4, 3, true);
+  addEdit(kTime, QStringLiteral("Time (hh:mm)"), 3, 0, true);
+  addEdit(kLatitude, QStringLiteral("Latitude (°)"), 1, 3, true);
+  addEdit(kLongitude, QStringLiteral("Longitude (°)"), 2, 3, true);
+  addEdit(kAltitude, QStringLiteral("Altitude (°)"), 3, 3, true);
+  addEdit(kAzimuth, QStringLiteral("Azimuth (°)"), 4, 3, true);
   layout->addWidget(sun);
 
   auto* run = new QGroupBox(QStringLiteral("Run"), this);
@@ -463,13 +463,18 @@ int CLumivexDeleteDlg::exec() {
 CDisplayLumivexDlg::CDisplayLumivexDlg(const CLumivexRunInfo& run, int showFalseColor, QWidget* parent)
     : QDialog(parent) {
   setWindowTitle(QStringLiteral("Lumivex Run"));
-  auto* layout = new QHBoxLayout(this);
+  auto* outer = new QVBoxLayout(this);
+  auto* layout = new QHBoxLayout;
   m_picture = new QLabel(this);
   m_info = new QLabel(this);
   m_info->setTextInteractionFlags(Qt::TextSelectableByMouse);
   m_info->setAlignment(Qt::AlignTop | Qt::AlignLeft);
   layout->addWidget(m_picture);
   layout->addWidget(m_info);
+  outer->addLayout(layout);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  outer->addWidget(buttons);
   char position[160];
   if (!run.ByTime())
     std::snprintf(position, sizeof position, "Solar Altitude:%3.0f Solar Azimuth:%3.0f",

@@ -1,6 +1,7 @@
 #include "glzsys_editor/ui/LumivexServices.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QTimer>
 
 #include <filesystem>
@@ -43,7 +44,14 @@ bool BasisOf(const AngularData& data, AngleBasis& basis) {
 
 void OpenGraphs(CGlzSysRS& record, const std::shared_ptr<AngularData>& data, QWidget* parent) {
   AngleBasis basis;
-  if (!data || !BasisOf(*data, basis)) return;
+  if (!data) return;
+  if (!BasisOf(*data, basis)) {
+    // A BSDF file that cannot be read ends the command silently; a missing standard basis is
+    // an installation fault worth a word.
+    if (data->headerItems.empty())
+      ShowMessageText("The angle basis of the angular data of " + record.m_Name + " could not be read.");
+    return;
+  }
   AnnualOpticalGraphsDlg dlg(record.m_Name, data, basis, 90.0, parent);
   dlg.exec();
 }
@@ -121,12 +129,14 @@ void RegisterLumivexServices() {
   SetGlzSysEditorCommand(kGlzSysAnnualGraphsCommand,
                          [](std::int32_t id, QWidget* parent) { OnAnnualOpticalGraphs(id, parent); });
   TheLumivexQueue().m_refresh = [] { RefreshLumivexRunsPages(); };
-  static bool timerStarted = false;
-  if (!timerStarted && QCoreApplication::instance()) {
-    timerStarted = true;
-    auto* timer = new QTimer(QCoreApplication::instance());
+  // The 10-second timer lives as long as the application; it is made when the queue first
+  // starts (the application object exists by then).
+  TheLumivexQueue().m_startTimer = [] {
+    static QPointer<QTimer> timer;
+    if (timer || !QCoreApplication::instance()) return;
+    timer = new QTimer(QCoreApplication::instance());
     timer->setInterval(10000);
     QObject::connect(timer, &QTimer::timeout, [] { TheLumivexQueue().OnTimer(); });
     timer->start();
-  }
+  };
 }

@@ -101,8 +101,9 @@ TEST_F(LumivexUi, AnnualGraphsOfAClearDoubleInASouthFacingWall) {
   EXPECT_EQ(dlg.Data().orientation, 180.0);
   EXPECT_EQ(dlg.SubtitleText().toStdString(), "Latitude: 38 Orientation: 180 Tilt: 90");
   // The hover tip at the December noon cell is the highest value of the chart; midnight is 0.
-  QCPAxisRect* rect = dlg.Chart()->axisRect();
+  // Every redraw makes a new chart: its axes are looked up each time.
   const auto at = [&](double hour, double month) {
+    QCPAxisRect* rect = dlg.Chart()->axisRect();
     return QPoint(static_cast<int>(rect->axis(QCPAxis::atBottom)->coordToPixel(hour)),
                   static_cast<int>(rect->axis(QCPAxis::atLeft)->coordToPixel(month)));
   };

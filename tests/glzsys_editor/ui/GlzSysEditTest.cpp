@@ -267,8 +267,9 @@ TEST_F(GlzSysEditTest, EveryResultPageShowsItsRowsAndColumnsAfterCalc) {
   EXPECT_TRUE(grid->isHidden());
   EXPECT_FALSE(edit.Control(1291)->isHidden());
   EXPECT_TRUE(edit.Control(1291)->isEnabled());
-  EXPECT_FALSE(edit.Control(1491)->isEnabled());
-  EXPECT_FALSE(edit.Control(1491)->toolTip().isEmpty());
+  // The annual optical graphs are registered with the program's services.
+  EXPECT_FALSE(edit.Control(1491)->isHidden());
+  EXPECT_TRUE(edit.Control(1491)->isEnabled());
 
   // An input change makes every value "?" again, and the status line is emptied.
   static_cast<QLineEdit*>(edit.Control(1003))->setText("60");
