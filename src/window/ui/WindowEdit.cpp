@@ -263,6 +263,10 @@ void CWindowEdit::BuildForm() {
     panel->addWidget(AddEdit(kFeedbackEdits + 1 + i, true), 2 + i, 1);
     panel->addWidget(AddLabel(1090 + i), 2 + i, 2);
   }
+  // The form keeps its layout whether a component is selected or not.
+  QSizePolicy keep = m_componentBox->sizePolicy();
+  keep.setRetainSizeWhenHidden(true);
+  m_componentBox->setSizePolicy(keep);
   right->addWidget(m_componentBox);
   right->addStretch(1);
   body->addLayout(right);
