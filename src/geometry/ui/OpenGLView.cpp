@@ -207,7 +207,7 @@ void COpenGLView::wheelEvent(QWheelEvent* event) {
 }
 
 CTemperatureLegendBar::CTemperatureLegendBar(const COpenGLView& view, QWidget* parent) : QWidget(parent), view_(view) {
-  setMinimumHeight(72);
+  setMinimumHeight(82);
   setAutoFillBackground(false);
 }
 
@@ -219,7 +219,7 @@ void CTemperatureLegendBar::paintEvent(QPaintEvent*) {
   legend.x = w / 20;
   legend.width = 18 * w / 20;
   legend.height = 16;
-  legend.y = 30;
+  legend.y = 40;
   QtFacePainter painter(p);
   legend.Draw(painter);
   QFont font("SansSerif");

@@ -71,7 +71,7 @@ class CTemperatureLegendBar : public QWidget {
   Q_OBJECT
  public:
   explicit CTemperatureLegendBar(const COpenGLView& view, QWidget* parent = nullptr);
-  QSize sizeHint() const override { return {400, 72}; }
+  QSize sizeHint() const override { return {400, 82}; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -194,3 +194,33 @@ TEST(OpenGLViewTest, FailedBuildDrawsOnlyTheBackground) {
     for (int x = 0; x < image.width(); ++x) stray += image.pixel(x, y) != qRgb(201, 201, 201);
   EXPECT_EQ(stray, 0);
 }
+
+// The panel as the editor shows it: the picture above, the legend bar with its labels and
+// caption below, both on the editor's grey.
+TEST(OpenGLViewTest, PanelWithLegendBar) {
+  App();
+  CWindowTemperaturePanel panel;
+  panel.resize(500, 440);
+  panel.show();
+  QApplication::processEvents();
+  ASSERT_EQ(panel.View().BuildTestModel(), 1);
+  panel.View().FitModelInView();
+  panel.View().SetTemperatureRange(-5, 15);
+  QApplication::processEvents();
+  const QImage image = panel.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  Keep(image, "opengl_panel.png");
+  const int barTop = panel.LegendBar().y() + 40;
+  // The bar runs from the coldest colour at its left to the warmest at its right.
+  const int left = 500 / 20 + 2, right = 500 / 20 + 18 * 500 / 20 - 3;
+  const QColor cold = image.pixelColor(left, barTop + 12), warm = image.pixelColor(right, barTop + 12);
+  EXPECT_TRUE(cold.blue() == 255 && cold.red() == 0 && cold.green() < 10) << cold.name().toStdString();
+  EXPECT_TRUE(warm.red() == 255 && warm.blue() == 0 && warm.green() < 20) << warm.name().toStdString();
+  // The labels stand above the bar, inside the panel.
+  int dark = 0;
+  for (int y = barTop - 36; y < barTop - 20; ++y)
+    for (int x = 0; x < 500; ++x) dark += image.pixelColor(x, y).lightness() < 60;
+  EXPECT_GT(dark, 50);
+  EXPECT_EQ(image.pixel(2, barTop + 8), qRgb(201, 201, 201));
+  panel.ShowMessage("The temperature picture of this window cannot be built");
+  EXPECT_EQ(panel.Message(), "The temperature picture of this window cannot be built");
+}
