@@ -95,6 +95,7 @@ TEST(IRImageControlDlgTest, DecimalsSurviveAFocusChangeAndOK) {
   d.Edit(kRH)->setFocus();
   QApplication::processEvents();
   EXPECT_DOUBLE_EQ(d.Value(kMin), 18.3);
+  if (qEnvironmentVariableIsSet("FENRIK_SAVE_IMAGES")) d.dlg.grab().save("image_control.png");
   d.dlg.accept();
   EXPECT_EQ(d.dlg.result(), QDialog::Accepted);
   EXPECT_FLOAT_EQ(d.dlg.m_fInsideTemp, 22.4f);
