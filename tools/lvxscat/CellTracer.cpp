@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <set>
 
 namespace lvxscat {
 namespace {
@@ -82,7 +83,8 @@ std::vector<double> Shifts(double lo, double hi, double b0, double b1, bool inva
                          " periods of the cell");
     for (long long i = first; i <= last; ++i) {
         const double s = static_cast<double>(i) * period;
-        if (hi + s > b0 && lo + s < b1)
+        // Touching counts: a wall on the period's edge belongs to both sides of it.
+        if (hi + s >= b0 && lo + s <= b1)
             out.push_back(s);
     }
     return out;
@@ -101,6 +103,9 @@ public:
             }
         const double size = std::max({box.x1 - box.x0, box.y1 - box.y0, zTop_ - zBottom_});
         epsilon_ = 1e-9 * size;
+        // A copy shifted by a period can land exactly on another polygon of a repeated
+        // geometry (stacked cells): one surface, kept once, or rays would meet it twice.
+        std::set<std::vector<long long>> seen;
         for (const CellPolygon& polygon : scene.polygons) {
             Face probe;
             if (!PrepareFace(polygon, {0.0, 0.0, 0.0}, probe))
@@ -117,10 +122,24 @@ public:
             for (double dx : sx)
                 for (double dy : sy) {
                     Face face;
-                    if (PrepareFace(polygon, {dx, dy, 0.0}, face))
+                    if (PrepareFace(polygon, {dx, dy, 0.0}, face) && seen.insert(Key(face)).second)
                         faces_.push_back(std::move(face));
                 }
         }
+    }
+
+    // The face's points rounded to a millionth of the cell size, in a fixed order.
+    std::vector<long long> Key(const Face& face) const
+    {
+        std::vector<std::array<long long, 3>> points;
+        const double unit = epsilon_ * 1000.0;
+        for (const Vec3& p : face.points)
+            points.push_back({std::llround(p[0] / unit), std::llround(p[1] / unit), std::llround(p[2] / unit)});
+        std::sort(points.begin(), points.end());
+        std::vector<long long> key;
+        for (const auto& p : points)
+            key.insert(key.end(), p.begin(), p.end());
+        return key;
     }
 
     double Uniform() { return std::uniform_real_distribution<double>(0.0, 1.0)(rng_); }
@@ -144,6 +163,7 @@ public:
     int Trace(Vec3 p, Vec3 d, Vec3& exitDirection, long long& lost)
     {
         const Face* last = nullptr;
+        bool wrapped = false; // just moved to the opposite side of the period
         for (int event = 0; event < kMaxEvents; ++event) {
             // Where the ray leaves the period box.
             double tBox = std::numeric_limits<double>::infinity();
@@ -171,7 +191,9 @@ public:
                 if (denom == 0.0)
                     continue;
                 const double t = (face.offset - Dot(face.normal, p)) / denom;
-                if (t <= epsilon_ && (&face == last || t <= 0.0))
+                // A face at the very start is the one just left, or, right after a wrap,
+                // the copy of a face on the period's edge that was met before the wrap.
+                if (t <= epsilon_ && (&face == last || wrapped || t <= 0.0))
                     continue;
                 if (t >= tHit || t < 0.0)
                     continue;
@@ -185,6 +207,7 @@ public:
             if (!hit) {
                 p = Add(p, Scale(d, tBox));
                 last = nullptr;
+                wrapped = true;
                 switch (wall) {
                 case 5: exitDirection = d; return +1;
                 case 4: exitDirection = d; return -1;
@@ -198,6 +221,7 @@ public:
 
             p = Add(p, Scale(d, tHit));
             last = hit;
+            wrapped = false;
             const double cosine = Dot(d, hit->normal);
             const bool frontSide = cosine < 0.0;
             const SideOptics& side = frontSide ? hit->source->front : hit->source->back;

@@ -156,3 +156,29 @@ TEST(LvxCombModel, TextTracedByTheGeneratorConservesEnergyOnLosslessWalls)
             << c;
     }
 }
+
+TEST(LvxCombModel, TracedCellIsClosedToLightThroughBlackWallsAndOpenThroughClearOnes)
+{
+    const struct {
+        LvxCombWallProperties walls;
+        double expected;
+    } cases[] = {{{0, 0, 0, 0}, 0.0}, {{0, 0, 0, 1}, 1.0}};
+    for (const auto& test : cases) {
+        LvxCombModel m = Cell(3);
+        m.inner = m.front = m.back = test.walls;
+        const auto [code, text] = m.GenerateMgf();
+        ASSERT_EQ(code, 0);
+        lvxscat::CellScene scene;
+        lvxscat::ReadMgfText(text, "SOLAR.mgf", scene);
+        const double depth = 2 * std::sqrt(m.e * m.e - m.c * m.c / 4) + m.d;
+        const lvxscat::SampleBox box{-0.001, 0.001, -m.c / 2, m.c / 2, -depth, 0};
+        const AngleBasis basis = lvxscat::FullKlemsBasis();
+        lvxscat::TraceOptions options;
+        options.raysPerPatch = 40;
+        const lvxscat::TraceResult r = lvxscat::TraceCell(scene, box, basis, options);
+        for (int c = 0; c < basis.patchTotal; ++c) {
+            EXPECT_NEAR(Hemispherical(r.bsdf.Tf, basis, c), test.expected, 1e-12) << c;
+            EXPECT_NEAR(r.bsdf.Tf[c][c] * basis.lambdas[c], test.expected, 1e-12) << c;
+        }
+    }
+}

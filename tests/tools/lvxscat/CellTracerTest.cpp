@@ -253,6 +253,28 @@ TEST(CellTracer, OneSeedGivesOneResult)
     EXPECT_TRUE(differs);
 }
 
+TEST(CellTracer, WallOnThePeriodEdgeActsOnceLikeTheSameWallInside)
+{
+    // Walls y = k + 1/2 and walls y = k are the same periodic structure shifted by half a
+    // period: the first lies on the edges of the sample box, where its copies meet. Both must
+    // give one result within the noise (a wall met twice per crossing would halve it again).
+    auto walls = [](double y) {
+        const std::string v = std::to_string(y);
+        return "m w =\nts 0.5 0\nrd 0.2\nm\nm w\nv a =\np -0.5 " + v + " 0\nv b =\np 0.5 " + v +
+               " 0\nv c =\np 0.5 " + v + " -1\nv d =\np -0.5 " + v + " -1\nf a b c d\n";
+    };
+    const int rays = 2000;
+    const TraceResult edge = TraceMgf(walls(0.5), SampleBox{}, rays, 3);
+    const TraceResult inside = TraceMgf(walls(0.0), SampleBox{}, rays, 4);
+    const double sigma = std::sqrt(2 * 0.25 / rays);
+    // Ring 5 (50 degrees) at azimuth 90: a ray crosses about 1.2 walls on its way.
+    for (int c : {Basis().GetRingFirstPatch(5) + 6, Basis().GetRingFirstPatch(7) + 4, 0}) {
+        EXPECT_NEAR(Hemispherical(edge.bsdf.Tf, c), Hemispherical(inside.bsdf.Tf, c), 3 * sigma) << c;
+        EXPECT_NEAR(Hemispherical(edge.bsdf.Rf, c), Hemispherical(inside.bsdf.Rf, c), 3 * sigma) << c;
+    }
+    EXPECT_NEAR(Diffuse(edge.bsdf.Tf), Diffuse(inside.bsdf.Tf), sigma);
+}
+
 TEST(CellTracer, SceneSurfaceVisibleFromItsFrontOnly)
 {
     // The scene form of a shade segment: a trans material on the side its normal faces and
