@@ -1,6 +1,6 @@
 #pragma once
 // Runs a program file as a child process without a display and keeps its exit code and standard
-// error; RunF7 runs the program file F7_PROGRAM that the test's CMake defines.
+// error (and, when an output file is given, its standard output); RunF7 runs the program file F7_PROGRAM that the test's CMake defines.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -19,7 +19,7 @@ struct ProgramRun {
 };
 
 inline ProgramRun SpawnProgram(const std::string& program, const std::vector<std::string>& args,
-                               const std::string& errFile) {
+                               const std::string& errFile, const std::string& outFile = {}) {
   std::vector<std::string> all = {program};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -38,6 +38,8 @@ inline ProgramRun SpawnProgram(const std::string& program, const std::vector<std
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (!outFile.empty())
+    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   ProgramRun run;
   pid_t pid = 0;
   if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {

@@ -1,4 +1,5 @@
 #include "window/ui/WindowEdit.h"
+#include "window/ui/WindowTemperatureView.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -1100,4 +1101,5 @@ void CWindowEdit::OnDividers() {
 
 void RegisterWindowEditors() {
   RegisterDetailedView(kLibWindow, [](QWidget* parent) -> CF5DaoRecordView* { return new CWindowEdit(parent); });
+  CWindowEdit::SetTemperatureViewMaker(MakeWindowTemperatureView);
 }

@@ -39,6 +39,7 @@
 #include "glzsys_editor/ui/GlzSysSHGCDetailDlg.h"
 #include "window/ui/WindowDetails.h"
 #include "window/ui/WindowEdit.h"
+#include "window/ui/WindowTemperatureView.h"
 
 using namespace glzsystest;
 
@@ -912,7 +913,10 @@ TEST_F(WindowEditStatesTest, TheCondensationDetailsOfAWindowWithCR) {
   EXPECT_GT(std::stod(cells[3][2]), 0.0);
   EXPECT_TRUE(note.empty());
 
-  // The temperature view comes from the window model builder: without it Normal only.
+  // The temperature view comes from the window model builder registered at start-up: without
+  // one, Normal only.
+  CWindowEdit::SetTemperatureViewMaker(nullptr);
+  editor->ShowResults();
   auto* display = static_cast<QComboBox*>(editor->Control(1277));
   EXPECT_FALSE(display->isEnabled());
   struct FakeView : WindowTemperatureView {
@@ -951,7 +955,7 @@ TEST_F(WindowEditStatesTest, TheCondensationDetailsOfAWindowWithCR) {
   EXPECT_EQ(editor->DisplayMode(), 0);
   EXPECT_FALSE(display->isEnabled());
   EXPECT_TRUE(editor->PictureView()->isVisible());
-  CWindowEdit::SetTemperatureViewMaker(nullptr);
+  CWindowEdit::SetTemperatureViewMaker(MakeWindowTemperatureView);
   CTagList::SetReader(nullptr);
 }
 

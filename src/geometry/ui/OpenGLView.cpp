@@ -1,0 +1,253 @@
+#include "geometry/ui/OpenGLView.h"
+
+#include <GL/gl.h>
+
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QOpenGLContext>
+#include <QPainter>
+#include <QSurfaceFormat>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+#include <exception>
+
+#include "geometry/ui/QtFacePainter.h"
+
+namespace {
+
+// The editor's grey behind the picture.
+constexpr float kGrey = 201.0f / 255.0f;
+
+// The face's polygons straight into the current GL context.
+class ImmediateGLSink : public GLSink {
+ public:
+  void BeginPolygon() override { glBegin(GL_POLYGON); }
+  void Colour(float r, float g, float b) override { glColor3f(r, g, b); }
+  void Vertex(double x, double y, double z) override { glVertex3d(x, y, z); }
+  void EndPolygon() override { glEnd(); }
+};
+
+// Every band and centre of glass of the face with the temperatures clamped to the legend's
+// range, so values outside it take the end colours instead of black or white.
+void DrawZoneClamped(const CDivisionZone& zone, GLSink& sink, const TemperatureLegend& legend) {
+  for (int b = 0; b < 8; ++b) zone.Band(b).Draw(sink, legend, true);
+  if (!zone.Centre3D().points.empty()) zone.Centre3D().Draw(sink, legend, CWorkCorSys{}, true);
+}
+
+void DrawFaceClamped(const CSingleSurfaceWindow& face, GLSink& sink, const TemperatureLegend& legend) {
+  for (int i = 0; i < face.Zones().GetSize(); ++i) {
+    const auto* frame = dynamic_cast<const CFrameZone*>(face.Zones().At(i));
+    if (!frame) continue;
+    DrawZoneClamped(*frame, sink, legend);
+    for (int j = 0; j < frame->GetGlassZone().GetSize(); ++j)
+      if (const auto* glass = dynamic_cast<const CDivisionZone*>(frame->GetGlassZone().At(j)))
+        DrawZoneClamped(*glass, sink, legend);
+  }
+}
+
+}  // namespace
+
+COpenGLView::COpenGLView(QWidget* parent) : QOpenGLWidget(parent) {
+  // The picture is drawn with the fixed-function pipeline: a compatibility-profile context.
+  QSurfaceFormat format;
+  format.setRenderableType(QSurfaceFormat::OpenGL);
+  format.setProfile(QSurfaceFormat::CompatibilityProfile);
+  format.setVersion(2, 1);
+  format.setDepthBufferSize(24);
+  format.setSamples(0);
+  setFormat(format);
+  setMinimumSize(120, 90);
+  camera_.SetDefaultCamera(std::max(width(), 1), std::max(height(), 1));
+  UpdateCursor();
+}
+
+COpenGLView::~COpenGLView() = default;
+
+int COpenGLView::SetWindow(WindowFaceSource& window) {
+  DeleteModel();
+  model_ = std::make_unique<CSingleSurfaceWindow>();
+  int built = 0;
+  try {
+    built = model_->BuildFromWindow(window);
+    buildError_ = built ? std::string() : model_->GetBuildError();
+  } catch (const std::exception& e) {
+    buildError_ = e.what();
+  }
+  modelBuilt_ = built == 1;
+  update();
+  return modelBuilt_ ? 1 : 0;
+}
+
+void COpenGLView::SetModel(std::unique_ptr<CSingleSurfaceWindow> face) {
+  model_ = std::move(face);
+  modelBuilt_ = model_ != nullptr;
+  buildError_.clear();
+  update();
+}
+
+int COpenGLView::BuildTestModel() {
+  model_ = std::make_unique<CSingleSurfaceWindow>();
+  model_->BuildTestModel();
+  modelBuilt_ = true;
+  buildError_.clear();
+  update();
+  return 1;
+}
+
+void COpenGLView::DeleteModel() {
+  model_.reset();
+  modelBuilt_ = false;
+  update();
+}
+
+void COpenGLView::FitModelInView() {
+  if (!model_) return;
+  camera_.FitModel(model_->GetBoundingBox());
+  update();
+}
+
+void COpenGLView::ResetView() {
+  camera_.ResetView();
+  update();
+}
+
+void COpenGLView::SetLegendRange(float minimum, float maximum) {
+  legend_.minimum = minimum;
+  legend_.maximum = maximum;
+  emit LegendChanged();
+  update();
+}
+
+void COpenGLView::initializeGL() {
+  if (!context() || !context()->isValid()) {
+    contextError_ = QStringLiteral("Failed to create OpenGL context!");
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Window"), contextError_, QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+    return;
+  }
+  glClearDepth(1.0);
+  glEnable(GL_DEPTH_TEST);
+  // Opaque, so the widget does not show through to what lies behind it.
+  glClearColor(kGrey, kGrey, kGrey, 1.0f);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  glFrontFace(GL_CCW);
+  glShadeModel(GL_SMOOTH);
+  glDisable(GL_LIGHTING);
+  glDisable(GL_DITHER);
+}
+
+void COpenGLView::resizeGL(int w, int h) {
+  // The projection follows the picture's size; the fitted camera keeps its place.
+  camera_.OnResize(std::max(w, 1), std::max(h, 1));
+}
+
+void COpenGLView::paintGL() {
+  if (!contextError_.isEmpty()) return;
+  // Nothing may escape into Qt's paint handling: a fault in a face shows as an empty picture.
+  try {
+    RenderScene();
+  } catch (...) {
+    glClearColor(kGrey, kGrey, kGrey, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  }
+}
+
+void COpenGLView::RenderScene() {
+  // The viewport in device pixels; the camera keeps the logical size the mouse works in.
+  const qreal ratio = devicePixelRatioF();
+  glViewport(0, 0, static_cast<GLsizei>(width() * ratio), static_cast<GLsizei>(height() * ratio));
+  glClearColor(kGrey, kGrey, kGrey, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  if (!model_ || !modelBuilt_) return;
+  const GLMatrix projection = camera_.ProjectionMatrix(), modelView = camera_.ModelView();
+  glMatrixMode(GL_PROJECTION);
+  glLoadMatrixd(projection.data());
+  glMatrixMode(GL_MODELVIEW);
+  glLoadMatrixd(modelView.data());
+  ImmediateGLSink sink;
+  DrawFaceClamped(*model_, sink, legend_);
+  glFlush();
+}
+
+void COpenGLView::UpdateCursor() {
+  switch (camera_.MouseMode()) {
+    case ViewCamera::kZoom: setCursor(Qt::SizeVerCursor); break;
+    case ViewCamera::kRotate: setCursor(Qt::OpenHandCursor); break;
+    case ViewCamera::kPan: setCursor(Qt::SizeAllCursor); break;
+    default: break;
+  }
+}
+
+void COpenGLView::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return QOpenGLWidget::mousePressEvent(event);
+  const QPoint p = event->position().toPoint();
+  camera_.SetDragStart(p.x(), p.y());
+  camera_.BeginDrag();
+}
+
+void COpenGLView::mouseMoveEvent(QMouseEvent* event) {
+  if (!camera_.IsDragging()) return QOpenGLWidget::mouseMoveEvent(event);
+  const QPoint p = event->position().toPoint();
+  if (camera_.OnMouseDrag(p.x(), p.y())) update();
+}
+
+void COpenGLView::mouseReleaseEvent(QMouseEvent* event) {
+  camera_.ClearStateFlag();
+  QOpenGLWidget::mouseReleaseEvent(event);
+}
+
+void COpenGLView::mouseDoubleClickEvent(QMouseEvent*) { ResetView(); }
+
+void COpenGLView::wheelEvent(QWheelEvent* event) {
+  const int d = event->angleDelta().y();
+  if (d == 0) return;
+  if (camera_.ZoomByWheel(d > 0)) update();
+  event->accept();
+}
+
+CTemperatureLegendBar::CTemperatureLegendBar(const COpenGLView& view, QWidget* parent) : QWidget(parent), view_(view) {
+  setMinimumHeight(82);
+  setAutoFillBackground(false);
+}
+
+void CTemperatureLegendBar::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), QColor(201, 201, 201));
+  TemperatureLegend legend = view_.Legend();
+  const int w = width();
+  legend.x = w / 20;
+  legend.width = 18 * w / 20;
+  legend.height = 16;
+  legend.y = 40;
+  QtFacePainter painter(p);
+  legend.Draw(painter);
+  QFont font("SansSerif");
+  font.setPixelSize(13);
+  p.setFont(font);
+  p.setPen(Qt::black);
+  p.drawText(QRect(0, legend.y + legend.height + 4, w, 20), Qt::AlignCenter, QString::fromStdString(legend.caption));
+}
+
+CWindowTemperaturePanel::CWindowTemperaturePanel(QWidget* parent)
+    : QWidget(parent),
+      message_(new QLabel(this)),
+      view_(new COpenGLView(this)),
+      legend_(new CTemperatureLegendBar(*view_, this)) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  message_->setWordWrap(true);
+  message_->setVisible(false);
+  layout->addWidget(message_);
+  layout->addWidget(view_, 1);
+  layout->addWidget(legend_);
+  connect(view_, &COpenGLView::LegendChanged, legend_, qOverload<>(&QWidget::update));
+}
+
+void CWindowTemperaturePanel::ShowMessage(const QString& text) {
+  message_->setText(text);
+  message_->setVisible(!text.isEmpty());
+}
+
+QString CWindowTemperaturePanel::Message() const { return message_->text(); }

@@ -1,0 +1,98 @@
+#pragma once
+// The three-dimensional view of a window face: its temperature bands in the legend's colours on
+// the grey of the editor, seen through the view camera (fitted to the face, turned, zoomed and
+// panned by the mouse), with the temperature legend in a bar below it.
+#include <QOpenGLWidget>
+#include <QLabel>
+#include <QWidget>
+#include <memory>
+#include <string>
+
+#include "geometry/SingleSurfaceWindow.h"
+#include "geometry/ViewCamera.h"
+
+class COpenGLView : public QOpenGLWidget {
+  Q_OBJECT
+ public:
+  explicit COpenGLView(QWidget* parent = nullptr);
+  ~COpenGLView() override;
+
+  // Builds a new face from the window; 1 built, 0 failed (the reason in BuildError). A face
+  // that failed stays until DeleteModel and is not drawn.
+  int SetWindow(WindowFaceSource& window);
+  // Takes a face built elsewhere (face builders that need more than a WindowFaceSource).
+  void SetModel(std::unique_ptr<CSingleSurfaceWindow> face);
+  // The built-in 600 x 450 test window.
+  int BuildTestModel();
+  void DeleteModel();
+  const CSingleSurfaceWindow* Model() const { return model_.get(); }
+  const std::string& BuildError() const { return buildError_; }
+  void FitModelInView();
+
+  void SetLegendRange(float minimum, float maximum);
+  void SetTemperatureRange(float minimum, float maximum) { SetLegendRange(minimum, maximum); }
+  const TemperatureLegend& Legend() const { return legend_; }
+
+  ViewCamera& Camera() { return camera_; }
+  int SetMouseMode(int mode) { return camera_.SetMouseMode(mode); }
+  void ResetView();
+  // Empty while the GL context works; otherwise the message shown when it failed.
+  const QString& ContextError() const { return contextError_; }
+
+ signals:
+  void LegendChanged();
+
+ protected:
+  void initializeGL() override;
+  void resizeGL(int w, int h) override;
+  void paintGL() override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+
+ private:
+  void RenderScene();
+  void UpdateCursor();
+
+  std::unique_ptr<CSingleSurfaceWindow> model_;
+  bool modelBuilt_ = false;
+  std::string buildError_;
+  ViewCamera camera_;
+  TemperatureLegend legend_;
+  bool cameraSet_ = false;
+  bool fitPending_ = false;
+  QString contextError_;
+};
+
+// The legend bar of a view's temperature scale with its caption, in the view's grey.
+class CTemperatureLegendBar : public QWidget {
+  Q_OBJECT
+ public:
+  explicit CTemperatureLegendBar(const COpenGLView& view, QWidget* parent = nullptr);
+  QSize sizeHint() const override { return {400, 82}; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  const COpenGLView& view_;
+};
+
+// The view and its legend bar, one above the other.
+class CWindowTemperaturePanel : public QWidget {
+  Q_OBJECT
+ public:
+  explicit CWindowTemperaturePanel(QWidget* parent = nullptr);
+  COpenGLView& View() { return *view_; }
+  CTemperatureLegendBar& LegendBar() { return *legend_; }
+  // A line above the picture saying why there is no face; empty hides it.
+  void ShowMessage(const QString& text);
+  QString Message() const;
+
+ private:
+  QLabel* message_;
+  COpenGLView* view_;
+  CTemperatureLegendBar* legend_;
+};

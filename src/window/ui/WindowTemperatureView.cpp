@@ -1,0 +1,32 @@
+#include "window/ui/WindowTemperatureView.h"
+
+#include "geometry/ui/OpenGLView.h"
+#include "window/F5Set.h"
+#include "window/WindowFaceSource.h"
+
+CWindowTemperatureView::CWindowTemperatureView(QWidget* parent) : panel_(new CWindowTemperaturePanel(parent)) {}
+
+QWidget* CWindowTemperatureView::Widget() { return panel_; }
+
+bool CWindowTemperatureView::SetWindow(CF5Set* window) {
+  COpenGLView& view = panel_->View();
+  if (!window) {
+    view.DeleteModel();
+    panel_->ShowMessage({});
+    return false;
+  }
+  CF5SetFaceSource source(*window);
+  if (view.SetWindow(source) != 1) {
+    const QString reason = QString::fromStdString(view.BuildError());
+    view.DeleteModel();
+    panel_->ShowMessage(QStringLiteral("The temperature picture of this window cannot be built: ") + reason);
+    return false;
+  }
+  panel_->ShowMessage({});
+  view.FitModelInView();
+  return true;
+}
+
+std::unique_ptr<WindowTemperatureView> MakeWindowTemperatureView(QWidget* parent) {
+  return std::make_unique<CWindowTemperatureView>(parent);
+}

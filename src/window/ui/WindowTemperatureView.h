@@ -1,0 +1,22 @@
+#pragma once
+// The window editor's temperature view: the face of the shown window in three dimensions,
+// built from its frame and divider records' KALDE results.
+#include <memory>
+
+#include "window/ui/WindowEdit.h"
+
+class CWindowTemperaturePanel;
+
+class CWindowTemperatureView : public WindowTemperatureView {
+ public:
+  explicit CWindowTemperatureView(QWidget* parent);
+  QWidget* Widget() override;
+  // Builds and fits the face; when it cannot be built the view is emptied and says why.
+  bool SetWindow(CF5Set* window) override;
+  CWindowTemperaturePanel& Panel() { return *panel_; }
+
+ private:
+  CWindowTemperaturePanel* panel_;
+};
+
+std::unique_ptr<WindowTemperatureView> MakeWindowTemperatureView(QWidget* parent);

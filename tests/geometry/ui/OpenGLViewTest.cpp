@@ -1,0 +1,226 @@
+// The three-dimensional view drawn through a real GL context (under Xvfb): the grey behind
+// the face, the legend colour of a patch of one temperature, nothing outside the face's box.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "geometry/ui/OpenGLView.h"
+
+namespace {
+
+QApplication& App() {
+  static int argc = 1;
+  static char name[] = "test";
+  static char* argv[] = {name, nullptr};
+  static QApplication app(argc, argv);
+  return app;
+}
+
+// A window of one or two lites whose frame and mullion profiles come from tags in memory.
+struct MemoryWindow : WindowFaceSource {
+  double width = 1200, height = 900;
+  int frames = 4, across = 1, up = 1;
+  std::map<std::string, ProfileTagList> files;
+
+  // With flat set every profile node has that one temperature.
+  explicit MemoryWindow(int layout, const double* flat = nullptr) {
+    if (layout == 2) frames = 7, across = 2;
+    if (layout == 3) frames = 7, up = 2;
+    CDPolyLine3DWithTemp f, m, d;
+    f.MakeTestProfile(-5, 10, 18, 60, 70, 63.5);
+    m.MakeTestDividerProfile(0, 12, 19, 70, 90, 63.5);
+    d.MakeTestDividerProfile(2, 14, 19, 20, 25, 63.5);
+    if (flat)
+      for (auto* p : {&f, &m, &d}) p->SetLinearTemperatures(*flat, *flat);
+    for (int i = 0; i < frames; ++i) files[FramePath(i)] = Tags(i == 3 && frames == 7 ? m : f);
+    for (int l = 0; l < 2; ++l) files["/lib/divider" + std::to_string(l)] = Tags(d);
+  }
+  static std::string FramePath(int i) { return "/lib/frame" + std::to_string(i); }
+  static ProfileTagList Tags(const CDPolyLine3DWithTemp& p) {
+    ProfileTagList t = p.ToTags();
+    return {ProfileTag{"SHGC Exterior", {{1, 2, 3, 1}}}, t[0], t[1]};
+  }
+  double GetWidth() override { return width; }
+  double GetHeight() override { return height; }
+  void GetFrameInfo(int& n, int& a, int& u) override { n = frames, a = across, u = up; }
+  int GetNumDividers(int, bool) override { return 0; }
+  std::string GetFrameKaldeFile(int i) override { return FramePath(i); }
+  std::string GetDividerKaldeFile(int l) override { return "/lib/divider" + std::to_string(l); }
+  bool ReadTags(const std::string& path, ProfileTagList& tags) override {
+    const auto it = files.find(path);
+    if (it == files.end()) return false;
+    tags = it->second;
+    return true;
+  }
+};
+
+struct WithApp {
+  WithApp() { App(); }
+};
+
+struct Shown : WithApp {
+  COpenGLView view;
+  Shown() {
+    view.resize(480, 360);
+    view.show();
+    QApplication::processEvents();
+  }
+  QImage Grab() { return view.grabFramebuffer().convertToFormat(QImage::Format_RGB32); }
+};
+
+// The screen rectangle (image rows, y down) that holds the eight corners of the face's box.
+QRect ProjectedBox(COpenGLView& view, int height) {
+  const CBox b = view.Model()->GetBoundingBox();
+  double x0 = 1e300, x1 = -1e300, y0 = 1e300, y1 = -1e300;
+  for (int k = 0; k < 8; ++k) {
+    CDPoint3D w;
+    EXPECT_TRUE(view.Camera().ProjectPoint(
+        {k & 1 ? b.max.x : b.min.x, k & 2 ? b.max.y : b.min.y, k & 4 ? b.max.z : b.min.z}, w));
+    x0 = std::min(x0, w.x), x1 = std::max(x1, w.x);
+    y0 = std::min(y0, height - w.y), y1 = std::max(y1, height - w.y);
+  }
+  return QRect(QPoint(int(std::floor(x0)) - 1, int(std::floor(y0)) - 1), QPoint(int(std::ceil(x1)) + 1, int(std::ceil(y1)) + 1));
+}
+
+void ExpectOnlyGreyOutside(const QImage& image, const QRect& box) {
+  int stray = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (!box.contains(x, y) && image.pixel(x, y) != qRgb(201, 201, 201)) ++stray;
+  EXPECT_EQ(stray, 0) << "pixels drawn outside " << box.x() << "," << box.y() << " " << box.width() << "x" << box.height();
+}
+
+void ExpectColour(const QImage& image, const QPoint& p, FaceColour c) {
+  const QColor got = image.pixelColor(p);
+  EXPECT_NEAR(got.red(), c.r, 1) << p.x() << "," << p.y();
+  EXPECT_NEAR(got.green(), c.g, 1) << p.x() << "," << p.y();
+  EXPECT_NEAR(got.blue(), c.b, 1) << p.x() << "," << p.y();
+}
+
+// Image pixel of a model point.
+QPoint Pixel(COpenGLView& view, const CDPoint3D& p, int height) {
+  CDPoint3D w;
+  EXPECT_TRUE(view.Camera().ProjectPoint(p, w));
+  return QPoint(int(std::floor(w.x)), height - 1 - int(std::floor(w.y)));
+}
+
+// With FENRIK_SAVE_IMAGES set, the pictures are kept in the test's folder for a look.
+void Keep(const QImage& image, const char* name) {
+  if (qEnvironmentVariableIsSet("FENRIK_SAVE_IMAGES")) image.save(name);
+}
+
+}  // namespace
+
+TEST(OpenGLViewTest, TestModelThroughTheView) {
+  Shown s;
+  ASSERT_TRUE(s.view.ContextError().isEmpty()) << s.view.ContextError().toStdString();
+  ASSERT_EQ(s.view.BuildTestModel(), 1);
+  s.view.FitModelInView();
+  s.view.SetTemperatureRange(-5, 35);
+  const QImage image = s.Grab();
+  ASSERT_EQ(image.size(), QSize(480, 360));
+  Keep(image, "opengl_test_model.png");
+  EXPECT_EQ(image.pixel(0, 0), qRgb(201, 201, 201));
+  EXPECT_EQ(image.pixel(479, 359), qRgb(201, 201, 201));
+  const QRect box = ProjectedBox(s.view, 360);
+  EXPECT_TRUE(QRect(0, 0, 480, 360).contains(box));
+  ExpectOnlyGreyOutside(image, box);
+  // Something of the face is drawn inside it.
+  EXPECT_NE(image.pixel(240, 180), qRgb(201, 201, 201));
+  // The bottom frame runs -5 .. 5 and the top 5 .. 15: blue below, green above.
+  const QColor bottom = image.pixelColor(Pixel(s.view, {300, 3, 0}, 360));
+  const QColor top = image.pixelColor(Pixel(s.view, {300, 447, 0}, 360));
+  EXPECT_GT(bottom.blue(), 200);
+  EXPECT_LT(bottom.green(), top.green());
+}
+
+TEST(OpenGLViewTest, TwoLiteWindowThroughTheView) {
+  Shown s;
+  ASSERT_TRUE(s.view.ContextError().isEmpty());
+  MemoryWindow window(2);
+  ASSERT_EQ(s.view.SetWindow(window), 1) << s.view.BuildError();
+  s.view.FitModelInView();
+  s.view.SetTemperatureRange(-5, 20);
+  const QImage image = s.Grab();
+  Keep(image, "opengl_two_lites.png");
+  EXPECT_EQ(image.pixel(0, 0), qRgb(201, 201, 201));
+  ExpectOnlyGreyOutside(image, ProjectedBox(s.view, 360));
+  // The middle of each lite's glass.
+  const double mid[2] = {300, 900};
+  for (double x : mid) EXPECT_NE(image.pixel(Pixel(s.view, {x, 450, 0}, 360)), qRgb(201, 201, 201));
+  // Temperatures outside the range take the end colours, never black or white.
+  s.view.SetTemperatureRange(30, 40);
+  const QImage cold = s.Grab();
+  int blackOrWhite = 0;
+  for (int y = 0; y < cold.height(); ++y)
+    for (int x = 0; x < cold.width(); ++x)
+      if (cold.pixel(x, y) == qRgb(0, 0, 0) || cold.pixel(x, y) == qRgb(255, 255, 255)) ++blackOrWhite;
+  EXPECT_EQ(blackOrWhite, 0);
+  ExpectColour(cold, QPoint(240, 180), {0, 0, 255});
+}
+
+// A window whose profiles all carry 12 degrees: every point of the face has the legend colour
+// of 12, at the glass, the frame and the mullion alike.
+TEST(OpenGLViewTest, FlatWindowHasTheLegendColourOfItsTemperature) {
+  Shown s;
+  const double t = 12;
+  MemoryWindow window(2, &t);
+  ASSERT_EQ(s.view.SetWindow(window), 1) << s.view.BuildError();
+  s.view.FitModelInView();
+  s.view.SetTemperatureRange(-5, 35);
+  const QImage image = s.Grab();
+  Keep(image, "opengl_flat.png");
+  const FaceColour c = s.view.Legend().TemperatureToColour(12.0f);
+  for (const CDPoint3D p : {CDPoint3D{300, 450, 0}, CDPoint3D{900, 450, 0}, CDPoint3D{600, 450, 0},
+                            CDPoint3D{20, 20, 0}, CDPoint3D{1180, 880, 0}, CDPoint3D{600, 20, 0}})
+    ExpectColour(image, Pixel(s.view, p, 360), c);
+  ExpectOnlyGreyOutside(image, ProjectedBox(s.view, 360));
+}
+
+TEST(OpenGLViewTest, FailedBuildDrawsOnlyTheBackground) {
+  Shown s;
+  MemoryWindow window(1);
+  window.files.erase(MemoryWindow::FramePath(2));
+  EXPECT_EQ(s.view.SetWindow(window), 0);
+  EXPECT_FALSE(s.view.BuildError().empty());
+  s.view.FitModelInView();
+  const QImage image = s.Grab();
+  int stray = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) stray += image.pixel(x, y) != qRgb(201, 201, 201);
+  EXPECT_EQ(stray, 0);
+}
+
+// The panel as the editor shows it: the picture above, the legend bar with its labels and
+// caption below, both on the editor's grey.
+TEST(OpenGLViewTest, PanelWithLegendBar) {
+  App();
+  CWindowTemperaturePanel panel;
+  panel.resize(500, 440);
+  panel.show();
+  QApplication::processEvents();
+  ASSERT_EQ(panel.View().BuildTestModel(), 1);
+  panel.View().FitModelInView();
+  panel.View().SetTemperatureRange(-5, 15);
+  QApplication::processEvents();
+  const QImage image = panel.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  Keep(image, "opengl_panel.png");
+  const int barTop = panel.LegendBar().y() + 40;
+  // The bar runs from the coldest colour at its left to the warmest at its right.
+  const int left = 500 / 20 + 2, right = 500 / 20 + 18 * 500 / 20 - 3;
+  const QColor cold = image.pixelColor(left, barTop + 12), warm = image.pixelColor(right, barTop + 12);
+  EXPECT_TRUE(cold.blue() == 255 && cold.red() == 0 && cold.green() < 10) << cold.name().toStdString();
+  EXPECT_TRUE(warm.red() == 255 && warm.blue() == 0 && warm.green() < 20) << warm.name().toStdString();
+  // The labels stand above the bar, inside the panel.
+  int dark = 0;
+  for (int y = barTop - 36; y < barTop - 20; ++y)
+    for (int x = 0; x < 500; ++x) dark += image.pixelColor(x, y).lightness() < 60;
+  EXPECT_GT(dark, 50);
+  EXPECT_EQ(image.pixel(2, barTop + 8), qRgb(201, 201, 201));
+  panel.ShowMessage("The temperature picture of this window cannot be built");
+  EXPECT_EQ(panel.Message(), "The temperature picture of this window cannot be built");
+}

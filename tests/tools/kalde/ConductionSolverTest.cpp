@@ -1,0 +1,239 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "ConductionModel.h"
+#include "ConductionSolver.h"
+#include "ModelText.h"
+
+using namespace kalde;
+
+namespace {
+
+SolveResult Solve(const TestModel& model)
+{
+    return SolveConduction(ReadConductionModel(model.Text()));
+}
+
+const TagResult& Frame(const SolveResult& r)
+{
+    for (const TagResult& t : r.tags)
+        if (t.tag == "Frame")
+            return t;
+    throw std::runtime_error("no Frame tag");
+}
+
+double SlabU(double hOut, double t_mm, double k, double hIn)
+{
+    return 1.0 / (1.0 / hOut + t_mm / 1000.0 / k + 1.0 / hIn);
+}
+
+// Air and cavity relations of ISO 15099 written out for the 1D check (rectangular cavity, heat
+// flowing horizontally, tall enough for the vertical-gap correlation).
+double CavityConductance1D(double L, double height, double tHot, double tCold, double e1, double e2)
+{
+    const double tm = (tHot + tCold) / 2, dT = std::fabs(tHot - tCold);
+    const double lambda = 2.873e-3 + 7.76e-5 * tm, mu = 3.723e-6 + 4.94e-8 * tm;
+    const double cp = 1002.737 + 1.2324e-2 * tm, rho = 101325.0 * 0.02897 / (8.314 * tm);
+    const double ra = rho * rho * L * L * L * 9.81 * cp * dT / (tm * mu * lambda);
+    const double a = height / L;
+    const double nu1 = ra > 5e4 ? 0.0673838 * std::cbrt(ra)
+                     : ra > 1e4 ? 0.028154 * std::pow(ra, 0.4134)
+                                : 1 + 1.7596678e-10 * std::pow(ra, 2.2984755);
+    const double nu = std::max({nu1, 0.242 * std::pow(ra / a, 0.272), 1.0});
+    const double x = L / height;
+    const double F = 0.5 * (1 + std::sqrt(1 + x * x) - x);
+    const double hr = 4 * 5.6697e-8 * tm * tm * tm / (1 / e1 + 1 / e2 - 2 + 1 / F);
+    return nu * lambda / L + hr;
+}
+
+} // namespace
+
+TEST(ConductionSolver, UniformSlabGivesTheSeriesU)
+{
+    const struct {
+        double t, k, hOut, hIn;
+        int mesh;
+    } cases[] = {
+        {10, 0.14, 26, 8, 4}, {3, 1.0, 26, 3.12, 6}, {50, 0.03, 15, 7.7, 5}, {0.2, 160, 26, 8, 3},
+    };
+    for (const auto& c : cases) {
+        TestModel m;
+        m.meshLevel = c.mesh;
+        m.hOut = c.hOut;
+        m.hIn = c.hIn;
+        m.Material("Solid", c.k);
+        m.polygons.push_back(Rectangle("Solid", 0, c.t, 0, 100, "ShadeOutE", "ShadeInE"));
+        const SolveResult r = Solve(m);
+        const TagResult& f = Frame(r);
+        const double expected = SlabU(c.hOut, c.t, c.k, c.hIn);
+        EXPECT_NEAR(f.uProjected, expected, 0.005 * expected) << "t " << c.t << " k " << c.k;
+        EXPECT_NEAR(f.uTotal, expected, 0.005 * expected);
+        EXPECT_DOUBLE_EQ(f.projectedLength, 100.0);
+        EXPECT_DOUBLE_EQ(f.totalLength, 100.0);
+        EXPECT_DOUBLE_EQ(f.deltaT, 39.0);
+        EXPECT_GT(f.heatFlow, 0.0) << "heat enters from the warm side";
+        EXPECT_NEAR(r.energyImbalance, 0.0, 1e-6 * std::fabs(f.heatFlow));
+    }
+}
+
+TEST(ConductionSolver, MaterialsSideBySideGiveTheAreaWeightedU)
+{
+    // A thin wall of two materials one above the other: 2D effects stay at the join.
+    const struct {
+        double k1, k2, h1, h2;
+    } cases[] = {{0.14, 1.0, 300, 300}, {0.03, 0.5, 200, 600}, {0.2, 0.2, 100, 100}};
+    for (const auto& c : cases) {
+        TestModel m;
+        m.meshLevel = 6;
+        m.Material("A", c.k1);
+        m.Material("B", c.k2);
+        m.polygons.push_back(Rectangle("A", 0, 4, 0, c.h1, "ShadeOutE", "ShadeInE"));
+        m.polygons.push_back(Rectangle("B", 0, 4, c.h1, c.h1 + c.h2, "ShadeOutE", "ShadeInE"));
+        const TagResult& f = Frame(Solve(m));
+        const double expected = (c.h1 * SlabU(26, 4, c.k1, 8) + c.h2 * SlabU(26, 4, c.k2, 8)) / (c.h1 + c.h2);
+        EXPECT_NEAR(f.uProjected, expected, 0.005 * expected) << c.k1 << " / " << c.k2;
+        EXPECT_DOUBLE_EQ(f.projectedLength, c.h1 + c.h2);
+    }
+}
+
+TEST(ConductionSolver, ClosedCavityBetweenPlatesGivesTheIsoCavityConductance)
+{
+    const struct {
+        double gap, height, e1, e2;
+    } cases[] = {{12, 100, 0.9, 0.9}, {6, 80, 0.9, 0.1}, {20, 200, 0.5, 0.84}};
+    for (const auto& c : cases) {
+        TestModel m;
+        m.meshLevel = 6;
+        m.Material("Plate", 0.16);
+        m.Material("Air", 0.025, true);
+        m.polygons.push_back(Rectangle("Plate", 0, 4, 0, c.height, "ShadeOutE", ""));
+        TestPolygon cavity = Rectangle("Air", 4, 4 + c.gap, 0, c.height, "", "");
+        cavity.segments.push_back({{4, c.height}, {4, 0}, "Frame Cavity Surface", "", c.e1});
+        cavity.segments.push_back({{4 + c.gap, 0}, {4 + c.gap, c.height}, "Frame Cavity Surface", "", c.e2});
+        m.polygons.push_back(cavity);
+        m.polygons.push_back(Rectangle("Plate", 4 + c.gap, 8 + c.gap, 0, c.height, "", "ShadeInE"));
+        const SolveResult r = Solve(m);
+
+        // The same wall in one dimension, iterated on the cavity's wall temperatures.
+        double C = 2.0, U = 0.0;
+        for (int i = 0; i < 200; ++i) {
+            U = 1.0 / (1 / 26.0 + 0.004 / 0.16 + 1 / C + 0.004 / 0.16 + 1 / 8.0);
+            const double q = U * 39.0;
+            const double hot = 21 - q * (1 / 8.0 + 0.004 / 0.16) + 273.15;
+            const double cold = -18 + q * (1 / 26.0 + 0.004 / 0.16) + 273.15;
+            C = CavityConductance1D(c.gap / 1000, c.height / 1000, hot, cold, c.e2, c.e1);
+        }
+        const TagResult& f = Frame(r);
+        EXPECT_NEAR(f.uProjected, U, 0.005 * U) << "gap " << c.gap;
+        ASSERT_EQ(r.cavities.size(), 1u);
+        EXPECT_EQ(r.cavities[0].direction, "Left") << "heat flows from the warm right side";
+        EXPECT_NEAR(r.cavities[0].hConvection + r.cavities[0].hRadiation, C, 0.005 * C);
+    }
+}
+
+TEST(ConductionSolver, CavityHeatFlowDirectionFollowsTheWarmSide)
+{
+    // A cavity between a bottom and a top plate: heat flowing up convects, flowing down not.
+    for (bool warmBelow : {true, false}) {
+        TestModel m;
+        m.meshLevel = 6;
+        m.Material("Plate", 0.16);
+        m.Material("Air", 0.025, true);
+        TestPolygon bottom{"Plate", {{0, 0}, {100, 0}, {100, 4}, {0, 4}}, {}};
+        bottom.segments.push_back({{0, 0}, {100, 0}, warmBelow ? "ShadeInE" : "ShadeOutE", "Frame"});
+        TestPolygon air{"Air", {{0, 4}, {100, 4}, {100, 24}, {0, 24}}, {}};
+        TestPolygon top{"Plate", {{0, 24}, {100, 24}, {100, 28}, {0, 28}}, {}};
+        top.segments.push_back({{100, 28}, {0, 28}, warmBelow ? "ShadeOutE" : "ShadeInE", ""});
+        m.polygons = {bottom, air, top};
+        const SolveResult r = Solve(m);
+        ASSERT_EQ(r.cavities.size(), 1u);
+        EXPECT_EQ(r.cavities[0].direction, warmBelow ? "Up" : "Down");
+        if (warmBelow)
+            EXPECT_GT(r.cavities[0].nusselt, 1.5) << "a 20 mm layer heated from below convects";
+        else
+            EXPECT_DOUBLE_EQ(r.cavities[0].nusselt, 1.0);
+    }
+}
+
+TEST(ConductionSolver, HalvingTheMeshChangesUByLessThanHalfAPercent)
+{
+    // The single cell of a cellular shade: a hexagonal cavity with films on its slanted sides
+    // (height 30, inner wall 10, side wall 17), and a slab with a slanted face.
+    auto hexagon = [](int mesh) {
+        TestModel m;
+        m.meshLevel = mesh;
+        m.hIn = 3.12;
+        m.Material("Cavity", 0.099778, true);
+        const TestPoint P1{-8, 15}, P2{0, 0}, P3{10, 0}, P4{18, 15}, P5{10, 30}, P6{0, 30};
+        TestPolygon p{"Cavity", {P1, P2, P3, P4, P5, P6}, {}};
+        p.segments = {{P6, P1, "Frame Cavity Surface", "", 0.9}, {P5, P6, "Frame Cavity Surface", "", 0.9},
+                      {P4, P5, "Frame Cavity Surface", "", 0.9}, {P3, P4, "Frame Cavity Surface", "", 0.9},
+                      {P2, P3, "Frame Cavity Surface", "", 0.9}, {P1, P2, "Frame Cavity Surface", "", 0.9},
+                      {P2, P1, "ShadeOutE", "", 0.9},            {P3, P2, "Adiabatic", "", 0.9},
+                      {P4, P3, "ShadeInE", "Frame", 0.9},        {P5, P4, "ShadeInE", "Frame", 0.9},
+                      {P6, P5, "Adiabatic", "", 0.9},            {P1, P6, "ShadeOutE", "", 0.9}};
+        m.polygons.push_back(p);
+        return m;
+    };
+    auto wedge = [](int mesh) {
+        TestModel m;
+        m.meshLevel = mesh;
+        m.Material("Solid", 0.5);
+        TestPolygon p{"Solid", {{0, 0}, {20, 0}, {30, 40}, {0, 40}}, {}};
+        p.segments = {{{0, 40}, {0, 0}, "ShadeOutE", ""}, {{20, 0}, {30, 40}, "ShadeInE", "Frame"}};
+        m.polygons.push_back(p);
+        return m;
+    };
+    for (auto build : {+hexagon, +wedge}) {
+        const double coarse = Frame(Solve(build(6))).uProjected;
+        const double fine = Frame(Solve(build(7))).uProjected;
+        EXPECT_GT(fine, 0.0);
+        EXPECT_LT(std::fabs(coarse - fine) / fine, 0.005) << coarse << " vs " << fine;
+    }
+    const SolveResult r = Solve(hexagon(6));
+    EXPECT_DOUBLE_EQ(Frame(r).projectedLength, 30.0);
+    EXPECT_NEAR(Frame(r).totalLength, 34.0, 1e-9);
+    ASSERT_EQ(r.cavities.size(), 1u);
+    EXPECT_EQ(r.cavities[0].direction, "Left");
+}
+
+TEST(ConductionModel, RefusesBadModelsWithAMessage)
+{
+    TestModel good;
+    good.Material("Solid", 0.5);
+    good.polygons.push_back(Rectangle("Solid", 0, 5, 0, 50, "ShadeOutE", "ShadeInE"));
+    const std::string text = good.Text();
+    auto replaced = [&](const std::string& from, const std::string& to) {
+        std::string t = text;
+        t.replace(t.find(from), from.size(), to);
+        return t;
+    };
+    const struct {
+        std::string text;
+        const char* message;
+    } cases[] = {
+        {"<KALDE-XML>", "not well-formed"},
+        {"<?xml version=\"1.0\"?><Other/>", "root element"},
+        {replaced("Conductivity=\"0.500000\"", "Conductivity=\"abc\""), "is not a number"},
+        {replaced("Conductivity=\"0.500000\"", "Conductivity=\"0\""), "must be positive"},
+        {replaced("Material=\"Solid\"", "Material=\"Glass\""), "unknown material"},
+        {replaced("BC=\"ShadeOutE\"", "BC=\"Nowhere\""), "unknown boundary condition"},
+        {replaced("x=\"5.000000\"", "x=\"1e999\""), "is not a number"},
+        {replaced("MeshLevel=\"6\"", "MeshLevel=\"40\""), "MeshLevel"},
+        {replaced("Emissivity=\"0.900000\"", "Emissivity=\"0\""), "emissivity"},
+    };
+    for (const auto& c : cases) {
+        try {
+            SolveConduction(ReadConductionModel(c.text));
+            ADD_FAILURE() << "accepted: " << c.message;
+        } catch (const ModelError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+    }
+    // Without any film condition nothing can be solved.
+    TestModel closed;
+    closed.Material("Solid", 0.5);
+    closed.polygons.push_back(Rectangle("Solid", 0, 5, 0, 50, "", ""));
+    EXPECT_THROW(Solve(closed), ModelError);
+}

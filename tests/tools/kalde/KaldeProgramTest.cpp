@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <pugixml.hpp>
+#include <unistd.h>
+
+#include "ModelText.h"
+#include "ProgramRun.h"
+
+namespace fs = std::filesystem;
+using testing_support::SpawnProgram;
+
+namespace {
+
+fs::path Folder()
+{
+    const fs::path folder = fs::path(testing::TempDir()) /
+                            ("kalde_" + std::to_string(getpid()) + "_" +
+                             testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(folder);
+    return folder;
+}
+
+std::string Read(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+std::string SlabModel()
+{
+    TestModel m;
+    m.meshLevel = 5;
+    m.Material("Solid", 0.14);
+    m.Material("Air", 0.025, true);
+    m.polygons.push_back(Rectangle("Solid", 0, 4, 0, 50, "ShadeOutE", ""));
+    m.polygons.push_back(Rectangle("Air", 4, 14, 0, 50, "", ""));
+    m.polygons.push_back(Rectangle("Solid", 14, 18, 0, 50, "", "ShadeInE"));
+    return m.Text();
+}
+
+struct Runner {
+    fs::path folder = Folder();
+    fs::path model = folder / "template.kldx";
+    fs::path log = folder / "template.log";
+
+    testing_support::ProgramRun Run(std::vector<std::string> extra = {})
+    {
+        std::vector<std::string> args = {"-log", log.string(), "-kldx", model.string(), "-saveXML",
+                                         "-rm", "-calc", "-exit"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return SpawnProgram(KALDE_PROGRAM, args, (folder / "err.txt").string());
+    }
+};
+
+// The status and error count as the KALDE runs read them: after the two first lines, the line
+// after the one naming the model.
+std::pair<std::string, std::string> Status(const fs::path& log)
+{
+    const std::vector<std::string> lines = Lines(Read(log));
+    for (std::size_t i = 2; i + 2 < lines.size() + 1 && i < lines.size(); ++i) {
+        std::string upper = lines[i];
+        for (char& c : upper)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (upper.find("TEMPLATE.KLDX") != std::string::npos && i + 2 < lines.size())
+            return {lines[i + 1], lines[i + 2]};
+    }
+    return {};
+}
+
+} // namespace
+
+TEST(KaldeProgram, RunsTheModelAndStoresTheResultsWhereTheRunsReadThem)
+{
+    Runner r;
+    std::ofstream(r.model) << SlabModel();
+    const fs::path passwordFile = r.folder / "pw";
+    std::ofstream(passwordFile) << "quartz-test\n";
+    const auto run = r.Run({"-pwfile", passwordFile.string()});
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(Status(r.log), std::make_pair(std::string("Calculation complete."), std::string("0")));
+    EXPECT_EQ(Read(r.log).find("quartz-test"), std::string::npos) << "the password is never logged";
+
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_file(r.model.c_str()));
+    const pugi::xml_node root = doc.child("KALDE-XML");
+    ASSERT_TRUE(root.child("Polygons")) << "the model itself stays";
+    const pugi::xml_node kase = root.child("Results").child("Case");
+    double projected = 0, total = 0, u = 0;
+    for (pugi::xml_node p : kase.child("U-factors").children("Projection")) {
+        const std::string type = p.child("Length-type").text().get();
+        // the runs take the value of the second attribute
+        const double length = p.child("Length").first_attribute().next_attribute().as_double();
+        if (type == "Projected Y") {
+            projected = length;
+            u = p.child("U-factor").first_attribute().next_attribute().as_double();
+        } else if (type == "Total length") {
+            total = length;
+        }
+    }
+    EXPECT_DOUBLE_EQ(projected, 50.0);
+    EXPECT_DOUBLE_EQ(total, 50.0);
+    EXPECT_GT(u, 1.0);
+    EXPECT_LT(u, 3.5);
+    EXPECT_STREQ(kase.child("FrameCavities").child("FrameCavity").attribute("HeatFlowDirection").value(), "Left");
+
+    // A second run replaces the results rather than adding to them.
+    ASSERT_EQ(r.Run({"-pwfile", passwordFile.string()}).exitCode, 0);
+    pugi::xml_document again;
+    ASSERT_TRUE(again.load_file(r.model.c_str()));
+    int results = 0;
+    for (pugi::xml_node n : again.child("KALDE-XML").children("Results"))
+        (void)n, ++results;
+    EXPECT_EQ(results, 1);
+}
+
+TEST(KaldeProgram, PasswordComesFromTheEnvironmentOrAFileNeverTheCommandLine)
+{
+    Runner r;
+    std::ofstream(r.model) << SlabModel();
+    unsetenv("KALDE_PASSWORD");
+    const auto none = r.Run();
+    EXPECT_EQ(none.exitCode, 3);
+    EXPECT_NE(Status(r.log).first.find("no password"), std::string::npos);
+
+    const auto onLine = r.Run({"-pw", "secret-on-line"});
+    EXPECT_NE(onLine.exitCode, 0);
+    EXPECT_EQ(onLine.errors.find("secret-on-line"), std::string::npos);
+    EXPECT_NE(onLine.errors.find("not taken on the command line"), std::string::npos);
+
+    setenv("KALDE_PASSWORD", "from-environment", 1);
+    const auto env = r.Run();
+    unsetenv("KALDE_PASSWORD");
+    EXPECT_EQ(env.exitCode, 0) << env.errors;
+    EXPECT_EQ(Status(r.log).first, "Calculation complete.");
+    EXPECT_EQ(Read(r.log).find("from-environment"), std::string::npos);
+}
+
+TEST(KaldeProgram, BadModelFailsInTheLogAndExitCode)
+{
+    Runner r;
+    std::string text = SlabModel();
+    text.replace(text.find("Conductivity=\"0.140000\""), 23, "Conductivity=\"fast\"");
+    std::ofstream(r.model) << text;
+    setenv("KALDE_PASSWORD", "pw", 1);
+    const auto bad = r.Run();
+    fs::remove(r.folder / "missing.kldx");
+    const auto missing = SpawnProgram(KALDE_PROGRAM, {"-log", r.log.string(), "-kldx",
+                                                      (r.folder / "missing.kldx").string(), "-calc"},
+                                      (r.folder / "err2.txt").string());
+    unsetenv("KALDE_PASSWORD");
+    EXPECT_EQ(bad.exitCode, 2);
+    EXPECT_EQ(missing.exitCode, 2);
+    // The bad model's text is left as it was.
+    EXPECT_NE(Read(r.model).find("Conductivity=\"fast\""), std::string::npos);
+    EXPECT_EQ(SpawnProgram(KALDE_PROGRAM, {"-kldx"}, (r.folder / "err3.txt").string()).exitCode, 1);
+    EXPECT_EQ(SpawnProgram(KALDE_PROGRAM, {"-bogus"}, (r.folder / "err3.txt").string()).exitCode, 1);
+}

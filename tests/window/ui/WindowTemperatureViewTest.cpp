@@ -1,0 +1,100 @@
+// The window editor's temperature view on window records (under Xvfb): a two-lite window's
+// face built from its frames' KALDE results and drawn; a frame without a readable file empties
+// the view and says why.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <fstream>
+#include <map>
+
+#include "window/WindowTestLibrary.h"
+#include "geometry/ui/OpenGLView.h"
+#include "kalde/TagList.h"
+#include "window/F5Set.h"
+#include "window/ui/WindowTemperatureView.h"
+
+namespace {
+
+void App() {
+  static int argc = 1;
+  static char name[] = "test";
+  static char* argv[] = {name, nullptr};
+  if (!QApplication::instance()) new QApplication(argc, argv);
+}
+
+std::map<std::string, std::vector<CTagNodeList>>& Models() {
+  static std::map<std::string, std::vector<CTagNodeList>> m;
+  return m;
+}
+
+struct FaceLibrary : windowtest::WindowLibrary {
+  FaceLibrary() {
+    Models().clear();
+    CTagList::SetReader([](const std::filesystem::path& path, int, std::vector<CTagNodeList>& tags) {
+      const auto it = Models().find(path.string());
+      if (it == Models().end()) return false;
+      tags = it->second;
+      return true;
+    });
+  }
+  ~FaceLibrary() { CTagList::SetReader(nullptr); }
+  void AddProfileRecord(const char* table, int id, const CDPolyLine3DWithTemp& profile) {
+    AddComponent(table, {id, 2.0f, 2.2f, 50.0f});
+    const std::string file = std::string(table) + std::to_string(id) + ".thm";
+    std::ofstream(dir.path / file) << "model";
+    std::vector<CTagNodeList> lists;
+    for (const ProfileTag& t : profile.ToTags()) {
+      CTagNodeList list(t.name, {});
+      std::int16_t n = 1;
+      for (const ProfileTagNode& p : t.nodes)
+        list.AddNode(CTagData{n++, static_cast<std::int16_t>(p.marker), p.x, p.y, p.temperature});
+      lists.push_back(std::move(list));
+    }
+    Models()[(dir.path / file).string()] = lists;
+    Run(std::string("UPDATE [") + table + "] SET [Filename] = '" + file + "' WHERE [ID] = " + std::to_string(id));
+  }
+};
+
+}  // namespace
+
+TEST(WindowTemperatureViewTest, TwoLiteWindowRecordIsBuiltAndDrawn) {
+  App();
+  FaceLibrary lib;
+  CDPolyLine3DWithTemp frame, mullion;
+  frame.MakeTestProfile(-2, 12, 18, 60, 50, 63.5);
+  mullion.MakeTestDividerProfile(4, 14, 18, 70, 80, 63.5);
+  lib.AddProfileRecord("frame", 1, frame);
+  lib.AddProfileRecord("frame", 2, mullion);
+  lib.AddWindow(7, 100, 1200, 1400, 2);
+  for (int s = 0; s < 7; ++s) lib.AddFrame(7, s, s == 3 ? 2 : 1);
+  CF5Set w;
+  w.Open();
+  ASSERT_TRUE(w.FindIndex(7, 0, false));
+  CWindowTemperatureView view(nullptr);
+  QWidget* panel = view.Widget();
+  panel->resize(480, 440);
+  panel->show();
+  QApplication::processEvents();
+  ASSERT_TRUE(view.SetWindow(&w));
+  EXPECT_TRUE(view.Panel().Message().isEmpty());
+  COpenGLView& gl = view.Panel().View();
+  ASSERT_NE(gl.Model(), nullptr);
+  gl.SetTemperatureRange(-2, 18);
+  const QImage image = gl.grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+  if (qEnvironmentVariableIsSet("FENRIK_SAVE_IMAGES")) panel->grab().save("window_record_view.png");
+  EXPECT_EQ(image.pixel(0, 0), qRgb(201, 201, 201));
+  EXPECT_NE(image.pixel(image.width() / 2, image.height() / 2), qRgb(201, 201, 201));
+
+  // A frame whose KALDE file cannot be read: no face, and the reason above the picture.
+  Models().erase((lib.dir.path / "frame1.thm").string());
+  CF5Set again;
+  again.Open();
+  ASSERT_TRUE(again.FindIndex(7, 0, false));
+  EXPECT_FALSE(view.SetWindow(&again));
+  EXPECT_EQ(gl.Model(), nullptr);
+  EXPECT_FALSE(view.Panel().Message().isEmpty());
+  again.Close();
+  w.Close();
+}

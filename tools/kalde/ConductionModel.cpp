@@ -1,0 +1,164 @@
+#include "ConductionModel.h"
+
+#include <charconv>
+#include <cmath>
+#include <pugixml.hpp>
+
+namespace kalde {
+namespace {
+
+constexpr std::size_t kMaxPolygons = 5000;
+constexpr std::size_t kMaxPoints = 5000;
+
+bool IEquals(const char* a, const char* b)
+{
+    for (; *a && *b; ++a, ++b)
+        if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b)))
+            return false;
+    return *a == *b;
+}
+
+pugi::xml_node Child(pugi::xml_node node, const char* name)
+{
+    for (pugi::xml_node c : node.children())
+        if (IEquals(c.name(), name))
+            return c;
+    return {};
+}
+
+double Number(pugi::xml_node node, const char* attribute, const std::string& where)
+{
+    const pugi::xml_attribute a = node.attribute(attribute);
+    if (!a)
+        throw ModelError(where + ": attribute " + attribute + " is missing");
+    const std::string text = a.value();
+    double value = 0.0;
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    while (begin < end && *begin == ' ')
+        ++begin;
+    if (begin < end && *begin == '+')
+        ++begin;
+    const auto [p, ec] = std::from_chars(begin, end, value);
+    if (ec != std::errc() || p != end || !std::isfinite(value))
+        throw ModelError(where + ": " + attribute + " \"" + text + "\" is not a number");
+    return value;
+}
+
+} // namespace
+
+ConductionModel ReadConductionModel(const std::string& xmlText)
+{
+    pugi::xml_document doc;
+    const pugi::xml_parse_result parsed = doc.load_buffer(xmlText.data(), xmlText.size());
+    if (!parsed)
+        throw ModelError(std::string("the model is not well-formed XML: ") + parsed.description());
+    const pugi::xml_node root = doc.document_element();
+    if (!IEquals(root.name(), "KALDE-XML"))
+        throw ModelError("the root element is not KALDE-XML");
+
+    ConductionModel model;
+    if (const pugi::xml_node mesh = Child(root, "MeshControl"); mesh && mesh.attribute("MeshLevel")) {
+        const double level = Number(mesh, "MeshLevel", "MeshControl");
+        if (level < 1 || level > 12 || level != std::floor(level))
+            throw ModelError("MeshControl: MeshLevel must be a whole number from 1 to 12");
+        model.meshLevel = static_cast<int>(level);
+    }
+
+    for (pugi::xml_node m : Child(root, "Materials").children()) {
+        if (!IEquals(m.name(), "Material"))
+            continue;
+        ModelMaterial material;
+        material.name = m.attribute("Name").value();
+        const std::string where = "material \"" + material.name + "\"";
+        material.conductivity = Number(m, "Conductivity", where);
+        material.cavity = static_cast<bool>(m.attribute("CavityModel")) ||
+                          (m.attribute("Type") && Number(m, "Type", where) == 1);
+        if (!material.cavity && !(material.conductivity > 0.0))
+            throw ModelError(where + ": the conductivity must be positive");
+        model.materials.push_back(material);
+    }
+    for (pugi::xml_node b : Child(root, "BoundaryConditions").children()) {
+        if (!IEquals(b.name(), "BoundaryCondition"))
+            continue;
+        ModelBoundaryCondition bc;
+        bc.name = b.attribute("Name").value();
+        const std::string where = "boundary condition \"" + bc.name + "\"";
+        bc.type = static_cast<int>(Number(b, "Type", where));
+        bc.h = b.attribute("H") ? Number(b, "H", where) : 0.0;
+        bc.temperature = b.attribute("Temperature") ? Number(b, "Temperature", where) : 0.0;
+        if (bc.h < 0.0)
+            throw ModelError(where + ": H must not be negative");
+        model.conditions.push_back(bc);
+    }
+    auto findMaterial = [&](const std::string& name) {
+        for (std::size_t i = 0; i < model.materials.size(); ++i)
+            if (model.materials[i].name == name)
+                return static_cast<int>(i);
+        return -1;
+    };
+    auto findCondition = [&](const std::string& name) {
+        for (std::size_t i = 0; i < model.conditions.size(); ++i)
+            if (model.conditions[i].name == name)
+                return static_cast<int>(i);
+        return -1;
+    };
+    auto readPoints = [&](pugi::xml_node node, const std::string& where) {
+        std::vector<Point> points;
+        for (pugi::xml_node p : node.children()) {
+            if (!IEquals(p.name(), "Point"))
+                continue;
+            if (points.size() >= kMaxPoints)
+                throw ModelError(where + ": more than " + std::to_string(kMaxPoints) + " points");
+            points.push_back({Number(p, "x", where), Number(p, "y", where)});
+        }
+        return points;
+    };
+
+    for (pugi::xml_node p : Child(root, "Polygons").children()) {
+        if (!IEquals(p.name(), "Polygon"))
+            continue;
+        if (model.polygons.size() >= kMaxPolygons)
+            throw ModelError("more than " + std::to_string(kMaxPolygons) + " polygons");
+        ModelPolygon polygon;
+        const std::string where = std::string("polygon ") + p.attribute("ID").value();
+        polygon.id = static_cast<int>(Number(p, "ID", where));
+        polygon.material = findMaterial(p.attribute("Material").value());
+        if (polygon.material < 0)
+            throw ModelError(where + ": unknown material \"" + p.attribute("Material").value() + "\"");
+        polygon.points = readPoints(p, where);
+        if (polygon.points.size() < 3)
+            throw ModelError(where + ": fewer than three points");
+        model.polygons.push_back(std::move(polygon));
+    }
+    if (model.polygons.empty())
+        throw ModelError("the model has no polygons");
+
+    for (pugi::xml_node s : Child(root, "Boundaries").children()) {
+        if (!IEquals(s.name(), "BCPolygon"))
+            continue;
+        if (model.segments.size() >= kMaxPolygons * 4)
+            throw ModelError("too many boundary segments");
+        ModelSegment segment;
+        const std::string where = std::string("boundary segment ") + s.attribute("ID").value();
+        segment.polygonId = static_cast<int>(Number(s, "PolygonID", where));
+        segment.condition = findCondition(s.attribute("BC").value());
+        if (segment.condition < 0)
+            throw ModelError(where + ": unknown boundary condition \"" + s.attribute("BC").value() + "\"");
+        segment.tag = s.attribute("UFactorTag").value();
+        if (s.attribute("Emissivity")) {
+            segment.emissivity = Number(s, "Emissivity", where);
+            if (!(segment.emissivity > 0.0 && segment.emissivity <= 1.0))
+                throw ModelError(where + ": the emissivity must lie in (0, 1]");
+        }
+        const std::vector<Point> points = readPoints(s, where);
+        if (points.size() != 2)
+            throw ModelError(where + ": a segment needs exactly two points");
+        segment.a = points[0];
+        segment.b = points[1];
+        model.segments.push_back(segment);
+    }
+    return model;
+}
+
+} // namespace kalde

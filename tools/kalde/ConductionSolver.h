@@ -1,0 +1,65 @@
+#pragma once
+// Steady two-dimensional conduction on a model's polygons, per metre of depth. The polygons are
+// meshed on a rectangular grid whose lines pass through every vertex, refined until no cell is
+// wider than the model's larger extent / 2^MeshLevel; each cell takes the material of the
+// polygon that holds its centre. Exterior cell faces next to a film segment exchange heat with
+// that condition's temperature through its film coefficient (scaled so a slanted segment keeps
+// its true length); all other exterior faces are adiabatic.
+//
+// Cavities are solids of an equivalent conductivity (h_conv + h_rad) L along the heat flow
+// (frame-cavity model of ISO 15099, 6.7): the heat-flow direction from the larger of the
+// temperature differences across the cavity's bounding box, Nusselt numbers for horizontal
+// flow (tall cavities: the vertical-gap correlation; shallow ones: the shallow-cavity
+// relation; between: interpolated), upward flow (heated from below) and downward flow (Nu = 1),
+// radiation between the hot and cold sides with the segments' emissivities and reradiating
+// side walls. The solve repeats until the cavity conductivities settle.
+
+#include <string>
+#include <vector>
+
+#include "ConductionModel.h"
+
+namespace kalde {
+
+struct TagResult {
+    std::string tag;
+    double projectedLength = 0.0; // mm, the tag's segments projected on y
+    double totalLength = 0.0;     // mm
+    double heatFlow = 0.0;        // W per metre of depth, into the model through the segments
+    double deltaT = 0.0;          // K, between the warmest and coldest film condition
+    double uProjected = 0.0;      // W/m2K
+    double uTotal = 0.0;
+};
+
+struct CavityResult {
+    int polygonId = 0;
+    std::string direction; // "Right", "Left", "Up" or "Down": where the heat flows
+    double width = 0.0, height = 0.0; // mm, bounding box
+    double hotTemperature = 0.0, coldTemperature = 0.0; // degrees C
+    double nusselt = 1.0;
+    double hConvection = 0.0, hRadiation = 0.0; // W/m2K
+    double conductivity = 0.0;                  // W/mK, equivalent
+};
+
+struct SolveResult {
+    std::vector<TagResult> tags; // in the order the tags first appear
+    std::vector<CavityResult> cavities;
+    int cells = 0;
+    int cavityIterations = 0;
+    double energyImbalance = 0.0; // W/m: the sum of all film heat flows
+};
+
+// Throws ModelError when the model cannot be solved (no film condition, a mesh too large, no
+// convergence).
+SolveResult SolveConduction(const ConductionModel& model);
+
+// The equivalent conductance h_conv + h_rad (W/m2K) of a rectangular cavity, width (along the
+// heat flow) and height in metres, for the given side temperatures (K) and emissivities.
+struct CavityConductance {
+    double nusselt = 1.0, hConvection = 0.0, hRadiation = 0.0;
+};
+CavityConductance FrameCavityConductance(double flowLength, double sideLength, double hotK,
+                                         double coldK, double emissivityHot,
+                                         double emissivityCold, const std::string& direction);
+
+} // namespace kalde

@@ -1,0 +1,346 @@
+#include "CellTracer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <set>
+
+namespace lvxscat {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr int kMaxEvents = 100000;    // surface events and period crossings per ray
+constexpr int kMaxCopiesPerPolygon = 256;
+
+Vec3 Sub(const Vec3& a, const Vec3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+double Dot(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+Vec3 Scale(const Vec3& a, double s) { return {a[0] * s, a[1] * s, a[2] * s}; }
+Vec3 Add(const Vec3& a, const Vec3& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
+
+// A polygon prepared for intersection, possibly shifted by whole periods.
+struct Face {
+    std::vector<Vec3> points;
+    Vec3 normal{};      // unit, right-hand rule of the points
+    double offset = 0.0;// normal . p for points p of the plane
+    int axisU = 0, axisV = 1; // the projection plane of the inside test
+    const CellPolygon* source = nullptr;
+};
+
+bool PrepareFace(const CellPolygon& polygon, const Vec3& shift, Face& face)
+{
+    face.points.clear();
+    for (const Vec3& p : polygon.points)
+        face.points.push_back(Add(p, shift));
+    Vec3 n{0.0, 0.0, 0.0}; // Newell's method: robust for any planar polygon
+    const std::size_t count = face.points.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        const Vec3& a = face.points[i];
+        const Vec3& b = face.points[(i + 1) % count];
+        n[0] += (a[1] - b[1]) * (a[2] + b[2]);
+        n[1] += (a[2] - b[2]) * (a[0] + b[0]);
+        n[2] += (a[0] - b[0]) * (a[1] + b[1]);
+    }
+    const double length = std::sqrt(Dot(n, n));
+    if (!(length > 0.0))
+        return false; // degenerate: no area, nothing to hit
+    face.normal = Scale(n, 1.0 / length);
+    face.offset = Dot(face.normal, face.points[0]);
+    int drop = 0;
+    for (int k = 1; k < 3; ++k)
+        if (std::fabs(face.normal[k]) > std::fabs(face.normal[drop]))
+            drop = k;
+    face.axisU = drop == 0 ? 1 : 0;
+    face.axisV = drop == 2 ? 1 : 2;
+    face.source = &polygon;
+    return true;
+}
+
+bool Inside(const Face& face, double u, double v)
+{
+    bool inside = false;
+    const std::size_t count = face.points.size();
+    for (std::size_t i = 0, j = count - 1; i < count; j = i++) {
+        const double ui = face.points[i][face.axisU], vi = face.points[i][face.axisV];
+        const double uj = face.points[j][face.axisU], vj = face.points[j][face.axisV];
+        if ((vi > v) != (vj > v) && u < (uj - ui) * (v - vi) / (vj - vi) + ui)
+            inside = !inside;
+    }
+    return inside;
+}
+
+// The shifts by whole periods that bring the range [lo, hi] into the period [b0, b1].
+std::vector<double> Shifts(double lo, double hi, double b0, double b1, bool invariant)
+{
+    const double period = b1 - b0;
+    if (invariant && lo <= b0 && hi >= b1)
+        return {0.0}; // every copy looks the same inside the period
+    std::vector<double> out;
+    const long long first = static_cast<long long>(std::floor((b0 - hi) / period));
+    const long long last = static_cast<long long>(std::ceil((b1 - lo) / period));
+    if (last - first > kMaxCopiesPerPolygon)
+        throw SceneError("a polygon spans more than " + std::to_string(kMaxCopiesPerPolygon) +
+                         " periods of the cell");
+    for (long long i = first; i <= last; ++i) {
+        const double s = static_cast<double>(i) * period;
+        // Touching counts: a wall on the period's edge belongs to both sides of it.
+        if (hi + s >= b0 && lo + s <= b1)
+            out.push_back(s);
+    }
+    return out;
+}
+
+class Tracer {
+public:
+    Tracer(const CellScene& scene, const SampleBox& box, std::uint64_t seed) : box_(box), rng_(seed)
+    {
+        zTop_ = box.z1;
+        zBottom_ = box.z0;
+        for (const CellPolygon& polygon : scene.polygons)
+            for (const Vec3& p : polygon.points) {
+                zTop_ = std::max(zTop_, p[2]);
+                zBottom_ = std::min(zBottom_, p[2]);
+            }
+        const double size = std::max({box.x1 - box.x0, box.y1 - box.y0, zTop_ - zBottom_});
+        epsilon_ = 1e-9 * size;
+        // A copy shifted by a period can land exactly on another polygon of a repeated
+        // geometry (stacked cells): one surface, kept once, or rays would meet it twice.
+        std::set<std::vector<long long>> seen;
+        for (const CellPolygon& polygon : scene.polygons) {
+            Face probe;
+            if (!PrepareFace(polygon, {0.0, 0.0, 0.0}, probe))
+                continue;
+            double lo[2] = {std::numeric_limits<double>::max(), std::numeric_limits<double>::max()};
+            double hi[2] = {-lo[0], -lo[1]};
+            for (const Vec3& p : polygon.points)
+                for (int k = 0; k < 2; ++k) {
+                    lo[k] = std::min(lo[k], p[k]);
+                    hi[k] = std::max(hi[k], p[k]);
+                }
+            const auto sx = Shifts(lo[0], hi[0], box.x0, box.x1, std::fabs(probe.normal[0]) < 1e-12);
+            const auto sy = Shifts(lo[1], hi[1], box.y0, box.y1, std::fabs(probe.normal[1]) < 1e-12);
+            for (double dx : sx)
+                for (double dy : sy) {
+                    Face face;
+                    if (PrepareFace(polygon, {dx, dy, 0.0}, face) && seen.insert(Key(face)).second)
+                        faces_.push_back(std::move(face));
+                }
+        }
+    }
+
+    // The face's points rounded to a millionth of the cell size, in a fixed order.
+    std::vector<long long> Key(const Face& face) const
+    {
+        std::vector<std::array<long long, 3>> points;
+        const double unit = epsilon_ * 1000.0;
+        for (const Vec3& p : face.points)
+            points.push_back({std::llround(p[0] / unit), std::llround(p[1] / unit), std::llround(p[2] / unit)});
+        std::sort(points.begin(), points.end());
+        std::vector<long long> key;
+        for (const auto& p : points)
+            key.insert(key.end(), p.begin(), p.end());
+        return key;
+    }
+
+    double Uniform() { return std::uniform_real_distribution<double>(0.0, 1.0)(rng_); }
+
+    // Cosine-weighted direction about the unit vector n.
+    Vec3 Lambertian(const Vec3& n)
+    {
+        const double u = Uniform();
+        const double phi = 2.0 * kPi * Uniform();
+        const double sinT = std::sqrt(u);
+        const double cosT = std::sqrt(1.0 - u);
+        Vec3 a = std::fabs(n[0]) < 0.9 ? Vec3{1.0, 0.0, 0.0} : Vec3{0.0, 1.0, 0.0};
+        Vec3 t{n[1] * a[2] - n[2] * a[1], n[2] * a[0] - n[0] * a[2], n[0] * a[1] - n[1] * a[0]};
+        t = Scale(t, 1.0 / std::sqrt(Dot(t, t)));
+        const Vec3 b{n[1] * t[2] - n[2] * t[1], n[2] * t[0] - n[0] * t[2], n[0] * t[1] - n[1] * t[0]};
+        return Add(Add(Scale(t, sinT * std::cos(phi)), Scale(b, sinT * std::sin(phi))),
+                   Scale(n, cosT));
+    }
+
+    // Follows one ray; answers +1 (left through the top), -1 (bottom) or 0 (absorbed or lost).
+    int Trace(Vec3 p, Vec3 d, Vec3& exitDirection, long long& lost)
+    {
+        const Face* last = nullptr;
+        bool wrapped = false; // just moved to the opposite side of the period
+        for (int event = 0; event < kMaxEvents; ++event) {
+            // Where the ray leaves the period box.
+            double tBox = std::numeric_limits<double>::infinity();
+            int wall = -1; // 0/1: x low/high, 2/3: y low/high, 4: bottom, 5: top
+            auto consider = [&](double t, int which) {
+                if (t < tBox) {
+                    tBox = t;
+                    wall = which;
+                }
+            };
+            if (d[0] > 0) consider((box_.x1 - p[0]) / d[0], 1);
+            if (d[0] < 0) consider((box_.x0 - p[0]) / d[0], 0);
+            if (d[1] > 0) consider((box_.y1 - p[1]) / d[1], 3);
+            if (d[1] < 0) consider((box_.y0 - p[1]) / d[1], 2);
+            if (d[2] > 0) consider((zTop_ - p[2]) / d[2], 5);
+            if (d[2] < 0) consider((zBottom_ - p[2]) / d[2], 4);
+            if (wall < 0)
+                break;
+            tBox = std::max(tBox, 0.0);
+
+            const Face* hit = nullptr;
+            double tHit = tBox + epsilon_;
+            for (const Face& face : faces_) {
+                const double denom = Dot(face.normal, d);
+                if (denom == 0.0)
+                    continue;
+                const double t = (face.offset - Dot(face.normal, p)) / denom;
+                // A face at the very start is the one just left, or, right after a wrap,
+                // the copy of a face on the period's edge that was met before the wrap.
+                if (t <= epsilon_ && (&face == last || wrapped || t <= 0.0))
+                    continue;
+                if (t >= tHit || t < 0.0)
+                    continue;
+                const Vec3 q = Add(p, Scale(d, t));
+                if (Inside(face, q[face.axisU], q[face.axisV])) {
+                    hit = &face;
+                    tHit = t;
+                }
+            }
+
+            if (!hit) {
+                p = Add(p, Scale(d, tBox));
+                last = nullptr;
+                wrapped = true;
+                switch (wall) {
+                case 5: exitDirection = d; return +1;
+                case 4: exitDirection = d; return -1;
+                case 0: p[0] = box_.x1; break;
+                case 1: p[0] = box_.x0; break;
+                case 2: p[1] = box_.y1; break;
+                default: p[1] = box_.y0; break;
+                }
+                continue;
+            }
+
+            p = Add(p, Scale(d, tHit));
+            last = hit;
+            wrapped = false;
+            const double cosine = Dot(d, hit->normal);
+            const bool frontSide = cosine < 0.0;
+            const SideOptics& side = frontSide ? hit->source->front : hit->source->back;
+            if (side.pass)
+                continue;
+            const Vec3 towardsRay = frontSide ? hit->normal : Scale(hit->normal, -1.0);
+            double u = Uniform();
+            if ((u -= side.rs) < 0.0) {
+                d = Sub(d, Scale(hit->normal, 2.0 * cosine));
+            } else if ((u -= side.rd) < 0.0) {
+                d = Lambertian(towardsRay);
+            } else if ((u -= side.ts) < 0.0) {
+                // undeviated
+            } else if ((u -= side.td) < 0.0) {
+                d = Lambertian(Scale(towardsRay, -1.0));
+            } else {
+                return 0;
+            }
+        }
+        ++lost;
+        return 0;
+    }
+
+    double zTop_ = 0.0, zBottom_ = 0.0;
+
+private:
+    SampleBox box_;
+    std::mt19937_64 rng_;
+    double epsilon_ = 0.0;
+    std::vector<Face> faces_;
+};
+
+double Degrees(double radians) { return radians * 180.0 / kPi; }
+
+int PatchOf(const AngleBasis& basis, const Vec3& awayFromSide, bool frontSide)
+{
+    const Vec3 v = frontSide ? awayFromSide : Scale(awayFromSide, -1.0);
+    const double theta = Degrees(std::acos(std::clamp(v[2], -1.0, 1.0)));
+    double phi = Degrees(std::atan2(v[1], v[0]));
+    if (phi < 0.0)
+        phi += 360.0;
+    return basis.FindPatch(std::min(theta, 90.0), phi);
+}
+
+} // namespace
+
+AngleBasis FullKlemsBasis()
+{
+    const double thetas[] = {0, 10, 20, 30, 40, 50, 60, 70, 82.5};
+    const double bounds[] = {5, 15, 25, 35, 45, 55, 65, 75, 90};
+    const int counts[] = {1, 8, 16, 20, 24, 24, 24, 16, 12};
+    AngleBasis basis;
+    basis.Build(AngleBasis::kFull, 9, thetas, counts, bounds);
+    return basis;
+}
+
+TraceResult TraceCell(const CellScene& scene, const SampleBox& box, const AngleBasis& basis,
+                      const TraceOptions& options)
+{
+    if (!(box.x1 > box.x0) || !(box.y1 > box.y0) || !(box.z1 >= box.z0))
+        throw SceneError("the sample box is empty");
+    if (options.raysPerPatch < 1)
+        throw SceneError("the ray count must be at least 1");
+    Tracer tracer(scene, box, options.seed);
+    TraceResult result;
+    result.zTop = tracer.zTop_;
+    result.zBottom = tracer.zBottom_;
+    const int n = basis.patchTotal;
+
+    for (int side = 0; side < 2; ++side) {
+        const bool front = side == 0;
+        if (front ? !options.front : !options.back)
+            continue;
+        DenseMatrix& trans = front ? result.bsdf.Tf : result.bsdf.Tb;
+        DenseMatrix& refl = front ? result.bsdf.Rf : result.bsdf.Rb;
+        trans.Resize(n, n);
+        trans.Zero();
+        refl.Resize(n, n);
+        refl.Zero();
+        for (int ring = 0, c = 0; ring < basis.ringCount; ++ring) {
+            const double lower = basis.GetRingLowerBound(ring) * kPi / 180.0;
+            const double upper = basis.upperBounds[static_cast<std::size_t>(ring)] * kPi / 180.0;
+            const double s0 = std::sin(lower) * std::sin(lower);
+            const double s1 = std::sin(upper) * std::sin(upper);
+            const int perRing = basis.patchCounts[static_cast<std::size_t>(ring)];
+            const double width = 2.0 * kPi / perRing;
+            for (int j = 0; j < perRing; ++j, ++c) {
+                for (int r = 0; r < options.raysPerPatch; ++r) {
+                    // Uniform in projected solid angle: sin^2(theta) uniform over the ring.
+                    const double sin2 = s0 + (s1 - s0) * tracer.Uniform();
+                    const double phi = width * j + width * (tracer.Uniform() - 0.5);
+                    const double st = std::sqrt(sin2);
+                    const double ct = std::sqrt(std::max(0.0, 1.0 - sin2));
+                    const Vec3 towardsSource = front ? Vec3{st * std::cos(phi), st * std::sin(phi), ct}
+                                                     : Vec3{-st * std::cos(phi), -st * std::sin(phi), -ct};
+                    const Vec3 d = Scale(towardsSource, -1.0);
+                    const Vec3 start{box.x0 + (box.x1 - box.x0) * tracer.Uniform(),
+                                     box.y0 + (box.y1 - box.y0) * tracer.Uniform(),
+                                     front ? tracer.zTop_ : tracer.zBottom_};
+                    Vec3 exit{};
+                    const int where = tracer.Trace(start, d, exit, result.lostRays);
+                    if (where == 0)
+                        continue;
+                    const bool top = where > 0;
+                    const int k = PatchOf(basis, exit, top);
+                    if (k < 0)
+                        continue;
+                    DenseMatrix& m = top == front ? refl : trans;
+                    m[k][c] += 1.0;
+                }
+            }
+        }
+        for (DenseMatrix* m : {&trans, &refl})
+            for (int k = 0; k < n; ++k)
+                for (int c = 0; c < n; ++c)
+                    (*m)[k][c] /= static_cast<double>(options.raysPerPatch) *
+                                  basis.lambdas[static_cast<std::size_t>(k)];
+    }
+    return result;
+}
+
+} // namespace lvxscat
