@@ -105,10 +105,14 @@ TEST_F(EditorLimitsTest, EachEditorAcceptsWhatTheCalculationAcceptsAndRefusesThe
       {kLibShadeMaterial, 61, 1003, "Thickness", "Thickness", "ShadeMaterial", "5000", false, 0,
        "Please enter a number greater than 0 and at most 1000 mm."},
       {kLibShadeMaterial, 61, 1003, "Thickness", "Thickness", "ShadeMaterial", "0.5", true, 0.5, ""},
-      // Gases: the molecular weight within its limits, a coefficient only needs to fit a float.
+      // Gases: the molecular weight and the pressure (shown in Pa in SI) within their limits, a
+      // coefficient only needs to fit a float.
       {kLibGap, 40, 1031, "Molecular Weight", "MolecularWeight", "gap", "20000", false, 0,
        "Please enter a number greater than 0 and at most 10000."},
       {kLibGap, 40, 1031, "Molecular Weight", "MolecularWeight", "gap", "30.5", true, 30.5, ""},
+      {kLibGap, 40, 1409, "Pressure", "Pressure", "gap", "200000000", false, 0,
+       "Please enter a number between 0 and 100000000 Pa."},
+      {kLibGap, 40, 1409, "Pressure", "Pressure", "gap", "90000", true, 90000, ""},
       {kLibGap, 40, 1159, "Conductivity A", "ConductivityA", "gap", "1e39", false, 0,
        "This number is too large to be stored."},
       {kLibGap, 40, 1159, "Conductivity A", "ConductivityA", "gap", "-0.001", true, -0.001, ""},
