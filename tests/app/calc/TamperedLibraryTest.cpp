@@ -205,6 +205,18 @@ const Column kColumns[] = {
     {"ShadeList", "At", "ParentID = 170 AND Index = 3", false, kBlindSystem, 'R', 'C', 'R'},
     {"ShadeList", "Ab", "ParentID = 170 AND Index = 3", false, kBlindSystem, 'R', 'C', 'R'},
     {"ShadingLayer", "PermeabilityFactor", "ID = 70", false, kBlindSystem, 'R', 'C', 'R'},
+    // The shade materials, read into the layer as a glass is.
+    {"ShadeMaterial", "Thickness", "ID = 60", false, kBlindSystem, 'R', 'R', 'R'},
+    {"ShadeMaterial", "Conductivity", "ID = 60", false, kBlindSystem, 'R', 'R', 'R'},
+    {"ShadeMaterial", "Rsol1_d", "ID = 60", false, kBlindSystem, 'R', 'C', 'R'},
+    {"ShadeMaterial", "Rvis2_d", "ID = 60", false, kBlindSystem, 'R', 'C', 'R'},
+    {"ShadeMaterial", "emis1", "ID = 60", false, kBlindSystem, 'R', 'C', 'R'},
+    {"ShadeMaterial", "Tsol1_d", "ID = 61", false, kWovenSystem, 'R', 'C', 'R'},
+    {"ShadeMaterial", "emis2", "ID = 61", false, kWovenSystem, 'R', 'C', 'R'},
+    {"ShadeMaterial", "Conductivity", "ID = 62", false, kScreenSystem, 'R', 'R', 'R'},
+    {"ShadeMaterial", "Tir", "ID = 62", false, kScreenSystem, 'R', 'C', 'R'},
+    // A woven shade's thickness is its own, not its material's.
+    {"ShadeMaterial", "Thickness", "ID = 61", false, kWovenSystem, 'S', 'S', 'S'},
     {"VenetianBlinds", "SlatWidth", "ID = 70", false, kBlindSystem, 'R', 'R', 'R'},
     {"VenetianBlinds", "SlatSpacing", "ID = 70", false, kBlindSystem, 'R', 'R', 'R'},
     {"VenetianBlinds", "SlatTilt", "ID = 70", false, kBlindSystem, 'C', 'C', 'R'},
@@ -367,6 +379,7 @@ TEST_F(TamperedLibraryTest, ConditionsSystemsAndTheirRows) {
 TEST_F(TamperedLibraryTest, ShadingLayersAndTheirDevices) {
   RunColumns({"ShadeList", "ShadingLayer", "VenetianBlinds", "WovenShades", "PerforatedScreens"});
 }
+TEST_F(TamperedLibraryTest, ShadeMaterials) { RunColumns({"ShadeMaterial"}); }
 TEST_F(TamperedLibraryTest, WindowsFramesAndDividers) { RunColumns({"Window", "FrameList", "DividerList", "frame", "divider"}); }
 
 }  // namespace
