@@ -25,6 +25,18 @@ constexpr CalcInputLimit kLimits[] = {
     {"Glass", "Tir", 0, 1, false},
     {"Glass", "emis1", 0, 1, false},
     {"Glass", "emis2", 0, 1, false},
+    // Shade materials: read into the same layer values as a glass, with the glass's limits.
+    {"ShadeMaterial", "Thickness", 0, 1000, true},
+    {"ShadeMaterial", "Conductivity", 0, 10000, true},
+    {"ShadeMaterial", "Tsol1_d", 0, 1, false},
+    {"ShadeMaterial", "Rsol1_d", 0, 1, false},
+    {"ShadeMaterial", "Rsol2_d", 0, 1, false},
+    {"ShadeMaterial", "Tvis1_d", 0, 1, false},
+    {"ShadeMaterial", "Rvis1_d", 0, 1, false},
+    {"ShadeMaterial", "Rvis2_d", 0, 1, false},
+    {"ShadeMaterial", "Tir", 0, 1, false},
+    {"ShadeMaterial", "emis1", 0, 1, false},
+    {"ShadeMaterial", "emis2", 0, 1, false},
     // Measured spectra (wavelengths in micrometres).
     {"SpectralData", "Wavelength", 0, 1000, true},
     {"SpectralData", "T", 0, 1, false},

@@ -386,6 +386,25 @@ int CShadingLayerRS::PrepareForCalc(F4LayerRecord* record, int i) {
     return !message.empty();
   };
   if (refused(*this, "ShadingLayer", {"PermeabilityFactor"})) return -1;
+  if (haveMaterial && m_Type != SHADETYPE_FRITTED) {
+    // The material's values this layer takes: its infrared values always; its integrated
+    // optics unless its spectra replace them; its thickness and conductivity unless the file
+    // (BSDF, KALDE) or the woven shade's own thickness gives them.
+    std::vector<std::string_view> columns = {"Tir", "emis1", "emis2"};
+    if (!(material.m_SpectralData != 0 && thePreferences.MatrixSpectralMethod != 3))
+      columns.insert(columns.end(), {"Tsol1_d", "Rsol1_d", "Rsol2_d", "Tvis1_d", "Rvis1_d", "Rvis2_d"});
+    if (m_Type != SHADETYPE_BSDF_XML && m_Type != SHADETYPE_KALDE_FILE) {
+      columns.push_back("Conductivity");
+      if (m_Type != SHADETYPE_WOVEN) columns.push_back("Thickness");
+    }
+    const std::string message = CheckCalcInputs(
+        material, self + ", shade material " + std::to_string(material.m_ID) + " (" + material.m_Name + ")",
+        "ShadeMaterial", columns);
+    if (!message.empty()) {
+      ShowMessage(message);
+      return -1;
+    }
+  }
   switch (m_Type) {
     case SHADETYPE_VENETIAN_HORIZONTAL:
     case SHADETYPE_VENETIAN_VERTICAL: {

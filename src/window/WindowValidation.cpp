@@ -1,5 +1,6 @@
 // What a window reports of itself: record and reference errors, calculation warnings, the
 // result fields and the dependent rows, and the creation of its child rows.
+#include <cstdio>
 #include <memory>
 
 #include "base/CalcInputLimits.h"
@@ -21,6 +22,43 @@ std::unique_ptr<CF5Set> OpenWindow(fenrik::dao::DaoDatabase* db, std::int32_t id
 }
 
 std::string NotFound(std::int32_t id) { return std::to_string(id) + " cannot be found in the Window table."; }
+
+// The first value of a one-value query, or Null.
+fenrik::dao::DaoVariant QueryValue(fenrik::dao::DaoDatabase* db, const std::string& sql) {
+  fenrik::dao::DaoRecordset rs(db);
+  rs.Open(fenrik::dao::dbOpenSnapshot, sql);
+  const auto v = rs.IsEOF() ? fenrik::dao::DaoVariant() : rs.GetFieldValue(0);
+  rs.Close();
+  return v;
+}
+
+// Whether a frame's or divider's stored edge U-factor is what the calculation takes: always
+// for imported results (KALDE, FRAME3), else when no edge correlation held by the library
+// works it out. A frame beside single glazing only takes the centre U-factor.
+bool StoredEdgeUUsed(fenrik::dao::DaoDatabase* db, const CFrameRS& r, std::int32_t correlation, bool divider,
+                     bool multiLayerLites) {
+  const std::int16_t source = r.GetSource();
+  if (source == kFrameSourceKalde || source == kFrameSourceFrame3) return true;
+  if (source != kFrameSourceGeneric && source != kFrameSourceAshrae && source != kFrameSourceCanMet &&
+      source != kFrameSourceVrn)
+    return true;
+  if (!divider && !multiLayerLites) return false;
+  if (correlation <= 0) return true;
+  const std::string held = divider ? "SELECT COUNT(*) FROM DividerEdge WHERE EdgeCorrelation = " + std::to_string(correlation)
+                                   : "SELECT COUNT(*) FROM FrameEdge WHERE ID = " + std::to_string(correlation);
+  const auto count = QueryValue(db, held);
+  return count.IsNull() || count.AsInt64() == 0;
+}
+
+// A stored edge U-factor the calculation takes as it is must be greater than 0 (0 is what the
+// record holds until a correlation works it out).
+std::string CheckStoredEdgeU(const std::string& record, const char* table, float uEdge) {
+  if (uEdge > 0.0f) return {};
+  char value[32];
+  std::snprintf(value, sizeof value, "%g", static_cast<double>(uEdge));
+  return record + ": the column U_edge of the table " + table + " holds " + value +
+         "; without an edge correlation the edge U-factor is calculated as stored, so it must be greater than 0.";
+}
 
 }  // namespace
 
@@ -70,15 +108,23 @@ std::string CF5Set::CheckCalcInputRows() {
   if (!message.empty()) return message;
   int nFrames, nVisHor, nVisVer;
   GetFrameInfo(nFrames, nVisHor, nVisVer);
+  const auto layers = QueryValue(m_pDatabase,
+                                 "SELECT MAX(NLayers) FROM GlzSys WHERE ChromicsIndex = 0 AND ID IN (SELECT GlzSysID FROM "
+                                 "GlzSysList WHERE ParentID = " +
+                                     std::to_string(m_ID) + ")");
+  const bool multiLayerLites = layers.IsNull() || layers.AsDouble() >= 2;
   for (int s = 0; s < nFrames && message.empty(); ++s) {
     CFrameListRS row(m_pDatabase);
     if (!row.SelectIndex(m_ID, s, false)) continue;  // the mapping reports a missing row
     const std::string section = self + ", frame section " + std::to_string(s + 1);
     message = CheckCalcInputs(row, section, "FrameList", {"Width"});
     CFrameRS frame(m_pDatabase);
-    if (message.empty() && frame.SelectID(row.m_FrameID))
-      message = CheckCalcInputs(frame, section + ", frame " + std::to_string(frame.m_ID) + " (" + frame.m_Name + ")",
-                                "frame", {"Uval", "U_edge", "Pfd"});
+    if (message.empty() && frame.SelectID(row.m_FrameID)) {
+      const std::string record = section + ", frame " + std::to_string(frame.m_ID) + " (" + frame.m_Name + ")";
+      message = CheckCalcInputs(frame, record, "frame", {"Uval", "U_edge", "Pfd"});
+      if (message.empty() && StoredEdgeUUsed(m_pDatabase, frame, frame.m_EdgeCorrelation, false, multiLayerLites))
+        message = CheckStoredEdgeU(record, "frame", frame.m_U_edge);
+    }
   }
   for (int lite = 0; lite < nVisHor * nVisVer && message.empty(); ++lite) {
     CDividerListRS row(m_pDatabase);
@@ -88,9 +134,12 @@ std::string CF5Set::CheckCalcInputRows() {
     if (!message.empty() || !HasDividers(lite)) continue;
     message = CheckCalcInputs(row, where, "DividerList", {"Width"});
     CDividerRS divider(m_pDatabase);
-    if (message.empty() && row.m_DividerID != 0 && divider.SelectID(row.m_DividerID))
-      message = CheckCalcInputs(divider, where + ", divider " + std::to_string(divider.m_ID) + " (" + divider.m_Name + ")",
-                                "divider", {"Uval", "U_edge", "Pfd"});
+    if (message.empty() && row.m_DividerID != 0 && divider.SelectID(row.m_DividerID)) {
+      const std::string record = where + ", divider " + std::to_string(divider.m_ID) + " (" + divider.m_Name + ")";
+      message = CheckCalcInputs(divider, record, "divider", {"Uval", "U_edge", "Pfd"});
+      if (message.empty() && StoredEdgeUUsed(m_pDatabase, divider, divider.m_EdgeCorrelation, true, multiLayerLites))
+        message = CheckStoredEdgeU(record, "divider", divider.m_U_edge);
+    }
   }
   if (!message.empty()) return message;
   CEnvCondRS env(m_pDatabase);

@@ -133,8 +133,9 @@ TEST_F(LibraryGridTest, AnEmptyFrameLibraryGetsItsFirstRecordFromTheTemplate) {
   EXPECT_EQ(mainframe_test::LibraryFixture::Count("SELECT COUNT(*) FROM [frame] WHERE [ID]>0"), 0);
   CLibraryGrid grid(kLibFrame);
   grid.Initialize();
-  EXPECT_EQ(grid.GetNumberRows(), 0);
-  EXPECT_EQ(mainframe_test::LibraryFixture::Count("SELECT COUNT(*) FROM [frame] WHERE [ID]=1"), 1);
+  // The record made is listed at once, and has no U-factor until the user enters one.
+  EXPECT_EQ(grid.GetNumberRows(), 1);
+  EXPECT_EQ(mainframe_test::LibraryFixture::Count("SELECT COUNT(*) FROM [frame] WHERE [ID]=1 AND [Uval] IS NULL"), 1);
   grid.SetLibraryType(kLibFrame, -1);
   EXPECT_EQ(grid.GetNumberRows(), 1);
 }

@@ -107,6 +107,31 @@ TEST_F(LibraryListTest, NewInAnEmptyLibraryProposesOne) {
   EXPECT_TRUE(gaps.CopyButton()->isEnabled());
 }
 
+TEST_F(LibraryListTest, AnEmptyFrameOrDividerLibraryListsTheFirstRecordItMakesWithoutAUFactor) {
+  for (const auto& [type, table] : {std::pair{kLibFrame, "frame"}, std::pair{kLibDivider, "divider"}}) {
+    SCOPED_TRACE(table);
+    GetMainDatabase().Execute(std::string("DELETE FROM [") + table + "] WHERE [ID] > 0", fenrik::dao::dbFailOnError);
+    CLibraryList list(type);
+    list.OnInitialUpdate();
+    // The record made from the template is the one the list shows, with no U-factor of 0.
+    EXPECT_EQ(list.CountText()->text().toStdString(), "1 records found.");
+    ASSERT_EQ(list.Grid()->GetNumberRows(), 1);
+    EXPECT_EQ(list.Grid()->GetRowID(0), 1);
+    EXPECT_EQ(LibraryFixture::Count(std::string("SELECT COUNT(*) FROM [") + table + "] WHERE [ID] > 0"), 1);
+    EXPECT_EQ(LibraryFixture::Count(std::string("SELECT COUNT(*) FROM [") + table + "] WHERE [ID]=1 AND [Uval] IS NULL"), 1);
+    // New then makes the second record the list shows.
+    AnswerNewId({"2"});
+    list.OnNewRecord();
+    EXPECT_EQ(proposed, "2");
+    EXPECT_EQ(list.CountText()->text().toStdString(), "2 records found.");
+    // A list shown again after the user deleted every record makes none.
+    GetMainDatabase().Execute(std::string("DELETE FROM [") + table + "] WHERE [ID] > 0", fenrik::dao::dbFailOnError);
+    list.ShowLibrary(-1, -1);
+    EXPECT_EQ(list.CountText()->text().toStdString(), "0 records found.");
+    EXPECT_EQ(LibraryFixture::Count(std::string("SELECT COUNT(*) FROM [") + table + "] WHERE [ID] > 0"), 0);
+  }
+}
+
 TEST_F(LibraryListTest, CopyingThreeRowsAroundAnExistingIdGives100_102_103) {
   CLibraryList systems(kLibGlzSys);
   systems.OnInitialUpdate();

@@ -11,10 +11,8 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QVBoxLayout>
-#include <cmath>
 #include <cstdio>
 
-#include "base/CalcInputLimits.h"
 #include "base/MessageRoutines.h"
 #include "base/Preferences.h"
 #include "base/Units.h"
@@ -372,18 +370,27 @@ std::int32_t CFrameEdit::CopyRecord(std::int32_t srcID, std::int32_t newID, bool
 // ---- Save -----------------------------------------------------------------------------------
 
 bool CFrameEdit::RefuseMissingU() {
-  QLineEdit* u = m_edits[1024];
   CFrameRS* rs = m_pFrameSet;
-  // A U-factor the user cannot enter here (a KALDE or protected record) is not asked for.
-  if (!HasRow(rs) || u->isReadOnly() || !u->isVisibleTo(this)) return false;
-  const bool empty = u->text().trimmed().isEmpty();
-  if (!empty && IsUnitFieldEdited(this, 1024, rs->m_Uval)) return false;  // the typed value is checked as typed
-  const double stored = rs->IsFieldNull(&rs->m_Uval) ? std::nan("") : rs->m_Uval;
-  if (!empty && WithinCalcInputLimit(m_bDivider ? "divider" : "frame", "Uval", stored)) return false;
-  ShowRefusal(u, CalcInputLimitPrompt(u, 3));
-  u->setFocus();
-  u->selectAll();
-  return true;
+  if (!HasRow(rs)) return false;
+  // The frame U-factor, and the edge-of-glass U-factor while no edge correlation works it out:
+  // the calculation takes them as they are, so 0 would be a frame or an edge that loses no heat.
+  // A field the user cannot edit here (a KALDE or protected record, a hidden edge value) is not
+  // asked for.
+  for (int id : {1024, 1042}) {
+    QLineEdit* edit = m_edits[id];
+    if (edit->isReadOnly() || !edit->isVisibleTo(this)) continue;
+    if (id == 1042 && m_edgeCorrelation->currentIndex() != 0) continue;
+    float value = 0;
+    const bool empty = edit->text().trimmed().isEmpty();
+    // A text that is not a number, or a negative one, is refused by the field's own check.
+    if (!empty && (!ParseUnitEdit(edit, &value, 3) || value != 0)) continue;
+    // Both are U-factors: the message gives the limits the frame U-factor has.
+    ShowRefusal(edit, CalcInputLimitPrompt(m_edits[1024], 3));
+    edit->setFocus();
+    edit->selectAll();
+    return true;
+  }
+  return false;
 }
 
 void CFrameEdit::OnSaveFrameRecord() {

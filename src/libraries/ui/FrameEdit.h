@@ -58,9 +58,9 @@ class CFrameEdit : public CF5DaoRecordView {
   // Save Record: saves without asking and clears the changed marks; the controls then show the
   // record as stored.
   void OnSaveFrameRecord();
-  // When the record needs a U-factor the user can enter here and none (or one the calculation
-  // refuses) is stored or typed: shows the refusal naming the field, puts the focus in it and
-  // returns true.
+  // When the record needs a U-factor the user can enter here (the frame's, and the edge of
+  // glass's without an edge correlation) and the field is empty or holds 0: shows the refusal
+  // naming the field, puts the focus in it and returns true.
   bool RefuseMissingU();
   // Save Record is enabled when a field of the record is marked changed.
   bool IsSaveRecordEnabled();

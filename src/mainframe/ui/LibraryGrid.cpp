@@ -24,6 +24,7 @@
 #include "mainframe/ListQuery.h"
 #include "mainframe/MainFrameServices.h"
 #include "mainframe/ui/FilterDlg.h"
+#include "mainframe/ui/LibraryList.h"
 #include "mainframe/ui/WaitCursor.h"
 #include "platform/dao/DaoException.h"
 
@@ -122,15 +123,16 @@ bool CLibraryGrid::Requery() {
     fenrik::dao::DaoDatabase* db = ListDatabase();
     if (!m_useImportDatabase) librecords::CheckCurrency(*db, m_type);
     ListQueryResult result = RunListQuery(*db, info.listSQL, m_filters);
-    FillRows(result.rows, result.columns);
-    if (result.rows.empty()) {
-      if ((m_type == kLibFrame || m_type == kLibDivider) && !m_useImportDatabase && m_filters.GetSize() == 0 &&
-          m_firstShowing) {
-        // An empty frame or divider library gets its first record from the template when its
-        // list is first shown (never after the user deleted the last one).
-        if (!librecords::RecordExists(*db, m_type, 1)) librecords::DuplicateLibraryRecord(*db, m_type, -1, 1, false);
-      }
+    if (result.rows.empty() && (m_type == kLibFrame || m_type == kLibDivider) && !m_useImportDatabase &&
+        m_filters.GetSize() == 0 && m_firstShowing && !librecords::RecordExists(*db, m_type, 1)) {
+      // An empty frame or divider library gets its first record from the template when its
+      // list is first shown (never after the user deleted the last one), as its editor does:
+      // without a U-factor, for the user to enter, and listed like any other record.
+      librecords::DuplicateLibraryRecord(*db, m_type, -1, 1, false);
+      ClearTemplateUValue(m_type, 1);
+      result = RunListQuery(*db, info.listSQL, m_filters);
     }
+    FillRows(result.rows, result.columns);
     SetRowCount(GetNumberRows(), true);
     return true;
   } catch (const std::exception& e) {

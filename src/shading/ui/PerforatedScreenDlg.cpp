@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "base/MessageRoutines.h"
+#include "base/ui/DataExchange.h"
 #include "base/Units.h"
 #include "shading/PerforatedScreenRS.h"
 #include "shading/ShadeOpenness.h"
@@ -118,6 +119,12 @@ QLabel* PerforatedScreenDlg::Label(int id) const {
 
 void PerforatedScreenDlg::RegisterFormats() {
   for (int id : {1402, 1403, 1003, 1320, 1321}) SetDialogFormat(this, id, 3, kLength, 2);
+  // The hole geometry the calculation reads is accepted within the calculation's limits (the
+  // hole size field gives DimX and DimY).
+  SetCalcInputLimit(Edit(1402), "PerforatedScreens", "DimX");
+  SetCalcInputLimit(Edit(1403), "PerforatedScreens", "DimY");
+  SetCalcInputLimit(Edit(1320), "PerforatedScreens", "SpacingX");
+  SetCalcInputLimit(Edit(1321), "PerforatedScreens", "SpacingY");
   for (int id : {1404, 1405, 1235, 1317, 1406})
     if (QLabel* l = Label(id)) l->setText(QString::fromUtf8(GetUnitLabel(kLength)));
 }

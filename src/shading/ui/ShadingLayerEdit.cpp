@@ -417,6 +417,9 @@ void CShadingLayerEdit::OnInitialUpdate() {
 
 void CShadingLayerEdit::OnUpdate() {
   for (const FloatControl& c : kFloatControls) SetDialogFormat(this, c.id, thePreferences.DisplayPrecision, 0, 3);
+  // The layer's numbers the calculation reads are accepted within the calculation's limits.
+  SetCalcInputLimit(FindControl(1026), "ShadingLayer", "PermeabilityFactor");
+  SetCalcInputLimit(FindControl(1593), "ShadingLayer", "OpticalOpenness");
   m_horizontalPage->RefreshUnits();
   m_verticalPage->RefreshUnits();
   m_wovenPage->RefreshUnits();

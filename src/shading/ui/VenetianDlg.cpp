@@ -15,6 +15,7 @@
 #include <cmath>
 
 #include "base/MessageRoutines.h"
+#include "base/ui/DataExchange.h"
 #include "base/Preferences.h"
 #include "base/RunningProgram.h"
 #include "base/Units.h"
@@ -165,6 +166,10 @@ void CVenetianDlg::RegisterFormats() {
   SetDialogFormat(this, 1003, precision, kLength, 1);
   SetDialogFormat(this, 1002, precision, 0, 0);
   SetDialogFormat(this, 1320, precision, 0, 2);
+  // The slat geometry the calculation reads is accepted within the calculation's limits (a
+  // custom tilt is brought into its physical range when saved, as it always was).
+  SetCalcInputLimit(Edit(1319), "VenetianBlinds", "SlatWidth");
+  SetCalcInputLimit(Edit(1318), "VenetianBlinds", "SlatSpacing");
   for (QLabel* unit : m_unitLabels) unit->setText(QString::fromUtf8(GetUnitLabel(kLength)));
 }
 

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 
 #include "base/MessageRoutines.h"
+#include "base/ui/DataExchange.h"
 #include "base/Preferences.h"
 #include "base/Units.h"
 #include "shading/ShadeOpenness.h"
@@ -63,6 +64,10 @@ void CWovenShadeDlg::RegisterFormats() {
   SetDialogFormat(this, 1332, decimals, kLength, 2);
   SetDialogFormat(this, 1318, decimals, kLength, 2);
   SetDialogFormat(this, 1319, decimals, kLength, 2);
+  // The thread geometry the calculation reads is accepted within the calculation's limits.
+  SetCalcInputLimit(Edit(1332), "WovenShades", "ThreadDiameter");
+  SetCalcInputLimit(Edit(1318), "WovenShades", "ThreadSpacing");
+  SetCalcInputLimit(Edit(1319), "WovenShades", "ShadeThickness");
   for (QLabel* unit : m_unitLabels) unit->setText(QString::fromUtf8(GetUnitLabel(kLength)));
 }
 

@@ -205,6 +205,18 @@ const Column kColumns[] = {
     {"ShadeList", "At", "ParentID = 170 AND Index = 3", false, kBlindSystem, 'R', 'C', 'R'},
     {"ShadeList", "Ab", "ParentID = 170 AND Index = 3", false, kBlindSystem, 'R', 'C', 'R'},
     {"ShadingLayer", "PermeabilityFactor", "ID = 70", false, kBlindSystem, 'R', 'C', 'R'},
+    // The shade materials, read into the layer as a glass is.
+    {"ShadeMaterial", "Thickness", "ID = 60", false, kBlindSystem, 'R', 'R', 'R'},
+    {"ShadeMaterial", "Conductivity", "ID = 60", false, kBlindSystem, 'R', 'R', 'R'},
+    {"ShadeMaterial", "Rsol1_d", "ID = 60", false, kBlindSystem, 'R', 'C', 'R'},
+    {"ShadeMaterial", "Rvis2_d", "ID = 60", false, kBlindSystem, 'R', 'C', 'R'},
+    {"ShadeMaterial", "emis1", "ID = 60", false, kBlindSystem, 'R', 'C', 'R'},
+    {"ShadeMaterial", "Tsol1_d", "ID = 61", false, kWovenSystem, 'R', 'C', 'R'},
+    {"ShadeMaterial", "emis2", "ID = 61", false, kWovenSystem, 'R', 'C', 'R'},
+    {"ShadeMaterial", "Conductivity", "ID = 62", false, kScreenSystem, 'R', 'R', 'R'},
+    {"ShadeMaterial", "Tir", "ID = 62", false, kScreenSystem, 'R', 'C', 'R'},
+    // A woven shade's thickness is its own, not its material's.
+    {"ShadeMaterial", "Thickness", "ID = 61", false, kWovenSystem, 'S', 'S', 'S'},
     {"VenetianBlinds", "SlatWidth", "ID = 70", false, kBlindSystem, 'R', 'R', 'R'},
     {"VenetianBlinds", "SlatSpacing", "ID = 70", false, kBlindSystem, 'R', 'R', 'R'},
     {"VenetianBlinds", "SlatTilt", "ID = 70", false, kBlindSystem, 'C', 'C', 'R'},
@@ -223,8 +235,10 @@ const Column kColumns[] = {
     {"DividerList", "NHorizontal", "ParentID = 1", true, kWindow, 'C', 'C', 'R'},
     {"DividerList", "NVertical", "ParentID = 1", true, kWindow, 'C', 'C', 'R'},
     {"frame", "Uval", "ID = 901", true, kWindow, 'R', 'R', 'R'},
-    {"frame", "U_edge", "ID = 902", true, kWindow, 'R', 'C', 'R'},
+    // Without an edge correlation the stored edge U-factor is calculated as it is.
+    {"frame", "U_edge", "ID = 902", true, kWindow, 'R', 'R', 'R'},
     {"divider", "Uval", "ID = 951", true, kWindow, 'R', 'R', 'R'},
+    {"divider", "U_edge", "ID = 951", true, kWindow, 'R', 'R', 'R'},
     {"GlassList", "Flip", "ParentID = 1 AND Index = 1", false, kPlain, 'C', 'S', 'R'},
 };
 
@@ -304,6 +318,59 @@ void TamperedLibraryTest::RunColumns(const std::vector<std::string>& tables) {
   }
 }
 
+TEST_F(TamperedLibraryTest, AStoredEdgeUOf0IsRefusedUnlessACorrelationWorksItOut) {
+  // Correlations giving an edge U-factor of 3.0 beside any glazing, and a divider U of 2.8.
+  lib.Run("INSERT INTO FrameEdge (ID, Status, Timestamp, Name, Coefficient1, Coefficient2, Coefficient3, Coefficient4, "
+          "Coefficient5) VALUES (1, 0, 1, 'Flat 3', 3, 0, 0, 0, 0)");
+  lib.Run("INSERT INTO DividerEdge (ID, EdgeCorrelation, Status, Timestamp, Name, Type, GapMin, GapMax, Coefficient1, "
+          "Coefficient2, Coefficient3, Coefficient4, Coefficient5, Coefficient6, Coefficient7, Coefficient8, "
+          "Coefficient9) VALUES (1, 1, 0, 1, 'Flat 3.5', 1, 0, 1000000, 3.5, 0, 0, 0, 2.8, 0, 0, 0, 0)");
+  lib.Run("UPDATE frame SET U_edge = 0 WHERE ID = 902");
+  lib.Run("UPDATE divider SET U_edge = 0 WHERE ID = 951");
+  lib.db.Close();
+  const std::string file = (Folder() / "lib.db").string();
+  const auto change = [&](const std::string& sql) {
+    CF5Database db;
+    db.fenrik::dao::DaoDatabase::Open(file);
+    db.Execute(sql, fenrik::dao::dbFailOnError);
+    db.Close();
+  };
+  const auto value = [&](const std::string& sql) {
+    CF5Database db;
+    db.fenrik::dao::DaoDatabase::Open(file);
+    fenrik::dao::DaoRecordset rs(&db);
+    rs.Open(fenrik::dao::dbOpenSnapshot, sql);
+    const double v = rs.IsEOF() || rs.GetFieldValue(0).IsNull() ? std::nan("") : rs.GetFieldValue(0).AsDouble();
+    rs.Close();
+    db.Close();
+    return v;
+  };
+  const std::string result = "SELECT UvalWinter FROM Window WHERE ID = 1 AND ChromicsIndex = 0";
+  const double before = value(result);
+
+  // No correlation: the frame's 0 is refused, naming the record, the table and the column.
+  ProgramResult run = Calc(file, true, kWindow);
+  EXPECT_EQ(run.exitCode, 2) << run.errors;
+  EXPECT_NE(run.errors.find("frame 902 (frame 902): the column U_edge of the table frame holds 0"), std::string::npos)
+      << run.errors;
+  // The frame's correlation fills its edge U-factor; the divider's 0 is refused next.
+  change("UPDATE frame SET EdgeCorrelation = 1 WHERE ID = 902");
+  run = Calc(file, true, kWindow);
+  EXPECT_EQ(run.exitCode, 2) << run.errors;
+  EXPECT_NE(run.errors.find("divider 951 (divider 951): the column U_edge of the table divider holds 0"),
+            std::string::npos)
+      << run.errors;
+  EXPECT_TRUE(std::isnan(before) ? std::isnan(value(result)) : value(result) == before);
+  // With both correlations the window is calculated with the values they give.
+  change("UPDATE divider SET EdgeCorrelation = 1 WHERE ID = 951");
+  run = Calc(file, true, kWindow);
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_NEAR(value("SELECT EdgeUvalue FROM FrameList WHERE ParentID = 1 AND FrameID = 902"), 3.0, 1e-4);
+  EXPECT_NEAR(value("SELECT Uvalue FROM DividerList WHERE ParentID = 1"), 2.8, 1e-4);
+  const double u = value(result);
+  EXPECT_TRUE(std::isfinite(u) && u > 0) << u;
+}
+
 TEST_F(TamperedLibraryTest, GlassAndSpectralData) { RunColumns({"Glass", "SpectralData"}); }
 TEST_F(TamperedLibraryTest, GasesAndMixtures) { RunColumns({"Gap", "GapMixtures"}); }
 TEST_F(TamperedLibraryTest, ConditionsSystemsAndTheirRows) {
@@ -312,6 +379,7 @@ TEST_F(TamperedLibraryTest, ConditionsSystemsAndTheirRows) {
 TEST_F(TamperedLibraryTest, ShadingLayersAndTheirDevices) {
   RunColumns({"ShadeList", "ShadingLayer", "VenetianBlinds", "WovenShades", "PerforatedScreens"});
 }
+TEST_F(TamperedLibraryTest, ShadeMaterials) { RunColumns({"ShadeMaterial"}); }
 TEST_F(TamperedLibraryTest, WindowsFramesAndDividers) { RunColumns({"Window", "FrameList", "DividerList", "frame", "divider"}); }
 
 }  // namespace

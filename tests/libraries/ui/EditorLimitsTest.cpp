@@ -81,7 +81,9 @@ TEST_F(EditorLimitsTest, EachEditorAcceptsWhatTheCalculationAcceptsAndRefusesThe
        "Please enter a number of 0 or greater"},
       {kLibFrame, 7, 1024, "Frame U-value", "Uval", "frame", "1000", true, 1000, ""},
       {kLibFrame, 7, 1024, "Frame U-value", "Uval", "frame", "5.5", true, 5.5, ""},
-      {kLibFrame, 7, 1042, "Edge of Glass", "U_edge", "frame", "0", true, 0, ""},
+      // Without an edge correlation the stored edge U-factor is calculated: 0 is refused.
+      {kLibFrame, 7, 1042, "Edge of Glass", "U_edge", "frame", "0", false, 0, "Please enter a number " + u},
+      {kLibFrame, 7, 1042, "Edge of Glass", "U_edge", "frame", "2.7", true, 2.7, ""},
       {kLibFrame, 7, 1042, "Edge of Glass", "U_edge", "frame", "1001", false, 0, "Please enter a number between 0 and 1000 W/m2-K."},
       {kLibFrame, 7, 1046, "Projected Frame Dimension", "Pfd", "frame", "0", false, 0,
        "Please enter a number greater than 0"},
@@ -105,10 +107,14 @@ TEST_F(EditorLimitsTest, EachEditorAcceptsWhatTheCalculationAcceptsAndRefusesThe
       {kLibShadeMaterial, 61, 1003, "Thickness", "Thickness", "ShadeMaterial", "5000", false, 0,
        "Please enter a number greater than 0 and at most 1000 mm."},
       {kLibShadeMaterial, 61, 1003, "Thickness", "Thickness", "ShadeMaterial", "0.5", true, 0.5, ""},
-      // Gases: the molecular weight within its limits, a coefficient only needs to fit a float.
+      // Gases: the molecular weight and the pressure (shown in Pa in SI) within their limits, a
+      // coefficient only needs to fit a float.
       {kLibGap, 40, 1031, "Molecular Weight", "MolecularWeight", "gap", "20000", false, 0,
        "Please enter a number greater than 0 and at most 10000."},
       {kLibGap, 40, 1031, "Molecular Weight", "MolecularWeight", "gap", "30.5", true, 30.5, ""},
+      {kLibGap, 40, 1409, "Pressure", "Pressure", "gap", "200000000", false, 0,
+       "Please enter a number between 0 and 100000000 Pa."},
+      {kLibGap, 40, 1409, "Pressure", "Pressure", "gap", "90000", true, 90000, ""},
       {kLibGap, 40, 1159, "Conductivity A", "ConductivityA", "gap", "1e39", false, 0,
        "This number is too large to be stored."},
       {kLibGap, 40, 1159, "Conductivity A", "ConductivityA", "gap", "-0.001", true, -0.001, ""},
@@ -245,8 +251,16 @@ TEST_F(EditorLimitsTest, ANewFrameStartsWithoutAUFactorAndSaveAsksForItByName) {
     Click(editor, "&Save");
     ASSERT_EQ(Messages().size(), 1u);
     EXPECT_EQ(Count("SELECT COUNT(*)" + where + " AND Uval IS NULL"), 1);
+    // With a U-factor, the edge of glass (calculated as stored while no edge correlation is
+    // chosen) is asked for next.
     ui.calls.clear();
     Type(u, "3.2");
+    Click(editor, "&Save");
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0], "Edge of Glass: Please enter a number greater than 0 and at most 1000 W/m2-K.");
+    EXPECT_EQ(frame->focusWidget(), editor->FindControl(1042));
+    ui.calls.clear();
+    Type(editor->FindControl(1042), "2.8");
     Click(editor, "&Save");
     EXPECT_TRUE(Messages().empty()) << LastMessage();
     made.emplace_back(s.table, id);
@@ -270,6 +284,7 @@ TEST_F(EditorLimitsTest, ANewFrameStartsWithoutAUFactorAndSaveAsksForItByName) {
   Reopen();
   for (const auto& [table, id] : made) {
     EXPECT_NEAR(std::stod(Text("SELECT Uval FROM [" + table + "] WHERE ID=" + std::to_string(id))), 3.2, 1e-6) << table;
+    EXPECT_NEAR(std::stod(Text("SELECT U_edge FROM [" + table + "] WHERE ID=" + std::to_string(id))), 2.8, 1e-6) << table;
     EXPECT_EQ(Text("SELECT Name FROM [" + table + "] WHERE ID=" + std::to_string(id)), "Typed frame") << table;
   }
   EXPECT_EQ(Count("SELECT COUNT(*) FROM frame WHERE Uval IS NULL AND ID=" + std::to_string(untouched)), 1);

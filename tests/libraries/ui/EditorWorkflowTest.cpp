@@ -222,7 +222,10 @@ TEST_F(EditorWorkflowTest, NewAndCopyOntoATakenIdOpenTheRecordTheyMadeInEveryEdi
     // A new frame or divider has no U-factor until the user enters one.
     if (c.type == kLibFrame || c.type == kLibDivider) {
       EXPECT_EQ(TextOf(view->FindControl(1024)).isEmpty(), std::string(c.button) == "&New");
-      if (std::string(c.button) == "&New") Type(view->FindControl(1024), "2.5");
+      if (std::string(c.button) == "&New") {
+        Type(view->FindControl(1024), "2.5");
+        Type(view->FindControl(1042), "2.9");
+      }
     }
     Click(view, "&Save");
     EXPECT_EQ(Text(std::string("SELECT Name FROM [") + c.table + "] WHERE ID=1"), kept);

@@ -349,6 +349,66 @@ TEST_F(ShadingLayerEditTest, WovenOpennessAndTouchingThreadsAreRefused) {
   Screenshot(page, "woven-page");
 }
 
+// Each number of a layer and its device that the calculation reads is accepted within the
+// calculation's own limits: a value outside is refused by the field's name, with the limits in
+// the units shown, and nothing of it is stored; one inside is stored.
+TEST_F(ShadingLayerEditTest, EachFieldTheCalculationReadsTakesTheCalculationsLimits) {
+  struct Case {
+    int layer;
+    int page;  // 0 the layer, 1 venetian, 2 woven, 3 perforated
+    int control;
+    const char* typed;
+    const char* table;
+    const char* column;
+    double stored;         // accepted: the value stored
+    const char* refusal;   // refused: the whole message
+  };
+  const Case cases[] = {
+      {11, 0, 1026, "1.5", "ShadingLayer", "PermeabilityFactor", 0, "Permeability Factor: Please enter a number between 0 and 1"},
+      {11, 0, 1026, "0.3", "ShadingLayer", "PermeabilityFactor", 0.3, nullptr},
+      {10, 1, 1319, "20000", "VenetianBlinds", "SlatWidth", 0, "Slat width: Please enter a number greater than 0 and at most 10000 mm."},
+      {10, 1, 1319, "30", "VenetianBlinds", "SlatWidth", 30, nullptr},
+      {10, 1, 1318, "20000", "VenetianBlinds", "SlatSpacing", 0, "Spacing: Please enter a number greater than 0 and at most 10000 mm."},
+      {10, 1, 1318, "22", "VenetianBlinds", "SlatSpacing", 22, nullptr},
+      {13, 2, 1332, "20000", "WovenShades", "ThreadDiameter", 0, "Thread diameter: Please enter a number greater than 0 and at most 10000 mm."},
+      {13, 2, 1332, "1.5", "WovenShades", "ThreadDiameter", 1.5, nullptr},
+      {13, 2, 1318, "30000", "WovenShades", "ThreadSpacing", 0, "Thread spacing: Please enter a number greater than 0 and at most 10000 mm."},
+      {13, 2, 1318, "5", "WovenShades", "ThreadSpacing", 5, nullptr},
+      {13, 2, 1319, "20000", "WovenShades", "ShadeThickness", 0, "Shade thickness: Please enter a number greater than 0 and at most 10000 mm."},
+      {13, 2, 1319, "0.9", "WovenShades", "ShadeThickness", 0.9, nullptr},
+      {16, 3, 1320, "20000", "PerforatedScreens", "SpacingX", 0, "Spacing (x): Please enter a number greater than 0 and at most 10000 mm."},
+      {16, 3, 1320, "12", "PerforatedScreens", "SpacingX", 12, nullptr},
+      {16, 3, 1321, "20000", "PerforatedScreens", "SpacingY", 0, "Spacing (y): Please enter a number greater than 0 and at most 10000 mm."},
+      {16, 3, 1321, "11", "PerforatedScreens", "SpacingY", 11, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.table) + "." + c.column + " = " + c.typed);
+    CShadingLayerEdit& v = Open(c.layer);
+    QWidget* host = c.page == 1 ? static_cast<QWidget*>(v.HorizontalPage())
+                    : c.page == 2 ? static_cast<QWidget*>(v.WovenPage())
+                    : c.page == 3 ? static_cast<QWidget*>(v.PerforatedPage())
+                                  : static_cast<QWidget*>(&v);
+    QLineEdit* field = EditOf(host, c.control);
+    ASSERT_NE(field, nullptr);
+    const std::string where = " FROM [" + std::string(c.table) + "] WHERE ID=" + std::to_string(c.layer);
+    const std::string before = LibraryFixture::Text(std::string("SELECT [") + c.column + "]" + where);
+    ui.calls.clear();
+    Type(field, c.typed);
+    const bool saved = v.SaveChangesWithDevice(0, false);
+    if (!c.refusal) {
+      EXPECT_TRUE(saved) << (Messages().empty() ? "" : Messages().back());
+      EXPECT_NEAR(Number(std::string("SELECT [") + c.column + "]" + where), c.stored, 1e-5);
+      continue;
+    }
+    EXPECT_FALSE(saved);
+    // The refusal comes first (a diameter above the spacing is also said to be one).
+    ASSERT_GE(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0], c.refusal);
+    EXPECT_LE(Messages().size(), c.control == 1332 ? 2u : 1u) << ::testing::PrintToString(Messages());
+    EXPECT_EQ(LibraryFixture::Text(std::string("SELECT [") + c.column + "]" + where), before);
+  }
+}
+
 // Perforated: the stored radius, the openness pi r^2 / (Sx Sy), the five refusals.
 TEST_F(ShadingLayerEditTest, PerforatedOpennessAndHoleRefusals) {
   CShadingLayerEdit& v = Open(16);
