@@ -60,7 +60,7 @@ std::vector<ResultTab> ResultTabs(const CGlzSysRS& record, bool lightingEngineEn
                                  {"Angular Data", kPageAngular},
                                  {"Color Properties", kPageColor}};
   if (record.HasModelOption1()) tabs.push_back({"Deflection", kPageDeflection});
-  if (lightingEngineEnabled) tabs.push_back({"Lighting Results", kPageLumivex});
+  if (lightingEngineEnabled) tabs.push_back({"Lumivex Results", kPageLumivex});
   if (record.GetChromogenicOption()) tabs.push_back({"Dynamic Properties", kPageDynamic});
   return tabs;
 }

@@ -306,7 +306,7 @@ void CGlzSysEdit::BuildForm() {
   auto* commands = new QHBoxLayout;
   const std::pair<int, const char*> buttons[] = {{kList, "&List"},   {kCalc, "Calc (F9)"}, {kNew, "&New"},
                                                  {kCopy, "&Copy"},   {kDelete, "&Delete"}, {kSave, "&Save"},
-                                                 {kReport, "Rep&ort"}, {kLighting, "Lighting"}};
+                                                 {kReport, "Rep&ort"}, {kLighting, "Lumivex"}};
   for (auto [bid, text] : buttons) commands->addWidget(AddButton(bid, QString::fromUtf8(text)));
   commands->addStretch();
   top->addLayout(commands);
@@ -597,6 +597,8 @@ void CGlzSysEdit::UpdateOptionControls() {
     m_controls.at(id)->setEnabled(available);
     m_controls.at(id)->setToolTip(available ? QString() : QString::fromUtf8(tip));
   }
+  // The lighting-run button, like its results page, is there only while Lumivex is enabled.
+  m_controls.at(kLighting)->setVisible(thePreferences.EnableLumivex != 0);
 }
 
 void CGlzSysEdit::RefreshLayerGrid() {
@@ -778,7 +780,7 @@ void CGlzSysEdit::StoreSwitchingParameter() {
 
 void CGlzSysEdit::FillResultTabs() {
   if (!RecordOpen()) return;
-  m_tabs = ResultTabs(*m_set, HasGlzSysEditorCommand(kGlzSysLightingCommand));
+  m_tabs = ResultTabs(*m_set, thePreferences.EnableLumivex != 0 && HasGlzSysEditorCommand(kGlzSysLightingCommand));
   m_loading = true;
   while (m_resultTabs->count() > 0) m_resultTabs->removeTab(0);
   for (const ResultTab& t : m_tabs) m_resultTabs->addTab(QString::fromStdString(t.text));

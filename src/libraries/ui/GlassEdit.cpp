@@ -250,10 +250,7 @@ void CGlassEdit::BuildForm() {
   };
   connect(button("&List", 5), &QPushButton::clicked, this, [this] { OnList(); });
   connect(button("&PRISMO 5", 8), &QPushButton::clicked, this, [this] { OnPrismo(); });
-  QPushButton* korv = button("Update KORV", 1499);
-  // The KORV update of the glass library is not part of this program yet.
-  korv->setEnabled(false);
-  korv->setToolTip(tr("The KORV update is not available in this version."));
+  connect(button("Update KORV", 1499), &QPushButton::clicked, this, [this] { OnUpdateKorv(); });
   buttons->addStretch(1);
   connect(button("&New", 1159), &QPushButton::clicked, this, [this] { OnNewButton(); });
   connect(button("&Copy", 1160), &QPushButton::clicked, this, [this] { OnCopyButton(); });
@@ -671,6 +668,10 @@ void CGlassEdit::OnList() {
 
 void CGlassEdit::OnPrismo() {
   if (auto* frame = qobject_cast<CMainFrame*>(window())) frame->LaunchPrismo();
+}
+
+void CGlassEdit::OnUpdateKorv() {
+  if (auto* frame = qobject_cast<CMainFrame*>(window())) frame->UpdateKorv();
 }
 
 void CGlassEdit::OnSaveButton() {

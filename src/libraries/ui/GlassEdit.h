@@ -63,6 +63,7 @@ class CGlassEdit : public CF5DaoRecordView {
   void OnDiffusing();
   void OnProtected();
   void OnPrismo();
+  void OnUpdateKorv();
   // Save (button and command): saves without asking and shows the row as stored.
   void OnSaveButton();
   // New and Copy; the view then shows the record the copy went to.

@@ -30,6 +30,7 @@
 #include "mainframe/LibraryRecords.h"
 #include "mainframe/BulkCalc.h"
 #include "mainframe/RecordCopy.h"
+#include "mainframe/ui/MainFrame.h"
 #include "mainframe/MainFrameServices.h"
 #include "mainframe/ui/DetailedViews.h"
 #include "mainframe/ui/LibraryReportService.h"
@@ -72,7 +73,7 @@ CLibraryList::CLibraryList(int libraryType, QWidget* parent) : QWidget(parent), 
   m_print = new QPushButton(tr("&Print"), this);
   m_korv = new QPushButton(tr("Update KORV"), this);
   m_nfrc = new QCheckBox(tr("NFRC only"), this);
-  for (QPushButton* b : {m_calc, m_report, m_korv}) {
+  for (QPushButton* b : {m_calc, m_report}) {
     if (b == m_calc) continue;
     b->setEnabled(false);
     b->setToolTip(QString::fromUtf8(kLaterText));
@@ -104,6 +105,9 @@ CLibraryList::CLibraryList(int libraryType, QWidget* parent) : QWidget(parent), 
   connect(m_delete, &QPushButton::clicked, this, &CLibraryList::OnDeleteRecords);
   connect(m_print, &QPushButton::clicked, this, &CLibraryList::OnPrintList);
   connect(m_report, &QPushButton::clicked, this, &CLibraryList::OnReport);
+  connect(m_korv, &QPushButton::clicked, this, [this] {
+    if (auto* frame = qobject_cast<CMainFrame*>(window())) frame->UpdateKorv();
+  });
   connect(m_export, &QPushButton::clicked, this, &CLibraryList::OnExport);
   connect(m_calc, &QPushButton::clicked, this, &CLibraryList::OnCalc);
   connect(m_import, &QPushButton::clicked, this, &CLibraryList::OnImport);

@@ -206,10 +206,7 @@ void CMainFrame::CreateMenus() {
   tools->addSeparator();
   // Brings the glass library in line with the published KORV database (Glass library only).
   m_korvAction = tools->addAction(tr("Update KORV"));
-  connect(m_korvAction, &QAction::triggered, this, [this] {
-    if (m_libraryType != kLibGlass || !CanLeaveActiveView()) return;
-    if (RunKorvUpdate(this)) ReloadAllViews();
-  });
+  connect(m_korvAction, &QAction::triggered, this, &CMainFrame::UpdateKorv);
 
   QMenu* help = menuBar()->addMenu(tr("&Help"));
   QAction* about = help->addAction(tr("&About F7..."));
@@ -545,6 +542,11 @@ void CMainFrame::LaunchProgram(bool kalde, const char* file) {
 }
 
 void CMainFrame::LaunchKalde(const char* file) { LaunchProgram(true, file); }
+void CMainFrame::UpdateKorv() {
+  if (m_libraryType != kLibGlass || !CanLeaveActiveView()) return;
+  if (RunKorvUpdate(this)) ReloadAllViews();
+}
+
 void CMainFrame::LaunchPrismo() { LaunchProgram(false, nullptr); }
 
 void CMainFrame::SetUnitSystem(int system) {

@@ -48,6 +48,9 @@ class CMainFrame : public QMainWindow, public MainFrameServices {
   void OnFileSaveAs();
   void LaunchKalde(const char* file);
   void LaunchPrismo();
+  // The KORV update of the glass library (shown only while the Glass library is active); the
+  // views are read again when it changed the library.
+  void UpdateKorv();
   // Negative toggles; else 0 IP, 1 SI.
   void SetUnitSystem(int system);
   void SetModeText(const std::string& mode);

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/Preferences.h"
 #include "GlzSysEditorFixture.h"
 #include "glzsys/bsdf/BsdfXml.h"
 #include "glzsys_editor/LumivexQueue.h"
@@ -53,6 +54,8 @@ class LumivexUi : public GlzSysEditorFixture {
   LumivexUi() {
     TheLumivexQueue().Reset();
     RegisterLumivexServices();
+    // The Lumivex button and results page are there only while Lumivex is enabled.
+    thePreferences.EnableLumivex = 1;
     bsdfFolder = lib.dir.path / "BSDFs";
     engineFolder = lib.dir.path / "Lumivex";
     fs::create_directories(bsdfFolder);
