@@ -6,50 +6,14 @@
 #include <map>
 #include <set>
 
-#include "WindowTestLibrary.h"
+#include "FaceLibrary.h"
 #include "kalde/TagList.h"
 #include "window/F5Set.h"
 #include "window/WindowFaceSource.h"
 
 namespace {
 
-std::map<std::string, std::vector<CTagNodeList>>& Models() {
-  static std::map<std::string, std::vector<CTagNodeList>> m;
-  return m;
-}
-
-std::vector<CTagNodeList> ToKalde(const ProfileTagList& tags) {
-  std::vector<CTagNodeList> out;
-  for (const ProfileTag& t : tags) {
-    CTagNodeList list(t.name, {});
-    std::int16_t n = 1;
-    for (const ProfileTagNode& p : t.nodes)
-      list.AddNode(CTagData{n++, static_cast<std::int16_t>(p.marker), p.x, p.y, p.temperature});
-    out.push_back(std::move(list));
-  }
-  return out;
-}
-
-struct FaceLibrary : windowtest::WindowLibrary {
-  FaceLibrary() {
-    Models().clear();
-    CTagList::SetReader([](const std::filesystem::path& path, int, std::vector<CTagNodeList>& tags) {
-      const auto it = Models().find(path.string());
-      if (it == Models().end()) return false;
-      tags = it->second;
-      return true;
-    });
-  }
-  ~FaceLibrary() { CTagList::SetReader(nullptr); }
-  // A frame or divider record whose KALDE file holds the profile's tags.
-  void AddProfileRecord(const char* table, int id, const CDPolyLine3DWithTemp& profile) {
-    AddComponent(table, {id, 2.0f, 2.2f, 50.0f});
-    const std::string name = std::string(table) + std::to_string(id) + ".thm";
-    std::ofstream(dir.path / name) << "model";
-    Models()[(dir.path / name).string()] = ToKalde(profile.ToTags());
-    Run(std::string("UPDATE [") + table + "] SET [Filename] = '" + name + "' WHERE [ID] = " + std::to_string(id));
-  }
-};
+using windowtest::FaceLibrary;
 
 std::set<std::string> Names(const CSingleSurfaceWindow& w) {
   std::set<std::string> names;
@@ -111,7 +75,7 @@ TEST(WindowFaceBuilderTest, MissingOrUnreadableFramesFailWithAMessage) {
   lib.AddProfileRecord("frame", 1, frame);
   lib.AddComponent("frame", {2, 2.0f, 2.2f, 50.0f});  // no KALDE file named
   lib.AddProfileRecord("frame", 3, frame);
-  Models().erase((lib.dir.path / "frame3.thm").string());  // a file the reader cannot read
+  windowtest::FaceModels().erase((lib.dir.path / "frame3.thm").string());  // a file the reader cannot read
   lib.AddWindow(7, 102, 1000, 1000, 1);
   struct Case {
     int header;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/DialogFormat.h"
+#include "base/Units.h"
 
 class QLineEdit;
 
@@ -26,6 +27,19 @@ class CDataExchange {
  private:
   QLineEdit* last_ = nullptr;
 };
+
+// One exchange of the dialog's fields through exchange(CDataExchange*); false when a field was
+// refused (its message shown and the focus put in it).
+template <typename Exchange>
+bool ExchangeDialogData(QWidget* dialog, bool saveAndValidate, Exchange&& exchange) {
+  CDataExchange dx(dialog, saveAndValidate);
+  try {
+    exchange(&dx);
+    return true;
+  } catch (const CUserException&) {
+    return false;
+  }
+}
 
 void SetControlId(QWidget* control, int controlId);
 // The name a message uses for a control: the one set with SetFieldName, else the text of the

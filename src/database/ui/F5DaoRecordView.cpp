@@ -64,13 +64,7 @@ QWidget* CF5DaoRecordView::FindControl(int ctrlID) const {
 }
 
 bool CF5DaoRecordView::UpdateData(bool saveAndValidate) {
-  CDataExchange dx(this, saveAndValidate);
-  try {
-    DoDataExchange(&dx);
-    return true;
-  } catch (const CUserException&) {
-    return false;
-  }
+  return ExchangeDialogData(this, saveAndValidate, [this](CDataExchange* dx) { DoDataExchange(dx); });
 }
 
 bool CF5DaoRecordView::CommitField(int ctrlID, CF5DaoRecordset* rs) {

@@ -115,13 +115,7 @@ void AnnualOpticalGraphsDlg::DoDataExchange(CDataExchange* pDX) {
 }
 
 bool AnnualOpticalGraphsDlg::UpdateData(bool save) {
-  CDataExchange dx(this, save);
-  try {
-    DoDataExchange(&dx);
-    return true;
-  } catch (const CUserException&) {
-    return false;
-  }
+  return ExchangeDialogData(this, save, [this](CDataExchange* dx) { DoDataExchange(dx); });
 }
 
 void AnnualOpticalGraphsDlg::OnInitDialog() {

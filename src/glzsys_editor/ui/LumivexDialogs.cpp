@@ -259,13 +259,7 @@ void CLumivexControlDlg::DoDataExchange(CDataExchange* pDX) {
 }
 
 bool CLumivexControlDlg::UpdateData(bool save) {
-  CDataExchange dx(this, save);
-  try {
-    DoDataExchange(&dx);
-    return true;
-  } catch (const CUserException&) {
-    return false;
-  }
+  return ExchangeDialogData(this, save, [this](CDataExchange* dx) { DoDataExchange(dx); });
 }
 
 void CLumivexControlDlg::OnInitDialog() {

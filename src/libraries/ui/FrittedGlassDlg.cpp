@@ -117,13 +117,7 @@ void CFrittedGlassDlg::FillComponentCombos() {
 }
 
 bool CFrittedGlassDlg::UpdateData(bool saveAndValidate) {
-  CDataExchange dx(this, saveAndValidate);
-  try {
-    DoDataExchange(&dx);
-    return true;
-  } catch (const CUserException&) {
-    return false;
-  }
+  return ExchangeDialogData(this, saveAndValidate, [this](CDataExchange* dx) { DoDataExchange(dx); });
 }
 
 void CFrittedGlassDlg::DoDataExchange(CDataExchange* pDX) {

@@ -93,13 +93,7 @@ void CIRImageControlDlg::DoDataExchange(CDataExchange* pDX) {
 }
 
 bool CIRImageControlDlg::UpdateData(bool saveAndValidate) {
-  CDataExchange dx(this, saveAndValidate);
-  try {
-    DoDataExchange(&dx);
-    return true;
-  } catch (const CUserException&) {
-    return false;
-  }
+  return ExchangeDialogData(this, saveAndValidate, [this](CDataExchange* dx) { DoDataExchange(dx); });
 }
 
 bool CIRImageControlDlg::eventFilter(QObject* watched, QEvent* event) {

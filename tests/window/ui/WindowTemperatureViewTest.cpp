@@ -9,7 +9,7 @@
 #include <fstream>
 #include <map>
 
-#include "window/WindowTestLibrary.h"
+#include "window/FaceLibrary.h"
 #include "geometry/ui/OpenGLView.h"
 #include "kalde/TagList.h"
 #include "window/F5Set.h"
@@ -24,38 +24,7 @@ void App() {
   if (!QApplication::instance()) new QApplication(argc, argv);
 }
 
-std::map<std::string, std::vector<CTagNodeList>>& Models() {
-  static std::map<std::string, std::vector<CTagNodeList>> m;
-  return m;
-}
-
-struct FaceLibrary : windowtest::WindowLibrary {
-  FaceLibrary() {
-    Models().clear();
-    CTagList::SetReader([](const std::filesystem::path& path, int, std::vector<CTagNodeList>& tags) {
-      const auto it = Models().find(path.string());
-      if (it == Models().end()) return false;
-      tags = it->second;
-      return true;
-    });
-  }
-  ~FaceLibrary() { CTagList::SetReader(nullptr); }
-  void AddProfileRecord(const char* table, int id, const CDPolyLine3DWithTemp& profile) {
-    AddComponent(table, {id, 2.0f, 2.2f, 50.0f});
-    const std::string file = std::string(table) + std::to_string(id) + ".thm";
-    std::ofstream(dir.path / file) << "model";
-    std::vector<CTagNodeList> lists;
-    for (const ProfileTag& t : profile.ToTags()) {
-      CTagNodeList list(t.name, {});
-      std::int16_t n = 1;
-      for (const ProfileTagNode& p : t.nodes)
-        list.AddNode(CTagData{n++, static_cast<std::int16_t>(p.marker), p.x, p.y, p.temperature});
-      lists.push_back(std::move(list));
-    }
-    Models()[(dir.path / file).string()] = lists;
-    Run(std::string("UPDATE [") + table + "] SET [Filename] = '" + file + "' WHERE [ID] = " + std::to_string(id));
-  }
-};
+using windowtest::FaceLibrary;
 
 }  // namespace
 
@@ -88,7 +57,7 @@ TEST(WindowTemperatureViewTest, TwoLiteWindowRecordIsBuiltAndDrawn) {
   EXPECT_NE(image.pixel(image.width() / 2, image.height() / 2), qRgb(201, 201, 201));
 
   // A frame whose KALDE file cannot be read: no face, and the reason above the picture.
-  Models().erase((lib.dir.path / "frame1.thm").string());
+  windowtest::FaceModels().erase((lib.dir.path / "frame1.thm").string());
   CF5Set again;
   again.Open();
   ASSERT_TRUE(again.FindIndex(7, 0, false));
