@@ -14,6 +14,7 @@
 #include "libraries/ui/P5Options.h"
 #include "mainframe/LibraryTableInfo.h"
 #include "mainframe/MainFrameServices.h"
+#include "mainframe/PrismoImport.h"
 #include "reports/ui/ReportServices.h"
 #include "shading/ShadingServices.h"
 #include "shading/ui/ShadingLayerEdit.h"
@@ -53,6 +54,8 @@ void RegisterApplicationServices() {
   // The Optical Data page reopens the PRISMO database the way the application opens it (with
   // its fallback to the default file and its file chooser).
   SetPrismoDatabaseOpener([] { return theApp.OpenPrismoDatabase(); });
+  // The same for the glass import from the PRISMO database and the KORV update.
+  librecords::SetOpticalDatabaseOpener([] { return theApp.OpenPrismoDatabase(); });
 }
 
 void RegisterSubsystemServices() {

@@ -153,7 +153,11 @@ void CF5Database::Open(int kind, const std::string& name, bool exclusive, bool r
   }
 
   UpgradeSchema();
-  if (EdgeCorrelationLoader()) EdgeCorrelationLoader()(*this);
+  // The calculation's tables follow the main database: another library opened beside an open
+  // main one (an export target, an import's copy) must not replace them.
+  CF5Database& main = GetMainDatabase();
+  const bool besideMain = &main != this && main.IsOpen();
+  if (EdgeCorrelationLoader() && !besideMain) EdgeCorrelationLoader()(*this);
 }
 
 void CF5Database::RewritePrismoQuery() {

@@ -2,7 +2,8 @@
 // CF5Database: a library database as the program opens it. Kind 1 is a main library database
 // (the one the program works on, an imported or exported one, the one reopened after
 // compaction): its schema version is checked, an older schema is upgraded when the user agrees,
-// and the edge-correlation tables of the calculation are loaded. Any other kind is the PRISMO
+// and the edge-correlation tables of the calculation are loaded (not for a library opened
+// beside the open main database, whose tables stay in use). Any other kind is the PRISMO
 // database, whose glazing-properties query is rewritten to the form this program reads.
 #include <cstdint>
 #include <functional>

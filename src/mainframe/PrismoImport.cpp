@@ -10,6 +10,7 @@
 #include "base/ProgressDlg.h"
 #include "base/RunningProgram.h"
 #include "base/Utilities.h"
+#include "database/F5Database.h"
 #include "libraries/GlassRS.h"
 #include "libraries/P5GlazingProperties.h"
 #include "mainframe/LibraryRecords.h"
@@ -45,7 +46,28 @@ std::int32_t GlazingOfNfrc(DaoDatabase& source, std::int32_t nfrc) {
   return rs.IsEOF() || rs.GetFieldValue(0).IsNull() ? -1 : rs.GetFieldValue(0).AsLong();
 }
 
+std::function<bool()>& OpticalDatabaseOpener() {
+  static std::function<bool()> opener;
+  return opener;
+}
+
 }  // namespace
+
+void SetOpticalDatabaseOpener(std::function<bool()> opener) { OpticalDatabaseOpener() = std::move(opener); }
+
+bool OpenOpticalDatabase() {
+  if (OpticalDatabaseOpener()) return OpticalDatabaseOpener()();
+  CF5Database& prismo = GetPrismoDatabase();
+  try {
+    if (prismo.IsOpen()) prismo.Close();
+    const bool standard = RunningProgram().m_iP5DBChoice == 0;
+    prismo.Open(2, RunningProgram().GetPrismoDatabasePath(), false, false, standard ? GetPrismoConnectString() : "");
+  } catch (const std::exception& e) {
+    AddInfoToDefaultLog(std::string("The PRISMO database cannot be opened: ") + e.what());
+    return false;
+  }
+  return true;
+}
 
 std::int32_t ImportOpticalRecord(DaoDatabase& target, DaoDatabase& source, std::int32_t nfrc, std::int32_t id,
                                  bool addWhenMissing) {
@@ -127,7 +149,10 @@ PrismoImportResult ImportRecordsFromPrismo(DaoDatabase& target, DaoDatabase& pri
   bool overwriteChoice = false;
   std::int32_t lastID = -1;
   ProgressDlg* progress = ids.size() > 1 ? theProgressDlg : nullptr;
-  if (progress) progress->StartId(238, 0, static_cast<int>(ids.size()));
+  if (progress) {
+    progress->StartId(238, 0, static_cast<int>(ids.size()));
+    progress->SetLine1(LoadResString(238));
+  }
   for (std::size_t i = 0; i < queue.size(); ++i) {
     PumpMessages();
     if (progress && progress->IsCancelled()) {

@@ -19,6 +19,12 @@ class DaoDatabase;
 
 namespace librecords {
 
+// Opens the program's PRISMO database object on the database of the current choice (the
+// application registers how: the file of its settings, the password, the file chooser); false
+// when it could not be opened. Without a registration the configured path is opened.
+void SetOpticalDatabaseOpener(std::function<bool()> opener);
+bool OpenOpticalDatabase();
+
 // Imports record nfrc of the optical-data database source (its head row and spectra) over
 // library glass id of target, added from the template record first when missing and asked
 // to; the integrated optical values are calculated from the spectra. The library GlazingID;

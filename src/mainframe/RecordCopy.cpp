@@ -237,8 +237,9 @@ int RecordCopier::CopyRecords(int type, const std::vector<std::int32_t>& ids, co
   // and its Cancel stops the run before the next record (each record is whole or absent).
   ProgressDlg* progress = ids.size() > 1 ? theProgressDlg : nullptr;
   if (progress) {
-    progress->Start(caption.empty() ? "Exporting " + TypeName(type) + " records..." : caption, 0,
-                    static_cast<int>(ids.size()));
+    const std::string title = caption.empty() ? "Exporting " + TypeName(type) + " records..." : caption;
+    progress->Start(title, 0, static_cast<int>(ids.size()));
+    progress->SetLine1(title);
     progress->ShowCancelButton(true);
   }
   struct HideProgress {
@@ -683,17 +684,10 @@ int ImportRecordsFromDatabase(DaoDatabase& target, const std::string& targetPath
   std::error_code same;
   // The optical-data (PRISMO) database in use is no library: its glass layers come in
   // through their own import.
-  const std::string prismoPath = RunningProgram().GetPrismoDatabasePath();
+  CF5Database& prismo = GetPrismoDatabase();
+  const std::string prismoPath = prismo.IsOpen() ? prismo.GetName() : RunningProgram().GetPrismoDatabasePath();
   if (type == kLibGlass && !prismoPath.empty() && fs::equivalent(sourcePath, prismoPath, same)) {
-    CF5Database& prismo = GetPrismoDatabase();
-    if (prismo.IsOpen() && !fs::equivalent(prismo.GetName(), prismoPath, same)) prismo.Close();
-    if (!prismo.IsOpen()) {
-      try {
-        prismo.Open(2, prismoPath, false, true, RunningProgram().m_iP5DBChoice == 0 ? GetPrismoConnectString() : "");
-      } catch (const std::exception&) {
-        throw std::runtime_error(LoadResString(125));
-      }
-    }
+    if (!prismo.IsOpen() && !OpenOpticalDatabase()) throw std::runtime_error(LoadResString(125));
     return static_cast<int>(ImportRecordsFromPrismo(target, prismo, ids, std::move(questions)).imported.size());
   }
   std::string pattern = (fs::temp_directory_path() / "fenrik-import-XXXXXX.mdb").string();

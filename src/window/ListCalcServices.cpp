@@ -1,8 +1,12 @@
 // The calculations the library lists run for many records at once: glazing systems and
 // windows of the main database, each found by its ID and calculated as its editor would; and
 // the clearing of their results for the CSV export of records whose results are out of date.
+#include <memory>
+
 #include "database/F5Database.h"
 #include "glzsys/GlzSysRS.h"
+#include "libraries/DividerRS.h"
+#include "libraries/FrameRS.h"
 #include "mainframe/BulkCalc.h"
 #include "mainframe/LibraryTableInfo.h"
 #include "mainframe/RecordCopy.h"
@@ -22,6 +26,25 @@ void RegisterListCalcServices() {
     if (!rs.FindID(id)) return -1;
     return rs.Calc(false, nullptr);
   });
+  // Frames and dividers taken from KALDE model files are read from their files again ("Update");
+  // others are left as they are, and so is a record whose file cannot be read (its message
+  // says why).
+  for (const int type : {kLibFrame, kLibDivider}) {
+    librecords::SetRecordCalc(type, [type](std::int32_t id) {
+      std::unique_ptr<CFrameRS> rs = type == kLibFrame ? std::make_unique<CFrameRS>(&GetMainDatabase())
+                                                       : std::make_unique<CDividerRS>(&GetMainDatabase());
+      rs->Open();
+      if (!rs->FindID(id)) return -1;
+      if (rs->GetSource() != 2) return 0;
+      rs->Edit();
+      if (rs->ImportKaldeFile(true) != 0) {
+        rs->CancelUpdate();
+        return 0;
+      }
+      rs->Update();
+      return 0;
+    });
+  }
   // The CSV export writes rows whose results are out of date with their results cleared.
   librecords::SetResultClearer(kLibWindow, [](fenrik::dao::DaoDatabase& db, std::int32_t id, std::int32_t state) {
     CF5Set rs(&db);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <vector>
 #include <string>
 
 #include "TestSupport.h"
@@ -138,6 +139,27 @@ TEST(F5DatabaseOpen, VersionCheck) {
       EXPECT_EQ(db.version, 59);
     }
   }
+}
+
+// An export target or an import's copy opened beside the main database leaves the main
+// database's edge-correlation tables in use.
+TEST(F5DatabaseOpen, ALibraryOpenedBesideTheMainOneKeepsTheMainCorrelations) {
+  dbtest::TempFolder dir;
+  const std::string mainFile = dir.Blank().string();
+  const std::string other = dir.Blank("other.db").string();
+  ScriptedUserInterface ui;
+  ScopedUserInterface scoped(ui);
+  CF5Database main, beside;
+  std::vector<const CF5Database*> loaded;
+  CF5Database::SetEdgeCorrelationLoader([&](CF5Database& d) { loaded.push_back(&d); });
+  SetMainDatabase(&main);
+  main.Open(1, mainFile, false, false, "");
+  beside.Open(1, other, false, false, "");
+  beside.Close();
+  main.Close();
+  SetMainDatabase(nullptr);
+  CF5Database::SetEdgeCorrelationLoader(nullptr);
+  EXPECT_EQ(loaded, std::vector<const CF5Database*>{&main});
 }
 
 TEST(F5DatabaseOpen, SavedQueriesComeBackWithTheirText) {

@@ -25,6 +25,7 @@
 #include "../support/ProgramRun.h"
 #include "../support/ShadingLibraryRows.h"
 #include "../window/WindowTestLibrary.h"
+#include "mainframe/BulkCalc.h"
 #include "mainframe/LibraryTableInfo.h"
 #include "mainframe/RecordCopy.h"
 #include "shading/ShadingLayerRS.h"
@@ -62,6 +63,14 @@ bool Same(const fenrik::dao::DaoVariant& a, const fenrik::dao::DaoVariant& b) {
   if (!a.IsNumeric() || !b.IsNumeric()) return a.AsString() == b.AsString();
   const double x = a.AsDouble(), y = b.AsDouble();
   return x == y || std::fabs(x - y) <= 1e-9 * std::max(std::fabs(x), std::fabs(y));
+}
+
+bool SameRowsOf(const Rows& a, const Rows& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t r = 0; r < a.size(); ++r)
+    for (const auto& [column, value] : a[r])
+      if (!b[r].count(column) || !Same(value, b[r].at(column))) return false;
+  return true;
 }
 
 class TrafficBatch : public GlzSysCalcFixture {
@@ -276,6 +285,23 @@ TEST_F(TrafficBatch, CsvExportLeavesOutOfDateResultsEmpty) {
   EXPECT_NEAR(std::stod(cell(first, column)), std::stod(lib.Text("SELECT UvalWinter FROM Window WHERE ID = 1")), 1e-6);
   EXPECT_EQ(cell(second, column), "");
   EXPECT_EQ(lib.Text("SELECT UvalWinter FROM Window WHERE ID = 2"), stored);
+}
+
+// Calc on frames and dividers reads the ones taken from KALDE files again; the others, and one
+// whose file is gone, stay exactly as they are.
+TEST_F(TrafficBatch, FrameUpdateLeavesFramesNotFromKaldeFilesAlone) {
+  RegisterListCalcServices();
+  ASSERT_TRUE(librecords::HasRecordCalc(kLibFrame));
+  ASSERT_TRUE(librecords::HasRecordCalc(kLibDivider));
+  lib.Run("UPDATE frame SET Source = 2, Filename = 'gone.kld' WHERE ID = " + std::to_string(kFrame + 1));
+  const Rows before = ReadRows(lib.db, "SELECT * FROM frame ORDER BY ID");
+  const Rows dividers = ReadRows(lib.db, "SELECT * FROM divider ORDER BY ID");
+  const auto result = librecords::BulkCalc(lib.db, kLibFrame, {kFrame, kFrame + 1, kFrame + 2}, {});
+  EXPECT_EQ(result.failed, 0);
+  librecords::BulkCalc(lib.db, kLibDivider, {kDivider}, {});
+  EXPECT_TRUE(SameRowsOf(before, ReadRows(lib.db, "SELECT * FROM frame ORDER BY ID")));
+  EXPECT_TRUE(SameRowsOf(dividers, ReadRows(lib.db, "SELECT * FROM divider ORDER BY ID")));
+  EXPECT_FALSE(ui.CallsOf("MessageBox").empty());  // the file that is gone is named
 }
 
 // ---- Runs stopped in the middle ------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include "database/F5Database.h"
 #include "mainframe/KorvUpdate.h"
 #include "mainframe/LibraryTableInfo.h"
+#include "mainframe/PrismoImport.h"
 
 namespace {
 
@@ -96,18 +97,12 @@ bool RunKorvUpdate(QWidget* parent) {
     ~Restore() {
       if (db.IsOpen()) db.Close();
       program.m_iP5DBChoice = choice;
-      if (!wasOpen) return;
-      try {
-        db.Open(2, program.GetPrismoDatabasePath(), false, true, choice == 0 ? GetPrismoConnectString() : "");
-      } catch (const std::exception&) {
-        // the next user of the PRISMO database opens it again and says why it cannot
-      }
+      // The next user of the PRISMO database opens it again (and says why when it cannot).
+      if (wasOpen) librecords::OpenOpticalDatabase();
     }
   } restore{prismo, program, wasOpen, savedChoice};
-  try {
-    prismo.Open(2, program.GetPrismoDatabasePath(), false, true, GetPrismoConnectString());
-  } catch (const std::exception& e) {
-    AddInfoToDefaultLog(std::string("Error opening KORV: ") + e.what());
+  if (!librecords::OpenOpticalDatabase() || !prismo.IsOpen()) {
+    AddInfoToDefaultLog("Error opening KORV.");
     QMessageBox::warning(parent, QStringLiteral("F7"),
                          QObject::tr("Error trying to open KORV.  Please make sure it is installed correctly."));
     return false;

@@ -15,16 +15,21 @@
 #include <filesystem>
 
 #include "base/MessageRoutines.h"
+#include "base/ui/UiUtilities.h"
 #include "base/RunningProgram.h"
 #include "database/F5Database.h"
 #include "database/SchemaV59.h"
 #include "mainframe/LibraryTableInfo.h"
+#include "mainframe/PrismoImport.h"
 #include "platform/dao/DaoDatabase.h"
 #include "platform/dao/DaoRecordset.h"
 
 CRecordTrafficDlg::CRecordTrafficDlg(Direction direction, int libraryType, QWidget* parent)
     : QDialog(parent), m_direction(direction), m_type(libraryType) {
   const bool exporting = direction == Direction::Export;
+  // The export or import that follows pumps the events between records, so that the shared
+  // progress window is drawn and its Cancel can be pressed.
+  InstallQtMessagePump();
   setWindowTitle(exporting ? tr("Export") : tr("Import"));
   auto* layout = new QVBoxLayout(this);
   auto* form = new QFormLayout;
@@ -78,7 +83,11 @@ CRecordTrafficDlg::CRecordTrafficDlg(Direction direction, int libraryType, QWidg
   connect(m_formatBox, &QComboBox::currentIndexChanged, this, [this] {
     m_pathEdit->clear();
     if (m_records) m_records->clear();
-    if (IsPrismoFormat()) SetPath(RunningProgram().GetPrismoDatabasePath());
+    if (IsPrismoFormat()) {
+      // The PRISMO database of the preferences, opened as the program opens it.
+      if (GetPrismoDatabase().IsOpen() || librecords::OpenOpticalDatabase()) SetPath(GetPrismoDatabase().GetName());
+      else ShowMessageId(125);
+    }
     UpdateControls();
   });
   if (m_records) connect(m_records, &QListWidget::itemSelectionChanged, this, &CRecordTrafficDlg::UpdateControls);
