@@ -620,6 +620,7 @@ int CF5Set::doCalc(bool useGlobalAreas, bool doInterpolation, char16_t* warnMsg)
         !message.empty()) {
       ShowMessage(message);
       model.GlazingSystemMode = true;
+      SetResultsOutOfDate(true);
       return -1;
     }
   }
