@@ -96,8 +96,8 @@ int CalcStateRow(CF5Set& base, int state, int chromicLite, bool useGlobalArea, b
   return win.doCalc(useGlobalArea, doInterpolation, nullptr);
 }
 
-// The base row of an electrochromic window shows the state the output names, as the base row of
-// a thermochromic window shows its computed state. When that state is not among the calculated
+// The base row of an electrochromic window whose states start above 0 shows the state the output
+// names, as the base row of a thermochromic window shows its computed state. When that state is not among the calculated
 // ones the base row keeps no results that could pass for current.
 void CopyNamedStateToBase(CF5Set& base, int named, bool measured, bool calculated) {
   CF5Set win(base.m_pDatabase);
@@ -424,7 +424,10 @@ int CF5Set::Calc(bool useGlobalArea, char16_t* warnMsg) {
         }
         if (!RunningProgram().m_bCommandLineMode && customState && layer.measured >= kMinimumMeasuredStates)
           if (CalcStateRow(*this, -1, chromicLite, useGlobalArea, true) != 0) ret = -1;
-        CopyNamedStateToBase(*this, named, namedStateMeasured, namedStateCalculated);
+        // A state of index 0 is calculated in the base row itself: nothing to copy then.
+        const bool baseIsState = std::any_of(layer.states.begin(), layer.states.begin() + layer.measured,
+                                             [](const ChromogenicState& s) { return s.Index == 0; });
+        if (!baseIsState) CopyNamedStateToBase(*this, named, namedStateMeasured, namedStateCalculated);
         LogEntry("End glzSysChromicsType == GLAZING_TYPE_ELECTROCHROMIC && numberOfMeasuredChromicsStates");
       } else if (layer.type == kGlazingTypeThermochromic) {
         LogEntry("Begin glzSysChromicsType == GLAZING_TYPE_THERMOCHROMIC");
