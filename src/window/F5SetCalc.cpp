@@ -96,6 +96,26 @@ int CalcStateRow(CF5Set& base, int state, int chromicLite, bool useGlobalArea, b
   return win.doCalc(useGlobalArea, doInterpolation, nullptr);
 }
 
+// The base row of an electrochromic window whose states start above 0 shows the state the output
+// names, as the base row of a thermochromic window shows its computed state. When that state is not among the calculated
+// ones the base row keeps no results that could pass for current.
+void CopyNamedStateToBase(CF5Set& base, int named, bool measured, bool calculated) {
+  CF5Set win(base.m_pDatabase);
+  win.Open();
+  if (calculated && win.FindIndex(base.m_ID, named, false)) {
+    base.Edit();
+    base.CopyValuesFrom(win);
+    base.Update();
+  } else {
+    base.SetResultsOutOfDate(true);
+    if (!measured)
+      ShowMessage("Window " + std::to_string(base.m_ID) + " (" + base.m_Name + "): the chromogenic state " +
+                  std::to_string(named) +
+                  " that the output names is not one of its glazing's states; the states are calculated in "
+                  "their own rows and the window row shows no results.");
+  }
+}
+
 struct ChromicLayer {
   int position = -1;
   std::int32_t glassID = 0;
@@ -365,6 +385,8 @@ int CF5Set::Calc(bool useGlobalArea, char16_t* warnMsg) {
   CalcTransaction transaction(m_pDatabase ? m_pDatabase : &GetMainDatabase());
   if (const std::string refused = CheckCalcInputRows(); !refused.empty()) {
     ShowMessage(refused);
+    // The results the row holds are not those of its present input: never shown as current.
+    SetResultsOutOfDate(true);
     return -1;
   }
   int ret = prepareCalc();
@@ -379,7 +401,6 @@ int CF5Set::Calc(bool useGlobalArea, char16_t* warnMsg) {
     ret = doCalc(useGlobalArea, false, warnMsg);
   } else {
     LogEntry("glzIndexHasChromics >= 0");
-    const bool batch = RunningProgram().m_bCommandLineMode;
     try {
       const ChromicLayer layer = FindChromicLayer(m_pDatabase, chromicGlzSys);
       const bool customState = layer.custom.Valid && layer.customerFlag;
@@ -387,15 +408,26 @@ int CF5Set::Calc(bool useGlobalArea, char16_t* warnMsg) {
 
       if (layer.type == kGlazingTypeElectrochromic && layer.measured > 0) {
         LogEntry("Begin glzSysChromicsType == GLAZING_TYPE_ELECTROCHROMIC && numberOfMeasuredChromicsStates");
+        // Every measured state is calculated, in batch as in the editor: a state row left as
+        // the copy of the base row would pass for results. States are keyed by their index
+        // (they need not be numbered from 0).
+        bool namedStateMeasured = false, namedStateCalculated = false;
+        const int named = thePreferences.ChromgenicStateIndex_OutputFile;
         for (int k = 0; k < layer.measured; ++k) {
-          // The batch run calculates the state the output names (by its index: states need not
-          // be numbered from 0).
           const int state = layer.states[static_cast<std::size_t>(k)].Index;
-          if (batch && state != thePreferences.ChromgenicStateIndex_OutputFile) continue;
-          if (CalcStateRow(*this, state, chromicLite, useGlobalArea, false) != 0) ret = -1;
+          const bool ok = CalcStateRow(*this, state, chromicLite, useGlobalArea, false) == 0;
+          if (!ok) ret = -1;
+          if (state == named) {
+            namedStateMeasured = true;
+            namedStateCalculated = ok;
+          }
         }
-        if (!batch && customState && layer.measured >= kMinimumMeasuredStates)
+        if (!RunningProgram().m_bCommandLineMode && customState && layer.measured >= kMinimumMeasuredStates)
           if (CalcStateRow(*this, -1, chromicLite, useGlobalArea, true) != 0) ret = -1;
+        // A state of index 0 is calculated in the base row itself: nothing to copy then.
+        const bool baseIsState = std::any_of(layer.states.begin(), layer.states.begin() + layer.measured,
+                                             [](const ChromogenicState& s) { return s.Index == 0; });
+        if (!baseIsState) CopyNamedStateToBase(*this, named, namedStateMeasured, namedStateCalculated);
         LogEntry("End glzSysChromicsType == GLAZING_TYPE_ELECTROCHROMIC && numberOfMeasuredChromicsStates");
       } else if (layer.type == kGlazingTypeThermochromic) {
         LogEntry("Begin glzSysChromicsType == GLAZING_TYPE_THERMOCHROMIC");
@@ -591,6 +623,7 @@ int CF5Set::doCalc(bool useGlobalAreas, bool doInterpolation, char16_t* warnMsg)
         !message.empty()) {
       ShowMessage(message);
       model.GlazingSystemMode = true;
+      SetResultsOutOfDate(true);
       return -1;
     }
   }

@@ -414,9 +414,8 @@ TEST_F(WindowCalcTest, LayersWithoutSpectraAreNamedOnce) {
   EXPECT_EQ(static_cast<int>(WindowValue(12, "Status")) & 0x10, 0);
 }
 
-// An electrochromic window gets one row per measured state (1 to 5 here); the batch run
-// calculates only the state the output names (the last one when none is named), the
-// interactive run every state. The named state is the caller's again afterwards.
+// An electrochromic window gets one row per measured state (1 to 5 here), each calculated in
+// batch as interactively. The named state is the caller's again afterwards.
 TEST_F(WindowCalcTest, ElectrochromicStatesGetTheirOwnRows) {
   constexpr int kSystem = 33;
   AddGlass(24, "EC state 4", 6.0f, 0.15f, 0.1f, 0.84f, 0.15f, "");
@@ -446,7 +445,9 @@ TEST_F(WindowCalcTest, ElectrochromicStatesGetTheirOwnRows) {
     int named;
     const char* states;
   };
-  const Case cases[] = {{true, -99, "----*"}, {true, 2, "-*---"}, {false, -99, "*****"}};
+  // Every state is calculated in batch too: a state row left a copy of the base row would pass
+  // for results.
+  const Case cases[] = {{true, -99, "*****"}, {true, 2, "*****"}, {false, -99, "*****"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.batch) + "/" + std::to_string(c.named));
     lib.Run("DELETE FROM Window WHERE ID = 1 AND ChromicsIndex <> 0");
@@ -719,4 +720,82 @@ TEST_F(WindowCalcTest, TheDeflectionRunKeepsEachLitesOwnGlazing) {
   const float alone = perGlass(20);
   EXPECT_GT(alone, 0.02f);  // the narrower gap conducts more
   EXPECT_NEAR(perGlass(kSide), alone, 0.05f * alone);
+}
+
+// A three-state electrochromic double glazing in the one-lite window, calculated by f7: every
+// state row gets its own results (darker states let less sun and light through), the window row
+// shows the state the output names, and a named state that is none of the glazing's states
+// leaves the window row out of date with a message instead of its placeholder results.
+TEST_F(WindowCalcTest, BatchCalculatesEveryElectrochromicState) {
+  constexpr int kSystem = 33;
+  for (int state = 0; state <= 3; ++state) {
+    lib.Run("INSERT INTO GlzSys (ID, ChromicsIndex, Name, NLayers, EnvConditions, EnvTimestamp, Tilt, Status, "
+            "Timestamp, Height, Width, ModelOptions, Comment) VALUES (33, " + std::to_string(state) +
+            ", 'Electrochromic', 2, 5, " + std::to_string(kEnvTimestamp) + ", 90, 0, 2000, 1000, 1000, 2, '')");
+    AddLayer(kSystem, 0, kChromic + state, false, false, state);
+    AddLayer(kSystem, 1, kFlat, false, false, state);
+  }
+  AddGap(kSystem, 0, kAir, 12.7f);
+  // Flat spectra over the whole solar range, darker from state to state.
+  for (int state = 0; state <= 3; ++state) {
+    const std::string glazing = std::to_string(120 + state), t = std::to_string(0.5 - 0.1 * state);
+    lib.Run("DELETE FROM SpectralData WHERE GlazingID = " + glazing);
+    int index = 1;
+    for (double wavelength : {0.25, 0.3, 0.38, 0.5, 0.78, 1.0, 2.5})
+      lib.Run("INSERT INTO SpectralData (GlazingID, WavelengthIndex, AngleIndex, Wavelength, Angle, T, Rf, Rb, Tb) "
+              "VALUES (" + glazing + ", " + std::to_string(index++) + ", 1, " + std::to_string(wavelength) +
+              ", 0, " + t + ", 0.1, 0.1, " + t + ")");
+  }
+  lib.Run("UPDATE GlzSysList SET GlzSysID = 33 WHERE ParentID = 1");
+  const std::string file = (lib.dir.path / "lib.db").string();
+  const std::string errors = (lib.dir.path / "stderr.txt").string();
+  const auto stateValue = [this](int state, const std::string& column) {
+    return Value("SELECT " + column + " FROM Window WHERE ID = 1 AND ChromicsIndex = " + std::to_string(state));
+  };
+
+  testing_support::ProgramRun run =
+      RunProgram({"-db", file, "-idStart", "1", "-idStop", "1", "-ChromogenicStateIndex", "3", "-calcWin", "-exit"},
+                 errors);
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  const float share = VisionArea(kOne) / ProjectedArea(kOne);
+  for (int state = 1; state <= 3; ++state) {
+    SCOPED_TRACE(state);
+    EXPECT_EQ(static_cast<int>(stateValue(state, "Status")) & 0x10, 0);
+    EXPECT_NE(stateValue(state, "UvalWinter"), 9.5f);
+    EXPECT_GT(stateValue(state, "UvalWinter"), 1.0f);
+    EXPECT_LT(stateValue(state, "UvalWinter"), 4.0f);
+    const float centreVt = Value("SELECT Tvis FROM GlzSysList WHERE ParentID = 1 AND [Index] = 1 AND ChromicsIndex = " +
+                                 std::to_string(state));
+    EXPECT_NEAR(stateValue(state, "Tvis"), centreVt * share, 1e-4f);
+    if (state > 1) {
+      EXPECT_LT(stateValue(state, "SHGC"), stateValue(state - 1, "SHGC"));
+      EXPECT_LT(stateValue(state, "Tvis"), stateValue(state - 1, "Tvis"));
+    }
+  }
+  for (const char* column : {"UvalWinter", "SHGC", "Tvis", "Status"})
+    EXPECT_EQ(WindowValue(kOne, column), stateValue(3, column)) << column;
+
+  // The program's default names state 0, which this glazing does not have.
+  run = RunProgram({"-db", file, "-idStart", "1", "-idStop", "1", "-calcWin", "-exit"}, errors);
+  EXPECT_EQ(run.exitCode, 1) << run.errors;
+  EXPECT_NE(run.errors.find("Window 1 (One lite): the chromogenic state 0 that the output names"), std::string::npos)
+      << run.errors;
+  EXPECT_NE(static_cast<int>(WindowValue(kOne, "Status")) & 0x10, 0);
+  for (int state = 1; state <= 3; ++state) EXPECT_EQ(static_cast<int>(stateValue(state, "Status")) & 0x10, 0);
+}
+
+// A window refused for a NULL frame value keeps its former numbers but no longer passes for
+// current: the run ends with exit 2 and a message naming the record, table and column.
+TEST_F(WindowCalcTest, ARefusedWindowIsMarkedOutOfDate) {
+  const std::string file = (lib.dir.path / "lib.db").string();
+  const std::string errors = (lib.dir.path / "stderr.txt").string();
+  testing_support::ProgramRun run = RunProgram({"-db", file, "-idStart", "1", "-idStop", "1", "-calcWin", "-exit"}, errors);
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  ASSERT_EQ(static_cast<int>(WindowValue(kOne, "Status")) & 0x10, 0);
+  lib.Run("UPDATE frame SET Uval = NULL WHERE ID = " + std::to_string(kFrame));
+  run = RunProgram({"-db", file, "-idStart", "1", "-idStop", "1", "-calcWin", "-exit"}, errors);
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_NE(run.errors.find("Uval"), std::string::npos) << run.errors;
+  EXPECT_NE(run.errors.find(std::to_string(kFrame)), std::string::npos) << run.errors;
+  EXPECT_NE(static_cast<int>(WindowValue(kOne, "Status")) & 0x10, 0);
 }
