@@ -46,6 +46,11 @@ void RegisterListCalcServices() {
     });
   }
   // The CSV export writes rows whose results are out of date with their results cleared.
+  librecords::SetResultClearer(kLibGlzSys, [](fenrik::dao::DaoDatabase& db, std::int32_t id, std::int32_t state) {
+    CGlzSysRS rs(&db);
+    rs.Open();
+    if (rs.FindID(id, state)) rs.ClearResults(true);
+  });
   librecords::SetResultClearer(kLibWindow, [](fenrik::dao::DaoDatabase& db, std::int32_t id, std::int32_t state) {
     CF5Set rs(&db);
     rs.Open();

@@ -19,6 +19,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "../glzsys/GlzSysCalcFixture.h"
@@ -252,39 +253,92 @@ TEST_F(TrafficBatch, AnExportedWindowCalculatesThereToTheSameResults) {
   out.Close();
 }
 
-// A calculated window whose results went out of date is written to the CSV file with empty
-// result columns, while the library keeps its values.
+// The cells of one CSV line, unquoted.
+std::vector<std::string> CsvCells(const std::string& line) {
+  std::vector<std::string> cells(1);
+  bool quoted = false;
+  for (char ch : line) {
+    if (ch == '"') quoted = !quoted;
+    else if (ch == ',' && !quoted) cells.emplace_back();
+    else cells.back() += ch;
+  }
+  return cells;
+}
+
+// The lines of a CSV file after its header, each as a map of column name to cell.
+std::vector<std::map<std::string, std::string>> ReadCsv(const fs::path& csv) {
+  std::ifstream in(csv);
+  std::string line;
+  std::vector<std::map<std::string, std::string>> lines;
+  if (!std::getline(in, line)) return lines;
+  const auto header = CsvCells(line);
+  while (std::getline(in, line)) {
+    const auto cells = CsvCells(line);
+    std::map<std::string, std::string> row;
+    for (std::size_t c = 0; c < header.size() && c < cells.size(); ++c) row[header[c]] = cells[c];
+    lines.push_back(std::move(row));
+  }
+  return lines;
+}
+
+// Calculated windows and glazing systems whose results went out of date are written to the CSV
+// file with empty result columns, while the library keeps its values; current rows keep their
+// numbers.
 TEST_F(TrafficBatch, CsvExportLeavesOutOfDateResultsEmpty) {
   RegisterListCalcServices();
   AddWindows();
   ASSERT_NE(CalcWindows(libFile, 1, 4).exitCode, -1);
   lib.Run("UPDATE Window SET Status = Status + 16 WHERE ID = 2 AND ChromicsIndex = 0");
-  const std::string stored = lib.Text("SELECT UvalWinter FROM Window WHERE ID = 2");
-  const fs::path csv = lib.dir.path / "windows.csv";
-  ASSERT_TRUE(librecords::ExportRecordsToCsv(lib.db, kLibWindow, {1, 2}, csv.string()));
-  std::ifstream in(csv);
-  std::string header, first, second;
-  ASSERT_TRUE(std::getline(in, header) && std::getline(in, first) && std::getline(in, second));
-  // The column of UvalWinter in the header, then the cell of each line.
-  auto cell = [](const std::string& line, int column) {
-    int c = 0;
-    std::string out;
-    bool quoted = false;
-    for (char ch : line) {
-      if (ch == '"') quoted = !quoted;
-      else if (ch == ',' && !quoted) ++c;
-      else if (c == column) out += ch;
-    }
-    return out;
+  // The systems' own rows hold results as a glazing-system calculation leaves them.
+  lib.Run("UPDATE GlzSys SET UvalCenterWinter = 5.8 - ID / 100.0, Tvis = 0.7 + ID / 1000.0, Status = 0");
+  lib.Run("UPDATE GlzSys SET Status = 16 WHERE ID = " + std::to_string(kTripleClear));
+  struct Case {
+    int type;
+    std::string table, result;
+    std::vector<std::int32_t> ids;
+    // Per line of the file: its ID, its state and whether its results are written.
+    std::vector<std::tuple<int, int, bool>> lines;
   };
-  int column = -1;
-  for (int c = 0; column < 0 && !cell(header, c).empty(); ++c)
-    if (cell(header, c) == "UvalWinter") column = c;
-  ASSERT_GE(column, 0);
-  EXPECT_FALSE(cell(first, column).empty());
-  EXPECT_NEAR(std::stod(cell(first, column)), std::stod(lib.Text("SELECT UvalWinter FROM Window WHERE ID = 1")), 1e-6);
-  EXPECT_EQ(cell(second, column), "");
-  EXPECT_EQ(lib.Text("SELECT UvalWinter FROM Window WHERE ID = 2"), stored);
+  const std::vector<Case> cases = {
+      {kLibWindow, "Window", "UvalWinter", {1, 2}, {{1, 0, true}, {2, 0, false}}},
+      {kLibGlzSys,
+       "GlzSys",
+       "UvalCenterWinter",
+       {kSingle, kTripleClear, kBlinded},
+       {{kSingle, 0, true}, {kTripleClear, 0, false}, {kBlinded, 0, true}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.table);
+    const Rows before = ReadRows(lib.db, "SELECT * FROM " + c.table + " ORDER BY ID, ChromicsIndex");
+    const Rows layersBefore = ReadRows(lib.db, "SELECT * FROM GlassList ORDER BY ParentID, [Index], ChromicsIndex");
+    const fs::path csv = lib.dir.path / (c.table + ".csv");
+    ASSERT_TRUE(librecords::ExportRecordsToCsv(lib.db, c.type, c.ids, csv.string()));
+    const auto lines = ReadCsv(csv);
+    ASSERT_GE(lines.size(), c.lines.size());
+    for (const auto& [id, state, written] : c.lines) {
+      SCOPED_TRACE("ID " + std::to_string(id) + " state " + std::to_string(state));
+      const std::map<std::string, std::string>* line = nullptr;
+      for (const auto& l : lines)
+        if (l.at("ID") == std::to_string(id) && l.at("ChromicsIndex") == std::to_string(state)) line = &l;
+      ASSERT_NE(line, nullptr);
+      const std::string stored = lib.Text("SELECT " + c.result + " FROM " + c.table + " WHERE ID = " +
+                                          std::to_string(id) + " AND ChromicsIndex = " + std::to_string(state));
+      if (written) {
+        ASSERT_FALSE(line->at(c.result).empty());
+        EXPECT_NEAR(std::stod(line->at(c.result)), std::stod(stored), 1e-6);
+        EXPECT_GT(std::stod(stored), 0.0);
+      } else {
+        EXPECT_EQ(line->at(c.result), "");
+        EXPECT_EQ(line->at("Tvis"), "");
+        EXPECT_FALSE(line->at("Name").empty());
+        EXPECT_FALSE(stored.empty());
+      }
+    }
+    // The library keeps every value, the layer rows under the systems included.
+    EXPECT_TRUE(SameRowsOf(before, ReadRows(lib.db, "SELECT * FROM " + c.table + " ORDER BY ID, ChromicsIndex")));
+    EXPECT_TRUE(
+        SameRowsOf(layersBefore, ReadRows(lib.db, "SELECT * FROM GlassList ORDER BY ParentID, [Index], ChromicsIndex")));
+  }
 }
 
 // Calc on frames and dividers reads the ones taken from KALDE files again; the others, and one
