@@ -1,6 +1,7 @@
 #include "mainframe/PrismoImport.h"
 
 #include <algorithm>
+#include <memory>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -51,6 +52,11 @@ std::function<bool()>& OpticalDatabaseOpener() {
   return opener;
 }
 
+ShadeMaterialRecordsetMaker& ShadeMaterialMaker() {
+  static ShadeMaterialRecordsetMaker maker;
+  return maker;
+}
+
 }  // namespace
 
 void SetOpticalDatabaseOpener(std::function<bool()> opener) { OpticalDatabaseOpener() = std::move(opener); }
@@ -69,26 +75,42 @@ bool OpenOpticalDatabase() {
   return true;
 }
 
+void SetShadeMaterialRecordsetMaker(ShadeMaterialRecordsetMaker maker) { ShadeMaterialMaker() = std::move(maker); }
+
 std::int32_t ImportOpticalRecord(DaoDatabase& target, DaoDatabase& source, std::int32_t nfrc, std::int32_t id,
-                                 bool addWhenMissing) {
-  if (addWhenMissing && !RecordExists(target, kLibGlass, id)) {
+                                 bool addWhenMissing, const OpticalRecordKind& kind) {
+  const std::string table = LibraryMainTable(kind.type);
+  std::unique_ptr<CGlassRS> record;
+  if (kind.type == kLibGlass) record = std::make_unique<CGlassRS>(&target);
+  else if (kind.type == kLibShadeMaterial && ShadeMaterialMaker()) record = ShadeMaterialMaker()(&target);
+  if (!record) throw std::runtime_error("Records of this library cannot be imported from an optical-data database.");
+  if (addWhenMissing && !RecordExists(target, kind.type, id)) {
     // From the template record, so that the new record holds every value a calculation reads.
-    if (!RecordExists(target, kLibGlass, -1) || DuplicateLibraryRecord(target, kLibGlass, -1, id, false) != id)
-      target.Execute("INSERT INTO Glass (ID, Status) VALUES (" + Id(id) + ", 0)", fenrik::dao::dbFailOnError);
+    if (!RecordExists(target, kind.type, -1) || DuplicateLibraryRecord(target, kind.type, -1, id, false) != id)
+      target.Execute("INSERT INTO [" + table + "] (ID, Status) VALUES (" + Id(id) + ", 0)", fenrik::dao::dbFailOnError);
   }
+  // Before the optical values are calculated: a diffusing material is calculated as one.
+  if (kind.specularity >= 0)
+    target.Execute("UPDATE [" + table + "] SET Specularity=" + Id(kind.specularity) + " WHERE ID=" + Id(id),
+                   fenrik::dao::dbFailOnError);
   CP5GlazingProperties row(&source, true);
   row.m_strFilter = "NFRC_ID=" + Id(nfrc);
   row.Open();
   if (!row.FindByID(nfrc, false)) throw std::runtime_error("There is no optical record " + Id(nfrc) + ".");
-  CGlassRS glass(&target);
-  glass.Open(fenrik::dao::dbOpenDynaset, "SELECT * FROM Glass WHERE ID=" + Id(id));
-  if (glass.IsEOF()) throw std::runtime_error("Glass record " + Id(id) + " is missing.");
-  const std::int32_t glazingID = glass.ImportOpticalData(&row, true, &source, true, &target, true, id);
-  glass.Close();
+  CGlassRS& rs = *record;
+  rs.Open(fenrik::dao::dbOpenDynaset, "SELECT * FROM [" + table + "] WHERE ID=" + Id(id));
+  if (rs.IsEOF()) throw std::runtime_error("Record " + Id(id) + " is missing.");
+  const std::int32_t glazingID = rs.ImportOpticalData(&row, true, &source, true, &target, true, id);
   row.Close();
   if (glazingID == 0) throw std::runtime_error("The optical data of record " + Id(nfrc) + " could not be imported.");
   if (glazingID < 0)
     throw std::runtime_error("The optical properties of record " + Id(nfrc) + " could not be calculated from its spectra.");
+  if (kind.backSource >= 0) {
+    if (GlazingOfNfrc(source, kind.backSource) < 0)
+      throw std::runtime_error("There is no optical record " + Id(kind.backSource) + " for the back transmittance.");
+    rs.ValidateSpectralData(kind.backSource, true, &source, &target, true);
+  }
+  rs.Close();
   return glazingID;
 }
 
@@ -136,8 +158,14 @@ bool ImportChromogenicStateRows(DaoDatabase& target, DaoDatabase& source, std::i
   return true;
 }
 
-PrismoImportResult ImportRecordsFromPrismo(DaoDatabase& target, DaoDatabase& prismo,
-                                           const std::vector<std::int32_t>& ids, CopyQuestions questions) {
+namespace {
+
+// The import of records ids as records of kind (a fritted glass when kind names its back
+// source: then only the first record).
+PrismoImportResult RunPrismoImport(DaoDatabase& target, DaoDatabase& prismo, const std::vector<std::int32_t>& ids,
+                                   CopyQuestions questions, const OpticalRecordKind& kind) {
+  const bool frit = kind.backSource >= 0;
+  const std::string table = LibraryMainTable(kind.type);
   if (!questions.askOverwrite)
     questions.askOverwrite = [](const std::string& q) { return AskYesNo(q, true, true); };
   if (!questions.askNewID)
@@ -148,7 +176,7 @@ PrismoImportResult ImportRecordsFromPrismo(DaoDatabase& target, DaoDatabase& pri
   std::set<std::int32_t> done;  // NFRC_IDs of this run, the state glasses included
   bool overwriteChoice = false;
   std::int32_t lastID = -1;
-  ProgressDlg* progress = ids.size() > 1 ? theProgressDlg : nullptr;
+  ProgressDlg* progress = ids.size() > 1 && !frit ? theProgressDlg : nullptr;
   if (progress) {
     progress->StartId(238, 0, static_cast<int>(ids.size()));
     progress->SetLine1(LoadResString(238));
@@ -165,19 +193,21 @@ PrismoImportResult ImportRecordsFromPrismo(DaoDatabase& target, DaoDatabase& pri
     if (sourceGlazing < 0) continue;  // not in the optical-data database: skipped
     std::int32_t id = nfrc;
     if (userDatabase) {
-      id = lastID < 0 ? questions.askNewID(kLibGlass, LoadResString(32786), nfrc) : lastID + 1;
+      id = lastID < 0 ? questions.askNewID(kind.type, LoadResString(32786), nfrc) : lastID + 1;
       if (id < 0) {
         result.stopped = true;
         break;
       }
     }
     if (progress) progress->SetLine4("ID = " + Id(id));
-    if (OpticalDataIDUsedElsewhere(target, "Glass", id)) {
-      ShowMessage("Glass " + Id(id) + " is not imported: a shade material of the library has that ID.");
+    if (OpticalDataIDUsedElsewhere(target, table, id)) {
+      ShowMessage(kind.type == kLibGlass
+                      ? "Glass " + Id(id) + " is not imported: a shade material of the library has that ID."
+                      : "Shade material " + Id(id) + " is not imported: a glass of the library has that ID.");
       lastID = id;
       continue;
     }
-    const bool existed = RecordExists(target, kLibGlass, id);
+    const bool existed = RecordExists(target, kind.type, id);
     if (existed && !overwriteChoice) {
       const int answer = questions.askOverwrite(LoadResString(224) + " " + Id(id) + " " + LoadResString(32814));
       if (answer < 0) {
@@ -191,8 +221,10 @@ PrismoImportResult ImportRecordsFromPrismo(DaoDatabase& target, DaoDatabase& pri
     }
     target.BeginTrans();
     try {
-      const std::int32_t glazing = ImportOpticalRecord(target, prismo, nfrc, id, true);
-      if (existed) {
+      const std::int32_t glazing = ImportOpticalRecord(target, prismo, nfrc, id, true, kind);
+      // Chromogenic states belong to glass layers only.
+      const bool isGlass = kind.type == kLibGlass;
+      if (existed && isGlass) {
         CGlassRS glass(&target);
         glass.Open(fenrik::dao::dbOpenDynaset, "SELECT * FROM Glass WHERE ID=" + Id(id));
         glass.m_ID = id;
@@ -204,11 +236,11 @@ PrismoImportResult ImportRecordsFromPrismo(DaoDatabase& target, DaoDatabase& pri
       DaoRecordset ownStates(&prismo);
       ownStates.Open(fenrik::dao::dbOpenSnapshot, "Select * from Chromogenics where ParentID=" + Id(sourceGlazing));
       bool statesWritten = true;
-      if (ownStates.IsEOF() && !asState.IsEOF()) {
+      if (isGlass && ownStates.IsEOF() && !asState.IsEOF()) {
         // A chosen state brings its parent glazing after the chosen records.
         const std::int32_t parent = NfrcOfGlazing(prismo, asState.GetFieldValue("ParentID").AsLong());
         if (parent >= 0 && parent != nfrc && !done.count(parent)) queue.push_back(parent);
-      } else if (!ownStates.IsEOF()) {
+      } else if (isGlass && !ownStates.IsEOF()) {
         std::vector<std::int32_t> states;
         statesWritten = ImportChromogenicStateRows(target, prismo, id, sourceGlazing, glazing, states,
                                                    [&](std::int32_t stateID) {
@@ -231,6 +263,7 @@ PrismoImportResult ImportRecordsFromPrismo(DaoDatabase& target, DaoDatabase& pri
       done.insert(nfrc);
       result.imported.push_back(id);
       lastID = id;
+      if (frit) break;
     } catch (const std::exception& e) {
       try {
         target.Rollback();
@@ -249,6 +282,24 @@ PrismoImportResult ImportRecordsFromPrismo(DaoDatabase& target, DaoDatabase& pri
   }
   ResetYesToAll();
   return result;
+}
+
+}  // namespace
+
+PrismoImportResult ImportRecordsFromPrismo(DaoDatabase& target, DaoDatabase& prismo,
+                                           const std::vector<std::int32_t>& ids, CopyQuestions questions, int type) {
+  OpticalRecordKind kind;
+  kind.type = type;
+  if (type == kLibShadeMaterial) kind.specularity = 1;
+  return RunPrismoImport(target, prismo, ids, std::move(questions), kind);
+}
+
+PrismoImportResult ImportFritFromPrismo(DaoDatabase& target, DaoDatabase& prismo, std::int32_t frit,
+                                        std::int32_t backLayer, CopyQuestions questions) {
+  OpticalRecordKind kind;
+  kind.specularity = 5;
+  kind.backSource = backLayer;
+  return RunPrismoImport(target, prismo, {frit}, std::move(questions), kind);
 }
 
 }  // namespace librecords

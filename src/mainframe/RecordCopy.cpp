@@ -682,13 +682,14 @@ int ImportRecordsFromDatabase(DaoDatabase& target, const std::string& targetPath
                               bool avoidDuplicates, CopyQuestions questions) {
   namespace fs = std::filesystem;
   std::error_code same;
-  // The optical-data (PRISMO) database in use is no library: its glass layers come in
-  // through their own import.
+  // The optical-data (PRISMO) database in use is no library: its glass layers and shade
+  // materials come in through their own import.
   CF5Database& prismo = GetPrismoDatabase();
   const std::string prismoPath = prismo.IsOpen() ? prismo.GetName() : RunningProgram().GetPrismoDatabasePath();
-  if (type == kLibGlass && !prismoPath.empty() && fs::equivalent(sourcePath, prismoPath, same)) {
+  if ((type == kLibGlass || type == kLibShadeMaterial) && !prismoPath.empty() &&
+      fs::equivalent(sourcePath, prismoPath, same)) {
     if (!prismo.IsOpen() && !OpenOpticalDatabase()) throw std::runtime_error(LoadResString(125));
-    return static_cast<int>(ImportRecordsFromPrismo(target, prismo, ids, std::move(questions)).imported.size());
+    return static_cast<int>(ImportRecordsFromPrismo(target, prismo, ids, std::move(questions), type).imported.size());
   }
   std::string pattern = (fs::temp_directory_path() / "fenrik-import-XXXXXX.mdb").string();
   const int fd = ::mkstemps(pattern.data(), 4);

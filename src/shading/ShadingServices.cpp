@@ -1,11 +1,13 @@
 #include "shading/ShadingServices.h"
 
 #include "database/ShadingLayerServices.h"
+#include "mainframe/PrismoImport.h"
 #include "shading/FrittedGlassRS.h"
 #include "shading/ShadeOpenness.h"
 #include "shading/ShadingLayerRS.h"
 #include "shading/ShadingLayerCalc.h"
 #include "shading/ShadingLayerXml.h"
+#include "shading/ShadingMaterialRS.h"
 
 namespace fenrik::shading {
 
@@ -23,6 +25,9 @@ void RegisterShadingServices() {
   };
   SetShadingLayerServices(std::move(services));
   RegisterShadingLayerSource();
+  // The import from the optical-data database writes shade materials through their recordset.
+  librecords::SetShadeMaterialRecordsetMaker(
+      [](fenrik::dao::DaoDatabase* db) -> std::unique_ptr<CGlassRS> { return std::make_unique<CShadingMaterialRS>(db); });
 }
 
 }  // namespace fenrik::shading

@@ -22,6 +22,7 @@
 #include "mainframe/KorvUpdate.h"
 #include "mainframe/LibraryTableInfo.h"
 #include "mainframe/PrismoImport.h"
+#include "shading/ShadingServices.h"
 
 namespace fs = std::filesystem;
 using librecords::KorvChoices;
@@ -420,6 +421,105 @@ TEST_F(PrismoImport, ADamagedFileChangesNothing) {
   CF5Database other;
   EXPECT_ANY_THROW(other.Open(2, junk.string(), false, true, ""));
   EXPECT_TRUE(LibraryBytes() == before);
+}
+
+// Shade materials come from the same database into their own table: diffusing (Specularity 1),
+// their optical values calculated from the spectra, never a chromogenic state with them, never
+// over a glass of the same ID, and an existing one replaced only after Yes.
+TEST_F(PrismoImport, ShadeMaterialsComeInAsDiffusingRecordsOfTheirOwnTable) {
+  fenrik::shading::RegisterShadingServices();
+  lib.Run("INSERT INTO Glass (ID, Status, Name, Source) VALUES (101, 0, 'My glass', 'User')");
+  lib.Run("INSERT INTO ShadeMaterial (ID, Status, Name, Source, Specularity) VALUES (104, 0, 'My sheet', 'User', 0)");
+  for (int answer : {0, 1}) {
+    SCOPED_TRACE(answer);
+    librecords::CopyQuestions q;
+    std::vector<std::string> questions;
+    q.askOverwrite = [&](const std::string& text) {
+      questions.push_back(text);
+      return answer;
+    };
+    const auto result = librecords::ImportRecordsFromPrismo(lib.db, korv, {101, 102, 103, 104}, q, kLibShadeMaterial);
+    EXPECT_FALSE(result.stopped);
+    // The second run finds the first run's records as well.
+    std::vector<std::string> asked;
+    for (int id : answer ? std::vector<int>{102, 103, 104} : std::vector<int>{104})
+      asked.push_back("Record " + std::to_string(id) + " already exists. Overwrite it?");
+    EXPECT_EQ(questions, asked);
+    // 101 belongs to a glass of the library: neither record changes.
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM ShadeMaterial WHERE ID=101"), 0);
+    EXPECT_EQ(Text("SELECT Name FROM Glass WHERE ID=101"), "My glass");
+    const std::vector<std::int32_t> written = answer ? std::vector<std::int32_t>{102, 103, 104}
+                                                     : std::vector<std::int32_t>{102, 103};
+    EXPECT_EQ(result.imported, written);
+    struct Expect {
+      int id;
+      double t;
+    };
+    for (const Expect& e : {Expect{102, 0.45}, Expect{103, 0.60}, Expect{104, 0.30}}) {
+      if (e.id == 104 && !answer) continue;
+      SCOPED_TRACE(e.id);
+      const std::string where = " FROM ShadeMaterial WHERE ID=" + std::to_string(e.id);
+      EXPECT_EQ(Text("SELECT Specularity" + where), "1");
+      EXPECT_EQ(Text("SELECT SpectralData" + where), "1");
+      EXPECT_EQ(Text("SELECT Source" + where), "KORV v14.2");
+      EXPECT_EQ(std::stoi(Text("SELECT Status" + where)) & 0x100, 0x100);
+      EXPECT_NEAR(std::stod(Text("SELECT Tsol1_d" + where)), e.t, 1e-3);
+      EXPECT_NEAR(std::stod(Text("SELECT Rsol1_d" + where)), 0.10 - (e.id == 102 ? 0.04 : 0.0), 1e-3);
+      EXPECT_EQ(Count("SELECT COUNT(*) FROM SpectralData WHERE GlazingID=(SELECT GlazingID FROM GlazingProperties "
+                      "WHERE NFRC_ID=" + std::to_string(e.id) + ")"),
+                12);
+    }
+    if (!answer) {
+      EXPECT_EQ(Text("SELECT Name FROM ShadeMaterial WHERE ID=104"), "My sheet");
+    }
+    // The switchable record 103 brings no states: no glass records, no Chromogenics rows.
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Glass WHERE ID IN (103, 104, 105)"), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Chromogenics"), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM ShadeMaterial WHERE ID=105"), 0);
+  }
+}
+
+// A damaged optical-data file or a cancelled question leaves the shade-material library as it
+// was, byte for byte.
+TEST_F(PrismoImport, ShadeMaterialImportThatFailsOrIsCancelledChangesNothing) {
+  fenrik::shading::RegisterShadingServices();
+  lib.Run("INSERT INTO ShadeMaterial (ID, Status, Name, Source, Specularity) VALUES (102, 0, 'My sheet', 'User', 0)");
+  const std::string before = LibraryBytes();
+  librecords::CopyQuestions q;
+  q.askOverwrite = [](const std::string&) { return -1; };
+  auto result = librecords::ImportRecordsFromPrismo(lib.db, korv, {102, 101}, q, kLibShadeMaterial);
+  EXPECT_TRUE(result.stopped);
+  EXPECT_TRUE(result.imported.empty());
+  EXPECT_TRUE(LibraryBytes() == before);
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open(korvFile.string().c_str(), &raw), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(raw, "DROP TABLE SpectralData", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(raw);
+  result = librecords::ImportRecordsFromPrismo(lib.db, korv, {101, 102}, {}, kLibShadeMaterial);
+  EXPECT_TRUE(result.stopped);
+  EXPECT_TRUE(result.imported.empty());
+  EXPECT_TRUE(LibraryBytes() == before);
+}
+
+// A fritted glass: its own front spectra, the back transmittance of the layer chosen for Tb,
+// Specularity 5. A Tb layer that is not in the database keeps nothing of the frit.
+TEST_F(PrismoImport, AFritTakesItsBackTransmittanceFromTheChosenLayer) {
+  const std::string before = LibraryBytes();
+  auto result = librecords::ImportFritFromPrismo(lib.db, korv, 102, 999);
+  EXPECT_TRUE(result.stopped);
+  EXPECT_TRUE(LibraryBytes() == before);
+
+  result = librecords::ImportFritFromPrismo(lib.db, korv, 102, 101);
+  EXPECT_FALSE(result.stopped);
+  EXPECT_EQ(result.imported, (std::vector<std::int32_t>{102}));
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM Glass WHERE ID=101"), 0);
+  EXPECT_EQ(Text("SELECT Specularity FROM Glass WHERE ID=102"), "5");
+  const std::string glazing = Text("SELECT GlazingID FROM GlazingProperties WHERE NFRC_ID=102");
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM SpectralData WHERE GlazingID=" + glazing), 12);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM SpectralData WHERE GlazingID=" + glazing + " AND ABS(Tb - 0.83) < 1e-6"), 12);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM SpectralData WHERE GlazingID=" + glazing + " AND ABS(T - 0.45) < 1e-6"), 12);
+  EXPECT_NEAR(std::stod(Text("SELECT Tsol FROM Glass WHERE ID=102")), 0.45, 1e-3);
+  EXPECT_NEAR(std::stod(Text("SELECT Tsol2 FROM Glass WHERE ID=102")), 0.83, 1e-3);
 }
 
 }  // namespace
