@@ -1,11 +1,20 @@
-// The list view's commands: the row count, New, Copy, Delete and the Glass filter.
+// The list view's commands: the row count, New, Copy, Delete, the Glass filter, Export and Import.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <unistd.h>
+
 #include "GuiTestSupport.h"
+#include "base/RunningProgram.h"
+#include "database/F5Database.h"
+#include "glzsys/GlzSysServices.h"
+#include "libraries/GlassRS.h"
+#include "libraries/PrismoDatabase.h"
+#include "mainframe/PrismoImport.h"
+#include "shading/ShadingServices.h"
 #include "database/ui/GetNewRecordID.h"
 #include "mainframe/ui/LibraryList.h"
 #include "mainframe/ui/RecordTrafficDlg.h"
@@ -253,6 +262,114 @@ TEST_F(LibraryListTest, ExportAndImportThroughTheirDialogs) {
   EXPECT_EQ(LibraryFixture::Text("SELECT Name FROM GlzSys WHERE ID=102"), "Double clear");
   EXPECT_EQ(LibraryFixture::Count("SELECT COUNT(*) FROM GlassList WHERE ParentID=102"), 2);
   std::filesystem::remove(target);
+}
+
+}  // namespace
+
+namespace {
+
+// An optical-data database beside the library with two flat-spectrum records.
+class PrismoListImport : public LibraryListTest {
+ protected:
+  PrismoListImport() {
+    RegisterGlzSysServices();
+    fenrik::shading::RegisterShadingServices();
+    std::filesystem::remove(file);
+    CreatePrismoDatabase(file);
+    prismo.Open(2, file.string(), false, false, "");
+    SetPrismoDatabase(&prismo);
+    librecords::SetOpticalDatabaseOpener([] { return true; });
+    RunningProgram().m_iP5DBChoice = 0;
+    RunningProgram().m_strP5StandardsPath.clear();
+    Add(11, 811, "clear", 0.83f, 0.08f);
+    Add(12, 812, "frit", 0.40f, 0.30f);
+  }
+  ~PrismoListImport() override {
+    librecords::SetOpticalDatabaseOpener({});
+    SetPrismoDatabase(nullptr);
+    prismo.Close();
+    std::filesystem::remove(file);
+    RunningProgram().m_iP5DBChoice = savedChoice;
+  }
+  void Add(int glazingID, int nfrc, const std::string& name, float t, float r) {
+    const std::string g = std::to_string(glazingID);
+    prismo.Execute("INSERT INTO GlazingProperties (GlazingID, FileName, ProductName, NFRC_ID, Thickness, Conductivity, "
+                   "ManufacturerID, CoatingID, MaterialID, Acceptance, TIR, ef, eb, DataSourceID, Database_Version, "
+                   "KORV_Checksum, GlazingTypeID, Hidden) VALUES (" + g + ", '" + name + ".dat', 'Product " + name +
+                       "', " + std::to_string(nfrc) + ", 4.0, 1.0, 1, 1, 1, '#', 0.0, 0.84, 0.84, 1, '14.2', 0, 2, No)",
+                   fenrik::dao::dbFailOnError);
+    for (int k = 1; k <= 12; ++k)
+      prismo.Execute("INSERT INTO SpectralData (GlazingID, WavelengthIndex, AngleIndex, Wavelength, Angle, T, Rf, Rb, "
+                     "Tb) VALUES (" + g + ", " + std::to_string(k) + ", 1, " + std::to_string(0.3 + 0.2 * (k - 1)) +
+                         ", 0, " + std::to_string(t) + ", " + std::to_string(r) + ", " + std::to_string(r) + ", " +
+                         std::to_string(t) + ")",
+                     fenrik::dao::dbFailOnError);
+    // The published checksum, by the program's own checksum over the row and its spectra.
+    CGlassRS sum(&prismo);
+    sum.m_ID = nfrc;
+    prismo.Execute("UPDATE GlazingProperties SET KORV_Checksum=" + std::to_string(sum.CalcChecksum()) +
+                       " WHERE GlazingID=" + g,
+                   fenrik::dao::dbFailOnError);
+  }
+  // Selects the row of id in list.
+  static void Choose(QListWidget* list, int id) {
+    for (int i = 0; i < list->count(); ++i)
+      if (list->item(i)->data(Qt::UserRole).toInt() == id) list->item(i)->setSelected(true);
+  }
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / ("fenrik-list-prismo-" + std::to_string(::getpid()) + ".mdb");
+  CF5Database prismo;
+  int savedChoice = RunningProgram().m_iP5DBChoice;
+};
+
+// The Shade Material list offers the optical-data database and brings diffusing materials in;
+// the Glass list's frit format asks for the layer of the back transmittance and brings one
+// fritted glass.
+TEST_F(PrismoListImport, ShadeMaterialAndFritFormatsOfTheImportDialog) {
+  CLibraryList materials(kLibShadeMaterial);
+  materials.OnInitialUpdate();
+  OnNextModal([&](QWidget* w) {
+    auto* dlg = qobject_cast<CRecordTrafficDlg*>(w);
+    ASSERT_NE(dlg, nullptr);
+    ASSERT_EQ(dlg->Format()->count(), 2);
+    dlg->Format()->setCurrentIndex(1);
+    EXPECT_EQ(dlg->PathBox()->text().toStdString(), prismo.GetName());
+    EXPECT_TRUE(dlg->BackLayers()->isHidden());
+    Choose(dlg->Records(), 811);
+    Choose(dlg->Records(), 812);
+    EXPECT_TRUE(dlg->OkButton()->isEnabled());
+    dlg->accept();
+  });
+  materials.OnImport();
+  EXPECT_TRUE(ui.CallsOf("MessageBox").empty());
+  EXPECT_EQ(LibraryFixture::Text("SELECT Specularity FROM ShadeMaterial WHERE ID=811"), "1");
+  EXPECT_NEAR(std::stod(LibraryFixture::Text("SELECT Tsol1_d FROM ShadeMaterial WHERE ID=812")), 0.40, 1e-3);
+  EXPECT_EQ(LibraryFixture::Count("SELECT COUNT(*) FROM Glass WHERE ID IN (811, 812)"), 0);
+
+  GetMainDatabase().Execute("DELETE FROM ShadeMaterial WHERE ID IN (811, 812)", fenrik::dao::dbFailOnError);
+  GetMainDatabase().Execute("DELETE FROM GlazingProperties WHERE NFRC_ID IN (811, 812)",
+                            fenrik::dao::dbFailOnError);
+  CLibraryList glass(kLibGlass);
+  glass.OnInitialUpdate();
+  OnNextModal([&](QWidget* w) {
+    auto* dlg = qobject_cast<CRecordTrafficDlg*>(w);
+    ASSERT_NE(dlg, nullptr);
+    ASSERT_EQ(dlg->Format()->count(), 3);
+    dlg->Format()->setCurrentIndex(2);
+    EXPECT_FALSE(dlg->BackLayers()->isHidden());
+    Choose(dlg->Records(), 812);
+    EXPECT_FALSE(dlg->OkButton()->isEnabled());  // no layer for Tb yet
+    Choose(dlg->BackLayers(), 811);
+    EXPECT_TRUE(dlg->OkButton()->isEnabled());
+    std::filesystem::create_directories(SCREENSHOT_DIR);
+    dlg->grab().save(QString(SCREENSHOT_DIR) + "/dialog-import-frit.png");
+    dlg->accept();
+    EXPECT_EQ(dlg->m_backLayerID, 811);
+  });
+  glass.OnImport();
+  EXPECT_EQ(LibraryFixture::Text("SELECT Specularity FROM Glass WHERE ID=812"), "5");
+  EXPECT_NEAR(std::stod(LibraryFixture::Text("SELECT Tsol2 FROM Glass WHERE ID=812")), 0.83, 1e-3);
+  EXPECT_EQ(LibraryFixture::Count("SELECT COUNT(*) FROM Glass WHERE ID=811"), 0);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <filesystem>
+#include <stdexcept>
 
 #include "base/MessageRoutines.h"
 #include "base/Utilities.h"
@@ -32,6 +33,7 @@
 #include "mainframe/RecordCopy.h"
 #include "mainframe/ui/MainFrame.h"
 #include "mainframe/MainFrameServices.h"
+#include "mainframe/PrismoImport.h"
 #include "mainframe/ui/DetailedViews.h"
 #include "mainframe/ui/LibraryReportService.h"
 #include "mainframe/ui/RecordTrafficDlg.h"
@@ -299,8 +301,16 @@ void CLibraryList::OnImport() {
   {
     WaitCursor wait;
     try {
-      librecords::ImportRecordsFromDatabase(main, main.GetName(), m_type, dlg.m_chosenIDs, dlg.m_path,
-                                            avoidDuplicates, ListCopyQuestions(this));
+      if (dlg.m_format == 2 && m_type == kLibGlass && !dlg.m_chosenIDs.empty()) {
+        // The frit format: the optical-data database was opened by the dialog.
+        CF5Database& prismo = GetPrismoDatabase();
+        if (!prismo.IsOpen() && !librecords::OpenOpticalDatabase()) throw std::runtime_error(LoadResString(125));
+        librecords::ImportFritFromPrismo(main, prismo, dlg.m_chosenIDs.front(), dlg.m_backLayerID,
+                                         ListCopyQuestions(this));
+      } else {
+        librecords::ImportRecordsFromDatabase(main, main.GetName(), m_type, dlg.m_chosenIDs, dlg.m_path,
+                                              avoidDuplicates, ListCopyQuestions(this));
+      }
     } catch (const std::exception& e) {
       ShowMessage("Import from " + dlg.m_path + " failed: " + e.what());
     }

@@ -46,8 +46,11 @@ CRecordTrafficDlg::CRecordTrafficDlg(Direction direction, int libraryType, QWidg
   m_formatBox = new QComboBox(this);
   m_formatBox->addItem(tr("FENRIK Database"));
   if (exporting) m_formatBox->addItem(tr("Comma separated value (CSV)"));
-  // Glass layers also come from the optical-data database chosen in the preferences.
-  if (!exporting && libraryType == kLibGlass) m_formatBox->addItem(tr("KORV or Prismo User Database"));
+  // Glass layers and shade materials also come from the optical-data database chosen in the
+  // preferences, and a fritted glass with the layer that gives its back transmittance.
+  if (!exporting && (libraryType == kLibGlass || libraryType == kLibShadeMaterial))
+    m_formatBox->addItem(tr("KORV or Prismo User Database"));
+  if (!exporting && libraryType == kLibGlass) m_formatBox->addItem(tr("Frit from KORV or Prismo User Database"));
   form->addRow(tr("Format"), m_formatBox);
   m_pathEdit = new QLineEdit(this);
   m_pathEdit->setReadOnly(true);
@@ -68,6 +71,12 @@ CRecordTrafficDlg::CRecordTrafficDlg(Direction direction, int libraryType, QWidg
     m_records->setMinimumHeight(200);
     layout->addWidget(new QLabel(tr("Records to import:"), this));
     layout->addWidget(m_records, 1);
+    m_backLabel = new QLabel(tr("Please select the glazing layer for Tb properties"), this);
+    m_backLayers = new QListWidget(this);
+    m_backLayers->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_backLayers->setMinimumHeight(120);
+    layout->addWidget(m_backLabel);
+    layout->addWidget(m_backLayers, 1);
   }
   m_avoid = new QCheckBox(
       tr("Avoid creating duplicate records in export database by searching for identical records"), this);
@@ -83,6 +92,11 @@ CRecordTrafficDlg::CRecordTrafficDlg(Direction direction, int libraryType, QWidg
   connect(m_formatBox, &QComboBox::currentIndexChanged, this, [this] {
     m_pathEdit->clear();
     if (m_records) m_records->clear();
+    if (m_backLayers) m_backLayers->clear();
+    // A frit is imported alone.
+    if (m_records)
+      m_records->setSelectionMode(IsFritFormat() ? QAbstractItemView::SingleSelection
+                                                 : QAbstractItemView::ExtendedSelection);
     if (IsPrismoFormat()) {
       // The PRISMO database of the preferences, opened as the program opens it.
       if (GetPrismoDatabase().IsOpen() || librecords::OpenOpticalDatabase()) SetPath(GetPrismoDatabase().GetName());
@@ -91,12 +105,17 @@ CRecordTrafficDlg::CRecordTrafficDlg(Direction direction, int libraryType, QWidg
     UpdateControls();
   });
   if (m_records) connect(m_records, &QListWidget::itemSelectionChanged, this, &CRecordTrafficDlg::UpdateControls);
+  if (m_backLayers)
+    connect(m_backLayers, &QListWidget::itemSelectionChanged, this, &CRecordTrafficDlg::UpdateControls);
   UpdateControls();
 }
 
 bool CRecordTrafficDlg::IsPrismoFormat() const {
-  return m_direction == Direction::Import && m_type == kLibGlass && m_formatBox->currentIndex() == 1;
+  return m_direction == Direction::Import && (m_type == kLibGlass || m_type == kLibShadeMaterial) &&
+         m_formatBox->currentIndex() >= 1;
 }
+
+bool CRecordTrafficDlg::IsFritFormat() const { return IsPrismoFormat() && m_formatBox->currentIndex() == 2; }
 
 void CRecordTrafficDlg::UpdateControls() {
   const bool database = m_formatBox->currentIndex() == 0;
@@ -106,6 +125,11 @@ void CRecordTrafficDlg::UpdateControls() {
   if (m_new) m_new->setVisible(database);
   bool ok = !m_pathEdit->text().isEmpty();
   if (m_records) ok = ok && !m_records->selectedItems().isEmpty();
+  if (m_backLayers) {
+    m_backLabel->setVisible(IsFritFormat());
+    m_backLayers->setVisible(IsFritFormat());
+    if (IsFritFormat()) ok = ok && !m_backLayers->selectedItems().isEmpty();
+  }
   m_ok->setEnabled(ok);
 }
 
@@ -169,8 +193,10 @@ void CRecordTrafficDlg::LoadRecords() {
       const std::int32_t id = rs.GetFieldValue(0).AsLong();
       std::string name = rs.GetFieldValue(1).IsNull() ? "" : rs.GetFieldValue(1).AsString();
       if (rs.GetFieldCount() > 2 && !rs.GetFieldValue(2).IsNull()) name += "   " + rs.GetFieldValue(2).AsString();
-      auto* item = new QListWidgetItem(QString::fromStdString(std::to_string(id) + "   " + name), m_records);
+      const QString text = QString::fromStdString(std::to_string(id) + "   " + name);
+      auto* item = new QListWidgetItem(text, m_records);
       item->setData(Qt::UserRole, id);
+      if (IsFritFormat()) (new QListWidgetItem(text, m_backLayers))->setData(Qt::UserRole, id);
     }
   } catch (const std::exception& e) {
     ShowMessage(std::string("Cannot read ") + m_pathEdit->text().toStdString() + ": " + e.what());
@@ -187,5 +213,8 @@ void CRecordTrafficDlg::accept() {
   if (m_records)
     for (int i = 0; i < m_records->count(); ++i)
       if (m_records->item(i)->isSelected()) m_chosenIDs.push_back(m_records->item(i)->data(Qt::UserRole).toInt());
+  m_backLayerID = -1;
+  if (m_backLayers && IsFritFormat() && !m_backLayers->selectedItems().isEmpty())
+    m_backLayerID = m_backLayers->selectedItems().front()->data(Qt::UserRole).toInt();
   QDialog::accept();
 }

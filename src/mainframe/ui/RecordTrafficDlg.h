@@ -8,6 +8,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -19,18 +20,21 @@ class CRecordTrafficDlg : public QDialog {
   enum class Direction { Export, Import };
   CRecordTrafficDlg(Direction direction, int libraryType, QWidget* parent = nullptr);
 
-  // Export: 0 the selected records, 1 all of them; 0 database format, 1 CSV. Import of glass:
-  // format 1 takes the optical-data database in use (m_path) and the chosen NFRC_IDs.
+  // Export: 0 the selected records, 1 all of them; 0 database format, 1 CSV. Import of glass and
+  // shade materials: format 1 takes the optical-data database in use (m_path) and the chosen
+  // NFRC_IDs; format 2 (glass) one fritted glass and, in m_backLayerID, the layer for its Tb.
   int m_selection = 0;
   int m_format = 0;
   std::string m_path;
   bool m_avoidDuplicates = true;
   // Import: the records chosen from the source database.
   std::vector<std::int32_t> m_chosenIDs;
+  std::int32_t m_backLayerID = -1;
 
   QComboBox* Format() const { return m_formatBox; }
   QLineEdit* PathBox() const { return m_pathEdit; }
   QListWidget* Records() const { return m_records; }
+  QListWidget* BackLayers() const { return m_backLayers; }
   QPushButton* OkButton() const { return m_ok; }
   // Sets the path as Browse does (tests and callers with a known file).
   void SetPath(const std::string& path);
@@ -41,8 +45,10 @@ class CRecordTrafficDlg : public QDialog {
   void OnNew();
   void UpdateControls();
   void LoadRecords();
-  // Import of glass layers from the optical-data (PRISMO) database of the preferences.
+  // Import of glass layers or shade materials from the optical-data (PRISMO) database of the
+  // preferences; the frit import is one of them.
   bool IsPrismoFormat() const;
+  bool IsFritFormat() const;
 
   Direction m_direction;
   int m_type;
@@ -54,5 +60,7 @@ class CRecordTrafficDlg : public QDialog {
   QPushButton* m_new = nullptr;
   QCheckBox* m_avoid = nullptr;
   QListWidget* m_records = nullptr;
+  QLabel* m_backLabel = nullptr;
+  QListWidget* m_backLayers = nullptr;
   QPushButton* m_ok = nullptr;
 };
