@@ -142,3 +142,25 @@ TEST(QtFacePainterTest, FaceTemperaturePictureUsesTheLegendColours) {
   for (const QPoint& outside : {QPoint(10, 95), QPoint(230, 95), QPoint(120, 10), QPoint(120, 180)})
     EXPECT_EQ(image.pixelColor(outside), QColor(201, 201, 201)) << outside.x() << "," << outside.y();
 }
+
+// The captioned legend on an image: white caption text left of the bar, the bar running from
+// blue at its left end to red at its right end, 13 pixels short of the right edge.
+TEST(QtFacePainterTest, CaptionedLegendOnAnImage) {
+  App();
+  TemperatureLegend legend;
+  QImage image(400, 60, QImage::Format_RGB32);
+  image.fill(QColor(201, 201, 201));
+  {
+    QPainter p(&image);
+    QtFacePainter painter(p);
+    legend.DrawWithCaption(painter, 0, 0, 400, 60);
+  }
+  if (qEnvironmentVariableIsSet("FENRIK_SAVE_IMAGES")) image.save("captioned_legend.png");
+  int white = 0;
+  for (int x = 13; x < 150; ++x)
+    for (int y = 4; y < 20; ++y) white += image.pixelColor(x, y) == QColor(Qt::white);
+  EXPECT_GT(white, 40);
+  EXPECT_TRUE(Near(image.pixelColor(155, 32), legend.TemperatureToColour(legend.minimum + 37.0f / 233), 2));
+  EXPECT_TRUE(Near(image.pixelColor(385, 32), legend.TemperatureToColour(37.0f * (385 - 154) / 233), 3));
+  EXPECT_EQ(image.pixelColor(392, 32), QColor(201, 201, 201));
+}
