@@ -11,6 +11,7 @@
 #include "geometry/TempString.h"
 
 class CDPolygon;
+class CTransWorldToView;
 class CDPolygonList;
 class CDivisionZone;
 class CEdge;
@@ -218,6 +219,10 @@ class CDPolygon : public CObjectTag {
   virtual void DrawOutline(FacePainter& painter, const ViewTransform& t) const;
   virtual void DrawBoundary(FacePainter&, const ViewTransform&) const {}
   virtual void DrawUValueAreas(FacePainter&, const ViewTransform&) const {}
+  // The two-dimensional temperature picture: the temperature zones' render polygons prepared
+  // from their corners and end strings, then drawn through the view in the scale's colours.
+  virtual bool PrepareZoneRendering(int, int) { return false; }
+  virtual void DrawTemperatures(FacePainter&, const CTransWorldToView&, const TemperatureLegend&) const {}
   virtual std::string Describe() const;
   // The text of the polygon's vertices and sides; DumpToFile writes it to a new file.
   std::string BuildDumpText() const;
@@ -327,6 +332,9 @@ class CDPolygonList : public CObjectTag {
   bool BuildUValueAreas();
   void DrawUValueAreas(FacePainter& painter, const ViewTransform& t) const;
   void DrawOutline(FacePainter& painter, const ViewTransform& t) const;
+  // Every member in order; true when all were prepared.
+  bool PrepareZoneRendering(int a, int b);
+  void DrawTemperatures(FacePainter& painter, const CTransWorldToView& view, const TemperatureLegend& scale) const;
 
  private:
   struct Members {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "geometry/DPolygon.h"
+#include "geometry/RenderPolygon.h"
 
 // A U-value area: one frame, divider, edge-of-glass or centre-of-glass region.
 class CUArea : public CDPolygon {
@@ -30,10 +31,19 @@ class CDPolygonTempZone : public CDPolygon {
     second.Copy(b);
     return 1;
   }
+  // Stores (b, a) and sets the render polygon up from the corners and the end strings.
+  bool PrepareTempRendering(int a, int b);
+  bool PrepareZoneRendering(int a, int b) override { return PrepareTempRendering(a, b); }
+  // A "UniformTempZone" (a centre of glass) in one colour, any other zone as a gradient.
+  void DrawTemperatures(FacePainter& painter, const CTransWorldToView& view,
+                        const TemperatureLegend& scale) const override;
+  const CRenderPolygon& RenderPolygon() const { return render_; }
   CTempString first, second;
 
  private:
   int zoneIndex_ = 0;
+  int renderA_ = 0, renderB_ = 0;
+  CRenderPolygon render_;
 };
 
 // The trapezoid over one side of a ring: one quadrilateral, three pieces once split.
@@ -66,6 +76,9 @@ class CDPolygon4TempZone : public CObjectTag {
   bool SetRingTempStrings(const CTempString& bottom, const CTempString& right, const CTempString& top,
                           const CTempString& left);
   bool IsBuilt() const { return built_; }
+  // Every piece of the four trapezoids in order; stops at the first that fails.
+  bool PrepareRendering(int a, int b);
+  void DrawTemperatures(FacePainter& painter, const CTransWorldToView& view, const TemperatureLegend& scale) const;
   CFeatureTrapezoid& Trapezoid(int i);
   const CFeatureTrapezoid& Trapezoid(int i) const;
 
@@ -109,6 +122,11 @@ class CDivisionZone : public CDPolygon {
   void DrawTempBands3D(GLSink& sink, const TemperatureLegend& scale) const override;
   void DrawSideFaces(GLSink& sink, const ColourF& side, const ColourF& cap) const override;
   void DrawBoundary(FacePainter& painter, const ViewTransform& t) const override;
+  // Assigns the temperatures, then prepares the frame ring, the edge-of-glass ring and the
+  // centre; drawn in that order.
+  bool PrepareZoneRendering(int a, int b) override;
+  void DrawTemperatures(FacePainter& painter, const CTransWorldToView& view,
+                        const TemperatureLegend& scale) const override;
   std::string Describe() const override;
   // Bands 0..3 of the frame ring, 4..7 of the edge-of-glass ring, each bottom, right, top, left.
   const CDNonuniformTempBand3D& Band(int i) const { return i < 4 ? frameBands_.at(i) : edgeBands_.at(i - 4); }
@@ -177,6 +195,10 @@ class CFrameZone : public CDivisionZone {
   void BuildSideFaces3D() override;
   void DrawTempBands3D(GLSink& sink, const TemperatureLegend& scale) const override;
   void DrawBoundary(FacePainter& painter, const ViewTransform& t) const override;
+  // The frame ring, then every member of the glass zone.
+  bool PrepareZoneRendering(int a, int b) override;
+  void DrawTemperatures(FacePainter& painter, const CTransWorldToView& view,
+                        const TemperatureLegend& scale) const override;
   // The glass zone "name" cut from the side profiles: the outer part of each section stays
   // with this zone, the inner part and the glass edge go to the new division zone.
   bool CarveGlassZone(const std::string& name);

@@ -23,6 +23,8 @@ class FacePainter {
   virtual void DrawRectangle(int left, int top, int right, int bottom, FaceColour pen) = 0;
   // Text centred on x with its bottom on y.
   virtual void DrawTextBottomCentre(int x, int y, const std::string& text, int fontHeight, FaceColour colour) = 0;
+  // Text starting at x with its bottom on y, in a heavy face.
+  virtual void DrawTextBottomLeft(int x, int y, const std::string& text, int fontHeight, FaceColour colour) = 0;
 };
 
 class ViewTransform {

@@ -58,3 +58,32 @@ void TemperatureLegend::Draw(FacePainter& painter) const {
     value += labelStep;
   }
 }
+
+namespace {
+// Characters of a UTF-8 text (continuation bytes not counted).
+int CharacterCount(const std::string& s) {
+  int n = 0;
+  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+  return n;
+}
+constexpr int kCaptionFontHeight = 16;
+}  // namespace
+
+void TemperatureLegend::DrawWithCaption(FacePainter& painter, int left, int, int right, int) {
+  const int n = CharacterCount(caption);
+  SetCaptionPosition(13, 20);
+  x = 8 * n + 26;
+  y = 20;
+  height = 15;
+  width = (right - left) - 8 * n - 39;
+  DrawCaption(painter);
+  Draw(painter);
+}
+
+void TemperatureLegend::DrawCaption(FacePainter& painter) const {
+  painter.DrawTextBottomLeft(captionX, captionY, caption, kCaptionFontHeight, {255, 255, 255});
+}
+
+void TemperatureLegend::DrawTemperatureLine(FacePainter& painter, float t, int x1, int y1, int x2, int y2) const {
+  painter.DrawLine({double(x1), double(y1)}, {double(x2), double(y2)}, TemperatureToColour(t), 0);
+}

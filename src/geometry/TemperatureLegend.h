@@ -17,6 +17,15 @@ class TemperatureLegend {
   ColourF TemperatureToColourF(float t, bool clamp) const;
   // The bar with its ticks and nine labels.
   void Draw(FacePainter& painter) const;
+  // The caption in white at (13, 20) and the bar beside it: x = 8n + 26 (n the caption's
+  // characters), y = 20, 15 high, reaching 13 pixels short of right.
+  void DrawWithCaption(FacePainter& painter, int left, int top, int right, int bottom);
+  void DrawCaption(FacePainter& painter) const;
+  // One line in the colour of the temperature.
+  void DrawTemperatureLine(FacePainter& painter, float t, int x1, int y1, int x2, int y2) const;
+  void GetRange(float& min, float& max) const { min = minimum, max = maximum; }
+  void SetCaption(const std::string& text) { caption = text; }
+  void SetCaptionPosition(int cx, int cy) { captionX = cx, captionY = cy; }
 
   int x = 0, y = 0, width = 0, height = 0;
   float minimum = 0.0f, maximum = 37.0f;

@@ -35,6 +35,11 @@ struct RecordingPainter : FacePainter {
   void DrawTextBottomCentre(int x, int y, const std::string& text, int height, FaceColour) override {
     texts.push_back({x, y, text, height});
   }
+  void DrawTextBottomLeft(int x, int y, const std::string& text, int height, FaceColour colour) override {
+    texts.push_back({x, y, text, height});
+    leftTexts.push_back(colour);
+  }
+  std::vector<FaceColour> leftTexts;  // the colours of the left-aligned texts
 };
 
 }  // namespace facetest

@@ -82,3 +82,42 @@ TEST(TemperatureLegendTest, BarTicksAndNineLabels) {
     EXPECT_EQ(p.texts[j].y, 30);
   }
 }
+
+// The captioned legend: the caption in white at (13, 20), the bar beside it sized by the
+// caption's characters (the degree sign counts once).
+TEST(TemperatureLegendTest, CaptionAndBarBesideIt) {
+  const struct {
+    std::string caption;
+    int right;
+    int barX, barWidth;
+  } cases[] = {{"Temperature (\u00b0C)", 400, 154, 233}, {"T", 200, 34, 153}, {"", 100, 26, 61}};
+  for (const auto& c : cases) {
+    TemperatureLegend legend;
+    legend.SetCaption(c.caption);
+    facetest::RecordingPainter painter;
+    legend.DrawWithCaption(painter, 0, 0, c.right, 100);
+    EXPECT_EQ(legend.x, c.barX) << c.caption;
+    EXPECT_EQ(legend.width, c.barWidth) << c.caption;
+    EXPECT_EQ(legend.y, 20);
+    EXPECT_EQ(legend.height, 15);
+    EXPECT_EQ(legend.x + legend.width, c.right - 13);
+    ASSERT_FALSE(painter.texts.empty());
+    EXPECT_EQ(painter.texts.front().text, c.caption);
+    EXPECT_EQ(painter.texts.front().x, 13);
+    EXPECT_EQ(painter.texts.front().y, 20);
+    ASSERT_EQ(painter.leftTexts.size(), 1u);
+    EXPECT_EQ(painter.leftTexts.front(), (FaceColour{255, 255, 255}));
+    // The bar follows: one line per pixel of its width.
+    EXPECT_GE(static_cast<int>(painter.lines.size()), legend.width);
+  }
+  TemperatureLegend legend;
+  float lo = 1, hi = 2;
+  legend.GetRange(lo, hi);
+  EXPECT_EQ(lo, 0.0f);
+  EXPECT_EQ(hi, 37.0f);
+  facetest::RecordingPainter painter;
+  legend.DrawTemperatureLine(painter, 50.0f, 1, 2, 3, 4);
+  ASSERT_EQ(painter.lines.size(), 1u);
+  EXPECT_EQ(painter.lines[0].pen, (FaceColour{255, 255, 255}));  // above the range: white
+  EXPECT_EQ(painter.lines[0].width, 0);
+}

@@ -170,6 +170,31 @@ void COpenGLView::RenderScene() {
   glFlush();
 }
 
+void COpenGLView::DrawWorldAxes(double length) {
+  if (!contextError_.isEmpty() || QOpenGLContext::currentContext() != context()) return;
+  glMatrixMode(GL_PROJECTION);
+  glLoadMatrixd(camera_.ProjectionMatrix().data());
+  glMatrixMode(GL_MODELVIEW);
+  glLoadMatrixd(camera_.ModelView().data());
+  glBegin(GL_LINES);
+  glColor3f(1, 0, 0);
+  glVertex3d(0, 0, 0);
+  glVertex3d(length, 0, 0);
+  glColor3f(0, 1, 0);
+  glVertex3d(0, 0, 0);
+  glVertex3d(0, length, 0);
+  glColor3f(0, 0, 1);
+  glVertex3d(0, 0, 0);
+  glVertex3d(0, 0, length);
+  glEnd();
+}
+
+void COpenGLView::ClearAndDrawWorldAxes() {
+  if (!contextError_.isEmpty() || QOpenGLContext::currentContext() != context()) return;
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  DrawWorldAxes(150);
+}
+
 void COpenGLView::UpdateCursor() {
   switch (camera_.MouseMode()) {
     case ViewCamera::kZoom: setCursor(Qt::SizeVerCursor); break;

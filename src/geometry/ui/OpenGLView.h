@@ -36,6 +36,11 @@ class COpenGLView : public QOpenGLWidget {
   ViewCamera& Camera() { return camera_; }
   int SetMouseMode(int mode) { return camera_.SetMouseMode(mode); }
   void ResetView();
+  // Coordinate axes from the world origin through the camera: x red, y green, z blue, each
+  // length long. Only while the view's context is current (in painting, or after makeCurrent).
+  void DrawWorldAxes(double length);
+  // Clears the picture, then the axes 150 long.
+  void ClearAndDrawWorldAxes();
   // Empty while the GL context works; otherwise the message shown when it failed.
   const QString& ContextError() const { return contextError_; }
 

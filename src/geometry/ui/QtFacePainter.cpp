@@ -35,3 +35,12 @@ void QtFacePainter::DrawTextBottomCentre(int x, int y, const std::string& text, 
   const int w = QFontMetrics(font).horizontalAdvance(s);
   painter_.drawText(QPoint(x - w / 2, y - QFontMetrics(font).descent()), s);
 }
+
+void QtFacePainter::DrawTextBottomLeft(int x, int y, const std::string& text, int fontHeight, FaceColour colour) {
+  QFont font("SansSerif");
+  font.setPixelSize(fontHeight);
+  font.setWeight(QFont::Black);
+  painter_.setFont(font);
+  painter_.setPen(ToQColor(colour));
+  painter_.drawText(QPoint(x, y - QFontMetrics(font).descent()), QString::fromStdString(text));
+}

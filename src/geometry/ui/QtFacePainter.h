@@ -13,6 +13,7 @@ class QtFacePainter : public FacePainter {
   void FillPolygon(const std::vector<DevicePoint>& points, FaceColour pen, FaceColour brush) override;
   void DrawRectangle(int left, int top, int right, int bottom, FaceColour pen) override;
   void DrawTextBottomCentre(int x, int y, const std::string& text, int fontHeight, FaceColour colour) override;
+  void DrawTextBottomLeft(int x, int y, const std::string& text, int fontHeight, FaceColour colour) override;
 
  private:
   QPainter& painter_;

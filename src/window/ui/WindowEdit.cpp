@@ -1,5 +1,6 @@
 #include "window/ui/WindowEdit.h"
 #include "window/ui/WindowTemperatureView.h"
+#include "window/ui/IRImageControlDlg.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -46,6 +47,7 @@ enum : int {
   kTilt = 1003, kEnvCond = 1192, kU1 = 1024, kSHGC1 = 1020, kVT1 = 1021, kCR1 = 1023, kU2 = 1027, kSHGC2 = 1022,
   kVT2 = 1025, kCR2 = 1026, kChromDetail = 1237, kCaption1 = 1471, kCaption2 = 1470, kComponentBox = 1133,
   kComponentCombo = 1122, kComponentSelect = 1207, kHint = 1227, kStatus = 1590, kIDLabel = 1005,
+  kImageControl = 1228,
 };
 constexpr int kFeedbackEdits = 1124;                                       // 1124..1131
 constexpr int kFeedbackLabels[7] = {1011, 1012, 1013, 1014, 1015, 1016, 1017};  // beside 1125..1131
@@ -98,6 +100,7 @@ void CWindowEdit::SetDisplayMode(int mode) {
         return;
       }
       m_pictureColumn->insertWidget(m_pictureColumn->indexOf(m_pictureView) + 1, m_temperatureView->Widget(), 1);
+      m_temperatureView->SetTemperatureRange(m_fMinTemp, m_fMaxTemp);
       m_bRebuildModel = true;
     }
     if (m_bRebuildModel && IsPositioned()) {
@@ -109,6 +112,26 @@ void CWindowEdit::SetDisplayMode(int mode) {
   m_pictureView->setVisible(mode == 0);
   if (m_temperatureView) m_temperatureView->Widget()->setVisible(mode == 1);
   Control(kHint)->setVisible(mode == 0 && m_FeedbackType == kCompNone);
+  Control(kImageControl)->setVisible(mode == 1);
+}
+
+void CWindowEdit::OnImageControl() {
+  CIRImageControlDlg dialog(this);
+  dialog.m_fInsideRH = m_fInsideRH;
+  dialog.m_fDewPoint = m_fDewPoint;
+  dialog.m_fInsideTemp = m_fInsideTemp;
+  dialog.m_fMaxTemp = m_fMaxTemp;
+  dialog.m_fMinTemp = m_fMinTemp;
+  dialog.m_nImageKind = m_nImageKind;
+  if (dialog.exec() != QDialog::Accepted) return;
+  m_fInsideRH = dialog.m_fInsideRH;
+  m_fDewPoint = dialog.m_fDewPoint;
+  m_fInsideTemp = dialog.m_fInsideTemp;
+  m_fMaxTemp = dialog.m_fMaxTemp;
+  m_fMinTemp = dialog.m_fMinTemp;
+  m_nImageKind = dialog.m_nImageKind;
+  if (m_temperatureView) m_temperatureView->SetTemperatureRange(m_fMinTemp, m_fMaxTemp);
+  SetDisplayMode(m_DisplayMode);
 }
 
 CWindowEdit::CWindowEdit(QWidget* parent) : CF5DaoRecordView(parent) { BuildForm(); }
@@ -241,6 +264,9 @@ void CWindowEdit::BuildForm() {
   m_displayCombo->setEnabled(false);
   mode->addWidget(new QLabel(QStringLiteral("Display"), this));
   mode->addWidget(m_displayCombo);
+  // The temperature range of the picture; there only in Temperature mode.
+  mode->addWidget(AddButton(kImageControl, QStringLiteral("Image Control")));
+  Control(kImageControl)->setVisible(false);
   mode->addStretch(1);
   right->addLayout(mode);
   m_pictureView = new CWindowPictureView(this);
@@ -302,6 +328,7 @@ void CWindowEdit::BuildForm() {
   connect(m_envCombo, &QComboBox::activated, this, [this](int i) { OnEnvCondChanged(i); });
   connect(m_idCombo, &QComboBox::activated, this, [this](int i) { OnIDChosen(i); });
   connect(m_displayCombo, &QComboBox::activated, this, [this](int i) { SetDisplayMode(i); });
+  connect(static_cast<QPushButton*>(Control(kImageControl)), &QPushButton::clicked, this, [this] { OnImageControl(); });
   // A choice applies when the user makes it (the list closed on an item), not while browsing.
   connect(m_componentCombo, &QComboBox::activated, this, [this](int i) {
     const QString text = m_componentCombo->itemText(i);

@@ -49,6 +49,8 @@ class WindowTemperatureView {
   virtual QWidget* Widget() = 0;
   // Builds the model of the window; false when it cannot be built (the view then stays empty).
   virtual bool SetWindow(CF5Set* window) = 0;
+  // The legend's range, degrees C.
+  virtual void SetTemperatureRange(float minimum, float maximum) = 0;
 };
 using WindowTemperatureViewMaker = std::function<std::unique_ptr<WindowTemperatureView>(QWidget* parent)>;
 
@@ -85,6 +87,9 @@ class CWindowEdit : public CF5DaoRecordView {
   void OnSHGCDetail();
   void OnCRDetail();
   void OnChromogenicDetail();
+  // "Image Control": the picture's temperature range (and the room's dew point) by the image
+  // dialog; OK hands the range to the temperature view.
+  void OnImageControl();
 
   // ---- Loading ----------------------------------------------------------------------------
   void ReloadAllWindowData();
@@ -147,6 +152,13 @@ class CWindowEdit : public CF5DaoRecordView {
   ChromogenicStateList m_ChromogenicStates;
   std::vector<std::int32_t> m_StateIndexes;  // every measured state's index, once per lite
   std::string m_StatusText;
+  // The image dialog's values, kept between its runs.
+  float m_fInsideRH = 50.0f;
+  float m_fDewPoint = 0.0f;
+  float m_fInsideTemp = 21.1f;
+  float m_fMaxTemp = 37.0f;
+  float m_fMinTemp = 0.0f;
+  int m_nImageKind = 0;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

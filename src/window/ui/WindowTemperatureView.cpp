@@ -27,6 +27,10 @@ bool CWindowTemperatureView::SetWindow(CF5Set* window) {
   return true;
 }
 
+void CWindowTemperatureView::SetTemperatureRange(float minimum, float maximum) {
+  panel_->View().SetTemperatureRange(minimum, maximum);
+}
+
 std::unique_ptr<WindowTemperatureView> MakeWindowTemperatureView(QWidget* parent) {
   return std::make_unique<CWindowTemperatureView>(parent);
 }

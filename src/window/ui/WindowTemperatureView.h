@@ -13,6 +13,7 @@ class CWindowTemperatureView : public WindowTemperatureView {
   QWidget* Widget() override;
   // Builds and fits the face; when it cannot be built the view is emptied and says why.
   bool SetWindow(CF5Set* window) override;
+  void SetTemperatureRange(float minimum, float maximum) override;
   CWindowTemperaturePanel& Panel() { return *panel_; }
 
  private:

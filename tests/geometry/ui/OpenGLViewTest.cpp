@@ -10,6 +10,8 @@
 
 #include "geometry/ui/OpenGLView.h"
 
+#include <GL/gl.h>
+
 namespace {
 
 QApplication& App() {
@@ -223,4 +225,43 @@ TEST(OpenGLViewTest, PanelWithLegendBar) {
   EXPECT_EQ(image.pixel(2, barTop + 8), qRgb(201, 201, 201));
   panel.ShowMessage("The temperature picture of this window cannot be built");
   EXPECT_EQ(panel.Message(), "The temperature picture of this window cannot be built");
+}
+
+// The axes from the world origin, the test window's lower-left corner: red along the bottom
+// edge, green up the left edge; nothing when the context is not current.
+TEST(OpenGLViewTest, WorldAxesFromTheOrigin) {
+  Shown s;
+  ASSERT_TRUE(s.view.ContextError().isEmpty()) << s.view.ContextError().toStdString();
+  ASSERT_EQ(s.view.BuildTestModel(), 1);
+  s.view.FitModelInView();
+  s.view.ClearAndDrawWorldAxes();  // not current: no GL call is made
+  s.view.makeCurrent();
+  const qreal ratio = s.view.devicePixelRatioF();
+  const int w = static_cast<int>(480 * ratio), h = static_cast<int>(360 * ratio);
+  glViewport(0, 0, w, h);
+  s.view.ClearAndDrawWorldAxes();
+  glFinish();
+  QImage image(w, h, QImage::Format_RGBA8888);
+  glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, image.bits());
+  s.view.doneCurrent();
+  image = image.mirrored().convertToFormat(QImage::Format_RGB32);
+  Keep(image, "opengl_axes.png");
+  const auto count = [&](QRgb colour) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) n += image.pixel(x, y) == colour;
+    return n;
+  };
+  // 150 mm of a 600 mm window fitted into the view: tens of pixels of each axis.
+  EXPECT_GT(count(qRgb(255, 0, 0)), 30);
+  EXPECT_GT(count(qRgb(0, 255, 0)), 30);
+  EXPECT_EQ(image.pixel(479, 0), qRgb(201, 201, 201));
+  // The red axis starts at the projected origin and runs right.
+  const QPoint o = Pixel(s.view, {0, 0, 0}, 360);
+  const QPoint x = Pixel(s.view, {150, 0, 0}, 360);
+  EXPECT_GT(x.x(), o.x());
+  const QPoint mid((o.x() + x.x()) / 2, (o.y() + x.y()) / 2);
+  int redNear = 0;
+  for (int dy = -1; dy <= 1; ++dy) redNear += image.pixel(mid.x(), std::clamp(mid.y() + dy, 0, 359)) == qRgb(255, 0, 0);
+  EXPECT_GT(redNear, 0) << mid.x() << "," << mid.y();
 }

@@ -40,6 +40,7 @@
 #include "window/ui/WindowDetails.h"
 #include "window/ui/WindowEdit.h"
 #include "window/ui/WindowTemperatureView.h"
+#include "window/ui/IRImageControlDlg.h"
 
 using namespace glzsystest;
 
@@ -927,6 +928,8 @@ TEST_F(WindowEditStatesTest, TheCondensationDetailsOfAWindowWithCR) {
       ++builds;
       return window != nullptr;
     }
+    std::pair<float, float> range{-1, -1};
+    void SetTemperatureRange(float minimum, float maximum) override { range = {minimum, maximum}; }
   };
   FakeView* view = nullptr;
   CWindowEdit::SetTemperatureViewMaker([&view](QWidget*) {
@@ -943,8 +946,52 @@ TEST_F(WindowEditStatesTest, TheCondensationDetailsOfAWindowWithCR) {
   EXPECT_EQ(view->builds, 1);
   EXPECT_FALSE(editor->PictureView()->isVisible());
   EXPECT_TRUE(view->widget.isVisible());
+  // The new view shows the editor's range, 0 to 37 degrees C.
+  EXPECT_EQ(view->range, std::make_pair(0.0f, 37.0f));
+  // "Image Control" is there in Temperature mode; its dialog starts from the editor's values,
+  // and OK hands the range, decimals kept, to the view; Cancel changes nothing.
+  auto* imageButton = static_cast<QPushButton*>(editor->Control(1228));
+  ASSERT_NE(imageButton, nullptr);
+  EXPECT_TRUE(imageButton->isVisible());
+  const auto runDialog = [&](const std::map<int, QString>& typed, bool ok) {
+    std::map<int, QString> shown;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<CIRImageControlDlg*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Image control"));
+      for (int id : {1233, 1234, 1033, 1230, 1229}) shown[id] = dialog->Edit(id)->text();
+      for (const auto& [id, text] : typed) {
+        QLineEdit* edit = dialog->Edit(id);
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+      }
+      if (ok) dialog->accept();
+      else dialog->reject();
+    });
+    imageButton->click();
+    return shown;
+  };
+  auto shown = runDialog({{1229, "10.5"}, {1230, "30.2"}, {1233, "60"}}, true);
+  EXPECT_EQ(shown[1233], QStringLiteral("50.0"));
+  EXPECT_EQ(shown[1033], QStringLiteral("21.1"));
+  EXPECT_EQ(shown[1230], QStringLiteral("37.0"));
+  EXPECT_EQ(shown[1229], QStringLiteral("0.0"));
+  EXPECT_FLOAT_EQ(view->range.first, 10.5f);
+  EXPECT_FLOAT_EQ(view->range.second, 30.2f);
+  EXPECT_EQ(editor->DisplayMode(), 1);
+  EXPECT_TRUE(view->widget.isVisible());
+  shown = runDialog({{1229, "5"}, {1230, "40"}}, false);
+  EXPECT_EQ(shown[1229], QStringLiteral("10.5"));
+  EXPECT_EQ(shown[1230], QStringLiteral("30.2"));
+  EXPECT_EQ(shown[1233], QStringLiteral("60.0"));
+  // The dew point of 21.1 degrees C at 60 % is kept too (about 13 degrees C).
+  EXPECT_NEAR(shown[1234].toDouble(), 13.0, 0.3);
+  EXPECT_FLOAT_EQ(view->range.first, 10.5f);
+  EXPECT_FLOAT_EQ(view->range.second, 30.2f);
   // Back and forth without a change: the model is kept.
   editor->SetDisplayMode(0);
+  EXPECT_FALSE(imageButton->isVisible());
   EXPECT_TRUE(editor->PictureView()->isVisible());
   editor->SetDisplayMode(1);
   EXPECT_EQ(view->builds, 1);

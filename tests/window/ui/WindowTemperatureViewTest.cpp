@@ -50,7 +50,10 @@ TEST(WindowTemperatureViewTest, TwoLiteWindowRecordIsBuiltAndDrawn) {
   EXPECT_TRUE(view.Panel().Message().isEmpty());
   COpenGLView& gl = view.Panel().View();
   ASSERT_NE(gl.Model(), nullptr);
-  gl.SetTemperatureRange(-2, 18);
+  // The editor's range (from its image dialog) reaches the view's legend.
+  view.SetTemperatureRange(-2.5f, 18.5f);
+  EXPECT_FLOAT_EQ(gl.Legend().minimum, -2.5f);
+  EXPECT_FLOAT_EQ(gl.Legend().maximum, 18.5f);
   const QImage image = gl.grabFramebuffer().convertToFormat(QImage::Format_RGB32);
   if (qEnvironmentVariableIsSet("FENRIK_SAVE_IMAGES")) panel->grab().save("window_record_view.png");
   EXPECT_EQ(image.pixel(0, 0), qRgb(201, 201, 201));

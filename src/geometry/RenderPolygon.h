@@ -1,0 +1,32 @@
+#pragma once
+// A four-sided temperature region prepared for the two-dimensional temperature picture: its
+// corners in a local frame whose x axis runs along the first side, the temperature profiles of
+// its left (corners 0-3) and right (corners 1-2) boundaries, drawn as a gradient of scan lines
+// or filled in one colour.
+#include "geometry/DPolygon.h"
+#include "geometry/TempString.h"
+#include "geometry/TemperatureLegend.h"
+#include "geometry/Transform2D.h"
+
+class CRenderPolygon {
+ public:
+  // Corners in window coordinates (millimetres, y up); false for a degenerate first side.
+  bool SetUp(const CDPoint (&corners)[4], const CTempString& left, const CTempString& right);
+  bool IsSetUp() const { return ready_; }
+  // Scan lines of the local frame, one pixel apart, each drawn in pieces one pixel long
+  // coloured by the blend of the left and right profiles at the line's height.
+  void DrawTempLines(FacePainter& painter, const CTransWorldToView& view, const TemperatureLegend& scale) const;
+  // The rectangle of corners 0 and 2, one pixel larger to the right and bottom, in the colour
+  // of the left profile's last temperature.
+  void FillUniform(FacePainter& painter, const CTransWorldToView& view, const TemperatureLegend& scale) const;
+
+ private:
+  CDPoint ToWorld(double x, double y) const { return {origin_.x + x * u_.x - y * u_.y, origin_.y + x * u_.y + y * u_.x}; }
+
+  bool ready_ = false;
+  CDPoint origin_, u_{1, 0};
+  CDPoint world_[4];
+  CDPoint local_[4];
+  double rightHeight_ = 0;
+  CTempString left_, right_;
+};
