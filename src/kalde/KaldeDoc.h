@@ -169,6 +169,7 @@ class CKaldeDoc : public IKaldeDocument {
   CUValueList m_uvalueLists[kMaxCases];
   int m_currentCase = 0;
   CEdgeList m_edgeList;
+  std::int32_t m_elementCode = 0;  // written three times in every boundary element
   CSnap m_snap;
 
   // Header of the model file (values named only by letter are kept to stay in step).
