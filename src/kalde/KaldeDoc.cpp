@@ -1,5 +1,6 @@
 #include "kalde/KaldeDoc.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -8,6 +9,7 @@
 #include "kalde/Material.h"
 #include "kalde/PolyBC.h"
 #include "kalde/PolyMaterial.h"
+#include "kalde/UndoList.h"
 
 using fenrik::archive::ArchiveError;
 using fenrik::archive::CArchive;
@@ -37,6 +39,7 @@ void RegisterKaldeArchiveClasses() {
 CKaldeDoc::CKaldeDoc() { RegisterKaldeArchiveClasses(); }
 
 CKaldeDoc::~CKaldeDoc() {
+  TheUndoList().ForgetDocument(this);
   ReleaseGlazingConditions();
   if (theLoadingDocument == this) theLoadingDocument = nullptr;
 }
@@ -87,6 +90,46 @@ CPolyShape* CKaldeDoc::AddShape(std::unique_ptr<CPolyShape> shape) {
   return m_shapes.back().get();
 }
 
+bool CKaldeDoc::ReplaceShape(CPolyShape* live, std::unique_ptr<CPolyShape> saved) {
+  if (live == nullptr) {
+    if (saved == nullptr) return false;
+    CPolyShape* added = AddShape(std::move(saved));
+    AdoptUndoGlazingSystem(*added);
+    SetModified(true, true);
+    return true;
+  }
+  // live is only compared until it is found: a record may outlive the shape it names.
+  const auto at = std::find_if(m_shapes.begin(), m_shapes.end(), [live](const auto& s) { return s.get() == live; });
+  if (at == m_shapes.end()) return false;
+  TheUndoList().AddSnapshot(live, *this, false, true, false);
+  CPolyShape* replacement = saved.get();
+  // Segments owned by the replaced shape follow it to its replacement (or lose their owner).
+  for (const auto& s : m_shapes)
+    if (auto* segment = dynamic_cast<CPolyBC*>(s.get()); segment != nullptr && segment->GetOwner() == live)
+      segment->SetOwner(replacement);
+  TheUndoList().ForgetShape(live);
+  if (saved != nullptr) {
+    saved->SetDocument(this);
+    *at = std::move(saved);
+    AdoptUndoGlazingSystem(*replacement);
+  } else {
+    m_shapes.erase(at);
+  }
+  SetModified(true, true);
+  return replacement != nullptr;
+}
+
+void CKaldeDoc::AdoptUndoGlazingSystem(const CPolyShape& shape) {
+  if (!shape.IsGlazingShape(false, false)) return;
+  const int index = shape.GetGlazingSystemNumber();
+  if (m_glazingSystems.Find(index) != nullptr) return;
+  const CGlazingSystem* copy = TheUndoGlazingSystems().Find(index);
+  if (copy == nullptr) return;
+  auto system = std::make_unique<CGlazingSystem>();
+  system->CopyAll(*copy);
+  m_glazingSystems.Append(std::move(system));
+}
+
 CPolyShape* CKaldeDoc::FindShapeByID(int id) const {
   for (const auto& s : m_shapes)
     if (!s->IsDeleted() && s->GetID() == id) return s.get();
@@ -103,8 +146,13 @@ void CKaldeDoc::RemoveLastShape() {
       segment->MarkDeleted();
     }
   }
+  TheUndoList().ForgetShape(last);
   m_shapes.pop_back();
-  std::erase_if(m_shapes, [id](const std::unique_ptr<CPolyShape>& s) { return s->GetParentID() == id; });
+  std::erase_if(m_shapes, [id](const std::unique_ptr<CPolyShape>& s) {
+    if (s->GetParentID() != id) return false;
+    TheUndoList().ForgetShape(s.get());
+    return true;
+  });
   SetModified(true, true);
 }
 
@@ -159,6 +207,7 @@ void CKaldeDoc::SerializeShapes(CArchive& ar) {
   } scope(this);
   // The glazing layers of older files are numbered within this model only.
   CPolyMaterial::ResetLayerNumbering();
+  TheUndoList().ForgetDocument(this);
   m_shapes.clear();
   const std::uint32_t count = ar.ReadObjectCount("shape count");
   for (std::uint32_t i = 0; i < count; ++i) {

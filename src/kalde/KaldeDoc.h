@@ -81,6 +81,11 @@ class CKaldeDoc : public IKaldeDocument {
   // Removes the visible shape with its visible children (parent ID its ID); a material
   // polygon's linked boundary segments are hidden.
   void RemoveShape(const CPolyShape* shape);
+  // Undo: puts saved in the place of live (live removed when saved is null) and records a copy
+  // of live at the head of the program's undo list; without live, appends saved. A glazing
+  // shape put back takes its glazing system from the undo list's copies when this document
+  // lacks it. False when live is not one of this document's shapes (nothing changes).
+  bool ReplaceShape(CPolyShape* live, std::unique_ptr<CPolyShape> saved);
   // Makes sure the four conditions of the glazing system's sides and environments exist,
   // belong to this document and count this use (Creates them as needed; refresh fills found
   // ones again). Conditions it creates are noted in created when given.
@@ -160,9 +165,11 @@ class CKaldeDoc : public IKaldeDocument {
   int m_resultsStatus = 0;
   bool m_locked = false;
   int m_undoState = 0;
+  bool m_undoBusy = false;  // set while the undo list takes snapshots of the selection
   CUValueList m_uvalueLists[kMaxCases];
   int m_currentCase = 0;
   CEdgeList m_edgeList;
+  std::int32_t m_elementCode = 0;  // written three times in every boundary element
   CSnap m_snap;
 
   // Header of the model file (values named only by letter are kept to stay in step).
@@ -195,6 +202,9 @@ class CKaldeDoc : public IKaldeDocument {
   bool m_vacuumGapWarning = false;
 
  private:
+  // Copies the glazing system of a glazing shape put back by undo from the undo list's copies
+  // when this document has none of its index.
+  void AdoptUndoGlazingSystem(const CPolyShape& shape);
   // For every glazing system, side and environment: the boundary segments named by the rule
   // with oldPrefix and without ID take the name with the title and ID (and, with storedNames,
   // so do the glazing systems' stored names). Returns the old names.

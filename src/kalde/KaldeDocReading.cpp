@@ -14,6 +14,7 @@
 #include "kalde/CavityGas.h"
 #include "kalde/CavityGasList.h"
 #include "kalde/KaldeDoc.h"
+#include "kalde/UndoList.h"
 #include "kalde/Material.h"
 #include "kalde/MaterialList.h"
 #include "kalde/PolyBC.h"
@@ -71,9 +72,13 @@ std::string MergeRecord(const T& record, bool importMode, const std::string& tit
 
 }  // namespace
 
-void CKaldeDoc::RemoveAllShapes() { m_shapes.clear(); }
+void CKaldeDoc::RemoveAllShapes() {
+  for (const auto& s : m_shapes) TheUndoList().ForgetShape(s.get());
+  m_shapes.clear();
+}
 
 void CKaldeDoc::DeleteContents() {
+  TheUndoList().ForgetDocument(this);
   for (auto& m : m_meshes) m.reset();
   for (auto& t : m_tagLists) t.RemoveAll();
   for (auto& u : m_uvalueLists) u.RemoveAllTags();

@@ -6,6 +6,7 @@
 #include "kalde/KaldeDoc.h"
 #include "kalde/PolyBC.h"
 #include "kalde/PolyShape.h"
+#include "kalde/UndoList.h"
 
 bool CKaldeDoc::IsGlazingIndexUsed(int index) const {
   return std::any_of(m_shapes.begin(), m_shapes.end(),
@@ -91,7 +92,10 @@ void CKaldeDoc::RemoveShape(const CPolyShape* shape) {
     segment->m_owner = nullptr;
   }
   const auto again = std::find_if(m_shapes.begin(), m_shapes.end(), [shape](const auto& s) { return s.get() == shape; });
-  if (again != m_shapes.end()) m_shapes.erase(again);
+  if (again != m_shapes.end()) {
+    TheUndoList().ForgetShape(shape);
+    m_shapes.erase(again);
+  }
   SetModified(true, true);
 }
 

@@ -9,6 +9,7 @@
 // Vertex reads are cyclic once: index n means 0, -1 the last vertex, i >= n is i - n and a
 // negative i is i + n.
 #include <cstdint>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "platform/archive/Archive.h"
 
 class CKaldeDoc;
+class CEdgeList;
 class IKaldeGlazingSystem;
 
 namespace ShapeFlags {
@@ -187,6 +189,27 @@ class CPolyShape : public fenrik::archive::CObject {
   int InsertPointOnNearestEdge(float x, float y);
   double GetRelativeX(int i) const;
   double GetRelativeY(int i) const;
+
+  // ---- Repair and boundary edges ----
+  // Finds vertices that coincide within the polygon (reported once, with the shape's ID, and
+  // marked) or with points of polygons checked before in the same run (collected): those are
+  // moved together (action 1), marked (0) or the check stops (-1). ask is set until the user
+  // was asked once in the run. 0 when stopped; -1 when, moving, a point had to be marked.
+  int CheckCoincidentPoints(CRPArray& collected, CRPArray& marked, int& ask, int& action);
+  // Inserts a vertex wherever a vertex of another material-like shape touches an edge.
+  void InsertTouchingVertices();
+  bool HasCoincidentVertices() const;
+  // The vertex nearest to start among those on the segment start-end (within the model
+  // tolerance), with its distance from start; -1 when none.
+  int FindVertexNearSegment(const RPoint& start, const RPoint& end, double* distance, bool includeEnds,
+                            bool checkAngle) const;
+  // Adds each edge that edges does not hold in the opposite direction: -1 when one was added.
+  int RegisterEdges(CEdgeList& edges) const;
+  // Adds the edges to the document's edge list under counter, counter + 1, ...; when writing,
+  // skips edges held in the opposite direction and writes each as a boundary element (two
+  // lines, metres from origin) to stream. Without writing, true when an edge was held already.
+  bool WriteBoundaryEdges(CKaldeDoc& document, std::ostream* stream, int& counter, const RPoint& origin,
+                          bool writing, bool reverse) const;
 
  protected:
   void SetFlagBit(std::uint16_t bit, bool on) {
