@@ -258,14 +258,7 @@ void KeywordLexer::ReadLine() {
     ++line;
     column = 0;
   } else {
-    unsigned char c;
-    if (hasPushedBack) {
-      c = pushedBack;
-      hasPushedBack = 0;
-      ++column;
-    } else {
-      c = Advance();
-    }
+    unsigned char c = TakeChar();
     while (c != '\n' && c != kEnd) c = Advance();
     if (c == '\n') {
       ++line;
@@ -291,16 +284,17 @@ void KeywordLexer::ReadLine() {
   if (!overflow) MatchKeywords();
 }
 
+// The character held back, else the next one of the source.
+unsigned char KeywordLexer::TakeChar() {
+  if (!hasPushedBack) return Advance();
+  hasPushedBack = 0;
+  ++column;
+  return pushedBack;
+}
+
 void KeywordLexer::SkipLines(int n) {
   for (int i = 0; i < n; ++i) {
-    unsigned char c;
-    if (hasPushedBack) {
-      c = pushedBack;
-      hasPushedBack = 0;
-      ++column;
-    } else {
-      c = Advance();
-    }
+    unsigned char c = TakeChar();
     while (c != '\n' && c != kEnd) c = Advance();
     if (c == kEnd) return;
     ++line;

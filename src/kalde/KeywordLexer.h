@@ -56,6 +56,7 @@ class KeywordLexer {
  private:
   static constexpr unsigned char kEnd = 0xFF;
   unsigned char Advance();
+  unsigned char TakeChar();
   // Appends c when there is room; counts the characters that did not fit.
   void Store(unsigned char c);
   std::string UpperText() const;
