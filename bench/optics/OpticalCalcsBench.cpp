@@ -7,7 +7,7 @@
 #include <cmath>
 #include <memory>
 
-#include "glzsys/optics/AngularSpectralData.h"
+#include "glzsys/optics/AngularLayerData.h"
 #include "glzsys/optics/OpticalCalcs.h"
 #include "glzsys/optics/OpticsModel.h"
 

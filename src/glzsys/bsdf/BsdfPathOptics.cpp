@@ -8,7 +8,7 @@
 #include "glzsys/bsdf/AngularDataCsv.h"
 #include "glzsys/bsdf/LayerMatrices.h"
 #include "glzsys/bsdf/MultiLayerBsdf.h"
-#include "glzsys/optics/AngularSpectralData.h"
+#include "glzsys/optics/AngularLayerData.h"
 #include "glzsys/engine/F4Model.h"
 #include "glzsys/optics/OpticsCache.h"
 #include "glzsys/optics/OpticsModel.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "glzsys/engine/CalcEngine.h"
-#include "glzsys/optics/AngularSpectralData.h"
+#include "glzsys/optics/AngularLayerData.h"
 #include "glzsys/optics/OpticalCalcs.h"
 #include "glzsys/optics/OpticsCache.h"
 #include "glzsys/optics/OpticsModel.h"

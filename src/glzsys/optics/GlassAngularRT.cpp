@@ -1,5 +1,5 @@
 // The angular model for one point of a glass record of the library.
-#include "glzsys/optics/AngularSpectralData.h"
+#include "glzsys/optics/AngularLayerData.h"
 #include "glzsys/optics/FresnelLayer.h"
 #include "libraries/GlassRS.h"
 

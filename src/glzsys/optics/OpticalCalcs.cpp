@@ -15,7 +15,7 @@
 #include "base/UserInterface.h"
 #include "base/Utilities.h"
 #include "glzsys/bsdf/DenseMatrix.h"
-#include "glzsys/optics/AngularSpectralData.h"
+#include "glzsys/optics/AngularLayerData.h"
 #include "glzsys/optics/FresnelLayer.h"
 #include "glzsys/optics/OpticsModel.h"
 #include "platform/orvanta/Orvanta.h"

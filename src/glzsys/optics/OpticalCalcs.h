@@ -1,6 +1,6 @@
 #pragma once
 // The optical results of one glazing system at one incidence angle. The layers' spectral
-// data at the angle (AngularSpectralData.h) go through the multi-pane component into the
+// data at the angle (AngularLayerData.h) go through the multi-pane component into the
 // system's spectral T, Rf, Rb and layer absorptances, and the spectral-averaging component
 // turns those into solar, visible, UV and damage-weighted values and the colour of the
 // transmitted and reflected light, written into the glazing-system record of TheOpticsModel().

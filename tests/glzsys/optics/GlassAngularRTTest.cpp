@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "../../libraries/glass/TestSupport.h"
-#include "glzsys/optics/AngularSpectralData.h"
+#include "glzsys/optics/AngularLayerData.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "base/IniFile.h"
 #include "glzsys/bsdf/DenseMatrix.h"
-#include "glzsys/optics/AngularSpectralData.h"
+#include "glzsys/optics/AngularLayerData.h"
 #include "platform/orvanta/Orvanta.h"
 #include "platform/orvanta/StandardsFile.h"
 #include "platform/quillon/Quillon.h"

@@ -1,4 +1,4 @@
-#include "glzsys/optics/AngularSpectralData.h"
+#include "glzsys/optics/AngularLayerData.h"
 
 #include <gtest/gtest.h>
 
