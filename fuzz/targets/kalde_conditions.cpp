@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
+#include "KaldeRecordRoundTrip.h"
 #include "kalde/BoundaryCondition.h"
 
 using fenrik::archive::ArchiveError;
@@ -25,20 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       CBoundaryCondition copy;
       copy.Copy(record);
       (void)record.IsSame(copy);
-      CArchive out;
-      record.Serialize(out);
-      if (!out.Bytes().empty() && !record.IsDocumentLocal()) {
-        try {
-          CArchive in(out.Bytes());
-          CBoundaryCondition again;
-          again.Serialize(in);
-          CArchive rewritten;
-          again.Serialize(rewritten);
-          if (rewritten.Bytes() != out.Bytes() || in.Remaining() != 0) std::abort();
-        } catch (const ArchiveError&) {
-          std::abort();  // what the writer wrote must read back
-        }
-      }
+      fenrik::fuzz::RequireRoundTrip(record);
       if (record.GetH() < 0) break;
     }
   } catch (const ArchiveError&) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
+#include "KaldeRecordRoundTrip.h"
 #include "kalde/KaldeDoc.h"
 #include "kalde/MaterialList.h"
 
@@ -37,20 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CMaterial copy;
         copy.Copy(record);
         (void)record.IsSame(copy);
-        CArchive out;
-        record.Serialize(out);
-        if (!out.Bytes().empty() && !record.IsDocumentLocal()) {
-          try {
-            CArchive in(out.Bytes());
-            CMaterial again;
-            again.Serialize(in);
-            CArchive rewritten;
-            again.Serialize(rewritten);
-            if (rewritten.Bytes() != out.Bytes() || in.Remaining() != 0) std::abort();
-          } catch (const ArchiveError&) {
-            std::abort();
-          }
-        }
+        fenrik::fuzz::RequireRoundTrip(record);
         if (record.GetConductivity() < 0) break;
       }
     } else {
