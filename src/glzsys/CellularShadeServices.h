@@ -19,8 +19,9 @@ struct CellularShadeModel {
   std::vector<std::array<double, 4>> segments;
 };
 
-// How an existing generated BSDF is treated.
-enum class BsdfChecksumPolicy { AskToGenerateWhenStale };
+// How an existing generated BSDF is treated: the calculation asks to generate when the result
+// is stale; the cellular-shade page's Calculate asks whether to regenerate a current result.
+enum class BsdfChecksumPolicy { AskToGenerateWhenStale, AskToRegenerateWhenCurrent };
 
 struct BsdfGenerationRequest {
   std::string inputPath;
