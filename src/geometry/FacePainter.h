@@ -13,6 +13,19 @@ struct DevicePoint {
   double x = 0, y = 0;
 };
 
+// A font by face (empty: the system's default face), height in pixels and weight (100 thin,
+// 400 normal, 700 bold, 900 black); monospace asks for a fixed-pitch face when the named one
+// is missing.
+struct FaceFont {
+  std::string face;
+  int height = 10;
+  int weight = 400;
+  bool monospace = false;
+};
+
+// Where a text's anchor point lies: on the baseline at the text's centre or at its start.
+enum class TextAnchor { kBaselineCentre, kBaselineLeft };
+
 class FacePainter {
  public:
   virtual ~FacePainter() = default;
@@ -25,6 +38,24 @@ class FacePainter {
   virtual void DrawTextBottomCentre(int x, int y, const std::string& text, int fontHeight, FaceColour colour) = 0;
   // Text starting at x with its bottom on y, in a heavy face.
   virtual void DrawTextBottomLeft(int x, int y, const std::string& text, int fontHeight, FaceColour colour) = 0;
+  // A dotted line where the device has dotted pens, else a solid one.
+  virtual void DrawLineStyled(DevicePoint a, DevicePoint b, FaceColour pen, int penWidth, bool dotted) {
+    (void)dotted;
+    DrawLine(a, b, pen, penWidth);
+  }
+  // Filled without an outline; a device that cannot leave the outline out draws it in brush.
+  virtual void FillArea(const std::vector<DevicePoint>& points, FaceColour brush) { FillPolygon(points, brush, brush); }
+  // The advance width and the height (ascent plus descent) of text in font; 0 where the device
+  // has no fonts.
+  virtual void GetTextExtent(const std::string& text, const FaceFont& font, int& width, int& height) {
+    (void)text, (void)font;
+    width = height = 0;
+  }
+  // Text on a transparent background with its anchor at (x, y).
+  virtual void DrawTextAt(int x, int y, const std::string& text, const FaceFont& font, FaceColour colour,
+                          TextAnchor anchor) {
+    (void)x, (void)y, (void)text, (void)font, (void)colour, (void)anchor;
+  }
 };
 
 class ViewTransform {

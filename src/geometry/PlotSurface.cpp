@@ -102,14 +102,16 @@ void CPlotSurface::MoveTo(double x, double y) { WorldToPixel(x, y, penX_, penY_)
 void CPlotSurface::LineTo(double x, double y) {
   int px, py;
   WorldToPixel(x, y, px, py);
-  if (painter_) painter_->DrawLine({double(penX_), double(penY_)}, {double(px), double(py)}, pen_, 1);
+  if (painter_) painter_->DrawLineStyled({double(penX_), double(penY_)}, {double(px), double(py)}, pen_, 1, dotted_);
   penX_ = px, penY_ = py;
 }
 
 void CPlotSurface::DrawLine(double x1, double y1, double x2, double y2, double red, double green, double blue) {
   pen_ = {static_cast<int>(red * 255), static_cast<int>(green * 255), static_cast<int>(blue * 255)};
+  dotted_ = false;
   MoveTo(x1, y1);
   LineTo(x2, y2);
+  // Afterwards the solid black pen is selected.
   pen_ = {0, 0, 0};
 }
 
@@ -147,4 +149,30 @@ void CPlotSurface::FillRectByValue(int x, int y, double value, int width, int he
 double CPlotSurface::GetColorMagnitude(double value) const {
   const ColorVector& c = paletteRGB_[static_cast<size_t>(PaletteIndex(value))];
   return std::sqrt(c.r * c.r + c.g * c.g + c.b * c.b);
+}
+
+void CPlotSurface::SelectPen(int kind) {
+  if (kind != 1 && kind != 2) return;
+  pen_ = {0, 0, 0};
+  dotted_ = kind == 2;
+}
+
+void CPlotSurface::GetTextExtent(const std::string& text, int& width, int& height) const {
+  width = height = 0;
+  if (painter_) painter_->GetTextExtent(text, FaceFont{"Courier New", textHeight, 100, true}, width, height);
+}
+
+void CPlotSurface::DrawText(double x, double y, const std::string& text, int alignment) {
+  if (!painter_ || (alignment != 1 && alignment != 2)) return;
+  int width = 0, height = 0;
+  GetTextExtent(text, width, height);
+  int px, py;
+  WorldToPixel(x, y, px, py);
+  const FaceFont font{faceName, 4 * textHeight, 100, false};
+  if (alignment == 1) painter_->DrawTextAt(px, py + height / 2, text, font, {0, 0, 0}, TextAnchor::kBaselineCentre);
+  else painter_->DrawTextAt(px, py, text, font, {0, 0, 0}, TextAnchor::kBaselineLeft);
+}
+
+void CPlotSurface::DrawNumber(double x, double y, int number, int alignment) {
+  DrawText(x, y, std::to_string(number), alignment);
 }

@@ -38,11 +38,25 @@ class CPlotSurface {
   // value 0 .. 1 picks the ramp entry (paletteSize - 1) * value; outside it the nearer end.
   void FillRectByValue(int x, int y, double value, int width, int height);
   double GetColorMagnitude(double value) const;
+  // 1 a solid black pen one pixel wide, 2 a dotted one, for MoveTo/LineTo and DrawArrow;
+  // other kinds change nothing.
+  void SelectPen(int kind);
+  // The extent in pixels of text in a thin fixed-pitch font ("Courier New") textHeight high.
+  void GetTextExtent(const std::string& text, int& width, int& height) const;
+  // Text in a thin font of faceName, 4 * textHeight high, at the primitive mapping of (x, y):
+  // alignment 1 centred with its baseline half the measured height below the point, 2 starting
+  // at the point on its baseline; any other alignment draws nothing.
+  void DrawText(double x, double y, const std::string& text, int alignment);
+  void DrawNumber(double x, double y, int number, int alignment);
+  static bool SameRect(double l1, double r1, double b1, double t1, double l2, double r2, double b2, double t2) {
+    return l1 == l2 && r1 == r2 && b1 == b2 && t1 == t2;
+  }
   const ColorVector& PaletteRGB(int i) const { return paletteRGB_.at(static_cast<size_t>(i)); }
   FaceColour PaletteColour(int i) const { return paletteColor_.at(static_cast<size_t>(i)); }
   int PaletteSize() const { return paletteSize_; }
 
   int textHeight = 10;
+  std::string faceName;
   double pixelSize = 1.0;
   int originX = 0, originY = 0;
   double vLeft = -1, vRight = 1, vBottom = -1, vTop = 1;
@@ -61,4 +75,5 @@ class CPlotSurface {
   int paletteSize_ = 0;
   int penX_ = 0, penY_ = 0;
   FaceColour pen_{0, 0, 0};
+  bool dotted_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 DevicePoint ToDevice(const CTransWorldToView& view, const CDPoint& p) {
@@ -16,8 +17,15 @@ double XAtHeight(const CDPoint& a, const CDPoint& b, double y) {
   return a.x + (b.x - a.x) * (y - a.y) / dy;
 }
 
-// The profile's temperature at fraction f of its length.
-double ProfileAt(const CTempString& s, double f) { return s.TemperatureAt(std::clamp(f, 0.0, 1.0) * s.TotalLength()); }
+// The profile's temperature at fraction f of its length. A piece cut off at a split ends the
+// string with a node of non-zero length and no temperature after it: across that piece the
+// node's own temperature holds.
+double ProfileAt(const CTempString& s, double f) {
+  const double total = s.TotalLength(), x = std::clamp(f, 0.0, 1.0) * total;
+  const CTempNode& last = s.Node(s.GetSize() - 1);
+  if (last.length > 0 && x >= total - last.length) return last.temperature;
+  return s.TemperatureAt(x);
+}
 }  // namespace
 
 bool CRenderPolygon::SetUp(const CDPoint (&corners)[4], const CTempString& left, const CTempString& right) {
@@ -47,22 +55,46 @@ void CRenderPolygon::DrawTempLines(FacePainter& painter, const CTransWorldToView
   if (pixelWidth <= 0 || pixelHeight <= 0) return;
   const double height = rightHeight_;
   if (height <= 0) return;
-  // As many lines as the largest of the height and the boundaries' horizontal runs needs.
+  // Scan lines as many as the largest of the height and the boundaries' horizontal runs needs,
+  // the first on the first side and the last at the far end.
   const double steps = std::max({height / pixelHeight, std::fabs(local_[3].x - local_[0].x) / pixelWidth,
                                  std::fabs(local_[2].x - local_[1].x) / pixelWidth});
   const int n = std::max(1, static_cast<int>(std::ceil(steps)));
   const double leftHeight = local_[3].y - local_[0].y;
-  for (int k = 0; k <= n; ++k) {
-    const double y = height * k / n;  // the last line lies at the far end
-    const double xl = XAtHeight(local_[0], local_[3], y), xr = XAtHeight(local_[1], local_[2], y);
-    const double t1 = ProfileAt(left_, leftHeight > 0 ? y / leftHeight : 0.0), t2 = ProfileAt(right_, y / height);
-    const double v = xr - xl;
-    if (v <= 0) continue;
-    for (double u = 0; u < v; u += pixelWidth) {
-      const double end = std::min(u + pixelWidth, v);
-      const double t = ((v - u) * t1 + u * t2) / v;
-      const FaceColour colour = scale.TemperatureToColour(static_cast<float>(t));
-      painter.DrawLine(ToDevice(view, ToWorld(xl + u, y)), ToDevice(view, ToWorld(xl + end, y)), colour, 0);
+  // Each line is cut into pieces at most one pixel long: both boundaries are straight, so the
+  // longest line is the first or the last.
+  const double longest = std::max(local_[1].x - local_[0].x, local_[2].x - local_[3].x);
+  if (longest <= 0) return;
+  const int m = std::max(1, static_cast<int>(std::ceil(longest / pixelWidth)));
+  // The strip between two neighbouring lines is filled cell by cell rather than stroked, so
+  // the cells of this zone and of the zones beside it tile the face without gaps along slanted
+  // sides and corners; a cell takes the blend of the two profiles at its middle. Cells grow by
+  // 1/32 pixel, more than the rasteriser rounds coordinates by, so that a pixel centre on the
+  // seam of two zones is never left out.
+  constexpr double kGrow = 1.0 / 32;
+  std::vector<DevicePoint> cell(4);
+  for (int k = 0; k < n; ++k) {
+    const double y0 = height * k / n, y1 = height * (k + 1) / n, ym = (y0 + y1) / 2;
+    const double xl0 = XAtHeight(local_[0], local_[3], y0), xr0 = XAtHeight(local_[1], local_[2], y0);
+    const double xl1 = XAtHeight(local_[0], local_[3], y1), xr1 = XAtHeight(local_[1], local_[2], y1);
+    const double v0 = xr0 - xl0, v1 = xr1 - xl1;
+    if (v0 < 0 || v1 < 0 || (v0 == 0 && v1 == 0)) continue;
+    const double t1 = ProfileAt(left_, leftHeight > 0 ? ym / leftHeight : 0.0), t2 = ProfileAt(right_, ym / height);
+    for (int j = 0; j < m; ++j) {
+      const double s0 = static_cast<double>(j) / m, s1 = static_cast<double>(j + 1) / m, sm = (s0 + s1) / 2;
+      const FaceColour colour = scale.TemperatureToColour(static_cast<float>((1 - sm) * t1 + sm * t2));
+      const CDPoint corners[4] = {ToWorld(xl0 + v0 * s0, y0), ToWorld(xl0 + v0 * s1, y0), ToWorld(xl1 + v1 * s1, y1),
+                                  ToWorld(xl1 + v1 * s0, y1)};
+      double cx = 0, cy = 0;
+      for (int c = 0; c < 4; ++c) {
+        cell[static_cast<size_t>(c)] = ToDevice(view, corners[c]);
+        cx += cell[static_cast<size_t>(c)].x / 4, cy += cell[static_cast<size_t>(c)].y / 4;
+      }
+      for (DevicePoint& p : cell) {
+        const double dx = p.x - cx, dy = p.y - cy, d = std::hypot(dx, dy);
+        if (d > 0) p.x += dx / d * kGrow, p.y += dy / d * kGrow;
+      }
+      painter.FillArea(cell, colour);
     }
   }
 }

@@ -13,8 +13,9 @@ class CRenderPolygon {
   // Corners in window coordinates (millimetres, y up); false for a degenerate first side.
   bool SetUp(const CDPoint (&corners)[4], const CTempString& left, const CTempString& right);
   bool IsSetUp() const { return ready_; }
-  // Scan lines of the local frame, one pixel apart, each drawn in pieces one pixel long
-  // coloured by the blend of the left and right profiles at the line's height.
+  // Scan lines of the local frame, one pixel apart, cut into pieces at most one pixel long;
+  // the cells between neighbouring lines are filled in the blend of the left and right
+  // profiles at their middle, so the zone is covered up to its sides.
   void DrawTempLines(FacePainter& painter, const CTransWorldToView& view, const TemperatureLegend& scale) const;
   // The rectangle of corners 0 and 2, one pixel larger to the right and bottom, in the colour
   // of the left profile's last temperature.

@@ -1,7 +1,9 @@
 // f7face: the window face of a library window, the test window or a sample window as a PNG.
-//   f7face -db <library> -window <ID> -o <file.png> [-size <w>x<h>]
-//   f7face -test -o <file.png>
-//   f7face -sample <layout 1|2|3> <horizontal dividers> <vertical dividers> -o <file.png>
+//   f7face -db <library> -window <ID> -o <file.png> [-size <w>x<h>] [-flat]
+//   f7face -test -o <file.png> [-flat]
+//   f7face -sample <layout 1|2|3> <horizontal dividers> <vertical dividers> -o <file.png> [-flat]
+// -flat draws the two-dimensional temperature picture of the face's zones instead of the
+// face's temperature bands.
 #include <QGuiApplication>
 #include <QImage>
 #include <cstdio>
@@ -45,9 +47,9 @@ struct SampleWindow : WindowFaceSource {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: f7face -db <library> -window <ID> -o <file.png> [-size <w>x<h>]\n"
-               "       f7face -test -o <file.png>\n"
-               "       f7face -sample <layout 1|2|3> <horizontal> <vertical> -o <file.png>\n");
+               "usage: f7face -db <library> -window <ID> -o <file.png> [-size <w>x<h>] [-flat]\n"
+               "       f7face -test -o <file.png> [-flat]\n"
+               "       f7face -sample <layout 1|2|3> <horizontal> <vertical> -o <file.png> [-flat]\n");
   return 2;
 }
 
@@ -59,7 +61,7 @@ int main(int argc, char** argv) {
   std::string db, out;
   long windowID = -1;
   int width = 1000, height = 900;
-  bool test = false;
+  bool test = false, flat = false;
   int sample[3] = {0, 0, 0};
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -68,6 +70,7 @@ int main(int argc, char** argv) {
     else if (a == "-window") windowID = std::strtol(next().c_str(), nullptr, 10);
     else if (a == "-o") out = next();
     else if (a == "-test") test = true;
+    else if (a == "-flat") flat = true;
     else if (a == "-size") std::sscanf(next().c_str(), "%dx%d", &width, &height);
     else if (a == "-sample") {
       for (int& s : sample) s = std::atoi(next().c_str());
@@ -120,7 +123,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "f7face: the window face cannot be built: %s\n", message.c_str());
     return 1;
   }
-  if (!RenderWindowFace(face, width, height).save(QString::fromStdString(out), "PNG")) {
+  const QImage image = flat ? RenderFaceTemperaturePicture(face, width, height) : RenderWindowFace(face, width, height);
+  if (!image.save(QString::fromStdString(out), "PNG")) {
     std::fprintf(stderr, "f7face: %s cannot be written\n", out.c_str());
     return 1;
   }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPainter>
 
 #include "GuiApp.h"
 #include "geometry/SingleSurfaceWindow.h"
@@ -51,4 +52,123 @@ TEST(FaceImageTest, TestWindowPicture) {
   for (int x = 150; x < 650 && !dark; ++x)
     for (int y = 610; y < 640 && !dark; ++y) dark = image.pixelColor(x, y).lightness() < 60;
   EXPECT_TRUE(dark);
+}
+
+namespace {
+CTempString Linear(double from, double to) {
+  CTempString s;
+  s.FillLinear(1.0, 20, from, to);
+  return s;
+}
+
+// Pixels of the background grey inside the device rectangle of the world box a-b (y up),
+// as the picture's transform places it in an image h high.
+int GreyInside(const QImage& image, const CTransWorldToView& view, const CDPoint& a, const CDPoint& b,
+               bool report = true) {
+  const CDPoint p = view.MapForward(a), q = view.MapForward(b);
+  const int h = image.height();
+  int grey = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      // The pixel's centre in world coordinates lies inside the window.
+      const double cx = x + 0.5, cy = h - (y + 0.5);
+      if (cx > p.x && cx < q.x && cy > p.y && cy < q.y && image.pixel(x, y) == qRgb(201, 201, 201)) {
+        if (report && grey < 5) ADD_FAILURE() << "background at " << x << "," << y;
+        ++grey;
+      }
+    }
+  return grey;
+}
+
+// A window of the given layout whose frame, mullion and divider profiles are stepped.
+struct SampleWindow : WindowFaceSource {
+  int layout, horizontal, vertical;
+  SampleWindow(int l, int h, int v) : layout(l), horizontal(h), vertical(v) {}
+  double GetWidth() override { return layout == 2 ? 1600 : 1000; }
+  double GetHeight() override { return layout == 3 ? 1600 : 1200; }
+  void GetFrameInfo(int& n, int& a, int& u) override {
+    n = layout == 1 ? 4 : 7, a = layout == 2 ? 2 : 1, u = layout == 3 ? 2 : 1;
+  }
+  int GetNumDividers(int, bool v) override { return v ? vertical : horizontal; }
+  std::string GetFrameKaldeFile(int i) override { return layout != 1 && i == 3 ? "mullion" : "frame"; }
+  std::string GetDividerKaldeFile(int) override { return "divider"; }
+  bool ReadTags(const std::string& path, ProfileTagList& tags) override {
+    CDPolyLine3DWithTemp p;
+    if (path == "frame") p.MakeTestProfile(-2, 12, 18, 60, 60, 63.5);
+    if (path == "mullion") p.MakeTestDividerProfile(4, 14, 18, 70, 90, 63.5);
+    if (path == "divider") p.MakeTestDividerProfile(8, 15, 18, 20, 25, 63.5);
+    tags = p.ToTags();
+    return true;
+  }
+};
+}  // namespace
+
+// The two-dimensional temperature picture stands the right way up: a test window whose bottom
+// frame is cold and whose top frame is warm shows the cold at the foot of the image; every
+// pixel inside the window's outline is painted, corners and mitres included.
+TEST(FaceImageTest, TemperaturePictureIsUprightAndCovered) {
+  App();
+  CSingleSurfaceWindow w;
+  ASSERT_EQ(w.BuildTestModel(), 1);  // 600 x 450
+  ASSERT_TRUE(w.SetFrameSideTempStrings(
+      SideTempStringSet(Linear(10, 15), Linear(10, 15), Linear(0, 5), Linear(30, 35))));
+  ASSERT_TRUE(w.AssignTemperatures());
+  TemperatureLegend legend;
+  legend.minimum = 0, legend.maximum = 35;
+  QImage image(300, 240, QImage::Format_RGB32);
+  image.fill(QColor(201, 201, 201));
+  {
+    QPainter p(&image);
+    ASSERT_TRUE(DrawFaceTemperaturePicture(p, w, image.rect(), legend));
+  }
+  if (qEnvironmentVariableIsSet("FENRIK_SAVE_IMAGES")) image.save("upright_picture.png");
+  const CTransWorldToView view(0, 0, 300, 240, {-60, -45}, {660, 495});
+  // Just inside the outer edge of the bottom and the top frame, in the middle of the width.
+  const CDPoint low = view.MapForward({300, 2}), high = view.MapForward({300, 448});
+  const QColor bottom = image.pixelColor(int(low.x), 240 - 1 - int(low.y));
+  const QColor top = image.pixelColor(int(high.x), 240 - 1 - int(high.y));
+  EXPECT_TRUE(bottom.blue() > 200 && bottom.red() < 10) << bottom.name().toStdString();
+  EXPECT_TRUE(top.red() > 200 && top.blue() < 10) << top.name().toStdString();
+  // The image's lower half is colder than its upper half along the middle column.
+  EXPECT_LT(image.pixelColor(150, 230 - 20).red(), image.pixelColor(150, 20).red());
+  EXPECT_EQ(GreyInside(image, view, {0, 0}, {600, 450}), 0);
+  // Nothing outside the outline.
+  const CDPoint a = view.MapForward({0, 0}), b = view.MapForward({600, 450});
+  int outside = 0;
+  for (int y = 0; y < 240; ++y)
+    for (int x = 0; x < 300; ++x) {
+      const double cx = x + 0.5, cy = 240 - (y + 0.5);
+      if ((cx < a.x - 1 || cx > b.x + 1 || cy < a.y - 1 || cy > b.y + 1) && image.pixel(x, y) != qRgb(201, 201, 201))
+        ++outside;
+    }
+  EXPECT_EQ(outside, 0);
+}
+
+// Built windows of one lite, two lites side by side and stacked, with and without dividers:
+// the picture leaves no background pixel inside the outline.
+TEST(FaceImageTest, TemperaturePictureCoversBuiltWindows) {
+  App();
+  const struct {
+    int layout, horizontal, vertical;
+  } cases[] = {{1, 0, 0}, {1, 1, 1}, {1, 2, 0}, {2, 0, 0}, {2, 1, 1}, {3, 0, 1}};
+  for (const auto& c : cases) {
+    SampleWindow source(c.layout, c.horizontal, c.vertical);
+    CSingleSurfaceWindow w;
+    ASSERT_EQ(w.BuildFromWindow(source), 1) << w.GetBuildError();
+    double width = 0, height = 0;
+    w.GetSize(width, height);
+    TemperatureLegend legend;
+    legend.minimum = 25, legend.maximum = 37;
+    QImage image(320, 300, QImage::Format_RGB32);
+    image.fill(QColor(201, 201, 201));
+    {
+      QPainter p(&image);
+      ASSERT_TRUE(DrawFaceTemperaturePicture(p, w, image.rect(), legend));
+    }
+    const CTransWorldToView view(0, 0, 320, 300, {-0.1 * width, -0.1 * height}, {1.1 * width, 1.1 * height});
+    if (qEnvironmentVariableIsSet("FENRIK_SAVE_IMAGES"))
+      image.save(QString("built_picture_%1_%2_%3.png").arg(c.layout).arg(c.horizontal).arg(c.vertical));
+    EXPECT_EQ(GreyInside(image, view, {0, 0}, {width, height}), 0)
+        << "layout " << c.layout << " dividers " << c.horizontal << " x " << c.vertical;
+  }
 }

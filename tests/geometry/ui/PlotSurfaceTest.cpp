@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QFontMetrics>
 #include <QPainter>
 
 #include "GuiApp.h"
@@ -164,4 +165,107 @@ TEST(PlotSurfaceTest, TriangleFillsItsRows) {
   EXPECT_EQ(image.pixel(50, 14), qRgb(201, 201, 201));
   EXPECT_EQ(image.pixel(5, 5), qRgb(201, 201, 201));
   t.DeleteAll();
+}
+
+namespace {
+// The rectangle of the pixels that differ from the background; empty when none does.
+QRect Ink(const QImage& image) {
+  QRect box;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (image.pixel(x, y) != qRgb(201, 201, 201)) box |= QRect(x, y, 1, 1);
+  return box;
+}
+}  // namespace
+
+// Text extents come from a fixed-pitch font textHeight high: every character as wide as the
+// next, the height that of the font's lines; nothing to measure without a device.
+TEST(PlotSurfaceTest, TextExtentOfTheMeasuringFont) {
+  Canvas canvas;
+  CPlotSurface s(&canvas.face, 200, 120);
+  for (int height : {8, 12, 20}) {
+    s.textHeight = height;
+    int w1 = 0, h1 = 0, w4 = 0, h4 = 0, wi = 0, hi = 0, w0 = -1, h0 = -1;
+    s.GetTextExtent("M", w1, h1);
+    s.GetTextExtent("MMMM", w4, h4);
+    s.GetTextExtent("iiii", wi, hi);
+    s.GetTextExtent("", w0, h0);
+    EXPECT_GT(w1, 0) << height;
+    EXPECT_NEAR(w4, 4 * w1, 1) << height;
+    EXPECT_EQ(wi, w4) << "fixed pitch at " << height;
+    EXPECT_EQ(h4, h1);
+    EXPECT_GE(h1, height);
+    EXPECT_LE(h1, 2 * height);
+    EXPECT_EQ(w0, 0);
+  }
+  canvas.Done();
+  CPlotSurface none(nullptr, 10, 10);
+  int w = -1, h = -1;
+  none.GetTextExtent("text", w, h);
+  EXPECT_EQ(w, 0);
+  EXPECT_EQ(h, 0);
+}
+
+// Drawn text lands inside the box its font gives it at the mapped point: starting there on its
+// baseline (alignment 2), or centred on it with the baseline half the measured height lower
+// (alignment 1); alignment 0 draws nothing, and the painter's font comes back.
+TEST(PlotSurfaceTest, DrawnTextLandsInItsBox) {
+  facetest::App();
+  const struct {
+    int alignment;
+    const char* text;
+  } cases[] = {{2, "Frame 12"}, {1, "Frame 12"}, {2, "g"}, {1, "WWW"}};
+  for (const auto& c : cases) {
+    Canvas canvas;
+    const QFont before = canvas.painter.font();
+    CPlotSurface s(&canvas.face, 200, 120);
+    s.textHeight = 5;  // drawn 20 pixels high
+    s.pixelSize = 0.5;  // world 50, 30 is pixel 100, 60
+    s.DrawText(50, 30, c.text, c.alignment);
+    EXPECT_EQ(canvas.painter.font(), before);
+    const QImage image = canvas.Done();
+    int mw = 0, mh = 0;
+    s.GetTextExtent(c.text, mw, mh);
+    const QFontMetrics drawn(QtFacePainter::ToQFont(FaceFont{"", 20, 100, false}));
+    const int advance = drawn.horizontalAdvance(c.text);
+    const int left = c.alignment == 2 ? 100 : 100 - advance / 2;
+    const int baseline = c.alignment == 2 ? 60 : 60 + mh / 2;
+    const QRect box(QPoint(left - 1, baseline - drawn.ascent() - 1), QPoint(left + advance + 1, baseline + drawn.descent() + 1));
+    const QRect ink = Ink(image);
+    ASSERT_FALSE(ink.isEmpty()) << c.text;
+    EXPECT_TRUE(box.contains(ink)) << c.text << " alignment " << c.alignment << ": ink " << ink.x() << "," << ink.y()
+                                   << " " << ink.width() << "x" << ink.height() << " box " << box.x() << "," << box.y()
+                                   << " " << box.width() << "x" << box.height();
+    // The text is black and reaches up to well above its baseline.
+    EXPECT_LT(ink.top(), baseline - drawn.ascent() / 2);
+  }
+  Canvas canvas;
+  CPlotSurface s(&canvas.face, 200, 120);
+  s.DrawText(50, 30, "nothing", 0);
+  s.DrawText(50, 30, "nothing", 3);
+  EXPECT_TRUE(Ink(canvas.Done()).isEmpty());
+}
+
+TEST(PlotSurfaceTest, NumberAndPens) {
+  Canvas a, b;
+  CPlotSurface sa(&a.face, 200, 120), sb(&b.face, 200, 120);
+  sa.textHeight = sb.textHeight = 4;
+  sa.DrawNumber(40, 50, -42, 2);
+  sb.DrawText(40, 50, "-42", 2);
+  // A solid and a dotted pen along one row.
+  sa.SelectPen(2);
+  sa.MoveTo(10, 100);
+  sa.LineTo(190, 100);
+  sb.SelectPen(7);  // no such pen: the solid one stays
+  sb.MoveTo(10, 100);
+  sb.LineTo(190, 100);
+  const QImage ia = a.Done(), ib = b.Done();
+  EXPECT_EQ(ia.copy(0, 0, 200, 90), ib.copy(0, 0, 200, 90));
+  int dotted = 0, solid = 0;
+  for (int x = 10; x < 190; ++x) dotted += ia.pixel(x, 100) == qRgb(0, 0, 0), solid += ib.pixel(x, 100) == qRgb(0, 0, 0);
+  EXPECT_GE(solid, 178);
+  EXPECT_GT(dotted, 40);
+  EXPECT_LT(dotted, 140);
+  EXPECT_TRUE(CPlotSurface::SameRect(1, 2, 3, 4, 1, 2, 3, 4));
+  EXPECT_FALSE(CPlotSurface::SameRect(1, 2, 3, 4, 1, 2, 4, 3));
 }

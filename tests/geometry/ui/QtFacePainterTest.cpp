@@ -91,9 +91,9 @@ TEST(QtFacePainterTest, TemperatureZoneGradientBlendsItsEndStrings) {
     float t;
   } samples[] = {{110, 20, 10.0f}, {110, 100, 10.0f}, {60, 40, 5.0f}, {160, 40, 15.0f}};
   for (const auto& s : samples) {
-    // The blend at that point: the line at this height runs from xl to xr.
-    const double y = s.y - 10, xl = 40.0 * y / 100, xr = 200 - 40.0 * y / 100;
-    const double t = 20 * ((s.x - 10) - xl) / (xr - xl);
+    // The blend at the pixel's centre: the line at this height runs from xl to xr.
+    const double y = s.y + 0.5 - 10, xl = 40.0 * y / 100, xr = 200 - 40.0 * y / 100;
+    const double t = 20 * ((s.x + 0.5 - 10) - xl) / (xr - xl);
     EXPECT_TRUE(Near(image.pixelColor(s.x, s.y), legend.TemperatureToColour(static_cast<float>(t)), 3))
         << s.x << "," << s.y << " " << image.pixelColor(s.x, s.y).name().toStdString();
   }
