@@ -10,6 +10,7 @@
 #include "glzsys_editor/ui/GlzSysEdit.h"
 #include "glzsys_editor/ui/LumivexServices.h"
 #include "kalde/KaldeDocument.h"
+#include "kalde/ui/FixPointsDlg.h"
 #include "libraries/ui/LibraryEditors.h"
 #include "libraries/ui/P5Options.h"
 #include "mainframe/LibraryTableInfo.h"
@@ -64,6 +65,7 @@ void RegisterSubsystemServices() {
   RegisterWindowFrameServices();
   RegisterListCalcServices();
   RegisterKaldeServices();
+  RegisterKaldeDialogs();
   RegisterLibraryEditors();
   RegisterShadingEditors();
   RegisterReportServices();

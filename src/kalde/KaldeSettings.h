@@ -9,10 +9,12 @@ inline float KaldeTolerance = 0.0f;
 inline float KaldePickTolerance = 0.0f;
 // The tolerance that matches points collected from several polygons, and whether the user is
 // asked before coincident points are moved together (then KaldeAskFixPoints answers: 1 move,
-// 0 keep and mark, -1 stop; without it they are moved).
+// 0 keep and mark, -1 stop). Without asking, the answer is KaldeFixPointsAnswer: 1 (move)
+// unless the user told the question not to be asked again after another answer.
 inline float KaldeMatchTolerance = 0.0f;
 inline bool KaldeAskBeforeFixing = false;
 inline int (*KaldeAskFixPoints)() = nullptr;
+inline int KaldeFixPointsAnswer = 1;
 inline float KaldeGlazingLayerEmissivity = 0.0f;
 inline std::uint32_t KaldeOutlineColor = 0;
 inline std::uint32_t KaldeHandleColor = 0;

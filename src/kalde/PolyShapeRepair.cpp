@@ -48,7 +48,7 @@ int CPolyShape::CheckCoincidentPoints(CRPArray& collected, CRPArray& marked, int
     int found = -1;
     if (collected.FindOrAddPoint(s.x, s.y, &found, KaldeMatchTolerance, true) != 2) continue;
     if (ask) {
-      action = KaldeAskBeforeFixing && KaldeAskFixPoints ? KaldeAskFixPoints() : 1;
+      action = KaldeAskBeforeFixing && KaldeAskFixPoints ? KaldeAskFixPoints() : KaldeFixPointsAnswer;
       ask = 0;
     }
     if (action == -1) return 0;

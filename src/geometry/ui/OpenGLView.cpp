@@ -9,7 +9,10 @@
 #include <QSurfaceFormat>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <array>
+#include <cmath>
 #include <exception>
+#include <vector>
 
 #include "geometry/ui/QtFacePainter.h"
 
@@ -18,13 +21,41 @@ namespace {
 // The editor's grey behind the picture.
 constexpr float kGrey = 201.0f / 255.0f;
 
-// The face's polygons straight into the current GL context.
+// The face's polygons into the current GL context, each with its unit normal turned towards
+// the front of the face (+z), which only lighting uses.
 class ImmediateGLSink : public GLSink {
  public:
-  void BeginPolygon() override { glBegin(GL_POLYGON); }
-  void Colour(float r, float g, float b) override { glColor3f(r, g, b); }
-  void Vertex(double x, double y, double z) override { glVertex3d(x, y, z); }
-  void EndPolygon() override { glEnd(); }
+  void BeginPolygon() override { vertices_.clear(); }
+  void Colour(float r, float g, float b) override { colour_ = {r, g, b}; }
+  void Vertex(double x, double y, double z) override { vertices_.push_back({x, y, z, colour_}); }
+  void EndPolygon() override {
+    // Newell's normal of the polygon.
+    double nx = 0, ny = 0, nz = 0;
+    for (size_t i = 0; i < vertices_.size(); ++i) {
+      const V& a = vertices_[i];
+      const V& b = vertices_[(i + 1) % vertices_.size()];
+      nx += (a.y - b.y) * (a.z + b.z), ny += (a.z - b.z) * (a.x + b.x), nz += (a.x - b.x) * (a.y + b.y);
+    }
+    const double length = std::sqrt(nx * nx + ny * ny + nz * nz);
+    if (length > 0) nx /= length, ny /= length, nz /= length;
+    else nx = 0, ny = 0, nz = 1;
+    if (nz < 0) nx = -nx, ny = -ny, nz = -nz;
+    glBegin(GL_POLYGON);
+    glNormal3d(nx, ny, nz);
+    for (const V& v : vertices_) {
+      glColor3f(v.colour[0], v.colour[1], v.colour[2]);
+      glVertex3d(v.x, v.y, v.z);
+    }
+    glEnd();
+  }
+
+ private:
+  struct V {
+    double x, y, z;
+    std::array<float, 3> colour;
+  };
+  std::vector<V> vertices_;
+  std::array<float, 3> colour_{0, 0, 0};
 };
 
 // Every band and centre of glass of the face with the temperatures clamped to the legend's
@@ -57,6 +88,9 @@ COpenGLView::COpenGLView(QWidget* parent) : QOpenGLWidget(parent) {
   format.setSamples(0);
   setFormat(format);
   setMinimumSize(120, 90);
+  // A headlight: a directional light shining from the viewer along the line of sight.
+  light_.SetLightNumber(GL_LIGHT0);
+  light_.SetPosition(0, 0, 1);
   camera_.SetDefaultCamera(std::max(width(), 1), std::max(height(), 1));
   UpdateCursor();
 }
@@ -118,6 +152,11 @@ void COpenGLView::SetLegendRange(float minimum, float maximum) {
   update();
 }
 
+void COpenGLView::SetLighting(bool on) {
+  lighting_ = on;
+  update();
+}
+
 void COpenGLView::initializeGL() {
   if (!context() || !context()->isValid()) {
     contextError_ = QStringLiteral("Failed to create OpenGL context!");
@@ -164,6 +203,19 @@ void COpenGLView::RenderScene() {
   glMatrixMode(GL_PROJECTION);
   glLoadMatrixd(projection.data());
   glMatrixMode(GL_MODELVIEW);
+  if (lighting_) {
+    // The light's position is taken in eye coordinates, so it stays with the viewer.
+    glLoadIdentity();
+    lightModel_.Apply();
+    light_.Apply();
+    material_.Apply();
+    glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+    glEnable(GL_COLOR_MATERIAL);
+    glEnable(GL_NORMALIZE);
+  } else {
+    glDisable(GL_COLOR_MATERIAL);
+    glDisable(GL_LIGHTING);
+  }
   glLoadMatrixd(modelView.data());
   ImmediateGLSink sink;
   DrawFaceClamped(*model_, sink, legend_);

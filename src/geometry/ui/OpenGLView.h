@@ -10,6 +10,7 @@
 
 #include "geometry/SingleSurfaceWindow.h"
 #include "geometry/ViewCamera.h"
+#include "geometry/ui/GLMaterial.h"
 
 class COpenGLView : public QOpenGLWidget {
   Q_OBJECT
@@ -41,6 +42,14 @@ class COpenGLView : public QOpenGLWidget {
   void DrawWorldAxes(double length);
   // Clears the picture, then the axes 150 long.
   void ClearAndDrawWorldAxes();
+  // The picture is unlit (plain temperature colours) unless lighting is switched on: then the
+  // light model, the light source (a headlight from the viewer) and the material shade it, the
+  // temperature colours standing for the material's ambient and diffuse colours.
+  void SetLighting(bool on);
+  bool Lighting() const { return lighting_; }
+  CGLMaterial& Material() { return material_; }
+  CLightModel& LightModel() { return lightModel_; }
+  CLightSource& LightSource() { return light_; }
   // Empty while the GL context works; otherwise the message shown when it failed.
   const QString& ContextError() const { return contextError_; }
 
@@ -69,6 +78,10 @@ class COpenGLView : public QOpenGLWidget {
   bool cameraSet_ = false;
   bool fitPending_ = false;
   QString contextError_;
+  bool lighting_ = false;
+  CGLMaterial material_;
+  CLightModel lightModel_;
+  CLightSource light_;
 };
 
 // The legend bar of a view's temperature scale with its caption, in the view's grey.

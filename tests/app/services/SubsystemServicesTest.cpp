@@ -4,6 +4,7 @@
 
 #include "../../glzsys/engine/EngineFixture.h"
 #include "glzsys/engine/WindowCombination.h"
+#include "kalde/KaldeSettings.h"
 #include "libraries/FrameCalcServices.h"
 
 using namespace enginetest;
@@ -39,4 +40,13 @@ TEST(SubsystemServices, GlassOpticsAndFrameEdgesReachTheEngine) {
   EXPECT_NEAR(s.totalGapWidth(), 0.0127f, 1e-7);
   EXPECT_NEAR(s.calcDewPoint(21.0f, 1.0f), 21.0f, 0.05f);
   EXPECT_TRUE(ui.CallsOf("MessageBox").empty());
+}
+
+// The coincident-point check of the KALDE model asks its question through the dialog.
+TEST(SubsystemServices, TheModelCodeAsksThroughItsDialog) {
+  KaldeAskFixPoints = nullptr;
+  RegisterSubsystemServices();
+  EXPECT_NE(KaldeAskFixPoints, nullptr);
+  EXPECT_FALSE(KaldeAskBeforeFixing);  // this program never asks unless told to
+  KaldeAskFixPoints = nullptr;
 }

@@ -183,6 +183,35 @@ TEST(OpenGLViewTest, FlatWindowHasTheLegendColourOfItsTemperature) {
   ExpectOnlyGreyOutside(image, ProjectedBox(s.view, 360));
 }
 
+// Unlit by default. Lit by the headlight, a patch facing the viewer adds up the ambient light
+// of the model (0.2) and of the source (0.3), the source's diffuse light (0.5) on the patch's
+// own colour, and the specular highlight 0.7 x 0.2 straight back: its colour + 0.14, at most 1.
+TEST(OpenGLViewTest, LightingShadesTheTemperatureColours) {
+  Shown s;
+  const double t = 12;
+  MemoryWindow window(2, &t);
+  ASSERT_EQ(s.view.SetWindow(window), 1) << s.view.BuildError();
+  s.view.FitModelInView();
+  s.view.SetTemperatureRange(-5, 35);
+  EXPECT_FALSE(s.view.Lighting());
+  const FaceColour c = s.view.Legend().TemperatureToColour(12.0f);
+  const QPoint glass = Pixel(s.view, {300, 450, 0}, 360);
+  ExpectColour(s.Grab(), glass, c);
+  s.view.SetLighting(true);
+  const QImage lit = s.Grab();
+  Keep(lit, "opengl_lit.png");
+  const auto litChannel = [](int v) { return std::min(255, static_cast<int>(std::lround(v + 0.14 * 255))); };
+  const QColor got = lit.pixelColor(glass);
+  EXPECT_NEAR(got.red(), litChannel(c.r), 2);
+  EXPECT_NEAR(got.green(), litChannel(c.g), 2);
+  EXPECT_NEAR(got.blue(), litChannel(c.b), 2);
+  EXPECT_EQ(lit.pixel(0, 0), qRgb(201, 201, 201));
+  ExpectOnlyGreyOutside(lit, ProjectedBox(s.view, 360));
+  // Switched off again, the plain colours are back.
+  s.view.SetLighting(false);
+  ExpectColour(s.Grab(), glass, c);
+}
+
 TEST(OpenGLViewTest, FailedBuildDrawsOnlyTheBackground) {
   Shown s;
   MemoryWindow window(1);
