@@ -4,14 +4,18 @@
 
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QCursor>
 #include <QOpenGLContext>
 #include <QPainter>
+#include <QPixmap>
 #include <QSurfaceFormat>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <array>
 #include <cmath>
 #include <exception>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "geometry/ui/QtFacePainter.h"
@@ -247,11 +251,56 @@ void COpenGLView::ClearAndDrawWorldAxes() {
   DrawWorldAxes(150);
 }
 
+namespace {
+// A 32 x 32 cursor drawn in black with a white halo, so it shows on any colour of the picture.
+QCursor DrawnCursor(int hotX, int hotY, const std::function<void(QPainter&)>& draw) {
+  QPixmap pixmap(32, 32);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing, true);
+  p.setBrush(Qt::NoBrush);
+  for (const auto& [colour, width] : {std::pair{QColor(Qt::white), 4.0}, std::pair{QColor(Qt::black), 2.0}}) {
+    p.setPen(QPen(colour, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    draw(p);
+  }
+  p.end();
+  return QCursor(pixmap, hotX, hotY);
+}
+
+const QCursor& ZoomCursor() {
+  static const QCursor cursor = DrawnCursor(12, 12, [](QPainter& p) {
+    p.drawEllipse(QPointF(12, 12), 8, 8);
+    p.drawLine(QPointF(18, 18), QPointF(28, 28));
+    p.drawLine(QPointF(8, 12), QPointF(16, 12));  // plus inside the lens
+    p.drawLine(QPointF(12, 8), QPointF(12, 16));
+    p.drawLine(QPointF(23, 4), QPointF(29, 4));  // minus beside it
+  });
+  return cursor;
+}
+
+const QCursor& RotateCursor() {
+  static const QCursor cursor = DrawnCursor(16, 16, [](QPainter& p) {
+    // Three quarters and more of a circle, the arrowhead at its open end.
+    p.drawArc(QRectF(6, 6, 20, 20), 90 * 16, 290 * 16);
+    const QPointF tip(16, 6);
+    p.drawLine(tip, QPointF(21, 2));
+    p.drawLine(tip, QPointF(21, 10));
+  });
+  return cursor;
+}
+}  // namespace
+
+int COpenGLView::SetMouseMode(int mode) {
+  const int result = camera_.SetMouseMode(mode);
+  UpdateCursor();
+  return result;
+}
+
 void COpenGLView::UpdateCursor() {
   switch (camera_.MouseMode()) {
-    case ViewCamera::kZoom: setCursor(Qt::SizeVerCursor); break;
-    case ViewCamera::kRotate: setCursor(Qt::OpenHandCursor); break;
-    case ViewCamera::kPan: setCursor(Qt::SizeAllCursor); break;
+    case ViewCamera::kZoom: setCursor(ZoomCursor()); break;
+    case ViewCamera::kRotate: setCursor(RotateCursor()); break;
+    case ViewCamera::kPan: setCursor(Qt::OpenHandCursor); break;
     default: break;
   }
 }

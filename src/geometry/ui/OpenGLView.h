@@ -35,7 +35,11 @@ class COpenGLView : public QOpenGLWidget {
   const TemperatureLegend& Legend() const { return legend_; }
 
   ViewCamera& Camera() { return camera_; }
-  int SetMouseMode(int mode) { return camera_.SetMouseMode(mode); }
+  // Mode 0 zoom, 1 rotate, 2 pan; the cursor follows.
+  int SetMouseMode(int mode);
+  // The cursor of the mouse mode: a magnifier with plus and minus signs for zoom, a circular
+  // arrow for rotate, a hand for pan; any other mode leaves the cursor as it is.
+  void UpdateCursor();
   void ResetView();
   // Coordinate axes from the world origin through the camera: x red, y green, z blue, each
   // length long. Only while the view's context is current (in painting, or after makeCurrent).
@@ -68,7 +72,6 @@ class COpenGLView : public QOpenGLWidget {
 
  private:
   void RenderScene();
-  void UpdateCursor();
 
   std::unique_ptr<CSingleSurfaceWindow> model_;
   bool modelBuilt_ = false;

@@ -26,6 +26,7 @@ QApplication& App() {
 struct MemoryWindow : WindowFaceSource {
   double width = 1200, height = 900;
   int frames = 4, across = 1, up = 1;
+  int horizontal = 0, vertical = 0;  // dividers of every lite
   std::map<std::string, ProfileTagList> files;
 
   // With flat set every profile node has that one temperature.
@@ -49,7 +50,7 @@ struct MemoryWindow : WindowFaceSource {
   double GetWidth() override { return width; }
   double GetHeight() override { return height; }
   void GetFrameInfo(int& n, int& a, int& u) override { n = frames, a = across, u = up; }
-  int GetNumDividers(int, bool) override { return 0; }
+  int GetNumDividers(int, bool v) override { return v ? vertical : horizontal; }
   std::string GetFrameKaldeFile(int i) override { return FramePath(i); }
   std::string GetDividerKaldeFile(int l) override { return "/lib/divider" + std::to_string(l); }
   bool ReadTags(const std::string& path, ProfileTagList& tags) override {
@@ -210,6 +211,80 @@ TEST(OpenGLViewTest, LightingShadesTheTemperatureColours) {
   // Switched off again, the plain colours are back.
   s.view.SetLighting(false);
   ExpectColour(s.Grab(), glass, c);
+}
+
+// A cursor per mouse mode: rotate (the default) a drawn circular arrow, zoom a drawn
+// magnifier, pan the hand; a mode without a cursor leaves the last one.
+TEST(OpenGLViewTest, CursorFollowsTheMouseMode) {
+  App();
+  COpenGLView view;
+  const auto image = [&] { return view.cursor().pixmap().toImage(); };
+  EXPECT_EQ(view.cursor().shape(), Qt::BitmapCursor);
+  const QImage rotate = image();
+  EXPECT_EQ(rotate.size(), QSize(32, 32));
+  view.SetMouseMode(0);
+  EXPECT_EQ(view.cursor().shape(), Qt::BitmapCursor);
+  const QImage zoom = image();
+  EXPECT_NE(zoom, rotate);
+  EXPECT_EQ(view.cursor().hotSpot(), QPoint(12, 12));  // the lens's centre
+  view.SetMouseMode(2);
+  EXPECT_EQ(view.cursor().shape(), Qt::OpenHandCursor);
+  view.SetMouseMode(3);
+  EXPECT_EQ(view.cursor().shape(), Qt::OpenHandCursor);
+  view.SetMouseMode(1);
+  EXPECT_EQ(image(), rotate);
+  // Both drawn cursors have dark strokes with a light halo on a clear ground.
+  for (const QImage& c : {rotate, zoom}) {
+    int dark = 0, clear = 0;
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 32; ++x) {
+        const QColor p = c.pixelColor(x, y);
+        dark += p.alpha() == 255 && p.lightness() < 60;
+        clear += p.alpha() == 0;
+      }
+    EXPECT_GT(dark, 30);
+    EXPECT_GT(clear, 500);
+  }
+  if (qEnvironmentVariableIsSet("FENRIK_SAVE_IMAGES")) {
+    rotate.scaled(128, 128).save("cursor_rotate.png");
+    zoom.scaled(128, 128).save("cursor_zoom.png");
+  }
+}
+
+// A one-lite window with a 1 x 1 grid of dividers in the panel: the dividers' cross is drawn
+// in the colder colours of the divider profile, the four panes' glass in the warm colour of
+// the centre of glass.
+TEST(OpenGLViewTest, DividedWindowInThePanel) {
+  App();
+  CWindowTemperaturePanel panel;
+  panel.resize(520, 480);
+  panel.show();
+  QApplication::processEvents();
+  MemoryWindow window(1);
+  window.horizontal = window.vertical = 1;
+  COpenGLView& view = panel.View();
+  ASSERT_EQ(view.SetWindow(window), 1) << view.BuildError();
+  view.FitModelInView();
+  view.SetTemperatureRange(-5, 20);
+  QApplication::processEvents();
+  const QImage image = view.grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+  Keep(panel.grab().toImage(), "opengl_divided_panel.png");
+  const int h = image.height();
+  EXPECT_EQ(image.pixel(0, 0), qRgb(201, 201, 201));
+  ExpectOnlyGreyOutside(image, ProjectedBox(view, h));
+  const QColor cross = image.pixelColor(Pixel(view, {600, 450, 0}, h));
+  for (const CDPoint3D pane : {CDPoint3D{300, 225, 0}, CDPoint3D{900, 225, 0}, CDPoint3D{300, 675, 0},
+                               CDPoint3D{900, 675, 0}}) {
+    // The panes are alike (their centres within a shade of each other).
+    const QColor glass = image.pixelColor(Pixel(view, pane, h)), first = image.pixelColor(Pixel(view, {300, 225, 0}, h));
+    EXPECT_NEAR(glass.red(), first.red(), 2);
+    EXPECT_NEAR(glass.green(), first.green(), 2);
+    EXPECT_NEAR(glass.blue(), first.blue(), 2);
+    EXPECT_GT(glass.red(), cross.red()) << pane.x << "," << pane.y;
+  }
+  // Halfway along each arm of the cross, the divider's colour again.
+  for (const CDPoint3D arm : {CDPoint3D{600, 225, 0}, CDPoint3D{300, 450, 0}})
+    EXPECT_LT(image.pixelColor(Pixel(view, arm, h)).red(), image.pixelColor(Pixel(view, {300, 225, 0}, h)).red());
 }
 
 TEST(OpenGLViewTest, FailedBuildDrawsOnlyTheBackground) {
