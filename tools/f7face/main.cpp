@@ -14,6 +14,7 @@
 
 #include "base/RunningProgram.h"
 #include "database/F5Database.h"
+#include "geometry/SampleWindowSource.h"
 #include "geometry/SingleSurfaceWindow.h"
 #include "geometry/ui/FaceImage.h"
 #include "kalde/KaldeDoc.h"
@@ -22,28 +23,6 @@
 #include "window/WindowFaceSource.h"
 
 namespace {
-
-// A window of the given layout whose frames, mullion and dividers have stepped profiles.
-struct SampleWindow : WindowFaceSource {
-  int layout, horizontal, vertical;
-  SampleWindow(int l, int h, int v) : layout(l), horizontal(h), vertical(v) {}
-  double GetWidth() override { return layout == 2 ? 1600 : 1000; }
-  double GetHeight() override { return layout == 3 ? 1600 : 1200; }
-  void GetFrameInfo(int& n, int& a, int& u) override {
-    n = layout == 1 ? 4 : 7, a = layout == 2 ? 2 : 1, u = layout == 3 ? 2 : 1;
-  }
-  int GetNumDividers(int, bool v) override { return v ? vertical : horizontal; }
-  std::string GetFrameKaldeFile(int i) override { return layout != 1 && i == 3 ? "mullion" : "frame"; }
-  std::string GetDividerKaldeFile(int) override { return "divider"; }
-  bool ReadTags(const std::string& path, ProfileTagList& tags) override {
-    CDPolyLine3DWithTemp p;
-    if (path == "frame") p.MakeTestProfile(-2, 12, 18, 60, 60, 63.5);
-    if (path == "mullion") p.MakeTestDividerProfile(4, 14, 18, 70, 90, 63.5);
-    if (path == "divider") p.MakeTestDividerProfile(8, 15, 18, 20, 25, 63.5);
-    tags = p.ToTags();
-    return true;
-  }
-};
 
 int Usage() {
   std::fprintf(stderr,
@@ -84,7 +63,7 @@ int main(int argc, char** argv) {
   if (test) {
     built = face.BuildTestModel();
   } else if (sample[0] >= 1 && sample[0] <= 3) {
-    SampleWindow w(sample[0], sample[1], sample[2]);
+    SampleWindowSource w(sample[0], sample[1], sample[2]);
     built = face.BuildFromWindow(w);
     message = face.GetBuildError();
   } else if (!db.empty() && windowID >= 0) {

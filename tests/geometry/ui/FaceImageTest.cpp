@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include "GuiApp.h"
+#include "geometry/SampleWindowSource.h"
 #include "geometry/SingleSurfaceWindow.h"
 #include "geometry/ui/FaceImage.h"
 
@@ -80,27 +81,6 @@ int GreyInside(const QImage& image, const CTransWorldToView& view, const CDPoint
   return grey;
 }
 
-// A window of the given layout whose frame, mullion and divider profiles are stepped.
-struct SampleWindow : WindowFaceSource {
-  int layout, horizontal, vertical;
-  SampleWindow(int l, int h, int v) : layout(l), horizontal(h), vertical(v) {}
-  double GetWidth() override { return layout == 2 ? 1600 : 1000; }
-  double GetHeight() override { return layout == 3 ? 1600 : 1200; }
-  void GetFrameInfo(int& n, int& a, int& u) override {
-    n = layout == 1 ? 4 : 7, a = layout == 2 ? 2 : 1, u = layout == 3 ? 2 : 1;
-  }
-  int GetNumDividers(int, bool v) override { return v ? vertical : horizontal; }
-  std::string GetFrameKaldeFile(int i) override { return layout != 1 && i == 3 ? "mullion" : "frame"; }
-  std::string GetDividerKaldeFile(int) override { return "divider"; }
-  bool ReadTags(const std::string& path, ProfileTagList& tags) override {
-    CDPolyLine3DWithTemp p;
-    if (path == "frame") p.MakeTestProfile(-2, 12, 18, 60, 60, 63.5);
-    if (path == "mullion") p.MakeTestDividerProfile(4, 14, 18, 70, 90, 63.5);
-    if (path == "divider") p.MakeTestDividerProfile(8, 15, 18, 20, 25, 63.5);
-    tags = p.ToTags();
-    return true;
-  }
-};
 }  // namespace
 
 // The two-dimensional temperature picture stands the right way up: a test window whose bottom
@@ -152,7 +132,7 @@ TEST(FaceImageTest, TemperaturePictureCoversBuiltWindows) {
     int layout, horizontal, vertical;
   } cases[] = {{1, 0, 0}, {1, 1, 1}, {1, 2, 0}, {2, 0, 0}, {2, 1, 1}, {3, 0, 1}};
   for (const auto& c : cases) {
-    SampleWindow source(c.layout, c.horizontal, c.vertical);
+    SampleWindowSource source(c.layout, c.horizontal, c.vertical);
     CSingleSurfaceWindow w;
     ASSERT_EQ(w.BuildFromWindow(source), 1) << w.GetBuildError();
     double width = 0, height = 0;
