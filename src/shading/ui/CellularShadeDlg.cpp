@@ -17,7 +17,6 @@
 #include <exception>
 #include <vector>
 
-#include "base/MessageRoutines.h"
 #include "base/Preferences.h"
 #include "base/RunningProgram.h"
 #include "base/Units.h"
@@ -266,6 +265,8 @@ CCellularShadeDlg::~CCellularShadeDlg() = default;
 
 MyCug* CCellularShadeDlg::Grid() const { return m_grid; }
 
+QString CCellularShadeDlg::NotesText() const { return m_notes->isVisibleTo(this) ? m_notes->text() : QString(); }
+
 void CCellularShadeDlg::OnInitDialog() {
   m_grid->SetNumberCols(0);
   m_grid->SetNumberRows(0);
@@ -451,10 +452,6 @@ void CCellularShadeDlg::OnCalculate() {
   request.policy = BsdfChecksumPolicy::AskToRegenerateWhenCurrent;
   request.rayCount = SettingInt("HoneycombLvxScatRayCount", 1000);
   const CellularShadeServices& services = GetCellularShadeServices();
-  if (!services.generateBsdf) {
-    ShowMessage("The BSDF of this shade cannot be generated: the generator is not available.");
-    return;
-  }
   // The generator shows its own progress and messages; a failure leaves the page as it is.
   m_bCalculating = true;
   m_calculate->setEnabled(false);

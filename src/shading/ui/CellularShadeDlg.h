@@ -45,6 +45,8 @@ class CCellularShadeDlg : public CPropertyPage, public CellularShadePage {
   const QString& TabText() const { return m_tabText; }
   MyCug* Grid() const;
   QPushButton* CalculateButton() const { return m_calculate; }
+  // Why the description was refused and its warnings, as the page shows them under the grid.
+  QString NotesText() const;
   const fenrik::shading::CellularShadeDescription& Description() const { return m_description; }
   const std::string& BSDFPath() const { return m_strBSDFPath; }
   // The drawing of a picture at the given size.

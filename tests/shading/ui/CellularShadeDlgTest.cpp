@@ -60,6 +60,11 @@ CellularShadeDescription Description(int deviceType, int cellKind, float height,
   return d;
 }
 
+void Choose(QComboBox* combo, int index) {
+  combo->setCurrentIndex(index);
+  emit combo->activated(index);
+}
+
 std::vector<std::string> Column(const MyCug& grid, int col) {
   std::vector<std::string> out;
   for (long r = 0; r < grid.GetNumberRows(); ++r) out.push_back(grid.QuickGetText(col, r));
@@ -245,6 +250,18 @@ TEST_F(CellularShadeDlgTest, PictureTabAndGridByDeviceAndCellKind) {
     }
   }
   Screenshot(&page, "cellular-page-kalde");
+
+  // A refused description shows why, and its warnings, under the grid.
+  CellularShadeDescription refused = Description(6, 0, 20, 0, {12}, 2);
+  refused.ErrorText = "single cell must have 3 materials.";
+  page.Load(2, refused, "BSDFs/shade.xml");
+  EXPECT_EQ(page.NotesText().toStdString(), "single cell must have 3 materials.");
+  CellularShadeDescription warned = Description(6, 0, 20, 0, {12}, 3);
+  warned.WarningText = "first\nsecond";
+  page.Load(2, warned, "BSDFs/shade.xml");
+  EXPECT_EQ(page.NotesText().toStdString(), "first\nsecond");
+  page.Load(2, Description(6, 0, 20, 0, {12}, 3), "BSDFs/shade.xml");
+  EXPECT_TRUE(page.NotesText().isEmpty());
 }
 
 // Lengths are converted and shown with 3 decimals in SI and 2 in IP; material values are not
@@ -439,8 +456,7 @@ TEST_F(CellularShadeDlgTest, TheEditorShowsThePageForCellularLayers) {
   // A layer made cellular in the editor: its type, then its file.
   CShadingLayerEdit& v = Open(23);
   auto* types = qobject_cast<QComboBox*>(v.FindControl(1000));
-  types->setCurrentIndex(CShadingLayerEdit::ListPositionOfType(SHADETYPE_BSDF_XML));
-  emit types->activated(types->currentIndex());
+  Choose(types, CShadingLayerEdit::ListPositionOfType(SHADETYPE_BSDF_XML));
   EXPECT_EQ(v.CurrentPage(), nullptr);
   ui.fileChoices.push_back((bsdfs / "pleat.xml").string());
   v.OnBrowse();
@@ -453,6 +469,18 @@ TEST_F(CellularShadeDlgTest, TheEditorShowsThePageForCellularLayers) {
   Open(20);
   Open(23);
   EXPECT_EQ(Sheet()->tabText(0).toStdString(), "Pleated Shade");
+
+  // And a KALDE layer: its type, then its model file.
+  Choose(types, CShadingLayerEdit::ListPositionOfType(SHADETYPE_KALDE_FILE));
+  EXPECT_EQ(v.LayerSet()->m_Type, SHADETYPE_KALDE_FILE);
+  ui.fileChoices.push_back((bsdfs / "model.kldx").string());
+  v.OnBrowse();
+  EXPECT_EQ(v.LayerSet()->m_BSDFPath, "BSDFs/model.kldx");
+  EXPECT_EQ(v.CurrentPage(), Page());
+  EXPECT_EQ(Sheet()->tabText(0).toStdString(), "KALDE File");
+  EXPECT_FALSE(Page()->Grid()->isVisibleTo(&v));
+  v.OnSaveButton();
+  EXPECT_EQ(LibraryFixture::Count("SELECT Type FROM ShadingLayer WHERE ID=23"), 7);
 }
 
 }  // namespace
