@@ -276,8 +276,7 @@ struct DescriptionValueError {
   std::string text;
 };
 
-float StrictNumber(const pugi::xml_node& node, const char* name) {
-  std::string_view text = node.child_value();
+float StrictNumber(std::string_view text, const char* name) {
   while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
   while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
   std::string_view digits = text;
@@ -289,6 +288,8 @@ float StrictNumber(const pugi::xml_node& node, const char* name) {
                                 std::string(text) + ")."};
   return static_cast<float>(v);
 }
+
+float StrictNumber(const pugi::xml_node& node, const char* name) { return StrictNumber(node.child_value(), name); }
 
 // The value of an optional element into out; false when the element is missing.
 bool ReadStrict(const pugi::xml_node& parent, const char* name, float& out) {
@@ -331,16 +332,7 @@ int ReadDescription(const pugi::xml_node& layer, float recordPermeability, Cellu
   ForEachChild(layer, "Material", [&](const pugi::xml_node& n) { materials.push_back(n); });
   for (const pugi::xml_node& node : materials) {
     const pugi::xml_attribute numberAttribute = node.attribute("LayerNumber");
-    int layerNumber = 0;
-    if (numberAttribute) {
-      std::string_view text = numberAttribute.value();
-      while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
-      while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
-      const auto parsed = std::from_chars(text.data(), text.data() + text.size(), layerNumber);
-      if (text.empty() || parsed.ec != std::errc() || parsed.ptr != text.data() + text.size())
-        return Refuse(out, "XML error: the LayerNumber of a Material is not a whole number (" +
-                               std::string(text) + ").");
-    }
+    const float layerNumber = numberAttribute ? StrictNumber(numberAttribute.value(), "LayerNumber") : 0.0f;
     if (layerNumber < 1) return Refuse(out, "Shade xml with less than one is not supported.");
     if (layerNumber == 1) {
       const pugi::xml_node deviceType = Child(node, "DeviceType");

@@ -234,6 +234,7 @@ TEST(CellularShadeDescription, RefusalsAndMaterialCounts) {
       {"cell in cell with five", Walls(Cellular("Cell in Cell"), 5), kCellGeometry, 0, "", 6, 1, 5},
       {"pleated with one", {{"1", pleated + Wall("a")}}, "", 0, "", 7, -1, 1},
       {"no LayerNumber 1", {{"2", Cellular("single cell") + Wall("a")}}, kCellGeometry, 0, "", -1, -1, 1},
+      {"LayerNumber written as a decimal", {{" 1.0 ", Cellular("single cell") + Wall("a")}}, kCellGeometry, 0, "", 6, 0, 3},
       {"another device type", Walls("<DeviceType>Woven shade</DeviceType>", 2), kCellGeometry, 0, "", 2, -1, 2},
   };
   for (const Case& c : cases) {
@@ -396,7 +397,7 @@ TEST(CellularShadeDescription, ValuesThatAreNotNumbersAreRefused) {
       {"permeability", {{"1", Cellular("single cell") + Wall("a", "open")}}, kCellGeometry,
        "XML error: the value of PermeabilityFactor is not a number (open)."},
       {"layer number", {{"one", Cellular("single cell") + Wall("a")}}, kCellGeometry,
-       "XML error: the LayerNumber of a Material is not a whole number (one)."},
+       "XML error: the value of LayerNumber is not a number (one)."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
