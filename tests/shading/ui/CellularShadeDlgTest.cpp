@@ -256,6 +256,7 @@ TEST_F(CellularShadeDlgTest, PictureTabAndGridByDeviceAndCellKind) {
   refused.ErrorText = "single cell must have 3 materials.";
   page.Load(2, refused, "BSDFs/shade.xml");
   EXPECT_EQ(page.NotesText().toStdString(), "single cell must have 3 materials.");
+  Screenshot(&page, "cellular-page-refused");
   CellularShadeDescription warned = Description(6, 0, 20, 0, {12}, 3);
   warned.WarningText = "first\nsecond";
   page.Load(2, warned, "BSDFs/shade.xml");
