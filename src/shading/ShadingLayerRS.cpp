@@ -257,6 +257,10 @@ bool CShadingLayerRS::ReadPleatedMaterialThickness() {
   return fenrik::shading::ReadPleatedMaterialThickness(GetBSDFPath(), m_fPleatedThickness);
 }
 
+int CShadingLayerRS::ReadCellularShadeDescription(fenrik::shading::CellularShadeDescription& out) {
+  return fenrik::shading::ReadCellularShadeDescription(GetBSDFPath(), m_PermeabilityFactor, out);
+}
+
 void CShadingLayerRS::LoadXMLThermalCache() {
   const int d = GetBSDFDeviceType();
   const std::string file = SourceFile();

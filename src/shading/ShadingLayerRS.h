@@ -122,6 +122,9 @@ class CShadingLayerRS : public CF5DaoRecordset {
   // cellular layer, the stored file otherwise.
   std::string GetOpticsFile() { return SourceFile(); }
   bool ReadPleatedMaterialThickness();
+  // The cellular or pleated description in the layer's own file (not the generated one), with
+  // the record's permeability for materials that have none; 0 or -1 (reason in ErrorText).
+  int ReadCellularShadeDescription(fenrik::shading::CellularShadeDescription& out);
   // After a KALDE run of a cellular layer, with the conductivity it found: finds the Material
   // element of the layer's file (the generated one of a cellular layer) and changes nothing, so
   // no file is altered behind the user's back. True when the element was found.

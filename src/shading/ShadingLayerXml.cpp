@@ -2,7 +2,11 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <memory>
 #include <charconv>
 #include <cstdlib>
 #include <string_view>
@@ -112,6 +116,27 @@ bool ReadThickness(const pugi::xml_node& material, float& out) {
   return true;
 }
 
+// Device type of a DeviceType text, -1 for a text not known.
+int DeviceTypeOf(std::string_view text) {
+  static const char* const kTypes[] = {"Venetian blind horizontal", "Venetian blind vertical", "Woven shade",
+                                       "Diffusing glass",           "Specular glass",          "Fritted Glass",
+                                       "Cellular Shade",            "Pleated Shade"};
+  for (int t = 0; t < 8; ++t)
+    if (EqualNoCase(text, kTypes[t])) return t;
+  return -1;
+}
+
+// Cell kind of a cellular shade's DeviceTypeDetail: an empty detail is a single cell; -1 for a
+// detail not known.
+int CellKindOf(std::string_view detail) {
+  if (detail.empty()) return 0;
+  static const char* const kKinds[] = {"single cell", "Cell in Cell", "2 Stacked Cells", "3 Stacked Cells",
+                                       "Cell in Cell in Cell"};
+  for (int k = 0; k < 5; ++k)
+    if (EqualNoCase(detail, kKinds[k])) return k;
+  return -1;
+}
+
 bool EndsWithNoCase(const std::string& text, std::string_view end) {
   return text.size() >= end.size() && EqualNoCase(std::string_view(text).substr(text.size() - end.size()), end);
 }
@@ -155,18 +180,8 @@ int ReadBSDFDeviceInfo(const std::string& file, std::string& deviceTypeText, std
   if (pugi::xml_node n = Child(material, "DeviceTypeDetail")) detail = n.child_value();
   if (pugi::xml_node n = Child(Child(Child(layer, "DataDefinition"), "AngleBasis"), "AngleBasisName"))
     basisName = n.child_value();
-  static const char* const kTypes[] = {"Venetian blind horizontal", "Venetian blind vertical", "Woven shade",
-                                       "Diffusing glass",           "Specular glass",          "Fritted Glass",
-                                       "Cellular Shade",            "Pleated Shade"};
-  for (int t = 0; t < 8; ++t)
-    if (EqualNoCase(deviceTypeText, kTypes[t])) deviceType = t;
-  if (deviceType == kBsdfDeviceCellularShade) {
-    static const char* const kKinds[] = {"single cell", "Cell in Cell", "2 Stacked Cells", "3 Stacked Cells",
-                                         "Cell in Cell in Cell"};
-    cellKind = 0;
-    for (int k = 0; k < 5; ++k)
-      if (EqualNoCase(detail, kKinds[k])) cellKind = k;
-  }
+  deviceType = DeviceTypeOf(deviceTypeText);
+  if (deviceType == kBsdfDeviceCellularShade) cellKind = std::max(CellKindOf(detail), 0);
   return 0;
 }
 
@@ -250,6 +265,172 @@ std::string GeneratedBSDFName(const std::string& file, bool kaldeModel) {
     return {};
   }
   return file.substr(0, file.size() - extension.size()) + "_LvxScat.xml";
+}
+
+namespace {
+
+// Elements of the description: a value must be a decimal number (blanks around it allowed).
+// Anything else refuses the description with a message naming the element, instead of
+// silently reading 0 into a geometry or a material value.
+struct DescriptionValueError {
+  std::string text;
+};
+
+float StrictNumber(std::string_view text, const char* name) {
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+  std::string_view digits = text;
+  if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
+  double v = 0.0;
+  const auto parsed = std::from_chars(digits.data(), digits.data() + digits.size(), v);
+  if (digits.empty() || parsed.ec != std::errc() || parsed.ptr != digits.data() + digits.size() || !std::isfinite(v))
+    throw DescriptionValueError{"XML error: the value of " + std::string(name) + " is not a number (" +
+                                std::string(text) + ")."};
+  return static_cast<float>(v);
+}
+
+float StrictNumber(const pugi::xml_node& node, const char* name) { return StrictNumber(node.child_value(), name); }
+
+// The value of an optional element into out; false when the element is missing.
+bool ReadStrict(const pugi::xml_node& parent, const char* name, float& out) {
+  const pugi::xml_node node = Child(parent, name);
+  if (!node) return false;
+  out = StrictNumber(node, name);
+  return true;
+}
+
+// A length in mm: a unit of "Meter" multiplies by 1000, any other unit is taken as mm.
+float ReadLength(const pugi::xml_node& node, const char* name) {
+  const float value = StrictNumber(node, name);
+  return EqualNoCase(node.attribute("unit").value(), "Meter") ? value * 1000.0f : value;
+}
+
+template <typename F>
+void ForEachChild(const pugi::xml_node& parent, const char* name, F&& f) {
+  for (pugi::xml_node n = parent.first_child(); n; n = n.next_sibling()) {
+    if (n.type() != pugi::node_element) continue;
+    std::string_view full = n.name();
+    if (const auto colon = full.find(':'); colon != std::string_view::npos) full.remove_prefix(colon + 1);
+    if (full == name) f(n);
+  }
+}
+
+std::string FormatF(const char* format, double value) {
+  char buffer[128];
+  std::snprintf(buffer, sizeof buffer, format, value);
+  return buffer;
+}
+
+int Refuse(CellularShadeDescription& out, std::string text) {
+  out.ErrorText = std::move(text);
+  return -1;
+}
+
+int ReadDescription(const pugi::xml_node& layer, float recordPermeability, CellularShadeDescription& out) {
+  bool permeabilityMissing = false;
+  std::vector<pugi::xml_node> materials;
+  ForEachChild(layer, "Material", [&](const pugi::xml_node& n) { materials.push_back(n); });
+  for (const pugi::xml_node& node : materials) {
+    const pugi::xml_attribute numberAttribute = node.attribute("LayerNumber");
+    const float layerNumber = numberAttribute ? StrictNumber(numberAttribute.value(), "LayerNumber") : 0.0f;
+    if (layerNumber < 1) return Refuse(out, "Shade xml with less than one is not supported.");
+    if (layerNumber == 1) {
+      const pugi::xml_node deviceType = Child(node, "DeviceType");
+      if (!deviceType) return Refuse(out, "shade xml is missing DeviceType.");
+      out.DeviceType = DeviceTypeOf(deviceType.child_value());
+      if (out.DeviceType == kBsdfDeviceCellularShade) {
+        const pugi::xml_node detailNode = Child(node, "DeviceTypeDetail");
+        const std::string detail = detailNode ? detailNode.child_value() : "single cell";
+        out.CellKind = CellKindOf(detail);
+        if (out.CellKind < 0)
+          return Refuse(out, "Cellular shade xml with DeviceTypeDetail = " + detail + " is not supported.");
+      }
+    }
+    auto material = std::make_shared<CellularShadeMaterial>();
+    if (const pugi::xml_node n = Child(node, "Name")) material->Name = n.child_value();
+    ReadStrict(node, "EmissivityFront", material->EmissivityFront);
+    ReadStrict(node, "EmissivityBack", material->EmissivityBack);
+    ReadStrict(node, "TIR", material->Tir);
+    if (const pugi::xml_node n = Child(node, "Color")) material->Color = n.child_value();
+    if (const pugi::xml_node n = Child(node, "Manufacturer")) material->Manufacturer = n.child_value();
+    if (!ReadStrict(node, "PermeabilityFactor", material->Permeability) &&
+        !ReadStrict(node, "EffectiveOpennessFraction", material->Permeability)) {
+      material->Permeability = recordPermeability;
+      permeabilityMissing = true;
+    }
+    out.Materials.push_back(std::move(material));
+  }
+
+  // Material counts; one material of a single cell or a cell in cell serves every wall.
+  const std::size_t count = out.Materials.size();
+  const auto fill = [&out](std::size_t n) { out.Materials.assign(n, out.Materials.front()); };
+  if (out.DeviceType == kBsdfDevicePleatedShade) {
+    if (count != 1) return Refuse(out, "Pleated shade only have 1 material.");
+  } else if (out.DeviceType == kBsdfDeviceCellularShade) {
+    if (out.CellKind == 0) {
+      if (count == 1) fill(3);
+      else if (count != 3) return Refuse(out, "single cell must have 3 materials.");
+    } else if (out.CellKind == 1) {
+      if (count == 1) fill(5);
+      else if (count != 5) return Refuse(out, "cell in cell must have 5 materials.");
+    } else if (count != 7) {
+      return Refuse(out, "cell in cell in cell must have 7 materials.");
+    }
+  }
+
+  const pugi::xml_node geometry = Child(layer, "Geometry");
+  if (out.DeviceType == kBsdfDevicePleatedShade) {
+    if (const pugi::xml_node n = Child(geometry, "PleatedShadeCellHeight"))
+      out.CellHeight = ReadLength(n, "PleatedShadeCellHeight");
+    ForEachChild(geometry, "PleatedShadeCellSideWallLength", [&out](const pugi::xml_node& n) {
+      out.SideWallLengths.push_back(ReadLength(n, "PleatedShadeCellSideWallLength"));
+    });
+  } else if (out.DeviceType == kBsdfDeviceCellularShade) {
+    if (const pugi::xml_node n = Child(geometry, "CellularShadeCellHeight"))
+      out.CellHeight = ReadLength(n, "CellularShadeCellHeight");
+    if (const pugi::xml_node n = Child(geometry, "CellularShadeCellInnerWallLength"))
+      out.InnerWallLength = ReadLength(n, "CellularShadeCellInnerWallLength");
+    ForEachChild(geometry, "CellularShadeCellSideWallLength", [&out](const pugi::xml_node& n) {
+      out.SideWallLengths.push_back(ReadLength(n, "CellularShadeCellSideWallLength"));
+    });
+  }
+
+  std::vector<std::string> warnings;
+  if (permeabilityMissing)
+    warnings.push_back(FormatF("Shade xml is missing permeability.  A default permeability factor of %f is used.",
+                               recordPermeability));
+  for (std::size_t i = 0; i < out.Materials.size(); ++i) {
+    for (std::size_t j = i + 1; j < out.Materials.size(); ++j) {
+      const CellularShadeMaterial& a = *out.Materials[i];
+      const CellularShadeMaterial& b = *out.Materials[j];
+      if (a.Permeability != b.Permeability)
+        warnings.push_back(FormatF("Shades with differing material permeability factors are not supported.  "
+                                   "The first permeability factor (%f) is used.",
+                                   a.Permeability));
+      if (!EqualNoCase(a.Manufacturer, b.Manufacturer))
+        warnings.push_back("Shades with differing material manufacturers are not supported.  The first "
+                           "manufacturer (" + a.Manufacturer + ") is used.");
+    }
+  }
+  for (const std::string& w : warnings) {
+    if (!out.WarningText.empty()) out.WarningText += "\n";
+    out.WarningText += w;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int ReadCellularShadeDescription(const std::string& file, float recordPermeability, CellularShadeDescription& out) {
+  pugi::xml_document doc;
+  pugi::xml_node layer;
+  if (!LoadLayer(file, doc, layer)) return 0;
+  out = CellularShadeDescription{};
+  try {
+    return ReadDescription(layer, recordPermeability, out);
+  } catch (const DescriptionValueError& e) {
+    return Refuse(out, e.text);
+  }
 }
 
 }  // namespace fenrik::shading

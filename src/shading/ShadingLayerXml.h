@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "shading/CellularShadeDescription.h"
+
 namespace fenrik::shading {
 
 // The absolute path of a layer's BSDF file: a stored path without a root is taken relative to
@@ -64,5 +66,14 @@ bool CheckBSDFWavelengthData(const std::string& file);
 // model, kaldeModel true) or ".xml" followed by "_LvxScat.xml"; empty, after a message, when
 // the file has another extension (case is ignored).
 std::string GeneratedBSDFName(const std::string& file, bool kaldeModel);
+
+// The description of a cellular or pleated shade in a layer's file: device type and cell kind
+// from the Material with LayerNumber 1, the materials of every Material under Optical/Layer in
+// document order, and the cell geometry (mm) of Optical/Layer/Geometry. A material without a
+// permeability takes recordPermeability (with a warning). A single material of a single cell or
+// a cell in cell is repeated to fill it. A file that does not parse gives 0 with out unchanged;
+// a refused file gives -1 with the reason in out.ErrorText (a value that is not a number is
+// refused as an XML error); otherwise 0, with any warnings in out.WarningText.
+int ReadCellularShadeDescription(const std::string& file, float recordPermeability, CellularShadeDescription& out);
 
 }  // namespace fenrik::shading

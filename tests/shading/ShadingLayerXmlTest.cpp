@@ -8,6 +8,8 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "CommaLocale.h"
 #include "base/ScriptedUserInterface.h"
@@ -137,4 +139,291 @@ TEST(ShadeOpenness, WovenAndPerforated) {
   EXPECT_DOUBLE_EQ(CalcPerforatedOpenness(1, 10, 20, 2, 99), 4.0 / 200);
   EXPECT_DOUBLE_EQ(CalcPerforatedOpenness(2, 10, 20, 2, 5), 10.0 / 200);
   EXPECT_DOUBLE_EQ(CalcPerforatedOpenness(3, 10, 20, 2, 5), 0.0);
+}
+
+namespace {
+
+using fenrik::shading::CellularShadeDescription;
+using fenrik::shading::ReadCellularShadeDescription;
+
+// A material of a shade description: its LayerNumber attribute (none when empty) and body.
+struct ShadeMaterial {
+  std::string layerNumber;
+  std::string body;
+};
+
+std::string ShadeFile(const std::vector<ShadeMaterial>& materials, const std::string& geometry) {
+  std::string text = "<?xml version=\"1.0\"?>\n<WindowElement xmlns=\"urn:x\"><Optical><Layer>";
+  for (const ShadeMaterial& m : materials) {
+    text += m.layerNumber.empty() ? "<Material>" : "<Material LayerNumber=\"" + m.layerNumber + "\">";
+    text += m.body + "</Material>";
+  }
+  return text + "<Geometry>" + geometry + "</Geometry></Layer></Optical></WindowElement>\n";
+}
+
+std::string Cellular(const std::string& detail) {
+  return "<DeviceType>Cellular Shade</DeviceType><DeviceTypeDetail>" + detail + "</DeviceTypeDetail>";
+}
+
+// A wall material with a name, permeability and manufacturer.
+std::string Wall(const std::string& name, const std::string& permeability = "0.01",
+                 const std::string& manufacturer = "Acme") {
+  return "<Name>" + name + "</Name><EmissivityFront>0.9</EmissivityFront><EmissivityBack>0.8</EmissivityBack>"
+         "<TIR>0.05</TIR><Color>White</Color><Manufacturer>" + manufacturer + "</Manufacturer>" +
+         (permeability.empty() ? "" : "<PermeabilityFactor>" + permeability + "</PermeabilityFactor>");
+}
+
+std::vector<ShadeMaterial> Walls(const std::string& firstBody, int count) {
+  std::vector<ShadeMaterial> list{{"1", firstBody + Wall("wall 1")}};
+  for (int i = 2; i <= count; ++i) list.push_back({std::to_string(i), Wall("wall " + std::to_string(i))});
+  return list;
+}
+
+const char* const kCellGeometry =
+    "<CellularShadeCellHeight unit=\"Millimeter\">20</CellularShadeCellHeight>"
+    "<CellularShadeCellSideWallLength cavity=\"1\" unit=\"Millimeter\">12.5</CellularShadeCellSideWallLength>";
+
+}  // namespace
+
+TEST(CellularShadeDescription, RefusalsAndMaterialCounts) {
+  TempDir dir;
+  struct Case {
+    const char* what;
+    std::vector<ShadeMaterial> materials;
+    std::string geometry;
+    int result;
+    std::string error;
+    int deviceType;
+    int cellKind;
+    std::size_t materialCount;  // after the refusal or the read
+  };
+  const std::string pleated = "<DeviceType>Pleated Shade</DeviceType>";
+  const Case cases[] = {
+      {"LayerNumber 0", {{"0", Cellular("single cell") + Wall("a")}}, kCellGeometry, -1,
+       "Shade xml with less than one is not supported.", -1, -1, 0},
+      {"no LayerNumber", {{"", Cellular("single cell") + Wall("a")}}, kCellGeometry, -1,
+       "Shade xml with less than one is not supported.", -1, -1, 0},
+      {"second material numbered 0", {{"1", Cellular("single cell") + Wall("a")}, {"0", Wall("b")}}, kCellGeometry,
+       -1, "Shade xml with less than one is not supported.", 6, 0, 1},
+      {"no DeviceType", {{"1", Wall("a")}}, kCellGeometry, -1, "shade xml is missing DeviceType.", -1, -1, 0},
+      {"unknown cell kind", {{"1", Cellular("Honeycomb") + Wall("a")}}, kCellGeometry, -1,
+       "Cellular shade xml with DeviceTypeDetail = Honeycomb is not supported.", 6, -1, 0},
+      {"pleated with two", {{"1", pleated + Wall("a")}, {"2", Wall("b")}}, "", -1,
+       "Pleated shade only have 1 material.", 7, -1, 2},
+      {"single cell with two", Walls(Cellular("single cell"), 2), kCellGeometry, -1,
+       "single cell must have 3 materials.", 6, 0, 2},
+      {"single cell with four", Walls(Cellular("single cell"), 4), kCellGeometry, -1,
+       "single cell must have 3 materials.", 6, 0, 4},
+      {"cell in cell with two", Walls(Cellular("Cell in Cell"), 2), kCellGeometry, -1,
+       "cell in cell must have 5 materials.", 6, 1, 2},
+      {"cell in cell in cell with five", Walls(Cellular("Cell in Cell in Cell"), 5), kCellGeometry, -1,
+       "cell in cell in cell must have 7 materials.", 6, 4, 5},
+      {"2 stacked cells with one", Walls(Cellular("2 Stacked Cells"), 1), kCellGeometry, -1,
+       "cell in cell in cell must have 7 materials.", 6, 2, 1},
+      {"2 stacked cells with five", Walls(Cellular("2 Stacked Cells"), 5), kCellGeometry, -1,
+       "cell in cell in cell must have 7 materials.", 6, 2, 5},
+      {"2 stacked cells with seven", Walls(Cellular("2 Stacked Cells"), 7), kCellGeometry, 0, "", 6, 2, 7},
+      {"3 stacked cells with seven", Walls(Cellular("3 Stacked Cells"), 7), kCellGeometry, 0, "", 6, 3, 7},
+      {"cell in cell in cell with seven", Walls(Cellular("cell in cell in cell"), 7), kCellGeometry, 0, "", 6, 4, 7},
+      {"single cell with three", Walls(Cellular("single cell"), 3), kCellGeometry, 0, "", 6, 0, 3},
+      {"single cell repeated", Walls(Cellular("SINGLE CELL"), 1), kCellGeometry, 0, "", 6, 0, 3},
+      {"empty detail is a single cell", Walls(Cellular(""), 1), kCellGeometry, 0, "", 6, 0, 3},
+      {"missing detail is a single cell", Walls("<DeviceType>cellular shade</DeviceType>", 1), kCellGeometry, 0,
+       "", 6, 0, 3},
+      {"cell in cell repeated", Walls(Cellular("cell in cell"), 1), kCellGeometry, 0, "", 6, 1, 5},
+      {"cell in cell with five", Walls(Cellular("Cell in Cell"), 5), kCellGeometry, 0, "", 6, 1, 5},
+      {"pleated with one", {{"1", pleated + Wall("a")}}, "", 0, "", 7, -1, 1},
+      {"no LayerNumber 1", {{"2", Cellular("single cell") + Wall("a")}}, kCellGeometry, 0, "", -1, -1, 1},
+      {"LayerNumber written as a decimal", {{" 1.0 ", Cellular("single cell") + Wall("a")}}, kCellGeometry, 0, "", 6, 0, 3},
+      {"another device type", Walls("<DeviceType>Woven shade</DeviceType>", 2), kCellGeometry, 0, "", 2, -1, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string file = dir.Write("shade.xml", ShadeFile(c.materials, c.geometry));
+    CellularShadeDescription d;
+    d.WarningText = "left from before";
+    EXPECT_EQ(ReadCellularShadeDescription(file, 0.25f, d), c.result);
+    EXPECT_EQ(d.ErrorText, c.error);
+    EXPECT_EQ(d.DeviceType, c.deviceType);
+    EXPECT_EQ(d.CellKind, c.cellKind);
+    EXPECT_EQ(d.Materials.size(), c.materialCount);
+    if (c.result != 0 || c.deviceType != 6) {
+      EXPECT_EQ(d.CellHeight, 0.0f);  // a refused file, or one of another kind, reads no geometry
+      EXPECT_TRUE(d.SideWallLengths.empty());
+    } else {
+      EXPECT_FLOAT_EQ(d.CellHeight, 20.0f);
+      ASSERT_EQ(d.SideWallLengths.size(), 1u);
+      EXPECT_FLOAT_EQ(d.SideWallLengths[0], 12.5f);
+    }
+    if (c.result != 0) {
+      EXPECT_TRUE(d.WarningText.empty()) << d.WarningText;
+    }
+  }
+}
+
+TEST(CellularShadeDescription, SingleMaterialIsSharedByEveryWall) {
+  TempDir dir;
+  for (const auto& [detail, walls] : {std::pair{"single cell", 3}, std::pair{"Cell in Cell", 5}}) {
+    SCOPED_TRACE(detail);
+    const std::string file = dir.Write("one.xml", ShadeFile(Walls(Cellular(detail), 1), kCellGeometry));
+    CellularShadeDescription d;
+    ASSERT_EQ(ReadCellularShadeDescription(file, 0.25f, d), 0);
+    ASSERT_EQ(d.Materials.size(), static_cast<std::size_t>(walls));
+    for (const auto& m : d.Materials) EXPECT_EQ(m.get(), d.Materials[0].get());
+    EXPECT_EQ(d.Materials[0].use_count(), walls);
+    EXPECT_EQ(d.Materials[0]->Name, "wall 1");
+    EXPECT_FLOAT_EQ(d.Materials[0]->EmissivityFront, 0.9f);
+    EXPECT_FLOAT_EQ(d.Materials[0]->EmissivityBack, 0.8f);
+    EXPECT_FLOAT_EQ(d.Materials[0]->Tir, 0.05f);
+    EXPECT_EQ(d.Materials[0]->Color, "White");
+    EXPECT_EQ(d.Materials[0]->Manufacturer, "Acme");
+    EXPECT_FLOAT_EQ(d.Materials[0]->Permeability, 0.01f);
+    EXPECT_TRUE(d.WarningText.empty()) << d.WarningText;  // one material agrees with itself
+    const CellularShadeDescription copy = d.DeepCopy();
+    EXPECT_NE(copy.Materials[0].get(), d.Materials[0].get());
+    EXPECT_EQ(copy.Materials[2]->Name, "wall 1");
+  }
+}
+
+TEST(CellularShadeDescription, Warnings) {
+  TempDir dir;
+  const std::string cell = Cellular("single cell");
+  struct Case {
+    const char* what;
+    std::vector<ShadeMaterial> materials;
+    std::string warnings;
+    std::vector<float> permeabilities;
+  };
+  const std::string missing =
+      "Shade xml is missing permeability.  A default permeability factor of 0.250000 is used.";
+  const std::string differ = "Shades with differing material permeability factors are not supported.  "
+                             "The first permeability factor (";
+  const std::string maker = "Shades with differing material manufacturers are not supported.  The first "
+                            "manufacturer (";
+  const Case cases[] = {
+      {"all agree", {{"1", cell + Wall("a")}, {"2", Wall("b")}, {"3", Wall("c", "0.01", "ACME")}}, "",
+       {0.01f, 0.01f, 0.01f}},
+      {"missing permeability repeated", {{"1", cell + Wall("a", "")}}, missing, {0.25f, 0.25f, 0.25f}},
+      {"openness fraction stands in",
+       {{"1", cell + Wall("a", "") + "<EffectiveOpennessFraction>0.01</EffectiveOpennessFraction>"},
+        {"2", Wall("b")},
+        {"3", Wall("c")}},
+       "",
+       {0.01f, 0.01f, 0.01f}},
+      {"one without permeability",
+       {{"1", cell + Wall("a")}, {"2", Wall("b", "")}, {"3", Wall("c")}},
+       missing + "\n" + differ + "0.010000) is used.\n" + differ + "0.250000) is used.",
+       {0.01f, 0.25f, 0.01f}},
+      {"manufacturers differ",
+       {{"1", cell + Wall("a")}, {"2", Wall("b", "0.01", "Other")}, {"3", Wall("c")}},
+       maker + "Acme) is used.\n" + maker + "Other) is used.",
+       {0.01f, 0.01f, 0.01f}},
+      {"both differ in one pair",
+       {{"1", cell + Wall("a")}, {"2", Wall("b")}, {"3", Wall("c", "0.02", "Other")}},
+       differ + "0.010000) is used.\n" + maker + "Acme) is used.\n" + differ + "0.010000) is used.\n" + maker +
+           "Acme) is used.",
+       {0.01f, 0.01f, 0.02f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string file = dir.Write("warn.xml", ShadeFile(c.materials, kCellGeometry));
+    CellularShadeDescription d;
+    ASSERT_EQ(ReadCellularShadeDescription(file, 0.25f, d), 0) << d.ErrorText;
+    EXPECT_EQ(d.WarningText, c.warnings);
+    ASSERT_EQ(d.Materials.size(), c.permeabilities.size());
+    for (std::size_t i = 0; i < c.permeabilities.size(); ++i)
+      EXPECT_FLOAT_EQ(d.Materials[i]->Permeability, c.permeabilities[i]) << i;
+  }
+}
+
+TEST(CellularShadeDescription, Geometry) {
+  TempDir dir;
+  {
+    SCOPED_TRACE("pleated");
+    const std::string file = dir.Write(
+        "pleated.xml",
+        ShadeFile({{"1", "<DeviceType>Pleated Shade</DeviceType>" + Wall("pleat")}},
+                  "<PleatedShadeCellHeight unit=\"Meter\">0.025</PleatedShadeCellHeight>"
+                  "<PleatedShadeCellSideWallLength cavity=\"1\" unit=\"Millimeter\">14</PleatedShadeCellSideWallLength>"
+                  "<PleatedShadeCellSideWallLength cavity=\"2\">15.5</PleatedShadeCellSideWallLength>"
+                  "<CellularShadeCellHeight unit=\"Millimeter\">99</CellularShadeCellHeight>"));
+    CellularShadeDescription d;
+    ASSERT_EQ(ReadCellularShadeDescription(file, 0.25f, d), 0) << d.ErrorText;
+    EXPECT_EQ(d.DeviceType, 7);
+    EXPECT_FLOAT_EQ(d.CellHeight, 25.0f);
+    EXPECT_EQ(d.SideWallLengths, (std::vector<float>{14.0f, 15.5f}));
+    EXPECT_EQ(d.InnerWallLength, 0.0f);
+  }
+  {
+    SCOPED_TRACE("cell in cell");
+    const std::string file = dir.Write(
+        "cic.xml", ShadeFile(Walls(Cellular("Cell in Cell"), 1),
+                             "<CellularShadeCellHeight unit=\"Millimeter\">30</CellularShadeCellHeight>"
+                             "<CellularShadeCellInnerWallLength unit=\"Meter\">0.012</CellularShadeCellInnerWallLength>"
+                             "<CellularShadeCellSideWallLength cavity=\"1\">16</CellularShadeCellSideWallLength>"
+                             "<CellularShadeCellSideWallLength cavity=\"2\">17</CellularShadeCellSideWallLength>"
+                             "<PleatedShadeCellHeight>99</PleatedShadeCellHeight>"));
+    CellularShadeDescription d;
+    ASSERT_EQ(ReadCellularShadeDescription(file, 0.25f, d), 0) << d.ErrorText;
+    EXPECT_FLOAT_EQ(d.CellHeight, 30.0f);
+    EXPECT_FLOAT_EQ(d.InnerWallLength, 12.0f);
+    EXPECT_EQ(d.SideWallLengths, (std::vector<float>{16.0f, 17.0f}));
+  }
+}
+
+TEST(CellularShadeDescription, ValuesThatAreNotNumbersAreRefused) {
+  TempDir dir;
+  struct Case {
+    const char* what;
+    std::vector<ShadeMaterial> materials;
+    std::string geometry;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"cell height", Walls(Cellular("single cell"), 1),
+       "<CellularShadeCellHeight unit=\"Millimeter\">abc</CellularShadeCellHeight>",
+       "XML error: the value of CellularShadeCellHeight is not a number (abc)."},
+      {"side wall with a unit in the text", Walls(Cellular("single cell"), 1),
+       "<CellularShadeCellSideWallLength>12 mm</CellularShadeCellSideWallLength>",
+       "XML error: the value of CellularShadeCellSideWallLength is not a number (12 mm)."},
+      {"empty inner wall", Walls(Cellular("Cell in Cell"), 1),
+       "<CellularShadeCellInnerWallLength></CellularShadeCellInnerWallLength>",
+       "XML error: the value of CellularShadeCellInnerWallLength is not a number ()."},
+      {"pleat height", {{"1", "<DeviceType>Pleated Shade</DeviceType>" + Wall("p")}},
+       "<PleatedShadeCellHeight>nan</PleatedShadeCellHeight>",
+       "XML error: the value of PleatedShadeCellHeight is not a number (nan)."},
+      {"emissivity", {{"1", Cellular("single cell") + "<EmissivityFront>0,9</EmissivityFront>"}}, kCellGeometry,
+       "XML error: the value of EmissivityFront is not a number (0,9)."},
+      {"permeability", {{"1", Cellular("single cell") + Wall("a", "open")}}, kCellGeometry,
+       "XML error: the value of PermeabilityFactor is not a number (open)."},
+      {"layer number", {{"one", Cellular("single cell") + Wall("a")}}, kCellGeometry,
+       "XML error: the value of LayerNumber is not a number (one)."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string file = dir.Write("bad.xml", ShadeFile(c.materials, c.geometry));
+    CellularShadeDescription d;
+    int result = 0;
+    EXPECT_NO_THROW(result = ReadCellularShadeDescription(file, 0.25f, d));
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(d.ErrorText, c.error);
+  }
+  // Numbers with blanks around them, an exponent or a plus sign are numbers.
+  const std::string file = dir.Write(
+      "ok.xml", ShadeFile(Walls(Cellular("single cell"), 1),
+                          "<CellularShadeCellHeight> +2.5e1 </CellularShadeCellHeight>"));
+  CellularShadeDescription d;
+  ASSERT_EQ(ReadCellularShadeDescription(file, 0.25f, d), 0) << d.ErrorText;
+  EXPECT_FLOAT_EQ(d.CellHeight, 25.0f);
+}
+
+TEST(CellularShadeDescription, FileThatDoesNotParseLeavesTheDescription) {
+  TempDir dir;
+  CellularShadeDescription d;
+  d.DeviceType = 6;
+  d.ErrorText = "kept";
+  EXPECT_EQ(ReadCellularShadeDescription(dir.Write("broken.xml", "<WindowElement><Optical>"), 0.25f, d), 0);
+  EXPECT_EQ(ReadCellularShadeDescription((dir.path / "missing.xml").string(), 0.25f, d), 0);
+  EXPECT_EQ(d.DeviceType, 6);
+  EXPECT_EQ(d.ErrorText, "kept");
 }

@@ -46,6 +46,7 @@
 #include "shading/ShadingMaterialRS.h"
 #include "shading/VenetianBlindRS.h"
 #include "shading/WovenShadeRS.h"
+#include "shading/ui/CellularShadeDlg.h"
 #include "shading/ui/PerforatedScreenDlg.h"
 #include "shading/ui/ShadingPageTexts.h"
 #include "shading/ui/VenetianDlg.h"
@@ -57,7 +58,8 @@ using fenrik::dao::dbEditNone;
 namespace {
 
 std::function<std::unique_ptr<CellularShadePage>(QWidget*)>& CellularFactory() {
-  static std::function<std::unique_ptr<CellularShadePage>(QWidget*)> factory;
+  static std::function<std::unique_ptr<CellularShadePage>(QWidget*)> factory =
+      [](QWidget* parent) -> std::unique_ptr<CellularShadePage> { return std::make_unique<CCellularShadeDlg>(parent); };
   return factory;
 }
 
@@ -599,13 +601,26 @@ void CShadingLayerEdit::RefreshFields() {
   }
   std::string deviceType, basisName, detail;
   const bool read = m_set->ReadBSDFDeviceInfo(deviceType, basisName, detail) == 0;
+  // A KALDE model has no description of its own: its one material carries the record's
+  // permeability, which the generation uses.
+  fenrik::shading::CellularShadeDescription description;
+  const auto kaldeMaterial = [&] {
+    if (m_set->m_Type != SHADETYPE_KALDE_FILE || !description.Materials.empty()) return;
+    auto material = std::make_shared<fenrik::shading::CellularShadeMaterial>();
+    material->Permeability = m_set->m_PermeabilityFactor;
+    description.Materials.push_back(std::move(material));
+  };
   if (!read) {
     ShowResultsGrid(false, "", "");
-    if (m_set->m_Type == SHADETYPE_KALDE_FILE && m_cellularPage) m_cellularPage->Load(m_set->m_Type, m_set->m_BSDFPath);
+    kaldeMaterial();
+    if (m_set->m_Type == SHADETYPE_KALDE_FILE && m_cellularPage)
+      m_cellularPage->Load(m_set->m_Type, description, m_set->m_BSDFPath);
   } else if (!m_set->HasGeneratedBSDF()) {
     ShowResultsGrid(true, deviceType, basisName);
   } else if (m_cellularPage) {
-    m_cellularPage->Load(m_set->m_Type, m_set->m_BSDFPath);
+    m_set->ReadCellularShadeDescription(description);
+    kaldeMaterial();
+    m_cellularPage->Load(m_set->m_Type, description, m_set->m_BSDFPath);
   }
 }
 
@@ -726,14 +741,16 @@ void CShadingLayerEdit::UpdateControls() {
   // The page of the type, alone in the sheet.
   QWidget* page = nullptr;
   QString caption;
-  if (generated && m_cellularPage) page = m_cellularPage->Widget();
-  else if (type == SHADETYPE_VENETIAN_HORIZONTAL) page = m_horizontalPage;
+  if (generated && m_cellularPage) {
+    page = m_cellularPage->Widget();
+    caption = page->windowTitle();
+  } else if (type == SHADETYPE_VENETIAN_HORIZONTAL) page = m_horizontalPage;
   else if (type == SHADETYPE_VENETIAN_VERTICAL) page = m_verticalPage;
   else if (woven) page = m_wovenPage;
   else if (type == SHADETYPE_FRITTED) page = m_frittedPage;
   else if (type == SHADETYPE_PERFORATED) page = m_perforatedPage;
-  if (auto* p = qobject_cast<CPropertyPage*>(page)) caption = p->Caption();
-  else if (page) caption = page->windowTitle();
+  if (auto* p = qobject_cast<CPropertyPage*>(page); p && caption.isEmpty()) caption = p->Caption();
+  else if (page && caption.isEmpty()) caption = page->windowTitle();
   if (CurrentPage() != page) {
     while (m_sheet->count()) {
       QWidget* old = m_sheet->widget(0);

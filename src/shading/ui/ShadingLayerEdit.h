@@ -2,8 +2,8 @@
 // CShadingLayerEdit: the detailed view of the Shading Layer library. It edits one shading layer:
 // names, type, shade material, the BSDF or KALDE file of a file-described layer, permeability,
 // convective scalar and optical openness, and, on one property page of its type, the geometry
-// of the layer's device row (venetian blind, woven shade, perforated screen, fritted glass; the
-// page of cellular shades comes through SetCellularPageFactory). A layer described by a BSDF
+// of the layer's device row (venetian blind, woven shade, perforated screen, fritted glass, or
+// the cellular-shade page, which SetCellularPageFactory can replace). A layer described by a BSDF
 // file shows the file's values in a one-row grid. In developer mode Matrix Calc writes the
 // device's matrices to a CSV file.
 #include <QString>
@@ -13,6 +13,7 @@
 #include <string>
 
 #include "database/ui/F5DaoRecordView.h"
+#include "shading/CellularShadeDescription.h"
 #include "shading/ui/ShadingPageHost.h"
 
 class CFrittedGlassDlg;
@@ -35,13 +36,15 @@ namespace fenrik::dao {
 class DaoRecordset;
 }
 
-// The page of cellular shades, built by its own subsystem: it receives the layer's type and
-// file, and answers its data exchange and read-only state.
+// The page of cellular shades: it receives the layer's type, the description read from the
+// layer's file and the file as stored, and answers its data exchange and read-only state. Its
+// window title is the text of its tab.
 class CellularShadePage {
  public:
   virtual ~CellularShadePage() = default;
   virtual QWidget* Widget() = 0;
-  virtual void Load(int layerType, const std::string& bsdfPath) = 0;
+  virtual void Load(int layerType, const fenrik::shading::CellularShadeDescription& description,
+                    const std::string& bsdfPath) = 0;
   virtual bool UpdateData(bool saveAndValidate) = 0;
   virtual void SetReadOnly(bool readOnly) = 0;
 };
@@ -99,6 +102,7 @@ class CShadingLayerEdit : public CF5DaoRecordView, public ShadingPageHost {
   CWovenShadeDlg* WovenPage() const { return m_wovenPage; }
   PerforatedScreenDlg* PerforatedPage() const { return m_perforatedPage; }
   CFrittedGlassDlg* FrittedPage() const { return m_frittedPage; }
+  CellularShadePage* CellularPage() const { return m_cellularPage.get(); }
   // The page the sheet shows, or null.
   QWidget* CurrentPage() const;
   MyCug* ResultsGrid() const { return m_resultsGrid; }
