@@ -12,6 +12,7 @@
 
 #include "../../glzsys/GlzSysCalcFixture.h"
 #include "../../support/CellularShadeXml.h"
+#include "../../support/ProgramRun.h"
 #include "../../support/ShadingLibraryRows.h"
 #include "glzsys/CellularShadeServices.h"
 #include "glzsys/GlzSysRS.h"
@@ -163,6 +164,28 @@ TEST_F(CellularShadeSystemTest, AGeneratedCellularShadeCalculatesBetweenBareAndO
   EXPECT_EQ(fs::last_write_time(generated), modified);
   EXPECT_EQ(Read(generated), first);
   EXPECT_NEAR(Shgc(kCellular), cellular, 1e-6);
+}
+
+// The batch calculation of the program file finds the generator beside itself, generates the
+// cellular shade's BSDF without a window and stores the system's results.
+TEST_F(CellularShadeSystemTest, TheBatchCalculationGeneratesWithoutADisplay) {
+  const char* config = std::getenv("FENRIK_CONFIG_DIR");
+  ASSERT_NE(config, nullptr);
+  fs::create_directories(config);
+  std::ofstream(fs::path(config) / "f7.ini")
+      << "[FENRIK7]\r\nCreateLogFile=1\r\nHoneycombLvxScatRayCount=40\r\nHoneycombLvxScatParams=+f +b -seed 5\r\n"
+         "NumberOfStackedHoneycombCells=3\r\n";
+  lib.Run("DELETE FROM GlzSys WHERE ID <> " + std::to_string(kCellular));
+  const fs::path log = lib.dir.path / "run.log";
+  const auto run = testing_support::SpawnProgram(
+      F7_PROGRAM, {"-log", log.string(), "-db", (lib.dir.path / "lib.db").string(), "-calcGlz", "-exit"},
+      (lib.dir.path / "stderr.txt").string());
+  ASSERT_EQ(run.exitCode, 0) << Read(log) << run.errors;
+  EXPECT_TRUE(fs::exists(lib.dir.path / "cell_LvxScat.xml")) << Read(log);
+  EXPECT_TRUE(fs::exists(lib.dir.path / "LvxScat" / "TIR.xml"));
+  const double shgc = Shgc(kCellular);
+  EXPECT_GT(shgc, 0.2);
+  EXPECT_LT(shgc, 0.76);
 }
 
 }  // namespace

@@ -20,18 +20,21 @@
 #include <pugixml.hpp>
 
 #include "CellularShadeXml.h"
+#include "ProgramRun.h"
 #include "base/ProgressDlg.h"
 #include "base/RunningProgram.h"
 #include "base/ScriptedUserInterface.h"
 #include "base/Utilities.h"
 #include "platform/paths/Paths.h"
 #include "glzsys/bsdf/BsdfLayerFile.h"
+#include "kalde/ShadeBoundaryModel.h"
 #include "shading/generation/LvxScat.h"
 #include "shading/generation/LvxScatWithProgressBar.h"
 
 namespace {
 
 using namespace testing_support;
+using testing_support::SpawnProgram;
 namespace fs = std::filesystem;
 
 std::string Read(const fs::path& p) {
@@ -343,6 +346,105 @@ TEST_F(LvxScatRunTest, CancelEndsTheGeneratorsWholeProcessGroup) {
     EXPECT_TRUE(ended) << "process " << pid << " still runs";
     if (!ended) kill(pid, SIGKILL);
   }
+}
+
+// Band files merged into one result: the solar band's blocks relabelled (its name in any
+// case), the infrared band's values integrated and written into the material, the permeability
+// into the openness element the file already has, the checksum last.
+TEST_F(LvxScatRunTest, TheResultMergesTheBandsAndIntegratesTheInfrared) {
+  // A sheet across the whole cell that reflects half and transmits a quarter, diffusely.
+  const std::string sheet = (folder / "sheet.mgf").string();
+  WriteText(sheet, "m sheet =\nrd 0.5\ntd 0.25\nm\nm sheet\n"
+                   "v a =\np -1 -1 -0.01\nv b =\np 1 -1 -0.01\nv c =\np 1 1 -0.01\nv d =\np -1 1 -0.01\nf a b c d\n");
+  const fs::path band = folder / "band.xml";
+  const auto run = SpawnProgram(LVXSCAT_PROGRAM,
+                                {"+f", "+b", "-seed", "3", "-c", "200", "-dim", "-.001", ".001", "-0.01", "0.01",
+                                 "-0.02", "0", "+mgf", sheet},
+                                (folder / "err.txt").string(), band.string());
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  std::string text = Read(band);
+  const std::size_t material = text.find("</Material>");
+  ASSERT_NE(material, std::string::npos);
+  text.insert(material, "<EffectiveOpennessFraction>0.5</EffectiveOpennessFraction>");
+  std::vector<std::string> bands;
+  for (const char* name : {"solar.xml", "Visible.xml", "tir.xml", "TIR.xml"}) {
+    WriteText((folder / name).string(), text);
+    bands.push_back((folder / name).string());
+  }
+  WriteText(output, "former");
+  LvxScat lvx;
+  std::vector<int> statuses;
+  ASSERT_TRUE(lvx.createResultFile(bands, output, 0.125f, [&](LvxScatProgressInfo i) { statuses.push_back(i.m_status); }));
+  EXPECT_EQ(statuses, std::vector<int>{GENERATING_RESULTS});
+
+  pugi::xml_document doc;
+  ASSERT_TRUE(doc.load_file(output.c_str()));
+  const pugi::xml_node layer = doc.child("WindowElement").child("Optical").child("Layer");
+  // solar.xml, Visible.xml and tir.xml (not the infrared band: the name's case matters) give
+  // four blocks each; the last child of the layer is the infrared band's data definition.
+  std::vector<std::string> wavelengths;
+  for (const pugi::xml_node data : layer.children("WavelengthData")) wavelengths.push_back(data.child_value("Wavelength"));
+  ASSERT_EQ(wavelengths.size(), 12u);
+  EXPECT_EQ(wavelengths[0], "Solar");
+  EXPECT_EQ(wavelengths[4], "Visible");
+  EXPECT_EQ(wavelengths[8], "Visible");
+  const pugi::xml_node solar = layer.child("WavelengthData");
+  EXPECT_STREQ(solar.child_value("SourceSpectrum"), "ASTM 891 direct 1.5 atmospherep");
+  EXPECT_STREQ(solar.child_value("DetectorSpectrum"), "Flat");
+  EXPECT_STREQ(layer.last_child().name(), "DataDefinition");
+  const pugi::xml_node m = layer.child("Material");
+  EXPECT_FLOAT_EQ(m.child("EffectiveOpennessFraction").text().as_float(), 0.125f);
+  EXPECT_FALSE(m.child("PermeabilityFactor"));
+  // The sheet's infrared values: a quarter through, half back, so an emissivity of a quarter.
+  EXPECT_NEAR(m.child("TIR").text().as_double(), 0.25, 0.02);
+  EXPECT_NEAR(m.child("EmissivityFront").text().as_double(), 0.25, 0.02);
+  EXPECT_NEAR(m.child("EmissivityBack").text().as_double(), 0.25, 0.02);
+  EXPECT_EQ(std::string(m.child_value("TIR")).size() >= 10, true);  // 17 significant digits
+  EXPECT_STREQ(doc.child("WindowElement").last_child().name(), "Checksum");
+
+  // A cancelled request writes nothing.
+  WriteText(output, "former");
+  lvx.cancelled = true;
+  EXPECT_FALSE(lvx.createResultFile(bands, output, 0.125f, [](LvxScatProgressInfo) {}));
+  EXPECT_EQ(Read(output), "former");
+  // Without an infrared band nothing is written either.
+  LvxScat other;
+  EXPECT_FALSE(other.createResultFile({bands[0], bands[1]}, output, 0.1f, [](LvxScatProgressInfo) {}));
+  EXPECT_EQ(Read(output), "former");
+}
+
+// A KALDE model's shade: one scene file per band from its segments, run as scenes.
+TEST_F(LvxScatRunTest, AKaldeModelIsGeneratedFromItsScenes) {
+  const std::string kldx = (folder / "cell.KLDX").string();
+  WriteText(kldx, "<KALDE-XML/>\n");
+  ShadeBoundaryModel model;
+  const double extent[6] = {-0.01, 0.0, -0.01, 0.01, -0.01, 0.0};
+  std::copy(extent, extent + 6, model.extent);
+  ShadeBoundarySegment s;
+  s.id = 7;
+  s.x[0] = s.x[1] = -0.005f;
+  s.y[0] = -0.01f;
+  s.y[1] = 0.01f;
+  const double grey[7] = {0.5, 0.5, 0.5, 0.0, 0.0, 0.5, 0.0};
+  std::copy(grey, grey + 7, s.solar);
+  std::copy(grey, grey + 7, s.visible);
+  std::copy(grey, grey + 7, s.infrared);
+  model.segments.push_back(s);
+  LvxScatWithProgressBar front;
+  front.setBandStartedHook([this](int) { ++theStartedBands; });
+  ASSERT_TRUE(front.createBSDF(kldx, (folder / "cell_LvxScat.xml").string(), 0.0f, &model, AskToGenerateWhenStale, 20))
+      << Messages();
+  EXPECT_EQ(theStartedBands, 3);
+  const fs::path work = folder / "LvxScat";
+  EXPECT_EQ(Read(work / "SOLAR.rad"),
+            "void trans trans_segment_7\n0 0 7\n0.500000 0.500000 0.500000 0.000000 0.000000 0.500000 0.000000\n\n"
+            "void mixfunc segment_7\n4 trans_segment_7 void if(Rdot,1,0) .\n0\n0\n\n"
+            "segment_7 polygon polygon_7\n0 0 12\n"
+            "1 -0.010000 -0.005000 1 0.010000 -0.005000 -1 0.010000 -0.005000 -1 -0.010000 -0.005000\n\n");
+  for (const char* name : {"SOLAR.xml", "VISIBLE.xml", "TIR.xml"}) EXPECT_TRUE(fs::exists(work / name)) << name;
+  BsdfLayerData data;
+  ASSERT_EQ(LoadBsdfLayerFile((folder / "cell_LvxScat.xml").string(), 0.0, data), 0) << Messages();
+  EXPECT_EQ(data.basis.patchTotal, 145);
 }
 
 }  // namespace
