@@ -28,6 +28,7 @@
 #include "platform/paths/Paths.h"
 #include "glzsys/bsdf/BsdfLayerFile.h"
 #include "kalde/ShadeBoundaryModel.h"
+#include "shading/generation/CellularShadeGeneration.h"
 #include "shading/generation/LvxScat.h"
 #include "shading/generation/LvxScatWithProgressBar.h"
 
@@ -445,6 +446,44 @@ TEST_F(LvxScatRunTest, AKaldeModelIsGeneratedFromItsScenes) {
   BsdfLayerData data;
   ASSERT_EQ(LoadBsdfLayerFile((folder / "cell_LvxScat.xml").string(), 0.0, data), 0) << Messages();
   EXPECT_EQ(data.basis.patchTotal, 145);
+}
+
+// The service the cellular-shade page calls: its policy asks before regenerating a current
+// result, and the calculation's takes it without asking.
+TEST_F(LvxScatRunTest, TheRegisteredServiceKeepsEachCallersPolicy) {
+  WriteText(input, SingleCellXml());
+  BsdfGenerationRequest request;
+  request.inputPath = input;
+  request.outputPath = output;
+  request.permeabilityFactor = 0.02f;
+  request.policy = BsdfChecksumPolicy::AskToRegenerateWhenCurrent;
+  request.rayCount = 10;
+  ASSERT_TRUE(fenrik::shading::GenerateCellularShadeBsdf(request)) << Messages();
+  EXPECT_TRUE(ui.CallsOf("TimedMessageBox").empty());
+  const auto written = fs::last_write_time(output);
+  ui.timedAnswers = {2};
+  EXPECT_TRUE(fenrik::shading::GenerateCellularShadeBsdf(request));
+  ASSERT_EQ(ui.CallsOf("TimedMessageBox").size(), 1u);
+  EXPECT_EQ(ui.CallsOf("TimedMessageBox")[0].text,
+            "Valid optical results already exist for this file.  Re-run the optical calculations anyway?");
+  request.policy = BsdfChecksumPolicy::AskToGenerateWhenStale;
+  EXPECT_TRUE(fenrik::shading::GenerateCellularShadeBsdf(request));
+  EXPECT_EQ(ui.CallsOf("TimedMessageBox").size(), 1u);
+  EXPECT_EQ(fs::last_write_time(output), written);
+  // A layer of type 2 whose file describes a cellular shade has a generated BSDF on the basis
+  // of the generated file; another BSDF file has not.
+  ShadingLayerInfo layer;
+  layer.Type = kShadingLayerTypeBsdfFile;
+  layer.BSDFPath = layer.AbsoluteBSDFPath = input;
+  EXPECT_TRUE(fenrik::shading::HasGeneratedCellularBsdf(layer));
+  layer.OpticsBSDFPath = output;
+  EXPECT_EQ(fenrik::shading::ReadLayerBsdfBasis(layer), std::optional<std::string>(GetBasisXmlName(AngleBasis::kFull)));
+  layer.BSDFPath = layer.AbsoluteBSDFPath = output;
+  EXPECT_FALSE(fenrik::shading::HasGeneratedCellularBsdf(layer));
+  layer.Type = kShadingLayerTypeKaldeModel;
+  EXPECT_TRUE(fenrik::shading::HasGeneratedCellularBsdf(layer));
+  layer.BSDFPath.clear();
+  EXPECT_FALSE(fenrik::shading::HasGeneratedCellularBsdf(layer));
 }
 
 }  // namespace
