@@ -479,7 +479,7 @@ void ProcessRunner::runStuff(const std::vector<LvxScatBandRun>& runs,
       std::ifstream err(run.errorPath);
       std::getline(err, detail);
       if (!detail.empty()) Log("lvxscat: " + detail);
-      status(HADERROR, share, "Error running: " + run.name);
+      status(HADERROR, share, "Error running: " + run.name + (detail.empty() ? std::string() : " (" + detail + ")"));
       Log("Finished callback for unexpected status code");
     }
   }
@@ -499,13 +499,19 @@ bool LvxScat::runCalcs(const std::vector<LvxScatBandRun>& runs, const LvxScatPos
       runs,
       [&](int status, double value, const std::string& text) {
         Log("LvxScat::runLvxScat postStatusF called");
-        if (status == HADERROR) m_bandFailed = true;
+        if (status == HADERROR) {
+          if (!m_bandFailed) m_failure = text;
+          m_bandFailed = true;
+        }
         if (status == FINISHED_WAVELENGTH) ++finished;
         post({status, value, text});
       },
       [this] { return cancelled.load(); }, startedPid);
   // A run that stopped early (a band that could not start) leaves bands without a result.
-  if (finished != runs.size() && !cancelled) m_bandFailed = true;
+  if (finished != runs.size() && !cancelled && !m_bandFailed) {
+    m_failure = "Not every band was run.";
+    m_bandFailed = true;
+  }
   Log("End LvxScat::runLvxScat");
   Log("Finished calling runLvxScat");
   Log("End LvxScat::runCalcs");

@@ -125,11 +125,14 @@ class LvxScat {
   // The generator found by precalcChecks.
   const std::string& program() const { return m_program; }
   bool bandFailed() const { return m_bandFailed; }
+  // What the first failed band reported (read after the worker has ended).
+  const std::string& failure() const { return m_failure; }
 
  private:
   std::uint32_t m_checksum = 0;
   std::string m_program;
   std::atomic<bool> m_bandFailed{false};
+  std::string m_failure;
 };
 
 // Starts the band runs one after the other and watches them every 200 ms. A cancel ends the

@@ -190,7 +190,8 @@ bool LvxScatWithProgressBar::createBSDF(const std::string& input, const std::str
   if (!written) {
     // A band that failed or left no result must not pass for a current BSDF.
     Log("Finishing LvxScatWithProgressBar::createBSDF.  Returning false: " + lastText);
-    ShowMessage("LvxScat error:  The BSDF of " + input + " could not be generated.  " + lastText);
+    ShowMessage("LvxScat error:  The BSDF of " + input + " could not be generated.  " +
+                (lvx.failure().empty() ? lastText : lvx.failure()));
     return false;
   }
   Log("Finishing LvxScatWithProgressBar::createBSDF.  Returning true.");

@@ -293,6 +293,9 @@ TEST_F(LvxScatRunTest, AFailingGeneratorKeepsTheFormerResultAndFails) {
     EXPECT_EQ(Read(output), former);
     EXPECT_NE(Messages().find("LvxScat error:  The BSDF of " + input + " could not be generated."), std::string::npos)
         << Messages();
+    if (std::string(c.name) == "exits with 3") {
+      EXPECT_NE(Messages().find("Error running: Solar.mgf (broken)"), std::string::npos) << Messages();
+    }
     EXPECT_FALSE(fs::exists(output + ".part"));
   }
   // A generator that is not there at all, with nobody to choose another.
