@@ -18,6 +18,7 @@
 #include "mainframe/PrismoImport.h"
 #include "reports/ui/ReportServices.h"
 #include "shading/ShadingServices.h"
+#include "shading/generation/CellularShadeGeneration.h"
 #include "shading/ui/ShadingLayerEdit.h"
 #include "updater/ui/UpdaterServices.h"
 #include "window/WindowServices.h"
@@ -61,6 +62,7 @@ void RegisterApplicationServices() {
 
 void RegisterSubsystemServices() {
   fenrik::shading::RegisterShadingServices();
+  fenrik::shading::RegisterCellularShadeGeneration();
   RegisterGlzSysServices();
   RegisterWindowFrameServices();
   RegisterListCalcServices();

@@ -25,6 +25,12 @@ ChildProcess::~ChildProcess() = default;
 bool ChildProcess::Start(const std::string& program, const std::vector<std::string>& args,
                          const std::string& workingFolder, const std::string& outputFile, bool lowerPriority,
                          std::string* error) {
+  return Start(program, args, workingFolder, outputFile, lowerPriority, error, ChildProcessOptions());
+}
+
+bool ChildProcess::Start(const std::string& program, const std::vector<std::string>& args,
+                         const std::string& workingFolder, const std::string& outputFile, bool lowerPriority,
+                         std::string* error, const ChildProcessOptions& options) {
   const auto fail = [&](const std::string& text) {
     if (error) *error = text;
     return false;
@@ -47,12 +53,25 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
   argv.push_back(nullptr);
   int out = -1;
   if (!outputFile.empty()) {
-    out = open(outputFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    out = open(outputFile.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (options.truncateOutput ? O_TRUNC : O_APPEND),
+               0644);
     if (out < 0) return fail("cannot open '" + outputFile + "': " + std::strerror(errno));
   }
+  int err = -1;
+  if (!options.errorFile.empty()) {
+    err = open(options.errorFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (err < 0) {
+      if (out >= 0) close(out);
+      return fail("cannot open '" + options.errorFile + "': " + std::strerror(errno));
+    }
+  }
+  const auto closeFiles = [&] {
+    if (out >= 0) close(out);
+    if (err >= 0) close(err);
+  };
   int pipeFd[2];
   if (pipe2(pipeFd, O_CLOEXEC) != 0) {
-    if (out >= 0) close(out);
+    closeFiles();
     return fail(std::string("cannot start: ") + std::strerror(errno));
   }
   const pid_t pid = fork();
@@ -62,8 +81,9 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
     const int sink = out >= 0 ? out : null;
     if (sink >= 0) {
       dup2(sink, 1);
-      dup2(sink, 2);
+      dup2(err >= 0 ? err : sink, 2);
     }
+    if (options.ownProcessGroup) setpgid(0, 0);
     if (!workingFolder.empty() && chdir(workingFolder.c_str()) != 0) {
       const int e = errno;
       (void)!write(pipeFd[1], &e, sizeof e);
@@ -76,7 +96,9 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
     _exit(127);
   }
   close(pipeFd[1]);
-  if (out >= 0) close(out);
+  closeFiles();
+  // Set on both sides, so the group exists whichever runs first.
+  if (pid > 0 && options.ownProcessGroup) setpgid(pid, pid);
   if (pid < 0) {
     close(pipeFd[0]);
     return fail(std::string("cannot start: ") + std::strerror(errno));
@@ -93,6 +115,7 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
     return fail("cannot start '" + program + "': " + std::strerror(childErrno));
   }
   m_pid = pid;
+  m_ownGroup = options.ownProcessGroup;
   return true;
 }
 
@@ -125,4 +148,18 @@ void ChildProcess::Terminate() {
   if (m_pid <= 0) return;
   kill(m_pid, SIGTERM);
   Wait();
+}
+
+int ChildProcess::TerminateGroup(double graceSeconds) {
+  if (m_pid <= 0) return m_exitCode;
+  const pid_t target = m_ownGroup ? -m_pid : m_pid;
+  kill(target, SIGTERM);
+  for (double waited = 0; waited < graceSeconds; waited += 0.02) {
+    if (Poll() != kStillActive) break;
+    usleep(20000);
+  }
+  // The group may outlive its leader: whatever is left of it is killed too.
+  if (m_ownGroup) kill(target, SIGKILL);
+  else if (m_pid > 0) kill(m_pid, SIGKILL);
+  return Wait();
 }

@@ -5,6 +5,16 @@
 #include <string>
 #include <vector>
 
+// More of how a child starts.
+struct ChildProcessOptions {
+  // The child leads a process group of its own, so that TerminateGroup ends whatever it started.
+  bool ownProcessGroup = false;
+  // The output file is emptied first instead of appended to.
+  bool truncateOutput = false;
+  // Standard error appended to this file; empty: with the output.
+  std::string errorFile;
+};
+
 class ChildProcess {
  public:
   // What Poll returns while the child runs.
@@ -22,15 +32,25 @@ class ChildProcess {
   // program that is missing or not executable, a missing folder).
   bool Start(const std::string& program, const std::vector<std::string>& args, const std::string& workingFolder,
              const std::string& outputFile, bool lowerPriority, std::string* error);
+  bool Start(const std::string& program, const std::vector<std::string>& args, const std::string& workingFolder,
+             const std::string& outputFile, bool lowerPriority, std::string* error,
+             const ChildProcessOptions& options);
   bool Started() const { return m_pid > 0; }
+  // The process ID of the running child; -1 when none runs.
+  int Pid() const { return m_pid; }
   // The exit code (0..255; 128 + signal for a child ended by a signal) or kStillActive.
   int Poll();
   // Waits for the end; the exit code.
   int Wait();
   // Ends the child (SIGTERM) and waits for it.
   void Terminate();
+  // Ends the child's whole process group (started with ownProcessGroup): SIGTERM, then SIGKILL
+  // when the child has not ended within graceSeconds; waits for the child and returns its exit
+  // code. Without a group of its own only the child is signalled.
+  int TerminateGroup(double graceSeconds);
 
  private:
   int m_pid = -1;
   int m_exitCode = kStillActive;
+  bool m_ownGroup = false;
 };

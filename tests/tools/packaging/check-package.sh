@@ -17,7 +17,7 @@ for library in libqt6widgets6 libsqlite3-0 libc6; do
   grep -q "$library" <<< "$depends" || { echo "the package does not depend on $library"; exit 1; }
 done
 dpkg-deb -x "$deb" "$work/root"
-for file in usr/bin/f7 usr/share/fenrik/fenrik.std usr/share/fenrik/f6_full_basis.xml \
+for file in usr/bin/f7 usr/bin/lvxscat usr/share/fenrik/fenrik.std usr/share/fenrik/f6_full_basis.xml \
             usr/share/fenrik/fenrik-example.mdb usr/share/applications/fenrik.desktop \
             usr/share/icons/hicolor/scalable/apps/fenrik.svg usr/share/man/man1/f7.1; do
   [[ -e $work/root/$file ]] || { echo "missing from the package: $file"; exit 1; }

@@ -1,0 +1,63 @@
+#include "shading/generation/CellularShadeGeneration.h"
+
+#include "glzsys/bsdf/AngleBasis.h"
+#include "shading/ShadingLayerXml.h"
+#include "shading/generation/LvxScatWithProgressBar.h"
+
+namespace fenrik::shading {
+
+namespace {
+
+bool IsCellularDevice(const std::string& file) {
+  std::string text, basis, detail;
+  int type = -1, kind = -1;
+  if (ReadBSDFDeviceInfo(file, text, basis, detail, type, kind) != 0) return false;
+  return type == kBsdfDeviceCellularShade || type == kBsdfDevicePleatedShade;
+}
+
+}  // namespace
+
+bool HasGeneratedCellularBsdf(const ShadingLayerInfo& layer) {
+  if (layer.BSDFPath.empty()) return false;
+  if (layer.Type == kShadingLayerTypeKaldeModel) return true;
+  return layer.Type == kShadingLayerTypeBsdfFile && IsCellularDevice(layer.AbsoluteBSDFPath);
+}
+
+std::optional<std::string> ReadLayerBsdfBasis(const ShadingLayerInfo& layer) {
+  std::string file = layer.OpticsBSDFPath;
+  if (file.empty()) {
+    file = HasGeneratedCellularBsdf(layer)
+               ? GeneratedBSDFName(layer.AbsoluteBSDFPath, layer.Type == kShadingLayerTypeKaldeModel)
+               : layer.AbsoluteBSDFPath;
+  }
+  if (file.empty()) return std::nullopt;
+  AngleBasis basis;
+  bool columns = true;
+  if (ReadBsdfXmlAngleBasis(file, basis, columns) != 0) return std::nullopt;
+  std::string text, name, detail;
+  int type = -1, kind = -1;
+  ReadBSDFDeviceInfo(file, text, name, detail, type, kind);
+  if (name.empty() && basis.type != AngleBasis::kCustom) name = GetBasisXmlName(basis.type);
+  return name;
+}
+
+bool GenerateCellularShadeBsdf(const BsdfGenerationRequest& request) {
+  // One front end for the program's life: it keeps the last request's objects.
+  static LvxScatWithProgressBar front;
+  const LvxScatChecksumPolicy policy = request.policy == BsdfChecksumPolicy::AskToRegenerateWhenCurrent
+                                           ? LvxScatChecksumPolicy(AskToRegenerateWhenCurrent)
+                                           : LvxScatChecksumPolicy(AskToGenerateWhenStale);
+  // A KALDE model is read again with the optical data of its segments.
+  return front.createBSDF(request.inputPath, request.outputPath, request.permeabilityFactor, nullptr, policy,
+                          request.rayCount);
+}
+
+void RegisterCellularShadeGeneration() {
+  CellularShadeServices services = GetCellularShadeServices();
+  services.hasGeneratedBsdf = HasGeneratedCellularBsdf;
+  services.readBsdfBasis = ReadLayerBsdfBasis;
+  services.generateBsdf = GenerateCellularShadeBsdf;
+  SetCellularShadeServices(std::move(services));
+}
+
+}  // namespace fenrik::shading

@@ -1,0 +1,51 @@
+#pragma once
+// The description of a cellular (honeycomb) or pleated shade, read from its shade XML file
+// (root WindowElement, a Geometry section describing the cell), turned into one cell model per
+// wavelength band named in the file plus one for the infrared band ("TIR", always last).
+//
+// Every error is shown through the message routines and then ends the request by throwing the
+// integer -1, which the caller catches; no partial list is returned.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "shading/generation/LvxCombModel.h"
+
+struct LvxCombDataBlock {
+  std::string direction;       // "Transmission Front", ...
+  std::string scatteringType;  // "Fractional Specular", ...
+  double value = 0.0;
+};
+
+// The data of one band of a material: all WavelengthData of the same unit and band name.
+struct LvxCombBand {
+  std::string unit;
+  std::string name;
+  std::vector<LvxCombDataBlock> blocks;
+};
+
+struct LvxCombMaterial {
+  int layer = 0;
+  std::string name, manufacturer, deviceType;
+  double emissivityFront = 0.0, emissivityBack = 0.0, tir = 0.0;
+  std::vector<LvxCombBand> bands;  // in the order of first appearance
+};
+
+struct LvxCombInput {
+  double cellHeight = 0.0;       // m
+  double innerWallLength = 0.0;  // m (0.01 for a pleated shade, which has none)
+  std::vector<double> sideWallLengths;  // m, in document order
+  // Layer 1 the inner walls; an even layer above 1 a front material, an odd one a back one.
+  std::map<int, LvxCombMaterial> materials;
+};
+
+// One cell model of a band.
+struct LvxCombRecord {
+  std::string band;
+  LvxCombModel model;
+};
+
+std::vector<LvxCombRecord> ReadAndBuildLvxCombModels(const std::string& path, bool& pleated);
+LvxCombInput ReadLvxCombInput(const std::string& path, bool& pleated);
+// Reads the settings NumberOfStackedHoneycombCells and HoneycombCellWidth.
+std::vector<LvxCombRecord> BuildLvxCombModels(const LvxCombInput& input, bool pleated);
