@@ -17,6 +17,7 @@
 #include "mainframe/PrismoImport.h"
 #include "reports/ui/ReportServices.h"
 #include "shading/ShadingServices.h"
+#include "shading/kalde/KaldeRuns.h"
 #include "shading/ui/ShadingLayerEdit.h"
 #include "updater/ui/UpdaterServices.h"
 #include "window/WindowServices.h"
@@ -60,6 +61,7 @@ void RegisterApplicationServices() {
 
 void RegisterSubsystemServices() {
   fenrik::shading::RegisterShadingServices();
+  fenrik::shading::RegisterCellularKaldeServices();
   RegisterGlzSysServices();
   RegisterWindowFrameServices();
   RegisterListCalcServices();
