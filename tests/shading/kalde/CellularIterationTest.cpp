@@ -240,3 +240,62 @@ TEST_F(CellularIterationTest, NoModelNoIteration) {
   EXPECT_EQ(Calc(kShaded), -1);
   EXPECT_FALSE(ui.CallsOf("AskYesNo").empty()) << Messages();
 }
+
+// What the model writing does for each kind of cellular layer: a pleated shade needs no model
+// and no iteration, a layer of a KALDE model file has its file run, other cell kinds and
+// missing layers are refused; the template of an earlier shade never survives.
+TEST_F(CellularIterationTest, ModelWritingByKindOfLayer) {
+  const std::string templatePath = fenrik::shading::KaldeTemplatePath();
+  const auto layerFile = [&](int id, const std::string& file, const std::string& firstMaterial, int materials) {
+    std::string walls;
+    for (int k = 1; k <= materials; ++k)
+      walls += "<Material LayerNumber=\"" + std::to_string(k) + "\">" + (k == 1 ? firstMaterial : "") +
+               "<Name>w</Name><EmissivityFront>0.9</EmissivityFront><EmissivityBack>0.9</EmissivityBack>"
+               "<PermeabilityFactor>0.01</PermeabilityFactor></Material>";
+    std::ofstream(lib.dir.path / file)
+        << "<?xml version=\"1.0\"?>\n<WindowElement xmlns=\"urn:x\"><Optical><Layer>" << walls
+        << "<Geometry><CellularShadeCellHeight unit=\"Millimeter\">20</CellularShadeCellHeight>"
+           "<CellularShadeCellSideWallLength cavity=\"1\" unit=\"Millimeter\">12.5</CellularShadeCellSideWallLength>"
+           "</Geometry></Layer></Optical></WindowElement>\n";
+    testing_support::AddShadingLayer(lib, id, "Layer " + std::to_string(id), SHADETYPE_BSDF_XML, kFabric);
+    lib.Run("UPDATE ShadingLayer SET BSDFPath = '" + file + "' WHERE ID = " + std::to_string(id));
+  };
+  layerFile(81, "pleated.xml", "<DeviceType>Pleated Shade</DeviceType>", 1);
+  layerFile(82, "stacked.xml", "<DeviceType>Cellular Shade</DeviceType><DeviceTypeDetail>2 Stacked Cells</DeviceTypeDetail>",
+            7);
+
+  // The single cell writes and runs its template.
+  ASSERT_EQ(fenrik::shading::createKLDXfile(kCellShade), 0) << Messages();
+  const std::string single = ReadAll(templatePath);
+  EXPECT_NE(single.find("<Results>"), std::string::npos);
+
+  // Pleated: 0, no template left, and the engine does not iterate.
+  EXPECT_EQ(fenrik::shading::createKLDXfile(81), 0);
+  EXPECT_FALSE(fs::exists(templatePath));
+  AddSystem(95, "Pleated indoors", 3);
+  GlzSysLibraryFixture::AddLayer(95, 0, kFlatClear3, false);
+  GlzSysLibraryFixture::AddLayer(95, 1, kFlatClear3, false);
+  GlzSysLibraryFixture::AddLayer(95, 2, 81, false, true);
+  lib.Run("INSERT INTO ShadeList (ParentID, Index, ID, At, Ab, Al, Ar) VALUES (95, 3, 81, 0, 0, 0, 0)");
+  AddGap(95, 0, kAir, 12.7f);
+  AddGap(95, 1, kAir, 20.0f);
+  int layer = 0;
+  std::int32_t shade = 0;
+  EXPECT_EQ(fenrik::shading::getNumberOfIterations(95, &layer, &shade), 1);
+
+  // Two stacked cells have no model: refused, nothing run.
+  EXPECT_EQ(fenrik::shading::createKLDXfile(82), -1);
+  EXPECT_FALSE(fs::exists(templatePath));
+
+  // A layer of a KALDE model file: its file becomes the template and is run.
+  std::ofstream(lib.dir.path / "cell.kldx") << single;
+  testing_support::AddShadingLayer(lib, 83, "KALDE cell", SHADETYPE_KALDE_FILE, kFabric);
+  lib.Run("UPDATE ShadingLayer SET BSDFPath = 'cell.kldx' WHERE ID = 83");
+  ASSERT_EQ(fenrik::shading::createKLDXfile(83), 0) << Messages();
+  EXPECT_NE(ReadAll(templatePath).find("<Results>"), std::string::npos);
+
+  // A layer that does not exist.
+  ui.calls.clear();
+  EXPECT_EQ(fenrik::shading::createKLDXfile(9999), -1);
+  EXPECT_NE(Messages().find("Shade ID = 9999 doesn't exist"), std::string::npos) << Messages();
+}
