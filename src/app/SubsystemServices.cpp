@@ -16,8 +16,8 @@
 #include "mainframe/MainFrameServices.h"
 #include "mainframe/PrismoImport.h"
 #include "reports/ui/ReportServices.h"
-#include "shading/ShadingServices.h"
 #include "shading/kalde/KaldeRuns.h"
+#include "shading/ShadingServices.h"
 #include "shading/ui/ShadingLayerEdit.h"
 #include "updater/ui/UpdaterServices.h"
 #include "window/WindowServices.h"
@@ -61,11 +61,11 @@ void RegisterApplicationServices() {
 
 void RegisterSubsystemServices() {
   fenrik::shading::RegisterShadingServices();
-  fenrik::shading::RegisterCellularKaldeServices();
   RegisterGlzSysServices();
   RegisterWindowFrameServices();
   RegisterListCalcServices();
   RegisterKaldeServices();
+  fenrik::shading::RegisterCellularKaldeServices();
   RegisterLibraryEditors();
   RegisterShadingEditors();
   RegisterReportServices();
