@@ -164,7 +164,9 @@ TEST_F(CellularIterationTest, ConvergesAndTheShadeLowersTheU) {
   EXPECT_TRUE(row->IsUpToDate());
   const float uShaded = row->m_UvalCenterWinter;
   EXPECT_LT(uShaded, uPlain);
-  EXPECT_GT(uShaded, 0.5f * uPlain);
+  // At most the resistance of still air in the 20 mm gap and in the cell is added.
+  constexpr float kStillAir = 0.024f;
+  EXPECT_GT(uShaded, 1.0f / (1.0f / uPlain + 0.020f / kStillAir + kCellDepth * 0.001f / kStillAir));
   // More than the two solves of the cases: the U-factor case repeated with KALDE's conductivity.
   EXPECT_GT(TheEngineState().SolveCount, 2);
 
