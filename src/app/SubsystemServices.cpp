@@ -17,6 +17,7 @@
 #include "mainframe/MainFrameServices.h"
 #include "mainframe/PrismoImport.h"
 #include "reports/ui/ReportServices.h"
+#include "shading/kalde/KaldeRuns.h"
 #include "shading/ShadingServices.h"
 #include "shading/generation/CellularShadeGeneration.h"
 #include "shading/ui/ShadingLayerEdit.h"
@@ -67,6 +68,7 @@ void RegisterSubsystemServices() {
   RegisterWindowFrameServices();
   RegisterListCalcServices();
   RegisterKaldeServices();
+  fenrik::shading::RegisterCellularKaldeServices();
   RegisterKaldeDialogs();
   RegisterLibraryEditors();
   RegisterShadingEditors();

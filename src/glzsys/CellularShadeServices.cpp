@@ -1,5 +1,7 @@
 #include "glzsys/CellularShadeServices.h"
 
+#include <utility>
+
 namespace {
 
 CellularShadeServices Defaults() {
@@ -23,15 +25,15 @@ CellularShadeServices& Current() {
 }  // namespace
 
 CellularShadeServices SetCellularShadeServices(CellularShadeServices services) {
+  // Each subsystem registers its own members: an empty one keeps what is registered now.
   CellularShadeServices previous = Current();
-  const CellularShadeServices d = Defaults();
-  if (!services.isCellularShade) services.isCellularShade = d.isCellularShade;
-  if (!services.hasGeneratedBsdf) services.hasGeneratedBsdf = d.hasGeneratedBsdf;
-  if (!services.readBsdfBasis) services.readBsdfBasis = d.readBsdfBasis;
-  if (!services.readKaldeModel) services.readKaldeModel = d.readKaldeModel;
-  if (!services.generateBsdf) services.generateBsdf = d.generateBsdf;
-  if (!services.createKaldeModel) services.createKaldeModel = d.createKaldeModel;
-  Current() = std::move(services);
+  CellularShadeServices& now = Current();
+  if (services.isCellularShade) now.isCellularShade = std::move(services.isCellularShade);
+  if (services.hasGeneratedBsdf) now.hasGeneratedBsdf = std::move(services.hasGeneratedBsdf);
+  if (services.readBsdfBasis) now.readBsdfBasis = std::move(services.readBsdfBasis);
+  if (services.readKaldeModel) now.readKaldeModel = std::move(services.readKaldeModel);
+  if (services.generateBsdf) now.generateBsdf = std::move(services.generateBsdf);
+  if (services.createKaldeModel) now.createKaldeModel = std::move(services.createKaldeModel);
   return previous;
 }
 

@@ -47,6 +47,7 @@ struct CellularShadeServices {
   std::function<int(std::int32_t layerID)> createKaldeModel;
 };
 
-// Registers the services (empty members keep their defaults); returns the previous ones.
+// Registers the services (empty members keep the ones registered before, at first the
+// defaults); returns the previous ones.
 CellularShadeServices SetCellularShadeServices(CellularShadeServices services);
 const CellularShadeServices& GetCellularShadeServices();

@@ -235,17 +235,22 @@ SolveResult SolveConduction(const ConductionModel& model)
     struct Cavity {
         int polygon;
         double x0, x1, y0, y1;
+        double area; // mm2
     };
     std::vector<Cavity> cavities;
     std::vector<double> cavityK(model.polygons.size(), 0.0);
     for (std::size_t p = 0; p < model.polygons.size(); ++p) {
         if (!model.materials[model.polygons[p].material].cavity)
             continue;
-        Cavity cav{static_cast<int>(p), 1e300, -1e300, 1e300, -1e300};
-        for (const Point& q : model.polygons[p].points) {
+        Cavity cav{static_cast<int>(p), 1e300, -1e300, 1e300, -1e300, 0.0};
+        const std::vector<Point>& pts = model.polygons[p].points;
+        for (std::size_t i = 0, j = pts.size() - 1; i < pts.size(); j = i++) {
+            const Point& q = pts[i];
             cav.x0 = std::min(cav.x0, q.x); cav.x1 = std::max(cav.x1, q.x);
             cav.y0 = std::min(cav.y0, q.y); cav.y1 = std::max(cav.y1, q.y);
+            cav.area += pts[j].x * q.y - q.x * pts[j].y;
         }
+        cav.area = std::fabs(cav.area) / 2.0;
         cavities.push_back(cav);
         cavityK[p] = 0.03; // a first guess, replaced after the first solve
     }
@@ -435,8 +440,12 @@ SolveResult SolveConduction(const ConductionModel& model)
             }
             const double eHot = eWeight[0] > 0 ? eSum[0] / eWeight[0] : 0.9;
             const double eCold = eWeight[1] > 0 ? eSum[1] / eWeight[1] : 0.9;
-            const double flow = (horizontal ? out.width : out.height) / 1000.0;
-            const double across = (horizontal ? out.height : out.width) / 1000.0;
+            // The equivalent rectangular cavity: the cavity's area with the aspect ratio of its
+            // bounding box.
+            const double box = out.width * out.height;
+            const double scale = box > 0.0 && cav.area > 0.0 ? std::sqrt(cav.area / box) : 1.0;
+            const double flow = (horizontal ? out.width : out.height) * scale / 1000.0;
+            const double across = (horizontal ? out.height : out.width) * scale / 1000.0;
             const CavityConductance g = FrameCavityConductance(flow, across, out.hotTemperature + kKelvin,
                                                                out.coldTemperature + kKelvin, eHot, eCold,
                                                                out.direction);

@@ -7,7 +7,9 @@
 // its true length); all other exterior faces are adiabatic.
 //
 // Cavities are solids of an equivalent conductivity (h_conv + h_rad) L along the heat flow
-// (frame-cavity model of ISO 15099, 6.7): the heat-flow direction from the larger of the
+// (frame-cavity model of ISO 15099, 6.7), L and the height across the flow those of the
+// equivalent rectangular cavity (the cavity's area with the aspect ratio of its bounding box):
+// the heat-flow direction from the larger of the
 // temperature differences across the cavity's bounding box, Nusselt numbers for horizontal
 // flow (tall cavities: the vertical-gap correlation; shallow ones: the shallow-cavity
 // relation; between: interpolated), upward flow (heated from below) and downward flow (Nu = 1),

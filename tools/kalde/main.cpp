@@ -1,6 +1,7 @@
 // kalde: steady two-dimensional heat conduction on the polygons of a KALDE XML model.
 //
 //   kalde -log <log file> -kldx <model file> [-calc] [-saveXML] [-rm] [-exit] [-pwfile <file>]
+//   kalde -version
 //
 // The password is read from the environment variable KALDE_PASSWORD or from the first line of
 // the file given with -pwfile; it is refused on the command line (where every user of the
@@ -27,6 +28,7 @@
 
 namespace {
 
+constexpr const char* kVersion = "7.5.3.0";
 constexpr std::uintmax_t kMaxModelBytes = 64u * 1024u * 1024u;
 
 std::string Fixed(double value)
@@ -158,6 +160,9 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "kalde: the password is not taken on the command line; set "
                                  "KALDE_PASSWORD or give -pwfile\n");
             return 1;
+        } else if (a == "-version") {
+            std::printf("KALDE version %s\n", kVersion);
+            return 0;
         } else if (a == "-calc") {
             calc = true;
         } else if (a == "-saveXML") {

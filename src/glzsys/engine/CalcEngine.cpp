@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -11,8 +12,10 @@
 #include "base/RunningProgram.h"
 #include "platform/kelvor/KelvorResult.h"
 #include "glzsys/bsdf/ShadeDeviceTable.h"
+#include "glzsys/engine/CellularShadeIteration.h"
 #include "glzsys/engine/EngineDebugFiles.h"
 #include "glzsys/engine/WindowCombination.h"
+#include "glzsys/optics/EngineServices.h"
 #include "glzsys/optics/HemisphericalIntegral.h"
 
 namespace {
@@ -487,6 +490,85 @@ bool HandleResultCode(const SolveCase& sc) {
   }
 }
 
+// The KALDE iteration of a glazing system with a cellular shade (maximum above 1).
+struct CellularSetup {
+  int maxIterations = 1;
+  int layerIndex = -1;
+  std::int32_t shadeID = -1;
+  float tolerance = 0.01f;
+  bool Active(std::size_t layers) const {
+    return maxIterations > 1 && layerIndex >= 0 && static_cast<std::size_t>(layerIndex) < layers;
+  }
+};
+
+CellularSetup ReadCellularSetup(const F4GlzSysRecord& r) {
+  const CellularShadeIteration& iteration = GetCellularShadeIteration();
+  CellularSetup setup;
+  setup.tolerance = iteration.convergenceTolerance();
+  setup.maxIterations = iteration.numberOfIterations(r.ID, &setup.layerIndex, &setup.shadeID);
+  return setup;
+}
+
+enum class CellularStep { kDone, kRepeat, kFailed };
+
+// One KALDE step after a U-factor solve: the shade's new conductivity into *conductivity when
+// the solve must repeat. A model that cannot be updated, a KALDE run that fails and results
+// that cannot be read fail the calculation: the solve's results would rest on a conductivity
+// that KALDE did not confirm.
+CellularStep CellularShadeStep(const CellularSetup& cell, F4GlzSysRecord& r, int w, float solar, int& iteration,
+                               float* conductivity) {
+  const CellularShadeIteration& services = GetCellularShadeIteration();
+  const KelvorArgs& a = TheEngineState().Solver;
+  std::FILE* const trace = EngineTraceFile();
+  if (services.updateModel(r.ID, w) != 0) {
+    EngineShowMessage("Failed to update KLDX file");
+    return CellularStep::kFailed;
+  }
+  if (services.runKalde(w, iteration) != 0) {
+    EngineShowMessage("Failed to call KALDE");
+    return CellularStep::kFailed;
+  }
+  float rSystem = 0.0f, rOut = 0.0f, rIn = 0.0f;
+  int direction = -1;
+  if (services.readResults(&rSystem, &rOut, &rIn, &direction) != 0) {
+    EngineShowMessage("Failed to get Kalde Results");
+    return CellularStep::kFailed;
+  }
+  if (trace) {
+    std::fprintf(trace, "\n\nReturning from KALDE\nRValue_System: %f\nRValue_ShadeOut: %f\nRValue_ShadeIn: %f"
+                        "\nheatFlowDirection: %f",
+                 rSystem, rOut, rIn, static_cast<double>(direction));
+    std::fflush(trace);
+  }
+  const float rShade = rSystem - rOut - rIn;
+  if (!(rShade > 0.0f)) {
+    if (trace) {
+      std::fprintf(trace, "\n\nError: The conductance for this cellular shade is zero or negative %f %f %f", rSystem,
+                   rOut, rIn);
+      std::fflush(trace);
+    }
+    EngineShowMessage(
+        "Error: The conductance for this cellular shade is zero or negative. Please contact VARN for support");
+    return CellularStep::kDone;
+  }
+  const auto i = static_cast<std::size_t>(cell.layerIndex);
+  const float k = a.scon[i];
+  const float kNew = a.glassThickness[i] / rShade;
+  if (std::fabs(kNew - k) < cell.tolerance) {
+    if (iteration >= 1 && std::fabs(solar) < 1e-4f) {
+      services.storeConductivity(cell.shadeID, k);
+      r.Layer[i].Conductivity = k;
+      r.LayerConductivity[i] = k;
+    }
+    return CellularStep::kDone;
+  }
+  *conductivity = kNew;
+  ++iteration;
+  if (iteration < cell.maxIterations) return CellularStep::kRepeat;
+  EngineShowMessage("Error: non-convergence within maximum iteration");
+  return CellularStep::kDone;
+}
+
 constexpr std::array<float, 4> kExportTout = {-17.78f, 15.56f, 26.67f, 37.78f};
 constexpr std::array<float, 4> kExportTin = {21.11f, 21.11f, 23.89f, 23.89f};
 constexpr std::array<float, 2> kExportSolar = {0.0f, 783.0f};
@@ -540,6 +622,11 @@ bool ThermalPass(bool angular) {
       }
       if (w == 0) lastAngle[zi] = 0;
     }
+    // The KALDE iteration runs in the U-factor case only.
+    std::vector<CellularSetup> cellular(static_cast<std::size_t>(systems));
+    if (w == 0 && !exportCase)
+      for (int z = 0; z < systems; ++z)
+        cellular[static_cast<std::size_t>(z)] = ReadCellularSetup(WindowMode() ? TableEntry(z) : model.Current);
     const int firstAngle = *std::max_element(lastAngle.begin(), lastAngle.end());
     for (std::size_t s = 0; s < solars.size(); ++s) {
       const float solar = solars[s];
@@ -569,15 +656,31 @@ bool ThermalPass(bool angular) {
               sc.bsdf = bsdfMode[static_cast<std::size_t>(z)];
               sc.windDirection = block.WindDirection;
               sc.slot = std::clamp(z, 0, kF4GlzSysSlots - 1);
-              PrepareSolve(z, sc);
-              state.Solver.debugFileName = WideOf(savedName + (w == 0 ? "U" : "SHGC"));
-              model.RunName = savedName + (w == 0 ? "U" : "SHGC");
-              std::FILE* const trace = EngineTraceFile();
-              TraceSolveInputs(trace, state.Solver, r, model.Window.ID);
-              KelvorCallArgs(state.Solver);
-              ++state.SolveCount;
-              TraceSolveResults(trace, state.Solver, r, w, 1);
-              if (!HandleResultCode(sc)) {
+              const CellularSetup& cell = cellular[static_cast<std::size_t>(z)];
+              const bool iterate = cell.Active(Layers(r));
+              float conductivity = -1.0f;  // the shade's conductivity of the next solve, once KALDE gave one
+              int iteration = 0;
+              bool solved = true;
+              for (;;) {
+                PrepareSolve(z, sc);
+                if (conductivity >= 0.0f) state.Solver.scon[static_cast<std::size_t>(cell.layerIndex)] = conductivity;
+                state.Solver.debugFileName = WideOf(savedName + (w == 0 ? "U" : "SHGC"));
+                model.RunName = savedName + (w == 0 ? "U" : "SHGC");
+                std::FILE* const trace = EngineTraceFile();
+                TraceSolveInputs(trace, state.Solver, r, model.Window.ID);
+                KelvorCallArgs(state.Solver);
+                ++state.SolveCount;
+                TraceSolveResults(trace, state.Solver, r, w, iteration + 1);
+                if (!HandleResultCode(sc)) {
+                  solved = false;
+                  break;
+                }
+                if (!iterate) break;
+                const CellularStep step = CellularShadeStep(cell, r, w, solar, iteration, &conductivity);
+                if (step == CellularStep::kFailed) solved = false;
+                if (step != CellularStep::kRepeat) break;
+              }
+              if (!solved) {
                 ok = false;
                 break;
               }

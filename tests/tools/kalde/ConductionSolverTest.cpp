@@ -132,6 +132,37 @@ TEST(ConductionSolver, ClosedCavityBetweenPlatesGivesTheIsoCavityConductance)
     }
 }
 
+// A cavity that is not a rectangle is taken as its equivalent rectangular cavity: the same
+// area with the aspect ratio of its bounding box. A diamond fills half its box, so its
+// equivalent rectangle has sides of the box's over the square root of two.
+TEST(ConductionSolver, ACavityOfAnotherShapeTakesItsEquivalentRectangle)
+{
+    TestModel m;
+    m.meshLevel = 7;
+    m.Material("Plate", 0.16);
+    m.Material("Air", 0.025, true);
+    const double s = 40.0;
+    TestPolygon lowLeft{"Plate", {{0, 0}, {s / 2, 0}, {0, s / 2}}, {{{0, s / 2}, {0, 0}, "ShadeOutE", ""}}};
+    TestPolygon highLeft{"Plate", {{0, s / 2}, {s / 2, s}, {0, s}}, {{{0, s}, {0, s / 2}, "ShadeOutE", ""}}};
+    TestPolygon lowRight{"Plate", {{s / 2, 0}, {s, 0}, {s, s / 2}}, {{{s, 0}, {s, s / 2}, "ShadeInE", "Frame"}}};
+    TestPolygon highRight{"Plate", {{s, s / 2}, {s, s}, {s / 2, s}}, {{{s, s / 2}, {s, s}, "ShadeInE", "Frame"}}};
+    TestPolygon diamond{"Air", {{s / 2, 0}, {s, s / 2}, {s / 2, s}, {0, s / 2}}, {}};
+    for (int k = 0; k < 4; ++k)
+        diamond.segments.push_back({diamond.points[k], diamond.points[(k + 1) % 4], "Frame Cavity Surface", "", 0.9});
+    m.polygons = {lowLeft, highLeft, lowRight, highRight, diamond};
+    const SolveResult r = Solve(m);
+    ASSERT_EQ(r.cavities.size(), 1u);
+    const CavityResult& c = r.cavities[0];
+    EXPECT_EQ(c.direction, "Left");
+    EXPECT_NEAR(c.width, s, 1e-9);
+    const double side = s / std::sqrt(2.0) / 1000.0;
+    const CavityConductance expected = FrameCavityConductance(side, side, c.hotTemperature + 273.15,
+                                                              c.coldTemperature + 273.15, 0.9, 0.9, "Left");
+    EXPECT_NEAR(c.hConvection, expected.hConvection, 1e-9);
+    EXPECT_NEAR(c.hRadiation, expected.hRadiation, 1e-9);
+    EXPECT_NEAR(c.conductivity, (expected.hConvection + expected.hRadiation) * side, 1e-9);
+}
+
 TEST(ConductionSolver, CavityHeatFlowDirectionFollowsTheWarmSide)
 {
     // A cavity between a bottom and a top plate: heat flowing up convects, flowing down not.

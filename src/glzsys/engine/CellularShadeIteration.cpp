@@ -1,0 +1,41 @@
+#include "glzsys/engine/CellularShadeIteration.h"
+
+#include <utility>
+
+namespace {
+
+CellularShadeIteration Defaults() {
+  CellularShadeIteration s;
+  s.convergenceTolerance = [] { return 0.01f; };
+  s.numberOfIterations = [](std::int32_t, int* layerIndex, std::int32_t* shadeID) {
+    if (layerIndex) *layerIndex = -1;
+    if (shadeID) *shadeID = -1;
+    return 1;
+  };
+  s.updateModel = [](std::int32_t, int) { return -1; };
+  s.runKalde = [](int, int) { return -1; };
+  s.readResults = [](float*, float*, float*, int*) { return -1; };
+  s.storeConductivity = [](std::int32_t, float) {};
+  return s;
+}
+
+CellularShadeIteration& Current() {
+  static CellularShadeIteration iteration = Defaults();
+  return iteration;
+}
+
+}  // namespace
+
+CellularShadeIteration SetCellularShadeIteration(CellularShadeIteration iteration) {
+  CellularShadeIteration previous = Current();
+  CellularShadeIteration& now = Current();
+  if (iteration.convergenceTolerance) now.convergenceTolerance = std::move(iteration.convergenceTolerance);
+  if (iteration.numberOfIterations) now.numberOfIterations = std::move(iteration.numberOfIterations);
+  if (iteration.updateModel) now.updateModel = std::move(iteration.updateModel);
+  if (iteration.runKalde) now.runKalde = std::move(iteration.runKalde);
+  if (iteration.readResults) now.readResults = std::move(iteration.readResults);
+  if (iteration.storeConductivity) now.storeConductivity = std::move(iteration.storeConductivity);
+  return previous;
+}
+
+const CellularShadeIteration& GetCellularShadeIteration() { return Current(); }
