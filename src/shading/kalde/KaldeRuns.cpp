@@ -135,7 +135,7 @@ std::optional<int> WaitWithTimeout(ChildProcess& child, int seconds) {
     const int code = child.Poll();
     if (code != ChildProcess::kStillActive) return code;
     if (std::chrono::steady_clock::now() >= deadline) {
-      child.Terminate();
+      child.TerminateGroup(2.0);
       return std::nullopt;
     }
     PumpMessages();
@@ -289,7 +289,11 @@ int callKALDE(int calcCase, int iteration) {
 
   ChildProcess child;
   std::string error;
-  if (!child.Start(program, KaldeArguments(passwordFile.Path(), logPath, templatePath), folder, "", false, &error)) {
+  // In a process group of its own, so a time-out ends whatever KALDE started too.
+  ChildProcessOptions options;
+  options.ownProcessGroup = true;
+  if (!child.Start(program, KaldeArguments(passwordFile.Path(), logPath, templatePath), folder, "", false, &error,
+                   options)) {
     char text[1200];
     std::snprintf(text, sizeof text, "Error: CreateProcess failed - %s", error.c_str());
     LogAndCollectMessage(text);
@@ -699,6 +703,16 @@ int createKLDXfile(std::int32_t shadeID) {
 
 // ---- Registration -----------------------------------------------------------------------------
 
+int ReadCellularShadeModel(const std::string& path, CellularShadeModel& model) {
+  ShadeBoundaryModel read;
+  const int rc = readKLDXfile(path, read);
+  if (rc != 0) return rc;
+  std::copy(std::begin(read.extent), std::end(read.extent), model.bounds.begin());
+  model.segments.clear();
+  for (const ShadeBoundarySegment& s : read.segments) model.segments.push_back({s.x[0], s.y[0], s.x[1], s.y[1]});
+  return 0;
+}
+
 void RegisterCellularKaldeServices() {
   CellularShadeServices services;
   services.isCellularShade = [](const ShadingLayerInfo& layer) {
@@ -710,13 +724,7 @@ void RegisterCellularKaldeServices() {
     return device == kBsdfDeviceCellularShade || device == kBsdfDevicePleatedShade;
   };
   services.readKaldeModel = [](const std::string& path, CellularShadeModel& model) {
-    ShadeBoundaryModel read;
-    const int rc = readKLDXfile(path, read);
-    if (rc != 0) return rc;
-    std::copy(std::begin(read.extent), std::end(read.extent), model.bounds.begin());
-    model.segments.clear();
-    for (const ShadeBoundarySegment& s : read.segments) model.segments.push_back({s.x[0], s.y[0], s.x[1], s.y[1]});
-    return 0;
+    return ReadCellularShadeModel(path, model);
   };
   services.createKaldeModel = [](std::int32_t layerID) { return createKLDXfile(layerID); };
   SetCellularShadeServices(std::move(services));

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "glzsys/CellularShadeServices.h"
+
 namespace fenrik::shading {
 
 // Files of the runs.
@@ -87,6 +89,10 @@ bool CheckKaldeVersion(const std::string& program);
 // Writes the template of a cellular shading layer and runs KALDE on it once: 0 on success (also
 // for a pleated shade, which needs no run), -1 on failure after a message.
 int createKLDXfile(std::int32_t shadeID);
+
+// Reads a KALDE model file into the cross-section the BSDF generator traces: 0, or the
+// reader's code after its message.
+int ReadCellularShadeModel(const std::string& path, CellularShadeModel& model);
 
 // Registers the cellular-shade checks and the engine's KALDE iteration.
 void RegisterCellularKaldeServices();

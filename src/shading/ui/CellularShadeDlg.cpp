@@ -22,11 +22,11 @@
 #include "base/Units.h"
 #include "base/ui/UiUtilities.h"
 #include "glzsys/CellularShadeServices.h"
-#include "kalde/ShadeBoundaryModel.h"
 #include "mainframe/LibraryTableInfo.h"
 #include "mainframe/ui/MyCug.h"
 #include "shading/ShadingLayerRS.h"
 #include "shading/ShadingLayerXml.h"
+#include "shading/kalde/KaldeRuns.h"
 #include "shading/ui/ShadingPageTexts.h"
 
 using fenrik::shading::CellularShadeDescription;
@@ -440,12 +440,7 @@ void CCellularShadeDlg::OnCalculate() {
   // the generator itself.
   CellularShadeModel model;
   if (m_nLayerType == SHADETYPE_KALDE_FILE) {
-    ShadeBoundaryModel kalde;
-    if (readKLDXfile(input, kalde) != 0) return;
-    std::copy(std::begin(kalde.extent), std::end(kalde.extent), model.bounds.begin());
-    model.segments.reserve(kalde.segments.size());
-    for (const ShadeBoundarySegment& segment : kalde.segments)
-      model.segments.push_back({segment.x[0], segment.y[0], segment.x[1], segment.y[1]});
+    if (fenrik::shading::ReadCellularShadeModel(input, model) != 0) return;
   }
   request.model = &model;
   request.permeabilityFactor = m_description.Materials.empty() ? 0.0f : m_description.Materials.front()->Permeability;

@@ -174,7 +174,7 @@ TEST_F(CellularShadeSystemTest, TheBatchCalculationGeneratesWithoutADisplay) {
   fs::create_directories(config);
   std::ofstream(fs::path(config) / "f7.ini")
       << "[FENRIK7]\r\nCreateLogFile=1\r\nHoneycombLvxScatRayCount=40\r\nHoneycombLvxScatParams=+f +b -seed 5\r\n"
-         "NumberOfStackedHoneycombCells=3\r\n";
+         "NumberOfStackedHoneycombCells=3\r\nKaldePassword=fixture-only\r\n";
   lib.Run("DELETE FROM GlzSys WHERE ID <> " + std::to_string(kCellular));
   const fs::path log = lib.dir.path / "run.log";
   const auto run = testing_support::SpawnProgram(
