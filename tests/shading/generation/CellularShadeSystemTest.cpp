@@ -175,7 +175,7 @@ TEST_F(CellularShadeSystemTest, TheBatchCalculationGeneratesWithoutADisplay) {
   std::ofstream(fs::path(config) / "f7.ini")
       << "[FENRIK7]\r\nCreateLogFile=1\r\nHoneycombLvxScatRayCount=40\r\nHoneycombLvxScatParams=+f +b -seed 5\r\n"
          "NumberOfStackedHoneycombCells=3\r\nKaldePassword=fixture-only\r\n";
-  lib.Run("DELETE FROM GlzSys WHERE ID <> " + std::to_string(kCellular));
+  lib.Run("DELETE FROM GlzSys WHERE ID NOT IN (" + std::to_string(kBare) + ", " + std::to_string(kCellular) + ")");
   const fs::path log = lib.dir.path / "run.log";
   const auto run = testing_support::SpawnProgram(
       F7_PROGRAM, {"-log", log.string(), "-db", (lib.dir.path / "lib.db").string(), "-calcGlz", "-exit"},
@@ -183,9 +183,25 @@ TEST_F(CellularShadeSystemTest, TheBatchCalculationGeneratesWithoutADisplay) {
   ASSERT_EQ(run.exitCode, 0) << Read(log) << run.errors;
   EXPECT_TRUE(fs::exists(lib.dir.path / "cell_LvxScat.xml")) << Read(log);
   EXPECT_TRUE(fs::exists(lib.dir.path / "LvxScat" / "TIR.xml"));
-  const double shgc = Shgc(kCellular);
-  EXPECT_GT(shgc, 0.2);
-  EXPECT_LT(shgc, 0.76);
+  // The program ran both sides for real: the generator for the optics and KALDE on the cell for
+  // the shade's conductivity. The system lies between the bare double and an opaque shade that
+  // reflects what the cell reflects, and the shade's cavities insulate.
+  BsdfLayerData data;
+  ASSERT_EQ(LoadBsdfLayerFile((lib.dir.path / "cell_LvxScat.xml").string(), 0.0, data), 0);
+  ASSERT_EQ(data.sets.size(), 4u);
+  const double rf = DiffuseMean(data.sets[3].Rf, data.basis);
+  lib.db.BeginTrans();
+  testing_support::AddShadeMaterial(lib, kOpaque, "Opaque sheet", 0.5f, 0.0f, static_cast<float>(rf), 0.9f);
+  testing_support::AddShadingLayer(lib, kOpaqueLayer, "Opaque shade", SHADETYPE_DIFFUSING, kOpaque);
+  AddDouble(kOpaqueShaded, kOpaqueLayer);
+  lib.db.CommitTrans();
+  ASSERT_EQ(Calculate(kOpaqueShaded), 0) << Messages();
+  const double bare = Shgc(kBare), opaque = Shgc(kOpaqueShaded), cellular = Shgc(kCellular);
+  EXPECT_GT(cellular, opaque) << "bare " << bare << " opaque " << opaque;
+  EXPECT_LT(cellular, bare) << "bare " << bare << " opaque " << opaque;
+  EXPECT_LT(U(kCellular), U(kBare));
+  EXPECT_GT(U(kCellular), 0.5);
+  EXPECT_NE(Read(log).find("KALDE"), std::string::npos) << Read(log);
 }
 
 }  // namespace
