@@ -1,6 +1,6 @@
 #include "glzsys/CellularShadeServices.h"
 
-#include <utility>
+#include "base/RegisteredMembers.h"
 
 namespace {
 
@@ -27,13 +27,10 @@ CellularShadeServices& Current() {
 CellularShadeServices SetCellularShadeServices(CellularShadeServices services) {
   // Each subsystem registers its own members: an empty one keeps what is registered now.
   CellularShadeServices previous = Current();
-  CellularShadeServices& now = Current();
-  if (services.isCellularShade) now.isCellularShade = std::move(services.isCellularShade);
-  if (services.hasGeneratedBsdf) now.hasGeneratedBsdf = std::move(services.hasGeneratedBsdf);
-  if (services.readBsdfBasis) now.readBsdfBasis = std::move(services.readBsdfBasis);
-  if (services.readKaldeModel) now.readKaldeModel = std::move(services.readKaldeModel);
-  if (services.generateBsdf) now.generateBsdf = std::move(services.generateBsdf);
-  if (services.createKaldeModel) now.createKaldeModel = std::move(services.createKaldeModel);
+  fenrik::MergeRegisteredMembers(Current(), services, &CellularShadeServices::isCellularShade,
+                                 &CellularShadeServices::hasGeneratedBsdf, &CellularShadeServices::readBsdfBasis,
+                                 &CellularShadeServices::readKaldeModel, &CellularShadeServices::generateBsdf,
+                                 &CellularShadeServices::createKaldeModel);
   return previous;
 }
 

@@ -1,6 +1,6 @@
 #include "glzsys/engine/CellularShadeIteration.h"
 
-#include <utility>
+#include "base/RegisteredMembers.h"
 
 namespace {
 
@@ -28,13 +28,10 @@ CellularShadeIteration& Current() {
 
 CellularShadeIteration SetCellularShadeIteration(CellularShadeIteration iteration) {
   CellularShadeIteration previous = Current();
-  CellularShadeIteration& now = Current();
-  if (iteration.convergenceTolerance) now.convergenceTolerance = std::move(iteration.convergenceTolerance);
-  if (iteration.numberOfIterations) now.numberOfIterations = std::move(iteration.numberOfIterations);
-  if (iteration.updateModel) now.updateModel = std::move(iteration.updateModel);
-  if (iteration.runKalde) now.runKalde = std::move(iteration.runKalde);
-  if (iteration.readResults) now.readResults = std::move(iteration.readResults);
-  if (iteration.storeConductivity) now.storeConductivity = std::move(iteration.storeConductivity);
+  fenrik::MergeRegisteredMembers(Current(), iteration, &CellularShadeIteration::convergenceTolerance,
+                                 &CellularShadeIteration::numberOfIterations, &CellularShadeIteration::updateModel,
+                                 &CellularShadeIteration::runKalde, &CellularShadeIteration::readResults,
+                                 &CellularShadeIteration::storeConductivity);
   return previous;
 }
 
