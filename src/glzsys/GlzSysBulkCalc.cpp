@@ -156,7 +156,11 @@ int Write(fenrik::dao::DaoDatabase& db, Job& job, const GlzSysBulkOptions& optio
       return job.result;
     case Job::Kind::Whole: {
       const CalcStateBinding state(job.state.get());
-      return job.row->Calc(options.interactive, options.angular, nullptr);
+      if (!options.wholeInTransaction) return job.row->Calc(options.interactive, options.angular, nullptr);
+      CGlzSysRowTransaction transaction(&db);
+      const int result = job.row->Calc(options.interactive, options.angular, nullptr);
+      if (result >= 0) transaction.Commit();
+      return result;
     }
     case Job::Kind::InTurn:
     case Job::Kind::Worker:

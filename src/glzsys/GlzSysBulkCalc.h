@@ -22,6 +22,9 @@ struct GlzSysBulkOptions {
   bool angular = false;
   // The threads that run the engine; 1 calculates the systems one after the other.
   int threads = 1;
+  // A system calculated whole (chromogenic states, shading layers) in a row transaction of its
+  // own, rolled back when it fails; otherwise its writes stand as Calc leaves them.
+  bool wholeInTransaction = false;
 };
 
 // beforeSystem(id) runs on the calling thread before a system's records are read; false stops

@@ -19,8 +19,16 @@
 
 #include "../glzsys/GlzSysCalcFixture.h"
 #include "../support/ShadingLibraryRows.h"
+#include "base/MessageRoutines.h"
+#include "base/RunningProgram.h"
 #include "database/F5Database.h"
+#include "glzsys/bsdf/BsdfPathOptics.h"
+#include "glzsys/optics/OpticsCache.h"
+#include "mainframe/BulkCalc.h"
+#include "mainframe/LibraryTableInfo.h"
+#include "shading/ShadingLayerCalc.h"
 #include "shading/ShadingLayerRS.h"
+#include "window/WindowServices.h"
 
 using namespace glzsystest;
 namespace fs = std::filesystem;
@@ -279,6 +287,48 @@ TEST_F(BulkCalcThreadsTest, AngularRowsAndOneThreadAsBefore) {
   EXPECT_EQ(eight.log, one.log);
   EXPECT_EQ(Rows(eight.db), Rows(one.db));
   EXPECT_GT(std::stoll(Value(one.db, "SELECT COUNT(*) FROM GlzsysAngularData")), 20);
+}
+
+TEST_F(BulkCalcThreadsTest, TheListsBulkCalculationOnEightThreadsStoresWhatOneThreadStores) {
+  // The list's Calc of all records, in this process: one thread calculates record by record,
+  // each in its own transaction; eight threads take the bulk calculation. The same rows, the
+  // same counts, the same failures marked.
+  fenrik::shading::RegisterShadingLayerSource();
+  RegisterBsdfPathOpticalCalcs();
+  RegisterListCalcServices();
+  const fs::path copy = lib.dir.path / "copy.db";
+  fs::copy_file(lib.dir.path / "lib.db", copy, fs::copy_options::overwrite_existing);
+  std::vector<std::int32_t> ids;
+  for (int id = 200; id <= last_; ++id) ids.push_back(id);
+  const auto calcAll = [&](int threads) {
+    thePreferences.CalcThreads = threads;
+    BeginCollectingMessages();
+    const librecords::BulkCalcResult result = librecords::BulkCalc(GetMainDatabase(), kLibGlzSys, ids, {});
+    const std::string messages = GetCollectedMessages();
+    ShowCollectedMessages();
+    return std::make_pair(result, messages);
+  };
+  const auto one = calcAll(1);
+  CF5Database second;
+  second.fenrik::dao::DaoDatabase::Open(copy.string());
+  CF5Database& first = GetMainDatabase();
+  const std::string firstPath = RunningProgram().m_strMainDatabasePath;
+  SetMainDatabase(&second);
+  RunningProgram().m_strMainDatabasePath = copy.string();
+  ClearOpticsCache();
+  const auto eight = calcAll(8);
+  SetMainDatabase(&first);
+  RunningProgram().m_strMainDatabasePath = firstPath;
+  second.Close();
+  SetShadingLayerLookup(nullptr);
+  SetShadingLayerPreparer(nullptr);
+  SetBsdfPathOpticalCalcs(nullptr);
+
+  EXPECT_EQ(eight.first.calculated, one.first.calculated);
+  EXPECT_EQ(eight.first.failed, one.first.failed);
+  EXPECT_EQ(one.first.failed, 3);
+  EXPECT_EQ(eight.second, one.second);
+  EXPECT_EQ(Rows(copy), Rows(lib.dir.path / "lib.db"));
 }
 
 }  // namespace
