@@ -342,6 +342,7 @@ struct GlassSpectraScope::Entry {
     std::int32_t index = 0;
     double wavelength = 0, t = 0, rf = 0, rb = 0;
   };
+  const void* database = nullptr;
   std::int32_t glassID = 0;
   bool flipped = false;
   bool headFound = false;
@@ -381,8 +382,10 @@ bool CGlassRS::LoadSpectralData(int layerIndex, bool flipped, SpectralArrays* bl
   const GlassSpectraScope::Entry* data = nullptr;
   if (activeSpectraScope)
     for (const auto& e : activeSpectraScope->entries_)
-      if (e->glassID == m_ID && e->flipped == flipped && (e->checked || !refusal)) data = e.get();
+      if (e->database == m_pDatabase && e->glassID == m_ID && e->flipped == flipped && (e->checked || !refusal))
+        data = e.get();
   if (!data) {
+    read.database = m_pDatabase;
     read.glassID = m_ID;
     read.flipped = flipped;
     read.checked = refusal || activeSpectraScope;

@@ -39,6 +39,7 @@ constexpr int kSlat = 60, kFabric = 61, kBlind = 70, kWoven = 71;
 constexpr int kThermo = 80;    // the thermochromic glass; its states are 81..85
 constexpr int kNullTir = 36;   // a glass whose Tir holds no value
 constexpr int kTinted = 37;    // flat spectra, darker than the clear one
+constexpr int kBadSpectrum = 38;  // one spectral row holds a text
 constexpr int kGone = 999;     // a glass that does not exist
 
 // Runs the program file in folder with its own settings folders; its exit code.
@@ -92,6 +93,8 @@ class BulkCalcThreadsTest : public GlzSysCalcFixture {
     }
     AddFlatGlass(kNullTir, "Damaged", 3.0f, 0.80f, 0.08f, 0.84f, 45);
     AddFlatGlass(kTinted, "Tinted", 6.0f, 0.45f, 0.06f, 0.84f, 45);
+    AddFlatGlass(kBadSpectrum, "Bad spectrum", 3.0f, 0.80f, 0.08f, 0.84f, 45);
+    lib.Run("UPDATE SpectralData SET Rf = 'x' WHERE GlazingID = 138 AND WavelengthIndex = 20");
     lib.Run("UPDATE Glass SET Tir = NULL WHERE ID = 36");
 
     // Plain systems before, between and after the others, so that the failing ones sit in
@@ -111,6 +114,10 @@ class BulkCalcThreadsTest : public GlzSysCalcFixture {
     plainRun(3);
     missing_ = AddDouble(id++, "Missing glass", kGone, 0);
     plainRun(3);
+    // Two systems share the glass with the damaged spectrum: each is refused on its own.
+    badSpectrum_.push_back(AddDouble(id++, "Bad spectrum outdoors", kBadSpectrum, 0));
+    plainRun(1);
+    badSpectrum_.push_back(AddDouble(id++, "Bad spectrum too", kBadSpectrum, 0));
     noConditions_ = AddDouble(id++, "Missing conditions", kFlatClear3, 0);
     lib.Run("UPDATE GlzSys SET EnvConditions = 77 WHERE ID = " + std::to_string(noConditions_));
     plainRun(2);
@@ -217,7 +224,7 @@ class BulkCalcThreadsTest : public GlzSysCalcFixture {
   }
 
   int damaged_ = 0, missing_ = 0, noConditions_ = 0, last_ = 0;
-  std::vector<int> shaded_, chromogenic_;
+  std::vector<int> shaded_, chromogenic_, badSpectrum_;
 };
 
 TEST_F(BulkCalcThreadsTest, EightThreadsStoreWhatOneThreadStores) {
@@ -243,7 +250,7 @@ TEST_F(BulkCalcThreadsTest, EightThreadsStoreWhatOneThreadStores) {
   for (const Run* r : {&one, &eight}) {
     SCOPED_TRACE(r == &one ? "one thread" : "eight threads");
     for (int id = 200; id <= last_; ++id) {
-      if (id == damaged_ || id == missing_ || id == noConditions_) {
+      if (id == damaged_ || id == missing_ || id == noConditions_ || id == badSpectrum_[0] || id == badSpectrum_[1]) {
         EXPECT_TRUE(u(*r, id).empty()) << id << " holds " << u(*r, id);
         EXPECT_NE(status(*r, id) & kStatusOutOfDate, 0) << id;
       }
@@ -256,6 +263,12 @@ TEST_F(BulkCalcThreadsTest, EightThreadsStoreWhatOneThreadStores) {
               std::string::npos)
         << r->log;
     EXPECT_NE(r->log.find(std::to_string(missing_)), std::string::npos) << r->log;
+    // The damaged spectrum refuses both systems that use it, each with its message.
+    std::size_t refusals = 0;
+    for (std::size_t at = r->log.find("spectral row 20"); at != std::string::npos;
+         at = r->log.find("spectral row 20", at + 1))
+      ++refusals;
+    EXPECT_EQ(refusals, 2u) << r->log;
     // The shaded systems and the chromogenic states have results of their own.
     for (const int id : chromogenic_)
       EXPECT_GE(std::stoll(Value(r->db, "SELECT COUNT(*) FROM GlzSys WHERE ChromicsIndex <> 0 AND UvalCenterWinter > 0 "
@@ -326,7 +339,7 @@ TEST_F(BulkCalcThreadsTest, TheListsBulkCalculationOnEightThreadsStoresWhatOneTh
 
   EXPECT_EQ(eight.first.calculated, one.first.calculated);
   EXPECT_EQ(eight.first.failed, one.first.failed);
-  EXPECT_EQ(one.first.failed, 3);
+  EXPECT_EQ(one.first.failed, 5);
   EXPECT_EQ(eight.second, one.second);
   EXPECT_EQ(Rows(copy), Rows(lib.dir.path / "lib.db"));
 }
