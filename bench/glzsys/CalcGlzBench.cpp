@@ -13,94 +13,14 @@
 #include "base/Preferences.h"
 #include "base/RunningProgram.h"
 #include "database/F5Database.h"
-#include "database/SchemaV59.h"
+#include "CalcBenchLibrary.h"
 #include "glzsys/GlzSysBatchCommit.h"
 #include "glzsys/GlzSysRS.h"
 #include "glzsys/optics/EngineOptics.h"
 
 namespace {
 
-constexpr int kSystems = 1000;
-constexpr int kGlasses = 20;
-constexpr int kWavelengths = 400;
-
-void Check(int rc, sqlite3* db) {
-  if (rc != SQLITE_OK && rc != SQLITE_DONE) {
-    std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
-    std::abort();
-  }
-}
-
-void Exec(sqlite3* db, const std::string& sql) { Check(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), db); }
-
-std::filesystem::path MakeLibrary() {
-  const auto dir = std::filesystem::temp_directory_path() / ("fenrik-calcbench-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  const auto file = dir / "library.db";
-  std::filesystem::remove(file);
-  fenrik::database::CreateBlankDatabase(file, false);
-  sqlite3* db = nullptr;
-  Check(sqlite3_open(file.c_str(), &db), db);
-  Exec(db, "BEGIN");
-  // NFRC-like conditions: winter -18 / 21 C with 5.5 m/s, summer 32 / 24 C with 783 W/m2.
-  Exec(db, "INSERT INTO EnvCond (ID, Name, Status, Timestamp) VALUES (1, 'NFRC', 0, 0)");
-  const char* conditions[] = {"1, 21, 0, 0, 1", "2, -18, 5.5, 0, 0", "3, 24, 0, 0, 1", "4, 32, 2.75, 783, 0"};
-  for (const char* c : conditions) {
-    std::string v(c);
-    const std::string t = v.substr(v.find(", ") + 2, v.find(", ", v.find(", ") + 2) - v.find(", ") - 2);
-    Exec(db, "INSERT INTO Conditions (ParentID, [Index], T, AirSpeed, RadiationFlux, ConvectionModel, AirDirection, "
-             "Trad, Erad, hc, hr, RadiationModel, Status, Timestamp) VALUES (1, " + v + ", 0, " + t +
-                 ", 1, 0, 0, 0, 0, 0)");
-  }
-  sqlite3_stmt* row = nullptr;
-  Check(sqlite3_prepare_v2(db,
-                           "INSERT INTO SpectralData (GlazingID, WavelengthIndex, AngleIndex, Wavelength, Angle, T, Rf, "
-                           "Rb, Tb) VALUES (?, ?, 1, ?, 0, ?, ?, ?, ?)",
-                           -1, &row, nullptr),
-        db);
-  for (int g = 1; g <= kGlasses; ++g) {
-    const std::string id = std::to_string(100 + g);
-    const bool lowE = g % 4 == 0;
-    Exec(db, "INSERT INTO Glass (ID, Status, Timestamp, Name, SpectralData, Thickness, Tsol, Rsol1, Rsol2, Tvis, "
-             "Rvis1, Rvis2, emis1, emis2, Tsol2, Tvis2, Conductivity, Specularity, MaterialID, Certification) VALUES (" +
-                 id + ", 0, 0, 'Glass " + id + "', 1, 6, 0.8, 0.07, 0.08, 0.85, 0.08, 0.08, 0.84, " +
-                 (lowE ? "0.04" : "0.84") + ", 0.8, 0.85, 1, 0, 1, ' ')");
-    Exec(db, "INSERT INTO GlazingProperties (GlazingID, FileName, NFRC_ID, Thickness, Conductivity, TIR, ef, eb, "
-             "KORV_Checksum, GlazingTypeID) VALUES (" + id + ", 'g" + id + ".dat', " + id + ", 6, 1, 0, 0.84, " +
-                 (lowE ? "0.04" : "0.84") + ", 0, 2)");
-    for (int k = 1; k <= kWavelengths; ++k) {
-      const double w = 0.3 + 2.2 * (k - 1) / (kWavelengths - 1);
-      const double t = 0.85 - 0.1 * (w - 0.3) / 2.2 - 0.002 * g;
-      sqlite3_bind_int(row, 1, 100 + g);
-      sqlite3_bind_int(row, 2, k);
-      sqlite3_bind_double(row, 3, w);
-      sqlite3_bind_double(row, 4, t);
-      sqlite3_bind_double(row, 5, 0.07);
-      sqlite3_bind_double(row, 6, 0.08);
-      sqlite3_bind_double(row, 7, t);
-      Check(sqlite3_step(row), db);
-      sqlite3_reset(row);
-    }
-  }
-  sqlite3_finalize(row);
-  for (int s = 1; s <= kSystems; ++s) {
-    const std::string id = std::to_string(s);
-    const int layers = s % 2 == 0 ? 2 : 3;
-    Exec(db, "INSERT INTO GlzSys (ID, ChromicsIndex, Name, NLayers, EnvConditions, Tilt, Height, Width, Status, "
-             "Timestamp, ModelOptions) VALUES (" + id + ", 0, 'System " + id + "', " + std::to_string(layers) +
-                 ", 1, 90, 1000, 1000, 0, 0, 0)");
-    for (int k = 0; k < layers; ++k)
-      Exec(db, "INSERT INTO GlassList (ParentID, [Index], ChromicsIndex, ID, Flip, ShadeFlag) VALUES (" + id + ", " +
-                   std::to_string(k + 1) + ", 0, " + std::to_string(101 + (s + k) % kGlasses) + ", 0, 0)");
-    // Air, then argon.
-    for (int k = 0; k + 1 < layers; ++k)
-      Exec(db, "INSERT INTO GapList (ParentID, [Index], ID, Thickness, Ventilated) VALUES (" + id + ", " +
-                   std::to_string(k + 1) + ", " + std::to_string(k + 1) + ", 12.7, 0)");
-  }
-  Exec(db, "COMMIT");
-  sqlite3_close(db);
-  return file;
-}
+using calcbench::MakeLibrary;
 
 void CalcGlazingSystems(benchmark::State& state) {
   const auto file = MakeLibrary();

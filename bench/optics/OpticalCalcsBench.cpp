@@ -47,7 +47,7 @@ struct TripleGlazing {
     model.System = &record;
     model.Layers = layers;
     model.Blocks = {block.get(), nullptr};
-    theF4Engine.LayerDataOffset = 0;
+    TheF4Engine().LayerDataOffset = 0;
     SaveNormalSpectra();
   }
 };

@@ -16,7 +16,9 @@
 #include "base/Utilities.h"
 #include "app/CommandLine.h"
 #include "app/XmlBatchInput.h"
+#include "base/ParallelFor.h"
 #include "glzsys/GlzSysBatchCommit.h"
+#include "glzsys/GlzSysBulkCalc.h"
 #include "glzsys/GlzSysRS.h"
 #include "reports/writers/ReportCommands.h"
 #include "reports/writers/XmlRecordExport.h"
@@ -140,6 +142,44 @@ void CF5App::RunCalculationLoop(bool windows, const CommandLineState& st) {
   }
   int calculated = 0;
   try {
+    const int threads = CalcThreadCount();
+    if (!windows && threads > 1) {
+      CGlzSysBatchCommit commits(m_F5Database);
+      // Several systems at once: their IDs first, then the systems in that order.
+      std::vector<std::int32_t> ids;
+      {
+        fenrik::dao::DaoRecordset list(&m_F5Database);
+        list.Open(fenrik::dao::dbOpenSnapshot, "SELECT ID FROM GlzSys WHERE ID >= " + std::to_string(st.idStart) +
+                                                   " AND ID <= " + std::to_string(st.idStop) +
+                                                   " AND ChromicsIndex = 0 ORDER BY ID");
+        for (; !list.IsEOF(); list.MoveNext()) ids.push_back(list.GetFieldValue(0).AsLong());
+      }
+      GlzSysBulkOptions options;
+      options.interactive = true;
+      options.angular = st.angular;
+      options.threads = threads;
+      calculated = CalcGlzSysBulk(
+          m_F5Database, ids, options,
+          [&](std::int32_t) {
+            PumpMessages();
+            if (st.delayMs != 0) BusyWait(static_cast<float>(st.delayMs) * 0.001f);
+            return true;
+          },
+          [&](std::int32_t id, int result, int messagesBefore, const CGlzSysRS* row) {
+            // A calculation that ran but left its rows marked failed is an error for the batch too.
+            if (result < 0 || (row && HasFailedRows(m_F5Database, id, row->GetChromogenicOption()))) {
+              RaiseExitCode(2);
+              if (GetCollectedMessagesLength() == messagesBefore)
+                LogAndCollectMessage("Glazing system " + std::to_string(id) + " could not be calculated.");
+            } else if (GetCollectedMessagesLength() > messagesBefore) {
+              RaiseExitCode(1);
+            }
+            commits.RowDone();
+          });
+      commits.Commit();
+      if (calculated == 0) RaiseExitCode(1);
+      return;
+    }
     rs->Open();
     CGlzSysBatchCommit commits(m_F5Database);
     const std::string criteria = "ID >= " + std::to_string(st.idStart) + " AND ChromicsIndex=0";

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <unordered_map>
 
 namespace {
 
@@ -136,10 +138,30 @@ std::string NumberText(double v) {
 
 }  // namespace
 
+namespace {
+
+// A limit's key: table and column in lower case, a tab between them.
+std::string LimitKey(std::string_view table, std::string_view column) {
+  std::string key;
+  key.reserve(table.size() + column.size() + 1);
+  for (char c : table) key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  key += '\t';
+  for (char c : column) key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return key;
+}
+
+}  // namespace
+
 const CalcInputLimit* FindCalcInputLimit(std::string_view table, std::string_view column) {
-  for (const CalcInputLimit& l : kLimits)
-    if (EqualNoCase(l.table, table) && EqualNoCase(l.column, column)) return &l;
-  return nullptr;
+  // Every value a calculation reads is checked: the table is looked up by key, not scanned. The
+  // first entry of a key wins, as in a scan.
+  static const std::unordered_map<std::string, const CalcInputLimit*> index = [] {
+    std::unordered_map<std::string, const CalcInputLimit*> map;
+    for (const CalcInputLimit& l : kLimits) map.emplace(LimitKey(l.table, l.column), &l);
+    return map;
+  }();
+  const auto it = index.find(LimitKey(table, column));
+  return it == index.end() ? nullptr : it->second;
 }
 
 std::string CalcInputRangeText(const CalcInputLimit& l, double shownMin, double shownMax) {
@@ -161,9 +183,13 @@ bool WithinCalcInputLimit(std::string_view table, std::string_view column, doubl
 std::string CheckCalcInputValue(const std::string& record, std::string_view table, std::string_view column,
                                 const fenrik::dao::DaoVariant& value) {
   using Kind = fenrik::dao::DaoVariant::Kind;
+  const Kind kind = value.GetKind();
+  if (kind != Kind::Null && kind != Kind::Text && kind != Kind::Binary &&
+      WithinCalcInputLimit(table, column, value.AsDouble()))
+    return {};
   const std::string where =
       record + ": the column " + std::string(column) + " of the table " + std::string(table) + " holds ";
-  switch (value.GetKind()) {
+  switch (kind) {
     case Kind::Null: return where + "no value (Null); a number is needed.";
     case Kind::Text: return where + "the text \"" + value.RawText() + "\"; a number is needed.";
     case Kind::Binary: return where + "binary data; a number is needed.";

@@ -1,6 +1,8 @@
 #include "platform/StaticInit.h"
 #include "base/LogFile.h"
 
+#include "base/DeferredMessages.h"
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -185,5 +187,9 @@ bool AddInfoToLogFile(const std::string& text, bool addTimeStamp, const std::str
 }
 
 bool AddInfoToDefaultLog(const std::string& text, bool addTimeStamp) {
+  if (DeferredMessages* deferred = BoundDeferredMessages()) {
+    deferred->Add({DeferredMessages::Kind::Log, text, std::nullopt, addTimeStamp});
+    return true;
+  }
   return AddInfoToLogFile(text, addTimeStamp, GetLogFileDirectory(), GetLogFileName());
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "base/DeferredMessages.h"
 #include "base/LogFile.h"
 #include "base/UserInterface.h"
 #include "base/Utilities.h"
@@ -33,6 +34,10 @@ std::string LfToCrLfCopy(const std::string& text) {
 }  // namespace
 
 void LogAndCollectMessage(const std::string& text) {
+  if (DeferredMessages* deferred = BoundDeferredMessages()) {
+    deferred->Add({DeferredMessages::Kind::Collect, text, std::nullopt, false});
+    return;
+  }
   AddInfoToDefaultLog(text, true);
   const std::string copy = LfToCrLfCopy(text);
   std::lock_guard lock(CollectMutex());
@@ -41,6 +46,11 @@ void LogAndCollectMessage(const std::string& text) {
 }
 
 bool ShowMessage(const std::string& text, const char* title, bool offerDontShowAgain) {
+  if (DeferredMessages* deferred = BoundDeferredMessages()) {
+    deferred->Add({DeferredMessages::Kind::Show, text, title ? std::optional<std::string>(title) : std::nullopt,
+                   offerDontShowAgain});
+    return false;
+  }
   if (IsCollectingMessages()) {
     LogAndCollectMessage(text);
     return false;
@@ -85,6 +95,11 @@ bool ShowMessageIdIdNumber(std::uint32_t id1, std::uint32_t id2, int n, const ch
 }
 
 bool ShowMessageOkCancel(const std::string& text, const char* title) {
+  if (DeferredMessages* deferred = BoundDeferredMessages()) {
+    deferred->Add({DeferredMessages::Kind::ShowOkCancel, text,
+                   title ? std::optional<std::string>(title) : std::nullopt, false});
+    return false;
+  }
   if (IsCollectingMessages()) {
     LogAndCollectMessage(text);
     return false;

@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/CalcStateSet.h"
 #include "base/Preferences.h"
 
 int CalcThreadCount()
@@ -30,7 +31,10 @@ void ParallelFor(int count, int maxThreads, const std::function<void(int index, 
         return;
     }
     std::atomic<int> next{0};
+    // The helpers work on the caller's calculation state, as the caller does.
+    CalcStateSet* const state = &CurrentCalcStateSet();
     auto run = [&](int slot) {
+        const CalcStateBinding binding(slot == 0 ? BoundCalcStateSet() : state);
         for (int i = next.fetch_add(1); i < count; i = next.fetch_add(1))
             work(i, slot);
     };

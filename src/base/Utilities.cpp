@@ -1,5 +1,7 @@
 #include "base/Utilities.h"
 
+#include "base/DeferredMessages.h"
+
 #include <glob.h>
 #include <unistd.h>
 
@@ -481,7 +483,8 @@ void (*theMessagePump)() = nullptr;
 }
 
 int PumpMessages() {
-  if (theMessagePump != nullptr) theMessagePump();
+  // A calculation whose messages are held back runs off the user-interface thread.
+  if (theMessagePump != nullptr && BoundDeferredMessages() == nullptr) theMessagePump();
   return 0;
 }
 

@@ -53,11 +53,11 @@ bool InterpolateChromogenicLayer(const ChromogenicStateList& states, double swit
 
 bool InterpolateChromogenicSpectra(int layer, bool flipped, const ChromogenicStateList& states,
                                    const ChromogenicState& /*switchingState*/, double switchingValue) {
-  if (!theCurrentSpectralArrays) return false;
+  if (!CurrentSpectralArrays()) return false;
   const StateSpectraLoader load = [](const ChromogenicState& state, int l, bool f, SpectralArrays* block) {
     CGlassRS glass;
     return OpenOnID(glass, state.GlassID) && glass.LoadSpectralData(l, f, block);
   };
-  return InterpolateSpectraBetweenStates(layer, flipped, states, switchingValue, load, theCurrentSpectralArrays);
+  return InterpolateSpectraBetweenStates(layer, flipped, states, switchingValue, load, CurrentSpectralArrays());
 }
 

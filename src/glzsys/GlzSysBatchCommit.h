@@ -4,8 +4,40 @@
 // leaves each row either as it was or fully calculated, at one disk sync per group instead of
 // one per row.
 #include <chrono>
+#include <exception>
 
 #include "platform/dao/DaoDatabase.h"
+
+// One transaction around the results of a row: a killed or failed run leaves the row as it was.
+class CGlzSysRowTransaction {
+ public:
+  explicit CGlzSysRowTransaction(fenrik::dao::DaoDatabase* db) : db_(db) {
+    if (db_ && db_->IsOpen()) {
+      db_->BeginTrans();
+      open_ = true;
+    }
+  }
+  ~CGlzSysRowTransaction() { Rollback(); }
+  CGlzSysRowTransaction(const CGlzSysRowTransaction&) = delete;
+  CGlzSysRowTransaction& operator=(const CGlzSysRowTransaction&) = delete;
+  void Commit() {
+    if (!open_) return;
+    open_ = false;
+    db_->CommitTrans();
+  }
+  void Rollback() {
+    if (!open_) return;
+    open_ = false;
+    try {
+      db_->Rollback();
+    } catch (const std::exception&) {
+    }
+  }
+
+ private:
+  fenrik::dao::DaoDatabase* db_;
+  bool open_ = false;
+};
 
 class CGlzSysBatchCommit {
  public:

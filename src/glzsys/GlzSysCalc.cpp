@@ -18,6 +18,7 @@
 #include "base/Utilities.h"
 #include "glzsys/ChromogenicState.h"
 #include "glzsys/GlassListRS.h"
+#include "glzsys/GlzSysBatchCommit.h"
 #include "glzsys/GlzSysCalcLimits.h"
 #include "glzsys/GlzSysRS.h"
 #include "glzsys/bsdf/AngularDataCsv.h"
@@ -49,35 +50,6 @@ struct RowSwitches {
     TheEngineState().AngularShgcRequested = false;
     theTimestampsSuspended = false;
   }
-};
-
-// One transaction around the results of a row: a killed or failed run leaves the row as it was.
-class ResultTransaction {
- public:
-  explicit ResultTransaction(fenrik::dao::DaoDatabase* db) : db_(db) {
-    if (db_ && db_->IsOpen()) {
-      db_->BeginTrans();
-      open_ = true;
-    }
-  }
-  ~ResultTransaction() { Rollback(); }
-  void Commit() {
-    if (!open_) return;
-    open_ = false;
-    db_->CommitTrans();
-  }
-  void Rollback() {
-    if (!open_) return;
-    open_ = false;
-    try {
-      db_->Rollback();
-    } catch (const std::exception&) {
-    }
-  }
-
- private:
-  fenrik::dao::DaoDatabase* db_;
-  bool open_ = false;
 };
 
 }  // namespace
@@ -113,11 +85,22 @@ void WriteSpectralDataNote(const std::vector<int>& positions, char16_t* buffer) 
 }
 
 int CGlzSysRS::doCalc(bool interactive, bool angular, bool checkChromogenic, char16_t* messages) {
+  CalcSteps steps;
+  if (doCalcModel(interactive, angular, checkChromogenic, steps) != 0) return -1;
+  CGlzSysRowTransaction transaction(m_pDatabase);
+  doCalcEngine(steps);
+  return doCalcWrite(steps, messages, transaction);
+}
+
+int CGlzSysRS::doCalcModel(bool interactive, bool angular, bool checkChromogenic, CalcSteps& steps) {
   UseGlzSysTexts();
   Log("Begin CGlzSysRS::doCalc(" + Bit(interactive) + ", " + Bit(angular) + ", " + Bit(checkChromogenic) + ")");
   F4Model& model = TheF4Model();
   F4GlzSysRecord& record = model.Current;
   ClearOpticsCache();
+  steps = CalcSteps{};
+  steps.interactive = interactive;
+  steps.angular = angular;
 
   int error = 0;
   if (MapF4(&record, 0, true, true, &error, true, checkChromogenic)) {
@@ -129,20 +112,41 @@ int CGlzSysRS::doCalc(bool interactive, bool angular, bool checkChromogenic, cha
     }
     return -1;
   }
+  steps.savedDeflectionModel = record.DeflectionModel;
+  if (record.DeflectionModel != 0) record.DeflectionModel = 0;
+  model.RunName = CutDebugFilePrefix(m_ID, m_Name, "");
+  return 0;
+}
 
+void CGlzSysRS::doCalcEngine(CalcSteps& steps) {
+  TheEngineState().AngularShgcRequested = steps.angular;
+  try {
+    steps.engine = RunF4CalcForGlzSysEngine(1, 0);
+  } catch (const std::exception&) {
+    steps.engineThrew = true;
+  }
+}
+
+bool CGlzSysRS::CalcStepsStandAlone() const {
+  const F4Model& model = TheF4Model();
+  return !GetChromogenicOption() && !HasModelOption1() && model.Current.HasShadingLayers == 0 &&
+         !model.BsdfResultsNeeded && !thePreferences.SpecularMatrixOpticalCalc && model.KelvorDebug == 0 &&
+         model.MatrixCsvFileName.empty() && !theDebugOutputFile;
+}
+
+int CGlzSysRS::doCalcWrite(CalcSteps& steps, char16_t* messages, CGlzSysRowTransaction& transaction) {
+  F4Model& model = TheF4Model();
+  F4GlzSysRecord& record = model.Current;
+  const bool interactive = steps.interactive;
   int result = 0;
   std::string notFinite;
-  ResultTransaction transaction(m_pDatabase);
   {
     RowSwitches switches;
     try {
-      TheEngineState().AngularShgcRequested = angular;
+      TheEngineState().AngularShgcRequested = steps.angular;
       theTimestampsSuspended = true;
-      const std::int16_t savedDeflectionModel = record.DeflectionModel;
-      if (record.DeflectionModel != 0) record.DeflectionModel = 0;
-      model.RunName = CutDebugFilePrefix(m_ID, m_Name, "");
-
-      const int engine = RunF4CalcForGlzSysEngine(1, 0);
+      if (steps.engineThrew) throw CalcFailure{};
+      const int engine = steps.engine;
       WriteGlzSysAngularAndBsdf(*this, record);
 
       if (engine == 1 && interactive && m_ChromicsIndex != -1 && messages) {
@@ -159,7 +163,7 @@ int CGlzSysRS::doCalc(bool interactive, bool angular, bool checkChromogenic, cha
 
       if (HasModelOption1()) {
         PumpMessages();
-        record.DeflectionModel = savedDeflectionModel;
+        record.DeflectionModel = steps.savedDeflectionModel;
         model.RunName = CutDebugFilePrefix(m_ID, m_Name, "D");
         RunF4CalcForGlzSysEngine(1, 1);
         CGlzSysDeflectionResultsRS deflection(m_pDatabase);
@@ -190,6 +194,8 @@ int CGlzSysRS::doCalc(bool interactive, bool angular, bool checkChromogenic, cha
           break;
         }
       }
+    } catch (const CalcFailure&) {
+      result = -1;
     } catch (const std::exception&) {
       result = -1;
     }

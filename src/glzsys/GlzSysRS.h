@@ -139,6 +139,29 @@ class CGlzSysRS : public CF5ListDaoRecordset {
   int Calc(bool interactive, bool angular, char16_t* messages = nullptr);
   // Calculates the row the recordset stands on: 0, or -1 after a failure.
   int doCalc(bool interactive, bool angular, bool checkChromogenic, char16_t* messages = nullptr);
+
+  // doCalc in its three steps, so that a run of many systems can calculate several at once:
+  // the model from the records (on the thread that owns the database), the engine (any thread,
+  // with the system's calculation state bound: it touches no record), and the write-back (on
+  // the database's thread again, in a row transaction). doCalc is the three in a row.
+  struct CalcSteps {
+    bool interactive = false;
+    bool angular = false;
+    std::int16_t savedDeflectionModel = 0;
+    int engine = 0;
+    bool engineThrew = false;
+  };
+  // 0 when the model is built; -1 when it is refused (the row is marked failed).
+  int doCalcModel(bool interactive, bool angular, bool checkChromogenic, CalcSteps& steps);
+  // The engine on the model built; never throws.
+  static void doCalcEngine(CalcSteps& steps);
+  // The write-back of the engine's results into the rows, committed in transaction when whole
+  // (rolled back otherwise): 0, or -1 after a failure.
+  int doCalcWrite(CalcSteps& steps, char16_t* messages, class CGlzSysRowTransaction& transaction);
+  // Whether the system's calculation takes the three steps alone: no chromogenic states, no
+  // deflection run, on the specular path, without debug or matrix files. Call after
+  // doCalcModel, with the system's calculation state bound.
+  bool CalcStepsStandAlone() const;
   // The checks before a calculation: 0 when it may go on, -1 when it must not (message shown).
   // layerID receives the ID of the shading layer the cellular-shade steps concern, or -1.
   int prepareCalc(int* layerID);

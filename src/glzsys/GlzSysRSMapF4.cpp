@@ -87,8 +87,8 @@ bool CGlzSysRS::MapF4(F4GlzSysRecord* out, int slot, bool fillEnvironment, bool 
   UseGlzSysTexts();
   F4Model& model = TheF4Model();
   slot = std::clamp(slot, 0, kF4GlzSysSlots - 1);
-  SpectralArrays* const previousBlock = theCurrentSpectralArrays;
-  theCurrentSpectralArrays = model.Spectra[static_cast<std::size_t>(slot)].get();
+  SpectralArrays* const previousBlock = CurrentSpectralArrays();
+  CurrentSpectralArrays() = model.Spectra[static_cast<std::size_t>(slot)].get();
   // The shading layers' devices go into the slot's own table, so that the lites of a window
   // keep theirs.
   const int previousDeviceSlot = UseShadeDeviceSlot(slot);
@@ -96,7 +96,7 @@ bool CGlzSysRS::MapF4(F4GlzSysRecord* out, int slot, bool fillEnvironment, bool 
     SpectralArrays* previous;
     int deviceSlot;
     ~RestoreBlock() {
-      theCurrentSpectralArrays = previous;
+      CurrentSpectralArrays() = previous;
       UseShadeDeviceSlot(deviceSlot);
     }
   } restore{previousBlock, previousDeviceSlot};
@@ -300,8 +300,8 @@ bool CGlzSysRS::MapF4(F4GlzSysRecord* out, int slot, bool fillEnvironment, bool 
     }
 
     // 8. Layer records.
-    if (loadSpectra && theCurrentSpectralArrays)
-      for (int k = 0; k < layers; ++k) theCurrentSpectralArrays->NumWavelengths[k + 1] = 0;
+    if (loadSpectra && CurrentSpectralArrays())
+      for (int k = 0; k < layers; ++k) CurrentSpectralArrays()->NumWavelengths[k + 1] = 0;
     CGlassRS glass(m_pDatabase);
     CMaterialRS material(m_pDatabase);
     for (int k = 0; k < layers; ++k) {

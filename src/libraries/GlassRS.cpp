@@ -62,17 +62,17 @@ class NominalThicknessOff {
   bool saved_;
 };
 
-// Makes theCurrentSpectralArrays point at a block for its lifetime (a fresh one when none is
+// Makes CurrentSpectralArrays() point at a block for its lifetime (a fresh one when none is
 // current) and puts the previous pointer back.
 class CurrentSpectralBlock {
  public:
-  CurrentSpectralBlock() : previous_(theCurrentSpectralArrays) {
-    if (!theCurrentSpectralArrays) {
+  CurrentSpectralBlock() : previous_(CurrentSpectralArrays()) {
+    if (!CurrentSpectralArrays()) {
       own_ = std::make_unique<SpectralArrays>();
-      theCurrentSpectralArrays = own_.get();
+      CurrentSpectralArrays() = own_.get();
     }
   }
-  ~CurrentSpectralBlock() { theCurrentSpectralArrays = previous_; }
+  ~CurrentSpectralBlock() { CurrentSpectralArrays() = previous_; }
   CurrentSpectralBlock(const CurrentSpectralBlock&) = delete;
   CurrentSpectralBlock& operator=(const CurrentSpectralBlock&) = delete;
 
@@ -305,13 +305,13 @@ int CGlassRS::PrepareLayerSpectra(F4LayerRecord* record, bool flipped, int layer
     record->Emis1 = m_emis2;
     record->Emis2 = m_emis1;
   }
-  if (theCurrentSpectralArrays && layerIndex >= 0 && layerIndex < kF4MaxLayers) {
-    theCurrentSpectralArrays->Specularity[layerIndex] = m_Specularity;
-    theCurrentSpectralArrays->GlassID[layerIndex] = m_ID;
+  if (CurrentSpectralArrays() && layerIndex >= 0 && layerIndex < kF4MaxLayers) {
+    CurrentSpectralArrays()->Specularity[layerIndex] = m_Specularity;
+    CurrentSpectralArrays()->GlassID[layerIndex] = m_ID;
   }
   record->SpectralDataKind = 0;
 
-  if (loadSpectra && !(theMatrixMethodFlag && thePreferences.MatrixSpectralMethod == 3)) {
+  if (loadSpectra && !(MatrixMethodFlag() && thePreferences.MatrixSpectralMethod == 3)) {
     bool conflict = false;
     {
       DaoRecordset shade(m_pDatabase);
@@ -325,7 +325,7 @@ int CGlassRS::PrepareLayerSpectra(F4LayerRecord* record, bool flipped, int layer
       return -1;
     }
     std::string refusal;
-    if (LoadSpectralData(layerIndex, flipped, theCurrentSpectralArrays, &refusal))
+    if (LoadSpectralData(layerIndex, flipped, CurrentSpectralArrays(), &refusal))
       record->SpectralDataKind = m_Certification.find('#') != std::string::npos ? 2 : 1;
     if (!refusal.empty()) {
       ShowMessage(refusal);
@@ -335,58 +335,126 @@ int CGlassRS::PrepareLayerSpectra(F4LayerRecord* record, bool flipped, int layer
   return 0;
 }
 
+// What LoadSpectralData reads of a glass for one side: the head's values and the checked
+// spectral rows.
+struct GlassSpectraScope::Entry {
+  struct Row {
+    std::int32_t index = 0;
+    double wavelength = 0, t = 0, rf = 0, rb = 0;
+  };
+  const void* database = nullptr;
+  std::int32_t glassID = 0;
+  bool flipped = false;
+  bool headFound = false;
+  float front = 0, back = 0;
+  std::string materialName;
+  std::int32_t storedChecksum = 0;
+  std::int32_t checksum = 0;
+  std::vector<Row> rows;
+  std::int32_t largestIndex = 0;
+  std::vector<std::string> ignored;  // log lines of rows not loaded
+  bool checked = false;              // the rows' values were checked
+  std::string refusal;               // the first row's refusal, when checked
+  std::size_t refusedAt = 0;         // the rows before it
+};
+
+namespace {
+thread_local GlassSpectraScope* activeSpectraScope = nullptr;
+}  // namespace
+
+GlassSpectraScope::GlassSpectraScope() : previous_(activeSpectraScope) { activeSpectraScope = this; }
+
+GlassSpectraScope::~GlassSpectraScope() { activeSpectraScope = previous_; }
+
+void GlassSpectraScope::Clear() { entries_.clear(); }
+
 bool CGlassRS::LoadSpectralData(int layerIndex, bool flipped, SpectralArrays* block, std::string* refusal) {
   if (m_SpectralData == 0) return false;
-  if (!block) block = theCurrentSpectralArrays;
+  if (!block) block = CurrentSpectralArrays();
   if (!block || layerIndex < 0 || layerIndex >= kF4MaxLayers) return false;
   const int layer = layerIndex + 1;
   auto& rfTarget = flipped ? block->Rb : block->Rf;
   auto& rbTarget = flipped ? block->Rf : block->Rb;
 
-  CP5GlazingProperties head(m_pDatabase);
-  if (!OpenHead(head, m_ID)) return false;
+  // The glass's data as stored: from the scope when it has read them before, otherwise read
+  // (and kept when they are whole).
+  GlassSpectraScope::Entry read;
+  const GlassSpectraScope::Entry* data = nullptr;
+  if (activeSpectraScope)
+    for (const auto& e : activeSpectraScope->entries_)
+      if (e->database == m_pDatabase && e->glassID == m_ID && e->flipped == flipped && (e->checked || !refusal))
+        data = e.get();
+  if (!data) {
+    read.database = m_pDatabase;
+    read.glassID = m_ID;
+    read.flipped = flipped;
+    read.checked = refusal || activeSpectraScope;
+    CP5GlazingProperties head(m_pDatabase);
+    read.headFound = OpenHead(head, m_ID);
+    if (read.headFound) {
+      read.front = head.m_ef;
+      read.back = head.m_eb;
+      read.materialName = head.m_MaterialName;
+      read.storedChecksum = head.m_KORV_CheckSum;
+      std::int32_t running = HeadChecksum(head);
+      CP5SpectralDataRS rows(m_pDatabase, false);
+      rows.Open(dbOpenForwardOnly, CP5SpectralDataRS::NormalRowsSql(head.m_GlazingID, false), dbReadOnly);
+      for (; !rows.IsEOF(); rows.MoveNext()) {
+        running = SumSpectralRow(rows, running);
+        const std::int32_t w = rows.m_WavelengthIndex;
+        // An index outside the block would write past it: such a row is not loaded.
+        if (w < 1 || w > kF4MaxWavelengths) {
+          read.ignored.push_back("Glass " + std::to_string(m_ID) + ": spectral row with wavelength index " +
+                                 std::to_string(w) + " ignored.");
+          continue;
+        }
+        if (read.checked && read.refusal.empty()) {
+          read.refusal = CheckCalcInputs(rows,
+                                         "Glass " + std::to_string(m_ID) + " (" + m_Name + "), spectral row " +
+                                             std::to_string(w),
+                                         "SpectralData", {"Wavelength", flipped ? "Tb" : "T", "Rf", "Rb"});
+          read.refusedAt = read.rows.size();
+        }
+        read.rows.push_back({w, rows.m_Wavelength, flipped ? rows.m_Tb : rows.m_T, rows.m_Rf, rows.m_Rb});
+        read.largestIndex = std::max(read.largestIndex, w);
+      }
+      rows.Close();
+      read.checksum = Mask(running);
+      head.Close();
+    }
+    data = &read;
+    if (activeSpectraScope)
+      data = activeSpectraScope->entries_.emplace_back(std::make_unique<GlassSpectraScope::Entry>(read)).get();
+  }
+
+  if (!data->headFound) return false;
   // A reversed layer turns its back surface outward: its emissivities change places too.
-  const float front = head.m_ef <= 0.0f ? kDefaultEmissivity : head.m_ef;
-  const float back = head.m_eb <= 0.0f ? kDefaultEmissivity : head.m_eb;
+  const float front = data->front <= 0.0f ? kDefaultEmissivity : data->front;
+  const float back = data->back <= 0.0f ? kDefaultEmissivity : data->back;
   block->EmisFront[layer] = flipped ? back : front;
   block->EmisBack[layer] = flipped ? front : back;
-  theLayerMaterialNames[layerIndex] = head.m_MaterialName;
-  std::int32_t running = HeadChecksum(head);
+  LayerMaterialNames()[layerIndex] = data->materialName;
 
-  int rowsRead = 0;
-  std::int32_t largestIndex = 0;
-  {
-    CP5SpectralDataRS rows(m_pDatabase, false);
-    rows.Open(dbOpenForwardOnly, CP5SpectralDataRS::NormalRowsSql(head.m_GlazingID, false), dbReadOnly);
-    for (; !rows.IsEOF(); rows.MoveNext()) {
-      running = SumSpectralRow(rows, running);
-      const std::int32_t w = rows.m_WavelengthIndex;
-      // An index outside the block would write past it: such a row is not loaded.
-      if (w < 1 || w > kF4MaxWavelengths) {
-        AddInfoToDefaultLog("Glass " + std::to_string(m_ID) + ": spectral row with wavelength index " +
-                            std::to_string(w) + " ignored.");
-        continue;
-      }
-      if (refusal) {
-        *refusal = CheckCalcInputs(rows,
-                                   "Glass " + std::to_string(m_ID) + " (" + m_Name + "), spectral row " + std::to_string(w),
-                                   "SpectralData", {"Wavelength", flipped ? "Tb" : "T", "Rf", "Rb"});
-        if (!refusal->empty()) return false;
-      }
-      block->Wavelength[layer][w] = rows.m_Wavelength;
-      block->T[layer][w] = flipped ? rows.m_Tb : rows.m_T;
-      rfTarget[layer][w] = rows.m_Rf;
-      rbTarget[layer][w] = rows.m_Rb;
-      largestIndex = std::max(largestIndex, w);
-      ++rowsRead;
-    }
-    rows.Close();
+  // A row whose values the calculation cannot use stops the loading when a refusal is asked for.
+  const bool refused = refusal && !data->refusal.empty();
+  const std::size_t loaded = refused ? data->refusedAt : data->rows.size();
+  for (const std::string& line : data->ignored) AddInfoToDefaultLog(line);
+  for (std::size_t i = 0; i < loaded; ++i) {
+    const GlassSpectraScope::Entry::Row& row = data->rows[i];
+    block->Wavelength[layer][row.index] = row.wavelength;
+    block->T[layer][row.index] = row.t;
+    rfTarget[layer][row.index] = row.rf;
+    rbTarget[layer][row.index] = row.rb;
   }
-  if (rowsRead > 0) block->NumWavelengths[layer] = static_cast<std::int16_t>(largestIndex);
+  if (refused) {
+    *refusal = data->refusal;
+    return false;
+  }
+  const int rowsRead = static_cast<int>(data->rows.size());
+  if (rowsRead > 0) block->NumWavelengths[layer] = static_cast<std::int16_t>(data->largestIndex);
 
-  const std::int32_t checksum = Mask(running);
   const std::string certification = TrimLeft(m_Certification);
-  if (checksum != head.m_KORV_CheckSum && !certification.empty()) {
+  if (data->checksum != data->storedChecksum && !certification.empty()) {
     if (m_ID != s_lLastWarnedGlassID) {
       ShowMessage(LoadResString(32830) + " " + LoadResString(32833) + " " + std::to_string(m_ID) + ". " +
                   LoadResString(32837));
@@ -394,7 +462,6 @@ bool CGlassRS::LoadSpectralData(int layerIndex, bool flipped, SpectralArrays* bl
     }
     SetTextField(&m_Certification, "", true);
   }
-  head.Close();
   return rowsRead > 0;
 }
 
@@ -591,19 +658,19 @@ int CGlassRS::ValidateSpectralData(std::int32_t backSourceNFRCID, bool reportMis
 
 int CGlassRS::CalcOpticalProperties(bool backOnly) {
   CurrentSpectralBlock block;
-  theF4Engine.LayerCount = 1;
-  theF4Engine.GlazingHeight = thePreferences.NominalGlazingHeight;
-  theF4Engine.GlazingWidth = thePreferences.NominalGlazingWidth;
-  theF4Engine.Diffusing = m_Specularity == 1;
+  TheF4Engine().LayerCount = 1;
+  TheF4Engine().GlazingHeight = thePreferences.NominalGlazingHeight;
+  TheF4Engine().GlazingWidth = thePreferences.NominalGlazingWidth;
+  TheF4Engine().Diffusing = m_Specularity == 1;
   SetLayerDataOffset(0);
-  if (PrepareLayerSpectra(&theF4Engine.Layers[0], backOnly, 0, true) != 0) return -1;
-  theF4Engine.Results = F4GlzSysResults{};
+  if (PrepareLayerSpectra(&TheF4Engine().Layers[0], backOnly, 0, true) != 0) return -1;
+  TheF4Engine().Results = F4GlzSysResults{};
   if (RunF4CalcForGlzSys(0, 0) != 0) {
     // Without results the stored values stay as they are.
     AddInfoToDefaultLog("The optical calculation of glass " + std::to_string(m_ID) + " did not run.");
     return -1;
   }
-  const F4GlzSysResults& r = theF4Engine.Results;
+  const F4GlzSysResults& r = TheF4Engine().Results;
   const bool began = GetEditMode() == dbEditNone;
   if (began) Edit();
   if (backOnly) {

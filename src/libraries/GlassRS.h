@@ -5,6 +5,7 @@
 // not), imports optical data from the PRISMO database or another library, guards certified
 // data with their checksum, and writes a layer as a PRISMO text file.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,26 @@
 struct F4LayerRecord;
 struct SpectralArrays;
 class CP5GlazingProperties;
+
+// While one lives on a thread, the normal-incidence spectra LoadSpectralData reads there are
+// kept per glass and side and read once: a run over many glazing systems that share glasses,
+// during which no glass record changes. Each load still does everything else it does (the
+// emissivities, the checksum check of certified data and its warning).
+class GlassSpectraScope {
+ public:
+  GlassSpectraScope();
+  ~GlassSpectraScope();
+  GlassSpectraScope(const GlassSpectraScope&) = delete;
+  GlassSpectraScope& operator=(const GlassSpectraScope&) = delete;
+  // Forgets what was kept (after something that may have changed a glass record).
+  void Clear();
+  struct Entry;
+
+ private:
+  friend class CGlassRS;
+  std::vector<std::unique_ptr<Entry>> entries_;
+  GlassSpectraScope* previous_;
+};
 
 class CGlassRS : public CF5DaoRecordset {
  public:

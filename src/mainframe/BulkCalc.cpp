@@ -7,6 +7,7 @@
 
 #include "base/LogFile.h"
 #include "base/MessageRoutines.h"
+#include "base/ParallelFor.h"
 #include "base/Utilities.h"
 #include "mainframe/LibraryTableInfo.h"
 #include "platform/dao/DaoDatabase.h"
@@ -25,9 +26,33 @@ std::map<int, RecordCalc>& Calcs() {
   return calcs;
 }
 
+std::map<int, RecordBulkCalc>& BulkCalcs() {
+  static std::map<int, RecordBulkCalc> calcs;
+  return calcs;
+}
+
+// Marks a record whose calculation failed as out of date.
+void MarkOutOfDate(fenrik::dao::DaoDatabase& db, const std::string& table, bool states, std::int32_t id) {
+  std::string sql = "SELECT * FROM [";
+  sql += table;
+  sql += "] WHERE [ID]=";
+  sql += std::to_string(id);
+  if (states) sql += " AND [ChromicsIndex]=0";
+  fenrik::dao::DaoRecordset rs(&db);
+  rs.Open(fenrik::dao::dbOpenDynaset, sql);
+  if (!rs.IsEOF()) {
+    const fenrik::dao::DaoVariant status = rs.GetFieldValue("Status");
+    rs.Edit();
+    rs.SetFieldValue("Status", fenrik::dao::DaoVariant((status.IsNull() ? 0 : status.AsLong()) | kOutOfDate));
+    rs.Update();
+  }
+}
+
 }  // namespace
 
 void SetRecordCalc(int type, RecordCalc calc) { Calcs()[type] = std::move(calc); }
+
+void SetRecordBulkCalc(int type, RecordBulkCalc calc) { BulkCalcs()[type] = std::move(calc); }
 
 bool HasRecordCalc(int type) {
   const auto it = Calcs().find(type);
@@ -48,13 +73,39 @@ BulkCalcResult BulkCalc(fenrik::dao::DaoDatabase& db, int type, const std::vecto
     // The chunk's records that still exist, in ID order.
     std::string list;
     for (std::size_t i = start; i < std::min(ids.size(), start + kChunk); ++i)
-      list += (list.empty() ? "" : ",") + std::to_string(ids[i]);
+    {
+      if (!list.empty()) list += ',';
+      list += std::to_string(ids[i]);
+    }
     std::vector<std::int32_t> chunk;
     {
       fenrik::dao::DaoRecordset rs(&db);
       rs.Open(fenrik::dao::dbOpenSnapshot, "SELECT [ID] FROM [" + table + "] WHERE [ID] IN (" + list + ")" +
                                                (states ? " AND [ChromicsIndex]=0" : "") + " ORDER BY [ID]");
       for (; !rs.IsEOF(); rs.MoveNext()) chunk.push_back(rs.GetFieldValue(0).AsLong());
+    }
+    const auto bulk = BulkCalcs().find(type);
+    if (bulk != BulkCalcs().end() && bulk->second && CalcThreadCount() > 1) {
+      // Several records at once; each is written in its own transaction by the calculation.
+      bulk->second(
+          chunk,
+          [&](std::int32_t id) {
+            if (beforeRecord && !beforeRecord(id, ids.size() - done)) {
+              result.cancelled = true;
+              return false;
+            }
+            ++done;
+            return true;
+          },
+          [&](std::int32_t id, int calculated) {
+            if (calculated >= 0) {
+              ++result.calculated;
+              return;
+            }
+            ++result.failed;
+            MarkOutOfDate(db, table, states, id);
+          });
+      continue;
     }
     for (std::int32_t id : chunk) {
       if (beforeRecord && !beforeRecord(id, ids.size() - done)) {
@@ -79,15 +130,7 @@ BulkCalcResult BulkCalc(fenrik::dao::DaoDatabase& db, int type, const std::vecto
       db.Rollback();
       ++result.failed;
       if (!error.empty()) ShowMessageText("Error in " + word + " " + std::to_string(id) + ": " + error);
-      fenrik::dao::DaoRecordset rs(&db);
-      rs.Open(fenrik::dao::dbOpenDynaset, "SELECT * FROM [" + table + "] WHERE [ID]=" + std::to_string(id) +
-                                              (states ? " AND [ChromicsIndex]=0" : ""));
-      if (!rs.IsEOF()) {
-        const fenrik::dao::DaoVariant status = rs.GetFieldValue("Status");
-        rs.Edit();
-        rs.SetFieldValue("Status", fenrik::dao::DaoVariant((status.IsNull() ? 0 : status.AsLong()) | kOutOfDate));
-        rs.Update();
-      }
+      MarkOutOfDate(db, table, states, id);
     }
   }
   AddInfoToDefaultLog("End doBulkCalc");

@@ -20,6 +20,16 @@ using RecordCalc = std::function<int(std::int32_t id)>;
 void SetRecordCalc(int type, RecordCalc calc);
 bool HasRecordCalc(int type);
 
+// Calculates many records of the main database at once, on several threads (the subsystem that
+// owns the library's calculation registers it): beforeRecord(id) before each record is started
+// (false stops the run there), afterRecord(id, result) after each is written, in the order of
+// ids; result 0 on success, negative on failure. Each record is written in a transaction of
+// its own; a failed one is left as it was or marked failed.
+using RecordBulkCalc = std::function<void(const std::vector<std::int32_t>& ids,
+                                          const std::function<bool(std::int32_t id)>& beforeRecord,
+                                          const std::function<void(std::int32_t id, int result)>& afterRecord)>;
+void SetRecordBulkCalc(int type, RecordBulkCalc calc);
+
 struct BulkCalcResult {
   int calculated = 0;
   int failed = 0;
@@ -27,7 +37,8 @@ struct BulkCalcResult {
 };
 
 // beforeRecord(id, left) runs before each record (left: the records still to do, this one
-// included); false cancels the run there.
+// included); false cancels the run there. A library with a registered bulk calculation is
+// calculated by it when more than one calculation thread is allowed (CalcThreads).
 BulkCalcResult BulkCalc(fenrik::dao::DaoDatabase& db, int type, const std::vector<std::int32_t>& ids,
                         const std::function<bool(std::int32_t id, std::size_t left)>& beforeRecord);
 

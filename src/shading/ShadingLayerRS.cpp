@@ -315,7 +315,7 @@ bool CShadingLayerRS::CheckBSDFWavelengthData() { return fenrik::shading::CheckB
 // ---- Calculation -----------------------------------------------------------------------------
 
 int CShadingLayerRS::PrepareForCalc(F4LayerRecord* record, int i) {
-  const bool inBlock = theCurrentSpectralArrays && i >= 0 && i < kF4MaxLayers;
+  const bool inBlock = CurrentSpectralArrays() && i >= 0 && i < kF4MaxLayers;
   if (m_Type == SHADETYPE_FRITTED) {
     std::int32_t substrate = 0;
     try {
@@ -354,7 +354,7 @@ int CShadingLayerRS::PrepareForCalc(F4LayerRecord* record, int i) {
     record->Emis1 = material.m_emis1;
     record->Emis2 = material.m_emis2;
   }
-  if (inBlock) theCurrentSpectralArrays->GlassID[i] = m_ID;
+  if (inBlock) CurrentSpectralArrays()->GlassID[i] = m_ID;
 
   if (m_Type != SHADETYPE_FRITTED && haveMaterial && material.m_SpectralData != 0 &&
       thePreferences.MatrixSpectralMethod != 3) {
@@ -363,11 +363,11 @@ int CShadingLayerRS::PrepareForCalc(F4LayerRecord* record, int i) {
                   "). The calculation cannot be performed.");
       return -1;
     }
-    if (material.LoadSpectralData(i, false, theCurrentSpectralArrays))
+    if (material.LoadSpectralData(i, false, CurrentSpectralArrays()))
       record->SpectralDataKind = material.m_Certification.find('#') != std::string::npos ? 2 : 1;
   }
 
-  if (inBlock) theCurrentSpectralArrays->Specularity[i] = CalculationLayerKind(m_Type);
+  if (inBlock) CurrentSpectralArrays()->Specularity[i] = CalculationLayerKind(m_Type);
   ShadeDeviceTable& table = TheShadeDeviceTable();
   const auto materialInfrared = [&] {
     table.SetInfraredTransmittance(i, haveMaterial ? material.m_Tir : 0.0f);

@@ -83,17 +83,17 @@ int CShadingMaterialRS::PrepareLayerSpectra(F4LayerRecord* record, bool flipped,
   record->Rvis2 = flipped ? m_Rvis1 : m_Rvis2;
   record->Emis1 = flipped ? m_emis2 : m_emis1;
   record->Emis2 = flipped ? m_emis1 : m_emis2;
-  if (theCurrentSpectralArrays && layerIndex >= 0 && layerIndex < kF4MaxLayers) {
-    theCurrentSpectralArrays->Specularity[layerIndex] = m_Specularity;
-    theCurrentSpectralArrays->GlassID[layerIndex] = m_ID;
+  if (CurrentSpectralArrays() && layerIndex >= 0 && layerIndex < kF4MaxLayers) {
+    CurrentSpectralArrays()->Specularity[layerIndex] = m_Specularity;
+    CurrentSpectralArrays()->GlassID[layerIndex] = m_ID;
   }
-  if (loadSpectra && !(theMatrixMethodFlag && thePreferences.MatrixSpectralMethod == 3)) {
+  if (loadSpectra && !(MatrixMethodFlag() && thePreferences.MatrixSpectralMethod == 3)) {
     if (GlassIDExists(m_pDatabase, m_ID, false)) {
       ShowMessage("There is a conflict between Shading Material Library ID and the Glass Library ID (# " +
                   std::to_string(m_ID) + "). The calculation cannot be performed.");
       return -1;
     }
-    if (LoadSpectralData(layerIndex, flipped, theCurrentSpectralArrays))
+    if (LoadSpectralData(layerIndex, flipped, CurrentSpectralArrays()))
       record->SpectralDataKind = m_Certification.find('#') != std::string::npos ? 2 : 1;
   }
   return 0;

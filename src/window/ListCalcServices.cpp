@@ -4,6 +4,8 @@
 #include <memory>
 
 #include "database/F5Database.h"
+#include "base/ParallelFor.h"
+#include "glzsys/GlzSysBulkCalc.h"
 #include "glzsys/GlzSysRS.h"
 #include "libraries/DividerRS.h"
 #include "libraries/FrameRS.h"
@@ -19,6 +21,16 @@ void RegisterListCalcServices() {
     rs.Open();
     if (!rs.FindID(id)) return -1;
     return rs.Calc(true, false, nullptr);
+  });
+  librecords::SetRecordBulkCalc(kLibGlzSys, [](const std::vector<std::int32_t>& ids,
+                                                const std::function<bool(std::int32_t)>& beforeRecord,
+                                                const std::function<void(std::int32_t, int)>& afterRecord) {
+    GlzSysBulkOptions options;
+    options.interactive = true;
+    options.threads = CalcThreadCount();
+    options.wholeInTransaction = true;
+    CalcGlzSysBulk(GetMainDatabase(), ids, options, beforeRecord,
+                   [&](std::int32_t id, int result, int, const CGlzSysRS*) { afterRecord(id, result); });
   });
   librecords::SetRecordCalc(kLibWindow, [](std::int32_t id) {
     CF5Set rs(&GetMainDatabase());

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <vector>
 
+#include "base/CalcStateSet.h"
 #include "base/Preferences.h"
 #include "database/FieldSetters.h"
 #include "glzsys/GlzSysListRS.h"
@@ -20,10 +21,7 @@
 #include "window/WindowLog.h"
 #include "window/WintypeRS.h"
 
-WindowMapping& TheWindowMapping() {
-  static WindowMapping mapping;
-  return mapping;
-}
+WindowMapping& TheWindowMapping() { return CurrentCalcState<WindowMapping>(); }
 
 namespace {
 

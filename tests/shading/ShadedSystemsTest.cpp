@@ -127,9 +127,9 @@ class ShadedSystemsTest : public GlzSysCalcFixture {
     F4Model& model = TheF4Model();
     model.GlazingSystemMode = true;
     if (rs.MapF4(&model.Current, 0, true, true, &error, false, false)) return false;
-    theCurrentSpectralArrays = model.Spectra[0].get();
+    CurrentSpectralArrays() = model.Spectra[0].get();
     const int rc = RunF4CalcForGlzSysEngine(1, 0);
-    theCurrentSpectralArrays = nullptr;
+    CurrentSpectralArrays() = nullptr;
     return rc == 1;
   }
   std::string Messages() const {

@@ -1,5 +1,7 @@
 #include "glzsys/bsdf/ShadeDeviceTable.h"
 
+#include "base/CalcStateSet.h"
+
 ShadeDevice* ShadeDeviceTable::GetDevice(int layer) const
 {
     return Valid(layer) ? devices_[static_cast<std::size_t>(layer)].get() : nullptr;
@@ -41,17 +43,15 @@ void ShadeDeviceTable::Clear()
 
 namespace {
 
-std::array<ShadeDeviceTable, kShadeDeviceTableSlots>& Tables()
-{
-    static std::array<ShadeDeviceTable, kShadeDeviceTableSlots> tables;
-    return tables;
-}
+// The tables and the slot in use of a calculation (see CalcStateSet).
+struct ShadeDeviceTables {
+    std::array<ShadeDeviceTable, kShadeDeviceTableSlots> tables;
+    int slot = 0;
+};
 
-int& SlotInUse()
-{
-    static int slot = 0;
-    return slot;
-}
+std::array<ShadeDeviceTable, kShadeDeviceTableSlots>& Tables() { return CurrentCalcState<ShadeDeviceTables>().tables; }
+
+int& SlotInUse() { return CurrentCalcState<ShadeDeviceTables>().slot; }
 
 int Clamped(int slot) { return slot < 0 ? 0 : slot >= kShadeDeviceTableSlots ? kShadeDeviceTableSlots - 1 : slot; }
 

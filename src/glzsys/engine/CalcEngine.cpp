@@ -1,5 +1,7 @@
 #include "glzsys/engine/CalcEngine.h"
 
+#include "base/CalcStateSet.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -138,7 +140,7 @@ bool OpticalPass(int z, int doThermal, int skipOptics, bool angular) {
   SetLayerDataOffset(slot);
   UseShadeDeviceSlot(slot);
   SpectralArrays* block = model.Spectra[static_cast<std::size_t>(slot)].get();
-  if (theCurrentSpectralArrays && !WindowMode()) block = theCurrentSpectralArrays;
+  if (CurrentSpectralArrays() && !WindowMode()) block = CurrentSpectralArrays();
   const std::size_t layers = Layers(current);
   const bool repeat = z > 0 && current.ID == TableEntry(0).ID;
   if (layers > 0 && !repeat && !skipOptics) {
@@ -179,7 +181,7 @@ bool OpticalPass(int z, int doThermal, int skipOptics, bool angular) {
         return false;
       }
       if (m == 0) {
-        auto& engine = theF4Engine;
+        auto& engine = TheF4Engine();
         for (int i = 0; i < 3; ++i) engine.Results.Color[i] = request.colour[static_cast<std::size_t>(i)];
       }
     }
@@ -737,10 +739,7 @@ bool GetVenetianSlatGeometry(int position, float thickness, VenetianSlatGeometry
   return TheSlatGeometry() && TheSlatGeometry()(position, thickness, out);
 }
 
-EngineState& TheEngineState() {
-  static EngineState state;
-  return state;
-}
+EngineState& TheEngineState() { return CurrentCalcState<EngineState>(); }
 
 void PrepareKelvorGasArrays(int slot) {
   F4Model& model = TheF4Model();
@@ -941,7 +940,7 @@ int RunGlassLayerOptics(int doThermal, int skipOptics) {
   F4Model& model = TheF4Model();
   F4GlzSysRecord& r = model.Current;
   const F4GlzSysRecord saved = r;
-  F4EngineInputs& in = theF4Engine;
+  F4EngineInputs& in = TheF4Engine();
   r = F4GlzSysRecord{};
   r.ID = -1;
   r.NLayers = std::clamp(in.LayerCount, 0, kF4GlzSysMaxLayers);

@@ -1,5 +1,7 @@
 #include "glzsys/engine/CalcMessages.h"
 
+#include "base/CalcStateSet.h"
+
 #include <cstdio>
 
 #include "base/MessageRoutines.h"
@@ -191,10 +193,7 @@ std::string Format(const char* format, Args... args) {
 
 }  // namespace
 
-F4MessageParameters& CalcMessageParameters() {
-  static F4MessageParameters parameters;
-  return parameters;
-}
+F4MessageParameters& CalcMessageParameters() { return CurrentCalcState<F4MessageParameters>(); }
 
 std::string GetCalcMessageText(int code, const F4MessageParameters& p) {
   const Message* message = nullptr;

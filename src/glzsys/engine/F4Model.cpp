@@ -1,5 +1,7 @@
 #include "glzsys/engine/F4Model.h"
 
+#include "base/CalcStateSet.h"
+
 #include <algorithm>
 
 namespace {
@@ -27,10 +29,7 @@ F4Model::F4Model() {
   Dividers[0].ID = -1;
 }
 
-F4Model& TheF4Model() {
-  static F4Model model;
-  return model;
-}
+F4Model& TheF4Model() { return CurrentCalcState<F4Model>(); }
 
 int FindF4GlzSysRecord(std::int32_t id, F4GlzSysRecord* out) { return FindInTable(TheF4Model().GlzSysTable, id, out); }
 int FindF4FrameRecord(std::int32_t id, F4FrameRecord* out) { return FindInTable(TheF4Model().Frames, id, out); }

@@ -33,8 +33,8 @@ void PrepareAngle(int angleIndex) {
 int RunAngle(EngineOpticsRequest& request) {
   // The optics write layer absorptances by direction with a stride of kMaxBsdfResultLayers;
   // the engine keeps them with a stride of kF4GlzSysMaxLayers.
-  static std::vector<float> front(static_cast<std::size_t>(kMaxBsdfDirections * kMaxBsdfResultLayers));
-  static std::vector<float> back(front.size());
+  thread_local std::vector<float> front(static_cast<std::size_t>(kMaxBsdfDirections * kMaxBsdfResultLayers));
+  thread_local std::vector<float> back(front.size());
   std::fill(front.begin(), front.end(), 0.0f);
   std::fill(back.begin(), back.end(), 0.0f);
   EngineBsdfResults scratch;

@@ -1,5 +1,7 @@
 #include "glzsys/optics/FresnelLayer.h"
 
+#include "base/CalcStateSet.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -12,10 +14,7 @@ constexpr double kCoatedPi = 3.141592654;
 
 }  // namespace
 
-FresnelModelState& TheFresnelModelState() {
-  static FresnelModelState state;
-  return state;
-}
+FresnelModelState& TheFresnelModelState() { return CurrentCalcState<FresnelModelState>(); }
 
 double ClampFraction(double x) {
   if (x <= 1.0e-7) return 1.0e-7;

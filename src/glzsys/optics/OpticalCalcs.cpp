@@ -1,5 +1,7 @@
 #include "glzsys/optics/OpticalCalcs.h"
 
+#include "base/CalcStateSet.h"
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -234,14 +236,15 @@ void CalcSystemColour(F4GlzSysRecord& system, const SpectralArrays& block) {
     CalcDominantWavelength(block.RfOut, system.Wldom2, system.Purity2);
 }
 
-OpticsContext& TheOpticsContext() {
-  static OpticsContext* context = [] {
-    auto* created = new OpticsContext;
-    created->absorptance.assign(kContextLayers, {});
-    return created;
-  }();
-  return *context;
-}
+namespace {
+// A calculation's context, with room for the absorptances of every layer (see CalcStateSet).
+struct SizedOpticsContext {
+  SizedOpticsContext() { context.absorptance.assign(kContextLayers, {}); }
+  OpticsContext context;
+};
+}  // namespace
+
+OpticsContext& TheOpticsContext() { return CurrentCalcState<SizedOpticsContext>().context; }
 
 bool IsBsdfPath() { return TheOpticsModel().HasScatteringLayers || thePreferences.SpecularMatrixOpticalCalc; }
 

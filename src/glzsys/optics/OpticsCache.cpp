@@ -1,14 +1,18 @@
 #include "glzsys/optics/OpticsCache.h"
 
+#include "base/CalcStateSet.h"
+
 #include <map>
 #include <memory>
 
 namespace {
 
-std::map<std::int32_t, std::unique_ptr<CBsdfIDFData>>& Cache() {
-  static std::map<std::int32_t, std::unique_ptr<CBsdfIDFData>> cache;
-  return cache;
-}
+// One cache per calculation (see CalcStateSet).
+struct OpticsCacheEntries {
+  std::map<std::int32_t, std::unique_ptr<CBsdfIDFData>> entries;
+};
+
+std::map<std::int32_t, std::unique_ptr<CBsdfIDFData>>& Cache() { return CurrentCalcState<OpticsCacheEntries>().entries; }
 
 }  // namespace
 

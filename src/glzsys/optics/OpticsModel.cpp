@@ -1,14 +1,13 @@
 #include "glzsys/optics/OpticsModel.h"
 
+#include "base/CalcStateSet.h"
+
 #include <algorithm>
 
-OpticsModel& TheOpticsModel() {
-  static OpticsModel model;
-  return model;
-}
+OpticsModel& TheOpticsModel() { return CurrentCalcState<OpticsModel>(); }
 
 SpectralArrays* CurrentOpticsBlock() {
-  const int offset = theF4Engine.LayerDataOffset;
+  const int offset = TheF4Engine().LayerDataOffset;
   if (offset < 0 || offset >= kOpticsBlockSlots) return nullptr;
   return TheOpticsModel().Blocks[static_cast<std::size_t>(offset)];
 }

@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "base/CalcStateSet.h"
+
 inline constexpr int kF4MaxLayers = 10;
 inline constexpr int kF4MaxWavelengths = 2000;
 inline constexpr std::int16_t kF4LayerCodeGlass = 65;
@@ -99,12 +101,18 @@ struct SpectralArrays {
   double NormalRb[kF4MaxLayers + 1][kF4MaxWavelengths + 1] = {};
 };
 
-// The process's current spectral block (created and destroyed by the calculation; null when
-// none is being built) and the material names of its layers (0-based).
-inline SpectralArrays* theCurrentSpectralArrays = nullptr;
-inline std::string theLayerMaterialNames[kF4MaxLayers];
-// Set by the model builder while a glazing system is calculated with the matrix method.
-inline bool theMatrixMethodFlag = false;
+// The calculation's current spectral block (created and destroyed by the calculation; null
+// when none is being built) and the material names of its layers (0-based); and the flag the
+// model builder sets while a glazing system is calculated with the matrix method. Each
+// calculation has its own (see CalcStateSet).
+struct F4CurrentLayerData {
+  SpectralArrays* Spectra = nullptr;
+  std::string MaterialNames[kF4MaxLayers];
+  bool MatrixMethod = false;
+};
+inline SpectralArrays*& CurrentSpectralArrays() { return CurrentCalcState<F4CurrentLayerData>().Spectra; }
+inline std::string (&LayerMaterialNames())[kF4MaxLayers] { return CurrentCalcState<F4CurrentLayerData>().MaterialNames; }
+inline bool& MatrixMethodFlag() { return CurrentCalcState<F4CurrentLayerData>().MatrixMethod; }
 
 // Results of the engine's glazing-system record that the one-layer run reads.
 struct F4GlzSysResults {
@@ -129,9 +137,10 @@ struct F4EngineInputs {
   F4LayerRecord Layers[kF4MaxLayers];
   F4GlzSysResults Results;
 };
-inline F4EngineInputs theF4Engine;
+// The calculation's engine inputs (see CalcStateSet).
+inline F4EngineInputs& TheF4Engine() { return CurrentCalcState<F4EngineInputs>(); }
 
-inline void SetLayerDataOffset(int offset) { theF4Engine.LayerDataOffset = offset; }
+inline void SetLayerDataOffset(int offset) { TheF4Engine().LayerDataOffset = offset; }
 
 // The engine registers its single-system run at start-up; without one a run reports failure.
 using RunF4CalcForGlzSysFunction = int (*)(int, int);

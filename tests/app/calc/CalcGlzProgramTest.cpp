@@ -64,6 +64,7 @@ class CalcGlzProgramTest : public GlzSysCalcFixture {
   }
   fs::path Folder() { return lib.dir.path; }
   void ExpectNoHalfWrittenSystem(int systems);
+  void KillThreeTimes(int threads);
   std::string DbPath() { return (lib.dir.path / "lib.db").string(); }
   int Run(const std::vector<std::string>& args) {
     std::vector<std::string> all = {"-db", DbPath()};
@@ -160,8 +161,20 @@ TEST_F(CalcGlzProgramTest, ASystemWithoutItsConditionsIsRefusedAfterOneThatHasTh
   EXPECT_EQ(std::stoll(lib.Text("SELECT Status FROM GlzSys WHERE ID = 1")) & kStatusOutOfDate, 0);
 }
 
-TEST_F(CalcGlzProgramTest, AKilledBatchLeavesNoHalfWrittenRow) {
-  // Many double glazings; the batch is killed while it runs, three times.
+TEST_F(CalcGlzProgramTest, AKilledBatchLeavesNoHalfWrittenRow) { KillThreeTimes(0); }
+
+TEST_F(CalcGlzProgramTest, AKilledBatchOnOneThreadLeavesNoHalfWrittenRow) { KillThreeTimes(1); }
+
+TEST_F(CalcGlzProgramTest, AKilledBatchOnEightThreadsLeavesNoHalfWrittenRow) { KillThreeTimes(8); }
+
+void CalcGlzProgramTest::KillThreeTimes(int threads) {
+  // Many double glazings; the batch is killed while it runs, three times. threads is the cap
+  // of the calculation's threads (0: the machine's cores).
+  std::vector<std::string> settings;
+  if (threads > 0) {
+    std::ofstream(Folder() / "threads.ini") << "[FENRIK7]\r\nCalcThreads=" << threads << "\r\n";
+    settings = {"-ini", (Folder() / "threads.ini").string()};
+  }
   constexpr int kSystems = 400;
   lib.db.BeginTrans();
   for (int id = 100; id < 100 + kSystems; ++id) {
@@ -181,9 +194,12 @@ TEST_F(CalcGlzProgramTest, AKilledBatchLeavesNoHalfWrittenRow) {
     const long long first = lib.Count(
         "SELECT MIN(ID) FROM GlzSys WHERE ID >= 100 AND (UvalCenterWinter IS NULL OR UvalCenterWinter <= 0)");
     ASSERT_GE(first, 100);
-    const pid_t pid = StartProgram({"-db", DbPath(), "-idStart", std::to_string(first), "-idStop",
-                                    std::to_string(100 + kSystems), "-calcGlz", "-log", "run.log", "-exit"},
-                                   Folder());
+    // A millisecond between systems keeps a run on many threads from finishing inside the few
+    // commit groups the kills need.
+    std::vector<std::string> args = settings;
+    args.insert(args.end(), {"-db", DbPath(), "-idStart", std::to_string(first), "-idStop",
+                             std::to_string(100 + kSystems), "-delay", "1", "-calcGlz", "-log", "run.log", "-exit"});
+    const pid_t pid = StartProgram(args, Folder());
     const long long target = done + kSystems / 8 + round * 7;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < deadline && done < target) {

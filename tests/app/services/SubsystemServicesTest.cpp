@@ -21,12 +21,12 @@ TEST(SubsystemServices, GlassOpticsAndFrameEdgesReachTheEngine) {
   FixedOptics optics;
   // The application registered the real optical calculation; the fixed one stands in here.
   EXPECT_TRUE(optics.previous.run && optics.previous.prepareSystem && optics.previous.prepareAngle);
-  theF4Engine.LayerCount = 1;
-  theF4Engine.Layers[0] = ClearGlass();
-  theF4Engine.GlazingHeight = theF4Engine.GlazingWidth = 1000.0f;
-  theF4Engine.Results = F4GlzSysResults{};
+  TheF4Engine().LayerCount = 1;
+  TheF4Engine().Layers[0] = ClearGlass();
+  TheF4Engine().GlazingHeight = TheF4Engine().GlazingWidth = 1000.0f;
+  TheF4Engine().Results = F4GlzSysResults{};
   EXPECT_EQ(RunF4CalcForGlzSys(0, 0), 0);
-  EXPECT_FLOAT_EQ(theF4Engine.Results.Tsol, kT);
+  EXPECT_FLOAT_EQ(TheF4Engine().Results.Tsol, kT);
   EXPECT_EQ(optics.calls, 1);
 
   // A frame without a correlation gives its stored edge U-factor; no frame the centre value.

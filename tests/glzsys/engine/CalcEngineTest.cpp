@@ -257,14 +257,14 @@ TEST(CalcEngine, GlassLayerRunHandsBackTheOpticalResults) {
   FixedOptics optics;
   TheF4Model().Current = F4GlzSysRecord{};
   TheF4Model().Current.ID = 55;
-  theF4Engine.LayerCount = 1;
-  theF4Engine.Layers[0] = ClearGlass();
-  theF4Engine.GlazingHeight = theF4Engine.GlazingWidth = 1000.0f;
-  theF4Engine.Results = F4GlzSysResults{};
+  TheF4Engine().LayerCount = 1;
+  TheF4Engine().Layers[0] = ClearGlass();
+  TheF4Engine().GlazingHeight = TheF4Engine().GlazingWidth = 1000.0f;
+  TheF4Engine().Results = F4GlzSysResults{};
   EXPECT_EQ(RunGlassLayerOptics(0, 0), 0);
-  EXPECT_FLOAT_EQ(theF4Engine.Results.Tsol, kT);
-  EXPECT_FLOAT_EQ(theF4Engine.Results.Rsol1, kR);
-  EXPECT_FLOAT_EQ(theF4Engine.Results.Emis2, 0.84f);
+  EXPECT_FLOAT_EQ(TheF4Engine().Results.Tsol, kT);
+  EXPECT_FLOAT_EQ(TheF4Engine().Results.Rsol1, kR);
+  EXPECT_FLOAT_EQ(TheF4Engine().Results.Emis2, 0.84f);
   EXPECT_EQ(TheF4Model().Current.ID, 55);  // the model's record is left as it was
 }
 

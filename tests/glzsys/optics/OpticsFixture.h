@@ -42,7 +42,7 @@ struct OpticsSystem {
     model.System = &record;
     model.Layers = layers > 0 ? this->layers : nullptr;
     model.Blocks = {block.get(), nullptr};
-    theF4Engine.LayerDataOffset = 0;
+    TheF4Engine().LayerDataOffset = 0;
   }
 
   // Layer i (0-based) as a clear glass slab on a grid of `points` wavelengths from 0.3 to 2.5.

@@ -19,8 +19,8 @@ namespace {
 class GlassLayers : public GlassFixture {
  protected:
   std::unique_ptr<SpectralArrays> block = std::make_unique<SpectralArrays>();
-  void SetUp() override { theCurrentSpectralArrays = block.get(); }
-  void TearDown() override { theCurrentSpectralArrays = nullptr; }
+  void SetUp() override { CurrentSpectralArrays() = block.get(); }
+  void TearDown() override { CurrentSpectralArrays() = nullptr; }
 };
 
 }  // namespace
@@ -60,7 +60,7 @@ TEST_F(GlassLayers, ImportedLayerRoundTripsIntoTheCalculationArrays) {
   }
   EXPECT_FLOAT_EQ(static_cast<float>(block->EmisBack[3]), 0.12f);
   EXPECT_EQ(block->GlassID[2], 3001);
-  EXPECT_EQ(theLayerMaterialNames[2], "Float glass");
+  EXPECT_EQ(LayerMaterialNames()[2], "Float glass");
   EXPECT_TRUE(ui.calls.empty());
   // Neighbouring layers are untouched.
   EXPECT_EQ(block->NumWavelengths[2], 0);
@@ -255,8 +255,8 @@ TEST_F(GlassLayers, BackTransmittanceFromASecondRecord) {
 namespace {
 // A stand-in for the engine: averages over the one layer's spectra.
 int AveragingEngine(int, int) {
-  const SpectralArrays* b = theCurrentSpectralArrays;
-  if (!b || theF4Engine.LayerCount != 1) return 1;
+  const SpectralArrays* b = CurrentSpectralArrays();
+  if (!b || TheF4Engine().LayerCount != 1) return 1;
   const int n = b->NumWavelengths[1];
   double t = 0, rf = 0, rb = 0;
   for (int k = 1; k <= n; ++k) {
@@ -264,7 +264,7 @@ int AveragingEngine(int, int) {
     rf += b->Rf[1][k];
     rb += b->Rb[1][k];
   }
-  F4GlzSysResults& r = theF4Engine.Results;
+  F4GlzSysResults& r = TheF4Engine().Results;
   r.Tsol = static_cast<float>(t / n);
   r.Rsol1 = static_cast<float>(rf / n);
   r.Rsol2 = static_cast<float>(rb / n);
@@ -290,7 +290,7 @@ TEST_F(GlassLayers, OpticalPropertiesComeFromTheOneLayerRun) {
   EXPECT_EQ(rs.m_Tsol, 0.0f);
 
   theRunF4CalcForGlzSys = &AveragingEngine;
-  theCurrentSpectralArrays = nullptr;  // the run brings its own block
+  CurrentSpectralArrays() = nullptr;  // the run brings its own block
   ASSERT_EQ(rs.CalcOpticalProperties(false), 0);
   Reload(rs, 70);
   const float t = (rows[0].t + rows[1].t + rows[2].t) / 3, rf = (rows[0].rf + rows[1].rf + rows[2].rf) / 3;
@@ -300,7 +300,7 @@ TEST_F(GlassLayers, OpticalPropertiesComeFromTheOneLayerRun) {
   EXPECT_NEAR(rs.m_Tvis, t + 0.01f, 1e-6);
   EXPECT_FLOAT_EQ(rs.m_emis2, 0.2f);
   EXPECT_EQ(rs.m_Color, 10 | 20 << 8 | 30 << 16);
-  EXPECT_EQ(theCurrentSpectralArrays, nullptr);
+  EXPECT_EQ(CurrentSpectralArrays(), nullptr);
 
   // The back run reads the back transmittance and changes only the back values.
   lib.Run("UPDATE SpectralData SET Tb = 0.5");

@@ -1,0 +1,38 @@
+#include "base/DeferredMessages.h"
+
+#include "base/LogFile.h"
+#include "base/MessageRoutines.h"
+
+namespace {
+thread_local DeferredMessages* tDeferred = nullptr;
+}  // namespace
+
+DeferredMessages* BoundDeferredMessages() { return tDeferred; }
+
+DeferredMessagesBinding::DeferredMessagesBinding(DeferredMessages* messages) : previous_(tDeferred) {
+  tDeferred = messages;
+}
+
+DeferredMessagesBinding::~DeferredMessagesBinding() { tDeferred = previous_; }
+
+void DeferredMessages::Release() {
+  std::vector<Entry> entries;
+  entries.swap(entries_);
+  const DeferredMessagesBinding none(nullptr);
+  for (const Entry& e : entries) {
+    switch (e.kind) {
+      case Kind::Show:
+        ShowMessage(e.text, e.title ? e.title->c_str() : nullptr, e.flag);
+        break;
+      case Kind::ShowOkCancel:
+        ShowMessageOkCancel(e.text, e.title ? e.title->c_str() : nullptr);
+        break;
+      case Kind::Collect:
+        LogAndCollectMessage(e.text);
+        break;
+      case Kind::Log:
+        AddInfoToDefaultLog(e.text, e.flag);
+        break;
+    }
+  }
+}

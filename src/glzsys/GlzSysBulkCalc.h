@@ -1,0 +1,39 @@
+#pragma once
+// Calculates many glazing systems of a library, several at once on the machine's cores. The
+// calling thread owns the database: it reads each system's records into a calculation state of
+// the system's own (CalcStateSet), workers run the engine on those states, and the calling
+// thread writes every system's results in the systems' order, each in a row transaction of its
+// own. The messages of a system are held back and shown when its results are written, so they
+// appear once and in order. Systems whose calculation reads or writes records while the engine
+// runs (chromogenic states, deflection, shading layers, the matrix method) are calculated whole
+// on the calling thread in their turn, with no system read ahead of them.
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace fenrik::dao {
+class DaoDatabase;
+}
+
+class CGlzSysRS;
+
+struct GlzSysBulkOptions {
+  bool interactive = true;
+  bool angular = false;
+  // The threads that run the engine; 1 calculates the systems one after the other.
+  int threads = 1;
+  // A system calculated whole (chromogenic states, shading layers) in a row transaction of its
+  // own, rolled back when it fails; otherwise its writes stand as Calc leaves them.
+  bool wholeInTransaction = false;
+};
+
+// beforeSystem(id) runs on the calling thread before a system's records are read; false stops
+// the run there (the systems read ahead are still written). afterSystem(id, result,
+// messagesBefore, row) runs after the system's results are written and its messages shown, in the
+// order of ids; result as CGlzSysRS::Calc returns it (-1 as well for an ID without a base row);
+// messagesBefore is GetCollectedMessagesLength() before the system's messages were shown; row
+// the system's base row (null when there is none).
+// Returns the number of systems calculated.
+int CalcGlzSysBulk(fenrik::dao::DaoDatabase& db, const std::vector<std::int32_t>& ids, const GlzSysBulkOptions& options,
+                   const std::function<bool(std::int32_t id)>& beforeSystem,
+                   const std::function<void(std::int32_t id, int result, int messagesBefore, const CGlzSysRS* row)>& afterSystem);

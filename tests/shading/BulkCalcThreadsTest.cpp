@@ -1,0 +1,347 @@
+// -calcGlz over a library of many kinds of glazing systems on one thread and on eight: single,
+// double and triple glazing, a deflection run, an indoor venetian blind and a woven screen,
+// electrochromic and thermochromic layers, and among them systems with a damaged and a missing
+// record. Every stored number and every message of the eight-thread run is the one-thread run's,
+// and a failing system never gets another system's numbers.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "../glzsys/GlzSysCalcFixture.h"
+#include "../support/ShadingLibraryRows.h"
+#include "base/MessageRoutines.h"
+#include "base/RunningProgram.h"
+#include "database/F5Database.h"
+#include "glzsys/bsdf/BsdfPathOptics.h"
+#include "glzsys/optics/OpticsCache.h"
+#include "mainframe/BulkCalc.h"
+#include "mainframe/LibraryTableInfo.h"
+#include "shading/ShadingLayerCalc.h"
+#include "shading/ShadingLayerRS.h"
+#include "window/WindowServices.h"
+
+using namespace glzsystest;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kSlat = 60, kFabric = 61, kBlind = 70, kWoven = 71;
+constexpr int kThermo = 80;    // the thermochromic glass; its states are 81..85
+constexpr int kNullTir = 36;   // a glass whose Tir holds no value
+constexpr int kTinted = 37;    // flat spectra, darker than the clear one
+constexpr int kBadSpectrum = 38;  // one spectral row holds a text
+constexpr int kGone = 999;     // a glass that does not exist
+
+// Runs the program file in folder with its own settings folders; its exit code.
+int RunProgram(const fs::path& folder, const std::vector<std::string>& args) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(folder.c_str()) != 0) _exit(127);
+    if (!freopen((folder / "stderr.txt").c_str(), "w", stderr)) _exit(127);
+    for (const auto& [name, sub] : {std::pair{"XDG_CONFIG_HOME", "xdg-config"}, {"XDG_DATA_HOME", "xdg-data"},
+                                    {"FENRIK_CONFIG_DIR", "config"}, {"FENRIK_SHARED_DATA_DIR", "shared"},
+                                    {"FENRIK_PROGRAM_DATA_DIR", "programdata"}, {"FENRIK_REGISTRY_DIR", "registry"}})
+      setenv(name, (folder / sub).c_str(), 1);
+    setenv("FENRIK_INSTALLED_DATA_DIR", FENRIK_DATA_DIR, 1);
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("QT_QPA_PLATFORM");
+    std::vector<char*> argv{const_cast<char*>(F7_PROGRAM)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(F7_PROGRAM, argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class BulkCalcThreadsTest : public GlzSysCalcFixture {
+ protected:
+  BulkCalcThreadsTest() {
+    lib.db.BeginTrans();
+    testing_support::AddShadeMaterial(lib, kSlat, "White slat", 0.2f, 0.0f, 0.7f, 0.9f);
+    testing_support::AddShadeMaterial(lib, kFabric, "Grey thread", 0.5f, 0.0f, 0.3f, 0.9f);
+    testing_support::AddShadingLayer(lib, kBlind, "Blind 25 mm", SHADETYPE_VENETIAN_HORIZONTAL, kSlat);
+    lib.Run("INSERT INTO VenetianBlinds (ID, SlatWidth, SlatSpacing, SlatTilt, SlatCurvature, nSegments, Tir, E1, "
+            "E2, TiltChoice) VALUES (70, 25, 20, 45, 0, 5, 0, 0.9, 0.9, '45')");
+    testing_support::AddShadingLayer(lib, kWoven, "Woven screen", SHADETYPE_WOVEN, kFabric);
+    lib.Run("INSERT INTO WovenShades (ID, ThreadDiameter, ThreadSpacing, ShadeThickness, Tir, E1, E2) VALUES "
+            "(71, 0.5, 1.5, 0.5, 0, 0.9, 0.9)");
+    // A thermochromic product with five states, darker as it warms.
+    AddFlatGlass(kThermo, "Thermochromic", 6.0f, 0.60f, 0.10f, 0.84f, 45);
+    lib.Run("UPDATE GlazingProperties SET GlazingTypeID = 10 WHERE NFRC_ID = 80");
+    for (int i = 1; i <= 5; ++i) {
+      AddFlatGlass(kThermo + i, "Thermo state " + std::to_string(i), 6.0f, 0.60f - 0.08f * i, 0.10f, 0.84f, 45);
+      AddChromogenicRow(100 + kThermo, i, 100 + kThermo + i, 10.0f * i);
+    }
+    AddFlatGlass(kNullTir, "Damaged", 3.0f, 0.80f, 0.08f, 0.84f, 45);
+    AddFlatGlass(kTinted, "Tinted", 6.0f, 0.45f, 0.06f, 0.84f, 45);
+    AddFlatGlass(kBadSpectrum, "Bad spectrum", 3.0f, 0.80f, 0.08f, 0.84f, 45);
+    lib.Run("UPDATE SpectralData SET Rf = 'x' WHERE GlazingID = 138 AND WavelengthIndex = 20");
+    lib.Run("UPDATE Glass SET Tir = NULL WHERE ID = 36");
+
+    // Plain systems before, between and after the others, so that the failing ones sit in
+    // the middle of the run with systems on both sides being calculated.
+    int id = 200;
+    const auto plainRun = [&](int count) {
+      for (int i = 0; i < count; ++i, ++id) {
+        const int layers = 1 + id % 3;
+        AddSystem(id, "Plain " + std::to_string(id), layers);
+        for (int k = 0; k < layers; ++k) AddLayer(id, k, k == 1 ? kTinted : kFlatClear3, false);
+        for (int k = 0; k + 1 < layers; ++k) AddGap(id, k, k == 0 ? kAir : kArgon, 12.0f + 0.5f * (id % 5));
+      }
+    };
+    plainRun(12);
+    // The damaged record and the missing one, each between calculated systems.
+    damaged_ = AddDouble(id++, "Damaged glass", kNullTir, 0);
+    plainRun(3);
+    missing_ = AddDouble(id++, "Missing glass", kGone, 0);
+    plainRun(3);
+    // Two systems share the glass with the damaged spectrum: each is refused on its own.
+    badSpectrum_.push_back(AddDouble(id++, "Bad spectrum outdoors", kBadSpectrum, 0));
+    plainRun(1);
+    badSpectrum_.push_back(AddDouble(id++, "Bad spectrum too", kBadSpectrum, 0));
+    noConditions_ = AddDouble(id++, "Missing conditions", kFlatClear3, 0);
+    lib.Run("UPDATE GlzSys SET EnvConditions = 77 WHERE ID = " + std::to_string(noConditions_));
+    plainRun(2);
+    shaded_.push_back(id);
+    AddShaded(id++, "Indoor blind", kBlind);
+    plainRun(2);
+    shaded_.push_back(id);
+    AddShaded(id++, "Indoor woven screen", kWoven);
+    plainRun(2);
+    // Electrochromic (the library's product with three states and a switching row) and
+    // thermochromic.
+    chromogenic_.push_back(id);
+    AddSystem(id, "Electrochromic", 2, kModelOptionChromogenic);
+    AddLayer(id, 0, kChromic, false);
+    AddLayer(id, 1, kFlatClear3, false);
+    AddGap(id++, 0, kAir, 12.7f);
+    plainRun(2);
+    chromogenic_.push_back(id);
+    AddSystem(id, "Thermochromic", 2, kModelOptionChromogenic);
+    AddLayer(id, 0, kThermo, false);
+    AddLayer(id, 1, kFlatClear3, false);
+    AddGap(id++, 0, kAir, 12.7f);
+    plainRun(12);
+    last_ = id - 1;
+    lib.db.CommitTrans();
+  }
+
+  int AddDouble(int id, const std::string& name, int outer, int options) {
+    AddSystem(id, name, 2, options);
+    AddLayer(id, 0, outer, false);
+    AddLayer(id, 1, kFlatClear3, false);
+    AddGap(id, 0, kAir, 12.7f);
+    return id;
+  }
+  // Clear double glazing with the shading layer indoors behind 50 mm of air.
+  void AddShaded(int id, const std::string& name, int shade) {
+    AddSystem(id, name, 3);
+    AddLayer(id, 0, kFlatClear3, false);
+    AddLayer(id, 1, kFlatClear3, false);
+    AddLayer(id, 2, shade, false, true);
+    lib.Run("INSERT INTO ShadeList (ParentID, Index, ID, At, Ab, Al, Ar) VALUES (" + std::to_string(id) +
+            ", 3, " + std::to_string(shade) + ", 10, 10, 0, 0)");
+    AddGap(id, 0, kAir, 12.7f);
+    AddGap(id, 1, kAir, 50.0f);
+  }
+
+  struct Run {
+    int exitCode = -1;
+    std::string log;
+    fs::path db;
+  };
+  // Copies the library into a folder of its own and runs -calcGlz over it with the thread cap.
+  Run CalcAll(int threads, const std::vector<std::string>& extra = {}) {
+    const fs::path folder = lib.dir.path / ("run-" + std::to_string(threads));
+    fs::create_directories(folder / "config");
+    std::ofstream(folder / "config" / "f7.ini") << "[FENRIK7]\r\nCalcThreads=" << threads << "\r\n";
+    std::error_code ec;
+    fs::remove(folder / "run.log", ec);
+    Run run;
+    run.db = folder / "lib.db";
+    fs::copy_file(lib.dir.path / "lib.db", run.db, fs::copy_options::overwrite_existing);
+    std::vector<std::string> args = {"-log", "run.log", "-db", run.db.string(), "-idStart", "200", "-idStop",
+                                     std::to_string(last_)};
+    args.insert(args.end(), extra.begin(), extra.end());
+    args.insert(args.end(), {"-calcGlz", "-exit"});
+    run.exitCode = RunProgram(folder, args);
+    // The messages of the run, without the banner lines that carry the time.
+    std::istringstream lines(ReadFile(folder / "run.log"));
+    for (std::string line; std::getline(lines, line);)
+      if (line.rfind("****", 0) != 0) run.log += line + "\n";
+    return run;
+  }
+
+  // Every row of the tables that hold results, as text, sorted.
+  static std::vector<std::string> Rows(const fs::path& file) {
+    CF5Database db;
+    db.fenrik::dao::DaoDatabase::Open(file.string());
+    std::vector<std::string> all;
+    for (const char* table : {"GlzSys", "GlassList", "GapList", "ShadeList", "GlzsysAngularData", "Chromogenics",
+                              "GlzSysDeflectionResults"}) {
+      fenrik::dao::DaoRecordset rs(&db);
+      rs.Open(fenrik::dao::dbOpenSnapshot, std::string("SELECT * FROM ") + table);
+      for (; !rs.IsEOF(); rs.MoveNext()) {
+        std::string row = std::string(table) + ":";
+        // Time stamps are the time of writing; everything else must be the same.
+        for (int i = 0; i < rs.GetFieldCount(); ++i)
+          row += (rs.GetFieldInfo(i).name == "Timestamp" ? std::string("-") : rs.GetFieldValue(i).AsString()) + "|";
+        all.push_back(row);
+      }
+    }
+    db.Close();
+    std::sort(all.begin(), all.end());
+    return all;
+  }
+  static std::string Value(const fs::path& file, const std::string& sql) {
+    CF5Database db;
+    db.fenrik::dao::DaoDatabase::Open(file.string());
+    fenrik::dao::DaoRecordset rs(&db);
+    rs.Open(fenrik::dao::dbOpenSnapshot, sql);
+    const std::string text = rs.IsEOF() ? std::string() : rs.GetFieldValue(0).AsString();
+    rs.Close();
+    db.Close();
+    return text;
+  }
+
+  int damaged_ = 0, missing_ = 0, noConditions_ = 0, last_ = 0;
+  std::vector<int> shaded_, chromogenic_, badSpectrum_;
+};
+
+TEST_F(BulkCalcThreadsTest, EightThreadsStoreWhatOneThreadStores) {
+  const Run one = CalcAll(1);
+  const Run eight = CalcAll(8);
+  // The failing systems make both runs end with an error.
+  EXPECT_EQ(one.exitCode, 2) << one.log;
+  EXPECT_EQ(eight.exitCode, one.exitCode) << eight.log;
+  // The same messages, each once and in the same order.
+  EXPECT_EQ(eight.log, one.log);
+  const std::vector<std::string> a = Rows(one.db), b = Rows(eight.db);
+  ASSERT_EQ(a.size(), b.size());
+  for (std::size_t i = 0; i < a.size(); ++i) EXPECT_EQ(b[i], a[i]) << i;
+
+  // What the run did: the plain and shaded systems and the chromogenic states calculated, the
+  // failing ones marked failed and left without results, their messages naming them.
+  const auto u = [&](const Run& r, int id) {
+    return Value(r.db, "SELECT UvalCenterWinter FROM GlzSys WHERE ChromicsIndex = 0 AND ID = " + std::to_string(id));
+  };
+  const auto status = [&](const Run& r, int id) {
+    return std::stoll(Value(r.db, "SELECT Status FROM GlzSys WHERE ChromicsIndex = 0 AND ID = " + std::to_string(id)));
+  };
+  for (const Run* r : {&one, &eight}) {
+    SCOPED_TRACE(r == &one ? "one thread" : "eight threads");
+    for (int id = 200; id <= last_; ++id) {
+      if (id == damaged_ || id == missing_ || id == noConditions_ || id == badSpectrum_[0] || id == badSpectrum_[1]) {
+        EXPECT_TRUE(u(*r, id).empty()) << id << " holds " << u(*r, id);
+        EXPECT_NE(status(*r, id) & kStatusOutOfDate, 0) << id;
+      }
+    }
+    EXPECT_GT(std::stod(u(*r, 200)), 0.5);
+    EXPECT_GT(std::stod(u(*r, last_)), 0.5);
+    EXPECT_NE(r->log.find("Glazing system " + std::to_string(damaged_)), std::string::npos) << r->log;
+    EXPECT_NE(r->log.find("Glazing system " + std::to_string(noConditions_) + " (Missing conditions) refers to the "
+                          "environmental conditions 77"),
+              std::string::npos)
+        << r->log;
+    EXPECT_NE(r->log.find(std::to_string(missing_)), std::string::npos) << r->log;
+    // The damaged spectrum refuses both systems that use it, each with its message.
+    std::size_t refusals = 0;
+    for (std::size_t at = r->log.find("spectral row 20"); at != std::string::npos;
+         at = r->log.find("spectral row 20", at + 1))
+      ++refusals;
+    EXPECT_EQ(refusals, 2u) << r->log;
+    // The shaded systems and the chromogenic states have results of their own.
+    for (const int id : chromogenic_)
+      EXPECT_GE(std::stoll(Value(r->db, "SELECT COUNT(*) FROM GlzSys WHERE ChromicsIndex <> 0 AND UvalCenterWinter > 0 "
+                                        "AND ID = " + std::to_string(id))),
+                3)
+          << id;
+    const double blind = std::stod(Value(r->db, "SELECT SHGC FROM GlzSys WHERE ChromicsIndex = 0 AND ID = " +
+                                                    std::to_string(shaded_[0])));
+    const double woven = std::stod(Value(r->db, "SELECT SHGC FROM GlzSys WHERE ChromicsIndex = 0 AND ID = " +
+                                                    std::to_string(shaded_[1])));
+    EXPECT_GT(blind, 0.2);
+    EXPECT_GT(woven, 0.2);
+    EXPECT_NE(blind, woven);
+  }
+  // The messages come in the order of the systems.
+  const std::size_t damagedAt = one.log.find("Glazing system " + std::to_string(damaged_));
+  const std::size_t conditionsAt = one.log.find("Glazing system " + std::to_string(noConditions_));
+  EXPECT_LT(damagedAt, conditionsAt);
+}
+
+TEST_F(BulkCalcThreadsTest, AngularRowsAndOneThreadAsBefore) {
+  // The angular tables as well; and the cap of one thread calculates the systems one after the
+  // other in ID order, as the run has always done: the messages come in that order.
+  for (const int id : shaded_) lib.Run("DELETE FROM GlzSys WHERE ID = " + std::to_string(id));
+  for (const int id : chromogenic_) lib.Run("DELETE FROM GlzSys WHERE ID = " + std::to_string(id));
+  const Run one = CalcAll(1, {"-ang"});
+  const Run eight = CalcAll(8, {"-ang"});
+  EXPECT_EQ(eight.exitCode, one.exitCode);
+  EXPECT_EQ(eight.log, one.log);
+  EXPECT_EQ(Rows(eight.db), Rows(one.db));
+  EXPECT_GT(std::stoll(Value(one.db, "SELECT COUNT(*) FROM GlzsysAngularData")), 20);
+}
+
+TEST_F(BulkCalcThreadsTest, TheListsBulkCalculationOnEightThreadsStoresWhatOneThreadStores) {
+  // The list's Calc of all records, in this process: one thread calculates record by record,
+  // each in its own transaction; eight threads take the bulk calculation. The same rows, the
+  // same counts, the same failures marked.
+  fenrik::shading::RegisterShadingLayerSource();
+  RegisterBsdfPathOpticalCalcs();
+  RegisterListCalcServices();
+  const fs::path copy = lib.dir.path / "copy.db";
+  fs::copy_file(lib.dir.path / "lib.db", copy, fs::copy_options::overwrite_existing);
+  std::vector<std::int32_t> ids;
+  for (int id = 200; id <= last_; ++id) ids.push_back(id);
+  const auto calcAll = [&](int threads) {
+    thePreferences.CalcThreads = threads;
+    BeginCollectingMessages();
+    const librecords::BulkCalcResult result = librecords::BulkCalc(GetMainDatabase(), kLibGlzSys, ids, {});
+    const std::string messages = GetCollectedMessages();
+    ShowCollectedMessages();
+    return std::make_pair(result, messages);
+  };
+  const auto one = calcAll(1);
+  CF5Database second;
+  second.fenrik::dao::DaoDatabase::Open(copy.string());
+  CF5Database& first = GetMainDatabase();
+  const std::string firstPath = RunningProgram().m_strMainDatabasePath;
+  SetMainDatabase(&second);
+  RunningProgram().m_strMainDatabasePath = copy.string();
+  ClearOpticsCache();
+  const auto eight = calcAll(8);
+  SetMainDatabase(&first);
+  RunningProgram().m_strMainDatabasePath = firstPath;
+  second.Close();
+  SetShadingLayerLookup(nullptr);
+  SetShadingLayerPreparer(nullptr);
+  SetBsdfPathOpticalCalcs(nullptr);
+
+  EXPECT_EQ(eight.first.calculated, one.first.calculated);
+  EXPECT_EQ(eight.first.failed, one.first.failed);
+  EXPECT_EQ(one.first.failed, 5);
+  EXPECT_EQ(eight.second, one.second);
+  EXPECT_EQ(Rows(copy), Rows(lib.dir.path / "lib.db"));
+}
+
+}  // namespace
