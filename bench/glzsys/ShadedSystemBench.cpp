@@ -58,9 +58,11 @@ std::filesystem::path MakeLibrary() {
            "(1, 4, 32, 2.75, 783, 0, 0, 32, 1, 0, 0, 0, 0, 0)");
   // Clear 4 mm float: 441 points from 0.300 to 2.500 micrometres, with the iron band near 1 um.
   const std::string id = std::to_string(kGlass);
-  Exec(db, "INSERT INTO Glass (ID, Status, Timestamp, Name, SpectralData, Thickness, Tsol, Rsol1, Rsol2, Tvis, Rvis1, "
-           "Rvis2, emis1, emis2, Tsol2, Tvis2, Conductivity, Specularity, MaterialID, Certification) VALUES (" +
-               id + ", 0, 0, 'Clear 4', 1, 4, 0.8, 0.07, 0.07, 0.89, 0.08, 0.08, 0.84, 0.84, 0.8, 0.89, 1, 0, 10, ' ')");
+  Exec(db, "INSERT INTO Glass (ID, Status, Timestamp, Name, ProductName, SpectralData, AngularFunction, Thickness, Tsol, "
+           "Rsol1, Rsol2, Tvis, Rvis1, Rvis2, Tir, emis1, emis2, Conductivity, Comment, Color, Manufacturer, Source, "
+           "Certification, Specularity, Tvis2, Tsol2, MaterialID) VALUES (" +
+               id + ", 0, 0, 'Clear 4', 'Clear 4', 1, 0, 4, 0.8, 0.07, 0.07, 0.89, 0.08, 0.08, 0, 0.84, 0.84, 1, "
+                    "'Bench', 0, 'Bench', 'Bench', NULL, 0, 0.89, 0.8, 10)");
   Exec(db, "INSERT INTO GlazingProperties (GlazingID, FileName, NFRC_ID, Thickness, Conductivity, TIR, ef, eb, "
            "KORV_Checksum, GlazingTypeID) VALUES (" + id + ", 'clear4.dat', " + id + ", 4, 1, 0, 0.84, 0.84, 0, 2)");
   sqlite3_stmt* row = nullptr;
@@ -88,11 +90,12 @@ std::filesystem::path MakeLibrary() {
   // Opaque white slats 25 mm wide, 20 mm apart, at 45 degrees (solar and visible reflectance 0.7).
   Exec(db, "INSERT INTO ShadeMaterial (ID, Name, Source, SpectralData, AngularFunction, Thickness, Tsol1_d, Tsol2_d, "
            "Rsol1_d, Rsol2_d, Tvis1_d, Tvis2_d, Rvis1_d, Rvis2_d, Tsol1_s, Tir, emis1, emis2, Conductivity, Color, "
-           "Certification, Status, Timestamp, Specularity, MaterialID, Version) VALUES (201, 'White slat', 'Bench', 0, "
-           "0, 0.2, 0, 0, 0.7, 0.7, 0, 0, 0.7, 0.7, 0, 0, 0.9, 0.9, 160, 0, '', 0, 0, 2, 0, 1)");
-  Exec(db, "INSERT INTO ShadingLayer (ID, Name, Type, ShadeMaterialID, PermeabilityFactor, Status, Timestamp, BSDFPath, "
-           "ConvectionFactor, Version, Certification, OpticalOpenness) VALUES (301, 'Blind 25 mm', 0, 201, 0.1, 0, 0, "
-           "NULL, 1, 1, '', 0)");
+           "Certification, Status, Timestamp, Specularity, MaterialID, Version, Comment, Manufacturer, ProductName) "
+           "VALUES (201, 'White slat', 'Bench', 0, 0, 0.2, 0, 0, 0.7, 0.7, 0, 0, 0.7, 0.7, 0, 0, 0.9, 0.9, 160, 0, '', "
+           "0, 0, 2, 0, 1, 'Bench', 'Bench', 'White slat')");
+  Exec(db, "INSERT INTO ShadingLayer (ID, Name, Type, ShadeMaterialID, PermeabilityFactor, Comment, Status, Timestamp, "
+           "BSDFPath, ConvectionFactor, ProductName, Manufacturer, Source, Version, Certification, OpticalOpenness) "
+           "VALUES (301, 'Blind 25 mm', 0, 201, 0.1, 'Bench', 0, 0, NULL, 1, 'Blind', 'Bench', 'Bench', 1, '', 0)");
   Exec(db, "INSERT INTO VenetianBlinds (ID, SlatWidth, SlatSpacing, SlatTilt, SlatCurvature, nSegments, Tir, E1, E2, "
            "TiltChoice) VALUES (301, 25, 20, 45, 0, 5, 0, 0.9, 0.9, '45')");
   // Clear 4 / 12.7 air / clear 4 / 12.7 air / clear 4 / 50 air / blind.

@@ -5,7 +5,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <condition_variable>
+#include <deque>
 #include <malloc.h>
+#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -1324,12 +1327,13 @@ int CalcMultiLayerBsdf(const std::vector<BsdfEngineLayer>& layers,
     WavelengthContext ctx{basis, layers, grid, settings, services, allSpecular, result.infrared};
     result.absorptance.assign(static_cast<std::size_t>(n), {});
 
-    // Bands are prepared in order on this thread, then stacked on the run's threads a chunk at
-    // a time, and their results taken in order: the results do not depend on the thread count.
-    // While one chunk is stacked, this thread prepares the next. Debug runs write their files
-    // in order on one thread.
+    // Bands are prepared in order on this thread (where the devices and the glass library are
+    // called), stacked on the run's threads as soon as they are prepared, and their results
+    // taken in order on this thread: the results do not depend on the thread count. A ring of
+    // band slots bounds the bands in flight; no thread waits for others at fixed points. Debug
+    // runs write their files in order on one thread.
     const int threads = settings.debugMode ? 1 : std::max(1, settings.threads);
-    const int chunk = threads == 1 ? 1 : 2 * threads;
+    const int slots = threads == 1 ? 1 : 4 * threads;
     auto& engines = WorkerEngines();
     if (engines.size() < static_cast<std::size_t>(threads))
         engines.resize(static_cast<std::size_t>(threads));
@@ -1341,146 +1345,193 @@ int CalcMultiLayerBsdf(const std::vector<BsdfEngineLayer>& layers,
         engine->Size(n);
     }
     std::vector<std::vector<std::unique_ptr<DeviceCacheEntry>>> cache(static_cast<std::size_t>(n));
-    struct Chunk {
-        std::vector<BandWork> works;
-        int prepared = 0;
-    };
-    Chunk chunks[2];
-    chunks[0].works.resize(static_cast<std::size_t>(chunk));
-    chunks[1].works.resize(static_cast<std::size_t>(chunk));
-    int current = 0;
+    std::vector<BandWork> ring(static_cast<std::size_t>(slots));
+    auto slotOf = [&](int j) -> BandWork& { return ring[static_cast<std::size_t>(j % slots)]; };
     std::vector<LayerInputs> previousInputs;
     bool havePrevious = false;
     int outcome = 0;
-    bool stop = false;
 
-    auto stackChunk = [&](Chunk& c) {
-        ParallelFor(c.prepared, threads, [&](int index, int slot) {
-            BandWork& work = c.works[static_cast<std::size_t>(index)];
-            if (!work.repeatsPrevious)
-                StackBand(ctx, *engines[static_cast<std::size_t>(slot)], work);
-        });
-    };
-    // Takes a stacked chunk's results in order; false (with the message shown) when a band of
-    // it failed.
     const auto& sink = services.systemSink;
-    // The system matrices of the last band taken (a repeated band's are these).
+    // The system matrices of the last band taken (a repeated band's are these), and their copy
+    // when the slot that holds them is prepared again before a band after them is taken.
     const BsdfMatrixSet* lastSystem = nullptr;
-    auto takeChunk = [&](Chunk& c) {
-        for (int k = 0; k < c.prepared; ++k) {
-            BandWork& work = c.works[static_cast<std::size_t>(k)];
-            if (work.repeatsPrevious)
-                RepeatBand(result, !sink, work);
-            if (work.rc != 0) {
-                ShowMessage(work.error);
-                outcome = work.rc;
-                return false;
-            }
-            if (!work.repeatsPrevious)
-                lastSystem = &work.system.matrices;
-            if (sink)
-                sink(result.wavelengths.size(), work.wavelength, *lastSystem);
-            result.wavelengths.push_back(work.wavelength);
-            result.T.push_back(work.T);
-            result.Rf.push_back(work.Rf);
-            result.Rb.push_back(work.Rb);
-            for (int i = 0; i < n; ++i)
-                result.absorptance[static_cast<std::size_t>(i)].push_back(
-                    work.absorptance[static_cast<std::size_t>(i)]);
-            if (!sink)
-                result.systems.push_back(std::move(work.system));
-            result.sets.push_back(std::move(work.set));
+    BsdfMatrixSet heldSystem;
+    // Takes a stacked band's results; false (with the message shown) when the band failed.
+    auto take = [&](BandWork& work) {
+        if (work.repeatsPrevious)
+            RepeatBand(result, !sink, work);
+        if (work.rc != 0) {
+            ShowMessage(work.error);
+            outcome = work.rc;
+            return false;
         }
+        if (!work.repeatsPrevious)
+            lastSystem = &work.system.matrices;
+        if (sink)
+            sink(result.wavelengths.size(), work.wavelength, *lastSystem);
+        result.wavelengths.push_back(work.wavelength);
+        result.T.push_back(work.T);
+        result.Rf.push_back(work.Rf);
+        result.Rb.push_back(work.Rb);
+        for (int i = 0; i < n; ++i)
+            result.absorptance[static_cast<std::size_t>(i)].push_back(work.absorptance[static_cast<std::size_t>(i)]);
+        if (!sink)
+            result.systems.push_back(std::move(work.system));
+        result.sets.push_back(std::move(work.set));
         return true;
     };
-    // The chunk being stacked on other threads while this one prepares; joined on every way out.
-    struct InFlight {
-        std::thread stacker;
-        Chunk* chunk = nullptr;
-        void Wait()
-        {
-            if (stacker.joinable())
-                stacker.join();
+    // Prepares band j into its slot: 0, a failure code after its message, or -1 for a Cancel.
+    // A band with the inputs of the band before repeats its results and needs no stack.
+    auto prepare = [&](int j, BandWork& work) {
+        const double w = wavelengths[static_cast<std::size_t>(j)];
+        if (theProgressDlg) {
+            char text[64];
+            if (count < 3)
+                std::snprintf(text, sizeof text, "Wavelength %.4f", w);
+            else
+                std::snprintf(text, sizeof text, "Wavelength %.4f (%d/%d)", w, j + 1, count);
+            theProgressDlg->SetLine2(text);
+            PumpMessages();
+            if (theProgressDlg->IsCancelled())
+                return -1;
         }
-        ~InFlight() { Wait(); }
-    } inFlight;
-    auto finishInFlight = [&]() {
-        inFlight.Wait();
-        Chunk* c = std::exchange(inFlight.chunk, nullptr);
-        return !c || takeChunk(*c);
+        const int band = settings.singleBand ? (j == 0 ? 0 : 1) : BsdfBandOfWavelength(w);
+        const bool reuse = j > 0 && !settings.singleBand;
+        std::vector<LayerInputs> inputs(static_cast<std::size_t>(n));
+        bool anyFile = false;
+        for (int i = 0; i < n; ++i) {
+            const GridLayer& g = grid[static_cast<std::size_t>(i)];
+            LayerInputs& in = inputs[static_cast<std::size_t>(i)];
+            in.kind = layers[static_cast<std::size_t>(i)].kind;
+            in.band = band;
+            in.T = g.T[static_cast<std::size_t>(j)];
+            in.Rf = g.Rf[static_cast<std::size_t>(j)];
+            in.Rb = g.Rb[static_cast<std::size_t>(j)];
+            anyFile = anyFile || in.kind == kBsdfLayerFile;
+        }
+        work.j = j;
+        work.wavelength = w;
+        work.rc = 0;
+        work.error.clear();
+        work.repeatsPrevious = reuse && havePrevious && !anyFile && inputs == previousInputs;
+        previousInputs = std::move(inputs);
+        havePrevious = true;
+        if (work.repeatsPrevious)
+            return 0;
+        // Its stack will take the place of the slot's matrices while bands before it may still
+        // repeat them.
+        if (sink && threads > 1 && lastSystem == &work.system.matrices) {
+            lastSystem->CopyTo(heldSystem);
+            lastSystem = &heldSystem;
+        }
+        return PrepareBand(ctx, work, previousInputs, band, reuse, cache);
     };
 
-    for (int j0 = 0; j0 < count && !stop;) {
-        Chunk& c = chunks[current];
-        // Prepare up to a chunk of bands.
-        int prepared = 0;
-        int failure = 0;
-        for (; prepared < chunk && j0 + prepared < count; ++prepared) {
-            const int j = j0 + prepared;
-            const double w = wavelengths[static_cast<std::size_t>(j)];
-            if (theProgressDlg) {
-                char text[64];
-                if (count < 3)
-                    std::snprintf(text, sizeof text, "Wavelength %.4f", w);
-                else
-                    std::snprintf(text, sizeof text, "Wavelength %.4f (%d/%d)", w, j + 1, count);
-                theProgressDlg->SetLine2(text);
-                PumpMessages();
-                if (theProgressDlg->IsCancelled())
-                    return -1;
-            }
-            const int band = settings.singleBand ? (j == 0 ? 0 : 1) : BsdfBandOfWavelength(w);
-            const bool reuse = j > 0 && !settings.singleBand;
-            std::vector<LayerInputs> inputs(static_cast<std::size_t>(n));
-            bool anyFile = false;
-            for (int i = 0; i < n; ++i) {
-                const GridLayer& g = grid[static_cast<std::size_t>(i)];
-                LayerInputs& in = inputs[static_cast<std::size_t>(i)];
-                in.kind = layers[static_cast<std::size_t>(i)].kind;
-                in.band = band;
-                in.T = g.T[static_cast<std::size_t>(j)];
-                in.Rf = g.Rf[static_cast<std::size_t>(j)];
-                in.Rb = g.Rb[static_cast<std::size_t>(j)];
-                anyFile = anyFile || in.kind == kBsdfLayerFile;
-            }
-            BandWork& work = c.works[static_cast<std::size_t>(prepared)];
-            work.j = j;
-            work.wavelength = w;
-            work.rc = 0;
-            work.error.clear();
-            work.repeatsPrevious = reuse && havePrevious && !anyFile && inputs == previousInputs;
-            previousInputs = std::move(inputs);
-            havePrevious = true;
-            if (work.repeatsPrevious)
-                continue;
-            failure = PrepareBand(ctx, work, previousInputs, band, reuse, cache);
+    if (threads == 1) {
+        for (int j = 0; j < count; ++j) {
+            BandWork& work = slotOf(j);
+            const int failure = prepare(j, work);
+            if (failure == -1 && theProgressDlg && theProgressDlg->IsCancelled())
+                return -1;
             if (failure != 0)
-                break;
+                return failure;
+            if (!work.repeatsPrevious)
+                StackBand(ctx, *engines[0], work);
+            if (!take(work))
+                return outcome;
         }
-        c.prepared = prepared;
-        // The chunk before this one comes first.
-        if (!finishInFlight()) {
-            stop = true;
-            break;
-        }
-        if (threads > 1 && failure == 0 && !stop && j0 + prepared < count) {
-            inFlight.chunk = &c;
-            inFlight.stacker = std::thread(stackChunk, std::ref(c));
-            current = 1 - current;
-        } else {
-            stackChunk(c);
-            if (!takeChunk(c)) {
-                stop = true;
-                break;
-            }
-        }
-        if (!stop && failure != 0) {
-            outcome = failure;
-            stop = true;
-        }
-        j0 += prepared;
+        return 0;
     }
-    if (!finishInFlight())
-        return outcome;
-    return outcome;
+
+    // The stacking threads take prepared slots from the queue; every way out stops and joins
+    // them first.
+    struct Pipeline {
+        std::mutex mutex;
+        std::condition_variable prepared, stacked;
+        std::deque<int> queue; // bands prepared and not yet taken by a stacking thread
+        std::vector<char> done;
+        bool quit = false;
+        std::vector<std::thread> stackers;
+        void Stop()
+        {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                quit = true;
+                queue.clear();
+            }
+            prepared.notify_all();
+            for (std::thread& t : stackers)
+                if (t.joinable())
+                    t.join();
+        }
+        ~Pipeline() { Stop(); }
+    } pipe;
+    pipe.done.assign(static_cast<std::size_t>(slots), 0);
+    for (int t = 0; t < threads; ++t)
+        pipe.stackers.emplace_back([&, t] {
+            Engine& engine = *engines[static_cast<std::size_t>(t)];
+            for (;;) {
+                int j = 0;
+                {
+                    std::unique_lock<std::mutex> lock(pipe.mutex);
+                    pipe.prepared.wait(lock, [&] { return pipe.quit || !pipe.queue.empty(); });
+                    if (pipe.queue.empty())
+                        return;
+                    j = pipe.queue.front();
+                    pipe.queue.pop_front();
+                }
+                StackBand(ctx, engine, slotOf(j));
+                {
+                    std::lock_guard<std::mutex> lock(pipe.mutex);
+                    pipe.done[static_cast<std::size_t>(j % slots)] = 1;
+                }
+                pipe.stacked.notify_all();
+            }
+        });
+
+    int nextPrepare = 0, nextTake = 0, failure = 0;
+    while (nextTake < count) {
+        // The bands stacked so far, in order.
+        bool taken = false;
+        for (;;) {
+            if (nextTake >= nextPrepare)
+                break;
+            {
+                std::lock_guard<std::mutex> lock(pipe.mutex);
+                if (!pipe.done[static_cast<std::size_t>(nextTake % slots)])
+                    break;
+                pipe.done[static_cast<std::size_t>(nextTake % slots)] = 0;
+            }
+            if (!take(slotOf(nextTake)))
+                return outcome;
+            ++nextTake;
+            taken = true;
+        }
+        if (failure == 0 && nextPrepare < count && nextPrepare - nextTake < slots) {
+            BandWork& work = slotOf(nextPrepare);
+            failure = prepare(nextPrepare, work);
+            if (failure == -1 && theProgressDlg && theProgressDlg->IsCancelled())
+                return -1;
+            if (failure != 0)
+                continue; // the bands before it are still taken
+            {
+                std::lock_guard<std::mutex> lock(pipe.mutex);
+                if (work.repeatsPrevious)
+                    pipe.done[static_cast<std::size_t>(nextPrepare % slots)] = 1;
+                else
+                    pipe.queue.push_back(nextPrepare);
+            }
+            if (!work.repeatsPrevious)
+                pipe.prepared.notify_one();
+            ++nextPrepare;
+            continue;
+        }
+        if (nextTake >= nextPrepare)
+            break; // a failed preparation, and every band before it taken
+        if (!taken) {
+            std::unique_lock<std::mutex> lock(pipe.mutex);
+            pipe.stacked.wait(lock, [&] { return pipe.done[static_cast<std::size_t>(nextTake % slots)] != 0; });
+        }
+    }
+    return failure;
 }

@@ -611,6 +611,8 @@ TEST_F(MultiLayerBsdfTest, ThreadsAndDiagonalShortcutsLeaveEveryResultAsTheOneTh
           spectral(kBsdfLayerSpecular, 3, -0.3)}, {1}},
         {"shades on both sides", {shade(kBsdfLayerVenetian), spectral(kBsdfLayerSpecular, 2, 0.1),
                                   shade(kBsdfLayerVenetian)}, {0, 2}},
+        {"grey double with a shade: bands repeat", {spectral(kBsdfLayerSpecular, 1, 0.0), spectral(kBsdfLayerSpecular, 2, 0.0),
+                                                    shade(kBsdfLayerVenetian)}, {2}},
     };
     for (const Case& c : cases) {
         int calls = 0;
@@ -633,8 +635,8 @@ TEST_F(MultiLayerBsdfTest, ThreadsAndDiagonalShortcutsLeaveEveryResultAsTheOneTh
             ExpectSameResults(one, many, 0.0, std::string(c.name) + ": " + std::to_string(threads) + " threads");
         }
         // A run handing its system matrices to a sink keeps none and hands over the same ones,
-        // in wavelength order.
-        settings.threads = 3;
+        // in wavelength order (two threads: fewer band slots than bands).
+        settings.threads = 2;
         std::vector<std::pair<std::size_t, double>> handed;
         MultiLayerBsdfResult sunk;
         BsdfEngineServices sinking = services;
