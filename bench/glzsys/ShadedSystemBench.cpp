@@ -2,9 +2,11 @@
 // glazing whose glasses carry 441-point spectra, with an indoor venetian blind, on the full
 // basis (145 patches), its model built, its matrix optics and thermal runs done and its results
 // written back. On 1 and 8 threads, and with the angular rows; each figure is printed with its
-// ratio to the one-thread run measured first and with the target it is meant to meet.
+// ratio to the one-thread run measured first, the target it is meant to meet and the CPU time
+// of the calling thread (on a loaded machine the wall times of many threads say little).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -114,6 +116,14 @@ std::filesystem::path MakeLibrary() {
   return file;
 }
 
+// CPU seconds of the calling thread so far.
+double ThreadCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         1e-6 * static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
 // Seconds of the first run (one thread, no angular rows): the baseline of the others.
 double baselineSeconds = 0.0;
 
@@ -135,18 +145,21 @@ void TripleWithIndoorBlind(benchmark::State& state) {
   thePreferences.CalcThreads = threads;
   double best = 1e30;
   double total = 0.0;
+  double callingThread = 1e30;
   int failed = 0;
   for (auto _ : state) {
     CGlzSysRS rs;
     rs.Open();
     CGlzSysBatchCommit commits(db);
     const auto start = std::chrono::steady_clock::now();
+    const double cpu = ThreadCpuSeconds();
     for (; !rs.IsEOF(); rs.MoveNext()) {
       if (rs.Calc(true, angular, nullptr) != 0 || (rs.m_Status & kStatusOutOfDate) != 0) ++failed;
       commits.RowDone();
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     best = std::min(best, seconds);
+    callingThread = std::min(callingThread, ThreadCpuSeconds() - cpu);
     total += seconds;
   }
   if (failed != 0) state.SkipWithError("the system did not calculate");
@@ -154,6 +167,9 @@ void TripleWithIndoorBlind(benchmark::State& state) {
   state.counters["seconds"] = best;
   state.counters["mean_seconds"] = total / static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
   state.counters["ratio_to_baseline"] = best / baselineSeconds;
+  // The calling thread's own work (the preparation of the bands, the model, the thermal runs,
+  // the writing): what more threads cannot shorten.
+  state.counters["calling_thread_cpu_s"] = callingThread;
   state.counters["target_seconds"] = angular ? 1.0 : (threads == 1 ? 3.0 : 0.5);
   state.counters["cores"] = static_cast<double>(std::thread::hardware_concurrency());
   thePreferences.CalcThreads = 0;

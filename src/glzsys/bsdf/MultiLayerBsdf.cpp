@@ -654,6 +654,7 @@ struct BandWork {
     bool repeatsPrevious = false; // the inputs of the band before: its results repeat
     std::vector<const BsdfMatrixSet*> layers;
     std::vector<BsdfMatrixSet> own; // per layer: storage of the matrices made for this band
+    std::vector<char> ownSpecular;  // per layer: own holds a specular layer's (diagonal) matrices
     // Results.
     int rc = 0;
     std::string error; // shown by the calling thread
@@ -672,6 +673,7 @@ int PrepareBand(WavelengthContext& ctx, BandWork& work, const std::vector<LayerI
     const int N = ctx.basis.patchTotal;
     const double wavelength = work.wavelength;
     work.own.resize(static_cast<std::size_t>(n));
+    work.ownSpecular.resize(static_cast<std::size_t>(n), 0);
     work.layers.assign(static_cast<std::size_t>(n), nullptr);
     for (int i = 0; i < n; ++i) {
         const auto s = static_cast<std::size_t>(i);
@@ -743,8 +745,12 @@ int PrepareBand(WavelengthContext& ctx, BandWork& work, const std::vector<LayerI
             rc = ctx.services.fritted.calc ? ctx.services.fritted.calc(band, i, ctx.basis, wavelength, *m)
                                            : -1;
         } else {
+            // The slot's storage of a specular layer keeps its zeros from one band to the next.
+            const bool specular = layer.kind == kBsdfLayerSpecular;
             rc = CalcLayerAngularProperties(m->Tf, m->Tb, m->Rf, m->Rb, layer.glassId, in.T, in.T,
-                                            in.Rf, in.Rb, ctx.basis, layer.kind, wavelength);
+                                            in.Rf, in.Rb, ctx.basis, layer.kind, wavelength,
+                                            specular && work.ownSpecular[s] != 0);
+            work.ownSpecular[s] = specular ? 1 : 0;
         }
         if (rc != 0) {
             ShowLayerError(layer.kind, rc, band, id, i, wavelength);
@@ -1333,7 +1339,7 @@ int CalcMultiLayerBsdf(const std::vector<BsdfEngineLayer>& layers,
     // band slots bounds the bands in flight; no thread waits for others at fixed points. Debug
     // runs write their files in order on one thread.
     const int threads = settings.debugMode ? 1 : std::max(1, settings.threads);
-    const int slots = threads == 1 ? 1 : 4 * threads;
+    const int slots = threads == 1 ? 1 : 2 * threads + 2;
     auto& engines = WorkerEngines();
     if (engines.size() < static_cast<std::size_t>(threads))
         engines.resize(static_cast<std::size_t>(threads));
