@@ -1473,7 +1473,8 @@ int CalcMultiLayerBsdf(const std::vector<BsdfEngineLayer>& layers,
         ~Pipeline() { Stop(); }
     } pipe;
     pipe.done.assign(static_cast<std::size_t>(slots), 0);
-    for (int t = 0; t < threads; ++t)
+    // The stacking threads besides this one, which stacks a band too when it would wait.
+    for (int t = 1; t < threads; ++t)
         pipe.stackers.emplace_back([&, t] {
             Engine& engine = *engines[static_cast<std::size_t>(t)];
             for (;;) {
@@ -1536,6 +1537,15 @@ int CalcMultiLayerBsdf(const std::vector<BsdfEngineLayer>& layers,
             break; // a failed preparation, and every band before it taken
         if (!taken) {
             std::unique_lock<std::mutex> lock(pipe.mutex);
+            if (!pipe.done[static_cast<std::size_t>(nextTake % slots)] && !pipe.queue.empty()) {
+                const int j = pipe.queue.front();
+                pipe.queue.pop_front();
+                lock.unlock();
+                StackBand(ctx, *engines[0], slotOf(j));
+                lock.lock();
+                pipe.done[static_cast<std::size_t>(j % slots)] = 1;
+                continue;
+            }
             pipe.stacked.wait(lock, [&] { return pipe.done[static_cast<std::size_t>(nextTake % slots)] != 0; });
         }
     }
