@@ -1,7 +1,8 @@
 // The adding method on the full basis (145 x 145): a triple glazing with an indoor scattering
 // shade, one wavelength per run; and the same system with 441-point glass spectra on 1 and 8
-// threads, with and without the diagonal shortcuts of the specular layers, each printed with
-// its ratio to the one-thread full-matrix run measured first.
+// threads, the structured adding (the specular layers' diagonal matrices, solves in place of
+// inverses) against the plain adding on full matrices, each printed with its ratio to the
+// one-thread plain run measured first.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -150,7 +151,7 @@ void BM_SpectralTripleWithShade(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_AddingTripleGlazingWithShade)->Unit(benchmark::kMillisecond);
-// Baseline first: one thread, full products; then the diagonal shortcuts; then 8 threads.
+// Baseline first: one thread, plain adding; then the structured adding; then 8 threads.
 BENCHMARK(BM_SpectralTripleWithShade)
     ->ArgNames({"threads", "full"})
     ->Args({1, 1})

@@ -2,12 +2,15 @@
 // built from the library, the optics on the matrix path with the layers' devices, and the
 // thermal solution with the shade.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -572,6 +575,84 @@ TEST_F(ShadedSystemsTest, BatchAngularRowsOfAShadedSystemAreItsOwn) {
       EXPECT_EQ(s, 0.0);
     }
   }
+}
+
+// Every stored number of the library and every BSDF file: each table's rows with every value
+// in full (doubles by their bits), and each file's bytes.
+std::string StoredResults(const std::filesystem::path& folder) {
+  std::string all;
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2((folder / "lib.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return "no library";
+  std::vector<std::string> tables;
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name", -1, &st, nullptr);
+  while (sqlite3_step(st) == SQLITE_ROW) tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+  sqlite3_finalize(st);
+  for (const std::string& table : tables) {
+    all += "[" + table + "]\n";
+    sqlite3_prepare_v2(db, ("SELECT * FROM \"" + table + "\" ORDER BY rowid").c_str(), -1, &st, nullptr);
+    while (st && sqlite3_step(st) == SQLITE_ROW) {
+      for (int c = 0; c < sqlite3_column_count(st); ++c) {
+        if (sqlite3_column_type(st, c) == SQLITE_FLOAT) {
+          const double v = sqlite3_column_double(st, c);
+          std::uint64_t bits = 0;
+          std::memcpy(&bits, &v, sizeof bits);
+          all += std::to_string(bits);
+        } else if (const unsigned char* text = sqlite3_column_text(st, c)) {
+          all += reinterpret_cast<const char*>(text);
+        }
+        all += '|';
+      }
+      all += '\n';
+    }
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder / "BSDFs")) files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  for (const auto& file : files) {
+    std::ifstream in(file, std::ios::binary);
+    all += "[" + file.filename().string() + "]\n" + std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  return all;
+}
+
+// The batch calculation with its angular rows on 1 and on 8 threads of the matrix optics: a
+// double glazing with an indoor venetian blind on the full basis, one with an outdoor woven
+// screen and one with a diffusing layer between the glass and the room. Every stored number
+// and every byte of the systems' BSDF files are the same.
+TEST_F(ShadedSystemsTest, BatchResultsOnManyThreadsAreThoseOfOne) {
+  AddDouble(180, kBlind, false);
+  AddDouble(181, kWoven, true);
+  AddDouble(182, kDiffuser, false);
+  lib.Run("DELETE FROM GlzSys WHERE ID < 180");
+  const std::filesystem::path folder = lib.dir.path;
+  std::filesystem::create_directories(folder / "config");
+  const std::filesystem::path original = folder / "original.db";
+  std::filesystem::copy_file(folder / "lib.db", original);
+  std::string results[2];
+  for (int run = 0; run < 2; ++run) {
+    const int threads = run == 0 ? 1 : 8;
+    SCOPED_TRACE(threads);
+    std::filesystem::copy_file(original, folder / "lib.db", std::filesystem::copy_options::overwrite_existing);
+    // Each run starts as the first: no files and settings of the run before.
+    for (const char* sub : {"BSDFs", "config", "registry", "xdg-config", "xdg-data", "shared", "programdata"})
+      std::filesystem::remove_all(folder / sub);
+    std::filesystem::create_directories(folder / "config");
+    std::ofstream(folder / "config" / "f7.ini")
+        << "[FENRIK7]\r\nCreateLogFile=1\r\nWriteCSVOutput=1\r\nMatrixFullOrvantaSolar=1\r\n"
+           "MatrixFullOrvantaVisible=1\r\nCalcThreads=" << threads << "\r\n";
+    ASSERT_EQ(RunProgram(folder, {"-log", "run.log", "-db", (folder / "lib.db").string(), "-ang", "-calcGlz", "-exit"}),
+              0);
+    results[run] = StoredResults(folder);
+  }
+  EXPECT_NE(results[0].find("[Double 180.xml]"), std::string::npos);
+  const std::string angular = "[GlzSysAngularData]\n";
+  const std::size_t rows = results[0].find(angular);
+  ASSERT_NE(rows, std::string::npos);
+  EXPECT_NE(results[0].compare(rows + angular.size(), 1, "["), 0) << "angular rows are stored";
+  EXPECT_TRUE(results[0] == results[1]) << "the stored results of 8 threads differ from those of one";
 }
 #endif
 

@@ -137,8 +137,26 @@ void StoreBandMatrices(const BsdfMatrixSet& matrices, const char* band, bool sin
   if (cached) matrices.CopyTo(*cached);
 }
 
-// The solar and visible system matrices, when the dump file or the cache wants them.
-void SystemMatrices(const MultiLayerBsdfResult& run, bool singleBand, CBsdfIDFData* cache, bool progress) {
+// The solar and visible averages of a run's system matrices, summed as the run gives them.
+struct StreamedAverages {
+  BsdfMatrixAverage solar, visible;
+  bool used = false;
+};
+
+// The solar and visible system matrices, when the dump file or the cache wants them: from the
+// averages summed during the run, or from the run's matrices.
+void SystemMatrices(const MultiLayerBsdfResult& run, bool singleBand, CBsdfIDFData* cache, bool progress,
+                    const StreamedAverages& streamed) {
+  if (streamed.used) {
+    BsdfMatrixSet averaged;
+    Progress(progress, "Matrix Solar Spectral Average");
+    (void)streamed.solar.Finish(averaged);
+    StoreBandMatrices(averaged, "Solar", false, cache ? &cache->Solar : nullptr);
+    Progress(progress, "Matrix Visible Spectral Average");
+    (void)streamed.visible.Finish(averaged);
+    StoreBandMatrices(averaged, "Visible", false, cache ? &cache->Visible : nullptr);
+    return;
+  }
   if (run.systems.empty() || (!cache && TheF4Model().MatrixCsvFileName.empty())) return;
   if (singleBand) {
     StoreBandMatrices(run.systems.front().matrices, "Solar", true, cache ? &cache->Solar : nullptr);
@@ -177,10 +195,31 @@ void Calculate(bool normalIncidence, const BsdfDirectionResults& out, bool progr
   settings.glazingSystemId = system.ID;
   MultiLayerBsdfResult run;
   const GlassRecordScope glassRecords;
-  if (CalcMultiLayerBsdf(engineLayers, settings, BsdfEngineServices{}, run) != 0)
-    throw OpticsCalculationStop("matrix optics failed");
   // The glazing system's cache entry takes this run's results (not those of a deflection run).
   CBsdfIDFData* cache = model.DeflectionCalculated ? nullptr : FindOpticsCacheEntry(system.ID);
+  // The averaged system matrices are summed band by band, so the run keeps none of its own;
+  // when a sum is not a finite number, a second run keeps them and their averaging reports it.
+  StreamedAverages streamed;
+  BsdfEngineServices services;
+  if (!singleBand && (cache || !TheF4Model().MatrixCsvFileName.empty())) {
+    const std::vector<double> wavelengths = BsdfRunWavelengths(engineLayers, settings);
+    streamed.used = streamed.solar.Begin("Solar", wavelengths) && streamed.visible.Begin("Photopic", wavelengths);
+    if (streamed.used)
+      services.systemSink = [&streamed](std::size_t index, double, const BsdfMatrixSet& matrices) {
+        streamed.solar.Add(index, matrices);
+        streamed.visible.Add(index, matrices);
+      };
+  }
+  if (CalcMultiLayerBsdf(engineLayers, settings, services, run) != 0)
+    throw OpticsCalculationStop("matrix optics failed");
+  if (streamed.used) {
+    BsdfMatrixSet check;
+    if (!streamed.solar.Finish(check) || !streamed.visible.Finish(check)) {
+      streamed.used = false;
+      if (CalcMultiLayerBsdf(engineLayers, settings, BsdfEngineServices{}, run) != 0)
+        throw OpticsCalculationStop("matrix optics failed");
+    }
+  }
   if (cache) cache->Basis = run.basis;
 
   // The grid results take the place of the multi-pane component's.
@@ -211,7 +250,7 @@ void Calculate(bool normalIncidence, const BsdfDirectionResults& out, bool progr
   }
 
   AverageSystemSolar(system, block, layers, singleBand, progress);
-  SystemMatrices(run, singleBand, cache, progress);
+  SystemMatrices(run, singleBand, cache, progress, streamed);
 
   Progress(progress, "Visible Band");
   AverageSystemVisible(system, block, singleBand, std::min(2, std::max(1, count)), progress);

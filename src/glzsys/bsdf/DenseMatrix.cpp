@@ -264,6 +264,87 @@ bool DenseMatrix::Invert(DenseMatrix& out) const
     return true;
 }
 
+struct ScaledLu::Work {
+    Eigen::PartialPivLU<RowMajorMatrix> lu;
+    Eigen::VectorXd rowScale;
+    RowMajorMatrix permuted;
+};
+
+ScaledLu::ScaledLu() = default;
+ScaledLu::~ScaledLu() = default;
+ScaledLu::ScaledLu(ScaledLu&&) noexcept = default;
+ScaledLu& ScaledLu::operator=(ScaledLu&&) noexcept = default;
+
+bool ScaledLu::Factor(const DenseMatrix& m)
+{
+    assert(m.Rows() == m.Columns());
+    size_ = 0;
+    const int n = m.Rows();
+    if (n == 0 || m.Rows() != m.Columns())
+        return false;
+    if (!work_)
+        work_ = std::make_unique<Work>();
+    Work& w = *work_;
+    const ConstMap a(m.Data(), n, n);
+    if (!a.allFinite())
+        return false;
+    w.rowScale = a.cwiseAbs().rowwise().maxCoeff();
+    if ((w.rowScale.array() == 0.0).any())
+        return false; // a zero row
+    w.rowScale = w.rowScale.cwiseInverse();
+    w.lu.compute(w.rowScale.asDiagonal() * a);
+    const double singular = n * std::numeric_limits<double>::epsilon();
+    const auto diagonal = w.lu.matrixLU().diagonal();
+    for (int j = 0; j < n; ++j)
+        if (!(std::fabs(diagonal[j]) > singular))
+            return false;
+    size_ = n;
+    return true;
+}
+
+namespace {
+
+// x = x inverse(M) for M = D^-1 P^-1 L U (D the row scaling): x inverse(U) inverse(L) P D.
+template <typename Rows>
+void SolveRows(const Eigen::PartialPivLU<RowMajorMatrix>& lu, const Eigen::VectorXd& rowScale,
+               RowMajorMatrix& permuted, Rows x)
+{
+    lu.matrixLU().triangularView<Eigen::Upper>().solveInPlace<Eigen::OnTheRight>(x);
+    lu.matrixLU().triangularView<Eigen::UnitLower>().solveInPlace<Eigen::OnTheRight>(x);
+    permuted.noalias() = x * lu.permutationP();
+    x = permuted * rowScale.asDiagonal();
+}
+
+} // namespace
+
+void ScaledLu::SolveRight(DenseMatrix& x) const
+{
+    assert(size_ > 0 && x.Columns() == size_);
+    if (x.Rows() == 0)
+        return;
+    SolveRows(work_->lu, work_->rowScale, work_->permuted, Map(x.Data(), x.Rows(), size_));
+}
+
+void ScaledLu::SolveRight(std::vector<double>& v) const
+{
+    assert(size_ > 0 && v.size() == static_cast<std::size_t>(size_));
+    SolveRows(work_->lu, work_->rowScale, work_->permuted, Map(v.data(), 1, size_));
+}
+
+void ScaledLu::SolveLeft(DenseMatrix& x) const
+{
+    assert(size_ > 0 && x.Rows() == size_);
+    if (x.Columns() == 0)
+        return;
+    Work& w = *work_;
+    Map b(x.Data(), size_, x.Columns());
+    // inverse(M) b = inverse(U) inverse(L) P D b.
+    w.permuted.noalias() = w.lu.permutationP() * (w.rowScale.asDiagonal() * b);
+    w.lu.matrixLU().triangularView<Eigen::UnitLower>().solveInPlace(w.permuted);
+    w.lu.matrixLU().triangularView<Eigen::Upper>().solveInPlace(w.permuted);
+    b = w.permuted;
+}
+
 double DenseMatrix::WeightedColumnSum(int column, const DenseMatrix& weights) const
 {
     double sum = 0.0;

@@ -9,6 +9,7 @@
 // basis); they are checked only in debug builds.
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,31 @@ private:
     int rows_ = 0;
     int columns_ = 0;
     std::vector<double> data_;
+};
+
+// The factorisation of a square matrix M with its rows scaled to a largest element of 1, for
+// products with M's inverse without forming it: a solve costs what one product does, where the
+// inverse costs two. Factor refuses the matrices Invert refuses, by the same tests.
+class ScaledLu {
+public:
+    ScaledLu();
+    ~ScaledLu();
+    ScaledLu(ScaledLu&&) noexcept;
+    ScaledLu& operator=(ScaledLu&&) noexcept;
+
+    [[nodiscard]] bool Factor(const DenseMatrix& m);
+    int Size() const { return size_; }
+    // x = x inverse(M), in place (x has M's size as its column count, any number of rows).
+    void SolveRight(DenseMatrix& x) const;
+    // The same for a row vector.
+    void SolveRight(std::vector<double>& v) const;
+    // x = inverse(M) x, in place (x has M's size as its row count).
+    void SolveLeft(DenseMatrix& x) const;
+
+private:
+    struct Work;
+    std::unique_ptr<Work> work_;
+    int size_ = 0;
 };
 
 // LU decomposition in place with implicit row scaling (Crout). permutation receives the row

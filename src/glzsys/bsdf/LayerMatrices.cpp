@@ -52,7 +52,8 @@ void ReadAngularTolerances(double& lower, double& upper)
 
 int CalcLayerAngularProperties(DenseMatrix& Tf, DenseMatrix& Tb, DenseMatrix& Rf, DenseMatrix& Rb,
                                long glassId, double Tfront, double Tback, double Rfront,
-                               double Rback, const AngleBasis& basis, int mode, double wavelength)
+                               double Rback, const AngleBasis& basis, int mode, double wavelength,
+                               bool offDiagonalZero)
 {
     const int n = basis.patchTotal;
     Square(Tf, n);
@@ -84,10 +85,12 @@ int CalcLayerAngularProperties(DenseMatrix& Tf, DenseMatrix& Tb, DenseMatrix& Rf
     }
     double lower = 0.0, upper = 0.0;
     ReadAngularTolerances(lower, upper);
-    Tf.Zero();
-    Tb.Zero();
-    Rf.Zero();
-    Rb.Zero();
+    if (!offDiagonalZero) {
+        Tf.Zero();
+        Tb.Zero();
+        Rf.Zero();
+        Rb.Zero();
+    }
     // The patches of a ring share their theta: the model runs once per ring.
     GlassAngularValues front, back;
     bool haveTheta = false;

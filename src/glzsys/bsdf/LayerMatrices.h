@@ -37,9 +37,12 @@ void ReadAngularTolerances(double& lower, double& upper);
 // 0 elsewhere (a mirror direction per patch). Diffusing mode: a perfect Lambertian layer, the
 // normal value divided by the basis's total lambda (pi) in every element, so each column
 // integrates to the value and the matrices are symmetric. Returns 0, or -1 after a message.
+// offDiagonalZero: the matrices have the basis's size and nothing but 0 off their diagonal (they
+// hold the specular matrices of an earlier call), so the specular mode writes only the diagonal.
 int CalcLayerAngularProperties(DenseMatrix& Tf, DenseMatrix& Tb, DenseMatrix& Rf, DenseMatrix& Rb,
                                long glassId, double Tfront, double Tback, double Rfront,
-                               double Rback, const AngleBasis& basis, int mode, double wavelength);
+                               double Rback, const AngleBasis& basis, int mode, double wavelength,
+                               bool offDiagonalZero = false);
 
 // h[c] = sum over k of M[k][c] lambda[k]; in the specular form h[c] = M[c][c] lambda[c].
 void CalcHemispherical(const DenseMatrix& m, const AngleBasis& basis, bool specular,

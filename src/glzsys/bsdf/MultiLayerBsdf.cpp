@@ -5,7 +5,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <condition_variable>
+#include <deque>
 #include <malloc.h>
+#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -71,11 +74,11 @@ bool IsDiagonal(const DenseMatrix& m)
     return true;
 }
 
-// out = a b, with the diagonal cases done by scaling.
-void Product(const DenseMatrix& a, const DenseMatrix& b, DenseMatrix& out)
+// out = a b for operands known to be diagonal or not: the diagonal cases by scaling.
+void Times(const DenseMatrix& a, bool aDiagonal, const DenseMatrix& b, bool bDiagonal, DenseMatrix& out)
 {
     const int n = a.Rows();
-    if (IsDiagonal(a)) {
+    if (aDiagonal) {
         Square(out, n);
         for (int i = 0; i < n; ++i) {
             const double d = a[i][i];
@@ -84,7 +87,7 @@ void Product(const DenseMatrix& a, const DenseMatrix& b, DenseMatrix& out)
             for (int j = 0; j < n; ++j)
                 dst[j] = d * src[j];
         }
-    } else if (IsDiagonal(b)) {
+    } else if (bDiagonal) {
         Square(out, n);
         for (int i = 0; i < n; ++i) {
             const double* src = a[i];
@@ -95,6 +98,13 @@ void Product(const DenseMatrix& a, const DenseMatrix& b, DenseMatrix& out)
     } else {
         a.Multiply(b, out);
     }
+}
+
+// out = a b, with the diagonal cases found and done by scaling.
+void Product(const DenseMatrix& a, const DenseMatrix& b, DenseMatrix& out)
+{
+    const bool aDiagonal = IsDiagonal(a);
+    Times(a, aDiagonal, b, !aDiagonal && IsDiagonal(b), out);
 }
 
 // out = inverse of m; false when it has none.
@@ -113,6 +123,79 @@ bool Inverse(const DenseMatrix& m, DenseMatrix& out)
     }
     return true;
 }
+
+bool AllFinite(const DenseMatrix& m)
+{
+    const double* d = m.Data();
+    const std::size_t count = static_cast<std::size_t>(m.Rows()) * static_cast<std::size_t>(m.Columns());
+    for (std::size_t i = 0; i < count; ++i)
+        if (!std::isfinite(d[i]))
+            return false;
+    return true;
+}
+
+// Products with the inverse of an inter-reflection matrix I - Lambda a Lambda b without forming
+// it: by its diagonal when the matrix is diagonal (specular layers on both sides), else by its
+// factorisation.
+struct InverseProducts {
+    bool diagonal = false;
+    std::vector<double> d; // the inverse's diagonal
+    ScaledLu lu;
+
+    // False when the matrix has no inverse.
+    bool Set(const DenseMatrix& m)
+    {
+        diagonal = IsDiagonal(m);
+        if (!diagonal)
+            return lu.Factor(m);
+        const int n = m.Rows();
+        d.resize(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            d[static_cast<std::size_t>(i)] = 1.0 / m[i][i];
+            if (!std::isfinite(d[static_cast<std::size_t>(i)]))
+                return false;
+        }
+        return true;
+    }
+    // x = x inverse; false when that is not finite.
+    bool Right(DenseMatrix& x) const
+    {
+        if (!diagonal) {
+            lu.SolveRight(x);
+            return AllFinite(x);
+        }
+        for (int i = 0; i < x.Rows(); ++i) {
+            double* row = x[i];
+            for (int j = 0; j < x.Columns(); ++j)
+                row[j] *= d[static_cast<std::size_t>(j)];
+        }
+        return true;
+    }
+    void Right(std::vector<double>& v) const
+    {
+        if (!diagonal) {
+            lu.SolveRight(v);
+            return;
+        }
+        for (std::size_t c = 0; c < v.size(); ++c)
+            v[c] *= d[c];
+    }
+    // x = inverse x; false when that is not finite.
+    bool Left(DenseMatrix& x) const
+    {
+        if (!diagonal) {
+            lu.SolveLeft(x);
+            return AllFinite(x);
+        }
+        for (int i = 0; i < x.Rows(); ++i) {
+            double* row = x[i];
+            const double f = d[static_cast<std::size_t>(i)];
+            for (int j = 0; j < x.Columns(); ++j)
+                row[j] *= f;
+        }
+        return true;
+    }
+};
 
 // v = v m for a row vector v.
 void RowTimes(std::vector<double>& v, const DenseMatrix& m, std::vector<double>& work)
@@ -164,8 +247,15 @@ struct Engine {
     std::vector<std::vector<double>> af, ab, absFront, absBack;
     // scratch
     DenseMatrix identity, x, y, p, k1, k2, t1, t2;
-    std::vector<DenseMatrix> interP; // per interface j = 1 .. n-1
+    std::vector<DenseMatrix> interP; // per interface j = 1 .. n-1 (full-product runs)
     std::vector<double> v, u, work;
+    // The structured sweeps: the inter-reflection of every interface as products with its
+    // inverse, the step's own, and their operands.
+    std::vector<InverseProducts> inter; // per interface j = 1 .. n-1
+    std::vector<InverseProducts> back;  // per layer i = 1 .. n-2: the backward step's
+    InverseProducts step;
+    DenseMatrix lA, lQ, lT, a1, a3;
+    std::vector<double> abS;
 
     void Release()
     {
@@ -187,6 +277,8 @@ struct Engine {
         auto size = [&](std::vector<DenseMatrix>& v) { v.resize(static_cast<std::size_t>(layers)); };
         size(tfFwd), size(rfFwd), size(tbFwd), size(rbFwd), size(rfBwd), size(tbBwd);
         size(interP);
+        inter.resize(static_cast<std::size_t>(layers));
+        back.resize(static_cast<std::size_t>(layers));
         for (auto* h : {&hTf, &hTb, &hRf, &hRb, &af, &ab, &absFront, &absBack})
             h->resize(static_cast<std::size_t>(layers));
     }
@@ -478,6 +570,20 @@ std::vector<double> BuildBsdfWavelengthGrid(const std::vector<BsdfEngineLayer>& 
     return grid;
 }
 
+std::vector<double> BsdfRunWavelengths(const std::vector<BsdfEngineLayer>& layers,
+                                       const BsdfEngineSettings& settings)
+{
+    std::vector<double> wavelengths = BuildBsdfWavelengthGrid(layers, settings);
+    if (wavelengths.size() > static_cast<std::size_t>(kMaxBsdfWavelengths))
+        wavelengths.resize(static_cast<std::size_t>(kMaxBsdfWavelengths));
+    // Past 2.5 micrometres nothing more is needed.
+    if (wavelengths.size() > 4) {
+        const auto past = std::find_if(wavelengths.begin(), wavelengths.end(), [](double w) { return w > 2.5; });
+        wavelengths.erase(past, wavelengths.end());
+    }
+    return wavelengths;
+}
+
 double InterpolateSpectralValue(const std::vector<double>& w, const std::vector<double>& v,
                                 double g)
 {
@@ -548,6 +654,7 @@ struct BandWork {
     bool repeatsPrevious = false; // the inputs of the band before: its results repeat
     std::vector<const BsdfMatrixSet*> layers;
     std::vector<BsdfMatrixSet> own; // per layer: storage of the matrices made for this band
+    std::vector<char> ownSpecular;  // per layer: own holds a specular layer's (diagonal) matrices
     // Results.
     int rc = 0;
     std::string error; // shown by the calling thread
@@ -566,6 +673,7 @@ int PrepareBand(WavelengthContext& ctx, BandWork& work, const std::vector<LayerI
     const int N = ctx.basis.patchTotal;
     const double wavelength = work.wavelength;
     work.own.resize(static_cast<std::size_t>(n));
+    work.ownSpecular.resize(static_cast<std::size_t>(n), 0);
     work.layers.assign(static_cast<std::size_t>(n), nullptr);
     for (int i = 0; i < n; ++i) {
         const auto s = static_cast<std::size_t>(i);
@@ -637,8 +745,12 @@ int PrepareBand(WavelengthContext& ctx, BandWork& work, const std::vector<LayerI
             rc = ctx.services.fritted.calc ? ctx.services.fritted.calc(band, i, ctx.basis, wavelength, *m)
                                            : -1;
         } else {
+            // The slot's storage of a specular layer keeps its zeros from one band to the next.
+            const bool specular = layer.kind == kBsdfLayerSpecular;
             rc = CalcLayerAngularProperties(m->Tf, m->Tb, m->Rf, m->Rb, layer.glassId, in.T, in.T,
-                                            in.Rf, in.Rb, ctx.basis, layer.kind, wavelength);
+                                            in.Rf, in.Rb, ctx.basis, layer.kind, wavelength,
+                                            specular && work.ownSpecular[s] != 0);
+            work.ownSpecular[s] = specular ? 1 : 0;
         }
         if (rc != 0) {
             ShowLayerError(layer.kind, rc, band, id, i, wavelength);
@@ -651,54 +763,30 @@ int PrepareBand(WavelengthContext& ctx, BandWork& work, const std::vector<LayerI
     return 0;
 }
 
-// The stack of one prepared band: sweeps, absorptances, outputs. Sets work.rc to 0, or to -1
-// with the message in work.error.
-void StackBand(const WavelengthContext& ctx, Engine& e, BandWork& work)
+using Singular = std::function<void(const char* where, int interface)>;
+
+// The sweeps of the adding method as written, every product and inverse on full matrices: the
+// reference the structured sweeps are checked against. False after singular().
+bool PlainSweeps(Engine& e, const BandWork& work, int n, const Singular& singular)
 {
-    const int n = static_cast<int>(ctx.layers.size());
-    const int N = ctx.basis.patchTotal;
-    const double wavelength = work.wavelength;
-    fullProducts = ctx.settings.fullProducts;
-    auto layerAt = [&](std::size_t s) -> const BsdfMatrixSet& { return *work.layers[s]; };
-
-    for (int i = 0; i < n; ++i) {
-        const BsdfMatrixSet& m = layerAt(static_cast<std::size_t>(i));
-        const bool specular = ctx.layers[static_cast<std::size_t>(i)].kind == kBsdfLayerSpecular;
-        const auto s = static_cast<std::size_t>(i);
-        CalcHemispherical(m.Tf, ctx.basis, specular, e.hTf[s]);
-        CalcHemispherical(m.Tb, ctx.basis, specular, e.hTb[s]);
-        CalcHemispherical(m.Rf, ctx.basis, specular, e.hRf[s]);
-        CalcHemispherical(m.Rb, ctx.basis, specular, e.hRb[s]);
-        CalcLayerAbsorptance(e.hTf[s], e.hRf[s], e.af[s]);
-        CalcLayerAbsorptance(e.hTb[s], e.hRb[s], e.ab[s]);
-    }
-
-    auto singular = [&](const char* where, int i) {
-        work.error = "Error: the inter-reflection between the layers " + std::to_string(i) + " and " +
-                     std::to_string(i + 1) + " (" + where + ") at wavelength " +
-                     Format("%.3f", wavelength) + " has no finite solution.";
-        work.rc = -1;
-    };
-
     // Forward sweep: the stack of layers 0..i.
-    const BsdfMatrixSet& first = layerAt(0);
+    const BsdfMatrixSet& first = *work.layers[0];
     first.Tf.CopyTo(e.tfFwd[0]);
     first.Rf.CopyTo(e.rfFwd[0]);
     first.Tb.CopyTo(e.tbFwd[0]);
     first.Rb.CopyTo(e.rbFwd[0]);
     for (int i = 1; i < n; ++i) {
         const auto s = static_cast<std::size_t>(i);
-        const BsdfMatrixSet& L = layerAt(s);
+        const BsdfMatrixSet& L = *work.layers[s];
         const DenseMatrix& A = e.tfFwd[s - 1];
         const DenseMatrix& R = e.rfFwd[s - 1];
         const DenseMatrix& B = e.tbFwd[s - 1];
         const DenseMatrix& Q = e.rbFwd[s - 1];
         // K1 = inv(I - Lambda Q Lambda Rf_i). The other order needs no inverse of its own:
         // inv(I - Lambda Rf_i Lambda Q) = I + Lambda Rf_i K1 Lambda Q.
-        if (!e.InterReflection(Q, L.Rf, e.k1))
-            {
+        if (!e.InterReflection(Q, L.Rf, e.k1)) {
             singular("front", i);
-            return;
+            return false;
         }
         // TfFwd = Tf_i K1 Lambda A
         Product(L.Tf, e.k1, e.t1);
@@ -728,18 +816,17 @@ void StackBand(const WavelengthContext& ctx, Engine& e, BandWork& work)
     }
 
     // Backward sweep: the stack of layers i..n-1.
-    const BsdfMatrixSet& last = layerAt(static_cast<std::size_t>(n - 1));
+    const BsdfMatrixSet& last = *work.layers[static_cast<std::size_t>(n - 1)];
     last.Rf.CopyTo(e.rfBwd[static_cast<std::size_t>(n - 1)]);
     last.Tb.CopyTo(e.tbBwd[static_cast<std::size_t>(n - 1)]);
     for (int i = n - 2; i >= 0; --i) {
         const auto s = static_cast<std::size_t>(i);
-        const BsdfMatrixSet& L = layerAt(s);
+        const BsdfMatrixSet& L = *work.layers[s];
         const DenseMatrix& F = e.rfBwd[s + 1];
         const DenseMatrix& G = e.tbBwd[s + 1];
-        if (!e.InterReflection(F, L.Rb, e.k1))
-            {
+        if (!e.InterReflection(F, L.Rb, e.k1)) {
             singular("back", i + 1);
-            return;
+            return false;
         }
         // RfBwd = Rf_i + Tb_i K Lambda F Lambda Tf_i, TbBwd = Tb_i K Lambda G
         Product(L.Tb, e.k1, e.t1);
@@ -752,22 +839,221 @@ void StackBand(const WavelengthContext& ctx, Engine& e, BandWork& work)
         Product(e.t1, e.x, e.tbBwd[s]);
     }
 
-    // The inter-reflection at every interface j (between layers j-1 and j):
-    // P_j = inv(I - Lambda RbFwd[j-1] Lambda RfBwd[j]); the other order S_j is applied to
-    // row vectors as v S_j = v + v Lambda RfBwd[j] P_j Lambda RbFwd[j-1].
+    // The inter-reflection at every interface j (between layers j-1 and j).
     for (int jf = 1; jf < n; ++jf) {
         const auto s = static_cast<std::size_t>(jf);
-        if (!e.InterReflection(e.rbFwd[s - 1], e.rfBwd[s], e.interP[s]))
-            {
+        if (!e.InterReflection(e.rbFwd[s - 1], e.rfBwd[s], e.interP[s])) {
             singular("absorptance", jf);
-            return;
+            return false;
         }
     }
+    return true;
+}
+
+// The same sweeps using the layers' structure: every inverse is applied by a solve instead of
+// formed, the products with diagonal (specular) operands are scalings, and the backward
+// stacks of the outdoor layer alone, which no result uses, are not made. False after
+// singular().
+bool StructuredSweeps(const WavelengthContext& ctx, Engine& e, const BandWork& work, int n,
+                      const Singular& singular)
+{
+    const BsdfMatrixSet& first = *work.layers[0];
+    first.Tf.CopyTo(e.tfFwd[0]);
+    first.Rf.CopyTo(e.rfFwd[0]);
+    first.Tb.CopyTo(e.tbFwd[0]);
+    first.Rb.CopyTo(e.rbFwd[0]);
+    // Specular layers have diagonal matrices, and so has a stack of them (the forward stack of
+    // layers 0..i, the backward one of i..n-1): a step of two of them goes patch by patch, and
+    // every product with one of them is a scaling.
+    auto specular = [&](int i) { return ctx.layers[static_cast<std::size_t>(i)].kind == kBsdfLayerSpecular; };
+    std::vector<char> forwardDiagonal(static_cast<std::size_t>(n)), backwardDiagonal(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+        forwardDiagonal[static_cast<std::size_t>(i)] =
+            specular(i) && (i == 0 || forwardDiagonal[static_cast<std::size_t>(i - 1)]);
+    for (int i = n - 1; i >= 0; --i)
+        backwardDiagonal[static_cast<std::size_t>(i)] =
+            specular(i) && (i == n - 1 || backwardDiagonal[static_cast<std::size_t>(i + 1)]);
+    // Forward sweep: the stack of layers 0..i from that of 0..i-1 (A, R, B, Q its Tf, Rf, Tb,
+    // Rb) and layer i. With K1 = inv(I - Lambda Q Lambda Rf_i):
+    //   TfFwd = Tf_i K1 Lambda A,   RbFwd = Rb_i + Tf_i K1 Lambda Q Lambda Tb_i,
+    //   k2 = B inv(I - Lambda Rf_i Lambda Q) = B + B Lambda Rf_i K1 Lambda Q,
+    //   RfFwd = R + k2 Lambda Rf_i Lambda A = R + B Lambda Rf_i K1 Lambda A,
+    //   TbFwd = k2 Lambda Tb_i.
+    // The last step's inter-reflection is that of the last interface: it is kept for the
+    // absorptances.
+    for (int i = 1; i < n; ++i) {
+        const auto s = static_cast<std::size_t>(i);
+        const BsdfMatrixSet& L = *work.layers[s];
+        const DenseMatrix& A = e.tfFwd[s - 1];
+        const DenseMatrix& R = e.rfFwd[s - 1];
+        const DenseMatrix& B = e.tbFwd[s - 1];
+        const DenseMatrix& Q = e.rbFwd[s - 1];
+        InverseProducts& k1 = i == n - 1 ? e.inter[s] : e.step;
+        const bool stackDiagonal = forwardDiagonal[s - 1] != 0;
+        const bool layerDiagonal = specular(i);
+        if (stackDiagonal && layerDiagonal) {
+            const int N = L.Tf.Rows();
+            DenseMatrix* outputs[] = {&e.tfFwd[s], &e.rfFwd[s], &e.tbFwd[s], &e.rbFwd[s], &e.t1};
+            for (DenseMatrix* m : outputs) {
+                Square(*m, N);
+                m->Zero();
+            }
+            for (int k = 0; k < N; ++k) {
+                const double w = e.lambda[static_cast<std::size_t>(k)];
+                const double lq = w * Q[k][k], y = w * L.Rf[k][k];
+                e.t1[k][k] = 1.0 - lq * y;
+                const double inverse = 1.0 / e.t1[k][k];
+                if (!std::isfinite(inverse)) {
+                    singular("front", i);
+                    return false;
+                }
+                const double a1 = L.Tf[k][k] * inverse, a3 = B[k][k] * y * inverse;
+                const double lA = w * A[k][k], lT = w * L.Tb[k][k];
+                e.tfFwd[s][k][k] = a1 * lA;
+                e.rbFwd[s][k][k] = L.Rb[k][k] + a1 * lq * lT;
+                e.rfFwd[s][k][k] = R[k][k] + a3 * lA;
+                e.tbFwd[s][k][k] = (B[k][k] + a3 * lq) * lT;
+            }
+            if (i == n - 1 && !k1.Set(e.t1)) {
+                singular("front", i);
+                return false;
+            }
+            continue;
+        }
+        const bool S = stackDiagonal, D = layerDiagonal; // one of them is false here
+        LambdaTimes(e.lambda, Q, e.lQ);
+        LambdaTimes(e.lambda, L.Rf, e.y);
+        Times(e.lQ, S, e.y, D, e.p);
+        e.identity.Subtract(e.p, e.t1);
+        L.Tf.CopyTo(e.a1);
+        Times(B, S, e.y, D, e.a3);
+        if (!k1.Set(e.t1) || !k1.Right(e.a1) || !k1.Right(e.a3)) {
+            singular("front", i);
+            return false;
+        }
+        // a1 = Tf_i K1, a3 = B Lambda Rf_i K1: full matrices.
+        LambdaTimes(e.lambda, A, e.lA);
+        LambdaTimes(e.lambda, L.Tb, e.lT);
+        Times(e.a1, false, e.lA, S, e.tfFwd[s]);
+        Times(e.a1, false, e.lQ, S, e.t2);
+        Times(e.t2, false, e.lT, D, e.p);
+        L.Rb.Add(e.p, e.rbFwd[s]);
+        Times(e.a3, false, e.lA, S, e.p);
+        R.Add(e.p, e.rfFwd[s]);
+        Times(e.a3, false, e.lQ, S, e.p);
+        B.Add(e.p, e.k2);
+        Times(e.k2, false, e.lT, D, e.tbFwd[s]);
+    }
+
+    // Backward sweep: the stack of layers i..n-1 from that of i+1..n-1 (F, G its Rf, Tb) and
+    // layer i, down to layer 1. With K = inv(I - Lambda F Lambda Rb_i):
+    //   RfBwd = Rf_i + Tb_i (K Lambda F) Lambda Tf_i,   TbBwd = Tb_i K Lambda G.
+    // Only row vectors meet TbBwd: it stays a product (TimesTbBwd), with K kept as its solve.
+    const BsdfMatrixSet& last = *work.layers[static_cast<std::size_t>(n - 1)];
+    last.Rf.CopyTo(e.rfBwd[static_cast<std::size_t>(n - 1)]);
+    for (int i = n - 2; i >= 1; --i) {
+        const auto s = static_cast<std::size_t>(i);
+        const BsdfMatrixSet& L = *work.layers[s];
+        const bool S = backwardDiagonal[s + 1] != 0, D = specular(i);
+        LambdaTimes(e.lambda, e.rfBwd[s + 1], e.a1);
+        LambdaTimes(e.lambda, L.Rb, e.y);
+        Times(e.a1, S, e.y, D, e.p);
+        e.identity.Subtract(e.p, e.t1);
+        if (!e.back[s].Set(e.t1) || !e.back[s].Left(e.a1)) {
+            singular("back", i + 1);
+            return false;
+        }
+        // a1 = K Lambda F, diagonal when both stacks are.
+        Times(L.Tb, D, e.a1, S && D, e.t2);
+        LambdaTimes(e.lambda, L.Tf, e.lT);
+        Times(e.t2, S && D, e.lT, D, e.p);
+        L.Rf.Add(e.p, e.rfBwd[s]);
+    }
+
+    // The inter-reflection at the other interfaces j (between layers j-1 and j).
+    for (int jf = 1; jf < n - 1; ++jf) {
+        const auto s = static_cast<std::size_t>(jf);
+        LambdaTimes(e.lambda, e.rbFwd[s - 1], e.x);
+        LambdaTimes(e.lambda, e.rfBwd[s], e.y);
+        Times(e.x, forwardDiagonal[s - 1] != 0, e.y, backwardDiagonal[s] != 0, e.p);
+        e.identity.Subtract(e.p, e.t1);
+        if (!e.inter[s].Set(e.t1)) {
+            singular("absorptance", jf);
+            return false;
+        }
+    }
+    return true;
+}
+
+// v = v TbBwd[s] of the structured sweeps: TbBwd[s] = Tb_s K_s Lambda TbBwd[s+1], and at the
+// last layer its own Tb.
+void TimesTbBwd(Engine& e, const BandWork& work, int n, std::vector<double>& v, std::size_t s)
+{
+    for (; s + 1 < static_cast<std::size_t>(n); ++s) {
+        RowTimes(v, work.layers[s]->Tb, e.work);
+        e.back[s].Right(v);
+        RowTimesLambda(v, e.lambda);
+    }
+    RowTimes(v, work.layers[s]->Tb, e.work);
+}
+
+// The stack of one prepared band: sweeps, absorptances, outputs. Sets work.rc to 0, or to -1
+// with the message in work.error.
+void StackBand(const WavelengthContext& ctx, Engine& e, BandWork& work)
+{
+    const int n = static_cast<int>(ctx.layers.size());
+    const int N = ctx.basis.patchTotal;
+    const double wavelength = work.wavelength;
+    fullProducts = ctx.settings.fullProducts;
+    auto layerAt = [&](std::size_t s) -> const BsdfMatrixSet& { return *work.layers[s]; };
+
+    for (int i = 0; i < n; ++i) {
+        const BsdfMatrixSet& m = layerAt(static_cast<std::size_t>(i));
+        const bool specular = ctx.layers[static_cast<std::size_t>(i)].kind == kBsdfLayerSpecular;
+        const auto s = static_cast<std::size_t>(i);
+        CalcHemispherical(m.Tf, ctx.basis, specular, e.hTf[s]);
+        CalcHemispherical(m.Tb, ctx.basis, specular, e.hTb[s]);
+        CalcHemispherical(m.Rf, ctx.basis, specular, e.hRf[s]);
+        CalcHemispherical(m.Rb, ctx.basis, specular, e.hRb[s]);
+        CalcLayerAbsorptance(e.hTf[s], e.hRf[s], e.af[s]);
+        CalcLayerAbsorptance(e.hTb[s], e.hRb[s], e.ab[s]);
+    }
+
+    const Singular singular = [&](const char* where, int i) {
+        work.error = "Error: the inter-reflection between the layers " + std::to_string(i) + " and " +
+                     std::to_string(i + 1) + " (" + where + ") at wavelength " +
+                     Format("%.3f", wavelength) + " has no finite solution.";
+        work.rc = -1;
+    };
+
+    const bool plain = ctx.settings.fullProducts;
+    if (plain) {
+        if (!PlainSweeps(e, work, n, singular))
+            return;
+    } else if (!StructuredSweeps(ctx, e, work, n, singular)) {
+        return;
+    }
+
+    // v = v P_j: the inter-reflection at interface j (between layers j-1 and j) applied to a
+    // row vector, P_j = inv(I - Lambda RbFwd[j-1] Lambda RfBwd[j]); the other order S_j as
+    // v S_j = v + v Lambda RfBwd[j] P_j Lambda RbFwd[j-1].
+    auto applyP = [&](std::vector<double>& v, std::size_t jf) {
+        if (plain)
+            RowTimes(v, e.interP[jf], e.work);
+        else
+            e.inter[jf].Right(v);
+    };
+    auto timesTbBwd = [&](std::vector<double>& v, std::size_t s) {
+        if (plain)
+            RowTimes(v, e.tbBwd[s], e.work);
+        else
+            TimesTbBwd(e, work, n, v, s);
+    };
     auto applyS = [&](std::vector<double>& v, std::size_t jf) {
         e.u = v;
         RowTimesLambda(e.u, e.lambda);
         RowTimes(e.u, e.rfBwd[jf], e.work);
-        RowTimes(e.u, e.interP[jf], e.work);
+        applyP(e.u, jf);
         RowTimesLambda(e.u, e.lambda);
         RowTimes(e.u, e.rbFwd[jf - 1], e.work);
         for (std::size_t c = 0; c < v.size(); ++c)
@@ -777,21 +1063,29 @@ void StackBand(const WavelengthContext& ctx, Engine& e, BandWork& work)
     // Absorptance of every layer for front and back incidence.
     for (int i = 0; i < n; ++i) {
         const auto s = static_cast<std::size_t>(i);
+        // The layer's absorptances with the inter-reflection at its two faces, each found once.
+        if (i > 0) {
+            e.v = e.af[s];
+            applyP(e.v, s);
+        }
+        if (i < n - 1) {
+            e.abS = e.ab[s];
+            applyS(e.abS, s + 1);
+        }
+        const std::vector<double> afP = i > 0 ? e.v : std::vector<double>();
         // Front incidence: light reaching layer i from the front ...
         std::vector<double>& front = e.absFront[s];
         if (i == 0) {
             front = e.af[s];
         } else {
-            e.v = e.af[s];
-            RowTimes(e.v, e.interP[s], e.work);
+            e.v = afP;
             RowTimesLambda(e.v, e.lambda);
             RowTimes(e.v, e.tfFwd[s - 1], e.work);
             front = e.v;
         }
         // ... and from the back, after reflection by the layers behind it.
         if (i < n - 1) {
-            e.v = e.ab[s];
-            applyS(e.v, s + 1);
+            e.v = e.abS;
             RowTimesLambda(e.v, e.lambda);
             RowTimes(e.v, e.rfBwd[s + 1], e.work);
             RowTimesLambda(e.v, e.lambda);
@@ -804,20 +1098,18 @@ void StackBand(const WavelengthContext& ctx, Engine& e, BandWork& work)
         if (i == n - 1) {
             back = e.ab[s];
         } else {
-            e.v = e.ab[s];
-            applyS(e.v, s + 1);
+            e.v = e.abS;
             RowTimesLambda(e.v, e.lambda);
-            RowTimes(e.v, e.tbBwd[s + 1], e.work);
+            timesTbBwd(e.v, s + 1);
             back = e.v;
         }
         // ... and from the front, after reflection by the layers before it.
         if (i > 0) {
-            e.v = e.af[s];
-            RowTimes(e.v, e.interP[s], e.work);
+            e.v = afP;
             RowTimesLambda(e.v, e.lambda);
             RowTimes(e.v, e.rbFwd[s - 1], e.work);
             RowTimesLambda(e.v, e.lambda);
-            RowTimes(e.v, e.tbBwd[s], e.work);
+            timesTbBwd(e.v, s);
             for (int c = 0; c < N; ++c)
                 back[static_cast<std::size_t>(c)] += e.v[static_cast<std::size_t>(c)];
         }
@@ -851,11 +1143,13 @@ void StackBand(const WavelengthContext& ctx, Engine& e, BandWork& work)
 
     // Outputs.
     work.system.wavelength = wavelength;
-    // The system's matrices move to the result (the engine sizes new ones at the next band).
-    work.system.matrices.Tf = std::move(e.tfFwd[top]);
-    work.system.matrices.Tb = std::move(e.tbFwd[top]);
-    work.system.matrices.Rf = std::move(e.rfFwd[top]);
-    work.system.matrices.Rb = std::move(e.rbFwd[top]);
+    // The system's matrices change places with the band's storage: without a sink the result
+    // takes them (and the engine sizes new ones at the next band); with one, the storage of a
+    // band taken before comes back to the engine.
+    std::swap(work.system.matrices.Tf, e.tfFwd[top]);
+    std::swap(work.system.matrices.Tb, e.tbFwd[top]);
+    std::swap(work.system.matrices.Rf, e.rfFwd[top]);
+    std::swap(work.system.matrices.Rb, e.rbFwd[top]);
     work.T = e.sysTf[0];
     work.Rf = e.sysRf[0];
     work.Rb = e.sysRb[0];
@@ -874,12 +1168,14 @@ void StackBand(const WavelengthContext& ctx, Engine& e, BandWork& work)
     work.rc = 0;
 }
 
-// The results of the last band taken, repeated at this band's wavelength.
-void RepeatBand(const MultiLayerBsdfResult& result, BandWork& work)
+// The results of the last band taken, repeated at this band's wavelength (the system matrices
+// only when the result keeps them).
+void RepeatBand(const MultiLayerBsdfResult& result, bool keepSystems, BandWork& work)
 {
     work.rc = 0;
     work.system.wavelength = work.wavelength;
-    work.system.matrices = result.systems.back().matrices;
+    if (keepSystems)
+        work.system.matrices = result.systems.back().matrices;
     work.T = result.T.back();
     work.Rf = result.Rf.back();
     work.Rb = result.Rb.back();
@@ -1004,9 +1300,7 @@ int CalcMultiLayerBsdf(const std::vector<BsdfEngineLayer>& layers,
     result.basis = basis;
     result.infrared.assign(static_cast<std::size_t>(n), BsdfLayerInfrared{});
 
-    std::vector<double> wavelengths = BuildBsdfWavelengthGrid(layers, settings);
-    if (wavelengths.size() > static_cast<std::size_t>(kMaxBsdfWavelengths))
-        wavelengths.resize(static_cast<std::size_t>(kMaxBsdfWavelengths));
+    const std::vector<double> wavelengths = BsdfRunWavelengths(layers, settings);
     const int count = static_cast<int>(wavelengths.size());
     for (int i = 0; i < n; ++i) {
         const BsdfEngineLayer& layer = layers[static_cast<std::size_t>(i)];
@@ -1039,12 +1333,13 @@ int CalcMultiLayerBsdf(const std::vector<BsdfEngineLayer>& layers,
     WavelengthContext ctx{basis, layers, grid, settings, services, allSpecular, result.infrared};
     result.absorptance.assign(static_cast<std::size_t>(n), {});
 
-    // Bands are prepared in order on this thread, then stacked on the run's threads a chunk at
-    // a time, and their results taken in order: the results do not depend on the thread count.
-    // While one chunk is stacked, this thread prepares the next. Debug runs write their files
-    // in order on one thread.
+    // Bands are prepared in order on this thread (where the devices and the glass library are
+    // called), stacked on the run's threads as soon as they are prepared, and their results
+    // taken in order on this thread: the results do not depend on the thread count. A ring of
+    // band slots bounds the bands in flight; no thread waits for others at fixed points. Debug
+    // runs write their files in order on one thread.
     const int threads = settings.debugMode ? 1 : std::max(1, settings.threads);
-    const int chunk = threads == 1 ? 1 : 2 * threads;
+    const int slots = threads == 1 ? 1 : 2 * threads + 2;
     auto& engines = WorkerEngines();
     if (engines.size() < static_cast<std::size_t>(threads))
         engines.resize(static_cast<std::size_t>(threads));
@@ -1056,143 +1351,203 @@ int CalcMultiLayerBsdf(const std::vector<BsdfEngineLayer>& layers,
         engine->Size(n);
     }
     std::vector<std::vector<std::unique_ptr<DeviceCacheEntry>>> cache(static_cast<std::size_t>(n));
-    struct Chunk {
-        std::vector<BandWork> works;
-        int prepared = 0;
-    };
-    Chunk chunks[2];
-    chunks[0].works.resize(static_cast<std::size_t>(chunk));
-    chunks[1].works.resize(static_cast<std::size_t>(chunk));
-    int current = 0;
+    std::vector<BandWork> ring(static_cast<std::size_t>(slots));
+    auto slotOf = [&](int j) -> BandWork& { return ring[static_cast<std::size_t>(j % slots)]; };
     std::vector<LayerInputs> previousInputs;
     bool havePrevious = false;
     int outcome = 0;
-    bool stop = false;
 
-    auto stackChunk = [&](Chunk& c) {
-        ParallelFor(c.prepared, threads, [&](int index, int slot) {
-            BandWork& work = c.works[static_cast<std::size_t>(index)];
-            if (!work.repeatsPrevious)
-                StackBand(ctx, *engines[static_cast<std::size_t>(slot)], work);
-        });
-    };
-    // Takes a stacked chunk's results in order; false (with the message shown) when a band of
-    // it failed.
-    auto takeChunk = [&](Chunk& c) {
-        for (int k = 0; k < c.prepared; ++k) {
-            BandWork& work = c.works[static_cast<std::size_t>(k)];
-            if (work.repeatsPrevious)
-                RepeatBand(result, work);
-            if (work.rc != 0) {
-                ShowMessage(work.error);
-                outcome = work.rc;
-                return false;
-            }
-            result.wavelengths.push_back(work.wavelength);
-            result.T.push_back(work.T);
-            result.Rf.push_back(work.Rf);
-            result.Rb.push_back(work.Rb);
-            for (int i = 0; i < n; ++i)
-                result.absorptance[static_cast<std::size_t>(i)].push_back(
-                    work.absorptance[static_cast<std::size_t>(i)]);
-            result.systems.push_back(std::move(work.system));
-            result.sets.push_back(std::move(work.set));
+    const auto& sink = services.systemSink;
+    // The system matrices of the last band taken (a repeated band's are these), and their copy
+    // when the slot that holds them is prepared again before a band after them is taken.
+    const BsdfMatrixSet* lastSystem = nullptr;
+    BsdfMatrixSet heldSystem;
+    // Takes a stacked band's results; false (with the message shown) when the band failed.
+    auto take = [&](BandWork& work) {
+        if (work.repeatsPrevious)
+            RepeatBand(result, !sink, work);
+        if (work.rc != 0) {
+            ShowMessage(work.error);
+            outcome = work.rc;
+            return false;
         }
+        if (!work.repeatsPrevious)
+            lastSystem = &work.system.matrices;
+        if (sink)
+            sink(result.wavelengths.size(), work.wavelength, *lastSystem);
+        result.wavelengths.push_back(work.wavelength);
+        result.T.push_back(work.T);
+        result.Rf.push_back(work.Rf);
+        result.Rb.push_back(work.Rb);
+        for (int i = 0; i < n; ++i)
+            result.absorptance[static_cast<std::size_t>(i)].push_back(work.absorptance[static_cast<std::size_t>(i)]);
+        if (!sink)
+            result.systems.push_back(std::move(work.system));
+        result.sets.push_back(std::move(work.set));
         return true;
     };
-    // The chunk being stacked on other threads while this one prepares; joined on every way out.
-    struct InFlight {
-        std::thread stacker;
-        Chunk* chunk = nullptr;
-        void Wait()
-        {
-            if (stacker.joinable())
-                stacker.join();
+    // Prepares band j into its slot: 0, a failure code after its message, or -1 for a Cancel.
+    // A band with the inputs of the band before repeats its results and needs no stack.
+    auto prepare = [&](int j, BandWork& work) {
+        const double w = wavelengths[static_cast<std::size_t>(j)];
+        if (theProgressDlg) {
+            char text[64];
+            if (count < 3)
+                std::snprintf(text, sizeof text, "Wavelength %.4f", w);
+            else
+                std::snprintf(text, sizeof text, "Wavelength %.4f (%d/%d)", w, j + 1, count);
+            theProgressDlg->SetLine2(text);
+            PumpMessages();
+            if (theProgressDlg->IsCancelled())
+                return -1;
         }
-        ~InFlight() { Wait(); }
-    } inFlight;
-    auto finishInFlight = [&]() {
-        inFlight.Wait();
-        Chunk* c = std::exchange(inFlight.chunk, nullptr);
-        return !c || takeChunk(*c);
+        const int band = settings.singleBand ? (j == 0 ? 0 : 1) : BsdfBandOfWavelength(w);
+        const bool reuse = j > 0 && !settings.singleBand;
+        std::vector<LayerInputs> inputs(static_cast<std::size_t>(n));
+        bool anyFile = false;
+        for (int i = 0; i < n; ++i) {
+            const GridLayer& g = grid[static_cast<std::size_t>(i)];
+            LayerInputs& in = inputs[static_cast<std::size_t>(i)];
+            in.kind = layers[static_cast<std::size_t>(i)].kind;
+            in.band = band;
+            in.T = g.T[static_cast<std::size_t>(j)];
+            in.Rf = g.Rf[static_cast<std::size_t>(j)];
+            in.Rb = g.Rb[static_cast<std::size_t>(j)];
+            anyFile = anyFile || in.kind == kBsdfLayerFile;
+        }
+        work.j = j;
+        work.wavelength = w;
+        work.rc = 0;
+        work.error.clear();
+        work.repeatsPrevious = reuse && havePrevious && !anyFile && inputs == previousInputs;
+        previousInputs = std::move(inputs);
+        havePrevious = true;
+        if (work.repeatsPrevious)
+            return 0;
+        // Its stack will take the place of the slot's matrices while bands before it may still
+        // repeat them.
+        if (sink && threads > 1 && lastSystem == &work.system.matrices) {
+            lastSystem->CopyTo(heldSystem);
+            lastSystem = &heldSystem;
+        }
+        return PrepareBand(ctx, work, previousInputs, band, reuse, cache);
     };
 
-    for (int j0 = 0; j0 < count && !stop;) {
-        Chunk& c = chunks[current];
-        // Prepare up to a chunk of bands.
-        int prepared = 0;
-        int failure = 0;
-        for (; prepared < chunk && j0 + prepared < count; ++prepared) {
-            const int j = j0 + prepared;
-            const double w = wavelengths[static_cast<std::size_t>(j)];
-            // Past 2.5 micrometres nothing more is needed: the wavelengths up to here count.
-            if (count > 4 && w > 2.5) {
-                stop = true;
-                break;
-            }
-            if (theProgressDlg) {
-                char text[64];
-                if (count < 3)
-                    std::snprintf(text, sizeof text, "Wavelength %.4f", w);
-                else
-                    std::snprintf(text, sizeof text, "Wavelength %.4f (%d/%d)", w, j + 1, count);
-                theProgressDlg->SetLine2(text);
-                PumpMessages();
-                if (theProgressDlg->IsCancelled())
-                    return -1;
-            }
-            const int band = settings.singleBand ? (j == 0 ? 0 : 1) : BsdfBandOfWavelength(w);
-            const bool reuse = j > 0 && !settings.singleBand;
-            std::vector<LayerInputs> inputs(static_cast<std::size_t>(n));
-            bool anyFile = false;
-            for (int i = 0; i < n; ++i) {
-                const GridLayer& g = grid[static_cast<std::size_t>(i)];
-                LayerInputs& in = inputs[static_cast<std::size_t>(i)];
-                in.kind = layers[static_cast<std::size_t>(i)].kind;
-                in.band = band;
-                in.T = g.T[static_cast<std::size_t>(j)];
-                in.Rf = g.Rf[static_cast<std::size_t>(j)];
-                in.Rb = g.Rb[static_cast<std::size_t>(j)];
-                anyFile = anyFile || in.kind == kBsdfLayerFile;
-            }
-            BandWork& work = c.works[static_cast<std::size_t>(prepared)];
-            work.j = j;
-            work.wavelength = w;
-            work.rc = 0;
-            work.error.clear();
-            work.repeatsPrevious = reuse && havePrevious && !anyFile && inputs == previousInputs;
-            previousInputs = std::move(inputs);
-            havePrevious = true;
-            if (work.repeatsPrevious)
-                continue;
-            failure = PrepareBand(ctx, work, previousInputs, band, reuse, cache);
+    if (threads == 1) {
+        for (int j = 0; j < count; ++j) {
+            BandWork& work = slotOf(j);
+            const int failure = prepare(j, work);
+            if (failure == -1 && theProgressDlg && theProgressDlg->IsCancelled())
+                return -1;
             if (failure != 0)
-                break;
+                return failure;
+            if (!work.repeatsPrevious)
+                StackBand(ctx, *engines[0], work);
+            if (!take(work))
+                return outcome;
         }
-        c.prepared = prepared;
-        // The chunk before this one comes first.
-        if (!finishInFlight()) {
-            stop = true;
-            break;
-        }
-        if (threads > 1 && failure == 0 && !stop && j0 + prepared < count) {
-            inFlight.chunk = &c;
-            inFlight.stacker = std::thread(stackChunk, std::ref(c));
-            current = 1 - current;
-        } else {
-            stackChunk(c);
-            if (!takeChunk(c)) {
-                stop = true;
-                break;
-            }
-        }
-        if (!stop && failure != 0) {
-            outcome = failure;
-            stop = true;
-        }
-        j0 += prepared;
+        return 0;
     }
-    if (!finishInFlight())
-        return outcome;
-    return outcome;
+
+    // The stacking threads take prepared slots from the queue; every way out stops and joins
+    // them first.
+    struct Pipeline {
+        std::mutex mutex;
+        std::condition_variable prepared, stacked;
+        std::deque<int> queue; // bands prepared and not yet taken by a stacking thread
+        std::vector<char> done;
+        bool quit = false;
+        std::vector<std::thread> stackers;
+        void Stop()
+        {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                quit = true;
+                queue.clear();
+            }
+            prepared.notify_all();
+            for (std::thread& t : stackers)
+                if (t.joinable())
+                    t.join();
+        }
+        ~Pipeline() { Stop(); }
+    } pipe;
+    pipe.done.assign(static_cast<std::size_t>(slots), 0);
+    // The stacking threads besides this one, which stacks a band too when it would wait.
+    for (int t = 1; t < threads; ++t)
+        pipe.stackers.emplace_back([&, t] {
+            Engine& engine = *engines[static_cast<std::size_t>(t)];
+            for (;;) {
+                int j = 0;
+                {
+                    std::unique_lock<std::mutex> lock(pipe.mutex);
+                    pipe.prepared.wait(lock, [&] { return pipe.quit || !pipe.queue.empty(); });
+                    if (pipe.queue.empty())
+                        return;
+                    j = pipe.queue.front();
+                    pipe.queue.pop_front();
+                }
+                StackBand(ctx, engine, slotOf(j));
+                {
+                    std::lock_guard<std::mutex> lock(pipe.mutex);
+                    pipe.done[static_cast<std::size_t>(j % slots)] = 1;
+                }
+                pipe.stacked.notify_all();
+            }
+        });
+
+    int nextPrepare = 0, nextTake = 0, failure = 0;
+    while (nextTake < count) {
+        // The bands stacked so far, in order.
+        bool taken = false;
+        for (;;) {
+            if (nextTake >= nextPrepare)
+                break;
+            {
+                std::lock_guard<std::mutex> lock(pipe.mutex);
+                if (!pipe.done[static_cast<std::size_t>(nextTake % slots)])
+                    break;
+                pipe.done[static_cast<std::size_t>(nextTake % slots)] = 0;
+            }
+            if (!take(slotOf(nextTake)))
+                return outcome;
+            ++nextTake;
+            taken = true;
+        }
+        if (failure == 0 && nextPrepare < count && nextPrepare - nextTake < slots) {
+            BandWork& work = slotOf(nextPrepare);
+            failure = prepare(nextPrepare, work);
+            if (failure == -1 && theProgressDlg && theProgressDlg->IsCancelled())
+                return -1;
+            if (failure != 0)
+                continue; // the bands before it are still taken
+            {
+                std::lock_guard<std::mutex> lock(pipe.mutex);
+                if (work.repeatsPrevious)
+                    pipe.done[static_cast<std::size_t>(nextPrepare % slots)] = 1;
+                else
+                    pipe.queue.push_back(nextPrepare);
+            }
+            if (!work.repeatsPrevious)
+                pipe.prepared.notify_one();
+            ++nextPrepare;
+            continue;
+        }
+        if (nextTake >= nextPrepare)
+            break; // a failed preparation, and every band before it taken
+        if (!taken) {
+            std::unique_lock<std::mutex> lock(pipe.mutex);
+            if (!pipe.done[static_cast<std::size_t>(nextTake % slots)] && !pipe.queue.empty()) {
+                const int j = pipe.queue.front();
+                pipe.queue.pop_front();
+                lock.unlock();
+                StackBand(ctx, *engines[0], slotOf(j));
+                lock.lock();
+                pipe.done[static_cast<std::size_t>(j % slots)] = 1;
+                continue;
+            }
+            pipe.stacked.wait(lock, [&] { return pipe.done[static_cast<std::size_t>(nextTake % slots)] != 0; });
+        }
+    }
+    return failure;
 }

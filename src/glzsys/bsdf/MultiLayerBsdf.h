@@ -78,6 +78,10 @@ const FrittedGlassServices& RegisteredFrittedGlassServices();
 struct BsdfEngineServices {
     ShadeDeviceTable* devices = &TheShadeDeviceTable();
     FrittedGlassServices fritted = RegisteredFrittedGlassServices();
+    // When set, each counted wavelength's system matrices go here, in wavelength order on the
+    // calling thread, instead of into MultiLayerBsdfResult::systems (which stays empty): a run
+    // then keeps no N x N matrices per wavelength.
+    std::function<void(std::size_t index, double wavelength, const BsdfMatrixSet& matrices)> systemSink;
 };
 
 // The system's matrices at one wavelength.
@@ -99,7 +103,7 @@ struct MultiLayerBsdfResult {
     std::vector<double> wavelengths;              // counted grid wavelengths
     std::vector<double> T, Rf, Rb;                // system, normal patch, per wavelength
     std::vector<std::vector<double>> absorptance; // [layer][wavelength], front, normal patch
-    std::vector<SystemBsdfResult> systems;        // per wavelength
+    std::vector<SystemBsdfResult> systems;        // per wavelength (none with a system sink)
     std::vector<std::unique_ptr<WavelengthMatrixSet>> sets; // per wavelength
     std::vector<BsdfLayerInfrared> infrared;      // per layer
 };
@@ -107,6 +111,9 @@ struct MultiLayerBsdfResult {
 // The wavelength grid of a run (before the cut at 2.5 micrometres).
 std::vector<double> BuildBsdfWavelengthGrid(const std::vector<BsdfEngineLayer>& layers,
                                             const BsdfEngineSettings& settings);
+// The wavelengths a run counts: the grid up to 2.5 micrometres (all of a grid of up to four).
+std::vector<double> BsdfRunWavelengths(const std::vector<BsdfEngineLayer>& layers,
+                                       const BsdfEngineSettings& settings);
 // A non-BSDF layer's value at a grid wavelength: 0 more than 1e-5 below its first wavelength,
 // the straight line between the enclosing pair, the last value above its last wavelength.
 double InterpolateSpectralValue(const std::vector<double>& wavelengths,

@@ -461,20 +461,19 @@ namespace {
 // The weighted average is linear in the spectrum's values: each result wavelength's share of it
 // is the average of a spectrum that is 1 there and 0 elsewhere. False when the averaging refuses
 // such a spectrum (the element-by-element path then reports why).
-bool SpectralAverageWeights(const char* weighting, std::size_t count, std::vector<double>& weights) {
+bool SpectralAverageWeights(const char* weighting, std::span<const double> wavelengths, std::size_t count,
+                            std::vector<double>& weights) {
   const OpticsContext& context = TheOpticsContext();
-  const SpectralArrays& block = Block();
-  std::vector<double> unit(kF4MaxWavelengths + 1, 0.0);
+  std::vector<double> unit(wavelengths.size(), 0.0);
   weights.assign(count, 0.0);
-  for (std::size_t w = 0; w < count; ++w) {
-    unit[w + 1] = 1.0;
+  for (std::size_t w = 0; w < count && w < unit.size(); ++w) {
+    unit[w] = 1.0;
     std::int32_t errorFlag = 0;
     std::string errorText;
     double share = 0.0;
-    Averaging().WeightedAverage(context.standardsFolder, context.standardsFileName, weighting,
-                                ResultPoints(block.WavelengthOut), ResultPoints(unit.data()), share, errorFlag,
-                                errorText);
-    unit[w + 1] = 0.0;
+    Averaging().WeightedAverage(context.standardsFolder, context.standardsFileName, weighting, wavelengths, unit,
+                                share, errorFlag, errorText);
+    unit[w] = 0.0;
     if (errorFlag != 0 || !std::isfinite(share)) return false;
     weights[w] = share;
   }
@@ -494,7 +493,7 @@ void AverageBsdfMatrices(const std::vector<const BsdfMatrixSet*>& perWavelength,
   const std::size_t count = std::min<std::size_t>(perWavelength.size(), kF4MaxWavelengths);
   // One weight per wavelength, found once, instead of one averaging call per element.
   std::vector<double> weights;
-  const bool linear = SpectralAverageWeights(weighting, count, weights);
+  const bool linear = SpectralAverageWeights(weighting, ResultPoints(Block().WavelengthOut), count, weights);
   std::vector<double> sums;
   for (DenseMatrix BsdfMatrixSet::*member : members) {
     const DenseMatrix& shape = first.*member;
@@ -535,4 +534,48 @@ void AverageBsdfMatrices(const std::vector<const BsdfMatrixSet*>& perWavelength,
     }
   }
   if (theProgressDlg && !wasVisible) theProgressDlg->Hide();
+}
+
+bool BsdfMatrixAverage::Begin(const char* weighting, const std::vector<double>& wavelengths) {
+  const std::size_t count = std::min<std::size_t>(wavelengths.size(), kF4MaxWavelengths);
+  sums_ = BsdfMatrixSet();
+  return count > 0 && SpectralAverageWeights(weighting, std::span<const double>(wavelengths.data(), count), count,
+                                             weights_);
+}
+
+void BsdfMatrixAverage::Add(std::size_t index, const BsdfMatrixSet& matrices) {
+  if (index >= weights_.size()) return;
+  const double weight = weights_[index];
+  DenseMatrix BsdfMatrixSet::*const members[] = {&BsdfMatrixSet::Tf, &BsdfMatrixSet::Tb, &BsdfMatrixSet::Rf,
+                                                  &BsdfMatrixSet::Rb};
+  for (DenseMatrix BsdfMatrixSet::*member : members) {
+    const DenseMatrix& m = matrices.*member;
+    DenseMatrix& sum = sums_.*member;
+    if (sum.Rows() != m.Rows() || sum.Columns() != m.Columns() || !sum.HasStorage()) sum.Resize(m.Rows(), m.Columns());
+    const std::size_t size = static_cast<std::size_t>(m.Rows()) * static_cast<std::size_t>(m.Columns());
+    const double* from = m.Data();
+    double* to = sum.Data();
+    for (std::size_t k = 0; k < size; ++k) to[k] += weight * from[k];
+  }
+}
+
+bool BsdfMatrixAverage::Finish(BsdfMatrixSet& result) const {
+  DenseMatrix BsdfMatrixSet::*const members[] = {&BsdfMatrixSet::Tf, &BsdfMatrixSet::Tb, &BsdfMatrixSet::Rf,
+                                                  &BsdfMatrixSet::Rb};
+  for (DenseMatrix BsdfMatrixSet::*member : members) {
+    const DenseMatrix& sum = sums_.*member;
+    if (!sum.HasStorage()) return false;
+    const std::size_t size = static_cast<std::size_t>(sum.Rows()) * static_cast<std::size_t>(sum.Columns());
+    for (std::size_t k = 0; k < size; ++k)
+      if (!std::isfinite(sum.Data()[k]) || std::fabs(sum.Data()[k]) >= 1e30) return false;
+  }
+  for (DenseMatrix BsdfMatrixSet::*member : members) {
+    const DenseMatrix& sum = sums_.*member;
+    DenseMatrix& out = result.*member;
+    if (out.Rows() != sum.Rows() || out.Columns() != sum.Columns() || !out.HasStorage())
+      out.Resize(sum.Rows(), sum.Columns());
+    const std::size_t size = static_cast<std::size_t>(sum.Rows()) * static_cast<std::size_t>(sum.Columns());
+    for (std::size_t k = 0; k < size; ++k) out.Data()[k] = static_cast<float>(sum.Data()[k]);
+  }
+  return true;
 }

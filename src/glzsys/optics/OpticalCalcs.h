@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "glzsys/bsdf/DenseMatrix.h"
 #include "glzsys/records/F4Records.h"
 
-struct BsdfMatrixSet;
 struct F4GlzSysRecord;
 
 namespace orvanta {
@@ -157,3 +157,19 @@ int CalcDominantWavelength(const double* values, float& wavelength, float& purit
 // pressed Cancel hides it and stops the calculation, as does an averaging error.
 void AverageBsdfMatrices(const std::vector<const BsdfMatrixSet*>& perWavelength, const char* weighting,
                          BsdfMatrixSet& result);
+
+// The same average taken wavelength by wavelength as a run gives its matrices, so that the run
+// need not keep them: each element's weighted sum in wavelength order, the same sums as
+// AverageBsdfMatrices forms. Begin is false when the averaging gives no weights for the
+// wavelengths, Finish when a sum is not a finite single; AverageBsdfMatrices on the kept
+// matrices then reports the fault.
+class BsdfMatrixAverage {
+public:
+  bool Begin(const char* weighting, const std::vector<double>& wavelengths);
+  void Add(std::size_t index, const BsdfMatrixSet& matrices);
+  bool Finish(BsdfMatrixSet& result) const;
+
+private:
+  std::vector<double> weights_;
+  BsdfMatrixSet sums_;
+};

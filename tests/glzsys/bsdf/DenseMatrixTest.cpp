@@ -235,6 +235,56 @@ TEST(DenseMatrix, SingularMatricesGiveAnErrorNotHugeOrNanValues)
         EXPECT_FALSE(c.matrix.Invert(out)) << c.what;
         ASSERT_EQ(out.Rows(), 1) << c.what;  // the output is left as it was
         EXPECT_EQ(out[0][0], 42) << c.what;
+        // The factorisation refuses what the inverse refuses.
+        ScaledLu lu;
+        EXPECT_FALSE(lu.Factor(c.matrix)) << c.what;
+    }
+}
+
+// Products with the inverse by the factorisation: x inverse(M), inverse(M) x and a row vector
+// times inverse(M) agree with the products with the formed inverse, for matrices whose rows
+// differ in size by orders of magnitude, on the sizes of the bases.
+TEST(DenseMatrix, SolvesWithTheFactorisationAreTheProductsWithTheInverse)
+{
+    for (int n : {1, 5, 41, 145}) {
+        SCOPED_TRACE(n);
+        DenseMatrix m = WellConditioned(n, 21);
+        for (int j = 0; j < n; ++j)
+            m[n / 2][j] *= 1e6;
+        const DenseMatrix x = WellConditioned(n, 22);
+        DenseMatrix inverse, right, left;
+        ASSERT_TRUE(m.Invert(inverse));
+        x.Multiply(inverse, right);
+        inverse.Multiply(x, left);
+        ScaledLu lu;
+        ASSERT_TRUE(lu.Factor(m));
+        EXPECT_EQ(lu.Size(), n);
+        DenseMatrix solvedRight = x, solvedLeft = x;
+        lu.SolveRight(solvedRight);
+        lu.SolveLeft(solvedLeft);
+        auto relative = [](const DenseMatrix& a, const DenseMatrix& b) {
+            double worst = 0.0;
+            for (int i = 0; i < a.Rows(); ++i)
+                for (int j = 0; j < a.Columns(); ++j)
+                    worst = std::fmax(worst, std::fabs(a[i][j] - b[i][j]) / (1e-9 + std::fabs(b[i][j])));
+            return worst;
+        };
+        EXPECT_LT(relative(solvedRight, right), 1e-10);
+        EXPECT_LT(relative(solvedLeft, left), 1e-10);
+        // A row vector: the first row of x.
+        std::vector<double> v(x[0], x[0] + n);
+        lu.SolveRight(v);
+        for (int j = 0; j < n; ++j)
+            EXPECT_NEAR(v[static_cast<std::size_t>(j)], right[0][j], 1e-10 * (1e-9 + std::fabs(right[0][j])));
+        // Several rows at once (a block taller than the matrix).
+        DenseMatrix tall(2 * n, n);
+        for (int i = 0; i < 2 * n; ++i)
+            for (int j = 0; j < n; ++j)
+                tall[i][j] = x[i % n][j];
+        lu.SolveRight(tall);
+        for (int i = 0; i < 2 * n; ++i)
+            for (int j = 0; j < n; ++j)
+                EXPECT_NEAR(tall[i][j], right[i % n][j], 1e-10 * (1e-9 + std::fabs(right[i % n][j])));
     }
 }
 

@@ -594,22 +594,31 @@ TEST_F(MultiLayerBsdfTest, ThreadsAndDiagonalShortcutsLeaveEveryResultAsTheOneTh
     struct Case {
         const char* name;
         std::vector<BsdfEngineLayer> layers;
-        bool device;
+        std::vector<int> devices; // the layers a shade device calculates
     };
     const std::vector<Case> cases = {
         {"plain triple", {spectral(kBsdfLayerSpecular, 1, 0.2), Layer(kBsdfLayerSpecular, 2),
-                          spectral(kBsdfLayerSpecular, 3, -0.3)}, false},
+                          spectral(kBsdfLayerSpecular, 3, -0.3)}, {}},
         {"shaded double", {spectral(kBsdfLayerSpecular, 1, 0.2), spectral(kBsdfLayerSpecular, 2, 0.1),
-                           shade(kBsdfLayerVenetian)}, true},
+                           shade(kBsdfLayerVenetian)}, {2}},
         {"dark switchable with a diffuser",
          {spectral(kBsdfLayerSpecular, 2, -0.6), Layer(kBsdfLayerDiffusing, 1),
-          spectral(kBsdfLayerSpecular, 1, 0.3)}, false},
+          spectral(kBsdfLayerSpecular, 1, 0.3)}, {}},
+        {"outdoor shade before a double", {shade(kBsdfLayerVenetian), spectral(kBsdfLayerSpecular, 1, 0.2),
+                                           spectral(kBsdfLayerSpecular, 3, -0.3)}, {0}},
+        {"shade between the glasses of a triple",
+         {spectral(kBsdfLayerSpecular, 1, 0.2), shade(kBsdfLayerVenetian), spectral(kBsdfLayerSpecular, 2, 0.1),
+          spectral(kBsdfLayerSpecular, 3, -0.3)}, {1}},
+        {"shades on both sides", {shade(kBsdfLayerVenetian), spectral(kBsdfLayerSpecular, 2, 0.1),
+                                  shade(kBsdfLayerVenetian)}, {0, 2}},
+        {"grey double with a shade: bands repeat", {spectral(kBsdfLayerSpecular, 1, 0.0), spectral(kBsdfLayerSpecular, 2, 0.0),
+                                                    shade(kBsdfLayerVenetian)}, {2}},
     };
     for (const Case& c : cases) {
         int calls = 0;
         TheShadeDeviceTable().Clear();
-        if (c.device)
-            TheShadeDeviceTable().SetDevice(2, std::make_unique<CountingInputsDevice>(&calls));
+        for (int layer : c.devices)
+            TheShadeDeviceTable().SetDevice(layer, std::make_unique<CountingInputsDevice>(&calls));
         settings.threads = 1;
         settings.fullProducts = true;
         MultiLayerBsdfResult reference;
@@ -625,12 +634,37 @@ TEST_F(MultiLayerBsdfTest, ThreadsAndDiagonalShortcutsLeaveEveryResultAsTheOneTh
             ASSERT_EQ(CalcMultiLayerBsdf(c.layers, settings, services, many), 0);
             ExpectSameResults(one, many, 0.0, std::string(c.name) + ": " + std::to_string(threads) + " threads");
         }
-        if (c.device) {
-            // One call per band whose inputs it has not seen: solar, visible and UV.
-            EXPECT_EQ(calls, 5 * 3) << "five runs";
-            EXPECT_TRUE(one.infrared[2].fromDevice);
-            EXPECT_FLOAT_EQ(one.infrared[2].emissivityFront, 0.8f);
+        // A run handing its system matrices to a sink keeps none and hands over the same ones,
+        // in wavelength order (two threads: fewer band slots than bands).
+        settings.threads = 2;
+        std::vector<std::pair<std::size_t, double>> handed;
+        MultiLayerBsdfResult sunk;
+        BsdfEngineServices sinking = services;
+        sinking.systemSink = [&](std::size_t index, double wavelength, const BsdfMatrixSet& m) {
+            handed.emplace_back(index, wavelength);
+            ASSERT_LT(index, one.systems.size());
+            const BsdfMatrixSet& x = one.systems[index].matrices;
+            for (auto member : {&BsdfMatrixSet::Tf, &BsdfMatrixSet::Tb, &BsdfMatrixSet::Rf, &BsdfMatrixSet::Rb}) {
+                const DenseMatrix& a = x.*member;
+                const DenseMatrix& b = m.*member;
+                ASSERT_TRUE(a.Rows() == b.Rows() && a.Columns() == b.Columns());
+                EXPECT_TRUE(std::equal(a.Data(), a.Data() + a.Rows() * a.Columns(), b.Data()))
+                    << c.name << " at " << wavelength;
+            }
+        };
+        ASSERT_EQ(CalcMultiLayerBsdf(c.layers, settings, sinking, sunk), 0);
+        EXPECT_TRUE(sunk.systems.empty());
+        ASSERT_EQ(handed.size(), grid.size());
+        for (std::size_t j = 0; j < grid.size(); ++j)
+            EXPECT_EQ(handed[j], std::make_pair(j, grid[j]));
+        for (int layer : c.devices) {
+            const auto l = static_cast<std::size_t>(layer);
+            EXPECT_TRUE(one.infrared[l].fromDevice);
+            EXPECT_FLOAT_EQ(one.infrared[l].emissivityFront, 0.8f);
         }
+        // One call per band whose inputs it has not seen (solar, visible and UV), in each of the
+        // six runs.
+        EXPECT_EQ(calls, 6 * 3 * static_cast<int>(c.devices.size())) << c.name;
     }
 }
 

@@ -491,9 +491,24 @@ TEST_F(OpticsTest, BsdfMatricesAverageAsEachElementsSpectrum) {
           ASSERT_TRUE(WeightedSpectralAverage(weighting, values.data(), expected, true));
           EXPECT_NEAR((result.*member).At(i, j), expected, 2e-7 * std::fabs(expected)) << weighting << " " << i << j;
         }
+    // Summed wavelength by wavelength, as a run hands its matrices over: the same numbers.
+    std::vector<double> wavelengths(b.WavelengthOut + 1, b.WavelengthOut + 1 + count);
+    BsdfMatrixAverage streamed;
+    ASSERT_TRUE(streamed.Begin(weighting, wavelengths));
+    for (int w = 0; w < count; ++w) streamed.Add(static_cast<std::size_t>(w), sets[w]);
+    BsdfMatrixSet summed;
+    ASSERT_TRUE(streamed.Finish(summed));
+    for (DenseMatrix BsdfMatrixSet::*member : {&BsdfMatrixSet::Tf, &BsdfMatrixSet::Tb, &BsdfMatrixSet::Rf, &BsdfMatrixSet::Rb})
+      for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) EXPECT_EQ((summed.*member).At(i, j), (result.*member).At(i, j)) << weighting;
   }
   EXPECT_TRUE(Messages().empty());
   sets[17].Tb.At(1, 2) = std::nan("");
+  BsdfMatrixAverage streamed;
+  ASSERT_TRUE(streamed.Begin("Solar", std::vector<double>(b.WavelengthOut + 1, b.WavelengthOut + 1 + count)));
+  for (int w = 0; w < count; ++w) streamed.Add(static_cast<std::size_t>(w), sets[w]);
+  BsdfMatrixSet summed;
+  EXPECT_FALSE(streamed.Finish(summed)) << "a sum that is not a number is left to the reporting average";
   BsdfMatrixSet result;
   EXPECT_THROW(AverageBsdfMatrices(list, "Solar", result), OpticsCalculationStop);
   EXPECT_FALSE(Messages().empty());

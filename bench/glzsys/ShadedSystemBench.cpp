@@ -1,0 +1,193 @@
+// One shaded glazing system calculated from the library as -calcGlz does it: a triple clear
+// glazing whose glasses carry 441-point spectra, with an indoor venetian blind, on the full
+// basis (145 patches), its model built, its matrix optics and thermal runs done and its results
+// written back. On 1 and 8 threads, and with the angular rows; each figure is printed with its
+// ratio to the one-thread run measured first, the target it is meant to meet and the CPU time
+// of the calling thread (on a loaded machine the wall times of many threads say little).
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "base/Preferences.h"
+#include "base/RunningProgram.h"
+#include "database/F5Database.h"
+#include "database/SchemaV59.h"
+#include "glzsys/GlzSysBatchCommit.h"
+#include "glzsys/GlzSysRS.h"
+#include "glzsys/GlzSysServices.h"
+#include "glzsys/bsdf/AngleBasis.h"
+#include "shading/ShadingServices.h"
+
+namespace {
+
+constexpr int kSystem = 1;
+constexpr int kGlass = 101;
+constexpr int kWavelengths = 441;
+
+void Check(int rc, sqlite3* db) {
+  if (rc != SQLITE_OK && rc != SQLITE_DONE) {
+    std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
+    std::abort();
+  }
+}
+
+void Exec(sqlite3* db, const std::string& sql) { Check(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), db); }
+
+std::filesystem::path MakeLibrary() {
+  const auto dir = std::filesystem::temp_directory_path() / ("fenrik-shadedbench-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const auto file = dir / "library.db";
+  std::filesystem::remove(file);
+  fenrik::database::CreateBlankDatabase(file, false);
+  sqlite3* db = nullptr;
+  Check(sqlite3_open(file.c_str(), &db), db);
+  Exec(db, "BEGIN");
+  // NFRC-like conditions: winter -18 / 21 C with 5.5 m/s, summer 32 / 24 C with 783 W/m2.
+  Exec(db, "INSERT INTO EnvCond (ID, Name, Status, Timestamp) VALUES (1, 'NFRC', 0, 0)");
+  Exec(db, "INSERT INTO Conditions (ParentID, [Index], T, AirSpeed, RadiationFlux, ConvectionModel, AirDirection, Trad, "
+           "Erad, hc, hr, RadiationModel, Status, Timestamp) VALUES (1, 1, 21, 0, 0, 1, 0, 21, 1, 0, 0, 0, 0, 0), "
+           "(1, 2, -18, 5.5, 0, 0, 0, -18, 1, 0, 0, 0, 0, 0), (1, 3, 24, 0, 0, 1, 0, 24, 1, 0, 0, 0, 0, 0), "
+           "(1, 4, 32, 2.75, 783, 0, 0, 32, 1, 0, 0, 0, 0, 0)");
+  // Clear 4 mm float: 441 points from 0.300 to 2.500 micrometres, with the iron band near 1 um.
+  const std::string id = std::to_string(kGlass);
+  Exec(db, "INSERT INTO Glass (ID, Status, Timestamp, Name, ProductName, SpectralData, AngularFunction, Thickness, Tsol, "
+           "Rsol1, Rsol2, Tvis, Rvis1, Rvis2, Tir, emis1, emis2, Conductivity, Comment, Color, Manufacturer, Source, "
+           "Certification, Specularity, Tvis2, Tsol2, MaterialID) VALUES (" +
+               id + ", 0, 0, 'Clear 4', 'Clear 4', 1, 0, 4, 0.8, 0.07, 0.07, 0.89, 0.08, 0.08, 0, 0.84, 0.84, 1, "
+                    "'Bench', 0, 'Bench', 'Bench', NULL, 0, 0.89, 0.8, 10)");
+  Exec(db, "INSERT INTO GlazingProperties (GlazingID, FileName, NFRC_ID, Thickness, Conductivity, TIR, ef, eb, "
+           "KORV_Checksum, GlazingTypeID) VALUES (" + id + ", 'clear4.dat', " + id + ", 4, 1, 0, 0.84, 0.84, 0, 2)");
+  sqlite3_stmt* row = nullptr;
+  Check(sqlite3_prepare_v2(db,
+                           "INSERT INTO SpectralData (GlazingID, WavelengthIndex, AngleIndex, Wavelength, Angle, T, Rf, "
+                           "Rb, Tb) VALUES (?, ?, 1, ?, 0, ?, ?, ?, ?)",
+                           -1, &row, nullptr),
+        db);
+  for (int k = 1; k <= kWavelengths; ++k) {
+    const double w = 0.3 + 0.005 * (k - 1);
+    const double uv = w < 0.33 ? (w - 0.3) / 0.03 : 1.0;
+    const double t = uv * (0.90 - 0.12 * std::exp(-std::pow((w - 1.0) / 0.35, 2)));
+    const double r = 0.075 + 0.01 * (0.5 - std::min(w, 1.0)) * (0.5 - std::min(w, 1.0));
+    sqlite3_bind_int(row, 1, kGlass);
+    sqlite3_bind_int(row, 2, k);
+    sqlite3_bind_double(row, 3, w);
+    sqlite3_bind_double(row, 4, t);
+    sqlite3_bind_double(row, 5, r);
+    sqlite3_bind_double(row, 6, r);
+    sqlite3_bind_double(row, 7, t);
+    Check(sqlite3_step(row), db);
+    sqlite3_reset(row);
+  }
+  sqlite3_finalize(row);
+  // Opaque white slats 25 mm wide, 20 mm apart, at 45 degrees (solar and visible reflectance 0.7).
+  Exec(db, "INSERT INTO ShadeMaterial (ID, Name, Source, SpectralData, AngularFunction, Thickness, Tsol1_d, Tsol2_d, "
+           "Rsol1_d, Rsol2_d, Tvis1_d, Tvis2_d, Rvis1_d, Rvis2_d, Tsol1_s, Tir, emis1, emis2, Conductivity, Color, "
+           "Certification, Status, Timestamp, Specularity, MaterialID, Version, Comment, Manufacturer, ProductName) "
+           "VALUES (201, 'White slat', 'Bench', 0, 0, 0.2, 0, 0, 0.7, 0.7, 0, 0, 0.7, 0.7, 0, 0, 0.9, 0.9, 160, 0, '', "
+           "0, 0, 2, 0, 1, 'Bench', 'Bench', 'White slat')");
+  Exec(db, "INSERT INTO ShadingLayer (ID, Name, Type, ShadeMaterialID, PermeabilityFactor, Comment, Status, Timestamp, "
+           "BSDFPath, ConvectionFactor, ProductName, Manufacturer, Source, Version, Certification, OpticalOpenness) "
+           "VALUES (301, 'Blind 25 mm', 0, 201, 0.1, 'Bench', 0, 0, NULL, 1, 'Blind', 'Bench', 'Bench', 1, '', 0)");
+  Exec(db, "INSERT INTO VenetianBlinds (ID, SlatWidth, SlatSpacing, SlatTilt, SlatCurvature, nSegments, Tir, E1, E2, "
+           "TiltChoice) VALUES (301, 25, 20, 45, 0, 5, 0, 0.9, 0.9, '45')");
+  // Clear 4 / 12.7 air / clear 4 / 12.7 air / clear 4 / 50 air / blind.
+  const std::string sys = std::to_string(kSystem);
+  Exec(db, "INSERT INTO GlzSys (ID, ChromicsIndex, Name, NLayers, EnvConditions, Tilt, Height, Width, Status, "
+           "Timestamp, ModelOptions) VALUES (" + sys + ", 0, 'Triple with indoor blind', 4, 1, 90, 1000, 1000, 0, 0, 0)");
+  Exec(db, "INSERT INTO GlassList (ParentID, [Index], ChromicsIndex, ID, Flip, ShadeFlag) VALUES (" + sys + ", 1, 0, " +
+               id + ", 0, 0), (" + sys + ", 2, 0, " + id + ", 0, 0), (" + sys + ", 3, 0, " + id + ", 0, 0), (" + sys +
+               ", 4, 0, 301, 0, 1)");
+  Exec(db, "INSERT INTO GapList (ParentID, [Index], ID, Thickness, Ventilated) VALUES (" + sys + ", 1, 1, 12.7, 0), (" +
+               sys + ", 2, 1, 12.7, 0), (" + sys + ", 3, 1, 50, 0)");
+  Exec(db, "INSERT INTO ShadeList (ParentID, [Index], ID, Flip, At, Ab, Ar, Al) VALUES (" + sys +
+               ", 4, 301, 0, 10, 10, 0, 0)");
+  Exec(db, "COMMIT");
+  sqlite3_close(db);
+  return file;
+}
+
+// CPU seconds of the calling thread so far.
+double ThreadCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         1e-6 * static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
+// Seconds of the first run (one thread, no angular rows): the baseline of the others.
+double baselineSeconds = 0.0;
+
+void TripleWithIndoorBlind(benchmark::State& state) {
+  const int threads = static_cast<int>(state.range(0));
+  const bool angular = state.range(1) != 0;
+  const auto file = MakeLibrary();
+  CF5Database db;
+  db.fenrik::dao::DaoDatabase::Open(file.string());
+  RunningProgram().m_strMainDatabasePath = file.string();
+  RunningProgram().m_strP5StandardsPath.clear();
+  RunningProgram().m_IniFile.SetString("FENRIK7", GetBasisSettingKey(AngleBasis::kFull),
+                                       FENRIK_BENCH_DATA_DIR "/f6_full_basis.xml");
+  SetMainDatabase(&db);
+  fenrik::shading::RegisterShadingServices();
+  RegisterGlzSysServices();
+  thePreferences.WriteCSVOutput = 0;
+  thePreferences.MatrixBasis = AngleBasis::kFull;
+  thePreferences.CalcThreads = threads;
+  double best = 1e30;
+  double total = 0.0;
+  double callingThread = 1e30;
+  int failed = 0;
+  for (auto _ : state) {
+    CGlzSysRS rs;
+    rs.Open();
+    CGlzSysBatchCommit commits(db);
+    const auto start = std::chrono::steady_clock::now();
+    const double cpu = ThreadCpuSeconds();
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+      if (rs.Calc(true, angular, nullptr) != 0 || (rs.m_Status & kStatusOutOfDate) != 0) ++failed;
+      commits.RowDone();
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    best = std::min(best, seconds);
+    callingThread = std::min(callingThread, ThreadCpuSeconds() - cpu);
+    total += seconds;
+  }
+  if (failed != 0) state.SkipWithError("the system did not calculate");
+  if (baselineSeconds == 0.0) baselineSeconds = best;
+  state.counters["seconds"] = best;
+  state.counters["mean_seconds"] = total / static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
+  state.counters["ratio_to_baseline"] = best / baselineSeconds;
+  // The calling thread's own work (the preparation of the bands, the model, the thermal runs,
+  // the writing): what more threads cannot shorten.
+  state.counters["calling_thread_cpu_s"] = callingThread;
+  state.counters["target_seconds"] = angular ? 1.0 : (threads == 1 ? 3.0 : 0.5);
+  state.counters["cores"] = static_cast<double>(std::thread::hardware_concurrency());
+  thePreferences.CalcThreads = 0;
+  SetMainDatabase(nullptr);
+  db.Close();
+  std::error_code ec;
+  std::filesystem::remove_all(file.parent_path(), ec);
+}
+
+}  // namespace
+
+// Baseline first: one thread; then 8 threads, and 8 threads with the angular rows.
+BENCHMARK(TripleWithIndoorBlind)
+    ->ArgNames({"threads", "ang"})
+    ->Args({1, 0})
+    ->Args({8, 0})
+    ->Args({8, 1})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_MAIN();
