@@ -14,6 +14,7 @@
 
 #include "base/RunningProgram.h"
 #include "base/MessageRoutines.h"
+#include "base/CalcStateSet.h"
 #include "base/ParallelFor.h"
 #include "base/Preferences.h"
 #include "base/ProgressDlg.h"
@@ -1473,9 +1474,12 @@ int CalcMultiLayerBsdf(const std::vector<BsdfEngineLayer>& layers,
         ~Pipeline() { Stop(); }
     } pipe;
     pipe.done.assign(static_cast<std::size_t>(slots), 0);
-    // The stacking threads besides this one, which stacks a band too when it would wait.
+    // The stacking threads besides this one, which stacks a band too when it would wait. They
+    // work on the caller's calculation state, as the caller does.
+    CalcStateSet* const callerState = &CurrentCalcStateSet();
     for (int t = 1; t < threads; ++t)
         pipe.stackers.emplace_back([&, t] {
+            const CalcStateBinding binding(callerState);
             Engine& engine = *engines[static_cast<std::size_t>(t)];
             for (;;) {
                 int j = 0;
