@@ -1,6 +1,13 @@
-// The batch window calculation (-calcWin) of the program over 500 two-lite windows (side by
-// side and stacked, dividers in one lite) of a double glazing, run as a child process on a
-// library this benchmark writes.
+// The batch window calculation (-calcWin) of the program over two-lite windows (side by side
+// and stacked, dividers in one lite), against the batch calculation (-calcGlz) of the same
+// windows' glazing systems alone, in the same run: each window has two double glazings of its
+// own. Both run as child processes on a library this benchmark writes; the time of a run that
+// only opens the library is taken off both. Each run is timed a few times and the fastest kept,
+// which is the least disturbed by other work on the machine.
+//
+// FENRIK_BENCH_WINDOWS: the number of windows (default 200); FENRIK_BENCH_REPEATS: runs of
+// each kind (default 3); FENRIK_BENCH_F7: another build of the program to time;
+// FENRIK_BENCH_KEEP: keep the library folder, for profiling.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -8,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,8 +27,14 @@
 
 namespace {
 
-// FENRIK_BENCH_WINDOWS changes the count, for profiling a shorter run.
-const int kWindows = std::getenv("FENRIK_BENCH_WINDOWS") ? std::atoi(std::getenv("FENRIK_BENCH_WINDOWS")) : 500;
+int Setting(const char* name, int fallback) {
+  const char* v = std::getenv(name);
+  return v && std::atoi(v) > 0 ? std::atoi(v) : fallback;
+}
+const int kWindows = Setting("FENRIK_BENCH_WINDOWS", 200);
+const int kRepeats = Setting("FENRIK_BENCH_REPEATS", 3);
+// The window's time may be at most this many times that of its two glazing systems.
+constexpr double kTargetRatio = 2.5;
 
 void Check(int rc, sqlite3* db) {
   if (rc != SQLITE_OK && rc != SQLITE_DONE) {
@@ -64,14 +78,18 @@ std::filesystem::path MakeLibrary(const std::filesystem::path& dir) {
              "ConvectionModel, RadiationModel, Status, Timestamp) VALUES (5, " + std::to_string(c.index) + ", " +
              N(c.t) + ", " + N(c.wind) + ", 0, " + N(c.solar) + ", " + N(c.t) + ", 1, 0, 0, " +
              std::to_string(c.convection) + ", 0, 0, 0)");
-  Exec(db, "INSERT INTO GlzSys (ID, ChromicsIndex, Name, NLayers, EnvConditions, EnvTimestamp, Tilt, Status, "
-           "Timestamp, Height, Width, ModelOptions, Comment) VALUES (1, 0, 'Double clear', 2, 5, 1500, 90, 0, 2000, "
-           "1000, 1000, 0, '')");
-  for (int k = 0; k < 2; ++k)
-    Exec(db, "INSERT INTO GlassList (ParentID, [Index], ChromicsIndex, ID, Flip, GlassTimestamp, ShadeFlag) VALUES (1, " +
-             std::to_string(k + 1) + ", 0, 40, 0, 1040, 0)");
-  Exec(db, "INSERT INTO GapList (ParentID, [Index], ID, GasTimestamp, Thickness, Ventilated) "
-           "SELECT 1, 1, 1, Timestamp, 12.7, 0 FROM Gap WHERE ID = 1");
+  // Two glazing systems of their own per window: 2w-1 and 2w.
+  for (int g = 1; g <= 2 * kWindows; ++g) {
+    const std::string id = std::to_string(g);
+    Exec(db, "INSERT INTO GlzSys (ID, ChromicsIndex, Name, NLayers, EnvConditions, EnvTimestamp, Tilt, Status, "
+             "Timestamp, Height, Width, ModelOptions, Comment) VALUES (" + id + ", 0, 'Double clear " + id +
+             "', 2, 5, 1500, 90, 0, 2000, 1000, 1000, 0, '')");
+    for (int k = 0; k < 2; ++k)
+      Exec(db, "INSERT INTO GlassList (ParentID, [Index], ChromicsIndex, ID, Flip, GlassTimestamp, ShadeFlag) VALUES (" +
+               id + ", " + std::to_string(k + 1) + ", 0, 40, 0, 1040, 0)");
+    Exec(db, "INSERT INTO GapList (ParentID, [Index], ID, GasTimestamp, Thickness, Ventilated) "
+             "SELECT " + id + ", 1, 1, Timestamp, 12.7, 0 FROM Gap WHERE ID = 1");
+  }
   // Four frames and a divider typed in by hand.
   for (const char* table : {"frame", "divider"})
     for (int f = 0; f < (table[0] == 'f' ? 4 : 1); ++f)
@@ -88,7 +106,7 @@ std::filesystem::path MakeLibrary(const std::filesystem::path& dir) {
              ", 2, 0, 1000, 90, 5, '')");
     for (int l = 0; l < 2; ++l) {
       Exec(db, "INSERT INTO [GlzSysList] ([ParentID], [Index], [ChromicsIndex], [GlzSysID], [GlzSysTimestamp]) "
-               "VALUES (" + id + ", " + std::to_string(l + 1) + ", 0, 1, 0)");
+               "VALUES (" + id + ", " + std::to_string(l + 1) + ", 0, " + std::to_string(2 * w - 1 + l) + ", 0)");
       Exec(db, "INSERT INTO [DividerList] ([ParentID], [DividerID], [Width], [NHorizontal], [NVertical], "
                "[DividerTimestamp], [Index], [Area], [EdgeArea], [Uvalue], [EdgeUvalue]) VALUES (" + id + ", " +
                (l ? "900" : "0") + ", 20, " + (l ? "2" : "0") + ", " + (l ? "1" : "0") + ", 0, " +
@@ -105,8 +123,8 @@ std::filesystem::path MakeLibrary(const std::filesystem::path& dir) {
 }
 
 // Exit code of the program run with args, standard error into errFile; -1 when it did not start.
-int RunProgram(const std::vector<std::string>& args, const std::string& errFile) {
-  std::vector<std::string> all = {F7_PROGRAM};
+int RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& errFile) {
+  std::vector<std::string> all = {program};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& a : all) argv.push_back(a.data());
@@ -125,7 +143,7 @@ int RunProgram(const std::vector<std::string>& args, const std::string& errFile)
   return code;
 }
 
-void CalcWinBatch(benchmark::State& state) {
+void WindowAgainstItsSystems(benchmark::State& state) {
   const auto dir = std::filesystem::temp_directory_path() / ("fenrik-windowbench-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   // The program's settings and data folders go into the benchmark's folder.
@@ -133,26 +151,42 @@ void CalcWinBatch(benchmark::State& state) {
     setenv(name, (dir / name).c_str(), 1);
   unsetenv("DISPLAY");
   unsetenv("WAYLAND_DISPLAY");
+  const std::string program = std::getenv("FENRIK_BENCH_F7") ? std::getenv("FENRIK_BENCH_F7") : F7_PROGRAM;
   const auto library = MakeLibrary(dir);
+  const std::string err = (dir / "stderr.txt").string();
   int failed = 0;
-  double seconds = 0.0;
-  // The work happens in the child: wall-clock time, measured here.
+  // Fastest of kRepeats runs, in seconds; okCodes: the exit codes of a run that did its work.
+  const auto fastest = [&](const std::vector<std::string>& args, std::initializer_list<int> okCodes) {
+    double best = 1e300;
+    for (int r = 0; r < kRepeats; ++r) {
+      const auto start = std::chrono::steady_clock::now();
+      const int code = RunProgram(program, args, err);
+      best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+      if (std::find(okCodes.begin(), okCodes.end(), code) == okCodes.end()) ++failed;
+    }
+    return best;
+  };
+  const std::string db = library.string();
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    const int code = RunProgram({"-db", library.string(), "-idStart", "1", "-idStop", std::to_string(kWindows),
-                                 "-calcWin", "-exit"},
-                                (dir / "stderr.txt").string());
-    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    state.SetIterationTime(elapsed);
-    seconds += elapsed;
-    if (code != 0) ++failed;
+    const double open = fastest({"-db", db, "-exit"}, {0});
+    const double systems = fastest({"-db", db, "-idStart", "1", "-idStop", std::to_string(2 * kWindows), "-calcGlz", "-exit"}, {0});
+    const double windows = fastest({"-db", db, "-idStart", "1", "-idStop", std::to_string(kWindows), "-calcWin", "-exit"}, {0});
+    const double perWindow = (windows - open) / kWindows, perTwoSystems = (systems - open) / kWindows;
+    state.SetIterationTime(windows);
+    state.counters["window_ms"] = 1000.0 * perWindow;
+    state.counters["two_systems_ms"] = 1000.0 * perTwoSystems;
+    state.counters["ratio"] = perWindow / perTwoSystems;
+    state.counters["target_ratio"] = kTargetRatio;
+    state.counters["open_ms"] = 1000.0 * open;
+    std::printf("%d windows: %.2f ms per window, %.2f ms for its two glazing systems alone, ratio %.2f (target < %.1f); "
+                "opening the library %.0f ms\n",
+                kWindows, 1000.0 * perWindow, 1000.0 * perTwoSystems, perWindow / perTwoSystems, kTargetRatio, 1000.0 * open);
   }
   state.counters["failed_runs"] = failed;
-  state.counters["ms_per_window"] = 1000.0 * seconds / (static_cast<double>(kWindows) * static_cast<double>(state.iterations()));
-  std::filesystem::remove_all(dir);
+  if (!std::getenv("FENRIK_BENCH_KEEP")) std::filesystem::remove_all(dir);
 }
 
 }  // namespace
 
-BENCHMARK(CalcWinBatch)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+BENCHMARK(WindowAgainstItsSystems)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 BENCHMARK_MAIN();
