@@ -2,8 +2,9 @@
 // and stacked, dividers in one lite), against the batch calculation (-calcGlz) of the same
 // windows' glazing systems alone, in the same run: each window has two double glazings of its
 // own. Both run as child processes on a library this benchmark writes; the time of a run that
-// only opens the library is taken off both. Each run is timed a few times and the fastest kept,
-// which is the least disturbed by other work on the machine.
+// only opens the library is taken off both. The times are the children's processor times (user
+// and system), which other work on a shared machine disturbs far less than the wall clock; each
+// run is timed a few times and the fastest kept. The wall-clock figures are printed as well.
 //
 // FENRIK_BENCH_WINDOWS: the number of windows (default 200); FENRIK_BENCH_REPEATS: runs of
 // each kind (default 3); FENRIK_BENCH_F7: another build of the program to time;
@@ -12,6 +13,8 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -123,7 +126,9 @@ std::filesystem::path MakeLibrary(const std::filesystem::path& dir) {
 }
 
 // Exit code of the program run with args, standard error into errFile; -1 when it did not start.
-int RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& errFile) {
+// cpuSeconds: the child's user and system time.
+int RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& errFile,
+               double& cpuSeconds) {
   std::vector<std::string> all = {program};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -134,10 +139,14 @@ int RunProgram(const std::string& program, const std::vector<std::string>& args,
   posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   pid_t pid = 0;
   int code = -1;
+  cpuSeconds = 0.0;
   if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
     int status = 0;
-    waitpid(pid, &status, 0);
+    struct rusage usage = {};
+    wait4(pid, &status, 0, &usage);
     if (WIFEXITED(status)) code = WEXITSTATUS(status);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec); };
+    cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
   }
   posix_spawn_file_actions_destroy(&actions);
   return code;
@@ -151,36 +160,44 @@ void WindowAgainstItsSystems(benchmark::State& state) {
     setenv(name, (dir / name).c_str(), 1);
   unsetenv("DISPLAY");
   unsetenv("WAYLAND_DISPLAY");
-  const std::string program = std::getenv("FENRIK_BENCH_F7") ? std::getenv("FENRIK_BENCH_F7") : F7_PROGRAM;
+  const char* other = std::getenv("FENRIK_BENCH_F7");
+  const std::string program = other && *other ? other : F7_PROGRAM;
   const auto library = MakeLibrary(dir);
   const std::string err = (dir / "stderr.txt").string();
   int failed = 0;
+  struct Times {
+    double cpu = 1e300, wall = 1e300;
+  };
   // Fastest of kRepeats runs, in seconds; okCodes: the exit codes of a run that did its work.
   const auto fastest = [&](const std::vector<std::string>& args, std::initializer_list<int> okCodes) {
-    double best = 1e300;
+    Times best;
     for (int r = 0; r < kRepeats; ++r) {
       const auto start = std::chrono::steady_clock::now();
-      const int code = RunProgram(program, args, err);
-      best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+      double cpu = 0.0;
+      const int code = RunProgram(program, args, err, cpu);
+      best.wall = std::min(best.wall, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+      best.cpu = std::min(best.cpu, cpu);
       if (std::find(okCodes.begin(), okCodes.end(), code) == okCodes.end()) ++failed;
     }
     return best;
   };
   const std::string db = library.string();
   for (auto _ : state) {
-    const double open = fastest({"-db", db, "-exit"}, {0});
-    const double systems = fastest({"-db", db, "-idStart", "1", "-idStop", std::to_string(2 * kWindows), "-calcGlz", "-exit"}, {0});
-    const double windows = fastest({"-db", db, "-idStart", "1", "-idStop", std::to_string(kWindows), "-calcWin", "-exit"}, {0});
-    const double perWindow = (windows - open) / kWindows, perTwoSystems = (systems - open) / kWindows;
-    state.SetIterationTime(windows);
+    const Times open = fastest({"-db", db, "-exit"}, {0});
+    const Times systems = fastest({"-db", db, "-idStart", "1", "-idStop", std::to_string(2 * kWindows), "-calcGlz", "-exit"}, {0});
+    const Times windows = fastest({"-db", db, "-idStart", "1", "-idStop", std::to_string(kWindows), "-calcWin", "-exit"}, {0});
+    const double perWindow = (windows.cpu - open.cpu) / kWindows, perTwoSystems = (systems.cpu - open.cpu) / kWindows;
+    const double wallWindow = (windows.wall - open.wall) / kWindows, wallTwoSystems = (systems.wall - open.wall) / kWindows;
+    state.SetIterationTime(windows.wall);
     state.counters["window_ms"] = 1000.0 * perWindow;
     state.counters["two_systems_ms"] = 1000.0 * perTwoSystems;
     state.counters["ratio"] = perWindow / perTwoSystems;
     state.counters["target_ratio"] = kTargetRatio;
-    state.counters["open_ms"] = 1000.0 * open;
-    std::printf("%d windows: %.2f ms per window, %.2f ms for its two glazing systems alone, ratio %.2f (target < %.1f); "
-                "opening the library %.0f ms\n",
-                kWindows, 1000.0 * perWindow, 1000.0 * perTwoSystems, perWindow / perTwoSystems, kTargetRatio, 1000.0 * open);
+    state.counters["wall_ratio"] = wallWindow / wallTwoSystems;
+    std::printf("%d windows, processor time: %.2f ms per window, %.2f ms for its two glazing systems alone, ratio %.2f "
+                "(target < %.1f); wall clock: %.2f ms and %.2f ms, ratio %.2f; opening the library %.0f ms\n",
+                kWindows, 1000.0 * perWindow, 1000.0 * perTwoSystems, perWindow / perTwoSystems, kTargetRatio,
+                1000.0 * wallWindow, 1000.0 * wallTwoSystems, wallWindow / wallTwoSystems, 1000.0 * open.cpu);
   }
   state.counters["failed_runs"] = failed;
   if (!std::getenv("FENRIK_BENCH_KEEP")) std::filesystem::remove_all(dir);

@@ -84,6 +84,7 @@ void DaoRecordset::Close() {
     fields_.clear();
     stmtCols_.clear();
     fieldByName_.reset();
+    shape_.reset();
     editMode_ = dbEditNone;
     bof_ = eof_ = true;
     pos_ = -1;
@@ -122,6 +123,9 @@ struct DaoSelectShape {
     std::vector<DaoFieldInfo> fields;
     std::vector<int> stmtCols;
     std::shared_ptr<const std::unordered_map<std::string, int>> fieldByName;
+    // each field's name in upper case, and whether it is the first field of that name
+    std::vector<std::string> upperNames;
+    std::vector<bool> firstOfName;
     int rowidCol = -1;
     bool updatable = false;
     bool keysetCapable = false;
@@ -160,7 +164,9 @@ std::shared_ptr<DaoSelectShape> DescribeSelect(DaoConnection* conn, sqlite3_stmt
             f.updatable = true;
             if (const JetColumnDef* c = base->Column(org)) f.autoIncrement = c->autoIncrement;
         }
-        byName->emplace(Upper(name), static_cast<int>(shape->fields.size()));
+        const bool first = byName->emplace(Upper(name), static_cast<int>(shape->fields.size())).second;
+        shape->upperNames.push_back(Upper(name));
+        shape->firstOfName.push_back(first);
         shape->fields.push_back(std::move(f));
         shape->stmtCols.push_back(i);
     }
@@ -204,7 +210,9 @@ void DaoRecordset::ReleaseStatement() {
     stmt_ = nullptr;
 }
 
-void DaoRecordset::ApplyShape(const DaoSelectShape& shape) {
+void DaoRecordset::ApplyShape(std::shared_ptr<const DaoSelectShape> kept) {
+    shape_ = std::move(kept);
+    const DaoSelectShape& shape = *shape_;
     sqliteSql_ = shape.plan.sql;
     baseTable_ = shape.plan.baseTable;
     fields_ = shape.fields;
@@ -231,7 +239,7 @@ void DaoRecordset::Execute() {
         std::shared_ptr<const DaoSelectShape> shape = conn->SelectShape(key);
         if (shape && cacheable && !shape->mayVary) {
             if (auto kept = conn->CachedRows(key)) {
-                ApplyShape(*shape);
+                ApplyShape(shape);
                 ResetRows();
                 rows_ = kept->rows;
                 liveRows_ = static_cast<std::int32_t>(rows_.size());
@@ -248,7 +256,7 @@ void DaoRecordset::Execute() {
             conn->KeepSelectShape(key, described);
             shape = std::move(described);
         }
-        ApplyShape(*shape);
+        ApplyShape(shape);
         reprepares_ = attempt < 2 ? sqlite3_stmt_status(stmt_, SQLITE_STMTSTATUS_REPREPARE, 0) : -1;
         try {
             ReadRows();
@@ -271,7 +279,13 @@ void DaoRecordset::Execute() {
         DoFieldExchange(&fx);
         fieldExchangeBound_ = true;
     }
-    for (Binding& b : bindings_) {
+    for (size_t i = 0; i < bindings_.size(); ++i) {
+        Binding& b = bindings_[i];
+        // a table class binds its fields mostly in the order of the table's columns
+        if (i < shape_->upperNames.size() && shape_->firstOfName[i] && shape_->upperNames[i] == b.key) {
+            b.field = static_cast<int>(i);
+            continue;
+        }
         auto it = fieldByName_->find(b.key);
         if (it == fieldByName_->end()) {
             fieldExchangeBound_ = false;
@@ -559,7 +573,7 @@ void DaoRecordset::AddBinding(const char* name, DaoFieldType type, void* member)
     b.key = Upper(b.name);
     b.type = type;
     b.member = member;
-    bindingByMember_[member] = bindings_.size();
+    bindingByMember_.clear();
     bindings_.push_back(std::move(b));
 }
 
@@ -670,14 +684,20 @@ void DFX_Memo(DaoFieldExchange* pFX, const char* name, std::string& value) { pFX
 void DFX_Binary(DaoFieldExchange* pFX, const char* name, std::vector<std::uint8_t>& value) { pFX->Exchange(name, value, DaoFieldType::Binary); }
 void DFX_LongBinary(DaoFieldExchange* pFX, const char* name, std::vector<std::uint8_t>& value) { pFX->Exchange(name, value, DaoFieldType::LongBinary); }
 
+size_t DaoRecordset::BindingOf(const void* member) const {
+    if (bindingByMember_.empty())
+        for (size_t i = 0; i < bindings_.size(); ++i) bindingByMember_[bindings_[i].member] = i;  // the last binding of a member holds
+    auto it = bindingByMember_.find(member);
+    if (it == bindingByMember_.end()) Throw(DaoErrorCode::ItemNotFound, "The member is not bound to a field.");
+    return it->second;
+}
+
 bool DaoRecordset::IsFieldNull(const void* member) const {
     if (!member) {
         for (const auto& b : bindings_) if (!b.null) return false;
         return true;
     }
-    auto it = bindingByMember_.find(member);
-    if (it == bindingByMember_.end()) Throw(DaoErrorCode::ItemNotFound, "The member is not bound to a field.");
-    return bindings_[it->second].null;
+    return bindings_[BindingOf(member)].null;
 }
 
 bool DaoRecordset::IsFieldDirty(const void* member) const {
@@ -685,9 +705,7 @@ bool DaoRecordset::IsFieldDirty(const void* member) const {
         for (const auto& b : bindings_) if (b.dirty) return true;
         return false;
     }
-    auto it = bindingByMember_.find(member);
-    if (it == bindingByMember_.end()) Throw(DaoErrorCode::ItemNotFound, "The member is not bound to a field.");
-    return bindings_[it->second].dirty;
+    return bindings_[BindingOf(member)].dirty;
 }
 
 void DaoRecordset::SetFieldNull(const void* member, bool null) {
@@ -696,16 +714,12 @@ void DaoRecordset::SetFieldNull(const void* member, bool null) {
         if (null) b.dirty = true;
     };
     if (!member) { for (auto& b : bindings_) apply(b); return; }
-    auto it = bindingByMember_.find(member);
-    if (it == bindingByMember_.end()) Throw(DaoErrorCode::ItemNotFound, "The member is not bound to a field.");
-    apply(bindings_[it->second]);
+    apply(bindings_[BindingOf(member)]);
 }
 
 void DaoRecordset::SetFieldDirty(const void* member, bool dirty) {
     if (!member) { for (auto& b : bindings_) b.dirty = dirty; return; }
-    auto it = bindingByMember_.find(member);
-    if (it == bindingByMember_.end()) Throw(DaoErrorCode::ItemNotFound, "The member is not bound to a field.");
-    bindings_[it->second].dirty = dirty;
+    bindings_[BindingOf(member)].dirty = dirty;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -162,7 +162,7 @@ private:
     void RequireOpen(const char* what) const;
     void RequireCurrent() const;
     void Execute();
-    void ApplyShape(const DaoSelectShape& shape);
+    void ApplyShape(std::shared_ptr<const DaoSelectShape> shape);
     void ReleaseStatement();
     void ReadRows();
     void ResetRows();
@@ -211,7 +211,10 @@ private:
     std::vector<bool> editDirty_;
 
     std::vector<Binding> bindings_;
-    std::unordered_map<const void*, size_t> bindingByMember_;
+    // the binding of each member, made at the first question about a member
+    mutable std::unordered_map<const void*, size_t> bindingByMember_;
+    size_t BindingOf(const void* member) const;  // throws when the member is not bound
+    std::shared_ptr<const DaoSelectShape> shape_;
     bool fieldExchangeBound_ = false;
     bool forwardMoved_ = false;
 
