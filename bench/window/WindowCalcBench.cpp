@@ -1,13 +1,24 @@
-// The batch window calculation (-calcWin) of the program over 500 two-lite windows (side by
-// side and stacked, dividers in one lite) of a double glazing, run as a child process on a
-// library this benchmark writes.
+// The batch window calculation (-calcWin) of the program over two-lite windows (side by side
+// and stacked, dividers in one lite), against the batch calculation (-calcGlz) of the same
+// windows' glazing systems alone, in the same run: each window has two double glazings of its
+// own. Both run as child processes on a library this benchmark writes; the time of a run that
+// only opens the library is taken off both. The times are the children's processor times (user
+// and system), which other work on a shared machine disturbs far less than the wall clock; each
+// run is timed a few times and the fastest kept. The wall-clock figures are printed as well.
+//
+// FENRIK_BENCH_WINDOWS: the number of windows (default 200); FENRIK_BENCH_REPEATS: runs of
+// each kind (default 3); FENRIK_BENCH_F7: another build of the program to time;
+// FENRIK_BENCH_KEEP: keep the library folder, for profiling.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,8 +30,14 @@
 
 namespace {
 
-// FENRIK_BENCH_WINDOWS changes the count, for profiling a shorter run.
-const int kWindows = std::getenv("FENRIK_BENCH_WINDOWS") ? std::atoi(std::getenv("FENRIK_BENCH_WINDOWS")) : 500;
+int Setting(const char* name, int fallback) {
+  const char* v = std::getenv(name);
+  return v && std::atoi(v) > 0 ? std::atoi(v) : fallback;
+}
+const int kWindows = Setting("FENRIK_BENCH_WINDOWS", 200);
+const int kRepeats = Setting("FENRIK_BENCH_REPEATS", 3);
+// The window's time may be at most this many times that of its two glazing systems.
+constexpr double kTargetRatio = 2.5;
 
 void Check(int rc, sqlite3* db) {
   if (rc != SQLITE_OK && rc != SQLITE_DONE) {
@@ -64,14 +81,18 @@ std::filesystem::path MakeLibrary(const std::filesystem::path& dir) {
              "ConvectionModel, RadiationModel, Status, Timestamp) VALUES (5, " + std::to_string(c.index) + ", " +
              N(c.t) + ", " + N(c.wind) + ", 0, " + N(c.solar) + ", " + N(c.t) + ", 1, 0, 0, " +
              std::to_string(c.convection) + ", 0, 0, 0)");
-  Exec(db, "INSERT INTO GlzSys (ID, ChromicsIndex, Name, NLayers, EnvConditions, EnvTimestamp, Tilt, Status, "
-           "Timestamp, Height, Width, ModelOptions, Comment) VALUES (1, 0, 'Double clear', 2, 5, 1500, 90, 0, 2000, "
-           "1000, 1000, 0, '')");
-  for (int k = 0; k < 2; ++k)
-    Exec(db, "INSERT INTO GlassList (ParentID, [Index], ChromicsIndex, ID, Flip, GlassTimestamp, ShadeFlag) VALUES (1, " +
-             std::to_string(k + 1) + ", 0, 40, 0, 1040, 0)");
-  Exec(db, "INSERT INTO GapList (ParentID, [Index], ID, GasTimestamp, Thickness, Ventilated) "
-           "SELECT 1, 1, 1, Timestamp, 12.7, 0 FROM Gap WHERE ID = 1");
+  // Two glazing systems of their own per window: 2w-1 and 2w.
+  for (int g = 1; g <= 2 * kWindows; ++g) {
+    const std::string id = std::to_string(g);
+    Exec(db, "INSERT INTO GlzSys (ID, ChromicsIndex, Name, NLayers, EnvConditions, EnvTimestamp, Tilt, Status, "
+             "Timestamp, Height, Width, ModelOptions, Comment) VALUES (" + id + ", 0, 'Double clear " + id +
+             "', 2, 5, 1500, 90, 0, 2000, 1000, 1000, 0, '')");
+    for (int k = 0; k < 2; ++k)
+      Exec(db, "INSERT INTO GlassList (ParentID, [Index], ChromicsIndex, ID, Flip, GlassTimestamp, ShadeFlag) VALUES (" +
+               id + ", " + std::to_string(k + 1) + ", 0, 40, 0, 1040, 0)");
+    Exec(db, "INSERT INTO GapList (ParentID, [Index], ID, GasTimestamp, Thickness, Ventilated) "
+             "SELECT " + id + ", 1, 1, Timestamp, 12.7, 0 FROM Gap WHERE ID = 1");
+  }
   // Four frames and a divider typed in by hand.
   for (const char* table : {"frame", "divider"})
     for (int f = 0; f < (table[0] == 'f' ? 4 : 1); ++f)
@@ -88,7 +109,7 @@ std::filesystem::path MakeLibrary(const std::filesystem::path& dir) {
              ", 2, 0, 1000, 90, 5, '')");
     for (int l = 0; l < 2; ++l) {
       Exec(db, "INSERT INTO [GlzSysList] ([ParentID], [Index], [ChromicsIndex], [GlzSysID], [GlzSysTimestamp]) "
-               "VALUES (" + id + ", " + std::to_string(l + 1) + ", 0, 1, 0)");
+               "VALUES (" + id + ", " + std::to_string(l + 1) + ", 0, " + std::to_string(2 * w - 1 + l) + ", 0)");
       Exec(db, "INSERT INTO [DividerList] ([ParentID], [DividerID], [Width], [NHorizontal], [NVertical], "
                "[DividerTimestamp], [Index], [Area], [EdgeArea], [Uvalue], [EdgeUvalue]) VALUES (" + id + ", " +
                (l ? "900" : "0") + ", 20, " + (l ? "2" : "0") + ", " + (l ? "1" : "0") + ", 0, " +
@@ -105,8 +126,10 @@ std::filesystem::path MakeLibrary(const std::filesystem::path& dir) {
 }
 
 // Exit code of the program run with args, standard error into errFile; -1 when it did not start.
-int RunProgram(const std::vector<std::string>& args, const std::string& errFile) {
-  std::vector<std::string> all = {F7_PROGRAM};
+// cpuSeconds: the child's user and system time.
+int RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& errFile,
+               double& cpuSeconds) {
+  std::vector<std::string> all = {program};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& a : all) argv.push_back(a.data());
@@ -116,16 +139,20 @@ int RunProgram(const std::vector<std::string>& args, const std::string& errFile)
   posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   pid_t pid = 0;
   int code = -1;
+  cpuSeconds = 0.0;
   if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
     int status = 0;
-    waitpid(pid, &status, 0);
+    struct rusage usage = {};
+    wait4(pid, &status, 0, &usage);
     if (WIFEXITED(status)) code = WEXITSTATUS(status);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec); };
+    cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
   }
   posix_spawn_file_actions_destroy(&actions);
   return code;
 }
 
-void CalcWinBatch(benchmark::State& state) {
+void WindowAgainstItsSystems(benchmark::State& state) {
   const auto dir = std::filesystem::temp_directory_path() / ("fenrik-windowbench-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   // The program's settings and data folders go into the benchmark's folder.
@@ -133,26 +160,50 @@ void CalcWinBatch(benchmark::State& state) {
     setenv(name, (dir / name).c_str(), 1);
   unsetenv("DISPLAY");
   unsetenv("WAYLAND_DISPLAY");
+  const char* other = std::getenv("FENRIK_BENCH_F7");
+  const std::string program = other && *other ? other : F7_PROGRAM;
   const auto library = MakeLibrary(dir);
+  const std::string err = (dir / "stderr.txt").string();
   int failed = 0;
-  double seconds = 0.0;
-  // The work happens in the child: wall-clock time, measured here.
+  struct Times {
+    double cpu = 1e300, wall = 1e300;
+  };
+  // Fastest of kRepeats runs, in seconds; okCodes: the exit codes of a run that did its work.
+  const auto fastest = [&](const std::vector<std::string>& args, std::initializer_list<int> okCodes) {
+    Times best;
+    for (int r = 0; r < kRepeats; ++r) {
+      const auto start = std::chrono::steady_clock::now();
+      double cpu = 0.0;
+      const int code = RunProgram(program, args, err, cpu);
+      best.wall = std::min(best.wall, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+      best.cpu = std::min(best.cpu, cpu);
+      if (std::find(okCodes.begin(), okCodes.end(), code) == okCodes.end()) ++failed;
+    }
+    return best;
+  };
+  const std::string db = library.string();
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    const int code = RunProgram({"-db", library.string(), "-idStart", "1", "-idStop", std::to_string(kWindows),
-                                 "-calcWin", "-exit"},
-                                (dir / "stderr.txt").string());
-    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    state.SetIterationTime(elapsed);
-    seconds += elapsed;
-    if (code != 0) ++failed;
+    const Times open = fastest({"-db", db, "-exit"}, {0});
+    const Times systems = fastest({"-db", db, "-idStart", "1", "-idStop", std::to_string(2 * kWindows), "-calcGlz", "-exit"}, {0});
+    const Times windows = fastest({"-db", db, "-idStart", "1", "-idStop", std::to_string(kWindows), "-calcWin", "-exit"}, {0});
+    const double perWindow = (windows.cpu - open.cpu) / kWindows, perTwoSystems = (systems.cpu - open.cpu) / kWindows;
+    const double wallWindow = (windows.wall - open.wall) / kWindows, wallTwoSystems = (systems.wall - open.wall) / kWindows;
+    state.SetIterationTime(windows.wall);
+    state.counters["window_ms"] = 1000.0 * perWindow;
+    state.counters["two_systems_ms"] = 1000.0 * perTwoSystems;
+    state.counters["ratio"] = perWindow / perTwoSystems;
+    state.counters["target_ratio"] = kTargetRatio;
+    state.counters["wall_ratio"] = wallWindow / wallTwoSystems;
+    std::printf("%d windows, processor time: %.2f ms per window, %.2f ms for its two glazing systems alone, ratio %.2f "
+                "(target < %.1f); wall clock: %.2f ms and %.2f ms, ratio %.2f; opening the library %.0f ms\n",
+                kWindows, 1000.0 * perWindow, 1000.0 * perTwoSystems, perWindow / perTwoSystems, kTargetRatio,
+                1000.0 * wallWindow, 1000.0 * wallTwoSystems, wallWindow / wallTwoSystems, 1000.0 * open.cpu);
   }
   state.counters["failed_runs"] = failed;
-  state.counters["ms_per_window"] = 1000.0 * seconds / (static_cast<double>(kWindows) * static_cast<double>(state.iterations()));
-  std::filesystem::remove_all(dir);
+  if (!std::getenv("FENRIK_BENCH_KEEP")) std::filesystem::remove_all(dir);
 }
 
 }  // namespace
 
-BENCHMARK(CalcWinBatch)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+BENCHMARK(WindowAgainstItsSystems)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 BENCHMARK_MAIN();

@@ -118,6 +118,7 @@ bool DaoConnection::IsOpenInProgram(const std::filesystem::path& canonical) {
 
 DaoConnection::~DaoConnection() {
     for (auto& [sql, st] : cache_) sqlite3_finalize(st);
+    for (auto& [sql, st] : idle_) sqlite3_finalize(st);
     if (db_) sqlite3_close_v2(db_);
     std::lock_guard<std::mutex> lock(RegistryMutex());
     auto& reg = Registry();
@@ -199,6 +200,154 @@ sqlite3_stmt* DaoConnection::Cached(const std::string& sql) {
     return st;
 }
 
+namespace {
+// Idle statements and shapes kept per connection; a full store starts again empty, so the SQL
+// of many one-off lookups (a parent's ID in the text) never grows it without bound.
+constexpr std::size_t kIdleStatements = 256;
+constexpr std::size_t kSelectShapes = 1024;
+constexpr std::size_t kCachedRowValues = 200000;
+constexpr std::size_t kCachedRowValuesPerSet = 20000;
+}  // namespace
+
+sqlite3_stmt* DaoConnection::Borrow(const std::string& sql) {
+    sqlite3_stmt* st = nullptr;
+    if (auto it = idle_.find(sql); it != idle_.end()) {
+        st = it->second;
+        idle_.erase(it);
+    } else {
+        st = Prepare(sql);
+    }
+    borrowed_[st] = schemaGeneration_;
+    return st;
+}
+
+void DaoConnection::GiveBack(sqlite3_stmt* st) {
+    if (!st) return;
+    auto it = borrowed_.find(st);
+    const bool current = it != borrowed_.end() && it->second == schemaGeneration_;
+    if (it != borrowed_.end()) borrowed_.erase(it);
+    sqlite3_reset(st);
+    if (!current) {
+        sqlite3_finalize(st);
+        return;
+    }
+    sqlite3_clear_bindings(st);
+    if (idle_.size() >= kIdleStatements) {
+        for (auto& [s, idle] : idle_) sqlite3_finalize(idle);
+        idle_.clear();
+    }
+    idle_.emplace(sqlite3_sql(st), st);
+}
+
+std::shared_ptr<const DaoSelectShape> DaoConnection::SelectShape(const std::string& key) const {
+    auto it = shapes_.find(key);
+    return it == shapes_.end() ? nullptr : it->second;
+}
+
+void DaoConnection::KeepSelectShape(const std::string& key, std::shared_ptr<const DaoSelectShape> shape) {
+    if (shapes_.size() >= kSelectShapes) shapes_.clear();
+    shapes_[key] = std::move(shape);
+}
+
+DaoConnection::RowsStamp DaoConnection::CurrentStamp() const {
+    RowsStamp now{dataGeneration, schemaGeneration_, transactionSerial, sqlite3_total_changes64(db_), 0};
+    sqlite3_file_control(db_, "main", SQLITE_FCNTL_DATA_VERSION, &now.file);
+    return now;
+}
+
+std::int64_t DaoConnection::TotalChanges() const { return sqlite3_total_changes64(db_); }
+
+void DaoConnection::DropRows() {
+    rows_.clear();
+    rowValues_ = 0;
+}
+
+// Whether kept rows may serve: inside a transaction, with nothing written, no schema change and
+// no transaction ended since they were read. Rows of another time are dropped here.
+bool DaoConnection::RowsCurrent() {
+    if (sqlite3_get_autocommit(db_) || transactionDepth == 0) {
+        if (!rows_.empty()) DropRows();
+        return false;
+    }
+    const RowsStamp now = CurrentStamp();
+    if (!(now == rowsStamp_)) {
+        DropRows();
+        rowsStamp_ = now;
+    }
+    return true;
+}
+
+std::shared_ptr<const DaoCachedRows> DaoConnection::CachedRows(const std::string& key) {
+    if (!RowsCurrent()) return nullptr;
+    auto it = rows_.find(key);
+    return it == rows_.end() ? nullptr : it->second.rows;
+}
+
+void DaoConnection::KeepRows(const std::string& key, std::shared_ptr<const DaoCachedRows> rows, std::size_t values,
+                             std::shared_ptr<const std::vector<std::string>> tables) {
+    if (values > kCachedRowValuesPerSet || !RowsCurrent()) return;
+    if (rowValues_ + values > kCachedRowValues) DropRows();
+    KeptRows& kept = rows_[key];
+    rowValues_ = rowValues_ - kept.values + values;
+    kept = KeptRows{std::move(rows), std::move(tables), values};
+}
+
+void DaoConnection::RowsWritten(const std::string& table, std::int64_t changesBefore) {
+    const RowsStamp before = rowsStamp_;
+    ++dataGeneration;
+    if (rows_.empty()) return;
+    RowsStamp now = CurrentStamp();
+    const std::int64_t direct = sqlite3_changes64(db_);
+    // The kept rows were current before the write, and the write changed its own rows only.
+    const bool onlyTable = before.data + 1 == now.data && before.schema == now.schema &&
+                           before.transaction == now.transaction && before.changes == changesBefore &&
+                           now.changes == changesBefore + direct && !sqlite3_get_autocommit(db_);
+    if (!onlyTable) return;  // the stamp no longer matches: every set is dropped at the next look
+    const std::string upper = Upper(table);
+    for (auto it = rows_.begin(); it != rows_.end();) {
+        const auto& tables = it->second.tables;
+        if (!tables || std::find(tables->begin(), tables->end(), upper) != tables->end()) {
+            rowValues_ -= it->second.values;
+            it = rows_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    // Inside the transaction the file's data version moves only with this connection's writes.
+    rowsStamp_ = now;
+}
+
+std::shared_ptr<const std::vector<std::string>> DaoConnection::TablesRead(const std::string& sql) {
+    if (rootTables_.empty()) {
+        rootTables_[1] = "SQLITE_MASTER";
+        sqlite3_stmt* st = Prepare("SELECT rootpage, tbl_name FROM sqlite_master WHERE rootpage > 0");
+        while (sqlite3_step(st) == SQLITE_ROW) rootTables_[sqlite3_column_int64(st, 0)] = Upper(ColumnText(st, 1));
+        sqlite3_finalize(st);
+    }
+    auto tables = std::make_shared<std::vector<std::string>>();
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db_, ("EXPLAIN " + sql).c_str(), -1, &st, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(st);
+        return nullptr;
+    }
+    bool known = true;
+    int rc = SQLITE_DONE;
+    while (known && (rc = sqlite3_step(st)) == SQLITE_ROW) {
+        const std::string op = ColumnText(st, 1);
+        if (op == "OpenRead" || op == "ReopenIdx") {
+            auto it = rootTables_.find(sqlite3_column_int64(st, 3));
+            // p3 names the database (0: the main file); p5 flag 0x10: p2 is a register, not a root page
+            if (sqlite3_column_int(st, 4) != 0 || (sqlite3_column_int(st, 6) & 0x10) || it == rootTables_.end()) known = false;
+            else if (std::find(tables->begin(), tables->end(), it->second) == tables->end()) tables->push_back(it->second);
+        } else if (op == "OpenWrite" || op == "VOpen") {
+            known = false;
+        }
+    }
+    if (known && rc != SQLITE_DONE) known = false;
+    sqlite3_finalize(st);
+    return known ? tables : nullptr;
+}
+
 std::int64_t DaoConnection::Run(const std::string& sql) {
     sqlite3_stmt* st = Prepare(sql);
     int rc;
@@ -219,6 +368,11 @@ void DaoConnection::SchemaChanged() {
     hasQueryDefTable_.reset();
     for (auto& [s, st] : cache_) sqlite3_finalize(st);
     cache_.clear();
+    for (auto& [s, st] : idle_) sqlite3_finalize(st);
+    idle_.clear();
+    shapes_.clear();
+    DropRows();
+    rootTables_.clear();
 }
 
 bool DaoConnection::HasQueryDefTable() {

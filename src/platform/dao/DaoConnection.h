@@ -9,6 +9,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/dao/DaoException.h"
 #include "platform/dao/JetSqlTranslator.h"
@@ -17,6 +19,11 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 namespace fenrik::dao {
+
+// What a recordset learns of its SELECT before it reads rows (defined by the recordsets).
+struct DaoSelectShape;
+// Rows a recordset read (defined by the recordsets).
+struct DaoCachedRows;
 
 // Text of a result column; a NULL (or a damaged value) reads as absent.
 std::optional<std::string> ColumnTextOrNull(sqlite3_stmt* st, int column);
@@ -42,6 +49,35 @@ public:
     sqlite3_stmt* Cached(const std::string& sql);
     // A new statement the caller finalizes; throws DaoException on error.
     sqlite3_stmt* Prepare(const std::string& sql);
+    // A statement for one reader at a time: an idle one of the same SQL when there is one (reset,
+    // bindings cleared), else a new one; throws DaoException on error. Hand it back with
+    // GiveBack, never finalize it.
+    sqlite3_stmt* Borrow(const std::string& sql);
+    // Keeps the statement for the next Borrow of its SQL, or finalizes it when the schema
+    // changed since it was borrowed.
+    void GiveBack(sqlite3_stmt* st);
+    // Shapes of recordset SELECTs by the recordset's key, kept until the schema changes.
+    std::shared_ptr<const DaoSelectShape> SelectShape(const std::string& key) const;
+    void KeepSelectShape(const std::string& key, std::shared_ptr<const DaoSelectShape> shape);
+
+    // Rows of a recordset's SELECT read earlier in the present transaction, by the recordset's
+    // key; null when there are none. They are dropped at every write of this connection, schema
+    // change, commit and rollback; none are kept outside a transaction. Inside one, no other
+    // program can change what a read gives (its read lock or snapshot lasts to the commit).
+    std::shared_ptr<const DaoCachedRows> CachedRows(const std::string& key);
+    // values: rows times fields, to keep the memory small; tables: the upper-case names of the
+    // tables the SELECT reads (null when not known: then any write drops the rows).
+    void KeepRows(const std::string& key, std::shared_ptr<const DaoCachedRows> rows, std::size_t values,
+                  std::shared_ptr<const std::vector<std::string>> tables);
+    // After one statement of a recordset wrote rows of table (changesBefore: the connection's
+    // total change count before it): when nothing else changed (no trigger or cascade), only
+    // the kept rows that read that table are dropped.
+    void RowsWritten(const std::string& table, std::int64_t changesBefore);
+    std::int64_t TotalChanges() const;
+    // The upper-case names of the tables a SELECT reads, from its program; null when some
+    // cursor cannot be told (a temporary or virtual table).
+    std::shared_ptr<const std::vector<std::string>> TablesRead(const std::string& sql);
+
     // Runs one statement without rows; returns the changed row count.
     std::int64_t Run(const std::string& sql);
 
@@ -64,6 +100,8 @@ public:
     int transactionDepth = 0;
     // Bumped on every write through the layer, so row caches know when to read again.
     std::uint64_t dataGeneration = 0;
+    // Bumped when the program's outermost transaction begins and when it ends.
+    std::uint64_t transactionSerial = 0;
 
     static constexpr const char* kQueryDefTable = "__fenrik_querydefs";
     // How long a statement waits for another program's lock: at the open, and afterwards.
@@ -77,6 +115,27 @@ private:
     bool readOnly_ = false;
     std::uint64_t schemaGeneration_ = 0;
     std::map<std::string, sqlite3_stmt*> cache_;
+    std::unordered_multimap<std::string, sqlite3_stmt*> idle_;
+    std::unordered_map<sqlite3_stmt*, std::uint64_t> borrowed_;  // with the schema generation of the time
+    std::unordered_map<std::string, std::shared_ptr<const DaoSelectShape>> shapes_;
+    struct RowsStamp {
+        std::uint64_t data = 0, schema = 0, transaction = 0;
+        std::int64_t changes = -1;
+        unsigned int file = 0;  // the file's data version: another program's commit changes it
+        bool operator==(const RowsStamp&) const = default;
+    };
+    bool RowsCurrent();
+    RowsStamp CurrentStamp() const;
+    void DropRows();
+    struct KeptRows {
+        std::shared_ptr<const DaoCachedRows> rows;
+        std::shared_ptr<const std::vector<std::string>> tables;
+        std::size_t values = 0;
+    };
+    RowsStamp rowsStamp_;
+    std::unordered_map<std::string, KeptRows> rows_;
+    std::unordered_map<std::int64_t, std::string> rootTables_;  // root page to upper-case table name
+    std::size_t rowValues_ = 0;
     std::map<std::string, std::optional<JetTableInfo>> tables_;
     std::map<std::string, std::optional<std::string>> queries_;
     std::optional<bool> hasQueryDefTable_;

@@ -174,6 +174,7 @@ void DaoDatabase::RunStatements(const std::vector<std::string>& statements, bool
     } catch (...) {
         if (wrap) {
             sqlite3_exec(conn_->Db(), "ROLLBACK TO fenrik_exec; RELEASE fenrik_exec", nullptr, nullptr, nullptr);
+            ++conn_->dataGeneration;  // rows written before the failure are gone again
             if (schemaChange) conn_->SchemaChanged();
         }
         throw;
@@ -211,6 +212,7 @@ void DaoDatabase::BeginTrans() {
         if (d == 0) conn_->Run("BEGIN");
         else conn_->Run(std::string("SAVEPOINT ").append(SavepointName(d)));
         ++conn_->transactionDepth;
+        if (d == 0) ++conn_->transactionSerial;
     } catch (const DaoException& e) {
         Fail(e);
     }
@@ -224,6 +226,7 @@ void DaoDatabase::CommitTrans() {
         if (d == 1) conn_->Run("COMMIT");
         else conn_->Run(std::string("RELEASE ").append(SavepointName(d - 1)));
         --conn_->transactionDepth;
+        if (d == 1) ++conn_->transactionSerial;
     } catch (const DaoException& e) {
         Fail(e);
     }
@@ -241,6 +244,7 @@ void DaoDatabase::Rollback() {
         }
         --conn_->transactionDepth;
         ++conn_->dataGeneration;
+        ++conn_->transactionSerial;
         conn_->SchemaChanged();  // DDL may have been undone
     } catch (const DaoException& e) {
         Fail(e);

@@ -57,8 +57,7 @@ DaoRecordset::~DaoRecordset() {
 
 void DaoRecordset::OnDatabaseClosed() {
     // The database removes us from its list itself.
-    if (stmt_) sqlite3_finalize(stmt_);
-    stmt_ = nullptr;
+    ReleaseStatement();
     open_ = false;
     rows_.clear();
     editMode_ = dbEditNone;
@@ -79,13 +78,13 @@ bool DaoRecordset::CanAppend() const { return open_ && updatable_; }
 
 void DaoRecordset::Close() {
     if (!open_) return;
-    if (stmt_) sqlite3_finalize(stmt_);
-    stmt_ = nullptr;
+    ReleaseStatement();
     open_ = false;
     rows_.clear();
     fields_.clear();
     stmtCols_.clear();
-    fieldByName_.clear();
+    fieldByName_.reset();
+    shape_.reset();
     editMode_ = dbEditNone;
     bof_ = eof_ = true;
     pos_ = -1;
@@ -109,103 +108,168 @@ void DaoRecordset::Open(int openType, const std::string& sql, int options) {
         m_pDatabase->AddChild(this);
         SetPosition(NextLive(-1, 1));
     } catch (const DaoException& e) {
-        if (stmt_) sqlite3_finalize(stmt_);
-        stmt_ = nullptr;
+        ReleaseStatement();
         open_ = false;
         rows_.clear();
         m_pDatabase->Fail(e);
     }
 }
 
-void DaoRecordset::Execute() {
-    DaoConnection* conn = m_pDatabase->Connection();
-    const bool wantWrite = type_ == dbOpenDynaset && !(options_ & dbReadOnly) && m_pDatabase->CanUpdate();
-    JetSelectPlan plan = m_pDatabase->Translator().PlanSelect(sql_, m_strFilter, m_strSort, wantWrite);
-    sqliteSql_ = plan.sql;
-    baseTable_ = plan.baseTable;
-    if (stmt_) sqlite3_finalize(stmt_);
-    stmt_ = conn->Prepare(plan.sql);
-    const int n = sqlite3_column_count(stmt_);
-    fields_.clear();
-    stmtCols_.clear();
-    fieldByName_.clear();
-    rowidCol_ = -1;
+// What a SELECT gives a recordset before its rows: the translated SQL and its fields. Learnt at
+// the first open of an SQL text (with its filter, sort and wish to write) on a connection and
+// kept there until the schema changes, so that reopening skips translation and description.
+struct DaoSelectShape {
+    JetSelectPlan plan;
+    std::vector<DaoFieldInfo> fields;
+    std::vector<int> stmtCols;
+    std::shared_ptr<const std::unordered_map<std::string, int>> fieldByName;
+    // each field's name in upper case, and whether it is the first field of that name
+    std::vector<std::string> upperNames;
+    std::vector<bool> firstOfName;
+    int rowidCol = -1;
+    bool updatable = false;
+    bool keysetCapable = false;
+    std::string fetchSql;
+    // what kept rows of it depend on: the tables it reads (null: not known)
+    std::shared_ptr<const std::vector<std::string>> tables;
+    bool mayVary = false;  // calls functions whose value changes from call to call
+};
+
+namespace {
+// The shape of a prepared SELECT of plan.
+std::shared_ptr<DaoSelectShape> DescribeSelect(DaoConnection* conn, sqlite3_stmt* st, JetSelectPlan plan, bool wantWrite) {
+    auto shape = std::make_shared<DaoSelectShape>();
+    auto byName = std::make_shared<std::unordered_map<std::string, int>>();
     std::optional<JetTableInfo> base;
     if (plan.hasRowid) base = conn->Table(plan.baseTable);
+    const int n = sqlite3_column_count(st);
     for (int i = 0; i < n; ++i) {
-        const char* rawName = sqlite3_column_name(stmt_, i);
+        const char* rawName = sqlite3_column_name(st, i);
         const std::string name = rawName ? rawName : "";
         if (name == "__rowid") {
-            if (rowidCol_ < 0) rowidCol_ = i;
+            if (shape->rowidCol < 0) shape->rowidCol = i;
             continue;
         }
         DaoFieldInfo f;
         f.name = name;
-        const char* decl = sqlite3_column_decltype(stmt_, i);
+        const char* decl = sqlite3_column_decltype(st, i);
         const JetTypeInfo ti = DaoTypeOfDeclared(decl ? decl : "");
         f.type = ti.type;
         f.size = ti.size;
-        const char* tbl = sqlite3_column_table_name(stmt_, i);
-        const char* org = sqlite3_column_origin_name(stmt_, i);
+        const char* tbl = sqlite3_column_table_name(st, i);
+        const char* org = sqlite3_column_origin_name(st, i);
         if (tbl) f.sourceTable = tbl;
         if (org) f.sourceField = org;
         if (base && tbl && org && sqlite3_stricmp(tbl, base->name.c_str()) == 0) {
             f.updatable = true;
             if (const JetColumnDef* c = base->Column(org)) f.autoIncrement = c->autoIncrement;
         }
-        fieldByName_.emplace(Upper(name), static_cast<int>(fields_.size()));
-        fields_.push_back(std::move(f));
-        stmtCols_.push_back(i);
+        const bool first = byName->emplace(Upper(name), static_cast<int>(shape->fields.size())).second;
+        shape->upperNames.push_back(Upper(name));
+        shape->firstOfName.push_back(first);
+        shape->fields.push_back(std::move(f));
+        shape->stmtCols.push_back(i);
     }
-    updatable_ = wantWrite && rowidCol_ >= 0;
-    if (!updatable_)
-        for (auto& f : fields_) f.updatable = false;
-    rows_.clear();
-    liveRows_ = 0;
-    setId_ = gSetCounter++;
-    keyset_ = false;
-    windowStart_ = -1;
-    posByRowid_.clear();
-    keysetCapable_ = updatable_;
-    for (const auto& f : fields_) keysetCapable_ = keysetCapable_ && f.updatable;
-    const bool keysetCapable = keysetCapable_;
-    if (keysetCapable) {
+    shape->updatable = wantWrite && shape->rowidCol >= 0;
+    if (!shape->updatable)
+        for (auto& f : shape->fields) f.updatable = false;
+    shape->keysetCapable = shape->updatable;
+    for (const auto& f : shape->fields) shape->keysetCapable = shape->keysetCapable && f.updatable;
+    if (shape->keysetCapable) {
         // a large dynaset of one table keeps only the rowids and reads each row when it is current
-        fetchSql_ = "SELECT rowid";
-        for (const auto& f : fields_) fetchSql_ += ", " + QuoteIdentifier(f.sourceField);
-        fetchSql_ += " FROM " + QuoteIdentifier(baseTable_);
+        shape->fetchSql = "SELECT rowid";
+        for (const auto& f : shape->fields) shape->fetchSql += ", " + QuoteIdentifier(f.sourceField);
+        shape->fetchSql += " FROM " + QuoteIdentifier(plan.baseTable);
     }
-    if (type_ != dbOpenForwardOnly) {
-        // an append-only dynaset shows only the rows it adds
-        while (!(options_ & dbAppendOnly) && StepForward()) {
-            if (keysetCapable && !keyset_ && rows_.size() * std::max<size_t>(1, fields_.size()) >= s_materializeLimit) {
-                keyset_ = true;
-                for (Row& r : rows_) {
-                    r.values.clear();
-                    r.values.shrink_to_fit();
-                }
-            }
-        }
-        sqlite3_finalize(stmt_);
-        stmt_ = nullptr;
-        // expression columns take the type of their values
-        for (size_t f = 0; f < fields_.size(); ++f) {
-            if (fields_[f].type != DaoFieldType::Unknown) continue;
-            for (const Row& r : rows_) {
-                const DaoVariant& v = r.values[f];
-                if (v.IsNull()) continue;
-                switch (v.GetKind()) {
-                    case DaoVariant::Kind::Long: fields_[f].type = DaoFieldType::Long; break;
-                    case DaoVariant::Kind::Double: fields_[f].type = DaoFieldType::Double; break;
-                    case DaoVariant::Kind::Text: fields_[f].type = DaoFieldType::Memo; break;
-                    default: fields_[f].type = DaoFieldType::LongBinary; break;
-                }
+    shape->fieldByName = std::move(byName);
+    shape->tables = conn->TablesRead(plan.sql);
+    std::string lower = plan.sql;
+    for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* word : {"random", "'now'", "changes(", "last_insert_rowid"})
+        shape->mayVary = shape->mayVary || lower.find(word) != std::string::npos;
+    shape->plan = std::move(plan);
+    return shape;
+}
+
+}  // namespace
+
+// Rows read by one recordset, for the next open of the same SELECT in the same transaction.
+struct DaoCachedRows {
+    std::vector<DaoRecordset::Row> rows;
+};
+
+namespace {
+// The statement was prepared again at its first step: the schema changed under the shape.
+struct ShapeOutOfDate {};
+}  // namespace
+
+void DaoRecordset::ReleaseStatement() {
+    if (!stmt_) return;
+    if (DaoConnection* conn = m_pDatabase ? m_pDatabase->Connection() : nullptr) conn->GiveBack(stmt_);
+    else sqlite3_finalize(stmt_);
+    stmt_ = nullptr;
+}
+
+void DaoRecordset::ApplyShape(std::shared_ptr<const DaoSelectShape> kept) {
+    shape_ = std::move(kept);
+    const DaoSelectShape& shape = *shape_;
+    sqliteSql_ = shape.plan.sql;
+    baseTable_ = shape.plan.baseTable;
+    fields_ = shape.fields;
+    stmtCols_ = shape.stmtCols;
+    fieldByName_ = shape.fieldByName;
+    rowidCol_ = shape.rowidCol;
+    updatable_ = shape.updatable;
+    keysetCapable_ = shape.keysetCapable;
+    fetchSql_ = shape.fetchSql;
+}
+
+void DaoRecordset::Execute() {
+    DaoConnection* conn = m_pDatabase->Connection();
+    const bool wantWrite = type_ == dbOpenDynaset && !(options_ & dbReadOnly) && m_pDatabase->CanUpdate();
+    std::string key = sql_;
+    key.append(1, '\x1f').append(m_strFilter).append(1, '\x1f').append(m_strSort).append(wantWrite ? "\x1fw" : "\x1fr");
+    // A schema changed by another program shows at the first step (SQLite prepares the
+    // statement again): everything known of the schema is dropped and the open starts over.
+    // Rows of the same SELECT read earlier in this transaction, with nothing written since, are
+    // what the statement would give again.
+    const bool cacheable = type_ != dbOpenForwardOnly && !(options_ & dbAppendOnly);
+    for (int attempt = 0;; ++attempt) {
+        ReleaseStatement();
+        std::shared_ptr<const DaoSelectShape> shape = conn->SelectShape(key);
+        if (shape && cacheable && !shape->mayVary) {
+            if (auto kept = conn->CachedRows(key)) {
+                ApplyShape(shape);
+                ResetRows();
+                rows_ = kept->rows;
+                liveRows_ = static_cast<std::int32_t>(rows_.size());
+                TypeExpressionColumns();
                 break;
             }
         }
-    } else {
-        forwardMoved_ = false;
-        StepForward();
+        if (shape) {
+            stmt_ = conn->Borrow(shape->plan.sql);
+        } else {
+            JetSelectPlan plan = m_pDatabase->Translator().PlanSelect(sql_, m_strFilter, m_strSort, wantWrite);
+            stmt_ = conn->Borrow(plan.sql);
+            auto described = DescribeSelect(conn, stmt_, std::move(plan), wantWrite);
+            conn->KeepSelectShape(key, described);
+            shape = std::move(described);
+        }
+        ApplyShape(shape);
+        reprepares_ = attempt < 2 ? sqlite3_stmt_status(stmt_, SQLITE_STMTSTATUS_REPREPARE, 0) : -1;
+        try {
+            ReadRows();
+        } catch (const ShapeOutOfDate&) {
+            conn->SchemaChanged();
+            continue;
+        }
+        if (cacheable && !shape->mayVary && !keyset_) {
+            auto kept = std::make_shared<DaoCachedRows>();
+            kept->rows = rows_;
+            conn->KeepRows(key, std::move(kept), rows_.size() * std::max<size_t>(1, fields_.size()), shape->tables);
+        }
+        break;
     }
     // bindings of the table class, resolved once per open
     if (!fieldExchangeBound_) {
@@ -215,9 +279,15 @@ void DaoRecordset::Execute() {
         DoFieldExchange(&fx);
         fieldExchangeBound_ = true;
     }
-    for (Binding& b : bindings_) {
-        auto it = fieldByName_.find(Upper(b.name));
-        if (it == fieldByName_.end()) {
+    for (size_t i = 0; i < bindings_.size(); ++i) {
+        Binding& b = bindings_[i];
+        // a table class binds its fields mostly in the order of the table's columns
+        if (i < shape_->upperNames.size() && shape_->firstOfName[i] && shape_->upperNames[i] == b.key) {
+            b.field = static_cast<int>(i);
+            continue;
+        }
+        auto it = fieldByName_->find(b.key);
+        if (it == fieldByName_->end()) {
             fieldExchangeBound_ = false;
             Throw(DaoErrorCode::ItemNotFound, "Item not found in this collection: the recordset has no field '" + b.name + "'.");
         }
@@ -225,9 +295,63 @@ void DaoRecordset::Execute() {
     }
 }
 
+void DaoRecordset::ResetRows() {
+    rows_.clear();
+    liveRows_ = 0;
+    setId_ = gSetCounter++;
+    keyset_ = false;
+    windowStart_ = -1;
+    posByRowid_.clear();
+}
+
+// Expression columns take the type of their values.
+void DaoRecordset::TypeExpressionColumns() {
+    for (size_t f = 0; f < fields_.size(); ++f) {
+        if (fields_[f].type != DaoFieldType::Unknown) continue;
+        for (const Row& r : rows_) {
+            const DaoVariant& v = r.values[f];
+            if (v.IsNull()) continue;
+            switch (v.GetKind()) {
+                case DaoVariant::Kind::Long: fields_[f].type = DaoFieldType::Long; break;
+                case DaoVariant::Kind::Double: fields_[f].type = DaoFieldType::Double; break;
+                case DaoVariant::Kind::Text: fields_[f].type = DaoFieldType::Memo; break;
+                default: fields_[f].type = DaoFieldType::LongBinary; break;
+            }
+            break;
+        }
+    }
+}
+
+// The rows of a fresh statement: all of them, or the first of a forward-only set.
+void DaoRecordset::ReadRows() {
+    ResetRows();
+    if (type_ != dbOpenForwardOnly) {
+        // an append-only dynaset shows only the rows it adds
+        while (!(options_ & dbAppendOnly) && StepForward()) {
+            if (keysetCapable_ && !keyset_ && rows_.size() * std::max<size_t>(1, fields_.size()) >= s_materializeLimit) {
+                keyset_ = true;
+                for (Row& r : rows_) {
+                    r.values.clear();
+                    r.values.shrink_to_fit();
+                }
+            }
+        }
+        ReleaseStatement();
+        TypeExpressionColumns();
+    } else {
+        forwardMoved_ = false;
+        StepForward();
+    }
+}
+
 // Reads the next row of the statement into rows_ (forward-only: replaces the one row held).
 bool DaoRecordset::StepForward() {
     const int rc = sqlite3_step(stmt_);
+    if (reprepares_ >= 0) {
+        const int before = reprepares_;
+        reprepares_ = -1;
+        if (sqlite3_stmt_status(stmt_, SQLITE_STMTSTATUS_REPREPARE, 0) != before) throw ShapeOutOfDate{};
+    }
     if (rc == SQLITE_DONE) return false;
     if (rc != SQLITE_ROW) m_pDatabase->Connection()->Throw(rc, kSource);
     Row r;
@@ -355,8 +479,7 @@ void DaoRecordset::MoveNext() {
             LoadMembers();
         } else {
             rows_.clear();
-            if (stmt_) sqlite3_finalize(stmt_);
-            stmt_ = nullptr;
+            ReleaseStatement();
             pos_ = 0;
             eof_ = true;
             bof_ = false;
@@ -433,8 +556,7 @@ void DaoRecordset::Requery() {
         Execute();
         SetPosition(NextLive(-1, 1));
     } catch (const DaoException& e) {
-        if (stmt_) sqlite3_finalize(stmt_);
-        stmt_ = nullptr;
+        ReleaseStatement();
         rows_.clear();
         liveRows_ = 0;
         bof_ = eof_ = true;
@@ -448,9 +570,10 @@ void DaoRecordset::Requery() {
 void DaoRecordset::AddBinding(const char* name, DaoFieldType type, void* member) {
     Binding b;
     b.name = BareFieldName(name);
+    b.key = Upper(b.name);
     b.type = type;
     b.member = member;
-    bindingByMember_[member] = bindings_.size();
+    bindingByMember_.clear();
     bindings_.push_back(std::move(b));
 }
 
@@ -561,14 +684,20 @@ void DFX_Memo(DaoFieldExchange* pFX, const char* name, std::string& value) { pFX
 void DFX_Binary(DaoFieldExchange* pFX, const char* name, std::vector<std::uint8_t>& value) { pFX->Exchange(name, value, DaoFieldType::Binary); }
 void DFX_LongBinary(DaoFieldExchange* pFX, const char* name, std::vector<std::uint8_t>& value) { pFX->Exchange(name, value, DaoFieldType::LongBinary); }
 
+size_t DaoRecordset::BindingOf(const void* member) const {
+    if (bindingByMember_.empty())
+        for (size_t i = 0; i < bindings_.size(); ++i) bindingByMember_[bindings_[i].member] = i;  // the last binding of a member holds
+    auto it = bindingByMember_.find(member);
+    if (it == bindingByMember_.end()) Throw(DaoErrorCode::ItemNotFound, "The member is not bound to a field.");
+    return it->second;
+}
+
 bool DaoRecordset::IsFieldNull(const void* member) const {
     if (!member) {
         for (const auto& b : bindings_) if (!b.null) return false;
         return true;
     }
-    auto it = bindingByMember_.find(member);
-    if (it == bindingByMember_.end()) Throw(DaoErrorCode::ItemNotFound, "The member is not bound to a field.");
-    return bindings_[it->second].null;
+    return bindings_[BindingOf(member)].null;
 }
 
 bool DaoRecordset::IsFieldDirty(const void* member) const {
@@ -576,9 +705,7 @@ bool DaoRecordset::IsFieldDirty(const void* member) const {
         for (const auto& b : bindings_) if (b.dirty) return true;
         return false;
     }
-    auto it = bindingByMember_.find(member);
-    if (it == bindingByMember_.end()) Throw(DaoErrorCode::ItemNotFound, "The member is not bound to a field.");
-    return bindings_[it->second].dirty;
+    return bindings_[BindingOf(member)].dirty;
 }
 
 void DaoRecordset::SetFieldNull(const void* member, bool null) {
@@ -587,24 +714,21 @@ void DaoRecordset::SetFieldNull(const void* member, bool null) {
         if (null) b.dirty = true;
     };
     if (!member) { for (auto& b : bindings_) apply(b); return; }
-    auto it = bindingByMember_.find(member);
-    if (it == bindingByMember_.end()) Throw(DaoErrorCode::ItemNotFound, "The member is not bound to a field.");
-    apply(bindings_[it->second]);
+    apply(bindings_[BindingOf(member)]);
 }
 
 void DaoRecordset::SetFieldDirty(const void* member, bool dirty) {
     if (!member) { for (auto& b : bindings_) b.dirty = dirty; return; }
-    auto it = bindingByMember_.find(member);
-    if (it == bindingByMember_.end()) Throw(DaoErrorCode::ItemNotFound, "The member is not bound to a field.");
-    bindings_[it->second].dirty = dirty;
+    bindings_[BindingOf(member)].dirty = dirty;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Fields
 
 int DaoRecordset::GetFieldIndex(const std::string& name) const {
-    auto it = fieldByName_.find(Upper(BareFieldName(name.c_str())));
-    return it == fieldByName_.end() ? -1 : it->second;
+    if (!fieldByName_) return -1;
+    auto it = fieldByName_->find(Upper(BareFieldName(name.c_str())));
+    return it == fieldByName_->end() ? -1 : it->second;
 }
 
 int DaoRecordset::Field(const std::string& name) const {
@@ -807,10 +931,11 @@ void DaoRecordset::Update() {
             sqlite3_stmt* st = conn->Cached(sql);
             int i = 1;
             for (int f : dirty) Bind(st, i++, editValues_[static_cast<size_t>(f)]);
+            const std::int64_t changesBefore = conn->TotalChanges();
             const int rc = sqlite3_step(st);
             sqlite3_reset(st);
             if (rc != SQLITE_DONE) conn->Throw(rc, kSource);
-            ++conn->dataGeneration;
+            conn->RowsWritten(baseTable_, changesBefore);
             Row r;
             r.rowid = sqlite3_last_insert_rowid(conn->Db());
             r.values = editValues_;
@@ -847,12 +972,13 @@ void DaoRecordset::Update() {
                 int i = 1;
                 for (int f : dirty) Bind(st, i++, editValues_[static_cast<size_t>(f)]);
                 sqlite3_bind_int64(st, i, row.rowid);
-                const int rc = sqlite3_step(st);
+                const std::int64_t changesBefore = conn->TotalChanges();
+            const int rc = sqlite3_step(st);
                 sqlite3_reset(st);
                 if (rc != SQLITE_DONE) conn->Throw(rc, kSource);
                 // no row matched: it was deleted since this set read it, and the edit went nowhere
                 if (sqlite3_changes(conn->Db()) == 0) Throw(DaoErrorCode::RecordDeleted, "Record is deleted.");
-                ++conn->dataGeneration;
+                conn->RowsWritten(baseTable_, changesBefore);
                 row.values = editValues_;
                 RefreshRow(row);
             }
@@ -873,10 +999,11 @@ void DaoRecordset::Delete() {
         DaoConnection* conn = m_pDatabase->Connection();
         sqlite3_stmt* st = conn->Cached("DELETE FROM " + QuoteIdentifier(baseTable_) + " WHERE rowid=?");
         sqlite3_bind_int64(st, 1, row.rowid);
-        const int rc = sqlite3_step(st);
+        const std::int64_t changesBefore = conn->TotalChanges();
+            const int rc = sqlite3_step(st);
         sqlite3_reset(st);
         if (rc != SQLITE_DONE) conn->Throw(rc, kSource);
-        ++conn->dataGeneration;
+        conn->RowsWritten(baseTable_, changesBefore);
         row.deleted = true;
         --liveRows_;
         windowStart_ = -1;

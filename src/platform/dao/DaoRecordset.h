@@ -21,6 +21,7 @@
 // that table by its rowid. Rows come back in key order when the SQL gives no ORDER BY.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -33,6 +34,7 @@ struct sqlite3_stmt;
 namespace fenrik::dao {
 
 class DaoFieldExchange;
+struct DaoSelectShape;
 
 struct DaoFieldInfo {
     std::string name;          // as the recordset returns it
@@ -140,6 +142,7 @@ public:
 
 private:
     friend class DaoFieldExchange;
+    friend struct DaoCachedRows;
     struct Row {
         std::int64_t rowid = 0;
         bool deleted = false;
@@ -147,6 +150,7 @@ private:
     };
     struct Binding {
         std::string name;
+        std::string key;  // the name in upper case, as fields are looked up
         DaoFieldType type;
         void* member;
         int field = -1;
@@ -158,6 +162,11 @@ private:
     void RequireOpen(const char* what) const;
     void RequireCurrent() const;
     void Execute();
+    void ApplyShape(std::shared_ptr<const DaoSelectShape> shape);
+    void ReleaseStatement();
+    void ReadRows();
+    void ResetRows();
+    void TypeExpressionColumns();
     bool StepForward();
     static DaoVariant ReadColumn(sqlite3_stmt* st, int col, DaoFieldType type);
     const std::vector<DaoVariant>& RowValues(std::int64_t pos) const;
@@ -187,7 +196,9 @@ private:
     int rowidCol_ = -1;
     std::vector<DaoFieldInfo> fields_;
     std::vector<int> stmtCols_;
-    std::unordered_map<std::string, int> fieldByName_;
+    // field positions by upper-case name, shared with the connection's shape of the SELECT
+    std::shared_ptr<const std::unordered_map<std::string, int>> fieldByName_;
+    int reprepares_ = -1;  // the statement's re-prepare count before its first step, -1 after
     std::vector<Row> rows_;
     std::int64_t pos_ = -1;
     bool bof_ = true;
@@ -200,7 +211,10 @@ private:
     std::vector<bool> editDirty_;
 
     std::vector<Binding> bindings_;
-    std::unordered_map<const void*, size_t> bindingByMember_;
+    // the binding of each member, made at the first question about a member
+    mutable std::unordered_map<const void*, size_t> bindingByMember_;
+    size_t BindingOf(const void* member) const;  // throws when the member is not bound
+    std::shared_ptr<const DaoSelectShape> shape_;
     bool fieldExchangeBound_ = false;
     bool forwardMoved_ = false;
 

@@ -1,0 +1,207 @@
+// What a connection keeps between recordset opens (prepared statements, translated SQL, field
+// shapes, rows read earlier in a transaction) never shows an old value: every kind of write,
+// a rollback, a trigger, another program's schema change and another program's commit
+// between transactions are seen by the next open.
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "DaoTestSupport.h"
+#include "platform/dao/DaoDatabase.h"
+#include "platform/dao/DaoFieldExchange.h"
+#include "platform/dao/DaoRecordset.h"
+
+using namespace fenrik::dao;
+
+namespace {
+
+class GlassRS : public DaoRecordset {
+public:
+    explicit GlassRS(DaoDatabase* db) : DaoRecordset(db) { m_nFields = 3; }
+    std::int32_t m_ID = 0;
+    std::string m_Name;
+    float m_Tsol = 0;
+    std::string GetDefaultSQL() override { return "SELECT * FROM Glass"; }
+    void DoFieldExchange(DaoFieldExchange* pFX) override {
+        DFX_Long(pFX, "ID", m_ID);
+        DFX_Text(pFX, "Name", m_Name, 50);
+        DFX_Single(pFX, "Tsol", m_Tsol);
+    }
+};
+
+class DaoReuseTest : public DaoTempDir {
+public:
+    void SetUp() override {
+        DaoTempDir::SetUp();
+        path_ = PathOf("lib.db");
+        db_.Create(path_);
+        db_.Execute("CREATE TABLE Glass (ID long, Name text(50), Tsol single, CONSTRAINT pk PRIMARY KEY (ID))", dbFailOnError);
+        db_.Execute("CREATE TABLE GlassList (ParentID long, ID long)", dbFailOnError);
+        for (int id : {1, 2, 3}) {
+            db_.Execute("INSERT INTO Glass (ID, Name, Tsol) VALUES (" + std::to_string(id) + ", 'g" + std::to_string(id) + "', 0.5)", dbFailOnError);
+            db_.Execute("INSERT INTO GlassList (ParentID, ID) VALUES (7, " + std::to_string(id) + ")", dbFailOnError);
+        }
+    }
+    void TearDown() override {
+        db_.Close();
+        DaoTempDir::TearDown();
+    }
+    // What a recordset opened now on sql reads: its rows' ID:Name:Tsol, in order.
+    std::string Read(const std::string& sql, const std::string& filter = "") {
+        GlassRS rs(&db_);
+        rs.m_strFilter = filter;
+        rs.Open(dbOpenDynaset, sql);
+        std::string text;
+        for (; !rs.IsEOF(); rs.MoveNext()) text += std::to_string(rs.m_ID) + ":" + rs.m_Name + ":" + std::to_string(rs.m_Tsol) + " ";
+        return text;
+    }
+    // Runs sql on a connection of another program.
+    void Other(const std::string& sql) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        char* error = nullptr;
+        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+        sqlite3_free(error);
+        sqlite3_close(db);
+    }
+    std::string path_;
+    DaoDatabase db_;
+};
+
+}  // namespace
+
+// Each write between two opens of the same SELECT inside one transaction shows in the second.
+TEST_F(DaoReuseTest, EveryWriteInsideATransactionShowsAtTheNextOpen) {
+    struct Case {
+        const char* name;
+        std::string sql, filter;
+        std::function<void(DaoReuseTest&)> write;
+        std::string after;
+        std::string schema = "";  // run by another program before the transaction
+    };
+    const std::string one = "SELECT * FROM Glass WHERE ID = 2";
+    const std::string fromList = "SELECT * FROM Glass WHERE ID IN (SELECT ID FROM GlassList WHERE ParentID = 7)";
+    const Case cases[] = {
+        {"an edit through another recordset", one, "",
+         [](DaoReuseTest& t) {
+             GlassRS rs(&t.db_);
+             rs.Open();
+             ASSERT_TRUE(rs.FindFirst("ID=2"));
+             rs.Edit();
+             rs.m_Name = "edited";
+             rs.Update();
+         },
+         "2:edited:0.500000 "},
+        {"a row added through another recordset", "SELECT * FROM Glass", "ID > 2",
+         [](DaoReuseTest& t) {
+             GlassRS rs(&t.db_);
+             rs.Open();
+             rs.AddNew();
+             rs.m_ID = 4;
+             rs.m_Name = "new";
+             rs.m_Tsol = 0.25f;
+             rs.Update();
+         },
+         "3:g3:0.500000 4:new:0.250000 "},
+        {"a row deleted through another recordset", one, "",
+         [](DaoReuseTest& t) {
+             GlassRS rs(&t.db_);
+             rs.Open();
+             ASSERT_TRUE(rs.FindFirst("ID=2"));
+             rs.Delete();
+         },
+         ""},
+        {"an UPDATE statement", one, "", [](DaoReuseTest& t) { t.db_.Execute("UPDATE Glass SET Tsol = 0.75 WHERE ID = 2", dbFailOnError); },
+         "2:g2:0.750000 "},
+        {"an edit of the other table a sub-select reads", fromList, "",
+         [](DaoReuseTest& t) {
+             DaoRecordset rs(&t.db_);
+             rs.Open(dbOpenDynaset, "SELECT * FROM GlassList WHERE ID = 3");
+             rs.Edit();
+             rs.SetFieldValue("ParentID", DaoVariant(std::int32_t{8}));
+             rs.Update();
+         },
+         "1:g1:0.500000 2:g2:0.500000 "},
+        {"a trigger writing the table read", one, "",
+         [](DaoReuseTest& t) {
+             DaoRecordset rs(&t.db_);
+             rs.Open(dbOpenDynaset, "SELECT * FROM GlassList WHERE ID = 2");
+             rs.Edit();
+             rs.SetFieldValue("ParentID", DaoVariant(std::int32_t{9}));
+             rs.Update();
+         },
+         "2:by trigger:0.500000 ",
+         "CREATE TRIGGER rename AFTER UPDATE ON GlassList BEGIN UPDATE Glass SET Name = 'by trigger' WHERE ID = new.ID; END"},
+        {"a nested transaction rolled back", one, "",
+         [](DaoReuseTest& t) {
+             t.db_.BeginTrans();
+             t.db_.Execute("UPDATE Glass SET Name = 'undone' WHERE ID = 2", dbFailOnError);
+             EXPECT_EQ(t.Read("SELECT * FROM Glass WHERE ID = 2"), "2:undone:0.500000 ");
+             t.db_.Rollback();
+         },
+         "2:g2:0.500000 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // a fresh library for each case
+        db_.Close();
+        std::filesystem::remove_all(dir_);
+        SetUp();
+        if (!c.schema.empty()) Other(c.schema);
+        db_.BeginTrans();
+        const std::string before = Read(c.sql, c.filter);
+        EXPECT_EQ(Read(c.sql, c.filter), before);
+        c.write(*this);
+        EXPECT_EQ(Read(c.sql, c.filter), c.after);
+        db_.CommitTrans();
+        EXPECT_EQ(Read(c.sql, c.filter), c.after);
+    }
+}
+
+// Another program may change the file whenever this one holds no transaction: a column it adds
+// and a value it changes show at the next open of a SELECT opened before.
+TEST_F(DaoReuseTest, AnotherProgramsChangesShowAtTheNextOpen) {
+    DaoRecordset rs(&db_);
+    rs.Open(dbOpenDynaset, "SELECT * FROM Glass WHERE ID = 1");
+    EXPECT_EQ(rs.GetFieldCount(), 3);
+    rs.Close();
+    Other("ALTER TABLE Glass ADD COLUMN Extra DOUBLE REAL");
+    Other("UPDATE Glass SET Extra = 2.5 WHERE ID = 1");
+    rs.Open(dbOpenDynaset, "SELECT * FROM Glass WHERE ID = 1");
+    ASSERT_EQ(rs.GetFieldCount(), 4);
+    EXPECT_DOUBLE_EQ(rs.GetFieldValue("Extra").AsDouble(), 2.5);
+    rs.Close();
+
+    db_.BeginTrans();
+    EXPECT_EQ(Read("SELECT * FROM Glass WHERE ID = 1"), "1:g1:0.500000 ");
+    db_.CommitTrans();
+    Other("UPDATE Glass SET Name = 'other' WHERE ID = 1");
+    db_.BeginTrans();
+    EXPECT_EQ(Read("SELECT * FROM Glass WHERE ID = 1"), "1:other:0.500000 ");
+    db_.CommitTrans();
+    Other("UPDATE Glass SET Name = 'again' WHERE ID = 1");
+    EXPECT_EQ(Read("SELECT * FROM Glass WHERE ID = 1"), "1:again:0.500000 ");
+}
+
+// Two forward-only recordsets on one SQL text step through their rows each on its own, and a
+// recordset opened on the same text while another reads keeps the other's place.
+TEST_F(DaoReuseTest, OpenRecordsetsOfOneSqlTextReadIndependently) {
+    GlassRS a(&db_), b(&db_);
+    a.Open(dbOpenForwardOnly, "SELECT * FROM Glass");
+    b.Open(dbOpenForwardOnly, "SELECT * FROM Glass");
+    EXPECT_EQ(a.m_ID, 1);
+    a.MoveNext();
+    EXPECT_EQ(a.m_ID, 2);
+    EXPECT_EQ(b.m_ID, 1);
+    EXPECT_EQ(Read("SELECT * FROM Glass"), "1:g1:0.500000 2:g2:0.500000 3:g3:0.500000 ");
+    a.MoveNext();
+    b.MoveNext();
+    EXPECT_EQ(a.m_ID, 3);
+    EXPECT_EQ(b.m_ID, 2);
+    a.Close();
+    b.Close();
+}
