@@ -507,6 +507,15 @@ CellularSetup ReadCellularSetup(const F4GlzSysRecord& r) {
   const CellularShadeIteration& iteration = GetCellularShadeIteration();
   CellularSetup setup;
   setup.tolerance = iteration.convergenceTolerance();
+  // A system of glass layers alone has no cellular shade: one pass, and no look into the
+  // library, which a bulk run's calculating threads must not touch.
+  const int n = std::clamp(r.NLayers, 0, kF4GlzSysMaxLayers);
+  const bool anyShade = std::any_of(r.LayerType.begin(), r.LayerType.begin() + n,
+                                    [](std::int16_t type) { return type != kF4LayerGlass; });
+  if (!anyShade) {
+    setup.maxIterations = 1;
+    return setup;
+  }
   setup.maxIterations = iteration.numberOfIterations(r.ID, &setup.layerIndex, &setup.shadeID);
   return setup;
 }
