@@ -121,8 +121,8 @@ void WriteKaldeFile(const fs::path& path) {
       << "\" Type=\"0\" Conductivity=\"0.14\" Tir=\"0.1\" EmissivityFront=\"0.9\" EmissivityBack=\"0.9\">\n";
     for (const char* side : {"Front", "Back"})
       for (const char* range : {"Solar", "Visible"})
-        for (const char* spec : {"Direct", "Diffuse"})
-          o << "    <Property Side=\"" << side << "\" Range=\"" << range << "\" Specularity=\"" << spec
+        for (const char* specularity : {"Direct", "Diffuse"})
+          o << "    <Property Side=\"" << side << "\" Range=\"" << range << "\" Specularity=\"" << specularity
             << "\" T=\"0.1\" R=\"0.5\"/>\n";
     o << "  </Material>\n";
   }
