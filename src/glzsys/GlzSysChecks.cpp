@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -32,6 +33,17 @@ constexpr int kGlassLayerType = -1;
 void Log(const std::string& text) { AddInfoToDefaultLog(text, true); }
 
 std::string NotFound(std::int32_t id) { return std::to_string(id) + " cannot be found in the GlzSys table."; }
+
+// The layer count of a system's base state, or nothing when it has no base row. The checks
+// below need no more of the row, and a one-column query is far cheaper than the whole record.
+std::optional<std::int16_t> BaseStateLayerCount(fenrik::dao::DaoDatabase* db, std::int32_t id) {
+  fenrik::dao::DaoRecordset rs(db);
+  rs.Open(fenrik::dao::dbOpenSnapshot,
+          "SELECT NLayers FROM GlzSys WHERE ID = " + std::to_string(id) + " AND ChromicsIndex = 0");
+  if (rs.IsEOF()) return std::nullopt;
+  const fenrik::dao::DaoVariant v = rs.GetFieldValue(0);
+  return static_cast<std::int16_t>(v.IsNull() ? 0 : v.AsInt64());
+}
 
 bool IsIn(int value, std::initializer_list<int> list) {
   return std::find(list.begin(), list.end(), value) != list.end();
@@ -289,10 +301,9 @@ int CGlzSysRS::prepareCalc(int* layerID) {
 // ---- Validation texts ------------------------------------------------------------------------
 
 std::string CGlzSysRS::GetRecordErrorsForID(std::int32_t id) {
-  CGlzSysRS system(m_pDatabase);
-  OpenWhere(system, "ID=" + std::to_string(id));
-  if (!system.FindIndex(id, 0, false)) return NotFound(id);
-  const int nLayers = system.m_NLayers;
+  const std::optional<std::int16_t> layerCount = BaseStateLayerCount(m_pDatabase, id);
+  if (!layerCount) return NotFound(id);
+  const int nLayers = *layerCount;
   const std::vector<int> types = GetLayerTypes(m_pDatabase, id);
   const std::vector<int> gapKinds = GetGapKinds(m_pDatabase, id);
 
@@ -324,7 +335,7 @@ std::string CGlzSysRS::GetRecordErrorsForID(std::int32_t id) {
   }
 
   // An outdoor or indoor shade lies next to air.
-  if (OuterShadeNextToNonAir(m_pDatabase, id, system.m_NLayers, types,
+  if (OuterShadeNextToNonAir(m_pDatabase, id, *layerCount, types,
                              {kShadingLayerTypeHorizontalVenetian, kShadingLayerTypeDiffusing, kShadingLayerTypeWoven,
                               kShadingLayerTypeVerticalVenetian, kShadingLayerTypePerforated}))
     return "External shades must be adjacent to air.";
@@ -332,13 +343,12 @@ std::string CGlzSysRS::GetRecordErrorsForID(std::int32_t id) {
 }
 
 std::string CGlzSysRS::GetReferenceErrorsForID(std::int32_t id) {
-  CGlzSysRS system(m_pDatabase);
-  OpenWhere(system, "ID=" + std::to_string(id));
-  if (!system.FindIndex(id, 0, false)) return NotFound(id);
+  const std::optional<std::int16_t> layerCount = BaseStateLayerCount(m_pDatabase, id);
+  if (!layerCount) return NotFound(id);
   const std::string idText = std::to_string(id);
 
   std::string gapPart;
-  if (system.m_NLayers > 1) {
+  if (*layerCount > 1) {
     CGapListRS rows(m_pDatabase);
     rows.Open(fenrik::dao::dbOpenDynaset, "SELECT * FROM GapList WHERE ParentID = " + idText);
     if (rows.IsEOF()) {
@@ -371,11 +381,10 @@ std::string CGlzSysRS::GetReferenceErrorsForID(std::int32_t id) {
 }
 
 std::string CGlzSysRS::GetCalcWarningsForID(std::int32_t id) {
-  CGlzSysRS system(m_pDatabase);
-  OpenWhere(system, "ID=" + std::to_string(id));
-  if (!system.FindIndex(id, 0, false)) return NotFound(id);
+  const std::optional<std::int16_t> layerCount = BaseStateLayerCount(m_pDatabase, id);
+  if (!layerCount) return NotFound(id);
   const std::vector<int> types = GetLayerTypes(m_pDatabase, id);
-  if (OuterShadeNextToNonAir(m_pDatabase, id, system.m_NLayers, types, {kShadingLayerTypeBsdfFile}))
+  if (OuterShadeNextToNonAir(m_pDatabase, id, *layerCount, types, {kShadingLayerTypeBsdfFile}))
     return "External XML shade adjacent to non-air gap.";
   return "";
 }

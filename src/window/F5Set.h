@@ -130,8 +130,9 @@ class CF5Set : public CF5ListDaoRecordset, public WindowFields, public Condensat
   void DeleteWindowChildren(long windowID);
 
   // ---- Validation and child rows ------------------------------------------------------------
-  // (warnings, errors) of the positioned window's glazing systems.
-  std::pair<std::string, std::string> CheckGlazingSystems();
+  // (warnings, errors) of the positioned window's glazing systems. allErrors false: only the
+  // warnings are wanted, and the errors may be left incomplete.
+  std::pair<std::string, std::string> CheckGlazingSystems(bool allErrors = true);
   // "" when every stored value the calculation reads of this window, its frame and divider
   // rows, frames, dividers and conditions is usable; otherwise the first refusal's message.
   std::string CheckCalcInputRows();

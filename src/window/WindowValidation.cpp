@@ -1,5 +1,6 @@
 // What a window reports of itself: record and reference errors, calculation warnings, the
 // result fields and the dependent rows, and the creation of its child rows.
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -73,10 +74,10 @@ std::string CF5Set::GetReferenceErrorsForID(std::int32_t id) {
 
 std::string CF5Set::GetCalcWarnings(long id) {
   auto window = OpenWindow(m_pDatabase, static_cast<std::int32_t>(id));
-  return window ? window->CheckGlazingSystems().first : NotFound(static_cast<std::int32_t>(id));
+  return window ? window->CheckGlazingSystems(false).first : NotFound(static_cast<std::int32_t>(id));
 }
 
-std::pair<std::string, std::string> CF5Set::CheckGlazingSystems() {
+std::pair<std::string, std::string> CF5Set::CheckGlazingSystems(bool allErrors) {
   std::string warnings, errors;
   CGlzSysListRS list(m_pDatabase);
   list.Open(fenrik::dao::dbOpenDynaset,
@@ -86,18 +87,22 @@ std::pair<std::string, std::string> CF5Set::CheckGlazingSystems() {
   list.Close();
   if (ids.empty())
     return {warnings, "Cannot find glazing system(s) for window with ID " + std::to_string(m_ID) + " in database."};
-  for (std::int32_t id : ids) {
+  for (std::size_t k = 0; k < ids.size(); ++k) {
     if (!errors.empty()) break;
-    CGlzSysRS glzsys(m_pDatabase);
-    glzsys.Open(fenrik::dao::dbOpenDynaset,
-                "SELECT * FROM GlzSys WHERE [ID] = " + std::to_string(id) + " AND ChromicsIndex=0");
-    if (glzsys.IsEOF()) {
+    const std::int32_t id = ids[k];
+    if (QueryValue(m_pDatabase, "SELECT ID FROM GlzSys WHERE [ID] = " + std::to_string(id) + " AND ChromicsIndex=0")
+            .IsNull()) {
       errors += "Cannot find glazing system ID " + std::to_string(id) + " in database.";
       continue;
     }
-    errors += glzsys.GetRecordErrors();
-    warnings += glzsys.GetCalcWarnings();
-    if (errors.empty()) errors += glzsys.GetReferenceErrors();
+    // The checks read the system's rows themselves: no record of it is opened here.
+    CGlzSysRS glzsys(m_pDatabase);
+    // The errors of a system only decide whether the warnings of the systems after it are
+    // looked at: the last one's are left out when only the warnings are wanted.
+    const bool errorsNeeded = allErrors || k + 1 < ids.size();
+    if (errorsNeeded) errors += glzsys.GetRecordErrorsForID(id);
+    warnings += glzsys.GetCalcWarningsForID(id);
+    if (errorsNeeded && errors.empty()) errors += glzsys.GetReferenceErrorsForID(id);
   }
   return {warnings, errors};
 }
@@ -113,17 +118,23 @@ std::string CF5Set::CheckCalcInputRows() {
                                  "GlzSysList WHERE ParentID = " +
                                      std::to_string(m_ID) + ")");
   const bool multiLayerLites = layers.IsNull() || layers.AsDouble() >= 2;
+  // A frame's own checks do not depend on the section it is in: a frame that passed once is
+  // not read again for the other sections.
+  std::vector<std::int32_t> framesPassed;
   for (int s = 0; s < nFrames && message.empty(); ++s) {
     CFrameListRS row(m_pDatabase);
     if (!row.SelectIndex(m_ID, s, false)) continue;  // the mapping reports a missing row
     const std::string section = self + ", frame section " + std::to_string(s + 1);
     message = CheckCalcInputs(row, section, "FrameList", {"Width"});
+    if (!message.empty() || std::find(framesPassed.begin(), framesPassed.end(), row.m_FrameID) != framesPassed.end())
+      continue;
     CFrameRS frame(m_pDatabase);
-    if (message.empty() && frame.SelectID(row.m_FrameID)) {
+    if (frame.SelectID(row.m_FrameID)) {
       const std::string record = section + ", frame " + std::to_string(frame.m_ID) + " (" + frame.m_Name + ")";
       message = CheckCalcInputs(frame, record, "frame", {"Uval", "U_edge", "Pfd"});
       if (message.empty() && StoredEdgeUUsed(m_pDatabase, frame, frame.m_EdgeCorrelation, false, multiLayerLites))
         message = CheckStoredEdgeU(record, "frame", frame.m_U_edge);
+      if (message.empty()) framesPassed.push_back(row.m_FrameID);
     }
   }
   for (int lite = 0; lite < nVisHor * nVisVer && message.empty(); ++lite) {

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "WindowTestLibrary.h"
+#include "glzsys/ShadingLayerSource.h"
 #include "window/F5Set.h"
 #include "window/WindowDeflectionResultsRS.h"
 #include "window/WintypeRS.h"
@@ -269,4 +275,58 @@ TEST(WindowRecordTest, AnyRecordCopiedOntoItselfIsRefused) {
   EXPECT_EQ(destination.CopyRecord(&source, 100, 100, true), -1);
   EXPECT_EQ(lib.Text("SELECT Type FROM Wintypes WHERE ID=100"), "Custom Dual Vision Horizontal");
   EXPECT_EQ(lib.Count("SELECT COUNT(*) FROM Wintypes WHERE ID=100"), 1);
+}
+
+namespace {
+std::optional<ShadingLayerInfo> XmlShade(std::int32_t id) {
+  if (id != 72 && id != 73) return std::nullopt;
+  ShadingLayerInfo info;
+  info.ID = id;
+  info.Type = id == 72 ? kShadingLayerTypeBsdfFile : kShadingLayerTypeWoven;
+  info.BSDFPath = info.AbsoluteBSDFPath = "/bsdf/shade.xml";
+  return info;
+}
+}  // namespace
+
+// The warnings of a window's glazing systems, in lite order, stop after the first system with
+// an error, whatever the place of the system with the warning.
+TEST(WindowRecordTest, CalcWarningsFollowTheLitesUpToTheFirstError) {
+  WindowLibrary lib;
+  const ShadingLayerLookup saved = SetShadingLayerLookup(&XmlShade);
+  // 70: glass, argon, then a BSDF-file shade outside (a warning, no error).
+  lib.Run("INSERT INTO [GlzSys] ([ID], [ChromicsIndex], [Name], [NLayers], [Status], [Timestamp]) VALUES (70, 0, 'W', 2, 0, 0)");
+  lib.Run("INSERT INTO GlassList (ParentID, [Index], ChromicsIndex, ID, ShadeFlag) VALUES (70, 1, 0, 1, 0)");
+  lib.Run("INSERT INTO GlassList (ParentID, [Index], ChromicsIndex, ID, ShadeFlag) VALUES (70, 2, 0, 72, 1)");
+  lib.Run("INSERT INTO ShadeList (ParentID, [Index], ID) VALUES (70, 2, 72)");
+  lib.Run("INSERT INTO GapList (ParentID, [Index], ID, GasTimestamp, Thickness, Ventilated) VALUES (70, 1, 2, 0, 12, 0)");
+  // 71: glass, argon, then a woven shade outside (an error).
+  lib.Run("INSERT INTO [GlzSys] ([ID], [ChromicsIndex], [Name], [NLayers], [Status], [Timestamp]) VALUES (71, 0, 'E', 2, 0, 0)");
+  lib.Run("INSERT INTO GlassList (ParentID, [Index], ChromicsIndex, ID, ShadeFlag) VALUES (71, 1, 0, 1, 0)");
+  lib.Run("INSERT INTO GlassList (ParentID, [Index], ChromicsIndex, ID, ShadeFlag) VALUES (71, 2, 0, 73, 1)");
+  lib.Run("INSERT INTO ShadeList (ParentID, [Index], ID) VALUES (71, 2, 73)");
+  lib.Run("INSERT INTO GapList (ParentID, [Index], ID, GasTimestamp, Thickness, Ventilated) VALUES (71, 1, 2, 0, 12, 0)");
+  const std::string warning = "External XML shade adjacent to non-air gap.";
+  struct Case {
+    int window;
+    std::vector<int> lites;
+    std::string warnings;
+  };
+  const Case cases[] = {
+      {1, {70}, warning},
+      {2, {70, 71}, warning},
+      {3, {71, 70}, ""},
+      {4, {70, 70}, warning + warning},
+      {5, {71}, ""},
+  };
+  CF5Set w;
+  for (const Case& c : cases) {
+    SCOPED_TRACE("window " + std::to_string(c.window));
+    lib.AddWindow(c.window, c.lites.size() == 1 ? 102 : 100, 1200, 1000, static_cast<int>(c.lites.size()));
+    for (std::size_t l = 0; l < c.lites.size(); ++l) lib.AddLite(c.window, static_cast<int>(l), c.lites[l]);
+    EXPECT_EQ(w.GetCalcWarnings(c.window), c.warnings);
+    // The errors in full are still there for the checks before a calculation.
+    const bool erroneous = std::find(c.lites.begin(), c.lites.end(), 71) != c.lites.end();
+    EXPECT_EQ(w.GetReferenceErrorsForID(c.window), erroneous ? "External shades must be adjacent to air." : "");
+  }
+  SetShadingLayerLookup(saved);
 }
