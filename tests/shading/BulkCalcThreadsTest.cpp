@@ -42,7 +42,8 @@ constexpr int kTinted = 37;    // flat spectra, darker than the clear one
 constexpr int kBadSpectrum = 38;  // one spectral row holds a text
 constexpr int kGone = 999;     // a glass that does not exist
 
-// Runs the program file in folder with its own settings folders; its exit code.
+// Runs the program file in folder with its own settings folders; its exit code, or minus the
+// signal that ended it.
 int RunProgram(const fs::path& folder, const std::vector<std::string>& args) {
   const pid_t pid = fork();
   if (pid == 0) {
@@ -64,7 +65,8 @@ int RunProgram(const fs::path& folder, const std::vector<std::string>& args) {
   }
   int status = 0;
   waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  return WIFSIGNALED(status) ? -WTERMSIG(status) : -1;
 }
 
 std::string ReadFile(const fs::path& path) {
@@ -165,8 +167,9 @@ class BulkCalcThreadsTest : public GlzSysCalcFixture {
   }
 
   struct Run {
-    int exitCode = -1;
+    int exitCode = -1;  // negative: minus the signal that ended the program
     std::string log;
+    std::string errors;  // the program's standard error, for a failure's message
     fs::path db;
   };
   // Copies the library into a folder of its own and runs -calcGlz over it with the thread cap.
@@ -184,6 +187,7 @@ class BulkCalcThreadsTest : public GlzSysCalcFixture {
     args.insert(args.end(), extra.begin(), extra.end());
     args.insert(args.end(), {"-calcGlz", "-exit"});
     run.exitCode = RunProgram(folder, args);
+    run.errors = ReadFile(folder / "stderr.txt");
     // The messages of the run, without the banner lines that carry the time.
     std::istringstream lines(ReadFile(folder / "run.log"));
     for (std::string line; std::getline(lines, line);)
@@ -232,7 +236,7 @@ TEST_F(BulkCalcThreadsTest, EightThreadsStoreWhatOneThreadStores) {
   const Run eight = CalcAll(8);
   // The failing systems make both runs end with an error.
   EXPECT_EQ(one.exitCode, 2) << one.log;
-  EXPECT_EQ(eight.exitCode, one.exitCode) << eight.log;
+  EXPECT_EQ(eight.exitCode, one.exitCode) << eight.log << eight.errors;
   // The same messages, each once and in the same order.
   EXPECT_EQ(eight.log, one.log);
   const std::vector<std::string> a = Rows(one.db), b = Rows(eight.db);
@@ -296,7 +300,7 @@ TEST_F(BulkCalcThreadsTest, AngularRowsAndOneThreadAsBefore) {
   for (const int id : chromogenic_) lib.Run("DELETE FROM GlzSys WHERE ID = " + std::to_string(id));
   const Run one = CalcAll(1, {"-ang"});
   const Run eight = CalcAll(8, {"-ang"});
-  EXPECT_EQ(eight.exitCode, one.exitCode);
+  EXPECT_EQ(eight.exitCode, one.exitCode) << eight.log << eight.errors;
   EXPECT_EQ(eight.log, one.log);
   EXPECT_EQ(Rows(eight.db), Rows(one.db));
   EXPECT_GT(std::stoll(Value(one.db, "SELECT COUNT(*) FROM GlzsysAngularData")), 20);
