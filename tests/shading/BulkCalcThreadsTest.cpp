@@ -4,8 +4,6 @@
 // record. Every stored number and every message of the eight-thread run is the one-thread run's,
 // and a failing system never gets another system's numbers.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -18,6 +16,7 @@
 #include <vector>
 
 #include "../glzsys/GlzSysCalcFixture.h"
+#include "../support/ProgramRun.h"
 #include "../support/ShadingLibraryRows.h"
 #include "base/MessageRoutines.h"
 #include "base/RunningProgram.h"
@@ -42,32 +41,6 @@ constexpr int kTinted = 37;    // flat spectra, darker than the clear one
 constexpr int kBadSpectrum = 38;  // one spectral row holds a text
 constexpr int kGone = 999;     // a glass that does not exist
 
-// Runs the program file in folder with its own settings folders; its exit code, or minus the
-// signal that ended it.
-int RunProgram(const fs::path& folder, const std::vector<std::string>& args) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(folder.c_str()) != 0) _exit(127);
-    if (!freopen((folder / "stderr.txt").c_str(), "w", stderr)) _exit(127);
-    for (const auto& [name, sub] : {std::pair{"XDG_CONFIG_HOME", "xdg-config"}, {"XDG_DATA_HOME", "xdg-data"},
-                                    {"FENRIK_CONFIG_DIR", "config"}, {"FENRIK_SHARED_DATA_DIR", "shared"},
-                                    {"FENRIK_PROGRAM_DATA_DIR", "programdata"}, {"FENRIK_REGISTRY_DIR", "registry"}})
-      setenv(name, (folder / sub).c_str(), 1);
-    setenv("FENRIK_INSTALLED_DATA_DIR", FENRIK_DATA_DIR, 1);
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    unsetenv("QT_QPA_PLATFORM");
-    std::vector<char*> argv{const_cast<char*>(F7_PROGRAM)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(F7_PROGRAM, argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  return WIFSIGNALED(status) ? -WTERMSIG(status) : -1;
-}
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path);
@@ -186,7 +159,7 @@ class BulkCalcThreadsTest : public GlzSysCalcFixture {
                                      std::to_string(last_)};
     args.insert(args.end(), extra.begin(), extra.end());
     args.insert(args.end(), {"-calcGlz", "-exit"});
-    run.exitCode = RunProgram(folder, args);
+    run.exitCode = testing_support::RunF7InFolder(folder, args);
     run.errors = ReadFile(folder / "stderr.txt");
     // The messages of the run, without the banner lines that carry the time.
     std::istringstream lines(ReadFile(folder / "run.log"));

@@ -3,8 +3,6 @@
 // thermal solution with the shade.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -22,6 +20,7 @@
 
 #include "../glzsys/GlzSysCalcFixture.h"
 #include "../support/DiffuseLayerFile.h"
+#include "../support/ProgramRun.h"
 #include "../support/ShadingLibraryRows.h"
 #include "glzsys/GlzSysRS.h"
 #include "glzsys/bsdf/AngleBasis.h"
@@ -453,31 +452,6 @@ TEST_F(ShadedSystemsTest, DebugModeTracesTheSolverAndWritesTheAngularDataFile) {
 }
 
 #ifdef F7_PROGRAM
-// Runs the program file on the library database, in its own folders, and returns its exit
-// code.
-int RunProgram(const std::filesystem::path& folder, const std::vector<std::string>& args) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(folder.c_str()) != 0) _exit(127);
-    if (!freopen((folder / "stderr.txt").c_str(), "w", stderr)) _exit(127);
-    for (const auto& [name, sub] : {std::pair{"XDG_CONFIG_HOME", "xdg-config"}, {"XDG_DATA_HOME", "xdg-data"},
-                                    {"FENRIK_CONFIG_DIR", "config"}, {"FENRIK_SHARED_DATA_DIR", "shared"},
-                                    {"FENRIK_PROGRAM_DATA_DIR", "programdata"}, {"FENRIK_REGISTRY_DIR", "registry"}})
-      setenv(name, (folder / sub).c_str(), 1);
-    setenv("FENRIK_INSTALLED_DATA_DIR", FENRIK_DATA_DIR, 1);
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    unsetenv("QT_QPA_PLATFORM");
-    std::vector<char*> argv{const_cast<char*>(F7_PROGRAM)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(F7_PROGRAM, argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 // The batch calculation of the program: a double glazing with an indoor venetian blind and
 // one with a layer read from a BSDF file are calculated, their results stored, and each
@@ -492,7 +466,7 @@ TEST_F(ShadedSystemsTest, BatchCalculationStoresResultsAndWritesTheSystemsBsdfFi
   // The matrix dump the system file is built from is written when the full matrices are asked for.
   std::ofstream(folder / "config" / "f7.ini")
       << "[FENRIK7]\r\nCreateLogFile=1\r\nWriteCSVOutput=1\r\nMatrixFullOrvantaSolar=1\r\nMatrixFullOrvantaVisible=1\r\n";
-  const int rc = RunProgram(folder, {"-log", "run.log", "-db", (folder / "lib.db").string(), "-calcGlz", "-exit"});
+  const int rc = testing_support::RunF7InFolder(folder, {"-log", "run.log", "-db", (folder / "lib.db").string(), "-calcGlz", "-exit"});
   std::ifstream log(folder / "run.log");
   std::stringstream logText;
   logText << log.rdbuf();
@@ -532,7 +506,7 @@ TEST_F(ShadedSystemsTest, BatchAngularRowsOfAShadedSystemAreItsOwn) {
   std::filesystem::create_directories(folder / "config");
   std::ofstream(folder / "config" / "f7.ini") << "[FENRIK7]\r\nCreateLogFile=1\r\n";
   const int rc =
-      RunProgram(folder, {"-log", "run.log", "-db", (folder / "lib.db").string(), "-ang", "-calcGlz", "-exit"});
+      testing_support::RunF7InFolder(folder, {"-log", "run.log", "-db", (folder / "lib.db").string(), "-ang", "-calcGlz", "-exit"});
   std::ifstream log(folder / "run.log");
   std::stringstream logText;
   logText << log.rdbuf();
@@ -643,7 +617,7 @@ TEST_F(ShadedSystemsTest, BatchResultsOnManyThreadsAreThoseOfOne) {
     std::ofstream(folder / "config" / "f7.ini")
         << "[FENRIK7]\r\nCreateLogFile=1\r\nWriteCSVOutput=1\r\nMatrixFullOrvantaSolar=1\r\n"
            "MatrixFullOrvantaVisible=1\r\nCalcThreads=" << threads << "\r\n";
-    ASSERT_EQ(RunProgram(folder, {"-log", "run.log", "-db", (folder / "lib.db").string(), "-ang", "-calcGlz", "-exit"}),
+    ASSERT_EQ(testing_support::RunF7InFolder(folder, {"-log", "run.log", "-db", (folder / "lib.db").string(), "-ang", "-calcGlz", "-exit"}),
               0);
     results[run] = StoredResults(folder);
   }

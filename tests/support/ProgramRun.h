@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -57,6 +58,35 @@ inline ProgramRun SpawnProgram(const std::string& program, const std::vector<std
 inline ProgramRun RunF7(const std::vector<std::string>& args, const std::string& errFile) {
   return SpawnProgram(F7_PROGRAM, args, errFile);
 }
+
+#ifdef FENRIK_DATA_DIR
+// Runs the program file in folder, with its settings, data and registry folders inside it and
+// its standard error in folder/stderr.txt: its exit code, or minus the signal that ended it.
+inline int RunF7InFolder(const std::filesystem::path& folder, const std::vector<std::string>& args) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(folder.c_str()) != 0) _exit(127);
+    if (!freopen((folder / "stderr.txt").c_str(), "w", stderr)) _exit(127);
+    for (const auto& [name, sub] : {std::pair{"XDG_CONFIG_HOME", "xdg-config"}, {"XDG_DATA_HOME", "xdg-data"},
+                                    {"FENRIK_CONFIG_DIR", "config"}, {"FENRIK_SHARED_DATA_DIR", "shared"},
+                                    {"FENRIK_PROGRAM_DATA_DIR", "programdata"}, {"FENRIK_REGISTRY_DIR", "registry"}})
+      setenv(name, (folder / sub).c_str(), 1);
+    setenv("FENRIK_INSTALLED_DATA_DIR", FENRIK_DATA_DIR, 1);
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("QT_QPA_PLATFORM");
+    std::vector<char*> argv{const_cast<char*>(F7_PROGRAM)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(F7_PROGRAM, argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  return WIFSIGNALED(status) ? -WTERMSIG(status) : -1;
+}
+#endif
 #endif
 
 }  // namespace testing_support
