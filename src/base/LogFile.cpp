@@ -73,8 +73,12 @@ std::string GetProgramBaseName() {
     path = ProgramPath();
   }
   if (path.empty()) {
-    std::error_code ec;
-    path = fs::read_symlink("/proc/self/exe", ec).string();
+    // the running program's file does not change: read once
+    static const std::string self = [] {
+      std::error_code ec;
+      return fs::read_symlink("/proc/self/exe", ec).string();
+    }();
+    path = self;
   }
   if (path.empty()) return "f7";
   return fs::path(path).stem().string();

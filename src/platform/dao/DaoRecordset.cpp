@@ -227,8 +227,14 @@ void DaoRecordset::ApplyShape(std::shared_ptr<const DaoSelectShape> kept) {
 void DaoRecordset::Execute() {
     DaoConnection* conn = m_pDatabase->Connection();
     const bool wantWrite = type_ == dbOpenDynaset && !(options_ & dbReadOnly) && m_pDatabase->CanUpdate();
+    const char* mode = wantWrite ? "\x1fw" : "\x1fr";
     std::string key = sql_;
-    key.append(1, '\x1f').append(m_strFilter).append(1, '\x1f').append(m_strSort).append(wantWrite ? "\x1fw" : "\x1fr");
+    key.append(1, '\x1f').append(m_strFilter).append(1, '\x1f').append(m_strSort).append(mode);
+    // The shape and statement serve every open that differs only in the values of the template.
+    JetSelectTemplate select = JetSqlTranslator::MakeSelectTemplate(sql_, m_strFilter);
+    std::string shapeKey = std::move(select.key);
+    shapeKey.append(1, '\x1f').append(m_strSort).append(mode);
+    params_ = std::move(select.values);
     // A schema changed by another program shows at the first step (SQLite prepares the
     // statement again): everything known of the schema is dropped and the open starts over.
     // Rows of the same SELECT read earlier in this transaction, with nothing written since, are
@@ -236,7 +242,7 @@ void DaoRecordset::Execute() {
     const bool cacheable = type_ != dbOpenForwardOnly && !(options_ & dbAppendOnly);
     for (int attempt = 0;; ++attempt) {
         ReleaseStatement();
-        std::shared_ptr<const DaoSelectShape> shape = conn->SelectShape(key);
+        std::shared_ptr<const DaoSelectShape> shape = conn->SelectShape(shapeKey);
         if (shape && cacheable && !shape->mayVary) {
             if (auto kept = conn->CachedRows(key)) {
                 ApplyShape(shape);
@@ -250,12 +256,13 @@ void DaoRecordset::Execute() {
         if (shape) {
             stmt_ = conn->Borrow(shape->plan.sql);
         } else {
-            JetSelectPlan plan = m_pDatabase->Translator().PlanSelect(sql_, m_strFilter, m_strSort, wantWrite);
+            JetSelectPlan plan = m_pDatabase->Translator().PlanSelect(select, m_strSort, wantWrite);
             stmt_ = conn->Borrow(plan.sql);
             auto described = DescribeSelect(conn, stmt_, std::move(plan), wantWrite);
-            conn->KeepSelectShape(key, described);
+            conn->KeepSelectShape(shapeKey, described);
             shape = std::move(described);
         }
+        BindParameters(stmt_);
         ApplyShape(shape);
         reprepares_ = attempt < 2 ? sqlite3_stmt_status(stmt_, SQLITE_STMTSTATUS_REPREPARE, 0) : -1;
         try {
@@ -293,6 +300,11 @@ void DaoRecordset::Execute() {
         }
         b.field = it->second;
     }
+}
+
+// The values of the SELECT's numbered parameters (its template's) on a statement of its SQL.
+void DaoRecordset::BindParameters(sqlite3_stmt* st) const {
+    for (size_t i = 0; i < params_.size(); ++i) sqlite3_bind_int64(st, static_cast<int>(i + 1), params_[i]);
 }
 
 void DaoRecordset::ResetRows() {
@@ -1067,6 +1079,7 @@ bool DaoRecordset::FindBySql(const std::string& criteria, int direction, std::in
     const std::string expr = m_pDatabase->Translator().TranslateExpression(criteria);
     DaoConnection* conn = m_pDatabase->Connection();
     sqlite3_stmt* st = conn->Prepare("SELECT \"__rowid\" FROM (" + sqliteSql_ + ") WHERE (" + expr + ")");
+    BindParameters(st);
     std::int64_t best = -1;
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {

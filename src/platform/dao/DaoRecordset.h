@@ -184,6 +184,7 @@ private:
 
     // binding registry for DaoFieldExchange
     void AddBinding(const char* name, DaoFieldType type, void* member);
+    void BindParameters(sqlite3_stmt* st) const;
 
     bool open_ = false;
     int type_ = dbOpenDynaset;
@@ -191,6 +192,7 @@ private:
     bool updatable_ = false;
     std::string sql_;
     std::string sqliteSql_;
+    std::vector<std::int64_t> params_;  // values of sqliteSql_'s parameters ?1, ?2, ...
     std::string baseTable_;
     sqlite3_stmt* stmt_ = nullptr;  // forward-only cursor
     int rowidCol_ = -1;

@@ -1345,9 +1345,78 @@ SelectShape Shape(const std::vector<JetToken>& t, size_t b, size_t e) {
 }
 }  // namespace
 
+namespace {
+bool IsComparison(const JetToken& t) {
+    if (t.kind != JetToken::Kind::Op) return false;
+    for (const char* op : {"=", "<>", "<", ">", "<=", ">=", "!=", "=="})
+        if (t.text == op) return true;
+    return false;
+}
+
+// The literal as a whole integer SQLite reads the same way; false for anything else.
+bool WholeLiteral(const JetToken& t, std::int64_t& value) {
+    if (t.kind != JetToken::Kind::Number || t.text.empty() || t.text.size() > 18) return false;
+    value = 0;
+    for (char c : t.text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+    }
+    return true;
+}
+
+// Numbers the value literals of tokens as ?n from values.size() + 1 (when number is set) and
+// adds the tokens to key.
+void TemplateTokens(std::vector<JetToken>& tokens, bool number, std::vector<std::int64_t>& values, std::string& key) {
+    bool inList = false;  // inside IN ( ... )
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        JetToken& t = tokens[i];
+        const JetToken* prev = i ? &tokens[i - 1] : nullptr;
+        if (t.IsOp("(")) inList = prev && prev->IsWord("IN");
+        else if (!t.IsOp(",") && t.kind != JetToken::Kind::Number) inList = false;
+        std::int64_t value = 0;
+        const bool asValue = prev && (IsComparison(*prev) || (inList && (prev->IsOp("(") || prev->IsOp(","))));
+        if (number && asValue && WholeLiteral(t, value)) {
+            values.push_back(value);
+            t.kind = JetToken::Kind::Param;
+            t.text = "?" + std::to_string(values.size());
+        }
+        key += static_cast<char>('A' + static_cast<int>(t.kind));
+        key += t.text;
+        key += '\x1e';
+    }
+}
+
+bool HasParameter(const std::vector<JetToken>& tokens) {
+    for (const auto& t : tokens)
+        if (t.kind == JetToken::Kind::Param) return true;
+    return false;
+}
+}  // namespace
+
+JetSelectTemplate JetSqlTranslator::MakeSelectTemplate(std::string_view jetSql, const std::string& filter) {
+    JetSelectTemplate r;
+    r.select = JetSqlTokenizer::Tokenize(jetSql);
+    r.hasFilter = !filter.empty();
+    if (r.hasFilter) r.filter = JetSqlTokenizer::Tokenize(filter);
+    // SQL with parameters of its own keeps its literals: the numbering would clash
+    const bool number = !HasParameter(r.select) && !HasParameter(r.filter);
+    TemplateTokens(r.select, number, r.values, r.key);
+    r.key += '\x1d';
+    TemplateTokens(r.filter, number, r.values, r.key);
+    return r;
+}
+
 JetSelectPlan JetSqlTranslator::PlanSelect(std::string_view jetSql, const std::string& filter, const std::string& sort,
                                            bool wantRowid) {
-    Tokens t = JetSqlTokenizer::Tokenize(jetSql);
+    JetSelectTemplate plain;
+    plain.select = JetSqlTokenizer::Tokenize(jetSql);
+    plain.hasFilter = !filter.empty();
+    if (plain.hasFilter) plain.filter = JetSqlTokenizer::Tokenize(filter);
+    return PlanSelect(plain, sort, wantRowid);
+}
+
+JetSelectPlan JetSqlTranslator::PlanSelect(const JetSelectTemplate& select, const std::string& sort, bool wantRowid) {
+    Tokens t = select.select;
     while (!t.empty() && t.back().IsOp(";")) t.pop_back();
     if (t.empty()) SyntaxError("empty SQL for the recordset");
     Tokens full;
@@ -1355,7 +1424,7 @@ JetSelectPlan JetSqlTranslator::PlanSelect(std::string_view jetSql, const std::s
     const bool bareName = t.size() == 1 && At(t, 0).IsName();
     if (bareName) {
         full = {word("SELECT"), Raw("*"), word("FROM"), At(t, 0)};
-    } else if (!filter.empty() || !sort.empty()) {
+    } else if (select.hasFilter || !sort.empty()) {
         full = {word("SELECT"), Raw("*"), word("FROM"), Raw("(")};
         full.insert(full.end(), t.begin(), t.end());
         full.push_back(Raw(")"));
@@ -1366,8 +1435,8 @@ JetSelectPlan JetSqlTranslator::PlanSelect(std::string_view jetSql, const std::s
     }
     if (!full[0].IsWord("SELECT"))
         throw DaoException(DaoErrorCode::InvalidOperation, "A recordset needs a table, a saved query or a SELECT.", kSource);
-    if (!filter.empty()) {
-        Tokens f = JetSqlTokenizer::Tokenize(filter);
+    if (select.hasFilter) {
+        const Tokens& f = select.filter;
         full.push_back(word("WHERE"));
         full.push_back(Raw("("));
         full.insert(full.end(), f.begin(), f.end());

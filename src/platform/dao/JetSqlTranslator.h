@@ -93,8 +93,23 @@ struct JetSelectPlan {
     std::string baseTable;       // the one table the rows come from, when there is one
 };
 
+// A SELECT and its filter with the integer literals that stand as values (after a comparison,
+// in an IN list) turned into numbered parameters, so that SELECTs differing only in such values
+// (an ID, a parent's ID) share one translation and one prepared statement.
+struct JetSelectTemplate {
+    std::vector<JetToken> select;
+    std::vector<JetToken> filter;
+    bool hasFilter = false;
+    std::string key;                   // the SELECT and filter with the parameters in place
+    std::vector<std::int64_t> values;  // the values of ?1, ?2, ...
+};
+
 class JetSqlTranslator {
 public:
+    // Throws DaoException (syntax error) as Tokenize does. SQL that has parameters of its own
+    // keeps every literal.
+    static JetSelectTemplate MakeSelectTemplate(std::string_view jetSql, const std::string& filter);
+
     explicit JetSqlTranslator(JetSchemaSource* schema) : schema_(schema) {}
 
     // One Jet statement. orIgnore: rows that break a constraint are skipped (Execute without
@@ -106,6 +121,8 @@ public:
     // order when the SQL gives none, and the base rowid added when the rows come from one table.
     JetSelectPlan PlanSelect(std::string_view jetSql, const std::string& filter, const std::string& sort,
                              bool wantRowid);
+    // The same for a template: the plan's SQL has the template's parameters.
+    JetSelectPlan PlanSelect(const JetSelectTemplate& select, const std::string& sort, bool wantRowid);
 
     // Table rebuild: statements that recreate `table` with new columns / key, keeping the rows.
     std::vector<std::string> RebuildTable(const JetTableInfo& oldInfo, const JetTableInfo& newInfo);

@@ -9,11 +9,14 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "DaoTestSupport.h"
 #include "platform/dao/DaoDatabase.h"
 #include "platform/dao/DaoFieldExchange.h"
 #include "platform/dao/DaoRecordset.h"
+#include "platform/dao/JetSqlTranslator.h"
 
 using namespace fenrik::dao;
 
@@ -204,4 +207,64 @@ TEST_F(DaoReuseTest, OpenRecordsetsOfOneSqlTextReadIndependently) {
     EXPECT_EQ(b.m_ID, 2);
     a.Close();
     b.Close();
+}
+
+// SELECTs that differ only in the values they compare with share one prepared statement; each
+// still reads its own rows, in and out of a transaction, while numbers that are not values (a
+// column position in ORDER BY, a function's argument) keep their meaning.
+TEST_F(DaoReuseTest, SelectsDifferingOnlyInValuesReadTheirOwnRows) {
+    struct Case {
+        const char* sql;
+        const char* filter;
+        const char* rows;
+    };
+    const Case cases[] = {
+        {"SELECT * FROM Glass WHERE ID = 1", "", "1:g1:0.500000 "},
+        {"SELECT * FROM Glass WHERE ID = 2", "", "2:g2:0.500000 "},
+        {"SELECT * FROM Glass WHERE ID > 0", "ID=3", "3:g3:0.500000 "},
+        {"SELECT * FROM Glass WHERE ID > 2", "ID=1", ""},
+        {"SELECT * FROM Glass WHERE ID IN (1,3)", "", "1:g1:0.500000 3:g3:0.500000 "},
+        {"SELECT * FROM Glass WHERE ID IN (2,3)", "", "2:g2:0.500000 3:g3:0.500000 "},
+        {"SELECT * FROM Glass WHERE ID = 1 OR ID = 2", "", "1:g1:0.500000 2:g2:0.500000 "},
+        {"SELECT * FROM Glass WHERE ID = 2 OR ID = 3", "", "2:g2:0.500000 3:g3:0.500000 "},
+        {"SELECT ID, Name, Tsol FROM Glass ORDER BY 1 DESC", "", "3:g3:0.500000 2:g2:0.500000 1:g1:0.500000 "},
+        {"SELECT ID, Name, Tsol FROM Glass WHERE ID > 1 ORDER BY 1 DESC", "", "3:g3:0.500000 2:g2:0.500000 "},
+        {"SELECT * FROM Glass WHERE Mid(Name, 2, 1) = '2'", "", "2:g2:0.500000 "},
+        {"SELECT * FROM Glass WHERE ID IN (SELECT ID FROM GlassList WHERE ParentID = 7 AND ID >= 3)", "", "3:g3:0.500000 "},
+        {"SELECT * FROM Glass WHERE ID IN (SELECT ID FROM GlassList WHERE ParentID = 8 AND ID >= 3)", "", ""},
+        {"SELECT * FROM Glass WHERE ID = -1", "", ""},
+        {"SELECT * FROM Glass WHERE ID = 99999999999999999999", "", ""},
+    };
+    for (bool inTransaction : {false, true}) {
+        if (inTransaction) db_.BeginTrans();
+        for (int round = 0; round < 2; ++round)
+            for (const Case& c : cases)
+                EXPECT_EQ(Read(c.sql, c.filter), c.rows) << c.sql << " / " << c.filter << (inTransaction ? " (in a transaction)" : "");
+        if (inTransaction) db_.Rollback();
+    }
+    // A find that runs as SQL over a large dynaset's SELECT gives the SELECT its own values.
+    struct Limit {
+        Limit() { DaoRecordset::s_materializeLimit = 2; }
+        ~Limit() { DaoRecordset::s_materializeLimit = saved; }
+        std::size_t saved = DaoRecordset::s_materializeLimit;
+    } limit;
+    for (const auto& [sql, name, found] : {std::tuple{"SELECT * FROM Glass WHERE ID >= 1", "g1", true},
+                                          std::tuple{"SELECT * FROM Glass WHERE ID >= 2", "g1", false},
+                                          std::tuple{"SELECT * FROM Glass WHERE ID >= 2", "g3", true}}) {
+        GlassRS rs(&db_);
+        rs.Open(dbOpenDynaset, sql);
+        EXPECT_EQ(rs.FindFirst(std::string("Name = '") + name + "'"), found) << sql << " / " << name;
+        if (found) EXPECT_EQ(rs.m_Name, name);
+    }
+}
+
+// SQL with parameters of its own keeps its literal values in the text: two such SELECTs that
+// differ in a value are never mistaken for one.
+TEST_F(DaoReuseTest, OwnParametersKeepTheLiterals) {
+    const auto tokens = JetSqlTranslator::MakeSelectTemplate("SELECT * FROM Glass WHERE ID = 1 AND Name = ?", "");
+    EXPECT_TRUE(tokens.values.empty());
+    EXPECT_NE(tokens.key, JetSqlTranslator::MakeSelectTemplate("SELECT * FROM Glass WHERE ID = 2 AND Name = ?", "").key);
+    const auto numbered = JetSqlTranslator::MakeSelectTemplate("SELECT * FROM Glass WHERE ID = 1", "ParentID IN (4, 5)");
+    EXPECT_EQ(numbered.values, (std::vector<std::int64_t>{1, 4, 5}));
+    EXPECT_EQ(numbered.key, JetSqlTranslator::MakeSelectTemplate("SELECT * FROM Glass WHERE ID = 9", "ParentID IN (6, 7)").key);
 }
