@@ -81,7 +81,13 @@ std::string GetProgramBaseName() {
     path = self;
   }
   if (path.empty()) return "f7";
-  return fs::path(path).stem().string();
+  // the name of the last path asked for, kept: every log line asks again
+  thread_local std::string lastPath, lastName;
+  if (path != lastPath) {
+    lastName = fs::path(path).stem().string();
+    lastPath = path;
+  }
+  return lastName;
 }
 
 void SetLogPathOverride(const std::string& path) {

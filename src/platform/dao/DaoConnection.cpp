@@ -205,6 +205,7 @@ namespace {
 // of many one-off lookups (a parent's ID in the text) never grows it without bound.
 constexpr std::size_t kIdleStatements = 256;
 constexpr std::size_t kSelectShapes = 1024;
+constexpr std::size_t kSelectValues = 4096;
 constexpr std::size_t kCachedRowValues = 200000;
 constexpr std::size_t kCachedRowValuesPerSet = 20000;
 }  // namespace
@@ -249,6 +250,16 @@ void DaoConnection::KeepSelectShape(const std::string& key, std::shared_ptr<cons
     shapes_[key] = std::move(shape);
 }
 
+const DaoSelectValues* DaoConnection::SelectValues(const std::string& key) const {
+    auto it = selectValues_.find(key);
+    return it == selectValues_.end() ? nullptr : &it->second;
+}
+
+void DaoConnection::KeepSelectValues(const std::string& key, DaoSelectValues values) {
+    if (selectValues_.size() >= kSelectValues) selectValues_.clear();
+    selectValues_[key] = std::move(values);
+}
+
 DaoConnection::RowsStamp DaoConnection::CurrentStamp() const {
     RowsStamp now{dataGeneration, schemaGeneration_, transactionSerial, sqlite3_total_changes64(db_), 0};
     sqlite3_file_control(db_, "main", SQLITE_FCNTL_DATA_VERSION, &now.file);
@@ -259,7 +270,28 @@ std::int64_t DaoConnection::TotalChanges() const { return sqlite3_total_changes6
 
 void DaoConnection::DropRows() {
     rows_.clear();
+    rowKeysByTable_.clear();
     rowValues_ = 0;
+}
+
+namespace {
+const std::string kAnyTable;
+}  // namespace
+
+void DaoConnection::ForgetRows(std::unordered_map<std::string, KeptRows>::iterator it) {
+    const auto forget = [&](const std::string& table) {
+        auto keys = rowKeysByTable_.find(table);
+        if (keys == rowKeysByTable_.end()) return;
+        keys->second.erase(it->first);
+        if (keys->second.empty()) rowKeysByTable_.erase(keys);
+    };
+    if (const auto& tables = it->second.tables) {
+        for (const std::string& table : *tables) forget(table);
+    } else {
+        forget(kAnyTable);
+    }
+    rowValues_ -= it->second.values;
+    rows_.erase(it);
 }
 
 // Whether kept rows may serve: inside a transaction, with nothing written, no schema change and
@@ -287,9 +319,14 @@ void DaoConnection::KeepRows(const std::string& key, std::shared_ptr<const DaoCa
                              std::shared_ptr<const std::vector<std::string>> tables) {
     if (values > kCachedRowValuesPerSet || !RowsCurrent()) return;
     if (rowValues_ + values > kCachedRowValues) DropRows();
-    KeptRows& kept = rows_[key];
-    rowValues_ = rowValues_ - kept.values + values;
-    kept = KeptRows{std::move(rows), std::move(tables), values};
+    if (auto old = rows_.find(key); old != rows_.end()) ForgetRows(old);
+    if (tables) {
+        for (const std::string& table : *tables) rowKeysByTable_[table].insert(key);
+    } else {
+        rowKeysByTable_[kAnyTable].insert(key);
+    }
+    rowValues_ += values;
+    rows_.emplace(key, KeptRows{std::move(rows), std::move(tables), values});
 }
 
 void DaoConnection::RowsWritten(const std::string& table, std::int64_t changesBefore) {
@@ -303,15 +340,12 @@ void DaoConnection::RowsWritten(const std::string& table, std::int64_t changesBe
                            before.transaction == now.transaction && before.changes == changesBefore &&
                            now.changes == changesBefore + direct && !sqlite3_get_autocommit(db_);
     if (!onlyTable) return;  // the stamp no longer matches: every set is dropped at the next look
-    const std::string upper = Upper(table);
-    for (auto it = rows_.begin(); it != rows_.end();) {
-        const auto& tables = it->second.tables;
-        if (!tables || std::find(tables->begin(), tables->end(), upper) != tables->end()) {
-            rowValues_ -= it->second.values;
-            it = rows_.erase(it);
-        } else {
-            ++it;
-        }
+    for (const std::string& name : {Upper(table), kAnyTable}) {
+        auto keys = rowKeysByTable_.find(name);
+        if (keys == rowKeysByTable_.end()) continue;
+        const std::vector<std::string> drop(keys->second.begin(), keys->second.end());
+        for (const std::string& key : drop)
+            if (auto it = rows_.find(key); it != rows_.end()) ForgetRows(it);
     }
     // Inside the transaction the file's data version moves only with this connection's writes.
     rowsStamp_ = now;
@@ -359,6 +393,18 @@ std::int64_t DaoConnection::Run(const std::string& sql) {
     }
     sqlite3_finalize(st);
     return sqlite3_changes64(db_);
+}
+
+void DaoConnection::RunKept(const std::string& sql) {
+    sqlite3_stmt* st = Cached(sql);
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {}
+    if (rc != SQLITE_DONE) {
+        DaoError e = LastError(rc, "DAO.Database");
+        sqlite3_reset(st);
+        throw DaoException({e});
+    }
+    sqlite3_reset(st);
 }
 
 void DaoConnection::SchemaChanged() {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/dao/DaoException.h"
@@ -24,6 +25,13 @@ namespace fenrik::dao {
 struct DaoSelectShape;
 // Rows a recordset read (defined by the recordsets).
 struct DaoCachedRows;
+
+// A recordset's key with the key of its SELECT's shape (the values turned into parameters) and
+// the values of those parameters.
+struct DaoSelectValues {
+    std::string shapeKey;
+    std::vector<std::int64_t> values;
+};
 
 // Text of a result column; a NULL (or a damaged value) reads as absent.
 std::optional<std::string> ColumnTextOrNull(sqlite3_stmt* st, int column);
@@ -59,6 +67,10 @@ public:
     // Shapes of recordset SELECTs by the recordset's key, kept until the schema changes.
     std::shared_ptr<const DaoSelectShape> SelectShape(const std::string& key) const;
     void KeepSelectShape(const std::string& key, std::shared_ptr<const DaoSelectShape> shape);
+    // The shape key and values of a recordset's key, as the last open of that key found them
+    // (the text alone decides them); null when not kept.
+    const DaoSelectValues* SelectValues(const std::string& key) const;
+    void KeepSelectValues(const std::string& key, DaoSelectValues values);
 
     // Rows of a recordset's SELECT read earlier in the present transaction, by the recordset's
     // key; null when there are none. They are dropped at every write of this connection, schema
@@ -80,6 +92,9 @@ public:
 
     // Runs one statement without rows; returns the changed row count.
     std::int64_t Run(const std::string& sql);
+    // Runs one of the few statements that come back again and again (BEGIN, COMMIT, a
+    // savepoint), on a statement kept for it.
+    void RunKept(const std::string& sql);
 
     // Error of the last SQLite call, in DAO form.
     DaoError LastError(int rc, const std::string& source) const;
@@ -118,6 +133,7 @@ private:
     std::unordered_multimap<std::string, sqlite3_stmt*> idle_;
     std::unordered_map<sqlite3_stmt*, std::uint64_t> borrowed_;  // with the schema generation of the time
     std::unordered_map<std::string, std::shared_ptr<const DaoSelectShape>> shapes_;
+    std::unordered_map<std::string, DaoSelectValues> selectValues_;
     struct RowsStamp {
         std::uint64_t data = 0, schema = 0, transaction = 0;
         std::int64_t changes = -1;
@@ -134,6 +150,9 @@ private:
     };
     RowsStamp rowsStamp_;
     std::unordered_map<std::string, KeptRows> rows_;
+    // the keys of rows_ by the tables they read ("": not known, dropped at every write)
+    std::unordered_map<std::string, std::unordered_set<std::string>> rowKeysByTable_;
+    void ForgetRows(std::unordered_map<std::string, KeptRows>::iterator it);
     std::unordered_map<std::int64_t, std::string> rootTables_;  // root page to upper-case table name
     std::size_t rowValues_ = 0;
     std::map<std::string, std::optional<JetTableInfo>> tables_;

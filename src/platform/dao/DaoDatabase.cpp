@@ -167,7 +167,7 @@ std::vector<std::string> DaoDatabase::Translate(const std::string& jetSql) {
 void DaoDatabase::RunStatements(const std::vector<std::string>& statements, bool schemaChange) {
     const bool wrap = statements.size() > 1 || schemaChange;
     ++conn_->dataGeneration;
-    if (wrap) conn_->Run("SAVEPOINT fenrik_exec");
+    if (wrap) conn_->RunKept("SAVEPOINT fenrik_exec");
     std::int64_t changes = 0;
     try {
         for (const auto& s : statements) changes += conn_->Run(s);
@@ -179,7 +179,7 @@ void DaoDatabase::RunStatements(const std::vector<std::string>& statements, bool
         }
         throw;
     }
-    if (wrap) conn_->Run("RELEASE fenrik_exec");
+    if (wrap) conn_->RunKept("RELEASE fenrik_exec");
     if (schemaChange) conn_->SchemaChanged();
     recordsAffected_ = changes;
 }
@@ -209,8 +209,8 @@ void DaoDatabase::BeginTrans() {
     try {
         RequireOpen(kSource);
         const int d = conn_->transactionDepth;
-        if (d == 0) conn_->Run("BEGIN");
-        else conn_->Run(std::string("SAVEPOINT ").append(SavepointName(d)));
+        if (d == 0) conn_->RunKept("BEGIN");
+        else conn_->RunKept(std::string("SAVEPOINT ").append(SavepointName(d)));
         ++conn_->transactionDepth;
         if (d == 0) ++conn_->transactionSerial;
     } catch (const DaoException& e) {
@@ -223,8 +223,8 @@ void DaoDatabase::CommitTrans() {
         RequireOpen(kSource);
         const int d = conn_->transactionDepth;
         if (d == 0) throw DaoException(DaoErrorCode::InvalidOperation, "Commit or rollback without a transaction.", kSource);
-        if (d == 1) conn_->Run("COMMIT");
-        else conn_->Run(std::string("RELEASE ").append(SavepointName(d - 1)));
+        if (d == 1) conn_->RunKept("COMMIT");
+        else conn_->RunKept(std::string("RELEASE ").append(SavepointName(d - 1)));
         --conn_->transactionDepth;
         if (d == 1) ++conn_->transactionSerial;
     } catch (const DaoException& e) {
@@ -237,10 +237,10 @@ void DaoDatabase::Rollback() {
         RequireOpen(kSource);
         const int d = conn_->transactionDepth;
         if (d == 0) throw DaoException(DaoErrorCode::InvalidOperation, "Commit or rollback without a transaction.", kSource);
-        if (d == 1) conn_->Run("ROLLBACK");
+        if (d == 1) conn_->RunKept("ROLLBACK");
         else {
-            conn_->Run(std::string("ROLLBACK TO ").append(SavepointName(d - 1)));
-            conn_->Run(std::string("RELEASE ").append(SavepointName(d - 1)));
+            conn_->RunKept(std::string("ROLLBACK TO ").append(SavepointName(d - 1)));
+            conn_->RunKept(std::string("RELEASE ").append(SavepointName(d - 1)));
         }
         --conn_->transactionDepth;
         ++conn_->dataGeneration;

@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <mutex>
+#include <optional>
 #include <atomic>
 #include <cctype>
 #include <cstdint>
@@ -231,10 +233,18 @@ void DaoRecordset::Execute() {
     std::string key = sql_;
     key.append(1, '\x1f').append(m_strFilter).append(1, '\x1f').append(m_strSort).append(mode);
     // The shape and statement serve every open that differs only in the values of the template.
-    JetSelectTemplate select = JetSqlTranslator::MakeSelectTemplate(sql_, m_strFilter);
-    std::string shapeKey = std::move(select.key);
-    shapeKey.append(1, '\x1f').append(m_strSort).append(mode);
-    params_ = std::move(select.values);
+    std::optional<JetSelectTemplate> select;
+    std::string shapeKey;
+    if (const DaoSelectValues* kept = conn->SelectValues(key)) {
+        shapeKey = kept->shapeKey;
+        params_ = kept->values;
+    } else {
+        select = JetSqlTranslator::MakeSelectTemplate(sql_, m_strFilter);
+        shapeKey = select->key;
+        shapeKey.append(1, '\x1f').append(m_strSort).append(mode);
+        params_ = select->values;
+        conn->KeepSelectValues(key, DaoSelectValues{shapeKey, params_});
+    }
     // A schema changed by another program shows at the first step (SQLite prepares the
     // statement again): everything known of the schema is dropped and the open starts over.
     // Rows of the same SELECT read earlier in this transaction, with nothing written since, are
@@ -256,7 +266,8 @@ void DaoRecordset::Execute() {
         if (shape) {
             stmt_ = conn->Borrow(shape->plan.sql);
         } else {
-            JetSelectPlan plan = m_pDatabase->Translator().PlanSelect(select, m_strSort, wantWrite);
+            if (!select) select = JetSqlTranslator::MakeSelectTemplate(sql_, m_strFilter);
+            JetSelectPlan plan = m_pDatabase->Translator().PlanSelect(*select, m_strSort, wantWrite);
             stmt_ = conn->Borrow(plan.sql);
             auto described = DescribeSelect(conn, stmt_, std::move(plan), wantWrite);
             conn->KeepSelectShape(shapeKey, described);
@@ -281,6 +292,7 @@ void DaoRecordset::Execute() {
     // bindings of the table class, resolved once per open
     if (!fieldExchangeBound_) {
         bindings_.clear();
+        bindings_.reserve(fields_.size());
         bindingByMember_.clear();
         DaoFieldExchange fx(DaoFieldExchange::BindFieldInfo, this);
         DoFieldExchange(&fx);
@@ -289,14 +301,14 @@ void DaoRecordset::Execute() {
     for (size_t i = 0; i < bindings_.size(); ++i) {
         Binding& b = bindings_[i];
         // a table class binds its fields mostly in the order of the table's columns
-        if (i < shape_->upperNames.size() && shape_->firstOfName[i] && shape_->upperNames[i] == b.key) {
+        if (i < shape_->upperNames.size() && shape_->firstOfName[i] && shape_->upperNames[i] == b.names->key) {
             b.field = static_cast<int>(i);
             continue;
         }
-        auto it = fieldByName_->find(b.key);
+        auto it = fieldByName_->find(b.names->key);
         if (it == fieldByName_->end()) {
             fieldExchangeBound_ = false;
-            Throw(DaoErrorCode::ItemNotFound, "Item not found in this collection: the recordset has no field '" + b.name + "'.");
+            Throw(DaoErrorCode::ItemNotFound, "Item not found in this collection: the recordset has no field '" + b.names->name + "'.");
         }
         b.field = it->second;
     }
@@ -579,14 +591,40 @@ void DaoRecordset::Requery() {
 // ---------------------------------------------------------------------------------------------
 // Field exchange
 
+namespace {
+// The bare and upper-case forms of a bound name text, made once for each text the program binds
+// and kept for the life of the program (table classes bind a fixed set of names).
+const DaoBindingName* BindingNameOf(const char* text) {
+    // by the text's address on this thread (checked against the text itself), then by the text
+    thread_local std::unordered_map<const char*, std::pair<std::string, const DaoBindingName*>> byAddress;
+    auto it = byAddress.find(text);
+    if (it != byAddress.end() && it->second.first == text) return it->second.second;
+    static std::mutex mutex;
+    static std::unordered_map<std::string, std::unique_ptr<const DaoBindingName>> byText;
+    const DaoBindingName* names = nullptr;
+    {
+        std::lock_guard lock(mutex);
+        auto& kept = byText[text];
+        if (!kept) {
+            std::string bare = BareFieldName(text);
+            std::string key = Upper(bare);
+            kept = std::make_unique<const DaoBindingName>(DaoBindingName{std::move(bare), std::move(key)});
+        }
+        names = kept.get();
+    }
+    if (byAddress.size() >= 8192) byAddress.clear();
+    byAddress.insert_or_assign(text, std::make_pair(std::string(text), names));
+    return names;
+}
+}  // namespace
+
 void DaoRecordset::AddBinding(const char* name, DaoFieldType type, void* member) {
     Binding b;
-    b.name = BareFieldName(name);
-    b.key = Upper(b.name);
+    b.names = BindingNameOf(name);
     b.type = type;
     b.member = member;
     bindingByMember_.clear();
-    bindings_.push_back(std::move(b));
+    bindings_.push_back(b);
 }
 
 const DaoVariant& DaoRecordset::CurrentValue(int field) const {

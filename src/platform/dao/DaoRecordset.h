@@ -33,6 +33,12 @@ struct sqlite3_stmt;
 
 namespace fenrik::dao {
 
+// A field name as a recordset binds it: without brackets or table, and in upper case.
+struct DaoBindingName {
+    std::string name;
+    std::string key;
+};
+
 class DaoFieldExchange;
 struct DaoSelectShape;
 
@@ -149,8 +155,7 @@ private:
         std::vector<DaoVariant> values;
     };
     struct Binding {
-        std::string name;
-        std::string key;  // the name in upper case, as fields are looked up
+        const DaoBindingName* names;  // kept for the life of the program
         DaoFieldType type;
         void* member;
         int field = -1;

@@ -446,10 +446,63 @@ DaoVariant Eval(const std::vector<Node>& nodes, int i, const std::vector<DaoVari
 
 }  // namespace
 
+namespace {
+// "Field op whole-number [AND Field op whole-number ...]", the criteria of nearly every find: the
+// comparisons in order, read straight off the tokens; false for anything else, which the
+// parser reads. The numbers are those the parser makes of the same literals.
+struct SimpleComparison {
+    std::string field;
+    int op;
+    std::int64_t value;
+};
+bool ReadSimpleComparisons(const std::vector<JetToken>& t, std::vector<SimpleComparison>& out) {
+    static const char* ops[] = {"=", "<>", "<", ">", "<=", ">="};
+    static const char* keywords[] = {"NOT", "NULL", "TRUE", "YES", "FALSE", "NO", "AND", "OR", "LIKE",
+                                     "IN", "BETWEEN", "IS", "MOD"};
+    for (size_t i = 0;; i += 4) {
+        if (i + 3 > t.size()) return false;
+        const JetToken& name = t[i];
+        if (!name.IsName()) return false;
+        if (name.kind == JetToken::Kind::Word)
+            for (const char* k : keywords)
+                if (name.IsWord(k)) return false;
+        int op = -1;
+        for (int k = 0; k < 6; ++k)
+            if (t[i + 1].IsOp(ops[k]) || (k == 1 && t[i + 1].IsOp("!="))) op = k;
+        if (op < 0) return false;
+        const JetToken& number = t[i + 2];
+        if (number.kind != JetToken::Kind::Number || number.text.empty() || number.text.size() > 18) return false;
+        std::int64_t value = 0;
+        for (char c : number.text) {
+            if (c < '0' || c > '9') return false;
+            value = value * 10 + (c - '0');
+        }
+        out.push_back({name.text, op, value});
+        if (i + 3 == t.size()) return true;
+        if (!t[i + 3].IsWord("AND")) return false;
+    }
+}
+}  // namespace
+
 JetCriteria::JetCriteria(const std::string& criteria, const std::function<int(const std::string&)>& resolveField) {
     std::vector<JetToken> t = JetSqlTokenizer::Tokenize(criteria);
     while (!t.empty() && t.back().IsOp(";")) t.pop_back();
     if (t.empty()) Bad("empty criteria");
+    if (std::vector<SimpleComparison> comparisons; ReadSimpleComparisons(t, comparisons)) {
+        nodes_.reserve(comparisons.size());  // the comparisons point at their values
+        for (const SimpleComparison& c : comparisons) {
+            const int field = resolveField(c.field);
+            if (field < 0)
+                throw DaoException(DaoErrorCode::ItemNotFound, "'" + c.field + "' is not a field of the recordset.", kSource);
+            Node n;
+            n.kind = Node::Const;
+            n.value = DaoVariant::FromInt64(c.value);
+            nodes_.push_back(std::move(n));
+            simple_.push_back({field, c.op, &nodes_.back().value});
+        }
+        isSimple_ = true;
+        return;
+    }
     Parser p(std::move(t), nodes_, resolveField);
     root_ = p.ParseAll();
     // flatten a conjunction of comparisons of a field with a constant

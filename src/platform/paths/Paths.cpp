@@ -1,6 +1,8 @@
 #include "platform/paths/Paths.h"
 
+#include <cstddef>
 #include <cstdlib>
+#include <string>
 #include <system_error>
 
 #include "platform/Version.h"
@@ -36,14 +38,50 @@ fs::path WithoutTrailingSeparator(fs::path folder) {
   return fs::path(text);
 }
 
+// The folder for the environment as it stands now: the variables are read at every call (a
+// test or the program may change them), the path is built again only when one of them changed.
+class XdgFolderOfEnvironment {
+ public:
+  XdgFolderOfEnvironment(const char* override_name, const char* xdg_name, const char* home_default)
+      : names_{override_name, xdg_name, "HOME", "TMPDIR"}, homeDefault_(home_default) {}
+  fs::path Get() {
+    bool same = built_;
+    for (std::size_t i = 0; i < kVariables; ++i) {
+      const char* value = std::getenv(names_[i]);
+      const bool set = value != nullptr;
+      if (same && (set != set_[i] || (set && values_[i] != value))) same = false;
+      if (!same) {
+        set_[i] = set;
+        values_[i] = set ? value : "";
+      }
+    }
+    if (!same) {
+      folder_ = WithoutTrailingSeparator(XdgFolder(names_[0], names_[1], homeDefault_));
+      built_ = true;
+    }
+    return folder_;
+  }
+
+ private:
+  static constexpr std::size_t kVariables = 4;
+  const char* names_[kVariables];
+  const char* homeDefault_;
+  bool set_[kVariables] = {};
+  std::string values_[kVariables];
+  bool built_ = false;
+  fs::path folder_;
+};
+
 }  // namespace
 
 fs::path SharedDataFolder() {
-  return WithoutTrailingSeparator(XdgFolder("FENRIK_SHARED_DATA_DIR", "XDG_DATA_HOME", ".local/share"));
+  thread_local XdgFolderOfEnvironment folder("FENRIK_SHARED_DATA_DIR", "XDG_DATA_HOME", ".local/share");
+  return folder.Get();
 }
 
 fs::path SettingsFolder() {
-  return WithoutTrailingSeparator(XdgFolder("FENRIK_CONFIG_DIR", "XDG_CONFIG_HOME", ".config"));
+  thread_local XdgFolderOfEnvironment folder("FENRIK_CONFIG_DIR", "XDG_CONFIG_HOME", ".config");
+  return folder.Get();
 }
 
 fs::path ProgramDataFolder() {

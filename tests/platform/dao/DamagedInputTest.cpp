@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <climits>
 #include <cstdlib>
 #include <fstream>
@@ -251,3 +252,33 @@ TEST(JetSqlMalformed, StatementsEndingEarlyAreSyntaxErrors) {
 }
 
 }  // namespace
+
+// The comparisons of fields with whole numbers that most finds use are read without the full
+// parser: they must match exactly the rows the parser's reading matches (the same criteria in
+// parentheses goes through the parser), for every kind of stored value.
+TEST(JetCriteriaComparisons, ShortReadingMatchesWhatTheParserMatches) {
+    const auto fields = [](const std::string& name) {
+        std::string upper;
+        for (char c : name) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return upper == "ID" ? 0 : upper == "INDEX" ? 1 : -1;
+    };
+    const std::vector<DaoVariant> values = {DaoVariant(), DaoVariant(std::int32_t(5)), DaoVariant(5.0), DaoVariant(4.5),
+                                            DaoVariant(std::string("5")), DaoVariant(std::string("abc")),
+                                            DaoVariant::FromInt64(9000000000LL), DaoVariant(std::int32_t(-5))};
+    const char* criteria[] = {"ID=5",          "ID = 5 and Index=5", "[ID]=5",         "ID<>5",
+                              "ID != 5",       "ID>=4 AND ID<=5",    "ID < 5",         "ID > 4 and index >= 0",
+                              "id=9000000000", "ID = 00005",         "ID=5 AND ID=5 AND Index<>7 AND Index > -1"};
+    for (const char* text : criteria) {
+        SCOPED_TRACE(text);
+        JetCriteria shortRead(text, fields);
+        JetCriteria parsed(std::string("(") + text + ")", fields);
+        for (const DaoVariant& a : values)
+            for (const DaoVariant& b : values) {
+                const std::vector<DaoVariant> row = {a, b};
+                EXPECT_EQ(shortRead.Matches(row), parsed.Matches(row)) << a.AsString() << ", " << b.AsString();
+            }
+    }
+    // A name that is no field is refused either way.
+    EXPECT_THROW(JetCriteria("Width=5", fields), DaoException);
+    EXPECT_THROW(JetCriteria("(Width=5)", fields), DaoException);
+}
