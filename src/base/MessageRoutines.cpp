@@ -20,6 +20,7 @@ std::mutex& CollectMutex() {
   return m;
 }
 bool gCollecting = false;
+thread_local std::uint64_t tMessages = 0;  // see MessagesOfThisThread
 bool gYesToAll = false;
 
 std::string LfToCrLfCopy(const std::string& text) {
@@ -34,6 +35,7 @@ std::string LfToCrLfCopy(const std::string& text) {
 }  // namespace
 
 void LogAndCollectMessage(const std::string& text) {
+  ++tMessages;
   if (DeferredMessages* deferred = BoundDeferredMessages()) {
     deferred->Add({DeferredMessages::Kind::Collect, text, std::nullopt, false});
     return;
@@ -46,6 +48,7 @@ void LogAndCollectMessage(const std::string& text) {
 }
 
 bool ShowMessage(const std::string& text, const char* title, bool offerDontShowAgain) {
+  ++tMessages;
   if (DeferredMessages* deferred = BoundDeferredMessages()) {
     deferred->Add({DeferredMessages::Kind::Show, text, title ? std::optional<std::string>(title) : std::nullopt,
                    offerDontShowAgain});
@@ -95,6 +98,7 @@ bool ShowMessageIdIdNumber(std::uint32_t id1, std::uint32_t id2, int n, const ch
 }
 
 bool ShowMessageOkCancel(const std::string& text, const char* title) {
+  ++tMessages;
   if (DeferredMessages* deferred = BoundDeferredMessages()) {
     deferred->Add({DeferredMessages::Kind::ShowOkCancel, text,
                    title ? std::optional<std::string>(title) : std::nullopt, false});
@@ -108,9 +112,15 @@ bool ShowMessageOkCancel(const std::string& text, const char* title) {
   return GetUserInterface().MessageBoxOkCancel(text, title ? &titleText : nullptr);
 }
 
-void ShowModelessMessage(const std::string& text) { GetUserInterface().ShowModelessMessage(text); }
+void ShowModelessMessage(const std::string& text) {
+  ++tMessages;
+  GetUserInterface().ShowModelessMessage(text);
+}
+
+std::uint64_t MessagesOfThisThread() { return tMessages; }
 
 int AskYesNo(const std::string& question, bool showCancel, bool allowYesToAll, const char* title) {
+  ++tMessages;
   if (!allowYesToAll) {
     gYesToAll = false;
   } else if (gYesToAll) {
@@ -137,6 +147,7 @@ int AskYesNoId(std::uint32_t id, bool showCancel, bool allowYesToAll, const char
 }
 
 bool AskYesNoDontAskAgain(const std::string& question, bool& dontAskAgain, const char* title) {
+  ++tMessages;
   const std::string titleText = title ? std::string(title) : std::string();
   dontAskAgain = false;
   return GetUserInterface().AskYesNoDontAskAgain(question, title ? &titleText : nullptr,
@@ -147,10 +158,12 @@ void ResetYesToAll() { gYesToAll = false; }
 bool IsYesToAllSet() { return gYesToAll; }
 
 int ShowTimedMessageBox(const std::string& text, bool defaultIsOK, int seconds) {
+  ++tMessages;
   return GetUserInterface().TimedMessageBox(text, defaultIsOK, seconds);
 }
 
 void ShowInformationDialog(const std::string& text, const std::string& title) {
+  ++tMessages;
   GetUserInterface().ShowInformation(text, title);
 }
 

@@ -42,6 +42,10 @@ int ShowTimedMessageBox(const std::string& text, bool defaultIsOK, int seconds);
 // The information dialog with clickable links.
 void ShowInformationDialog(const std::string& text, const std::string& title);
 
+// The messages and questions this thread has put to the user (shown, collected or held back)
+// so far: work that is skipped when repeated can tell whether it said anything the last time.
+std::uint64_t MessagesOfThisThread();
+
 // Collecting mode.
 void BeginCollectingMessages();
 bool IsCollectingMessages();

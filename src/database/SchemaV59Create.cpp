@@ -14,18 +14,35 @@
 
 namespace fenrik::database {
 
-void EnsureLookupIndexes(dao::DaoDatabase& db) {
-    // Reading a layer's spectra selects its rows by GlazingID and AngleIndex; without this
-    // index every layer scans the whole table.
-    dao::DaoTableDef table(&db);
-    table.Open("SpectralData");
-    for (int i = 0; i < table.GetIndexCount(); ++i) {
-        const dao::DaoIndexInfo index = table.GetIndexInfo(i);
-        if (!index.fields.empty() && index.fields[0].name == "GlazingID") return;
+namespace {
+// Whether table has an index whose first field is field.
+bool HasIndexOn(dao::DaoDatabase& db, const char* table, const char* field) {
+    dao::DaoTableDef def(&db);
+    def.Open(table);
+    for (int i = 0; i < def.GetIndexCount(); ++i) {
+        const dao::DaoIndexInfo index = def.GetIndexInfo(i);
+        if (!index.fields.empty() && index.fields[0].name == field) return true;
     }
-    table.Close();
-    db.Execute("CREATE INDEX SpectralDataLayer ON SpectralData (GlazingID, AngleIndex);",
-               dao::dbFailOnError);
+    return false;
+}
+}  // namespace
+
+void EnsureLookupIndexes(dao::DaoDatabase& db) {
+    // Reading a layer's spectra selects its rows by GlazingID and AngleIndex, and a window's
+    // frame and divider sections are read by ParentID and Index; without these indexes every
+    // lookup scans the whole table.
+    struct Lookup {
+        const char* table;
+        const char* field;
+        const char* create;
+    };
+    const Lookup lookups[] = {
+        {"SpectralData", "GlazingID", "CREATE INDEX SpectralDataLayer ON SpectralData (GlazingID, AngleIndex);"},
+        {"FrameList", "ParentID", "CREATE INDEX FrameListSection ON FrameList (ParentID, [Index]);"},
+        {"DividerList", "ParentID", "CREATE INDEX DividerListSection ON DividerList (ParentID, [Index]);"},
+    };
+    for (const Lookup& l : lookups)
+        if (!HasIndexOn(db, l.table, l.field)) db.Execute(l.create, dao::dbFailOnError);
 }
 
 void CreateSchemaV59(dao::DaoDatabase& db) {

@@ -86,6 +86,7 @@ bool CGlzSysRS::MapF4(F4GlzSysRecord* out, int slot, bool fillEnvironment, bool 
                       bool createOpticsCacheEntry, bool checkChromogenic) {
   UseGlzSysTexts();
   F4Model& model = TheF4Model();
+  ++model.MappingGeneration;
   slot = std::clamp(slot, 0, kF4GlzSysSlots - 1);
   SpectralArrays* const previousBlock = CurrentSpectralArrays();
   CurrentSpectralArrays() = model.Spectra[static_cast<std::size_t>(slot)].get();

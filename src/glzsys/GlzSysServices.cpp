@@ -1,7 +1,9 @@
 #include "glzsys/GlzSysServices.h"
 
 #include <algorithm>
+#include <cstdint>
 
+#include "base/MessageRoutines.h"
 #include "database/F5Database.h"
 #include "glzsys/GlzSysRS.h"
 #include "glzsys/bsdf/BsdfPathOptics.h"
@@ -12,6 +14,48 @@
 #include "glzsys/optics/EngineOptics.h"
 #include "kalde/BoundaryCondition.h"
 #include "libraries/FrameCalcServices.h"
+
+struct CGlzSysEdgeMappingScope::Last {
+  bool held = false;
+  std::int32_t id = 0;
+  std::int32_t chromicsIndex = 0;
+  std::uint64_t generation = 0;
+};
+
+namespace {
+thread_local CGlzSysEdgeMappingScope* tEdgeScope = nullptr;
+thread_local CGlzSysEdgeMappingScope::Last tEdgeLast;
+
+// Maps the glazing system (ID, chromicsIndex) into the model for an edge U-factor; in a scope,
+// not again when the model holds it from the mapping before and nothing came between.
+bool MapForEdge(std::int32_t id, std::int32_t chromicsIndex) {
+  F4Model& model = TheF4Model();
+  CGlzSysEdgeMappingScope::Last& last = tEdgeLast;
+  if (tEdgeScope && last.held && last.id == id && last.chromicsIndex == chromicsIndex &&
+      last.generation == model.MappingGeneration)
+    return true;
+  last.held = false;
+  CGlzSysRS rs;
+  if (!rs.SelectState(id, std::max(chromicsIndex, 0))) return false;
+  const std::uint64_t messages = MessagesOfThisThread();
+  const bool mapped = !rs.MapF4(&model.Current, 0, true, false, nullptr, false, chromicsIndex < 0);
+  // Only a plain mapping is taken as standing: one that said nothing and wrote no matrix file.
+  if (tEdgeScope && mapped && MessagesOfThisThread() == messages && !model.BsdfResultsNeeded &&
+      model.MatrixCsvFileName.empty())
+    last = {true, id, chromicsIndex, model.MappingGeneration};
+  return mapped;
+}
+}  // namespace
+
+CGlzSysEdgeMappingScope::CGlzSysEdgeMappingScope() : outer_(tEdgeScope) {
+  tEdgeScope = this;
+  tEdgeLast = Last{};
+}
+
+CGlzSysEdgeMappingScope::~CGlzSysEdgeMappingScope() {
+  tEdgeScope = outer_;
+  tEdgeLast = Last{};
+}
 
 void RegisterGlzSysServices() {
   // The glass library's one-layer optical run.
@@ -31,11 +75,7 @@ void RegisterGlzSysServices() {
     if (!rs.SelectState(id, 0)) return std::nullopt;
     return FrameGlazingSystemValues{rs.m_UvalCenterWinter, rs.m_Thickness};
   };
-  s.mapGlazingSystem = [](std::int32_t id, std::int32_t chromicsIndex) {
-    CGlzSysRS rs;
-    if (!rs.SelectState(id, std::max(chromicsIndex, 0))) return false;
-    return !rs.MapF4(&TheF4Model().Current, 0, true, false, nullptr, false, chromicsIndex < 0);
-  };
+  s.mapGlazingSystem = MapForEdge;
   s.calcFrameEdgeU = [](F4FrameRecord* frame, bool show, float uc) { return CalcFrameEdgeU(frame, show, uc); };
   s.calcDividerEdgeU = [](F4FrameRecord* divider, int which, float gapWidth, float uc) {
     return CalcDividerEdgeU(divider, which, gapWidth, uc);

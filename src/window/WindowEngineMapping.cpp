@@ -11,6 +11,7 @@
 #include "database/FieldSetters.h"
 #include "glzsys/GlzSysListRS.h"
 #include "glzsys/GlzSysRS.h"
+#include "glzsys/GlzSysServices.h"
 #include "glzsys/RecordLookup.h"
 #include "glzsys/engine/CalcEngine.h"
 #include "glzsys/optics/OpticsCache.h"
@@ -404,7 +405,10 @@ void CF5Set::GetF4Results() {
   if (lites.IsOpen()) lites.Close();
   LogEntry("End glzsysRS ChangeField section");
 
-  // Frame sections: the frame's U-factor and the edge U-factor for this window's glazing.
+  // Frame sections: the frame's U-factor and the edge U-factor for this window's glazing. Their
+  // edge U-factors and the dividers' map each bordering glazing system; one mapped for the
+  // section before stands.
+  const CGlzSysEdgeMappingScope edgeMapping;
   LogEntry("Begin frameList section");
   std::vector<int> sections;
   for (int s = 0; s < map.sectionCount; ++s) sections.push_back(s);

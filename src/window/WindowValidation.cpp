@@ -7,6 +7,7 @@
 #include "base/CalcInputLimits.h"
 #include "glzsys/GlzSysListRS.h"
 #include "glzsys/GlzSysRS.h"
+#include "glzsys/RecordLookup.h"
 #include "libraries/DividerRS.h"
 #include "libraries/EnvCondRS.h"
 #include "libraries/FrameRS.h"
@@ -14,10 +15,11 @@
 
 namespace {
 
-// The window (id, base state) in a recordset of its own, or nothing.
+// The window (id, base state) in a recordset of its own, or nothing. Only that window's rows
+// are read: the checks run for every window a batch calculates.
 std::unique_ptr<CF5Set> OpenWindow(fenrik::dao::DaoDatabase* db, std::int32_t id) {
   auto window = std::make_unique<CF5Set>(db);
-  window->Open();
+  OpenWhere(*window, "ID=" + std::to_string(id));
   if (!window->FindIndex(id, 0, false)) return nullptr;
   return window;
 }

@@ -419,12 +419,17 @@ TEST_F(SchemaV59, SavedQueries) {
         EXPECT_TRUE(db.HasQueryDef(name)) << name;
 }
 
-// A layer's spectra are read by GlazingID and AngleIndex: that must not scan every layer's rows.
-TEST_F(SchemaV59, SpectralRowsOfOneLayerAreFoundByIndex) {
+// A layer's spectra are read by GlazingID and AngleIndex, a window's frame and divider sections by
+// ParentID and Index: none of these may scan every window's or layer's rows.
+TEST_F(SchemaV59, LookupsOfOneLayerOrWindowAreFoundByIndex) {
     RawDb raw(file_);
-    const std::string plan =
-        raw.Plan("SELECT * FROM SpectralData WHERE GlazingID = 7 AND AngleIndex = 1 ORDER BY WavelengthIndex");
-    EXPECT_NE(plan.find("USING INDEX"), std::string::npos) << plan;
+    for (const char* select : {"SELECT * FROM SpectralData WHERE GlazingID = 7 AND AngleIndex = 1 ORDER BY WavelengthIndex",
+                               "SELECT * FROM FrameList WHERE ParentID = 7 AND \"Index\" = 2 ORDER BY rowid",
+                               "SELECT * FROM DividerList WHERE ParentID = 7 AND \"Index\" = 1 ORDER BY rowid",
+                               "SELECT * FROM FrameList WHERE ParentID = 7 AND \"Index\" IN (1, 2, 3) ORDER BY rowid"}) {
+        const std::string plan = raw.Plan(select);
+        EXPECT_NE(plan.find("USING INDEX"), std::string::npos) << select << ": " << plan;
+    }
 }
 
 TEST(BlankDatabase, RefusesAnExistingFileUnlessAsked) {

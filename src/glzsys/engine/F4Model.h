@@ -96,6 +96,9 @@ struct F4Model {
   int KelvorDebug = 0;
   bool BsdfResultsNeeded = false;
   bool DividerEdgeWarningShown = false;
+  // Counts the glazing systems mapped into the model (CGlzSysRS::MapF4), so that a caller
+  // can tell whether the model still holds the one it mapped last.
+  std::uint64_t MappingGeneration = 0;
 
   // Set by model building: the run name ("<ID>_<name>") and the file into which the optical
   // calculation appends its matrix blocks (empty: none).

@@ -113,17 +113,29 @@ int CalcAngularSpectralData(int m) {
 
 namespace {
 
-// Copies T, Rf and Rb of every block into its normal-incidence copies (save) or back.
+// Points of a row that an angle may write: its spectrum, or the band spectrum the optics
+// fill in for a layer without one.
+constexpr int kBandSpectrumPoints = 6;
+
+// Copies T, Rf and Rb of every block into its normal-incidence copies (save) or back. Only the
+// part of each row that holds points is copied: the rest is never written between the two.
 void CopyNormalSpectra(bool save) {
   for (SpectralArrays* block : TheOpticsModel().Blocks) {
     if (!block) continue;
-    const std::pair<double (*)[kF4MaxWavelengths + 1], double (*)[kF4MaxWavelengths + 1]> pairs[] = {
-        {block->T, block->NormalT}, {block->Rf, block->NormalRf}, {block->Rb, block->NormalRb}};
-    for (const auto& [working, normal] : pairs) {
-      if (save)
-        std::memcpy(normal, working, sizeof block->T);
-      else
-        std::memcpy(working, normal, sizeof block->T);
+    for (int l = 0; l <= kF4MaxLayers; ++l) {
+      if (save) {
+        const int points = std::clamp<int>(std::max<int>(block->NumWavelengths[l], kBandSpectrumPoints), 0, kF4MaxWavelengths);
+        block->NormalPoints[l] = static_cast<std::int16_t>(points + 1);
+      }
+      const std::size_t bytes = sizeof(double) * static_cast<std::size_t>(block->NormalPoints[l]);
+      const std::pair<double*, double*> rows[] = {
+          {block->T[l], block->NormalT[l]}, {block->Rf[l], block->NormalRf[l]}, {block->Rb[l], block->NormalRb[l]}};
+      for (const auto& [working, normal] : rows) {
+        if (save)
+          std::memcpy(normal, working, bytes);
+        else
+          std::memcpy(working, normal, bytes);
+      }
     }
   }
 }

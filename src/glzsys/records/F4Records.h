@@ -99,6 +99,8 @@ struct SpectralArrays {
   double NormalT[kF4MaxLayers + 1][kF4MaxWavelengths + 1] = {};
   double NormalRf[kF4MaxLayers + 1][kF4MaxWavelengths + 1] = {};
   double NormalRb[kF4MaxLayers + 1][kF4MaxWavelengths + 1] = {};
+  // The leading entries of each row (index 0 included) that the normal copies hold.
+  std::int16_t NormalPoints[kF4MaxLayers + 1] = {};
 };
 
 // The calculation's current spectral block (created and destroyed by the calculation; null
