@@ -8,6 +8,7 @@
 #include <cmath>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "../glzsys/GlzSysCalcFixture.h"
@@ -246,4 +247,43 @@ TEST_F(WholeWindowTest, WholeWindowsAreTheAreaWeightingOfTheirOwnRows) {
   // An edge next to single glazing has the single glazing's centre U-factor.
   EXPECT_NEAR(SectionValue(1, 0, "EdgeUvalue"), LiteValue(1, 0, "Uvalue"), 1e-4);
   EXPECT_NEAR(SectionValue(9, 2, "EdgeUvalue"), LiteValue(9, 1, "Uvalue"), 1e-4);
+}
+
+// The edge of glass of each frame section comes from the glazing system of the lite it borders:
+// in a window of two different glazings (one with a wider gap, which the edge correlation
+// sees) every section equals the same section of the window glazed all with that lite's
+// system, and the mullion between them is the mean of the two, whatever the order in which
+// the sections map the systems.
+TEST_F(WholeWindowTest, EachEdgeTakesTheGlazingOfItsOwnLite) {
+  constexpr int kWideGap = 56;
+  lib.db.BeginTrans();
+  AddSystem(kWideGap, "Double, 20 mm air", 2);
+  lib.Run("UPDATE GlzSys SET Height = 1300, Width = 800 WHERE ID = " + std::to_string(kWideGap));
+  AddLayer(kWideGap, 0, kFlatClear3, false);
+  AddLayer(kWideGap, 1, kFlatClear3, false);
+  AddGap(kWideGap, 0, kAir, 20.0f);
+  // Every section of these windows takes its edge from the correlation.
+  std::map<int, int> correlated;
+  for (int s = 0; s < 7; ++s) correlated[s] = kFrame + 2;
+  AddWindow(21, kSideBySide, kSideW, kOneH, {{kPlain}, {kPlain}}, correlated);
+  AddWindow(22, kSideBySide, kSideW, kOneH, {{kWideGap}, {kWideGap}}, correlated);
+  AddWindow(23, kSideBySide, kSideW, kOneH, {{kPlain}, {kWideGap}}, correlated);
+  AddWindow(24, kSideBySide, kSideW, kOneH, {{kWideGap}, {kPlain}}, correlated);
+  lib.db.CommitTrans();
+  const std::string file = (lib.dir.path / "lib.db").string();
+  const std::string errors = (lib.dir.path / "stderr.txt").string();
+  const testing_support::ProgramRun run =
+      testing_support::SpawnProgram(F7_PROGRAM, {"-db", file, "-idStart", "21", "-idStop", "24", "-calcWin", "-exit"}, errors);
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  // The wider gap gives another edge U-factor: otherwise this test could not tell them apart.
+  ASSERT_GT(std::fabs(SectionValue(21, 0, "EdgeUvalue") - SectionValue(22, 0, "EdgeUvalue")), 1e-3);
+  for (const auto& [mixed, first, second] : {std::tuple{23, 21, 22}, std::tuple{24, 22, 21}}) {
+    SCOPED_TRACE(mixed);
+    for (int lite = 0; lite < 2; ++lite)
+      for (int s : LiteSections(kSideBySide, lite))
+        EXPECT_NEAR(SectionValue(mixed, s, "EdgeUvalue"), SectionValue(lite == 0 ? first : second, s, "EdgeUvalue"), 1e-5)
+            << "section " << s;
+    EXPECT_NEAR(SectionValue(mixed, 3, "EdgeUvalue"),
+                (SectionValue(first, 3, "EdgeUvalue") + SectionValue(second, 3, "EdgeUvalue")) / 2, 1e-5);
+  }
 }

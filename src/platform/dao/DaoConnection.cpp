@@ -382,30 +382,23 @@ std::shared_ptr<const std::vector<std::string>> DaoConnection::TablesRead(const 
     return known ? tables : nullptr;
 }
 
-std::int64_t DaoConnection::Run(const std::string& sql) {
-    sqlite3_stmt* st = Prepare(sql);
+// Steps st to its end, then resets a kept statement or finalizes a new one; throws the step's error.
+void DaoConnection::StepToEnd(sqlite3_stmt* st, bool kept) {
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {}
-    if (rc != SQLITE_DONE) {
-        DaoError e = LastError(rc, "DAO.Database");
-        sqlite3_finalize(st);
-        throw DaoException({e});
-    }
-    sqlite3_finalize(st);
+    std::optional<DaoError> error;
+    if (rc != SQLITE_DONE) error = LastError(rc, "DAO.Database");
+    if (kept) sqlite3_reset(st);
+    else sqlite3_finalize(st);
+    if (error) throw DaoException({*error});
+}
+
+std::int64_t DaoConnection::Run(const std::string& sql) {
+    StepToEnd(Prepare(sql), false);
     return sqlite3_changes64(db_);
 }
 
-void DaoConnection::RunKept(const std::string& sql) {
-    sqlite3_stmt* st = Cached(sql);
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {}
-    if (rc != SQLITE_DONE) {
-        DaoError e = LastError(rc, "DAO.Database");
-        sqlite3_reset(st);
-        throw DaoException({e});
-    }
-    sqlite3_reset(st);
-}
+void DaoConnection::RunKept(const std::string& sql) { StepToEnd(Cached(sql), true); }
 
 void DaoConnection::SchemaChanged() {
     ++schemaGeneration_;

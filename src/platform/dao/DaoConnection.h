@@ -124,6 +124,7 @@ public:
     static constexpr int kBusyMilliseconds = 5000;
 
 private:
+    void StepToEnd(sqlite3_stmt* st, bool kept);
     DaoConnection() = default;
     sqlite3* db_ = nullptr;
     std::string path_;
