@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "base/MessageRoutines.h"
 #include "database/F5Database.h"
@@ -15,46 +19,79 @@
 #include "kalde/BoundaryCondition.h"
 #include "libraries/FrameCalcServices.h"
 
-struct CGlzSysEdgeMappingScope::Last {
-  bool held = false;
+namespace {
+struct EdgeKey {
   std::int32_t id = 0;
   std::int32_t chromicsIndex = 0;
-  std::uint64_t generation = 0;
+  bool operator==(const EdgeKey&) const = default;
+};
+}  // namespace
+
+struct CGlzSysEdgeMappingScope::State {
+  // The records of the plain mappings of this scope: ones that said nothing and wrote no file.
+  std::vector<std::pair<EdgeKey, std::unique_ptr<F4GlzSysRecord>>> records;
+  std::optional<EdgeKey> holds;   // the system model.Current holds now
+  std::optional<EdgeKey> mapped;  // the system last mapped for real, when its mapping was plain
+  std::uint64_t generation = 0;   // the model's mapping count after this scope's last mapping
 };
 
 namespace {
 thread_local CGlzSysEdgeMappingScope* tEdgeScope = nullptr;
-thread_local CGlzSysEdgeMappingScope::Last tEdgeLast;
 
-// Maps the glazing system (ID, chromicsIndex) into the model for an edge U-factor; in a scope,
-// not again when the model holds it from the mapping before and nothing came between.
-bool MapForEdge(std::int32_t id, std::int32_t chromicsIndex) {
+// Maps the glazing system (ID, chromicsIndex) for real; in a scope, keeps what it needs to know.
+bool MapEdgeSystem(const EdgeKey& key, CGlzSysEdgeMappingScope::State* scope) {
   F4Model& model = TheF4Model();
-  CGlzSysEdgeMappingScope::Last& last = tEdgeLast;
-  if (tEdgeScope && last.held && last.id == id && last.chromicsIndex == chromicsIndex &&
-      last.generation == model.MappingGeneration)
-    return true;
-  last.held = false;
   CGlzSysRS rs;
-  if (!rs.SelectState(id, std::max(chromicsIndex, 0))) return false;
+  if (!rs.SelectState(key.id, std::max(key.chromicsIndex, 0))) return false;
   const std::uint64_t messages = MessagesOfThisThread();
-  const bool mapped = !rs.MapF4(&model.Current, 0, true, false, nullptr, false, chromicsIndex < 0);
-  // Only a plain mapping is taken as standing: one that said nothing and wrote no matrix file.
-  if (tEdgeScope && mapped && MessagesOfThisThread() == messages && !model.BsdfResultsNeeded &&
-      model.MatrixCsvFileName.empty())
-    last = {true, id, chromicsIndex, model.MappingGeneration};
+  const bool mapped = !rs.MapF4(&model.Current, 0, true, false, nullptr, false, key.chromicsIndex < 0);
+  if (scope) {
+    const bool plain = mapped && MessagesOfThisThread() == messages && !model.BsdfResultsNeeded &&
+                       model.MatrixCsvFileName.empty();
+    scope->generation = model.MappingGeneration;
+    scope->holds = scope->mapped = plain ? std::optional<EdgeKey>(key) : std::nullopt;
+    if (plain) scope->records.emplace_back(key, std::make_unique<F4GlzSysRecord>(model.Current));
+  }
   return mapped;
+}
+
+// Makes the glazing system (ID, chromicsIndex) the model's current one for an edge U-factor.
+// The edge U-factors read only the current record: in a scope, a system mapped plainly before,
+// with nothing else mapped since, is put back from its record instead of being mapped again.
+bool MapForEdge(std::int32_t id, std::int32_t chromicsIndex) {
+  CGlzSysEdgeMappingScope::State* scope = tEdgeScope ? tEdgeScope->Held() : nullptr;
+  const EdgeKey key{id, chromicsIndex};
+  if (scope) {
+    F4Model& model = TheF4Model();
+    if (scope->generation != model.MappingGeneration) {
+      *scope = CGlzSysEdgeMappingScope::State{};
+    } else {
+      for (const auto& [k, record] : scope->records) {
+        if (!(k == key)) continue;
+        if (scope->holds != key) model.Current = *record;
+        scope->holds = key;
+        return true;
+      }
+    }
+  }
+  return MapEdgeSystem(key, scope);
 }
 }  // namespace
 
-CGlzSysEdgeMappingScope::CGlzSysEdgeMappingScope() : outer_(tEdgeScope) {
+CGlzSysEdgeMappingScope::CGlzSysEdgeMappingScope() : state_(std::make_unique<State>()), outer_(tEdgeScope) {
+  state_->generation = TheF4Model().MappingGeneration;
   tEdgeScope = this;
-  tEdgeLast = Last{};
 }
 
-CGlzSysEdgeMappingScope::~CGlzSysEdgeMappingScope() {
-  tEdgeScope = outer_;
-  tEdgeLast = Last{};
+CGlzSysEdgeMappingScope::~CGlzSysEdgeMappingScope() { tEdgeScope = outer_; }
+
+void CGlzSysEdgeMappingScope::Finish() {
+  State& s = *state_;
+  // The model as the mappings asked for would have left it: the last system asked for mapped
+  // for real when it was put back from its record over another system's mapping.
+  if (s.generation == TheF4Model().MappingGeneration && s.holds && s.holds != s.mapped) MapEdgeSystem(*s.holds, &s);
+  s = State{};
+  s.generation = TheF4Model().MappingGeneration;
 }
 
 void RegisterGlzSysServices() {

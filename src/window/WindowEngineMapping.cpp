@@ -406,9 +406,8 @@ void CF5Set::GetF4Results() {
   LogEntry("End glzsysRS ChangeField section");
 
   // Frame sections: the frame's U-factor and the edge U-factor for this window's glazing. Their
-  // edge U-factors and the dividers' map each bordering glazing system; one mapped for the
-  // section before stands.
-  const CGlzSysEdgeMappingScope edgeMapping;
+  // edge U-factors and the dividers' map each bordering glazing system, each system once.
+  CGlzSysEdgeMappingScope edgeMapping;
   LogEntry("Begin frameList section");
   std::vector<int> sections;
   for (int s = 0; s < map.sectionCount; ++s) sections.push_back(s);
@@ -480,6 +479,7 @@ void CF5Set::GetF4Results() {
     }
     row.Update();
   }
+  edgeMapping.Finish();
   LogEntry("End dividerList section");
   LogEntry("End CF5Set::GetF4Results()");
 }
