@@ -4,8 +4,8 @@
 // own. Both run as child processes on a library this benchmark writes; the time of a run that
 // only opens the library is taken off both. The times are the children's processor times (user
 // and system), which other work on a shared machine disturbs far less than the wall clock; each
-// run is timed a few times and the fastest kept. The wall-clock figures are printed as well, with
-// the systems on one thread (as the windows are calculated) and on every core.
+// run is timed a few times and the fastest kept. The systems are calculated on one thread, as
+// the windows are; the wall-clock figures are printed as well, and the systems on every core.
 //
 // FENRIK_BENCH_WINDOWS: the number of windows (default 200); FENRIK_BENCH_REPEATS: runs of
 // each kind (default 3); FENRIK_BENCH_F7: another build of the program to time;
@@ -196,22 +196,23 @@ void WindowAgainstItsSystems(benchmark::State& state) {
     const Times serialSystems = fastest(calcGlz, {0});
     std::filesystem::remove(ini);
     const Times windows = fastest({"-db", db, "-idStart", "1", "-idStop", std::to_string(kWindows), "-calcWin", "-exit"}, {0});
-    const double perWindow = (windows.cpu - open.cpu) / kWindows, perTwoSystems = (systems.cpu - open.cpu) / kWindows;
-    const double wallWindow = (windows.wall - open.wall) / kWindows, wallTwoSystems = (systems.wall - open.wall) / kWindows;
-    const double wallSerialSystems = (serialSystems.wall - open.wall) / kWindows;
+    // The windows are calculated one after the other: their systems alone are timed the same way.
+    const double perWindow = (windows.cpu - open.cpu) / kWindows, perTwoSystems = (serialSystems.cpu - open.cpu) / kWindows;
+    const double wallWindow = (windows.wall - open.wall) / kWindows, wallTwoSystems = (serialSystems.wall - open.wall) / kWindows;
+    const double wallAllCores = (systems.wall - open.wall) / kWindows;
     state.SetIterationTime(windows.wall);
     state.counters["window_ms"] = 1000.0 * perWindow;
     state.counters["two_systems_ms"] = 1000.0 * perTwoSystems;
     state.counters["ratio"] = perWindow / perTwoSystems;
     state.counters["target_ratio"] = kTargetRatio;
     state.counters["wall_ratio"] = wallWindow / wallTwoSystems;
-    state.counters["wall_ratio_one_thread"] = wallWindow / wallSerialSystems;
-    std::printf("%d windows, processor time: %.2f ms per window, %.2f ms for its two glazing systems alone, ratio %.2f "
-                "(target < %.1f); wall clock: %.2f ms per window, its two systems %.2f ms on one thread (ratio %.2f) "
-                "and %.2f ms on %u cores (ratio %.2f); opening the library %.0f ms\n",
+    state.counters["wall_ratio_all_cores"] = wallWindow / wallAllCores;
+    std::printf("%d windows, processor time: %.2f ms per window, %.2f ms for its two glazing systems alone on one "
+                "thread, ratio %.2f (target < %.1f); wall clock: %.2f ms and %.2f ms, ratio %.2f; the systems on %u "
+                "cores %.2f ms (ratio %.2f); opening the library %.0f ms\n",
                 kWindows, 1000.0 * perWindow, 1000.0 * perTwoSystems, perWindow / perTwoSystems, kTargetRatio,
-                1000.0 * wallWindow, 1000.0 * wallSerialSystems, wallWindow / wallSerialSystems, 1000.0 * wallTwoSystems,
-                std::thread::hardware_concurrency(), wallWindow / wallTwoSystems, 1000.0 * open.cpu);
+                1000.0 * wallWindow, 1000.0 * wallTwoSystems, wallWindow / wallTwoSystems, std::thread::hardware_concurrency(),
+                1000.0 * wallAllCores, wallWindow / wallAllCores, 1000.0 * open.cpu);
   }
   state.counters["failed_runs"] = failed;
   if (!std::getenv("FENRIK_BENCH_KEEP")) std::filesystem::remove_all(dir);
