@@ -254,7 +254,9 @@ TEST_F(DaoReuseTest, SelectsDifferingOnlyInValuesReadTheirOwnRows) {
         GlassRS rs(&db_);
         rs.Open(dbOpenDynaset, sql);
         EXPECT_EQ(rs.FindFirst(std::string("Name = '") + name + "'"), found) << sql << " / " << name;
-        if (found) EXPECT_EQ(rs.m_Name, name);
+        if (found) {
+            EXPECT_EQ(rs.m_Name, name);
+        }
     }
 }
 
