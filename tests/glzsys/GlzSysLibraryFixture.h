@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "TestLibraryDatabase.h"
 #include "base/Preferences.h"
@@ -136,6 +137,22 @@ class GlzSysLibraryFixture : public ::testing::Test {
             std::to_string(id) + ", 0, '" + name + "', " + std::to_string(layers) + ", 5, " +
             std::to_string(kEnvTimestamp) + ", 90, 0, 2000, 1000, 1000, " + std::to_string(options) +
             ", 'test system')");
+  }
+  // A glazing system of a window's size (1300 x 800 mm): glass layers with gapMm of air between
+  // them, and an indoor shading layer behind 50 mm of air when shade is not negative.
+  void AddWindowGlazing(int id, const std::vector<int>& glasses, int shade = -1, float gapMm = 12.7f,
+                        const std::string& name = "") {
+    const int layers = static_cast<int>(glasses.size()) + (shade >= 0 ? 1 : 0);
+    AddSystem(id, name.empty() ? "System " + std::to_string(id) : name, layers);
+    lib.Run("UPDATE GlzSys SET Height = 1300, Width = 800 WHERE ID = " + std::to_string(id));
+    int position = 0;
+    for (int glass : glasses) AddLayer(id, position++, glass, false);
+    if (shade >= 0) {
+      AddLayer(id, position, shade, false, true);
+      lib.Run("INSERT INTO ShadeList (ParentID, Index, ID, At, Ab, Al, Ar) VALUES (" + std::to_string(id) + ", " +
+              std::to_string(position + 1) + ", " + std::to_string(shade) + ", 10, 10, 0, 0)");
+    }
+    for (int g = 0; g + 1 < layers; ++g) AddGap(id, g, kAir, shade >= 0 && g + 2 == layers ? 50.0f : gapMm);
   }
   // A layer row of the base state at 0-based position; its timestamp copy matches the glass.
   void AddLayer(int system, int position, int id, bool flip, bool shade = false, int state = 0) {

@@ -31,11 +31,7 @@ class KaldeWindowTest : public GlzSysCalcFixture {
 
   KaldeWindowTest() {
     lib.db.BeginTrans();
-    AddSystem(kPlain, "Clear double", 2);
-    lib.Run("UPDATE GlzSys SET Height = 1300, Width = 800 WHERE ID = " + std::to_string(kPlain));
-    AddLayer(kPlain, 0, kFlatClear3, false);
-    AddLayer(kPlain, 1, kFlatClear3, false);
-    AddGap(kPlain, 0, kAir, 12.7f);
+    AddWindowGlazing(kPlain, {kFlatClear3, kFlatClear3}, -1, 12.7f, "Clear double");
     rows.AddComponent("frame", {kFrame, 9.0f, 9.0f, 9.0f, 2, 0.3f});
     lib.db.CommitTrans();
   }

@@ -89,13 +89,13 @@ class TrafficBatch : public GlzSysCalcFixture {
     testing_support::AddShadingLayer(lib, kWoven, "Woven screen", SHADETYPE_WOVEN, kThread);
     lib.Run("INSERT INTO WovenShades (ID, ThreadDiameter, ThreadSpacing, ShadeThickness, Tir, E1, E2) VALUES "
             "(71, 0.5, 1.5, 0.5, 0, 0.9, 0.9)");
-    AddGlazing(kSingle, {kFlatClear3}, -1);
-    AddGlazing(kPlain, {kFlatClear3, kFlatClear3}, -1);
-    AddGlazing(kTripleClear, {kFlatClear3, kFlatClear3, kFlatClear3}, -1);
-    AddGlazing(kBlinded, {kFlatClear3, kFlatClear3}, kBlind);
-    AddGlazing(kWovenIn, {kFlatClear3, kFlatClear3}, kWoven);
+    AddWindowGlazing(kSingle, {kFlatClear3}, -1);
+    AddWindowGlazing(kPlain, {kFlatClear3, kFlatClear3}, -1);
+    AddWindowGlazing(kTripleClear, {kFlatClear3, kFlatClear3, kFlatClear3}, -1);
+    AddWindowGlazing(kBlinded, {kFlatClear3, kFlatClear3}, kBlind);
+    AddWindowGlazing(kWovenIn, {kFlatClear3, kFlatClear3}, kWoven);
     // An electrochromic outer lite: its states are calculated with the system.
-    AddGlazing(kEc, {kChromic, kFlatClear3}, -1);
+    AddWindowGlazing(kEc, {kChromic, kFlatClear3}, -1);
     lib.Run("UPDATE GlzSys SET ModelOptions = 2 WHERE ID = " + std::to_string(kEc));
     lib.Run("INSERT INTO FrameEdge (ID, Status, Timestamp, Name, Coefficient1, Coefficient2, Coefficient3, "
             "Coefficient4, Coefficient5) VALUES (1, 0, 0, 'Edge', 0.6, 0.9, 0, 0.01, 0)");
@@ -107,19 +107,6 @@ class TrafficBatch : public GlzSysCalcFixture {
     lib.db.CommitTrans();
   }
 
-  void AddGlazing(int id, const std::vector<int>& glasses, int shade) {
-    const int layers = static_cast<int>(glasses.size()) + (shade >= 0 ? 1 : 0);
-    AddSystem(id, "System " + std::to_string(id), layers);
-    lib.Run("UPDATE GlzSys SET Height = 1300, Width = 800 WHERE ID = " + std::to_string(id));
-    int position = 0;
-    for (int glass : glasses) AddLayer(id, position++, glass, false);
-    if (shade >= 0) {
-      AddLayer(id, position, shade, false, true);
-      lib.Run("INSERT INTO ShadeList (ParentID, Index, ID, At, Ab, Al, Ar) VALUES (" + std::to_string(id) + ", " +
-              std::to_string(position + 1) + ", " + std::to_string(shade) + ", 10, 10, 0, 0)");
-    }
-    for (int g = 0; g + 1 < layers; ++g) AddGap(id, g, kAir, shade >= 0 && g + 2 == layers ? 50.0f : 12.7f);
-  }
 
   struct Lite {
     int glzsys;

@@ -53,11 +53,11 @@ class WholeWindowTest : public GlzSysCalcFixture {
     testing_support::AddShadingLayer(lib, kWoven, "Woven screen", SHADETYPE_WOVEN, kThread);
     lib.Run("INSERT INTO WovenShades (ID, ThreadDiameter, ThreadSpacing, ShadeThickness, Tir, E1, E2) VALUES "
             "(71, 0.5, 1.5, 0.5, 0, 0.9, 0.9)");
-    AddGlazing(kSingle, {kFlatClear3}, -1);
-    AddGlazing(kPlain, {kFlatClear3, kFlatClear3}, -1);
-    AddGlazing(kTripleClear, {kFlatClear3, kFlatClear3, kFlatClear3}, -1);
-    AddGlazing(kBlinded, {kFlatClear3, kFlatClear3}, kBlind);
-    AddGlazing(kWovenIn, {kFlatClear3, kFlatClear3}, kWoven);
+    AddWindowGlazing(kSingle, {kFlatClear3}, -1);
+    AddWindowGlazing(kPlain, {kFlatClear3, kFlatClear3}, -1);
+    AddWindowGlazing(kTripleClear, {kFlatClear3, kFlatClear3, kFlatClear3}, -1);
+    AddWindowGlazing(kBlinded, {kFlatClear3, kFlatClear3}, kBlind);
+    AddWindowGlazing(kWovenIn, {kFlatClear3, kFlatClear3}, kWoven);
 
     // Frames of different U-factors; two of them take their edge U-factor from a correlation
     // in the centre U-factor and the gap width, so that a lite's edges depend on its glazing.
@@ -69,21 +69,6 @@ class WholeWindowTest : public GlzSysCalcFixture {
     lib.db.CommitTrans();
   }
 
-  // Glass layers with 12.7 mm of air between them, and an indoor shading layer behind 50 mm of
-  // air when shade is not negative.
-  void AddGlazing(int id, const std::vector<int>& glasses, int shade) {
-    const int layers = static_cast<int>(glasses.size()) + (shade >= 0 ? 1 : 0);
-    AddSystem(id, "System " + std::to_string(id), layers);
-    lib.Run("UPDATE GlzSys SET Height = 1300, Width = 800 WHERE ID = " + std::to_string(id));
-    int position = 0;
-    for (int glass : glasses) AddLayer(id, position++, glass, false);
-    if (shade >= 0) {
-      AddLayer(id, position, shade, false, true);
-      lib.Run("INSERT INTO ShadeList (ParentID, Index, ID, At, Ab, Al, Ar) VALUES (" + std::to_string(id) + ", " +
-              std::to_string(position + 1) + ", " + std::to_string(shade) + ", 10, 10, 0, 0)");
-    }
-    for (int g = 0; g + 1 < layers; ++g) AddGap(id, g, kAir, shade >= 0 && g + 2 == layers ? 50.0f : 12.7f);
-  }
 
   struct Lite {
     int glzsys;
@@ -257,11 +242,7 @@ TEST_F(WholeWindowTest, WholeWindowsAreTheAreaWeightingOfTheirOwnRows) {
 TEST_F(WholeWindowTest, EachEdgeTakesTheGlazingOfItsOwnLite) {
   constexpr int kWideGap = 56;
   lib.db.BeginTrans();
-  AddSystem(kWideGap, "Double, 20 mm air", 2);
-  lib.Run("UPDATE GlzSys SET Height = 1300, Width = 800 WHERE ID = " + std::to_string(kWideGap));
-  AddLayer(kWideGap, 0, kFlatClear3, false);
-  AddLayer(kWideGap, 1, kFlatClear3, false);
-  AddGap(kWideGap, 0, kAir, 20.0f);
+  AddWindowGlazing(kWideGap, {kFlatClear3, kFlatClear3}, -1, 20.0f, "Double, 20 mm air");
   // Every section of these windows takes its edge from the correlation.
   std::map<int, int> correlated;
   for (int s = 0; s < 7; ++s) correlated[s] = kFrame + 2;

@@ -97,21 +97,8 @@ class WindowRecalculationTest : public GlzSysCalcFixture {
     lib.db.CommitTrans();
   }
 
-  // Glass layers with 12.7 mm of air between them, and an indoor venetian blind behind 50 mm
-  // of air when shaded.
-  void AddGlazing(int id, const std::vector<int>& glasses, bool shaded) {
-    const int layers = static_cast<int>(glasses.size()) + (shaded ? 1 : 0);
-    AddSystem(id, "System " + std::to_string(id), layers);
-    lib.Run("UPDATE GlzSys SET Height = 1300, Width = 800 WHERE ID = " + std::to_string(id));
-    int position = 0;
-    for (int glass : glasses) AddLayer(id, position++, glass, false);
-    if (shaded) {
-      AddLayer(id, position, kBlind, false, true);
-      lib.Run("INSERT INTO ShadeList (ParentID, Index, ID, At, Ab, Al, Ar) VALUES (" + std::to_string(id) + ", " +
-              std::to_string(position + 1) + ", " + std::to_string(kBlind) + ", 10, 10, 0, 0)");
-    }
-    for (int g = 0; g + 1 < layers; ++g) AddGap(id, g, kAir, shaded && g + 2 == layers ? 50.0f : 12.7f);
-  }
+  // Glass layers with 12.7 mm of air between them, and an indoor venetian blind when shaded.
+  void AddGlazing(int id, const std::vector<int>& glasses, bool shaded) { AddWindowGlazing(id, glasses, shaded ? kBlind : -1); }
 
   void AddWindow(const WindowCase& c) {
     rows.AddWindow(c.id, c.wintype, c.width, c.height, static_cast<int>(c.lites.size()), c.name);
