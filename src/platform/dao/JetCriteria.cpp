@@ -470,13 +470,8 @@ bool ReadSimpleComparisons(const std::vector<JetToken>& t, std::vector<SimpleCom
         for (int k = 0; k < 6; ++k)
             if (t[i + 1].IsOp(ops[k]) || (k == 1 && t[i + 1].IsOp("!="))) op = k;
         if (op < 0) return false;
-        const JetToken& number = t[i + 2];
-        if (number.kind != JetToken::Kind::Number || number.text.empty() || number.text.size() > 18) return false;
         std::int64_t value = 0;
-        for (char c : number.text) {
-            if (c < '0' || c > '9') return false;
-            value = value * 10 + (c - '0');
-        }
+        if (!t[i + 2].IsWholeNumber(value)) return false;
         out.push_back({name.text, op, value});
         if (i + 3 == t.size()) return true;
         if (!t[i + 3].IsWord("AND")) return false;

@@ -255,6 +255,17 @@ bool JetToken::IsWord(std::string_view upper) const {
     return kind == Kind::Word && IEquals(text, upper);
 }
 
+bool JetToken::IsWholeNumber(std::int64_t& value) const {
+    if (kind != Kind::Number || text.empty() || text.size() > 18) return false;
+    std::int64_t v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + (c - '0');
+    }
+    value = v;
+    return true;
+}
+
 const JetColumnDef* JetTableInfo::Column(std::string_view n) const {
     for (const auto& c : columns)
         if (IEquals(c.name, n)) return &c;
@@ -1353,17 +1364,6 @@ bool IsComparison(const JetToken& t) {
     return false;
 }
 
-// The literal as a whole integer SQLite reads the same way; false for anything else.
-bool WholeLiteral(const JetToken& t, std::int64_t& value) {
-    if (t.kind != JetToken::Kind::Number || t.text.empty() || t.text.size() > 18) return false;
-    value = 0;
-    for (char c : t.text) {
-        if (c < '0' || c > '9') return false;
-        value = value * 10 + (c - '0');
-    }
-    return true;
-}
-
 // Numbers the value literals of tokens as ?n from values.size() + 1 (when number is set) and
 // adds the tokens to key.
 void TemplateTokens(std::vector<JetToken>& tokens, bool number, std::vector<std::int64_t>& values, std::string& key) {
@@ -1375,7 +1375,7 @@ void TemplateTokens(std::vector<JetToken>& tokens, bool number, std::vector<std:
         else if (!t.IsOp(",") && t.kind != JetToken::Kind::Number) inList = false;
         std::int64_t value = 0;
         const bool asValue = prev && (IsComparison(*prev) || (inList && (prev->IsOp("(") || prev->IsOp(","))));
-        if (number && asValue && WholeLiteral(t, value)) {
+        if (number && asValue && t.IsWholeNumber(value)) {
             values.push_back(value);
             t.kind = JetToken::Kind::Param;
             t.text = "?" + std::to_string(values.size());

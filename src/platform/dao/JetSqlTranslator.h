@@ -21,6 +21,9 @@ struct JetToken {
     bool IsWord(std::string_view upper) const;
     bool IsOp(std::string_view op) const { return kind == Kind::Op && text == op; }
     bool IsName() const { return kind == Kind::Word || kind == Kind::Ident; }
+    // A number literal of digits alone that fits 18 of them (read the same way by SQLite and by
+    // the criteria), with its value; false for anything else.
+    bool IsWholeNumber(std::int64_t& value) const;
 };
 
 class JetSqlTokenizer {
