@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "geometry/PlaneGeometry.h"
 
@@ -50,13 +51,19 @@ void TemperatureLegend::Draw(FacePainter& painter) const {
     painter.DrawLine({double(x + n + j * m), double(y)}, {double(x + n + j * m), double(y + height / 3)}, black, 0);
   const int s = static_cast<int>(width * 0.125 + 0.5);
   const float labelStep = (maximum - minimum) * 0.125f;
+  char texts[9][64];
+  int widest = 0;
   float value = minimum;
   for (int j = 0; j <= 8; ++j) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.1f", static_cast<double>(value));
-    painter.DrawTextBottomCentre(x + j * s, y - 20, text, 15, black);
+    std::snprintf(texts[j], sizeof texts[j], "%.1f", static_cast<double>(value));
+    widest = std::max(widest, static_cast<int>(std::char_traits<char>::length(texts[j])));
     value += labelStep;
   }
+  // On a short bar only every second or fourth value is written, so that none overlap.
+  constexpr int kLabelFont = 15, kCharWidth = 9, kLabelGap = 4;
+  int every = 1;
+  while (every < 8 && s * every < widest * kCharWidth + kLabelGap) every *= 2;
+  for (int j = 0; j <= 8; j += every) painter.DrawTextBottomCentre(x + j * s, y - 20, texts[j], kLabelFont, black);
 }
 
 namespace {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "RecordingPainter.h"
 #include "geometry/TemperatureLegend.h"
@@ -74,12 +77,42 @@ TEST(TemperatureLegendTest, BarTicksAndNineLabels) {
     EXPECT_EQ(t.b.y, 50 + 5);
     EXPECT_EQ(t.pen, (FaceColour{0, 0, 0}));
   }
-  const char* labels[] = {"25.0", "26.5", "28.0", "29.5", "31.0", "32.5", "34.0", "35.5", "37.0"};
-  ASSERT_EQ(p.texts.size(), 9u);
-  for (int j = 0; j < 9; ++j) {
+  // 29 px between values is too short for "25.0": every second value is written.
+  const char* labels[] = {"25.0", "28.0", "31.0", "34.0", "37.0"};
+  ASSERT_EQ(p.texts.size(), 5u);
+  for (int j = 0; j < 5; ++j) {
     EXPECT_EQ(p.texts[j].text, labels[j]);
-    EXPECT_EQ(p.texts[j].x, 100 + j * 29);  // trunc(233/8 + 0.5)
+    EXPECT_EQ(p.texts[j].x, 100 + 2 * j * 29);  // trunc(233/8 + 0.5)
     EXPECT_EQ(p.texts[j].y, 30);
+  }
+}
+
+// The nine values at every eighth of a bar long enough for them, fewer on a shorter one, and
+// never two closer than their text is wide (but for the two ends of a bar too short for more).
+TEST(TemperatureLegendTest, LabelsThinOutOnShortBars) {
+  const struct {
+    int width;
+    float minimum, maximum;
+    std::vector<std::string> labels;
+  } cases[] = {
+      {400, 25.0f, 37.0f, {"25.0", "26.5", "28.0", "29.5", "31.0", "32.5", "34.0", "35.5", "37.0"}},
+      {300, -12.5f, 22.5f, {"-12.5", "-3.8", "5.0", "13.8", "22.5"}},
+      {100, -12.5f, 22.5f, {"-12.5", "5.0", "22.5"}},
+      {30, 0.0f, 100.0f, {"0.0", "100.0"}},
+  };
+  for (const auto& c : cases) {
+    TemperatureLegend legend;
+    legend.x = 10, legend.y = 50, legend.width = c.width, legend.height = 15;
+    legend.minimum = c.minimum, legend.maximum = c.maximum;
+    facetest::RecordingPainter p;
+    legend.Draw(p);
+    ASSERT_EQ(p.texts.size(), c.labels.size()) << c.width;
+    for (std::size_t j = 0; j < c.labels.size(); ++j) EXPECT_EQ(p.texts[j].text, c.labels[j]) << c.width;
+    for (std::size_t j = 1; c.labels.size() > 2 && j < p.texts.size(); ++j) {
+      const auto chars = std::max(p.texts[j].text.size(), p.texts[j - 1].text.size());
+      EXPECT_GE(p.texts[j].x - p.texts[j - 1].x, static_cast<int>(chars) * 9 + 4) << c.width;
+    }
+    EXPECT_EQ(p.texts.back().x, 10 + 8 * static_cast<int>(c.width * 0.125 + 0.5)) << "the last value ends the bar";
   }
 }
 

@@ -65,6 +65,8 @@ TemperatureLegend ScaleFor(float minimum, float maximum) {
 
 // The legend, centred at the image's foot, with its caption below it.
 void DrawLegendStrip(QPainter& p, TemperatureLegend& legend, int width, int height) {
+  // The bar is one line per pixel: blended edges would pale its colours against the face's.
+  p.setRenderHint(QPainter::Antialiasing, false);
   legend.width = std::min(width - 120, 400);
   legend.height = 18;
   legend.x = (width - legend.width) / 2;

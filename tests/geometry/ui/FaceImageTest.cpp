@@ -53,6 +53,12 @@ TEST(FaceImageTest, TestWindowPicture) {
   for (int x = 150; x < 650 && !dark; ++x)
     for (int y = 610; y < 640 && !dark; ++y) dark = image.pixelColor(x, y).lightness() < 60;
   EXPECT_TRUE(dark);
+  // The bar (400 px centred, 45 px above the foot) shows the scale's own colours, unblended
+  // with the grey: pure blue at its start, pure red at its end.
+  ExpectColour(image, 200, 669, legend.TemperatureToColour(legend.minimum));
+  const QColor end = image.pixelColor(599, 669);
+  EXPECT_EQ(end.red(), 255);
+  EXPECT_EQ(end.blue(), 0);
 }
 
 namespace {
