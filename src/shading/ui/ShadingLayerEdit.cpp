@@ -219,6 +219,7 @@ void CShadingLayerEdit::BuildForm() {
   head->addWidget(NewLabel(this, QString(), 1329), 3, 0);
   head->addWidget(NewEdit(this, 1328, true), 3, 1, 1, 4);
   auto* fileButtons = new QHBoxLayout;
+  fileButtons->setSpacing(6);  // nested in the grid, it would take the grid's tight spacing
   auto* browse = new QPushButton(tr("Browse"), this);
   SetControlId(browse, 1326);
   browse->setAutoDefault(false);
