@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "database/SchemaV59.h"
+#include "support/BenchLibrary.h"
 
 namespace calcbench {
 
@@ -18,34 +18,13 @@ inline constexpr int kSystems = 1000;
 inline constexpr int kGlasses = 20;
 inline constexpr int kWavelengths = 400;
 
-inline void Check(int rc, sqlite3* db) {
-  if (rc != SQLITE_OK && rc != SQLITE_DONE) {
-    std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
-    std::abort();
-  }
-}
-
-inline void Exec(sqlite3* db, const std::string& sql) { Check(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), db); }
+using benchlib::Check;
+using benchlib::Exec;
 
 inline std::filesystem::path MakeLibrary() {
-  const auto dir = std::filesystem::temp_directory_path() / ("fenrik-calcbench-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  const auto file = dir / "library.db";
-  std::filesystem::remove(file);
-  fenrik::database::CreateBlankDatabase(file, false);
-  sqlite3* db = nullptr;
-  Check(sqlite3_open(file.c_str(), &db), db);
-  Exec(db, "BEGIN");
-  // NFRC-like conditions: winter -18 / 21 C with 5.5 m/s, summer 32 / 24 C with 783 W/m2.
-  Exec(db, "INSERT INTO EnvCond (ID, Name, Status, Timestamp) VALUES (1, 'NFRC', 0, 0)");
-  const char* conditions[] = {"1, 21, 0, 0, 1", "2, -18, 5.5, 0, 0", "3, 24, 0, 0, 1", "4, 32, 2.75, 783, 0"};
-  for (const char* c : conditions) {
-    std::string v(c);
-    const std::string t = v.substr(v.find(", ") + 2, v.find(", ", v.find(", ") + 2) - v.find(", ") - 2);
-    Exec(db, "INSERT INTO Conditions (ParentID, [Index], T, AirSpeed, RadiationFlux, ConvectionModel, AirDirection, "
-             "Trad, Erad, hc, hr, RadiationModel, Status, Timestamp) VALUES (1, " + v + ", 0, " + t +
-                 ", 1, 0, 0, 0, 0, 0)");
-  }
+  const auto file = benchlib::BenchFolder("calcbench") / "library.db";
+  sqlite3* db = benchlib::OpenBlankLibrary(file);
+  benchlib::AddNfrcConditions(db);
   sqlite3_stmt* row = nullptr;
   Check(sqlite3_prepare_v2(db,
                            "INSERT INTO SpectralData (GlazingID, WavelengthIndex, AngleIndex, Wavelength, Angle, T, Rf, "

@@ -12,6 +12,7 @@
 #include "base/RunningProgram.h"
 #include "database/F5Database.h"
 #include "database/SchemaV59.h"
+#include "support/BenchLibrary.h"
 #include "glzsys/GlzSysRS.h"
 #include "glzsys/engine/F4Model.h"
 
@@ -21,24 +22,13 @@ constexpr int kSystems = 1000;
 constexpr int kGlasses = 20;
 constexpr int kWavelengths = 400;
 
-void Check(int rc, sqlite3* db) {
-  if (rc != SQLITE_OK && rc != SQLITE_DONE) {
-    std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
-    std::abort();
-  }
-}
-
-void Exec(sqlite3* db, const std::string& sql) { Check(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), db); }
+using benchlib::Check;
+using benchlib::Exec;
 
 std::filesystem::path MakeLibrary() {
-  const auto dir = std::filesystem::temp_directory_path() / ("fenrik-modelbench-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  const auto file = dir / "library.db";
-  std::filesystem::remove(file);
-  fenrik::database::CreateBlankDatabase(file, false);
-  sqlite3* db = nullptr;
-  Check(sqlite3_open(file.c_str(), &db), db);
-  Exec(db, "BEGIN");
+  const auto file = benchlib::BenchFolder("modelbench") / "library.db";
+  sqlite3* db = benchlib::OpenBlankLibrary(file);
+  benchlib::AddNfrcConditions(db);
   sqlite3_stmt* row = nullptr;
   Check(sqlite3_prepare_v2(db,
                            "INSERT INTO SpectralData (GlazingID, WavelengthIndex, AngleIndex, Wavelength, Angle, T, Rf, "
@@ -47,9 +37,10 @@ std::filesystem::path MakeLibrary() {
         db);
   for (int g = 1; g <= kGlasses; ++g) {
     const std::string id = std::to_string(100 + g);
-    Exec(db, "INSERT INTO Glass (ID, Status, Timestamp, Name, SpectralData, Thickness, Tsol, Tsol2, Conductivity, "
-             "Specularity, MaterialID, Certification) VALUES (" + id + ", 0, 0, 'Glass " + id +
-                 "', 1, 6, 0.8, 0.8, 1, 0, 1, ' ')");
+    Exec(db, "INSERT INTO Glass (ID, Status, Timestamp, Name, SpectralData, Thickness, Tsol, Rsol1, Rsol2, Tvis, "
+             "Rvis1, Rvis2, Tir, emis1, emis2, Tsol2, Tvis2, Conductivity, Specularity, MaterialID, Certification) "
+             "VALUES (" + id + ", 0, 0, 'Glass " + id + "', 1, 6, 0.8, 0.07, 0.08, 0.85, 0.08, 0.08, 0, 0.84, 0.84, "
+             "0.8, 0.85, 1, 0, 1, ' ')");
     Exec(db, "INSERT INTO GlazingProperties (GlazingID, FileName, NFRC_ID, Thickness, Conductivity, TIR, ef, eb, "
              "KORV_Checksum, GlazingTypeID) VALUES (" + id + ", 'g" + id + ".dat', " + id + ", 6, 1, 0, 0.84, 0.84, 0, 2)");
     for (int k = 1; k <= kWavelengths; ++k) {
@@ -65,8 +56,8 @@ std::filesystem::path MakeLibrary() {
   sqlite3_finalize(row);
   for (int s = 1; s <= kSystems; ++s) {
     const std::string id = std::to_string(s);
-    Exec(db, "INSERT INTO GlzSys (ID, ChromicsIndex, Name, NLayers, EnvConditions, Height, Width, Status, Timestamp, "
-             "ModelOptions) VALUES (" + id + ", 0, 'Triple " + id + "', 3, -1, 1000, 1000, 0, 0, 0)");
+    Exec(db, "INSERT INTO GlzSys (ID, ChromicsIndex, Name, NLayers, EnvConditions, Tilt, Height, Width, Status, "
+             "Timestamp, ModelOptions) VALUES (" + id + ", 0, 'Triple " + id + "', 3, 1, 90, 1000, 1000, 0, 0, 0)");
     for (int k = 0; k < 3; ++k)
       Exec(db, "INSERT INTO GlassList (ParentID, [Index], ChromicsIndex, ID, Flip, ShadeFlag) VALUES (" + id + ", " +
                    std::to_string(k + 1) + ", 0, " + std::to_string(101 + (s + k) % kGlasses) + ", 0, 0)");
@@ -99,6 +90,8 @@ void BuildTripleSystems(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(TheF4Model().Spectra[0]->T[3][kWavelengths]);
   }
+  // A model that failed to build measures nothing: the run is an error, not a figure.
+  if (failed != 0) state.SkipWithError("a glazing system's model was not built");
   state.counters["systems"] = static_cast<double>(built) / static_cast<double>(state.iterations());
   state.counters["failed"] = static_cast<double>(failed);
   state.counters["s_per_system"] = benchmark::Counter(static_cast<double>(built + failed),

@@ -22,6 +22,7 @@
 #include "base/RunningProgram.h"
 #include "database/F5Database.h"
 #include "database/SchemaV59.h"
+#include "support/BenchLibrary.h"
 #include "glzsys/GlzSysBatchCommit.h"
 #include "glzsys/GlzSysRS.h"
 #include "glzsys/GlzSysServices.h"
@@ -34,30 +35,13 @@ constexpr int kSystem = 1;
 constexpr int kGlass = 101;
 constexpr int kWavelengths = 441;
 
-void Check(int rc, sqlite3* db) {
-  if (rc != SQLITE_OK && rc != SQLITE_DONE) {
-    std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
-    std::abort();
-  }
-}
-
-void Exec(sqlite3* db, const std::string& sql) { Check(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), db); }
+using benchlib::Check;
+using benchlib::Exec;
 
 std::filesystem::path MakeLibrary() {
-  const auto dir = std::filesystem::temp_directory_path() / ("fenrik-shadedbench-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  const auto file = dir / "library.db";
-  std::filesystem::remove(file);
-  fenrik::database::CreateBlankDatabase(file, false);
-  sqlite3* db = nullptr;
-  Check(sqlite3_open(file.c_str(), &db), db);
-  Exec(db, "BEGIN");
-  // NFRC-like conditions: winter -18 / 21 C with 5.5 m/s, summer 32 / 24 C with 783 W/m2.
-  Exec(db, "INSERT INTO EnvCond (ID, Name, Status, Timestamp) VALUES (1, 'NFRC', 0, 0)");
-  Exec(db, "INSERT INTO Conditions (ParentID, [Index], T, AirSpeed, RadiationFlux, ConvectionModel, AirDirection, Trad, "
-           "Erad, hc, hr, RadiationModel, Status, Timestamp) VALUES (1, 1, 21, 0, 0, 1, 0, 21, 1, 0, 0, 0, 0, 0), "
-           "(1, 2, -18, 5.5, 0, 0, 0, -18, 1, 0, 0, 0, 0, 0), (1, 3, 24, 0, 0, 1, 0, 24, 1, 0, 0, 0, 0, 0), "
-           "(1, 4, 32, 2.75, 783, 0, 0, 32, 1, 0, 0, 0, 0, 0)");
+  const auto file = benchlib::BenchFolder("shadedbench") / "library.db";
+  sqlite3* db = benchlib::OpenBlankLibrary(file);
+  benchlib::AddNfrcConditions(db);
   // Clear 4 mm float: 441 points from 0.300 to 2.500 micrometres, with the iron band near 1 um.
   const std::string id = std::to_string(kGlass);
   Exec(db, "INSERT INTO Glass (ID, Status, Timestamp, Name, ProductName, SpectralData, AngularFunction, Thickness, Tsol, "

@@ -29,7 +29,7 @@
 #include <thread>
 #include <vector>
 
-#include "database/SchemaV59.h"
+#include "support/BenchLibrary.h"
 
 namespace {
 
@@ -42,24 +42,14 @@ const int kRepeats = Setting("FENRIK_BENCH_REPEATS", 3);
 // The window's time may be at most this many times that of its two glazing systems.
 constexpr double kTargetRatio = 2.5;
 
-void Check(int rc, sqlite3* db) {
-  if (rc != SQLITE_OK && rc != SQLITE_DONE) {
-    std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
-    std::abort();
-  }
-}
-
-void Exec(sqlite3* db, const std::string& sql) { Check(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), db); }
+using benchlib::Check;
+using benchlib::Exec;
 
 std::string N(double v) { return std::to_string(v); }
 
 std::filesystem::path MakeLibrary(const std::filesystem::path& dir) {
   const auto file = dir / "windows.db";
-  std::filesystem::remove(file);
-  fenrik::database::CreateBlankDatabase(file, false);
-  sqlite3* db = nullptr;
-  Check(sqlite3_open(file.c_str(), &db), db);
-  Exec(db, "BEGIN");
+  sqlite3* db = benchlib::OpenBlankLibrary(file);
   // Clear 3 mm glass with a flat spectrum, two panes and 12.7 mm of air.
   Exec(db, "INSERT INTO Material (ID, MaterialName, YoungsModulusE, PoissonsRatio) VALUES (50, 'Float', 7.0e10, 0.23)");
   Exec(db, "INSERT INTO Glass (ID, Status, Timestamp, Name, SpectralData, AngularFunction, Thickness, Tsol, Rsol1, "

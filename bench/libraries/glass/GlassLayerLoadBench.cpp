@@ -13,6 +13,7 @@
 #include "base/RunningProgram.h"
 #include "database/F5Database.h"
 #include "database/SchemaV59.h"
+#include "support/BenchLibrary.h"
 #include "glzsys/records/F4Records.h"
 #include "libraries/GlassRS.h"
 
@@ -21,23 +22,12 @@ namespace {
 constexpr int kLayers = 1000;
 constexpr int kWavelengths = 400;
 
-void Check(int rc, sqlite3* db) {
-  if (rc != SQLITE_OK && rc != SQLITE_DONE) {
-    std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
-    std::abort();
-  }
-}
+using benchlib::Check;
 
 // A library database with kLayers glass layers, their head rows and spectra.
 std::filesystem::path MakeLibrary() {
-  const auto dir = std::filesystem::temp_directory_path() / ("fenrik-glassbench-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  const auto file = dir / "library.db";
-  std::filesystem::remove(file);
-  fenrik::database::CreateBlankDatabase(file, false);
-  sqlite3* db = nullptr;
-  Check(sqlite3_open(file.c_str(), &db), db);
-  Check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
+  const auto file = benchlib::BenchFolder("glassbench") / "library.db";
+  sqlite3* db = benchlib::OpenBlankLibrary(file);
   sqlite3_stmt *glass = nullptr, *head = nullptr, *row = nullptr;
   Check(sqlite3_prepare_v2(db,
                            "INSERT INTO Glass (ID, Status, Timestamp, Name, SpectralData, Thickness, Specularity, "
