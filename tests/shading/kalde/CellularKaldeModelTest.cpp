@@ -10,6 +10,7 @@
 
 #include <pugixml.hpp>
 
+#include "CellFixture.h"
 #include "shading/kalde/CellularKaldeModel.h"
 
 using namespace fenrik::shading;
@@ -19,20 +20,9 @@ namespace {
 // A cell whose materials have distinct emissivities: material k has front 0.1 + 0.1 k and
 // back 0.15 + 0.1 k.
 CellularShadeDescription Cell(int kind, float height, float inner, std::vector<float> sides, int materials) {
-  CellularShadeDescription d;
-  d.DeviceType = 6;
-  d.CellKind = kind;
-  d.CellHeight = height;
-  d.InnerWallLength = inner;
-  d.SideWallLengths = std::move(sides);
-  for (int k = 0; k < materials; ++k) {
-    auto m = std::make_shared<CellularShadeMaterial>();
-    m->Name = "wall " + std::to_string(k);
-    m->EmissivityFront = 0.1f + 0.1f * static_cast<float>(k);
-    m->EmissivityBack = 0.15f + 0.1f * static_cast<float>(k);
-    d.Materials.push_back(m);
-  }
-  return d;
+  return celltest::Cell(kind, height, inner, std::move(sides), materials, [](int k) {
+    return std::pair{0.1f + 0.1f * static_cast<float>(k), 0.15f + 0.1f * static_cast<float>(k)};
+  });
 }
 
 double Front(int k) { return 0.1f + 0.1f * static_cast<float>(k); }

@@ -21,6 +21,7 @@
 #include "base/Preferences.h"
 #include "base/RunningProgram.h"
 #include "base/ScriptedUserInterface.h"
+#include "CellFixture.h"
 #include "shading/kalde/CellularKaldeModel.h"
 #include "shading/kalde/KaldeRuns.h"
 
@@ -39,18 +40,7 @@ std::string ReadAll(const fs::path& path) {
 }
 
 CellularShadeDescription Cell(int kind, float height, float inner, std::vector<float> sides, int materials) {
-  CellularShadeDescription d;
-  d.DeviceType = 6;
-  d.CellKind = kind;
-  d.CellHeight = height;
-  d.InnerWallLength = inner;
-  d.SideWallLengths = std::move(sides);
-  for (int k = 0; k < materials; ++k) {
-    auto m = std::make_shared<CellularShadeMaterial>();
-    m->EmissivityFront = m->EmissivityBack = 0.9f;
-    d.Materials.push_back(m);
-  }
-  return d;
+  return celltest::Cell(kind, height, inner, std::move(sides), materials, [](int) { return std::pair{0.9f, 0.9f}; });
 }
 
 class KaldeRunsTest : public ::testing::Test {
