@@ -1,7 +1,9 @@
 // The window face from a whole window: frame zones per lite with their glass zones and
-// dividers, the profiles of the frames and dividers read from their KALDE results, fixed
-// temperature strings, and the finishing passes (rings, temperatures, U-value areas, bands).
+// dividers, the profiles of the frames and dividers read from their KALDE results, the zones'
+// temperature strings taken from those profiles, and the finishing passes (rings, temperatures,
+// U-value areas, bands).
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 #include "geometry/SingleSurfaceWindow.h"
@@ -204,18 +206,30 @@ int CSingleSurfaceWindow::LoadDividerProfile(WindowFaceSource& window, int lite,
 }
 
 namespace {
-// The fixed strings of the face: the frame sides run from 35 to 27, a divider from 27 up to 34
-// at its middle and back.
-struct FaceStrings {
-  CTempString left{"Left"}, right{"Right"}, bottom{"Bottom"}, top{"Top"};
-  CTempString divider1{"Divider1"}, divider2{"Divider2"}, divider{"Divider"};
-  FaceStrings() {
-    for (CTempString* s : {&left, &right, &bottom, &top}) s->FillLinear(1.0, 20, 35.0, 27.0);
-    divider1.FillLinear(1.0, 20, 27.0, 34.0);
-    divider2.FillLinear(1.0, 20, 34.0, 27.0);
-    ConcatTempStrings(divider1, divider2, divider);
+// A profile's temperatures as a string across the face: each piece as long as its run across
+// the face (the profile's y); the steps in depth add no length.
+CTempString FaceString(const CDPolyLine3DWithTemp& p) {
+  CTempString s;
+  for (size_t i = 0; i < p.points.size(); ++i)
+    s.AddNode(i + 1 < p.points.size() ? std::fabs(p.points[i + 1].y - p.points[i].y) : 0.0, p.points[i].temperature);
+  return s;
+}
+
+// The frame sides of every frame zone and of its glazed pieces get the strings of their own side
+// profiles, the ones their temperature bands are swept from.
+void SetFrameSideStringsFromProfiles(CDPolygonList& zones) {
+  auto setSides = [](CDivisionZone& z) {
+    for (int k = 0; k < 4; ++k)
+      if (z.Side(k)->GetTag() != "DividerSection") z.SetSideTempString(k, FaceString(z.WidthSide(k)->profile));
+  };
+  for (int i = 0; i < zones.GetSize(); ++i) {
+    auto* f = dynamic_cast<CFrameZone*>(zones.At(i));
+    if (!f) continue;
+    setSides(*f);
+    for (int j = 0; j < f->GetGlassZone().GetSize(); ++j)
+      if (auto* m = dynamic_cast<CDivisionZone*>(f->GetGlassZone().At(j))) setSides(*m);
   }
-};
+}
 }  // namespace
 
 int CSingleSurfaceWindow::BuildFromWindow(WindowFaceSource& window) {
@@ -272,8 +286,8 @@ int CSingleSurfaceWindow::Build(WindowFaceSource& window) {
   for (const std::string& z : zoneNames)
     if (!zones_.CarveGlassZone(z, "Pane")) return Fail("The glass of " + z + " cannot be carved."), 0;
 
+  CDPolyLine3DWithTemp divider[2];
   if (C > 1 || R > 1) {
-    CDPolyLine3DWithTemp divider[2];
     for (size_t i = 0; i < zoneNames.size(); ++i)
       if (LoadDividerProfile(window, static_cast<int>(i), divider[i], false) != 0) return 0;
     for (size_t i = 0; i < zoneNames.size(); ++i) {
@@ -289,14 +303,18 @@ int CSingleSurfaceWindow::Build(WindowFaceSource& window) {
     }
   }
 
-  const FaceStrings s;
-  SetFrameSideTempStrings(SideTempStringSet(s.left, s.right, s.bottom, s.top));
-  SetHorizontalDividerTempStrings(s.divider);
-  SetVerticalDividerTempStrings(s.divider);
-  for (const std::string& z : zoneNames) {
-    SetZoneHorizontalDividerTempStrings(z, s.divider);
-    SetZoneVerticalDividerTempStrings(z, s.divider);
+  // The zones' temperature strings (the two-dimensional picture's) from the same profiles.
+  SetFrameSideStringsFromProfiles(zones_);
+  if (across == 2 || up == 2) {
+    SetHorizontalDividerTempStrings(FaceString(mullion));
+    SetVerticalDividerTempStrings(FaceString(mullion));
   }
+  if (C > 1 || R > 1)
+    for (size_t i = 0; i < zoneNames.size(); ++i) {
+      const CTempString D = FaceString(divider[zoneLite[i]]);
+      SetZoneHorizontalDividerTempStrings(zoneNames[i], D);
+      SetZoneVerticalDividerTempStrings(zoneNames[i], D);
+    }
 
   if (!zones_.AssignTemperatures()) return Fail("The temperatures of the face cannot be assigned."), 0;
   if (!zones_.BuildUValueAreas()) return Fail("The U-value areas of the face cannot be built."), 0;
@@ -317,10 +335,7 @@ int CSingleSurfaceWindow::BuildTestModel() {
   sides.profile[SideProfileSet::kTop].SetLinearTemperatures(5, 15);
   AddFrameZone("Window", {0, 0}, 600, 450, sides);
   zones_.CarveGlassZone("Window", "Pane");
-  const FaceStrings s;
-  SetFrameSideTempStrings(SideTempStringSet(s.left, s.right, s.bottom, s.top));
-  SetHorizontalDividerTempStrings(s.divider);
-  SetVerticalDividerTempStrings(s.divider);
+  SetFrameSideStringsFromProfiles(zones_);
   zones_.AssignTemperatures();
   zones_.BuildUValueAreas();
   zones_.BuildTempBands3D();

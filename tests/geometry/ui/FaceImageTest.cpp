@@ -144,7 +144,7 @@ TEST(FaceImageTest, TemperaturePictureCoversBuiltWindows) {
     double width = 0, height = 0;
     w.GetSize(width, height);
     TemperatureLegend legend;
-    legend.minimum = 25, legend.maximum = 37;
+    legend.minimum = -5, legend.maximum = 20;  // around the sample profiles' -2 to 18
     QImage image(320, 300, QImage::Format_RGB32);
     image.fill(QColor(201, 201, 201));
     {
@@ -156,5 +156,32 @@ TEST(FaceImageTest, TemperaturePictureCoversBuiltWindows) {
       image.save(QString("built_picture_%1_%2_%3.png").arg(c.layout).arg(c.horizontal).arg(c.vertical));
     EXPECT_EQ(GreyInside(image, view, {0, 0}, {width, height}), 0)
         << "layout " << c.layout << " dividers " << c.horizontal << " x " << c.vertical;
+  }
+}
+
+// The flat picture and the face in depth show one window's own temperatures: both take the
+// range of its frame and glass profiles (the sample: -2 at the frame's outer edge to 18 at the
+// centre of glass; the test model: -5 to 15), never a fixed one.
+TEST(FaceImageTest, FlatPictureAndFaceShowTheProfileTemperatures) {
+  App();
+  const struct {
+    int layout, horizontal, vertical;  // layout 0: the test model
+    float minimum, maximum;
+  } cases[] = {{0, 0, 0, -5, 15}, {1, 0, 0, -2, 18}, {1, 1, 1, -2, 18}, {2, 0, 0, -2, 18}, {3, 2, 1, -2, 18}};
+  for (const auto& c : cases) {
+    CSingleSurfaceWindow w;
+    if (c.layout == 0) {
+      ASSERT_EQ(w.BuildTestModel(), 1);
+    } else {
+      SampleWindowSource source(c.layout, c.horizontal, c.vertical);
+      ASSERT_EQ(w.BuildFromWindow(source), 1) << w.GetBuildError();
+    }
+    TemperatureLegend face, flat;
+    RenderWindowFace(w, 400, 400, &face);
+    RenderFaceTemperaturePicture(w, 400, 400, &flat);
+    EXPECT_EQ(face.minimum, c.minimum) << "layout " << c.layout;
+    EXPECT_EQ(face.maximum, c.maximum) << "layout " << c.layout;
+    EXPECT_EQ(flat.minimum, c.minimum) << "layout " << c.layout;
+    EXPECT_EQ(flat.maximum, c.maximum) << "layout " << c.layout;
   }
 }

@@ -117,7 +117,7 @@ TEST(QtFacePainterTest, FaceTemperaturePictureUsesTheLegendColours) {
   ASSERT_GT(centre.GetSize(), 0);
   const float centreT = static_cast<float>(centre.Node(centre.GetSize() - 1).temperature);
   TemperatureLegend legend;
-  legend.minimum = 25, legend.maximum = 37;  // the test model runs from 35 outside to 27 inside
+  legend.minimum = -6, legend.maximum = 16;  // the test model's profiles run from -5 to 15
   ASSERT_GT(centreT, legend.minimum);
   ASSERT_LT(centreT, legend.maximum);
   QImage image(240, 190, QImage::Format_RGB32);
