@@ -3,6 +3,12 @@ include(GNUInstallDirs)
 
 # The program finds its data in <prefix>/share/fenrik, beside <prefix>/bin.
 install(TARGETS f7 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The wide dense kernels are the program's own library, in a folder of its own.
+if(TARGET fenrik_dense_wide)
+  install(TARGETS fenrik_dense_wide LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/fenrik)
+  set_target_properties(f7 PROPERTIES INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}/fenrik")
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/src/glzsys)
+endif()
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/data/ DESTINATION ${CMAKE_INSTALL_DATADIR}/fenrik)
 if(FENRIK_EXAMPLE_LIBRARY)
   install(FILES ${FENRIK_EXAMPLE_LIBRARY} DESTINATION ${CMAKE_INSTALL_DATADIR}/fenrik)

@@ -9,6 +9,7 @@
 #include <chrono>
 
 #include "base/RunningProgram.h"
+#include "glzsys/bsdf/DenseKernels.h"
 #include "glzsys/bsdf/LayerMatrices.h"
 #include "glzsys/bsdf/MultiLayerBsdf.h"
 
@@ -144,6 +145,7 @@ void BM_SpectralTripleWithShade(benchmark::State& state)
     state.counters["seconds"] = seconds;
     state.counters["ratio_to_baseline"] = seconds / baselineSeconds;
     state.counters["bands"] = static_cast<double>(result.sets.size());
+    state.SetLabel(std::string("kernels: ") + ActiveDenseKernels().name);
     result = MultiLayerBsdfResult();
     TheShadeDeviceTable().Clear();
 }

@@ -27,6 +27,7 @@
 #include "glzsys/GlzSysRS.h"
 #include "glzsys/GlzSysServices.h"
 #include "glzsys/bsdf/AngleBasis.h"
+#include "glzsys/bsdf/DenseKernels.h"
 #include "shading/ShadingServices.h"
 
 namespace {
@@ -156,6 +157,7 @@ void TripleWithIndoorBlind(benchmark::State& state) {
   state.counters["calling_thread_cpu_s"] = callingThread;
   state.counters["target_seconds"] = angular ? 1.0 : (threads == 1 ? 3.0 : 0.5);
   state.counters["cores"] = static_cast<double>(std::thread::hardware_concurrency());
+  state.SetLabel(std::string("kernels: ") + ActiveDenseKernels().name);
   thePreferences.CalcThreads = 0;
   SetMainDatabase(nullptr);
   db.Close();

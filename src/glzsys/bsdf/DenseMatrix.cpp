@@ -5,9 +5,7 @@
 #include <cstdio>
 #include <limits>
 
-#include <Eigen/Core>
-#include <Eigen/LU>
-
+#include "glzsys/bsdf/DenseKernels.h"
 #include "reports/XmlWriter.h"
 
 DenseMatrix::DenseMatrix(int rows, int columns)
@@ -118,14 +116,6 @@ void DenseMatrix::Blend(const DenseMatrix& other, double x)
         a[i] = x * b[i] + (1.0 - x) * a[i];
 }
 
-namespace {
-
-using RowMajorMatrix = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
-using ConstMap = Eigen::Map<const RowMajorMatrix>;
-using Map = Eigen::Map<RowMajorMatrix>;
-
-} // namespace
-
 void DenseMatrix::Multiply(const DenseMatrix& other, DenseMatrix& out) const
 {
     assert(other.rows_ == columns_ && other.columns_ == columns_);
@@ -133,8 +123,7 @@ void DenseMatrix::Multiply(const DenseMatrix& other, DenseMatrix& out) const
     Shape(out);
     if (rows_ == 0)
         return;
-    Map(out.data_.data(), rows_, columns_).noalias() =
-        ConstMap(data_.data(), rows_, columns_) * ConstMap(other.data_.data(), columns_, columns_);
+    ActiveDenseKernels().multiply(data_.data(), other.data_.data(), out.data_.data(), rows_, columns_);
 }
 
 bool LuDecompose(DenseMatrix& a, std::vector<int>& permutation)
@@ -234,40 +223,24 @@ bool DenseMatrix::Invert(DenseMatrix& out) const
     const int n = rows_;
     if (n == 0 || rows_ != columns_)
         return false;
-    // The factorisation with implicit row scaling is partial pivoting on the matrix whose
-    // rows are scaled to a largest element of 1: its pivots are the scaled figures, so the
-    // same test (n x machine epsilon) finds the same singular matrices. A^-1 = (D A)^-1 D.
-    // Work buffers are kept per thread between calls, so repeated inversions of one basis
-    // allocate little.
-    thread_local RowMajorMatrix scaled;
-    thread_local RowMajorMatrix inverse;
-    thread_local Eigen::VectorXd rowScale;
-    const ConstMap a(data_.data(), n, n);
-    if (!a.allFinite())
-        return false;
-    rowScale = a.cwiseAbs().rowwise().maxCoeff();
-    if ((rowScale.array() == 0.0).any())
-        return false; // a zero row
-    rowScale = rowScale.cwiseInverse();
-    scaled.noalias() = rowScale.asDiagonal() * a;
-    const Eigen::PartialPivLU<Eigen::Ref<RowMajorMatrix>> lu(scaled);
-    const double singular = n * std::numeric_limits<double>::epsilon();
-    const auto diagonal = lu.matrixLU().diagonal();
-    for (int j = 0; j < n; ++j)
-        if (!(std::fabs(diagonal[j]) > singular))
-            return false;
-    inverse.noalias() = lu.inverse();
-    if (!inverse.allFinite())
+    // Written into a buffer first: a refused matrix leaves out as it was.
+    thread_local std::vector<double> inverse;
+    inverse.resize(data_.size());
+    if (!ActiveDenseKernels().invert(data_.data(), inverse.data(), n))
         return false;
     Shape(out);
-    Map(out.data_.data(), n, n).noalias() = inverse * rowScale.asDiagonal();
+    std::copy(inverse.begin(), inverse.end(), out.data_.begin());
     return true;
 }
 
+// The factorisation's state, made and freed by the kernels that work on it.
 struct ScaledLu::Work {
-    Eigen::PartialPivLU<RowMajorMatrix> lu;
-    Eigen::VectorXd rowScale;
-    RowMajorMatrix permuted;
+    const DenseKernels& kernels = ActiveDenseKernels();
+    void* lu = kernels.luCreate();
+    Work() = default;
+    Work(const Work&) = delete;
+    Work& operator=(const Work&) = delete;
+    ~Work() { kernels.luDestroy(lu); }
 };
 
 ScaledLu::ScaledLu() = default;
@@ -284,51 +257,24 @@ bool ScaledLu::Factor(const DenseMatrix& m)
         return false;
     if (!work_)
         work_ = std::make_unique<Work>();
-    Work& w = *work_;
-    const ConstMap a(m.Data(), n, n);
-    if (!a.allFinite())
+    if (!work_->kernels.luFactor(work_->lu, m.Data(), n))
         return false;
-    w.rowScale = a.cwiseAbs().rowwise().maxCoeff();
-    if ((w.rowScale.array() == 0.0).any())
-        return false; // a zero row
-    w.rowScale = w.rowScale.cwiseInverse();
-    w.lu.compute(w.rowScale.asDiagonal() * a);
-    const double singular = n * std::numeric_limits<double>::epsilon();
-    const auto diagonal = w.lu.matrixLU().diagonal();
-    for (int j = 0; j < n; ++j)
-        if (!(std::fabs(diagonal[j]) > singular))
-            return false;
     size_ = n;
     return true;
 }
-
-namespace {
-
-// x = x inverse(M) for M = D^-1 P^-1 L U (D the row scaling): x inverse(U) inverse(L) P D.
-template <typename Rows>
-void SolveRows(const Eigen::PartialPivLU<RowMajorMatrix>& lu, const Eigen::VectorXd& rowScale,
-               RowMajorMatrix& permuted, Rows x)
-{
-    lu.matrixLU().triangularView<Eigen::Upper>().solveInPlace<Eigen::OnTheRight>(x);
-    lu.matrixLU().triangularView<Eigen::UnitLower>().solveInPlace<Eigen::OnTheRight>(x);
-    permuted.noalias() = x * lu.permutationP();
-    x = permuted * rowScale.asDiagonal();
-}
-
-} // namespace
 
 void ScaledLu::SolveRight(DenseMatrix& x) const
 {
     assert(size_ > 0 && x.Columns() == size_);
     if (x.Rows() == 0)
         return;
-    SolveRows(work_->lu, work_->rowScale, work_->permuted, Map(x.Data(), x.Rows(), size_));
+    work_->kernels.luSolveRight(work_->lu, x.Data(), x.Rows(), size_);
 }
 
 void ScaledLu::SolveRight(std::vector<double>& v) const
 {
     assert(size_ > 0 && v.size() == static_cast<std::size_t>(size_));
-    SolveRows(work_->lu, work_->rowScale, work_->permuted, Map(v.data(), 1, size_));
+    work_->kernels.luSolveRight(work_->lu, v.data(), 1, size_);
 }
 
 void ScaledLu::SolveLeft(DenseMatrix& x) const
@@ -336,13 +282,7 @@ void ScaledLu::SolveLeft(DenseMatrix& x) const
     assert(size_ > 0 && x.Rows() == size_);
     if (x.Columns() == 0)
         return;
-    Work& w = *work_;
-    Map b(x.Data(), size_, x.Columns());
-    // inverse(M) b = inverse(U) inverse(L) P D b.
-    w.permuted.noalias() = w.lu.permutationP() * (w.rowScale.asDiagonal() * b);
-    w.lu.matrixLU().triangularView<Eigen::UnitLower>().solveInPlace(w.permuted);
-    w.lu.matrixLU().triangularView<Eigen::Upper>().solveInPlace(w.permuted);
-    b = w.permuted;
+    work_->kernels.luSolveLeft(work_->lu, x.Data(), size_, x.Columns());
 }
 
 double DenseMatrix::WeightedColumnSum(int column, const DenseMatrix& weights) const
