@@ -358,6 +358,9 @@ void CF5Set::GetF4Results() {
   } resume{savedSuspended};
 
   LogEntry("Begin ChangeField section");
+  // One write of the row for all its results.
+  const bool editBegun = GetEditMode() == fenrik::dao::dbEditNone;
+  if (editBegun) Edit();
   SetFieldAndUpdate(*this, m_CI, r.CI, true);
   SetFieldAndUpdate(*this, m_UvalSummer, r.UvalSummer, true);
   SetFieldAndUpdate(*this, m_UvalWinter, r.UvalWinter, true);
@@ -367,6 +370,7 @@ void CF5Set::GetF4Results() {
   SetFieldAndUpdate(*this, m_Tvis, r.Tvis, true);
   SetFieldAndUpdate(*this, m_Status, static_cast<std::int32_t>(static_cast<std::uint16_t>(r.Status)), true);
   SetFieldAndUpdate(*this, m_EnvTimestamp, r.EnvTimestamp, true);
+  if (editBegun) Update();
   LogEntry("End ChangeField section");
 
   // Lites: the centre-of-glass results, glass size and the edge area of the lite's own sections.

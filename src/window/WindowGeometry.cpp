@@ -309,8 +309,11 @@ void CF5Set::StoreAreas() {
       line << "Changing frame area from " << frames.m_Area << " to " << frame_areas[section] * 1e6f
            << " and frame edge area from " << frames.m_EdgeArea << " to " << edge_areas[section] * 1e6f;
       LogEntry(line.str());
+      // Both areas in one write of the row.
+      frames.Edit();
       SetFieldAndUpdate(frames, frames.m_Area, frame_areas[section] * 1e6f, true);
       SetFieldAndUpdate(frames, frames.m_EdgeArea, edge_areas[section] * 1e6f, true);
+      frames.Update();
     }
   }
   if (frames.IsOpen()) frames.Close();
@@ -347,10 +350,13 @@ void CF5Set::StoreAreas() {
     std::ostringstream a, b;
     a << "Changing dividerList.m_Area from " << list.m_Area << " to " << div_areas[l] * 1e6f;
     LogEntry(a.str());
-    SetFieldAndUpdate(list, list.m_Area, div_areas[l] * 1e6f, true);
     b << "Changing dividerList.m_EdgeArea from " << list.m_EdgeArea << " to " << div_edge_areas[l] * 1e6f;
     LogEntry(b.str());
+    // Both areas in one write of the row.
+    list.Edit();
+    SetFieldAndUpdate(list, list.m_Area, div_areas[l] * 1e6f, true);
     SetFieldAndUpdate(list, list.m_EdgeArea, div_edge_areas[l] * 1e6f, true);
+    list.Update();
     list.Close();
   }
   LogEntry("End divider section");

@@ -84,7 +84,6 @@ void DaoRecordset::Close() {
     open_ = false;
     rows_.clear();
     fields_.clear();
-    stmtCols_.clear();
     fieldByName_.reset();
     shape_.reset();
     editMode_ = dbEditNone;
@@ -217,8 +216,7 @@ void DaoRecordset::ApplyShape(std::shared_ptr<const DaoSelectShape> kept) {
     const DaoSelectShape& shape = *shape_;
     sqliteSql_ = shape.plan.sql;
     baseTable_ = shape.plan.baseTable;
-    fields_ = shape.fields;
-    stmtCols_ = shape.stmtCols;
+    fields_.Share(std::shared_ptr<const std::vector<DaoFieldInfo>>(shape_, &shape.fields));
     fieldByName_ = shape.fieldByName;
     rowidCol_ = shape.rowidCol;
     updatable_ = shape.updatable;
@@ -336,10 +334,10 @@ void DaoRecordset::TypeExpressionColumns() {
             const DaoVariant& v = r.values[f];
             if (v.IsNull()) continue;
             switch (v.GetKind()) {
-                case DaoVariant::Kind::Long: fields_[f].type = DaoFieldType::Long; break;
-                case DaoVariant::Kind::Double: fields_[f].type = DaoFieldType::Double; break;
-                case DaoVariant::Kind::Text: fields_[f].type = DaoFieldType::Memo; break;
-                default: fields_[f].type = DaoFieldType::LongBinary; break;
+                case DaoVariant::Kind::Long: fields_.Own(f).type = DaoFieldType::Long; break;
+                case DaoVariant::Kind::Double: fields_.Own(f).type = DaoFieldType::Double; break;
+                case DaoVariant::Kind::Text: fields_.Own(f).type = DaoFieldType::Memo; break;
+                default: fields_.Own(f).type = DaoFieldType::LongBinary; break;
             }
             break;
         }
@@ -382,7 +380,7 @@ bool DaoRecordset::StepForward() {
     if (rowidCol_ >= 0) r.rowid = sqlite3_column_int64(stmt_, rowidCol_);
     if (!keyset_) r.values.reserve(fields_.size());
     if (!keyset_)
-        for (size_t f = 0; f < fields_.size(); ++f) r.values.push_back(ReadColumn(stmt_, stmtCols_[f], fields_[f].type));
+        for (size_t f = 0; f < fields_.size(); ++f) r.values.push_back(ReadColumn(stmt_, shape_->stmtCols[f], fields_[f].type));
     if (type_ == dbOpenForwardOnly) {
         rows_.clear();
         rows_.push_back(std::move(r));

@@ -52,6 +52,33 @@ struct DaoFieldInfo {
     bool autoIncrement = false;
 };
 
+// The fields of an open recordset: those of its SELECT's shape, shared by every recordset of
+// that shape, until the recordset types an expression column of its own (copied then).
+class DaoFieldList {
+public:
+    void Share(std::shared_ptr<const std::vector<DaoFieldInfo>> fields)
+    {
+        fields_ = std::move(fields);
+        owned_ = false;
+    }
+    std::size_t size() const { return fields_ ? fields_->size() : 0; }
+    const DaoFieldInfo& operator[](std::size_t i) const { return (*fields_)[i]; }
+    void clear() { Share(nullptr); }
+    // The field, made this recordset's own.
+    DaoFieldInfo& Own(std::size_t i)
+    {
+        if (!owned_) {
+            fields_ = std::make_shared<std::vector<DaoFieldInfo>>(*fields_);
+            owned_ = true;
+        }
+        return const_cast<DaoFieldInfo&>((*fields_)[i]);
+    }
+
+private:
+    std::shared_ptr<const std::vector<DaoFieldInfo>> fields_;
+    bool owned_ = false;  // fields_ is a copy made by Own (non-const in fact)
+};
+
 struct DaoBookmark {
     std::uint64_t set = 0;
     std::int64_t row = -1;
@@ -201,8 +228,7 @@ private:
     std::string baseTable_;
     sqlite3_stmt* stmt_ = nullptr;  // forward-only cursor
     int rowidCol_ = -1;
-    std::vector<DaoFieldInfo> fields_;
-    std::vector<int> stmtCols_;
+    DaoFieldList fields_;
     // field positions by upper-case name, shared with the connection's shape of the SELECT
     std::shared_ptr<const std::unordered_map<std::string, int>> fieldByName_;
     int reprepares_ = -1;  // the statement's re-prepare count before its first step, -1 after
