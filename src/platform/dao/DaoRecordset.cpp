@@ -1134,12 +1134,34 @@ bool DaoRecordset::FindBySql(const std::string& criteria, int direction, std::in
     return true;
 }
 
+namespace {
+// Find criteria parsed for the fields of one SELECT shape, per thread: a calculation looks up
+// the same rows by the same criteria many times. An entry holds its shape, so the shape's
+// address stays its own while the entry lives.
+const JetCriteria& ParsedCriteria(const std::shared_ptr<const DaoSelectShape>& shape, const std::string& text,
+                                  const std::function<int(const std::string&)>& resolveField) {
+    struct Entry {
+        std::shared_ptr<const DaoSelectShape> shape;
+        std::unique_ptr<const JetCriteria> criteria;
+    };
+    thread_local std::unordered_map<std::string, Entry> kept;
+    std::string key = text;
+    key.append(1, '\x1f').append(std::to_string(reinterpret_cast<std::uintptr_t>(shape.get())));
+    if (auto it = kept.find(key); it != kept.end()) return *it->second.criteria;
+    auto criteria = std::make_unique<const JetCriteria>(text, resolveField);
+    if (kept.size() >= 1024) kept.clear();
+    return *kept.emplace(std::move(key), Entry{shape, std::move(criteria)}).first->second.criteria;
+}
+}  // namespace
+
 bool DaoRecordset::Find(const std::string& criteria, int direction, std::int64_t start) {
     RequireOpen("Find");
     if (type_ == dbOpenForwardOnly) Throw(DaoErrorCode::InvalidOperation, "Find is not supported on a forward-only recordset.");
     try {
         if (keyset_) return FindBySql(criteria, direction, start);
-        JetCriteria c(criteria, [this](const std::string& n) { return GetFieldIndex(n); });
+        const auto resolve = [this](const std::string& n) { return GetFieldIndex(n); };
+        std::optional<JetCriteria> own;
+        const JetCriteria& c = shape_ ? ParsedCriteria(shape_, criteria, resolve) : own.emplace(criteria, resolve);
         const auto n = static_cast<std::int64_t>(rows_.size());
         for (std::int64_t i = start; i >= 0 && i < n; i += direction) {
             const Row& r = rows_[static_cast<size_t>(i)];
