@@ -3,7 +3,9 @@
 // basis (145 patches), its model built, its matrix optics and thermal runs done and its results
 // written back. On 1 and 8 threads, and with the angular rows; each figure is printed with its
 // ratio to the one-thread run measured first, the target it is meant to meet and the CPU time
-// of the calling thread (on a loaded machine the wall times of many threads say little).
+// of the calling thread (on a loaded machine the wall times of many threads say little). The
+// last two runs use the baseline build of the matrix kernels where the processor has the wider
+// one, for the gain of the latter.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -115,6 +117,11 @@ double baselineSeconds = 0.0;
 void TripleWithIndoorBlind(benchmark::State& state) {
   const int threads = static_cast<int>(state.range(0));
   const bool angular = state.range(1) != 0;
+  // 1: the baseline build of the matrix kernels, for the figure of the wider build's gain.
+  const bool baselineKernels = state.range(2) != 0;
+  const DenseKernels& kernels = baselineKernels ? BaselineDenseKernels() : ActiveDenseKernels();
+  const DenseKernels& usual = ActiveDenseKernels();
+  SetActiveDenseKernels(kernels);
   const auto file = MakeLibrary();
   CF5Database db;
   db.fenrik::dao::DaoDatabase::Open(file.string());
@@ -158,6 +165,7 @@ void TripleWithIndoorBlind(benchmark::State& state) {
   state.counters["target_seconds"] = angular ? 1.0 : (threads == 1 ? 3.0 : 0.5);
   state.counters["cores"] = static_cast<double>(std::thread::hardware_concurrency());
   state.SetLabel(std::string("kernels: ") + ActiveDenseKernels().name);
+  SetActiveDenseKernels(usual);
   thePreferences.CalcThreads = 0;
   SetMainDatabase(nullptr);
   db.Close();
@@ -167,12 +175,15 @@ void TripleWithIndoorBlind(benchmark::State& state) {
 
 }  // namespace
 
-// Baseline first: one thread; then 8 threads, and 8 threads with the angular rows.
+// Baseline first: one thread; then 8 threads, and 8 threads with the angular rows; then one and
+// 8 threads on the baseline build of the matrix kernels.
 BENCHMARK(TripleWithIndoorBlind)
-    ->ArgNames({"threads", "ang"})
-    ->Args({1, 0})
-    ->Args({8, 0})
-    ->Args({8, 1})
+    ->ArgNames({"threads", "ang", "baseline_kernels"})
+    ->Args({1, 0, 0})
+    ->Args({8, 0, 0})
+    ->Args({8, 1, 0})
+    ->Args({1, 0, 1})
+    ->Args({8, 0, 1})
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -3,6 +3,7 @@
 // for processors with AVX2 and FMA (the build gives that library only its entry point).
 #include "glzsys/bsdf/DenseKernels.h"
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -160,10 +161,22 @@ const DenseKernels* WideDenseKernels()
 #endif
 }
 
+namespace {
+std::atomic<const DenseKernels*>& Active()
+{
+    static std::atomic<const DenseKernels*> active{WideDenseKernels() ? WideDenseKernels() : &BaselineDenseKernels()};
+    return active;
+}
+} // namespace
+
 const DenseKernels& ActiveDenseKernels()
 {
-    static const DenseKernels& active = WideDenseKernels() ? *WideDenseKernels() : BaselineDenseKernels();
-    return active;
+    return *Active().load(std::memory_order_relaxed);
+}
+
+void SetActiveDenseKernels(const DenseKernels& kernels)
+{
+    Active().store(&kernels, std::memory_order_relaxed);
 }
 
 #endif

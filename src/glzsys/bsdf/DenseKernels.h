@@ -30,3 +30,6 @@ const DenseKernels& BaselineDenseKernels();
 const DenseKernels* WideDenseKernels();
 // The table in use: the wider build where there is one, else the baseline.
 const DenseKernels& ActiveDenseKernels();
+// Makes kernels the table in use, for comparisons of the two builds; factorisations made
+// before keep the table that made them.
+void SetActiveDenseKernels(const DenseKernels& kernels);

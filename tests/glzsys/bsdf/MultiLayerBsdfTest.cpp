@@ -1,3 +1,4 @@
+#include "glzsys/bsdf/DenseKernels.h"
 #include "glzsys/bsdf/MultiLayerBsdf.h"
 
 #include <algorithm>
@@ -628,6 +629,15 @@ TEST_F(MultiLayerBsdfTest, ThreadsAndDiagonalShortcutsLeaveEveryResultAsTheOneTh
         MultiLayerBsdfResult one;
         ASSERT_EQ(CalcMultiLayerBsdf(c.layers, settings, services, one), 0);
         ExpectSameResults(reference, one, 1e-9, std::string(c.name) + ": diagonal shortcuts");
+        // The baseline build of the matrix kernels gives the same results to rounding error.
+        if (WideDenseKernels()) {
+            SetActiveDenseKernels(BaselineDenseKernels());
+            MultiLayerBsdfResult baseline;
+            const int rc = CalcMultiLayerBsdf(c.layers, settings, services, baseline);
+            SetActiveDenseKernels(*WideDenseKernels());
+            ASSERT_EQ(rc, 0);
+            ExpectSameResults(one, baseline, 1e-9, std::string(c.name) + ": baseline kernels");
+        }
         for (int threads : {2, 3, 8}) {
             settings.threads = threads;
             MultiLayerBsdfResult many;
@@ -663,8 +673,9 @@ TEST_F(MultiLayerBsdfTest, ThreadsAndDiagonalShortcutsLeaveEveryResultAsTheOneTh
             EXPECT_FLOAT_EQ(one.infrared[l].emissivityFront, 0.8f);
         }
         // One call per band whose inputs it has not seen (solar, visible and UV), in each of the
-        // six runs.
-        EXPECT_EQ(calls, 6 * 3 * static_cast<int>(c.devices.size())) << c.name;
+        // six runs (seven with the baseline kernels' run).
+        const int runs = WideDenseKernels() ? 7 : 6;
+        EXPECT_EQ(calls, runs * 3 * static_cast<int>(c.devices.size())) << c.name;
     }
 }
 
