@@ -255,7 +255,8 @@ bool ScaledLu::Factor(const DenseMatrix& m)
     const int n = m.Rows();
     if (n == 0 || m.Rows() != m.Columns())
         return false;
-    if (!work_)
+    // Made anew when the kernels in use changed since: the state is theirs.
+    if (!work_ || &work_->kernels != &ActiveDenseKernels())
         work_ = std::make_unique<Work>();
     if (!work_->kernels.luFactor(work_->lu, m.Data(), n))
         return false;
