@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cctype>
 #include <cstdint>
+#include <cstring>
 #include <cmath>
 #include <limits>
 
@@ -593,10 +594,16 @@ namespace {
 // The bare and upper-case forms of a bound name text, made once for each text the program binds
 // and kept for the life of the program (table classes bind a fixed set of names).
 const DaoBindingName* BindingNameOf(const char* text) {
-    // by the text's address on this thread (checked against the text itself), then by the text
-    thread_local std::unordered_map<const char*, std::pair<std::string, const DaoBindingName*>> byAddress;
-    auto it = byAddress.find(text);
-    if (it != byAddress.end() && it->second.first == text) return it->second.second;
+    // by the text's address on this thread (a slot per address, checked against the text
+    // itself), then by the text
+    struct Slot {
+        const char* address = nullptr;
+        std::string text;
+        const DaoBindingName* names = nullptr;
+    };
+    thread_local std::vector<Slot> byAddress(4096);
+    Slot& slot = byAddress[(reinterpret_cast<std::uintptr_t>(text) >> 3) & 4095];
+    if (slot.address == text && std::strcmp(slot.text.c_str(), text) == 0) return slot.names;
     static std::mutex mutex;
     static std::unordered_map<std::string, std::unique_ptr<const DaoBindingName>> byText;
     const DaoBindingName* names = nullptr;
@@ -610,8 +617,9 @@ const DaoBindingName* BindingNameOf(const char* text) {
         }
         names = kept.get();
     }
-    if (byAddress.size() >= 8192) byAddress.clear();
-    byAddress.insert_or_assign(text, std::make_pair(std::string(text), names));
+    slot.address = text;
+    slot.text = text;
+    slot.names = names;
     return names;
 }
 }  // namespace
@@ -621,7 +629,7 @@ void DaoRecordset::AddBinding(const char* name, DaoFieldType type, void* member)
     b.names = BindingNameOf(name);
     b.type = type;
     b.member = member;
-    bindingByMember_.clear();
+    if (!bindingByMember_.empty()) bindingByMember_.clear();
     bindings_.push_back(b);
 }
 
