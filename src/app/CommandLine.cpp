@@ -174,8 +174,8 @@ void CF5App::RunCalculationLoop(bool windows, const CommandLineState& st) {
   try {
     const int threads = CalcThreadCount();
     const std::string criteria = "ID >= " + std::to_string(st.idStart) + " AND ChromicsIndex=0";
-    if (windows && threads > 1) {
-      // Several windows at once: their IDs first, in the order the one-thread run visits them.
+    if (threads > 1) {
+      // Several records at once: their IDs first, in the order the one-thread run visits them.
       std::vector<std::int32_t> ids;
       rs->Open();
       for (bool found = rs->FindFirst(criteria); found; found = rs->FindNext(criteria)) {
@@ -185,50 +185,33 @@ void CF5App::RunCalculationLoop(bool windows, const CommandLineState& st) {
       }
       rs->Close();
       CGlzSysBatchCommit commits(m_F5Database);
-      WindowBulkOptions options;
-      options.threads = threads;
-      options.logBeforeCalc = kWindowCalcLogLine;
-      calculated = CalcWindowBulk(
-          m_F5Database, ids, options, &commits,
-          [&](std::int32_t) {
-            pause();
-            return true;
-          },
-          [&](std::int32_t id, int result, int messagesBefore) {
-            ShowWindowCalcWarnings(*window, id, result);
-            ReportCalcResult(true, id, result, false, messagesBefore);
-          });
-      commits.Commit();
-      if (calculated == 0) RaiseExitCode(1);
-      return;
-    }
-    if (!windows && threads > 1) {
-      CGlzSysBatchCommit commits(m_F5Database);
-      // Several systems at once: their IDs first, then the systems in that order.
-      std::vector<std::int32_t> ids;
-      {
-        fenrik::dao::DaoRecordset list(&m_F5Database);
-        list.Open(fenrik::dao::dbOpenSnapshot, "SELECT ID FROM GlzSys WHERE ID >= " + std::to_string(st.idStart) +
-                                                   " AND ID <= " + std::to_string(st.idStop) +
-                                                   " AND ChromicsIndex = 0 ORDER BY ID");
-        for (; !list.IsEOF(); list.MoveNext()) ids.push_back(list.GetFieldValue(0).AsLong());
+      const auto before = [&](std::int32_t) {
+        pause();
+        return true;
+      };
+      if (windows) {
+        WindowBulkOptions options;
+        options.threads = threads;
+        options.logBeforeCalc = kWindowCalcLogLine;
+        calculated = CalcWindowBulk(m_F5Database, ids, options, &commits, before,
+                                    [&](std::int32_t id, int result, int messagesBefore) {
+                                      ShowWindowCalcWarnings(*window, id, result);
+                                      ReportCalcResult(true, id, result, false, messagesBefore);
+                                    });
+      } else {
+        GlzSysBulkOptions options;
+        options.interactive = true;
+        options.angular = st.angular;
+        options.threads = threads;
+        calculated = CalcGlzSysBulk(
+            m_F5Database, ids, options, before,
+            [&](std::int32_t id, int result, int messagesBefore, const CGlzSysRS* row) {
+              ReportCalcResult(false, id, result,
+                               result >= 0 && row && HasFailedRows(m_F5Database, id, row->GetChromogenicOption()),
+                               messagesBefore);
+              commits.RowDone();
+            });
       }
-      GlzSysBulkOptions options;
-      options.interactive = true;
-      options.angular = st.angular;
-      options.threads = threads;
-      calculated = CalcGlzSysBulk(
-          m_F5Database, ids, options,
-          [&](std::int32_t) {
-            pause();
-            return true;
-          },
-          [&](std::int32_t id, int result, int messagesBefore, const CGlzSysRS* row) {
-            ReportCalcResult(false, id, result,
-                             result >= 0 && row && HasFailedRows(m_F5Database, id, row->GetChromogenicOption()),
-                             messagesBefore);
-            commits.RowDone();
-          });
       commits.Commit();
       if (calculated == 0) RaiseExitCode(1);
       return;

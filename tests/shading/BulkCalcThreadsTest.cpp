@@ -257,6 +257,20 @@ TEST_F(BulkCalcThreadsTest, AngularRowsAndOneThreadAsBefore) {
   EXPECT_GT(std::stoll(Value(one.db, "SELECT COUNT(*) FROM GlzsysAngularData")), 20);
 }
 
+TEST_F(BulkCalcThreadsTest, ARangeFromBelowZeroCalculatesWhatOneThreadCalculates) {
+  // The rows of IDs up to 0 (the library's default system) are not systems to calculate: eight
+  // threads visit the systems that one thread visits, and say nothing of the others.
+  for (const int id : shaded_) lib.Run("DELETE FROM GlzSys WHERE ID = " + std::to_string(id));
+  for (const int id : chromogenic_) lib.Run("DELETE FROM GlzSys WHERE ID = " + std::to_string(id));
+  ASSERT_EQ(lib.Count("SELECT COUNT(*) FROM GlzSys WHERE ID = -1"), 1);
+  const Run one = CalcAll(1, {"-idStart", "-5"});
+  const Run eight = CalcAll(8, {"-idStart", "-5"});
+  EXPECT_EQ(eight.exitCode, one.exitCode) << eight.log << eight.errors;
+  EXPECT_EQ(eight.log, one.log);
+  EXPECT_EQ(one.log.find("Glazing system -1"), std::string::npos) << one.log;
+  EXPECT_EQ(Rows(eight.db), Rows(one.db));
+}
+
 TEST_F(BulkCalcThreadsTest, TheListsBulkCalculationOnEightThreadsStoresWhatOneThreadStores) {
   // The list's Calc of all records, in this process: one thread calculates record by record,
   // each in its own transaction; eight threads take the bulk calculation. The same rows, the

@@ -174,9 +174,11 @@ class WindowBulkCalcThreadsTest : public GlzSysCalcFixture {
     run.db = folder / "lib.db";
     fs::create_directories(folder);
     fs::copy_file(lib.dir.path / "lib.db", run.db, fs::copy_options::overwrite_existing);
+    // From below zero: the rows of IDs up to 0 (the library's default window) are not windows
+    // to calculate, on one thread or on many.
     run.exitCode = RunIn(folder, threads,
-                         {"-log", "run.log", "-db", run.db.string(), "-idStart", std::to_string(kFirst), "-idStop",
-                          std::to_string(last_), "-calcWin", "-exit"});
+                         {"-log", "run.log", "-db", run.db.string(), "-idStart", "-5", "-idStop", std::to_string(last_),
+                          "-calcWin", "-exit"});
     run.errors = WithoutBanner(ReadFile(folder / "stderr.txt"));
     run.log = WithoutBanner(ReadFile(folder / "run.log"));
     return run;
