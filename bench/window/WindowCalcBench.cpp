@@ -4,8 +4,9 @@
 // own. Both run as child processes on a library this benchmark writes; the time of a run that
 // only opens the library is taken off both. The times are the children's processor times (user
 // and system), which other work on a shared machine disturbs far less than the wall clock; each
-// run is timed a few times and the fastest kept. The systems are calculated on one thread, as
-// the windows are; the wall-clock figures are printed as well, and the systems on every core.
+// run is timed a few times and the fastest kept. The systems and the windows are compared on
+// one thread; the wall-clock figures are printed as well, and the systems and the windows on
+// every core.
 //
 // FENRIK_BENCH_WINDOWS: the number of windows (default 200); FENRIK_BENCH_REPEATS: runs of
 // each kind (default 3); FENRIK_BENCH_F7: another build of the program to time;
@@ -184,12 +185,15 @@ void WindowAgainstItsSystems(benchmark::State& state) {
     std::filesystem::create_directories(ini.parent_path());
     std::ofstream(ini) << "[FENRIK7]\r\nCalcThreads=1\r\n";
     const Times serialSystems = fastest(calcGlz, {0});
+    // The windows one after the other, as their systems alone are timed; then on every core.
+    const std::vector<std::string> calcWin = {"-db", db, "-idStart", "1", "-idStop", std::to_string(kWindows), "-calcWin", "-exit"};
+    const Times windows = fastest(calcWin, {0});
     std::filesystem::remove(ini);
-    const Times windows = fastest({"-db", db, "-idStart", "1", "-idStop", std::to_string(kWindows), "-calcWin", "-exit"}, {0});
-    // The windows are calculated one after the other: their systems alone are timed the same way.
+    const Times windowsAllCores = fastest(calcWin, {0});
     const double perWindow = (windows.cpu - open.cpu) / kWindows, perTwoSystems = (serialSystems.cpu - open.cpu) / kWindows;
     const double wallWindow = (windows.wall - open.wall) / kWindows, wallTwoSystems = (serialSystems.wall - open.wall) / kWindows;
     const double wallAllCores = (systems.wall - open.wall) / kWindows;
+    const double wallWindowAllCores = (windowsAllCores.wall - open.wall) / kWindows;
     state.SetIterationTime(windows.wall);
     state.counters["window_ms"] = 1000.0 * perWindow;
     state.counters["two_systems_ms"] = 1000.0 * perTwoSystems;
@@ -197,12 +201,16 @@ void WindowAgainstItsSystems(benchmark::State& state) {
     state.counters["target_ratio"] = kTargetRatio;
     state.counters["wall_ratio"] = wallWindow / wallTwoSystems;
     state.counters["wall_ratio_all_cores"] = wallWindow / wallAllCores;
+    state.counters["window_all_cores_wall_ms"] = 1000.0 * wallWindowAllCores;
+    state.counters["window_speed_up_all_cores"] = wallWindow / wallWindowAllCores;
     std::printf("%d windows, processor time: %.2f ms per window, %.2f ms for its two glazing systems alone on one "
                 "thread, ratio %.2f (target < %.1f); wall clock: %.2f ms and %.2f ms, ratio %.2f; the systems on %u "
-                "cores %.2f ms (ratio %.2f); opening the library %.0f ms\n",
+                "cores %.2f ms (ratio %.2f), the windows on them %.2f ms (%.2f times as fast as on one thread); "
+                "opening the library %.0f ms\n",
                 kWindows, 1000.0 * perWindow, 1000.0 * perTwoSystems, perWindow / perTwoSystems, kTargetRatio,
                 1000.0 * wallWindow, 1000.0 * wallTwoSystems, wallWindow / wallTwoSystems, std::thread::hardware_concurrency(),
-                1000.0 * wallAllCores, wallWindow / wallAllCores, 1000.0 * open.cpu);
+                1000.0 * wallAllCores, wallWindow / wallAllCores, 1000.0 * wallWindowAllCores,
+                wallWindow / wallWindowAllCores, 1000.0 * open.cpu);
   }
   state.counters["failed_runs"] = failed;
   if (!std::getenv("FENRIK_BENCH_KEEP")) std::filesystem::remove_all(dir);

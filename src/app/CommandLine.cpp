@@ -23,6 +23,7 @@
 #include "reports/writers/ReportCommands.h"
 #include "reports/writers/XmlRecordExport.h"
 #include "window/F5Set.h"
+#include "window/WindowBulkCalc.h"
 
 namespace fs = std::filesystem;
 
@@ -120,6 +121,31 @@ bool HasFailedRows(fenrik::dao::DaoDatabase& db, std::int32_t id, bool chromogen
   return false;
 }
 
+namespace {
+// The end of one record of a calcWin or calcGlz run: a calculation that failed, or ran but left
+// its rows marked failed, is an error for the batch; messages of its own make a warning.
+void ReportCalcResult(bool windows, std::int32_t id, int result, bool failedRows, int messagesBefore) {
+  if (result < 0 || failedRows) {
+    RaiseExitCode(2);
+    // Every refusal says so: one that showed nothing of its own gets this line.
+    if (GetCollectedMessagesLength() == messagesBefore)
+      LogAndCollectMessage(std::string(windows ? "Window " : "Glazing system ") + std::to_string(id) +
+                           " could not be calculated.");
+  } else if (GetCollectedMessagesLength() > messagesBefore) {
+    RaiseExitCode(1);
+  }
+}
+
+// The warnings of the window's glazing systems follow a calculation that ran.
+void ShowWindowCalcWarnings(CF5Set& window, std::int32_t id, int result) {
+  if (result != 0) return;
+  const std::string warnings = window.GetCalcWarnings(id);
+  if (!warnings.empty()) ShowMessageText(warnings);
+}
+
+constexpr const char* kWindowCalcLogLine = "CF5Set::Calc() called from ParseF5CommandLine";
+}  // namespace
+
 // Switches calcWin and calcGlz: every base row from the ID start up to the stop, in ID order.
 void CF5App::RunCalculationLoop(bool windows, const CommandLineState& st) {
   if (!m_F5Database.IsOpen()) {
@@ -141,48 +167,57 @@ void CF5App::RunCalculationLoop(bool windows, const CommandLineState& st) {
     rs = std::move(g);
   }
   int calculated = 0;
+  const auto pause = [&] {
+    PumpMessages();
+    if (st.delayMs != 0) BusyWait(static_cast<float>(st.delayMs) * 0.001f);
+  };
   try {
     const int threads = CalcThreadCount();
-    if (!windows && threads > 1) {
-      CGlzSysBatchCommit commits(m_F5Database);
-      // Several systems at once: their IDs first, then the systems in that order.
+    const std::string criteria = "ID >= " + std::to_string(st.idStart) + " AND ChromicsIndex=0";
+    if (threads > 1) {
+      // Several records at once: their IDs first, in the order the one-thread run visits them.
       std::vector<std::int32_t> ids;
-      {
-        fenrik::dao::DaoRecordset list(&m_F5Database);
-        list.Open(fenrik::dao::dbOpenSnapshot, "SELECT ID FROM GlzSys WHERE ID >= " + std::to_string(st.idStart) +
-                                                   " AND ID <= " + std::to_string(st.idStop) +
-                                                   " AND ChromicsIndex = 0 ORDER BY ID");
-        for (; !list.IsEOF(); list.MoveNext()) ids.push_back(list.GetFieldValue(0).AsLong());
+      rs->Open();
+      for (bool found = rs->FindFirst(criteria); found; found = rs->FindNext(criteria)) {
+        const std::int32_t id = rs->GetID();
+        if (id > st.idStop) break;
+        ids.push_back(id);
       }
-      GlzSysBulkOptions options;
-      options.interactive = true;
-      options.angular = st.angular;
-      options.threads = threads;
-      calculated = CalcGlzSysBulk(
-          m_F5Database, ids, options,
-          [&](std::int32_t) {
-            PumpMessages();
-            if (st.delayMs != 0) BusyWait(static_cast<float>(st.delayMs) * 0.001f);
-            return true;
-          },
-          [&](std::int32_t id, int result, int messagesBefore, const CGlzSysRS* row) {
-            // A calculation that ran but left its rows marked failed is an error for the batch too.
-            if (result < 0 || (row && HasFailedRows(m_F5Database, id, row->GetChromogenicOption()))) {
-              RaiseExitCode(2);
-              if (GetCollectedMessagesLength() == messagesBefore)
-                LogAndCollectMessage("Glazing system " + std::to_string(id) + " could not be calculated.");
-            } else if (GetCollectedMessagesLength() > messagesBefore) {
-              RaiseExitCode(1);
-            }
-            commits.RowDone();
-          });
+      rs->Close();
+      CGlzSysBatchCommit commits(m_F5Database);
+      const auto before = [&](std::int32_t) {
+        pause();
+        return true;
+      };
+      if (windows) {
+        WindowBulkOptions options;
+        options.threads = threads;
+        options.logBeforeCalc = kWindowCalcLogLine;
+        calculated = CalcWindowBulk(m_F5Database, ids, options, &commits, before,
+                                    [&](std::int32_t id, int result, int messagesBefore) {
+                                      ShowWindowCalcWarnings(*window, id, result);
+                                      ReportCalcResult(true, id, result, false, messagesBefore);
+                                    });
+      } else {
+        GlzSysBulkOptions options;
+        options.interactive = true;
+        options.angular = st.angular;
+        options.threads = threads;
+        calculated = CalcGlzSysBulk(
+            m_F5Database, ids, options, before,
+            [&](std::int32_t id, int result, int messagesBefore, const CGlzSysRS* row) {
+              ReportCalcResult(false, id, result,
+                               result >= 0 && row && HasFailedRows(m_F5Database, id, row->GetChromogenicOption()),
+                               messagesBefore);
+              commits.RowDone();
+            });
+      }
       commits.Commit();
       if (calculated == 0) RaiseExitCode(1);
       return;
     }
     rs->Open();
     CGlzSysBatchCommit commits(m_F5Database);
-    const std::string criteria = "ID >= " + std::to_string(st.idStart) + " AND ChromicsIndex=0";
     for (bool found = rs->FindFirst(criteria); found; found = rs->FindNext(criteria)) {
       const std::int32_t id = rs->GetID();
       if (id > st.idStop) break;
@@ -190,29 +225,17 @@ void CF5App::RunCalculationLoop(bool windows, const CommandLineState& st) {
       const int messagesBefore = GetCollectedMessagesLength();
       int result;
       if (windows) {
-        AddInfoToDefaultLog("CF5Set::Calc() called from ParseF5CommandLine");
+        AddInfoToDefaultLog(kWindowCalcLogLine);
         result = window->Calc(false, nullptr);
-        // The warnings of the window's glazing systems follow a calculation that ran.
-        if (result == 0) {
-          const std::string warnings = window->GetCalcWarnings(id);
-          if (!warnings.empty()) ShowMessageText(warnings);
-        }
+        ShowWindowCalcWarnings(*window, id, result);
       } else {
         result = glzSys->Calc(true, st.angular, nullptr);
       }
-      // A calculation that ran but left its rows marked failed is an error for the batch too.
-      if (result < 0 || (!windows && HasFailedRows(m_F5Database, id, glzSys->GetChromogenicOption()))) {
-        RaiseExitCode(2);
-        // Every refusal says so: one that showed nothing of its own gets this line.
-        if (GetCollectedMessagesLength() == messagesBefore)
-          LogAndCollectMessage(std::string(windows ? "Window " : "Glazing system ") + std::to_string(id) +
-                               " could not be calculated.");
-      } else if (GetCollectedMessagesLength() > messagesBefore) {
-        RaiseExitCode(1);
-      }
+      ReportCalcResult(windows, id, result,
+                       result >= 0 && !windows && HasFailedRows(m_F5Database, id, glzSys->GetChromogenicOption()),
+                       messagesBefore);
       commits.RowDone();
-      PumpMessages();
-      if (st.delayMs != 0) BusyWait(static_cast<float>(st.delayMs) * 0.001f);
+      pause();
     }
   } catch (const fenrik::dao::DaoException& e) {
     LogAndCollectMessage(std::string("Database error while calculating: ") + e.what());

@@ -56,10 +56,12 @@ class CGlzSysBatchCommit {
 
   // After a row: commits the group when the interval has passed and starts the next one.
   void RowDone() {
-    if (std::chrono::steady_clock::now() - started_ < interval_) return;
+    if (!Due()) return;
     Commit();
     Begin();
   }
+  // Whether the group's interval has passed.
+  bool Due() const { return std::chrono::steady_clock::now() - started_ >= interval_; }
   void Commit() {
     if (!open_) return;
     open_ = false;

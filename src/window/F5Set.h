@@ -4,6 +4,7 @@
 // (ID, ChromicsIndex): 0 is the base state the user edits, other values the chromogenic states
 // the calculation writes. Child rows: GlzSysList (per lite and state), FrameList (per frame
 // section), DividerList (per lite), WindowDeflectionResults (one per window).
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "database/F5DaoRecordset.h"
+#include "glzsys/engine/F4Model.h"
 #include "glzsys/ChromogenicState.h"
 #include "window/CondensationIndex.h"
 #include "window/WindowFields.h"
@@ -171,9 +173,36 @@ class CF5Set : public CF5ListDaoRecordset, public WindowFields, public Condensat
   // Removes the window's chromogenic state rows (Window and GlzSysList rows of a ChromicsIndex
   // other than 0); false when a statement failed (logged).
   bool DeleteChromogenicStateRows();
+  // Calc's first steps: its log line, the checks of the input rows and prepareCalc; 0 when the
+  // calculation goes on, else Calc's result.
+  int CalcChecks(bool useGlobalArea, char16_t* warnMsg);
+  // Calc's last steps for a window without chromogenic states.
+  void CalcFinish();
   // One engine run of the positioned row: 0, or -1 when the window could not be calculated
   // (a missing record, a modelled frame that does not fit its glazing system).
   int doCalc(bool useGlobalAreas, bool doInterpolation, char16_t* warnMsg);
+  // doCalc in three steps, so that the engine can run on another thread: the areas and the
+  // engine's records from the rows; the engine alone on the model; the results into the rows
+  // and the deflection run. Each with the window's calculation state bound.
+  struct CalcSteps {
+    bool useGlobalAreas = false;
+    bool doInterpolation = false;
+    F4EnvCondRecord windowEnv{};
+    std::array<std::int16_t, kF4GlzSysSlots> deflection{};
+    bool needsDeflection = false;
+    int systems = 1;
+    int engine = 0;
+  };
+  // 0 when the model is built; -1 when the window is refused (message shown).
+  int doCalcModel(bool useGlobalAreas, bool doInterpolation, CalcSteps& steps);
+  // The engine on the model built; never throws.
+  static void doCalcEngine(CalcSteps& steps);
+  // doCalc's result.
+  int doCalcWrite(CalcSteps& steps, char16_t* warnMsg);
+  // Whether the engine run of the model built reads no records and writes no files, so that it
+  // may run on another thread: no lite with shading layers or BSDF results, no matrix or debug
+  // files. Call after doCalcModel, with the window's calculation state bound.
+  static bool CalcStepsStandAlone(const CalcSteps& steps);
   // Whether the row refers to a window type, conditions, frame, lite row, glazing-system state
   // or divider that is missing: checked before a calculation writes anything.
   bool RefersToMissingRecords();

@@ -372,7 +372,7 @@ int CF5Set::CreateChromogenicStateRows(std::vector<std::int32_t>* stateIndexes, 
   return layer.type == kGlazingTypeElectrochromic || layer.type == kGlazingTypeThermochromic ? layer.type : 1;
 }
 
-int CF5Set::Calc(bool useGlobalArea, char16_t* warnMsg) {
+int CF5Set::CalcChecks(bool useGlobalArea, char16_t* warnMsg) {
   std::string given = "warnMsg = nullptr)";
   if (warnMsg) {
     given.clear();
@@ -381,19 +381,27 @@ int CF5Set::Calc(bool useGlobalArea, char16_t* warnMsg) {
     given += ")";
   }
   LogEntry("Begin CF5Set::Calc(" + Text(useGlobalArea) + ", " + given);
-  const int savedOutputState = thePreferences.ChromgenicStateIndex_OutputFile;
-  CalcTransaction transaction(m_pDatabase ? m_pDatabase : &GetMainDatabase());
   if (const std::string refused = CheckCalcInputRows(); !refused.empty()) {
     ShowMessage(refused);
     // The results the row holds are not those of its present input: never shown as current.
     SetResultsOutOfDate(true);
     return -1;
   }
-  int ret = prepareCalc();
-  if (ret) {
-    LogEntry("if((ret = prepareCalc())) returning " + Text(ret));
-    return ret;
-  }
+  const int ret = prepareCalc();
+  if (ret) LogEntry("if((ret = prepareCalc())) returning " + Text(ret));
+  return ret;
+}
+
+void CF5Set::CalcFinish() {
+  if (theProgressDlg) theProgressDlg->Hide();
+  LogEntry("End CF5Set::Calc");
+}
+
+int CF5Set::Calc(bool useGlobalArea, char16_t* warnMsg) {
+  const int savedOutputState = thePreferences.ChromgenicStateIndex_OutputFile;
+  CalcTransaction transaction(m_pDatabase ? m_pDatabase : &GetMainDatabase());
+  int ret = CalcChecks(useGlobalArea, warnMsg);
+  if (ret) return ret;
   int chromicLite = -1;
   long chromicGlzSys = -1;
   if (!hasChromicsGlazing(chromicLite, chromicGlzSys)) {
@@ -507,29 +515,41 @@ int CF5Set::Calc(bool useGlobalArea, char16_t* warnMsg) {
     }
   }
   thePreferences.ChromgenicStateIndex_OutputFile = savedOutputState;
-  if (theProgressDlg) theProgressDlg->Hide();
-  LogEntry("End CF5Set::Calc");
+  CalcFinish();
   return ret;
 }
 
 int CF5Set::doCalc(bool useGlobalAreas, bool doInterpolation, char16_t* warnMsg) {
+  CalcSteps steps;
+  if (doCalcModel(useGlobalAreas, doInterpolation, steps) != 0) return -1;
+  doCalcEngine(steps);
+  return doCalcWrite(steps, warnMsg);
+}
+
+namespace {
+// Refuses the window whose rows name a deleted record: -1.
+int RefuseMissingRecords(std::int32_t id) {
+  char text[160];
+  std::snprintf(text, sizeof text, "The window (ID=%ld) refers to deleted records. Can't calculate results.",
+                static_cast<long>(id));
+  ShowMessage(text);
+  TheF4Model().GlazingSystemMode = true;
+  return -1;
+}
+}  // namespace
+
+int CF5Set::doCalcModel(bool useGlobalAreas, bool doInterpolation, CalcSteps& steps) {
+  steps.useGlobalAreas = useGlobalAreas;
+  steps.doInterpolation = doInterpolation;
   LogEntry("CF5Set::doCalc(" + Text(useGlobalAreas) + ", " + Text(doInterpolation) + ")");
   int nFrames, nVisHor, nVisVer;
   GetFrameInfo(nFrames, nVisHor, nVisVer);
   const int nLites = m_NVisionAreas;
   F4Model& model = TheF4Model();
-  const auto refuse = [this, &model] {
-    char text[160];
-    std::snprintf(text, sizeof text, "The window (ID=%ld) refers to deleted records. Can't calculate results.",
-                  static_cast<long>(m_ID));
-    ShowMessage(text);
-    model.GlazingSystemMode = true;
-    return -1;
-  };
   // A window that cannot be calculated keeps its rows as they are: not even its areas change.
   if (RefersToMissingRecords()) {
     LogEntry("The window refers to a missing record");
-    return refuse();
+    return RefuseMissingRecords(m_ID);
   }
 
   // 1. Areas from the frames' and dividers' projected dimensions.
@@ -580,7 +600,7 @@ int CF5Set::doCalc(bool useGlobalAreas, bool doInterpolation, char16_t* warnMsg)
   try {
     if (SetF4Window(doInterpolation)) {
       LogEntry("this->SetF4Window(doInterpolation)");
-      return refuse();
+      return RefuseMissingRecords(m_ID);
     }
   } catch (int thrown) {
     LogEntry("Something in this->SetF4Window(doInterpolation) threw int " + Text(thrown));
@@ -592,28 +612,51 @@ int CF5Set::doCalc(bool useGlobalAreas, bool doInterpolation, char16_t* warnMsg)
 
   // The edge U-factors of the write-back map glazing systems with their own conditions: the
   // window's are put back for the deflection run and for the reports.
-  const F4EnvCondRecord windowEnv = model.Env;
+  steps.windowEnv = model.Env;
 
   // 3. The run without deflection; a glazing system asking for it gets a second run.
-  const int systems = std::clamp<int>(model.Window.NGlazingSystems, 1, kF4GlzSysSlots);
-  std::array<std::int16_t, kF4GlzSysSlots> deflection{};
-  bool needsDeflection = false;
-  for (int z = 0; z < systems; ++z) {
+  steps.systems = std::clamp<int>(model.Window.NGlazingSystems, 1, kF4GlzSysSlots);
+  steps.needsDeflection = false;
+  for (int z = 0; z < steps.systems; ++z) {
     auto& record = model.GlzSysTable[static_cast<std::size_t>(z)];
-    deflection[static_cast<std::size_t>(z)] = record.DeflectionModel;
-    needsDeflection = needsDeflection || record.DeflectionModel != 0;
+    steps.deflection[static_cast<std::size_t>(z)] = record.DeflectionModel;
+    steps.needsDeflection = steps.needsDeflection || record.DeflectionModel != 0;
     record.DeflectionModel = 0;
   }
+  return 0;
+}
+
+void CF5Set::doCalcEngine(CalcSteps& steps) {
   LogEntry("f4calc(YES, NO, NO)");
-  int result = 0;
+  steps.engine = 0;
   try {
-    result = f4calc(1, 0, 0);
-    if (result != 1) LogEntry("if(f4calc(YES, NO, NO) != YES)");
+    steps.engine = f4calc(1, 0, 0);
+    if (steps.engine != 1) LogEntry("if(f4calc(YES, NO, NO) != YES)");
   } catch (const std::exception& e) {
     LogEntry(std::string("f4Calc threw: ") + e.what());
   } catch (...) {
     LogEntry("f4Calc threw unknown error");
   }
+}
+
+bool CF5Set::CalcStepsStandAlone(const CalcSteps& steps) {
+  const F4Model& model = TheF4Model();
+  if (model.BsdfResultsNeeded || thePreferences.SpecularMatrixOpticalCalc || model.KelvorDebug != 0 ||
+      !model.MatrixCsvFileName.empty() || theDebugOutputFile)
+    return false;
+  for (int z = 0; z < steps.systems; ++z)
+    if (model.GlzSysTable[static_cast<std::size_t>(z)].HasShadingLayers != 0) return false;
+  return true;
+}
+
+int CF5Set::doCalcWrite(CalcSteps& steps, char16_t* warnMsg) {
+  const bool useGlobalAreas = steps.useGlobalAreas;
+  const bool doInterpolation = steps.doInterpolation;
+  const int systems = steps.systems;
+  const F4EnvCondRecord windowEnv = steps.windowEnv;
+  bool needsDeflection = steps.needsDeflection;
+  const int result = steps.engine;
+  F4Model& model = TheF4Model();
   // Results that are not finite numbers are not written back: the calculation is refused.
   for (const auto& [name, value] : {std::pair<const char*, double>{"U-factor (winter)", model.Window.Uvalue[0]},
                                     {"U-factor (summer)", model.Window.Uvalue[1]},
@@ -724,7 +767,7 @@ int CF5Set::doCalc(bool useGlobalAreas, bool doInterpolation, char16_t* warnMsg)
   if (needsDeflection) {
     PumpMessages();
     for (int z = 0; z < systems; ++z)
-      model.GlzSysTable[static_cast<std::size_t>(z)].DeflectionModel = deflection[static_cast<std::size_t>(z)];
+      model.GlzSysTable[static_cast<std::size_t>(z)].DeflectionModel = steps.deflection[static_cast<std::size_t>(z)];
     CWindowDeflectionResultsRS results(m_pDatabase);
     const std::string all = results.GetDefaultSQL(false);
     results.Open(fenrik::dao::AFX_DAO_USE_DEFAULT_TYPE, all);

@@ -18,6 +18,7 @@
 #include "../glzsys/GlzSysCalcFixture.h"
 #include "../support/ProgramRun.h"
 #include "../support/ShadingLibraryRows.h"
+#include "../support/StoredRows.h"
 #include "base/MessageRoutines.h"
 #include "base/RunningProgram.h"
 #include "database/F5Database.h"
@@ -170,34 +171,11 @@ class BulkCalcThreadsTest : public GlzSysCalcFixture {
 
   // Every row of the tables that hold results, as text, sorted.
   static std::vector<std::string> Rows(const fs::path& file) {
-    CF5Database db;
-    db.fenrik::dao::DaoDatabase::Open(file.string());
-    std::vector<std::string> all;
-    for (const char* table : {"GlzSys", "GlassList", "GapList", "ShadeList", "GlzsysAngularData", "Chromogenics",
-                              "GlzSysDeflectionResults"}) {
-      fenrik::dao::DaoRecordset rs(&db);
-      rs.Open(fenrik::dao::dbOpenSnapshot, std::string("SELECT * FROM ") + table);
-      for (; !rs.IsEOF(); rs.MoveNext()) {
-        std::string row = std::string(table) + ":";
-        // Time stamps are the time of writing; everything else must be the same.
-        for (int i = 0; i < rs.GetFieldCount(); ++i)
-          row += (rs.GetFieldInfo(i).name == "Timestamp" ? std::string("-") : rs.GetFieldValue(i).AsString()) + "|";
-        all.push_back(row);
-      }
-    }
-    db.Close();
-    std::sort(all.begin(), all.end());
-    return all;
+    return testing_support::StoredRows(file, {"GlzSys", "GlassList", "GapList", "ShadeList", "GlzsysAngularData",
+                                              "Chromogenics", "GlzSysDeflectionResults"});
   }
   static std::string Value(const fs::path& file, const std::string& sql) {
-    CF5Database db;
-    db.fenrik::dao::DaoDatabase::Open(file.string());
-    fenrik::dao::DaoRecordset rs(&db);
-    rs.Open(fenrik::dao::dbOpenSnapshot, sql);
-    const std::string text = rs.IsEOF() ? std::string() : rs.GetFieldValue(0).AsString();
-    rs.Close();
-    db.Close();
-    return text;
+    return testing_support::StoredValue(file, sql);
   }
 
   int damaged_ = 0, missing_ = 0, noConditions_ = 0, last_ = 0;
@@ -277,6 +255,20 @@ TEST_F(BulkCalcThreadsTest, AngularRowsAndOneThreadAsBefore) {
   EXPECT_EQ(eight.log, one.log);
   EXPECT_EQ(Rows(eight.db), Rows(one.db));
   EXPECT_GT(std::stoll(Value(one.db, "SELECT COUNT(*) FROM GlzsysAngularData")), 20);
+}
+
+TEST_F(BulkCalcThreadsTest, ARangeFromBelowZeroCalculatesWhatOneThreadCalculates) {
+  // The rows of IDs up to 0 (the library's default system) are not systems to calculate: eight
+  // threads visit the systems that one thread visits, and say nothing of the others.
+  for (const int id : shaded_) lib.Run("DELETE FROM GlzSys WHERE ID = " + std::to_string(id));
+  for (const int id : chromogenic_) lib.Run("DELETE FROM GlzSys WHERE ID = " + std::to_string(id));
+  ASSERT_EQ(lib.Count("SELECT COUNT(*) FROM GlzSys WHERE ID = -1"), 1);
+  const Run one = CalcAll(1, {"-idStart", "-5"});
+  const Run eight = CalcAll(8, {"-idStart", "-5"});
+  EXPECT_EQ(eight.exitCode, one.exitCode) << eight.log << eight.errors;
+  EXPECT_EQ(eight.log, one.log);
+  EXPECT_EQ(one.log.find("Glazing system -1"), std::string::npos) << one.log;
+  EXPECT_EQ(Rows(eight.db), Rows(one.db));
 }
 
 TEST_F(BulkCalcThreadsTest, TheListsBulkCalculationOnEightThreadsStoresWhatOneThreadStores) {

@@ -60,9 +60,9 @@ inline ProgramRun RunF7(const std::vector<std::string>& args, const std::string&
 }
 
 #ifdef FENRIK_DATA_DIR
-// Runs the program file in folder, with its settings, data and registry folders inside it and
-// its standard error in folder/stderr.txt: its exit code, or minus the signal that ended it.
-inline int RunF7InFolder(const std::filesystem::path& folder, const std::vector<std::string>& args) {
+// Starts the program file in folder, with its settings, data and registry folders inside it and
+// its standard error in folder/stderr.txt: its process ID, for the caller to wait for or kill.
+inline pid_t StartF7InFolder(const std::filesystem::path& folder, const std::vector<std::string>& args) {
   const pid_t pid = fork();
   if (pid == 0) {
     if (chdir(folder.c_str()) != 0) _exit(127);
@@ -81,10 +81,21 @@ inline int RunF7InFolder(const std::filesystem::path& folder, const std::vector<
     execv(F7_PROGRAM, argv.data());
     _exit(127);
   }
+  return pid;
+}
+
+// Waits for a program started by StartF7InFolder: its exit code, or minus the signal that ended it.
+inline int WaitForProgram(pid_t pid) {
   int status = 0;
   waitpid(pid, &status, 0);
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   return WIFSIGNALED(status) ? -WTERMSIG(status) : -1;
+}
+
+// Runs the program file in folder as StartF7InFolder starts it: its exit code, or minus the
+// signal that ended it.
+inline int RunF7InFolder(const std::filesystem::path& folder, const std::vector<std::string>& args) {
+  return WaitForProgram(StartF7InFolder(folder, args));
 }
 #endif
 #endif

@@ -1,0 +1,66 @@
+#include "base/BulkCalcPipeline.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+struct BulkCalcPool::Shared {
+  std::mutex mutex;
+  std::condition_variable queued, done;
+  std::deque<BulkCalcItem*> queue;
+  bool stopping = false;
+  std::vector<std::thread> workers;
+
+  void Work() {
+    for (;;) {
+      BulkCalcItem* item = nullptr;
+      {
+        std::unique_lock lock(mutex);
+        queued.wait(lock, [this] { return stopping || !queue.empty(); });
+        if (queue.empty()) return;
+        item = queue.front();
+        queue.pop_front();
+      }
+      {
+        const CalcStateBinding state(item->state.get());
+        const DeferredMessagesBinding messages(&item->messages);
+        try {
+          item->RunEngine();
+        } catch (...) {
+          item->error = std::current_exception();
+        }
+      }
+      {
+        std::lock_guard lock(mutex);
+        item->computed = true;
+      }
+      done.notify_all();
+    }
+  }
+};
+
+BulkCalcPool::BulkCalcPool(int threads) : shared_(std::make_unique<Shared>()) {
+  for (int i = 0; i < threads; ++i) shared_->workers.emplace_back([s = shared_.get()] { s->Work(); });
+}
+
+BulkCalcPool::~BulkCalcPool() {
+  {
+    std::lock_guard lock(shared_->mutex);
+    shared_->stopping = true;
+  }
+  shared_->queued.notify_all();
+  for (std::thread& t : shared_->workers) t.join();
+}
+
+void BulkCalcPool::Queue(BulkCalcItem* item) {
+  {
+    std::lock_guard lock(shared_->mutex);
+    shared_->queue.push_back(item);
+  }
+  shared_->queued.notify_one();
+}
+
+void BulkCalcPool::WaitFor(BulkCalcItem* item) {
+  std::unique_lock lock(shared_->mutex);
+  shared_->done.wait(lock, [item] { return item->computed; });
+}

@@ -1,0 +1,144 @@
+#pragma once
+// The run of a bulk calculation over many records, several at once on the machine's cores. The
+// calling thread owns the database: it reads each record into a calculation state of the
+// record's own (CalcStateSet), workers run the engine on those states, and the calling thread
+// writes the records' results in the records' order. The messages of a record are held back
+// (DeferredMessages) until it is written, so they appear once and in order. A record whose
+// engine cannot run apart from the records is calculated in its turn on the calling thread,
+// with no record after it read before it is written.
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "base/CalcStateSet.h"
+#include "base/DeferredMessages.h"
+
+// One record of a bulk run; a calculation's item type adds what its reading builds.
+struct BulkCalcItem {
+  BulkCalcItem() = default;
+  BulkCalcItem(const BulkCalcItem&) = delete;
+  BulkCalcItem& operator=(const BulkCalcItem&) = delete;
+  virtual ~BulkCalcItem() = default;
+  // The engine of a record read as Kind::Worker; runs on a worker with the item's state and
+  // messages bound.
+  virtual void RunEngine() = 0;
+
+  // How the reading found the record, set by it.
+  enum class Kind {
+    Missing,  // no row with the ID
+    Done,     // refused before the engine; result holds the outcome
+    Whole,    // calculated whole in its turn
+    InTurn,   // model built; engine and write-back in its turn on the calling thread
+    Worker,   // model built; engine on a worker, write-back in its turn: the records after it
+              // may be read before it is written
+  };
+  std::int32_t id = 0;
+  std::unique_ptr<CalcStateSet> state;
+  DeferredMessages messages;
+  Kind kind = Kind::Missing;
+  int result = 0;
+  std::exception_ptr error;  // what RunEngine threw
+  bool computed = false;     // guarded by the pool's mutex
+};
+
+// The workers: each takes the next queued item, binds its state and messages and runs its engine.
+class BulkCalcPool {
+ public:
+  explicit BulkCalcPool(int threads);
+  ~BulkCalcPool();
+  BulkCalcPool(const BulkCalcPool&) = delete;
+  BulkCalcPool& operator=(const BulkCalcPool&) = delete;
+  void Queue(BulkCalcItem* item);
+  void WaitFor(BulkCalcItem* item);
+
+ private:
+  struct Shared;
+  std::unique_ptr<Shared> shared_;
+};
+
+template <class Item>
+struct BulkCalcSteps {
+  // The threads that run the engine; 1 reads, calculates and writes each record before the next.
+  int threads = 1;
+  // On the calling thread before a record is read; false ends the run there (the records read
+  // ahead are still written).
+  std::function<bool(std::int32_t id)> before;
+  // Reads the record on the calling thread, with the item's state and messages bound.
+  std::function<void(Item& item)> read;
+  // Writes the record in its turn on the calling thread (after its engine ran, for a Worker
+  // item); shows its messages.
+  std::function<void(Item& item)> write;
+  // For a calculation whose reading writes rows: when settleDue says so, no record is read until
+  // every record read has been written, then settled runs (a commit that falls between records).
+  std::function<bool()> settleDue;
+  std::function<void()> settled;
+};
+
+// Runs the steps over the records of ids, in that order.
+template <class Item>
+void RunBulkCalc(const std::vector<std::int32_t>& ids, const BulkCalcSteps<Item>& steps) {
+  const int threads = steps.threads < 1 ? 1 : steps.threads;
+  const bool workers = threads > 1;
+  std::unique_ptr<BulkCalcPool> pool = workers ? std::make_unique<BulkCalcPool>(threads) : nullptr;
+  // Records read ahead: enough to keep every worker busy while the calling thread writes.
+  const std::size_t ahead = workers ? static_cast<std::size_t>(threads) + 2 : 1;
+  std::deque<std::unique_ptr<Item>> window;
+  // The calculation states of written records, used again: building one (the model, the optics'
+  // spectral tables) can cost more than a simple record's calculation. Each record's reading
+  // sets what its calculation reads, as for the one state of a serial run.
+  std::vector<std::unique_ptr<CalcStateSet>> spareStates;
+  std::size_t next = 0;
+  bool stopped = false;
+  // Items still queued when something throws are waited for before they go.
+  struct Drain {
+    BulkCalcPool* pool;
+    std::deque<std::unique_ptr<Item>>& window;
+    ~Drain() {
+      if (!pool) return;
+      for (auto& item : window)
+        if (item->kind == BulkCalcItem::Kind::Worker) pool->WaitFor(item.get());
+    }
+  } drain{pool.get(), window};
+
+  while (true) {
+    if (window.empty() && steps.settleDue && steps.settled && steps.settleDue()) steps.settled();
+    // Read ahead while the records read all run apart from the records: one calculated in its
+    // turn is a barrier.
+    while (!stopped && next < ids.size() && window.size() < ahead &&
+           (window.empty() ||
+            (window.back()->kind == BulkCalcItem::Kind::Worker && !(steps.settleDue && steps.settleDue())))) {
+      const std::int32_t id = ids[next];
+      if (steps.before && !steps.before(id)) {
+        stopped = true;
+        break;
+      }
+      ++next;
+      auto item = std::make_unique<Item>();
+      item->id = id;
+      if (spareStates.empty()) {
+        item->state = std::make_unique<CalcStateSet>();
+      } else {
+        item->state = std::move(spareStates.back());
+        spareStates.pop_back();
+      }
+      {
+        const CalcStateBinding state(item->state.get());
+        const DeferredMessagesBinding messages(&item->messages);
+        steps.read(*item);
+      }
+      if (!workers && item->kind == BulkCalcItem::Kind::Worker) item->kind = BulkCalcItem::Kind::InTurn;
+      if (item->kind == BulkCalcItem::Kind::Worker) pool->Queue(item.get());
+      window.push_back(std::move(item));
+    }
+    if (window.empty()) break;
+    std::unique_ptr<Item> item = std::move(window.front());
+    window.pop_front();
+    if (item->kind == BulkCalcItem::Kind::Worker) pool->WaitFor(item.get());
+    steps.write(*item);
+    spareStates.push_back(std::move(item->state));
+  }
+}

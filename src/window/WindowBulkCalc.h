@@ -1,0 +1,38 @@
+#pragma once
+// Calculates many windows of a library, several at once on the machine's cores (BulkCalcPipeline).
+// The calling thread owns the database: it reads each window (the checks, its areas and the
+// engine's records, as CF5Set::Calc does) into a calculation state of the window's own, workers
+// run the engine on those states, and the calling thread writes every window's results in the
+// windows' order, showing its messages then. A window whose engine reads records (shading
+// layers, BSDF results, matrix or debug files) runs its engine in its turn on the calling
+// thread, and a chromogenic window is calculated whole by Calc in its turn; no window after
+// either is read before it is written. Reading a window writes its areas, so the run's commits
+// fall only where every window read has been written.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace fenrik::dao {
+class DaoDatabase;
+}
+
+class CGlzSysBatchCommit;
+
+struct WindowBulkOptions {
+  // The threads that run the engine; 1 calculates the windows one after the other.
+  int threads = 1;
+  // A log line written before each window's calculation.
+  std::string logBeforeCalc;
+};
+
+// beforeWindow(id) runs on the calling thread before a window is read; false stops the run there
+// (the windows read ahead are still written). afterWindow(id, result, messagesBefore) runs after
+// the window's results are written and its messages shown, in the order of ids; result as
+// CF5Set::Calc returns it (-1 as well for an ID without a base row); messagesBefore is
+// GetCollectedMessagesLength() before the window's messages were shown. commits, when given,
+// groups the rows into transactions, committing only between windows.
+// Returns the number of windows calculated.
+int CalcWindowBulk(fenrik::dao::DaoDatabase& db, const std::vector<std::int32_t>& ids, const WindowBulkOptions& options,
+                   CGlzSysBatchCommit* commits, const std::function<bool(std::int32_t id)>& beforeWindow,
+                   const std::function<void(std::int32_t id, int result, int messagesBefore)>& afterWindow);

@@ -1,0 +1,330 @@
+// -calcWin over a library of many kinds of windows on one thread and on eight: one lite of
+// single, double and triple glazing, side by side and stacked lites, dividers, an indoor
+// venetian blind, mixed lites (one shaded, one not), a deflection run and an electrochromic
+// lite, and among them windows with a missing glazing system, a missing frame and a damaged
+// glass. Every stored number and every message of the eight-thread run is the one-thread run's;
+// a failing window keeps no results that look current; and a run killed while it goes leaves
+// every window as it was or complete.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../glzsys/GlzSysCalcFixture.h"
+#include "../support/ProgramRun.h"
+#include "../support/ShadingLibraryRows.h"
+#include "../support/StoredRows.h"
+#include "WindowTestLibrary.h"
+#include "database/F5Database.h"
+#include "glzsys/GlzSysRS.h"
+#include "shading/ShadingLayerRS.h"
+
+using namespace glzsystest;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Glazing systems.
+constexpr int kSingle = 51, kPlain = 52, kTripleClear = 53, kBlinded = 54, kArgonDouble = 55, kDeflected = 56,
+              kElectro = 57, kDamaged = 58, kGoneSystem = 99;
+constexpr int kSlat = 60, kBlind = 70;
+constexpr int kNullTir = 36;  // a glass whose Tir holds no value
+constexpr int kFrame = 901, kDivider = 951, kGoneFrame = 999;
+constexpr int kOneLite = 102, kSideBySide = 100, kStacked = 101;  // window types of the blank library
+constexpr float kOneW = 920, kOneH = 1420, kSideW = 1780, kStackedH = 2780;
+constexpr int kFirst = 200;
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class WindowBulkCalcThreadsTest : public GlzSysCalcFixture {
+ protected:
+  windowtest::WindowRows rows{lib};
+
+  WindowBulkCalcThreadsTest() {
+    lib.db.BeginTrans();
+    testing_support::AddShadeMaterial(lib, kSlat, "White slat", 0.2f, 0.0f, 0.7f, 0.9f);
+    testing_support::AddShadingLayer(lib, kBlind, "Blind 25 mm", SHADETYPE_VENETIAN_HORIZONTAL, kSlat);
+    lib.Run("INSERT INTO VenetianBlinds (ID, SlatWidth, SlatSpacing, SlatTilt, SlatCurvature, nSegments, Tir, E1, "
+            "E2, TiltChoice) VALUES (70, 25, 20, 45, 0, 5, 0, 0.9, 0.9, '45')");
+    AddFlatGlass(kNullTir, "Damaged", 3.0f, 0.80f, 0.08f, 0.84f, 45);
+    lib.Run("UPDATE Glass SET Tir = NULL WHERE ID = 36");
+    AddWindowGlazing(kSingle, {kFlatClear3}, -1);
+    AddWindowGlazing(kPlain, {kFlatClear3, kFlatClear3}, -1);
+    AddWindowGlazing(kTripleClear, {kFlatClear3, kFlatClear3, kFlatClear3}, -1);
+    AddWindowGlazing(kBlinded, {kFlatClear3, kFlatClear3}, kBlind);
+    AddWindowGlazing(kArgonDouble, {kFlatClear3, kFlatClear3}, -1, 16.0f);
+    lib.Run("UPDATE GapList SET ID = 2 WHERE ParentID = 55");
+    AddWindowGlazing(kDeflected, {kFlatClear3, kFlatClear3}, -1);
+    lib.Run("UPDATE GlzSys SET ModelOptions = 1 WHERE ID = 56");
+    lib.Run("INSERT INTO DeflectionInput (ID, InputType) VALUES (56, 0)");
+    lib.Run("INSERT INTO DeflectionInputPressureTemp (ID, TemperatureInitial, PressureInitial, PressureAtmospheric) "
+            "VALUES (56, 35, 101325, 101325)");
+    AddSystem(kElectro, "Electrochromic", 2, kModelOptionChromogenic);
+    lib.Run("UPDATE GlzSys SET Height = 1300, Width = 800 WHERE ID = 57");
+    AddLayer(kElectro, 0, kChromic, false);
+    AddLayer(kElectro, 1, kFlatClear3, false);
+    AddGap(kElectro, 0, kAir, 12.7f);
+    AddWindowGlazing(kDamaged, {kNullTir, kFlatClear3}, -1);
+    lib.Run("INSERT INTO FrameEdge (ID, Status, Timestamp, Name, Coefficient1, Coefficient2, Coefficient3, "
+            "Coefficient4, Coefficient5) VALUES (1, 0, 0, 'Edge', 0.6, 0.9, 0, 0.01, 0)");
+    for (int s = 0; s < 4; ++s) rows.AddComponent("frame", {kFrame + s, 2.0f + 0.5f * s, 2.9f, 60.0f, s >= 2 ? 1 : 0, 0.0f});
+    rows.AddComponent("divider", {kDivider, 2.4f, 3.1f, 20.0f, 0, 0.0f});
+
+    // Plain windows before, between and after the others, so that the special ones sit in the
+    // middle of the run with windows on both sides being calculated.
+    int id = kFirst;
+    const auto plainRun = [&](int count) {
+      const int systems[] = {kSingle, kPlain, kTripleClear, kArgonDouble};
+      for (int i = 0; i < count; ++i, ++id)
+        AddWindow(id, kOneLite, kOneW + 10.0f * (id % 7), kOneH, {{systems[id % 4]}});
+    };
+    plainRun(10);
+    AddWindow(id++, kSideBySide, kSideW, kOneH, {{kPlain}, {kTripleClear}});
+    AddWindow(id++, kStacked, kOneW, kStackedH, {{kPlain}, {kTripleClear, 1, 2}});
+    plainRun(2);
+    shaded_ = id;
+    AddWindow(id++, kOneLite, kOneW, kOneH, {{kBlinded}});
+    plainRun(2);
+    mixed_ = id;
+    AddWindow(id++, kSideBySide, kSideW, kOneH, {{kBlinded}, {kPlain}});
+    plainRun(2);
+    missingSystem_ = id;
+    AddWindow(id++, kOneLite, kOneW, kOneH, {{kGoneSystem}});
+    plainRun(2);
+    missingFrame_ = id;
+    AddWindow(id++, kOneLite, kOneW, kOneH, {{kPlain}});
+    lib.Run("UPDATE FrameList SET FrameID = " + std::to_string(kGoneFrame) + " WHERE [Index] = 2 AND ParentID = " +
+            std::to_string(missingFrame_));
+    plainRun(2);
+    damaged_ = id;
+    AddWindow(id++, kOneLite, kOneW, kOneH, {{kDamaged}});
+    plainRun(2);
+    deflected_ = id;
+    AddWindow(id++, kOneLite, kOneW, kOneH, {{kDeflected}});
+    plainRun(2);
+    chromogenic_ = id;
+    AddWindow(id++, kOneLite, kOneW, kOneH, {{kElectro}});
+    plainRun(2);
+    AddWindow(id++, kSideBySide, kSideW, kOneH, {{kArgonDouble, 1, 1}, {kPlain, 2, 0}});
+    plainRun(10);
+    last_ = id - 1;
+    lib.db.CommitTrans();
+  }
+
+  struct Lite {
+    int glzsys;
+    int nH = 0, nV = 0;  // dividers
+  };
+  void AddWindow(int id, int wintype, float width, float height, const std::vector<Lite>& lites) {
+    rows.AddWindow(id, wintype, width, height, static_cast<int>(lites.size()), "Window " + std::to_string(id));
+    for (std::size_t l = 0; l < lites.size(); ++l) {
+      const int lite = static_cast<int>(l);
+      rows.AddLite(id, lite, lites[l].glzsys);
+      rows.AddDividers(id, lite, lites[l].nH, lites[l].nV, 20.0f, lites[l].nH + lites[l].nV > 0 ? kDivider : 0);
+    }
+    for (int s = 0; s < (lites.size() > 1 ? 7 : 4); ++s) rows.AddFrame(id, s, kFrame + s % 4);
+    // Results that are not this window's: a calculation must replace them or leave them alone.
+    lib.Run("UPDATE Window SET EnvConditions = 5, UvalWinter = 9.5, SHGC = 0.99, Tvis = 0.99 WHERE ID = " +
+            std::to_string(id));
+  }
+
+  // The lines of text but the banner lines, which carry the time.
+  static std::string WithoutBanner(const std::string& text) {
+    std::string kept;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+      if (line.rfind("****", 0) != 0) kept += line + "\n";
+    return kept;
+  }
+  struct Run {
+    int exitCode = -1;
+    std::string log;     // the run's messages
+    std::string errors;  // the program's standard error
+    fs::path db;
+  };
+  // Runs the program in a folder of its own with the thread cap: its exit code.
+  int RunIn(const fs::path& folder, int threads, const std::vector<std::string>& args) {
+    fs::create_directories(folder / "config");
+    std::ofstream(folder / "config" / "f7.ini") << "[FENRIK7]\r\nCalcThreads=" << threads << "\r\n";
+    return testing_support::RunF7InFolder(folder, args);
+  }
+  // Copies the library into a folder of its own and runs -calcWin over it with the thread cap.
+  // The electrochromic glazing system's states are calculated once before: a window state
+  // needs the system's state rows.
+  Run CalcAll(int threads) {
+    if (!statesCalculated_) {
+      EXPECT_LE(RunIn(lib.dir.path / "states", 1,
+                      {"-db", (lib.dir.path / "lib.db").string(), "-idStart", std::to_string(kElectro), "-idStop",
+                       std::to_string(kElectro), "-calcGlz", "-exit"}),
+                1);  // calculated; the states' messages make it a warning
+      statesCalculated_ = true;
+    }
+    const fs::path folder = lib.dir.path / ("run-" + std::to_string(threads));
+    Run run;
+    run.db = folder / "lib.db";
+    fs::create_directories(folder);
+    fs::copy_file(lib.dir.path / "lib.db", run.db, fs::copy_options::overwrite_existing);
+    // From below zero: the rows of IDs up to 0 (the library's default window) are not windows
+    // to calculate, on one thread or on many.
+    run.exitCode = RunIn(folder, threads,
+                         {"-log", "run.log", "-db", run.db.string(), "-idStart", "-5", "-idStop", std::to_string(last_),
+                          "-calcWin", "-exit"});
+    run.errors = WithoutBanner(ReadFile(folder / "stderr.txt"));
+    run.log = WithoutBanner(ReadFile(folder / "run.log"));
+    return run;
+  }
+
+  // Every row of the tables a window calculation writes, as text, sorted; time stamps aside.
+  static std::vector<std::string> Rows(const fs::path& file) {
+    return testing_support::StoredRows(file, {"Window", "GlzSysList", "FrameList", "DividerList",
+                                              "WindowDeflectionResults", "GlzSys", "GlassList", "frame", "divider"});
+  }
+  static double Number(const fs::path& file, const std::string& sql) {
+    const std::string text = testing_support::StoredValue(file, sql);
+    return text.empty() ? 0.0 : std::stod(text);
+  }
+
+  bool statesCalculated_ = false;
+  int shaded_ = 0, mixed_ = 0, missingSystem_ = 0, missingFrame_ = 0, damaged_ = 0, deflected_ = 0, chromogenic_ = 0,
+      last_ = 0;
+};
+
+TEST_F(WindowBulkCalcThreadsTest, EightThreadsStoreWhatOneThreadStores) {
+  const Run one = CalcAll(1);
+  const Run eight = CalcAll(8);
+  // The failing windows make both runs end with an error.
+  EXPECT_EQ(one.exitCode, 2) << one.log;
+  EXPECT_EQ(eight.exitCode, one.exitCode) << eight.log << eight.errors;
+  // The same messages, each once and in the same order.
+  EXPECT_EQ(eight.log, one.log);
+  EXPECT_EQ(eight.errors, one.errors);
+  const std::vector<std::string> a = Rows(one.db), b = Rows(eight.db);
+  ASSERT_EQ(a.size(), b.size());
+  for (std::size_t i = 0; i < a.size(); ++i) EXPECT_EQ(b[i], a[i]) << i;
+
+  const auto window = [](const Run& r, int id, const char* column) {
+    return Number(r.db, std::string("SELECT ") + column + " FROM Window WHERE ChromicsIndex = 0 AND ID = " +
+                            std::to_string(id));
+  };
+  for (const Run* r : {&one, &eight}) {
+    SCOPED_TRACE(r == &one ? "one thread" : "eight threads");
+    for (int id = kFirst; id <= last_; ++id) {
+      SCOPED_TRACE(id);
+      const long long status = static_cast<long long>(window(*r, id, "Status"));
+      if (id == missingSystem_ || id == missingFrame_ || id == damaged_) {
+        // Refused and left as it was.
+        EXPECT_FLOAT_EQ(static_cast<float>(window(*r, id, "UvalWinter")), 9.5f);
+        EXPECT_FLOAT_EQ(static_cast<float>(window(*r, id, "SHGC")), 0.99f);
+        continue;
+      }
+      if (id == chromogenic_) {
+        // The output names state 0, which the glazing does not have: the states are calculated in
+        // their own rows and the window row holds no results that could pass for current.
+        EXPECT_NE(status & 0x10, 0);
+        continue;
+      }
+      EXPECT_EQ(status & 0x10, 0);
+      const double u = window(*r, id, "UvalWinter");
+      EXPECT_GT(u, 0.5);
+      EXPECT_LT(u, 9.0);
+      EXPECT_GT(window(*r, id, "SHGC"), 0.05);
+      EXPECT_LT(window(*r, id, "SHGC"), 0.99);
+    }
+    // Each failing window is named in the messages, in ID order; the damaged glass as well.
+    const std::size_t system = r->log.find("(ID=" + std::to_string(missingSystem_) + ")");
+    const std::size_t frame = r->log.find("(ID=" + std::to_string(missingFrame_) + ")");
+    const std::size_t glass = r->log.find("glass " + std::to_string(kNullTir) + " (Damaged)");
+    const std::size_t damaged = r->log.find("(ID=" + std::to_string(damaged_) + ")");
+    EXPECT_NE(system, std::string::npos) << r->log;
+    EXPECT_NE(damaged, std::string::npos) << r->log;
+    EXPECT_LT(system, frame);
+    EXPECT_LT(frame, glass);
+    EXPECT_LT(glass, damaged);
+    // The shaded lite lets less sun in than the same window unshaded; the deflection run has a
+    // row of its own; the electrochromic window has its states calculated.
+    EXPECT_LT(window(*r, shaded_, "SHGC"), window(*r, kFirst + 1, "SHGC"));
+    EXPECT_NE(window(*r, mixed_, "SHGC"), window(*r, shaded_, "SHGC"));
+    EXPECT_GT(Number(r->db, "SELECT UvalWinter FROM WindowDeflectionResults WHERE ID = " + std::to_string(deflected_)),
+              0.5);
+    EXPECT_GE(Number(r->db, "SELECT COUNT(*) FROM Window WHERE ChromicsIndex <> 0 AND UvalWinter > 0 AND ID = " +
+                                std::to_string(chromogenic_)),
+              3);
+  }
+}
+
+TEST_F(WindowBulkCalcThreadsTest, AKilledRunOnEightThreadsLeavesEveryWindowAsItWasOrComplete) {
+  // Many plain windows, calculated on eight threads and killed three times while the run goes.
+  // Reading a window ahead of its turn writes its areas: a commit between two windows must
+  // never take a window read ahead with it, so an untouched window has no areas either.
+  constexpr int kWindows = 300, kStart = 1000;
+  lib.db.BeginTrans();
+  const int systems[] = {kSingle, kPlain, kTripleClear, kArgonDouble};
+  for (int id = kStart; id < kStart + kWindows; ++id) AddWindow(id, kOneLite, kOneW + id % 9, kOneH, {{systems[id % 4]}});
+  lib.db.CommitTrans();
+  const fs::path folder = lib.dir.path / "killed";
+  fs::create_directories(folder / "config");
+  std::ofstream(folder / "config" / "f7.ini") << "[FENRIK7]\r\nCalcThreads=8\r\n";
+  const std::string file = (lib.dir.path / "lib.db").string();
+  const std::string calculated = "SELECT COUNT(*) FROM Window WHERE ID >= " + std::to_string(kStart) +
+                                 " AND ChromicsIndex = 0 AND UvalWinter <> 9.5";
+  long long done = 0;
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE("kill " + std::to_string(round + 1));
+    const long long first = lib.Count("SELECT MIN(ID) FROM Window WHERE ID >= " + std::to_string(kStart) +
+                                      " AND ChromicsIndex = 0 AND UvalWinter = 9.5");
+    ASSERT_GE(first, kStart);
+    const pid_t pid = testing_support::StartF7InFolder(folder, {"-db", file, "-idStart", std::to_string(first), "-idStop",
+                                            std::to_string(kStart + kWindows), "-delay", "1", "-calcWin", "-exit"});
+    const long long target = done + kWindows / 8 + round * 7;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline && done < target) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      done = lib.Count(calculated);
+    }
+    kill(pid, SIGKILL);
+    testing_support::WaitForProgram(pid);
+    ASSERT_LT(done, kWindows) << "the run ended before it could be killed";
+
+    // A second open (the killed writer's journal rolled back) finds every window untouched or
+    // complete: results, every frame section's area and edge U-factor, the lite's results.
+    CF5Database after;
+    after.fenrik::dao::DaoDatabase::Open(file);
+    fenrik::dao::DaoRecordset rs(&after);
+    rs.Open(fenrik::dao::dbOpenSnapshot,
+            "SELECT w.ID, w.UvalWinter, w.SHGC, "
+            "(SELECT COUNT(*) FROM FrameList f WHERE f.ParentID = w.ID AND f.Area > 0), "
+            "(SELECT COUNT(*) FROM FrameList f WHERE f.ParentID = w.ID AND f.EdgeUvalue > 0), "
+            "(SELECT COUNT(*) FROM GlzSysList l WHERE l.ParentID = w.ID AND l.Uvalue > 0 AND l.GlassArea > 0) "
+            "FROM Window w WHERE w.ID >= " + std::to_string(kStart) + " AND w.ChromicsIndex = 0 ORDER BY w.ID");
+    int complete = 0, untouched = 0;
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+      const double u = rs.GetFieldValue(1).AsDouble();
+      const long long areas = rs.GetFieldValue(3).AsInt64(), edges = rs.GetFieldValue(4).AsInt64(),
+                      lites = rs.GetFieldValue(5).AsInt64();
+      if (u != 9.5 && u > 0.5 && rs.GetFieldValue(2).AsDouble() < 0.99 && areas == 4 && edges == 4 && lites == 1)
+        ++complete;
+      else if (u == 9.5 && areas == 0 && edges == 0 && lites == 0)
+        ++untouched;
+      else
+        ADD_FAILURE() << "window " << rs.GetFieldValue(0).AsInt64() << " is half written: U " << u << ", " << areas
+                      << " sections with areas, " << edges << " with edge U-factors, " << lites << " lites";
+    }
+    rs.Close();
+    after.Close();
+    EXPECT_EQ(complete + untouched, kWindows);
+    EXPECT_GT(complete, 0);
+    EXPECT_GT(untouched, 0);
+  }
+}
+
+}  // namespace
