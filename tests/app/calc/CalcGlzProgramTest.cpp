@@ -194,11 +194,12 @@ void CalcGlzProgramTest::KillThreeTimes(int threads) {
     const long long first = lib.Count(
         "SELECT MIN(ID) FROM GlzSys WHERE ID >= 100 AND (UvalCenterWinter IS NULL OR UvalCenterWinter <= 0)");
     ASSERT_GE(first, 100);
-    // A millisecond between systems keeps a run on many threads from finishing inside the few
-    // commit groups the kills need.
+    // Three milliseconds between systems keep a run on many threads from finishing inside the
+    // few commit groups (a quarter of a second each) the kills need: at most about 80 systems
+    // a group, where the last run starts with 150 or more left.
     std::vector<std::string> args = settings;
     args.insert(args.end(), {"-db", DbPath(), "-idStart", std::to_string(first), "-idStop",
-                             std::to_string(100 + kSystems), "-delay", "1", "-calcGlz", "-log", "run.log", "-exit"});
+                             std::to_string(100 + kSystems), "-delay", "3", "-calcGlz", "-log", "run.log", "-exit"});
     const pid_t pid = StartProgram(args, Folder());
     const long long target = done + kSystems / 8 + round * 7;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
