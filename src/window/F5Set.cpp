@@ -1,6 +1,7 @@
 #include "window/F5Set.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "database/F5Database.h"
 #include "database/FieldSetters.h"
@@ -172,24 +173,36 @@ int CF5Set::GetFrameGlzSysIDs(int section, long& first, long& second) {
   return static_cast<int>(lites.size());
 }
 
+namespace {
+// The lite's stored divider counts, horizontal then vertical: its row only (made when missing),
+// not the whole table.
+std::pair<int, int> StoredDividerCounts(fenrik::dao::DaoDatabase* db, std::int32_t window, int lite) {
+  CDividerListRS list(db);
+  list.SelectIndex(window, lite, true);
+  const std::pair<int, int> counts{list.m_NHorizontal, list.m_NVertical};
+  list.Close();
+  return counts;
+}
+}  // namespace
+
 int CF5Set::GetStoredNumDividers(int lite, bool vertical) {
   if (lite >= m_NVisionAreas) return 0;
-  // The lite's row only (made when missing), not the whole table.
-  CDividerListRS list(m_pDatabase);
-  list.SelectIndex(m_ID, lite, true);
-  const int n = vertical ? list.m_NVertical : list.m_NHorizontal;
-  list.Close();
-  return n;
+  const auto [horizontalCount, verticalCount] = StoredDividerCounts(m_pDatabase, m_ID, lite);
+  return vertical ? verticalCount : horizontalCount;
 }
 
-int CF5Set::GetNumDividers(int lite, bool vertical) {
-  int n = GetStoredNumDividers(lite, vertical);
+int CF5Set::NumDividersFromStored(int stored, bool vertical) {
+  int n = stored;
   if (m_IgnoreDividers) n = 0;
   if (n >= 0 && !m_UseDefaultDividers) return n;
   const int layout = GetLayoutID();
   const float perMm = 1.0f / 305.0f;
   if (vertical) return static_cast<int>(m_Width * (layout == kLayoutSideBySide ? 0.5f : 1.0f) * perMm);
   return static_cast<int>(m_Height / (layout == kLayoutStacked ? 2.0f : 1.0f) * perMm);
+}
+
+int CF5Set::GetNumDividers(int lite, bool vertical) {
+  return NumDividersFromStored(GetStoredNumDividers(lite, vertical), vertical);
 }
 
 void CF5Set::SetNumDividers(int lite, bool vertical, int count) {
@@ -203,7 +216,12 @@ void CF5Set::SetNumDividers(int lite, bool vertical, int count) {
   list.Close();
 }
 
-bool CF5Set::HasDividers(int lite) { return GetNumDividers(lite, false) > 0 || GetNumDividers(lite, true) > 0; }
+bool CF5Set::HasDividers(int lite) {
+  // Both counts from one reading of the lite's row.
+  const auto [horizontal, vertical] =
+      lite >= m_NVisionAreas ? std::pair<int, int>{0, 0} : StoredDividerCounts(m_pDatabase, m_ID, lite);
+  return NumDividersFromStored(horizontal, false) > 0 || NumDividersFromStored(vertical, true) > 0;
+}
 
 bool CF5Set::HasAnyDividers() {
   for (int lite = 0; lite < m_NVisionAreas; ++lite)

@@ -105,6 +105,8 @@ class CF5Set : public CF5ListDaoRecordset, public WindowFields, public Condensat
   int GetFrameGlzSysIDs(int section, long& first, long& second);
   int GetStoredNumDividers(int lite, bool vertical);
   int GetNumDividers(int lite, bool vertical);
+  // The count of one direction that GetNumDividers gives for a stored count.
+  int NumDividersFromStored(int stored, bool vertical);
   void SetNumDividers(int lite, bool vertical, int count);
   bool HasDividers(int lite);
   bool HasAnyDividers();
