@@ -71,7 +71,7 @@ void Read(fenrik::dao::DaoDatabase& db, Job& job, const WindowBulkOptions& optio
       return;
     }
     job.kind = workers && CF5Set::CalcStepsStandAlone(job.steps) ? Job::Kind::Worker : Job::Kind::InTurn;
-    } catch (...) {
+  } catch (...) {
     job.readError = std::current_exception();
     job.kind = Job::Kind::Done;
   }

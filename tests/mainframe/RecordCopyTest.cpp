@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -335,23 +334,6 @@ std::string FileBytes(const fs::path& p) {
 TEST_F(Libraries, ImportGoesThroughATemporaryCopyAndLeavesTheSourceFileAlone) {
   src.Close();
   const std::string before = FileBytes(srcPath);
-  // A temporary folder of the test's own: other tests running at the same time import too.
-  struct OwnTemp {
-    std::string saved;
-    bool had = false;
-    explicit OwnTemp(const fs::path& dir) {
-      if (const char* v = std::getenv("TMPDIR")) {
-        saved = v;
-        had = true;
-      }
-      fs::create_directories(dir);
-      setenv("TMPDIR", dir.c_str(), 1);
-    }
-    ~OwnTemp() {
-      if (had) setenv("TMPDIR", saved.c_str(), 1);
-      else unsetenv("TMPDIR");
-    }
-  } ownTemp(folder / "tmp");
   auto tempFiles = [] {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(fs::temp_directory_path()))

@@ -108,20 +108,10 @@ class TrafficBatch : public GlzSysCalcFixture {
   }
 
 
-  struct Lite {
-    int glzsys;
-    int nH = 0, nV = 0;
-  };
+  using Lite = windowtest::WindowRows::LiteRows;
   void AddWindow(int id, int wintype, float width, float height, const std::vector<Lite>& lites, int frame = 0) {
-    rows.AddWindow(id, wintype, width, height, static_cast<int>(lites.size()), "Window " + std::to_string(id));
-    for (std::size_t l = 0; l < lites.size(); ++l) {
-      rows.AddLite(id, static_cast<int>(l), lites[l].glzsys);
-      rows.AddDividers(id, static_cast<int>(l), lites[l].nH, lites[l].nV, 20.0f,
-                       lites[l].nH + lites[l].nV > 0 ? kDivider : 0);
-    }
-    for (int s = 0; s < (lites.size() > 1 ? 7 : 4); ++s) rows.AddFrame(id, s, frame ? frame : kFrame + s % 4);
-    lib.Run("UPDATE Window SET EnvConditions = 5, UvalWinter = 9.5, SHGC = 0.99, Tvis = 0.99 WHERE ID = " +
-            std::to_string(id));
+    rows.AddWindowWithLites(id, wintype, width, height, lites, kDivider,
+                            [&](int s) { return frame ? frame : kFrame + s % 4; });
   }
 
   // The table of windows: single, triple, shaded, mixed lites, chromogenic, damaged and one whose

@@ -7,10 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,11 +39,6 @@ constexpr int kTinted = 37;    // flat spectra, darker than the clear one
 constexpr int kBadSpectrum = 38;  // one spectral row holds a text
 constexpr int kGone = 999;     // a glass that does not exist
 
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 class BulkCalcThreadsTest : public GlzSysCalcFixture {
  protected:
@@ -140,33 +132,14 @@ class BulkCalcThreadsTest : public GlzSysCalcFixture {
     AddGap(id, 1, kAir, 50.0f);
   }
 
-  struct Run {
-    int exitCode = -1;  // negative: minus the signal that ended the program
-    std::string log;
-    std::string errors;  // the program's standard error, for a failure's message
-    fs::path db;
-  };
+  using Run = testing_support::LibraryCopyRun;
   // Copies the library into a folder of its own and runs -calcGlz over it with the thread cap.
   Run CalcAll(int threads, const std::vector<std::string>& extra = {}) {
-    const fs::path folder = lib.dir.path / ("run-" + std::to_string(threads));
-    fs::create_directories(folder / "config");
-    std::ofstream(folder / "config" / "f7.ini") << "[FENRIK7]\r\nCalcThreads=" << threads << "\r\n";
-    std::error_code ec;
-    fs::remove(folder / "run.log", ec);
-    Run run;
-    run.db = folder / "lib.db";
-    fs::copy_file(lib.dir.path / "lib.db", run.db, fs::copy_options::overwrite_existing);
-    std::vector<std::string> args = {"-log", "run.log", "-db", run.db.string(), "-idStart", "200", "-idStop",
-                                     std::to_string(last_)};
+    std::vector<std::string> args = {"-idStart", "200", "-idStop", std::to_string(last_)};
     args.insert(args.end(), extra.begin(), extra.end());
     args.insert(args.end(), {"-calcGlz", "-exit"});
-    run.exitCode = testing_support::RunF7InFolder(folder, args);
-    run.errors = ReadFile(folder / "stderr.txt");
-    // The messages of the run, without the banner lines that carry the time.
-    std::istringstream lines(ReadFile(folder / "run.log"));
-    for (std::string line; std::getline(lines, line);)
-      if (line.rfind("****", 0) != 0) run.log += line + "\n";
-    return run;
+    return testing_support::RunOnLibraryCopy(lib.dir.path / "lib.db", lib.dir.path / ("run-" + std::to_string(threads)),
+                                             threads, args);
   }
 
   // Every row of the tables that hold results, as text, sorted.

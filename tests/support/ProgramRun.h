@@ -97,6 +97,47 @@ inline int WaitForProgram(pid_t pid) {
 inline int RunF7InFolder(const std::filesystem::path& folder, const std::vector<std::string>& args) {
   return WaitForProgram(StartF7InFolder(folder, args));
 }
+
+// Writes the program's settings in folder with a cap on its calculation threads.
+inline void WriteCalcThreads(const std::filesystem::path& folder, int threads) {
+  std::filesystem::create_directories(folder / "config");
+  std::ofstream(folder / "config" / "f7.ini") << "[FENRIK7]\r\nCalcThreads=" << threads << "\r\n";
+}
+
+// The lines of a text file but the banner lines, which carry the time.
+inline std::string TextWithoutBanner(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  std::string kept;
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("****", 0) != 0) kept += line + "\n";
+  return kept;
+}
+
+// A run of the program on a copy of a library.
+struct LibraryCopyRun {
+  int exitCode = -1;  // or minus the signal that ended the program
+  std::string log;     // the run's messages, without the banner lines
+  std::string errors;  // the program's standard error, without the banner lines
+  std::filesystem::path db;  // the copy
+};
+
+// Copies library into folder and runs the program there with the thread cap on the copy:
+// "-log run.log -db <copy>", then args.
+inline LibraryCopyRun RunOnLibraryCopy(const std::filesystem::path& library, const std::filesystem::path& folder,
+                                       int threads, const std::vector<std::string>& args) {
+  WriteCalcThreads(folder, threads);
+  std::error_code ec;
+  std::filesystem::remove(folder / "run.log", ec);
+  LibraryCopyRun run;
+  run.db = folder / "lib.db";
+  std::filesystem::copy_file(library, run.db, std::filesystem::copy_options::overwrite_existing);
+  std::vector<std::string> all = {"-log", "run.log", "-db", run.db.string()};
+  all.insert(all.end(), args.begin(), args.end());
+  run.exitCode = RunF7InFolder(folder, all);
+  run.errors = TextWithoutBanner(folder / "stderr.txt");
+  run.log = TextWithoutBanner(folder / "run.log");
+  return run;
+}
 #endif
 #endif
 

@@ -70,24 +70,12 @@ class WholeWindowTest : public GlzSysCalcFixture {
   }
 
 
-  struct Lite {
-    int glzsys;
-    int nH = 0, nV = 0;  // dividers
-  };
+  using Lite = windowtest::WindowRows::LiteRows;
   // Frame section s takes frame kFrame + s % 4 unless frames names another.
   void AddWindow(int id, int wintype, float width, float height, const std::vector<Lite>& lites,
                  const std::map<int, int>& frames) {
-    rows.AddWindow(id, wintype, width, height, static_cast<int>(lites.size()), "Window " + std::to_string(id));
-    for (std::size_t l = 0; l < lites.size(); ++l) {
-      const int lite = static_cast<int>(l);
-      rows.AddLite(id, lite, lites[l].glzsys);
-      rows.AddDividers(id, lite, lites[l].nH, lites[l].nV, 20.0f, lites[l].nH + lites[l].nV > 0 ? kDivider : 0);
-    }
-    for (int s = 0; s < (lites.size() > 1 ? 7 : 4); ++s)
-      rows.AddFrame(id, s, frames.count(s) ? frames.at(s) : kFrame + s % 4);
-    // Results that are not this window's: a calculation must replace them or leave them alone.
-    lib.Run("UPDATE Window SET EnvConditions = 5, UvalWinter = 9.5, SHGC = 0.99, Tvis = 0.99 WHERE ID = " +
-            std::to_string(id));
+    rows.AddWindowWithLites(id, wintype, width, height, lites, kDivider,
+                            [&](int s) { return frames.count(s) ? frames.at(s) : kFrame + s % 4; });
   }
 
   double Value(const std::string& sql) {

@@ -10,9 +10,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,11 +37,6 @@ constexpr int kFrame = 901, kDivider = 951, kGoneFrame = 999;
 constexpr int kOneLite = 102, kSideBySide = 100, kStacked = 101;  // window types of the blank library
 constexpr float kOneW = 920, kOneH = 1420, kSideW = 1780, kStackedH = 2780;
 constexpr int kFirst = 200;
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 class WindowBulkCalcThreadsTest : public GlzSysCalcFixture {
  protected:
@@ -121,67 +113,29 @@ class WindowBulkCalcThreadsTest : public GlzSysCalcFixture {
     lib.db.CommitTrans();
   }
 
-  struct Lite {
-    int glzsys;
-    int nH = 0, nV = 0;  // dividers
-  };
+  using Lite = windowtest::WindowRows::LiteRows;
   void AddWindow(int id, int wintype, float width, float height, const std::vector<Lite>& lites) {
-    rows.AddWindow(id, wintype, width, height, static_cast<int>(lites.size()), "Window " + std::to_string(id));
-    for (std::size_t l = 0; l < lites.size(); ++l) {
-      const int lite = static_cast<int>(l);
-      rows.AddLite(id, lite, lites[l].glzsys);
-      rows.AddDividers(id, lite, lites[l].nH, lites[l].nV, 20.0f, lites[l].nH + lites[l].nV > 0 ? kDivider : 0);
-    }
-    for (int s = 0; s < (lites.size() > 1 ? 7 : 4); ++s) rows.AddFrame(id, s, kFrame + s % 4);
-    // Results that are not this window's: a calculation must replace them or leave them alone.
-    lib.Run("UPDATE Window SET EnvConditions = 5, UvalWinter = 9.5, SHGC = 0.99, Tvis = 0.99 WHERE ID = " +
-            std::to_string(id));
+    rows.AddWindowWithLites(id, wintype, width, height, lites, kDivider, [](int s) { return kFrame + s % 4; });
   }
 
-  // The lines of text but the banner lines, which carry the time.
-  static std::string WithoutBanner(const std::string& text) {
-    std::string kept;
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);)
-      if (line.rfind("****", 0) != 0) kept += line + "\n";
-    return kept;
-  }
-  struct Run {
-    int exitCode = -1;
-    std::string log;     // the run's messages
-    std::string errors;  // the program's standard error
-    fs::path db;
-  };
-  // Runs the program in a folder of its own with the thread cap: its exit code.
-  int RunIn(const fs::path& folder, int threads, const std::vector<std::string>& args) {
-    fs::create_directories(folder / "config");
-    std::ofstream(folder / "config" / "f7.ini") << "[FENRIK7]\r\nCalcThreads=" << threads << "\r\n";
-    return testing_support::RunF7InFolder(folder, args);
-  }
+  using Run = testing_support::LibraryCopyRun;
   // Copies the library into a folder of its own and runs -calcWin over it with the thread cap.
   // The electrochromic glazing system's states are calculated once before: a window state
   // needs the system's state rows.
   Run CalcAll(int threads) {
     if (!statesCalculated_) {
-      EXPECT_LE(RunIn(lib.dir.path / "states", 1,
-                      {"-db", (lib.dir.path / "lib.db").string(), "-idStart", std::to_string(kElectro), "-idStop",
-                       std::to_string(kElectro), "-calcGlz", "-exit"}),
+      const fs::path folder = lib.dir.path / "states";
+      testing_support::WriteCalcThreads(folder, 1);
+      EXPECT_LE(testing_support::RunF7InFolder(folder, {"-db", (lib.dir.path / "lib.db").string(), "-idStart",
+                                                        std::to_string(kElectro), "-idStop", std::to_string(kElectro),
+                                                        "-calcGlz", "-exit"}),
                 1);  // calculated; the states' messages make it a warning
       statesCalculated_ = true;
     }
-    const fs::path folder = lib.dir.path / ("run-" + std::to_string(threads));
-    Run run;
-    run.db = folder / "lib.db";
-    fs::create_directories(folder);
-    fs::copy_file(lib.dir.path / "lib.db", run.db, fs::copy_options::overwrite_existing);
     // From below zero: the rows of IDs up to 0 (the library's default window) are not windows
     // to calculate, on one thread or on many.
-    run.exitCode = RunIn(folder, threads,
-                         {"-log", "run.log", "-db", run.db.string(), "-idStart", "-5", "-idStop", std::to_string(last_),
-                          "-calcWin", "-exit"});
-    run.errors = WithoutBanner(ReadFile(folder / "stderr.txt"));
-    run.log = WithoutBanner(ReadFile(folder / "run.log"));
-    return run;
+    return testing_support::RunOnLibraryCopy(lib.dir.path / "lib.db", lib.dir.path / ("run-" + std::to_string(threads)),
+                                             threads, {"-idStart", "-5", "-idStop", std::to_string(last_), "-calcWin", "-exit"});
   }
 
   // Every row of the tables a window calculation writes, as text, sorted; time stamps aside.
@@ -272,8 +226,7 @@ TEST_F(WindowBulkCalcThreadsTest, AKilledRunOnEightThreadsLeavesEveryWindowAsItW
   for (int id = kStart; id < kStart + kWindows; ++id) AddWindow(id, kOneLite, kOneW + id % 9, kOneH, {{systems[id % 4]}});
   lib.db.CommitTrans();
   const fs::path folder = lib.dir.path / "killed";
-  fs::create_directories(folder / "config");
-  std::ofstream(folder / "config" / "f7.ini") << "[FENRIK7]\r\nCalcThreads=8\r\n";
+  testing_support::WriteCalcThreads(folder, 8);
   const std::string file = (lib.dir.path / "lib.db").string();
   const std::string calculated = "SELECT COUNT(*) FROM Window WHERE ID >= " + std::to_string(kStart) +
                                  " AND ChromicsIndex = 0 AND UvalWinter <> 9.5";

@@ -1,6 +1,8 @@
 #pragma once
 // A library database with windows written row by row.
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "../support/TestLibraryDatabase.h"
 
@@ -35,6 +37,26 @@ struct WindowRows {
         "[Uvalue], [EdgeUvalue]) VALUES (" +
         std::to_string(window) + ", " + std::to_string(section + 1) + ", " + std::to_string(frame) +
         ", 50, 0, 0, 0, 0, 0)");
+  }
+  // A lite of a window built whole: its glazing system and its dividers across and up.
+  struct LiteRows {
+    int glzsys;
+    int nH = 0, nV = 0;
+  };
+  // A window with its lites (their dividers of record divider where they have any) and its
+  // frame sections (four, seven with two lites), section s of record frameOf(s). Its stored
+  // results are not its own: a calculation must replace them or leave them alone.
+  void AddWindowWithLites(int id, int wintype, float width, float height, const std::vector<LiteRows>& lites,
+                          int divider, const std::function<int(int section)>& frameOf) {
+    AddWindow(id, wintype, width, height, static_cast<int>(lites.size()), "Window " + std::to_string(id));
+    for (std::size_t l = 0; l < lites.size(); ++l) {
+      const int lite = static_cast<int>(l);
+      AddLite(id, lite, lites[l].glzsys);
+      AddDividers(id, lite, lites[l].nH, lites[l].nV, 20.0f, lites[l].nH + lites[l].nV > 0 ? divider : 0);
+    }
+    for (int s = 0; s < (lites.size() > 1 ? 7 : 4); ++s) AddFrame(id, s, frameOf(s));
+    Run("UPDATE Window SET EnvConditions = 5, UvalWinter = 9.5, SHGC = 0.99, Tvis = 0.99 WHERE ID = " +
+        std::to_string(id));
   }
   void AddGlzSys(int id, const std::string& name = "G") {
     Run("INSERT INTO [GlzSys] ([ID], [ChromicsIndex], [Name], [NLayers], [Status], [Timestamp]) VALUES (" +
