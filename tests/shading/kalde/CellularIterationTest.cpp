@@ -201,7 +201,8 @@ TEST_F(CellularIterationTest, AFailedRunFailsTheCalculation) {
       {"exit1", goodLog + "; exit 1", "exit code 1", 600},
       {"nolog", "exit 0", "KALDE wrote no log", 600},
       {"nostatus", "printf 'k\\nr\\n' > \"$log\"", "has no status line", 600},
-      {"sleeps", "exec sleep 60", "time-out of 8 seconds", 8},
+      // The time-out leaves the real first run ample time on a loaded machine.
+      {"sleeps", "exec sleep 300", "time-out of 30 seconds", 30},
   };
   IniFile& ini = RunningProgram().m_IniFile;
   for (const Case& c : cases) {
