@@ -237,6 +237,15 @@ void DaoDatabase::Rollback() {
         RequireOpen(kSource);
         const int d = conn_->transactionDepth;
         if (d == 0) throw DaoException(DaoErrorCode::InvalidOperation, "Commit or rollback without a transaction.", kSource);
+        if (sqlite3_get_autocommit(conn_->Db()) != 0) {
+            // The engine has already rolled the whole transaction back itself (a full disk or
+            // an I/O error does that): every level of it is gone.
+            conn_->transactionDepth = 0;
+            ++conn_->dataGeneration;
+            ++conn_->transactionSerial;
+            conn_->SchemaChanged();
+            return;
+        }
         if (d == 1) conn_->RunKept("ROLLBACK");
         else {
             conn_->RunKept(std::string("ROLLBACK TO ").append(SavepointName(d - 1)));
