@@ -2,6 +2,7 @@
 // stores results that keep the physics of a glazing system (exit 0), or is refused with a message
 // naming it, marked out of date, exit 2, and keeps the results it had before the run.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 
 #include <cmath>
 #include <filesystem>
@@ -255,6 +256,67 @@ TEST_F(CalcGlzRefusalTest, AScreenAsTheEditorSavesItCalculatesLikeOneTypedInFull
   EXPECT_EQ(Results(kEditorScreen + 20), Results(kTypedScreen + 20));
   // The calculation wrote the screen's infrared results into its row.
   EXPECT_NE(lib.Text("SELECT E1 FROM PerforatedScreens WHERE ID = 75"), "");
+}
+
+// A library on a full disk: -calcGlz and -xml say which system could not be written and why,
+// end with 2, and the file keeps what it held. The full disk is a small memory filesystem of
+// our own, which needs the right to mount one; without it the test is skipped.
+TEST_F(CalcGlzRefusalTest, AFullDiskNamesTheSystemAndItself) {
+  const fs::path full = lib.dir.path / "full";
+  fs::create_directories(full);
+  if (mount("tmpfs", full.c_str(), "tmpfs", 0, "size=2m") != 0) GTEST_SKIP() << "no right to mount a filesystem";
+  struct Unmount {
+    fs::path at;
+    ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
+  } unmount{full};
+  AddSystem(60, "Single clear", 1);
+  AddLayer(60, 0, kFlatClear3, false);
+  lib.db.Close();
+  fs::copy_file(lib.dir.path / "lib.db", full / "lib.db");
+  {
+    // Whatever room is left goes to a filler file.
+    std::ofstream filler(full / "filler", std::ios::binary);
+    const std::string block(4096, '\0');
+    while (filler.write(block.data(), static_cast<std::streamsize>(block.size()))) {
+    }
+  }
+  const std::string xml = "<?xml version=\"1.0\"?>\n<F6XMLInput><GlazingSystems><GlzSys ID=\"7\" Name=\"From XML\" "
+                          "Height=\"1000\" Width=\"1000\" Tilt=\"90\" EnvironmentalConditions=\"5\" "
+                          "NumberOfLayers=\"1\"><GlassLayer Layer=\"0\" Id=\"30\" Name=\"Flat clear 3\"/></GlzSys>"
+                          "</GlazingSystems></F6XMLInput>\n";
+  std::ofstream(lib.dir.path / "batch.xml") << xml;
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  } const cases[] = {
+      {{"-idStart", "60", "-idStop", "60", "-calcGlz"},
+       "Glazing system 60 (Single clear): the results could not be written into the library: The disk is full: "
+       "the database '" + (full / "lib.db").string() + "' could not be written"},
+      {{"-xml", (lib.dir.path / "batch.xml").string()},
+       "Database error while storing glazing system 7: The disk is full: the database '" + (full / "lib.db").string() +
+           "' could not be written"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    fs::remove(lib.dir.path / "run.log");
+    std::vector<std::string> args = {"-log", "run.log", "-db", (full / "lib.db").string()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back("-exit");
+    const int code = testing_support::RunF7InFolder(lib.dir.path, args);
+    const std::string log = testing_support::TextWithoutBanner(lib.dir.path / "run.log");
+    EXPECT_EQ(code, 2) << log;
+    EXPECT_TRUE(Has(log, c.message)) << log;
+    EXPECT_FALSE(Has(log, "Exception occured")) << log;
+    EXPECT_FALSE(Has(log, "cannot rollback")) << log;
+  }
+  // The file on the full disk holds what it held.
+  fenrik::dao::DaoDatabase copy;
+  copy.Open((full / "lib.db").string(), false, true);
+  fenrik::dao::DaoRecordset rs(&copy);
+  rs.Open(fenrik::dao::dbOpenSnapshot, "SELECT COUNT(*) FROM GlzSys WHERE ID = 7 OR UvalCenterWinter > 0");
+  EXPECT_EQ(rs.GetFieldValue(0).AsInt64(), 0);
+  rs.Close();
+  copy.Close();
 }
 
 // An electrochromic system whose states are numbered from 1 has no state for its base row: the
