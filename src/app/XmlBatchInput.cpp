@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <cmath>
+#include <limits>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -18,6 +21,7 @@
 
 #include "app/CommandLine.h"
 #include "app/F5App.h"
+#include "base/CalcInputLimits.h"
 #include "base/LogFile.h"
 #include "base/MessageRoutines.h"
 #include "base/Preferences.h"
@@ -46,11 +50,7 @@ namespace xmlbatch {
 namespace {
 
 std::string Attr(const pugi::xml_node& node, const char* name) { return node.attribute(name).value(); }
-std::int32_t Long(const pugi::xml_node& node, const char* name) { return ParseCommandLineNumber(Attr(node, name)); }
-float Float(const pugi::xml_node& node, const char* name) {
-  int error = 0;
-  return static_cast<float>(StringToDouble(Attr(node, name).c_str(), &error));
-}
+
 
 // An ID: a whole number within 32 bits, blanks around it allowed; nothing else ("901 OR 1=1"
 // is no ID, nor is 4294967297).
@@ -72,6 +72,67 @@ bool WholeId(const std::string& text, std::int32_t& id) {
 std::string NotAnId(const std::string& what, const std::string& text) {
   return "XML " + what + " (" + text + ") is not a whole number between -2147483648 and 2147483647";
 }
+
+// A decimal number and nothing else, blanks around it allowed: no text, no NaN, no infinity.
+bool StrictReal(const std::string& text, double& value) {
+  std::size_t b = text.find_first_not_of(" \t\r\n");
+  const std::size_t e = text.find_last_not_of(" \t\r\n");
+  if (b == std::string::npos) return false;
+  if (text[b] == '+') ++b;
+  if (b > e) return false;
+  const char* first = text.data() + b;
+  const char* last = text.data() + e + 1;
+  if (*first != '-' && *first != '.' && (*first < '0' || *first > '9')) return false;
+  const auto [end, ec] = std::from_chars(first, last, value, std::chars_format::general);
+  return ec == std::errc() && end == last && std::isfinite(value);
+}
+
+// Reads the number attributes of one element by one rule: an absent attribute is 0, as ever;
+// a given one must be a whole or decimal number (as its column holds) within the limits of the
+// column it is stored in, and representable as that column's type. The first refusal goes into
+// error, naming the element and the attribute.
+class AttributeReader {
+ public:
+  AttributeReader(const pugi::xml_node& node, std::string element, std::string& error)
+      : node_(node), element_(std::move(element)), error_(error) {}
+
+  // A single-precision value stored in table.column (nullptr: no column limits, any finite
+  // float).
+  float Real(const char* name, const char* table = nullptr, const char* column = nullptr) {
+    const std::string text = Attr(node_, name);
+    if (text.empty()) return 0.0f;
+    double value = 0.0;
+    if (!StrictReal(text, value)) return Refuse(name, text, "is not a number"), 0.0f;
+    const float stored = static_cast<float>(value);
+    // Beyond the float's range, or so small that it is no normal float (1e-45 stored as a
+    // denormal), the stored value would not be the file's.
+    if (!std::isfinite(stored) || (value != 0.0 && std::fabs(value) < std::numeric_limits<float>::min()))
+      return Refuse(name, text, "is out of range for a single-precision number"), 0.0f;
+    if (table && column) {
+      if (const CalcInputLimit* limit = FindCalcInputLimit(table, column);
+          limit && !WithinCalcInputLimit(table, column, value))
+        return Refuse(name, text, "is out of range: it must be " + CalcInputRangeText(*limit, limit->min, limit->max)),
+               0.0f;
+    }
+    return stored;
+  }
+  // A whole number within 32 bits.
+  std::int32_t Whole(const char* name) {
+    const std::string text = Attr(node_, name);
+    std::int32_t value = 0;
+    if (text.empty()) return 0;
+    if (!WholeId(text, value)) Refuse(name, text, "is not a whole number between -2147483648 and 2147483647");
+    return value;
+  }
+
+ private:
+  void Refuse(const char* name, const std::string& text, const std::string& why) {
+    if (error_.empty()) error_ = "XML " + element_ + " attribute " + name + " (\"" + text + "\") " + why;
+  }
+  const pugi::xml_node& node_;
+  std::string element_;
+  std::string& error_;
+};
 
 // The ID attribute of node (0 when it is not given), or an error in error when it holds no
 // whole 32-bit number.
@@ -111,11 +172,14 @@ GlzSysDef ReadGlzSys(const pugi::xml_node& node) {
     return sys;
   }
   sys.name = Attr(node, "Name");
-  sys.height = Float(node, "Height");
-  sys.width = Float(node, "Width");
-  sys.environmentalConditions = Long(node, "EnvironmentalConditions");
-  sys.tilt = Float(node, "Tilt");
-  sys.numberOfLayers = Long(node, "NumberOfLayers");
+  const std::string self = "GlzSys (ID=" + std::to_string(sys.id) + ")";
+  AttributeReader read(node, self, sys.error);
+  sys.height = read.Real("Height", "GlzSys", "Height");
+  sys.width = read.Real("Width", "GlzSys", "Width");
+  sys.environmentalConditions = read.Whole("EnvironmentalConditions");
+  sys.tilt = read.Real("Tilt", "GlzSys", "Tilt");
+  sys.numberOfLayers = read.Whole("NumberOfLayers");
+  if (!sys.error.empty()) return sys;
   if (sys.numberOfLayers > kMaxGlazingSystemLayers) {
     sys.error = "XML number of glazing system layers (" + std::to_string(sys.numberOfLayers) +
                 ") exceeds program limit of " + std::to_string(kMaxGlazingSystemLayers);
@@ -131,6 +195,8 @@ GlzSysDef ReadGlzSys(const pugi::xml_node& node) {
   sys.csvOutputPath = Attr(node, "CsvOutputPath");
   sys.bsdfOutputPath = Attr(node, "BsdfOutputPath");
   sys.chromogenicStateIndex = Attr(node, "ChromogenicStateIndex");
+  read.Whole("ChromogenicStateIndex");
+  if (!sys.error.empty()) return sys;
 
   // Glass and gap layers alternate: n glass layers go with n - 1 gaps, and reading stops at the
   // first glass layer that no gap layer follows.
@@ -139,7 +205,9 @@ GlzSysDef ReadGlzSys(const pugi::xml_node& node) {
   const std::vector<pugi::xml_node> glass = Children(node, "GlassLayer");
   const std::vector<pugi::xml_node> gaps = Children(node, "GapLayer");
   for (std::size_t n = 0; n < glass.size(); ++n) {
-    const int layer = Long(glass[n], "Layer");
+    AttributeReader readGlass(glass[n], self + " GlassLayer", sys.error);
+    const int layer = readGlass.Whole("Layer");
+    if (!sys.error.empty()) return sys;
     if (layer < 0 || layer >= sys.numberOfLayers) {
       sys.error = "XML glass layer (layer=" + std::to_string(layer) +
                   ") exceeds number of layers specified in Glazing System";
@@ -148,10 +216,13 @@ GlzSysDef ReadGlzSys(const pugi::xml_node& node) {
     GlassLayerDef& g = sys.glass[static_cast<std::size_t>(layer)];
     g.id = IdAttr(glass[n], "Id", "GlassLayer Id", sys.error);
     g.name = Attr(glass[n], "Name");
-    g.shadeFlag = Long(glass[n], "ShadeFlag") != 0;
-    g.flipped = Long(glass[n], "Flipped") != 0;
+    g.shadeFlag = readGlass.Whole("ShadeFlag") != 0;
+    g.flipped = readGlass.Whole("Flipped") != 0;
+    if (!sys.error.empty()) return sys;
     if (n >= gaps.size()) break;
-    const int gapIndex = Long(gaps[n], "Layer");
+    AttributeReader readGap(gaps[n], self + " GapLayer", sys.error);
+    const int gapIndex = readGap.Whole("Layer");
+    if (!sys.error.empty()) return sys;
     if (gapIndex < 0 || gapIndex >= sys.numberOfLayers - 1) {
       sys.error = "XML gap layer (layer=" + std::to_string(gapIndex) +
                   ") exceeds number of gaps of the layers specified in Glazing System";
@@ -160,59 +231,75 @@ GlzSysDef ReadGlzSys(const pugi::xml_node& node) {
     GapLayerDef& gap = sys.gaps[static_cast<std::size_t>(gapIndex)];
     gap.id = IdAttr(gaps[n], "Id", "GapLayer Id", sys.error);
     gap.name = Attr(gaps[n], "Name");
-    gap.thickness = Float(gaps[n], "Thickness");
+    gap.thickness = readGap.Real("Thickness", "GapList", "Thickness");
+    if (!sys.error.empty()) return sys;
   }
   return sys;
 }
 
 // The definitions of a ShadingLayer group; the first refused ID or type in error.
 void ReadDefinitions(const pugi::xml_node& group, BatchInput& in, std::string& error) {
+  const auto element = [](const char* name, const pugi::xml_node& n) {
+    return std::string(name) + " (Id=" + Attr(n, "Id") + ")";
+  };
   for (const pugi::xml_node& n : Children(group, "ShadeLayer")) {
-    const std::int32_t type = Long(n, "Type");
     const std::string typeText = Attr(n, "Type");
-    std::int32_t parsed = 0;
+    std::int32_t type = 0;
     // No Type is a venetian blind, as ever; a Type that names no kind of shade is refused.
     if (error.empty() && !typeText.empty() &&
-        (!WholeId(typeText, parsed) || type < SHADETYPE_VENETIAN_HORIZONTAL || type > SHADETYPE_KALDE_FILE))
+        (!WholeId(typeText, type) || type < SHADETYPE_VENETIAN_HORIZONTAL || type > SHADETYPE_KALDE_FILE))
       error = "XML ShadeLayer (Id=" + Attr(n, "Id") + ") has the unknown Type \"" + typeText + "\"";
+    AttributeReader read(n, element("ShadeLayer", n), error);
     in.shadeLayers.push_back({IdAttr(n, "Id", "ShadeLayer Id", error), Attr(n, "Name"), type,
                               IdAttr(n, "ShadeMaterialId", "ShadeLayer ShadeMaterialId", error),
-                              Float(n, "PermeabilityFactor"), Attr(n, "BsdfPath"), Long(n, "ConvectionFactor")});
+                              read.Real("PermeabilityFactor", "ShadingLayer", "PermeabilityFactor"), Attr(n, "BsdfPath"),
+                              read.Whole("ConvectionFactor")});
   }
   for (const pugi::xml_node& n : Children(group, "VenetianBlind")) {
-    in.venetianBlinds.push_back({IdAttr(n, "Id", "VenetianBlind Id", error), Float(n, "SlatWidth"),
-                                 Float(n, "SlatSpacing"), Float(n, "SlatTilt"), Float(n, "SlatCurvature")});
+    AttributeReader read(n, element("VenetianBlind", n), error);
+    in.venetianBlinds.push_back({IdAttr(n, "Id", "VenetianBlind Id", error),
+                                 read.Real("SlatWidth", "VenetianBlinds", "SlatWidth"),
+                                 read.Real("SlatSpacing", "VenetianBlinds", "SlatSpacing"),
+                                 read.Real("SlatTilt", "VenetianBlinds", "SlatTilt"),
+                                 read.Real("SlatCurvature", "VenetianBlinds", "SlatCurvature")});
   }
   for (const pugi::xml_node& n : Children(group, "WovenShade")) {
-    in.wovenShades.push_back({IdAttr(n, "Id", "WovenShade Id", error), Float(n, "ThreadDiameter"),
-                              Float(n, "ThreadSpacing"), Float(n, "ShadeThickness")});
+    AttributeReader read(n, element("WovenShade", n), error);
+    in.wovenShades.push_back({IdAttr(n, "Id", "WovenShade Id", error),
+                              read.Real("ThreadDiameter", "WovenShades", "ThreadDiameter"),
+                              read.Real("ThreadSpacing", "WovenShades", "ThreadSpacing"),
+                              read.Real("ShadeThickness", "WovenShades", "ShadeThickness")});
   }
   for (const pugi::xml_node& n : Children(group, "FrittedGlass")) {
+    AttributeReader read(n, element("FrittedGlass", n), error);
     in.frittedGlasses.push_back({IdAttr(n, "Id", "FrittedGlass Id", error), IdAttr(n, "SubstrateId", "FrittedGlass SubstrateId", error),
                                  IdAttr(n, "FritSpecularId", "FrittedGlass FritSpecularId", error),
-                                 IdAttr(n, "FritDiffuseId", "FrittedGlass FritDiffuseId", error), Float(n, "FritCoverage")});
+                                 IdAttr(n, "FritDiffuseId", "FrittedGlass FritDiffuseId", error),
+                                 read.Real("FritCoverage")});
   }
   for (const pugi::xml_node& n : Children(group, "ShadeMaterial")) {
     ShadeMaterialDef m;
     m.id = IdAttr(n, "Id", "ShadeMaterial Id", error);
     m.name = Attr(n, "Name");
     m.source = Attr(n, "Source");
-    m.spectralData = Long(n, "SpectralData");
-    m.angularFunction = Long(n, "AngularFunction");
-    m.thickness = Float(n, "Thickness");
-    m.tsol = Float(n, "Tsol");
-    m.tsol2 = Float(n, "Tsol2");
-    m.rsol1 = Float(n, "Rsol1");
-    m.rsol2 = Float(n, "Rsol2");
-    m.tvis = Float(n, "Tvis");
-    m.tvis2 = Float(n, "Tvis2");
-    m.rvis1 = Float(n, "Rvis1");
-    m.rvis2 = Float(n, "Rvis2");
-    m.tir = Float(n, "Tir");
-    m.emis1 = Float(n, "Emis1");
-    m.emis2 = Float(n, "Emis2");
-    m.conductivity = Float(n, "Conductivity");
-    m.specularity = Long(n, "Specularity");
+    AttributeReader read(n, element("ShadeMaterial", n), error);
+    m.spectralData = read.Whole("SpectralData");
+    m.angularFunction = read.Whole("AngularFunction");
+    m.thickness = read.Real("Thickness", "ShadeMaterial", "Thickness");
+    // The optical values are fractions of the incident energy, as a glass's are.
+    m.tsol = read.Real("Tsol", "Glass", "Tsol");
+    m.tsol2 = read.Real("Tsol2", "Glass", "Tsol");
+    m.rsol1 = read.Real("Rsol1", "Glass", "Rsol1");
+    m.rsol2 = read.Real("Rsol2", "Glass", "Rsol2");
+    m.tvis = read.Real("Tvis", "Glass", "Tvis");
+    m.tvis2 = read.Real("Tvis2", "Glass", "Tvis");
+    m.rvis1 = read.Real("Rvis1", "Glass", "Rvis1");
+    m.rvis2 = read.Real("Rvis2", "Glass", "Rvis2");
+    m.tir = read.Real("Tir", "Glass", "Tir");
+    m.emis1 = read.Real("Emis1", "Glass", "emis1");
+    m.emis2 = read.Real("Emis2", "Glass", "emis2");
+    m.conductivity = read.Real("Conductivity", "ShadeMaterial", "Conductivity");
+    m.specularity = read.Whole("Specularity");
     in.shadeMaterials.push_back(m);
   }
 }
@@ -804,6 +891,12 @@ int ProcessXML(const std::string& path) {
   }
   if (!in.hasGlazingSystems) {
     LogAndCollectMessage(path + " holds no GlazingSystems group: there is nothing to do.");
+    RaiseExitCode(1);
+    return finish(true);
+  }
+
+  if (in.systems.empty()) {
+    LogAndCollectMessage(path + " holds a GlazingSystems group without a GlzSys element: there is nothing to do.");
     RaiseExitCode(1);
     return finish(true);
   }

@@ -27,6 +27,7 @@
 #include "glzsys/engine/CalcEngine.h"
 #include "glzsys/engine/F4Model.h"
 #include "glzsys/optics/OpticsCache.h"
+#include "glzsys/writeback/GlzSysResultChecks.h"
 #include "glzsys/writeback/GlzSysWriteBack.h"
 #include "libraries/ChromogenicsRS.h"
 #include "libraries/DeflectionResultsRS.h"
@@ -40,6 +41,12 @@ namespace {
 void Log(const std::string& text) { AddInfoToDefaultLog(text, true); }
 
 std::string Bit(bool b) { return b ? "1" : "0"; }
+
+// The message of a write-back the database refused (a full disk), naming the system.
+std::string LibraryNotWritten(std::int32_t id, const std::string& name, const std::exception& e) {
+  return "Glazing system " + std::to_string(id) + " (" + name + "): the results could not be written into the library: " +
+         e.what();
+}
 
 // Thrown inside Calc when a state fails: the recordsets close, the message is shown once.
 struct CalcFailure {};
@@ -139,7 +146,7 @@ int CGlzSysRS::doCalcWrite(CalcSteps& steps, char16_t* messages, CGlzSysRowTrans
   F4GlzSysRecord& record = model.Current;
   const bool interactive = steps.interactive;
   int result = 0;
-  std::string notFinite;
+  std::string refusal;
   {
     RowSwitches switches;
     try {
@@ -188,13 +195,19 @@ int CGlzSysRS::doCalcWrite(CalcSteps& steps, char16_t* messages, CGlzSysRowTrans
           {"SCWinter", m_SCWinter}, {"RelHeatGain", m_RelHeatGain}, {"Tsol", m_Tsol}, {"Tvis", m_Tvis},
           {"Keff", m_Keff}};
       for (const auto& [name, value] : results) {
-        notFinite = CheckFiniteResult(self + name, value);
-        if (!notFinite.empty()) {
+        refusal = CheckFiniteResult(self + name, value);
+        if (!refusal.empty()) {
           result = -1;
           break;
         }
       }
     } catch (const CalcFailure&) {
+      result = -1;
+    } catch (const GlzSysResultsRefused& refused) {
+      refusal = refused.what();
+      result = -1;
+    } catch (const fenrik::dao::DaoException& e) {
+      refusal = LibraryNotWritten(m_ID, m_Name, e);
       result = -1;
     } catch (const std::exception&) {
       result = -1;
@@ -203,7 +216,7 @@ int CGlzSysRS::doCalcWrite(CalcSteps& steps, char16_t* messages, CGlzSysRowTrans
   if (result != 0) {
     // Nothing of a failed write-back stays; the row is marked as without current results.
     transaction.Rollback();
-    ShowMessage(notFinite.empty() ? std::string("Exception occured in CGlzSysRS::doCalc") : notFinite);
+    ShowMessage(refusal.empty() ? std::string("Exception occured in CGlzSysRS::doCalc") : refusal);
   }
 
   try {
@@ -221,6 +234,11 @@ int CGlzSysRS::doCalcWrite(CalcSteps& steps, char16_t* messages, CGlzSysRowTrans
       Update();
     }
     transaction.Commit();
+  } catch (const fenrik::dao::DaoException& e) {
+    transaction.Rollback();
+    // Said once: a write-back already refused has shown its own message.
+    if (result == 0) ShowMessage(LibraryNotWritten(m_ID, m_Name, e));
+    result = -1;
   } catch (const std::exception&) {
     transaction.Rollback();
     result = -1;
@@ -374,6 +392,14 @@ int CGlzSysRS::CalcChromogenicStates(bool interactive, bool angular) {
       SyncStateLayerRows(s.Index, chromogenicLayer, s.GlassID);
       CopyIntoStateRow(stateRow, s.Index);
       if (stateRow.doCalc(interactive, angular, false, nullptr) != 0) throw CalcFailure{};
+    }
+    // States numbered from 1 leave the base row to no state: it is the system with the layer's
+    // own glazing product and is calculated as such, never left with results it does not have.
+    const bool baseIsAState = std::any_of(states.begin(), states.end(),
+                                          [](const ChromogenicState& s) { return s.Index == 0; });
+    if (kind == kGlazingTypeElectrochromic && !baseIsAState && m_ChromicsIndex == 0) {
+      PumpMessages();
+      if (doCalc(interactive, angular, false, nullptr) != 0) throw CalcFailure{};
     }
     const int stateCount = static_cast<int>(states.size());
     const bool electrochromicSwitching =

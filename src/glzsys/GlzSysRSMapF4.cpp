@@ -230,6 +230,20 @@ bool CGlzSysRS::MapF4(F4GlzSysRecord* out, int slot, bool fillEnvironment, bool 
       anyGlass = anyGlass || !isShade[ku];
     }
     if (!anyGlass) Fail(32892);
+    // A layer row beyond the layer count would be left out of the calculation without a word.
+    {
+      fenrik::dao::DaoRecordset extra(m_pDatabase);
+      extra.Open(fenrik::dao::dbOpenSnapshot,
+                 "SELECT Index FROM GlassList WHERE ParentID = " + std::to_string(m_ID) + " AND ChromicsIndex = " +
+                     std::to_string(m_ChromicsIndex) + " AND (Index < 1 OR Index > " + std::to_string(layers) +
+                     ") ORDER BY Index");
+      if (!extra.IsEOF()) {
+        const fenrik::dao::DaoVariant index = extra.GetFieldValue(0);
+        FailWith(self + ": the table GlassList holds a layer row with Index " +
+                 (index.IsNull() ? std::string("empty") : index.AsString()) + ", outside the " +
+                 std::to_string(layers) + " layers that the column NLayers of the table GlzSys gives.");
+      }
+    }
 
     // 6. Openings of the shading layers.
     CShadeListRS shadeRows(m_pDatabase);
@@ -363,6 +377,10 @@ bool CGlzSysRS::MapF4(F4GlzSysRecord* out, int slot, bool fillEnvironment, bool 
                               std::to_string(shadeIDs[ku]) + " of layer " + std::to_string(k + 1) +
                               " cannot be found.");
         }
+        // A missing type would read as 0 and pass for a horizontal venetian blind.
+        if (info->TypeIsNull)
+          FailWith(self + ": the shading layer " + std::to_string(info->ID) + " (" + info->Name + ") of layer " +
+                   std::to_string(k + 1) + " has no type: the column Type of the table ShadingLayer is empty.");
         switch (info->Type) {
           case kShadingLayerTypeHorizontalVenetian: out->LayerType[ku] = kF4LayerHorizontalVenetian; break;
           case kShadingLayerTypeDiffusing: out->LayerType[ku] = kF4LayerDiffusing; break;

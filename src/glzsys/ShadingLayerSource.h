@@ -20,6 +20,7 @@ inline constexpr std::int32_t kShadingLayerTypeKaldeModel = 7;
 struct ShadingLayerInfo {
   std::int32_t ID = 0;
   std::int32_t Type = 0;
+  bool TypeIsNull = false;       // the record stores no type at all (Type reads 0 then)
   std::int32_t Status = 0;
   std::int32_t Timestamp = 0;
   std::string Name;

@@ -427,6 +427,14 @@ bool CGlassRS::LoadSpectralData(int layerIndex, bool flipped, SpectralArrays* bl
       data = activeSpectraScope->entries_.emplace_back(std::make_unique<GlassSpectraScope::Entry>(read)).get();
   }
 
+  // A glass that says it has spectral data and has none would be calculated from its
+  // integrated values in silence.
+  if (refusal && data->rows.empty()) {
+    *refusal = "Glass " + std::to_string(m_ID) + " (" + m_Name +
+               "): the column SpectralData of the table Glass is " + std::to_string(m_SpectralData) +
+               ", but the table SpectralData holds no rows for it. The calculation cannot be performed.";
+    return false;
+  }
   if (!data->headFound) return false;
   // A reversed layer turns its back surface outward: its emissivities change places too.
   const float front = data->front <= 0.0f ? kDefaultEmissivity : data->front;

@@ -26,6 +26,7 @@ std::optional<ShadingLayerInfo> LookUpShadingLayer(std::int32_t id) {
   ShadingLayerInfo info;
   info.ID = layer.m_ID;
   info.Type = layer.m_Type;
+  info.TypeIsNull = layer.IsFieldNull(&layer.m_Type);
   info.Status = layer.m_Status;
   info.Timestamp = layer.m_Timestamp;
   info.Name = layer.m_Name;

@@ -463,7 +463,8 @@ int CShadingLayerRS::PrepareForCalc(F4LayerRecord* record, int i) {
     case SHADETYPE_PERFORATED: {
       auto screen = std::make_unique<CPerforatedScreenRS>(m_pDatabase);
       if (!OpenOn(*screen, m_ID)) return missingRow("perforated screen");
-      if (refused(*screen, "PerforatedScreens", {"DimX", "SpacingX", "SpacingY", "E1", "E2"})) return -1;
+      // Tir, E1 and E2 are the screen's results (the device works them out): no inputs.
+      if (refused(*screen, "PerforatedScreens", {"DimX", "SpacingX", "SpacingY"})) return -1;
       record->Emis1 = screen->m_E1;
       record->Emis2 = screen->m_E2;
       table.SetMaterialID(i, material.m_ID);

@@ -195,8 +195,11 @@ TEST_F(GlzSysCalcTest, ElectrochromicStatesAndTheSwitchingState) {
       EXPECT_LT(tsol, std::stod(State(50, 2, "Tsol")));
       EXPECT_GT(tsol, std::stod(State(50, 3, "Tsol")));
     }
-    // The base row itself is not calculated in state mode.
-    EXPECT_TRUE(NotCalculated(50, 0));
+    // No state is numbered 0: the base row is the system with the layer's own product (flat
+    // T 0.60, clearer than state 1), calculated and current, not zeros standing as results.
+    EXPECT_FALSE(NotCalculated(50, 0));
+    EXPECT_GT(std::stod(State(50, 0, "Tsol")), std::stod(State(50, 1, "Tsol")));
+    EXPECT_EQ(std::stoll(State(50, 0, "Status")) & kStatusOutOfDate, 0);
   }
   // A second run finds the state rows already right and adds none.
   const long long layerRows = lib.Count("SELECT COUNT(*) FROM GlassList WHERE ParentID = 50");
@@ -266,14 +269,22 @@ TEST_F(GlzSysCalcTest, DeflectedGapWidths) {
   EXPECT_NEAR(Value("SELECT GapWidth FROM DeflectionGapResults WHERE ParentID = 4 AND Index = 1"), 12.7, 0.01);
 }
 
-TEST_F(GlzSysCalcTest, EngineFailureMarksTheRowButCalcSucceeds) {
-  // The solver refuses temperatures below 0 K: its message, the row marked without results; the
-  // editor still gets 0 and re-reads the row.
+TEST_F(GlzSysCalcTest, EngineFailureMarksTheRowAndStoresNothingOfTheRun) {
+  // The solver refuses temperatures below 0 K: its message, the row marked without results and
+  // none of the failed run's numbers stored; the calculation fails.
+  ASSERT_EQ(Calc(kSingle), 0) << Messages();
+  const float before = Row(kSingle)->m_UvalCenterWinter;
   lib.Run("UPDATE Conditions SET T = -300, Trad = -300 WHERE ParentID = 5 AND Index = 2");
+  ui.calls.clear();
   char16_t buffer[kGlzSysMessageBufferSize] = {};
-  EXPECT_EQ(Calc(kSingle, buffer), 0);
+  EXPECT_EQ(Calc(kSingle, buffer), -1);
   EXPECT_NE(Messages().find("Environment temperatures must be above 0 K"), std::string::npos) << Messages();
-  EXPECT_NE(Row(kSingle)->m_Status & kStatusOutOfDate, 0);
+  EXPECT_NE(Messages().find("Glazing system 3 (Single clear): the calculation failed; its results are not stored."),
+            std::string::npos)
+      << Messages();
+  auto row = Row(kSingle);
+  EXPECT_NE(row->m_Status & kStatusOutOfDate, 0);
+  EXPECT_EQ(row->m_UvalCenterWinter, before);
   EXPECT_EQ(buffer[0], u'\0');
 }
 
@@ -312,7 +323,11 @@ TEST_F(GlzSysCalcTest, AFailedWriteLeavesTheRowAsItWasAndMarksIt) {
           "VALUES (4, 21, 101325, 101325)");
   lib.Run("DROP TABLE GlzSysDeflectionResults");
   EXPECT_EQ(Calc(kDoubleClear), -1);
-  EXPECT_NE(Messages().find("Exception occured in CGlzSysRS::doCalc"), std::string::npos) << Messages();
+  // The message names the system and what the library said.
+  EXPECT_NE(Messages().find("Glazing system 4 (" + Row(kDoubleClear)->m_Name +
+                            "): the results could not be written into the library: "),
+            std::string::npos)
+      << Messages();
   EXPECT_TRUE(NotCalculated(kDoubleClear, 0));
   EXPECT_EQ(lib.Count("SELECT COUNT(*) FROM GlassList WHERE ParentID = 4 AND T1Uval > 0"), 0);
   EXPECT_NE(Row(kDoubleClear)->m_Status & kStatusOutOfDate, 0);

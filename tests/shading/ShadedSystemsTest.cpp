@@ -190,6 +190,20 @@ TEST_F(ShadedSystemsTest, ShadesLowerTheShgcOfADoubleGlazingAndConserveEnergy) {
   EXPECT_LT(outdoor, indoor);
 }
 
+// The solver receives the thickness of one slat, the material's 0.2 mm; the system's thickness
+// counts the depth the tilted slats take up: 25 mm slats at 45 degrees span
+// (25 + 0.2) / sqrt(2) = 17.82 mm, beside two 3 mm panes, 12.7 mm and 50 mm of air.
+TEST_F(ShadedSystemsTest, TheSolverGetsTheSlatThicknessAndTheSystemTheSlatsDepth) {
+  const int id = AddDouble(100 + kBlind, kBlind, false);
+  ASSERT_TRUE(Calculate(id)) << Messages();
+  const KelvorArgs& solver = TheEngineState().Solver;
+  EXPECT_NEAR(solver.slatThick[2], 0.2e-3, 1e-9);
+  EXPECT_NEAR(solver.slatWidth[2], 25e-3, 1e-9);
+  EXPECT_EQ(solver.slatThick[0], 0.0f);  // glass layers have no slats
+  const double depth = (25.0 + 0.2) / std::sqrt(2.0);
+  EXPECT_NEAR(TheF4Model().Current.Thickness, 3.0 + 12.7 + 3.0 + 50.0 + depth, 1e-3);
+}
+
 // U and SHGC converge, in their physical ranges, over the system's tilt, the slat angle and
 // the openness of a woven shade; a blind closing its slats lets less sun through.
 TEST_F(ShadedSystemsTest, ShadedSystemsConvergeOverTiltSlatAngleAndOpenness) {

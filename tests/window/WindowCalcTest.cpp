@@ -385,8 +385,11 @@ TEST_F(WindowCalcTest, BatchRunCalculatesTheWindowsOfTheRange) {
 // Layers without spectral data are named in the caller's buffer, once for a glazing system
 // that both lites use.
 TEST_F(WindowCalcTest, LayersWithoutSpectraAreNamedOnce) {
+  // A glass with integrated values only, as the library stores one: no spectral rows, and its
+  // SpectralData column says so (a flag without rows is refused).
   AddGlass(41, "Integrated only", 3.0f, 0.837f, 0.075f, 0.84f, 0.84f, "");
   lib.Run("DELETE FROM SpectralData WHERE GlazingID = 141");
+  lib.Run("UPDATE Glass SET SpectralData = 0 WHERE ID = 41");
   AddSystem(7, "Triple, two panes without spectra", 3);
   AddLayer(7, 0, kFlat, false);
   AddLayer(7, 1, 41, false);

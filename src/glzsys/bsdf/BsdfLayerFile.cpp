@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <numeric>
 
 #include "base/MessageRoutines.h"
 #include "base/ProgressDlg.h"
 #include "glzsys/bsdf/BsdfXml.h"
+#include "glzsys/bsdf/LayerMatrices.h"
 #include "glzsys/bsdf/NumberText.h"
 
 namespace {
@@ -68,6 +70,46 @@ int Refuse(const std::string& text)
 {
     ShowMessage(text);
     return -1;
+}
+
+// Rounding allowed in a file's hemispherical sums.
+constexpr double kSumTolerance = 1e-4;
+
+std::string SumText(double v)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", v);
+    return text;
+}
+
+// "" when no incident patch of the band sends out more than arrives: on each side the
+// hemispherical transmittance, the reflectance and their sum at most 1.
+std::string CheckHemisphericalSums(const Band& band, const AngleBasis& basis)
+{
+    struct Side {
+        const char* name;
+        int t, r;
+    } const sides[] = {{"front", 0, 2}, {"back", 1, 3}};
+    for (const Side& side : sides) {
+        std::vector<double> t, r;
+        CalcHemispherical(Member(band.set, side.t), basis, false, t);
+        CalcHemispherical(Member(band.set, side.r), basis, false, r);
+        for (std::size_t c = 0; c < t.size() && c < r.size(); ++c) {
+            const std::pair<const char*, double> sums[] = {
+                {DirectionName(side.t), t[c]}, {DirectionName(side.r), r[c]}, {nullptr, t[c] + r[c]}};
+            for (const auto& [direction, sum] : sums) {
+                if (sum <= 1.0 + kSumTolerance && std::isfinite(sum))
+                    continue;
+                const std::string what = direction ? "the " + std::string(direction) + " data"
+                                                   : "the transmission and reflection on the " +
+                                                         std::string(side.name) + " side";
+                return "the " + band.name + " band: " + what + " of incident patch " +
+                       std::to_string(c + 1) + " sum to " + SumText(sum) +
+                       ", more than the 1 that arrives";
+            }
+        }
+    }
+    return {};
 }
 
 } // namespace
@@ -139,6 +181,9 @@ int LoadBsdfLayerFile(const std::string& path, double openness, BsdfLayerData& o
             if (!band.have[d])
                 return Refuse("XML error: " + path + " has no " + DirectionName(d) +
                               " data for the wavelength " + band.name + ".");
+    for (const Band& band : bands)
+        if (const std::string why = CheckHemisphericalSums(band, file.basis); !why.empty())
+            return Refuse("XML error: " + path + ", " + why + ".");
 
     // The open share passes straight through: scale the scattered part, raise the transmission
     // diagonals by O / lambda.

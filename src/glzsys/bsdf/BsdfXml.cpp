@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <numeric>
 
@@ -312,9 +313,23 @@ int ParseScatteringData(const std::string& text, int n, DenseMatrix& matrix, boo
         }
         p = pieceEnd + 1;
     }
+    // Numbers beyond the basis's n x n make the block another basis's: it is counted, not cut.
+    std::size_t count = values.size();
+    while (p < end) {
+        const char* pieceEnd = p;
+        while (pieceEnd < end && *pieceEnd != separator && *pieceEnd != '\n' && *pieceEnd != '\r' &&
+               *pieceEnd != '\t')
+            ++pieceEnd;
+        const char* q = p;
+        while (q < pieceEnd && *q == ' ')
+            ++q;
+        if (q < pieceEnd)
+            ++count;
+        p = pieceEnd + 1;
+    }
     if (numbersRead)
-        *numbersRead = static_cast<int>(values.size());
-    if (values.size() < needed)
+        *numbersRead = static_cast<int>(std::min<std::size_t>(count, INT_MAX));
+    if (count != needed)
         return -1;
     if (matrix.Rows() != n || matrix.Columns() != n || !matrix.HasStorage())
         matrix.Resize(n, n);

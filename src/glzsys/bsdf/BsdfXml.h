@@ -53,9 +53,10 @@ bool WriteBsdfXmlFile(const std::string& path, const std::string& name,
 // Fills an n x n matrix from a ScatteringData text. The separator is the last of blank,
 // comma and semicolon (in that order) that occurs in the text; line breaks and tabs separate
 // numbers too, and empty pieces are skipped. byColumns true (IncidentDataStructure "Columns")
-// fills row after row, false column after column. Returns 0 when at least n x n numbers were
-// read (the first n x n are used), -1 when there are fewer, -2 when a piece is not a number;
-// on failure the matrix is left as it was. numbersRead receives how many numbers were read.
+// fills row after row, false column after column. Returns 0 when exactly n x n numbers were
+// read, -1 when there are fewer or more (a block of another basis), -2 when a piece is not a
+// number; on failure the matrix is left as it was. numbersRead receives how many numbers the
+// text holds (pieces after the n x n-th are counted, not read).
 int ParseScatteringData(const std::string& text, int n, DenseMatrix& matrix, bool byColumns,
                         int* numbersRead = nullptr);
 

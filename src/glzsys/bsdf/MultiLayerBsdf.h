@@ -8,6 +8,7 @@
 // Element [k][c] of every matrix belongs to outgoing patch k and incident patch c and holds a
 // BSDF value; Lambda is the diagonal matrix of the patches' projected solid angles.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -130,6 +131,27 @@ std::string BsdfDeviceErrorReason(int kind, int code);
 int CalcMultiLayerBsdf(const std::vector<BsdfEngineLayer>& layers,
                        const BsdfEngineSettings& settings, const BsdfEngineServices& services,
                        MultiLayerBsdfResult& result);
+
+// One row per layer, lower bound 1 along the points (element 0 is not used), as the spectral
+// block of the calculation model holds its arrays.
+using BsdfLayerTable = std::vector<std::vector<double>>;
+
+// The run with the array arguments of the optical calculation's component: layerCount layers,
+// layer i with pointCounts[i] points of wavelengths, T, Rf and Rb, kinds[i] its kind and
+// sources[i] its glass record (kinds 0 and 1) or its shading layer (kind 3, whose BSDF file and
+// openness are looked up). Out: count, the grid wavelengths and the system's T, Rf and Rb by
+// grid point (lower bound 1; the wavelength array holds kMaxBsdfWavelengths points during the
+// run and count after it), each layer's front absorptance by grid point, the results vector
+// (one WavelengthMatrixSet per wavelength) and the result array (the system's matrices per
+// wavelength). Returns the run's result; any exception of the run is -1.
+int CalcMultiLayerBsdfArrays(int layerCount, const std::vector<std::int16_t>& pointCounts,
+                             const BsdfLayerTable& wavelengths, const BsdfLayerTable& T, const BsdfLayerTable& Rf,
+                             const BsdfLayerTable& Rb, const std::vector<int>& kinds,
+                             const std::vector<long>& sources, const BsdfEngineSettings& settings, int& count,
+                             std::vector<double>& wavelengthsOut, std::vector<double>& TOut,
+                             std::vector<double>& RfOut, std::vector<double>& RbOut, BsdfLayerTable& absorptances,
+                             std::vector<std::unique_ptr<WavelengthMatrixSet>>& results,
+                             std::vector<SystemBsdfResult>& resultArray);
 
 // Lambda of the engine from a basis (the fritted-glass routine works with it as well), and the
 // engine's current Lambda diagonal.

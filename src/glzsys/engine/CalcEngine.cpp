@@ -226,14 +226,17 @@ ThermalModelChoice ChooseThermalModel(const F4GlzSysRecord& r) {
   return choice;
 }
 
-// Layer thicknesses (a venetian layer with its projected slat thickness) plus the gap widths.
-float TotalThickness(const F4GlzSysRecord& r, const KelvorArgs& a) {
+// Layer thicknesses (a venetian layer with its projected slat thickness, the depth its tilted
+// slats take up) plus the gap widths.
+float TotalThickness(const F4GlzSysRecord& r) {
   const std::size_t n = Layers(r);
   double total = 0.0;
   for (std::size_t k = 0; k < n; ++k) {
     const int type = r.LayerType[k];
-    if ((type == kF4LayerHorizontalVenetian || type == kF4LayerVerticalVenetian) && a.slatThick[k] > 0.0f)
-      total += static_cast<double>(a.slatThick[k]) * 1000.0;
+    VenetianSlatGeometry g;
+    if ((type == kF4LayerHorizontalVenetian || type == kF4LayerVerticalVenetian) &&
+        GetVenetianSlatGeometry(static_cast<int>(k), r.LayerThickness[k], g) && g.projectedThickness > 0.0f)
+      total += static_cast<double>(g.projectedThickness);
     else
       total += r.LayerThickness[k] > 0.0f ? r.LayerThickness[k] : r.Layer[k].Thickness;
   }
@@ -349,12 +352,13 @@ void PrepareSolve(int z, const SolveCase& sc) {
         a.slatAngle[k] = g.angle;
         a.slatSpacing[k] = g.spacing * 0.001f;
         a.slatCurve[k] = g.curvature * 0.001f;
-        a.slatThick[k] = g.projectedThickness * 0.001f;
       }
+      // The solver's slat thickness is that of one slat, the layer's material thickness; the
+      // projected thickness counts only in the system's total thickness.
+      a.slatThick[k] = thickness * 0.001f;
       a.slatCond[k] = r.LayerConductivity[k];
     }
   }
-  // The projected slat thickness counts in the system thickness; the solver gets the layer's own.
   const ThermalModelChoice choice = ChooseThermalModel(r);
   a.thermalModel = choice.model;
   a.thermalScalar = choice.scalar;
@@ -467,7 +471,7 @@ void StoreSolve(const SolveCase& sc) {
     r.RelHeatGain = RelativeHeatGain(r.UvalCenterSummer, r.SCSummer);
   }
   // A system without layers keeps its own thickness: it is the dummy layer's of the next solve.
-  if (n > 0) r.Thickness = TotalThickness(r, a);
+  if (n > 0) r.Thickness = TotalThickness(r);
   r.Status = static_cast<std::int16_t>(r.Status & ~kF4StatusInvalid);
 }
 

@@ -21,6 +21,7 @@
 #include "glzsys/engine/F4Model.h"
 #include "glzsys/optics/OpticsCache.h"
 #include "glzsys/writeback/BsdfOutputPath.h"
+#include "glzsys/writeback/GlzSysResultChecks.h"
 #include "libraries/GapRS.h"
 #include "platform/archive/TextCodec.h"
 #include "platform/dao/DaoDatabase.h"
@@ -337,6 +338,12 @@ void WriteBsdfFile(CGlzSysRS& row) {
 }  // namespace
 
 void WriteGlzSysAngularAndBsdf(CGlzSysRS& row, F4GlzSysRecord& record) {
+  // A run that failed or broke a physical limit leaves nothing of its own in the library.
+  const std::string self = "Glazing system " + std::to_string(row.m_ID) + " (" + row.m_Name + ")" +
+                           (row.m_ChromicsIndex != 0 ? ", state " + std::to_string(row.m_ChromicsIndex) : "");
+  if (record.Status & kF4StatusInvalid)
+    throw GlzSysResultsRefused(self + ": the calculation failed; its results are not stored.");
+  if (std::string why = CheckGlzSysResults(record, self); !why.empty()) throw GlzSysResultsRefused(why);
   ApplyStatusRule(record);
   WriteResultColumns(row, record);
   if (TheEngineState().AngularShgcRequested) WriteAngularTables(row, record);

@@ -11,4 +11,6 @@ class CGlzSysRS;
 // optics wrote a matrix dump (TheF4Model().MatrixCsvFileName) and the state is the setting
 // ChromgenicStateIndex_OutputFile. A row without an open edit is updated here; an open edit is
 // left to the caller. Database errors other than clearing the old angular rows propagate.
+// A record the engine marked invalid, or whose results fail CheckGlzSysResults, is refused with
+// GlzSysResultsRefused before anything is written.
 void WriteGlzSysAngularAndBsdf(CGlzSysRS& row, F4GlzSysRecord& record);

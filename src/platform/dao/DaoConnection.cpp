@@ -152,6 +152,10 @@ DaoError DaoConnection::LastError(int rc, const std::string& source) const {
             e.code = DaoErrorCode::FileInUse;
             e.text = "The database is locked by another program (" + msg + ").";
             break;
+        case SQLITE_FULL:
+            e.code = 3026;  // DAO's "Not enough space on disk"
+            e.text = "The disk is full: the database '" + path_ + "' could not be written (" + msg + ").";
+            break;
         case SQLITE_NOTADB:
             e.code = DaoErrorCode::UnrecognizedFormat;
             e.text = "Unrecognized database format (" + msg + ").";

@@ -223,6 +223,17 @@ void DaoDatabase::CommitTrans() {
         RequireOpen(kSource);
         const int d = conn_->transactionDepth;
         if (d == 0) throw DaoException(DaoErrorCode::InvalidOperation, "Commit or rollback without a transaction.", kSource);
+        if (sqlite3_get_autocommit(conn_->Db()) != 0) {
+            // Nothing left to commit: an error inside the transaction made the engine roll all
+            // of it back. What it held is not in the file, which the caller must hear.
+            --conn_->transactionDepth;
+            ++conn_->dataGeneration;
+            ++conn_->transactionSerial;
+            throw DaoException(DaoErrorCode::EngineError,
+                               "The changes were not written: after an error (a full disk, an input or output "
+                               "error) the database '" + conn_->Path() + "' undid the whole transaction.",
+                               kSource);
+        }
         if (d == 1) conn_->RunKept("COMMIT");
         else conn_->RunKept(std::string("RELEASE ").append(SavepointName(d - 1)));
         --conn_->transactionDepth;
@@ -237,6 +248,15 @@ void DaoDatabase::Rollback() {
         RequireOpen(kSource);
         const int d = conn_->transactionDepth;
         if (d == 0) throw DaoException(DaoErrorCode::InvalidOperation, "Commit or rollback without a transaction.", kSource);
+        if (sqlite3_get_autocommit(conn_->Db()) != 0) {
+            // The engine has already rolled the whole transaction back itself (a full disk or
+            // an I/O error does that): this level is gone with it.
+            --conn_->transactionDepth;
+            ++conn_->dataGeneration;
+            ++conn_->transactionSerial;
+            conn_->SchemaChanged();
+            return;
+        }
         if (d == 1) conn_->RunKept("ROLLBACK");
         else {
             conn_->RunKept(std::string("ROLLBACK TO ").append(SavepointName(d - 1)));

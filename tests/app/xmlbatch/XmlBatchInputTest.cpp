@@ -124,15 +124,16 @@ TEST(XmlBatchReader, GlassAndGapLayersAlternateAndReadingStopsAtAGlassLayerWitho
   }
 }
 
-TEST(XmlBatchReader, AttributeTextsConvertLikeTheCLibrary) {
+TEST(XmlBatchReader, NumbersWrittenAsNumbersAreRead) {
   xmlbatch::BatchInput in;
   std::string error;
   ASSERT_TRUE(xmlbatch::ParseBatchInput(
-      Input("<ShadingLayer><ShadeMaterial Id=\" 7 \" Thickness=\".5\" Tsol=\"1e-1\" Conductivity=\"0.15x\" "
-            "Specularity=\"2.9\" Emis1=\"junk\"/></ShadingLayer>"
-            "<GlzSys ID=\"+12\" NumberOfLayers=\"1\" Tilt=\"-45.5\" EnvironmentalConditions=\"99999999999\"/>"),
+      Input("<ShadingLayer><ShadeMaterial Id=\" 7 \" Thickness=\".5\" Tsol=\"1e-1\" Conductivity=\" 0.15 \" "
+            "Specularity=\"+2\" Emis1=\"0\"/></ShadingLayer>"
+            "<GlzSys ID=\"+12\" NumberOfLayers=\"1\" Tilt=\"45.5\" Width=\"1E3\" EnvironmentalConditions=\"3\"/>"),
       in, error))
       << error;
+  EXPECT_EQ(error, "");
   ASSERT_EQ(in.shadeMaterials.size(), 1u);
   const auto& m = in.shadeMaterials[0];
   EXPECT_EQ(m.id, 7);
@@ -142,9 +143,83 @@ TEST(XmlBatchReader, AttributeTextsConvertLikeTheCLibrary) {
   EXPECT_EQ(m.specularity, 2);
   EXPECT_FLOAT_EQ(m.emis1, 0.0f);
   ASSERT_EQ(in.systems.size(), 1u);
+  EXPECT_EQ(in.systems[0].error, "");
   EXPECT_EQ(in.systems[0].id, 12);
-  EXPECT_FLOAT_EQ(in.systems[0].tilt, -45.5f);
-  EXPECT_EQ(in.systems[0].environmentalConditions, 2147483647);
+  EXPECT_FLOAT_EQ(in.systems[0].tilt, 45.5f);
+  EXPECT_FLOAT_EQ(in.systems[0].width, 1000.0f);
+  EXPECT_EQ(in.systems[0].environmentalConditions, 3);
+}
+
+// One rule for every number of the file: text, NaN, infinity, a value its column cannot hold
+// and one outside the column's limits are refused, naming the element and the attribute.
+TEST(XmlBatchReader, EveryNumberIsReadByOneStrictRule) {
+  struct Case {
+    const char* what;
+    std::string xml;
+    std::string message;  // the start of the refusal
+  };
+  const std::string sys = "<GlzSys ID=\"5\" NumberOfLayers=\"1\" ";
+  const Case cases[] = {
+      {"tilt as text", sys + "Tilt=\"abc\"/>", "XML GlzSys (ID=5) attribute Tilt (\"abc\") is not a number"},
+      {"tilt with text after it", sys + "Tilt=\"90deg\"/>", "XML GlzSys (ID=5) attribute Tilt (\"90deg\") is not a number"},
+      {"tilt NaN", sys + "Tilt=\"NaN\"/>", "XML GlzSys (ID=5) attribute Tilt (\"NaN\") is not a number"},
+      {"tilt infinite", sys + "Tilt=\"inf\"/>", "XML GlzSys (ID=5) attribute Tilt (\"inf\") is not a number"},
+      {"tilt beyond its limits", sys + "Tilt=\"181\"/>",
+       "XML GlzSys (ID=5) attribute Tilt (\"181\") is out of range: it must be between 0 and 180"},
+      {"tilt below 0", sys + "Tilt=\"-45.5\"/>", "XML GlzSys (ID=5) attribute Tilt (\"-45.5\") is out of range"},
+      {"width too small for a float", sys + "Width=\"1e-45\"/>",
+       "XML GlzSys (ID=5) attribute Width (\"1e-45\") is out of range for a single-precision number"},
+      {"height too small for a float", sys + "Height=\"1e-45\"/>",
+       "XML GlzSys (ID=5) attribute Height (\"1e-45\") is out of range for a single-precision number"},
+      {"height beyond a float", sys + "Height=\"1e39\"/>",
+       "XML GlzSys (ID=5) attribute Height (\"1e39\") is out of range for a single-precision number"},
+      {"width 0", sys + "Width=\"0\"/>", "XML GlzSys (ID=5) attribute Width (\"0\") is out of range: it must be greater than 0"},
+      {"conditions as a fraction", sys + "EnvironmentalConditions=\"2.9\"/>",
+       "XML GlzSys (ID=5) attribute EnvironmentalConditions (\"2.9\") is not a whole number"},
+      {"conditions beyond 32 bits", sys + "EnvironmentalConditions=\"99999999999\"/>",
+       "XML GlzSys (ID=5) attribute EnvironmentalConditions (\"99999999999\") is not a whole number"},
+      {"layer count as text", "<GlzSys ID=\"5\" NumberOfLayers=\"two\"/>",
+       "XML GlzSys (ID=5) attribute NumberOfLayers (\"two\") is not a whole number"},
+      {"gap thickness as text",
+       "<GlzSys ID=\"5\" NumberOfLayers=\"2\"><GlassLayer Layer=\"0\" Id=\"101\"/><GapLayer Layer=\"0\" Id=\"1\" "
+       "Thickness=\"12,7\"/><GlassLayer Layer=\"1\" Id=\"101\"/></GlzSys>",
+       "XML GlzSys (ID=5) GapLayer attribute Thickness (\"12,7\") is not a number"},
+      {"glass flag as text", "<GlzSys ID=\"5\" NumberOfLayers=\"1\"><GlassLayer Layer=\"0\" Id=\"101\" Flipped=\"yes\"/></GlzSys>",
+       "XML GlzSys (ID=5) GlassLayer attribute Flipped (\"yes\") is not a whole number"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    xmlbatch::BatchInput in;
+    std::string error;
+    ASSERT_TRUE(xmlbatch::ParseBatchInput(Input(c.xml), in, error)) << error;
+    ASSERT_EQ(in.systems.size(), 1u);
+    EXPECT_EQ(in.systems[0].error.rfind(c.message, 0), 0u) << in.systems[0].error;
+  }
+  const Case definitions[] = {
+      {"material conductivity with text after it",
+       "<ShadingLayer><ShadeMaterial Id=\"7\" Conductivity=\"0.15x\"/></ShadingLayer>",
+       "XML ShadeMaterial (Id=7) attribute Conductivity (\"0.15x\") is not a number"},
+      {"material emissivity as text", "<ShadingLayer><ShadeMaterial Id=\"7\" Emis1=\"junk\"/></ShadingLayer>",
+       "XML ShadeMaterial (Id=7) attribute Emis1 (\"junk\") is not a number"},
+      {"material transmittance above 1", "<ShadingLayer><ShadeMaterial Id=\"7\" Tsol=\"1.5\"/></ShadingLayer>",
+       "XML ShadeMaterial (Id=7) attribute Tsol (\"1.5\") is out of range: it must be between 0 and 1"},
+      {"material specularity as a fraction",
+       "<ShadingLayer><ShadeMaterial Id=\"7\" Specularity=\"2.9\"/></ShadingLayer>",
+       "XML ShadeMaterial (Id=7) attribute Specularity (\"2.9\") is not a whole number"},
+      {"slat tilt beyond 90", "<ShadingLayer><VenetianBlind Id=\"8\" SlatTilt=\"135\"/></ShadingLayer>",
+       "XML VenetianBlind (Id=8) attribute SlatTilt (\"135\") is out of range: it must be between -90 and 90"},
+      {"thread spacing NaN", "<ShadingLayer><WovenShade Id=\"9\" ThreadSpacing=\"nan\"/></ShadingLayer>",
+       "XML WovenShade (Id=9) attribute ThreadSpacing (\"nan\") is not a number"},
+      {"permeability infinite", "<ShadingLayer><ShadeLayer Id=\"10\" PermeabilityFactor=\"-inf\"/></ShadingLayer>",
+       "XML ShadeLayer (Id=10) attribute PermeabilityFactor (\"-inf\") is not a number"},
+  };
+  for (const Case& c : definitions) {
+    SCOPED_TRACE(c.what);
+    xmlbatch::BatchInput in;
+    std::string error;
+    EXPECT_FALSE(xmlbatch::ParseBatchInput(Input(c.xml + "<GlzSys ID=\"5\" NumberOfLayers=\"1\"/>"), in, error));
+    EXPECT_EQ(error.rfind(c.message, 0), 0u) << error;
+  }
 }
 
 TEST(XmlBatchReader, FlagsAndBasisNamesIgnoreCase) {
@@ -366,6 +441,17 @@ TEST_F(XmlBatchInputTest, EveryRefusalSaysWhyEndsTheRunAndCountsAsAnError) {
   EXPECT_EQ(theApp.m_nExitCode, 1);
   EXPECT_NE(Collected().find(path + " holds no GlazingSystems group: there is nothing to do."), std::string::npos)
       << Collected();
+  // Nor does one whose GlazingSystems group is empty: a warning, not a success.
+  for (const std::string& empty : {Input(""), Input("<ShadingLayer/>")}) {
+    theApp.m_nExitCode = 0;
+    ClearCollectedMessages();
+    WriteFile(path, empty);
+    EXPECT_EQ(ProcessXML(path), 0);
+    EXPECT_EQ(theApp.m_nExitCode, 1);
+    EXPECT_NE(Collected().find(path + " holds a GlazingSystems group without a GlzSys element: there is nothing to do."),
+              std::string::npos)
+        << Collected();
+  }
   // Nothing of a refused system was written, not even the rows before the refusal.
   EXPECT_EQ(Rows("SELECT ID FROM GlzSys WHERE ID > 0"), "");
   EXPECT_EQ(Rows("SELECT * FROM GlassList WHERE ParentID > 0"), "");

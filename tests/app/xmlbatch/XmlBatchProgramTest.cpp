@@ -21,6 +21,15 @@ namespace {
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+// A one-pane system whose attribute name holds text instead of its value.
+std::string WithAttribute(const std::string& name, const std::string& text) {
+  std::string xml = Input(GlzSys(1, {{101, "Clear 3mm"}}));
+  const std::string key = " " + name + "=\"";
+  const auto at = xml.find(key);
+  const auto end = xml.find('"', at + key.size());
+  return xml.replace(at + key.size(), end - at - key.size(), text);
+}
+
 class XmlBatchProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -146,6 +155,13 @@ TEST_F(XmlBatchProgramTest, RefusedFilesEndWithCode2AndLeaveTheLibraryAsItWas) {
       {"missing", "", true, "batch.xml doesn't exit"},
       {"no database", Input(GlzSys(1, {{101, "Clear 3mm"}})), false,
        "The switch -xml needs a library database opened by an earlier -db switch"},
+      // Numbers the file does not hold as numbers: nothing stored, nothing calculated.
+      {"a tilt as text", WithAttribute("Tilt", "abc"), true,
+       "XML GlzSys (ID=1) attribute Tilt (\"abc\") is not a number"},
+      {"a width too small to store", WithAttribute("Width", "1e-45"), true,
+       "XML GlzSys (ID=1) attribute Width (\"1e-45\") is out of range"},
+      {"a height too small to store", WithAttribute("Height", "1e-45"), true,
+       "XML GlzSys (ID=1) attribute Height (\"1e-45\") is out of range"},
   };
   const std::string before = Tables();
   for (const Case& c : cases) {

@@ -205,6 +205,54 @@ TEST_F(MultiLayerBsdfTest, TwoSpecularLayersGiveTheNetRadiationResultAtEveryAngl
     EXPECT_NEAR(result.T[0], a.T * b.T / (1 - a.Rb * b.Rf), 1e-12);
 }
 
+// The array entry: layers given as rows of the spectral block (lower bound 1) calculate as the
+// net-radiation result of two panes, the wavelength array ends at the count, and a layer the
+// arrays cannot describe is refused with -1.
+TEST_F(MultiLayerBsdfTest, TheArrayEntryTakesTheSpectralBlocksRows)
+{
+    const Glass g1 = GlassOf(1), g2 = GlassOf(2);
+    const std::vector<double> points = {0.3, 0.5, 0.9, 2.5};
+    BsdfLayerTable wavelengths(2, std::vector<double>(kMaxBsdfWavelengths + 1, 0.0));
+    BsdfLayerTable T = wavelengths, Rf = wavelengths, Rb = wavelengths;
+    for (std::size_t j = 0; j < points.size(); ++j) {
+        for (std::size_t l = 0; l < 2; ++l)
+            wavelengths[l][j + 1] = points[j];
+        T[0][j + 1] = g1.T, Rf[0][j + 1] = g1.Rf, Rb[0][j + 1] = g1.Rb;
+        T[1][j + 1] = g2.T, Rf[1][j + 1] = g2.Rf, Rb[1][j + 1] = g2.Rb;
+    }
+    int count = -1;
+    std::vector<double> wOut, tOut, rfOut, rbOut;
+    BsdfLayerTable absorptances;
+    std::vector<std::unique_ptr<WavelengthMatrixSet>> sets;
+    std::vector<SystemBsdfResult> systems;
+    ASSERT_EQ(CalcMultiLayerBsdfArrays(2, {4, 4}, wavelengths, T, Rf, Rb, {kBsdfLayerSpecular, kBsdfLayerSpecular},
+                                       {1, 2}, settings, count, wOut, tOut, rfOut, rbOut, absorptances, sets,
+                                       systems),
+              0);
+    ASSERT_EQ(count, 4);
+    ASSERT_EQ(wOut.size(), 5u);  // element 0 unused, then the count's points
+    EXPECT_EQ(sets.size(), 4u);
+    EXPECT_EQ(systems.size(), 4u);
+    const GlassAngularValues a = AngularOf(g1.T, g1.Rf, g1.Rb, 0), b = AngularOf(g2.T, g2.Rf, g2.Rb, 0);
+    const double d = 1.0 - a.Rb * b.Rf;
+    for (int j = 1; j <= count; ++j) {
+        const auto ju = static_cast<std::size_t>(j);
+        EXPECT_DOUBLE_EQ(wOut[ju], points[ju - 1]);
+        EXPECT_NEAR(tOut[ju], a.T * b.T / d, 1e-12);
+        EXPECT_NEAR(rfOut[ju], a.Rf + a.T * a.T * b.Rf / d, 1e-12);
+        EXPECT_NEAR(rbOut[ju], b.Rb + b.T * b.T * a.Rb / d, 1e-12);
+        // Energy balance of the normal patch: T + Rf + the layers' absorptances.
+        EXPECT_NEAR(tOut[ju] + rfOut[ju] + absorptances[0][ju] + absorptances[1][ju], 1.0, 1e-12);
+    }
+    // A file layer whose shading layer nobody knows.
+    EXPECT_EQ(CalcMultiLayerBsdfArrays(2, {4, 4}, wavelengths, T, Rf, Rb, {kBsdfLayerFile, kBsdfLayerSpecular},
+                                       {12345, 2}, settings, count, wOut, tOut, rfOut, rbOut, absorptances, sets,
+                                       systems),
+              -1);
+    EXPECT_EQ(count, 0);
+    EXPECT_TRUE(sets.empty());
+}
+
 TEST_F(MultiLayerBsdfTest, EnergyIsConservedForEveryIncidentPatchFromBothSides)
 {
     auto device = std::make_unique<FunctionShadeDevice>(77, ScatteringDevice());

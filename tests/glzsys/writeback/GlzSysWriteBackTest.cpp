@@ -2,12 +2,14 @@
 // rows, angular tables and the system BSDF file, read back from the database file and through
 // the BSDF reader.
 #include "glzsys/writeback/GlzSysWriteBack.h"
+#include "glzsys/writeback/GlzSysResultChecks.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <memory>
 
 #include "../GlzSysLibraryFixture.h"
@@ -66,12 +68,27 @@ class GlzSysWriteBackTest : public GlzSysLibraryFixture {
     WriteGlzSysAngularAndBsdf(rs, *record);
     theTimestampsSuspended = false;
   }
-  // Writes a hand-made record into the base row of system id.
+  // Writes a hand-made record into the base row of system id. The write-back stores physical
+  // results only: a record the test gave no optics and U gets those of a clear double glazing
+  // (its own SHGC and layer count kept).
   void WriteRecord(int id) {
+    if (record->UvalCenterWinter == 0.0f) MakePhysical(*record);
     CGlzSysRS rs;
     rs.Open();
     ASSERT_TRUE(rs.FindID(id, 0));
     Write(rs);
+  }
+  static void MakePhysical(F4GlzSysRecord& r) {
+    if (r.NLayers == 0) r.NLayers = 2;
+    r.Tsol = 0.3f;
+    r.Routsol = 0.3f;
+    r.Rinsol = 0.25f;
+    r.Tvis = 0.4f;
+    r.Routvis = r.Rinvis = 0.2f;
+    for (int i = 0; i < r.NLayers; ++i) r.LayerResults[static_cast<std::size_t>(i)].AbsSol = 0.4f / r.NLayers;
+    if (r.SHGC == 0.0f) r.SHGC = 0.45f;
+    r.UvalCenterWinter = 2.7f;
+    r.UvalCenterSummer = 2.6f;
   }
 
   // Closes and reopens the database file, so that what follows reads what was stored.
@@ -193,7 +210,7 @@ TEST_F(GlzSysWriteBackTest, StatusBitForAMissingShgc) {
     std::int16_t stored;
   };
   const Case cases[] = {
-      {0x0000, -1.0f, 0x0400}, {0x0400, 0.4f, 0x0000}, {0x0010, -1.0f, 0x0410},
+      {0x0000, -1.0f, 0x0400}, {0x0400, 0.4f, 0x0000},
       {0x0800, -1.0f, 0x0800}, {0x0C00, 0.4f, 0x0800}, {0x0900, -1.0f, 0x0D00},
   };
   for (const Case& c : cases) {
@@ -207,6 +224,87 @@ TEST_F(GlzSysWriteBackTest, StatusBitForAMissingShgc) {
     EXPECT_EQ(Column("GlzSys", "Status", "ID=1 AND ChromicsIndex=0"), c.stored);
   }
   EXPECT_EQ(Number("SELECT COUNT(*) FROM GlzsysAngularData WHERE ParentID=1"), 1);
+  // A run the engine marked invalid (0x10) stores nothing of its own: the row keeps the last
+  // status and results.
+  const double shgcBefore = Column("GlzSys", "SHGC", "ID=1 AND ChromicsIndex=0");
+  *record = F4GlzSysRecord{};
+  record->ID = kDouble;
+  record->Status = 0x0010;
+  MakePhysical(*record);
+  record->SHGC = 0.5f;
+  {
+    CGlzSysRS rs;
+    rs.Open();
+    ASSERT_TRUE(rs.FindID(kDouble, 0));
+    EXPECT_THROW(Write(rs), GlzSysResultsRefused);
+    theTimestampsSuspended = false;
+  }
+  EXPECT_EQ(Column("GlzSys", "Status", "ID=1 AND ChromicsIndex=0"), 0x0D00);
+  EXPECT_EQ(Column("GlzSys", "SHGC", "ID=1 AND ChromicsIndex=0"), shgcBefore);
+}
+
+// Each physical limit of a result fires on a real run's record made to break it, naming the
+// system and the value; the row keeps what it held. The real record passes them all.
+TEST_F(GlzSysWriteBackTest, EveryPhysicalLimitRefusesARecordMadeToBreakIt) {
+  CalculateAndWrite(kTriple);
+  const F4GlzSysRecord real = *record;
+  EXPECT_EQ(CheckGlzSysResults(real, "Glazing system 2 (Triple argon)"), "");
+  const double tsolStored = Column("GlzSys", "Tsol", "ID=2 AND ChromicsIndex=0");
+  struct Case {
+    const char* what;
+    void (*breakIt)(F4GlzSysRecord&);
+    const char* message;
+  };
+  const Case cases[] = {
+      {"negative transmittance", [](F4GlzSysRecord& r) { r.Tsol = -0.2f; }, "Tsol -0.2 is below 0"},
+      {"visible reflectance above 1", [](F4GlzSysRecord& r) { r.Routvis = 1.3f; }, "Rfvis 1.3 is above 1"},
+      {"front T + R above 1", [](F4GlzSysRecord& r) { r.Routsol = 1.0f - r.Tsol + 0.01f; }, "Tsol + Rfsol"},
+      {"back T + R above 1", [](F4GlzSysRecord& r) { r.Rinsol = 1.0f - r.Tsol + 0.01f; }, "Tsol + Rbsol"},
+      {"visible back T + R above 1", [](F4GlzSysRecord& r) { r.Rinvis = 1.0f - r.Tvis + 0.01f; }, "Tvis + Rbvis"},
+      {"negative layer absorptance",
+       [](F4GlzSysRecord& r) {
+         r.LayerResults[1].AbsSol += r.LayerResults[2].AbsSol + 0.05f;
+         r.LayerResults[2].AbsSol = -0.05f;
+       },
+       "the solar absorptance of layer 3 -0.05 is below 0"},
+      {"energy not conserved", [](F4GlzSysRecord& r) { r.LayerResults[0].AbsSol += 0.01f; },
+       "Tsol + Rfsol + the layers' absorptances make"},
+      {"SHGC below Tsol", [](F4GlzSysRecord& r) { r.SHGC = r.Tsol - 0.01f; }, "is below Tsol"},
+      {"SHGC above all the sun that enters",
+       [](F4GlzSysRecord& r) {
+         float a = 0.0f;
+         for (int i = 0; i < 3; ++i) a += r.LayerResults[static_cast<std::size_t>(i)].AbsSol;
+         r.SHGC = r.Tsol + a + 0.01f;
+       },
+       "is above Tsol + the layers' absorptances"},
+      {"U of 0", [](F4GlzSysRecord& r) { r.UvalCenterWinter = 0.0f; }, "UvalCenterWinter 0 is not above 0"},
+      {"U not finite", [](F4GlzSysRecord& r) { r.UvalCenterSummer = std::numeric_limits<float>::infinity(); },
+       "UvalCenterSummer is not a finite number (inf)"},
+      {"NaN transmittance", [](F4GlzSysRecord& r) { r.Tvis = std::numeric_limits<float>::quiet_NaN(); },
+       "Tvis is not a finite number"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    *record = real;
+    c.breakIt(*record);
+    CGlzSysRS rs;
+    rs.Open();
+    ASSERT_TRUE(rs.FindID(kTriple, 0));
+    try {
+      Write(rs);
+      ADD_FAILURE() << "stored";
+    } catch (const GlzSysResultsRefused& e) {
+      const std::string text = e.what();
+      EXPECT_EQ(text.rfind("Glazing system 2 (Triple argon): ", 0), 0u) << text;
+      EXPECT_NE(text.find(c.message), std::string::npos) << text;
+    }
+    theTimestampsSuspended = false;
+    EXPECT_EQ(Column("GlzSys", "Tsol", "ID=2 AND ChromicsIndex=0"), tsolStored);
+  }
+  // A run without an SHGC (SHGC -1) has no SHGC limits to keep.
+  *record = real;
+  record->SHGC = -1.0f;
+  EXPECT_EQ(CheckGlzSysResults(*record, "x"), "");
 }
 
 // The shade rows: an indoor shade takes the indoor ratios, a shade between two layers 1, 1, 0;
