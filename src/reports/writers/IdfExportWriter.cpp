@@ -270,14 +270,23 @@ void WriteGases(const ExportedSystem& s, int layers, int& flag) {
         // A custom gas carries its property coefficients.
         const CGapRS& p = d.gap;
         text += thickness + ",                                             !- thickness\n";
-        const std::pair<double, const char*> coefficients[] = {
-            {p.m_ConductivityA, "Conductivity Coefficient A"}, {p.m_ConductivityB, "Conductivity Coefficient B"},
-            {p.m_ConductivityC, "Conductivity Coefficient C"}, {p.m_ViscosityA, "Viscosity Coefficient A"},
-            {p.m_ViscosityB, "Viscosity Coefficient B"},       {p.m_ViscosityC, "Viscosity Coefficient C"},
-            {p.m_CpA, "Specific Heat Coefficient A"},          {p.m_CpB, "Specific Heat Coefficient B"},
-            {p.m_CpC, "Specific Heat Coefficient C"},          {p.m_MolecularWeight, "Molecular Weight"}};
-        for (const auto& [value, field] : coefficients)
-          text += Format("%.6e", Finite(value, field)) + ",                                      !- " + field + "\n";
+        struct Coefficient {
+          double value;
+          const char* format;
+          const char* line;
+        };
+        const Coefficient coefficients[] = {
+            {p.m_ConductivityA, "%.6e", ",                                      !- Conductivity Coefficient A\n"},
+            {p.m_ConductivityB, "%.6e", ",                                      !- Conductivity Coefficient B\n"},
+            {p.m_ConductivityC, "%.6e", ",                                      !- Conductivity Coefficient C\n"},
+            {p.m_ViscosityA, "%.6e", ",                                      !- Conductivity Viscosity A\n"},
+            {p.m_ViscosityB, "%.6e", ",                                      !- Conductivity Viscosity B\n"},
+            {p.m_ViscosityC, "%.6e", ",                                      !- Conductivity Viscosity C\n"},
+            {p.m_CpA, "%.6f", ",                                        !- Specific Heat Coefficient A\n"},
+            {p.m_CpB, "%.6f", ",                                           !- Specific Heat Coefficient B\n"},
+            {p.m_CpC, "%.6f", ",                                           !- Specific Heat Coefficient C\n"},
+            {p.m_MolecularWeight, "%.6f", ",                                          !- Molecular Weight\n"}};
+        for (const Coefficient& c : coefficients) text += Format(c.format, Finite(c.value, "a gas coefficient")) + c.line;
         text += Format("%.6f", Finite(p.m_SpecificHeatRatio, "the specific heat ratio")) +
                 ";                                           !- Specific Heat Ratio\n\n\n";
       } else {
@@ -285,6 +294,7 @@ void WriteGases(const ExportedSystem& s, int layers, int& flag) {
       }
     } else {
       std::vector<std::pair<std::string, float>> components;
+      std::vector<std::string> componentNames;
       CGapMixRS mix;
       OpenOnParent(mix, d.gap.m_ID);
       for (int j = 0; j < d.gap.m_nGasses; ++j) {
@@ -299,6 +309,7 @@ void WriteGases(const ExportedSystem& s, int layers, int& flag) {
                " is not air, argon, krypton or xenon (by its molecular weight, conductivity and viscosity); a "
                "mixture in the IDF file can hold only these.");
         components.emplace_back(type, mix.m_Percentage);
+        componentNames.push_back(IdfCommentText(component.m_Name));
       }
       if (components.size() > 4)
         Fail("The mixture " + Id(d.gap.m_ID) + " (" + d.gap.m_Name + ") in gap " + Id(g + 1) + " of glazing system " +
@@ -307,7 +318,7 @@ void WriteGases(const ExportedSystem& s, int layers, int& flag) {
       text += "WindowMaterial:GasMixture,\n";
       text += name + ",                                  !- gap name ";
       for (std::size_t j = 0; j < components.size(); ++j)
-        text += components[j].first + " (" + Format("%.0f", components[j].second * 100.0) + "%) " +
+        text += componentNames[j] + " (" + Format("%.0f", components[j].second * 100.0) + "%) " +
                 (j + 1 < components.size() ? "/ " : "");
       text += "mix\n";
       text += thickness + ",                                          !- thickness\n";
@@ -612,10 +623,14 @@ bool IsShadePosition(const ExportedSystem& s, int i) {
 
 void LoadShade(const ExportedSystem& s, int i, ShadeLayer& out) {
   OpenOnParent(out.row, s.id);
-  if (!out.row.FindIndex(s.id, i, false))
+  if (!out.row.FindIndex(s.id, i, false)) {
+    Log("!shadeListRS.Find");
     Fail("Glazing system " + Id(s.id) + " has no shade row for layer " + Id(i + 1) + "; it cannot be exported.");
-  if (!OpenOnID(out.shade, out.row.m_ID))
+  }
+  if (!OpenOnID(out.shade, out.row.m_ID)) {
+    Log("!shadeRS.FindID");
     Fail("Shading layer " + Id(out.row.m_ID) + " of glazing system " + Id(s.id) + " is missing; it cannot be exported.");
+  }
 }
 
 void WriteBsdfGlassLayer(const GlassLayer& l, int& flag) {
@@ -660,11 +675,18 @@ const F4GlzSysRecord& CalculatedRecord(const ExportedSystem& s) {
   Fail("Glazing system " + Id(s.id) + " has not been calculated for the export; its shading layers cannot be written.");
 }
 
-float GapWidthMM(const ExportedSystem& s, int g) {
+// The width of gap g; position names the shade's place for the trace ("first layer", "last
+// layer", or null for one between gaps).
+float GapWidthMM(const ExportedSystem& s, int g, const char* position) {
   CGapListRS row;
   OpenOnParent(row, s.id);
-  if (!row.FindIndex(s.id, g, false))
+  if (!row.FindIndex(s.id, g, false)) {
+    if (position) {
+      Log(std::string(position) + " !gapList.Find, throwing");
+      Log(std::string(position) + " FAILED(hr), goto exit");
+    }
     Fail("Glazing system " + Id(s.id) + " has no gap row " + Id(g + 1) + "; it cannot be exported.");
+  }
   return row.m_Thickness;
 }
 
@@ -676,6 +698,8 @@ double OpeningRatio(float opening, float gapMM) {
 }
 
 void WriteComplexShades(const ExportedSystem& s, int layers, int& flag) {
+  Log("WriteGlzSysComplexShadeLayers init");
+  Log("glz.FindID");
   for (int i = 0; i < layers; ++i) {
     if (!IsShadePosition(s, i)) continue;
     CGlassListRS glassRow;
@@ -708,10 +732,15 @@ void WriteComplexShades(const ExportedSystem& s, int layers, int& flag) {
     text += Format("%.6e", Finite(layer.Emis1, "the shade emissivity")) + ",                                   !- layer front emissivity\n";
     text += Format("%.6e", Finite(layer.Emis2, "the shade emissivity")) + ",                                   !- layer back emissivity\n";
     float w = 0.0f;  // a shade alone has no gap
-    if (layers > 1) {
-      if (i == 0) w = GapWidthMM(s, 0);
-      else if (i == layers - 1) w = GapWidthMM(s, i - 1);
-      else w = std::min(GapWidthMM(s, i - 1), GapWidthMM(s, i));
+    if (i == 0) {
+      Log("starting first layer");
+      if (layers > 1) w = GapWidthMM(s, 0, "first layer");
+    } else if (i == layers - 1) {
+      Log("starting last layer");
+      w = GapWidthMM(s, i - 1, "last layer");
+    } else {
+      Log("starting other layer");
+      w = std::min(GapWidthMM(s, i - 1, nullptr), GapWidthMM(s, i, nullptr));
     }
     text += Format("%.6e", OpeningRatio(l.row.m_At, w)) + ",                                        !- TopOpeningRatio\n";
     text += Format("%.6e", OpeningRatio(l.row.m_Ab, w)) + ",                                        !- BottomOpeningRatio\n";

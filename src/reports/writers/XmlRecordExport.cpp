@@ -199,6 +199,11 @@ bool exportGlzSys(std::FILE* file, std::int32_t id, int chromicsIndex) {
     for (; !rows.IsEOF(); rows.MoveNext()) shades.push_back(static_cast<int>(rows.GetFieldValue(0).AsInt64()) - 1);
   }
   Log("Found " + std::to_string(shades.size()) + " shading indices");
+  if (!shades.empty()) {
+    std::string positions;
+    for (std::size_t k = 0; k < shades.size(); ++k) positions += (k ? ", " : "") + std::to_string(shades[k]);
+    Log("Shading indices: " + positions);
+  }
   for (int k = 1; k <= layers; ++k) {
     const bool shade = std::find(shades.begin(), shades.end(), k - 1) != shades.end();
     Log("Attempting to export layer " + std::to_string(k - 1) + " and isShadeLayer = " + (shade ? "1" : "0"));

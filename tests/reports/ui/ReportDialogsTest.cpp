@@ -266,6 +266,7 @@ class IdfExportUser : public QObject {
     QWidget* modal = QApplication::activeModalWidget();
     if (!modal) return;
     if (auto* options = qobject_cast<CReportOptions*>(modal)) {
+      boxes << "Report options";
       options->accept();
     } else if (auto* files = qobject_cast<QFileDialog*>(modal)) {
       if (offeredName.isEmpty() && !files->selectedFiles().isEmpty())
@@ -318,10 +319,31 @@ TEST_F(ReportViewerTest, TheEditorsIdfExportIsWholeOrNone) {
     IdfExportUser user(base + ".idf");
     RunRecordReport(nullptr, kLibGlzSys, c.id);
     EXPECT_TRUE(user.offeredName.startsWith(c.offered)) << user.offeredName.toStdString();
-    ASSERT_FALSE(user.boxes.isEmpty());
+    ASSERT_EQ(user.boxes.size(), c.written ? 2 : 3) << user.boxes.join(" | ").toStdString();  // options, overwrite?, result
     EXPECT_EQ(user.boxes.back().toStdString(),
               c.written ? "Report: IDF written successfully" : "Error: Failed to write IDF file");
     for (const char* end : {"_Spec.idf", "_Avg.idf"})
       EXPECT_EQ(QFileInfo::exists(base + end), c.written) << end;
   }
+}
+
+// A window whose first glazing system is gone cannot be reported: the editor says which one is
+// missing and opens no dialog; report type 7 is refused with its message.
+TEST_F(ReportViewerTest, WindowReportsThatAreRefused) {
+  CF5Set w;
+  w.Open();
+  ASSERT_TRUE(w.FindIndex(2, 0, false));
+  ASSERT_EQ(ReportRecords(true, kReportDetailed, {2}, (out.path / "before.txt").string(), false, false), 1);
+  ui.calls.clear();
+  EXPECT_EQ(MakeWindowReport(w, kReportNfrc, false), -1);
+  EXPECT_NE(Messages().find("NFRC report is not yet available."), std::string::npos) << Messages();
+  lib.Run("DELETE FROM GlzSys WHERE ID = " + std::to_string(glzsystest::kDouble));
+  ui.calls.clear();
+  IdfExportUser user(QString::fromStdString((out.path / "never.idf").string()));
+  RunRecordReport(nullptr, kLibWindow, 2);
+  EXPECT_NE(Messages().find("glazing system id = " + std::to_string(glzsystest::kDouble) + " is missing."),
+            std::string::npos)
+      << Messages();
+  EXPECT_TRUE(user.boxes.isEmpty());
+  EXPECT_TRUE(user.offeredName.isEmpty());
 }
