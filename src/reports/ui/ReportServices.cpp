@@ -267,8 +267,9 @@ void RunReport(QWidget* owner, int libraryType, const std::vector<std::int32_t>&
     if (!path.isEmpty()) {
       const bool rtf = QFileInfo(path).suffix().compare("rtf", Qt::CaseInsensitive) == 0;
       const int result = ReportWithProgress(owner, windows, code, ids, path.toStdString(), rtf, options.wrap != 0);
-      if (idf) {
-        // The reasons of a failure first; the export leaves its files whole or not at all.
+      if (idf && singleRecord) {
+        // The editors' export: the reasons of a failure first, then its outcome (the files are
+        // whole or not there at all).
         ShowCollectedMessages();
         if (result > 0)
           QMessageBox::information(owner, QObject::tr("Report"), QObject::tr("IDF written successfully"));

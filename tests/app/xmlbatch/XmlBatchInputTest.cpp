@@ -586,3 +586,20 @@ TEST_F(XmlBatchInputTest, WriteEPlusBsdfIdfWritesTheSystemsIntoTheProgramsOutput
   fs::remove_all(output);
   thePreferences.SpecularMatrixOpticalCalc = false;
 }
+
+// The BSDF file of a run is whole or absent: a system the file cannot hold (six layers, where a
+// complex fenestration state names five) after one it can leaves no file, not the earlier one
+// either, and the run ends with exit code 2.
+TEST_F(XmlBatchInputTest, WriteEPlusBsdfIdfLeavesNoFileWhenASystemIsRefused) {
+  const fs::path output = fenrik::paths::ProgramFile().parent_path() / "output";
+  const fs::path file = output / "f7_Bsdf.idf";
+  fs::create_directories(output);
+  WriteFile(file.string(), "old");
+  const std::vector<Layer> six(6, Layer{101, "Clear 3mm"});
+  Process(Input(GlzSys(1, kDouble) + GlzSys(2, six), "WriteEPlusBSDFIDF=\"Yes\" SpecularMatrixCalc=\"Yes\""));
+  EXPECT_EQ(theApp.m_nExitCode, 2);
+  EXPECT_FALSE(fs::exists(file));
+  EXPECT_NE(Collected().find("Glazing system 2 (System 2) has 6 layers"), std::string::npos) << Collected();
+  fs::remove_all(output);
+  thePreferences.SpecularMatrixOpticalCalc = false;
+}
