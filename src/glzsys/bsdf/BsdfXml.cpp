@@ -9,7 +9,7 @@
 
 #include "base/MessageRoutines.h"
 #include "glzsys/bsdf/NumberText.h"
-#include "reports/XmlWriter.h"
+#include "base/xml/XmlWriter.h"
 
 namespace {
 

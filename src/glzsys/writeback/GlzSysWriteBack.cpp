@@ -25,7 +25,7 @@
 #include "platform/archive/TextCodec.h"
 #include "platform/dao/DaoDatabase.h"
 #include "platform/dao/DaoException.h"
-#include "reports/XmlWriter.h"
+#include "base/xml/XmlWriter.h"
 
 namespace {
 
