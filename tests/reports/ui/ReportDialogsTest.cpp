@@ -275,6 +275,10 @@ class IdfExportUser : public QObject {
       QMetaObject::invokeMethod(files, "accept", Qt::DirectConnection);
     } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
       boxes << box->windowTitle() + ": " + box->text();
+      // A picture of each box where FENRIK_SCREENSHOT_DIR points, for a person to look at.
+      static int shown = 0;
+      if (const char* dir = std::getenv("FENRIK_SCREENSHOT_DIR"))
+        box->grab().save(QString(dir) + QStringLiteral("/idf-export-box-%1.png").arg(++shown));
       if (QAbstractButton* yes = box->button(QMessageBox::Yes)) yes->click();
       else box->accept();
     }
