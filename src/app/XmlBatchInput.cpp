@@ -742,8 +742,13 @@ void XmlBatchRun::Calculate(const GlzSysDef& sys, bool missing, bool nameWarning
   glzSys_.SetChromogenicOption(chromogenic);
   if (in_.options.writeEPlusBsdfIdf) {
     try {
-      if (MakeGlzSysReport(glzSys_, kReportEnergyPlusBsdfIdf, false) < 0) RaiseExitCode(2);
+      if (MakeGlzSysReport(glzSys_, kReportEnergyPlusBsdfIdf, false) < 0) {
+        // The file is whole or absent: one refused system leaves none.
+        MarkIdfRecordFailed();
+        RaiseExitCode(2);
+      }
     } catch (const std::exception& e) {
+      MarkIdfRecordFailed();
       AddInfoToDefaultLog(std::string("BSDF IDF export of glazing system ") + std::to_string(sys.id) + ": " + e.what());
       LogAndCollectMessage("Exception occurred during Calc!");
       RaiseExitCode(2);
@@ -874,8 +879,16 @@ int ProcessXML(const std::string& path) {
   // being calculated alone.
   struct IdfOutput {
     bool open = false;
+    bool complete = false;  // every system was visited: a run that stopped early is not whole
     ~IdfOutput() {
-      if (open) CloseIDFFiles();
+      if (open && !complete) MarkIdfRecordFailed();
+      if (open && !CloseIDFFiles()) {
+        LogAndCollectMessage(IdfRecordFailed() ? std::string("Failed to write IDF file: a glazing system could not be "
+                                                             "exported, so no IDF file was left.")
+                                               : "The IDF file could not be written (" + IdfWriteFailureText() +
+                                                     "); no file was left.");
+        RaiseExitCode(2);
+      }
     }
   } idf;
   if (in.options.writeEPlusBsdfIdf) {
@@ -892,6 +905,7 @@ int ProcessXML(const std::string& path) {
   if (!in.hasGlazingSystems) {
     LogAndCollectMessage(path + " holds no GlazingSystems group: there is nothing to do.");
     RaiseExitCode(1);
+    idf.complete = true;
     return finish(true);
   }
 
@@ -917,5 +931,6 @@ int ProcessXML(const std::string& path) {
       return finish(false);
     }
   }
+  idf.complete = true;
   return finish(ok);
 }

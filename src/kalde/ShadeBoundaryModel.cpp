@@ -14,7 +14,7 @@
 
 #include "base/MessageRoutines.h"
 #include "base/Preferences.h"
-#include "reports/XmlDocumentWrapper.h"
+#include "base/xml/XmlDocumentWrapper.h"
 
 namespace {
 

@@ -3,14 +3,30 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+#include <system_error>
 
 namespace {
 
+// The files' text is kept in memory until the export closes: only an export in which every
+// record was written whole reaches the disk, through a temporary file beside each target that
+// is renamed into place once all of it is written.
+struct IdfOutputFile {
+  bool open = false;
+  std::string path;
+  std::string bytes;
+};
+
 struct IdfExportState {
-  std::FILE* main = nullptr;
-  std::FILE* average = nullptr;
+  IdfOutputFile main;
+  IdfOutputFile average;
   bool bsdf = false;
   bool writeFailed = false;
+  bool recordFailed = false;
+  std::string failure;
   std::array<std::set<std::string>, static_cast<std::size_t>(IdfObjectKind::Count)> names;
 };
 
@@ -49,10 +65,47 @@ std::string ToEightBit(const std::string& text) {
   return out;
 }
 
-void Write(std::FILE* file, const std::string& text) {
-  if (!file) return;
-  const std::string bytes = ToEightBit(text);
-  if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) State().writeFailed = true;
+void Write(IdfOutputFile& file, const std::string& text) {
+  if (!file.open) return;
+  file.bytes += ToEightBit(text);
+}
+
+// Whether a file can be made at path now (the folder exists and is writable): tried with a
+// temporary file that is removed at once.
+bool CanCreate(const std::string& path) {
+  const std::string probe = path + ".part";
+  std::FILE* f = std::fopen(probe.c_str(), "wb");
+  if (!f) return false;
+  std::fclose(f);
+  std::remove(probe.c_str());
+  return true;
+}
+
+// Writes the file's bytes to a temporary file beside it and renames that into place; false
+// (with the reason) when any step fails, the temporary file then removed.
+bool Commit(const IdfOutputFile& file, std::string& why) {
+  const std::string part = file.path + ".part";
+  std::FILE* f = std::fopen(part.c_str(), "wb");
+  if (!f) {
+    why = file.path + ": " + std::strerror(errno);
+    return false;
+  }
+  const bool written = std::fwrite(file.bytes.data(), 1, file.bytes.size(), f) == file.bytes.size() && std::fflush(f) == 0;
+  const int error = errno;
+  const bool closed = std::fclose(f) == 0;
+  if (!written || !closed) {
+    why = file.path + ": " + std::strerror(written ? errno : error);
+    std::remove(part.c_str());
+    return false;
+  }
+  std::error_code ec;
+  std::filesystem::rename(part, file.path, ec);
+  if (ec) {
+    why = file.path + ": " + ec.message();
+    std::remove(part.c_str());
+    return false;
+  }
+  return true;
 }
 
 void ClearNames() {
@@ -66,27 +119,50 @@ bool OpenIDFFiles(const std::string& basePath, bool bsdf) {
   CloseIDFFiles();
   st.bsdf = bsdf;
   st.writeFailed = false;
+  st.recordFailed = false;
+  st.failure.clear();
   ClearNames();
-  st.main = std::fopen((basePath + (bsdf ? "_Bsdf.idf" : "_Spec.idf")).c_str(), "wb");
-  if (!st.main) return true;
+  st.main = {false, basePath + (bsdf ? "_Bsdf.idf" : "_Spec.idf"), {}};
+  st.average = {false, basePath + "_Avg.idf", {}};
+  st.main.open = CanCreate(st.main.path);
+  if (!st.main.open) return true;
   if (bsdf) return false;
-  st.average = std::fopen((basePath + "_Avg.idf").c_str(), "wb");
-  return st.average == nullptr;
+  st.average.open = CanCreate(st.average.path);
+  if (!st.average.open) st.main.open = false;
+  return !st.average.open;
 }
 
-void CloseIDFFiles() {
+bool CloseIDFFiles() {
   IdfExportState& st = State();
-  for (std::FILE** f : {&st.main, &st.average}) {
-    if (*f && std::fclose(*f) != 0) st.writeFailed = true;
-    *f = nullptr;
+  bool written = false;
+  if (st.main.open) {
+    std::vector<IdfOutputFile*> files{&st.main};
+    if (st.average.open) files.push_back(&st.average);
+    // A failed record leaves no file: neither the new text nor an older file of the same name.
+    bool ok = !st.recordFailed && !st.writeFailed;
+    for (IdfOutputFile* f : files)
+      if (ok && !Commit(*f, st.failure)) ok = false;
+    if (!ok) {
+      st.writeFailed = st.writeFailed || !st.recordFailed;
+      std::error_code ec;
+      for (IdfOutputFile* f : files) std::filesystem::remove(f->path, ec);
+    }
+    written = ok;
   }
+  st.main = {};
+  st.average = {};
   st.bsdf = false;
   ClearNames();
+  return written;
 }
 
+void MarkIdfRecordFailed() { State().recordFailed = true; }
+bool IdfRecordFailed() { return State().recordFailed; }
+std::string IdfWriteFailureText() { return State().failure; }
+
 bool IsIdfBsdfMode() { return State().bsdf; }
-bool IsIdfMainFileOpen() { return State().main != nullptr; }
-bool IsIdfAverageFileOpen() { return State().average != nullptr; }
+bool IsIdfMainFileOpen() { return State().main.open; }
+bool IsIdfAverageFileOpen() { return State().average.open; }
 bool IdfWriteFailed() { return State().writeFailed; }
 
 void WriteIdfMain(const std::string& text) { Write(State().main, text); }

@@ -2,7 +2,9 @@
 // The output of an EnergyPlus IDF export: the main file (base + "_Spec.idf", or "_Bsdf.idf" in
 // BSDF mode), the average file (base + "_Avg.idf", none in BSDF mode), and per object kind the
 // names written so far, so that objects shared by several exported records are written once.
-// One export at a time exists in the process.
+// One export at a time exists in the process. The files are whole or absent: their text is
+// kept until CloseIDFFiles, which writes them only when no record of the export failed and
+// every byte reached the disk, and otherwise leaves neither file (an older one is removed).
 #include <cstdio>
 #include <set>
 #include <string>
@@ -24,13 +26,20 @@ enum class IdfObjectKind {
   Count
 };
 
-// True when it FAILED (the main file, or the average file outside BSDF mode, cannot be written).
+// True when it FAILED (the main file, or the average file outside BSDF mode, cannot be made).
 bool OpenIDFFiles(const std::string& basePath, bool bsdf);
-void CloseIDFFiles();
+// Ends the export; true when the files were written. After a failed record or write neither
+// file exists.
+bool CloseIDFFiles();
+// A record of the export could not be written whole: the export leaves no file.
+void MarkIdfRecordFailed();
+bool IdfRecordFailed();
+// Why the files could not be written to the disk (empty when they were, or were not tried).
+std::string IdfWriteFailureText();
 bool IsIdfBsdfMode();
 bool IsIdfMainFileOpen();
 bool IsIdfAverageFileOpen();
-// Set when a write failed; the export then reports failure.
+// Set when writing the files to the disk failed; the export then reports failure.
 bool IdfWriteFailed();
 
 // Writes text as it is to the main or the average file (skipped when that file is not open).

@@ -586,6 +586,103 @@ TEST_F(IdfExportTest, AFailingSectionFailsTheExport) {
   }
 }
 
+// A mixture is written with the gases its components are by their properties, whatever the
+// components are called (the library's "... - EN673" gases), and the dictionary's four gases at
+// most; a system with more layers than a construction can name is refused before anything is
+// written. A refused export leaves no file.
+TEST_F(IdfExportTest, MixturesByTheirGasesAndLayerLimits) {
+  const auto gas = [&](int id, const char* name, int gases, const char* properties) {
+    lib.Run(std::string("INSERT INTO Gap (ID, Status, Timestamp, Name, nGasses, MolecularWeight, ConductivityA, "
+                        "ConductivityB, ConductivityC, CpA, CpB, CpC, ViscosityA, ViscosityB, ViscosityC, Pressure, "
+                        "SpecificHeatRatio, PillarID, Vacuum, PillarTimestamp) VALUES (") +
+            std::to_string(id) + ", 0, " + std::to_string(700 + id) + ", '" + name + "', " + std::to_string(gases) +
+            ", " + properties + ", 101325, 1.4, 0, False, 0)");
+  };
+  // EN 673 coefficients, which differ from the ISO 15099 ones of the gases called Air and Argon.
+  gas(610, "Air - EN673", 0, "28.97, 2.284e-03, 8.012e-05, 0, 1008, 0, 0, 3.438e-06, 5.007e-08, 0");
+  gas(611, "Argon - EN673", 0, "39.948, 2.668e-03, 5.007e-05, 0, 519, 0, 0, 3.702e-06, 6.339e-08, 0");
+  gas(612, "Krypton - EN673", 0, "83.8, 9.931e-04, 2.824e-05, 0, 245, 0, 0, 4.156e-06, 7.01e-08, 0");
+  gas(613, "Xenon - EN673", 0, "131.3, 3.85e-04, 1.733e-05, 0, 161, 0, 0, 1.366e-06, 7.381e-08, 0");
+  // A mixture record's own properties are not a gas's: only its components decide.
+  gas(620, "Air (10%) / Argon (90%) Mix - EN673", 2, "146.1, 1.3e-02, 0, 0, 0.4186, 0, 0, 7.214e-04, 4.928e-05, 0");
+  gas(621, "Five gases", 5, "0, 0, 0, 0, 0, 0, 0, 0, 0, 0");
+  const auto component = [&](int mixture, int index, int gasID, double fraction) {
+    lib.Run("INSERT INTO GapMixtures (ParentID, Index, GapID, Percentage) VALUES (" + std::to_string(mixture) + ", " +
+            std::to_string(index) + ", " + std::to_string(gasID) + ", " + std::to_string(fraction) + ")");
+  };
+  component(620, 1, 610, 0.1);
+  component(620, 2, 611, 0.9);
+  const int five[] = {610, 611, 612, 613, 610};
+  for (int k = 0; k < 5; ++k) component(621, k + 1, five[k], 0.2);
+  const auto double_ = [&](int id, int gapID) {
+    AddSystem(id, "Double " + std::to_string(id), 2);
+    AddLayer(id, 0, kClear3, false);
+    AddLayer(id, 1, kClear3, false);
+    AddGap(id, 0, gapID, 12.0f);
+  };
+  double_(20, 620);
+  double_(21, 621);
+  AddSystem(22, "Six clear", 6);
+  for (int l = 0; l < 6; ++l) AddLayer(22, l, kFlatClear3, false);
+  for (int g = 0; g < 5; ++g) AddGap(22, g, kAir, 12.0f);
+
+  const IdfPair f = Export(false, 20);
+  for (const idftest::IdfFile* file : {&f.spec, &f.avg}) {
+    const auto mixes = file->All("WindowMaterial:GasMixture");
+    ASSERT_EQ(mixes.size(), 1u);
+    const std::vector<std::string> expected = {"2", "Air", "0.10", "Argon", "0.90"};
+    EXPECT_EQ(std::vector<std::string>(mixes.front()->fields.begin() + 3, mixes.front()->fields.end()), expected);
+  }
+  struct Refused {
+    int id;
+    const char* message;
+  };
+  for (const Refused& r : {Refused{21, "The mixture 621 (Five gases) in gap 1 of glazing system 21 holds 5 gases"},
+                           Refused{22, "Glazing system 22 (Six clear) has 6 layers: its IDF construction would name 11"}}) {
+    SCOPED_TRACE(r.id);
+    ui.calls.clear();
+    const std::string base = Path("g" + std::to_string(r.id));
+    Export(false, r.id, -1);
+    EXPECT_NE(Messages().find(r.message), std::string::npos) << Messages();
+    EXPECT_FALSE(std::filesystem::exists(base + "_Spec.idf"));
+    EXPECT_FALSE(std::filesystem::exists(base + "_Avg.idf"));
+  }
+}
+
+// The divider's edge U is the window calculation's (its divider row), also when the divider
+// record holds none, as with an edge correlation: the ratio of the surface conductances is
+// written in the IDF object and in the data file.
+TEST_F(IdfExportTest, TheDividerEdgeRatioComesFromTheCalculatedRow) {
+  CF5Set w;
+  w.Open();
+  ASSERT_TRUE(w.FindIndex(kSide, 0, false));
+  ASSERT_EQ(w.Calc(false, nullptr), 0) << Messages();
+  lib.Run("UPDATE divider SET U_edge = 0 WHERE ID = " + std::to_string(kDivider));
+  lib.Run("UPDATE DividerList SET EdgeUvalue = 2.9 WHERE ParentID = 2 AND [Index] = 2");
+  const float centre =
+      static_cast<float>(Stored("SELECT Uvalue FROM GlzSysList WHERE ParentID = 2 AND [Index] = 2 AND ChromicsIndex = 0"));
+  // The conductances between the surfaces: the films of 8 and 30 W/m2K taken off.
+  const double expected = (1.0 / (1.0 / 2.9 - 1.0 / 8 - 1.0 / 30)) / (1.0 / (1.0 / centre - 1.0 / 8 - 1.0 / 30));
+  const IdfPair f = Export(true, kSide);
+  for (const idftest::IdfFile* file : {&f.spec, &f.avg}) {
+    const auto frames = file->All("WindowProperty:FrameAndDivider");
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_NEAR(frames.front()->Number(17), expected, 1e-5);
+  }
+  const std::string path = Path("eplus.dat");
+  ASSERT_EQ(WriteRtfReport(path, false, false), 1);
+  ASSERT_TRUE(w.FindIndex(kSide, 0, false));
+  EXPECT_EQ(MakeWindowReport(w, kReportEnergyPlus, false), 0) << Messages();
+  CloseReportFile(false, true);
+  const std::string line = LineStarting(Lines(Read(path)), " System2         :", 1);
+  double values[5] = {};
+  ASSERT_EQ(std::sscanf(line.c_str(), " System2 : %lf %lf %lf %lf %lf", &values[0], &values[1], &values[2], &values[3],
+                        &values[4]),
+            5)
+      << line;
+  EXPECT_NEAR(values[4], expected, 5e-4) << line;
+}
+
 TEST(IdfValues, ConductanceFromUFactor) {
   EXPECT_NEAR(CalcCondFromUval(2.0f, 25.0f, 8.0f), 2.985f, 5e-4f);
   EXPECT_EQ(CalcCondFromUval(40.0f, 8.0f, 30.0f), 500.0f);
@@ -679,6 +776,10 @@ TEST_F(ReportWritersTest, XmlExportOfAWindowWithEveryChildTable) {
   EXPECT_EQ(RowCounts(), before);
   pugi::xml_document doc;
   ASSERT_TRUE(doc.load_file(request.output.c_str())) << Read(request.output);
+  // Every line of the file ends with CR LF.
+  const std::string bytes = Read(request.output);
+  EXPECT_EQ(Count("\n", bytes), Count("\r\n", bytes));
+  EXPECT_GT(Count("\r\n", bytes), 10);
   const pugi::xml_node root = doc.child("windowRecords");
   ASSERT_TRUE(root);
   std::vector<pugi::xml_node> windows;
@@ -862,12 +963,14 @@ TEST_F(BsdfIdfExportTest, BsdfExportWritesTheCalculatedMatrices) {
 }
 
 // A two-lite window in BSDF form: one complex fenestration state per distinct glazing system,
-// named after the window; the AERC export adds its two header lines and writes the frame width
-// that solves its quadratic for the window's size, where the BSDF export writes the plain width.
+// named after the window; the AERC export describes a copy of the window at the 1.4 m by 1.5 m
+// its header claims (removed afterwards): it adds its two header lines and writes the frame
+// width that solves its quadratic for that size, where the BSDF export writes the plain width.
 TEST_F(BsdfIdfExportTest, WindowBsdfExportsAndTheAercFrameWidth) {
   thePreferences.SpecularMatrixOpticalCalc = true;
   std::map<int, idftest::IdfFile> files;
   std::map<int, std::string> texts;
+  const int copy = static_cast<int>(Value("SELECT MAX(ID) FROM Window")) + 1;
   for (const int code : {kReportEnergyPlusBsdfIdf, kReportAercEnergyPlusBsdfIdf}) {
     SCOPED_TRACE(code);
     const std::string base = Path("window" + std::to_string(code));
@@ -875,14 +978,18 @@ TEST_F(BsdfIdfExportTest, WindowBsdfExportsAndTheAercFrameWidth) {
     CF5Set w;
     w.Open();
     ASSERT_TRUE(w.FindIndex(kSide, 0, false));
+    const std::string before = RowCounts();
     EXPECT_EQ(MakeWindowReport(w, code, false), 0) << Messages();
+    EXPECT_EQ(RowCounts(), before);
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM Window WHERE ID = " + std::to_string(copy)), 0.0);
     CloseIDFFiles();
     texts[code] = Read(base + "_Bsdf.idf");
     files[code] = idftest::ParseIdf(texts[code]);
     const idftest::IdfFile& f = files[code];
     ASSERT_TRUE(f.errors.empty()) << f.errors.front();
     for (const int system : {kDouble, kTriple}) {
-      const std::string name = "CFS_Win_" + std::to_string(kSide) + "_Glz_" + std::to_string(system);
+      const int reported = code == kReportAercEnergyPlusBsdfIdf ? copy : kSide;
+      const std::string name = "CFS_Win_" + std::to_string(reported) + "_Glz_" + std::to_string(system);
       const idftest::IdfObject* cfs = f.Find("Construction:ComplexFenestrationState", name);
       ASSERT_NE(cfs, nullptr) << name;
       for (std::size_t k = 4; k < cfs->fields.size(); ++k) {
@@ -902,10 +1009,42 @@ TEST_F(BsdfIdfExportTest, WindowBsdfExportsAndTheAercFrameWidth) {
     EXPECT_EQ(frames.size(), 1u);
     return frames.empty() ? 0.0 : frames.front()->Number(2);
   };
-  // The plain width P (m), and the AERC width x with 4x^2 - (2w + h)x - c = 0 on the 1.6 m by 1.4 m window.
+  // The plain width P (m), and the AERC width x with 4x^2 - (2w + h)x - c = 0 on a 1.4 m by 1.5 m window
+  // (the window itself is 1.6 m by 1.4 m).
   const double p = width(kReportEnergyPlusBsdfIdf) * 1000.0, x = width(kReportAercEnergyPlusBsdfIdf);
-  const double w = 1.6, h = 1.4, c = 2e-6 * p * p - 0.001 * (w + h) * p;
+  const double w = 1.4, h = 1.5, c = 2e-6 * p * p - 0.001 * (w + h) * p;
   EXPECT_GT(x, 0.0);
   EXPECT_NE(x, p * 0.001);
   EXPECT_NEAR(4 * x * x - (2 * w + h) * x - c, 0.0, 1e-5);
+}
+
+// The BSDF IDF names the full basis: with the half basis set, the export says it calculates on
+// the standard one, writes 145-patch matrices, and puts both settings back; a plain system is
+// calculated on the matrix path for the export although the setting is off.
+TEST_F(BsdfIdfExportTest, TheBsdfExportCalculatesOnTheStandardBasis) {
+  struct Case {
+    int id;
+    int basis;
+    bool told;
+  };
+  for (const Case c : {Case{kShadedSystem, AngleBasis::kHalf, true}, Case{kDouble, AngleBasis::kFull, false}}) {
+    SCOPED_TRACE(c.id);
+    thePreferences.MatrixBasis = c.basis;
+    thePreferences.SpecularMatrixOpticalCalc = false;
+    ui.calls.clear();
+    CBsdfIDFData data;
+    const idftest::IdfFile f = idftest::ParseIdf(ExportBsdf(c.id, data));
+    EXPECT_EQ(thePreferences.MatrixBasis, c.basis);
+    EXPECT_FALSE(thePreferences.SpecularMatrixOpticalCalc);
+    EXPECT_EQ(Messages().find("Generating an E+ BSDF IDF requres calculating using a standard basis.") !=
+                  std::string::npos,
+              c.told)
+        << Messages();
+    EXPECT_EQ(data.Basis.patchTotal, 145);
+    const idftest::IdfObject* tf = f.Find("Matrix:TwoDimension", "CFS_Glz_" + std::to_string(c.id) + "_TfSol");
+    ASSERT_NE(tf, nullptr);
+    EXPECT_EQ(tf->Number(2), 145);
+    EXPECT_EQ(tf->Number(3), 145);
+  }
+  thePreferences.MatrixBasis = AngleBasis::kFull;
 }

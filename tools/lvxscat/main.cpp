@@ -21,7 +21,7 @@
 
 #include "CellTracer.h"
 #include "glzsys/bsdf/BsdfXml.h"
-#include "reports/XmlWriter.h"
+#include "base/xml/XmlWriter.h"
 
 namespace {
 

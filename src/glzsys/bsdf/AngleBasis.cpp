@@ -13,7 +13,7 @@
 #include "base/Utilities.h"
 #include "glzsys/bsdf/NumberText.h"
 #include "platform/paths/Paths.h"
-#include "reports/XmlWriter.h"
+#include "base/xml/XmlWriter.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "base/MessageRoutines.h"
 #include "glzsys/bsdf/NumberText.h"
-#include "reports/XmlWriter.h"
+#include "base/xml/XmlWriter.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "glzsys/bsdf/DenseKernels.h"
-#include "reports/XmlWriter.h"
+#include "base/xml/XmlWriter.h"
 
 DenseMatrix::DenseMatrix(int rows, int columns)
 {

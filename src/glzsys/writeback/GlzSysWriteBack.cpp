@@ -26,7 +26,7 @@
 #include "platform/archive/TextCodec.h"
 #include "platform/dao/DaoDatabase.h"
 #include "platform/dao/DaoException.h"
-#include "reports/XmlWriter.h"
+#include "base/xml/XmlWriter.h"
 
 namespace {
 

@@ -10,6 +10,10 @@
 
 #include "base/MessageRoutines.h"
 #include "base/Preferences.h"
+#include "base/Utilities.h"
+#include "glzsys/GlzSysListRS.h"
+#include "glzsys/GlzSysRS.h"
+#include "glzsys/RecordLookup.h"
 #include "base/RunningProgram.h"
 #include "base/ui/UiUtilities.h"
 #include "mainframe/LibraryTableInfo.h"
@@ -19,6 +23,7 @@
 #include "reports/ui/RTFDisplay.h"
 #include "reports/ui/ReportOptions.h"
 #include "reports/writers/ReportCommands.h"
+#include "window/F5Set.h"
 
 namespace {
 
@@ -125,10 +130,49 @@ int ReportWithProgress(QWidget* owner, bool windows, int code, const std::vector
   return result;
 }
 
+// The IDF file name a save dialog offers: "Window_" or "GlzSys_" and the record's name made
+// file-safe for one record, else "Window" or "GlzSys".
+std::string DefaultIdfName(bool windows, std::int32_t id) {
+  const std::string kind = windows ? "Window" : "GlzSys";
+  if (id <= 0) return kind;
+  std::string name;
+  try {
+    if (windows) {
+      CF5Set w;
+      if (OpenWhere(w, "ID=" + std::to_string(id) + " AND ChromicsIndex=0") && !w.IsEOF()) name = w.m_Name;
+    } else {
+      CGlzSysRS g;
+      if (g.SelectState(id, 0)) name = g.m_Name;
+    }
+  } catch (const std::exception&) {
+    name.clear();
+  }
+  return name.empty() ? kind : kind + "_" + MakeSafeName(name);
+}
+
+// The glazing system of a window's first lite, which the window's reports need: its ID when
+// it is missing, else 0.
+std::int32_t MissingFirstGlazingSystem(std::int32_t windowID) {
+  try {
+    CGlzSysListRS row;
+    if (!row.SelectEntry(windowID, 0, 0)) return 0;
+    CGlzSysRS system;
+    return system.SelectState(row.m_GlzSysID, 0) ? 0 : row.m_GlzSysID;
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
+
 void RunReport(QWidget* owner, int libraryType, const std::vector<std::int32_t>& selected,
                const std::vector<std::int32_t>& all, bool singleRecord) {
   if (!Reportable(libraryType)) return;
   const bool windows = libraryType == kLibWindow;
+  if (singleRecord && windows && !selected.empty()) {
+    if (const std::int32_t missing = MissingFirstGlazingSystem(selected.front())) {
+      ShowMessage("glazing system id = " + std::to_string(missing) + " is missing.");
+      return;
+    }
+  }
   IniFile& ini = RunningProgram().m_IniFile;
   CReportOptions options(owner);
   options.allRecords = ini.GetInt("FENRIK7", "ReportAllRecords", 1);
@@ -202,7 +246,8 @@ void RunReport(QWidget* owner, int libraryType, const std::vector<std::int32_t>&
     if (idf) {
       const bool bsdf = isComplexFenistrationReport(code);
       path = QFileDialog::getSaveFileName(owner, QObject::tr("Save IDF file"),
-                                          QString(windows ? "Window" : "GlzSys") + (bsdf ? "_Bsdf" : ""),
+                                          QString::fromStdString(DefaultIdfName(windows, singleRecord ? ids.front() : 0)) +
+                                              (bsdf ? "_Bsdf" : ""),
                                           QObject::tr("IDF file (*.idf)"), nullptr, QFileDialog::DontConfirmOverwrite);
       if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty()) path += ".idf";
       const QString base = QString::fromStdString(IdfBasePath(path.toStdString(), code));
@@ -221,7 +266,17 @@ void RunReport(QWidget* owner, int libraryType, const std::vector<std::int32_t>&
     }
     if (!path.isEmpty()) {
       const bool rtf = QFileInfo(path).suffix().compare("rtf", Qt::CaseInsensitive) == 0;
-      ReportWithProgress(owner, windows, code, ids, path.toStdString(), rtf, options.wrap != 0);
+      const int result = ReportWithProgress(owner, windows, code, ids, path.toStdString(), rtf, options.wrap != 0);
+      if (idf && singleRecord) {
+        // The editors' export: the reasons of a failure first, then its outcome (the files are
+        // whole or not there at all).
+        ShowCollectedMessages();
+        if (result > 0)
+          QMessageBox::information(owner, QObject::tr("Report"), QObject::tr("IDF written successfully"));
+        else
+          QMessageBox::critical(owner, QObject::tr("Error"), QObject::tr("Failed to write IDF file"));
+        return;
+      }
     }
   }
   ShowCollectedMessages();

@@ -184,8 +184,14 @@ int WriteEnergyPlusDataFile(CF5Set& window) {
       Out(Format(format, i + 1, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, "!Missing Data!", nH, nV));
       continue;
     }
-    const float ratio = CalcCondFromUval(divider.m_U_edge, hIn, hOut) / condCenter[static_cast<std::size_t>(i)];
-    AddInfoToDefaultLog("line 2298 condRatio: " + Str(ratio) + " based on uval = " + Str(divider.m_U_edge) + " Hin = " +
+    // The edge U the window's calculation found for this lite (the divider record's own value is
+    // 0 when a correlation gives it).
+    if (!(list.m_EdgeUvalue > 0.0f)) {
+      Out("ERROR: Calcualtion is required before creating report\n");
+      return -1;
+    }
+    const float ratio = CalcCondFromUval(list.m_EdgeUvalue, hIn, hOut) / condCenter[static_cast<std::size_t>(i)];
+    AddInfoToDefaultLog("line 2298 condRatio: " + Str(ratio) + " based on uval = " + Str(list.m_EdgeUvalue) + " Hin = " +
                         Str(hIn) + " Hout = " + Str(hOut) + "condCenter[" + Str(i) + "] = " +
                         Str(condCenter[static_cast<std::size_t>(i)]));
     Out(Format(format, i + 1, divider.m_Pfd, 25.4, 25.4, CalcCondFromUval(divider.m_Uval, hIn, hOut), ratio, divider.m_Abs,

@@ -55,6 +55,12 @@ struct ExportedSystem {
 };
 
 std::string Id(long id) { return std::to_string(id); }
+std::string F(double value) { return Format("%f", value); }
+
+// The most layers the objects can name: Construction its outside layer and layers 2 to 10 (glass
+// and gas alike), Construction:ComplexFenestrationState its outside layer and layers 2 to 5.
+constexpr int kIdfConstructionMaxLayers = 10;
+constexpr int kIdfComplexStateMaxLayers = 5;
 
 // The gas object name's width parts: "%.4f" of the single-precision width in m, split at the point.
 std::pair<std::string, std::string> WidthParts(float widthMetres) {
@@ -216,6 +222,33 @@ std::string GasType(const std::string& name) {
   return std::string();
 }
 
+// The gas a properties record describes, whatever it is called: the one of air, argon, krypton
+// and xenon whose molecular weight it has (within 2 %) and whose conductivity and viscosity it
+// gives at 10 degC (within 10 % and 15 %; the EN 673 and ISO 15099 coefficients of a gas differ
+// by less). Empty when it is none of them.
+std::string GasTypeOfProperties(const CGapRS& g) {
+  struct Reference {
+    const char* type;
+    double molecularWeight, conductivityA, conductivityB, viscosityA, viscosityB;
+  };
+  // ISO 15099 coefficients (conductivity W/m-K, viscosity Pa-s, linear in kelvin).
+  static const Reference kGases[] = {{"Air", 28.97, 2.873e-3, 7.76e-5, 3.723e-6, 4.94e-8},
+                                     {"Argon", 39.948, 2.285e-3, 5.149e-5, 3.379e-6, 6.451e-8},
+                                     {"Krypton", 83.8, 9.443e-4, 2.826e-5, 2.213e-6, 7.777e-8},
+                                     {"Xenon", 131.3, 4.538e-4, 1.723e-5, 1.069e-6, 7.414e-8}};
+  const double t = 283.15;
+  const double k = g.m_ConductivityA + g.m_ConductivityB * t + g.m_ConductivityC * t * t;
+  const double mu = g.m_ViscosityA + g.m_ViscosityB * t + g.m_ViscosityC * t * t;
+  const auto near = [](double value, double reference, double share) {
+    return std::isfinite(value) && std::fabs(value - reference) <= share * reference;
+  };
+  for (const Reference& r : kGases)
+    if (near(g.m_MolecularWeight, r.molecularWeight, 0.02) && near(k, r.conductivityA + r.conductivityB * t, 0.10) &&
+        near(mu, r.viscosityA + r.viscosityB * t, 0.15))
+      return r.type;
+  return std::string();
+}
+
 std::string Significant(double value, const std::string& what) { return Format("%.6g", Finite(value, what)); }
 
 void WriteGases(const ExportedSystem& s, int layers, int& flag) {
@@ -237,14 +270,23 @@ void WriteGases(const ExportedSystem& s, int layers, int& flag) {
         // A custom gas carries its property coefficients.
         const CGapRS& p = d.gap;
         text += thickness + ",                                             !- thickness\n";
-        const std::pair<double, const char*> coefficients[] = {
-            {p.m_ConductivityA, "Conductivity Coefficient A"}, {p.m_ConductivityB, "Conductivity Coefficient B"},
-            {p.m_ConductivityC, "Conductivity Coefficient C"}, {p.m_ViscosityA, "Viscosity Coefficient A"},
-            {p.m_ViscosityB, "Viscosity Coefficient B"},       {p.m_ViscosityC, "Viscosity Coefficient C"},
-            {p.m_CpA, "Specific Heat Coefficient A"},          {p.m_CpB, "Specific Heat Coefficient B"},
-            {p.m_CpC, "Specific Heat Coefficient C"},          {p.m_MolecularWeight, "Molecular Weight"}};
-        for (const auto& [value, field] : coefficients)
-          text += Format("%.6e", Finite(value, field)) + ",                                      !- " + field + "\n";
+        struct Coefficient {
+          double value;
+          const char* format;
+          const char* line;
+        };
+        const Coefficient coefficients[] = {
+            {p.m_ConductivityA, "%.6e", ",                                      !- Conductivity Coefficient A\n"},
+            {p.m_ConductivityB, "%.6e", ",                                      !- Conductivity Coefficient B\n"},
+            {p.m_ConductivityC, "%.6e", ",                                      !- Conductivity Coefficient C\n"},
+            {p.m_ViscosityA, "%.6e", ",                                      !- Conductivity Viscosity A\n"},
+            {p.m_ViscosityB, "%.6e", ",                                      !- Conductivity Viscosity B\n"},
+            {p.m_ViscosityC, "%.6e", ",                                      !- Conductivity Viscosity C\n"},
+            {p.m_CpA, "%.6f", ",                                        !- Specific Heat Coefficient A\n"},
+            {p.m_CpB, "%.6f", ",                                           !- Specific Heat Coefficient B\n"},
+            {p.m_CpC, "%.6f", ",                                           !- Specific Heat Coefficient C\n"},
+            {p.m_MolecularWeight, "%.6f", ",                                          !- Molecular Weight\n"}};
+        for (const Coefficient& c : coefficients) text += Format(c.format, Finite(c.value, "a gas coefficient")) + c.line;
         text += Format("%.6f", Finite(p.m_SpecificHeatRatio, "the specific heat ratio")) +
                 ";                                           !- Specific Heat Ratio\n\n\n";
       } else {
@@ -252,6 +294,7 @@ void WriteGases(const ExportedSystem& s, int layers, int& flag) {
       }
     } else {
       std::vector<std::pair<std::string, float>> components;
+      std::vector<std::string> componentNames;
       CGapMixRS mix;
       OpenOnParent(mix, d.gap.m_ID);
       for (int j = 0; j < d.gap.m_nGasses; ++j) {
@@ -260,16 +303,22 @@ void WriteGases(const ExportedSystem& s, int layers, int& flag) {
         CGapRS component;
         if (!OpenOnID(component, mix.m_GapID))
           Fail("Gas " + Id(mix.m_GapID) + " of the mixture " + Id(d.gap.m_ID) + " is missing; it cannot be exported.");
-        const std::string type = GasType(component.m_Name);
+        const std::string type = GasTypeOfProperties(component);
         if (type.empty())
           Fail("Gas " + Id(mix.m_GapID) + " (" + component.m_Name + ") of the mixture " + Id(d.gap.m_ID) +
-               " is not air, argon, krypton or xenon; a mixture in the IDF file can hold only these.");
+               " is not air, argon, krypton or xenon (by its molecular weight, conductivity and viscosity); a "
+               "mixture in the IDF file can hold only these.");
         components.emplace_back(type, mix.m_Percentage);
+        componentNames.push_back(IdfCommentText(component.m_Name));
       }
+      if (components.size() > 4)
+        Fail("The mixture " + Id(d.gap.m_ID) + " (" + d.gap.m_Name + ") in gap " + Id(g + 1) + " of glazing system " +
+             Id(s.id) + " holds " + Id(static_cast<long>(components.size())) +
+             " gases; a gas mixture in the IDF file can hold at most 4.");
       text += "WindowMaterial:GasMixture,\n";
       text += name + ",                                  !- gap name ";
       for (std::size_t j = 0; j < components.size(); ++j)
-        text += components[j].first + " (" + Format("%.0f", components[j].second * 100.0) + "%) " +
+        text += componentNames[j] + " (" + Format("%.0f", components[j].second * 100.0) + "%) " +
                 (j + 1 < components.size() ? "/ " : "");
       text += "mix\n";
       text += thickness + ",                                          !- thickness\n";
@@ -318,6 +367,7 @@ void WriteConstruction(const ExportedSystem& s, int& flag) {
 }
 
 void WriteSpectralData(const ExportedSystem& s, int layers, int& flag) {
+  Log("WriteGlzSpectralData init");
   const SpectralArrays* block = TheF4Model().Spectra[static_cast<std::size_t>(std::clamp(s.slot, 0, kF4GlzSysSlots - 1))].get();
   for (int i = 0; i < layers; ++i) {
     GlassLayer l;
@@ -370,7 +420,11 @@ void WriteFramesAndDividers(bool warn, int reportType, CF5Set& window, const std
   const F4WindowRecord& w = TheF4Model().Window;
   const std::string windowName = IdfFieldText(WideBufferToString(w.Name, 256));
   const std::string name = windowName + "-Frame";
-  if (!AddIdfName(IdfObjectKind::FrameAndDivider, name)) return;
+  Log("WriteFramesAndDividers init");
+  if (!AddIdfName(IdfObjectKind::FrameAndDivider, name)) {
+    Log("bNewItem == FALSE returning S_OK in theory");
+    return;
+  }
   SiUnits si;
   IniFile& ini = RunningProgram().m_IniFile;
   const float hIn = ini.GetFloat("FENRIK7", "EnergyPlusHin", 8.0f);
@@ -389,35 +443,56 @@ void WriteFramesAndDividers(bool warn, int reportType, CF5Set& window, const std
     condCenter[static_cast<std::size_t>(i)] = CalcCondFromUval(row.m_Uvalue, hIn, hOut);
     liteSystem[static_cast<std::size_t>(i)] = row.m_GlzSysID;
     condCenterSum += condCenter[static_cast<std::size_t>(i)];
+    Log("condCenter for IG " + Id(i) + " with glzsys ID " + Id(row.m_GlzSysID) + " = " + F(condCenter[static_cast<std::size_t>(i)]) +
+        " based on CalcCondFromUval(" + F(row.m_Uvalue) + ", " + F(hIn) + ", " + F(hOut) + ")");
   }
   const float condCenterAvg = condCenterSum / static_cast<float>(std::max(liteCount, 1));
+  {
+    std::string line = "condCenter for ";
+    for (int i = 0; i < liteCount && i < 2; ++i) line += "IG " + Id(i) + " = " + F(condCenter[static_cast<std::size_t>(i)]) + " ";
+    Log(line + " condCenterAvg = " + F(condCenterAvg));
+  }
 
   static const int kSlots[3][9] = {{3, 3, 0, 0, 1, 1, 2, 2, -1}, {5, 6, 0, 2, 1, 1, 4, 4, 3}, {6, 6, 0, 0, 1, 4, 2, 5, 3}};
   const int* slots = kSlots[w.Type == 3 ? 1 : w.Type == 4 ? 2 : 0];
   double area = 0, edgeArea = 0, widthSum = 0, condSum = 0, ratioSum = 0, absSum = 0;
   for (int k = 0; k < 9; ++k) {
     const int section = slots[k];
-    if (section < 0) continue;
+    if (section < 0) {
+      Log("frameIndex < 0 skipping");
+      continue;
+    }
     CFrameListRS list;
-    if (!list.SelectIndexes(w.ID, {section})) continue;
+    if (!list.SelectIndexes(w.ID, {section})) {
+      Log("frameList.Find(" + Id(w.ID) + ", " + Id(section) + ") failed");
+      continue;
+    }
     CFrameRS frame;
     if (!frame.SelectID(list.m_FrameID)) Fail("Frame " + Id(list.m_FrameID) + " of window " + Id(w.ID) + " is missing.");
-    if (!(list.m_Uvalue > 0.0f) || !(list.m_EdgeUvalue > 0.0f))
+    if (!(list.m_Uvalue > 0.0f) || !(list.m_EdgeUvalue > 0.0f)) {
+      Log("frame.CalcUEdge(frameIndex, &windowRS) failed setting hr = E_FAIL and goto exit");
       Fail("Calculation is required before creating IDF report");
+    }
     widthSum += list.m_Area * frame.m_Pfd;
     condSum += list.m_Area * CalcCondFromUval(list.m_Uvalue, hIn, hOut);
     long first = -1, second = -1;
     const int count = window.GetFrameGlzSysIDs(section, first, second);
     const float condEdge = CalcCondFromUval(list.m_EdgeUvalue, hIn, hOut);
+    Log("CalcCondFromUval(" + F(list.m_EdgeUvalue) + ", " + F(hIn) + ", " + F(hOut) + ") returned " + F(condEdge));
     float ratio = condEdge / condCenterAvg;
+    Log("line 1945 condRatio: " + F(ratio) + " based on condEdge = " + F(condEdge) + " and condCenterAvg = " + F(condCenterAvg));
     if (count == 1) {
       for (int i = 0; i < liteCount && i < 2; ++i)
         if (first == liteSystem[static_cast<std::size_t>(i)]) {
           ratio = condEdge / condCenter[static_cast<std::size_t>(i)];
+          Log("line 1955 condRatio: " + F(ratio) + " based on condEdge = " + F(condEdge) + " and condCenter[" + Id(i) +
+              "] = " + F(condCenter[static_cast<std::size_t>(i)]));
           break;
         }
     }
     ratioSum += list.m_EdgeArea * ratio;
+    Log("line 1964 condRatio_total: " + F(ratioSum) + " based on condRatio = " + F(ratio) +
+        " frameList.m_EdgeArea = " + F(list.m_EdgeArea));
     absSum += frame.m_Abs * list.m_Area;
     area += list.m_Area;
     edgeArea += list.m_EdgeArea;
@@ -428,7 +503,9 @@ void WriteFramesAndDividers(bool warn, int reportType, CF5Set& window, const std
                                        : widthSum / area * 0.001,
                conductance = condSum / area, ratio = ratioSum / edgeArea,
                absorptance = absSum / area;
+  Log("line 1824 condRatio: " + F(ratio) + " based on condRatio_Total = " + F(ratioSum) + " and edgearea = " + F(edgeArea));
   if (ratio < 1.0 || ratio > 4.0) {
+    Log("Warning condRatio < 1.0 || condRatio > 4.0 failed with condRatio = " + F(ratio));
     const std::string text = Format(
         "Warning: Typical range for Frame-Edge Glass Conductance to Center-Of-Glass Conductance Ratio is (1.0, 4.0), and "
         "this product has ratio %.2f. While this ratio is outside of the typical range it doesn't mean that it is "
@@ -447,6 +524,7 @@ void WriteFramesAndDividers(bool warn, int reportType, CF5Set& window, const std
   text += Fixed(conductance, "the frame conductance") + ",                                     !- Frame Conductance {w/m2-K}\n";
   text += Fixed(ratio, "the frame-edge conductance ratio") +
           ",                                      !- Ratio of Frame-Edge Glass Conductance to Center-of-glass Co\n";
+  Log("line 1874 condRatio as written to report: " + F(ratio));
   text += Fixed(absorptance, "the frame absorptance") + ",                                      !- Frame Solar absorptance\n";
   text += Fixed(absorptance, "the frame absorptance") + ",                                      !- Frame Visible absorptance\n";
   text += "0.9,                                           !- Frame Thermal hemispherical Emissivity\n";
@@ -457,12 +535,21 @@ void WriteFramesAndDividers(bool warn, int reportType, CF5Set& window, const std
   std::string dividers;
   if (last >= 0 && entry.HorizontalDividers + entry.VerticalDividers > 0) {
     CDividerListRS list;
-    if (!list.SelectIndex(w.ID, last, false)) Fail("Lite " + Id(last + 1) + " of window " + Id(w.ID) + " has no divider row.");
+    if (!list.SelectIndex(w.ID, last, false)) {
+      Log("dividerType = !Missing Data! setting hr = E_FAIL and goto exit");
+      Fail("Lite " + Id(last + 1) + " of window " + Id(w.ID) + " has no divider row.");
+    }
     CDividerRS divider;
     if (!divider.SelectID(list.m_DividerID)) Fail("Divider " + Id(list.m_DividerID) + " of window " + Id(w.ID) + " is missing.");
-    if (!(divider.m_Uval > 0.0f) || !(divider.m_U_edge > 0.0f)) Fail("Divider " + Id(divider.m_ID) + " has no U-factor.");
-    const float dividerRatio = CalcCondFromUval(divider.m_U_edge, hIn, hOut) / condCenter[static_cast<std::size_t>(last)];
+    if (!(divider.m_Uval > 0.0f)) Fail("Divider " + Id(divider.m_ID) + " has no U-factor.");
+    // The edge U is the one the window's calculation found for this lite (the divider record's
+    // own value is 0 when a correlation gives it).
+    if (!(list.m_EdgeUvalue > 0.0f)) Fail("Calculation is required before creating IDF report");
+    const float dividerRatio = CalcCondFromUval(list.m_EdgeUvalue, hIn, hOut) / condCenter[static_cast<std::size_t>(last)];
+    Log("line 2006 condRatio: " + F(dividerRatio) + " based on uval = " + F(list.m_EdgeUvalue) + " Hin = " + F(hIn) +
+        " Hout = " + F(hOut) + "condCenter[" + Id(last) + "] = " + F(condCenter[static_cast<std::size_t>(last)]));
     if (dividerRatio < 1.0f || dividerRatio > 4.0f) {
+      Log("Warning last layer condRatio < 1.0 || condRatio > 4.0 failed with condRatio = " + F(dividerRatio));
       const std::string warning = Format(
           "Warning: Typical range for Divider-Edge Glass Conductance to Center-Of-Glass is (1.0-4.0), and this product "
           "has ratio %.2f. While this ratio is outside of the typical range it doesn't mean that it is erroneous. It is "
@@ -496,7 +583,13 @@ void WriteFramesAndDividers(bool warn, int reportType, CF5Set& window, const std
   dividers += ",                                              !- Inside Sill Solar Absorptance\n";
   dividers += ",                                              !- Inside Reveal Depth (m)\n";
   dividers += ";                                              !- Inside Reveal Solar Absorptance\n";
-  WriteIdfBoth(text + dividers + "\n\n");
+  WriteIdfMain(text + dividers + "\n\n");
+  // The average file's inside projection line has one blank more.
+  std::string average = dividers;
+  const std::string inside = ",                                              !- Divider Insider Projection {m}\n";
+  const std::size_t at = average.find(inside);
+  if (at != std::string::npos) average.replace(at, inside.size(), ",                                               !- Divider Insider Projection {m}\n");
+  WriteIdfAverage(text + average + "\n\n");
 }
 
 
@@ -530,10 +623,14 @@ bool IsShadePosition(const ExportedSystem& s, int i) {
 
 void LoadShade(const ExportedSystem& s, int i, ShadeLayer& out) {
   OpenOnParent(out.row, s.id);
-  if (!out.row.FindIndex(s.id, i, false))
+  if (!out.row.FindIndex(s.id, i, false)) {
+    Log("!shadeListRS.Find");
     Fail("Glazing system " + Id(s.id) + " has no shade row for layer " + Id(i + 1) + "; it cannot be exported.");
-  if (!OpenOnID(out.shade, out.row.m_ID))
+  }
+  if (!OpenOnID(out.shade, out.row.m_ID)) {
+    Log("!shadeRS.FindID");
     Fail("Shading layer " + Id(out.row.m_ID) + " of glazing system " + Id(s.id) + " is missing; it cannot be exported.");
+  }
 }
 
 void WriteBsdfGlassLayer(const GlassLayer& l, int& flag) {
@@ -578,11 +675,18 @@ const F4GlzSysRecord& CalculatedRecord(const ExportedSystem& s) {
   Fail("Glazing system " + Id(s.id) + " has not been calculated for the export; its shading layers cannot be written.");
 }
 
-float GapWidthMM(const ExportedSystem& s, int g) {
+// The width of gap g; position names the shade's place for the trace ("first layer", "last
+// layer", or null for one between gaps).
+float GapWidthMM(const ExportedSystem& s, int g, const char* position) {
   CGapListRS row;
   OpenOnParent(row, s.id);
-  if (!row.FindIndex(s.id, g, false))
+  if (!row.FindIndex(s.id, g, false)) {
+    if (position) {
+      Log(std::string(position) + " !gapList.Find, throwing");
+      Log(std::string(position) + " FAILED(hr), goto exit");
+    }
     Fail("Glazing system " + Id(s.id) + " has no gap row " + Id(g + 1) + "; it cannot be exported.");
+  }
   return row.m_Thickness;
 }
 
@@ -594,6 +698,8 @@ double OpeningRatio(float opening, float gapMM) {
 }
 
 void WriteComplexShades(const ExportedSystem& s, int layers, int& flag) {
+  Log("WriteGlzSysComplexShadeLayers init");
+  Log("glz.FindID");
   for (int i = 0; i < layers; ++i) {
     if (!IsShadePosition(s, i)) continue;
     CGlassListRS glassRow;
@@ -626,10 +732,15 @@ void WriteComplexShades(const ExportedSystem& s, int layers, int& flag) {
     text += Format("%.6e", Finite(layer.Emis1, "the shade emissivity")) + ",                                   !- layer front emissivity\n";
     text += Format("%.6e", Finite(layer.Emis2, "the shade emissivity")) + ",                                   !- layer back emissivity\n";
     float w = 0.0f;  // a shade alone has no gap
-    if (layers > 1) {
-      if (i == 0) w = GapWidthMM(s, 0);
-      else if (i == layers - 1) w = GapWidthMM(s, i - 1);
-      else w = std::min(GapWidthMM(s, i - 1), GapWidthMM(s, i));
+    if (i == 0) {
+      Log("starting first layer");
+      if (layers > 1) w = GapWidthMM(s, 0, "first layer");
+    } else if (i == layers - 1) {
+      Log("starting last layer");
+      w = GapWidthMM(s, i - 1, "last layer");
+    } else {
+      Log("starting other layer");
+      w = std::min(GapWidthMM(s, i - 1, nullptr), GapWidthMM(s, i, nullptr));
     }
     text += Format("%.6e", OpeningRatio(l.row.m_At, w)) + ",                                        !- TopOpeningRatio\n";
     text += Format("%.6e", OpeningRatio(l.row.m_Ab, w)) + ",                                        !- BottomOpeningRatio\n";
@@ -834,6 +945,10 @@ const CBsdfIDFData& BsdfData(const ExportedSystem& s) {
   const CBsdfIDFData* entry = FindOpticsCacheEntry(s.id);
   if (!entry || entry->Basis.ringCount <= 0 || !entry->Solar.Tf.HasStorage() || !entry->Visible.Tf.HasStorage())
     Fail("Glazing system " + Id(s.id) + " has no BSDF results; calculate it on the matrix path before the BSDF IDF export.");
+  // The file names its basis the full one (VARNWindow): matrices on any other basis are refused.
+  if (entry->Basis.type != AngleBasis::kFull)
+    Fail("The BSDF results of glazing system " + Id(s.id) + " are on a basis of " + Id(entry->Basis.patchTotal) +
+         " patches, not the standard full basis the IDF file names; calculate it on the standard basis.");
   return *entry;
 }
 
@@ -915,6 +1030,8 @@ int WriteEnergyPlusIDFFile(bool warn, int reportType, bool isGlzSysOnly, CF5Set*
   Log("Starting WriteEnergyPlusIDFFile(" + std::to_string(warn ? 1 : 0) + ", " + std::to_string(reportType) + ", " +
       std::to_string(isGlzSysOnly ? 1 : 0) + ")");
   const auto refuse = [warn](const std::string& text) {
+    // A record that is not written whole leaves no IDF file.
+    MarkIdfRecordFailed();
     Log(text);
     // In a batch run the message is logged and collected.
     (void)warn;
@@ -927,14 +1044,19 @@ int WriteEnergyPlusIDFFile(bool warn, int reportType, bool isGlzSysOnly, CF5Set*
   if (bsdf != IsIdfBsdfMode()) return refuse("The IDF files are not open for this kind of export.");
   if (!bsdf && (!IsIdfMainFileOpen() || !IsIdfAverageFileOpen())) {
     Log("if(!isComplexFenIDF && (m_pfAvg == NULL || m_pfSpec == NULL)) returning 1");
+    Log(std::string("isComplexFenIDF: 0, m_pfAvg: ") + (IsIdfAverageFileOpen() ? "open" : "0000000000000000") +
+        ", mpfSpec: " + (IsIdfMainFileOpen() ? "open" : "0000000000000000"));
+    MarkIdfRecordFailed();
     return 1;
   }
   if (bsdf && !IsIdfMainFileOpen()) {
     Log("if (isComplexFenIDF && m_pfSpec == NULL) returning 1");
+    MarkIdfRecordFailed();
     return 1;
   }
   if (!isGlzSysOnly && !window) return refuse("No window is positioned for the IDF export.");
   Log("Write IDF File starts");
+  Log("WriteIDFReport starts");
   try {
     const F4Model& model = TheF4Model();
     std::vector<ExportedSystem> systems;  // distinct, in lite order
@@ -954,6 +1076,19 @@ int WriteEnergyPlusIDFFile(bool warn, int reportType, bool isGlzSysOnly, CF5Set*
         if (!seen) systems.push_back(s);
       }
     }
+    // Every system must fit the objects that name its layers before anything is written.
+    for (const ExportedSystem& s : systems) {
+      const int layers = LayerCount(s);
+      CGlzSysRS system;
+      const std::string name = system.SelectState(s.id, s.state) ? " (" + system.m_Name + ")" : std::string();
+      if (!bsdf && 2 * layers - 1 > kIdfConstructionMaxLayers)
+        Fail("Glazing system " + Id(s.id) + name + " has " + Id(layers) + " layers: its IDF construction would name " +
+             Id(2 * layers - 1) + " glass and gas layers, where a construction can name at most " +
+             Id(kIdfConstructionMaxLayers) + ".");
+      if (bsdf && layers > kIdfComplexStateMaxLayers)
+        Fail("Glazing system " + Id(s.id) + name + " has " + Id(layers) +
+             " layers: a complex fenestration state of the IDF file can name at most " + Id(kIdfComplexStateMaxLayers) + ".");
+    }
     Log("WriteHeader starts");
     WriteIdfMain("!       Window Material/Construction file with spectral data in IDF format \n!       Generated by " +
                  IdfCommentText(ProgramTitleText()) + "\n" +
@@ -962,23 +1097,34 @@ int WriteEnergyPlusIDFFile(bool warn, int reportType, bool isGlzSysOnly, CF5Set*
                                     "an Energy Plus BSDF IDF File report using the same window and compare.\n"
                                   : "") +
                  "\n\n");
-    WriteIdfAverage("!       Window Material/Construction file with spectral data in IDF format \n\n\n");
+    // The average file holds averaged optical data only: its header does not claim spectra.
+    WriteIdfAverage("!       Window Material/Construction file in IDF format \n\n\n");
     int flag = 0;
     Log("WriteGlassLayers starts");
     for (const ExportedSystem& s : systems) WriteGlassLayers(s, flag);
     const auto section = [&](const char* line, bool run, const auto& writer) {
-      Log(line);
+      if (line) Log(line);
       if (!run) return;
       flag = 0;
       for (const ExportedSystem& s : systems) writer(s, LayerCount(s));
     };
-    section("WriteComplexShadeLayers starts", bsdf, [&](const ExportedSystem& s, int n) { WriteComplexShades(s, n, flag); });
+    Log("WriteComplexShadeLayers starts");
+    Log("WriteComplexShadeLayers init");
+    if (!bsdf) Log("!isComplexFenIDF");
+    section(nullptr, bsdf, [&](const ExportedSystem& s, int n) { WriteComplexShades(s, n, flag); });
     section("WriteGapLayersSupportPillar starts", bsdf, [&](const ExportedSystem& s, int n) { WriteSupportPillars(s, n, flag); });
     section("WriteDeflectionState starts", bsdf, [&](const ExportedSystem& s, int n) { WriteDeflectionStates(s, n, flag); });
     section("WriteGapLayers starts", true, [&](const ExportedSystem& s, int n) { WriteGases(s, n, flag); });
     section("WriteGapLayers4BsdfIDF starts", bsdf, [&](const ExportedSystem& s, int n) { WriteBsdfGaps(s, n, flag); });
     section("WriteConstruction starts", !bsdf, [&](const ExportedSystem& s, int) { WriteConstruction(s, flag); });
-    section("WriteSpectralData starts", !bsdf, [&](const ExportedSystem& s, int n) { WriteSpectralData(s, n, flag); });
+    Log("WriteSpectralData starts");
+    Log("WriteSpectralData init");
+    if (bsdf) Log("isComplexFenIDF.  Returning hr = S_OK in theory");
+    else if (!isGlzSysOnly) Log("!isGlzSysOnly");
+    section(nullptr, !bsdf, [&](const ExportedSystem& s, int n) {
+      if (!isGlzSysOnly) Log("Calling WriteGlzSpectralData");
+      WriteSpectralData(s, n, flag);
+    });
     if (!isGlzSysOnly) {
       Log("WriteFramesAndDividers starts");
       WriteFramesAndDividers(warn, reportType, *window, lites);
@@ -991,11 +1137,19 @@ int WriteEnergyPlusIDFFile(bool warn, int reportType, bool isGlzSysOnly, CF5Set*
     section("WriteMatrixData starts", bsdf, [&](const ExportedSystem& s, int n) { WriteMatrixData(s, n, flag); });
   } catch (const IdfFailure& f) {
     refuse(f.text);
+    Log("if(FAILED(WriteIDFReport(warn, reportType, isGlzSysOnly)))");
     Log("Write IDF File failed");
     return 1;
   } catch (const std::exception& e) {
     Log("Caught std error");
+    Log(e.what());
     refuse(std::string("The IDF export failed: ") + e.what());
+    Log("if(FAILED(WriteIDFReport(warn, reportType, isGlzSysOnly)))");
+    Log("Write IDF File failed");
+    return 1;
+  } catch (...) {
+    Log("Caught unknown error");
+    refuse("The IDF export failed.");
     Log("Write IDF File failed");
     return 1;
   }

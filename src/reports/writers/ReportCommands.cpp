@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <cctype>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "base/LogFile.h"
 #include "base/MessageRoutines.h"
 #include "base/Preferences.h"
 #include "glzsys/GlzSysRS.h"
 #include "glzsys/RecordLookup.h"
+#include "glzsys/bsdf/AngleBasis.h"
 #include "glzsys/engine/CalcEngine.h"
 #include "glzsys/engine/F4Model.h"
 #include "glzsys/optics/OpticsCache.h"
@@ -36,9 +39,34 @@ void RefuseType(int code) {
 const char* const kShadingRefused =
     "Energy Plus and DOE-2 reports are not currently available for windows with shading layers.";
 
+// A BSDF IDF is written from matrices on the standard (full) basis and the matrix path: for the
+// export's calculation both settings are forced, and they get their values back on every way out.
+class StandardBasisCalculation {
+ public:
+  StandardBasisCalculation() {
+    thePreferences.SpecularMatrixOpticalCalc = true;
+    if (savedBasis_ != AngleBasis::kFull) {
+      ShowMessage("Generating an E+ BSDF IDF requres calculating using a standard basis.  Results will be updated to "
+                  "reflect the results of these calculations.");
+      thePreferences.MatrixBasis = AngleBasis::kFull;
+    }
+  }
+  ~StandardBasisCalculation() {
+    thePreferences.SpecularMatrixOpticalCalc = savedSpecular_;
+    thePreferences.MatrixBasis = savedBasis_;
+  }
+  StandardBasisCalculation(const StandardBasisCalculation&) = delete;
+  StandardBasisCalculation& operator=(const StandardBasisCalculation&) = delete;
+
+ private:
+  bool savedSpecular_ = thePreferences.SpecularMatrixOpticalCalc;
+  int savedBasis_ = thePreferences.MatrixBasis;
+};
+
 }  // namespace
 
 int MakeGlzSysReport(CGlzSysRS& rs, int code, bool wrap) {
+  AddInfoToDefaultLog("Starting CGlzSysRS::MakeReport(" + std::to_string(code) + ", 1, " + std::to_string(wrap ? 1 : 0) + ")");
   if (code == kReportEnergyPlusIdf) {
     if (!IsIdfMainFileOpen()) return -1;
     if (rs.HasShadingLayers()) {
@@ -56,8 +84,10 @@ int MakeGlzSysReport(CGlzSysRS& rs, int code, bool wrap) {
     if (!IsIdfMainFileOpen() || !IsIdfBsdfMode()) return -1;
     // The matrices come from the calculation: run it so that the optics cache and the
     // calculation record hold this system.
+    AddInfoToDefaultLog("Entering FENRIKREPORT_ENERGY_PLUS_BSDF_IDF case block");
     const std::int32_t id = rs.GetID();
     const int state = rs.GetIndex();
+    StandardBasisCalculation standard;
     if (rs.Calc(false, false, nullptr) < 0) return -1;
     if (!rs.FindIndex(id, state, false)) return -1;
     TheF4Model().GlazingSystemMode = true;
@@ -84,10 +114,66 @@ int MakeGlzSysReport(CGlzSysRS& rs, int code, bool wrap) {
   return result;
 }
 
+namespace {
+
+int MakeWindowReportOf(CF5Set& window, int code, bool wrap);
+
+// Removes a window row and its child rows (the AERC report's temporary copy).
+void RemoveWindowCopy(long id) {
+  try {
+    CF5Set w;
+    w.Open();
+    w.DeleteWindowChildren(id);
+    if (w.FindIndex(static_cast<std::int32_t>(id), 0, false)) w.Delete();
+  } catch (const std::exception& e) {
+    LogAndCollectMessage("The temporary copy " + std::to_string(id) + " of the AERC report could not be removed: " + e.what());
+  }
+}
+
+}  // namespace
+
 int MakeWindowReport(CF5Set& window, int code, bool wrap) {
+  AddInfoToDefaultLog("Starting CF5Set::MakeReport(" + std::to_string(code) + ", 1, " + std::to_string(wrap ? 1 : 0) + ")");
+  if (code != kReportAercEnergyPlusBsdfIdf) return MakeWindowReportOf(window, code, wrap);
+  // The AERC report describes the window at 1400 x 1500 mm: a copy of it under a new ID, sized
+  // so in its record only, is reported and removed again.
+  const long copy = CF5Set::CopyWindowRecord(window.GetID(), -999, true);
+  if (copy < 0) {
+    ShowMessage("Window " + std::to_string(window.GetID()) + " cannot be copied for the AERC report; no report was written.");
+    return -1;
+  }
+  AddInfoToDefaultLog("AERC report of window " + std::to_string(window.GetID()) + " on its copy " + std::to_string(copy));
+  struct Removal {
+    long id;
+    ~Removal() { RemoveWindowCopy(id); }
+  } removal{copy};
+  int result = -1;
+  try {
+    CF5Set aerc;
+    aerc.Open();
+    if (!aerc.FindIndex(static_cast<std::int32_t>(copy), 0, false)) return -1;
+    aerc.m_Width = 1400.0f;
+    aerc.m_Height = 1500.0f;
+    result = MakeWindowReportOf(aerc, code, wrap);
+  } catch (const std::exception& e) {
+    ShowMessage(std::string("CF5Set::MakeReport threw: ") + e.what());
+    result = -1;
+  }
+  return result;
+}
+
+namespace {
+
+int MakeWindowReportOf(CF5Set& window, int code, bool wrap) {
+  AddInfoToDefaultLog("Starting CF5Set::doMakeReport(" + std::to_string(code) + ", 1, " + std::to_string(wrap ? 1 : 0) +
+                      ", 0)");
   const bool bsdfIdf = isComplexFenistrationReport(code);
   const bool idf = code == kReportEnergyPlusIdf || bsdfIdf;
   const bool dataFile = code == kReportEnergyPlus || code == kReportDoe2;
+  if (code == kReportNfrc) {
+    ShowMessage("NFRC report is not yet available.");
+    return -1;
+  }
   if (code != kReportDetailed && !idf && !dataFile) {
     RefuseType(code);
     return -2;
@@ -101,19 +187,41 @@ int MakeWindowReport(CF5Set& window, int code, bool wrap) {
   }
   const std::int32_t id = window.GetID();
   const int state = window.GetIndex();
-  if (!window.IsUpToDate()) {
-    if (window.Calc(false, nullptr) < 0) return -1;
+  std::optional<StandardBasisCalculation> standard;
+  if (bsdfIdf) {
+    AddInfoToDefaultLog("Entering BSDF IDF cases");
+    standard.emplace();
+    AddInfoToDefaultLog("mapBsdfIDFData2GlzId.Lookup(" + std::to_string(id) + ", entry) returned " +
+                        (FindOpticsCacheEntry(id) ? "1" : "0"));
+  } else {
+    AddInfoToDefaultLog("!isComplexFenistrationReport(reportType)");
+  }
+  const bool recalc = !window.IsUpToDate();
+  if (bsdfIdf) AddInfoToDefaultLog(std::string("recalc: ") + (recalc ? "1" : "0"));
+  if (recalc) {
+    if (bsdfIdf) {
+      AddInfoToDefaultLog("if(recalc)");
+      AddInfoToDefaultLog("CF5Set::Calc(false) called from CF5Set::doMakeReport");
+    }
+    const int calculated = window.Calc(false, nullptr);
+    if (bsdfIdf) AddInfoToDefaultLog("CF5Set::Calc(false) returned: " + std::to_string(calculated));
+    if (calculated < 0) return -1;
     if (!window.FindIndex(id, state, false)) return -1;
   }
   F4Model& model = TheF4Model();
   int result = -1;
   try {
-    if (!window.SetF4Window(false)) {
+    if (window.SetF4Window(false)) {
+      AddInfoToDefaultLog("if(ret)");
+    } else {
       // The report shows the run without deflection, as the stored results are.
       for (F4GlzSysRecord& record : model.GlzSysTable) record.DeflectionModel = 0;
-      if (bsdfIdf)
+      if (bsdfIdf) {
         // The window's optics on the model just built fill the matrices of its systems.
+        AddInfoToDefaultLog("if(!ret)");
         result = f4calc(1, 0, 0) == 1 && WriteEnergyPlusIDFFile(true, code, false, &window) == 0 ? 0 : -1;
+        if (result != 0) AddInfoToDefaultLog("if(WriteEnergyPlusIDFFile(warn, reportType, FALSE))");
+      }
       else if (idf)
         result = WriteEnergyPlusIDFFile(true, code, false, &window) == 0 ? 0 : -1;
       else if (code == kReportDoe2)
@@ -124,15 +232,15 @@ int MakeWindowReport(CF5Set& window, int code, bool wrap) {
       else
         result = WriteWindowReport(wrap);
     }
-  } catch (int) {
+  } catch (int thrown) {
+    AddInfoToDefaultLog(bsdfIdf ? std::string("Something in if(ret) block threw an unknown error.")
+                                : "Something in !isComplexFenistrationReport(reportType) threw int " + std::to_string(thrown));
     result = -1;
   }
   model.GlazingSystemMode = true;
   ClearOpticsCache();
   return result;
 }
-
-namespace {
 
 // The state rows a window's report covers: the window itself (state 0) when it has no
 // chromogenic glazing; else, after its calculation, each of its calculated states in order
@@ -210,6 +318,8 @@ int ReportRecordsOf(bool windows, int code, const std::vector<std::int32_t>& ids
       if (progress && !progress(id, k, ids.size())) {
         LogAndCollectMessage("The report was cancelled; " + std::to_string(reported) + " of " +
                              std::to_string(ids.size()) + " records were written.");
+        // An IDF export cut short is not whole: it leaves no file.
+        if (idf && opened) MarkIdfRecordFailed();
         break;
       }
       if (!windows && batch) LogAndCollectMessage("Starting command line glzReport calc for id: " + std::to_string(id));
@@ -232,6 +342,8 @@ int ReportRecordsOf(bool windows, int code, const std::vector<std::int32_t>& ids
       const int result =
           windows ? MakeWindowStateReports(window, code, wrap, batch) : MakeGlzSysReport(glzSys, code, wrap);
       if (result < 0) {
+        // An IDF export is whole or none: one refused record leaves no file.
+        if (idf) MarkIdfRecordFailed();
         // The reason, when the report gave one, stands just before.
         const bool reasonGiven = GetCollectedMessagesLength() > messagesBefore;
         LogAndCollectMessage(std::string(windows ? "Window" : "Glazing system") + " " + std::to_string(id) +
@@ -248,8 +360,15 @@ int ReportRecordsOf(bool windows, int code, const std::vector<std::int32_t>& ids
     failed = true;
   }
   if (opened && idf) {
-    CloseIDFFiles();
-    if (IdfWriteFailed()) failed = true;
+    if (failed) MarkIdfRecordFailed();
+    const bool refused = IdfRecordFailed();
+    if (!CloseIDFFiles()) {
+      if (!refused)
+        LogAndCollectMessage("The IDF files could not be written (" + IdfWriteFailureText() + "); no file was left.");
+      else
+        LogAndCollectMessage("Failed to write IDF file: a record could not be exported, so no IDF file was left.");
+      failed = true;
+    }
   } else if (opened) {
     CloseReportFile(rtf, true);
     if (TheReportFile().writeFailed) {

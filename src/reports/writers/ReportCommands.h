@@ -19,6 +19,8 @@ inline constexpr int kReportEnergyPlus = 3;
 inline constexpr int kReportEnergyPlusIdf = 4;
 inline constexpr int kReportEnergyPlusBsdfIdf = 5;
 inline constexpr int kReportAercEnergyPlusBsdfIdf = 6;
+// Offered by no dialog; a window report of this type is refused with its message.
+inline constexpr int kReportNfrc = 7;
 
 inline bool isEnergyPlusIDFReport(int code) { return code >= 4 && code <= 6; }
 inline bool isComplexFenistrationReport(int code) { return code == 5 || code == 6; }

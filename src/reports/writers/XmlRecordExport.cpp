@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <map>
+#include <string>
+
+#include <sys/types.h>
 
 #include "base/LogFile.h"
 #include "base/MessageRoutines.h"
@@ -14,6 +18,43 @@
 #include "window/F5Set.h"
 
 namespace {
+
+// The export's lines end with CR LF: a file whose "\n" reach the disk as "\r\n", so that every
+// writer of the export can end its lines with "\n".
+struct CrLfFile {
+  std::FILE* target = nullptr;
+};
+
+ssize_t CrLfWrite(void* cookie, const char* data, size_t size) {
+  auto* f = static_cast<CrLfFile*>(cookie);
+  std::string out;
+  out.reserve(size + size / 8);
+  for (size_t i = 0; i < size; ++i) {
+    if (data[i] == '\n') out.push_back('\r');
+    out.push_back(data[i]);
+  }
+  if (std::fwrite(out.data(), 1, out.size(), f->target) != out.size()) return -1;
+  return static_cast<ssize_t>(size);
+}
+
+int CrLfClose(void* cookie) {
+  auto* f = static_cast<CrLfFile*>(cookie);
+  const bool ok = std::fclose(f->target) == 0;
+  delete f;
+  return ok ? 0 : EOF;
+}
+
+std::FILE* OpenCrLfFile(const std::string& path) {
+  std::FILE* target = std::fopen(path.c_str(), "wb");
+  if (!target) return nullptr;
+  auto* cookie = new CrLfFile{target};
+  std::FILE* file = fopencookie(cookie, "w", cookie_io_functions_t{nullptr, CrLfWrite, nullptr, CrLfClose});
+  if (!file) {
+    std::fclose(target);
+    delete cookie;
+  }
+  return file;
+}
 
 const StringTableRegistrar kExportTexts{
     {265, "Warning: Table name must be defined using -DBExportTable before specifying -DBExportXML"},
@@ -158,6 +199,11 @@ bool exportGlzSys(std::FILE* file, std::int32_t id, int chromicsIndex) {
     for (; !rows.IsEOF(); rows.MoveNext()) shades.push_back(static_cast<int>(rows.GetFieldValue(0).AsInt64()) - 1);
   }
   Log("Found " + std::to_string(shades.size()) + " shading indices");
+  if (!shades.empty()) {
+    std::string positions;
+    for (std::size_t k = 0; k < shades.size(); ++k) positions += (k ? ", " : "") + std::to_string(shades[k]);
+    Log("Shading indices: " + positions);
+  }
   for (int k = 1; k <= layers; ++k) {
     const bool shade = std::find(shades.begin(), shades.end(), k - 1) != shades.end();
     Log("Attempting to export layer " + std::to_string(k - 1) + " and isShadeLayer = " + (shade ? "1" : "0"));
@@ -202,7 +248,7 @@ bool exportTableToXml(const XmlExportRequest& r) {
   try {
     CF5DaoRecordset rs;
     rs.Open(fenrik::dao::AFX_DAO_USE_DEFAULT_TYPE, sql);
-    std::FILE* file = std::fopen(r.output.c_str(), "wb");
+    std::FILE* file = OpenCrLfFile(r.output);
     if (!file) {
       LogAndCollectMessage("The XML file \"" + r.output + "\" cannot be written; the table " + r.table +
                            " was not exported.");

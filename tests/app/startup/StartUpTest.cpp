@@ -293,7 +293,8 @@ TEST_F(CommandLineTest, WorkSwitchesAfterADatabaseNameWhatIsMissing) {
   EXPECT_EQ(collected.find("database"), std::string::npos) << collected;  // the database was open
   std::ifstream in(out);
   const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(xml, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<WindowRecords version=\"1.0\">\n</WindowRecords>\n");
+  // The export's lines end with CR LF.
+  EXPECT_EQ(xml, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<WindowRecords version=\"1.0\">\r\n</WindowRecords>\r\n");
   EXPECT_FALSE(theApp.m_F5Database.IsOpen());
 }
 

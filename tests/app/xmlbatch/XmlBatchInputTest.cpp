@@ -655,20 +655,3 @@ TEST_F(XmlBatchInputTest, AChromogenicGlassWithStatesSetsTheSystemsChromogenicOp
   EXPECT_FALSE(chromogenic(2));
   EXPECT_TRUE(chromogenic(3));
 }
-
-// WriteEPlusBSDFIDF stores the systems and writes them, on the matrix path, into
-// output/f7_Bsdf.idf beside the program; an earlier file there is replaced.
-TEST_F(XmlBatchInputTest, WriteEPlusBsdfIdfWritesTheSystemsIntoTheProgramsOutputFile) {
-  const fs::path output = fenrik::paths::ProgramFile().parent_path() / "output";
-  const fs::path file = output / "f7_Bsdf.idf";
-  fs::create_directories(output);
-  WriteFile(file.string(), "old");
-  ASSERT_EQ(Process(Input(GlzSys(1, kDouble), "WriteEPlusBSDFIDF=\"Yes\" SpecularMatrixCalc=\"Yes\"")), 0) << Collected();
-  std::ifstream in(file, std::ios::binary);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(text.find("old"), std::string::npos);
-  EXPECT_NE(text.find("Construction:ComplexFenestrationState,\r\nCFS_Glz_1,"), std::string::npos) << text.substr(0, 400);
-  EXPECT_NE(text.find("CFS_Glz_1_TfSol"), std::string::npos);
-  fs::remove_all(output);
-  thePreferences.SpecularMatrixOpticalCalc = false;
-}

@@ -174,3 +174,37 @@ TEST_F(XmlBatchProgramTest, RefusedFilesEndWithCode2AndLeaveTheLibraryAsItWas) {
     EXPECT_EQ(Tables(), before);
   }
 }
+
+#ifdef FENRIK_EXAMPLE_LIBRARY
+// WriteEPlusBSDFIDF stores the systems and writes them, on the matrix path, into
+// output/f7_Bsdf.idf beside the program, replacing an earlier file; every matrix the complex
+// fenestration state names is in the file. The file is whole or absent: a system it cannot hold
+// (six layers, where a complex fenestration state names five) after one it holds leaves no file,
+// not the earlier one either, and the run ends with exit code 2. (One test: both runs write the
+// one file beside the program.) The matrices need measured spectra: the systems are made of the
+// example library's clear float, which has them.
+TEST_F(XmlBatchProgramTest, WriteEPlusBsdfIdfWritesAWholeFileBesideTheProgramOrNone) {
+  fs::copy_file(FENRIK_EXAMPLE_LIBRARY, lib, fs::copy_options::overwrite_existing);
+  const fs::path file = fs::path(F7_PROGRAM).parent_path() / "output" / "f7_Bsdf.idf";
+  fs::create_directories(file.parent_path());
+  const xmlbatch_test::Layer clear{102, "Clear float 4 mm (example)"};
+  const std::string options = "WriteEPlusBSDFIDF=\"Yes\" SpecularMatrixCalc=\"Yes\"";
+  // IDs beyond the library's own systems.
+  WriteFile(file, "old");
+  RunResult run = Run(Input(GlzSys(50, {clear, clear}), options));
+  EXPECT_EQ(run.exitCode, 0) << Log();
+  const std::string text = ReadFile(file);
+  EXPECT_FALSE(Has(text, "old"));
+  EXPECT_TRUE(Has(text, "Construction:ComplexFenestrationState,\r\nCFS_Glz_50,")) << text.substr(0, 400);
+  for (const char* matrix : {"CFS_Glz_50_Basis,", "CFS_Glz_50_TfSol,", "CFS_Glz_50_RbSol,", "CFS_Glz_50_Tfvis,",
+                             "CFS_Glz_50_Rbvis,", "CFS_Glz_50_Layer_1_fAbs,", "CFS_Glz_50_Layer_2_bAbs,"})
+    EXPECT_TRUE(Has(text, std::string("Matrix:TwoDimension,\r\n") + matrix)) << matrix;
+
+  run = Run(Input(GlzSys(60, {clear, clear}) + GlzSys(61, std::vector<xmlbatch_test::Layer>(6, clear)), options));
+  EXPECT_EQ(run.exitCode, 2) << Log();
+  EXPECT_FALSE(fs::exists(file));
+  EXPECT_TRUE(Has(Log(), "Glazing system 61 (System 61) has 6 layers")) << Log();
+  EXPECT_FALSE(Has(Log(), "Glazing system 60 has no BSDF results")) << Log();
+  fs::remove(file);
+}
+#endif

@@ -2,9 +2,14 @@
 // viewer showing a glazing-system and a window report.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QTimer>
 #include <QPixmap>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -17,9 +22,12 @@
 #include <vector>
 
 #include "../../glzsys/GlzSysCalcFixture.h"
+#include "../../support/ShadingLibraryRows.h"
 #include "../../window/WindowTestLibrary.h"
 #include "app/SubsystemServices.h"
+#include "base/IniFile.h"
 #include "base/MessageRoutines.h"
+#include "base/RunningProgram.h"
 #include "base/Units.h"
 #include "reports/ReportFile.h"
 #include "mainframe/ui/LibraryGrid.h"
@@ -29,6 +37,7 @@
 #include "reports/ui/ReportOptions.h"
 #include "reports/ui/RtfText.h"
 #include "reports/writers/ReportCommands.h"
+#include "shading/ShadingLayerRS.h"
 #include "window/F5Set.h"
 
 namespace {
@@ -235,4 +244,110 @@ TEST_F(ReportViewerTest, TheLibraryListReportListsEveryRecordUnderItsHeadings) {
   const std::string selected = ListReportText(LibraryListTable(grid, false, false), csv);
   EXPECT_NE(selected.find("\r\n\"77\",\"Quote \"\"q\"\", comma\","), std::string::npos) << selected;
   EXPECT_EQ(std::count(selected.begin(), selected.end(), '\n'), 3);
+}
+
+namespace {
+
+// Answers every modal window a record's IDF export opens, as a user would: OK in the report
+// options, the given path in the save dialog (after noting the name it offers), Yes to an
+// overwrite question; the texts of the message boxes are kept.
+class IdfExportUser : public QObject {
+ public:
+  explicit IdfExportUser(QString path) : path_(std::move(path)) {
+    timer_.setInterval(10);
+    QObject::connect(&timer_, &QTimer::timeout, this, [this] { Answer(); });
+    timer_.start();
+  }
+  QString offeredName;
+  QStringList boxes;
+
+ private:
+  void Answer() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal) return;
+    if (auto* options = qobject_cast<CReportOptions*>(modal)) {
+      boxes << "Report options";
+      options->accept();
+    } else if (auto* files = qobject_cast<QFileDialog*>(modal)) {
+      if (offeredName.isEmpty() && !files->selectedFiles().isEmpty())
+        offeredName = QFileInfo(files->selectedFiles().front()).fileName();
+      files->selectFile(path_);
+      QMetaObject::invokeMethod(files, "accept", Qt::DirectConnection);
+    } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+      boxes << box->windowTitle() + ": " + box->text();
+      // A picture of each box where FENRIK_SCREENSHOT_DIR points, for a person to look at.
+      static int shown = 0;
+      if (const char* dir = std::getenv("FENRIK_SCREENSHOT_DIR"))
+        box->grab().save(QString(dir) + QStringLiteral("/idf-export-box-%1.png").arg(++shown));
+      if (QAbstractButton* yes = box->button(QMessageBox::Yes)) yes->click();
+      else box->accept();
+    }
+  }
+  QString path_;
+  QTimer timer_;
+};
+
+}  // namespace
+
+// The glazing-system editor's IDF export: the save dialog offers "GlzSys_" and the record's
+// name; a written export says so; a refused one (a system with a blind in the plain form)
+// says "Failed to write IDF file" and leaves neither file, not even one that was there before.
+TEST_F(ReportViewerTest, TheEditorsIdfExportIsWholeOrNone) {
+  constexpr int kShaded = 9;
+  lib.db.BeginTrans();
+  testing_support::AddShadeMaterial(lib, 80, "White slat", 0.2f, 0.0f, 0.7f, 0.9f);
+  testing_support::AddShadingLayer(lib, 81, "Blind 25 mm", SHADETYPE_VENETIAN_HORIZONTAL, 80);
+  AddSystem(kShaded, "Double, blind", 3);
+  AddLayer(kShaded, 0, glzsystest::kClear3, false);
+  AddLayer(kShaded, 1, glzsystest::kClear3, false);
+  lib.Run("INSERT INTO GlassList (ParentID, [Index], ChromicsIndex, ID, Flip, GlassTimestamp, ShadeFlag) "
+          "VALUES (9, 3, 0, 81, 0, 0, 1)");
+  lib.Run("INSERT INTO ShadeList (ParentID, [Index], ID, Flip, ShadeTimestamp, At, Ab, Ar, Al) "
+          "VALUES (9, 3, 81, 0, 0, 0, 0, 0, 0)");
+  AddGap(kShaded, 0, glzsystest::kAir, 12.0f);
+  AddGap(kShaded, 1, glzsystest::kAir, 50.0f);
+  lib.db.CommitTrans();
+  IniFile& ini = RunningProgram().m_IniFile;
+  ini.SetInt("FENRIK7", "GlzLibReport", kReportEnergyPlusIdf);
+  ini.SetInt("FENRIK7", "ReportPreview", 0);
+  struct Case {
+    int id;
+    const char* offered;
+    bool written;
+  };
+  const Case cases[] = {{glzsystest::kDouble, "GlzSys_", true}, {kShaded, "GlzSys_Double, blind", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    const QString base = QString::fromStdString((out.path / ("export" + std::to_string(c.id))).string());
+    if (!c.written) std::ofstream((base + "_Avg.idf").toStdString()) << "an older export\n";
+    IdfExportUser user(base + ".idf");
+    RunRecordReport(nullptr, kLibGlzSys, c.id);
+    EXPECT_TRUE(user.offeredName.startsWith(c.offered)) << user.offeredName.toStdString();
+    ASSERT_EQ(user.boxes.size(), c.written ? 2 : 3) << user.boxes.join(" | ").toStdString();  // options, overwrite?, result
+    EXPECT_EQ(user.boxes.back().toStdString(),
+              c.written ? "Report: IDF written successfully" : "Error: Failed to write IDF file");
+    for (const char* end : {"_Spec.idf", "_Avg.idf"})
+      EXPECT_EQ(QFileInfo::exists(base + end), c.written) << end;
+  }
+}
+
+// A window whose first glazing system is gone cannot be reported: the editor says which one is
+// missing and opens no dialog; report type 7 is refused with its message.
+TEST_F(ReportViewerTest, WindowReportsThatAreRefused) {
+  CF5Set w;
+  w.Open();
+  ASSERT_TRUE(w.FindIndex(2, 0, false));
+  ASSERT_EQ(ReportRecords(true, kReportDetailed, {2}, (out.path / "before.txt").string(), false, false), 1);
+  ui.calls.clear();
+  EXPECT_EQ(MakeWindowReport(w, kReportNfrc, false), -1);
+  EXPECT_NE(Messages().find("NFRC report is not yet available."), std::string::npos) << Messages();
+  lib.Run("DELETE FROM GlzSys WHERE ID = " + std::to_string(glzsystest::kDouble));
+  ui.calls.clear();
+  IdfExportUser user(QString::fromStdString((out.path / "never.idf").string()));
+  RunRecordReport(nullptr, kLibWindow, 2);
+  EXPECT_NE(Messages().find("glazing system id = " + std::to_string(glzsystest::kDouble) + " is missing."),
+            std::string::npos)
+      << Messages();
+  EXPECT_TRUE(user.boxes.isEmpty());
+  EXPECT_TRUE(user.offeredName.isEmpty());
 }

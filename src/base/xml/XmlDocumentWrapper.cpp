@@ -1,11 +1,11 @@
-#include "reports/XmlDocumentWrapper.h"
+#include "base/xml/XmlDocumentWrapper.h"
 
 #include <set>
 #include <sstream>
 #include <vector>
 
 #include "base/MessageRoutines.h"
-#include "reports/XmlWriter.h"
+#include "base/xml/XmlWriter.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "reports/XmlWriter.h"
+#include "base/xml/XmlWriter.h"
 
 #include <clocale>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "reports/XmlDocumentWrapper.h"
+#include "base/xml/XmlDocumentWrapper.h"
 
 #include <cstdlib>
 #include <filesystem>
