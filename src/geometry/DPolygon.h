@@ -2,8 +2,10 @@
 // The planar topology of the window face: points registered once in a point store, polygon
 // corners as vertices on those registrations, polygon sides as chains of edges. Lists own
 // with unique_ptr; every other link is a plain non-owning pointer.
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "geometry/FacePainter.h"
@@ -13,6 +15,7 @@
 class CDPolygon;
 class CTransWorldToView;
 class CDPolygonList;
+class CDPointUseList;
 class CDivisionZone;
 class CEdge;
 class CPolyEdge;
@@ -65,14 +68,21 @@ class CDPointUse : public CObjectTag {
   explicit CDPointUse(const CDPoint& p) : CObjectTag("CDPointUse"), point(p) {}
   CDPoint point;
   std::vector<CVertex*> vertices;  // not owned
+  // Order of registration in its store; grows with every point added.
+  std::uint64_t sequence = 0;
+  // The store that registered the point; told when the last vertex leaves.
+  CDPointUseList* store = nullptr;
+  void LostVertex();
   std::string Describe() const;
   void RemoveVertex(CVertex* v);
 };
 
-// A point store: equal points (within 1e-6 per coordinate) are registered once.
+// A point store: equal points (within 1e-6 per coordinate) are registered once. Lookups go
+// through a hash of square cells, so that a face of many zones is built in time close to
+// linear in their number; every answer is still the first match in store order.
 class CDPointUseList : public CObjectTag {
  public:
-  CDPointUseList() : CObjectTag("CDPointUseList") {}
+  CDPointUseList();
   CDPointUse* FindOrAdd(const CDPoint& p);
   CDPointUse* FindPointUse(const CDPoint& p) const;
   // Releases the point uses no vertex stands on any more; true when there was one.
@@ -81,8 +91,36 @@ class CDPointUseList : public CObjectTag {
   int GetSize() const { return static_cast<int>(uses_.size()); }
   CDPointUse* At(int i) const { return uses_.at(static_cast<size_t>(i)).get(); }
 
+  // The uses whose points lie in the closed box, in store order.
+  void CollectInBox(double x0, double y0, double x1, double y1, std::vector<CDPointUse*>& out) const;
+  // The sequence the next registered point will get, and the store's index of the first use
+  // registered at or after sequence s (GetSize() when there is none).
+  std::uint64_t NextSequence() const { return nextSequence_; }
+  int FirstIndexFrom(std::uint64_t s) const;
+  // A number no other store of the run carries.
+  std::uint64_t Identity() const { return identity_; }
+  // A use that may stand without vertices now; ReleaseUnused looks at these only.
+  void NoteMaybeUnused(CDPointUse* u) { maybeUnused_.push_back(u); }
+
  private:
+  struct Cell {
+    long long x, y;
+    bool operator==(const Cell& o) const { return x == o.x && y == o.y; }
+  };
+  struct CellHash {
+    size_t operator()(const Cell& c) const {
+      return std::hash<long long>()(c.x) ^ (std::hash<long long>()(c.y) * 0x9e3779b97f4a7c15ULL);
+    }
+  };
+  static bool CellOf(const CDPoint& p, Cell& c);
+  void Index(CDPointUse* u);
+  void Unindex(CDPointUse* u);
+
   std::vector<std::unique_ptr<CDPointUse>> uses_;
+  std::unordered_map<Cell, std::vector<CDPointUse*>, CellHash> cells_;
+  std::uint64_t nextSequence_ = 1;
+  std::uint64_t identity_ = 0;
+  std::vector<CDPointUse*> maybeUnused_;
 };
 
 class CVertex : public CObjectTag {
@@ -123,8 +161,10 @@ class CPolyEdge : public CObjectTag {
   CDPoint GetStartPoint() const { return edges.front()->GetStartPoint(); }
   CDPoint GetEndPoint() const { return edges.back()->GetEndPoint(); }
   double Length() const;
-  // Divides the side wherever a point of store lies strictly inside one of its edges.
-  int InsertInnerVertices(CDPointUseList& store);
+  // Divides the side wherever a point of store lies strictly inside one of its edges. With
+  // since > 0 the side was divided at every point registered before that sequence already:
+  // an edge with no later point near it is left as it is.
+  int InsertInnerVertices(CDPointUseList& store, std::uint64_t since = 0);
   std::vector<CPolyEdge*> GetAdjacentPolyEdges() const;
   std::vector<std::unique_ptr<CEdge>> edges;
   CDPolygon* polygon = nullptr;
@@ -185,7 +225,14 @@ class CDPolygon : public CObjectTag {
   void GetSideTags(std::string (&out)[4]) const;
   void SetSideTags(const std::string (&tags)[4]);
   bool IsFrameSection(int side) const { return Side(side)->GetTag() == "FrameSection"; }
+  // The sides divided at the points of the polygon's store; a repeated pass only looks at the
+  // points registered since the last one.
   bool InsertInnerVertices();
+  // Marks the sides divided up to sequence upTo of store without looking at them when they
+  // were divided up to since and every point registered from then on lies outside the box
+  // (x0, y0)-(x1, y1), which no side comes within 1e-3 of; false when that cannot be told so.
+  bool SkipDivisionApartFrom(const CDPointUseList& store, std::uint64_t since, std::uint64_t upTo, double x0,
+                             double y0, double x1, double y1);
   double Area() const;  // signed, counter-clockwise positive
   bool ContainsPoint(const CDPoint& p) const;  // strictly inside
   const std::vector<std::unique_ptr<CVertex>>& Vertices() const { return vertices_; }
@@ -196,6 +243,7 @@ class CDPolygon : public CObjectTag {
   virtual void SetAreaPointStore(CDPointUseList*) {}
   virtual void SetZoneName(const std::string&) {}
   virtual std::string GetZoneName() const { return {}; }
+  virtual bool HasZoneName(const std::string& name) const { return GetZoneName() == name; }
   virtual void SetZoneIndex(int) {}
   virtual int GetZoneIndex() const { return -1; }
   virtual int SetEndTempStrings(const CTempString&, const CTempString&) { return 0; }
@@ -234,6 +282,10 @@ class CDPolygon : public CObjectTag {
   CDPolygonList* ownerList_ = nullptr;
   CDPointUseList* pointStore_ = nullptr;
   CDivisionZone* ownerZone_ = nullptr;
+  // The store and the sequence up to which the sides have been divided, and the box of the
+  // sides then (empty when a side has an edge shorter than 1e-3).
+  std::uint64_t dividedStore_ = 0, dividedUpTo_ = 0;
+  double dividedBox_[4] = {0, 0, -1, -1};
 };
 
 class CDPolygonList : public CObjectTag {
@@ -356,4 +408,6 @@ class CDPolygonList : public CObjectTag {
   CDPointUseList* pointStore_ = nullptr;
   CDPointUseList* areaPointStore_ = nullptr;
   CDPointUseList* ownerPointStore_ = nullptr;
+  // The store and sequence of the last division pass over the members.
+  std::uint64_t dividedStore_ = 0, dividedUpTo_ = 0;
 };

@@ -1,5 +1,6 @@
 #include "geometry/DivisionZone.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -467,6 +468,18 @@ bool CDPolygonList::SplitZoneAcrossHeight(const std::string& zone, const std::st
   return SplitZone(false, zone, first, second, offset, w, a, b);
 }
 
+double ClearWidthBetweenMembers(double span, double w0, double w1, int n, double w) {
+  return (span - w0 / 2 - w1 / 2 - (n - 1) * w) / n;
+}
+
+bool MembersFit(double clear, int n, double e0, double a, double b, double e1) {
+  if (!(clear > 0)) return false;
+  if (n < 2) return clear >= e0 + e1;
+  double need = std::max(e0 + a, b + e1);
+  if (n > 2) need = std::max(need, b + a);
+  return clear >= need;
+}
+
 namespace {
 std::string SectionName(const std::string& base, int row, int column) {
   return base + "[" + std::to_string(row) + "][" + std::to_string(column) + "]";
@@ -483,7 +496,9 @@ bool CDPolygonList::DivideZone(bool acrossWidth, const std::string& zone, const 
   const SideValues sw = z->GetSideWidthsRecord();
   const double span = acrossWidth ? z->Side(0)->Length() : z->Side(3)->Length();
   const double w0 = acrossWidth ? sw.left : sw.bottom, w1 = acrossWidth ? sw.right : sw.top;
-  const double s = (span - w0 / 2 - w1 / 2 - (n - 1) * w) / n;
+  const double s = ClearWidthBetweenMembers(span, w0, w1, n, w);
+  const SideValues e = z->GetEdgeOfGlassWidthsRecord();
+  if (!MembersFit(s, n, acrossWidth ? e.left : e.bottom, a, b, acrossWidth ? e.right : e.top)) return false;
   std::string current = zone;
   for (int i = 0; i + 1 < n; ++i) {
     const double offset = i == 0 ? w0 / 2 + s + w / 2 : s + w;

@@ -90,6 +90,13 @@ class CDPolygon4TempZone : public CObjectTag {
 
 class CGlassZone;
 
+// The glass across each of n equal pieces of a span between sections w0 and w1 wide (measured
+// between their middles) that n - 1 members w wide cut.
+double ClearWidthBetweenMembers(double span, double w0, double w1, int n, double w);
+// Whether every piece keeps its edge-of-glass bands without turning inside out: e0 at the
+// first section, a before and b after each member, e1 at the last section.
+bool MembersFit(double clear, int n, double e0, double a, double b, double e1);
+
 class CDivisionZone : public CDPolygon {
  public:
   enum AreaSlot { kLeftSection, kRightSection, kTopSection, kBottomSection, kLeftBand, kRightBand, kTopBand,
@@ -102,6 +109,7 @@ class CDivisionZone : public CDPolygon {
   void SetAreaPointStore(CDPointUseList* store) override { areaPointStore_ = store; }
   void SetZoneName(const std::string& name) override { zoneName_ = name; }
   std::string GetZoneName() const override { return zoneName_; }
+  bool HasZoneName(const std::string& name) const override { return zoneName_ == name; }
   void SetSideWidths(double l, double r, double b, double t) override;
   SideValues GetSideWidthsRecord() const override;
   double GetSideWidth(int side) const override;

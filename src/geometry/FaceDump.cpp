@@ -36,6 +36,7 @@ void CDPointUse::RemoveVertex(CVertex* v) {
   for (auto it = vertices.begin(); it != vertices.end(); ++it)
     if (*it == v) {
       vertices.erase(it);
+      LostVertex();
       return;
     }
 }

@@ -334,7 +334,12 @@ bool CDPolygonList::DivideZoneWithProfiles(bool acrossWidth, const std::string& 
   const SideValues sw = z->GetSideWidthsRecord();
   const double span = acrossWidth ? z->Side(0)->Length() : z->Side(3)->Length();
   const double w0 = acrossWidth ? sw.left : sw.bottom, w1 = acrossWidth ? sw.right : sw.top;
-  const double s = (span - w0 / 2 - w1 / 2 - (n - 1) * w) / n;
+  const double s = ClearWidthBetweenMembers(span, w0, w1, n, w);
+  double a, dw, b;
+  D.GetWidths(a, dw, b);
+  const SideValues e = z->GetEdgeOfGlassWidthsRecord();
+  // More members than fit: refused before any cut.
+  if (!m1 && !MembersFit(s, n, acrossWidth ? e.left : e.bottom, a, b, acrossWidth ? e.right : e.top)) return false;
   std::string current = zone;
   for (int i = 0; i + 1 < n; ++i) {
     CDPolygon* c = FindZoneByName(current);
@@ -377,8 +382,13 @@ bool CDPolygonList::DivideZoneIntoGrid(const std::string& zone, const std::strin
   if (!z || z->GetSideCount() < 4 || columns < 2 || rows < 2) return false;
   const double w = D.GetFrameWidth();
   const SideValues sw = z->GetSideWidthsRecord();
-  const double sc = (z->Side(0)->Length() - sw.left / 2 - sw.right / 2 - (columns - 1) * w) / columns;
-  const double sr = (z->Side(3)->Length() - sw.bottom / 2 - sw.top / 2 - (rows - 1) * w) / rows;
+  const double sc = ClearWidthBetweenMembers(z->Side(0)->Length(), sw.left, sw.right, columns, w);
+  const double sr = ClearWidthBetweenMembers(z->Side(3)->Length(), sw.bottom, sw.top, rows, w);
+  double a, dw, b;
+  D.GetWidths(a, dw, b);
+  const SideValues e = z->GetEdgeOfGlassWidthsRecord();
+  // More dividers than fit: refused before any cut.
+  if (!MembersFit(sc, columns, e.left, a, b, e.right) || !MembersFit(sr, rows, e.bottom, a, b, e.top)) return false;
   auto cutRows = [&](std::string column, int c) {
     for (int r = 0; r + 1 < rows; ++r) {
       CDPolygon* k = FindZoneByName(column);

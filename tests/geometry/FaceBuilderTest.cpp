@@ -327,6 +327,34 @@ TEST(FaceBuilderTest, UnreadableFilesFailCleanlyWithAMessage) {
   }
 }
 
+TEST(FaceBuilderTest, MoreDividersThanFitTheLiteAreRefused) {
+  // A 1200 x 1500 window with 50 mm frames and 20 mm dividers: 60 across leave no glass, 60 up
+  // leave 3.3 mm panes, narrower than their 63.5 mm edge-of-glass bands, 70 up none; 8 up fit.
+  struct Case {
+    int layout, horizontal, vertical;
+    bool builds;
+    const char* words;
+  } cases[] = {
+      {1, 0, 60, false, "Lite 1 has more vertical dividers than fit: 60 dividers"},
+      {1, 70, 0, false, "Lite 1 has more horizontal dividers than fit: 70 dividers"},
+      {1, 60, 3, false, "Lite 1 has more horizontal dividers than fit: 60 dividers 20.0 mm wide leave 3.3 mm"},
+      {1, 8, 3, true, ""},
+      {2, 2, 30, false, "more vertical dividers than fit: 30 dividers"},
+      {3, 40, 1, false, "more horizontal dividers than fit: 40 dividers"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.layout << ": " << c.horizontal << " x " << c.vertical);
+    MemoryWindow src(c.layout, 50, 80, 20);
+    src.width = 1200, src.height = 1500;
+    for (auto& lite : src.dividers) lite[0] = c.horizontal, lite[1] = c.vertical;
+    CSingleSurfaceWindow w;
+    ASSERT_EQ(w.BuildFromWindow(src), c.builds ? 1 : 0) << w.GetBuildError();
+    EXPECT_NE(w.GetBuildError().find(c.words), std::string::npos) << w.GetBuildError();
+    if (c.builds)
+      for (const CUArea* a : w.UValueAreas()) EXPECT_GT(a->Area(), 0);
+  }
+}
+
 TEST(FaceBuilderTest, SideBySideLiteOneDividersFollowLiteZero) {
   MemoryWindow src(2, 50, 80, 20);
   src.dividers[1][1] = 2;  // only lite 1 has dividers: none are built

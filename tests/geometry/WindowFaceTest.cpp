@@ -457,3 +457,104 @@ TEST(UValueAreaTest, DrawingFillsEveryAreaThroughTheView) {
   EXPECT_NEAR(painter.fills[0].points[0].x, 10 + 500, 1e-9);
   EXPECT_NEAR(painter.fills[0].points[0].y, 700 - 600, 1e-9);
 }
+
+TEST(PointStoreTest, LookupsFindTheFirstRegisteredPointWithinTheTolerance) {
+  // Pairs registered in the order given, then a query; the answer is the first registered
+  // point within 1e-6 per coordinate, wherever the store keeps its index cells.
+  struct Case {
+    const char* name;
+    std::vector<CDPoint> stored;
+    CDPoint query;
+    int expected;  // index into stored, -1 for none
+  } cases[] = {
+      {"just inside", {{1, 2}}, {1.0000005, 2}, 0},
+      {"just outside", {{1, 2}}, {1.00001, 2}, -1},
+      {"across zero", {{-4e-7, 5}}, {4e-7, 5}, 0},
+      {"across a cell border at 16", {{16 + 4e-7, 30}}, {16 - 4e-7, 30}, 0},
+      {"across a cell border in y", {{300, -32 - 4e-7}}, {300, -32 + 4e-7}, 0},
+      {"two near, first wins", {{16 + 7e-7, 0}, {16 - 7e-7, 0}}, {16, 0}, 0},
+      {"two near, other order", {{16 - 7e-7, 0}, {16 + 7e-7, 0}}, {16, 0}, 0},
+      {"far points only", {{0, 0}, {1000, 1000}, {16, 16}}, {16, 16.5}, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CDPointUseList store;
+    std::vector<CDPointUse*> uses;
+    for (const CDPoint& p : c.stored) uses.push_back(store.FindOrAdd(p));
+    ASSERT_EQ(store.GetSize(), static_cast<int>(c.stored.size()));
+    EXPECT_EQ(store.FindPointUse(c.query), c.expected < 0 ? nullptr : uses[static_cast<size_t>(c.expected)]);
+    // FindOrAdd gives the same use, or a new one at the end of the store.
+    CDPointUse* u = store.FindOrAdd(c.query);
+    EXPECT_EQ(u, c.expected < 0 ? store.At(store.GetSize() - 1) : uses[static_cast<size_t>(c.expected)]);
+  }
+}
+
+TEST(PointStoreTest, ReleasedPointsAreFoundNoMore) {
+  CDPointUseList store;
+  CDPolygonList list("GlassZone");
+  list.SetPointStore(&store);
+  ASSERT_TRUE(list.AddZone({"Pane", {0, 0}, 1000, 800, 20, 20, 20, 20}, {}));
+  const CDPoint corner{10, 10};  // the middle of the left and bottom sections
+  ASSERT_NE(store.FindPointUse(corner), nullptr);
+  ASSERT_TRUE(list.RemovePolygon(list.FindZoneByName("Pane")));
+  EXPECT_EQ(store.GetSize(), 0);
+  EXPECT_EQ(store.FindPointUse(corner), nullptr);
+  CDPointUse* again = store.FindOrAdd(corner);
+  EXPECT_EQ(store.GetSize(), 1);
+  EXPECT_EQ(store.FindPointUse(corner), again);
+}
+
+TEST(TopologyTest, DividedGridLeavesNoPointInsideAnySide) {
+  // A glass zone cut by 7 x 5 dividers, with sections of four widths: after the cuts every
+  // registered point lies at the ends of the edges it touches, and every side between two
+  // panes is matched edge by edge by its neighbour.
+  CDPointUseList store;
+  CDPolygonList list("GlassZone");
+  list.SetPointStore(&store);
+  ASSERT_TRUE(list.AddZone({"Pane", {0, 0}, 1700, 1300, 30, 42, 55, 61}, {}));
+  ASSERT_TRUE(list.DivideZoneIntoGridByValues("Pane", "P", 8, 6, 24, 10, 12));
+  ASSERT_EQ(list.GetSize(), 48);
+  int dividerEdges = 0;
+  for (int i = 0; i < list.GetSize(); ++i) {
+    const CDPolygon* z = list.At(i);
+    for (int k = 0; k < 4; ++k)
+      for (const auto& e : z->Side(k)->edges) {
+        ASSERT_TRUE(e->IsLinked());
+        for (int u = 0; u < store.GetSize(); ++u) ASSERT_NE(e->ClassifyPoint(store.At(u)->point), 3);
+        if (z->Side(k)->GetTag() == "DividerSection") {
+          ++dividerEdges;
+          EXPECT_NE(e->FindTwin(), nullptr) << z->GetZoneName() << " side " << k;
+        }
+      }
+  }
+  EXPECT_GE(dividerEdges, 2 * (7 * 6 + 5 * 8));
+}
+
+TEST(ZoneNameTest, MoreDividersThanFitAreRefused) {
+  // 380 mm between the middles of 20 mm sections, 5 mm of edge of glass at every side: nine
+  // members of 45 mm leave nothing between them, nine of 33 mm leave 8.3 mm of glass, too
+  // little for two 5 mm bands, so the centre of glass would turn inside out.
+  struct Case {
+    bool acrossWidth;
+    int pieces;
+    double member;
+    bool fits;
+  } cases[] = {{true, 10, 45, false}, {false, 10, 45, false}, {true, 10, 33, false},
+               {true, 10, 30, true}, {false, 9, 35, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.acrossWidth << " " << c.pieces << " x " << c.member);
+    CDPointUseList store;
+    CDPolygonList list("GlassZone");
+    list.SetPointStore(&store);
+    ASSERT_TRUE(list.AddZone({"Pane", {0, 0}, 420, 420, 20, 20, 20, 20}, {}));
+    const bool ok = c.acrossWidth ? list.DivideZoneAcrossWidthByValues("Pane", "P", c.pieces, c.member, 5, 5)
+                                  : list.DivideZoneAcrossHeightByValues("Pane", "P", c.pieces, c.member, 5, 5);
+    EXPECT_EQ(ok, c.fits);
+    if (!c.fits) {
+      // Nothing was cut and no piece turned inside out.
+      EXPECT_EQ(list.GetSize(), 1);
+      EXPECT_NE(list.FindZoneByName("Pane"), nullptr);
+    }
+    for (int i = 0; i < list.GetSize(); ++i) EXPECT_GT(list.At(i)->Area(), 0);
+  }
+}
