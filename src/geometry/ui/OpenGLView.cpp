@@ -345,14 +345,14 @@ void CTemperatureLegendBar::paintEvent(QPaintEvent*) {
   legend.x = w / 20;
   legend.width = 18 * w / 20;
   legend.height = 16;
-  legend.y = 40;
+  legend.y = 10;  // values below the bar, the caption under them
   QtFacePainter painter(p);
   legend.Draw(painter);
   QFont font("SansSerif");
   font.setPixelSize(13);
   p.setFont(font);
   p.setPen(Qt::black);
-  p.drawText(QRect(0, legend.y + legend.height + 4, w, 20), Qt::AlignCenter, QString::fromStdString(legend.caption));
+  p.drawText(QRect(0, legend.y + legend.height + 26, w, 20), Qt::AlignCenter, QString::fromStdString(legend.caption));
 }
 
 CWindowTemperaturePanel::CWindowTemperaturePanel(QWidget* parent)

@@ -315,17 +315,21 @@ TEST(OpenGLViewTest, PanelWithLegendBar) {
   QApplication::processEvents();
   const QImage image = panel.grab().toImage().convertToFormat(QImage::Format_RGB32);
   Keep(image, "opengl_panel.png");
-  const int barTop = panel.LegendBar().y() + 40;
+  const int barTop = panel.LegendBar().y() + 10;
   // The bar runs from the coldest colour at its left to the warmest at its right.
   const int left = 500 / 20 + 2, right = 500 / 20 + 18 * 500 / 20 - 3;
   const QColor cold = image.pixelColor(left, barTop + 12), warm = image.pixelColor(right, barTop + 12);
   EXPECT_TRUE(cold.blue() == 255 && cold.red() == 0 && cold.green() < 10) << cold.name().toStdString();
   EXPECT_TRUE(warm.red() == 255 && warm.blue() == 0 && warm.green() < 20) << warm.name().toStdString();
-  // The labels stand above the bar, inside the panel.
-  int dark = 0;
-  for (int y = barTop - 36; y < barTop - 20; ++y)
-    for (int x = 0; x < 500; ++x) dark += image.pixelColor(x, y).lightness() < 60;
-  EXPECT_GT(dark, 50);
+  // The labels stand below the bar (16 px high), inside the panel, and nothing dark above it.
+  auto dark = [&](int y0, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = 0; x < 500; ++x) n += image.pixelColor(x, y).lightness() < 60;
+    return n;
+  };
+  EXPECT_GT(dark(barTop + 16 + 3, barTop + 16 + 21), 50);
+  EXPECT_EQ(dark(panel.LegendBar().y(), barTop - 2), 0);
   EXPECT_EQ(image.pixel(2, barTop + 8), qRgb(201, 201, 201));
   panel.ShowMessage("The temperature picture of this window cannot be built");
   EXPECT_EQ(panel.Message(), "The temperature picture of this window cannot be built");
