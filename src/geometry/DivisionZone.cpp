@@ -296,52 +296,33 @@ bool CFrameZone::SplitRingTrapezoids() {
   return frameRing_.SplitTrapezoids(0);
 }
 
+// The frame sections of a lite as four trapezoids mitred at every corner, also at the mullion:
+// a frame section is counted whole from the outline, a mullion by its half from its middle,
+// which is where the two lites meet. The sections end on the sight line of the lite's glass,
+// so each lite tiles its own part of the face, and two lites tile the face whatever widths
+// their heads and sills have; each lite builds the half of the mullion beside it.
 bool CFrameZone::BuildUValueAreas() {
   if (GetSideCount() < 4) throw std::invalid_argument("zone with fewer than four sides");
-  const double wL = GetSideWidth(kLeft), wR = GetSideWidth(kRight), wB = GetSideWidth(kBottom),
-               wT = GetSideWidth(kTop);
-  const bool fsL = IsFrameSection(kLeft), fsR = IsFrameSection(kRight), fsB = IsFrameSection(kBottom),
-             fsT = IsFrameSection(kTop);
   CDPoint c[4];
   GetCorners(c);
-  {  // top: start corner 2 (right), end corner 3 (left); points outer right, outer left, inner left, inner right
-    CDPoint p[4] = {c[2] + CDPoint{0, wT / 2}, c[3] + CDPoint{0, wT / 2}, c[3] - CDPoint{0, wT / 2},
-                    c[2] - CDPoint{0, wT / 2}};
-    if (fsT) {
-      if (fsL) p[1].x -= wL / 2, p[2].x += wL / 2;
-      if (fsR) p[0].x += wR / 2, p[3].x -= wR / 2;
-    } else {
-      if (fsL) p[1].x += wL / 2, p[2].x += wL / 2;
-      if (fsR) p[0].x -= wR / 2, p[3].x -= wR / 2;
-    }
-    if (!BuildArea(kTopSection, p)) return false;
+  double out[4], in[4];  // per side: outward to the outer edge, inward to the sight line
+  for (int k = 0; k < 4; ++k) {
+    const double w = GetSideWidth(k);
+    out[k] = IsFrameSection(k) ? w / 2 : 0;
+    in[k] = w / 2;
   }
-  {  // left: start corner 3 (top), end corner 0 (bottom); outer top, outer bottom, inner bottom, inner top
-    CDPoint p[4] = {c[3] - CDPoint{wL / 2, 0}, c[0] - CDPoint{wL / 2, 0}, c[0] + CDPoint{wL / 2, 0},
-                    c[3] + CDPoint{wL / 2, 0}};
-    if (fsL) {
-      if (fsT) p[0].y += wT / 2, p[3].y -= wT / 2;
-      if (fsB) p[1].y -= wB / 2, p[2].y += wB / 2;
-    } else {
-      p[0].y -= wT / 2, p[3].y -= wT / 2;
-      p[1].y += wB / 2, p[2].y += wB / 2;
-    }
-    if (!BuildArea(kLeftSection, p)) return false;
-  }
-  if (fsB) {  // bottom: start corner 0 (left), end corner 1 (right)
-    CDPoint p[4] = {c[0] - CDPoint{0, wB / 2}, c[1] - CDPoint{0, wB / 2}, c[1] + CDPoint{0, wB / 2},
-                    c[0] + CDPoint{0, wB / 2}};
-    if (fsL) p[0].x -= wL / 2, p[3].x += wL / 2;
-    if (fsR) p[1].x += wR / 2, p[2].x -= wR / 2;
-    if (!BuildArea(kBottomSection, p)) return false;
-  }
-  if (fsR) {  // right: start corner 1 (bottom), end corner 2 (top)
-    CDPoint p[4] = {c[1] + CDPoint{wR / 2, 0}, c[2] + CDPoint{wR / 2, 0}, c[2] - CDPoint{wR / 2, 0},
-                    c[1] - CDPoint{wR / 2, 0}};
-    if (fsB) p[0].y -= wB / 2, p[3].y += wB / 2;
-    if (fsT) p[1].y += wT / 2, p[2].y -= wT / 2;
-    if (!BuildArea(kRightSection, p)) return false;
-  }
+  const CDPoint outer[4] = {c[0] + CDPoint{-out[kLeft], -out[kBottom]}, c[1] + CDPoint{out[kRight], -out[kBottom]},
+                            c[2] + CDPoint{out[kRight], out[kTop]}, c[3] + CDPoint{-out[kLeft], out[kTop]}};
+  const CDPoint inner[4] = {c[0] + CDPoint{in[kLeft], in[kBottom]}, c[1] + CDPoint{-in[kRight], in[kBottom]},
+                            c[2] + CDPoint{-in[kRight], -in[kTop]}, c[3] + CDPoint{in[kLeft], -in[kTop]}};
+  // Each from the start of its side: outer start, outer end, inner end, inner start.
+  const CDPoint top[4] = {outer[2], outer[3], inner[3], inner[2]};
+  const CDPoint left[4] = {outer[3], outer[0], inner[0], inner[3]};
+  const CDPoint bottom[4] = {outer[0], outer[1], inner[1], inner[0]};
+  const CDPoint right[4] = {outer[1], outer[2], inner[2], inner[1]};
+  if (!BuildArea(kTopSection, top) || !BuildArea(kLeftSection, left) || !BuildArea(kBottomSection, bottom) ||
+      !BuildArea(kRightSection, right))
+    return false;
   return glassZone_.BuildUValueAreas();
 }
 

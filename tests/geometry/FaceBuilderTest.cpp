@@ -327,6 +327,55 @@ TEST(FaceBuilderTest, UnreadableFilesFailCleanlyWithAMessage) {
   }
 }
 
+TEST(FaceBuilderTest, AreasTileTheFaceWhenEverySectionHasItsOwnWidth) {
+  // Frame widths by frame index. Side by side: heads 45 / 55, jambs 50 / 60, mullion 90, sills
+  // 65 / 75. Stacked: header 45, upper jambs 52 / 57, mullion 90, lower jambs 65 / 75, sill 61.
+  struct Case {
+    const char* name;
+    int layout;
+    std::vector<double> widths;
+    int horizontal, vertical;
+  } cases[] = {
+      {"one lite", 1, {45, 50, 60, 65}, 0, 0},
+      {"one lite with bars", 1, {45, 50, 60, 65}, 1, 2},
+      {"side by side", 2, {45, 50, 55, 90, 60, 65, 75}, 0, 0},
+      {"side by side with bars", 2, {45, 50, 55, 90, 60, 65, 75}, 1, 1},
+      {"stacked", 3, {45, 52, 57, 90, 65, 75, 61}, 0, 0},
+      {"stacked with bars", 3, {45, 52, 57, 90, 65, 75, 61}, 2, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryWindow src(c.layout, 50, 90, 20);
+    src.width = 1400, src.height = 1500;
+    for (size_t i = 0; i < c.widths.size(); ++i) {
+      CDPolyLine3DWithTemp p;
+      if (i == 3 && c.widths.size() == 7)
+        p.MakeTestDividerProfile(0, 12, 19, 70, c.widths[i], 63.5);
+      else
+        p.MakeTestProfile(-5, 10, 18, 60, c.widths[i], 63.5);
+      src.files[src.framePaths[static_cast<int>(i)]] = TagsOf(p, 0.3 * static_cast<double>(i), -20, 300);
+    }
+    for (auto& lite : src.dividers) lite[0] = c.horizontal, lite[1] = c.vertical;
+    CSingleSurfaceWindow w;
+    ASSERT_EQ(w.BuildFromWindow(src), 1) << w.GetBuildError();
+    const auto areas = w.UValueAreas();
+    double sum = 0;
+    for (const CUArea* a : areas) {
+      EXPECT_GE(a->Area(), -1e-9);
+      sum += a->Area();
+    }
+    EXPECT_NEAR(sum, src.width * src.height, 1.0);  // mm²
+    // No gap and no overlap: points off every boundary lie in exactly one area.
+    for (int i = 0; i < 97; ++i)
+      for (int j = 0; j < 89; ++j) {
+        const CDPoint p{(i + 0.3183) * src.width / 97, (j + 0.2718) * src.height / 89};
+        int inside = 0;
+        for (const CUArea* a : areas) inside += a->ContainsPoint(p) ? 1 : 0;
+        ASSERT_EQ(inside, 1) << p.x << ", " << p.y;
+      }
+  }
+}
+
 TEST(FaceBuilderTest, MoreDividersThanFitTheLiteAreRefused) {
   // A 1200 x 1500 window with 50 mm frames and 20 mm dividers: 60 across leave no glass, 60 up
   // leave 3.3 mm panes, narrower than their 63.5 mm edge-of-glass bands, 70 up none; 8 up fit.

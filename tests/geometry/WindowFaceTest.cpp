@@ -380,16 +380,24 @@ TEST(UValueAreaTest, OneLiteFrameAndCentreOfGlass) {
   }
 }
 
-TEST(UValueAreaTest, DividersAndMullionsAreBuiltOnce) {
+TEST(UValueAreaTest, DividersOnceAndTheMullionInTwoMitredHalves) {
   {
+    // Each lite builds the half of the 70 mm mullion beside it, mitred to its sill and head:
+    // 1200 long on the middle line, 1200 - 61 - 80 on the glass side.
     CSingleSurfaceWindow w;
     ASSERT_TRUE(facetest::BuildFace(w, kFaces[5]));  // side by side
     const auto* left = dynamic_cast<const CFrameZone*>(w.Zones().FindZoneByName("Lite0"));
     const auto* right = dynamic_cast<const CFrameZone*>(w.Zones().FindZoneByName("Lite1"));
-    EXPECT_EQ(left->Area(CDivisionZone::kRightSection), nullptr);
-    const CUArea* m = right->Area(CDivisionZone::kLeftSection);
-    ASSERT_NE(m, nullptr);
-    EXPECT_NEAR(m->Area(), 70 * (1200 - 61 - 80), 1e-6);
+    const CUArea* a = left->Area(CDivisionZone::kRightSection);
+    const CUArea* b = right->Area(CDivisionZone::kLeftSection);
+    ASSERT_TRUE(a && b);
+    const double half = 35 * (1200 + (1200 - 61 - 80)) / 2.0;
+    EXPECT_NEAR(a->Area(), half, 1e-6);
+    EXPECT_NEAR(b->Area(), half, 1e-6);
+    // The halves meet on the mullion's middle line.
+    double ax = -1e9, bx = 1e9;
+    for (int i = 0; i < 4; ++i) ax = std::max(ax, a->Corner(i).x), bx = std::min(bx, b->Corner(i).x);
+    EXPECT_NEAR(ax, bx, 1e-9);
   }
   {
     // The horizontal divider runs across the crossing; the vertical pieces stop at its edges.
