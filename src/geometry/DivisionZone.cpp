@@ -591,9 +591,16 @@ bool CDivisionZone::AssignTemperatures() {
   }
   if (!frameRing_.SetRingTempStrings(F[0], F[1], F[2], F[3])) return false;
   if (!edgeRing_.SetRingTempStrings(G[0], G[1], G[2], G[3])) return false;
-  if (!centre_ || G[0].GetSize() == 0) return false;
+  if (!centre_) return false;
+  // The centre of glass is uniform, at the mean of the four sides' temperatures where their
+  // edge-of-glass bands meet it; the three-dimensional face uses the same value.
+  double sum = 0;
+  for (const CTempString& g : G) {
+    if (g.GetSize() == 0) return false;
+    sum += g.Node(g.GetSize() - 1).temperature;
+  }
   CTempString U("TempString");
-  U.AddNode(1, G[0].Node(G[0].GetSize() - 1).temperature);
+  U.AddNode(1, sum / 4);
   return centre_->SetEndTempStrings(U, U) != 0;
 }
 

@@ -92,13 +92,15 @@ bool CDivisionZone::BuildTempBands3D() {
     for (auto& p : asFrame[k].points) p.edge = 0;
   }
   if (!BuildRingBands(edgeRing_, asFrame, edgeBands_)) return false;
-  // The centre of glass meets the inner ends of the glass-edge runs.
+  // The centre of glass meets the inner ends of the glass-edge runs; it is uniform, at the mean
+  // of their four end temperatures, as in the flat picture.
+  double centre = 0;
+  for (const auto& r : run) centre += r.Last().temperature / 4;
   centre3D_.points.clear();
   for (int k = 0; k < 4; ++k) {
-    const int j = (k + 3) % 4;
     CDPoint3DWithTemp c;
     c.x = inner[k].x, c.y = inner[k].y, c.z = depth[k];
-    c.temperature = (run[k].Last().temperature + run[j].Last().temperature) * 0.5;
+    c.temperature = centre;
     centre3D_.points.push_back(c);
   }
   return true;

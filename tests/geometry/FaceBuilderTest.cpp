@@ -376,6 +376,41 @@ TEST(FaceBuilderTest, AreasTileTheFaceWhenEverySectionHasItsOwnWidth) {
   }
 }
 
+TEST(FaceBuilderTest, FlatAndThreeDimensionalPicturesShareOneCentreOfGlassTemperature) {
+  // Glass ends at 19 (header), 12 and 16 (jambs) and 5 (sill): every centre of glass shows the
+  // mean of its four sides' glass-end temperatures, in both pictures, as one uniform value.
+  MemoryWindow src(1, 50, 90, 20);
+  const double glassEnd[4] = {19, 12, 16, 5};  // frames 0 header, 1 left jamb, 2 right jamb, 3 sill
+  for (int i = 0; i < 4; ++i) {
+    CDPolyLine3DWithTemp p;
+    p.MakeTestProfile(-5, 10, glassEnd[i], 60, 50 + 5 * i, 63.5);
+    src.files[src.framePaths[i]] = TagsOf(p, 0.4 * i, 30, -70);
+  }
+  for (int dividers : {0, 1}) {
+    SCOPED_TRACE(dividers);
+    src.dividers[0][0] = src.dividers[0][1] = dividers;
+    CSingleSurfaceWindow w;
+    ASSERT_EQ(w.BuildFromWindow(src), 1) << w.GetBuildError();
+    const auto* f = dynamic_cast<const CFrameZone*>(w.Zones().At(0));
+    for (int j = 0; j < f->GetGlassZone().GetSize(); ++j) {
+      const auto* d = dynamic_cast<const CDivisionZone*>(f->GetGlassZone().At(j));
+      SCOPED_TRACE(d->GetZoneName());
+      double mean = 0, lo = 1e9, hi = -1e9;
+      for (int k = 0; k < 4; ++k) {
+        const double t = d->WidthSide(k)->profile.Last().temperature;
+        mean += t / 4, lo = std::min(lo, t), hi = std::max(hi, t);
+      }
+      ASSERT_NE(d->CentrePolygon(), nullptr);
+      const double flat = d->CentrePolygon()->first.Node(0).temperature;
+      EXPECT_NEAR(flat, mean, 1e-5);
+      EXPECT_GE(flat, lo);
+      EXPECT_LE(flat, hi);
+      ASSERT_EQ(d->Centre3D().points.size(), 4u);
+      for (const auto& c : d->Centre3D().points) EXPECT_NEAR(c.temperature, flat, 1e-5);
+    }
+  }
+}
+
 TEST(FaceBuilderTest, MoreDividersThanFitTheLiteAreRefused) {
   // A 1200 x 1500 window with 50 mm frames and 20 mm dividers: 60 across leave no glass, 60 up
   // leave 3.3 mm panes, narrower than their 63.5 mm edge-of-glass bands, 70 up none; 8 up fit.
