@@ -399,11 +399,14 @@ bool CDPolygon::ContainsPoint(const CDPoint& p) const {
   return inside;
 }
 
-void CDPolygon::DrawOutline(FacePainter& painter, const ViewTransform& t) const {
-  for (const auto& s : sides_) {
-    const CDPoint a = s->GetStartPoint(), b = s->GetEndPoint();
-    painter.DrawLine(t.WorldToView(a.x, a.y), t.WorldToView(b.x, b.y), {0, 0, 0}, 0);
-  }
+void CDPolygon::DrawOutline(FacePainter& painter, const ViewTransform& t) const { DrawEdges(painter, t, {0, 0, 0}); }
+
+void CDPolygon::DrawEdges(FacePainter& painter, const ViewTransform& t, FaceColour pen) const {
+  for (const auto& s : sides_)
+    for (const auto& e : s->edges) {
+      const CDPoint a = e->GetStartPoint(), b = e->GetEndPoint();
+      painter.DrawLine(t.WorldToView(a.x, a.y), t.WorldToView(b.x, b.y), pen, 0);
+    }
 }
 
 std::string CDPolygon::Describe() const { return "Polygon:" + GetTag(); }

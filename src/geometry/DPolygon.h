@@ -265,6 +265,8 @@ class CDPolygon : public CObjectTag {
   virtual void DrawTempBands3D(GLSink&, const TemperatureLegend&) const {}
   virtual void DrawSideFaces(GLSink&, const ColourF&, const ColourF&) const {}
   virtual void DrawOutline(FacePainter& painter, const ViewTransform& t) const;
+  // Every edge of every side as one line in the pen's colour.
+  void DrawEdges(FacePainter& painter, const ViewTransform& t, FaceColour pen) const;
   virtual void DrawBoundary(FacePainter&, const ViewTransform&) const {}
   virtual void DrawUValueAreas(FacePainter&, const ViewTransform&) const {}
   // The two-dimensional temperature picture: the temperature zones' render polygons prepared
@@ -384,6 +386,7 @@ class CDPolygonList : public CObjectTag {
   bool BuildUValueAreas();
   void DrawUValueAreas(FacePainter& painter, const ViewTransform& t) const;
   void DrawOutline(FacePainter& painter, const ViewTransform& t) const;
+  void DrawOutlines(FacePainter& painter, const ViewTransform& t) const { DrawOutline(painter, t); }
   // Every member in order; true when all were prepared.
   bool PrepareZoneRendering(int a, int b);
   void DrawTemperatures(FacePainter& painter, const CTransWorldToView& view, const TemperatureLegend& scale) const;

@@ -332,8 +332,26 @@ void CFrameZone::DrawUValueAreas(FacePainter& painter, const ViewTransform& t) c
   glassZone_.DrawUValueAreas(painter, t);
 }
 
+void CDPolygon4TempZone::DrawOutline(FacePainter& painter, const ViewTransform& t, FaceColour pen) const {
+  for (const auto& trapezoid : trapezoids_)
+    for (int i = 0; i < trapezoid.GetSize(); ++i) trapezoid.At(i)->DrawEdges(painter, t, pen);
+}
+
+void CDivisionZone::DrawOutline(FacePainter& painter, const ViewTransform& t) const {
+  const FaceColour white{255, 255, 255};
+  if (!frameRing_.IsBuilt()) return DrawEdges(painter, t, white);
+  frameRing_.DrawOutline(painter, t, white);
+  edgeRing_.DrawOutline(painter, t, white);
+  if (centre_) centre_->DrawEdges(painter, t, white);
+}
+
+// The lite's frame ring in red, then the outlines of its glass.
 void CFrameZone::DrawOutline(FacePainter& painter, const ViewTransform& t) const {
-  CDPolygon::DrawOutline(painter, t);
+  const FaceColour red{255, 0, 0};
+  if (frameRing_.IsBuilt())
+    frameRing_.DrawOutline(painter, t, red);
+  else
+    DrawEdges(painter, t, red);
   glassZone_.DrawOutline(painter, t);
 }
 

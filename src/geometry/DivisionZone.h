@@ -79,6 +79,8 @@ class CDPolygon4TempZone : public CObjectTag {
   // Every piece of the four trapezoids in order; stops at the first that fails.
   bool PrepareRendering(int a, int b);
   void DrawTemperatures(FacePainter& painter, const CTransWorldToView& view, const TemperatureLegend& scale) const;
+  // The outline of every piece of the four trapezoids in the pen's colour.
+  void DrawOutline(FacePainter& painter, const ViewTransform& t, FaceColour pen) const;
   CFeatureTrapezoid& Trapezoid(int i);
   const CFeatureTrapezoid& Trapezoid(int i) const;
 
@@ -130,6 +132,9 @@ class CDivisionZone : public CDPolygon {
   void DrawTempBands3D(GLSink& sink, const TemperatureLegend& scale) const override;
   void DrawSideFaces(GLSink& sink, const ColourF& side, const ColourF& cap) const override;
   void DrawBoundary(FacePainter& painter, const ViewTransform& t) const override;
+  // The zone outlines in white: the pieces of the frame ring, of the edge-of-glass ring and the
+  // centre of glass (the zone's own sides until its rings are built).
+  void DrawOutline(FacePainter& painter, const ViewTransform& t) const override;
   // Assigns the temperatures, then prepares the frame ring, the edge-of-glass ring and the
   // centre; drawn in that order.
   bool PrepareZoneRendering(int a, int b) override;
