@@ -348,6 +348,48 @@ void CDPolygon::SetSideTags(const std::string (&tags)[4]) {
   Side(2)->SetTag(tags[3]);
 }
 
+bool CDPolygon::SetSideTempStrings(const CTempString& left, const CTempString& right, const CTempString& bottom,
+                                   const CTempString& top) {
+  const std::pair<int, const CTempString*> order[4] = {{3, &left}, {1, &right}, {0, &bottom}, {2, &top}};
+  for (const auto& [side, string] : order) {
+    auto* s = dynamic_cast<CWidthPolyEdge*>(Side(side));
+    if (!s) return false;
+    s->tempString.Copy(*string);
+  }
+  return true;
+}
+
+bool CDPolygon::GetTempStringsBySide(CTempString& s0, CTempString& s1, CTempString& s2, CTempString& s3) const {
+  CTempString* out[4] = {&s0, &s1, &s2, &s3};
+  for (int k = 0; k < 4; ++k) {
+    const auto* s = dynamic_cast<const CWidthPolyEdge*>(Side(k));
+    if (!s) return false;
+    out[k]->Copy(s->tempString);
+  }
+  return true;
+}
+
+void CDPolygon::GetSectionAndEdgeOfGlassWidth(int side, double& width, double& edgeOfGlass) const {
+  width = GetSideWidth(side);
+  if (Side(side)->GetTag() == "DividerSection") width /= 2;
+  edgeOfGlass = GetEdgeOfGlassWidth(side);
+}
+
+double CDPolygon::GetCountedSectionWidth(int side) const {
+  const auto* s = dynamic_cast<const CWidthPolyEdge*>(Side(side));
+  return s ? GetSideWidth(side) * (1 - s->splitFraction) : 0;
+}
+
+double CDPolygon::SideChordLength(int side) const { return Side(side)->Length(); }
+
+double CDPolygon::QuadArea() const {
+  if (GetSideCount() < 4) throw std::invalid_argument("polygon with fewer than four sides");
+  const double a = SideChordLength(0), b = SideChordLength(1), c = SideChordLength(2), d = SideChordLength(3);
+  const double s = (a + b + c + d) / 2;
+  const double q = (s - a) * (s - b) * (s - c) * (s - d);
+  return q > 0 ? std::sqrt(q) : 0;
+}
+
 bool CDPolygon::InsertInnerVertices() {
   if (!pointStore_) return true;
   CDPointUseList& store = *pointStore_;
@@ -416,6 +458,12 @@ bool CDPolygonList::RemovePolygon(CDPolygon* p) {
   if (removed == 0) return false;
   if (pointStore_) pointStore_->ReleaseUnused();
   return true;
+}
+
+double CDPolygonList::CountedFrameSideWidth(int side) const {
+  for (const auto& m : members_)
+    if (m->GetSideCount() > side && m->IsFrameSection(side)) return m->GetCountedSectionWidth(side);
+  return -1;
 }
 
 CDPolygon* CDPolygonList::FindZoneByName(const std::string& name) const {

@@ -2,6 +2,7 @@
 // The planar topology of the window face: points registered once in a point store, polygon
 // corners as vertices on those registrations, polygon sides as chains of edges. Lists own
 // with unique_ptr; every other link is a plain non-owning pointer.
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -45,6 +46,15 @@ struct CDPoint {
 };
 
 double PointDistance2D(const CDPoint& a, const CDPoint& b);
+
+// A direction: (0, 0), or (x, y) made a unit vector (a zero vector stays zero).
+struct CVec : CDPoint {
+  CVec() = default;
+  CVec(double vx, double vy) {
+    const double n = std::sqrt(vx * vx + vy * vy);
+    x = n > 0 ? vx / n : 0, y = n > 0 ? vy / n : 0;
+  }
+};
 
 // The line a*x + b*y = c.
 class CStrLine {
@@ -121,6 +131,19 @@ class CDPointUseList : public CObjectTag {
   std::uint64_t nextSequence_ = 1;
   std::uint64_t identity_ = 0;
   std::vector<CDPointUse*> maybeUnused_;
+};
+
+// The three point stores of a window face: the corners of the zones of a list, the corners of
+// the zones' rings and centres of glass, the corners of the U-value areas.
+class CPointSet {
+ public:
+  CPointSet() {
+    zonePoints.SetTag("DivisionZonePointUseList");
+    tempZonePoints.SetTag("TempZonePointUseList");
+    areaPoints.SetTag("UAreaPointUseList");
+  }
+  virtual ~CPointSet() = default;
+  CDPointUseList zonePoints, tempZonePoints, areaPoints;
 };
 
 class CVertex : public CObjectTag {
@@ -224,6 +247,19 @@ class CDPolygon : public CObjectTag {
   // Tags of the sides in the order left, right, bottom, top.
   void GetSideTags(std::string (&out)[4]) const;
   void SetSideTags(const std::string (&tags)[4]);
+  // The temperature strings of the width sides: set in the order left, right, bottom, top,
+  // read in side order 0 to 3; false for a polygon whose sides carry no strings.
+  bool SetSideTempStrings(const CTempString& left, const CTempString& right, const CTempString& bottom,
+                          const CTempString& top);
+  bool GetTempStringsBySide(CTempString& s0, CTempString& s1, CTempString& s2, CTempString& s3) const;
+  // The section width of the side (halved on a divider side) and its edge-of-glass width.
+  void GetSectionAndEdgeOfGlassWidth(int side, double& width, double& edgeOfGlass) const;
+  // The part of the side's section width that stays with the frame ring: width * (1 - split).
+  double GetCountedSectionWidth(int side) const;
+  // The distance from the side's start to its end, and the area of a quadrilateral from its
+  // four chord lengths (exact for rectangles and every quadrilateral on a circle).
+  double SideChordLength(int side) const;
+  double QuadArea() const;
   bool IsFrameSection(int side) const { return Side(side)->GetTag() == "FrameSection"; }
   // The sides divided at the points of the polygon's store; a repeated pass only looks at the
   // points registered since the last one.
@@ -309,6 +345,9 @@ class CDPolygonList : public CObjectTag {
   // Deletes p and the point uses nobody needs any more; false when p is not in the list.
   bool RemovePolygon(CDPolygon* p);
   bool PurgeUnusedPointUses() { return pointStore_ && pointStore_->PurgeUnused(); }
+  // Of the first member whose side is a frame section: section width * (1 - split); -1 when
+  // none is.
+  double CountedFrameSideWidth(int side) const;
   // The list dump: its point store with the vertices on each point, its members, then the
   // text of every member. Throws std::runtime_error when the file cannot be written.
   std::string BuildDumpText() const;

@@ -92,6 +92,15 @@ class CDPolygon4TempZone : public CObjectTag {
 
 class CGlassZone;
 
+// A row and a column indexing a division zone.
+class CDivisionZoneIndex {
+ public:
+  CDivisionZoneIndex() = default;
+  CDivisionZoneIndex(int row, int column) : row(row), column(column) {}
+  virtual ~CDivisionZoneIndex() = default;
+  int row = 0, column = 0;
+};
+
 // The glass across each of n equal pieces of a span between sections w0 and w1 wide (measured
 // between their middles) that n - 1 members w wide cut.
 double ClearWidthBetweenMembers(double span, double w0, double w1, int n, double w);

@@ -327,7 +327,8 @@ int CSingleSurfaceWindow::Build(WindowFaceSource& window) {
     }
   }
 
-  // The zones' temperature strings (the two-dimensional picture's) from the same profiles.
+  // The zones' temperature strings (the flat picture's) from the same profiles as the bands, so
+  // that the flat picture shows the KALDE temperatures of each side rather than a fixed shape.
   SetFrameSideStringsFromProfiles(zones_);
   if (across == 2 || up == 2) {
     SetHorizontalDividerTempStrings(FaceString(mullion));
@@ -359,6 +360,8 @@ int CSingleSurfaceWindow::BuildTestModel() {
   sides.profile[SideProfileSet::kTop].SetLinearTemperatures(5, 15);
   AddFrameZone("Window", {0, 0}, 600, 450, sides);
   zones_.CarveGlassZone("Window", "Pane");
+  // The flat picture's strings from the side profiles, as for a window (not the fixed
+  // 35-to-27 shapes): the two pictures then show the same temperatures.
   SetFrameSideStringsFromProfiles(zones_);
   zones_.AssignTemperatures();
   zones_.BuildUValueAreas();

@@ -467,7 +467,7 @@ TEST(FaceBuilderTest, StackedLitesTakeTheirOwnJambs) {
   EXPECT_NEAR(upper->GetSideWidth(1), 50, 1e-3);
 }
 
-TEST(FaceBuilderTest, FixedTemperatureStrings) {
+TEST(FaceBuilderTest, DividerStringRunsUpToItsMiddleAndBackDown) {
   CTempString a, b, d;
   a.FillLinear(1.0, 20, 27.0, 34.0);
   b.FillLinear(1.0, 20, 34.0, 27.0);
@@ -477,6 +477,55 @@ TEST(FaceBuilderTest, FixedTemperatureStrings) {
   EXPECT_NEAR(d.Node(19).temperature, 34.0, 1e-12);
   EXPECT_NEAR(d.Node(20).temperature, 34.0, 1e-12);
   EXPECT_NEAR(d.Node(0).length, 0.05, 1e-12);
+}
+
+TEST(FaceBuilderTest, FixedSideAndDividerStringsReachTheirSections) {
+  // The fixed strings on the test window: each side from 35 at the outline down to 27 at the
+  // glass, cut where the frame section meets the glass; the frame ring takes the outer part,
+  // the glass the inner part.
+  CSingleSurfaceWindow w;
+  ASSERT_EQ(w.BuildTestModel(), 1);
+  CTempString left("Left"), right("Right"), bottom("Bottom"), top("Top");
+  for (CTempString* s : {&left, &right, &bottom, &top}) s->FillLinear(1.0, 20, 35.0, 27.0);
+  ASSERT_TRUE(w.SetFrameSideTempStrings(SideTempStringSet(left, right, bottom, top)));
+  const auto* f = dynamic_cast<const CFrameZone*>(w.Zones().FindZoneByName("Window"));
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(f->GetGlassZone().GetSize(), 1);
+  const auto* g = dynamic_cast<const CDivisionZone*>(f->GetGlassZone().At(0));
+  for (int k = 0; k < 4; ++k) {
+    SCOPED_TRACE(k);
+    const CTempString& outer = f->GetSideTempString(k);
+    const CTempString& inner = g->GetSideTempString(k);
+    ASSERT_GT(outer.GetSize(), 0);
+    ASSERT_GT(inner.GetSize(), 0);
+    EXPECT_NEAR(outer.Node(0).temperature, 35.0, 1e-9);
+    EXPECT_NEAR(inner.Node(inner.GetSize() - 1).temperature, 27.0, 1e-9);
+    // Falling all the way: every node no warmer than the one before, across the cut too.
+    std::vector<double> t;
+    for (const CTempString* s : {&outer, &inner})
+      for (int i = 0; i < s->GetSize(); ++i) t.push_back(s->Node(i).temperature);
+    for (size_t i = 1; i < t.size(); ++i) EXPECT_LE(t[i], t[i - 1] + 1e-9);
+    // The frame part is as long as the frame ring is wide.
+    EXPECT_NEAR(outer.TotalLength(), f->WidthSide(k)->sectionWidth * (1 - f->WidthSide(k)->splitFraction), 1e-9);
+  }
+  // The divider string, 27 up to 34 and back, on a two-lite face: each lite's mullion side
+  // gets the half beside it, running from the mullion's middle (34) into the lite.
+  MemoryWindow src(2, 50, 80, 20);
+  CSingleSurfaceWindow two;
+  ASSERT_EQ(two.BuildFromWindow(src), 1) << two.GetBuildError();
+  CTempString d1("Divider1"), d2("Divider2"), divider("Divider");
+  d1.FillLinear(1.0, 20, 27.0, 34.0);
+  d2.FillLinear(1.0, 20, 34.0, 27.0);
+  ASSERT_EQ(ConcatTempStrings(d1, d2, divider), 1);
+  ASSERT_TRUE(two.SetVerticalDividerTempStrings(divider));
+  const auto* a = dynamic_cast<const CFrameZone*>(two.Zones().FindZoneByName("Zone1[0][0]"));
+  const auto* b = dynamic_cast<const CFrameZone*>(two.Zones().FindZoneByName("Zone1[0][1]"));
+  ASSERT_TRUE(a && b);
+  for (const CTempString* s : {&a->GetSideTempString(1), &b->GetSideTempString(3)}) {
+    ASSERT_GT(s->GetSize(), 1);
+    EXPECT_NEAR(s->Node(0).temperature, 34.0, 1e-9);
+    EXPECT_LT(s->Node(s->GetSize() - 1).temperature, 34.0);
+  }
 }
 
 namespace {
@@ -537,4 +586,20 @@ TEST(FaceBuilderTest, TestModelBandsAndColours) {
     EXPECT_GE(p.y, box.min.y - 1e-6);
     EXPECT_LE(p.y, box.max.y + 1e-6);
   }
+}
+
+TEST(FaceBuilderTest, FaceKeepsItsPointsInThreeTaggedStores) {
+  CSingleSurfaceWindow w;
+  ASSERT_EQ(w.BuildTestModel(), 1);
+  EXPECT_EQ(w.ZonePointStore().GetTag(), "DivisionZonePointUseList");
+  EXPECT_EQ(w.RingPointStore().GetTag(), "TempZonePointUseList");
+  EXPECT_EQ(w.UAreaPointStore().GetTag(), "UAreaPointUseList");
+  // Zone corners, ring corners and area corners each in their own store.
+  const auto* f = dynamic_cast<const CFrameZone*>(w.Zones().At(0));
+  for (int i = 0; i < 4; ++i) EXPECT_NE(w.ZonePointStore().FindPointUse(f->Corner(i)), nullptr);
+  for (const CUArea* a : w.UValueAreas())
+    for (int i = 0; i < 4; ++i) EXPECT_NE(w.UAreaPointStore().FindPointUse(a->Corner(i)), nullptr);
+  const auto* g = dynamic_cast<const CDivisionZone*>(f->GetGlassZone().At(0));
+  for (int i = 0; i < 4; ++i) EXPECT_NE(w.RingPointStore().FindPointUse(g->CentrePolygon()->Corner(i)), nullptr);
+  EXPECT_EQ(w.ZonePointStore().FindPointUse(g->CentrePolygon()->Corner(0)), nullptr);
 }

@@ -39,6 +39,54 @@ TEST(TempStringTest, LookupsAlongTheString) {
   EXPECT_THROW(Str({{2, 10}, {2, 20}}).TemperatureAt(3), std::invalid_argument);
 }
 
+TEST(TempStringTest, StepLookupsAtAndPastTheEndAndPrefixLengths) {
+  // (2, 10), (2, 20), (0, 30): positions 0, 2, 4. Position, step temperature, piece temperature.
+  const CTempString s = Str({{2, 10}, {2, 20}, {0, 30}});
+  const double m = CTempString::kMissing;
+  const double table[][3] = {{0, 10, 10}, {1.5, 10, 10}, {2, 20, 20}, {3.9, 20, 20}, {4, 30, m}, {7, 30, m}};
+  for (const auto& row : table) {
+    EXPECT_DOUBLE_EQ(s.StepTemperatureAt(row[0]), row[1]) << row[0];
+    EXPECT_DOUBLE_EQ(s.PieceTemperatureAt(row[0]), row[2]) << row[0];
+  }
+  // A string whose last piece has a length ends at its end too.
+  EXPECT_DOUBLE_EQ(Str({{2, 10}, {3, 20}}).StepTemperatureAt(5), 20);
+  EXPECT_DOUBLE_EQ(CTempString().StepTemperatureAt(0), m);
+  const double prefix[] = {0, 2, 4, 4};
+  for (int n = 0; n <= 3; ++n) EXPECT_DOUBLE_EQ(s.LengthOfFirst(n), prefix[n]) << n;
+  EXPECT_THROW(s.LengthOfFirst(4), std::invalid_argument);
+  EXPECT_DOUBLE_EQ(s.LastTemperature(), 30);
+  EXPECT_THROW(CTempString().LastTemperature(), std::invalid_argument);
+}
+
+TEST(TempStringTest, ScaledCopyKeepsTemperaturesAndProportions) {
+  const CTempString s = Str({{1, 5}, {3, 7}, {0, 9}});
+  CTempString out = Str({{99, 99}});
+  ASSERT_EQ(s.ScaledCopyTo(10, out), 1);
+  EXPECT_EQ(Nodes(out), (NodeList{{2.5, 5}, {7.5, 7}, {0, 9}}));
+  EXPECT_DOUBLE_EQ(out.TotalLength(), 10);
+  // Lookups move with the lengths: what stood at x stands at x * 10 / 4.
+  for (double x : {0.5, 1.0, 2.2, 3.9}) EXPECT_NEAR(out.TemperatureAt(x * 2.5), s.TemperatureAt(x), 1e-12) << x;
+  // A string of no length cannot be stretched: refused, out empty.
+  EXPECT_EQ(Str({{0, 1}, {0, 2}}).ScaledCopyTo(5, out), 0);
+  EXPECT_EQ(out.GetSize(), 0);
+}
+
+TEST(TempStringTest, DirectionsAndZoneIndexes) {
+  const struct {
+    double x, y, ux, uy;
+  } dirs[] = {{3, 4, 0.6, 0.8}, {0, -2, 0, -1}, {-5, 0, -1, 0}, {0, 0, 0, 0}};
+  for (const auto& d : dirs) {
+    const CVec v(d.x, d.y);
+    EXPECT_NEAR(v.x, d.ux, 1e-15);
+    EXPECT_NEAR(v.y, d.uy, 1e-15);
+  }
+  EXPECT_EQ(CVec().x, 0);
+  const CDivisionZoneIndex i(2, 5), j = i, k;
+  EXPECT_EQ(j.row, 2);
+  EXPECT_EQ(j.column, 5);
+  EXPECT_EQ(k.row + k.column, 0);
+}
+
 TEST(TempStringTest, SplitAtFractionKeepsLengthsAndCutsNoEmptyNode) {
   const CTempString s = Str({{10, 20}, {10, 25}, {10, 30}});
   struct Case {
@@ -138,6 +186,50 @@ TEST(TopologyTest, InnerVerticesSplitSidesAndUnregister) {
     EXPECT_EQ(store.FindOrAdd({0, 0})->vertices.size(), 1u);
   }
   for (int i = 0; i < store.GetSize(); ++i) EXPECT_TRUE(store.At(i)->vertices.empty());
+}
+
+TEST(TopologyTest, SideWidthsStringsAndChordAreas) {
+  CDPointUseList store;
+  CDPolygonList list("GlassZone");
+  list.SetPointStore(&store);
+  ASSERT_TRUE(list.AddZone({"Pane", {0, 0}, 1000, 800, 20, 30, 40, 50}, {5, 6, 7, 8}));
+  ASSERT_TRUE(list.SplitZoneAcrossWidth("Pane", "A", "B", 400, 30, 5, 6));
+  CDPolygon* a = list.FindZoneByName("A");
+  ASSERT_NE(a, nullptr);
+  // Side 1 of A is the 30 mm divider: half of it counts for A.
+  const struct {
+    int side;
+    double width, edge, counted;
+  } table[] = {{0, 40, 7, 20}, {1, 15, 5, 15}, {2, 50, 8, 25}, {3, 20, 5, 10}};
+  for (const auto& row : table) {
+    double w = -1, e = -1;
+    a->GetSectionAndEdgeOfGlassWidth(row.side, w, e);
+    EXPECT_DOUBLE_EQ(w, row.width) << row.side;
+    EXPECT_DOUBLE_EQ(e, row.edge) << row.side;
+    EXPECT_DOUBLE_EQ(a->GetCountedSectionWidth(row.side), row.counted) << row.side;
+  }
+  // The first member with a frame section on the side answers for the list.
+  EXPECT_DOUBLE_EQ(list.CountedFrameSideWidth(3), 10);
+  EXPECT_DOUBLE_EQ(list.CountedFrameSideWidth(1), 15);
+  CDPolygonList none;
+  EXPECT_DOUBLE_EQ(none.CountedFrameSideWidth(0), -1);
+  // Strings in, left, right, bottom, top; out in side order.
+  CTempString l = Str({{1, 1}}), r = Str({{1, 2}}), b = Str({{1, 3}}), t = Str({{1, 4}});
+  ASSERT_TRUE(a->SetSideTempStrings(l, r, b, t));
+  CTempString s[4];
+  ASSERT_TRUE(a->GetTempStringsBySide(s[0], s[1], s[2], s[3]));
+  const double expected[4] = {3, 2, 4, 1};
+  for (int k = 0; k < 4; ++k) EXPECT_DOUBLE_EQ(s[k].Node(0).temperature, expected[k]) << k;
+  // Chord areas: the rectangle of A (centre lines of its sections) and a 3 by 4 rectangle.
+  EXPECT_NEAR(a->QuadArea(), a->Area(), 1e-6);
+  CDPointUseList own;
+  CDPolygon plain;
+  plain.SetOwners(nullptr, &own, nullptr);
+  ASSERT_TRUE(plain.BuildTopology({CDPoint{0, 0}, {3, 0}, {3, 4}, {0, 4}}, 1));
+  EXPECT_DOUBLE_EQ(plain.QuadArea(), 12);
+  EXPECT_DOUBLE_EQ(plain.SideChordLength(1), 4);
+  EXPECT_FALSE(plain.SetSideTempStrings(l, r, b, t));
+  EXPECT_DOUBLE_EQ(plain.GetCountedSectionWidth(0), 0);
 }
 
 TEST(TopologyTest, NeighbouringZonesAcrossADividerAreTwins) {
