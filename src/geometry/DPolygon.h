@@ -46,6 +46,11 @@ struct CDPoint {
 };
 
 double PointDistance2D(const CDPoint& a, const CDPoint& b);
+// The turn from one direction to another, atan2(to) - atan2(from), in (-2 pi, 2 pi), not
+// wrapped.
+double VectorAngleDifference(const CDPoint& from, const CDPoint& to);
+// "(a,b)".
+std::string FormatIntPair(int a, int b);
 
 // A direction: (0, 0), or (x, y) made a unit vector (a zero vector stays zero).
 struct CVec : CDPoint {

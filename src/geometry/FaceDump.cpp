@@ -32,6 +32,12 @@ std::string CDPointUse::Describe() const {
   return s;
 }
 
+std::string FormatIntPair(int a, int b) { return "(" + std::to_string(a) + "," + std::to_string(b) + ")"; }
+
+double VectorAngleDifference(const CDPoint& from, const CDPoint& to) {
+  return std::atan2(to.y, to.x) - std::atan2(from.y, from.x);
+}
+
 void CDPointUse::RemoveVertex(CVertex* v) {
   for (auto it = vertices.begin(); it != vertices.end(); ++it)
     if (*it == v) {

@@ -71,6 +71,19 @@ TEST(TempStringTest, ScaledCopyKeepsTemperaturesAndProportions) {
   EXPECT_EQ(out.GetSize(), 0);
 }
 
+TEST(TempStringTest, AngleDifferencesAndIndexTexts) {
+  const double pi = std::acos(-1.0);
+  const struct {
+    CDPoint from, to;
+    double angle;
+  } cases[] = {{{1, 0}, {0, 1}, pi / 2}, {{0, 1}, {1, 0}, -pi / 2}, {{2, 0}, {-3, 0}, pi}, {{1, 1}, {5, 5}, 0}};
+  for (const auto& c : cases) EXPECT_NEAR(VectorAngleDifference(c.from, c.to), c.angle, 1e-12);
+  // Not wrapped: a small turn across the negative x axis reads as almost a full turn.
+  EXPECT_NEAR(VectorAngleDifference({-1, -0.001}, {-1, 0.001}), 2 * pi - 0.002, 1e-6);
+  EXPECT_EQ(FormatIntPair(3, -12), "(3,-12)");
+  EXPECT_EQ(FormatIntPair(0, 0), "(0,0)");
+}
+
 TEST(TempStringTest, DirectionsAndZoneIndexes) {
   const struct {
     double x, y, ux, uy;

@@ -413,7 +413,7 @@ CWindowTemperaturePanel::CWindowTemperaturePanel(QWidget* parent)
   message_->setVisible(false);
   layout->addWidget(message_);
   auto* pictures = new QHBoxLayout;
-  pictures->setSpacing(2);
+  pictures->setSpacing(0);
   pictures->addWidget(view_, 3);
   pictures->addWidget(picture2D_, 2);
   layout->addLayout(pictures, 1);
