@@ -79,6 +79,7 @@ bool CFeatureTrapezoid::SplitAtInnerVertices() {
 bool CDPolygon4TempZone::BuildTrapezoids(const CDPoint (&outer)[4], const CDPoint (&inner)[4], CDPointUseList* store,
                                          CDivisionZone* zone) {
   zone_ = zone;
+  for (int i = 0; i < 4; ++i) outer_[i] = outer[i], inner_[i] = inner[i];
   for (int i = 0; i < 4; ++i) {
     const int j = (i + 1) % 4;
     const CDPoint p[4] = {outer[i], outer[j], inner[j], inner[i]};
@@ -86,6 +87,14 @@ bool CDPolygon4TempZone::BuildTrapezoids(const CDPoint (&outer)[4], const CDPoin
   }
   built_ = true;
   return true;
+}
+
+void CDPolygon4TempZone::GetOuterCorners(CDPoint (&out)[4]) const {
+  for (int i = 0; i < 4; ++i) out[i] = outer_[i];
+}
+
+void CDPolygon4TempZone::GetInnerCorners(CDPoint (&out)[4]) const {
+  for (int i = 0; i < 4; ++i) out[i] = inner_[i];
 }
 
 CFeatureTrapezoid& CDPolygon4TempZone::Trapezoid(int i) {

@@ -76,6 +76,9 @@ class CDPolygon4TempZone : public CObjectTag {
   bool SetRingTempStrings(const CTempString& bottom, const CTempString& right, const CTempString& top,
                           const CTempString& left);
   bool IsBuilt() const { return built_; }
+  // The four outer and the four inner corners the trapezoids were built on, in corner order.
+  void GetOuterCorners(CDPoint (&out)[4]) const;
+  void GetInnerCorners(CDPoint (&out)[4]) const;
   // Every piece of the four trapezoids in order; stops at the first that fails.
   bool PrepareRendering(int a, int b);
   void DrawTemperatures(FacePainter& painter, const CTransWorldToView& view, const TemperatureLegend& scale) const;
@@ -86,6 +89,7 @@ class CDPolygon4TempZone : public CObjectTag {
 
  private:
   std::array<CFeatureTrapezoid, 4> trapezoids_;
+  CDPoint outer_[4], inner_[4];
   CDivisionZone* zone_ = nullptr;
   bool built_ = false;
 };
@@ -152,6 +156,8 @@ class CDivisionZone : public CDPolygon {
   std::string Describe() const override;
   // Bands 0..3 of the frame ring, 4..7 of the edge-of-glass ring, each bottom, right, top, left.
   const CDNonuniformTempBand3D& Band(int i) const { return i < 4 ? frameBands_.at(i) : edgeBands_.at(i - 4); }
+  // The two outer corners of band i (numbered as Band); std::out_of_range past 7.
+  void GetBandEndPoints(int i, CDPoint3D& first, CDPoint3D& last) const { Band(i).GetEndPoints(first, last); }
   const CDPolygon3D& Centre3D() const { return centre3D_; }
   const CDPolygon3D& CapFace() const { return cap_; }
   const CDPolygon3D& SideFace(int k) const { return sideFaces_.at(k); }

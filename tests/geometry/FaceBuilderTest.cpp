@@ -603,3 +603,24 @@ TEST(FaceBuilderTest, FaceKeepsItsPointsInThreeTaggedStores) {
   for (int i = 0; i < 4; ++i) EXPECT_NE(w.RingPointStore().FindPointUse(g->CentrePolygon()->Corner(i)), nullptr);
   EXPECT_EQ(w.ZonePointStore().FindPointUse(g->CentrePolygon()->Corner(0)), nullptr);
 }
+
+TEST(FaceBuilderTest, BandEndPointsAreTheOuterCornersOfTheirMembers) {
+  // The test window's profiles start on the outline: each frame-ring band of the lite begins
+  // and ends at the outer corners of its side; the glass's edge bands at its sight-line corners.
+  CSingleSurfaceWindow w;
+  ASSERT_EQ(w.BuildTestModel(), 1);
+  const auto* f = dynamic_cast<const CFrameZone*>(w.Zones().At(0));
+  CDPoint outer[4];
+  f->FrameRing().GetOuterCorners(outer);
+  for (int k = 0; k < 4; ++k) {
+    SCOPED_TRACE(k);
+    CDPoint3D a, b;
+    f->GetBandEndPoints(k, a, b);
+    EXPECT_NEAR(a.x, outer[k].x, 1e-6);
+    EXPECT_NEAR(a.y, outer[k].y, 1e-6);
+    EXPECT_NEAR(b.x, outer[(k + 1) % 4].x, 1e-6);
+    EXPECT_NEAR(b.y, outer[(k + 1) % 4].y, 1e-6);
+  }
+  CDPoint3D a, b;
+  EXPECT_THROW(f->GetBandEndPoints(8, a, b), std::out_of_range);
+}

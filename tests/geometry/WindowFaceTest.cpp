@@ -357,6 +357,18 @@ TEST(ZoneRingTest, FrameAndGlassZoneRingCorners) {
   EXPECT_DOUBLE_EQ(d->Side(0)->Length(), 850);
   EXPECT_DOUBLE_EQ(d->Side(3)->Length(), 650);
   EXPECT_EQ(corners(d->FrameRing(), true), (PL{{50, 50}, {950, 50}, {950, 750}, {50, 750}}));
+  // The rings keep the corners they were built on.
+  const auto kept = [](const CDPolygon4TempZone& ring, bool outer) {
+    CDPoint c[4];
+    outer ? ring.GetOuterCorners(c) : ring.GetInnerCorners(c);
+    PL out;
+    for (const CDPoint& p : c) out.emplace_back(p.x, p.y);
+    return out;
+  };
+  EXPECT_EQ(kept(f->FrameRing(), true), corners(f->FrameRing(), true));
+  EXPECT_EQ(kept(f->FrameRing(), false), corners(f->FrameRing(), false));
+  EXPECT_EQ(kept(d->EdgeOfGlassRing(), true), corners(d->EdgeOfGlassRing(), true));
+  EXPECT_EQ(kept(d->EdgeOfGlassRing(), false), corners(d->EdgeOfGlassRing(), false));
   // Zero edge-of-glass widths: the edge ring's corners share the points of the sight line.
   CDPoint outer[4], middle[4], inner[4];
   d->ComputeRingCorners(outer, middle, inner);
