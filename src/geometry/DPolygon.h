@@ -375,6 +375,39 @@ class CDPolygonList : public CObjectTag {
                                       double b);
   bool DivideZoneIntoGridByValues(const std::string& zone, const std::string& base, int columns, int rows, double w,
                                   double a, double b);
+  // The cut whose second piece is a lite of its own with new members by value: across the
+  // width a bottom (w2, e2) and a top (w3, e3), across the height a left and a right.
+  bool SplitZoneAcrossWidthWithMembers(const std::string& zone, const std::string& first, const std::string& second,
+                                       double offset, double w, double a, double b, double w2, double e2, double w3,
+                                       double e3);
+  bool SplitZoneAcrossHeightWithMembers(const std::string& zone, const std::string& first,
+                                        const std::string& second, double offset, double w, double a, double b,
+                                        double w2, double e2, double w3, double e3);
+  // n - 1 cuts at given offsets, each measured from the piece's own origin side (the previous
+  // member's middle after the first); each array needs n - 1 entries, else nothing is cut.
+  bool DivideZoneAcrossWidthAt(const std::string& zone, const std::string& base, int n,
+                               const std::vector<double>& offsets, const std::vector<double>& widths,
+                               const std::vector<double>& a, const std::vector<double>& b);
+  bool DivideZoneAcrossHeightAt(const std::string& zone, const std::string& base, int n,
+                                const std::vector<double>& offsets, const std::vector<double>& widths,
+                                const std::vector<double>& a, const std::vector<double>& b);
+  bool DivideZoneAcrossWidthAtWithProfiles(const std::string& zone, const std::string& base, int n,
+                                           const std::vector<double>& offsets,
+                                           const std::vector<CDPolyLine3DWithTemp>& dividers);
+  bool DivideZoneAcrossHeightAtWithProfiles(const std::string& zone, const std::string& base, int n,
+                                            const std::vector<double>& offsets,
+                                            const std::vector<CDPolyLine3DWithTemp>& dividers);
+  // Columns, then the rows of each column, at given offsets (columns - 1 and rows - 1 entries).
+  bool DivideZoneIntoGridAt(const std::string& zone, const std::string& base, int columns, int rows,
+                            const std::vector<double>& columnOffsets, const std::vector<double>& rowOffsets,
+                            const std::vector<double>& columnWidths, const std::vector<double>& rowWidths,
+                            const std::vector<double>& columnA, const std::vector<double>& columnB,
+                            const std::vector<double>& rowA, const std::vector<double>& rowB);
+  bool DivideZoneIntoGridAtWithProfiles(const std::string& zone, const std::string& base, int columns, int rows,
+                                        const std::vector<double>& columnOffsets,
+                                        const std::vector<double>& rowOffsets,
+                                        const std::vector<CDPolyLine3DWithTemp>& columnDividers,
+                                        const std::vector<CDPolyLine3DWithTemp>& rowDividers);
 
   // Cuts whose pieces carry the side profiles: the divider profile D gives the member width
   // and the edge-of-glass widths, its halves go to the new sides.
@@ -408,6 +441,71 @@ class CDPolygonList : public CObjectTag {
                                     int n, const CDPolyLine3DWithTemp& D);
   bool DivideZoneIntoGridInZone(const std::string& frameZone, const std::string& zone, const std::string& base,
                                 int columns, int rows, const CDPolyLine3DWithTemp& D);
+  // Any cut of this list inside the glass zone of the frame zone named frameZone; false when
+  // there is no such frame zone.
+  template <typename Cut>
+  bool InZone(const std::string& frameZone, Cut&& cut) {
+    CDPolygonList* g = GlassZoneOf(frameZone);
+    return g && cut(*g);
+  }
+  bool SplitZoneAcrossWidthInZone(const std::string& frameZone, const std::string& zone, const std::string& first,
+                                  const std::string& second, double offset, double w, double a, double b) {
+    return InZone(frameZone, [&](CDPolygonList& g) { return g.SplitZoneAcrossWidth(zone, first, second, offset, w, a, b); });
+  }
+  bool SplitZoneAcrossHeightInZone(const std::string& frameZone, const std::string& zone, const std::string& first,
+                                   const std::string& second, double offset, double w, double a, double b) {
+    return InZone(frameZone, [&](CDPolygonList& g) { return g.SplitZoneAcrossHeight(zone, first, second, offset, w, a, b); });
+  }
+  bool SplitZoneAcrossWidthWithProfilesInZone(const std::string& frameZone, const std::string& zone,
+                                              const std::string& first, const std::string& second, double offset,
+                                              const CDPolyLine3DWithTemp& D) {
+    return InZone(frameZone,
+                  [&](CDPolygonList& g) { return g.SplitZoneAcrossWidthWithProfiles(zone, first, second, offset, D); });
+  }
+  bool SplitZoneAcrossHeightWithProfilesInZone(const std::string& frameZone, const std::string& zone,
+                                               const std::string& first, const std::string& second, double offset,
+                                               const CDPolyLine3DWithTemp& D) {
+    return InZone(frameZone,
+                  [&](CDPolygonList& g) { return g.SplitZoneAcrossHeightWithProfiles(zone, first, second, offset, D); });
+  }
+  bool DivideZoneAcrossWidthByValuesInZone(const std::string& frameZone, const std::string& zone,
+                                           const std::string& base, int n, double w, double a, double b) {
+    return InZone(frameZone, [&](CDPolygonList& g) { return g.DivideZoneAcrossWidthByValues(zone, base, n, w, a, b); });
+  }
+  bool DivideZoneAcrossHeightByValuesInZone(const std::string& frameZone, const std::string& zone,
+                                            const std::string& base, int n, double w, double a, double b) {
+    return InZone(frameZone, [&](CDPolygonList& g) { return g.DivideZoneAcrossHeightByValues(zone, base, n, w, a, b); });
+  }
+  bool DivideZoneIntoGridByValuesInZone(const std::string& frameZone, const std::string& zone,
+                                        const std::string& base, int columns, int rows, double w, double a, double b) {
+    return InZone(frameZone,
+                  [&](CDPolygonList& g) { return g.DivideZoneIntoGridByValues(zone, base, columns, rows, w, a, b); });
+  }
+  bool DivideZoneAcrossWidthAtInZone(const std::string& frameZone, const std::string& zone, const std::string& base,
+                                     int n, const std::vector<double>& offsets, const std::vector<double>& widths,
+                                     const std::vector<double>& a, const std::vector<double>& b) {
+    return InZone(frameZone,
+                  [&](CDPolygonList& g) { return g.DivideZoneAcrossWidthAt(zone, base, n, offsets, widths, a, b); });
+  }
+  bool DivideZoneAcrossHeightAtInZone(const std::string& frameZone, const std::string& zone, const std::string& base,
+                                      int n, const std::vector<double>& offsets, const std::vector<double>& widths,
+                                      const std::vector<double>& a, const std::vector<double>& b) {
+    return InZone(frameZone,
+                  [&](CDPolygonList& g) { return g.DivideZoneAcrossHeightAt(zone, base, n, offsets, widths, a, b); });
+  }
+  bool DivideZoneAcrossWidthAtWithProfilesInZone(const std::string& frameZone, const std::string& zone,
+                                                 const std::string& base, int n, const std::vector<double>& offsets,
+                                                 const std::vector<CDPolyLine3DWithTemp>& dividers) {
+    return InZone(frameZone,
+                  [&](CDPolygonList& g) { return g.DivideZoneAcrossWidthAtWithProfiles(zone, base, n, offsets, dividers); });
+  }
+  bool DivideZoneAcrossHeightAtWithProfilesInZone(const std::string& frameZone, const std::string& zone,
+                                                  const std::string& base, int n, const std::vector<double>& offsets,
+                                                  const std::vector<CDPolyLine3DWithTemp>& dividers) {
+    return InZone(frameZone, [&](CDPolygonList& g) {
+      return g.DivideZoneAcrossHeightAtWithProfiles(zone, base, n, offsets, dividers);
+    });
+  }
 
   // A zone on the outline (origin, width, height) with the section and edge-of-glass widths
   // of the profiles, which are placed on its corners.

@@ -494,6 +494,87 @@ std::string SectionName(const std::string& base, int row, int column) {
 }
 }  // namespace
 
+bool CDPolygonList::SplitZoneAcrossWidthWithMembers(const std::string& zone, const std::string& first,
+                                                    const std::string& second, double offset, double w, double a,
+                                                    double b, double w2, double e2, double w3, double e3) {
+  const Members m{w2, e2, w3, e3};
+  return SplitZone(true, zone, first, second, offset, w, a, b, &m);
+}
+
+bool CDPolygonList::SplitZoneAcrossHeightWithMembers(const std::string& zone, const std::string& first,
+                                                     const std::string& second, double offset, double w, double a,
+                                                     double b, double w2, double e2, double w3, double e3) {
+  const Members m{w2, e2, w3, e3};
+  return SplitZone(false, zone, first, second, offset, w, a, b, &m);
+}
+
+namespace {
+bool Enough(int n, std::initializer_list<size_t> sizes) {
+  for (size_t s : sizes)
+    if (s + 1 < static_cast<size_t>(std::max(n, 1))) return false;
+  return true;
+}
+}  // namespace
+
+bool CDPolygonList::DivideZoneAcrossWidthAt(const std::string& zone, const std::string& base, int n,
+                                            const std::vector<double>& offsets, const std::vector<double>& widths,
+                                            const std::vector<double>& a, const std::vector<double>& b) {
+  if (!FindZoneByName(zone) || !Enough(n, {offsets.size(), widths.size(), a.size(), b.size()})) return false;
+  std::string current = zone;
+  for (int i = 0; i + 1 < n; ++i) {
+    const std::string next = SectionName(base, 0, i + 1);
+    if (!SplitZoneAcrossWidth(current, SectionName(base, 0, i), next, offsets[i], widths[i], a[i], b[i])) return false;
+    current = next;
+  }
+  return true;
+}
+
+bool CDPolygonList::DivideZoneAcrossHeightAt(const std::string& zone, const std::string& base, int n,
+                                             const std::vector<double>& offsets, const std::vector<double>& widths,
+                                             const std::vector<double>& a, const std::vector<double>& b) {
+  if (!FindZoneByName(zone) || !Enough(n, {offsets.size(), widths.size(), a.size(), b.size()})) return false;
+  std::string current = zone;
+  for (int i = 0; i + 1 < n; ++i) {
+    const std::string next = SectionName(base, i + 1, 0);
+    if (!SplitZoneAcrossHeight(current, SectionName(base, i, 0), next, offsets[i], widths[i], a[i], b[i]))
+      return false;
+    current = next;
+  }
+  return true;
+}
+
+bool CDPolygonList::DivideZoneIntoGridAt(const std::string& zone, const std::string& base, int columns, int rows,
+                                         const std::vector<double>& columnOffsets,
+                                         const std::vector<double>& rowOffsets,
+                                         const std::vector<double>& columnWidths, const std::vector<double>& rowWidths,
+                                         const std::vector<double>& columnA, const std::vector<double>& columnB,
+                                         const std::vector<double>& rowA, const std::vector<double>& rowB) {
+  static const std::string kTemp = "_temp_name_";
+  if (!FindZoneByName(zone) || columns < 1 || rows < 1 ||
+      !Enough(columns, {columnOffsets.size(), columnWidths.size(), columnA.size(), columnB.size()}) ||
+      !Enough(rows, {rowOffsets.size(), rowWidths.size(), rowA.size(), rowB.size()}))
+    return false;
+  auto cutRows = [&](std::string column, int c) {
+    for (int r = 0; r + 1 < rows; ++r) {
+      const std::string upper = SectionName(base, r + 1, c);
+      if (!SplitZoneAcrossHeight(column, SectionName(base, r, c), upper, rowOffsets[r], rowWidths[r], rowA[r],
+                                 rowB[r]))
+        return false;
+      column = upper;
+    }
+    if (rows == 1) FindZoneByName(column)->SetZoneName(SectionName(base, 0, c));
+    return true;
+  };
+  std::string current = zone;
+  for (int c = 0; c + 1 < columns; ++c) {
+    const std::string t1 = SectionName(kTemp, 0, c), t2 = SectionName(kTemp, 0, c + 1);
+    if (!SplitZoneAcrossWidth(current, t1, t2, columnOffsets[c], columnWidths[c], columnA[c], columnB[c])) return false;
+    current = t2;
+    if (!cutRows(t1, c)) return false;
+  }
+  return cutRows(current, columns - 1);
+}
+
 // n sections of equal clear width; the pieces are named base[0][i] across the width and
 // base[i][0] across the height.
 bool CDPolygonList::DivideZone(bool acrossWidth, const std::string& zone, const std::string& base, int n, double w,

@@ -414,6 +414,71 @@ bool CDPolygonList::DivideZoneIntoGrid(const std::string& zone, const std::strin
   return cutRows(current, columns - 1);
 }
 
+namespace {
+bool EnoughProfiles(int n, size_t a, size_t b) {
+  const size_t need = static_cast<size_t>(std::max(n, 1)) - 1;
+  return a >= need && b >= need;
+}
+}  // namespace
+
+bool CDPolygonList::DivideZoneAcrossWidthAtWithProfiles(const std::string& zone, const std::string& base, int n,
+                                                        const std::vector<double>& offsets,
+                                                        const std::vector<CDPolyLine3DWithTemp>& dividers) {
+  if (!FindZoneByName(zone) || !EnoughProfiles(n, offsets.size(), dividers.size())) return false;
+  std::string current = zone;
+  for (int i = 0; i + 1 < n; ++i) {
+    const std::string next = SectionName(base, 0, i + 1);
+    if (!SplitZoneAcrossWidthWithProfiles(current, SectionName(base, 0, i), next, offsets[i], dividers[i]))
+      return false;
+    current = next;
+  }
+  return true;
+}
+
+bool CDPolygonList::DivideZoneAcrossHeightAtWithProfiles(const std::string& zone, const std::string& base, int n,
+                                                         const std::vector<double>& offsets,
+                                                         const std::vector<CDPolyLine3DWithTemp>& dividers) {
+  if (!FindZoneByName(zone) || !EnoughProfiles(n, offsets.size(), dividers.size())) return false;
+  std::string current = zone;
+  for (int i = 0; i + 1 < n; ++i) {
+    const std::string next = SectionName(base, i + 1, 0);
+    if (!SplitZoneAcrossHeightWithProfiles(current, SectionName(base, i, 0), next, offsets[i], dividers[i]))
+      return false;
+    current = next;
+  }
+  return true;
+}
+
+bool CDPolygonList::DivideZoneIntoGridAtWithProfiles(const std::string& zone, const std::string& base, int columns,
+                                                     int rows, const std::vector<double>& columnOffsets,
+                                                     const std::vector<double>& rowOffsets,
+                                                     const std::vector<CDPolyLine3DWithTemp>& columnDividers,
+                                                     const std::vector<CDPolyLine3DWithTemp>& rowDividers) {
+  static const std::string kTemp = "_temp_name_";
+  if (!FindZoneByName(zone) || columns < 1 || rows < 1 ||
+      !EnoughProfiles(columns, columnOffsets.size(), columnDividers.size()) ||
+      !EnoughProfiles(rows, rowOffsets.size(), rowDividers.size()))
+    return false;
+  auto cutRows = [&](std::string column, int c) {
+    for (int r = 0; r + 1 < rows; ++r) {
+      const std::string upper = SectionName(base, r + 1, c);
+      if (!SplitZoneAcrossHeightWithProfiles(column, SectionName(base, r, c), upper, rowOffsets[r], rowDividers[r]))
+        return false;
+      column = upper;
+    }
+    if (rows == 1) FindZoneByName(column)->SetZoneName(SectionName(base, 0, c));
+    return true;
+  };
+  std::string current = zone;
+  for (int c = 0; c + 1 < columns; ++c) {
+    const std::string t1 = SectionName(kTemp, 0, c), t2 = SectionName(kTemp, 0, c + 1);
+    if (!SplitZoneAcrossWidthWithProfiles(current, t1, t2, columnOffsets[c], columnDividers[c])) return false;
+    current = t2;
+    if (!cutRows(t1, c)) return false;
+  }
+  return cutRows(current, columns - 1);
+}
+
 CDPolygonList* CDPolygonList::GlassZoneOf(const std::string& frameZone) {
   auto* z = dynamic_cast<CFrameZone*>(FindZoneByName(frameZone));
   return z ? &z->GetGlassZone() : nullptr;

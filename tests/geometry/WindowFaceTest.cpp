@@ -683,3 +683,87 @@ TEST(ZoneNameTest, MoreDividersThanFitAreRefused) {
     for (int i = 0; i < list.GetSize(); ++i) EXPECT_GT(list.At(i)->Area(), 0);
   }
 }
+
+namespace {
+std::vector<std::pair<double, double>> CornersOf(const CDPolygonList& list) {
+  std::vector<std::pair<double, double>> out;
+  for (int i = 0; i < list.GetSize(); ++i)
+    for (int k = 0; k < 4; ++k) out.emplace_back(list.At(i)->Corner(k).x, list.At(i)->Corner(k).y);
+  return out;
+}
+}  // namespace
+
+TEST(ZoneNameTest, CutsAtGivenOffsetsMatchTheEqualSections) {
+  // 1000 wide with sections 60 and 80, three pieces and 20 mm dividers: s = (1000 - 30 - 40 -
+  // 40) / 3 = 296.67; the equal division cuts at 30 + s + 10, then s + 20 from each divider.
+  const double s = (1000.0 - 30 - 40 - 40) / 3;
+  const std::vector<double> offsets = {30 + s + 10, s + 20}, widths = {20, 20}, a = {5, 5}, b = {6, 6};
+  for (bool acrossWidth : {true, false}) {
+    SCOPED_TRACE(acrossWidth);
+    CDPointUseList s1, s2;
+    CDPolygonList equal("GlassZone"), given("GlassZone");
+    equal.SetPointStore(&s1), given.SetPointStore(&s2);
+    const ZoneRecord r = acrossWidth ? ZoneRecord{"Z", {0, 0}, 1070, 700, 60, 80, 40, 40}
+                                     : ZoneRecord{"Z", {0, 0}, 700, 1070, 40, 40, 60, 80};
+    ASSERT_TRUE(equal.AddZone(r, {}) && given.AddZone(r, {}));
+    ASSERT_TRUE(acrossWidth ? equal.DivideZoneAcrossWidthByValues("Z", "P", 3, 20, 5, 6)
+                            : equal.DivideZoneAcrossHeightByValues("Z", "P", 3, 20, 5, 6));
+    ASSERT_TRUE(acrossWidth ? given.DivideZoneAcrossWidthAt("Z", "P", 3, offsets, widths, a, b)
+                            : given.DivideZoneAcrossHeightAt("Z", "P", 3, offsets, widths, a, b));
+    const auto ce = CornersOf(equal), cg = CornersOf(given);
+    ASSERT_EQ(ce.size(), cg.size());
+    for (size_t i = 0; i < ce.size(); ++i) {
+      EXPECT_NEAR(ce[i].first, cg[i].first, 1e-9);
+      EXPECT_NEAR(ce[i].second, cg[i].second, 1e-9);
+    }
+    for (int i = 0; i < 3; ++i)
+      EXPECT_NE(given.FindZoneByName(acrossWidth ? "P[0][" + std::to_string(i) + "]" : "P[" + std::to_string(i) + "][0]"),
+                nullptr);
+    // Too few offsets for the pieces asked: nothing is cut.
+    CDPointUseList s3;
+    CDPolygonList few("GlassZone");
+    few.SetPointStore(&s3);
+    ASSERT_TRUE(few.AddZone(r, {}));
+    EXPECT_FALSE(few.DivideZoneAcrossWidthAt("Z", "P", 4, offsets, widths, a, b));
+    EXPECT_EQ(few.GetSize(), 1);
+  }
+}
+
+TEST(ZoneNameTest, GridAtGivenOffsetsAndCutsInsideAFrameZone) {
+  CSingleSurfaceWindow w;
+  ASSERT_TRUE(w.AddFrame("Frame", 1200, 900, {50, 50, 50, 50}));
+  auto* f = dynamic_cast<CFrameZone*>(w.Zones().FindZoneByName("Frame"));
+  ASSERT_TRUE(f && f->CarveGlassZone("Pane", {10, 10, 10, 10}));
+  // Two columns and three rows through the frame zone's name.
+  ASSERT_TRUE(w.Zones().InZone("Frame", [](CDPolygonList& g) {
+    return g.DivideZoneIntoGridAt("Pane", "G", 2, 3, {400}, {250, 300}, {20}, {24, 24}, {5}, {5}, {6, 6}, {6, 6});
+  }));
+  EXPECT_EQ(f->GetGlassZone().GetSize(), 6);
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 2; ++c)
+      EXPECT_NE(f->GetGlassZone().FindZoneByName("G[" + std::to_string(r) + "][" + std::to_string(c) + "]"), nullptr);
+  EXPECT_TRUE(w.Zones().SplitZoneAcrossWidthInZone("Frame", "G[0][0]", "L", "R", 100, 10, 3, 3));
+  EXPECT_NE(f->GetGlassZone().FindZoneByName("R"), nullptr);
+  EXPECT_FALSE(w.Zones().SplitZoneAcrossWidthInZone("NoSuchFrame", "G[0][1]", "L", "R", 100, 10, 3, 3));
+  ASSERT_TRUE(w.BuildRings() && w.BuildUValueAreas());
+  double sum = 0;
+  for (const CUArea* a : w.UValueAreas()) sum += a->Area();
+  EXPECT_NEAR(sum, 1200.0 * 900, 1e-6);
+}
+
+TEST(ZoneNameTest, SecondLiteByValuesSitsOnItsOwnMembers) {
+  // A 65 mm sill under the outline, the second lite's own 75 mm sill and 55 mm head.
+  CDPointUseList store;
+  CDPolygonList list("FrameZone");
+  list.SetPointStore(&store);
+  ASSERT_TRUE(list.AddZone({"Z", {0, 0}, 1600, 1200, 50, 60, 65, 45}, {}));
+  ASSERT_TRUE(list.SplitZoneAcrossWidthWithMembers("Z", "A", "B", 775, 90, 20, 21, 75, 30, 55, 31));
+  const CDPolygon* b = list.FindZoneByName("B");
+  ASSERT_NE(b, nullptr);
+  EXPECT_NE(dynamic_cast<const CFrameZone*>(b), nullptr);
+  EXPECT_DOUBLE_EQ(b->Corner(0).y, 75 / 2.0);
+  EXPECT_DOUBLE_EQ(b->Corner(3).y, 1200 - 55 / 2.0);
+  EXPECT_DOUBLE_EQ(b->GetSideWidth(0), 75);
+  EXPECT_DOUBLE_EQ(b->GetEdgeOfGlassWidth(2), 31);
+  EXPECT_DOUBLE_EQ(b->GetEdgeOfGlassWidth(3), 21);
+}
