@@ -334,6 +334,12 @@ bool CDPolygon::BuildFromSectionRecord(const ZoneRecord& r) {
   return true;
 }
 
+bool CDPolygon::BuildFromSectionRecordWithEdgeOfGlass(const ZoneRecord& r, const SideValues& e) {
+  if (!BuildFromSectionRecord(r)) return false;
+  SetEdgeOfGlassWidths(e.left, e.right, e.bottom, e.top);
+  return true;
+}
+
 void CDPolygon::GetSideTags(std::string (&out)[4]) const {
   out[0] = Side(3)->GetTag();
   out[1] = Side(1)->GetTag();

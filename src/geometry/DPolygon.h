@@ -51,6 +51,9 @@ double PointDistance2D(const CDPoint& a, const CDPoint& b);
 double VectorAngleDifference(const CDPoint& from, const CDPoint& to);
 // "(a,b)".
 std::string FormatIntPair(int a, int b);
+// The characters of a UTF-8 string as 16-bit code units into out (room for the string's byte
+// length is always enough); their number. A malformed byte stands as U+FFFD.
+int CopyStringChars(const std::string& s, std::uint16_t* out);
 
 // A direction: (0, 0), or (x, y) made a unit vector (a zero vector stays zero).
 struct CVec : CDPoint {
@@ -243,6 +246,9 @@ class CDPolygon : public CObjectTag {
   bool BuildTopology(const CDPoint (&p)[4], int flags);
   bool BuildRectangle(const ZoneRecord& r);
   bool BuildFromSectionRecord(const ZoneRecord& r);
+  bool BuildFromSectionRecordOnly(const ZoneRecord& r) { return BuildFromSectionRecord(r); }
+  // The same, and the four edge-of-glass widths (left, right, bottom, top).
+  bool BuildFromSectionRecordWithEdgeOfGlass(const ZoneRecord& r, const SideValues& edgeOfGlass);
 
   int GetSideCount() const { return static_cast<int>(sides_.size()); }
   CPolyEdge* Side(int i) const;
@@ -361,6 +367,8 @@ class CDPolygonList : public CObjectTag {
   // A frame zone for a list of kind "FrameZone", else a division zone, owned by this list.
   std::unique_ptr<CDivisionZone> CreateZone();
   bool AddZone(const ZoneRecord& r, const SideValues& edgeOfGlass);
+  bool AddZone(const ZoneRecord& r) { return AddZone(r, SideValues{}); }
+  bool AddZoneWithEdgeOfGlass(const ZoneRecord& r, const SideValues& edgeOfGlass) { return AddZone(r, edgeOfGlass); }
   bool InsertInnerVertices();
 
   // Cuts of a zone along a member's centre line at offset from its left (bottom) side; the

@@ -82,6 +82,22 @@ TEST(TempStringTest, AngleDifferencesAndIndexTexts) {
   EXPECT_NEAR(VectorAngleDifference({-1, -0.001}, {-1, 0.001}), 2 * pi - 0.002, 1e-6);
   EXPECT_EQ(FormatIntPair(3, -12), "(3,-12)");
   EXPECT_EQ(FormatIntPair(0, 0), "(0,0)");
+  // Characters as 16-bit units: ASCII, the degree sign, a character beyond 16 bits (two units)
+  // and a stray continuation byte.
+  const struct {
+    std::string text;
+    std::vector<std::uint16_t> units;
+  } texts[] = {{"Pane", {'P', 'a', 'n', 'e'}},
+               {"T (\xC2\xB0" "C)", {'T', ' ', '(', 0xB0, 'C', ')'}},
+               {"\xF0\x9F\x94\xA5", {0xD83D, 0xDD25}},
+               {"a\x80" "b", {'a', 0xFFFD, 'b'}},
+               {"", {}}};
+  for (const auto& t : texts) {
+    std::vector<std::uint16_t> out(t.text.size() + 1, 0);
+    const int n = CopyStringChars(t.text, out.data());
+    ASSERT_EQ(n, static_cast<int>(t.units.size())) << t.text;
+    EXPECT_EQ(std::vector<std::uint16_t>(out.begin(), out.begin() + n), t.units) << t.text;
+  }
 }
 
 TEST(TempStringTest, DirectionsAndZoneIndexes) {
@@ -749,6 +765,23 @@ TEST(ZoneNameTest, GridAtGivenOffsetsAndCutsInsideAFrameZone) {
   double sum = 0;
   for (const CUArea* a : w.UValueAreas()) sum += a->Area();
   EXPECT_NEAR(sum, 1200.0 * 900, 1e-6);
+}
+
+TEST(ZoneNameTest, ZonesFromSectionRecordsWithAndWithoutGlassEdges) {
+  CDPointUseList store;
+  CDPolygonList list("GlassZone");
+  list.SetPointStore(&store);
+  ASSERT_TRUE(list.AddZone({"A", {0, 0}, 500, 400, 20, 30, 40, 50}));
+  ASSERT_TRUE(list.AddZoneWithEdgeOfGlass({"B", {500, 0}, 500, 400, 20, 30, 40, 50}, {1, 2, 3, 4}));
+  const CDPolygon* a = list.FindZoneByName("A");
+  const CDPolygon* b = list.FindZoneByName("B");
+  ASSERT_TRUE(a && b);
+  const SideValues ea = a->GetEdgeOfGlassWidthsRecord(), eb = b->GetEdgeOfGlassWidthsRecord();
+  EXPECT_EQ(ea.left + ea.right + ea.bottom + ea.top, 0);
+  EXPECT_EQ(std::vector<double>({eb.left, eb.right, eb.bottom, eb.top}), std::vector<double>({1, 2, 3, 4}));
+  // The outline read as the middles of the sections: 500 - 10 - 15 across.
+  EXPECT_DOUBLE_EQ(b->Side(0)->Length(), 475);
+  EXPECT_DOUBLE_EQ(b->Corner(0).x, 510);
 }
 
 TEST(ZoneNameTest, SecondLiteByValuesSitsOnItsOwnMembers) {
