@@ -624,3 +624,14 @@ TEST(FaceBuilderTest, BandEndPointsAreTheOuterCornersOfTheirMembers) {
   CDPoint3D a, b;
   EXPECT_THROW(f->GetBandEndPoints(8, a, b), std::out_of_range);
 }
+
+TEST(ProfileTest, LowestPointIsTheFirstOfSmallestY) {
+  CDPolyLine3DWithTemp p;
+  const double xy[][2] = {{5, 3}, {2, -1}, {7, 4}, {9, -1}, {1, 0}};
+  for (int i = 0; i < 5; ++i) p.AddPoint(xy[i][0], xy[i][1], 0, 10 + i, 0);
+  const CDPoint3DWithTemp low = p.GetLowestPoint();
+  EXPECT_EQ(low.x, 2);
+  EXPECT_EQ(low.y, -1);
+  EXPECT_EQ(low.temperature, 11);
+  EXPECT_THROW(CDPolyLine3DWithTemp().GetLowestPoint(), std::invalid_argument);
+}
