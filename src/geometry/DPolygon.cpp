@@ -40,20 +40,113 @@ bool CStrLine::Intersect(const CStrLine& o, CDPoint& out) const {
   return true;
 }
 
+namespace {
+std::uint64_t NextStoreIdentity() {
+  static std::uint64_t next = 0;
+  return ++next;
+}
+}  // namespace
+
+CDPointUseList::CDPointUseList() : CObjectTag("CDPointUseList"), identity_(NextStoreIdentity()) {}
+
+// Side of the index cells in mm: a window's points spread over many cells, a zone's corners
+// over a few.
+constexpr double kCell = 16;
+
+bool CDPointUseList::CellOf(const CDPoint& p, Cell& c) {
+  // Points beyond 1e9 mm or not finite are left out of the index; no test matches them.
+  if (!(std::fabs(p.x) < 1e9) || !(std::fabs(p.y) < 1e9)) return false;
+  c = {static_cast<long long>(std::floor(p.x / kCell)), static_cast<long long>(std::floor(p.y / kCell))};
+  return true;
+}
+
+void CDPointUseList::Index(CDPointUse* u) {
+  Cell c;
+  if (CellOf(u->point, c)) cells_[c].push_back(u);
+}
+
+void CDPointUseList::Unindex(CDPointUse* u) {
+  Cell c;
+  if (!CellOf(u->point, c)) return;
+  if (auto it = cells_.find(c); it != cells_.end()) {
+    std::erase(it->second, u);
+    if (it->second.empty()) cells_.erase(it);
+  }
+}
+
 CDPointUse* CDPointUseList::FindPointUse(const CDPoint& p) const {
-  for (const auto& u : uses_)
-    if (Same(u->point, p)) return u.get();
-  return nullptr;
+  Cell c;
+  if (!CellOf(p, c)) return nullptr;
+  // A match lies in p's cell, or in a neighbour when p is that close to the cell's border;
+  // the first in store order wins.
+  constexpr double kBorder = 1e-5;
+  const double fx = p.x - static_cast<double>(c.x) * kCell, fy = p.y - static_cast<double>(c.y) * kCell;
+  const long long x0 = fx < kBorder ? -1 : 0, x1 = kCell - fx < kBorder ? 1 : 0;
+  const long long y0 = fy < kBorder ? -1 : 0, y1 = kCell - fy < kBorder ? 1 : 0;
+  CDPointUse* best = nullptr;
+  for (long long dx = x0; dx <= x1; ++dx)
+    for (long long dy = y0; dy <= y1; ++dy) {
+      const auto it = cells_.find({c.x + dx, c.y + dy});
+      if (it == cells_.end()) continue;
+      for (CDPointUse* u : it->second)
+        if (Same(u->point, p) && (!best || u->sequence < best->sequence)) best = u;
+    }
+  return best;
 }
 
 CDPointUse* CDPointUseList::FindOrAdd(const CDPoint& p) {
   if (CDPointUse* u = FindPointUse(p)) return u;
   uses_.push_back(std::make_unique<CDPointUse>(p));
-  return uses_.back().get();
+  CDPointUse* u = uses_.back().get();
+  u->sequence = nextSequence_++;
+  u->store = this;
+  Index(u);
+  maybeUnused_.push_back(u);  // until a vertex stands on it
+  return u;
+}
+
+void CDPointUse::LostVertex() {
+  if (vertices.empty() && store) store->NoteMaybeUnused(this);
 }
 
 bool CDPointUseList::ReleaseUnused() {
+  // Only a new use or one that lost its last vertex can be unused; the store is swept when
+  // one of them is.
+  bool any = false;
+  for (const CDPointUse* u : maybeUnused_) any = any || u->vertices.empty();
+  maybeUnused_.clear();
+  if (!any) return false;
+  for (const auto& u : uses_)
+    if (u->vertices.empty()) Unindex(u.get());
   return std::erase_if(uses_, [](const std::unique_ptr<CDPointUse>& u) { return u->vertices.empty(); }) > 0;
+}
+
+void CDPointUseList::CollectInBox(double x0, double y0, double x1, double y1, std::vector<CDPointUse*>& out) const {
+  out.clear();
+  auto inside = [&](const CDPoint& p) { return p.x >= x0 && p.x <= x1 && p.y >= y0 && p.y <= y1; };
+  Cell a, b;
+  const bool indexed = CellOf({x0, y0}, a) && CellOf({x1, y1}, b);
+  const double cells = indexed ? static_cast<double>(b.x - a.x + 1) * static_cast<double>(b.y - a.y + 1) : 0;
+  if (!indexed || cells > std::max(64.0, static_cast<double>(uses_.size()) / 8)) {
+    // A box over much of the store: one pass in store order.
+    for (const auto& u : uses_)
+      if (inside(u->point)) out.push_back(u.get());
+    return;
+  }
+  for (long long cx = a.x; cx <= b.x; ++cx)
+    for (long long cy = a.y; cy <= b.y; ++cy) {
+      const auto it = cells_.find({cx, cy});
+      if (it == cells_.end()) continue;
+      for (CDPointUse* u : it->second)
+        if (inside(u->point)) out.push_back(u);
+    }
+  std::sort(out.begin(), out.end(), [](const CDPointUse* p, const CDPointUse* q) { return p->sequence < q->sequence; });
+}
+
+int CDPointUseList::FirstIndexFrom(std::uint64_t s) const {
+  const auto it = std::lower_bound(uses_.begin(), uses_.end(), s,
+                                   [](const std::unique_ptr<CDPointUse>& u, std::uint64_t v) { return u->sequence < v; });
+  return static_cast<int>(it - uses_.begin());
 }
 
 CVertex::~CVertex() {
@@ -61,6 +154,7 @@ CVertex::~CVertex() {
   auto& v = pointUse->vertices;
   auto it = std::find(v.begin(), v.end(), this);
   if (it != v.end()) v.erase(it);
+  pointUse->LostVertex();
 }
 
 double CEdge::Length() const {
@@ -95,31 +189,68 @@ double CPolyEdge::Length() const {
   return std::hypot(e.x - s.x, e.y - s.y);
 }
 
-int CPolyEdge::InsertInnerVertices(CDPointUseList& store) {
+int CPolyEdge::InsertInnerVertices(CDPointUseList& store, std::uint64_t since) {
+  // The points registered since the side was last divided; when there are only a few, an edge
+  // none of them comes near keeps its division.
+  const int firstNew = since > 0 ? store.FirstIndexFrom(since) : 0;
+  if (since > 0 && firstNew >= store.GetSize()) return 1;
+  bool fewNew = since > 0 && store.GetSize() - firstNew <= 64;
+  std::vector<CDPointUse*> near;
   size_t i = 0;
   while (i < edges.size()) {
     CEdge* e = edges[i].get();
-    bool split = false;
-    for (int k = 0; k < store.GetSize(); ++k) {
-      CDPointUse* u = store.At(k);
-      if (e->ClassifyPoint(u->point) != 3) continue;
-      auto v = std::make_unique<CVertex>();
-      v->SetTag("Inner Vertex");
-      auto f = std::make_unique<CEdge>(v.get(), e->to, "Inner Edge");
-      f->polyEdge = this;
-      e->to->inEdge = f.get();
-      v->inEdge = e;
-      v->outEdge = f.get();
-      e->to = v.get();
-      v->pointUse = u;
-      u->vertices.push_back(v.get());
-      v->polygon = polygon;
-      edges.insert(edges.begin() + static_cast<std::ptrdiff_t>(i) + 1, std::move(f));
-      polygon->AddVertex(std::move(v));
-      split = true;
-      break;
+    const CDPoint s = e->GetStartPoint(), t = e->GetEndPoint();
+    const double len = std::hypot(t.x - s.x, t.y - s.y);
+    // A point strictly inside lies within the edge's box widened by the tolerance of the
+    // line test (1e-6 on the cross product, so 1e-6 / len across the edge). Very short edges
+    // are tested against every point.
+    const bool boxed = len >= 1e-3;
+    const double m = kTol + (boxed ? kTol / len : 0);
+    const double x0 = std::min(s.x, t.x) - m, x1 = std::max(s.x, t.x) + m;
+    const double y0 = std::min(s.y, t.y) - m, y1 = std::max(s.y, t.y) + m;
+    if (fewNew && boxed) {
+      bool any = false;
+      for (int k = firstNew; k < store.GetSize() && !any; ++k) {
+        const CDPoint& p = store.At(k)->point;
+        any = p.x >= x0 && p.x <= x1 && p.y >= y0 && p.y <= y1;
+      }
+      if (!any) {
+        ++i;
+        continue;
+      }
     }
-    if (!split) ++i;
+    // The first point use in store order that lies strictly inside the edge.
+    CDPointUse* u = nullptr;
+    if (boxed) {
+      store.CollectInBox(x0, y0, x1, y1, near);
+      for (CDPointUse* c : near)
+        if (e->ClassifyPoint(c->point) == 3) {
+          u = c;
+          break;
+        }
+    } else {
+      for (int k = 0; k < store.GetSize() && !u; ++k)
+        if (e->ClassifyPoint(store.At(k)->point) == 3) u = store.At(k);
+    }
+    if (!u) {
+      ++i;
+      continue;
+    }
+    auto v = std::make_unique<CVertex>();
+    v->SetTag("Inner Vertex");
+    auto f = std::make_unique<CEdge>(v.get(), e->to, "Inner Edge");
+    f->polyEdge = this;
+    e->to->inEdge = f.get();
+    v->inEdge = e;
+    v->outEdge = f.get();
+    e->to = v.get();
+    v->pointUse = u;
+    u->vertices.push_back(v.get());
+    v->polygon = polygon;
+    edges.insert(edges.begin() + static_cast<std::ptrdiff_t>(i) + 1, std::move(f));
+    polygon->AddVertex(std::move(v));
+    // The shorter pieces are tested against every point again, as a first division is.
+    fewNew = false;
   }
   return 1;
 }
@@ -203,6 +334,12 @@ bool CDPolygon::BuildFromSectionRecord(const ZoneRecord& r) {
   return true;
 }
 
+bool CDPolygon::BuildFromSectionRecordWithEdgeOfGlass(const ZoneRecord& r, const SideValues& e) {
+  if (!BuildFromSectionRecord(r)) return false;
+  SetEdgeOfGlassWidths(e.left, e.right, e.bottom, e.top);
+  return true;
+}
+
 void CDPolygon::GetSideTags(std::string (&out)[4]) const {
   out[0] = Side(3)->GetTag();
   out[1] = Side(1)->GetTag();
@@ -217,10 +354,71 @@ void CDPolygon::SetSideTags(const std::string (&tags)[4]) {
   Side(2)->SetTag(tags[3]);
 }
 
+bool CDPolygon::SetSideTempStrings(const CTempString& left, const CTempString& right, const CTempString& bottom,
+                                   const CTempString& top) {
+  const std::pair<int, const CTempString*> order[4] = {{3, &left}, {1, &right}, {0, &bottom}, {2, &top}};
+  for (const auto& [side, string] : order) {
+    auto* s = dynamic_cast<CWidthPolyEdge*>(Side(side));
+    if (!s) return false;
+    s->tempString.Copy(*string);
+  }
+  return true;
+}
+
+bool CDPolygon::GetTempStringsBySide(CTempString& s0, CTempString& s1, CTempString& s2, CTempString& s3) const {
+  CTempString* out[4] = {&s0, &s1, &s2, &s3};
+  for (int k = 0; k < 4; ++k) {
+    const auto* s = dynamic_cast<const CWidthPolyEdge*>(Side(k));
+    if (!s) return false;
+    out[k]->Copy(s->tempString);
+  }
+  return true;
+}
+
+void CDPolygon::GetSectionAndEdgeOfGlassWidth(int side, double& width, double& edgeOfGlass) const {
+  width = GetSideWidth(side);
+  if (Side(side)->GetTag() == "DividerSection") width /= 2;
+  edgeOfGlass = GetEdgeOfGlassWidth(side);
+}
+
+double CDPolygon::GetCountedSectionWidth(int side) const {
+  const auto* s = dynamic_cast<const CWidthPolyEdge*>(Side(side));
+  return s ? GetSideWidth(side) * (1 - s->splitFraction) : 0;
+}
+
+double CDPolygon::SideChordLength(int side) const { return Side(side)->Length(); }
+
+double CDPolygon::QuadArea() const {
+  if (GetSideCount() < 4) throw std::invalid_argument("polygon with fewer than four sides");
+  const double a = SideChordLength(0), b = SideChordLength(1), c = SideChordLength(2), d = SideChordLength(3);
+  const double s = (a + b + c + d) / 2;
+  const double q = (s - a) * (s - b) * (s - c) * (s - d);
+  return q > 0 ? std::sqrt(q) : 0;
+}
+
 bool CDPolygon::InsertInnerVertices() {
   if (!pointStore_) return true;
+  CDPointUseList& store = *pointStore_;
+  const std::uint64_t since = dividedStore_ == store.Identity() ? dividedUpTo_ : 0;
+  const std::uint64_t upTo = store.NextSequence();
   for (auto& s : sides_)
-    if (!s->InsertInnerVertices(*pointStore_)) return false;
+    if (!s->InsertInnerVertices(store, since)) return false;
+  dividedStore_ = store.Identity();
+  dividedUpTo_ = upTo;
+  double* b = dividedBox_;
+  b[0] = b[1] = 0, b[2] = b[3] = -1;
+  bool first = true;
+  for (const auto& s : sides_)
+    for (const auto& e : s->edges) {
+      const CDPoint p = e->GetStartPoint(), q = e->GetEndPoint();
+      if ((q.x - p.x) * (q.x - p.x) + (q.y - p.y) * (q.y - p.y) < 1e-6) {
+        b[0] = b[1] = 0, b[2] = b[3] = -1;
+        return true;
+      }
+      if (first) b[0] = b[2] = p.x, b[1] = b[3] = p.y, first = false;
+      b[0] = std::min({b[0], p.x, q.x}), b[2] = std::max({b[2], p.x, q.x});
+      b[1] = std::min({b[1], p.y, q.y}), b[3] = std::max({b[3], p.y, q.y});
+    }
   return true;
 }
 
@@ -249,11 +447,14 @@ bool CDPolygon::ContainsPoint(const CDPoint& p) const {
   return inside;
 }
 
-void CDPolygon::DrawOutline(FacePainter& painter, const ViewTransform& t) const {
-  for (const auto& s : sides_) {
-    const CDPoint a = s->GetStartPoint(), b = s->GetEndPoint();
-    painter.DrawLine(t.WorldToView(a.x, a.y), t.WorldToView(b.x, b.y), {0, 0, 0}, 0);
-  }
+void CDPolygon::DrawOutline(FacePainter& painter, const ViewTransform& t) const { DrawEdges(painter, t, {0, 0, 0}); }
+
+void CDPolygon::DrawEdges(FacePainter& painter, const ViewTransform& t, FaceColour pen) const {
+  for (const auto& s : sides_)
+    for (const auto& e : s->edges) {
+      const CDPoint a = e->GetStartPoint(), b = e->GetEndPoint();
+      painter.DrawLine(t.WorldToView(a.x, a.y), t.WorldToView(b.x, b.y), pen, 0);
+    }
 }
 
 std::string CDPolygon::Describe() const { return "Polygon:" + GetTag(); }
@@ -265,15 +466,62 @@ bool CDPolygonList::RemovePolygon(CDPolygon* p) {
   return true;
 }
 
+double CDPolygonList::CountedFrameSideWidth(int side) const {
+  for (const auto& m : members_)
+    if (m->GetSideCount() > side && m->IsFrameSection(side)) return m->GetCountedSectionWidth(side);
+  return -1;
+}
+
 CDPolygon* CDPolygonList::FindZoneByName(const std::string& name) const {
   for (const auto& m : members_)
-    if (m->GetZoneName() == name) return m.get();
+    if (m->HasZoneName(name)) return m.get();
   return nullptr;
 }
 
 bool CDPolygonList::InsertInnerVertices() {
-  for (const auto& m : members_)
+  // After a cut only the few points it registered are new: members far from all of them keep
+  // their division without a look at their sides.
+  double x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+  std::uint64_t since = 0, upTo = 0;
+  if (pointStore_ && dividedStore_ == pointStore_->Identity()) {
+    since = dividedUpTo_;
+    upTo = pointStore_->NextSequence();
+    const int first = pointStore_->FirstIndexFrom(since);
+    if (pointStore_->GetSize() - first > 64) since = 0;
+    for (int k = first; k < pointStore_->GetSize() && since > 0; ++k) {
+      const CDPoint& p = pointStore_->At(k)->point;
+      if (!(std::fabs(p.x) < 1e9) || !(std::fabs(p.y) < 1e9)) {
+        since = 0;
+      } else if (x1 < x0) {
+        x0 = x1 = p.x, y0 = y1 = p.y;
+      } else {
+        x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+      }
+    }
+  }
+  for (const auto& m : members_) {
+    if (since > 0 && m->SkipDivisionApartFrom(*pointStore_, since, upTo, x0, y0, x1, y1)) continue;
     if (!m->InsertInnerVertices()) return false;
+  }
+  if (pointStore_) {
+    dividedStore_ = pointStore_->Identity();
+    dividedUpTo_ = pointStore_->NextSequence();
+  }
+  return true;
+}
+
+bool CDPolygon::SkipDivisionApartFrom(const CDPointUseList& store, std::uint64_t since, std::uint64_t upTo,
+                                      double x0, double y0, double x1, double y1) {
+  if (pointStore_ != &store || dividedStore_ != store.Identity() || dividedUpTo_ != since) return false;
+  if (x1 < x0) {  // nothing registered since
+    dividedUpTo_ = upTo;
+    return true;
+  }
+  constexpr double kNear = 1e-3;
+  const double bx0 = dividedBox_[0], by0 = dividedBox_[1], bx1 = dividedBox_[2], by1 = dividedBox_[3];
+  if (bx1 < bx0) return false;
+  if (x0 <= bx1 + kNear && x1 >= bx0 - kNear && y0 <= by1 + kNear && y1 >= by0 - kNear) return false;
+  dividedUpTo_ = upTo;
   return true;
 }
 

@@ -2,8 +2,11 @@
 // The planar topology of the window face: points registered once in a point store, polygon
 // corners as vertices on those registrations, polygon sides as chains of edges. Lists own
 // with unique_ptr; every other link is a plain non-owning pointer.
+#include <cmath>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "geometry/FacePainter.h"
@@ -13,6 +16,7 @@
 class CDPolygon;
 class CTransWorldToView;
 class CDPolygonList;
+class CDPointUseList;
 class CDivisionZone;
 class CEdge;
 class CPolyEdge;
@@ -42,6 +46,23 @@ struct CDPoint {
 };
 
 double PointDistance2D(const CDPoint& a, const CDPoint& b);
+// The turn from one direction to another, atan2(to) - atan2(from), in (-2 pi, 2 pi), not
+// wrapped.
+double VectorAngleDifference(const CDPoint& from, const CDPoint& to);
+// "(a,b)".
+std::string FormatIntPair(int a, int b);
+// The characters of a UTF-8 string as 16-bit code units into out (room for the string's byte
+// length is always enough); their number. A malformed byte stands as U+FFFD.
+int CopyStringChars(const std::string& s, std::uint16_t* out);
+
+// A direction: (0, 0), or (x, y) made a unit vector (a zero vector stays zero).
+struct CVec : CDPoint {
+  CVec() = default;
+  CVec(double vx, double vy) {
+    const double n = std::sqrt(vx * vx + vy * vy);
+    x = n > 0 ? vx / n : 0, y = n > 0 ? vy / n : 0;
+  }
+};
 
 // The line a*x + b*y = c.
 class CStrLine {
@@ -65,14 +86,21 @@ class CDPointUse : public CObjectTag {
   explicit CDPointUse(const CDPoint& p) : CObjectTag("CDPointUse"), point(p) {}
   CDPoint point;
   std::vector<CVertex*> vertices;  // not owned
+  // Order of registration in its store; grows with every point added.
+  std::uint64_t sequence = 0;
+  // The store that registered the point; told when the last vertex leaves.
+  CDPointUseList* store = nullptr;
+  void LostVertex();
   std::string Describe() const;
   void RemoveVertex(CVertex* v);
 };
 
-// A point store: equal points (within 1e-6 per coordinate) are registered once.
+// A point store: equal points (within 1e-6 per coordinate) are registered once. Lookups go
+// through a hash of square cells, so that a face of many zones is built in time close to
+// linear in their number; every answer is still the first match in store order.
 class CDPointUseList : public CObjectTag {
  public:
-  CDPointUseList() : CObjectTag("CDPointUseList") {}
+  CDPointUseList();
   CDPointUse* FindOrAdd(const CDPoint& p);
   CDPointUse* FindPointUse(const CDPoint& p) const;
   // Releases the point uses no vertex stands on any more; true when there was one.
@@ -81,8 +109,49 @@ class CDPointUseList : public CObjectTag {
   int GetSize() const { return static_cast<int>(uses_.size()); }
   CDPointUse* At(int i) const { return uses_.at(static_cast<size_t>(i)).get(); }
 
+  // The uses whose points lie in the closed box, in store order.
+  void CollectInBox(double x0, double y0, double x1, double y1, std::vector<CDPointUse*>& out) const;
+  // The sequence the next registered point will get, and the store's index of the first use
+  // registered at or after sequence s (GetSize() when there is none).
+  std::uint64_t NextSequence() const { return nextSequence_; }
+  int FirstIndexFrom(std::uint64_t s) const;
+  // A number no other store of the run carries.
+  std::uint64_t Identity() const { return identity_; }
+  // A use that may stand without vertices now; ReleaseUnused looks at these only.
+  void NoteMaybeUnused(CDPointUse* u) { maybeUnused_.push_back(u); }
+
  private:
+  struct Cell {
+    long long x, y;
+    bool operator==(const Cell& o) const { return x == o.x && y == o.y; }
+  };
+  struct CellHash {
+    size_t operator()(const Cell& c) const {
+      return std::hash<long long>()(c.x) ^ (std::hash<long long>()(c.y) * 0x9e3779b97f4a7c15ULL);
+    }
+  };
+  static bool CellOf(const CDPoint& p, Cell& c);
+  void Index(CDPointUse* u);
+  void Unindex(CDPointUse* u);
+
   std::vector<std::unique_ptr<CDPointUse>> uses_;
+  std::unordered_map<Cell, std::vector<CDPointUse*>, CellHash> cells_;
+  std::uint64_t nextSequence_ = 1;
+  std::uint64_t identity_ = 0;
+  std::vector<CDPointUse*> maybeUnused_;
+};
+
+// The three point stores of a window face: the corners of the zones of a list, the corners of
+// the zones' rings and centres of glass, the corners of the U-value areas.
+class CPointSet {
+ public:
+  CPointSet() {
+    zonePoints.SetTag("DivisionZonePointUseList");
+    tempZonePoints.SetTag("TempZonePointUseList");
+    areaPoints.SetTag("UAreaPointUseList");
+  }
+  virtual ~CPointSet() = default;
+  CDPointUseList zonePoints, tempZonePoints, areaPoints;
 };
 
 class CVertex : public CObjectTag {
@@ -123,8 +192,10 @@ class CPolyEdge : public CObjectTag {
   CDPoint GetStartPoint() const { return edges.front()->GetStartPoint(); }
   CDPoint GetEndPoint() const { return edges.back()->GetEndPoint(); }
   double Length() const;
-  // Divides the side wherever a point of store lies strictly inside one of its edges.
-  int InsertInnerVertices(CDPointUseList& store);
+  // Divides the side wherever a point of store lies strictly inside one of its edges. With
+  // since > 0 the side was divided at every point registered before that sequence already:
+  // an edge with no later point near it is left as it is.
+  int InsertInnerVertices(CDPointUseList& store, std::uint64_t since = 0);
   std::vector<CPolyEdge*> GetAdjacentPolyEdges() const;
   std::vector<std::unique_ptr<CEdge>> edges;
   CDPolygon* polygon = nullptr;
@@ -175,6 +246,9 @@ class CDPolygon : public CObjectTag {
   bool BuildTopology(const CDPoint (&p)[4], int flags);
   bool BuildRectangle(const ZoneRecord& r);
   bool BuildFromSectionRecord(const ZoneRecord& r);
+  bool BuildFromSectionRecordOnly(const ZoneRecord& r) { return BuildFromSectionRecord(r); }
+  // The same, and the four edge-of-glass widths (left, right, bottom, top).
+  bool BuildFromSectionRecordWithEdgeOfGlass(const ZoneRecord& r, const SideValues& edgeOfGlass);
 
   int GetSideCount() const { return static_cast<int>(sides_.size()); }
   CPolyEdge* Side(int i) const;
@@ -184,8 +258,28 @@ class CDPolygon : public CObjectTag {
   // Tags of the sides in the order left, right, bottom, top.
   void GetSideTags(std::string (&out)[4]) const;
   void SetSideTags(const std::string (&tags)[4]);
+  // The temperature strings of the width sides: set in the order left, right, bottom, top,
+  // read in side order 0 to 3; false for a polygon whose sides carry no strings.
+  bool SetSideTempStrings(const CTempString& left, const CTempString& right, const CTempString& bottom,
+                          const CTempString& top);
+  bool GetTempStringsBySide(CTempString& s0, CTempString& s1, CTempString& s2, CTempString& s3) const;
+  // The section width of the side (halved on a divider side) and its edge-of-glass width.
+  void GetSectionAndEdgeOfGlassWidth(int side, double& width, double& edgeOfGlass) const;
+  // The part of the side's section width that stays with the frame ring: width * (1 - split).
+  double GetCountedSectionWidth(int side) const;
+  // The distance from the side's start to its end, and the area of a quadrilateral from its
+  // four chord lengths (exact for rectangles and every quadrilateral on a circle).
+  double SideChordLength(int side) const;
+  double QuadArea() const;
   bool IsFrameSection(int side) const { return Side(side)->GetTag() == "FrameSection"; }
+  // The sides divided at the points of the polygon's store; a repeated pass only looks at the
+  // points registered since the last one.
   bool InsertInnerVertices();
+  // Marks the sides divided up to sequence upTo of store without looking at them when they
+  // were divided up to since and every point registered from then on lies outside the box
+  // (x0, y0)-(x1, y1), which no side comes within 1e-3 of; false when that cannot be told so.
+  bool SkipDivisionApartFrom(const CDPointUseList& store, std::uint64_t since, std::uint64_t upTo, double x0,
+                             double y0, double x1, double y1);
   double Area() const;  // signed, counter-clockwise positive
   bool ContainsPoint(const CDPoint& p) const;  // strictly inside
   const std::vector<std::unique_ptr<CVertex>>& Vertices() const { return vertices_; }
@@ -196,6 +290,7 @@ class CDPolygon : public CObjectTag {
   virtual void SetAreaPointStore(CDPointUseList*) {}
   virtual void SetZoneName(const std::string&) {}
   virtual std::string GetZoneName() const { return {}; }
+  virtual bool HasZoneName(const std::string& name) const { return GetZoneName() == name; }
   virtual void SetZoneIndex(int) {}
   virtual int GetZoneIndex() const { return -1; }
   virtual int SetEndTempStrings(const CTempString&, const CTempString&) { return 0; }
@@ -217,6 +312,8 @@ class CDPolygon : public CObjectTag {
   virtual void DrawTempBands3D(GLSink&, const TemperatureLegend&) const {}
   virtual void DrawSideFaces(GLSink&, const ColourF&, const ColourF&) const {}
   virtual void DrawOutline(FacePainter& painter, const ViewTransform& t) const;
+  // Every edge of every side as one line in the pen's colour.
+  void DrawEdges(FacePainter& painter, const ViewTransform& t, FaceColour pen) const;
   virtual void DrawBoundary(FacePainter&, const ViewTransform&) const {}
   virtual void DrawUValueAreas(FacePainter&, const ViewTransform&) const {}
   // The two-dimensional temperature picture: the temperature zones' render polygons prepared
@@ -234,6 +331,10 @@ class CDPolygon : public CObjectTag {
   CDPolygonList* ownerList_ = nullptr;
   CDPointUseList* pointStore_ = nullptr;
   CDivisionZone* ownerZone_ = nullptr;
+  // The store and the sequence up to which the sides have been divided, and the box of the
+  // sides then (empty when a side has an edge shorter than 1e-3).
+  std::uint64_t dividedStore_ = 0, dividedUpTo_ = 0;
+  double dividedBox_[4] = {0, 0, -1, -1};
 };
 
 class CDPolygonList : public CObjectTag {
@@ -255,6 +356,9 @@ class CDPolygonList : public CObjectTag {
   // Deletes p and the point uses nobody needs any more; false when p is not in the list.
   bool RemovePolygon(CDPolygon* p);
   bool PurgeUnusedPointUses() { return pointStore_ && pointStore_->PurgeUnused(); }
+  // Of the first member whose side is a frame section: section width * (1 - split); -1 when
+  // none is.
+  double CountedFrameSideWidth(int side) const;
   // The list dump: its point store with the vertices on each point, its members, then the
   // text of every member. Throws std::runtime_error when the file cannot be written.
   std::string BuildDumpText() const;
@@ -263,6 +367,8 @@ class CDPolygonList : public CObjectTag {
   // A frame zone for a list of kind "FrameZone", else a division zone, owned by this list.
   std::unique_ptr<CDivisionZone> CreateZone();
   bool AddZone(const ZoneRecord& r, const SideValues& edgeOfGlass);
+  bool AddZone(const ZoneRecord& r) { return AddZone(r, SideValues{}); }
+  bool AddZoneWithEdgeOfGlass(const ZoneRecord& r, const SideValues& edgeOfGlass) { return AddZone(r, edgeOfGlass); }
   bool InsertInnerVertices();
 
   // Cuts of a zone along a member's centre line at offset from its left (bottom) side; the
@@ -277,6 +383,39 @@ class CDPolygonList : public CObjectTag {
                                       double b);
   bool DivideZoneIntoGridByValues(const std::string& zone, const std::string& base, int columns, int rows, double w,
                                   double a, double b);
+  // The cut whose second piece is a lite of its own with new members by value: across the
+  // width a bottom (w2, e2) and a top (w3, e3), across the height a left and a right.
+  bool SplitZoneAcrossWidthWithMembers(const std::string& zone, const std::string& first, const std::string& second,
+                                       double offset, double w, double a, double b, double w2, double e2, double w3,
+                                       double e3);
+  bool SplitZoneAcrossHeightWithMembers(const std::string& zone, const std::string& first,
+                                        const std::string& second, double offset, double w, double a, double b,
+                                        double w2, double e2, double w3, double e3);
+  // n - 1 cuts at given offsets, each measured from the piece's own origin side (the previous
+  // member's middle after the first); each array needs n - 1 entries, else nothing is cut.
+  bool DivideZoneAcrossWidthAt(const std::string& zone, const std::string& base, int n,
+                               const std::vector<double>& offsets, const std::vector<double>& widths,
+                               const std::vector<double>& a, const std::vector<double>& b);
+  bool DivideZoneAcrossHeightAt(const std::string& zone, const std::string& base, int n,
+                                const std::vector<double>& offsets, const std::vector<double>& widths,
+                                const std::vector<double>& a, const std::vector<double>& b);
+  bool DivideZoneAcrossWidthAtWithProfiles(const std::string& zone, const std::string& base, int n,
+                                           const std::vector<double>& offsets,
+                                           const std::vector<CDPolyLine3DWithTemp>& dividers);
+  bool DivideZoneAcrossHeightAtWithProfiles(const std::string& zone, const std::string& base, int n,
+                                            const std::vector<double>& offsets,
+                                            const std::vector<CDPolyLine3DWithTemp>& dividers);
+  // Columns, then the rows of each column, at given offsets (columns - 1 and rows - 1 entries).
+  bool DivideZoneIntoGridAt(const std::string& zone, const std::string& base, int columns, int rows,
+                            const std::vector<double>& columnOffsets, const std::vector<double>& rowOffsets,
+                            const std::vector<double>& columnWidths, const std::vector<double>& rowWidths,
+                            const std::vector<double>& columnA, const std::vector<double>& columnB,
+                            const std::vector<double>& rowA, const std::vector<double>& rowB);
+  bool DivideZoneIntoGridAtWithProfiles(const std::string& zone, const std::string& base, int columns, int rows,
+                                        const std::vector<double>& columnOffsets,
+                                        const std::vector<double>& rowOffsets,
+                                        const std::vector<CDPolyLine3DWithTemp>& columnDividers,
+                                        const std::vector<CDPolyLine3DWithTemp>& rowDividers);
 
   // Cuts whose pieces carry the side profiles: the divider profile D gives the member width
   // and the edge-of-glass widths, its halves go to the new sides.
@@ -310,6 +449,71 @@ class CDPolygonList : public CObjectTag {
                                     int n, const CDPolyLine3DWithTemp& D);
   bool DivideZoneIntoGridInZone(const std::string& frameZone, const std::string& zone, const std::string& base,
                                 int columns, int rows, const CDPolyLine3DWithTemp& D);
+  // Any cut of this list inside the glass zone of the frame zone named frameZone; false when
+  // there is no such frame zone.
+  template <typename Cut>
+  bool InZone(const std::string& frameZone, Cut&& cut) {
+    CDPolygonList* g = GlassZoneOf(frameZone);
+    return g && cut(*g);
+  }
+  bool SplitZoneAcrossWidthInZone(const std::string& frameZone, const std::string& zone, const std::string& first,
+                                  const std::string& second, double offset, double w, double a, double b) {
+    return InZone(frameZone, [&](CDPolygonList& g) { return g.SplitZoneAcrossWidth(zone, first, second, offset, w, a, b); });
+  }
+  bool SplitZoneAcrossHeightInZone(const std::string& frameZone, const std::string& zone, const std::string& first,
+                                   const std::string& second, double offset, double w, double a, double b) {
+    return InZone(frameZone, [&](CDPolygonList& g) { return g.SplitZoneAcrossHeight(zone, first, second, offset, w, a, b); });
+  }
+  bool SplitZoneAcrossWidthWithProfilesInZone(const std::string& frameZone, const std::string& zone,
+                                              const std::string& first, const std::string& second, double offset,
+                                              const CDPolyLine3DWithTemp& D) {
+    return InZone(frameZone,
+                  [&](CDPolygonList& g) { return g.SplitZoneAcrossWidthWithProfiles(zone, first, second, offset, D); });
+  }
+  bool SplitZoneAcrossHeightWithProfilesInZone(const std::string& frameZone, const std::string& zone,
+                                               const std::string& first, const std::string& second, double offset,
+                                               const CDPolyLine3DWithTemp& D) {
+    return InZone(frameZone,
+                  [&](CDPolygonList& g) { return g.SplitZoneAcrossHeightWithProfiles(zone, first, second, offset, D); });
+  }
+  bool DivideZoneAcrossWidthByValuesInZone(const std::string& frameZone, const std::string& zone,
+                                           const std::string& base, int n, double w, double a, double b) {
+    return InZone(frameZone, [&](CDPolygonList& g) { return g.DivideZoneAcrossWidthByValues(zone, base, n, w, a, b); });
+  }
+  bool DivideZoneAcrossHeightByValuesInZone(const std::string& frameZone, const std::string& zone,
+                                            const std::string& base, int n, double w, double a, double b) {
+    return InZone(frameZone, [&](CDPolygonList& g) { return g.DivideZoneAcrossHeightByValues(zone, base, n, w, a, b); });
+  }
+  bool DivideZoneIntoGridByValuesInZone(const std::string& frameZone, const std::string& zone,
+                                        const std::string& base, int columns, int rows, double w, double a, double b) {
+    return InZone(frameZone,
+                  [&](CDPolygonList& g) { return g.DivideZoneIntoGridByValues(zone, base, columns, rows, w, a, b); });
+  }
+  bool DivideZoneAcrossWidthAtInZone(const std::string& frameZone, const std::string& zone, const std::string& base,
+                                     int n, const std::vector<double>& offsets, const std::vector<double>& widths,
+                                     const std::vector<double>& a, const std::vector<double>& b) {
+    return InZone(frameZone,
+                  [&](CDPolygonList& g) { return g.DivideZoneAcrossWidthAt(zone, base, n, offsets, widths, a, b); });
+  }
+  bool DivideZoneAcrossHeightAtInZone(const std::string& frameZone, const std::string& zone, const std::string& base,
+                                      int n, const std::vector<double>& offsets, const std::vector<double>& widths,
+                                      const std::vector<double>& a, const std::vector<double>& b) {
+    return InZone(frameZone,
+                  [&](CDPolygonList& g) { return g.DivideZoneAcrossHeightAt(zone, base, n, offsets, widths, a, b); });
+  }
+  bool DivideZoneAcrossWidthAtWithProfilesInZone(const std::string& frameZone, const std::string& zone,
+                                                 const std::string& base, int n, const std::vector<double>& offsets,
+                                                 const std::vector<CDPolyLine3DWithTemp>& dividers) {
+    return InZone(frameZone,
+                  [&](CDPolygonList& g) { return g.DivideZoneAcrossWidthAtWithProfiles(zone, base, n, offsets, dividers); });
+  }
+  bool DivideZoneAcrossHeightAtWithProfilesInZone(const std::string& frameZone, const std::string& zone,
+                                                  const std::string& base, int n, const std::vector<double>& offsets,
+                                                  const std::vector<CDPolyLine3DWithTemp>& dividers) {
+    return InZone(frameZone, [&](CDPolygonList& g) {
+      return g.DivideZoneAcrossHeightAtWithProfiles(zone, base, n, offsets, dividers);
+    });
+  }
 
   // A zone on the outline (origin, width, height) with the section and edge-of-glass widths
   // of the profiles, which are placed on its corners.
@@ -332,6 +536,7 @@ class CDPolygonList : public CObjectTag {
   bool BuildUValueAreas();
   void DrawUValueAreas(FacePainter& painter, const ViewTransform& t) const;
   void DrawOutline(FacePainter& painter, const ViewTransform& t) const;
+  void DrawOutlines(FacePainter& painter, const ViewTransform& t) const { DrawOutline(painter, t); }
   // Every member in order; true when all were prepared.
   bool PrepareZoneRendering(int a, int b);
   void DrawTemperatures(FacePainter& painter, const CTransWorldToView& view, const TemperatureLegend& scale) const;
@@ -356,4 +561,6 @@ class CDPolygonList : public CObjectTag {
   CDPointUseList* pointStore_ = nullptr;
   CDPointUseList* areaPointStore_ = nullptr;
   CDPointUseList* ownerPointStore_ = nullptr;
+  // The store and sequence of the last division pass over the members.
+  std::uint64_t dividedStore_ = 0, dividedUpTo_ = 0;
 };

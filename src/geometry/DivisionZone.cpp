@@ -1,5 +1,6 @@
 #include "geometry/DivisionZone.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -78,6 +79,7 @@ bool CFeatureTrapezoid::SplitAtInnerVertices() {
 bool CDPolygon4TempZone::BuildTrapezoids(const CDPoint (&outer)[4], const CDPoint (&inner)[4], CDPointUseList* store,
                                          CDivisionZone* zone) {
   zone_ = zone;
+  for (int i = 0; i < 4; ++i) outer_[i] = outer[i], inner_[i] = inner[i];
   for (int i = 0; i < 4; ++i) {
     const int j = (i + 1) % 4;
     const CDPoint p[4] = {outer[i], outer[j], inner[j], inner[i]};
@@ -85,6 +87,14 @@ bool CDPolygon4TempZone::BuildTrapezoids(const CDPoint (&outer)[4], const CDPoin
   }
   built_ = true;
   return true;
+}
+
+void CDPolygon4TempZone::GetOuterCorners(CDPoint (&out)[4]) const {
+  for (int i = 0; i < 4; ++i) out[i] = outer_[i];
+}
+
+void CDPolygon4TempZone::GetInnerCorners(CDPoint (&out)[4]) const {
+  for (int i = 0; i < 4; ++i) out[i] = inner_[i];
 }
 
 CFeatureTrapezoid& CDPolygon4TempZone::Trapezoid(int i) {
@@ -295,52 +305,33 @@ bool CFrameZone::SplitRingTrapezoids() {
   return frameRing_.SplitTrapezoids(0);
 }
 
+// The frame sections of a lite as four trapezoids mitred at every corner, also at the mullion:
+// a frame section is counted whole from the outline, a mullion by its half from its middle,
+// which is where the two lites meet. The sections end on the sight line of the lite's glass,
+// so each lite tiles its own part of the face, and two lites tile the face whatever widths
+// their heads and sills have; each lite builds the half of the mullion beside it.
 bool CFrameZone::BuildUValueAreas() {
   if (GetSideCount() < 4) throw std::invalid_argument("zone with fewer than four sides");
-  const double wL = GetSideWidth(kLeft), wR = GetSideWidth(kRight), wB = GetSideWidth(kBottom),
-               wT = GetSideWidth(kTop);
-  const bool fsL = IsFrameSection(kLeft), fsR = IsFrameSection(kRight), fsB = IsFrameSection(kBottom),
-             fsT = IsFrameSection(kTop);
   CDPoint c[4];
   GetCorners(c);
-  {  // top: start corner 2 (right), end corner 3 (left); points outer right, outer left, inner left, inner right
-    CDPoint p[4] = {c[2] + CDPoint{0, wT / 2}, c[3] + CDPoint{0, wT / 2}, c[3] - CDPoint{0, wT / 2},
-                    c[2] - CDPoint{0, wT / 2}};
-    if (fsT) {
-      if (fsL) p[1].x -= wL / 2, p[2].x += wL / 2;
-      if (fsR) p[0].x += wR / 2, p[3].x -= wR / 2;
-    } else {
-      if (fsL) p[1].x += wL / 2, p[2].x += wL / 2;
-      if (fsR) p[0].x -= wR / 2, p[3].x -= wR / 2;
-    }
-    if (!BuildArea(kTopSection, p)) return false;
+  double out[4], in[4];  // per side: outward to the outer edge, inward to the sight line
+  for (int k = 0; k < 4; ++k) {
+    const double w = GetSideWidth(k);
+    out[k] = IsFrameSection(k) ? w / 2 : 0;
+    in[k] = w / 2;
   }
-  {  // left: start corner 3 (top), end corner 0 (bottom); outer top, outer bottom, inner bottom, inner top
-    CDPoint p[4] = {c[3] - CDPoint{wL / 2, 0}, c[0] - CDPoint{wL / 2, 0}, c[0] + CDPoint{wL / 2, 0},
-                    c[3] + CDPoint{wL / 2, 0}};
-    if (fsL) {
-      if (fsT) p[0].y += wT / 2, p[3].y -= wT / 2;
-      if (fsB) p[1].y -= wB / 2, p[2].y += wB / 2;
-    } else {
-      p[0].y -= wT / 2, p[3].y -= wT / 2;
-      p[1].y += wB / 2, p[2].y += wB / 2;
-    }
-    if (!BuildArea(kLeftSection, p)) return false;
-  }
-  if (fsB) {  // bottom: start corner 0 (left), end corner 1 (right)
-    CDPoint p[4] = {c[0] - CDPoint{0, wB / 2}, c[1] - CDPoint{0, wB / 2}, c[1] + CDPoint{0, wB / 2},
-                    c[0] + CDPoint{0, wB / 2}};
-    if (fsL) p[0].x -= wL / 2, p[3].x += wL / 2;
-    if (fsR) p[1].x += wR / 2, p[2].x -= wR / 2;
-    if (!BuildArea(kBottomSection, p)) return false;
-  }
-  if (fsR) {  // right: start corner 1 (bottom), end corner 2 (top)
-    CDPoint p[4] = {c[1] + CDPoint{wR / 2, 0}, c[2] + CDPoint{wR / 2, 0}, c[2] - CDPoint{wR / 2, 0},
-                    c[1] - CDPoint{wR / 2, 0}};
-    if (fsB) p[0].y -= wB / 2, p[3].y += wB / 2;
-    if (fsT) p[1].y += wT / 2, p[2].y -= wT / 2;
-    if (!BuildArea(kRightSection, p)) return false;
-  }
+  const CDPoint outer[4] = {c[0] + CDPoint{-out[kLeft], -out[kBottom]}, c[1] + CDPoint{out[kRight], -out[kBottom]},
+                            c[2] + CDPoint{out[kRight], out[kTop]}, c[3] + CDPoint{-out[kLeft], out[kTop]}};
+  const CDPoint inner[4] = {c[0] + CDPoint{in[kLeft], in[kBottom]}, c[1] + CDPoint{-in[kRight], in[kBottom]},
+                            c[2] + CDPoint{-in[kRight], -in[kTop]}, c[3] + CDPoint{in[kLeft], -in[kTop]}};
+  // Each from the start of its side: outer start, outer end, inner end, inner start.
+  const CDPoint top[4] = {outer[2], outer[3], inner[3], inner[2]};
+  const CDPoint left[4] = {outer[3], outer[0], inner[0], inner[3]};
+  const CDPoint bottom[4] = {outer[0], outer[1], inner[1], inner[0]};
+  const CDPoint right[4] = {outer[1], outer[2], inner[2], inner[1]};
+  if (!BuildArea(kTopSection, top) || !BuildArea(kLeftSection, left) || !BuildArea(kBottomSection, bottom) ||
+      !BuildArea(kRightSection, right))
+    return false;
   return glassZone_.BuildUValueAreas();
 }
 
@@ -350,8 +341,26 @@ void CFrameZone::DrawUValueAreas(FacePainter& painter, const ViewTransform& t) c
   glassZone_.DrawUValueAreas(painter, t);
 }
 
+void CDPolygon4TempZone::DrawOutline(FacePainter& painter, const ViewTransform& t, FaceColour pen) const {
+  for (const auto& trapezoid : trapezoids_)
+    for (int i = 0; i < trapezoid.GetSize(); ++i) trapezoid.At(i)->DrawEdges(painter, t, pen);
+}
+
+void CDivisionZone::DrawOutline(FacePainter& painter, const ViewTransform& t) const {
+  const FaceColour white{255, 255, 255};
+  if (!frameRing_.IsBuilt()) return DrawEdges(painter, t, white);
+  frameRing_.DrawOutline(painter, t, white);
+  edgeRing_.DrawOutline(painter, t, white);
+  if (centre_) centre_->DrawEdges(painter, t, white);
+}
+
+// The lite's frame ring in red, then the outlines of its glass.
 void CFrameZone::DrawOutline(FacePainter& painter, const ViewTransform& t) const {
-  CDPolygon::DrawOutline(painter, t);
+  const FaceColour red{255, 0, 0};
+  if (frameRing_.IsBuilt())
+    frameRing_.DrawOutline(painter, t, red);
+  else
+    DrawEdges(painter, t, red);
   glassZone_.DrawOutline(painter, t);
 }
 
@@ -467,11 +476,104 @@ bool CDPolygonList::SplitZoneAcrossHeight(const std::string& zone, const std::st
   return SplitZone(false, zone, first, second, offset, w, a, b);
 }
 
+double ClearWidthBetweenMembers(double span, double w0, double w1, int n, double w) {
+  return (span - w0 / 2 - w1 / 2 - (n - 1) * w) / n;
+}
+
+bool MembersFit(double clear, int n, double e0, double a, double b, double e1) {
+  if (!(clear > 0)) return false;
+  if (n < 2) return clear >= e0 + e1;
+  double need = std::max(e0 + a, b + e1);
+  if (n > 2) need = std::max(need, b + a);
+  return clear >= need;
+}
+
 namespace {
 std::string SectionName(const std::string& base, int row, int column) {
   return base + "[" + std::to_string(row) + "][" + std::to_string(column) + "]";
 }
 }  // namespace
+
+bool CDPolygonList::SplitZoneAcrossWidthWithMembers(const std::string& zone, const std::string& first,
+                                                    const std::string& second, double offset, double w, double a,
+                                                    double b, double w2, double e2, double w3, double e3) {
+  const Members m{w2, e2, w3, e3};
+  return SplitZone(true, zone, first, second, offset, w, a, b, &m);
+}
+
+bool CDPolygonList::SplitZoneAcrossHeightWithMembers(const std::string& zone, const std::string& first,
+                                                     const std::string& second, double offset, double w, double a,
+                                                     double b, double w2, double e2, double w3, double e3) {
+  const Members m{w2, e2, w3, e3};
+  return SplitZone(false, zone, first, second, offset, w, a, b, &m);
+}
+
+namespace {
+bool Enough(int n, std::initializer_list<size_t> sizes) {
+  for (size_t s : sizes)
+    if (s + 1 < static_cast<size_t>(std::max(n, 1))) return false;
+  return true;
+}
+}  // namespace
+
+bool CDPolygonList::DivideZoneAcrossWidthAt(const std::string& zone, const std::string& base, int n,
+                                            const std::vector<double>& offsets, const std::vector<double>& widths,
+                                            const std::vector<double>& a, const std::vector<double>& b) {
+  if (!FindZoneByName(zone) || !Enough(n, {offsets.size(), widths.size(), a.size(), b.size()})) return false;
+  std::string current = zone;
+  for (int i = 0; i + 1 < n; ++i) {
+    const std::string next = SectionName(base, 0, i + 1);
+    if (!SplitZoneAcrossWidth(current, SectionName(base, 0, i), next, offsets[i], widths[i], a[i], b[i])) return false;
+    current = next;
+  }
+  return true;
+}
+
+bool CDPolygonList::DivideZoneAcrossHeightAt(const std::string& zone, const std::string& base, int n,
+                                             const std::vector<double>& offsets, const std::vector<double>& widths,
+                                             const std::vector<double>& a, const std::vector<double>& b) {
+  if (!FindZoneByName(zone) || !Enough(n, {offsets.size(), widths.size(), a.size(), b.size()})) return false;
+  std::string current = zone;
+  for (int i = 0; i + 1 < n; ++i) {
+    const std::string next = SectionName(base, i + 1, 0);
+    if (!SplitZoneAcrossHeight(current, SectionName(base, i, 0), next, offsets[i], widths[i], a[i], b[i]))
+      return false;
+    current = next;
+  }
+  return true;
+}
+
+bool CDPolygonList::DivideZoneIntoGridAt(const std::string& zone, const std::string& base, int columns, int rows,
+                                         const std::vector<double>& columnOffsets,
+                                         const std::vector<double>& rowOffsets,
+                                         const std::vector<double>& columnWidths, const std::vector<double>& rowWidths,
+                                         const std::vector<double>& columnA, const std::vector<double>& columnB,
+                                         const std::vector<double>& rowA, const std::vector<double>& rowB) {
+  static const std::string kTemp = "_temp_name_";
+  if (!FindZoneByName(zone) || columns < 1 || rows < 1 ||
+      !Enough(columns, {columnOffsets.size(), columnWidths.size(), columnA.size(), columnB.size()}) ||
+      !Enough(rows, {rowOffsets.size(), rowWidths.size(), rowA.size(), rowB.size()}))
+    return false;
+  auto cutRows = [&](std::string column, int c) {
+    for (int r = 0; r + 1 < rows; ++r) {
+      const std::string upper = SectionName(base, r + 1, c);
+      if (!SplitZoneAcrossHeight(column, SectionName(base, r, c), upper, rowOffsets[r], rowWidths[r], rowA[r],
+                                 rowB[r]))
+        return false;
+      column = upper;
+    }
+    if (rows == 1) FindZoneByName(column)->SetZoneName(SectionName(base, 0, c));
+    return true;
+  };
+  std::string current = zone;
+  for (int c = 0; c + 1 < columns; ++c) {
+    const std::string t1 = SectionName(kTemp, 0, c), t2 = SectionName(kTemp, 0, c + 1);
+    if (!SplitZoneAcrossWidth(current, t1, t2, columnOffsets[c], columnWidths[c], columnA[c], columnB[c])) return false;
+    current = t2;
+    if (!cutRows(t1, c)) return false;
+  }
+  return cutRows(current, columns - 1);
+}
 
 // n sections of equal clear width; the pieces are named base[0][i] across the width and
 // base[i][0] across the height.
@@ -483,7 +585,9 @@ bool CDPolygonList::DivideZone(bool acrossWidth, const std::string& zone, const 
   const SideValues sw = z->GetSideWidthsRecord();
   const double span = acrossWidth ? z->Side(0)->Length() : z->Side(3)->Length();
   const double w0 = acrossWidth ? sw.left : sw.bottom, w1 = acrossWidth ? sw.right : sw.top;
-  const double s = (span - w0 / 2 - w1 / 2 - (n - 1) * w) / n;
+  const double s = ClearWidthBetweenMembers(span, w0, w1, n, w);
+  const SideValues e = z->GetEdgeOfGlassWidthsRecord();
+  if (!MembersFit(s, n, acrossWidth ? e.left : e.bottom, a, b, acrossWidth ? e.right : e.top)) return false;
   std::string current = zone;
   for (int i = 0; i + 1 < n; ++i) {
     const double offset = i == 0 ? w0 / 2 + s + w / 2 : s + w;
@@ -595,9 +699,16 @@ bool CDivisionZone::AssignTemperatures() {
   }
   if (!frameRing_.SetRingTempStrings(F[0], F[1], F[2], F[3])) return false;
   if (!edgeRing_.SetRingTempStrings(G[0], G[1], G[2], G[3])) return false;
-  if (!centre_ || G[0].GetSize() == 0) return false;
+  if (!centre_) return false;
+  // The centre of glass is uniform, at the mean of the four sides' temperatures where their
+  // edge-of-glass bands meet it; the three-dimensional face uses the same value.
+  double sum = 0;
+  for (const CTempString& g : G) {
+    if (g.GetSize() == 0) return false;
+    sum += g.Node(g.GetSize() - 1).temperature;
+  }
   CTempString U("TempString");
-  U.AddNode(1, G[0].Node(G[0].GetSize() - 1).temperature);
+  U.AddNode(1, sum / 4);
   return centre_->SetEndTempStrings(U, U) != 0;
 }
 

@@ -76,19 +76,41 @@ class CDPolygon4TempZone : public CObjectTag {
   bool SetRingTempStrings(const CTempString& bottom, const CTempString& right, const CTempString& top,
                           const CTempString& left);
   bool IsBuilt() const { return built_; }
+  // The four outer and the four inner corners the trapezoids were built on, in corner order.
+  void GetOuterCorners(CDPoint (&out)[4]) const;
+  void GetInnerCorners(CDPoint (&out)[4]) const;
   // Every piece of the four trapezoids in order; stops at the first that fails.
   bool PrepareRendering(int a, int b);
   void DrawTemperatures(FacePainter& painter, const CTransWorldToView& view, const TemperatureLegend& scale) const;
+  // The outline of every piece of the four trapezoids in the pen's colour.
+  void DrawOutline(FacePainter& painter, const ViewTransform& t, FaceColour pen) const;
   CFeatureTrapezoid& Trapezoid(int i);
   const CFeatureTrapezoid& Trapezoid(int i) const;
 
  private:
   std::array<CFeatureTrapezoid, 4> trapezoids_;
+  CDPoint outer_[4], inner_[4];
   CDivisionZone* zone_ = nullptr;
   bool built_ = false;
 };
 
 class CGlassZone;
+
+// A row and a column indexing a division zone.
+class CDivisionZoneIndex {
+ public:
+  CDivisionZoneIndex() = default;
+  CDivisionZoneIndex(int row, int column) : row(row), column(column) {}
+  virtual ~CDivisionZoneIndex() = default;
+  int row = 0, column = 0;
+};
+
+// The glass across each of n equal pieces of a span between sections w0 and w1 wide (measured
+// between their middles) that n - 1 members w wide cut.
+double ClearWidthBetweenMembers(double span, double w0, double w1, int n, double w);
+// Whether every piece keeps its edge-of-glass bands without turning inside out: e0 at the
+// first section, a before and b after each member, e1 at the last section.
+bool MembersFit(double clear, int n, double e0, double a, double b, double e1);
 
 class CDivisionZone : public CDPolygon {
  public:
@@ -102,6 +124,7 @@ class CDivisionZone : public CDPolygon {
   void SetAreaPointStore(CDPointUseList* store) override { areaPointStore_ = store; }
   void SetZoneName(const std::string& name) override { zoneName_ = name; }
   std::string GetZoneName() const override { return zoneName_; }
+  bool HasZoneName(const std::string& name) const override { return zoneName_ == name; }
   void SetSideWidths(double l, double r, double b, double t) override;
   SideValues GetSideWidthsRecord() const override;
   double GetSideWidth(int side) const override;
@@ -122,6 +145,9 @@ class CDivisionZone : public CDPolygon {
   void DrawTempBands3D(GLSink& sink, const TemperatureLegend& scale) const override;
   void DrawSideFaces(GLSink& sink, const ColourF& side, const ColourF& cap) const override;
   void DrawBoundary(FacePainter& painter, const ViewTransform& t) const override;
+  // The zone outlines in white: the pieces of the frame ring, of the edge-of-glass ring and the
+  // centre of glass (the zone's own sides until its rings are built).
+  void DrawOutline(FacePainter& painter, const ViewTransform& t) const override;
   // Assigns the temperatures, then prepares the frame ring, the edge-of-glass ring and the
   // centre; drawn in that order.
   bool PrepareZoneRendering(int a, int b) override;
@@ -130,6 +156,8 @@ class CDivisionZone : public CDPolygon {
   std::string Describe() const override;
   // Bands 0..3 of the frame ring, 4..7 of the edge-of-glass ring, each bottom, right, top, left.
   const CDNonuniformTempBand3D& Band(int i) const { return i < 4 ? frameBands_.at(i) : edgeBands_.at(i - 4); }
+  // The two outer corners of band i (numbered as Band); std::out_of_range past 7.
+  void GetBandEndPoints(int i, CDPoint3D& first, CDPoint3D& last) const { Band(i).GetEndPoints(first, last); }
   const CDPolygon3D& Centre3D() const { return centre3D_; }
   const CDPolygon3D& CapFace() const { return cap_; }
   const CDPolygon3D& SideFace(int k) const { return sideFaces_.at(k); }

@@ -4,6 +4,7 @@
 // U-value areas, bands).
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <stdexcept>
 
 #include "geometry/SingleSurfaceWindow.h"
@@ -292,6 +293,29 @@ int CSingleSurfaceWindow::Build(WindowFaceSource& window) {
       if (LoadDividerProfile(window, static_cast<int>(i), divider[i], false) != 0) return 0;
     for (size_t i = 0; i < zoneNames.size(); ++i) {
       const CDPolyLine3DWithTemp& D = divider[zoneLite[i]];
+      // The glass between the dividers must keep a width: a lite with more dividers than fit
+      // is refused rather than built with inverted pieces.
+      auto* f = dynamic_cast<CFrameZone*>(zones_.FindZoneByName(zoneNames[i]));
+      const CDPolygon* pane = f ? f->GetGlassZone().FindZoneByName("Pane") : nullptr;
+      if (!pane) return Fail("The glass of " + zoneNames[i] + " cannot be found."), 0;
+      const SideValues sw = pane->GetSideWidthsRecord(), e = pane->GetEdgeOfGlassWidthsRecord();
+      double a, w, b;
+      D.GetWidths(a, w, b);
+      const double clear[2] = {ClearWidthBetweenMembers(pane->Side(0)->Length(), sw.left, sw.right, C, w),
+                               ClearWidthBetweenMembers(pane->Side(3)->Length(), sw.bottom, sw.top, R, w)};
+      const bool fit[2] = {MembersFit(clear[0], C, e.left, a, b, e.right),
+                           MembersFit(clear[1], R, e.bottom, a, b, e.top)};
+      const char* what[2] = {"vertical", "horizontal"};
+      const int count[2] = {C - 1, R - 1};
+      for (int k = 0; k < 2; ++k)
+        if (count[k] > 0 && !fit[k]) {
+          char text[300];
+          std::snprintf(text, sizeof text,
+                        "Lite %d has more %s dividers than fit: %d dividers %.1f mm wide leave %.1f mm of glass "
+                        "between them, less than its edge-of-glass bands need.",
+                        zoneLite[i] + 1, what[k], count[k], w, clear[k]);
+          return Fail(text), 0;
+        }
       bool ok;
       if (C > 1 && R > 1)
         ok = zones_.DivideZoneIntoGridInZone(zoneNames[i], "Pane", "Pane0", C, R, D);
@@ -303,7 +327,8 @@ int CSingleSurfaceWindow::Build(WindowFaceSource& window) {
     }
   }
 
-  // The zones' temperature strings (the two-dimensional picture's) from the same profiles.
+  // The zones' temperature strings (the flat picture's) from the same profiles as the bands, so
+  // that the flat picture shows the KALDE temperatures of each side rather than a fixed shape.
   SetFrameSideStringsFromProfiles(zones_);
   if (across == 2 || up == 2) {
     SetHorizontalDividerTempStrings(FaceString(mullion));
@@ -335,6 +360,8 @@ int CSingleSurfaceWindow::BuildTestModel() {
   sides.profile[SideProfileSet::kTop].SetLinearTemperatures(5, 15);
   AddFrameZone("Window", {0, 0}, 600, 450, sides);
   zones_.CarveGlassZone("Window", "Pane");
+  // The flat picture's strings from the side profiles, as for a window (not the fixed
+  // 35-to-27 shapes): the two pictures then show the same temperatures.
   SetFrameSideStringsFromProfiles(zones_);
   zones_.AssignTemperatures();
   zones_.BuildUValueAreas();

@@ -32,10 +32,46 @@ std::string CDPointUse::Describe() const {
   return s;
 }
 
+std::string FormatIntPair(int a, int b) { return "(" + std::to_string(a) + "," + std::to_string(b) + ")"; }
+
+int CopyStringChars(const std::string& s, std::uint16_t* out) {
+  int n = 0;
+  for (size_t i = 0; i < s.size();) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    const int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+    std::uint32_t code = extra == 0 ? c : extra == 1 ? (c & 0x1F) : extra == 2 ? (c & 0x0F) : (c & 0x07);
+    bool ok = extra >= 0 && i + static_cast<size_t>(extra) < s.size() + (extra == 0 ? 1 : 0);
+    for (int k = 1; ok && k <= extra; ++k) {
+      const unsigned char d = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
+      ok = (d & 0xC0) == 0x80;
+      code = (code << 6) | (d & 0x3F);
+    }
+    if (!ok || code > 0x10FFFF) {
+      out[n++] = 0xFFFD;
+      ++i;
+      continue;
+    }
+    i += static_cast<size_t>(extra) + 1;
+    if (code >= 0x10000) {
+      code -= 0x10000;
+      out[n++] = static_cast<std::uint16_t>(0xD800 + (code >> 10));
+      out[n++] = static_cast<std::uint16_t>(0xDC00 + (code & 0x3FF));
+    } else {
+      out[n++] = static_cast<std::uint16_t>(code);
+    }
+  }
+  return n;
+}
+
+double VectorAngleDifference(const CDPoint& from, const CDPoint& to) {
+  return std::atan2(to.y, to.x) - std::atan2(from.y, from.x);
+}
+
 void CDPointUse::RemoveVertex(CVertex* v) {
   for (auto it = vertices.begin(); it != vertices.end(); ++it)
     if (*it == v) {
       vertices.erase(it);
+      LostVertex();
       return;
     }
 }

@@ -331,16 +331,20 @@ int IntersectWithFirstSegment(const FloatPoint& b1, const FloatPoint& b2, double
     if (f.mode == 1) return -3;
     const double aMin = alongY ? f.minY : f.minX, aMax = alongY ? f.maxY : f.maxX;
     const double bMin = alongY ? bMinY : bMinX, bMax = alongY ? bMaxY : bMaxX;
-    if (IsCloseTo(aMax, bMin)) {
-      tA = 1;
-      tB = 0;
+    // Collinear segments touch end to end when their ranges meet within 0.001 mm, however far
+    // from the origin; the parameters are those of the touching ends along each segment's own
+    // direction, whichever way the segments run.
+    const double a1 = alongY ? f.y1 : f.x1, b1d = alongY ? by1 : bx1;
+    const double aLen = alongY ? f.dy : f.dx, bLen = alongY ? -ey : -ex;
+    auto touch = [&](double at) {
+      tA = aLen != 0 ? (at - a1) / aLen : 0;
+      tB = bLen != 0 ? (at - b1d) / bLen : 0;
+      tA = std::fabs(tA) < 0.5 ? 0 : 1;
+      tB = std::fabs(tB) < 0.5 ? 0 : 1;
       return 1;
-    }
-    if (IsCloseTo(aMin, bMax)) {
-      tA = 0;
-      tB = 1;
-      return 1;
-    }
+    };
+    if (std::fabs(aMax - bMin) <= 0.001) return touch(aMax);
+    if (std::fabs(aMin - bMax) <= 0.001) return touch(aMin);
     tA = 0;
     tB = 0;
     return -3;
@@ -384,8 +388,9 @@ double PolygonSignedArea(const CRPArray& polygon) {
   for (int i = 0; i < n; ++i) {
     const FloatPoint p = polygon.GetAt(i);
     const FloatPoint q = polygon.GetAt(i + 1 == n ? 0 : i + 1);
-    const float term = p.x * q.y - p.y * q.x;
-    sum += term;
+    // Each term in double: in single precision the products of coordinates a few metres from
+    // the origin lose the area of a small polygon altogether.
+    sum += static_cast<double>(p.x) * q.y - static_cast<double>(p.y) * q.x;
   }
   return sum * 0.5;
 }

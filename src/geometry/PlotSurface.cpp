@@ -68,6 +68,18 @@ void CPlotSurface::ExpandWorldWindow(double fraction) {
   wLeft -= dx, wRight += dx, wBottom -= dy, wTop += dy;
 }
 
+bool CPlotSurface::PixelToNormalized(double px, double py, double& vx, double& vy) const {
+  if (pixelWidth == 0 || pixelHeight == 0) return false;
+  vx = px * 2 / pixelWidth - 1;
+  vy = (pixelHeight - py) * 2 / pixelHeight - 1;
+  return true;
+}
+
+bool CPlotSurface::PixelRectToNormalized(double px1, double py1, double px2, double py2, double& vx1, double& vy1,
+                                         double& vx2, double& vy2) const {
+  return PixelToNormalized(px1, py1, vx1, vy1) && PixelToNormalized(px2, py2, vx2, vy2);
+}
+
 bool CPlotSurface::FitAspect() {
   const double w = std::fabs(pxRight - 1 - pxLeft), h = std::fabs(pyTop - (pyBottom - 1));
   if (w == 0 || h == 0 || wRight == wLeft || pixelWidth == 0 || pixelHeight == 0) return false;

@@ -27,6 +27,11 @@ class CPlotSurface {
   void SetWorldWindow(double left, double right, double bottom, double top);
   void ExpandWorldWindow(double fraction);
   bool FitAspect();
+  // A pixel of the device as a point of the virtual window, the inverse of the forward mapping
+  // in both directions (the form FitAspect uses); false on a device of no size.
+  bool PixelToNormalized(double px, double py, double& vx, double& vy) const;
+  bool PixelRectToNormalized(double px1, double py1, double px2, double py2, double& vx1, double& vy1, double& vx2,
+                             double& vy2) const;
   void WorldToDevice(double x, double y, double& px, double& py) const;
   // The primitive mapping: x / pixelSize + 0.5 - origin, truncated toward zero; y not flipped.
   void WorldToPixel(double x, double y, int& px, int& py) const;

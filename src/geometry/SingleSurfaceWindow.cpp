@@ -4,9 +4,9 @@
 #include <stdexcept>
 
 CSingleSurfaceWindow::CSingleSurfaceWindow() : CObjectTag("CSingleSurfaceWindow") {
-  zones_.SetPointStore(&zonePoints_);
-  zones_.SetOwnerPointStore(&ringPoints_);
-  zones_.SetAreaPointStore(&areaPoints_);
+  zones_.SetPointStore(&zonePoints);
+  zones_.SetOwnerPointStore(&tempZonePoints);
+  zones_.SetAreaPointStore(&areaPoints);
 }
 
 bool CSingleSurfaceWindow::AddFrame(const std::string& name, double width, double height,
@@ -20,14 +20,14 @@ bool CSingleSurfaceWindow::AddFrame(const std::string& name, double width, doubl
 
 bool CSingleSurfaceWindow::BuildRings() {
   for (int i = 0; i < zones_.GetSize(); ++i) {
-    zones_.At(i)->SetPointStore(&ringPoints_);
+    zones_.At(i)->SetPointStore(&tempZonePoints);
     if (!zones_.At(i)->BuildZoneRings()) return false;
   }
   return zones_.SplitRingTrapezoids();
 }
 
 bool CSingleSurfaceWindow::BuildUValueAreas() {
-  zones_.SetAreaPointStore(&areaPoints_);
+  zones_.SetAreaPointStore(&areaPoints);
   return zones_.BuildUValueAreas();
 }
 

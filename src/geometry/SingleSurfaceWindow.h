@@ -42,13 +42,14 @@ struct SideTempStringSet {
 // Empties out, then appends copies of every node of first and then of second.
 int ConcatTempStrings(const CTempString& first, const CTempString& second, CTempString& out);
 
-class CSingleSurfaceWindow : public CObjectTag {
+class CSingleSurfaceWindow : public CObjectTag, public CPointSet {
  public:
   CSingleSurfaceWindow();
   CDPolygonList& Zones() { return zones_; }
   const CDPolygonList& Zones() const { return zones_; }
-  CDPointUseList& RingPointStore() { return ringPoints_; }
-  CDPointUseList& UAreaPointStore() { return areaPoints_; }
+  CDPointUseList& ZonePointStore() { return zonePoints; }
+  CDPointUseList& RingPointStore() { return tempZonePoints; }
+  CDPointUseList& UAreaPointStore() { return areaPoints; }
   void GetSize(double& width, double& height) const { width = width_, height = height_; }
   CBox GetBoundingBox() const { return bounds_; }
   const CDPolygon3D& BackFace() const { return back_; }
@@ -103,9 +104,6 @@ class CSingleSurfaceWindow : public CObjectTag {
                   CDPolyLine3DWithTemp& profile, bool divider, bool flag);
   bool Fail(const std::string& message);
 
-  CDPointUseList zonePoints_;
-  CDPointUseList ringPoints_;
-  CDPointUseList areaPoints_;
   CDPolygonList zones_{"FrameZone", "CSingleSurfaceWindow"};
   double height_ = 0, width_ = 0;
   CDPolygon3D back_;

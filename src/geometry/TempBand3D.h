@@ -87,6 +87,8 @@ class CDPolyLine3DWithTemp {
   void SetFrameWidth(double w) { frameWidthOverride = w; }
   double GetEdgeOffset() const { return edgeOffset; }
   double GetFirstX() const { return First().x; }
+  // The point of smallest y (the first on a tie); std::invalid_argument for an empty profile.
+  CDPoint3DWithTemp GetLowestPoint() const;
   double GetTailEdgeY() const;
 
   // Subtracts (dx, dy) from every point.

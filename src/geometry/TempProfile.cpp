@@ -113,6 +113,14 @@ void CDPolyLine3DWithTemp::GetWidths(double& head, double& frame, double& tail) 
   tail = t.RangeY();
 }
 
+CDPoint3DWithTemp CDPolyLine3DWithTemp::GetLowestPoint() const {
+  if (points.empty()) throw std::invalid_argument("profile without points");
+  const CDPoint3DWithTemp* low = &points.front();
+  for (const auto& p : points)
+    if (p.y < low->y) low = &p;
+  return *low;
+}
+
 double CDPolyLine3DWithTemp::GetFrameWidth() const {
   double h, f, t;
   GetWidths(h, f, t);

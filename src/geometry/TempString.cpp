@@ -45,7 +45,7 @@ double CTempString::TemperatureAt(double x) const {
   return nodes_.back().temperature;
 }
 
-double CTempString::StepTemperatureAt(double x) const {
+double CTempString::PieceTemperatureAt(double x) const {
   double start = 0;
   for (const CTempNode& n : nodes_) {
     if (start + n.length > x) return n.temperature;
@@ -54,7 +54,31 @@ double CTempString::StepTemperatureAt(double x) const {
   return kMissing;
 }
 
-double CTempString::PieceTemperatureAt(double x) const { return StepTemperatureAt(x); }
+double CTempString::StepTemperatureAt(double x) const {
+  const double t = PieceTemperatureAt(x);
+  if (nodes_.empty() || x < TotalLength()) return t;
+  return nodes_.back().temperature;
+}
+
+double CTempString::LengthOfFirst(int n) const {
+  if (n < 0 || n > GetSize()) throw std::invalid_argument("temperature string has fewer nodes");
+  double sum = 0;
+  for (int i = 0; i < n; ++i) sum += nodes_[static_cast<size_t>(i)].length;
+  return sum;
+}
+
+double CTempString::LastTemperature() const {
+  if (nodes_.empty()) throw std::invalid_argument("temperature string without nodes");
+  return nodes_.back().temperature;
+}
+
+int CTempString::ScaledCopyTo(double total, CTempString& out) const {
+  out.RemoveAllNodes();
+  const double length = TotalLength();
+  if (!(length > 0)) return 0;
+  for (const CTempNode& n : nodes_) out.AddNode(n.length * total / length, n.temperature);
+  return 1;
+}
 
 int CTempString::SplitAtFraction(double f, CTempString& first, CTempString& second) const {
   CTempString a(tag_), b(tag_);

@@ -30,11 +30,20 @@ class CTempString {
   int GetSize() const { return static_cast<int>(nodes_.size()); }
   const CTempNode& Node(int i) const;
   double TotalLength() const;
+  // The sum of the first n lengths, 0 for n = 0; std::invalid_argument past the last node.
+  double LengthOfFirst(int n) const;
+  // The temperature of the last node; std::invalid_argument for an empty string.
+  double LastTemperature() const;
+  // out emptied, then every node with its length scaled so that the lengths add up to total.
+  // 0 (out left empty) for a string of no length, which cannot be stretched.
+  int ScaledCopyTo(double total, CTempString& out) const;
 
   // Linear blend inside the piece that holds x; the last temperature at or beyond the end.
   double TemperatureAt(double x) const;
-  // The temperature of the node whose piece holds x; -100 past the end.
+  // The temperature of the node whose piece holds x; at or beyond the end the last node's
+  // (-100 for an empty string).
   double StepTemperatureAt(double x) const;
+  // The same inside the string; -100 at or beyond the end.
   double PieceTemperatureAt(double x) const;
 
   // Cuts at fraction f of the total length; the node holding the cut is divided, a node that

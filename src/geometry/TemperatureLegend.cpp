@@ -31,24 +31,30 @@ ColourF TemperatureLegend::TemperatureToColourF(float t, bool clamp) const {
   return {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f};
 }
 
+// The bar stands with its top at y in the control's pixels (y downwards); its ticks rise from
+// its lower edge and the values are written below it, 20 pixels down to their baseline.
 void TemperatureLegend::Draw(FacePainter& painter) const {
   const float step = width > 0 ? (maximum - minimum) / static_cast<float>(width) : 0.0f;
-  painter.DrawRectangle(x - 1, y - 2, x + width + 1, y + height, {255, 255, 255});
+  const int bottom = y + height;
+  painter.DrawRectangle(x - 1, y, x + width + 1, bottom + 2, {255, 255, 255});
   float t = minimum;
   for (int i = 0; i < width; ++i) {
-    painter.DrawLine({double(x + i), double(y)}, {double(x + i), double(y + height)}, TemperatureToColour(t), 0);
+    painter.DrawLine({double(x + i), double(y)}, {double(x + i), double(bottom)}, TemperatureToColour(t), 0);
     t += step;
   }
   const FaceColour black{0, 0, 0};
   const int q = static_cast<int>(width * 0.25 + 0.5);
   for (int j = 1; j <= 3; ++j)
-    painter.DrawLine({double(x + j * q), double(y)}, {double(x + j * q), double(y + (3 * height) / 5)}, black, 2);
+    painter.DrawLine({double(x + j * q), double(bottom)}, {double(x + j * q), double(bottom - (3 * height) / 5)},
+                     black, 2);
   const int m = static_cast<int>((q + 1) * 0.5);
   for (int j = 0; j < 4; ++j)
-    painter.DrawLine({double(x + m + j * q), double(y)}, {double(x + m + j * q), double(y + height / 2)}, black, 1);
+    painter.DrawLine({double(x + m + j * q), double(bottom)}, {double(x + m + j * q), double(bottom - height / 2)},
+                     black, 1);
   const int n = m / 2;
   for (int j = 0; j < 8; ++j)
-    painter.DrawLine({double(x + n + j * m), double(y)}, {double(x + n + j * m), double(y + height / 3)}, black, 0);
+    painter.DrawLine({double(x + n + j * m), double(bottom)}, {double(x + n + j * m), double(bottom - height / 3)},
+                     black, 0);
   const int s = static_cast<int>(width * 0.125 + 0.5);
   const float labelStep = (maximum - minimum) * 0.125f;
   char texts[9][64];
@@ -59,11 +65,12 @@ void TemperatureLegend::Draw(FacePainter& painter) const {
     widest = std::max(widest, static_cast<int>(std::char_traits<char>::length(texts[j])));
     value += labelStep;
   }
-  // On a short bar only every second or fourth value is written, so that none overlap.
+  // All nine values when they have room; on a bar too short for that, every second or fourth
+  // one, so that no two overlap.
   constexpr int kLabelFont = 15, kCharWidth = 9, kLabelGap = 4;
   int every = 1;
   while (every < 8 && s * every < widest * kCharWidth + kLabelGap) every *= 2;
-  for (int j = 0; j <= 8; j += every) painter.DrawTextBottomCentre(x + j * s, y - 20, texts[j], kLabelFont, black);
+  for (int j = 0; j <= 8; j += every) painter.DrawTextBottomCentre(x + j * s, bottom + 20, texts[j], kLabelFont, black);
 }
 
 namespace {

@@ -92,13 +92,15 @@ bool CDivisionZone::BuildTempBands3D() {
     for (auto& p : asFrame[k].points) p.edge = 0;
   }
   if (!BuildRingBands(edgeRing_, asFrame, edgeBands_)) return false;
-  // The centre of glass meets the inner ends of the glass-edge runs.
+  // The centre of glass meets the inner ends of the glass-edge runs; it is uniform, at the mean
+  // of their four end temperatures, as in the flat picture.
+  double centre = 0;
+  for (const auto& r : run) centre += r.Last().temperature / 4;
   centre3D_.points.clear();
   for (int k = 0; k < 4; ++k) {
-    const int j = (k + 3) % 4;
     CDPoint3DWithTemp c;
     c.x = inner[k].x, c.y = inner[k].y, c.z = depth[k];
-    c.temperature = (run[k].Last().temperature + run[j].Last().temperature) * 0.5;
+    c.temperature = centre;
     centre3D_.points.push_back(c);
   }
   return true;
@@ -334,7 +336,12 @@ bool CDPolygonList::DivideZoneWithProfiles(bool acrossWidth, const std::string& 
   const SideValues sw = z->GetSideWidthsRecord();
   const double span = acrossWidth ? z->Side(0)->Length() : z->Side(3)->Length();
   const double w0 = acrossWidth ? sw.left : sw.bottom, w1 = acrossWidth ? sw.right : sw.top;
-  const double s = (span - w0 / 2 - w1 / 2 - (n - 1) * w) / n;
+  const double s = ClearWidthBetweenMembers(span, w0, w1, n, w);
+  double a, dw, b;
+  D.GetWidths(a, dw, b);
+  const SideValues e = z->GetEdgeOfGlassWidthsRecord();
+  // More members than fit: refused before any cut.
+  if (!m1 && !MembersFit(s, n, acrossWidth ? e.left : e.bottom, a, b, acrossWidth ? e.right : e.top)) return false;
   std::string current = zone;
   for (int i = 0; i + 1 < n; ++i) {
     CDPolygon* c = FindZoneByName(current);
@@ -377,8 +384,13 @@ bool CDPolygonList::DivideZoneIntoGrid(const std::string& zone, const std::strin
   if (!z || z->GetSideCount() < 4 || columns < 2 || rows < 2) return false;
   const double w = D.GetFrameWidth();
   const SideValues sw = z->GetSideWidthsRecord();
-  const double sc = (z->Side(0)->Length() - sw.left / 2 - sw.right / 2 - (columns - 1) * w) / columns;
-  const double sr = (z->Side(3)->Length() - sw.bottom / 2 - sw.top / 2 - (rows - 1) * w) / rows;
+  const double sc = ClearWidthBetweenMembers(z->Side(0)->Length(), sw.left, sw.right, columns, w);
+  const double sr = ClearWidthBetweenMembers(z->Side(3)->Length(), sw.bottom, sw.top, rows, w);
+  double a, dw, b;
+  D.GetWidths(a, dw, b);
+  const SideValues e = z->GetEdgeOfGlassWidthsRecord();
+  // More dividers than fit: refused before any cut.
+  if (!MembersFit(sc, columns, e.left, a, b, e.right) || !MembersFit(sr, rows, e.bottom, a, b, e.top)) return false;
   auto cutRows = [&](std::string column, int c) {
     for (int r = 0; r + 1 < rows; ++r) {
       CDPolygon* k = FindZoneByName(column);
@@ -396,6 +408,71 @@ bool CDPolygonList::DivideZoneIntoGrid(const std::string& zone, const std::strin
     if (!k) return false;
     const std::string t1 = SectionName(kTemp, 0, c), t2 = SectionName(kTemp, 0, c + 1);
     if (!SplitZoneAcrossWidthWithProfiles(current, t1, t2, k->GetSideWidth(3) / 2 + sc + w / 2, D)) return false;
+    current = t2;
+    if (!cutRows(t1, c)) return false;
+  }
+  return cutRows(current, columns - 1);
+}
+
+namespace {
+bool EnoughProfiles(int n, size_t a, size_t b) {
+  const size_t need = static_cast<size_t>(std::max(n, 1)) - 1;
+  return a >= need && b >= need;
+}
+}  // namespace
+
+bool CDPolygonList::DivideZoneAcrossWidthAtWithProfiles(const std::string& zone, const std::string& base, int n,
+                                                        const std::vector<double>& offsets,
+                                                        const std::vector<CDPolyLine3DWithTemp>& dividers) {
+  if (!FindZoneByName(zone) || !EnoughProfiles(n, offsets.size(), dividers.size())) return false;
+  std::string current = zone;
+  for (int i = 0; i + 1 < n; ++i) {
+    const std::string next = SectionName(base, 0, i + 1);
+    if (!SplitZoneAcrossWidthWithProfiles(current, SectionName(base, 0, i), next, offsets[i], dividers[i]))
+      return false;
+    current = next;
+  }
+  return true;
+}
+
+bool CDPolygonList::DivideZoneAcrossHeightAtWithProfiles(const std::string& zone, const std::string& base, int n,
+                                                         const std::vector<double>& offsets,
+                                                         const std::vector<CDPolyLine3DWithTemp>& dividers) {
+  if (!FindZoneByName(zone) || !EnoughProfiles(n, offsets.size(), dividers.size())) return false;
+  std::string current = zone;
+  for (int i = 0; i + 1 < n; ++i) {
+    const std::string next = SectionName(base, i + 1, 0);
+    if (!SplitZoneAcrossHeightWithProfiles(current, SectionName(base, i, 0), next, offsets[i], dividers[i]))
+      return false;
+    current = next;
+  }
+  return true;
+}
+
+bool CDPolygonList::DivideZoneIntoGridAtWithProfiles(const std::string& zone, const std::string& base, int columns,
+                                                     int rows, const std::vector<double>& columnOffsets,
+                                                     const std::vector<double>& rowOffsets,
+                                                     const std::vector<CDPolyLine3DWithTemp>& columnDividers,
+                                                     const std::vector<CDPolyLine3DWithTemp>& rowDividers) {
+  static const std::string kTemp = "_temp_name_";
+  if (!FindZoneByName(zone) || columns < 1 || rows < 1 ||
+      !EnoughProfiles(columns, columnOffsets.size(), columnDividers.size()) ||
+      !EnoughProfiles(rows, rowOffsets.size(), rowDividers.size()))
+    return false;
+  auto cutRows = [&](std::string column, int c) {
+    for (int r = 0; r + 1 < rows; ++r) {
+      const std::string upper = SectionName(base, r + 1, c);
+      if (!SplitZoneAcrossHeightWithProfiles(column, SectionName(base, r, c), upper, rowOffsets[r], rowDividers[r]))
+        return false;
+      column = upper;
+    }
+    if (rows == 1) FindZoneByName(column)->SetZoneName(SectionName(base, 0, c));
+    return true;
+  };
+  std::string current = zone;
+  for (int c = 0; c + 1 < columns; ++c) {
+    const std::string t1 = SectionName(kTemp, 0, c), t2 = SectionName(kTemp, 0, c + 1);
+    if (!SplitZoneAcrossWidthWithProfiles(current, t1, t2, columnOffsets[c], columnDividers[c])) return false;
     current = t2;
     if (!cutRows(t1, c)) return false;
   }

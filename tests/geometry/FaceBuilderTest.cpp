@@ -327,6 +327,118 @@ TEST(FaceBuilderTest, UnreadableFilesFailCleanlyWithAMessage) {
   }
 }
 
+TEST(FaceBuilderTest, AreasTileTheFaceWhenEverySectionHasItsOwnWidth) {
+  // Frame widths by frame index. Side by side: heads 45 / 55, jambs 50 / 60, mullion 90, sills
+  // 65 / 75. Stacked: header 45, upper jambs 52 / 57, mullion 90, lower jambs 65 / 75, sill 61.
+  struct Case {
+    const char* name;
+    int layout;
+    std::vector<double> widths;
+    int horizontal, vertical;
+  } cases[] = {
+      {"one lite", 1, {45, 50, 60, 65}, 0, 0},
+      {"one lite with bars", 1, {45, 50, 60, 65}, 1, 2},
+      {"side by side", 2, {45, 50, 55, 90, 60, 65, 75}, 0, 0},
+      {"side by side with bars", 2, {45, 50, 55, 90, 60, 65, 75}, 1, 1},
+      {"stacked", 3, {45, 52, 57, 90, 65, 75, 61}, 0, 0},
+      {"stacked with bars", 3, {45, 52, 57, 90, 65, 75, 61}, 2, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryWindow src(c.layout, 50, 90, 20);
+    src.width = 1400, src.height = 1500;
+    for (size_t i = 0; i < c.widths.size(); ++i) {
+      CDPolyLine3DWithTemp p;
+      if (i == 3 && c.widths.size() == 7)
+        p.MakeTestDividerProfile(0, 12, 19, 70, c.widths[i], 63.5);
+      else
+        p.MakeTestProfile(-5, 10, 18, 60, c.widths[i], 63.5);
+      src.files[src.framePaths[static_cast<int>(i)]] = TagsOf(p, 0.3 * static_cast<double>(i), -20, 300);
+    }
+    for (auto& lite : src.dividers) lite[0] = c.horizontal, lite[1] = c.vertical;
+    CSingleSurfaceWindow w;
+    ASSERT_EQ(w.BuildFromWindow(src), 1) << w.GetBuildError();
+    const auto areas = w.UValueAreas();
+    double sum = 0;
+    for (const CUArea* a : areas) {
+      EXPECT_GE(a->Area(), -1e-9);
+      sum += a->Area();
+    }
+    EXPECT_NEAR(sum, src.width * src.height, 1.0);  // mm²
+    // No gap and no overlap: points off every boundary lie in exactly one area.
+    for (int i = 0; i < 97; ++i)
+      for (int j = 0; j < 89; ++j) {
+        const CDPoint p{(i + 0.3183) * src.width / 97, (j + 0.2718) * src.height / 89};
+        int inside = 0;
+        for (const CUArea* a : areas) inside += a->ContainsPoint(p) ? 1 : 0;
+        ASSERT_EQ(inside, 1) << p.x << ", " << p.y;
+      }
+  }
+}
+
+TEST(FaceBuilderTest, FlatAndThreeDimensionalPicturesShareOneCentreOfGlassTemperature) {
+  // Glass ends at 19 (header), 12 and 16 (jambs) and 5 (sill): every centre of glass shows the
+  // mean of its four sides' glass-end temperatures, in both pictures, as one uniform value.
+  MemoryWindow src(1, 50, 90, 20);
+  const double glassEnd[4] = {19, 12, 16, 5};  // frames 0 header, 1 left jamb, 2 right jamb, 3 sill
+  for (int i = 0; i < 4; ++i) {
+    CDPolyLine3DWithTemp p;
+    p.MakeTestProfile(-5, 10, glassEnd[i], 60, 50 + 5 * i, 63.5);
+    src.files[src.framePaths[i]] = TagsOf(p, 0.4 * i, 30, -70);
+  }
+  for (int dividers : {0, 1}) {
+    SCOPED_TRACE(dividers);
+    src.dividers[0][0] = src.dividers[0][1] = dividers;
+    CSingleSurfaceWindow w;
+    ASSERT_EQ(w.BuildFromWindow(src), 1) << w.GetBuildError();
+    const auto* f = dynamic_cast<const CFrameZone*>(w.Zones().At(0));
+    for (int j = 0; j < f->GetGlassZone().GetSize(); ++j) {
+      const auto* d = dynamic_cast<const CDivisionZone*>(f->GetGlassZone().At(j));
+      SCOPED_TRACE(d->GetZoneName());
+      double mean = 0, lo = 1e9, hi = -1e9;
+      for (int k = 0; k < 4; ++k) {
+        const double t = d->WidthSide(k)->profile.Last().temperature;
+        mean += t / 4, lo = std::min(lo, t), hi = std::max(hi, t);
+      }
+      ASSERT_NE(d->CentrePolygon(), nullptr);
+      const double flat = d->CentrePolygon()->first.Node(0).temperature;
+      EXPECT_NEAR(flat, mean, 1e-5);
+      EXPECT_GE(flat, lo);
+      EXPECT_LE(flat, hi);
+      ASSERT_EQ(d->Centre3D().points.size(), 4u);
+      for (const auto& c : d->Centre3D().points) EXPECT_NEAR(c.temperature, flat, 1e-5);
+    }
+  }
+}
+
+TEST(FaceBuilderTest, MoreDividersThanFitTheLiteAreRefused) {
+  // A 1200 x 1500 window with 50 mm frames and 20 mm dividers: 60 across leave no glass, 60 up
+  // leave 3.3 mm panes, narrower than their 63.5 mm edge-of-glass bands, 70 up none; 8 up fit.
+  struct Case {
+    int layout, horizontal, vertical;
+    bool builds;
+    const char* words;
+  } cases[] = {
+      {1, 0, 60, false, "Lite 1 has more vertical dividers than fit: 60 dividers"},
+      {1, 70, 0, false, "Lite 1 has more horizontal dividers than fit: 70 dividers"},
+      {1, 60, 3, false, "Lite 1 has more horizontal dividers than fit: 60 dividers 20.0 mm wide leave 3.3 mm"},
+      {1, 8, 3, true, ""},
+      {2, 2, 30, false, "more vertical dividers than fit: 30 dividers"},
+      {3, 40, 1, false, "more horizontal dividers than fit: 40 dividers"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.layout << ": " << c.horizontal << " x " << c.vertical);
+    MemoryWindow src(c.layout, 50, 80, 20);
+    src.width = 1200, src.height = 1500;
+    for (auto& lite : src.dividers) lite[0] = c.horizontal, lite[1] = c.vertical;
+    CSingleSurfaceWindow w;
+    ASSERT_EQ(w.BuildFromWindow(src), c.builds ? 1 : 0) << w.GetBuildError();
+    EXPECT_NE(w.GetBuildError().find(c.words), std::string::npos) << w.GetBuildError();
+    if (c.builds)
+      for (const CUArea* a : w.UValueAreas()) EXPECT_GT(a->Area(), 0);
+  }
+}
+
 TEST(FaceBuilderTest, SideBySideLiteOneDividersFollowLiteZero) {
   MemoryWindow src(2, 50, 80, 20);
   src.dividers[1][1] = 2;  // only lite 1 has dividers: none are built
@@ -355,7 +467,7 @@ TEST(FaceBuilderTest, StackedLitesTakeTheirOwnJambs) {
   EXPECT_NEAR(upper->GetSideWidth(1), 50, 1e-3);
 }
 
-TEST(FaceBuilderTest, FixedTemperatureStrings) {
+TEST(FaceBuilderTest, DividerStringRunsUpToItsMiddleAndBackDown) {
   CTempString a, b, d;
   a.FillLinear(1.0, 20, 27.0, 34.0);
   b.FillLinear(1.0, 20, 34.0, 27.0);
@@ -365,6 +477,55 @@ TEST(FaceBuilderTest, FixedTemperatureStrings) {
   EXPECT_NEAR(d.Node(19).temperature, 34.0, 1e-12);
   EXPECT_NEAR(d.Node(20).temperature, 34.0, 1e-12);
   EXPECT_NEAR(d.Node(0).length, 0.05, 1e-12);
+}
+
+TEST(FaceBuilderTest, FixedSideAndDividerStringsReachTheirSections) {
+  // The fixed strings on the test window: each side from 35 at the outline down to 27 at the
+  // glass, cut where the frame section meets the glass; the frame ring takes the outer part,
+  // the glass the inner part.
+  CSingleSurfaceWindow w;
+  ASSERT_EQ(w.BuildTestModel(), 1);
+  CTempString left("Left"), right("Right"), bottom("Bottom"), top("Top");
+  for (CTempString* s : {&left, &right, &bottom, &top}) s->FillLinear(1.0, 20, 35.0, 27.0);
+  ASSERT_TRUE(w.SetFrameSideTempStrings(SideTempStringSet(left, right, bottom, top)));
+  const auto* f = dynamic_cast<const CFrameZone*>(w.Zones().FindZoneByName("Window"));
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(f->GetGlassZone().GetSize(), 1);
+  const auto* g = dynamic_cast<const CDivisionZone*>(f->GetGlassZone().At(0));
+  for (int k = 0; k < 4; ++k) {
+    SCOPED_TRACE(k);
+    const CTempString& outer = f->GetSideTempString(k);
+    const CTempString& inner = g->GetSideTempString(k);
+    ASSERT_GT(outer.GetSize(), 0);
+    ASSERT_GT(inner.GetSize(), 0);
+    EXPECT_NEAR(outer.Node(0).temperature, 35.0, 1e-9);
+    EXPECT_NEAR(inner.Node(inner.GetSize() - 1).temperature, 27.0, 1e-9);
+    // Falling all the way: every node no warmer than the one before, across the cut too.
+    std::vector<double> t;
+    for (const CTempString* s : {&outer, &inner})
+      for (int i = 0; i < s->GetSize(); ++i) t.push_back(s->Node(i).temperature);
+    for (size_t i = 1; i < t.size(); ++i) EXPECT_LE(t[i], t[i - 1] + 1e-9);
+    // The frame part is as long as the frame ring is wide.
+    EXPECT_NEAR(outer.TotalLength(), f->WidthSide(k)->sectionWidth * (1 - f->WidthSide(k)->splitFraction), 1e-9);
+  }
+  // The divider string, 27 up to 34 and back, on a two-lite face: each lite's mullion side
+  // gets the half beside it, running from the mullion's middle (34) into the lite.
+  MemoryWindow src(2, 50, 80, 20);
+  CSingleSurfaceWindow two;
+  ASSERT_EQ(two.BuildFromWindow(src), 1) << two.GetBuildError();
+  CTempString d1("Divider1"), d2("Divider2"), divider("Divider");
+  d1.FillLinear(1.0, 20, 27.0, 34.0);
+  d2.FillLinear(1.0, 20, 34.0, 27.0);
+  ASSERT_EQ(ConcatTempStrings(d1, d2, divider), 1);
+  ASSERT_TRUE(two.SetVerticalDividerTempStrings(divider));
+  const auto* a = dynamic_cast<const CFrameZone*>(two.Zones().FindZoneByName("Zone1[0][0]"));
+  const auto* b = dynamic_cast<const CFrameZone*>(two.Zones().FindZoneByName("Zone1[0][1]"));
+  ASSERT_TRUE(a && b);
+  for (const CTempString* s : {&a->GetSideTempString(1), &b->GetSideTempString(3)}) {
+    ASSERT_GT(s->GetSize(), 1);
+    EXPECT_NEAR(s->Node(0).temperature, 34.0, 1e-9);
+    EXPECT_LT(s->Node(s->GetSize() - 1).temperature, 34.0);
+  }
 }
 
 namespace {
@@ -425,4 +586,52 @@ TEST(FaceBuilderTest, TestModelBandsAndColours) {
     EXPECT_GE(p.y, box.min.y - 1e-6);
     EXPECT_LE(p.y, box.max.y + 1e-6);
   }
+}
+
+TEST(FaceBuilderTest, FaceKeepsItsPointsInThreeTaggedStores) {
+  CSingleSurfaceWindow w;
+  ASSERT_EQ(w.BuildTestModel(), 1);
+  EXPECT_EQ(w.ZonePointStore().GetTag(), "DivisionZonePointUseList");
+  EXPECT_EQ(w.RingPointStore().GetTag(), "TempZonePointUseList");
+  EXPECT_EQ(w.UAreaPointStore().GetTag(), "UAreaPointUseList");
+  // Zone corners, ring corners and area corners each in their own store.
+  const auto* f = dynamic_cast<const CFrameZone*>(w.Zones().At(0));
+  for (int i = 0; i < 4; ++i) EXPECT_NE(w.ZonePointStore().FindPointUse(f->Corner(i)), nullptr);
+  for (const CUArea* a : w.UValueAreas())
+    for (int i = 0; i < 4; ++i) EXPECT_NE(w.UAreaPointStore().FindPointUse(a->Corner(i)), nullptr);
+  const auto* g = dynamic_cast<const CDivisionZone*>(f->GetGlassZone().At(0));
+  for (int i = 0; i < 4; ++i) EXPECT_NE(w.RingPointStore().FindPointUse(g->CentrePolygon()->Corner(i)), nullptr);
+  EXPECT_EQ(w.ZonePointStore().FindPointUse(g->CentrePolygon()->Corner(0)), nullptr);
+}
+
+TEST(FaceBuilderTest, BandEndPointsAreTheOuterCornersOfTheirMembers) {
+  // The test window's profiles start on the outline: each frame-ring band of the lite begins
+  // and ends at the outer corners of its side; the glass's edge bands at its sight-line corners.
+  CSingleSurfaceWindow w;
+  ASSERT_EQ(w.BuildTestModel(), 1);
+  const auto* f = dynamic_cast<const CFrameZone*>(w.Zones().At(0));
+  CDPoint outer[4];
+  f->FrameRing().GetOuterCorners(outer);
+  for (int k = 0; k < 4; ++k) {
+    SCOPED_TRACE(k);
+    CDPoint3D a, b;
+    f->GetBandEndPoints(k, a, b);
+    EXPECT_NEAR(a.x, outer[k].x, 1e-6);
+    EXPECT_NEAR(a.y, outer[k].y, 1e-6);
+    EXPECT_NEAR(b.x, outer[(k + 1) % 4].x, 1e-6);
+    EXPECT_NEAR(b.y, outer[(k + 1) % 4].y, 1e-6);
+  }
+  CDPoint3D a, b;
+  EXPECT_THROW(f->GetBandEndPoints(8, a, b), std::out_of_range);
+}
+
+TEST(ProfileTest, LowestPointIsTheFirstOfSmallestY) {
+  CDPolyLine3DWithTemp p;
+  const double xy[][2] = {{5, 3}, {2, -1}, {7, 4}, {9, -1}, {1, 0}};
+  for (int i = 0; i < 5; ++i) p.AddPoint(xy[i][0], xy[i][1], 0, 10 + i, 0);
+  const CDPoint3DWithTemp low = p.GetLowestPoint();
+  EXPECT_EQ(low.x, 2);
+  EXPECT_EQ(low.y, -1);
+  EXPECT_EQ(low.temperature, 11);
+  EXPECT_THROW(CDPolyLine3DWithTemp().GetLowestPoint(), std::invalid_argument);
 }

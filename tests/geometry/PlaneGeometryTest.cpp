@@ -44,6 +44,9 @@ TEST(PlaneGeometry, SignedAreasFollowTheShoelaceFormula) {
       {"3-4 right triangle", {{0, 0}, {3, 0}, {0, 4}}, 6.0},
       {"L-shape", {{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}}, 3.0},
       {"regular hexagon of side 1", RegularPolygon(6, 1.0), 3.0 * std::sqrt(3.0) / 2.0},
+      // A small shape far from the origin, as a KALDE model of a section places it.
+      {"1.5 square at (3000, 2000)", {{3000, 2000}, {3001.5f, 2000}, {3001.5f, 2001.5f}, {3000, 2001.5f}}, 2.25},
+      {"thin strip at (-8000, 12000)", {{-8000, 12000}, {-7000, 12000}, {-7000, 12000.25f}, {-8000, 12000.25f}}, 250},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -95,6 +98,10 @@ TEST(PlaneGeometry, SegmentIntersectionCodesDoNotDependOnTheOrder) {
       {"end to end at a corner", {0, 0}, {10, 0}, {10, 0}, {10, 5}, 1},
       {"end to end collinear", {0, 0}, {10, 0}, {10, 0}, {20, 0}, 1},
       {"vertical collinear overlap", {0, 0}, {0, 10}, {0, 5}, {0, 15}, -3},
+      // 4 mm of overlap stays an overlap a hundred metres from the origin.
+      {"collinear overlap far out", {100000, 0}, {100010, 0}, {100006, 0}, {100020, 0}, -3},
+      {"vertical overlap far out", {0, -100000}, {0, -100010}, {0, -100006}, {0, -100020}, -3},
+      {"end to end far out", {100000, 0}, {100010, 0}, {100010, 0}, {100020, 0}, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -112,6 +119,36 @@ TEST(PlaneGeometry, SegmentIntersectionCodesDoNotDependOnTheOrder) {
   EXPECT_EQ(IntersectWithFirstSegment({10, 0}, {20, 0}, &tA, &tB), 1);
   EXPECT_EQ(tA, 1);
   EXPECT_EQ(tB, 0);
+  // Collinear segments meeting end to end, each running either way: the touch point is the
+  // shared end, and each parameter names that end of its own segment.
+  struct Touch {
+    RPoint a1, a2, b1, b2, at;
+    double tA, tB;
+  } touches[] = {
+      {{0, 0}, {10, 0}, {10, 0}, {20, 0}, {10, 0}, 1, 0},
+      {{10, 0}, {0, 0}, {10, 0}, {20, 0}, {10, 0}, 0, 0},
+      {{0, 0}, {10, 0}, {20, 0}, {10, 0}, {10, 0}, 1, 1},
+      {{10, 0}, {0, 0}, {20, 0}, {10, 0}, {10, 0}, 0, 1},
+      {{10, 0}, {20, 0}, {0, 0}, {10, 0}, {10, 0}, 0, 1},
+      {{20, 0}, {10, 0}, {0, 0}, {10, 0}, {10, 0}, 1, 1},
+      {{0, 5}, {0, -5}, {0, 5}, {0, 25}, {0, 5}, 0, 0},
+      {{3, 3}, {0, 0}, {3, 3}, {6, 6}, {3, 3}, 0, 0},
+  };
+  for (const Touch& c : touches) {
+    SCOPED_TRACE(testing::Message() << c.a1.x << "," << c.a1.y << " -> " << c.a2.x << "," << c.a2.y << " with "
+                                    << c.b1.x << "," << c.b1.y << " -> " << c.b2.x << "," << c.b2.y);
+    RPoint at{-1, -1};
+    double ta = -1;
+    ASSERT_EQ(IntersectSegments(c.a1, c.a2, c.b1, c.b2, &at, &ta, 0), 1);
+    EXPECT_FLOAT_EQ(at.x, c.at.x);
+    EXPECT_FLOAT_EQ(at.y, c.at.y);
+    EXPECT_EQ(ta, c.tA);
+    double pa = -1, pb = -1;
+    ASSERT_EQ(SetFirstSegment(c.a1, c.a2, 0), 0);
+    ASSERT_EQ(IntersectWithFirstSegment(c.b1, c.b2, &pa, &pb), 1);
+    EXPECT_EQ(pa, c.tA);
+    EXPECT_EQ(pb, c.tB);
+  }
   // A first segment shorter than the tolerance is degenerate before any test.
   EXPECT_EQ(IntersectSegments({0, 0}, {0.0005f, 0}, {5, -5}, {5, 5}, nullptr, nullptr, 0), -4);
   // As infinite lines, segments far apart still cross.

@@ -53,7 +53,7 @@ TEST(TemperatureLegendTest, BarTicksAndNineLabels) {
   facetest::RecordingPainter p;
   legend.Draw(p);
   ASSERT_EQ(p.rectangles.size(), 1u);
-  EXPECT_EQ(p.rectangles[0], (std::vector<int>{99, 48, 334, 65}));
+  EXPECT_EQ(p.rectangles[0], (std::vector<int>{99, 50, 334, 67}));
   // One colour line per pixel of the bar, then 3 + 4 + 8 black ticks.
   ASSERT_EQ(p.lines.size(), 233u + 15u);
   EXPECT_EQ(p.lines[0].pen, (FaceColour{0, 0, 255}));
@@ -62,19 +62,23 @@ TEST(TemperatureLegendTest, BarTicksAndNineLabels) {
   for (int j = 0; j < 3; ++j) {
     const auto& t = p.lines[233 + j];
     EXPECT_EQ(t.a.x, 100 + (j + 1) * q);
-    EXPECT_EQ(t.b.y, 50 + 9);
+    // Ticks rise from the bar's lower edge.
+    EXPECT_EQ(t.a.y, 65);
+    EXPECT_EQ(t.b.y, 65 - 9);
     EXPECT_EQ(t.width, 2);
   }
   for (int j = 0; j < 4; ++j) {
     const auto& t = p.lines[236 + j];
     EXPECT_EQ(t.a.x, 100 + m + j * q);
-    EXPECT_EQ(t.b.y, 50 + 7);
+    EXPECT_EQ(t.a.y, 65);
+    EXPECT_EQ(t.b.y, 65 - 7);
     EXPECT_EQ(t.width, 1);
   }
   for (int j = 0; j < 8; ++j) {
     const auto& t = p.lines[240 + j];
     EXPECT_EQ(t.a.x, 100 + n + j * m);
-    EXPECT_EQ(t.b.y, 50 + 5);
+    EXPECT_EQ(t.a.y, 65);
+    EXPECT_EQ(t.b.y, 65 - 5);
     EXPECT_EQ(t.pen, (FaceColour{0, 0, 0}));
   }
   // 29 px between values is too short for "25.0": every second value is written.
@@ -83,7 +87,7 @@ TEST(TemperatureLegendTest, BarTicksAndNineLabels) {
   for (int j = 0; j < 5; ++j) {
     EXPECT_EQ(p.texts[j].text, labels[j]);
     EXPECT_EQ(p.texts[j].x, 100 + 2 * j * 29);  // trunc(233/8 + 0.5)
-    EXPECT_EQ(p.texts[j].y, 30);
+    EXPECT_EQ(p.texts[j].y, 65 + 20);  // baseline below the bar
   }
 }
 

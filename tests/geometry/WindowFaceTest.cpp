@@ -39,6 +39,83 @@ TEST(TempStringTest, LookupsAlongTheString) {
   EXPECT_THROW(Str({{2, 10}, {2, 20}}).TemperatureAt(3), std::invalid_argument);
 }
 
+TEST(TempStringTest, StepLookupsAtAndPastTheEndAndPrefixLengths) {
+  // (2, 10), (2, 20), (0, 30): positions 0, 2, 4. Position, step temperature, piece temperature.
+  const CTempString s = Str({{2, 10}, {2, 20}, {0, 30}});
+  const double m = CTempString::kMissing;
+  const double table[][3] = {{0, 10, 10}, {1.5, 10, 10}, {2, 20, 20}, {3.9, 20, 20}, {4, 30, m}, {7, 30, m}};
+  for (const auto& row : table) {
+    EXPECT_DOUBLE_EQ(s.StepTemperatureAt(row[0]), row[1]) << row[0];
+    EXPECT_DOUBLE_EQ(s.PieceTemperatureAt(row[0]), row[2]) << row[0];
+  }
+  // A string whose last piece has a length ends at its end too.
+  EXPECT_DOUBLE_EQ(Str({{2, 10}, {3, 20}}).StepTemperatureAt(5), 20);
+  EXPECT_DOUBLE_EQ(CTempString().StepTemperatureAt(0), m);
+  const double prefix[] = {0, 2, 4, 4};
+  for (int n = 0; n <= 3; ++n) EXPECT_DOUBLE_EQ(s.LengthOfFirst(n), prefix[n]) << n;
+  EXPECT_THROW(s.LengthOfFirst(4), std::invalid_argument);
+  EXPECT_DOUBLE_EQ(s.LastTemperature(), 30);
+  EXPECT_THROW(CTempString().LastTemperature(), std::invalid_argument);
+}
+
+TEST(TempStringTest, ScaledCopyKeepsTemperaturesAndProportions) {
+  const CTempString s = Str({{1, 5}, {3, 7}, {0, 9}});
+  CTempString out = Str({{99, 99}});
+  ASSERT_EQ(s.ScaledCopyTo(10, out), 1);
+  EXPECT_EQ(Nodes(out), (NodeList{{2.5, 5}, {7.5, 7}, {0, 9}}));
+  EXPECT_DOUBLE_EQ(out.TotalLength(), 10);
+  // Lookups move with the lengths: what stood at x stands at x * 10 / 4.
+  for (double x : {0.5, 1.0, 2.2, 3.9}) EXPECT_NEAR(out.TemperatureAt(x * 2.5), s.TemperatureAt(x), 1e-12) << x;
+  // A string of no length cannot be stretched: refused, out empty.
+  EXPECT_EQ(Str({{0, 1}, {0, 2}}).ScaledCopyTo(5, out), 0);
+  EXPECT_EQ(out.GetSize(), 0);
+}
+
+TEST(TempStringTest, AngleDifferencesAndIndexTexts) {
+  const double pi = std::acos(-1.0);
+  const struct {
+    CDPoint from, to;
+    double angle;
+  } cases[] = {{{1, 0}, {0, 1}, pi / 2}, {{0, 1}, {1, 0}, -pi / 2}, {{2, 0}, {-3, 0}, pi}, {{1, 1}, {5, 5}, 0}};
+  for (const auto& c : cases) EXPECT_NEAR(VectorAngleDifference(c.from, c.to), c.angle, 1e-12);
+  // Not wrapped: a small turn across the negative x axis reads as almost a full turn.
+  EXPECT_NEAR(VectorAngleDifference({-1, -0.001}, {-1, 0.001}), 2 * pi - 0.002, 1e-6);
+  EXPECT_EQ(FormatIntPair(3, -12), "(3,-12)");
+  EXPECT_EQ(FormatIntPair(0, 0), "(0,0)");
+  // Characters as 16-bit units: ASCII, the degree sign, a character beyond 16 bits (two units)
+  // and a stray continuation byte.
+  const struct {
+    std::string text;
+    std::vector<std::uint16_t> units;
+  } texts[] = {{"Pane", {'P', 'a', 'n', 'e'}},
+               {"T (\xC2\xB0" "C)", {'T', ' ', '(', 0xB0, 'C', ')'}},
+               {"\xF0\x9F\x94\xA5", {0xD83D, 0xDD25}},
+               {"a\x80" "b", {'a', 0xFFFD, 'b'}},
+               {"", {}}};
+  for (const auto& t : texts) {
+    std::vector<std::uint16_t> out(t.text.size() + 1, 0);
+    const int n = CopyStringChars(t.text, out.data());
+    ASSERT_EQ(n, static_cast<int>(t.units.size())) << t.text;
+    EXPECT_EQ(std::vector<std::uint16_t>(out.begin(), out.begin() + n), t.units) << t.text;
+  }
+}
+
+TEST(TempStringTest, DirectionsAndZoneIndexes) {
+  const struct {
+    double x, y, ux, uy;
+  } dirs[] = {{3, 4, 0.6, 0.8}, {0, -2, 0, -1}, {-5, 0, -1, 0}, {0, 0, 0, 0}};
+  for (const auto& d : dirs) {
+    const CVec v(d.x, d.y);
+    EXPECT_NEAR(v.x, d.ux, 1e-15);
+    EXPECT_NEAR(v.y, d.uy, 1e-15);
+  }
+  EXPECT_EQ(CVec().x, 0);
+  const CDivisionZoneIndex i(2, 5), j = i, k;
+  EXPECT_EQ(j.row, 2);
+  EXPECT_EQ(j.column, 5);
+  EXPECT_EQ(k.row + k.column, 0);
+}
+
 TEST(TempStringTest, SplitAtFractionKeepsLengthsAndCutsNoEmptyNode) {
   const CTempString s = Str({{10, 20}, {10, 25}, {10, 30}});
   struct Case {
@@ -138,6 +215,50 @@ TEST(TopologyTest, InnerVerticesSplitSidesAndUnregister) {
     EXPECT_EQ(store.FindOrAdd({0, 0})->vertices.size(), 1u);
   }
   for (int i = 0; i < store.GetSize(); ++i) EXPECT_TRUE(store.At(i)->vertices.empty());
+}
+
+TEST(TopologyTest, SideWidthsStringsAndChordAreas) {
+  CDPointUseList store;
+  CDPolygonList list("GlassZone");
+  list.SetPointStore(&store);
+  ASSERT_TRUE(list.AddZone({"Pane", {0, 0}, 1000, 800, 20, 30, 40, 50}, {5, 6, 7, 8}));
+  ASSERT_TRUE(list.SplitZoneAcrossWidth("Pane", "A", "B", 400, 30, 5, 6));
+  CDPolygon* a = list.FindZoneByName("A");
+  ASSERT_NE(a, nullptr);
+  // Side 1 of A is the 30 mm divider: half of it counts for A.
+  const struct {
+    int side;
+    double width, edge, counted;
+  } table[] = {{0, 40, 7, 20}, {1, 15, 5, 15}, {2, 50, 8, 25}, {3, 20, 5, 10}};
+  for (const auto& row : table) {
+    double w = -1, e = -1;
+    a->GetSectionAndEdgeOfGlassWidth(row.side, w, e);
+    EXPECT_DOUBLE_EQ(w, row.width) << row.side;
+    EXPECT_DOUBLE_EQ(e, row.edge) << row.side;
+    EXPECT_DOUBLE_EQ(a->GetCountedSectionWidth(row.side), row.counted) << row.side;
+  }
+  // The first member with a frame section on the side answers for the list.
+  EXPECT_DOUBLE_EQ(list.CountedFrameSideWidth(3), 10);
+  EXPECT_DOUBLE_EQ(list.CountedFrameSideWidth(1), 15);
+  CDPolygonList none;
+  EXPECT_DOUBLE_EQ(none.CountedFrameSideWidth(0), -1);
+  // Strings in, left, right, bottom, top; out in side order.
+  CTempString l = Str({{1, 1}}), r = Str({{1, 2}}), b = Str({{1, 3}}), t = Str({{1, 4}});
+  ASSERT_TRUE(a->SetSideTempStrings(l, r, b, t));
+  CTempString s[4];
+  ASSERT_TRUE(a->GetTempStringsBySide(s[0], s[1], s[2], s[3]));
+  const double expected[4] = {3, 2, 4, 1};
+  for (int k = 0; k < 4; ++k) EXPECT_DOUBLE_EQ(s[k].Node(0).temperature, expected[k]) << k;
+  // Chord areas: the rectangle of A (centre lines of its sections) and a 3 by 4 rectangle.
+  EXPECT_NEAR(a->QuadArea(), a->Area(), 1e-6);
+  CDPointUseList own;
+  CDPolygon plain;
+  plain.SetOwners(nullptr, &own, nullptr);
+  ASSERT_TRUE(plain.BuildTopology({CDPoint{0, 0}, {3, 0}, {3, 4}, {0, 4}}, 1));
+  EXPECT_DOUBLE_EQ(plain.QuadArea(), 12);
+  EXPECT_DOUBLE_EQ(plain.SideChordLength(1), 4);
+  EXPECT_FALSE(plain.SetSideTempStrings(l, r, b, t));
+  EXPECT_DOUBLE_EQ(plain.GetCountedSectionWidth(0), 0);
 }
 
 TEST(TopologyTest, NeighbouringZonesAcrossADividerAreTwins) {
@@ -252,6 +373,18 @@ TEST(ZoneRingTest, FrameAndGlassZoneRingCorners) {
   EXPECT_DOUBLE_EQ(d->Side(0)->Length(), 850);
   EXPECT_DOUBLE_EQ(d->Side(3)->Length(), 650);
   EXPECT_EQ(corners(d->FrameRing(), true), (PL{{50, 50}, {950, 50}, {950, 750}, {50, 750}}));
+  // The rings keep the corners they were built on.
+  const auto kept = [](const CDPolygon4TempZone& ring, bool outer) {
+    CDPoint c[4];
+    outer ? ring.GetOuterCorners(c) : ring.GetInnerCorners(c);
+    PL out;
+    for (const CDPoint& p : c) out.emplace_back(p.x, p.y);
+    return out;
+  };
+  EXPECT_EQ(kept(f->FrameRing(), true), corners(f->FrameRing(), true));
+  EXPECT_EQ(kept(f->FrameRing(), false), corners(f->FrameRing(), false));
+  EXPECT_EQ(kept(d->EdgeOfGlassRing(), true), corners(d->EdgeOfGlassRing(), true));
+  EXPECT_EQ(kept(d->EdgeOfGlassRing(), false), corners(d->EdgeOfGlassRing(), false));
   // Zero edge-of-glass widths: the edge ring's corners share the points of the sight line.
   CDPoint outer[4], middle[4], inner[4];
   d->ComputeRingCorners(outer, middle, inner);
@@ -380,16 +513,24 @@ TEST(UValueAreaTest, OneLiteFrameAndCentreOfGlass) {
   }
 }
 
-TEST(UValueAreaTest, DividersAndMullionsAreBuiltOnce) {
+TEST(UValueAreaTest, DividersOnceAndTheMullionInTwoMitredHalves) {
   {
+    // Each lite builds the half of the 70 mm mullion beside it, mitred to its sill and head:
+    // 1200 long on the middle line, 1200 - 61 - 80 on the glass side.
     CSingleSurfaceWindow w;
     ASSERT_TRUE(facetest::BuildFace(w, kFaces[5]));  // side by side
     const auto* left = dynamic_cast<const CFrameZone*>(w.Zones().FindZoneByName("Lite0"));
     const auto* right = dynamic_cast<const CFrameZone*>(w.Zones().FindZoneByName("Lite1"));
-    EXPECT_EQ(left->Area(CDivisionZone::kRightSection), nullptr);
-    const CUArea* m = right->Area(CDivisionZone::kLeftSection);
-    ASSERT_NE(m, nullptr);
-    EXPECT_NEAR(m->Area(), 70 * (1200 - 61 - 80), 1e-6);
+    const CUArea* a = left->Area(CDivisionZone::kRightSection);
+    const CUArea* b = right->Area(CDivisionZone::kLeftSection);
+    ASSERT_TRUE(a && b);
+    const double half = 35 * (1200 + (1200 - 61 - 80)) / 2.0;
+    EXPECT_NEAR(a->Area(), half, 1e-6);
+    EXPECT_NEAR(b->Area(), half, 1e-6);
+    // The halves meet on the mullion's middle line.
+    double ax = -1e9, bx = 1e9;
+    for (int i = 0; i < 4; ++i) ax = std::max(ax, a->Corner(i).x), bx = std::min(bx, b->Corner(i).x);
+    EXPECT_NEAR(ax, bx, 1e-9);
   }
   {
     // The horizontal divider runs across the crossing; the vertical pieces stop at its edges.
@@ -456,4 +597,206 @@ TEST(UValueAreaTest, DrawingFillsEveryAreaThroughTheView) {
   // The first corner of the first frame section is the window's top right, at the device top.
   EXPECT_NEAR(painter.fills[0].points[0].x, 10 + 500, 1e-9);
   EXPECT_NEAR(painter.fills[0].points[0].y, 700 - 600, 1e-9);
+}
+
+TEST(PointStoreTest, LookupsFindTheFirstRegisteredPointWithinTheTolerance) {
+  // Pairs registered in the order given, then a query; the answer is the first registered
+  // point within 1e-6 per coordinate, wherever the store keeps its index cells.
+  struct Case {
+    const char* name;
+    std::vector<CDPoint> stored;
+    CDPoint query;
+    int expected;  // index into stored, -1 for none
+  } cases[] = {
+      {"just inside", {{1, 2}}, {1.0000005, 2}, 0},
+      {"just outside", {{1, 2}}, {1.00001, 2}, -1},
+      {"across zero", {{-4e-7, 5}}, {4e-7, 5}, 0},
+      {"across a cell border at 16", {{16 + 4e-7, 30}}, {16 - 4e-7, 30}, 0},
+      {"across a cell border in y", {{300, -32 - 4e-7}}, {300, -32 + 4e-7}, 0},
+      {"two near, first wins", {{16 + 7e-7, 0}, {16 - 7e-7, 0}}, {16, 0}, 0},
+      {"two near, other order", {{16 - 7e-7, 0}, {16 + 7e-7, 0}}, {16, 0}, 0},
+      {"far points only", {{0, 0}, {1000, 1000}, {16, 16}}, {16, 16.5}, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CDPointUseList store;
+    std::vector<CDPointUse*> uses;
+    for (const CDPoint& p : c.stored) uses.push_back(store.FindOrAdd(p));
+    ASSERT_EQ(store.GetSize(), static_cast<int>(c.stored.size()));
+    EXPECT_EQ(store.FindPointUse(c.query), c.expected < 0 ? nullptr : uses[static_cast<size_t>(c.expected)]);
+    // FindOrAdd gives the same use, or a new one at the end of the store.
+    CDPointUse* u = store.FindOrAdd(c.query);
+    EXPECT_EQ(u, c.expected < 0 ? store.At(store.GetSize() - 1) : uses[static_cast<size_t>(c.expected)]);
+  }
+}
+
+TEST(PointStoreTest, ReleasedPointsAreFoundNoMore) {
+  CDPointUseList store;
+  CDPolygonList list("GlassZone");
+  list.SetPointStore(&store);
+  ASSERT_TRUE(list.AddZone({"Pane", {0, 0}, 1000, 800, 20, 20, 20, 20}, {}));
+  const CDPoint corner{10, 10};  // the middle of the left and bottom sections
+  ASSERT_NE(store.FindPointUse(corner), nullptr);
+  ASSERT_TRUE(list.RemovePolygon(list.FindZoneByName("Pane")));
+  EXPECT_EQ(store.GetSize(), 0);
+  EXPECT_EQ(store.FindPointUse(corner), nullptr);
+  CDPointUse* again = store.FindOrAdd(corner);
+  EXPECT_EQ(store.GetSize(), 1);
+  EXPECT_EQ(store.FindPointUse(corner), again);
+}
+
+TEST(TopologyTest, DividedGridLeavesNoPointInsideAnySide) {
+  // A glass zone cut by 7 x 5 dividers, with sections of four widths: after the cuts every
+  // registered point lies at the ends of the edges it touches, and every side between two
+  // panes is matched edge by edge by its neighbour.
+  CDPointUseList store;
+  CDPolygonList list("GlassZone");
+  list.SetPointStore(&store);
+  ASSERT_TRUE(list.AddZone({"Pane", {0, 0}, 1700, 1300, 30, 42, 55, 61}, {}));
+  ASSERT_TRUE(list.DivideZoneIntoGridByValues("Pane", "P", 8, 6, 24, 10, 12));
+  ASSERT_EQ(list.GetSize(), 48);
+  int dividerEdges = 0;
+  for (int i = 0; i < list.GetSize(); ++i) {
+    const CDPolygon* z = list.At(i);
+    for (int k = 0; k < 4; ++k)
+      for (const auto& e : z->Side(k)->edges) {
+        ASSERT_TRUE(e->IsLinked());
+        for (int u = 0; u < store.GetSize(); ++u) ASSERT_NE(e->ClassifyPoint(store.At(u)->point), 3);
+        if (z->Side(k)->GetTag() == "DividerSection") {
+          ++dividerEdges;
+          EXPECT_NE(e->FindTwin(), nullptr) << z->GetZoneName() << " side " << k;
+        }
+      }
+  }
+  EXPECT_GE(dividerEdges, 2 * (7 * 6 + 5 * 8));
+}
+
+TEST(ZoneNameTest, MoreDividersThanFitAreRefused) {
+  // 380 mm between the middles of 20 mm sections, 5 mm of edge of glass at every side: nine
+  // members of 45 mm leave nothing between them, nine of 33 mm leave 8.3 mm of glass, too
+  // little for two 5 mm bands, so the centre of glass would turn inside out.
+  struct Case {
+    bool acrossWidth;
+    int pieces;
+    double member;
+    bool fits;
+  } cases[] = {{true, 10, 45, false}, {false, 10, 45, false}, {true, 10, 33, false},
+               {true, 10, 30, true}, {false, 9, 35, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.acrossWidth << " " << c.pieces << " x " << c.member);
+    CDPointUseList store;
+    CDPolygonList list("GlassZone");
+    list.SetPointStore(&store);
+    ASSERT_TRUE(list.AddZone({"Pane", {0, 0}, 420, 420, 20, 20, 20, 20}, {}));
+    const bool ok = c.acrossWidth ? list.DivideZoneAcrossWidthByValues("Pane", "P", c.pieces, c.member, 5, 5)
+                                  : list.DivideZoneAcrossHeightByValues("Pane", "P", c.pieces, c.member, 5, 5);
+    EXPECT_EQ(ok, c.fits);
+    if (!c.fits) {
+      // Nothing was cut and no piece turned inside out.
+      EXPECT_EQ(list.GetSize(), 1);
+      EXPECT_NE(list.FindZoneByName("Pane"), nullptr);
+    }
+    for (int i = 0; i < list.GetSize(); ++i) EXPECT_GT(list.At(i)->Area(), 0);
+  }
+}
+
+namespace {
+std::vector<std::pair<double, double>> CornersOf(const CDPolygonList& list) {
+  std::vector<std::pair<double, double>> out;
+  for (int i = 0; i < list.GetSize(); ++i)
+    for (int k = 0; k < 4; ++k) out.emplace_back(list.At(i)->Corner(k).x, list.At(i)->Corner(k).y);
+  return out;
+}
+}  // namespace
+
+TEST(ZoneNameTest, CutsAtGivenOffsetsMatchTheEqualSections) {
+  // 1000 wide with sections 60 and 80, three pieces and 20 mm dividers: s = (1000 - 30 - 40 -
+  // 40) / 3 = 296.67; the equal division cuts at 30 + s + 10, then s + 20 from each divider.
+  const double s = (1000.0 - 30 - 40 - 40) / 3;
+  const std::vector<double> offsets = {30 + s + 10, s + 20}, widths = {20, 20}, a = {5, 5}, b = {6, 6};
+  for (bool acrossWidth : {true, false}) {
+    SCOPED_TRACE(acrossWidth);
+    CDPointUseList s1, s2;
+    CDPolygonList equal("GlassZone"), given("GlassZone");
+    equal.SetPointStore(&s1), given.SetPointStore(&s2);
+    const ZoneRecord r = acrossWidth ? ZoneRecord{"Z", {0, 0}, 1070, 700, 60, 80, 40, 40}
+                                     : ZoneRecord{"Z", {0, 0}, 700, 1070, 40, 40, 60, 80};
+    ASSERT_TRUE(equal.AddZone(r, {}) && given.AddZone(r, {}));
+    ASSERT_TRUE(acrossWidth ? equal.DivideZoneAcrossWidthByValues("Z", "P", 3, 20, 5, 6)
+                            : equal.DivideZoneAcrossHeightByValues("Z", "P", 3, 20, 5, 6));
+    ASSERT_TRUE(acrossWidth ? given.DivideZoneAcrossWidthAt("Z", "P", 3, offsets, widths, a, b)
+                            : given.DivideZoneAcrossHeightAt("Z", "P", 3, offsets, widths, a, b));
+    const auto ce = CornersOf(equal), cg = CornersOf(given);
+    ASSERT_EQ(ce.size(), cg.size());
+    for (size_t i = 0; i < ce.size(); ++i) {
+      EXPECT_NEAR(ce[i].first, cg[i].first, 1e-9);
+      EXPECT_NEAR(ce[i].second, cg[i].second, 1e-9);
+    }
+    for (int i = 0; i < 3; ++i)
+      EXPECT_NE(given.FindZoneByName(acrossWidth ? "P[0][" + std::to_string(i) + "]" : "P[" + std::to_string(i) + "][0]"),
+                nullptr);
+    // Too few offsets for the pieces asked: nothing is cut.
+    CDPointUseList s3;
+    CDPolygonList few("GlassZone");
+    few.SetPointStore(&s3);
+    ASSERT_TRUE(few.AddZone(r, {}));
+    EXPECT_FALSE(few.DivideZoneAcrossWidthAt("Z", "P", 4, offsets, widths, a, b));
+    EXPECT_EQ(few.GetSize(), 1);
+  }
+}
+
+TEST(ZoneNameTest, GridAtGivenOffsetsAndCutsInsideAFrameZone) {
+  CSingleSurfaceWindow w;
+  ASSERT_TRUE(w.AddFrame("Frame", 1200, 900, {50, 50, 50, 50}));
+  auto* f = dynamic_cast<CFrameZone*>(w.Zones().FindZoneByName("Frame"));
+  ASSERT_TRUE(f && f->CarveGlassZone("Pane", {10, 10, 10, 10}));
+  // Two columns and three rows through the frame zone's name.
+  ASSERT_TRUE(w.Zones().InZone("Frame", [](CDPolygonList& g) {
+    return g.DivideZoneIntoGridAt("Pane", "G", 2, 3, {400}, {250, 300}, {20}, {24, 24}, {5}, {5}, {6, 6}, {6, 6});
+  }));
+  EXPECT_EQ(f->GetGlassZone().GetSize(), 6);
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 2; ++c)
+      EXPECT_NE(f->GetGlassZone().FindZoneByName("G[" + std::to_string(r) + "][" + std::to_string(c) + "]"), nullptr);
+  EXPECT_TRUE(w.Zones().SplitZoneAcrossWidthInZone("Frame", "G[0][0]", "L", "R", 100, 10, 3, 3));
+  EXPECT_NE(f->GetGlassZone().FindZoneByName("R"), nullptr);
+  EXPECT_FALSE(w.Zones().SplitZoneAcrossWidthInZone("NoSuchFrame", "G[0][1]", "L", "R", 100, 10, 3, 3));
+  ASSERT_TRUE(w.BuildRings() && w.BuildUValueAreas());
+  double sum = 0;
+  for (const CUArea* a : w.UValueAreas()) sum += a->Area();
+  EXPECT_NEAR(sum, 1200.0 * 900, 1e-6);
+}
+
+TEST(ZoneNameTest, ZonesFromSectionRecordsWithAndWithoutGlassEdges) {
+  CDPointUseList store;
+  CDPolygonList list("GlassZone");
+  list.SetPointStore(&store);
+  ASSERT_TRUE(list.AddZone({"A", {0, 0}, 500, 400, 20, 30, 40, 50}));
+  ASSERT_TRUE(list.AddZoneWithEdgeOfGlass({"B", {500, 0}, 500, 400, 20, 30, 40, 50}, {1, 2, 3, 4}));
+  const CDPolygon* a = list.FindZoneByName("A");
+  const CDPolygon* b = list.FindZoneByName("B");
+  ASSERT_TRUE(a && b);
+  const SideValues ea = a->GetEdgeOfGlassWidthsRecord(), eb = b->GetEdgeOfGlassWidthsRecord();
+  EXPECT_EQ(ea.left + ea.right + ea.bottom + ea.top, 0);
+  EXPECT_EQ(std::vector<double>({eb.left, eb.right, eb.bottom, eb.top}), std::vector<double>({1, 2, 3, 4}));
+  // The outline read as the middles of the sections: 500 - 10 - 15 across.
+  EXPECT_DOUBLE_EQ(b->Side(0)->Length(), 475);
+  EXPECT_DOUBLE_EQ(b->Corner(0).x, 510);
+}
+
+TEST(ZoneNameTest, SecondLiteByValuesSitsOnItsOwnMembers) {
+  // A 65 mm sill under the outline, the second lite's own 75 mm sill and 55 mm head.
+  CDPointUseList store;
+  CDPolygonList list("FrameZone");
+  list.SetPointStore(&store);
+  ASSERT_TRUE(list.AddZone({"Z", {0, 0}, 1600, 1200, 50, 60, 65, 45}, {}));
+  ASSERT_TRUE(list.SplitZoneAcrossWidthWithMembers("Z", "A", "B", 775, 90, 20, 21, 75, 30, 55, 31));
+  const CDPolygon* b = list.FindZoneByName("B");
+  ASSERT_NE(b, nullptr);
+  EXPECT_NE(dynamic_cast<const CFrameZone*>(b), nullptr);
+  EXPECT_DOUBLE_EQ(b->Corner(0).y, 75 / 2.0);
+  EXPECT_DOUBLE_EQ(b->Corner(3).y, 1200 - 55 / 2.0);
+  EXPECT_DOUBLE_EQ(b->GetSideWidth(0), 75);
+  EXPECT_DOUBLE_EQ(b->GetEdgeOfGlassWidth(2), 31);
+  EXPECT_DOUBLE_EQ(b->GetEdgeOfGlassWidth(3), 21);
 }

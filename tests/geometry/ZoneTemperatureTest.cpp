@@ -85,7 +85,8 @@ TEST(ZoneTemperatureTest, FrameSidesShareTheirStringsBetweenTheRings) {
   // The start corner of the bottom trapezoid blends with the left side.
   const CTempString& corner = z->FrameRing().Trapezoid(0).startCorner;
   EXPECT_DOUBLE_EQ(corner.Node(0).temperature, (10 + 40) / 2.0);
-  EXPECT_DOUBLE_EQ(z->CentrePolygon()->first.Node(0).temperature, 19);
+  // The centre of glass: the mean of the four glass ends, (19 + 29 + 39 + 49) / 4.
+  EXPECT_DOUBLE_EQ(z->CentrePolygon()->first.Node(0).temperature, 34);
   EXPECT_EQ(z->CentrePolygon()->first.GetSize(), 1);
 }
 

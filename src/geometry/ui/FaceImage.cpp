@@ -70,7 +70,7 @@ void DrawLegendStrip(QPainter& p, TemperatureLegend& legend, int width, int heig
   legend.width = std::min(width - 120, 400);
   legend.height = 18;
   legend.x = (width - legend.width) / 2;
-  legend.y = height - 45;
+  legend.y = height - 64;  // values below the bar, the caption under them
   QtFacePainter painter(p);
   legend.Draw(painter);
   p.setPen(Qt::black);

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QSurfaceFormat>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <array>
@@ -113,6 +114,7 @@ int COpenGLView::SetWindow(WindowFaceSource& window) {
   }
   modelBuilt_ = built == 1;
   update();
+  emit ModelChanged();
   return modelBuilt_ ? 1 : 0;
 }
 
@@ -121,6 +123,7 @@ void COpenGLView::SetModel(std::unique_ptr<CSingleSurfaceWindow> face) {
   modelBuilt_ = model_ != nullptr;
   buildError_.clear();
   update();
+  emit ModelChanged();
 }
 
 int COpenGLView::BuildTestModel() {
@@ -129,6 +132,7 @@ int COpenGLView::BuildTestModel() {
   modelBuilt_ = true;
   buildError_.clear();
   update();
+  emit ModelChanged();
   return 1;
 }
 
@@ -136,6 +140,7 @@ void COpenGLView::DeleteModel() {
   model_.reset();
   modelBuilt_ = false;
   update();
+  emit ModelChanged();
 }
 
 void COpenGLView::FitModelInView() {
@@ -345,20 +350,61 @@ void CTemperatureLegendBar::paintEvent(QPaintEvent*) {
   legend.x = w / 20;
   legend.width = 18 * w / 20;
   legend.height = 16;
-  legend.y = 40;
+  legend.y = 10;  // values below the bar, the caption under them
   QtFacePainter painter(p);
   legend.Draw(painter);
   QFont font("SansSerif");
   font.setPixelSize(13);
   p.setFont(font);
   p.setPen(Qt::black);
-  p.drawText(QRect(0, legend.y + legend.height + 4, w, 20), Qt::AlignCenter, QString::fromStdString(legend.caption));
+  p.drawText(QRect(0, legend.y + legend.height + 26, w, 20), Qt::AlignCenter, QString::fromStdString(legend.caption));
+}
+
+void COpenGLView::Prepare2DMapping(int width, int height) {
+  double w = 0, h = 0;
+  if (model_) model_->GetSize(w, h);
+  const CDPoint a{-0.1 * w, -0.1 * h}, b{1.1 * w, 1.1 * h};
+  transform2D_.Fit(0, 0, width, height, a, b);
+  // The same fit for the face painter: one scale, the box centred, device y downwards.
+  const double spanX = std::max(b.x - a.x, 1e-9), spanY = std::max(b.y - a.y, 1e-9);
+  const double scale = std::min(width / spanX, height / spanY);
+  view2D_ = ViewTransform(scale, (a.x + b.x) / 2, (a.y + b.y) / 2, width / 2.0, height / 2.0);
+}
+
+void COpenGLView::Draw2D(QPainter& painter, int width, int height) {
+  if (!model_ || !modelBuilt_) return;
+  Prepare2DMapping(width, height);
+  QtFacePainter facePainter(painter);
+  model_->Zones().DrawUValueAreas(facePainter, view2D_);
+}
+
+void COpenGLView::DrawWindowModel2D(QPainter& painter, int width, int height) {
+  if (!model_ || !modelBuilt_) return;
+  Prepare2DMapping(width, height);
+  QtFacePainter facePainter(painter);
+  model_->Zones().DrawOutlines(facePainter, view2D_);
+}
+
+CWindowFacePicture2D::CWindowFacePicture2D(COpenGLView& view, QWidget* parent) : QWidget(parent), view_(view) {
+  setMinimumSize(120, 120);
+}
+
+void CWindowFacePicture2D::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), QColor(201, 201, 201));
+  try {
+    view_.Draw2D(p, width(), height());
+    view_.DrawWindowModel2D(p, width(), height());
+  } catch (const std::exception&) {
+    p.fillRect(rect(), QColor(201, 201, 201));  // a broken face shows an empty picture
+  }
 }
 
 CWindowTemperaturePanel::CWindowTemperaturePanel(QWidget* parent)
     : QWidget(parent),
       message_(new QLabel(this)),
       view_(new COpenGLView(this)),
+      picture2D_(new CWindowFacePicture2D(*view_, this)),
       legend_(new CTemperatureLegendBar(*view_, this)) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -366,9 +412,14 @@ CWindowTemperaturePanel::CWindowTemperaturePanel(QWidget* parent)
   message_->setWordWrap(true);
   message_->setVisible(false);
   layout->addWidget(message_);
-  layout->addWidget(view_, 1);
+  auto* pictures = new QHBoxLayout;
+  pictures->setSpacing(0);
+  pictures->addWidget(view_, 3);
+  pictures->addWidget(picture2D_, 2);
+  layout->addLayout(pictures, 1);
   layout->addWidget(legend_);
   connect(view_, &COpenGLView::LegendChanged, legend_, qOverload<>(&QWidget::update));
+  connect(view_, &COpenGLView::ModelChanged, picture2D_, qOverload<>(&QWidget::update));
 }
 
 void CWindowTemperaturePanel::ShowMessage(const QString& text) {

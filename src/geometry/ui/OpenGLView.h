@@ -9,6 +9,7 @@
 #include <string>
 
 #include "geometry/SingleSurfaceWindow.h"
+#include "geometry/Transform2D.h"
 #include "geometry/ViewCamera.h"
 #include "geometry/ui/GLMaterial.h"
 
@@ -33,6 +34,15 @@ class COpenGLView : public QOpenGLWidget {
   void SetLegendRange(float minimum, float maximum);
   void SetTemperatureRange(float minimum, float maximum) { SetLegendRange(minimum, maximum); }
   const TemperatureLegend& Legend() const { return legend_; }
+
+  // The two flat pictures of the face, in a picture of width x height pixels: the world box
+  // from (-0.1 W, -0.1 H) to (1.1 W, 1.1 H) of the face's W x H fitted into it, y upwards.
+  // Draw2D fills the U-value areas, DrawWindowModel2D draws the outlines of every zone; without
+  // a built face both draw nothing.
+  void Prepare2DMapping(int width, int height);
+  void Draw2D(QPainter& painter, int width, int height);
+  void DrawWindowModel2D(QPainter& painter, int width, int height);
+  const CTransWorldToView& Transform2D() const { return transform2D_; }
 
   ViewCamera& Camera() { return camera_; }
   // Mode 0 zoom, 1 rotate, 2 pan; the cursor follows.
@@ -59,6 +69,8 @@ class COpenGLView : public QOpenGLWidget {
 
  signals:
   void LegendChanged();
+  // A new face, or none any more.
+  void ModelChanged();
 
  protected:
   void initializeGL() override;
@@ -75,6 +87,8 @@ class COpenGLView : public QOpenGLWidget {
 
   std::unique_ptr<CSingleSurfaceWindow> model_;
   bool modelBuilt_ = false;
+  CTransWorldToView transform2D_;
+  ViewTransform view2D_;
   std::string buildError_;
   ViewCamera camera_;
   TemperatureLegend legend_;
@@ -101,13 +115,29 @@ class CTemperatureLegendBar : public QWidget {
   const COpenGLView& view_;
 };
 
-// The view and its legend bar, one above the other.
+// The flat pictures of a view's face, on the view's grey: the U-value areas, the zone outlines
+// over them.
+class CWindowFacePicture2D : public QWidget {
+  Q_OBJECT
+ public:
+  explicit CWindowFacePicture2D(COpenGLView& view, QWidget* parent = nullptr);
+  QSize sizeHint() const override { return {300, 300}; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  COpenGLView& view_;
+};
+
+// The three-dimensional view with the flat pictures beside it, and the legend bar below.
 class CWindowTemperaturePanel : public QWidget {
   Q_OBJECT
  public:
   explicit CWindowTemperaturePanel(QWidget* parent = nullptr);
   COpenGLView& View() { return *view_; }
   CTemperatureLegendBar& LegendBar() { return *legend_; }
+  CWindowFacePicture2D& Picture2D() { return *picture2D_; }
   // A line above the picture saying why there is no face; empty hides it.
   void ShowMessage(const QString& text);
   QString Message() const;
@@ -115,5 +145,6 @@ class CWindowTemperaturePanel : public QWidget {
  private:
   QLabel* message_;
   COpenGLView* view_;
+  CWindowFacePicture2D* picture2D_;
   CTemperatureLegendBar* legend_;
 };

@@ -48,15 +48,20 @@ TEST(FaceImageTest, TestWindowPicture) {
   const QColor cold = image.pixelColor(cx, bottom);
   EXPECT_GT(cold.blue(), 200);
   EXPECT_LT(cold.red(), 10);
-  // The legend's labels are drawn below the face, black on grey.
-  bool dark = false;
-  for (int x = 150; x < 650 && !dark; ++x)
-    for (int y = 610; y < 640 && !dark; ++y) dark = image.pixelColor(x, y).lightness() < 60;
-  EXPECT_TRUE(dark);
-  // The bar (400 px centred, 45 px above the foot) shows the scale's own colours, unblended
-  // with the grey: pure blue at its start, pure red at its end.
-  ExpectColour(image, 200, 669, legend.TemperatureToColour(legend.minimum));
-  const QColor end = image.pixelColor(599, 669);
+  // The legend's labels are drawn below its bar, black on grey, and nothing dark stands
+  // between the face and the bar.
+  auto darkIn = [&](int y0, int y1) {
+    for (int x = 150; x < 650; ++x)
+      for (int y = y0; y < y1; ++y)
+        if (image.pixelColor(x, y).lightness() < 60) return true;
+    return false;
+  };
+  EXPECT_TRUE(darkIn(658, 676));
+  EXPECT_FALSE(darkIn(600, 634));
+  // The bar (400 px centred, from 64 px above the foot) shows the scale's own colours,
+  // unblended with the grey: pure blue at its start, pure red at its end.
+  ExpectColour(image, 200, 645, legend.TemperatureToColour(legend.minimum));
+  const QColor end = image.pixelColor(599, 645);
   EXPECT_EQ(end.red(), 255);
   EXPECT_EQ(end.blue(), 0);
 }

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QPainter>
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -315,17 +316,21 @@ TEST(OpenGLViewTest, PanelWithLegendBar) {
   QApplication::processEvents();
   const QImage image = panel.grab().toImage().convertToFormat(QImage::Format_RGB32);
   Keep(image, "opengl_panel.png");
-  const int barTop = panel.LegendBar().y() + 40;
+  const int barTop = panel.LegendBar().y() + 10;
   // The bar runs from the coldest colour at its left to the warmest at its right.
   const int left = 500 / 20 + 2, right = 500 / 20 + 18 * 500 / 20 - 3;
   const QColor cold = image.pixelColor(left, barTop + 12), warm = image.pixelColor(right, barTop + 12);
   EXPECT_TRUE(cold.blue() == 255 && cold.red() == 0 && cold.green() < 10) << cold.name().toStdString();
   EXPECT_TRUE(warm.red() == 255 && warm.blue() == 0 && warm.green() < 20) << warm.name().toStdString();
-  // The labels stand above the bar, inside the panel.
-  int dark = 0;
-  for (int y = barTop - 36; y < barTop - 20; ++y)
-    for (int x = 0; x < 500; ++x) dark += image.pixelColor(x, y).lightness() < 60;
-  EXPECT_GT(dark, 50);
+  // The labels stand below the bar (16 px high), inside the panel, and nothing dark above it.
+  auto dark = [&](int y0, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = 0; x < 500; ++x) n += image.pixelColor(x, y).lightness() < 60;
+    return n;
+  };
+  EXPECT_GT(dark(barTop + 16 + 3, barTop + 16 + 21), 50);
+  EXPECT_EQ(dark(panel.LegendBar().y(), barTop - 2), 0);
   EXPECT_EQ(image.pixel(2, barTop + 8), qRgb(201, 201, 201));
   panel.ShowMessage("The temperature picture of this window cannot be built");
   EXPECT_EQ(panel.Message(), "The temperature picture of this window cannot be built");
@@ -368,4 +373,64 @@ TEST(OpenGLViewTest, WorldAxesFromTheOrigin) {
   int redNear = 0;
   for (int dy = -1; dy <= 1; ++dy) redNear += image.pixel(mid.x(), std::clamp(mid.y() + dy, 0, 359)) == qRgb(255, 0, 0);
   EXPECT_GT(redNear, 0) << mid.x() << "," << mid.y();
+}
+
+// The flat pictures of a two-lite window with bars: inside the face every pixel belongs to a
+// U-value area (they tile it), the margin a tenth of the face wide stays grey, and the zone
+// outlines run over the areas: red frame rings, white glass zones.
+TEST(OpenGLViewTest, FlatPicturesOfAreasAndZoneOutlines) {
+  App();
+  CWindowTemperaturePanel panel;
+  panel.resize(900, 500);
+  MemoryWindow window(2);
+  window.width = 1600, window.height = 1200, window.horizontal = 1, window.vertical = 1;
+  ASSERT_EQ(panel.View().SetWindow(window), 1) << panel.View().BuildError();
+  const int w = 480, h = 360;
+  QImage areas(w, h, QImage::Format_RGB32), both(w, h, QImage::Format_RGB32);
+  areas.fill(QColor(201, 201, 201)), both.fill(QColor(201, 201, 201));
+  {
+    QPainter p(&areas);
+    panel.View().Draw2D(p, w, h);
+  }
+  {
+    QPainter p(&both);
+    panel.View().Draw2D(p, w, h);
+    panel.View().DrawWindowModel2D(p, w, h);
+  }
+  Keep(both, "face_2d.png");
+  // 1920 x 1440 of world into 480 x 360: a quarter pixel per mm, the face from (40, 30).
+  const double s = 0.25;
+  const int x0 = static_cast<int>(std::ceil(160 * s)), x1 = static_cast<int>(1760 * s) - 1;
+  const int y0 = static_cast<int>(std::ceil(120 * s)), y1 = static_cast<int>(1320 * s) - 1;
+  int grey = 0, fill = 0;
+  for (int y = y0 + 1; y < y1; ++y)
+    for (int x = x0 + 1; x < x1; ++x) {
+      const QRgb c = areas.pixel(x, y);
+      grey += c == qRgb(201, 201, 201);
+      fill += c == qRgb(64, 128, 128);
+    }
+  EXPECT_EQ(grey, 0);
+  EXPECT_GT(fill, (x1 - x0) * (y1 - y0) / 3);
+  for (QPoint q : {QPoint(5, 5), QPoint(w - 5, h - 5), QPoint(x0 - 4, h / 2), QPoint(w / 2, y1 + 5)})
+    EXPECT_EQ(both.pixel(q), qRgb(201, 201, 201)) << q.x() << ", " << q.y();
+  int red = 0, white = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const QColor c = both.pixelColor(x, y);
+      red += c.red() > 200 && c.green() < 80 && c.blue() < 80;
+      white += c.red() > 240 && c.green() > 240 && c.blue() > 240;
+    }
+  EXPECT_GT(red, 2 * (x1 - x0));
+  EXPECT_GT(white, 2 * (x1 - x0));
+  // Without a face neither picture draws.
+  panel.View().DeleteModel();
+  QImage none(w, h, QImage::Format_RGB32);
+  none.fill(QColor(201, 201, 201));
+  {
+    QPainter p(&none);
+    panel.View().Draw2D(p, w, h);
+    panel.View().DrawWindowModel2D(p, w, h);
+  }
+  for (int y = 0; y < h; y += 7)
+    for (int x = 0; x < w; x += 7) ASSERT_EQ(none.pixel(x, y), qRgb(201, 201, 201));
 }

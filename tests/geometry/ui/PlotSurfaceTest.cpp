@@ -88,6 +88,27 @@ TEST(PlotSurfaceTest, MappingsAndWindows) {
   EXPECT_NEAR(f.vLeft, -1, 1e-12);
 }
 
+TEST(PlotSurfaceTest, PixelsBackToTheVirtualWindow) {
+  // Forward through a virtual window and world window, back from the pixel: the same point
+  // of the virtual window, in x and in y.
+  CPlotSurface s(nullptr, 200, 100, -0.5, 0.75, -1, 0.25, 0, 1000, 0, 500);
+  const double points[][2] = {{0, 0}, {1000, 500}, {250, 125}, {731, 42}};
+  for (const auto& p : points) {
+    double px, py, vx, vy;
+    s.WorldToDevice(p[0], p[1], px, py);
+    ASSERT_TRUE(s.PixelToNormalized(px, py, vx, vy));
+    EXPECT_NEAR(vx, -0.5 + p[0] / 1000 * 1.25, 1e-12) << p[0];
+    EXPECT_NEAR(vy, -1 + p[1] / 500 * 1.25, 1e-12) << p[1];
+  }
+  double a, b, c, d;
+  ASSERT_TRUE(s.PixelRectToNormalized(0, 100, 200, 0, a, b, c, d));
+  EXPECT_DOUBLE_EQ(a, -1);
+  EXPECT_DOUBLE_EQ(b, -1);
+  EXPECT_DOUBLE_EQ(c, 1);
+  EXPECT_DOUBLE_EQ(d, 1);
+  EXPECT_FALSE(CPlotSurface(nullptr, 0, 0).PixelToNormalized(1, 1, a, b));
+}
+
 TEST(PlotSurfaceTest, NodeChain) {
   NodeChain chain;
   auto* a = new CPNT_NOD(0, 0, 0.1);

@@ -70,3 +70,59 @@ TEST(WindowTemperatureViewTest, TwoLiteWindowRecordIsBuiltAndDrawn) {
   again.Close();
   w.Close();
 }
+
+// A two-lite window record with bars in each lite: the view shows beside the temperature
+// picture the U-value areas and the zone outlines; inside the face no pixel of the flat picture
+// is left grey.
+TEST(WindowTemperatureViewTest, TwoLiteWindowWithBarsShowsAreasAndZoneOutlines) {
+  App();
+  FaceLibrary lib;
+  CDPolyLine3DWithTemp frame, mullion, bar;
+  frame.MakeTestProfile(-2, 12, 18, 60, 55, 63.5);
+  mullion.MakeTestDividerProfile(4, 14, 18, 70, 85, 63.5);
+  bar.MakeTestDividerProfile(8, 15, 18, 20, 22, 40);
+  lib.AddProfileRecord("frame", 1, frame);
+  lib.AddProfileRecord("frame", 2, mullion);
+  lib.AddProfileRecord("divider", 3, bar);
+  lib.AddWindow(8, 100, 1600, 1200, 2);
+  for (int s = 0; s < 7; ++s) lib.AddFrame(8, s, s == 3 ? 2 : 1);
+  for (int l = 0; l < 2; ++l) lib.AddDividers(8, l, 1, 2, 22.0f, 3);
+  CF5Set w;
+  w.Open();
+  ASSERT_TRUE(w.FindIndex(8, 0, false));
+  CWindowTemperatureView view(nullptr);
+  QWidget* panel = view.Widget();
+  panel->resize(900, 520);
+  panel->show();
+  QApplication::processEvents();
+  ASSERT_TRUE(view.SetWindow(&w)) << view.Panel().Message().toStdString();
+  QApplication::processEvents();
+  const COpenGLView& gl = view.Panel().View();
+  ASSERT_NE(gl.Model(), nullptr);
+  int panes = 0;
+  for (int i = 0; i < gl.Model()->Zones().GetSize(); ++i)
+    panes += dynamic_cast<const CFrameZone*>(gl.Model()->Zones().At(i))->GetGlassZone().GetSize();
+  EXPECT_EQ(panes, 2 * 2 * 3);
+  QWidget& flat = view.Panel().Picture2D();
+  ASSERT_TRUE(flat.isVisible());
+  const QImage image = flat.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  if (qEnvironmentVariableIsSet("FENRIK_SAVE_IMAGES")) panel->grab().save("window_bars_view.png");
+  // The face's box: 1.2 times the face fitted into the picture, centred.
+  const double s = std::min(image.width() / 1920.0, image.height() / 1440.0);
+  const int cx = image.width() / 2, cy = image.height() / 2;
+  const int x0 = static_cast<int>(cx - 800 * s) + 2, x1 = static_cast<int>(cx + 800 * s) - 2;
+  const int y0 = static_cast<int>(cy - 600 * s) + 2, y1 = static_cast<int>(cy + 600 * s) - 2;
+  int grey = 0, area = 0, red = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      const QColor c = image.pixelColor(x, y);
+      grey += c.rgb() == qRgb(201, 201, 201);
+      area += c.rgb() == qRgb(64, 128, 128);
+      red += c.red() > 200 && c.green() < 80;
+    }
+  EXPECT_EQ(grey, 0);
+  EXPECT_GT(area, (x1 - x0) * (y1 - y0) / 3);
+  EXPECT_GT(red, (x1 - x0) / 2);  // the lites' frame rings, in red where no glass line covers them
+  EXPECT_EQ(image.pixel(2, 2), qRgb(201, 201, 201));
+  w.Close();
+}
