@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "../glzsys/GlzSysCalcFixture.h"
+#include "../support/HeldBatch.h"
 #include "../support/ProgramRun.h"
 #include "../support/ShadingLibraryRows.h"
 #include "../window/WindowTestLibrary.h"
@@ -338,10 +339,12 @@ TEST_F(TrafficBatch, FrameUpdateLeavesFramesNotFromKaldeFilesAlone) {
 // ---- Runs stopped in the middle ------------------------------------------------------------
 
 // Starts command with TMPDIR set to tmp (the temporary copies of a stopped import stay in the
-// test's own folder).
+// test's own folder), and the hold file of a held batch run when there is one.
 pid_t Start(const std::vector<std::string>& command, const std::string& errFile, const fs::path& tmp) {
   fs::create_directories(tmp);
   std::string tmpdir = "TMPDIR=" + tmp.string();
+  const char* held = std::getenv("FENRIK_TEST_HOLD_FILE");
+  std::string hold = held ? std::string("FENRIK_TEST_HOLD_FILE=") + held : std::string();
   std::vector<std::string> all = command;
   std::vector<char*> argv;
   for (std::string& a : all) argv.push_back(a.data());
@@ -350,7 +353,7 @@ pid_t Start(const std::vector<std::string>& command, const std::string& errFile,
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   pid_t pid = 0;
-  char* envp[] = {tmpdir.data(), nullptr};
+  char* envp[] = {tmpdir.data(), held ? hold.data() : nullptr, nullptr};
   const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp);
   posix_spawn_file_actions_destroy(&actions);
   return rc == 0 ? pid : -1;
@@ -516,6 +519,41 @@ TEST_F(KilledRuns, ABatchCalculationStoppedAnywhereLeavesEveryWindowAsBeforeOrCa
   EXPECT_GT(stoppedMidway, 0);
 }
 
+// The batch calculation stopped where the test holds it, after a commit, with windows written
+// since and windows read ahead: every window as before or calculated, and some of each.
+TEST_F(KilledRuns, ABatchCalculationStoppedAfterACommitLeavesEveryWindowAsBeforeOrCalculated) {
+  const fs::path full = lib.dir.path / "full.db", run = lib.dir.path / "held.db";
+  fs::copy_file(libFile, full);
+  fs::copy_file(libFile, run);
+  ASSERT_NE(CalcWindows(full).exitCode, -1);
+  const std::vector<int> ids = WindowIDs(lib.db);
+  ASSERT_GT(ids.size(), 12u);
+  const int calculatedBefore = CalculatedWindows(run);
+  testing_support::HeldBatch hold(lib.dir.path / "hold", ids[1]);
+  const pid_t pid = Start({F7_PROGRAM, "-db", run.string(), "-idStart", "1", "-idStop", "1000", "-calcWin", "-exit"},
+                          (lib.dir.path / "killed.txt").string(), lib.dir.path / "tmp");
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(
+      hold.KillAfterACommit(pid, ids[ids.size() / 2], 2, [&] { return CalculatedWindows(run); }, calculatedBefore),
+      "");
+  EXPECT_EQ(IntegrityCheck(run), "ok");
+  CF5Database done, now;
+  done.fenrik::dao::DaoDatabase::Open(full.string());
+  now.fenrik::dao::DaoDatabase::Open(run.string());
+  int calculated = 0, untouched = 0;
+  for (int id : ids) {
+    const WindowResults result = Results(now, id), before = Results(lib.db, id), after = Results(done, id);
+    const bool asBefore = SameResults(result, before), asAfter = SameResults(result, after);
+    EXPECT_TRUE(asBefore || asAfter) << "window " << id << " is neither as before nor fully calculated";
+    if (asAfter && !asBefore) ++calculated;
+    if (asBefore && !asAfter) ++untouched;
+  }
+  now.Close();
+  done.Close();
+  EXPECT_GT(calculated, 0);
+  EXPECT_GT(untouched, 0);
+}
+
 // An export and an import stopped at different moments: both libraries pass their integrity
 // check, the source is unchanged, and every window in the target is whole.
 TEST_F(KilledRuns, AnExportOrImportStoppedAnywhereLeavesOnlyWholeWindows) {
@@ -546,6 +584,31 @@ TEST_F(KilledRuns, AnExportOrImportStoppedAnywhereLeavesOnlyWholeWindows) {
       db.Close();
       if (killed && !copied.empty() && copied.size() < windows.size() - 1) ++stoppedMidway;
     }
+    // Stopped where the helper waits after three windows, however fast or loaded the machine.
+    SCOPED_TRACE(std::string(mode) + " held after three windows");
+    const fs::path target = lib.dir.path / (std::string(mode) + "-held.db"), held = lib.dir.path / "held.txt";
+    fenrik::database::CreateBlankDatabase(target, false);
+    std::error_code ec;
+    fs::remove(held, ec);
+    const pid_t pid = Start({KILL_HELPER, mode, libFile.string(), target.string(), "0", "3", held.string()},
+                            (lib.dir.path / "killed.txt").string(), lib.dir.path / "tmp");
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    bool running = true;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    while (!fs::exists(held) && std::chrono::steady_clock::now() < deadline &&
+           (running = waitpid(pid, &status, WNOHANG) == 0))
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(running) << "the helper ended before its third window";
+    ASSERT_TRUE(KillAfter(pid, 0));
+    EXPECT_EQ(IntegrityCheck(target), "ok");
+    CF5Database db;
+    db.fenrik::dao::DaoDatabase::Open(target.string());
+    const auto copied = WindowIDs(db);
+    for (int id : copied) EXPECT_EQ(WholeWindowFault(db, id), "") << "window " << id;
+    EXPECT_LE(copied.size(), 3u);
+    db.Close();
+    if (!copied.empty() && copied.size() < windows.size() - 1) ++stoppedMidway;
   }
   std::ifstream in(libFile, std::ios::binary);
   EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()) == sourceBytes);
