@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -490,22 +491,38 @@ TEST_F(KilledRuns, ABatchCalculationStoppedAnywhereLeavesEveryWindowAsBeforeOrCa
     }
   }
   int stoppedMidway = 0;
-  // Stopped before anything is done, and after 1, 4 and 9 windows (plus a little).
-  const std::pair<int, int> moments[] = {{0, 0}, {1, 0}, {4, 70}, {9, 20}};
+  // Stopped before anything is done, after 1, 4 and 9 windows (plus a little), and where the
+  // run waits for the test after it has committed a group (held: -1), which stops it midway
+  // however fast or loaded the machine is.
+  const std::vector<int> ids = WindowIDs(lib.db);
+  ASSERT_GT(ids.size(), 12u);
+  const std::pair<int, int> moments[] = {{0, 0}, {1, 0}, {4, 70}, {9, 20}, {-1, 0}};
   for (const auto& [done, ms] : moments) {
-    SCOPED_TRACE(std::to_string(done) + " windows + " + std::to_string(ms) + " ms");
+    SCOPED_TRACE(done < 0 ? std::string("held after a commit")
+                          : std::to_string(done) + " windows + " + std::to_string(ms) + " ms");
     const fs::path run = lib.dir.path / ("run" + std::to_string(done) + ".db");
     fs::copy_file(libFile, run);
-    const pid_t pid = Start({F7_PROGRAM, "-db", run.string(), "-idStart", "1", "-idStop", "1000", "-delay", "150",
-                             "-calcWin", "-exit"},
+    const int calculatedBefore = CalculatedWindows(run);
+    std::optional<testing_support::HeldBatch> hold;
+    if (done < 0) hold.emplace(lib.dir.path / "hold", ids[1]);
+    const pid_t pid = Start({F7_PROGRAM, "-db", run.string(), "-idStart", "1", "-idStop", "1000", "-delay",
+                             done < 0 ? "0" : "150", "-calcWin", "-exit"},
                             (lib.dir.path / "killed.txt").string(), lib.dir.path / "tmp");
     ASSERT_GT(pid, 0);
-    const bool killed = done == 0 ? KillAfter(pid, 300) : KillWhenCalculated(pid, run, done, ms);
+    bool killed = false;
+    if (hold) {
+      const std::string fault =
+          hold->KillAfterACommit(pid, ids[ids.size() / 2], 2, [&] { return CalculatedWindows(run); }, calculatedBefore);
+      EXPECT_EQ(fault, "");
+      killed = fault.empty();
+    } else {
+      killed = done == 0 ? KillAfter(pid, 300) : KillWhenCalculated(pid, run, done, ms);
+    }
     EXPECT_EQ(IntegrityCheck(run), "ok");
     CF5Database db;
     db.fenrik::dao::DaoDatabase::Open(run.string());
     int calculated = 0, untouched = 0;
-    for (int id : WindowIDs(lib.db)) {
+    for (int id : ids) {
       const WindowResults now = Results(db, id);
       const bool asBefore = SameResults(now, before[id]), asAfter = SameResults(now, after[id]);
       EXPECT_TRUE(asBefore || asAfter) << "window " << id << " is neither as before nor fully calculated";
@@ -513,45 +530,14 @@ TEST_F(KilledRuns, ABatchCalculationStoppedAnywhereLeavesEveryWindowAsBeforeOrCa
       if (asBefore && !asAfter) ++untouched;
     }
     db.Close();
+    if (hold) {
+      EXPECT_GT(calculated, 0);
+      EXPECT_GT(untouched, 0);
+    }
     if (killed && calculated > 0 && untouched > 0) ++stoppedMidway;
   }
   // At least one of the runs was stopped with some windows done and some still to do.
   EXPECT_GT(stoppedMidway, 0);
-}
-
-// The batch calculation stopped where the test holds it, after a commit, with windows written
-// since and windows read ahead: every window as before or calculated, and some of each.
-TEST_F(KilledRuns, ABatchCalculationStoppedAfterACommitLeavesEveryWindowAsBeforeOrCalculated) {
-  const fs::path full = lib.dir.path / "full.db", run = lib.dir.path / "held.db";
-  fs::copy_file(libFile, full);
-  fs::copy_file(libFile, run);
-  ASSERT_NE(CalcWindows(full).exitCode, -1);
-  const std::vector<int> ids = WindowIDs(lib.db);
-  ASSERT_GT(ids.size(), 12u);
-  const int calculatedBefore = CalculatedWindows(run);
-  testing_support::HeldBatch hold(lib.dir.path / "hold", ids[1]);
-  const pid_t pid = Start({F7_PROGRAM, "-db", run.string(), "-idStart", "1", "-idStop", "1000", "-calcWin", "-exit"},
-                          (lib.dir.path / "killed.txt").string(), lib.dir.path / "tmp");
-  ASSERT_GT(pid, 0);
-  ASSERT_EQ(
-      hold.KillAfterACommit(pid, ids[ids.size() / 2], 2, [&] { return CalculatedWindows(run); }, calculatedBefore),
-      "");
-  EXPECT_EQ(IntegrityCheck(run), "ok");
-  CF5Database done, now;
-  done.fenrik::dao::DaoDatabase::Open(full.string());
-  now.fenrik::dao::DaoDatabase::Open(run.string());
-  int calculated = 0, untouched = 0;
-  for (int id : ids) {
-    const WindowResults result = Results(now, id), before = Results(lib.db, id), after = Results(done, id);
-    const bool asBefore = SameResults(result, before), asAfter = SameResults(result, after);
-    EXPECT_TRUE(asBefore || asAfter) << "window " << id << " is neither as before nor fully calculated";
-    if (asAfter && !asBefore) ++calculated;
-    if (asBefore && !asAfter) ++untouched;
-  }
-  now.Close();
-  done.Close();
-  EXPECT_GT(calculated, 0);
-  EXPECT_GT(untouched, 0);
 }
 
 // An export and an import stopped at different moments: both libraries pass their integrity
