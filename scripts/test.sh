@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything, and runs every test with CTest.
+# Installs what is missing, builds everything, runs every test with CTest, then builds the
+# Debian package, checks it with lintian, installs it and calculates the example library with
+# the installed program as a user who is not root (scripts/package.sh).
 # GUI tests use the offscreen platform; OpenGL tests need the X server that xvfb-run starts.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -8,3 +10,4 @@ build=${FENRIK_BUILD_DIR:-$root/build}
 "$root/scripts/build.sh" -DFENRIK_BUILD_TESTS=ON -DFENRIK_BUILD_BENCH=ON
 cd "$build"
 xvfb-run -a ctest --output-on-failure --parallel "$(nproc)" --timeout 600 "$@"
+"$root/scripts/package.sh"

@@ -1,12 +1,15 @@
 // The command line: each switch acts at once, in the order given. Switches begin with '-' or
 // '/' and are matched without regard to case; a switch's arguments are the arguments after it.
 #include <cctype>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/F5App.h"
@@ -144,6 +147,30 @@ void ShowWindowCalcWarnings(CF5Set& window, std::int32_t id, int result) {
 }
 
 constexpr const char* kWindowCalcLogLine = "CF5Set::Calc() called from ParseF5CommandLine";
+
+// For the tests that stop a batch calculation: when FENRIK_TEST_HOLD_FILE names a file, the run
+// waits before it reads a record whose ID is above the number in that file until the file holds
+// a number at least as high, and while it waits, the file of that name with ".at" appended holds
+// the ID it waits at. A test can so stop the run where it chooses, however fast the machine is.
+// Without the variable (every ordinary run) nothing waits.
+void HoldBeforeRecord(std::int32_t id) {
+  const char* hold = std::getenv("FENRIK_TEST_HOLD_FILE");
+  if (!hold || !*hold) return;
+  bool told = false;
+  while (true) {
+    long long allowed = 0;
+    if (std::ifstream in(hold); in >> allowed && id <= allowed) return;
+    if (!told) {
+      // Written whole and then renamed, so that the test never reads half a number.
+      const std::string at = std::string(hold) + ".at";
+      std::ofstream(at + ".new") << id << "\n";
+      std::error_code ec;
+      fs::rename(at + ".new", at, ec);
+      told = !ec;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
 }  // namespace
 
 // Switches calcWin and calcGlz: every base row from the ID start up to the stop, in ID order.
@@ -185,8 +212,9 @@ void CF5App::RunCalculationLoop(bool windows, const CommandLineState& st) {
       }
       rs->Close();
       CGlzSysBatchCommit commits(m_F5Database);
-      const auto before = [&](std::int32_t) {
+      const auto before = [&](std::int32_t id) {
         pause();
+        HoldBeforeRecord(id);
         return true;
       };
       if (windows) {
@@ -221,6 +249,7 @@ void CF5App::RunCalculationLoop(bool windows, const CommandLineState& st) {
     for (bool found = rs->FindFirst(criteria); found; found = rs->FindNext(criteria)) {
       const std::int32_t id = rs->GetID();
       if (id > st.idStop) break;
+      HoldBeforeRecord(id);
       ++calculated;
       const int messagesBefore = GetCollectedMessagesLength();
       int result;

@@ -57,8 +57,8 @@ bool Listed(const std::vector<std::string>& list, const std::string& item) {
 
 std::string DefaultLumivexDirectory() { return (fenrik::paths::ProgramDataFolder() / "Lumivex").string(); }
 std::string DefaultLumivexProgram() {
-  const fs::path self = fenrik::paths::ProgramFile();
-  return self.empty() ? std::string("lumivex") : (self.parent_path() / "lumivex").string();
+  const fs::path helper = fenrik::paths::HelperProgramFile("lumivex");
+  return helper.empty() ? std::string("lumivex") : helper.string();
 }
 
 }  // namespace

@@ -17,12 +17,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <tuple>
 #include <vector>
 
 #include "../glzsys/GlzSysCalcFixture.h"
+#include "../support/HeldBatch.h"
 #include "../support/ProgramRun.h"
 #include "../support/ShadingLibraryRows.h"
 #include "../window/WindowTestLibrary.h"
@@ -338,10 +340,12 @@ TEST_F(TrafficBatch, FrameUpdateLeavesFramesNotFromKaldeFilesAlone) {
 // ---- Runs stopped in the middle ------------------------------------------------------------
 
 // Starts command with TMPDIR set to tmp (the temporary copies of a stopped import stay in the
-// test's own folder).
+// test's own folder), and the hold file of a held batch run when there is one.
 pid_t Start(const std::vector<std::string>& command, const std::string& errFile, const fs::path& tmp) {
   fs::create_directories(tmp);
   std::string tmpdir = "TMPDIR=" + tmp.string();
+  const char* held = std::getenv("FENRIK_TEST_HOLD_FILE");
+  std::string hold = held ? std::string("FENRIK_TEST_HOLD_FILE=") + held : std::string();
   std::vector<std::string> all = command;
   std::vector<char*> argv;
   for (std::string& a : all) argv.push_back(a.data());
@@ -350,7 +354,7 @@ pid_t Start(const std::vector<std::string>& command, const std::string& errFile,
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   pid_t pid = 0;
-  char* envp[] = {tmpdir.data(), nullptr};
+  char* envp[] = {tmpdir.data(), held ? hold.data() : nullptr, nullptr};
   const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp);
   posix_spawn_file_actions_destroy(&actions);
   return rc == 0 ? pid : -1;
@@ -487,22 +491,38 @@ TEST_F(KilledRuns, ABatchCalculationStoppedAnywhereLeavesEveryWindowAsBeforeOrCa
     }
   }
   int stoppedMidway = 0;
-  // Stopped before anything is done, and after 1, 4 and 9 windows (plus a little).
-  const std::pair<int, int> moments[] = {{0, 0}, {1, 0}, {4, 70}, {9, 20}};
+  // Stopped before anything is done, after 1, 4 and 9 windows (plus a little), and where the
+  // run waits for the test after it has committed a group (held: -1), which stops it midway
+  // however fast or loaded the machine is.
+  const std::vector<int> ids = WindowIDs(lib.db);
+  ASSERT_GT(ids.size(), 12u);
+  const std::pair<int, int> moments[] = {{0, 0}, {1, 0}, {4, 70}, {9, 20}, {-1, 0}};
   for (const auto& [done, ms] : moments) {
-    SCOPED_TRACE(std::to_string(done) + " windows + " + std::to_string(ms) + " ms");
+    SCOPED_TRACE(done < 0 ? std::string("held after a commit")
+                          : std::to_string(done) + " windows + " + std::to_string(ms) + " ms");
     const fs::path run = lib.dir.path / ("run" + std::to_string(done) + ".db");
     fs::copy_file(libFile, run);
-    const pid_t pid = Start({F7_PROGRAM, "-db", run.string(), "-idStart", "1", "-idStop", "1000", "-delay", "150",
-                             "-calcWin", "-exit"},
+    const int calculatedBefore = CalculatedWindows(run);
+    std::optional<testing_support::HeldBatch> hold;
+    if (done < 0) hold.emplace(lib.dir.path / "hold", ids[1]);
+    const pid_t pid = Start({F7_PROGRAM, "-db", run.string(), "-idStart", "1", "-idStop", "1000", "-delay",
+                             done < 0 ? "0" : "150", "-calcWin", "-exit"},
                             (lib.dir.path / "killed.txt").string(), lib.dir.path / "tmp");
     ASSERT_GT(pid, 0);
-    const bool killed = done == 0 ? KillAfter(pid, 300) : KillWhenCalculated(pid, run, done, ms);
+    bool killed = false;
+    if (hold) {
+      const std::string fault =
+          hold->KillAfterACommit(pid, ids[ids.size() / 2], 2, [&] { return CalculatedWindows(run); }, calculatedBefore);
+      EXPECT_EQ(fault, "");
+      killed = fault.empty();
+    } else {
+      killed = done == 0 ? KillAfter(pid, 300) : KillWhenCalculated(pid, run, done, ms);
+    }
     EXPECT_EQ(IntegrityCheck(run), "ok");
     CF5Database db;
     db.fenrik::dao::DaoDatabase::Open(run.string());
     int calculated = 0, untouched = 0;
-    for (int id : WindowIDs(lib.db)) {
+    for (int id : ids) {
       const WindowResults now = Results(db, id);
       const bool asBefore = SameResults(now, before[id]), asAfter = SameResults(now, after[id]);
       EXPECT_TRUE(asBefore || asAfter) << "window " << id << " is neither as before nor fully calculated";
@@ -510,6 +530,10 @@ TEST_F(KilledRuns, ABatchCalculationStoppedAnywhereLeavesEveryWindowAsBeforeOrCa
       if (asBefore && !asAfter) ++untouched;
     }
     db.Close();
+    if (hold) {
+      EXPECT_GT(calculated, 0);
+      EXPECT_GT(untouched, 0);
+    }
     if (killed && calculated > 0 && untouched > 0) ++stoppedMidway;
   }
   // At least one of the runs was stopped with some windows done and some still to do.
@@ -546,6 +570,31 @@ TEST_F(KilledRuns, AnExportOrImportStoppedAnywhereLeavesOnlyWholeWindows) {
       db.Close();
       if (killed && !copied.empty() && copied.size() < windows.size() - 1) ++stoppedMidway;
     }
+    // Stopped where the helper waits after three windows, however fast or loaded the machine.
+    SCOPED_TRACE(std::string(mode) + " held after three windows");
+    const fs::path target = lib.dir.path / (std::string(mode) + "-held.db"), held = lib.dir.path / "held.txt";
+    fenrik::database::CreateBlankDatabase(target, false);
+    std::error_code ec;
+    fs::remove(held, ec);
+    const pid_t pid = Start({KILL_HELPER, mode, libFile.string(), target.string(), "0", "3", held.string()},
+                            (lib.dir.path / "killed.txt").string(), lib.dir.path / "tmp");
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    bool running = true;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    while (!fs::exists(held) && std::chrono::steady_clock::now() < deadline &&
+           (running = waitpid(pid, &status, WNOHANG) == 0))
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(running) << "the helper ended before its third window";
+    ASSERT_TRUE(KillAfter(pid, 0));
+    EXPECT_EQ(IntegrityCheck(target), "ok");
+    CF5Database db;
+    db.fenrik::dao::DaoDatabase::Open(target.string());
+    const auto copied = WindowIDs(db);
+    for (int id : copied) EXPECT_EQ(WholeWindowFault(db, id), "") << "window " << id;
+    EXPECT_LE(copied.size(), 3u);
+    db.Close();
+    if (!copied.empty() && copied.size() < windows.size() - 1) ++stoppedMidway;
   }
   std::ifstream in(libFile, std::ios::binary);
   EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()) == sourceBytes);

@@ -6,15 +6,14 @@
 // a failing window keeps no results that look current; and a run killed while it goes leaves
 // every window as it was or complete.
 #include <gtest/gtest.h>
-#include <signal.h>
 
-#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "../glzsys/GlzSysCalcFixture.h"
+#include "../support/HeldBatch.h"
 #include "../support/ProgramRun.h"
 #include "../support/ShadingLibraryRows.h"
 #include "../support/StoredRows.h"
@@ -236,17 +235,19 @@ TEST_F(WindowBulkCalcThreadsTest, AKilledRunOnEightThreadsLeavesEveryWindowAsItW
     const long long first = lib.Count("SELECT MIN(ID) FROM Window WHERE ID >= " + std::to_string(kStart) +
                                       " AND ChromicsIndex = 0 AND UvalWinter = 9.5");
     ASSERT_GE(first, kStart);
+    // The run waits for the test before each record: it is let on until it has committed a
+    // group of windows and killed while it waits, with windows read ahead and windows written
+    // since the commit. It never gets past the first half of what is left, so that windows are
+    // left to the next run however fast or loaded the machine is.
+    testing_support::HeldBatch hold(folder / "hold", static_cast<std::int32_t>(first) + 11);
     const pid_t pid = testing_support::StartF7InFolder(folder, {"-db", file, "-idStart", std::to_string(first), "-idStop",
-                                            std::to_string(kStart + kWindows), "-delay", "1", "-calcWin", "-exit"});
-    const long long target = done + kWindows / 8 + round * 7;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < deadline && done < target) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      done = lib.Count(calculated);
-    }
-    kill(pid, SIGKILL);
-    testing_support::WaitForProgram(pid);
-    ASSERT_LT(done, kWindows) << "the run ended before it could be killed";
+                                                                std::to_string(kStart + kWindows), "-calcWin", "-exit"});
+    const long long left = kStart + kWindows - first;
+    const std::string fault = hold.KillAfterACommit(pid, static_cast<std::int32_t>(first + left / 2), 13,
+                                                    [&] { return lib.Count(calculated); }, done);
+    ASSERT_EQ(fault, "");
+    done = lib.Count(calculated);
+    ASSERT_LT(done, kWindows);
 
     // A second open (the killed writer's journal rolled back) finds every window untouched or
     // complete: results, every frame section's area and edge U-factor, the lite's results.

@@ -5,6 +5,8 @@
 #include <string>
 #include <system_error>
 
+#include <unistd.h>
+
 #include "platform/Version.h"
 
 namespace fenrik::paths {
@@ -95,6 +97,20 @@ fs::path ProgramFile() {
   std::error_code ec;
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   return ec ? fs::path() : exe;
+}
+
+fs::path HelperProgramFile(const std::string& name) { return HelperProgramFile(ProgramFile(), name); }
+
+fs::path HelperProgramFile(const fs::path& exe, const std::string& name) {
+  if (exe.empty()) return {};
+  const fs::path beside = exe.parent_path() / name;
+  const auto runnable = [](const fs::path& file) {
+    std::error_code ec;
+    return fs::is_regular_file(file, ec) && access(file.c_str(), X_OK) == 0;
+  };
+  if (runnable(beside)) return beside;
+  const fs::path installed = (exe.parent_path().parent_path() / "lib" / "fenrik" / name).lexically_normal();
+  return runnable(installed) ? installed : beside;
 }
 
 fs::path InstalledDataFolder() {

@@ -23,6 +23,14 @@ std::filesystem::path InstalledDataFolder();
 // The running program file (from /proc/self/exe); empty when it cannot be read.
 std::filesystem::path ProgramFile();
 
+// A helper program that the program runs (kalde, lumivex, lvxscat): the file of that name beside
+// the program file (the build tree) when it is a program, else the one in ../lib/fenrik (the
+// installed helpers, kept off the users' PATH) when that is one, else the path beside the
+// program file, for the message that it is missing; empty when the program file is unknown.
+std::filesystem::path HelperProgramFile(const std::string& name);
+// The same for the program file given.
+std::filesystem::path HelperProgramFile(const std::filesystem::path& programFile, const std::string& name);
+
 // Paths read from stored records may carry '\' separators: every '\' is taken as '/'.
 std::filesystem::path FromStoredPath(const std::string& stored);
 

@@ -264,10 +264,9 @@ std::string LvxScat::findLvxScatPath() {
   const std::string folder = ini.GetString(kSettingsSection, kLvxScatPathSetting, "");
   if (!folder.empty() && IsProgramFile(fs::path(folder) / "lvxscat"))
     return fs::absolute(fs::path(folder) / "lvxscat").lexically_normal().string();
-  // Installed and built beside this program.
-  const fs::path self = fenrik::paths::ProgramFile();
-  if (!self.empty() && IsProgramFile(self.parent_path() / "lvxscat"))
-    return (self.parent_path() / "lvxscat").string();
+  // Built beside this program, or installed with its helpers.
+  const fs::path helper = fenrik::paths::HelperProgramFile("lvxscat");
+  if (!helper.empty() && IsProgramFile(helper)) return helper.string();
   if (RunningProgram().m_bBatchRunning) {
     ShowMessage("Honeycomb LvxScat path not found.  The program lvxscat is neither in the folder of the setting " +
                 std::string(kLvxScatPathSetting) + " nor beside this program.");

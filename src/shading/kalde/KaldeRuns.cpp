@@ -589,8 +589,9 @@ std::string LocateKalde() {
   const std::string stored = ini.GetString(kSettingsSection, "KaldePath", "");
   if (!stored.empty() && IsProgram(stored) && IsKaldeProgramName(stored)) return stored;
   std::string found;
-  const fs::path beside = fenrik::paths::ProgramFile().parent_path() / "kalde";
-  if (!fenrik::paths::ProgramFile().empty() && IsProgram(beside)) {
+  // Built beside this program, or installed with its helpers.
+  const fs::path beside = fenrik::paths::HelperProgramFile("kalde");
+  if (!beside.empty() && IsProgram(beside)) {
     found = beside.string();
   } else {
     const int answer = AskYesNo(

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "../../glzsys/GlzSysCalcFixture.h"
+#include "../../support/HeldBatch.h"
 #include "database/F5Database.h"
 
 namespace {
@@ -184,32 +185,28 @@ void CalcGlzProgramTest::KillThreeTimes(int threads) {
     AddGap(id, 0, kAir, 12.7f);
   }
   lib.db.CommitTrans();
-  // Three runs, each killed once some more systems are done; each kill may land anywhere in a
-  // system's calculation and write-back.
-  // Each run starts at the first system not yet calculated, so that what it finishes shows at
-  // once in the count and the kill comes long before its end (rows are committed in groups).
+  // Three runs, each killed once it has committed some more systems. Each run starts at the
+  // first system not yet calculated and waits for the test before each system: it is let on
+  // until it has committed a group and killed while it waits, with systems read ahead and
+  // systems written since the commit; it never gets past the first half of what is left.
+  const std::string calculated = "SELECT COUNT(*) FROM GlzSys WHERE ID >= 100 AND UvalCenterWinter > 0";
   long long done = 0;
   for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE("kill " + std::to_string(round + 1));
     const long long first = lib.Count(
         "SELECT MIN(ID) FROM GlzSys WHERE ID >= 100 AND (UvalCenterWinter IS NULL OR UvalCenterWinter <= 0)");
     ASSERT_GE(first, 100);
-    // Three milliseconds between systems keep a run on many threads from finishing inside the
-    // few commit groups (a quarter of a second each) the kills need: at most about 80 systems
-    // a group, where the last run starts with 150 or more left.
     std::vector<std::string> args = settings;
     args.insert(args.end(), {"-db", DbPath(), "-idStart", std::to_string(first), "-idStop",
-                             std::to_string(100 + kSystems), "-delay", "3", "-calcGlz", "-log", "run.log", "-exit"});
+                             std::to_string(100 + kSystems), "-calcGlz", "-log", "run.log", "-exit"});
+    testing_support::HeldBatch hold(Folder() / "hold", static_cast<std::int32_t>(first) + 11);
     const pid_t pid = StartProgram(args, Folder());
-    const long long target = done + kSystems / 8 + round * 7;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < deadline && done < target) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      done = lib.Count("SELECT COUNT(*) FROM GlzSys WHERE ID >= 100 AND UvalCenterWinter > 0");
-    }
-    kill(pid, SIGKILL);
-    Wait(pid);
-    ASSERT_LT(done, kSystems) << "the run ended before it could be killed";
+    const long long left = 100 + kSystems - first;
+    const std::string fault = hold.KillAfterACommit(pid, static_cast<std::int32_t>(first + left / 2), 13,
+                                                    [&] { return lib.Count(calculated); }, done);
+    ASSERT_EQ(fault, "") << Log();
+    done = lib.Count(calculated);
+    ASSERT_LT(done, kSystems);
     ExpectNoHalfWrittenSystem(kSystems);
   }
 }

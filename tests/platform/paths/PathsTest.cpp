@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <string>
 
 namespace fs = std::filesystem;
 using namespace fenrik::paths;
@@ -61,4 +64,40 @@ TEST(Paths, StoredPathsTakeBackslashAsSeparator) {
   EXPECT_EQ(FromStoredPath("models\\sill\\a.kld").filename(), fs::path("a.kld"));
   EXPECT_EQ(FromStoredPath("/abs/b.xml"), fs::path("/abs/b.xml"));
   EXPECT_FALSE(ProgramFile().empty());
+}
+
+// The helpers are found beside the program in the build tree and in <prefix>/lib/fenrik when
+// installed; a file that is not a program does not count.
+TEST(Paths, HelperProgramsBesideTheProgramOrInTheInstalledHelperFolder) {
+  const fs::path root = fs::path(::testing::TempDir()) / "helper-programs";
+  fs::remove_all(root);
+  const fs::path bin = root / "usr" / "bin", helpers = root / "usr" / "lib" / "fenrik";
+  fs::create_directories(bin);
+  fs::create_directories(helpers);
+  const auto place = [](const fs::path& file, bool runnable) {
+    std::ofstream(file) << "#!/bin/sh\n";
+    fs::permissions(file, runnable ? fs::perms::owner_all : fs::perms::owner_read | fs::perms::owner_write);
+  };
+  const fs::path program = bin / "f7";
+  struct Case {
+    const char* name;
+    int beside;     // -1 none, 0 a file that is not a program, 1 a program
+    int installed;  // the same in lib/fenrik
+    bool expectBeside;
+  };
+  const Case cases[] = {
+      {"only beside", 1, -1, true},        {"both", 1, 1, true},
+      {"only installed", -1, 1, false},    {"beside not a program", 0, 1, false},
+      {"neither", -1, -1, true},           {"installed not a program", -1, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(bin / "kalde");
+    fs::remove(helpers / "kalde");
+    if (c.beside >= 0) place(bin / "kalde", c.beside == 1);
+    if (c.installed >= 0) place(helpers / "kalde", c.installed == 1);
+    EXPECT_EQ(HelperProgramFile(program, "kalde"), c.expectBeside ? bin / "kalde" : helpers / "kalde");
+  }
+  EXPECT_EQ(HelperProgramFile(fs::path(), "kalde"), fs::path());
+  fs::remove_all(root);
 }

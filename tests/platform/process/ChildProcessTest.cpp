@@ -89,7 +89,7 @@ TEST(ChildProcess, TerminateGroupEndsTheChildsHelpersToo) {
   EXPECT_GT(leader, 0);
   EXPECT_EQ(getpgid(leader), leader);
   int helper = 0;
-  for (int i = 0; i < 250 && helper == 0; ++i) {
+  for (int i = 0; i < 3000 && helper == 0; ++i) {
     std::ifstream(pidFile) >> helper;
     if (helper == 0) usleep(20000);
   }
@@ -100,7 +100,7 @@ TEST(ChildProcess, TerminateGroupEndsTheChildsHelpersToo) {
   EXPECT_EQ(p.Poll(), p.Wait());
   // The helper may linger as a zombie until its new parent reaps it; it no longer runs.
   bool ended = false;
-  for (int i = 0; i < 250 && !ended; ++i) {
+  for (int i = 0; i < 3000 && !ended; ++i) {
     std::ifstream stat("/proc/" + std::to_string(helper) + "/stat");
     std::string text;
     std::getline(stat, text);

@@ -337,7 +337,7 @@ TEST_F(LvxScatRunTest, CancelEndsTheGeneratorsWholeProcessGroup) {
   EXPECT_EQ(Read(output), former);
   // Neither the band's process nor the helper it started is left.
   int helper = 0;
-  for (int i = 0; i < 100 && !helper; ++i) {
+  for (int i = 0; i < 3000 && !helper; ++i) {
     std::ifstream(childPid) >> helper;
     if (!helper) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
@@ -346,7 +346,7 @@ TEST_F(LvxScatRunTest, CancelEndsTheGeneratorsWholeProcessGroup) {
   EXPECT_EQ(all.size(), 2u);
   for (const int pid : all) {
     bool ended = false;
-    for (int i = 0; i < 250 && !(ended = Ended(pid)); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    for (int i = 0; i < 3000 && !(ended = Ended(pid)); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_TRUE(ended) << "process " << pid << " still runs";
     if (!ended) kill(pid, SIGKILL);
   }

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds the Debian package of the build folder given, unpacks it into a temporary root and
-# checks what an installation gets: the program starts and ends a batch run with exit code 0,
-# its data and the example library are where it looks for them, the desktop entry validates,
-# and the package depends on the Debian packages of the libraries the program links.
+# checks what an installation gets: only f7 on the PATH, its helpers and its own library in
+# /usr/lib/fenrik, its data and the example library where it looks for them; the desktop entry
+# and the AppStream file validate; the package depends on the Debian packages of the libraries
+# the program links; and the unpacked program, run from the unpacked tree, calculates a copy
+# of the example library's glazing systems and windows.
 set -euo pipefail
 build=$1
 work=$(mktemp -d)
@@ -17,15 +19,39 @@ for library in libqt6widgets6 libsqlite3-0 libc6; do
   grep -q "$library" <<< "$depends" || { echo "the package does not depend on $library"; exit 1; }
 done
 dpkg-deb -x "$deb" "$work/root"
-for file in usr/bin/f7 usr/bin/lvxscat usr/share/fenrik/fenrik.std usr/share/fenrik/f6_full_basis.xml \
+for file in usr/bin/f7 usr/lib/fenrik/kalde usr/lib/fenrik/lumivex usr/lib/fenrik/lvxscat \
+            usr/share/fenrik/fenrik.std usr/share/fenrik/f6_full_basis.xml \
             usr/share/fenrik/fenrik-example.mdb usr/share/applications/fenrik.desktop \
-            usr/share/icons/hicolor/scalable/apps/fenrik.svg usr/share/man/man1/f7.1; do
+            usr/share/metainfo/invalid.fenrik.fenrik.metainfo.xml \
+            usr/share/icons/hicolor/scalable/apps/fenrik.svg usr/share/man/man1/f7.1.gz \
+            usr/share/doc/fenrik/copyright usr/share/doc/fenrik/changelog.gz; do
   [[ -e $work/root/$file ]] || { echo "missing from the package: $file"; exit 1; }
 done
+on_path=$(cd "$work/root" && for d in bin sbin usr/bin usr/sbin usr/games usr/local/bin; do
+  if [[ -d $d ]]; then find "$d" -mindepth 1; fi
+done | sort | tr '\n' ' ')
+[[ $on_path == "usr/bin/f7 " ]] || { echo "on the PATH besides usr/bin/f7: $on_path"; exit 1; }
+controls=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t)
+for script in postinst postrm; do
+  if grep -qx "./$script" <<< "$controls"; then
+    echo "the package has a $script script"; exit 1
+  fi
+done
 desktop-file-validate "$work/root/usr/share/applications/fenrik.desktop"
+if command -v appstreamcli > /dev/null; then
+  appstreamcli validate --no-net "$work/root/usr/share/metainfo/invalid.fenrik.fenrik.metainfo.xml"
+fi
 mkdir -p "$work/home"
 env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen HOME="$work/home" \
     FENRIK_CONFIG_DIR="$work/home/config" FENRIK_REGISTRY_DIR="$work/home/config" \
     FENRIK_SHARED_DATA_DIR="$work/home/share" FENRIK_PROGRAM_DATA_DIR="$work/home/program" \
     "$work/root/usr/bin/f7" -exit
 echo "f7 -exit: exit code 0"
+cp "$work/root/usr/share/fenrik/fenrik-example.mdb" "$work/example.mdb"
+for calc in -calcGlz -calcWin; do
+  env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen HOME="$work/home" \
+      FENRIK_CONFIG_DIR="$work/home/config" FENRIK_REGISTRY_DIR="$work/home/config" \
+      FENRIK_SHARED_DATA_DIR="$work/home/share" FENRIK_PROGRAM_DATA_DIR="$work/home/program" \
+      "$work/root/usr/bin/f7" -db "$work/example.mdb" -idStart 1 -idStop 100000 $calc -exit
+  echo "f7 $calc on the example library: exit code 0"
+done
