@@ -7,9 +7,9 @@ namespace {
 
 constexpr double kAreaTolerance = 0.5;        // mm2
 constexpr double kWeightingTolerance = 1e-6;  // relative
-// The rows hold single-precision numbers: each stored area is rounded by up to one unit in its
-// last place, which the tiling allows on top of its own tolerance.
-constexpr double kSingleRounding = 1.0 / (1 << 23);
+// The rows hold single-precision numbers, worked out in single precision: each stored area may
+// be off by two units in its last place, which the tiling allows on top of its own tolerance.
+constexpr double kSingleRounding = 1.0 / (1 << 22);
 
 std::string Number(double value) {
   std::ostringstream s;
