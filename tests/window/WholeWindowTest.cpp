@@ -437,3 +437,67 @@ TEST_F(WholeWindowTest, UnusualWindowsAreTheWeightingOfTheirRowsOrRefused) {
   // The glazing system itself keeps the tilt it is rated at.
   EXPECT_EQ(Value("SELECT Tilt FROM GlzSys WHERE ID = 52 AND ChromicsIndex = 0"), 90.0);
 }
+
+// An electrochromic product whose state 0 is a product of its own: the glazing-system
+// calculation writes that product into the base layer row, and the window still finds its
+// chromogenic layer and calculates every state, each the weighting of its own rows.
+TEST_F(WholeWindowTest, AChromogenicWindowWhoseState0IsAProductOfItsOwnIsCalculated) {
+  constexpr int kChromicGlass = 80, kChromicSystem = 58, kWindow = 43;
+  lib.db.BeginTrans();
+  AddFlatGlass(kChromicGlass, "Electrochromic", 6.0f, 0.6f, 0.1f, 0.84f, 45);
+  lib.Run("UPDATE GlazingProperties SET GlazingTypeID = 9 WHERE NFRC_ID = 80");
+  for (int state = 0; state <= 3; ++state) {
+    AddFlatGlass(kChromicGlass + 1 + state, "EC state " + std::to_string(state), 6.0f, 0.6f - 0.12f * state, 0.1f,
+                 0.84f, 45);
+    AddChromogenicRow(100 + kChromicGlass, state, 100 + kChromicGlass + 1 + state, 1.0f * state);
+  }
+  AddWindowGlazing(kChromicSystem, {kChromicGlass, kFlatClear3}, -1);
+  lib.Run("UPDATE GlzSys SET ModelOptions = 2 WHERE ID = 58");
+  rows.AddWindowWithLites(kWindow, kOneLite, kOneW, kOneH, {{kChromicSystem}}, kDivider, [](int) { return kFrame; });
+  lib.db.CommitTrans();
+  const std::string file = (lib.dir.path / "lib.db").string();
+  const std::string errors = (lib.dir.path / "stderr.txt").string();
+  testing_support::ProgramRun run = testing_support::SpawnProgram(
+      F7_PROGRAM, {"-db", file, "-idStart", "58", "-idStop", "58", "-calcGlz", "-exit"}, errors);
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  // The base layer row now holds state 0's own glass.
+  ASSERT_EQ(Value("SELECT ID FROM GlassList WHERE ParentID = 58 AND [Index] = 1 AND ChromicsIndex = 0"), 81.0);
+
+  run = testing_support::SpawnProgram(F7_PROGRAM, {"-db", file, "-idStart", "43", "-idStop", "43", "-calcWin", "-exit"},
+                                      errors);
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  double previousVt = 1.0;
+  for (int state = 0; state <= 3; ++state) {
+    SCOPED_TRACE("state " + std::to_string(state));
+    const std::string row = " FROM Window WHERE ID = 43 AND ChromicsIndex = " + std::to_string(state);
+    ASSERT_EQ(lib.Count("SELECT COUNT(*)" + row), 1);
+    EXPECT_EQ(static_cast<int>(Value("SELECT Status" + row)) & 0x10, 0);
+    const double u = Value("SELECT UvalWinter" + row), vt = Value("SELECT Tvis" + row);
+    const Weighting weighting = StoredWeighting(lib, kWindow, kOneLite, 1, state);
+    EXPECT_NEAR(weighting.tiled, weighting.area, 0.5 + 1e-6 * weighting.area);
+    EXPECT_NEAR(u, weighting.u / weighting.area, 1e-5 * u);
+    EXPECT_NEAR(vt, weighting.vt / weighting.area, 1e-5 * vt);
+    // Each state's lite holds that state's glazing: darker states let less light through.
+    const double centreVt = Value("SELECT Tvis FROM GlzSys WHERE ID = 58 AND ChromicsIndex = " + std::to_string(state));
+    EXPECT_NEAR(Value("SELECT Tvis FROM GlzSysList WHERE ParentID = 43 AND ChromicsIndex = " + std::to_string(state)),
+                centreVt, 1e-3);
+    EXPECT_LT(vt, previousVt);
+    previousVt = vt;
+  }
+
+  // A glazing system marked chromogenic without a chromogenic layer calculates no state: its
+  // window is refused rather than left with results that pass for current.
+  lib.db.BeginTrans();
+  AddWindowGlazing(59, {kFlatClear3, kFlatClear3}, -1);
+  lib.Run("UPDATE GlzSys SET ModelOptions = 2 WHERE ID = 59");
+  rows.AddWindowWithLites(44, kOneLite, kOneW, kOneH, {{59}}, kDivider, [](int) { return kFrame; });
+  lib.db.CommitTrans();
+  run = testing_support::SpawnProgram(F7_PROGRAM, {"-db", file, "-idStart", "44", "-idStop", "44", "-calcWin", "-exit"},
+                                      errors);
+  EXPECT_EQ(run.exitCode, 2) << run.errors;
+  EXPECT_NE(run.errors.find("Window 44 (Window 44): the glazing system 59 of lite 1 is marked chromogenic"),
+            std::string::npos)
+      << run.errors;
+  EXPECT_NE(static_cast<int>(WindowValue(44, "Status")) & 0x10, 0);
+  EXPECT_FLOAT_EQ(WindowValue(44, "UvalWinter"), 9.5f);
+}
