@@ -17,6 +17,7 @@
 #include "base/Utilities.h"
 #include "database/F5Database.h"
 #include "database/FieldSetters.h"
+#include "glzsys/ChromogenicLayer.h"
 #include "glzsys/ChromogenicState.h"
 #include "glzsys/GlassListRS.h"
 #include "glzsys/GlzSysListRS.h"
@@ -117,24 +118,6 @@ void CopyNamedStateToBase(CF5Set& base, int named, bool measured, bool calculate
   }
 }
 
-// The chromogenic product (its glazing ID and kind) that names product as one of its measured
-// states; kind 0 when there is none.
-std::pair<std::int32_t, int> ChromogenicProductOfState(fenrik::dao::DaoDatabase* db, std::int32_t product) {
-  fenrik::dao::DaoRecordset rs(db);
-  rs.Open(fenrik::dao::dbOpenSnapshot,
-          "SELECT c.ParentID, p.GlazingTypeID FROM Chromogenics c, GlazingProperties p WHERE c.GlzID = " +
-              std::to_string(product) + " AND c.[Index] >= 0 AND p.GlazingID = c.ParentID AND p.GlazingTypeID IN (" +
-              std::to_string(kGlazingTypeElectrochromic) + ", " + std::to_string(kGlazingTypeThermochromic) + ")");
-  std::pair<std::int32_t, int> found{0, 0};
-  if (!rs.IsEOF()) {
-    const auto parent = rs.GetFieldValue(0), kind = rs.GetFieldValue(1);
-    if (!parent.IsNull() && !kind.IsNull())
-      found = {static_cast<std::int32_t>(parent.AsInt64()), static_cast<int>(kind.AsInt64())};
-  }
-  rs.Close();
-  return found;
-}
-
 struct ChromicLayer {
   int position = -1;
   std::int32_t glassID = 0;
@@ -154,40 +137,19 @@ ChromicLayer FindChromicLayer(fenrik::dao::DaoDatabase* db, long glzSysID) {
   LogEntry("if(glzSys.FindID(glzIDHasChromics))");
   layer.customerFlag = glzsys.HasExtraStateOption();
   LogEntry("CustomerChromicsFlag: " + Text(layer.customerFlag));
-  int electro = 0, thermo = 0;
-  for (int k = 0; k < glzsys.m_NLayers; ++k) {
-    std::int32_t glassID = 0;
-    const int kind = glzsys.GetLayerKind(k, &glassID);
-    if (kind == kGlazingTypeElectrochromic || kind == kGlazingTypeThermochromic) {
-      layer.position = k;
-      layer.glassID = glassID;
-      layer.type = kind;
-      LogEntry("layerHasChromics: " + Text(k) + " glzSysChromicsGlazingId: " + Text(glassID) +
-               " glzSysChromicsType: " + Text(kind));
-      if (kind == kGlazingTypeElectrochromic)
-        LogEntry("glazingType[layer] == GLAZING_TYPE_ELECTROCHROMIC  Current Electrochromic count: " + Text(++electro));
-      else
-        LogEntry("glazingType[layer] == GLAZING_TYPE_THERMOCHROMIC  Current Thermochromic count: " + Text(++thermo));
-    }
-    LogEntry("numberOfElecChrimoc: " + Text(electro) + " numberOfThermChromic: " + Text(thermo));
+  // The layer as the glazing-system calculation finds it, also where the calculation of a state
+  // numbered 0 has written that state's own product into the base layer row.
+  const ChromogenicLayerFound found = FindChromogenicLayer(glzsys);
+  const int electro = found.kind == kGlazingTypeElectrochromic ? found.count : 0;
+  const int thermo = found.kind == kGlazingTypeThermochromic ? found.count : 0;
+  if (found.count > 0) {
+    layer.position = found.position;
+    layer.glassID = found.productID;
+    layer.type = found.kind;
+    LogEntry("layerHasChromics: " + Text(found.position) + " glzSysChromicsGlazingId: " + Text(found.productID) +
+             " glzSysChromicsType: " + Text(found.kind));
   }
-  if (electro + thermo == 0) {
-    // The calculation of a state numbered 0 writes that state's own product into the base layer
-    // row: the layer is then found through the chromogenic product whose state it is.
-    for (int k = 0; k < glzsys.m_NLayers && layer.type == 0; ++k) {
-      std::int32_t product = 0;
-      glzsys.GetLayerKind(k, &product);
-      if (product == 0) continue;
-      const auto [parent, kind] = ChromogenicProductOfState(db, product);
-      if (kind != kGlazingTypeElectrochromic && kind != kGlazingTypeThermochromic) continue;
-      layer.position = k;
-      layer.glassID = parent;
-      layer.type = kind;
-      (kind == kGlazingTypeElectrochromic ? electro : thermo) = 1;
-      LogEntry("layerHasChromics through its state product: " + Text(k) + " glzSysChromicsGlazingId: " + Text(parent) +
-               " glzSysChromicsType: " + Text(kind));
-    }
-  }
+  LogEntry("numberOfElecChrimoc: " + Text(electro) + " numberOfThermChromic: " + Text(thermo));
   if (electro + thermo > 1) ShowMessageText("Error: only one chromogenic layer is allowed in a glazing system");
   layer.measured = std::max(0, LoadChromogenicStates(layer.glassID, layer.states, layer.custom));
   LogEntry("numberOfMeasuredChromicsStates: " + Text(layer.measured));

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <tuple>
@@ -483,6 +485,28 @@ TEST_F(WholeWindowTest, AChromogenicWindowWhoseState0IsAProductOfItsOwnIsCalcula
                 centreVt, 1e-3);
     EXPECT_LT(vt, previousVt);
     previousVt = vt;
+  }
+
+  // The glazing system's report covers the state the output names.
+  std::map<int, std::string> reports;
+  for (int state : {0, 2}) {
+    const std::string output = (lib.dir.path / ("report" + std::to_string(state) + ".txt")).string();
+    run = testing_support::SpawnProgram(F7_PROGRAM,
+                                        {"-db", file, "-ChromogenicStateIndex", std::to_string(state), "-glzReport",
+                                         "Detailed", "-GlzSysIDStart", "58", "-GlzSysIDStop", "58", "-Output", output,
+                                         "-exit"},
+                                        errors);
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    std::ifstream in(output);
+    reports[state].assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    // Its layer table lists the state's own glass, its optics are the state's.
+    const std::string own = "EC state " + std::to_string(state), other = "EC state " + std::to_string(2 - state);
+    EXPECT_NE(reports[state].find(own), std::string::npos) << reports[state];
+    EXPECT_EQ(reports[state].find(other), std::string::npos) << reports[state];
+    char vt[40];
+    std::snprintf(vt, sizeof vt, "Vtc     : %.2f",
+                  Value("SELECT Tvis FROM GlzSys WHERE ID = 58 AND ChromicsIndex = " + std::to_string(state)));
+    EXPECT_NE(reports[state].find(vt), std::string::npos) << vt << "\n" << reports[state];
   }
 
   // A glazing system marked chromogenic without a chromogenic layer calculates no state: its
