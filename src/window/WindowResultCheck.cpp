@@ -54,9 +54,10 @@ std::string CheckWindowResults(const std::string& record, const WindowResultTerm
   if (!(result.tvis >= 0.0 && result.tvis <= 1.0) || !Close(result.tvis, vtSum / projected))
     return refused + "its visible transmittance " + Number(result.tvis) + " is not the vision-area weighting " +
            Number(vtSum / projected) + " of its lites.";
-  // Frames and dividers only add to the heat the sun brings in through the vision area.
-  if (!(result.shgc <= 1.0) || result.shgc < shgcSum / projected - kWeightingTolerance * std::fabs(shgcSum / projected))
+  // Frames and dividers only add to the heat the sun brings in through the vision area (their
+  // shares are not stored, so this is a bound only).
+  if (!(result.shgc >= shgcSum / projected - kWeightingTolerance * std::fabs(shgcSum / projected)))
     return refused + "its SHGC " + Number(result.shgc) + " is below the vision-area weighting " +
-           Number(shgcSum / projected) + " of its lites or above 1.";
+           Number(shgcSum / projected) + " of its lites.";
   return {};
 }

@@ -351,6 +351,8 @@ TEST_F(WholeWindowTest, UnusualWindowsAreTheWeightingOfTheirRowsOrRefused) {
        kFrame, 90, "", nullptr},
       {"bars in one of two lites, divider-edge row only", 33, kSideBySide, kSideW, kOneH, {{kPlain}, {kPlain, 2, 1}},
        kDividerEdgeOnly, kFrame, 90, "", nullptr},
+      {"single glazing with bars, correlation with both edge rows", 45, kOneLite, kOneW, kOneH, {{kSingle, 1, 2}},
+       kBothEdges, kFrame, 90, "", nullptr},
       {"500 x 500, 80 mm frames, 3 x 3 bars", 34, kOneLite, 500, 500, {{kPlain, 3, 3}}, kBothEdges, kFrame80, 90, "",
        nullptr},
       {"250 x 250, 80 mm frames, 1 x 1 bars", 35, kOneLite, 250, 250, {{kPlain, 1, 1}}, kBothEdges, kFrame80, 90, "",
@@ -421,7 +423,9 @@ TEST_F(WholeWindowTest, UnusualWindowsAreTheWeightingOfTheirRowsOrRefused) {
       // The edge of glass beside the bars and the bars themselves from the divider-edge table.
       const double uc = LiteValue(c.id, l, "Uvalue");
       const bool both = c.divider == kBothEdges;
-      EXPECT_NEAR(DividerValue(c.id, l, "EdgeUvalue"), both ? 1.0 + 0.6 * uc : 0.8 + 0.7 * uc, 1e-4);
+      // Single glazing has no edge of glass of its own beside a bar.
+      const bool single = c.lites[static_cast<std::size_t>(l)].glzsys == kSingle;
+      EXPECT_NEAR(DividerValue(c.id, l, "EdgeUvalue"), single ? uc : both ? 1.0 + 0.6 * uc : 0.8 + 0.7 * uc, 1e-4);
       EXPECT_NEAR(DividerValue(c.id, l, "Uvalue"), both ? 1.2 + 0.3 * uc : 1.5, 1e-4);
     }
   }

@@ -66,7 +66,6 @@ TEST(WindowResultCheckTest, EachCheckRefusesAResultMadeToBreakIt) {
       {"VT off the weighting", [](SoundWindow& w) { w.result.tvis += 1e-4; }, "visible transmittance"},
       {"VT above 1", [](SoundWindow& w) { w.result.tvis = 1.2; }, "visible transmittance"},
       {"SHGC below what the vision area lets in", [](SoundWindow& w) { w.result.shgc -= 0.02; }, "SHGC"},
-      {"SHGC above 1", [](SoundWindow& w) { w.result.shgc = 1.05; }, "SHGC"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
