@@ -89,7 +89,10 @@ bool CF5App::LocateIniFile() {
   std::string loadedPath;
   bool haveLoaded = false;
   bool settled = false;
-  if (keyState == 0) {
+  // A key that records no settings folder (a first start that found its settings file already
+  // in place leaves only INIFileName) looks for the file in the settings folder, as the first
+  // start did: the settings are read on every start.
+  if (keyState == 0 && registry.HasIniPath()) {
     std::string folder = registry.GetIniPath();
     if (folder.empty()) return true;  // no INI location: every setting keeps its default
     if (folder.back() != '/' && folder.back() != '\\') folder += '/';

@@ -240,6 +240,15 @@ std::string CRegistryAccess::GetIniFileName() { return ReadVersionValue("INIFile
 
 std::string CRegistryAccess::GetIniPath() { return ReadVersionValue("INIPath"); }
 
+bool CRegistryAccess::HasIniPath() {
+  try {
+    const auto value = reg::GetValue(Scope::Machine, VersionKeyPath(), "INIPath");
+    return value.has_value();
+  } catch (const std::exception&) {
+    return true;  // an unreadable store: GetIniPath tells about it
+  }
+}
+
 void CRegistryAccess::SetIniLocation(const std::string& fullPath) {
   if (!reg::IsAdministrator()) {
     ShowMessageText(kRegistryProblem);

@@ -21,6 +21,8 @@ class CRegistryAccess {
   int OpenInstallationKey(std::string& variant);
   std::string GetIniFileName();
   std::string GetIniPath();
+  // Whether the installation key records a settings folder at all (no message when not).
+  bool HasIniPath();
   void SetIniLocation(const std::string& fullPath);
   // DisplayVersion of the KORV database installer's uninstall entry; "" when missing.
   std::string GetKorvInstalledVersion();

@@ -114,8 +114,10 @@ void RegisterGlzSysServices() {
   };
   s.mapGlazingSystem = MapForEdge;
   s.calcFrameEdgeU = [](F4FrameRecord* frame, bool show, float uc) { return CalcFrameEdgeU(frame, show, uc); };
+  // The edge of glass beside a divider in single glazing is its centre, as the whole-window
+  // combination takes it.
   s.calcDividerEdgeU = [](F4FrameRecord* divider, int which, float gapWidth, float uc) {
-    return CalcDividerEdgeU(divider, which, gapWidth, uc);
+    return which == 1 && TheF4Model().Current.NLayers < 2 ? uc : CalcDividerEdgeU(divider, which, gapWidth, uc);
   };
   s.totalGapWidth = [] { return GetTotalGapWidth(TheF4Model().Current, nullptr); };
   s.frameRecord = [](int) { return &TheF4Model().FrameWork[0]; };

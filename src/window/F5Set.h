@@ -16,6 +16,7 @@
 #include "glzsys/ChromogenicState.h"
 #include "window/CondensationIndex.h"
 #include "window/WindowFields.h"
+#include "window/WindowResultCheck.h"
 
 // The window's face in millimetres, as the area sweep builds it: the 4 corners of each frame
 // section (x, y pairs) with whether the member runs horizontally, and each lite's vision area.
@@ -147,6 +148,10 @@ class CF5Set : public CF5ListDaoRecordset, public WindowFields, public Condensat
   // ---- Geometry and areas -------------------------------------------------------------------
   // shape, when given, receives the outline the areas were computed from.
   void SetWindowGeometry(const float* framePFDs, const float* dividerPPDs, WindowShape* shape = nullptr);
+  // Why the last SetWindowGeometry found no areas that could be calculated (a lite without
+  // glass, bars that do not fit their lite), naming window and lite; "" when they can.
+  std::string m_GeometryRefusal;
+  std::string GeometryRefusalText(int lite, const std::string& why) const;
   // The areas, and the picture scaled into a box of boxWidth x boxHeight pixels (screen scale
   // factor screenScale) with its top-left corner at the origin; shadows offset by (dx, dy).
   void GetWindowGeometry(int originX, int originY, int boxHeight, int boxWidth, int shadowDx, int shadowDy,
@@ -201,6 +206,8 @@ class CF5Set : public CF5ListDaoRecordset, public WindowFields, public Condensat
   static void doCalcEngine(CalcSteps& steps);
   // doCalc's result.
   int doCalcWrite(CalcSteps& steps, char16_t* warnMsg);
+  // The zones of the positioned window as its rows store them, for the check of its result.
+  WindowResultTerms ReadResultTerms();
   // Whether the engine run of the model built reads no records and writes no files, so that it
   // may run on another thread: no lite with shading layers or BSDF results, no matrix or debug
   // files. Call after doCalcModel, with the window's calculation state bound.

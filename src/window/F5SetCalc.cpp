@@ -17,6 +17,7 @@
 #include "base/Utilities.h"
 #include "database/F5Database.h"
 #include "database/FieldSetters.h"
+#include "glzsys/ChromogenicLayer.h"
 #include "glzsys/ChromogenicState.h"
 #include "glzsys/GlassListRS.h"
 #include "glzsys/GlzSysListRS.h"
@@ -31,6 +32,7 @@
 #include "window/F5Set.h"
 #include "window/WindowEngineMapping.h"
 #include "window/WindowLog.h"
+#include "window/WindowResultCheck.h"
 
 namespace {
 
@@ -135,23 +137,19 @@ ChromicLayer FindChromicLayer(fenrik::dao::DaoDatabase* db, long glzSysID) {
   LogEntry("if(glzSys.FindID(glzIDHasChromics))");
   layer.customerFlag = glzsys.HasExtraStateOption();
   LogEntry("CustomerChromicsFlag: " + Text(layer.customerFlag));
-  int electro = 0, thermo = 0;
-  for (int k = 0; k < glzsys.m_NLayers; ++k) {
-    std::int32_t glassID = 0;
-    const int kind = glzsys.GetLayerKind(k, &glassID);
-    if (kind == kGlazingTypeElectrochromic || kind == kGlazingTypeThermochromic) {
-      layer.position = k;
-      layer.glassID = glassID;
-      layer.type = kind;
-      LogEntry("layerHasChromics: " + Text(k) + " glzSysChromicsGlazingId: " + Text(glassID) +
-               " glzSysChromicsType: " + Text(kind));
-      if (kind == kGlazingTypeElectrochromic)
-        LogEntry("glazingType[layer] == GLAZING_TYPE_ELECTROCHROMIC  Current Electrochromic count: " + Text(++electro));
-      else
-        LogEntry("glazingType[layer] == GLAZING_TYPE_THERMOCHROMIC  Current Thermochromic count: " + Text(++thermo));
-    }
-    LogEntry("numberOfElecChrimoc: " + Text(electro) + " numberOfThermChromic: " + Text(thermo));
+  // The layer as the glazing-system calculation finds it, also where the calculation of a state
+  // numbered 0 has written that state's own product into the base layer row.
+  const ChromogenicLayerFound found = FindChromogenicLayer(glzsys);
+  const int electro = found.kind == kGlazingTypeElectrochromic ? found.count : 0;
+  const int thermo = found.kind == kGlazingTypeThermochromic ? found.count : 0;
+  if (found.count > 0) {
+    layer.position = found.position;
+    layer.glassID = found.productID;
+    layer.type = found.kind;
+    LogEntry("layerHasChromics: " + Text(found.position) + " glzSysChromicsGlazingId: " + Text(found.productID) +
+             " glzSysChromicsType: " + Text(found.kind));
   }
+  LogEntry("numberOfElecChrimoc: " + Text(electro) + " numberOfThermChromic: " + Text(thermo));
   if (electro + thermo > 1) ShowMessageText("Error: only one chromogenic layer is allowed in a glazing system");
   layer.measured = std::max(0, LoadChromogenicStates(layer.glassID, layer.states, layer.custom));
   LogEntry("numberOfMeasuredChromicsStates: " + Text(layer.measured));
@@ -508,6 +506,17 @@ int CF5Set::Calc(bool useGlobalArea, char16_t* warnMsg) {
           base.Update();
         }
         LogEntry("End glzSysChromicsType == GLAZING_TYPE_THERMOCHROMIC");
+      } else {
+        // Neither branch calculates anything: the window must not keep results that pass for
+        // current, nor end as if it had been calculated.
+        ShowMessage("Window " + std::to_string(m_ID) + " (" + m_Name + "): the glazing system " +
+                    std::to_string(chromicGlzSys) + " of lite " + std::to_string(chromicLite + 1) +
+                    (layer.type == kGlazingTypeElectrochromic
+                         ? " has an electrochromic layer without measured states"
+                         : " is marked chromogenic but has no electrochromic or thermochromic layer") +
+                    ". The window cannot be calculated.");
+        SetResultsOutOfDate(true);
+        ret = -1;
       }
     } catch (...) {
       ShowMessage("Exception occured in CF5Set::Calc");
@@ -524,6 +533,44 @@ int CF5Set::doCalc(bool useGlobalAreas, bool doInterpolation, char16_t* warnMsg)
   if (doCalcModel(useGlobalAreas, doInterpolation, steps) != 0) return -1;
   doCalcEngine(steps);
   return doCalcWrite(steps, warnMsg);
+}
+
+WindowResultTerms CF5Set::ReadResultTerms() {
+  WindowResultTerms terms;
+  terms.width = m_Width;
+  terms.height = m_Height;
+  int nFrames, nVisHor, nVisVer;
+  GetFrameInfo(nFrames, nVisHor, nVisVer);
+  const int layout = GetLayoutID();
+  const int nLites = std::min(nVisHor * nVisVer, 2);
+  std::array<double, 2> vision{};
+  for (int s = 0; s < nFrames; ++s) {
+    CFrameListRS row(m_pDatabase);
+    if (!row.SelectIndex(m_ID, s, false)) continue;
+    terms.zones.push_back({"frame", row.m_Area, row.m_Uvalue});
+    terms.zones.push_back({"frame edge of glass", row.m_EdgeArea, row.m_EdgeUvalue});
+    // A section between two lites gives each of them half its edge.
+    const std::vector<int> lites = FrameSectionLites(layout, s);
+    for (int l : lites)
+      if (l >= 0 && l < nLites) vision[static_cast<std::size_t>(l)] += row.m_EdgeArea / static_cast<double>(lites.size());
+  }
+  for (int l = 0; l < nLites; ++l) {
+    CGlzSysListRS lite(m_pDatabase);
+    if (!lite.SelectEntry(m_ID, l, m_ChromicsIndex)) continue;
+    const auto lu = static_cast<std::size_t>(l);
+    terms.zones.push_back({"centre of glass", lite.m_GlassArea, lite.m_Uvalue});
+    vision[lu] += lite.m_GlassArea;
+    if (HasDividers(l)) {
+      CDividerListRS dividers(m_pDatabase);
+      if (dividers.SelectIndex(m_ID, l, false)) {
+        terms.zones.push_back({"dividers", dividers.m_Area, dividers.m_Uvalue});
+        terms.zones.push_back({"divider edge of glass", dividers.m_EdgeArea, dividers.m_EdgeUvalue});
+        vision[lu] += dividers.m_EdgeArea;
+      }
+    }
+    terms.vision.push_back({vision[lu], lite.m_Tvis, lite.m_SHGC});
+  }
+  return terms;
 }
 
 namespace {
@@ -592,6 +639,13 @@ int CF5Set::doCalcModel(bool useGlobalAreas, bool doInterpolation, CalcSteps& st
     LogEntry("Calling SetWindowGeometry from CF5Set::doCalc");
     SetWindowGeometry(framePFDs, dividerPPDs);
     LogEntry("Finished first !useGlobalAreas section");
+  }
+  // Areas that cannot tile the window are not stored: the window keeps its rows as they are.
+  if (!m_GeometryRefusal.empty()) {
+    ShowMessage(m_GeometryRefusal);
+    model.GlazingSystemMode = true;
+    SetResultsOutOfDate(true);
+    return -1;
   }
   StoreAreas();
   CalcArea();
@@ -676,6 +730,26 @@ int CF5Set::doCalcWrite(CalcSteps& steps, char16_t* warnMsg) {
     LogEntry(std::string("GetF4Results threw: ") + e.what());
   } catch (...) {
     LogEntry("GetF4Results threw unknown error");
+  }
+  // Every write-back of a window passes here: a combined result that is not the weighting of
+  // the rows it stores is refused and leaves no result in the row.
+  if (result == 1 && (model.Window.Status & kF4StatusInvalid) == 0) {
+    const WindowRunResults run = EngineWindowResults();
+    std::string refused;
+    try {
+      refused = CheckWindowResults("Window " + std::to_string(m_ID) + " (" + m_Name + ")", ReadResultTerms(),
+                                   {run.UvalWinter, run.SHGC, run.Tvis});
+    } catch (const fenrik::dao::DaoException& e) {
+      refused = "Window " + std::to_string(m_ID) + " (" + m_Name + "): its rows could not be read back: " + e.what();
+    }
+    if (!refused.empty()) {
+      ShowMessage(refused);
+      model.Env = windowEnv;
+      model.GlazingSystemMode = true;
+      ClearResults(false);
+      SetResultsOutOfDate(true);
+      return -1;
+    }
   }
 
   // 4. Layers without spectral data, once per glazing system.

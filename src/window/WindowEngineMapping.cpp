@@ -287,6 +287,9 @@ bool CF5Set::SetF4Window(bool doInterpolation) {
     } else {
       int error = 0;
       if (glzsys.MapF4(&model.GlzSysTable[ju], j, false, true, &error, true, doInterpolation)) missing = true;
+      // A lite is calculated at its window's tilt, not at the tilt its glazing system was rated
+      // at: the tilt decides the direction of the heat flow (a skylight's glazing).
+      model.GlzSysTable[ju].Tilt = m_Tilt;
     }
     if (HasDividers(j)) {
       CDividerListRS row(m_pDatabase);

@@ -86,6 +86,13 @@ void KeepPolygon(WindowShape& shape, int s, const Point (&p)[4], bool horizontal
 
 }  // namespace
 
+std::string CF5Set::GeometryRefusalText(int lite, const std::string& why) const {
+  std::ostringstream text;
+  text << "Window " << m_ID << " (" << m_Name << "), lite " << lite + 1 << ": " << why << " in a window of " << m_Width
+       << " x " << m_Height << " mm. The window cannot be calculated.";
+  return text.str();
+}
+
 void CF5Set::SetWindowGeometry(const float* framePFDs, const float* dividerPPDs, WindowShape* shape) {
   {
     std::ostringstream line;
@@ -93,6 +100,7 @@ void CF5Set::SetWindowGeometry(const float* framePFDs, const float* dividerPPDs,
     LogEntry(line.str());
   }
   std::fill(std::begin(edge_areas), std::end(edge_areas), 0.0f);
+  m_GeometryRefusal.clear();
   for (int l = 0; l < 2; ++l) div_areas[l] = div_edge_areas[l] = glass_areas[l] = glass_edge_areas[l] = 0.0f;
   int nFrames, nVisHor, nVisVer;
   GetFrameInfo(nFrames, nVisHor, nVisVer);
@@ -111,7 +119,10 @@ void CF5Set::SetWindowGeometry(const float* framePFDs, const float* dividerPPDs,
 
   // The glass edge strip along a member, for one lite it borders: moved from centre of glass
   // to the lite's edge and to the member's edge area.
+  // Each area is clamped where it is formed (never below 0, never more than the glass left to
+  // it), so that the areas always tile the window.
   auto addStrip = [&](int s, int lite, float strip) {
+    strip = std::clamp(strip, 0.0f, std::max(glass_areas[lite], 0.0f));
     edge_areas[s] += strip;
     glass_edge_areas[lite] += strip;
     glass_areas[lite] -= strip;
@@ -130,7 +141,12 @@ void CF5Set::SetWindowGeometry(const float* framePFDs, const float* dividerPPDs,
         const float x1 = (j + 1) * cellW - fr.right, y1 = (i + 1) * cellH - fr.bottom;
         L.w = x1 - x0;
         L.h = y1 - y0;
-        glass_areas[lite] = L.w * L.h * 1e-6f;
+        if ((L.w <= 0.0f || L.h <= 0.0f) && m_GeometryRefusal.empty())
+          m_GeometryRefusal = GeometryRefusalText(lite, "its frames leave it no glass");
+        L.w = std::max(L.w, 0.0f);
+        L.h = std::max(L.h, 0.0f);
+        const float liteArea = L.w * L.h * 1e-6f;
+        glass_areas[lite] = liteArea;
         if (shape) {
           const float r[4] = {x0, y0, x1, y1};
           std::copy(r, r + 4, shape->lites[lite]);
@@ -138,10 +154,17 @@ void CF5Set::SetWindowGeometry(const float* framePFDs, const float* dividerPPDs,
         L.d = 0.0f;
         if (L.nH >= 1 || L.nV >= 1) {
           const float d = L.d = dividerPPDs[lite];
-          div_areas[lite] = (L.h * L.nV + L.w * L.nH - L.nH * L.nV * d) * d * 1e-6f;
-          div_edge_areas[lite] =
-              (((L.h - 127.0f) * L.nV + (L.w - 127.0f) * L.nH) * 127.0f - L.nH * L.nV * (254.0f * d + 16129.0f)) * 1e-6f;
-          glass_areas[lite] -= div_edge_areas[lite] + div_areas[lite];
+          // Bars as wide as the lite, or wider, leave it no glass of its own.
+          if ((L.nV * d >= L.w || L.nH * d >= L.h) && m_GeometryRefusal.empty())
+            m_GeometryRefusal = GeometryRefusalText(lite, "it is too small for its " + std::to_string(L.nH) + " x " +
+                                                              std::to_string(L.nV) + " dividers");
+          div_areas[lite] = std::clamp((L.h * L.nV + L.w * L.nH - L.nH * L.nV * d) * d * 1e-6f, 0.0f, liteArea);
+          // The edge band along the bars, less its crossings; where the bands of close bars
+          // overlap this goes below 0 and is clamped before it is taken from the glass.
+          div_edge_areas[lite] = std::clamp(
+              (((L.h - 127.0f) * L.nV + (L.w - 127.0f) * L.nH) * 127.0f - L.nH * L.nV * (254.0f * d + 16129.0f)) * 1e-6f,
+              0.0f, liteArea - div_areas[lite]);
+          glass_areas[lite] = std::max(liteArea - div_edge_areas[lite] - div_areas[lite], 0.0f);
         }
       }
       if (j < nVisHor && s < 8) {

@@ -115,6 +115,21 @@ std::string CF5Set::CheckCalcInputRows() {
   if (!message.empty()) return message;
   int nFrames, nVisHor, nVisVer;
   GetFrameInfo(nFrames, nVisHor, nVisVer);
+  // Rows the calculation would not read are refused rather than ignored.
+  const int nLites = nVisHor * nVisVer;
+  // (A missing window type is a missing record, which the mapping reports.)
+  const bool typeFound =
+      !QueryValue(m_pDatabase, "SELECT ID FROM Wintypes WHERE ID = " + std::to_string(m_WintypeID)).IsNull();
+  if (typeFound && m_NVisionAreas != nLites)
+    return self + ": the column NVisionAreas of the table Window holds " + std::to_string(m_NVisionAreas) +
+           ", but its window type " + std::to_string(m_WintypeID) + " has " + std::to_string(nLites) +
+           (nLites == 1 ? " lite." : " lites.");
+  if (const auto extra = QueryValue(m_pDatabase, "SELECT MIN([Index]) FROM GlzSysList WHERE ParentID = " +
+                                                     std::to_string(m_ID) + " AND [Index] > " + std::to_string(nLites));
+      typeFound && !extra.IsNull())
+    return self + ": the table GlzSysList holds a row of lite " + std::to_string(extra.AsInt64()) +
+           " (column Index), but its window type " + std::to_string(m_WintypeID) + " has " + std::to_string(nLites) +
+           (nLites == 1 ? " lite." : " lites.");
   const auto layers = QueryValue(m_pDatabase,
                                  "SELECT MAX(NLayers) FROM GlzSys WHERE ChromicsIndex = 0 AND ID IN (SELECT GlzSysID FROM "
                                  "GlzSysList WHERE ParentID = " +
@@ -128,6 +143,15 @@ std::string CF5Set::CheckCalcInputRows() {
     if (!row.SelectIndex(m_ID, s, false)) continue;  // the mapping reports a missing row
     const std::string section = self + ", frame section " + std::to_string(s + 1);
     message = CheckCalcInputs(row, section, "FrameList", {"Width"});
+    // A section as wide as half the window leaves it no glass.
+    if (message.empty() && 2.0 * row.m_Width >= std::min(m_Width, m_Height)) {
+      char text[200];
+      std::snprintf(text, sizeof text,
+                    ": the column Width of the table FrameList holds %g mm, which leaves no glass in a window of %g x "
+                    "%g mm.",
+                    static_cast<double>(row.m_Width), static_cast<double>(m_Width), static_cast<double>(m_Height));
+      message = section + text;
+    }
     if (!message.empty() || std::find(framesPassed.begin(), framesPassed.end(), row.m_FrameID) != framesPassed.end())
       continue;
     CFrameRS frame(m_pDatabase);

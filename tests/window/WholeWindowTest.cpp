@@ -5,7 +5,11 @@
 // must be those of its own glazing system.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <tuple>
@@ -255,4 +259,273 @@ TEST_F(WholeWindowTest, EachEdgeTakesTheGlazingOfItsOwnLite) {
     EXPECT_NEAR(SectionValue(mixed, 3, "EdgeUvalue"),
                 (SectionValue(first, 3, "EdgeUvalue") + SectionValue(second, 3, "EdgeUvalue")) / 2, 1e-5);
   }
+}
+
+namespace {
+
+// The weighting of a window's stored rows of one state: the areas that tile it and its U-factor
+// and visible transmittance as its rows give them.
+Weighting StoredWeighting(testing_support::LibraryDb& lib, int id, int wintype, int lites, int state = 0) {
+  const auto value = [&lib](const std::string& sql) {
+    const std::string text = lib.Text(sql);
+    return text.empty() || text == "<none>" ? 0.0 : std::stod(text);
+  };
+  const std::string w = std::to_string(id), chromics = std::to_string(state);
+  Weighting weighting;
+  weighting.area = value("SELECT Width * Height FROM Window WHERE ID = " + w + " AND ChromicsIndex = " + chromics);
+  const int sections = lites > 1 ? 7 : 4;
+  std::vector<double> liteEdges(static_cast<std::size_t>(lites), 0.0);
+  for (int s = 0; s < sections; ++s) {
+    const std::string row = " FROM FrameList WHERE ParentID = " + w + " AND [Index] = " + std::to_string(s + 1);
+    const double area = value("SELECT Area" + row), edge = value("SELECT EdgeArea" + row);
+    weighting.tiled += area + edge;
+    weighting.u += area * value("SELECT Uvalue" + row) + edge * value("SELECT EdgeUvalue" + row);
+    if (lites > 1 && s == 3) {
+      liteEdges[0] += edge / 2;
+      liteEdges[1] += edge / 2;
+    } else {
+      for (int l = 0; l < lites; ++l) {
+        const std::vector<int> own = LiteSections(wintype, l);
+        if (std::find(own.begin(), own.end(), s) != own.end()) liteEdges[static_cast<std::size_t>(l)] += edge;
+      }
+    }
+  }
+  for (int l = 0; l < lites; ++l) {
+    const std::string lite = " FROM GlzSysList WHERE ParentID = " + w + " AND [Index] = " + std::to_string(l + 1) +
+                             " AND ChromicsIndex = " + chromics;
+    const std::string bars = " FROM DividerList WHERE ParentID = " + w + " AND [Index] = " + std::to_string(l + 1);
+    const double glass = value("SELECT GlassArea" + lite);
+    const double dividers = value("SELECT Area" + bars), dividerEdge = value("SELECT EdgeArea" + bars);
+    weighting.tiled += glass + dividers + dividerEdge;
+    weighting.u += glass * value("SELECT Uvalue" + lite) + dividers * value("SELECT Uvalue" + bars) +
+                   dividerEdge * value("SELECT EdgeUvalue" + bars);
+    weighting.vt += (glass + dividerEdge + liteEdges[static_cast<std::size_t>(l)]) * value("SELECT Tvis" + lite);
+  }
+  return weighting;
+}
+
+}  // namespace
+
+// Windows whose conventions the other tests never vary: glazing bars whose correlation has a
+// frame-edge row beside its divider-edge row or only a divider-edge row, small lites crowded with
+// bars, horizontal windows, rows the calculation would not read. Each is calculated by the batch
+// program to results that are the weighting of its own rows, or refused with its message, exit 2
+// and no number of the refused run.
+TEST_F(WholeWindowTest, UnusualWindowsAreTheWeightingOfTheirRowsOrRefused) {
+  constexpr int kBothEdges = 952, kDividerEdgeOnly = 953, kFrame80 = 911;
+  lib.db.BeginTrans();
+  // Correlation 71 has a frame-edge row and a divider-edge row that disagree; 72 only a
+  // divider-edge row. Edge of glass beside a divider 1 + 0.6 Uc (71) and 0.8 + 0.7 Uc (72); the
+  // divider itself 1.2 + 0.3 Uc and 1.5.
+  lib.Run("INSERT INTO FrameEdge (ID, Status, Timestamp, Name, Coefficient1, Coefficient2, Coefficient3, "
+          "Coefficient4, Coefficient5) VALUES (71, 0, 0, 'Frame edge 71', 2.5, 0.5, 0, 0, 0)");
+  lib.Run("INSERT INTO DividerEdge (ID, EdgeCorrelation, Status, Timestamp, Name, Type, GapMin, GapMax, Coefficient1, "
+          "Coefficient2, Coefficient3, Coefficient4, Coefficient5, Coefficient6, Coefficient7, Coefficient8, "
+          "Coefficient9) VALUES (1, 71, 0, 0, 'Divider edge 71', 1, 0, 1000, 1.0, 0, 0.6, 0, 1.2, 0, 0, 0.3, 0)");
+  lib.Run("INSERT INTO DividerEdge (ID, EdgeCorrelation, Status, Timestamp, Name, Type, GapMin, GapMax, Coefficient1, "
+          "Coefficient2, Coefficient3, Coefficient4, Coefficient5, Coefficient6, Coefficient7, Coefficient8, "
+          "Coefficient9) VALUES (2, 72, 0, 0, 'Divider edge 72', 1, 0, 1000, 0.8, 0, 0.7, 0, 1.5, 0, 0, 0, 0)");
+  rows.AddComponent("divider", {kBothEdges, 2.4f, 3.1f, 20.0f, 71, 0.0f});
+  rows.AddComponent("divider", {kDividerEdgeOnly, 2.4f, 3.1f, 20.0f, 72, 0.0f});
+  rows.AddComponent("frame", {kFrame80, 2.1f, 2.8f, 80.0f, 0, 0.0f});
+  // The double glazing rated horizontal, for the centre values of a skylight.
+  constexpr int kPlainHorizontal = 57;
+  AddWindowGlazing(kPlainHorizontal, {kFlatClear3, kFlatClear3}, -1);
+  lib.Run("UPDATE GlzSys SET Tilt = 0 WHERE ID = 57");
+  lib.db.CommitTrans();
+
+  struct Case {
+    const char* name;
+    int id, wintype;
+    float width, height;
+    std::vector<Lite> lites;
+    int divider, frame;
+    float tilt;
+    std::string change;    // SQL run on the window's rows after they are made (%d: its ID)
+    const char* refusal;   // the message of a window that must not be calculated
+  };
+  const Case cases[] = {
+      {"bars, correlation with both edge rows", 31, kOneLite, kOneW, kOneH, {{kPlain, 2, 2}}, kBothEdges, kFrame, 90, "",
+       nullptr},
+      {"bars, correlation with a divider-edge row only", 32, kOneLite, kOneW, kOneH, {{kPlain, 1, 3}}, kDividerEdgeOnly,
+       kFrame, 90, "", nullptr},
+      {"bars in one of two lites, divider-edge row only", 33, kSideBySide, kSideW, kOneH, {{kPlain}, {kPlain, 2, 1}},
+       kDividerEdgeOnly, kFrame, 90, "", nullptr},
+      {"single glazing with bars, correlation with both edge rows", 45, kOneLite, kOneW, kOneH, {{kSingle, 1, 2}},
+       kBothEdges, kFrame, 90, "", nullptr},
+      {"500 x 500, 80 mm frames, 3 x 3 bars", 34, kOneLite, 500, 500, {{kPlain, 3, 3}}, kBothEdges, kFrame80, 90, "",
+       nullptr},
+      {"250 x 250, 80 mm frames, 1 x 1 bars", 35, kOneLite, 250, 250, {{kPlain, 1, 1}}, kBothEdges, kFrame80, 90, "",
+       nullptr},
+      {"250 x 250, 80 mm frames, 5 x 5 bars", 36, kOneLite, 250, 250, {{kPlain, 5, 5}}, kBothEdges, kFrame80, 90, "",
+       "Window 36 (Window 36), lite 1: it is too small for its 5 x 5 dividers"},
+      {"horizontal", 37, kOneLite, kOneW, kOneH, {{kPlain}}, 0, kFrame, 0, "", nullptr},
+      {"vertical", 38, kOneLite, kOneW, kOneH, {{kPlain}}, 0, kFrame, 90, "", nullptr},
+      {"horizontal, two lites", 39, kStacked, kOneW, kStackedH, {{kPlain}, {kTripleClear}}, 0, kFrame, 0, "", nullptr},
+      {"NVisionAreas 50 with one lite row", 40, kOneLite, kOneW, kOneH, {{kPlain}}, 0, kFrame, 90,
+       "UPDATE Window SET NVisionAreas = 50 WHERE ID = %d",
+       "Window 40 (Window 40): the column NVisionAreas of the table Window holds 50"},
+      {"a second lite row on a one-lite type", 41, kOneLite, kOneW, kOneH, {{kPlain}}, 0, kFrame, 90,
+       "INSERT INTO GlzSysList (ParentID, [Index], ChromicsIndex, GlzSysID, GlzSysTimestamp) VALUES (%d, 2, 0, 53, 0)",
+       "Window 41 (Window 41): the table GlzSysList holds a row of lite 2 (column Index)"},
+      {"a frame row 600 mm wide", 42, kOneLite, kOneW, kOneH, {{kPlain}}, 0, kFrame, 90,
+       "UPDATE FrameList SET Width = 600 WHERE ParentID = %d AND [Index] = 2",
+       "Window 42 (Window 42), frame section 2: the column Width of the table FrameList holds 600"},
+  };
+  lib.db.BeginTrans();
+  for (const Case& c : cases) {
+    rows.AddWindowWithLites(c.id, c.wintype, c.width, c.height, c.lites, c.divider ? c.divider : kDivider,
+                            [&c](int) { return c.frame; });
+    lib.Run("UPDATE Window SET Tilt = " + std::to_string(c.tilt) + " WHERE ID = " + std::to_string(c.id));
+    if (!c.change.empty()) {
+      char sql[300];
+      std::snprintf(sql, sizeof sql, c.change.c_str(), c.id);
+      lib.Run(sql);
+    }
+  }
+  lib.db.CommitTrans();
+  const std::string file = (lib.dir.path / "lib.db").string();
+  const std::string errors = (lib.dir.path / "stderr.txt").string();
+  // The centre values of the double glazing at either tilt, calculated as a glazing system.
+  testing_support::ProgramRun run = testing_support::SpawnProgram(
+      F7_PROGRAM, {"-db", file, "-idStart", "52", "-idStop", "57", "-calcGlz", "-exit"}, errors);
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string id = std::to_string(c.id);
+    run = testing_support::SpawnProgram(F7_PROGRAM, {"-db", file, "-idStart", id, "-idStop", id, "-calcWin", "-exit"},
+                                        errors);
+    const int status = static_cast<int>(WindowValue(c.id, "Status"));
+    if (c.refusal) {
+      EXPECT_EQ(run.exitCode, 2) << run.errors;
+      EXPECT_NE(run.errors.find(c.refusal), std::string::npos) << run.errors;
+      EXPECT_NE(status & 0x10, 0);
+      // The refused run leaves no number of its own: the former ones stay, marked out of date.
+      EXPECT_FLOAT_EQ(WindowValue(c.id, "UvalWinter"), 9.5f);
+      EXPECT_FLOAT_EQ(WindowValue(c.id, "SHGC"), 0.99f);
+      continue;
+    }
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(status & 0x10, 0);
+    const int lites = static_cast<int>(c.lites.size());
+    const Weighting weighting = StoredWeighting(lib, c.id, c.wintype, lites);
+    EXPECT_NEAR(weighting.tiled, weighting.area, 0.5 + 1e-6 * weighting.area);
+    EXPECT_NEAR(WindowValue(c.id, "UvalWinter"), weighting.u / weighting.area, 1e-5 * weighting.u / weighting.area);
+    EXPECT_NEAR(WindowValue(c.id, "Tvis"), weighting.vt / weighting.area, 1e-5 * weighting.vt / weighting.area);
+    for (int l = 0; l < lites; ++l) {
+      SCOPED_TRACE("lite " + std::to_string(l + 1));
+      // No area of a lite is negative, and every lite keeps some glass.
+      EXPECT_GT(LiteValue(c.id, l, "GlassArea"), 0.0);
+      EXPECT_GE(DividerValue(c.id, l, "Area"), 0.0);
+      EXPECT_GE(DividerValue(c.id, l, "EdgeArea"), 0.0);
+      if (c.lites[static_cast<std::size_t>(l)].nH + c.lites[static_cast<std::size_t>(l)].nV == 0) continue;
+      // The edge of glass beside the bars and the bars themselves from the divider-edge table.
+      const double uc = LiteValue(c.id, l, "Uvalue");
+      const bool both = c.divider == kBothEdges;
+      // Single glazing has no edge of glass of its own beside a bar.
+      const bool single = c.lites[static_cast<std::size_t>(l)].glzsys == kSingle;
+      EXPECT_NEAR(DividerValue(c.id, l, "EdgeUvalue"), single ? uc : both ? 1.0 + 0.6 * uc : 0.8 + 0.7 * uc, 1e-4);
+      EXPECT_NEAR(DividerValue(c.id, l, "Uvalue"), both ? 1.2 + 0.3 * uc : 1.5, 1e-4);
+    }
+  }
+
+  // A lite is calculated at its window's tilt: the horizontal window's centre is the glazing
+  // rated horizontal, the vertical one's the glazing rated vertical; heat flowing up through a
+  // horizontal double glazing meets more convection in its gap than across a vertical one.
+  const double horizontal = Value("SELECT UvalCenterWinter FROM GlzSys WHERE ID = 57 AND ChromicsIndex = 0");
+  const double vertical = Value("SELECT UvalCenterWinter FROM GlzSys WHERE ID = 52 AND ChromicsIndex = 0");
+  EXPECT_GT(horizontal, vertical + 0.3);
+  EXPECT_NEAR(LiteValue(37, 0, "Uvalue"), horizontal, 0.01 * horizontal);
+  EXPECT_NEAR(LiteValue(38, 0, "Uvalue"), vertical, 0.01 * vertical);
+  EXPECT_GT(WindowValue(37, "UvalWinter"), WindowValue(38, "UvalWinter") + 0.1);
+  EXPECT_GT(LiteValue(39, 0, "Uvalue"), vertical + 0.3);
+  // The glazing system itself keeps the tilt it is rated at.
+  EXPECT_EQ(Value("SELECT Tilt FROM GlzSys WHERE ID = 52 AND ChromicsIndex = 0"), 90.0);
+}
+
+// An electrochromic product whose state 0 is a product of its own: the glazing-system
+// calculation writes that product into the base layer row, and the window still finds its
+// chromogenic layer and calculates every state, each the weighting of its own rows.
+TEST_F(WholeWindowTest, AChromogenicWindowWhoseState0IsAProductOfItsOwnIsCalculated) {
+  constexpr int kChromicGlass = 80, kChromicSystem = 58, kWindow = 43;
+  lib.db.BeginTrans();
+  AddFlatGlass(kChromicGlass, "Electrochromic", 6.0f, 0.6f, 0.1f, 0.84f, 45);
+  lib.Run("UPDATE GlazingProperties SET GlazingTypeID = 9 WHERE NFRC_ID = 80");
+  for (int state = 0; state <= 3; ++state) {
+    AddFlatGlass(kChromicGlass + 1 + state, "EC state " + std::to_string(state), 6.0f, 0.6f - 0.12f * state, 0.1f,
+                 0.84f, 45);
+    AddChromogenicRow(100 + kChromicGlass, state, 100 + kChromicGlass + 1 + state, 1.0f * state);
+  }
+  AddWindowGlazing(kChromicSystem, {kChromicGlass, kFlatClear3}, -1);
+  lib.Run("UPDATE GlzSys SET ModelOptions = 2 WHERE ID = 58");
+  rows.AddWindowWithLites(kWindow, kOneLite, kOneW, kOneH, {{kChromicSystem}}, kDivider, [](int) { return kFrame; });
+  lib.db.CommitTrans();
+  const std::string file = (lib.dir.path / "lib.db").string();
+  const std::string errors = (lib.dir.path / "stderr.txt").string();
+  testing_support::ProgramRun run = testing_support::SpawnProgram(
+      F7_PROGRAM, {"-db", file, "-idStart", "58", "-idStop", "58", "-calcGlz", "-exit"}, errors);
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  // The base layer row now holds state 0's own glass.
+  ASSERT_EQ(Value("SELECT ID FROM GlassList WHERE ParentID = 58 AND [Index] = 1 AND ChromicsIndex = 0"), 81.0);
+
+  run = testing_support::SpawnProgram(F7_PROGRAM, {"-db", file, "-idStart", "43", "-idStop", "43", "-calcWin", "-exit"},
+                                      errors);
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  double previousVt = 1.0;
+  for (int state = 0; state <= 3; ++state) {
+    SCOPED_TRACE("state " + std::to_string(state));
+    const std::string row = " FROM Window WHERE ID = 43 AND ChromicsIndex = " + std::to_string(state);
+    ASSERT_EQ(lib.Count("SELECT COUNT(*)" + row), 1);
+    EXPECT_EQ(static_cast<int>(Value("SELECT Status" + row)) & 0x10, 0);
+    const double u = Value("SELECT UvalWinter" + row), vt = Value("SELECT Tvis" + row);
+    const Weighting weighting = StoredWeighting(lib, kWindow, kOneLite, 1, state);
+    EXPECT_NEAR(weighting.tiled, weighting.area, 0.5 + 1e-6 * weighting.area);
+    EXPECT_NEAR(u, weighting.u / weighting.area, 1e-5 * u);
+    EXPECT_NEAR(vt, weighting.vt / weighting.area, 1e-5 * vt);
+    // Each state's lite holds that state's glazing: darker states let less light through.
+    const double centreVt = Value("SELECT Tvis FROM GlzSys WHERE ID = 58 AND ChromicsIndex = " + std::to_string(state));
+    EXPECT_NEAR(Value("SELECT Tvis FROM GlzSysList WHERE ParentID = 43 AND ChromicsIndex = " + std::to_string(state)),
+                centreVt, 1e-3);
+    EXPECT_LT(vt, previousVt);
+    previousVt = vt;
+  }
+
+  // The glazing system's report covers the state the output names.
+  std::map<int, std::string> reports;
+  for (int state : {0, 2}) {
+    const std::string output = (lib.dir.path / ("report" + std::to_string(state) + ".txt")).string();
+    run = testing_support::SpawnProgram(F7_PROGRAM,
+                                        {"-db", file, "-ChromogenicStateIndex", std::to_string(state), "-glzReport",
+                                         "Detailed", "-GlzSysIDStart", "58", "-GlzSysIDStop", "58", "-Output", output,
+                                         "-exit"},
+                                        errors);
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    std::ifstream in(output);
+    reports[state].assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    // Its layer table lists the state's own glass, its optics are the state's.
+    const std::string own = "EC state " + std::to_string(state), other = "EC state " + std::to_string(2 - state);
+    EXPECT_NE(reports[state].find(own), std::string::npos) << reports[state];
+    EXPECT_EQ(reports[state].find(other), std::string::npos) << reports[state];
+    char vt[40];
+    std::snprintf(vt, sizeof vt, "Vtc     : %.2f",
+                  Value("SELECT Tvis FROM GlzSys WHERE ID = 58 AND ChromicsIndex = " + std::to_string(state)));
+    EXPECT_NE(reports[state].find(vt), std::string::npos) << vt << "\n" << reports[state];
+  }
+
+  // A glazing system marked chromogenic without a chromogenic layer calculates no state: its
+  // window is refused rather than left with results that pass for current.
+  lib.db.BeginTrans();
+  AddWindowGlazing(59, {kFlatClear3, kFlatClear3}, -1);
+  lib.Run("UPDATE GlzSys SET ModelOptions = 2 WHERE ID = 59");
+  rows.AddWindowWithLites(44, kOneLite, kOneW, kOneH, {{59}}, kDivider, [](int) { return kFrame; });
+  lib.db.CommitTrans();
+  run = testing_support::SpawnProgram(F7_PROGRAM, {"-db", file, "-idStart", "44", "-idStop", "44", "-calcWin", "-exit"},
+                                      errors);
+  EXPECT_EQ(run.exitCode, 2) << run.errors;
+  EXPECT_NE(run.errors.find("Window 44 (Window 44): the glazing system 59 of lite 1 is marked chromogenic"),
+            std::string::npos)
+      << run.errors;
+  EXPECT_NE(static_cast<int>(WindowValue(44, "Status")) & 0x10, 0);
+  EXPECT_FLOAT_EQ(WindowValue(44, "UvalWinter"), 9.5f);
 }

@@ -43,6 +43,10 @@ TEST(WindowGeometryTest, FrameAndVisionAreasTileTheWindow) {
       {"side by side unequal", 100, 1600, 1200, {45, 52, 61, 80, 48, 70, 75}, {1, 1, 2, 0}, 22},
       {"stacked equal", 101, 1000, 1800, {50, 50, 50, 60, 50, 50, 50}, {}, 0},
       {"stacked unequal", 101, 1000, 1800, {45, 52, 61, 80, 48, 70, 75}, {0, 2, 1, 1}, 22},
+      // Lites so small that the edge bands of their bars overlap.
+      {"500 x 500, 3 x 3 bars", 102, 500, 500, {80, 80, 80, 80}, {3, 3}, 20},
+      {"250 x 250, 1 x 1 bars", 102, 250, 250, {80, 80, 80, 80}, {1, 1}, 20},
+      {"side by side, 300 wide, 2 x 4 bars", 100, 600, 400, {60, 60, 60, 60, 60, 60, 60}, {0, 0, 2, 4}, 20},
   };
   for (const GeometryCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -60,6 +64,11 @@ TEST(WindowGeometryTest, FrameAndVisionAreasTileTheWindow) {
       edgeByLite += w.glass_edge_areas[l];
     }
     EXPECT_NEAR(total, c.width * c.height * 1e-6, 1e-5);
+    EXPECT_EQ(w.m_GeometryRefusal, "");
+    for (int l = 0; l < w.GetNumVisionAreas(); ++l) {
+      EXPECT_GE(w.glass_areas[l], 0.0f);
+      EXPECT_GE(w.div_edge_areas[l], 0.0f);
+    }
     EXPECT_NEAR(edgeBySection, edgeByLite, 1e-6);
   }
 }

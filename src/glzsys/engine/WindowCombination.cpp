@@ -202,14 +202,11 @@ void CombineWindow(int a) {
         divider.Igthick = r.Thickness;
       }
       const float gap = GetTotalGapWidth(r, nullptr);
-      if (!EdgeU(divider, uc, uDividerEdge)) {
-        if (a == 0) {
-          CalcMessageParameters().Integer = divider.EdgeCorrelation;
-          ShowCalcMessage(116);
-        }
-        fail();
-        return;
-      }
+      // The edge of glass along a divider comes from the divider-edge table, as the lite's
+      // divider row stores it: the window's U-factor and its stored rows are one calculation.
+      // A divider's correlation names a divider-edge entry, never a frame-edge one. Single
+      // glazing has no edge of its own: its centre value.
+      uDividerEdge = r.NLayers < 2 ? uc : CalcDividerEdgeU(&divider, 1, gap, uc);
       uDivider = CalcDividerEdgeU(&divider, 0, gap, uc);
       divider.Uval = uDivider;
       if (uDivider < 0.0f || uDividerEdge < 0.0f) {

@@ -10,6 +10,8 @@
 #include "base/LogFile.h"
 #include "base/MessageRoutines.h"
 #include "base/Preferences.h"
+#include "glzsys/ChromogenicLayer.h"
+#include "glzsys/ChromogenicState.h"
 #include "glzsys/GlzSysRS.h"
 #include "glzsys/RecordLookup.h"
 #include "glzsys/bsdf/AngleBasis.h"
@@ -276,6 +278,44 @@ std::vector<int> ReportedStates(CF5Set& window, bool batch) {
   return measured;
 }
 
+// Positions rs on the row of glazing system id that a report covers: the base row, or for a
+// chromogenic system the state the output setting names (-99: the last measured state; a
+// thermochromic layer: its computed state -1), calculated first when that row is missing or not
+// current. False, with the reason told, when there is no such row to report.
+bool SelectReportedGlzSysState(CGlzSysRS& rs, std::int32_t id) {
+  if (!rs.SelectState(id, 0)) return false;
+  if (!rs.GetChromogenicOption()) return true;
+  const ChromogenicLayerFound layer = FindChromogenicLayer(rs);
+  if (layer.count > 1) {
+    ShowMessage("Error: only one chromogenic layer is allowed in a glazing system");
+    LogAndCollectMessage("Error: only one chromogenic layer is allowed in a glazing system.  Returning -1");
+    return false;
+  }
+  int state = 0;
+  if (layer.kind == kGlazingTypeElectrochromic) {
+    ChromogenicStateList states;
+    ChromogenicState switching;
+    if (LoadChromogenicStates(layer.productID, states, switching) > 0) {
+      const int wanted = thePreferences.ChromgenicStateIndex_OutputFile;
+      state = wanted == -99 ? states.back().Index : wanted;
+    }
+  } else if (layer.kind == kGlazingTypeThermochromic) {
+    state = -1;
+  }
+  if (state == 0) return true;
+  CGlzSysRS row;
+  if (!row.SelectState(id, state) || !row.IsUpToDate()) {
+    // The state's row is calculated with every other state of the system, from its base row.
+    if (rs.Calc(false, false, nullptr) < 0) return false;
+  }
+  if (!rs.SelectState(id, state) || !rs.IsUpToDate()) {
+    LogAndCollectMessage("Glazing system " + std::to_string(id) + ": its chromogenic state " + std::to_string(state) +
+                         " (the state the ChromgenicStateIndex_OutputFile setting names) has no calculated results.");
+    return false;
+  }
+  return true;
+}
+
 // The reports of a window's states (see ReportedStates) into the open output; the worst result.
 int MakeWindowStateReports(CF5Set& window, int code, bool wrap, bool batch) {
   const std::int32_t id = window.GetID();
@@ -338,6 +378,11 @@ int ReportRecordsOf(bool windows, int code, const std::vector<std::int32_t>& ids
           windows ? OpenWhere(window, "ID=" + std::to_string(id) + " AND ChromicsIndex=0") && window.FindIndex(id, 0, false)
                   : glzSys.SelectState(id, 0);
       if (!positioned) continue;
+      if (!windows && !SelectReportedGlzSysState(glzSys, id)) {
+        LogAndCollectMessage("Glazing system " + std::to_string(id) + ": no report was written.");
+        failed = true;
+        continue;
+      }
       const int messagesBefore = GetCollectedMessagesLength();
       const int result =
           windows ? MakeWindowStateReports(window, code, wrap, batch) : MakeGlzSysReport(glzSys, code, wrap);

@@ -27,6 +27,7 @@
 #include "glzsys/GlassListRS.h"
 #include "glzsys/GlzSysListRS.h"
 #include "glzsys/GlzSysRS.h"
+#include "glzsys/RecordLookup.h"
 #include "libraries/DividerRS.h"
 #include "libraries/EnvCondRS.h"
 #include "libraries/FrameRS.h"
@@ -36,6 +37,7 @@
 #include "mainframe/MainFrameServices.h"
 #include "mainframe/ui/DetailedViews.h"
 #include "mainframe/ui/WaitCursor.h"
+#include "window/WindowDeflectionResultsRS.h"
 #include "window/WintypeRS.h"
 
 namespace {
@@ -957,7 +959,21 @@ void CWindowEdit::ShowResults() {
     SetText(kSHGC1, QStringLiteral("N/A"));
     Control(kSHGCDetail)->setEnabled(false);
   }
-  if (m_bChromogenic && m_ChromogenicKind == kGlazingTypeElectrochromic && !m_StateIndexes.empty()) {
+  if (m_bDeflection) {
+    // Deflected: the window's run with deflected glazing, when that row holds current results
+    // (marking the window out of date marks it too).
+    CWindowDeflectionResultsRS deflected;
+    OpenWhere(deflected, "ID=" + std::to_string(m_set->m_ID));
+    if (deflected.IsOpen() && !deflected.IsEOF() && deflected.m_ID == m_set->m_ID && deflected.IsUpToDate() &&
+        current && deflected.m_UvalWinter > 0) {
+      put(kU2, deflected.m_UvalWinter, kUQuantity, p);
+      put(kSHGC2, deflected.m_SHGC, 0, p);
+      put(kVT2, deflected.m_Tvis, 0, p);
+      if (deflected.m_Status & kWindowStatusNoCR) SetText(kCR2, QStringLiteral("N/A"));
+      else put(kCR2, deflected.m_CI, 0, 0);
+      if (deflected.m_SHGC <= 0) SetText(kSHGC2, QStringLiteral("N/A"));
+    }
+  } else if (m_bChromogenic && m_ChromogenicKind == kGlazingTypeElectrochromic && !m_StateIndexes.empty()) {
     // Dark: the row of the last measured state, when it holds results of its own.
     CF5Set dark;
     dark.Open();

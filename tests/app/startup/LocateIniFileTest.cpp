@@ -147,3 +147,18 @@ TEST_F(LocateIniFileTest, AFreshInstallationRecordsTheNewSettingsFileWithoutAski
     EXPECT_TRUE(ui.calls.empty());
   }
 }
+
+// A settings file already in the settings folder at the first start of a batch run (the
+// installation key then holds INIFileName only, nothing is asked) is read on that start and on
+// every later one.
+TEST_F(LocateIniFileTest, AFileFoundAtTheFirstStartIsReadOnEveryStart) {
+  WriteFile(settingsFile, "[FENRIK7]\nNIRBands=9\n");
+  for (int start = 1; start <= 3; ++start) {
+    SCOPED_TRACE("start " + std::to_string(start));
+    theApp.m_IniFile.Load("");
+    ASSERT_TRUE(Locate(true));
+    EXPECT_EQ(fs::path(theApp.m_IniFile.GetFileName()), settingsFile);
+    EXPECT_EQ(theApp.m_IniFile.GetInt("FENRIK7", "NIRBands", 3), 9);
+    EXPECT_TRUE(ui.calls.empty()) << ui.calls.front().text;
+  }
+}

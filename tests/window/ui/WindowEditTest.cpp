@@ -1061,3 +1061,40 @@ TEST_F(WindowEditTest, SelectionsAreStoredAtOnce) {
   EXPECT_EQ(static_cast<QComboBox*>(editor->Control(1000))->currentData().toInt(), kSideBySide);
   EXPECT_EQ(static_cast<QComboBox*>(editor->Control(1192))->currentData().toInt(), 6);
 }
+
+// A window whose glazing models deflection shows its run with deflected glazing in the second
+// results column, as the batch program stores it; out of date, the column reads "?".
+TEST_F(WindowEditStatesTest, TheDeflectedColumnShowsTheDeflectionRun) {
+  AddWindow(1, kOneLite, 1200, 1500, {kDoubleW});
+  lib.Run("UPDATE GlzSys SET ModelOptions = 1 WHERE ID = " + std::to_string(kDoubleW));
+  lib.Run("INSERT INTO DeflectionInput (ID, InputType) VALUES (" + std::to_string(kDoubleW) + ", 0)");
+  // Sealed at 35 degrees C: the panes bow inwards in winter.
+  lib.Run("INSERT INTO DeflectionInputPressureTemp (ID, TemperatureInitial, PressureInitial, PressureAtmospheric) "
+          "VALUES (" + std::to_string(kDoubleW) + ", 35, 101325, 101325)");
+  const testing_support::ProgramRun run = Batch(1);
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  const auto deflected = [this](const char* column) {
+    return Number(std::string("SELECT ") + column + " FROM WindowDeflectionResults WHERE ID = 1");
+  };
+  ASSERT_GT(deflected("UvalWinter"), Result(1, 0, "UvalWinter"));  // a narrower gap conducts more
+  Open(1);
+  EXPECT_EQ(static_cast<QLabel*>(editor->Control(1470))->text(), QStringLiteral("Deflected"));
+  const struct {
+    int control;
+    const char* column;
+    int quantity, decimals;
+  } shown[] = {{1027, "UvalWinter", 3, 3}, {1022, "SHGC", 0, 3}, {1025, "Tvis", 0, 3}, {1026, "CI", 0, 0}};
+  for (const auto& s : shown) {
+    SCOPED_TRACE(s.column);
+    const bool noCR = std::string(s.column) == "CI" && (static_cast<int>(deflected("Status")) & 0x200);
+    EXPECT_EQ(Text(s.control).toStdString(),
+              noCR ? std::string("N/A") : std::string(FormatValue(deflected(s.column), s.decimals, s.quantity, 0)));
+  }
+  EXPECT_NE(Text(1027), Text(1024));
+  Screenshot(editor.get(), "window-deflected-column");
+  // Out of date: both columns read "?".
+  lib.Run("UPDATE Window SET Status = 16 WHERE ID = 1");
+  Open(1);
+  EXPECT_EQ(Text(1024), QStringLiteral("?"));
+  EXPECT_EQ(Text(1027), QStringLiteral("?"));
+}

@@ -1,0 +1,56 @@
+#include "glzsys/ChromogenicLayer.h"
+
+#include <string>
+#include <utility>
+
+#include "platform/dao/DaoException.h"
+#include "platform/dao/DaoRecordset.h"
+
+namespace {
+
+// The chromogenic product (its glazing ID and kind) that names product as one of its measured
+// states; kind 0 when there is none.
+std::pair<std::int32_t, int> ChromogenicProductOfState(fenrik::dao::DaoDatabase* db, std::int32_t product) {
+  std::pair<std::int32_t, int> found{0, 0};
+  try {
+    fenrik::dao::DaoRecordset rs(db);
+    rs.Open(fenrik::dao::dbOpenSnapshot,
+            "SELECT c.ParentID, p.GlazingTypeID FROM Chromogenics c, GlazingProperties p WHERE c.GlzID = " +
+                std::to_string(product) + " AND c.[Index] >= 0 AND p.GlazingID = c.ParentID AND p.GlazingTypeID IN (" +
+                std::to_string(kGlazingTypeElectrochromic) + ", " + std::to_string(kGlazingTypeThermochromic) + ")");
+    if (!rs.IsEOF()) {
+      const auto parent = rs.GetFieldValue(0), kind = rs.GetFieldValue(1);
+      if (!parent.IsNull() && !kind.IsNull())
+        found = {static_cast<std::int32_t>(parent.AsInt64()), static_cast<int>(kind.AsInt64())};
+    }
+    rs.Close();
+  } catch (const fenrik::dao::DaoException&) {
+    found = {0, 0};
+  }
+  return found;
+}
+
+}  // namespace
+
+ChromogenicLayerFound FindChromogenicLayer(CGlzSysRS& glzsys) {
+  ChromogenicLayerFound layer;
+  std::int32_t products[100] = {};
+  const int layers = glzsys.m_NLayers < 100 ? glzsys.m_NLayers : 100;
+  for (int k = 0; k < layers; ++k) {
+    std::int32_t product = 0;
+    const int kind = glzsys.GetLayerKind(k, &product);
+    products[k] = product;
+    if (kind != kGlazingTypeElectrochromic && kind != kGlazingTypeThermochromic) continue;
+    ++layer.count;
+    layer = {k, product, kind, layer.count};
+  }
+  if (layer.count > 0) return layer;
+  for (int k = 0; k < layers; ++k) {
+    if (products[k] == 0) continue;
+    const auto [parent, kind] = ChromogenicProductOfState(glzsys.m_pDatabase, products[k]);
+    if (kind == 0) continue;
+    ++layer.count;
+    layer = {k, parent, kind, layer.count};
+  }
+  return layer;
+}
