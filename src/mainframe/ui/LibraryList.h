@@ -60,6 +60,8 @@ class CLibraryList : public QWidget {
   void OnFindTextChanged();
 
   // The new-record ID question (-1: cancelled or refused); overwrite and autoIncrement in and out.
+  // Import's KALDE format of the Frame and Divider lists: model files chosen in a file dialog.
+  void ImportKaldeFiles();
   std::int32_t AskNewID(int libraryType, std::int32_t proposedID, bool showDialog, const std::string& prompt,
                         bool& overwrite, bool& autoIncrement, bool showAutoIncrement);
   // Copies grid row (negative: the template record) to newID; the ID used, -1 when nothing
@@ -73,6 +75,7 @@ class CLibraryList : public QWidget {
   QLineEdit* FindBox() const { return m_find; }
   QComboBox* FindColumn() const { return m_findColumn; }
   QCheckBox* NfrcOnly() const { return m_nfrc; }
+  QPushButton* CalcButton() const { return m_calc; }
   QPushButton* CopyButton() const { return m_copy; }
   QPushButton* DeleteButton() const { return m_delete; }
   QPushButton* DetailedButton() const { return m_detailed; }
