@@ -48,11 +48,6 @@ std::optional<std::string> ScriptedUserInterface::ChooseOpenFile(const FileDialo
   return Take(fileChoices).value_or(std::nullopt);
 }
 
-std::vector<std::string> ScriptedUserInterface::ChooseOpenFiles(const FileDialogOptions& options) {
-  calls.push_back({"ChooseOpenFiles", options.filter, ""});
-  return Take(fileListChoices).value_or(std::vector<std::string>{});
-}
-
 std::optional<std::string> ScriptedUserInterface::ChooseSaveFile(const FileDialogOptions& options) {
   calls.push_back({"ChooseSaveFile", options.filter, ""});
   return Take(fileChoices).value_or(std::nullopt);

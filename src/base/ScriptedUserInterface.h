@@ -23,7 +23,6 @@ class ScriptedUserInterface : public UserInterface {
   std::deque<YesNoAnswer> yesNoAnswers;
   std::deque<std::pair<bool, bool>> dontAskAgainAnswers;  // (yes, box ticked)
   std::deque<std::optional<std::string>> fileChoices;
-  std::deque<std::vector<std::string>> fileListChoices;  // ChooseOpenFiles
   std::deque<int> timedAnswers;  // 1, 2, or 0 to let the time run out
 
   std::vector<Call> calls;
@@ -44,7 +43,6 @@ class ScriptedUserInterface : public UserInterface {
                             bool& dontAskAgain) override;
   std::optional<std::string> ChooseOpenFile(const FileDialogOptions& options) override;
   std::optional<std::string> ChooseSaveFile(const FileDialogOptions& options) override;
-  std::vector<std::string> ChooseOpenFiles(const FileDialogOptions& options) override;
   bool ShowMessageLog(MessageLogRequest& request) override;
   void ShowInformation(const std::string& text, const std::string& title) override;
   int TimedMessageBox(const std::string& text, bool defaultIsOK, int seconds) override;

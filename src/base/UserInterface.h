@@ -4,7 +4,6 @@
 // scripted one. Core code never talks to a widget directly.
 #include <optional>
 #include <string>
-#include <vector>
 
 class ProgressDlg;
 
@@ -51,12 +50,6 @@ class UserInterface {
   // File choosers: the chosen full path, or nothing when cancelled.
   virtual std::optional<std::string> ChooseOpenFile(const FileDialogOptions& options) = 0;
   virtual std::optional<std::string> ChooseSaveFile(const FileDialogOptions& options) = 0;
-  // Open chooser that takes several files: the chosen full paths, none when cancelled.
-  virtual std::vector<std::string> ChooseOpenFiles(const FileDialogOptions& options) {
-    std::vector<std::string> paths;
-    if (auto path = ChooseOpenFile(options)) paths.push_back(std::move(*path));
-    return paths;
-  }
   // Message-log dialog; returns true when ended with OK; a Browse choice is written to text.
   virtual bool ShowMessageLog(MessageLogRequest& request) = 0;
   // Information dialog with clickable links (http, https and mailto only).

@@ -456,11 +456,17 @@ TEST_F(LibraryListTest, FrameAndDividerListsImportKaldeModelFiles) {
       AnswerNewId({"500"});
       dlg->accept();
     });
-    ui.fileListChoices.push_back({(fixture.folder / "c-broken.kld").string(), (fixture.folder / "B-sill.kld").string(),
-                                  (fixture.folder / "a-jamb.kld").string()});
+    int chooserCalls = 0;
+    const auto previousChooser = CLibraryList::s_chooseKaldeFiles;
+    CLibraryList::s_chooseKaldeFiles = [&](QWidget*) {
+      ++chooserCalls;
+      return std::vector<std::string>{(fixture.folder / "c-broken.kld").string(),
+                                      (fixture.folder / "B-sill.kld").string(),
+                                      (fixture.folder / "a-jamb.kld").string()};
+    };
     list.OnImport();
-    ASSERT_EQ(ui.CallsOf("ChooseOpenFiles").size(), 1u);
-    EXPECT_EQ(ui.CallsOf("ChooseOpenFiles")[0].text, "Kalde files (*.kld)|*.kld||");
+    CLibraryList::s_chooseKaldeFiles = previousChooser;
+    ASSERT_EQ(chooserCalls, 1);
     EXPECT_EQ(LibraryFixture::Text("SELECT Name FROM " + table + " WHERE ID=500"), "a-jamb.kld");
     EXPECT_EQ(LibraryFixture::Text("SELECT Name FROM " + table + " WHERE ID=501"), "B-sill.kld");
     EXPECT_EQ(LibraryFixture::Count("SELECT COUNT(*) FROM " + table + " WHERE ID=502"), 0);

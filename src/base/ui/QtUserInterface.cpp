@@ -145,14 +145,6 @@ std::optional<std::string> QtUserInterface::ChooseOpenFile(const FileDialogOptio
       options);
 }
 
-std::vector<std::string> QtUserInterface::ChooseOpenFiles(const FileDialogOptions& options) {
-  std::vector<std::string> paths;
-  for (const QString& file : QFileDialog::getOpenFileNames(QApplication::activeWindow(), QString(),
-                                                           InitialPath(options), ToQtFilter(options.filter)))
-    if (auto path = WithDefaultExtension(file, options)) paths.push_back(std::move(*path));
-  return paths;
-}
-
 std::optional<std::string> QtUserInterface::ChooseSaveFile(const FileDialogOptions& options) {
   return WithDefaultExtension(
       QFileDialog::getSaveFileName(

@@ -24,7 +24,6 @@ class QtUserInterface : public UserInterface {
   bool AskYesNoDontAskAgain(const std::string& question, const std::string* title,
                             bool& dontAskAgain) override;
   std::optional<std::string> ChooseOpenFile(const FileDialogOptions& options) override;
-  std::vector<std::string> ChooseOpenFiles(const FileDialogOptions& options) override;
   std::optional<std::string> ChooseSaveFile(const FileDialogOptions& options) override;
   bool ShowMessageLog(MessageLogRequest& request) override;
   void ShowInformation(const std::string& text, const std::string& title) override;

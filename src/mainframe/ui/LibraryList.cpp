@@ -3,6 +3,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLocale>
 #include <QPagedPaintDevice>
 #include <QGroupBox>
@@ -25,7 +27,6 @@
 
 #include "base/MessageRoutines.h"
 #include "base/Preferences.h"
-#include "base/UserInterface.h"
 #include "base/Utilities.h"
 #include "database/F5DaoRecordset.h"
 #include "database/F5Database.h"
@@ -341,11 +342,19 @@ void CLibraryList::OnImport() {
   Reload(dlg.m_chosenIDs.empty() ? -1 : dlg.m_chosenIDs.back());
 }
 
+std::function<std::vector<std::string>(QWidget* parent)> CLibraryList::s_chooseKaldeFiles =
+    [](QWidget* parent) {
+      std::vector<std::string> paths;
+      for (QString file : QFileDialog::getOpenFileNames(parent, QObject::tr("Import"), QString(),
+                                                        QObject::tr("Kalde files (*.kld)"))) {
+        if (QFileInfo(file).suffix().isEmpty()) file += ".kld";
+        paths.push_back(file.toStdString());
+      }
+      return paths;
+    };
+
 void CLibraryList::ImportKaldeFiles() {
-  FileDialogOptions options;
-  options.defaultExtension = ".kld";
-  options.filter = "Kalde files (*.kld)|*.kld||";
-  const std::vector<std::string> paths = GetUserInterface().ChooseOpenFiles(options);
+  const std::vector<std::string> paths = s_chooseKaldeFiles ? s_chooseKaldeFiles(this) : std::vector<std::string>{};
   if (paths.empty()) return;
   bool overwrite = false, autoIncrement = true;
   const bool several = paths.size() > 1;
