@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "GuiTestSupport.h"
+#include "base/Preferences.h"
 #include "base/RunningProgram.h"
 #include "database/F5Database.h"
 #include "glzsys/GlzSysServices.h"
@@ -280,6 +281,49 @@ TEST_F(LibraryListTest, ExportAndImportThroughTheirDialogs) {
   EXPECT_EQ(LibraryFixture::Text("SELECT Name FROM GlzSys WHERE ID=1"), "Changed here");
   EXPECT_EQ(LibraryFixture::Text("SELECT Name FROM GlzSys WHERE ID=102"), "Double clear");
   EXPECT_EQ(LibraryFixture::Count("SELECT COUNT(*) FROM GlassList WHERE ParentID=102"), 2);
+  std::filesystem::remove(target);
+}
+
+TEST_F(LibraryListTest, TheTrafficDialogsStartFromTheLastDatabaseUsed) {
+  const CPreferences saved = thePreferences;
+  CLibraryList glzsys(kLibGlzSys);
+  glzsys.OnInitialUpdate();
+  const std::filesystem::path target =
+      std::filesystem::temp_directory_path() / ("fenrik-list-last-" + std::to_string(::getpid()) + ".mdb");
+  std::filesystem::remove(target);
+  fenrik::database::CreateBlankDatabase(target, false);
+  // The open library itself is never offered as the starting target.
+  thePreferences.ExportDBFilename = GetMainDatabase().GetName();
+  SelectRows(glzsys, {1});
+  OnNextModal([&](QWidget* w) {
+    auto* dlg = qobject_cast<CRecordTrafficDlg*>(w);
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_TRUE(dlg->PathBox()->text().isEmpty());
+    dlg->SetPath(target.string());
+    dlg->accept();
+  });
+  glzsys.OnExport();
+  EXPECT_EQ(thePreferences.ExportDBFilename, target.string());
+  std::string exportStart, importStart;
+  OnNextModal([&](QWidget* w) {
+    auto* dlg = qobject_cast<CRecordTrafficDlg*>(w);
+    ASSERT_NE(dlg, nullptr);
+    exportStart = dlg->PathBox()->text().toStdString();
+    dlg->reject();
+  });
+  glzsys.OnExport();
+  thePreferences.ImportDBFilename = target.string();
+  OnNextModal([&](QWidget* w) {
+    auto* dlg = qobject_cast<CRecordTrafficDlg*>(w);
+    ASSERT_NE(dlg, nullptr);
+    importStart = dlg->PathBox()->text().toStdString();
+    EXPECT_GE(dlg->Records()->count(), 1) << "the remembered database is read as if chosen";
+    dlg->reject();
+  });
+  glzsys.OnImport();
+  EXPECT_EQ(exportStart, target.string());
+  EXPECT_EQ(importStart, target.string());
+  thePreferences = saved;
   std::filesystem::remove(target);
 }
 
