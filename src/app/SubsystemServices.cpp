@@ -4,7 +4,11 @@
 
 #include "app/F5App.h"
 #include "base/RunningProgram.h"
+#include "glzsys/GlassListRS.h"
+#include "glzsys/GlzSysListRS.h"
+#include "glzsys/GlzSysRS.h"
 #include "glzsys/GlzSysServices.h"
+#include "glzsys/ShadeListRS.h"
 #include "glzsys/optics/EngineServices.h"
 #include "glzsys_editor/GlzSysEditorCommands.h"
 #include "glzsys_editor/ui/GlzSysEdit.h"
@@ -16,12 +20,21 @@
 #include "mainframe/LibraryTableInfo.h"
 #include "mainframe/MainFrameServices.h"
 #include "mainframe/PrismoImport.h"
+#include "mainframe/ui/LibraryGrid.h"
 #include "reports/ui/ReportServices.h"
 #include "shading/kalde/KaldeRuns.h"
+#include "shading/FrittedGlassRS.h"
+#include "shading/PerforatedScreenRS.h"
+#include "shading/ShadingLayerRS.h"
+#include "shading/ShadingMaterialRS.h"
 #include "shading/ShadingServices.h"
+#include "shading/VenetianBlindRS.h"
+#include "shading/WovenShadeRS.h"
 #include "shading/generation/CellularShadeGeneration.h"
 #include "shading/ui/ShadingLayerEdit.h"
 #include "updater/ui/UpdaterServices.h"
+#include "window/F5Set.h"
+#include "window/WindowDeflectionResultsRS.h"
 #include "window/WindowServices.h"
 #include "window/ui/WindowEdit.h"
 
@@ -61,7 +74,27 @@ void RegisterApplicationServices() {
   librecords::SetOpticalDatabaseOpener([] { return theApp.OpenPrismoDatabase(); });
 }
 
+// The library grid's recordset factory for the tables of the subsystems above the lists.
+void RegisterRecordsetMakers() {
+  auto maker = [](int code, auto make) { CLibraryGrid::SetRecordsetMaker(code, make); };
+  using fenrik::dao::DaoDatabase;
+  using Made = std::unique_ptr<CF5DaoRecordset>;
+  maker(1, [](DaoDatabase* db) -> Made { return std::make_unique<CF5Set>(db); });
+  maker(4, [](DaoDatabase* db) -> Made { return std::make_unique<CGlzSysRS>(db); });
+  maker(10, [](DaoDatabase* db) -> Made { return std::make_unique<CShadingLayerRS>(db); });
+  maker(11, [](DaoDatabase* db) -> Made { return std::make_unique<CShadingMaterialRS>(db); });
+  maker(13, [](DaoDatabase* db) -> Made { return std::make_unique<CGlzSysListRS>(db); });
+  maker(14, [](DaoDatabase* db) -> Made { return std::make_unique<CGlassListRS>(db); });
+  maker(18, [](DaoDatabase* db) -> Made { return std::make_unique<CShadeListRS>(db); });
+  maker(22, [](DaoDatabase* db) -> Made { return std::make_unique<CVenetianBlindRS>(db); });
+  maker(23, [](DaoDatabase* db) -> Made { return std::make_unique<CWovenShadeRS>(db); });
+  maker(24, [](DaoDatabase* db) -> Made { return std::make_unique<CFrittedGlassRS>(db); });
+  maker(25, [](DaoDatabase* db) -> Made { return std::make_unique<CPerforatedScreenRS>(db); });
+  maker(34, [](DaoDatabase* db) -> Made { return std::make_unique<CWindowDeflectionResultsRS>(db); });
+}
+
 void RegisterSubsystemServices() {
+  RegisterRecordsetMakers();
   fenrik::shading::RegisterShadingServices();
   fenrik::shading::RegisterCellularShadeGeneration();
   RegisterGlzSysServices();

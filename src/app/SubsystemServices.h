@@ -10,3 +10,7 @@ void RegisterApplicationServices();
 
 // Every subsystem's registrations, then the application's.
 void RegisterSubsystemServices();
+
+// The makers of the library grid's recordset factory for the tables of the windows, glazing
+// systems, shading layers and their rows (part of RegisterSubsystemServices).
+void RegisterRecordsetMakers();

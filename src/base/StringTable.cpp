@@ -41,11 +41,13 @@ std::map<std::uint32_t, std::string>& Table() {
       {283, "Please enter a number between 0 and 360"},
       {298, "Please enter a number between 0 and 2000"},
       // Program
+      {260, "Can't overwrite the currently open database!"},
       {32782, "VARNHOLT LAB FENRIK v"},
       {32820,
        "This version of FENRIK is a pre-release, provided for testing and evaluation only. "
        "Results may change before the final release."},
       {32823, "Can't find the database or the file is unreadable. Please use the browser to locate it."},
+      {32827, "Trouble creating a blank export database.  Check the .ini file setting for \"FENRIKBlankDBFilename\"."},
       {57350, "FENRIK"},
       // Enumerated fields (display texts of GetEnumText)
       {33800, "Generic"},

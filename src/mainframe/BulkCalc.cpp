@@ -26,6 +26,11 @@ std::map<int, RecordCalc>& Calcs() {
   return calcs;
 }
 
+std::map<int, RecordErrorCheck>& ErrorChecks() {
+  static std::map<int, RecordErrorCheck> checks;
+  return checks;
+}
+
 std::map<int, RecordBulkCalc>& BulkCalcs() {
   static std::map<int, RecordBulkCalc> calcs;
   return calcs;
@@ -54,6 +59,8 @@ void SetRecordCalc(int type, RecordCalc calc) { Calcs()[type] = std::move(calc);
 
 void SetRecordBulkCalc(int type, RecordBulkCalc calc) { BulkCalcs()[type] = std::move(calc); }
 
+void SetRecordErrorCheck(int type, RecordErrorCheck check) { ErrorChecks()[type] = std::move(check); }
+
 bool HasRecordCalc(int type) {
   const auto it = Calcs().find(type);
   return it != Calcs().end() && it->second;
@@ -67,6 +74,22 @@ BulkCalcResult BulkCalc(fenrik::dao::DaoDatabase& db, int type, const std::vecto
   const RecordCalc& calc = Calcs()[type];
   const bool states = type == kLibWindow || type == kLibGlzSys;
   const std::string word = LibraryName(type);
+  const auto checkIt = ErrorChecks().find(type);
+  const RecordErrorCheck check = checkIt == ErrorChecks().end() ? RecordErrorCheck() : checkIt->second;
+  auto errorsOf = [&](std::int32_t id) {
+    if (!check) return std::string();
+    try {
+      return check(id);
+    } catch (const std::exception& e) {
+      return std::string(e.what());
+    }
+  };
+  // A record with errors is reported and marked, and not calculated.
+  auto refuse = [&](std::int32_t id, const std::string& errors) {
+    ShowMessageText("Error in " + word + " " + std::to_string(id) + ": " + errors);
+    ++result.failed;
+    MarkOutOfDate(db, table, states, id);
+  };
   AddInfoToDefaultLog("Begin doBulkCalc");
   std::size_t done = 0;
   for (std::size_t start = 0; start < ids.size() && !result.cancelled; start += kChunk) {
@@ -86,6 +109,24 @@ BulkCalcResult BulkCalc(fenrik::dao::DaoDatabase& db, int type, const std::vecto
     }
     const auto bulk = BulkCalcs().find(type);
     if (bulk != BulkCalcs().end() && bulk->second && CalcThreadCount() > 1) {
+      // The records with errors are settled first, in order; the rest go to the threads.
+      std::vector<std::int32_t> sound;
+      for (std::int32_t id : chunk) {
+        const std::string errors = errorsOf(id);
+        if (errors.empty()) {
+          sound.push_back(id);
+          continue;
+        }
+        if (beforeRecord && !beforeRecord(id, ids.size() - done)) {
+          result.cancelled = true;
+          break;
+        }
+        ++done;
+        refuse(id, errors);
+      }
+      if (result.cancelled) break;
+      chunk = std::move(sound);
+      AddInfoToDefaultLog("Calling Recordset Calc() from doBulkCalc");
       // Several records at once; each is written in its own transaction by the calculation.
       bulk->second(
           chunk,
@@ -113,6 +154,11 @@ BulkCalcResult BulkCalc(fenrik::dao::DaoDatabase& db, int type, const std::vecto
         break;
       }
       ++done;
+      if (const std::string errors = errorsOf(id); !errors.empty()) {
+        refuse(id, errors);
+        continue;
+      }
+      AddInfoToDefaultLog("Calling Recordset Calc() from doBulkCalc");
       bool ok = false;
       std::string error;
       db.BeginTrans();

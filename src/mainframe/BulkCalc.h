@@ -25,6 +25,12 @@ bool HasRecordCalc(int type);
 // (false stops the run there), afterRecord(id, result) after each is written, in the order of
 // ids; result 0 on success, negative on failure. Each record is written in a transaction of
 // its own; a failed one is left as it was or marked failed.
+// The record errors of record id of the main database, then (when there are none) its
+// reference errors: a record with any is reported and not calculated. The subsystem that owns
+// the library's calculation registers it with the calculation.
+using RecordErrorCheck = std::function<std::string(std::int32_t id)>;
+void SetRecordErrorCheck(int type, RecordErrorCheck check);
+
 using RecordBulkCalc = std::function<void(const std::vector<std::int32_t>& ids,
                                           const std::function<bool(std::int32_t id)>& beforeRecord,
                                           const std::function<void(std::int32_t id, int result)>& afterRecord)>;
@@ -37,7 +43,9 @@ struct BulkCalcResult {
 };
 
 // beforeRecord(id, left) runs before each record (left: the records still to do, this one
-// included); false cancels the run there. A library with a registered bulk calculation is
+// included); false cancels the run there. A record whose errors (SetRecordErrorCheck) are not
+// empty is reported as "Error in <library> <ID>: <errors>", marked out of date and not
+// calculated. A library with a registered bulk calculation is
 // calculated by it when more than one calculation thread is allowed (CalcThreads).
 BulkCalcResult BulkCalc(fenrik::dao::DaoDatabase& db, int type, const std::vector<std::int32_t>& ids,
                         const std::function<bool(std::int32_t id, std::size_t left)>& beforeRecord);

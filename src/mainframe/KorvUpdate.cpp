@@ -29,6 +29,7 @@ namespace librecords {
 namespace {
 
 const char* const kRolledBack = "Changes have been rolled-back to previous state.";
+const char* const kContact = "  Please contact VARN technical support at: ";
 
 std::string Id(std::int32_t id) { return std::to_string(id); }
 
@@ -260,6 +261,7 @@ void KORVUpdater::Apply(State& s, const KorvChoices& choices, KorvUpdateResult& 
 KorvUpdateResult KORVUpdater::Run() {
   KorvUpdateResult result;
   AddInfoToDefaultLog("Starting to update local database to KORV.");
+  const std::string wasOpen = m_korv.IsOpen() ? "1" : "0";
   auto finish = [&](KorvOutcome outcome, const std::string& text) {
     result.outcome = outcome;
     result.message = text;
@@ -321,18 +323,33 @@ KorvUpdateResult KORVUpdater::Run() {
     return finish(KorvOutcome::Updated, text);
   } catch (const Cancelled&) {
     rollback();
-    AddInfoToDefaultLog("Update was canceled.");
+    AddInfoToDefaultLog("Update was canceled.  Database was open = " + wasOpen);
     return finish(KorvOutcome::Cancelled, std::string("Update canceled.  ") + kRolledBack);
   } catch (const DaoException& e) {
     rollback();
-    AddInfoToDefaultLog("Database error in KORV update: " + e.Description());
-    return finish(KorvOutcome::Failed, "Error trying to update KORV.  Error: " + e.Description() + " " + kRolledBack +
-                                           "  Please contact VARN technical support at: " + updater::SupportAddress());
+    AddInfoToDefaultLog("CDaoException thrown in KORV update.  Database was open = " + wasOpen +
+                        " m_lErrorCode = " + std::to_string(e.Code()) + " m_strDescription = " + e.Description() +
+                        " Source: " + e.Source());
+    // Too many locks for one transaction has a message of its own.
+    if (e.Code() == 3052)
+      return finish(KorvOutcome::Failed,
+                    std::string("Error trying to update KORV. Exceeded maximum number of KORV records that can be "
+                                "updated at one time.  ") +
+                        kRolledBack + kContact + updater::SupportAddress());
+    return finish(KorvOutcome::Failed, "Error trying to update KORV.  Error: " + e.Description() +
+                                           " Source: " + e.Source() + " " + kRolledBack + kContact +
+                                           updater::SupportAddress());
   } catch (const std::exception& e) {
     rollback();
-    AddInfoToDefaultLog(std::string("Error in KORV update: ") + e.what());
+    AddInfoToDefaultLog("std::exception thrown in KORV update.  Database was open = " + wasOpen +
+                        " what = " + e.what());
     return finish(KorvOutcome::Failed, std::string("Error trying to update KORV.  ") + e.what() + "  " + kRolledBack +
-                                           "  Please contact VARN technical support at: " + updater::SupportAddress());
+                                           kContact + updater::SupportAddress());
+  } catch (...) {
+    rollback();
+    AddInfoToDefaultLog("Unknown error in KORV update.  Database was open = " + wasOpen);
+    return finish(KorvOutcome::Failed, std::string("Error trying to update KORV.  ") + kRolledBack + kContact +
+                                           updater::SupportAddress());
   }
 }
 

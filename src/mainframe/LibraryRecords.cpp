@@ -1,5 +1,9 @@
 #include "mainframe/LibraryRecords.h"
 
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <memory>
 #include <ctime>
 #include <exception>
 #include <map>
@@ -11,6 +15,8 @@
 #include "base/Utilities.h"
 #include "database/F5DaoRecordset.h"
 #include "database/ShadingLayerServices.h"
+#include "libraries/DividerRS.h"
+#include "libraries/FrameRS.h"
 #include "libraries/GlassRS.h"
 #include "mainframe/LibraryTableInfo.h"
 #include "platform/dao/DaoDatabase.h"
@@ -408,6 +414,45 @@ void CheckCurrency(fenrik::dao::DaoDatabase& db, int type) {
     AddInfoToDefaultLog("Checking the results of library " + std::to_string(type) + " for changed components failed: " +
                         e.what());
   }
+}
+
+std::vector<std::int32_t> ImportKaldeFiles(int type, std::vector<std::string> paths, std::int32_t firstProposed,
+                                           const KaldeFileIDPrompt& askID) {
+  std::vector<std::int32_t> written;
+  if (type != kLibFrame && type != kLibDivider) return written;
+  auto lower = [](std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+  };
+  std::stable_sort(paths.begin(), paths.end(),
+                   [&](const std::string& a, const std::string& b) { return lower(a) < lower(b); });
+  std::int32_t proposed = firstProposed;
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    const std::string& path = paths[i];
+    const std::int32_t id = askID(path, proposed, i == 0);
+    if (id < 0) break;
+    std::unique_ptr<CFrameRS> rs = type == kLibFrame ? std::make_unique<CFrameRS>() : std::make_unique<CDividerRS>();
+    rs->Open(fenrik::dao::dbOpenDynaset, "SELECT * FROM [" + LibraryMainTable(type) + "] WHERE [ID]=" + Id(id));
+    if (rs->IsEOF()) {
+      rs->AddNew();
+    } else {
+      rs->Edit();
+    }
+    rs->SetID(id);
+    rs->SetKaldeFilePath(path);
+    rs->SetTextField(&rs->m_Name, std::filesystem::path(path).filename().string(), true);
+    rs->m_Status = 0;
+    rs->MarkFieldDirty(&rs->m_Status, true);
+    if (rs->ImportKaldeFile(false) != 0) {
+      rs->CancelUpdate();
+      ShowMessage("The Kalde file " + path + " was not imported.");
+      continue;
+    }
+    rs->Update();
+    written.push_back(id);
+    proposed = id + 1;
+  }
+  return written;
 }
 
 }  // namespace librecords

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace fenrik::dao {
 class DaoDatabase;
@@ -35,6 +36,16 @@ void DeleteLibraryRecord(fenrik::dao::DaoDatabase& db, int type, std::int32_t id
 // Marks the records of a library whose stored results a changed component has made stale
 // (Status bit 0x10), so that the list shows them as out of date. The library's subsystem
 // registers its check at start-up; a library without one is shown as stored.
+// New frame or divider records (type 6 or 7) from KALDE model files, one per file, taken in
+// the order of their paths sorted without regard to case. askID(path, proposed, first) gives
+// each file's ID (-1 ends the import); proposed is firstProposed for the first file and the
+// last used ID + 1 after it. An existing record of that ID is replaced. A file whose results
+// cannot be read is named in a message and leaves its record as it was; the others go on.
+// Returns the IDs written.
+using KaldeFileIDPrompt = std::function<std::int32_t(const std::string& path, std::int32_t proposed, bool first)>;
+std::vector<std::int32_t> ImportKaldeFiles(int type, std::vector<std::string> paths, std::int32_t firstProposed,
+                                           const KaldeFileIDPrompt& askID);
+
 using CurrencyCheck = std::function<void(fenrik::dao::DaoDatabase& db)>;
 void SetCurrencyCheck(int type, CurrencyCheck check);
 void CheckCurrency(fenrik::dao::DaoDatabase& db, int type);

@@ -19,6 +19,9 @@
 #include "database/F5DaoRecordset.h"
 #include "database/F5Database.h"
 #include "base/MessageRoutines.h"
+#include "libraries/DividerRS.h"
+#include "libraries/FrameRS.h"
+#include "libraries/GapRS.h"
 #include "libraries/GlassRS.h"
 #include "mainframe/LibraryRecords.h"
 #include "mainframe/LibraryTableInfo.h"
@@ -204,6 +207,19 @@ std::string Folder(const std::string& path) {
   return std::filesystem::path(path).parent_path().string();
 }
 
+std::map<int, ResultClearer>& ResultClearers() {
+  static std::map<int, ResultClearer> clearers;
+  return clearers;
+}
+
+constexpr std::int32_t kOutOfDate = 0x10;
+
+// Whether the optical data of glass id have chromogenic state rows.
+bool HasChromogenicStates(DaoDatabase& db, std::int32_t id) {
+  const auto gp = ReadRow(db, "GlazingProperties", "[NFRC_ID]=" + Id(id));
+  return gp && Exists(db, "Chromogenics", "[ParentID]=" + Id(Long(*gp, "GlazingID")));
+}
+
 }  // namespace
 
 struct RecordCopier::Maps {
@@ -342,13 +358,18 @@ std::int32_t RecordCopier::CopyEdgeCorrelation(const std::string& table, const s
   return to;
 }
 
-std::int32_t RecordCopier::CopyMainRow(int type, std::int32_t srcID, const std::vector<std::pair<std::string, fenrik::dao::DaoVariant>>& overrides) {
+std::int32_t RecordCopier::CopyMainRow(int type, std::int32_t srcID,
+                                       const std::vector<std::pair<std::string, fenrik::dao::DaoVariant>>& overrides,
+                                       bool stopOnChromogenic) {
   const std::string table = LibraryMainTable(type);
   auto src = ReadRow(m_src, table, KeyWhere(type, srcID));
   if (!src) return -1;
   for (const auto& [name, value] : overrides) Set(*src, name, value);
   const bool optical = type == kLibGlass || type == kLibShadeMaterial;
-  if (type == kLibGlass && IsChromogenic(m_src, srcID) && Exists(m_dst, table, KeyWhere(type, srcID))) {
+  // A chromogenic glass the target held before this run is not replaced: its states may be
+  // shared with the target's other records.
+  if (type == kLibGlass && stopOnChromogenic && IsChromogenic(m_src, srcID) &&
+      Exists(m_dst, table, KeyWhere(type, srcID))) {
     ShowMessage("Export/Import has stopped because chromogenic Glass Record " + Id(srcID) + " already exists in " +
                 m_dstPath + ".");
     return -1;
@@ -366,6 +387,8 @@ std::int32_t RecordCopier::CopyMainRow(int type, std::int32_t srcID, const std::
       Row row = *src;
       Set(row, "ID", DaoVariant(id));
       WriteRow(m_dst, table, row);
+      // Results that were out of date in the source arrive cleared.
+      if (Long(row, "Status") & kOutOfDate) ClearStaleResults(type, id, 0);
       return id;
     }
     if (existing && !otherTable && SameContent(*existing, *src)) return id;
@@ -390,7 +413,16 @@ std::int32_t RecordCopier::CopyMainRow(int type, std::int32_t srcID, const std::
   }
 }
 
+// A record this run has copied already is taken as it was written (its copy may differ from the
+// source by the results it left out); any other is copied with its tree.
 std::int32_t RecordCopier::Copy(int type, std::int32_t srcID, Maps& maps) {
+  if (const auto done = RecordOfThisRun(type, srcID)) return *done;
+  const std::int32_t to = CopyTree(type, srcID, maps);
+  if (to >= 0) m_run[type][srcID] = to;
+  return to;
+}
+
+std::int32_t RecordCopier::CopyTree(int type, std::int32_t srcID, Maps& maps) {
   const std::string table = LibraryMainTable(type);
   const auto srcRow = ReadRow(m_src, table, KeyWhere(type, srcID));
   if (!srcRow) return -1;
@@ -463,6 +495,7 @@ std::int32_t RecordCopier::Copy(int type, std::int32_t srcID, Maps& maps) {
     for (Row row : ReadRows(m_src, table, "[ID]=" + Id(srcID) + " AND [ChromicsIndex]<>0")) {
       Set(row, "ID", DaoVariant(dstID));
       WriteRow(m_dst, table, row);
+      if (Long(row, "Status") & kOutOfDate) ClearStaleResults(type, dstID, Long(row, "ChromicsIndex"));
     }
   };
 
@@ -570,7 +603,18 @@ std::int32_t RecordCopier::Copy(int type, std::int32_t srcID, Maps& maps) {
     }
     case kLibGlass:
     case kLibShadeMaterial:
-      if (Long(*srcRow, "SpectralData") != 0) CopyOpticalData(type, srcID, dstID);
+      // Known before its states are copied, which may name it again.
+      m_run[type][srcID] = dstID;
+      if (Long(*srcRow, "SpectralData") != 0) {
+        // A chromogenic glass (one with state rows) takes its Certification text as the
+        // acceptance of its optical data; any other keeps the source's.
+        std::string acceptance;
+        const DaoVariant certification = Value(*srcRow, "Certification");
+        if (type == kLibGlass && !certification.IsNull() && !certification.AsString().empty() &&
+            HasChromogenicStates(m_src, srcID))
+          acceptance = certification.AsString();
+        CopyOpticalData(type, srcID, dstID, acceptance);
+      }
       if (type == kLibGlass) CopyChromogenicStates(srcID, dstID);
       return dstID;
     default:
@@ -580,15 +624,18 @@ std::int32_t RecordCopier::Copy(int type, std::int32_t srcID, Maps& maps) {
 
 // The optical data of glass or shade material srcID (its GlazingProperties row and spectral rows)
 // under dstID in the target, replacing what the target held for dstID.
-void RecordCopier::CopyOpticalData(int type, std::int32_t srcID, std::int32_t dstID) {
+void RecordCopier::CopyOpticalData(int type, std::int32_t srcID, std::int32_t dstID, const std::string& acceptance) {
   const std::string table = LibraryMainTable(type);
   if (m_sameDatabase && srcID == dstID) return;
+  const auto replaced = ReadRow(m_dst, "GlazingProperties", "[NFRC_ID]=" + Id(dstID));
   for (const Row& gp : ReadRows(m_dst, "GlazingProperties", "[NFRC_ID]=" + Id(dstID)))
     Delete(m_dst, "SpectralData", "[GlazingID]=" + Id(Long(gp, "GlazingID")));
   Delete(m_dst, "GlazingProperties", "[NFRC_ID]=" + Id(dstID));
+  bool first = true;
   for (Row gp : ReadRows(m_src, "GlazingProperties", "[NFRC_ID]=" + Id(srcID))) {
     const std::int32_t srcGlazing = Long(gp, "GlazingID");
     Set(gp, "NFRC_ID", DaoVariant(dstID));
+    if (!acceptance.empty()) Set(gp, "Acceptance", DaoVariant(acceptance));
     WriteRow(m_dst, "GlazingProperties", gp);
     DaoRecordset last(&m_dst);
     last.Open(fenrik::dao::dbOpenSnapshot, "SELECT MAX([GlazingID]) FROM [GlazingProperties]");
@@ -598,6 +645,14 @@ void RecordCopier::CopyOpticalData(int type, std::int32_t srcID, std::int32_t ds
       Set(s, "GlazingID", DaoVariant(dstGlazing));
       WriteRow(m_dst, "SpectralData", s);
     }
+    // The target's chromogenic rows that named the replaced product name its new row.
+    if (first && replaced && m_dst.HasTable("Chromogenics")) {
+      const std::string from = Id(Long(*replaced, "GlazingID")), to = Id(dstGlazing);
+      m_dst.Execute("UPDATE [Chromogenics] SET [GlzID]=" + to + " WHERE [GlzID]=" + from, fenrik::dao::dbFailOnError);
+      m_dst.Execute("UPDATE [Chromogenics] SET [ParentID]=" + to + " WHERE [ParentID]=" + from,
+                    fenrik::dao::dbFailOnError);
+    }
+    first = false;
   }
 }
 
@@ -618,9 +673,15 @@ void RecordCopier::CopyChromogenicStates(std::int32_t srcID, std::int32_t dstID)
     if (gp) {
       const std::int32_t stateGlass = Long(*gp, "NFRC_ID", -1);
       if (stateGlass != srcID && Exists(m_src, "Glass", "[ID]=" + Id(stateGlass))) {
-        const std::int32_t to = CopyMainRow(kLibGlass, stateGlass);
-        if (to < 0) continue;
-        if (!(m_sameDatabase && to == stateGlass)) CopyOpticalData(kLibGlass, stateGlass, to);
+        // Each state glass is written once per run; the layer rows of the states that name it
+        // later take it as it is.
+        std::int32_t to = RecordOfThisRun(kLibGlass, stateGlass).value_or(-1);
+        if (to < 0) {
+          to = CopyMainRow(kLibGlass, stateGlass, {}, false);
+          if (to < 0) continue;
+          m_run[kLibGlass][stateGlass] = to;
+          if (!(m_sameDatabase && to == stateGlass)) CopyOpticalData(kLibGlass, stateGlass, to);
+        }
         const auto dstGp = ReadRow(m_dst, "GlazingProperties", "[NFRC_ID]=" + Id(to));
         if (dstGp) stateGlazing = Long(*dstGp, "GlazingID");
       }
@@ -628,6 +689,44 @@ void RecordCopier::CopyChromogenicStates(std::int32_t srcID, std::int32_t dstID)
     Set(state, "ParentID", DaoVariant(dstGlazing));
     Set(state, "GlzID", DaoVariant(stateGlazing));
     WriteRow(m_dst, "Chromogenics", state);
+  }
+}
+
+// The target ID of a record this run has copied, while the target still holds it (a record
+// whose copy was rolled back took the records it brought with it).
+std::optional<std::int32_t> RecordCopier::RecordOfThisRun(int type, std::int32_t srcID) {
+  auto& map = m_run[type];
+  const auto it = map.find(srcID);
+  if (it == map.end()) return std::nullopt;
+  if (!Exists(m_dst, LibraryMainTable(type), KeyWhere(type, it->second))) {
+    map.erase(it);
+    return std::nullopt;
+  }
+  return it->second;
+}
+
+// The result columns of a written row set Null: through the owner's clearer where one is
+// registered, directly for the component libraries.
+void RecordCopier::ClearStaleResults(int type, std::int32_t dstID, std::int32_t chromicsIndex) {
+  const auto clearer = ResultClearers().find(type);
+  if (clearer != ResultClearers().end() && clearer->second) {
+    clearer->second(m_dst, dstID, chromicsIndex, false);
+    return;
+  }
+  auto clear = [&](CF5DaoRecordset& rs) {
+    rs.Open(fenrik::dao::dbOpenDynaset,
+            "SELECT * FROM [" + LibraryMainTable(type) + "] WHERE [ID]=" + Id(dstID));
+    if (!rs.IsEOF()) rs.ClearResults(false);
+  };
+  if (type == kLibFrame) {
+    CFrameRS rs(&m_dst);
+    clear(rs);
+  } else if (type == kLibDivider) {
+    CDividerRS rs(&m_dst);
+    clear(rs);
+  } else if (type == kLibGap) {
+    CGapRS rs(&m_dst);
+    clear(rs);
   }
 }
 
@@ -723,15 +822,6 @@ int ImportRecordsFromDatabase(DaoDatabase& target, const std::string& targetPath
   return copied;
 }
 
-namespace {
-
-std::map<int, ResultClearer>& ResultClearers() {
-  static std::map<int, ResultClearer> clearers;
-  return clearers;
-}
-
-}  // namespace
-
 void SetResultClearer(int type, ResultClearer clearer) { ResultClearers()[type] = std::move(clearer); }
 
 bool ExportRecordsToCsv(DaoDatabase& db, int type, const std::vector<std::int32_t>& ids, const std::string& path) {
@@ -753,7 +843,7 @@ bool ExportRecordsToCsv(DaoDatabase& db, int type, const std::vector<std::int32_
     if (clear) {
       db.BeginTrans();
       try {
-        for (std::int32_t state : stale) clearer->second(db, id, state);
+        for (std::int32_t state : stale) clearer->second(db, id, state, true);
       } catch (...) {
         db.Rollback();
         std::fclose(file);

@@ -48,10 +48,15 @@ class RecordCopier {
   struct Maps;
   std::int32_t Copy(int type, std::int32_t srcID, Maps& maps);
   std::int32_t CopyMainRow(int type, std::int32_t srcID,
-                           const std::vector<std::pair<std::string, fenrik::dao::DaoVariant>>& overrides = {});
+                           const std::vector<std::pair<std::string, fenrik::dao::DaoVariant>>& overrides = {},
+                           bool stopOnChromogenic = true);
+  void ClearStaleResults(int type, std::int32_t dstID, std::int32_t chromicsIndex);
+  std::int32_t CopyTree(int type, std::int32_t srcID, Maps& maps);
+  std::optional<std::int32_t> RecordOfThisRun(int type, std::int32_t srcID);
   std::int32_t CopyPillar(std::int32_t srcPillar);
   std::int32_t CopyEdgeCorrelation(const std::string& table, const std::string& keyColumn, std::int32_t key);
-  void CopyOpticalData(int type, std::int32_t srcID, std::int32_t dstID);
+  // acceptance, when not empty, replaces the Acceptance text of the copied optical data.
+  void CopyOpticalData(int type, std::int32_t srcID, std::int32_t dstID, const std::string& acceptance = "");
   void CopyChromogenicStates(std::int32_t srcID, std::int32_t dstID);
   std::optional<std::filesystem::path> BsdfSourceFile(const std::string& bsdfPath) const;
   bool CopyBsdfFile(const std::filesystem::path& file);
@@ -63,6 +68,11 @@ class RecordCopier {
   bool m_avoidDuplicates;
   bool m_sameDatabase;
   CopyQuestions m_questions;
+  // The records this copier has written or reused in the target, by library (source ID to
+  // target ID): each is written once per run, so that the state rows of chromogenic glasses
+  // keep naming the glazing products written with them, and a record whose stale results were
+  // left out is not taken for a different one by its next reference.
+  std::map<int, std::map<std::int32_t, std::int32_t>> m_run;
 };
 
 // Imports records ids of library type from the library database sourcePath into target
@@ -76,9 +86,11 @@ int ImportRecordsFromDatabase(fenrik::dao::DaoDatabase& target, const std::strin
                               const std::vector<std::int32_t>& ids, const std::string& sourcePath,
                               bool avoidDuplicates, CopyQuestions questions = {});
 
-// Clears the result columns (and result child rows) of row (id, chromicsIndex) of a library
-// whose records hold calculation results; the subsystem that owns the results registers it.
-using ResultClearer = std::function<void(fenrik::dao::DaoDatabase& db, std::int32_t id, std::int32_t chromicsIndex)>;
+// Clears the result columns (recursive: also those of the result child rows) of row (id,
+// chromicsIndex) of a library whose records hold calculation results; the subsystem that owns
+// the results registers it.
+using ResultClearer =
+    std::function<void(fenrik::dao::DaoDatabase& db, std::int32_t id, std::int32_t chromicsIndex, bool recursive)>;
 void SetResultClearer(int type, ResultClearer clearer);
 
 // Writes records ids of library type of db as CSV to path: the quoted column names once, then

@@ -32,6 +32,21 @@ void RegisterListCalcServices() {
     CalcGlzSysBulk(GetMainDatabase(), ids, options, beforeRecord,
                    [&](std::int32_t id, int result, int, const CGlzSysRS*) { afterRecord(id, result); });
   });
+  // The list's Calc reads a record's errors, then its reference errors, before it calculates.
+  librecords::SetRecordErrorCheck(kLibGlzSys, [](std::int32_t id) {
+    CGlzSysRS rs(&GetMainDatabase());
+    rs.Open();
+    if (!rs.FindID(id)) return std::string();
+    const std::string errors = rs.GetRecordErrorsForID(id);
+    return errors.empty() ? rs.GetReferenceErrorsForID(id) : errors;
+  });
+  librecords::SetRecordErrorCheck(kLibWindow, [](std::int32_t id) {
+    CF5Set rs(&GetMainDatabase());
+    rs.Open();
+    if (!rs.FindID(id)) return std::string();
+    const std::string errors = rs.GetRecordErrorsForID(id);
+    return errors.empty() ? rs.GetReferenceErrorsForID(id) : errors;
+  });
   librecords::SetRecordCalc(kLibWindow, [](std::int32_t id) {
     CF5Set rs(&GetMainDatabase());
     rs.Open();
@@ -57,15 +72,18 @@ void RegisterListCalcServices() {
       return 0;
     });
   }
-  // The CSV export writes rows whose results are out of date with their results cleared.
-  librecords::SetResultClearer(kLibGlzSys, [](fenrik::dao::DaoDatabase& db, std::int32_t id, std::int32_t state) {
-    CGlzSysRS rs(&db);
-    rs.Open();
-    if (rs.FindID(id, state)) rs.ClearResults(true);
-  });
-  librecords::SetResultClearer(kLibWindow, [](fenrik::dao::DaoDatabase& db, std::int32_t id, std::int32_t state) {
-    CF5Set rs(&db);
-    rs.Open();
-    if (rs.FindID(id, state)) rs.ClearResults(true);
-  });
+  // The CSV export writes rows whose results are out of date with their results cleared, and
+  // the record copy writes them so into the target.
+  librecords::SetResultClearer(kLibGlzSys,
+                               [](fenrik::dao::DaoDatabase& db, std::int32_t id, std::int32_t state, bool recursive) {
+                                 CGlzSysRS rs(&db);
+                                 rs.Open();
+                                 if (rs.FindID(id, state)) rs.ClearResults(recursive);
+                               });
+  librecords::SetResultClearer(kLibWindow,
+                               [](fenrik::dao::DaoDatabase& db, std::int32_t id, std::int32_t state, bool recursive) {
+                                 CF5Set rs(&db);
+                                 rs.Open();
+                                 if (rs.FindID(id, state)) rs.ClearResults(recursive);
+                               });
 }

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <filesystem>
+#include <functional>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -274,6 +275,62 @@ TEST_F(DialogsTest, GridEditingChecksNumbersStoresSIAndMovesAlongTheRow) {
   QTest::keyClick(second, Qt::Key_Tab);  // no column further right: the edit ends
   EXPECT_EQ(ended, (std::vector<int>{3}));
   EXPECT_EQ(grid.GetRowID(0), 7);
+}
+
+// A non-number typed into a numeric cell is refused also when the user clicks another cell or
+// leaves the grid: the message, the editor open on its cell with the text, nothing stored.
+TEST_F(DialogsTest, GridRefusesANonNumberWhenTheEditEndsByLeavingTheCell) {
+  struct Case {
+    const char* name;
+    std::function<void(MyCug&, QLineEdit*)> leave;
+  };
+  const std::vector<Case> cases = {
+      {"another cell clicked",
+       [](MyCug& grid, QLineEdit*) {
+         const QRect other = grid.visualRect(grid.model()->index(0, 2));
+         QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, other.center());
+       }},
+      {"focus left the grid",
+       [](MyCug&, QLineEdit* editor) {
+         QFocusEvent out(QEvent::FocusOut, Qt::MouseFocusReason);
+         QApplication::sendEvent(editor, &out);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui.calls.clear();
+    MyCug grid;
+    grid.SetNumberCols(3);
+    grid.SetNumberRows(1);
+    grid.SetColumnCode(1, 3);  // U-factor
+    grid.SetColumnCode(2, 3);
+    grid.QuickSetText(0, 0, "7");
+    grid.QuickSetText(1, 0, "2.5");
+    grid.QuickSetText(2, 0, "1.5");
+    grid.show();
+    const QModelIndex u = grid.model()->index(0, 1);
+    grid.setCurrentIndex(u);
+    grid.edit(u);
+    QLineEdit* editor = nullptr;
+    for (QLineEdit* e : grid.viewport()->findChildren<QLineEdit*>())
+      if (e->isVisible()) editor = e;
+    ASSERT_NE(editor, nullptr);
+    editor->setText("two");
+    c.leave(grid, editor);
+    QApplication::processEvents();
+    ASSERT_FALSE(ui.CallsOf("MessageBox").empty());
+    EXPECT_EQ(ui.CallsOf("MessageBox").back().text, "Please enter a number.");
+    EXPECT_EQ(ui.CallsOf("MessageBox").size(), 1u);
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(editor->text(), "two");
+    EXPECT_EQ(grid.currentIndex(), u);
+    EXPECT_EQ(grid.QuickGetText(1, 0), "2.5");
+    // Corrected, the edit ends as usual.
+    editor->setText("3.25");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();  // Return commits through a queued call
+    EXPECT_NEAR(std::stod(grid.QuickGetText(1, 0)), 3.25, 1e-9);
+  }
 }
 
 // The dialogs as a user sees them, rendered into the build folder's screenshots.

@@ -8,12 +8,17 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "../support/TestLibraryDatabase.h"
+#include "base/LogFile.h"
+#include "base/Preferences.h"
 #include "base/RunningProgram.h"
+#include "platform/dao/DaoException.h"
 #include "base/ScriptedUserInterface.h"
 #include "database/F5Database.h"
 #include "glzsys/GlzSysServices.h"
@@ -303,6 +308,62 @@ TEST_F(KorvUpdate, YesToAllReplacesEveryLaterConflictWithoutAsking) {
   ASSERT_EQ(result.outcome, KorvOutcome::Updated) << result.message;
   EXPECT_EQ(asked, 1);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM Glass WHERE Source='KORV v14.2' AND ID BETWEEN 110 AND 112"), 3);
+}
+
+// A failure in the middle of a run (here: thrown where the user confirms the update) rolls the
+// library back and ends with the message and the log line of its kind: a database error with
+// its source, the lock limit of one transaction, any other error, and one of no known kind.
+TEST_F(KorvUpdate, EveryKindOfFailureIsRolledBackReportedAndLogged) {
+  AddKorv(1, 101, "clear", 0.83f, 0.08f);
+  const fs::path log = lib.dir.path / "korv-update.log";
+  const bool savedLogging = thePreferences.CreateLogFile;
+  const std::string savedLog = GetLogPathOverride();
+  thePreferences.CreateLogFile = true;
+  SetLogPathOverride(log.string());
+  struct Case {
+    const char* name;
+    std::function<void()> fail;
+    std::string message, logLine;
+  };
+  const std::string contact = "Changes have been rolled-back to previous state.  Please contact VARN technical support at: ";
+  const std::vector<Case> cases = {
+      {"database error", [] { throw fenrik::dao::DaoException(3022, "Duplicate key", "DAO.Recordset"); },
+       "Error trying to update KORV.  Error: Duplicate key Source: DAO.Recordset " + contact,
+       "CDaoException thrown in KORV update.  Database was open = 1 m_lErrorCode = 3022 m_strDescription = "
+       "Duplicate key Source: DAO.Recordset"},
+      {"lock limit", [] { throw fenrik::dao::DaoException(3052, "File sharing lock count exceeded", "DAO.Workspace"); },
+       "Error trying to update KORV. Exceeded maximum number of KORV records that can be updated at one time.  " +
+           contact,
+       "m_lErrorCode = 3052"},
+      {"standard error", [] { throw std::runtime_error("disk full"); },
+       "Error trying to update KORV.  disk full  " + contact,
+       "std::exception thrown in KORV update.  Database was open = 1 what = disk full"},
+      {"unknown error", [] { throw 42; }, "Error trying to update KORV.  " + contact,
+       "Unknown error in KORV update.  Database was open = 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string before = LibraryBytes();
+    KorvUpdateQuestions q;
+    std::string shown;
+    q.confirm = [&](const std::string&, const KorvLists&) -> std::optional<KorvChoices> {
+      c.fail();
+      return std::nullopt;
+    };
+    q.message = [&](const std::string& text) { shown = text; };
+    const auto result = KORVUpdater(lib.db, korv, q).Run();
+    EXPECT_EQ(result.outcome, KorvOutcome::Failed);
+    EXPECT_EQ(shown.rfind(c.message, 0), 0u) << shown;
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Glass WHERE ID=101"), 0);
+    EXPECT_TRUE(LibraryBytes() == before);
+    CloseCachedLogHandles();
+    std::ifstream in(log);
+    const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(written.find(c.logLine), std::string::npos) << written;
+  }
+  SetLogPathOverride(savedLog);
+  thePreferences.CreateLogFile = savedLogging;
+  CloseCachedLogHandles();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "GuiTestSupport.h"
+#include "base/Preferences.h"
 #include "base/RunningProgram.h"
 #include "database/F5Database.h"
 #include "glzsys/GlzSysServices.h"
@@ -20,7 +21,12 @@
 #include "mainframe/ui/RecordTrafficDlg.h"
 #include "database/SchemaV59.h"
 #include <QListWidget>
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+
+#include "KaldeModelWriter.h"
+#include "kalde/KaldeDocument.h"
 
 using mainframe_test::GuiTest;
 using mainframe_test::LibraryFixture;
@@ -78,6 +84,20 @@ TEST_F(LibraryListTest, TheCountTextTitleAndGlassOnlyControls) {
   glass.NfrcOnly()->setChecked(false);
   glass.OnNfrcOnly();
   EXPECT_EQ(glass.Grid()->GetNumberRows(), 4);
+}
+
+// Calc belongs to the Window, Glazing System, Frame and Divider lists; in the others it keeps
+// its place and is disabled.
+TEST_F(LibraryListTest, CalcIsShownDisabledOutsideItsFourLibraries) {
+  for (int type : {kLibGlass, kLibGap, kLibEnvCond, kLibShadingLayer, kLibShadeMaterial}) {
+    SCOPED_TRACE(type);
+    CLibraryList list(type);
+    list.OnInitialUpdate();
+    list.show();
+    EXPECT_FALSE(list.CalcButton()->isHidden());
+    EXPECT_FALSE(list.CalcButton()->isEnabled());
+    EXPECT_EQ(list.CalcButton()->text().toStdString(), "Calc");
+  }
 }
 
 TEST_F(LibraryListTest, TypedLettersFindTheFirstMatchingNameInAnyCase) {
@@ -264,6 +284,49 @@ TEST_F(LibraryListTest, ExportAndImportThroughTheirDialogs) {
   std::filesystem::remove(target);
 }
 
+TEST_F(LibraryListTest, TheTrafficDialogsStartFromTheLastDatabaseUsed) {
+  const CPreferences saved = thePreferences;
+  CLibraryList glzsys(kLibGlzSys);
+  glzsys.OnInitialUpdate();
+  const std::filesystem::path target =
+      std::filesystem::temp_directory_path() / ("fenrik-list-last-" + std::to_string(::getpid()) + ".mdb");
+  std::filesystem::remove(target);
+  fenrik::database::CreateBlankDatabase(target, false);
+  // The open library itself is never offered as the starting target.
+  thePreferences.ExportDBFilename = GetMainDatabase().GetName();
+  SelectRows(glzsys, {1});
+  OnNextModal([&](QWidget* w) {
+    auto* dlg = qobject_cast<CRecordTrafficDlg*>(w);
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_TRUE(dlg->PathBox()->text().isEmpty());
+    dlg->SetPath(target.string());
+    dlg->accept();
+  });
+  glzsys.OnExport();
+  EXPECT_EQ(thePreferences.ExportDBFilename, target.string());
+  std::string exportStart, importStart;
+  OnNextModal([&](QWidget* w) {
+    auto* dlg = qobject_cast<CRecordTrafficDlg*>(w);
+    ASSERT_NE(dlg, nullptr);
+    exportStart = dlg->PathBox()->text().toStdString();
+    dlg->reject();
+  });
+  glzsys.OnExport();
+  thePreferences.ImportDBFilename = target.string();
+  OnNextModal([&](QWidget* w) {
+    auto* dlg = qobject_cast<CRecordTrafficDlg*>(w);
+    ASSERT_NE(dlg, nullptr);
+    importStart = dlg->PathBox()->text().toStdString();
+    EXPECT_GE(dlg->Records()->count(), 1) << "the remembered database is read as if chosen";
+    dlg->reject();
+  });
+  glzsys.OnImport();
+  EXPECT_EQ(exportStart, target.string());
+  EXPECT_EQ(importStart, target.string());
+  thePreferences = saved;
+  std::filesystem::remove(target);
+}
+
 }  // namespace
 
 namespace {
@@ -370,6 +433,99 @@ TEST_F(PrismoListImport, ShadeMaterialAndFritFormatsOfTheImportDialog) {
   EXPECT_EQ(LibraryFixture::Text("SELECT Specularity FROM Glass WHERE ID=812"), "5");
   EXPECT_NEAR(std::stod(LibraryFixture::Text("SELECT Tsol2 FROM Glass WHERE ID=812")), 0.83, 1e-3);
   EXPECT_EQ(LibraryFixture::Count("SELECT COUNT(*) FROM Glass WHERE ID=811"), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The Frame and Divider lists import KALDE model files: the dialog starts on that format, the
+// chosen files are taken in name order without regard to case and numbered from the first
+// file's ID on, and a file that cannot be read is named while the others are imported.
+TEST_F(LibraryListTest, FrameAndDividerListsImportKaldeModelFiles) {
+  RegisterKaldeServices();
+  // The reader fills the program-wide model lists: they start and end empty.
+  struct CleanLists {
+    CleanLists() { Clear(); }
+    ~CleanLists() { Clear(); }
+    static void Clear() {
+      theBCList.DeleteAll();
+      theCavityGasList.DeleteAll();
+      theMaterialList.DeleteAll();
+      theUFactorTagNames.RemoveAll();
+    }
+  } clean;
+  auto tag = [](const std::string& name, float flux, float length) {
+    ModelTag t;
+    t.name = name;
+    t.flux = flux;
+    for (float& l : t.lengths) l = length;
+    t.deltaT = 39.0f;
+    return t;
+  };
+  // Frame U-factor = |flux| x 1000 / projected length / temperature difference.
+  struct Model {
+    std::string file;
+    float frameFlux, frameLength, edgeFlux;
+  };
+  const std::vector<Model> models = {{"B-sill.kld", -30.0f, 150.0f, 12.0f}, {"a-jamb.kld", -45.0f, 120.0f, 10.0f}};
+  for (const Model& m : models) {
+    ModelSpec spec;
+    spec.ufactors = {{tag("Frame", m.frameFlux, m.frameLength), tag("Edge", m.edgeFlux, 63.5f)}};
+    ModelWriter(spec).Save(fixture.folder / m.file);
+  }
+  std::ofstream(fixture.folder / "c-broken.kld") << "not a model file";
+
+  for (int type : {kLibFrame, kLibDivider}) {
+    SCOPED_TRACE(type);
+    ui.calls.clear();
+    const std::string table = type == kLibFrame ? "frame" : "divider";
+    CLibraryList list(type);
+    list.OnInitialUpdate();  // an empty list gets its first record here
+    const long largest = std::max(0L, LibraryFixture::Count("SELECT MAX(ID) FROM " + table));
+    OnNextModal([&](QWidget* w) {
+      auto* dlg = qobject_cast<CRecordTrafficDlg*>(w);
+      ASSERT_NE(dlg, nullptr);
+      ASSERT_EQ(dlg->Format()->count(), 2);
+      EXPECT_EQ(dlg->Format()->currentText(), "Kalde file");
+      EXPECT_TRUE(dlg->PathBox()->isHidden());
+      EXPECT_TRUE(dlg->Records()->isHidden());
+      EXPECT_TRUE(dlg->BackLayers()->isHidden());
+      EXPECT_TRUE(dlg->OkButton()->isEnabled());
+      if (type == kLibFrame) {
+        std::filesystem::create_directories(SCREENSHOT_DIR);
+        dlg->grab().save(QString(SCREENSHOT_DIR) + "/dialog-import-kalde.png");
+      }
+      // One ID for the first file; auto-increment numbers the rest.
+      AnswerNewId({"500"});
+      dlg->accept();
+    });
+    int chooserCalls = 0;
+    const auto previousChooser = CLibraryList::s_chooseKaldeFiles;
+    CLibraryList::s_chooseKaldeFiles = [&](QWidget*) {
+      ++chooserCalls;
+      return std::vector<std::string>{(fixture.folder / "c-broken.kld").string(),
+                                      (fixture.folder / "B-sill.kld").string(),
+                                      (fixture.folder / "a-jamb.kld").string()};
+    };
+    list.OnImport();
+    CLibraryList::s_chooseKaldeFiles = previousChooser;
+    ASSERT_EQ(chooserCalls, 1);
+    EXPECT_EQ(LibraryFixture::Text("SELECT Name FROM " + table + " WHERE ID=500"), "a-jamb.kld");
+    EXPECT_EQ(LibraryFixture::Text("SELECT Name FROM " + table + " WHERE ID=501"), "B-sill.kld");
+    EXPECT_EQ(LibraryFixture::Count("SELECT COUNT(*) FROM " + table + " WHERE ID=502"), 0);
+    EXPECT_NEAR(std::stod(LibraryFixture::Text("SELECT Uval FROM " + table + " WHERE ID=500")),
+                45.0 * 1000 / 120 / 39, 1e-4);
+    EXPECT_NEAR(std::stod(LibraryFixture::Text("SELECT Uval FROM " + table + " WHERE ID=501")),
+                30.0 * 1000 / 150 / 39, 1e-4);
+    EXPECT_NEAR(std::stod(LibraryFixture::Text("SELECT U_edge FROM " + table + " WHERE ID=501")),
+                12.0 * 1000 / 63.5 / 39, 1e-4);
+    EXPECT_EQ(LibraryFixture::Text("SELECT Source FROM " + table + " WHERE ID=501"), "2");
+    std::string messages;
+    for (const auto& call : ui.calls) messages += call.text + "\n";
+    EXPECT_NE(messages.find("c-broken.kld"), std::string::npos) << messages;
+    EXPECT_EQ(proposed.toLong(), largest + 1) << "the first proposal: the largest ID of the list + 1";
+  }
 }
 
 }  // namespace

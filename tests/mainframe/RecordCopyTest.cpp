@@ -171,6 +171,41 @@ TEST_F(Libraries, WindowExportBringsItsWholeTreeOnceAndTwiceAddsNothing) {
   EXPECT_EQ(Counts(dst), after);
 }
 
+// A glass with chromogenic states takes its Certification text as the Acceptance of its copied
+// optical data; a plain glass, or one whose Certification is empty, keeps the source's.
+TEST_F(Libraries, AChromogenicGlassCarriesItsCertificationAsAcceptance) {
+  struct Case {
+    int id;
+    const char* certification;  // nullptr: Null
+    bool states;
+    std::string acceptance;
+  };
+  const std::vector<Case> cases = {{60, "EC certified", true, "EC certified"},
+                                   {61, "Plain certified", false, "measured"},
+                                   {62, nullptr, true, "measured"}};
+  for (const Case& c : cases) {
+    const std::string id = std::to_string(c.id);
+    src.Execute("INSERT INTO Glass (ID,Name,Thickness,SpectralData,Certification,Status) VALUES (" + id + ",'G" + id +
+                    "',6,1," + (c.certification ? "'" + std::string(c.certification) + "'" : std::string("NULL")) + ",0)",
+                fenrik::dao::dbFailOnError);
+    src.Execute("INSERT INTO GlazingProperties (NFRC_ID,ProductName,Thickness,Acceptance,GlazingTypeID) VALUES (" + id +
+                    ",'P" + id + "',6,'measured'," + (c.states ? "9" : "1") + ")",
+                fenrik::dao::dbFailOnError);
+    if (c.states)
+      src.Execute("INSERT INTO Chromogenics (ParentID,[Index],GlzID,PropertyValue,PropertyType) SELECT GlazingID,0,"
+                  "GlazingID,0,'Volts' FROM GlazingProperties WHERE NFRC_ID=" + id,
+                  fenrik::dao::dbFailOnError);
+  }
+  auto copier = Copier(false);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    ASSERT_EQ(copier.CopyLibraryRecord(kLibGlass, c.id), c.id);
+    EXPECT_EQ(Text(dst, "SELECT Acceptance FROM GlazingProperties WHERE NFRC_ID=" + std::to_string(c.id)), c.acceptance);
+    // The source keeps its own.
+    EXPECT_EQ(Text(src, "SELECT Acceptance FROM GlazingProperties WHERE NFRC_ID=" + std::to_string(c.id)), "measured");
+  }
+}
+
 TEST_F(Libraries, BsdfFilesOutsideTheLibraryFolderAreNotCopied) {
   auto copier = Copier(false);
   ASSERT_EQ(copier.CopyLibraryRecord(kLibShadingLayer, 8), 8);

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <cmath>
+#include <regex>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -28,7 +29,10 @@
 #include "../support/ProgramRun.h"
 #include "../support/ShadingLibraryRows.h"
 #include "../window/WindowTestLibrary.h"
+#include "base/Preferences.h"
+#include "app/SubsystemServices.h"
 #include "mainframe/BulkCalc.h"
+#include "mainframe/ui/LibraryGrid.h"
 #include "mainframe/LibraryTableInfo.h"
 #include "mainframe/RecordCopy.h"
 #include "shading/ShadingLayerRS.h"
@@ -335,6 +339,224 @@ TEST_F(TrafficBatch, FrameUpdateLeavesFramesNotFromKaldeFilesAlone) {
   EXPECT_TRUE(SameRowsOf(before, ReadRows(lib.db, "SELECT * FROM frame ORDER BY ID")));
   EXPECT_TRUE(SameRowsOf(dividers, ReadRows(lib.db, "SELECT * FROM divider ORDER BY ID")));
   EXPECT_FALSE(ui.CallsOf("MessageBox").empty());  // the file that is gone is named
+}
+
+// The list's Calc reads a glazing system's record errors, then its reference errors (here: of
+// its gap), before it calculates: a system with either is reported as "Error in Glazing System <ID>: <errors>",
+// marked out of date and left uncalculated; the sound one between them is calculated. On one
+// thread and on several.
+TEST_F(TrafficBatch, ListCalcRefusesSystemsWithRecordOrReferenceErrors) {
+  RegisterListCalcServices();
+  constexpr int kVacuumNextToShade = 57, kMissingGaps = 58, kBareVacuum = 59;
+  lib.db.BeginTrans();
+  // A vacuum gap without its pillar: the system's reference error.
+  lib.Run("INSERT INTO Gap (ID, Status, Timestamp, Name, nGasses, Vacuum, PillarID, Pressure) VALUES (620, 0, 0, "
+          "'Bare vacuum', 0, True, NULL, 0.1)");
+  AddWindowGlazing(kBareVacuum, {kFlatClear3, kFlatClear3});
+  lib.Run("UPDATE GapList SET ID = 620 WHERE ParentID = " + std::to_string(kBareVacuum));
+  AddWindowGlazing(kVacuumNextToShade, {kFlatClear3}, kBlind);
+  lib.Run("UPDATE GapList SET ID = " + std::to_string(kVacuum) + " WHERE ParentID = " +
+          std::to_string(kVacuumNextToShade));
+  AddWindowGlazing(kMissingGaps, {kFlatClear3, kFlatClear3});
+  lib.Run("DELETE FROM GapList WHERE ParentID = " + std::to_string(kMissingGaps));
+  lib.db.CommitTrans();
+  const int savedThreads = thePreferences.CalcThreads;
+  for (int threads : {1, 3}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    thePreferences.CalcThreads = threads;
+    ui.calls.clear();
+    lib.Run("UPDATE GlzSys SET UvalCenterWinter = 9.5, Status = 0");
+    const auto result =
+        librecords::BulkCalc(lib.db, kLibGlzSys, {kVacuumNextToShade, kPlain, kMissingGaps, kBareVacuum}, {});
+    EXPECT_EQ(result.calculated, 1);
+    EXPECT_EQ(result.failed, 3);
+    const std::string messages = Messages();
+    EXPECT_NE(messages.find("Error in Glazing System 57: Vacuum gaps can only be modeled between two glass layers."),
+              std::string::npos)
+        << messages;
+    EXPECT_NE(messages.find("Error in Glazing System 58: Too few gaps or panes found in database"), std::string::npos)
+        << messages;
+    EXPECT_NE(messages.find("Error in Glazing System 59: Bare vacuum is a vacuum without an associated pillar."),
+              std::string::npos)
+        << messages;
+    for (int id : {kVacuumNextToShade, kMissingGaps, kBareVacuum}) {
+      const std::string n = std::to_string(id);
+      EXPECT_EQ(lib.Count("SELECT Status FROM GlzSys WHERE ChromicsIndex = 0 AND ID = " + n) & 0x10, 0x10) << id;
+      EXPECT_DOUBLE_EQ(Value("SELECT UvalCenterWinter FROM GlzSys WHERE ChromicsIndex = 0 AND ID = " + n), 9.5) << id;
+    }
+    EXPECT_EQ(lib.Count("SELECT Status FROM GlzSys WHERE ChromicsIndex = 0 AND ID = " + std::to_string(kPlain)) & 0x10, 0);
+    EXPECT_LT(Value("SELECT UvalCenterWinter FROM GlzSys WHERE ChromicsIndex = 0 AND ID = " + std::to_string(kPlain)),
+              5.0);
+  }
+  thePreferences.CalcThreads = savedThreads;
+}
+
+// The library grid's recordset factory gives each table code a recordset of its table, opened
+// on the given database, and nothing for the codes that name no table.
+TEST_F(TrafficBatch, TheRecordsetFactoryMakesARecordsetOfEachTableCode) {
+  RegisterRecordsetMakers();
+  const std::vector<std::pair<int, std::string>> tables = {
+      {1, "Window"},          {2, "Glass"},
+      {3, "Gap"},             {4, "GlzSys"},
+      {5, "EnvCond"},         {6, "frame"},
+      {7, "divider"},         {10, "ShadingLayer"},
+      {11, "ShadeMaterial"},  {13, "GlzSysList"},
+      {14, "GlassList"},      {15, "GapList"},
+      {16, "FrameList"},      {17, "DividerList"},
+      {18, "ShadeList"},      {20, "GapMixtures"},
+      {21, "Conditions"},     {22, "VenetianBlinds"},
+      {23, "WovenShades"},    {24, "FrittedGlass"},
+      {25, "PerforatedScreens"}, {26, "VacuumGapPillar"},
+      {27, "DeflectionInput"}, {28, "GlzSysDeflectionResults"},
+      {29, "DeflectionInputPressureTemp"}, {30, "DeflectionInputMeasuredDeflection"},
+      {31, "GlassListDeflectionResults"}, {32, "DeflectionLayerResults"},
+      {33, "DeflectionGapResults"}, {34, "WindowDeflectionResults"},
+  };
+  for (const auto& [code, table] : tables) {
+    SCOPED_TRACE(code);
+    const auto rs = CLibraryGrid::CreateRecordset(code, &lib.db, true);
+    ASSERT_NE(rs, nullptr);
+    EXPECT_TRUE(rs->IsOpen());
+    const std::string sql = rs->GetDefaultSQL(false);
+    EXPECT_TRUE(std::regex_search(sql, std::regex("\\b" + table + "\\b", std::regex::icase))) << sql;
+  }
+  EXPECT_NE(CLibraryGrid::CreateRecordset(9, &lib.db, false), nullptr);
+  for (int code : {0, 8, 12, 19, 35})
+    EXPECT_EQ(CLibraryGrid::CreateRecordset(code, &lib.db, true), nullptr) << code;
+}
+
+// A calculated double with a two-state electrochromic outer lite, a window that holds it and
+// records whose results went out of date, exported through the copier into a new library and
+// imported from there into another: every copy calculates in its library to the source's
+// numbers, and the out-of-date records arrive without results. The state glass is tried as
+// the optical-data import gives it (glazing type 9, like its product) and as a plain glass
+// (type 1).
+TEST_F(TrafficBatch, AnElectrochromicSystemAndItsWindowCalculateAfterExportAndImportToTheSameNumbers) {
+  struct Case {
+    int glass, state, stateType, system, window;
+  };
+  const std::vector<Case> cases = {{220, 221, 9, 250, 30}, {230, 231, 1, 251, 32}};
+  constexpr int kStaleWindow = 31;
+  lib.db.BeginTrans();
+  for (const Case& c : cases) {
+    // The product is its own first state (index 0); the second state is a darker glass.
+    AddFlatGlass(c.glass, "EC clear " + std::to_string(c.glass), 6.0f, 0.62f, 0.09f, 0.84f, 45);
+    AddFlatGlass(c.state, "EC dark " + std::to_string(c.state), 6.0f, 0.08f, 0.11f, 0.84f, 45);
+    lib.Run("UPDATE GlazingProperties SET GlazingTypeID = 9 WHERE NFRC_ID = " + std::to_string(c.glass));
+    lib.Run("UPDATE GlazingProperties SET GlazingTypeID = " + std::to_string(c.stateType) +
+            " WHERE NFRC_ID = " + std::to_string(c.state));
+    AddChromogenicRow(100 + c.glass, 0, 100 + c.glass, 0.0f);
+    AddChromogenicRow(100 + c.glass, 1, 100 + c.state, 5.0f);
+    AddWindowGlazing(c.system, {c.glass, kFlatClear3}, -1);
+    lib.Run("UPDATE GlzSys SET ModelOptions = 2 WHERE ID = " + std::to_string(c.system));
+    AddWindow(c.window, kOneLite, 920, 1420, {{c.system}});
+  }
+  AddWindow(kStaleWindow, kOneLite, 1020, 1320, {{kPlain}});
+  lib.db.CommitTrans();
+
+  // The records of the test, by ID range (the fixture's other systems are no concern here).
+  auto calc = [&](const fs::path& file, const char* which, int first = 1, int last = 100000) {
+    return testing_support::SpawnProgram(
+        F7_PROGRAM, {"-db", file.string(), "-idStart", std::to_string(first), "-idStop", std::to_string(last), which, "-exit"},
+        (lib.dir.path / "stderr.txt").string());
+  };
+  for (const auto& [which, first, last] : {std::tuple{"-calcGlz", kPlain, kPlain}, std::tuple{"-calcGlz", 250, 251},
+                                           std::tuple{"-calcWin", 30, 32}}) {
+    const auto run = calc(libFile, which, first, last);
+    ASSERT_EQ(run.exitCode, 0) << which << " in the source: " << run.errors << Messages();
+  }
+  lib.Run("UPDATE GlzSys SET Status = Status + 16 WHERE ID = " + std::to_string(kPlain) + " AND ChromicsIndex = 0");
+  lib.Run("UPDATE Window SET Status = Status + 16 WHERE ID = " + std::to_string(kStaleWindow) +
+          " AND ChromicsIndex = 0");
+  for (const Case& c : cases) {
+    ASSERT_EQ(lib.Count("SELECT COUNT(*) FROM GlzSys WHERE ID = " + std::to_string(c.system)), 2)
+        << "both states are calculated in the source";
+    ASSERT_GT(lib.Count("SELECT COUNT(*) FROM Window WHERE ID = " + std::to_string(c.window)), 1);
+  }
+
+  // Export: the systems, then the windows, in one run of the copier.
+  const fs::path exported = lib.dir.path / "export.db", back = lib.dir.path / "back.db";
+  fenrik::database::CreateBlankDatabase(exported, false);
+  fenrik::database::CreateBlankDatabase(back, false);
+  librecords::CopyQuestions never;
+  never.askOverwrite = [](const std::string&) { return 0; };
+  {
+    CF5Database out;
+    out.fenrik::dao::DaoDatabase::Open(exported.string());
+    librecords::RecordCopier copier(lib.db, out, libFile.string(), exported.string(), false, never);
+    EXPECT_EQ(copier.CopyRecords(kLibGlzSys, {cases[0].system, cases[1].system, kPlain}), 3) << Messages();
+    EXPECT_EQ(copier.CopyRecords(kLibWindow, {cases[0].window, cases[1].window, kStaleWindow}), 3) << Messages();
+    out.Close();
+  }
+  // Import of the windows, which bring their systems along, into another new library.
+  {
+    CF5Database in;
+    in.fenrik::dao::DaoDatabase::Open(back.string());
+    EXPECT_EQ(librecords::ImportRecordsFromDatabase(in, back.string(), kLibWindow,
+                                                    {cases[0].window, cases[1].window, kStaleWindow},
+                                                    exported.string(), false, never),
+              3)
+        << Messages();
+    in.Close();
+  }
+  EXPECT_EQ(Messages().find("chromogenic"), std::string::npos) << Messages();
+
+  for (const fs::path& file : {exported, back}) {
+    SCOPED_TRACE(file.filename().string());
+    {
+      CF5Database there;
+      there.fenrik::dao::DaoDatabase::Open(file.string());
+      // Out of date in the source: no results in the copy.
+      const Rows stale = ReadRows(there, "SELECT * FROM Window WHERE Name = 'Window " + std::to_string(kStaleWindow) +
+                                             "' AND ChromicsIndex = 0");
+      ASSERT_EQ(stale.size(), 1u);
+      EXPECT_TRUE(stale[0].at("UvalWinter").IsNull());
+      EXPECT_TRUE(stale[0].at("SHGC").IsNull());
+      if (file == exported) {
+        const Rows plain = ReadRows(there, "SELECT * FROM GlzSys WHERE Name = 'System " + std::to_string(kPlain) +
+                                               "' AND ChromicsIndex = 0");
+        ASSERT_EQ(plain.size(), 1u);
+        EXPECT_TRUE(plain[0].at("UvalCenterWinter").IsNull());
+        EXPECT_TRUE(plain[0].at("SHGC").IsNull());
+      }
+      // Each state row of the product names a glazing product of the library, of a glass that
+      // is there.
+      for (const Case& c : cases) {
+        const Rows product =
+            ReadRows(there, "SELECT * FROM GlazingProperties WHERE NFRC_ID = " + std::to_string(c.glass));
+        ASSERT_EQ(product.size(), 1u);
+
+        const Rows states = ReadRows(there, "SELECT * FROM Chromogenics WHERE ParentID = " +
+                                                product[0].at("GlazingID").AsString() + " ORDER BY [Index]");
+        ASSERT_EQ(states.size(), 2u);
+        for (const auto& state : states) {
+          const Rows named =
+              ReadRows(there, "SELECT * FROM GlazingProperties WHERE GlazingID = " + state.at("GlzID").AsString());
+          ASSERT_EQ(named.size(), 1u) << "state " << state.at("Index").AsString();
+          EXPECT_EQ(ReadRows(there, "SELECT ID FROM Glass WHERE ID = " + named[0].at("NFRC_ID").AsString()).size(), 1u);
+        }
+      }
+      there.Close();
+    }
+    for (const char* which : {"-calcGlz", "-calcWin"}) {
+      const auto run = calc(file, which);
+      EXPECT_EQ(run.exitCode, 0) << which << ": " << run.errors;
+    }
+    CF5Database there;
+    there.fenrik::dao::DaoDatabase::Open(file.string());
+    for (const Case& c : cases) {
+      SCOPED_TRACE("state glass of type " + std::to_string(c.stateType));
+      const std::string system = "Name = 'System " + std::to_string(c.system) + "' ORDER BY ChromicsIndex";
+      ExpectSameRows(ReadRows(lib.db, "SELECT * FROM GlzSys WHERE " + system),
+                     ReadRows(there, "SELECT * FROM GlzSys WHERE " + system), "GlzSys",
+                     {"ID", "Timestamp", "EnvConditions"});
+      const std::string window = "Name = 'Window " + std::to_string(c.window) + "' ORDER BY ChromicsIndex";
+      ExpectSameRows(ReadRows(lib.db, "SELECT * FROM Window WHERE " + window),
+                     ReadRows(there, "SELECT * FROM Window WHERE " + window), "Window",
+                     {"ID", "Timestamp", "EnvConditions"});
+    }
+    there.Close();
+  }
 }
 
 // ---- Runs stopped in the middle ------------------------------------------------------------

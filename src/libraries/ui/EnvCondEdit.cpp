@@ -151,6 +151,7 @@ void CEnvCondEdit::BuildForm() {
     }
   };
   convRow(1, kHcLabel, kHc, kHcUnit);
+  SetLabel(kHcLabel, "hc:");
   convRow(2, kSpeedLabel, kSpeed, kSpeedUnit);
   QLabel* directionLabel = AddLabel(kDirectionLabel, QString());
   directionLabel->setParent(convectionBox);
@@ -165,16 +166,15 @@ void CEnvCondEdit::BuildForm() {
   QLabel* formula = AddLabel(kFormula, QStringLiteral("Custom convection coefficients"));
   formula->setParent(convectionBox);
   conv->addWidget(formula, 4, 0, 1, 3);
-  m_coefficients = new QGridLayout;
   for (int i = 0; i < 8; ++i) {
     QLabel* l = AddLabel(kCoefficientLabels + i, QString(QChar('a' + i)));
     l->setParent(convectionBox);
     QLineEdit* e = AddEdit(kCoefficientEdits + i);
     e->setParent(convectionBox);
     e->setMaximumWidth(80);
-    m_coefficients->addWidget(l, i / 4, 2 * (i % 4));
-    m_coefficients->addWidget(e, i / 4, 2 * (i % 4) + 1);
   }
+  m_coefficients = new QVBoxLayout;
+  LayoutCoefficients();
   conv->addLayout(m_coefficients, 5, 0, 1, 3);
   conv->setColumnMinimumWidth(2, 90);
   page->addWidget(convectionBox, r++, 0, 1, 3);
@@ -459,15 +459,39 @@ bool CEnvCondEdit::SelectTab(int tab) {
   return m_tab == tab;
 }
 
-void CEnvCondEdit::OnTabChanged(int tab) {
-  if (tab < 0 || tab > 3 || tab == m_tab) return;
-  // What was typed on the tab being left is read first; a refused value keeps the tab.
+bool CEnvCondEdit::OnTabChanging() {
   m_bValidationFailed = false;
   const auto pending = [](fenrik::dao::DaoRecordset* rs) {
     return rs && rs->IsOpen() && rs->GetEditMode() != fenrik::dao::dbEditNone && rs->IsFieldDirty(nullptr);
   };
-  if ((pending(m_set) || pending(CurrentRow())) && !UpdateData(true)) m_bValidationFailed = true;
-  if (m_bValidationFailed) {
+  // A focused edit with typed text commits it, as when the focus leaves it.
+  auto* focused = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  const bool typedHere = focused && isAncestorOf(focused) && focused->isModified();
+  if ((typedHere || pending(m_set) || pending(CurrentRow())) && !UpdateData(true)) m_bValidationFailed = true;
+  return m_bValidationFailed;
+}
+
+void CEnvCondEdit::LayoutCoefficients() {
+  if (!m_coefficients || m_coefficients->count() > 0) return;
+  m_coefficients->setSpacing(2);
+  for (int rowStart : {0, 4}) {
+    auto* row = new QHBoxLayout;
+    row->setSpacing(0);
+    for (int i = rowStart; i < rowStart + 4; ++i) {
+      if (i > rowStart) row->addSpacing(10);
+      row->addWidget(m_controls[kCoefficientLabels + i]);
+      row->addSpacing(2);
+      row->addWidget(m_controls[kCoefficientEdits + i]);
+    }
+    row->addStretch(1);
+    m_coefficients->addLayout(row);
+  }
+}
+
+void CEnvCondEdit::OnTabChanged(int tab) {
+  if (tab < 0 || tab > 3 || tab == m_tab) return;
+  // What was typed on the tab being left is read first; a refused value keeps the tab.
+  if (OnTabChanging()) {
     const QSignalBlocker block(m_tabs);
     m_tabs->setCurrentIndex(m_tab);
     return;
@@ -526,6 +550,7 @@ void CEnvCondEdit::UpdateConditionControls() {
     Show(kCoefficientLabels + i, custom && i < 7);
     Show(kCoefficientEdits + i, custom && i < 7);
   }
+  LayoutCoefficients();
   // The combined coefficient holds the radiation too: the radiation group has nothing to show.
   m_radiationBox->setVisible(m != kConvectionFixedCombined);
   if (m == kConvectionFixedCombined) {

@@ -14,6 +14,7 @@ class CTabCtrlEx;
 class QCheckBox;
 class QComboBox;
 class QGridLayout;
+class QVBoxLayout;
 class QLabel;
 class QLineEdit;
 
@@ -67,7 +68,13 @@ class CEnvCondEdit : public CF5DaoRecordView {
   void OnWindDirectionChanged(int direction);
   void OnWindSpeedChanged();
   void OnProtected(bool on);
+  // Before another tab is shown: what was typed on the current one is committed and checked;
+  // true (validation failed) keeps the current tab.
+  bool OnTabChanging();
   void OnTabChanged(int tab);
+  // The custom coefficients in two rows, "a" to "d" and "e" to "h": each label 2 pixels before
+  // its edit, the pairs 10 pixels apart.
+  void LayoutCoefficients();
   void ExchangeRowFields(CDataExchange* pDX, CConditionsRS& row);
 
   CEnvCondRS* m_set = nullptr;
@@ -85,6 +92,6 @@ class CEnvCondEdit : public CF5DaoRecordView {
   QComboBox* m_radiation = nullptr;
   QComboBox* m_direction = nullptr;
   QCheckBox* m_protected = nullptr;
-  QGridLayout* m_coefficients = nullptr;
+  QVBoxLayout* m_coefficients = nullptr;
   QWidget* m_radiationBox = nullptr;
 };

@@ -19,6 +19,14 @@
 #include "base/ui/UiUtilities.h"
 #include "database/F5DaoRecordset.h"
 #include "database/F5Database.h"
+#include "libraries/DeflectionInputRS.h"
+#include "libraries/DeflectionResultsRS.h"
+#include "libraries/DividerRS.h"
+#include "libraries/EnvCondRS.h"
+#include "libraries/FrameRS.h"
+#include "libraries/GapRS.h"
+#include "libraries/GlassRS.h"
+#include "libraries/P5GlazingProperties.h"
 #include "mainframe/GapPropertiesTable.h"
 #include "mainframe/LibraryRecords.h"
 #include "mainframe/ListQuery.h"
@@ -449,4 +457,56 @@ void CLibraryGrid::OnDoubleClickCell(int col, long row) {
     frame->SetListSelection(GetRowID(row));
     frame->RunDetailedViewCommand();
   }
+}
+
+namespace {
+
+std::map<int, CLibraryGrid::RecordsetMaker>& RecordsetMakers() {
+  static std::map<int, CLibraryGrid::RecordsetMaker> makers;
+  return makers;
+}
+
+template <class T>
+std::unique_ptr<CF5DaoRecordset> Make(fenrik::dao::DaoDatabase* db) {
+  return std::make_unique<T>(db);
+}
+
+}  // namespace
+
+void CLibraryGrid::SetRecordsetMaker(int tableCode, RecordsetMaker maker) {
+  RecordsetMakers()[tableCode] = std::move(maker);
+}
+
+std::unique_ptr<CF5DaoRecordset> CLibraryGrid::CreateRecordset(int tableCode, fenrik::dao::DaoDatabase* db,
+                                                               bool open) {
+  std::unique_ptr<CF5DaoRecordset> rs;
+  switch (tableCode) {
+    case 2: rs = Make<CGlassRS>(db); break;
+    case 3: rs = Make<CGapRS>(db); break;
+    case 5: rs = Make<CEnvCondRS>(db); break;
+    case 6: rs = Make<CFrameRS>(db); break;
+    case 7: rs = Make<CDividerRS>(db); break;
+    case 9: rs = std::make_unique<CP5GlazingProperties>(db, false); break;
+    case 15: rs = Make<CGapListRS>(db); break;
+    case 16: rs = Make<CFrameListRS>(db); break;
+    case 17: rs = Make<CDividerListRS>(db); break;
+    case 20: rs = Make<CGapMixRS>(db); break;
+    case 21: rs = Make<CConditionsRS>(db); break;
+    case 26: rs = Make<CGapPillarRS>(db); break;
+    case 27: rs = Make<CDeflectionInputRS>(db); break;
+    case 28: rs = Make<CGlzSysDeflectionResultsRS>(db); break;
+    case 29: rs = Make<CDeflectionInputPressureTempRS>(db); break;
+    case 30: rs = Make<CDeflectionInputMeasuredDeflectionRS>(db); break;
+    case 31: rs = Make<CGlassListDeflectionResultsRS>(db); break;
+    case 32: rs = Make<CDeflectionLayerResultsRS>(db); break;
+    case 33: rs = Make<CDeflectionGapResultsRS>(db); break;
+    case 1: case 4: case 10: case 11: case 13: case 14: case 18: case 22: case 23: case 24: case 25: case 34: {
+      const auto it = RecordsetMakers().find(tableCode);
+      if (it != RecordsetMakers().end() && it->second) rs = it->second(db);
+      break;
+    }
+    default: break;
+  }
+  if (rs && open) rs->Open();
+  return rs;
 }

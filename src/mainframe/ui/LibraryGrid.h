@@ -5,6 +5,7 @@
 // widths, and the row count reported to the owner.
 #include <QKeyEvent>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -15,6 +16,11 @@
 #include "mainframe/ui/MyCug.h"
 #include "platform/dao/DaoVariant.h"
 
+namespace fenrik::dao {
+class DaoDatabase;
+}
+
+class CF5DaoRecordset;
 namespace fenrik::dao {
 class DaoDatabase;
 }
@@ -64,6 +70,16 @@ class CLibraryGrid : public MyCug {
   bool m_rememberWidths = false;     // column widths kept in the settings (list views)
   bool m_useImportDatabase = false;  // rows of the import's source database
   bool m_markProtected = false;      // protected rows drawn grey
+
+  // The recordset factory of the library and child tables (the library codes 1 to 11 but 8,
+  // and 13 to 34 for the child and detail tables): a new recordset of the table's class on db
+  // (null: the main database), opened with its default query when open is set; null for any
+  // other code. The classes of the component libraries are built in; those of the higher
+  // subsystems (windows, glazing systems and their rows, shading layers and their devices)
+  // come from makers registered at start-up.
+  using RecordsetMaker = std::function<std::unique_ptr<CF5DaoRecordset>(fenrik::dao::DaoDatabase* db)>;
+  static std::unique_ptr<CF5DaoRecordset> CreateRecordset(int tableCode, fenrik::dao::DaoDatabase* db, bool open);
+  static void SetRecordsetMaker(int tableCode, RecordsetMaker maker);
 
   // The program-wide last sort (column -1: none yet).
   static int s_lastSortColumn;

@@ -3,6 +3,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLocale>
 #include <QPagedPaintDevice>
 #include <QGroupBox>
@@ -20,9 +22,11 @@
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 
 #include "base/MessageRoutines.h"
+#include "base/Preferences.h"
 #include "base/Utilities.h"
 #include "database/F5DaoRecordset.h"
 #include "database/F5Database.h"
@@ -177,8 +181,8 @@ void CLibraryList::UpdateControls() {
   m_title->setText(QString::fromStdString(title));
   const bool calc = m_type == kLibWindow || m_type == kLibGlzSys || m_type == kLibFrame || m_type == kLibDivider;
   m_calc->setText(QString::fromStdString(LoadResString(m_type == kLibFrame || m_type == kLibDivider ? 247 : 246)));
-  m_calc->setVisible(calc);
-  const bool calcAvailable = librecords::HasRecordCalc(m_type);
+  // Outside its four libraries Calc stays in its place, disabled.
+  const bool calcAvailable = calc && librecords::HasRecordCalc(m_type);
   m_calc->setEnabled(calcAvailable && m_grid->GetNumberRows() > 0);
   m_calc->setToolTip(calcAvailable ? QString() : QString::fromUtf8(kLaterText));
   const bool rows = m_grid->GetNumberRows() > 0;
@@ -232,23 +236,32 @@ void CLibraryList::OnCalc() {
     for (long row : m_grid->GetSelectedRows()) ids.push_back(m_grid->GetRowID(row));
   }
   if (ids.empty()) return;
-  QProgressDialog progress(QString::fromStdString(LoadResString(239)), tr("Cancel"), 0, static_cast<int>(ids.size()),
-                           this);
-  progress.setWindowModality(Qt::WindowModal);
-  progress.setMinimumDuration(0);
-  progress.setMinimumWidth(360);
+  // One record: the wait cursor only; several: the progress window with Cancel.
+  std::optional<WaitCursor> wait;
+  std::optional<QProgressDialog> progress;
+  if (ids.size() < 2) {
+    wait.emplace();
+  } else {
+    progress.emplace(QString::fromStdString(LoadResString(239)), tr("Cancel"), 0, static_cast<int>(ids.size()), this);
+    progress->setWindowModality(Qt::WindowModal);
+    progress->setMinimumDuration(0);
+    progress->setMinimumWidth(360);
+  }
   BeginCollectingMessages();
   int done = 0;
   librecords::BulkCalc(GetMainDatabase(), m_type, ids, [&](std::int32_t id, std::size_t left) {
     QCoreApplication::processEvents();
-    if (progress.wasCanceled()) return false;
-    progress.setValue(done++);
-    progress.setLabelText(QString::fromStdString(LoadResString(239) + "\nID = " + std::to_string(id) + "   (" +
-                                                 std::to_string(left) + " left)"));
+    if (!progress) return true;
+    if (progress->wasCanceled()) return false;
+    progress->setValue(done++);
+    progress->setLabelText(QString::fromStdString(LoadResString(239) + "\nID = " + std::to_string(id) + "   (" +
+                                                  std::to_string(left) + " left)"));
     QCoreApplication::processEvents();
-    return !progress.wasCanceled();
+    return !progress->wasCanceled();
   });
-  progress.setValue(static_cast<int>(ids.size()));
+  if (progress) progress->setValue(static_cast<int>(ids.size()));
+  progress.reset();
+  wait.reset();
   ShowCollectedMessages();
   Reload(m_grid->GetCurrentID());
 }
@@ -266,11 +279,15 @@ void CLibraryList::OnExport() {
   }
   WaitCursor wait;
   CF5Database& main = GetMainDatabase();
+  std::error_code ec;
   if (dlg.m_format == 1) {
-    if (!librecords::ExportRecordsToCsv(main, m_type, ids, dlg.m_path)) ShowMessage("Cannot write " + dlg.m_path + ".");
+    if (!librecords::ExportRecordsToCsv(main, m_type, ids, dlg.m_path)) {
+      ShowMessage("Cannot write " + dlg.m_path + ".");
+      return;
+    }
+    thePreferences.ExportFilename = std::filesystem::absolute(dlg.m_path, ec).string();
     return;
   }
-  std::error_code ec;
   if (std::filesystem::equivalent(dlg.m_path, main.GetName(), ec)) {
     ShowMessageId(260);
     return;
@@ -278,6 +295,8 @@ void CLibraryList::OnExport() {
   try {
     CF5Database target;
     target.Open(1, dlg.m_path, false, false, "");
+    // The next export starts from this target.
+    thePreferences.ExportDBFilename = dlg.m_path;
     librecords::RecordCopier copier(main, target, main.GetName(), dlg.m_path, avoidDuplicates,
                                     ListCopyQuestions(this));
     copier.CopyRecords(m_type, ids);
@@ -292,6 +311,10 @@ void CLibraryList::OnImport() {
   CRecordTrafficDlg dlg(CRecordTrafficDlg::Direction::Import, m_type, this);
   if (dlg.exec() != QDialog::Accepted) return;
   avoidDuplicates = dlg.m_avoidDuplicates;
+  if ((m_type == kLibFrame || m_type == kLibDivider) && dlg.m_format == 1) {
+    ImportKaldeFiles();
+    return;
+  }
   CF5Database& main = GetMainDatabase();
   std::error_code ec;
   if (std::filesystem::equivalent(dlg.m_path, main.GetName(), ec)) {
@@ -308,6 +331,7 @@ void CLibraryList::OnImport() {
         librecords::ImportFritFromPrismo(main, prismo, dlg.m_chosenIDs.front(), dlg.m_backLayerID,
                                          ListCopyQuestions(this));
       } else {
+        if (dlg.m_format == 0) thePreferences.ImportDBFilename = dlg.m_path;
         librecords::ImportRecordsFromDatabase(main, main.GetName(), m_type, dlg.m_chosenIDs, dlg.m_path,
                                               avoidDuplicates, ListCopyQuestions(this));
       }
@@ -316,6 +340,37 @@ void CLibraryList::OnImport() {
     }
   }
   Reload(dlg.m_chosenIDs.empty() ? -1 : dlg.m_chosenIDs.back());
+}
+
+std::function<std::vector<std::string>(QWidget* parent)> CLibraryList::s_chooseKaldeFiles =
+    [](QWidget* parent) {
+      std::vector<std::string> paths;
+      for (QString file : QFileDialog::getOpenFileNames(parent, QObject::tr("Import"), QString(),
+                                                        QObject::tr("Kalde files (*.kld)"))) {
+        if (QFileInfo(file).suffix().isEmpty()) file += ".kld";
+        paths.push_back(file.toStdString());
+      }
+      return paths;
+    };
+
+void CLibraryList::ImportKaldeFiles() {
+  const std::vector<std::string> paths = s_chooseKaldeFiles ? s_chooseKaldeFiles(this) : std::vector<std::string>{};
+  if (paths.empty()) return;
+  bool overwrite = false, autoIncrement = true;
+  const bool several = paths.size() > 1;
+  std::vector<std::int32_t> written;
+  {
+    WaitCursor wait;
+    BeginCollectingMessages();
+    written = librecords::ImportKaldeFiles(
+        m_type, paths, m_grid->GetLargestGridID() + 1,
+        [&](const std::string& path, std::int32_t proposed, bool first) {
+          // With auto-increment the first file's answer numbers the rest without asking.
+          return AskNewID(m_type, proposed, first || !autoIncrement, path, overwrite, autoIncrement, several);
+        });
+    ShowCollectedMessages();
+  }
+  Reload(written.empty() ? -1 : written.back());
 }
 
 void CLibraryList::OnFindTextChanged() {

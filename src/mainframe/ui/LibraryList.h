@@ -4,6 +4,7 @@
 // library, the "NFRC only" filter.
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,11 @@ class CLibraryList : public QWidget {
   void OnFindTextChanged();
 
   // The new-record ID question (-1: cancelled or refused); overwrite and autoIncrement in and out.
+  // Import's KALDE format of the Frame and Divider lists: model files chosen in a file dialog.
+  void ImportKaldeFiles();
+  // The chooser of those files (several at once; none when cancelled). Tests answer in its
+  // place.
+  static std::function<std::vector<std::string>(QWidget* parent)> s_chooseKaldeFiles;
   std::int32_t AskNewID(int libraryType, std::int32_t proposedID, bool showDialog, const std::string& prompt,
                         bool& overwrite, bool& autoIncrement, bool showAutoIncrement);
   // Copies grid row (negative: the template record) to newID; the ID used, -1 when nothing
@@ -73,6 +79,7 @@ class CLibraryList : public QWidget {
   QLineEdit* FindBox() const { return m_find; }
   QComboBox* FindColumn() const { return m_findColumn; }
   QCheckBox* NfrcOnly() const { return m_nfrc; }
+  QPushButton* CalcButton() const { return m_calc; }
   QPushButton* CopyButton() const { return m_copy; }
   QPushButton* DeleteButton() const { return m_delete; }
   QPushButton* DetailedButton() const { return m_detailed; }

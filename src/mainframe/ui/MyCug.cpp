@@ -5,7 +5,9 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -667,7 +669,45 @@ int MyCug::NextEditColumn(int col, int direction) const {
   return -1;
 }
 
+bool MyCug::RefusesText(QWidget* editor) const {
+  auto* edit = qobject_cast<QLineEdit*>(editor);
+  if (!edit || m_editingCol < 0 || GetColumnCode(m_editingCol) == kCodePlain) return false;
+  double v = 0;
+  return !ReadNumber(edit->text().toStdString(), &v);
+}
+
+void MyCug::commitData(QWidget* editor) {
+  if (m_askingForNumber || RefusesText(editor)) {
+    m_refusedEditor = editor;
+    return;
+  }
+  QTableView::commitData(editor);
+}
+
+// The refused edit goes on: the cell it belongs to becomes current again, the message is shown
+// once, and the editor gets the focus back.
+void MyCug::KeepEditing(QWidget* editor) {
+  const QModelIndex cell = m_model->index(static_cast<int>(m_editingRow), m_editingCol);
+  QPointer<QWidget> guard(editor);
+  QTimer::singleShot(0, this, [this, guard, cell] {
+    if (!guard) return;
+    if (currentIndex() != cell) selectionModel()->setCurrentIndex(cell, QItemSelectionModel::NoUpdate);
+    if (m_askingForNumber) return;
+    m_askingForNumber = true;
+    ShowMessageId(161);
+    m_askingForNumber = false;
+    if (guard) guard->setFocus();
+  });
+}
+
 void MyCug::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+  if (editor == m_refusedEditor) {
+    m_refusedEditor = nullptr;
+    if (hint != QAbstractItemDelegate::RevertModelCache) {
+      KeepEditing(editor);
+      return;
+    }
+  }
   const QModelIndex at = currentIndex();
   const bool moving = hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem ||
                       hint == QAbstractItemDelegate::SubmitModelCache;

@@ -169,6 +169,10 @@ class MyCug : public QTableView {
   // Finishing an edit: with continue-editing on, Enter and Tab move the editor along the row
   // (column 0 and colour columns are never edited); otherwise the edit ends.
   void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+  // A non-number in a numeric column is refused however the edit ends (Enter, Tab, a click
+  // on another cell or outside the grid): "Please enter a number." and the editor stays open
+  // on its cell with the text.
+  void commitData(QWidget* editor) override;
   // Double click on a data cell; the base starts editing in an editable grid.
   virtual void OnDoubleClickCell(int col, long row);
   virtual void OnSideHeadingDoubleClick(long row);
@@ -205,6 +209,11 @@ class MyCug : public QTableView {
   void UpdateFrozenGeometry();
   // The column the editor moves to from col (direction +1 or -1), -1 when the edit ends.
   int NextEditColumn(int col, int direction) const;
+  // Whether editor holds a text its numeric column refuses.
+  bool RefusesText(QWidget* editor) const;
+  void KeepEditing(QWidget* editor);
+  QWidget* m_refusedEditor = nullptr;
+  bool m_askingForNumber = false;
   MyCugModel* m_model;
   MyCugDelegate* m_delegate;
   QTableView* m_frozen = nullptr;

@@ -15,6 +15,7 @@
 #include <filesystem>
 
 #include "base/MessageRoutines.h"
+#include "base/Preferences.h"
 #include "base/ui/UiUtilities.h"
 #include "base/RunningProgram.h"
 #include "database/F5Database.h"
@@ -51,6 +52,12 @@ CRecordTrafficDlg::CRecordTrafficDlg(Direction direction, int libraryType, QWidg
   if (!exporting && (libraryType == kLibGlass || libraryType == kLibShadeMaterial))
     m_formatBox->addItem(tr("KORV or Prismo User Database"));
   if (!exporting && libraryType == kLibGlass) m_formatBox->addItem(tr("Frit from KORV or Prismo User Database"));
+  // Frames and dividers also come from KALDE model files, chosen after OK; it is their first
+  // choice.
+  if (!exporting && (libraryType == kLibFrame || libraryType == kLibDivider)) {
+    m_formatBox->addItem(tr("Kalde file"));
+    m_formatBox->setCurrentIndex(1);
+  }
   form->addRow(tr("Format"), m_formatBox);
   m_pathEdit = new QLineEdit(this);
   m_pathEdit->setReadOnly(true);
@@ -64,12 +71,14 @@ CRecordTrafficDlg::CRecordTrafficDlg(Direction direction, int libraryType, QWidg
     pathRow->addWidget(m_new);
   }
   form->addRow(exporting ? tr("Export to") : tr("Import database"), pathRow);
+  m_form = form;
   layout->addLayout(form);
   if (!exporting) {
     m_records = new QListWidget(this);
     m_records->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_records->setMinimumHeight(200);
-    layout->addWidget(new QLabel(tr("Records to import:"), this));
+    m_recordsLabel = new QLabel(tr("Records to import:"), this);
+    layout->addWidget(m_recordsLabel);
     layout->addWidget(m_records, 1);
     m_backLabel = new QLabel(tr("Please select the glazing layer for Tb properties"), this);
     m_backLayers = new QListWidget(this);
@@ -107,6 +116,13 @@ CRecordTrafficDlg::CRecordTrafficDlg(Direction direction, int libraryType, QWidg
   if (m_records) connect(m_records, &QListWidget::itemSelectionChanged, this, &CRecordTrafficDlg::UpdateControls);
   if (m_backLayers)
     connect(m_backLayers, &QListWidget::itemSelectionChanged, this, &CRecordTrafficDlg::UpdateControls);
+  // The database format starts from the last database exported to or imported from, unless
+  // it is gone or is the open library itself.
+  const std::string& last = exporting ? thePreferences.ExportDBFilename : thePreferences.ImportDBFilename;
+  std::error_code ec;
+  if (m_formatBox->currentIndex() == 0 && !last.empty() && std::filesystem::is_regular_file(last, ec) &&
+      !(GetMainDatabase().IsOpen() && std::filesystem::equivalent(last, GetMainDatabase().GetName(), ec)))
+    SetPath(last);
   UpdateControls();
 }
 
@@ -117,19 +133,35 @@ bool CRecordTrafficDlg::IsPrismoFormat() const {
 
 bool CRecordTrafficDlg::IsFritFormat() const { return IsPrismoFormat() && m_formatBox->currentIndex() == 2; }
 
+bool CRecordTrafficDlg::IsKaldeFormat() const {
+  return m_direction == Direction::Import && (m_type == kLibFrame || m_type == kLibDivider) &&
+         m_formatBox->currentIndex() == 1;
+}
+
 void CRecordTrafficDlg::UpdateControls() {
   const bool database = m_formatBox->currentIndex() == 0;
   m_avoid->setVisible(database);
   // The optical-data database is the one of the preferences: no file to choose here.
   m_browse->setVisible(!IsPrismoFormat());
   if (m_new) m_new->setVisible(database);
-  bool ok = !m_pathEdit->text().isEmpty();
-  if (m_records) ok = ok && !m_records->selectedItems().isEmpty();
+  // The model files are chosen after OK: no database, no records to pick here.
+  const bool kalde = IsKaldeFormat();
+  m_form->setRowVisible(1, !kalde);
+  if (m_records) {
+    m_records->setVisible(!kalde);
+    m_recordsLabel->setVisible(!kalde);
+  }
   if (m_backLayers) {
     m_backLabel->setVisible(IsFritFormat());
     m_backLayers->setVisible(IsFritFormat());
-    if (IsFritFormat()) ok = ok && !m_backLayers->selectedItems().isEmpty();
   }
+  if (kalde) {
+    m_ok->setEnabled(true);
+    return;
+  }
+  bool ok = !m_pathEdit->text().isEmpty();
+  if (m_records) ok = ok && !m_records->selectedItems().isEmpty();
+  if (m_backLayers && IsFritFormat()) ok = ok && !m_backLayers->selectedItems().isEmpty();
   m_ok->setEnabled(ok);
 }
 

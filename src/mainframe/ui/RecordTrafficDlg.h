@@ -8,6 +8,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -23,6 +24,7 @@ class CRecordTrafficDlg : public QDialog {
   // Export: 0 the selected records, 1 all of them; 0 database format, 1 CSV. Import of glass and
   // shade materials: format 1 takes the optical-data database in use (m_path) and the chosen
   // NFRC_IDs; format 2 (glass) one fritted glass and, in m_backLayerID, the layer for its Tb.
+  // Import of frames and dividers: format 1 KALDE model files.
   int m_selection = 0;
   int m_format = 0;
   std::string m_path;
@@ -49,6 +51,8 @@ class CRecordTrafficDlg : public QDialog {
   // preferences; the frit import is one of them.
   bool IsPrismoFormat() const;
   bool IsFritFormat() const;
+  // Import of frames or dividers from KALDE model files.
+  bool IsKaldeFormat() const;
 
   Direction m_direction;
   int m_type;
@@ -60,6 +64,8 @@ class CRecordTrafficDlg : public QDialog {
   QPushButton* m_new = nullptr;
   QCheckBox* m_avoid = nullptr;
   QListWidget* m_records = nullptr;
+  QLabel* m_recordsLabel = nullptr;
+  QFormLayout* m_form = nullptr;
   QLabel* m_backLabel = nullptr;
   QListWidget* m_backLayers = nullptr;
   QPushButton* m_ok = nullptr;

@@ -1,6 +1,7 @@
 // The environmental-conditions editor: its four tabs, the layout that follows the convection
 // and radiation models, the wind-driven film coefficient, protection, copies, refused values,
 // and records that survive closing and reopening the database.
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -301,3 +302,31 @@ TEST_F(EnvCondEditTest, TheMainWindowOpensBothEditorsAsDetailedViews) {
   UnregisterDetailedView(kLibGap);
   UnregisterDetailedView(kLibEnvCond);
 }
+
+namespace {
+
+// The custom coefficients stand in two rows, "a" to "d" and "e" to "g", each label 2 pixels
+// before its edit and the pairs 10 pixels apart; before a record is shown the hc label reads
+// "hc:".
+TEST_F(EnvCondEditTest, CustomCoefficientsAreLaidOutInTwoRowsOfPairs) {
+  CEnvCondEdit view;
+  EXPECT_EQ(TextOf(view.Control(1175)), "hc:");
+  Open(view, 11);
+  GetMainDatabase().Execute("UPDATE [Conditions] SET [ConvectionModel]=6 WHERE [ParentID]=11 AND [Index]=1",
+                            fenrik::dao::dbFailOnError);
+  view.Row(0)->Requery();
+  view.UpdateData(false);
+  ASSERT_TRUE(view.SelectTab(0));
+  QApplication::processEvents();
+  auto rect = [&](int id) { return view.Control(id)->geometry(); };
+  for (int i = 0; i < 7; ++i) {
+    SCOPED_TRACE(std::string(1, static_cast<char>('a' + i)));
+    const QRect label = rect(1181 + i), edit = rect(1041 + i);
+    EXPECT_EQ(edit.left() - (label.right() + 1), 2);
+    EXPECT_EQ(label.top() > rect(1181).top() + label.height() / 2, i >= 4);  // e to g on the second row
+    if (i % 4 != 0) EXPECT_EQ(label.left() - (rect(1041 + i - 1).right() + 1), 10);
+  }
+  Screenshot(&view, "environmental-conditions-custom");
+}
+
+}  // namespace
