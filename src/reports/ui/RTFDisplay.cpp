@@ -4,6 +4,9 @@
 #include <cmath>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QScreen>
 #include <QDialogButtonBox>
 #include <QFontMetrics>
@@ -15,6 +18,7 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include "base/MessageRoutines.h"
 #include "base/RunningProgram.h"
 #include "base/Utilities.h"
 #include "reports/ui/RtfText.h"
@@ -69,11 +73,51 @@ int CRTFDisplay::exec() {
   return QDialog::exec();
 }
 
+QString CRTFDisplay::PdfFileName() const {
+  QString name = documentName.trimmed();
+  if (name.isEmpty()) name = QFileInfo(fileName).completeBaseName();
+  // Characters a file name cannot hold become underscores.
+  for (QChar& c : name)
+    if (QStringLiteral("/\\:*?\"<>|").contains(c) || c.unicode() < 32) c = QLatin1Char('_');
+  if (name.isEmpty()) name = QStringLiteral("Report");
+  return name + QStringLiteral(".pdf");
+}
+
+void CRTFDisplay::PreparePrinter(QPrinter& printer) const {
+  const QString title = documentName.isEmpty() ? QFileInfo(fileName).completeBaseName() : documentName;
+  printer.setDocName(title);
+  printer.setOutputFileName(QDir(QDir::homePath()).filePath(PdfFileName()));
+}
+
+bool CRTFDisplay::PrintTo(QPrinter& printer) {
+  const bool toFile = !printer.outputFileName().isEmpty();
+  if (toFile) QFile::remove(printer.outputFileName());
+  m_view->document()->print(&printer);
+  if (toFile) {
+    const QFileInfo written(printer.outputFileName());
+    if (!written.exists() || written.size() == 0) {
+      ShowMessage("Nothing was printed: the file \"" + printer.outputFileName().toStdString() +
+                  "\" could not be written.");
+      return false;
+    }
+    return true;
+  }
+  if (!printer.isValid() || printer.printerState() == QPrinter::Error || printer.printerState() == QPrinter::Aborted) {
+    ShowMessage("Nothing was printed: the printer \"" + printer.printerName().toStdString() + "\" could not be used.");
+    return false;
+  }
+  return true;
+}
+
 void CRTFDisplay::OnPrint() {
   QPrinter printer;
+  PreparePrinter(printer);
   QPrintDialog dialog(&printer, this);
+  dialog.setWindowTitle(tr("Print") + QStringLiteral(" ") + printer.docName());
   dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
   dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
-  dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
-  if (dialog.exec() == QDialog::Accepted) m_view->document()->print(&printer);
+  // Without a printer the dialog offers "Print to File (PDF)", as the list's Print does.
+  dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
+  if (dialog.exec() != QDialog::Accepted) return;
+  PrintTo(printer);
 }
