@@ -23,6 +23,7 @@
 #include "base/Units.h"
 #include "base/ui/DataExchange.h"
 #include "base/ui/UiUtilities.h"
+#include "database/F5Database.h"
 #include "database/ui/FieldExchange.h"
 #include "glzsys/GlassListRS.h"
 #include "glzsys/GlzSysListRS.h"
@@ -77,6 +78,42 @@ void MarkWindowOutOfDate(long id) {
     rows.Edit();
     rows.SetResultsOutOfDate(true);
     rows.Update();
+  }
+}
+
+// A new window made from the template: its conditions, lites, dividers and frame sections that
+// name a record the library does not hold take the library's first record of that kind.
+void ReferToExistingRecords(long id) {
+  struct Reference {
+    const char *list, *column, *library;
+  };
+  const Reference references[] = {{"GlzSysList", "GlzSysID", "GlzSys"},
+                                   {"DividerList", "DividerID", "Divider"},
+                                   {"FrameList", "FrameID", "Frame"},
+                                   {"Window", "EnvConditions", "EnvCond"}};
+  CF5Database& db = GetMainDatabase();
+  for (const Reference& r : references) {
+    const std::string owner = std::string(r.list) == "Window" ? "ID" : "ParentID";
+    try {
+      fenrik::dao::DaoRecordset first(&db);
+      first.Open(fenrik::dao::dbOpenSnapshot, std::string("SELECT MIN(ID) FROM ") + r.library + " WHERE ID > 0");
+      const fenrik::dao::DaoVariant v = first.IsEOF() ? fenrik::dao::DaoVariant() : first.GetFieldValue(0);
+      if (v.IsNull()) continue;
+      db.Execute(std::string("UPDATE ") + r.list + " SET " + r.column + " = " + std::to_string(v.AsInt64()) +
+                     " WHERE " + owner + " = " + std::to_string(id) + " AND " + r.column + " NOT IN (SELECT ID FROM " +
+                     r.library + ")",
+                 fenrik::dao::dbFailOnError);
+    } catch (const std::exception& e) {
+      LogEntry(std::string("A new window's ") + r.column + " could not be set: " + e.what());
+    }
+  }
+  // Each section as wide as its frame, as the areas are calculated.
+  try {
+    db.Execute("UPDATE FrameList SET Width = (SELECT Pfd FROM Frame WHERE Frame.ID = FrameList.FrameID) WHERE ParentID = " +
+                   std::to_string(id) + " AND FrameID IN (SELECT ID FROM Frame)",
+               fenrik::dao::dbFailOnError);
+  } catch (const std::exception& e) {
+    LogEntry(std::string("A new window's frame widths could not be set: ") + e.what());
   }
 }
 
@@ -343,10 +380,11 @@ void CWindowEdit::BuildForm() {
   });
   for (int id : {kWidth, kHeight, kTilt})
     connect(static_cast<QLineEdit*>(Control(id)), &QLineEdit::textEdited, this, [this, id] {
+      // Typing only marks the field for the exchange; the results go out of date when the
+      // field is left with a value that differs from the stored one.
       if (!IsPositioned()) return;
       if (m_set->GetEditMode() == fenrik::dao::dbEditNone) m_set->Edit();
-      m_set->MarkFieldDirty(id == kWidth ? &m_set->m_Width : id == kHeight ? &m_set->m_Height : &m_set->m_Tilt, true);
-      InvalidateResults();
+      m_set->MarkFieldDirty(SizeField(id), false);
     });
 
   // The report and the IDF export are registered by the reports; without them they stay off.
@@ -374,15 +412,32 @@ bool CWindowEdit::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::FocusOut && m_set && !theCommitGuard && !m_bSaving && !m_calculating) {
     if (auto* edit = qobject_cast<QLineEdit*>(watched)) {
       const int id = edit->property("fenrikControlId").toInt();
-      if (id == kName || id == kTilt) {
-        CommitField(id);
-      } else if (id == kWidth || id == kHeight) {
-        const bool dirty = IsPositioned() && m_set->IsFieldDirty(id == kWidth ? &m_set->m_Width : &m_set->m_Height);
-        if (CommitField(id) && dirty) AfterGeometryChange();
-      }
+      if (id == kName) CommitField(id);
+      else if (id == kTilt || id == kWidth || id == kHeight) CommitSizeField(id);
     }
   }
   return CF5DaoRecordView::eventFilter(watched, event);
+}
+
+float* CWindowEdit::SizeField(int ctrlID) {
+  return ctrlID == kWidth ? &m_set->m_Width : ctrlID == kHeight ? &m_set->m_Height : &m_set->m_Tilt;
+}
+
+bool CWindowEdit::CommitSizeField(int ctrlID) {
+  if (!IsPositioned()) return true;
+  float* field = SizeField(ctrlID);
+  const float before = *field;
+  if (!CommitField(ctrlID)) return false;
+  if (!IsPositioned()) return true;
+  if (*field != before) {
+    InvalidateResults();
+    if (ctrlID != kTilt) AfterGeometryChange();
+  } else if (m_set->GetEditMode() != fenrik::dao::dbEditNone) {
+    // The stored value typed again (after a refusal, say): nothing changed, nothing is written.
+    m_set->MarkFieldDirty(field, false, false);
+    if (!m_set->IsFieldDirty(nullptr)) m_set->CancelUpdate();
+  }
+  return true;
 }
 
 void CWindowEdit::AfterGeometryChange() {
@@ -463,7 +518,10 @@ std::int32_t CWindowEdit::CopyRecord(std::int32_t srcID, std::int32_t newID, boo
   }
   const long id = CF5Set::CopyWindowRecord(srcID, newID, overwrite);
   // A new window from the default record has not been calculated: its zeros are no results.
-  if (id > 0 && srcID < 0) MarkWindowOutOfDate(id);
+  if (id > 0 && srcID < 0) {
+    ReferToExistingRecords(id);
+    MarkWindowOutOfDate(id);
+  }
   return id > 0 ? static_cast<std::int32_t>(id) : -1;
 }
 
@@ -760,6 +818,12 @@ void CWindowEdit::ApplyComponentChoice(std::int32_t id) {
       list.Edit();
       list.m_FrameID = id;
       list.MarkFieldDirty(&list.m_FrameID, true);
+      // The section is as wide as the frame the areas are calculated with.
+      CFrameRS frame;
+      if (frame.SelectID(id)) {
+        list.m_Width = frame.m_Pfd;
+        list.MarkFieldDirty(&list.m_Width, true);
+      }
       list.Update();
       changed = true;
     }
@@ -1081,8 +1145,17 @@ bool CWindowEdit::OnCalc() {
 void CWindowEdit::OnSaveRecord() {
   const std::string references = IsPositioned() ? m_set->GetReferenceErrors() : std::string();
   if (m_set) m_set->m_LayoutID = -1;
+  const bool positioned = IsPositioned();
+  const float before[] = {positioned ? m_set->m_Width : 0, positioned ? m_set->m_Height : 0, positioned ? m_set->m_Tilt : 0};
   if (!SaveChanges(0, false, 0, nullptr, [] {}, [] {})) return;
   if (m_set) m_set->SetFieldDirty(nullptr, false);
+  // A size saved straight from its field (Save pressed before the field was left).
+  if (positioned && IsPositioned() &&
+      (before[0] != m_set->m_Width || before[1] != m_set->m_Height || before[2] != m_set->m_Tilt)) {
+    InvalidateResults();
+    if (m_set->GetEditMode() != fenrik::dao::dbEditNone) m_set->Update();
+    AfterGeometryChange();
+  }
   m_StatusText.clear();
   UpdateData(false);
   if (!references.empty())

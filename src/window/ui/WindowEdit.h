@@ -99,6 +99,9 @@ class CWindowEdit : public CF5DaoRecordView {
   void UpdateFeedbackData();
   void ShowFeedbackValues();
   void InvalidateResults();
+  // The width, height or tilt member of a control, and its commit when the field is left.
+  float* SizeField(int ctrlID);
+  bool CommitSizeField(int ctrlID);
   void ShowResults();
   // The record a calculation of the shown window would miss, named; empty when none is.
   std::string MissingRecordText();
