@@ -385,6 +385,13 @@ void CWindowEdit::BuildForm() {
       if (!IsPositioned()) return;
       if (m_set->GetEditMode() == fenrik::dao::dbEditNone) m_set->Edit();
       m_set->MarkFieldDirty(SizeField(id), false);
+      // Meanwhile the results shown are "?" while a text differs from the stored value.
+      bool typed = false;
+      for (int f : {kWidth, kHeight, kTilt}) typed = typed || IsUnitFieldEdited(this, f, *SizeField(f));
+      if (typed != m_typedSizePending) {
+        m_typedSizePending = typed;
+        ShowResults();
+      }
     });
 
   // The report and the IDF export are registered by the reports; without them they stay off.
@@ -429,13 +436,17 @@ bool CWindowEdit::CommitSizeField(int ctrlID) {
   const float before = *field;
   if (!CommitField(ctrlID)) return false;
   if (!IsPositioned()) return true;
+  m_typedSizePending = false;
   if (*field != before) {
     InvalidateResults();
     if (ctrlID != kTilt) AfterGeometryChange();
-  } else if (m_set->GetEditMode() != fenrik::dao::dbEditNone) {
-    // The stored value typed again (after a refusal, say): nothing changed, nothing is written.
-    m_set->MarkFieldDirty(field, false, false);
-    if (!m_set->IsFieldDirty(nullptr)) m_set->CancelUpdate();
+  } else {
+    if (m_set->GetEditMode() != fenrik::dao::dbEditNone) {
+      // The stored value typed again (after a refusal, say): nothing changed, nothing is written.
+      m_set->MarkFieldDirty(field, false, false);
+      if (!m_set->IsFieldDirty(nullptr)) m_set->CancelUpdate();
+    }
+    ShowResults();
   }
   return true;
 }
@@ -531,6 +542,7 @@ void CWindowEdit::DoDataExchange(CDataExchange* pDX) {
     if (m_envCombo->currentIndex() >= 0) m_set->m_EnvConditions = m_envCombo->currentData().toInt();
   } else {
     m_loading = true;
+    m_typedSizePending = false;
     ReloadAllWindowData();
     GetWindowDialogGeometry();
     SetCombos();
@@ -992,7 +1004,7 @@ void CWindowEdit::ShowResults() {
   if (!IsPositioned()) return;
   Control(kChromDetail)->hide();
   // A whole window always conducts heat: a U-factor of 0 was never calculated.
-  const bool current = m_set->IsUpToDate() && m_set->m_UvalWinter > 0;
+  const bool current = m_set->IsUpToDate() && m_set->m_UvalWinter > 0 && !m_typedSizePending;
   const int p = thePreferences.DisplayPrecision;
   const auto put = [&](int id, double v, int quantity, int decimals) {
     SetText(id, QString::fromUtf8(FormatValue(v, decimals, quantity, 0)).trimmed());

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QPixmap>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -43,8 +44,10 @@ QApplication& App() {
   static int argc = 1;
   static char name[] = "reports_dialogs";
   static char* argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
-  return app;
+  // Never destroyed: the print dialog's clean-up routines would run after the statics of the
+  // libraries they belong to.
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
 }
 
 }  // namespace
@@ -303,6 +306,7 @@ TEST_F(ReportViewerTest, PrintWritesAPdfNamedAfterTheRecord) {
   EXPECT_EQ(offeredFile, expected);
   const std::string pdf = Read(expected.toStdString());
   EXPECT_EQ(pdf.substr(0, 5), "%PDF-");
+  if (const char* dir = std::getenv("FENRIK_SCREENSHOT_DIR")) QFile::copy(expected, QString(dir) + "/report-print.pdf");
   // The report's text, 66 lines to a page at the most, on as many pages as its length asks.
   const int lines = viewer.view()->document()->blockCount();
   EXPECT_GE(PdfPages(pdf), 1);
