@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include <QApplication>
 #include <QDir>
@@ -14,6 +15,8 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QTextCursor>
+#include <QAbstractTextDocumentLayout>
+#include <QTextCharFormat>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -89,10 +92,32 @@ void CRTFDisplay::PreparePrinter(QPrinter& printer) const {
   printer.setOutputFileName(QDir(QDir::homePath()).filePath(PdfFileName()));
 }
 
+std::unique_ptr<QTextDocument> CRTFDisplay::PrintDocument(QPrinter& printer) const {
+  std::unique_ptr<QTextDocument> doc(m_view->document()->clone());
+  doc->documentLayout()->setPaintDevice(&printer);
+  const QRectF page = printer.pageRect(QPrinter::DevicePixel);
+  doc->setPageSize(page.size());
+  // The report's lines are not wrapped: the type gets smaller until the longest fits the page.
+  const double room = page.width() - 2 * doc->documentMargin();
+  double size = doc->defaultFont().pointSizeF() > 0 ? doc->defaultFont().pointSizeF() : 10.0;
+  for (int i = 0; i < 8 && room > 0 && doc->idealWidth() > page.width(); ++i) {
+    size *= 0.98 * room / (doc->idealWidth() - 2 * doc->documentMargin());
+    QTextCursor all(doc.get());
+    all.select(QTextCursor::Document);
+    QTextCharFormat format;
+    format.setFontPointSize(size);
+    all.mergeCharFormat(format);
+    QFont font = doc->defaultFont();
+    font.setPointSizeF(size);
+    doc->setDefaultFont(font);
+  }
+  return doc;
+}
+
 bool CRTFDisplay::PrintTo(QPrinter& printer) {
   const bool toFile = !printer.outputFileName().isEmpty();
   if (toFile) QFile::remove(printer.outputFileName());
-  m_view->document()->print(&printer);
+  PrintDocument(printer)->print(&printer);
   if (toFile) {
     const QFileInfo written(printer.outputFileName());
     if (!written.exists() || written.size() == 0) {

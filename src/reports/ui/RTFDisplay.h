@@ -4,8 +4,10 @@
 // it (Save) or not (Close).
 #include <QDialog>
 #include <QString>
+#include <memory>
 
 class QPrinter;
+class QTextDocument;
 class QTextEdit;
 
 class CRTFDisplay : public QDialog {
@@ -26,6 +28,8 @@ class CRTFDisplay : public QDialog {
   void PreparePrinter(QPrinter& printer) const;
   // Prints to the printer chosen; says so when nothing could be printed, and returns false then.
   bool PrintTo(QPrinter& printer);
+  // The report laid out on the printer's pages, its type small enough for the longest line.
+  std::unique_ptr<QTextDocument> PrintDocument(QPrinter& printer) const;
   // The file name a PDF of the document takes (without a folder).
   QString PdfFileName() const;
 

@@ -312,6 +312,14 @@ TEST_F(ReportViewerTest, PrintWritesAPdfNamedAfterTheRecord) {
   EXPECT_GE(PdfPages(pdf), 1);
   EXPECT_LE(PdfPages(pdf), lines);
   EXPECT_TRUE(ui.CallsOf("MessageBox").empty());
+  // Every line of the report fits the printed page's width, none is cut at its edge.
+  {
+    QPrinter page(QPrinter::HighResolution);
+    page.setOutputFileName(QString::fromStdString(home) + "/layout.pdf");
+    const std::unique_ptr<QTextDocument> laid = viewer.PrintDocument(page);
+    EXPECT_GT(viewer.view()->document()->idealWidth(), 0);
+    EXPECT_LE(laid->idealWidth(), page.pageRect(QPrinter::DevicePixel).width());
+  }
   // A folder that is not there: nothing printed, and the message says so.
   QPrinter printer(QPrinter::ScreenResolution);
   printer.setOutputFileName(QString::fromStdString(home) + "/no such folder/r.pdf");
