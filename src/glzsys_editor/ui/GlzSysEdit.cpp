@@ -895,6 +895,18 @@ void CGlzSysEdit::ShowResultPage() {
   }
   m_resultsGrid->Show(table);
   m_resultsGrid->show();
+  m_resultsGrid->setToolTip(QString::fromStdString(ResultsReason()));
+}
+
+std::string CGlzSysEdit::ResultsReason() const {
+  if (!RecordOpen()) return {};
+  if (m_typedInputPending)
+    return "The value typed differs from the stored one: the results are shown again when it is put back, "
+           "or calculated anew with Calc (F9).";
+  if (!(m_set->m_Status & kStatusOutOfDate)) return {};
+  if (m_status.find("failed") != std::string::npos) return m_status;
+  return "The results are out of date: this system, or a record it uses, changed after its last calculation. "
+         "Calc (F9) calculates them.";
 }
 
 void CGlzSysEdit::OnResultEdited(int col, int row) {

@@ -117,6 +117,8 @@ class CGlzSysEdit : public CF5DaoRecordView {
   CCrossSectionPicture* Picture() const { return m_picture; }
   QWidget* Control(int id) const;
   QString StatusText() const;
+  // Why the results show "?" (the tooltip of the results); empty while they are current.
+  std::string ResultsReason() const;
   ResultPage CurrentPage() const;
   // The angular dialog is handed to inspect before it runs (tests); null runs it as usual.
   std::function<void(QWidget*)> m_inspectDialog;

@@ -1018,6 +1018,17 @@ void CWindowEdit::ShowResults() {
     for (int id : {kU1, kSHGC1, kVT1, kCR1}) SetText(id, QStringLiteral("?"));
   }
   for (int id : {kU2, kSHGC2, kVT2, kCR2}) SetText(id, QStringLiteral("?"));
+  // Why the results read "?", as the tooltip of each of them.
+  QString reason;
+  if (m_typedSizePending)
+    reason = QStringLiteral("The value typed differs from the stored one: the results are shown again when it is "
+                            "put back, or calculated anew with Calc (F9).");
+  else if (!current && !m_StatusText.empty())
+    reason = QString::fromStdString(m_StatusText);
+  else if (!current)
+    reason = QStringLiteral("The results are out of date: this window, or a record it uses, changed after its last "
+                            "calculation. Calc (F9) calculates them.");
+  for (int id : {kU1, kSHGC1, kVT1, kCR1}) Control(id)->setToolTip(reason);
   Control(kSHGCDetail)->setEnabled(current);
   Control(kCRDetail)->setEnabled(current);
   const bool noCR = (m_set->m_Status & kWindowStatusNoCR) != 0;

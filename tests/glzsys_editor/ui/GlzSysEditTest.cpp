@@ -573,8 +573,12 @@ TEST_F(GlzSysEditTest, ARefusedValuePutBackLeavesTheStoredResultsAsTheyWere) {
     auto* e = static_cast<QLineEdit*>(edit.Control(field));
     const QString shown = e->text();
     Type(e, QStringLiteral("abc"));
+    // Meanwhile the results read "?", and their tooltip says why.
+    EXPECT_EQ(edit.ResultsGrid()->DataText(0, 0), "?");
+    EXPECT_NE(edit.ResultsGrid()->toolTip().indexOf("typed"), -1);
     Type(e, shown);
     EXPECT_EQ(edit.ResultsGrid()->DataText(0, 0), u);
+    EXPECT_TRUE(edit.ResultsGrid()->toolTip().isEmpty());
   }
   static_cast<QPushButton*>(edit.Control(1162))->click();
   EXPECT_EQ(stored(), before);
@@ -582,6 +586,7 @@ TEST_F(GlzSysEditTest, ARefusedValuePutBackLeavesTheStoredResultsAsTheyWere) {
   edit.LayerGrid()->QuickSetText(kColThick, 1, "14");
   edit.OnLayerCellEdited(kColThick, 1);
   EXPECT_EQ(edit.ResultsGrid()->DataText(0, 0), "?");
+  EXPECT_NE(edit.ResultsGrid()->toolTip().indexOf("out of date"), -1);
   EXPECT_EQ(std::stoll(Text("SELECT Status FROM GlzSys WHERE ID = 41 AND ChromicsIndex = 0")) & kStatusOutOfDate,
             kStatusOutOfDate);
   EXPECT_NE(Text("SELECT Timestamp FROM GlzSys WHERE ID = 41 AND ChromicsIndex = 0"), "1000");

@@ -1118,8 +1118,12 @@ TEST_F(WindowEditTest, ARefusedSizePutBackLeavesEveryStoredRowAsItWas) {
     auto* edit = static_cast<QLineEdit*>(editor->Control(c.field));
     const QString shown = edit->text();
     TypeAndLeave(edit, QString::fromUtf8(c.refused));
+    // Meanwhile the results read "?", and their tooltip says why.
+    EXPECT_EQ(Text(1024), QStringLiteral("?"));
+    EXPECT_NE(editor->Control(1024)->toolTip().indexOf("typed"), -1);
     TypeAndLeave(edit, shown);
     EXPECT_EQ(Text(1024), u);
+    EXPECT_TRUE(editor->Control(1024)->toolTip().isEmpty());
   }
   static_cast<QPushButton*>(editor->Control(1162))->click();
   Open(1);
@@ -1128,6 +1132,7 @@ TEST_F(WindowEditTest, ARefusedSizePutBackLeavesEveryStoredRowAsItWas) {
   // A width that really changes: window 1 is out of date, the others keep their results.
   TypeAndLeave(static_cast<QLineEdit*>(editor->Control(1006)), QStringLiteral("1300"));
   EXPECT_EQ(Text(1024), QStringLiteral("?"));
+  EXPECT_NE(editor->Control(1024)->toolTip().indexOf("out of date"), -1);
   static_cast<QPushButton*>(editor->Control(1162))->click();
   EXPECT_EQ(Number("SELECT Width FROM Window WHERE ID = 1 AND ChromicsIndex = 0"), 1300);
   EXPECT_NE(static_cast<int>(Number("SELECT Status FROM Window WHERE ID = 1 AND ChromicsIndex = 0")) & 0x10, 0);
