@@ -841,6 +841,46 @@ std::int32_t GlzSysEditorCore::CopyGlzSys(std::int32_t srcID, std::int32_t newID
   return id;
 }
 
+namespace {
+
+// The lowest positive ID of a library table, -1 when it has none.
+std::int32_t FirstRecordID(fenrik::dao::DaoDatabase* db, const char* table) {
+  fenrik::dao::DaoRecordset rs(db);
+  rs.Open(fenrik::dao::dbOpenSnapshot, std::string("SELECT MIN(ID) FROM ") + table + " WHERE ID > 0");
+  const fenrik::dao::DaoVariant v = rs.IsEOF() ? fenrik::dao::DaoVariant() : rs.GetFieldValue(0);
+  return v.IsNull() ? -1 : static_cast<std::int32_t>(v.AsInt64());
+}
+
+bool RecordExists(fenrik::dao::DaoDatabase* db, const char* table, std::int32_t id) {
+  fenrik::dao::DaoRecordset rs(db);
+  rs.Open(fenrik::dao::dbOpenSnapshot, std::string("SELECT COUNT(*) FROM ") + table + " WHERE ID = " + std::to_string(id));
+  return !rs.IsEOF() && rs.GetFieldValue(0).AsInt64() > 0;
+}
+
+}  // namespace
+
+void GlzSysEditorCore::ReferToExistingRecords(std::int32_t id) {
+  fenrik::dao::DaoDatabase* db = &GetMainDatabase();
+  try {
+    const std::int32_t glass = FirstRecordID(db, "Glass");
+    CGlassListRS layers(db);
+    OpenWhere(layers, "ParentID=" + std::to_string(id) + " AND ChromicsIndex=0");
+    for (; glass > 0 && !layers.IsEOF(); layers.MoveNext())
+      if (!layers.IsShadingLayer() && !RecordExists(db, "Glass", layers.m_ID))
+        SetFieldAndUpdate(layers, layers.m_ID, glass, true);
+    CGlzSysRS system(db);
+    const std::int32_t env = FirstRecordID(db, "EnvCond");
+    if (env > 0 && system.SelectState(id, 0) && !RecordExists(db, "EnvCond", system.m_EnvConditions))
+      SetFieldAndUpdate(system, system.m_EnvConditions, env, true);
+    const std::int32_t gas = FirstRecordID(db, "Gap");
+    CGapListRS gaps(db);
+    OpenWhere(gaps, "ParentID=" + std::to_string(id));
+    for (; gas > 0 && !gaps.IsEOF(); gaps.MoveNext())
+      if (!RecordExists(db, "Gap", gaps.m_ID)) SetFieldAndUpdate(gaps, gaps.m_ID, gas, true);
+  } catch (const DaoException&) {
+  }
+}
+
 std::int32_t GlzSysEditorCore::AddBaseRowToEmptyTable() {
   CGlzSysRS source;
   source.Open(fenrik::dao::AFX_DAO_USE_DEFAULT_TYPE, source.GetDefaultSQL(false));

@@ -149,6 +149,9 @@ class GlzSysEditorCore {
   // could not be copied. overwrite onto srcID itself is refused (-1): it would delete the
   // layers it copies from.
   static std::int32_t CopyGlzSys(std::int32_t srcID, std::int32_t newID, bool overwrite);
+  // A new system made from the template: its conditions, the glass of its layers and the gas
+  // of its gaps that the library does not hold become the library's first of their kind.
+  static void ReferToExistingRecords(std::int32_t id);
   // An empty GlzSys table gets a base row (ChromicsIndex 0) copied from the template row -1 at
   // the first free ID from 1 on; the ID used.
   static std::int32_t AddBaseRowToEmptyTable();

@@ -432,6 +432,31 @@ TEST_F(SchemaV59, LookupsOfOneLayerOrWindowAreFoundByIndex) {
     }
 }
 
+// Each built-in gas mixture stores its own molecular weight: the mole-fraction weighted mean of
+// its components' weights (air 28.97, argon 39.948, krypton 83.8).
+TEST_F(SchemaV59, GasMixturesStoreTheirMixturesMolecularWeight) {
+    DaoDatabase db;
+    db.Open(file_.string());
+    fenrik::dao::DaoRecordset mixtures(&db);
+    mixtures.Open(fenrik::dao::dbOpenSnapshot, "SELECT ID, MolecularWeight FROM Gap WHERE nGasses > 0");
+    int seen = 0;
+    for (; !mixtures.IsEOF(); mixtures.MoveNext(), ++seen) {
+        const long long id = mixtures.GetFieldValue(0).AsInt64();
+        fenrik::dao::DaoRecordset parts(&db);
+        parts.Open(fenrik::dao::dbOpenSnapshot,
+                   "SELECT GapMixtures.Percentage, Gap.MolecularWeight FROM GapMixtures INNER JOIN Gap ON Gap.ID = "
+                   "GapMixtures.GapID WHERE GapMixtures.ParentID = " + std::to_string(id));
+        double shares = 0, weighted = 0;
+        for (; !parts.IsEOF(); parts.MoveNext()) {
+            shares += parts.GetFieldValue(0).AsDouble();
+            weighted += parts.GetFieldValue(0).AsDouble() * parts.GetFieldValue(1).AsDouble();
+        }
+        ASSERT_GT(shares, 0.0) << id;
+        EXPECT_NEAR(mixtures.GetFieldValue(1).AsDouble(), weighted / shares, 1e-3) << id;
+    }
+    EXPECT_EQ(seen, 4);
+}
+
 TEST(BlankDatabase, RefusesAnExistingFileUnlessAsked) {
     TempDir dir;
     const fs::path file = dir.path / "lib.db";

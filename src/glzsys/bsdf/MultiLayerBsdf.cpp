@@ -1398,6 +1398,12 @@ int CalcMultiLayerBsdf(const std::vector<BsdfEngineLayer>& layers,
             else
                 std::snprintf(text, sizeof text, "Wavelength %.4f (%d/%d)", w, j + 1, count);
             theProgressDlg->SetLine2(text);
+            // The bar counts the wavelengths.
+            if (count >= 3) {
+                if (j == 0)
+                    theProgressDlg->SetRange(0, count);
+                theProgressDlg->SetPos(j + 1);
+            }
             PumpMessages();
             if (theProgressDlg->IsCancelled())
                 return -1;

@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
@@ -79,6 +81,45 @@ bool CSelectorKnob::editorEvent(QEvent* event, QAbstractItemModel*, const QStyle
 }
 
 CGlzDropList::CGlzDropList(CGlzGrid* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+
+void CGlzDropList::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  const GridCell* cell = m_grid->CellAt(index.column(), index.row());
+  if (!cell || cell->kind != kCellDropList || !m_grid->CanEditCell(index.column(), index.row())) {
+    QStyledItemDelegate::paint(painter, option, index);
+    return;
+  }
+  // The text, leaving room for the arrow at the right.
+  const int side = std::min(option.rect.height(), Scaled(16));
+  QStyleOptionViewItem text(option);
+  text.rect.setRight(option.rect.right() - side);
+  QStyledItemDelegate::paint(painter, text, index);
+  QStyleOption arrow;
+  arrow.rect = QRect(option.rect.right() - side + 1, option.rect.center().y() - side / 2, side - 2, side);
+  arrow.palette = option.palette;
+  arrow.state = QStyle::State_Enabled;
+  QApplication::style()->drawPrimitive(QStyle::PE_IndicatorArrowDown, &arrow, painter);
+}
+
+bool CGlzDropList::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                               const QModelIndex& index) {
+  const GridCell* cell = m_grid->CellAt(index.column(), index.row());
+  if (cell && cell->kind == kCellDropList && event->type() == QEvent::MouseButtonRelease &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    m_grid->OpenDropList(index.row());
+    return true;
+  }
+  return QStyledItemDelegate::editorEvent(event, model, option, index);
+}
+
+bool CGlzDropList::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                             const QModelIndex& index) {
+  const QString tip = m_grid->ToolTipAt(index.column(), index.row());
+  if (event && event->type() == QEvent::ToolTip && !tip.isEmpty()) {
+    QToolTip::showText(event->globalPos(), tip, view);
+    return true;
+  }
+  return QStyledItemDelegate::helpEvent(event, view, option, index);
+}
 
 QWidget* CGlzDropList::createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const {
   const GridCell* cell = m_grid->CellAt(index.column(), index.row());
@@ -192,6 +233,21 @@ void CGlzGrid::PressButton(int col, long row) {
 void CGlzGrid::ChooseDropListItem(long row, const QString& text) {
   if (m_customState || row < 0 || row >= m_table.rows || row % 2 != 0) return;
   emit dropListChosen(row, text);
+}
+
+void CGlzGrid::OpenDropList(long row) {
+  const GridCell* cell = CellAt(kColLabel, row);
+  if (!cell || cell->kind != kCellDropList || !CanEditCell(kColLabel, row)) return;
+  const QModelIndex index = model()->index(static_cast<int>(row), kColLabel);
+  setCurrentIndex(index);
+  edit(index);
+}
+
+QString CGlzGrid::ToolTipAt(int col, long row) const {
+  const GridCell* cell = CellAt(col, row);
+  if (!cell || cell->kind != kCellDropList) return {};
+  return QStringLiteral("Click to make this layer \"Glass\" or \"Shade or frit\"; the arrow beside it then lists "
+                        "the glasses or the shading layers to choose from.");
 }
 
 void CGlzGrid::OnDoubleClickCell(int, long row) { RequestSelector(row); }

@@ -43,6 +43,12 @@ class CGlzDropList : public QStyledItemDelegate {
   Q_OBJECT
  public:
   explicit CGlzDropList(class CGlzGrid* grid);
+  // The layer's type with the arrow of a drop list, so that the choice is seen; one click opens it.
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+  bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) override;
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   void setEditorData(QWidget* editor, const QModelIndex& index) const override;
   void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
@@ -70,6 +76,10 @@ class CGlzGrid : public MyCug {
   // A press of a button cell (kCellButton); nothing for other cells.
   void PressButton(int col, long row);
   void ChooseDropListItem(long row, const QString& text);
+  // Opens the Glass / Shade-or-frit list of a layer row, as a click on it does.
+  void OpenDropList(long row);
+  // The tooltip of a cell: on a layer's type, how to switch it between glass and shade.
+  QString ToolTipAt(int col, long row) const;
 
  signals:
   void cellEdited(int col, long row);                  // a check box or an edit of a cell

@@ -29,6 +29,7 @@
 #include "base/ui/UiUtilities.h"
 #include "database/FieldSetters.h"
 #include "database/ui/FieldExchange.h"
+#include "platform/dao/DaoRecordset.h"
 #include "glzsys/GlassListRS.h"
 #include "glzsys/GlzSysRS.h"
 #include "glzsys/RecordLookup.h"
@@ -348,9 +349,19 @@ void CGlzSysEdit::BuildForm() {
   });
   for (int ctrl : {kTilt, kHeight, kWidth}) {
     connect(static_cast<QLineEdit*>(m_controls.at(ctrl)), &QLineEdit::textEdited, this, [this, ctrl] {
+      // Typing only marks the field for the exchange; the results go out of date when the
+      // field is left with a value that differs from the stored one.
       if (!RecordOpen()) return;
-      MarkDirty(ctrl == kTilt ? &m_set->m_Tilt : ctrl == kHeight ? &m_set->m_Height : &m_set->m_Width);
-      InvalidateResults(ctrl);
+      if (m_set->GetEditMode() == fenrik::dao::dbEditNone) m_set->Edit();
+      m_set->MarkFieldDirty(CalcField(ctrl), false);
+      // Meanwhile the results shown are "?" while the text differs from the stored value.
+      bool typed = false;
+      for (int id : {kTilt, kHeight, kWidth}) typed = typed || IsUnitFieldEdited(this, id, *CalcField(id));
+      if (typed != m_typedInputPending) {
+        m_typedInputPending = typed;
+        static_cast<QLabel*>(m_controls.at(kStatus))->setText(typed ? QString() : QString::fromStdString(m_status));
+        ShowResultPage();
+      }
     });
   }
   connect(m_envCombo, &QComboBox::activated, this, [this](int) {
@@ -390,12 +401,38 @@ void CGlzSysEdit::MarkDirty(void* field) {
   m_set->MarkFieldDirty(field, true);
 }
 
+float* CGlzSysEdit::CalcField(int ctrlID) {
+  return ctrlID == kTilt ? &m_set->m_Tilt : ctrlID == kHeight ? &m_set->m_Height : &m_set->m_Width;
+}
+
+bool CGlzSysEdit::CommitCalcField(int ctrlID) {
+  if (!RecordOpen()) return true;
+  float* field = CalcField(ctrlID);
+  const float before = *field;
+  if (!CommitField(ctrlID)) return false;
+  if (!RecordOpen()) return true;
+  m_typedInputPending = false;
+  if (*field != before) {
+    InvalidateResults(0);
+  } else {
+    if (m_set->GetEditMode() != fenrik::dao::dbEditNone) {
+      // The stored value typed again: nothing changed, nothing is written.
+      m_set->MarkFieldDirty(field, false, false);
+      if (!m_set->IsFieldDirty(nullptr)) m_set->CancelUpdate();
+    }
+    static_cast<QLabel*>(m_controls.at(kStatus))->setText(QString::fromStdString(m_status));
+    ShowResultPage();
+  }
+  return true;
+}
+
 bool CGlzSysEdit::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::FocusOut && m_set && !theCommitGuard && !m_bSaving && !m_calculating) {
     const int id = watched->property("fenrikControlId").toInt();
     if (id == kValue) StoreSwitchingParameter();
     else if (id == 1460 || id == 1006 || id == 1007 || id == 1461) OnDeflectionField(id);
-    else if (id == kName || id == kComment || id == kTilt || id == kHeight || id == kWidth) CommitField(id);
+    else if (id == kTilt || id == kHeight || id == kWidth) CommitCalcField(id);
+    else if (id == kName || id == kComment) CommitField(id);
   }
   return CF5DaoRecordView::eventFilter(watched, event);
 }
@@ -474,12 +511,17 @@ void CGlzSysEdit::OnList() {
 
 std::int32_t CGlzSysEdit::CopyRecord(std::int32_t srcID, std::int32_t newID, bool overwrite) {
   if (m_set && m_set->GetEditMode() != fenrik::dao::dbEditNone) m_set->CancelUpdate();
-  return GlzSysEditorCore::CopyGlzSys(srcID, newID, overwrite);
+  const std::int32_t id = GlzSysEditorCore::CopyGlzSys(srcID, newID, overwrite);
+  if (id > 0 && srcID < 0) GlzSysEditorCore::ReferToExistingRecords(id);
+  return id;
 }
 
 void CGlzSysEdit::OnSaveRecordButton() {
   CommitTypedPanelFields();
+  if (!RecordOpen()) return;
+  const float before[] = {m_set->m_Tilt, m_set->m_Height, m_set->m_Width};
   if (!UpdateData(true)) return;
+  if (before[0] != m_set->m_Tilt || before[1] != m_set->m_Height || before[2] != m_set->m_Width) InvalidateResults(0);
   OnSaveRecord();
   UpdateData(false);
 }
@@ -511,6 +553,7 @@ void CGlzSysEdit::DoDataExchange(CDataExchange* pDX) {
     }
   } else {
     m_loading = true;
+    m_typedInputPending = false;
     m_envCombo->SelectID(m_set->m_EnvConditions);
   }
   DDX_FieldTextLong(pDX, kID, m_set->m_ID, m_set);
@@ -641,6 +684,16 @@ void CGlzSysEdit::OnLayerCellEdited(int col, long row) {
   if (!RecordOpen() || m_core->IsCustomStateShown()) return;
   const int k = static_cast<int>(row / 2);
   const std::string text = m_layerGrid->QuickGetText(col, row);
+  if (col == kColID || col == kColThick || (col >= kColOpenings && col < kColOpenings + 4)) {
+    // The text the cell shows for the stored value, typed again (after a refusal, say),
+    // changes nothing: no write, no stamp, the results stay.
+    const GridTable stored = m_core->FillLayerGrid();
+    const auto trimmed = [](const std::string& t) { return QString::fromStdString(t).trimmed(); };
+    if (row < stored.rows && col < stored.cols && trimmed(stored.Text(col, static_cast<int>(row))) == trimmed(text)) {
+      FillLayerGrid();
+      return;
+    }
+  }
   if (col == kColID) {
     m_core->TypeRecordID(static_cast<int>(row), static_cast<std::int32_t>(std::atol(text.c_str())));
   } else if (col == kColThick && row % 2 == 1) {
@@ -825,6 +878,10 @@ void CGlzSysEdit::ShowResultPage() {
   }
   GridTable table = page == kPageOptical ? FillOpticalData(*m_core, &m_tsolColumn, &m_absColumn)
                                          : FillResultPage(*m_core, page);
+  if (m_typedInputPending)
+    for (auto& row : table.cells)
+      for (GridCell& cell : row)
+        if (!cell.text.empty()) cell.text = "?";
   if (page == kPageDynamic) {
     const bool valid = m_core->m_switching.Valid;
     if (m_core->m_chromKind == 9 && valid && m_set->HasExtraStateOption()) {
@@ -838,6 +895,18 @@ void CGlzSysEdit::ShowResultPage() {
   }
   m_resultsGrid->Show(table);
   m_resultsGrid->show();
+  m_resultsGrid->setToolTip(QString::fromStdString(ResultsReason()));
+}
+
+std::string CGlzSysEdit::ResultsReason() const {
+  if (!RecordOpen()) return {};
+  if (m_typedInputPending)
+    return "The value typed differs from the stored one: the results are shown again when it is put back, "
+           "or calculated anew with Calc (F9).";
+  if (!(m_set->m_Status & kStatusOutOfDate)) return {};
+  if (m_status.find("failed") != std::string::npos) return m_status;
+  return "The results are out of date: this system, or a record it uses, changed after its last calculation. "
+         "Calc (F9) calculates them.";
 }
 
 void CGlzSysEdit::OnResultEdited(int col, int row) {
@@ -908,14 +977,78 @@ void CGlzSysEdit::SetCalculating(bool on) {
       theProgressDlg->Start("Calculating", 0, 0);
       theProgressDlg->SetLine1("Glazing system " + std::to_string(m_set ? m_set->m_ID : 0) + ": " +
                                (m_set ? m_set->m_Name : std::string()));
-      theProgressDlg->ShowCancelButton(false);
+      // Cancel stops the calculation between its steps; the record stays as it was.
+      m_calcCancelled = false;
+      theProgressDlg->ShowCancelButton(true);
+      theProgressDlg->SetCancelCallback([this] { m_calcCancelled = true; });
       theProgressDlg->Show();
     } else {
-      theProgressDlg->ShowCancelButton(true);
+      theProgressDlg->ClearCancelCallback();
       theProgressDlg->Hide();
     }
   }
   QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+namespace {
+
+// The rows a calculation of system id writes: its state rows and its layer and gap rows.
+std::vector<std::string> CalcRowQueries(std::int32_t id) {
+  const std::string n = std::to_string(id);
+  return {"SELECT * FROM GlzSys WHERE ID = " + n + " ORDER BY ChromicsIndex",
+          "SELECT * FROM GlassList WHERE ParentID = " + n + " ORDER BY ChromicsIndex, [Index]",
+          "SELECT * FROM GapList WHERE ParentID = " + n + " ORDER BY [Index]"};
+}
+
+}  // namespace
+
+std::vector<CGlzSysEdit::StoredRows> CGlzSysEdit::StoredStates(std::int32_t id) {
+  std::vector<StoredRows> stored;
+  try {
+    for (const std::string& sql : CalcRowQueries(id)) {
+      fenrik::dao::DaoRecordset rs(m_set->m_pDatabase);
+      rs.Open(fenrik::dao::dbOpenSnapshot, sql);
+      StoredRows rows{sql, {}};
+      for (; !rs.IsEOF(); rs.MoveNext()) {
+        std::vector<fenrik::dao::DaoVariant> values;
+        for (int i = 0; i < rs.GetFieldCount(); ++i) values.push_back(rs.GetFieldValue(i));
+        rows.rows.push_back(std::move(values));
+      }
+      stored.push_back(std::move(rows));
+    }
+  } catch (const std::exception& e) {
+    LogAndCollectMessage(std::string("The rows of the glazing system could not be kept: ") + e.what());
+  }
+  return stored;
+}
+
+void CGlzSysEdit::RestoreStates(std::int32_t, const std::vector<StoredRows>& stored) {
+  // Row by row in the same order; a table whose rows the run added or removed is left alone.
+  try {
+    for (const StoredRows& table : stored) {
+      fenrik::dao::DaoRecordset rs(m_set->m_pDatabase);
+      rs.Open(fenrik::dao::dbOpenDynaset, table.sql);
+      std::size_t count = 0;
+      for (; !rs.IsEOF(); rs.MoveNext()) ++count;
+      if (count != table.rows.size()) continue;
+      if (count > 0) rs.MoveFirst();
+      for (const std::vector<fenrik::dao::DaoVariant>& values : table.rows) {
+        bool same = true;
+        for (int i = 0; same && i < rs.GetFieldCount() && i < static_cast<int>(values.size()); ++i)
+          same = rs.GetFieldValue(i).AsString() == values[static_cast<std::size_t>(i)].AsString() &&
+                 rs.GetFieldValue(i).IsNull() == values[static_cast<std::size_t>(i)].IsNull();
+        if (!same) {
+          rs.Edit();
+          for (int i = 0; i < rs.GetFieldCount() && i < static_cast<int>(values.size()); ++i)
+            rs.SetFieldValue(i, values[static_cast<std::size_t>(i)]);
+          rs.Update();
+        }
+        rs.MoveNext();
+      }
+    }
+  } catch (const std::exception& e) {
+    LogAndCollectMessage(std::string("The rows of the glazing system could not be put back: ") + e.what());
+  }
 }
 
 int CGlzSysEdit::OnCalc() {
@@ -942,9 +1075,15 @@ int CGlzSysEdit::OnCalc() {
         }
         const std::int32_t id = m_set->m_ID;
         char16_t buffer[kGlzSysMessageBufferSize] = {};
+        const std::vector<StoredRows> before = StoredStates(id);
         SetCalculating(true);
         result = m_set->Calc(true, false, buffer);
         SetCalculating(false);
+        if (m_calcCancelled) {
+          // A cancelled run calculated nothing: its rows take back their status and stamp.
+          RestoreStates(id, before);
+          result = -1;
+        }
         m_set->Requery();
         m_set->FindID(id);
         // A run that left the results out of date did not calculate them, whatever it returned.
@@ -952,6 +1091,9 @@ int CGlzSysEdit::OnCalc() {
         if (result == 0) {
           if (!warnings.empty()) ShowMessageText(warnings);
           m_status = QString::fromUtf16(buffer).toStdString();
+        } else if (m_calcCancelled) {
+          m_status = "The calculation of glazing system " + std::to_string(id) +
+                     " was cancelled: the stored results are as they were.";
         } else {
           m_status = "The calculation of glazing system " + std::to_string(id) +
                      " failed: its results are not up to date.";

@@ -9,10 +9,12 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "database/ui/F5DaoRecordView.h"
 #include "glzsys_editor/GlzSysEditorCore.h"
 #include "glzsys_editor/ResultPages.h"
+#include "platform/dao/DaoVariant.h"
 
 class CGlzSysRS;
 class CGlzGrid;
@@ -115,6 +117,8 @@ class CGlzSysEdit : public CF5DaoRecordView {
   CCrossSectionPicture* Picture() const { return m_picture; }
   QWidget* Control(int id) const;
   QString StatusText() const;
+  // Why the results show "?" (the tooltip of the results); empty while they are current.
+  std::string ResultsReason() const;
   ResultPage CurrentPage() const;
   // The angular dialog is handed to inspect before it runs (tests); null runs it as usual.
   std::function<void(QWidget*)> m_inspectDialog;
@@ -137,6 +141,19 @@ class CGlzSysEdit : public CF5DaoRecordView {
   void ShowRefusal(const std::string& text);
   bool RecordOpen() const;
   void MarkDirty(void* field);
+  // The tilt, height or width member of a control, and its commit when the field is left.
+  float* CalcField(int ctrlID);
+  // Every row a calculation of the system writes, kept over a calculation that may be cancelled.
+  struct StoredRows {
+    std::string sql;
+    std::vector<std::vector<fenrik::dao::DaoVariant>> rows;
+  };
+  std::vector<StoredRows> StoredStates(std::int32_t id);
+  void RestoreStates(std::int32_t id, const std::vector<StoredRows>& stored);
+  bool m_calcCancelled = false;
+  // A tilt, height or width typed and not yet left differs from the stored one.
+  bool m_typedInputPending = false;
+  bool CommitCalcField(int ctrlID);
   void SetCalculating(bool on);
   QWidget* BuildDeflectionPanel(QWidget* parent);
   void InvalidateDeflectionResults();

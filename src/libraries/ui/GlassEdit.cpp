@@ -24,6 +24,7 @@
 #include "base/ui/UiUtilities.h"
 #include "database/F5Database.h"
 #include "database/ui/FieldExchange.h"
+#include "database/ui/GetNewRecordID.h"
 #include "libraries/GlassRS.h"
 #include "libraries/GlazingTypesRS.h"
 #include "mainframe/LibraryTableInfo.h"
@@ -755,10 +756,16 @@ std::int32_t CGlassEdit::CopyRecord(std::int32_t srcID, std::int32_t newID, bool
   std::unique_ptr<CGlassRS> dest = MakeRecordset();
   std::unique_ptr<CGlassRS> src = MakeRecordset();
   // An ID the other of the two tables holds is never taken: the next one free in both is.
+  // The user is told why and asked again, with the next ID free in both proposed.
   const char* table = m_bShadeMaterial ? "ShadeMaterial" : "Glass";
-  if (OpticalDataIDUsedElsewhere(GetMainDatabase(), table, newID)) {
-    newID = FreeOpticalDataID(GetMainDatabase(), newID);
-    overwrite = false;
+  while (OpticalDataIDUsedElsewhere(GetMainDatabase(), table, newID)) {
+    CGetNewRecordID again(false, this);
+    again.m_ID = FreeOpticalDataID(GetMainDatabase(), newID);
+    again.m_message = "ID " + std::to_string(newID) + " is held by a " + (m_bShadeMaterial ? "glass" : "shade material") +
+                      ": glasses and shade materials share their IDs. The next free ID is proposed.";
+    if (again.exec() != QDialog::Accepted) return -1;
+    newID = again.m_ID;
+    overwrite = again.m_overwrite;
   }
   if (!overwrite) newID = FreeOpticalDataID(GetMainDatabase(), newID);
   const std::int32_t id = dest->CopyRecord(src.get(), srcID, newID, overwrite);

@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QScreen>
 #include <QDialogButtonBox>
 #include <QFontMetrics>
@@ -11,10 +15,13 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QTextCursor>
+#include <QAbstractTextDocumentLayout>
+#include <QTextCharFormat>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include "base/MessageRoutines.h"
 #include "base/RunningProgram.h"
 #include "base/Utilities.h"
 #include "reports/ui/RtfText.h"
@@ -69,11 +76,73 @@ int CRTFDisplay::exec() {
   return QDialog::exec();
 }
 
+QString CRTFDisplay::PdfFileName() const {
+  QString name = documentName.trimmed();
+  if (name.isEmpty()) name = QFileInfo(fileName).completeBaseName();
+  // Characters a file name cannot hold become underscores.
+  for (QChar& c : name)
+    if (QStringLiteral("/\\:*?\"<>|").contains(c) || c.unicode() < 32) c = QLatin1Char('_');
+  if (name.isEmpty()) name = QStringLiteral("Report");
+  return name + QStringLiteral(".pdf");
+}
+
+void CRTFDisplay::PreparePrinter(QPrinter& printer) const {
+  const QString title = documentName.isEmpty() ? QFileInfo(fileName).completeBaseName() : documentName;
+  printer.setDocName(title);
+  printer.setOutputFileName(QDir(QDir::homePath()).filePath(PdfFileName()));
+}
+
+std::unique_ptr<QTextDocument> CRTFDisplay::PrintDocument(QPrinter& printer) const {
+  std::unique_ptr<QTextDocument> doc(m_view->document()->clone());
+  doc->documentLayout()->setPaintDevice(&printer);
+  const QRectF page = printer.pageRect(QPrinter::DevicePixel);
+  doc->setPageSize(page.size());
+  // The report's lines are not wrapped: the type gets smaller until the longest fits the page.
+  const double room = page.width() - 2 * doc->documentMargin();
+  double size = doc->defaultFont().pointSizeF() > 0 ? doc->defaultFont().pointSizeF() : 10.0;
+  for (int i = 0; i < 8 && room > 0 && doc->idealWidth() > page.width(); ++i) {
+    size *= 0.98 * room / (doc->idealWidth() - 2 * doc->documentMargin());
+    QTextCursor all(doc.get());
+    all.select(QTextCursor::Document);
+    QTextCharFormat format;
+    format.setFontPointSize(size);
+    all.mergeCharFormat(format);
+    QFont font = doc->defaultFont();
+    font.setPointSizeF(size);
+    doc->setDefaultFont(font);
+  }
+  return doc;
+}
+
+bool CRTFDisplay::PrintTo(QPrinter& printer) {
+  const bool toFile = !printer.outputFileName().isEmpty();
+  if (toFile) QFile::remove(printer.outputFileName());
+  PrintDocument(printer)->print(&printer);
+  if (toFile) {
+    const QFileInfo written(printer.outputFileName());
+    if (!written.exists() || written.size() == 0) {
+      ShowMessage("Nothing was printed: the file \"" + printer.outputFileName().toStdString() +
+                  "\" could not be written.");
+      return false;
+    }
+    return true;
+  }
+  if (!printer.isValid() || printer.printerState() == QPrinter::Error || printer.printerState() == QPrinter::Aborted) {
+    ShowMessage("Nothing was printed: the printer \"" + printer.printerName().toStdString() + "\" could not be used.");
+    return false;
+  }
+  return true;
+}
+
 void CRTFDisplay::OnPrint() {
   QPrinter printer;
+  PreparePrinter(printer);
   QPrintDialog dialog(&printer, this);
+  dialog.setWindowTitle(tr("Print") + QStringLiteral(" ") + printer.docName());
   dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
   dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
-  dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
-  if (dialog.exec() == QDialog::Accepted) m_view->document()->print(&printer);
+  // Without a printer the dialog offers "Print to File (PDF)", as the list's Print does.
+  dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
+  if (dialog.exec() != QDialog::Accepted) return;
+  PrintTo(printer);
 }

@@ -16,6 +16,8 @@
 #include "glzsys/RecordLookup.h"
 #include "base/RunningProgram.h"
 #include "base/ui/UiUtilities.h"
+#include "database/F5Database.h"
+#include "platform/dao/DaoRecordset.h"
 #include "mainframe/LibraryTableInfo.h"
 #include "mainframe/ui/LibraryGrid.h"
 #include "mainframe/ui/LibraryReportService.h"
@@ -31,6 +33,24 @@ namespace {
 bool Reportable(int libraryType) { return IsShownLibrary(libraryType); }
 
 bool RecordReports(int libraryType) { return libraryType == kLibWindow || libraryType == kLibGlzSys; }
+
+// What a report shows, for its print: "Glazing System 41 Double clear" for one record, the
+// first and last IDs for several.
+QString ReportDocumentName(bool windows, const std::vector<std::int32_t>& ids) {
+  const QString kind = windows ? QStringLiteral("Window") : QStringLiteral("Glazing System");
+  if (ids.empty()) return kind;
+  if (ids.size() > 1)
+    return kind + QStringLiteral("s %1-%2").arg(ids.front()).arg(ids.back());
+  QString name;
+  try {
+    fenrik::dao::DaoRecordset rs(&GetMainDatabase());
+    rs.Open(fenrik::dao::dbOpenSnapshot, std::string("SELECT Name FROM ") + (windows ? "Window" : "GlzSys") +
+                                             " WHERE ChromicsIndex = 0 AND ID = " + std::to_string(ids.front()));
+    if (!rs.IsEOF()) name = QString::fromStdString(rs.GetFieldValue(0).AsString()).trimmed();
+  } catch (const std::exception&) {
+  }
+  return kind + QStringLiteral(" %1").arg(ids.front()) + (name.isEmpty() ? QString() : QStringLiteral(" ") + name);
+}
 
 }  // namespace
 
@@ -93,6 +113,7 @@ void RunListReport(QWidget* owner, const CReportOptions& options) {
     }
     CRTFDisplay viewer(owner);
     viewer.fileName = preview.fileName();
+    viewer.documentName = QString::fromStdString(grid->GetCurrentTableInfo().displayName) + QStringLiteral(" List");
     viewer.exec();
     if (!viewer.saveRequested) return;
   }
@@ -236,6 +257,7 @@ void RunReport(QWidget* owner, int libraryType, const std::vector<std::int32_t>&
       if (QFileInfo(preview.fileName()).size() > 0) {
         CRTFDisplay viewer(owner);
         viewer.fileName = preview.fileName();
+        viewer.documentName = ReportDocumentName(windows, ids);
         viewer.exec();
         save = viewer.saveRequested;
       }

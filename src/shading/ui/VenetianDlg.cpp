@@ -5,6 +5,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
@@ -99,6 +100,7 @@ CVenetianDlg::CVenetianDlg(bool vertical, QWidget* parent)
   for (const char* text : kPresetTexts) m_preset->addItem(QString::fromUtf8(text));
   g->addWidget(m_preset, row++, 1, 1, 2);
   QLineEdit* tilt = edit("Tilt:", 1002, 0);
+  tilt->installEventFilter(this);
   // The spin beside the tilt: one degree per click.
   auto* spin = new QWidget(this);
   SetControlId(spin, 1395);
@@ -155,6 +157,21 @@ QLineEdit* CVenetianDlg::Edit(int id) const {
 
 bool CVenetianDlg::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::FocusOut && watched == Edit(1003)) OnRiseKillFocus();
+  // A number typed into the tilt of a preset makes it a custom angle: the list shows
+  // "Custom angle" and the tilt takes the key, so that what is typed is what is stored.
+  if (event->type() == QEvent::KeyPress && watched == Edit(1002) && !m_bReadOnly && m_nPreset != kCustomPreset) {
+    const QString text = static_cast<QKeyEvent*>(event)->text();
+    if (text.size() == 1 && (text[0].isDigit() || text[0] == QLatin1Char('-') || text[0] == QLatin1Char('.') ||
+                             text[0] == QLatin1Char('+'))) {
+      m_nPreset = kCustomPreset;
+      {
+        const QSignalBlocker block(m_preset);
+        m_preset->setCurrentIndex(kCustomPreset);
+      }
+      SetRecordChoice(kPresetChoices[kCustomPreset]);
+      ApplyTiltEditState();
+    }
+  }
   return CPropertyPage::eventFilter(watched, event);
 }
 

@@ -23,6 +23,7 @@
 #include "base/Units.h"
 #include "base/ui/DataExchange.h"
 #include "base/ui/UiUtilities.h"
+#include "database/F5Database.h"
 #include "database/ui/FieldExchange.h"
 #include "glzsys/GlassListRS.h"
 #include "glzsys/GlzSysListRS.h"
@@ -79,6 +80,42 @@ void MarkWindowOutOfDate(long id) {
     rows.Edit();
     rows.SetResultsOutOfDate(true);
     rows.Update();
+  }
+}
+
+// A new window made from the template: its conditions, lites, dividers and frame sections that
+// name a record the library does not hold take the library's first record of that kind.
+void ReferToExistingRecords(long id) {
+  struct Reference {
+    const char *list, *column, *library;
+  };
+  const Reference references[] = {{"GlzSysList", "GlzSysID", "GlzSys"},
+                                   {"DividerList", "DividerID", "Divider"},
+                                   {"FrameList", "FrameID", "Frame"},
+                                   {"Window", "EnvConditions", "EnvCond"}};
+  CF5Database& db = GetMainDatabase();
+  for (const Reference& r : references) {
+    const std::string owner = std::string(r.list) == "Window" ? "ID" : "ParentID";
+    try {
+      fenrik::dao::DaoRecordset first(&db);
+      first.Open(fenrik::dao::dbOpenSnapshot, std::string("SELECT MIN(ID) FROM ") + r.library + " WHERE ID > 0");
+      const fenrik::dao::DaoVariant v = first.IsEOF() ? fenrik::dao::DaoVariant() : first.GetFieldValue(0);
+      if (v.IsNull()) continue;
+      db.Execute(std::string("UPDATE ") + r.list + " SET " + r.column + " = " + std::to_string(v.AsInt64()) +
+                     " WHERE " + owner + " = " + std::to_string(id) + " AND " + r.column + " NOT IN (SELECT ID FROM " +
+                     r.library + ")",
+                 fenrik::dao::dbFailOnError);
+    } catch (const std::exception& e) {
+      LogEntry(std::string("A new window's ") + r.column + " could not be set: " + e.what());
+    }
+  }
+  // Each section as wide as its frame, as the areas are calculated.
+  try {
+    db.Execute("UPDATE FrameList SET Width = (SELECT Pfd FROM Frame WHERE Frame.ID = FrameList.FrameID) WHERE ParentID = " +
+                   std::to_string(id) + " AND FrameID IN (SELECT ID FROM Frame)",
+               fenrik::dao::dbFailOnError);
+  } catch (const std::exception& e) {
+    LogEntry(std::string("A new window's frame widths could not be set: ") + e.what());
   }
 }
 
@@ -345,10 +382,18 @@ void CWindowEdit::BuildForm() {
   });
   for (int id : {kWidth, kHeight, kTilt})
     connect(static_cast<QLineEdit*>(Control(id)), &QLineEdit::textEdited, this, [this, id] {
+      // Typing only marks the field for the exchange; the results go out of date when the
+      // field is left with a value that differs from the stored one.
       if (!IsPositioned()) return;
       if (m_set->GetEditMode() == fenrik::dao::dbEditNone) m_set->Edit();
-      m_set->MarkFieldDirty(id == kWidth ? &m_set->m_Width : id == kHeight ? &m_set->m_Height : &m_set->m_Tilt, true);
-      InvalidateResults();
+      m_set->MarkFieldDirty(SizeField(id), false);
+      // Meanwhile the results shown are "?" while a text differs from the stored value.
+      bool typed = false;
+      for (int f : {kWidth, kHeight, kTilt}) typed = typed || IsUnitFieldEdited(this, f, *SizeField(f));
+      if (typed != m_typedSizePending) {
+        m_typedSizePending = typed;
+        ShowResults();
+      }
     });
 
   // The report and the IDF export are registered by the reports; without them they stay off.
@@ -376,15 +421,36 @@ bool CWindowEdit::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::FocusOut && m_set && !theCommitGuard && !m_bSaving && !m_calculating) {
     if (auto* edit = qobject_cast<QLineEdit*>(watched)) {
       const int id = edit->property("fenrikControlId").toInt();
-      if (id == kName || id == kTilt) {
-        CommitField(id);
-      } else if (id == kWidth || id == kHeight) {
-        const bool dirty = IsPositioned() && m_set->IsFieldDirty(id == kWidth ? &m_set->m_Width : &m_set->m_Height);
-        if (CommitField(id) && dirty) AfterGeometryChange();
-      }
+      if (id == kName) CommitField(id);
+      else if (id == kTilt || id == kWidth || id == kHeight) CommitSizeField(id);
     }
   }
   return CF5DaoRecordView::eventFilter(watched, event);
+}
+
+float* CWindowEdit::SizeField(int ctrlID) {
+  return ctrlID == kWidth ? &m_set->m_Width : ctrlID == kHeight ? &m_set->m_Height : &m_set->m_Tilt;
+}
+
+bool CWindowEdit::CommitSizeField(int ctrlID) {
+  if (!IsPositioned()) return true;
+  float* field = SizeField(ctrlID);
+  const float before = *field;
+  if (!CommitField(ctrlID)) return false;
+  if (!IsPositioned()) return true;
+  m_typedSizePending = false;
+  if (*field != before) {
+    InvalidateResults();
+    if (ctrlID != kTilt) AfterGeometryChange();
+  } else {
+    if (m_set->GetEditMode() != fenrik::dao::dbEditNone) {
+      // The stored value typed again (after a refusal, say): nothing changed, nothing is written.
+      m_set->MarkFieldDirty(field, false, false);
+      if (!m_set->IsFieldDirty(nullptr)) m_set->CancelUpdate();
+    }
+    ShowResults();
+  }
+  return true;
 }
 
 void CWindowEdit::AfterGeometryChange() {
@@ -465,7 +531,10 @@ std::int32_t CWindowEdit::CopyRecord(std::int32_t srcID, std::int32_t newID, boo
   }
   const long id = CF5Set::CopyWindowRecord(srcID, newID, overwrite);
   // A new window from the default record has not been calculated: its zeros are no results.
-  if (id > 0 && srcID < 0) MarkWindowOutOfDate(id);
+  if (id > 0 && srcID < 0) {
+    ReferToExistingRecords(id);
+    MarkWindowOutOfDate(id);
+  }
   return id > 0 ? static_cast<std::int32_t>(id) : -1;
 }
 
@@ -475,6 +544,7 @@ void CWindowEdit::DoDataExchange(CDataExchange* pDX) {
     if (m_envCombo->currentIndex() >= 0) m_set->m_EnvConditions = m_envCombo->currentData().toInt();
   } else {
     m_loading = true;
+    m_typedSizePending = false;
     ReloadAllWindowData();
     GetWindowDialogGeometry();
     SetCombos();
@@ -762,6 +832,12 @@ void CWindowEdit::ApplyComponentChoice(std::int32_t id) {
       list.Edit();
       list.m_FrameID = id;
       list.MarkFieldDirty(&list.m_FrameID, true);
+      // The section is as wide as the frame the areas are calculated with.
+      CFrameRS frame;
+      if (frame.SelectID(id)) {
+        list.m_Width = frame.m_Pfd;
+        list.MarkFieldDirty(&list.m_Width, true);
+      }
       list.Update();
       changed = true;
     }
@@ -930,7 +1006,7 @@ void CWindowEdit::ShowResults() {
   if (!IsPositioned()) return;
   Control(kChromDetail)->hide();
   // A whole window always conducts heat: a U-factor of 0 was never calculated.
-  const bool current = m_set->IsUpToDate() && m_set->m_UvalWinter > 0;
+  const bool current = m_set->IsUpToDate() && m_set->m_UvalWinter > 0 && !m_typedSizePending;
   const int p = thePreferences.DisplayPrecision;
   const auto put = [&](int id, double v, int quantity, int decimals) {
     SetText(id, QString::fromUtf8(FormatValue(v, decimals, quantity, 0)).trimmed());
@@ -944,6 +1020,17 @@ void CWindowEdit::ShowResults() {
     for (int id : {kU1, kSHGC1, kVT1, kCR1}) SetText(id, QStringLiteral("?"));
   }
   for (int id : {kU2, kSHGC2, kVT2, kCR2}) SetText(id, QStringLiteral("?"));
+  // Why the results read "?", as the tooltip of each of them.
+  QString reason;
+  if (m_typedSizePending)
+    reason = QStringLiteral("The value typed differs from the stored one: the results are shown again when it is "
+                            "put back, or calculated anew with Calc (F9).");
+  else if (!current && !m_StatusText.empty())
+    reason = QString::fromStdString(m_StatusText);
+  else if (!current)
+    reason = QStringLiteral("The results are out of date: this window, or a record it uses, changed after its last "
+                            "calculation. Calc (F9) calculates them.");
+  for (int id : {kU1, kSHGC1, kVT1, kCR1}) Control(id)->setToolTip(reason);
   Control(kSHGCDetail)->setEnabled(current);
   Control(kCRDetail)->setEnabled(current);
   const bool noCR = (m_set->m_Status & kWindowStatusNoCR) != 0;
@@ -1097,8 +1184,17 @@ bool CWindowEdit::OnCalc() {
 void CWindowEdit::OnSaveRecord() {
   const std::string references = IsPositioned() ? m_set->GetReferenceErrors() : std::string();
   if (m_set) m_set->m_LayoutID = -1;
+  const bool positioned = IsPositioned();
+  const float before[] = {positioned ? m_set->m_Width : 0, positioned ? m_set->m_Height : 0, positioned ? m_set->m_Tilt : 0};
   if (!SaveChanges(0, false, 0, nullptr, [] {}, [] {})) return;
   if (m_set) m_set->SetFieldDirty(nullptr, false);
+  // A size saved straight from its field (Save pressed before the field was left).
+  if (positioned && IsPositioned() &&
+      (before[0] != m_set->m_Width || before[1] != m_set->m_Height || before[2] != m_set->m_Tilt)) {
+    InvalidateResults();
+    if (m_set->GetEditMode() != fenrik::dao::dbEditNone) m_set->Update();
+    AfterGeometryChange();
+  }
   m_StatusText.clear();
   UpdateData(false);
   if (!references.empty())

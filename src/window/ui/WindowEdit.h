@@ -99,6 +99,11 @@ class CWindowEdit : public CF5DaoRecordView {
   void UpdateFeedbackData();
   void ShowFeedbackValues();
   void InvalidateResults();
+  // The width, height or tilt member of a control, and its commit when the field is left.
+  float* SizeField(int ctrlID);
+  bool CommitSizeField(int ctrlID);
+  // A width, height or tilt typed and not yet left differs from the stored one.
+  bool m_typedSizePending = false;
   void ShowResults();
   // The record a calculation of the shown window would miss, named; empty when none is.
   std::string MissingRecordText();

@@ -3,7 +3,10 @@
 // after a calculation and the angular dialog.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QTimer>
 #include <QPushButton>
 #include <QTest>
 #include <cmath>
@@ -15,6 +18,7 @@
 #include "reports/ui/ReportOptions.h"
 #include "base/Preferences.h"
 #include "base/RunningProgram.h"
+#include "base/ProgressDlg.h"
 
 namespace {
 
@@ -498,3 +502,200 @@ TEST_F(GlzSysEditTest, DeflectionInputsAreStoredAndReadBackAfterReopening) {
 }
 
 }  // namespace
+
+namespace refused_values {
+
+// Every column of the rows the query gives, the timestamps included: a value put back must
+// leave them all as they were.
+std::vector<std::string> AllRows(fenrik::dao::DaoDatabase& db, const std::string& sql) {
+  fenrik::dao::DaoRecordset rs(&db);
+  rs.Open(fenrik::dao::dbOpenSnapshot, sql);
+  std::vector<std::string> rows;
+  for (; !rs.IsEOF(); rs.MoveNext()) {
+    std::string row;
+    for (int i = 0; i < rs.GetFieldCount(); ++i) row += rs.GetFieldInfo(i).name + "=" + rs.GetFieldValue(i).AsString() + " ";
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+void LeaveField(QLineEdit* edit) {
+  QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+  QApplication::sendEvent(edit, &out);
+}
+
+void Type(QLineEdit* edit, const QString& text) {
+  edit->setText(text);
+  emit edit->textEdited(text);
+  LeaveField(edit);
+}
+
+}  // namespace refused_values
+
+// A calculated system: a refused gap width or tilt, then the stored value typed again, leaves
+// every stored row as it was, the results shown; a real change marks them out of date.
+TEST_F(GlzSysEditTest, ARefusedValuePutBackLeavesTheStoredResultsAsTheyWere) {
+  using namespace refused_values;
+  {
+    CGlzSysEdit& edit = Show(kDoubleArgon);
+    ASSERT_EQ(edit.OnCalc(), 0) << Messages();
+  }
+  // An old stamp, so that a new one cannot fall into the same second.
+  lib.Run("UPDATE GlzSys SET Timestamp = 1000 WHERE ID = 41");
+  const auto stored = [&] {
+    std::vector<std::string> all = AllRows(lib.db, "SELECT * FROM GlzSys WHERE ID = 41");
+    for (const char* table : {"GlassList", "GapList"})
+      for (const std::string& r : AllRows(lib.db, std::string("SELECT * FROM ") + table + " WHERE ParentID = 41"))
+        all.push_back(r);
+    return all;
+  };
+  const std::vector<std::string> before = stored();
+  ASSERT_NE(std::stoll(Text("SELECT Status FROM GlzSys WHERE ID = 41 AND ChromicsIndex = 0")) & kStatusOutOfDate,
+            kStatusOutOfDate);
+  CGlzSysEdit& edit = Show(kDoubleArgon);
+  const std::string u = edit.ResultsGrid()->DataText(0, 0);
+  ASSERT_NE(u, "?");
+  const std::string gap = Cell(kColThick, 1);
+  struct Refusal {
+    const char* typed;
+  } refused[] = {{"0"}, {"-3"}, {"wide"}};
+  for (const Refusal& r : refused) {
+    SCOPED_TRACE(r.typed);
+    edit.LayerGrid()->QuickSetText(kColThick, 1, r.typed);
+    edit.OnLayerCellEdited(kColThick, 1);
+    edit.LayerGrid()->QuickSetText(kColThick, 1, gap);
+    edit.OnLayerCellEdited(kColThick, 1);
+    EXPECT_EQ(edit.ResultsGrid()->DataText(0, 0), u);
+  }
+  // The tilt, height and width fields: a text that is no number, then the shown value again.
+  for (int field : {1003, 1004, 1005}) {
+    SCOPED_TRACE(field);
+    auto* e = static_cast<QLineEdit*>(edit.Control(field));
+    const QString shown = e->text();
+    Type(e, QStringLiteral("abc"));
+    // Meanwhile the results read "?", and their tooltip says why.
+    EXPECT_EQ(edit.ResultsGrid()->DataText(0, 0), "?");
+    EXPECT_NE(edit.ResultsGrid()->toolTip().indexOf("typed"), -1);
+    Type(e, shown);
+    EXPECT_EQ(edit.ResultsGrid()->DataText(0, 0), u);
+    EXPECT_TRUE(edit.ResultsGrid()->toolTip().isEmpty());
+  }
+  static_cast<QPushButton*>(edit.Control(1162))->click();
+  EXPECT_EQ(stored(), before);
+  // A width that really changes makes the results out of date and stamps the system.
+  edit.LayerGrid()->QuickSetText(kColThick, 1, "14");
+  edit.OnLayerCellEdited(kColThick, 1);
+  EXPECT_EQ(edit.ResultsGrid()->DataText(0, 0), "?");
+  EXPECT_NE(edit.ResultsGrid()->toolTip().indexOf("out of date"), -1);
+  EXPECT_EQ(std::stoll(Text("SELECT Status FROM GlzSys WHERE ID = 41 AND ChromicsIndex = 0")) & kStatusOutOfDate,
+            kStatusOutOfDate);
+  EXPECT_NE(Text("SELECT Timestamp FROM GlzSys WHERE ID = 41 AND ChromicsIndex = 0"), "1000");
+  // A tilt that really changes does the same, once the field is left.
+  lib.Run("UPDATE GlzSys SET Status = 0, Timestamp = 1000 WHERE ID = 41");
+  CGlzSysEdit& again = Show(kDoubleArgon);
+  Type(static_cast<QLineEdit*>(again.Control(1003)), QStringLiteral("45"));
+  static_cast<QPushButton*>(again.Control(1162))->click();
+  EXPECT_EQ(Text("SELECT Tilt FROM GlzSys WHERE ID = 41 AND ChromicsIndex = 0"), "45");
+  EXPECT_EQ(std::stoll(Text("SELECT Status FROM GlzSys WHERE ID = 41 AND ChromicsIndex = 0")) & kStatusOutOfDate,
+            kStatusOutOfDate);
+}
+
+// The calculation of a shaded system shows the wavelengths on a moving bar with Cancel; Cancel
+// stops it and leaves the record as it was, stored results, status and stamp included.
+TEST_F(GlzSysEditTest, CancelStopsTheShadedCalculationAndLeavesTheRecordAsItWas) {
+  // Results of an earlier calculation, with an old stamp.
+  ASSERT_EQ(Show(kDoubleBlind).OnCalc(), 0) << Messages();
+  lib.Run("UPDATE GlzSys SET Timestamp = 1000 WHERE ID = 43");
+  CGlzSysEdit& edit = Show(kDoubleBlind);
+  const std::vector<std::string> before = refused_values::AllRows(lib.db, "SELECT * FROM GlzSys WHERE ID = 43");
+  const std::string u = edit.ResultsGrid()->DataText(0, 0);
+  ASSERT_NE(u, "?");
+  ProgressDlg progress;
+  ProgressDlg* const saved = theProgressDlg;
+  theProgressDlg = &progress;
+  struct Seen {
+    bool cancelShown = false, barShown = false;
+    int upper = 0, pos = 0;
+    std::string line;
+  } seen;
+  QTimer watch;
+  watch.setInterval(0);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    // The second wavelength on the bar: Cancel, as the user presses it.
+    if (progress.GetLine2().rfind("Wavelength", 0) != 0 || progress.GetPos() < 2) return;
+    watch.stop();
+    seen = {progress.IsCancelButtonShown(), progress.IsBarVisible(), progress.GetUpper(), progress.GetPos(),
+            progress.GetLine2()};
+    progress.OnCancel();
+  });
+  watch.start();
+  EXPECT_EQ(edit.OnCalc(), -1);
+  watch.stop();
+  theProgressDlg = saved;
+  EXPECT_TRUE(seen.cancelShown) << seen.line;
+  EXPECT_TRUE(seen.barShown) << seen.line;
+  EXPECT_GT(seen.upper, seen.pos);
+  EXPECT_NE(seen.line.find("(" + std::to_string(seen.pos) + "/" + std::to_string(seen.upper) + ")"), std::string::npos)
+      << seen.line;
+  EXPECT_EQ(refused_values::AllRows(lib.db, "SELECT * FROM GlzSys WHERE ID = 43"), before);
+  EXPECT_NE(static_cast<QLabel*>(edit.Control(1588))->text().indexOf("cancelled"), -1);
+  EXPECT_EQ(edit.ResultsGrid()->DataText(0, 0), u);
+}
+
+// New makes a system from the template, whose glass 1 this library does not hold: its layer
+// takes the library's first glass, so no row shows "Deleted!" and Calc finds nothing missing.
+TEST_F(GlzSysEditTest, ANewSystemNamesOnlyRecordsTheLibraryHolds) {
+  lib.Run("DELETE FROM Glass WHERE ID = 1");
+  CGlzSysEdit& edit = Show(kDoubleArgon);
+  OnNextModal([](QWidget* w) { static_cast<QDialog*>(w)->accept(); });
+  static_cast<QPushButton*>(edit.Control(1159))->click();
+  const std::int32_t made = edit.Set()->m_ID;
+  ASSERT_NE(made, kDoubleArgon);
+  const std::string first = Text("SELECT MIN(ID) FROM Glass WHERE ID > 0");
+  EXPECT_EQ(Text("SELECT ID FROM GlassList WHERE ChromicsIndex = 0 AND Index = 1 AND ParentID = " + std::to_string(made)),
+            first);
+  edit.OnLayerCountSpin(1);
+  for (long row : {0L, 1L, 2L}) EXPECT_EQ(Cell(kColName, row).find("Deleted"), std::string::npos) << Cell(kColName, row);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM GapList WHERE ParentID = " + std::to_string(made) +
+                  " AND ID NOT IN (SELECT ID FROM Gap)"), 0);
+  EXPECT_EQ(edit.Core().MissingReferences(), "");
+}
+
+// A shade is added to a double from the grid: one click on the new layer's type opens the
+// Glass / Shade-or-frit list, whose tooltip says so; the selector then lists shading layers.
+TEST_F(GlzSysEditTest, OneClickOnTheLayerTypeMakesTheLayerAShade) {
+  CGlzSysEdit& edit = Show(kDoubleArgon);
+  edit.OnLayerCountSpin(1);
+  CGlzGrid* grid = edit.LayerGrid();
+  ASSERT_EQ(grid->GetNumberRows(), 5);
+  EXPECT_NE(grid->ToolTipAt(kColLabel, 4).indexOf("Shade or frit"), -1);
+  EXPECT_TRUE(grid->ToolTipAt(kColLabel, 3).isEmpty());  // a gap has no type to choose
+  const QRect cell = grid->visualRect(grid->model()->index(4, kColLabel));
+  ASSERT_TRUE(cell.isValid());
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+  QApplication::processEvents();
+  QComboBox* list = nullptr;
+  for (QComboBox* c : grid->findChildren<QComboBox*>())
+    if (c->isVisible()) list = c;
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->count(), 2);
+  Screenshot(&edit, "layer_type_list");
+  list->setCurrentIndex(1);
+  emit list->activated(1);
+  QApplication::processEvents();
+  EXPECT_EQ(Text("SELECT ShadeFlag FROM GlassList WHERE ParentID = 41 AND Index = 3 AND ChromicsIndex = 0"), "1");
+  bool listed = false;
+  OnNextModal([&listed](QWidget* w) {
+    auto* dlg = qobject_cast<CSelectorDlg*>(w);
+    ASSERT_NE(dlg, nullptr);
+    for (long r = 0; r < dlg->Grid()->GetNumberRows(); ++r)
+      if (dlg->Grid()->GetRowID(r) == kBlind) {
+        listed = true;
+        dlg->Grid()->GotoRow(r);
+      }
+    dlg->accept();
+  });
+  grid->RequestSelector(4);
+  EXPECT_TRUE(listed);
+  EXPECT_EQ(Text("SELECT ID FROM ShadeList WHERE ParentID = 41 AND Index = 3"), std::to_string(kBlind));
+}

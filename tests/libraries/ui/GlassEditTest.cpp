@@ -535,3 +535,53 @@ TEST_F(GlassEditTest, NewGlassForADoubleGlazingSurvivesReopeningTheDatabase) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the second ID dialog showed: its message and its proposal.
+struct Asked {
+  bool seen = false;
+  std::string message;
+  std::int32_t proposed = 0;
+};
+
+}  // namespace
+
+// A new shade material given an ID a glass holds: the program says why and asks again with
+// the next ID free in both libraries; accepted, the material takes it; cancelled, none is made.
+TEST_F(GlassEditTest, ANewShadeMaterialOnAGlassesIdSaysWhyAndProposesTheNextFreeOne) {
+  const long glasses = LibraryFixture::Count("SELECT COUNT(*) FROM Glass");
+  for (const bool accept : {true, false}) {
+    SCOPED_TRACE(accept ? "accepted" : "cancelled");
+    const long materials = LibraryFixture::Count("SELECT COUNT(*) FROM ShadeMaterial");
+    const std::int32_t next = FreeOpticalDataID(GetMainDatabase(), 3);
+    auto view = Open(-1, true);
+    view->show();
+    Asked asked;
+    OnNextModal([&asked, accept](QWidget* w) {
+      auto* first = qobject_cast<CGetNewRecordID*>(w);
+      ASSERT_NE(first, nullptr);
+      first->IdEdit()->setText("3");  // glass 3's ID
+      first->accept();
+      OnNextModal([&asked, accept](QWidget* again) {
+        auto* dlg = qobject_cast<CGetNewRecordID*>(again);
+        ASSERT_NE(dlg, nullptr);
+        asked = {true, dlg->m_message, dlg->m_ID};
+        if (accept) dlg->accept();
+        else dlg->reject();
+      });
+    });
+    view->OnNewButton();
+    ASSERT_TRUE(asked.seen);
+    EXPECT_NE(asked.message.find("ID 3 is held by a glass"), std::string::npos) << asked.message;
+    EXPECT_EQ(asked.proposed, next);
+    EXPECT_EQ(LibraryFixture::Count("SELECT COUNT(*) FROM ShadeMaterial WHERE ID = 3"), 0);
+    EXPECT_EQ(LibraryFixture::Count("SELECT COUNT(*) FROM Glass"), glasses);
+    if (accept) {
+      EXPECT_EQ(LibraryFixture::Count("SELECT COUNT(*) FROM ShadeMaterial WHERE ID = " + std::to_string(asked.proposed)), 1);
+      EXPECT_EQ(TextOf(*view, 1002).toStdString(), std::to_string(asked.proposed));
+    } else {
+      EXPECT_EQ(LibraryFixture::Count("SELECT COUNT(*) FROM ShadeMaterial"), materials);
+    }
+  }
+}

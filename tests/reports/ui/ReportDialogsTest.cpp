@@ -6,17 +6,23 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QTimer>
 #include <QPixmap>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QTimer>
 #include <QTextDocument>
 #include <QTextEdit>
 
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -46,8 +52,10 @@ QApplication& App() {
   static int argc = 1;
   static char name[] = "reports_dialogs";
   static char* argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
-  return app;
+  // Never destroyed: the print dialog's clean-up routines would run after the statics of the
+  // libraries they belong to.
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
 }
 
 }  // namespace
@@ -350,4 +358,87 @@ TEST_F(ReportViewerTest, WindowReportsThatAreRefused) {
       << Messages();
   EXPECT_TRUE(user.boxes.isEmpty());
   EXPECT_TRUE(user.offeredName.isEmpty());
+}
+
+namespace {
+
+// Runs action on the modal dialog shown next (polling until one is up).
+void OnNextModal(std::function<void(QWidget*)> action) {
+  auto* timer = new QTimer;
+  timer->setInterval(10);
+  QObject::connect(timer, &QTimer::timeout, [timer, action] {
+    if (QWidget* w = QApplication::activeModalWidget()) {
+      timer->stop();
+      timer->deleteLater();
+      action(w);
+    }
+  });
+  timer->start();
+}
+
+int PdfPages(const std::string& pdf) {
+  int pages = 0;
+  for (std::size_t at = 0; (at = pdf.find("/Type /Page", at)) != std::string::npos; at += 11)
+    if (pdf.compare(at, 12, "/Type /Pages") != 0) ++pages;
+  return pages;
+}
+
+}  // namespace
+
+// Print in the viewer offers a PDF file named after the record, and the file holds the report's
+// pages; a file that cannot be written is said, not passed over.
+TEST_F(ReportViewerTest, PrintWritesAPdfNamedAfterTheRecord) {
+  const std::string report = Report(false, kFlatTriple, false, "report-1234.tmp");
+  const std::string home = out.path.string();
+  const char* oldHome = std::getenv("HOME");
+  const std::string savedHome = oldHome ? oldHome : "";
+  setenv("HOME", home.c_str(), 1);
+  CRTFDisplay viewer;
+  viewer.fileName = QString::fromStdString(report);
+  viewer.documentName = QStringLiteral("Glazing System 8 Triple flat/argon");
+  ASSERT_TRUE(viewer.Load());
+  viewer.show();
+  QPushButton* print = nullptr;
+  for (QPushButton* b : viewer.findChildren<QPushButton*>())
+    if (b->text() == "Print") print = b;
+  ASSERT_NE(print, nullptr);
+  bool offered = false;
+  QString offeredFile;
+  OnNextModal([&](QWidget* w) {
+    auto* dialog = qobject_cast<QPrintDialog*>(w);
+    if (!dialog) {
+      w->close();
+      return;
+    }
+    offered = dialog->testOption(QAbstractPrintDialog::PrintToFile);
+    offeredFile = dialog->printer()->outputFileName();
+    dialog->accept();
+  });
+  print->click();
+  EXPECT_TRUE(offered);
+  const QString expected = QDir(QString::fromStdString(home)).filePath("Glazing System 8 Triple flat_argon.pdf");
+  EXPECT_EQ(offeredFile, expected);
+  const std::string pdf = Read(expected.toStdString());
+  EXPECT_EQ(pdf.substr(0, 5), "%PDF-");
+  if (const char* dir = std::getenv("FENRIK_SCREENSHOT_DIR")) QFile::copy(expected, QString(dir) + "/report-print.pdf");
+  // The report's text, 66 lines to a page at the most, on as many pages as its length asks.
+  const int lines = viewer.view()->document()->blockCount();
+  EXPECT_GE(PdfPages(pdf), 1);
+  EXPECT_LE(PdfPages(pdf), lines);
+  EXPECT_TRUE(ui.CallsOf("MessageBox").empty());
+  // Every line of the report fits the printed page's width, none is cut at its edge.
+  {
+    QPrinter page(QPrinter::HighResolution);
+    page.setOutputFileName(QString::fromStdString(home) + "/layout.pdf");
+    const std::unique_ptr<QTextDocument> laid = viewer.PrintDocument(page);
+    EXPECT_GT(viewer.view()->document()->idealWidth(), 0);
+    EXPECT_LE(laid->idealWidth(), page.pageRect(QPrinter::DevicePixel).width());
+  }
+  // A folder that is not there: nothing printed, and the message says so.
+  QPrinter printer(QPrinter::ScreenResolution);
+  printer.setOutputFileName(QString::fromStdString(home) + "/no such folder/r.pdf");
+  EXPECT_FALSE(viewer.PrintTo(printer));
+  ASSERT_FALSE(ui.CallsOf("MessageBox").empty());
+  EXPECT_NE(ui.CallsOf("MessageBox").back().text.find("Nothing was printed"), std::string::npos);
+  setenv("HOME", savedHome.c_str(), 1);
 }

@@ -787,3 +787,48 @@ TEST_F(ShadingLayerEditTest, CopyMakesAnUnprotectedUserRecordWithItsDeviceRow) {
 }
 
 }  // namespace
+
+// A tilt typed on a new blind is the tilt shown, stored and calculated: the list follows it to
+// the custom angle, whatever entry the new row started with.
+TEST_F(ShadingLayerEditTest, ATypedTiltSelectsItsListEntryAndIsStored) {
+  // New rows as the example library makes them: the template's choice is "fully open".
+  Sql("UPDATE VenetianBlinds SET TiltChoice = '0', SlatTilt = 0 WHERE ID = -1");
+  struct Case {
+    const char* typed;
+    int preset;
+    const char* choice;
+    float tilt;
+  } cases[] = {{"45", CVenetianDlg::kCustomPreset, "CUSTOM", 45.0f}, {"30", CVenetianDlg::kCustomPreset, "CUSTOM", 30.0f},
+               {"-45", CVenetianDlg::kCustomPreset, "CUSTOM", -45.0f}, {"12.5", CVenetianDlg::kCustomPreset, "CUSTOM", 12.5f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    CShadingLayerEdit& v = Open(10);
+    ui.yesNoAnswers = {YesNoAnswer::Yes};
+    GuiTest::OnNextModal([](QWidget* w) { static_cast<QDialog*>(w)->accept(); });
+    v.OnNewButton();
+    const std::int32_t made = v.LayerSet()->m_ID;
+    ASSERT_GT(made, 17);
+    Choose(qobject_cast<QComboBox*>(v.FindControl(1000)), 0);
+    auto* materials = qobject_cast<QComboBox*>(v.FindControl(1003));
+    Choose(materials, materials->findData(600));
+    CVenetianDlg* page = v.HorizontalPage();
+    QLineEdit* tilt = page->Edit(1002);
+    Type(tilt, QString::fromUtf8(c.typed));
+    QTest::keyClick(tilt, Qt::Key_Tab);
+    EXPECT_EQ(page->PresetCombo()->currentIndex(), c.preset);
+    EXPECT_NEAR(tilt->text().toDouble(), c.tilt, 1e-6);
+    v.OnSaveButton();
+    const std::string where = " FROM VenetianBlinds WHERE ID = " + std::to_string(made);
+    EXPECT_NEAR(Number("SELECT SlatTilt" + where), c.tilt, 1e-5);
+    EXPECT_EQ(LibraryFixture::Text("SELECT TiltChoice" + where), c.choice);
+    // The openness the calculation takes is that of the slats at the typed tilt.
+    EXPECT_NEAR(Number("SELECT PermeabilityFactor FROM ShadingLayer WHERE ID = " + std::to_string(made)),
+                openness(c.tilt, Number("SELECT SlatSpacing" + where), 0.2, Number("SELECT SlatCurvature" + where),
+                         Number("SELECT SlatWidth" + where)),
+                1e-5);
+    // Shown again from the record: the same tilt and entry.
+    Open(made);
+    EXPECT_EQ(v.HorizontalPage()->PresetCombo()->currentIndex(), c.preset);
+    EXPECT_NEAR(v.HorizontalPage()->Edit(1002)->text().toDouble(), c.tilt, 1e-6);
+  }
+}

@@ -1098,3 +1098,127 @@ TEST_F(WindowEditStatesTest, TheDeflectedColumnShowsTheDeflectionRun) {
   EXPECT_EQ(Text(1024), QStringLiteral("?"));
   EXPECT_EQ(Text(1027), QStringLiteral("?"));
 }
+
+namespace {
+
+// Every column of every row of the tables, the timestamps included.
+std::vector<std::string> AllRows(fenrik::dao::DaoDatabase& db, std::initializer_list<const char*> tables) {
+  std::vector<std::string> rows;
+  for (const char* table : tables) {
+    fenrik::dao::DaoRecordset rs(&db);
+    rs.Open(fenrik::dao::dbOpenSnapshot, std::string("SELECT * FROM ") + table);
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+      std::string row = std::string(table) + ":";
+      for (int i = 0; i < rs.GetFieldCount(); ++i) row += rs.GetFieldInfo(i).name + "=" + rs.GetFieldValue(i).AsString() + " ";
+      rows.push_back(row);
+    }
+  }
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+// The user types text into the field and leaves it.
+void TypeAndLeave(QLineEdit* edit, const QString& text) {
+  edit->setText(text);
+  emit edit->textEdited(text);
+  QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+  QApplication::sendEvent(edit, &out);
+}
+
+}  // namespace
+
+// Calculated windows: a refused size or tilt, then the shown value typed again, leaves every
+// stored row of every window as it was and the results shown; a real change marks only the
+// window edited out of date.
+TEST_F(WindowEditTest, ARefusedSizePutBackLeavesEveryStoredRowAsItWas) {
+  AddWindow(1, kOneLite, 1200, 1500, {kDoubleW});
+  AddWindow(2, kOneLite, 1000, 1000, {kDoubleW});
+  AddWindow(3, kSideBySide, 1800, 1200, {kDoubleW, kTripleW});
+  for (int id : {1, 2, 3}) {
+    Open(id);
+    ASSERT_TRUE(editor->OnCalc()) << editor->m_StatusText;
+  }
+  lib.Run("UPDATE Window SET Timestamp = 1000");
+  const auto stored = [&] {
+    return AllRows(lib.db, {"Window", "GlzSysList", "FrameList", "DividerList", "GlzSys"});
+  };
+  const std::vector<std::string> before = stored();
+  Open(1);
+  const QString u = Text(1024);
+  ASSERT_NE(u, QStringLiteral("?"));
+  struct Case {
+    int field;
+    const char* refused;
+  } cases[] = {{1006, "abc"}, {1006, "-5"}, {1008, "abc"}, {1003, "tilted"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.refused);
+    auto* edit = static_cast<QLineEdit*>(editor->Control(c.field));
+    const QString shown = edit->text();
+    TypeAndLeave(edit, QString::fromUtf8(c.refused));
+    // Meanwhile the results read "?", and their tooltip says why.
+    EXPECT_EQ(Text(1024), QStringLiteral("?"));
+    EXPECT_NE(editor->Control(1024)->toolTip().indexOf("typed"), -1);
+    TypeAndLeave(edit, shown);
+    EXPECT_EQ(Text(1024), u);
+    EXPECT_TRUE(editor->Control(1024)->toolTip().isEmpty());
+  }
+  static_cast<QPushButton*>(editor->Control(1162))->click();
+  Open(1);
+  EXPECT_EQ(Text(1024), u);
+  EXPECT_EQ(stored(), before);
+  // A width that really changes: window 1 is out of date, the others keep their results.
+  TypeAndLeave(static_cast<QLineEdit*>(editor->Control(1006)), QStringLiteral("1300"));
+  EXPECT_EQ(Text(1024), QStringLiteral("?"));
+  EXPECT_NE(editor->Control(1024)->toolTip().indexOf("out of date"), -1);
+  static_cast<QPushButton*>(editor->Control(1162))->click();
+  EXPECT_EQ(Number("SELECT Width FROM Window WHERE ID = 1 AND ChromicsIndex = 0"), 1300);
+  EXPECT_NE(static_cast<int>(Number("SELECT Status FROM Window WHERE ID = 1 AND ChromicsIndex = 0")) & 0x10, 0);
+  for (int other : {2, 3})
+    EXPECT_EQ(static_cast<int>(Number("SELECT Status FROM Window WHERE ChromicsIndex = 0 AND ID = " +
+                                      std::to_string(other))) & 0x10, 0) << other;
+  EXPECT_EQ(Number("SELECT COUNT(*) FROM GlzSysList WHERE ParentID = 1"), 1);
+}
+
+// New makes a window from the template: every lite, divider and frame section names a record
+// the library holds (the template's divider 0 and frame 1 are not there), the first of its kind.
+TEST_F(WindowEditTest, ANewWindowNamesOnlyRecordsTheLibraryHolds) {
+  lib.Run("DELETE FROM Frame WHERE ID = 1");
+  AddWindow(1, kOneLite, 1200, 1500, {kDoubleW});
+  Open(1);
+  OnNextModal([](QWidget* w) { static_cast<QDialog*>(w)->accept(); });
+  static_cast<QPushButton*>(editor->Control(1159))->click();
+  const std::int32_t made = editor->Set()->m_ID;
+  ASSERT_NE(made, 1);
+  struct Reference {
+    const char *list, *column, *library;
+  } references[] = {{"GlzSysList", "GlzSysID", "GlzSys"}, {"DividerList", "DividerID", "Divider"},
+                    {"FrameList", "FrameID", "Frame"}};
+  for (const Reference& r : references) {
+    SCOPED_TRACE(r.list);
+    const std::string where = std::string(" FROM ") + r.list + " WHERE ParentID = " + std::to_string(made);
+    ASSERT_GT(Number("SELECT COUNT(*)" + where), 0);
+    EXPECT_EQ(Number("SELECT COUNT(*)" + where + " AND " + r.column + " NOT IN (SELECT ID FROM " + r.library + ")"), 0);
+    EXPECT_EQ(Number("SELECT MIN(" + std::string(r.column) + ")" + where),
+              Number(std::string("SELECT MIN(ID) FROM ") + r.library + " WHERE ID > 0"));
+  }
+  EXPECT_EQ(editor->MissingRecordText(), "");
+  // Each section as wide as its frame, as the areas take it.
+  EXPECT_EQ(Number("SELECT COUNT(*) FROM FrameList INNER JOIN Frame ON Frame.ID = FrameList.FrameID WHERE ParentID = " +
+                   std::to_string(made) + " AND ABS(FrameList.Width - Frame.Pfd) > 0.001"), 0);
+}
+
+// A frame chosen for a section whose row holds another width (the template's 65 mm): the row
+// takes the chosen frame's width, the one its areas are calculated with.
+TEST_F(WindowEditTest, AChosenFrameStoresItsWidthInTheSection) {
+  AddWindow(1, kOneLite, 1200, 1500, {kDoubleW});
+  lib.Run("UPDATE FrameList SET Width = 65 WHERE ParentID = 1");
+  Open(1);
+  Click(Centroid(editor->Picture().polygons[0]));
+  ASSERT_EQ(editor->FeedbackType(), kCompFrame);
+  const int section = editor->FeedbackIndex();
+  Choose(kFrameB);
+  const std::string row = "FROM FrameList WHERE ParentID = 1 AND [Index] = " + std::to_string(section + 1);
+  EXPECT_EQ(Number("SELECT FrameID " + row), kFrameB);
+  EXPECT_NEAR(Number("SELECT Width " + row), 80.0, 1e-4);
+  EXPECT_NEAR(Number("SELECT Width FROM FrameList WHERE ParentID = 1 AND [Index] <> " + std::to_string(section + 1)), 65.0, 1e-4);
+}
