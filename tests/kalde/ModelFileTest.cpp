@@ -200,13 +200,51 @@ TEST_F(ModelFileTest, DamagedFilesAreRefusedAndChangeNothing) {
     spec.ufactors = {{Tag("Frame", 12.0f, 100.0f, 40.0f)}};
     if (b.mutate) b.mutate(spec);
     else bigMesh(spec);
+    // A tag name known before the read stays; the file's own ones ("Edge") do not.
+    theUFactorTagNames.AddUnique("Frame");
+    theUFactorTagNames.SetModified(false);
     const int shown = static_cast<int>(ui.calls.size());
     CKaldeDoc doc;
     EXPECT_FALSE(doc.OnOpenDocument(Write(spec).string()));
     EXPECT_GT(static_cast<int>(ui.calls.size()), shown);
+    EXPECT_EQ(theUFactorTagNames.Names(), std::vector<std::string>{"Frame"});
+    EXPECT_FALSE(theUFactorTagNames.IsModified());
     EXPECT_EQ(theMaterialList.GetCount(), 0);
     EXPECT_EQ(theBCList.GetCount(), 0);
     EXPECT_FALSE(doc.HasGeometry());
+  }
+}
+
+// A shape dropped for having fewer than two points is freed while the file is still being
+// read; a glazing-system list that names it (or a live shape) by its object index is refused.
+TEST_F(ModelFileTest, ListsNamingAShapeReadBeforeAreRefused) {
+  struct Case {
+    const char* what;
+    std::vector<std::size_t> onePoint;
+    std::uint16_t tag;  // object index: the class is 1, the two polylines 2 and 3
+  } cases[] = {
+      {"the dropped one-point polyline", {0}, 2},
+      {"a kept polyline", {0}, 3},
+      {"a dropped polyline after a kept one", {1}, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Clean();
+    ModelSpec spec;
+    spec.onePointPolylines = c.onePoint;
+    spec.glazingSystems = 1;
+    spec.glazingListTags = {c.tag};
+    for (bool import : {false, true}) {
+      CKaldeDoc doc;
+      doc.m_importMode = import;
+      const std::size_t shown = ui.calls.size();
+      EXPECT_FALSE(doc.OnOpenDocument(Write(spec).string()));
+      ASSERT_GT(ui.calls.size(), shown);
+      EXPECT_NE(ui.calls.back().text.find("Unable to read the model file"), std::string::npos) << ui.calls.back().text;
+      EXPECT_FALSE(doc.HasGeometry());
+      EXPECT_EQ(theMaterialList.GetCount(), 0);
+      EXPECT_EQ(theBCList.GetCount(), 0);
+    }
   }
 }
 
