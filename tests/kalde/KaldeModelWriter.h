@@ -50,6 +50,7 @@ struct ModelSpec {
   std::uint16_t glazingSystems = 0;  // a count written without its records
   // Object tags written after that count in place of records (references by index).
   std::vector<std::uint16_t> glazingListTags;
+  std::uint16_t gravitySet = 1;  // the user set the gravity vector (0, -9.81, 0)
   // Boundary polylines (by position) written with one point only.
   std::vector<std::size_t> onePointPolylines;
   // Embedded glazing systems, each with a glass polygon carrying its index (unless the index
@@ -88,7 +89,7 @@ class ModelWriter {
       b.S("t1").S("t2").S("t3").S("t4").S(s.packedComment).S(s.crossSection).W(3);
     }
     if (v >= 16) b.W(4);
-    if (v >= 20) b.F(0).F(-9.81f).F(0).W(1);
+    if (v >= 20) b.F(0).F(-9.81f).F(0).W(s.gravitySet);
     if (v >= 22) b.D(static_cast<std::uint32_t>(s.caseCount));
     if (v >= 24)
       for (int i = 0; i < s.caseCount; ++i) b.F(20.0f + static_cast<float>(i));
