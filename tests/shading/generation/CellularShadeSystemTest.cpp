@@ -204,6 +204,33 @@ TEST_F(CellularShadeSystemTest, TheBatchCalculationGeneratesWithoutADisplay) {
   EXPECT_NE(Read(log).find("KALDE"), std::string::npos) << Read(log);
 }
 
+// Without the program's data files (the standards and the angle bases) nothing can be
+// calculated: the calculation fails with a message that names the missing file and stores no
+// number, rather than succeeding with U and SHGC of 0.
+TEST_F(CellularShadeSystemTest, WithoutTheDataFilesACalculationFailsNamingTheFile) {
+  const fs::path empty = lib.dir.path / "no-data";
+  fs::create_directories(empty);
+  const char* saved = std::getenv("FENRIK_INSTALLED_DATA_DIR");
+  const std::string former = saved ? saved : "";
+  setenv("FENRIK_INSTALLED_DATA_DIR", empty.string().c_str(), 1);
+  ui.calls.clear();
+  const int bare = Calculate(kBare);
+  const std::string bareMessages = Messages();
+  ui.calls.clear();
+  const int cellular = Calculate(kCellular);
+  const std::string cellularMessages = Messages();
+  if (saved) setenv("FENRIK_INSTALLED_DATA_DIR", former.c_str(), 1);
+  else unsetenv("FENRIK_INSTALLED_DATA_DIR");
+  EXPECT_NE(bare, 0) << bareMessages;
+  EXPECT_NE(cellular, 0) << cellularMessages;
+  EXPECT_NE(bareMessages.find((empty / "fenrik.std").string()), std::string::npos) << bareMessages;
+  EXPECT_NE(cellularMessages.find(empty.string()), std::string::npos) << cellularMessages;
+  for (int id : {kBare, kCellular})
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM GlzSys WHERE ChromicsIndex = 0 AND ID = " + std::to_string(id) +
+                    " AND (UvalCenterWinter > 0 OR SHGC > 0)"),
+              0.0);
+}
+
 // A cell in cell whose outer side wall is no longer than the inner one cannot be drawn: its
 // walls would overlap. The batch calculation refuses the system with the reason, exits 2 and
 // stores no number for it.
