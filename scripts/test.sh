@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything, runs every test with CTest, then builds the
+# Installs what is missing, builds everything, checks that the sources also compile with
+# Debian's clang (the compiler of the fuzz build), runs every test with CTest, then builds the
 # Debian package, checks it with lintian, installs it and calculates the example library with
 # the installed program as a user who is not root (scripts/package.sh).
 # GUI tests use the offscreen platform; OpenGL tests need the X server that xvfb-run starts.
@@ -8,6 +9,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${FENRIK_BUILD_DIR:-$root/build}
 "$root/scripts/deps.sh"
 "$root/scripts/build.sh" -DFENRIK_BUILD_TESTS=ON -DFENRIK_BUILD_BENCH=ON
+"$root/scripts/clang-syntax.sh" "$build"
 cd "$build"
 xvfb-run -a ctest --output-on-failure --parallel "$(nproc)" --timeout 600 "$@"
 "$root/scripts/package.sh"

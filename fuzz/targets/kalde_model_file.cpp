@@ -1,6 +1,6 @@
 // KALDE model files: any bytes opened as a model file through the document, in import mode
 // and not. A read either succeeds or is refused; a refused read leaves the program's gas,
-// material and condition lists as they were.
+// material, condition and U-factor tag-name lists as they were.
 #include <cstdint>
 #include <cstdlib>
 
@@ -21,6 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int materials = theMaterialList.GetCount();
     const int conditions = theBCList.GetCount();
     const int gases = theCavityGasList.GetCount();
+    const std::vector<std::string> tagNames = theUFactorTagNames.Names();
     CKaldeDoc doc;
     doc.m_importMode = import;
     if (doc.OnOpenDocument(path)) {
@@ -33,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)doc.GetTagUFactor(std::string("Frame"), -1);
       }
     } else if (theMaterialList.GetCount() != materials || theBCList.GetCount() != conditions ||
-               theCavityGasList.GetCount() != gases) {
+               theCavityGasList.GetCount() != gases || theUFactorTagNames.Names() != tagNames) {
       std::abort();
     }
   }

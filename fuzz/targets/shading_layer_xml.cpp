@@ -1,5 +1,7 @@
 // Shading-layer XML: the material name, maker and permeability, and the description of a
-// cellular or pleated shade, read from any bytes.
+// cellular or pleated shade, read from any bytes: an accepted description holds what its cell
+// kind needs, lengths a cell can have, one warning per kind, and the device type that the
+// device information of the same file gives.
 #include <cstdint>
 
 #include "FuzzSupport.h"
@@ -25,6 +27,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       description.Materials.size() != 1)
     __builtin_trap();
   if (result == -1 && description.ErrorText.empty()) __builtin_trap();
+  if (result == 0) {
+    // An accepted cell has lengths of a cell: finite, 0 to a metre.
+    auto length = [](float v) { return v >= 0.0f && v <= 1000.0f; };
+    if (!length(description.CellHeight) || !length(description.InnerWallLength)) __builtin_trap();
+    for (float s : description.SideWallLengths)
+      if (!length(s)) __builtin_trap();
+    // One warning at most of each kind (permeability missing, permeabilities and makers differ).
+    int lines = description.WarningText.empty() ? 0 : 1;
+    for (char c : description.WarningText) lines += c == '\n';
+    if (lines > 3) __builtin_trap();
+    // The description and the device information take the device from the same material.
+    if (description.DeviceType >= 0) {
+      std::string text, basis, detail;
+      int type = -1, kind = -1;
+      if (fenrik::shading::ReadBSDFDeviceInfo(path, text, basis, detail, type, kind) == 0 &&
+          type != description.DeviceType)
+        __builtin_trap();
+    }
+  }
   fenrik::shading::ResolveBSDFPath(fenrik::fuzz::Text(data, size > 300 ? 300 : size), path);
   return 0;
 }

@@ -26,6 +26,8 @@
 #include "glzsys/RecordLookup.h"
 #include "glzsys/engine/CalcEngine.h"
 #include "glzsys/engine/F4Model.h"
+#include "glzsys/bsdf/AngleBasis.h"
+#include "glzsys/optics/OpticalCalcs.h"
 #include "glzsys/optics/OpticsCache.h"
 #include "glzsys/writeback/GlzSysResultChecks.h"
 #include "glzsys/writeback/GlzSysWriteBack.h"
@@ -113,6 +115,27 @@ int CGlzSysRS::doCalcModel(bool interactive, bool angular, bool checkChromogenic
   if (MapF4(&record, 0, true, true, &error, true, checkChromogenic)) {
     if (interactive && error >= 0) ShowMessageId(error == 0 ? 197u : static_cast<std::uint32_t>(error));
     // The stored results are not those of the row as it stands now: it is marked as failed.
+    try {
+      SetCalcFailed(true);
+    } catch (const fenrik::dao::DaoException&) {
+    }
+    return -1;
+  }
+  // The program's data files first: without the standards file (or, for a system with
+  // shading layers, the angle basis) the engine would fail after the write-back and leave
+  // zeros in the row. The messages name the file; the user may choose another standards file.
+  bool dataFiles = true;
+  try {
+    std::string folder, file;
+    GetStandardsFile(folder, file);
+    if (record.HasShadingLayers != 0 || thePreferences.SpecularMatrixOpticalCalc) {
+      AngleBasis basis;
+      dataFiles = basis.LoadStandard(thePreferences.MatrixBasis);
+    }
+  } catch (const OpticsCalculationStop&) {
+    dataFiles = false;
+  }
+  if (!dataFiles) {
     try {
       SetCalcFailed(true);
     } catch (const fenrik::dao::DaoException&) {

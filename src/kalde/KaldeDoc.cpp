@@ -1,8 +1,10 @@
 #include "kalde/KaldeDoc.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
+#include <string_view>
 
 #include "kalde/BoundaryCondition.h"
 #include "kalde/CavityGas.h"
@@ -72,6 +74,68 @@ std::int32_t CKaldeDoc::ClampLogical(double v) const {
   if (v <= static_cast<double>(m_logicalMin)) return m_logicalMin;
   if (v >= static_cast<double>(m_logicalMax)) return m_logicalMax;
   return static_cast<std::int32_t>(v);
+}
+
+namespace {
+bool SameNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
+}  // namespace
+
+bool CKaldeDoc::IsHeadSection() const { return SameNoCase(m_crossSectionType, "head"); }
+bool CKaldeDoc::IsSillSection() const { return SameNoCase(m_crossSectionType, "sill"); }
+bool CKaldeDoc::IsVerticalSection() const {
+  const std::string_view type = m_crossSectionType;
+  return SameNoCase(type, "jamb") || (type.size() >= 8 && SameNoCase(type.substr(0, 8), "vertical")) ||
+         SameNoCase(type, "Wall - Horizontal cross section");
+}
+
+void CKaldeDoc::GetGravityVector(float& x, float& y, float& z) const {
+  if (m_gravitySet) {
+    x = m_gravity[0];
+    y = m_gravity[1];
+    z = m_gravity[2];
+    return;
+  }
+  x = 0;
+  y = -1;
+  z = 0;
+  if (IsVerticalSection()) {
+    y = 0;
+    z = -1;
+    return;
+  }
+  const CGlazingSystem* glazing = m_glazingSystems.Find(1);
+  if (glazing == nullptr) return;
+  // Per orientation code 0 to 3: the vector (x, y) of a head section, then of a sill section.
+  static constexpr float kByOrientation[4][2][2] = {
+      {{0, 1}, {0, -1}}, {{0, -1}, {0, 1}}, {{-1, 0}, {1, 0}}, {{1, 0}, {-1, 0}}};
+  const int code = glazing->m_orientation;
+  const int section = IsHeadSection() ? 0 : IsSillSection() ? 1 : -1;
+  if (code < 0 || code > 3 || section < 0) return;
+  x = kByOrientation[code][section][0];
+  y = kByOrientation[code][section][1];
+}
+
+void CKaldeDoc::GridToWorld(const std::int32_t (*grid)[2], RPoint* world, int n) const {
+  for (int i = 0; i < n; ++i) {
+    world[i].x = static_cast<float>((static_cast<double>(grid[i][0]) + m_logicalOffsetX) * m_scale);
+    world[i].y = static_cast<float>((static_cast<double>(grid[i][1]) + m_logicalOffsetY) * m_scale);
+  }
+}
+
+void CKaldeDoc::GridRectToWorld(const std::int32_t (&corners)[4], RPoint (&world)[2]) const {
+  const std::int32_t points[2][2] = {{corners[0], corners[1]}, {corners[2], corners[3]}};
+  GridToWorld(points, world, 2);
+}
+
+void CKaldeDoc::GetExtentsInPixels(std::int32_t& width, std::int32_t& height) const {
+  const float factor = 0.1f / m_scale;
+  width = static_cast<std::int32_t>(static_cast<float>(m_width) * factor);
+  height = static_cast<std::int32_t>(static_cast<float>(m_height) * factor);
 }
 
 void CKaldeDoc::MapToLogical(const RPoint* points, std::int32_t (*logical)[2], int n, const RPoint* offset) const {

@@ -147,6 +147,30 @@ class CKaldeDoc : public IKaldeDocument {
   }
   const CTagList& GetTagList(int index) const { return m_tagLists[index >= 0 && index < kMaxCases ? index : 0]; }
 
+  // The U-factor list, the results mesh's case value of a case (negative: the current case).
+  CUValueList& GetUValueList(int index) { return m_uvalueLists[CaseIndex(index)]; }
+  const CUValueList& GetUValueList(int index) const { return m_uvalueLists[CaseIndex(index)]; }
+  float GetCaseValue(int index) const { return m_caseValues[CaseIndex(index)]; }
+
+  // The cross-section type, ignoring case: "head"; "sill"; "jamb", a type beginning with
+  // "vertical", or "Wall - Horizontal cross section".
+  bool IsHeadSection() const;
+  bool IsSillSection() const;
+  bool IsVerticalSection() const;
+  // The direction of gravity for the cavity models: the stored vector when the user set one,
+  // straight down the section for a vertical section, else by the orientation of embedded
+  // glazing system 1 and whether the section is a head or a sill.
+  void GetGravityVector(float& x, float& y, float& z) const;
+
+  // Grid (logical) points to model coordinates: (x + scroll) x scale.
+  void GridToWorld(const std::int32_t (*grid)[2], RPoint* world, int n) const;
+  void GridRectToWorld(const std::int32_t (&corners)[4], RPoint (&world)[2]) const;
+  // Shapes in the list, hidden ones included.
+  int GetShapeCount() const { return static_cast<int>(m_shapes.size()); }
+  float GetGridFactor() const { return 0.1f / m_scale; }
+  // The drawing extents in pixels: width and height x 0.1 / scale, truncated.
+  void GetExtentsInPixels(std::int32_t& width, std::int32_t& height) const;
+
   float GetTagUFactor(const std::string& name, int type) const { return m_uvalueLists[m_currentCase].GetUFactor(name, type); }
   float GetTagLength(const std::string& name, int type) const { return m_uvalueLists[m_currentCase].GetLength(name, type); }
 
@@ -202,6 +226,7 @@ class CKaldeDoc : public IKaldeDocument {
   bool m_vacuumGapWarning = false;
 
  private:
+  int CaseIndex(int index) const { return index >= 0 && index < kMaxCases ? index : m_currentCase; }
   // Copies the glazing system of a glazing shape put back by undo from the undo list's copies
   // when this document has none of its index.
   void AdoptUndoGlazingSystem(const CPolyShape& shape);

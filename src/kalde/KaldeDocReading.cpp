@@ -131,6 +131,8 @@ bool CKaldeDoc::OnOpenDocument(const std::string& path) {
   const int units = theUnitSystem;
   MergedEntries merged;
   theMerge = &merged;
+  // The tag names a refused file brought in leave with it.
+  const CStringLibraryList tagNames = theUFactorTagNames;
   try {
     CArchive ar = CArchive::LoadFile(path);
     if (ar.Remaining() > 0) Serialize(ar);
@@ -138,6 +140,7 @@ bool CKaldeDoc::OnOpenDocument(const std::string& path) {
     theMerge = nullptr;
     merged.Undo();
     DeleteContents();
+    theUFactorTagNames = tagNames;
     theUnitSystem = units;
     ShowMessage("Unable to read the model file " + path + ": " + e.what());
     return false;

@@ -279,8 +279,15 @@ int CPolyShape::Normalize(bool dropCoincident, bool fixOrientation) {
     if (IsClosed()) {
       RecomputeArea();
       if (fixOrientation && m_area < 0) {
-        m_area = -m_area;
+        // Turned when the turned order has the positive area. Where rounding gives both orders
+        // a negative sum (an area lost in the rounding of large terms), the order stays, so
+        // that reading what was written gives the same vertex list.
+        const float area = m_area;
         Reverse();
+        if (RecomputeArea() <= 0) {
+          Reverse();
+          m_area = -area;
+        }
       }
     }
   }

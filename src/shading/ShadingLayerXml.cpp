@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <charconv>
 #include <cstdlib>
@@ -43,6 +44,27 @@ bool ReadNumber(const pugi::xml_node& node, float& out) {
   const auto parsed = std::from_chars(text.data(), text.data() + text.size(), v);
   out = parsed.ec == std::errc() ? static_cast<float>(v) : 0.0f;
   return true;
+}
+
+// The material that says what device a layer is: the first one numbered 1 (LayerNumber) in a
+// shade description, else the layer's first material. Later materials numbered 1 again do not
+// change it.
+pugi::xml_node DeviceMaterial(const pugi::xml_node& layer) {
+  pugi::xml_node first;
+  for (pugi::xml_node n = layer.first_child(); n; n = n.next_sibling()) {
+    if (n.type() != pugi::node_element) continue;
+    std::string_view full = n.name();
+    if (const auto colon = full.find(':'); colon != std::string_view::npos) full.remove_prefix(colon + 1);
+    if (full != "Material") continue;
+    if (!first) first = n;
+    std::string_view number = n.attribute("LayerNumber").value();
+    while (!number.empty() && std::isspace(static_cast<unsigned char>(number.front()))) number.remove_prefix(1);
+    if (!number.empty() && number.front() == '+') number.remove_prefix(1);
+    double v = 0.0;
+    const auto parsed = std::from_chars(number.data(), number.data() + number.size(), v);
+    if (parsed.ec == std::errc() && v == 1.0) return n;
+  }
+  return first;
 }
 
 }  // namespace
@@ -175,7 +197,7 @@ int ReadBSDFDeviceInfo(const std::string& file, std::string& deviceTypeText, std
   pugi::xml_document doc;
   pugi::xml_node layer;
   if (!LoadLayer(file, doc, layer)) return -1;
-  const pugi::xml_node material = Child(layer, "Material");
+  const pugi::xml_node material = DeviceMaterial(layer);
   if (pugi::xml_node n = Child(material, "DeviceType")) deviceTypeText = n.child_value();
   if (pugi::xml_node n = Child(material, "DeviceTypeDetail")) detail = n.child_value();
   if (pugi::xml_node n = Child(Child(Child(layer, "DataDefinition"), "AngleBasis"), "AngleBasisName"))
@@ -276,6 +298,14 @@ struct DescriptionValueError {
   std::string text;
 };
 
+std::string FormatF(const char* format, double value) {
+  char buffer[128];
+  std::snprintf(buffer, sizeof buffer, format, value);
+  return buffer;
+}
+
+std::string FormatG(double value) { return FormatF("%g", value); }
+
 float StrictNumber(std::string_view text, const char* name) {
   while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
   while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
@@ -286,8 +316,22 @@ float StrictNumber(std::string_view text, const char* name) {
   if (digits.empty() || parsed.ec != std::errc() || parsed.ptr != digits.data() + digits.size() || !std::isfinite(v))
     throw DescriptionValueError{"XML error: the value of " + std::string(name) + " is not a number (" +
                                 std::string(text) + ")."};
+  // The values are kept as floats: a larger magnitude would become infinite.
+  if (std::fabs(v) > std::numeric_limits<float>::max())
+    throw DescriptionValueError{"XML error: the value of " + std::string(name) + " is too large (" +
+                                std::string(text) + ")."};
   return static_cast<float>(v);
 }
+
+// A fraction of the radiation or of the area: 0 to 1.
+float CheckFraction(float value, const char* name) {
+  if (value < 0.0f || value > 1.0f)
+    throw DescriptionValueError{"XML error: " + std::string(name) + " must be 0 to 1 (" + FormatG(value) + ")."};
+  return value;
+}
+
+// The largest length of a cell wall or a cell, mm: a cell a metre across is no cell of a shade.
+constexpr float kMaxCellLength = 1000.0f;
 
 float StrictNumber(const pugi::xml_node& node, const char* name) { return StrictNumber(node.child_value(), name); }
 
@@ -299,10 +343,22 @@ bool ReadStrict(const pugi::xml_node& parent, const char* name, float& out) {
   return true;
 }
 
-// A length in mm: a unit of "Meter" multiplies by 1000, any other unit is taken as mm.
+// An optional fraction (0 to 1) into out; false when the element is missing.
+bool ReadFraction(const pugi::xml_node& parent, const char* name, float& out) {
+  if (!ReadStrict(parent, name, out)) return false;
+  CheckFraction(out, name);
+  return true;
+}
+
+// A length in mm: a unit of "Meter" multiplies by 1000, any other unit is taken as mm. A
+// length below 0 or above kMaxCellLength is refused.
 float ReadLength(const pugi::xml_node& node, const char* name) {
-  const float value = StrictNumber(node, name);
-  return EqualNoCase(node.attribute("unit").value(), "Meter") ? value * 1000.0f : value;
+  const double value = StrictNumber(node, name);
+  const double mm = EqualNoCase(node.attribute("unit").value(), "Meter") ? value * 1000.0 : value;
+  if (mm < 0.0 || mm > kMaxCellLength)
+    throw DescriptionValueError{"XML error: " + std::string(name) + " must be 0 to " + FormatG(kMaxCellLength) +
+                                " mm (" + FormatG(mm) + " mm)."};
+  return static_cast<float>(mm);
 }
 
 template <typename F>
@@ -315,11 +371,6 @@ void ForEachChild(const pugi::xml_node& parent, const char* name, F&& f) {
   }
 }
 
-std::string FormatF(const char* format, double value) {
-  char buffer[128];
-  std::snprintf(buffer, sizeof buffer, format, value);
-  return buffer;
-}
 
 int Refuse(CellularShadeDescription& out, std::string text) {
   out.ErrorText = std::move(text);
@@ -330,11 +381,12 @@ int ReadDescription(const pugi::xml_node& layer, float recordPermeability, Cellu
   bool permeabilityMissing = false;
   std::vector<pugi::xml_node> materials;
   ForEachChild(layer, "Material", [&](const pugi::xml_node& n) { materials.push_back(n); });
+  const pugi::xml_node deviceMaterial = DeviceMaterial(layer);
   for (const pugi::xml_node& node : materials) {
     const pugi::xml_attribute numberAttribute = node.attribute("LayerNumber");
     const float layerNumber = numberAttribute ? StrictNumber(numberAttribute.value(), "LayerNumber") : 0.0f;
     if (layerNumber < 1) return Refuse(out, "Shade xml with less than one is not supported.");
-    if (layerNumber == 1) {
+    if (layerNumber == 1 && node == deviceMaterial) {
       const pugi::xml_node deviceType = Child(node, "DeviceType");
       if (!deviceType) return Refuse(out, "shade xml is missing DeviceType.");
       out.DeviceType = DeviceTypeOf(deviceType.child_value());
@@ -348,13 +400,13 @@ int ReadDescription(const pugi::xml_node& layer, float recordPermeability, Cellu
     }
     auto material = std::make_shared<CellularShadeMaterial>();
     if (const pugi::xml_node n = Child(node, "Name")) material->Name = n.child_value();
-    ReadStrict(node, "EmissivityFront", material->EmissivityFront);
-    ReadStrict(node, "EmissivityBack", material->EmissivityBack);
-    ReadStrict(node, "TIR", material->Tir);
+    ReadFraction(node, "EmissivityFront", material->EmissivityFront);
+    ReadFraction(node, "EmissivityBack", material->EmissivityBack);
+    ReadFraction(node, "TIR", material->Tir);
     if (const pugi::xml_node n = Child(node, "Color")) material->Color = n.child_value();
     if (const pugi::xml_node n = Child(node, "Manufacturer")) material->Manufacturer = n.child_value();
-    if (!ReadStrict(node, "PermeabilityFactor", material->Permeability) &&
-        !ReadStrict(node, "EffectiveOpennessFraction", material->Permeability)) {
+    if (!ReadFraction(node, "PermeabilityFactor", material->Permeability) &&
+        !ReadFraction(node, "EffectiveOpennessFraction", material->Permeability)) {
       material->Permeability = recordPermeability;
       permeabilityMissing = true;
     }
@@ -399,18 +451,24 @@ int ReadDescription(const pugi::xml_node& layer, float recordPermeability, Cellu
   if (permeabilityMissing)
     warnings.push_back(FormatF("Shade xml is missing permeability.  A default permeability factor of %f is used.",
                                recordPermeability));
-  for (std::size_t i = 0; i < out.Materials.size(); ++i) {
-    for (std::size_t j = i + 1; j < out.Materials.size(); ++j) {
-      const CellularShadeMaterial& a = *out.Materials[i];
-      const CellularShadeMaterial& b = *out.Materials[j];
-      if (a.Permeability != b.Permeability)
-        warnings.push_back(FormatF("Shades with differing material permeability factors are not supported.  "
-                                   "The first permeability factor (%f) is used.",
-                                   a.Permeability));
-      if (!EqualNoCase(a.Manufacturer, b.Manufacturer))
-        warnings.push_back("Shades with differing material manufacturers are not supported.  The first "
-                           "manufacturer (" + a.Manufacturer + ") is used.");
+  // One warning per kind: the first material's value is used, the others that differ from it
+  // are counted.
+  if (!out.Materials.empty()) {
+    const CellularShadeMaterial& first = *out.Materials.front();
+    std::size_t permeabilities = 0, makers = 0;
+    for (const auto& m : out.Materials) {
+      if (m->Permeability != first.Permeability) ++permeabilities;
+      if (!EqualNoCase(m->Manufacturer, first.Manufacturer)) ++makers;
     }
+    const std::string of = " of the " + std::to_string(out.Materials.size()) + " materials differ from it.";
+    if (permeabilities > 0)
+      warnings.push_back(FormatF("Shades with differing material permeability factors are not supported.  "
+                                 "The first permeability factor (%f) is used; ",
+                                 first.Permeability) +
+                         std::to_string(permeabilities) + of);
+    if (makers > 0)
+      warnings.push_back("Shades with differing material manufacturers are not supported.  The first "
+                         "manufacturer (" + first.Manufacturer + ") is used; " + std::to_string(makers) + of);
   }
   for (const std::string& w : warnings) {
     if (!out.WarningText.empty()) out.WarningText += "\n";

@@ -48,6 +48,11 @@ struct ModelSpec {
   std::vector<std::string> materials = {"Steel"};
   float materialConductivity = 50.0f;
   std::uint16_t glazingSystems = 0;  // a count written without its records
+  // Object tags written after that count in place of records (references by index).
+  std::vector<std::uint16_t> glazingListTags;
+  std::uint16_t gravitySet = 1;  // the user set the gravity vector (0, -9.81, 0)
+  // Boundary polylines (by position) written with one point only.
+  std::vector<std::size_t> onePointPolylines;
   // Embedded glazing systems, each with a glass polygon carrying its index (unless the index
   // is in unusedGlazing).
   std::vector<GlazingSpec> glazing;
@@ -84,7 +89,7 @@ class ModelWriter {
       b.S("t1").S("t2").S("t3").S("t4").S(s.packedComment).S(s.crossSection).W(3);
     }
     if (v >= 16) b.W(4);
-    if (v >= 20) b.F(0).F(-9.81f).F(0).W(1);
+    if (v >= 20) b.F(0).F(-9.81f).F(0).W(s.gravitySet);
     if (v >= 22) b.D(static_cast<std::uint32_t>(s.caseCount));
     if (v >= 24)
       for (int i = 0; i < s.caseCount; ++i) b.F(20.0f + static_cast<float>(i));
@@ -98,7 +103,10 @@ class ModelWriter {
       const std::string& tag = s.polylineTags[k];
       const std::string condition = k < s.polylineConditions.size() ? s.polylineConditions[k] : "Interior";
       Object("CPolyBC", 2);
-      b.W(0xBB09).S(condition).S(tag).D(0).W(0).D(0).Points({{0, y}, {10, y}});
+      const bool onePoint = std::find(s.onePointPolylines.begin(), s.onePointPolylines.end(), k) != s.onePointPolylines.end();
+      b.W(0xBB09).S(condition).S(tag).D(0).W(0).D(0);
+      if (onePoint) b.Points({{0, y}});
+      else b.Points({{0, y}, {10, y}});
       b.W(0).F(0).F(0).W(0).F(0.84f).F(0).W(1).D(0).D(0).W(0).W(0);
       // Files of that one writer version have no linked polygon material name.
       if (s.packedComment.rfind("|Version 7.5.1.0|", 0) != 0) b.S("");
@@ -120,6 +128,7 @@ class ModelWriter {
       }
     } else if (v >= 2) {
       b.W(s.glazingSystems);
+      for (std::uint16_t tag : s.glazingListTags) b.W(tag);
     }
     if (v >= 10) b.W(0xBB01).W(1).W(2).W(3).W(4).W(5).W(6).F(1).F(2).F(3).F(4).F(5);
     if (v >= 23) b.S("Air").W(0).D(static_cast<std::uint32_t>(-1)).D(0);

@@ -114,6 +114,113 @@ TEST_F(ModelFileTest, EveryVersionBandReadsItsHeaderAndSections) {
   theUnitSystem = 1;
 }
 
+// The cross section a file names and its first glazing system's orientation give the direction
+// of gravity in the section, unless the user set one: down a vertical section, across the
+// section of a head or sill by where the glazing faces.
+TEST_F(ModelFileTest, GravityFollowsTheCrossSectionAndTheGlazingOrientation) {
+  struct Case {
+    std::string section;
+    int orientation;  // of glazing system 1; -1: no glazing system
+    std::uint16_t userSet;
+    float x, y, z;
+    bool head, sill, vertical;
+  };
+  const Case cases[] = {
+      {"Head", 0, 0, 0, 1, 0, true, false, false},
+      {"SILL", 0, 0, 0, -1, 0, false, true, false},
+      {"head", 1, 0, 0, -1, 0, true, false, false},
+      {"Sill", 1, 0, 0, 1, 0, false, true, false},
+      {"Head", 2, 0, -1, 0, 0, true, false, false},
+      {"sill", 2, 0, 1, 0, 0, false, true, false},
+      {"Head", 3, 0, 1, 0, 0, true, false, false},
+      {"Sill", 3, 0, -1, 0, 0, false, true, false},
+      {"Head", 4, 0, 0, -1, 0, true, false, false},   // an unknown orientation
+      {"Meeting rail", 2, 0, 0, -1, 0, false, false, false},
+      {"Head", -1, 0, 0, -1, 0, true, false, false},  // no glazing system
+      {"JAMB", 2, 0, 0, 0, -1, false, false, true},
+      {"Vertical divider", 0, 0, 0, 0, -1, false, false, true},
+      {"wall - horizontal cross section", 0, 0, 0, 0, -1, false, false, true},
+      {"Verti", 0, 0, 0, -1, 0, false, false, false},
+      {"Head", 2, 1, 0, -9.81f, 0, true, false, false},  // the user's vector
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.section + " " + std::to_string(c.orientation));
+    Clean();
+    ModelSpec spec;
+    spec.crossSection = c.section;
+    spec.gravitySet = c.userSet;
+    if (c.orientation >= 0) {
+      GlazingSpec g;
+      g.orientation = static_cast<std::uint16_t>(c.orientation);
+      spec.glazing = {g};
+    }
+    CKaldeDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(Write(spec).string()));
+    EXPECT_EQ(doc.IsHeadSection(), c.head);
+    EXPECT_EQ(doc.IsSillSection(), c.sill);
+    EXPECT_EQ(doc.IsVerticalSection(), c.vertical);
+    float x = 9, y = 9, z = 9;
+    doc.GetGravityVector(x, y, z);
+    EXPECT_EQ(x, c.x);
+    EXPECT_EQ(y, c.y);
+    EXPECT_EQ(z, c.z);
+  }
+}
+
+// The case queries take a negative case as the current one; grid points map back to the model
+// coordinates they were mapped from, within a grid step.
+TEST_F(ModelFileTest, CaseQueriesAndTheGridFrame) {
+  ModelSpec spec;
+  spec.caseCount = 3;
+  spec.ufactors = {{Tag("Frame", 12.0f, 100.0f, 40.0f)}, {}, {Tag("Edge", 5.0f, 50.0f, 20.0f)}};
+  CKaldeDoc doc;
+  ASSERT_TRUE(doc.OnOpenDocument(Write(spec).string()));
+  EXPECT_FLOAT_EQ(doc.GetCaseValue(0), 20.0f);
+  EXPECT_FLOAT_EQ(doc.GetCaseValue(2), 22.0f);
+  EXPECT_EQ(doc.GetUValueList(1).GetCount(), 0);
+  doc.SetCurrentResultCase(2);
+  EXPECT_FLOAT_EQ(doc.GetCaseValue(-1), 22.0f);
+  EXPECT_EQ(&doc.GetUValueList(-1), &doc.GetUValueList(2));
+  EXPECT_NEAR(doc.GetUValueList(-1).GetUFactor("Edge", -1), 5.0f * 1000 / 50 / 20, 1e-5);
+  EXPECT_EQ(doc.GetShapeCount(), 2);
+
+  // Scale 0.1 mm per grid step: 400 x 300 extents are 400 x 300 pixels; at 0.05 twice as many.
+  std::int32_t w = 0, h = 0;
+  doc.GetExtentsInPixels(w, h);
+  EXPECT_EQ(w, 400);
+  EXPECT_EQ(h, 300);
+  EXPECT_FLOAT_EQ(doc.GetGridFactor(), 1.0f);
+  doc.m_scale = 0.05f;
+  doc.GetExtentsInPixels(w, h);
+  EXPECT_EQ(w, 800);
+  EXPECT_EQ(h, 600);
+  EXPECT_FLOAT_EQ(doc.GetGridFactor(), 2.0f);
+  doc.m_logicalOffsetX = 7;
+  doc.m_logicalOffsetY = -3;
+  const RPoint model[2] = {{12.5f, -4.25f}, {-30.0f, 81.0f}};
+  std::int32_t grid[2][2];
+  doc.MapToLogical(model, grid, 2, nullptr);
+  RPoint back[2];
+  doc.GridToWorld(grid, back, 2);
+  // Within one grid step (the mapping to the grid rounds positive and truncates negative
+  // coordinates).
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_NEAR(back[i].x, model[i].x, 1.0001 * doc.GetScale());
+    EXPECT_NEAR(back[i].y, model[i].y, 1.0001 * doc.GetScale());
+  }
+  // A grid point maps to the model and back to itself.
+  const std::int32_t point[1][2] = {{-81, 240}};
+  RPoint world[1];
+  doc.GridToWorld(point, world, 1);
+  EXPECT_FLOAT_EQ(world[0].x, (-81 + 7) * 0.05f);
+  EXPECT_FLOAT_EQ(world[0].y, (240 - 3) * 0.05f);
+  const std::int32_t corners[4] = {grid[0][0], grid[0][1], grid[1][0], grid[1][1]};
+  RPoint rect[2];
+  doc.GridRectToWorld(corners, rect);
+  EXPECT_EQ(rect[0].x, back[0].x);
+  EXPECT_EQ(rect[1].y, back[1].y);
+}
+
 TEST_F(ModelFileTest, PackedCommentSplitsOnlyWithItsLeadingBar) {
   const std::pair<std::string, std::array<std::string, 4>> cases[] = {
       {"|Version 7.5.1.0|a|b|comment|with bar", {"Version 7.5.1.0", "a", "b", "comment|with bar"}},
@@ -200,13 +307,51 @@ TEST_F(ModelFileTest, DamagedFilesAreRefusedAndChangeNothing) {
     spec.ufactors = {{Tag("Frame", 12.0f, 100.0f, 40.0f)}};
     if (b.mutate) b.mutate(spec);
     else bigMesh(spec);
+    // A tag name known before the read stays; the file's own ones ("Edge") do not.
+    theUFactorTagNames.AddUnique("Frame");
+    theUFactorTagNames.SetModified(false);
     const int shown = static_cast<int>(ui.calls.size());
     CKaldeDoc doc;
     EXPECT_FALSE(doc.OnOpenDocument(Write(spec).string()));
     EXPECT_GT(static_cast<int>(ui.calls.size()), shown);
+    EXPECT_EQ(theUFactorTagNames.Names(), std::vector<std::string>{"Frame"});
+    EXPECT_FALSE(theUFactorTagNames.IsModified());
     EXPECT_EQ(theMaterialList.GetCount(), 0);
     EXPECT_EQ(theBCList.GetCount(), 0);
     EXPECT_FALSE(doc.HasGeometry());
+  }
+}
+
+// A shape dropped for having fewer than two points is freed while the file is still being
+// read; a glazing-system list that names it (or a live shape) by its object index is refused.
+TEST_F(ModelFileTest, ListsNamingAShapeReadBeforeAreRefused) {
+  struct Case {
+    const char* what;
+    std::vector<std::size_t> onePoint;
+    std::uint16_t tag;  // object index: the class is 1, the two polylines 2 and 3
+  } cases[] = {
+      {"the dropped one-point polyline", {0}, 2},
+      {"a kept polyline", {0}, 3},
+      {"a dropped polyline after a kept one", {1}, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Clean();
+    ModelSpec spec;
+    spec.onePointPolylines = c.onePoint;
+    spec.glazingSystems = 1;
+    spec.glazingListTags = {c.tag};
+    for (bool import : {false, true}) {
+      CKaldeDoc doc;
+      doc.m_importMode = import;
+      const std::size_t shown = ui.calls.size();
+      EXPECT_FALSE(doc.OnOpenDocument(Write(spec).string()));
+      ASSERT_GT(ui.calls.size(), shown);
+      EXPECT_NE(ui.calls.back().text.find("Unable to read the model file"), std::string::npos) << ui.calls.back().text;
+      EXPECT_FALSE(doc.HasGeometry());
+      EXPECT_EQ(theMaterialList.GetCount(), 0);
+      EXPECT_EQ(theBCList.GetCount(), 0);
+    }
   }
 }
 

@@ -162,6 +162,45 @@ TEST_F(ModelRecords, ShapeListsKeepGeometryAttributesAndOwners) {
   EXPECT_EQ(again.Bytes(), out.Bytes());
 }
 
+// What a read gives writes the same bytes once it is read back: a clockwise polygon is turned
+// once, and one whose area is lost in the rounding of its large terms (both vertex orders
+// sum to a negative area) keeps its order instead of turning at every read.
+TEST_F(ModelRecords, ShapeListsWriteTheSameBytesOnceReadBack) {
+  const struct {
+    const char* what;
+    std::vector<std::pair<float, float>> points;
+  } cases[] = {
+      {"counter-clockwise rectangle", {{0, 0}, {50, 0}, {50, 20}, {0, 20}}},
+      {"clockwise rectangle", {{0, 0}, {0, 20}, {50, 20}, {50, 0}}},
+      {"area lost in the rounding",
+       {{-16, 6}, {8, -9}, {-0x1p41f, -0x1p40f}, {-0x3p40f, -0x3p40f}, {-0x3p40f, -0x1p41f}, {-5, -12}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CKaldeDoc doc;
+    auto polygon = std::make_unique<CPolyMaterial>(&doc, "Aluminum");
+    for (auto [x, y] : c.points) polygon->AddPoint(x, y, false, false);
+    doc.AddShape(std::move(polygon));
+    CArchive first;
+    doc.SerializeShapes(first);
+    std::vector<std::uint8_t> written = first.Bytes();
+    std::vector<std::vector<std::uint8_t>> rewrites;
+    for (int round = 0; round < 3; ++round) {
+      CKaldeDoc read;
+      CArchive in(written);
+      read.SerializeShapes(in);
+      ASSERT_EQ(read.Shapes().size(), 1u);
+      EXPECT_EQ(read.Shapes()[0]->GetPointCount(), static_cast<int>(c.points.size()));
+      CArchive out;
+      read.SerializeShapes(out);
+      written = out.Bytes();
+      rewrites.push_back(written);
+    }
+    EXPECT_EQ(rewrites[1], rewrites[0]);
+    EXPECT_EQ(rewrites[2], rewrites[0]);
+  }
+}
+
 TEST_F(ModelRecords, OlderConditionRecordsLoadWithTheirDefaults) {
   {
     SCOPED_TRACE("schema 0: no tag");

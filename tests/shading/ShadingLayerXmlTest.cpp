@@ -312,16 +312,16 @@ TEST(CellularShadeDescription, Warnings) {
        {0.01f, 0.01f, 0.01f}},
       {"one without permeability",
        {{"1", cell + Wall("a")}, {"2", Wall("b", "")}, {"3", Wall("c")}},
-       missing + "\n" + differ + "0.010000) is used.\n" + differ + "0.250000) is used.",
+       missing + "\n" + differ + "0.010000) is used; 1 of the 3 materials differ from it.",
        {0.01f, 0.25f, 0.01f}},
       {"manufacturers differ",
        {{"1", cell + Wall("a")}, {"2", Wall("b", "0.01", "Other")}, {"3", Wall("c")}},
-       maker + "Acme) is used.\n" + maker + "Other) is used.",
+       maker + "Acme) is used; 1 of the 3 materials differ from it.",
        {0.01f, 0.01f, 0.01f}},
       {"both differ in one pair",
        {{"1", cell + Wall("a")}, {"2", Wall("b")}, {"3", Wall("c", "0.02", "Other")}},
-       differ + "0.010000) is used.\n" + maker + "Acme) is used.\n" + differ + "0.010000) is used.\n" + maker +
-           "Acme) is used.",
+       differ + "0.010000) is used; 1 of the 3 materials differ from it.\n" + maker +
+           "Acme) is used; 1 of the 3 materials differ from it.",
        {0.01f, 0.01f, 0.02f}},
   };
   for (const Case& c : cases) {
@@ -333,6 +333,56 @@ TEST(CellularShadeDescription, Warnings) {
     ASSERT_EQ(d.Materials.size(), c.permeabilities.size());
     for (std::size_t i = 0; i < c.permeabilities.size(); ++i)
       EXPECT_FLOAT_EQ(d.Materials[i]->Permeability, c.permeabilities[i]) << i;
+  }
+}
+
+// Many materials that differ in both ways give one warning of each kind with their count,
+// whatever the device.
+TEST(CellularShadeDescription, WarningsCountTheMaterialsThatDiffer) {
+  TempDir dir;
+  std::vector<ShadeMaterial> materials{{"1", "<DeviceType>Woven shade</DeviceType>" + Wall("a", "0.5", "First")}};
+  for (int i = 2; i <= 2000; ++i)
+    materials.push_back({std::to_string(i), Wall("w", i % 2 ? "0.5" : "0.25", i % 3 ? "Other" : "FIRST")});
+  const std::string file = dir.Write("many.xml", ShadeFile(materials, kCellGeometry));
+  CellularShadeDescription d;
+  ASSERT_EQ(ReadCellularShadeDescription(file, 0.25f, d), 0) << d.ErrorText;
+  EXPECT_EQ(d.Materials.size(), 2000u);
+  // Even numbers 2..2000 differ in permeability (1000); numbers not divisible by 3 in maker
+  // (2000 - 666 multiples of 3 - material 1 = 1333).
+  EXPECT_EQ(d.WarningText,
+            "Shades with differing material permeability factors are not supported.  The first permeability factor "
+            "(0.500000) is used; 1000 of the 2000 materials differ from it.\n"
+            "Shades with differing material manufacturers are not supported.  The first manufacturer (First) is "
+            "used; 1333 of the 2000 materials differ from it.");
+}
+
+// The device of a description is the first material numbered 1, for the description and for
+// the device information read from the same file alike.
+TEST(CellularShadeDescription, OneRuleForTheDeviceType) {
+  TempDir dir;
+  struct Case {
+    const char* what;
+    std::vector<ShadeMaterial> materials;
+    int deviceType;
+  };
+  const std::string pleated = "<DeviceType>Pleated Shade</DeviceType>";
+  const std::string woven = "<DeviceType>Woven shade</DeviceType>";
+  const Case cases[] = {
+      {"a second material numbered 1", {{"1", Cellular("single cell") + Wall("a")}, {"1", pleated + Wall("b")},
+                                         {"2", Wall("c")}}, 6},
+      {"numbered 1 after another", {{"2", woven + Wall("a")}, {"1", pleated + Wall("b")}}, 7},
+      {"numbered 1 once, written as a decimal", {{"3", woven + Wall("a")}, {" 1.0", pleated + Wall("b")}}, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string file = dir.Write("device.xml", ShadeFile(c.materials, ""));
+    CellularShadeDescription d;
+    ReadCellularShadeDescription(file, 0.25f, d);
+    EXPECT_EQ(d.DeviceType, c.deviceType) << d.ErrorText;
+    std::string text, basis, detail;
+    int type = -2, kind = -2;
+    ASSERT_EQ(fenrik::shading::ReadBSDFDeviceInfo(file, text, basis, detail, type, kind), 0);
+    EXPECT_EQ(type, c.deviceType) << text;
   }
 }
 
@@ -398,6 +448,23 @@ TEST(CellularShadeDescription, ValuesThatAreNotNumbersAreRefused) {
        "XML error: the value of PermeabilityFactor is not a number (open)."},
       {"layer number", {{"one", Cellular("single cell") + Wall("a")}}, kCellGeometry,
        "XML error: the value of LayerNumber is not a number (one)."},
+      // Finite in double but not in float: it would become infinite.
+      {"side wall beyond the float range", Walls(Cellular("single cell"), 1),
+       "<CellularShadeCellSideWallLength>1.1e52</CellularShadeCellSideWallLength>",
+       "XML error: the value of CellularShadeCellSideWallLength is too large (1.1e52)."},
+      {"negative cell height", Walls(Cellular("single cell"), 1),
+       "<CellularShadeCellHeight unit=\"Millimeter\">-20</CellularShadeCellHeight>",
+       "XML error: CellularShadeCellHeight must be 0 to 1000 mm (-20 mm)."},
+      {"a cell two metres high", Walls(Cellular("single cell"), 1),
+       "<CellularShadeCellHeight unit=\"Meter\">2</CellularShadeCellHeight>",
+       "XML error: CellularShadeCellHeight must be 0 to 1000 mm (2000 mm)."},
+      {"pleat side wall in kilometres of millimetres", {{"1", "<DeviceType>Pleated Shade</DeviceType>" + Wall("p")}},
+       "<PleatedShadeCellSideWallLength>3e6</PleatedShadeCellSideWallLength>",
+       "XML error: PleatedShadeCellSideWallLength must be 0 to 1000 mm (3e+06 mm)."},
+      {"emissivity above one", {{"1", Cellular("single cell") + "<EmissivityFront>1.5</EmissivityFront>"}},
+       kCellGeometry, "XML error: EmissivityFront must be 0 to 1 (1.5)."},
+      {"negative permeability", {{"1", Cellular("single cell") + Wall("a", "-0.1")}}, kCellGeometry,
+       "XML error: PermeabilityFactor must be 0 to 1 (-0.1)."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

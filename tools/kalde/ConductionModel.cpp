@@ -1,5 +1,7 @@
 #include "ConductionModel.h"
 
+#include "PolygonCheck.h"
+
 #include <charconv>
 #include <cmath>
 #include <pugixml.hpp>
@@ -133,6 +135,9 @@ ConductionModel ReadConductionModel(const std::string& xmlText)
     }
     if (model.polygons.empty())
         throw ModelError("the model has no polygons");
+    // Overlapping or self-intersecting polygons would count their area twice in the mesh.
+    if (const std::string fault = FindPolygonLayoutFault(model.polygons); !fault.empty())
+        throw ModelError("the geometry does not close: " + fault);
 
     for (pugi::xml_node s : Child(root, "Boundaries").children()) {
         if (!IEquals(s.name(), "BCPolygon"))

@@ -256,11 +256,13 @@ private:
 
 double Degrees(double radians) { return radians * 180.0 / kPi; }
 
-int PatchOf(const AngleBasis& basis, const Vec3& awayFromSide, bool frontSide)
+// reflected: a direction back into the side of incidence, whose azimuth is counted from the
+// opposite direction, so that a mirror keeps every patch on the diagonal.
+int PatchOf(const AngleBasis& basis, const Vec3& awayFromSide, bool frontSide, bool reflected)
 {
     const Vec3 v = frontSide ? awayFromSide : Scale(awayFromSide, -1.0);
     const double theta = Degrees(std::acos(std::clamp(v[2], -1.0, 1.0)));
-    double phi = Degrees(std::atan2(v[1], v[0]));
+    double phi = reflected ? Degrees(std::atan2(-v[1], -v[0])) : Degrees(std::atan2(v[1], v[0]));
     if (phi < 0.0)
         phi += 360.0;
     return basis.FindPatch(std::min(theta, 90.0), phi);
@@ -326,7 +328,7 @@ TraceResult TraceCell(const CellScene& scene, const SampleBox& box, const AngleB
                     if (where == 0)
                         continue;
                     const bool top = where > 0;
-                    const int k = PatchOf(basis, exit, top);
+                    const int k = PatchOf(basis, exit, top, top == front);
                     if (k < 0)
                         continue;
                     DenseMatrix& m = top == front ? refl : trans;

@@ -8,8 +8,11 @@
 //
 // Patch directions: on the front side a direction v pointing away from the cell has theta =
 // acos(v.z) and phi = atan2(v.y, v.x); on the back side the same for -v. An incident patch is
-// the patch of the direction towards the source. So an undeviated ray lands on the diagonal of
-// the transmission matrices, and Tf[k][c] = Tb[c][k] for reciprocal surfaces.
+// the patch of the direction towards the source. A transmitted ray takes the patch of its
+// direction, so an undeviated ray lands on the diagonal of the transmission matrices and
+// Tf[k][c] = Tb[c][k] for reciprocal surfaces. A reflected ray counts its azimuth from the
+// opposite direction (phi + 180 degrees), as the program's specular layers do: a mirror
+// reflects every patch onto the diagonal of the reflection matrices.
 
 #include <cstdint>
 #include <string>

@@ -49,9 +49,45 @@ CArchive::CArchive(std::vector<std::uint8_t> bytes) : mode_(Mode::Load), bytes_(
   loaded_.resize(1);
 }
 
-CArchive::CArchive(CArchive&&) noexcept = default;
-CArchive& CArchive::operator=(CArchive&&) noexcept = default;
-CArchive::~CArchive() = default;
+CObject::~CObject() {
+  if (loadedBy_ != nullptr) loadedBy_->loaded_[loadedIndex_].object = nullptr;
+}
+
+void CArchive::AttachLoadedObjects(CArchive* to) {
+  for (LoadedEntry& e : loaded_)
+    if (e.object != nullptr) e.object->loadedBy_ = to;
+}
+
+CArchive::CArchive(CArchive&& other) noexcept
+    : mode_(other.mode_),
+      bytes_(std::move(other.bytes_)),
+      pos_(other.pos_),
+      loadedSchema_(other.loadedSchema_),
+      loaded_(std::move(other.loaded_)),
+      storedClasses_(std::move(other.storedClasses_)),
+      storedObjects_(std::move(other.storedObjects_)),
+      storeCount_(other.storeCount_) {
+  other.loaded_.clear();
+  AttachLoadedObjects(this);
+}
+
+CArchive& CArchive::operator=(CArchive&& other) noexcept {
+  if (this == &other) return *this;
+  AttachLoadedObjects(nullptr);
+  mode_ = other.mode_;
+  bytes_ = std::move(other.bytes_);
+  pos_ = other.pos_;
+  loadedSchema_ = other.loadedSchema_;
+  loaded_ = std::move(other.loaded_);
+  other.loaded_.clear();
+  storedClasses_ = std::move(other.storedClasses_);
+  storedObjects_ = std::move(other.storedObjects_);
+  storeCount_ = other.storeCount_;
+  AttachLoadedObjects(this);
+  return *this;
+}
+
+CArchive::~CArchive() { AttachLoadedObjects(nullptr); }
 
 CArchive CArchive::LoadFile(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -230,11 +266,11 @@ CObject* CArchive::ReadObject(const char* expectedClass) {
     if (obTag == kNullTag) return nullptr;
     if (obTag >= loaded_.size() || loaded_[obTag].isClass || loaded_[obTag].object == nullptr)
       throw ArchiveError("bad object index " + std::to_string(obTag) + " in " + Where("object reference", start));
-    CObject* object = loaded_[obTag].object;
-    if (expectedClass != nullptr && std::strcmp(object->GetArchiveClassName(), expectedClass) != 0)
-      throw ArchiveError(std::string("archive holds a ") + object->GetArchiveClassName() + " where a " +
-                         expectedClass + " was expected, " + Where("object reference", start));
-    return object;
+    const LoadedEntry& entry = loaded_[obTag];
+    if (expectedClass != nullptr && entry.className != expectedClass)
+      throw ArchiveError("archive holds a " + entry.className + " where a " + expectedClass + " was expected, " +
+                         Where("object reference", start));
+    return entry.object;
   }
 
   if (expectedClass != nullptr && className != expectedClass)
@@ -256,13 +292,14 @@ CObject* CArchive::ReadObject(const char* expectedClass) {
   if (loaded_.size() > kMaxMapCount) throw ArchiveError("too many objects in archive");
   const std::size_t index = loaded_.size();
   loaded_.push_back(LoadedEntry{false, className, schema, object.get()});
+  object->loadedBy_ = this;
+  object->loadedIndex_ = index;
   const std::uint16_t outerSchema = loadedSchema_;
   loadedSchema_ = schema;
   try {
+    // The object and whatever it took over leave the table as they are freed.
     object->Serialize(*this);
   } catch (...) {
-    // The object and whatever it took over are freed: no later reference may reach them.
-    for (std::size_t i = index; i < loaded_.size(); ++i) loaded_[i].object = nullptr;
     loadedSchema_ = outerSchema;
     throw;
   }

@@ -34,14 +34,26 @@ class ArchiveError : public std::runtime_error {
 
 class CArchive;
 
-// Base of every class stored as an archive object.
+// Base of every class stored as an archive object. An object created by a loading archive
+// stays known to it until either ends: an object freed while its archive is still open takes
+// itself out of the archive's object table, so a later reference to it in the bytes is
+// refused as a bad index rather than reaching freed memory.
 class CObject {
  public:
-  virtual ~CObject() = default;
+  CObject() = default;
+  // A copy is an object of its own, known to no archive.
+  CObject(const CObject&) {}
+  CObject& operator=(const CObject&) { return *this; }
+  virtual ~CObject();
   virtual void Serialize(CArchive& ar) = 0;
   // The class name and schema number written into the archive.
   virtual const char* GetArchiveClassName() const = 0;
   virtual std::uint16_t GetArchiveSchema() const { return 0; }
+
+ private:
+  friend class CArchive;
+  CArchive* loadedBy_ = nullptr;  // the loading archive whose table holds this object
+  std::size_t loadedIndex_ = 0;   // its entry there
 };
 
 using ObjectFactory = std::function<std::unique_ptr<CObject>()>;
@@ -167,6 +179,9 @@ class CArchive {
   }
 
  private:
+  friend class CObject;
+  // Points the objects of the table at this archive (after a move) or at none (at its end).
+  void AttachLoadedObjects(CArchive* to);
   void Need(std::size_t n, const char* what) const;
   void RequireLoading(const char* what) const;
   void RequireStoring() const;

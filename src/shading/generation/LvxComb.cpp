@@ -304,14 +304,15 @@ std::vector<LvxCombRecord> BuildLvxCombModels(const LvxCombInput& input, bool pl
   base.e = sides[0];
 
   std::vector<LvxCombRecord> records;
-  for (const auto& [band, innerOptics] : innerBands) {  // ascending band names
+  for (const auto& entry : innerBands) {  // ascending band names
+    const std::string& band = entry.first;
     const auto find = [&](const std::map<std::string, LvxCombWallProperties>& bands) {
       const auto it = bands.find(band);
       if (it == bands.end()) Fail("LvxComb error: could not find a material with wavelength: " + band);
       return it->second;
     };
     LvxCombModel model = base;
-    model.inner = innerOptics;
+    model.inner = entry.second;
     model.front = find(frontBands[0]);
     model.back = find(backBands[0]);
     for (std::size_t i = 1; i < fronts.size(); ++i) model.cells.push_back({sides[i], find(backBands[i]), find(frontBands[i])});

@@ -248,13 +248,18 @@ std::vector<std::string> SplitGeneratorOptions(const std::string& options) {
 }
 
 std::string FormatElapsedTime(const std::string& prefix, double seconds) {
-  const long total = seconds > 0 ? static_cast<long>(seconds) : 0;
-  char text[64];
-  if (total >= 3600)
-    std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", total / 3600, (total / 60) % 60, total % 60);
-  else
-    std::snprintf(text, sizeof text, "%ld:%02ld", total / 60, total % 60);
-  return prefix + text;
+  std::string text;
+  if (!(seconds >= 0.0) || seconds > 1e15) {
+    text = "Time estimate not available.";
+  } else {
+    // Whole minutes however many (an hour and a half is 90:00), then the whole seconds.
+    const long long total = static_cast<long long>(seconds);
+    char digits[64];
+    std::snprintf(digits, sizeof digits, "%lld:%02lld", total / 60, total % 60);
+    text = prefix + digits;
+  }
+  Log(text);
+  return text;
 }
 
 // ---- Locating the generator and the work folder ------------------------------------------------
@@ -482,7 +487,9 @@ void ProcessRunner::runStuff(const std::vector<LvxScatBandRun>& runs,
       Log("Finished callback for unexpected status code");
     }
   }
-  if (!cancelQuery()) status(FINISHED_ALL_WAVELENGTHS, 0.0, "Finished running LvxScat on all wavelengths.");
+  // Posted after a Cancel too: the bands that ran are over either way.
+  status(FINISHED_ALL_WAVELENGTHS, 0.0, "Finished running LvxScat on all wavelengths.");
+  Log("Finished FINISHED_ALL_WAVELENGTHS callback for ProcessRunner::runStuff");
   Log("End ProcessRunner::runStuff");
 }
 

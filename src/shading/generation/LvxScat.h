@@ -144,7 +144,9 @@ void runStuff(const std::vector<LvxScatBandRun>& runs,
               const std::function<bool()>& cancelQuery, const std::function<void(int pid)>& startedPid = {});
 }
 
-// "Elapsed time: " style texts: prefix + m:ss (h:mm:ss from an hour on).
+// "Elapsed time: " style texts: prefix + whole minutes + ":" + two-digit seconds (75.4 s is
+// 1:15, 3725 s is 62:05); a negative time is "Time estimate not available." without the
+// prefix. The text is logged too.
 std::string FormatElapsedTime(const std::string& prefix, double seconds);
 
 // Settings this code reads (section FENRIK7).

@@ -57,7 +57,13 @@ bool UsableCell(const CellularShadeDescription& cell, std::size_t materials, std
   if (!(h > 0.0) || !(cell.InnerWallLength >= 0.0)) return false;
   // A side wall shorter than half the cell height cannot reach from the top to the middle.
   for (std::size_t s = 0; s < sideWalls; ++s)
-    if (!(cell.SideWallLengths[s] >= h / 2.0)) return false;
+    if (!(cell.SideWallLengths[s] >= h / 2.0) || !std::isfinite(cell.SideWallLengths[s])) return false;
+  if (!std::isfinite(h) || !std::isfinite(cell.InnerWallLength)) return false;
+  // A cell without an inner wall whose side walls stand straight has no area.
+  if (!(cell.InnerWallLength > 0.0) && !(cell.SideWallLengths[0] > h / 2.0)) return false;
+  // The outer cell of a cell in cell wraps the inner one: its side wall must be the longer,
+  // else the walls of the two cells overlap and the model does not close.
+  if (sideWalls >= 2 && !(cell.SideWallLengths[1] > cell.SideWallLengths[0])) return false;
   return true;
 }
 

@@ -188,7 +188,9 @@ int BuildCellModel(CShadingLayerRS& shade, int cellKind, const std::string& temp
   const bool built = cellKind == 0 ? BuildSingleCellModel(cell, model) : BuildCellInCellModel(cell, model);
   if (!built) {
     ShowMessage("The cell of " + shade.m_Name +
-                " cannot be modelled: its height must be positive and each side wall at least half the cell height.");
+                " cannot be modelled: its height must be positive, each side wall at least half the cell height, "
+                "the inner wall or the side walls longer than that, and in a cell in cell the outer side wall "
+                "longer than the inner one.");
     return -1;
   }
   return writeKLDXTemplate(std::move(model), templatePath);

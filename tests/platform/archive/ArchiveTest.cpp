@@ -213,6 +213,48 @@ TEST(Archive, OwnedObjectsAreNewAndStringArraysRoundTrip) {
   EXPECT_EQ(in.Remaining(), 0u);
 }
 
+TEST(Archive, AnObjectFreedWhileTheArchiveIsOpenCannotBeReferencedAgain) {
+  CTestShape parent, kept;
+  parent.name = "parent";
+  kept.name = "kept";
+  const Bytes bytes = Stored([&](CArchive& ar) {
+    ar.WriteObject(&parent);
+    ar.WriteObject(&kept);
+    ar.WriteObject(&parent);  // references: index 2 (parent), 3 (kept)
+    ar.WriteObject(&kept);
+  });
+  // Freed in the reader's own order, and with the archive moved in between (as a loading
+  // function returns it): the table follows the archive.
+  for (bool moved : {false, true}) {
+    CArchive first(bytes);
+    std::unique_ptr<CObject> a(first.ReadObject("CTestShape"));
+    std::unique_ptr<CObject> b(first.ReadObject("CTestShape"));
+    CArchive in = moved ? std::move(first) : CArchive(bytes);
+    if (!moved) {
+      a.reset(in.ReadObject("CTestShape"));
+      b.reset(in.ReadObject("CTestShape"));
+    }
+    a.reset();  // the reader drops the parent before the bytes are done
+    try {
+      in.ReadObject("CTestShape");
+      ADD_FAILURE() << "a freed object was returned again (moved " << moved << ")";
+    } catch (const ArchiveError& e) {
+      EXPECT_NE(std::string(e.what()).find("bad object index 2"), std::string::npos) << e.what();
+    }
+    // The object still alive is found under its index.
+    EXPECT_EQ(in.ReadObject("CTestShape"), b.get());
+  }
+  // Objects outlive the archive that made them, and a copy belongs to no archive.
+  std::unique_ptr<CObject> survivor;
+  {
+    CArchive in(bytes);
+    survivor.reset(in.ReadObject("CTestShape"));
+    CTestShape copy(*dynamic_cast<CTestShape*>(survivor.get()));
+    EXPECT_EQ(copy.name, "parent");
+  }
+  survivor.reset();
+}
+
 TEST(Archive, DamagedBytesNeverCrash) {
   // Valid archives with single bytes changed, and random bytes after a valid class header:
   // every read ends with an object or an ArchiveError.

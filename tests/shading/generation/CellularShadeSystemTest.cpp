@@ -204,4 +204,62 @@ TEST_F(CellularShadeSystemTest, TheBatchCalculationGeneratesWithoutADisplay) {
   EXPECT_NE(Read(log).find("KALDE"), std::string::npos) << Read(log);
 }
 
+// Without the program's data files (the standards and the angle bases) nothing can be
+// calculated: the calculation fails with a message that names the missing file and stores no
+// number, rather than succeeding with U and SHGC of 0.
+TEST_F(CellularShadeSystemTest, WithoutTheDataFilesACalculationFailsNamingTheFile) {
+  const fs::path empty = lib.dir.path / "no-data";
+  fs::create_directories(empty);
+  const char* saved = std::getenv("FENRIK_INSTALLED_DATA_DIR");
+  const std::string former = saved ? saved : "";
+  setenv("FENRIK_INSTALLED_DATA_DIR", empty.string().c_str(), 1);
+  ui.calls.clear();
+  const int bare = Calculate(kBare);
+  const std::string bareMessages = Messages();
+  ui.calls.clear();
+  const int cellular = Calculate(kCellular);
+  const std::string cellularMessages = Messages();
+  if (saved) setenv("FENRIK_INSTALLED_DATA_DIR", former.c_str(), 1);
+  else unsetenv("FENRIK_INSTALLED_DATA_DIR");
+  EXPECT_NE(bare, 0) << bareMessages;
+  EXPECT_NE(cellular, 0) << cellularMessages;
+  EXPECT_NE(bareMessages.find((empty / "fenrik.std").string()), std::string::npos) << bareMessages;
+  EXPECT_NE(cellularMessages.find(empty.string()), std::string::npos) << cellularMessages;
+  for (int id : {kBare, kCellular})
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM GlzSys WHERE ChromicsIndex = 0 AND ID = " + std::to_string(id) +
+                    " AND (UvalCenterWinter > 0 OR SHGC > 0)"),
+              0.0);
+}
+
+// A cell in cell whose outer side wall is no longer than the inner one cannot be drawn: its
+// walls would overlap. The batch calculation refuses the system with the reason, exits 2 and
+// stores no number for it.
+TEST_F(CellularShadeSystemTest, TheBatchCalculationRefusesACellInCellThatDoesNotClose) {
+  const char* config = std::getenv("FENRIK_CONFIG_DIR");
+  ASSERT_NE(config, nullptr);
+  fs::create_directories(config);
+  std::ofstream(fs::path(config) / "f7.ini")
+      << "[FENRIK7]\r\nCreateLogFile=1\r\nHoneycombLvxScatRayCount=40\r\nHoneycombLvxScatParams=+f +b -seed 5\r\n"
+         "NumberOfStackedHoneycombCells=3\r\nKaldePassword=fixture-only\r\n";
+  std::vector<testing_support::CellMaterial> walls;
+  for (int layer = 1; layer <= 5; ++layer) walls.push_back({layer, 0.9, 0.9, 0.0, {}, {}});
+  // 20 mm high, inner wall 5 mm, both side walls 12.5 mm.
+  testing_support::WriteText((lib.dir.path / "cell.xml").string(),
+                             testing_support::CellularShadeXml("Cellular Shade", "Cell in Cell", walls,
+                                                               testing_support::CellGeometry({0.0125, 0.0125})));
+  lib.Run("DELETE FROM GlzSys WHERE ID <> " + std::to_string(kCellular));
+  const fs::path log = lib.dir.path / "run.log";
+  const auto run = testing_support::SpawnProgram(
+      F7_PROGRAM, {"-log", log.string(), "-db", (lib.dir.path / "lib.db").string(), "-calcGlz", "-exit"},
+      (lib.dir.path / "stderr.txt").string());
+  EXPECT_EQ(run.exitCode, 2) << Read(log) << run.errors;
+  EXPECT_NE(Read(log).find("in a cell in cell the outer side wall longer than the inner one"), std::string::npos)
+      << Read(log);
+  // Nothing of the refused calculation is kept.
+  EXPECT_EQ(Value("SELECT COUNT(*) FROM GlzSys WHERE ChromicsIndex = 0 AND ID = " + std::to_string(kCellular) +
+                  " AND (UvalCenterWinter > 0 OR SHGC > 0)"),
+            0.0)
+      << lib.Text("SELECT UvalCenterWinter FROM GlzSys WHERE ChromicsIndex = 0 AND ID = " + std::to_string(kCellular));
+}
+
 }  // namespace

@@ -45,6 +45,43 @@ std::string Read(const fs::path& p) {
   return text.str();
 }
 
+TEST(LvxScatProgress, ElapsedTimeInMinutesAndSeconds) {
+  const struct {
+    double seconds;
+    const char* text;
+  } cases[] = {
+      {0, "Elapsed time: 0:00"},       {9.99, "Elapsed time: 0:09"},   {75.4, "Elapsed time: 1:15"},
+      {603, "Elapsed time: 10:03"},    {3599, "Elapsed time: 59:59"},  {3725, "Elapsed time: 62:05"},
+      {-1, "Time estimate not available."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FormatElapsedTime("Elapsed time: ", c.seconds), c.text) << c.seconds;
+}
+
+// A band cancelled while it runs: the runner posts the cancel, starts no further band, and
+// still ends with the all-bands message.
+TEST(LvxScatProgress, ACancelledRunStillPostsTheEndOfAllBands) {
+  const fs::path folder = fs::temp_directory_path() / ("fenrik-runstuff-" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  std::vector<LvxScatBandRun> runs;
+  for (const char* name : {"solar", "visible"})
+    runs.push_back({name, "/bin/sh", {"-c", "sleep 60"}, (folder / (std::string(name) + ".xml")).string(),
+                    (folder / (std::string(name) + ".err")).string()});
+  std::vector<int> statuses;
+  std::vector<std::string> texts;
+  std::atomic<bool> started{false};
+  ProcessRunner::runStuff(
+      runs,
+      [&](int status, double, const std::string& text) {
+        statuses.push_back(status);
+        texts.push_back(text);
+      },
+      [&] { return started.load(); }, [&](int) { started = true; });
+  EXPECT_EQ(statuses, (std::vector<int>{RUNNING, CANCELED, FINISHED_ALL_WAVELENGTHS}));
+  ASSERT_EQ(texts.size(), 3u);
+  EXPECT_EQ(texts[2], "Finished running LvxScat on all wavelengths.");
+  fs::remove_all(folder);
+}
+
 TEST(LvxScatChecksum, IsTheHashOfTheTextReadLineByLine) {
   const fs::path folder = fs::temp_directory_path() / ("lvxscat-sum-" + std::to_string(::getpid()));
   fs::create_directories(folder);

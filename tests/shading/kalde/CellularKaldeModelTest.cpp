@@ -260,6 +260,12 @@ TEST(CellularKaldeModel, CellsThatCannotBeBuiltAreRefused) {
       {"cell in cell with three materials", Cell(1, 20, 8, {12.5f, 14}, 3), false},
       {"cell in cell with one side wall", Cell(1, 20, 8, {12.5f}, 5), false},
       {"outer wall too short", Cell(1, 20, 8, {12.5f, 9}, 5), false},
+      // The outer cell cannot wrap an inner one that reaches as far: the walls would overlap.
+      {"outer wall as long as the inner", Cell(1, 20, 8, {12.5f, 12.5f}, 5), false},
+      {"outer wall shorter than the inner", Cell(1, 20, 8, {14, 12.5f}, 5), false},
+      // No inner wall and upright side walls: a cell of no area.
+      {"single cell of no area", Cell(0, 20, 0, {10}, 3), true},
+      {"cell in cell of no area", Cell(1, 20, 0, {10, 12}, 5), false},
   };
   for (const Case& c : cases) {
     KaldeModel model;

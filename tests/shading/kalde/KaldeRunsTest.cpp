@@ -303,6 +303,20 @@ TEST_F(KaldeRunsTest, FailedRunsAreFailures) {
   EXPECT_EQ(callKALDE(0, 0), -1);
 }
 
+// A model whose polygons overlap is no model: KALDE refuses it, and the run fails with the
+// reason in the program's log rather than storing a result.
+TEST_F(KaldeRunsTest, AModelWithOverlappingPolygonsFails) {
+  KaldeModel model;
+  ASSERT_TRUE(BuildCellInCellModel(Cell(1, 20.0f, 8.0f, {12.5f, 14.0f}, 5), model));
+  // The fabric of the inner cell's outdoor wall (polygon 8) pushed 1 mm into the cell's cavity.
+  for (KaldeModelPoint& p : model[7].Points) p.x += 1.0;
+  ASSERT_EQ(writeKLDXTemplate(model, KaldeTemplatePath()), 0);
+  EXPECT_EQ(callKALDE(0, -1), -1);
+  EXPECT_NE(Messages().find("Simulation in KALDE failed."), std::string::npos) << Messages();
+  const std::string log = ReadAll(KaldeLogPath(KaldeTemplatePath()));
+  EXPECT_NE(log.find("the geometry does not close: polygons 1 and 8 overlap"), std::string::npos) << log;
+}
+
 TEST_F(KaldeRunsTest, ResultsAndFilmsNeedEveryValue) {
   const auto write = [&](const std::string& results) {
     std::ofstream(KaldeTemplatePath())

@@ -268,3 +268,46 @@ TEST(ConductionModel, RefusesBadModelsWithAMessage)
     closed.polygons.push_back(Rectangle("Solid", 0, 5, 0, 50, "", ""));
     EXPECT_THROW(Solve(closed), ModelError);
 }
+
+// Polygons that overlap or cross themselves do not make a model: a mesh would count their area
+// twice. Neighbours meet at corners and along whole or partial edges.
+TEST(ConductionModel, RefusesGeometryThatDoesNotClose)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::vector<TestPoint>> polygons;
+        const char* fault;  // empty: accepted
+    } cases[] = {
+        {"two slabs side by side", {{{0, 0}, {5, 0}, {5, 50}, {0, 50}}, {{5, 0}, {10, 0}, {10, 50}, {5, 50}}}, ""},
+        {"a neighbour along part of an edge, with a corner on it",
+         {{{0, 0}, {5, 0}, {5, 50}, {0, 50}}, {{5, 10}, {10, 10}, {10, 20}, {5, 20}}}, ""},
+        {"an edge of no length", {{{0, 0}, {5, 0}, {5, 0}, {5, 50}, {0, 50}}}, ""},
+        {"slabs overlapping by 1 mm", {{{0, 0}, {5, 0}, {5, 50}, {0, 50}}, {{4, 0}, {10, 0}, {10, 50}, {4, 50}}},
+         "polygons 1 and 2 overlap"},
+        {"overlapping along their edges without a crossing",
+         {{{0, 0}, {20, 0}, {20, 10}, {0, 10}}, {{10, 0}, {30, 0}, {30, 10}, {10, 10}}}, "polygons 1 and 2 overlap"},
+        {"one inside the other", {{{0, 0}, {10, 0}, {10, 50}, {0, 50}}, {{2, 2}, {4, 2}, {4, 4}, {2, 4}}},
+         "polygons 1 and 2 overlap"},
+        {"the same polygon twice", {{{0, 0}, {5, 0}, {5, 50}, {0, 50}}, {{5, 50}, {0, 50}, {0, 0}, {5, 0}}},
+         "polygons 1 and 2 overlap"},
+        {"a bow tie", {{{0, 0}, {5, 50}, {5, 0}, {0, 50}}}, "polygon 1 intersects itself"},
+        {"a corner on another edge", {{{0, 0}, {10, 0}, {10, 50}, {5, 0}, {0, 50}}}, "polygon 1 intersects itself"},
+        {"a flat polygon", {{{0, 0}, {5, 0}, {10, 0}}}, "polygon 1 has no area"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestModel m;
+        m.Material("Solid", 0.5);
+        for (const auto& points : c.polygons)
+            m.polygons.push_back({"Solid", points, {}});
+        m.polygons[0].segments = {{m.polygons[0].points[0], m.polygons[0].points[1], "ShadeOutE", ""}};
+        try {
+            ReadConductionModel(m.Text());
+            EXPECT_STREQ(c.fault, "");
+        } catch (const ModelError& e) {
+            EXPECT_NE(std::string(c.fault), "") << e.what();
+            if (*c.fault)
+                EXPECT_EQ(std::string(e.what()), std::string("the geometry does not close: ") + c.fault);
+        }
+    }
+}

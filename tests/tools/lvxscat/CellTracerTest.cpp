@@ -127,8 +127,7 @@ TEST(CellTracer, EmptyCellTransmitsEveryPatchOnItsDiagonal)
 TEST(CellTracer, SheetSplitsRaysByItsReflectanceAndTransmittance)
 {
     // rs 0.2, rd 0.3, ts 0.25, td 0.15: 0.1 is absorbed. Each incident patch: T = 0.4,
-    // R = 0.5 within 3 sigma; the undeviated part on the diagonal, the mirror part at the
-    // patch half a turn round.
+    // R = 0.5 within 3 sigma; the undeviated and the mirrored parts on the diagonals.
     const int rays = 3000;
     const TraceResult r = TraceMgf(Sheet("rs 0.2 0\nrd 0.3\nts 0.25 0\ntd 0.15\n"), SampleBox{}, rays);
     const double sigma = std::sqrt(0.25 / rays);
@@ -142,12 +141,31 @@ TEST(CellTracer, SheetSplitsRaysByItsReflectanceAndTransmittance)
         const double diffuseShare = 0.15 * lambda / kPi;
         EXPECT_NEAR(r.bsdf.Tf[c][c] * lambda, 0.25 + diffuseShare, 3 * std::sqrt(0.25 / rays)) << c;
     }
-    // Normal incidence mirrors into the normal patch; 30 degrees at azimuth 0 (patch 25, the
-    // first of ring 3) into the patch at azimuth 180 of the same ring (25 + 10).
+    // Normal incidence mirrors into the normal patch, 30 degrees at azimuth 0 (patch 25, the
+    // first of ring 3) into patch 25 again: reflection matrices count the outgoing azimuth from
+    // the opposite direction.
     EXPECT_NEAR(r.bsdf.Rf[0][0] * Basis().lambdas[0], 0.2 + 0.3 * Basis().lambdas[0] / kPi,
                 3 * std::sqrt(0.25 / rays));
-    EXPECT_NEAR(r.bsdf.Rf[35][25] * Basis().lambdas[35], 0.2 + 0.3 * Basis().lambdas[35] / kPi,
+    EXPECT_NEAR(r.bsdf.Rf[25][25] * Basis().lambdas[25], 0.2 + 0.3 * Basis().lambdas[25] / kPi,
                 3 * std::sqrt(0.25 / rays));
+}
+
+// A horizontal mirror sheet is a specular layer: every ray of a patch comes back in the same
+// patch, front and back, and the reflection matrices are diagonal with lambda_c R[c][c] = 1,
+// the form the program's own specular layers give their matrices.
+TEST(CellTracer, MirrorSheetReflectsOntoTheDiagonal)
+{
+    const TraceResult r = TraceMgf(Sheet("rs 1 0\n"), SampleBox{}, 40);
+    const int n = Basis().patchTotal;
+    for (const DenseMatrix* m : {&r.bsdf.Rf, &r.bsdf.Rb})
+        for (int c = 0; c < n; ++c) {
+            EXPECT_NEAR((*m)[c][c] * Basis().lambdas[c], 1.0, 1e-12) << "patch " << c;
+            EXPECT_NEAR(Hemispherical(*m, c), 1.0, 1e-12) << "patch " << c;
+        }
+    for (int c = 0; c < n; ++c) {
+        EXPECT_EQ(Hemispherical(r.bsdf.Tf, c), 0.0);
+        EXPECT_EQ(Hemispherical(r.bsdf.Tb, c), 0.0);
+    }
 }
 
 TEST(CellTracer, LosslessSurfacesConserveEnergy)
