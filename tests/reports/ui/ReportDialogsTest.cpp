@@ -15,6 +15,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -175,7 +176,12 @@ TEST_F(ReportViewerTest, TheViewerReadsTheRtfReportAsItsText) {
   // The text report ends a page with a line end where the RTF report has its page break.
   // The RTF report begins with the line end of its prologue; the text report has a line end
   // where the RTF report breaks the page.
-  EXPECT_EQ(pages.join(QString("\n")).toStdString(), ("\n" + plain).toStdString());
+  // The two reports were written apart, so their time stamps may differ by a second.
+  const QRegularExpression stamp(QStringLiteral("\\d\\d/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d"));
+  QString joined = pages.join(QString("\n"));
+  joined.replace(stamp, QStringLiteral("<time>"));
+  plain.replace(stamp, QStringLiteral("<time>"));
+  EXPECT_EQ(joined.toStdString(), ("\n" + plain).toStdString());
   EXPECT_TRUE(pages[0].contains(QString::fromUtf8("Double {low-e} \xc3\xa9t\xc3\xa9 \\\\ 1")));
 }
 
