@@ -312,6 +312,13 @@ void ViewCamera::ResetView() {
   ApplyModelView();
 }
 
+void ViewCamera::SetViewAngles(double yawDegrees, double pitchDegrees) {
+  model_.ResetRotation();
+  model_.Rotate({0, 1, 0}, yawDegrees);
+  model_.Rotate({1, 0, 0}, pitchDegrees);
+  ApplyModelView();
+}
+
 CDPoint3D ViewCamera::UnprojectPoint(double x, double y, double depth) const {
   CDPoint3D p;
   Unproject({x, y, depth}, modelView_, projection_, viewport_, p);

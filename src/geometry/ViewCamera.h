@@ -112,6 +112,9 @@ class ViewCamera {
   void PanX(int dx);
   void PanY(int dy);
   void ResetView();
+  // The model turned from its start by yaw degrees about the vertical axis, then pitch degrees
+  // about the horizontal one (the view's scroll bars).
+  void SetViewAngles(double yawDegrees, double pitchDegrees);
 
   CDPoint3D UnprojectPoint(double x, double y, double depth) const;
   double GetTargetDepth() const;

@@ -197,6 +197,9 @@ class CGlzSysRS : public CF5ListDaoRecordset {
   bool UpdateCertification();
   float CalcThickness(bool includeOuterShades);
   void CheckReferencedTimestamps();
+  // The first record this system uses that changed (or went missing) after its calculation,
+  // named in a sentence; empty when none did. Reads only.
+  std::string ChangedReference();
 
  private:
   static const std::string kCertifiedMark;

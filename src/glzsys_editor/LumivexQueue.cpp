@@ -60,6 +60,7 @@ void LumivexQueue::Reset() {
   m_notify = true;
   m_refresh = nullptr;
   m_startTimer = nullptr;
+  m_tick = nullptr;
   m_session.clear();
   m_library.clear();
   m_asked = false;
@@ -83,6 +84,7 @@ void LumivexQueue::OnTimer() {
     }
   }
   m_inTimer = false;
+  if (m_tick) m_tick();
 }
 
 bool LumivexQueue::MayStartFoundRuns(int found) {

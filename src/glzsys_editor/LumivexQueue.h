@@ -45,6 +45,10 @@ class LumivexQueue {
   std::function<void()> m_refresh;
   // Called by Start: the user interface makes sure its timer ticks.
   std::function<void()> m_startTimer;
+  // Called after every tick (the open run dialog moves its progress bar).
+  std::function<void()> m_tick;
+  // A run is running, or one is waiting to be started.
+  bool HasWork() const { return m_state == State::Running || (m_state == State::Waiting && m_enabled); }
   // Waits for the running child (tests and shutdown).
   void WaitForRun();
   // Forgets everything (tests).

@@ -36,6 +36,16 @@ std::map<int, RecordBulkCalc>& BulkCalcs() {
   return calcs;
 }
 
+std::map<int, StaleReasonCheck>& StaleChecks() {
+  static std::map<int, StaleReasonCheck> checks;
+  return checks;
+}
+
+std::map<std::pair<int, std::int32_t>, std::string>& Failures() {
+  static std::map<std::pair<int, std::int32_t>, std::string> failures;
+  return failures;
+}
+
 // Marks a record whose calculation failed as out of date.
 void MarkOutOfDate(fenrik::dao::DaoDatabase& db, const std::string& table, bool states, std::int32_t id) {
   std::string sql = "SELECT * FROM [";
@@ -56,6 +66,34 @@ void MarkOutOfDate(fenrik::dao::DaoDatabase& db, const std::string& table, bool 
 }  // namespace
 
 void SetRecordCalc(int type, RecordCalc calc) { Calcs()[type] = std::move(calc); }
+
+void SetStaleReason(int type, StaleReasonCheck check) { StaleChecks()[type] = std::move(check); }
+
+void RememberCalcFailure(int type, std::int32_t id, const std::string& message) {
+  if (message.empty()) Failures().erase({type, id});
+  else Failures()[{type, id}] = message;
+}
+
+std::string CalcFailure(int type, std::int32_t id) {
+  const auto it = Failures().find({type, id});
+  return it == Failures().end() ? std::string() : it->second;
+}
+
+void ForgetCalcFailures() { Failures().clear(); }
+
+std::string StaleReason(fenrik::dao::DaoDatabase& db, int type, std::int32_t id) {
+  if (std::string failed = CalcFailure(type, id); !failed.empty()) return "The last calculation failed: " + failed;
+  const auto it = StaleChecks().find(type);
+  if (it != StaleChecks().end() && it->second) {
+    try {
+      if (std::string changed = it->second(db, id); !changed.empty()) return "The results are out of date: " + changed;
+    } catch (const std::exception& e) {
+      AddInfoToDefaultLog(std::string("Finding why a record is out of date failed: ") + e.what());
+    }
+  }
+  return "The results are out of date: the record, or a record it uses, changed after its last calculation, or "
+         "the calculation was not finished. Calc (F9) calculates them.";
+}
 
 void SetRecordBulkCalc(int type, RecordBulkCalc calc) { BulkCalcs()[type] = std::move(calc); }
 
@@ -87,6 +125,7 @@ BulkCalcResult BulkCalc(fenrik::dao::DaoDatabase& db, int type, const std::vecto
   // A record with errors is reported and marked, and not calculated.
   auto refuse = [&](std::int32_t id, const std::string& errors) {
     ShowMessageText("Error in " + word + " " + std::to_string(id) + ": " + errors);
+    RememberCalcFailure(type, id, errors);
     ++result.failed;
     MarkOutOfDate(db, table, states, id);
   };
@@ -141,9 +180,11 @@ BulkCalcResult BulkCalc(fenrik::dao::DaoDatabase& db, int type, const std::vecto
           [&](std::int32_t id, int calculated) {
             if (calculated >= 0) {
               ++result.calculated;
+              RememberCalcFailure(type, id, {});
               return;
             }
             ++result.failed;
+            RememberCalcFailure(type, id, "the calculation returned error " + std::to_string(calculated) + ".");
             MarkOutOfDate(db, table, states, id);
           });
       continue;
@@ -160,17 +201,32 @@ BulkCalcResult BulkCalc(fenrik::dao::DaoDatabase& db, int type, const std::vecto
       }
       AddInfoToDefaultLog("Calling Recordset Calc() from doBulkCalc");
       bool ok = false;
+      int code = 0;
       std::string error;
+      // What the calculation says while it runs is its message when it fails.
+      const std::size_t said = GetCollectedMessages().size();
       db.BeginTrans();
       try {
-        ok = calc(id) >= 0;
+        code = calc(id);
+        ok = code >= 0;
       } catch (const std::exception& e) {
         error = e.what();
       }
       if (ok) {
         db.CommitTrans();
         ++result.calculated;
+        RememberCalcFailure(type, id, {});
         continue;
+      }
+      {
+        std::string message = error;
+        const std::string collected = GetCollectedMessages();
+        if (message.empty() && collected.size() > said) message = collected.substr(said);
+        while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' '))
+          message.pop_back();
+        while (!message.empty() && (message.front() == '\n' || message.front() == '\r')) message.erase(0, 1);
+        if (message.empty()) message = "the calculation returned error " + std::to_string(code) + ".";
+        RememberCalcFailure(type, id, message);
       }
       // Nothing of a failed calculation stays; the record is marked out of date.
       db.Rollback();

@@ -36,6 +36,19 @@ using RecordBulkCalc = std::function<void(const std::vector<std::int32_t>& ids,
                                           const std::function<void(std::int32_t id, int result)>& afterRecord)>;
 void SetRecordBulkCalc(int type, RecordBulkCalc calc);
 
+// Why a record's results are out of date, as the list and the editors say it: the last failed
+// calculation's message when one is remembered (RememberCalcFailure), else the changed record the
+// library's registered check names (SetStaleReason), else a general text. Read when the user
+// points at a result that reads "?".
+using StaleReasonCheck = std::function<std::string(fenrik::dao::DaoDatabase& db, std::int32_t id)>;
+void SetStaleReason(int type, StaleReasonCheck check);
+// The failed calculation's message of record id, kept until the record calculates or the
+// library is closed; an empty message forgets it.
+void RememberCalcFailure(int type, std::int32_t id, const std::string& message);
+std::string CalcFailure(int type, std::int32_t id);
+void ForgetCalcFailures();
+std::string StaleReason(fenrik::dao::DaoDatabase& db, int type, std::int32_t id);
+
 struct BulkCalcResult {
   int calculated = 0;
   int failed = 0;

@@ -16,6 +16,8 @@ class MainFrameServices {
   virtual void ShowListView(std::int32_t recordId, bool askSave) = 0;
   virtual void ShowDetailedView(int type, std::int32_t recordId) = 0;
   virtual int GetCurrentLibraryType() const = 0;
+  // The mode pane of the status bar shows "Mode: " and mode.
+  virtual void SetModeText(const std::string& /*mode*/) {}
 };
 
 // The registered main window, or null.

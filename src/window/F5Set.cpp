@@ -253,7 +253,14 @@ void CF5Set::SetResultsOutOfDate(bool outOfDate) {
 }
 
 void CF5Set::CheckComponentTimestamps() {
-  bool ok = true;
+  if (!ChangedComponent().empty()) SetResultsOutOfDate(true);
+}
+
+std::string CF5Set::ChangedComponent() {
+  const auto changed = [](const std::string& what, std::int32_t id, bool missing, const std::string& where) {
+    return what + " " + std::to_string(id) + " (" + where + ")" +
+           (missing ? " is missing." : " changed after this window was calculated.");
+  };
   std::vector<std::pair<int, int>> entries;
   for (int lite = 0; lite < m_NVisionAreas; ++lite) entries.emplace_back(lite, m_ChromicsIndex);
   struct Lite {
@@ -261,29 +268,28 @@ void CF5Set::CheckComponentTimestamps() {
   };
   std::vector<Lite> lites;
   CGlzSysListRS list(m_pDatabase);
-  if (entries.empty() || !list.SelectEntries(m_ID, entries)) {
-    ok = entries.empty();
-  } else {
+  if (!entries.empty()) {
+    if (!list.SelectEntries(m_ID, entries)) return "The glazing systems of the lites are missing.";
     for (; !list.IsEOF(); list.MoveNext()) lites.push_back({list.m_Index - 1, list.m_GlzSysID, list.m_GlzSysTimestamp});
     list.Close();
-    ok = static_cast<int>(lites.size()) == m_NVisionAreas;
+    if (static_cast<int>(lites.size()) != m_NVisionAreas) return "The glazing system of a lite is missing.";
   }
   CGlzSysRS glzsys(m_pDatabase);
   CDividerListRS dividerList(m_pDatabase);
   CDividerRS divider(m_pDatabase);
   for (const Lite& l : lites) {
-    if (!ok) break;
-    ok = glzsys.SelectState(l.glzSysID, m_ChromicsIndex) && glzsys.m_Timestamp == l.stamp;
+    const std::string where = "lite " + std::to_string(l.index + 1);
+    const bool found = glzsys.SelectState(l.glzSysID, m_ChromicsIndex);
+    const bool same = found && glzsys.m_Timestamp == l.stamp;
     glzsys.Close();
-    if (!ok) break;
-    if (!dividerList.SelectIndex(m_ID, l.index, false)) {
-      ok = false;
-      break;
-    }
+    if (!same) return changed("Glazing System", l.glzSysID, !found, where);
+    if (!dividerList.SelectIndex(m_ID, l.index, false)) return "The divider of " + where + " is missing.";
     if (dividerList.m_NHorizontal > 0 || dividerList.m_NVertical > 0) {
       divider.Open();
-      ok = divider.FindID(dividerList.m_DividerID) && divider.m_Timestamp == dividerList.m_DividerTimestamp;
+      const bool dividerFound = divider.FindID(dividerList.m_DividerID);
+      const bool dividerSame = dividerFound && divider.m_Timestamp == dividerList.m_DividerTimestamp;
       divider.Close();
+      if (!dividerSame) return changed("Divider", dividerList.m_DividerID, !dividerFound, where);
     }
     dividerList.Close();
   }
@@ -292,21 +298,23 @@ void CF5Set::CheckComponentTimestamps() {
   for (int s = 0; s < nFrames; ++s) sections.push_back(s);
   CFrameListRS frameList(m_pDatabase);
   struct Section {
-    std::int32_t frameID, stamp;
+    std::int32_t index, frameID, stamp;
   };
   std::vector<Section> rows;
   if (frameList.SelectIndexes(m_ID, sections))
-    for (; !frameList.IsEOF(); frameList.MoveNext()) rows.push_back({frameList.m_FrameID, frameList.m_FrameTimestamp});
+    for (; !frameList.IsEOF(); frameList.MoveNext())
+      rows.push_back({frameList.m_Index, frameList.m_FrameID, frameList.m_FrameTimestamp});
   if (frameList.IsOpen()) frameList.Close();
-  if (ok) ok = static_cast<int>(rows.size()) == nFrames;
+  if (static_cast<int>(rows.size()) != nFrames) return "The frame of a frame section is missing.";
   CFrameRS frame(m_pDatabase);
   for (const Section& r : rows) {
-    if (!ok) break;
     frame.Open();
-    ok = frame.FindID(r.frameID) && frame.m_Timestamp == r.stamp;
+    const bool found = frame.FindID(r.frameID);
+    const bool same = found && frame.m_Timestamp == r.stamp;
     frame.Close();
+    if (!same) return changed("Frame", r.frameID, !found, "frame section " + std::to_string(r.index));
   }
-  if (!ok) SetResultsOutOfDate(true);
+  return {};
 }
 
 void MarkStaleWindows(fenrik::dao::DaoDatabase* db) {

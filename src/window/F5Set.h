@@ -116,6 +116,9 @@ class CF5Set : public CF5ListDaoRecordset, public WindowFields, public Condensat
   // ---- Status -------------------------------------------------------------------------------
   void SetResultsOutOfDate(bool outOfDate);
   void CheckComponentTimestamps();
+  // The first glazing system, divider or frame of this window that changed (or went missing)
+  // after its calculation, named in a sentence; empty when none did. Reads only.
+  std::string ChangedComponent();
 
   // ---- Copies and removal -------------------------------------------------------------------
   // Fields from position 2 on; an empty source text becomes Null.

@@ -72,6 +72,17 @@ void RegisterListCalcServices() {
       return 0;
     });
   }
+  // Why a record's results read "?": the record it uses that changed after its calculation.
+  librecords::SetStaleReason(kLibGlzSys, [](fenrik::dao::DaoDatabase& db, std::int32_t id) {
+    CGlzSysRS rs(&db);
+    rs.Open();
+    return rs.FindID(id) ? rs.ChangedReference() : std::string();
+  });
+  librecords::SetStaleReason(kLibWindow, [](fenrik::dao::DaoDatabase& db, std::int32_t id) {
+    CF5Set rs(&db);
+    rs.Open();
+    return rs.FindIndex(id, 0, false) ? rs.ChangedComponent() : std::string();
+  });
   // The CSV export writes rows whose results are out of date with their results cleared, and
   // the record copy writes them so into the target.
   librecords::SetResultClearer(kLibGlzSys,

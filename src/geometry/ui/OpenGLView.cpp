@@ -154,6 +154,11 @@ void COpenGLView::ResetView() {
   update();
 }
 
+void COpenGLView::SetViewAngles(double yawDegrees, double pitchDegrees) {
+  camera_.SetViewAngles(yawDegrees, pitchDegrees);
+  update();
+}
+
 void COpenGLView::SetLegendRange(float minimum, float maximum) {
   legend_.minimum = minimum;
   legend_.maximum = maximum;

@@ -51,6 +51,9 @@ class COpenGLView : public QOpenGLWidget {
   // arrow for rotate, a hand for pan; any other mode leaves the cursor as it is.
   void UpdateCursor();
   void ResetView();
+  // The face turned from its start: yaw degrees about the vertical axis, pitch about the
+  // horizontal one.
+  void SetViewAngles(double yawDegrees, double pitchDegrees);
   // Coordinate axes from the world origin through the camera: x red, y green, z blue, each
   // length long. Only while the view's context is current (in painting, or after makeCurrent).
   void DrawWorldAxes(double length);

@@ -38,6 +38,7 @@
 #include "glzsys_editor/ui/GlzGrid.h"
 #include "libraries/ChromogenicsRS.h"
 #include "libraries/EnvCondRS.h"
+#include "mainframe/BulkCalc.h"
 #include "mainframe/LibraryTableInfo.h"
 #include "mainframe/MainFrameServices.h"
 #include "mainframe/ui/DetailedViews.h"
@@ -904,9 +905,11 @@ std::string CGlzSysEdit::ResultsReason() const {
     return "The value typed differs from the stored one: the results are shown again when it is put back, "
            "or calculated anew with Calc (F9).";
   if (!(m_set->m_Status & kStatusOutOfDate)) return {};
-  if (m_status.find("failed") != std::string::npos) return m_status;
-  return "The results are out of date: this system, or a record it uses, changed after its last calculation. "
-         "Calc (F9) calculates them.";
+  if (m_status.find("failed") != std::string::npos) {
+    const std::string said = librecords::CalcFailure(kLibGlzSys, m_set->m_ID);
+    return said.empty() || said == m_status ? m_status : m_status + "\n" + said;
+  }
+  return librecords::StaleReason(*m_set->m_pDatabase, kLibGlzSys, m_set->m_ID);
 }
 
 void CGlzSysEdit::OnResultEdited(int col, int row) {
@@ -1064,10 +1067,10 @@ int CGlzSysEdit::OnCalc() {
       std::string references = errors.empty() ? m_core->MissingReferences() : std::string();
       if (errors.empty() && references.empty()) references = m_set->GetReferenceErrors();
       const std::string warnings = m_set->GetCalcWarnings();
-      if (!errors.empty()) {
-        ShowMessageText(errors);
-      } else if (!references.empty()) {
-        ShowMessageText(references);
+      if (!errors.empty() || !references.empty()) {
+        // Remembered with the record: the list and this form say it where the results read "?".
+        librecords::RememberCalcFailure(kLibGlzSys, m_set->m_ID, errors.empty() ? references : errors);
+        ShowMessageText(errors.empty() ? references : errors);
       } else {
         if (m_set->GetEditMode() != fenrik::dao::dbEditNone) {
           if (m_set->IsFieldDirty(nullptr)) m_set->Update();
@@ -1091,12 +1094,17 @@ int CGlzSysEdit::OnCalc() {
         if (result == 0) {
           if (!warnings.empty()) ShowMessageText(warnings);
           m_status = QString::fromUtf16(buffer).toStdString();
+          librecords::RememberCalcFailure(kLibGlzSys, id, {});
         } else if (m_calcCancelled) {
           m_status = "The calculation of glazing system " + std::to_string(id) +
                      " was cancelled: the stored results are as they were.";
         } else {
           m_status = "The calculation of glazing system " + std::to_string(id) +
                      " failed: its results are not up to date.";
+          // What the calculation said stays with the record, for the list to say why it reads "?".
+          std::string said = GetCollectedMessages();
+          while (!said.empty() && (said.back() == '\n' || said.back() == '\r' || said.back() == ' ')) said.pop_back();
+          librecords::RememberCalcFailure(kLibGlzSys, id, said.empty() ? m_status : said);
         }
         UpdateData(false);
       }

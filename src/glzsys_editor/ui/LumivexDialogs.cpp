@@ -173,6 +173,10 @@ CLumivexControlDlg::CLumivexControlDlg(std::int32_t glzSysID, QWidget* parent) :
   layout->addWidget(run);
   m_progress = new QProgressBar(this);
   m_progress->setTextVisible(false);
+  m_progress->setRange(0, 20);
+  m_progress->setValue(0);
+  // The queue's notify window is this dialog while it is open.
+  TheLumivexQueue().m_tick = [this] { OnQueueTick(); };
   layout->addWidget(m_progress);
   auto* buttons = new QDialogButtonBox(this);
   QPushButton* calc = buttons->addButton(QStringLiteral("Calc"), QDialogButtonBox::AcceptRole);
@@ -195,7 +199,19 @@ CLumivexControlDlg::CLumivexControlDlg(std::int32_t glzSysID, QWidget* parent) :
   });
 }
 
-CLumivexControlDlg::~CLumivexControlDlg() = default;
+CLumivexControlDlg::~CLumivexControlDlg() {
+  TheLumivexQueue().m_tick = nullptr;
+}
+
+void CLumivexControlDlg::OnQueueTick() {
+  if (!TheLumivexQueue().HasWork()) {
+    m_progress->setValue(m_progress->minimum());
+    return;
+  }
+  // One step per tick; past the end it starts again, so a long run keeps moving.
+  const int next = m_progress->value() < m_progress->minimum() ? m_progress->minimum() + 1 : m_progress->value() + 1;
+  m_progress->setValue(next > m_progress->maximum() ? m_progress->minimum() + 1 : next);
+}
 
 QComboBox* CLumivexControlDlg::Combo(int id) const {
   for (QComboBox* c : findChildren<QComboBox*>())
@@ -421,7 +437,7 @@ bool CLumivexControlDlg::OnCalc() {
   ShowMessage("Lumivex calculations will be performed in the background");
   TheLumivexQueue().AddSessionRun(m_glzSysID, index);
   TheLumivexQueue().Start();
-  m_progress->setValue((m_progress->value() + 10) % 100);
+  OnQueueTick();
   return true;
 }
 

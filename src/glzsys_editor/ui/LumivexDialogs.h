@@ -52,6 +52,10 @@ class CLumivexControlDlg : public QDialog {
   std::string BsdfFilePath() const;
   bool HasVisibleBSDFData() const;
   int EnsureBSDFData();
+  // A tick of the run queue: the progress bar moves one step while a run is running or waiting,
+  // and goes back to its start when the queue rests.
+  void OnQueueTick();
+  QProgressBar* ProgressBar() const { return m_progress; }
   // Calc: queues the run; false when nothing was queued.
   bool OnCalc();
   int exec() override;

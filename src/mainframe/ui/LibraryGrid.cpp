@@ -28,6 +28,7 @@
 #include "libraries/GlassRS.h"
 #include "libraries/P5GlazingProperties.h"
 #include "mainframe/GapPropertiesTable.h"
+#include "mainframe/BulkCalc.h"
 #include "mainframe/LibraryRecords.h"
 #include "mainframe/ListQuery.h"
 #include "mainframe/MainFrameServices.h"
@@ -184,6 +185,16 @@ void CLibraryGrid::FillRows(const std::vector<std::vector<DaoVariant>>& rows, co
       SetCellOutOfDate(c, row, outOfDate);
       SetCellBackColor(c, row, protectedRow ? QColor(230, 230, 230) : filtered[c] ? QColor(200, 200, 200) : QColor(Qt::white));
     }
+  }
+}
+
+QString CLibraryGrid::CellToolTip(int col, long row) const {
+  if (!ShowsOutOfDateResult(col, row)) return MyCug::CellToolTip(col, row);
+  auto* self = const_cast<CLibraryGrid*>(this);
+  try {
+    return QString::fromStdString(librecords::StaleReason(*self->ListDatabase(), m_type, GetRowID(row)));
+  } catch (const std::exception&) {
+    return MyCug::CellToolTip(col, row);
   }
 }
 

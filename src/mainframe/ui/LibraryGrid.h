@@ -66,6 +66,8 @@ class CLibraryGrid : public MyCug {
   CFilterArray& Filters() { return m_filters; }
   std::int32_t GetRowStatus(long row) const;
   bool GetSpecialText(int col, long row, std::string* text) const override;
+  // A result that reads "?" says why: the failed calculation's message or the changed record.
+  QString CellToolTip(int col, long row) const override;
 
   bool m_rememberWidths = false;     // column widths kept in the settings (list views)
   bool m_useImportDatabase = false;  // rows of the import's source database

@@ -53,7 +53,7 @@ class CMainFrame : public QMainWindow, public MainFrameServices {
   void UpdateKorv();
   // Negative toggles; else 0 IP, 1 SI.
   void SetUnitSystem(int system);
-  void SetModeText(const std::string& mode);
+  void SetModeText(const std::string& mode) override;
   void OnSwitchUnits();
   void OnApplicationLook(int id);
   void OnListView();

@@ -66,7 +66,7 @@ QVariant MyCugModel::data(const QModelIndex& index, int role) const {
       const QColor c = m_grid->DisplayForeground(col, row);
       return c.isValid() ? QVariant(c) : QVariant();
     }
-    case Qt::ToolTipRole: return QStringLiteral("Col:%1 Row:%2").arg(col).arg(row);
+    case Qt::ToolTipRole: return m_grid->CellToolTip(col, row);
     default: return {};
   }
 }
@@ -408,6 +408,15 @@ void MyCug::SetColWidth(int col, int width) {
 }
 
 bool MyCug::GetSpecialText(int, long, std::string*) const { return false; }
+
+QString MyCug::CellToolTip(int col, long row) const { return QStringLiteral("Col:%1 Row:%2").arg(col).arg(row); }
+
+bool MyCug::ShowsOutOfDateResult(int col, long row) const {
+  if (row < 0 || row >= GetNumberRows() || col < 0 || col >= GetNumberCols()) return false;
+  const Column& column = m_columns[col];
+  return column.code != kCodePlain && column.code != kCodeColour && m_rows[row][col].outOfDate &&
+         (column.flags & kColResult);
+}
 
 bool MyCug::CanEditCell(int col, long) const { return !m_readOnly && col != 0 && GetColumnCode(col) != kCodeColour; }
 

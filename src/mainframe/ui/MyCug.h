@@ -134,6 +134,10 @@ class MyCug : public QTableView {
   virtual QColor DisplayForeground(int col, long row) const;
   // Draws and edits the column's cells with delegate (also in the locked columns).
   void SetColumnDelegate(int col, QAbstractItemDelegate* delegate);
+  // The tooltip of a cell; the base names its column and row.
+  virtual QString CellToolTip(int col, long row) const;
+  // Whether the cell shows "?" for a result out of date.
+  bool ShowsOutOfDateResult(int col, long row) const;
   // Special texts of marked cells; false in the base.
   virtual bool GetSpecialText(int col, long row, std::string* text) const;
 

@@ -9,9 +9,12 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHideEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QVBoxLayout>
 #include <cstdio>
@@ -34,9 +37,11 @@
 #include "libraries/FrameRS.h"
 #include "libraries/GlassRS.h"
 #include "libraries/ui/DividerConfig.h"
+#include "mainframe/BulkCalc.h"
 #include "mainframe/LibraryTableInfo.h"
 #include "mainframe/MainFrameServices.h"
 #include "mainframe/ui/DetailedViews.h"
+#include "mainframe/ui/SelectorDlg.h"
 #include "mainframe/ui/WaitCursor.h"
 #include "window/WindowDeflectionResultsRS.h"
 #include "window/WintypeRS.h"
@@ -50,8 +55,11 @@ enum : int {
   kTilt = 1003, kEnvCond = 1192, kU1 = 1024, kSHGC1 = 1020, kVT1 = 1021, kCR1 = 1023, kU2 = 1027, kSHGC2 = 1022,
   kVT2 = 1025, kCR2 = 1026, kChromDetail = 1237, kCaption1 = 1471, kCaption2 = 1470, kComponentBox = 1133,
   kComponentCombo = 1122, kComponentSelect = 1207, kHint = 1227, kStatus = 1590, kIDLabel = 1005,
-  kImageControl = 1228,
+  kImageControl = 1228, kTypeSelect = 1208, kZoom = 1256, kRotate = 1257, kPan = 1254, kReset = 1255,
+  kHScroll = 1272, kVScroll = 1273, kRotateHint = 1274,
 };
+// The temperature view's scroll bars: range, start, line and page steps.
+constexpr int kHScrollMax = 800, kHScrollStart = 400, kVScrollMax = 600, kVScrollStart = 300, kScrollLine = 10;
 constexpr int kFeedbackEdits = 1124;                                       // 1124..1131
 constexpr int kFeedbackLabels[7] = {1011, 1012, 1013, 1014, 1015, 1016, 1017};  // beside 1125..1131
 constexpr int kLengthQuantity = 6, kAreaQuantity = 20, kUQuantity = 3;
@@ -138,8 +146,13 @@ void CWindowEdit::SetDisplayMode(int mode) {
         SetDisplayMode(0);
         return;
       }
-      m_pictureColumn->insertWidget(m_pictureColumn->indexOf(m_pictureView) + 1, m_temperatureView->Widget(), 1);
+      m_temperatureGrid->addWidget(m_temperatureView->Widget(), 0, 0);
       m_temperatureView->SetTemperatureRange(m_fMinTemp, m_fMaxTemp);
+      m_temperatureView->SetMouseMode(m_MouseMode);
+      m_temperatureView->SetViewAngles(m_hScroll->value(), m_vScroll->value());
+      // Ctrl with the right button resets the view: watched on the view and its parts.
+      m_temperatureView->Widget()->installEventFilter(this);
+      for (QWidget* part : m_temperatureView->Widget()->findChildren<QWidget*>()) part->installEventFilter(this);
       m_bRebuildModel = true;
     }
     if (m_bRebuildModel && IsPositioned()) {
@@ -149,9 +162,39 @@ void CWindowEdit::SetDisplayMode(int mode) {
     }
   }
   m_pictureView->setVisible(mode == 0);
+  m_temperatureArea->setVisible(mode == 1);
   if (m_temperatureView) m_temperatureView->Widget()->setVisible(mode == 1);
   Control(kHint)->setVisible(mode == 0 && m_FeedbackType == kCompNone);
   Control(kImageControl)->setVisible(mode == 1);
+  for (int id : {kRotateHint, kReset, kHScroll, kVScroll}) Control(id)->setVisible(mode == 1);
+  // The mouse-mode radios stay hidden on the form; the scroll bars turn the view.
+  for (int id : {kZoom, kRotate, kPan}) Control(id)->setVisible(false);
+  if (mode == 1) HideFeedbackControls();
+  else if (IsPositioned()) ShowFeedbackValues();
+}
+
+void CWindowEdit::OnMouseMode(int mode) {
+  if (mode < 0 || mode > 2) return;
+  m_MouseMode = mode;
+  const int ids[] = {kZoom, kRotate, kPan};
+  static_cast<QRadioButton*>(Control(ids[mode]))->setChecked(true);
+  LogEntry("Mouse mode " + std::to_string(mode) + (mode == 0 ? " (zoom)" : mode == 1 ? " (rotate)" : " (pan)"));
+  if (m_temperatureView) m_temperatureView->SetMouseMode(mode);
+}
+
+void CWindowEdit::ResetView() {
+  {
+    const QSignalBlocker bh(m_hScroll), bv(m_vScroll);
+    m_hScroll->setRange(0, kHScrollMax);
+    m_hScroll->setSingleStep(kScrollLine);
+    m_hScroll->setPageStep(kHScrollMax / 8);
+    m_hScroll->setValue(kHScrollStart);
+    m_vScroll->setRange(0, kVScrollMax);
+    m_vScroll->setSingleStep(kScrollLine);
+    m_vScroll->setPageStep(kVScrollMax / 6);
+    m_vScroll->setValue(kVScrollStart);
+  }
+  if (m_temperatureView) m_temperatureView->SetViewAngles(m_hScroll->value(), m_vScroll->value());
 }
 
 void CWindowEdit::OnImageControl() {
@@ -255,7 +298,15 @@ void CWindowEdit::BuildForm() {
   m_typeCombo = new QComboBox(this);
   SetControlId(m_typeCombo, kType);
   m_controls[kType] = m_typeCombo;
-  addRow("Type", m_typeCombo, 0);
+  {
+    auto* typeRow = new QHBoxLayout;
+    typeRow->addWidget(m_typeCombo, 1);
+    typeRow->addWidget(AddButton(kTypeSelect, QStringLiteral(">>")));
+    static_cast<QPushButton*>(Control(kTypeSelect))->setMaximumWidth(40);
+    form->addWidget(new QLabel(QStringLiteral("Type"), this), r, 0);
+    form->addLayout(typeRow, r, 1);
+    ++r;
+  }
   addRow("Width", AddEdit(kWidth), 1086);
   addRow("Height", AddEdit(kHeight), 1087);
   addRow("Area", AddEdit(kArea, true), 1088);
@@ -310,6 +361,36 @@ void CWindowEdit::BuildForm() {
   right->addLayout(mode);
   m_pictureView = new CWindowPictureView(this);
   right->addWidget(m_pictureView, 0, Qt::AlignHCenter);
+  // The temperature view with its two scroll bars, the rotate hint and Reset; the view itself
+  // is made when the mode is first chosen. The mouse-mode radios are kept hidden.
+  m_temperatureArea = new QWidget(this);
+  m_temperatureGrid = new QGridLayout(m_temperatureArea);
+  m_temperatureGrid->setContentsMargins(0, 0, 0, 0);
+  m_vScroll = new QScrollBar(Qt::Vertical, m_temperatureArea);
+  SetControlId(m_vScroll, kVScroll);
+  m_controls[kVScroll] = m_vScroll;
+  m_hScroll = new QScrollBar(Qt::Horizontal, m_temperatureArea);
+  SetControlId(m_hScroll, kHScroll);
+  m_controls[kHScroll] = m_hScroll;
+  m_temperatureGrid->addWidget(m_vScroll, 0, 1);
+  m_temperatureGrid->addWidget(m_hScroll, 1, 0);
+  auto* viewRow = new QHBoxLayout;
+  viewRow->addWidget(AddLabel(kRotateHint, QStringLiteral("Hold left button and move mouse to rotate")), 1);
+  const std::pair<int, const char*> radios[] = {{kZoom, "Zoom"}, {kRotate, "Rotate"}, {kPan, "Pan"}};
+  for (auto [id, text] : radios) {
+    auto* radio = new QRadioButton(QString::fromUtf8(text), m_temperatureArea);
+    SetControlId(radio, id);
+    m_controls[id] = radio;
+    viewRow->addWidget(radio);
+    radio->hide();
+  }
+  viewRow->addWidget(AddButton(kReset, QStringLiteral("Reset")));
+  m_temperatureGrid->addLayout(viewRow, 2, 0, 1, 2);
+  m_temperatureGrid->setRowStretch(0, 1);
+  m_temperatureGrid->setColumnStretch(0, 1);
+  right->addWidget(m_temperatureArea, 1);
+  m_temperatureArea->hide();
+  ResetView();
   right->addWidget(AddLabel(kHint, QStringLiteral("Click on a component to display characteristics below")));
   m_componentBox = new QGroupBox(QStringLiteral("Glazing System"), this);
   SetControlId(m_componentBox, kComponentBox);
@@ -364,10 +445,30 @@ void CWindowEdit::BuildForm() {
   connect(static_cast<QPushButton*>(Control(kDividers)), &QPushButton::clicked, this, [this] { OnDividers(); });
   connect(m_typeCombo, &QComboBox::activated, this, [this](int i) { OnTypeChanged(i); });
   connect(m_modeCombo, &QComboBox::activated, this, [this](int i) { OnModeChanged(i); });
+  connect(m_modeCombo, &QComboBox::currentIndexChanged, this, [this] { UpdateModeText(); });
   connect(m_envCombo, &QComboBox::activated, this, [this](int i) { OnEnvCondChanged(i); });
   connect(m_idCombo, &QComboBox::activated, this, [this](int i) { OnIDChosen(i); });
   connect(m_displayCombo, &QComboBox::activated, this, [this](int i) { SetDisplayMode(i); });
   connect(static_cast<QPushButton*>(Control(kImageControl)), &QPushButton::clicked, this, [this] { OnImageControl(); });
+  connect(static_cast<QPushButton*>(Control(kTypeSelect)), &QPushButton::clicked, this, [this] { OnSelectWindowType(); });
+  connect(static_cast<QPushButton*>(Control(kReset)), &QPushButton::clicked, this, [this] { ResetView(); });
+  for (int mode = 0; mode < 3; ++mode) {
+    const int ids[] = {kZoom, kRotate, kPan};
+    connect(static_cast<QRadioButton*>(Control(ids[mode])), &QRadioButton::clicked, this, [this, mode] { OnMouseMode(mode); });
+  }
+  static_cast<QRadioButton*>(Control(kZoom))->setChecked(true);
+  // The bars' positions are the view's angles.
+  for (QScrollBar* bar : {m_hScroll, m_vScroll})
+    connect(bar, &QScrollBar::valueChanged, this, [this] {
+      if (m_temperatureView) m_temperatureView->SetViewAngles(m_hScroll->value(), m_vScroll->value());
+    });
+  // Alt-S is the Save Record command, not the Save button's mnemonic.
+  static_cast<QPushButton*>(Control(kSave))->setShortcut(QKeySequence());
+  auto* saveRecord = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_S), this);
+  saveRecord->setContext(Qt::WidgetWithChildrenShortcut);
+  connect(saveRecord, &QShortcut::activated, this, [this] {
+    if (CanSaveRecordCommand()) OnSaveRecordCommand();
+  });
   // A choice applies when the user makes it (the list closed on an item), not while browsing.
   connect(m_componentCombo, &QComboBox::activated, this, [this](int i) {
     const QString text = m_componentCombo->itemText(i);
@@ -418,6 +519,17 @@ void CWindowEdit::RegisterFormats() {
 bool CWindowEdit::IsPositioned() const { return m_set && m_set->IsOpen() && !m_set->IsEOF() && !m_set->IsBOF(); }
 
 bool CWindowEdit::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonPress && m_DisplayMode == 1 && m_temperatureView) {
+    // Ctrl with the right button (Shift not held) puts the temperature view back to its start.
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    auto* widget = qobject_cast<QWidget*>(watched);
+    const Qt::KeyboardModifiers keys = mouse->modifiers();
+    if (widget && mouse->button() == Qt::RightButton && (keys & Qt::ControlModifier) && !(keys & Qt::ShiftModifier) &&
+        (widget == m_temperatureView->Widget() || m_temperatureView->Widget()->isAncestorOf(widget))) {
+      ResetView();
+      return true;
+    }
+  }
   if (event->type() == QEvent::FocusOut && m_set && !theCommitGuard && !m_bSaving && !m_calculating) {
     if (auto* edit = qobject_cast<QLineEdit*>(watched)) {
       const int id = edit->property("fenrikControlId").toInt();
@@ -503,6 +615,10 @@ CF5DaoRecordset* CWindowEdit::OnGetRecordset() {
 }
 
 void CWindowEdit::OnInitialUpdate() {
+  m_MouseMode = 0;
+  m_DisplayMode = 0;
+  ResetView();
+  for (int id : {kZoom, kRotate, kPan, kReset, kHScroll, kVScroll}) Control(id)->hide();
   m_reload = true;
   OnGetRecordset();
   RegisterFormats();
@@ -539,30 +655,61 @@ std::int32_t CWindowEdit::CopyRecord(std::int32_t srcID, std::int32_t newID, boo
 }
 
 void CWindowEdit::DoDataExchange(CDataExchange* pDX) {
-  if (!IsPositioned()) return;
+  LogEntry("Begin CWindowEdit::DoDataExchange");
+  if (!IsPositioned()) {
+    LogEntry("End CWindowEdit::DoDataExchange");
+    return;
+  }
   if (pDX->m_bSaveAndValidate) {
+    LogEntry("Storing data to db");
+    LogEntry("if(EnvCondCombo.m_hWnd != NULL)");
     if (m_envCombo->currentIndex() >= 0) m_set->m_EnvConditions = m_envCombo->currentData().toInt();
   } else {
+    LogEntry("Retrieving a record");
     m_loading = true;
     m_typedSizePending = false;
+    LogEntry("Calling CWindowEdit::ReloadAllWindowData from CWindowEdit::DoDataExchange");
     ReloadAllWindowData();
+    LogEntry("Calling CWindowEdit::SetWindowGeometry from CWindowEdit::DoDataExchange");
     GetWindowDialogGeometry();
+    LogEntry("Calling CWindowEdit::SetCombos from CWindowEdit::DoDataExchange");
     SetCombos();
+    LogEntry("Calling CWindowEdit::UpdateFeedbackData from CWindowEdit::DoDataExchange");
     UpdateFeedbackData();
     ShowFeedbackValues();
-    m_dividerCheck->setChecked(m_set->HasAnyDividers());
+    LogEntry("if(EnvCondCombo.m_hWnd != NULL)");
+    LogEntry("Starting to look for dividers");
+    const bool dividers = m_set->HasAnyDividers();
+    LogEntry("Finished looking for dividers");
+    LogEntry("if(DividerCheck.m_hWnd != NULL)");
+    m_dividerCheck->setChecked(dividers);
+  }
+  LogEntry("Begin DDX data map section");
+  {
+    // The mouse-mode radios and the display-mode combo with their members.
+    const int radios[] = {kZoom, kRotate, kPan};
+    if (pDX->m_bSaveAndValidate) {
+      for (int mode = 0; mode < 3; ++mode)
+        if (static_cast<QRadioButton*>(Control(radios[mode]))->isChecked()) m_MouseMode = mode;
+    } else if (m_MouseMode >= 0 && m_MouseMode < 3) {
+      static_cast<QRadioButton*>(Control(radios[m_MouseMode]))->setChecked(true);
+    }
   }
   DDX_FieldTextString(pDX, kName, m_set->m_Name, m_set);
   DDX_FieldUnitFloat(pDX, kWidth, m_set->m_Width, m_set);
   DDX_FieldUnitFloat(pDX, kTilt, m_set->m_Tilt, m_set);
   DDX_FieldUnitFloat(pDX, kHeight, m_set->m_Height, m_set);
   DDX_FieldUnitFloat(pDX, kArea, m_set->m_ProjectedArea, m_set);
+  LogEntry("End DDX data map section");
   if (!pDX->m_bSaveAndValidate) {
+    LogEntry("if(!pDX->m_bSaveAndValidate)");
     m_status->setText(QString::fromStdString(m_StatusText));
     ShowResults();
     m_loading = false;
     m_pictureView->update();
+    LogEntry("End if(!pDX->m_bSaveAndValidate)");
   }
+  LogEntry("End CWindowEdit::DoDataExchange");
 }
 
 // ---- Loading ------------------------------------------------------------------------------------
@@ -743,6 +890,7 @@ void CWindowEdit::SetCombos() {
     for (; !env.IsEOF(); env.MoveNext()) m_envCombo->addItem(QString::fromStdString(env.m_Name), env.m_ID);
   }
   m_envCombo->setCurrentIndex(m_envCombo->findData(m_set->m_EnvConditions));
+  UpdateModeText();
 }
 
 // ---- Single-column changes ----------------------------------------------------------------------
@@ -767,18 +915,39 @@ void CWindowEdit::UpdateColumn(const std::function<void(CF5Set&)>& assign, void*
 void CWindowEdit::OnTypeChanged(int index) {
   if (!IsPositioned() || index < 0) return;
   const int type = m_typeCombo->itemData(index).toInt();
+  if (type == m_set->m_WintypeID) return;
   UpdateColumn([type](CF5Set& w) { w.m_WintypeID = static_cast<std::int16_t>(type); },
                [](CF5Set& w) -> void* { return &w.m_WintypeID; });
-  m_set->m_LayoutID = -1;
-  CWintypeRS types;
-  types.Open();
-  if (types.FindID(type) && types.m_SizeID != 0) {
-    const float width = types.m_Width, height = types.m_Height;
-    UpdateColumn([width](CF5Set& w) { w.m_Width = width; }, [](CF5Set& w) -> void* { return &w.m_Width; });
-    UpdateColumn([height](CF5Set& w) { w.m_Height = height; }, [](CF5Set& w) -> void* { return &w.m_Height; });
+  ApplyWindowType();
+  GetWindowDialogGeometry();
+  m_pictureView->update();
+}
+
+void CWindowEdit::OnSelectWindowType() {
+  if (!IsPositioned()) return;
+  const std::int32_t current = m_set->m_WintypeID;
+  CSelectorDlg dialog(kLibWindowType, current, nullptr, this);
+  if (!dialog.Initialise()) return;
+  if (dialog.exec() != QDialog::Accepted || dialog.m_chosenID <= 0 || dialog.m_chosenID == current) return;
+  const auto type = static_cast<std::int16_t>(dialog.m_chosenID);
+  // Written by the row update and by its own statement, as the other single columns are.
+  UpdateColumn([type](CF5Set& w) { w.m_WintypeID = type; }, [](CF5Set& w) -> void* { return &w.m_WintypeID; });
+  SetCombos();
+  ApplyWindowType();
+  const std::string sql =
+      "Update Window Set WintypeID=" + std::to_string(type) + " Where ID=" + std::to_string(m_set->m_ID) + ";";
+  try {
+    GetMainDatabase().Execute(sql, fenrik::dao::dbFailOnError);
+  } catch (const std::exception&) {
+    LogEntry(sql);
   }
-  const float area = m_set->m_Width * m_set->m_Height * 1e-6f;
-  UpdateColumn([area](CF5Set& w) { w.m_ProjectedArea = area; }, [](CF5Set& w) -> void* { return &w.m_ProjectedArea; });
+  GetWindowDialogGeometry();
+  m_pictureView->update();
+}
+
+void CWindowEdit::ApplyWindowType() {
+  if (!IsPositioned()) return;
+  m_set->m_LayoutID = -1;
   int nFrames, nVisHor, nVisVer;
   m_set->GetFrameInfo(nFrames, nVisHor, nVisVer);
   const auto lites = static_cast<std::int16_t>(nVisHor * nVisVer);
@@ -790,8 +959,30 @@ void CWindowEdit::OnTypeChanged(int index) {
     if (rows.FindID(m_set->m_ID)) rows.CreateChildRows();
   }
   InvalidateResults();
+  ApplyTypeSize();
+  ReloadAllWindowData();  // also makes Width and Height read-only for a sized type
   m_bRebuildModel = true;
   UpdateData(false);
+}
+
+void CWindowEdit::ApplyTypeSize() {
+  if (!IsPositioned()) return;
+  CWintypeRS types;
+  types.Open();
+  if (types.FindID(m_set->m_WintypeID) && types.m_SizeID != 0) {
+    const float width = types.m_Width, height = types.m_Height;
+    UpdateColumn([width](CF5Set& w) { w.m_Width = width; }, [](CF5Set& w) -> void* { return &w.m_Width; });
+    UpdateColumn([height](CF5Set& w) { w.m_Height = height; }, [](CF5Set& w) -> void* { return &w.m_Height; });
+  }
+  const float area = m_set->m_Width * m_set->m_Height * 1e-6f;
+  UpdateColumn([area](CF5Set& w) { w.m_ProjectedArea = area; }, [](CF5Set& w) -> void* { return &w.m_ProjectedArea; });
+  SetUnitEditText(static_cast<QLineEdit*>(Control(kWidth)), m_set->m_Width, kLengthQuantity, 0);
+  SetUnitEditText(static_cast<QLineEdit*>(Control(kHeight)), m_set->m_Height, kLengthQuantity, 0);
+  SetUnitEditText(static_cast<QLineEdit*>(Control(kArea)), m_set->m_ProjectedArea, kAreaQuantity, 3);
+}
+
+void CWindowEdit::UpdateModeText() {
+  if (MainFrameServices* frame = GetMainFrameServices()) frame->SetModeText(m_modeCombo->currentText().toStdString());
 }
 
 void CWindowEdit::OnModeChanged(int index) {
@@ -922,20 +1113,60 @@ void CWindowEdit::UpdateFeedbackData() {
   m_componentCombo->setCurrentIndex(current);
 }
 
+// The controls of the component panel: its name, combo and selector, the ID, the feedback
+// values with their labels and units.
+static std::vector<int> FeedbackControlIDs() {
+  std::vector<int> ids{1132, kComponentCombo, kComponentSelect, kIDLabel};
+  for (int k = 0; k < 8; ++k) ids.push_back(kFeedbackEdits + k);
+  for (int id : kFeedbackLabels) ids.push_back(id);
+  for (int k = 0; k < 7; ++k) ids.push_back(1090 + k);
+  return ids;
+}
+
+void CWindowEdit::ShowFeedbackControls() {
+  for (int id : FeedbackControlIDs())
+    if (QWidget* c = Control(id)) c->show();
+  m_componentBox->show();
+  Control(kHint)->hide();
+}
+
+void CWindowEdit::HideFeedbackControls() {
+  for (int id : FeedbackControlIDs())
+    if (QWidget* c = Control(id)) c->hide();
+  m_componentBox->hide();
+  Control(kHint)->setVisible(m_DisplayMode == 0);
+}
+
+void CWindowEdit::SetUnitLabels() {
+  RegisterFormats();
+  // The panel's units by the selected component, beside its values from 1125 on.
+  std::vector<int> units;
+  if (m_FeedbackType == kCompGlzSys) units = {-1, kAreaQuantity, kAreaQuantity, kUQuantity, -1, -1, -1};
+  else if (m_FeedbackType != kCompNone) units = {-1, kUQuantity, kAreaQuantity, kUQuantity, kAreaQuantity, kLengthQuantity, -1};
+  for (int k = 0; k < 7; ++k) {
+    const int q = k < static_cast<int>(units.size()) ? units[k] : -1;
+    SetText(1090 + k, q < 0 ? QString() : QString::fromUtf8(GetUnitLabel(q)));
+  }
+}
+
 void CWindowEdit::ShowFeedbackValues() {
   const bool shown = m_FeedbackType != kCompNone && iFeedback >= 0;
-  m_componentBox->setVisible(shown);
-  Control(kHint)->setVisible(!shown);
-  if (!shown) return;
+  if (m_DisplayMode == 1 || !shown) {
+    // The panel is there in the Normal mode for a selected component only.
+    if (!shown) m_componentBox->setTitle(QString());
+    HideFeedbackControls();
+    return;
+  }
+  SetUnitLabels();
+  SetText(kIDLabel, QStringLiteral("ID"));
+  ShowFeedbackControls();
   const int p = thePreferences.DisplayPrecision;
   const auto put = [&](int k, double v, int decimals, int quantity) {
     SetText(kFeedbackEdits + k, QString::fromUtf8(FormatValue(v, decimals, quantity, 0)).trimmed());
   };
-  const auto labels = [&](std::initializer_list<const char*> texts, std::initializer_list<int> units) {
+  const auto labels = [&](std::initializer_list<const char*> texts, std::initializer_list<int>) {
     int k = 0;
     for (const char* t : texts) SetText(kFeedbackLabels[k++], QString::fromUtf8(t));
-    k = 0;
-    for (int q : units) SetText(1090 + k++, q < 0 ? QString() : QString::fromUtf8(GetUnitLabel(q)));
   };
   for (int k = 0; k < 8; ++k) SetText(kFeedbackEdits + k, QString());
   if (m_FeedbackType == kCompGlzSys) {
@@ -1025,11 +1256,12 @@ void CWindowEdit::ShowResults() {
   if (m_typedSizePending)
     reason = QStringLiteral("The value typed differs from the stored one: the results are shown again when it is "
                             "put back, or calculated anew with Calc (F9).");
+  else if (!current && !librecords::CalcFailure(kLibWindow, m_set->m_ID).empty())
+    reason = QString::fromStdString(librecords::StaleReason(*m_set->m_pDatabase, kLibWindow, m_set->m_ID));
   else if (!current && !m_StatusText.empty())
     reason = QString::fromStdString(m_StatusText);
   else if (!current)
-    reason = QStringLiteral("The results are out of date: this window, or a record it uses, changed after its last "
-                            "calculation. Calc (F9) calculates them.");
+    reason = QString::fromStdString(librecords::StaleReason(*m_set->m_pDatabase, kLibWindow, m_set->m_ID));
   for (int id : {kU1, kSHGC1, kVT1, kCR1}) Control(id)->setToolTip(reason);
   Control(kSHGCDetail)->setEnabled(current);
   Control(kCRDetail)->setEnabled(current);
@@ -1125,6 +1357,7 @@ bool CWindowEdit::OnCalc() {
     refusal = "Window " + std::to_string(m_set->m_ID) + " cannot be calculated: " + e.what();
   }
   if (!refusal.empty()) {
+    librecords::RememberCalcFailure(kLibWindow, m_set->m_ID, refusal);
     ShowMessageText(refusal);
     return false;
   }
@@ -1168,8 +1401,13 @@ bool CWindowEdit::OnCalc() {
       status += static_cast<char>(c < 128 ? c : '?');
     }
     m_StatusText = status;
+    librecords::RememberCalcFailure(kLibWindow, id, {});
   } else {
     m_StatusText = "The window was not calculated.";
+    // Its message stays with the record, for the list and this form to say why it reads "?".
+    std::string said = GetCollectedMessages();
+    while (!said.empty() && (said.back() == '\n' || said.back() == '\r' || said.back() == ' ')) said.pop_back();
+    librecords::RememberCalcFailure(kLibWindow, id, said.empty() ? m_StatusText : said);
   }
   m_reload = true;
   m_keptID = id;
@@ -1181,8 +1419,23 @@ bool CWindowEdit::OnCalc() {
   return result == 0;
 }
 
-void CWindowEdit::OnSaveRecord() {
-  const std::string references = IsPositioned() ? m_set->GetReferenceErrors() : std::string();
+void CWindowEdit::OnSaveRecord() { SaveRecord(true); }
+
+void CWindowEdit::OnSaveRecordCommand() {
+  LogEntry("CWindowEdit::OnSaveRecordCommand");
+  SaveRecord(false);
+}
+
+bool CWindowEdit::CanSaveRecordCommand() {
+  if (!IsPositioned()) return false;
+  // A field marked, or a value typed and not yet left (it is stored by the save).
+  if (m_set->GetEditMode() != fenrik::dao::dbEditNone && m_set->IsFieldDirty(nullptr)) return true;
+  if (m_typedSizePending) return true;
+  return static_cast<QLineEdit*>(Control(kName))->text().toStdString() != m_set->m_Name;
+}
+
+void CWindowEdit::SaveRecord(bool withReferences) {
+  const std::string references = IsPositioned() && withReferences ? m_set->GetReferenceErrors() : std::string();
   if (m_set) m_set->m_LayoutID = -1;
   const bool positioned = IsPositioned();
   const float before[] = {positioned ? m_set->m_Width : 0, positioned ? m_set->m_Height : 0, positioned ? m_set->m_Tilt : 0};

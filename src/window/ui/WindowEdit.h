@@ -51,6 +51,11 @@ class WindowTemperatureView {
   virtual bool SetWindow(CF5Set* window) = 0;
   // The legend's range, degrees C.
   virtual void SetTemperatureRange(float minimum, float maximum) = 0;
+  // The view angles from the positions of the picture's two scroll bars (horizontal 0 to 800,
+  // start 400; vertical 0 to 600, start 300: the face seen straight on).
+  virtual void SetViewAngles(int /*horizontal*/, int /*vertical*/) {}
+  // What dragging the mouse does: 0 zoom, 1 rotate, 2 pan.
+  virtual void SetMouseMode(int /*mode*/) {}
 };
 using WindowTemperatureViewMaker = std::function<std::unique_ptr<WindowTemperatureView>(QWidget* parent)>;
 
@@ -79,6 +84,18 @@ class CWindowEdit : public CF5DaoRecordView {
   // Applies the divider counts to one lite (-1: all lites) as the divider dialog does.
   void ApplyDividerCounts(int lite, int horizontal, int vertical);
   void OnTypeChanged(int index);
+  // ">>" beside Type: the window type from the record selector.
+  void OnSelectWindowType();
+  // The consequences of a new window type: lites, child rows, results, size and picture.
+  void ApplyWindowType();
+  // A window type with a size (SizeID not 0) gives the window its width, height and area.
+  void ApplyTypeSize();
+  // The Mode combo's text in the main window's mode pane.
+  void UpdateModeText();
+  // Save Record (Alt-S): saves as Save does, without the reference text; available while a
+  // field of the record is dirty.
+  void OnSaveRecordCommand();
+  bool CanSaveRecordCommand();
   void OnModeChanged(int index);
   void OnEnvCondChanged(int index);
   void OnIDChosen(int index);
@@ -98,6 +115,11 @@ class CWindowEdit : public CF5DaoRecordView {
   void SetCombos();
   void UpdateFeedbackData();
   void ShowFeedbackValues();
+  // Show or hide the component panel's controls.
+  void ShowFeedbackControls();
+  void HideFeedbackControls();
+  // The unit labels of the form and of the component panel, with the form's formats.
+  void SetUnitLabels();
   void InvalidateResults();
   // The width, height or tilt member of a control, and its commit when the field is left.
   float* SizeField(int ctrlID);
@@ -143,6 +165,11 @@ class CWindowEdit : public CF5DaoRecordView {
   void SetDisplayMode(int mode);
   int DisplayMode() const { return m_DisplayMode; }
   WindowTemperatureView* TemperatureView() const { return m_temperatureView.get(); }
+  // The temperature view's mouse mode (the radio group Zoom, Rotate, Pan) and scroll bars.
+  void OnMouseMode(int mode);
+  // The scroll bars back to their start (Reset; Ctrl with the right button).
+  void ResetView();
+  int m_MouseMode = 0;
 
   int m_FeedbackType = kCompNone;
   int iFeedback = -1;
@@ -180,6 +207,8 @@ class CWindowEdit : public CF5DaoRecordView {
   // into the shown record's buffer.
   void UpdateColumn(const std::function<void(CF5Set&)>& assign, void* (*field)(CF5Set&));
   void AfterGeometryChange();
+  // Save and Save Record: the reference text is shown after Save only.
+  void SaveRecord(bool withReferences);
   bool IsPositioned() const;
 
   struct Component {
@@ -217,6 +246,10 @@ class CWindowEdit : public CF5DaoRecordView {
   QComboBox* m_componentCombo = nullptr;
   QComboBox* m_displayCombo = nullptr;
   QCheckBox* m_dividerCheck = nullptr;
+  class QScrollBar* m_hScroll = nullptr;  // 1272
+  class QScrollBar* m_vScroll = nullptr;  // 1273
+  class QGridLayout* m_temperatureGrid = nullptr;
+  QWidget* m_temperatureArea = nullptr;
   QLabel* m_status = nullptr;
 
   friend class CWindowPictureView;

@@ -31,6 +31,12 @@ void CWindowTemperatureView::SetTemperatureRange(float minimum, float maximum) {
   panel_->View().SetTemperatureRange(minimum, maximum);
 }
 
+void CWindowTemperatureView::SetViewAngles(int horizontal, int vertical) {
+  panel_->View().SetViewAngles((horizontal - 400) * 180.0 / 400.0, (vertical - 300) * 90.0 / 300.0);
+}
+
+void CWindowTemperatureView::SetMouseMode(int mode) { panel_->View().SetMouseMode(mode); }
+
 std::unique_ptr<WindowTemperatureView> MakeWindowTemperatureView(QWidget* parent) {
   return std::make_unique<CWindowTemperatureView>(parent);
 }

@@ -14,6 +14,10 @@ class CWindowTemperatureView : public WindowTemperatureView {
   // Builds and fits the face; when it cannot be built the view is emptied and says why.
   bool SetWindow(CF5Set* window) override;
   void SetTemperatureRange(float minimum, float maximum) override;
+  // Horizontal 0..800 turns the face from -180 to 180 degrees about the vertical axis, vertical
+  // 0..600 from -90 to 90 about the horizontal one; the starts (400, 300) show it straight on.
+  void SetViewAngles(int horizontal, int vertical) override;
+  void SetMouseMode(int mode) override;
   CWindowTemperaturePanel& Panel() { return *panel_; }
 
  private:

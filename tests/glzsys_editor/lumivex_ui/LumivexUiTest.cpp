@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -279,6 +280,44 @@ TEST_F(LumivexUi, QueueARunFromTheEditorAndSeeItsImages) {
   int images = 0;
   for (const auto& e : fs::directory_iterator(engineFolder / "Results")) images += e.path().extension() == ".bmp";
   EXPECT_EQ(images, 8);
+}
+
+// The run dialog's bar moves on every tick of the queue while a run is running or waiting,
+// not only when a run is queued, and goes back to its start when the queue rests.
+TEST_F(LumivexUi, TheRunDialogsBarMovesWhileTheRunsRun) {
+  CGlzSysEdit& edit = Show(kDoubleArgon);
+  ui.yesNoAnswers.push_back(YesNoAnswer::Yes);
+  CLumivexControlDlg dlg(kDoubleArgon, &edit);
+  dlg.OnInitDialog();
+  dlg.m_mode = 1;
+  dlg.UpdateData(false);
+  QProgressBar* bar = dlg.ProgressBar();
+  ASSERT_TRUE(bar);
+  EXPECT_EQ(bar->value(), bar->minimum());
+  ASSERT_TRUE(dlg.OnCalc()) << Shown();
+  dlg.m_altitude = 30;
+  dlg.UpdateData(false);
+  ASSERT_TRUE(dlg.OnCalc()) << Shown();
+  LumivexQueue& q = TheLumivexQueue();
+  std::vector<int> shown{bar->value()};
+  std::vector<bool> working{q.HasWork()};
+  for (int i = 0; i < 20 && q.HasWork(); ++i) {
+    q.OnTimer();  // starts a run, or sees the running one end
+    shown.push_back(bar->value());
+    working.push_back(q.HasWork());
+    q.WaitForRun();
+  }
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM LumivexRunInfo WHERE ParentID=41 AND Status=1"), 2) << Shown();
+  // Two runs: each started by one tick and seen ending by another; every tick with work moved
+  // the bar by one step, and the tick that found the queue empty put it back.
+  ASSERT_GE(shown.size(), 5u);
+  for (std::size_t i = 1; i < shown.size(); ++i) {
+    SCOPED_TRACE("tick " + std::to_string(i));
+    if (working[i]) EXPECT_EQ(shown[i], shown[i - 1] + 1);
+    else EXPECT_EQ(shown[i], bar->minimum());
+  }
+  EXPECT_FALSE(working.back());
+  EXPECT_EQ(bar->value(), bar->minimum());
 }
 
 TEST_F(LumivexUi, AnnualGraphsFromTheEditorCalculateTheAngularDataFirst) {

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
@@ -28,7 +29,11 @@
 #include "glzsys/GlzSysCalcFixture.h"
 #include "app/SubsystemServices.h"
 #include "kalde/TagList.h"
+#include "mainframe/BulkCalc.h"
+#include "mainframe/MainFrameServices.h"
+#include "mainframe/ui/LibraryGrid.h"
 #include "mainframe/ui/SelectorDlg.h"
+#include "database/F5Database.h"
 #include "shading/ShadingLayerRS.h"
 #include "support/DiffuseLayerFile.h"
 #include "support/ShadingLibraryRows.h"
@@ -1221,4 +1226,213 @@ TEST_F(WindowEditTest, AChosenFrameStoresItsWidthInTheSection) {
   EXPECT_EQ(Number("SELECT FrameID " + row), kFrameB);
   EXPECT_NEAR(Number("SELECT Width " + row), 80.0, 1e-4);
   EXPECT_NEAR(Number("SELECT Width FROM FrameList WHERE ParentID = 1 AND [Index] <> " + std::to_string(section + 1)), 65.0, 1e-4);
+}
+
+// A result that reads "?" says why, in the list and in the editor: the record the window uses
+// that changed after its calculation, or the message of its failed calculation; a window whose
+// own value changed says so in general words; a current result has no such tip.
+TEST_F(WindowEditStatesTest, TheListAndTheEditorSayWhyAResultReadsAQuestionMark) {
+  AddWindow(1, kOneLite, 1200, 1500, {kTripleW});
+  AddWindow(2, kOneLite, 1200, 1500, {kDoubleW});
+  AddWindow(3, kOneLite, 1200, 1500, {kDoubleW});
+  AddWindow(4, kOneLite, 1200, 1500, {kSingleW});
+  const librecords::BulkCalcResult first = librecords::BulkCalc(GetMainDatabase(), kLibWindow, {1, 2, 3, 4}, nullptr);
+  ASSERT_EQ(first.calculated, 4) << first.failed;
+  // The triple glazing of window 1 is saved again after the window's calculation; window 2
+  // loses its glazing system and is calculated again (refused); window 3's width is changed.
+  lib.Run("UPDATE GlzSys SET Timestamp = Timestamp + 5 WHERE ID = " + std::to_string(kTripleW));
+  lib.Run("UPDATE GlzSysList SET GlzSysID = 77 WHERE ParentID = 2");
+  const librecords::BulkCalcResult second = librecords::BulkCalc(GetMainDatabase(), kLibWindow, {2}, nullptr);
+  ASSERT_EQ(second.failed, 1);
+  lib.Run("UPDATE Window SET Width = 1000, Status = Status | 16 WHERE ID = 3");
+
+  CLibraryGrid grid(kLibWindow);
+  grid.Initialize();
+  const auto tip = [&](std::int32_t id) {
+    for (long r = 0; r < grid.GetNumberRows(); ++r) {
+      if (grid.GetRowID(r) != id) continue;
+      QString shown;
+      for (int c = 0; c < grid.GetNumberCols(); ++c)
+        if (grid.DisplayText(c, r) == QStringLiteral("?")) {
+          const QString text = grid.CellToolTip(c, r);
+          EXPECT_TRUE(shown.isEmpty() || shown == text) << "every \"?\" of a row says the same";
+          shown = text;
+        }
+      return shown.toStdString();
+    }
+    ADD_FAILURE() << "no row " << id;
+    return std::string();
+  };
+  const std::string changed = "The results are out of date: Glazing System " + std::to_string(kTripleW) +
+                              " (lite 1) changed after this window was calculated.";
+  EXPECT_EQ(tip(1), changed);
+  const std::string failed = tip(2);
+  EXPECT_EQ(failed.rfind("The last calculation failed: ", 0), 0u) << failed;
+  EXPECT_NE(failed.find("77"), std::string::npos) << failed;
+  EXPECT_NE(tip(3).find("The results are out of date"), std::string::npos) << tip(3);
+  EXPECT_EQ(tip(4), "");  // calculated and current: no "?"
+
+  // The editor says the same where its results read "?".
+  for (const auto& [id, expected] : {std::pair<int, std::string>{1, changed}, {2, failed}}) {
+    SCOPED_TRACE("window " + std::to_string(id));
+    Open(id);
+    ASSERT_EQ(Text(1024), QStringLiteral("?"));
+    EXPECT_EQ(editor->Control(1024)->toolTip().toStdString(), expected);
+  }
+  // Calculated again, the failure is forgotten: window 2 given its glazing back and changed.
+  lib.Run("UPDATE GlzSysList SET GlzSysID = " + std::to_string(kDoubleW) + " WHERE ParentID = 2");
+  Open(2);
+  ASSERT_TRUE(editor->OnCalc()) << editor->m_StatusText;
+  EXPECT_TRUE(librecords::CalcFailure(kLibWindow, 2).empty());
+  EXPECT_NE(Text(1024), QStringLiteral("?"));
+  EXPECT_TRUE(editor->Control(1024)->toolTip().isEmpty());
+}
+
+// A window type of a fixed size chosen with ">>" gives the window its size, stored at once,
+// and locks Width and Height; the mode pane follows the Mode combo; Save Record (Alt-S) is
+// there only while something is typed, and stores it.
+TEST_F(WindowEditTest, TheTypeSelectorTheModeTextAndSaveRecord) {
+  lib.Run("INSERT INTO Wintypes (ID, Type, Width, Height, LayoutID, SizeID, Active) VALUES (150, 'Fixed 1200 x 1500', "
+          "1200, 1500, " + lib.Text("SELECT LayoutID FROM Wintypes WHERE ID = 102") + ", 3, True)");
+  AddWindow(1, kOneLite, 1000, 1000, {kDoubleW});
+  lib.Run("UPDATE Window SET Status = 0, UvalWinter = 2.5 WHERE ID = 1");
+  struct Frame : MainFrameServices {
+    std::string mode;
+    void SetListSelection(std::int32_t) override {}
+    void RunDetailedViewCommand() override {}
+    void ShowListView(std::int32_t, bool) override {}
+    void ShowDetailedView(int, std::int32_t) override {}
+    int GetCurrentLibraryType() const override { return kLibWindow; }
+    void SetModeText(const std::string& text) override { mode = text; }
+  } frame;
+  MainFrameServices* before = GetMainFrameServices();
+  SetMainFrameServices(&frame);
+  Open(1);
+  editor->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(editor.get()));
+  EXPECT_EQ(frame.mode, "Design");
+  const auto column = [&](const char* name) {
+    return lib.Text(std::string("SELECT ") + name + " FROM Window WHERE ID = 1 AND ChromicsIndex = 0");
+  };
+  // Save Record: nothing typed, nothing to save; a typed tilt is saved by it.
+  EXPECT_FALSE(editor->CanSaveRecordCommand());
+  auto* tilt = static_cast<QLineEdit*>(editor->Control(1003));
+  tilt->setFocus();
+  tilt->selectAll();
+  QTest::keyClicks(tilt, "45");
+  EXPECT_TRUE(editor->CanSaveRecordCommand());
+  QTest::keyClick(tilt, Qt::Key_S, Qt::AltModifier);
+  EXPECT_EQ(column("Tilt"), "45");
+  EXPECT_FALSE(editor->CanSaveRecordCommand());
+  EXPECT_NE(std::stoi(column("Status")) & 0x10, 0);  // the tilt enters the calculation
+  const std::string stamped = column("Timestamp");
+  // The selector starts on the window's own type; Cancel changes nothing.
+  std::int32_t offered = -1;
+  OnNextModal([&](QWidget* w) {
+    if (auto* selector = qobject_cast<CSelectorDlg*>(w)) offered = selector->Grid()->GetCurrentID();
+    static_cast<QDialog*>(w)->reject();
+  });
+  static_cast<QPushButton*>(editor->Control(1208))->click();
+  EXPECT_EQ(offered, kOneLite);
+  EXPECT_EQ(column("WintypeID"), std::to_string(kOneLite));
+  EXPECT_EQ(column("Timestamp"), stamped);
+  OnNextModal([&](QWidget* w) {
+    auto* selector = qobject_cast<CSelectorDlg*>(w);
+    ASSERT_TRUE(selector);
+    selector->Grid()->SelectRecord(150);
+    selector->accept();
+  });
+  static_cast<QPushButton*>(editor->Control(1208))->click();
+  EXPECT_EQ(column("WintypeID"), "150");
+  EXPECT_EQ(column("Width"), "1200");
+  EXPECT_EQ(column("Height"), "1500");
+  EXPECT_NEAR(std::stod(column("ProjectedArea")), 1.8, 1e-6);
+  EXPECT_EQ(Text(1006), QStringLiteral("1200"));
+  EXPECT_EQ(Text(1007), QStringLiteral("1.800"));
+  EXPECT_EQ(static_cast<QComboBox*>(editor->Control(1000))->currentData().toInt(), 150);
+  EXPECT_TRUE(static_cast<QLineEdit*>(editor->Control(1006))->isReadOnly());
+  EXPECT_TRUE(static_cast<QLineEdit*>(editor->Control(1008))->isReadOnly());
+  EXPECT_NE(std::stoi(column("Status")) & 0x10, 0);
+  // The mode pane says the chosen mode.
+  auto* mode = static_cast<QComboBox*>(editor->Control(1028));
+  mode->setCurrentIndex(2);
+  emit mode->activated(2);
+  EXPECT_EQ(frame.mode, "CEN");
+  SetMainFrameServices(before);
+}
+
+// The temperature view: its two scroll bars (0 to 800 from 400, 0 to 600 from 300) turn it,
+// kept in their ranges; Reset and Ctrl with the right button put them back; the mouse-mode
+// radios stay hidden and set the view's mode; Normal hides it all again.
+TEST_F(WindowEditStatesTest, TheTemperatureViewTurnsWithItsScrollBarsAndResets) {
+  AddWindow(1, kOneLite, 1200, 1500, {kDoubleW});
+  lib.Run("UPDATE Window SET Status = 0, UvalWinter = 2.5, SHGC = 0.5, CI = 50 WHERE ID = 1");
+  struct FakeView : WindowTemperatureView {
+    QWidget widget;
+    std::vector<std::pair<int, int>> angles;
+    int mouseMode = -1;
+    QWidget* Widget() override { return &widget; }
+    bool SetWindow(CF5Set* window) override { return window != nullptr; }
+    void SetTemperatureRange(float, float) override {}
+    void SetViewAngles(int h, int v) override { angles.emplace_back(h, v); }
+    void SetMouseMode(int mode) override { mouseMode = mode; }
+  };
+  FakeView* view = nullptr;
+  CWindowEdit::SetTemperatureViewMaker([&view](QWidget*) {
+    auto made = std::make_unique<FakeView>();
+    view = made.get();
+    return made;
+  });
+  Open(1);
+  for (int id : {1272, 1273, 1255, 1274, 1256, 1257, 1254}) EXPECT_FALSE(editor->Control(id)->isVisible()) << id;
+  editor->SetDisplayMode(1);
+  ASSERT_EQ(editor->DisplayMode(), 1);
+  ASSERT_NE(view, nullptr);
+  auto* h = qobject_cast<QScrollBar*>(editor->Control(1272));
+  auto* v = qobject_cast<QScrollBar*>(editor->Control(1273));
+  ASSERT_TRUE(h && v);
+  for (int id : {1272, 1273, 1255, 1274}) EXPECT_TRUE(editor->Control(id)->isVisible()) << id;
+  for (int id : {1256, 1257, 1254}) EXPECT_FALSE(editor->Control(id)->isVisible()) << id;
+  EXPECT_EQ(static_cast<QLabel*>(editor->Control(1274))->text(), QStringLiteral("Hold left button and move mouse to rotate"));
+  EXPECT_EQ(view->angles.back(), std::make_pair(400, 300));
+  EXPECT_EQ(view->mouseMode, 0);
+  EXPECT_EQ(editor->m_MouseMode, 0);
+  struct Step {
+    QScrollBar* bar;
+    QAbstractSlider::SliderAction action;
+    int repeat;
+    std::pair<int, int> expected;
+  };
+  const Step steps[] = {
+      {h, QAbstractSlider::SliderSingleStepAdd, 1, {410, 300}},
+      {h, QAbstractSlider::SliderPageStepAdd, 1, {510, 300}},    // page 800 / 8
+      {h, QAbstractSlider::SliderPageStepAdd, 5, {800, 300}},    // kept within the range
+      {v, QAbstractSlider::SliderPageStepSub, 1, {800, 200}},    // page 600 / 6
+      {v, QAbstractSlider::SliderSingleStepSub, 25, {800, 0}},
+      {h, QAbstractSlider::SliderSingleStepSub, 3, {770, 0}},
+  };
+  for (const Step& s : steps) {
+    for (int i = 0; i < s.repeat; ++i) s.bar->triggerAction(s.action);
+    EXPECT_EQ(std::make_pair(h->value(), v->value()), s.expected);
+    EXPECT_EQ(view->angles.back(), s.expected);
+  }
+  static_cast<QPushButton*>(editor->Control(1255))->click();
+  EXPECT_EQ(std::make_pair(h->value(), v->value()), std::make_pair(400, 300));
+  EXPECT_EQ(view->angles.back(), std::make_pair(400, 300));
+  // Ctrl with the right button resets; with Shift too it does not.
+  h->setValue(100);
+  QTest::mouseClick(&view->widget, Qt::RightButton, Qt::ControlModifier | Qt::ShiftModifier, QPoint(5, 5));
+  EXPECT_EQ(h->value(), 100);
+  QTest::mouseClick(&view->widget, Qt::RightButton, Qt::ControlModifier, QPoint(5, 5));
+  EXPECT_EQ(h->value(), 400);
+  EXPECT_EQ(view->angles.back(), std::make_pair(400, 300));
+  // The mouse modes reach the view.
+  for (int mode : {2, 1, 0}) {
+    editor->OnMouseMode(mode);
+    EXPECT_EQ(editor->m_MouseMode, mode);
+    EXPECT_EQ(view->mouseMode, mode);
+  }
+  editor->SetDisplayMode(0);
+  for (int id : {1272, 1273, 1255, 1274}) EXPECT_FALSE(editor->Control(id)->isVisible()) << id;
+  CWindowEdit::SetTemperatureViewMaker(MakeWindowTemperatureView);
 }
