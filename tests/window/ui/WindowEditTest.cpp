@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QPointer>
 #include <QTimer>
 #include <algorithm>
 #include <functional>
@@ -91,7 +92,10 @@ class WindowEditTest : public GlzSysCalcFixture {
     rows.AddComponent("divider", {kDividerB, 2.8f, 3.3f, 25.0f});
     lib.db.CommitTrans();
   }
-  ~WindowEditTest() override { editor.reset(); }
+  ~WindowEditTest() override {
+    EXPECT_EQ(EndPendingModals(), 0) << "a dialog this test waited for never opened";
+    editor.reset();
+  }
 
   void AddGlazing(int id, int panes) {
     AddSystem(id, "Glazing " + std::to_string(panes), panes);
@@ -122,7 +126,12 @@ class WindowEditTest : public GlzSysCalcFixture {
     QApplication::processEvents();
     ASSERT_EQ(editor->Set()->m_ID, id);
   }
-  // Runs action on the modal dialog shown next.
+  // Runs action on the modal dialog shown next. A wait whose dialog never opened ends with
+  // its test (and fails it): left running, it would act on a later test's dialog.
+  static std::vector<QPointer<QTimer>>& PendingModals() {
+    static std::vector<QPointer<QTimer>> pending;
+    return pending;
+  }
   static void OnNextModal(std::function<void(QWidget*)> action) {
     auto* timer = new QTimer;
     timer->setInterval(10);
@@ -133,7 +142,19 @@ class WindowEditTest : public GlzSysCalcFixture {
         action(w);
       }
     });
+    PendingModals().emplace_back(timer);
     timer->start();
+  }
+  static int EndPendingModals() {
+    int ended = 0;
+    for (QPointer<QTimer>& timer : PendingModals())
+      if (timer && timer->isActive()) {
+        timer->stop();
+        delete timer.data();
+        ++ended;
+      }
+    PendingModals().clear();
+    return ended;
   }
   void Click(QPoint at) { QTest::mouseClick(editor->PictureView(), Qt::LeftButton, {}, at); }
   void Tab(bool back = false) {
@@ -576,6 +597,9 @@ TEST_F(WindowEditTest, TheDetailDialogsShowTheWindowsShares) {
   editor->OnCRDetail();
   EXPECT_EQ(rows, 0);
   EXPECT_NE(ui.CallsOf("MessageBox").back().text.find("no condensation resistance"), std::string::npos);
+  // No dialog opened: the wait for it is still there, and ends here (it must not act on a
+  // later test's dialog, with this test's rows gone).
+  EXPECT_EQ(EndPendingModals(), 1);
 }
 
 TEST_F(WindowEditTest, ANewWindowShowsNoResultsUntilCalculated) {
