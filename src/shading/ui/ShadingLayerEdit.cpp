@@ -20,6 +20,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "base/LogFile.h"
 #include "base/MessageRoutines.h"
 #include "base/Preferences.h"
 #include "base/RunningProgram.h"
@@ -1120,6 +1121,23 @@ std::int32_t CShadingLayerEdit::CopyRecord(std::int32_t srcID, std::int32_t newI
   dest.Update();
   if (IsFileType(type) && !sourcePath.empty()) dest.SetBSDFPathRelative(sourcePath);
   dest.Close();
+  // A new layer from the template whose material the library does not hold takes the
+  // library's first material: shown, stored and calculated alike.
+  if (srcID < 0) {
+    try {
+      CF5Database& db = GetMainDatabase();
+      fenrik::dao::DaoRecordset first(&db);
+      first.Open(fenrik::dao::dbOpenSnapshot, "SELECT MIN(ID) FROM ShadeMaterial WHERE ID > 0");
+      const fenrik::dao::DaoVariant v = first.IsEOF() ? fenrik::dao::DaoVariant() : first.GetFieldValue(0);
+      first.Close();
+      if (!v.IsNull())
+        db.Execute("UPDATE ShadingLayer SET ShadeMaterialID = " + std::to_string(v.AsInt64()) + " WHERE ID = " +
+                       std::to_string(id) + " AND ShadeMaterialID NOT IN (SELECT ID FROM ShadeMaterial WHERE ID > 0)",
+                   fenrik::dao::dbFailOnError);
+    } catch (const std::exception& e) {
+      AddInfoToDefaultLog(std::string("A new shading layer's material could not be set: ") + e.what());
+    }
+  }
   return id;
 }
 

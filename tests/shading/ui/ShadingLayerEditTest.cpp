@@ -790,6 +790,34 @@ TEST_F(ShadingLayerEditTest, CopyMakesAnUnprotectedUserRecordWithItsDeviceRow) {
 
 // A tilt typed on a new blind is the tilt shown, stored and calculated: the list follows it to
 // the custom angle, whatever entry the new row started with.
+// A new layer from a template whose material the library does not hold (the blank library's
+// template names material 1) takes the library's first material: the list shows what is
+// stored, and the calculation finds the material's thickness.
+TEST_F(ShadingLayerEditTest, ANewLayerNamesAMaterialTheLibraryHolds) {
+  Sql("UPDATE ShadingLayer SET ShadeMaterialID = 1 WHERE ID = -1");
+  ASSERT_EQ(LibraryFixture::Count("SELECT Count(*) FROM ShadeMaterial WHERE ID = 1"), 0);
+  const std::int32_t first = static_cast<std::int32_t>(Number("SELECT MIN(ID) FROM ShadeMaterial WHERE ID > 0"));
+  CShadingLayerEdit& v = Open(10);
+  ui.yesNoAnswers = {YesNoAnswer::Yes};
+  GuiTest::OnNextModal([](QWidget* w) { static_cast<QDialog*>(w)->accept(); });
+  v.OnNewButton();
+  const std::int32_t made = v.LayerSet()->m_ID;
+  ASSERT_GT(made, 17);
+  EXPECT_EQ(Number("SELECT ShadeMaterialID FROM ShadingLayer WHERE ID = " + std::to_string(made)), first);
+  auto* materials = qobject_cast<QComboBox*>(v.FindControl(1003));
+  ASSERT_TRUE(materials);
+  EXPECT_EQ(materials->currentData().toInt(), first);
+  // A template whose material exists keeps it.
+  const std::int32_t other = static_cast<std::int32_t>(Number("SELECT MAX(ID) FROM ShadeMaterial WHERE ID > 0"));
+  Sql("UPDATE ShadingLayer SET ShadeMaterialID = " + std::to_string(other) + " WHERE ID = -1");
+  CShadingLayerEdit& again = Open(10);
+  ui.yesNoAnswers = {YesNoAnswer::Yes};
+  GuiTest::OnNextModal([](QWidget* w) { static_cast<QDialog*>(w)->accept(); });
+  again.OnNewButton();
+  EXPECT_EQ(Number("SELECT ShadeMaterialID FROM ShadingLayer WHERE ID = " + std::to_string(again.LayerSet()->m_ID)),
+            other);
+}
+
 TEST_F(ShadingLayerEditTest, ATypedTiltSelectsItsListEntryAndIsStored) {
   // New rows as the example library makes them: the template's choice is "fully open".
   Sql("UPDATE VenetianBlinds SET TiltChoice = '0', SlatTilt = 0 WHERE ID = -1");
