@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "NextModal.h"
 #include "base/Units.h"
 #include "base/Utilities.h"
 #include "glzsys/GlzSysCalcFixture.h"
@@ -118,18 +119,7 @@ class WindowEditTest : public GlzSysCalcFixture {
     ASSERT_EQ(editor->Set()->m_ID, id);
   }
   // Runs action on the modal dialog shown next.
-  static void OnNextModal(std::function<void(QWidget*)> action) {
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, action] {
-      if (QWidget* w = QApplication::activeModalWidget()) {
-        timer->stop();
-        timer->deleteLater();
-        action(w);
-      }
-    });
-    timer->start();
-  }
+  static void OnNextModal(std::function<void(QWidget*)> action) { testing_support::OnNextModal(std::move(action)); }
   void Click(QPoint at) { QTest::mouseClick(editor->PictureView(), Qt::LeftButton, {}, at); }
   void Tab(bool back = false) {
     QTest::keyClick(editor->PictureView(), back ? Qt::Key_Backtab : Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier);
