@@ -286,18 +286,21 @@ void ReadDefinitions(const pugi::xml_node& group, BatchInput& in, std::string& e
     m.spectralData = read.Whole("SpectralData");
     m.angularFunction = read.Whole("AngularFunction");
     m.thickness = read.Real("Thickness", "ShadeMaterial", "Thickness");
-    // The optical values are fractions of the incident energy, as a glass's are.
-    m.tsol = read.Real("Tsol", "Glass", "Tsol");
-    m.tsol2 = read.Real("Tsol2", "Glass", "Tsol");
-    m.rsol1 = read.Real("Rsol1", "Glass", "Rsol1");
-    m.rsol2 = read.Real("Rsol2", "Glass", "Rsol2");
-    m.tvis = read.Real("Tvis", "Glass", "Tvis");
-    m.tvis2 = read.Real("Tvis2", "Glass", "Tvis");
-    m.rvis1 = read.Real("Rvis1", "Glass", "Rvis1");
-    m.rvis2 = read.Real("Rvis2", "Glass", "Rvis2");
-    m.tir = read.Real("Tir", "Glass", "Tir");
-    m.emis1 = read.Real("Emis1", "Glass", "emis1");
-    m.emis2 = read.Real("Emis2", "Glass", "emis2");
+    // The optical values are fractions of the incident energy, as a glass's are: each is held
+    // to the limits of the glass column of the same meaning, in this order.
+    static const struct {
+      const char* attribute;
+      const char* glassColumn;
+      float ShadeMaterialDef::*field;
+    } kOptical[] = {
+        {"Tsol", "Tsol", &ShadeMaterialDef::tsol},     {"Tsol2", "Tsol", &ShadeMaterialDef::tsol2},
+        {"Rsol1", "Rsol1", &ShadeMaterialDef::rsol1},  {"Rsol2", "Rsol2", &ShadeMaterialDef::rsol2},
+        {"Tvis", "Tvis", &ShadeMaterialDef::tvis},     {"Tvis2", "Tvis", &ShadeMaterialDef::tvis2},
+        {"Rvis1", "Rvis1", &ShadeMaterialDef::rvis1},  {"Rvis2", "Rvis2", &ShadeMaterialDef::rvis2},
+        {"Tir", "Tir", &ShadeMaterialDef::tir},        {"Emis1", "emis1", &ShadeMaterialDef::emis1},
+        {"Emis2", "emis2", &ShadeMaterialDef::emis2},
+    };
+    for (const auto& o : kOptical) m.*o.field = read.Real(o.attribute, "Glass", o.glassColumn);
     m.conductivity = read.Real("Conductivity", "ShadeMaterial", "Conductivity");
     m.specularity = read.Whole("Specularity");
     in.shadeMaterials.push_back(m);

@@ -4,6 +4,7 @@
 // with unique_ptr; every other link is a plain non-owning pointer.
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -556,6 +557,12 @@ class CDPolygonList : public CObjectTag {
                               const CDPolyLine3DWithTemp& D, const CDPolyLine3DWithTemp* m1,
                               const CDPolyLine3DWithTemp* m2);
   CDPolygonList* GlassZoneOf(const std::string& frameZone);
+  // One cut of a grid: from the zone named first, the pieces named second and third, at cut i.
+  using GridCut = std::function<bool(const std::string&, const std::string&, const std::string&, int)>;
+  // Columns first (through temporary names), then the rows of each column; the pieces are
+  // named base[row][column].
+  bool CutZoneIntoGrid(const std::string& zone, const std::string& base, int columns, int rows,
+                       const GridCut& cutColumn, const GridCut& cutRow);
   std::string kind_;
   std::vector<std::unique_ptr<CDPolygon>> members_;
   CDPointUseList* pointStore_ = nullptr;

@@ -549,17 +549,27 @@ bool CDPolygonList::DivideZoneIntoGridAt(const std::string& zone, const std::str
                                          const std::vector<double>& columnWidths, const std::vector<double>& rowWidths,
                                          const std::vector<double>& columnA, const std::vector<double>& columnB,
                                          const std::vector<double>& rowA, const std::vector<double>& rowB) {
-  static const std::string kTemp = "_temp_name_";
   if (!FindZoneByName(zone) || columns < 1 || rows < 1 ||
       !Enough(columns, {columnOffsets.size(), columnWidths.size(), columnA.size(), columnB.size()}) ||
       !Enough(rows, {rowOffsets.size(), rowWidths.size(), rowA.size(), rowB.size()}))
     return false;
+  return CutZoneIntoGrid(
+      zone, base, columns, rows,
+      [&](const std::string& from, const std::string& first, const std::string& second, int c) {
+        return SplitZoneAcrossWidth(from, first, second, columnOffsets[c], columnWidths[c], columnA[c], columnB[c]);
+      },
+      [&](const std::string& from, const std::string& lower, const std::string& upper, int r) {
+        return SplitZoneAcrossHeight(from, lower, upper, rowOffsets[r], rowWidths[r], rowA[r], rowB[r]);
+      });
+}
+
+bool CDPolygonList::CutZoneIntoGrid(const std::string& zone, const std::string& base, int columns, int rows,
+                                    const GridCut& cutColumn, const GridCut& cutRow) {
+  static const std::string kTemp = "_temp_name_";
   auto cutRows = [&](std::string column, int c) {
     for (int r = 0; r + 1 < rows; ++r) {
       const std::string upper = SectionName(base, r + 1, c);
-      if (!SplitZoneAcrossHeight(column, SectionName(base, r, c), upper, rowOffsets[r], rowWidths[r], rowA[r],
-                                 rowB[r]))
-        return false;
+      if (!cutRow(column, SectionName(base, r, c), upper, r)) return false;
       column = upper;
     }
     if (rows == 1) FindZoneByName(column)->SetZoneName(SectionName(base, 0, c));
@@ -568,7 +578,7 @@ bool CDPolygonList::DivideZoneIntoGridAt(const std::string& zone, const std::str
   std::string current = zone;
   for (int c = 0; c + 1 < columns; ++c) {
     const std::string t1 = SectionName(kTemp, 0, c), t2 = SectionName(kTemp, 0, c + 1);
-    if (!SplitZoneAcrossWidth(current, t1, t2, columnOffsets[c], columnWidths[c], columnA[c], columnB[c])) return false;
+    if (!cutColumn(current, t1, t2, c)) return false;
     current = t2;
     if (!cutRows(t1, c)) return false;
   }

@@ -454,29 +454,18 @@ bool CDPolygonList::DivideZoneIntoGridAtWithProfiles(const std::string& zone, co
                                                      const std::vector<double>& rowOffsets,
                                                      const std::vector<CDPolyLine3DWithTemp>& columnDividers,
                                                      const std::vector<CDPolyLine3DWithTemp>& rowDividers) {
-  static const std::string kTemp = "_temp_name_";
   if (!FindZoneByName(zone) || columns < 1 || rows < 1 ||
       !EnoughProfiles(columns, columnOffsets.size(), columnDividers.size()) ||
       !EnoughProfiles(rows, rowOffsets.size(), rowDividers.size()))
     return false;
-  auto cutRows = [&](std::string column, int c) {
-    for (int r = 0; r + 1 < rows; ++r) {
-      const std::string upper = SectionName(base, r + 1, c);
-      if (!SplitZoneAcrossHeightWithProfiles(column, SectionName(base, r, c), upper, rowOffsets[r], rowDividers[r]))
-        return false;
-      column = upper;
-    }
-    if (rows == 1) FindZoneByName(column)->SetZoneName(SectionName(base, 0, c));
-    return true;
-  };
-  std::string current = zone;
-  for (int c = 0; c + 1 < columns; ++c) {
-    const std::string t1 = SectionName(kTemp, 0, c), t2 = SectionName(kTemp, 0, c + 1);
-    if (!SplitZoneAcrossWidthWithProfiles(current, t1, t2, columnOffsets[c], columnDividers[c])) return false;
-    current = t2;
-    if (!cutRows(t1, c)) return false;
-  }
-  return cutRows(current, columns - 1);
+  return CutZoneIntoGrid(
+      zone, base, columns, rows,
+      [&](const std::string& from, const std::string& first, const std::string& second, int c) {
+        return SplitZoneAcrossWidthWithProfiles(from, first, second, columnOffsets[c], columnDividers[c]);
+      },
+      [&](const std::string& from, const std::string& lower, const std::string& upper, int r) {
+        return SplitZoneAcrossHeightWithProfiles(from, lower, upper, rowOffsets[r], rowDividers[r]);
+      });
 }
 
 CDPolygonList* CDPolygonList::GlassZoneOf(const std::string& frameZone) {

@@ -30,6 +30,20 @@ std::pair<std::int32_t, int> ChromogenicProductOfState(fenrik::dao::DaoDatabase*
   return found;
 }
 
+// Whether product is the parent of Chromogenics rows, i.e. a chromogenic product itself rather
+// than one of its states.
+bool HasStatesOfItsOwn(fenrik::dao::DaoDatabase* db, std::int32_t product) {
+  try {
+    fenrik::dao::DaoRecordset rs(db);
+    rs.Open(fenrik::dao::dbOpenSnapshot, "SELECT COUNT(*) FROM Chromogenics WHERE ParentID = " + std::to_string(product));
+    const bool has = !rs.IsEOF() && !rs.GetFieldValue(0).IsNull() && rs.GetFieldValue(0).AsInt64() > 0;
+    rs.Close();
+    return has;
+  } catch (const fenrik::dao::DaoException&) {
+    return false;
+  }
+}
+
 }  // namespace
 
 ChromogenicLayerFound FindChromogenicLayer(CGlzSysRS& glzsys) {
@@ -38,9 +52,18 @@ ChromogenicLayerFound FindChromogenicLayer(CGlzSysRS& glzsys) {
   const int layers = glzsys.m_NLayers < 100 ? glzsys.m_NLayers : 100;
   for (int k = 0; k < layers; ++k) {
     std::int32_t product = 0;
-    const int kind = glzsys.GetLayerKind(k, &product);
+    int kind = glzsys.GetLayerKind(k, &product);
     products[k] = product;
     if (kind != kGlazingTypeElectrochromic && kind != kGlazingTypeThermochromic) continue;
+    // A state glass stored with the chromogenic type (as the PRISMO import stores every state)
+    // stands for the product it is a state of.
+    if (!HasStatesOfItsOwn(glzsys.m_pDatabase, product)) {
+      const auto [parent, parentKind] = ChromogenicProductOfState(glzsys.m_pDatabase, product);
+      if (parentKind != 0) {
+        product = parent;
+        kind = parentKind;
+      }
+    }
     ++layer.count;
     layer = {k, product, kind, layer.count};
   }

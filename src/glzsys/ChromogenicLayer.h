@@ -1,8 +1,9 @@
 #pragma once
-// The chromogenic layer of a glazing system, found the same way by the window calculation and
-// the reports: the layer whose glass is an electrochromic or thermochromic product, or whose glass
-// is a measured state of such a product (the calculation of a state numbered 0 writes that
-// state's own product into the base layer row).
+// The chromogenic layer of a glazing system, found the same way by the glazing-system and window
+// calculations and the reports: the layer whose glass is an electrochromic or thermochromic
+// product, or whose glass is a measured state of such a product (the calculation of a state
+// numbered 0 writes that state's own product into the base layer row; an imported state glass
+// may carry the chromogenic type itself).
 #include <cstdint>
 
 #include "glzsys/GlzSysRS.h"

@@ -16,11 +16,13 @@
 #include "base/UserInterface.h"
 #include "base/RunningProgram.h"
 #include "base/Utilities.h"
+#include "glzsys/ChromogenicLayer.h"
 #include "glzsys/ChromogenicState.h"
 #include "glzsys/GlassListRS.h"
 #include "glzsys/GlzSysBatchCommit.h"
 #include "glzsys/GlzSysCalcLimits.h"
 #include "glzsys/GlzSysRS.h"
+#include "glzsys/ChromogenicLayer.h"
 #include "glzsys/bsdf/AngularDataCsv.h"
 #include "glzsys/GlzSysTexts.h"
 #include "glzsys/RecordLookup.h"
@@ -358,20 +360,13 @@ int CGlzSysRS::Calc(bool interactive, bool angular, char16_t* messages) {
 }
 
 int CGlzSysRS::CalcChromogenicStates(bool interactive, bool angular) {
-  int chromogenicLayer = -1;
-  int kind = 0;
-  std::int32_t productID = -1;
-  int chromogenicCount = 0;
-  for (int pos = 0; pos < std::min<int>(m_NLayers, 100); ++pos) {
-    std::int32_t glazingID = 0;
-    const int k = GetLayerKind(pos, &glazingID);
-    if (k == kGlazingTypeElectrochromic || k == kGlazingTypeThermochromic) {
-      ++chromogenicCount;
-      chromogenicLayer = pos;
-      kind = k;
-      productID = glazingID;
-    }
-  }
+  // The layer as the window calculation and the reports find it: also a base layer row that a
+  // previous run gave the own product of state 0, which stands for its chromogenic product.
+  const ChromogenicLayerFound found = FindChromogenicLayer(*this);
+  const int chromogenicLayer = found.position;
+  const int kind = found.kind;
+  const std::int32_t productID = found.count > 0 ? found.productID : -1;
+  const int chromogenicCount = found.count;
   if (chromogenicCount > 1) {
     ShowMessage("Error: only one chromogenic layer is allowed in a glazing system");
     return kCalcStoppedWithoutLog;

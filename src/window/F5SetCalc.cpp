@@ -711,18 +711,19 @@ int CF5Set::doCalcWrite(CalcSteps& steps, char16_t* warnMsg) {
   bool needsDeflection = steps.needsDeflection;
   const int result = steps.engine;
   F4Model& model = TheF4Model();
-  // Results that are not finite numbers are not written back: the calculation is refused.
-  for (const auto& [name, value] : {std::pair<const char*, double>{"U-factor (winter)", model.Window.Uvalue[0]},
-                                    {"U-factor (summer)", model.Window.Uvalue[1]},
-                                    {"SHGC", model.Window.SHGC[0]},
-                                    {"Tvis", model.Window.Tvis}}) {
-    if (const std::string message = CheckFiniteResult("Window " + std::to_string(m_ID) + " (" + m_Name + "): the " + name, value);
-        !message.empty()) {
-      ShowMessage(message);
-      model.GlazingSystemMode = true;
-      SetResultsOutOfDate(true);
-      return -1;
-    }
+  // Results that are not finite numbers, or an SHGC or VT outside 0..1, are not written back:
+  // the calculation is refused and the row keeps what it held.
+  const std::string record = "Window " + std::to_string(m_ID) + " (" + m_Name + ")";
+  std::string message = CheckFiniteResult(record + ": the SHGC", model.Window.SHGC[0]);
+  // The values stored as the window's results.
+  const WindowRunResults stored = EngineWindowResults();
+  if (message.empty())
+    message = CheckWindowResultRange(record, stored.UvalWinter, stored.UvalSummer, stored.SHGC, stored.Tvis);
+  if (!message.empty()) {
+    ShowMessage(message);
+    model.GlazingSystemMode = true;
+    SetResultsOutOfDate(true);
+    return -1;
   }
   try {
     GetF4Results();

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <sstream>
+#include <utility>
 
 namespace {
 
@@ -59,5 +60,18 @@ std::string CheckWindowResults(const std::string& record, const WindowResultTerm
   if (!(result.shgc >= shgcSum / projected - kWeightingTolerance * std::fabs(shgcSum / projected)))
     return refused + "its SHGC " + Number(result.shgc) + " is below the vision-area weighting " +
            Number(shgcSum / projected) + " of its lites.";
+  return {};
+}
+
+std::string CheckWindowResultRange(const std::string& record, double uWinter, double uSummer, double shgc,
+                                   double tvis) {
+  const std::string refused = record + ": the calculated result is not stored, ";
+  const std::pair<const char*, double> values[] = {
+      {"U-factor (winter)", uWinter}, {"U-factor (summer)", uSummer}, {"SHGC", shgc}, {"visible transmittance", tvis}};
+  for (const auto& [name, value] : values)
+    if (!std::isfinite(value)) return refused + "its " + name + " " + Number(value) + " is not a finite number.";
+  // A negative SHGC is a result of its own (the window is marked for it); above 1 it is not.
+  if (shgc > 1.0) return refused + "its SHGC " + Number(shgc) + " is above 1.";
+  if (tvis < 0.0 || tvis > 1.0) return refused + "its visible transmittance " + Number(tvis) + " is not between 0 and 1.";
   return {};
 }

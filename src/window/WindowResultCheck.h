@@ -30,3 +30,9 @@ struct WindowResultValues {
 // the check that failed.
 std::string CheckWindowResults(const std::string& record, const WindowResultTerms& terms,
                                const WindowResultValues& result);
+
+// "" when every value is a finite number, the SHGC is at most 1 and the visible transmittance
+// lies between 0 and 1; otherwise a message naming the record and the value out of range. A
+// window lets in no more of the sun's heat or light than falls on it.
+std::string CheckWindowResultRange(const std::string& record, double uWinter, double uSummer, double shgc,
+                                   double tvis);

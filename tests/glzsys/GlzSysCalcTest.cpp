@@ -475,3 +475,69 @@ TEST_F(GlzSysCalcTest, EqualSwitchingValuesLeaveTheSwitchingStateFailed) {
 }
 
 }  // namespace
+
+// A chromogenic product's state 0 may be the product itself or a product of its own, and the
+// state glasses may be stored as chromogenic (type 9, as the PRISMO import leaves them) or as
+// plain glass (type 1, as the editor may leave them). Whichever it is, every calculation of the
+// system calculates every state, also the second one, after the first has written state 0's own
+// glass into the base layer row.
+TEST_F(GlzSysCalcTest, EveryStateIsCalculatedOnEveryRunWhateverProductStateZeroIs) {
+  struct Case {
+    const char* what;
+    int kind;
+    int stateZeroGlass;  // kChromogenic: the product itself
+    int stateGlassType;
+  };
+  const Case cases[] = {
+      {"electrochromic, state 0 the product", kGlazingTypeElectrochromic, kChromogenic, 9},
+      {"electrochromic, state 0 its own product of type 9", kGlazingTypeElectrochromic, 70, 9},
+      {"electrochromic, state 0 its own product of type 1", kGlazingTypeElectrochromic, 70, 1},
+      {"thermochromic, state 0 the product", kGlazingTypeThermochromic, kChromogenic, 9},
+      {"thermochromic, state 0 its own product of type 9", kGlazingTypeThermochromic, 70, 9},
+      {"thermochromic, state 0 its own product of type 1", kGlazingTypeThermochromic, 70, 1},
+  };
+  IniFile& ini = RunningProgram().m_IniFile;
+  ini.SetString("FENRIK7", "ThermochromicConvergenceMaxIterations", "100");
+  ini.SetString("FENRIK7", "ThermochromicConvergenceTolerance", "0.01");
+  int id = 60;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ++id;
+    const int states = c.kind == kGlazingTypeThermochromic ? 4 : 2;  // and state 0
+    AddChromogenicGlass(c.kind, states, false);
+    lib.Run("DELETE FROM Chromogenics WHERE ParentID = 160");
+    if (lib.Count("SELECT COUNT(*) FROM Glass WHERE ID = 70") == 0)
+      AddFlatGlass(70, "State 0", 6.0f, 0.66f, 0.10f, 0.84f, 45);
+    AddChromogenicRow(160, 0, 100 + c.stateZeroGlass, 0.0f);
+    for (int s = 1; s <= states; ++s) AddChromogenicRow(160, s, 160 + s, 10.0f * s);
+    lib.Run("UPDATE GlazingProperties SET GlazingTypeID = " + std::to_string(c.stateGlassType) +
+            " WHERE NFRC_ID IN (61, 62, 63, 64, 70)");
+    AddChromogenicSystem(id, kModelOptionChromogenic);
+
+    for (int run = 1; run <= 2; ++run) {
+      SCOPED_TRACE("run " + std::to_string(run));
+      // Every row is made to look uncalculated: a state left out keeps these marks.
+      lib.Run("UPDATE GlzSys SET UvalCenterWinter = 0, Tsol = 0, Status = " + std::to_string(kStatusOutOfDate) +
+              " WHERE ID = " + std::to_string(id));
+      ui.calls.clear();
+      ASSERT_EQ(Calc(id), 0) << Messages();
+      const int first = c.kind == kGlazingTypeThermochromic ? -1 : 0;
+      for (int s = first; s <= states; ++s) {
+        EXPECT_FALSE(NotCalculated(id, s)) << "state " << s;
+        EXPECT_GT(Value("SELECT Tsol FROM GlzSys WHERE ID = " + std::to_string(id) + " AND ChromicsIndex = " +
+                        std::to_string(s)),
+                  0.0)
+            << "state " << s;
+        EXPECT_EQ(std::stoll(State(id, s, "Status")) & kStatusOutOfDate, 0) << "state " << s;
+      }
+      for (int s = 1; s <= states; ++s) EXPECT_EQ(LayerGlass(id, 0, s), std::to_string(kChromogenic + s));
+      if (c.kind == kGlazingTypeElectrochromic) {
+        // State 0 is calculated with its own glass, the clearest of them.
+        EXPECT_EQ(LayerGlass(id, 0, 0), std::to_string(c.stateZeroGlass));
+        EXPECT_GT(std::stod(State(id, 0, "Tsol")), std::stod(State(id, 1, "Tsol")));
+        EXPECT_GT(std::stod(State(id, 1, "Tsol")), std::stod(State(id, 2, "Tsol")));
+      }
+    }
+    lib.Run("DELETE FROM GlzSys WHERE ID = " + std::to_string(id));
+  }
+}

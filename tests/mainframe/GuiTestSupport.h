@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "NextModal.h"
 #include "LibraryFixture.h"
 #include "base/ScriptedUserInterface.h"
 #include "base/Units.h"
@@ -27,18 +28,7 @@ class GuiTest : public ::testing::Test {
   void TearDown() override { theUnitSystem = 1; }
 
   // Runs action on the modal dialog shown next (polling until one is up).
-  static void OnNextModal(std::function<void(QWidget*)> action) {
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, action] {
-      if (QWidget* w = QApplication::activeModalWidget()) {
-        timer->stop();
-        timer->deleteLater();
-        action(w);
-      }
-    });
-    timer->start();
-  }
+  static void OnNextModal(std::function<void(QWidget*)> action) { testing_support::OnNextModal(std::move(action)); }
 
   LibraryFixture fixture;
   ScriptedUserInterface ui;

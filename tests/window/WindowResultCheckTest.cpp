@@ -96,3 +96,37 @@ TEST(WindowResultCheckTest, SinglePrecisionRoundingOfLargeWindowsPasses) {
   w.result.shgc = static_cast<float>(w.terms.vision[0].area * 0.70 / exact + 0.01);
   EXPECT_EQ(CheckWindowResults("Window 8 (Large)", w.terms, w.result), "");
 }
+
+// A window passes on to the room no more of the sun's heat or light than falls on it, and each
+// result is a number.
+TEST(WindowResultCheckTest, AnShgcAboveOneAVtOutsideZeroToOneOrAResultThatIsNoNumberIsRefused) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    double uWinter, uSummer, shgc, tvis;
+    const char* said;  // nullptr: passes
+  };
+  const Case cases[] = {
+      {1.78, 1.70, 0.45, 0.55, nullptr},
+      {1.78, 1.70, 1.0, 1.0, nullptr},
+      {1.78, 1.70, 0.0, 0.0, nullptr},
+      {1.78, 1.70, 4.84, 0.55, "its SHGC 4.84 is above 1."},
+      {1.78, 1.70, 1.0001, 0.55, "its SHGC 1.0001 is above 1."},
+      // A negative SHGC is a result the window is marked for, not a failure.
+      {1.78, 1.70, -0.1, 0.55, nullptr},
+      {1.78, 1.70, 0.45, 1.2, "its visible transmittance 1.2 is not between 0 and 1."},
+      {1.78, 1.70, 0.45, -0.01, "its visible transmittance -0.01 is not between 0 and 1."},
+      {nan, 1.70, 0.45, 0.55, "its U-factor (winter) nan is not a finite number."},
+      {1.78, inf, 0.45, 0.55, "its U-factor (summer) inf is not a finite number."},
+      {1.78, 1.70, nan, 0.55, "its SHGC nan is not a finite number."},
+      {1.78, 1.70, 0.45, -inf, "its visible transmittance -inf is not a finite number."},
+  };
+  for (const Case& c : cases) {
+    const std::string message = CheckWindowResultRange("Window 3 (Slider)", c.uWinter, c.uSummer, c.shgc, c.tvis);
+    if (!c.said) {
+      EXPECT_EQ(message, "") << c.shgc << " " << c.tvis;
+      continue;
+    }
+    EXPECT_EQ(message, std::string("Window 3 (Slider): the calculated result is not stored, ") + c.said);
+  }
+}

@@ -85,6 +85,25 @@ bool ParseWhole(const QLineEdit* edit, double* value) {
 
 int Decimals(QWidget* view, int id) { return theDialogFormats.Find(DialogHandleOf(view), id)->decimals; }
 
+// The controls of each shape of the form. A mixture keeps the pressure of a pure gas.
+std::vector<ControlState> ControlLayout(CGapEdit::Shape s) {
+  const bool mix = s == CGapEdit::kMixture, pure = s == CGapEdit::kPureGas, vac = s == CGapEdit::kVacuum;
+  std::vector<ControlState> layout = {
+      {kMixtureBox, !vac, true}, {kMolWeight, true, !mix}, {1412, true, {}},     {kShr, vac, vac},
+      {1413, vac, {}},           {kPressure, true, true}, {1414, true, {}},     {kPressureUnit, true, {}},
+      {kTorr, vac, {}},          {1171, vac, {}},         {kVacuumBox, !mix, !mix}, {kCalculator, !vac, !vac},
+      {kGridArea, mix, {}},
+  };
+  for (int id : {1437, 1162, 1168, 1438, 1163, 1098, 1439, 1169, 1100, 1440, 1170}) layout.push_back({id, !vac, {}});
+  for (int id : kCoefficientGroups) layout.push_back({id, pure, {}});
+  for (int id : kCoefficientLetters) layout.push_back({id, pure, {}});
+  for (const Coefficient& c : kCoefficients) {
+    layout.push_back({c.unitLabel, pure, {}});
+    layout.push_back({c.id, pure, pure});
+  }
+  return layout;
+}
+
 }  // namespace
 
 std::shared_ptr<const PressureUnitHandler> MakePressureUnitHandler(bool torr) {
@@ -509,52 +528,130 @@ void CGapEdit::ShowControl(int id, bool shown, std::optional<bool> enabled) {
   }
 }
 
-void CGapEdit::ApplyControlLayout(Shape s) {
-  const bool mix = s == kMixture, pure = s == kPureGas, vac = s == kVacuum;
-  ShowControl(kMixtureBox, !vac, true);
-  ShowControl(kMolWeight, true, !mix);
-  ShowControl(1412, true);
-  ShowControl(kShr, vac, vac);
-  ShowControl(1413, vac);
-  // A mixture has a pressure as a pure gas has: the field stays.
-  ShowControl(kPressure, true, true);
-  ShowControl(1414, true);
-  ShowControl(kPressureUnit, true);
-  ShowControl(kTorr, vac);
-  ShowControl(1171, vac);
-  ShowControl(kVacuumBox, !mix, !mix);
-  for (int id : {1437, 1162, 1168, 1438, 1163, 1098, 1439, 1169, 1100, 1440, 1170}) ShowControl(id, !vac);
-  ShowControl(kCalculator, !vac, !vac);
-  for (int id : kCoefficientGroups) ShowControl(id, pure);
-  for (int id : kCoefficientLetters) ShowControl(id, pure);
-  for (const Coefficient& c : kCoefficients) {
-    ShowControl(c.unitLabel, pure);
-    ShowControl(c.id, pure, pure);
-  }
-  ShowControl(kGridArea, mix);
+void CGapEdit::ApplyControlLayout(const std::vector<ControlState>& layout) {
+  for (const ControlState& c : layout) ShowControl(c.id, c.shown, c.enabled);
 }
 
 void CGapEdit::RefreshLayout() {
-  if (!m_set || !m_set->IsOpen() || m_set->IsEOF()) return;
-  const Shape shape = CurrentShape();
-  const bool vacuum = shape == kVacuum;
-  if (vacuum && (m_set->IsFieldNull(&m_set->m_PillarID) || m_set->m_PillarID == 0)) SetPillarID(1);
-  m_pressureDecimals = vacuum ? 5 : 2;
-  SetDialogFormat(this, kPressure, m_pressureDecimals, 28, 1);
-  m_propertiesBox->setTitle(vacuum ? QStringLiteral("Gap Properties at Vacuum") : QStringLiteral("Properties at STP"));
-  SetText(kPressureUnit, QString::fromStdString(MakePressureUnitHandler(false)->GetLabel()));
-  ApplyControlLayout(shape);
-  // The conductivity row for a gas, the conductance row for a vacuum gap.
-  for (int id : {1481, int(kConductivity), 1095}) ShowControl(id, !vacuum);
-  for (int id : {1482, int(kConductance), 1104}) ShowControl(id, vacuum);
+  m_layout.SetMixture(m_mixture);
+  m_layout.RefreshLayout();
+}
+
+void CGapEdit::SetVacuum(bool on) {
+  m_layout.SetMixture(m_mixture);
+  m_layout.SetVacuum(on);
+}
+void CGapEdit::UpdateVacuumConductance() { m_layout.UpdateVacuumConductance(); }
+std::string CGapEdit::ValidatePureGas() { return m_layout.ValidatePureGas(); }
+std::string CGapEdit::ValidateVacuumGap() { return m_layout.ValidateVacuumGap(); }
+
+// ---- Layout controller ----------------------------------------------------------------------
+
+bool GapLayoutController::IsVacuumGap() const { return !m_mixture && m_view.m_set && m_view.m_set->m_Vacuum; }
+
+void GapLayoutController::RefreshLayout() {
+  CGapRS* set = m_view.m_set;
+  if (!set || !set->IsOpen() || set->IsEOF()) return;
+  const bool vacuum = IsVacuumGap();
+  m_view.m_pressureDecimals = vacuum ? 5 : 2;
+  SetDialogFormat(&m_view, kPressure, m_view.m_pressureDecimals, 28, 1);
   if (vacuum) {
-    FillPillarCombo(m_set->m_PillarID);
+    if (set->IsFieldNull(&set->m_PillarID) || set->m_PillarID == 0) m_view.SetPillarID(1);
+    m_view.FillPillarCombo(set->m_PillarID);
+    m_view.m_propertiesBox->setTitle(QStringLiteral("Gap Properties at Vacuum"));
+    m_view.ApplyControlLayout(ControlLayout(CGapEdit::kVacuum));
+    ShowConductanceOrConductivity();
     UpdateVacuumConductance();
   } else {
-    UpdateStpTexts();
+    ApplyNonVacuumLayout();
   }
-  for (int id : {kPillarLabel, kPillarCombo, kPillarButton}) ShowControl(id, vacuum);
-  UpdateProtection();
+  for (int id : {kPillarLabel, kPillarCombo, kPillarButton}) m_view.ShowControl(id, vacuum);
+  if (m_updateProtection) m_updateProtection();
+}
+
+void GapLayoutController::ApplyNonVacuumLayout() {
+  CGapRS* set = m_view.m_set;
+  // Only a switch the user made in this edit drops the pillar: opening a gap leaves its
+  // stored row as it is.
+  if (!set->m_Vacuum && set->IsFieldDirty(&set->m_Vacuum)) m_view.SetPillarID(std::nullopt);
+  m_view.m_propertiesBox->setTitle(QStringLiteral("Properties at STP"));
+  ShowConductanceOrConductivity();
+  m_view.SetText(kPressureUnit, QString::fromStdString(MakePressureUnitHandler(false)->GetLabel()));
+  m_view.ApplyControlLayout(ControlLayout(m_mixture ? CGapEdit::kMixture : CGapEdit::kPureGas));
+  m_view.UpdateStpTexts();
+}
+
+void GapLayoutController::ShowConductanceOrConductivity() {
+  const bool vacuum = IsVacuumGap();
+  for (int id : {1481, int(kConductivity), 1095}) m_view.ShowControl(id, !vacuum);
+  for (int id : {1482, int(kConductance), 1104}) m_view.ShowControl(id, vacuum);
+}
+
+void GapLayoutController::UpdateVacuumConductance() {
+  if (!m_view.m_set) return;
+  CGapRS& set = *m_view.m_set;
+  auto* label = qobject_cast<QLabel*>(m_view.m_controls[kConductance]);
+  const std::optional<double> pa = m_view.ReadPressureEdit(m_lastPressureControl);
+  const std::optional<double> mw = m_view.ReadFloatEdit(kMolWeight, &set.m_MolecularWeight);
+  const std::optional<double> shr = m_view.ReadFloatEdit(kShr, &set.m_SpecificHeatRatio);
+  if (pa && mw && shr) {
+    const double h = CalcVacuumConductance(*mw, *pa, *shr);
+    if (ToDisplayUnits(h, 24, -1) > 0) {
+      label->setText(QString::fromUtf8(FormatValue(h, Decimals(&m_view, kConductance), 24, 0)));
+      label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+      return;
+    }
+  }
+  label->setText(QStringLiteral("?"));
+  label->setAlignment(Qt::AlignCenter);
+}
+
+void GapLayoutController::SetVacuum(bool on) {
+  if (!m_view.m_set) return;
+  CGapRS& set = *m_view.m_set;
+  const float pa = on ? PressureVacuumDefault() : 101325.0f;
+  if (set.GetEditMode() == fenrik::dao::dbEditNone) set.Edit();
+  set.m_Vacuum = on;
+  set.MarkFieldDirty(&set.m_Vacuum, true);
+  set.m_Pressure = pa;
+  set.MarkFieldDirty(&set.m_Pressure, true);
+  m_lastPressureControl = -1;
+  RefreshLayout();
+  m_view.ShowPressure(pa);
+  m_view.ShowPressureTorr(pa);
+  if (on) UpdateVacuumConductance();
+}
+
+std::string GapLayoutController::ValidatePureGas() {
+  CGapRS& set = *m_view.m_set;
+  const float maxVacuum = VacuumMaxPressure();
+  if (set.IsFieldNull(&set.m_MolecularWeight)) return "Pure gas must have a molecular weight.";
+  const std::optional<double> pa = m_view.ReadPressureEdit(m_lastPressureControl);
+  if (!pa || set.IsFieldNull(&set.m_Pressure)) return "Pure gas must have a pressure.";
+  if (*pa < maxVacuum) {
+    auto handler = MakePressureUnitHandler(false);
+    return std::string("Pure gas must have a pressure greater than or equal to the max vacuum pressure: ") +
+           FormatValue(handler->FromKPa(maxVacuum * 0.001), Decimals(&m_view, kPressure), 0, 0) + " " + handler->GetLabel();
+  }
+  return "";
+}
+
+std::string GapLayoutController::ValidateVacuumGap() {
+  CGapRS& set = *m_view.m_set;
+  const float maxVacuum = VacuumMaxPressure();
+  if (set.IsFieldNull(&set.m_MolecularWeight)) return "Vacuum gap must have a molecular weight.";
+  if (set.IsFieldNull(&set.m_SpecificHeatRatio)) return "Vacuum gap must have a specific heat ratio.";
+  const std::optional<double> pa = m_view.ReadPressureEdit(m_lastPressureControl);
+  if (!pa || set.IsFieldNull(&set.m_Pressure)) return "Vacuum gap must have a pressure.";
+  if (set.IsFieldNull(&set.m_PillarID) || m_view.m_pillarCombo->currentIndex() < 0)
+    return "Vacuum gap must have a pillar selected.";
+  if (*pa >= maxVacuum) {
+    auto handler = MakePressureUnitHandler(m_lastPressureControl == kTorr);
+    char text[64];
+    std::snprintf(text, sizeof text, "%.5g", handler->FromKPa(maxVacuum * 0.001));
+    return std::string("Vacuum gap pressure must be less than ") + text + " " + handler->GetLabel() + ".";
+  }
+  return "";
 }
 
 void CGapEdit::UpdateProtection() {
@@ -590,23 +687,6 @@ void CGapEdit::UpdateStpTexts() {
   SetText(kDensity, QString::fromUtf8(FormatValue(dens, 6, 10, 0)));
   SetText(kSpecificHeat, QString::fromUtf8(FormatValue(cp, 6, 25, 0)));
   SetText(kPrandtl, QString::fromUtf8(FormatValue(pr, 4, 0, 0)));
-}
-
-void CGapEdit::UpdateVacuumConductance() {
-  auto* label = qobject_cast<QLabel*>(m_controls[kConductance]);
-  const std::optional<double> pa = ReadPressureEdit(m_lastPressureControl);
-  const std::optional<double> mw = ReadFloatEdit(kMolWeight, &m_set->m_MolecularWeight);
-  const std::optional<double> shr = ReadFloatEdit(kShr, &m_set->m_SpecificHeatRatio);
-  if (pa && mw && shr) {
-    const double h = CalcVacuumConductance(*mw, *pa, *shr);
-    if (ToDisplayUnits(h, 24, -1) > 0) {
-      label->setText(QString::fromUtf8(FormatValue(h, Decimals(this, kConductance), 24, 0)));
-      label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-      return;
-    }
-  }
-  label->setText(QStringLiteral("?"));
-  label->setAlignment(Qt::AlignCenter);
 }
 
 void CGapEdit::ShowPressure(double pa) {
@@ -652,36 +732,6 @@ std::optional<double> CGapEdit::ReadFloatEdit(int ctrlID, float* field) {
   }
   if (m_set->IsFieldNull(field)) return std::nullopt;
   return *field;
-}
-
-std::string CGapEdit::ValidatePureGas() {
-  const float maxVacuum = VacuumMaxPressure();
-  if (m_set->IsFieldNull(&m_set->m_MolecularWeight)) return "Pure gas must have a molecular weight.";
-  const std::optional<double> pa = ReadPressureEdit(m_lastPressureControl);
-  if (!pa || m_set->IsFieldNull(&m_set->m_Pressure)) return "Pure gas must have a pressure.";
-  if (*pa < maxVacuum) {
-    auto handler = MakePressureUnitHandler(false);
-    return std::string("Pure gas must have a pressure greater than or equal to the max vacuum pressure: ") +
-           FormatValue(handler->FromKPa(maxVacuum * 0.001), Decimals(this, kPressure), 0, 0) + " " + handler->GetLabel();
-  }
-  return "";
-}
-
-std::string CGapEdit::ValidateVacuumGap() {
-  const float maxVacuum = VacuumMaxPressure();
-  if (m_set->IsFieldNull(&m_set->m_MolecularWeight)) return "Vacuum gap must have a molecular weight.";
-  if (m_set->IsFieldNull(&m_set->m_SpecificHeatRatio)) return "Vacuum gap must have a specific heat ratio.";
-  const std::optional<double> pa = ReadPressureEdit(m_lastPressureControl);
-  if (!pa || m_set->IsFieldNull(&m_set->m_Pressure)) return "Vacuum gap must have a pressure.";
-  if (m_set->IsFieldNull(&m_set->m_PillarID) || m_pillarCombo->currentIndex() < 0)
-    return "Vacuum gap must have a pillar selected.";
-  if (*pa >= maxVacuum) {
-    auto handler = MakePressureUnitHandler(m_lastPressureControl == kTorr);
-    char text[64];
-    std::snprintf(text, sizeof text, "%.5g", handler->FromKPa(maxVacuum * 0.001));
-    return std::string("Vacuum gap pressure must be less than ") + text + " " + handler->GetLabel() + ".";
-  }
-  return "";
 }
 
 // ---- Exchange ---------------------------------------------------------------------------------
@@ -798,21 +848,6 @@ bool CGapEdit::SaveRecord() {
 }
 
 // ---- Commands ---------------------------------------------------------------------------------
-
-void CGapEdit::SetVacuum(bool on) {
-  if (!m_set) return;
-  const float pa = on ? PressureVacuumDefault() : 101325.0f;
-  if (m_set->GetEditMode() == fenrik::dao::dbEditNone) m_set->Edit();
-  m_set->m_Vacuum = on;
-  m_set->MarkFieldDirty(&m_set->m_Vacuum, true);
-  m_set->m_Pressure = pa;
-  m_set->MarkFieldDirty(&m_set->m_Pressure, true);
-  m_lastPressureControl = -1;
-  RefreshLayout();
-  ShowPressure(pa);
-  ShowPressureTorr(pa);
-  if (on) UpdateVacuumConductance();
-}
 
 void CGapEdit::OnMixtureClicked(bool on) {
   if (!m_set) return;

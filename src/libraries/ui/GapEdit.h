@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "database/ui/F5DaoRecordView.h"
@@ -53,6 +54,48 @@ void RedistributeMixtureFractions(std::vector<float>& fractions, int edited, dou
 // The settings the editor reads (section FENRIK7; missing keys are stored with the default).
 float VacuumMaxPressure();
 float PressureVacuumDefault();
+
+// One control's part in a shape of the form: shown or hidden and, when given, enabled (an edit
+// that is not enabled is read-only too).
+struct ControlState {
+  int id = 0;
+  bool shown = false;
+  std::optional<bool> enabled;
+};
+
+class CGapEdit;
+
+// Fits the gap editor's form to the kind of gap shown (mixture, pure gas, vacuum gap), and
+// checks a pure gas or a vacuum gap before it is saved.
+class GapLayoutController {
+ public:
+  GapLayoutController(CGapEdit& view, std::function<void()> updateProtection, int& lastPressureControl)
+      : m_view(view), m_updateProtection(std::move(updateProtection)), m_lastPressureControl(lastPressureControl) {}
+
+  void SetMixture(bool on) { m_mixture = on; }
+  bool IsMixture() const { return m_mixture; }
+
+  // Re-applies the shape of the shown record to the controls.
+  void RefreshLayout();
+  // The mixture or pure-gas shape. A gap the user has just switched off vacuum loses its
+  // pillar; a gap that is only being shown keeps its row as stored.
+  void ApplyNonVacuumLayout();
+  // The conductivity row for a gas or a mixture, the conductance row for a vacuum gap.
+  void ShowConductanceOrConductivity();
+  void UpdateVacuumConductance();
+  // On: the vacuum default pressure; off: 101325 Pa.
+  void SetVacuum(bool on);
+  std::string ValidatePureGas();
+  std::string ValidateVacuumGap();
+
+ private:
+  bool IsVacuumGap() const;
+
+  CGapEdit& m_view;
+  bool m_mixture = false;
+  std::function<void()> m_updateProtection;
+  int& m_lastPressureControl;
+};
 
 class CGapEdit : public CF5DaoRecordView {
   Q_OBJECT
@@ -122,11 +165,12 @@ class CGapEdit : public CF5DaoRecordView {
   void hideEvent(QHideEvent* event) override;
 
  private:
+  friend class GapLayoutController;
   void BuildForm();
   QLineEdit* AddEdit(int id, bool noNotify = false);
   QLabel* AddLabel(int id, const QString& text);
   void SetText(int id, const QString& text);
-  void ApplyControlLayout(Shape shape);
+  void ApplyControlLayout(const std::vector<ControlState>& layout);
   void ShowControl(int id, bool shown, std::optional<bool> enabled = std::nullopt);
   void UpdateUnitTexts();
   void UpdateStpTexts();
@@ -158,4 +202,5 @@ class CGapEdit : public CF5DaoRecordView {
   bool m_loading = false;
   int m_lastPressureControl = -1;
   int m_pressureDecimals = 2;
+  GapLayoutController m_layout{*this, [this] { UpdateProtection(); }, m_lastPressureControl};
 };

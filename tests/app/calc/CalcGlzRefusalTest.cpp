@@ -15,9 +15,7 @@
 #include "../../support/ProgramRun.h"
 #include "../../support/ShadingLibraryRows.h"
 #include "database/F5DaoRecordset.h"
-#include "glzsys/bsdf/AngleBasis.h"
-#include "glzsys/bsdf/BsdfXml.h"
-#include "glzsys/bsdf/DenseMatrix.h"
+#include "../../support/DiffuseLayerFile.h"
 #include "shading/ShadingLayerRS.h"
 
 namespace {
@@ -29,38 +27,11 @@ constexpr int kSheet = 70;       // shade material of the file layers
 constexpr int kFileLayer = 73;   // shading layer made of layer.xml
 constexpr int kFileSystem = 80;  // clear 3 / 12.7 air / clear 3 / 50 air / the file layer
 
-// Hemispherical values of a Lambertian layer, per side.
-struct Sheet {
-  double tf, tb, rf, rb;
-};
+using Sheet = testing_support::DiffuseSides;
 
-// A layer file on a basis of 9 patches (the normal patch and one ring of 8): every element of
-// a matrix is its hemispherical value over pi, so that each incident patch sends the values out.
+// A layer file on a basis of 9 patches (the normal patch and one ring of 8).
 void WriteLayerFile(const fs::path& file, const Sheet& s) {
-  const double thetas[] = {0, 45};
-  const int counts[] = {1, 8};
-  const double bounds[] = {22.5, 90};
-  AngleBasis basis;
-  basis.Build(AngleBasis::kCustom, 2, thetas, counts, bounds);
-  const int n = basis.patchTotal;
-  ASSERT_EQ(n, 9);
-  BsdfMatrixSet set;
-  const std::pair<DenseMatrix*, double> blocks[] = {{&set.Tf, s.tf}, {&set.Tb, s.tb}, {&set.Rf, s.rf}, {&set.Rb, s.rb}};
-  for (const auto& [m, value] : blocks) {
-    m->Resize(n, n);
-    for (int i = 0; i < n; ++i)
-      for (int j = 0; j < n; ++j) (*m)[i][j] = value / M_PI;
-  }
-  ASSERT_TRUE(WriteBsdfXmlFile(file.string(), "Sheet", "Maker", 1.0, "Other", basis, &set, &set));
-  std::ifstream in(file);
-  std::stringstream text;
-  text << in.rdbuf();
-  std::string xml = text.str();
-  const auto at = xml.find("</Material>");
-  ASSERT_NE(at, std::string::npos);
-  xml.insert(at, "<ThermalConductivity>0.2</ThermalConductivity><EmissivityFront>0.85</EmissivityFront>"
-                 "<EmissivityBack>0.85</EmissivityBack><TIR>0</TIR>");
-  std::ofstream(file) << xml;
+  testing_support::WriteDiffuseLayerFile(file, s, testing_support::DiffuseBasis::kNinePatch);
 }
 
 // Adds one more number at the start of the file's first ScatteringData block.

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+#include "NextModal.h"
 #include "../../glzsys/GlzSysCalcFixture.h"
 #include "base/Units.h"
 #include "app/SubsystemServices.h"
@@ -104,18 +105,7 @@ class GlzSysEditorFixture : public GlzSysCalcFixture {
   }
 
   // Runs action on the modal dialog shown next (polling until one is up).
-  static void OnNextModal(std::function<void(QWidget*)> action) {
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, action] {
-      if (QWidget* w = QApplication::activeModalWidget()) {
-        timer->stop();
-        timer->deleteLater();
-        action(w);
-      }
-    });
-    timer->start();
-  }
+  static void OnNextModal(std::function<void(QWidget*)> action) { testing_support::OnNextModal(std::move(action)); }
 
   void Screenshot(QWidget* widget, const std::string& name) {
     const QString dir = QStringLiteral(SCREENSHOT_DIR);

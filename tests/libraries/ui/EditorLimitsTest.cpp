@@ -330,11 +330,21 @@ TEST_F(EditorLimitsTest, AValueTheEditorAcceptsIsCalculatedAndOneItRefusesCannot
   Reopen();
   EXPECT_NEAR(std::stod(Text("SELECT Uval FROM frame WHERE ID=4")), 1000, 1e-3);
 
+  // So large a frame U-factor makes the frame pass on more of the sun's heat than falls on the
+  // window (an SHGC of about 4.8): the calculation fails, names the window and the SHGC, and the
+  // row keeps the results it had.
+  const std::string before = Text("SELECT SHGC FROM Window WHERE ID=1 AND ChromicsIndex=0") + " " +
+                             Text("SELECT Tvis FROM Window WHERE ID=1 AND ChromicsIndex=0");
   const testing_support::ProgramRun run = calcWindow();
-  EXPECT_EQ(run.exitCode, 0) << run.errors;
-  const double u = std::stod(Text("SELECT UvalWinter FROM Window WHERE ID=1 AND ChromicsIndex=0"));
-  EXPECT_TRUE(std::isfinite(u));
-  EXPECT_GT(u, shipped) << "a frame that loses far more heat raises the window's U-factor";
+  EXPECT_EQ(run.exitCode, 2) << run.errors;
+  EXPECT_NE(run.errors.find("Window 1 ("), std::string::npos) << run.errors;
+  EXPECT_NE(run.errors.find("its SHGC "), std::string::npos) << run.errors;
+  EXPECT_NE(run.errors.find("is above 1"), std::string::npos) << run.errors;
+  EXPECT_NEAR(std::stod(Text("SELECT UvalWinter FROM Window WHERE ID=1 AND ChromicsIndex=0")), shipped, 1e-6);
+  EXPECT_EQ(Text("SELECT SHGC FROM Window WHERE ID=1 AND ChromicsIndex=0") + " " +
+                Text("SELECT Tvis FROM Window WHERE ID=1 AND ChromicsIndex=0"),
+            before);
+  EXPECT_NE(Count("SELECT Status FROM Window WHERE ID=1 AND ChromicsIndex=0") & 0x10, 0) << "marked out of date";
 
   // A frame saved without its U-factor is refused by the calculation with the column named.
   db.Execute("UPDATE frame SET Uval = NULL WHERE ID = 4", fenrik::dao::dbFailOnError);

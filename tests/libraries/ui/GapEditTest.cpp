@@ -485,3 +485,85 @@ TEST_F(GapEditTest, TenComponentsAreTheMostAMixtureTakes) {
   editors_test::Type(view.FindControl(1001), "Ten equal parts");
   EXPECT_TRUE(view.SaveRecord()) << LastMessage();
 }
+
+namespace {
+
+// Every column of a gap row, Null marked, as one text.
+std::string GapRow(std::int32_t id) {
+  fenrik::dao::DaoRecordset rs(&GetMainDatabase());
+  rs.Open(fenrik::dao::dbOpenSnapshot, "SELECT * FROM [gap] WHERE [ID]=" + std::to_string(id));
+  if (rs.IsEOF()) return "<no row>";
+  std::string row;
+  for (short i = 0; i < rs.GetFieldCount(); ++i) {
+    const auto v = rs.GetFieldValue(i);
+    row += (v.IsNull() ? std::string("<null>") : v.AsString()) + "|";
+  }
+  return row;
+}
+
+}  // namespace
+
+TEST_F(GapEditTest, OpeningAGapAndLeavingItChangesNothingOfItsStoredRow) {
+  // The rows as the library, an import or an older editor may hold them: unprotected, each
+  // shape, the pillar ID as 0, Null, a leftover number on a gas, and a vacuum gap's own pillar.
+  struct Case {
+    const char* what;
+    std::int32_t source;
+    std::int32_t id;
+  };
+  const Case cases[] = {
+      {"pure gas, pillar 0", 1, 80},           {"pure gas, pillar Null", 2, 81},
+      {"pure gas, leftover pillar 1", 3, 82},  {"mixture, pillar 0", 104, 83},
+      {"vacuum gap with its pillar", 300, 84},
+  };
+  {
+    CGapEdit maker;
+    maker.OnInitialUpdate();
+    for (const Case& c : cases) ASSERT_EQ(maker.CopyRecord(c.source, c.id, false), c.id) << c.what;
+  }
+  GetMainDatabase().Execute("UPDATE [gap] SET [PillarID]=NULL WHERE [ID]=81", fenrik::dao::dbFailOnError);
+  GetMainDatabase().Execute("UPDATE [gap] SET [PillarID]=1 WHERE [ID]=82", fenrik::dao::dbFailOnError);
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string before = GapRow(c.id);
+    ASSERT_NE(before, "<no row>");
+    CGapEdit view;
+    view.OnInitialUpdate();
+    view.resize(980, 520);
+    view.show();
+    view.GoToRecord(c.id);
+    ASSERT_EQ(view.Set()->m_ID, c.id);
+    EXPECT_FALSE(view.Set()->IsFieldDirty(nullptr));
+    // Leaving through List asks nothing and writes nothing.
+    const std::size_t asked = ui.CallsOf("AskYesNo").size();
+    view.OnList();
+    EXPECT_EQ(ui.CallsOf("AskYesNo").size(), asked);
+    EXPECT_EQ(GapRow(c.id), before);
+  }
+}
+
+TEST_F(GapEditTest, SwitchingAVacuumGapToAGasDropsItsPillar) {
+  CGapEdit view;
+  ShowCopy(view, 300, 85);
+  ASSERT_EQ(view.CurrentShape(), CGapEdit::kVacuum);
+  ASSERT_EQ(view.Set()->m_PillarID, 1);
+  static_cast<QCheckBox*>(C(view, 1484))->click();
+  EXPECT_EQ(view.CurrentShape(), CGapEdit::kPureGas);
+  EXPECT_TRUE(view.Set()->IsFieldNull(&view.Set()->m_PillarID));
+  EXPECT_TRUE(C(view, 1410)->isHidden());
+  // The gas shows its conductivity at standard conditions, not the conductance at vacuum.
+  EXPECT_FALSE(C(view, 1161)->isHidden());
+  EXPECT_TRUE(C(view, 1166)->isHidden());
+  ASSERT_TRUE(view.SaveRecord()) << LastMessage();
+  EXPECT_EQ(GapText(85, "PillarID"), "<null>");
+  EXPECT_EQ(GapText(85, "Vacuum"), GapText(1, "Vacuum"));
+  EXPECT_NEAR(Number("SELECT [Pressure] FROM [gap] WHERE [ID]=85"), 101325.0, 1e-3);
+
+  // Back to vacuum: the pillar comes back as pillar 1, and the gap saves as a vacuum gap.
+  static_cast<QCheckBox*>(C(view, 1484))->click();
+  EXPECT_EQ(view.Set()->m_PillarID, 1);
+  EXPECT_FALSE(C(view, 1166)->isHidden());
+  ASSERT_TRUE(view.SaveRecord()) << LastMessage();
+  EXPECT_EQ(LibraryFixture::Count("SELECT [PillarID] FROM [gap] WHERE [ID]=85"), 1);
+}

@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "NextModal.h"
 #include "../../glzsys/GlzSysCalcFixture.h"
 #include "../../support/ShadingLibraryRows.h"
 #include "../../window/WindowTestLibrary.h"
@@ -368,19 +369,7 @@ TEST_F(ReportViewerTest, WindowReportsThatAreRefused) {
 
 namespace {
 
-// Runs action on the modal dialog shown next (polling until one is up).
-void OnNextModal(std::function<void(QWidget*)> action) {
-  auto* timer = new QTimer;
-  timer->setInterval(10);
-  QObject::connect(timer, &QTimer::timeout, [timer, action] {
-    if (QWidget* w = QApplication::activeModalWidget()) {
-      timer->stop();
-      timer->deleteLater();
-      action(w);
-    }
-  });
-  timer->start();
-}
+using testing_support::OnNextModal;
 
 int PdfPages(const std::string& pdf) {
   int pages = 0;

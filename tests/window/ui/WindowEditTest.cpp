@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "NextModal.h"
 #include "base/Units.h"
 #include "base/Utilities.h"
 #include "glzsys/GlzSysCalcFixture.h"
@@ -126,36 +127,9 @@ class WindowEditTest : public GlzSysCalcFixture {
     QApplication::processEvents();
     ASSERT_EQ(editor->Set()->m_ID, id);
   }
-  // Runs action on the modal dialog shown next. A wait whose dialog never opened ends with
-  // its test (and fails it): left running, it would act on a later test's dialog.
-  static std::vector<QPointer<QTimer>>& PendingModals() {
-    static std::vector<QPointer<QTimer>> pending;
-    return pending;
-  }
-  static void OnNextModal(std::function<void(QWidget*)> action) {
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, action] {
-      if (QWidget* w = QApplication::activeModalWidget()) {
-        timer->stop();
-        timer->deleteLater();
-        action(w);
-      }
-    });
-    PendingModals().emplace_back(timer);
-    timer->start();
-  }
-  static int EndPendingModals() {
-    int ended = 0;
-    for (QPointer<QTimer>& timer : PendingModals())
-      if (timer && timer->isActive()) {
-        timer->stop();
-        delete timer.data();
-        ++ended;
-      }
-    PendingModals().clear();
-    return ended;
-  }
+  // Runs action on the modal dialog shown next.
+  static void OnNextModal(std::function<void(QWidget*)> action) { testing_support::OnNextModal(std::move(action)); }
+  static int EndPendingModals() { return testing_support::EndPendingModals(); }
   void Click(QPoint at) { QTest::mouseClick(editor->PictureView(), Qt::LeftButton, {}, at); }
   void Tab(bool back = false) {
     QTest::keyClick(editor->PictureView(), back ? Qt::Key_Backtab : Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier);
