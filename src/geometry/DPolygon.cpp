@@ -546,3 +546,40 @@ void CDPolygonList::DrawUValueAreas(FacePainter& painter, const ViewTransform& t
 void CDPolygonList::DrawOutline(FacePainter& painter, const ViewTransform& t) const {
   for (const auto& m : members_) m->DrawOutline(painter, t);
 }
+
+double CPolyEdge::ChordLength() const { return Length(); }
+
+CDPointUseList* CPolyEdge::GetPointUseList() const { return polygon ? polygon->GetOwnPointStore() : nullptr; }
+
+int CDPolygon::GetSideProfile(int side, CDPolyLine3DWithTemp& out) const { return Side(side)->GetPolyLine(out); }
+
+// One polygon through the four corners at z = 0, every vertex in one colour.
+static void DrawCornersGL(GLSink& sink, const CDPolygon& p, float c) {
+  CDPoint corners[4];
+  p.GetCorners(corners);
+  sink.BeginPolygon();
+  for (const CDPoint& q : corners) {
+    sink.Colour(c, c, c);
+    sink.Vertex(q.x, q.y, 0);
+  }
+  sink.EndPolygon();
+}
+
+void CDPolygon::DrawMaskGL(GLSink& sink) const {
+  if (GetSideCount() < 4) return;
+  DrawCornersGL(sink, *this, 1);
+}
+
+void DrawFaceCornersGL(GLSink& sink, const CDPolygon& p) {
+  if (p.GetSideCount() >= 4) DrawCornersGL(sink, p, 0);
+}
+
+int CDPolygonList::DrawFacesGL(GLSink& sink) const {
+  for (const auto& m : members_) m->DrawFaceGL(sink);
+  return GetSize();
+}
+
+int CDPolygonList::DrawMasksGL(GLSink& sink) const {
+  for (const auto& m : members_) m->DrawMaskGL(sink);
+  return GetSize();
+}

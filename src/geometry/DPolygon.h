@@ -5,13 +5,16 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "geometry/DPoint.h"
 #include "geometry/FacePainter.h"
 #include "geometry/TempBand3D.h"
 #include "geometry/TempString.h"
+#include "geometry/Transform2D.h"
 
 class CDPolygon;
 class CTransWorldToView;
@@ -33,17 +36,6 @@ class CObjectTag {
   std::string tag_;
 };
 
-struct CDPoint {
-  double x = 0;
-  double y = 0;
-  CDPoint operator+(const CDPoint& o) const { return {x + o.x, y + o.y}; }
-  CDPoint operator-(const CDPoint& o) const { return {x - o.x, y - o.y}; }
-  // Moves the point and returns the moved copy.
-  CDPoint Offset(double dx, double dy) {
-    x += dx, y += dy;
-    return *this;
-  }
-};
 
 double PointDistance2D(const CDPoint& a, const CDPoint& b);
 // The turn from one direction to another, atan2(to) - atan2(from), in (-2 pi, 2 pi), not
@@ -189,9 +181,41 @@ class CEdge : public CObjectTag {
 class CPolyEdge : public CObjectTag {
  public:
   explicit CPolyEdge(std::string tag = "CPolyEdge") : CObjectTag(std::move(tag)) {}
-  CDPoint GetStartPoint() const { return edges.front()->GetStartPoint(); }
-  CDPoint GetEndPoint() const { return edges.back()->GetEndPoint(); }
+  // std::invalid_argument on a side without edges.
+  CDPoint GetStartPoint() const {
+    if (edges.empty()) throw std::invalid_argument("start point of a side without edges");
+    return edges.front()->GetStartPoint();
+  }
+  CDPoint GetEndPoint() const {
+    if (edges.empty()) throw std::invalid_argument("end point of a side without edges");
+    return edges.back()->GetEndPoint();
+  }
   double Length() const;
+  // The straight distance from the start to the end point.
+  double ChordLength() const;
+  // The point store of the owning polygon (none without one).
+  CDPointUseList* GetPointUseList() const;
+  CDPolygon* GetPolygon() const { return polygon; }
+
+  // Section and edge-of-glass geometry and the side's strings; a plain side ignores every
+  // setter, answers 0 to every getter and 0 from the four string and profile operations.
+  virtual void SetSectionWidth(double) {}
+  virtual void SetSectionFraction1(double) {}
+  virtual void SetSectionFraction2(double) {}
+  virtual double GetSectionWidth() const { return 0; }
+  virtual double GetSectionFraction1() const { return 0; }
+  virtual double GetSectionFraction2() const { return 0; }
+  virtual double GetWidthShare() const { return 0; }
+  virtual void SetEdgeOfGlassWidth(double) {}
+  virtual void SetEdgeOfGlassFraction1(double) {}
+  virtual void SetEdgeOfGlassFraction2(double) {}
+  virtual double GetEdgeOfGlassWidth() const { return 0; }
+  virtual double GetEdgeOfGlassFraction1() const { return 0; }
+  virtual double GetEdgeOfGlassFraction2() const { return 0; }
+  virtual int SetTempString(const CTempString&) { return 0; }
+  virtual int GetTempString(CTempString&) const { return 0; }
+  virtual int GetPolyLine(CDPolyLine3DWithTemp&) const { return 0; }
+  virtual int SetPolyLine(const CDPolyLine3DWithTemp&) { return 0; }
   // Divides the side wherever a point of store lies strictly inside one of its edges. With
   // since > 0 the side was divided at every point registered before that sequence already:
   // an edge with no later point near it is left as it is.
@@ -214,6 +238,25 @@ class CWidthPolyEdge : public CPolyEdge {
   CTempString tempString{"TempString"};
   CDPolyLine3DWithTemp profile;
   std::string Describe() const override;
+
+  void SetSectionWidth(double w) override { sectionWidth = w; }
+  void SetSectionFraction1(double f) override { widthFraction1 = f; }
+  void SetSectionFraction2(double f) override { widthFraction2 = f; }
+  double GetSectionWidth() const override { return sectionWidth; }
+  double GetSectionFraction1() const override { return widthFraction1; }
+  double GetSectionFraction2() const override { return widthFraction2; }
+  double GetWidthShare() const override { return splitFraction; }
+  double SplitFraction() const { return splitFraction; }
+  void SetEdgeOfGlassWidth(double w) override { edgeOfGlassWidth = w; }
+  void SetEdgeOfGlassFraction1(double f) override { eogFraction1 = f; }
+  void SetEdgeOfGlassFraction2(double f) override { eogFraction2 = f; }
+  double GetEdgeOfGlassWidth() const override { return edgeOfGlassWidth; }
+  double GetEdgeOfGlassFraction1() const override { return eogFraction1; }
+  double GetEdgeOfGlassFraction2() const override { return eogFraction2; }
+  int SetTempString(const CTempString& s) override { return tempString.Copy(s) ? 1 : 0; }
+  int GetTempString(CTempString& out) const override { return out.Copy(tempString) ? 1 : 0; }
+  int GetPolyLine(CDPolyLine3DWithTemp& out) const override { return out.CopyFrom(profile); }
+  int SetPolyLine(const CDPolyLine3DWithTemp& p) override { return profile.CopyFrom(p); }
 };
 
 // Four values in the order left, right, bottom, top.
@@ -255,6 +298,8 @@ class CDPolygon : public CObjectTag {
   CWidthPolyEdge* WidthSide(int i) const;
   CDPoint Corner(int i) const { return Side(i)->GetStartPoint(); }
   void GetCorners(CDPoint (&out)[4]) const;
+  // The profile of one side; 0 for a side without one (std::invalid_argument past the sides).
+  int GetSideProfile(int side, CDPolyLine3DWithTemp& out) const;
   // Tags of the sides in the order left, right, bottom, top.
   void GetSideTags(std::string (&out)[4]) const;
   void SetSideTags(const std::string (&tags)[4]);
@@ -301,6 +346,33 @@ class CDPolygon : public CObjectTag {
   virtual SideValues GetEdgeOfGlassWidthsRecord() const { return {}; }
   virtual double GetEdgeOfGlassWidth(int) const { return 0; }
   virtual void GetEdgeOfGlassFractions(int, double& f1, double& f2) const { f1 = 0.2, f2 = 0.8; }
+  virtual void SetEdgeOfGlassFractions(int, double, double) {}
+  virtual void SetEdgeOfGlassWidthsRecord(const SideValues& v) { SetEdgeOfGlassWidths(v.left, v.right, v.bottom, v.top); }
+  virtual void GetEdgeOfGlassWidths(double& l, double& r, double& b, double& t) const {
+    const SideValues v = GetEdgeOfGlassWidthsRecord();
+    l = v.left, r = v.right, b = v.bottom, t = v.top;
+  }
+  virtual void SetSideWidthFractions(int, double, double) {}
+  virtual void GetSideWidthFractions(int, double& f1, double& f2) const { f1 = f2 = 0; }
+  virtual void GetSideWidths(double& l, double& r, double& b, double& t) const {
+    const SideValues v = GetSideWidthsRecord();
+    l = v.left, r = v.right, b = v.bottom, t = v.top;
+  }
+  // The strings of the four sides, left, right, bottom, top; 0 for a polygon without them.
+  virtual int GetSideTempStrings(CTempString (&out)[4]) const { (void)out; return 0; }
+  // A temperature zone keeps a and b and prepares its render polygon; 0 elsewhere.
+  virtual bool PrepareTempRendering(int a, int b) { (void)a, (void)b; return false; }
+  // Slots no zone class gives an effect: they do nothing and answer 0.
+  virtual int UnusedSlotOneArgument(int) { return 0; }
+  virtual int UnusedSlotTwoArguments(int, int) { return 0; }
+  virtual void UnusedSlotOneArgumentNoResult(int) {}
+  virtual int UnusedSlotNoArguments() { return 0; }
+  // The polygon's own frame: the identity (no class turns or moves it).
+  virtual CLocalCoorSys GetLocalCoordinateSystem() const { return CLocalCoorSys{}; }
+  // The zone's face in black (division and frame zones; nothing here), and its mask: the four
+  // corners as one white polygon at z = 0.
+  virtual void DrawFaceGL(GLSink&) const {}
+  virtual void DrawMaskGL(GLSink& sink) const;
   virtual bool BuildZoneRings() { return false; }
   virtual bool SplitRingTrapezoids() { return false; }
   virtual bool BuildUValueAreas() { return false; }
@@ -337,6 +409,9 @@ class CDPolygon : public CObjectTag {
   double dividedBox_[4] = {0, 0, -1, -1};
 };
 
+// The polygon's four corners as one black polygon at z = 0 (nothing for fewer sides).
+void DrawFaceCornersGL(GLSink& sink, const CDPolygon& p);
+
 class CDPolygonList : public CObjectTag {
  public:
   explicit CDPolygonList(std::string kind = "", std::string tag = "CDPolygonList")
@@ -348,6 +423,10 @@ class CDPolygonList : public CObjectTag {
   CDPointUseList* GetAreaPointStore() const { return areaPointStore_; }
   // Where the members' rings and centre polygons register their points.
   void SetOwnerPointStore(CDPointUseList* store) { ownerPointStore_ = store; }
+  void SetPointStores(CDPointUseList* owner, CDPointUseList* store) {
+    ownerPointStore_ = owner;
+    pointStore_ = store;
+  }
   CDPointUseList* GetOwnerPointStore() const { return ownerPointStore_; }
 
   int GetSize() const { return static_cast<int>(members_.size()); }
@@ -514,6 +593,28 @@ class CDPolygonList : public CObjectTag {
       return g.DivideZoneAcrossHeightAtWithProfiles(zone, base, n, offsets, dividers);
     });
   }
+  bool DivideZoneIntoGridAtInZone(const std::string& frameZone, const std::string& zone, const std::string& base,
+                                  int columns, int rows, const std::vector<double>& columnOffsets,
+                                  const std::vector<double>& rowOffsets, const std::vector<double>& columnWidths,
+                                  const std::vector<double>& rowWidths, const std::vector<double>& columnA,
+                                  const std::vector<double>& columnB, const std::vector<double>& rowA,
+                                  const std::vector<double>& rowB) {
+    return InZone(frameZone, [&](CDPolygonList& g) {
+      return g.DivideZoneIntoGridAt(zone, base, columns, rows, columnOffsets, rowOffsets, columnWidths, rowWidths,
+                                    columnA, columnB, rowA, rowB);
+    });
+  }
+  bool DivideZoneIntoGridAtWithProfilesInZone(const std::string& frameZone, const std::string& zone,
+                                              const std::string& base, int columns, int rows,
+                                              const std::vector<double>& columnOffsets,
+                                              const std::vector<double>& rowOffsets,
+                                              const std::vector<CDPolyLine3DWithTemp>& columnDividers,
+                                              const std::vector<CDPolyLine3DWithTemp>& rowDividers) {
+    return InZone(frameZone, [&](CDPolygonList& g) {
+      return g.DivideZoneIntoGridAtWithProfiles(zone, base, columns, rows, columnOffsets, rowOffsets, columnDividers,
+                                                rowDividers);
+    });
+  }
 
   // A zone on the outline (origin, width, height) with the section and edge-of-glass widths
   // of the profiles, which are placed on its corners.
@@ -537,6 +638,9 @@ class CDPolygonList : public CObjectTag {
   void DrawUValueAreas(FacePainter& painter, const ViewTransform& t) const;
   void DrawOutline(FacePainter& painter, const ViewTransform& t) const;
   void DrawOutlines(FacePainter& painter, const ViewTransform& t) const { DrawOutline(painter, t); }
+  // Every member's face and mask; the number of members.
+  int DrawFacesGL(GLSink& sink) const;
+  int DrawMasksGL(GLSink& sink) const;
   // Every member in order; true when all were prepared.
   bool PrepareZoneRendering(int a, int b);
   void DrawTemperatures(FacePainter& painter, const CTransWorldToView& view, const TemperatureLegend& scale) const;

@@ -743,3 +743,50 @@ bool CGlassZone::AssignTemperatures() {
   }
   return true;
 }
+
+void CDivisionZone::SetSideWidthFractions(int side, double f1, double f2) {
+  CWidthPolyEdge* s = WidthSide(side);
+  s->widthFraction1 = f1;
+  s->widthFraction2 = f2;
+}
+
+void CDivisionZone::GetSideWidthFractions(int side, double& f1, double& f2) const {
+  const CWidthPolyEdge* s = WidthSide(side);
+  f1 = s->widthFraction1;
+  f2 = s->widthFraction2;
+}
+
+int CDivisionZone::GetSideTempStrings(CTempString (&out)[4]) const {
+  if (GetSideCount() < 4) throw std::invalid_argument("zone with fewer than four sides");
+  const int order[4] = {kLeft, kRight, kBottom, kTop};
+  for (int i = 0; i < 4; ++i)
+    if (!WidthSide(order[i])->GetTempString(out[i])) return 0;
+  return 1;
+}
+
+void CDPolygon4TempZone::DrawMaskGL(GLSink& sink) const {
+  for (const auto& trapezoid : trapezoids_)
+    for (int i = 0; i < trapezoid.GetSize(); ++i) trapezoid.At(i)->DrawMaskGL(sink);
+}
+
+void CDivisionZone::DrawFaceGL(GLSink& sink) const { DrawFaceCornersGL(sink, *this); }
+
+void CDivisionZone::DrawMaskGL(GLSink& sink) const {
+  if (!frameRing_.IsBuilt()) return CDPolygon::DrawMaskGL(sink);
+  frameRing_.DrawMaskGL(sink);
+  edgeRing_.DrawMaskGL(sink);
+  if (centre_) centre_->DrawMaskGL(sink);
+}
+
+void CFrameZone::DrawFaceGL(GLSink& sink) const {
+  DrawFaceCornersGL(sink, *this);
+  glassZone_.DrawFacesGL(sink);
+}
+
+void CFrameZone::DrawMaskGL(GLSink& sink) const {
+  if (frameRing_.IsBuilt())
+    frameRing_.DrawMaskGL(sink);
+  else
+    CDPolygon::DrawMaskGL(sink);
+  glassZone_.DrawMasksGL(sink);
+}

@@ -32,7 +32,7 @@ class CDPolygonTempZone : public CDPolygon {
     return 1;
   }
   // Stores (b, a) and sets the render polygon up from the corners and the end strings.
-  bool PrepareTempRendering(int a, int b);
+  bool PrepareTempRendering(int a, int b) override;
   bool PrepareZoneRendering(int a, int b) override { return PrepareTempRendering(a, b); }
   // A "UniformTempZone" (a centre of glass) in one colour, any other zone as a gradient.
   void DrawTemperatures(FacePainter& painter, const CTransWorldToView& view,
@@ -84,6 +84,8 @@ class CDPolygon4TempZone : public CObjectTag {
   void DrawTemperatures(FacePainter& painter, const CTransWorldToView& view, const TemperatureLegend& scale) const;
   // The outline of every piece of the four trapezoids in the pen's colour.
   void DrawOutline(FacePainter& painter, const ViewTransform& t, FaceColour pen) const;
+  // The mask of every piece of the four trapezoids.
+  void DrawMaskGL(GLSink& sink) const;
   CFeatureTrapezoid& Trapezoid(int i);
   const CFeatureTrapezoid& Trapezoid(int i) const;
 
@@ -132,7 +134,15 @@ class CDivisionZone : public CDPolygon {
   SideValues GetEdgeOfGlassWidthsRecord() const override;
   double GetEdgeOfGlassWidth(int side) const override;
   void GetEdgeOfGlassFractions(int side, double& f1, double& f2) const override;
-  void SetEdgeOfGlassFractions(int side, double f1, double f2);
+  void SetEdgeOfGlassFractions(int side, double f1, double f2) override;
+  void SetSideWidthFractions(int side, double f1, double f2) override;
+  void GetSideWidthFractions(int side, double& f1, double& f2) const override;
+  int GetSideTempStrings(CTempString (&out)[4]) const override;
+  // The zone's four corners as one black polygon at z = 0.
+  void DrawFaceGL(GLSink& sink) const override;
+  // The masks of the frame ring's and the edge-of-glass ring's pieces, then of the centre (the
+  // zone's own corners until its rings are built).
+  void DrawMaskGL(GLSink& sink) const override;
   bool BuildZoneRings() override;
   bool SplitRingTrapezoids() override;
   bool BuildUValueAreas() override;
@@ -219,6 +229,10 @@ class CFrameZone : public CDivisionZone {
   bool AssignTemperatures() override;
   void DrawUValueAreas(FacePainter& painter, const ViewTransform& t) const override;
   void DrawOutline(FacePainter& painter, const ViewTransform& t) const override;
+  // Its own face, then every glass-zone member's.
+  void DrawFaceGL(GLSink& sink) const override;
+  // Its frame ring's pieces, then every glass-zone member.
+  void DrawMaskGL(GLSink& sink) const override;
   bool BuildTempBands3D() override;
   void BuildSideFaces3D() override;
   void DrawTempBands3D(GLSink& sink, const TemperatureLegend& scale) const override;

@@ -1,10 +1,24 @@
 #include "geometry/TempBand3D.h"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 CWorkCorSys::CWorkCorSys(const CDPoint3D& origin, const CDPoint3D& x, const CDPoint3D& y)
-    : origin_(origin), x_(x), y_(y), z_{x.y * y.z - x.z * y.y, x.z * y.x - x.x * y.z, x.x * y.y - x.y * y.x} {}
+    : origin_(origin), x_(x), y_(y), z_{x.y * y.z - x.z * y.y, x.z * y.x - x.x * y.z, x.x * y.y - x.y * y.x} {
+  const CDPoint3D* axes[3] = {&x_, &y_, &z_};
+  for (int i = 0; i < 3; ++i) {
+    const double row[4] = {axes[i]->x, axes[i]->y, axes[i]->z, -axes[i]->Dot(origin_)};
+    worldToLocal_.SetRow(i, row);
+  }
+  localToWorld_ = worldToLocal_.Inverse();
+}
+
+void CWorkCorSys::DrawAxes(GLSink& sink, double length) const {
+  sink.Line(LocalToWorld(0, 0, 0), LocalToWorld(length, 0, 0), 1, 0, 0);
+  sink.Line(LocalToWorld(0, 0, 0), LocalToWorld(0, length, 0), 0, 1, 0);
+  sink.Line(LocalToWorld(0, 0, 0), LocalToWorld(0, 0, length), 0, 0, 1);
+}
 
 CDPoint3D CWorkCorSys::LocalToWorld(double x, double y, double z) const {
   return {origin_.x + x * x_.x + y * y_.x + z * z_.x, origin_.y + x * x_.y + y * y_.y + z * z_.y,
@@ -98,4 +112,40 @@ void CDNonuniformTempBand3D::GetEndPoints(CDPoint3D& first, CDPoint3D& last) con
   const CDPoint3DWithTemp a = start.GetVertex(0), b = end.GetVertex(1);
   first = sys_.LocalToWorld(a.x, a.y, a.z);
   last = sys_.LocalToWorld(b.x, b.y, b.z);
+}
+
+int CDPolyLine3DWithTemp::ProjectOntoPlane(const CPlane& plane, CDPolyLine3DWithTemp& out) const {
+  for (const CDPoint3DWithTemp& p : points) {
+    // Along z from the point itself: a second point at a fixed depth would coincide with a
+    // point lying at that depth and give no line.
+    CDPoint3D q;
+    plane.IntersectLine({p.x, p.y, p.z}, {p.x, p.y, p.z - 1}, q);
+    if (!std::isfinite(q.x) || !std::isfinite(q.y) || !std::isfinite(q.z)) return 0;
+    out.AddPoint(CDPoint3DWithTemp{q.x, q.y, q.z, p.temperature, 0});
+  }
+  return 1;
+}
+
+int CDPolygon3D::AddPoints(const CDPoint3DWithTemp* pts, int n) {
+  for (int i = 0; i < n; ++i) points.push_back(CDPoint3DWithTemp{pts[i].x, pts[i].y, pts[i].z, pts[i].temperature, 0});
+  return 1;
+}
+
+CBox CDPolygon3D::GetBoundingBox() const {
+  CBox box;
+  for (const CDPoint3DWithTemp& p : points) box.Extend(CDPoint3D{p.x, p.y, p.z});
+  return box;
+}
+
+int CDPolygon3DSet::AddPolygon(const CDPoint3DWithTemp* pts, int n) {
+  auto poly = std::make_unique<CDPolygon3D>();
+  if (!poly->AddPoints(pts, n)) return 0;
+  polygons_.push_back(std::move(poly));
+  return 1;
+}
+
+CBox CDPolygon3DSet::GetBoundingBox() const {
+  CBox box;
+  for (const auto& p : polygons_) box.Union(p->GetBoundingBox());
+  return box;
 }
