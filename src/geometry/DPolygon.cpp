@@ -583,3 +583,17 @@ int CDPolygonList::DrawMasksGL(GLSink& sink) const {
   for (const auto& m : members_) m->DrawMaskGL(sink);
   return GetSize();
 }
+
+CDPolygon* CEdge::GetPolygon() const { return polyEdge ? polyEdge->polygon : nullptr; }
+
+int CEdge::InsertVertex(std::unique_ptr<CVertex>& v, std::unique_ptr<CEdge>& f) {
+  v = std::make_unique<CVertex>();
+  f = std::make_unique<CEdge>(v.get(), to, "Inner Edge");
+  v->SetTag("Inner Vertex");
+  to->inEdge = f.get();
+  f->polyEdge = polyEdge;
+  v->inEdge = this;
+  v->outEdge = f.get();
+  to = v.get();
+  return 1;
+}

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
@@ -46,6 +47,16 @@ std::string FormatIntPair(int a, int b);
 // The characters of a UTF-8 string as 16-bit code units into out (room for the string's byte
 // length is always enough); their number. A malformed byte stands as U+FFFD.
 int CopyStringChars(const std::string& s, std::uint16_t* out);
+
+// Removes the first element equal to q; the ones behind it move up. Nothing without q.
+template <typename T>
+void RemovePointer(std::vector<T*>& a, const T* q) {
+  for (auto it = a.begin(); it != a.end(); ++it)
+    if (*it == q) {
+      a.erase(it);
+      return;
+    }
+}
 
 // A direction: (0, 0), or (x, y) made a unit vector (a zero vector stays zero).
 struct CVec : CDPoint {
@@ -164,6 +175,12 @@ class CEdge : public CObjectTag {
   CEdge() : CObjectTag("CEdge") {}
   CEdge(CVertex* f, CVertex* t, const std::string& tag) : CObjectTag(tag), from(f), to(t) {}
   CDPoint GetStartPoint() const { return from->GetPoint(); }
+  // The polygon of the edge's side (none without one).
+  CDPolygon* GetPolygon() const;
+  // Splits the edge at a new vertex v: this edge runs to v, the new edge f from v to the old
+  // end, on the same side. v's point use and polygon, and f's place among the side's edges,
+  // are the caller's. 1.
+  int InsertVertex(std::unique_ptr<CVertex>& v, std::unique_ptr<CEdge>& f);
   CDPoint GetEndPoint() const { return to->GetPoint(); }
   double Length() const;
   // 1 before the start, 2 at the start, 3 strictly inside, 4 at the end, 5 beyond, 6 off the line.
@@ -231,28 +248,28 @@ class CWidthPolyEdge : public CPolyEdge {
  public:
   CWidthPolyEdge() : CPolyEdge("CWidthPolyEdge") {}
   double sectionWidth = 0;
-  double widthFraction1 = 0.2, widthFraction2 = 0.8;
+  double sectionFraction1 = 0.2, sectionFraction2 = 0.8;
   double edgeOfGlassWidth = 0;
-  double eogFraction1 = 0.2, eogFraction2 = 0.8;
+  double edgeOfGlassFraction1 = 0.2, edgeOfGlassFraction2 = 0.8;
   double splitFraction = 0.5;
   CTempString tempString{"TempString"};
   CDPolyLine3DWithTemp profile;
   std::string Describe() const override;
 
   void SetSectionWidth(double w) override { sectionWidth = w; }
-  void SetSectionFraction1(double f) override { widthFraction1 = f; }
-  void SetSectionFraction2(double f) override { widthFraction2 = f; }
+  void SetSectionFraction1(double f) override { sectionFraction1 = f; }
+  void SetSectionFraction2(double f) override { sectionFraction2 = f; }
   double GetSectionWidth() const override { return sectionWidth; }
-  double GetSectionFraction1() const override { return widthFraction1; }
-  double GetSectionFraction2() const override { return widthFraction2; }
+  double GetSectionFraction1() const override { return sectionFraction1; }
+  double GetSectionFraction2() const override { return sectionFraction2; }
   double GetWidthShare() const override { return splitFraction; }
   double SplitFraction() const { return splitFraction; }
   void SetEdgeOfGlassWidth(double w) override { edgeOfGlassWidth = w; }
-  void SetEdgeOfGlassFraction1(double f) override { eogFraction1 = f; }
-  void SetEdgeOfGlassFraction2(double f) override { eogFraction2 = f; }
+  void SetEdgeOfGlassFraction1(double f) override { edgeOfGlassFraction1 = f; }
+  void SetEdgeOfGlassFraction2(double f) override { edgeOfGlassFraction2 = f; }
   double GetEdgeOfGlassWidth() const override { return edgeOfGlassWidth; }
-  double GetEdgeOfGlassFraction1() const override { return eogFraction1; }
-  double GetEdgeOfGlassFraction2() const override { return eogFraction2; }
+  double GetEdgeOfGlassFraction1() const override { return edgeOfGlassFraction1; }
+  double GetEdgeOfGlassFraction2() const override { return edgeOfGlassFraction2; }
   int SetTempString(const CTempString& s) override { return tempString.Copy(s) ? 1 : 0; }
   int GetTempString(CTempString& out) const override { return out.Copy(tempString) ? 1 : 0; }
   int GetPolyLine(CDPolyLine3DWithTemp& out) const override { return out.CopyFrom(profile); }
@@ -396,6 +413,7 @@ class CDPolygon : public CObjectTag {
   // The text of the polygon's vertices and sides; DumpToFile writes it to a new file.
   std::string BuildDumpText() const;
   void DumpToFile(const std::string& path) const;
+  void WriteDump(std::ostream& out) const { out << BuildDumpText(); }
 
  protected:
   std::vector<std::unique_ptr<CPolyEdge>> sides_;

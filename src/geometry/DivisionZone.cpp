@@ -27,6 +27,14 @@ bool CFeatureTrapezoid::Build(const CDPoint (&p)[4], CDPointUseList* store, CDiv
   return true;
 }
 
+bool CFeatureTrapezoid::AddQuadrilateral(const CDPoint (&p)[4]) {
+  auto q = std::make_unique<CDPolygonTempZone>();
+  q->SetOwners(this, GetPointStore(), GetSize() ? At(0)->GetOwnerZone() : nullptr);
+  if (!q->BuildTopology(p, 1)) return false;
+  Append(std::move(q));
+  return true;
+}
+
 bool CFeatureTrapezoid::SplitInThree(double f1, double f2) {
   if (GetSize() < 1 || At(0)->GetSideCount() < 3) throw std::invalid_argument("trapezoid without a polygon");
   CDPolygon* q = At(0);
@@ -161,14 +169,14 @@ double CDivisionZone::GetEdgeOfGlassWidth(int side) const {
 
 void CDivisionZone::GetEdgeOfGlassFractions(int side, double& f1, double& f2) const {
   const CWidthPolyEdge* s = WidthSide(side);
-  f1 = s->eogFraction1;
-  f2 = s->eogFraction2;
+  f1 = s->edgeOfGlassFraction1;
+  f2 = s->edgeOfGlassFraction2;
 }
 
 void CDivisionZone::SetEdgeOfGlassFractions(int side, double f1, double f2) {
   CWidthPolyEdge* s = WidthSide(side);
-  s->eogFraction1 = f1;
-  s->eogFraction2 = f2;
+  s->edgeOfGlassFraction1 = f1;
+  s->edgeOfGlassFraction2 = f2;
 }
 
 double CDivisionZone::CountedWidth(int side) const {
@@ -746,14 +754,14 @@ bool CGlassZone::AssignTemperatures() {
 
 void CDivisionZone::SetSideWidthFractions(int side, double f1, double f2) {
   CWidthPolyEdge* s = WidthSide(side);
-  s->widthFraction1 = f1;
-  s->widthFraction2 = f2;
+  s->sectionFraction1 = f1;
+  s->sectionFraction2 = f2;
 }
 
 void CDivisionZone::GetSideWidthFractions(int side, double& f1, double& f2) const {
   const CWidthPolyEdge* s = WidthSide(side);
-  f1 = s->widthFraction1;
-  f2 = s->widthFraction2;
+  f1 = s->sectionFraction1;
+  f2 = s->sectionFraction2;
 }
 
 int CDivisionZone::GetSideTempStrings(CTempString (&out)[4]) const {

@@ -51,6 +51,9 @@ class CFeatureTrapezoid : public CDPolygonList {
  public:
   CFeatureTrapezoid() : CDPolygonList("", "CFeatureReapezoid") {}
   bool Build(const CDPoint (&p)[4], CDPointUseList* store, CDivisionZone* zone);
+  // A temperature zone on the four points, owned by this trapezoid, in the trapezoid's point
+  // store; false (and nothing added) when it cannot be built.
+  bool AddQuadrilateral(const CDPoint (&p)[4]);
   // Corner piece at P0/P3 (index 1), middle piece (3), corner piece at P1/P2 (2); the cuts pass
   // through the points at f1 and f2 of the inner side measured from P3.
   bool SplitInThree(double f1, double f2);
@@ -215,6 +218,10 @@ class CGlassZone : public CDPolygonList {
   // The string on that side of every member whose side is not a divider.
   bool SetSideTempString(int side, const CTempString& s);
   bool AssignTemperatures();
+  // SetAreaPointStore of every member, in order.
+  void SetMembersAreaPointStore(CDPointUseList* store) {
+    for (int i = 0; i < GetSize(); ++i) At(i)->SetAreaPointStore(store);
+  }
 };
 
 class CFrameZone : public CDivisionZone {

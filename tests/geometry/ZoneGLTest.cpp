@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "FaceTestWindow.h"
+#include "geometry/RenderPolygon.h"
 #include "geometry/SingleSurfaceWindow.h"
 
 using facetest::FaceCase;
@@ -239,4 +240,27 @@ TEST(ZoneGLTest, NamedGridCutsInsideALite) {
     EXPECT_FALSE(w.Zones().DivideZoneIntoGridAtInZone("NoSuchLite", "Pane", "Pane", 2, 2, {500}, {400}, {20}, {20},
                                                       {30}, {30}, {30}, {30}));
   }
+}
+
+TEST(ZoneGLTest, GlassMembersTakeTheAreaStoreAndRenderPolygonsTheirView) {
+  CSingleSurfaceWindow w;
+  ASSERT_TRUE(w.AddFrame("Frame", 1200, 1000, {50, 50, 50, 50}));
+  auto* lite = dynamic_cast<CFrameZone*>(w.Zones().FindZoneByName("Frame"));
+  ASSERT_TRUE(lite->CarveGlassZone("Pane", {30, 30, 30, 30}));
+  ASSERT_TRUE(lite->GetGlassZone().DivideZoneAcrossWidthByValues("Pane", "Pane", 2, 20, 30, 30));
+  ASSERT_TRUE(w.BuildRings());
+  CDPointUseList store;
+  lite->GetGlassZone().SetMembersAreaPointStore(&store);
+  for (int i = 0; i < lite->GetGlassZone().GetSize(); ++i) ASSERT_TRUE(lite->GetGlassZone().At(i)->BuildUValueAreas());
+  EXPECT_GT(store.GetSize(), 0);
+
+  // 1000 mm over 400 pixels: one pixel is 2.5 mm both ways.
+  const CTransWorldToView view(0, 0, 400, 400, {0, 0}, {1000, 500});
+  const TemperatureLegend scale;
+  CRenderPolygon r;
+  r.SetViewLinks(&view, &scale);
+  EXPECT_EQ(r.ViewLink(), &view);
+  EXPECT_EQ(r.ScaleLink(), &scale);
+  EXPECT_DOUBLE_EQ(r.PixelWidth(), 2.5);
+  EXPECT_DOUBLE_EQ(r.PixelHeight(), 2.5);
 }

@@ -173,14 +173,15 @@ void COpenGLView::SetLighting(bool on) {
   update();
 }
 
-void COpenGLView::initializeGL() {
+void COpenGLView::initializeGL() { CreateGLContext(); }
+
+bool COpenGLView::CreateGLContext() {
   if (!context() || !context()->isValid()) {
     contextError_ = QStringLiteral("Failed to create OpenGL context!");
-    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Window"), contextError_, QMessageBox::Ok, this);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
-    return;
+    ShowFormatError(contextError_);
+    return false;
   }
+  if (QOpenGLContext::currentContext() != context()) makeCurrent();
   glClearDepth(1.0);
   glEnable(GL_DEPTH_TEST);
   // Opaque, so the widget does not show through to what lies behind it.
@@ -190,6 +191,12 @@ void COpenGLView::initializeGL() {
   glShadeModel(GL_SMOOTH);
   glDisable(GL_LIGHTING);
   glDisable(GL_DITHER);
+  return true;
+}
+
+void COpenGLView::SetLegendRect(FacePainter& painter, int x, int y, int width, int height) {
+  legend_.x = x, legend_.y = y, legend_.width = width, legend_.height = height;
+  legend_.Draw(painter);
 }
 
 void COpenGLView::resizeGL(int w, int h) {

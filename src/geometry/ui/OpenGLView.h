@@ -45,6 +45,11 @@ class COpenGLView : public QOpenGLWidget {
   // Flushes the GL commands of the current picture; Qt composes the view's buffer itself, so
   // this is the swap. False when the view's context is not current.
   bool FlushAndSwap();
+  // Sets the GL state the picture needs on the view's context; false, with "Failed to create
+  // OpenGL context!" shown in a message box, when Qt could not make one.
+  bool CreateGLContext();
+  // Stores the legend bar's place and size, then draws the legend into painter.
+  void SetLegendRect(FacePainter& painter, int x, int y, int width, int height);
 
   // The two flat pictures of the face, in a picture of width x height pixels: the world box
   // from (-0.1 W, -0.1 H) to (1.1 W, 1.1 H) of the face's W x H fitted into it, y upwards.

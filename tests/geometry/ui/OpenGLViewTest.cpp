@@ -471,3 +471,29 @@ TEST(OpenGLViewTest, ControlRectangleFormatFlushAndSecondLegend) {
   EXPECT_EQ(a0, b0);
   EXPECT_EQ(a1, b1);
 }
+
+TEST(OpenGLViewTest, ContextStateAndLegendRectangle) {
+  Shown s;
+  ASSERT_TRUE(s.view.ContextError().isEmpty()) << s.view.ContextError().toStdString();
+  ASSERT_TRUE(s.view.CreateGLContext());
+  GLboolean depth = GL_FALSE;
+  glGetBooleanv(GL_DEPTH_TEST, &depth);
+  EXPECT_EQ(depth, GL_TRUE);
+  s.view.doneCurrent();
+  struct Counting : FacePainter {
+    int lines = 0, fills = 0, texts = 0;
+    void DrawLine(DevicePoint, DevicePoint, FaceColour, int) override { ++lines; }
+    void FillPolygon(const std::vector<DevicePoint>&, FaceColour, FaceColour) override { ++fills; }
+    void DrawRectangle(int, int, int, int, FaceColour) override {}
+    void DrawTextBottomCentre(int, int, const std::string&, int, FaceColour) override { ++texts; }
+    void DrawTextBottomLeft(int, int, const std::string&, int, FaceColour) override { ++texts; }
+    void DrawTextAt(int, int, const std::string&, const FaceFont&, FaceColour, TextAnchor) override { ++texts; }
+  } painter;
+  s.view.SetLegendRect(painter, 24, 51, 432, 10);
+  EXPECT_EQ(s.view.Legend().x, 24);
+  EXPECT_EQ(s.view.Legend().y, 51);
+  EXPECT_EQ(s.view.Legend().width, 432);
+  EXPECT_EQ(s.view.Legend().height, 10);
+  EXPECT_GT(painter.lines + painter.fills, 0);
+  EXPECT_GT(painter.texts, 0);
+}
