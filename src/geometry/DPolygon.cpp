@@ -291,6 +291,9 @@ bool CDPolygon::BuildTopology(const CDPoint (&p)[4], int flags) {
   for (int i = 0; i < 4; ++i) uses[i] = pointStore_->FindOrAdd(p[i]);
   std::unique_ptr<CVertex> v[4];
   std::unique_ptr<CEdge> e[4];
+  // Room for the four corners and sides at once (a face holds many thousand polygons).
+  sides_.reserve(sides_.size() + 4);
+  vertices_.reserve(vertices_.size() + 4);
   for (int i = 0; i < 4; ++i) {
     v[i] = std::make_unique<CVertex>();
     v[i]->SetTag("Vertex " + std::to_string(i));

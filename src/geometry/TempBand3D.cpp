@@ -74,27 +74,28 @@ void CDPolygon3D::DrawFlat(GLSink& sink, float r, float g, float b) const {
 
 int CDPolygon3DSet::AddStrip(const CDPolyLine3DWithTemp& a, const CDPolyLine3DWithTemp& b) {
   if (a.points.empty() || b.points.size() < a.points.size()) return a.points.empty() ? 1 : 0;
+  polygons_.reserve(polygons_.size() + a.points.size() - 1);
   for (size_t i = 1; i < a.points.size(); ++i) {
-    auto poly = std::make_unique<CDPolygon3D>();
+    CDPolygon3D& poly = polygons_.emplace_back();
+    poly.points.reserve(4);
     for (const CDPoint3DWithTemp* p : {&a.points[i - 1], &b.points[i - 1], &b.points[i], &a.points[i]}) {
       CDPoint3DWithTemp q = *p;
       q.edge = 0;
-      poly->points.push_back(q);
+      poly.points.push_back(q);
     }
-    polygons_.push_back(std::move(poly));
   }
   return 1;
 }
 
 CDPoint3DWithTemp CDPolygon3DSet::GetVertex(int i) const {
   if (polygons_.empty()) throw std::invalid_argument("vertex of an empty polygon set");
-  const auto& pts = polygons_.front()->points;
+  const auto& pts = polygons_.front().points;
   if (pts.empty()) throw std::invalid_argument("vertex of an empty polygon");
   return pts[std::min(static_cast<size_t>(std::max(i, 0)), pts.size() - 1)];
 }
 
 void CDPolygon3DSet::Draw(GLSink& sink, const TemperatureLegend& scale, const CWorkCorSys& sys, bool clamp) const {
-  for (const auto& p : polygons_) p->Draw(sink, scale, sys, clamp);
+  for (const auto& p : polygons_) p.Draw(sink, scale, sys, clamp);
 }
 
 int CDNonuniformTempBand3D::BuildPatches(const CDPolyLine3DWithTemp& e1, const CDPolyLine3DWithTemp& e2,
@@ -138,14 +139,14 @@ CBox CDPolygon3D::GetBoundingBox() const {
 }
 
 int CDPolygon3DSet::AddPolygon(const CDPoint3DWithTemp* pts, int n) {
-  auto poly = std::make_unique<CDPolygon3D>();
-  if (!poly->AddPoints(pts, n)) return 0;
+  CDPolygon3D poly;
+  if (!poly.AddPoints(pts, n)) return 0;
   polygons_.push_back(std::move(poly));
   return 1;
 }
 
 CBox CDPolygon3DSet::GetBoundingBox() const {
   CBox box;
-  for (const auto& p : polygons_) box.Union(p->GetBoundingBox());
+  for (const auto& p : polygons_) box.Union(p.GetBoundingBox());
   return box;
 }

@@ -189,13 +189,14 @@ class CDPolygon3DSet {
   int AddPolygon(const CDPoint3DWithTemp* pts, int n);
   CBox GetBoundingBox() const;
   int GetSize() const { return static_cast<int>(polygons_.size()); }
-  const CDPolygon3D& At(int i) const { return *polygons_.at(static_cast<size_t>(i)); }
+  const CDPolygon3D& At(int i) const { return polygons_.at(static_cast<size_t>(i)); }
   // Point i of the first polygon, its last point past the end.
   CDPoint3DWithTemp GetVertex(int i) const;
   void Draw(GLSink& sink, const TemperatureLegend& scale, const CWorkCorSys& sys, bool clamp) const;
 
  private:
-  std::vector<std::unique_ptr<CDPolygon3D>> polygons_;
+  // By value, so that a strip costs one allocation per quadrilateral.
+  std::vector<CDPolygon3D> polygons_;
 };
 
 using CDNonuniformTempPatch3D = CDPolygon3DSet;
