@@ -5,13 +5,16 @@
 #include <stdexcept>
 
 CWorkCorSys::CWorkCorSys(const CDPoint3D& origin, const CDPoint3D& x, const CDPoint3D& y)
-    : origin_(origin), x_(x), y_(y), z_{x.y * y.z - x.z * y.y, x.z * y.x - x.x * y.z, x.x * y.y - x.y * y.x} {
+    : origin_(origin), x_(x), y_(y), z_{x.y * y.z - x.z * y.y, x.z * y.x - x.x * y.z, x.x * y.y - x.y * y.x} {}
+
+CMatrix4 CWorkCorSys::WorldToLocalMatrix() const {
+  CMatrix4 m;
   const CDPoint3D* axes[3] = {&x_, &y_, &z_};
   for (int i = 0; i < 3; ++i) {
     const double row[4] = {axes[i]->x, axes[i]->y, axes[i]->z, -axes[i]->Dot(origin_)};
-    worldToLocal_.SetRow(i, row);
+    m.SetRow(i, row);
   }
-  localToWorld_ = worldToLocal_.Inverse();
+  return m;
 }
 
 void CWorkCorSys::DrawAxes(GLSink& sink, double length) const {

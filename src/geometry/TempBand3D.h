@@ -27,8 +27,9 @@ class GLSink {
   }
 };
 
-// A right-handed system: origin, axes X and Y, Z = X x Y. It also keeps its world-to-local
-// matrix (rows X, Y, Z with the origin's offsets) and the inverse, local to world.
+// A right-handed system: origin, axes X and Y, Z = X x Y. Its world-to-local matrix (rows X, Y,
+// Z with the origin's offsets) and the inverse, local to world, are worked out when asked for:
+// a face holds thousands of systems and draws through the axes.
 class CWorkCorSys {
  public:
   CWorkCorSys() = default;
@@ -45,14 +46,13 @@ class CWorkCorSys {
   const CDPoint3D& AxisX() const { return x_; }
   const CDPoint3D& AxisY() const { return y_; }
   const CDPoint3D& AxisZ() const { return z_; }
-  const CMatrix4& WorldToLocalMatrix() const { return worldToLocal_; }
-  const CMatrix4& LocalToWorldMatrix() const { return localToWorld_; }
+  CMatrix4 WorldToLocalMatrix() const;
+  CMatrix4 LocalToWorldMatrix() const { return WorldToLocalMatrix().Inverse(); }
   // The axes as lines from the origin, length long: X red, Y green, Z blue.
   void DrawAxes(GLSink& sink, double length) const;
 
  private:
   CDPoint3D origin_, x_{1, 0, 0}, y_{0, 1, 0}, z_{0, 0, 1};
-  CMatrix4 worldToLocal_, localToWorld_;
 };
 
 class CTempString;
