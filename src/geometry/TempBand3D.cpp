@@ -77,28 +77,48 @@ void CDPolygon3D::DrawFlat(GLSink& sink, float r, float g, float b) const {
 
 int CDPolygon3DSet::AddStrip(const CDPolyLine3DWithTemp& a, const CDPolyLine3DWithTemp& b) {
   if (a.points.empty() || b.points.size() < a.points.size()) return a.points.empty() ? 1 : 0;
-  polygons_.reserve(polygons_.size() + a.points.size() - 1);
+  const size_t quads = a.points.size() - 1;
+  starts_.reserve(starts_.size() + quads);
+  points_.reserve(points_.size() + 4 * quads);
   for (size_t i = 1; i < a.points.size(); ++i) {
-    CDPolygon3D& poly = polygons_.emplace_back();
-    poly.points.reserve(4);
+    starts_.push_back(points_.size());
     for (const CDPoint3DWithTemp* p : {&a.points[i - 1], &b.points[i - 1], &b.points[i], &a.points[i]}) {
       CDPoint3DWithTemp q = *p;
       q.edge = 0;
-      poly.points.push_back(q);
+      points_.push_back(q);
     }
   }
   return 1;
 }
 
+CDPolygon3D CDPolygon3DSet::At(int i) const {
+  const size_t k = static_cast<size_t>(i);
+  if (i < 0 || k >= starts_.size()) throw std::out_of_range("polygon of a polygon set");
+  CDPolygon3D p;
+  p.points.assign(points_.begin() + static_cast<std::ptrdiff_t>(starts_[k]),
+                  points_.begin() + static_cast<std::ptrdiff_t>(EndOf(k)));
+  return p;
+}
+
 CDPoint3DWithTemp CDPolygon3DSet::GetVertex(int i) const {
-  if (polygons_.empty()) throw std::invalid_argument("vertex of an empty polygon set");
-  const auto& pts = polygons_.front().points;
-  if (pts.empty()) throw std::invalid_argument("vertex of an empty polygon");
-  return pts[std::min(static_cast<size_t>(std::max(i, 0)), pts.size() - 1)];
+  if (starts_.empty()) throw std::invalid_argument("vertex of an empty polygon set");
+  const size_t n = EndOf(0) - starts_[0];
+  if (n == 0) throw std::invalid_argument("vertex of an empty polygon");
+  return points_[starts_[0] + std::min(static_cast<size_t>(std::max(i, 0)), n - 1)];
 }
 
 void CDPolygon3DSet::Draw(GLSink& sink, const TemperatureLegend& scale, const CWorkCorSys& sys, bool clamp) const {
-  for (const auto& p : polygons_) p.Draw(sink, scale, sys, clamp);
+  for (size_t k = 0; k < starts_.size(); ++k) {
+    sink.BeginPolygon();
+    for (size_t j = starts_[k]; j < EndOf(k); ++j) {
+      const CDPoint3DWithTemp& p = points_[j];
+      const ColourF c = scale.TemperatureToColourF(static_cast<float>(p.temperature), clamp);
+      const CDPoint3D w = sys.LocalToWorld(p.x, p.y, p.z);
+      sink.Colour(c.r, c.g, c.b);
+      sink.Vertex(w.x, w.y, w.z);
+    }
+    sink.EndPolygon();
+  }
 }
 
 int CDNonuniformTempBand3D::BuildPatches(const CDPolyLine3DWithTemp& e1, const CDPolyLine3DWithTemp& e2,
@@ -142,14 +162,13 @@ CBox CDPolygon3D::GetBoundingBox() const {
 }
 
 int CDPolygon3DSet::AddPolygon(const CDPoint3DWithTemp* pts, int n) {
-  CDPolygon3D poly;
-  if (!poly.AddPoints(pts, n)) return 0;
-  polygons_.push_back(std::move(poly));
+  starts_.push_back(points_.size());
+  for (int i = 0; i < n; ++i) points_.push_back(CDPoint3DWithTemp{pts[i].x, pts[i].y, pts[i].z, pts[i].temperature, 0});
   return 1;
 }
 
 CBox CDPolygon3DSet::GetBoundingBox() const {
   CBox box;
-  for (const auto& p : polygons_) box.Union(p.GetBoundingBox());
+  for (const CDPoint3DWithTemp& p : points_) box.Extend(CDPoint3D{p.x, p.y, p.z});
   return box;
 }

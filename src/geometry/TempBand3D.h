@@ -188,15 +188,19 @@ class CDPolygon3DSet {
   // A new polygon of n points appended to the set.
   int AddPolygon(const CDPoint3DWithTemp* pts, int n);
   CBox GetBoundingBox() const;
-  int GetSize() const { return static_cast<int>(polygons_.size()); }
-  const CDPolygon3D& At(int i) const { return polygons_.at(static_cast<size_t>(i)); }
+  int GetSize() const { return static_cast<int>(starts_.size()); }
+  // A copy of polygon i (std::out_of_range past the last).
+  CDPolygon3D At(int i) const;
   // Point i of the first polygon, its last point past the end.
   CDPoint3DWithTemp GetVertex(int i) const;
   void Draw(GLSink& sink, const TemperatureLegend& scale, const CWorkCorSys& sys, bool clamp) const;
 
  private:
-  // By value, so that a strip costs one allocation per quadrilateral.
-  std::vector<CDPolygon3D> polygons_;
+  // The points of every polygon one after the other, and where each polygon starts: a face
+  // holds hundreds of quadrilaterals per zone, and a strip costs one allocation this way.
+  size_t EndOf(size_t i) const { return i + 1 < starts_.size() ? starts_[i + 1] : points_.size(); }
+  std::vector<CDPoint3DWithTemp> points_;
+  std::vector<size_t> starts_;
 };
 
 using CDNonuniformTempPatch3D = CDPolygon3DSet;
