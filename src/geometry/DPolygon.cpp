@@ -291,6 +291,9 @@ bool CDPolygon::BuildTopology(const CDPoint (&p)[4], int flags) {
   for (int i = 0; i < 4; ++i) uses[i] = pointStore_->FindOrAdd(p[i]);
   std::unique_ptr<CVertex> v[4];
   std::unique_ptr<CEdge> e[4];
+  // Room for the four corners and sides at once (a face holds many thousand polygons).
+  sides_.reserve(sides_.size() + 4);
+  vertices_.reserve(vertices_.size() + 4);
   for (int i = 0; i < 4; ++i) {
     v[i] = std::make_unique<CVertex>();
     v[i]->SetTag("Vertex " + std::to_string(i));
@@ -545,4 +548,55 @@ void CDPolygonList::DrawUValueAreas(FacePainter& painter, const ViewTransform& t
 
 void CDPolygonList::DrawOutline(FacePainter& painter, const ViewTransform& t) const {
   for (const auto& m : members_) m->DrawOutline(painter, t);
+}
+
+double CPolyEdge::ChordLength() const { return Length(); }
+
+CDPointUseList* CPolyEdge::GetPointUseList() const { return polygon ? polygon->GetOwnPointStore() : nullptr; }
+
+int CDPolygon::GetSideProfile(int side, CDPolyLine3DWithTemp& out) const { return Side(side)->GetPolyLine(out); }
+
+// One polygon through the four corners at z = 0, every vertex in one colour.
+static void DrawCornersGL(GLSink& sink, const CDPolygon& p, float c) {
+  CDPoint corners[4];
+  p.GetCorners(corners);
+  sink.BeginPolygon();
+  for (const CDPoint& q : corners) {
+    sink.Colour(c, c, c);
+    sink.Vertex(q.x, q.y, 0);
+  }
+  sink.EndPolygon();
+}
+
+void CDPolygon::DrawMaskGL(GLSink& sink) const {
+  if (GetSideCount() < 4) return;
+  DrawCornersGL(sink, *this, 1);
+}
+
+void DrawFaceCornersGL(GLSink& sink, const CDPolygon& p) {
+  if (p.GetSideCount() >= 4) DrawCornersGL(sink, p, 0);
+}
+
+int CDPolygonList::DrawFacesGL(GLSink& sink) const {
+  for (const auto& m : members_) m->DrawFaceGL(sink);
+  return GetSize();
+}
+
+int CDPolygonList::DrawMasksGL(GLSink& sink) const {
+  for (const auto& m : members_) m->DrawMaskGL(sink);
+  return GetSize();
+}
+
+CDPolygon* CEdge::GetPolygon() const { return polyEdge ? polyEdge->polygon : nullptr; }
+
+int CEdge::InsertVertex(std::unique_ptr<CVertex>& v, std::unique_ptr<CEdge>& f) {
+  v = std::make_unique<CVertex>();
+  f = std::make_unique<CEdge>(v.get(), to, "Inner Edge");
+  v->SetTag("Inner Vertex");
+  to->inEdge = f.get();
+  f->polyEdge = polyEdge;
+  v->inEdge = this;
+  v->outEdge = f.get();
+  to = v.get();
+  return 1;
 }

@@ -6,13 +6,17 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <ostream>
+#include <stdexcept>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "geometry/DPoint.h"
 #include "geometry/FacePainter.h"
 #include "geometry/TempBand3D.h"
 #include "geometry/TempString.h"
+#include "geometry/Transform2D.h"
 
 class CDPolygon;
 class CTransWorldToView;
@@ -34,17 +38,6 @@ class CObjectTag {
   std::string tag_;
 };
 
-struct CDPoint {
-  double x = 0;
-  double y = 0;
-  CDPoint operator+(const CDPoint& o) const { return {x + o.x, y + o.y}; }
-  CDPoint operator-(const CDPoint& o) const { return {x - o.x, y - o.y}; }
-  // Moves the point and returns the moved copy.
-  CDPoint Offset(double dx, double dy) {
-    x += dx, y += dy;
-    return *this;
-  }
-};
 
 double PointDistance2D(const CDPoint& a, const CDPoint& b);
 // The turn from one direction to another, atan2(to) - atan2(from), in (-2 pi, 2 pi), not
@@ -55,6 +48,16 @@ std::string FormatIntPair(int a, int b);
 // The characters of a UTF-8 string as 16-bit code units into out (room for the string's byte
 // length is always enough); their number. A malformed byte stands as U+FFFD.
 int CopyStringChars(const std::string& s, std::uint16_t* out);
+
+// Removes the first element equal to q; the ones behind it move up. Nothing without q.
+template <typename T>
+void RemovePointer(std::vector<T*>& a, const T* q) {
+  for (auto it = a.begin(); it != a.end(); ++it)
+    if (*it == q) {
+      a.erase(it);
+      return;
+    }
+}
 
 // A direction: (0, 0), or (x, y) made a unit vector (a zero vector stays zero).
 struct CVec : CDPoint {
@@ -173,6 +176,12 @@ class CEdge : public CObjectTag {
   CEdge() : CObjectTag("CEdge") {}
   CEdge(CVertex* f, CVertex* t, const std::string& tag) : CObjectTag(tag), from(f), to(t) {}
   CDPoint GetStartPoint() const { return from->GetPoint(); }
+  // The polygon of the edge's side (none without one).
+  CDPolygon* GetPolygon() const;
+  // Splits the edge at a new vertex v: this edge runs to v, the new edge f from v to the old
+  // end, on the same side. v's point use and polygon, and f's place among the side's edges,
+  // are the caller's. 1.
+  int InsertVertex(std::unique_ptr<CVertex>& v, std::unique_ptr<CEdge>& f);
   CDPoint GetEndPoint() const { return to->GetPoint(); }
   double Length() const;
   // 1 before the start, 2 at the start, 3 strictly inside, 4 at the end, 5 beyond, 6 off the line.
@@ -190,9 +199,41 @@ class CEdge : public CObjectTag {
 class CPolyEdge : public CObjectTag {
  public:
   explicit CPolyEdge(std::string tag = "CPolyEdge") : CObjectTag(std::move(tag)) {}
-  CDPoint GetStartPoint() const { return edges.front()->GetStartPoint(); }
-  CDPoint GetEndPoint() const { return edges.back()->GetEndPoint(); }
+  // std::invalid_argument on a side without edges.
+  CDPoint GetStartPoint() const {
+    if (edges.empty()) throw std::invalid_argument("start point of a side without edges");
+    return edges.front()->GetStartPoint();
+  }
+  CDPoint GetEndPoint() const {
+    if (edges.empty()) throw std::invalid_argument("end point of a side without edges");
+    return edges.back()->GetEndPoint();
+  }
   double Length() const;
+  // The straight distance from the start to the end point.
+  double ChordLength() const;
+  // The point store of the owning polygon (none without one).
+  CDPointUseList* GetPointUseList() const;
+  CDPolygon* GetPolygon() const { return polygon; }
+
+  // Section and edge-of-glass geometry and the side's strings; a plain side ignores every
+  // setter, answers 0 to every getter and 0 from the four string and profile operations.
+  virtual void SetSectionWidth(double) {}
+  virtual void SetSectionFraction1(double) {}
+  virtual void SetSectionFraction2(double) {}
+  virtual double GetSectionWidth() const { return 0; }
+  virtual double GetSectionFraction1() const { return 0; }
+  virtual double GetSectionFraction2() const { return 0; }
+  virtual double GetWidthShare() const { return 0; }
+  virtual void SetEdgeOfGlassWidth(double) {}
+  virtual void SetEdgeOfGlassFraction1(double) {}
+  virtual void SetEdgeOfGlassFraction2(double) {}
+  virtual double GetEdgeOfGlassWidth() const { return 0; }
+  virtual double GetEdgeOfGlassFraction1() const { return 0; }
+  virtual double GetEdgeOfGlassFraction2() const { return 0; }
+  virtual int SetTempString(const CTempString&) { return 0; }
+  virtual int GetTempString(CTempString&) const { return 0; }
+  virtual int GetPolyLine(CDPolyLine3DWithTemp&) const { return 0; }
+  virtual int SetPolyLine(const CDPolyLine3DWithTemp&) { return 0; }
   // Divides the side wherever a point of store lies strictly inside one of its edges. With
   // since > 0 the side was divided at every point registered before that sequence already:
   // an edge with no later point near it is left as it is.
@@ -208,13 +249,32 @@ class CWidthPolyEdge : public CPolyEdge {
  public:
   CWidthPolyEdge() : CPolyEdge("CWidthPolyEdge") {}
   double sectionWidth = 0;
-  double widthFraction1 = 0.2, widthFraction2 = 0.8;
+  double sectionFraction1 = 0.2, sectionFraction2 = 0.8;
   double edgeOfGlassWidth = 0;
-  double eogFraction1 = 0.2, eogFraction2 = 0.8;
+  double edgeOfGlassFraction1 = 0.2, edgeOfGlassFraction2 = 0.8;
   double splitFraction = 0.5;
   CTempString tempString{"TempString"};
   CDPolyLine3DWithTemp profile;
   std::string Describe() const override;
+
+  void SetSectionWidth(double w) override { sectionWidth = w; }
+  void SetSectionFraction1(double f) override { sectionFraction1 = f; }
+  void SetSectionFraction2(double f) override { sectionFraction2 = f; }
+  double GetSectionWidth() const override { return sectionWidth; }
+  double GetSectionFraction1() const override { return sectionFraction1; }
+  double GetSectionFraction2() const override { return sectionFraction2; }
+  double GetWidthShare() const override { return splitFraction; }
+  double SplitFraction() const { return splitFraction; }
+  void SetEdgeOfGlassWidth(double w) override { edgeOfGlassWidth = w; }
+  void SetEdgeOfGlassFraction1(double f) override { edgeOfGlassFraction1 = f; }
+  void SetEdgeOfGlassFraction2(double f) override { edgeOfGlassFraction2 = f; }
+  double GetEdgeOfGlassWidth() const override { return edgeOfGlassWidth; }
+  double GetEdgeOfGlassFraction1() const override { return edgeOfGlassFraction1; }
+  double GetEdgeOfGlassFraction2() const override { return edgeOfGlassFraction2; }
+  int SetTempString(const CTempString& s) override { return tempString.Copy(s) ? 1 : 0; }
+  int GetTempString(CTempString& out) const override { return out.Copy(tempString) ? 1 : 0; }
+  int GetPolyLine(CDPolyLine3DWithTemp& out) const override { return out.CopyFrom(profile); }
+  int SetPolyLine(const CDPolyLine3DWithTemp& p) override { return profile.CopyFrom(p); }
 };
 
 // Four values in the order left, right, bottom, top.
@@ -256,6 +316,8 @@ class CDPolygon : public CObjectTag {
   CWidthPolyEdge* WidthSide(int i) const;
   CDPoint Corner(int i) const { return Side(i)->GetStartPoint(); }
   void GetCorners(CDPoint (&out)[4]) const;
+  // The profile of one side; 0 for a side without one (std::invalid_argument past the sides).
+  int GetSideProfile(int side, CDPolyLine3DWithTemp& out) const;
   // Tags of the sides in the order left, right, bottom, top.
   void GetSideTags(std::string (&out)[4]) const;
   void SetSideTags(const std::string (&tags)[4]);
@@ -302,6 +364,33 @@ class CDPolygon : public CObjectTag {
   virtual SideValues GetEdgeOfGlassWidthsRecord() const { return {}; }
   virtual double GetEdgeOfGlassWidth(int) const { return 0; }
   virtual void GetEdgeOfGlassFractions(int, double& f1, double& f2) const { f1 = 0.2, f2 = 0.8; }
+  virtual void SetEdgeOfGlassFractions(int, double, double) {}
+  virtual void SetEdgeOfGlassWidthsRecord(const SideValues& v) { SetEdgeOfGlassWidths(v.left, v.right, v.bottom, v.top); }
+  virtual void GetEdgeOfGlassWidths(double& l, double& r, double& b, double& t) const {
+    const SideValues v = GetEdgeOfGlassWidthsRecord();
+    l = v.left, r = v.right, b = v.bottom, t = v.top;
+  }
+  virtual void SetSideWidthFractions(int, double, double) {}
+  virtual void GetSideWidthFractions(int, double& f1, double& f2) const { f1 = f2 = 0; }
+  virtual void GetSideWidths(double& l, double& r, double& b, double& t) const {
+    const SideValues v = GetSideWidthsRecord();
+    l = v.left, r = v.right, b = v.bottom, t = v.top;
+  }
+  // The strings of the four sides, left, right, bottom, top; 0 for a polygon without them.
+  virtual int GetSideTempStrings(CTempString (&out)[4]) const { (void)out; return 0; }
+  // A temperature zone keeps a and b and prepares its render polygon; 0 elsewhere.
+  virtual bool PrepareTempRendering(int a, int b) { (void)a, (void)b; return false; }
+  // Slots no zone class gives an effect: they do nothing and answer 0.
+  virtual int UnusedSlotOneArgument(int) { return 0; }
+  virtual int UnusedSlotTwoArguments(int, int) { return 0; }
+  virtual void UnusedSlotOneArgumentNoResult(int) {}
+  virtual int UnusedSlotNoArguments() { return 0; }
+  // The polygon's own frame: the identity (no class turns or moves it).
+  virtual CLocalCoorSys GetLocalCoordinateSystem() const { return CLocalCoorSys{}; }
+  // The zone's face in black (division and frame zones; nothing here), and its mask: the four
+  // corners as one white polygon at z = 0.
+  virtual void DrawFaceGL(GLSink&) const {}
+  virtual void DrawMaskGL(GLSink& sink) const;
   virtual bool BuildZoneRings() { return false; }
   virtual bool SplitRingTrapezoids() { return false; }
   virtual bool BuildUValueAreas() { return false; }
@@ -325,6 +414,7 @@ class CDPolygon : public CObjectTag {
   // The text of the polygon's vertices and sides; DumpToFile writes it to a new file.
   std::string BuildDumpText() const;
   void DumpToFile(const std::string& path) const;
+  void WriteDump(std::ostream& out) const { out << BuildDumpText(); }
 
  protected:
   std::vector<std::unique_ptr<CPolyEdge>> sides_;
@@ -338,6 +428,9 @@ class CDPolygon : public CObjectTag {
   double dividedBox_[4] = {0, 0, -1, -1};
 };
 
+// The polygon's four corners as one black polygon at z = 0 (nothing for fewer sides).
+void DrawFaceCornersGL(GLSink& sink, const CDPolygon& p);
+
 class CDPolygonList : public CObjectTag {
  public:
   explicit CDPolygonList(std::string kind = "", std::string tag = "CDPolygonList")
@@ -349,6 +442,10 @@ class CDPolygonList : public CObjectTag {
   CDPointUseList* GetAreaPointStore() const { return areaPointStore_; }
   // Where the members' rings and centre polygons register their points.
   void SetOwnerPointStore(CDPointUseList* store) { ownerPointStore_ = store; }
+  void SetPointStores(CDPointUseList* owner, CDPointUseList* store) {
+    ownerPointStore_ = owner;
+    pointStore_ = store;
+  }
   CDPointUseList* GetOwnerPointStore() const { return ownerPointStore_; }
 
   int GetSize() const { return static_cast<int>(members_.size()); }
@@ -515,6 +612,28 @@ class CDPolygonList : public CObjectTag {
       return g.DivideZoneAcrossHeightAtWithProfiles(zone, base, n, offsets, dividers);
     });
   }
+  bool DivideZoneIntoGridAtInZone(const std::string& frameZone, const std::string& zone, const std::string& base,
+                                  int columns, int rows, const std::vector<double>& columnOffsets,
+                                  const std::vector<double>& rowOffsets, const std::vector<double>& columnWidths,
+                                  const std::vector<double>& rowWidths, const std::vector<double>& columnA,
+                                  const std::vector<double>& columnB, const std::vector<double>& rowA,
+                                  const std::vector<double>& rowB) {
+    return InZone(frameZone, [&](CDPolygonList& g) {
+      return g.DivideZoneIntoGridAt(zone, base, columns, rows, columnOffsets, rowOffsets, columnWidths, rowWidths,
+                                    columnA, columnB, rowA, rowB);
+    });
+  }
+  bool DivideZoneIntoGridAtWithProfilesInZone(const std::string& frameZone, const std::string& zone,
+                                              const std::string& base, int columns, int rows,
+                                              const std::vector<double>& columnOffsets,
+                                              const std::vector<double>& rowOffsets,
+                                              const std::vector<CDPolyLine3DWithTemp>& columnDividers,
+                                              const std::vector<CDPolyLine3DWithTemp>& rowDividers) {
+    return InZone(frameZone, [&](CDPolygonList& g) {
+      return g.DivideZoneIntoGridAtWithProfiles(zone, base, columns, rows, columnOffsets, rowOffsets, columnDividers,
+                                                rowDividers);
+    });
+  }
 
   // A zone on the outline (origin, width, height) with the section and edge-of-glass widths
   // of the profiles, which are placed on its corners.
@@ -538,6 +657,9 @@ class CDPolygonList : public CObjectTag {
   void DrawUValueAreas(FacePainter& painter, const ViewTransform& t) const;
   void DrawOutline(FacePainter& painter, const ViewTransform& t) const;
   void DrawOutlines(FacePainter& painter, const ViewTransform& t) const { DrawOutline(painter, t); }
+  // Every member's face and mask; the number of members.
+  int DrawFacesGL(GLSink& sink) const;
+  int DrawMasksGL(GLSink& sink) const;
   // Every member in order; true when all were prepared.
   bool PrepareZoneRendering(int a, int b);
   void DrawTemperatures(FacePainter& painter, const CTransWorldToView& view, const TemperatureLegend& scale) const;

@@ -27,6 +27,14 @@ bool CFeatureTrapezoid::Build(const CDPoint (&p)[4], CDPointUseList* store, CDiv
   return true;
 }
 
+bool CFeatureTrapezoid::AddQuadrilateral(const CDPoint (&p)[4]) {
+  auto q = std::make_unique<CDPolygonTempZone>();
+  q->SetOwners(this, GetPointStore(), GetSize() ? At(0)->GetOwnerZone() : nullptr);
+  if (!q->BuildTopology(p, 1)) return false;
+  Append(std::move(q));
+  return true;
+}
+
 bool CFeatureTrapezoid::SplitInThree(double f1, double f2) {
   if (GetSize() < 1 || At(0)->GetSideCount() < 3) throw std::invalid_argument("trapezoid without a polygon");
   CDPolygon* q = At(0);
@@ -161,14 +169,14 @@ double CDivisionZone::GetEdgeOfGlassWidth(int side) const {
 
 void CDivisionZone::GetEdgeOfGlassFractions(int side, double& f1, double& f2) const {
   const CWidthPolyEdge* s = WidthSide(side);
-  f1 = s->eogFraction1;
-  f2 = s->eogFraction2;
+  f1 = s->edgeOfGlassFraction1;
+  f2 = s->edgeOfGlassFraction2;
 }
 
 void CDivisionZone::SetEdgeOfGlassFractions(int side, double f1, double f2) {
   CWidthPolyEdge* s = WidthSide(side);
-  s->eogFraction1 = f1;
-  s->eogFraction2 = f2;
+  s->edgeOfGlassFraction1 = f1;
+  s->edgeOfGlassFraction2 = f2;
 }
 
 double CDivisionZone::CountedWidth(int side) const {
@@ -752,4 +760,51 @@ bool CGlassZone::AssignTemperatures() {
     if (!z || !z->AssignTemperatures()) return false;
   }
   return true;
+}
+
+void CDivisionZone::SetSideWidthFractions(int side, double f1, double f2) {
+  CWidthPolyEdge* s = WidthSide(side);
+  s->sectionFraction1 = f1;
+  s->sectionFraction2 = f2;
+}
+
+void CDivisionZone::GetSideWidthFractions(int side, double& f1, double& f2) const {
+  const CWidthPolyEdge* s = WidthSide(side);
+  f1 = s->sectionFraction1;
+  f2 = s->sectionFraction2;
+}
+
+int CDivisionZone::GetSideTempStrings(CTempString (&out)[4]) const {
+  if (GetSideCount() < 4) throw std::invalid_argument("zone with fewer than four sides");
+  const int order[4] = {kLeft, kRight, kBottom, kTop};
+  for (int i = 0; i < 4; ++i)
+    if (!WidthSide(order[i])->GetTempString(out[i])) return 0;
+  return 1;
+}
+
+void CDPolygon4TempZone::DrawMaskGL(GLSink& sink) const {
+  for (const auto& trapezoid : trapezoids_)
+    for (int i = 0; i < trapezoid.GetSize(); ++i) trapezoid.At(i)->DrawMaskGL(sink);
+}
+
+void CDivisionZone::DrawFaceGL(GLSink& sink) const { DrawFaceCornersGL(sink, *this); }
+
+void CDivisionZone::DrawMaskGL(GLSink& sink) const {
+  if (!frameRing_.IsBuilt()) return CDPolygon::DrawMaskGL(sink);
+  frameRing_.DrawMaskGL(sink);
+  edgeRing_.DrawMaskGL(sink);
+  if (centre_) centre_->DrawMaskGL(sink);
+}
+
+void CFrameZone::DrawFaceGL(GLSink& sink) const {
+  DrawFaceCornersGL(sink, *this);
+  glassZone_.DrawFacesGL(sink);
+}
+
+void CFrameZone::DrawMaskGL(GLSink& sink) const {
+  if (frameRing_.IsBuilt())
+    frameRing_.DrawMaskGL(sink);
+  else
+    CDPolygon::DrawMaskGL(sink);
+  glassZone_.DrawMasksGL(sink);
 }

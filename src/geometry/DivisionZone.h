@@ -32,7 +32,7 @@ class CDPolygonTempZone : public CDPolygon {
     return 1;
   }
   // Stores (b, a) and sets the render polygon up from the corners and the end strings.
-  bool PrepareTempRendering(int a, int b);
+  bool PrepareTempRendering(int a, int b) override;
   bool PrepareZoneRendering(int a, int b) override { return PrepareTempRendering(a, b); }
   // A "UniformTempZone" (a centre of glass) in one colour, any other zone as a gradient.
   void DrawTemperatures(FacePainter& painter, const CTransWorldToView& view,
@@ -51,6 +51,9 @@ class CFeatureTrapezoid : public CDPolygonList {
  public:
   CFeatureTrapezoid() : CDPolygonList("", "CFeatureReapezoid") {}
   bool Build(const CDPoint (&p)[4], CDPointUseList* store, CDivisionZone* zone);
+  // A temperature zone on the four points, owned by this trapezoid, in the trapezoid's point
+  // store; false (and nothing added) when it cannot be built.
+  bool AddQuadrilateral(const CDPoint (&p)[4]);
   // Corner piece at P0/P3 (index 1), middle piece (3), corner piece at P1/P2 (2); the cuts pass
   // through the points at f1 and f2 of the inner side measured from P3.
   bool SplitInThree(double f1, double f2);
@@ -84,6 +87,8 @@ class CDPolygon4TempZone : public CObjectTag {
   void DrawTemperatures(FacePainter& painter, const CTransWorldToView& view, const TemperatureLegend& scale) const;
   // The outline of every piece of the four trapezoids in the pen's colour.
   void DrawOutline(FacePainter& painter, const ViewTransform& t, FaceColour pen) const;
+  // The mask of every piece of the four trapezoids.
+  void DrawMaskGL(GLSink& sink) const;
   CFeatureTrapezoid& Trapezoid(int i);
   const CFeatureTrapezoid& Trapezoid(int i) const;
 
@@ -132,7 +137,15 @@ class CDivisionZone : public CDPolygon {
   SideValues GetEdgeOfGlassWidthsRecord() const override;
   double GetEdgeOfGlassWidth(int side) const override;
   void GetEdgeOfGlassFractions(int side, double& f1, double& f2) const override;
-  void SetEdgeOfGlassFractions(int side, double f1, double f2);
+  void SetEdgeOfGlassFractions(int side, double f1, double f2) override;
+  void SetSideWidthFractions(int side, double f1, double f2) override;
+  void GetSideWidthFractions(int side, double& f1, double& f2) const override;
+  int GetSideTempStrings(CTempString (&out)[4]) const override;
+  // The zone's four corners as one black polygon at z = 0.
+  void DrawFaceGL(GLSink& sink) const override;
+  // The masks of the frame ring's and the edge-of-glass ring's pieces, then of the centre (the
+  // zone's own corners until its rings are built).
+  void DrawMaskGL(GLSink& sink) const override;
   bool BuildZoneRings() override;
   bool SplitRingTrapezoids() override;
   bool BuildUValueAreas() override;
@@ -205,6 +218,10 @@ class CGlassZone : public CDPolygonList {
   // The string on that side of every member whose side is not a divider.
   bool SetSideTempString(int side, const CTempString& s);
   bool AssignTemperatures();
+  // SetAreaPointStore of every member, in order.
+  void SetMembersAreaPointStore(CDPointUseList* store) {
+    for (int i = 0; i < GetSize(); ++i) At(i)->SetAreaPointStore(store);
+  }
 };
 
 class CFrameZone : public CDivisionZone {
@@ -219,6 +236,10 @@ class CFrameZone : public CDivisionZone {
   bool AssignTemperatures() override;
   void DrawUValueAreas(FacePainter& painter, const ViewTransform& t) const override;
   void DrawOutline(FacePainter& painter, const ViewTransform& t) const override;
+  // Its own face, then every glass-zone member's.
+  void DrawFaceGL(GLSink& sink) const override;
+  // Its frame ring's pieces, then every glass-zone member.
+  void DrawMaskGL(GLSink& sink) const override;
   bool BuildTempBands3D() override;
   void BuildSideFaces3D() override;
   void DrawTempBands3D(GLSink& sink, const TemperatureLegend& scale) const override;

@@ -28,22 +28,6 @@ std::string WindowFaceSource::FrameName(int frameIndex) {
   return names[frameIndex];
 }
 
-void CBox::Extend(const CDPoint3D& p) {
-  if (empty) {
-    min = max = p;
-    empty = false;
-    return;
-  }
-  min = {std::min(min.x, p.x), std::min(min.y, p.y), std::min(min.z, p.z)};
-  max = {std::max(max.x, p.x), std::max(max.y, p.y), std::max(max.z, p.z)};
-}
-
-void CBox::Extend(const CBox& b) {
-  if (b.empty) return;
-  Extend(b.min);
-  Extend(b.max);
-}
-
 SideTempStringSet::SideTempStringSet(const CTempString& l, const CTempString& r, const CTempString& b,
                                      const CTempString& t) {
   left.Copy(l), right.Copy(r), bottom.Copy(b), top.Copy(t);

@@ -188,3 +188,17 @@ void CPlotSurface::DrawText(double x, double y, const std::string& text, int ali
 void CPlotSurface::DrawNumber(double x, double y, int number, int alignment) {
   DrawText(x, y, std::to_string(number), alignment);
 }
+
+void CPlotSurface::AttachDC(FacePainter* painter, int ox, int oy, int ex, int ey) {
+  painter_ = painter;
+  BuildPalette();
+  pixelWidth = ox + ex, pixelHeight = oy + ey;
+  pxLeft = ox, pxRight = ox + ex, pyTop = oy, pyBottom = oy + ey;
+  vLeft = wLeft = -1, vRight = wRight = 1, vBottom = wBottom = -1, vTop = wTop = 1;
+}
+
+void CPlotSurface::AttachWindow(int left, int top, int right, int bottom) {
+  pixelWidth = right, pixelHeight = bottom;
+  pxLeft = left, pxRight = right, pyTop = top, pyBottom = bottom;
+  vLeft = wLeft = -1, vRight = wRight = 1, vBottom = wBottom = -1, vTop = wTop = 1;
+}

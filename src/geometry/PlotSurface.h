@@ -22,6 +22,12 @@ class CPlotSurface {
   CPlotSurface(FacePainter* painter, int width, int height, double vLeft, double vRight, double vBottom, double vTop,
                double wLeft, double wRight, double wBottom, double wTop);
 
+  // The device painter and its viewport (origin ox, oy and extent ex, ey in pixels): pixel size
+  // ox + ex by oy + ey, the pixel window from the origin over the extent, both windows
+  // -1 .. 1; the palette is built again.
+  void AttachDC(FacePainter* painter, int ox, int oy, int ex, int ey);
+  // The same from a window's client rectangle; the palette is kept.
+  void AttachWindow(int left, int top, int right, int bottom);
   // False (and a line on the standard error stream) for a window outside -1 .. 1.
   bool SetVirtualWindow(double left, double right, double bottom, double top);
   void SetWorldWindow(double left, double right, double bottom, double top);

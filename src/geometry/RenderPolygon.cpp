@@ -109,3 +109,9 @@ void CRenderPolygon::FillUniform(FacePainter& painter, const CTransWorldToView& 
       scale.TemperatureToColour(static_cast<float>(left_.Node(left_.GetSize() - 1).temperature));
   painter.FillPolygon({{left, top}, {right, top}, {right, bottom}, {left, bottom}}, colour, colour);
 }
+
+void CRenderPolygon::SetViewLinks(const CTransWorldToView* view, const TemperatureLegend* scale) {
+  view_ = view, scale_ = scale;
+  pixelWidth_ = view ? std::fabs(view->PixelsToLengthX(1)) : 0;
+  pixelHeight_ = view ? std::fabs(view->PixelsToLengthY(1)) : 0;
+}

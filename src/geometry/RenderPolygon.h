@@ -13,6 +13,14 @@ class CRenderPolygon {
   // Corners in window coordinates (millimetres, y up); false for a degenerate first side.
   bool SetUp(const CDPoint (&corners)[4], const CTempString& left, const CTempString& right);
   bool IsSetUp() const { return ready_; }
+  // The world-to-view transform and the colour scale the polygon is drawn through; the world
+  // lengths of one pixel in x and y are taken from the transform.
+  void SetViewLinks(const CTransWorldToView* view, const TemperatureLegend* scale);
+  const CTransWorldToView* ViewLink() const { return view_; }
+  const TemperatureLegend* ScaleLink() const { return scale_; }
+  double PixelWidth() const { return pixelWidth_; }
+  double PixelHeight() const { return pixelHeight_; }
+  double RightHeight() const { return rightHeight_; }
   // Scan lines of the local frame, one pixel apart, cut into pieces at most one pixel long;
   // the cells between neighbouring lines are filled in the blend of the left and right
   // profiles at their middle, so the zone is covered up to its sides.
@@ -30,4 +38,7 @@ class CRenderPolygon {
   CDPoint local_[4];
   double rightHeight_ = 0;
   CTempString left_, right_;
+  const CTransWorldToView* view_ = nullptr;
+  const TemperatureLegend* scale_ = nullptr;
+  double pixelWidth_ = 0, pixelHeight_ = 0;
 };

@@ -26,13 +26,6 @@ class WindowFaceSource {
   virtual std::string FrameName(int frameIndex);
 };
 
-struct CBox {
-  CDPoint3D min, max;
-  bool empty = true;
-  void Extend(const CDPoint3D& p);
-  void Extend(const CBox& b);
-};
-
 // Four temperature strings in the order left, right, bottom, top.
 struct SideTempStringSet {
   SideTempStringSet(const CTempString& l, const CTempString& r, const CTempString& b, const CTempString& t);

@@ -1,10 +1,27 @@
 #include "geometry/TempBand3D.h"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 CWorkCorSys::CWorkCorSys(const CDPoint3D& origin, const CDPoint3D& x, const CDPoint3D& y)
     : origin_(origin), x_(x), y_(y), z_{x.y * y.z - x.z * y.y, x.z * y.x - x.x * y.z, x.x * y.y - x.y * y.x} {}
+
+CMatrix4 CWorkCorSys::WorldToLocalMatrix() const {
+  CMatrix4 m;
+  const CDPoint3D* axes[3] = {&x_, &y_, &z_};
+  for (int i = 0; i < 3; ++i) {
+    const double row[4] = {axes[i]->x, axes[i]->y, axes[i]->z, -axes[i]->Dot(origin_)};
+    m.SetRow(i, row);
+  }
+  return m;
+}
+
+void CWorkCorSys::DrawAxes(GLSink& sink, double length) const {
+  sink.Line(LocalToWorld(0, 0, 0), LocalToWorld(length, 0, 0), 1, 0, 0);
+  sink.Line(LocalToWorld(0, 0, 0), LocalToWorld(0, length, 0), 0, 1, 0);
+  sink.Line(LocalToWorld(0, 0, 0), LocalToWorld(0, 0, length), 0, 0, 1);
+}
 
 CDPoint3D CWorkCorSys::LocalToWorld(double x, double y, double z) const {
   return {origin_.x + x * x_.x + y * y_.x + z * z_.x, origin_.y + x * x_.y + y * y_.y + z * z_.y,
@@ -60,27 +77,48 @@ void CDPolygon3D::DrawFlat(GLSink& sink, float r, float g, float b) const {
 
 int CDPolygon3DSet::AddStrip(const CDPolyLine3DWithTemp& a, const CDPolyLine3DWithTemp& b) {
   if (a.points.empty() || b.points.size() < a.points.size()) return a.points.empty() ? 1 : 0;
+  const size_t quads = a.points.size() - 1;
+  starts_.reserve(starts_.size() + quads);
+  points_.reserve(points_.size() + 4 * quads);
   for (size_t i = 1; i < a.points.size(); ++i) {
-    auto poly = std::make_unique<CDPolygon3D>();
+    starts_.push_back(points_.size());
     for (const CDPoint3DWithTemp* p : {&a.points[i - 1], &b.points[i - 1], &b.points[i], &a.points[i]}) {
       CDPoint3DWithTemp q = *p;
       q.edge = 0;
-      poly->points.push_back(q);
+      points_.push_back(q);
     }
-    polygons_.push_back(std::move(poly));
   }
   return 1;
 }
 
+CDPolygon3D CDPolygon3DSet::At(int i) const {
+  const size_t k = static_cast<size_t>(i);
+  if (i < 0 || k >= starts_.size()) throw std::out_of_range("polygon of a polygon set");
+  CDPolygon3D p;
+  p.points.assign(points_.begin() + static_cast<std::ptrdiff_t>(starts_[k]),
+                  points_.begin() + static_cast<std::ptrdiff_t>(EndOf(k)));
+  return p;
+}
+
 CDPoint3DWithTemp CDPolygon3DSet::GetVertex(int i) const {
-  if (polygons_.empty()) throw std::invalid_argument("vertex of an empty polygon set");
-  const auto& pts = polygons_.front()->points;
-  if (pts.empty()) throw std::invalid_argument("vertex of an empty polygon");
-  return pts[std::min(static_cast<size_t>(std::max(i, 0)), pts.size() - 1)];
+  if (starts_.empty()) throw std::invalid_argument("vertex of an empty polygon set");
+  const size_t n = EndOf(0) - starts_[0];
+  if (n == 0) throw std::invalid_argument("vertex of an empty polygon");
+  return points_[starts_[0] + std::min(static_cast<size_t>(std::max(i, 0)), n - 1)];
 }
 
 void CDPolygon3DSet::Draw(GLSink& sink, const TemperatureLegend& scale, const CWorkCorSys& sys, bool clamp) const {
-  for (const auto& p : polygons_) p->Draw(sink, scale, sys, clamp);
+  for (size_t k = 0; k < starts_.size(); ++k) {
+    sink.BeginPolygon();
+    for (size_t j = starts_[k]; j < EndOf(k); ++j) {
+      const CDPoint3DWithTemp& p = points_[j];
+      const ColourF c = scale.TemperatureToColourF(static_cast<float>(p.temperature), clamp);
+      const CDPoint3D w = sys.LocalToWorld(p.x, p.y, p.z);
+      sink.Colour(c.r, c.g, c.b);
+      sink.Vertex(w.x, w.y, w.z);
+    }
+    sink.EndPolygon();
+  }
 }
 
 int CDNonuniformTempBand3D::BuildPatches(const CDPolyLine3DWithTemp& e1, const CDPolyLine3DWithTemp& e2,
@@ -98,4 +136,39 @@ void CDNonuniformTempBand3D::GetEndPoints(CDPoint3D& first, CDPoint3D& last) con
   const CDPoint3DWithTemp a = start.GetVertex(0), b = end.GetVertex(1);
   first = sys_.LocalToWorld(a.x, a.y, a.z);
   last = sys_.LocalToWorld(b.x, b.y, b.z);
+}
+
+int CDPolyLine3DWithTemp::ProjectOntoPlane(const CPlane& plane, CDPolyLine3DWithTemp& out) const {
+  for (const CDPoint3DWithTemp& p : points) {
+    // Along z from the point itself: a second point at a fixed depth would coincide with a
+    // point lying at that depth and give no line.
+    CDPoint3D q;
+    plane.IntersectLine({p.x, p.y, p.z}, {p.x, p.y, p.z - 1}, q);
+    if (!std::isfinite(q.x) || !std::isfinite(q.y) || !std::isfinite(q.z)) return 0;
+    out.AddPoint(CDPoint3DWithTemp{q.x, q.y, q.z, p.temperature, 0});
+  }
+  return 1;
+}
+
+int CDPolygon3D::AddPoints(const CDPoint3DWithTemp* pts, int n) {
+  for (int i = 0; i < n; ++i) points.push_back(CDPoint3DWithTemp{pts[i].x, pts[i].y, pts[i].z, pts[i].temperature, 0});
+  return 1;
+}
+
+CBox CDPolygon3D::GetBoundingBox() const {
+  CBox box;
+  for (const CDPoint3DWithTemp& p : points) box.Extend(CDPoint3D{p.x, p.y, p.z});
+  return box;
+}
+
+int CDPolygon3DSet::AddPolygon(const CDPoint3DWithTemp* pts, int n) {
+  starts_.push_back(points_.size());
+  for (int i = 0; i < n; ++i) points_.push_back(CDPoint3DWithTemp{pts[i].x, pts[i].y, pts[i].z, pts[i].temperature, 0});
+  return 1;
+}
+
+CBox CDPolygon3DSet::GetBoundingBox() const {
+  CBox box;
+  for (const CDPoint3DWithTemp& p : points_) box.Extend(CDPoint3D{p.x, p.y, p.z});
+  return box;
 }

@@ -5,20 +5,16 @@
 #include <memory>
 #include <vector>
 
+#include "geometry/Box.h"
+#include "geometry/DPoint3D.h"
+#include "geometry/Matrix4.h"
+#include "geometry/Plane.h"
 #include "geometry/ProfileTags.h"
 #include "geometry/TemperatureLegend.h"
 
-struct CDPoint3D {
-  double x = 0, y = 0, z = 0;
-};
 
-struct CDPoint3DWithTemp {
-  double x = 0, y = 0, z = 0;
-  double temperature = 0;
-  int edge = 0;
-};
-
-// What the three-dimensional picture is drawn into: one polygon at a time, a colour per vertex.
+// What the three-dimensional picture is drawn into: one polygon at a time, a colour per vertex,
+// and single lines (axes).
 class GLSink {
  public:
   virtual ~GLSink() = default;
@@ -26,19 +22,34 @@ class GLSink {
   virtual void Colour(float r, float g, float b) = 0;
   virtual void Vertex(double x, double y, double z) = 0;
   virtual void EndPolygon() = 0;
+  virtual void Line(const CDPoint3D& a, const CDPoint3D& b, float r, float g, float bl) {
+    (void)a, (void)b, (void)r, (void)g, (void)bl;
+  }
 };
 
-// A right-handed system: origin, axes X and Y, Z = X x Y.
+// A right-handed system: origin, axes X and Y, Z = X x Y. Its world-to-local matrix (rows X, Y,
+// Z with the origin's offsets) and the inverse, local to world, are worked out when asked for:
+// a face holds thousands of systems and draws through the axes.
 class CWorkCorSys {
  public:
   CWorkCorSys() = default;
   CWorkCorSys(const CDPoint3D& origin, const CDPoint3D& x, const CDPoint3D& y);
   void Set(const CDPoint3D& origin, const CDPoint3D& x, const CDPoint3D& y) { *this = CWorkCorSys(origin, x, y); }
+  void Set(const CDPoint3D& origin, const CNormal& x, const CNormal& y) { Set(origin, x.AsPoint(), y.AsPoint()); }
   CDPoint3D LocalToWorld(double x, double y, double z) const;
+  CDPoint3D LocalToWorld(const CDPoint3D& p) const { return LocalToWorld(p.x, p.y, p.z); }
+  void LocalToWorld(const CDPoint3D& p, double& wx, double& wy, double& wz) const {
+    const CDPoint3D w = LocalToWorld(p);
+    wx = w.x, wy = w.y, wz = w.z;
+  }
   const CDPoint3D& Origin() const { return origin_; }
   const CDPoint3D& AxisX() const { return x_; }
   const CDPoint3D& AxisY() const { return y_; }
   const CDPoint3D& AxisZ() const { return z_; }
+  CMatrix4 WorldToLocalMatrix() const;
+  CMatrix4 LocalToWorldMatrix() const { return WorldToLocalMatrix().Inverse(); }
+  // The axes as lines from the origin, length long: X red, Y green, Z blue.
+  void DrawAxes(GLSink& sink, double length) const;
 
  private:
   CDPoint3D origin_, x_{1, 0, 0}, y_{0, 1, 0}, z_{0, 0, 1};
@@ -114,6 +125,11 @@ class CDPolyLine3DWithTemp {
   void SetCoorSys(const CDPoint3D& origin, const CDPoint3D& x, const CDPoint3D& y) { sys.Set(origin, x, y); }
   const CWorkCorSys& GetCoorSys() const { return sys; }
 
+  // Each point moved along z onto the plane, appended to out (not cleared) with its
+  // temperature and edge flag 0; 1, or 0 when a point lands off any finite place (a plane
+  // parallel to z).
+  int ProjectOntoPlane(const CPlane& plane, CDPolyLine3DWithTemp& out) const;
+
   // Edges at the start mitre, at fraction1 and fraction2 of the length, at the end mitre (the
   // member runs from z = 0 to z = -length); 0 for a profile without extent across the section.
   int BuildBandEdges(double insetStart, double insetEnd, double length, double fraction1, double fraction2,
@@ -157,6 +173,9 @@ struct SideProfileSet {
 class CDPolygon3D {
  public:
   std::vector<CDPoint3DWithTemp> points;
+  // Appends the points' coordinates and temperatures with edge flag 0.
+  int AddPoints(const CDPoint3DWithTemp* pts, int n);
+  CBox GetBoundingBox() const;
   // Every vertex in one flat colour (0..1).
   void DrawFlat(GLSink& sink, float r, float g, float b) const;
   void Draw(GLSink& sink, const TemperatureLegend& scale, const CWorkCorSys& sys, bool clamp) const;
@@ -166,14 +185,22 @@ class CDPolygon3DSet {
  public:
   // Quadrilateral i is (a[i], b[i], b[i+1], a[i+1]).
   int AddStrip(const CDPolyLine3DWithTemp& a, const CDPolyLine3DWithTemp& b);
-  int GetSize() const { return static_cast<int>(polygons_.size()); }
-  const CDPolygon3D& At(int i) const { return *polygons_.at(static_cast<size_t>(i)); }
+  // A new polygon of n points appended to the set.
+  int AddPolygon(const CDPoint3DWithTemp* pts, int n);
+  CBox GetBoundingBox() const;
+  int GetSize() const { return static_cast<int>(starts_.size()); }
+  // A copy of polygon i (std::out_of_range past the last).
+  CDPolygon3D At(int i) const;
   // Point i of the first polygon, its last point past the end.
   CDPoint3DWithTemp GetVertex(int i) const;
   void Draw(GLSink& sink, const TemperatureLegend& scale, const CWorkCorSys& sys, bool clamp) const;
 
  private:
-  std::vector<std::unique_ptr<CDPolygon3D>> polygons_;
+  // The points of every polygon one after the other, and where each polygon starts: a face
+  // holds hundreds of quadrilaterals per zone, and a strip costs one allocation this way.
+  size_t EndOf(size_t i) const { return i + 1 < starts_.size() ? starts_[i + 1] : points_.size(); }
+  std::vector<CDPoint3DWithTemp> points_;
+  std::vector<size_t> starts_;
 };
 
 using CDNonuniformTempPatch3D = CDPolygon3DSet;
@@ -196,3 +223,19 @@ class CDNonuniformTempBand3D {
 
 // The system in which local point a lies on world point b, with axes na and nb.
 CWorkCorSys PositionSystem(const CDPoint3D& a, const CDPoint3D& b, const CDPoint3D& na, const CDPoint3D& nb);
+
+// Bands of several members, owned, in order.
+class CDNonuniformTempBand3DSet {
+ public:
+  CDNonuniformTempBand3D& Add() { return *bands_.emplace_back(std::make_unique<CDNonuniformTempBand3D>()); }
+  int GetSize() const { return static_cast<int>(bands_.size()); }
+  CDNonuniformTempBand3D& At(int i) { return *bands_.at(static_cast<size_t>(i)); }
+  const CDNonuniformTempBand3D& At(int i) const { return *bands_.at(static_cast<size_t>(i)); }
+  void RemoveAll() { bands_.clear(); }
+  void Draw(GLSink& sink, const TemperatureLegend& scale, bool clamp) const {
+    for (const auto& b : bands_) b->Draw(sink, scale, clamp);
+  }
+
+ private:
+  std::vector<std::unique_ptr<CDNonuniformTempBand3D>> bands_;
+};

@@ -4,7 +4,7 @@
 // box into a pixel rectangle with one scale, centred; CLocalCoorSys is a turned and moved frame.
 #include <utility>
 
-#include "geometry/DPolygon.h"
+#include "geometry/DPoint.h"
 
 class CAffine2D {
  public:

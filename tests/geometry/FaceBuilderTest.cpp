@@ -573,7 +573,7 @@ TEST(FaceBuilderTest, TestModelBandsAndColours) {
   w.Zones().DrawTempBands3D(sink, scale);
   ASSERT_GT(sink.polygons, 0);
   EXPECT_EQ(sink.colours.size(), static_cast<size_t>(sink.vertices));
-  const auto& q = f->Band(0).start.At(0).points[0];
+  const CDPoint3DWithTemp q = f->Band(0).start.At(0).points[0];
   const ColourF c = scale.TemperatureToColourF(static_cast<float>(q.temperature), false);
   EXPECT_FLOAT_EQ(sink.colours[0].r, c.r);
   EXPECT_FLOAT_EQ(sink.colours[0].g, c.g);

@@ -140,3 +140,70 @@ TEST(DividerStringTest, HorizontalMullionSharesItsString) {
   EXPECT_TRUE(o.SetHorizontalDividerTempStrings(D));
   EXPECT_EQ(dynamic_cast<CFrameZone*>(o.Zones().At(0))->GetSideTempString(0).GetSize(), 0);
 }
+
+TEST(SmallRoutinesTest, PointerRemovalEdgeSplitAndTrapezoidPieces) {
+  int a = 1, b = 2, c = 3;
+  std::vector<int*> v{&a, &b, &c, &b};
+  RemovePointer(v, &b);
+  EXPECT_EQ(v, (std::vector<int*>{&a, &c, &b}));
+  RemovePointer(v, static_cast<int*>(nullptr));
+  EXPECT_EQ(v.size(), 3u);
+
+  // An edge split at a new vertex: the old edge ends there, the new one runs on to the old end.
+  CDPointUseList store;
+  CDPolygon p;
+  p.SetOwners(nullptr, &store, nullptr);
+  ASSERT_TRUE(p.BuildRectangle(ZoneRecord{"", {0, 0}, 10, 4}));
+  CEdge* e = p.Side(0)->edges[0].get();
+  CVertex* end = e->to;
+  EXPECT_EQ(e->GetPolygon(), &p);
+  std::unique_ptr<CVertex> nv;
+  std::unique_ptr<CEdge> ne;
+  ASSERT_EQ(e->InsertVertex(nv, ne), 1);
+  EXPECT_EQ(e->to, nv.get());
+  EXPECT_EQ(nv->inEdge, e);
+  EXPECT_EQ(nv->outEdge, ne.get());
+  EXPECT_EQ(ne->from, nv.get());
+  EXPECT_EQ(ne->to, end);
+  EXPECT_EQ(end->inEdge, ne.get());
+  EXPECT_EQ(ne->polyEdge, e->polyEdge);
+  EXPECT_EQ(nv->GetTag(), "Inner Vertex");
+  EXPECT_EQ(ne->GetTag(), "Inner Edge");
+  // Put it in place as the side's division does, so the polygon stays whole.
+  nv->pointUse = store.FindOrAdd({6, 0});
+  nv->pointUse->vertices.push_back(nv.get());
+  nv->polygon = &p;
+  p.Side(0)->edges.insert(p.Side(0)->edges.begin() + 1, std::move(ne));
+  p.AddVertex(std::move(nv));
+  EXPECT_DOUBLE_EQ(p.Side(0)->ChordLength(), 10);
+  EXPECT_DOUBLE_EQ(p.Side(0)->edges[0]->Length() + p.Side(0)->edges[1]->Length(), 10);
+  EXPECT_DOUBLE_EQ(p.Area(), 40);
+
+  // Quadrilaterals added to a trapezoid are its temperature zones, in its point store.
+  CFeatureTrapezoid t;
+  CDPointUseList ring;
+  t.SetPointStore(&ring);
+  const CDPoint q1[4] = {{0, 0}, {10, 0}, {8, 2}, {2, 2}};
+  const CDPoint q2[4] = {{10, 0}, {12, 0}, {12, 4}, {10, 4}};
+  ASSERT_TRUE(t.AddQuadrilateral(q1));
+  ASSERT_TRUE(t.AddQuadrilateral(q2));
+  ASSERT_EQ(t.GetSize(), 2);
+  EXPECT_NE(dynamic_cast<CDPolygonTempZone*>(t.At(1)), nullptr);
+  EXPECT_EQ(t.At(0)->GetOwnPointStore(), &ring);
+  EXPECT_DOUBLE_EQ(t.At(0)->Area(), 16);
+  EXPECT_EQ(ring.GetSize(), 7);  // the shared corner (10, 0) once
+  CFeatureTrapezoid none;
+  EXPECT_FALSE(none.AddQuadrilateral(q1));  // no point store
+  EXPECT_EQ(none.GetSize(), 0);
+}
+
+TEST(FaceDumpTest, PolygonDumpIntoAnOpenStream) {
+  CDPointUseList store;
+  CDPolygon p;
+  p.SetOwners(nullptr, &store, nullptr);
+  ASSERT_TRUE(p.BuildRectangle(ZoneRecord{"", {0, 0}, 10, 4}));
+  std::ostringstream out;
+  out << "before\n";
+  p.WriteDump(out);
+  EXPECT_EQ(out.str(), "before\n" + p.BuildDumpText());
+}

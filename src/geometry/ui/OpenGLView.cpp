@@ -33,6 +33,13 @@ class ImmediateGLSink : public GLSink {
   void BeginPolygon() override { vertices_.clear(); }
   void Colour(float r, float g, float b) override { colour_ = {r, g, b}; }
   void Vertex(double x, double y, double z) override { vertices_.push_back({x, y, z, colour_}); }
+  void Line(const CDPoint3D& a, const CDPoint3D& b, float r, float g, float bl) override {
+    glBegin(GL_LINES);
+    glColor3f(r, g, bl);
+    glVertex3d(a.x, a.y, a.z);
+    glVertex3d(b.x, b.y, b.z);
+    glEnd();
+  }
   void EndPolygon() override {
     // Newell's normal of the polygon.
     double nx = 0, ny = 0, nz = 0;
@@ -171,14 +178,15 @@ void COpenGLView::SetLighting(bool on) {
   update();
 }
 
-void COpenGLView::initializeGL() {
+void COpenGLView::initializeGL() { CreateGLContext(); }
+
+bool COpenGLView::CreateGLContext() {
   if (!context() || !context()->isValid()) {
     contextError_ = QStringLiteral("Failed to create OpenGL context!");
-    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Window"), contextError_, QMessageBox::Ok, this);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
-    return;
+    ShowFormatError(contextError_);
+    return false;
   }
+  if (QOpenGLContext::currentContext() != context()) makeCurrent();
   glClearDepth(1.0);
   glEnable(GL_DEPTH_TEST);
   // Opaque, so the widget does not show through to what lies behind it.
@@ -188,6 +196,12 @@ void COpenGLView::initializeGL() {
   glShadeModel(GL_SMOOTH);
   glDisable(GL_LIGHTING);
   glDisable(GL_DITHER);
+  return true;
+}
+
+void COpenGLView::SetLegendRect(FacePainter& painter, int x, int y, int width, int height) {
+  legend_.x = x, legend_.y = y, legend_.width = width, legend_.height = height;
+  legend_.Draw(painter);
 }
 
 void COpenGLView::resizeGL(int w, int h) {
@@ -433,3 +447,31 @@ void CWindowTemperaturePanel::ShowMessage(const QString& text) {
 }
 
 QString CWindowTemperaturePanel::Message() const { return message_->text(); }
+
+bool COpenGLView::IsPointInControl(int x, int y) const { return geometry().contains(QPoint(x, y)); }
+
+void COpenGLView::ShowFormatError(const QString& message) {
+  auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Window"), message, QMessageBox::Ok, this);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->open();
+}
+
+bool COpenGLView::ResetPixelFormat() {
+  QOpenGLContext probe;
+  probe.setFormat(format());
+  if (!probe.create()) {
+    ShowFormatError(QStringLiteral("ChoosePixelFormat failed"));
+    return false;
+  }
+  if (!context() || !context()->isValid()) {
+    ShowFormatError(QStringLiteral("SetPixelFormat failed"));
+    return false;
+  }
+  return true;
+}
+
+bool COpenGLView::FlushAndSwap() {
+  if (!context() || QOpenGLContext::currentContext() != context()) return false;
+  glFlush();
+  return true;
+}

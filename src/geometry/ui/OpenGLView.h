@@ -34,6 +34,22 @@ class COpenGLView : public QOpenGLWidget {
   void SetLegendRange(float minimum, float maximum);
   void SetTemperatureRange(float minimum, float maximum) { SetLegendRange(minimum, maximum); }
   const TemperatureLegend& Legend() const { return legend_; }
+  // A second scale with the same defaults, which the view does not draw.
+  TemperatureLegend& SecondLegend() { return secondLegend_; }
+  // Whether (x, y), in the coordinates of the widget holding the view, lies on the view.
+  bool IsPointInControl(int x, int y) const;
+  // Checks again that a context of the view's format can be made: false, with the reason shown
+  // in a message box, when none can be chosen ("ChoosePixelFormat failed") or the view's own
+  // context is not valid ("SetPixelFormat failed").
+  bool ResetPixelFormat();
+  // Flushes the GL commands of the current picture; Qt composes the view's buffer itself, so
+  // this is the swap. False when the view's context is not current.
+  bool FlushAndSwap();
+  // Sets the GL state the picture needs on the view's context; false, with "Failed to create
+  // OpenGL context!" shown in a message box, when Qt could not make one.
+  bool CreateGLContext();
+  // Stores the legend bar's place and size, then draws the legend into painter.
+  void SetLegendRect(FacePainter& painter, int x, int y, int width, int height);
 
   // The two flat pictures of the face, in a picture of width x height pixels: the world box
   // from (-0.1 W, -0.1 H) to (1.1 W, 1.1 H) of the face's W x H fitted into it, y upwards.
@@ -87,6 +103,7 @@ class COpenGLView : public QOpenGLWidget {
 
  private:
   void RenderScene();
+  void ShowFormatError(const QString& message);
 
   std::unique_ptr<CSingleSurfaceWindow> model_;
   bool modelBuilt_ = false;
@@ -95,6 +112,7 @@ class COpenGLView : public QOpenGLWidget {
   std::string buildError_;
   ViewCamera camera_;
   TemperatureLegend legend_;
+  TemperatureLegend secondLegend_;
   bool cameraSet_ = false;
   bool fitPending_ = false;
   QString contextError_;

@@ -434,3 +434,66 @@ TEST(OpenGLViewTest, FlatPicturesOfAreasAndZoneOutlines) {
   for (int y = 0; y < h; y += 7)
     for (int x = 0; x < w; x += 7) ASSERT_EQ(none.pixel(x, y), qRgb(201, 201, 201));
 }
+
+// The view's own checks: where it lies in its parent, its context's format, the flush, and a
+// second scale with the first one's defaults that changes on its own.
+TEST(OpenGLViewTest, ControlRectangleFormatFlushAndSecondLegend) {
+  WithApp app;
+  QWidget editor;
+  editor.resize(800, 600);
+  auto* view = new COpenGLView(&editor);
+  view->setGeometry(100, 50, 480, 360);
+  editor.show();
+  QApplication::processEvents();
+  struct Case {
+    int x, y;
+    bool in;
+  };
+  for (const Case& c : {Case{100, 50, true}, Case{579, 409, true}, Case{340, 230, true}, Case{99, 200, false},
+                        Case{580, 200, false}, Case{300, 49, false}, Case{300, 410, false}, Case{10, 10, false}})
+    EXPECT_EQ(view->IsPointInControl(c.x, c.y), c.in) << c.x << "," << c.y;
+  ASSERT_TRUE(view->ContextError().isEmpty()) << view->ContextError().toStdString();
+  EXPECT_TRUE(view->ResetPixelFormat());
+  view->doneCurrent();
+  EXPECT_FALSE(view->FlushAndSwap());  // not current: nothing to flush
+  view->makeCurrent();
+  EXPECT_TRUE(view->FlushAndSwap());
+  view->doneCurrent();
+
+  float a0, a1, b0, b1;
+  view->Legend().GetRange(a0, a1);
+  view->SecondLegend().GetRange(b0, b1);
+  EXPECT_EQ(a0, b0);
+  EXPECT_EQ(a1, b1);
+  EXPECT_EQ(view->SecondLegend().caption, view->Legend().caption);
+  view->SecondLegend().minimum = -20;
+  view->Legend().GetRange(a0, a1);
+  EXPECT_EQ(a0, b0);
+  EXPECT_EQ(a1, b1);
+}
+
+TEST(OpenGLViewTest, ContextStateAndLegendRectangle) {
+  Shown s;
+  ASSERT_TRUE(s.view.ContextError().isEmpty()) << s.view.ContextError().toStdString();
+  ASSERT_TRUE(s.view.CreateGLContext());
+  GLboolean depth = GL_FALSE;
+  glGetBooleanv(GL_DEPTH_TEST, &depth);
+  EXPECT_EQ(depth, GL_TRUE);
+  s.view.doneCurrent();
+  struct Counting : FacePainter {
+    int lines = 0, fills = 0, texts = 0;
+    void DrawLine(DevicePoint, DevicePoint, FaceColour, int) override { ++lines; }
+    void FillPolygon(const std::vector<DevicePoint>&, FaceColour, FaceColour) override { ++fills; }
+    void DrawRectangle(int, int, int, int, FaceColour) override {}
+    void DrawTextBottomCentre(int, int, const std::string&, int, FaceColour) override { ++texts; }
+    void DrawTextBottomLeft(int, int, const std::string&, int, FaceColour) override { ++texts; }
+    void DrawTextAt(int, int, const std::string&, const FaceFont&, FaceColour, TextAnchor) override { ++texts; }
+  } painter;
+  s.view.SetLegendRect(painter, 24, 51, 432, 10);
+  EXPECT_EQ(s.view.Legend().x, 24);
+  EXPECT_EQ(s.view.Legend().y, 51);
+  EXPECT_EQ(s.view.Legend().width, 432);
+  EXPECT_EQ(s.view.Legend().height, 10);
+  EXPECT_GT(painter.lines + painter.fills, 0);
+  EXPECT_GT(painter.texts, 0);
+}

@@ -290,3 +290,26 @@ TEST(PlotSurfaceTest, NumberAndPens) {
   EXPECT_TRUE(CPlotSurface::SameRect(1, 2, 3, 4, 1, 2, 3, 4));
   EXPECT_FALSE(CPlotSurface::SameRect(1, 2, 3, 4, 1, 2, 4, 3));
 }
+
+TEST(PlotSurfaceTest, AttachingADeviceOrAWindowResetsTheWindows) {
+  CPlotSurface s(nullptr, 200, 100, -0.5, 0.75, -1, 0.25, 0, 1000, 0, 500);
+  s.AttachDC(nullptr, 10, 20, 300, 150);
+  EXPECT_EQ(s.pixelWidth, 310);
+  EXPECT_EQ(s.pixelHeight, 170);
+  EXPECT_EQ(s.pxLeft, 10);
+  EXPECT_EQ(s.pxRight, 310);
+  EXPECT_EQ(s.pyTop, 20);
+  EXPECT_EQ(s.pyBottom, 170);
+  EXPECT_EQ(s.vLeft, -1);
+  EXPECT_EQ(s.wRight, 1);
+  EXPECT_EQ(s.PaletteSize(), 243);
+  s.SetWorldWindow(0, 1000, 0, 500);
+  s.AttachWindow(5, 6, 405, 206);
+  EXPECT_EQ(s.pixelWidth, 405);
+  EXPECT_EQ(s.pixelHeight, 206);
+  EXPECT_EQ(s.pxLeft, 5);
+  EXPECT_EQ(s.pyBottom, 206);
+  EXPECT_EQ(s.wLeft, -1);
+  EXPECT_EQ(s.wTop, 1);
+  EXPECT_EQ(s.PaletteColour(242), (FaceColour{255, 255, 255}));
+}
