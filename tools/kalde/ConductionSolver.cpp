@@ -238,6 +238,35 @@ SolveResult SolveConduction(const ConductionModel& model)
     std::vector<CavityResult> cavityResults(cavities.size());
 
     const std::size_t ne = edgeA.size();
+    // The lower triangle of the matrix by rows, columns ascending (the shape of the factor).
+    std::vector<int> lowerStart(n + 1, 0), lowerColumn(ne), lowerEdge(ne);
+    for (std::size_t e = 0; e < ne; ++e)
+        ++lowerStart[std::max(edgeA[e], edgeB[e]) + 1];
+    for (int u = 0; u < n; ++u)
+        lowerStart[u + 1] += lowerStart[u];
+    {
+        std::vector<int> fill(lowerStart.begin(), lowerStart.end() - 1);
+        for (std::size_t e = 0; e < ne; ++e) {
+            const int i = std::max(edgeA[e], edgeB[e]);
+            lowerColumn[fill[i]] = std::min(edgeA[e], edgeB[e]);
+            lowerEdge[fill[i]++] = static_cast<int>(e);
+        }
+        std::vector<std::pair<int, int>> row;
+        for (int u = 0; u < n; ++u) {
+            row.clear();
+            for (int k = lowerStart[u]; k < lowerStart[u + 1]; ++k)
+                row.push_back({lowerColumn[k], lowerEdge[k]});
+            std::sort(row.begin(), row.end());
+            for (std::size_t k = 0; k < row.size(); ++k) {
+                lowerColumn[lowerStart[u] + k] = row[k].first;
+                lowerEdge[lowerStart[u] + k] = row[k].second;
+            }
+        }
+    }
+    std::vector<double> factor(ne), factorDiag(n);
+    // While the cavity conductivities still change, each solve needs only to be a little more
+    // exact than that change; once they settle, a last solve is made to full accuracy.
+    double tolerance = cavities.empty() ? 1e-13 : 1e-8;
     for (int outer = 0;; ++outer) {
         // ---- assemble (symmetric, per mesh edge) and solve by preconditioned CG
         std::vector<double> diag(n, 0.0), rhs(n, 0.0), off(ne, 0.0);
@@ -270,6 +299,50 @@ SolveResult SolveConduction(const ConductionModel& model)
                 y[edgeB[e]] -= off[e] * x[edgeA[e]];
             }
         };
+        // Preconditioner: the incomplete Cholesky factor L L^T on the matrix's own pattern;
+        // the diagonal alone where a pivot would not be positive.
+        bool incomplete = true;
+        for (int i = 0; i < n && incomplete; ++i) {
+            double pivot = diag[i];
+            for (int k = lowerStart[i]; k < lowerStart[i + 1]; ++k) {
+                const int j = lowerColumn[k];
+                double sum = -off[lowerEdge[k]];
+                // minus the products of the earlier entries of rows i and j in common columns
+                int a = lowerStart[i], b = lowerStart[j];
+                while (a < k && b < lowerStart[j + 1]) {
+                    if (lowerColumn[a] < lowerColumn[b])
+                        ++a;
+                    else if (lowerColumn[a] > lowerColumn[b])
+                        ++b;
+                    else
+                        sum -= factor[a++] * factor[b++];
+                }
+                factor[k] = sum / factorDiag[j];
+                pivot -= factor[k] * factor[k];
+            }
+            if (!(pivot > 1e-12 * diag[i]))
+                incomplete = false;
+            else
+                factorDiag[i] = std::sqrt(pivot);
+        }
+        auto precondition = [&](const std::vector<double>& in, std::vector<double>& out) {
+            if (!incomplete) {
+                for (int u = 0; u < n; ++u)
+                    out[u] = in[u] / diag[u];
+                return;
+            }
+            for (int i = 0; i < n; ++i) {
+                double v = in[i];
+                for (int k = lowerStart[i]; k < lowerStart[i + 1]; ++k)
+                    v -= factor[k] * out[lowerColumn[k]];
+                out[i] = v / factorDiag[i];
+            }
+            for (int i = n - 1; i >= 0; --i) {
+                out[i] /= factorDiag[i];
+                for (int k = lowerStart[i]; k < lowerStart[i + 1]; ++k)
+                    out[lowerColumn[k]] -= factor[k] * out[i];
+            }
+        };
         std::vector<double> r(n), z(n), p(n), q(n);
         multiply(T, q);
         double bnorm = 0.0;
@@ -278,8 +351,8 @@ SolveResult SolveConduction(const ConductionModel& model)
             bnorm += rhs[u] * rhs[u];
         }
         bnorm = std::sqrt(bnorm) + 1e-300;
-        for (int u = 0; u < n; ++u)
-            p[u] = z[u] = r[u] / diag[u];
+        precondition(r, z);
+        p = z;
         double rz = 0.0;
         for (int u = 0; u < n; ++u)
             rz += r[u] * z[u];
@@ -288,7 +361,7 @@ SolveResult SolveConduction(const ConductionModel& model)
             double rnorm = 0.0;
             for (int u = 0; u < n; ++u)
                 rnorm += r[u] * r[u];
-            if (std::sqrt(rnorm) <= 1e-13 * bnorm) {
+            if (std::sqrt(rnorm) <= tolerance * bnorm) {
                 converged = true;
                 break;
             }
@@ -300,8 +373,8 @@ SolveResult SolveConduction(const ConductionModel& model)
             for (int u = 0; u < n; ++u) {
                 T[u] += alpha * p[u];
                 r[u] -= alpha * q[u];
-                z[u] = r[u] / diag[u];
             }
+            precondition(r, z);
             double rzNew = 0.0;
             for (int u = 0; u < n; ++u)
                 rzNew += r[u] * z[u];
@@ -378,7 +451,13 @@ SolveResult SolveConduction(const ConductionModel& model)
             out.conductivity = k;
         }
         result.cavityIterations = outer + 1;
-        if (change < 1e-6 || cavities.empty()) {
+        const bool settled = change < 1e-6 || cavities.empty();
+        if (settled && tolerance > 1e-13) {
+            tolerance = 1e-13;
+            continue;
+        }
+        tolerance = std::clamp(1e-4 * change, 1e-13, 1e-8);
+        if (settled) {
             // ---- results per tag
             std::vector<std::string> order;
             std::map<std::string, TagResult> tags;

@@ -497,25 +497,37 @@ TriangleMesh BuildTriangleMesh(const ConductionModel& model, double step, std::s
             throw ModelError("the mesh cannot follow the polygons' edges");
     }
 
-    // ---- keep the triangles in polygons, numbered afresh
+    // ---- keep the triangles in polygons, numbered afresh: the nodes row by row of the grid
+    // (what an incomplete factorisation of the equations works best with)
     TriangleMesh mesh;
     std::vector<int> newTri(nt, -1), newNode(dt.pts.size(), -1);
+    std::vector<char> kept(nt, 0);
     for (std::size_t s = 0; s < nt; ++s) {
-        if (owner[s] < 0)
+        const auto& t = dt.tris[s];
+        kept[s] = owner[s] >= 0 && Orient(dt.pts[t.v[0]], dt.pts[t.v[1]], dt.pts[t.v[2]]) > 0.0;
+        if (kept[s])
+            for (int k = 0; k < 3; ++k)
+                newNode[t.v[k]] = 0;
+    }
+    std::vector<int> used;
+    for (std::size_t v = 0; v < newNode.size(); ++v)
+        if (newNode[v] == 0)
+            used.push_back(static_cast<int>(v));
+    auto row = [&](int v) { return std::floor((mm[v].y - y0) / step); };
+    std::sort(used.begin(), used.end(), [&](int a, int b) {
+        const double ra = row(a), rb = row(b);
+        return ra != rb ? ra < rb : mm[a].x < mm[b].x;
+    });
+    for (int v : used) {
+        newNode[v] = static_cast<int>(mesh.nodes.size());
+        mesh.nodes.push_back(mm[v]);
+    }
+    for (std::size_t s = 0; s < nt; ++s) {
+        if (!kept[s])
             continue;
         const auto& t = dt.tris[s];
-        if (Orient(dt.pts[t.v[0]], dt.pts[t.v[1]], dt.pts[t.v[2]]) <= 0.0)
-            continue; // no area
         newTri[s] = static_cast<int>(mesh.triangles.size());
-        std::array<int, 3> v{};
-        for (int k = 0; k < 3; ++k) {
-            if (newNode[t.v[k]] < 0) {
-                newNode[t.v[k]] = static_cast<int>(mesh.nodes.size());
-                mesh.nodes.push_back(mm[t.v[k]]);
-            }
-            v[k] = newNode[t.v[k]];
-        }
-        mesh.triangles.push_back(v);
+        mesh.triangles.push_back({newNode[t.v[0]], newNode[t.v[1]], newNode[t.v[2]]});
         mesh.owner.push_back(owner[s]);
     }
     for (std::size_t s = 0; s < nt; ++s) {
