@@ -1,6 +1,10 @@
 #include "shading/ShadingLayerRS.h"
 
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
+
+#include <pugixml.hpp>
 
 #include "base/CalcInputLimits.h"
 #include "base/MessageRoutines.h"
@@ -13,6 +17,9 @@
 #include "platform/plyvex/Plyvex.h"
 #include "shading/PerforatedScreenRS.h"
 #include "shading/ShadeDevices.h"
+#include "glzsys/bsdf/AngleBasis.h"
+#include "glzsys/bsdf/BsdfXml.h"
+#include "glzsys/bsdf/DenseMatrix.h"
 #include "glzsys/bsdf/ShadeDeviceTable.h"
 #include "libraries/GlassRS.h"
 #include "shading/ShadingMaterialRS.h"
@@ -311,6 +318,82 @@ int CShadingLayerRS::ReadXMLMaterialInfo(std::string& name, std::string& manufac
 }
 
 bool CShadingLayerRS::CheckBSDFWavelengthData() { return fenrik::shading::CheckBSDFWavelengthData(GetBSDFPath()); }
+
+int CShadingLayerRS::ReadBSDFBasis(AngleBasis& basis) {
+  return ReadBsdfXmlAngleBasis(SourceFile(), basis, m_bDataInColumns);
+}
+
+int CShadingLayerRS::LoadBSDFData(const AngleBasis& basis, std::uint16_t& bandCount, std::vector<double>& wavelengths,
+                                  DenseMatrix* Tf, DenseMatrix* Tb, DenseMatrix* Rf, DenseMatrix* Rb) {
+  const std::string path = SourceFile();
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) {
+    ShowMessage(path + " doesn't exist.");
+    throw -1;
+  }
+  pugi::xml_document doc;
+  if (!doc.load_file(path.c_str())) return -1;
+  const pugi::xml_node layer = doc.child("WindowElement").child("Optical").child("Layer");
+  const int n = basis.patchTotal;
+  if (n < 1 || !layer.child("WavelengthData")) return -1;
+  const auto direction = [](pugi::xml_node data) {
+    return std::string(data.child("WavelengthDataBlock").child("WavelengthDataDirection").text().get());
+  };
+
+  // Bands: the front transmissions in document order; the first one's unit decides.
+  std::string unit;
+  for (const pugi::xml_node data : layer.children("WavelengthData")) {
+    if (direction(data) != "Transmission Front") continue;
+    const pugi::xml_node wavelength = data.child("Wavelength");
+    const std::string band = wavelength.text().get();
+    if (!wavelength || band.empty() || !wavelength.attribute("unit")) return -1;
+    if (unit.empty()) unit = wavelength.attribute("unit").value();
+    if (unit == "Integral") {
+      if (band == "Visible")
+        wavelengths.insert(wavelengths.end(), {0.38, 0.78});
+      else if (band == "Solar")
+        wavelengths.insert(wavelengths.end(), {0.79, 2.5});
+      else
+        return -1;
+      bandCount = static_cast<std::uint16_t>(bandCount + 2);
+    } else if (unit == "Nanometer") {
+      char* end = nullptr;
+      const double nm = std::strtod(band.c_str(), &end);
+      if (end == band.c_str() || !std::isfinite(nm)) return -1;
+      wavelengths.push_back(nm * 0.001);
+      bandCount = static_cast<std::uint16_t>(bandCount + 1);
+    } else {
+      return -1;
+    }
+  }
+
+  // Matrices: each block into its band's slot and the next.
+  const float openness = m_OpticalOpenness;
+  for (const pugi::xml_node data : layer.children("WavelengthData")) {
+    if (!data.child("WavelengthDataBlock")) {
+      ShowMessage("XML error: WavelengthDataBlock not found");
+      return -1;
+    }
+    const std::string dir = direction(data);
+    DenseMatrix* set = dir == "Transmission Front"  ? Tf
+                       : dir == "Transmission Back" ? Tb
+                       : dir == "Reflection Front"  ? Rf
+                       : dir == "Reflection Back"   ? Rb
+                                                    : nullptr;
+    const std::string band = data.child("Wavelength").text().get();
+    const int slot = band == "Visible" ? 0 : band == "Solar" ? 2 : -1;
+    if (!set || slot < 0) continue;
+    DenseMatrix& m = set[slot];
+    const std::string text = data.child("WavelengthDataBlock").child("ScatteringData").text().get();
+    if (ParseScatteringData(text, n, m, m_bDataInColumns) != 0) return -1;
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j) m[i][j] *= 1.0 - openness;
+    if (dir == "Transmission Front" || dir == "Transmission Back")
+      for (int i = 0; i < n; ++i) m[i][i] += openness / basis.lambdas[static_cast<std::size_t>(i)];
+    set[slot + 1] = m;
+  }
+  return 0;
+}
 
 // ---- Calculation -----------------------------------------------------------------------------
 

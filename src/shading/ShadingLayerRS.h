@@ -6,9 +6,13 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "database/F5DaoRecordset.h"
 #include "shading/ShadingLayerXml.h"
+
+class AngleBasis;
+class DenseMatrix;
 
 struct F4LayerRecord;
 
@@ -118,6 +122,17 @@ class CShadingLayerRS : public CF5DaoRecordset {
   float GetBSDFPermeability();
   int ReadXMLMaterialInfo(std::string& name, std::string& manufacturer, float* permeability);
   bool CheckBSDFWavelengthData();
+  // The angle basis of the optics file (GetOpticsFile) through the BSDF basis reader, which
+  // clears m_bDataInColumns when the file stores its data by rows; the reader's result.
+  int ReadBSDFBasis(AngleBasis& basis);
+  // The four matrices of the optics file per band slot (0 and 1 Visible, 2 and 3 Solar), n by n
+  // for the basis's n patches, with the layer's optical openness added: every value times
+  // (1 - O), the transmission diagonals plus O / lambda. The band wavelengths (micrometres)
+  // are appended and counted in bandCount. 0, or -1 for a file that does not parse, an
+  // unknown unit or band, or a block that does not fill its matrix (the matrices of earlier
+  // blocks kept). A missing file is shown and throws the int -1.
+  int LoadBSDFData(const AngleBasis& basis, std::uint16_t& bandCount, std::vector<double>& wavelengths,
+                   DenseMatrix* Tf, DenseMatrix* Tb, DenseMatrix* Rf, DenseMatrix* Rb);
   // The file the layer's matrices and thermal values come from: the generated BSDF of a
   // cellular layer, the stored file otherwise.
   std::string GetOpticsFile() { return SourceFile(); }

@@ -25,14 +25,24 @@ bool HasXmlMaterial(const std::string& file);
 
 // BSDF device types a layer's file declares (DeviceType of its Material) and cell kinds of a
 // cellular shade (DeviceTypeDetail).
-inline constexpr int kBsdfDeviceVenetianHorizontal = 0;
-inline constexpr int kBsdfDeviceVenetianVertical = 1;
-inline constexpr int kBsdfDeviceWovenShade = 2;
-inline constexpr int kBsdfDeviceDiffusingGlass = 3;
-inline constexpr int kBsdfDeviceSpecularGlass = 4;
-inline constexpr int kBsdfDeviceFrittedGlass = 5;
-inline constexpr int kBsdfDeviceCellularShade = 6;
-inline constexpr int kBsdfDevicePleatedShade = 7;
+enum BsdfDeviceType {
+  BSDF_DEVICE_VENETIAN_HORIZONTAL = 0,
+  BSDF_DEVICE_VENETIAN_VERTICAL = 1,
+  BSDF_DEVICE_WOVEN_SHADE = 2,
+  BSDF_DEVICE_DIFFUSING_GLASS = 3,
+  BSDF_DEVICE_SPECULAR_GLASS = 4,
+  BSDF_DEVICE_FRITTED_GLASS = 5,
+  BSDF_DEVICE_CELLULAR_SHADE = 6,
+  BSDF_DEVICE_PLEATED_SHADE = 7,
+};
+inline constexpr int kBsdfDeviceVenetianHorizontal = BSDF_DEVICE_VENETIAN_HORIZONTAL;
+inline constexpr int kBsdfDeviceVenetianVertical = BSDF_DEVICE_VENETIAN_VERTICAL;
+inline constexpr int kBsdfDeviceWovenShade = BSDF_DEVICE_WOVEN_SHADE;
+inline constexpr int kBsdfDeviceDiffusingGlass = BSDF_DEVICE_DIFFUSING_GLASS;
+inline constexpr int kBsdfDeviceSpecularGlass = BSDF_DEVICE_SPECULAR_GLASS;
+inline constexpr int kBsdfDeviceFrittedGlass = BSDF_DEVICE_FRITTED_GLASS;
+inline constexpr int kBsdfDeviceCellularShade = BSDF_DEVICE_CELLULAR_SHADE;
+inline constexpr int kBsdfDevicePleatedShade = BSDF_DEVICE_PLEATED_SHADE;
 
 // Display name of a device type (for a cellular shade, of its cell kind).
 std::string BSDFDeviceTypeName(int deviceType, int cellKind);

@@ -494,3 +494,33 @@ TEST(CellularShadeDescription, FileThatDoesNotParseLeavesTheDescription) {
   EXPECT_EQ(d.DeviceType, 6);
   EXPECT_EQ(d.ErrorText, "kept");
 }
+
+// Each DeviceType text of a layer's file gives its device type and display name; any other
+// text is unknown.
+TEST(ShadingLayerXml, DeviceTypesByTheirText) {
+  using namespace fenrik::shading;
+  TempDir dir;
+  const struct {
+    const char* text;
+    int type;
+    const char* name;
+  } cases[] = {
+      {"Venetian blind horizontal", BSDF_DEVICE_VENETIAN_HORIZONTAL, "BSDF Vential Horizontal Shade"},
+      {"Venetian blind vertical", BSDF_DEVICE_VENETIAN_VERTICAL, "BSDF Ventian Vertical Shade"},
+      {"Woven shade", BSDF_DEVICE_WOVEN_SHADE, "BSDF Woven Shade"},
+      {"Diffusing glass", BSDF_DEVICE_DIFFUSING_GLASS, "BSDF Diffusing"},
+      {"Specular glass", BSDF_DEVICE_SPECULAR_GLASS, "BSDF Specular Glass"},
+      {"Fritted Glass", BSDF_DEVICE_FRITTED_GLASS, "BSDF Fritted Glass"},
+      {"Cellular Shade", BSDF_DEVICE_CELLULAR_SHADE, "Single Cell"},
+      {"Pleated Shade", BSDF_DEVICE_PLEATED_SHADE, "Pleated Shade"},
+      {"Roller blind", -1, "Unknown BSDF Device Type"},
+  };
+  for (const auto& c : cases) {
+    const std::string file = dir.Write("device.xml", Layer(std::string("<DeviceType>") + c.text + "</DeviceType>"));
+    std::string text, basis, detail;
+    int type = -2, kind = -2;
+    ASSERT_EQ(ReadBSDFDeviceInfo(file, text, basis, detail, type, kind), 0) << c.text;
+    EXPECT_EQ(type, c.type) << c.text;
+    EXPECT_EQ(BSDFDeviceTypeName(type, kind), c.name) << c.text;
+  }
+}

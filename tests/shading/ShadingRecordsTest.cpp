@@ -6,13 +6,19 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
+
+#include <unistd.h>
 
 #include "../glzsys/GlzSysLibraryFixture.h"
 #include "glzsys/GlzSysRS.h"
+#include "base/ScriptedUserInterface.h"
 #include "glzsys/bsdf/AngleBasis.h"
+#include "glzsys/bsdf/BsdfXml.h"
 #include "glzsys/bsdf/DenseMatrix.h"
 #include "glzsys/records/F4GlzSysRecord.h"
 #include "glzsys/records/F4Records.h"
@@ -588,3 +594,107 @@ TEST_F(ShadingRecordsTest, WritingAMaterialValueLeavesTheFileAsItIs) {
 }
 
 }  // namespace
+
+// The matrices of a layer's BSDF file, written by the program's own writer on a basis of three
+// patches: each band in its two slots, the openness added. A layer open all over passes every
+// incident direction whole (the transmission of each column, weighted by lambda, is 1) and
+// reflects nothing.
+TEST(ShadingLayerBsdfData, MatricesPerBandWithTheOpenness) {
+  namespace fs = std::filesystem;
+  ScriptedUserInterface ui;
+  ScopedUserInterface scoped{ui};
+  const fs::path folder = fs::temp_directory_path() / ("fenrik-bsdf-data-" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  AngleBasis basis;
+  const double thetas[2] = {0.0, 45.0};
+  const int counts[2] = {1, 2};
+  basis.Build(AngleBasis::kCustom, 2, thetas, counts, nullptr);
+  ASSERT_EQ(basis.patchTotal, 3);
+  const auto set = [](double base) {
+    BsdfMatrixSet s;
+    DenseMatrix* m[4] = {&s.Tf, &s.Tb, &s.Rf, &s.Rb};
+    for (int d = 0; d < 4; ++d) {
+      *m[d] = DenseMatrix(3, 3);
+      for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) (*m[d])[i][j] = base + 0.01 * d + 0.001 * (3 * i + j);
+    }
+    return s;
+  };
+  const BsdfMatrixSet solar = set(0.1), visible = set(0.2);
+  const std::string path = (folder / "layer.xml").string();
+  ASSERT_TRUE(WriteBsdfXmlFile(path, "Screen", "Maker", 1.0, "Woven shade", basis, &solar, &visible));
+
+  for (const float openness : {0.0f, 0.25f, 1.0f}) {
+    SCOPED_TRACE(openness);
+    CShadingLayerRS shade;
+    shade.m_Type = SHADETYPE_BSDF_XML;
+    shade.m_BSDFPath = path;
+    shade.m_OpticalOpenness = openness;
+    std::uint16_t bands = 0;
+    std::vector<double> wavelengths;
+    DenseMatrix tf[4], tb[4], rf[4], rb[4];
+    ASSERT_EQ(shade.LoadBSDFData(basis, bands, wavelengths, tf, tb, rf, rb), 0);
+    EXPECT_EQ(bands, 4);
+    EXPECT_EQ(wavelengths, (std::vector<double>{0.79, 2.5, 0.38, 0.78}));
+    const struct {
+      DenseMatrix* loaded;
+      const DenseMatrix* written[2];  // Visible, Solar
+      bool transmission;
+    } sets[] = {{tf, {&visible.Tf, &solar.Tf}, true}, {tb, {&visible.Tb, &solar.Tb}, true},
+                {rf, {&visible.Rf, &solar.Rf}, false}, {rb, {&visible.Rb, &solar.Rb}, false}};
+    for (const auto& s : sets)
+      for (int slot = 0; slot < 4; ++slot) {
+        const DenseMatrix& written = *s.written[slot / 2];
+        ASSERT_EQ(s.loaded[slot].Rows(), 3);
+        for (int i = 0; i < 3; ++i)
+          for (int j = 0; j < 3; ++j) {
+            const double open = s.transmission && i == j ? openness / basis.lambdas[i] : 0.0;
+            EXPECT_NEAR(s.loaded[slot][i][j], written[i][j] * (1.0 - openness) + open, 1e-9) << slot;
+          }
+      }
+    if (openness == 1.0f)
+      for (int incident = 0; incident < 3; ++incident) {
+        double passed = 0.0;
+        for (int out = 0; out < 3; ++out) passed += tf[0][out][incident] * basis.lambdas[out];
+        EXPECT_NEAR(passed, 1.0, 1e-6);
+        EXPECT_DOUBLE_EQ(rf[2][incident][incident], 0.0);
+      }
+  }
+
+  // Refusals: a block that does not fill its matrix, a band the program does not know, and
+  // a file that is not there (shown, and thrown).
+  std::ifstream in(path);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto variant = [&](const std::string& from, const std::string& to) {
+    std::string t = text;
+    t.replace(t.find(from), from.size(), to);
+    std::ofstream(folder / "variant.xml") << t;
+    return (folder / "variant.xml").string();
+  };
+  for (const std::string& file : {variant("<ScatteringData>", "<ScatteringData>0.5 "),
+                                  variant(">Solar<", ">NIR<")}) {
+    CShadingLayerRS shade;
+    shade.m_BSDFPath = file;
+    std::uint16_t bands = 0;
+    std::vector<double> wavelengths;
+    DenseMatrix tf[4], tb[4], rf[4], rb[4];
+    EXPECT_EQ(shade.LoadBSDFData(basis, bands, wavelengths, tf, tb, rf, rb), -1) << file;
+  }
+  CShadingLayerRS missing;
+  missing.m_BSDFPath = (folder / "gone.xml").string();
+  std::uint16_t bands = 0;
+  std::vector<double> wavelengths;
+  DenseMatrix tf[4], tb[4], rf[4], rb[4];
+  EXPECT_THROW(missing.LoadBSDFData(basis, bands, wavelengths, tf, tb, rf, rb), int);
+  ASSERT_FALSE(ui.calls.empty());
+  EXPECT_EQ(ui.calls.back().text, (folder / "gone.xml").string() + " doesn't exist.");
+
+  // The basis of the file, read back as written.
+  CShadingLayerRS shade;
+  shade.m_BSDFPath = path;
+  AngleBasis read;
+  ASSERT_EQ(shade.ReadBSDFBasis(read), 0);
+  EXPECT_EQ(read.patchTotal, 3);
+  EXPECT_TRUE(shade.m_bDataInColumns);
+  fs::remove_all(folder);
+}

@@ -1,9 +1,15 @@
 #include "ConductionSolver.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <map>
+#include <unordered_map>
+#include <utility>
+
+#include "TriangleMesh.h"
 
 #include "platform/kelvor/KelvorCorrelations.h"
 
@@ -51,45 +57,6 @@ double NusseltHorizontalFlow(double ra, double aspect)
     return low + (high - low) * (aspect - 0.5) / 4.5;
 }
 
-bool Inside(const std::vector<Point>& poly, double x, double y)
-{
-    bool inside = false;
-    for (std::size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
-        const Point& a = poly[i];
-        const Point& b = poly[j];
-        if ((a.y > y) != (b.y > y) && x < (b.x - a.x) * (y - a.y) / (b.y - a.y) + a.x)
-            inside = !inside;
-    }
-    return inside;
-}
-
-double DistanceToSegment(double x, double y, const Point& a, const Point& b)
-{
-    const double dx = b.x - a.x, dy = b.y - a.y;
-    const double len2 = dx * dx + dy * dy;
-    double t = len2 > 0 ? ((x - a.x) * dx + (y - a.y) * dy) / len2 : 0.0;
-    t = std::clamp(t, 0.0, 1.0);
-    return std::hypot(x - (a.x + t * dx), y - (a.y + t * dy));
-}
-
-std::vector<double> GridLines(std::vector<double> coords, double maxStep)
-{
-    std::sort(coords.begin(), coords.end());
-    std::vector<double> unique;
-    for (double c : coords)
-        if (unique.empty() || c - unique.back() > 1e-9)
-            unique.push_back(c);
-    std::vector<double> lines;
-    for (std::size_t i = 0; i + 1 < unique.size(); ++i) {
-        const double len = unique[i + 1] - unique[i];
-        const int parts = std::max(1, static_cast<int>(std::ceil(len / maxStep - 1e-9)));
-        for (int p = 0; p < parts; ++p)
-            lines.push_back(unique[i] + len * p / parts);
-    }
-    lines.push_back(unique.back());
-    return lines;
-}
-
 } // namespace
 
 CavityConductance FrameCavityConductance(double flowLength, double sideLength, double hotK,
@@ -120,116 +87,93 @@ CavityConductance FrameCavityConductance(double flowLength, double sideLength, d
 SolveResult SolveConduction(const ConductionModel& model)
 {
     // ---- mesh
-    std::vector<double> xs, ys;
+    double x0 = 1e300, x1 = -1e300, y0 = 1e300, y1 = -1e300;
     for (const ModelPolygon& p : model.polygons)
         for (const Point& q : p.points) {
-            xs.push_back(q.x);
-            ys.push_back(q.y);
-        }
-    const double extent = std::max(*std::max_element(xs.begin(), xs.end()) - *std::min_element(xs.begin(), xs.end()),
-                                   *std::max_element(ys.begin(), ys.end()) - *std::min_element(ys.begin(), ys.end()));
-    if (!(extent > 0.0))
-        throw ModelError("the polygons have no extent");
-    const double step = extent / std::pow(2.0, model.meshLevel);
-    const std::vector<double> gx = GridLines(xs, step), gy = GridLines(ys, step);
-    const int nx = static_cast<int>(gx.size()) - 1, ny = static_cast<int>(gy.size()) - 1;
-    if (nx < 1 || ny < 1)
-        throw ModelError("the polygons have no area");
-    if (static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny) > kMaxCells)
-        throw ModelError("the mesh would need more than " + std::to_string(kMaxCells) + " cells");
-    auto index = [nx](int i, int j) { return static_cast<std::size_t>(j) * nx + i; };
-
-    std::vector<int> owner(static_cast<std::size_t>(nx) * ny, -1);
-    for (std::size_t p = 0; p < model.polygons.size(); ++p) {
-        const auto& pts = model.polygons[p].points;
-        double x0 = 1e300, x1 = -1e300, y0 = 1e300, y1 = -1e300;
-        for (const Point& q : pts) {
             x0 = std::min(x0, q.x); x1 = std::max(x1, q.x);
             y0 = std::min(y0, q.y); y1 = std::max(y1, q.y);
         }
-        const int i0 = static_cast<int>(std::lower_bound(gx.begin(), gx.end(), x0 - 1e-9) - gx.begin());
-        const int j0 = static_cast<int>(std::lower_bound(gy.begin(), gy.end(), y0 - 1e-9) - gy.begin());
-        for (int j = std::max(0, j0 - 1); j < ny && gy[j] < y1; ++j)
-            for (int i = std::max(0, i0 - 1); i < nx && gx[i] < x1; ++i) {
-                const std::size_t c = index(i, j);
-                if (owner[c] < 0 && Inside(pts, (gx[i] + gx[i + 1]) / 2, (gy[j] + gy[j + 1]) / 2))
-                    owner[c] = static_cast<int>(p);
+    const double extent = std::max(x1 - x0, y1 - y0);
+    if (!(extent > 0.0))
+        throw ModelError("the polygons have no extent");
+    if (!(x1 - x0 > 0.0) || !(y1 - y0 > 0.0))
+        throw ModelError("the polygons have no area");
+    const TriangleMesh mesh = BuildTriangleMesh(model, extent / std::pow(2.0, model.meshLevel), kMaxCells);
+    const int n = static_cast<int>(mesh.nodes.size());
+    const std::size_t nt = mesh.triangles.size();
+    const double tol = 1e-6 * extent + 1e-6; // mm
+
+    // Linear elements: the stiffness of triangle t between its corners a and b is
+    // k (grad a . grad b) area, kept here without k; off-diagonal terms per mesh edge.
+    std::vector<std::array<double, 3>> stiffness(nt); // between corners (1,2), (2,0), (0,1)
+    std::vector<std::array<int, 3>> edgeOf(nt);       // the edge opposite each corner
+    std::vector<int> edgeA, edgeB;
+    std::unordered_map<std::uint64_t, int> edgeIndex;
+    auto edgeKey = [](int a, int b) {
+        if (a > b)
+            std::swap(a, b);
+        return (static_cast<std::uint64_t>(a) << 32) | static_cast<std::uint32_t>(b);
+    };
+    for (std::size_t t = 0; t < nt; ++t) {
+        const auto& v = mesh.triangles[t];
+        const Point& p0 = mesh.nodes[v[0]];
+        const Point& p1 = mesh.nodes[v[1]];
+        const Point& p2 = mesh.nodes[v[2]];
+        const double area2 = (p1.x - p0.x) * (p2.y - p0.y) - (p1.y - p0.y) * (p2.x - p0.x);
+        // gradients of the corner functions times twice the area: (-dy, dx) of the opposite edge
+        const double bx[3] = {p1.y - p2.y, p2.y - p0.y, p0.y - p1.y};
+        const double by[3] = {p2.x - p1.x, p0.x - p2.x, p1.x - p0.x};
+        for (int k = 0; k < 3; ++k) {
+            const int a = (k + 1) % 3, b = (k + 2) % 3;
+            stiffness[t][k] = (bx[a] * bx[b] + by[a] * by[b]) / (2.0 * area2);
+            const std::uint64_t key = edgeKey(v[a], v[b]);
+            auto [it, added] = edgeIndex.try_emplace(key, static_cast<int>(edgeA.size()));
+            if (added) {
+                edgeA.push_back(v[a]);
+                edgeB.push_back(v[b]);
             }
+            edgeOf[t][k] = it->second;
+        }
     }
 
-    // Active cells get unknown numbers.
-    std::vector<int> unknown(owner.size(), -1);
-    int n = 0;
-    for (std::size_t c = 0; c < owner.size(); ++c)
-        if (owner[c] >= 0)
-            unknown[c] = n++;
-    if (n == 0)
-        throw ModelError("no mesh cell lies inside a polygon");
-
-    // ---- exterior faces and their segments
-    struct FilmFace {
-        int cell;       // unknown number
-        double area;    // m per metre depth
-        double halfResistance; // d/(2k) is filled per solve; here the half width in m
+    // ---- boundary edges on film segments
+    struct FilmEdge {
+        int a, b;      // nodes
+        int edge;      // mesh edge
+        double length; // m
         int segment;
     };
-    std::vector<FilmFace> films;
-    std::vector<double> stairLength(model.segments.size(), 0.0);
-    const int di[4] = {-1, 1, 0, 0}, dj[4] = {0, 0, -1, 1};
-    for (int j = 0; j < ny; ++j)
-        for (int i = 0; i < nx; ++i) {
-            const std::size_t c = index(i, j);
-            if (owner[c] < 0)
+    std::vector<FilmEdge> films;
+    auto onSegment = [&](const Point& q, const ModelSegment& seg) {
+        const double dx = seg.b.x - seg.a.x, dy = seg.b.y - seg.a.y;
+        const double len2 = dx * dx + dy * dy;
+        double t = len2 > 0 ? ((q.x - seg.a.x) * dx + (q.y - seg.a.y) * dy) / len2 : 0.0;
+        t = std::clamp(t, 0.0, 1.0);
+        return std::hypot(q.x - seg.a.x - t * dx, q.y - seg.a.y - t * dy) <= tol;
+    };
+    for (std::size_t t = 0; t < nt; ++t)
+        for (int k = 0; k < 3; ++k) {
+            if (mesh.neighbours[t][k] >= 0)
                 continue;
-            for (int f = 0; f < 4; ++f) {
-                const int ii = i + di[f], jj = j + dj[f];
-                if (ii >= 0 && ii < nx && jj >= 0 && jj < ny && owner[index(ii, jj)] >= 0)
+            const int a = mesh.triangles[t][(k + 1) % 3], b = mesh.triangles[t][(k + 2) % 3];
+            const Point& pa = mesh.nodes[a];
+            const Point& pb = mesh.nodes[b];
+            const Point mid{(pa.x + pb.x) / 2, (pa.y + pb.y) / 2};
+            int best = -1;
+            for (std::size_t s = 0; s < model.segments.size() && best < 0; ++s) {
+                const ModelSegment& seg = model.segments[s];
+                // Cavity surfaces (type 7) face the cavity's inside, never an environment.
+                if (model.conditions[seg.condition].type == 7)
                     continue;
-                double mx, my, length, half;
-                if (f < 2) {
-                    mx = f == 0 ? gx[i] : gx[i + 1];
-                    my = (gy[j] + gy[j + 1]) / 2;
-                    length = gy[j + 1] - gy[j];
-                    half = (gx[i + 1] - gx[i]) / 2;
-                } else {
-                    mx = (gx[i] + gx[i + 1]) / 2;
-                    my = f == 2 ? gy[j] : gy[j + 1];
-                    length = gx[i + 1] - gx[i];
-                    half = (gy[j + 1] - gy[j]) / 2;
-                }
-                const double tolerance = 0.75 * std::max(gx[i + 1] - gx[i], gy[j + 1] - gy[j]);
-                int best = -1;
-                double bestDistance = std::numeric_limits<double>::max();
-                for (std::size_t s = 0; s < model.segments.size(); ++s) {
-                    const ModelSegment& seg = model.segments[s];
-                    // Cavity surfaces (type 7) face the cavity's inside, never an environment.
-                    if (model.conditions[seg.condition].type == 7)
-                        continue;
-                    // A segment running along the face's normal (an edge meeting this
-                    // face at a corner) is not the face's boundary.
-                    const double sx = seg.b.x - seg.a.x, sy = seg.b.y - seg.a.y;
-                    const double along = (f < 2 ? std::fabs(sx) : std::fabs(sy)) / std::hypot(sx, sy);
-                    if (!(along < 0.999))
-                        continue;
-                    const double d = DistanceToSegment(mx, my, seg.a, seg.b);
-                    if (d <= tolerance && d < bestDistance - 1e-12) {
-                        best = static_cast<int>(s);
-                        bestDistance = d;
-                    }
-                }
-                if (best < 0 || !model.conditions[model.segments[best].condition].IsFilm())
-                    continue; // adiabatic
-                stairLength[best] += length;
-                films.push_back({unknown[c], length / 1000.0, half / 1000.0, best});
+                if (onSegment(pa, seg) && onSegment(pb, seg) && onSegment(mid, seg))
+                    best = static_cast<int>(s);
             }
+            if (best < 0 || !model.conditions[model.segments[best].condition].IsFilm())
+                continue; // adiabatic
+            films.push_back({a, b, edgeOf[t][k], std::hypot(pb.x - pa.x, pb.y - pa.y) / 1000.0, best});
         }
     if (films.empty())
         throw ModelError("no exterior face lies on a segment with a film condition");
-    for (FilmFace& face : films) {
-        const ModelSegment& seg = model.segments[face.segment];
-        const double trueLength = std::hypot(seg.b.x - seg.a.x, seg.b.y - seg.a.y);
-        face.area *= trueLength / stairLength[face.segment];
-    }
 
     // ---- cavities
     struct Cavity {
@@ -254,14 +198,35 @@ SolveResult SolveConduction(const ConductionModel& model)
         cavities.push_back(cav);
         cavityK[p] = 0.03; // a first guess, replaced after the first solve
     }
-    auto conductivityOf = [&](std::size_t cell) {
-        const int p = owner[cell];
+    // The walls of each cavity: its triangles' edges towards another polygon or outside, with
+    // the outward normal's share of the length on each side (left, right, bottom, top).
+    struct Wall {
+        int a, b;
+        double share[4];
+    };
+    std::vector<std::vector<Wall>> walls(model.polygons.size());
+    for (std::size_t t = 0; t < nt; ++t) {
+        const int p = mesh.owner[t];
+        if (!model.materials[model.polygons[p].material].cavity)
+            continue;
+        for (int k = 0; k < 3; ++k) {
+            const int nb = mesh.neighbours[t][k];
+            if (nb >= 0 && mesh.owner[nb] == p)
+                continue;
+            const int a = mesh.triangles[t][(k + 1) % 3], b = mesh.triangles[t][(k + 2) % 3];
+            const double dx = mesh.nodes[b].x - mesh.nodes[a].x, dy = mesh.nodes[b].y - mesh.nodes[a].y;
+            // counter-clockwise: the outward normal times the length is (dy, -dx)
+            walls[p].push_back({a, b, {std::max(0.0, -dy), std::max(0.0, dy), std::max(0.0, dx), std::max(0.0, -dx)}});
+        }
+    }
+    auto conductivityOf = [&](std::size_t t) {
+        const int p = mesh.owner[t];
         const ModelMaterial& m = model.materials[model.polygons[p].material];
         return m.cavity ? cavityK[p] : m.conductivity;
     };
 
     double tMin = 1e300, tMax = -1e300;
-    for (const FilmFace& face : films) {
+    for (const FilmEdge& face : films) {
         const double t = model.conditions[model.segments[face.segment].condition].temperature;
         tMin = std::min(tMin, t);
         tMax = std::max(tMax, t);
@@ -269,66 +234,113 @@ SolveResult SolveConduction(const ConductionModel& model)
 
     std::vector<double> T(n, (tMin + tMax) / 2.0);
     SolveResult result;
-    result.cells = n;
+    result.cells = static_cast<int>(nt);
     std::vector<CavityResult> cavityResults(cavities.size());
 
-    for (int outer = 0;; ++outer) {
-        // ---- assemble (5-point stencil, symmetric) and solve by preconditioned CG
-        std::vector<double> diag(n, 0.0), rhs(n, 0.0);
-        std::vector<double> east(n, 0.0), north(n, 0.0); // conductance to the +x, +y neighbour
-        std::vector<int> eastOf(n, -1), northOf(n, -1);
-        for (int j = 0; j < ny; ++j)
-            for (int i = 0; i < nx; ++i) {
-                const std::size_t c = index(i, j);
-                if (owner[c] < 0)
-                    continue;
-                const int u = unknown[c];
-                const double k = conductivityOf(c);
-                const double dx = (gx[i + 1] - gx[i]) / 1000.0, dy = (gy[j + 1] - gy[j]) / 1000.0;
-                if (i + 1 < nx && owner[index(i + 1, j)] >= 0) {
-                    const std::size_t e = index(i + 1, j);
-                    const double dxe = (gx[i + 2] - gx[i + 1]) / 1000.0;
-                    const double g = dy / (dx / (2 * k) + dxe / (2 * conductivityOf(e)));
-                    east[u] = g;
-                    eastOf[u] = unknown[e];
-                    diag[u] += g;
-                    diag[unknown[e]] += g;
-                }
-                if (j + 1 < ny && owner[index(i, j + 1)] >= 0) {
-                    const std::size_t t = index(i, j + 1);
-                    const double dyn = (gy[j + 2] - gy[j + 1]) / 1000.0;
-                    const double g = dx / (dy / (2 * k) + dyn / (2 * conductivityOf(t)));
-                    north[u] = g;
-                    northOf[u] = unknown[t];
-                    diag[u] += g;
-                    diag[unknown[t]] += g;
-                }
-            }
-        std::vector<std::size_t> cellOf(n);
-        for (std::size_t c = 0; c < owner.size(); ++c)
-            if (unknown[c] >= 0)
-                cellOf[unknown[c]] = c;
-        std::vector<double> filmG(films.size());
-        for (std::size_t f = 0; f < films.size(); ++f) {
-            const FilmFace& face = films[f];
-            const ModelBoundaryCondition& bc = model.conditions[model.segments[face.segment].condition];
-            const double k = conductivityOf(cellOf[face.cell]);
-            filmG[f] = face.area / (face.halfResistance / k + 1.0 / bc.h);
-            diag[face.cell] += filmG[f];
-            rhs[face.cell] += filmG[f] * bc.temperature;
+    const std::size_t ne = edgeA.size();
+    // The lower triangle of the matrix by rows, columns ascending (the shape of the factor).
+    std::vector<int> lowerStart(n + 1, 0), lowerColumn(ne), lowerEdge(ne);
+    for (std::size_t e = 0; e < ne; ++e)
+        ++lowerStart[std::max(edgeA[e], edgeB[e]) + 1];
+    for (int u = 0; u < n; ++u)
+        lowerStart[u + 1] += lowerStart[u];
+    {
+        std::vector<int> fill(lowerStart.begin(), lowerStart.end() - 1);
+        for (std::size_t e = 0; e < ne; ++e) {
+            const int i = std::max(edgeA[e], edgeB[e]);
+            lowerColumn[fill[i]] = std::min(edgeA[e], edgeB[e]);
+            lowerEdge[fill[i]++] = static_cast<int>(e);
         }
+        std::vector<std::pair<int, int>> row;
+        for (int u = 0; u < n; ++u) {
+            row.clear();
+            for (int k = lowerStart[u]; k < lowerStart[u + 1]; ++k)
+                row.push_back({lowerColumn[k], lowerEdge[k]});
+            std::sort(row.begin(), row.end());
+            for (std::size_t k = 0; k < row.size(); ++k) {
+                lowerColumn[lowerStart[u] + k] = row[k].first;
+                lowerEdge[lowerStart[u] + k] = row[k].second;
+            }
+        }
+    }
+    std::vector<double> factor(ne), factorDiag(n);
+    // While the cavity conductivities still change, each solve needs only to be a little more
+    // exact than that change; once they settle, a last solve is made to full accuracy.
+    double tolerance = cavities.empty() ? 1e-13 : 1e-8;
+    for (int outer = 0;; ++outer) {
+        // ---- assemble (symmetric, per mesh edge) and solve by preconditioned CG
+        std::vector<double> diag(n, 0.0), rhs(n, 0.0), off(ne, 0.0);
+        for (std::size_t t = 0; t < nt; ++t) {
+            const double k = conductivityOf(t);
+            for (int c = 0; c < 3; ++c) {
+                // off-diagonal a-b is k * stiffness (negative for acute angles); rows sum to 0
+                const double g = -k * stiffness[t][c];
+                off[edgeOf[t][c]] += g;
+                diag[mesh.triangles[t][(c + 1) % 3]] += g;
+                diag[mesh.triangles[t][(c + 2) % 3]] += g;
+            }
+        }
+        // Film edges: h (T - T_film) integrated along the edge with the linear T.
+        for (const FilmEdge& face : films) {
+            const ModelBoundaryCondition& bc = model.conditions[model.segments[face.segment].condition];
+            const double hl = bc.h * face.length;
+            diag[face.a] += hl / 3.0;
+            diag[face.b] += hl / 3.0;
+            off[face.edge] -= hl / 6.0; // stored as the conductance between the two nodes
+            rhs[face.a] += hl * bc.temperature / 2.0;
+            rhs[face.b] += hl * bc.temperature / 2.0;
+        }
+        // The matrix is diag on the diagonal and -off between the ends of each edge.
         auto multiply = [&](const std::vector<double>& x, std::vector<double>& y) {
             for (int u = 0; u < n; ++u)
                 y[u] = diag[u] * x[u];
-            for (int u = 0; u < n; ++u) {
-                if (eastOf[u] >= 0) {
-                    y[u] -= east[u] * x[eastOf[u]];
-                    y[eastOf[u]] -= east[u] * x[u];
+            for (std::size_t e = 0; e < ne; ++e) {
+                y[edgeA[e]] -= off[e] * x[edgeB[e]];
+                y[edgeB[e]] -= off[e] * x[edgeA[e]];
+            }
+        };
+        // Preconditioner: the incomplete Cholesky factor L L^T on the matrix's own pattern;
+        // the diagonal alone where a pivot would not be positive.
+        bool incomplete = true;
+        for (int i = 0; i < n && incomplete; ++i) {
+            double pivot = diag[i];
+            for (int k = lowerStart[i]; k < lowerStart[i + 1]; ++k) {
+                const int j = lowerColumn[k];
+                double sum = -off[lowerEdge[k]];
+                // minus the products of the earlier entries of rows i and j in common columns
+                int a = lowerStart[i], b = lowerStart[j];
+                while (a < k && b < lowerStart[j + 1]) {
+                    if (lowerColumn[a] < lowerColumn[b])
+                        ++a;
+                    else if (lowerColumn[a] > lowerColumn[b])
+                        ++b;
+                    else
+                        sum -= factor[a++] * factor[b++];
                 }
-                if (northOf[u] >= 0) {
-                    y[u] -= north[u] * x[northOf[u]];
-                    y[northOf[u]] -= north[u] * x[u];
-                }
+                factor[k] = sum / factorDiag[j];
+                pivot -= factor[k] * factor[k];
+            }
+            if (!(pivot > 1e-12 * diag[i]))
+                incomplete = false;
+            else
+                factorDiag[i] = std::sqrt(pivot);
+        }
+        auto precondition = [&](const std::vector<double>& in, std::vector<double>& out) {
+            if (!incomplete) {
+                for (int u = 0; u < n; ++u)
+                    out[u] = in[u] / diag[u];
+                return;
+            }
+            for (int i = 0; i < n; ++i) {
+                double v = in[i];
+                for (int k = lowerStart[i]; k < lowerStart[i + 1]; ++k)
+                    v -= factor[k] * out[lowerColumn[k]];
+                out[i] = v / factorDiag[i];
+            }
+            for (int i = n - 1; i >= 0; --i) {
+                out[i] /= factorDiag[i];
+                for (int k = lowerStart[i]; k < lowerStart[i + 1]; ++k)
+                    out[lowerColumn[k]] -= factor[k] * out[i];
             }
         };
         std::vector<double> r(n), z(n), p(n), q(n);
@@ -339,8 +351,8 @@ SolveResult SolveConduction(const ConductionModel& model)
             bnorm += rhs[u] * rhs[u];
         }
         bnorm = std::sqrt(bnorm) + 1e-300;
-        for (int u = 0; u < n; ++u)
-            p[u] = z[u] = r[u] / diag[u];
+        precondition(r, z);
+        p = z;
         double rz = 0.0;
         for (int u = 0; u < n; ++u)
             rz += r[u] * z[u];
@@ -349,7 +361,7 @@ SolveResult SolveConduction(const ConductionModel& model)
             double rnorm = 0.0;
             for (int u = 0; u < n; ++u)
                 rnorm += r[u] * r[u];
-            if (std::sqrt(rnorm) <= 1e-13 * bnorm) {
+            if (std::sqrt(rnorm) <= tolerance * bnorm) {
                 converged = true;
                 break;
             }
@@ -361,8 +373,8 @@ SolveResult SolveConduction(const ConductionModel& model)
             for (int u = 0; u < n; ++u) {
                 T[u] += alpha * p[u];
                 r[u] -= alpha * q[u];
-                z[u] = r[u] / diag[u];
             }
+            precondition(r, z);
             double rzNew = 0.0;
             for (int u = 0; u < n; ++u)
                 rzNew += r[u] * z[u];
@@ -377,10 +389,10 @@ SolveResult SolveConduction(const ConductionModel& model)
         // ---- heat flows
         std::vector<double> segmentFlow(model.segments.size(), 0.0);
         result.energyImbalance = 0.0;
-        for (std::size_t f = 0; f < films.size(); ++f) {
-            const ModelBoundaryCondition& bc = model.conditions[model.segments[films[f].segment].condition];
-            const double q = filmG[f] * (bc.temperature - T[films[f].cell]);
-            segmentFlow[films[f].segment] += q;
+        for (const FilmEdge& face : films) {
+            const ModelBoundaryCondition& bc = model.conditions[model.segments[face.segment].condition];
+            const double q = bc.h * face.length * (bc.temperature - (T[face.a] + T[face.b]) / 2.0);
+            segmentFlow[face.segment] += q;
             result.energyImbalance += q;
         }
 
@@ -389,29 +401,10 @@ SolveResult SolveConduction(const ConductionModel& model)
         for (std::size_t ci = 0; ci < cavities.size(); ++ci) {
             const Cavity& cav = cavities[ci];
             double sum[4] = {0, 0, 0, 0}, weight[4] = {0, 0, 0, 0}; // left, right, bottom, top
-            for (int j = 0; j < ny; ++j)
-                for (int i = 0; i < nx; ++i) {
-                    const std::size_t c = index(i, j);
-                    if (owner[c] != cav.polygon)
-                        continue;
-                    for (int f = 0; f < 4; ++f) {
-                        const int ii = i + di[f], jj = j + dj[f];
-                        const bool inGrid = ii >= 0 && ii < nx && jj >= 0 && jj < ny;
-                        if (inGrid && owner[index(ii, jj)] == cav.polygon)
-                            continue;
-                        const double length = f < 2 ? gy[j + 1] - gy[j] : gx[i + 1] - gx[i];
-                        double t = T[unknown[c]];
-                        if (inGrid && owner[index(ii, jj)] >= 0) {
-                            // the wall's face temperature between the two cell centres
-                            const std::size_t o = index(ii, jj);
-                            const double d1 = f < 2 ? gx[i + 1] - gx[i] : gy[j + 1] - gy[j];
-                            const double d2 = f < 2 ? gx[ii + 1] - gx[ii] : gy[jj + 1] - gy[jj];
-                            const double a = conductivityOf(c) / d1, b = conductivityOf(o) / d2;
-                            t = (a * t + b * T[unknown[o]]) / (a + b);
-                        }
-                        sum[f] += t * length;
-                        weight[f] += length;
-                    }
+            for (const Wall& w : walls[cav.polygon])
+                for (int f = 0; f < 4; ++f) {
+                    sum[f] += (T[w.a] + T[w.b]) / 2.0 * w.share[f];
+                    weight[f] += w.share[f];
                 }
             auto side = [&](int f) { return weight[f] > 0 ? sum[f] / weight[f] : T[0]; };
             const double dX = side(0) - side(1), dY = side(2) - side(3);
@@ -458,7 +451,13 @@ SolveResult SolveConduction(const ConductionModel& model)
             out.conductivity = k;
         }
         result.cavityIterations = outer + 1;
-        if (change < 1e-6 || cavities.empty()) {
+        const bool settled = change < 1e-6 || cavities.empty();
+        if (settled && tolerance > 1e-13) {
+            tolerance = 1e-13;
+            continue;
+        }
+        tolerance = std::clamp(1e-4 * change, 1e-13, 1e-8);
+        if (settled) {
             // ---- results per tag
             std::vector<std::string> order;
             std::map<std::string, TagResult> tags;

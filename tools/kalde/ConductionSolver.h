@@ -1,10 +1,10 @@
 #pragma once
-// Steady two-dimensional conduction on a model's polygons, per metre of depth. The polygons are
-// meshed on a rectangular grid whose lines pass through every vertex, refined until no cell is
-// wider than the model's larger extent / 2^MeshLevel; each cell takes the material of the
-// polygon that holds its centre. Exterior cell faces next to a film segment exchange heat with
-// that condition's temperature through its film coefficient (scaled so a slanted segment keeps
-// its true length); all other exterior faces are adiabatic.
+// Steady two-dimensional conduction on a model's polygons, per metre of depth, by linear finite
+// elements on a triangle mesh that follows every polygon edge (TriangleMesh.h), no edge piece
+// longer than the model's larger extent / 2^MeshLevel. Boundary edges on a film segment
+// exchange heat with that condition's temperature through its film coefficient; all other
+// exterior edges are adiabatic. Slanted faces keep their true position and length, so the
+// U-factors converge with the square of the mesh step.
 //
 // Cavities are solids of an equivalent conductivity (h_conv + h_rad) L along the heat flow
 // (frame-cavity model of ISO 15099, 6.7), L and the height across the flow those of the

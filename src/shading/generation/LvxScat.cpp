@@ -618,6 +618,13 @@ bool IsBandResult(const std::string& path) {
 
 }  // namespace
 
+std::string makeResultSkeleton(const std::string& firstBand) {
+  const std::size_t geometryEnd = firstBand.find("</Geometry>");
+  const std::size_t layerEnd = firstBand.find("</Layer>");
+  if (geometryEnd == std::string::npos || layerEnd == std::string::npos || layerEnd < geometryEnd) return {};
+  return firstBand.substr(0, geometryEnd) + "</Geometry>" + firstBand.substr(layerEnd);
+}
+
 bool LvxScat::createResultFile(const std::vector<std::string>& results, const std::string& output, float permeability,
                                const LvxScatPost& post) {
   if (cancelled) return false;
@@ -636,11 +643,7 @@ bool LvxScat::createResultFile(const std::vector<std::string>& results, const st
   }
   if (tirPath.empty()) return refuse("No infrared band was generated: no result file is written.");
 
-  // The skeleton: the first band's file up to its Geometry and from the end of its Layer.
-  const std::string first = ReadWhole(results.front());
-  const std::size_t geometryEnd = first.find("</Geometry>");
-  const std::size_t layerEnd = first.find("</Layer>");
-  const std::string skeleton = first.substr(0, geometryEnd) + "</Geometry>" + first.substr(layerEnd);
+  const std::string skeleton = makeResultSkeleton(ReadWhole(results.front()));
   pugi::xml_document doc;
   if (!doc.load_string(skeleton.c_str())) return refuse("The band result " + NameOf(results.front()) + " is damaged.");
   pugi::xml_node root = doc.child("WindowElement");

@@ -74,6 +74,11 @@ LvxScatResultState ReadResultChecksum(const std::string& output, std::uint32_t& 
 // is not empty as a whole to a double. A piece that is not a number throws std::invalid_argument.
 std::vector<double> SplitNumbers(const std::string& text, const std::string& delimiters);
 
+// The frame of the merged result: a band result's text up to the end of its Geometry, then
+// from the end of its Layer (what the generator wrote after Geometry is dropped). Empty when
+// the text has no Geometry before the end of its Layer.
+std::string makeResultSkeleton(const std::string& firstBand);
+
 // ---- Band runs -------------------------------------------------------------------------------
 
 // One band's run of the generator: the program and its arguments, its result file (standard

@@ -196,19 +196,6 @@ int BuildCellModel(CShadingLayerRS& shade, int cellKind, const std::string& temp
   return writeKLDXTemplate(std::move(model), templatePath);
 }
 
-int createKaldeKLDXfile(CShadingLayerRS& shade, const std::string& templatePath) {
-  Log("Begin CGlzSysRS::createKaldeKLDXfile(" + std::to_string(shade.m_ID) + ")");
-  int result = 0;
-  std::error_code ec;
-  fs::copy_file(shade.GetBSDFPath(), templatePath, fs::copy_options::overwrite_existing, ec);
-  if (ec) {
-    Log("if(!CopyFile(shade.GetBSDFPath(), outKLDXfile, FALSE))");
-    result = -1;
-  }
-  Log("End CGlzSysRS::createKaldeKLDXfile returning: " + std::to_string(result));
-  return result;
-}
-
 }  // namespace
 
 // ---- Files and settings ------------------------------------------------------------------------
@@ -498,14 +485,13 @@ int WriteShadeFilms(const std::string& path, const ShadeFilms& films) {
     if (trace) std::fprintf(trace, outside ? "\nShadeOutE: Temerature = %f, H = %f" : "\nShadeInE: Temerature = %f, H = %f", t, h);
   }
   if (trace) std::fflush(trace);
-  // Written beside and moved over the model, so that a failure leaves it as it was.
+  // Written beside and moved over the model, so that a failure leaves it as it was; a model
+  // gone in the meantime is not made anew.
   const std::string temporary = path + ".writing";
-  if (!doc.save_file(temporary.c_str(), "\t", pugi::format_default)) {
-    RemoveIfPresent(temporary);
-    return -1;
-  }
-  fs::rename(temporary, path, ec);
-  if (ec) {
+  const bool saved = doc.save_file(temporary.c_str(), "\t", pugi::format_default);
+  if (saved && fs::is_regular_file(path, ec)) fs::rename(temporary, path, ec);
+  if (!saved || ec || !fs::is_regular_file(path)) {
+    Log("Problem opening template kldx file second time " + path);
     RemoveIfPresent(temporary);
     return -1;
   }
@@ -656,6 +642,46 @@ bool CheckKaldeVersion(const std::string& program) {
   return false;
 }
 
+int buildSingleCellModel(std::int32_t shadeID) {
+  CShadingLayerRS shade;
+  if (!FindLayer(shade, shadeID)) return -1;
+  return BuildCellModel(shade, 0, KaldeTemplatePath());
+}
+
+int buildCellInCellModel(std::int32_t shadeID) {
+  CShadingLayerRS shade;
+  if (!FindLayer(shade, shadeID)) return -1;
+  return BuildCellModel(shade, 1, KaldeTemplatePath());
+}
+
+int createKaldeKLDXfile(std::int32_t shadeID) {
+  Log("Begin CGlzSysRS::createKaldeKLDXfile(" + std::to_string(shadeID) + ")");
+  int result = 0;
+  try {
+    CShadingLayerRS shade;
+    if (!FindLayer(shade, shadeID)) {
+      Log("if(!shade.FindID(shadeId4CellularShade))");
+      result = -1;
+    } else {
+      std::error_code ec;
+      fs::copy_file(shade.GetBSDFPath(), KaldeTemplatePath(), fs::copy_options::overwrite_existing, ec);
+      if (ec) {
+        Log("if(!CopyFile(shade.GetBSDFPath(), outKLDXfile, FALSE))");
+        result = -1;
+      }
+    }
+  } catch (const fenrik::dao::DaoException& e) {
+    Log("CGlzSysRS::createKaldeKLDXfile threw DAO Error:  First error code: " + std::to_string(e.Code()) +
+        " First error message: " + e.Description());
+    return -1;
+  } catch (const std::exception& e) {
+    Log(std::string("CGlzSysRS::createKaldeKLDXfile threw unknown exception: ") + e.what());
+    return -1;
+  }
+  Log("End CGlzSysRS::createKaldeKLDXfile returning: " + std::to_string(result));
+  return result;
+}
+
 int createKLDXfile(std::int32_t shadeID) {
   Log("Begin createKLDXfile for shade id " + std::to_string(shadeID));
   int ret = 0;
@@ -673,7 +699,7 @@ int createKLDXfile(std::int32_t shadeID) {
     RemoveIfPresent(templatePath);
     if (shade.m_Type == SHADETYPE_KALDE_FILE) {
       Log("if(shade.m_Type == SHADETYPE_KALDE_FILE)");
-      ret = createKaldeKLDXfile(shade, templatePath);
+      ret = createKaldeKLDXfile(shadeID);
     } else {
       const int device = shade.GetBSDFDeviceType();
       if (device == kBsdfDevicePleatedShade) {
@@ -681,8 +707,10 @@ int createKLDXfile(std::int32_t shadeID) {
         return 0;
       }
       const int kind = shade.GetXmlDeviceKind();
-      if (device == kBsdfDeviceCellularShade && (kind == 0 || kind == 1))
-        ret = BuildCellModel(shade, kind, templatePath);
+      if (device == kBsdfDeviceCellularShade && kind == 0)
+        ret = buildSingleCellModel(shadeID);
+      else if (device == kBsdfDeviceCellularShade && kind == 1)
+        ret = buildCellInCellModel(shadeID);
       else
         ret = -1;
     }

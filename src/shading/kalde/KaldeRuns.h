@@ -86,6 +86,14 @@ std::string LocateKalde();
 // Whether the program reports version 7.1.2 or later (asked with -version).
 bool CheckKaldeVersion(const std::string& program);
 
+// Read the cellular layer's cell description, build the single-cell or the cell-in-cell model
+// of it and write it as the template: the writer's result, or -1 when the layer, its
+// description or its cell cannot be read (a cell that cannot be built is shown).
+int buildSingleCellModel(std::int32_t shadeID);
+int buildCellInCellModel(std::int32_t shadeID);
+// Copies the model file of a shading layer of a KALDE model file over the template: 0, or -1
+// (the layer missing, the copy or the database failing; each logged).
+int createKaldeKLDXfile(std::int32_t shadeID);
 // Writes the template of a cellular shading layer and runs KALDE on it once: 0 on success (also
 // for a pleated shade, which needs no run), -1 on failure after a message.
 int createKLDXfile(std::int32_t shadeID);

@@ -2,6 +2,7 @@
 // rules, the states grid of a chromogenic layer and navigation over its state layers, values
 // refused by their checks, and a new glass that survives closing the database.
 #include "libraries/ui/GlassEdit.h"
+#include "libraries/ui/ShadingMaterialEdit.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -146,6 +147,19 @@ TEST_F(GlassEditTest, RegisteredAsTheDetailedViewsOfGlassAndShadeMaterial) {
     ASSERT_NE(glass, nullptr) << type;
     EXPECT_EQ(glass->m_bShadeMaterial, shade);
   }
+  UnregisterDetailedView(kLibGlass);
+  UnregisterDetailedView(kLibShadeMaterial);
+}
+
+// The Shade Material library's view is its own class, the glass view in shade-material mode.
+TEST_F(GlassEditTest, TheShadeMaterialViewIsTheGlassViewInShadeMaterialMode) {
+  RegisterGlassEditorViews();
+  std::unique_ptr<CF5DaoRecordView> shade(CreateDetailedView(kLibShadeMaterial, nullptr));
+  std::unique_ptr<CF5DaoRecordView> glass(CreateDetailedView(kLibGlass, nullptr));
+  auto* material = qobject_cast<CShadingMaterialEdit*>(shade.get());
+  ASSERT_NE(material, nullptr);
+  EXPECT_TRUE(material->m_bShadeMaterial);
+  EXPECT_EQ(qobject_cast<CShadingMaterialEdit*>(glass.get()), nullptr);
   UnregisterDetailedView(kLibGlass);
   UnregisterDetailedView(kLibShadeMaterial);
 }

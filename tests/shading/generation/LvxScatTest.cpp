@@ -82,6 +82,28 @@ TEST(LvxScatProgress, ACancelledRunStillPostsTheEndOfAllBands) {
   fs::remove_all(folder);
 }
 
+// The merged result's frame keeps the band file's element, material and geometry and drops
+// what the generator wrote after the geometry inside the layer.
+TEST(LvxScatResult, TheSkeletonKeepsTheFrameAndDropsTheBandData) {
+  const struct {
+    const char* what;
+    const char* band;
+    const char* skeleton;
+  } cases[] = {
+      {"data after the geometry",
+       "<WindowElement><Optical><Layer><Material><Name>m</Name></Material><Geometry><Format>x</Format></Geometry>"
+       "<DataDefinition/><WavelengthData>1</WavelengthData></Layer></Optical><Checksum>1</Checksum></WindowElement>",
+       "<WindowElement><Optical><Layer><Material><Name>m</Name></Material><Geometry><Format>x</Format></Geometry>"
+       "</Layer></Optical><Checksum>1</Checksum></WindowElement>"},
+      {"nothing after the geometry", "<A><Layer><Geometry/>x</Geometry></Layer></A>", "<A><Layer><Geometry/>x</Geometry></Layer></A>"},
+      {"the first of each marker counts", "<L></Geometry>a</Geometry>b</Layer>c</Layer>", "<L></Geometry></Layer>c</Layer>"},
+      {"no geometry", "<WindowElement><Layer></Layer></WindowElement>", ""},
+      {"no end of the layer", "<WindowElement><Layer><Geometry></Geometry>", ""},
+      {"the layer ends before the geometry", "<A></Layer><Geometry></Geometry>", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(makeResultSkeleton(c.band), c.skeleton) << c.what;
+}
+
 TEST(LvxScatChecksum, IsTheHashOfTheTextReadLineByLine) {
   const fs::path folder = fs::temp_directory_path() / ("lvxscat-sum-" + std::to_string(::getpid()));
   fs::create_directories(folder);

@@ -7,15 +7,19 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <pugixml.hpp>
+
 #include "../../glzsys/GlzSysCalcFixture.h"
 #include "../../support/DiffuseLayerFile.h"
 #include "../../support/ShadingLibraryRows.h"
 #include "base/LogFile.h"
+#include "base/Preferences.h"
 #include "glzsys/CellularShadeServices.h"
 #include "glzsys/GlzSysRS.h"
 #include "glzsys/bsdf/BsdfPathOptics.h"
@@ -301,4 +305,80 @@ TEST_F(CellularIterationTest, ModelWritingByKindOfLayer) {
   ui.calls.clear();
   EXPECT_EQ(fenrik::shading::createKLDXfile(9999), -1);
   EXPECT_NE(Messages().find("Shade ID = 9999 doesn't exist"), std::string::npos) << Messages();
+}
+
+// The copy of a KALDE model file logs each way it fails: a layer that is not there, a file that
+// is not there, and a shading-layer table that cannot be read.
+TEST_F(CellularIterationTest, KaldeModelFileFailuresAreLogged) {
+  const bool savedCreate = thePreferences.CreateLogFile;
+  const std::string savedLog = GetLogPathOverride();
+  const fs::path log = lib.dir.path / "program.log";
+  thePreferences.CreateLogFile = true;
+  SetLogPathOverride(log.string());
+  const auto logged = [&] {
+    CloseCachedLogHandles();
+    const std::string text = ReadAll(log);
+    fs::remove(log);
+    return text;
+  };
+  std::ofstream(lib.dir.path / "cell.kldx") << "<?xml version=\"1.0\"?><KALDE-XML/>";
+  testing_support::AddShadingLayer(lib, 83, "KALDE cell", SHADETYPE_KALDE_FILE, kFabric);
+  lib.Run("UPDATE ShadingLayer SET BSDFPath = 'cell.kldx' WHERE ID = 83");
+  testing_support::AddShadingLayer(lib, 84, "KALDE cell gone", SHADETYPE_KALDE_FILE, kFabric);
+  lib.Run("UPDATE ShadingLayer SET BSDFPath = 'gone.kldx' WHERE ID = 84");
+  RunningProgram().GetDebugFolder();
+
+  EXPECT_EQ(fenrik::shading::createKaldeKLDXfile(83), 0);
+  EXPECT_EQ(ReadAll(fenrik::shading::KaldeTemplatePath()), ReadAll(lib.dir.path / "cell.kldx"));
+  EXPECT_NE(logged().find("End CGlzSysRS::createKaldeKLDXfile returning: 0"), std::string::npos);
+
+  const struct {
+    int id;
+    const char* text;
+  } cases[] = {
+      {9998, "if(!shade.FindID(shadeId4CellularShade))"},
+      {84, "if(!CopyFile(shade.GetBSDFPath(), outKLDXfile, FALSE))"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(fenrik::shading::createKaldeKLDXfile(c.id), -1) << c.text;
+    const std::string text = logged();
+    EXPECT_NE(text.find(c.text), std::string::npos) << text;
+    EXPECT_NE(text.find("End CGlzSysRS::createKaldeKLDXfile returning: -1"), std::string::npos) << text;
+  }
+
+  lib.Run("DROP TABLE ShadingLayer");
+  EXPECT_EQ(fenrik::shading::createKaldeKLDXfile(83), -1);
+  const std::string text = logged();
+  EXPECT_NE(text.find("CGlzSysRS::createKaldeKLDXfile threw DAO Error:  First error code: "), std::string::npos)
+      << text;
+  EXPECT_NE(text.find(" First error message: "), std::string::npos) << text;
+
+  SetLogPathOverride(savedLog);
+  thePreferences.CreateLogFile = savedCreate;
+}
+
+// The two model builders by shading-layer ID: the single cell of the layer's description
+// written as the template (one hexagonal cavity), a cell in cell refused for a description
+// without the outer cavity, and a layer that is not there refused.
+TEST_F(CellularIterationTest, ModelBuildersByLayer) {
+  const std::string templatePath = fenrik::shading::KaldeTemplatePath();
+  ASSERT_EQ(fenrik::shading::buildSingleCellModel(kCellShade), 0) << Messages();
+  pugi::xml_document doc;
+  ASSERT_TRUE(doc.load_file(templatePath.c_str()));
+  const pugi::xml_node polygons = doc.child("KALDE-XML").child("Polygons");
+  ASSERT_EQ(std::distance(polygons.children("Polygon").begin(), polygons.children("Polygon").end()), 1);
+  const pugi::xml_node cell = polygons.child("Polygon");
+  EXPECT_EQ(std::distance(cell.children("Point").begin(), cell.children("Point").end()), 6);
+  // P4 of the cell 20 high, inner wall 8, side wall 12.5: (8 + 7.5, 10).
+  bool found = false;
+  for (const pugi::xml_node p : cell.children("Point"))
+    found = found || (std::fabs(p.attribute("x").as_double() - 15.5) < 1e-6 && std::fabs(p.attribute("y").as_double() - 10) < 1e-6);
+  EXPECT_TRUE(found);
+
+  fs::remove(templatePath);
+  EXPECT_EQ(fenrik::shading::buildCellInCellModel(kCellShade), -1);
+  EXPECT_FALSE(fs::exists(templatePath));
+  EXPECT_EQ(fenrik::shading::buildSingleCellModel(9999), -1);
+  EXPECT_EQ(fenrik::shading::buildCellInCellModel(9999), -1);
+  EXPECT_FALSE(fs::exists(templatePath));
 }

@@ -391,6 +391,39 @@ TEST_F(KaldeRunsTest, ResultsAndFilmsNeedEveryValue) {
   EXPECT_EQ(WriteShadeFilms(KaldeTemplatePath(), films), -1);
 }
 
+// A template that cannot be written back (here a folder stands where the new text is written
+// beside it) keeps its text, and the log says so.
+TEST_F(KaldeRunsTest, ATemplateThatCannotBeRewrittenIsLoggedAndKept) {
+  const bool savedCreate = thePreferences.CreateLogFile;
+  thePreferences.CreateLogFile = true;
+  RunningProgram().GetDebugFolder();
+  std::ofstream(KaldeTemplatePath())
+      << "<?xml version=\"1.0\"?><KALDE-XML><BoundaryConditions>"
+         "<BoundaryCondition Name=\"ShadeOutE\" Type=\"0\" H=\"20.000000\" Temperature=\"-18.000000\"/>"
+         "</BoundaryConditions><Results><Case><U-factors><Tag>Frame</Tag>"
+         "<Projection><Length-type>Projected Y</Length-type><Length units=\"mm\" value=\"800\"/>"
+         "<U-factor units=\"W/m2-K\" value=\"2\"/></Projection>"
+         "<Projection><Length-type>Total length</Length-type><Length units=\"mm\" value=\"1000\"/></Projection>"
+         "</U-factors></Case></Results></KALDE-XML>";
+  const std::string before = ReadAll(KaldeTemplatePath());
+  fs::create_directories(KaldeTemplatePath() + ".writing");
+  ShadeFilms films;
+  films.tOut = 3.5;
+  films.hOut = 10.0;
+  EXPECT_EQ(WriteShadeFilms(KaldeTemplatePath(), films), -1);
+  EXPECT_EQ(ReadAll(KaldeTemplatePath()), before);
+  CloseCachedLogHandles();
+  EXPECT_NE(ReadAll(dir.path / "program.log").find("Problem opening template kldx file second time " + KaldeTemplatePath()),
+            std::string::npos)
+      << ReadAll(dir.path / "program.log");
+
+  // Once it can be written, the same films go in.
+  fs::remove(KaldeTemplatePath() + ".writing");
+  EXPECT_EQ(WriteShadeFilms(KaldeTemplatePath(), films), 0);
+  EXPECT_NE(ReadAll(KaldeTemplatePath()).find("H=\"8.000000\""), std::string::npos);
+  thePreferences.CreateLogFile = savedCreate;
+}
+
 // The films from the solver's results: the shade outdoors, between glasses and indoors.
 TEST(ShadeFilms, FromTheSolversResults) {
   // Three layers; temperatures rise towards the room, radiosities likewise.

@@ -229,6 +229,78 @@ TEST(ConductionSolver, HalvingTheMeshChangesUByLessThanHalfAPercent)
     EXPECT_EQ(r.cavities[0].direction, "Left");
 }
 
+// A slab turned by an angle, films on its two long faces and its ends adiabatic: the heat
+// crosses it as in one dimension, so U over the face's true length is the series value, at
+// the mesh level the program's template writes.
+TEST(ConductionSolver, ASlantedSlabGivesTheSeriesU)
+{
+    const struct {
+        double angle, t, k, length;
+    } cases[] = {{0, 20, 0.16, 100},  {30, 20, 0.16, 100}, {45, 20, 0.16, 100},
+                 {17.3, 20, 0.16, 100}, {30, 12, 1.0, 60},  {61.7, 5, 0.04, 150}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.angle << " degrees, " << c.t << " mm, k " << c.k);
+        const double a = c.angle * std::acos(-1.0) / 180.0;
+        auto turned = [&](double x, double y) {
+            return TestPoint{x * std::cos(a) - y * std::sin(a), x * std::sin(a) + y * std::cos(a)};
+        };
+        const TestPoint p0 = turned(0, 0), p1 = turned(c.t, 0), p2 = turned(c.t, c.length), p3 = turned(0, c.length);
+        TestModel m;
+        m.meshLevel = 8;
+        m.Material("Solid", c.k);
+        TestPolygon slab{"Solid", {p0, p1, p2, p3}, {}};
+        slab.segments = {{p3, p0, "ShadeOutE", ""}, {p1, p2, "ShadeInE", "Frame"}};
+        m.polygons.push_back(slab);
+        const SolveResult r = Solve(m);
+        const TagResult& f = Frame(r);
+        const double expected = SlabU(26, c.t, c.k, 8);
+        EXPECT_NEAR(f.uTotal, expected, 1e-3 * expected);
+        EXPECT_NEAR(f.totalLength, c.length, 1e-4);
+        EXPECT_NEAR(f.projectedLength, c.length * std::cos(a), 1e-4);
+        EXPECT_NEAR(f.uProjected * f.projectedLength, f.uTotal * f.totalLength, 1e-9 * f.uTotal * f.totalLength);
+        EXPECT_NEAR(r.energyImbalance, 0.0, 1e-6 * std::fabs(f.heatFlow));
+    }
+}
+
+// Where the temperature field is two-dimensional, halving the mesh step quarters the change
+// of U: a wedge whose warm face is slanted, and a slab turned by an odd angle whose warm film
+// covers only part of its face.
+TEST(ConductionSolver, UConvergesWithTheSquareOfTheMeshStep)
+{
+    auto wedge = [](int mesh) {
+        TestModel m;
+        m.meshLevel = mesh;
+        m.Material("Solid", 0.5);
+        TestPolygon p{"Solid", {{0, 0}, {20, 0}, {30, 40}, {0, 40}}, {}};
+        p.segments = {{{0, 40}, {0, 0}, "ShadeOutE", ""}, {{20, 0}, {30, 40}, "ShadeInE", "Frame"}};
+        m.polygons.push_back(p);
+        return m;
+    };
+    auto partlyWarmedSlab = [](int mesh) {
+        const double a = 23.0 * std::acos(-1.0) / 180.0;
+        auto turned = [&](double x, double y) {
+            return TestPoint{x * std::cos(a) - y * std::sin(a), x * std::sin(a) + y * std::cos(a)};
+        };
+        TestModel m;
+        m.meshLevel = mesh;
+        m.Material("Solid", 0.2);
+        const TestPoint p0 = turned(0, 0), p1 = turned(15, 0), p2 = turned(15, 60), p3 = turned(0, 60);
+        TestPolygon slab{"Solid", {p0, p1, p2, p3}, {}};
+        slab.segments = {{p3, p0, "ShadeOutE", ""}, {p1, turned(15, 35), "ShadeInE", "Frame"}};
+        m.polygons.push_back(slab);
+        return m;
+    };
+    for (auto build : {+wedge, +partlyWarmedSlab}) {
+        const double u5 = Frame(Solve(build(5))).uProjected;
+        const double u6 = Frame(Solve(build(6))).uProjected;
+        const double u7 = Frame(Solve(build(7))).uProjected;
+        const double order = std::log2(std::fabs(u5 - u6) / std::fabs(u6 - u7));
+        EXPECT_GT((u5 - u6) * (u6 - u7), 0.0) << "U approaches its limit from one side";
+        EXPECT_GT(order, 1.6) << u5 << ", " << u6 << ", " << u7;
+        EXPECT_LT(order, 2.6) << u5 << ", " << u6 << ", " << u7;
+    }
+}
+
 TEST(ConductionModel, RefusesBadModelsWithAMessage)
 {
     TestModel good;

@@ -1,0 +1,3 @@
+#include "libraries/ui/ShadingMaterialEdit.h"
+
+CShadingMaterialEdit::CShadingMaterialEdit(QWidget* parent) : CGlassEdit(parent, true) {}
