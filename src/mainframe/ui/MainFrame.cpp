@@ -382,8 +382,23 @@ void CMainFrame::SwitchLibraryView(int type, std::int32_t recordId, bool askSave
   m_shown = wanted;
   if (previous && previous != wanted) previous->hide();
   wanted->show();
+  FitViewOnScreen();
   UpdateTitle(type);
   UpdateCommandStates();
+}
+
+void CMainFrame::FitViewOnScreen() {
+  if (!isVisible() || isMaximized() || isFullScreen() || !centralWidget()) return;
+  const QScreen* shownOn = screen();
+  if (!shownOn) return;
+  // The window grows to what the view needs, as far as the screen allows; beyond that the
+  // view scrolls.
+  const QSize missing = (m_stack->minimumSizeHint() - centralWidget()->size()).expandedTo(QSize(0, 0));
+  if (missing.isNull()) return;
+  const QSize decoration = frameGeometry().size() - geometry().size();
+  const QSize room = shownOn->availableGeometry().size() - decoration;
+  const QSize wanted = (size() + missing).boundedTo(room).expandedTo(size());
+  if (wanted != size()) resize(wanted);
 }
 
 void CMainFrame::ShowDetailedView(int type, std::int32_t recordId) {

@@ -91,6 +91,8 @@ class CMainFrame : public QMainWindow, public MainFrameServices {
   // the default size within the screen; saved when the window closes.
   void RestoreWindowPlacement();
   void SaveWindowPlacement();
+  // Grows the window to the shown view's minimum size, within the screen.
+  void FitViewOnScreen();
   void RefreshRecentFiles();
   bool StartProgram(const std::string& program, const std::string& file, bool kalde);
   void LaunchProgram(bool kalde, const char* file);
