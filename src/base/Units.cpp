@@ -2,6 +2,7 @@
 
 #include <locale.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -213,6 +214,19 @@ const char* FormatValueForSystem(int system, double x, int decimals, int quantit
 
 const char* FormatValue(double stored, int decimals, int quantity, int width) {
   return FormatValueForSystem(theUnitSystem, stored, decimals, quantity, width);
+}
+
+int DecimalsForSignificantDigits(double stored, int quantity, int digits) {
+  const double shown = std::fabs(ToDisplayUnits(stored, quantity, -1));
+  int decimals = digits - 1;
+  if (std::isfinite(shown) && shown > 0) {
+    // Integer digits of the value as it will be rounded (9.9999996 shows as 10.0000).
+    int integerDigits = static_cast<int>(std::floor(std::log10(shown))) + 1;
+    const double scale = std::pow(10.0, digits - integerDigits);
+    if (std::round(shown * scale) >= std::pow(10.0, digits)) ++integerDigits;
+    decimals = digits - integerDigits;
+  }
+  return std::clamp(decimals, 0, 15);
 }
 
 std::string GetEnumText(int value, int code) {

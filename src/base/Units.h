@@ -44,6 +44,12 @@ std::string GetUnitLabelCentred(int quantity);
 const char* FormatValueForSystem(int system, double stored, int decimals, int quantity, int width);
 const char* FormatValue(double stored, int decimals, int quantity, int width);
 
+// The decimals that show a stored value with `digits` significant digits in the current unit
+// system (0 to 15): a gas viscosity of some 1e-5 gets its digits, a specific heat of some 1000
+// no digits past those a single-precision value holds. Zero, NaN and infinite values get
+// digits - 1.
+int DecimalsForSignificantDigits(double stored, int quantity, int digits);
+
 // Display text of an enumerated value (codes 0x1001..0x1006).
 std::string GetEnumText(int value, int code);
 

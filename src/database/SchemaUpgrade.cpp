@@ -23,6 +23,7 @@
 #include "base/MessageRoutines.h"
 #include "base/ProgressDlg.h"
 #include "base/RunningProgram.h"
+#include "database/F5DaoRecordset.h"
 #include "database/F5Database.h"
 #include "database/SchemaV59.h"
 #include "database/ShadingLayerServices.h"
@@ -938,6 +939,45 @@ bool UpdateGasData(CF5Database& db) {
   return first && standardOk && last;
 }
 
+// The built-in gas mixtures were once stored with a wrong molecular weight (146.1 or 28.97);
+// each gets the mole-fraction mean of its components. Only a protected built-in row that still
+// holds the old value is written, so a user's own value is never overwritten. Runs at every open,
+// since libraries of the current version were made with the old values too; returns the number
+// of rows corrected.
+int CorrectBuiltInMixtureWeights(CF5Database& db) {
+  struct Mixture {
+    int id, gases;
+    double wrong, right;
+  };
+  static const Mixture mixtures[] = {
+      {104, 2, 146.1, 39.3991}, {105, 3, 28.97, 67.573}, {106, 2, 146.1, 81.0585}, {107, 2, 28.97, 38.8502}};
+  std::vector<const Mixture*> stale;
+  for (const Mixture& m : mixtures) {
+    const std::string sql = "SELECT MolecularWeight, Status, nGasses FROM Gap WHERE ID = " + std::to_string(m.id) + ";";
+    try {
+      DaoRecordset rs(&db);
+      if (!FirstRow(db, sql, rs)) continue;
+      const auto weight = rs.GetFieldValue(0);
+      if (weight.IsNull() || rs.GetFieldValue(1).IsNull() || rs.GetFieldValue(2).IsNull()) continue;
+      const bool builtIn = (rs.GetFieldValue(1).AsLong() & kStatusProtected) != 0 && rs.GetFieldValue(2).AsLong() == m.gases;
+      // The column is single precision: the old value reads back within a few parts in 1e7.
+      if (builtIn && std::fabs(weight.AsDouble() - m.wrong) < 1e-3) stale.push_back(&m);
+    } catch (const DaoException& e) {
+      db.NoteUpgradeFailure(sql, e.Description());
+    }
+  }
+  if (stale.empty() || !db.CanUpdate()) return 0;
+  int corrected = 0;
+  for (const Mixture* m : stale) {
+    std::ostringstream sql;
+    sql.imbue(std::locale::classic());
+    sql << "UPDATE Gap SET MolecularWeight = " << m->right << " WHERE ID = " << m->id << ";";
+    if (executeSql(db, sql.str())) ++corrected;
+  }
+  LogLine("Corrected the stored molecular weight of " + std::to_string(corrected) + " built-in gas mixtures.");
+  return corrected;
+}
+
 // The shade materials with separate diffuse and specular values.
 bool RebuildShadeMaterial(CF5Database& db) {
   const bool created = executeSql(
@@ -1228,6 +1268,7 @@ void CF5Database::UpgradeSchema() {
   try {
     RewriteSavedQueries();
     ran = RunUpgradeGates(v);
+    CorrectBuiltInMixtureWeights(*this);
     if (ran) fenrik::database::EnsureLookupIndexes(*this);
     if (ran) {
       // The steps skip what fails; the result must still be the version-59 schema.

@@ -70,6 +70,8 @@ constexpr int P = kCodePlain;
 constexpr int K = kCodeColour;
 constexpr std::uint32_t RES = kColResult;
 constexpr std::uint32_t SPE = kColSpecialText;
+constexpr std::uint32_t SIG = kColSignificant;
+constexpr std::uint32_t NNA = kColNegativeNA;
 
 LibraryTableInfo Info(const char* table, const char* list, const char* name,
                       std::initializer_list<LibraryColumnInfo> cols, int count = -1) {
@@ -99,14 +101,14 @@ std::map<int, LibraryTableInfo> BuildLibraryTableInfos() {
                        Col(30, L, K), Col(60, R, 6, 4, 3), optical, optical, optical, optical, optical, optical,
                        optical, emis, emis, Col(50, R, 12, 3, 3)});
   m[kLibGap] = Info("select * from Gap", "select * from GapQuery", "Gap",
-                    {Col(35, R, 0), Col(100, L, P), Col(35, L, P, 0, 0, RES | SPE), Col(75, R, 12, 6, 6, RES | SPE),
-                     Col(75, R, 16, 6, 6, RES | SPE), Col(75, R, 25, 6, 6, RES | SPE),
-                     Col(75, R, 10, 6, 6, RES | SPE), Col(50, R, 0, 4, 4, RES | SPE),
-                     Col(75, R, 24, 6, 6, RES | SPE), Col(150, L, P)});
+                    {Col(35, R, 0), Col(100, L, P), Col(35, L, P, 0, 0, RES | SPE), Col(75, R, 12, 6, 6, RES | SPE | SIG),
+                     Col(75, R, 16, 6, 6, RES | SPE | SIG), Col(75, R, 25, 6, 6, RES | SPE | SIG),
+                     Col(75, R, 10, 6, 6, RES | SPE | SIG), Col(50, R, 0, 4, 4, RES | SPE),
+                     Col(75, R, 24, 6, 6, RES | SPE | SIG), Col(150, L, P)});
   m[kLibGlzSys] = Info("select * from GlzSys", "select * from GlzSysQuery", "Glazing System",
                        {Col(35, R, 0), Col(100, L, P), Col(50, R, 0, 0, 0), Col(35, L, P), Col(35, R, 0, 0, 0),
                         Col(90, L, P), Col(65, R, 6, 3, 2, RES), Col(70, R, 3, 3, 3, RES),
-                        Col(60, R, 0, 3, 3, RES | SPE), Col(50, R, 0, 3, 3, RES), Col(60, R, 0, 3, 3, RES)});
+                        Col(60, R, 0, 3, 3, RES | SPE), Col(50, R, 0, 3, 3, RES), Col(60, R, 0, 3, 3, RES | NNA)});
   m[kLibEnvCond] = Info("select * from EnvCond", "select * from EnvCondQuery", "Environmental Conditions",
                         {Col(35, R, 0), Col(150, L, P), Col(50, R, 1, 1, 1), Col(50, R, 1, 1, 1), Col(50, R, 1, 1, 1),
                          Col(50, R, 1, 1, 1), Col(50, R, 9, 0, 0)});

@@ -26,6 +26,10 @@ inline constexpr int kLibraryTypeCount = 26;
 // Column marks and codes.
 inline constexpr std::uint32_t kColResult = 0x4000000;
 inline constexpr std::uint32_t kColSpecialText = 0x8000000;
+// The column's decimals are significant digits (gas properties spanning 1e-5 to 1e3).
+inline constexpr std::uint32_t kColSignificant = 0x2000000;
+// A negative value is "not applicable" (a weighting the spectra do not cover).
+inline constexpr std::uint32_t kColNegativeNA = 0x1000000;
 inline constexpr int kCodePlain = 0xFFFF;
 inline constexpr int kCodeColour = 0xFFFE;
 inline constexpr int kAlignLeft = 1;

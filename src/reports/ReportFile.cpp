@@ -277,7 +277,12 @@ void PutReportText(int row, int column, const std::string& text) {
     }
     int position = column + st.indent;
     if (position < 1) position = 1;
-    PlaceInto(st.lines[which], position - 1, ToU32(text));
+    const std::u32string piece = ToU32(text);
+    std::u32string& line = st.lines[which];
+    const std::size_t end = std::min(static_cast<std::size_t>(position - 1) + piece.size(),
+                                     static_cast<std::size_t>(kWidth + std::max(0, st.lineExtra)));
+    if (line.size() < end) line.resize(end, U' ');
+    PlaceInto(line, position - 1, piece);
     return;
   }
   WriteBufferLine(st.lines[0]);

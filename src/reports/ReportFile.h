@@ -23,6 +23,9 @@ struct ReportFileState {
   std::u32string lines[2];
   int currentRow = -1;  // -1: no row current
   bool secondLineUsed = false;
+  // Columns past the 80 that the line buffers may take for the table being written (a layer
+  // table whose name column is widened for long names); 0 otherwise.
+  int lineExtra = 0;
   std::vector<std::u32string> page;
   bool pageMode = false;
   std::string dateTime;

@@ -1,5 +1,6 @@
 // The new-record ID dialog, the filter dialog, the record selector, the shared controls and
 // the About box.
+#include <sqlite3.h>
 #include <QApplication>
 #include <QCheckBox>
 #include <filesystem>
@@ -37,6 +38,27 @@ class DialogsTest : public GuiTest {};
 TEST_F(DialogsTest, NewRecordIdMessageLinesAndRange) {
   EXPECT_EQ(CGetNewRecordID::BreakMessage(std::string(35, 'a')), std::string(35, 'a'));
   EXPECT_EQ(CGetNewRecordID::BreakMessage(std::string(36, 'a')), std::string(35, 'a') + "\r\na");
+  // Lines break between words: the import's and export's prompts keep every word whole.
+  struct Message {
+    std::string text, shown;
+  };
+  const Message messages[] = {
+      {"Enter a new ID for the Glazing System record in the export database:",
+       "Enter a new ID for the Glazing\r\nSystem record in the export\r\ndatabase:"},
+      {"Enter a new ID for the Environmental Conditions record in the export database:",
+       "Enter a new ID for the\r\nEnvironmental Conditions record in\r\nthe export database:"},
+      {std::string(33, 'a') + " b", std::string(33, 'a') + " b"},
+      {std::string(35, 'a') + " b", std::string(35, 'a') + "\r\nb"},
+      {"x " + std::string(40, 'a'), "x\r\n" + std::string(35, 'a') + "\r\naaaaa"},
+  };
+  for (const Message& m : messages) {
+    const std::string shown = CGetNewRecordID::BreakMessage(m.text);
+    EXPECT_EQ(shown, m.shown) << m.text;
+    std::size_t start = 0;
+    for (std::size_t end; (end = shown.find("\r\n", start)) != std::string::npos; start = end + 2)
+      EXPECT_LE(end - start, 35u) << shown;
+    EXPECT_LE(shown.size() - start, 35u) << shown;
+  }
   struct Case {
     const char* text;
     bool accepted;
@@ -166,7 +188,15 @@ TEST_F(DialogsTest, AboutBoxLines) {
   dlg.m_programLine = "VARNHOLT LAB FENRIK v7.6.0.0";
   dlg.show();
   EXPECT_EQ(dlg.Line(1283)->text(), "VARNHOLT LAB FENRIK v7.6.0.0");
-  EXPECT_TRUE(dlg.Line(1284)->text().startsWith("KELVOR90.dll: v"));
+  // No line names a file the program does not load: the calculation libraries are built in,
+  // and the shared libraries line gives the versions loaded.
+  for (int id : {1284, 1285, 1286}) {
+    EXPECT_FALSE(dlg.Line(id)->text().contains(".dll")) << dlg.Line(id)->text().toStdString();
+    EXPECT_TRUE(dlg.Line(id)->text().endsWith("(built into this program)")) << dlg.Line(id)->text().toStdString();
+  }
+  EXPECT_TRUE(dlg.Line(1284)->text().startsWith("KELVOR90: v"));
+  EXPECT_EQ(dlg.SharedLibrariesLine()->text(),
+            QStringLiteral("Qt %1, SQLite %2").arg(QString::fromLatin1(qVersion()), QString::fromLatin1(sqlite3_libversion())));
   EXPECT_EQ(dlg.Line(1591)->text(), "VARNHOLT LAB FENRIK Database: v59");
 }
 

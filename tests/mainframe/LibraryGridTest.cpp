@@ -149,3 +149,71 @@ TEST_F(LibraryGridTest, ProtectedRowsAreGreyOnlyWhereMarked) {
   EXPECT_EQ(list.DisplayBackground(1, RowOf(list, 1)), QColor(230, 230, 230));
   EXPECT_EQ(selector.DisplayBackground(1, RowOf(selector, 1)), QColor(Qt::white));
 }
+
+namespace {
+// The significant digits of a shown number: its digits without the sign, the point and the
+// leading zeros.
+int SignificantDigits(const std::string& text) {
+  std::string digits;
+  for (char ch : text)
+    if (ch >= '0' && ch <= '9') digits += ch;
+  const std::size_t first = digits.find_first_not_of('0');
+  return first == std::string::npos ? 0 : static_cast<int>(digits.size() - first);
+}
+}  // namespace
+
+// The gas list shows conductivity, viscosity, specific heat, density and conductance with six
+// significant digits in both unit systems: the viscosity of air (some 1.7e-5 kg/m-s) keeps its
+// digits, its specific heat (some 1006 J/kg-K) shows no float noise; the Prandtl number keeps
+// its four decimals. Each text reads back as the stored value converted.
+TEST_F(LibraryGridTest, GasPropertiesShowSixSignificantDigits) {
+  CLibraryGrid grid(kLibGap);
+  grid.Initialize();
+  ASSERT_GT(grid.GetNumberRows(), 3);
+  const long air = RowOf(grid, 1);
+  ASSERT_GE(air, 0);
+  struct Column {
+    int col, quantity;
+  };
+  const Column columns[] = {{3, 12}, {4, 16}, {5, 25}, {6, 10}, {8, 24}};
+  for (int system : {1, 0}) {
+    theUnitSystem = system;
+    int checked = 0;
+    for (long r = 0; r < grid.GetNumberRows(); ++r)
+      for (const Column& c : columns) {
+        const std::string stored = grid.QuickGetText(c.col, r);
+        if (stored.empty()) continue;
+        const std::string shown = grid.DisplayText(c.col, r).toStdString();
+        SCOPED_TRACE("row " + std::to_string(grid.GetRowID(r)) + " column " + std::to_string(c.col) + ": " + shown);
+        const double value = ToDisplayUnits(std::stod(stored), c.quantity, -1);
+        if (std::fabs(value) < 1e-12) continue;
+        if (std::fabs(value) < 1e6) EXPECT_EQ(SignificantDigits(shown), 6);
+        EXPECT_NEAR(std::stod(shown), value, 5e-6 * std::fabs(value));
+        ++checked;
+      }
+    EXPECT_GT(checked, 10);
+  }
+  theUnitSystem = 1;
+  EXPECT_EQ(grid.DisplayText(4, air).toStdString().substr(0, 9), "0.0000172");
+  const std::string cp = grid.DisplayText(5, air).toStdString();
+  EXPECT_EQ(cp.size(), 7u) << cp;  // 100x.xx
+  EXPECT_EQ(cp.substr(0, 3), "100") << cp;
+  const std::string prandtl = grid.DisplayText(7, air).toStdString();
+  EXPECT_EQ(prandtl.size() - prandtl.find('.') - 1, 4u) << prandtl;
+}
+
+// Tdw-ISO is not applicable when the spectra do not cover its weighting (stored -1): the list
+// says N/A, as the editor does, and shows a calculated value with its three decimals.
+TEST_F(LibraryGridTest, AnUncoveredTdwIsoReadsNAInTheList) {
+  GetMainDatabase().Execute("UPDATE GlzSys SET [Tdw-ISO] = -1 WHERE ID = 1", fenrik::dao::dbFailOnError);
+  GetMainDatabase().Execute("UPDATE GlzSys SET [Tdw-ISO] = 0.5123 WHERE ID = 3", fenrik::dao::dbFailOnError);
+  GetMainDatabase().Execute("UPDATE GlzSys SET [Tdw-ISO] = -1 WHERE ID = 2", fenrik::dao::dbFailOnError);
+  CLibraryGrid grid(kLibGlzSys);
+  grid.Initialize();
+  ASSERT_EQ(grid.GetTopHeading(10), "Tdw-ISO");
+  EXPECT_EQ(grid.DisplayText(10, RowOf(grid, 1)).toStdString(), "N/A");
+  EXPECT_EQ(grid.DisplayText(10, RowOf(grid, 3)).toStdString(), "0.512");
+  EXPECT_EQ(grid.DisplayText(10, RowOf(grid, 2)).toStdString(), "?");  // out of date
+  // Only that column: the other results stay numbers.
+  EXPECT_EQ(grid.DisplayText(8, RowOf(grid, 1)).toStdString(), "0.700");
+}

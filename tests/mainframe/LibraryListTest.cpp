@@ -249,6 +249,9 @@ TEST_F(LibraryListTest, ExportAndImportThroughTheirDialogs) {
     dlg->accept();
   });
   glzsys.OnExport();
+  // The list says how many of the records asked for were copied, and where.
+  EXPECT_EQ(glzsys.TrafficText()->text().toStdString(),
+            "Exported 1 of 1 Glazing System record to " + target.string() + ".");
   {
     fenrik::dao::DaoDatabase db;
     db.Open(target.string());
@@ -278,6 +281,8 @@ TEST_F(LibraryListTest, ExportAndImportThroughTheirDialogs) {
     dlg->accept();
   });
   glzsys.OnImport();
+  EXPECT_EQ(glzsys.TrafficText()->text().toStdString(),
+            "Imported 1 of 1 Glazing System record from " + target.string() + ".");
   EXPECT_EQ(LibraryFixture::Text("SELECT Name FROM GlzSys WHERE ID=1"), "Changed here");
   EXPECT_EQ(LibraryFixture::Text("SELECT Name FROM GlzSys WHERE ID=102"), "Double clear");
   EXPECT_EQ(LibraryFixture::Count("SELECT COUNT(*) FROM GlassList WHERE ParentID=102"), 2);

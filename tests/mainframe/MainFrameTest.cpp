@@ -2,6 +2,8 @@
 // unsaved changes, and pictures of every list for a look by eye.
 #include <QAction>
 #include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QScrollBar>
@@ -11,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "GuiTestSupport.h"
+#include "base/RunningProgram.h"
 #include "base/ui/DataExchange.h"
 #include "database/ui/F5DaoRecordView.h"
 #include "database/ui/FieldExchange.h"
@@ -213,4 +216,78 @@ TEST_F(MainFrameTest, ClosingTheWindowClosesTheDatabase) {
   ASSERT_TRUE(GetMainDatabase().IsOpen());
   EXPECT_TRUE(frame.close());
   EXPECT_FALSE(GetMainDatabase().IsOpen());
+}
+
+// After every library command, made, refused or not needed, exactly the shown library's button
+// is down, and the view buttons show the shown mode.
+TEST_F(MainFrameTest, TheToolbarButtonsShowTheLibraryShownAfterEverySwitch) {
+  RegisterDetailedView(kLibGlass, [](QWidget* parent) { return new TestGlassView(parent); });
+  CMainFrame frame;
+  frame.OnCreate();
+  frame.SwitchLibraryView(kLibGap, -1, false);
+  const auto pressed = [&] {
+    std::vector<int> down;
+    for (int type : {1, 2, 3, 4, 5, 6, 7, 10, 11})
+      if (frame.LibraryAction(type)->isChecked()) down.push_back(type);
+    return down;
+  };
+  // The shown library's own button pressed again.
+  frame.LibraryAction(kLibGap)->trigger();
+  EXPECT_EQ(pressed(), std::vector<int>{kLibGap});
+  frame.LibraryAction(kLibGlass)->trigger();
+  EXPECT_EQ(pressed(), std::vector<int>{kLibGlass});
+  frame.OnDetailedView();
+  ASSERT_NE(dynamic_cast<TestGlassView*>(frame.ActiveView()), nullptr);
+  // Detailed View pressed while it is shown stays down.
+  frame.DetailedViewAction()->trigger();
+  EXPECT_TRUE(frame.DetailedViewAction()->isChecked());
+  // A switch refused (Cancel on the unsaved edit) leaves the Glass button down, not Gap.
+  auto* view = dynamic_cast<TestGlassView*>(frame.ActiveView());
+  view->m_set->Edit();
+  view->m_set->m_Name = "Renamed";
+  view->m_set->MarkFieldDirty(&view->m_set->m_Name, true);
+  ui.yesNoAnswers = {YesNoAnswer::Cancel};
+  frame.LibraryAction(kLibGap)->trigger();
+  EXPECT_EQ(frame.GetCurrentLibraryType(), kLibGlass);
+  EXPECT_EQ(pressed(), std::vector<int>{kLibGlass});
+  EXPECT_TRUE(frame.DetailedViewAction()->isChecked());
+  view->m_set->MarkFieldDirty(&view->m_set->m_Name, false);
+  view->m_set->CancelUpdate();
+}
+
+// The window's size and position are kept in the settings when it closes and given back when
+// it opens again; the first time it opens within the screen, and a view larger than the screen
+// scrolls inside the window instead of growing it.
+TEST_F(MainFrameTest, TheWindowKeepsItsPlaceAndStaysOnTheScreen) {
+  RunningProgram().m_IniFile.SetString("FENRIK7", "MainWindowGeometry", "");
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  QRect placed;
+  {
+    CMainFrame frame;
+    frame.OnCreate();
+    EXPECT_LE(frame.width(), screen.width());
+    EXPECT_LE(frame.height(), screen.height());
+    frame.SwitchLibraryView(kLibWindow, -1, false);
+    frame.show();
+    // A view that asks for more than the screen.
+    frame.ActiveView()->setMinimumSize(screen.width() * 3, screen.height() * 3);
+    QApplication::processEvents();
+    EXPECT_LE(frame.width(), screen.width());
+    EXPECT_LE(frame.height(), screen.height());
+    frame.ActiveView()->setMinimumSize(0, 0);
+    frame.setGeometry(screen.x() + 40, screen.y() + 30, std::min(640, screen.width()) - 60,
+                      std::min(480, screen.height()) - 50);
+    QApplication::processEvents();
+    placed = frame.geometry();
+    EXPECT_TRUE(frame.close());
+  }
+  EXPECT_FALSE(RunningProgram().m_IniFile.GetString("FENRIK7", "MainWindowGeometry", "").empty());
+  GetMainDatabase().Open(1, fixture.file.string(), false, false, "");
+  CMainFrame again;
+  again.OnCreate();
+  again.show();
+  QApplication::processEvents();
+  EXPECT_EQ(again.geometry(), placed);
+  again.close();
+  RunningProgram().m_IniFile.SetString("FENRIK7", "MainWindowGeometry", "");
 }

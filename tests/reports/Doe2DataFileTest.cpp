@@ -366,9 +366,17 @@ TEST_F(Doe2DataFileTest, OneLiteWindowsAreWrittenAsTheNormalCalculationGivesThem
       EXPECT_NEAR(emisF[1], 0.042, 0.0005);
     }
     EXPECT_EQ(file.layerLines[4].substr(0, 13), "Thickness(mm)");
-    EXPECT_EQ(file.layerLines[5].substr(0, 17), "Cond(W/m2-K     )");
+    // The conductance heading stands apart from its first number, and every value ends in the
+    // column of the thickness above it.
+    EXPECT_EQ(file.layerLines[5].substr(0, 13), "Cond(W/m2-K) ");
+    ASSERT_EQ(file.layerLines[5].size(), file.layerLines[4].size()) << file.layerLines[5];
+    for (std::size_t end = 13 + 9; end <= file.layerLines[4].size(); end += 9) {
+      EXPECT_NE(file.layerLines[4][end - 1], ' ') << file.layerLines[4];
+      EXPECT_NE(file.layerLines[5][end - 1], ' ') << file.layerLines[5];
+      EXPECT_EQ(file.layerLines[5][end - 9], ' ') << file.layerLines[5];
+    }
     const std::vector<double> thickness = Doe2File::Numbers(file.layerLines[4].substr(13));
-    const std::vector<double> conductance = Doe2File::Numbers(file.layerLines[5].substr(17));
+    const std::vector<double> conductance = Doe2File::Numbers(file.layerLines[5].substr(13));
     ASSERT_EQ(conductance.size(), 6u);
     for (int k = 0; k < 6; ++k) {
       const auto ku = static_cast<std::size_t>(k);

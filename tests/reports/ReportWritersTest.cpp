@@ -6,6 +6,7 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <iterator>
@@ -161,9 +162,10 @@ TEST_F(ReportWritersTest, GlazingSystemReportsShowTheStoredResults) {
     const auto lines = Lines(text);
     EXPECT_EQ(LineStarting(lines, "ID      :"), "ID      : " + std::to_string(c.id));
     EXPECT_EQ(LineStarting(lines, "Glazings:"), "Glazings: " + std::to_string(c.layers));
-    EXPECT_EQ(LineStarting(lines, "Uvalue  :"), "Uvalue  : " + Stored("GlzSys", c.id, "UvalCenterWinter", "%4.2f") + " W/m2-K");
-    EXPECT_EQ(LineStarting(lines, "SHGCc   :"), "SHGCc   : " + Stored("GlzSys", c.id, "SHGC", "%4.2f"));
-    EXPECT_EQ(LineStarting(lines, "Vtc     :"), "Vtc     : " + Stored("GlzSys", c.id, "Tvis", "%4.2f"));
+    // The head's results carry the decimals the editor shows (DisplayPrecision, 3 by default).
+    EXPECT_EQ(LineStarting(lines, "Uvalue  :"), "Uvalue  : " + Stored("GlzSys", c.id, "UvalCenterWinter", "%.3f") + " W/m2-K");
+    EXPECT_EQ(LineStarting(lines, "SHGCc   :"), "SHGCc   : " + Stored("GlzSys", c.id, "SHGC", "%.3f"));
+    EXPECT_EQ(LineStarting(lines, "Vtc     :"), "Vtc     : " + Stored("GlzSys", c.id, "Tvis", "%.3f"));
     EXPECT_EQ(LineStarting(lines, "Width   :"), "Width   : " + Stored("GlzSys", c.id, "Thickness", "%5.3f") + " mm");
     EXPECT_EQ(LineStarting(lines, "KEFF    :").substr(16), " W/m-K");
     EXPECT_EQ(LineStarting(lines, "RHG     :").substr(LineStarting(lines, "RHG     :").size() - 5), " W/m2");
@@ -209,6 +211,65 @@ TEST_F(ReportWritersTest, LayerRowsMarkReversedLayersAndSpectralData) {
   // layer shows its back-side solar transmittance.
   EXPECT_EQ(second.substr(23, 5), "  5.7");
   EXPECT_EQ(second.substr(29, 4), Stored("Glass", kLowE, "Tsol2", "%5.3f").substr(1));
+}
+
+// Layer names longer than the usual 15 places are shown whole: the name column widens to the
+// longest name and the columns right of it move along with their headings; the head's results
+// follow the DisplayPrecision setting.
+TEST_F(ReportWritersTest, LongLayerNamesAreShownWholeAndResultsWithTheShownDecimals) {
+  const int savedPrecision = thePreferences.DisplayPrecision;
+  struct Case {
+    const char* clear;  // the name of the outer glass
+    const char* lowE;   // the name of the reversed low-e
+    int precision;
+  };
+  const Case cases[] = {
+      {"Clear float 4 mm (example)", "Low-e 6", 3},
+      {"Clear 3", "Low-e 6", 2},
+      {"Clear 3", "A low-e glass with a rather long product name of forty-nine", 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.clear + std::string(" / ") + c.lowE);
+    thePreferences.DisplayPrecision = c.precision;
+    lib.Run("UPDATE Glass SET Name = '" + std::string(c.clear) + "' WHERE ID = " + std::to_string(kClear3));
+    lib.Run("UPDATE Glass SET Name = '" + std::string(c.lowE) + "' WHERE ID = " + std::to_string(kLowE));
+    ASSERT_EQ(Row(kDouble)->Calc(false, true), 0) << Messages();
+    const std::string text = GlzSysReport(kDouble);
+    const auto lines = Lines(text);
+    const std::string format = "%." + std::to_string(c.precision) + "f";
+    EXPECT_EQ(LineStarting(lines, "Uvalue  :"),
+              "Uvalue  : " + Stored("GlzSys", kDouble, "UvalCenterWinter", format.c_str()) + " W/m2-K");
+    EXPECT_EQ(LineStarting(lines, "Vtc     :"), "Vtc     : " + Stored("GlzSys", kDouble, "Tvis", format.c_str()));
+
+    const int width = std::max({15, TextLength(c.clear), TextLength(c.lowE)});
+    const std::string heading = LineStarting(lines, "ID     Name");
+    const std::string dashes = LineStarting(lines, "------ ");
+    const std::string clear = LineStarting(lines, "    11");
+    const std::string lowE = LineStarting(lines, "    13");
+    ASSERT_NE(clear, "<none>") << text;
+    ASSERT_NE(lowE, "<none>") << text;
+    // Each name whole, with the spectral-data mark just right of the column.
+    EXPECT_EQ(clear.substr(7, static_cast<std::size_t>(width)), FitText(c.clear, width)) << clear;
+    EXPECT_EQ(lowE.substr(7, static_cast<std::size_t>(width)), FitText(c.lowE, width)) << lowE;
+    EXPECT_EQ(clear.substr(7 + static_cast<std::size_t>(width), 1), "#") << clear;
+    // Columns under their headings: the thickness ends under "D(mm)", the conductivity
+    // starts under "Keff", and the dashes start each column.
+    const std::size_t d = heading.find("D(mm)");
+    EXPECT_EQ(d, 8u + static_cast<std::size_t>(width)) << heading;
+    EXPECT_EQ(dashes.substr(d - 1, 7), " ----- ") << dashes;
+    EXPECT_EQ(lowE.substr(d, 5), "  5.7") << lowE;
+    const std::size_t keff = heading.find("Keff");
+    ASSERT_NE(keff, std::string::npos);
+    EXPECT_GT(lowE.size(), keff + 3) << lowE;
+    EXPECT_NE(lowE[keff], ' ') << lowE;
+    EXPECT_EQ(dashes.size(), heading.size());
+    // The gas row's width sits under "D(mm)" as well.
+    const std::string gap = lines[static_cast<std::size_t>(
+        std::find(lines.begin(), lines.end(), clear) - lines.begin() + 1)];
+    EXPECT_NE(gap.substr(d, 5).find_first_not_of(' '), std::string::npos) << gap;
+    EXPECT_EQ(gap.substr(9, 3), "Air") << gap;
+  }
+  thePreferences.DisplayPrecision = savedPrecision;
 }
 
 // Up to four layers the page break follows the optical table, from five on it comes before it.
@@ -408,6 +469,34 @@ class IdfExportTest : public ReportWritersTest {
   }
   double Stored(const std::string& sql) { return Value(sql); }
 };
+
+// The spectral file's header says it carries spectral data; the average file's header does not,
+// since it holds averaged values only. Both are written as the glazing-system and window
+// exports write them.
+TEST_F(IdfExportTest, OnlyTheSpectralFileSaysItHoldsSpectralData) {
+  for (const bool window : {false, true}) {
+    SCOPED_TRACE(window ? "window" : "glazing system");
+    if (window) {
+      CF5Set w;
+      w.Open();
+      ASSERT_TRUE(w.FindIndex(kOne, 0, false));
+      ASSERT_EQ(w.Calc(false, nullptr), 0) << Messages();
+    } else {
+      ASSERT_EQ(Row(kDouble)->Calc(false, true), 0) << Messages();
+    }
+    Export(window, window ? kOne : kDouble);
+    const std::string base = Path((window ? "w" : "g") + std::to_string(window ? kOne : kDouble));
+    const std::string spec = Read(base + "_Spec.idf"), avg = Read(base + "_Avg.idf");
+    const auto firstLine = [](const std::string& text) {
+      std::string line = text.substr(0, text.find('\n'));
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      return line;
+    };
+    EXPECT_EQ(firstLine(spec), "!       Window Material/Construction file with spectral data in IDF format ");
+    EXPECT_EQ(firstLine(avg), "!       Window Material/Construction file in IDF format ");
+    EXPECT_EQ(avg.find("spectral data"), std::string::npos);
+  }
+}
 
 // Each system's layers, gases and construction, with the numbers the library holds.
 TEST_F(IdfExportTest, GlazingSystemsBecomeLayersGasesAndConstructions) {

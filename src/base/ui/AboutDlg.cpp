@@ -10,13 +10,19 @@
 #include <ctime>
 #include <strings.h>
 
+#include <sqlite3.h>
+#include <QtGlobal>
+
 #include "platform/Version.h"
 
 namespace {
 constexpr int kIds[6] = {1283, 1284, 1285, 1286, 1366, 1591};
 
-// The calculation libraries are built into this program; each reports the program's version.
-std::string LibraryLine(const char* file) { return std::string(file) + ": v" + fenrik_version::kFileVersion; }
+// The calculation libraries are linked into this program, not loaded as files: each line says
+// so and gives the program's version, which is theirs.
+std::string LibraryLine(const char* name) {
+  return std::string(name) + ": v" + fenrik_version::kFileVersion + " (built into this program)";
+}
 
 }  // namespace
 
@@ -42,9 +48,9 @@ std::string FormatBuildDate(const std::string& compilerDate) {
 
 CAboutDlg::CAboutDlg(int databaseVersion, QWidget* parent) : QDialog(parent) {
   setWindowTitle(tr("About F7"));
-  m_kelvorLine = LibraryLine("KELVOR90.dll");
-  m_plyvexLine = LibraryLine("Plyvex.dll");
-  m_fumoraLine = LibraryLine("FUMORA90.dll");
+  m_kelvorLine = LibraryLine("KELVOR90");
+  m_plyvexLine = LibraryLine("Plyvex");
+  m_fumoraLine = LibraryLine("FUMORA90");
   m_dateLine = FormatBuildDate(__DATE__);
   m_databaseLine = "VARNHOLT LAB FENRIK Database: v" + std::to_string(databaseVersion);
   auto* icon = new QLabel(this);
@@ -55,6 +61,12 @@ CAboutDlg::CAboutDlg(int databaseVersion, QWidget* parent) : QDialog(parent) {
     m_labels[i]->setTextInteractionFlags(Qt::TextSelectableByMouse);
     lines->addWidget(m_labels[i]);
   }
+  // The shared libraries the program does load, with the versions found at run time.
+  m_sharedLibraries = new QLabel(QStringLiteral("Qt %1, SQLite %2")
+                                     .arg(QString::fromLatin1(qVersion()), QString::fromLatin1(sqlite3_libversion())),
+                                 this);
+  m_sharedLibraries->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  lines->addWidget(m_sharedLibraries);
   lines->addWidget(new QLabel(tr("Thermal and optical rating of windows."), this));
   auto* top = new QHBoxLayout;
   top->addWidget(icon, 0, Qt::AlignTop);

@@ -1,6 +1,7 @@
 #pragma once
-// The About box: the program line, the versions of the calculation libraries, the build date
-// and the database version this program writes and accepts.
+// The About box: the program line, the versions of the calculation libraries built into the
+// program, the shared libraries it loads, the build date and the database version this program
+// writes and accepts.
 #include <QDialog>
 #include <string>
 
@@ -26,10 +27,13 @@ class CAboutDlg : public QDialog {
   // The label showing one of the lines (1283 program, 1284 KELVOR, 1285 Plyvex, 1286 FUMORA,
   // 1366 date, 1591 database).
   QLabel* Line(int controlId) const;
+  // The line of the shared libraries loaded (Qt and SQLite, with their run-time versions).
+  QLabel* SharedLibrariesLine() const { return m_sharedLibraries; }
 
  protected:
   void showEvent(QShowEvent* event) override;
 
  private:
   QLabel* m_labels[6];
+  QLabel* m_sharedLibraries = nullptr;
 };

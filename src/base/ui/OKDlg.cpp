@@ -1,10 +1,17 @@
 #include "base/ui/OKDlg.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+namespace {
+// Pixels of a title bar that its text cannot use (icon, close and other buttons).
+constexpr int kTitleBarRoom = 160;
+}  // namespace
 
 COKDlg::COKDlg(bool modeless, QWidget* parent) : QDialog(parent), m_modeless(modeless) {
   setWindowTitle(tr("Information"));
@@ -34,6 +41,10 @@ void COKDlg::OnInitDialog() {
   m_check->setChecked(false);
   m_check->setVisible(offered != 0);
   if (title) setWindowTitle(*title);
+  // A short text must not make the box narrower than its title: the title bar would cut it.
+  // Room is left for the title bar's icon and buttons.
+  const QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
+  setMinimumWidth(QFontMetrics(titleFont).horizontalAdvance(windowTitle()) + kTitleBarRoom);
 }
 
 int COKDlg::exec() {

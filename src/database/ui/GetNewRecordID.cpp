@@ -41,9 +41,17 @@ CGetNewRecordID::CGetNewRecordID(bool showAutoIncrement, QWidget* parent)
 std::string CGetNewRecordID::BreakMessage(const std::string& message) {
   std::string rest = message;
   std::string shown;
+  // Lines of at most 35 characters, broken at the last blank that fits; a word longer than a
+  // line is cut at 35.
   while (rest.size() > 35) {
-    shown += rest.substr(0, 35) + "\r\n";
-    rest = rest.substr(35);
+    const std::size_t blank = rest.find_last_of(' ', 35);
+    if (blank != std::string::npos && blank > 0) {
+      shown += rest.substr(0, blank) + "\r\n";
+      rest = rest.substr(blank + 1);
+    } else {
+      shown += rest.substr(0, 35) + "\r\n";
+      rest = rest.substr(35);
+    }
   }
   return shown + rest;
 }

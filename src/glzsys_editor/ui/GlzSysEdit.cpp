@@ -280,6 +280,13 @@ void CGlzSysEdit::BuildForm() {
   QLabel* switchingLabel = AddLabel(kSwitchingLabel, QString());
   switchingLabel->setStyleSheet(QStringLiteral("color: rgb(0,0,255);"));
   top->addWidget(switchingLabel);
+  // The two notes keep their lines when hidden, so that the tab bar and the grid stay in place
+  // from page to page.
+  for (QLabel* note : {deflected, switchingLabel}) {
+    QSizePolicy kept = note->sizePolicy();
+    kept.setRetainSizeWhenHidden(true);
+    note->setSizePolicy(kept);
+  }
   m_resultsGrid = new CResultsGrid(this);
   m_resultsGrid->setMinimumHeight(Scaled(100));
   // The Angular Data page hides the grid; the page keeps its place.

@@ -683,9 +683,14 @@ void CGapEdit::UpdateStpTexts() {
   float con = 0, visc = 0, dens = 0, cp = 0, pr = 0;
   m_set->CalcStandardProperties(con, visc, dens, cp, pr);
   SetText(kConductivity, QString::fromUtf8(FormatValue(con, Decimals(this, kConductivity), 12, 0)));
-  SetText(kViscosity, QString::fromUtf8(FormatValue(visc, 6, 16, 0)));
-  SetText(kDensity, QString::fromUtf8(FormatValue(dens, 6, 10, 0)));
-  SetText(kSpecificHeat, QString::fromUtf8(FormatValue(cp, 6, 25, 0)));
+  // Six significant digits, as many as the single-precision values hold: a viscosity of some
+  // 1e-5 keeps its digits, a specific heat of some 1000 shows no digits it does not have.
+  const auto significant = [](float value, int quantity) {
+    return QString::fromUtf8(FormatValue(value, DecimalsForSignificantDigits(value, quantity, 6), quantity, 0));
+  };
+  SetText(kViscosity, significant(visc, 16));
+  SetText(kDensity, significant(dens, 10));
+  SetText(kSpecificHeat, significant(cp, 25));
   SetText(kPrandtl, QString::fromUtf8(FormatValue(pr, 4, 0, 0)));
 }
 

@@ -13,6 +13,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QStatusBar>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -25,6 +27,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "base/LogFile.h"
 #include "base/MessageRoutines.h"
 #include "base/Preferences.h"
 #include "base/Utilities.h"
@@ -60,6 +63,7 @@ CLibraryList::CLibraryList(int libraryType, QWidget* parent) : QWidget(parent), 
   tf.setBold(true);
   m_title->setFont(tf);
   m_count = new QLabel(tr("# found"), this);
+  m_traffic = new QLabel(this);
   m_find = new QLineEdit(this);
   // The same room to type in every list, however many buttons stand beside it and however
   // long its column names are.
@@ -98,6 +102,7 @@ CLibraryList::CLibraryList(int libraryType, QWidget* parent) : QWidget(parent), 
   second->addWidget(m_title, 1);
   second->addWidget(m_nfrc);
   second->addWidget(m_korv);
+  second->addWidget(m_traffic);
   second->addWidget(m_count);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(5, 5, 5, 5);
@@ -299,11 +304,24 @@ void CLibraryList::OnExport() {
     thePreferences.ExportDBFilename = dlg.m_path;
     librecords::RecordCopier copier(main, target, main.GetName(), dlg.m_path, avoidDuplicates,
                                     ListCopyQuestions(this));
-    copier.CopyRecords(m_type, ids);
+    const int copied = copier.CopyRecords(m_type, ids);
     target.Close();
+    ReportTraffic(true, copied, ids.size(), dlg.m_path);
   } catch (const std::exception& e) {
     ShowMessage("Export to " + dlg.m_path + " failed: " + e.what());
   }
+}
+
+void CLibraryList::ReportTraffic(bool exported, int copied, std::size_t asked, const std::string& path) {
+  const std::string name = LibraryName(m_type);
+  const std::string text = std::string(exported ? "Exported " : "Imported ") + std::to_string(copied) + " of " +
+                           std::to_string(asked) + " " + name + (asked == 1 ? " record " : " records ") +
+                           (exported ? "to " : "from ") + path + ".";
+  m_traffic->setText(QString::fromStdString(text));
+  m_traffic->setToolTip(m_traffic->text());
+  AddInfoToDefaultLog(text);
+  if (auto* frame = qobject_cast<QMainWindow*>(window()); frame && frame->statusBar())
+    frame->statusBar()->showMessage(m_traffic->text());
 }
 
 void CLibraryList::OnImport() {
@@ -332,8 +350,9 @@ void CLibraryList::OnImport() {
                                          ListCopyQuestions(this));
       } else {
         if (dlg.m_format == 0) thePreferences.ImportDBFilename = dlg.m_path;
-        librecords::ImportRecordsFromDatabase(main, main.GetName(), m_type, dlg.m_chosenIDs, dlg.m_path,
-                                              avoidDuplicates, ListCopyQuestions(this));
+        const int copied = librecords::ImportRecordsFromDatabase(main, main.GetName(), m_type, dlg.m_chosenIDs,
+                                                                 dlg.m_path, avoidDuplicates, ListCopyQuestions(this));
+        ReportTraffic(false, copied, dlg.m_chosenIDs.size(), dlg.m_path);
       }
     } catch (const std::exception& e) {
       ShowMessage("Import from " + dlg.m_path + " failed: " + e.what());

@@ -76,6 +76,8 @@ class CLibraryList : public QWidget {
   CLibraryGrid* Grid() const { return m_grid; }
   QLabel* TitleText() const { return m_title; }
   QLabel* CountText() const { return m_count; }
+  // What the last export or import of this list copied ("Exported 2 of 3 ... records to ...").
+  QLabel* TrafficText() const { return m_traffic; }
   QLineEdit* FindBox() const { return m_find; }
   QComboBox* FindColumn() const { return m_findColumn; }
   QCheckBox* NfrcOnly() const { return m_nfrc; }
@@ -97,10 +99,13 @@ class CLibraryList : public QWidget {
   // the first from there that neither table holds).
   std::int32_t ProposedNewID() const;
   void Reload(std::int32_t selectID);
+  // Shows and logs how many of the records asked for an export or import copied.
+  void ReportTraffic(bool exported, int copied, std::size_t asked, const std::string& path);
   int m_type;
   CLibraryGrid* m_grid;
   QLabel* m_title;
   QLabel* m_count;
+  QLabel* m_traffic;
   QLineEdit* m_find;
   QComboBox* m_findColumn;
   QPushButton* m_detailed;

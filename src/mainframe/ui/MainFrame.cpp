@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QProcess>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -19,6 +21,7 @@
 #include <filesystem>
 
 #include "base/RunningProgram.h"
+#include "base/LogFile.h"
 #include "base/MessageRoutines.h"
 #include "base/Preferences.h"
 #include "base/Units.h"
@@ -104,16 +107,49 @@ bool CMainFrame::OnCreate() {
   }
   GetApplicationServices().SetVisualStyle(look);
   RunningProgram().m_IniFile.SetInt(kSettingsSection, "VisualStyle", look);
-  m_stack = new QStackedWidget(this);
-  setCentralWidget(m_stack);
+  m_stack = new QStackedWidget;
+  // The views scroll inside the window rather than growing it past the screen: a view's
+  // minimum size does not reach the window.
+  auto* scroller = new QScrollArea(this);
+  scroller->setObjectName(QStringLiteral("ViewArea"));
+  scroller->setFrameShape(QFrame::NoFrame);
+  scroller->setWidgetResizable(true);
+  scroller->setWidget(m_stack);
+  setCentralWidget(scroller);
   setWindowIcon(QApplication::style()->standardIcon(QStyle::SP_DesktopIcon));
   CreateMenus();
   CreateToolBar();
   CreateStatusBar();
   OnApplicationLook(look);
   SetUnitSystem(theUnitSystem);
-  resize(1100, 700);
+  RestoreWindowPlacement();
   return true;
+}
+
+namespace {
+constexpr const char* kGeometryKey = "MainWindowGeometry";
+}  // namespace
+
+void CMainFrame::RestoreWindowPlacement() {
+  std::string saved;
+  try {
+    saved = RunningProgram().m_IniFile.GetString(kSettingsSection, kGeometryKey, "");
+  } catch (const std::exception&) {
+  }
+  // Qt's own record of the geometry: it puts a window saved on a screen that is gone back on
+  // one that is there.
+  if (!saved.empty() && restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(saved)))) return;
+  QSize size(1100, 700);
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) size = size.boundedTo(screen->availableGeometry().size());
+  resize(size);
+}
+
+void CMainFrame::SaveWindowPlacement() {
+  try {
+    RunningProgram().m_IniFile.SetString(kSettingsSection, kGeometryKey, saveGeometry().toBase64().toStdString());
+  } catch (const std::exception& e) {
+    AddInfoToDefaultLog(std::string("The window's size and position could not be saved: ") + e.what());
+  }
 }
 
 void CMainFrame::CreateMenus() {
@@ -168,7 +204,11 @@ void CMainFrame::CreateMenus() {
     a->setShortcut(QKeySequence(c.key));
     a->setCheckable(true);
     a->setData(c.type);
-    connect(a, &QAction::triggered, this, [this, type = c.type] { SwitchLibraryView(type, -1, true); });
+    // The buttons show the library shown, whether the switch was made, refused or not needed.
+    connect(a, &QAction::triggered, this, [this, type = c.type] {
+      SwitchLibraryView(type, -1, true);
+      UpdateCommandStates();
+    });
     m_libraryActions[c.type] = a;
   }
 
@@ -342,8 +382,23 @@ void CMainFrame::SwitchLibraryView(int type, std::int32_t recordId, bool askSave
   m_shown = wanted;
   if (previous && previous != wanted) previous->hide();
   wanted->show();
+  FitViewOnScreen();
   UpdateTitle(type);
   UpdateCommandStates();
+}
+
+void CMainFrame::FitViewOnScreen() {
+  if (!isVisible() || isMaximized() || isFullScreen() || !centralWidget()) return;
+  const QScreen* shownOn = screen();
+  if (!shownOn) return;
+  // The window grows to what the view needs, as far as the screen allows; beyond that the
+  // view scrolls.
+  const QSize missing = (m_stack->minimumSizeHint() - centralWidget()->size()).expandedTo(QSize(0, 0));
+  if (missing.isNull()) return;
+  const QSize decoration = frameGeometry().size() - geometry().size();
+  const QSize room = shownOn->availableGeometry().size() - decoration;
+  const QSize wanted = (size() + missing).boundedTo(room).expandedTo(size());
+  if (wanted != size()) resize(wanted);
 }
 
 void CMainFrame::ShowDetailedView(int type, std::int32_t recordId) {
@@ -623,6 +678,7 @@ void CMainFrame::OnDetailedView() {
   }
   m_listMode[m_libraryType] = false;
   SwitchLibraryView(m_libraryType, -1, true);
+  UpdateCommandStates();
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
@@ -631,6 +687,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  SaveWindowPlacement();
   GetApplicationServices().CloseDatabase();
   QMainWindow::closeEvent(event);
 }

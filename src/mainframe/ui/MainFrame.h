@@ -87,6 +87,12 @@ class CMainFrame : public QMainWindow, public MainFrameServices {
   QAction* AddApplicationCommand(QMenu* menu, const QString& text, int id);
   void CreateStatusBar();
   void UpdateCommandStates();
+  // The window's size and position: restored from the settings (key MainWindowGeometry), or
+  // the default size within the screen; saved when the window closes.
+  void RestoreWindowPlacement();
+  void SaveWindowPlacement();
+  // Grows the window to the shown view's minimum size, within the screen.
+  void FitViewOnScreen();
   void RefreshRecentFiles();
   bool StartProgram(const std::string& program, const std::string& file, bool kalde);
   void LaunchProgram(bool kalde, const char* file);

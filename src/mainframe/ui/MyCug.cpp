@@ -446,7 +446,9 @@ QString MyCug::DisplayText(int col, long row) const {
   double v = 0;
   if (!ReadNumber(cell.text, &v)) return QString::fromStdString(cell.text);
   if (code & 0x1000) return QString::fromStdString(GetEnumText(static_cast<int>(std::lround(v)), code));
+  if ((column.flags & kColNegativeNA) && v < 0) return QString::fromStdString(LoadResString(198));
   int decimals = GetColumnDecimals(col);
+  if (column.flags & kColSignificant) decimals = DecimalsForSignificantDigits(v, code, decimals);
   if (m_editingCol == col && m_editingRow == row) decimals = code == 8 ? 2 : 6;
   QString text = QString::fromUtf8(FormatValue(v, decimals, code, 0));
   if (code == 8) text += '%';

@@ -197,7 +197,10 @@ int WriteDoe2DataFile(bool warn) {
   // 6. Layers.
   std::string ids = "Layer ID#     ", tir = "\nTir          ", emisF = "\nEmis F       ", emisB = "\nEmis B       ";
   std::string thickness = Format("\nThickness(%s)", GetUnitLabel(6));
-  std::string cond = "\nCond(" + PadRight(GetUnitLabel(3), 11) + ")";
+  // The conductance row's heading is the 13 places of the other headings, or its own length and
+  // a space in units with a longer label; its values line up with the other rows' columns.
+  std::string cond = "\nCond(" + std::string(GetUnitLabel(3)) + ")";
+  int condWidth = 9 + 13 - (TextLength(cond) - 1);
   std::string spectral = "\nSpectral File";
   for (int k = 0; k < kDoe2MaxLayers; ++k) {
     const auto ku = static_cast<std::size_t>(k);
@@ -212,7 +215,9 @@ int WriteDoe2DataFile(bool warn) {
     thickness += Format("%9.*f", exists ? 1 : 0, exists ? Shown(mm, 6) : 0.0);
     // The layer's conductance, W/m2-K.
     const double conductance = exists && mm > 0.0f ? 1000.0 / mm * r.LayerConductivity[ku] : 0.0;
-    cond += Format("%5.*f    ", exists ? 1 : 0, exists ? Shown(conductance, 3) : 0.0);
+    const std::string value = Format("%.*f", exists ? 1 : 0, exists ? Shown(conductance, 3) : 0.0);
+    cond += PadLeft(value, std::max(condWidth, TextLength(value) + 1));
+    condWidth = 9;
     const bool hasSpectra = exists && layer.SpectralDataKind != 0;
     const std::string name = Name(r.Names[k + 1], kF4NameLength);
     spectral += ' ';

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "base/Preferences.h"
 #include "base/Units.h"
 #include "glzsys/engine/CalcEngine.h"
 #include "glzsys/engine/F4Model.h"
@@ -21,6 +22,9 @@ std::string ShownValue(double stored, int quantity, const char* format) {
 
 // The value or "N/A" when it is negative.
 std::string ValueOrNA(double value, const char* format) { return value < 0 ? std::string("N/A") : Format(format, value); }
+
+// The head's main results carry the decimals the editors show them with (DisplayPrecision).
+std::string ResultFormat() { return "%." + std::to_string(std::clamp(thePreferences.DisplayPrecision, 0, 8)) + "f"; }
 
 }  // namespace
 
@@ -62,10 +66,11 @@ int WriteGlazingSystemReport(bool wrap) {
   const auto withUnit = [](const std::string& value, int quantity) { return value + " " + GetUnitLabel(quantity); };
   ReportLine("KEFF    : " + withUnit(ShownValue(r.Keff, 12, "%6.4f"), 12));
   ReportLine("Width   : " + withUnit(ShownValue(r.Thickness, 6, "%5.3f"), 6));
-  ReportLine("Uvalue  : " + withUnit(ShownValue(r.UvalCenterWinter, 3, "%4.2f"), 3));
-  ReportLine("SHGCc   : " + ValueOrNA(r.SHGC, "%4.2f"));
-  ReportLine("SCc     : " + ValueOrNA(r.SCSummer, "%4.2f"));
-  ReportLine(Format("Vtc     : %4.2f", r.Tvis));
+  const std::string result = ResultFormat();
+  ReportLine("Uvalue  : " + withUnit(ShownValue(r.UvalCenterWinter, 3, result.c_str()), 3));
+  ReportLine("SHGCc   : " + ValueOrNA(r.SHGC, result.c_str()));
+  ReportLine("SCc     : " + ValueOrNA(r.SCSummer, result.c_str()));
+  ReportLine("Vtc     : " + Format(result.c_str(), r.Tvis));
   ReportLine("RHG     : " + (r.RelHeatGain < 0 ? std::string("N/A") : withUnit(ShownValue(r.RelHeatGain, 9, "%4.2f"), 9)));
   ReportLine();
   ReportLine();
@@ -91,6 +96,24 @@ namespace {
 F4GlzSysRecord theLayerTableRecord;
 const F4GlzSysRecord* theRowRecord = nullptr;
 const F4GlzSysRecord& RowRecord() { return theRowRecord ? *theRowRecord : TheF4Model().Current; }
+
+// The name column of the layer table: as wide as the longest layer or gas name of the table
+// (15 at least, 64 at most), so that no name is cut; the columns right of it move along.
+constexpr int kNameColumn = 15, kWidestNameColumn = 64;
+int theNameWidth = kNameColumn;
+int Shift() { return theNameWidth - kNameColumn; }
+
+int NameColumnWidth(const F4GlzSysRecord& r) {
+  int widest = kNameColumn;
+  const int n = LayerCount(r);
+  for (int k = 0; k < n; ++k) {
+    const auto ku = static_cast<std::size_t>(k);
+    widest = std::max(widest, TextLength(Name(r.Names[ku + 1][0] ? r.Names[ku + 1] : r.Layer[ku].Name)));
+    // A gas name starts two places further right and ends one place before the width column.
+    if (k + 1 < n) widest = std::max(widest, TextLength(Name(r.GapNames[ku][0] ? r.GapNames[ku] : r.GapGas[ku].Name)) + 1);
+  }
+  return std::min(widest, kWidestNameColumn);
+}
 }  // namespace
 
 int WriteLayerTable(std::int32_t glazingSystemID, bool wrap) {
@@ -102,9 +125,12 @@ int WriteLayerTable(std::int32_t glazingSystemID, bool wrap) {
   ReportLine();
   ReportLine(Format("Layer Data for Glazing System '%ld ", static_cast<long>(r.ID)) + Name(r.Name) + "'");
   ReportLine();
-  ReportLine(Format("ID     Name            D(%2s) Tsol  1 Rsol 2 Tvis  1 Rvis 2  Tir  1 Emis 2 Keff",
-                    GetUnitLabel(6)));
-  ReportLine("------ --------------- ----- ---- ---- ---- ---- ---- ---- ---- ---- ---- ----");
+  theNameWidth = NameColumnWidth(r);
+  st.lineExtra = Shift();
+  ReportLine("ID     " + PadRight("Name", theNameWidth + 1) +
+             Format("D(%2s) Tsol  1 Rsol 2 Tvis  1 Rvis 2  Tir  1 Emis 2 Keff", GetUnitLabel(6)));
+  ReportLine("------ " + std::string(static_cast<std::size_t>(theNameWidth), '-') +
+             " ----- ---- ---- ---- ---- ---- ---- ---- ---- ---- ----");
   ReportLine("Outside");
   st.indent = -6;
   const int n = LayerCount(r);
@@ -118,6 +144,8 @@ int WriteLayerTable(std::int32_t glazingSystemID, bool wrap) {
   }
   ReportLine("Inside");
   theRowRecord = nullptr;
+  theNameWidth = kNameColumn;
+  st.lineExtra = 0;
   return -(8 + 2 * n);
 }
 
@@ -131,8 +159,9 @@ void WriteGlassLayerRow(int layer, int row, bool wrap) {
   else
     WriteIntCell(row, 7, l.ID, 6);
   if (r.LayerStatus[k] & kF4LayerFlipped) PutReportText(row, 13, "F");
-  WriteTextCell(row, 14, Name(r.Names[k + 1][0] ? r.Names[k + 1] : l.Name), 15, wrap);
-  if (l.SpectralDataKind != 0) PutReportText(row, 29, "#");
+  const int shift = Shift();
+  WriteTextCell(row, 14, Name(r.Names[k + 1][0] ? r.Names[k + 1] : l.Name), theNameWidth, wrap);
+  if (l.SpectralDataKind != 0) PutReportText(row, 29 + shift, "#");
   const bool unknown = (l.Status & 0x30) != 0;
   const auto cell = [&](int column, double value, int quantity, int width, int decimals) {
     if (unknown || value < 0)
@@ -140,10 +169,10 @@ void WriteGlassLayerRow(int layer, int row, bool wrap) {
     else
       WriteValueCell(row, column, value, quantity, width, decimals);
   };
-  cell(30, r.LayerThickness[k] > 0 ? r.LayerThickness[k] : l.Thickness, 6, 5, 1);
+  cell(30 + shift, r.LayerThickness[k] > 0 ? r.LayerThickness[k] : l.Thickness, 6, 5, 1);
   const float values[9] = {l.Tsol, l.Rsol1, l.Rsol2, l.Tvis, l.Rvis1, l.Rvis2, l.Tir, l.Emis1, l.Emis2};
-  for (int v = 0; v < 9; ++v) cell(36 + 5 * v, values[v], 0, 4, -3);
-  cell(81, l.Conductivity, 12, 4, -3);
+  for (int v = 0; v < 9; ++v) cell(36 + shift + 5 * v, values[v], 0, 4, -3);
+  cell(81 + shift, l.Conductivity, 12, 4, -3);
 }
 
 void WriteGapRow(int gap, int row, bool wrap) {
@@ -152,10 +181,11 @@ void WriteGapRow(int gap, int row, bool wrap) {
   const auto g = static_cast<std::size_t>(gap);
   const F4GasRecord& gas = r.GapGas[g];
   WriteIntCell(row, 9, gas.ID != 0 ? gas.ID : r.GapID[g], 6);
-  WriteTextCell(row, 16, Name(r.GapNames[g][0] ? r.GapNames[g] : gas.Name), 15, wrap);
-  PutReportText(row, 30, FormatValue(r.GapWidth[g], theUnitSystem == 0 ? 3 : 1, 6, 5));
+  const int shift = Shift();
+  WriteTextCell(row, 16, Name(r.GapNames[g][0] ? r.GapNames[g] : gas.Name), 15 + shift, wrap);
+  PutReportText(row, 30 + shift, FormatValue(r.GapWidth[g], theUnitSystem == 0 ? 3 : 1, 6, 5));
   if (r.GapKeff[g] > 0 && (gas.Status & 0x20) == 0 && (r.Status & (0x10 | 0x80)) == 0)
-    WriteValueCell(row, 81, r.GapKeff[g], 12, 4, -3);
+    WriteValueCell(row, 81 + shift, r.GapKeff[g], 12, 4, -3);
 }
 
 void WriteEnvironmentTable() {

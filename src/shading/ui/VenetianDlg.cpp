@@ -306,7 +306,11 @@ bool CVenetianDlg::ReadTyped(int id, float& value, int quantity) const {
 }
 
 void CVenetianDlg::OnWidthChanged() {
-  if (!ReadTyped(1319, m_fWidth, kLength)) return;
+  // Only a width the field accepts (greater than 0) is taken and drawn while typing; any other
+  // is refused, with its message, when the field is committed.
+  float width = m_fWidth;
+  if (!ReadTyped(1319, width, kLength) || !(width > 0)) return;
+  m_fWidth = width;
   if (HasRow()) SetRecordValue(m_pSet->m_SlatWidth, m_fWidth);
   UpdateThicknessDisplay();
   OnRiseChanged();
@@ -314,7 +318,9 @@ void CVenetianDlg::OnWidthChanged() {
 }
 
 void CVenetianDlg::OnSpacingChanged() {
-  if (!ReadTyped(1318, m_fSpacing, kLength)) return;
+  float spacing = m_fSpacing;
+  if (!ReadTyped(1318, spacing, kLength) || !(spacing > 0)) return;
+  m_fSpacing = spacing;
   if (HasRow()) SetRecordValue(m_pSet->m_SlatSpacing, m_fSpacing);
   ReapplyPreset();
   ReportOpenness();

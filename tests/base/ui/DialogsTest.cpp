@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -74,6 +75,26 @@ TEST_F(DialogsTest, MessageBoxCheckBoxCountsOnlyWithOK) {
     dlg.exec();
     EXPECT_EQ(dlg.dontShowAgain, c.dontShowAgain);
     EXPECT_EQ(dlg.label()->text(), "Message");
+  }
+}
+
+// A message box with a short text is still as wide as its title needs, so that the title bar
+// shows the whole title (the update error box's "VARN Updates Error" was cut).
+TEST_F(DialogsTest, AShortMessageLeavesItsTitleWhole) {
+  for (const char* title : {"VARN Updates Error", "A much longer title of a message box than any text in it"}) {
+    COKDlg dlg;
+    dlg.text = "No.";
+    const QString t = QString::fromLatin1(title);
+    dlg.title = &t;
+    int width = 0;
+    WhenShown([&] {
+      width = dlg.width();
+      dlg.okButton()->click();
+    });
+    dlg.exec();
+    EXPECT_EQ(dlg.windowTitle(), t);
+    const QFontMetrics metrics(QApplication::font("QMdiSubWindowTitleBar"));
+    EXPECT_GE(width, metrics.horizontalAdvance(t) + 100) << title;
   }
 }
 

@@ -203,6 +203,43 @@ TEST_F(UnitsTest, FormatValue) {
 }
 
 
+// Gas properties span eight orders of magnitude: with significant digits a viscosity keeps its
+// digits and a specific heat shows none past what its single-precision value holds, in both
+// unit systems, and a value that rounds up to the next power of ten keeps the count.
+TEST_F(UnitsTest, SignificantDigitsOfGasProperties) {
+  struct Case {
+    int system;
+    float stored;
+    int quantity, digits;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {1, 1.7224e-5f, 16, 6, "0.0000172240"},  // air viscosity, kg/m-s
+      {1, 2.2843e-5f, 16, 4, "0.00002284"},
+      {1, 7.6698536e-6f, 16, 6, "0.00000766985"},  // a heavy gas: 11 decimals
+      {1, 1006.103271f, 25, 6, "1006.10"},      // air specific heat, J/kg-K
+      {1, 521.9285f, 25, 6, "521.929"},
+      {1, 1.2920f, 10, 6, "1.29200"},           // density, kg/m3
+      {1, 0.024070f, 12, 6, "0.0240700"},       // conductivity, W/m-K
+      {1, 9.9999996f, 0, 6, "10.0000"},
+      {1, 123456.7f, 0, 6, "123457"},
+      {1, 1.0e9f, 0, 6, "1000000000"},          // more integer digits than asked: no decimals
+      {1, 0.0f, 16, 6, "0.00000"},
+      {1, -1.7224e-5f, 16, 6, "-0.0000172240"},
+      {0, 1006.1f, 25, 6, "0.240303"},          // Btu/lb-F
+      {0, 1.7224e-5f, 16, 6, "0.0000115740"},   // lb/ft-s
+      {0, 20.0f, 1, 4, "68.00"},                // degrees F from C
+  };
+  for (const Case& c : cases) {
+    theUnitSystem = c.system;
+    const int decimals = DecimalsForSignificantDigits(c.stored, c.quantity, c.digits);
+    EXPECT_EQ(std::string(FormatValue(c.stored, decimals, c.quantity, 0)), c.shown)
+        << c.stored << " quantity " << c.quantity << " in system " << c.system;
+  }
+  EXPECT_EQ(DecimalsForSignificantDigits(std::numeric_limits<double>::quiet_NaN(), 0, 6), 5);
+  EXPECT_EQ(DecimalsForSignificantDigits(1e-30, 0, 6), 15);  // at most 15 decimals
+}
+
 // The GUI runs in the user's locale; shown texts and the settings written through the
 // formatter must still carry a decimal point, or ParseNumber and the settings store misread
 // them (0,70000 would come back as 0).

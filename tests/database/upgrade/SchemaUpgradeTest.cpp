@@ -671,3 +671,102 @@ TEST(SchemaUpgrade, TablesOfVersion59AreTheDefinedOnes) {
   listed.insert("gapproperties");
   EXPECT_EQ(listed, defined);
 }
+
+namespace {
+
+// Writes the built-in EN 673 mixtures as libraries used to store them: 146.1 for the two-gas
+// argon and krypton mixtures, 28.97 for the other two, with their components and shares.
+void WriteOldBuiltInMixtures(const fs::path& file, int statusOf104, double weightOf107) {
+  fenrik::dao::DaoDatabase raw;
+  raw.Open(file.string());
+  const auto run = [&](const std::string& sql) { raw.Execute(sql, fenrik::dao::dbFailOnError); };
+  run("DELETE FROM GapMixtures WHERE ParentID BETWEEN 100 AND 107;");
+  run("DELETE FROM Gap WHERE ID BETWEEN 100 AND 107;");
+  struct Row {
+    int id, gases, status;
+    double weight;
+  };
+  const Row rows[] = {{100, 0, 256, 28.97},       {101, 0, 256, 39.948}, {102, 0, 256, 83.8},
+                      {104, 2, statusOf104, 146.1}, {105, 3, 256, 28.97},  {106, 2, 256, 146.1},
+                      {107, 2, 256, weightOf107}};
+  for (const Row& r : rows) {
+    std::ostringstream sql;
+    sql.imbue(std::locale::classic());
+    sql << "INSERT INTO Gap (ID, Name, nGasses, MolecularWeight, Status, [Timestamp]) VALUES (" << r.id << ", \"Gas "
+        << r.id << "\", " << r.gases << ", " << r.weight << ", " << r.status << ", 1351642715);";
+    run(sql.str());
+  }
+  for (const char* m : {"104, 1, 100, 0.05", "104, 2, 101, 0.95", "105, 1, 100, 0.12", "105, 2, 101, 0.22",
+                        "105, 3, 102, 0.66", "106, 1, 100, 0.05", "106, 2, 102, 0.95", "107, 1, 100, 0.10",
+                        "107, 2, 101, 0.90"})
+    run(std::string("INSERT INTO GapMixtures (ParentID, [Index], GapID, Percentage) VALUES (") + m + ");");
+}
+
+// The mole-fraction mean of a mixture's components' molecular weights, read from the file.
+double MixtureMean(const Sqlite& s, int id) {
+  const auto rows = s.Rows("SELECT m.Percentage, g.MolecularWeight FROM GapMixtures m JOIN Gap g ON g.ID = m.GapID "
+                           "WHERE m.ParentID = " + std::to_string(id));
+  double shares = 0, weighted = 0;
+  for (const auto& r : rows) {
+    shares += std::stod(*r[0]);
+    weighted += std::stod(*r[0]) * std::stod(*r[1]);
+  }
+  return shares > 0 ? weighted / shares : 0;
+}
+
+}  // namespace
+
+// A library made with the old wrong mixture weights, of the current version or an older one,
+// reads each protected built-in mixture's own weight after it is opened; a mixture that is not
+// protected, or that holds another value, keeps what it stores; nothing else in the row changes.
+TEST(SchemaUpgrade, BuiltInGasMixturesGetTheirOwnMolecularWeight) {
+  struct Case {
+    const char* what;
+    int version;  // 0: a library created at the current version
+    int statusOf104;
+    double weightOf107;
+  };
+  const Case cases[] = {
+      {"current library, all four protected", 0, 256, 28.97},
+      {"current library, 104 not protected, 107 holds another value", 0, 0, 36.5},
+      {"version-55 library upgraded", 55, 256, 28.97},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder dir;
+    fs::path file;
+    if (c.version == 0) {
+      file = dir.path / "lib.db";
+      fenrik::database::CreateBlankDatabase(file, false);
+    } else {
+      file = OldFixture(dir, c.version);
+    }
+    WriteOldBuiltInMixtures(file, c.statusOf104, c.weightOf107);
+    {
+      ScriptedUserInterface ui;
+      ScopedUserInterface scoped(ui);
+      CommandLineMode mode(true);
+      CF5Database db;
+      ASSERT_NO_THROW(db.Open(1, file.string(), false, false, ""));
+      db.Close();
+    }
+    Sqlite s(file);
+    const auto weight = [&](int id) {
+      return *s.Number("SELECT MolecularWeight FROM Gap WHERE ID = " + std::to_string(id));
+    };
+    // Air 28.97, argon 39.948, krypton 83.8: the means are 39.399, 67.573, 81.059 and 38.850.
+    EXPECT_NEAR(weight(104), c.statusOf104 == 256 ? MixtureMean(s, 104) : 146.1, 1e-3);
+    EXPECT_NEAR(MixtureMean(s, 104), 39.3991, 1e-3);
+    EXPECT_NEAR(weight(105), MixtureMean(s, 105), 1e-3);
+    EXPECT_NEAR(weight(106), MixtureMean(s, 106), 1e-3);
+    EXPECT_NEAR(weight(107), c.weightOf107 == 28.97 ? MixtureMean(s, 107) : c.weightOf107, 1e-3);
+    // The components and the rest of each row are as they were.
+    EXPECT_NEAR(weight(100), 28.97, 1e-4);
+    EXPECT_NEAR(weight(102), 83.8, 1e-4);
+    for (int id : {104, 105, 106, 107}) {
+      EXPECT_EQ(s.Value("SELECT [Timestamp] FROM Gap WHERE ID = " + std::to_string(id)), "1351642715") << id;
+      EXPECT_EQ(s.Value("SELECT Name FROM Gap WHERE ID = " + std::to_string(id)), "Gas " + std::to_string(id)) << id;
+    }
+    EXPECT_EQ(s.Value("SELECT DBVersion FROM DBInfo"), "59");
+  }
+}

@@ -1,5 +1,6 @@
 // The glazing-system editor's deflection panel, switching-parameter Run button, ventilated-cavity
 // dialog and the wait cursor of a calculation, driven through their widgets as a user would.
+#include <optional>
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -299,3 +300,26 @@ TEST_F(GlzSysEditPanelsTest, CalcShowsTheWaitCursorAndTakesItBack) {
 }
 
 }  // namespace
+
+// The result tabs and the grid under them stay in place from page to page, whether or not a
+// page shows the deflected-state note.
+TEST_F(GlzSysEditPanelsTest, TheResultTabsStayInPlaceFromPageToPage) {
+  CGlzSysEdit& edit = Show(kTripleArgon);
+  edit.OnModelDeflection(true);
+  ASSERT_EQ(edit.OnCalc(), 0) << Messages();
+  std::optional<QPoint> tabs, grid;
+  for (ResultPage page : {kPageCenterOfGlass, kPageOptical, kPageTemperature, kPageColor, kPageDeflection,
+                          kPageCenterOfGlass}) {
+    edit.SelectResultPage(page);
+    QApplication::processEvents();
+    const QPoint t = edit.ResultTabsBar()->mapTo(&edit, QPoint(0, 0));
+    const QPoint g = edit.ResultsGrid()->mapTo(&edit, QPoint(0, 0));
+    if (!tabs) {
+      tabs = t;
+      grid = g;
+      continue;
+    }
+    EXPECT_EQ(t, *tabs) << "page " << page;
+    EXPECT_EQ(g, *grid) << "page " << page;
+  }
+}

@@ -860,3 +860,45 @@ TEST_F(ShadingLayerEditTest, ATypedTiltSelectsItsListEntryAndIsStored) {
     EXPECT_NEAR(v.HorizontalPage()->Edit(1002)->text().toDouble(), c.tilt, 1e-6);
   }
 }
+
+// A slat width or spacing the field refuses (0 or less) is never drawn nor taken while it is
+// typed: the picture keeps the last accepted geometry (the members it is painted from), and
+// committing it gives the refusal with nothing stored. An accepted value is taken at once.
+TEST_F(ShadingLayerEditTest, ARefusedSlatWidthIsNotDrawnBeforeItIsRefused) {
+  struct Case {
+    int control;
+    const char* typed;
+    const char* column;
+    const char* refusal;
+  };
+  const Case cases[] = {
+      {1319, "-5", "SlatWidth", "Slat width: Please enter a number greater than 0"},
+      {1319, "0", "SlatWidth", "Slat width: Please enter a number greater than 0"},
+      {1318, "-5", "SlatSpacing", "Spacing: Please enter a number greater than 0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.column) + " " + c.typed);
+    CShadingLayerEdit& v = Open(10);
+    CVenetianDlg* page = v.HorizontalPage();
+    const float width = page->m_fWidth, spacing = page->m_fSpacing;
+    const std::string depth = page->Edit(1320)->text().toStdString();
+    const std::string stored = LibraryFixture::Text(std::string("SELECT ") + c.column + " FROM VenetianBlinds WHERE ID=10");
+    ui.calls.clear();
+    Type(page->Edit(c.control), c.typed);
+    EXPECT_EQ(page->m_fWidth, width);
+    EXPECT_EQ(page->m_fSpacing, spacing);
+    EXPECT_EQ(page->Edit(1320)->text().toStdString(), depth);
+    EXPECT_NEAR(c.control == 1319 ? v.VenetianSet()->m_SlatWidth : v.VenetianSet()->m_SlatSpacing,
+                c.control == 1319 ? width : spacing, 1e-6);
+    EXPECT_FALSE(v.SaveChangesWithDevice(0, false));
+    ASSERT_FALSE(Messages().empty());
+    EXPECT_EQ(Messages()[0].rfind(c.refusal, 0), 0u) << Messages()[0];
+    EXPECT_EQ(LibraryFixture::Text(std::string("SELECT ") + c.column + " FROM VenetianBlinds WHERE ID=10"), stored);
+  }
+  // An accepted width is taken and drawn at once.
+  CShadingLayerEdit& v = Open(10);
+  CVenetianDlg* page = v.HorizontalPage();
+  Type(page->Edit(1319), "30");
+  EXPECT_EQ(page->m_fWidth, 30.0f);
+  EXPECT_EQ(v.VenetianSet()->m_SlatWidth, 30.0f);
+}
