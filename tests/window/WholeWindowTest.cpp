@@ -508,7 +508,8 @@ TEST_F(WholeWindowTest, AChromogenicWindowWhoseState0IsAProductOfItsOwnIsCalcula
     EXPECT_NE(reports[state].find(own), std::string::npos) << reports[state];
     EXPECT_EQ(reports[state].find(other), std::string::npos) << reports[state];
     char vt[40];
-    std::snprintf(vt, sizeof vt, "Vtc     : %.2f",
+    // The head prints with the shown decimals (3 by default).
+    std::snprintf(vt, sizeof vt, "Vtc     : %.3f",
                   Value("SELECT Tvis FROM GlzSys WHERE ID = 58 AND ChromicsIndex = " + std::to_string(state)));
     EXPECT_NE(reports[state].find(vt), std::string::npos) << vt << "\n" << reports[state];
   }
