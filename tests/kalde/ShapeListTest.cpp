@@ -1,0 +1,362 @@
+// The document's walk over its shape list, its lookups and editing operations, and the
+// results cases rebuilt from solver output.
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include "KaldeTestSupport.h"
+#include "base/Utilities.h"
+#include "kalde/GlazingSystem.h"
+#include "kalde/KaldeSettings.h"
+#include "kalde/PolyBC.h"
+#include "kalde/PolyMaterial.h"
+#include "kalde/ResultsMesh.h"
+
+namespace {
+
+CPolyShape* AddPolygon(CKaldeDoc& doc, const std::vector<RPoint>& points, int type = 1, int glazing = 0,
+                       bool hidden = false, const char* name = "Wood") {
+  auto p = std::make_unique<CPolyMaterial>(&doc, name);
+  for (const RPoint& q : points) p->AddPoint(q.x, q.y, false, false);
+  p->Normalize(true, true);
+  p->SetType(type);
+  p->SetGlazingSystemNumber(glazing);
+  if (hidden) p->MarkDeleted();
+  return doc.AddShape(std::move(p));
+}
+
+CPolyBC* AddSegment(CKaldeDoc& doc, RPoint a, RPoint b, const char* name = "Interior", bool hidden = false) {
+  auto s = std::make_unique<CPolyBC>(&doc, name);
+  s->AddPoint(a.x, a.y, false, false);
+  s->AddPoint(b.x, b.y, false, false);
+  if (hidden) s->MarkDeleted();
+  return static_cast<CPolyBC*>(doc.AddShape(std::move(s)));
+}
+
+// A square of side a turned by angle about (cx, cy), counter-clockwise.
+std::vector<RPoint> TurnedSquare(float cx, float cy, float a, double angle) {
+  std::vector<RPoint> points;
+  for (int k = 0; k < 4; ++k) {
+    const double t = angle + M_PI / 4 + k * M_PI / 2;
+    const double r = a / std::sqrt(2.0);
+    points.push_back({static_cast<float>(cx + r * std::cos(t)), static_cast<float>(cy + r * std::sin(t))});
+  }
+  return points;
+}
+
+struct ToleranceScope {
+  explicit ToleranceScope(float t) : saved(KaldeTolerance) { KaldeTolerance = t; }
+  ~ToleranceScope() { KaldeTolerance = saved; }
+  float saved;
+};
+
+}  // namespace
+
+class ShapeList : public KaldeModelTest {};
+
+TEST_F(ShapeList, TheWalkSkipsHiddenShapesAndGlazingRuns) {
+  CKaldeDoc doc;
+  const auto square = TurnedSquare(0, 0, 10, 0.3);
+  CPolyShape* a = AddPolygon(doc, square);                    // 0
+  CPolyShape* b = AddPolygon(doc, square, 3, 2);              // 1  glazing system 2
+  CPolyShape* c = AddPolygon(doc, square, 5, 2);              // 2  glazing system 2
+  AddPolygon(doc, square, 1, 0, true);                        // 3  hidden
+  CPolyShape* e = AddSegment(doc, {0, 0}, {3, 4});            // 4
+  AddSegment(doc, {3, 4}, {0, 0}, "Interior", true);          // 5  hidden
+
+  std::vector<CPolyShape*> walked;
+  for (int position = doc.GetFirstShapePosition(false); position >= 0;)
+    walked.push_back(doc.GetNextShape(position, false, false));
+  EXPECT_EQ(walked, (std::vector<CPolyShape*>{a, b, c, e}));  // ends after e, hidden ones follow
+
+  walked.clear();
+  for (int position = doc.GetFirstShapePosition(true); position >= 0;)
+    walked.push_back(doc.GetNextShape(position, false, true));
+  EXPECT_EQ(walked.size(), 6u);
+
+  int position = 1;
+  int previous = -1;
+  EXPECT_EQ(doc.GetNextShape(position, true, false, &previous), e);  // the run of system 2 is passed
+  EXPECT_EQ(previous, 4);
+  EXPECT_EQ(position, -1);
+  position = 0;
+  EXPECT_EQ(doc.GetNextShape(position, true, false), a);
+  EXPECT_EQ(position, 1);
+
+  walked.clear();
+  for (int back = doc.GetLastShapePosition(false); back >= 0;) walked.push_back(doc.GetPrevShape(back, false, false));
+  EXPECT_EQ(walked, (std::vector<CPolyShape*>{e, c, b, a}));
+  EXPECT_EQ(doc.GetLastShapePosition(false), 4);
+  EXPECT_EQ(doc.GetLastShapePosition(true), 5);
+
+  CKaldeDoc empty;
+  EXPECT_EQ(empty.GetFirstShapePosition(true), -1);
+  int none = -1;
+  EXPECT_EQ(empty.GetNextShape(none, false, true), nullptr);
+  EXPECT_FALSE(empty.HasBoundaryPolyline());
+  EXPECT_TRUE(doc.HasBoundaryPolyline());
+}
+
+TEST_F(ShapeList, SegmentsAreFoundByTheirEndsInEitherDirection) {
+  CKaldeDoc doc;
+  AddPolygon(doc, TurnedSquare(5, 5, 10, 0.4));
+  CPolyBC* slanted = AddSegment(doc, {1.5f, -2.25f}, {7.75f, 9.5f});
+  CPolyBC* hidden = AddSegment(doc, {20, 20}, {31, 27}, "Exterior", true);
+  hidden->SetEmissivity(0.37f, false);
+  hidden->SetTemperature(-18.0f, false);
+  {
+    // With the program's tolerance of 0 nothing is closer than it.
+    EXPECT_EQ(doc.FindSegmentShape(1.5f, -2.25f, 7.75f, 9.5f, false, false), nullptr);
+  }
+  ToleranceScope tolerance(0.01f);
+  EXPECT_EQ(doc.FindSegmentShape(1.503f, -2.25f, 7.75f, 9.497f, false, false), slanted);
+  EXPECT_EQ(doc.FindSegmentShape(7.75f, 9.5f, 1.5f, -2.25f, false, false), nullptr);
+  EXPECT_EQ(doc.FindSegmentShape(7.75f, 9.5f, 1.5f, -2.25f, true, false), slanted);
+  EXPECT_TRUE(doc.HasSegmentShape(20, 20, 31, 27, false, true));
+  EXPECT_FALSE(doc.HasSegmentShape(20, 20, 31, 27, false, false));
+  int id = -5;
+  slanted->SetID(41);
+  EXPECT_TRUE(doc.FindShapeNearPoint(7.75f, 9.5f, &id));
+  EXPECT_EQ(id, 41);
+  EXPECT_FALSE(doc.FindShapeNearPoint(1.5f, -2.25f, nullptr));  // point 1 only
+
+  // A segment drawn over the hidden one takes over its properties; the hidden one itself and
+  // a segment on no hidden one take nothing.
+  CPolyBC* redrawn = AddSegment(doc, {20, 20}, {31, 27}, "Interior");
+  EXPECT_TRUE(doc.CopyHiddenBoundary(*redrawn));
+  EXPECT_FLOAT_EQ(redrawn->GetOwnEmissivity(), 0.37f);
+  EXPECT_FLOAT_EQ(redrawn->GetOwnTemperature(), -18.0f);
+  EXPECT_FALSE(doc.CopyHiddenBoundary(*slanted));
+}
+
+TEST_F(ShapeList, RectanglesAddAreaAndDegenerateOnesLeaveNothing) {
+  CKaldeDoc doc;
+  doc.m_originX = 100;
+  doc.m_originY = -40;
+  const struct {
+    float x1, y1, x2, y2;
+    bool relative;
+    int result;
+  } cases[] = {
+      {0, 0, 20, 10, false, 0},
+      {30, 10, 25, -2, false, 0},  // given clockwise
+      {5, 5, 5, 9, false, -1},
+      {5, 5, 9, 5, false, -1},
+      {0, 0, 4, 3, true, 0},
+      {0, 0, NAN, 3, false, -1},
+  };
+  double expectedArea = 0;
+  for (const auto& c : cases) {
+    const int before = doc.GetShapeCount();
+    EXPECT_EQ(doc.AddRectangle(c.x1, c.y1, c.x2, c.y2, false, true, c.relative, false), c.result);
+    EXPECT_EQ(doc.GetShapeCount(), before + (c.result == 0 ? 1 : 0));
+    if (c.result == 0) expectedArea += std::fabs((c.x2 - c.x1) * (c.y2 - c.y1));
+  }
+  EXPECT_NEAR(doc.GetMaterialArea(0), expectedArea, 1e-3);
+  // The relative rectangle lies at the origin.
+  float box[4];
+  doc.GetBoundingBox(box, false);
+  EXPECT_FLOAT_EQ(box[2], 104.0f);  // right
+  EXPECT_FLOAT_EQ(box[3], -40.0f);  // bottom
+  EXPECT_FLOAT_EQ(box[1], 10.0f);   // top
+  EXPECT_FLOAT_EQ(box[0], 0.0f);    // left
+
+  // Grid rectangles go through the scroll offset and the scale: 0.1 mm per grid step.
+  CKaldeDoc grid;
+  grid.m_logicalOffsetX = 10;
+  EXPECT_EQ(grid.AddGridRectangle(0, 0, 100, 50), 0);
+  EXPECT_EQ(grid.AddGridRectangle(0, 0, 0, 50), -1);
+  ASSERT_EQ(grid.GetShapeCount(), 1);
+  EXPECT_NEAR(grid.GetMaterialArea(0), 10.0 * 5.0, 1e-4);
+  grid.GetBoundingBox(box, false);
+  EXPECT_NEAR(box[0], 1.0, 1e-5);
+  EXPECT_NEAR(box[2], 11.0, 1e-5);
+  const float rect[4] = {box[0], box[1], box[2], box[3]};
+  std::int32_t back[4];
+  grid.WorldRectToGrid(rect, back, nullptr);
+  EXPECT_EQ(back[0], 0);    // left
+  EXPECT_EQ(back[1], 50);   // top
+  EXPECT_EQ(back[2], 100);  // right
+  EXPECT_EQ(back[3], 0);    // bottom
+
+  // Without shapes the box is the origin +- 50.
+  CKaldeDoc none;
+  none.m_originX = 7;
+  none.GetBoundingBox(box, false);
+  EXPECT_FLOAT_EQ(box[0], -43.0f);
+  EXPECT_FLOAT_EQ(box[2], 57.0f);
+  EXPECT_FLOAT_EQ(none.GetModelCentre().x, 7.0f);
+}
+
+TEST_F(ShapeList, AreasOfTurnedShapesAndOfTheBoundaryOutline) {
+  CKaldeDoc doc;
+  AddPolygon(doc, TurnedSquare(0, 0, 10, 0.5236));
+  AddPolygon(doc, TurnedSquare(30, 0, 4, 1.1), 5, 1);  // a glazing gap
+  AddPolygon(doc, TurnedSquare(60, 0, 4, 0.2), 1, 0, true);
+  EXPECT_NEAR(doc.GetMaterialArea(0), 100 + 16, 1e-3);
+  doc.m_gapCavity = true;
+  EXPECT_NEAR(doc.GetMaterialArea(0), 100, 1e-3);
+  EXPECT_NEAR(doc.GetMaterialArea(1), 116, 1e-3);
+
+  // The outline of four segments around a turned square, counter-clockwise: its area; the
+  // same walked clockwise: minus it.
+  for (bool clockwise : {false, true}) {
+    CKaldeDoc outline;
+    auto corners = TurnedSquare(3, -2, 8, 0.7);
+    if (clockwise) std::reverse(corners.begin(), corners.end());
+    for (int k = 0; k < 4; ++k) AddSegment(outline, corners[k], corners[(k + 1) % 4]);
+    EXPECT_NEAR(outline.GetOutlineArea(), clockwise ? -64.0 : 64.0, 1e-3);
+    EXPECT_TRUE(outline.HasBoundaryPolyline());
+    outline.m_resultsFlag = true;
+    outline.HideAllBoundaries();
+    EXPECT_EQ(outline.GetResultsFlag(), 0);
+    EXPECT_NEAR(outline.GetOutlineArea(), 0.0, 1e-9);
+    EXPECT_TRUE(outline.HasBoundaryPolyline());  // hidden ones count
+  }
+}
+
+TEST_F(ShapeList, NewShapesTakeTheirKindAndMarkTheDocument) {
+  theMaterialList.SetCurrent("Aluminum");
+  CKaldeDoc doc;
+  doc.m_resultsStatus = 3;
+  CPolyShape* polygon = doc.AddNewShape();
+  EXPECT_TRUE(polygon->IsMaterialType());
+  EXPECT_EQ(polygon->GetName(), theMaterialList.GetCurrent() ? theMaterialList.GetCurrent()->GetName() : "");
+  EXPECT_TRUE(doc.IsModified());
+  EXPECT_EQ(doc.GetResultsStatus(), 0);
+  doc.SetNewShapeKind(2);
+  CPolyShape* segment = doc.AddNewShape();
+  EXPECT_TRUE(segment->IsBCSegment());
+  EXPECT_EQ(segment->GetName(), LoadResString(33222));  // the text of a segment without a U-factor tag
+
+  doc.ClearModified();
+  doc.SetResultsCurrent();
+  EXPECT_EQ(doc.GetResultsStatus(), 1);
+  doc.LockModifications();
+  doc.AddNewShape();
+  EXPECT_EQ(doc.GetResultsStatus(), 1);
+  doc.UnlockModifications();
+
+  // A segment through two points: horizontal and slanted ones are kept, a point is not.
+  doc.SetNewShapeKind(0);
+  const int before = doc.GetShapeCount();
+  EXPECT_NE(doc.AddSegmentShape(0, 0, 10, 0), nullptr);
+  EXPECT_NE(doc.AddSegmentShape(0, 0, 3, 4), nullptr);
+  EXPECT_EQ(doc.GetNewShapeKind(), 0);
+  EXPECT_EQ(doc.GetShapeCount(), before + 2);
+
+  // Children go with their parent ID.
+  polygon->SetID(9);
+  CPolyShape* child = AddPolygon(doc, TurnedSquare(0, 0, 2, 0));
+  child->SetParentID(9);
+  const int count = doc.GetShapeCount();
+  doc.RemoveShapesWithParent(9);
+  EXPECT_EQ(doc.GetShapeCount(), count - 1);
+
+  doc.AddMarkerPoint(1, 2, 5);
+  doc.AddMarkerPair(0, 0, 4, 4, 6);
+  EXPECT_EQ(doc.GetMarkerPoints().GetSize(), 1);
+  EXPECT_EQ(doc.GetMarkerPairs().GetSize(), 2);
+}
+
+TEST_F(ShapeList, GlazingSurfacePairsOnOneLineAreRefused) {
+  CKaldeDoc doc;
+  CPolyShape* glass = AddPolygon(doc, TurnedSquare(0, 0, 10, 0.6), 9, 1);
+  // Two glazing-surface segments of one polygon's side, the second lying on the first (along
+  // a slanted edge).
+  const RPoint a = glass->GetPoint(0), b = glass->GetPoint(1);
+  const RPoint m1{a.x + 0.25f * (b.x - a.x), a.y + 0.25f * (b.y - a.y)};
+  const RPoint m2{a.x + 0.75f * (b.x - a.x), a.y + 0.75f * (b.y - a.y)};
+  new CBoundaryCondition("Surface", 6, 0, 0, 0, 0);  // joins the program-wide list
+  CPolyBC* first = AddSegment(doc, a, b, "Surface");
+  first->SetOwner(glass);
+  first->SetMaterialSide(1);
+  EXPECT_TRUE(doc.CheckGlazingSurfacePairs());
+  CPolyBC* second = AddSegment(doc, m1, m2, "Surface");
+  second->SetOwner(glass);
+  second->SetMaterialSide(2);
+  EXPECT_FALSE(doc.CheckGlazingSurfacePairs());
+  second->SetOwner(nullptr);  // another polygon's segment
+  EXPECT_TRUE(doc.CheckGlazingSurfacePairs());
+}
+
+TEST_F(ShapeList, ResultsCasesReadTheirOutputAndRebuildTheTags) {
+  const auto dir = std::filesystem::temp_directory_path() / ("fenrik-cases-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  CKaldeDoc doc;
+  doc.m_path = (dir / "Sill.kld").string();
+  const struct {
+    int index;
+    bool numbered;
+    std::string suffix;
+  } paths[] = {{0, false, ".o"}, {1, false, "_ci.o"}, {2, false, ".o"}, {1, true, "_1.o"}, {2, true, "_2.o"}};
+  for (const auto& p : paths) {
+    doc.m_numberedCaseFiles = p.numbered;
+    EXPECT_EQ(doc.GetSolverOutputPath(p.index), (dir / ("Sill" + p.suffix)).string());
+  }
+  doc.m_numberedCaseFiles = false;
+  for (int code = 0; code < 4; ++code) EXPECT_EQ(HeatFlowDirectionCode(kHeatFlowDirectionTexts[code]), code);
+  EXPECT_EQ(HeatFlowDirectionCode("vertical down"), 0);
+  EXPECT_EQ(std::string(kCase1OutputSuffix), "_ci");
+
+  // The boundary of a 100 mm slanted edge (80 mm projected on y) tagged "Frame", 20 degrees
+  // across the model: a reader that reports -12.5 W/m flux on it gives U = 12.5 x 1000 / 80 / 20
+  // by the model's length type (2, projected on y) and 12.5 x 1000 / 100 / 20 by the total length.
+  RPoint p1{0, 0}, p2{60, 80};
+  doc.m_edgeList.AddEdge(0, p1, p2);
+  doc.m_edgeList.SetNameAt(0, "Frame");
+  doc.m_edgeList.SetValueAt(0, 20.0f);
+  doc.m_edgeList.SetHeatTransferAt(0, 1);
+  doc.m_edgeList.GetAt(0)->SetAssigned();
+  RPoint q1{60, 80}, q2{60, 90};
+  doc.m_edgeList.AddEdge(1, q1, q2);
+  doc.m_edgeList.SetNameAt(1, "Cold");
+  doc.m_edgeList.SetValueAt(1, 0.0f);
+  doc.m_edgeList.SetHeatTransferAt(1, 1);
+  doc.m_edgeList.GetAt(1)->SetAssigned();
+  std::ofstream(doc.GetSolverOutputPath(0)) << "solver output";
+  CKaldeDoc::SetSolverOutputReader([](const std::string&, ResultsMesh& mesh, const int[4], const RPoint&, double,
+                                      std::vector<CKaldeDoc::CavityRecord>&, bool& foundFlux) {
+    mesh.Set({}, 1, {}, {}, {2, 0, 0, 0}, {0, 0}, {-10.0, -2.5});
+    foundFlux = true;
+    return true;
+  });
+  EXPECT_TRUE(doc.ReloadResultsCase(true, 0));
+  EXPECT_FALSE(std::filesystem::exists(doc.GetSolverOutputPath(0)));  // output not kept
+  EXPECT_EQ(doc.GetLastSolverOutputPath(), doc.GetSolverOutputPath(0));
+  const CUValueList& tags = doc.GetUValueList(0);
+  ASSERT_EQ(tags.FindTag("Frame"), 0);
+  EXPECT_NEAR(tags.GetUFactor("Frame", -1), 12.5 * 1000 / 80 / 20, 1e-4);
+  EXPECT_NEAR(tags.GetUFactor("Frame", 0), 12.5 * 1000 / 100 / 20, 1e-4);
+  EXPECT_NEAR(tags.GetLength("Frame", 1), 60.0, 1e-4);
+  EXPECT_EQ(tags.GetLengthTypeAt(0), doc.m_lengthType);  // no glazing systems: the model's type
+  EXPECT_NEAR(tags.GetLength("Frame", 0), 100.0, 1e-4);
+  // The edge the mesh has no flux for is tagged without flux (not the lookup's -1).
+  ASSERT_GE(tags.FindTag("Cold"), 0);
+  EXPECT_EQ(tags.GetFluxAt(tags.FindTag("Cold")), 0.0f);
+  EXPECT_EQ(doc.m_edgeList.GetSize(), 0);
+  EXPECT_NE(doc.GetResultsMesh(0), nullptr);
+
+  // A failed read changes nothing.
+  CKaldeDoc::SetSolverOutputReader([](const std::string&, ResultsMesh&, const int[4], const RPoint&, double,
+                                      std::vector<CKaldeDoc::CavityRecord>&, bool&) { return false; });
+  const ResultsMesh* mesh = doc.GetResultsMesh(0);
+  EXPECT_FALSE(doc.ReloadResultsCase(true, 0));
+  EXPECT_EQ(doc.GetResultsMesh(0), mesh);
+  EXPECT_EQ(doc.GetUValueList(0).GetCount(), 2);
+  EXPECT_FALSE(doc.IsReadingCase());
+  CKaldeDoc::SetSolverOutputReader(nullptr);
+  // The program's own reader reads nothing and reports flux found.
+  EXPECT_TRUE(doc.ReloadResultsCase(true, 1));
+  EXPECT_EQ(doc.GetLastSolverOutputPath(), (dir / "Sill_ci.o").string());
+  std::filesystem::remove_all(dir);
+
+  EXPECT_EQ(doc.GetActiveViewMode(), 0);
+  CKaldeDoc::SetActiveViewModeSource([] { return 3; });
+  EXPECT_EQ(doc.GetActiveViewMode(), 3);
+  CKaldeDoc::SetActiveViewModeSource(nullptr);
+  EXPECT_EQ(doc.ClearBackgroundIfHidden(), 0);
+  EXPECT_FALSE(doc.IsBackgroundShown());
+  CGlazingSystem system;
+  EXPECT_EQ(system.GetTitledText("Head", 3), "");
+}
