@@ -7,6 +7,7 @@
 #include "KaldeTestSupport.h"
 #include "base/Utilities.h"
 #include "kalde/GlazingSystem.h"
+#include "kalde/Material.h"
 #include "kalde/KaldeSettings.h"
 #include "kalde/PolyBC.h"
 #include "kalde/PolyMaterial.h"
@@ -359,4 +360,118 @@ TEST_F(ShapeList, ResultsCasesReadTheirOutputAndRebuildTheTags) {
   EXPECT_FALSE(doc.IsBackgroundShown());
   CGlazingSystem system;
   EXPECT_EQ(system.GetTitledText("Head", 3), "");
+}
+
+TEST_F(ShapeList, LogicalPointsOfShapesGoBothWays) {
+  CKaldeDoc doc;
+  doc.m_logicalOffsetX = 25;
+  doc.m_logicalOffsetY = -40;
+  doc.m_scale = 0.05f;
+  CPolyShape* polygon = AddPolygon(doc, TurnedSquare(12, -7, 6, 0.35));
+  CPolyMaterial copy(&doc, "Wood");
+  for (int i = 0; i < polygon->GetPointCount(); ++i) {
+    const CPolyShape::DevicePoint p = polygon->GetDevicePoint(i);
+    copy.AddDevicePoint(p, false);
+    // Each result stays valid: a later call does not change an earlier one.
+    const CPolyShape::DevicePoint again = polygon->GetDevicePoint(i);
+    EXPECT_EQ(p.x, again.x);
+    EXPECT_EQ(p.y, again.y);
+  }
+  ASSERT_EQ(copy.GetPointCount(), polygon->GetPointCount());
+  for (int i = 0; i < copy.GetPointCount(); ++i) {
+    // Within one and a half grid steps of 0.05 mm (the mapping adds half a step and truncates
+    // towards zero, so a negative coordinate may land one step and a half off).
+    EXPECT_NEAR(copy.GetPoint(i).x, polygon->GetPoint(i).x, 0.0751);
+    EXPECT_NEAR(copy.GetPoint(i).y, polygon->GetPoint(i).y, 0.0751);
+  }
+  // Without a document: 0.1 mm per unit.
+  CPolyMaterial loose(nullptr, "Wood");
+  loose.AddPoint(2.5f, -1.0f, false, false);
+  EXPECT_EQ(loose.GetDevicePoint(0).x, 25);
+}
+
+TEST_F(ShapeList, ABoxCornerStopsAtTheShapeInsideTheBox) {
+  CKaldeDoc doc;
+  // A triangle turned off the axes; the box from (0, 0) to (10, 10) holds its vertex (4, 3)
+  // and its edge from (4, 3) to (14, 6) leaves the box through x = 10 at y = 4.8.
+  CPolyShape* triangle = AddPolygon(doc, {{4, 3}, {14, 6}, {12, 20}});
+  RPoint corner{10, 10};
+  triangle->ClampBoxCorner({0, 0}, {10, 10}, corner);
+  EXPECT_NEAR(corner.x, 4.0f, 1e-5);
+  EXPECT_NEAR(corner.y, 3.0f, 1e-5);
+  // A box that holds no part of it leaves the corner where it is.
+  RPoint far{-5, -5};
+  triangle->ClampBoxCorner({0, 0}, {-5, -5}, far);
+  EXPECT_EQ(far.x, -5.0f);
+  EXPECT_EQ(far.y, -5.0f);
+}
+
+TEST_F(ShapeList, CavitySidePointsComeFromTheSegmentsOnTheShapesEdges) {
+  CKaldeDoc doc;
+  new CBoundaryCondition("Cavity", 6, 0, 0, 0, 0);  // joins the program-wide list
+  CPolyShape* cavity = AddPolygon(doc, {{0, 0}, {20, 5}, {18, 30}, {-3, 25}});
+  const RPoint a = cavity->GetPoint(0), b = cavity->GetPoint(1), c = cavity->GetPoint(2);
+  CPolyBC* one = AddSegment(doc, a, b, "Cavity");
+  one->SetCavitySide(1, false);
+  one->SetReferencePoint(10, 2.5f);
+  CPolyBC* two = AddSegment(doc, c, b, "Cavity");  // drawn against the edge
+  two->SetCavitySide(2, false);
+  two->SetReferencePoint(19, 17.5f);
+  AddSegment(doc, {100, 100}, {120, 100}, "Cavity")->SetCavitySide(1, false);  // on no edge
+  RPoint point{};
+  EXPECT_EQ(cavity->FindSide1Point(point), 0);
+  EXPECT_FLOAT_EQ(point.x, 10.0f);
+  EXPECT_FLOAT_EQ(point.y, 2.5f);
+  EXPECT_EQ(cavity->FindSide2Point(point), 0);
+  EXPECT_FLOAT_EQ(point.x, 19.0f);
+  EXPECT_EQ(cavity->FindCavitySidePoint(point, 3), -1);
+  two->MarkDeleted();
+  EXPECT_EQ(cavity->FindSide2Point(point), -1);
+}
+
+TEST_F(ShapeList, MaterialsTakeBothOpticalTablesAtOnce) {
+  CMaterial material;
+  material.SetOpticalValueA(1, 1, 1, 0.7f);
+  material.SetOpticalTables({{{0, 1, 0}, 0.25f}, {{1, 0, 1}, 0.5f}}, {});
+  EXPECT_EQ(material.GetOpticalValueA(0, 1, 0), 0.25f);
+  EXPECT_EQ(material.GetOpticalValueA(1, 0, 1), 0.5f);
+  EXPECT_EQ(material.GetOpticalValueA(1, 1, 1), 0.0f);  // replaced, not merged
+  for (int i = 0; i < 2; ++i)
+    for (int j = 0; j < 2; ++j)
+      for (int k = 0; k < 2; ++k) EXPECT_EQ(material.GetOpticalValueB(i, j, k), 0.0f);
+  // A key outside 0 and 1 changes neither table.
+  EXPECT_THROW(material.SetOpticalTables({{{2, 0, 0}, 1.0f}}, {{{0, 0, 0}, 1.0f}}), std::out_of_range);
+  EXPECT_EQ(material.GetOpticalValueA(0, 1, 0), 0.25f);
+  EXPECT_EQ(material.GetOpticalValueB(0, 0, 0), 0.0f);
+}
+
+TEST_F(ShapeList, LogicalPointsSnapToTheGrid) {
+  CKaldeDoc doc;
+  doc.m_logicalOffsetX = 3;
+  CSnap& snap = doc.m_snap;
+  snap.gridSnap = 1;
+  snap.SetSpacingX(5);
+  snap.SetSpacingY(5);
+  // Grid (logical) point (20, 27) is (2.3, 2.7) mm: on the grid that is (0, 5), back (-2, 50)
+  // (-2.5 truncated towards zero).
+  std::int32_t point[2] = {20, 27};
+  EXPECT_EQ(snap.SnapScreenPoint(doc, point, nullptr, nullptr), 1);
+  EXPECT_EQ(point[0], -2);
+  EXPECT_EQ(point[1], 50);
+  // Nothing to do without grid snapping (the locks need a pick tolerance, 0 here).
+  snap.gridSnap = 0;
+  std::int32_t other[2] = {20, 27};
+  const std::int32_t previous[2] = {0, 0};
+  EXPECT_EQ(snap.SnapScreenPoint(doc, other, &previous, nullptr), 0);
+  EXPECT_EQ(other[0], 20);
+  // While grid dots are drawn every point goes to the grid.
+  CSnap::SetDrawingGridDots(true);
+  RPoint p{2.3f, 2.7f};
+  EXPECT_EQ(snap.SnapPoint(0, p, nullptr, nullptr, nullptr), 1);
+  EXPECT_EQ(p.x, 0.0f);
+  EXPECT_EQ(p.y, 5.0f);
+  RPoint on{5.0f, 10.0f};
+  EXPECT_EQ(snap.SnapPoint(0, on, nullptr, nullptr, nullptr), 0);
+  CSnap::SetDrawingGridDots(false);
+  EXPECT_FALSE(CSnap::IsDrawingGridDots());
 }
