@@ -43,3 +43,59 @@ TEST(ShapeDrawing, OutlineAtLogicalCoordinatesAndHollow) {
   QPainter painter(&image);
   EXPECT_FALSE(Draw(painter, empty, true, true));
 }
+
+TEST(ShapeDrawing, GridDotsAtTheGridSpacing) {
+  CKaldeDoc doc;
+  doc.m_scale = 0.5f;  // 0.5 mm per logical unit: a 5 mm grid is 10 units
+  QImage image(60, 60, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  int last = 0;
+  {
+    QPainter painter(&image);
+    last = DrawGridDots(doc, painter, 0, 3, 3, 55, 55);
+  }
+  // The first dot is put on the grid (logical 0 is 0 mm), then every 10 units.
+  int black = 0;
+  for (int y = 0; y < 60; ++y)
+    for (int x = 0; x < 60; ++x)
+      if (image.pixelColor(x, y) == QColor(Qt::black)) {
+        ++black;
+        EXPECT_EQ(x % 10, 0) << x << "," << y;
+        EXPECT_EQ(y % 10, 0) << x << "," << y;
+      }
+  EXPECT_EQ(black, 6 * 6);  // 0, 10, ..., 50 each way
+  EXPECT_EQ(last, 50);
+  EXPECT_FALSE(CSnap::IsDrawingGridDots());
+
+  // A grid finer than ten units is not drawn.
+  doc.m_snap.SetSpacingX(4.0f);
+  QImage fine(60, 60, QImage::Format_RGB32);
+  fine.fill(Qt::white);
+  {
+    QPainter painter(&fine);
+    DrawGridDots(doc, painter, 0, 0, 0, 59, 59);
+  }
+  for (int y = 0; y < 60; ++y)
+    for (int x = 0; x < 60; ++x) ASSERT_EQ(fine.pixelColor(x, y), QColor(Qt::white));
+}
+
+TEST(ShapeDrawing, DeviceBoundsFollowThePainter) {
+  CKaldeDoc doc;
+  doc.m_scale = 1.0f;
+  CPolyMaterial triangle(&doc, "Wood");
+  for (auto [x, y] : {std::pair{10.f, 12.f}, {40.f, 20.f}, {22.f, 35.f}}) triangle.AddPoint(x, y, false, false);
+  triangle.Normalize(true, true);
+  QImage image(100, 100, QImage::Format_RGB32);
+  QPainter painter(&image);
+  painter.translate(5, -2);
+  painter.scale(2, 2);
+  // The logical bounds (left, top, right, bottom with y upwards) taken through the painter.
+  const std::int32_t* b = triangle.GetBounds();
+  ASSERT_GT(b[2], b[0]);
+  ASSERT_GT(b[1], b[3]);
+  const QRect r = GetDeviceBounds(painter, triangle);
+  EXPECT_EQ(r.left(), 5 + 2 * b[0]);
+  EXPECT_EQ(r.top(), -2 + 2 * b[3]);
+  EXPECT_EQ(r.right(), 5 + 2 * b[2]);
+  EXPECT_EQ(r.bottom(), -2 + 2 * b[1]);
+}

@@ -1,6 +1,8 @@
 #include "kalde/ui/ShapeDrawing.h"
 
 #include <QPolygonF>
+#include <QTransform>
+#include <cmath>
 #include <algorithm>
 
 #include "kalde/KaldeDoc.h"
@@ -76,4 +78,52 @@ void DrawOutline(QPainter& painter, const CPolyShape& shape, QPointF offset) {
   if (shape.IsClosed()) painter.drawPolygon(polygon);
   else painter.drawPolyline(polygon);
   painter.setBrush(brush);
+}
+
+QRect GetDeviceBounds(const QPainter& painter, const CPolyShape& shape) {
+  const std::int32_t* b = shape.GetBounds();  // left, top, right, bottom
+  const QTransform& t = painter.deviceTransform();
+  const QPointF first = t.map(QPointF(b[0], b[1]));
+  const QPointF second = t.map(QPointF(b[2], b[3]));
+  const QPoint p = first.toPoint(), q = second.toPoint();
+  return QRect(QPoint(std::min(p.x(), q.x()), std::min(p.y(), q.y())), QPoint(std::max(p.x(), q.x()), std::max(p.y(), q.y())));
+}
+
+int DrawGridDots(CKaldeDoc& document, QPainter& painter, int /*ignored*/, int left, int top, int right, int bottom) {
+  CSnap& snap = document.m_snap;
+  const float scale = document.GetScale();
+  if (!(scale > 0)) return left;
+  const double stepX = std::floor(snap.spacingX / scale + 0.5), stepY = std::floor(snap.spacingY / scale + 0.5);
+  if (!(stepX > 9) || !(stepY > 9)) return left;
+  const int rowDirection = bottom >= top ? 1 : -1;
+  CSnap::SetDrawingGridDots(true);
+  painter.save();
+  painter.setPen(QPen(Qt::black, 0));
+  double x = left;
+  double lastColumn = left;
+  while (x <= right) {
+    double y = top;
+    double column = x;
+    while (rowDirection > 0 ? y <= bottom : y >= bottom) {
+      const std::int32_t logical[1][2] = {{static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)}};
+      RPoint model;
+      document.GridToWorld(logical, &model, 1);
+      double px = x, py = y;
+      if (snap.SnapPoint(0, model, nullptr, nullptr, nullptr)) {
+        std::int32_t back[1][2];
+        document.MapToLogical(&model, back, 1, nullptr);
+        // Stepping goes on from the grid point, but never backwards past the last dot.
+        if (back[0][0] >= x - stepX / 2 && back[0][0] <= x + stepX / 2) px = back[0][0];
+        if (std::abs(back[0][1] - y) <= stepY / 2) py = back[0][1];
+      }
+      painter.drawPoint(QPointF(px, py));
+      column = px;
+      y = py + rowDirection * stepY;
+    }
+    lastColumn = column;
+    x = column + stepX;
+  }
+  painter.restore();
+  CSnap::SetDrawingGridDots(false);
+  return static_cast<int>(lastColumn);
 }
