@@ -8,6 +8,10 @@
 #include "kalde/KaldeDoc.h"
 #include "kalde/MaterialList.h"
 #include "kalde/PolyMaterial.h"
+#include "kalde/BoundaryCondition.h"
+#include "kalde/PolyBC.h"
+#include "kalde/ResultsMesh.h"
+#include "kalde/TagList.h"
 #include "kalde/ui/ShapeDrawing.h"
 
 TEST(ShapeDrawing, OutlineAtLogicalCoordinatesAndHollow) {
@@ -98,4 +102,57 @@ TEST(ShapeDrawing, DeviceBoundsFollowThePainter) {
   EXPECT_EQ(r.top(), -2 + 2 * b[3]);
   EXPECT_EQ(r.right(), 5 + 2 * b[2]);
   EXPECT_EQ(r.bottom(), -2 + 2 * b[1]);
+}
+
+TEST(ShapeDrawing, CondensationWhereTheSurfaceIsBelowTheDewPoint) {
+  // A 50 mm segment sloping down to the right, from 0 to 20 degrees along it (steady
+  // conduction: linear); with a dew point of 10 degrees the first 25 mm are wet.
+  SetKaldeDewPointFunction([](float, float) { return 10.0f; });
+  CKaldeDoc doc;  // 0.1 mm per logical unit
+  new CBoundaryCondition("Indoor wet", 1, 21.0f, 8.0f, 0, 0);  // joins the program-wide list
+  CPolyBC segment(&doc, "Indoor wet");
+  segment.AddPoint(0, 0, false, false);
+  segment.AddPoint(30, -40, false, false);
+  segment.SetUFactorTag("Glass", false);
+  auto along = [](double s) { return RPoint{static_cast<float>(0.6 * s), static_cast<float>(-0.8 * s)}; };
+  std::vector<MeshNode> nodes;
+  for (int k = 0; k <= 200; ++k) {
+    MeshNode n;
+    const RPoint p = along(0.25 * k);
+    n.x = p.x;
+    n.y = p.y;
+    n.values = {0.4 * 0.25 * k};
+    n.number = k + 1;
+    nodes.push_back(n);
+  }
+  doc.m_meshes[0] = std::make_unique<ResultsMesh>();
+  doc.m_meshes[0]->Set(std::move(nodes), 1, {}, {}, {0, 0, 0, 0}, {}, {});
+  std::vector<CTagData> tagNodes;
+  for (double s : {0.0, 12.5, 25.0 - 2.0, 37.5, 50.0}) {
+    const RPoint p = along(s);
+    tagNodes.push_back(CTagData{0, 0, p.x, p.y, 0.0f});
+  }
+  tagNodes.push_back(CTagData{0, 0, 80.0f, 5.0f, 0.0f});  // off the segment
+  doc.m_tagLists[0].AddTag(CTagNodeList("Glass", tagNodes));
+
+  QImage image(400, 500, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  {
+    QPainter painter(&image);
+    painter.translate(50, 450);
+    EXPECT_TRUE(DrawCondensation(painter, segment));
+  }
+  auto pixel = [&](double s) {
+    const RPoint p = along(s);
+    return image.pixelColor(50 + static_cast<int>(p.x * 10), 450 + static_cast<int>(p.y * 10));
+  };
+  const QColor gold(255, 215, 0);
+  for (double s : {2.0, 10.0, 20.0, 24.0}) EXPECT_EQ(pixel(s), gold) << s;
+  for (double s : {26.5, 32.0, 45.0}) EXPECT_EQ(pixel(s), QColor(Qt::white)) << s;
+
+  // Without its flux tag, or without a condition, nothing is drawn.
+  segment.SetUFactorTag("Frame", false);
+  QPainter painter(&image);
+  EXPECT_FALSE(DrawCondensation(painter, segment));
+  SetKaldeDewPointFunction(nullptr);
 }

@@ -26,3 +26,11 @@ QRect GetDeviceBounds(const QPainter& painter, const CPolyShape& shape);
 // nearest whole unit; with a step of 9 or less nothing is drawn. Each dot is put on the grid
 // by the snap settings and the stepping goes on from it. Returns the last column reached.
 int DrawGridDots(CKaldeDoc& document, QPainter& painter, int ignored, int left, int top, int right, int bottom);
+
+class CPolyBC;
+// For a two-point boundary segment whose condition exists: marks in gold, with a thick pen, the
+// parts of the segment whose surface temperature (the results mesh of the current case at the
+// nodes of the segment's U-factor tag that lie on it) is below the condition's dew point; where
+// the temperature crosses the dew point between two nodes the crossing is found by bisection.
+// True when something was drawn.
+bool DrawCondensation(QPainter& painter, const CPolyBC& segment);
