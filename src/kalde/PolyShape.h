@@ -198,6 +198,11 @@ class CPolyShape : public fenrik::archive::CObject {
   DevicePoint GetDevicePoint(int i) const;
   // Appends the model point of a logical (device) point of the document.
   void AddDevicePoint(const DevicePoint& point, bool markModified);
+  // The move (dx, dy) corrected so that one of the shape's vertices, moved by it, lands on the
+  // nearest vertex of another visible shape of the document closer than limit, or, when no
+  // vertex is, on the nearest point of another shape's edges; limit becomes the distance of the
+  // match (unchanged without one, and then the move is (dx, dy)).
+  RPoint FindSnapOffset(float dx, float dy, double& limit) const;
   // Moves corner towards corner1, coordinate by coordinate, onto any vertex strictly inside the
   // box of corner1 and corner2 or any crossing of an edge with a side of that box that lies
   // strictly between corner1 and corner (edges taken in vertex order).

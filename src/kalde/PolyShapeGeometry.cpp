@@ -602,3 +602,41 @@ int CPolyShape::FindCavitySidePoint(RPoint& point, int side) const {
   point = taken->GetReferencePoint();
   return 0;
 }
+
+RPoint CPolyShape::FindSnapOffset(float dx, float dy, double& limit) const {
+  RPoint result{dx, dy};
+  if (!m_document) return result;
+  double best = limit;
+  bool found = false;
+  for (int pass = 0; pass < 2 && !found; ++pass) {
+    for (int i = 0; i < GetPointCount(); ++i) {
+      const RPoint v = GetPoint(i);
+      const float px = v.x + dx, py = v.y + dy;
+      for (const auto& other : m_document->Shapes()) {
+        if (other.get() == this || other->IsDeleted()) continue;
+        const int n = other->GetPointCount();
+        for (int j = 0; j < n; ++j) {
+          RPoint target = other->GetPoint(j);
+          if (pass == 1) {
+            // The nearest point of edge j to j + 1 (the closing edge only of a closed outline).
+            if (n < 2 || (j == n - 1 && !other->IsMaterialType())) continue;
+            const RPoint a = other->GetPoint(j), b = other->GetPoint(j + 1);
+            const double sx = b.x - static_cast<double>(a.x), sy = b.y - static_cast<double>(a.y);
+            const double l2 = sx * sx + sy * sy;
+            double t = l2 > 0 ? ((px - a.x) * sx + (py - a.y) * sy) / l2 : 0.0;
+            t = std::clamp(t, 0.0, 1.0);
+            target = RPoint{static_cast<float>(a.x + t * sx), static_cast<float>(a.y + t * sy)};
+          }
+          const double d = DistanceBounded(px, py, target.x, target.y, best);
+          if (d < best) {
+            best = d;
+            result = RPoint{dx + (target.x - px), dy + (target.y - py)};
+            found = true;
+          }
+        }
+      }
+    }
+  }
+  if (found) limit = best;
+  return result;
+}

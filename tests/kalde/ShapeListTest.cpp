@@ -475,3 +475,33 @@ TEST_F(ShapeList, LogicalPointsSnapToTheGrid) {
   CSnap::SetDrawingGridDots(false);
   EXPECT_FALSE(CSnap::IsDrawingGridDots());
 }
+
+TEST_F(ShapeList, AMovedShapeSnapsOntoAVertexElseAnEdgeOfAnother) {
+  CKaldeDoc doc;
+  // A segment pointing along the outward normal (10, 6) of the triangle's slanted edge, so that
+  // only its first point comes near the triangle.
+  const double n = std::hypot(10.0, 6.0);
+  CPolyShape* moving = AddSegment(doc, {0, 0}, {static_cast<float>(30 / n), static_cast<float>(18 / n)});
+  CPolyShape* fixed = AddPolygon(doc, {{20, 5}, {30, 5}, {24, 15}});  // a slanted edge 30,5 -> 24,15
+  const RPoint v = moving->GetPoint(0);
+  // Moved by (20.3 - v.x, 5 - v.y) the vertex lands 0.3 from (20, 5): corrected onto it.
+  double limit = 1.0;
+  RPoint move = moving->FindSnapOffset(20.3f - v.x, 5.0f - v.y, limit);
+  EXPECT_NEAR(v.x + move.x, 20.0, 1e-4);
+  EXPECT_NEAR(v.y + move.y, 5.0, 1e-4);
+  EXPECT_NEAR(limit, 0.3, 1e-4);
+  // Near the middle of the slanted edge and far from every vertex: onto the edge.
+  const RPoint middle{27.0f, 10.0f};
+  const RPoint off{static_cast<float>(middle.x + 0.2 * 10 / n), static_cast<float>(middle.y + 0.2 * 6 / n)};
+  limit = 0.5;
+  move = moving->FindSnapOffset(off.x - v.x, off.y - v.y, limit);
+  EXPECT_NEAR(v.x + move.x, middle.x, 1e-3);
+  EXPECT_NEAR(v.y + move.y, middle.y, 1e-3);
+  EXPECT_NEAR(limit, 0.2, 1e-3);
+  // Nothing within the limit: the move as given.
+  limit = 0.01;
+  move = moving->FindSnapOffset(100, 100, limit);
+  EXPECT_EQ(move.x, 100.0f);
+  EXPECT_EQ(limit, 0.01);
+  (void)fixed;
+}
