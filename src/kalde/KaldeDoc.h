@@ -303,6 +303,26 @@ class CKaldeDoc : public IKaldeDocument {
   // types 2, 6 and 7).
   double GetOutlineArea() const;
 
+  // The boundary segment linked to the polygon on that side, among those of condition type 6.
+  CPolyBC* FindBoundaryOfSide(const CPolyShape* polygon, int side) const;
+  // The first visible boundary segment the point lies on within KaldePickTolerance; failing
+  // that, the first visible material-like polygon holding the point.
+  CPolyShape* FindShapeAtPoint(const RPoint& point) const;
+  // Moves point (with apply) to the nearest outline point of the visible material-like
+  // polygons other than excluded (the first of equal distances): true when one was found.
+  bool SnapToNearestEdge(RPoint& point, bool apply, const CPolyShape* excluded) const;
+  // False when a visible segment whose condition is missing or not adiabatic is linked to a
+  // glazing surface shape (type 9) and its name, in upper case, does not hold the name of that
+  // shape's glazing system in upper case.
+  bool CheckGlazingBoundaryNames() const;
+  // When a visible shape's name is not in the condition list (the material list), the results
+  // status becomes 0 and the document modified (unless locked).
+  void CheckAllNamesAreBoundaries();
+  void CheckAllNamesAreMaterials();
+  // The coordinate less the origin, in display units (quantity 30).
+  double GetRelativeX(float x) const;
+  double GetRelativeY(float y) const;
+
   // ---- Shape-list changes ----
   // Hides every visible boundary segment linked to polygon (to any polygon when null) whose
   // condition has type 6 or 7.

@@ -1,9 +1,11 @@
 // The shape list's traversal, lookups and editing operations, the results cases rebuilt from
 // solver output, and the generated boundary checks of the KALDE document.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 
+#include "base/Units.h"
 #include "base/Utilities.h"
 #include "kalde/BoundaryCondition.h"
 #include "kalde/KaldeDoc.h"
@@ -22,6 +24,11 @@ bool IsGlazingRunShape(const CPolyShape& s) {
 }
 
 double Distance(double x1, double y1, double x2, double y2) { return std::hypot(x1 - x2, y1 - y2); }
+
+std::string UpperText(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
 
 // p on the segment a-b, within the model's comparison step (1e-4 mm) of it.
 bool OnSegment(const RPoint& p, const RPoint& a, const RPoint& b) {
@@ -459,3 +466,92 @@ int CKaldeDoc::ClearBackgroundIfHidden() {
 int CKaldeDoc::GetActiveViewMode() const { return theActiveViewModeSource ? theActiveViewModeSource() : 0; }
 
 void CKaldeDoc::SetActiveViewModeSource(int (*source)()) { theActiveViewModeSource = source; }
+
+// ---- Lookups and checks of the editor ----
+
+CPolyBC* CKaldeDoc::FindBoundaryOfSide(const CPolyShape* polygon, int side) const {
+  for (const auto& s : m_shapes) {
+    auto* segment = dynamic_cast<CPolyBC*>(s.get());
+    if (segment && !segment->IsDeleted() && segment->GetOwner() == polygon && segment->GetMaterialSide() == side &&
+        segment->HasType6Condition())
+      return segment;
+  }
+  return nullptr;
+}
+
+CPolyShape* CKaldeDoc::FindShapeAtPoint(const RPoint& point) const {
+  for (const auto& s : m_shapes) {
+    if (s->IsDeleted() || !s->IsBCSegment()) continue;
+    for (int i = 1; i < s->GetPointCount(); ++i) {
+      const RPoint a = s->GetPoint(i - 1), b = s->GetPoint(i);
+      const double sx = b.x - static_cast<double>(a.x), sy = b.y - static_cast<double>(a.y);
+      const double l2 = sx * sx + sy * sy;
+      double t = l2 > 0 ? ((point.x - a.x) * sx + (point.y - a.y) * sy) / l2 : 0.0;
+      t = std::clamp(t, 0.0, 1.0);
+      if (Distance(point.x, point.y, a.x + t * sx, a.y + t * sy) <= KaldePickTolerance) return s.get();
+    }
+  }
+  for (const auto& s : m_shapes)
+    if (!s->IsDeleted() && s->IsMaterialType() && s->IsPointInside(point)) return s.get();
+  return nullptr;
+}
+
+bool CKaldeDoc::SnapToNearestEdge(RPoint& point, bool apply, const CPolyShape* excluded) const {
+  bool found = false;
+  double best = 0;
+  RPoint nearest{};
+  for (const auto& s : m_shapes) {
+    if (s.get() == excluded || s->IsDeleted() || !s->IsMaterialType() || s->GetPointCount() < 2) continue;
+    const int n = s->GetPointCount();
+    for (int i = 0; i < n; ++i) {
+      const RPoint a = s->GetPoint(i), b = s->GetPoint(i + 1);
+      const double sx = b.x - static_cast<double>(a.x), sy = b.y - static_cast<double>(a.y);
+      const double l2 = sx * sx + sy * sy;
+      double t = l2 > 0 ? ((point.x - a.x) * sx + (point.y - a.y) * sy) / l2 : 0.0;
+      t = std::clamp(t, 0.0, 1.0);
+      const RPoint foot{static_cast<float>(a.x + t * sx), static_cast<float>(a.y + t * sy)};
+      const double d = Distance(point.x, point.y, foot.x, foot.y);
+      if (!found || d < best) {
+        found = true;
+        best = d;
+        nearest = foot;
+      }
+    }
+  }
+  if (found && apply) point = nearest;
+  return found;
+}
+
+bool CKaldeDoc::CheckGlazingBoundaryNames() const {
+  for (const auto& s : m_shapes) {
+    const auto* segment = dynamic_cast<const CPolyBC*>(s.get());
+    if (!segment || segment->IsDeleted()) continue;
+    const CPolyShape* glass = segment->GetOwner();
+    if (!glass || glass->GetType() != 9) continue;
+    const CBoundaryCondition* condition = theBCList.Find(segment->GetName(), this);
+    if (condition && condition->IsAdiabatic()) continue;
+    const CGlazingSystem* system = m_glazingSystems.Find(glass->GetGlazingSystemNumber());
+    if (!system) continue;
+    if (UpperText(segment->GetName()).find(UpperText(system->m_name)) == std::string::npos) return false;
+  }
+  return true;
+}
+
+void CKaldeDoc::CheckAllNamesAreBoundaries() {
+  for (const auto& s : m_shapes)
+    if (!s->IsDeleted() && !theBCList.Find(s->GetName(), this)) {
+      SetModified(true, true);
+      return;
+    }
+}
+
+void CKaldeDoc::CheckAllNamesAreMaterials() {
+  for (const auto& s : m_shapes)
+    if (!s->IsDeleted() && !theMaterialList.Find(s->GetName())) {
+      SetModified(true, true);
+      return;
+    }
+}
+
+double CKaldeDoc::GetRelativeX(float x) const { return ToDisplayUnits(x - m_originX, 30, -1); }
+double CKaldeDoc::GetRelativeY(float y) const { return ToDisplayUnits(y - m_originY, 30, -1); }

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "KaldeTestSupport.h"
+#include "base/Units.h"
 #include "base/Utilities.h"
 #include "kalde/GlazingSystem.h"
 #include "kalde/Material.h"
@@ -504,4 +505,62 @@ TEST_F(ShapeList, AMovedShapeSnapsOntoAVertexElseAnEdgeOfAnother) {
   EXPECT_EQ(move.x, 100.0f);
   EXPECT_EQ(limit, 0.01);
   (void)fixed;
+}
+
+TEST_F(ShapeList, PointsFindTheirShapesAndSnapToTheNearestOutline) {
+  CKaldeDoc doc;
+  new CBoundaryCondition("Glass side", 6, 0, 0, 0, 0);  // joins the program-wide list
+  CPolyShape* turned = AddPolygon(doc, TurnedSquare(0, 0, 10, 0.5));
+  CPolyShape* other = AddPolygon(doc, TurnedSquare(30, 0, 10, -0.3));
+  CPolyBC* bottom = AddSegment(doc, {-20, -20}, {40, -20}, "Interior");
+  CPolyBC* side = AddSegment(doc, turned->GetPoint(0), turned->GetPoint(1), "Glass side");
+  side->SetOwner(turned);
+  side->SetMaterialSide(2);
+  EXPECT_EQ(doc.FindShapeAtPoint({12.5f, -20.0f}), bottom);
+  EXPECT_EQ(doc.FindShapeAtPoint({0.5f, -0.5f}), turned);
+  EXPECT_EQ(doc.FindShapeAtPoint({30.0f, 1.0f}), other);
+  EXPECT_EQ(doc.FindShapeAtPoint({15.0f, 0.0f}), nullptr);
+  EXPECT_EQ(doc.FindBoundaryOfSide(turned, 2), side);
+  EXPECT_EQ(doc.FindBoundaryOfSide(turned, 1), nullptr);
+  EXPECT_EQ(doc.FindBoundaryOfSide(other, 2), nullptr);
+
+  // The nearest outline point of the turned square from its centre line: on an edge, 5 mm
+  // from the centre (the square's half side), the other square excluded or not.
+  RPoint p{0, 0};
+  EXPECT_TRUE(doc.SnapToNearestEdge(p, true, other));
+  EXPECT_NEAR(std::hypot(p.x, p.y), 5.0, 1e-4);
+  RPoint q{0, 0};
+  EXPECT_TRUE(doc.SnapToNearestEdge(q, false, nullptr));
+  EXPECT_EQ(q.x, 0.0f);  // found, not moved
+  CKaldeDoc empty;
+  EXPECT_FALSE(empty.SnapToNearestEdge(q, true, nullptr));
+}
+
+TEST_F(ShapeList, NamesOutsideTheListsInvalidateTheResults) {
+  CKaldeDoc doc;
+  new CBoundaryCondition("Interior", 0, 21, 8, 0, 0);  // joins the program-wide list
+  AddSegment(doc, {0, 0}, {10, 0}, "Interior");
+  doc.m_resultsStatus = 1;
+  doc.CheckAllNamesAreBoundaries();
+  EXPECT_EQ(doc.GetResultsStatus(), 1);
+  AddSegment(doc, {0, 0}, {0, 10}, "Nowhere");
+  doc.CheckAllNamesAreBoundaries();
+  EXPECT_EQ(doc.GetResultsStatus(), 0);
+  EXPECT_TRUE(doc.IsModified());
+
+  doc.m_resultsStatus = 1;
+  doc.ClearModified();
+  doc.LockModifications();
+  doc.CheckAllNamesAreMaterials();
+  EXPECT_EQ(doc.GetResultsStatus(), 1);  // locked
+  doc.UnlockModifications();
+  doc.CheckAllNamesAreMaterials();
+  EXPECT_EQ(doc.GetResultsStatus(), 0);
+
+  doc.m_originX = 5;
+  const int units = theUnitSystem;
+  theUnitSystem = 1;
+  EXPECT_NEAR(doc.GetRelativeX(12.5f), 7.5, 1e-9);
+  theUnitSystem = units;
+  EXPECT_TRUE(doc.CheckGlazingBoundaryNames());  // no glazing surface shapes
 }
