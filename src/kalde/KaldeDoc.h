@@ -323,6 +323,42 @@ class CKaldeDoc : public IKaldeDocument {
   double GetRelativeX(float x) const;
   double GetRelativeY(float y) const;
 
+  // The shape whose link (a boundary segment's polygon) is linked.
+  CPolyShape* FindShapeByLink(const CPolyShape* linked) const;
+  // 1 + the largest group (enclosure) number of the visible shapes; 1 when there is none.
+  int GetNextGroupNumber() const;
+  // A visible glazing surface shape (type 3, 9 or 11) of that glazing system has both points
+  // on its outline (within 1e-4 mm).
+  bool HasGlazingShapeThrough(int glazingIndex, const RPoint& a, const RPoint& b) const;
+  // Marks (the editor's selection): a marked visible shape with a parent ID of 0 or more; the
+  // glazing system of the first marked glazing shape; the first marked boundary segment.
+  bool HasMarkedChild() const;
+  CGlazingSystem* GetMarkedGlazingSystem() const;
+  CPolyBC* GetMarkedBoundary() const;
+  // Clears flag 0x04 of every visible marked shape.
+  void ClearMarkFlags();
+  // The selected vertex of the first shape that has one, else (0, 0).
+  RPoint GetFirstSelectedPoint() const;
+
+  // ---- Whole-model operations ----
+  // Records every visible shape in the undo list, moves it by minus the origin, applies the
+  // transform and moves it back.
+  void ApplyToAllShapes(void (CPolyShape::*transform)());
+  void ApplyToAllShapes(void (CPolyShape::*transform)(float, bool), float argument);
+  // Applies the operation to every visible shape, or to every visible material-like polygon.
+  void ForEachShape(void (CPolyShape::*operation)(), bool materialsOnly);
+  static void DeleteAllInList(std::vector<std::unique_ptr<CPolyShape>>& list);
+  // Moves the model (origin and shapes) into the first quadrant when it reaches above y = 0 or
+  // left of x = 0, then widens the drawing extents to hold it.
+  void FitExtents();
+  // The scroll offset that keeps the point's (or the model centre's) grid coordinates within
+  // the coordinate limits.
+  void CentreOnPoint(const RPoint& point);
+  void CentreOnModel() { CentreOnPoint(GetModelCentre()); }
+  // Appends the glazing system (with assignIndex the smallest index no visible shape carries)
+  // and makes its boundary conditions, refreshed.
+  CGlazingSystem* AddGlazingSystem(std::unique_ptr<CGlazingSystem> system, bool assignIndex);
+
   // ---- Shape-list changes ----
   // Hides every visible boundary segment linked to polygon (to any polygon when null) whose
   // condition has type 6 or 7.

@@ -555,3 +555,138 @@ void CKaldeDoc::CheckAllNamesAreMaterials() {
 
 double CKaldeDoc::GetRelativeX(float x) const { return ToDisplayUnits(x - m_originX, 30, -1); }
 double CKaldeDoc::GetRelativeY(float y) const { return ToDisplayUnits(y - m_originY, 30, -1); }
+
+// ---- Marks, groups and glazing lookups ----
+
+CPolyShape* CKaldeDoc::FindShapeByLink(const CPolyShape* linked) const {
+  for (const auto& s : m_shapes) {
+    const auto* segment = dynamic_cast<const CPolyBC*>(s.get());
+    if (segment && !segment->IsDeleted() && segment->GetOwner() == linked) return s.get();
+  }
+  return nullptr;
+}
+
+int CKaldeDoc::GetNextGroupNumber() const {
+  int largest = 0;
+  for (const auto& s : m_shapes)
+    if (!s->IsDeleted()) largest = std::max(largest, s->GetEnclosureNumber());
+  return largest + 1;
+}
+
+bool CKaldeDoc::HasGlazingShapeThrough(int glazingIndex, const RPoint& a, const RPoint& b) const {
+  auto onOutline = [](const CPolyShape& s, const RPoint& p) {
+    for (int i = 0; i < s.GetPointCount(); ++i)
+      if (OnSegment(p, s.GetPoint(i), s.GetPoint(i + 1))) return true;
+    return false;
+  };
+  for (const auto& s : m_shapes)
+    if (!s->IsDeleted() && s->IsGlassShape() && s->GetGlazingSystemNumber() == glazingIndex && onOutline(*s, a) &&
+        onOutline(*s, b))
+      return true;
+  return false;
+}
+
+bool CKaldeDoc::HasMarkedChild() const {
+  return std::any_of(m_shapes.begin(), m_shapes.end(),
+                     [](const auto& s) { return !s->IsDeleted() && s->IsSelected() && s->GetParentID() >= 0; });
+}
+
+CGlazingSystem* CKaldeDoc::GetMarkedGlazingSystem() const {
+  for (const auto& s : m_shapes)
+    if (!s->IsDeleted() && s->IsSelected() && s->IsGlazingShape(true, true))
+      return m_glazingSystems.Find(s->GetGlazingSystemNumber());
+  return nullptr;
+}
+
+CPolyBC* CKaldeDoc::GetMarkedBoundary() const {
+  for (const auto& s : m_shapes)
+    if (!s->IsDeleted() && s->IsSelected() && s->IsBCSegment()) return dynamic_cast<CPolyBC*>(s.get());
+  return nullptr;
+}
+
+void CKaldeDoc::ClearMarkFlags() {
+  for (const auto& s : m_shapes)
+    if (!s->IsDeleted() && s->IsSelected()) s->SetCavityBound(false);
+}
+
+RPoint CKaldeDoc::GetFirstSelectedPoint() const {
+  for (const auto& s : m_shapes)
+    if (s->GetSelectedPoint() >= 0 && s->GetSelectedPoint() < s->GetPointCount()) return s->GetPoint(s->GetSelectedPoint());
+  return RPoint{0, 0};
+}
+
+// ---- Whole-model operations ----
+
+void CKaldeDoc::ApplyToAllShapes(void (CPolyShape::*transform)()) {
+  TheUndoList().SnapshotAll(*this, true, true);
+  for (const auto& s : m_shapes) {
+    if (s->IsDeleted()) continue;
+    s->Move(-m_originX, -m_originY, false);
+    (s.get()->*transform)();
+    s->Move(m_originX, m_originY, true);
+  }
+  SetModified(true, true);
+}
+
+void CKaldeDoc::ApplyToAllShapes(void (CPolyShape::*transform)(float, bool), float argument) {
+  TheUndoList().SnapshotAll(*this, true, true);
+  for (const auto& s : m_shapes) {
+    if (s->IsDeleted()) continue;
+    s->Move(-m_originX, -m_originY, false);
+    (s.get()->*transform)(argument, false);
+    s->Move(m_originX, m_originY, true);
+  }
+  SetModified(true, true);
+}
+
+void CKaldeDoc::ForEachShape(void (CPolyShape::*operation)(), bool materialsOnly) {
+  for (const auto& s : m_shapes)
+    if (!s->IsDeleted() && (!materialsOnly || s->IsMaterialType())) (s.get()->*operation)();
+}
+
+void CKaldeDoc::FitExtents() {
+  float box[4];
+  GetBoundingBox(box, true);
+  auto moveModel = [&](float dx, float dy) {
+    m_originX += dx;
+    m_originY += dy;
+    for (const auto& s : m_shapes)
+      if (!s->IsDeleted()) s->Move(dx, dy, true);
+  };
+  if (box[1] > 0) moveModel(0, -1.2f * box[1]);
+  if (box[0] < 0) moveModel(-1.2f * box[0], 0);
+  GetBoundingBox(box, true);
+  const auto bottom = static_cast<std::int64_t>(box[3]);
+  const auto right = static_cast<std::int64_t>(box[2]);
+  auto clampExtent = [](std::int64_t v) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, 0, std::numeric_limits<std::int32_t>::max()));
+  };
+  if (m_height / 10 < -bottom) m_height = clampExtent(-12 * bottom);
+  if (right > m_width / 10) m_width = clampExtent(12 * right);
+}
+
+void CKaldeDoc::CentreOnPoint(const RPoint& point) {
+  m_logicalOffsetX = 0;
+  m_logicalOffsetY = 0;
+  if (!(m_scale > 0)) return;
+  const double maximum = static_cast<double>(m_logicalMax / 10) * 8;
+  const double minimum = static_cast<double>(m_logicalMin / 10) * 8;
+  const double gx = std::trunc(point.x / m_scale + 0.5), gy = std::trunc(point.y / m_scale + 0.5);
+  auto offset = [](double g, double target) {
+    return static_cast<std::int32_t>(std::clamp(g - target, -2147483648.0, 2147483647.0));
+  };
+  // The offset is subtracted when points go to the grid: the point then maps to the target.
+  if (gx > maximum || gx < minimum) m_logicalOffsetX = offset(gx, std::trunc(m_logicalMax / 2.0));
+  if (gy > maximum || gy < minimum) m_logicalOffsetY = offset(gy, std::trunc(m_logicalMin / 2.0));
+}
+
+CGlazingSystem* CKaldeDoc::AddGlazingSystem(std::unique_ptr<CGlazingSystem> system, bool assignIndex) {
+  if (!system) return nullptr;
+  if (assignIndex) system->m_index = GetFreeGlazingIndex();
+  CGlazingSystem* added = system.get();
+  m_glazingSystems.Append(std::move(system));
+  CreateGlazingBoundaryConditions(*added, true);
+  return added;
+}
+
+void CKaldeDoc::DeleteAllInList(std::vector<std::unique_ptr<CPolyShape>>& list) { list.clear(); }

@@ -564,3 +564,73 @@ TEST_F(ShapeList, NamesOutsideTheListsInvalidateTheResults) {
   theUnitSystem = units;
   EXPECT_TRUE(doc.CheckGlazingBoundaryNames());  // no glazing surface shapes
 }
+
+TEST_F(ShapeList, WholeModelTransformsKeepAreasAndFitTheModel) {
+  CKaldeDoc doc;
+  doc.m_originX = 10;
+  AddPolygon(doc, {{12, 1}, {20, 3}, {15, 9}});
+  AddPolygon(doc, TurnedSquare(30, 5, 4, 0.8));
+  const double area = doc.GetMaterialArea(0);
+  float before[4];
+  doc.GetBoundingBox(before, false);
+  doc.ApplyToAllShapes(&CPolyShape::MirrorX);
+  float after[4];
+  doc.GetBoundingBox(after, false);
+  EXPECT_NEAR(doc.GetMaterialArea(0), area, 1e-3);
+  // Mirrored about the origin's x: left and right swap places around x = 10.
+  EXPECT_NEAR(after[0], 20 - before[2], 1e-3);
+  EXPECT_NEAR(after[2], 20 - before[0], 1e-3);
+  EXPECT_NEAR(after[1], before[1], 1e-3);
+  EXPECT_NEAR(after[3], before[3], 1e-3);
+  for (const auto& s : doc.Shapes()) EXPECT_GT(s->GetArea(true), 0.0);  // still counter-clockwise
+
+  // A model reaching above y = 0 moves down by 1.2 x its top; the extents grow to hold it.
+  CKaldeDoc fit;
+  AddPolygon(fit, TurnedSquare(50, 20, 10, 0.3));
+  fit.m_width = 10;
+  fit.m_height = 10;
+  float box[4];
+  fit.GetBoundingBox(box, true);
+  const float top = box[1];
+  fit.FitExtents();
+  fit.GetBoundingBox(box, true);
+  EXPECT_NEAR(box[1], top - 1.2f * top, 1e-3);
+  EXPECT_NEAR(fit.m_originY, -1.2f * top, 1e-3);
+  EXPECT_GE(fit.m_height / 10, -static_cast<int>(box[3]));
+  EXPECT_GE(fit.m_width / 10, static_cast<int>(box[2]));
+
+  // Far points get a scroll offset that puts them inside the coordinate limits.
+  CKaldeDoc far;
+  far.m_logicalMax = 0x7FFF;
+  far.m_logicalMin = -0x8000;
+  far.CentreOnPoint({5000.0f, -1.0f});  // grid x 50000, beyond 8/10 of 0x7FFF
+  const RPoint p{5000.0f, -1.0f};
+  std::int32_t grid[1][2];
+  far.MapToLogical(&p, grid, 1, nullptr);
+  EXPECT_EQ(grid[0][0], 0x7FFF / 2);
+  EXPECT_EQ(far.m_logicalOffsetY, 0);
+  far.CentreOnPoint({1.0f, 1.0f});
+  EXPECT_EQ(far.m_logicalOffsetX, 0);
+
+  // Group numbers, marks and the selected point.
+  CKaldeDoc marks;
+  CPolyShape* a = AddPolygon(marks, TurnedSquare(0, 0, 2, 0.1));
+  CPolyBC* s = AddSegment(marks, {0, 0}, {1, 1});
+  EXPECT_EQ(marks.GetNextGroupNumber(), 1);
+  s->SetEnclosureNumber(4);
+  EXPECT_EQ(marks.GetNextGroupNumber(), 5);
+  EXPECT_EQ(marks.GetMarkedBoundary(), nullptr);
+  s->SetSelected(true);
+  EXPECT_EQ(marks.GetMarkedBoundary(), s);
+  EXPECT_FALSE(marks.HasMarkedChild());
+  a->SetSelected(true);
+  a->SetCavityBound(true);
+  a->SetParentID(0);
+  EXPECT_TRUE(marks.HasMarkedChild());
+  marks.ClearMarkFlags();
+  EXPECT_FALSE(a->IsCavityBound());
+  s->SetOwner(a);
+  EXPECT_EQ(marks.FindShapeByLink(a), s);
+  a->SetSelectedPoint(2);
+  EXPECT_EQ(marks.GetFirstSelectedPoint().x, a->GetPoint(2).x);
+}
