@@ -11,6 +11,7 @@
 #include "kalde/Material.h"
 #include "kalde/PolyBC.h"
 #include "kalde/PolyMaterial.h"
+#include "base/Utilities.h"
 #include "kalde/KaldeSettings.h"
 #include "kalde/UndoList.h"
 
@@ -39,7 +40,43 @@ void RegisterKaldeArchiveClasses() {
   (void)registered;
 }
 
-CKaldeDoc::CKaldeDoc() { RegisterKaldeArchiveClasses(); }
+CKaldeDoc::CKaldeDoc() {
+  RegisterKaldeArchiveClasses();
+  InitDefaults();
+}
+
+void CKaldeDoc::InitDefaults() {
+  for (std::uint16_t& w : m_optionWords) w = 0;
+  m_optionValue = 0;
+  m_gapCavity = false;
+  m_importMode = false;
+  m_savingTempCopy = false;
+  m_numberedCaseFiles = false;
+  m_crossSectionType = LoadResString(33236);
+  for (float& g : m_gravity) g = 0;
+  m_gravitySet = false;
+  m_currentCase = 0;
+  m_locked = false;
+  m_fileVersion = 0xBB30;
+  m_vacuumGapWarning = false;
+}
+
+void CKaldeDoc::PrepareForLoad() {
+  m_logicalMax = KaldeSmallCoordinates ? 0x7FFF : std::numeric_limits<std::int32_t>::max();
+  m_logicalMin = KaldeSmallCoordinates ? -0x8000 : std::numeric_limits<std::int32_t>::min();
+  m_newShapeKind = 0;
+  m_backgroundShown = false;
+  for (int& s : m_solverSettings) s = 0;
+  m_runFlag = false;
+  m_logicalOffsetX = m_logicalOffsetY = 0;
+  m_markerValue = 0;
+  for (const auto& s : m_shapes)
+    if (!s->IsDeleted()) s->SetDocument(this);
+  m_currentCase = 0;
+  m_readingCase = false;
+  m_savingTempCopy = false;
+  m_locked = false;
+}
 
 CKaldeDoc::~CKaldeDoc() {
   TheUndoList().ForgetDocument(this);

@@ -50,6 +50,19 @@ class CKaldeDoc : public IKaldeDocument {
   CKaldeDoc(const CKaldeDoc&) = delete;
   CKaldeDoc& operator=(const CKaldeDoc&) = delete;
 
+  // The defaults of a new document: glazing gaps not cavities, import mode and the saving,
+  // numbered-case, lock and vacuum-gap flags off, the cross-section type of string 33236, no
+  // gravity set by the user, case 0, the newest file schema word and the model options of
+  // the program-wide settings (all 0).
+  void InitDefaults();
+  // Run at the start of every open: coordinate limits by the small-coordinates option, new
+  // shapes material polygons, no background shown, solver settings, run flag, scroll offset
+  // and markers cleared, every visible shape pointed at this document, case 0, and the
+  // reading, saving and lock flags off.
+  void PrepareForLoad();
+  // Set by the glazing-system reader for vacuum gaps of an older library (a warning at the end).
+  void SetVacuumGapWarning(bool on) { m_vacuumGapWarning = on; }
+
   // The document whose shape list is being read (null outside a read).
   static CKaldeDoc* GetLoadingDocument();
 
@@ -407,6 +420,7 @@ class CKaldeDoc : public IKaldeDocument {
     float values[4] = {0, 0, 0, 0};
     std::string direction;
   };
+  using CVelmarCavityList = std::vector<CavityRecord>;
   // The solver-output reader: fills the mesh and the cavity list from path; false when it
   // fails; foundFlux tells whether flux data was found. This program has no solver output
   // format: the default reads nothing and reports flux data found.
@@ -437,7 +451,7 @@ class CKaldeDoc : public IKaldeDocument {
   // The view mode the editor's active frame window reports (0 without an editor).
   int GetActiveViewMode() const;
   static void SetActiveViewModeSource(int (*source)());
-  std::vector<CavityRecord>& GetCavityList() { return m_cavities; }
+  CVelmarCavityList& GetCavityList() { return m_cavities; }
   bool IsReadingCase() const { return m_readingCase; }
 
  private:
@@ -454,7 +468,7 @@ class CKaldeDoc : public IKaldeDocument {
   int m_newShapeKind = 0;
   CRPArray m_markerPoints, m_markerPairs;
   int m_markerValue = 0;
-  std::vector<CavityRecord> m_cavities;
+  CVelmarCavityList m_cavities;
   int m_solverSettings[4] = {0, 0, 0, 0};
   bool m_readingCase = false;
   bool m_runFlag = false;

@@ -109,6 +109,7 @@ void CKaldeDoc::RenameShapeReferences(const std::string& oldName, const std::str
 }
 
 bool CKaldeDoc::OnOpenDocument(const std::string& path) {
+  PrepareForLoad();
   DeleteContents();
   if (path.empty()) return true;
   std::error_code ec;

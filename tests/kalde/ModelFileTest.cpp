@@ -10,6 +10,7 @@
 #include "KaldeModelWriter.h"
 #include "base/ScriptedUserInterface.h"
 #include "base/Units.h"
+#include "base/Utilities.h"
 #include "kalde/KaldeSettings.h"
 #include "kalde/PolyBC.h"
 
@@ -548,4 +549,35 @@ TEST_F(ModelFileTest, TheModificationLockKeepsTheResults) {
   doc.m_width = 0x7FFFFFFF;
   doc.GetClippedExtents(w, h);
   EXPECT_EQ(w, 0x7FFFFFFF);
+}
+
+TEST_F(ModelFileTest, ANewDocumentAndEveryOpenStartFromTheDefaults) {
+  CKaldeDoc fresh;
+  EXPECT_EQ(fresh.GetCrossSectionType(), LoadResString(33236));
+  EXPECT_EQ(fresh.m_fileVersion, 0xBB30);
+  EXPECT_FALSE(fresh.IsVerticalSection());
+  float x = 1, y = 1, z = 1;
+  fresh.GetGravityVector(x, y, z);
+  EXPECT_EQ(y, -1.0f);  // no user gravity: down the section
+
+  ModelSpec spec;
+  CKaldeDoc doc;
+  doc.m_logicalOffsetX = 99;
+  doc.SetCurrentResultCase(2);
+  doc.LockModifications();
+  doc.SetNewShapeKind(2);
+  const bool small = KaldeSmallCoordinates;
+  KaldeSmallCoordinates = true;
+  ASSERT_TRUE(doc.OnOpenDocument(Write(spec).string()));
+  KaldeSmallCoordinates = small;
+  EXPECT_EQ(doc.m_logicalOffsetX, 0);
+  EXPECT_EQ(doc.m_currentCase, 0);
+  EXPECT_EQ(doc.GetNewShapeKind(), 0);
+  EXPECT_EQ(doc.m_logicalMax, 0x7FFF);
+  EXPECT_EQ(doc.m_logicalMin, -0x8000);
+  doc.SetModified(true, false);
+  EXPECT_TRUE(doc.IsModified());  // the lock is off after an open
+  for (const auto& s : doc.Shapes()) EXPECT_EQ(s->GetDocument(), &doc);
+  doc.SetVacuumGapWarning(true);
+  EXPECT_TRUE(doc.m_vacuumGapWarning);
 }
