@@ -115,6 +115,9 @@ class CKaldeDoc : public IKaldeDocument {
   // ones again). Conditions it creates are noted in created when given.
   void CreateGlazingBoundaryConditions(CGlazingSystem& system, bool refresh,
                                        std::vector<CBoundaryCondition*>* created = nullptr);
+  // For each of the glazing system's four condition names: a condition of this document counts
+  // one use less, and leaves the program's list when that was its last use.
+  void ReleaseGlazingBoundaryConditions(const CGlazingSystem& system);
   // Takes the conditions made for the glazing systems out of the program's list and gives
   // back the ones taken over (DeleteContents and the destructor do it).
   void ReleaseGlazingConditions();
