@@ -92,8 +92,8 @@ bool IsPointWithinTolerance(double x, double y, double x0, double y0, double t);
 void LerpPoint(MeshPoint& out, double x0, double y0, double x1, double y1, double t);
 
 // Flags of ClassifySegmentAgainstLine.
-inline constexpr unsigned kSegmentAbove = 1;         // both ends strictly on the normal's side
-inline constexpr unsigned kSegmentTouchesBelow = 2;  // one end on the line, the other below it
+inline constexpr unsigned kSegmentAbove = 1;         // bit 0: both ends strictly on the normal's side
+inline constexpr unsigned kSegmentTouchesBelow = 4;  // bit 2: one end on the line, the other below it
 // Where the segment p-q lies against the line through (ax, ay) with normal (nx, ny), by the
 // signed distances l (of p) and m (of q), each 0 within 1e-10 (l) or 1e-8 (m):
 //   4 both on the line; 1 both on or above it (kSegmentAbove when both strictly above);
