@@ -140,6 +140,9 @@ class CGlazingSystem : public fenrik::archive::CObject, public IKaldeGlazingSyst
   const std::string& StoredConditionName(int side) const { return m_conditionName[side == 0 ? 0 : 1]; }
   // "%4d %-15s" of ID and name.
   std::string GetListText() const;
+  // A titled text of the record: this record has none to give, so it is empty whatever it is
+  // given (callers discard it).
+  std::string GetTitledText(const std::string& /*title*/, int /*option*/) const { return {}; }
   void MakeComponentModelPlaceholder();
   void ResetEmissivities();
   // Refreshing from a library is not available here.

@@ -11,6 +11,8 @@
 #include "kalde/Material.h"
 #include "kalde/PolyBC.h"
 #include "kalde/PolyMaterial.h"
+#include "base/Utilities.h"
+#include "kalde/KaldeSettings.h"
 #include "kalde/UndoList.h"
 
 using fenrik::archive::ArchiveError;
@@ -38,7 +40,43 @@ void RegisterKaldeArchiveClasses() {
   (void)registered;
 }
 
-CKaldeDoc::CKaldeDoc() { RegisterKaldeArchiveClasses(); }
+CKaldeDoc::CKaldeDoc() {
+  RegisterKaldeArchiveClasses();
+  InitDefaults();
+}
+
+void CKaldeDoc::InitDefaults() {
+  for (std::uint16_t& w : m_optionWords) w = 0;
+  m_optionValue = 0;
+  m_gapCavity = false;
+  m_importMode = false;
+  m_savingTempCopy = false;
+  m_numberedCaseFiles = false;
+  m_crossSectionType = LoadResString(33236);
+  for (float& g : m_gravity) g = 0;
+  m_gravitySet = false;
+  m_currentCase = 0;
+  m_locked = false;
+  m_fileVersion = 0xBB30;
+  m_vacuumGapWarning = false;
+}
+
+void CKaldeDoc::PrepareForLoad() {
+  m_logicalMax = KaldeSmallCoordinates ? 0x7FFF : std::numeric_limits<std::int32_t>::max();
+  m_logicalMin = KaldeSmallCoordinates ? -0x8000 : std::numeric_limits<std::int32_t>::min();
+  m_newShapeKind = 0;
+  m_backgroundShown = false;
+  for (int& s : m_solverSettings) s = 0;
+  m_runFlag = false;
+  m_logicalOffsetX = m_logicalOffsetY = 0;
+  m_markerValue = 0;
+  for (const auto& s : m_shapes)
+    if (!s->IsDeleted()) s->SetDocument(this);
+  m_currentCase = 0;
+  m_readingCase = false;
+  m_savingTempCopy = false;
+  m_locked = false;
+}
 
 CKaldeDoc::~CKaldeDoc() {
   TheUndoList().ForgetDocument(this);
@@ -286,4 +324,85 @@ void CKaldeDoc::SerializeShapes(CArchive& ar) {
     m_shapes.push_back(std::move(owned));
   }
   ResolveOwners();
+}
+
+void CKaldeDoc::GetClippedExtents(std::int32_t& width, std::int32_t& height) const {
+  const float factor = 0.1f / m_scale;
+  const double cap = KaldeSmallCoordinates ? 0x7FFF : 0x7FFFFFFF;
+  auto clip = [&](std::int32_t extent) {
+    const double v = static_cast<double>(static_cast<float>(extent) * factor);
+    if (!(v < cap)) return static_cast<std::int32_t>(cap);  // also a NaN scale
+    if (v <= std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
+    return static_cast<std::int32_t>(v);
+  };
+  width = clip(m_width);
+  height = clip(m_height);
+}
+
+std::string CKaldeDoc::GetDocumentTitle() const {
+  if (m_path.empty()) return {};
+  std::filesystem::path name = std::filesystem::path(m_path).filename();
+  std::string extension = name.extension().string();
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name.stem().string() + extension;
+}
+
+std::string CKaldeDoc::GetFullPath() const {
+  if (!m_path.empty()) return m_path;
+  std::string folder = KaldeLastModelFolder;
+  if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
+  return folder + GetDocumentTitle();
+}
+
+std::string CKaldeDoc::GetFolder() const {
+  const std::string full = GetFullPath();
+  const std::size_t at = full.find_last_of("/\\");
+  return at == std::string::npos ? std::string() : full.substr(0, at + 1);
+}
+
+std::string CKaldeDoc::GetTitleFileName() const {
+  const std::string title = GetDocumentTitle();
+  const std::size_t at = title.find_last_of("/\\");
+  return at == std::string::npos ? title : title.substr(at + 1);
+}
+
+std::string GetTitleBase(const CKaldeDoc& doc) {
+  const std::string title = doc.GetTitleFileName();
+  const std::size_t dot = title.rfind('.');
+  return dot == std::string::npos || dot == 0 ? title : title.substr(0, dot);
+}
+
+std::string CKaldeDoc::GetTempFilePath() const {
+  const std::string full = GetFullPath();
+  // An untitled document has no file name to put a copy beside.
+  if (full.empty() || full.back() == '/' || full.back() == '\\') return {};
+  std::filesystem::path path(full);
+  path.replace_extension(".tmp");
+  return path.string();
+}
+
+bool CKaldeDoc::DeleteTempFile() const {
+  const std::string path = GetTempFilePath();
+  std::error_code ec;
+  return !path.empty() && std::filesystem::remove(path, ec);
+}
+
+bool CKaldeDoc::AutoSave() {
+  if (!KaldeAutoSave || !m_modified) return true;
+  const std::string path = GetTempFilePath();
+  if (path.empty()) return false;
+  m_savingTempCopy = true;
+  bool written = false;
+  try {
+    CArchive ar;
+    Serialize(ar);
+    ar.SaveFile(path);
+    written = true;
+  } catch (const std::exception&) {
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+  }
+  m_savingTempCopy = false;
+  if (written && !m_locked) m_modified = true;
+  return written;
 }

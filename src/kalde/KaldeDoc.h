@@ -30,6 +30,17 @@ class CPolyMaterial;
 // Makes the archive classes of the model known to readers (done by every shape-list read).
 void RegisterKaldeArchiveClasses();
 
+// The heat-flow direction texts of the cavity data, by code 0 to 3, and the code of a text
+// (compared exactly; any other text 0).
+inline constexpr const char* kHeatFlowDirectionTexts[4] = {"HORIZONTAL RIGHT", "HORIZONTAL LEFT", "VERTICAL UP",
+                                                           "VERTICAL DOWN"};
+int HeatFlowDirectionCode(const std::string& text);
+// The suffix of the solver output of case 1 without numbered case files.
+inline constexpr const char* kCase1OutputSuffix = "_ci";
+
+// The document title without its extension.
+std::string GetTitleBase(const class CKaldeDoc& doc);
+
 class CKaldeDoc : public IKaldeDocument {
  public:
   static constexpr int kMaxCases = 4;
@@ -38,6 +49,19 @@ class CKaldeDoc : public IKaldeDocument {
   virtual ~CKaldeDoc();
   CKaldeDoc(const CKaldeDoc&) = delete;
   CKaldeDoc& operator=(const CKaldeDoc&) = delete;
+
+  // The defaults of a new document: glazing gaps not cavities, import mode and the saving,
+  // numbered-case, lock and vacuum-gap flags off, the cross-section type of string 33236, no
+  // gravity set by the user, case 0, the newest file schema word and the model options of
+  // the program-wide settings (all 0).
+  void InitDefaults();
+  // Run at the start of every open: coordinate limits by the small-coordinates option, new
+  // shapes material polygons, no background shown, solver settings, run flag, scroll offset
+  // and markers cleared, every visible shape pointed at this document, case 0, and the
+  // reading, saving and lock flags off.
+  void PrepareForLoad();
+  // Set by the glazing-system reader for vacuum gaps of an older library (a warning at the end).
+  void SetVacuumGapWarning(bool on) { m_vacuumGapWarning = on; }
 
   // The document whose shape list is being read (null outside a read).
   static CKaldeDoc* GetLoadingDocument();
@@ -91,6 +115,9 @@ class CKaldeDoc : public IKaldeDocument {
   // ones again). Conditions it creates are noted in created when given.
   void CreateGlazingBoundaryConditions(CGlazingSystem& system, bool refresh,
                                        std::vector<CBoundaryCondition*>* created = nullptr);
+  // For each of the glazing system's four condition names: a condition of this document counts
+  // one use less, and leaves the program's list when that was its last use.
+  void ReleaseGlazingBoundaryConditions(const CGlazingSystem& system);
   // Takes the conditions made for the glazing systems out of the program's list and gives
   // back the ones taken over (DeleteContents and the destructor do it).
   void ReleaseGlazingConditions();
@@ -170,6 +197,33 @@ class CKaldeDoc : public IKaldeDocument {
   float GetGridFactor() const { return 0.1f / m_scale; }
   // The drawing extents in pixels: width and height x 0.1 / scale, truncated.
   void GetExtentsInPixels(std::int32_t& width, std::int32_t& height) const;
+  // The same, each capped at 0x7FFF with the small-coordinates option, else at 0x7FFFFFFF.
+  void GetClippedExtents(std::int32_t& width, std::int32_t& height) const;
+  int IsGlazingGapCavity() const { return m_gapCavity ? 1 : 0; }
+  int GetResultsFlag() const { return m_resultsFlag ? 1 : 0; }
+  // While locked, changes neither mark the document modified nor clear its results status.
+  void LockModifications() { m_locked = true; }
+  void UnlockModifications() { m_locked = false; }
+  void ClearModified() { m_modified = false; }
+
+  // Paths. The document title is the file's name with its extension in lower case.
+  std::string GetDocumentTitle() const;
+  // The path name; for an untitled document the last model folder, a separator (unless the
+  // folder ends in one) and the title.
+  std::string GetFullPath() const;
+  // The folder of GetFullPath, with its closing separator (empty when it has none).
+  std::string GetFolder() const;
+  // The name and extension of the title, any folder part dropped.
+  std::string GetTitleFileName() const;
+  // GetFullPath with its extension replaced by ".tmp" (empty for an untitled document).
+  std::string GetTempFilePath() const;
+  // Removes the temporary copy: true when a file was removed.
+  bool DeleteTempFile() const;
+  // With the auto-save option on and the document modified: writes the document to its
+  // temporary path and marks it modified again (unless locked). False when the copy could not
+  // be written (no partial copy is left); true when written or when there was nothing to do.
+  bool AutoSave();
+  bool IsSavingTempCopy() const { return m_savingTempCopy; }
 
   float GetTagUFactor(const std::string& name, int type) const { return m_uvalueLists[m_currentCase].GetUFactor(name, type); }
   float GetTagLength(const std::string& name, int type) const { return m_uvalueLists[m_currentCase].GetLength(name, type); }
@@ -224,6 +278,184 @@ class CKaldeDoc : public IKaldeDocument {
   CTagList m_tagLists[kMaxCases];
   std::unique_ptr<ResultsMesh> m_meshes[kMaxCases];
   bool m_vacuumGapWarning = false;
+  bool m_savingTempCopy = false;
+
+  // ---- Shape-list traversal. A position is an index into the shape list; -1 is none. ----
+  // The first (last) position, or of the first (last) visible shape unless includeHidden.
+  int GetFirstShapePosition(bool includeHidden) const;
+  int GetLastShapePosition(bool includeHidden) const;
+  // The shape at position, moving position on; with skipGlazingRun the shapes of the glazing
+  // system of the shape at position are passed over, and hidden shapes unless includeHidden.
+  // previous receives the position of the shape returned. Unless noLookAhead, position becomes
+  // -1 when no later shape qualifies, so that a loop over positions ends with the last one.
+  CPolyShape* GetNextShape(int& position, bool skipGlazingRun, bool includeHidden, int* previous = nullptr,
+                           bool noLookAhead = false) const;
+  // The same walk towards the head of the list (always with look-ahead).
+  CPolyShape* GetPrevShape(int& position, bool skipGlazingRun, bool includeHidden) const;
+
+  // ---- Shape-list lookups ----
+  // The first shape (hidden ones too with includeHidden) that is not material-like whose point
+  // 0 lies closer than KaldeTolerance to (x1, y1) and point 1 to (x2, y2) (reversed: point 1
+  // to (x1, y1) and point 0 to (x2, y2)).
+  CPolyShape* FindSegmentShape(float x1, float y1, float x2, float y2, bool reversed, bool includeHidden) const;
+  bool HasSegmentShape(float x1, float y1, float x2, float y2, bool reversed, bool includeHidden) const {
+    return FindSegmentShape(x1, y1, x2, y2, reversed, includeHidden) != nullptr;
+  }
+  // The first visible shape that is not material-like whose point 1 lies closer than
+  // KaldeTolerance to (x, y); its ID goes to id when given.
+  bool FindShapeNearPoint(float x, float y, int* id) const;
+  // A boundary segment exists, hidden ones included (glazing runs skipped as a whole).
+  bool HasBoundaryPolyline() const;
+  // The smallest box (left, top, right, bottom; y upwards, so top is the largest y) holding
+  // every point of the visible shapes; without any, the origin +- 50. This program holds no
+  // background drawing, so withBackground adds nothing.
+  void GetBoundingBox(float box[4], bool withBackground) const;
+  RPoint GetModelCentre() const;
+  // The summed area of the visible material-like polygons; with flag 0 and glazing gaps
+  // counted as cavities, the glazing gap polygons are left out.
+  double GetMaterialArea(int flag) const;
+  // The signed area (positive counter-clockwise) of the outline through point 0 of the first
+  // plain boundary segment and point 1 of every plain one (plain: a condition of none of the
+  // types 2, 6 and 7).
+  double GetOutlineArea() const;
+
+  // The boundary segment linked to the polygon on that side, among those of condition type 6.
+  CPolyBC* FindBoundaryOfSide(const CPolyShape* polygon, int side) const;
+  // The first visible boundary segment the point lies on within KaldePickTolerance; failing
+  // that, the first visible material-like polygon holding the point.
+  CPolyShape* FindShapeAtPoint(const RPoint& point) const;
+  // Moves point (with apply) to the nearest outline point of the visible material-like
+  // polygons other than excluded (the first of equal distances): true when one was found.
+  bool SnapToNearestEdge(RPoint& point, bool apply, const CPolyShape* excluded) const;
+  // False when a visible segment whose condition is missing or not adiabatic is linked to a
+  // glazing surface shape (type 9) and its name, in upper case, does not hold the name of that
+  // shape's glazing system in upper case.
+  bool CheckGlazingBoundaryNames() const;
+  // When a visible shape's name is not in the condition list (the material list), the results
+  // status becomes 0 and the document modified (unless locked).
+  void CheckAllNamesAreBoundaries();
+  void CheckAllNamesAreMaterials();
+  // The coordinate less the origin, in display units (quantity 30).
+  double GetRelativeX(float x) const;
+  double GetRelativeY(float y) const;
+
+  // The shape whose link (a boundary segment's polygon) is linked.
+  CPolyShape* FindShapeByLink(const CPolyShape* linked) const;
+  // 1 + the largest group (enclosure) number of the visible shapes; 1 when there is none.
+  int GetNextGroupNumber() const;
+  // A visible glazing surface shape (type 3, 9 or 11) of that glazing system has both points
+  // on its outline (within 1e-4 mm).
+  bool HasGlazingShapeThrough(int glazingIndex, const RPoint& a, const RPoint& b) const;
+  // Marks (the editor's selection): a marked visible shape with a parent ID of 0 or more; the
+  // glazing system of the first marked glazing shape; the first marked boundary segment.
+  bool HasMarkedChild() const;
+  CGlazingSystem* GetMarkedGlazingSystem() const;
+  CPolyBC* GetMarkedBoundary() const;
+  // Clears flag 0x04 of every visible marked shape.
+  void ClearMarkFlags();
+  // The selected vertex of the first shape that has one, else (0, 0).
+  RPoint GetFirstSelectedPoint() const;
+
+  // ---- Whole-model operations ----
+  // Records every visible shape in the undo list, moves it by minus the origin, applies the
+  // transform and moves it back.
+  void ApplyToAllShapes(void (CPolyShape::*transform)());
+  void ApplyToAllShapes(void (CPolyShape::*transform)(float, bool), float argument);
+  // Applies the operation to every visible shape, or to every visible material-like polygon.
+  void ForEachShape(void (CPolyShape::*operation)(), bool materialsOnly);
+  static void DeleteAllInList(std::vector<std::unique_ptr<CPolyShape>>& list);
+  // Moves the model (origin and shapes) into the first quadrant when it reaches above y = 0 or
+  // left of x = 0, then widens the drawing extents to hold it.
+  void FitExtents();
+  // The scroll offset that keeps the point's (or the model centre's) grid coordinates within
+  // the coordinate limits.
+  void CentreOnPoint(const RPoint& point);
+  void CentreOnModel() { CentreOnPoint(GetModelCentre()); }
+  // Appends the glazing system (with assignIndex the smallest index no visible shape carries)
+  // and makes its boundary conditions, refreshed.
+  CGlazingSystem* AddGlazingSystem(std::unique_ptr<CGlazingSystem> system, bool assignIndex);
+
+  // ---- Shape-list changes ----
+  // Hides every visible boundary segment linked to polygon (to any polygon when null) whose
+  // condition has type 6 or 7.
+  void HideBoundariesOfPolygon(const CPolyShape* polygon) { DeleteCavitySegments(polygon); }
+  // Hides every visible boundary segment and clears the results flag.
+  void HideAllBoundaries();
+  void RemoveShapesWithParent(int parentId);
+  // The kind of shape AddNewShape makes: 2 a boundary segment, anything else a material polygon.
+  int GetNewShapeKind() const { return m_newShapeKind; }
+  void SetNewShapeKind(int kind) { m_newShapeKind = kind; }
+  // Appends a new shape of the new-shape kind: a boundary segment named by string 33222, or a
+  // material polygon of the material list's current material; marks the document modified.
+  CPolyShape* AddNewShape();
+  // A boundary segment through the two points (null when it cannot be finalised).
+  CPolyShape* AddSegmentShape(float x1, float y1, float x2, float y2);
+  // A four-point polygon (x1,y1), (x2,y1), (x2,y2), (x1,y2) of the current material: -1 (and no
+  // shape left) for a degenerate rectangle or one that cannot be finalised, else 0. Grid
+  // corners are converted with the scroll offset and grid scale; relative model corners are
+  // shifted by the origin.
+  int AddGridRectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2);
+  int AddRectangle(float x1, float y1, float x2, float y2, bool recordUndo, bool finalise, bool relative,
+                   bool checkOverlaps);
+  void ClearUValues(int index) { GetUValueList(index).RemoveAllTags(); }
+  // Results status 1; the document is marked modified unless locked.
+  void SetResultsCurrent();
+  // Marker points drawn by the checks.
+  void AddMarkerPoint(float x, float y, int value);
+  void AddMarkerPair(float x1, float y1, float x2, float y2, int value);
+  const CRPArray& GetMarkerPoints() const { return m_markerPoints; }
+  const CRPArray& GetMarkerPairs() const { return m_markerPairs; }
+
+  // Model points to grid points (the reverse of GridToWorld); returns grid.
+  std::int32_t (*WorldToGrid(const RPoint* points, int n, std::int32_t (*grid)[2], const RPoint* offset) const)[2] {
+    MapToLogical(points, grid, n, offset);
+    return grid;
+  }
+  // A model rectangle (left, top, right, bottom) to grid: (left, bottom) gives the grid left
+  // and bottom, (right, top) the grid right and top.
+  void WorldRectToGrid(const float rect[4], std::int32_t grid[4], const RPoint* offset) const;
+
+  // ---- Results cases and generated boundaries ----
+  // The cavity data a calculation reports: the cavity polygon's ID, four solver values and
+  // the heat-flow direction text.
+  struct CavityRecord {
+    int polygonId = 0;
+    float values[4] = {0, 0, 0, 0};
+    std::string direction;
+  };
+  using CVelmarCavityList = std::vector<CavityRecord>;
+  // The solver-output reader: fills the mesh and the cavity list from path; false when it
+  // fails; foundFlux tells whether flux data was found. This program has no solver output
+  // format: the default reads nothing and reports flux data found.
+  using SolverOutputReader = bool (*)(const std::string& path, ResultsMesh& mesh, const int settings[4],
+                                      const RPoint& centre, double materialArea,
+                                      std::vector<CavityRecord>& cavities, bool& foundFlux);
+  static void SetSolverOutputReader(SolverOutputReader reader);
+  // Reads the solver output of a case (negative: the current one) into its results mesh and
+  // rebuilds the case's U-factor tags; false when already reading a case or the read fails
+  // (then the case's mesh and tags stay as they were).
+  bool ReloadResultsCase(bool readFile, int index);
+  // The path of a case's solver output: the model path without extension, "_n" for case n > 0
+  // with numbered case files, else "_ci" for case 1, then ".o".
+  std::string GetSolverOutputPath(int index) const;
+  const std::string& GetLastSolverOutputPath() const { return m_solverOutputPath; }
+  // Rebuilds the U-factor tags and the flux-tag values of a case from the mesh and the edge
+  // list (emptied after).
+  void RebuildUValues(const ResultsMesh& mesh, int index);
+  // Copies a hidden segment lying on the segment's first two points (FindSegmentShape rules,
+  // hidden shapes included) whose condition is not of type 7 into segment: true when copied.
+  bool CopyHiddenBoundary(CPolyBC& segment);
+  // False when a visible side-1 or side-2 segment of condition type 6 with two points has
+  // another such segment of the same polygon lying wholly on it.
+  bool CheckGlazingSurfacePairs() const;
+  // With the background option off, the background drawing is not shown. Returns 0.
+  int ClearBackgroundIfHidden();
+  bool IsBackgroundShown() const { return m_backgroundShown; }
+  // The view mode the editor's active frame window reports (0 without an editor).
+  int GetActiveViewMode() const;
+  static void SetActiveViewModeSource(int (*source)());
+  CVelmarCavityList& GetCavityList() { return m_cavities; }
+  bool IsReadingCase() const { return m_readingCase; }
 
  private:
   int CaseIndex(int index) const { return index >= 0 && index < kMaxCases ? index : m_currentCase; }
@@ -235,6 +467,16 @@ class CKaldeDoc : public IKaldeDocument {
   // so do the glazing systems' stored names). Returns the old names.
   std::vector<std::string> RenameGlazingConditions(const std::string& oldPrefix, bool storedNames,
                                                    const std::string& title);
+
+  int m_newShapeKind = 0;
+  CRPArray m_markerPoints, m_markerPairs;
+  int m_markerValue = 0;
+  CVelmarCavityList m_cavities;
+  int m_solverSettings[4] = {0, 0, 0, 0};
+  bool m_readingCase = false;
+  bool m_runFlag = false;
+  bool m_backgroundShown = false;
+  std::string m_solverOutputPath;
 
   CGlazingSystemList m_glazingSystems;
   // Conditions this document created for its glazing systems, and found ones it took over.

@@ -10,6 +10,7 @@
 #include "base/MessageRoutines.h"
 #include "base/Units.h"
 #include "base/Utilities.h"
+#include "kalde/KaldeSettings.h"
 #include "kalde/BoundaryCondition.h"
 #include "kalde/CavityGas.h"
 #include "kalde/CavityGasList.h"
@@ -108,6 +109,7 @@ void CKaldeDoc::RenameShapeReferences(const std::string& oldName, const std::str
 }
 
 bool CKaldeDoc::OnOpenDocument(const std::string& path) {
+  PrepareForLoad();
   DeleteContents();
   if (path.empty()) return true;
   std::error_code ec;
@@ -147,6 +149,7 @@ bool CKaldeDoc::OnOpenDocument(const std::string& path) {
   }
   theMerge = nullptr;
   SetModified(false, false);
+  if (!m_importMode) KaldeLastModelFolder = std::filesystem::path(path).parent_path().string();
   if (m_vacuumGapWarning)
     ShowMessage(
         "Glazing system contains vacuum gap(s) which have wrong values from an older FENRIK database.  Please update "

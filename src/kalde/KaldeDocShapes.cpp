@@ -218,3 +218,20 @@ std::vector<std::string> CKaldeDoc::RenameGlazingConditions(const std::string& o
   }
   return oldNames;
 }
+
+void CKaldeDoc::ReleaseGlazingBoundaryConditions(const CGlazingSystem& g) {
+  const std::string title = GetTitle();
+  for (int c = 0; c < 2; ++c)
+    for (int s = 0; s < 2; ++s) {
+      CBoundaryCondition* condition = theBCList.Find(g.BuildConditionName(title, s, c, true), this);
+      if (!condition || condition->GetOwner() != this) continue;
+      if (condition->m_useCount > 1) {
+        --condition->m_useCount;
+        continue;
+      }
+      // Forgotten here first, so that the teardown never touches it again.
+      std::erase(m_createdConditions, condition);
+      std::erase(m_adoptedConditions, condition);
+      theBCList.Remove(condition);
+    }
+}

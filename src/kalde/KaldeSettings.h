@@ -4,6 +4,7 @@
 // and snapping never moves a point), the glazing-layer emissivity and the drawing colours 0.
 // They are variables so that the algorithms are written with their tolerance as in the model.
 #include <cstdint>
+#include <string>
 
 inline float KaldeTolerance = 0.0f;
 inline float KaldePickTolerance = 0.0f;
@@ -32,3 +33,13 @@ inline bool KaldeIsZero(double a) { return KaldeAgree(a, 0.0); }
 constexpr std::uint32_t KaldeRgb(int r, int g, int b) {
   return static_cast<std::uint32_t>(r) | (static_cast<std::uint32_t>(g) << 8) | (static_cast<std::uint32_t>(b) << 16);
 }
+
+// The folder of the last model file opened outside import mode, the small-coordinates option
+// (coordinates capped at 16 bits) and the auto-save option of the model documents.
+inline std::string KaldeLastModelFolder;
+inline bool KaldeSmallCoordinates = false;
+inline bool KaldeAutoSave = false;
+// Whether the background drawing may be shown, and whether solver output files are kept after
+// a results case is read from them.
+inline bool KaldeShowBackground = false;
+inline bool KaldeKeepSolverOutput = false;

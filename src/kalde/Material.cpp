@@ -1,5 +1,7 @@
 #include "kalde/Material.h"
 
+#include <algorithm>
+
 #include <stdexcept>
 
 #include "base/Utilities.h"
@@ -92,6 +94,14 @@ float CMaterial::GetOpticalValueA(int i, int j, int k) const { return m_opticalA
 float CMaterial::GetOpticalValueB(int i, int j, int k) const { return m_opticalB[Checked(i)][Checked(j)][Checked(k)]; }
 void CMaterial::SetOpticalValueA(int i, int j, int k, float v) { m_opticalA[Checked(i)][Checked(j)][Checked(k)] = v; }
 void CMaterial::SetOpticalValueB(int i, int j, int k, float v) { m_opticalB[Checked(i)][Checked(j)][Checked(k)] = v; }
+
+void CMaterial::SetOpticalTables(const OpticalTable& tableA, const OpticalTable& tableB) {
+  float a[2][2][2] = {}, b[2][2][2] = {};
+  for (const auto& [key, value] : tableA) a[Checked(key[0])][Checked(key[1])][Checked(key[2])] = value;
+  for (const auto& [key, value] : tableB) b[Checked(key[0])][Checked(key[1])][Checked(key[2])] = value;
+  std::copy(&a[0][0][0], &a[0][0][0] + 8, &m_opticalA[0][0][0]);
+  std::copy(&b[0][0][0], &b[0][0][0] + 8, &m_opticalB[0][0][0]);
+}
 
 bool CMaterial::IsValid() const {
   if (m_name.empty() || m_name.size() > 255) return false;

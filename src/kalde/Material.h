@@ -11,6 +11,8 @@
 // A document-local material (0x02) is written only with the store override 0x04.
 #include <cstdint>
 #include <memory>
+#include <array>
+#include <map>
 #include <string>
 
 #include "kalde/CavityGas.h"
@@ -98,6 +100,12 @@ class CMaterial : public fenrik::archive::CObject {
   void SetFlag10() { SetFlagBits(kFlag10, true); }
   void SetOpticalValueA(int i, int j, int k, float value);
   void SetOpticalValueB(int i, int j, int k, float value);
+  // An optical table: the value of each key (i, j, k), each index 0 or 1.
+  using OpticalTable = std::map<std::array<int, 3>, float>;
+  // Replaces both tables: keys given take their values, keys not given 0 (so an empty table
+  // gives the eight keys, each 0). A key with an index other than 0 or 1 throws
+  // std::out_of_range and changes neither table.
+  void SetOpticalTables(const OpticalTable& tableA, const OpticalTable& tableB);
 
  private:
   void Physical();

@@ -190,6 +190,30 @@ class CPolyShape : public fenrik::archive::CObject {
   double GetRelativeX(int i) const;
   double GetRelativeY(int i) const;
 
+  // Vertex i in the document's logical (device) coordinates; without a document the
+  // coordinates at the default 0.1 mm per unit. Returned by value: every result stays valid.
+  struct DevicePoint {
+    std::int32_t x = 0, y = 0;
+  };
+  DevicePoint GetDevicePoint(int i) const;
+  // Appends the model point of a logical (device) point of the document.
+  void AddDevicePoint(const DevicePoint& point, bool markModified);
+  // The move (dx, dy) corrected so that one of the shape's vertices, moved by it, lands on the
+  // nearest vertex of another visible shape of the document closer than limit, or, when no
+  // vertex is, on the nearest point of another shape's edges; limit becomes the distance of the
+  // match (unchanged without one, and then the move is (dx, dy)).
+  RPoint FindSnapOffset(float dx, float dy, double& limit) const;
+  // Moves corner towards corner1, coordinate by coordinate, onto any vertex strictly inside the
+  // box of corner1 and corner2 or any crossing of an edge with a side of that box that lies
+  // strictly between corner1 and corner (edges taken in vertex order).
+  void ClampBoxCorner(const RPoint& corner1, const RPoint& corner2, RPoint& corner) const;
+  // The reference point of the document's boundary segments of condition type 6 on the
+  // shape's edges with that cavity side (a later one farther from its segment's second point
+  // than the one taken, and 0.01 or more away from it, replaces it): 0 when found, else -1.
+  int FindCavitySidePoint(RPoint& point, int side) const;
+  int FindSide1Point(RPoint& point) const { return FindCavitySidePoint(point, 1); }
+  int FindSide2Point(RPoint& point) const { return FindCavitySidePoint(point, 2); }
+
   // ---- Repair and boundary edges ----
   // Finds vertices that coincide within the polygon (reported once, with the shape's ID, and
   // marked) or with points of polygons checked before in the same run (collected): those are

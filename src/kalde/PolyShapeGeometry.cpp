@@ -10,6 +10,7 @@
 #include "geometry/PlaneGeometry.h"
 #include "kalde/KaldeDoc.h"
 #include "kalde/KaldeSettings.h"
+#include "kalde/PolyBC.h"
 #include "kalde/PolyShape.h"
 
 namespace {
@@ -520,4 +521,122 @@ double CPolyShape::GetRelativeX(int i) const {
 
 double CPolyShape::GetRelativeY(int i) const {
   return ToDisplayUnits(GetPoint(i).y - (m_document ? m_document->m_originY : 0.0f), 30, -1);
+}
+
+CPolyShape::DevicePoint CPolyShape::GetDevicePoint(int i) const {
+  const RPoint p = GetPoint(i);
+  std::int32_t logical[1][2] = {{0, 0}};
+  if (m_document) {
+    m_document->MapToLogical(&p, logical, 1, nullptr);
+  } else {
+    CKaldeDoc defaults;
+    defaults.MapToLogical(&p, logical, 1, nullptr);
+  }
+  return DevicePoint{logical[0][0], logical[0][1]};
+}
+
+void CPolyShape::AddDevicePoint(const DevicePoint& point, bool markModified) {
+  const std::int32_t logical[1][2] = {{point.x, point.y}};
+  RPoint model{};
+  if (m_document) {
+    m_document->GridToWorld(logical, &model, 1);
+  } else {
+    model = RPoint{point.x * 0.1f, point.y * 0.1f};
+  }
+  AddPoint(model.x, model.y, false, markModified);
+}
+
+void CPolyShape::ClampBoxCorner(const RPoint& corner1, const RPoint& corner2, RPoint& corner) const {
+  const float left = std::min(corner1.x, corner2.x), right = std::max(corner1.x, corner2.x);
+  const float bottom = std::min(corner1.y, corner2.y), top = std::max(corner1.y, corner2.y);
+  auto strictlyBetween = [](float v, float a, float b) { return v > std::min(a, b) && v < std::max(a, b); };
+  auto take = [&](const RPoint& c) {
+    if (strictlyBetween(c.x, corner1.x, corner.x)) corner.x = c.x;
+    if (strictlyBetween(c.y, corner1.y, corner.y)) corner.y = c.y;
+  };
+  const FloatPoint sides[4][2] = {{{left, bottom}, {right, bottom}},
+                                  {{right, bottom}, {right, top}},
+                                  {{right, top}, {left, top}},
+                                  {{left, top}, {left, bottom}}};
+  const int n = GetPointCount();
+  for (int i = 0; i < n; ++i) {
+    const RPoint a = GetPoint(i);
+    if (a.x > left && a.x < right && a.y > bottom && a.y < top) take(a);
+    if (n < 2 || (i == n - 1 && !IsClosed() && !IsMaterialType())) continue;
+    const RPoint b = GetPoint(i + 1);
+    for (const auto& side : sides) {
+      FloatPoint crossing{};
+      if (IntersectSegments(FloatPoint{a.x, a.y}, FloatPoint{b.x, b.y}, side[0], side[1], &crossing, nullptr, 0) < 0 &&
+          std::isfinite(crossing.x) && std::isfinite(crossing.y))
+        take(RPoint{static_cast<float>(crossing.x), static_cast<float>(crossing.y)});
+    }
+  }
+}
+
+int CPolyShape::FindCavitySidePoint(RPoint& point, int side) const {
+  if (!m_document) return -1;
+  const int n = GetPointCount();
+  const CPolyBC* taken = nullptr;
+  for (int i = 0; i < n && n >= 2; ++i) {
+    const RPoint a = GetPoint(i), b = GetPoint(i + 1);
+    for (const auto& shape : m_document->Shapes()) {
+      const auto* segment = dynamic_cast<const CPolyBC*>(shape.get());
+      if (!segment || segment->IsDeleted() || segment->GetPointCount() < 2) continue;
+      if (!segment->HasType6Condition() || segment->GetCavitySide() != side) continue;
+      const RPoint p = segment->GetPoint(0), q = segment->GetPoint(1);
+      const double t = KaldeTolerance;
+      const bool along = Distance2D(p.x, p.y, a.x, a.y) <= t && Distance2D(q.x, q.y, b.x, b.y) <= t;
+      const bool against = Distance2D(p.x, p.y, b.x, b.y) <= t && Distance2D(q.x, q.y, a.x, a.y) <= t;
+      if (!along && !against) continue;
+      if (!taken) {
+        taken = segment;
+        continue;
+      }
+      const RPoint r = segment->GetReferencePoint(), current = taken->GetReferencePoint();
+      if (std::fabs(r.x - current.x) < 0.01f && std::fabs(r.y - current.y) < 0.01f) continue;
+      const RPoint end = segment->GetPoint(1), takenEnd = taken->GetPoint(1);
+      if (Distance2D(r.x, r.y, end.x, end.y) > Distance2D(current.x, current.y, takenEnd.x, takenEnd.y)) taken = segment;
+    }
+  }
+  if (!taken) return -1;
+  point = taken->GetReferencePoint();
+  return 0;
+}
+
+RPoint CPolyShape::FindSnapOffset(float dx, float dy, double& limit) const {
+  RPoint result{dx, dy};
+  if (!m_document) return result;
+  double best = limit;
+  bool found = false;
+  for (int pass = 0; pass < 2 && !found; ++pass) {
+    for (int i = 0; i < GetPointCount(); ++i) {
+      const RPoint v = GetPoint(i);
+      const float px = v.x + dx, py = v.y + dy;
+      for (const auto& other : m_document->Shapes()) {
+        if (other.get() == this || other->IsDeleted()) continue;
+        const int n = other->GetPointCount();
+        for (int j = 0; j < n; ++j) {
+          RPoint target = other->GetPoint(j);
+          if (pass == 1) {
+            // The nearest point of edge j to j + 1 (the closing edge only of a closed outline).
+            if (n < 2 || (j == n - 1 && !other->IsMaterialType())) continue;
+            const RPoint a = other->GetPoint(j), b = other->GetPoint(j + 1);
+            const double sx = b.x - static_cast<double>(a.x), sy = b.y - static_cast<double>(a.y);
+            const double l2 = sx * sx + sy * sy;
+            double t = l2 > 0 ? ((px - a.x) * sx + (py - a.y) * sy) / l2 : 0.0;
+            t = std::clamp(t, 0.0, 1.0);
+            target = RPoint{static_cast<float>(a.x + t * sx), static_cast<float>(a.y + t * sy)};
+          }
+          const double d = DistanceBounded(px, py, target.x, target.y, best);
+          if (d < best) {
+            best = d;
+            result = RPoint{dx + (target.x - px), dy + (target.y - py)};
+            found = true;
+          }
+        }
+      }
+    }
+  }
+  if (found) limit = best;
+  return result;
 }

@@ -1,7 +1,17 @@
 #include "kalde/ResultsMesh.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <limits>
+#include <sstream>
+#include <stdexcept>
+#include <unordered_set>
+
+#include "kalde/KaldeSettings.h"
 
 using fenrik::archive::ArchiveError;
 using fenrik::archive::CArchive;
@@ -258,4 +268,180 @@ double ResultsMesh::GetNodeValue(int nodeNumber, int column) const {
     if (n.number == nodeNumber)
       return column >= 0 && static_cast<std::size_t>(column) < n.values.size() ? n.values[static_cast<std::size_t>(column)] : -1.0;
   return -1.0;
+}
+
+void ResultsMesh::Allocate(int nodeCount, int groupCount, const int* elementCounts, const int* nodesPerElement,
+                           int valuesPerNode, const std::array<int, 4>& fluxCounts) {
+  if (nodeCount < 0 || groupCount < 0 || valuesPerNode < 0 || (groupCount > 0 && (!elementCounts || !nodesPerElement)))
+    throw std::length_error("mesh counts out of range");
+  std::uint64_t fluxTotal = 0;
+  for (int c : fluxCounts) {
+    if (c < 0) throw std::length_error("mesh flux count out of range");
+    fluxTotal += static_cast<std::uint64_t>(c);
+  }
+  for (int g = 0; g < groupCount; ++g)
+    if (elementCounts[g] < 0 || nodesPerElement[g] < 0) throw std::length_error("mesh group counts out of range");
+  Clear();
+  m_valuesPerNode = valuesPerNode;
+  m_nodes.resize(static_cast<std::size_t>(nodeCount));
+  for (auto& n : m_nodes) n.values.assign(static_cast<std::size_t>(valuesPerNode), 0.0);
+  m_groups.resize(static_cast<std::size_t>(groupCount));
+  for (int g = 0; g < groupCount; ++g) {
+    auto& group = m_groups[static_cast<std::size_t>(g)];
+    group.nodesPerElement = nodesPerElement[g];
+    group.elements.resize(static_cast<std::size_t>(elementCounts[g]));
+    for (auto& e : group.elements) e.nodes.assign(static_cast<std::size_t>(nodesPerElement[g]), 0);
+  }
+  m_dataRange.assign(static_cast<std::size_t>(valuesPerNode), {0.0, 0.0});
+  m_displayRange = m_dataRange;
+  for (std::size_t k = 0; k < 4; ++k) m_fluxCounts[k] = static_cast<std::uint32_t>(fluxCounts[k]);
+  if (fluxTotal > 0) {
+    m_fluxTags.assign(fluxTotal, 0);
+    m_fluxValues.assign(fluxTotal, 0.0);
+  }
+}
+
+std::vector<ResultsMesh::CornerNode> ResultsMesh::CollectCornerNodes() const {
+  std::unordered_set<std::int64_t> corners;
+  for (const auto& g : m_groups)
+    for (const auto& e : g.elements)
+      for (std::size_t i = 0; i < 4 && i < e.nodes.size(); ++i) corners.insert(static_cast<std::int64_t>(e.nodes[i]) + 1);
+  std::vector<CornerNode> list;
+  for (const auto& n : m_nodes)
+    if (corners.count(n.number)) list.push_back(CornerNode{n.values.empty() ? 0.0 : n.values[0], n.x, n.y});
+  return list;
+}
+
+void ResultsMesh::GetCornerValueRange(float& maximum, float& minimum) const {
+  float x1, y1, x2, y2;
+  GetCornerValueExtremes(maximum, x1, y1, minimum, x2, y2);
+}
+
+void ResultsMesh::GetCornerValueExtremes(float& maximum, float& maxX, float& maxY, float& minimum, float& minX,
+                                         float& minY) const {
+  // Each extreme on its own: a value that lowers the minimum may still be the largest (the first
+  // corner always is both).
+  maximum = std::numeric_limits<float>::min();
+  minimum = std::numeric_limits<float>::max();
+  maxX = maxY = minX = minY = 0.0f;
+  bool first = true;
+  for (const CornerNode& c : CollectCornerNodes()) {
+    const float v = static_cast<float>(c.value);
+    if (first || v < minimum) {
+      minimum = v;
+      minX = static_cast<float>(c.x);
+      minY = static_cast<float>(c.y);
+    }
+    if (first || v > maximum) {
+      maximum = v;
+      maxX = static_cast<float>(c.x);
+      maxY = static_cast<float>(c.y);
+    }
+    first = false;
+  }
+}
+
+namespace {
+
+// Numbers read the way the C scanf formats "%d" and "%lf" read them: leading white space is
+// skipped; a number that does not parse consumes nothing and leaves its target unchanged (so
+// the reading stays at the bad text, as scanf does).
+class TextMeshScanner {
+ public:
+  explicit TextMeshScanner(std::string text) : m_text(std::move(text)) {}
+  void Int(std::int64_t& target) {
+    SkipSpace();
+    const char* begin = m_text.c_str() + m_pos;
+    char* end = nullptr;
+    errno = 0;
+    const long long v = std::strtoll(begin, &end, 10);
+    if (end == begin) return;
+    m_pos += static_cast<std::size_t>(end - begin);
+    target = errno == ERANGE ? (v < 0 ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max()) : v;
+  }
+  void Double(double& target) {
+    SkipSpace();
+    const char* begin = m_text.c_str() + m_pos;
+    char* end = nullptr;
+    const double v = std::strtod(begin, &end);
+    if (end == begin) return;
+    m_pos += static_cast<std::size_t>(end - begin);
+    target = v;
+  }
+  std::size_t Size() const { return m_text.size(); }
+
+ private:
+  void SkipSpace() {
+    while (m_pos < m_text.size() && std::isspace(static_cast<unsigned char>(m_text[m_pos]))) ++m_pos;
+  }
+  std::string m_text;
+  std::size_t m_pos = 0;
+};
+
+}  // namespace
+
+int ReadTextMesh(ResultsMesh& mesh, const std::string& path) {
+  mesh.Clear();
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return -1;
+  std::ostringstream whole;
+  whole << file.rdbuf();
+  TextMeshScanner scan(whole.str());
+  std::int64_t nodeCount = 0, elementCount = 0;
+  scan.Int(nodeCount);
+  scan.Int(elementCount);
+  // Every node takes seven numbers and every element four, each at least one character and a
+  // separator: a count beyond what the file can hold is a damaged file, not a mesh to allocate.
+  const std::int64_t capacity = static_cast<std::int64_t>(scan.Size() / 2 + 1);
+  if (nodeCount < 0 || elementCount < 0 || nodeCount > capacity / 7 || elementCount > capacity / 4) return -1;
+  const int elements = static_cast<int>(elementCount);
+  const int four = 4;
+  mesh.Allocate(static_cast<int>(nodeCount), 1, &elements, &four, 4, {1, 1, 1, 1});
+  std::vector<MeshNode> nodes(mesh.Nodes());
+  std::int32_t position = 0;
+  for (auto& n : nodes) {
+    // The file's own node numbers are not kept: nodes are numbered from 1 in file order, the
+    // numbering the element lines refer to.
+    n.number = ++position;
+    std::int64_t dropped = 0;
+    scan.Int(dropped);
+    scan.Double(n.x);
+    scan.Double(n.y);
+    for (double& v : n.values) scan.Double(v);
+  }
+  std::vector<MeshElementGroup> groups(mesh.Groups());
+  for (auto& e : groups[0].elements)
+    for (auto& index : e.nodes) {
+      std::int64_t number = static_cast<std::int64_t>(index) + 1;
+      scan.Int(number);
+      if (number < 1 || number > nodeCount) {
+        mesh.Clear();
+        return -1;
+      }
+      index = static_cast<std::int32_t>(number - 1);
+    }
+  mesh.Set(std::move(nodes), 4, std::move(groups), {}, {1, 1, 1, 1}, std::vector<std::int32_t>(4, 0),
+           std::vector<double>(4, 0.0));
+  return 0;
+}
+
+void WriteNodesOnSegment(std::wostream& out, const ResultsMesh& mesh, float startX, float startY, float endX,
+                         float endY, bool includeStart) {
+  const double tolerance = KaldeTolerance;
+  const double sx = endX - static_cast<double>(startX), sy = endY - static_cast<double>(startY);
+  const double length2 = sx * sx + sy * sy;
+  // The end points come in single precision: a node within their rounding of the segment lies on
+  // it (a few float steps of the largest coordinate involved, far below any model length).
+  const double scale = std::max({std::fabs(startX), std::fabs(startY), std::fabs(endX), std::fabs(endY)});
+  const double slack = 4.0 * std::numeric_limits<float>::epsilon() * scale;
+  for (const MeshNode& n : mesh.Nodes()) {
+    const double dx = n.x - startX, dy = n.y - startY;
+    if (!includeStart && std::hypot(dx, dy) <= tolerance + slack) continue;
+    double t = length2 > 0 ? (dx * sx + dy * sy) / length2 : 0.0;
+    t = std::clamp(t, 0.0, 1.0);
+    const double distance = std::hypot(dx - t * sx, dy - t * sy);
+    if (!(distance <= tolerance + slack)) continue;
+    auto value = [&](std::size_t j) { return j < n.values.size() ? n.values[j] : 0.0; };
+    out << n.number << L',' << n.x << L',' << n.y << L',' << value(0) << L',' << value(1) << L',' << value(2) << L'\n';
+  }
 }

@@ -14,6 +14,8 @@
 // a node holds at most kMaxValuesPerNode values.
 #include <array>
 #include <cstdint>
+#include <ostream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -49,6 +51,22 @@ struct MeshElementGroup {
 };
 
 class MeshSurface;
+class ResultsMesh;
+
+// Reads the plain-text mesh format: node count and element count, per node its number (the nodes
+// are numbered 1, 2, ... in file order instead),
+// x, y and four values, per element its four node numbers (from 1). A number that does not parse
+// leaves its target unchanged. One group of four-node elements, four values per node and four
+// flux entries of value 0. Refused (the mesh left empty, -1): a file that cannot be opened, a
+// count that is negative or larger than the file could hold, a node number outside the nodes.
+// 0 when read.
+int ReadTextMesh(ResultsMesh& mesh, const std::string& path);
+
+// One line "number,x,y,value 0,value 1,value 2" per node, in node order, that lies on the segment
+// from start to end within KaldeTolerance (and the rounding of the single-precision end points); with includeStart false a node at the start point
+// (within the tolerance) is left out.
+void WriteNodesOnSegment(std::wostream& out, const ResultsMesh& mesh, float startX, float startY, float endX,
+                         float endY, bool includeStart);
 
 class ResultsMesh {
  public:
@@ -59,6 +77,26 @@ class ResultsMesh {
   void Serialize(fenrik::archive::CArchive& ar, unsigned fileVersion, int tagCount = -1);
   void Clear();
   void ComputeRanges();
+  // Sizes the mesh: the nodes (each with valuesPerNode zero values, at (0, 0)), the groups with
+  // their elements (node indexes 0, labels at (0, 0)), the value ranges and, when the four flux
+  // counts add up to more than 0, that many flux entries of value 0 and tag index 0. What the
+  // mesh held before is replaced. Negative or mismatched counts throw std::length_error.
+  void Allocate(int nodeCount, int groupCount, const int* elementCounts, const int* nodesPerElement,
+                int valuesPerNode, const std::array<int, 4>& fluxCounts);
+
+  struct CornerNode {
+    double value = 0.0;  // value 0 (the temperature)
+    double x = 0.0, y = 0.0;
+  };
+  // Every node whose number is one plus one of the first four node indexes of an element, once,
+  // in node order.
+  std::vector<CornerNode> CollectCornerNodes() const;
+  // The largest and smallest value 0 of the corner nodes (with no corner node the maximum stays
+  // the smallest positive float and the minimum the largest float); the second also gives the
+  // position where each was first found.
+  void GetCornerValueRange(float& maximum, float& minimum) const;
+  void GetCornerValueExtremes(float& maximum, float& maxX, float& maxY, float& minimum, float& minX,
+                              float& minY) const;
 
   int GetNodeCount() const { return static_cast<int>(m_nodes.size()); }
   int GetValuesPerNode() const { return m_valuesPerNode; }

@@ -350,3 +350,32 @@ void DrawResultsMesh(const ResultsMesh& mesh) {
       return;
   }
 }
+
+bool IsWithinTolerance(double a, double b, double t) { return b - t <= a && a <= b + t; }
+
+bool IsPointWithinTolerance(double x, double y, double x0, double y0, double t) {
+  return IsWithinTolerance(x, x0, t) && IsWithinTolerance(y, y0, t);
+}
+
+void LerpPoint(MeshPoint& out, double x0, double y0, double x1, double y1, double t) {
+  out.x = (1.0 - t) * x0 + t * x1;
+  out.y = (1.0 - t) * y0 + t * y1;
+}
+
+int ClassifySegmentAgainstLine(double ax, double ay, double nx, double ny, const MeshPoint& p, const MeshPoint& q,
+                               MeshPoint& crossing, unsigned& flags) {
+  double l = (p.x - ax) * nx + (p.y - ay) * ny;
+  double m = (q.x - ax) * nx + (q.y - ay) * ny;
+  if (std::fabs(l) <= 1e-10) l = 0.0;
+  if (std::fabs(m) <= 1e-8) m = 0.0;
+  if (l == 0.0 && m == 0.0) return 4;
+  if (l >= 0.0 && m >= 0.0) {
+    if (l > 0.0 && m > 0.0) flags |= kSegmentAbove;
+    return 1;
+  }
+  if ((l < 0.0 && m < 0.0) || (l > 0.0 && m > 0.0)) return 5;
+  // Opposite sides, or one end on the line and the other below it.
+  LerpPoint(crossing, p.x, p.y, q.x, q.y, l / (l - m));
+  if (l == 0.0 || m == 0.0) flags |= kSegmentTouchesBelow;
+  return m >= 0.0 ? 3 : 2;
+}

@@ -82,3 +82,22 @@ std::vector<std::vector<MeshPoint>> ChainContours(std::vector<std::pair<MeshPoin
 // Draws and labels the contours of one level.
 void DrawContourLevel(MeshSurface& surface, std::vector<std::pair<MeshPoint, MeshPoint>> segments, int levelIndex,
                       int decimals, double red, double green, double blue, double level);
+
+// ---- Small geometry of the contour code ----
+// b - t <= a <= b + t.
+bool IsWithinTolerance(double a, double b, double t);
+// Both coordinates within t of (x0, y0).
+bool IsPointWithinTolerance(double x, double y, double x0, double y0, double t);
+// out = (1 - t) p0 + t p1.
+void LerpPoint(MeshPoint& out, double x0, double y0, double x1, double y1, double t);
+
+// Flags of ClassifySegmentAgainstLine.
+inline constexpr unsigned kSegmentAbove = 1;         // bit 0: both ends strictly on the normal's side
+inline constexpr unsigned kSegmentTouchesBelow = 4;  // bit 2: one end on the line, the other below it
+// Where the segment p-q lies against the line through (ax, ay) with normal (nx, ny), by the
+// signed distances l (of p) and m (of q), each 0 within 1e-10 (l) or 1e-8 (m):
+//   4 both on the line; 1 both on or above it (kSegmentAbove when both strictly above);
+//   5 both below; else the segment crosses the line at crossing: 3 when q is on or above it,
+//   2 when p is (kSegmentTouchesBelow when one end is on the line and the other below).
+int ClassifySegmentAgainstLine(double ax, double ay, double nx, double ny, const MeshPoint& p, const MeshPoint& q,
+                               MeshPoint& crossing, unsigned& flags);

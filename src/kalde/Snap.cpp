@@ -1,5 +1,7 @@
 #include "kalde/Snap.h"
 
+#include "kalde/KaldeDoc.h"
+
 #include <cmath>
 
 #include "kalde/KaldeSettings.h"
@@ -71,18 +73,37 @@ int CSnap::SnapAngle(RPoint& point, const RPoint& reference) const {
   return 1;
 }
 
+namespace {
+bool theDrawingGridDots = false;
+}  // namespace
+
+void CSnap::SetDrawingGridDots(bool on) { theDrawingGridDots = on; }
+bool CSnap::IsDrawingGridDots() { return theDrawingGridDots; }
+
+int CSnap::SnapScreenPoint(const CKaldeDoc& document, std::int32_t (&point)[2], const std::int32_t (*previous)[2],
+                           const std::int32_t (*first)[2]) {
+  RPoint model, before, start;
+  document.GridToWorld(&point, &model, 1);
+  if (previous) document.GridToWorld(previous, &before, 1);
+  if (first) document.GridToWorld(first, &start, 1);
+  const int result = SnapPoint(0, model, previous ? &before : nullptr, first ? &start : nullptr, nullptr);
+  if (result) document.MapToLogical(&model, &point, 1, nullptr);
+  return result;
+}
+
 int CSnap::SnapPoint(int flags, RPoint& point, const RPoint* previous, const RPoint* first, const RPoint* orthoReference) {
   int result = 0;
   orthoMode = flags & 0x4;
   const bool invert = (flags & 0x8) != 0;
   // The model offers no vertices or points to snap to within the pick tolerance (0 here), so
   // the point search finds nothing.
-  if (gridSnap) {
+  if (gridSnap || theDrawingGridDots) {
     float x = point.x, y = point.y;
     const int movedX = SnapValueToGrid(x, spacingX, originX, 0);
     const int movedY = SnapValueToGrid(y, spacingY, originY, 0);
     point = RPoint{x, y};
     if (movedX || movedY) result = -1;
+    if (theDrawingGridDots) return result != 0 ? 1 : 0;
   }
   if (result != 0) return 1;
   if (invert) {

@@ -4,8 +4,12 @@
 // Record: 0xBB01 (read and dropped whatever it holds), segment snap, grid snap, point snap,
 // vertical lock, horizontal lock, angle snap (16 bits each), angle step, spacing x and y,
 // origin x and y (floats).
+#include <cstdint>
+
 #include "base/RPArray.h"
 #include "platform/archive/Archive.h"
+
+class CKaldeDoc;
 
 class CSnap {
  public:
@@ -27,6 +31,14 @@ class CSnap {
   // the ortho mode (flags 0x4), the locks and the angle step; flags 0x8 inverts point
   // snapping and the locks. 1 when the point was moved or accepted, else 0.
   int SnapPoint(int flags, RPoint& point, const RPoint* previous, const RPoint* first, const RPoint* orthoReference);
+  // SnapPoint (flags 0, no ortho reference) on grid (logical) points of the document: the
+  // points are taken to model coordinates and, when the snap succeeds, the point back.
+  int SnapScreenPoint(const CKaldeDoc& document, std::int32_t (&point)[2], const std::int32_t (*previous)[2],
+                      const std::int32_t (*first)[2]);
+  // While grid dots are drawn, SnapPoint puts every point on the grid, whatever gridSnap says,
+  // and reports whether it moved.
+  static void SetDrawingGridDots(bool on);
+  static bool IsDrawingGridDots();
 
   int gridSnap = 0;
   int segmentSnap = 0;

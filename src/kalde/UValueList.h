@@ -67,6 +67,7 @@ class CUValueList {
   float GetProjectedYLengthAt(int i) const { return At(i).projectedYLength; }
   float GetCustomLengthAt(int i) const { return At(i).customLength; }
   void SetCustomLengthAt(int i, float v) { At(i).customLength = v; }
+  void SetAngleAAt(int i, float a) { At(i).angleA = a; }
   void SetAngleBAt(int i, float a) { At(i).angleB = a; }
   void SetAngleBLengthAt(int i, float v) { At(i).angleBLength = v; }
   void SetLengthTypeAt(int i, int type) { At(i).lengthType = type; }

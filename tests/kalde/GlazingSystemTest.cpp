@@ -488,6 +488,17 @@ TEST_F(GlazingSystemTest, TwoSystemsOfOneNameShareTheirConditions) {
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(c->m_useCount, 2);
   EXPECT_EQ(c->GetType(), 1);
+
+  // Releasing one system counts one use less; releasing the other takes the four conditions
+  // out of the program's list.
+  const std::string name = doc.FindGlazingSystemRecord(1)->BuildConditionName("Sill", 0, 0, true);
+  const int before = theBCList.GetCount();
+  doc.ReleaseGlazingBoundaryConditions(*doc.FindGlazingSystemRecord(2));
+  ASSERT_NE(theBCList.Find(name, &doc), nullptr);
+  EXPECT_EQ(theBCList.Find(name, &doc)->m_useCount, 1);
+  doc.ReleaseGlazingBoundaryConditions(*doc.FindGlazingSystemRecord(1));
+  EXPECT_EQ(theBCList.Find(name, &doc), nullptr);
+  EXPECT_EQ(theBCList.GetCount(), before - 4);
 }
 
 TEST_F(GlazingSystemTest, UnusedSystemsAreDroppedAndOlderNamesRenamed) {

@@ -148,3 +148,46 @@ TEST_F(MeshDisplay, ModesDrawWhatTheySay) {
 }
 
 }  // namespace
+
+TEST(MeshContourGeometry, SegmentsAgainstASlantedLine) {
+  // The line x + y = 2 (through (1, 1), normal (1, 1) / sqrt 2): above it means x + y > 2.
+  const double n = 1.0 / std::sqrt(2.0);
+  const struct {
+    MeshPoint p, q;
+    int result;
+    unsigned flags;
+    MeshPoint crossing;
+  } cases[] = {
+      {{0, 2}, {2, 0}, 4, 0, {}},                  // on the line
+      {{2, 2}, {3, 1}, 1, kSegmentAbove, {}},      // above
+      {{1, 1}, {3, 3}, 1, 0, {}},                  // one end on it, the other above
+      {{0, 0}, {-1, 1}, 5, 0, {}},                 // below
+      {{0, 0}, {2, 2}, 3, 0, {1, 1}},              // crossing upwards
+      {{4, 0}, {0, -2}, 2, 0, {8.0 / 3, -2.0 / 3}},  // crossing downwards
+      {{1, 1}, {0, 0}, 2, kSegmentTouchesBelow, {1, 1}},  // on the line, then below
+      {{0, 0}, {2, 0}, 3, kSegmentTouchesBelow, {2, 0}},  // below, then on the line
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "(" << c.p.x << "," << c.p.y << ")-(" << c.q.x << "," << c.q.y << ")");
+    MeshPoint crossing{-99, -99};
+    unsigned flags = 0;
+    EXPECT_EQ(ClassifySegmentAgainstLine(1, 1, n, n, c.p, c.q, crossing, flags), c.result);
+    EXPECT_EQ(flags, c.flags);
+    if (c.result == 2 || c.result == 3) {
+      EXPECT_NEAR(crossing.x, c.crossing.x, 1e-12);
+      EXPECT_NEAR(crossing.y, c.crossing.y, 1e-12);
+      EXPECT_NEAR(crossing.x + crossing.y, 2.0, 1e-12);  // the crossing lies on the line
+    }
+  }
+  // Ends within the snapping distances count as on the line.
+  MeshPoint crossing;
+  unsigned flags = 0;
+  EXPECT_EQ(ClassifySegmentAgainstLine(0, 0, 0, 1, {0, 5e-11}, {1, 5e-9}, crossing, flags), 4);
+  EXPECT_EQ(ClassifySegmentAgainstLine(0, 0, 0, 1, {0, 5e-9}, {1, 5e-9}, crossing, flags), 1);
+  EXPECT_TRUE(IsWithinTolerance(1.05, 1.0, 0.05));
+  EXPECT_FALSE(IsPointWithinTolerance(1.0, 1.2, 1.0, 1.0, 0.1));
+  MeshPoint mid;
+  LerpPoint(mid, 0, 0, 4, -2, 0.25);
+  EXPECT_DOUBLE_EQ(mid.x, 1.0);
+  EXPECT_DOUBLE_EQ(mid.y, -0.5);
+}

@@ -10,6 +10,8 @@
 #include "KaldeModelWriter.h"
 #include "base/ScriptedUserInterface.h"
 #include "base/Units.h"
+#include "base/Utilities.h"
+#include "kalde/KaldeSettings.h"
 #include "kalde/PolyBC.h"
 
 namespace {
@@ -451,3 +453,131 @@ TEST_F(ModelFileTest, FactoryOpensInImportModeAndRefusesDamage) {
 }
 
 }  // namespace
+
+TEST_F(ModelFileTest, PathsOfAnOpenedAndAnUntitledDocument) {
+  const std::string savedFolder = KaldeLastModelFolder;
+  ModelSpec spec;
+  CKaldeDoc doc;
+  const auto path = Write(spec, "Head.KLD");
+  ASSERT_TRUE(doc.OnOpenDocument(path.string()));
+  // Opened outside import mode: the folder of the file becomes the last model folder.
+  EXPECT_EQ(KaldeLastModelFolder, dir.string());
+  EXPECT_EQ(doc.GetFullPath(), path.string());
+  EXPECT_EQ(doc.GetFolder(), dir.string() + "/");
+  EXPECT_EQ(doc.GetDocumentTitle(), "Head.kld");
+  EXPECT_EQ(doc.GetTitleFileName(), "Head.kld");
+  EXPECT_EQ(GetTitleBase(doc), "Head");
+  EXPECT_EQ(doc.GetTempFilePath(), (dir / "Head.tmp").string());
+
+  // An import leaves the last folder alone.
+  KaldeLastModelFolder = "/elsewhere";
+  CKaldeDoc imported;
+  imported.m_importMode = true;
+  ASSERT_TRUE(imported.OnOpenDocument(path.string()));
+  EXPECT_EQ(KaldeLastModelFolder, "/elsewhere");
+
+  // Untitled: the last folder, one separator, no title.
+  for (const std::string folder : {"/models", "/models/", "C:\\models\\"}) {
+    SCOPED_TRACE(folder);
+    KaldeLastModelFolder = folder;
+    CKaldeDoc untitled;
+    const std::string expected = folder.back() == '/' || folder.back() == '\\' ? folder : folder + "/";
+    EXPECT_EQ(untitled.GetFullPath(), expected);
+    EXPECT_EQ(untitled.GetTempFilePath(), "");
+    EXPECT_FALSE(untitled.DeleteTempFile());
+  }
+  KaldeLastModelFolder = savedFolder;
+}
+
+TEST_F(ModelFileTest, TheTemporaryCopyIsDeletedAndNeverHalfWritten) {
+  ModelSpec spec;
+  CKaldeDoc doc;
+  ASSERT_TRUE(doc.OnOpenDocument(Write(spec, "Jamb.kld").string()));
+  const std::filesystem::path temp = doc.GetTempFilePath();
+  std::ofstream(temp) << "old copy";
+  EXPECT_TRUE(doc.DeleteTempFile());
+  EXPECT_FALSE(std::filesystem::exists(temp));
+  EXPECT_FALSE(doc.DeleteTempFile());
+
+  // Auto-save off (the program's setting): nothing is written.
+  doc.SetModified(true, false);
+  EXPECT_TRUE(doc.AutoSave());
+  EXPECT_FALSE(std::filesystem::exists(temp));
+  // On: this program does not write model files, so the save fails, leaves no file and the
+  // document stays modified.
+  const bool saved = KaldeAutoSave;
+  KaldeAutoSave = true;
+  EXPECT_FALSE(doc.AutoSave());
+  KaldeAutoSave = saved;
+  EXPECT_FALSE(std::filesystem::exists(temp));
+  EXPECT_TRUE(doc.IsModified());
+  EXPECT_FALSE(doc.IsSavingTempCopy());
+}
+
+TEST_F(ModelFileTest, TheModificationLockKeepsTheResults) {
+  ModelSpec spec;
+  CKaldeDoc doc;
+  ASSERT_TRUE(doc.OnOpenDocument(Write(spec).string()));
+  ASSERT_NE(doc.GetResultsStatus(), 0);
+  EXPECT_EQ(doc.GetResultsFlag(), 1);  // bit 0 of the results word
+  EXPECT_EQ(doc.IsGlazingGapCavity(), 1);  // the writer's models count glazing gaps as cavities
+  doc.LockModifications();
+  doc.SetModified(true, true);
+  EXPECT_FALSE(doc.IsModified());
+  EXPECT_NE(doc.GetResultsStatus(), 0);
+  doc.UnlockModifications();
+  doc.SetModified(true, true);
+  EXPECT_TRUE(doc.IsModified());
+  EXPECT_EQ(doc.GetResultsStatus(), 0);
+  doc.ClearModified();
+  EXPECT_FALSE(doc.IsModified());
+
+  // Extents capped at 16 bits with the small-coordinates option.
+  doc.m_width = 5000;
+  doc.m_height = 70000;
+  doc.m_scale = 0.01f;  // ten pixels per grid unit
+  std::int32_t w = 0, h = 0;
+  doc.GetClippedExtents(w, h);
+  EXPECT_EQ(w, 50000);
+  EXPECT_EQ(h, 700000);
+  const bool small = KaldeSmallCoordinates;
+  KaldeSmallCoordinates = true;
+  doc.GetClippedExtents(w, h);
+  EXPECT_EQ(w, 0x7FFF);
+  EXPECT_EQ(h, 0x7FFF);
+  KaldeSmallCoordinates = small;
+  doc.m_width = 0x7FFFFFFF;
+  doc.GetClippedExtents(w, h);
+  EXPECT_EQ(w, 0x7FFFFFFF);
+}
+
+TEST_F(ModelFileTest, ANewDocumentAndEveryOpenStartFromTheDefaults) {
+  CKaldeDoc fresh;
+  EXPECT_EQ(fresh.GetCrossSectionType(), LoadResString(33236));
+  EXPECT_EQ(fresh.m_fileVersion, 0xBB30);
+  EXPECT_FALSE(fresh.IsVerticalSection());
+  float x = 1, y = 1, z = 1;
+  fresh.GetGravityVector(x, y, z);
+  EXPECT_EQ(y, -1.0f);  // no user gravity: down the section
+
+  ModelSpec spec;
+  CKaldeDoc doc;
+  doc.m_logicalOffsetX = 99;
+  doc.SetCurrentResultCase(2);
+  doc.LockModifications();
+  doc.SetNewShapeKind(2);
+  const bool small = KaldeSmallCoordinates;
+  KaldeSmallCoordinates = true;
+  ASSERT_TRUE(doc.OnOpenDocument(Write(spec).string()));
+  KaldeSmallCoordinates = small;
+  EXPECT_EQ(doc.m_logicalOffsetX, 0);
+  EXPECT_EQ(doc.m_currentCase, 0);
+  EXPECT_EQ(doc.GetNewShapeKind(), 0);
+  EXPECT_EQ(doc.m_logicalMax, 0x7FFF);
+  EXPECT_EQ(doc.m_logicalMin, -0x8000);
+  doc.SetModified(true, false);
+  EXPECT_TRUE(doc.IsModified());  // the lock is off after an open
+  for (const auto& s : doc.Shapes()) EXPECT_EQ(s->GetDocument(), &doc);
+  doc.SetVacuumGapWarning(true);
+  EXPECT_TRUE(doc.m_vacuumGapWarning);
+}

@@ -1,11 +1,17 @@
 #include "kalde/ui/ShapeDrawing.h"
 
 #include <QPolygonF>
+#include <QTransform>
+#include <cmath>
 #include <algorithm>
 
 #include "kalde/KaldeDoc.h"
 #include "kalde/KaldeSettings.h"
+#include "kalde/BoundaryCondition.h"
+#include "kalde/PolyBC.h"
 #include "kalde/PolyShape.h"
+#include "kalde/ResultsMesh.h"
+#include "kalde/TagList.h"
 
 namespace {
 
@@ -76,4 +82,125 @@ void DrawOutline(QPainter& painter, const CPolyShape& shape, QPointF offset) {
   if (shape.IsClosed()) painter.drawPolygon(polygon);
   else painter.drawPolyline(polygon);
   painter.setBrush(brush);
+}
+
+QRect GetDeviceBounds(const QPainter& painter, const CPolyShape& shape) {
+  const std::int32_t* b = shape.GetBounds();  // left, top, right, bottom
+  const QTransform& t = painter.deviceTransform();
+  const QPointF first = t.map(QPointF(b[0], b[1]));
+  const QPointF second = t.map(QPointF(b[2], b[3]));
+  const QPoint p = first.toPoint(), q = second.toPoint();
+  return QRect(QPoint(std::min(p.x(), q.x()), std::min(p.y(), q.y())), QPoint(std::max(p.x(), q.x()), std::max(p.y(), q.y())));
+}
+
+int DrawGridDots(CKaldeDoc& document, QPainter& painter, int /*ignored*/, int left, int top, int right, int bottom) {
+  CSnap& snap = document.m_snap;
+  const float scale = document.GetScale();
+  if (!(scale > 0)) return left;
+  const double stepX = std::floor(snap.spacingX / scale + 0.5), stepY = std::floor(snap.spacingY / scale + 0.5);
+  if (!(stepX > 9) || !(stepY > 9)) return left;
+  const int rowDirection = bottom >= top ? 1 : -1;
+  CSnap::SetDrawingGridDots(true);
+  painter.save();
+  painter.setPen(QPen(Qt::black, 0));
+  double x = left;
+  double lastColumn = left;
+  while (x <= right) {
+    double y = top;
+    double column = x;
+    while (rowDirection > 0 ? y <= bottom : y >= bottom) {
+      const std::int32_t logical[1][2] = {{static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)}};
+      RPoint model;
+      document.GridToWorld(logical, &model, 1);
+      double px = x, py = y;
+      if (snap.SnapPoint(0, model, nullptr, nullptr, nullptr)) {
+        std::int32_t back[1][2];
+        document.MapToLogical(&model, back, 1, nullptr);
+        // Stepping goes on from the grid point, but never backwards past the last dot.
+        if (back[0][0] >= x - stepX / 2 && back[0][0] <= x + stepX / 2) px = back[0][0];
+        if (std::abs(back[0][1] - y) <= stepY / 2) py = back[0][1];
+      }
+      painter.drawPoint(QPointF(px, py));
+      column = px;
+      y = py + rowDirection * stepY;
+    }
+    lastColumn = column;
+    x = column + stepX;
+  }
+  painter.restore();
+  CSnap::SetDrawingGridDots(false);
+  return static_cast<int>(lastColumn);
+}
+
+bool DrawCondensation(QPainter& painter, const CPolyBC& segment) {
+  if (segment.GetPointCount() != 2 || !segment.IsBCSegment() || segment.IsClosed()) return false;
+  const CKaldeDoc* doc = segment.GetDocument();
+  if (!doc) return false;
+  const CBoundaryCondition* condition = theBCList.Find(segment.GetName(), doc);
+  if (!condition || !segment.HasUFactorTag()) return false;
+  const CTagNodeList* tag = doc->GetTagList(doc->m_currentCase).FindTag(segment.GetUFactorTag());
+  if (!tag) return false;
+  const ResultsMesh* mesh = doc->GetResultsMesh(doc->m_currentCase);
+  const float dew = condition->GetDewPoint();
+  const RPoint a = segment.GetPoint(0), b = segment.GetPoint(1);
+  auto temperatureAt = [&](const RPoint& p, float stored) {
+    return mesh && mesh->GetNodeCount() > 0 ? static_cast<float>(mesh->GetValueNearest(0, p.x, p.y)) : stored;
+  };
+  struct Sample {
+    RPoint p;
+    float t;
+  };
+  std::vector<Sample> samples;
+  for (const CTagData& node : tag->Nodes()) {
+    const RPoint p{node.x, node.y};
+    // Within 1e-4 of the segment's box and on its line.
+    if (p.x < std::min(a.x, b.x) - 1e-4f || p.x > std::max(a.x, b.x) + 1e-4f || p.y < std::min(a.y, b.y) - 1e-4f ||
+        p.y > std::max(a.y, b.y) + 1e-4f)
+      continue;
+    const double cross = (static_cast<double>(b.x) - a.x) * (p.y - a.y) - (static_cast<double>(b.y) - a.y) * (p.x - a.x);
+    const double length = std::hypot(b.x - a.x, b.y - a.y);
+    if (length > 0 && std::fabs(cross) / length > 1e-4) continue;
+    samples.push_back(Sample{p, temperatureAt(p, node.temperature)});
+  }
+  if (samples.empty()) return false;
+  const bool alongX = std::fabs(b.x - a.x) >= std::fabs(b.y - a.y);
+  // The point between p (below the dew point) and q (above it) where the temperature meets it.
+  auto crossing = [&](Sample below, Sample above) {
+    for (int guard = 0; guard < 60; ++guard) {
+      const double span = alongX ? std::fabs(above.p.x - below.p.x) : std::fabs(above.p.y - below.p.y);
+      if (span <= 0.1) break;
+      const RPoint mid{(below.p.x + above.p.x) / 2, (below.p.y + above.p.y) / 2};
+      const float t = temperatureAt(mid, (below.t + above.t) / 2);
+      if (std::fabs(t - dew) <= 0.05f) return mid;
+      if (t < dew)
+        below = Sample{mid, t};
+      else
+        above = Sample{mid, t};
+    }
+    return RPoint{(below.p.x + above.p.x) / 2, (below.p.y + above.p.y) / 2};
+  };
+  painter.save();
+  painter.setPen(QPen(QColor(255, 215, 0), PenWidth(segment, 30), Qt::SolidLine, Qt::FlatCap));
+  bool drawn = false;
+  auto line = [&](const RPoint& p, const RPoint& q) {
+    painter.drawLine(Logical(segment, p), Logical(segment, q));
+    drawn = true;
+  };
+  for (std::size_t i = 1; i < samples.size(); ++i) {
+    const Sample& p = samples[i - 1];
+    const Sample& q = samples[i];
+    const bool pBelow = p.t < dew, qBelow = q.t < dew;
+    if (pBelow && qBelow)
+      line(p.p, q.p);
+    else if (pBelow)
+      line(p.p, crossing(p, q));
+    else if (qBelow)
+      line(crossing(q, p), q.p);
+  }
+  // The rest of the segment after the last node.
+  const Sample& last = samples.back();
+  const float farEnd = temperatureAt(b, last.t);
+  if (dew > (last.t + farEnd) / 2) line(last.p, b);
+  painter.restore();
+  return drawn;
 }
