@@ -6,6 +6,7 @@
 // (DeferredMessages) until it is written, so they appear once and in order. A record whose
 // engine cannot run apart from the records is calculated in its turn on the calling thread,
 // with no record after it read before it is written.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -100,7 +101,9 @@ void RunBulkCalc(const std::vector<std::int32_t>& ids, const BulkCalcSteps<Item>
   // spectral tables) can cost more than a simple record's calculation. Each record's reading
   // sets what its calculation reads, as for the one state of a serial run.
   std::vector<std::unique_ptr<CalcStateSet>> spareStates;
-  if (pool && steps.buildState) spareStates = BuildCalcStates(*pool, ahead + 1, steps.buildState);
+  // As many as can be in the run at once: the records read ahead and the one being written.
+  if (pool && steps.buildState)
+    spareStates = BuildCalcStates(*pool, std::min(ahead + 1, ids.size()), steps.buildState);
   std::size_t next = 0;
   bool stopped = false;
   // Items still queued when something throws are waited for before they go.
