@@ -28,6 +28,7 @@
 #include "support/BenchLibrary.h"
 #include "glzsys/GlzSysBatchCommit.h"
 #include "glzsys/GlzSysRS.h"
+#include "platform/orvanta/StandardsFile.h"
 #include "glzsys/GlzSysServices.h"
 #include "glzsys/bsdf/AngleBasis.h"
 #include "glzsys/bsdf/DenseKernels.h"
@@ -141,6 +142,8 @@ void TripleWithIndoorBlind(benchmark::State& state) {
   double callingThread = 1e30;
   int failed = 0;
   for (auto _ : state) {
+    // As -calcGlz runs: the standards file looked at once for the run.
+    const orvanta::StandardsFileRun standards;
     CGlzSysRS rs;
     rs.Open();
     CGlzSysBatchCommit commits(db);
