@@ -1,8 +1,10 @@
 // -calcGlz's run over many systems at once (in one process): CalcGlzSysBulk over the 1,000
 // double and triple glazing systems of the batch benchmark library, on one thread and then on
-// eight, each run on a fresh copy of the library. Prints both times and their ratio.
+// eight, each run on a fresh copy of the library. Prints both times, their ratio and the ratio
+// to the physical floor (the one-thread time over the cores).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -67,12 +69,19 @@ void BulkCalcGlazingSystems(benchmark::State& state) {
     one = RunOnce(source, 1);
     many = RunOnce(source, threads);
   }
-  std::printf("%d systems by the bulk calculation (%u cores): 1 thread %.3f s, %d threads %.3f s, ratio %.2f\n",
+  // The physical floor: the one-thread time shared out over the threads the machine can run.
+  const int used = std::max(1, std::min<int>(threads, static_cast<int>(std::thread::hardware_concurrency())));
+  const double floorSeconds = one.seconds / used;
+  std::printf("%d systems by the bulk calculation (%u cores): 1 thread %.3f s, %d threads %.3f s, speed-up %.2f; "
+              "floor %.3f s (1 thread over %d cores), %.2f times the floor\n",
               calcbench::kSystems, std::thread::hardware_concurrency(), one.seconds, threads, many.seconds,
-              many.seconds > 0 ? one.seconds / many.seconds : 0.0);
+              many.seconds > 0 ? one.seconds / many.seconds : 0.0, floorSeconds, used,
+              floorSeconds > 0 ? many.seconds / floorSeconds : 0.0);
   state.counters["s_1_thread"] = one.seconds;
   state.counters["s_many"] = many.seconds;
   state.counters["speedup"] = many.seconds > 0 ? one.seconds / many.seconds : 0.0;
+  state.counters["floor_s"] = floorSeconds;
+  state.counters["ratio_to_floor"] = floorSeconds > 0 ? many.seconds / floorSeconds : 0.0;
   state.counters["failed"] = one.failed + many.failed;
   state.counters["systems"] = many.calculated;
   std::error_code ec;

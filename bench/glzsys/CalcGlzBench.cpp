@@ -17,6 +17,7 @@
 #include "glzsys/GlzSysBatchCommit.h"
 #include "glzsys/GlzSysRS.h"
 #include "glzsys/optics/EngineOptics.h"
+#include "platform/orvanta/StandardsFile.h"
 
 namespace {
 
@@ -33,6 +34,8 @@ void CalcGlazingSystems(benchmark::State& state) {
   thePreferences.WriteCSVOutput = 0;
   long long calculated = 0, failed = 0;
   for (auto _ : state) {
+    // As -calcGlz runs: the standards file looked at once for the run.
+    const orvanta::StandardsFileRun standards;
     CGlzSysRS rs;
     rs.Open();
     CGlzSysBatchCommit commits(db);

@@ -2,7 +2,8 @@
 // glazing whose glasses carry 441-point spectra, with an indoor venetian blind, on the full
 // basis (145 patches), its model built, its matrix optics and thermal runs done and its results
 // written back. On 1 and 8 threads, and with the angular rows; each figure is printed with its
-// ratio to the one-thread run measured first, the target it is meant to meet and the CPU time
+// ratio to the one-thread run measured first and to the physical floor (that run's time over
+// the cores used), the target it is meant to meet and the CPU time
 // of the calling thread (on a loaded machine the wall times of many threads say little). The
 // last two runs use the baseline build of the matrix kernels where the processor has the wider
 // one, for the gain of the latter.
@@ -27,6 +28,7 @@
 #include "support/BenchLibrary.h"
 #include "glzsys/GlzSysBatchCommit.h"
 #include "glzsys/GlzSysRS.h"
+#include "platform/orvanta/StandardsFile.h"
 #include "glzsys/GlzSysServices.h"
 #include "glzsys/bsdf/AngleBasis.h"
 #include "glzsys/bsdf/DenseKernels.h"
@@ -140,6 +142,8 @@ void TripleWithIndoorBlind(benchmark::State& state) {
   double callingThread = 1e30;
   int failed = 0;
   for (auto _ : state) {
+    // As -calcGlz runs: the standards file looked at once for the run.
+    const orvanta::StandardsFileRun standards;
     CGlzSysRS rs;
     rs.Open();
     CGlzSysBatchCommit commits(db);
@@ -159,6 +163,17 @@ void TripleWithIndoorBlind(benchmark::State& state) {
   state.counters["seconds"] = best;
   state.counters["mean_seconds"] = total / static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
   state.counters["ratio_to_baseline"] = best / baselineSeconds;
+  // The speed-up over the one-thread run, and the time against the physical floor: the
+  // one-thread time shared out over the threads (1 is perfect scaling).
+  const int used = std::max(1, std::min<int>(threads, static_cast<int>(std::thread::hardware_concurrency())));
+  const double floorSeconds = baselineSeconds / used;
+  state.counters["speedup"] = baselineSeconds / best;
+  state.counters["floor_seconds"] = floorSeconds;
+  state.counters["ratio_to_floor"] = best / floorSeconds;
+  std::printf("shaded triple, %d thread(s)%s%s: %.3f s, %.2f times the one-thread run's speed, %.2f times the "
+              "floor of %.3f s (the one-thread time over %d cores)\n",
+              threads, angular ? ", angular rows" : "", baselineKernels ? ", baseline kernels" : "", best,
+              baselineSeconds / best, best / floorSeconds, floorSeconds, used);
   // The calling thread's own work (the preparation of the bands, the model, the thermal runs,
   // the writing): what more threads cannot shorten.
   state.counters["calling_thread_cpu_s"] = callingThread;

@@ -203,6 +203,16 @@ void WindowAgainstItsSystems(benchmark::State& state) {
     state.counters["wall_ratio_all_cores"] = wallWindow / wallAllCores;
     state.counters["window_all_cores_wall_ms"] = 1000.0 * wallWindowAllCores;
     state.counters["window_speed_up_all_cores"] = wallWindow / wallWindowAllCores;
+    // Against the physical floor: the one-thread time over the cores (1 is perfect scaling).
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const double systemsFloor = wallTwoSystems / cores, windowsFloor = wallWindow / cores;
+    state.counters["systems_speed_up_all_cores"] = wallTwoSystems / wallAllCores;
+    state.counters["systems_ratio_to_floor"] = wallAllCores / systemsFloor;
+    state.counters["windows_ratio_to_floor"] = wallWindowAllCores / windowsFloor;
+    std::printf("speed-up on %u cores over one thread (whole processes, less the opening): the systems %.2f (%.2f times "
+                "the floor), the windows %.2f (%.2f times the floor)\n",
+                cores, wallTwoSystems / wallAllCores, wallAllCores / systemsFloor, wallWindow / wallWindowAllCores,
+                wallWindowAllCores / windowsFloor);
     std::printf("%d windows, processor time: %.2f ms per window, %.2f ms for its two glazing systems alone on one "
                 "thread, ratio %.2f (target < %.1f); wall clock: %.2f ms and %.2f ms, ratio %.2f; the systems on %u "
                 "cores %.2f ms (ratio %.2f), the windows on them %.2f ms (%.2f times as fast as on one thread); "

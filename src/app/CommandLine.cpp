@@ -23,6 +23,7 @@
 #include "glzsys/GlzSysBatchCommit.h"
 #include "glzsys/GlzSysBulkCalc.h"
 #include "glzsys/GlzSysRS.h"
+#include "platform/orvanta/StandardsFile.h"
 #include "reports/writers/ReportCommands.h"
 #include "reports/writers/XmlRecordExport.h"
 #include "window/F5Set.h"
@@ -194,6 +195,8 @@ void CF5App::RunCalculationLoop(bool windows, const CommandLineState& st) {
     rs = std::move(g);
   }
   int calculated = 0;
+  // The standards file is looked at once for the run, not for every average of every record.
+  const orvanta::StandardsFileRun standards;
   const auto pause = [&] {
     PumpMessages();
     if (st.delayMs != 0) BusyWait(static_cast<float>(st.delayMs) * 0.001f);

@@ -64,3 +64,26 @@ void BulkCalcPool::WaitFor(BulkCalcItem* item) {
   std::unique_lock lock(shared_->mutex);
   shared_->done.wait(lock, [item] { return item->computed; });
 }
+
+std::vector<std::unique_ptr<CalcStateSet>> BuildCalcStates(BulkCalcPool& pool, std::size_t count,
+                                                           const std::function<void()>& build) {
+  struct Build : BulkCalcItem {
+    const std::function<void()>* build = nullptr;
+    void RunEngine() override { (*build)(); }
+  };
+  std::vector<std::unique_ptr<Build>> builds;
+  for (std::size_t i = 0; i < count; ++i) {
+    auto item = std::make_unique<Build>();
+    item->build = &build;
+    item->state = std::make_unique<CalcStateSet>();
+    pool.Queue(item.get());
+    builds.push_back(std::move(item));
+  }
+  std::vector<std::unique_ptr<CalcStateSet>> states;
+  for (auto& item : builds) {
+    pool.WaitFor(item.get());
+    // A state whose building failed is left out: the run builds a new one where it needs it.
+    if (!item->error) states.push_back(std::move(item->state));
+  }
+  return states;
+}

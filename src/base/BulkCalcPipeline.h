@@ -6,6 +6,7 @@
 // (DeferredMessages) until it is written, so they appear once and in order. A record whose
 // engine cannot run apart from the records is calculated in its turn on the calling thread,
 // with no record after it read before it is written.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -76,7 +77,16 @@ struct BulkCalcSteps {
   // every record read has been written, then settled runs (a commit that falls between records).
   std::function<bool()> settleDue;
   std::function<void()> settled;
+  // With workers: builds the objects of a calculation state (bound) that every record's
+  // calculation uses. The run's states are so built on the workers, all at once, before the first
+  // record is read: their first use costs more than a simple record's calculation, and would
+  // otherwise fall on the calling thread, which reads and writes every record.
+  std::function<void()> buildState;
 };
+
+// Builds count calculation states with build bound to each, on the pool's workers at once.
+std::vector<std::unique_ptr<CalcStateSet>> BuildCalcStates(BulkCalcPool& pool, std::size_t count,
+                                                           const std::function<void()>& build);
 
 // Runs the steps over the records of ids, in that order.
 template <class Item>
@@ -91,6 +101,9 @@ void RunBulkCalc(const std::vector<std::int32_t>& ids, const BulkCalcSteps<Item>
   // spectral tables) can cost more than a simple record's calculation. Each record's reading
   // sets what its calculation reads, as for the one state of a serial run.
   std::vector<std::unique_ptr<CalcStateSet>> spareStates;
+  // As many as can be in the run at once: the records read ahead and the one being written.
+  if (pool && steps.buildState)
+    spareStates = BuildCalcStates(*pool, std::min(ahead + 1, ids.size()), steps.buildState);
   std::size_t next = 0;
   bool stopped = false;
   // Items still queued when something throws are waited for before they go.

@@ -14,6 +14,11 @@
 #include "glzsys/GlzSysRS.h"
 #include "glzsys/GlzSysTexts.h"
 #include "glzsys/RecordLookup.h"
+#include "platform/orvanta/StandardsFile.h"
+#include "glzsys/engine/CalcEngine.h"
+#include "glzsys/engine/F4Model.h"
+#include "glzsys/optics/OpticalCalcs.h"
+#include "glzsys/optics/OpticsModel.h"
 #include "libraries/GlassRS.h"
 #include "platform/dao/DaoException.h"
 
@@ -99,6 +104,14 @@ int Write(fenrik::dao::DaoDatabase& db, Job& job, const GlzSysBulkOptions& optio
 
 }  // namespace
 
+void BuildGlzSysCalcState() {
+  TheF4Model();
+  TheF4Engine();
+  TheEngineState();
+  TheOpticsModel();
+  TheOpticsContext();
+}
+
 int CalcGlzSysBulk(fenrik::dao::DaoDatabase& db, const std::vector<std::int32_t>& ids, const GlzSysBulkOptions& options,
                    const std::function<bool(std::int32_t id)>& beforeSystem,
                    const std::function<void(std::int32_t id, int result, int messagesBefore, const CGlzSysRS* row)>& afterSystem) {
@@ -109,8 +122,11 @@ int CalcGlzSysBulk(fenrik::dao::DaoDatabase& db, const std::vector<std::int32_t>
   // The glasses' spectra are read once for the run; a system calculated whole (chromogenic
   // states may write glass data) makes them read again.
   GlassSpectraScope spectra;
+  // The standards file is looked at once for the run, not for every average of every system.
+  const orvanta::StandardsFileRun standards;
   int calculated = 0;
   steps.before = beforeSystem;
+  steps.buildState = BuildGlzSysCalcState;
   steps.read = [&](Job& job) { Read(db, job, options, workers); };
   steps.write = [&](Job& job) {
     const int messagesBefore = GetCollectedMessagesLength();

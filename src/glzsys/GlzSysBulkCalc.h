@@ -37,3 +37,7 @@ struct GlzSysBulkOptions {
 int CalcGlzSysBulk(fenrik::dao::DaoDatabase& db, const std::vector<std::int32_t>& ids, const GlzSysBulkOptions& options,
                    const std::function<bool(std::int32_t id)>& beforeSystem,
                    const std::function<void(std::int32_t id, int result, int messagesBefore, const CGlzSysRS* row)>& afterSystem);
+
+// Builds the calculation objects a system's calculation uses in the bound calculation state
+// (the model, the engine's and the optics' records), as their first use would.
+void BuildGlzSysCalcState();

@@ -8,9 +8,12 @@
 #include "base/LogFile.h"
 #include "base/MessageRoutines.h"
 #include "glzsys/GlzSysBatchCommit.h"
+#include "glzsys/GlzSysBulkCalc.h"
 #include "glzsys/RecordLookup.h"
+#include "platform/orvanta/StandardsFile.h"
 #include "glzsys/engine/F4Model.h"
 #include "window/F5Set.h"
+#include "window/WindowEngineMapping.h"
 #include "window/WindowLog.h"
 
 namespace {
@@ -110,7 +113,12 @@ int CalcWindowBulk(fenrik::dao::DaoDatabase& db, const std::vector<std::int32_t>
   const bool workers = steps.threads > 1;
   int calculated = 0;
   const SessionModel session(TheF4Model());
+  const orvanta::StandardsFileRun standards;
   steps.before = beforeWindow;
+  steps.buildState = [] {
+    BuildGlzSysCalcState();
+    TheWindowMapping();
+  };
   steps.read = [&](Job& job) { Read(db, job, options, session, workers); };
   steps.write = [&](Job& job) {
     const int messagesBefore = GetCollectedMessagesLength();

@@ -22,7 +22,9 @@ void DenseMatrix::Resize(int rows, int columns)
     }
     rows_ = rows;
     columns_ = columns;
-    std::vector<double>(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns)).swap(data_);
+    // The storage a matrix has is used again: a matrix resized on every wavelength would
+    // otherwise take fresh memory from the system each time, which costs more than zeroing it.
+    data_.assign(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns), 0.0);
 }
 
 void DenseMatrix::Shape(DenseMatrix& out) const

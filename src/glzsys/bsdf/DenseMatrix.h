@@ -33,7 +33,7 @@ public:
     double* Data() { return data_.data(); }
     const double* Data() const { return data_.data(); }
 
-    // Frees and reallocates; the contents are zero afterwards.
+    // Keeps the storage it has when that is large enough; the contents are zero afterwards.
     void Resize(int rows, int columns);
     void Zero();
     // value on the diagonal, 0 elsewhere (1 gives the identity).

@@ -323,8 +323,7 @@ void GetStandardsFile(std::string& folder, std::string& fileName) {
   CRunningProgram& program = RunningProgram();
   fs::path path = program.m_strP5StandardsPath.empty() ? orvanta::DefaultStandardsPath()
                                                        : fs::path(program.m_strP5StandardsPath);
-  std::error_code ec;
-  if (!fs::is_regular_file(path, ec)) {
+  if (!orvanta::StandardsFileExists(path)) {
     ShowMessage(LoadResString(226) + " " + path.string());
     FileDialogOptions options;
     options.defaultExtension = ".std";

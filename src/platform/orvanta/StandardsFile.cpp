@@ -5,7 +5,9 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <system_error>
 
@@ -137,15 +139,74 @@ const Weighting* StandardsFile::Find(std::string_view name) const {
   return it == byKey_.end() ? nullptr : &it->second;
 }
 
+namespace {
+
+// The run in force (see StandardsFileRun): its number (0: none) and what it has found out.
+struct RunState {
+  std::mutex mutex;
+  int depth = 0;
+  std::uint64_t run = 0, runs = 0;
+  std::map<std::string, bool> exists;  // path -> a regular file, in the run
+  std::optional<fs::path> defaultPath;  // in the run
+};
+
+RunState& Run() {
+  static auto* state = new RunState;
+  return *state;
+}
+
+}  // namespace
+
+StandardsFileRun::StandardsFileRun() {
+  RunState& state = Run();
+  std::lock_guard lock(state.mutex);
+  if (state.depth++ == 0) state.run = ++state.runs;
+}
+
+StandardsFileRun::~StandardsFileRun() {
+  RunState& state = Run();
+  std::lock_guard lock(state.mutex);
+  if (--state.depth > 0) return;
+  state.run = 0;
+  state.exists.clear();
+  state.defaultPath.reset();
+}
+
+bool StandardsFileExists(const fs::path& path) {
+  RunState& state = Run();
+  std::unique_lock lock(state.mutex);
+  const std::string key = path.string();
+  if (state.run != 0)
+    if (const auto it = state.exists.find(key); it != state.exists.end()) return it->second;
+  const std::uint64_t run = state.run;
+  lock.unlock();
+  std::error_code ec;
+  const bool found = fs::is_regular_file(path, ec);
+  lock.lock();
+  if (run != 0 && state.run == run) state.exists[key] = found;
+  return found;
+}
+
 std::shared_ptr<const StandardsFile> LoadStandardsFile(const fs::path& path, std::string& error) {
   struct Entry {
     fs::file_time_type time;
     std::uintmax_t size = 0;
     std::shared_ptr<const StandardsFile> file;
+    std::uint64_t checkedInRun = 0;  // the run that found the file so
   };
   static std::mutex mutex;
   static std::map<std::string, Entry> cache;
 
+  const std::string key = path.string();
+  const std::uint64_t run = [] {
+    RunState& state = Run();
+    std::lock_guard lock(state.mutex);
+    return state.run;
+  }();
+  if (run != 0) {
+    std::lock_guard lock(mutex);
+    if (auto it = cache.find(key); it != cache.end() && it->second.checkedInRun == run) return it->second.file;
+  }
   std::error_code ec;
   const auto time = fs::last_write_time(path, ec);
   const auto size = ec ? 0 : fs::file_size(path, ec);
@@ -154,17 +215,28 @@ std::shared_ptr<const StandardsFile> LoadStandardsFile(const fs::path& path, std
     return nullptr;
   }
   std::lock_guard lock(mutex);
-  const std::string key = path.string();
-  if (auto it = cache.find(key); it != cache.end() && it->second.time == time && it->second.size == size)
+  if (auto it = cache.find(key); it != cache.end() && it->second.time == time && it->second.size == size) {
+    it->second.checkedInRun = run;
     return it->second.file;
+  }
   auto file = StandardsFile::Read(path, error);
   if (file)
-    cache[key] = Entry{time, size, file};
+    cache[key] = Entry{time, size, file, run};
   else
     cache.erase(key);
   return file;
 }
 
-fs::path DefaultStandardsPath() { return fenrik::paths::InstalledDataFolder() / kDefaultStandardsFileName; }
+fs::path DefaultStandardsPath() {
+  RunState& state = Run();
+  {
+    std::lock_guard lock(state.mutex);
+    if (state.run != 0 && state.defaultPath) return *state.defaultPath;
+  }
+  fs::path path = fenrik::paths::InstalledDataFolder() / kDefaultStandardsFileName;
+  std::lock_guard lock(state.mutex);
+  if (state.run != 0) state.defaultPath = path;
+  return path;
+}
 
 }  // namespace orvanta

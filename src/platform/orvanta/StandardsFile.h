@@ -53,6 +53,21 @@ std::shared_ptr<const StandardsFile> LoadStandardsFile(const std::filesystem::pa
 
 // The standards file shipped with the program: "fenrik.std" in the installed data folder.
 std::filesystem::path DefaultStandardsPath();
+
+// Whether path names a regular file (the check before a calculation reads it).
+bool StandardsFileExists(const std::filesystem::path& path);
+
+// While one lives (on any thread), a run of many calculations: the files LoadStandardsFile,
+// StandardsFileExists and DefaultStandardsPath have looked at once in it are taken as they were
+// found, without asking the file system again for every average. A file changed on disk during
+// the run is read again by the next run.
+class StandardsFileRun {
+ public:
+  StandardsFileRun();
+  ~StandardsFileRun();
+  StandardsFileRun(const StandardsFileRun&) = delete;
+  StandardsFileRun& operator=(const StandardsFileRun&) = delete;
+};
 inline constexpr const char* kDefaultStandardsFileName = "fenrik.std";
 
 }  // namespace orvanta
