@@ -685,6 +685,11 @@ void GlzSysEditorCore::SetLayerFlip(int layer, int, bool flip) {
   Stamp();
 }
 
+namespace {
+std::int32_t FirstRecordID(fenrik::dao::DaoDatabase* db, const char* table);
+bool RecordExists(fenrik::dao::DaoDatabase* db, const char* table, std::int32_t id);
+}  // namespace
+
 void GlzSysEditorCore::SetLayerIsShade(int layer, bool shade) {
   if (!m_set) return;
   CGlassListRS row(m_set->m_pDatabase);
@@ -699,6 +704,16 @@ void GlzSysEditorCore::SetLayerIsShade(int layer, bool shade) {
     row.MarkFieldDirty(&row.m_Flip, true);
   }
   if (began) row.Update();
+  if (shade) {
+    // A layer made a shade names a shading layer the library holds, not a missing one.
+    fenrik::dao::DaoDatabase* db = m_set->m_pDatabase;
+    CShadeListRS list(db);
+    OpenOnParent(list, ID());
+    if (list.FindIndex(ID(), layer, true) && !RecordExists(db, "ShadingLayer", list.m_ID)) {
+      const std::int32_t first = FirstRecordID(db, "ShadingLayer");
+      if (first > 0) SetFieldAndUpdate(list, list.m_ID, first, true);
+    }
+  }
   ClearMisplacedVentilation();
   Stamp();
 }

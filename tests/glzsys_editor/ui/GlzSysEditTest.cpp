@@ -684,6 +684,10 @@ TEST_F(GlzSysEditTest, OneClickOnTheLayerTypeMakesTheLayerAShade) {
   emit list->activated(1);
   QApplication::processEvents();
   EXPECT_EQ(Text("SELECT ShadeFlag FROM GlassList WHERE ParentID = 41 AND Index = 3 AND ChromicsIndex = 0"), "1");
+  // The new shade row names a shading layer the library holds (its first), never a missing one.
+  EXPECT_EQ(Text("SELECT ID FROM ShadeList WHERE ParentID = 41 AND Index = 3"),
+            Text("SELECT MIN(ID) FROM ShadingLayer WHERE ID > 0"));
+  EXPECT_NE(grid->QuickGetText(kColName, 4), "Deleted!");
   bool listed = false;
   OnNextModal([&listed](QWidget* w) {
     auto* dlg = qobject_cast<CSelectorDlg*>(w);
