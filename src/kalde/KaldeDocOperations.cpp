@@ -25,6 +25,16 @@ bool IsGlazingRunShape(const CPolyShape& s) {
 
 double Distance(double x1, double y1, double x2, double y2) { return std::hypot(x1 - x2, y1 - y2); }
 
+// The glazing run a walk from start steps over (0: none), and whether a shape is stepped over:
+// a member of that run, or a hidden shape when hidden ones are left out.
+int GlazingRunAt(const CPolyShape& start, bool skipGlazingRun) {
+  return skipGlazingRun && IsGlazingRunShape(start) ? start.GetGlazingSystemNumber() : 0;
+}
+
+bool IsSkipped(const CPolyShape& s, int run, bool includeHidden) {
+  return (run != 0 && s.GetGlazingSystemNumber() == run) || (!includeHidden && s.IsDeleted());
+}
+
 std::string UpperText(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return s;
@@ -80,12 +90,8 @@ CPolyShape* CKaldeDoc::GetNextShape(int& position, bool skipGlazingRun, bool inc
     position = -1;
     return nullptr;
   }
-  int run = 0;
-  if (skipGlazingRun && IsGlazingRunShape(*m_shapes[static_cast<std::size_t>(position)]))
-    run = m_shapes[static_cast<std::size_t>(position)]->GetGlazingSystemNumber();
-  auto passes = [&](const CPolyShape& s) {
-    return (run != 0 && s.GetGlazingSystemNumber() == run) || (!includeHidden && s.IsDeleted());
-  };
+  const int run = GlazingRunAt(*m_shapes[static_cast<std::size_t>(position)], skipGlazingRun);
+  auto passes = [&](const CPolyShape& s) { return IsSkipped(s, run, includeHidden); };
   CPolyShape* shape = nullptr;
   do {
     if (position >= count) {
@@ -111,12 +117,8 @@ CPolyShape* CKaldeDoc::GetPrevShape(int& position, bool skipGlazingRun, bool inc
     position = -1;
     return nullptr;
   }
-  int run = 0;
-  if (skipGlazingRun && IsGlazingRunShape(*m_shapes[static_cast<std::size_t>(position)]))
-    run = m_shapes[static_cast<std::size_t>(position)]->GetGlazingSystemNumber();
-  auto passes = [&](const CPolyShape& s) {
-    return (run != 0 && s.GetGlazingSystemNumber() == run) || (!includeHidden && s.IsDeleted());
-  };
+  const int run = GlazingRunAt(*m_shapes[static_cast<std::size_t>(position)], skipGlazingRun);
+  auto passes = [&](const CPolyShape& s) { return IsSkipped(s, run, includeHidden); };
   CPolyShape* shape = nullptr;
   do {
     if (position < 0) return nullptr;

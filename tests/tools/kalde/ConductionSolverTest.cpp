@@ -187,6 +187,23 @@ TEST(ConductionSolver, CavityHeatFlowDirectionFollowsTheWarmSide)
     }
 }
 
+namespace {
+
+// A solid wedge whose warm face is slanted: cold film on its upright side, warm film on the
+// slanted one, the rest adiabatic.
+TestModel SlantedWedge(int mesh)
+{
+    TestModel m;
+    m.meshLevel = mesh;
+    m.Material("Solid", 0.5);
+    TestPolygon p{"Solid", {{0, 0}, {20, 0}, {30, 40}, {0, 40}}, {}};
+    p.segments = {{{0, 40}, {0, 0}, "ShadeOutE", ""}, {{20, 0}, {30, 40}, "ShadeInE", "Frame"}};
+    m.polygons.push_back(p);
+    return m;
+}
+
+} // namespace
+
 TEST(ConductionSolver, HalvingTheMeshChangesUByLessThanHalfAPercent)
 {
     // The single cell of a cellular shade: a hexagonal cavity with films on its slanted sides
@@ -207,15 +224,7 @@ TEST(ConductionSolver, HalvingTheMeshChangesUByLessThanHalfAPercent)
         m.polygons.push_back(p);
         return m;
     };
-    auto wedge = [](int mesh) {
-        TestModel m;
-        m.meshLevel = mesh;
-        m.Material("Solid", 0.5);
-        TestPolygon p{"Solid", {{0, 0}, {20, 0}, {30, 40}, {0, 40}}, {}};
-        p.segments = {{{0, 40}, {0, 0}, "ShadeOutE", ""}, {{20, 0}, {30, 40}, "ShadeInE", "Frame"}};
-        m.polygons.push_back(p);
-        return m;
-    };
+    auto wedge = SlantedWedge;
     for (auto build : {+hexagon, +wedge}) {
         const double coarse = Frame(Solve(build(6))).uProjected;
         const double fine = Frame(Solve(build(7))).uProjected;
@@ -267,15 +276,7 @@ TEST(ConductionSolver, ASlantedSlabGivesTheSeriesU)
 // covers only part of its face.
 TEST(ConductionSolver, UConvergesWithTheSquareOfTheMeshStep)
 {
-    auto wedge = [](int mesh) {
-        TestModel m;
-        m.meshLevel = mesh;
-        m.Material("Solid", 0.5);
-        TestPolygon p{"Solid", {{0, 0}, {20, 0}, {30, 40}, {0, 40}}, {}};
-        p.segments = {{{0, 40}, {0, 0}, "ShadeOutE", ""}, {{20, 0}, {30, 40}, "ShadeInE", "Frame"}};
-        m.polygons.push_back(p);
-        return m;
-    };
+    auto wedge = SlantedWedge;
     auto partlyWarmedSlab = [](int mesh) {
         const double a = 23.0 * std::acos(-1.0) / 180.0;
         auto turned = [&](double x, double y) {
