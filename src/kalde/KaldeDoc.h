@@ -15,6 +15,7 @@
 
 #include "base/RPArray.h"
 #include "kalde/EdgeList.h"
+#include "kalde/BackgroundDrawing.h"
 #include "kalde/GlazingSystem.h"
 #include "kalde/KaldeDocument.h"
 #include "kalde/ResultsMesh.h"
@@ -26,6 +27,7 @@
 class CPolyShape;
 class CBoundaryCondition;
 class CPolyMaterial;
+class IKaldeShapeView;
 
 // Makes the archive classes of the model known to readers (done by every shape-list read).
 void RegisterKaldeArchiveClasses();
@@ -104,7 +106,8 @@ class CKaldeDoc : public IKaldeDocument {
   void NormaliseShapeIDs();
   // Removes the visible shape with its visible children (parent ID its ID); a material
   // polygon's linked boundary segments are hidden.
-  void RemoveShape(const CPolyShape* shape);
+  // The shape (and each child) is told that it is being removed, with the view to erase it in.
+  void RemoveShape(const CPolyShape* shape, IKaldeShapeView* view = nullptr);
   // Undo: puts saved in the place of live (live removed when saved is null) and records a copy
   // of live at the head of the program's undo list; without live, appends saved. A glazing
   // shape put back takes its glazing system from the undo list's copies when this document
@@ -307,8 +310,8 @@ class CKaldeDoc : public IKaldeDocument {
   // A boundary segment exists, hidden ones included (glazing runs skipped as a whole).
   bool HasBoundaryPolyline() const;
   // The smallest box (left, top, right, bottom; y upwards, so top is the largest y) holding
-  // every point of the visible shapes; without any, the origin +- 50. This program holds no
-  // background drawing, so withBackground adds nothing.
+  // every point of the visible shapes (withBackground: and of the shown background drawing);
+  // without any, the origin +- 50.
   void GetBoundingBox(float box[4], bool withBackground) const;
   RPoint GetModelCentre() const;
   // The summed area of the visible material-like polygons; with flag 0 and glazing gaps
@@ -319,7 +322,8 @@ class CKaldeDoc : public IKaldeDocument {
   // types 2, 6 and 7).
   double GetOutlineArea() const;
 
-  // The boundary segment linked to the polygon on that side, among those of condition type 6.
+  // The boundary segment linked to the polygon on that cavity side (1 or 2), among those of
+  // condition type 6.
   CPolyBC* FindBoundaryOfSide(const CPolyShape* polygon, int side) const;
   // The first visible boundary segment the point lies on within KaldePickTolerance; failing
   // that, the first visible material-like polygon holding the point.
@@ -457,6 +461,60 @@ class CKaldeDoc : public IKaldeDocument {
   CVelmarCavityList& GetCavityList() { return m_cavities; }
   bool IsReadingCase() const { return m_readingCase; }
 
+  // ---- Snapping, checks and glazing queries of the editor ----
+  // Each of a and b moves onto the nearest vertex, closer than KaldePickTolerance, of the
+  // visible material-like polygons that have bounds: true when either moved.
+  bool SnapToPolygonPoints(RPoint& a, RPoint& b) const;
+  // Every visible material-like polygon proposes an x and a y for point from its vertices
+  // inside the box of reference and point (CPolyShape::GetExtremeX, GetExtremeY); of those the
+  // one that moves the point least is taken. Mode 1 takes the x, mode 2 the y; mode 0 takes
+  // first the coordinate that changes less, then, proposals asked again for the moved point,
+  // the other one. Returns the mode applied: 1 or 2 (for mode 0 the coordinate taken first), 0
+  // when nothing changed.
+  int SnapAxes(const RPoint& reference, RPoint& point, int mode) const;
+  // Tells every visible shape whose parent ID is the shape's ID that it is being removed,
+  // without removing it.
+  void NotifyChildren(const CPolyShape& shape, IKaldeShapeView* view) const;
+  // The first visible material-like polygon with the edge a-b (with otherDirection only one
+  // whose outline runs b to a, as a neighbour sharing the edge has it); polygons excluded
+  // from meshing only with includeExcluded.
+  CPolyShape* FindPolygonWithEdge(const RPoint& a, const RPoint& b, bool otherDirection, bool includeExcluded) const;
+  // True when at least three point 0s of visible shapes that are neither material-like
+  // polygons nor boundary segments make an outline and a vertex of a visible material-like
+  // polygon not excluded from meshing lies outside it (points on it count as inside); each such
+  // vertex becomes a marker point.
+  bool CheckOutline();
+  // True when a visible material-like polygon or boundary segment (not one of condition type 6
+  // or 7, nor one excluded from meshing) fails the boundary check, or a visible shape has an
+  // edge problem. The failing shapes' IDs go to GetBoundaryProblemText (" ID(s): 3, 7") and
+  // each uncovered edge becomes a marker pair.
+  bool CheckBoundaries();
+  const std::string& GetBoundaryProblemText() const { return m_boundaryProblemText; }
+  // Clears the markers, then 2 when CheckBoundaries finds a problem plus 1 when CheckOutline
+  // does; either clears the results flag. The checks are quick: no progress is shown.
+  int ValidateModel(bool showProgress);
+  void ClearMarkers();
+  // The ends of the side-1 and side-2 segments of condition type 6 linked to the shape, as the
+  // shape orders them (CPolyShape::FillSidePoints): false, outputs untouched, unless both exist.
+  bool GetGlazingSidePolylines(const CPolyShape& shape, RPoint& a1, RPoint& b1, RPoint& a2, RPoint& b2) const;
+  // Every visible polygon of type 1 whose material is a cavity material gets its cavity data
+  // anew: the defaults of its material, sized from the polygon.
+  void ResetCavityMaterials();
+  // A glazing system of the list has a state: its first nested glazing system.
+  bool AnyGlazingSystemHasState() const;
+  // Walking glazing systems 1, 2, ... up to the first missing index: true at the first whose
+  // section values apply (CGlazingSystem::HasSectionFlag(-1)).
+  bool AnyGlazingSystemQualifies() const;
+  // For the first visible glazing surface shape (type 3, 9 or 11): its glazing system's
+  // section value of the shape's layer for this model's cross-section type; 0 when none.
+  float GetFirstGlazingValue() const;
+  // The drawing shown behind the model (none by default); the document owns it.
+  void SetBackgroundDrawing(std::unique_ptr<CBackgroundDrawing> drawing, bool shown);
+  const CBackgroundDrawing* GetBackgroundDrawing() const { return m_background.get(); }
+  // Every polyline of more than two points of the background drawing becomes a new finalised
+  // polygon of the current material; returns the number made.
+  int ConvertBackgroundToPolygons();
+
  private:
   int CaseIndex(int index) const { return index >= 0 && index < kMaxCases ? index : m_currentCase; }
   // Copies the glazing system of a glazing shape put back by undo from the undo list's copies
@@ -485,4 +543,6 @@ class CKaldeDoc : public IKaldeDocument {
 
   std::vector<std::unique_ptr<CPolyShape>> m_shapes;
   bool m_modified = false;
+  std::string m_boundaryProblemText;
+  std::unique_ptr<CBackgroundDrawing> m_background;
 };

@@ -162,20 +162,24 @@ bool CKaldeDoc::HasBoundaryPolyline() const {
   return false;
 }
 
-void CKaldeDoc::GetBoundingBox(float box[4], bool /*withBackground*/) const {
+void CKaldeDoc::GetBoundingBox(float box[4], bool withBackground) const {
   float left = 1e20f, top = -1e20f, right = -1e20f, bottom = 1e20f;
   bool any = false;
+  auto take = [&](const RPoint& p) {
+    left = std::min(left, p.x);
+    right = std::max(right, p.x);
+    bottom = std::min(bottom, p.y);
+    top = std::max(top, p.y);
+    any = true;
+  };
   for (const auto& s : m_shapes) {
     if (s->IsDeleted()) continue;
-    for (int i = 0; i < s->GetPointCount(); ++i) {
-      const RPoint p = s->GetPoint(i);
-      left = std::min(left, p.x);
-      right = std::max(right, p.x);
-      bottom = std::min(bottom, p.y);
-      top = std::max(top, p.y);
-      any = true;
-    }
+    for (int i = 0; i < s->GetPointCount(); ++i) take(s->GetPoint(i));
   }
+  // The shown background drawing, where it lies in the model.
+  if (withBackground && m_backgroundShown && m_background)
+    for (const auto& polyline : m_background->polylines)
+      for (const RPoint& p : polyline) take(m_background->ToModel(p));
   if (!any) {
     left = m_originX - 50;
     right = m_originX + 50;
@@ -197,7 +201,7 @@ RPoint CKaldeDoc::GetModelCentre() const {
 double CKaldeDoc::GetMaterialArea(int flag) const {
   double area = 0;
   for (const auto& s : m_shapes) {
-    if (s->IsDeleted() || !s->IsMaterialType()) continue;
+    if (s->IsDeleted() || !s->IsMaterialType() || s->IsExcludedFromMeshing()) continue;
     if (flag == 0 && m_gapCavity && s->IsGapShape()) continue;
     // The outline's own area: a polygon stored clockwise counts as much as one stored the other way.
     area += std::fabs(s->GetArea(true));
@@ -474,7 +478,9 @@ void CKaldeDoc::SetActiveViewModeSource(int (*source)()) { theActiveViewModeSour
 CPolyBC* CKaldeDoc::FindBoundaryOfSide(const CPolyShape* polygon, int side) const {
   for (const auto& s : m_shapes) {
     auto* segment = dynamic_cast<CPolyBC*>(s.get());
-    if (segment && !segment->IsDeleted() && segment->GetOwner() == polygon && segment->GetMaterialSide() == side &&
+    // The side of a cavity segment is its cavity side (1 or 2); the material side (0 or 1) only
+    // says which side of a material gives an emissivity.
+    if (segment && !segment->IsDeleted() && segment->GetOwner() == polygon && segment->GetCavitySide() == side &&
         segment->HasType6Condition())
       return segment;
   }
@@ -652,6 +658,10 @@ void CKaldeDoc::FitExtents() {
   auto moveModel = [&](float dx, float dy) {
     m_originX += dx;
     m_originY += dy;
+    if (m_background) {
+      m_background->offset.x += dx;
+      m_background->offset.y += dy;
+    }
     for (const auto& s : m_shapes)
       if (!s->IsDeleted()) s->Move(dx, dy, true);
   };

@@ -71,7 +71,7 @@ void CKaldeDoc::RenameShapes(const std::string& oldName, const std::string& newN
     if (!s->IsDeleted() && s->IsMaterialType() == materials && s->GetName() == oldName) s->SetName(newName);
 }
 
-void CKaldeDoc::RemoveShape(const CPolyShape* shape) {
+void CKaldeDoc::RemoveShape(const CPolyShape* shape, IKaldeShapeView* view) {
   const auto at = std::find_if(m_shapes.begin(), m_shapes.end(), [shape](const auto& s) { return s.get() == shape; });
   if (at == m_shapes.end()) return;
   // Children first (a shape is never its own child; each removal shortens the list).
@@ -80,11 +80,12 @@ void CKaldeDoc::RemoveShape(const CPolyShape* shape) {
     for (const auto& s : m_shapes)
       if (s.get() != shape && !s->IsDeleted() && s->GetParentID() >= 0 && s->GetParentID() == shape->GetID() &&
           !IsDescendantOf(*shape, s->GetID())) {
-        RemoveShape(s.get());
+        RemoveShape(s.get(), view);
         removed = true;
         break;
       }
   }
+  shape->NotifyRemoval(view);
   for (const auto& s : m_shapes) {
     auto* segment = dynamic_cast<CPolyBC*>(s.get());
     if (segment == nullptr || segment->m_owner != shape) continue;

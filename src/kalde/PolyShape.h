@@ -12,6 +12,7 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/RPArray.h"
@@ -20,6 +21,7 @@
 class CKaldeDoc;
 class CEdgeList;
 class IKaldeGlazingSystem;
+class IKaldeShapeView;
 
 namespace ShapeFlags {
 constexpr std::uint16_t kDegenerate = 0x01;
@@ -179,6 +181,8 @@ class CPolyShape : public fenrik::archive::CObject {
   bool EdgesCross(int i, const CPolyShape& other, int j, RPoint* point) const;
   bool IsHorizontalSegment() const;
   bool IsVerticalSegment() const;
+  // The point lies within 1e-4 of the segment's box (either direction of the segment) and on
+  // its line by the slope test, or within 1e-4 of an end.
   static bool IsPointOnSegmentWithin(float px, float py, float x1, float y1, float x2, float y2);
   static bool IsStrictlyBetween(const RPoint& p, const RPoint& a, const RPoint& b);
   void RotateStartToLowestLeft();
@@ -213,6 +217,32 @@ class CPolyShape : public fenrik::archive::CObject {
   int FindCavitySidePoint(RPoint& point, int side) const;
   int FindSide1Point(RPoint& point) const { return FindCavitySidePoint(point, 1); }
   int FindSide2Point(RPoint& point) const { return FindCavitySidePoint(point, 2); }
+
+  // ---- Notices, edge tests and checks the document asks each shape for ----
+  // The shape is being removed: the view, when one is given, erases it.
+  void NotifyRemoval(IKaldeShapeView* view) const;
+  // Left out of the mesh: a boundary segment superseded by a generated cavity segment
+  // (shadowed), or a polygon too thin to mesh (degenerate).
+  bool IsExcludedFromMeshing() const;
+  // Moves a and b each onto the nearest vertex of the shape closer than bestA (bestB), which
+  // then become those distances: true when either moved.
+  bool SnapPointsToVertices(RPoint& a, RPoint& b, double& bestA, double& bestB);
+  // Vertices i and i + 1 (cyclic for a closed shape) lie on a and b within the comparison step
+  // (1e-4 mm, more for large coordinates): running a to b unless otherDirectionOnly, b to a
+  // always.
+  bool HasEdge(const RPoint& a, const RPoint& b, bool otherDirectionOnly) const;
+  // The boundary check: every edge of a material polygon lies along edges of other visible
+  // material polygons or visible boundary segments of the document, and every piece of a
+  // boundary segment lies along edges of visible material polygons (shapes excluded from
+  // meshing cover nothing). The uncovered edges go to uncovered when given. True when passed.
+  bool CheckBoundary(std::vector<std::pair<RPoint, RPoint>>* uncovered) const;
+  // An edge of no length, or two edges that are not neighbours crossing or overlapping.
+  bool HasEdgeProblem() const;
+  // The end points of the shape's two side segments, in the order the side-1 segment runs
+  // along the outline; the side-2 ends follow the same direction, so that a1 and a2 lie at the
+  // same end of the shape.
+  void FillSidePoints(const RPoint side1[2], const RPoint side2[2], RPoint& a1, RPoint& b1, RPoint& a2,
+                      RPoint& b2) const;
 
   // ---- Repair and boundary edges ----
   // Finds vertices that coincide within the polygon (reported once, with the shape's ID, and

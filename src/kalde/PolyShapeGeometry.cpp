@@ -379,7 +379,10 @@ bool CPolyShape::IsVerticalSegment() const {
 
 bool CPolyShape::IsPointOnSegmentWithin(float px, float py, float x1, float y1, float x2, float y2) {
   constexpr float e = 1e-4f;
-  if (px < x1 - e || py < y1 - e || px > x2 + e || py > y2 + e) return false;
+  // The box of the segment, whichever way it runs (a falling segment has y2 below y1).
+  if (px < std::min(x1, x2) - e || py < std::min(y1, y2) - e || px > std::max(x1, x2) + e ||
+      py > std::max(y1, y2) + e)
+    return false;
   if (Distance2D(px, py, x1, y1) < e || Distance2D(px, py, x2, y2) < e) return true;
   const float dx = px - x1, dy = py - y1, sx = x2 - x1, sy = y2 - y1;
   if (std::fabs(sx) < e) return std::fabs(dx) < e;

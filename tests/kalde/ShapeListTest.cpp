@@ -515,7 +515,7 @@ TEST_F(ShapeList, PointsFindTheirShapesAndSnapToTheNearestOutline) {
   CPolyBC* bottom = AddSegment(doc, {-20, -20}, {40, -20}, "Interior");
   CPolyBC* side = AddSegment(doc, turned->GetPoint(0), turned->GetPoint(1), "Glass side");
   side->SetOwner(turned);
-  side->SetMaterialSide(2);
+  side->SetCavitySide(2, false);
   EXPECT_EQ(doc.FindShapeAtPoint({12.5f, -20.0f}), bottom);
   EXPECT_EQ(doc.FindShapeAtPoint({0.5f, -0.5f}), turned);
   EXPECT_EQ(doc.FindShapeAtPoint({30.0f, 1.0f}), other);
