@@ -236,7 +236,8 @@ class CPolyShape : public fenrik::archive::CObject {
   // boundary segment lies along edges of visible material polygons (shapes excluded from
   // meshing cover nothing). The uncovered edges go to uncovered when given. True when passed.
   bool CheckBoundary(std::vector<std::pair<RPoint, RPoint>>* uncovered) const;
-  // An edge of no length, or two edges that are not neighbours crossing or overlapping.
+  // Two edges that are not neighbours cross, overlap or touch, or the shape collapses to a
+  // point (a polygon to a line); repeated vertices alone are no problem.
   bool HasEdgeProblem() const;
   // The end points of the shape's two side segments, in the order the side-1 segment runs
   // along the outline; the side-2 ends follow the same direction, so that a1 and a2 lie at the

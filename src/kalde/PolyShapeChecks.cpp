@@ -118,14 +118,27 @@ bool CPolyShape::CheckBoundary(std::vector<std::pair<RPoint, RPoint>>* uncovered
 }
 
 bool CPolyShape::HasEdgeProblem() const {
-  const int edges = EdgeCount(*this);
+  // Repeated vertices (a closing vertex that repeats the first one included) are dropped
+  // first: they make no edge and no problem of their own.
+  const bool closed = IsClosed() || IsMaterialType();
+  std::vector<RPoint> points;
+  for (int i = 0; i < GetPointCount(); ++i) {
+    const RPoint p = GetPoint(i);
+    if (points.empty() || !Agree(points.back(), p, ComparisonStep(points.back(), p))) points.push_back(p);
+  }
+  if (closed && points.size() > 1 && Agree(points.front(), points.back(), ComparisonStep(points.front(), points.back())))
+    points.pop_back();
+  const int n = static_cast<int>(points.size());
+  if (n < (closed ? 3 : 2)) return GetPointCount() > 0;  // collapsed to a point (or a line)
+  const int edges = closed ? n : n - 1;
+  auto at = [&](int i) { return points[static_cast<std::size_t>(i % n)]; };
   for (int i = 0; i < edges; ++i)
-    if (Agree(GetPoint(i), GetPoint(i + 1), ComparisonStep(GetPoint(i), GetPoint(i + 1)))) return true;
-  for (int i = 0; i < edges; ++i)
-    for (int j = i + 2; j < edges; ++j) {
-      if (i == 0 && j == edges - 1 && edges == GetPointCount()) continue;  // the closing neighbours
-      const int code = IntersectSegments(GetPoint(i), GetPoint(i + 1), GetPoint(j), GetPoint(j + 1), nullptr, nullptr, 0);
-      if (code == -2 || code == -3 || code == 1 || code == 2) return true;
+    for (int j = i + 1; j < edges; ++j) {
+      const bool neighbours = j == i + 1 || (closed && i == 0 && j == edges - 1);
+      const int code = IntersectSegments(at(i), at(i + 1), at(j), at(j + 1), nullptr, nullptr, 0);
+      // Neighbours share a vertex: only folding back onto each other is a problem. Other edges
+      // may not cross, overlap or touch.
+      if (neighbours ? code == -3 : (code == -2 || code == -3 || code == 1 || code == 2)) return true;
     }
   return false;
 }

@@ -252,6 +252,25 @@ TEST_F(ShapeChecks, ASlantedSharedEdgeAndACrossingOutline) {
   AddSegment(bow, {0, 10}, {0, 0}, 5);
   EXPECT_TRUE(bow.CheckBoundaries());
   EXPECT_EQ(bow.GetBoundaryProblemText(), " ID(s): 4");
+
+  // A closing vertex that repeats the first one, as files often hold it, is no problem; an
+  // outline that touches itself at a vertex is.
+  const struct {
+    std::vector<RPoint> points;
+    bool problem;
+  } outlines[] = {
+      {{{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}, false},
+      {{{0, 0}, {10, 0}, {10, 0}, {10, 10}, {0, 10}}, false},
+      {{{0, 0}, {10, 0}, {5, 5}, {10, 10}, {0, 10}, {5, 5}}, true},
+      {{{0, 0}, {5, 0}, {10, 0}, {10, 10}, {0, 10}}, false},  // a vertex along an edge
+      {{{0, 0}, {10, 0}, {5, 0}, {5, 5}}, true},              // folding back along itself
+      {{{0, 0}, {10, 0}, {20, 0}}, true},                     // no area: collapsed to a line
+  };
+  for (const auto& o : outlines) {
+    CKaldeDoc one;
+    CPolyShape* p = AddPolygon(one, o.points, 1, false);
+    EXPECT_EQ(p->HasEdgeProblem(), o.problem) << o.points.size();
+  }
 }
 
 TEST_F(ShapeChecks, MaterialOutsideTheOutlineIsFound) {
