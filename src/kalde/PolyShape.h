@@ -232,7 +232,7 @@ class CPolyShape : public fenrik::archive::CObject {
   // always.
   bool HasEdge(const RPoint& a, const RPoint& b, bool otherDirectionOnly) const;
   // The boundary check: every edge of a material polygon lies along edges of other visible
-  // material polygons or visible boundary segments of the document, and every piece of a
+  // material polygons or visible boundary segments of the document, and every stretch of a
   // boundary segment lies along edges of visible material polygons (shapes excluded from
   // meshing cover nothing). The uncovered edges go to uncovered when given. True when passed.
   bool CheckBoundary(std::vector<std::pair<RPoint, RPoint>>* uncovered) const;

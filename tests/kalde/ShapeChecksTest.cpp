@@ -194,7 +194,7 @@ TEST_F(ShapeChecks, EveryEdgeOfTheModelNeedsANeighbourOrABoundary) {
   CKaldeDoc doc;
   AddPolygon(doc, {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, 1);
   AddPolygon(doc, {{10, 0}, {20, 0}, {20, 10}, {10, 10}}, 2);
-  // The bottom in two pieces that do not split at the shared corner, the right side drawn
+  // The bottom as two segments that do not meet at the shared corner, the right side drawn
   // downwards, the top whole; the left side has no boundary yet.
   AddSegment(doc, {0, 0}, {12, 0}, 3);
   AddSegment(doc, {12, 0}, {20, 0}, 4);
