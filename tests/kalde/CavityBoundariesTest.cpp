@@ -301,3 +301,25 @@ TEST_F(CavityBoundaries, ConditionsAreFoundPerDocumentMarkedImportedAndRemovedBy
   EXPECT_EQ(theBCList.FindForDocument("Frame", &b), ownB);
   EXPECT_EQ(theBCList.GetCurrent(), ownB);
 }
+
+TEST_F(CavityBoundaries, NamingAPolygonAfterACavityMaterialGeneratesItsBoundariesOnce) {
+  Scope scope;
+  KaldeTolerance = 0.001f;
+  MakeCavityMaterial("Frame cavity", 1);
+  new CMaterial("Wood", 0.14f, 0, true);
+  CKaldeDoc doc;
+  CPolyMaterial* polygon = AddPolygon(doc, {{0, 0}, {8, 1}, {7, 9}, {-1, 6}}, "Wood");
+  polygon->SetName("Wood");
+  EXPECT_EQ(VisibleSegments(doc), 0);
+  polygon->SetName("Frame cavity");
+  EXPECT_EQ(VisibleSegments(doc), 4);
+  for (const auto& s : doc.Shapes())
+    if (auto* segment = dynamic_cast<CPolyBC*>(s.get())) EXPECT_EQ(segment->GetOwner(), polygon);
+  polygon->SetName("Frame cavity");  // unchanged: nothing more
+  EXPECT_EQ(VisibleSegments(doc), 4);
+  polygon->SetName("Wood");  // a solid again: its generated segments are hidden
+  EXPECT_EQ(VisibleSegments(doc), 0);
+  polygon->SetName("Frame cavity");  // the hidden ones are shown again, not made anew
+  EXPECT_EQ(VisibleSegments(doc), 4);
+  EXPECT_EQ(doc.GetShapeCount(), 5);
+}

@@ -1,6 +1,7 @@
 // The edge components of an embedded glazing system, checked by the pixels they draw.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QImage>
 #include <QPainter>
 
@@ -8,6 +9,7 @@
 #include "kalde/KaldeDoc.h"
 #include "kalde/PolyMaterial.h"
 #include "kalde/ui/EdgeComponents.h"
+#include "kalde/ui/ShapeDrawing.h"
 
 namespace {
 
@@ -37,11 +39,21 @@ std::unique_ptr<CGlazingSystem> System(int layers, int orientation) {
   return system;
 }
 
-QImage Render(const CGlazingSystem& system, const CKaldeDoc& doc) {
+// The components drawn over the glass outlines; the image is kept for a look at it.
+QImage Render(const CGlazingSystem& system, const CKaldeDoc& doc, const char* name) {
   QImage image(300, 140, QImage::Format_RGB32);
   image.fill(Qt::white);
   QPainter painter(&image);
   DrawEdgeComponents(painter, system, doc);
+  painter.end();
+  QImage shown = image.copy();
+  {
+    QPainter outlines(&shown);
+    outlines.setPen(Qt::blue);
+    for (const auto& shape : doc.Shapes()) DrawOutline(outlines, *shape, QPointF(0, 0));
+  }
+  QDir().mkpath(SCREENSHOT_DIR);
+  shown.scaled(900, 420).save(QString(SCREENSHOT_DIR) + "/edge-components-" + name + ".png");
   return image;
 }
 
@@ -60,7 +72,7 @@ TEST(EdgeComponents, BothComponentsLieAgainstTheOuterFacesOfOneLayerGlazing) {
   CKaldeDoc doc;
   AddGlass(doc, {{4, 0}, {10, 0}, {10, 10}, {4, 10}}, 3, 0);
   const auto system = System(1, 0);
-  const QImage image = Render(*system, doc);
+  const QImage image = Render(*system, doc, "one-layer");
   // First: x 1.5 to 3.5 mm, second: x 10.5 to 12 mm, both y 1 to 6 mm; a pen 3 wide.
   for (int y : {20, 40, 55}) {
     EXPECT_EQ(image.pixelColor(15, y), kGrey) << y;
@@ -84,7 +96,7 @@ TEST(EdgeComponents, BothComponentsLieAgainstTheOuterFacesOfOneLayerGlazing) {
 
   // A disabled component is not drawn.
   system->m_edgeComponent[0] = false;
-  const QImage one = Render(*system, doc);
+  const QImage one = Render(*system, doc, "first-disabled");
   EXPECT_EQ(GreyIn(one, 0, 0, 38, 99), 0);
   EXPECT_GT(GreyIn(one, 103, 0, 125, 99), 0);
 }
@@ -95,7 +107,7 @@ TEST(EdgeComponents, MultiLayerGlazingDrawsEachComponentOnItsOwnPaneAndFollowsTh
   AddGlass(doc, {{4, 0}, {10, 0}, {10, 10}, {4, 10}}, 11, 0);
   AddGlass(doc, {{16, 0}, {22, 0}, {22, 10}, {16, 10}}, 9, 1);
   const auto system = System(2, 0);
-  const QImage image = Render(*system, doc);
+  const QImage image = Render(*system, doc, "two-layers");
   EXPECT_GT(GreyIn(image, 13, 8, 37, 62), 0);    // the first before the outer pane (x 1.5 to 3.5)
   EXPECT_EQ(GreyIn(image, 101, 0, 125, 139), 0);  // none behind the outer pane
   EXPECT_EQ(GreyIn(image, 130, 0, 158, 139), 0);  // none before the inner pane
@@ -108,7 +120,7 @@ TEST(EdgeComponents, MultiLayerGlazingDrawsEachComponentOnItsOwnPaneAndFollowsTh
   CKaldeDoc turned;
   AddGlass(turned, {{0, 10}, {10, 10}, {10, 4}, {0, 4}}, 3, 0);
   const auto along = System(1, 2);
-  const QImage image2 = Render(*along, turned);
+  const QImage image2 = Render(*along, turned, "code-2");
   EXPECT_GT(GreyIn(image2, 8, 103, 62, 127), 0);
   EXPECT_GT(GreyIn(image2, 8, 18, 62, 37), 0);
   EXPECT_EQ(GreyIn(image2, 0, 39, 299, 101), 0);
