@@ -304,7 +304,7 @@ void CBoundaryCondition::Serialize(CArchive& ar) {
 
 // ---- The list ------------------------------------------------------------------------------
 
-CBoundaryCondition* CBCList::Find(const std::string& name, const CKaldeDoc* document) const {
+CBoundaryCondition* CBCList::FindForDocument(const std::string& name, const CKaldeDoc* document) const {
   for (CBoundaryCondition* c : items_)
     if (c->GetName() == name && (c->GetOwner() == nullptr || c->GetOwner() == document)) return c;
   return nullptr;

@@ -123,6 +123,8 @@ class CBoundaryCondition : public fenrik::archive::CObject {
   void SetChangeLevel(int level) { m_changeLevel = level; }
   void ResetChangeLevel() { m_changeLevel = 0; }
   void SetDocumentLocal();
+  // Marks the condition imported from a model file (the document-local flag 0x02).
+  void MarkImported() { SetDocumentLocal(); }
   void ClearDocumentLocal();
   void SetStoreOverride();
   void ClearStoreOverride();
@@ -166,7 +168,10 @@ class CBCList : public kalde::KaldeItemList<CBoundaryCondition> {
  public:
   void AddCondition(CBoundaryCondition* condition) { Append(condition); }
   // The first condition named exactly so whose owner is null or the given document.
-  CBoundaryCondition* Find(const std::string& name, const CKaldeDoc* document) const;
+  CBoundaryCondition* FindForDocument(const std::string& name, const CKaldeDoc* document) const;
+  CBoundaryCondition* Find(const std::string& name, const CKaldeDoc* document) const {
+    return FindForDocument(name, document);
+  }
 
   float GetH(const std::string& name, const CKaldeDoc* document) const;
   float GetHeatFlux(const std::string& name, const CKaldeDoc* document) const;
@@ -188,6 +193,9 @@ class CBCList : public kalde::KaldeItemList<CBoundaryCondition> {
 
   void Remove(CBoundaryCondition* condition);
   void Remove(const std::string& name, const CKaldeDoc* document) { Remove(Find(name, document)); }
+  // Removes and deletes the condition FindForDocument finds (the next one becomes current when
+  // it was the current one).
+  void RemoveNamed(const std::string& name, const CKaldeDoc* document) { Remove(FindForDocument(name, document)); }
   void DeleteAll();
   CBoundaryCondition* GetCurrent() const { return m_current; }
   void SetCurrent(CBoundaryCondition* condition) { m_current = condition; }

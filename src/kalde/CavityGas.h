@@ -9,6 +9,7 @@
 // ten is refused. A document-local gas (0x02) is written only with the store override 0x04.
 #include <array>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -92,12 +93,26 @@ class CCavityGas : public fenrik::archive::CObject {
   // Component i (0..9: callers keep to that range).
   CGasMixData& Component(int i) { return m_mixture.components.at(static_cast<std::size_t>(i)); }
   const CGasMixData& Component(int i) const { return m_mixture.components.at(static_cast<std::size_t>(i)); }
+  // The members of component i (0..9; std::out_of_range outside). Coefficient k 0..8 is
+  // conductivity A, B, C, viscosity A, B, C, specific heat A, B, C.
+  float GetFraction(int i) const { return Component(i).fraction; }
+  void SetFraction(int i, float v) { Component(i).fraction = v; }
+  float GetMolecularWeight(int i) const { return Component(i).molecularWeight; }
+  void SetMolecularWeight(int i, float v) { Component(i).molecularWeight = v; }
+  float GetCoefficient(int i, int k) const { return *CoefficientOf(const_cast<CCavityGas&>(*this).Component(i), k); }
+  void SetCoefficient(int i, int k, float v) { *CoefficientOf(Component(i), k) = v; }
+  int GetComponentCode(int i) const { return Component(i).code; }
+  void SetComponentCode(int i, int code) { Component(i).code = code; }
+  std::string GetComponentName(int i) const { return Component(i).name; }
+  void SetComponentName(int i, const std::string& name) { Component(i).name = name; }
 
   std::uint16_t GetFlags() const { return m_flags; }
   bool IsDocumentLocal() const { return (m_flags & kDocumentLocal) != 0; }
   bool IsStoreOverride() const { return (m_flags & kStoreOverride) != 0; }
   bool IsAutomatic() const { return (m_flags & kAutomatic) != 0; }
   void SetDocumentLocal() { SetFlagBits(kDocumentLocal, true); }
+  // Marks the gas imported from a model file (flag 0x02; such gases are never written back).
+  void MarkImported() { SetDocumentLocal(); }
   void ClearDocumentLocal() { SetFlagBits(kDocumentLocal, false); }
   void SetStoreOverride() { SetFlagBits(kStoreOverride, true); }
   void ClearStoreOverride() { SetFlagBits(kStoreOverride, false); }
@@ -108,6 +123,13 @@ class CCavityGas : public fenrik::archive::CObject {
 
  private:
   void SetFlagBits(std::uint16_t bits, bool on);
+  static float* CoefficientOf(CGasMixData& c, int k) {
+    float* const coefficients[9] = {&c.conductivityA, &c.conductivityB, &c.conductivityC,
+                                    &c.viscosityA,    &c.viscosityB,    &c.viscosityC,
+                                    &c.specificHeatA, &c.specificHeatB, &c.specificHeatC};
+    if (k < 0 || k >= 9) throw std::out_of_range("gas coefficient index");
+    return coefficients[k];
+  }
 
   int m_changeLevel = 0;
   GasMixture m_mixture;

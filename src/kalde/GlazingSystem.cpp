@@ -3,6 +3,8 @@
 // section.
 #include "kalde/GlazingSystem.h"
 
+#include "kalde/KaldeDoc.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -129,6 +131,17 @@ void CGlazingSystemList::Serialize(CArchive& ar) {
   RemoveAll();
   const std::uint32_t count = ar.ReadObjectCount("glazing system count");
   for (std::uint32_t i = 0; i < count; ++i) m_items.push_back(ar.ReadNewObjectAs<CGlazingSystem>("CGlazingSystem"));
+}
+
+void CGlazingSystemList::SerializeOwned(CArchive& ar, CKaldeDoc* owner) {
+  struct Registration {
+    bool keep;
+    ~Registration() {
+      if (!keep) CKaldeDoc::SetLoadingDocument(nullptr);
+    }
+  } registration{CKaldeDoc::GetLoadingDocument() == owner};
+  CKaldeDoc::SetLoadingDocument(owner);
+  Serialize(ar);
 }
 
 // ---- The record ----

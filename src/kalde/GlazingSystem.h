@@ -45,6 +45,9 @@ class CGlazingSystemList {
   bool Move(int from, int to);
   // Reading replaces the list; each element must be a new CGlazingSystem object.
   void Serialize(fenrik::archive::CArchive& ar);
+  // Serialize with owner registered as the document whose glazing systems are read; the
+  // registration stays afterwards only when owner was the registered document already.
+  void SerializeOwned(fenrik::archive::CArchive& ar, class CKaldeDoc* owner);
 
   std::vector<std::unique_ptr<CGlazingSystem>>::const_iterator begin() const { return m_items.begin(); }
   std::vector<std::unique_ptr<CGlazingSystem>>::const_iterator end() const { return m_items.end(); }

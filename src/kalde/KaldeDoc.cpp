@@ -70,6 +70,9 @@ void CKaldeDoc::PrepareForLoad() {
   m_runFlag = false;
   m_logicalOffsetX = m_logicalOffsetY = 0;
   m_markerValue = 0;
+  // The last flag of the snap settings, in their order, is the ortho mode (each snap request
+  // sets it again from its flags).
+  m_snap.orthoMode = 1;
   for (const auto& s : m_shapes)
     if (!s->IsDeleted()) s->SetDocument(this);
   m_currentCase = 0;
@@ -85,6 +88,7 @@ CKaldeDoc::~CKaldeDoc() {
 }
 
 CKaldeDoc* CKaldeDoc::GetLoadingDocument() { return theLoadingDocument; }
+void CKaldeDoc::SetLoadingDocument(CKaldeDoc* doc) { theLoadingDocument = doc; }
 
 void CKaldeDoc::SetModified(bool modified, bool invalidateResults) {
   if (m_locked) return;

@@ -67,6 +67,7 @@ class CKaldeDoc : public IKaldeDocument {
 
   // The document whose shape list is being read (null outside a read).
   static CKaldeDoc* GetLoadingDocument();
+  static void SetLoadingDocument(CKaldeDoc* doc);
 
   void SetModified(bool modified, bool invalidateResults);
   bool IsModified() const { return m_modified; }
@@ -91,8 +92,8 @@ class CKaldeDoc : public IKaldeDocument {
   // Marks deleted the segments owned by polygon (any owner when null) with a condition of
   // type 6 or 7.
   void DeleteCavitySegments(const CPolyShape* polygon);
-  // Generates the boundary segments of a cavity polygon; the model reader provides it.
-  virtual void CreateCavitySegments(CPolyMaterial& /*polygon*/, bool /*flag40*/) {}
+  // Generates the boundary segments of a cavity polygon (GenerateCavityBoundaries).
+  virtual void CreateCavitySegments(CPolyMaterial& polygon, bool flag40) { GenerateCavityBoundaries(polygon, flag40); }
   // The embedded glazing system with that number (the first when number < 0), or null.
   const IKaldeGlazingSystem* FindGlazingSystem(int number) const override { return m_glazingSystems.Find(number); }
   CGlazingSystem* FindGlazingSystemRecord(int number) const { return m_glazingSystems.Find(number); }
@@ -459,6 +460,21 @@ class CKaldeDoc : public IKaldeDocument {
   int GetActiveViewMode() const;
   static void SetActiveViewModeSource(int (*source)());
   CVelmarCavityList& GetCavityList() { return m_cavities; }
+
+  // Builds the boundary segments around a polygon that is a frame cavity (a cavity material of
+  // model 1, or a gap counted as a cavity), whose material is a cavity material, or that carries
+  // the cavity flag; any other polygon is left alone. Per edge: an existing grouped segment on
+  // the edge of another condition than type 6 is merged into the polygon's group (not for a
+  // cavity); else the segment on the reversed edge is shown again or made, named after the first
+  // condition of type 6 (cavity) or 7 (other), linked to the polygon, given the group, the cavity
+  // flag, the keep flag and its radiation data from the neighbouring polygon across the edge.
+  void GenerateCavityBoundaries(CPolyMaterial& polygon, bool keep);
+  // For each glazing system: its name and flags go to the glazing system itself and then to its
+  // nested states 0, 1, ... as long as any glazing system has such a state; the condition names
+  // of state 0 take the document title. With notify, the registered editor hook runs after each
+  // pass. KaldeBusy is set meanwhile.
+  void RenameGlazingStates(bool notify);
+  static void SetGlazingStatesNotifier(void (*notifier)(CKaldeDoc&));
   bool IsReadingCase() const { return m_readingCase; }
 
   // ---- Snapping, checks and glazing queries of the editor ----

@@ -396,8 +396,16 @@ bool CKaldeDoc::ReloadResultsCase(bool readFile, int index) {
     for (const CavityRecord& record : m_cavities) {
       auto* polygon = dynamic_cast<CPolyMaterial*>(FindShapeByID(record.polygonId));
       if (!polygon) continue;
-      if (PolyCavityRecord* data = polygon->GetCavityData(true, theMaterialList.Find(polygon->GetName())))
+      if (PolyCavityRecord* data = polygon->GetCavityData(true, theMaterialList.Find(polygon->GetName()))) {
+        // The four values in the order the cavity record keeps them: the emissivities, then
+        // the temperatures of sides 1 and 2; they become the record's own (valid) values.
+        data->SetEmissivity1(record.values[0], false);
+        data->SetEmissivity2(record.values[1], false);
+        data->SetTemperature1(record.values[2], false);
+        data->SetTemperature2(record.values[3], false);
+        data->ownValues = true;
         data->SetHeatFlowDirection(HeatFlowDirectionCode(record.direction), false);
+      }
     }
   m_readingCase = false;
   return true;

@@ -65,7 +65,7 @@ std::string MergeRecord(const T& record, bool importMode, const std::string& tit
   copy->Copy(record);
   if (importMode) {
     copy->SetName(local, false);
-    copy->SetDocumentLocal();
+    copy->MarkImported();
   }
   *added = copy;
   return copy->GetName();

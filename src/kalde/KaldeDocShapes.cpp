@@ -156,12 +156,12 @@ void CKaldeDoc::CreateGlazingBoundaryConditions(CGlazingSystem& g, bool refresh,
       const float radiative = s == 0 ? g.m_exteriorRadiative[c] : g.m_interiorRadiative[c];
       const float film = s == 0 ? g.m_exteriorFilm[c] : g.m_interiorFilm[c];
       const float temperature = s == 0 ? g.m_exteriorTemperature[c] : g.m_interiorTemperature[c];
-      CBoundaryCondition* condition = theBCList.Find(name, this);
+      CBoundaryCondition* condition = theBCList.FindForDocument(name, this);
       const bool isNew = condition == nullptr;
       if (isNew) {
         // Joins the program's list; blue outside, red inside.
         condition = new CBoundaryCondition(name.c_str(), 0, temperature, film, 0, s == 0 ? 0xFF0000u : 0x0000FFu);
-        condition->SetDocumentLocal();
+        condition->MarkImported();
         m_createdConditions.push_back(condition);
         if (created) created->push_back(condition);
       } else if (condition->GetOwner() != this) {
@@ -224,7 +224,7 @@ void CKaldeDoc::ReleaseGlazingBoundaryConditions(const CGlazingSystem& g) {
   const std::string title = GetTitle();
   for (int c = 0; c < 2; ++c)
     for (int s = 0; s < 2; ++s) {
-      CBoundaryCondition* condition = theBCList.Find(g.BuildConditionName(title, s, c, true), this);
+      CBoundaryCondition* condition = theBCList.FindForDocument(g.BuildConditionName(title, s, c, true), this);
       if (!condition || condition->GetOwner() != this) continue;
       if (condition->m_useCount > 1) {
         --condition->m_useCount;

@@ -7,6 +7,9 @@
 #include <string>
 
 inline float KaldeTolerance = 0.0f;
+// Makes the shape records write their older schemas (material polygons 11 without the string
+// list, boundary segments 5 ending with the ID); off in this program.
+inline bool KaldeOldFormatFlag = false;
 inline float KaldePickTolerance = 0.0f;
 // The tolerance that matches points collected from several polygons, and whether the user is
 // asked before coincident points are moved together (then KaldeAskFixPoints answers: 1 move,
@@ -43,3 +46,13 @@ inline bool KaldeAutoSave = false;
 // a results case is read from them.
 inline bool KaldeShowBackground = false;
 inline bool KaldeKeepSolverOutput = false;
+
+// The emissivities that generated boundary segments take without a neighbour to give them one
+// (cavity sides and other boundaries), the emissivity of glazing gaps, and whether generating
+// again overwrites the radiation data of segments that exist (1) or leaves them (0).
+inline float KaldeDefaultCavityEmissivity = 0.0f;
+inline float KaldeDefaultBoundaryEmissivity = 0.0f;
+inline float KaldeGapEmissivity = 0.0f;
+inline int KaldeOverwriteRadiationData = 0;
+// Set while a long model operation runs that the editor must not interrupt.
+inline bool KaldeBusy = false;

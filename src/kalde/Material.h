@@ -93,6 +93,8 @@ class CMaterial : public fenrik::archive::CObject {
   void SetTemporary() { m_temporary = true; }
   void SetFlag01();
   void SetDocumentLocal() { SetFlagBits(kDocumentLocal, true); }
+  // Marks the material imported from a model file (flag 0x02; the list is marked changed).
+  void MarkImported() { SetDocumentLocal(); }
   void ClearDocumentLocal() { SetFlagBits(kDocumentLocal, false); }
   void SetStoreOverride() { SetFlagBits(kStoreOverride, true); }
   void ClearStoreOverride() { SetFlagBits(kStoreOverride, false); }

@@ -4,6 +4,7 @@
 #include "kalde/BoundaryCondition.h"
 #include "kalde/KaldeDoc.h"
 #include "kalde/KaldeItemList.h"
+#include "kalde/KaldeSettings.h"
 #include "kalde/MaterialList.h"
 #include "kalde/StringLibraryList.h"
 
@@ -102,7 +103,7 @@ bool CPolyBC::IsMarkedOrNotEnclosure() const { return m_enclosureMarker != 0 || 
 
 void CPolyBC::Serialize(CArchive& ar) {
   if (ar.IsStoring()) {
-    ar.WriteWord(0xBB09);
+    ar.WriteWord(KaldeOldFormatFlag ? 0xBB05 : 0xBB09);
     ar.WriteWideString(GetStoredName());
     ar.WriteWideString(m_uFactorTag);
     ar.WriteLong(m_enclosureMarker);
@@ -116,6 +117,7 @@ void CPolyBC::Serialize(CArchive& ar) {
     ar.WriteFloat(m_emissivity);
     ar.WriteFloat(m_temperature);
     ar.WriteWord(static_cast<std::uint16_t>(m_id));
+    if (KaldeOldFormatFlag) return;
     ar.WriteLong(m_valueA);
     ar.WriteLong(m_valueB);
     ar.WriteWord(static_cast<std::uint16_t>(m_auxiliaryValue));

@@ -146,7 +146,7 @@ std::string CPolyMaterial::GetStoredName() const {
 
 void CPolyMaterial::Serialize(CArchive& ar) {
   if (ar.IsStoring()) {
-    ar.WriteWord(0xBB0E);
+    ar.WriteWord(KaldeOldFormatFlag ? 0xBB0B : 0xBB0E);
     ar.WriteWideString(GetStoredName());
     if (IsGlazingShape(false, false) && m_glazingSystemNumber == 0) m_glazingSystemNumber = 1;
     ar.WriteWord(static_cast<std::uint16_t>((m_glazingSystemNumber << 8) | m_type));
@@ -165,7 +165,7 @@ void CPolyMaterial::Serialize(CArchive& ar) {
     ar.WriteWord(static_cast<std::uint16_t>(m_id));
     ar.WriteWord(static_cast<std::uint16_t>(m_layerNumber));
     ar.WriteWord(static_cast<std::uint16_t>(m_parentId));
-    ar.WriteStringArray(m_strings);
+    if (!KaldeOldFormatFlag) ar.WriteStringArray(m_strings);
     return;
   }
   const int s = ReadArchiveSchema(ar);

@@ -1,10 +1,11 @@
 // Outline, colour flood and isotherms of a results mesh.
 #include "kalde/ResultsMeshDisplay.h"
 
+#include "kalde/Contour.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <deque>
 
 #include "base/Units.h"
 
@@ -199,31 +200,57 @@ std::vector<std::pair<MeshPoint, MeshPoint>> LevelSegments(const ResultsMesh& me
   return segments;
 }
 
-std::vector<std::vector<MeshPoint>> ChainContours(std::vector<std::pair<MeshPoint, MeshPoint>> segments) {
-  std::vector<std::vector<MeshPoint>> contours;
-  std::deque<std::pair<MeshPoint, MeshPoint>> rest(segments.begin(), segments.end());
-  while (!rest.empty()) {
-    std::deque<MeshPoint> chain = {rest.front().first, rest.front().second};
-    rest.pop_front();
-    for (bool joined = true; joined && !rest.empty();) {
+std::vector<MeshPoint> Contour::GetPoints() const {
+  std::vector<MeshPoint> points;
+  if (GetHead() != nullptr) points.push_back(GetHead()->p);
+  for (const ContourSegment* s = GetHead(); s != nullptr; s = s->next) points.push_back(s->q);
+  return points;
+}
+
+void ChainContourList(Contour& segments, ContourList& contours) {
+  while (!segments.IsEmpty()) {
+    auto* contour = new Contour;
+    contours.Append(contour);
+    contour->Append(segments.Unlink(segments.GetHead()));
+    for (bool joined = true; joined && !segments.IsEmpty();) {
       joined = false;
-      for (std::size_t i = 0; i < rest.size();) {
-        const auto [p, q] = rest[i];
-        if (SamePoint(p, chain.front())) chain.push_front(q);
-        else if (SamePoint(q, chain.front())) chain.push_front(p);
-        else if (SamePoint(p, chain.back())) chain.push_back(q);
-        else if (SamePoint(q, chain.back())) chain.push_back(p);
-        else {
-          ++i;
+      for (ContourSegment* s = segments.GetHead(); s != nullptr;) {
+        ContourSegment* following = s->next;
+        const MeshPoint first = contour->GetHead()->p, last = contour->GetTail()->q;
+        if (SamePoint(s->p, first)) {
+          segments.Unlink(s)->Reverse();
+          contour->Prepend(s);
+        } else if (SamePoint(s->q, first)) {
+          contour->Prepend(segments.Unlink(s));
+        } else if (SamePoint(s->p, last)) {
+          contour->Append(segments.Unlink(s));
+        } else if (SamePoint(s->q, last)) {
+          segments.Unlink(s)->Reverse();
+          contour->Append(s);
+        } else {
+          s = following;
           continue;
         }
-        rest.erase(rest.begin() + static_cast<long>(i));
         joined = true;
+        s = following;
       }
     }
-    contours.emplace_back(chain.begin(), chain.end());
   }
-  return contours;
+}
+
+std::vector<std::vector<MeshPoint>> ChainContours(std::vector<std::pair<MeshPoint, MeshPoint>> segments) {
+  Contour list;
+  for (const auto& [p, q] : segments) {
+    auto* s = new ContourSegment;
+    s->p = p;
+    s->q = q;
+    list.Append(s);
+  }
+  ContourList contours;
+  ChainContourList(list, contours);
+  std::vector<std::vector<MeshPoint>> points;
+  for (const Contour* c = contours.GetHead(); c != nullptr; c = c->next) points.push_back(c->GetPoints());
+  return points;
 }
 
 void DrawContourLevel(MeshSurface& surface, std::vector<std::pair<MeshPoint, MeshPoint>> segments, int levelIndex,
@@ -232,7 +259,17 @@ void DrawContourLevel(MeshSurface& surface, std::vector<std::pair<MeshPoint, Mes
   std::snprintf(text, sizeof text, "%.*f", decimals, ToDisplayUnits(level, 1, -1));
   int width = 0, height = 0;
   surface.GetTextExtent(text, width, height);
-  for (const std::vector<MeshPoint>& contour : ChainContours(std::move(segments))) {
+  Contour remaining;
+  for (const auto& [p, q] : segments) {
+    auto* s = new ContourSegment;
+    s->p = p;
+    s->q = q;
+    remaining.Append(s);
+  }
+  ContourList contours;
+  ChainContourList(remaining, contours);
+  for (const Contour* chained = contours.GetHead(); chained != nullptr; chained = chained->next) {
+    const std::vector<MeshPoint> contour = chained->GetPoints();
     std::vector<double> lengths;
     double total = 0;
     for (std::size_t i = 1; i < contour.size(); ++i) {

@@ -493,6 +493,13 @@ void ProcessRunner::runStuff(const std::vector<LvxScatBandRun>& runs,
   Log("End ProcessRunner::runStuff");
 }
 
+void LvxScat::postStatusF(int status, double value, const std::string& text) {
+  Log("postStatusF called");
+  if (!m_postTarget) return;
+  Log("mainHwnd found in postStatusF");
+  m_postTarget({status, value, text});
+}
+
 bool LvxScat::runCalcs(const std::vector<LvxScatBandRun>& runs, const LvxScatPost& post,
                        const std::function<void(int)>& startedPid) {
   Log("Begin LvxScat::runCalcs");

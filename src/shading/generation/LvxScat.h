@@ -133,11 +133,16 @@ class LvxScat {
   // What the first failed band reported (read after the worker has ended).
   const std::string& failure() const { return m_failure; }
 
+  // Posts a status message to the post target, when one is set (logged either way).
+  void postStatusF(int status, double value, const std::string& text);
+  void setPostTarget(LvxScatPost post) { m_postTarget = std::move(post); }
+
  private:
   std::uint32_t m_checksum = 0;
   std::string m_program;
   std::atomic<bool> m_bandFailed{false};
   std::string m_failure;
+  LvxScatPost m_postTarget;
 };
 
 // Starts the band runs one after the other and watches them every 200 ms. A cancel ends the
