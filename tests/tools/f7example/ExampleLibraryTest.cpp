@@ -12,6 +12,11 @@
 #include <string>
 
 #include "ExampleLibrary.h"
+#include "base/RunningProgram.h"
+#include "database/F5Database.h"
+#include "kalde/KaldeDocument.h"
+#include "window/F5Set.h"
+#include "window/WindowFaceSource.h"
 #include "../../app/startup/ProgramRunner.h"
 
 namespace {
@@ -216,6 +221,37 @@ TEST_F(ExampleLibraryTest, TheModelledWindowsCondensationResistanceComesFromItsF
   EXPECT_LE(ci, (1.0 - std::cbrt(index)) * 100.0 + 1e-3);
   // The windows of typed-in frames have none.
   EXPECT_NE(std::stoi(Rows(library, "SELECT Status FROM Window WHERE ID = 1")[0][0]) & 0x200, 0);
+}
+
+// The temperature view's face of the modelled window builds from its frames' and bars' model
+// files, and its U-value areas cover the window once; a window of typed-in frames has no face.
+TEST_F(ExampleLibraryTest, TheModelledWindowsFaceBuildsFromItsModelFiles) {
+  ASSERT_TRUE(BuildExampleLibrary(EXAMPLE_SOURCE, library, &built, &error, 0.01, EXAMPLE_MODELS)) << error;
+  RegisterKaldeServices();
+  CF5Database db;
+  db.fenrik::dao::DaoDatabase::Open(library.string());
+  const std::string savedPath = RunningProgram().m_strMainDatabasePath;
+  RunningProgram().m_strMainDatabasePath = library.string();
+  SetMainDatabase(&db);
+  {
+    CF5Set w(&db);
+    w.Open();
+    ASSERT_TRUE(w.FindIndex(4, 0, false));
+    CSingleSurfaceWindow face;
+    std::string message;
+    EXPECT_EQ(BuildWindowFace(w, face, message), 1) << message;
+    double area = 0;
+    for (const CUArea* a : face.UValueAreas()) area += a->Area();
+    EXPECT_NEAR(area, 1200.0 * 1500.0, 1e-6 * 1200 * 1500);
+    ASSERT_TRUE(w.FindIndex(3, 0, false));
+    CSingleSurfaceWindow typed;
+    EXPECT_EQ(BuildWindowFace(w, typed, message), 0);
+    EXPECT_NE(message.find("KALDE"), std::string::npos) << message;
+    w.Close();
+  }
+  SetMainDatabase(nullptr);
+  db.Close();
+  RunningProgram().m_strMainDatabasePath = savedPath;
 }
 
 }  // namespace
