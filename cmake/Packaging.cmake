@@ -19,6 +19,8 @@ endif()
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/data/ DESTINATION ${CMAKE_INSTALL_DATADIR}/fenrik)
 if(FENRIK_EXAMPLE_LIBRARY)
   install(FILES ${FENRIK_EXAMPLE_LIBRARY} DESTINATION ${CMAKE_INSTALL_DATADIR}/fenrik)
+  # The model files of the library's modelled frame and divider, which it names beside itself.
+  install(FILES ${FENRIK_EXAMPLE_MODELS} DESTINATION ${CMAKE_INSTALL_DATADIR}/fenrik)
 endif()
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/fenrik.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/fenrik.svg

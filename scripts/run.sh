@@ -31,6 +31,10 @@ named_in_settings() {
 if [[ ${FENRIK_EXAMPLE:-1} != 0 && -f $example && ! -e $default_library ]] && ! named_in_settings; then
   mkdir -p "$program_data"
   cp -n "$example" "$default_library"
+  # The model files of its modelled frame and divider, which it names beside itself.
+  for model in "$build"/data/example-kalde-*.kld; do
+    [[ -f $model ]] && cp -n "$model" "$program_data/"
+  done
   echo "The example library is the default library: $default_library" >&2
 fi
 exec "$build/src/app/f7" "$@"

@@ -13,7 +13,11 @@
 #include "database/F5Database.h"
 #include "database/SchemaV59.h"
 #include "glzsys/GlzSysServices.h"
+#include "kalde/KaldeDocument.h"
+#include "libraries/DividerRS.h"
+#include "libraries/FrameRS.h"
 #include "libraries/GlassRS.h"
+#include "platform/dao/DaoRecordset.h"
 
 namespace fenrik::example {
 namespace fs = std::filesystem;
@@ -173,10 +177,82 @@ bool StoreIntegratedValues(const fs::path& file, BuildResult* build, double tole
   return ok;
 }
 
+// Every frame and divider that names a model file takes its results from it, through the
+// import the frame editor's Import button runs (U-factors, lengths, glazing system, comment,
+// type, and the condensation resistance from the temperatures along its tags). The model files
+// lie beside the library; the stored names are relative to it.
+bool ImportKaldeModels(const fs::path& file, const fs::path& modelFolder, std::string* error) {
+  // The model files come from modelFolder and are placed beside the library.
+  {
+    sqlite3* raw = nullptr;
+    if (sqlite3_open(file.c_str(), &raw) != SQLITE_OK) {
+      sqlite3_close(raw);
+      *error = "cannot open the new library";
+      return false;
+    }
+    Sqlite lite(raw);
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(lite.get(),
+                       "SELECT Filename FROM frame WHERE Filename <> '' UNION SELECT Filename FROM divider WHERE "
+                       "Filename <> ''",
+                       -1, &s, nullptr);
+    while (s != nullptr && sqlite3_step(s) == SQLITE_ROW) {
+      const fs::path name = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+      const fs::path from = modelFolder / name, to = file.parent_path() / name;
+      std::error_code ec;
+      if (!fs::exists(from, ec)) {
+        *error = "the model file " + from.string() + " is missing";
+        sqlite3_finalize(s);
+        return false;
+      }
+      if (!fs::equivalent(from, to, ec)) fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+      if (ec) {
+        *error = "cannot copy " + from.string() + " beside the library: " + ec.message();
+        sqlite3_finalize(s);
+        return false;
+      }
+    }
+    sqlite3_finalize(s);
+  }
+  RegisterKaldeServices();
+  CF5Database db;
+  db.fenrik::dao::DaoDatabase::Open(file.string());
+  const std::string savedPath = RunningProgram().m_strMainDatabasePath;
+  RunningProgram().m_strMainDatabasePath = file.string();
+  SetMainDatabase(&db);
+  bool ok = true;
+  for (const char* table : {"frame", "divider"}) {
+    std::vector<int> ids;
+    {
+      fenrik::dao::DaoRecordset rs(&db);
+      rs.Open(fenrik::dao::dbOpenSnapshot,
+              std::string("SELECT ID FROM ") + table + " WHERE Filename IS NOT NULL AND Filename <> '' ORDER BY ID");
+      for (; !rs.IsEOF(); rs.MoveNext()) ids.push_back(static_cast<int>(rs.GetFieldValue(0).AsLong()));
+      rs.Close();
+    }
+    for (const int id : ids) {
+      std::unique_ptr<CFrameRS> record =
+          std::string(table) == "frame" ? std::make_unique<CFrameRS>(&db) : std::make_unique<CDividerRS>(&db);
+      if (!record->SelectID(id) || record->ImportKaldeFile(false) != 0) {
+        *error = std::string(table) + " " + std::to_string(id) + ": the model file " + record->GetKaldeFilePath() +
+                 " could not be imported";
+        ok = false;
+        break;
+      }
+      if (record->IsOpen()) record->Close();
+    }
+    if (!ok) break;
+  }
+  SetMainDatabase(nullptr);
+  db.Close();
+  RunningProgram().m_strMainDatabasePath = savedPath;
+  return ok;
+}
+
 }  // namespace
 
 bool BuildExampleLibrary(const fs::path& source, const fs::path& output, BuildResult* result, std::string* error,
-                         double tolerance) {
+                         double tolerance, const fs::path& modelFolder) {
   BuildResult local;
   BuildResult& build = result ? *result : local;
   std::string ignored;
@@ -219,6 +295,8 @@ bool BuildExampleLibrary(const fs::path& source, const fs::path& output, BuildRe
   }
   std::string what;
   if (!StoreIntegratedValues(partial, &build, tolerance, &what)) return fail(what);
+  const fs::path models = modelFolder.empty() ? fs::absolute(output).parent_path() : modelFolder;
+  if (!ImportKaldeModels(partial, models, &what)) return fail(what);
   fs::rename(partial, output, ec);
   if (ec) return fail("cannot write " + output.string() + ": " + ec.message());
   return true;

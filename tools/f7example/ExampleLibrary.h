@@ -45,9 +45,12 @@ struct BuildResult {
 };
 
 // Writes the library to output (replacing it only when the whole build succeeded). False with
-// a message in *error when the source cannot be read or run, the optics fail, or a modelled
-// glass misses a target by more than tolerance.
+// a message in *error when the source cannot be read or run, the optics fail, a modelled
+// glass misses a target by more than tolerance, or a frame or divider's model file (solved by
+// the KALDE stand-in, looked for in modelFolder, by default the output's folder, and placed
+// beside the output) is missing or cannot be imported.
 bool BuildExampleLibrary(const std::filesystem::path& source, const std::filesystem::path& output,
-                         BuildResult* result, std::string* error, double tolerance = 0.01);
+                         BuildResult* result, std::string* error, double tolerance = 0.01,
+                         const std::filesystem::path& modelFolder = {});
 
 }  // namespace fenrik::example

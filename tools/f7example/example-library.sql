@@ -143,6 +143,21 @@ VALUES (1, 0, 400, 'Wood glazing bar 25 mm (example)', 1.7, 0, 1, 25, 25, 0, 0, 
        (2, 0, 400, 'Aluminium glazing bar 25 mm, thermal break (example)', 3.4, 0, 2, 25, 25, 0, 0, 0.5,
         'Example: aluminium glazing bar with thermal break', 12170420, 0, 1);
 
+-- A frame and a divider modelled in two dimensions: their cross-sections
+-- (example-kalde-frame.kldx, example-kalde-divider.kldx: softwood around the double low-e argon
+-- glazing of glazing system 3, as an equivalent solid of its centre U-factor) are solved by the
+-- KALDE stand-in into the model files named here, which lie beside the library; f7example
+-- imports them as the frame editor's Import does, so their U-factors, lengths, glazing values
+-- and condensation resistance come from those results (the values below are replaced).
+INSERT INTO frame (ID, Status, Timestamp, Name, Uval, U_edge, EdgeCorrelation, Pfd, WettedLength, Ucenter, Igthick,
+                   Abs, Comment, Filename, Color, Source, Type)
+VALUES (5, 0, 400, 'Wood, softwood 70 x 60 mm, modelled (example)', 0, 0, -1, 60, 60, 0, 0, 0.5,
+        'Example: modelled softwood frame', 'example-kalde-frame.kld', 3957910, 0, 0);
+INSERT INTO divider (ID, Status, Timestamp, Name, Uval, U_edge, EdgeCorrelation, Pfd, WettedLength, Ucenter, Igthick,
+                     Abs, Comment, Filename, Color, Source, Type)
+VALUES (3, 0, 400, 'Wood glazing bar 25 mm, modelled (example)', 0, 0, -1, 25, 25, 0, 0, 0.5,
+        'Example: modelled softwood glazing bar', 'example-kalde-divider.kld', 3957910, 0, 1);
+
 -- ---- Glazing systems ------------------------------------------------------------------------
 -- Layers from outside to inside; gap widths in mm. Blank-library gases: 1 air, 2 argon, 3
 -- krypton. All under the NFRC record, vertical, 1000 x 1000 mm.
@@ -197,8 +212,17 @@ VALUES (1, 0, 'Single vision 1200 x 1500, PVC (example)', 102, 90, 0, 0, 0, 0, 1
        (3, 0, 'Single vision 1200 x 1500 with glazing bars, wood (example)', 102, 90, 0, 0, 0, 0, 1200, 1500, 1.8, 1,
         1, 100, 0, 0, 600, 'Example: triple low-e krypton in a wood frame, one horizontal and one vertical bar',
         'Example');
+-- Window 4 has the modelled frame on all four sides and the modelled bars, so that its
+-- condensation resistance and temperature view come from their models.
+INSERT INTO Window (ID, ChromicsIndex, Name, WintypeID, Tilt, PictureRef, Scratch, SpacerDepth, Sizeid, Width, Height,
+                    ProjectedArea, NVisionAreas, EnvConditions, EnvTimestamp, Constraints, Status, Timestamp,
+                    Description, Manufacturer)
+VALUES (4, 0, 'Single vision 1200 x 1500 with glazing bars, modelled wood (example)', 102, 90, 0, 0, 0, 0, 1200, 1500,
+        1.8, 1, 1, 100, 0, 0, 600,
+        'Example: double low-e argon in a modelled softwood frame, one horizontal and one vertical modelled bar',
+        'Example');
 INSERT INTO GlzSysList (ParentID, [Index], ChromicsIndex, GlzSysID, GlzSysTimestamp)
-VALUES (1, 1, 0, 3, 500), (2, 1, 0, 3, 500), (2, 2, 0, 3, 500), (3, 1, 0, 4, 500);
+VALUES (1, 1, 0, 3, 500), (2, 1, 0, 3, 500), (2, 2, 0, 3, 500), (3, 1, 0, 4, 500), (4, 1, 0, 3, 500);
 INSERT INTO FrameList (ParentID, [Index], FrameID, Width, FrameTimestamp, Area, EdgeArea, Uvalue, EdgeUvalue)
 VALUES (1, 1, 4, 110, 400, 0, 0, 0, 0), (1, 2, 4, 110, 400, 0, 0, 0, 0),
        (1, 3, 4, 110, 400, 0, 0, 0, 0), (1, 4, 4, 110, 400, 0, 0, 0, 0),
@@ -206,12 +230,15 @@ VALUES (1, 1, 4, 110, 400, 0, 0, 0, 0), (1, 2, 4, 110, 400, 0, 0, 0, 0),
        (2, 4, 2, 70, 400, 0, 0, 0, 0), (2, 5, 2, 70, 400, 0, 0, 0, 0), (2, 6, 2, 70, 400, 0, 0, 0, 0),
        (2, 7, 2, 70, 400, 0, 0, 0, 0),
        (3, 1, 3, 80, 400, 0, 0, 0, 0), (3, 2, 3, 80, 400, 0, 0, 0, 0),
-       (3, 3, 3, 80, 400, 0, 0, 0, 0), (3, 4, 3, 80, 400, 0, 0, 0, 0);
+       (3, 3, 3, 80, 400, 0, 0, 0, 0), (3, 4, 3, 80, 400, 0, 0, 0, 0),
+       (4, 1, 5, 60, 400, 0, 0, 0, 0), (4, 2, 5, 60, 400, 0, 0, 0, 0),
+       (4, 3, 5, 60, 400, 0, 0, 0, 0), (4, 4, 5, 60, 400, 0, 0, 0, 0);
 INSERT INTO DividerList (ParentID, DividerID, Width, NHorizontal, NVertical, DividerTimestamp, [Index], Area, EdgeArea,
                          Uvalue, EdgeUvalue)
 VALUES (1, 0, 25, 0, 0, 0, 1, 0, 0, 0, 0),
        (2, 0, 25, 0, 0, 0, 1, 0, 0, 0, 0), (2, 0, 25, 0, 0, 0, 2, 0, 0, 0, 0),
-       (3, 1, 25, 1, 1, 400, 1, 0, 0, 0, 0);
+       (3, 1, 25, 1, 1, 400, 1, 0, 0, 0, 0),
+       (4, 3, 25, 1, 1, 400, 1, 0, 0, 0, 0);
 
 -- ---- The clear float model ------------------------------------------------------------------
 -- Each clear float glass is a slab of soda-lime glass with parallel faces, in air, at normal

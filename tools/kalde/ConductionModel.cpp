@@ -163,6 +163,38 @@ ConductionModel ReadConductionModel(const std::string& xmlText)
         segment.b = points[1];
         model.segments.push_back(segment);
     }
+    if (const pugi::xml_node props = Child(root, "Properties")) {
+        model.comment = props.attribute("Comment").value();
+        model.crossSectionType = props.attribute("CrossSectionType").value();
+    }
+    for (pugi::xml_node g : Child(root, "GlazingSystems").children()) {
+        if (!IEquals(g.name(), "GlazingSystem"))
+            continue;
+        ModelGlazingSystem glazing;
+        const std::string where = std::string("glazing system ") + g.attribute("ID").value();
+        glazing.id = static_cast<int>(Number(g, "ID", where));
+        glazing.name = g.attribute("Name").value();
+        glazing.polygonId = static_cast<int>(Number(g, "PolygonID", where));
+        glazing.uCenter = Number(g, "UFactor", where);
+        for (pugi::xml_node c : g.children()) {
+            if (IEquals(c.name(), "Layer")) {
+                glazing.thickness.push_back(Number(c, "Thickness", where + " layer"));
+                glazing.conductivity.push_back(Number(c, "Conductivity", where + " layer"));
+            } else if (IEquals(c.name(), "Gap")) {
+                glazing.gapWidth.push_back(Number(c, "Width", where + " gap"));
+                glazing.gapConductivity.push_back(Number(c, "Conductivity", where + " gap"));
+            }
+        }
+        if (glazing.thickness.empty() || glazing.thickness.size() > 6 ||
+            glazing.gapWidth.size() + 1 != glazing.thickness.size())
+            throw ModelError(where + ": 1 to 6 layers with one gap between each two are needed");
+        bool known = false;
+        for (const ModelPolygon& p : model.polygons)
+            known = known || p.id == glazing.polygonId;
+        if (!known)
+            throw ModelError(where + ": no polygon " + std::to_string(glazing.polygonId));
+        model.glazingSystems.push_back(std::move(glazing));
+    }
     return model;
 }
 

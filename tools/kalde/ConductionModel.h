@@ -44,7 +44,21 @@ struct ModelSegment {
     Point a, b;
 };
 
+// A glazing system the model embeds (as the program's library gave it): carried into the saved
+// model file with the polygon that shows its glass.
+struct ModelGlazingSystem {
+    int id = 0;
+    std::string name;
+    int polygonId = 0;   // the glass polygon
+    double uCenter = 0.0; // W/m2K, centre of glass
+    std::vector<double> thickness, conductivity;          // per layer: mm, W/mK
+    std::vector<double> gapWidth, gapConductivity;        // per gap: mm, W/mK
+};
+
 struct ConductionModel {
+    std::string comment;
+    std::string crossSectionType; // "Sill", "Jamb", "Head", "Horizontal Divider", ...
+    std::vector<ModelGlazingSystem> glazingSystems;
     std::vector<ModelMaterial> materials;
     std::vector<ModelBoundaryCondition> conditions;
     std::vector<ModelPolygon> polygons;

@@ -151,6 +151,8 @@ SolveResult SolveConduction(const ConductionModel& model)
         t = std::clamp(t, 0.0, 1.0);
         return std::hypot(q.x - seg.a.x - t * dx, q.y - seg.a.y - t * dy) <= tol;
     };
+    // The mesh nodes on each segment's exterior edges, for the temperatures along the tags.
+    std::vector<std::vector<int>> segmentNodes(model.segments.size());
     for (std::size_t t = 0; t < nt; ++t)
         for (int k = 0; k < 3; ++k) {
             if (mesh.neighbours[t][k] >= 0)
@@ -167,6 +169,10 @@ SolveResult SolveConduction(const ConductionModel& model)
                     continue;
                 if (onSegment(pa, seg) && onSegment(pb, seg) && onSegment(mid, seg))
                     best = static_cast<int>(s);
+            }
+            if (best >= 0) {
+                segmentNodes[best].push_back(a);
+                segmentNodes[best].push_back(b);
             }
             if (best < 0 || !model.conditions[model.segments[best].condition].IsFilm())
                 continue; // adiabatic
@@ -471,6 +477,17 @@ SolveResult SolveConduction(const ConductionModel& model)
                     tags[seg.tag].tag = seg.tag;
                 }
                 TagResult& t = tags[seg.tag];
+                // The segment's nodes from its first point to its second.
+                std::vector<int>& on = segmentNodes[s];
+                const double dx = seg.b.x - seg.a.x, dy = seg.b.y - seg.a.y;
+                auto along = [&](int u) {
+                    return (mesh.nodes[u].x - seg.a.x) * dx + (mesh.nodes[u].y - seg.a.y) * dy;
+                };
+                std::sort(on.begin(), on.end());
+                on.erase(std::unique(on.begin(), on.end()), on.end());
+                std::sort(on.begin(), on.end(), [&](int u, int v) { return along(u) < along(v); });
+                for (std::size_t i = 0; i < on.size(); ++i)
+                    t.nodes.push_back({on[i] + 1, i == 0, mesh.nodes[on[i]].x, mesh.nodes[on[i]].y, T[on[i]]});
                 t.totalLength += std::hypot(seg.b.x - seg.a.x, seg.b.y - seg.a.y);
                 t.heatFlow += segmentFlow[s];
                 spans[seg.tag].push_back({std::min(seg.a.y, seg.b.y), std::max(seg.a.y, seg.b.y)});

@@ -23,8 +23,19 @@
 
 namespace kalde {
 
+// A mesh node on a tagged boundary segment, with its solved temperature.
+struct TagNode {
+    int node = 0;              // mesh node number, 1-based
+    bool segmentStart = false; // the first node of one of the tag's segments
+    double x = 0.0, y = 0.0;   // mm
+    double temperature = 0.0;  // degrees C
+};
+
 struct TagResult {
     std::string tag;
+    // The mesh nodes along the tag's segments, segment by segment in the model's order, each
+    // segment from its first point to its second.
+    std::vector<TagNode> nodes;
     double projectedLength = 0.0; // mm, the tag's segments projected on y
     double totalLength = 0.0;     // mm
     double heatFlow = 0.0;        // W per metre of depth, into the model through the segments

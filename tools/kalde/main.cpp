@@ -1,13 +1,17 @@
 // kalde: steady two-dimensional heat conduction on the polygons of a KALDE XML model.
 //
-//   kalde -log <log file> -kldx <model file> [-calc] [-saveXML] [-rm] [-exit] [-pwfile <file>]
+//   kalde -log <log file> -kldx <model file> [-calc] [-saveXML] [-saveKLD <file>] [-rm] [-exit]
+//         [-pwfile <file>]
 //   kalde -version
 //
 // The password is read from the environment variable KALDE_PASSWORD or from the first line of
 // the file given with -pwfile; it is refused on the command line (where every user of the
 // machine can read it) and never written anywhere. With -calc the model is solved; with
 // -saveXML the results (U-factors per tag for the projected and the total length, and each
-// cavity's heat-flow direction) replace the model file's Results element. The log names the
+// cavity's heat-flow direction) replace the model file's Results element; with -saveKLD the
+// solved model is also saved as a model file (.kld) that the program's frame import reads: its
+// geometry, embedded glazing systems, U-factor tags and, per result case, the temperatures
+// along every tag (ModelArchive.h). The log names the
 // model file, then gives the status line ("Calculation complete." on success) and the number of
 // errors. Exit code 0 on success, 1 for a bad command line, 2 when the model cannot be read or
 // solved, 3 without a password.
@@ -25,6 +29,7 @@
 
 #include "ConductionModel.h"
 #include "ConductionSolver.h"
+#include "ModelArchive.h"
 
 namespace {
 
@@ -144,18 +149,18 @@ void SaveResults(const std::string& path, const kalde::SolveResult& r)
 int main(int argc, char** argv)
 {
     Log log;
-    std::string model, passwordFile;
+    std::string model, passwordFile, archive;
     bool calc = false, save = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
-        if (a == "-log" || a == "-kldx" || a == "-pwfile") {
+        if (a == "-log" || a == "-kldx" || a == "-pwfile" || a == "-saveKLD") {
             const char* v = value();
             if (!v) {
                 std::fprintf(stderr, "kalde: option %s needs a file\n", a.c_str());
                 return 1;
             }
-            (a == "-log" ? log.path : a == "-kldx" ? model : passwordFile) = v;
+            (a == "-log" ? log.path : a == "-kldx" ? model : a == "-saveKLD" ? archive : passwordFile) = v;
         } else if (a == "-pw") {
             std::fprintf(stderr, "kalde: the password is not taken on the command line; set "
                                  "KALDE_PASSWORD or give -pwfile\n");
@@ -204,6 +209,8 @@ int main(int argc, char** argv)
         const kalde::SolveResult r = kalde::SolveConduction(m);
         if (save)
             SaveResults(model, r);
+        if (!archive.empty())
+            kalde::SaveModelArchive(archive, m, r, kVersion);
         std::vector<std::string> details;
         details.push_back("Mesh cells: " + std::to_string(r.cells) + ", cavity iterations: " +
                           std::to_string(r.cavityIterations) + ", energy balance: " +

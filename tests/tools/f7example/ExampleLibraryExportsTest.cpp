@@ -58,7 +58,7 @@ class ExampleExportsTest : public ::testing::Test {
     library_ = folder_->path() / "example.mdb";
     std::string error;
     fenrik::example::BuildResult built;
-    ASSERT_TRUE(fenrik::example::BuildExampleLibrary(EXAMPLE_SOURCE, library_, &built, &error)) << error;
+    ASSERT_TRUE(fenrik::example::BuildExampleLibrary(EXAMPLE_SOURCE, library_, &built, &error, 0.01, EXAMPLE_MODELS)) << error;
     const auto run = RunProgram(F7_PROGRAM,
                                 {"-db", library_.string(), "-idStart", "1", "-idStop", "1000000", "-calcGlz", "-calcWin",
                                  "-exit"},

@@ -12,6 +12,11 @@
 #include <string>
 
 #include "ExampleLibrary.h"
+#include "base/RunningProgram.h"
+#include "database/F5Database.h"
+#include "kalde/KaldeDocument.h"
+#include "window/F5Set.h"
+#include "window/WindowFaceSource.h"
 #include "../../app/startup/ProgramRunner.h"
 
 namespace {
@@ -64,7 +69,7 @@ class ExampleLibraryTest : public ::testing::Test {
 };
 
 TEST_F(ExampleLibraryTest, ClearFloatFromTheModelMeetsThePublishedValuesAndConservesEnergy) {
-  ASSERT_TRUE(BuildExampleLibrary(EXAMPLE_SOURCE, library, &built, &error)) << error;
+  ASSERT_TRUE(BuildExampleLibrary(EXAMPLE_SOURCE, library, &built, &error, 0.01, EXAMPLE_MODELS)) << error;
   ASSERT_EQ(built.glasses.size(), 5u);
   int targets = 0;
   for (std::size_t i = 0; i < built.glasses.size(); ++i) {
@@ -135,7 +140,7 @@ TEST_F(ExampleLibraryTest, AFailedBuildLeavesTheOldFileAndSaysWhy) {
 }
 
 TEST_F(ExampleLibraryTest, EveryGlazingSystemAndWindowCalculatesInTheProgram) {
-  ASSERT_TRUE(BuildExampleLibrary(EXAMPLE_SOURCE, library, &built, &error)) << error;
+  ASSERT_TRUE(BuildExampleLibrary(EXAMPLE_SOURCE, library, &built, &error, 0.01, EXAMPLE_MODELS)) << error;
   const auto run = RunProgram(F7_PROGRAM,
                               {"-db", library.string(), "-idStart", "1", "-idStop", "1000000", "-calcGlz", "-calcWin",
                                "-log", "calc.log", "-exit"},
@@ -165,7 +170,7 @@ TEST_F(ExampleLibraryTest, EveryGlazingSystemAndWindowCalculatesInTheProgram) {
 
   // Each window's U lies between its glazing's centre U and its frames' U.
   const auto windows = Rows(library, "SELECT ID, UvalWinter, Status FROM Window WHERE ID > 0");
-  ASSERT_EQ(windows.size(), 3u);
+  ASSERT_EQ(windows.size(), 4u);
   for (const auto& w : windows) {
     const std::string id = w[0];
     const double u = std::stod(w[1]);
@@ -177,6 +182,76 @@ TEST_F(ExampleLibraryTest, EveryGlazingSystemAndWindowCalculatesInTheProgram) {
     EXPECT_GT(u, std::min(glazing, frame)) << "window " << id;
     EXPECT_LT(u, std::max(glazing, frame)) << "window " << id;
   }
+}
+
+// The modelled frame and divider carry the stand-in's results as the import stores them, and
+// the window built of them gets a condensation resistance from their tag temperatures: between
+// 0 and 100, and no higher than its frame's own CR from the stored frame values.
+TEST_F(ExampleLibraryTest, TheModelledWindowsCondensationResistanceComesFromItsFramesModels) {
+  ASSERT_TRUE(BuildExampleLibrary(EXAMPLE_SOURCE, library, &built, &error, 0.01, EXAMPLE_MODELS)) << error;
+  for (const char* model : {"example-kalde-frame.kld", "example-kalde-divider.kld"})
+    EXPECT_TRUE(fs::exists(folder.path() / model)) << model << " beside the library";
+  const auto frame = Rows(library, "SELECT Source, Uval, U_edge, Pfd, Ucenter, Igthick FROM frame WHERE ID = 5");
+  ASSERT_EQ(frame.size(), 1u);
+  EXPECT_EQ(frame[0][0], "2") << "imported from its model";
+  // A softwood section: between the published 1.5 and 2.5 W/m2K of wood frames.
+  EXPECT_GT(std::stod(frame[0][1]), 1.0);
+  EXPECT_LT(std::stod(frame[0][1]), 2.5);
+  EXPECT_GT(std::stod(frame[0][2]), 0.0);
+  EXPECT_DOUBLE_EQ(std::stod(frame[0][3]), 60.0);
+  EXPECT_DOUBLE_EQ(std::stod(frame[0][5]), 24.0);
+  EXPECT_EQ(Rows(library, "SELECT Source FROM divider WHERE ID = 3")[0][0], "2");
+  const auto frameRows = Rows(library, "SELECT FrameCR1, FrameCR2, FrameCR3 FROM FrameKaldeResults WHERE ID = 5");
+  ASSERT_EQ(frameRows.size(), 1u);
+  ASSERT_EQ(Rows(library, "SELECT ID FROM DividerKaldeResults WHERE ID = 3").size(), 1u);
+
+  const auto run = RunProgram(F7_PROGRAM,
+                              {"-db", library.string(), "-idStart", "1", "-idStop", "1000000", "-calcGlz", "-calcWin",
+                               "-log", "calc.log", "-exit"},
+                              folder.path());
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  const auto window = Rows(library, "SELECT Status, CI FROM Window WHERE ID = 4");
+  ASSERT_EQ(window.size(), 1u);
+  EXPECT_EQ(std::stoi(window[0][0]) & 0x200, 0) << "a CR is available";
+  const double ci = std::stod(window[0][1]);
+  EXPECT_GT(ci, 0.0);
+  EXPECT_LE(ci, 100.0);
+  double index = 0;
+  for (const std::string& v : frameRows[0]) index += std::stod(v) / 3.0;
+  EXPECT_LE(ci, (1.0 - std::cbrt(index)) * 100.0 + 1e-3);
+  // The windows of typed-in frames have none.
+  EXPECT_NE(std::stoi(Rows(library, "SELECT Status FROM Window WHERE ID = 1")[0][0]) & 0x200, 0);
+}
+
+// The temperature view's face of the modelled window builds from its frames' and bars' model
+// files, and its U-value areas cover the window once; a window of typed-in frames has no face.
+TEST_F(ExampleLibraryTest, TheModelledWindowsFaceBuildsFromItsModelFiles) {
+  ASSERT_TRUE(BuildExampleLibrary(EXAMPLE_SOURCE, library, &built, &error, 0.01, EXAMPLE_MODELS)) << error;
+  RegisterKaldeServices();
+  CF5Database db;
+  db.fenrik::dao::DaoDatabase::Open(library.string());
+  const std::string savedPath = RunningProgram().m_strMainDatabasePath;
+  RunningProgram().m_strMainDatabasePath = library.string();
+  SetMainDatabase(&db);
+  {
+    CF5Set w(&db);
+    w.Open();
+    ASSERT_TRUE(w.FindIndex(4, 0, false));
+    CSingleSurfaceWindow face;
+    std::string message;
+    EXPECT_EQ(BuildWindowFace(w, face, message), 1) << message;
+    double area = 0;
+    for (const CUArea* a : face.UValueAreas()) area += a->Area();
+    EXPECT_NEAR(area, 1200.0 * 1500.0, 1e-6 * 1200 * 1500);
+    ASSERT_TRUE(w.FindIndex(3, 0, false));
+    CSingleSurfaceWindow typed;
+    EXPECT_EQ(BuildWindowFace(w, typed, message), 0);
+    EXPECT_NE(message.find("KALDE"), std::string::npos) << message;
+    w.Close();
+  }
+  SetMainDatabase(nullptr);
+  db.Close();
+  RunningProgram().m_strMainDatabasePath = savedPath;
 }
 
 }  // namespace

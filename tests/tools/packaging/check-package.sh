@@ -21,7 +21,8 @@ done
 dpkg-deb -x "$deb" "$work/root"
 for file in usr/bin/f7 usr/lib/fenrik/kalde usr/lib/fenrik/lumivex usr/lib/fenrik/lvxscat \
             usr/share/fenrik/fenrik.std usr/share/fenrik/f6_full_basis.xml \
-            usr/share/fenrik/fenrik-example.mdb usr/share/applications/fenrik.desktop \
+            usr/share/fenrik/fenrik-example.mdb usr/share/fenrik/example-kalde-frame.kld \
+            usr/share/fenrik/example-kalde-divider.kld usr/share/applications/fenrik.desktop \
             usr/share/metainfo/invalid.fenrik.fenrik.metainfo.xml \
             usr/share/icons/hicolor/scalable/apps/fenrik.svg usr/share/man/man1/f7.1.gz \
             usr/share/doc/fenrik/copyright usr/share/doc/fenrik/changelog.gz; do
@@ -48,6 +49,7 @@ env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen HOME="$work/home" \
     "$work/root/usr/bin/f7" -exit
 echo "f7 -exit: exit code 0"
 cp "$work/root/usr/share/fenrik/fenrik-example.mdb" "$work/example.mdb"
+cp "$work/root/usr/share/fenrik/"example-kalde-*.kld "$work/"
 for calc in -calcGlz -calcWin; do
   env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen HOME="$work/home" \
       FENRIK_CONFIG_DIR="$work/home/config" FENRIK_REGISTRY_DIR="$work/home/config" \
