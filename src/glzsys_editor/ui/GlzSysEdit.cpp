@@ -792,6 +792,7 @@ void CGlzSysEdit::OnModelDeflection(bool on) {
     return;
   }
   m_set->SetModelOption1(on);
+  m_core->SetStateRowsOption(kModelOptionDeflection, on);
   InvalidateResults(0);
   UpdateData(false);
 }
@@ -800,6 +801,7 @@ void CGlzSysEdit::OnUseSwitchingParameter(bool on) {
   if (!RecordOpen()) return;
   if (on == m_set->HasExtraStateOption()) return;
   m_set->SetModelOption4(on);
+  m_core->SetStateRowsOption(kModelOptionSwitchingState, on);
   if (on) {
     StoreSwitchingParameter();
   } else {
