@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libeigen3-dev
   xvfb xauth colord-data locales fonts-dejavu-core python3 desktop-file-utils
   file dpkg-dev libqcustomplot-dev libqcustomplot2.1-qt6 qt6-svg-dev zlib1g-dev
-  lintian appstream gzip passwd util-linux clang-14
+  lintian appstream gzip passwd util-linux clang-14 poppler-utils
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -162,6 +162,26 @@ void GlzSysEditorCore::DeleteSwitchingStateRows() {
   ExecuteIgnoringErrors(Db(m_set), "Delete from GlzSys where ID=" + id + " AND ChromicsIndex=-1");
 }
 
+void GlzSysEditorCore::SetStateRowsOption(std::int16_t bit, bool on) {
+  if (!m_set || !m_set->IsOpen() || m_set->IsEOF()) return;
+  const auto apply = [bit, on](CGlzSysRS& row) {
+    const auto value = static_cast<std::int16_t>(on ? (row.m_ModelOptions | bit) : (row.m_ModelOptions & ~bit));
+    if (value != row.m_ModelOptions) SetFieldAndUpdate(row, row.m_ModelOptions, value, true);
+  };
+  try {
+    CGlzSysRS row(m_set->m_pDatabase);
+    OpenWhere(row, "ID=" + std::to_string(ID()) + " AND ChromicsIndex<>0");
+    const int last = m_chromKind == 9 ? m_stateCount - 1 : std::min(1, m_stateCount - 1);
+    for (int j = 1; j <= last; ++j)
+      if (row.FindID(ID(), j)) apply(row);
+    if (row.FindID(ID(), -1)) {
+      apply(row);
+      row.SetCalcFailed(true);
+    }
+  } catch (const DaoException&) {
+  }
+}
+
 std::string GlzSysEditorCore::RebuildChromogenicStates() {
   ResetChromogenicInfo();
   m_customGlassValid = false;

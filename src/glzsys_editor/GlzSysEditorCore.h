@@ -87,6 +87,11 @@ class GlzSysEditorCore {
   int ShownChromicsIndex() const;
   // Deletes the system's rows of the switching-parameter state (ChromicsIndex -1).
   void DeleteSwitchingStateRows();
+  // Sets or clears a ModelOptions bit (the deflection or the switching-parameter option) on the
+  // stored rows of the chromogenic states from the second state on (every one for a switchable
+  // layer, only the second for another kind) and on the row at the switching parameter, whose
+  // results no longer hold and which is marked out of date. Rows that do not exist stay missing.
+  void SetStateRowsOption(std::int16_t bit, bool on);
   bool IsCustomStateShown() const { return m_chromKind == 9 && m_stateTab == 2; }
 
   // ---- Layer table ---------------------------------------------------------------------------------

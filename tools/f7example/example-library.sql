@@ -86,6 +86,8 @@ VALUES (111, 0, 200, 'Low-e hard coat 4 mm', 'Generic pyrolytic low-e 4', 0, 0, 
 -- ---- Shading: a white indoor venetian blind --------------------------------------------------
 -- Painted aluminium slats: opaque, solar and visible reflectance 0.70 on both faces, emissivity
 -- 0.90, 0.2 mm thick, conductivity 160 W/mK (aluminium). 25 mm slats 20 mm apart at 45 degrees.
+-- The permeability is the slats' openness, 1 - (25 sin 45 + 0.2 cos 45) / 20, as the editor
+-- computes it from the geometry (a stored value that differs would be replaced on opening).
 INSERT INTO ShadeMaterial (ID, Name, Source, SpectralData, AngularFunction, Thickness, Tsol1_d, Tsol2_d, Rsol1_d,
                            Rsol2_d, Tvis1_d, Tvis2_d, Rvis1_d, Rvis2_d, Tsol1_s, Tir, emis1, emis2, Conductivity,
                            Color, Certification, Status, Timestamp, Specularity, MaterialID, Version, Comment,
@@ -94,7 +96,7 @@ VALUES (201, 'White slat (example)', 'Example', 0, 0, 0.2, 0, 0, 0.70, 0.70, 0, 
         160, 15133675, '', 0, 300, 2, 0, 1, 'Example: white painted aluminium slat', 'Example', 'Generic white slat');
 INSERT INTO ShadingLayer (ID, Name, Type, ShadeMaterialID, PermeabilityFactor, Comment, Status, Timestamp, BSDFPath,
                           ConvectionFactor, ProductName, Manufacturer, Source, Version, Certification, OpticalOpenness)
-VALUES (301, 'Venetian blind 25 mm white, 45 degrees (example)', 0, 201, 0.1, 'Example: indoor venetian blind', 0,
+VALUES (301, 'Venetian blind 25 mm white, 45 degrees (example)', 0, 201, 0.109045, 'Example: indoor venetian blind', 0,
         300, NULL, 1, 'Generic 25 mm blind', 'Example', 'Example', 1, '', 0);
 INSERT INTO VenetianBlinds (ID, SlatWidth, SlatSpacing, SlatTilt, SlatCurvature, nSegments, Tir, E1, E2, TiltChoice)
 VALUES (301, 25, 20, 45, 0, 5, 0, 0.90, 0.90, '45');

@@ -695,9 +695,17 @@ void CGlzSysEdit::OnLayerCellEdited(int col, long row) {
   if (col == kColID || col == kColThick || (col >= kColOpenings && col < kColOpenings + 4)) {
     // The text the cell shows for the stored value, typed again (after a refusal, say),
     // changes nothing: no write, no stamp, the results stay.
+    // The same number written otherwise ("12.7" for "12.700") is the stored value too.
     const GridTable stored = m_core->FillLayerGrid();
-    const auto trimmed = [](const std::string& t) { return QString::fromStdString(t).trimmed(); };
-    if (row < stored.rows && col < stored.cols && trimmed(stored.Text(col, static_cast<int>(row))) == trimmed(text)) {
+    const auto same = [](const std::string& shown, const std::string& typed) {
+      const std::string left = QString::fromStdString(shown).trimmed().toStdString();
+      const std::string right = QString::fromStdString(typed).trimmed().toStdString();
+      if (left == right) return true;
+      bool shownOk = false, typedOk = false;
+      const double a = GapWidthFromDisplay(left, &shownOk), b = GapWidthFromDisplay(right, &typedOk);
+      return shownOk && typedOk && a == b;
+    };
+    if (row < stored.rows && col < stored.cols && same(stored.Text(col, static_cast<int>(row)), text)) {
       FillLayerGrid();
       return;
     }
@@ -792,6 +800,7 @@ void CGlzSysEdit::OnModelDeflection(bool on) {
     return;
   }
   m_set->SetModelOption1(on);
+  m_core->SetStateRowsOption(kModelOptionDeflection, on);
   InvalidateResults(0);
   UpdateData(false);
 }
@@ -800,6 +809,7 @@ void CGlzSysEdit::OnUseSwitchingParameter(bool on) {
   if (!RecordOpen()) return;
   if (on == m_set->HasExtraStateOption()) return;
   m_set->SetModelOption4(on);
+  m_core->SetStateRowsOption(kModelOptionSwitchingState, on);
   if (on) {
     StoreSwitchingParameter();
   } else {

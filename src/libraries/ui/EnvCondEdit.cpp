@@ -134,6 +134,9 @@ void CEnvCondEdit::BuildForm() {
   conv->addWidget(new QLabel(QStringLiteral("Model:"), convectionBox), 0, 0);
   m_convection = new QComboBox(convectionBox);
   for (int m = kConvectionAshraeOutside; m <= kConvectionKimura; ++m) m_convection->addItem(QString::fromUtf8(ConvectionModelText(m)));
+  // Custom coefficients (model 6) are no choice of the list; a row that has them says so in
+  // the list's place instead of showing it empty.
+  m_convection->setPlaceholderText(QStringLiteral("Custom convection coefficients"));
   SetControlId(m_convection, kConvection);
   m_controls[kConvection] = m_convection;
   conv->addWidget(m_convection, 0, 1, 1, 2);

@@ -41,6 +41,20 @@
 
 namespace {
 
+// The views' stack, as large as the view it shows: a wide list shown before does not widen an
+// editor shown after it (a plain stack asks for the largest of all its views).
+class ShownViewStack : public QStackedWidget {
+ public:
+  QSize sizeHint() const override {
+    const QWidget* shown = currentWidget();
+    return shown ? shown->sizeHint() : QStackedWidget::sizeHint();
+  }
+  QSize minimumSizeHint() const override {
+    const QWidget* shown = currentWidget();
+    return shown ? shown->minimumSizeHint().expandedTo(shown->minimumSize()) : QStackedWidget::minimumSizeHint();
+  }
+};
+
 struct LibraryCommand {
   int type;
   int command;
@@ -107,7 +121,7 @@ bool CMainFrame::OnCreate() {
   }
   GetApplicationServices().SetVisualStyle(look);
   RunningProgram().m_IniFile.SetInt(kSettingsSection, "VisualStyle", look);
-  m_stack = new QStackedWidget;
+  m_stack = new ShownViewStack;
   // The views scroll inside the window rather than growing it past the screen: a view's
   // minimum size does not reach the window.
   auto* scroller = new QScrollArea(this);
@@ -379,6 +393,8 @@ void CMainFrame::SwitchLibraryView(int type, std::int32_t recordId, bool askSave
     record->RestoreCurrentRecord();
   }
   m_stack->setCurrentWidget(wanted);
+  // The view area takes the shown view's size.
+  m_stack->updateGeometry();
   m_shown = wanted;
   if (previous && previous != wanted) previous->hide();
   wanted->show();

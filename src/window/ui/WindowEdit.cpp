@@ -1266,7 +1266,9 @@ void CWindowEdit::ShowResults() {
   Control(kSHGCDetail)->setEnabled(current);
   Control(kCRDetail)->setEnabled(current);
   const bool noCR = (m_set->m_Status & kWindowStatusNoCR) != 0;
-  if (noCR) {
+  // "No CR" belongs to the last results: out of date, the CR is unknown ("?") as the rest, the
+  // way the Window list shows it.
+  if (noCR && current) {
     SetText(kCR1, QStringLiteral("N/A"));
     SetText(kCR2, QStringLiteral("N/A"));
     Control(kCRDetail)->setEnabled(false);

@@ -213,6 +213,72 @@ TEST_F(GlzSysEditPanelsTest, RunShowsTheLayerInterpolatedAtTheSwitchingParameter
   EXPECT_EQ(Count("SELECT COUNT(*) FROM GlassList WHERE ParentID = 45 AND ChromicsIndex = -1"), 0);
 }
 
+// A chromogenic system that came into the library with the deflection model on (an import, an
+// older library): clearing "Model Deflection" clears it on the stored state rows as well, from the
+// second state on (every one for a switchable layer, only the second for a thermochromic one),
+// and on the row at the switching parameter, whose results no longer hold. Checking it again is
+// refused and changes no row.
+TEST_F(GlzSysEditPanelsTest, ClearingTheDeflectionModelClearsItOnTheChromogenicStateRows) {
+  struct Case {
+    int glazingType;
+    std::vector<int> cleared;  // ChromicsIndex of the rows that lose the option
+    std::vector<int> kept;     // stored rows the toggle leaves alone
+  } cases[] = {{9, {0, 1, 2, 3, 4, -1}, {}}, {10, {0, 1, -1}, {2}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("glazing type " + std::to_string(c.glazingType));
+    view.reset();
+    lib.db.BeginTrans();
+    lib.Run("DELETE FROM GlzSys WHERE ID = 45 AND ChromicsIndex <> 0");
+    lib.Run("DELETE FROM GlassList WHERE ParentID = 45 AND ChromicsIndex <> 0");
+    lib.Run("UPDATE GlazingProperties SET GlazingTypeID = " + std::to_string(c.glazingType) + " WHERE NFRC_ID = 20");
+    if (Count("SELECT COUNT(*) FROM Glass WHERE ID = 24") == 0) {
+      AddGlass(24, "EC state 4", 6.0f, 0.1f, 0.1f, 0.84f, 0.15f, "");
+      AddGlass(25, "EC state 5", 6.0f, 0.05f, 0.1f, 0.84f, 0.15f, "");
+      AddChromogenicRow(120, 4, 124, 40.0f);
+      AddChromogenicRow(120, 5, 125, 50.0f);
+    }
+    // The switching parameter in use, so that the system has its row at the parameter.
+    lib.Run("UPDATE GlzSys SET ModelOptions = 6 WHERE ID = 45");
+    lib.db.CommitTrans();
+    Show(kChromicSystem);
+    view.reset();
+    // Rows a thermochromic system does not make itself, as an older library may hold them.
+    for (int index : c.kept)
+      if (Count("SELECT COUNT(*) FROM GlzSys WHERE ID = 45 AND ChromicsIndex = " + std::to_string(index)) == 0)
+        lib.Run("INSERT INTO GlzSys (ID, ChromicsIndex, Name, NLayers, EnvConditions, EnvTimestamp, Tilt, Status, "
+                "Timestamp, Height, Width, ModelOptions, Comment) VALUES (45, " + std::to_string(index) +
+                ", 'Electrochromic double', 2, 5, " + std::to_string(kEnvTimestamp) + ", 90, 0, 2000, 1000, 1000, "
+                "7, 'test system')");
+    if (c.glazingType == 10)
+      lib.Run("INSERT INTO GlzSys (ID, ChromicsIndex, Name, NLayers, EnvConditions, EnvTimestamp, Tilt, Status, "
+              "Timestamp, Height, Width, ModelOptions, Comment) VALUES (45, 1, 'Electrochromic double', 2, 5, " +
+              std::to_string(kEnvTimestamp) + ", 90, 0, 2000, 1000, 1000, 7, 'test system')");
+    for (int index : c.cleared)
+      ASSERT_EQ(Count("SELECT COUNT(*) FROM GlzSys WHERE ID = 45 AND ChromicsIndex = " + std::to_string(index)), 1)
+          << index;
+    // Calculated, with deflection on every row.
+    lib.Run("UPDATE GlzSys SET ModelOptions = 7, Status = 0 WHERE ID = 45");
+    CGlzSysEdit& edit = Show(kChromicSystem);
+    auto* deflection = qobject_cast<QCheckBox*>(edit.Control(1458));
+    ASSERT_TRUE(deflection->isVisible());
+    ASSERT_TRUE(deflection->isChecked());
+    QTest::mouseClick(deflection, Qt::LeftButton);
+    EXPECT_FALSE(deflection->isChecked());
+    const auto options = [&](int index) {
+      return Count("SELECT ModelOptions FROM GlzSys WHERE ID = 45 AND ChromicsIndex = " + std::to_string(index));
+    };
+    for (int index : c.cleared) EXPECT_EQ(options(index), 6) << "row " << index;
+    for (int index : c.kept) EXPECT_EQ(options(index), 7) << "row " << index;
+    EXPECT_NE(Count("SELECT Status FROM GlzSys WHERE ID = 45 AND ChromicsIndex = -1") & kStatusOutOfDate, 0);
+    // Checking it again is refused: nothing changes.
+    const std::string before = Text("SELECT SUM(ModelOptions) FROM GlzSys WHERE ID = 45");
+    QTest::mouseClick(deflection, Qt::LeftButton);
+    EXPECT_FALSE(deflection->isChecked());
+    EXPECT_NE(ui.CallsOf("MessageBox").back().text.find("Deflection model cannot be selected"), std::string::npos);
+    EXPECT_EQ(Text("SELECT SUM(ModelOptions) FROM GlzSys WHERE ID = 45"), before);
+  }
+}
+
 TEST_F(GlzSysEditPanelsTest, TheVentilatedCavityDialogEditsTheGapsVelocityAndTemperature) {
   lib.Run("UPDATE GapList SET Ventilated = 1, Vvent = 0.5, Tvent = 20 WHERE ParentID = 43 AND Index = 2");
   CGlzSysEdit& edit = Show(kDoubleBlind);

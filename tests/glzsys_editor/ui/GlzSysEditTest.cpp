@@ -567,6 +567,17 @@ TEST_F(GlzSysEditTest, ARefusedValuePutBackLeavesTheStoredResultsAsTheyWere) {
     edit.OnLayerCellEdited(kColThick, 1);
     EXPECT_EQ(edit.ResultsGrid()->DataText(0, 0), u);
   }
+  // The stored width typed back as a user types it, not as the cell shows it.
+  ASSERT_EQ(gap, "12.700");
+  for (const char* typed : {"12.7", "12.70", " 12.7 ", "12.7000"}) {
+    SCOPED_TRACE(typed);
+    edit.LayerGrid()->QuickSetText(kColThick, 1, "0");
+    edit.OnLayerCellEdited(kColThick, 1);
+    edit.LayerGrid()->QuickSetText(kColThick, 1, typed);
+    edit.OnLayerCellEdited(kColThick, 1);
+    EXPECT_EQ(edit.ResultsGrid()->DataText(0, 0), u);
+    EXPECT_EQ(Cell(kColThick, 1), gap);
+  }
   // The tilt, height and width fields: a text that is no number, then the shown value again.
   for (int field : {1003, 1004, 1005}) {
     SCOPED_TRACE(field);

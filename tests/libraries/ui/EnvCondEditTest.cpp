@@ -326,6 +326,12 @@ TEST_F(EnvCondEditTest, CustomCoefficientsAreLaidOutInTwoRowsOfPairs) {
     EXPECT_EQ(label.top() > rect(1181).top() + label.height() / 2, i >= 4);  // e to g on the second row
     if (i % 4 != 0) EXPECT_EQ(label.left() - (rect(1041 + i - 1).right() + 1), 10);
   }
+  // The model list is not empty: it names the custom coefficients, which it does not offer.
+  auto* models = qobject_cast<QComboBox*>(view.Control(1172));
+  ASSERT_NE(models, nullptr);
+  EXPECT_EQ(models->currentIndex(), -1);
+  EXPECT_EQ(models->count(), 6);
+  EXPECT_EQ(models->placeholderText().toStdString(), "Custom convection coefficients");
   Screenshot(&view, "environmental-conditions-custom");
 }
 

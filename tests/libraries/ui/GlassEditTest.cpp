@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <filesystem>
 
@@ -189,6 +191,40 @@ TEST_F(GlassEditTest, MainWindowShowsTheEditorAndItsListButtonGoesBackToTheList)
     EXPECT_EQ(frame.ActiveListView()->GetLibraryType(), kLibGlass);
     EXPECT_EQ(LibraryFixture::Text("SELECT Name FROM Glass WHERE ID=3"), "Grey 4mm");
   }
+  UnregisterDetailedView(kLibGlass);
+  UnregisterDetailedView(kLibShadeMaterial);
+}
+
+// At the main window's first size the glass editor is whole: the view area needs no horizontal
+// scroll bar, whether the editor is the first view shown or comes after the wider lists.
+TEST_F(GlassEditTest, TheMainWindowsFirstSizeShowsTheWholeEditor) {
+  RegisterGlassEditorViews();
+  RunningProgram().m_IniFile.SetString("FENRIK7", "MainWindowGeometry", "");
+  for (bool listsFirst : {false, true}) {
+    SCOPED_TRACE(listsFirst ? "after the lists" : "first");
+    CMainFrame frame;
+    ASSERT_TRUE(frame.OnCreate());
+    // The first size, as on a screen larger than it.
+    frame.resize(1100, 700);
+    frame.show();
+    if (listsFirst)
+      for (int type : {kLibWindow, kLibGlzSys, kLibGap, kLibShadingLayer}) frame.SwitchLibraryView(type, -1, false);
+    frame.SwitchLibraryView(kLibGlass, -1, false);
+    frame.OnDetailedView();
+    ASSERT_NE(dynamic_cast<CGlassEdit*>(frame.ActiveView()), nullptr);
+    QApplication::processEvents();
+    auto* area = frame.findChild<QScrollArea*>(QStringLiteral("ViewArea"));
+    ASSERT_NE(area, nullptr);
+    EXPECT_FALSE(area->horizontalScrollBar()->isVisible())
+        << "the views need " << area->widget()->minimumSizeHint().width() << " px, the editor "
+        << frame.ActiveView()->minimumSizeHint().width() << " px, of " << area->viewport()->width();
+    EXPECT_LE(frame.ActiveView()->minimumSizeHint().width(), area->viewport()->width());
+    if (listsFirst) {
+      std::filesystem::create_directories(SCREENSHOT_DIR);
+      EXPECT_TRUE(frame.grab().save(QString(SCREENSHOT_DIR) + "/main-window-glass-editor-first-size.png"));
+    }
+  }
+  RunningProgram().m_IniFile.SetString("FENRIK7", "MainWindowGeometry", "");
   UnregisterDetailedView(kLibGlass);
   UnregisterDetailedView(kLibShadeMaterial);
 }

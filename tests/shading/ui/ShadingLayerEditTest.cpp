@@ -902,3 +902,46 @@ TEST_F(ShadingLayerEditTest, ARefusedSlatWidthIsNotDrawnBeforeItIsRefused) {
   EXPECT_EQ(page->m_fWidth, 30.0f);
   EXPECT_EQ(v.VenetianSet()->m_SlatWidth, 30.0f);
 }
+
+#ifdef EXAMPLE_LIBRARY
+// The example library as shipped: opening any of its shading layers and pressing New asks
+// nothing, because opening changed nothing, and leaves every stored row of the layer as it was.
+TEST_F(ShadingLayerEditTest, OpeningAnExampleLayerAndPressingNewAsksNothing) {
+  CF5Database& db = GetMainDatabase();
+  db.Close();
+  fs::copy_file(EXAMPLE_LIBRARY, fixture.file, fs::copy_options::overwrite_existing);
+  db.Open(1, fixture.file.string(), false, false, "");
+  std::vector<int> ids;
+  {
+    fenrik::dao::DaoRecordset rows(&db);
+    rows.Open(fenrik::dao::dbOpenSnapshot, "SELECT ID FROM ShadingLayer WHERE ID > 0 ORDER BY ID");
+    for (; !rows.IsEOF(); rows.MoveNext()) ids.push_back(rows.GetFieldValue(0).AsLong());
+  }
+  ASSERT_FALSE(ids.empty());
+  const auto stored = [](int id) {
+    const std::string where = " WHERE ID = " + std::to_string(id);
+    std::string all;
+    for (const char* table : {"ShadingLayer", "VenetianBlinds", "WovenShades", "PerforatedScreens"}) {
+      fenrik::dao::DaoRecordset rows(&GetMainDatabase());
+      rows.Open(fenrik::dao::dbOpenSnapshot, std::string("SELECT * FROM ") + table + where);
+      for (; !rows.IsEOF(); rows.MoveNext())
+        for (int f = 0; f < rows.GetFieldCount(); ++f) all += rows.GetFieldValue(f).AsString() + "|";
+    }
+    return all;
+  };
+  for (int id : ids) {
+    SCOPED_TRACE("shading layer " + std::to_string(id));
+    const std::string before = stored(id);
+    CShadingLayerEdit& v = Open(id);
+    ASSERT_EQ(v.LayerSet()->m_ID, id);
+    ui.calls.clear();
+    ui.yesNoAnswers.clear();
+    GuiTest::OnNextModal([](QWidget* w) { static_cast<QDialog*>(w)->accept(); });
+    v.OnNewButton();
+    testing_support::EndPendingModals();
+    for (const auto& call : ui.CallsOf("AskYesNo")) ADD_FAILURE() << "asked: " << call.text;
+    EXPECT_GT(v.LayerSet()->m_ID, id);
+    EXPECT_EQ(stored(id), before);
+  }
+}
+#endif

@@ -40,6 +40,7 @@
 #include "support/DiffuseLayerFile.h"
 #include "support/ShadingLibraryRows.h"
 #include "support/ProgramRun.h"
+#include "window/WindowFields.h"
 #include "window/WindowTestLibrary.h"
 #include "mainframe/ui/MyCug.h"
 #include "glzsys_editor/ResultPages.h"
@@ -1284,6 +1285,44 @@ TEST_F(WindowEditStatesTest, TheListAndTheEditorSayWhyAResultReadsAQuestionMark)
   EXPECT_TRUE(librecords::CalcFailure(kLibWindow, 2).empty());
   EXPECT_NE(Text(1024), QStringLiteral("?"));
   EXPECT_TRUE(editor->Control(1024)->toolTip().isEmpty());
+}
+
+// The condensation resistance reads the same in the Window list and in the editor: its value,
+// "N/A" for a window calculated without one, and "?" for a window whose results are out of
+// date, whether or not the last calculation had a CR.
+TEST_F(WindowEditStatesTest, TheListAndTheEditorShowTheSameConditionResistance) {
+  struct Case {
+    int id;
+    int status;
+    const char* shown;
+  } cases[] = {{1, kWindowStatusNoCR, "N/A"}, {2, kWindowStatusNoCR | kStatusOutOfDate, "?"}, {3, 0, "55"},
+               {4, kStatusOutOfDate, "?"}};
+  for (const Case& c : cases) AddWindow(c.id, kOneLite, 1200, 1500, {kDoubleW});
+  const librecords::BulkCalcResult calculated = librecords::BulkCalc(GetMainDatabase(), kLibWindow, {1, 2, 3, 4}, nullptr);
+  ASSERT_EQ(calculated.calculated, 4) << calculated.failed;
+  // The CR and the status bits each case stands for, on calculated windows.
+  for (const Case& c : cases)
+    lib.Run("UPDATE Window SET CI = 55, Status = " + std::to_string(c.status) + " WHERE ID = " + std::to_string(c.id));
+  CLibraryGrid grid(kLibWindow);
+  grid.Initialize();
+  for (const Case& c : cases) {
+    SCOPED_TRACE("window " + std::to_string(c.id));
+    long row = -1;
+    for (long r = 0; r < grid.GetNumberRows(); ++r)
+      if (grid.GetRowID(r) == c.id) row = r;
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(grid.GetTopHeading(8), "CR");
+    // A number is the same number in both (each with the decimals of its own format).
+    const auto reads = [&](const QString& text) {
+      bool number = false;
+      const double v = text.toDouble(&number);
+      return number ? QString::number(v).toStdString() : text.toStdString();
+    };
+    EXPECT_EQ(reads(grid.DisplayText(8, row)), c.shown);
+    Open(c.id);
+    EXPECT_EQ(reads(Text(1023)), c.shown);
+    EXPECT_EQ(Text(1024) == QStringLiteral("?"), (c.status & kStatusOutOfDate) != 0) << Text(1024).toStdString();
+  }
 }
 
 // A window type of a fixed size chosen with ">>" gives the window its size, stored at once,
