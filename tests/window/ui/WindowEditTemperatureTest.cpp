@@ -5,12 +5,17 @@
 #include <QComboBox>
 #include <QDir>
 #include <QImage>
+#include <QMessageBox>
 #include <algorithm>
 #include <cmath>
 #include <string>
 
 #include "window/FaceLibrary.h"
+#include "NextModal.h"
+#include "mainframe/BulkCalc.h"
+#include "mainframe/LibraryTableInfo.h"
 #include "app/SubsystemServices.h"
+#include "base/Units.h"
 #include "geometry/ui/OpenGLView.h"
 #include "glzsys/GlzSysCalcFixture.h"
 #include "window/WindowTestLibrary.h"
@@ -29,6 +34,8 @@ class WindowEditTemperatureTest : public GlzSysCalcFixture {
  protected:
   windowtest::WindowRows rows{lib};
   std::unique_ptr<CWindowEdit> editor;
+  std::string calcMessages;
+  bool calculated = false;
 
   static void SetUpTestSuite() {
     static int argc = 1;
@@ -60,8 +67,8 @@ class WindowEditTemperatureTest : public GlzSysCalcFixture {
     CTagList::SetReader(nullptr);
   }
 
-  // A frame or divider record modelled in KALDE: its file holds the profile's tags, and a frame
-  // also its stored condensation results.
+  // A frame or divider record modelled in KALDE: its file holds the profile's tags, and the
+  // library its stored condensation results.
   void AddModelled(const char* table, int id, const CDPolyLine3DWithTemp& profile) {
     rows.AddComponent(table, {id, 2.0f, 2.2f, 50.0f});
     const std::string name = std::string(table) + std::to_string(id) + ".thm";
@@ -70,15 +77,15 @@ class WindowEditTemperatureTest : public GlzSysCalcFixture {
     windowtest::FaceModels()[file.string()] = windowtest::ToKalde(profile.ToTags());
     lib.Run(std::string("UPDATE [") + table + "] SET Filename = '" + file.string() + "' WHERE ID = " +
             std::to_string(id));
-    if (std::string(table) == "frame") {
-      lib.Run("UPDATE frame SET Source = 2, Ucenter = 1, Igthick = 1 WHERE ID = " + std::to_string(id));
-      lib.Run("INSERT INTO FrameKaldeResults (ID, FrameCR1, FrameCR2, FrameCR3, EdgeCR1, EdgeCR2, EdgeCR3) VALUES (" +
-              std::to_string(id) + ", 0.9, 0.6, 0.3, 0.8, 0.5, 0.2)");
-    }
+    const std::string results = std::string(table) == "frame" ? "FrameKaldeResults" : "DividerKaldeResults";
+    lib.Run(std::string("UPDATE [") + table + "] SET Source = 2, Ucenter = 1, Igthick = 1 WHERE ID = " +
+            std::to_string(id));
+    lib.Run("INSERT INTO " + results + " (ID, FrameCR1, FrameCR2, FrameCR3, EdgeCR1, EdgeCR2, EdgeCR3) VALUES (" +
+            std::to_string(id) + ", 0.9, 0.6, 0.3, 0.8, 0.5, 0.2)");
   }
   // The 1600 x 1200 side-by-side window of modelled frames, a mullion and bars, opened in the
   // editor; the bars are set as the user sets them, then Calc and Temperature mode.
-  void OpenInTemperatureMode(int horizontal, int vertical) {
+  void OpenInTemperatureMode(int horizontal, int vertical, bool toTemperature = true) {
     thePreferences.FrameToleranceGlazingSystemUcenter = 1000.0f;
     thePreferences.FrameToleranceGlazingSystemThickness = 1000.0f;
     CDPolyLine3DWithTemp frame, mullion, bar;
@@ -107,9 +114,21 @@ class WindowEditTemperatureTest : public GlzSysCalcFixture {
     ASSERT_EQ(editor->Set()->m_ID, 1);
     editor->ApplyDividerCounts(0, horizontal, vertical);
     editor->ApplyDividerCounts(1, horizontal, vertical);
-    ASSERT_TRUE(editor->OnCalc()) << editor->m_StatusText;
+    calcMessages.clear();
+    testing_support::OnNextModal([this](QWidget* w) {
+      if (auto* box = qobject_cast<QMessageBox*>(w)) calcMessages = box->text().toStdString();
+      static_cast<QDialog*>(w)->accept();
+    });
+    calculated = editor->OnCalc();
+    testing_support::EndPendingModals();
+    QApplication::processEvents();
+    if (!toTemperature) return;
+    ASSERT_TRUE(calculated) << editor->m_StatusText << " | " << calcMessages << " | " << Messages();
     auto* display = static_cast<QComboBox*>(editor->Control(1277));
-    ASSERT_TRUE(display->isEnabled()) << "no current result with a CR";
+    ASSERT_TRUE(display->isEnabled()) << "no current result with a CR: status "
+                                      << lib.Text("SELECT Status FROM Window WHERE ID = 1 AND ChromicsIndex = 0")
+                                      << ", " << editor->Control(1023)->toolTip().toStdString() << " "
+                                      << editor->m_StatusText;
     display->setCurrentIndex(1);
     emit display->activated(1);
     QApplication::processEvents();
@@ -181,19 +200,38 @@ TEST_F(WindowEditTemperatureTest, TwoLitesWithBarsShowTheFaceTheAreasAndTheOutli
   EXPECT_NE(picture.pixel(picture.width() / 2, picture.height() / 2), qRgb(201, 201, 201));
 }
 
-// More bars than the lite holds: the editor's temperature view shows no face and says which lite
-// and why, and the stored window keeps the counts the user typed.
+// More bars than the lite holds: Calc refuses the window and says which lite and why, the stored
+// window keeps the counts the user set, and Temperature mode stays closed, so no face with
+// inverted areas is ever built from it.
 TEST_F(WindowEditTemperatureTest, MoreBarsThanFitAreRefusedWithAMessage) {
-  OpenInTemperatureMode(0, 40);
+  OpenInTemperatureMode(0, 40, false);
+  if (HasFatalFailure()) return;
+  EXPECT_FALSE(calculated);
+  const std::string words = "lite 1: it is too small for its 0 x 40 dividers";
+  EXPECT_NE(librecords::CalcFailure(kLibWindow, 1).find(words), std::string::npos)
+      << librecords::CalcFailure(kLibWindow, 1);
+  const auto shown = ui.CallsOf("MessageLog");
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_NE(shown[0].text.find(words), std::string::npos) << shown[0].text;
+  EXPECT_EQ(lib.Text("SELECT NVertical FROM DividerList WHERE ParentID = 1 AND [Index] = 1"), "40");
+  EXPECT_FALSE(editor->Control(1277)->isEnabled());
+  EXPECT_EQ(editor->DisplayMode(), 0);
+  EXPECT_EQ(editor->findChild<CWindowTemperaturePanel*>(), nullptr);
+}
+
+// Bars that leave glass narrower than its edge-of-glass bands: the window calculates, but its face
+// cannot be built; Temperature mode shows no face and the reason, naming the lite.
+TEST_F(WindowEditTemperatureTest, PanesNarrowerThanTheirEdgeBandsShowWhyInTheView) {
+  OpenInTemperatureMode(0, 12);
   if (HasFatalFailure()) return;
   auto* panel = editor->findChild<CWindowTemperaturePanel*>();
   ASSERT_NE(panel, nullptr);
   EXPECT_EQ(panel->View().Model(), nullptr);
   const std::string message = panel->Message().toStdString();
-  EXPECT_NE(message.find("Lite 1 has more vertical dividers than fit: 40 dividers"), std::string::npos) << message;
-  EXPECT_EQ(lib.Text("SELECT NVertical FROM DividerList WHERE ParentID = 1 AND [Index] = 1"), "40");
+  EXPECT_NE(message.find("Lite 1 has more vertical dividers than fit: 12 dividers 22.0 mm wide"), std::string::npos)
+      << message;
   QApplication::processEvents();
   const QString dir = QStringLiteral(SCREENSHOT_DIR);
   QDir().mkpath(dir);
-  editor->grab().save(dir + "/window_edit_too_many_bars.png");
+  editor->grab().save(dir + "/window_edit_narrow_panes.png");
 }
