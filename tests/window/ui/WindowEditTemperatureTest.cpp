@@ -154,6 +154,21 @@ TEST_F(WindowEditTemperatureTest, TwoLitesWithBarsShowTheFaceTheAreasAndTheOutli
   for (int i = 0; i < gl.Model()->Zones().GetSize(); ++i)
     panes += dynamic_cast<const CFrameZone*>(gl.Model()->Zones().At(i))->GetGlassZone().GetSize();
   EXPECT_EQ(panes, 2 * 2 * 3);
+  // Every pane's centre of glass has one temperature in the flat and the 3-D picture, between
+  // its sides' glass-end temperatures.
+  for (int i = 0; i < gl.Model()->Zones().GetSize(); ++i) {
+    const CGlassZone& glass = dynamic_cast<const CFrameZone*>(gl.Model()->Zones().At(i))->GetGlassZone();
+    for (int j = 0; j < glass.GetSize(); ++j) {
+      const auto* pane = dynamic_cast<const CDivisionZone*>(glass.At(j));
+      ASSERT_NE(pane, nullptr);
+      ASSERT_NE(pane->CentrePolygon(), nullptr);
+      const double flatT = pane->CentrePolygon()->first.Node(0).temperature;
+      ASSERT_EQ(pane->Centre3D().points.size(), 4u);
+      for (const auto& c : pane->Centre3D().points) EXPECT_NEAR(c.temperature, flatT, 1e-5) << pane->GetZoneName();
+      EXPECT_GT(flatT, 10.0);
+      EXPECT_LT(flatT, 20.0);
+    }
+  }
 
   // Both pictures are on the screen, inside the editor, side by side and not on each other.
   QWidget& flat = panel->Picture2D();
