@@ -97,6 +97,7 @@ class CDPointUse : public CObjectTag {
   void LostVertex();
   std::string Describe() const;
   void RemoveVertex(CVertex* v);
+  void AddVertex(CVertex* v) { vertices.push_back(v); }
 };
 
 // A point store: equal points (within 1e-6 per coordinate) are registered once. Lookups go
@@ -194,6 +195,8 @@ class CEdge : public CObjectTag {
   CPolyEdge* polyEdge = nullptr;
   std::string Describe() const;
   std::string DescribeVertices() const;
+  // One line from the start to the end point through the transform.
+  void Draw(FacePainter& painter, const ViewTransform& t, FaceColour pen = {0, 0, 0}) const;
 };
 
 class CPolyEdge : public CObjectTag {
@@ -239,6 +242,8 @@ class CPolyEdge : public CObjectTag {
   // an edge with no later point near it is left as it is.
   int InsertInnerVertices(CDPointUseList& store, std::uint64_t since = 0);
   std::vector<CPolyEdge*> GetAdjacentPolyEdges() const;
+  // Every edge of the side, as CEdge::Draw.
+  void Draw(FacePainter& painter, const ViewTransform& t, FaceColour pen = {0, 0, 0}) const;
   std::vector<std::unique_ptr<CEdge>> edges;
   CDPolygon* polygon = nullptr;
   std::string DescribeOwner() const;
@@ -652,6 +657,8 @@ class CDPolygonList : public CObjectTag {
   void DrawBoundaries(FacePainter& painter, const ViewTransform& t) const;
 
   bool SetPointStoreAndBuildRings();
+  // The same: every member takes the list's owner point store and builds its rings.
+  bool BuildZoneRings() { return SetPointStoreAndBuildRings(); }
   bool SplitRingTrapezoids();
   bool BuildUValueAreas();
   void DrawUValueAreas(FacePainter& painter, const ViewTransform& t) const;

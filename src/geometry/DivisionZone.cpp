@@ -279,6 +279,7 @@ void CFrameZone::SetPointStore(CDPointUseList* store) { CDivisionZone::SetPointS
 void CFrameZone::SetAreaPointStore(CDPointUseList* store) {
   CDivisionZone::SetAreaPointStore(store);
   glassZone_.SetAreaPointStore(store);
+  glassZone_.SetMembersAreaPointStore(store);
 }
 
 bool CFrameZone::BuildZoneRings() {

@@ -64,6 +64,9 @@ class CFeatureTrapezoid : public CDPolygonList {
   // The corner strings and the side string: (start, side) on the first piece, (side, side) on
   // the middle one, (side, end) on the last.
   bool SetStrings(const CTempString& start, const CTempString& side, const CTempString& end);
+  // PrepareTempRendering of its three pieces, stopping at the first false; std::invalid_argument
+  // for a trapezoid not split in three.
+  bool PrepareRendering(int a, int b);
   CTempString startCorner, sideString, endCorner;
 };
 
@@ -84,6 +87,10 @@ class CDPolygon4TempZone : public CObjectTag {
   void GetInnerCorners(CDPoint (&out)[4]) const;
   // Every piece of the four trapezoids in order; stops at the first that fails.
   bool PrepareRendering(int a, int b);
+  // The ring's point store (every trapezoid's) and owning zone.
+  void SetOwners(CDPointUseList* store, CDivisionZone* zone);
+  // The list pass of every trapezoid: their sides divided at the store's points.
+  bool InsertInnerVertices();
   void DrawTemperatures(FacePainter& painter, const CTransWorldToView& view, const TemperatureLegend& scale) const;
   // The outline of every piece of the four trapezoids in the pen's colour.
   void DrawOutline(FacePainter& painter, const ViewTransform& t, FaceColour pen) const;
@@ -176,6 +183,9 @@ class CDivisionZone : public CDPolygon {
   const CDPolygon3D& SideFace(int k) const { return sideFaces_.at(k); }
   double GetCentreDepth() const;
 
+  // The ring pass of the frame ring and the edge-of-glass ring, then the polygon pass of the
+  // centre: every side divided at the points of its store that lie strictly inside it.
+  bool InsertInnerVertices();
   // The side strings carried over the frame ring, the edge-of-glass ring and the centre.
   virtual bool AssignTemperatures();
   void SetSideTempString(int side, const CTempString& s) { WidthSide(side)->tempString.Copy(s); }
@@ -222,6 +232,8 @@ class CGlassZone : public CDPolygonList {
   void SetMembersAreaPointStore(CDPointUseList* store) {
     for (int i = 0; i < GetSize(); ++i) At(i)->SetAreaPointStore(store);
   }
+  // BuildUValueAreas of every member with the store it holds, stopping at the first false.
+  bool BuildUValueAreas();
 };
 
 class CFrameZone : public CDivisionZone {

@@ -162,6 +162,13 @@ class CDPolyLine3DWithTemp {
 struct SideProfileSet {
   enum { kLeft, kRight, kBottom, kTop };
   CDPolyLine3DWithTemp profile[4];
+  // Copies all four profiles of other (points, coordinate system and width override); 1 only
+  // when all four copies succeed.
+  int Assign(const SideProfileSet& other) {
+    int ok = 1;
+    for (int i = 0; i < 4; ++i) ok &= profile[i].CopyFrom(other.profile[i]) == 1 ? 1 : 0;
+    return ok;
+  }
   // corners: bottom-left, bottom-right, top-right, top-left, z at each side's depth.
   void SetSideCoorSystems(const CDPoint3D (&corners)[4]);
   void GetWidths(double (&head)[4], double (&frame)[4], double (&tail)[4]) const;

@@ -214,13 +214,14 @@ void ViewCamera::SetDefaultCamera(int width, int height) {
   proj_.SetModelSize(400);
   proj_.ComputeCameraSizes();
   view_.Set(target_, {-viewDirection_.x, -viewDirection_.y, -viewDirection_.z}, {0, 1, 0}, proj_.eyeDistance);
-  model_.Reset(view_.Matrix(), target_);
+  view_.Apply(modelView_);
+  model_.Reset(modelView_, target_);
   zoom_ = 0.8;
   dolly_ = proj_.GetDollyForZoom(zoom_);
   model_.Dolly(viewDirection_, dolly_);
   ApplyModelView();
   proj_.SetFrustumByAspect(width, height);
-  projection_ = proj_.Matrix();
+  proj_.Apply(projection_);
   viewport_ = {0, 0, width, height};
 }
 
@@ -233,7 +234,8 @@ void ViewCamera::FitModel(const CBox& box) {
   proj_.SetModelSize(half);
   proj_.ComputeCameraSizes();
   view_.Set(target_, {0, 0, 1}, {0, 1, 0}, proj_.eyeDistance);
-  model_.Reset(view_.Matrix(), target_);
+  view_.Apply(modelView_);
+  model_.Reset(modelView_, target_);
   zoom_ = 0.8;
   dolly_ = proj_.GetDollyForZoom(zoom_);
   model_.Dolly(viewDirection_, dolly_);
@@ -243,7 +245,7 @@ void ViewCamera::FitModel(const CBox& box) {
 void ViewCamera::OnResize(int width, int height) {
   clientWidth_ = width, clientHeight_ = height;
   proj_.SetFrustumByAspect(width, height);
-  projection_ = proj_.Matrix();
+  proj_.Apply(projection_);
   viewport_ = {0, 0, width, height};
 }
 

@@ -39,6 +39,8 @@ class CProjection {
   void ComputeCameraSizes();
   void SetFrustumByAspect(double width, double height);
   GLMatrix Matrix() const;
+  // The projection matrix := the frustum of the stored planes, near c and far farZ.
+  void Apply(GLMatrix& projection) const { projection = Matrix(); }
   double GetZoomRange() const { return maxZoom - minZoom; }
   double GetDollyForZoom(double zoom) const;
   double GetMaxZoom() const { return maxZoom; }
@@ -55,6 +57,8 @@ class CViewTrans {
  public:
   void Set(const CDPoint3D& target, const CDPoint3D& toEye, const CDPoint3D& up, double distance);
   GLMatrix Matrix() const;
+  // The model-view matrix := look-at(target + toEye * eyeDistance, target, up).
+  void Apply(GLMatrix& modelView) const { modelView = Matrix(); }
 
   double eyeDistance = 0;
   CDPoint3D up{0, 1, 0}, toEye{0, 0, 1}, target;

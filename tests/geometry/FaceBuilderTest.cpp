@@ -335,6 +335,9 @@ TEST(FaceBuilderTest, AreasTileTheFaceWhenEverySectionHasItsOwnWidth) {
     int layout;
     std::vector<double> widths;
     int horizontal, vertical;
+    // The bars' width and edge-of-glass band; 0 for the window's usual 20 mm bars with 63.5 mm
+    // bands.
+    double barWidth = 0, barBand = 0;
   } cases[] = {
       {"one lite", 1, {45, 50, 60, 65}, 0, 0},
       {"one lite with bars", 1, {45, 50, 60, 65}, 1, 2},
@@ -342,11 +345,19 @@ TEST(FaceBuilderTest, AreasTileTheFaceWhenEverySectionHasItsOwnWidth) {
       {"side by side with bars", 2, {45, 50, 55, 90, 60, 65, 75}, 1, 1},
       {"stacked", 3, {45, 52, 57, 90, 65, 75, 61}, 0, 0},
       {"stacked with bars", 3, {45, 52, 57, 90, 65, 75, 61}, 2, 1},
+      {"side by side, bars with their own edge band", 2, {45, 50, 55, 90, 60, 65, 75}, 1, 3, 27, 31},
+      {"stacked, bars with a narrow edge band", 3, {45, 52, 57, 90, 65, 75, 61}, 2, 2, 33, 9.5},
+      {"one lite, wide bars", 1, {45, 50, 60, 65}, 3, 3, 41, 48},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     MemoryWindow src(c.layout, 50, 90, 20);
     src.width = 1400, src.height = 1500;
+    if (c.barWidth > 0) {
+      CDPolyLine3DWithTemp bar;
+      bar.MakeTestDividerProfile(2, 14, 19, 20, c.barWidth, c.barBand);
+      for (int l = 0; l < 2; ++l) src.files[src.dividerPaths[l]] = TagsOf(bar, -0.5, 10, 10);
+    }
     for (size_t i = 0; i < c.widths.size(); ++i) {
       CDPolyLine3DWithTemp p;
       if (i == 3 && c.widths.size() == 7)

@@ -129,3 +129,28 @@ TEST(TempBand3DTest, EndPointsAndPositionSystem) {
   EXPECT_EQ(std::make_tuple(s.Origin().x, s.Origin().y, s.Origin().z), std::make_tuple(9.0, 8.0, 10.0));
   EXPECT_THROW(CDPolygon3DSet().GetVertex(0), std::invalid_argument);
 }
+
+// A side profile set takes copies of another's four profiles: the same points and stated frame
+// widths, and later changes to the source do not reach them.
+TEST(TempBand3DTest, SideProfileSetAssignCopiesAllFourProfiles) {
+  SideProfileSet source;
+  for (int i = 0; i < 4; ++i) {
+    source.profile[i].MakeTestProfile(-2 + i, 10 + i, 18, 60, 40 + 5 * i, 63.5);
+    source.profile[i].SetFrameWidth(i == 2 ? 47.5 : 0);
+  }
+  SideProfileSet copy;
+  copy.profile[0].MakeTestDividerProfile(1, 2, 3, 20, 20, 10);  // replaced, not appended to
+  ASSERT_EQ(copy.Assign(source), 1);
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(copy.profile[i].GetSize(), source.profile[i].GetSize());
+    for (int k = 0; k < source.profile[i].GetSize(); ++k) {
+      EXPECT_EQ(copy.profile[i].points[k].x, source.profile[i].points[k].x);
+      EXPECT_EQ(copy.profile[i].points[k].y, source.profile[i].points[k].y);
+      EXPECT_EQ(copy.profile[i].points[k].temperature, source.profile[i].points[k].temperature);
+    }
+    EXPECT_DOUBLE_EQ(copy.profile[i].GetFrameWidth(), source.profile[i].GetFrameWidth());
+  }
+  source.profile[1].RemoveAllPoints();
+  EXPECT_GT(copy.profile[1].GetSize(), 0);
+}

@@ -212,3 +212,46 @@ TEST(ViewCamera, RotateAndPanByDrag) {
 }
 
 }  // namespace
+
+// The look-at camera and the projection set their matrices: the eye comes to the origin and the
+// target straight ahead at the eye distance; the corners of the near plane's window come to the
+// edges of the picture, and the far plane to depth 1.
+TEST(ViewCamera, CameraAndProjectionSetTheirMatrices) {
+  CViewTrans camera;
+  camera.Set({300, 225, 0}, {0, 0, 1}, {0, 1, 0}, 460);
+  GLMatrix modelView{};
+  camera.Apply(modelView);
+  const CDPoint3D eye = TransformPoint(modelView, {300, 225, 460}), target = TransformPoint(modelView, {300, 225, 0});
+  EXPECT_LT(Distance(eye, {0, 0, 0}), 1e-9);
+  EXPECT_LT(Distance(target, {0, 0, -460}), 1e-9);
+  EXPECT_LT(Distance(TransformPoint(modelView, {300, 325, 0}), {0, 100, -460}), 1e-9);  // up stays up
+
+  CProjection projection;
+  projection.SetModelSize(400);
+  projection.ComputeCameraSizes();
+  const struct {
+    double w, h;
+  } pictures[] = {{800, 600}, {300, 600}, {500, 500}};
+  for (const auto& p : pictures) {
+    projection.SetFrustumByAspect(p.w, p.h);
+    GLMatrix m{};
+    projection.Apply(m);
+    const double c = projection.GetNear();
+    const CDPoint3D rightTop = TransformPoint(m, {projection.right, projection.top, -c});
+    const CDPoint3D leftBottom = TransformPoint(m, {projection.left, projection.bottom, -c});
+    EXPECT_NEAR(rightTop.x, 1, 1e-9) << p.w << "x" << p.h;
+    EXPECT_NEAR(rightTop.y, 1, 1e-9);
+    EXPECT_NEAR(rightTop.z, -1, 1e-9);
+    EXPECT_NEAR(leftBottom.x, -1, 1e-9);
+    EXPECT_NEAR(leftBottom.y, -1, 1e-9);
+    EXPECT_NEAR(TransformPoint(m, {0, 0, -projection.farZ}).z, 1, 1e-6);
+    // The frustum keeps the picture's proportions.
+    EXPECT_NEAR((projection.right - projection.left) / (projection.top - projection.bottom), p.w / p.h, 1e-12);
+  }
+  // The camera's own projection is the one its record applies.
+  ViewCamera cam;
+  cam.SetDefaultCamera(800, 600);
+  GLMatrix expected{};
+  cam.Projection().Apply(expected);
+  EXPECT_EQ(cam.ProjectionMatrix(), expected);
+}

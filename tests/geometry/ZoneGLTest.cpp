@@ -264,3 +264,91 @@ TEST(ZoneGLTest, GlassMembersTakeTheAreaStoreAndRenderPolygonsTheirView) {
   EXPECT_DOUBLE_EQ(r.PixelWidth(), 2.5);
   EXPECT_DOUBLE_EQ(r.PixelHeight(), 2.5);
 }
+
+namespace {
+struct LinePainter : FacePainter {
+  std::vector<std::pair<DevicePoint, DevicePoint>> lines;
+  std::vector<FaceColour> pens;
+  void DrawLine(DevicePoint a, DevicePoint b, FaceColour pen, int) override {
+    lines.emplace_back(a, b);
+    pens.push_back(pen);
+  }
+  void FillPolygon(const std::vector<DevicePoint>&, FaceColour, FaceColour) override {}
+  void DrawRectangle(int, int, int, int, FaceColour) override {}
+  void DrawTextBottomCentre(int, int, const std::string&, int, FaceColour) override {}
+  void DrawTextBottomLeft(int, int, const std::string&, int, FaceColour) override {}
+  void DrawTextAt(int, int, const std::string&, const FaceFont&, FaceColour, TextAnchor) override {}
+};
+}  // namespace
+
+// A side draws each of its edges once, end to end through the transform, and the side's lines
+// add up to its length; the passes over a built zone's rings and centre find nothing more to
+// divide; a trapezoid's pieces are prepared only once it is split in three; a glass zone builds
+// the areas of its members with the store they hold.
+TEST(ZoneGLTest, SidesDrawTheirEdgesAndTheZonePassesAgreeWithTheBuild) {
+  for (const FaceCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    CSingleSurfaceWindow w;
+    ASSERT_TRUE(facetest::BuildFace(w, c));
+    auto* lite = dynamic_cast<CFrameZone*>(w.Zones().At(0));
+    ASSERT_NE(lite, nullptr);
+    const ViewTransform t(0.5, 0, 0, 10, 700);
+    for (int side = 0; side < 4; ++side) {
+      const CPolyEdge* s = lite->Side(side);
+      LinePainter painter;
+      s->Draw(painter, t, {255, 0, 0});
+      ASSERT_EQ(painter.lines.size(), s->edges.size());
+      double length = 0;
+      for (size_t k = 0; k < painter.lines.size(); ++k) {
+        const CDPoint a = s->edges[k]->GetStartPoint();
+        const DevicePoint expected = t.WorldToView(a.x, a.y);
+        EXPECT_DOUBLE_EQ(painter.lines[k].first.x, expected.x);
+        EXPECT_DOUBLE_EQ(painter.lines[k].first.y, expected.y);
+        EXPECT_EQ(painter.pens[k].r, 255);
+        length += std::hypot(painter.lines[k].second.x - painter.lines[k].first.x,
+                             painter.lines[k].second.y - painter.lines[k].first.y);
+      }
+      EXPECT_NEAR(length, 0.5 * s->Length(), 1e-9);
+    }
+    // Every pane: the passes leave the built rings as they are.
+    CGlassZone& glass = const_cast<CGlassZone&>(lite->GetGlassZone());
+    for (int i = 0; i < glass.GetSize(); ++i) {
+      auto* zone = dynamic_cast<CDivisionZone*>(glass.At(i));
+      ASSERT_NE(zone, nullptr);
+      std::vector<size_t> before;
+      for (int r = 0; r < 4; ++r)
+        for (int p = 0; p < zone->FrameRing().Trapezoid(r).GetSize(); ++p)
+          for (int k = 0; k < 4; ++k) before.push_back(zone->FrameRing().Trapezoid(r).At(p)->Side(k)->edges.size());
+      ASSERT_TRUE(zone->InsertInnerVertices());
+      std::vector<size_t> after;
+      for (int r = 0; r < 4; ++r)
+        for (int p = 0; p < zone->FrameRing().Trapezoid(r).GetSize(); ++p)
+          for (int k = 0; k < 4; ++k) after.push_back(zone->FrameRing().Trapezoid(r).At(p)->Side(k)->edges.size());
+      EXPECT_EQ(before, after);
+      // The built ring's trapezoids are in three pieces, each prepared.
+      for (int r = 0; r < 4; ++r)
+        EXPECT_TRUE(const_cast<CFeatureTrapezoid&>(zone->FrameRing().Trapezoid(r)).PrepareRendering(0, 0));
+    }
+    // The glass zone's own build over the stores its members hold: their corners go there.
+    CDPointUseList store;
+    glass.SetMembersAreaPointStore(&store);
+    ASSERT_TRUE(glass.BuildUValueAreas());
+    EXPECT_GT(store.GetSize(), 0);
+  }
+  // An unsplit trapezoid has no three pieces to prepare.
+  CFeatureTrapezoid bare;
+  EXPECT_THROW(bare.PrepareRendering(0, 0), std::invalid_argument);
+  // A ring's owners reach every trapezoid.
+  CDPolygon4TempZone ring;
+  CDPointUseList store;
+  ring.SetOwners(&store, nullptr);
+  for (int r = 0; r < 4; ++r) EXPECT_EQ(ring.Trapezoid(r).GetPointStore(), &store);
+  // A point use keeps the vertices given to it, in order.
+  CDPointUse use({1, 2});
+  CVertex a, b;
+  use.AddVertex(&a);
+  use.AddVertex(&b);
+  ASSERT_EQ(use.vertices.size(), 2u);
+  EXPECT_EQ(use.vertices[0], &a);
+  EXPECT_EQ(use.vertices[1], &b);
+}

@@ -199,6 +199,17 @@ bool COpenGLView::CreateGLContext() {
   return true;
 }
 
+bool COpenGLView::OnInitialUpdate() {
+  bool ok = true;
+  if (context() && context()->isValid()) {
+    makeCurrent();
+    ok = CreateGLContext();
+    doneCurrent();
+  }
+  camera_.SetDefaultCamera(std::max(width(), 1), std::max(height(), 1));
+  return ok;
+}
+
 void COpenGLView::SetLegendRect(FacePainter& painter, int x, int y, int width, int height) {
   legend_.x = x, legend_.y = y, legend_.width = width, legend_.height = height;
   legend_.Draw(painter);

@@ -61,8 +61,17 @@ class COpenGLView : public QOpenGLWidget {
   const CTransWorldToView& Transform2D() const { return transform2D_; }
 
   ViewCamera& Camera() { return camera_; }
+  // Sets the GL state on the view's context when it has one (CreateGLContext), then the
+  // default camera for the view's present size; false when the context could not be used.
+  bool OnInitialUpdate();
   // Mode 0 zoom, 1 rotate, 2 pan; the cursor follows.
   int SetMouseMode(int mode);
+  // The drag state the editor sets: the flag, and the start point with y counted from the
+  // picture's bottom (y given downwards, as the mouse reports it).
+  void BeginDrag() { camera_.BeginDrag(); }
+  void SetDragStart(int x, int y) { camera_.SetDragStart(x, y); }
+  void ClearStateFlag() { camera_.ClearStateFlag(); }
+  bool IsDragging() const { return camera_.IsDragging(); }
   // The cursor of the mouse mode: a magnifier with plus and minus signs for zoom, a circular
   // arrow for rotate, a hand for pan; any other mode leaves the cursor as it is.
   void UpdateCursor();

@@ -497,3 +497,30 @@ TEST(OpenGLViewTest, ContextStateAndLegendRectangle) {
   EXPECT_GT(painter.lines + painter.fills, 0);
   EXPECT_GT(painter.texts, 0);
 }
+
+// The editor's first update sets the GL state and the default camera for the view's size; the
+// drag state is stored as the editor sets it, the start's y counted from the picture's bottom.
+TEST(OpenGLViewTest, InitialUpdateAndTheDragState) {
+  Shown s;
+  ASSERT_TRUE(s.view.ContextError().isEmpty()) << s.view.ContextError().toStdString();
+  s.view.Camera().FitModel(CBox({0, 0, 0}, {2000, 1500, 0}));
+  ASSERT_TRUE(s.view.OnInitialUpdate());
+  EXPECT_DOUBLE_EQ(s.view.Camera().Target().x, 300);
+  EXPECT_DOUBLE_EQ(s.view.Camera().Target().y, 225);
+  EXPECT_NEAR(s.view.Camera().DollyDistance(), 2415, 1e-9);
+  EXPECT_EQ(s.view.Camera().Viewport()[2], 480);
+  EXPECT_EQ(s.view.Camera().Viewport()[3], 360);
+  EXPECT_FALSE(s.view.IsDragging());
+  s.view.BeginDrag();
+  EXPECT_TRUE(s.view.IsDragging());
+  const struct {
+    int x, y, storedY;
+  } starts[] = {{10, 30, 330}, {0, 0, 360}, {479, 359, 1}};
+  for (const auto& c : starts) {
+    s.view.SetDragStart(c.x, c.y);
+    EXPECT_EQ(s.view.Camera().DragX(), c.x);
+    EXPECT_EQ(s.view.Camera().DragY(), c.storedY);
+  }
+  s.view.ClearStateFlag();
+  EXPECT_FALSE(s.view.IsDragging());
+}

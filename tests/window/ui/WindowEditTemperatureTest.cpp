@@ -1,0 +1,252 @@
+// The whole window editor in Temperature mode under Xvfb, on a two-lite window with bars whose
+// frame, mullion and bar records carry KALDE results: the editor builds the face from them and
+// shows the three-dimensional picture, the U-value areas and the zone outlines of that window.
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QImage>
+#include <QMessageBox>
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "window/FaceLibrary.h"
+#include "NextModal.h"
+#include "mainframe/BulkCalc.h"
+#include "mainframe/LibraryTableInfo.h"
+#include "app/SubsystemServices.h"
+#include "base/Units.h"
+#include "geometry/ui/OpenGLView.h"
+#include "glzsys/GlzSysCalcFixture.h"
+#include "window/WindowTestLibrary.h"
+#include "window/ui/WindowEdit.h"
+#include "window/ui/WindowTemperatureView.h"
+
+using namespace glzsystest;
+
+namespace {
+
+constexpr int kSideBySide = 100;
+constexpr int kDouble = 52;
+constexpr int kFrame = 911, kMullion = 912, kBar = 961;
+
+class WindowEditTemperatureTest : public GlzSysCalcFixture {
+ protected:
+  windowtest::WindowRows rows{lib};
+  std::unique_ptr<CWindowEdit> editor;
+  std::string calcMessages;
+  bool calculated = false;
+
+  static void SetUpTestSuite() {
+    static int argc = 1;
+    static char name[] = "window_edit_temperature_ui";
+    static char* argv[] = {name, nullptr};
+    if (!QApplication::instance()) new QApplication(argc, argv);
+    RegisterSubsystemServices();
+  }
+
+  WindowEditTemperatureTest() {
+    theUnitSystem = 1;
+    windowtest::FaceModels().clear();
+    CTagList::SetReader([](const std::filesystem::path& path, int, std::vector<CTagNodeList>& tags) {
+      const auto it = windowtest::FaceModels().find(path.string());
+      if (it == windowtest::FaceModels().end()) return false;
+      tags = it->second;
+      return true;
+    });
+    CWindowEdit::SetTemperatureViewMaker(MakeWindowTemperatureView);
+    lib.db.BeginTrans();
+    AddSystem(kDouble, "Double", 2);
+    lib.Run("UPDATE GlzSys SET Height = 1000, Width = 1000 WHERE ID = " + std::to_string(kDouble));
+    for (int p = 0; p < 2; ++p) AddLayer(kDouble, p, kFlatClear3, false);
+    AddGap(kDouble, 0, kAir, 12.7f);
+    lib.db.CommitTrans();
+  }
+  ~WindowEditTemperatureTest() override {
+    editor.reset();
+    CTagList::SetReader(nullptr);
+  }
+
+  // A frame or divider record modelled in KALDE: its file holds the profile's tags, and the
+  // library its stored condensation results.
+  void AddModelled(const char* table, int id, const CDPolyLine3DWithTemp& profile) {
+    rows.AddComponent(table, {id, 2.0f, 2.2f, 50.0f});
+    const std::string name = std::string(table) + std::to_string(id) + ".thm";
+    const std::filesystem::path file = lib.dir.path / name;
+    { std::ofstream(file) << "model"; }
+    windowtest::FaceModels()[file.string()] = windowtest::ToKalde(profile.ToTags());
+    lib.Run(std::string("UPDATE [") + table + "] SET Filename = '" + file.string() + "' WHERE ID = " +
+            std::to_string(id));
+    const std::string results = std::string(table) == "frame" ? "FrameKaldeResults" : "DividerKaldeResults";
+    lib.Run(std::string("UPDATE [") + table + "] SET Source = 2, Ucenter = 1, Igthick = 1 WHERE ID = " +
+            std::to_string(id));
+    lib.Run("INSERT INTO " + results + " (ID, FrameCR1, FrameCR2, FrameCR3, EdgeCR1, EdgeCR2, EdgeCR3) VALUES (" +
+            std::to_string(id) + ", 0.9, 0.6, 0.3, 0.8, 0.5, 0.2)");
+  }
+  // The 1600 x 1200 side-by-side window of modelled frames, a mullion and bars, opened in the
+  // editor; the bars are set as the user sets them, then Calc and Temperature mode.
+  void OpenInTemperatureMode(int horizontal, int vertical, bool toTemperature = true) {
+    thePreferences.FrameToleranceGlazingSystemUcenter = 1000.0f;
+    thePreferences.FrameToleranceGlazingSystemThickness = 1000.0f;
+    CDPolyLine3DWithTemp frame, mullion, bar;
+    frame.MakeTestProfile(-2, 12, 18, 60, 55, 63.5);
+    mullion.MakeTestDividerProfile(4, 14, 18, 70, 85, 63.5);
+    bar.MakeTestDividerProfile(8, 15, 18, 20, 22, 40);
+    AddModelled("frame", kFrame, frame);
+    AddModelled("frame", kMullion, mullion);
+    AddModelled("divider", kBar, bar);
+    rows.AddWindow(1, kSideBySide, 1600, 1200, 2, "Two lites with bars");
+    lib.Run("UPDATE Window SET Status = 16, EnvConditions = 5 WHERE ID = 1");
+    for (int l = 0; l < 2; ++l) {
+      rows.AddLite(1, l, kDouble);
+      rows.AddDividers(1, l, 0, 0, 22.0f, kBar);
+    }
+    for (int s = 0; s < 7; ++s) rows.AddFrame(1, s, s == 3 ? kMullion : kFrame);
+    ASSERT_EQ(Row(kDouble)->Calc(true, false, nullptr), 0);
+
+    editor = std::make_unique<CWindowEdit>();
+    editor->SetCurrentID(1);
+    editor->resize(1200, 760);
+    editor->show();
+    editor->OnInitialUpdate();
+    editor->GoToRecord(1);
+    QApplication::processEvents();
+    ASSERT_EQ(editor->Set()->m_ID, 1);
+    editor->ApplyDividerCounts(0, horizontal, vertical);
+    editor->ApplyDividerCounts(1, horizontal, vertical);
+    calcMessages.clear();
+    testing_support::OnNextModal([this](QWidget* w) {
+      if (auto* box = qobject_cast<QMessageBox*>(w)) calcMessages = box->text().toStdString();
+      static_cast<QDialog*>(w)->accept();
+    });
+    calculated = editor->OnCalc();
+    testing_support::EndPendingModals();
+    QApplication::processEvents();
+    if (!toTemperature) return;
+    ASSERT_TRUE(calculated) << editor->m_StatusText << " | " << calcMessages << " | " << Messages();
+    auto* display = static_cast<QComboBox*>(editor->Control(1277));
+    ASSERT_TRUE(display->isEnabled()) << "no current result with a CR: status "
+                                      << lib.Text("SELECT Status FROM Window WHERE ID = 1 AND ChromicsIndex = 0")
+                                      << ", " << editor->Control(1023)->toolTip().toStdString() << " "
+                                      << editor->m_StatusText;
+    display->setCurrentIndex(1);
+    emit display->activated(1);
+    QApplication::processEvents();
+    ASSERT_EQ(editor->DisplayMode(), 1);
+  }
+};
+
+}  // namespace
+
+// Side by side, 1600 x 1200, each lite with one horizontal and two vertical bars: after Calc the
+// editor's Temperature mode shows the face; its flat picture covers the face with U-value areas
+// (no grey inside it) and draws the zone outlines of all twelve panes.
+TEST_F(WindowEditTemperatureTest, TwoLitesWithBarsShowTheFaceTheAreasAndTheOutlines) {
+  // One bar across and two up in each lite.
+  OpenInTemperatureMode(1, 2);
+  if (HasFatalFailure()) return;
+  auto* panel = editor->findChild<CWindowTemperaturePanel*>();
+  ASSERT_NE(panel, nullptr);
+  ASSERT_TRUE(panel->Message().isEmpty()) << panel->Message().toStdString();
+  const COpenGLView& gl = panel->View();
+  ASSERT_NE(gl.Model(), nullptr);
+  int panes = 0;
+  for (int i = 0; i < gl.Model()->Zones().GetSize(); ++i)
+    panes += dynamic_cast<const CFrameZone*>(gl.Model()->Zones().At(i))->GetGlassZone().GetSize();
+  EXPECT_EQ(panes, 2 * 2 * 3);
+  // Every pane's centre of glass has one temperature in the flat and the 3-D picture, between
+  // its sides' glass-end temperatures.
+  for (int i = 0; i < gl.Model()->Zones().GetSize(); ++i) {
+    const CGlassZone& glass = dynamic_cast<const CFrameZone*>(gl.Model()->Zones().At(i))->GetGlassZone();
+    for (int j = 0; j < glass.GetSize(); ++j) {
+      const auto* pane = dynamic_cast<const CDivisionZone*>(glass.At(j));
+      ASSERT_NE(pane, nullptr);
+      ASSERT_NE(pane->CentrePolygon(), nullptr);
+      const double flatT = pane->CentrePolygon()->first.Node(0).temperature;
+      ASSERT_EQ(pane->Centre3D().points.size(), 4u);
+      for (const auto& c : pane->Centre3D().points) EXPECT_NEAR(c.temperature, flatT, 1e-5) << pane->GetZoneName();
+      EXPECT_GT(flatT, 10.0);
+      EXPECT_LT(flatT, 20.0);
+    }
+  }
+
+  // Both pictures are on the screen, inside the editor, side by side and not on each other.
+  QWidget& flat = panel->Picture2D();
+  ASSERT_TRUE(flat.isVisible());
+  ASSERT_TRUE(gl.isVisible());
+  const QRect flatRect(flat.mapTo(editor.get(), QPoint(0, 0)), flat.size());
+  const QRect glRect(gl.mapTo(editor.get(), QPoint(0, 0)), gl.size());
+  EXPECT_TRUE(editor->rect().contains(flatRect)) << flatRect.x() << "," << flatRect.y();
+  EXPECT_TRUE(editor->rect().contains(glRect));
+  EXPECT_FALSE(flatRect.intersects(glRect));
+  EXPECT_GT(flatRect.width(), 100);
+  EXPECT_GT(flatRect.height(), 100);
+
+  QApplication::processEvents();
+  {
+    const QString dir = QStringLiteral(SCREENSHOT_DIR);
+    QDir().mkpath(dir);
+    editor->grab().save(dir + "/window_edit_temperature.png");
+  }
+
+  // Inside the face's box (1.2 times the face, fitted and centred) the flat picture has no grey:
+  // the U-value areas tile it, and the lites' frame rings show in red.
+  const QImage image = flat.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const double s = std::min(image.width() / 1920.0, image.height() / 1440.0);
+  const int cx = image.width() / 2, cy = image.height() / 2;
+  const int x0 = static_cast<int>(cx - 800 * s) + 2, x1 = static_cast<int>(cx + 800 * s) - 2;
+  const int y0 = static_cast<int>(cy - 600 * s) + 2, y1 = static_cast<int>(cy + 600 * s) - 2;
+  int grey = 0, area = 0, red = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      const QColor c = image.pixelColor(x, y);
+      grey += c.rgb() == qRgb(201, 201, 201);
+      area += c.rgb() == qRgb(64, 128, 128);
+      red += c.red() > 200 && c.green() < 80;
+    }
+  EXPECT_EQ(grey, 0);
+  EXPECT_GT(area, (x1 - x0) * (y1 - y0) / 3);
+  EXPECT_GT(red, (x1 - x0) / 2);
+  // Outside the face's box the picture stays grey.
+  EXPECT_EQ(image.pixel(2, 2), qRgb(201, 201, 201));
+
+  // The three-dimensional picture is drawn: not all background.
+  const QImage picture = const_cast<COpenGLView&>(gl).grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+  EXPECT_NE(picture.pixel(picture.width() / 2, picture.height() / 2), qRgb(201, 201, 201));
+}
+
+// More bars than the lite holds: Calc refuses the window and says which lite and why, the stored
+// window keeps the counts the user set, and Temperature mode stays closed, so no face with
+// inverted areas is ever built from it.
+TEST_F(WindowEditTemperatureTest, MoreBarsThanFitAreRefusedWithAMessage) {
+  OpenInTemperatureMode(0, 40, false);
+  if (HasFatalFailure()) return;
+  EXPECT_FALSE(calculated);
+  const std::string words = "lite 1: it is too small for its 0 x 40 dividers";
+  EXPECT_NE(librecords::CalcFailure(kLibWindow, 1).find(words), std::string::npos)
+      << librecords::CalcFailure(kLibWindow, 1);
+  const auto shown = ui.CallsOf("MessageLog");
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_NE(shown[0].text.find(words), std::string::npos) << shown[0].text;
+  EXPECT_EQ(lib.Text("SELECT NVertical FROM DividerList WHERE ParentID = 1 AND [Index] = 1"), "40");
+  EXPECT_FALSE(editor->Control(1277)->isEnabled());
+  EXPECT_EQ(editor->DisplayMode(), 0);
+  EXPECT_EQ(editor->findChild<CWindowTemperaturePanel*>(), nullptr);
+}
+
+// Bars that leave glass narrower than its edge-of-glass bands: the window calculates, but its face
+// cannot be built; Temperature mode shows no face and the reason, naming the lite.
+TEST_F(WindowEditTemperatureTest, PanesNarrowerThanTheirEdgeBandsShowWhyInTheView) {
+  OpenInTemperatureMode(0, 12);
+  if (HasFatalFailure()) return;
+  auto* panel = editor->findChild<CWindowTemperaturePanel*>();
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->View().Model(), nullptr);
+  const std::string message = panel->Message().toStdString();
+  EXPECT_NE(message.find("Lite 1 has more vertical dividers than fit: 12 dividers 22.0 mm wide"), std::string::npos)
+      << message;
+  QApplication::processEvents();
+  const QString dir = QStringLiteral(SCREENSHOT_DIR);
+  QDir().mkpath(dir);
+  editor->grab().save(dir + "/window_edit_narrow_panes.png");
+}
