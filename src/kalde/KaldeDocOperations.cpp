@@ -454,8 +454,9 @@ bool CKaldeDoc::CopyHiddenBoundary(CPolyBC& segment) {
 bool CKaldeDoc::CheckGlazingSurfacePairs() const {
   auto candidate = [](const CPolyShape& s) {
     const auto* segment = dynamic_cast<const CPolyBC*>(&s);
+    // The side is the segment's cavity side (1 or 2), as for FindBoundaryOfSide.
     return segment && !segment->IsDeleted() && segment->HasType6Condition() &&
-           (segment->GetMaterialSide() == 1 || segment->GetMaterialSide() == 2) && segment->GetPointCount() == 2;
+           (segment->GetCavitySide() == 1 || segment->GetCavitySide() == 2) && segment->GetPointCount() == 2;
   };
   for (const auto& s : m_shapes) {
     if (!candidate(*s)) continue;

@@ -272,11 +272,14 @@ TEST_F(ShapeList, GlazingSurfacePairsOnOneLineAreRefused) {
   new CBoundaryCondition("Surface", 6, 0, 0, 0, 0);  // joins the program-wide list
   CPolyBC* first = AddSegment(doc, a, b, "Surface");
   first->SetOwner(glass);
-  first->SetMaterialSide(1);
+  first->SetCavitySide(1, false);
   EXPECT_TRUE(doc.CheckGlazingSurfacePairs());
   CPolyBC* second = AddSegment(doc, m1, m2, "Surface");
   second->SetOwner(glass);
-  second->SetMaterialSide(2);
+  second->SetCavitySide(2, false);
+  // The material side says only which emissivity a segment takes: it does not make a pair.
+  first->SetMaterialSide(0);
+  second->SetMaterialSide(0);
   EXPECT_FALSE(doc.CheckGlazingSurfacePairs());
   second->SetOwner(nullptr);  // another polygon's segment
   EXPECT_TRUE(doc.CheckGlazingSurfacePairs());
