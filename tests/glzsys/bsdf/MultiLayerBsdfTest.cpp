@@ -875,3 +875,49 @@ TEST_F(MultiLayerBsdfTest, ShadedTriplesGiveTheirKnownFiguresToTheLastDigit)
         }
     }
 }
+
+// A run gives the same numbers whatever ran before it: here a system whose outdoor layer is a
+// shade device (its full matrices written where the next run's outdoor glass goes) and one
+// with a diffusing layer, between two runs of the same double glazing, on one thread and four
+// and with full products.
+TEST_F(MultiLayerBsdfTest, ARunGivesTheSameNumbersWhateverRanBeforeIt)
+{
+    auto glass = [&](long id, double slope) {
+        BsdfEngineLayer layer = Layer(kBsdfLayerSpecular, id);
+        layer.wavelengths = {0.3, 0.4, 0.5, 0.7, 0.9, 1.5, 2.5};
+        layer.T.clear(), layer.Rf.clear(), layer.Rb.clear();
+        for (double w : layer.wavelengths) {
+            layer.T.push_back(GlassOf(id).T * (1.0 + slope * (w - 1.0)));
+            layer.Rf.push_back(GlassOf(id).Rf);
+            layer.Rb.push_back(GlassOf(id).Rb);
+        }
+        return layer;
+    };
+    const std::vector<BsdfEngineLayer> plain = {glass(1, 0.2), glass(2, -0.1)};
+    BsdfEngineLayer shade = glass(3, 0.1);
+    shade.kind = kBsdfLayerVenetian;
+    const std::vector<std::vector<BsdfEngineLayer>> before = {
+        {shade, glass(2, -0.1)}, {Layer(kBsdfLayerDiffusing, 3), glass(2, -0.1)}};
+    // Full products read every element of the glasses' matrices.
+    for (const auto& [threads, full] : {std::pair{1, false}, std::pair{4, false}, std::pair{1, true}}) {
+        settings.threads = threads;
+        settings.fullProducts = full;
+        TheShadeDeviceTable().Clear();
+        MultiLayerBsdfResult first;
+        ASSERT_EQ(CalcMultiLayerBsdf(plain, settings, services, first), 0);
+        for (const std::vector<BsdfEngineLayer>& other : before) {
+            // A device that depends on more than its inputs: every band is its own call.
+            TheShadeDeviceTable().Clear();
+            TheShadeDeviceTable().SetDevice(0, std::make_unique<FunctionShadeDevice>(7, ScatteringDevice()));
+            MultiLayerBsdfResult between;
+            ASSERT_EQ(CalcMultiLayerBsdf(other, settings, services, between), 0);
+            TheShadeDeviceTable().Clear();
+            MultiLayerBsdfResult again;
+            ASSERT_EQ(CalcMultiLayerBsdf(plain, settings, services, again), 0);
+            ExpectSameResults(first, again, 0.0, std::to_string(threads) + " threads" + (full ? ", full products" : ""));
+            // The glasses' matrices stay diagonal.
+            EXPECT_EQ(again.systems[0].matrices.Tf[0][1], 0.0);
+            EXPECT_EQ(again.systems[0].matrices.Rb[2][0], 0.0);
+        }
+    }
+}
