@@ -907,15 +907,33 @@ bool PlainSweeps(Engine& e, const BandWork& work, int n, const Singular& singula
 bool StructuredSweeps(const WavelengthContext& ctx, Engine& e, const BandWork& work, int n,
                       const Singular& singular)
 {
-    const BsdfMatrixSet& first = *work.layers[0];
-    first.Tf.CopyTo(e.tfFwd[0]);
-    first.Rf.CopyTo(e.rfFwd[0]);
-    first.Tb.CopyTo(e.tbFwd[0]);
-    first.Rb.CopyTo(e.rbFwd[0]);
     // Specular layers have diagonal matrices, and so has a stack of them (the forward stack of
     // layers 0..i, the backward one of i..n-1): a step of two of them goes patch by patch, and
     // every product with one of them is a scaling.
     auto specular = [&](int i) { return ctx.layers[static_cast<std::size_t>(i)].kind == kBsdfLayerSpecular; };
+    const BsdfMatrixSet& first = *work.layers[0];
+    if (specular(0) && n > 1) {
+        // Only the diagonal to copy, into stacks whose zeros are kept (a single layer's stack is
+        // handed to the results).
+        const int N = first.Tf.Rows();
+        DenseMatrix* stacks[] = {&e.tfFwd[0], &e.rfFwd[0], &e.tbFwd[0], &e.rbFwd[0]};
+        if (!(e.forwardZeros[0] != 0 && e.tfFwd[0].Rows() == N && e.tfFwd[0].HasStorage()))
+            for (DenseMatrix* m : stacks) {
+                Square(*m, N);
+                m->Zero();
+            }
+        e.forwardZeros[0] = 1;
+        const DenseMatrix* layer[] = {&first.Tf, &first.Rf, &first.Tb, &first.Rb};
+        for (int m = 0; m < 4; ++m)
+            for (int k = 0; k < N; ++k)
+                (*stacks[m])[k][k] = (*layer[m])[k][k];
+    } else {
+        e.forwardZeros[0] = 0;
+        first.Tf.CopyTo(e.tfFwd[0]);
+        first.Rf.CopyTo(e.rfFwd[0]);
+        first.Tb.CopyTo(e.tbFwd[0]);
+        first.Rb.CopyTo(e.rbFwd[0]);
+    }
     std::vector<char>& forwardDiagonal = e.forwardDiagonal;
     std::vector<char>& backwardDiagonal = e.backwardDiagonal;
     for (int i = 0; i < n; ++i)
