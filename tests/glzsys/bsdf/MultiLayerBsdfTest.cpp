@@ -921,3 +921,61 @@ TEST_F(MultiLayerBsdfTest, ARunGivesTheSameNumbersWhateverRanBeforeIt)
         }
     }
 }
+
+// The triple with the indoor shade on the full basis (145 patches), as the batch runs calculate
+// shaded systems: its figures to the last digit with the wide kernels, on one thread and four.
+TEST_F(MultiLayerBsdfTest, AShadedTripleOnTheFullBasisGivesItsKnownFigures)
+{
+    RunningProgram().m_IniFile.SetString("FENRIK7", GetBasisSettingKey(AngleBasis::kFull),
+                                         (SourceDataFolder() / "f6_full_basis.xml").string());
+    ResetStandardBasisTables();
+    settings.matrixBasis = AngleBasis::kFull;
+    auto glass = [&](long id, double slope) {
+        BsdfEngineLayer layer = Layer(kBsdfLayerSpecular, id);
+        layer.wavelengths = {0.4, 0.7, 1.5};
+        layer.T.clear(), layer.Rf.clear(), layer.Rb.clear();
+        for (double w : layer.wavelengths) {
+            layer.T.push_back(GlassOf(id).T * (1.0 + slope * (w - 1.0)));
+            layer.Rf.push_back(GlassOf(id).Rf);
+            layer.Rb.push_back(GlassOf(id).Rb * (1.0 + 0.1 * slope * w));
+        }
+        return layer;
+    };
+    BsdfEngineLayer shade = Layer(kBsdfLayerVenetian, 3);
+    shade.wavelengths = {0.4, 1.5};
+    shade.T = {0.3, 0.3}, shade.Rf = {0.4, 0.45}, shade.Rb = {0.35, 0.3};
+    const std::vector<BsdfEngineLayer> layers = {glass(1, 0.2), glass(2, 0.1), glass(3, -0.3), shade};
+    const std::vector<double> known = {
+        0.13341903099974284, 0.26282993677043726, 0.33497734041431604, 0.26955012578872589,
+        41.264287465366664, 4.9845563186876323, 0.24753839714340048, 32.848642245214002,
+        26.203355121041604, 0.053615644616907661, 7.0206758080505232, 10.352283384118389,
+        0.033046864680785139, 5.4706572577683277, 42.777942476253628, 671.79757737989621,
+        716.42004986877748, 2050.5138585716268, 2024.7960263811067, 0.13579402778797953,
+        0.2886357912792612, 0.32161042562578357, 0.21172550827902123, 33.741454567318868,
+        3.7054667881266821, 0.2509285447602439, 33.473572654644421, 23.501956989043308,
+        0.081976991790192605, 10.406050598475545, 14.995687938127571, 0.030939136103300961,
+        5.2796236284237006, 43.589880917178952, 683.83372091187584, 729.29901508015712,
+        2208.3398520068013, 1945.29524282481, 0.13399150789552403, 0.36480256134368161,
+        0.28700652400953747, 0.049052319913226963, 12.549937655267229, 0.77561440629476097,
+        0.25150108800880383, 34.117495026700347, 16.859043342051084, 0.17721965614023197,
+        21.77517655694151, 27.020608545037206, 0.023432866698532402, 4.4504798921485138,
+        45.896023704410062, 674.97021821917281, 719.9629499408735, 2677.0832126056503,
+        1739.8289153622754,
+    };
+    TheShadeDeviceTable().SetDevice(3, std::make_unique<FunctionShadeDevice>(7, ScatteringDevice()));
+    for (int threads : {1, 4}) {
+        settings.threads = threads;
+        MultiLayerBsdfResult result;
+        ASSERT_EQ(CalcMultiLayerBsdf(layers, settings, services, result), 0);
+        ASSERT_EQ(result.basis.patchTotal, 145);
+        const std::vector<double> figures = StackFigures(result);
+        ASSERT_EQ(figures.size(), known.size());
+        const bool wide = WideDenseKernels() && &ActiveDenseKernels() == WideDenseKernels();
+        for (std::size_t k = 0; k < figures.size(); ++k) {
+            if (wide)
+                EXPECT_EQ(figures[k], known[k]) << threads << " threads, figure " << k;
+            else
+                EXPECT_NEAR(figures[k], known[k], 1e-9 * std::abs(known[k])) << "figure " << k;
+        }
+    }
+}
