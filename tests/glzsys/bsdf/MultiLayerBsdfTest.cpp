@@ -754,6 +754,12 @@ TEST_F(MultiLayerBsdfTest, StackErrorOfAnEarlyBandStopsTheRunThereOnEveryThreadC
 
 namespace {
 
+#ifdef FENRIK_RELEASE_BUILD
+constexpr bool kReleaseBuild = true;
+#else
+constexpr bool kReleaseBuild = false;
+#endif
+
 // The figures a shaded stack's run gives: per wavelength the system's T, Rf and Rb, every
 // layer's front absorptance at the normal patch and the sums over the patches of its front and
 // back absorptance rows, and the sums of the four system matrices.
@@ -784,9 +790,9 @@ std::vector<double> StackFigures(const MultiLayerBsdfResult& r)
 } // namespace
 
 // A triple with an indoor shade, and one with the shade between its outer glasses, on three
-// wavelengths of spectral glass: the stack's figures are these to the last digit with the wide
-// build of the matrix kernels, on one thread and on several (the baseline build rounds
-// differently: to 1e-9 there), and they conserve energy.
+// wavelengths of spectral glass: the stack's figures are these to the last digit in the Release
+// build with the wide build of the matrix kernels, on one thread and on several (the baseline
+// kernels and other builds round differently: to 1e-9 there), and they conserve energy.
 TEST_F(MultiLayerBsdfTest, ShadedTriplesGiveTheirKnownFiguresToTheLastDigit)
 {
     auto glass = [&](long id, double slope) {
@@ -857,7 +863,7 @@ TEST_F(MultiLayerBsdfTest, ShadedTriplesGiveTheirKnownFiguresToTheLastDigit)
             ASSERT_EQ(result.wavelengths, (std::vector<double>{0.4, 0.7, 1.5}));
             const std::vector<double> figures = StackFigures(result);
             ASSERT_EQ(figures.size(), c.figures.size());
-            const bool wide = WideDenseKernels() && &ActiveDenseKernels() == WideDenseKernels();
+            const bool wide = kReleaseBuild && WideDenseKernels() && &ActiveDenseKernels() == WideDenseKernels();
             for (std::size_t k = 0; k < figures.size(); ++k) {
                 if (wide)
                     EXPECT_EQ(figures[k], c.figures[k]) << c.name << ", " << threads << " threads, figure " << k;
@@ -923,7 +929,8 @@ TEST_F(MultiLayerBsdfTest, ARunGivesTheSameNumbersWhateverRanBeforeIt)
 }
 
 // The triple with the indoor shade on the full basis (145 patches), as the batch runs calculate
-// shaded systems: its figures to the last digit with the wide kernels, on one thread and four.
+// shaded systems: its figures to the last digit in the Release build with the wide kernels, on
+// one thread and four.
 TEST_F(MultiLayerBsdfTest, AShadedTripleOnTheFullBasisGivesItsKnownFigures)
 {
     RunningProgram().m_IniFile.SetString("FENRIK7", GetBasisSettingKey(AngleBasis::kFull),
@@ -970,7 +977,7 @@ TEST_F(MultiLayerBsdfTest, AShadedTripleOnTheFullBasisGivesItsKnownFigures)
         ASSERT_EQ(result.basis.patchTotal, 145);
         const std::vector<double> figures = StackFigures(result);
         ASSERT_EQ(figures.size(), known.size());
-        const bool wide = WideDenseKernels() && &ActiveDenseKernels() == WideDenseKernels();
+        const bool wide = kReleaseBuild && WideDenseKernels() && &ActiveDenseKernels() == WideDenseKernels();
         for (std::size_t k = 0; k < figures.size(); ++k) {
             if (wide)
                 EXPECT_EQ(figures[k], known[k]) << threads << " threads, figure " << k;
