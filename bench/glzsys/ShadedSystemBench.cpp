@@ -177,7 +177,9 @@ void TripleWithIndoorBlind(benchmark::State& state) {
   // The calling thread's own work (the preparation of the bands, the model, the thermal runs,
   // the writing): what more threads cannot shorten.
   state.counters["calling_thread_cpu_s"] = callingThread;
-  state.counters["target_seconds"] = angular ? 1.0 : (threads == 1 ? 3.0 : 0.5);
+  // The targets: under 1.2 s on one thread, 0.25 s on 8 and 0.5 s with the angular rows on 8
+  // (none for the angular rows on one thread: 0).
+  state.counters["target_seconds"] = angular ? (threads > 1 ? 0.5 : 0.0) : (threads == 1 ? 1.2 : 0.25);
   state.counters["cores"] = static_cast<double>(std::thread::hardware_concurrency());
   state.SetLabel(std::string("kernels: ") + ActiveDenseKernels().name);
   SetActiveDenseKernels(usual);
@@ -190,13 +192,14 @@ void TripleWithIndoorBlind(benchmark::State& state) {
 
 }  // namespace
 
-// Baseline first: one thread; then 8 threads, and 8 threads with the angular rows; then one and
-// 8 threads on the baseline build of the matrix kernels.
+// Baseline first: one thread; then 8 threads, and 8 and one thread with the angular rows; then
+// one and 8 threads on the baseline build of the matrix kernels.
 BENCHMARK(TripleWithIndoorBlind)
     ->ArgNames({"threads", "ang", "baseline_kernels"})
     ->Args({1, 0, 0})
     ->Args({8, 0, 0})
     ->Args({8, 1, 0})
+    ->Args({1, 1, 0})
     ->Args({1, 0, 1})
     ->Args({8, 0, 1})
     ->Iterations(3)

@@ -3,9 +3,11 @@
 // for processors with AVX2 and FMA (the build gives that library only its entry point).
 #include "glzsys/bsdf/DenseKernels.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include <Eigen/Core>
 #include <Eigen/LU>
@@ -25,9 +27,23 @@ void Multiply(const double* a, const double* b, double* out, int rows, int n)
 // zero row.
 bool RowScale(const ConstMap& a, Eigen::VectorXd& scale)
 {
-    if (!a.allFinite())
+    // One pass over the (row-major) storage: each row's largest magnitude, and whether every
+    // element is finite (an infinite or NaN element fails the comparison).
+    const Eigen::Index rows = a.rows(), columns = a.cols();
+    scale.resize(rows);
+    bool finite = true;
+    for (Eigen::Index i = 0; i < rows; ++i) {
+        const double* row = a.data() + i * columns;
+        double largest = 0.0;
+        for (Eigen::Index j = 0; j < columns; ++j) {
+            const double v = std::fabs(row[j]);
+            finite &= v <= std::numeric_limits<double>::max();
+            largest = v > largest ? v : largest;
+        }
+        scale[i] = largest;
+    }
+    if (!finite)
         return false;
-    scale = a.cwiseAbs().rowwise().maxCoeff();
     if ((scale.array() == 0.0).any())
         return false; // a zero row
     scale = scale.cwiseInverse();
@@ -102,8 +118,16 @@ void LuSolveRight(void* work, double* data, int rows, int n)
     Map x(data, rows, n);
     w.lu.matrixLU().triangularView<Eigen::Upper>().solveInPlace<Eigen::OnTheRight>(x);
     w.lu.matrixLU().triangularView<Eigen::UnitLower>().solveInPlace<Eigen::OnTheRight>(x);
-    w.permuted.noalias() = x * w.lu.permutationP();
-    x = w.permuted * w.rowScale.asDiagonal();
+    // x P D in one pass: column c of x P is column indices[c] of x.
+    const auto& indices = w.lu.permutationP().indices();
+    thread_local std::vector<double> row;
+    row.resize(static_cast<std::size_t>(n));
+    for (int r = 0; r < rows; ++r) {
+        double* xr = data + static_cast<std::size_t>(r) * static_cast<std::size_t>(n);
+        std::copy(xr, xr + n, row.begin());
+        for (int c = 0; c < n; ++c)
+            xr[c] = row[static_cast<std::size_t>(indices[c])] * w.rowScale[c];
+    }
 }
 
 // inverse(M) b = inverse(U) inverse(L) P D b.

@@ -56,6 +56,27 @@ void LambdaTimes(const std::vector<double>& lambda, const DenseMatrix& m, DenseM
     }
 }
 
+// out = Lambda m for a diagonal m: only the diagonal is written. out is a matrix that nothing
+// else writes, so the zeros it was given when it was sized stay.
+const DenseMatrix& DiagonalLambdaTimes(const std::vector<double>& lambda, const DenseMatrix& m, DenseMatrix& out)
+{
+    const int n = m.Rows();
+    Square(out, n);
+    for (int i = 0; i < n; ++i)
+        out[i][i] = lambda[static_cast<std::size_t>(i)] * m[i][i];
+    return out;
+}
+
+// Lambda m into out, or into diagonalOut (see DiagonalLambdaTimes) when m is diagonal.
+const DenseMatrix& LambdaTimes(const std::vector<double>& lambda, const DenseMatrix& m, bool diagonal,
+                               DenseMatrix& out, DenseMatrix& diagonalOut)
+{
+    if (diagonal)
+        return DiagonalLambdaTimes(lambda, m, diagonalOut);
+    LambdaTimes(lambda, m, out);
+    return out;
+}
+
 // Set for a run with BsdfEngineSettings::fullProducts on the thread that stacks a band.
 thread_local bool fullProducts = false;
 
@@ -198,9 +219,15 @@ struct InverseProducts {
     }
 };
 
-// v = v m for a row vector v.
-void RowTimes(std::vector<double>& v, const DenseMatrix& m, std::vector<double>& work)
+// v = v m for a row vector v; a diagonal m (every element off the diagonal 0) scales v, which
+// gives the same numbers as the full sum.
+void RowTimes(std::vector<double>& v, const DenseMatrix& m, std::vector<double>& work, bool diagonal = false)
 {
+    if (diagonal) {
+        for (std::size_t c = 0; c < v.size(); ++c)
+            v[c] *= m[static_cast<int>(c)][static_cast<int>(c)];
+        return;
+    }
     const int n = m.Columns();
     work.assign(static_cast<std::size_t>(n), 0.0);
     for (int k = 0; k < m.Rows(); ++k) {
@@ -256,7 +283,18 @@ struct Engine {
     std::vector<InverseProducts> back;  // per layer i = 1 .. n-2: the backward step's
     InverseProducts step;
     DenseMatrix lA, lQ, lT, a1, a3;
+    // Lambda times a diagonal matrix: written on the diagonal only (DiagonalLambdaTimes).
+    DenseMatrix dlA, dlQ, dlT, dy, dx;
     std::vector<double> abS;
+    // Per layer: the forward stack of layers 0..i, the backward one of i..n-1, is diagonal (set
+    // by the structured sweeps; all 0 for full-product runs).
+    std::vector<char> forwardDiagonal, backwardDiagonal, layerDiagonal;
+    // Per layer: tfFwd, rfFwd, tbFwd and rbFwd hold zeros off the diagonal (kept by the
+    // diagonal steps of the structured sweeps).
+    std::vector<char> forwardZeros;
+    bool LayerDiagonal(std::size_t s) const { return layerDiagonal[s] != 0; }
+    bool ForwardDiagonal(std::size_t s) const { return forwardDiagonal[s] != 0; }
+    bool BackwardDiagonal(std::size_t s) const { return backwardDiagonal[s] != 0; }
 
     void Release()
     {
@@ -280,6 +318,7 @@ struct Engine {
         size(interP);
         inter.resize(static_cast<std::size_t>(layers));
         back.resize(static_cast<std::size_t>(layers));
+        forwardZeros.resize(static_cast<std::size_t>(layers), 0);
         for (auto* h : {&hTf, &hTb, &hRf, &hRb, &af, &ab, &absFront, &absBack})
             h->resize(static_cast<std::size_t>(layers));
     }
@@ -620,10 +659,15 @@ const DenseMatrix& GetGlobalDiagonalMatrix()
     return TheEngine().lambdaMatrix;
 }
 
+namespace {
+void ReleaseBandRing();
+} // namespace
+
 void ReleaseBsdfEngineMatrices()
 {
     TheEngine().Release();
     WorkerEngines().clear();
+    ReleaseBandRing();
 }
 
 namespace {
@@ -726,6 +770,8 @@ int PrepareBand(WavelengthContext& ctx, BandWork& work, const std::vector<LayerI
             request.orientationOffset = layer.kind == kBsdfLayerVenetianVertical ? 90.0 : 0.0;
             request.reuse = reuse;
             Square(m->Tf, N), Square(m->Tb, N), Square(m->Rf, N), Square(m->Rb, N);
+            if (m == &work.own[s])
+                work.ownSpecular[s] = 0;
             rc = device->CalcBand(ctx.basis, request, *m);
             if (rc == 0) {
                 BsdfLayerInfrared& ir = ctx.infrared[s];
@@ -739,10 +785,12 @@ int PrepareBand(WavelengthContext& ctx, BandWork& work, const std::vector<LayerI
                 entries.pop_back();
             }
         } else if (layer.kind == kBsdfLayerFile) {
+            work.ownSpecular[s] = 0;
             InterpolateBsdfLayer(ctx.grid[s].file, wavelength, *m);
         } else if (layer.kind == kBsdfLayerFritted) {
             if (ShadeDevice* device = ctx.services.devices ? ctx.services.devices->GetDevice(i) : nullptr)
                 id = device->DeviceId();
+            work.ownSpecular[s] = 0;
             rc = ctx.services.fritted.calc ? ctx.services.fritted.calc(band, i, ctx.basis, wavelength, *m)
                                            : -1;
         } else {
@@ -770,6 +818,7 @@ using Singular = std::function<void(const char* where, int interface)>;
 // reference the structured sweeps are checked against. False after singular().
 bool PlainSweeps(Engine& e, const BandWork& work, int n, const Singular& singular)
 {
+    std::fill(e.forwardZeros.begin(), e.forwardZeros.end(), 0);
     // Forward sweep: the stack of layers 0..i.
     const BsdfMatrixSet& first = *work.layers[0];
     first.Tf.CopyTo(e.tfFwd[0]);
@@ -858,16 +907,37 @@ bool PlainSweeps(Engine& e, const BandWork& work, int n, const Singular& singula
 bool StructuredSweeps(const WavelengthContext& ctx, Engine& e, const BandWork& work, int n,
                       const Singular& singular)
 {
-    const BsdfMatrixSet& first = *work.layers[0];
-    first.Tf.CopyTo(e.tfFwd[0]);
-    first.Rf.CopyTo(e.rfFwd[0]);
-    first.Tb.CopyTo(e.tbFwd[0]);
-    first.Rb.CopyTo(e.rbFwd[0]);
     // Specular layers have diagonal matrices, and so has a stack of them (the forward stack of
     // layers 0..i, the backward one of i..n-1): a step of two of them goes patch by patch, and
     // every product with one of them is a scaling.
     auto specular = [&](int i) { return ctx.layers[static_cast<std::size_t>(i)].kind == kBsdfLayerSpecular; };
-    std::vector<char> forwardDiagonal(static_cast<std::size_t>(n)), backwardDiagonal(static_cast<std::size_t>(n));
+    const BsdfMatrixSet& first = *work.layers[0];
+    if (specular(0) && n > 1) {
+        // Only the diagonal to copy, into stacks whose zeros are kept (a single layer's stack is
+        // handed to the results).
+        const int N = first.Tf.Rows();
+        DenseMatrix* stacks[] = {&e.tfFwd[0], &e.rfFwd[0], &e.tbFwd[0], &e.rbFwd[0]};
+        if (!(e.forwardZeros[0] != 0 && e.tfFwd[0].Rows() == N && e.tfFwd[0].HasStorage()))
+            for (DenseMatrix* m : stacks) {
+                Square(*m, N);
+                m->Zero();
+            }
+        e.forwardZeros[0] = 1;
+        const DenseMatrix* layer[] = {&first.Tf, &first.Rf, &first.Tb, &first.Rb};
+        for (int m = 0; m < 4; ++m)
+            for (int k = 0; k < N; ++k)
+                (*stacks[m])[k][k] = (*layer[m])[k][k];
+    } else {
+        e.forwardZeros[0] = 0;
+        first.Tf.CopyTo(e.tfFwd[0]);
+        first.Rf.CopyTo(e.rfFwd[0]);
+        first.Tb.CopyTo(e.tbFwd[0]);
+        first.Rb.CopyTo(e.rbFwd[0]);
+    }
+    std::vector<char>& forwardDiagonal = e.forwardDiagonal;
+    std::vector<char>& backwardDiagonal = e.backwardDiagonal;
+    for (int i = 0; i < n; ++i)
+        e.layerDiagonal[static_cast<std::size_t>(i)] = specular(i) ? 1 : 0;
     for (int i = 0; i < n; ++i)
         forwardDiagonal[static_cast<std::size_t>(i)] =
             specular(i) && (i == 0 || forwardDiagonal[static_cast<std::size_t>(i - 1)]);
@@ -894,16 +964,27 @@ bool StructuredSweeps(const WavelengthContext& ctx, Engine& e, const BandWork& w
         const bool layerDiagonal = specular(i);
         if (stackDiagonal && layerDiagonal) {
             const int N = L.Tf.Rows();
-            DenseMatrix* outputs[] = {&e.tfFwd[s], &e.rfFwd[s], &e.tbFwd[s], &e.rbFwd[s], &e.t1};
-            for (DenseMatrix* m : outputs) {
-                Square(*m, N);
-                m->Zero();
+            // The stacks below the last are written by the sweeps only: once zeroed off the
+            // diagonal by this step, they stay so until a full step writes them.
+            const bool zeroed = e.forwardZeros[s] != 0 && e.tfFwd[s].Rows() == N && e.tfFwd[s].HasStorage();
+            if (!zeroed)
+                for (DenseMatrix* m : {&e.tfFwd[s], &e.rfFwd[s], &e.tbFwd[s], &e.rbFwd[s]}) {
+                    Square(*m, N);
+                    m->Zero();
+                }
+            // The last step's matrices are handed to the results.
+            e.forwardZeros[s] = i == n - 1 ? 0 : 1;
+            if (i == n - 1) {
+                Square(e.t1, N);
+                e.t1.Zero();
             }
             for (int k = 0; k < N; ++k) {
                 const double w = e.lambda[static_cast<std::size_t>(k)];
                 const double lq = w * Q[k][k], y = w * L.Rf[k][k];
-                e.t1[k][k] = 1.0 - lq * y;
-                const double inverse = 1.0 / e.t1[k][k];
+                const double d = 1.0 - lq * y;
+                if (i == n - 1)
+                    e.t1[k][k] = d;
+                const double inverse = 1.0 / d;
                 if (!std::isfinite(inverse)) {
                     singular("front", i);
                     return false;
@@ -922,28 +1003,29 @@ bool StructuredSweeps(const WavelengthContext& ctx, Engine& e, const BandWork& w
             continue;
         }
         const bool S = stackDiagonal, D = layerDiagonal; // one of them is false here
-        LambdaTimes(e.lambda, Q, e.lQ);
-        LambdaTimes(e.lambda, L.Rf, e.y);
-        Times(e.lQ, S, e.y, D, e.p);
+        e.forwardZeros[s] = 0;
+        const DenseMatrix& lQ = LambdaTimes(e.lambda, Q, S, e.lQ, e.dlQ);
+        const DenseMatrix& y = LambdaTimes(e.lambda, L.Rf, D, e.y, e.dy);
+        Times(lQ, S, y, D, e.p);
         e.identity.Subtract(e.p, e.t1);
         L.Tf.CopyTo(e.a1);
-        Times(B, S, e.y, D, e.a3);
+        Times(B, S, y, D, e.a3);
         if (!k1.Set(e.t1) || !k1.Right(e.a1) || !k1.Right(e.a3)) {
             singular("front", i);
             return false;
         }
         // a1 = Tf_i K1, a3 = B Lambda Rf_i K1: full matrices.
-        LambdaTimes(e.lambda, A, e.lA);
-        LambdaTimes(e.lambda, L.Tb, e.lT);
-        Times(e.a1, false, e.lA, S, e.tfFwd[s]);
-        Times(e.a1, false, e.lQ, S, e.t2);
-        Times(e.t2, false, e.lT, D, e.p);
+        const DenseMatrix& lA = LambdaTimes(e.lambda, A, S, e.lA, e.dlA);
+        const DenseMatrix& lT = LambdaTimes(e.lambda, L.Tb, D, e.lT, e.dlT);
+        Times(e.a1, false, lA, S, e.tfFwd[s]);
+        Times(e.a1, false, lQ, S, e.t2);
+        Times(e.t2, false, lT, D, e.p);
         L.Rb.Add(e.p, e.rbFwd[s]);
-        Times(e.a3, false, e.lA, S, e.p);
+        Times(e.a3, false, lA, S, e.p);
         R.Add(e.p, e.rfFwd[s]);
-        Times(e.a3, false, e.lQ, S, e.p);
+        Times(e.a3, false, lQ, S, e.p);
         B.Add(e.p, e.k2);
-        Times(e.k2, false, e.lT, D, e.tbFwd[s]);
+        Times(e.k2, false, lT, D, e.tbFwd[s]);
     }
 
     // Backward sweep: the stack of layers i..n-1 from that of i+1..n-1 (F, G its Rf, Tb) and
@@ -957,8 +1039,8 @@ bool StructuredSweeps(const WavelengthContext& ctx, Engine& e, const BandWork& w
         const BsdfMatrixSet& L = *work.layers[s];
         const bool S = backwardDiagonal[s + 1] != 0, D = specular(i);
         LambdaTimes(e.lambda, e.rfBwd[s + 1], e.a1);
-        LambdaTimes(e.lambda, L.Rb, e.y);
-        Times(e.a1, S, e.y, D, e.p);
+        const DenseMatrix& y = LambdaTimes(e.lambda, L.Rb, D, e.y, e.dy);
+        Times(e.a1, S, y, D, e.p);
         e.identity.Subtract(e.p, e.t1);
         if (!e.back[s].Set(e.t1) || !e.back[s].Left(e.a1)) {
             singular("back", i + 1);
@@ -966,17 +1048,18 @@ bool StructuredSweeps(const WavelengthContext& ctx, Engine& e, const BandWork& w
         }
         // a1 = K Lambda F, diagonal when both stacks are.
         Times(L.Tb, D, e.a1, S && D, e.t2);
-        LambdaTimes(e.lambda, L.Tf, e.lT);
-        Times(e.t2, S && D, e.lT, D, e.p);
+        const DenseMatrix& lT = LambdaTimes(e.lambda, L.Tf, D, e.lT, e.dlT);
+        Times(e.t2, S && D, lT, D, e.p);
         L.Rf.Add(e.p, e.rfBwd[s]);
     }
 
     // The inter-reflection at the other interfaces j (between layers j-1 and j).
     for (int jf = 1; jf < n - 1; ++jf) {
         const auto s = static_cast<std::size_t>(jf);
-        LambdaTimes(e.lambda, e.rbFwd[s - 1], e.x);
-        LambdaTimes(e.lambda, e.rfBwd[s], e.y);
-        Times(e.x, forwardDiagonal[s - 1] != 0, e.y, backwardDiagonal[s] != 0, e.p);
+        const bool xDiagonal = forwardDiagonal[s - 1] != 0, yDiagonal = backwardDiagonal[s] != 0;
+        const DenseMatrix& x = LambdaTimes(e.lambda, e.rbFwd[s - 1], xDiagonal, e.x, e.dx);
+        const DenseMatrix& y = LambdaTimes(e.lambda, e.rfBwd[s], yDiagonal, e.y, e.dy);
+        Times(x, xDiagonal, y, yDiagonal, e.p);
         e.identity.Subtract(e.p, e.t1);
         if (!e.inter[s].Set(e.t1)) {
             singular("absorptance", jf);
@@ -991,11 +1074,11 @@ bool StructuredSweeps(const WavelengthContext& ctx, Engine& e, const BandWork& w
 void TimesTbBwd(Engine& e, const BandWork& work, int n, std::vector<double>& v, std::size_t s)
 {
     for (; s + 1 < static_cast<std::size_t>(n); ++s) {
-        RowTimes(v, work.layers[s]->Tb, e.work);
+        RowTimes(v, work.layers[s]->Tb, e.work, e.LayerDiagonal(s));
         e.back[s].Right(v);
         RowTimesLambda(v, e.lambda);
     }
-    RowTimes(v, work.layers[s]->Tb, e.work);
+    RowTimes(v, work.layers[s]->Tb, e.work, e.LayerDiagonal(s));
 }
 
 // The stack of one prepared band: sweeps, absorptances, outputs. Sets work.rc to 0, or to -1
@@ -1028,6 +1111,9 @@ void StackBand(const WavelengthContext& ctx, Engine& e, BandWork& work)
     };
 
     const bool plain = ctx.settings.fullProducts;
+    // Which stacks are diagonal: the structured sweeps say; full-product runs treat none so.
+    for (auto* flags : {&e.forwardDiagonal, &e.backwardDiagonal, &e.layerDiagonal})
+        flags->assign(static_cast<std::size_t>(n), 0);
     if (plain) {
         if (!PlainSweeps(e, work, n, singular))
             return;
@@ -1053,10 +1139,10 @@ void StackBand(const WavelengthContext& ctx, Engine& e, BandWork& work)
     auto applyS = [&](std::vector<double>& v, std::size_t jf) {
         e.u = v;
         RowTimesLambda(e.u, e.lambda);
-        RowTimes(e.u, e.rfBwd[jf], e.work);
+        RowTimes(e.u, e.rfBwd[jf], e.work, e.BackwardDiagonal(jf));
         applyP(e.u, jf);
         RowTimesLambda(e.u, e.lambda);
-        RowTimes(e.u, e.rbFwd[jf - 1], e.work);
+        RowTimes(e.u, e.rbFwd[jf - 1], e.work, e.ForwardDiagonal(jf - 1));
         for (std::size_t c = 0; c < v.size(); ++c)
             v[c] += e.u[c];
     };
@@ -1081,16 +1167,16 @@ void StackBand(const WavelengthContext& ctx, Engine& e, BandWork& work)
         } else {
             e.v = afP;
             RowTimesLambda(e.v, e.lambda);
-            RowTimes(e.v, e.tfFwd[s - 1], e.work);
+            RowTimes(e.v, e.tfFwd[s - 1], e.work, e.ForwardDiagonal(s - 1));
             front = e.v;
         }
         // ... and from the back, after reflection by the layers behind it.
         if (i < n - 1) {
             e.v = e.abS;
             RowTimesLambda(e.v, e.lambda);
-            RowTimes(e.v, e.rfBwd[s + 1], e.work);
+            RowTimes(e.v, e.rfBwd[s + 1], e.work, e.BackwardDiagonal(s + 1));
             RowTimesLambda(e.v, e.lambda);
-            RowTimes(e.v, e.tfFwd[s], e.work);
+            RowTimes(e.v, e.tfFwd[s], e.work, e.ForwardDiagonal(s));
             for (int c = 0; c < N; ++c)
                 front[static_cast<std::size_t>(c)] += e.v[static_cast<std::size_t>(c)];
         }
@@ -1108,7 +1194,7 @@ void StackBand(const WavelengthContext& ctx, Engine& e, BandWork& work)
         if (i > 0) {
             e.v = afP;
             RowTimesLambda(e.v, e.lambda);
-            RowTimes(e.v, e.rbFwd[s - 1], e.work);
+            RowTimes(e.v, e.rbFwd[s - 1], e.work, e.ForwardDiagonal(s - 1));
             RowTimesLambda(e.v, e.lambda);
             timesTbBwd(e.v, s);
             for (int c = 0; c < N; ++c)
@@ -1194,6 +1280,17 @@ void RepeatBand(const MultiLayerBsdfResult& result, bool keepSystems, BandWork& 
     work.set->SetMatrix2(copy(from.GetMatrix2()));
     work.set->SetMatrix3(copy(from.GetMatrix3()));
     work.set->SetMatrix4(copy(from.GetMatrix4()));
+}
+
+std::vector<BandWork>& BandRing()
+{
+    static std::vector<BandWork> ring;
+    return ring;
+}
+
+void ReleaseBandRing()
+{
+    BandRing().clear();
 }
 
 struct FrittedRelease {
@@ -1352,7 +1449,11 @@ int CalcMultiLayerBsdf(const std::vector<BsdfEngineLayer>& layers,
         engine->Size(n);
     }
     std::vector<std::vector<std::unique_ptr<DeviceCacheEntry>>> cache(static_cast<std::size_t>(n));
-    std::vector<BandWork> ring(static_cast<std::size_t>(slots));
+    // The band slots are kept from one run to the next (runs are one at a time, as the engines
+    // are), so their N x N storage is not taken and zeroed anew by every run.
+    std::vector<BandWork>& ring = BandRing();
+    if (ring.size() < static_cast<std::size_t>(slots))
+        ring.resize(static_cast<std::size_t>(slots));
     auto slotOf = [&](int j) -> BandWork& { return ring[static_cast<std::size_t>(j % slots)]; };
     std::vector<LayerInputs> previousInputs;
     bool havePrevious = false;

@@ -554,6 +554,9 @@ void BsdfMatrixAverage::Add(std::size_t index, const BsdfMatrixSet& matrices) {
     const std::size_t size = static_cast<std::size_t>(m.Rows()) * static_cast<std::size_t>(m.Columns());
     const double* from = m.Data();
     double* to = sum.Data();
+    // A wavelength the weighting leaves out adds nothing, unless a value is not a finite number
+    // (the sum then is not one either, and Finish says so).
+    if (weight == 0.0 && std::all_of(from, from + size, [](double v) { return std::isfinite(v); })) continue;
     for (std::size_t k = 0; k < size; ++k) to[k] += weight * from[k];
   }
 }

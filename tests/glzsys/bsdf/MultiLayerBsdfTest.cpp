@@ -751,3 +751,238 @@ TEST_F(MultiLayerBsdfTest, StackErrorOfAnEarlyBandStopsTheRunThereOnEveryThreadC
         EXPECT_NE(messages[0].find("at wavelength 0.500"), std::string::npos) << messages[0];
     }
 }
+
+namespace {
+
+#ifdef FENRIK_RELEASE_BUILD
+constexpr bool kReleaseBuild = true;
+#else
+constexpr bool kReleaseBuild = false;
+#endif
+
+// The figures a shaded stack's run gives: per wavelength the system's T, Rf and Rb, every
+// layer's front absorptance at the normal patch and the sums over the patches of its front and
+// back absorptance rows, and the sums of the four system matrices.
+std::vector<double> StackFigures(const MultiLayerBsdfResult& r)
+{
+    std::vector<double> figures;
+    auto rowSum = [](const DenseMatrix& m) {
+        double sum = 0.0;
+        for (int i = 0; i < m.Rows(); ++i)
+            for (int j = 0; j < m.Columns(); ++j)
+                sum += m[i][j];
+        return sum;
+    };
+    for (std::size_t j = 0; j < r.wavelengths.size(); ++j) {
+        figures.insert(figures.end(), {r.T[j], r.Rf[j], r.Rb[j]});
+        const WavelengthMatrixSet& s = *r.sets[j];
+        for (std::size_t i = 0; i < r.absorptance.size(); ++i) {
+            figures.push_back(r.absorptance[i][j]);
+            figures.push_back(rowSum(*s.GetFirstItem(static_cast<int>(i))));
+            figures.push_back(rowSum(*s.GetSecondItem(static_cast<int>(i))));
+        }
+        const BsdfMatrixSet& m = r.systems[j].matrices;
+        figures.insert(figures.end(), {rowSum(m.Tf), rowSum(m.Tb), rowSum(m.Rf), rowSum(m.Rb)});
+    }
+    return figures;
+}
+
+} // namespace
+
+// A triple with an indoor shade, and one with the shade between its outer glasses, on three
+// wavelengths of spectral glass: the stack's figures are these to the last digit in the Release
+// build with the wide build of the matrix kernels, on one thread and on several (the baseline
+// kernels and other builds round differently: to 1e-9 there), and they conserve energy.
+TEST_F(MultiLayerBsdfTest, ShadedTriplesGiveTheirKnownFiguresToTheLastDigit)
+{
+    auto glass = [&](long id, double slope) {
+        BsdfEngineLayer layer = Layer(kBsdfLayerSpecular, id);
+        layer.wavelengths = {0.4, 0.7, 1.5};
+        layer.T.clear(), layer.Rf.clear(), layer.Rb.clear();
+        for (double w : layer.wavelengths) {
+            const Glass g = GlassOf(id);
+            layer.T.push_back(g.T * (1.0 + slope * (w - 1.0)));
+            layer.Rf.push_back(g.Rf);
+            layer.Rb.push_back(g.Rb * (1.0 + 0.1 * slope * w));
+        }
+        return layer;
+    };
+    BsdfEngineLayer shade = Layer(kBsdfLayerVenetian, 3);
+    shade.wavelengths = {0.4, 1.5};
+    shade.T = {0.3, 0.3}, shade.Rf = {0.4, 0.45}, shade.Rb = {0.35, 0.3};
+    struct Case {
+        const char* name;
+        std::vector<BsdfEngineLayer> layers;
+        int device;
+        std::vector<double> figures;
+    };
+    const std::vector<Case> cases = {
+        {"indoor shade", {glass(1, 0.2), glass(2, 0.1), glass(3, -0.3), shade}, 3, {
+          0.13347633238645046, 0.26276583912202794, 0.33523743714593646, 0.26953345200230905,
+          11.64648261026456, 1.4127577092366286, 0.24746775016219191, 9.335613765015605,
+          7.4272540998741832, 0.053689585791747541, 2.0001996801524591, 2.933713472609849,
+          0.033067040535273054, 1.5414796110472797, 12.015581656717124, 56.059258270514711,
+          59.680440830115792, 159.07007956036324, 167.7435134083654,
+          0.13585669644847215, 0.28856751687214671, 0.32188030141577273, 0.21171332391757625,
+          9.5075294912034494, 1.0501762832179582, 0.25086371251152345, 9.5124373859361402,
+          6.6616956216558139, 0.082037987493277717, 2.9646361509136745, 4.2491643034140107,
+          0.030960762757003456, 1.4864218555410065, 12.2465614271078, 57.064338320377828,
+          60.752706630909465, 171.88882039886403, 161.14759178359276,
+          0.13406484995444654, 0.36473133933135943, 0.287299549500313, 0.049052022386692748,
+          3.4825371758046386, 0.21965954321391332, 0.25145534597247637, 9.6928611159614189,
+          4.7790602423145421, 0.17724005388432348, 6.2033373412830031, 7.6559909190621349,
+          0.02345638847070183, 1.249551267094515, 12.902353053215863, 56.326444277592863,
+          59.973313197281755, 209.92355767543637, 144.09615305404304,
+         }},
+        {"shade between the outer glasses", {glass(1, 0.2), shade, glass(2, 0.1), glass(3, -0.3)}, 1, {
+          0.12776576921722202, 0.29274777655349365, 0.28531503426681232, 0.28262713192512368,
+          11.615040504370556, 1.3555576634300335, 0.1343188817897038, 6.7067763774349265,
+          3.1506026504882376, 0.13545666513158289, 4.7673890623656003, 13.19406135902263,
+          0.027083775382874136, 0.95403625737573072, 5.5238952449403795, 57.177014439611554,
+          56.622483056589004, 165.21458836396772, 175.41687513258231,
+          0.12991908771738395, 0.32943843407478529, 0.27138935395689745, 0.22502887961885693,
+          9.4932155246652226, 1.0093616093525331, 0.13671009350326871, 6.9368311329440129,
+          3.08641908177455, 0.13836210828199161, 4.8752901440093348, 11.822664786592275,
+          0.040541396803713908, 1.412699008378913, 7.8029462537853878, 58.134853561710088,
+          57.578009307239142, 181.8039910037223, 167.96162731744599,
+          0.12788370926939155, 0.44621905375966747, 0.23799255708427416, 0.057675473943667455,
+          3.3656897654354037, 0.21854487430138772, 0.13883745916514881, 7.4077401144006512,
+          2.7902974455499892, 0.14210225825535741, 5.0255581621697782, 8.4551792195314714,
+          0.087282045606767306, 3.0029075026576662, 13.682207961684519, 57.208879059091686,
+          56.6792842111889, 234.58553308311326, 150.19432932830247,
+         }},
+    };
+    settings.spectralMethod = 0;
+    for (const Case& c : cases) {
+        TheShadeDeviceTable().Clear();
+        TheShadeDeviceTable().SetDevice(c.device, std::make_unique<FunctionShadeDevice>(7, ScatteringDevice()));
+        for (int threads : {1, 4}) {
+            settings.threads = threads;
+            MultiLayerBsdfResult result;
+            ASSERT_EQ(CalcMultiLayerBsdf(c.layers, settings, services, result), 0) << c.name;
+            ASSERT_EQ(result.wavelengths, (std::vector<double>{0.4, 0.7, 1.5}));
+            const std::vector<double> figures = StackFigures(result);
+            ASSERT_EQ(figures.size(), c.figures.size());
+            const bool wide = kReleaseBuild && WideDenseKernels() && &ActiveDenseKernels() == WideDenseKernels();
+            for (std::size_t k = 0; k < figures.size(); ++k) {
+                if (wide)
+                    EXPECT_EQ(figures[k], c.figures[k]) << c.name << ", " << threads << " threads, figure " << k;
+                else
+                    EXPECT_NEAR(figures[k], c.figures[k], 1e-9 * std::abs(c.figures[k])) << c.name << ", figure " << k;
+            }
+            // Energy: at the normal patch the system's transmittance, reflectance and its layers'
+            // absorptances account for all the light.
+            for (std::size_t j = 0; j < result.wavelengths.size(); ++j) {
+                double sum = result.T[j] + result.Rf[j];
+                for (const std::vector<double>& a : result.absorptance)
+                    sum += a[j];
+                EXPECT_NEAR(sum, 1.0, 1e-9) << c.name << " at " << result.wavelengths[j];
+            }
+        }
+    }
+}
+
+// A run gives the same numbers whatever ran before it: here a system whose outdoor layer is a
+// shade device (its full matrices written where the next run's outdoor glass goes) and one
+// with a diffusing layer, between two runs of the same double glazing, on one thread and four
+// and with full products.
+TEST_F(MultiLayerBsdfTest, ARunGivesTheSameNumbersWhateverRanBeforeIt)
+{
+    auto glass = [&](long id, double slope) {
+        BsdfEngineLayer layer = Layer(kBsdfLayerSpecular, id);
+        layer.wavelengths = {0.3, 0.4, 0.5, 0.7, 0.9, 1.5, 2.5};
+        layer.T.clear(), layer.Rf.clear(), layer.Rb.clear();
+        for (double w : layer.wavelengths) {
+            layer.T.push_back(GlassOf(id).T * (1.0 + slope * (w - 1.0)));
+            layer.Rf.push_back(GlassOf(id).Rf);
+            layer.Rb.push_back(GlassOf(id).Rb);
+        }
+        return layer;
+    };
+    const std::vector<BsdfEngineLayer> plain = {glass(1, 0.2), glass(2, -0.1)};
+    BsdfEngineLayer shade = glass(3, 0.1);
+    shade.kind = kBsdfLayerVenetian;
+    const std::vector<std::vector<BsdfEngineLayer>> before = {
+        {shade, glass(2, -0.1)}, {Layer(kBsdfLayerDiffusing, 3), glass(2, -0.1)}};
+    // Full products read every element of the glasses' matrices.
+    for (const auto& [threads, full] : {std::pair{1, false}, std::pair{4, false}, std::pair{1, true}}) {
+        settings.threads = threads;
+        settings.fullProducts = full;
+        TheShadeDeviceTable().Clear();
+        MultiLayerBsdfResult first;
+        ASSERT_EQ(CalcMultiLayerBsdf(plain, settings, services, first), 0);
+        for (const std::vector<BsdfEngineLayer>& other : before) {
+            // A device that depends on more than its inputs: every band is its own call.
+            TheShadeDeviceTable().Clear();
+            TheShadeDeviceTable().SetDevice(0, std::make_unique<FunctionShadeDevice>(7, ScatteringDevice()));
+            MultiLayerBsdfResult between;
+            ASSERT_EQ(CalcMultiLayerBsdf(other, settings, services, between), 0);
+            TheShadeDeviceTable().Clear();
+            MultiLayerBsdfResult again;
+            ASSERT_EQ(CalcMultiLayerBsdf(plain, settings, services, again), 0);
+            ExpectSameResults(first, again, 0.0, std::to_string(threads) + " threads" + (full ? ", full products" : ""));
+            // The glasses' matrices stay diagonal.
+            EXPECT_EQ(again.systems[0].matrices.Tf[0][1], 0.0);
+            EXPECT_EQ(again.systems[0].matrices.Rb[2][0], 0.0);
+        }
+    }
+}
+
+// The triple with the indoor shade on the full basis (145 patches), as the batch runs calculate
+// shaded systems: its figures to the last digit in the Release build with the wide kernels, on
+// one thread and four.
+TEST_F(MultiLayerBsdfTest, AShadedTripleOnTheFullBasisGivesItsKnownFigures)
+{
+    RunningProgram().m_IniFile.SetString("FENRIK7", GetBasisSettingKey(AngleBasis::kFull),
+                                         (SourceDataFolder() / "f6_full_basis.xml").string());
+    ResetStandardBasisTables();
+    settings.matrixBasis = AngleBasis::kFull;
+    auto glass = [&](long id, double slope) {
+        BsdfEngineLayer layer = Layer(kBsdfLayerSpecular, id);
+        layer.wavelengths = {0.4, 0.7, 1.5};
+        layer.T.clear(), layer.Rf.clear(), layer.Rb.clear();
+        for (double w : layer.wavelengths) {
+            layer.T.push_back(GlassOf(id).T * (1.0 + slope * (w - 1.0)));
+            layer.Rf.push_back(GlassOf(id).Rf);
+            layer.Rb.push_back(GlassOf(id).Rb * (1.0 + 0.1 * slope * w));
+        }
+        return layer;
+    };
+    BsdfEngineLayer shade = Layer(kBsdfLayerVenetian, 3);
+    shade.wavelengths = {0.4, 1.5};
+    shade.T = {0.3, 0.3}, shade.Rf = {0.4, 0.45}, shade.Rb = {0.35, 0.3};
+    const std::vector<BsdfEngineLayer> layers = {glass(1, 0.2), glass(2, 0.1), glass(3, -0.3), shade};
+    const std::vector<double> known = {
+        0.13341903099974284, 0.26282993677043726, 0.33497734041431604, 0.26955012578872589,
+        41.264287465366664, 4.9845563186876323, 0.24753839714340048, 32.848642245214002,
+        26.203355121041604, 0.053615644616907661, 7.0206758080505232, 10.352283384118389,
+        0.033046864680785139, 5.4706572577683277, 42.777942476253628, 671.79757737989621,
+        716.42004986877748, 2050.5138585716268, 2024.7960263811067, 0.13579402778797953,
+        0.2886357912792612, 0.32161042562578357, 0.21172550827902123, 33.741454567318868,
+        3.7054667881266821, 0.2509285447602439, 33.473572654644421, 23.501956989043308,
+        0.081976991790192605, 10.406050598475545, 14.995687938127571, 0.030939136103300961,
+        5.2796236284237006, 43.589880917178952, 683.83372091187584, 729.29901508015712,
+        2208.3398520068013, 1945.29524282481, 0.13399150789552403, 0.36480256134368161,
+        0.28700652400953747, 0.049052319913226963, 12.549937655267229, 0.77561440629476097,
+        0.25150108800880383, 34.117495026700347, 16.859043342051084, 0.17721965614023197,
+        21.77517655694151, 27.020608545037206, 0.023432866698532402, 4.4504798921485138,
+        45.896023704410062, 674.97021821917281, 719.9629499408735, 2677.0832126056503,
+        1739.8289153622754,
+    };
+    TheShadeDeviceTable().SetDevice(3, std::make_unique<FunctionShadeDevice>(7, ScatteringDevice()));
+    for (int threads : {1, 4}) {
+        settings.threads = threads;
+        MultiLayerBsdfResult result;
+        ASSERT_EQ(CalcMultiLayerBsdf(layers, settings, services, result), 0);
+        ASSERT_EQ(result.basis.patchTotal, 145);
+        const std::vector<double> figures = StackFigures(result);
+        ASSERT_EQ(figures.size(), known.size());
+        const bool wide = kReleaseBuild && WideDenseKernels() && &ActiveDenseKernels() == WideDenseKernels();
+        for (std::size_t k = 0; k < figures.size(); ++k) {
+            if (wide)
+                EXPECT_EQ(figures[k], known[k]) << threads << " threads, figure " << k;
+            else
+                EXPECT_NEAR(figures[k], known[k], 1e-9 * std::abs(known[k])) << "figure " << k;
+        }
+    }
+}
