@@ -7,6 +7,7 @@
 
 #include "CommaLocale.h"
 #include "RealShadingLayerServices.h"
+#include "TestLibraryDatabase.h"
 #include "database/SchemaV59.h"
 
 namespace dbtest {
@@ -14,18 +15,8 @@ namespace dbtest {
 // The schema upgrade reads shading layers through the functions the program registers.
 inline const bool kShadingLayerServicesRegistered = RegisterRealShadingLayerServices();
 
-struct TempFolder {
-  std::filesystem::path path;
-  TempFolder() {
-    static int counter = 0;
-    path = std::filesystem::temp_directory_path() /
-           ("fenrik-dbtest-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::create_directories(path);
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
+struct TempFolder : testing_support::TempFolder {
+  TempFolder() : testing_support::TempFolder("fenrik-dbtest-") {}
   std::filesystem::path Blank(const std::string& name = "lib.db") const {
     auto file = path / name;
     fenrik::database::CreateBlankDatabase(file, false);

@@ -3,7 +3,10 @@
 // installed as the program's main database for the life of the object.
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <filesystem>
+#include <system_error>
 #include <string>
 
 #include "base/RunningProgram.h"
@@ -14,13 +17,16 @@
 
 namespace testing_support {
 
+// A folder of its own each time (mkdtemp), so that one left behind by an earlier, killed run
+// whose process had the same id is never taken for this one.
 struct TempFolder {
   std::filesystem::path path;
   explicit TempFolder(const std::string& prefix = "fenrik-test-") {
-    static int counter = 0;
-    path = std::filesystem::temp_directory_path() /
-           (prefix + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::create_directories(path);
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / (prefix + std::to_string(::getpid()) + "-XXXXXX")).string();
+    if (!::mkdtemp(pattern.data()))
+      throw std::filesystem::filesystem_error("mkdtemp", pattern, std::error_code(errno, std::generic_category()));
+    path = pattern;
   }
   ~TempFolder() {
     std::error_code ec;
