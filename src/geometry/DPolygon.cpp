@@ -266,13 +266,13 @@ std::vector<CPolyEdge*> CPolyEdge::GetAdjacentPolyEdges() const {
 }
 
 CDPolygon::~CDPolygon() {
-  sides_.clear();     // edges first
-  vertices_.clear();  // then the vertices unregister from their point uses
+  sides.clear();     // edges first
+  vertices.clear();  // then the vertices unregister from their point uses
 }
 
 CPolyEdge* CDPolygon::Side(int i) const {
   if (i < 0 || i >= GetSideCount()) throw std::invalid_argument("polygon side index out of range");
-  return sides_[static_cast<size_t>(i)].get();
+  return sides[static_cast<size_t>(i)].get();
 }
 
 CWidthPolyEdge* CDPolygon::WidthSide(int i) const {
@@ -286,14 +286,14 @@ void CDPolygon::GetCorners(CDPoint (&out)[4]) const {
 }
 
 bool CDPolygon::BuildTopology(const CDPoint (&p)[4], int flags) {
-  if (!pointStore_) return false;
+  if (!pointStore) return false;
   CDPointUse* uses[4];
-  for (int i = 0; i < 4; ++i) uses[i] = pointStore_->FindOrAdd(p[i]);
+  for (int i = 0; i < 4; ++i) uses[i] = pointStore->FindOrAdd(p[i]);
   std::unique_ptr<CVertex> v[4];
   std::unique_ptr<CEdge> e[4];
   // Room for the four corners and sides at once (a face holds many thousand polygons).
-  sides_.reserve(sides_.size() + 4);
-  vertices_.reserve(vertices_.size() + 4);
+  sides.reserve(sides.size() + 4);
+  vertices.reserve(vertices.size() + 4);
   for (int i = 0; i < 4; ++i) {
     v[i] = std::make_unique<CVertex>();
     v[i]->SetTag("Vertex " + std::to_string(i));
@@ -312,9 +312,9 @@ bool CDPolygon::BuildTopology(const CDPoint (&p)[4], int flags) {
     side->polygon = this;
     e[i]->polyEdge = side.get();
     side->edges.push_back(std::move(e[i]));
-    sides_.push_back(std::move(side));
+    sides.push_back(std::move(side));
   }
-  for (auto& vi : v) vertices_.push_back(std::move(vi));
+  for (auto& vi : v) vertices.push_back(std::move(vi));
   return true;
 }
 
@@ -333,7 +333,7 @@ bool CDPolygon::BuildFromSectionRecord(const ZoneRecord& r) {
   mid.width = r.width - r.left / 2 - r.right / 2;
   mid.height = r.height - r.bottom / 2 - r.top / 2;
   if (!BuildRectangle(mid)) return false;
-  for (auto& s : sides_) s->SetTag("FrameSection");
+  for (auto& s : sides) s->SetTag("FrameSection");
   return true;
 }
 
@@ -400,18 +400,18 @@ double CDPolygon::QuadArea() const {
 }
 
 bool CDPolygon::InsertInnerVertices() {
-  if (!pointStore_) return true;
-  CDPointUseList& store = *pointStore_;
+  if (!pointStore) return true;
+  CDPointUseList& store = *pointStore;
   const std::uint64_t since = dividedStore_ == store.Identity() ? dividedUpTo_ : 0;
   const std::uint64_t upTo = store.NextSequence();
-  for (auto& s : sides_)
+  for (auto& s : sides)
     if (!s->InsertInnerVertices(store, since)) return false;
   dividedStore_ = store.Identity();
   dividedUpTo_ = upTo;
   double* b = dividedBox_;
   b[0] = b[1] = 0, b[2] = b[3] = -1;
   bool first = true;
-  for (const auto& s : sides_)
+  for (const auto& s : sides)
     for (const auto& e : s->edges) {
       const CDPoint p = e->GetStartPoint(), q = e->GetEndPoint();
       if ((q.x - p.x) * (q.x - p.x) + (q.y - p.y) * (q.y - p.y) < 1e-6) {
@@ -427,7 +427,7 @@ bool CDPolygon::InsertInnerVertices() {
 
 double CDPolygon::Area() const {
   double sum = 0;
-  for (const auto& s : sides_)
+  for (const auto& s : sides)
     for (const auto& e : s->edges) {
       const CDPoint a = e->GetStartPoint(), b = e->GetEndPoint();
       sum += a.x * b.y - a.y * b.x;
@@ -438,7 +438,7 @@ double CDPolygon::Area() const {
 bool CDPolygon::ContainsPoint(const CDPoint& p) const {
   // Crossing count on the edges; points on an edge count as outside.
   bool inside = false;
-  for (const auto& s : sides_)
+  for (const auto& s : sides)
     for (const auto& e : s->edges) {
       const CDPoint a = e->GetStartPoint(), b = e->GetEndPoint();
       if (e->ClassifyPoint(p) >= 2 && e->ClassifyPoint(p) <= 4) return false;
@@ -453,7 +453,7 @@ bool CDPolygon::ContainsPoint(const CDPoint& p) const {
 void CDPolygon::DrawOutline(FacePainter& painter, const ViewTransform& t) const { DrawEdges(painter, t, {0, 0, 0}); }
 
 void CDPolygon::DrawEdges(FacePainter& painter, const ViewTransform& t, FaceColour pen) const {
-  for (const auto& s : sides_)
+  for (const auto& s : sides)
     for (const auto& e : s->edges) {
       const CDPoint a = e->GetStartPoint(), b = e->GetEndPoint();
       painter.DrawLine(t.WorldToView(a.x, a.y), t.WorldToView(b.x, b.y), pen, 0);
@@ -465,7 +465,7 @@ std::string CDPolygon::Describe() const { return "Polygon:" + GetTag(); }
 bool CDPolygonList::RemovePolygon(CDPolygon* p) {
   const auto removed = std::erase_if(members_, [p](const std::unique_ptr<CDPolygon>& m) { return m.get() == p; });
   if (removed == 0) return false;
-  if (pointStore_) pointStore_->ReleaseUnused();
+  if (pointStore) pointStore->ReleaseUnused();
   return true;
 }
 
@@ -486,13 +486,13 @@ bool CDPolygonList::InsertInnerVertices() {
   // their division without a look at their sides.
   double x0 = 0, y0 = 0, x1 = -1, y1 = -1;
   std::uint64_t since = 0, upTo = 0;
-  if (pointStore_ && dividedStore_ == pointStore_->Identity()) {
+  if (pointStore && dividedStore_ == pointStore->Identity()) {
     since = dividedUpTo_;
-    upTo = pointStore_->NextSequence();
-    const int first = pointStore_->FirstIndexFrom(since);
-    if (pointStore_->GetSize() - first > 64) since = 0;
-    for (int k = first; k < pointStore_->GetSize() && since > 0; ++k) {
-      const CDPoint& p = pointStore_->At(k)->point;
+    upTo = pointStore->NextSequence();
+    const int first = pointStore->FirstIndexFrom(since);
+    if (pointStore->GetSize() - first > 64) since = 0;
+    for (int k = first; k < pointStore->GetSize() && since > 0; ++k) {
+      const CDPoint& p = pointStore->At(k)->point;
       if (!(std::fabs(p.x) < 1e9) || !(std::fabs(p.y) < 1e9)) {
         since = 0;
       } else if (x1 < x0) {
@@ -503,19 +503,19 @@ bool CDPolygonList::InsertInnerVertices() {
     }
   }
   for (const auto& m : members_) {
-    if (since > 0 && m->SkipDivisionApartFrom(*pointStore_, since, upTo, x0, y0, x1, y1)) continue;
+    if (since > 0 && m->SkipDivisionApartFrom(*pointStore, since, upTo, x0, y0, x1, y1)) continue;
     if (!m->InsertInnerVertices()) return false;
   }
-  if (pointStore_) {
-    dividedStore_ = pointStore_->Identity();
-    dividedUpTo_ = pointStore_->NextSequence();
+  if (pointStore) {
+    dividedStore_ = pointStore->Identity();
+    dividedUpTo_ = pointStore->NextSequence();
   }
   return true;
 }
 
 bool CDPolygon::SkipDivisionApartFrom(const CDPointUseList& store, std::uint64_t since, std::uint64_t upTo,
                                       double x0, double y0, double x1, double y1) {
-  if (pointStore_ != &store || dividedStore_ != store.Identity() || dividedUpTo_ != since) return false;
+  if (pointStore != &store || dividedStore_ != store.Identity() || dividedUpTo_ != since) return false;
   if (x1 < x0) {  // nothing registered since
     dividedUpTo_ = upTo;
     return true;
