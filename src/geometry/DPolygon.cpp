@@ -462,7 +462,47 @@ void CDPolygon::DrawEdges(FacePainter& painter, const ViewTransform& t, FaceColo
 
 std::string CDPolygon::Describe() const { return "Polygon:" + GetTag(); }
 
+void CDPolygonList::Append(std::unique_ptr<CDPolygon> p) {
+  CDPolygon* q = p.get();
+  members_.push_back(std::move(p));
+  if (q->TellsZoneRenames()) {
+    q->nameIndex_ = this;
+    IndexName(q, q->GetZoneName());
+  } else {
+    ++unindexed_;
+  }
+}
+
+void CDPolygonList::IndexName(CDPolygon* p, const std::string& name) {
+  std::vector<CDPolygon*>& same = byName_[name];
+  if (same.empty()) return same.push_back(p);
+  // Another member has this name already: list order decides which one is found first.
+  same.clear();
+  for (const auto& m : members_)
+    if (m->nameIndex_ == this && m->HasZoneName(name)) same.push_back(m.get());
+}
+
+void CDPolygonList::UnindexName(CDPolygon* p, const std::string& name) {
+  const auto it = byName_.find(name);
+  if (it == byName_.end()) return;
+  std::erase(it->second, p);
+  if (it->second.empty()) byName_.erase(it);
+}
+
+void CDPolygonList::ZoneRenamed(CDPolygon* p, const std::string& old) {
+  if (p->nameIndex_ != this) return;
+  UnindexName(p, old);
+  IndexName(p, p->GetZoneName());
+}
+
 bool CDPolygonList::RemovePolygon(CDPolygon* p) {
+  if (p && p->nameIndex_ == this) {
+    // Only a member is indexed here; it leaves the index before it is deleted.
+    UnindexName(p, p->GetZoneName());
+    p->nameIndex_ = nullptr;
+  } else if (p && std::any_of(members_.begin(), members_.end(), [p](const auto& m) { return m.get() == p; })) {
+    --unindexed_;
+  }
   const auto removed = std::erase_if(members_, [p](const std::unique_ptr<CDPolygon>& m) { return m.get() == p; });
   if (removed == 0) return false;
   if (pointStore) pointStore->ReleaseUnused();
@@ -476,6 +516,10 @@ double CDPolygonList::CountedFrameSideWidth(int side) const {
 }
 
 CDPolygon* CDPolygonList::FindZoneByName(const std::string& name) const {
+  if (unindexed_ == 0) {
+    const auto it = byName_.find(name);
+    return it == byName_.end() ? nullptr : it->second.front();
+  }
   for (const auto& m : members_)
     if (m->HasZoneName(name)) return m.get();
   return nullptr;

@@ -354,6 +354,9 @@ class CDPolygon : public CObjectTag {
   virtual void SetZoneName(const std::string&) {}
   virtual std::string GetZoneName() const { return {}; }
   virtual bool HasZoneName(const std::string& name) const { return GetZoneName() == name; }
+  // Whether the polygon tells the list that holds it of every change of its zone name (so
+  // that the list can find it by name without a search).
+  virtual bool TellsZoneRenames() const { return false; }
   virtual void SetZoneIndex(int) {}
   virtual int GetZoneIndex() const { return -1; }
   virtual int SetEndTempStrings(const CTempString&, const CTempString&) { return 0; }
@@ -426,6 +429,9 @@ class CDPolygon : public CObjectTag {
   // sides then (empty when a side has an edge shorter than 1e-3).
   std::uint64_t dividedStore_ = 0, dividedUpTo_ = 0;
   double dividedBox_[4] = {0, 0, -1, -1};
+  // The list whose name index holds this polygon (none when it is not indexed).
+  friend class CDPolygonList;
+  CDPolygonList* nameIndex_ = nullptr;
 };
 
 // The polygon's four corners as one black polygon at z = 0 (nothing for fewer sides).
@@ -450,7 +456,9 @@ class CDPolygonList : public CObjectTag {
 
   int GetSize() const { return static_cast<int>(members_.size()); }
   CDPolygon* At(int i) const { return members_.at(static_cast<size_t>(i)).get(); }
-  void Append(std::unique_ptr<CDPolygon> p) { members_.push_back(std::move(p)); }
+  void Append(std::unique_ptr<CDPolygon> p);
+  // Called by an indexed member after its zone name changed from old.
+  void ZoneRenamed(CDPolygon* p, const std::string& old);
   // Deletes p and the point uses nobody needs any more; false when p is not in the list.
   bool RemovePolygon(CDPolygon* p);
   bool PurgeUnusedPointUses() { return pointStore && pointStore->PurgeUnused(); }
@@ -687,6 +695,13 @@ class CDPolygonList : public CObjectTag {
                        const GridCut& cutColumn, const GridCut& cutRow);
   std::string kind;
   std::vector<std::unique_ptr<CDPolygon>> members_;
+  // The members by zone name, each name's in list order: a grid of n zones looks up every
+  // piece by name, which a search through the list would make quadratic. Used while every
+  // member tells its renames; otherwise the list is searched.
+  std::unordered_map<std::string, std::vector<CDPolygon*>> byName_;
+  int unindexed_ = 0;
+  void IndexName(CDPolygon* p, const std::string& name);
+  void UnindexName(CDPolygon* p, const std::string& name);
   CDPointUseList* pointStore = nullptr;
   CDPointUseList* areaPointStore_ = nullptr;
   CDPointUseList* ownerPointStore = nullptr;

@@ -130,7 +130,13 @@ class CDivisionZone : public CDPolygon {
   void SetPointStore(CDPointUseList* store) override { zonePointStore_ = store; }
   CDPointUseList* GetZonePointStore() const { return zonePointStore_; }
   void SetAreaPointStore(CDPointUseList* store) override { areaPointStore_ = store; }
-  void SetZoneName(const std::string& name) override { zoneName_ = name; }
+  void SetZoneName(const std::string& name) override {
+    if (name == zoneName_) return;
+    std::string old = std::move(zoneName_);
+    zoneName_ = name;
+    if (nameIndex_) nameIndex_->ZoneRenamed(this, old);
+  }
+  bool TellsZoneRenames() const override { return true; }
   std::string GetZoneName() const override { return zoneName_; }
   bool HasZoneName(const std::string& name) const override { return zoneName_ == name; }
   void SetSideWidths(double l, double r, double b, double t) override;

@@ -800,3 +800,41 @@ TEST(ZoneNameTest, SecondLiteByValuesSitsOnItsOwnMembers) {
   EXPECT_DOUBLE_EQ(b->GetEdgeOfGlassWidth(2), 31);
   EXPECT_DOUBLE_EQ(b->GetEdgeOfGlassWidth(3), 21);
 }
+
+TEST(ZoneNameTest, LookupByNameFollowsRenamesRemovalsAndListOrder) {
+  // The lookup answers the first member in list order with that exact name, after renames,
+  // removals and for names that several members share; a member that cannot tell its renames
+  // (a plain polygon) is found by a search, with the same answers.
+  for (bool withPlainPolygon : {false, true}) {
+    SCOPED_TRACE(withPlainPolygon ? "with a plain polygon" : "zones only");
+    CDPointUseList store;
+    CDPolygonList list("GlassZone");
+    list.SetPointStore(&store);
+    for (int i = 0; i < 4; ++i)
+      ASSERT_TRUE(list.AddZone({"Z" + std::to_string(i), {100.0 * i, 0}, 90, 80, 10, 10, 10, 10}, {}));
+    if (withPlainPolygon) list.Append(std::make_unique<CDPolygon>());
+    CDPolygon* z[4];
+    for (int i = 0; i < 4; ++i) z[i] = list.At(i);
+    EXPECT_EQ(list.FindZoneByName("Z2"), z[2]);
+    EXPECT_EQ(list.FindZoneByName("z2"), nullptr);  // case matters
+    z[1]->SetZoneName("A");
+    z[3]->SetZoneName("A");
+    EXPECT_EQ(list.FindZoneByName("Z1"), nullptr);
+    EXPECT_EQ(list.FindZoneByName("A"), z[1]);
+    z[0]->SetZoneName("A");  // the first in the list now carries the name too
+    EXPECT_EQ(list.FindZoneByName("A"), z[0]);
+    ASSERT_TRUE(list.RemovePolygon(z[0]));
+    EXPECT_EQ(list.FindZoneByName("A"), z[1]);
+    z[1]->SetZoneName("B");
+    EXPECT_EQ(list.FindZoneByName("A"), z[3]);
+    EXPECT_EQ(list.FindZoneByName("B"), z[1]);
+    ASSERT_TRUE(list.RemovePolygon(z[3]));
+    EXPECT_EQ(list.FindZoneByName("A"), nullptr);
+    EXPECT_EQ(list.FindZoneByName("Z2"), z[2]);
+    CDivisionZone stranger;
+    stranger.SetZoneName("Z2");
+    EXPECT_FALSE(list.RemovePolygon(&stranger));  // not a member: nothing changes
+    EXPECT_EQ(list.FindZoneByName("Z2"), z[2]);
+    EXPECT_EQ(list.FindZoneByName(""), withPlainPolygon ? list.At(2) : nullptr);
+  }
+}
