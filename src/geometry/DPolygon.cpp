@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
+#include <unordered_set>
 
 #include "geometry/DivisionZone.h"
 
@@ -38,6 +40,22 @@ bool CStrLine::Intersect(const CStrLine& o, CDPoint& out) const {
   if (std::fabs(det) < 1e-12) return false;
   out = {(c * o.b - b * o.c) / det, (a * o.c - c * o.a) / det};
   return true;
+}
+
+const std::string& CObjectTag::SharedTag(const std::string& tag) {
+  // Each thread looks in its own table first; the shared table behind it takes a lock.
+  thread_local std::unordered_map<std::string, const std::string*> seen;
+  if (const auto it = seen.find(tag); it != seen.end()) return *it->second;
+  static std::mutex lock;
+  // Never destroyed (and its nodes never move), so a tag stays valid to the program's end.
+  static auto* const texts = new std::unordered_set<std::string>;
+  const std::string* shared;
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    shared = &*texts->insert(tag).first;
+  }
+  seen.emplace(tag, shared);
+  return *shared;
 }
 
 namespace {

@@ -27,15 +27,19 @@ class CEdge;
 class CPolyEdge;
 class CVertex;
 
+// Tags come from a small set ("Vertex 0", "FrameSection", the class names), and a face holds
+// hundreds of thousands of tagged objects: each keeps a pointer to one shared copy of its tag.
 class CObjectTag {
  public:
-  explicit CObjectTag(std::string tag = "") : tag_(std::move(tag)) {}
+  explicit CObjectTag(const std::string& tag = "") : tag_(&SharedTag(tag)) {}
   virtual ~CObjectTag() = default;
-  std::string GetTag() const { return tag_; }
-  void SetTag(const std::string& tag) { tag_ = tag; }
+  std::string GetTag() const { return *tag_; }
+  void SetTag(const std::string& tag) { tag_ = &SharedTag(tag); }
+  // The one copy of a tag text; it lives as long as the program.
+  static const std::string& SharedTag(const std::string& tag);
 
  private:
-  std::string tag_;
+  const std::string* tag_;
 };
 
 
