@@ -80,16 +80,28 @@ bool CDPointUseList::CellOf(const CDPoint& p, Cell& c) {
 
 void CDPointUseList::Index(CDPointUse* u) {
   Cell c;
-  if (CellOf(u->point, c)) cells_[c].push_back(u);
+  if (!CellOf(u->point, c)) return;
+  cells_[c].push_back(u);
+  columns_[c.x].push_back(u);
+  rows_[c.y].push_back(u);
 }
+
+namespace {
+template <typename Map, typename Key>
+void EraseUse(Map& map, const Key& key, const CDPointUse* u) {
+  if (auto it = map.find(key); it != map.end()) {
+    std::erase(it->second, u);
+    if (it->second.empty()) map.erase(it);
+  }
+}
+}  // namespace
 
 void CDPointUseList::Unindex(CDPointUse* u) {
   Cell c;
   if (!CellOf(u->point, c)) return;
-  if (auto it = cells_.find(c); it != cells_.end()) {
-    std::erase(it->second, u);
-    if (it->second.empty()) cells_.erase(it);
-  }
+  EraseUse(cells_, c, u);
+  EraseUse(columns_, c.x, u);
+  EraseUse(rows_, c.y, u);
 }
 
 CDPointUse* CDPointUseList::FindPointUse(const CDPoint& p) const {
@@ -144,20 +156,39 @@ void CDPointUseList::CollectInBox(double x0, double y0, double x1, double y1, st
   auto inside = [&](const CDPoint& p) { return p.x >= x0 && p.x <= x1 && p.y >= y0 && p.y <= y1; };
   Cell a, b;
   const bool indexed = CellOf({x0, y0}, a) && CellOf({x1, y1}, b);
-  const double cells = indexed ? static_cast<double>(b.x - a.x + 1) * static_cast<double>(b.y - a.y + 1) : 0;
-  if (!indexed || cells > std::max(64.0, static_cast<double>(uses_.size()) / 8)) {
+  auto walk = [&](const std::unordered_map<long long, std::vector<CDPointUse*>>& lines, long long from, long long to) {
+    for (long long k = from; k <= to; ++k)
+      if (const auto it = lines.find(k); it != lines.end())
+        for (CDPointUse* u : it->second)
+          if (inside(u->point)) out.push_back(u);
+  };
+  // The uses of lines from..to: looking at one costs a few times less than a cell lookup.
+  auto count = [](const std::unordered_map<long long, std::vector<CDPointUse*>>& lines, long long from, long long to) {
+    double n = 0;
+    for (long long k = from; k <= to; ++k)
+      if (const auto it = lines.find(k); it != lines.end()) n += static_cast<double>(it->second.size());
+    return n;
+  };
+  const long long nx = indexed ? b.x - a.x + 1 : 0, ny = indexed ? b.y - a.y + 1 : 0;
+  const double cells = indexed ? static_cast<double>(nx) * static_cast<double>(ny) : 0;
+  if (indexed && nx <= 2 && ny > 8 && count(columns_, a.x, b.x) <= 4 * cells) {
+    walk(columns_, a.x, b.x);  // along a vertical side
+  } else if (indexed && ny <= 2 && nx > 8 && count(rows_, a.y, b.y) <= 4 * cells) {
+    walk(rows_, a.y, b.y);  // along a horizontal side
+  } else if (!indexed || cells > std::max(64.0, static_cast<double>(uses_.size()) / 8)) {
     // A box over much of the store: one pass in store order.
     for (const auto& u : uses_)
       if (inside(u->point)) out.push_back(u.get());
     return;
+  } else {
+    for (long long cx = a.x; cx <= b.x; ++cx)
+      for (long long cy = a.y; cy <= b.y; ++cy) {
+        const auto it = cells_.find({cx, cy});
+        if (it == cells_.end()) continue;
+        for (CDPointUse* u : it->second)
+          if (inside(u->point)) out.push_back(u);
+      }
   }
-  for (long long cx = a.x; cx <= b.x; ++cx)
-    for (long long cy = a.y; cy <= b.y; ++cy) {
-      const auto it = cells_.find({cx, cy});
-      if (it == cells_.end()) continue;
-      for (CDPointUse* u : it->second)
-        if (inside(u->point)) out.push_back(u);
-    }
   std::sort(out.begin(), out.end(), [](const CDPointUse* p, const CDPointUse* q) { return p->sequence < q->sequence; });
 }
 

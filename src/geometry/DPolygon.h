@@ -144,6 +144,9 @@ class CDPointUseList : public CObjectTag {
 
   std::vector<std::unique_ptr<CDPointUse>> uses_;
   std::unordered_map<Cell, std::vector<CDPointUse*>, CellHash> cells_;
+  // The same uses by column and by row of cells: a long thin box along a zone's side looks
+  // at the one or two columns (rows) it lies in rather than at each of its many cells.
+  std::unordered_map<long long, std::vector<CDPointUse*>> columns_, rows_;
   std::uint64_t nextSequence_ = 1;
   std::uint64_t identity_ = 0;
   std::vector<CDPointUse*> maybeUnused_;
