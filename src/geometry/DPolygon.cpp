@@ -128,6 +128,7 @@ CDPointUse* CDPointUseList::FindOrAdd(const CDPoint& p) {
   if (CDPointUse* u = FindPointUse(p)) return u;
   uses_.push_back(std::make_unique<CDPointUse>(p));
   CDPointUse* u = uses_.back().get();
+  u->vertices.reserve(4);  // a corner of up to four zones: one allocation
   u->sequence = nextSequence_++;
   u->store = this;
   Index(u);
