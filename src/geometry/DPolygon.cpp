@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
+#include <unordered_set>
 
 #include "geometry/DivisionZone.h"
 
@@ -40,6 +42,22 @@ bool CStrLine::Intersect(const CStrLine& o, CDPoint& out) const {
   return true;
 }
 
+const std::string& CObjectTag::SharedTag(const std::string& tag) {
+  // Each thread looks in its own table first; the shared table behind it takes a lock.
+  thread_local std::unordered_map<std::string, const std::string*> seen;
+  if (const auto it = seen.find(tag); it != seen.end()) return *it->second;
+  static std::mutex lock;
+  // Never destroyed (and its nodes never move), so a tag stays valid to the program's end.
+  static auto* const texts = new std::unordered_set<std::string>;
+  const std::string* shared;
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    shared = &*texts->insert(tag).first;
+  }
+  seen.emplace(tag, shared);
+  return *shared;
+}
+
 namespace {
 std::uint64_t NextStoreIdentity() {
   static std::uint64_t next = 0;
@@ -62,16 +80,28 @@ bool CDPointUseList::CellOf(const CDPoint& p, Cell& c) {
 
 void CDPointUseList::Index(CDPointUse* u) {
   Cell c;
-  if (CellOf(u->point, c)) cells_[c].push_back(u);
+  if (!CellOf(u->point, c)) return;
+  cells_[c].push_back(u);
+  columns_[c.x].push_back(u);
+  rows_[c.y].push_back(u);
 }
+
+namespace {
+template <typename Map, typename Key>
+void EraseUse(Map& map, const Key& key, const CDPointUse* u) {
+  if (auto it = map.find(key); it != map.end()) {
+    std::erase(it->second, u);
+    if (it->second.empty()) map.erase(it);
+  }
+}
+}  // namespace
 
 void CDPointUseList::Unindex(CDPointUse* u) {
   Cell c;
   if (!CellOf(u->point, c)) return;
-  if (auto it = cells_.find(c); it != cells_.end()) {
-    std::erase(it->second, u);
-    if (it->second.empty()) cells_.erase(it);
-  }
+  EraseUse(cells_, c, u);
+  EraseUse(columns_, c.x, u);
+  EraseUse(rows_, c.y, u);
 }
 
 CDPointUse* CDPointUseList::FindPointUse(const CDPoint& p) const {
@@ -98,6 +128,7 @@ CDPointUse* CDPointUseList::FindOrAdd(const CDPoint& p) {
   if (CDPointUse* u = FindPointUse(p)) return u;
   uses_.push_back(std::make_unique<CDPointUse>(p));
   CDPointUse* u = uses_.back().get();
+  u->vertices.reserve(4);  // a corner of up to four zones: one allocation
   u->sequence = nextSequence_++;
   u->store = this;
   Index(u);
@@ -126,20 +157,39 @@ void CDPointUseList::CollectInBox(double x0, double y0, double x1, double y1, st
   auto inside = [&](const CDPoint& p) { return p.x >= x0 && p.x <= x1 && p.y >= y0 && p.y <= y1; };
   Cell a, b;
   const bool indexed = CellOf({x0, y0}, a) && CellOf({x1, y1}, b);
-  const double cells = indexed ? static_cast<double>(b.x - a.x + 1) * static_cast<double>(b.y - a.y + 1) : 0;
-  if (!indexed || cells > std::max(64.0, static_cast<double>(uses_.size()) / 8)) {
+  auto walk = [&](const std::unordered_map<long long, std::vector<CDPointUse*>>& lines, long long from, long long to) {
+    for (long long k = from; k <= to; ++k)
+      if (const auto it = lines.find(k); it != lines.end())
+        for (CDPointUse* u : it->second)
+          if (inside(u->point)) out.push_back(u);
+  };
+  // The uses of lines from..to: looking at one costs a few times less than a cell lookup.
+  auto count = [](const std::unordered_map<long long, std::vector<CDPointUse*>>& lines, long long from, long long to) {
+    double n = 0;
+    for (long long k = from; k <= to; ++k)
+      if (const auto it = lines.find(k); it != lines.end()) n += static_cast<double>(it->second.size());
+    return n;
+  };
+  const long long nx = indexed ? b.x - a.x + 1 : 0, ny = indexed ? b.y - a.y + 1 : 0;
+  const double cells = indexed ? static_cast<double>(nx) * static_cast<double>(ny) : 0;
+  if (indexed && nx <= 2 && ny > 8 && count(columns_, a.x, b.x) <= 4 * cells) {
+    walk(columns_, a.x, b.x);  // along a vertical side
+  } else if (indexed && ny <= 2 && nx > 8 && count(rows_, a.y, b.y) <= 4 * cells) {
+    walk(rows_, a.y, b.y);  // along a horizontal side
+  } else if (!indexed || cells > std::max(64.0, static_cast<double>(uses_.size()) / 8)) {
     // A box over much of the store: one pass in store order.
     for (const auto& u : uses_)
       if (inside(u->point)) out.push_back(u.get());
     return;
+  } else {
+    for (long long cx = a.x; cx <= b.x; ++cx)
+      for (long long cy = a.y; cy <= b.y; ++cy) {
+        const auto it = cells_.find({cx, cy});
+        if (it == cells_.end()) continue;
+        for (CDPointUse* u : it->second)
+          if (inside(u->point)) out.push_back(u);
+      }
   }
-  for (long long cx = a.x; cx <= b.x; ++cx)
-    for (long long cy = a.y; cy <= b.y; ++cy) {
-      const auto it = cells_.find({cx, cy});
-      if (it == cells_.end()) continue;
-      for (CDPointUse* u : it->second)
-        if (inside(u->point)) out.push_back(u);
-    }
   std::sort(out.begin(), out.end(), [](const CDPointUse* p, const CDPointUse* q) { return p->sequence < q->sequence; });
 }
 
@@ -266,13 +316,13 @@ std::vector<CPolyEdge*> CPolyEdge::GetAdjacentPolyEdges() const {
 }
 
 CDPolygon::~CDPolygon() {
-  sides_.clear();     // edges first
-  vertices_.clear();  // then the vertices unregister from their point uses
+  sides.clear();     // edges first
+  vertices.clear();  // then the vertices unregister from their point uses
 }
 
 CPolyEdge* CDPolygon::Side(int i) const {
   if (i < 0 || i >= GetSideCount()) throw std::invalid_argument("polygon side index out of range");
-  return sides_[static_cast<size_t>(i)].get();
+  return sides[static_cast<size_t>(i)].get();
 }
 
 CWidthPolyEdge* CDPolygon::WidthSide(int i) const {
@@ -286,14 +336,14 @@ void CDPolygon::GetCorners(CDPoint (&out)[4]) const {
 }
 
 bool CDPolygon::BuildTopology(const CDPoint (&p)[4], int flags) {
-  if (!pointStore_) return false;
+  if (!pointStore) return false;
   CDPointUse* uses[4];
-  for (int i = 0; i < 4; ++i) uses[i] = pointStore_->FindOrAdd(p[i]);
+  for (int i = 0; i < 4; ++i) uses[i] = pointStore->FindOrAdd(p[i]);
   std::unique_ptr<CVertex> v[4];
   std::unique_ptr<CEdge> e[4];
   // Room for the four corners and sides at once (a face holds many thousand polygons).
-  sides_.reserve(sides_.size() + 4);
-  vertices_.reserve(vertices_.size() + 4);
+  sides.reserve(sides.size() + 4);
+  vertices.reserve(vertices.size() + 4);
   for (int i = 0; i < 4; ++i) {
     v[i] = std::make_unique<CVertex>();
     v[i]->SetTag("Vertex " + std::to_string(i));
@@ -312,9 +362,9 @@ bool CDPolygon::BuildTopology(const CDPoint (&p)[4], int flags) {
     side->polygon = this;
     e[i]->polyEdge = side.get();
     side->edges.push_back(std::move(e[i]));
-    sides_.push_back(std::move(side));
+    sides.push_back(std::move(side));
   }
-  for (auto& vi : v) vertices_.push_back(std::move(vi));
+  for (auto& vi : v) vertices.push_back(std::move(vi));
   return true;
 }
 
@@ -333,7 +383,7 @@ bool CDPolygon::BuildFromSectionRecord(const ZoneRecord& r) {
   mid.width = r.width - r.left / 2 - r.right / 2;
   mid.height = r.height - r.bottom / 2 - r.top / 2;
   if (!BuildRectangle(mid)) return false;
-  for (auto& s : sides_) s->SetTag("FrameSection");
+  for (auto& s : sides) s->SetTag("FrameSection");
   return true;
 }
 
@@ -400,18 +450,18 @@ double CDPolygon::QuadArea() const {
 }
 
 bool CDPolygon::InsertInnerVertices() {
-  if (!pointStore_) return true;
-  CDPointUseList& store = *pointStore_;
+  if (!pointStore) return true;
+  CDPointUseList& store = *pointStore;
   const std::uint64_t since = dividedStore_ == store.Identity() ? dividedUpTo_ : 0;
   const std::uint64_t upTo = store.NextSequence();
-  for (auto& s : sides_)
+  for (auto& s : sides)
     if (!s->InsertInnerVertices(store, since)) return false;
   dividedStore_ = store.Identity();
   dividedUpTo_ = upTo;
   double* b = dividedBox_;
   b[0] = b[1] = 0, b[2] = b[3] = -1;
   bool first = true;
-  for (const auto& s : sides_)
+  for (const auto& s : sides)
     for (const auto& e : s->edges) {
       const CDPoint p = e->GetStartPoint(), q = e->GetEndPoint();
       if ((q.x - p.x) * (q.x - p.x) + (q.y - p.y) * (q.y - p.y) < 1e-6) {
@@ -427,7 +477,7 @@ bool CDPolygon::InsertInnerVertices() {
 
 double CDPolygon::Area() const {
   double sum = 0;
-  for (const auto& s : sides_)
+  for (const auto& s : sides)
     for (const auto& e : s->edges) {
       const CDPoint a = e->GetStartPoint(), b = e->GetEndPoint();
       sum += a.x * b.y - a.y * b.x;
@@ -438,7 +488,7 @@ double CDPolygon::Area() const {
 bool CDPolygon::ContainsPoint(const CDPoint& p) const {
   // Crossing count on the edges; points on an edge count as outside.
   bool inside = false;
-  for (const auto& s : sides_)
+  for (const auto& s : sides)
     for (const auto& e : s->edges) {
       const CDPoint a = e->GetStartPoint(), b = e->GetEndPoint();
       if (e->ClassifyPoint(p) >= 2 && e->ClassifyPoint(p) <= 4) return false;
@@ -453,7 +503,7 @@ bool CDPolygon::ContainsPoint(const CDPoint& p) const {
 void CDPolygon::DrawOutline(FacePainter& painter, const ViewTransform& t) const { DrawEdges(painter, t, {0, 0, 0}); }
 
 void CDPolygon::DrawEdges(FacePainter& painter, const ViewTransform& t, FaceColour pen) const {
-  for (const auto& s : sides_)
+  for (const auto& s : sides)
     for (const auto& e : s->edges) {
       const CDPoint a = e->GetStartPoint(), b = e->GetEndPoint();
       painter.DrawLine(t.WorldToView(a.x, a.y), t.WorldToView(b.x, b.y), pen, 0);
@@ -462,10 +512,50 @@ void CDPolygon::DrawEdges(FacePainter& painter, const ViewTransform& t, FaceColo
 
 std::string CDPolygon::Describe() const { return "Polygon:" + GetTag(); }
 
+void CDPolygonList::Append(std::unique_ptr<CDPolygon> p) {
+  CDPolygon* q = p.get();
+  members_.push_back(std::move(p));
+  if (q->TellsZoneRenames()) {
+    q->nameIndex_ = this;
+    IndexName(q, q->GetZoneName());
+  } else {
+    ++unindexed_;
+  }
+}
+
+void CDPolygonList::IndexName(CDPolygon* p, const std::string& name) {
+  std::vector<CDPolygon*>& same = byName_[name];
+  if (same.empty()) return same.push_back(p);
+  // Another member has this name already: list order decides which one is found first.
+  same.clear();
+  for (const auto& m : members_)
+    if (m->nameIndex_ == this && m->HasZoneName(name)) same.push_back(m.get());
+}
+
+void CDPolygonList::UnindexName(CDPolygon* p, const std::string& name) {
+  const auto it = byName_.find(name);
+  if (it == byName_.end()) return;
+  std::erase(it->second, p);
+  if (it->second.empty()) byName_.erase(it);
+}
+
+void CDPolygonList::ZoneRenamed(CDPolygon* p, const std::string& old) {
+  if (p->nameIndex_ != this) return;
+  UnindexName(p, old);
+  IndexName(p, p->GetZoneName());
+}
+
 bool CDPolygonList::RemovePolygon(CDPolygon* p) {
+  if (p && p->nameIndex_ == this) {
+    // Only a member is indexed here; it leaves the index before it is deleted.
+    UnindexName(p, p->GetZoneName());
+    p->nameIndex_ = nullptr;
+  } else if (p && std::any_of(members_.begin(), members_.end(), [p](const auto& m) { return m.get() == p; })) {
+    --unindexed_;
+  }
   const auto removed = std::erase_if(members_, [p](const std::unique_ptr<CDPolygon>& m) { return m.get() == p; });
   if (removed == 0) return false;
-  if (pointStore_) pointStore_->ReleaseUnused();
+  if (pointStore) pointStore->ReleaseUnused();
   return true;
 }
 
@@ -476,6 +566,10 @@ double CDPolygonList::CountedFrameSideWidth(int side) const {
 }
 
 CDPolygon* CDPolygonList::FindZoneByName(const std::string& name) const {
+  if (unindexed_ == 0) {
+    const auto it = byName_.find(name);
+    return it == byName_.end() ? nullptr : it->second.front();
+  }
   for (const auto& m : members_)
     if (m->HasZoneName(name)) return m.get();
   return nullptr;
@@ -486,13 +580,13 @@ bool CDPolygonList::InsertInnerVertices() {
   // their division without a look at their sides.
   double x0 = 0, y0 = 0, x1 = -1, y1 = -1;
   std::uint64_t since = 0, upTo = 0;
-  if (pointStore_ && dividedStore_ == pointStore_->Identity()) {
+  if (pointStore && dividedStore_ == pointStore->Identity()) {
     since = dividedUpTo_;
-    upTo = pointStore_->NextSequence();
-    const int first = pointStore_->FirstIndexFrom(since);
-    if (pointStore_->GetSize() - first > 64) since = 0;
-    for (int k = first; k < pointStore_->GetSize() && since > 0; ++k) {
-      const CDPoint& p = pointStore_->At(k)->point;
+    upTo = pointStore->NextSequence();
+    const int first = pointStore->FirstIndexFrom(since);
+    if (pointStore->GetSize() - first > 64) since = 0;
+    for (int k = first; k < pointStore->GetSize() && since > 0; ++k) {
+      const CDPoint& p = pointStore->At(k)->point;
       if (!(std::fabs(p.x) < 1e9) || !(std::fabs(p.y) < 1e9)) {
         since = 0;
       } else if (x1 < x0) {
@@ -503,19 +597,19 @@ bool CDPolygonList::InsertInnerVertices() {
     }
   }
   for (const auto& m : members_) {
-    if (since > 0 && m->SkipDivisionApartFrom(*pointStore_, since, upTo, x0, y0, x1, y1)) continue;
+    if (since > 0 && m->SkipDivisionApartFrom(*pointStore, since, upTo, x0, y0, x1, y1)) continue;
     if (!m->InsertInnerVertices()) return false;
   }
-  if (pointStore_) {
-    dividedStore_ = pointStore_->Identity();
-    dividedUpTo_ = pointStore_->NextSequence();
+  if (pointStore) {
+    dividedStore_ = pointStore->Identity();
+    dividedUpTo_ = pointStore->NextSequence();
   }
   return true;
 }
 
 bool CDPolygon::SkipDivisionApartFrom(const CDPointUseList& store, std::uint64_t since, std::uint64_t upTo,
                                       double x0, double y0, double x1, double y1) {
-  if (pointStore_ != &store || dividedStore_ != store.Identity() || dividedUpTo_ != since) return false;
+  if (pointStore != &store || dividedStore_ != store.Identity() || dividedUpTo_ != since) return false;
   if (x1 < x0) {  // nothing registered since
     dividedUpTo_ = upTo;
     return true;

@@ -27,15 +27,19 @@ class CEdge;
 class CPolyEdge;
 class CVertex;
 
+// Tags come from a small set ("Vertex 0", "FrameSection", the class names), and a face holds
+// hundreds of thousands of tagged objects: each keeps a pointer to one shared copy of its tag.
 class CObjectTag {
  public:
-  explicit CObjectTag(std::string tag = "") : tag_(std::move(tag)) {}
+  explicit CObjectTag(const std::string& tag = "") : tag_(&SharedTag(tag)) {}
   virtual ~CObjectTag() = default;
-  std::string GetTag() const { return tag_; }
-  void SetTag(const std::string& tag) { tag_ = tag; }
+  std::string GetTag() const { return *tag_; }
+  void SetTag(const std::string& tag) { tag_ = &SharedTag(tag); }
+  // The one copy of a tag text; it lives as long as the program.
+  static const std::string& SharedTag(const std::string& tag);
 
  private:
-  std::string tag_;
+  const std::string* tag_;
 };
 
 
@@ -141,6 +145,9 @@ class CDPointUseList : public CObjectTag {
 
   std::vector<std::unique_ptr<CDPointUse>> uses_;
   std::unordered_map<Cell, std::vector<CDPointUse*>, CellHash> cells_;
+  // The same uses by column and by row of cells: a long thin box along a zone's side looks
+  // at the one or two columns (rows) it lies in rather than at each of its many cells.
+  std::unordered_map<long long, std::vector<CDPointUse*>> columns_, rows_;
   std::uint64_t nextSequence_ = 1;
   std::uint64_t identity_ = 0;
   std::vector<CDPointUse*> maybeUnused_;
@@ -259,7 +266,7 @@ class CWidthPolyEdge : public CPolyEdge {
   double edgeOfGlassFraction1 = 0.2, edgeOfGlassFraction2 = 0.8;
   double splitFraction = 0.5;
   CTempString tempString{"TempString"};
-  CDPolyLine3DWithTemp profile;
+  CDPolyLine3DWithTemp polyLine;
   std::string Describe() const override;
 
   void SetSectionWidth(double w) override { sectionWidth = w; }
@@ -278,8 +285,8 @@ class CWidthPolyEdge : public CPolyEdge {
   double GetEdgeOfGlassFraction2() const override { return edgeOfGlassFraction2; }
   int SetTempString(const CTempString& s) override { return tempString.Copy(s) ? 1 : 0; }
   int GetTempString(CTempString& out) const override { return out.Copy(tempString) ? 1 : 0; }
-  int GetPolyLine(CDPolyLine3DWithTemp& out) const override { return out.CopyFrom(profile); }
-  int SetPolyLine(const CDPolyLine3DWithTemp& p) override { return profile.CopyFrom(p); }
+  int GetPolyLine(CDPolyLine3DWithTemp& out) const override { return out.CopyFrom(polyLine); }
+  int SetPolyLine(const CDPolyLine3DWithTemp& p) override { return polyLine.CopyFrom(p); }
 };
 
 // Four values in the order left, right, bottom, top.
@@ -301,12 +308,12 @@ class CDPolygon : public CObjectTag {
   ~CDPolygon() override;
 
   void SetOwners(CDPolygonList* list, CDPointUseList* store, CDivisionZone* zone) {
-    ownerList_ = list;
-    pointStore_ = store;
-    ownerZone_ = zone;
+    ownerList = list;
+    pointStore = store;
+    divisionZone = zone;
   }
-  CDPointUseList* GetOwnPointStore() const { return pointStore_; }
-  CDivisionZone* GetOwnerZone() const { return ownerZone_; }
+  CDPointUseList* GetOwnPointStore() const { return pointStore; }
+  CDivisionZone* GetOwnerZone() const { return divisionZone; }
 
   // Topology of a quadrilateral; flags bit 2 makes the sides width poly edges.
   bool BuildTopology(const CDPoint (&p)[4], int flags);
@@ -316,7 +323,7 @@ class CDPolygon : public CObjectTag {
   // The same, and the four edge-of-glass widths (left, right, bottom, top).
   bool BuildFromSectionRecordWithEdgeOfGlass(const ZoneRecord& r, const SideValues& edgeOfGlass);
 
-  int GetSideCount() const { return static_cast<int>(sides_.size()); }
+  int GetSideCount() const { return static_cast<int>(sides.size()); }
   CPolyEdge* Side(int i) const;
   CWidthPolyEdge* WidthSide(int i) const;
   CDPoint Corner(int i) const { return Side(i)->GetStartPoint(); }
@@ -350,15 +357,18 @@ class CDPolygon : public CObjectTag {
                              double y0, double x1, double y1);
   double Area() const;  // signed, counter-clockwise positive
   bool ContainsPoint(const CDPoint& p) const;  // strictly inside
-  const std::vector<std::unique_ptr<CVertex>>& Vertices() const { return vertices_; }
-  void AddVertex(std::unique_ptr<CVertex> v) { vertices_.push_back(std::move(v)); }
+  const std::vector<std::unique_ptr<CVertex>>& Vertices() const { return vertices; }
+  void AddVertex(std::unique_ptr<CVertex> v) { vertices.push_back(std::move(v)); }
 
   // The virtual slots the builder, the views and the tests use; others keep their defaults.
-  virtual void SetPointStore(CDPointUseList* store) { pointStore_ = store; }
+  virtual void SetPointStore(CDPointUseList* store) { pointStore = store; }
   virtual void SetAreaPointStore(CDPointUseList*) {}
   virtual void SetZoneName(const std::string&) {}
   virtual std::string GetZoneName() const { return {}; }
   virtual bool HasZoneName(const std::string& name) const { return GetZoneName() == name; }
+  // Whether the polygon tells the list that holds it of every change of its zone name (so
+  // that the list can find it by name without a search).
+  virtual bool TellsZoneRenames() const { return false; }
   virtual void SetZoneIndex(int) {}
   virtual int GetZoneIndex() const { return -1; }
   virtual int SetEndTempStrings(const CTempString&, const CTempString&) { return 0; }
@@ -422,15 +432,18 @@ class CDPolygon : public CObjectTag {
   void WriteDump(std::ostream& out) const { out << BuildDumpText(); }
 
  protected:
-  std::vector<std::unique_ptr<CPolyEdge>> sides_;
-  std::vector<std::unique_ptr<CVertex>> vertices_;
-  CDPolygonList* ownerList_ = nullptr;
-  CDPointUseList* pointStore_ = nullptr;
-  CDivisionZone* ownerZone_ = nullptr;
+  std::vector<std::unique_ptr<CPolyEdge>> sides;
+  std::vector<std::unique_ptr<CVertex>> vertices;
+  CDPolygonList* ownerList = nullptr;
+  CDPointUseList* pointStore = nullptr;
+  CDivisionZone* divisionZone = nullptr;
   // The store and the sequence up to which the sides have been divided, and the box of the
   // sides then (empty when a side has an edge shorter than 1e-3).
   std::uint64_t dividedStore_ = 0, dividedUpTo_ = 0;
   double dividedBox_[4] = {0, 0, -1, -1};
+  // The list whose name index holds this polygon (none when it is not indexed).
+  friend class CDPolygonList;
+  CDPolygonList* nameIndex_ = nullptr;
 };
 
 // The polygon's four corners as one black polygon at z = 0 (nothing for fewer sides).
@@ -439,26 +452,28 @@ void DrawFaceCornersGL(GLSink& sink, const CDPolygon& p);
 class CDPolygonList : public CObjectTag {
  public:
   explicit CDPolygonList(std::string kind = "", std::string tag = "CDPolygonList")
-      : CObjectTag(std::move(tag)), kind_(std::move(kind)) {}
-  const std::string& Kind() const { return kind_; }
-  void SetPointStore(CDPointUseList* store) { pointStore_ = store; }
-  CDPointUseList* GetPointStore() const { return pointStore_; }
+      : CObjectTag(std::move(tag)), kind(std::move(kind)) {}
+  const std::string& Kind() const { return kind; }
+  void SetPointStore(CDPointUseList* store) { pointStore = store; }
+  CDPointUseList* GetPointStore() const { return pointStore; }
   void SetAreaPointStore(CDPointUseList* store) { areaPointStore_ = store; }
   CDPointUseList* GetAreaPointStore() const { return areaPointStore_; }
   // Where the members' rings and centre polygons register their points.
-  void SetOwnerPointStore(CDPointUseList* store) { ownerPointStore_ = store; }
+  void SetOwnerPointStore(CDPointUseList* store) { ownerPointStore = store; }
   void SetPointStores(CDPointUseList* owner, CDPointUseList* store) {
-    ownerPointStore_ = owner;
-    pointStore_ = store;
+    ownerPointStore = owner;
+    pointStore = store;
   }
-  CDPointUseList* GetOwnerPointStore() const { return ownerPointStore_; }
+  CDPointUseList* GetOwnerPointStore() const { return ownerPointStore; }
 
   int GetSize() const { return static_cast<int>(members_.size()); }
   CDPolygon* At(int i) const { return members_.at(static_cast<size_t>(i)).get(); }
-  void Append(std::unique_ptr<CDPolygon> p) { members_.push_back(std::move(p)); }
+  void Append(std::unique_ptr<CDPolygon> p);
+  // Called by an indexed member after its zone name changed from old.
+  void ZoneRenamed(CDPolygon* p, const std::string& old);
   // Deletes p and the point uses nobody needs any more; false when p is not in the list.
   bool RemovePolygon(CDPolygon* p);
-  bool PurgeUnusedPointUses() { return pointStore_ && pointStore_->PurgeUnused(); }
+  bool PurgeUnusedPointUses() { return pointStore && pointStore->PurgeUnused(); }
   // Of the first member whose side is a frame section: section width * (1 - split); -1 when
   // none is.
   double CountedFrameSideWidth(int side) const;
@@ -692,11 +707,18 @@ class CDPolygonList : public CObjectTag {
   // named base[row][column].
   bool CutZoneIntoGrid(const std::string& zone, const std::string& base, int columns, int rows,
                        const GridCut& cutColumn, const GridCut& cutRow);
-  std::string kind_;
+  std::string kind;
   std::vector<std::unique_ptr<CDPolygon>> members_;
-  CDPointUseList* pointStore_ = nullptr;
+  // The members by zone name, each name's in list order: a grid of n zones looks up every
+  // piece by name, which a search through the list would make quadratic. Used while every
+  // member tells its renames; otherwise the list is searched.
+  std::unordered_map<std::string, std::vector<CDPolygon*>> byName_;
+  int unindexed_ = 0;
+  void IndexName(CDPolygon* p, const std::string& name);
+  void UnindexName(CDPolygon* p, const std::string& name);
+  CDPointUseList* pointStore = nullptr;
   CDPointUseList* areaPointStore_ = nullptr;
-  CDPointUseList* ownerPointStore_ = nullptr;
+  CDPointUseList* ownerPointStore = nullptr;
   // The store and sequence of the last division pass over the members.
   std::uint64_t dividedStore_ = 0, dividedUpTo_ = 0;
 };

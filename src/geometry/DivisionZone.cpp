@@ -396,7 +396,7 @@ std::unique_ptr<CDivisionZone> CDPolygonList::CreateZone() {
     z = std::make_unique<CFrameZone>();
   else
     z = std::make_unique<CDivisionZone>();
-  z->SetOwners(this, pointStore_, nullptr);
+  z->SetOwners(this, pointStore, nullptr);
   return z;
 }
 

@@ -37,13 +37,16 @@ class CDPolygonTempZone : public CDPolygon {
   // A "UniformTempZone" (a centre of glass) in one colour, any other zone as a gradient.
   void DrawTemperatures(FacePainter& painter, const CTransWorldToView& view,
                         const TemperatureLegend& scale) const override;
-  const CRenderPolygon& RenderPolygon() const { return render_; }
+  // The render polygon once prepared; an unprepared zone answers one that was never set up.
+  const CRenderPolygon& RenderPolygon() const;
   CTempString first, second;
 
  private:
   int zoneIndex_ = 0;
   int renderA_ = 0, renderB_ = 0;
-  CRenderPolygon render_;
+  // Made when the zone is first prepared for drawing: a face holds tens of thousands of
+  // temperature zones, most of which a view never prepares while the face is being built.
+  std::unique_ptr<CRenderPolygon> render_;
 };
 
 // The trapezoid over one side of a ring: one quadrilateral, three pieces once split.
@@ -134,7 +137,13 @@ class CDivisionZone : public CDPolygon {
   void SetPointStore(CDPointUseList* store) override { zonePointStore_ = store; }
   CDPointUseList* GetZonePointStore() const { return zonePointStore_; }
   void SetAreaPointStore(CDPointUseList* store) override { areaPointStore_ = store; }
-  void SetZoneName(const std::string& name) override { zoneName_ = name; }
+  void SetZoneName(const std::string& name) override {
+    if (name == zoneName_) return;
+    std::string old = std::move(zoneName_);
+    zoneName_ = name;
+    if (nameIndex_) nameIndex_->ZoneRenamed(this, old);
+  }
+  bool TellsZoneRenames() const override { return true; }
   std::string GetZoneName() const override { return zoneName_; }
   bool HasZoneName(const std::string& name) const override { return zoneName_ == name; }
   void SetSideWidths(double l, double r, double b, double t) override;

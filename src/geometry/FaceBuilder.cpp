@@ -205,7 +205,7 @@ CTempString FaceString(const CDPolyLine3DWithTemp& p) {
 void SetFrameSideStringsFromProfiles(CDPolygonList& zones) {
   auto setSides = [](CDivisionZone& z) {
     for (int k = 0; k < 4; ++k)
-      if (z.Side(k)->GetTag() != "DividerSection") z.SetSideTempString(k, FaceString(z.WidthSide(k)->profile));
+      if (z.Side(k)->GetTag() != "DividerSection") z.SetSideTempString(k, FaceString(z.WidthSide(k)->polyLine));
   };
   for (int i = 0; i < zones.GetSize(); ++i) {
     auto* f = dynamic_cast<CFrameZone*>(zones.At(i));

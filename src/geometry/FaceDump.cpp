@@ -108,7 +108,7 @@ std::string CWidthPolyEdge::Describe() const {
 std::string CDPolygon::BuildDumpText() const {
   std::string s = std::string(kBreak) + kBreak + Describe() + kBreak + kBreak +
                   "--------------- Vertex List------------------" + kBreak + kBreak;
-  for (const auto& v : vertices_) s += v->Describe() + kBreak + v->DescribeTopology() + kBreak;
+  for (const auto& v : vertices) s += v->Describe() + kBreak + v->DescribeTopology() + kBreak;
   s += std::string(kBreak) + kBreak + "----------------PolyEdge List---------------------" + kBreak + kBreak;
   for (int i = 0; i < 4; ++i) {
     const CPolyEdge* e = Side(i);
@@ -130,9 +130,9 @@ void CDPolygon::DumpToFile(const std::string& path) const { WriteFile(path, Buil
 
 std::string CDPolygonList::BuildDumpText() const {
   std::string s = std::string("----------------Polygon List-------------") + kBreak + "PointUse List :" + kBreak;
-  if (pointStore_)
-    for (int i = 0; i < pointStore_->GetSize(); ++i)
-      s += std::string(kBreak) + " PointUse " + std::to_string(i) + pointStore_->At(i)->Describe();
+  if (pointStore)
+    for (int i = 0; i < pointStore->GetSize(); ++i)
+      s += std::string(kBreak) + " PointUse " + std::to_string(i) + pointStore->At(i)->Describe();
   s += std::string(kBreak) + "Polygon List :";
   for (const auto& m : members_) s += std::string(kBreak) + "   " + m->Describe();
   for (const auto& m : members_) s += m->BuildDumpText();

@@ -77,48 +77,91 @@ void CDPolygon3D::DrawFlat(GLSink& sink, float r, float g, float b) const {
 
 int CDPolygon3DSet::AddStrip(const CDPolyLine3DWithTemp& a, const CDPolyLine3DWithTemp& b) {
   if (a.points.empty() || b.points.size() < a.points.size()) return a.points.empty() ? 1 : 0;
-  const size_t quads = a.points.size() - 1;
-  starts_.reserve(starts_.size() + quads);
-  points_.reserve(points_.size() + 4 * quads);
-  for (size_t i = 1; i < a.points.size(); ++i) {
-    starts_.push_back(points_.size());
-    for (const CDPoint3DWithTemp* p : {&a.points[i - 1], &b.points[i - 1], &b.points[i], &a.points[i]}) {
-      CDPoint3DWithTemp q = *p;
+  const size_t n = a.points.size();
+  if (n < 2) return 1;
+  Run r;
+  r.first = points_.size(), r.count = 2 * n, r.strip = true;
+  points_.reserve(points_.size() + 2 * n);
+  for (const CDPolyLine3DWithTemp* line : {&a, &b})
+    for (size_t i = 0; i < n; ++i) {
+      CDPoint3DWithTemp q = line->points[i];
       q.edge = 0;
       points_.push_back(q);
     }
-  }
+  runs_.push_back(r);
+  polygons_ += n - 1;
   return 1;
 }
 
+size_t CDPolygon3DSet::PolygonPoints(const Run& r, size_t j, const CDPoint3DWithTemp* (&out)[4]) const {
+  if (!r.strip) return 0;
+  // Quadrilateral j is (a[j], b[j], b[j+1], a[j+1]).
+  const size_t n = r.count / 2;
+  const CDPoint3DWithTemp* p = points_.data() + r.first;
+  out[0] = p + j, out[1] = p + n + j, out[2] = p + n + j + 1, out[3] = p + j + 1;
+  return 4;
+}
+
+template <typename F>
+void CDPolygon3DSet::ForEachPolygon(F&& f) const {
+  for (const Run& r : runs_)
+    for (size_t j = 0; j < r.Polygons(); ++j) {
+      const CDPoint3DWithTemp* quad[4];
+      if (PolygonPoints(r, j, quad) == 4) {
+        f(quad, size_t{4});
+      } else {
+        // A polygon of its own: its points lie one after the other.
+        thread_local std::vector<const CDPoint3DWithTemp*> pts;
+        pts.clear();
+        for (size_t k = 0; k < r.count; ++k) pts.push_back(points_.data() + r.first + k);
+        f(pts.data(), r.count);
+      }
+    }
+}
+
 CDPolygon3D CDPolygon3DSet::At(int i) const {
-  const size_t k = static_cast<size_t>(i);
-  if (i < 0 || k >= starts_.size()) throw std::out_of_range("polygon of a polygon set");
+  if (i < 0 || static_cast<size_t>(i) >= polygons_) throw std::out_of_range("polygon of a polygon set");
+  size_t k = static_cast<size_t>(i);
   CDPolygon3D p;
-  p.points.assign(points_.begin() + static_cast<std::ptrdiff_t>(starts_[k]),
-                  points_.begin() + static_cast<std::ptrdiff_t>(EndOf(k)));
+  for (const Run& r : runs_) {
+    if (k >= r.Polygons()) {
+      k -= r.Polygons();
+      continue;
+    }
+    const CDPoint3DWithTemp* quad[4];
+    if (PolygonPoints(r, k, quad) == 4)
+      for (const CDPoint3DWithTemp* q : quad) p.points.push_back(*q);
+    else
+      p.points.assign(points_.begin() + static_cast<std::ptrdiff_t>(r.first),
+                      points_.begin() + static_cast<std::ptrdiff_t>(r.first + r.count));
+    break;
+  }
   return p;
 }
 
 CDPoint3DWithTemp CDPolygon3DSet::GetVertex(int i) const {
-  if (starts_.empty()) throw std::invalid_argument("vertex of an empty polygon set");
-  const size_t n = EndOf(0) - starts_[0];
+  if (runs_.empty()) throw std::invalid_argument("vertex of an empty polygon set");
+  const Run& r = runs_.front();
+  const CDPoint3DWithTemp* quad[4];
+  const size_t n = r.strip ? 4 : r.count;
   if (n == 0) throw std::invalid_argument("vertex of an empty polygon");
-  return points_[starts_[0] + std::min(static_cast<size_t>(std::max(i, 0)), n - 1)];
+  const size_t k = std::min(static_cast<size_t>(std::max(i, 0)), n - 1);
+  if (PolygonPoints(r, 0, quad) == 4) return *quad[k];
+  return points_[r.first + k];
 }
 
 void CDPolygon3DSet::Draw(GLSink& sink, const TemperatureLegend& scale, const CWorkCorSys& sys, bool clamp) const {
-  for (size_t k = 0; k < starts_.size(); ++k) {
+  ForEachPolygon([&](const CDPoint3DWithTemp* const* pts, size_t n) {
     sink.BeginPolygon();
-    for (size_t j = starts_[k]; j < EndOf(k); ++j) {
-      const CDPoint3DWithTemp& p = points_[j];
+    for (size_t j = 0; j < n; ++j) {
+      const CDPoint3DWithTemp& p = *pts[j];
       const ColourF c = scale.TemperatureToColourF(static_cast<float>(p.temperature), clamp);
       const CDPoint3D w = sys.LocalToWorld(p.x, p.y, p.z);
       sink.Colour(c.r, c.g, c.b);
       sink.Vertex(w.x, w.y, w.z);
     }
     sink.EndPolygon();
-  }
+  });
 }
 
 int CDNonuniformTempBand3D::BuildPatches(const CDPolyLine3DWithTemp& e1, const CDPolyLine3DWithTemp& e2,
@@ -162,8 +205,11 @@ CBox CDPolygon3D::GetBoundingBox() const {
 }
 
 int CDPolygon3DSet::AddPolygon(const CDPoint3DWithTemp* pts, int n) {
-  starts_.push_back(points_.size());
+  Run r;
+  r.first = points_.size(), r.count = static_cast<size_t>(std::max(n, 0));
   for (int i = 0; i < n; ++i) points_.push_back(CDPoint3DWithTemp{pts[i].x, pts[i].y, pts[i].z, pts[i].temperature, 0});
+  runs_.push_back(r);
+  ++polygons_;
   return 1;
 }
 

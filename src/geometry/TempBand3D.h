@@ -195,7 +195,7 @@ class CDPolygon3DSet {
   // A new polygon of n points appended to the set.
   int AddPolygon(const CDPoint3DWithTemp* pts, int n);
   CBox GetBoundingBox() const;
-  int GetSize() const { return static_cast<int>(starts_.size()); }
+  int GetSize() const { return static_cast<int>(polygons_); }
   // A copy of polygon i (std::out_of_range past the last).
   CDPolygon3D At(int i) const;
   // Point i of the first polygon, its last point past the end.
@@ -203,11 +203,22 @@ class CDPolygon3DSet {
   void Draw(GLSink& sink, const TemperatureLegend& scale, const CWorkCorSys& sys, bool clamp) const;
 
  private:
-  // The points of every polygon one after the other, and where each polygon starts: a face
-  // holds hundreds of quadrilaterals per zone, and a strip costs one allocation this way.
-  size_t EndOf(size_t i) const { return i + 1 < starts_.size() ? starts_[i + 1] : points_.size(); }
+  // The points one run after the other: a strip keeps its two lines (the first n points, then
+  // the second n), from which its n - 1 quadrilaterals are read; any other polygon keeps its
+  // own points. A band holds hundreds of quadrilaterals per zone, whose corners this stores
+  // once instead of up to four times.
+  struct Run {
+    size_t first = 0, count = 0;
+    bool strip = false;
+    size_t Polygons() const { return strip ? count / 2 - 1 : 1; }
+  };
+  // The points of polygon j of run r, in order; their number.
+  size_t PolygonPoints(const Run& r, size_t j, const CDPoint3DWithTemp* (&out)[4]) const;
+  template <typename F>
+  void ForEachPolygon(F&& f) const;
   std::vector<CDPoint3DWithTemp> points_;
-  std::vector<size_t> starts_;
+  std::vector<Run> runs_;
+  size_t polygons_ = 0;
 };
 
 using CDNonuniformTempPatch3D = CDPolygon3DSet;

@@ -3,16 +3,28 @@
 #include <cmath>
 #include <stdexcept>
 
+const std::vector<CTempNode>& CTempString::Nodes() const {
+  static const std::vector<CTempNode> kNone;
+  return nodes_ ? *nodes_ : kNone;
+}
+
+std::vector<CTempNode>& CTempString::Edit() {
+  if (!nodes_)
+    nodes_ = std::make_shared<std::vector<CTempNode>>();
+  else if (nodes_.use_count() > 1)
+    nodes_ = std::make_shared<std::vector<CTempNode>>(*nodes_);
+  return *nodes_;
+}
+
 int CTempString::Copy(const CTempString& source) {
   if (&source == this) return 1;
-  nodes_.clear();
   tag_ = source.tag_;
   nodes_ = source.nodes_;
   return 1;
 }
 
 int CTempString::AddNode(const CTempNode& node) {
-  nodes_.push_back(node);
+  Edit().push_back(node);
   return 1;
 }
 
@@ -20,34 +32,34 @@ int CTempString::AddNode(double length, double temperature) { return AddNode(CTe
 
 const CTempNode& CTempString::Node(int i) const {
   if (i < 0 || i >= GetSize()) throw std::invalid_argument("temperature node index out of range");
-  return nodes_[static_cast<size_t>(i)];
+  return Nodes()[static_cast<size_t>(i)];
 }
 
 double CTempString::TotalLength() const {
   double sum = 0;
-  for (const CTempNode& n : nodes_) sum += n.length;
+  for (const CTempNode& n : Nodes()) sum += n.length;
   return sum;
 }
 
 double CTempString::TemperatureAt(double x) const {
-  if (nodes_.empty()) return kMissing;
+  if (Nodes().empty()) return kMissing;
   double start = 0;
-  for (size_t i = 0; i < nodes_.size(); ++i) {
-    const double end = start + nodes_[i].length;
+  for (size_t i = 0; i < Nodes().size(); ++i) {
+    const double end = start + Nodes()[i].length;
     if (end > x) {
-      if (i + 1 >= nodes_.size()) throw std::invalid_argument("position inside the last piece of a temperature string");
+      if (i + 1 >= Nodes().size()) throw std::invalid_argument("position inside the last piece of a temperature string");
       const double r = end - x;
-      const double len = nodes_[i].length;
-      return nodes_[i].temperature * r / len + nodes_[i + 1].temperature * (len - r) / len;
+      const double len = Nodes()[i].length;
+      return Nodes()[i].temperature * r / len + Nodes()[i + 1].temperature * (len - r) / len;
     }
     start = end;
   }
-  return nodes_.back().temperature;
+  return Nodes().back().temperature;
 }
 
 double CTempString::PieceTemperatureAt(double x) const {
   double start = 0;
-  for (const CTempNode& n : nodes_) {
+  for (const CTempNode& n : Nodes()) {
     if (start + n.length > x) return n.temperature;
     start += n.length;
   }
@@ -56,27 +68,27 @@ double CTempString::PieceTemperatureAt(double x) const {
 
 double CTempString::StepTemperatureAt(double x) const {
   const double t = PieceTemperatureAt(x);
-  if (nodes_.empty() || x < TotalLength()) return t;
-  return nodes_.back().temperature;
+  if (Nodes().empty() || x < TotalLength()) return t;
+  return Nodes().back().temperature;
 }
 
 double CTempString::LengthOfFirst(int n) const {
   if (n < 0 || n > GetSize()) throw std::invalid_argument("temperature string has fewer nodes");
   double sum = 0;
-  for (int i = 0; i < n; ++i) sum += nodes_[static_cast<size_t>(i)].length;
+  for (int i = 0; i < n; ++i) sum += Nodes()[static_cast<size_t>(i)].length;
   return sum;
 }
 
 double CTempString::LastTemperature() const {
-  if (nodes_.empty()) throw std::invalid_argument("temperature string without nodes");
-  return nodes_.back().temperature;
+  if (Nodes().empty()) throw std::invalid_argument("temperature string without nodes");
+  return Nodes().back().temperature;
 }
 
 int CTempString::ScaledCopyTo(double total, CTempString& out) const {
   out.RemoveAllNodes();
   const double length = TotalLength();
   if (!(length > 0)) return 0;
-  for (const CTempNode& n : nodes_) out.AddNode(n.length * total / length, n.temperature);
+  for (const CTempNode& n : Nodes()) out.AddNode(n.length * total / length, n.temperature);
   return 1;
 }
 
@@ -85,23 +97,23 @@ int CTempString::SplitAtFraction(double f, CTempString& first, CTempString& seco
   const double cut = f * TotalLength();
   double start = 0;
   size_t i = 0;
-  for (; i < nodes_.size(); ++i) {
-    const double end = start + nodes_[i].length;
+  for (; i < Nodes().size(); ++i) {
+    const double end = start + Nodes()[i].length;
     if (std::fabs(cut - end) < 1e-6) {
-      a.nodes_.push_back(nodes_[i]);
+      a.Edit().push_back(Nodes()[i]);
       ++i;
       break;
     }
     if (end > cut) {
-      a.nodes_.emplace_back(cut - start, nodes_[i].temperature);
-      b.nodes_.emplace_back(end - cut, nodes_[i].temperature);
+      a.Edit().emplace_back(cut - start, Nodes()[i].temperature);
+      b.Edit().emplace_back(end - cut, Nodes()[i].temperature);
       ++i;
       break;
     }
-    a.nodes_.push_back(nodes_[i]);
+    a.Edit().push_back(Nodes()[i]);
     start = end;
   }
-  for (; i < nodes_.size(); ++i) b.nodes_.push_back(nodes_[i]);
+  for (; i < Nodes().size(); ++i) b.Edit().push_back(Nodes()[i]);
   first = std::move(a);
   second = std::move(b);
   return 1;
@@ -112,14 +124,14 @@ void CTempString::ScaleToLength(double length) {
   if (total <= 0) return;
   if (std::fabs(total - length) / total < 1e-6) return;
   const double k = length / total;
-  for (CTempNode& n : nodes_) n.length *= k;
+  for (CTempNode& n : Edit()) n.length *= k;
 }
 
 int CTempString::FillLinear(double total, int n, double t1, double t2) {
   if (n <= 0) return 0;
   for (int i = 0; i < n; ++i) {
     const double t = n == 1 ? t1 : t1 + (t2 - t1) * i / (n - 1);
-    nodes_.emplace_back(total / n, t);
+    Edit().emplace_back(total / n, t);
   }
   return 1;
 }
@@ -127,36 +139,36 @@ int CTempString::FillLinear(double total, int n, double t1, double t2) {
 // The nodes in reverse order; each piece keeps its length, the last node's own length moves
 // to the new last node so the total is kept.
 int CTempString::Reverse() {
-  const size_t n = nodes_.size();
+  const size_t n = Nodes().size();
   if (n < 2) return 1;
   std::vector<CTempNode> r;
   r.reserve(n);
   for (size_t j = 0; j < n; ++j) {
     const size_t old = n - 1 - j;
-    const double len = old >= 1 ? nodes_[old - 1].length : nodes_[n - 1].length;
-    r.emplace_back(len, nodes_[old].temperature);
+    const double len = old >= 1 ? Nodes()[old - 1].length : Nodes()[n - 1].length;
+    r.emplace_back(len, Nodes()[old].temperature);
   }
-  nodes_ = std::move(r);
+  nodes_ = std::make_shared<std::vector<CTempNode>>(std::move(r));
   return 1;
 }
 
 int CTempString::CornerBlending(const CTempString& neighbour, CTempString& out) const {
   const double nTotal = neighbour.TotalLength();
-  if (neighbour.nodes_.empty()) return 0;
+  if (neighbour.Nodes().empty()) return 0;
   const double f = nTotal > 0 ? TotalLength() / nTotal : 1.0;
   CTempString c(out.tag_);
   double start = 0;
-  for (const CTempNode& node : nodes_) {
+  for (const CTempNode& node : Nodes()) {
     double nEnd = 0;
-    double tn = neighbour.nodes_.back().temperature;
-    for (const CTempNode& m : neighbour.nodes_) {
+    double tn = neighbour.Nodes().back().temperature;
+    for (const CTempNode& m : neighbour.Nodes()) {
       nEnd += m.length * f;
       if (nEnd > start) {
         tn = m.temperature;
         break;
       }
     }
-    c.nodes_.emplace_back(node.length, (node.temperature + tn) / 2);
+    c.Edit().emplace_back(node.length, (node.temperature + tn) / 2);
     start += node.length;
   }
   out = std::move(c);

@@ -1,6 +1,7 @@
 #pragma once
 // Temperature strings: a profile along one side of a region as nodes of (piece length,
 // temperature); node i stands at the cumulative length of the pieces before it.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,8 +27,8 @@ class CTempString {
   int Copy(const CTempString& source);
   int AddNode(const CTempNode& node);
   int AddNode(double length, double temperature);
-  void RemoveAllNodes() { nodes_.clear(); }
-  int GetSize() const { return static_cast<int>(nodes_.size()); }
+  void RemoveAllNodes() { nodes_.reset(); }
+  int GetSize() const { return nodes_ ? static_cast<int>(nodes_->size()) : 0; }
   const CTempNode& Node(int i) const;
   double TotalLength() const;
   // The sum of the first n lengths, 0 for n = 0; std::invalid_argument past the last node.
@@ -60,6 +61,10 @@ class CTempString {
   int CornerBlending(const CTempString& neighbour, CTempString& out) const;
 
  private:
+  // Copies share their nodes until one of them changes (a face holds many copies of each
+  // side's string); none for an empty string.
+  const std::vector<CTempNode>& Nodes() const;
+  std::vector<CTempNode>& Edit();
   std::string tag_;
-  std::vector<CTempNode> nodes_;
+  std::shared_ptr<std::vector<CTempNode>> nodes_;
 };

@@ -8,14 +8,20 @@ bool CDPolygonTempZone::PrepareTempRendering(int a, int b) {
   if (GetSideCount() < 4) return false;
   CDPoint corners[4];
   GetCorners(corners);
-  render_.SetUp(corners, first, second);
+  if (!render_) render_ = std::make_unique<CRenderPolygon>();
+  render_->SetUp(corners, first, second);
   return true;
+}
+
+const CRenderPolygon& CDPolygonTempZone::RenderPolygon() const {
+  static const CRenderPolygon kUnset;
+  return render_ ? *render_ : kUnset;
 }
 
 void CDPolygonTempZone::DrawTemperatures(FacePainter& painter, const CTransWorldToView& view,
                                          const TemperatureLegend& scale) const {
-  if (GetTag() == "UniformTempZone") render_.FillUniform(painter, view, scale);
-  else render_.DrawTempLines(painter, view, scale);
+  if (GetTag() == "UniformTempZone") RenderPolygon().FillUniform(painter, view, scale);
+  else RenderPolygon().DrawTempLines(painter, view, scale);
 }
 
 bool CDPolygon4TempZone::PrepareRendering(int a, int b) {

@@ -20,13 +20,13 @@ CDPoint3D Lift(const CDPoint& p, double z) { return {p.x, p.y, z}; }
 
 bool CDivisionZone::SetSideProfiles(const SideProfileSet& s) {
   if (GetSideCount() < 4) throw std::invalid_argument("zone with fewer than four sides");
-  for (int i = 0; i < 4; ++i) WidthSide(kSideOf[i])->profile.CopyFrom(s.profile[i]);
+  for (int i = 0; i < 4; ++i) WidthSide(kSideOf[i])->polyLine.CopyFrom(s.profile[i]);
   return true;
 }
 
 bool CDivisionZone::GetSideProfiles(SideProfileSet& s) const {
   if (GetSideCount() < 4) throw std::invalid_argument("zone with fewer than four sides");
-  for (int i = 0; i < 4; ++i) s.profile[i].CopyFrom(WidthSide(kSideOf[i])->profile);
+  for (int i = 0; i < 4; ++i) s.profile[i].CopyFrom(WidthSide(kSideOf[i])->polyLine);
   return true;
 }
 
@@ -68,7 +68,7 @@ bool CDivisionZone::BuildRingBands(const CDPolygon4TempZone& ring, const CDPolyL
 bool CDivisionZone::BuildTempBands3D() {
   if (GetSideCount() < 4) throw std::invalid_argument("zone with fewer than four sides");
   CDPolyLine3DWithTemp side[4];
-  for (int k = 0; k < 4; ++k) side[k].CopyFrom(WidthSide(k)->profile);
+  for (int k = 0; k < 4; ++k) side[k].CopyFrom(WidthSide(k)->polyLine);
   if (!BuildRingBands(frameRing_, side, frameBands_)) return false;
   if (GetTag() == "CFrameZone") return true;
   // The glass-edge runs, from the sight line inwards, placed on the sight-line corners.
@@ -170,7 +170,7 @@ bool CFrameZone::CarveGlassZone(const std::string& name) {
   const double height = Side(kLeft)->Length() - k(kBottom) * B - k(kTop) * T;
   SideProfileSet outerSet, innerSet;
   for (int i = 0; i < 4; ++i) {
-    const CDPolyLine3DWithTemp& P = WidthSide(kSideOf[i])->profile;
+    const CDPolyLine3DWithTemp& P = WidthSide(kSideOf[i])->polyLine;
     CDPolyLine3DWithTemp F, head, tail, rest;
     P.GetFramePart(F);
     P.GetEdgeParts(head, tail);
@@ -494,7 +494,7 @@ bool CDPolygonList::DivideZoneIntoGridInZone(const std::string& frameZone, const
 
 bool CDPolygonList::AssignTemperatures() {
   for (int i = 0; i < GetSize(); ++i) {
-    At(i)->SetPointStore(ownerPointStore_ ? ownerPointStore_ : pointStore_);
+    At(i)->SetPointStore(ownerPointStore ? ownerPointStore : pointStore);
     if (!At(i)->BuildZoneRings()) return false;
   }
   if (!SplitRingTrapezoids()) return false;

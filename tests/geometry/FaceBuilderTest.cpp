@@ -408,7 +408,7 @@ TEST(FaceBuilderTest, FlatAndThreeDimensionalPicturesShareOneCentreOfGlassTemper
       SCOPED_TRACE(d->GetZoneName());
       double mean = 0, lo = 1e9, hi = -1e9;
       for (int k = 0; k < 4; ++k) {
-        const double t = d->WidthSide(k)->profile.Last().temperature;
+        const double t = d->WidthSide(k)->polyLine.Last().temperature;
         mean += t / 4, lo = std::min(lo, t), hi = std::max(hi, t);
       }
       ASSERT_NE(d->CentrePolygon(), nullptr);
@@ -567,13 +567,13 @@ TEST(FaceBuilderTest, TestModelBandsAndColours) {
   // each band holds 3 (n - 1) quads.
   for (int k = 0; k < 4; ++k) {
     CDPolyLine3DWithTemp part;
-    f->WidthSide(k)->profile.GetFramePart(part);
+    f->WidthSide(k)->polyLine.GetFramePart(part);
     EXPECT_EQ(f->Band(k).QuadCount(), 3 * (part.GetSize() - 1)) << k;
     CountingSink one;
     f->Band(k).Draw(one, TemperatureLegend{}, false);
     EXPECT_EQ(one.vertices, 4 * 3 * (part.GetSize() - 1));
     EXPECT_EQ(one.colours.size(), static_cast<size_t>(one.vertices));
-    pane->WidthSide(k)->profile.GetFramePart(part);
+    pane->WidthSide(k)->polyLine.GetFramePart(part);
     EXPECT_EQ(pane->Band(k).QuadCount(), 3 * (part.GetSize() - 1)) << k;
   }
   EXPECT_EQ(pane->Centre3D().points.size(), 4u);

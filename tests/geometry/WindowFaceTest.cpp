@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <algorithm>
 #include <cmath>
 #include <tuple>
@@ -799,4 +801,92 @@ TEST(ZoneNameTest, SecondLiteByValuesSitsOnItsOwnMembers) {
   EXPECT_DOUBLE_EQ(b->GetSideWidth(0), 75);
   EXPECT_DOUBLE_EQ(b->GetEdgeOfGlassWidth(2), 31);
   EXPECT_DOUBLE_EQ(b->GetEdgeOfGlassWidth(3), 21);
+}
+
+TEST(ZoneNameTest, LookupByNameFollowsRenamesRemovalsAndListOrder) {
+  // The lookup answers the first member in list order with that exact name, after renames,
+  // removals and for names that several members share; a member that cannot tell its renames
+  // (a plain polygon) is found by a search, with the same answers.
+  for (bool withPlainPolygon : {false, true}) {
+    SCOPED_TRACE(withPlainPolygon ? "with a plain polygon" : "zones only");
+    CDPointUseList store;
+    CDPolygonList list("GlassZone");
+    list.SetPointStore(&store);
+    for (int i = 0; i < 4; ++i)
+      ASSERT_TRUE(list.AddZone({"Z" + std::to_string(i), {100.0 * i, 0}, 90, 80, 10, 10, 10, 10}, {}));
+    if (withPlainPolygon) list.Append(std::make_unique<CDPolygon>());
+    CDPolygon* z[4];
+    for (int i = 0; i < 4; ++i) z[i] = list.At(i);
+    EXPECT_EQ(list.FindZoneByName("Z2"), z[2]);
+    EXPECT_EQ(list.FindZoneByName("z2"), nullptr);  // case matters
+    z[1]->SetZoneName("A");
+    z[3]->SetZoneName("A");
+    EXPECT_EQ(list.FindZoneByName("Z1"), nullptr);
+    EXPECT_EQ(list.FindZoneByName("A"), z[1]);
+    z[0]->SetZoneName("A");  // the first in the list now carries the name too
+    EXPECT_EQ(list.FindZoneByName("A"), z[0]);
+    ASSERT_TRUE(list.RemovePolygon(z[0]));
+    EXPECT_EQ(list.FindZoneByName("A"), z[1]);
+    z[1]->SetZoneName("B");
+    EXPECT_EQ(list.FindZoneByName("A"), z[3]);
+    EXPECT_EQ(list.FindZoneByName("B"), z[1]);
+    ASSERT_TRUE(list.RemovePolygon(z[3]));
+    EXPECT_EQ(list.FindZoneByName("A"), nullptr);
+    EXPECT_EQ(list.FindZoneByName("Z2"), z[2]);
+    CDivisionZone stranger;
+    stranger.SetZoneName("Z2");
+    EXPECT_FALSE(list.RemovePolygon(&stranger));  // not a member: nothing changes
+    EXPECT_EQ(list.FindZoneByName("Z2"), z[2]);
+    EXPECT_EQ(list.FindZoneByName(""), withPlainPolygon ? list.At(2) : nullptr);
+  }
+}
+
+TEST(TempStringTest, ACopyChangesApartFromItsSource) {
+  // Copies share their nodes until one changes: every change of a copy leaves the source (and
+  // every other copy) as it was, and a change of the source leaves the copies.
+  CTempString source;
+  source.FillLinear(30, 4, 10, 40);  // 7.5 each, 10 20 30 40
+  const std::vector<std::pair<const char*, std::function<void(CTempString&)>>> changes = {
+      {"add a node", [](CTempString& s) { s.AddNode(5, 99); }},
+      {"scale", [](CTempString& s) { s.ScaleToLength(60); }},
+      {"reverse", [](CTempString& s) { s.Reverse(); }},
+      {"empty", [](CTempString& s) { s.RemoveAllNodes(); }},
+      {"fill", [](CTempString& s) { s.FillLinear(3, 3, 0, 1); }},
+      {"split into itself", [](CTempString& s) { CTempString other; s.SplitAtFraction(0.5, s, other); }},
+  };
+  auto same = [](const CTempString& s, const std::vector<std::pair<double, double>>& nodes) {
+    if (s.GetSize() != static_cast<int>(nodes.size())) return false;
+    for (int i = 0; i < s.GetSize(); ++i)
+      if (s.Node(i).length != nodes[i].first || s.Node(i).temperature != nodes[i].second) return false;
+    return true;
+  };
+  const std::vector<std::pair<double, double>> original = {{7.5, 10}, {7.5, 20}, {7.5, 30}, {7.5, 40}};
+  for (const auto& [name, change] : changes) {
+    SCOPED_TRACE(name);
+    CTempString a, b;
+    a.Copy(source);
+    b = a;
+    change(a);
+    EXPECT_TRUE(same(source, original));
+    EXPECT_TRUE(same(b, original));
+    CTempString c;
+    c.Copy(b);
+    change(b);  // now the one copied from changes
+    EXPECT_TRUE(same(c, original));
+  }
+}
+
+TEST(TopologyTest, TagsChangeOnlyTheirOwnObject) {
+  // Objects with the same tag share its text; setting one object's tag leaves the others.
+  CVertex a, b;
+  EXPECT_EQ(a.GetTag(), "CVertex");
+  a.SetTag("A tag longer than a short string holds");
+  EXPECT_EQ(a.GetTag(), "A tag longer than a short string holds");
+  EXPECT_EQ(b.GetTag(), "CVertex");
+  b.SetTag(a.GetTag());
+  a.SetTag("");
+  EXPECT_EQ(a.GetTag(), "");
+  EXPECT_EQ(b.GetTag(), "A tag longer than a short string holds");
+  CObjectTag plain;
+  EXPECT_EQ(plain.GetTag(), "");
 }

@@ -1,0 +1,250 @@
+// The built face, written out whole and in order: every store's points with the vertices on
+// them, every zone's name, sides, edges, widths and strings, its rings, centre, U-value areas
+// and bands. The digests were taken from the builder before its storage was reworked for
+// speed, so any change to a result or to the order of anything shows here.
+#include <gtest/gtest.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "FaceTestWindow.h"
+#include "geometry/SingleSurfaceWindow.h"
+
+namespace {
+
+class Dump {
+ public:
+  void Text(const std::string& s) { out_ += s, out_ += '\n'; }
+  void Value(const char* what, double v) { Line("%s %.6f", what, v); }
+  void Point(const CDPoint& p) { Line("  (%.6f, %.6f)", p.x, p.y); }
+  template <typename... A>
+  void Line(const char* format, A... a) {
+    char text[256];
+    std::snprintf(text, sizeof text, format, a...);
+    Text(text);
+  }
+  void String(const char* what, const CTempString& s) {
+    Line("%s %s %d", what, s.GetTag().c_str(), s.GetSize());
+    for (int i = 0; i < s.GetSize(); ++i) Line("   %.6f %.6f", s.Node(i).length, s.Node(i).temperature);
+  }
+  void Store(const char* what, const CDPointUseList* store) {
+    if (!store) return Text(std::string(what) + " none");
+    Line("%s %s %d", what, store->GetTag().c_str(), store->GetSize());
+    for (int i = 0; i < store->GetSize(); ++i) {
+      const CDPointUse* u = store->At(i);
+      Line(" use %.6f %.6f %d", u->point.x, u->point.y, static_cast<int>(u->vertices.size()));
+      for (const CVertex* v : u->vertices) Text("  " + v->GetTag() + " of " + (v->polygon ? v->polygon->GetTag() : ""));
+    }
+  }
+  void Polygon(const CDPolygon& p) {
+    Line("polygon %s %s sides %d vertices %d index %d", p.GetTag().c_str(), p.GetZoneName().c_str(), p.GetSideCount(),
+         static_cast<int>(p.Vertices().size()), p.GetZoneIndex());
+    for (const auto& v : p.Vertices()) Line(" vertex %s %.6f %.6f", v->GetTag().c_str(), v->GetPoint().x, v->GetPoint().y);
+    for (int k = 0; k < p.GetSideCount(); ++k) {
+      const CPolyEdge* s = p.Side(k);
+      Line(" side %d %s edges %d", k, s->GetTag().c_str(), static_cast<int>(s->edges.size()));
+      for (const auto& e : s->edges) {
+        Line("  edge %s", e->GetTag().c_str());
+        Point(e->GetStartPoint());
+        Point(e->GetEndPoint());
+      }
+      if (const auto* w = dynamic_cast<const CWidthPolyEdge*>(s)) {
+        Line("  widths %.6f %.6f %.6f %.6f %.6f %.6f %.6f", w->sectionWidth, w->sectionFraction1, w->sectionFraction2,
+             w->edgeOfGlassWidth, w->edgeOfGlassFraction1, w->edgeOfGlassFraction2, w->SplitFraction());
+        String("  string", w->tempString);
+        Line("  polyline %d", w->polyLine.GetSize());
+        for (const auto& q : w->polyLine.points) Line("   %.6f %.6f %.6f %.6f %d", q.x, q.y, q.z, q.temperature, q.edge);
+      }
+    }
+    if (const auto* t = dynamic_cast<const CDPolygonTempZone*>(&p)) {
+      String(" first", t->first);
+      String(" second", t->second);
+    }
+    Value(" area", p.Area());
+  }
+  void Ring(const char* what, const CDPolygon4TempZone& r) {
+    Line("%s built %d", what, r.IsBuilt() ? 1 : 0);
+    for (int i = 0; i < 4; ++i) {
+      const CFeatureTrapezoid& t = r.Trapezoid(i);
+      Line(" trapezoid %d %s pieces %d", i, t.GetTag().c_str(), t.GetSize());
+      String(" start", t.startCorner);
+      String(" side", t.sideString);
+      String(" end", t.endCorner);
+      for (int j = 0; j < t.GetSize(); ++j) Polygon(*t.At(j));
+    }
+  }
+  void Face3D(const char* what, const CDPolygon3D& f) {
+    Line("%s %d", what, static_cast<int>(f.points.size()));
+    for (const auto& q : f.points) Line("  %.6f %.6f %.6f %.6f %d", q.x, q.y, q.z, q.temperature, q.edge);
+  }
+  void Patch(const char* what, const CDPolygon3DSet& s) {
+    Line(" %s %d", what, s.GetSize());
+    for (int i = 0; i < s.GetSize(); ++i) Face3D("  quad", s.At(i));
+  }
+  void Zone(const CDivisionZone& z) {
+    Text("zone " + z.GetZoneName());
+    Polygon(z);
+    Ring("frame ring", z.FrameRing());
+    Ring("edge ring", z.EdgeOfGlassRing());
+    if (z.CentrePolygon()) Polygon(*z.CentrePolygon());
+    for (int s = 0; s < CDivisionZone::kAreaCount; ++s)
+      if (const CUArea* a = z.Area(static_cast<CDivisionZone::AreaSlot>(s))) {
+        Line("area slot %d", s);
+        Polygon(*a);
+      }
+    for (int b = 0; b < 8; ++b) {
+      const CDNonuniformTempBand3D& band = z.Band(b);
+      const CWorkCorSys& sys = band.CoorSys();
+      Line("band %d origin %.6f %.6f %.6f x %.6f %.6f %.6f y %.6f %.6f %.6f", b, sys.Origin().x, sys.Origin().y,
+           sys.Origin().z, sys.AxisX().x, sys.AxisX().y, sys.AxisX().z, sys.AxisY().x, sys.AxisY().y, sys.AxisY().z);
+      Patch("start", band.start);
+      Patch("middle", band.middle);
+      Patch("end", band.end);
+    }
+    Face3D("centre 3d", z.Centre3D());
+    Face3D("cap", z.CapFace());
+    for (int k = 0; k < 4; ++k) Face3D("side face", z.SideFace(k));
+  }
+  void Face(const CSingleSurfaceWindow& w) {
+    auto& face = const_cast<CSingleSurfaceWindow&>(w);
+    Store("zone points", &face.ZonePointStore());
+    Store("ring points", &face.RingPointStore());
+    Store("area points", &face.UAreaPointStore());
+    for (int i = 0; i < w.Zones().GetSize(); ++i) {
+      const auto* f = dynamic_cast<const CFrameZone*>(w.Zones().At(i));
+      if (!f) {
+        Text("not a frame zone");
+        continue;
+      }
+      Zone(*f);
+      const CGlassZone& g = f->GetGlassZone();
+      Line("glass zone %s %s members %d", g.GetTag().c_str(), g.Kind().c_str(), g.GetSize());
+      Store("glass points", g.GetPointStore());
+      for (int j = 0; j < g.GetSize(); ++j)
+        if (const auto* d = dynamic_cast<const CDivisionZone*>(g.At(j))) Zone(*d);
+    }
+    for (int k = 0; k < 4; ++k) Face3D("box", w.BoxFace(k));
+    Face3D("back", w.BackFace());
+  }
+  const std::string& Get() const { return out_; }
+  std::uint64_t Digest() const {
+    std::uint64_t h = 14695981039346656037ULL;
+    for (unsigned char c : out_) h = (h ^ c) * 1099511628211ULL;
+    return h;
+  }
+
+ private:
+  std::string out_;
+};
+
+// KALDE tags of a stepped member placed in the model's own frame (turned and moved).
+ProfileTagList PlacedTags(const CDPolyLine3DWithTemp& profile, double angle, double ox, double oy) {
+  CDPolyLine3DWithTemp p;
+  p.CopyFrom(profile);
+  p.Rotate(0, 0, angle);
+  ProfileTagList tags = p.ToTags();
+  for (ProfileTag& t : tags)
+    for (ProfileTagNode& n : t.nodes) n.x += static_cast<float>(ox), n.y += static_cast<float>(oy);
+  return {ProfileTag{"SHGC Exterior", {{1, 2, 3, 1}}}, tags[0], tags[1]};
+}
+
+// A whole window in memory: every frame section its own width, one divider profile per lite.
+struct OrderWindow : WindowFaceSource {
+  double width = 1400, height = 1500;
+  int frames = 4, across = 1, up = 1;
+  int horizontal = 0, vertical = 0;
+  std::map<std::string, ProfileTagList> files;
+
+  OrderWindow(int layout, const std::vector<double>& widths, double divider, double dividerEdge, double dividerStep) {
+    if (layout == 2) frames = 7, across = 2;
+    if (layout == 3) frames = 7, up = 2;
+    for (int i = 0; i < frames; ++i) {
+      CDPolyLine3DWithTemp p;
+      if (i == 3 && frames == 7)
+        p.MakeTestDividerProfile(0, 12, 19, 70, widths[static_cast<size_t>(i)], 63.5);
+      else
+        p.MakeTestProfile(-5 + i, 10, 18, 60, widths[static_cast<size_t>(i)], 63.5 - 2 * i);
+      files["frame" + std::to_string(i)] = PlacedTags(p, 0.3 * i, -20, 300);
+    }
+    for (int l = 0; l < 2; ++l) {
+      CDPolyLine3DWithTemp d;
+      d.MakeTestDividerProfile(2 + l, 14, 19, 20, divider + dividerStep * l, dividerEdge);
+      files["divider" + std::to_string(l)] = PlacedTags(d, -0.5, 10, 10);
+    }
+  }
+  double GetWidth() override { return width; }
+  double GetHeight() override { return height; }
+  void GetFrameInfo(int& n, int& a, int& u) override { n = frames, a = across, u = up; }
+  int GetNumDividers(int, bool v) override { return v ? vertical : horizontal; }
+  std::string GetFrameKaldeFile(int i) override { return "frame" + std::to_string(i); }
+  std::string GetDividerKaldeFile(int l) override { return "divider" + std::to_string(l); }
+  bool ReadTags(const std::string& path, ProfileTagList& tags) override {
+    const auto it = files.find(path);
+    if (it == files.end()) return false;
+    tags = it->second;
+    return true;
+  }
+};
+
+void ExpectDigest(const char* name, const Dump& d, std::uint64_t expected) {
+  if (d.Digest() == expected) return;
+  // FENRIK_FACE_DUMPS names a folder that keeps the dumps after the run, for a diff.
+  const char* keep = std::getenv("FENRIK_FACE_DUMPS");
+  const std::string path = (keep ? std::string(keep) + "/" : ::testing::TempDir()) + "face-order-" + name + ".txt";
+  std::ofstream(path) << d.Get();
+  ADD_FAILURE() << name << ": digest 0x" << std::hex << d.Digest() << ", expected 0x" << expected << " ("
+                << std::dec << d.Get().size() << " bytes written to " << path << ")";
+}
+
+}  // namespace
+
+TEST(FaceBuilderTest, BuiltFaceKeepsEveryResultAndItsOrder) {
+  struct Case {
+    const char* name;
+    int layout;
+    std::vector<double> widths;
+    int horizontal, vertical;
+    double divider, dividerEdge, dividerStep;
+    std::uint64_t digest;
+  } cases[] = {
+      {"one-lite-grid", 1, {45, 50, 60, 65}, 2, 3, 20, 63.5, 0, 0xaf04dff846418f7eULL},
+      {"side-by-side-bars", 2, {45, 50, 55, 90, 60, 65, 75}, 1, 2, 22, 40, 4, 0x156b73667160409bULL},
+      {"stacked-bars", 3, {45, 52, 57, 90, 65, 75, 61}, 2, 1, 18, 50, 0, 0x0e6dffea5e4c4b13ULL},
+      {"one-lite-bars-narrow-glass-edge", 1, {47, 53, 58, 66}, 1, 2, 20, 1, 0, 0x47f2133c535812feULL},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OrderWindow src(c.layout, c.widths, c.divider, c.dividerEdge, c.dividerStep);
+    src.horizontal = c.horizontal, src.vertical = c.vertical;
+    CSingleSurfaceWindow w;
+    ASSERT_EQ(w.BuildFromWindow(src), 1) << w.GetBuildError();
+    Dump d;
+    d.Face(w);
+    ExpectDigest(c.name, d, c.digest);
+  }
+}
+
+TEST(FaceBuilderTest, FaceBuiltByListCutsKeepsEveryResultAndItsOrder) {
+  // The cuts by values as the list operations make them, with and without glass edges.
+  using facetest::FaceCase;
+  using facetest::Layout;
+  const struct {
+    FaceCase face;
+    std::uint64_t digest;
+  } cases[] = {
+      {{"side-by-side-cuts", Layout::kSideBySide, 1600, 1200, {50, 62, 71, 44}, 80, 2, 1, 24, 12}, 0xdc6029ab18c05b28ULL},
+      {{"stacked-cuts-no-edge", Layout::kStacked, 1300, 1700, {41, 57, 66, 48}, 70, 1, 3, 20, 0}, 0xb1c85b41162c01f6ULL},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.face.name);
+    CSingleSurfaceWindow w;
+    ASSERT_TRUE(facetest::BuildFace(w, c.face));
+    Dump d;
+    d.Face(w);
+    ExpectDigest(c.face.name, d, c.digest);
+  }
+}
