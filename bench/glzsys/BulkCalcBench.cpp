@@ -1,13 +1,14 @@
 // -calcGlz's run over many systems at once (in one process): CalcGlzSysBulk over the 1,000
 // double and triple glazing systems of the batch benchmark library, on one thread and then on
 // eight, each run on a fresh copy of the library. Prints both times, their ratio and the ratio
-// to the physical floor (the one-thread time over the cores).
+// to the physical floor (the one-thread time over the cores). FENRIK_BENCH_KEEP keeps the library.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -84,6 +85,11 @@ void BulkCalcGlazingSystems(benchmark::State& state) {
   state.counters["ratio_to_floor"] = floorSeconds > 0 ? many.seconds / floorSeconds : 0.0;
   state.counters["failed"] = one.failed + many.failed;
   state.counters["systems"] = many.calculated;
+  // FENRIK_BENCH_KEEP keeps the library (library.db) for timing or profiling the program on it.
+  if (std::getenv("FENRIK_BENCH_KEEP")) {
+    std::printf("library kept: %s\n", source.string().c_str());
+    return;
+  }
   std::error_code ec;
   std::filesystem::remove_all(source.parent_path(), ec);
 }

@@ -184,15 +184,12 @@ void CF5App::RunCalculationLoop(bool windows, const CommandLineState& st) {
   }
   std::unique_ptr<CF5ListDaoRecordset> rs;
   CF5Set* window = nullptr;
-  CGlzSysRS* glzSys = nullptr;
   if (windows) {
     auto w = std::make_unique<CF5Set>(&m_F5Database);
     window = w.get();
     rs = std::move(w);
   } else {
-    auto g = std::make_unique<CGlzSysRS>(&m_F5Database);
-    glzSys = g.get();
-    rs = std::move(g);
+    rs = std::make_unique<CGlzSysRS>(&m_F5Database);
   }
   int calculated = 0;
   // The standards file is looked at once for the run, not for every average of every record.
@@ -202,78 +199,55 @@ void CF5App::RunCalculationLoop(bool windows, const CommandLineState& st) {
     if (st.delayMs != 0) BusyWait(static_cast<float>(st.delayMs) * 0.001f);
   };
   try {
+    // One thread and several take the same path: the bulk calculation reads what every record
+    // shares (the glasses' spectra, the standards file) once for the run, and with one thread
+    // calculates and writes each record before it reads the next.
     const int threads = CalcThreadCount();
     const std::string criteria = "ID >= " + std::to_string(st.idStart) + " AND ChromicsIndex=0";
-    if (threads > 1) {
-      // Several records at once: their IDs first, in the order the one-thread run visits them.
-      std::vector<std::int32_t> ids;
-      rs->Open();
-      for (bool found = rs->FindFirst(criteria); found; found = rs->FindNext(criteria)) {
-        const std::int32_t id = rs->GetID();
-        if (id > st.idStop) break;
-        ids.push_back(id);
-      }
-      rs->Close();
-      CGlzSysBatchCommit commits(m_F5Database);
-      const auto before = [&](std::int32_t id) {
-        pause();
-        HoldBeforeRecord(id);
-        return true;
-      };
-      if (windows) {
-        WindowBulkOptions options;
-        options.threads = threads;
-        options.logBeforeCalc = kWindowCalcLogLine;
-        calculated = CalcWindowBulk(m_F5Database, ids, options, &commits, before,
-                                    [&](std::int32_t id, int result, int messagesBefore) {
-                                      ShowWindowCalcWarnings(*window, id, result);
-                                      ReportCalcResult(true, id, result, false, messagesBefore);
-                                    });
-      } else {
-        GlzSysBulkOptions options;
-        options.interactive = true;
-        options.angular = st.angular;
-        options.threads = threads;
-        calculated = CalcGlzSysBulk(
-            m_F5Database, ids, options, before,
-            [&](std::int32_t id, int result, int messagesBefore, const CGlzSysRS* row) {
-              ReportCalcResult(false, id, result,
-                               result >= 0 && row && HasFailedRows(m_F5Database, id, row->GetChromogenicOption()),
-                               messagesBefore);
-              commits.RowDone();
-            });
-      }
-      commits.Commit();
-      if (calculated == 0) RaiseExitCode(1);
-      return;
-    }
+    // The IDs first, in ID order.
+    std::vector<std::int32_t> ids;
     rs->Open();
-    CGlzSysBatchCommit commits(m_F5Database);
     for (bool found = rs->FindFirst(criteria); found; found = rs->FindNext(criteria)) {
       const std::int32_t id = rs->GetID();
       if (id > st.idStop) break;
-      HoldBeforeRecord(id);
-      ++calculated;
-      const int messagesBefore = GetCollectedMessagesLength();
-      int result;
-      if (windows) {
-        AddInfoToDefaultLog(kWindowCalcLogLine);
-        result = window->Calc(false, nullptr);
-        ShowWindowCalcWarnings(*window, id, result);
-      } else {
-        result = glzSys->Calc(true, st.angular, nullptr);
-      }
-      ReportCalcResult(windows, id, result,
-                       result >= 0 && !windows && HasFailedRows(m_F5Database, id, glzSys->GetChromogenicOption()),
-                       messagesBefore);
-      commits.RowDone();
-      pause();
+      ids.push_back(id);
     }
+    rs->Close();
+    CGlzSysBatchCommit commits(m_F5Database);
+    const auto before = [&](std::int32_t id) {
+      pause();
+      HoldBeforeRecord(id);
+      return true;
+    };
+    if (windows) {
+      WindowBulkOptions options;
+      options.threads = threads;
+      options.logBeforeCalc = kWindowCalcLogLine;
+      calculated = CalcWindowBulk(m_F5Database, ids, options, &commits, before,
+                                  [&](std::int32_t id, int result, int messagesBefore) {
+                                    ShowWindowCalcWarnings(*window, id, result);
+                                    ReportCalcResult(true, id, result, false, messagesBefore);
+                                  });
+    } else {
+      GlzSysBulkOptions options;
+      options.interactive = true;
+      options.angular = st.angular;
+      options.threads = threads;
+      calculated = CalcGlzSysBulk(
+          m_F5Database, ids, options, before,
+          [&](std::int32_t id, int result, int messagesBefore, const CGlzSysRS* row) {
+            ReportCalcResult(false, id, result,
+                             result >= 0 && row && HasFailedRows(m_F5Database, id, row->GetChromogenicOption()),
+                             messagesBefore);
+            commits.RowDone();
+          });
+    }
+    commits.Commit();
   } catch (const fenrik::dao::DaoException& e) {
     LogAndCollectMessage(std::string("Database error while calculating: ") + e.what());
     RaiseExitCode(2);
   }
-  rs->Close();
+  if (rs->IsOpen()) rs->Close();
   if (calculated == 0) RaiseExitCode(1);
 }
 

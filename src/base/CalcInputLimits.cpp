@@ -123,13 +123,6 @@ constexpr CalcInputLimit kLimits[] = {
     {"divider", "Pfd", 0, 1e5, false},
 };
 
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  return true;
-}
-
 std::string NumberText(double v) {
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, "%.9g", v);
@@ -172,12 +165,37 @@ std::string CalcInputRangeText(const CalcInputLimit& l, double shownMin, double 
          NumberText(shownMax);
 }
 
-bool WithinCalcInputLimit(std::string_view table, std::string_view column, double value) {
+namespace {
+// Whether value passes the limits l (none: it only needs to be finite).
+bool WithinLimit(const CalcInputLimit* l, double value) {
   if (!std::isfinite(value)) return false;
-  const CalcInputLimit* l = FindCalcInputLimit(table, column);
   if (!l) return true;
   if (value < l->min || (l->minExcluded && value == l->min)) return false;
   return value <= l->max;
+}
+
+// The columns the table of limits lists for each table (its name in lower case), in the table's
+// order, each with the limits FindCalcInputLimit gives it: every record a calculation reads is
+// checked, so the table is not scanned for each.
+struct TableColumn {
+  std::string_view column;
+  const CalcInputLimit* limit;
+};
+const std::vector<TableColumn>* ColumnsOfTable(std::string_view table) {
+  static const std::unordered_map<std::string, std::vector<TableColumn>> index = [] {
+    std::unordered_map<std::string, std::vector<TableColumn>> map;
+    for (const CalcInputLimit& l : kLimits)
+      map[LimitKey(l.table, "")].push_back({l.column, FindCalcInputLimit(l.table, l.column)});
+    return map;
+  }();
+  const auto it = index.find(LimitKey(table, ""));
+  return it == index.end() ? nullptr : &it->second;
+}
+}  // namespace
+
+bool WithinCalcInputLimit(std::string_view table, std::string_view column, double value) {
+  if (!std::isfinite(value)) return false;
+  return WithinLimit(FindCalcInputLimit(table, column), value);
 }
 
 std::string CheckCalcInputValue(const std::string& record, std::string_view table, std::string_view column,
@@ -203,16 +221,25 @@ std::string CheckCalcInputValue(const std::string& record, std::string_view tabl
 
 std::string CheckCalcInputs(const fenrik::dao::DaoRecordset& rs, const std::string& record, std::string_view table,
                             const std::vector<std::string_view>& columns) {
-  std::vector<std::string_view> names = columns;
-  if (names.empty())
-    for (const CalcInputLimit& l : kLimits)
-      if (EqualNoCase(l.table, table)) names.emplace_back(l.column);
-  for (std::string_view column : names) {
+  using Kind = fenrik::dao::DaoVariant::Kind;
+  // A value that passes is only compared with its limits; one that does not gets its message.
+  const auto check = [&](std::string_view column, const CalcInputLimit* limit) {
     const int field = rs.GetFieldIndex(std::string(column));
-    if (field < 0) continue;
-    std::string message = CheckCalcInputValue(record, table, column, rs.GetFieldValue(field));
-    if (!message.empty()) return message;
+    if (field < 0) return std::string();
+    const fenrik::dao::DaoVariant value = rs.GetFieldValue(field);
+    const Kind kind = value.GetKind();
+    if (kind != Kind::Null && kind != Kind::Text && kind != Kind::Binary && WithinLimit(limit, value.AsDouble()))
+      return std::string();
+    return CheckCalcInputValue(record, table, column, value);
+  };
+  if (columns.empty()) {
+    if (const std::vector<TableColumn>* listed = ColumnsOfTable(table))
+      for (const TableColumn& c : *listed)
+        if (std::string message = check(c.column, c.limit); !message.empty()) return message;
+    return {};
   }
+  for (std::string_view column : columns)
+    if (std::string message = check(column, FindCalcInputLimit(table, column)); !message.empty()) return message;
   return {};
 }
 

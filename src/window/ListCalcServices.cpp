@@ -13,6 +13,7 @@
 #include "mainframe/LibraryTableInfo.h"
 #include "mainframe/RecordCopy.h"
 #include "window/F5Set.h"
+#include "window/WindowBulkCalc.h"
 #include "window/WindowServices.h"
 
 void RegisterListCalcServices() {
@@ -31,6 +32,16 @@ void RegisterListCalcServices() {
     options.wholeInTransaction = true;
     CalcGlzSysBulk(GetMainDatabase(), ids, options, beforeRecord,
                    [&](std::int32_t id, int result, int, const CGlzSysRS*) { afterRecord(id, result); });
+  });
+  // Windows as well: each in a transaction of its own, stored as one after the other would be.
+  librecords::SetRecordBulkCalc(kLibWindow, [](const std::vector<std::int32_t>& ids,
+                                               const std::function<bool(std::int32_t)>& beforeRecord,
+                                               const std::function<void(std::int32_t, int)>& afterRecord) {
+    WindowBulkOptions options;
+    options.threads = CalcThreadCount();
+    options.rowTransactions = true;
+    CalcWindowBulk(GetMainDatabase(), ids, options, nullptr, beforeRecord,
+                   [&](std::int32_t id, int result, int) { afterRecord(id, result); });
   });
   // The list's Calc reads a record's errors, then its reference errors, before it calculates.
   librecords::SetRecordErrorCheck(kLibGlzSys, [](std::int32_t id) {

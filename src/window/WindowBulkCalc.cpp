@@ -43,8 +43,8 @@ struct SessionModel {
 // Reads a window on the calling thread, with its state bound and its messages held back: the
 // row, Calc's checks and doCalc's model. A chromogenic window is only found out: its states
 // are made and calculated in its turn.
-void Read(fenrik::dao::DaoDatabase& db, Job& job, const WindowBulkOptions& options, const SessionModel& session,
-          bool workers) {
+void ReadRows(fenrik::dao::DaoDatabase& db, Job& job, const WindowBulkOptions& options, const SessionModel& session,
+              bool workers) {
   session.CopyTo(TheF4Model());
   job.row = std::make_unique<CF5Set>(&db);
   CF5Set& row = *job.row;
@@ -80,8 +80,57 @@ void Read(fenrik::dao::DaoDatabase& db, Job& job, const WindowBulkOptions& optio
   }
 }
 
+void Read(fenrik::dao::DaoDatabase& db, Job& job, const WindowBulkOptions& options, const SessionModel& session,
+          bool workers) {
+  if (!options.rowTransactions) {
+    ReadRows(db, job, options, session, workers);
+    return;
+  }
+  // What the reading writes is undone: the window's turn writes it again.
+  db.BeginTrans();
+  try {
+    ReadRows(db, job, options, session, workers);
+  } catch (...) {
+    db.Rollback();
+    throw;
+  }
+  db.Rollback();
+  if (job.kind == Job::Kind::Done) {
+    // Calculated whole in its turn, with what it says then.
+    job.kind = Job::Kind::Whole;
+    job.readError = nullptr;
+    job.messages = DeferredMessages();
+  }
+}
+
+// The rows of a window's turn in a transaction of their own, rolled back unless the window
+// calculates.
+class RowTransaction {
+ public:
+  RowTransaction(fenrik::dao::DaoDatabase& db, bool active) : db_(active ? &db : nullptr) {
+    if (db_) db_->BeginTrans();
+  }
+  ~RowTransaction() {
+    if (!db_) return;
+    try {
+      db_->Rollback();
+    } catch (const std::exception& e) {
+      AddInfoToDefaultLog(std::string("A failed window's rows could not be rolled back: ") + e.what());
+    }
+  }
+  void Commit() {
+    if (db_) db_->CommitTrans();
+    db_ = nullptr;
+  }
+  RowTransaction(const RowTransaction&) = delete;
+  RowTransaction& operator=(const RowTransaction&) = delete;
+
+ private:
+  fenrik::dao::DaoDatabase* db_;
+};
+
 // Writes a window in its turn on the calling thread; its result.
-int Write(Job& job, const WindowBulkOptions& options) {
+int Write(fenrik::dao::DaoDatabase& db, Job& job, const WindowBulkOptions& options) {
   job.messages.Release();
   if (job.readError) std::rethrow_exception(job.readError);
   const CalcStateBinding state(job.state.get());
@@ -89,17 +138,28 @@ int Write(Job& job, const WindowBulkOptions& options) {
     case Job::Kind::Missing:
     case Job::Kind::Done:
       return job.result;
-    case Job::Kind::Whole:
+    case Job::Kind::Whole: {
       if (!options.logBeforeCalc.empty()) AddInfoToDefaultLog(options.logBeforeCalc);
-      return job.row->Calc(false, nullptr);
+      RowTransaction rows(db, options.rowTransactions);
+      const int result = job.row->Calc(false, nullptr);
+      if (result >= 0) rows.Commit();
+      return result;
+    }
     case Job::Kind::InTurn:
     case Job::Kind::Worker:
       break;
+  }
+  RowTransaction rows(db, options.rowTransactions);
+  // The areas its reading wrote and undid.
+  if (options.rowTransactions) {
+    job.row->StoreAreas();
+    job.row->CalcArea();
   }
   if (job.kind == Job::Kind::InTurn) CF5Set::doCalcEngine(job.steps);
   if (job.error) std::rethrow_exception(job.error);
   const int result = job.row->doCalcWrite(job.steps, nullptr);
   job.row->CalcFinish();
+  if (result >= 0) rows.Commit();
   return result;
 }
 
@@ -122,7 +182,7 @@ int CalcWindowBulk(fenrik::dao::DaoDatabase& db, const std::vector<std::int32_t>
   steps.read = [&](Job& job) { Read(db, job, options, session, workers); };
   steps.write = [&](Job& job) {
     const int messagesBefore = GetCollectedMessagesLength();
-    const int result = Write(job, options);
+    const int result = Write(db, job, options);
     if (job.kind != Job::Kind::Missing) ++calculated;
     if (afterWindow) afterWindow(job.id, result, messagesBefore);
   };

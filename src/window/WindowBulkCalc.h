@@ -24,6 +24,12 @@ struct WindowBulkOptions {
   int threads = 1;
   // A log line written before each window's calculation.
   std::string logBeforeCalc;
+  // Each window's rows written in a transaction of its own in its turn, rolled back when it
+  // fails (as the library list calculates): what reading a window ahead writes (its areas) is
+  // undone after the reading and written again in its turn, and a window that reading finds
+  // refused, missing records or chromogenic is calculated whole in its turn, so that the stored
+  // rows are those of one window after the other, failures included.
+  bool rowTransactions = false;
 };
 
 // beforeWindow(id) runs on the calling thread before a window is read; false stops the run there

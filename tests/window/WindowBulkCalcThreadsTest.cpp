@@ -18,9 +18,19 @@
 #include "../support/ShadingLibraryRows.h"
 #include "../support/StoredRows.h"
 #include "WindowTestLibrary.h"
+#include "base/MessageRoutines.h"
+#include "base/Preferences.h"
+#include "base/RunningProgram.h"
 #include "database/F5Database.h"
 #include "glzsys/GlzSysRS.h"
+#include "glzsys/bsdf/BsdfPathOptics.h"
+#include "glzsys/GlzSysServices.h"
+#include "glzsys/engine/EdgeCorrelationTables.h"
+#include "mainframe/BulkCalc.h"
+#include "mainframe/LibraryTableInfo.h"
+#include "shading/ShadingLayerCalc.h"
 #include "shading/ShadingLayerRS.h"
+#include "window/WindowServices.h"
 
 using namespace glzsystest;
 namespace fs = std::filesystem;
@@ -279,6 +289,65 @@ TEST_F(WindowBulkCalcThreadsTest, AKilledRunOnEightThreadsLeavesEveryWindowAsItW
     EXPECT_GT(complete, 0);
     EXPECT_GT(untouched, 0);
   }
+}
+
+TEST_F(WindowBulkCalcThreadsTest, TheListsCalcOfWindowsOnEightThreadsStoresWhatOneThreadStores) {
+  // The list's Calc of every window, in this process, as the program runs it: with the services
+  // it registers at start-up (the frames' edge U-factors for a window come through them; without
+  // them no edge U-factor is stored and the area-weighting check rightly refuses every window)
+  // and the library's edge correlations read as its opening reads them. One thread and eight
+  // store the same rows, count the same failures and say the same things; the plain windows are
+  // calculated.
+  RegisterGlzSysServices();
+  RegisterWindowFrameServices();
+  RegisterListCalcServices();
+  fenrik::shading::RegisterShadingLayerSource();
+  RegisterBsdfPathOpticalCalcs();
+  ReadEdgeCorrelationTables(lib.db);
+  CalcAll(1);  // the electrochromic system's states, which the window's state rows need
+  const fs::path copy = lib.dir.path / "copy.db";
+  fs::copy_file(lib.dir.path / "lib.db", copy, fs::copy_options::overwrite_existing);
+  std::vector<std::int32_t> ids;
+  for (int id = kFirst; id <= last_; ++id) ids.push_back(id);
+  const auto calcAll = [&](int threads) {
+    thePreferences.CalcThreads = threads;
+    BeginCollectingMessages();
+    const librecords::BulkCalcResult result = librecords::BulkCalc(GetMainDatabase(), kLibWindow, ids, {});
+    const std::string messages = GetCollectedMessages();
+    ShowCollectedMessages();
+    return std::make_pair(result, messages);
+  };
+  const auto one = calcAll(1);
+  CF5Database second;
+  second.fenrik::dao::DaoDatabase::Open(copy.string());
+  CF5Database& first = GetMainDatabase();
+  const std::string firstPath = RunningProgram().m_strMainDatabasePath;
+  SetMainDatabase(&second);
+  RunningProgram().m_strMainDatabasePath = copy.string();
+  const auto eight = calcAll(8);
+  SetMainDatabase(&first);
+  RunningProgram().m_strMainDatabasePath = firstPath;
+  second.Close();
+  SetShadingLayerLookup(nullptr);
+  SetShadingLayerPreparer(nullptr);
+  SetBsdfPathOpticalCalcs(nullptr);
+
+  // The missing system, the missing frame and the damaged glass fail; every other window is
+  // calculated (the electrochromic one in its state rows, its window row marked out of date).
+  EXPECT_EQ(one.first.failed, 3) << one.second;
+  EXPECT_EQ(one.first.calculated, static_cast<int>(ids.size()) - 3) << one.second;
+  for (int id = kFirst; id < kFirst + 10; ++id)
+    EXPECT_NEAR(Number(lib.dir.path / "lib.db", "SELECT UvalWinter FROM Window WHERE ChromicsIndex = 0 AND ID = " +
+                                                   std::to_string(id)),
+                3.0, 2.5)
+        << id;
+  EXPECT_EQ(one.second.find("is not the area weighting"), std::string::npos) << one.second;
+  EXPECT_EQ(eight.first.calculated, one.first.calculated);
+  EXPECT_EQ(eight.first.failed, one.first.failed);
+  EXPECT_EQ(eight.second, one.second);
+  const std::vector<std::string> a = Rows(lib.dir.path / "lib.db"), b = Rows(copy);
+  ASSERT_EQ(a.size(), b.size());
+  for (std::size_t i = 0; i < a.size(); ++i) EXPECT_EQ(b[i], a[i]) << i;
 }
 
 }  // namespace
