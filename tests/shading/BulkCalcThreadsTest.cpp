@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../glzsys/GlzSysCalcFixture.h"
+#include "../support/ListCalcThreads.h"
 #include "../support/ProgramRun.h"
 #include "../support/ShadingLibraryRows.h"
 #include "../support/StoredRows.h"
@@ -252,29 +253,10 @@ TEST_F(BulkCalcThreadsTest, TheListsBulkCalculationOnEightThreadsStoresWhatOneTh
   RegisterBsdfPathOpticalCalcs();
   RegisterListCalcServices();
   const fs::path copy = lib.dir.path / "copy.db";
-  fs::copy_file(lib.dir.path / "lib.db", copy, fs::copy_options::overwrite_existing);
   std::vector<std::int32_t> ids;
   for (int id = 200; id <= last_; ++id) ids.push_back(id);
-  const auto calcAll = [&](int threads) {
-    thePreferences.CalcThreads = threads;
-    BeginCollectingMessages();
-    const librecords::BulkCalcResult result = librecords::BulkCalc(GetMainDatabase(), kLibGlzSys, ids, {});
-    const std::string messages = GetCollectedMessages();
-    ShowCollectedMessages();
-    return std::make_pair(result, messages);
-  };
-  const auto one = calcAll(1);
-  CF5Database second;
-  second.fenrik::dao::DaoDatabase::Open(copy.string());
-  CF5Database& first = GetMainDatabase();
-  const std::string firstPath = RunningProgram().m_strMainDatabasePath;
-  SetMainDatabase(&second);
-  RunningProgram().m_strMainDatabasePath = copy.string();
-  ClearOpticsCache();
-  const auto eight = calcAll(8);
-  SetMainDatabase(&first);
-  RunningProgram().m_strMainDatabasePath = firstPath;
-  second.Close();
+  const auto [one, eight] = testing_support::ListCalcOnOneAndEightThreads(lib.dir.path / "lib.db", copy, kLibGlzSys,
+                                                                          ids, [] { ClearOpticsCache(); });
   SetShadingLayerLookup(nullptr);
   SetShadingLayerPreparer(nullptr);
   SetBsdfPathOpticalCalcs(nullptr);

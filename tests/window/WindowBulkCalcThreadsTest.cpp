@@ -14,6 +14,7 @@
 
 #include "../glzsys/GlzSysCalcFixture.h"
 #include "../support/HeldBatch.h"
+#include "../support/ListCalcThreads.h"
 #include "../support/ProgramRun.h"
 #include "../support/ShadingLibraryRows.h"
 #include "../support/StoredRows.h"
@@ -306,28 +307,10 @@ TEST_F(WindowBulkCalcThreadsTest, TheListsCalcOfWindowsOnEightThreadsStoresWhatO
   ReadEdgeCorrelationTables(lib.db);
   CalcAll(1);  // the electrochromic system's states, which the window's state rows need
   const fs::path copy = lib.dir.path / "copy.db";
-  fs::copy_file(lib.dir.path / "lib.db", copy, fs::copy_options::overwrite_existing);
   std::vector<std::int32_t> ids;
   for (int id = kFirst; id <= last_; ++id) ids.push_back(id);
-  const auto calcAll = [&](int threads) {
-    thePreferences.CalcThreads = threads;
-    BeginCollectingMessages();
-    const librecords::BulkCalcResult result = librecords::BulkCalc(GetMainDatabase(), kLibWindow, ids, {});
-    const std::string messages = GetCollectedMessages();
-    ShowCollectedMessages();
-    return std::make_pair(result, messages);
-  };
-  const auto one = calcAll(1);
-  CF5Database second;
-  second.fenrik::dao::DaoDatabase::Open(copy.string());
-  CF5Database& first = GetMainDatabase();
-  const std::string firstPath = RunningProgram().m_strMainDatabasePath;
-  SetMainDatabase(&second);
-  RunningProgram().m_strMainDatabasePath = copy.string();
-  const auto eight = calcAll(8);
-  SetMainDatabase(&first);
-  RunningProgram().m_strMainDatabasePath = firstPath;
-  second.Close();
+  const auto [one, eight] =
+      testing_support::ListCalcOnOneAndEightThreads(lib.dir.path / "lib.db", copy, kLibWindow, ids);
   SetShadingLayerLookup(nullptr);
   SetShadingLayerPreparer(nullptr);
   SetBsdfPathOpticalCalcs(nullptr);

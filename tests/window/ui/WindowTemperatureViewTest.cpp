@@ -10,6 +10,7 @@
 #include <map>
 
 #include "window/FaceLibrary.h"
+#include "window/ui/FlatFaceColours.h"
 #include "geometry/ui/OpenGLView.h"
 #include "kalde/TagList.h"
 #include "window/F5Set.h"
@@ -108,21 +109,10 @@ TEST(WindowTemperatureViewTest, TwoLiteWindowWithBarsShowsAreasAndZoneOutlines) 
   const QImage image = flat.grab().toImage().convertToFormat(QImage::Format_RGB32);
   if (qEnvironmentVariableIsSet("FENRIK_SAVE_IMAGES")) panel->grab().save("window_bars_view.png");
   // The face's box: 1.2 times the face fitted into the picture, centred.
-  const double s = std::min(image.width() / 1920.0, image.height() / 1440.0);
-  const int cx = image.width() / 2, cy = image.height() / 2;
-  const int x0 = static_cast<int>(cx - 800 * s) + 2, x1 = static_cast<int>(cx + 800 * s) - 2;
-  const int y0 = static_cast<int>(cy - 600 * s) + 2, y1 = static_cast<int>(cy + 600 * s) - 2;
-  int grey = 0, area = 0, red = 0;
-  for (int y = y0; y < y1; ++y)
-    for (int x = x0; x < x1; ++x) {
-      const QColor c = image.pixelColor(x, y);
-      grey += c.rgb() == qRgb(201, 201, 201);
-      area += c.rgb() == qRgb(64, 128, 128);
-      red += c.red() > 200 && c.green() < 80;
-    }
-  EXPECT_EQ(grey, 0);
-  EXPECT_GT(area, (x1 - x0) * (y1 - y0) / 3);
-  EXPECT_GT(red, (x1 - x0) / 2);  // the lites' frame rings, in red where no glass line covers them
+  const windowtest::FlatFaceColours c = windowtest::CountFlatFaceColours(image);
+  EXPECT_EQ(c.grey, 0);
+  EXPECT_GT(c.area, (c.x1 - c.x0) * (c.y1 - c.y0) / 3);
+  EXPECT_GT(c.red, (c.x1 - c.x0) / 2);  // the lites' frame rings, in red where no glass line covers them
   EXPECT_EQ(image.pixel(2, 2), qRgb(201, 201, 201));
   w.Close();
 }
