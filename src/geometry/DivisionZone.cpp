@@ -715,6 +715,10 @@ bool CDivisionZone::AssignTemperatures() {
   for (int k = 0; k < 4; ++k) {
     const double sum = E[k] + W[k];
     if (!P[k].SplitAtFraction(sum > 0 ? W[k] / sum : 0, F[k], G[k])) return false;
+    // A side without a glass edge (a divider without an edge correlation) leaves nothing for
+    // its edge-of-glass band: that band has zero width, at the temperature where the section
+    // meets the glass.
+    if (G[k].GetSize() == 0 && F[k].GetSize() > 0 && E[k] <= 0) G[k].AddNode(0, F[k].LastTemperature());
   }
   if (!frameRing_.SetRingTempStrings(F[0], F[1], F[2], F[3])) return false;
   if (!edgeRing_.SetRingTempStrings(G[0], G[1], G[2], G[3])) return false;

@@ -55,7 +55,10 @@ bool CDivisionZone::BuildRingBands(const CDPolygon4TempZone& ring, const CDPolyL
     double f1 = 0, f2 = 1, total = 0;
     if (!t.FeatureFractions(f1, f2, total)) return false;
     CDPolyLine3DWithTemp e1, e2, e3, e4;
-    if (!F.BuildBandEdges(Fm.RangeY(), Fp.RangeY(), total, f1, f2, e1, e2, e3, e4)) return false;
+    // A run without extent across (a divider without a glass edge) makes a band of zero width
+    // along its line, from corner to corner: it has no mitre to follow.
+    const bool flat = F.RangeY() <= 0;
+    if (!F.BuildBandEdges(flat ? 0 : Fm.RangeY(), flat ? 0 : Fp.RangeY(), total, f1, f2, e1, e2, e3, e4)) return false;
     if (!prev.IsEmpty()) e1.AverageTemperatures(prev);
     if (!next.IsEmpty()) e4.AverageTemperatures(next);
     bands[static_cast<size_t>(k)] = CDNonuniformTempBand3D{};

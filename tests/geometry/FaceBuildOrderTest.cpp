@@ -248,3 +248,41 @@ TEST(FaceBuilderTest, FaceBuiltByListCutsKeepsEveryResultAndItsOrder) {
     ExpectDigest(c.face.name, d, c.digest);
   }
 }
+
+// Faces a user makes that once were refused: a divider whose glass-edge run has zero length
+// (a divider without an edge correlation), in every layout, and stacked lites whose two divider
+// profiles differ while every section has its own width. Each builds and its areas tile W x H.
+TEST(FaceBuilderTest, DividersWithoutGlassEdgeAndLitesWithTheirOwnDividersBuild) {
+  struct Case {
+    const char* name;
+    int layout;
+    std::vector<double> widths;
+    int horizontal, vertical;
+    double divider, dividerEdge, dividerStep;
+  } cases[] = {
+      {"one-lite-no-divider-edge", 1, {47, 53, 58, 66}, 1, 2, 20, 0, 0},
+      {"side-by-side-no-divider-edge", 2, {45, 50, 55, 90, 60, 65, 75}, 1, 2, 22, 0, 4},
+      {"stacked-no-divider-edge", 3, {45, 52, 57, 90, 65, 75, 61}, 2, 1, 18, 0, 0},
+      {"stacked-two-divider-profiles", 3, {45, 52, 57, 90, 65, 75, 61}, 2, 1, 18, 50, 4},
+      {"stacked-two-divider-profiles-no-edge", 3, {45, 52, 57, 90, 65, 75, 61}, 2, 1, 18, 0, 4},
+      {"side-by-side-two-divider-profiles", 2, {45, 52, 57, 90, 65, 75, 61}, 1, 2, 18, 50, 4},
+      {"stacked-two-divider-profiles-grid", 3, {45, 52, 57, 90, 65, 75, 61}, 2, 3, 22, 40, -4},
+      {"stacked-two-divider-profiles-narrow-edge", 3, {45, 52, 57, 90, 65, 75, 61}, 1, 2, 18, 1, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OrderWindow src(c.layout, c.widths, c.divider, c.dividerEdge, c.dividerStep);
+    src.horizontal = c.horizontal, src.vertical = c.vertical;
+    CSingleSurfaceWindow w;
+    if (w.BuildFromWindow(src) != 1) {
+      ADD_FAILURE() << w.GetBuildError();
+      continue;
+    }
+    double sum = 0;
+    for (const CUArea* a : w.UValueAreas()) {
+      EXPECT_GE(a->Area(), -1e-9);
+      sum += a->Area();
+    }
+    EXPECT_NEAR(sum, src.width * src.height, 1.0);  // mm²
+  }
+}
