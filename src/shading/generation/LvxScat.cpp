@@ -493,6 +493,99 @@ void ProcessRunner::runStuff(const std::vector<LvxScatBandRun>& runs,
   Log("End ProcessRunner::runStuff");
 }
 
+// ---- Worker ----------------------------------------------------------------------------------
+
+LvxScatWorker::LvxScatWorker(std::vector<Task> tasks) : m_tasks(std::move(tasks)) {
+  m_thread = std::thread([this] { run(); });
+}
+
+LvxScatWorker::~LvxScatWorker() {
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_state == State::Suspended) m_state = State::Abandoned;
+  }
+  m_wake.notify_one();
+  if (m_thread.joinable()) m_thread.join();
+}
+
+bool LvxScatWorker::resume() {
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_state != State::Suspended) return false;
+    m_state = State::Resumed;
+  }
+  m_wake.notify_one();
+  return true;
+}
+
+void LvxScatWorker::join() {
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_state == State::Suspended) return;  // nothing would ever end it
+  }
+  if (m_thread.joinable()) m_thread.join();
+}
+
+void LvxScatWorker::run() {
+  {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_wake.wait(lock, [this] { return m_state != State::Suspended; });
+    if (m_state == State::Abandoned) return;
+  }
+  // Each task is destroyed once it has run.
+  for (Task& task : m_tasks) {
+    task();
+    task = nullptr;
+  }
+  m_exitCode = m_tasks.empty() ? 1 : 0;
+  if (m_onEnd) m_onEnd();
+}
+
+std::pair<bool, std::unique_ptr<LvxScatWorker>> LvxScat::createBSDFInThread(const std::string& input,
+                                                                            const std::string& output,
+                                                                            float permeabilityFactor,
+                                                                            const ShadeBoundaryModel* model,
+                                                                            int rayCount,
+                                                                            std::function<void(int)> startedPid) {
+  Log("Begin LvxScat::createBSDFInThread(" + input + ", " + output + ", " + std::to_string(permeabilityFactor) +
+      ", ..., " + std::to_string(rayCount) + ")");
+  if (m_program.empty()) m_program = findLvxScatPath();
+  if (m_program.empty()) {
+    Log("lvxscatPath.empty()");
+    return {false, nullptr};
+  }
+  // Throws after showing its message; nothing has been started then.
+  std::pair<std::vector<LvxScatBandRun>, std::vector<std::string>> lists =
+      doPreCalc(input, m_program, rayCount, model);
+
+  // The tasks hold copies of everything but this object, which outlives the worker.
+  const LvxScatPost post = m_postTarget ? m_postTarget : LvxScatPost([](LvxScatProgressInfo) {});
+  m_resultWritten = false;
+  std::vector<LvxScatWorker::Task> tasks;
+  tasks.emplace_back([this, runs = std::move(lists.first), post, startedPid = std::move(startedPid)] {
+    runCalcs(runs, post, startedPid);
+  });
+  tasks.emplace_back([this, results = std::move(lists.second), output, permeabilityFactor, post] {
+    m_resultWritten = createResultFile(results, output, permeabilityFactor, post);
+  });
+  std::unique_ptr<LvxScatWorker> worker;
+  Log("Prior to starting the LvxScat worker");
+  try {
+    worker = std::make_unique<LvxScatWorker>(std::move(tasks));
+    Log("LvxScat worker created without throwing");
+  } catch (const std::exception& e) {
+    Log(std::string("Creating the LvxScat worker threw std::exception: ") + e.what());
+  } catch (...) {
+    Log("Creating the LvxScat worker threw unknown exception: ");
+  }
+  if (!worker) {
+    Log("The LvxScat worker is a null pointer");
+    return {false, nullptr};
+  }
+  Log("End LvxScat::createBSDFInThread");
+  return {true, std::move(worker)};
+}
+
 void LvxScat::postStatusF(int status, double value, const std::string& text) {
   Log("postStatusF called");
   if (!m_postTarget) return;

@@ -11,9 +11,13 @@
 // to the band's result file; everything lives in the work folder "LvxScat" beside the main
 // library database.
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -94,6 +98,43 @@ struct LvxScatBandRun {
 // The words of the generator options, split at blanks; a part in double quotes is one word.
 std::vector<std::string> SplitGeneratorOptions(const std::string& options);
 
+class LvxScat;
+
+// The worker of a generation: created suspended, it runs its tasks (the band runs, then the
+// result assembly) once resumed. Its exit code stays readable after it has ended. Destroying
+// a worker that was never resumed runs none of its tasks; one that runs is waited for.
+class LvxScatWorker {
+ public:
+  static constexpr int kStillActive = 259;
+  using Task = std::function<void()>;
+
+  // Throws what thread creation throws.
+  explicit LvxScatWorker(std::vector<Task> tasks);
+  ~LvxScatWorker();
+  LvxScatWorker(const LvxScatWorker&) = delete;
+  LvxScatWorker& operator=(const LvxScatWorker&) = delete;
+
+  // Lets the tasks run; false when the worker was resumed before.
+  bool resume();
+  // kStillActive until the tasks have run; then 0, or 1 when it was given no task.
+  int exitCode() const { return m_exitCode.load(); }
+  // Called on the worker as it ends (set before resume).
+  void setEndNotifier(std::function<void()> notifier) { m_onEnd = std::move(notifier); }
+  // Waits for the end of a resumed worker.
+  void join();
+
+ private:
+  void run();
+
+  std::vector<Task> m_tasks;
+  std::function<void()> m_onEnd;
+  std::mutex m_mutex;
+  std::condition_variable m_wake;
+  enum class State { Suspended, Resumed, Abandoned } m_state = State::Suspended;
+  std::atomic<int> m_exitCode{kStillActive};
+  std::thread m_thread;
+};
+
 class LvxScat {
  public:
   // Set by the cancel callback on the user-interface thread, read by the worker.
@@ -111,6 +152,16 @@ class LvxScat {
   // the folder of this program, else a file the user picks (stored). Empty when the user gives
   // up or nobody can be asked.
   static std::string findLvxScatPath();
+  // Writes the generator's inputs on this thread (doPreCalc, with the generator precalcChecks
+  // found, else findLvxScatPath's), then creates the suspended worker that runs runCalcs and
+  // createResultFile, posting to the post target. (false, null) when no generator is found or
+  // the worker cannot be created. An error of doPreCalc propagates: no worker exists then.
+  // This object must outlive the worker.
+  std::pair<bool, std::unique_ptr<LvxScatWorker>> createBSDFInThread(const std::string& input,
+                                                                     const std::string& output,
+                                                                     float permeabilityFactor,
+                                                                     const ShadeBoundaryModel* model, int rayCount,
+                                                                     std::function<void(int pid)> startedPid = {});
   // The folder all geometry and result files live in (created when missing).
   static std::string workFolder();
 
@@ -130,6 +181,8 @@ class LvxScat {
   // The generator found by precalcChecks.
   const std::string& program() const { return m_program; }
   bool bandFailed() const { return m_bandFailed; }
+  // Whether the worker's createResultFile wrote the output (read after the worker has ended).
+  bool resultWritten() const { return m_resultWritten; }
   // What the first failed band reported (read after the worker has ended).
   const std::string& failure() const { return m_failure; }
 
@@ -141,6 +194,7 @@ class LvxScat {
   std::uint32_t m_checksum = 0;
   std::string m_program;
   std::atomic<bool> m_bandFailed{false};
+  std::atomic<bool> m_resultWritten{false};
   std::string m_failure;
   LvxScatPost m_postTarget;
 };

@@ -91,17 +91,25 @@ bool LvxScatWithProgressBar::createBSDF(const std::string& input, const std::str
     return checks.second;
   }
 
-  Log("Begin LvxScat::createBSDFInThread(" + input + ", " + output + ", " + std::to_string(permeabilityFactor) +
-      ", ..., " + std::to_string(rayCount) + ")");
-  std::vector<LvxScatBandRun> runs;
-  std::vector<std::string> results;
+  auto queue = std::make_shared<ProgressQueue>();
+  lvx.setPostTarget([queue](LvxScatProgressInfo info) {
+    queue->Push(std::make_unique<LvxScatProgressInfo>(std::move(info)));
+  });
+  Log("Prior to calling createBSDFInThread");
+  std::pair<bool, std::unique_ptr<LvxScatWorker>> created;
   try {
-    std::tie(runs, results) = lvx.doPreCalc(input, lvx.program(), rayCount, model);
+    created = lvx.createBSDFInThread(input, output, permeabilityFactor, model, rayCount, m_bandStarted);
   } catch (int) {
     // The message has been shown; no worker was started.
     Log("Finishing LvxScatWithProgressBar::createBSDF.  Returning false: the generator's inputs cannot be written.");
     return false;
   }
+  if (!created.second) {
+    Log("createBSDFInThread returned a null pointer for a thread");
+    return false;
+  }
+  LvxScatWorker& worker = *created.second;
+  worker.setEndNotifier([queue] { queue->Finish(); });
 
   ProgressDlg local;
   ProgressDlg& dlg = theProgressDlg ? *theProgressDlg : local;
@@ -117,29 +125,21 @@ bool LvxScatWithProgressBar::createBSDF(const std::string& input, const std::str
   double lastRefresh = 0.0;
   dlg.SetPos(5);
 
-  auto queue = std::make_shared<ProgressQueue>();
-  const LvxScatPost post = [queue](LvxScatProgressInfo info) {
-    queue->Push(std::make_unique<LvxScatProgressInfo>(std::move(info)));
-  };
-  std::atomic<bool> written{false};
-  const std::function<void(int)> started = m_bandStarted;
-  Log("Prior to starting the LvxScat worker");
-  std::thread worker([&lvx, runs, results, output, permeabilityFactor, post, queue, started, &written] {
-    lvx.runCalcs(runs, post, started);
-    written = lvx.createResultFile(results, output, permeabilityFactor, post);
-    queue->Finish();
-  });
   // Whatever happens on this thread, the worker is stopped and joined before its objects go.
   struct Join {
-    std::thread& worker;
+    LvxScatWorker& worker;
     LvxScatWithProgressBar& self;
+    bool done = false;
     ~Join() {
-      if (worker.joinable()) {
+      if (!done) {
         self.cancel();
         worker.join();
       }
     }
   } join{worker, *this};
+
+  Log("Prior to resuming the LvxScat worker");
+  Log(std::string("Resuming the LvxScat worker returned: ") + (worker.resume() ? "1" : "0"));
 
   const auto handle = [&](std::unique_ptr<LvxScatProgressInfo> info) {
     lastText = info->m_text;
@@ -167,7 +167,7 @@ bool LvxScatWithProgressBar::createBSDF(const std::string& input, const std::str
     PumpMessages();
     if (dlg.IsCancelled() && !m_cancelled) cancel();
     for (auto& info : queue->TakeAll()) handle(std::move(info));
-    if (queue->Finished()) break;
+    if (queue->Finished() && worker.exitCode() != LvxScatWorker::kStillActive) break;
     const double t = stopwatch.ElapsedSeconds();
     if (t - lastRefresh > 1.0) {
       lastRefresh = t;
@@ -178,7 +178,9 @@ bool LvxScatWithProgressBar::createBSDF(const std::string& input, const std::str
     queue->Wait(std::chrono::milliseconds(50));
   }
   worker.join();
+  join.done = true;
   for (auto& info : queue->TakeAll()) handle(std::move(info));
+  Log("Found exit code that was not STILL_ACTIVE");
   Log("End while loop waiting for calculations to finish");
   dlg.Hide();
   dlg.ClearCancelCallback();
@@ -187,7 +189,7 @@ bool LvxScatWithProgressBar::createBSDF(const std::string& input, const std::str
     Log("Finishing LvxScatWithProgressBar::createBSDF.  Returning false due to user cancel.");
     return false;
   }
-  if (!written) {
+  if (!lvx.resultWritten()) {
     // A band that failed or left no result must not pass for a current BSDF.
     Log("Finishing LvxScatWithProgressBar::createBSDF.  Returning false: " + lastText);
     ShowMessage("LvxScat error:  The BSDF of " + input + " could not be generated.  " +

@@ -6,11 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -546,6 +548,115 @@ TEST_F(LvxScatRunTest, TheRegisteredServiceKeepsEachCallersPolicy) {
   EXPECT_TRUE(fenrik::shading::HasGeneratedCellularBsdf(layer));
   layer.BSDFPath.clear();
   EXPECT_FALSE(fenrik::shading::HasGeneratedCellularBsdf(layer));
+}
+
+
+// The worker of a generation: the inputs are written before it exists, it runs nothing until it
+// is resumed, and the result file is there once it has been joined.
+TEST_F(LvxScatRunTest, TheWorkerRunsTheBandsAndWritesTheResultOnlyOnceResumed) {
+  WriteText(input, SingleCellXml());
+  LvxScat lvx;
+  std::mutex postMutex;
+  std::vector<int> statuses;
+  lvx.setPostTarget([&](LvxScatProgressInfo info) {
+    std::lock_guard<std::mutex> lock(postMutex);
+    statuses.push_back(info.m_status);
+  });
+  std::atomic<int> bands{0};
+  auto [ok, worker] = lvx.createBSDFInThread(input, output, 0.05f, nullptr, 20, [&](int) { ++bands; });
+  ASSERT_TRUE(ok) << Messages();
+  ASSERT_NE(worker, nullptr);
+  // The generator's inputs are written on this thread; nothing runs yet.
+  const fs::path work = folder / "LvxScat";
+  for (const char* name : {"Solar.mgf", "Visible.mgf", "TIR.mgf"}) EXPECT_TRUE(fs::exists(work / name)) << name;
+  EXPECT_EQ(worker->exitCode(), LvxScatWorker::kStillActive);
+  EXPECT_EQ(bands, 0);
+  EXPECT_FALSE(fs::exists(output));
+
+  EXPECT_TRUE(worker->resume());
+  EXPECT_FALSE(worker->resume());
+  worker->join();
+  EXPECT_EQ(worker->exitCode(), 0);
+  EXPECT_EQ(bands, 3);
+  EXPECT_TRUE(lvx.resultWritten());
+  BsdfLayerData data;
+  ASSERT_EQ(LoadBsdfLayerFile(output, 0.0, data), 0) << Messages();
+  EXPECT_EQ(data.basis.patchTotal, 145);
+  ASSERT_FALSE(statuses.empty());
+  EXPECT_EQ(statuses.front(), PRE_RUN_INFO);
+  EXPECT_EQ(statuses.back(), GENERATING_RESULTS);
+  EXPECT_EQ(std::count(statuses.begin(), statuses.end(), FINISHED_WAVELENGTH), 3);
+}
+
+// A worker that is never resumed runs none of its tasks, however it goes.
+TEST_F(LvxScatRunTest, AWorkerThatIsNotResumedRunsNothing) {
+  WriteText(input, SingleCellXml());
+  std::atomic<int> bands{0};
+  {
+    LvxScat lvx;
+    auto created = lvx.createBSDFInThread(input, output, 0.05f, nullptr, 20, [&](int) { ++bands; });
+    ASSERT_TRUE(created.first) << Messages();
+    created.second->join();  // returns at once: it would never end
+    EXPECT_EQ(created.second->exitCode(), LvxScatWorker::kStillActive);
+  }
+  EXPECT_EQ(bands, 0);
+  EXPECT_FALSE(fs::exists(output));
+}
+
+// Inputs that cannot be written end the request with the error, after its message, and no
+// worker is started; the former result stays.
+TEST_F(LvxScatRunTest, AFailedPreCalculationStartsNoWorker) {
+  struct Case {
+    const char* name;
+    std::function<std::string()> prepare;  // answers the input path
+    const char* message;
+  };
+  const Case cases[] = {
+      {"the work folder is a file",
+       [&] {
+         WriteText(input, SingleCellXml());
+         WriteText((folder / "LvxScat").string(), "not a folder\n");
+         return input;
+       },
+       "LvxScat error:  Error attempting to create the folder "},
+      {"a KALDE model that cannot be read",
+       [&] {
+         const std::string kldx = (folder / "broken.kldx").string();
+         WriteText(kldx, "this is not a model\n");
+         return kldx;
+       },
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(folder / "LvxScat");
+    WriteText(output, "<WindowElement><Checksum>1</Checksum></WindowElement>");
+    const std::string former = Read(output);
+    ui.calls.clear();
+    const std::string path = c.prepare();
+    LvxScat lvx;
+    std::atomic<int> bands{0};
+    bool threw = false;
+    try {
+      (void)lvx.createBSDFInThread(path, output, 0.05f, nullptr, 20, [&](int) { ++bands; });
+    } catch (int) {
+      threw = true;
+    }
+    EXPECT_TRUE(threw);
+    EXPECT_EQ(bands, 0);
+    EXPECT_EQ(Read(output), former);
+    EXPECT_FALSE(lvx.resultWritten());
+    EXPECT_FALSE(Messages().empty());
+    EXPECT_NE(Messages().find(c.message), std::string::npos) << Messages();
+    // The front end answers false for the same input and starts no band either.
+    LvxScatWithProgressBar front;
+    ui.calls.clear();
+    front.setBandStartedHook([&](int) { ++bands; });
+    EXPECT_FALSE(front.createBSDF(path, output, 0.05f, nullptr, AskToRegenerateWhenCurrent, 20));
+    EXPECT_EQ(bands, 0);
+    EXPECT_FALSE(Messages().empty());
+    EXPECT_EQ(Read(output), former);
+  }
 }
 
 }  // namespace
