@@ -14,6 +14,8 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QVBoxLayout>
 #include <cmath>
@@ -158,8 +160,35 @@ QPushButton* CGlzSysEdit::AddButton(int id, const QString& text) {
   return b;
 }
 
+namespace {
+
+// The editor's body above the status line and the command buttons. Where the window is lower
+// than the body needs (five layer rows at the window's first size), the body scrolls and the
+// buttons stay in sight; it keeps the width its controls need.
+class EditorBody : public QScrollArea {
+ public:
+  using QScrollArea::QScrollArea;
+  QSize minimumSizeHint() const override {
+    const int width = widget() ? widget()->minimumSizeHint().width() + verticalScrollBar()->sizeHint().width() : 0;
+    return {width, Scaled(200)};
+  }
+  QSize sizeHint() const override {
+    if (!widget()) return QScrollArea::sizeHint();
+    return widget()->sizeHint() + QSize(verticalScrollBar()->sizeHint().width(), 0);
+  }
+};
+
+}  // namespace
+
 void CGlzSysEdit::BuildForm() {
-  auto* top = new QVBoxLayout(this);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  auto* bodyArea = new EditorBody(this);
+  bodyArea->setObjectName(QStringLiteral("EditorBody"));
+  bodyArea->setFrameShape(QFrame::NoFrame);
+  bodyArea->setWidgetResizable(true);
+  auto* body = new QWidget(bodyArea);
+  auto* top = new QVBoxLayout(body);
   auto* head = new QHBoxLayout;
   head->addWidget(new QLabel(QStringLiteral("ID:"), this));
   QLineEdit* id = AddEdit(kID, true);
@@ -310,7 +339,15 @@ void CGlzSysEdit::BuildForm() {
   QLabel* status = AddLabel(kStatus, QString());
   status->setStyleSheet(QStringLiteral("color: rgb(255,0,0);"));
   status->setWordWrap(true);
-  top->addWidget(status);
+  bodyArea->setWidget(body);
+  outer->addWidget(bodyArea, 1);
+  // The status line and the buttons keep the margins the body has.
+  auto* foot = new QVBoxLayout;
+  const QMargins margins = top->contentsMargins();
+  foot->setContentsMargins(margins.left(), 0, margins.right(), margins.bottom());
+  top->setContentsMargins(margins.left(), margins.top(), margins.right(), 0);
+  outer->addLayout(foot);
+  foot->addWidget(status);
 
   auto* commands = new QHBoxLayout;
   const std::pair<int, const char*> buttons[] = {{kList, "&List"},   {kCalc, "Calc (F9)"}, {kNew, "&New"},
@@ -318,7 +355,7 @@ void CGlzSysEdit::BuildForm() {
                                                  {kReport, "Rep&ort"}, {kLighting, "Lumivex"}};
   for (auto [bid, text] : buttons) commands->addWidget(AddButton(bid, QString::fromUtf8(text)));
   commands->addStretch();
-  top->addLayout(commands);
+  foot->addLayout(commands);
 
   const auto button = [this](int bid) { return static_cast<QPushButton*>(m_controls.at(bid)); };
   connect(button(kList), &QPushButton::clicked, this, [this] { OnList(); });

@@ -631,6 +631,12 @@ bool CWindowEdit::OnMove(unsigned nIDMove) {
   return CF5DaoRecordView::OnMove(nIDMove);
 }
 
+void CWindowEdit::OnList() {
+  if (!OnMove(0)) return;
+  if (MainFrameServices* frame = GetMainFrameServices())
+    frame->ShowListView(IsPositioned() ? m_set->GetID() : -1, false);
+}
+
 void CWindowEdit::OnAfterMove() {
   if (m_set) m_set->m_LayoutID = -1;
   m_bRebuildModel = true;

@@ -73,6 +73,9 @@ class CWindowEdit : public CF5DaoRecordView {
   void OnInitialUpdate() override;
   bool OnMove(unsigned nIDMove) override;
   void OnAfterMove() override;
+  // The editor's List button: as the toolbar's List View, asks to save, then shows the list
+  // on this window.
+  void OnList() override;
   std::int32_t CopyRecord(std::int32_t srcID, std::int32_t newID, bool overwrite) override;
 
   // ---- Commands ---------------------------------------------------------------------------

@@ -10,6 +10,9 @@
 #include <QPushButton>
 #include <QTest>
 #include <cmath>
+#include <filesystem>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include "GlzSysEditorFixture.h"
 #include "base/ui/SharedControls.h"
@@ -19,6 +22,9 @@
 #include "base/Preferences.h"
 #include "base/RunningProgram.h"
 #include "base/ProgressDlg.h"
+#include "mainframe/LibraryTableInfo.h"
+#include "mainframe/ui/DetailedViews.h"
+#include "mainframe/ui/MainFrame.h"
 
 namespace {
 
@@ -713,4 +719,55 @@ TEST_F(GlzSysEditTest, OneClickOnTheLayerTypeMakesTheLayerAShade) {
   grid->RequestSelector(4);
   EXPECT_TRUE(listed);
   EXPECT_EQ(Text("SELECT ID FROM ShadeList WHERE ParentID = 41 AND Index = 3"), std::to_string(kBlind));
+}
+
+// At the main window's first size a five-row system (a triple) keeps Calc and Report in sight:
+// the view area does not scroll them below its visible part.
+TEST_F(GlzSysEditTest, AtTheFirstSizeAFiveRowSystemKeepsCalcAndReportInSight) {
+  RegisterGlzSysEditorViews();
+  RunningProgram().m_IniFile.SetString("FENRIK7", "MainWindowGeometry", "");
+  {
+    CMainFrame frame;
+    ASSERT_TRUE(frame.OnCreate());
+    frame.resize(1100, 700);
+    frame.show();
+    frame.SwitchLibraryView(kLibGlzSys, kTripleArgon, false);
+    frame.OnDetailedView();
+    auto* edit = dynamic_cast<CGlzSysEdit*>(frame.ActiveView());
+    ASSERT_NE(edit, nullptr);
+    edit->SetCurrentID(kTripleArgon);
+    edit->RestoreCurrentRecord();
+    QApplication::processEvents();
+    ASSERT_EQ(edit->Set()->m_ID, kTripleArgon);
+    ASSERT_EQ(edit->LayerGrid()->GetNumberRows(), 5);
+    // The first size kept, as on a screen that gives the window no more room.
+    frame.resize(1100, 700);
+    QApplication::processEvents();
+    ASSERT_EQ(frame.height(), 700);
+    auto* area = frame.findChild<QScrollArea*>(QStringLiteral("ViewArea"));
+    ASSERT_NE(area, nullptr);
+    QWidget* viewport = area->viewport();
+    for (int id : {1158, 1266}) {
+      QWidget* button = edit->Control(id);
+      ASSERT_NE(button, nullptr) << id;
+      const QRect at(button->mapTo(viewport, QPoint(0, 0)), button->size());
+      EXPECT_TRUE(viewport->rect().contains(at)) << id << ": the button lies at " << at.y() << ".." << at.bottom()
+                                                 << ", the visible part ends at " << viewport->height()
+                                                 << "; the editor needs " << edit->minimumSizeHint().height();
+    }
+    EXPECT_FALSE(area->horizontalScrollBar()->isVisible());
+    // What lies below in sight is reached by the editor's own scroll bar.
+    auto* body = edit->findChild<QScrollArea*>(QStringLiteral("EditorBody"));
+    ASSERT_NE(body, nullptr);
+    body->verticalScrollBar()->setValue(body->verticalScrollBar()->maximum());
+    QApplication::processEvents();
+    QWidget* content = body->widget();
+    ASSERT_NE(content, nullptr);
+    EXPECT_GT(content->height(), body->viewport()->height());
+    EXPECT_EQ(content->mapTo(body->viewport(), QPoint(0, content->height())).y(), body->viewport()->height());
+    std::filesystem::create_directories(SCREENSHOT_DIR);
+    EXPECT_TRUE(frame.grab().save(QString(SCREENSHOT_DIR) + "/main-window-glazing-system-five-rows.png"));
+  }
+  RunningProgram().m_IniFile.SetString("FENRIK7", "MainWindowGeometry", "");
+  UnregisterDetailedView(kLibGlzSys);
 }

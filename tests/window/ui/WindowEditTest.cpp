@@ -3,6 +3,8 @@
 // divider counts, the refusals, and the results shown after Calc against the batch
 // calculation of an identical window by the program file.
 #include <QApplication>
+#include <optional>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -1472,4 +1474,70 @@ TEST_F(WindowEditStatesTest, TheTemperatureViewTurnsWithItsScrollBarsAndResets) 
   editor->SetDisplayMode(0);
   for (int id : {1272, 1273, 1255, 1274}) EXPECT_FALSE(editor->Control(id)->isVisible()) << id;
   CWindowEdit::SetTemperatureViewMaker(MakeWindowTemperatureView);
+}
+
+// The editor's own List button shows the list on the window with one click, as the toolbar's
+// List View does, asking first about a typed value: Yes stores it, No drops it, Cancel stays.
+TEST_F(WindowEditTest, OneClickOnTheListButtonShowsTheListOnTheWindow) {
+  struct Frame : MainFrameServices {
+    std::int32_t listed = 0;
+    int calls = 0;
+    void SetListSelection(std::int32_t) override {}
+    void RunDetailedViewCommand() override {}
+    void ShowListView(std::int32_t id, bool) override {
+      listed = id;
+      ++calls;
+    }
+    void ShowDetailedView(int, std::int32_t) override {}
+    int GetCurrentLibraryType() const override { return kLibWindow; }
+  };
+  struct Case {
+    const char* name;
+    const char* typed;  // nullptr: nothing typed
+    std::optional<YesNoAnswer> answer;
+    bool listed;
+    double storedWidth;
+  };
+  const Case cases[] = {
+      {"nothing typed", nullptr, std::nullopt, true, 1000},
+      {"typed, saved", "1300", YesNoAnswer::Yes, true, 1300},
+      {"typed, dropped", "1300", YesNoAnswer::No, true, 1000},
+      {"typed, cancelled", "1300", YesNoAnswer::Cancel, false, 1000},
+  };
+  int id = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AddWindow(id, kOneLite, 1000, 1000, {kDoubleW});
+    Frame frame;
+    MainFrameServices* before = GetMainFrameServices();
+    SetMainFrameServices(&frame);
+    Open(id);
+    ui.calls.clear();
+    if (c.typed) {
+      auto* width = static_cast<QLineEdit*>(editor->Control(1006));
+      width->setFocus();
+      width->selectAll();
+      QTest::keyClicks(width, c.typed);
+    }
+    if (c.answer) ui.yesNoAnswers.push_back(*c.answer);
+    auto* list = qobject_cast<QPushButton*>(editor->Control(5));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->text(), QStringLiteral("&List"));
+    QTest::mouseClick(list, Qt::LeftButton);
+    QApplication::processEvents();
+    SetMainFrameServices(before);
+    EXPECT_EQ(frame.calls, c.listed ? 1 : 0);
+    if (c.listed) {
+      EXPECT_EQ(frame.listed, id);
+    }
+    EXPECT_EQ(ui.CallsOf("AskYesNo").size(), c.typed ? 1u : 0u);
+    EXPECT_TRUE(ui.yesNoAnswers.empty());
+    EXPECT_DOUBLE_EQ(Number("SELECT Width FROM Window WHERE ChromicsIndex = 0 AND ID = " + std::to_string(id)),
+                     c.storedWidth);
+    if (!c.listed) {
+      EXPECT_EQ(Text(1006).toDouble(), 1300.0);
+    }
+    ui.yesNoAnswers.clear();
+    ++id;
+  }
 }
