@@ -37,6 +37,8 @@ $SUDO runuser -u "$user" -- env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=of
   work=$(mktemp -d)
   trap "rm -rf \"$work\"" EXIT
   cp /usr/share/fenrik/fenrik-example.mdb "$work/example.mdb"
+  # the modelled frame and glazing bar of window 4 read their model files beside the library
+  cp /usr/share/fenrik/example-kalde-frame.kld /usr/share/fenrik/example-kalde-divider.kld "$work/"
   cd "$work"
   for calc in -calcGlz -calcWin; do
     /usr/bin/f7 -db "$work/example.mdb" -idStart 1 -idStop 100000 -log run.log $calc -exit ||
