@@ -141,17 +141,6 @@ class Dump {
   std::string out_;
 };
 
-// KALDE tags of a stepped member placed in the model's own frame (turned and moved).
-ProfileTagList PlacedTags(const CDPolyLine3DWithTemp& profile, double angle, double ox, double oy) {
-  CDPolyLine3DWithTemp p;
-  p.CopyFrom(profile);
-  p.Rotate(0, 0, angle);
-  ProfileTagList tags = p.ToTags();
-  for (ProfileTag& t : tags)
-    for (ProfileTagNode& n : t.nodes) n.x += static_cast<float>(ox), n.y += static_cast<float>(oy);
-  return {ProfileTag{"SHGC Exterior", {{1, 2, 3, 1}}}, tags[0], tags[1]};
-}
-
 // A whole window in memory: every frame section its own width, one divider profile per lite.
 struct OrderWindow : WindowFaceSource {
   double width = 1400, height = 1500;
@@ -168,12 +157,12 @@ struct OrderWindow : WindowFaceSource {
         p.MakeTestDividerProfile(0, 12, 19, 70, widths[static_cast<size_t>(i)], 63.5);
       else
         p.MakeTestProfile(-5 + i, 10, 18, 60, widths[static_cast<size_t>(i)], 63.5 - 2 * i);
-      files["frame" + std::to_string(i)] = PlacedTags(p, 0.3 * i, -20, 300);
+      files["frame" + std::to_string(i)] = facetest::TagsOf(p, 0.3 * i, -20, 300);
     }
     for (int l = 0; l < 2; ++l) {
       CDPolyLine3DWithTemp d;
       d.MakeTestDividerProfile(2 + l, 14, 19, 20, divider + dividerStep * l, dividerEdge);
-      files["divider" + std::to_string(l)] = PlacedTags(d, -0.5, 10, 10);
+      files["divider" + std::to_string(l)] = facetest::TagsOf(d, -0.5, 10, 10);
     }
   }
   double GetWidth() override { return width; }

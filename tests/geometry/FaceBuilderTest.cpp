@@ -4,23 +4,12 @@
 #include <map>
 #include <set>
 
+#include "FaceTestWindow.h"
 #include "geometry/SingleSurfaceWindow.h"
 
 namespace {
 
-// KALDE tags of a stepped member: the profile turned by angle and moved to (ox, oy), as the
-// model of the section would place it. "Frame" ends on the first glass-edge node.
-ProfileTagList TagsOf(const CDPolyLine3DWithTemp& profile, double angle, double ox, double oy) {
-  CDPolyLine3DWithTemp p;
-  p.CopyFrom(profile);
-  p.Rotate(0, 0, angle);
-  ProfileTagList tags = p.ToTags();
-  for (ProfileTag& t : tags)
-    for (ProfileTagNode& n : t.nodes) n.x += static_cast<float>(ox), n.y += static_cast<float>(oy);
-  const ProfileTag& f = tags[0];
-  const ProfileTag& e = tags[1];
-  return {ProfileTag{"SHGC Exterior", {{1, 2, 3, 1}}}, f, e};
-}
+using facetest::TagsOf;
 
 struct MemoryWindow : WindowFaceSource {
   double width = 1000, height = 800;

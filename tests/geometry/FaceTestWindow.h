@@ -54,4 +54,16 @@ inline bool BuildFace(CSingleSurfaceWindow& w, const FaceCase& c) {
   return w.BuildRings() && w.BuildUValueAreas();
 }
 
+// KALDE tags of a stepped member: the profile turned by angle and moved to (ox, oy), as the
+// model of the section would place it. "Frame" ends on the first glass-edge node.
+inline ProfileTagList TagsOf(const CDPolyLine3DWithTemp& profile, double angle, double ox, double oy) {
+  CDPolyLine3DWithTemp p;
+  p.CopyFrom(profile);
+  p.Rotate(0, 0, angle);
+  ProfileTagList tags = p.ToTags();
+  for (ProfileTag& t : tags)
+    for (ProfileTagNode& n : t.nodes) n.x += static_cast<float>(ox), n.y += static_cast<float>(oy);
+  return {ProfileTag{"SHGC Exterior", {{1, 2, 3, 1}}}, tags[0], tags[1]};
+}
+
 }  // namespace facetest
