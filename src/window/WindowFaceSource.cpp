@@ -16,14 +16,14 @@ void CF5SetFaceSource::GetFrameInfo(int& nFrames, int& across, int& up) { window
 
 int CF5SetFaceSource::GetNumDividers(int lite, bool vertical) { return window_.GetNumDividers(lite, vertical); }
 
-std::string CF5SetFaceSource::GetFrameKaldeFile(int frameIndex) {
-  CFrameListRS list(window_.m_pDatabase);
+std::string GetFrameKaldeFile(CF5Set& window, int frameIndex) {
+  CFrameListRS list(window.m_pDatabase);
   list.Open();
-  const bool found = list.FindIndex(window_.m_ID, frameIndex, false);
+  const bool found = list.FindIndex(window.m_ID, frameIndex, false);
   const std::int32_t id = list.m_FrameID;
   list.Close();
   if (!found) return {};
-  CFrameRS frame(window_.m_pDatabase);
+  CFrameRS frame(window.m_pDatabase);
   frame.Open();
   std::string path;
   if (frame.FindID(id)) path = frame.GetKaldeFilePath();
@@ -31,20 +31,24 @@ std::string CF5SetFaceSource::GetFrameKaldeFile(int frameIndex) {
   return path;
 }
 
-std::string CF5SetFaceSource::GetDividerKaldeFile(int lite) {
-  CDividerListRS list(window_.m_pDatabase);
+std::string GetDividerKaldeFile(CF5Set& window, int lite) {
+  CDividerListRS list(window.m_pDatabase);
   list.Open();
-  const bool found = list.FindIndex(window_.m_ID, lite, false);
+  const bool found = list.FindIndex(window.m_ID, lite, false);
   const std::int32_t id = list.m_DividerID;
   list.Close();
   if (!found) return {};
-  CDividerRS divider(window_.m_pDatabase);
+  CDividerRS divider(window.m_pDatabase);
   divider.Open();
   std::string path;
   if (divider.FindID(id)) path = divider.GetKaldeFilePath();
   divider.Close();
   return path;
 }
+
+std::string CF5SetFaceSource::GetFrameKaldeFile(int frameIndex) { return ::GetFrameKaldeFile(window_, frameIndex); }
+
+std::string CF5SetFaceSource::GetDividerKaldeFile(int lite) { return ::GetDividerKaldeFile(window_, lite); }
 
 namespace {
 void Convert(const CTagList& list, ProfileTagList& tags) {

@@ -24,5 +24,12 @@ class CF5SetFaceSource : public WindowFaceSource {
   CF5Set& window_;
 };
 
+// The full path of the KALDE result file of frame section frameIndex of the window (its frame
+// list row of that index, then that row's frame record), and of the divider of lite lite (its
+// divider list row, then the divider record). Empty, with no error, when the row or the record
+// does not exist: the face build then fails with a message naming the member.
+std::string GetFrameKaldeFile(CF5Set& window, int frameIndex);
+std::string GetDividerKaldeFile(CF5Set& window, int lite);
+
 // Builds face from the window record; 0 with the reason in message when it cannot be built.
 int BuildWindowFace(CF5Set& window, CSingleSurfaceWindow& face, std::string& message);

@@ -2,6 +2,7 @@
 // files and the flux tags read from them.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
@@ -95,4 +96,60 @@ TEST(WindowFaceBuilderTest, MissingOrUnreadableFramesFailWithAMessage) {
     EXPECT_NE(message.find(c.says), std::string::npos) << message;
     w.Close();
   }
+}
+
+TEST(WindowFaceBuilderTest, KaldeFilesAreFoundThroughTheFrameAndDividerLists) {
+  FaceLibrary lib;
+  CDPolyLine3DWithTemp frame, mullion, divider;
+  frame.MakeTestProfile(-2, 12, 18, 60, 50, 63.5);
+  mullion.MakeTestDividerProfile(4, 14, 18, 70, 80, 63.5);
+  divider.MakeTestDividerProfile(8, 15, 18, 20, 25, 63.5);
+  lib.AddProfileRecord("frame", 1, frame);
+  lib.AddProfileRecord("frame", 2, mullion);
+  lib.AddComponent("frame", {4, 2.0f, 2.2f, 50.0f});  // a record without a KALDE file
+  lib.AddProfileRecord("divider", 3, divider);
+  lib.AddWindow(7, 100, 1600, 1200, 2);
+  // Sections 0..6 of the side-by-side layout: the mullion is 3, section 5 names a frame that
+  // does not exist, section 6 one without a file.
+  const int frameOf[7] = {1, 1, 1, 2, 1, 99, 4};
+  for (int s = 0; s < 7; ++s) lib.AddFrame(7, s, frameOf[s]);
+  lib.AddDividers(7, 0, 1, 2, 20.0f, 3);
+  lib.AddDividers(7, 1, 1, 2, 20.0f, 99);
+  CF5Set w;
+  w.Open();
+  ASSERT_TRUE(w.FindIndex(7, 0, false));
+  auto file = [&](const char* name) { return std::filesystem::path(lib.dir.path / name).lexically_normal(); };
+  auto same = [](const std::string& got, const std::filesystem::path& want) {
+    return !got.empty() && std::filesystem::path(got).lexically_normal() == want;
+  };
+  struct Case {
+    int index;
+    const char* file;  // nullptr: no file
+  } frames[] = {{0, "frame1.thm"}, {2, "frame1.thm"}, {3, "frame2.thm"}, {5, nullptr}, {6, nullptr}, {7, nullptr}};
+  for (const Case& c : frames) {
+    SCOPED_TRACE("frame " + std::to_string(c.index));
+    const std::string got = GetFrameKaldeFile(w, c.index);
+    if (c.file) {
+      EXPECT_TRUE(same(got, file(c.file))) << got;
+    } else {
+      EXPECT_EQ(got, "");
+    }
+  }
+  const Case dividers[] = {{0, "divider3.thm"}, {1, nullptr}, {2, nullptr}};
+  for (const Case& c : dividers) {
+    SCOPED_TRACE("divider of lite " + std::to_string(c.index));
+    const std::string got = GetDividerKaldeFile(w, c.index);
+    if (c.file) {
+      EXPECT_TRUE(same(got, file(c.file))) << got;
+    } else {
+      EXPECT_EQ(got, "");
+    }
+  }
+  // The lookups add no list rows, and the face source gives the same answers.
+  EXPECT_EQ(lib.Count("SELECT COUNT(*) FROM [FrameList] WHERE [ParentID] = 7"), 7);
+  EXPECT_EQ(lib.Count("SELECT COUNT(*) FROM [DividerList] WHERE [ParentID] = 7"), 2);
+  CF5SetFaceSource source(w);
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(source.GetFrameKaldeFile(i), GetFrameKaldeFile(w, i)) << i;
+  for (int l = 0; l < 3; ++l) EXPECT_EQ(source.GetDividerKaldeFile(l), GetDividerKaldeFile(w, l)) << l;
+  w.Close();
 }
