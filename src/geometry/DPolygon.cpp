@@ -234,6 +234,28 @@ CEdge* CEdge::FindTwin() const {
   return nullptr;
 }
 
+const char* SectionTypeName(SectionType type) {
+  switch (type) {
+    case SectionType::Frame: return "FrameSection";
+    case SectionType::Divider: return "DividerSection";
+    case SectionType::None: break;
+  }
+  return "";
+}
+
+SectionType SectionTypeOfTag(const std::string& tag) {
+  if (tag == "FrameSection") return SectionType::Frame;
+  if (tag == "DividerSection") return SectionType::Divider;
+  return SectionType::None;
+}
+
+void CPolyEdge::SetSectionType(SectionType type) {
+  if (type != SectionType::None)
+    SetTag(SectionTypeName(type));
+  else
+    SetTag(dynamic_cast<const CWidthPolyEdge*>(this) ? "CWidthPolyEdge" : "CPolyEdge");
+}
+
 double CPolyEdge::Length() const {
   const CDPoint s = GetStartPoint(), e = GetEndPoint();
   return std::hypot(e.x - s.x, e.y - s.y);
@@ -383,7 +405,7 @@ bool CDPolygon::BuildFromSectionRecord(const ZoneRecord& r) {
   mid.width = r.width - r.left / 2 - r.right / 2;
   mid.height = r.height - r.bottom / 2 - r.top / 2;
   if (!BuildRectangle(mid)) return false;
-  for (auto& s : sides) s->SetTag("FrameSection");
+  for (auto& s : sides) s->SetSectionType(SectionType::Frame);
   return true;
 }
 
@@ -430,13 +452,13 @@ bool CDPolygon::GetTempStringsBySide(CTempString& s0, CTempString& s1, CTempStri
 
 void CDPolygon::GetSectionAndEdgeOfGlassWidth(int side, double& width, double& edgeOfGlass) const {
   width = GetSideWidth(side);
-  if (Side(side)->GetTag() == "DividerSection") width /= 2;
+  if (Side(side)->GetSectionType() == SectionType::Divider) width /= 2;
   edgeOfGlass = GetEdgeOfGlassWidth(side);
 }
 
 double CDPolygon::GetCountedSectionWidth(int side) const {
   const auto* s = dynamic_cast<const CWidthPolyEdge*>(Side(side));
-  return s ? GetSideWidth(side) * (1 - s->splitFraction) : 0;
+  return s ? GetSideWidth(side) * (1 - s->SplitFraction) : 0;
 }
 
 double CDPolygon::SideChordLength(int side) const { return Side(side)->Length(); }

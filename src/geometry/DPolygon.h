@@ -206,9 +206,20 @@ class CEdge : public CObjectTag {
   void Draw(FacePainter& painter, const ViewTransform& t, FaceColour pen = {0, 0, 0}) const;
 };
 
+// The kind of member a zone side lies on, held as the side's tag text: "FrameSection" for a
+// frame member, "DividerSection" for a member a cut inserted; any other tag (an inner side's
+// class tag) is neither.
+enum class SectionType { None, Frame, Divider };
+// "FrameSection", "DividerSection", and "" for None.
+const char* SectionTypeName(SectionType type);
+SectionType SectionTypeOfTag(const std::string& tag);
+
 class CPolyEdge : public CObjectTag {
  public:
   explicit CPolyEdge(std::string tag = "CPolyEdge") : CObjectTag(std::move(tag)) {}
+  SectionType GetSectionType() const { return SectionTypeOfTag(GetTag()); }
+  // Writes the type's tag text; None gives the side back its class tag.
+  void SetSectionType(SectionType type);
   // std::invalid_argument on a side without edges.
   CDPoint GetStartPoint() const {
     if (edges.empty()) throw std::invalid_argument("start point of a side without edges");
@@ -264,7 +275,8 @@ class CWidthPolyEdge : public CPolyEdge {
   double sectionFraction1 = 0.2, sectionFraction2 = 0.8;
   double edgeOfGlassWidth = 0;
   double edgeOfGlassFraction1 = 0.2, edgeOfGlassFraction2 = 0.8;
-  double splitFraction = 0.5;
+  // The share of the section width that lies with the neighbouring zone; no operation changes it.
+  const double SplitFraction = 0.5;
   CTempString tempString{"TempString"};
   CDPolyLine3DWithTemp polyLine;
   std::string Describe() const override;
@@ -275,8 +287,7 @@ class CWidthPolyEdge : public CPolyEdge {
   double GetSectionWidth() const override { return sectionWidth; }
   double GetSectionFraction1() const override { return sectionFraction1; }
   double GetSectionFraction2() const override { return sectionFraction2; }
-  double GetWidthShare() const override { return splitFraction; }
-  double SplitFraction() const { return splitFraction; }
+  double GetWidthShare() const override { return SplitFraction; }
   void SetEdgeOfGlassWidth(double w) override { edgeOfGlassWidth = w; }
   void SetEdgeOfGlassFraction1(double f) override { edgeOfGlassFraction1 = f; }
   void SetEdgeOfGlassFraction2(double f) override { edgeOfGlassFraction2 = f; }
@@ -346,7 +357,7 @@ class CDPolygon : public CObjectTag {
   // four chord lengths (exact for rectangles and every quadrilateral on a circle).
   double SideChordLength(int side) const;
   double QuadArea() const;
-  bool IsFrameSection(int side) const { return Side(side)->GetTag() == "FrameSection"; }
+  bool IsFrameSection(int side) const { return Side(side)->GetSectionType() == SectionType::Frame; }
   // The sides divided at the points of the polygon's store; a repeated pass only looks at the
   // points registered since the last one.
   bool InsertInnerVertices();

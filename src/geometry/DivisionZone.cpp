@@ -181,7 +181,7 @@ void CDivisionZone::SetEdgeOfGlassFractions(int side, double f1, double f2) {
 
 double CDivisionZone::CountedWidth(int side) const {
   const double w = GetSideWidth(side);
-  return Side(side)->GetTag() == "DividerSection" ? w / 2 : w;
+  return Side(side)->GetSectionType() == SectionType::Divider ? w / 2 : w;
 }
 
 void CDivisionZone::ComputeRingCorners(CDPoint (&outer)[4], CDPoint (&middle)[4], CDPoint (&inner)[4]) const {
@@ -293,7 +293,7 @@ bool CFrameZone::BuildZoneRings() {
   if (IsFrameSection(kBottom)) outer[0].y -= B / 2, outer[1].y -= B / 2;
   if (IsFrameSection(kTop)) outer[3].y += T / 2, outer[2].y += T / 2;
   auto ring = [&](int side) {
-    const double f = WidthSide(side)->splitFraction;
+    const double f = WidthSide(side)->SplitFraction;
     const double w = GetSideWidth(side);
     return IsFrameSection(side) ? (1 - f) * w : (1 - f) * w / 2;
   };
@@ -375,7 +375,7 @@ void CFrameZone::DrawOutline(FacePainter& painter, const ViewTransform& t) const
 
 bool CFrameZone::CarveGlassZone(const std::string& name, const SideValues& edgeOfGlass) {
   if (GetSideCount() < 4) throw std::invalid_argument("zone with fewer than four sides");
-  const double f = WidthSide(kLeft)->splitFraction;
+  const double f = WidthSide(kLeft)->SplitFraction;
   auto k = [&](int side) { return IsFrameSection(side) ? 0.5 - f : 1 - f; };
   const double L = CountedWidth(kLeft), R = CountedWidth(kRight), B = CountedWidth(kBottom), T = CountedWidth(kTop);
   ZoneRecord r;
@@ -438,7 +438,7 @@ bool CDPolygonList::SplitZone(bool acrossWidth, const std::string& zone, const s
     r2.origin = o + CDPoint{offset, 0};
     r2.width = L - offset, r2.height = H;
     r2.left = w, r2.right = sw.right, r2.bottom = sw.bottom, r2.top = sw.top;
-    t1[1] = "DividerSection", t2[0] = "DividerSection";
+    t1[1] = SectionTypeName(SectionType::Divider), t2[0] = SectionTypeName(SectionType::Divider);
     e1.right = a, e2.left = b;
     if (members) {
       // The second lite's sill and head lie on the centre lines of its own members.
@@ -454,7 +454,7 @@ bool CDPolygonList::SplitZone(bool acrossWidth, const std::string& zone, const s
     r2.origin = o + CDPoint{0, offset};
     r2.width = L, r2.height = H - offset;
     r2.left = sw.left, r2.right = sw.right, r2.bottom = w, r2.top = sw.top;
-    t1[3] = "DividerSection", t2[2] = "DividerSection";
+    t1[3] = SectionTypeName(SectionType::Divider), t2[2] = SectionTypeName(SectionType::Divider);
     e1.top = a, e2.bottom = b;
     if (members) {
       const double in = (members->w2 - sw.left) / 2, out = (members->w3 - sw.right) / 2;
@@ -691,7 +691,7 @@ bool CDivisionZone::AssignTemperatures() {
   }
   for (int j = 0; j < 4; ++j) {
     const CTempString& R = GetSideTempString(j);
-    if (Side(j)->GetTag() != "DividerSection") {
+    if (Side(j)->GetSectionType() != SectionType::Divider) {
       P[j].Copy(R);
     } else {
       const std::vector<CPolyEdge*> across = Side(j)->GetAdjacentPolyEdges();
@@ -754,7 +754,7 @@ double CGlassZone::FrameSideWidth(int side) const {
 bool CGlassZone::SetSideTempString(int side, const CTempString& s) {
   for (int i = 0; i < GetSize(); ++i) {
     auto* z = dynamic_cast<CDivisionZone*>(At(i));
-    if (z && z->Side(side)->GetTag() != "DividerSection") z->SetSideTempString(side, s);
+    if (z && z->Side(side)->GetSectionType() != SectionType::Divider) z->SetSideTempString(side, s);
   }
   return true;
 }

@@ -91,15 +91,15 @@ bool CSingleSurfaceWindow::SetFrameSideTempString(int k, const CTempString& P) {
   for (int i = 0; i < zones_.GetSize() && c < 0; ++i) {
     const CDPolygon* z = zones_.At(i);
     if (z->GetSideCount() < 4) throw std::invalid_argument("zone with fewer than four sides");
-    if (z->Side(k)->GetTag() == "FrameSection") {
+    if (z->Side(k)->GetSectionType() == SectionType::Frame) {
       const CWidthPolyEdge* s = z->WidthSide(k);
-      c = s->sectionWidth * (1 - s->splitFraction);
+      c = s->sectionWidth * (1 - s->SplitFraction);
     }
   }
   if (c < 0) return false;  // no frame section on that side of the face
   for (int i = 0; i < zones_.GetSize(); ++i) {
     auto* z = dynamic_cast<CFrameZone*>(zones_.At(i));
-    if (!z || z->Side(k)->GetTag() == "DividerSection") continue;
+    if (!z || z->Side(k)->GetSectionType() == SectionType::Divider) continue;
     const double d = z->GetGlassZone().FrameSideWidth(k);
     CTempString first, second;
     if (d + c <= 0 || !P.SplitAtFraction(c / (d + c), first, second)) return false;
@@ -118,7 +118,7 @@ bool CSingleSurfaceWindow::SetZoneHorizontalDividerTempStrings(const std::string
     auto* m = dynamic_cast<CDivisionZone*>(g.At(i));
     if (!m) return false;
     for (int side : {kBottom, kTop})
-      if (m->Side(side)->GetTag() == "DividerSection") m->SetSideTempString(side, D);
+      if (m->Side(side)->GetSectionType() == SectionType::Divider) m->SetSideTempString(side, D);
   }
   return true;
 }
@@ -131,7 +131,7 @@ bool CSingleSurfaceWindow::SetZoneVerticalDividerTempStrings(const std::string& 
     auto* m = dynamic_cast<CDivisionZone*>(g.At(i));
     if (!m) return false;
     for (int side : {kLeft, kRight})
-      if (m->Side(side)->GetTag() == "DividerSection") m->SetSideTempString(side, D);
+      if (m->Side(side)->GetSectionType() == SectionType::Divider) m->SetSideTempString(side, D);
   }
   return true;
 }
@@ -205,7 +205,7 @@ CTempString FaceString(const CDPolyLine3DWithTemp& p) {
 void SetFrameSideStringsFromProfiles(CDPolygonList& zones) {
   auto setSides = [](CDivisionZone& z) {
     for (int k = 0; k < 4; ++k)
-      if (z.Side(k)->GetTag() != "DividerSection") z.SetSideTempString(k, FaceString(z.WidthSide(k)->polyLine));
+      if (z.Side(k)->GetSectionType() != SectionType::Divider) z.SetSideTempString(k, FaceString(z.WidthSide(k)->polyLine));
   };
   for (int i = 0; i < zones.GetSize(); ++i) {
     auto* f = dynamic_cast<CFrameZone*>(zones.At(i));
@@ -245,7 +245,7 @@ int CSingleSurfaceWindow::Build(WindowFaceSource& window) {
     if (!frameLoad(1, false) || !frameLoad(4, false) || !frameLoad(5, false) || !frameLoad(0, true) ||
         LoadMullionProfile(window, 3, mullion, true) != 0 || !frameLoad(2, true) || !frameLoad(6, false))
       return 0;
-    sides = SideProfileSet{{frame[1], frame[4], frame[5], frame[0]}};
+    sides = SideProfileSet{frame[1], frame[4], frame[5], frame[0]};
     zoneNames = {"Zone1[0][0]", "Zone1[0][1]"};
     zoneLite = {0, 1};
   } else if (up == 2) {
@@ -254,12 +254,12 @@ int CSingleSurfaceWindow::Build(WindowFaceSource& window) {
     if (!frameLoad(0, true) || !frameLoad(4, false) || !frameLoad(5, false) || !frameLoad(6, false) ||
         LoadMullionProfile(window, 3, mullion, false) != 0 || !frameLoad(1, false) || !frameLoad(2, false))
       return 0;
-    sides = SideProfileSet{{frame[4], frame[5], frame[6], frame[0]}};
+    sides = SideProfileSet{frame[4], frame[5], frame[6], frame[0]};
     zoneNames = {"Zone1[0][0]", "Zone1[1][0]"};
     zoneLite = {1, 0};
   } else {
     if (!frameLoad(1, false) || !frameLoad(2, false) || !frameLoad(3, false) || !frameLoad(0, true)) return 0;
-    sides = SideProfileSet{{frame[1], frame[2], frame[3], frame[0]}};
+    sides = SideProfileSet{frame[1], frame[2], frame[3], frame[0]};
     zoneNames = {"Zone0"};
     zoneLite = {0};
   }
@@ -337,7 +337,7 @@ int CSingleSurfaceWindow::BuildTestModel() {
   static const double xy[13][2] = {{25, 0},  {25, 5},  {20, 5},  {20, 10}, {15, 10}, {15, 15}, {10, 15},
                                    {10, 20}, {5, 20},  {5, 25},  {0, 25},  {0, 40},  {0, 55}};
   for (int k = 0; k < 13; ++k) p.AddPoint(xy[k][0], xy[k][1], 0, 0, k < 10 ? 0 : 1);
-  SideProfileSet sides{{p, p, p, p}};
+  SideProfileSet sides{p, p, p, p};
   sides.profile[SideProfileSet::kLeft].SetLinearTemperatures(0, 10);
   sides.profile[SideProfileSet::kRight].SetLinearTemperatures(0, 10);
   sides.profile[SideProfileSet::kBottom].SetLinearTemperatures(-5, 5);

@@ -62,9 +62,9 @@ bool CSingleSurfaceWindow::SetDividerTempStrings(const CTempString& D, const int
     if (z->GetSideCount() < 4) throw std::invalid_argument("zone with fewer than four sides");
     for (int k = 0; k < 2; ++k) {
       const int side = sides[k], across = (side + 2) % 4;
-      if (z->Side(side)->GetTag() != "DividerSection") continue;
+      if (z->Side(side)->GetSectionType() != SectionType::Divider) continue;
       const CWidthPolyEdge* s = z->WidthSide(side);
-      const double a = (1 - s->splitFraction) * s->sectionWidth, half = a / 2;
+      const double a = (1 - s->SplitFraction) * s->sectionWidth, half = a / 2;
       const double g = z->GetGlassZone().FrameSideWidth(side);
       CFrameZone* n = OwnerAcross(*z, side);
       if (!n) return false;  // a divider always has a zone on its other side
@@ -103,7 +103,7 @@ bool CSingleSurfaceWindow::SetVerticalDividerSideTempStrings(const CTempString& 
     if (!z) continue;
     if (z->GetSideCount() < 4) throw std::invalid_argument("zone with fewer than four sides");
     for (int side : {3, 1})
-      if (z->Side(side)->GetTag() == "DividerSection") z->SetSideTempString(side, D);
+      if (z->Side(side)->GetSectionType() == SectionType::Divider) z->SetSideTempString(side, D);
   }
   return true;
 }

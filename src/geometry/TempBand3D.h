@@ -161,6 +161,11 @@ class CDPolyLine3DWithTemp {
 // The four side profiles of a rectangular zone: left, right, bottom, top.
 struct SideProfileSet {
   enum { kLeft, kRight, kBottom, kTop };
+  SideProfileSet() = default;
+  // Copies of the four profiles, each whole (its edge offset too).
+  SideProfileSet(const CDPolyLine3DWithTemp& left, const CDPolyLine3DWithTemp& right,
+                 const CDPolyLine3DWithTemp& bottom, const CDPolyLine3DWithTemp& top)
+      : profile{left, right, bottom, top} {}
   CDPolyLine3DWithTemp profile[4];
   // Copies all four profiles of other (points, coordinate system and width override); 1 only
   // when all four copies succeed.

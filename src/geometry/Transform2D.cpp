@@ -24,6 +24,11 @@ void CTransWorldToView::Fit(int left, int top, int right, int bottom, const CDPo
   G[2][1] = -F[2][1] / s;
 }
 
+CLocalCoorSys::CLocalCoorSys() {
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) F[r][c] = G[r][c] = r == c ? 1.0 : 0.0;
+}
+
 void CLocalCoorSys::SetFromVector(const CDPoint& d, const CDPoint& o) {
   const double theta = std::atan2(d.y, d.x), s = std::sin(theta), c = std::cos(theta);
   F[0][0] = c, F[0][1] = s, F[1][0] = -s, F[1][1] = c, F[2][0] = o.x, F[2][1] = o.y;

@@ -8,6 +8,10 @@
 
 class CAffine2D {
  public:
+  CAffine2D() = default;
+  CAffine2D(const CAffine2D&) = default;
+  CAffine2D& operator=(const CAffine2D&) = default;
+  virtual ~CAffine2D() = default;
   CDPoint MapForward(const CDPoint& p) const { return Apply(F, p); }
   CDPoint MapInverse(const CDPoint& p) const { return Apply(G, p); }
   // Only the diagonal and the offsets; 0.5 added before cutting towards zero.
@@ -37,6 +41,11 @@ class CTransWorldToView : public CAffine2D {
 
 class CLocalCoorSys : public CAffine2D {
  public:
+  // F and G the identity: local and world coordinates are the same until SetFromVector.
+  CLocalCoorSys();
+  // A copy holds both matrices of the source.
+  CLocalCoorSys(const CLocalCoorSys&) = default;
+  CLocalCoorSys& operator=(const CLocalCoorSys&) = default;
   // The local x axis along direction (need not be a unit vector), the origin at origin.
   void SetFromVector(const CDPoint& direction, const CDPoint& origin);
 };

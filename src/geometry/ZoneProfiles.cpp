@@ -165,7 +165,7 @@ std::string CDivisionZone::Describe() const { return "Polygon:" + GetTag() + " -
 
 bool CFrameZone::CarveGlassZone(const std::string& name) {
   if (GetSideCount() < 4) throw std::invalid_argument("zone with fewer than four sides");
-  const double f = WidthSide(kLeft)->splitFraction;
+  const double f = WidthSide(kLeft)->SplitFraction;
   auto k = [&](int side) { return IsFrameSection(side) ? 0.5 - f : 1 - f; };
   const double L = CountedWidth(kLeft), R = CountedWidth(kRight), B = CountedWidth(kBottom), T = CountedWidth(kTop);
   const CDPoint origin = Corner(0) + CDPoint{k(kLeft) * L, k(kBottom) * B};

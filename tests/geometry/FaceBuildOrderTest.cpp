@@ -54,7 +54,7 @@ class Dump {
       }
       if (const auto* w = dynamic_cast<const CWidthPolyEdge*>(s)) {
         Line("  widths %.6f %.6f %.6f %.6f %.6f %.6f %.6f", w->sectionWidth, w->sectionFraction1, w->sectionFraction2,
-             w->edgeOfGlassWidth, w->edgeOfGlassFraction1, w->edgeOfGlassFraction2, w->SplitFraction());
+             w->edgeOfGlassWidth, w->edgeOfGlassFraction1, w->edgeOfGlassFraction2, w->SplitFraction);
         String("  string", w->tempString);
         Line("  polyline %d", w->polyLine.GetSize());
         for (const auto& q : w->polyLine.points) Line("   %.6f %.6f %.6f %.6f %d", q.x, q.y, q.z, q.temperature, q.edge);

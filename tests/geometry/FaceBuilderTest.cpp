@@ -506,7 +506,7 @@ TEST(FaceBuilderTest, FixedSideAndDividerStringsReachTheirSections) {
       for (int i = 0; i < s->GetSize(); ++i) t.push_back(s->Node(i).temperature);
     for (size_t i = 1; i < t.size(); ++i) EXPECT_LE(t[i], t[i - 1] + 1e-9);
     // The frame part is as long as the frame ring is wide.
-    EXPECT_NEAR(outer.TotalLength(), f->WidthSide(k)->sectionWidth * (1 - f->WidthSide(k)->splitFraction), 1e-9);
+    EXPECT_NEAR(outer.TotalLength(), f->WidthSide(k)->sectionWidth * (1 - f->WidthSide(k)->SplitFraction), 1e-9);
   }
   // The divider string, 27 up to 34 and back, on a two-lite face: each lite's mullion side
   // gets the half beside it, running from the mullion's middle (34) into the lite.

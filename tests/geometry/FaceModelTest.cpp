@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <type_traits>
 
 #include "FaceTestWindow.h"
 #include "geometry/Transform2D.h"
@@ -38,6 +39,45 @@ TEST(TransformTest, FitAndLocalFrames) {
   const CDPoint q = l.MapInverse({10, 5});
   EXPECT_NEAR(q.x, 5, 1e-12);
   EXPECT_NEAR(q.y, 0, 1e-12);
+}
+
+TEST(TransformTest, ANewLocalFrameIsTheWorldFrameAndCopiesKeepBothMatrices) {
+  static_assert(std::has_virtual_destructor_v<CLocalCoorSys> && std::has_virtual_destructor_v<CTransWorldToView>);
+  const CLocalCoorSys fresh;
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) {
+      EXPECT_EQ(fresh.F[r][c], r == c ? 1.0 : 0.0) << r << c;
+      EXPECT_EQ(fresh.G[r][c], r == c ? 1.0 : 0.0) << r << c;
+    }
+  const CDPoint points[] = {{0, 0}, {1, 0}, {-3.5, 2}, {3000, 2000}, {-1e5, 1e-7}};
+  for (const CDPoint& p : points) {
+    EXPECT_EQ(fresh.MapForward(p).x, p.x);
+    EXPECT_EQ(fresh.MapForward(p).y, p.y);
+    EXPECT_EQ(fresh.MapInverse(p).x, p.x);
+    EXPECT_EQ(fresh.MapInverse(p).y, p.y);
+  }
+  // A frame along (3, 4) from (100, 50): a copy and an assigned object map as the source does,
+  // and forward then inverse is the identity; a second new frame is untouched by the first.
+  CLocalCoorSys l;
+  l.SetFromVector({3, 4}, {100, 50});
+  const CLocalCoorSys copy(l);
+  CLocalCoorSys assigned;
+  assigned = l;
+  const CLocalCoorSys other;
+  EXPECT_EQ(other.F[2][0], 0.0);
+  for (const CDPoint& p : points) {
+    for (const CLocalCoorSys* m : std::initializer_list<const CLocalCoorSys*>{&copy, &assigned}) {
+      EXPECT_EQ(m->MapForward(p).x, l.MapForward(p).x);
+      EXPECT_EQ(m->MapForward(p).y, l.MapForward(p).y);
+      EXPECT_EQ(m->MapInverse(p).x, l.MapInverse(p).x);
+    }
+    const CDPoint back = l.MapInverse(l.MapForward(p));
+    EXPECT_NEAR(back.x, p.x, 1e-9 * (1 + std::abs(p.x)));
+    EXPECT_NEAR(back.y, p.y, 1e-9 * (1 + std::abs(p.y)));
+  }
+  // The local x axis runs along the direction: (5, 0) lies at the origin plus (3, 4).
+  EXPECT_NEAR(l.MapForward({5, 0}).x, 103, 1e-12);
+  EXPECT_NEAR(l.MapForward({5, 0}).y, 54, 1e-12);
 }
 
 TEST(SmallRoutinesTest, LineSegmentCodesOffsetsAndRemoval) {

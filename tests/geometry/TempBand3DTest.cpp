@@ -154,3 +154,45 @@ TEST(TempBand3DTest, SideProfileSetAssignCopiesAllFourProfiles) {
   source.profile[1].RemoveAllPoints();
   EXPECT_GT(copy.profile[1].GetSize(), 0);
 }
+
+// A side profile set built from four profiles holds copies of them in the order left, right,
+// bottom, top: the widths it reports per side are those of the profile given for that side,
+// and the copies outlive their sources.
+TEST(TempBand3DTest, SideProfileSetFromFourProfilesCopiesEachInSideOrder) {
+  double head[4], frame[4], tail[4];
+  SideProfileSet set = [] {
+    CDPolyLine3DWithTemp p[4];
+    p[0].MakeTestProfile(-2, 12, 18, 60, 40, 63.5);
+    p[1].MakeTestProfile(-2, 12, 18, 60, 55, 50);
+    p[2].MakeTestDividerProfile(4, 14, 18, 70, 80, 63.5);
+    p[3].MakeTestProfile(-2, 12, 18, 60, 45, 30);
+    p[3].SetFrameWidth(47.5);
+    p[1].edgeOffset = 12.5;
+    SideProfileSet s(p[0], p[1], p[2], p[3]);
+    for (auto& q : p) q.RemoveAllPoints();  // the sources go; the set keeps its copies
+    return s;
+  }();
+  CDPolyLine3DWithTemp want[4];
+  want[0].MakeTestProfile(-2, 12, 18, 60, 40, 63.5);
+  want[1].MakeTestProfile(-2, 12, 18, 60, 55, 50);
+  want[2].MakeTestDividerProfile(4, 14, 18, 70, 80, 63.5);
+  want[3].MakeTestProfile(-2, 12, 18, 60, 45, 30);
+  want[3].SetFrameWidth(47.5);
+  set.GetWidths(head, frame, tail);
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(set.profile[i].GetSize(), want[i].GetSize());
+    for (int k = 0; k < want[i].GetSize(); ++k) {
+      EXPECT_EQ(set.profile[i].points[k].x, want[i].points[k].x);
+      EXPECT_EQ(set.profile[i].points[k].temperature, want[i].points[k].temperature);
+    }
+    double h = 0, f = 0, t = 0;
+    want[i].GetWidths(h, f, t);
+    EXPECT_DOUBLE_EQ(head[i], h);
+    EXPECT_DOUBLE_EQ(frame[i], f);
+    EXPECT_DOUBLE_EQ(tail[i], t);
+  }
+  EXPECT_DOUBLE_EQ(frame[3], 47.5);
+  EXPECT_DOUBLE_EQ(set.profile[1].GetEdgeOffset(), 12.5);
+  EXPECT_DOUBLE_EQ(set.profile[0].GetEdgeOffset(), 0);
+}

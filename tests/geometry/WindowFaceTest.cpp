@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 
 #include <algorithm>
@@ -287,6 +288,76 @@ TEST(TopologyTest, NeighbouringZonesAcrossADividerAreTwins) {
   EXPECT_DOUBLE_EQ(a->GetEdgeOfGlassWidth(1), 5);
   EXPECT_DOUBLE_EQ(b->GetEdgeOfGlassWidth(3), 6);
   EXPECT_DOUBLE_EQ(a->GetSideWidth(1), 30);
+}
+
+TEST(ZoneNameTest, SectionTypesOfTheSidesFollowTheCuts) {
+  using T = SectionType;
+  constexpr T F = T::Frame, D = T::Divider;
+  // Per zone, (left, right, bottom, top).
+  using Types = std::array<T, 4>;
+  struct Case {
+    const char* what;
+    std::function<bool(CDPolygonList&)> cut;
+    std::vector<std::pair<std::string, Types>> zones;
+  } cases[] = {
+      {"across the width", [](CDPolygonList& l) { return l.SplitZoneAcrossWidth("Pane", "A", "B", 400, 30, 5, 6); },
+       {{"A", {F, D, F, F}}, {"B", {D, F, F, F}}}},
+      {"across the height", [](CDPolygonList& l) { return l.SplitZoneAcrossHeight("Pane", "A", "B", 300, 30, 5, 6); },
+       {{"A", {F, F, F, D}}, {"B", {F, F, D, F}}}},
+      {"with members across the width",
+       [](CDPolygonList& l) { return l.SplitZoneAcrossWidthWithMembers("Pane", "A", "B", 400, 30, 5, 6, 40, 7, 60, 8); },
+       {{"A", {F, D, F, F}}, {"B", {D, F, F, F}}}},
+      {"twice, then across a divider side",
+       [](CDPolygonList& l) {
+         return l.SplitZoneAcrossWidth("Pane", "A", "B", 400, 30, 5, 6) &&
+                l.SplitZoneAcrossHeight("B", "C", "E", 300, 20, 4, 4);
+       },
+       {{"A", {F, D, F, F}}, {"C", {D, F, F, D}}, {"E", {D, F, D, F}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CDPointUseList store;
+    CDPolygonList list("FrameZone");
+    list.SetPointStore(&store);
+    ASSERT_TRUE(list.AddZone({"Pane", {0, 0}, 1000, 800, 20, 20, 20, 20}, {}));
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(list.FindZoneByName("Pane")->Side(k)->GetSectionType(), F);
+    ASSERT_TRUE(c.cut(list));
+    for (const auto& [name, types] : c.zones) {
+      SCOPED_TRACE(name);
+      const CDPolygon* z = list.FindZoneByName(name);
+      ASSERT_NE(z, nullptr);
+      std::string tags[4];
+      z->GetSideTags(tags);
+      const int side[4] = {3, 1, 0, 2};  // left, right, bottom, top
+      for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(z->Side(side[i])->GetSectionType(), types[i]) << i;
+        EXPECT_EQ(tags[i], SectionTypeName(types[i])) << i;  // the tag text the type is held as
+        EXPECT_EQ(z->IsFrameSection(side[i]), types[i] == F) << i;
+        // A divider side counts with half its section width in the rings.
+        double width = 0, eog = 0;
+        z->GetSectionAndEdgeOfGlassWidth(side[i], width, eog);
+        EXPECT_DOUBLE_EQ(width, z->GetSideWidth(side[i]) / (types[i] == D ? 2 : 1)) << i;
+      }
+    }
+  }
+  // The names, and sides of no section type.
+  EXPECT_STREQ(SectionTypeName(F), "FrameSection");
+  EXPECT_STREQ(SectionTypeName(D), "DividerSection");
+  EXPECT_EQ(SectionTypeOfTag("FrameSection"), F);
+  EXPECT_EQ(SectionTypeOfTag("DividerSection"), D);
+  for (const char* tag : {"CWidthPolyEdge", "CPolyEdge", "", "dividersection", "FrameSection "})
+    EXPECT_EQ(SectionTypeOfTag(tag), T::None) << tag;
+  CWidthPolyEdge side;
+  CPolyEdge plain;
+  EXPECT_EQ(side.GetSectionType(), T::None);
+  EXPECT_EQ(plain.GetSectionType(), T::None);
+  side.SetSectionType(D);
+  EXPECT_EQ(side.GetTag(), "DividerSection");
+  side.SetSectionType(T::None);
+  EXPECT_EQ(side.GetTag(), "CWidthPolyEdge");
+  plain.SetSectionType(F);
+  plain.SetSectionType(T::None);
+  EXPECT_EQ(plain.GetTag(), "CPolyEdge");
 }
 
 TEST(ZoneNameTest, CutsNameTheirPieces) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <type_traits>
 
 #include "FaceTestWindow.h"
 #include "geometry/RenderPolygon.h"
@@ -186,6 +187,9 @@ TEST(ZoneGLTest, SidesKeepTheirSectionGeometry) {
   EXPECT_EQ(w.GetEdgeOfGlassFraction1(), 0.2);
   EXPECT_EQ(w.GetEdgeOfGlassFraction2(), 0.8);
   EXPECT_EQ(w.GetWidthShare(), 0.5);
+  // The split fraction is a field of its own that nothing can change; the share reads it.
+  EXPECT_EQ(w.SplitFraction, 0.5);
+  static_assert(!std::is_assignable_v<decltype((w.SplitFraction)), double>);
   w.SetSectionWidth(45);
   w.SetEdgeOfGlassWidth(63.5);
   w.SetEdgeOfGlassFraction2(0.7);
