@@ -225,7 +225,7 @@ bool CDivisionZone::SplitRingTrapezoids() {
 
 bool CDivisionZone::BuildArea(AreaSlot slot, const CDPoint (&p)[4]) {
   auto a = std::make_unique<CUArea>();
-  a->SetOwners(nullptr, areaPointStore_, this);
+  a->SetOwners(nullptr, AreaPointStore, this);
   if (!a->BuildTopology(p, 1)) return false;
   areas_[slot] = std::move(a);
   return true;

@@ -136,7 +136,7 @@ class CDivisionZone : public CDPolygon {
 
   void SetPointStore(CDPointUseList* store) override { zonePointStore_ = store; }
   CDPointUseList* GetZonePointStore() const { return zonePointStore_; }
-  void SetAreaPointStore(CDPointUseList* store) override { areaPointStore_ = store; }
+  void SetAreaPointStore(CDPointUseList* store) override { AreaPointStore = store; }
   void SetZoneName(const std::string& name) override {
     if (name == zoneName_) return;
     std::string old = std::move(zoneName_);
@@ -216,7 +216,7 @@ class CDivisionZone : public CDPolygon {
   CDPolygon4TempZone edgeRing_;
   std::unique_ptr<CDPolygonTempZone> centre_;
   CDPointUseList* zonePointStore_ = nullptr;
-  CDPointUseList* areaPointStore_ = nullptr;
+  CDPointUseList* AreaPointStore = nullptr;
   std::array<std::unique_ptr<CUArea>, kAreaCount> areas_;
   CDPolygon4TempZone frameRing_;
   // Bands of one ring from its trapezoids and one profile per side (bottom, right, top, left).

@@ -79,7 +79,7 @@ int CDPolyLine3DWithTemp::ReadDividerProfile(const ProfileTagList& tags, bool re
   out.GetTailEdge(tail);
   if (tail.IsEmpty()) return 0;
   points = std::move(out.points);
-  edgeOffset = -tail.First().x;
+  EdgeOffset = -tail.First().x;
   return 1;
 }
 

@@ -95,8 +95,8 @@ class CDPolyLine3DWithTemp {
   // the tail edge run.
   void GetWidths(double& head, double& frame, double& tail) const;
   double GetFrameWidth() const;
-  void SetFrameWidth(double w) { frameWidthOverride = w; }
-  double GetEdgeOffset() const { return edgeOffset; }
+  void SetFrameWidth(double w) { FrameWidthOverride = w; }
+  double GetEdgeOffset() const { return EdgeOffset; }
   double GetFirstX() const { return First().x; }
   // The point of smallest y (the first on a tie); std::invalid_argument for an empty profile.
   CDPoint3DWithTemp GetLowestPoint() const;
@@ -150,8 +150,8 @@ class CDPolyLine3DWithTemp {
   int SplitDividerProfile(CDPolyLine3DWithTemp& lower, CDPolyLine3DWithTemp& upper) const;
 
   std::vector<CDPoint3DWithTemp> points;
-  double frameWidthOverride = 0;
-  double edgeOffset = 0;
+  double FrameWidthOverride = 0;
+  double EdgeOffset = 0;
   CWorkCorSys sys;
 
  private:

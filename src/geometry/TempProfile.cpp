@@ -13,7 +13,7 @@ int CDPolyLine3DWithTemp::CopyFrom(const CDPolyLine3DWithTemp& other) {
   if (&other == this) return 1;
   points = other.points;
   sys = other.sys;
-  frameWidthOverride = other.frameWidthOverride;
+  FrameWidthOverride = other.FrameWidthOverride;
   return 1;
 }
 
@@ -104,8 +104,8 @@ void CDPolyLine3DWithTemp::GetWidths(double& head, double& frame, double& tail) 
   CDPolyLine3DWithTemp h, t, f;
   GetEdgeParts(h, t);
   head = h.IsEmpty() ? 0 : h.RangeY();
-  if (frameWidthOverride != 0) {
-    frame = frameWidthOverride;
+  if (FrameWidthOverride != 0) {
+    frame = FrameWidthOverride;
   } else {
     GetFramePart(f);
     frame = f.RangeY();

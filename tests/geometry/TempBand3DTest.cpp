@@ -167,7 +167,7 @@ TEST(TempBand3DTest, SideProfileSetFromFourProfilesCopiesEachInSideOrder) {
     p[2].MakeTestDividerProfile(4, 14, 18, 70, 80, 63.5);
     p[3].MakeTestProfile(-2, 12, 18, 60, 45, 30);
     p[3].SetFrameWidth(47.5);
-    p[1].edgeOffset = 12.5;
+    p[1].EdgeOffset = 12.5;
     SideProfileSet s(p[0], p[1], p[2], p[3]);
     for (auto& q : p) q.RemoveAllPoints();  // the sources go; the set keeps its copies
     return s;
@@ -195,4 +195,34 @@ TEST(TempBand3DTest, SideProfileSetFromFourProfilesCopiesEachInSideOrder) {
   EXPECT_DOUBLE_EQ(frame[3], 47.5);
   EXPECT_DOUBLE_EQ(set.profile[1].GetEdgeOffset(), 12.5);
   EXPECT_DOUBLE_EQ(set.profile[0].GetEdgeOffset(), 0);
+}
+
+// The divider reader puts the depth of the second glass edge in EdgeOffset (minus the x of the
+// tail edge's first point, after normalising), whichever way the divider runs; a frame read
+// leaves it 0. CopyFrom takes the frame width override with it but not the edge offset.
+TEST(TempBand3DTest, TheDividerReaderSetsTheEdgeOffsetAndCopiesKeepTheWidthOverride) {
+  CDPolyLine3DWithTemp made;
+  made.MakeTestDividerProfile(4, 14, 18, 70, 80, 63.5);
+  for (bool reverse : {false, true}) {
+    SCOPED_TRACE(reverse ? "reversed" : "as stored");
+    CDPolyLine3DWithTemp read;
+    ASSERT_EQ(read.ReadDividerProfile(made.ToTags(), reverse), 1);
+    CDPolyLine3DWithTemp tail;
+    read.GetTailEdge(tail);
+    ASSERT_FALSE(tail.IsEmpty());
+    EXPECT_DOUBLE_EQ(read.EdgeOffset, -tail.First().x);
+    EXPECT_DOUBLE_EQ(read.GetEdgeOffset(), read.EdgeOffset);
+    read.SetFrameWidth(31.5);
+    EXPECT_DOUBLE_EQ(read.FrameWidthOverride, 31.5);
+    CDPolyLine3DWithTemp copy;
+    ASSERT_EQ(copy.CopyFrom(read), 1);
+    EXPECT_DOUBLE_EQ(copy.FrameWidthOverride, 31.5);
+    EXPECT_DOUBLE_EQ(copy.GetFrameWidth(), 31.5);
+    EXPECT_EQ(copy.EdgeOffset, 0);
+  }
+  CDPolyLine3DWithTemp frame, read;
+  frame.MakeTestProfile(-2, 12, 18, 60, 50, 63.5);
+  ASSERT_EQ(read.ReadFrameProfile(frame.ToTags(), true), 1);
+  EXPECT_EQ(read.EdgeOffset, 0);
+  EXPECT_EQ(read.FrameWidthOverride, 0);
 }
