@@ -226,4 +226,50 @@ TEST_F(ListCalcServicesTest, AWindowWhoseCalculationThrowsFailsAloneOnEightThrea
   for (std::size_t i = 0; i < a.size(); ++i) EXPECT_EQ(b[i], a[i]) << i;
 }
 
+// The same for the list's Calc of glazing systems: a system whose results the library refuses
+// to store fails alone, its message naming it, and the systems after it are calculated.
+TEST_F(ListCalcServicesTest, AGlazingSystemWhoseResultsCannotBeStoredFailsAloneOnEightThreadsAsOnOne) {
+  RunOnFile("UPDATE GlzSys SET UvalCenterWinter = 9.5 WHERE ID = 3;"
+            "CREATE TRIGGER refuse BEFORE UPDATE OF UvalCenterWinter ON GlzSys WHEN OLD.ID = 3 "
+            "BEGIN SELECT RAISE(ABORT, 'system 3 is locked'); END");
+  const std::vector<std::int32_t> ids = {1, 2, 3, 4, 5, 6, 7};
+  const std::string uOf = "SELECT UvalCenterWinter FROM GlzSys WHERE ChromicsIndex = 0 AND ID = ";
+  const double before = Number(file, uOf + "3");
+  std::string remembered;
+  const fs::path copy = dir.path / "eight.mdb";
+  const auto [one, eight] = testing_support::ListCalcOnOneAndEightThreads(
+      file, copy, kLibGlzSys, ids, [&] { remembered = librecords::CalcFailure(kLibGlzSys, 3); });
+  EXPECT_NE(remembered.find("system 3 is locked"), std::string::npos) << remembered;
+  EXPECT_EQ(librecords::CalcFailure(kLibGlzSys, 3), remembered);
+  for (const auto* run : {&one, &eight}) {
+    SCOPED_TRACE(run == &one ? "one thread" : "eight threads");
+    EXPECT_EQ(run->first.failed, 1) << run->second;
+    EXPECT_EQ(run->first.calculated, static_cast<int>(ids.size()) - 1) << run->second;
+    EXPECT_FALSE(run->first.cancelled);
+    EXPECT_NE(run->second.find("Glazing system 3 (Double low-e, argon (example)): the results could not be written"),
+              std::string::npos)
+        << run->second;
+    EXPECT_NE(run->second.find("system 3 is locked"), std::string::npos) << run->second;
+  }
+  EXPECT_EQ(eight.second, one.second);
+  db.Close();
+  for (const fs::path& run : {file, copy}) {
+    SCOPED_TRACE(run.filename().string());
+    EXPECT_EQ(Number(run, uOf + "3"), before);
+    EXPECT_NE(static_cast<long long>(Number(run, "SELECT Status FROM GlzSys WHERE ChromicsIndex = 0 AND ID = 3")) &
+                  0x10,
+              0);
+    // The systems after it are calculated: a triple with low-e coatings and krypton insulates
+    // better than a double with one.
+    const double triple = Number(run, uOf + "4"), clear = Number(run, uOf + "2");
+    EXPECT_GT(triple, 0.3);
+    EXPECT_LT(triple, Number(run, uOf + "6"));
+    EXPECT_LT(Number(run, uOf + "6"), clear);
+  }
+  const std::vector<std::string> a = testing_support::StoredRows(file, {"GlzSys", "GlassList", "GapList"}),
+                                 b = testing_support::StoredRows(copy, {"GlzSys", "GlassList", "GapList"});
+  ASSERT_EQ(a.size(), b.size());
+  for (std::size_t i = 0; i < a.size(); ++i) EXPECT_EQ(b[i], a[i]) << i;
+}
+
 }  // namespace
