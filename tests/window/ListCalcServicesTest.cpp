@@ -132,9 +132,9 @@ struct Layout {
   std::vector<int> sources;  // the windows copied, in ID order after the example's own four
 };
 
-// The modelled frame's and divider's wetted lengths not yet in their records (a library written
-// before they were kept there): the calculation of the first window that uses them reads them
-// from the model files and stores them. Every later window, read ahead of that first one's turn
+// The modelled frame's and divider's wetted lengths and condensation results not yet in their
+// records (a library written before they were kept there): the calculation of the first window
+// that uses them works them out from the model files and stores them. Every later window, read ahead of that first one's turn
 // or not, takes the stored values; the eight-thread run stores what the one-thread run stores.
 TEST_F(ListCalcServicesTest, WindowsSharingAModelledFrameStoreOnEightThreadsWhatOneThreadStores) {
   const std::vector<Layout> layouts = {
@@ -148,6 +148,9 @@ TEST_F(ListCalcServicesTest, WindowsSharingAModelledFrameStoreOnEightThreadsWhat
   ASSERT_GT(dividerLength, 25.0);
   const fs::path pristine = dir.path / "pristine.mdb";
   db.Close();
+  const std::vector<std::string> condensation =
+      testing_support::StoredRows(file, {"FrameKaldeResults", "DividerKaldeResults"});
+  ASSERT_EQ(condensation.size(), 2u);
   fs::copy_file(file, pristine);
   for (const Layout& layout : layouts) {
     SCOPED_TRACE(layout.name);
@@ -155,6 +158,9 @@ TEST_F(ListCalcServicesTest, WindowsSharingAModelledFrameStoreOnEightThreadsWhat
     db.fenrik::dao::DaoDatabase::Open(file.string());
     Run("UPDATE frame SET WettedLength = NULL WHERE ID = 5");
     Run("UPDATE divider SET WettedLength = NULL WHERE ID = 3");
+    // Nor their condensation results, which a window's calculation works out and stores too.
+    Run("DELETE FROM FrameKaldeResults");
+    Run("DELETE FROM DividerKaldeResults");
     const std::vector<std::int32_t> ids = Windows(layout.sources);
     const fs::path copy = dir.path / "eight.mdb";
     const auto [one, eight] = testing_support::ListCalcOnOneAndEightThreads(file, copy, kLibWindow, ids);
@@ -170,6 +176,8 @@ TEST_F(ListCalcServicesTest, WindowsSharingAModelledFrameStoreOnEightThreadsWhat
       SCOPED_TRACE(run.filename().string());
       EXPECT_NEAR(Number(run, "SELECT WettedLength FROM frame WHERE ID = 5"), frameLength, 1e-3);
       EXPECT_NEAR(Number(run, "SELECT WettedLength FROM divider WHERE ID = 3"), dividerLength, 1e-3);
+      // So are the condensation results, as the import worked them out from the same files.
+      EXPECT_EQ(testing_support::StoredRows(run, {"FrameKaldeResults", "DividerKaldeResults"}), condensation);
       // Each copy of the modelled window has the U-factor of the modelled window itself.
       const double u = Number(run, "SELECT UvalWinter FROM Window WHERE ChromicsIndex = 0 AND ID = 4");
       EXPECT_GT(u, 0.5);
