@@ -104,6 +104,21 @@ bool HasRecordCalc(int type) {
   return it != Calcs().end() && it->second;
 }
 
+namespace {
+
+// The message a failed calculation is remembered by: what it threw, else what it said while it
+// ran, else its error code.
+std::string FailureMessage(const std::string& thrown, const std::string& said, int code) {
+  std::string message = thrown.empty() ? said : thrown;
+  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' '))
+    message.pop_back();
+  while (!message.empty() && (message.front() == '\n' || message.front() == '\r')) message.erase(0, 1);
+  if (message.empty()) message = "the calculation returned error " + std::to_string(code) + ".";
+  return message;
+}
+
+}  // namespace
+
 BulkCalcResult BulkCalc(fenrik::dao::DaoDatabase& db, int type, const std::vector<std::int32_t>& ids,
                         const std::function<bool(std::int32_t id, std::size_t left)>& beforeRecord) {
   BulkCalcResult result;
@@ -177,14 +192,17 @@ BulkCalcResult BulkCalc(fenrik::dao::DaoDatabase& db, int type, const std::vecto
             ++done;
             return true;
           },
-          [&](std::int32_t id, int calculated) {
-            if (calculated >= 0) {
+          [&](std::int32_t id, int calculated, const BulkRecordOutcome& outcome) {
+            if (calculated >= 0 && outcome.thrown.empty()) {
               ++result.calculated;
               RememberCalcFailure(type, id, {});
               return;
             }
+            // As one record after the other: the record's own rows were rolled back.
+            RememberCalcFailure(type, id, FailureMessage(outcome.thrown, outcome.said, calculated));
             ++result.failed;
-            RememberCalcFailure(type, id, "the calculation returned error " + std::to_string(calculated) + ".");
+            if (!outcome.thrown.empty())
+              ShowMessageText("Error in " + word + " " + std::to_string(id) + ": " + outcome.thrown);
             MarkOutOfDate(db, table, states, id);
           });
       continue;
@@ -219,14 +237,9 @@ BulkCalcResult BulkCalc(fenrik::dao::DaoDatabase& db, int type, const std::vecto
         continue;
       }
       {
-        std::string message = error;
         const std::string collected = GetCollectedMessages();
-        if (message.empty() && collected.size() > said) message = collected.substr(said);
-        while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' '))
-          message.pop_back();
-        while (!message.empty() && (message.front() == '\n' || message.front() == '\r')) message.erase(0, 1);
-        if (message.empty()) message = "the calculation returned error " + std::to_string(code) + ".";
-        RememberCalcFailure(type, id, message);
+        RememberCalcFailure(type, id,
+                            FailureMessage(error, collected.size() > said ? collected.substr(said) : std::string(), code));
       }
       // Nothing of a failed calculation stays; the record is marked out of date.
       db.Rollback();

@@ -24,16 +24,24 @@ bool HasRecordCalc(int type);
 // owns the library's calculation registers it): beforeRecord(id) before each record is started
 // (false stops the run there), afterRecord(id, result) after each is written, in the order of
 // ids; result 0 on success, negative on failure. Each record is written in a transaction of
-// its own; a failed one is left as it was or marked failed.
+// its own; a failed one is left as it was or marked failed. A record whose calculation throws
+// fails alone: it is reported with what it threw and the run goes on.
 // The record errors of record id of the main database, then (when there are none) its
 // reference errors: a record with any is reported and not calculated. The subsystem that owns
 // the library's calculation registers it with the calculation.
 using RecordErrorCheck = std::function<std::string(std::int32_t id)>;
 void SetRecordErrorCheck(int type, RecordErrorCheck check);
 
+// What a record's calculation left to say about it: the text of the exception it threw (the
+// record then failed), and what it said while it was written.
+struct BulkRecordOutcome {
+  std::string thrown;
+  std::string said;
+};
+using BulkRecordAfter = std::function<void(std::int32_t id, int result, const BulkRecordOutcome& outcome)>;
 using RecordBulkCalc = std::function<void(const std::vector<std::int32_t>& ids,
                                           const std::function<bool(std::int32_t id)>& beforeRecord,
-                                          const std::function<void(std::int32_t id, int result)>& afterRecord)>;
+                                          const BulkRecordAfter& afterRecord)>;
 void SetRecordBulkCalc(int type, RecordBulkCalc calc);
 
 // Why a record's results are out of date, as the list and the editors say it: the last failed

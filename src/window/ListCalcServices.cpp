@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "database/F5Database.h"
+#include "base/MessageRoutines.h"
 #include "base/ParallelFor.h"
 #include "glzsys/GlzSysBulkCalc.h"
 #include "glzsys/GlzSysRS.h"
@@ -16,6 +17,16 @@
 #include "window/WindowBulkCalc.h"
 #include "window/WindowServices.h"
 
+namespace {
+
+// What the calculations said since the collected messages were `length` long.
+std::string SaidSince(int length) {
+  const std::string collected = GetCollectedMessages();
+  return length >= 0 && static_cast<std::size_t>(length) < collected.size() ? collected.substr(length) : std::string();
+}
+
+}  // namespace
+
 void RegisterListCalcServices() {
   librecords::SetRecordCalc(kLibGlzSys, [](std::int32_t id) {
     CGlzSysRS rs(&GetMainDatabase());
@@ -25,23 +36,31 @@ void RegisterListCalcServices() {
   });
   librecords::SetRecordBulkCalc(kLibGlzSys, [](const std::vector<std::int32_t>& ids,
                                                 const std::function<bool(std::int32_t)>& beforeRecord,
-                                                const std::function<void(std::int32_t, int)>& afterRecord) {
+                                                const librecords::BulkRecordAfter& afterRecord) {
     GlzSysBulkOptions options;
     options.interactive = true;
     options.threads = CalcThreadCount();
     options.wholeInTransaction = true;
     CalcGlzSysBulk(GetMainDatabase(), ids, options, beforeRecord,
-                   [&](std::int32_t id, int result, int, const CGlzSysRS*) { afterRecord(id, result); });
+                   [&](std::int32_t id, int result, int messagesBefore, const CGlzSysRS*) {
+                     afterRecord(id, result, {{}, SaidSince(messagesBefore)});
+                   });
   });
   // Windows as well: each in a transaction of its own, stored as one after the other would be.
   librecords::SetRecordBulkCalc(kLibWindow, [](const std::vector<std::int32_t>& ids,
                                                const std::function<bool(std::int32_t)>& beforeRecord,
-                                               const std::function<void(std::int32_t, int)>& afterRecord) {
+                                               const librecords::BulkRecordAfter& afterRecord) {
     WindowBulkOptions options;
     options.threads = CalcThreadCount();
     options.rowTransactions = true;
+    // A window whose calculation throws fails alone, as one after the other; the next goes on.
+    std::string thrown;
+    options.thrown = [&](std::int32_t, const std::string& what) { thrown = what; };
     CalcWindowBulk(GetMainDatabase(), ids, options, nullptr, beforeRecord,
-                   [&](std::int32_t id, int result, int) { afterRecord(id, result); });
+                   [&](std::int32_t id, int result, int messagesBefore) {
+                     afterRecord(id, result, {std::move(thrown), SaidSince(messagesBefore)});
+                     thrown.clear();
+                   });
   });
   // The list's Calc reads a record's errors, then its reference errors, before it calculates.
   librecords::SetRecordErrorCheck(kLibGlzSys, [](std::int32_t id) {

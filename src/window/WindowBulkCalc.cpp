@@ -182,7 +182,16 @@ int CalcWindowBulk(fenrik::dao::DaoDatabase& db, const std::vector<std::int32_t>
   steps.read = [&](Job& job) { Read(db, job, options, session, workers); };
   steps.write = [&](Job& job) {
     const int messagesBefore = GetCollectedMessagesLength();
-    const int result = Write(db, job, options);
+    int result = -1;
+    if (!options.thrown) {
+      result = Write(db, job, options);
+    } else {
+      try {
+        result = Write(db, job, options);
+      } catch (const std::exception& e) {
+        options.thrown(job.id, e.what());
+      }
+    }
     if (job.kind != Job::Kind::Missing) ++calculated;
     if (afterWindow) afterWindow(job.id, result, messagesBefore);
   };

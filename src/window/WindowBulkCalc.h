@@ -30,6 +30,10 @@ struct WindowBulkOptions {
   // refused, missing records or chromogenic is calculated whole in its turn, so that the stored
   // rows are those of one window after the other, failures included.
   bool rowTransactions = false;
+  // When set, a window whose calculation throws is given to it (with what it threw) instead of
+  // ending the run: its rows of the turn are rolled back, afterWindow follows with -1, and the
+  // next window goes on.
+  std::function<void(std::int32_t id, const std::string& what)> thrown;
 };
 
 // beforeWindow(id) runs on the calling thread before a window is read; false stops the run there
