@@ -231,6 +231,42 @@ TEST_F(BulkCalcThreadsTest, AngularRowsAndOneThreadAsBefore) {
   EXPECT_GT(std::stoll(Value(one.db, "SELECT COUNT(*) FROM GlzsysAngularData")), 20);
 }
 
+TEST_F(BulkCalcThreadsTest, AChosenChromogenicOutputStateAndPlainSystemsAfterChromogenicOnesAsOnOneThread) {
+  // The workers build plain systems' models while the run's output state is set for them; a
+  // chromogenic system between them is calculated with the state chosen. Plain systems right
+  // after the chromogenic ones use the chromogenic glasses and the glass of the other states.
+  lib.db.BeginTrans();
+  const int electro = chromogenic_[0], thermo = chromogenic_[1];
+  AddDouble(last_ + 1, "Plain on the thermochromic glass", kThermo, 0);
+  AddDouble(last_ + 2, "Plain on a thermochromic state", kThermo + 2, 0);
+  AddSystem(last_ + 3, "Electrochromic again", 2, kModelOptionChromogenic);
+  AddLayer(last_ + 3, 0, kChromic, false);
+  AddLayer(last_ + 3, 1, kFlatClear3, false);
+  AddGap(last_ + 3, 0, kAir, 12.7f);
+  AddDouble(last_ + 4, "Plain on the electrochromic glass", kChromic, 0);
+  last_ += 4;
+  lib.db.CommitTrans();
+  for (const char* state : {"0", "2"}) {
+    SCOPED_TRACE(std::string("output state ") + state);
+    const Run one = CalcAll(1, {"-ChromogenicStateIndex", state});
+    const Run eight = CalcAll(8, {"-ChromogenicStateIndex", state});
+    EXPECT_EQ(eight.exitCode, one.exitCode) << eight.log << eight.errors;
+    EXPECT_EQ(eight.log, one.log);
+    EXPECT_EQ(Rows(eight.db), Rows(one.db));
+    // The chromogenic systems' results are their states'.
+    for (const int id : {electro, thermo, last_ - 1})
+      EXPECT_GE(std::stoll(Value(eight.db, "SELECT COUNT(*) FROM GlzSys WHERE ChromicsIndex <> 0 AND "
+                                           "UvalCenterWinter > 0 AND ID = " + std::to_string(id))),
+                3)
+          << id;
+    for (const int id : {last_ - 3, last_ - 2, last_}) {
+      const std::string u =
+          Value(eight.db, "SELECT UvalCenterWinter FROM GlzSys WHERE ChromicsIndex = 0 AND ID = " + std::to_string(id));
+      EXPECT_GT(u.empty() ? 0.0 : std::stod(u), 0.5) << id << " holds '" << u << "'\n" << eight.log;
+    }
+  }
+}
+
 TEST_F(BulkCalcThreadsTest, ARangeFromBelowZeroCalculatesWhatOneThreadCalculates) {
   // The rows of IDs up to 0 (the library's default system) are not systems to calculate: eight
   // threads visit the systems that one thread visits, and say nothing of the others.
