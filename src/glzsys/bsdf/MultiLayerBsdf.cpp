@@ -286,6 +286,8 @@ struct Engine {
     // Lambda times a diagonal matrix: written on the diagonal only (DiagonalLambdaTimes).
     DenseMatrix dlA, dlQ, dlT, dy, dx;
     std::vector<double> abS;
+    // Lambda times a diagonal stack's or layer's diagonal, for the fused passes.
+    std::vector<double> dA, dQ;
     // Per layer: the forward stack of layers 0..i, the backward one of i..n-1, is diagonal (set
     // by the structured sweeps; all 0 for full-product runs).
     std::vector<char> forwardDiagonal, backwardDiagonal, layerDiagonal;
@@ -682,11 +684,27 @@ struct WavelengthContext {
     std::vector<BsdfLayerInfrared>& infrared;
 };
 
-// A device layer's matrices for one set of inputs, kept for the bands that repeat them.
+// A layer's hemispherical values and absorptances from its matrices (as StackBand makes them).
+struct LayerHemispherical {
+    std::vector<double> Tf, Tb, Rf, Rb, af, ab;
+    void Calc(const BsdfMatrixSet& m, const AngleBasis& basis, bool specular)
+    {
+        CalcHemispherical(m.Tf, basis, specular, Tf);
+        CalcHemispherical(m.Tb, basis, specular, Tb);
+        CalcHemispherical(m.Rf, basis, specular, Rf);
+        CalcHemispherical(m.Rb, basis, specular, Rb);
+        CalcLayerAbsorptance(Tf, Rf, af);
+        CalcLayerAbsorptance(Tb, Rb, ab);
+    }
+};
+
+// A device layer's matrices for one set of inputs, kept for the bands that repeat them, with
+// their hemispherical values.
 struct DeviceCacheEntry {
     LayerInputs inputs;
     BsdfMatrixSet matrices;
     BsdfLayerInfrared infrared;
+    LayerHemispherical hemispherical;
 };
 inline constexpr std::size_t kDeviceCacheEntries = 16;
 
@@ -700,6 +718,9 @@ struct BandWork {
     std::vector<const BsdfMatrixSet*> layers;
     std::vector<BsdfMatrixSet> own; // per layer: storage of the matrices made for this band
     std::vector<char> ownSpecular;  // per layer: own holds a specular layer's (diagonal) matrices
+    // Per layer: the hemispherical values of a kept device entry's matrices (null: made by the
+    // stack).
+    std::vector<const LayerHemispherical*> hemispherical;
     // Results.
     int rc = 0;
     std::string error; // shown by the calling thread
@@ -720,6 +741,7 @@ int PrepareBand(WavelengthContext& ctx, BandWork& work, const std::vector<LayerI
     work.own.resize(static_cast<std::size_t>(n));
     work.ownSpecular.resize(static_cast<std::size_t>(n), 0);
     work.layers.assign(static_cast<std::size_t>(n), nullptr);
+    work.hemispherical.assign(static_cast<std::size_t>(n), nullptr);
     for (int i = 0; i < n; ++i) {
         const auto s = static_cast<std::size_t>(i);
         const BsdfEngineLayer& layer = ctx.layers[s];
@@ -746,6 +768,7 @@ int PrepareBand(WavelengthContext& ctx, BandWork& work, const std::vector<LayerI
             if (hit) {
                 ctx.infrared[s] = hit->infrared;
                 work.layers[s] = &hit->matrices;
+                work.hemispherical[s] = &hit->hemispherical;
                 continue;
             }
             DeviceCacheEntry* entry = nullptr;
@@ -779,8 +802,11 @@ int PrepareBand(WavelengthContext& ctx, BandWork& work, const std::vector<LayerI
                 ir.transmittance = device->InfraredTransmittance();
                 ir.emissivityFront = device->EmissivityFront();
                 ir.emissivityBack = device->EmissivityBack();
-                if (entry)
+                if (entry) {
                     entry->infrared = ir;
+                    entry->hemispherical.Calc(entry->matrices, ctx.basis, false);
+                    work.hemispherical[s] = &entry->hemispherical;
+                }
             } else if (entry) {
                 entries.pop_back();
             }
@@ -1004,6 +1030,66 @@ bool StructuredSweeps(const WavelengthContext& ctx, Engine& e, const BandWork& w
         }
         const bool S = stackDiagonal, D = layerDiagonal; // one of them is false here
         e.forwardZeros[s] = 0;
+        if (S) {
+            // A diagonal stack meets a full layer: the element-wise products and sums of the
+            // step below done in three passes, each element with the same operations.
+            const int N = L.Tf.Rows();
+            const auto count = static_cast<std::size_t>(N);
+            e.dA.resize(count);
+            e.dQ.resize(count);
+            for (int k = 0; k < N; ++k) {
+                const double w = e.lambda[static_cast<std::size_t>(k)];
+                e.dA[static_cast<std::size_t>(k)] = w * A[k][k];
+                e.dQ[static_cast<std::size_t>(k)] = w * Q[k][k];
+            }
+            for (DenseMatrix* m : {&e.t1, &e.a3, &e.lT, &e.t2, &e.k2, &e.tfFwd[s], &e.rfFwd[s]})
+                Square(*m, N);
+            // t1 = I - (Lambda Q) (Lambda Rf_i), a3 = B (Lambda Rf_i), lT = Lambda Tb_i.
+            for (int r = 0; r < N; ++r) {
+                const double w = e.lambda[static_cast<std::size_t>(r)];
+                const double lq = e.dQ[static_cast<std::size_t>(r)], b = B[r][r];
+                const double* rf = L.Rf[r];
+                const double* tb = L.Tb[r];
+                const double* id = e.identity[r];
+                double* t1 = e.t1[r];
+                double* a3 = e.a3[r];
+                double* lT = e.lT[r];
+                for (int c = 0; c < N; ++c) {
+                    const double y = w * rf[c];
+                    t1[c] = id[c] - lq * y;
+                    a3[c] = b * y;
+                    lT[c] = w * tb[c];
+                }
+            }
+            L.Tf.CopyTo(e.a1);
+            if (!k1.Set(e.t1) || !k1.Right(e.a1) || !k1.Right(e.a3)) {
+                singular("front", i);
+                return false;
+            }
+            // a1 = Tf_i K1, a3 = B Lambda Rf_i K1: TfFwd = a1 Lambda A, t2 = a1 Lambda Q,
+            // RfFwd = R + a3 Lambda A, k2 = B + a3 Lambda Q.
+            for (int r = 0; r < N; ++r) {
+                const double* a1 = e.a1[r];
+                const double* a3 = e.a3[r];
+                const double* rr = R[r];
+                const double* br = B[r];
+                double* tf = e.tfFwd[s][r];
+                double* t2 = e.t2[r];
+                double* rf = e.rfFwd[s][r];
+                double* k2 = e.k2[r];
+                for (int c = 0; c < N; ++c) {
+                    const double la = e.dA[static_cast<std::size_t>(c)], lq = e.dQ[static_cast<std::size_t>(c)];
+                    tf[c] = a1[c] * la;
+                    t2[c] = a1[c] * lq;
+                    rf[c] = rr[c] + a3[c] * la;
+                    k2[c] = br[c] + a3[c] * lq;
+                }
+            }
+            Times(e.t2, false, e.lT, false, e.p);
+            L.Rb.Add(e.p, e.rbFwd[s]);
+            Times(e.k2, false, e.lT, false, e.tbFwd[s]);
+            continue;
+        }
         const DenseMatrix& lQ = LambdaTimes(e.lambda, Q, S, e.lQ, e.dlQ);
         const DenseMatrix& y = LambdaTimes(e.lambda, L.Rf, D, e.y, e.dy);
         Times(lQ, S, y, D, e.p);
@@ -1038,6 +1124,50 @@ bool StructuredSweeps(const WavelengthContext& ctx, Engine& e, const BandWork& w
         const auto s = static_cast<std::size_t>(i);
         const BsdfMatrixSet& L = *work.layers[s];
         const bool S = backwardDiagonal[s + 1] != 0, D = specular(i);
+        if (!S && D) {
+            // A full stack behind a specular layer: the element-wise steps below in two passes,
+            // each element with the same operations.
+            const DenseMatrix& F = e.rfBwd[s + 1];
+            const int N = F.Rows();
+            const auto count = static_cast<std::size_t>(N);
+            e.dA.resize(count);
+            e.dQ.resize(count);
+            for (int k = 0; k < N; ++k) {
+                const double w = e.lambda[static_cast<std::size_t>(k)];
+                e.dQ[static_cast<std::size_t>(k)] = w * L.Rb[k][k];
+                e.dA[static_cast<std::size_t>(k)] = w * L.Tf[k][k];
+            }
+            Square(e.a1, N);
+            Square(e.t1, N);
+            // a1 = Lambda F, t1 = I - a1 (Lambda Rb_i).
+            for (int r = 0; r < N; ++r) {
+                const double w = e.lambda[static_cast<std::size_t>(r)];
+                const double* f = F[r];
+                const double* id = e.identity[r];
+                double* a1 = e.a1[r];
+                double* t1 = e.t1[r];
+                for (int c = 0; c < N; ++c) {
+                    const double x = w * f[c];
+                    a1[c] = x;
+                    t1[c] = id[c] - x * e.dQ[static_cast<std::size_t>(c)];
+                }
+            }
+            if (!e.back[s].Set(e.t1) || !e.back[s].Left(e.a1)) {
+                singular("back", i + 1);
+                return false;
+            }
+            // RfBwd = Rf_i + (Tb_i a1) Lambda Tf_i.
+            Square(e.rfBwd[s], N);
+            for (int r = 0; r < N; ++r) {
+                const double tb = L.Tb[r][r];
+                const double* a1 = e.a1[r];
+                const double* rf = L.Rf[r];
+                double* out = e.rfBwd[s][r];
+                for (int c = 0; c < N; ++c)
+                    out[c] = rf[c] + (tb * a1[c]) * e.dA[static_cast<std::size_t>(c)];
+            }
+            continue;
+        }
         LambdaTimes(e.lambda, e.rfBwd[s + 1], e.a1);
         const DenseMatrix& y = LambdaTimes(e.lambda, L.Rb, D, e.y, e.dy);
         Times(e.a1, S, y, D, e.p);
@@ -1057,6 +1187,27 @@ bool StructuredSweeps(const WavelengthContext& ctx, Engine& e, const BandWork& w
     for (int jf = 1; jf < n - 1; ++jf) {
         const auto s = static_cast<std::size_t>(jf);
         const bool xDiagonal = forwardDiagonal[s - 1] != 0, yDiagonal = backwardDiagonal[s] != 0;
+        if (xDiagonal && !yDiagonal) {
+            // t1 = I - (Lambda RbFwd) (Lambda RfBwd) in one pass, each element as below.
+            const DenseMatrix& Q = e.rbFwd[s - 1];
+            const DenseMatrix& F = e.rfBwd[s];
+            const int N = F.Rows();
+            Square(e.t1, N);
+            for (int r = 0; r < N; ++r) {
+                const double w = e.lambda[static_cast<std::size_t>(r)];
+                const double x = w * Q[r][r];
+                const double* f = F[r];
+                const double* id = e.identity[r];
+                double* t1 = e.t1[r];
+                for (int c = 0; c < N; ++c)
+                    t1[c] = id[c] - x * (w * f[c]);
+            }
+            if (!e.inter[s].Set(e.t1)) {
+                singular("absorptance", jf);
+                return false;
+            }
+            continue;
+        }
         const DenseMatrix& x = LambdaTimes(e.lambda, e.rbFwd[s - 1], xDiagonal, e.x, e.dx);
         const DenseMatrix& y = LambdaTimes(e.lambda, e.rfBwd[s], yDiagonal, e.y, e.dy);
         Times(x, xDiagonal, y, yDiagonal, e.p);
@@ -1095,6 +1246,11 @@ void StackBand(const WavelengthContext& ctx, Engine& e, BandWork& work)
         const BsdfMatrixSet& m = layerAt(static_cast<std::size_t>(i));
         const bool specular = ctx.layers[static_cast<std::size_t>(i)].kind == kBsdfLayerSpecular;
         const auto s = static_cast<std::size_t>(i);
+        if (const LayerHemispherical* kept = work.hemispherical[s]) {
+            e.hTf[s] = kept->Tf, e.hTb[s] = kept->Tb, e.hRf[s] = kept->Rf, e.hRb[s] = kept->Rb;
+            e.af[s] = kept->af, e.ab[s] = kept->ab;
+            continue;
+        }
         CalcHemispherical(m.Tf, ctx.basis, specular, e.hTf[s]);
         CalcHemispherical(m.Tb, ctx.basis, specular, e.hTb[s]);
         CalcHemispherical(m.Rf, ctx.basis, specular, e.hRf[s]);
