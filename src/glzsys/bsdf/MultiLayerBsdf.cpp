@@ -838,6 +838,54 @@ int PrepareBand(WavelengthContext& ctx, BandWork& work, const std::vector<LayerI
     return 0;
 }
 
+// The layers whose matrices PrepareBand writes into the slot's own storage through the glass
+// library's routine (the specular and diffusing layers).
+bool GlassRoutineLayer(int kind)
+{
+    return !IsDeviceKind(kind) && kind != kBsdfLayerFile && kind != kBsdfLayerFritted;
+}
+
+// True when a slot lacks the N x N storage of such a layer's matrices.
+bool SlotNeedsStorage(const BandWork& work, const std::vector<BsdfEngineLayer>& layers, int N)
+{
+    if (work.own.size() < layers.size())
+        return true;
+    for (std::size_t s = 0; s < layers.size(); ++s) {
+        if (!GlassRoutineLayer(layers[s].kind))
+            continue;
+        const BsdfMatrixSet& m = work.own[s];
+        for (const DenseMatrix* x : {&m.Tf, &m.Tb, &m.Rf, &m.Rb})
+            if (!x->HasStorage() || x->Rows() != N || x->Columns() != N)
+                return true;
+    }
+    return false;
+}
+
+// Gives a slot that storage before its first band, so that its first touch can be made on
+// another thread than the one preparing the bands. A specular layer's storage made here holds
+// zeros, which its matrices keep off the diagonal.
+void GiveSlotStorage(BandWork& work, const std::vector<BsdfEngineLayer>& layers, int N)
+{
+    const std::size_t n = layers.size();
+    if (work.own.size() < n)
+        work.own.resize(n);
+    work.ownSpecular.resize(n, 0);
+    for (std::size_t s = 0; s < n; ++s) {
+        if (!GlassRoutineLayer(layers[s].kind))
+            continue;
+        BsdfMatrixSet& m = work.own[s];
+        bool fresh = true;
+        for (DenseMatrix* x : {&m.Tf, &m.Tb, &m.Rf, &m.Rb}) {
+            if (!x->HasStorage() || x->Rows() != N || x->Columns() != N)
+                x->Resize(N, N);
+            else
+                fresh = false;
+        }
+        if (fresh && layers[s].kind == kBsdfLayerSpecular)
+            work.ownSpecular[s] = 1;
+    }
+}
+
 using Singular = std::function<void(const char* where, int interface)>;
 
 // The sweeps of the adding method as written, every product and inverse on full matrices: the
@@ -1720,6 +1768,9 @@ int CalcMultiLayerBsdf(const std::vector<BsdfEngineLayer>& layers,
         std::condition_variable prepared, stacked;
         std::deque<int> queue; // bands prepared and not yet taken by a stacking thread
         std::vector<char> done;
+        // Per slot used by the run: 0 lacks its storage, 1 being given it, 2 has it.
+        std::vector<char> storage;
+        int nextStorage = 0;
         bool quit = false;
         std::vector<std::thread> stackers;
         void Stop()
@@ -1737,6 +1788,31 @@ int CalcMultiLayerBsdf(const std::vector<BsdfEngineLayer>& layers,
         ~Pipeline() { Stop(); }
     } pipe;
     pipe.done.assign(static_cast<std::size_t>(slots), 0);
+    // The slots' storage missing at the start of the run (a process's first shaded runs) is
+    // given by the stacking threads while this one prepares the first bands: the first touch of
+    // that memory is shared out instead of falling on the thread that prepares every band.
+    const int slotsUsed = std::min(slots, count);
+    const int N = basis.patchTotal;
+    pipe.storage.assign(static_cast<std::size_t>(slotsUsed), 2);
+    for (int k = 0; k < slotsUsed; ++k)
+        if (SlotNeedsStorage(ring[static_cast<std::size_t>(k)], layers, N))
+            pipe.storage[static_cast<std::size_t>(k)] = 0;
+    // Slot k to the thread that claims it: 0 when it has its storage or another thread gives it.
+    auto claimStorage = [&](int k) {
+        std::lock_guard<std::mutex> lock(pipe.mutex);
+        if (pipe.storage[static_cast<std::size_t>(k)] != 0)
+            return false;
+        pipe.storage[static_cast<std::size_t>(k)] = 1;
+        return true;
+    };
+    auto giveStorage = [&](int k) {
+        GiveSlotStorage(ring[static_cast<std::size_t>(k)], layers, N);
+        {
+            std::lock_guard<std::mutex> lock(pipe.mutex);
+            pipe.storage[static_cast<std::size_t>(k)] = 2;
+        }
+        pipe.stacked.notify_all();
+    };
     // The stacking threads besides this one, which stacks a band too when it would wait. They
     // work on the caller's calculation state, as the caller does.
     CalcStateSet* const callerState = &CurrentCalcStateSet();
@@ -1744,6 +1820,21 @@ int CalcMultiLayerBsdf(const std::vector<BsdfEngineLayer>& layers,
         pipe.stackers.emplace_back([&, t] {
             const CalcStateBinding binding(callerState);
             Engine& engine = *engines[static_cast<std::size_t>(t)];
+            // First the storage of the slots not yet prepared, in band order.
+            for (;;) {
+                int k = 0;
+                {
+                    std::lock_guard<std::mutex> lock(pipe.mutex);
+                    while (pipe.nextStorage < slotsUsed &&
+                           pipe.storage[static_cast<std::size_t>(pipe.nextStorage)] != 0)
+                        ++pipe.nextStorage;
+                    if (pipe.quit || pipe.nextStorage >= slotsUsed)
+                        break;
+                    k = pipe.nextStorage++;
+                    pipe.storage[static_cast<std::size_t>(k)] = 1;
+                }
+                giveStorage(k);
+            }
             for (;;) {
                 int j = 0;
                 {
@@ -1782,6 +1873,15 @@ int CalcMultiLayerBsdf(const std::vector<BsdfEngineLayer>& layers,
             taken = true;
         }
         if (failure == 0 && nextPrepare < count && nextPrepare - nextTake < slots) {
+            if (nextPrepare < slotsUsed) {
+                // The slot's first band: its storage given here, or by the thread giving it.
+                if (claimStorage(nextPrepare)) {
+                    giveStorage(nextPrepare);
+                } else {
+                    std::unique_lock<std::mutex> lock(pipe.mutex);
+                    pipe.stacked.wait(lock, [&] { return pipe.storage[static_cast<std::size_t>(nextPrepare)] == 2; });
+                }
+            }
             BandWork& work = slotOf(nextPrepare);
             failure = prepare(nextPrepare, work);
             if (failure == -1 && theProgressDlg && theProgressDlg->IsCancelled())
