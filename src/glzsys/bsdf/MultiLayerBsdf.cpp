@@ -888,6 +888,35 @@ void GiveSlotStorage(BandWork& work, const std::vector<BsdfEngineLayer>& layers,
 
 using Singular = std::function<void(const char* where, int interface)>;
 
+// A row of the operands of a forward step where a diagonal stack (Lambda Q's diagonal lq, B's
+// b) meets a full layer: t1 = I - lq (w Rf), a3 = b (w Rf), lT = w Tb, w the row's weight.
+void ForwardOperandsRow(int N, double w, double lq, double b, const double* __restrict rf,
+                        const double* __restrict tb, const double* __restrict id, double* __restrict t1,
+                        double* __restrict a3, double* __restrict lT)
+{
+    for (int c = 0; c < N; ++c) {
+        const double y = w * rf[c];
+        t1[c] = id[c] - lq * y;
+        a3[c] = b * y;
+        lT[c] = w * tb[c];
+    }
+}
+
+// A row of its results: TfFwd = a1 Lambda A, t2 = a1 Lambda Q, RfFwd = R + a3 Lambda A and
+// k2 = B + a3 Lambda Q, with Lambda A and Lambda Q diagonal (dA, dQ).
+void ForwardResultsRow(int N, const double* __restrict dA, const double* __restrict dQ,
+                       const double* __restrict a1, const double* __restrict a3, const double* __restrict rr,
+                       const double* __restrict br, double* __restrict tf, double* __restrict t2,
+                       double* __restrict rf, double* __restrict k2)
+{
+    for (int c = 0; c < N; ++c) {
+        tf[c] = a1[c] * dA[c];
+        t2[c] = a1[c] * dQ[c];
+        rf[c] = rr[c] + a3[c] * dA[c];
+        k2[c] = br[c] + a3[c] * dQ[c];
+    }
+}
+
 // The sweeps of the adding method as written, every product and inverse on full matrices: the
 // reference the structured sweeps are checked against. False after singular().
 bool PlainSweeps(Engine& e, const BandWork& work, int n, const Singular& singular)
@@ -1093,22 +1122,9 @@ bool StructuredSweeps(const WavelengthContext& ctx, Engine& e, const BandWork& w
             for (DenseMatrix* m : {&e.t1, &e.a3, &e.lT, &e.t2, &e.k2, &e.tfFwd[s], &e.rfFwd[s]})
                 Square(*m, N);
             // t1 = I - (Lambda Q) (Lambda Rf_i), a3 = B (Lambda Rf_i), lT = Lambda Tb_i.
-            for (int r = 0; r < N; ++r) {
-                const double w = e.lambda[static_cast<std::size_t>(r)];
-                const double lq = e.dQ[static_cast<std::size_t>(r)], b = B[r][r];
-                const double* rf = L.Rf[r];
-                const double* tb = L.Tb[r];
-                const double* id = e.identity[r];
-                double* t1 = e.t1[r];
-                double* a3 = e.a3[r];
-                double* lT = e.lT[r];
-                for (int c = 0; c < N; ++c) {
-                    const double y = w * rf[c];
-                    t1[c] = id[c] - lq * y;
-                    a3[c] = b * y;
-                    lT[c] = w * tb[c];
-                }
-            }
+            for (int r = 0; r < N; ++r)
+                ForwardOperandsRow(N, e.lambda[static_cast<std::size_t>(r)], e.dQ[static_cast<std::size_t>(r)],
+                                   B[r][r], L.Rf[r], L.Tb[r], e.identity[r], e.t1[r], e.a3[r], e.lT[r]);
             L.Tf.CopyTo(e.a1);
             if (!k1.Set(e.t1) || !k1.Right(e.a1) || !k1.Right(e.a3)) {
                 singular("front", i);
@@ -1116,23 +1132,9 @@ bool StructuredSweeps(const WavelengthContext& ctx, Engine& e, const BandWork& w
             }
             // a1 = Tf_i K1, a3 = B Lambda Rf_i K1: TfFwd = a1 Lambda A, t2 = a1 Lambda Q,
             // RfFwd = R + a3 Lambda A, k2 = B + a3 Lambda Q.
-            for (int r = 0; r < N; ++r) {
-                const double* a1 = e.a1[r];
-                const double* a3 = e.a3[r];
-                const double* rr = R[r];
-                const double* br = B[r];
-                double* tf = e.tfFwd[s][r];
-                double* t2 = e.t2[r];
-                double* rf = e.rfFwd[s][r];
-                double* k2 = e.k2[r];
-                for (int c = 0; c < N; ++c) {
-                    const double la = e.dA[static_cast<std::size_t>(c)], lq = e.dQ[static_cast<std::size_t>(c)];
-                    tf[c] = a1[c] * la;
-                    t2[c] = a1[c] * lq;
-                    rf[c] = rr[c] + a3[c] * la;
-                    k2[c] = br[c] + a3[c] * lq;
-                }
-            }
+            for (int r = 0; r < N; ++r)
+                ForwardResultsRow(N, e.dA.data(), e.dQ.data(), e.a1[r], e.a3[r], R[r], B[r], e.tfFwd[s][r], e.t2[r],
+                                  e.rfFwd[s][r], e.k2[r]);
             Times(e.t2, false, e.lT, false, e.p);
             L.Rb.Add(e.p, e.rbFwd[s]);
             Times(e.k2, false, e.lT, false, e.tbFwd[s]);
