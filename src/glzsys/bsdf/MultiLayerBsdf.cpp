@@ -917,6 +917,37 @@ void ForwardResultsRow(int N, const double* __restrict dA, const double* __restr
     }
 }
 
+// A row of the operands of a forward step where a full stack (Q, B, A) meets a specular layer
+// (y its Lambda Rf diagonal), w the row's weight: lQ = w Q, t1 = I - lQ y, a3 = B y, lA = w A.
+void FullStackOperandsRow(int N, double w, const double* __restrict y, const double* __restrict q,
+                          const double* __restrict b, const double* __restrict a, const double* __restrict id,
+                          double* __restrict lQ, double* __restrict t1, double* __restrict a3, double* __restrict lA)
+{
+    for (int c = 0; c < N; ++c) {
+        const double lq = w * q[c];
+        lQ[c] = lq;
+        t1[c] = id[c] - lq * y[c];
+        a3[c] = b[c] * y[c];
+        lA[c] = w * a[c];
+    }
+}
+
+// out = x + p d, d a diagonal, along a row.
+void SumTimesDiagonalRow(int N, const double* __restrict x, const double* __restrict p, const double* __restrict d,
+                         double* __restrict out)
+{
+    for (int c = 0; c < N; ++c)
+        out[c] = x[c] + p[c] * d[c];
+}
+
+// out = (x + p) d, d a diagonal, along a row.
+void SumThenDiagonalRow(int N, const double* __restrict x, const double* __restrict p, const double* __restrict d,
+                        double* __restrict out)
+{
+    for (int c = 0; c < N; ++c)
+        out[c] = (x[c] + p[c]) * d[c];
+}
+
 // The sweeps of the adding method as written, every product and inverse on full matrices: the
 // reference the structured sweeps are checked against. False after singular().
 bool PlainSweeps(Engine& e, const BandWork& work, int n, const Singular& singular)
@@ -1138,6 +1169,42 @@ bool StructuredSweeps(const WavelengthContext& ctx, Engine& e, const BandWork& w
             Times(e.t2, false, e.lT, false, e.p);
             L.Rb.Add(e.p, e.rbFwd[s]);
             Times(e.k2, false, e.lT, false, e.tbFwd[s]);
+            continue;
+        }
+        if (D) {
+            // A full stack meets a specular layer: the element-wise steps below in three passes,
+            // each element with the same operations; the products stay full ones.
+            const int N = L.Tf.Rows();
+            const auto count = static_cast<std::size_t>(N);
+            e.dA.resize(count);
+            e.dQ.resize(count);
+            for (int k = 0; k < N; ++k) {
+                const double w = e.lambda[static_cast<std::size_t>(k)];
+                e.dQ[static_cast<std::size_t>(k)] = w * L.Rf[k][k]; // Lambda Rf_i
+                e.dA[static_cast<std::size_t>(k)] = w * L.Tb[k][k]; // Lambda Tb_i
+            }
+            for (DenseMatrix* m : {&e.lQ, &e.t1, &e.a3, &e.lA, &e.rbFwd[s], &e.tbFwd[s]})
+                Square(*m, N);
+            // lQ = Lambda Q, t1 = I - lQ (Lambda Rf_i), a3 = B (Lambda Rf_i), lA = Lambda A.
+            for (int r = 0; r < N; ++r)
+                FullStackOperandsRow(N, e.lambda[static_cast<std::size_t>(r)], e.dQ.data(), Q[r], B[r], A[r],
+                                     e.identity[r], e.lQ[r], e.t1[r], e.a3[r], e.lA[r]);
+            L.Tf.CopyTo(e.a1);
+            if (!k1.Set(e.t1) || !k1.Right(e.a1) || !k1.Right(e.a3)) {
+                singular("front", i);
+                return false;
+            }
+            // TfFwd = a1 lA; RbFwd = Rb_i + (a1 lQ) Lambda Tb_i; RfFwd = R + a3 lA;
+            // TbFwd = (B + a3 lQ) Lambda Tb_i.
+            e.a1.Multiply(e.lA, e.tfFwd[s]);
+            e.a1.Multiply(e.lQ, e.t2);
+            for (int r = 0; r < N; ++r)
+                SumTimesDiagonalRow(N, L.Rb[r], e.t2[r], e.dA.data(), e.rbFwd[s][r]);
+            e.a3.Multiply(e.lA, e.p);
+            R.Add(e.p, e.rfFwd[s]);
+            e.a3.Multiply(e.lQ, e.p);
+            for (int r = 0; r < N; ++r)
+                SumThenDiagonalRow(N, B[r], e.p[r], e.dA.data(), e.tbFwd[s][r]);
             continue;
         }
         const DenseMatrix& lQ = LambdaTimes(e.lambda, Q, S, e.lQ, e.dlQ);
