@@ -206,8 +206,7 @@ void Calculate(bool normalIncidence, const BsdfDirectionResults& out, bool progr
     streamed.used = streamed.solar.Begin("Solar", wavelengths) && streamed.visible.Begin("Photopic", wavelengths);
     if (streamed.used)
       services.systemSink = [&streamed](std::size_t index, double, const BsdfMatrixSet& matrices) {
-        streamed.solar.Add(index, matrices);
-        streamed.visible.Add(index, matrices);
+        BsdfMatrixAverage::AddToBoth(index, matrices, streamed.solar, streamed.visible);
       };
   }
   if (CalcMultiLayerBsdf(engineLayers, settings, services, run) != 0)

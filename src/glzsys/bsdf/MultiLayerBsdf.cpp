@@ -286,6 +286,8 @@ struct Engine {
     // Lambda times a diagonal matrix: written on the diagonal only (DiagonalLambdaTimes).
     DenseMatrix dlA, dlQ, dlT, dy, dx;
     std::vector<double> abS;
+    // Lambda times a diagonal stack's or layer's diagonal, for the fused passes.
+    std::vector<double> dA, dQ;
     // Per layer: the forward stack of layers 0..i, the backward one of i..n-1, is diagonal (set
     // by the structured sweeps; all 0 for full-product runs).
     std::vector<char> forwardDiagonal, backwardDiagonal, layerDiagonal;
@@ -682,11 +684,27 @@ struct WavelengthContext {
     std::vector<BsdfLayerInfrared>& infrared;
 };
 
-// A device layer's matrices for one set of inputs, kept for the bands that repeat them.
+// A layer's hemispherical values and absorptances from its matrices (as StackBand makes them).
+struct LayerHemispherical {
+    std::vector<double> Tf, Tb, Rf, Rb, af, ab;
+    void Calc(const BsdfMatrixSet& m, const AngleBasis& basis, bool specular)
+    {
+        CalcHemispherical(m.Tf, basis, specular, Tf);
+        CalcHemispherical(m.Tb, basis, specular, Tb);
+        CalcHemispherical(m.Rf, basis, specular, Rf);
+        CalcHemispherical(m.Rb, basis, specular, Rb);
+        CalcLayerAbsorptance(Tf, Rf, af);
+        CalcLayerAbsorptance(Tb, Rb, ab);
+    }
+};
+
+// A device layer's matrices for one set of inputs, kept for the bands that repeat them, with
+// their hemispherical values.
 struct DeviceCacheEntry {
     LayerInputs inputs;
     BsdfMatrixSet matrices;
     BsdfLayerInfrared infrared;
+    LayerHemispherical hemispherical;
 };
 inline constexpr std::size_t kDeviceCacheEntries = 16;
 
@@ -700,6 +718,9 @@ struct BandWork {
     std::vector<const BsdfMatrixSet*> layers;
     std::vector<BsdfMatrixSet> own; // per layer: storage of the matrices made for this band
     std::vector<char> ownSpecular;  // per layer: own holds a specular layer's (diagonal) matrices
+    // Per layer: the hemispherical values of a kept device entry's matrices (null: made by the
+    // stack).
+    std::vector<const LayerHemispherical*> hemispherical;
     // Results.
     int rc = 0;
     std::string error; // shown by the calling thread
@@ -720,6 +741,7 @@ int PrepareBand(WavelengthContext& ctx, BandWork& work, const std::vector<LayerI
     work.own.resize(static_cast<std::size_t>(n));
     work.ownSpecular.resize(static_cast<std::size_t>(n), 0);
     work.layers.assign(static_cast<std::size_t>(n), nullptr);
+    work.hemispherical.assign(static_cast<std::size_t>(n), nullptr);
     for (int i = 0; i < n; ++i) {
         const auto s = static_cast<std::size_t>(i);
         const BsdfEngineLayer& layer = ctx.layers[s];
@@ -746,6 +768,7 @@ int PrepareBand(WavelengthContext& ctx, BandWork& work, const std::vector<LayerI
             if (hit) {
                 ctx.infrared[s] = hit->infrared;
                 work.layers[s] = &hit->matrices;
+                work.hemispherical[s] = &hit->hemispherical;
                 continue;
             }
             DeviceCacheEntry* entry = nullptr;
@@ -779,8 +802,11 @@ int PrepareBand(WavelengthContext& ctx, BandWork& work, const std::vector<LayerI
                 ir.transmittance = device->InfraredTransmittance();
                 ir.emissivityFront = device->EmissivityFront();
                 ir.emissivityBack = device->EmissivityBack();
-                if (entry)
+                if (entry) {
                     entry->infrared = ir;
+                    entry->hemispherical.Calc(entry->matrices, ctx.basis, false);
+                    work.hemispherical[s] = &entry->hemispherical;
+                }
             } else if (entry) {
                 entries.pop_back();
             }
@@ -812,7 +838,115 @@ int PrepareBand(WavelengthContext& ctx, BandWork& work, const std::vector<LayerI
     return 0;
 }
 
+// The layers whose matrices PrepareBand writes into the slot's own storage through the glass
+// library's routine (the specular and diffusing layers).
+bool GlassRoutineLayer(int kind)
+{
+    return !IsDeviceKind(kind) && kind != kBsdfLayerFile && kind != kBsdfLayerFritted;
+}
+
+// True when a slot lacks the N x N storage of such a layer's matrices.
+bool SlotNeedsStorage(const BandWork& work, const std::vector<BsdfEngineLayer>& layers, int N)
+{
+    if (work.own.size() < layers.size())
+        return true;
+    for (std::size_t s = 0; s < layers.size(); ++s) {
+        if (!GlassRoutineLayer(layers[s].kind))
+            continue;
+        const BsdfMatrixSet& m = work.own[s];
+        for (const DenseMatrix* x : {&m.Tf, &m.Tb, &m.Rf, &m.Rb})
+            if (!x->HasStorage() || x->Rows() != N || x->Columns() != N)
+                return true;
+    }
+    return false;
+}
+
+// Gives a slot that storage before its first band, so that its first touch can be made on
+// another thread than the one preparing the bands. A specular layer's storage made here holds
+// zeros, which its matrices keep off the diagonal.
+void GiveSlotStorage(BandWork& work, const std::vector<BsdfEngineLayer>& layers, int N)
+{
+    const std::size_t n = layers.size();
+    if (work.own.size() < n)
+        work.own.resize(n);
+    work.ownSpecular.resize(n, 0);
+    for (std::size_t s = 0; s < n; ++s) {
+        if (!GlassRoutineLayer(layers[s].kind))
+            continue;
+        BsdfMatrixSet& m = work.own[s];
+        bool fresh = true;
+        for (DenseMatrix* x : {&m.Tf, &m.Tb, &m.Rf, &m.Rb}) {
+            if (!x->HasStorage() || x->Rows() != N || x->Columns() != N)
+                x->Resize(N, N);
+            else
+                fresh = false;
+        }
+        if (fresh && layers[s].kind == kBsdfLayerSpecular)
+            work.ownSpecular[s] = 1;
+    }
+}
+
 using Singular = std::function<void(const char* where, int interface)>;
+
+// A row of the operands of a forward step where a diagonal stack (Lambda Q's diagonal lq, B's
+// b) meets a full layer: t1 = I - lq (w Rf), a3 = b (w Rf), lT = w Tb, w the row's weight.
+void ForwardOperandsRow(int N, double w, double lq, double b, const double* __restrict rf,
+                        const double* __restrict tb, const double* __restrict id, double* __restrict t1,
+                        double* __restrict a3, double* __restrict lT)
+{
+    for (int c = 0; c < N; ++c) {
+        const double y = w * rf[c];
+        t1[c] = id[c] - lq * y;
+        a3[c] = b * y;
+        lT[c] = w * tb[c];
+    }
+}
+
+// A row of its results: TfFwd = a1 Lambda A, t2 = a1 Lambda Q, RfFwd = R + a3 Lambda A and
+// k2 = B + a3 Lambda Q, with Lambda A and Lambda Q diagonal (dA, dQ).
+void ForwardResultsRow(int N, const double* __restrict dA, const double* __restrict dQ,
+                       const double* __restrict a1, const double* __restrict a3, const double* __restrict rr,
+                       const double* __restrict br, double* __restrict tf, double* __restrict t2,
+                       double* __restrict rf, double* __restrict k2)
+{
+    for (int c = 0; c < N; ++c) {
+        tf[c] = a1[c] * dA[c];
+        t2[c] = a1[c] * dQ[c];
+        rf[c] = rr[c] + a3[c] * dA[c];
+        k2[c] = br[c] + a3[c] * dQ[c];
+    }
+}
+
+// A row of the operands of a forward step where a full stack (Q, B, A) meets a specular layer
+// (y its Lambda Rf diagonal), w the row's weight: lQ = w Q, t1 = I - lQ y, a3 = B y, lA = w A.
+void FullStackOperandsRow(int N, double w, const double* __restrict y, const double* __restrict q,
+                          const double* __restrict b, const double* __restrict a, const double* __restrict id,
+                          double* __restrict lQ, double* __restrict t1, double* __restrict a3, double* __restrict lA)
+{
+    for (int c = 0; c < N; ++c) {
+        const double lq = w * q[c];
+        lQ[c] = lq;
+        t1[c] = id[c] - lq * y[c];
+        a3[c] = b[c] * y[c];
+        lA[c] = w * a[c];
+    }
+}
+
+// out = x + p d, d a diagonal, along a row.
+void SumTimesDiagonalRow(int N, const double* __restrict x, const double* __restrict p, const double* __restrict d,
+                         double* __restrict out)
+{
+    for (int c = 0; c < N; ++c)
+        out[c] = x[c] + p[c] * d[c];
+}
+
+// out = (x + p) d, d a diagonal, along a row.
+void SumThenDiagonalRow(int N, const double* __restrict x, const double* __restrict p, const double* __restrict d,
+                        double* __restrict out)
+{
+    for (int c = 0; c < N; ++c)
+        out[c] = (x[c] + p[c]) * d[c];
+}
 
 // The sweeps of the adding method as written, every product and inverse on full matrices: the
 // reference the structured sweeps are checked against. False after singular().
@@ -1004,6 +1138,75 @@ bool StructuredSweeps(const WavelengthContext& ctx, Engine& e, const BandWork& w
         }
         const bool S = stackDiagonal, D = layerDiagonal; // one of them is false here
         e.forwardZeros[s] = 0;
+        if (S) {
+            // A diagonal stack meets a full layer: the element-wise products and sums of the
+            // step below done in three passes, each element with the same operations.
+            const int N = L.Tf.Rows();
+            const auto count = static_cast<std::size_t>(N);
+            e.dA.resize(count);
+            e.dQ.resize(count);
+            for (int k = 0; k < N; ++k) {
+                const double w = e.lambda[static_cast<std::size_t>(k)];
+                e.dA[static_cast<std::size_t>(k)] = w * A[k][k];
+                e.dQ[static_cast<std::size_t>(k)] = w * Q[k][k];
+            }
+            for (DenseMatrix* m : {&e.t1, &e.a3, &e.lT, &e.t2, &e.k2, &e.tfFwd[s], &e.rfFwd[s]})
+                Square(*m, N);
+            // t1 = I - (Lambda Q) (Lambda Rf_i), a3 = B (Lambda Rf_i), lT = Lambda Tb_i.
+            for (int r = 0; r < N; ++r)
+                ForwardOperandsRow(N, e.lambda[static_cast<std::size_t>(r)], e.dQ[static_cast<std::size_t>(r)],
+                                   B[r][r], L.Rf[r], L.Tb[r], e.identity[r], e.t1[r], e.a3[r], e.lT[r]);
+            L.Tf.CopyTo(e.a1);
+            if (!k1.Set(e.t1) || !k1.Right(e.a1) || !k1.Right(e.a3)) {
+                singular("front", i);
+                return false;
+            }
+            // a1 = Tf_i K1, a3 = B Lambda Rf_i K1: TfFwd = a1 Lambda A, t2 = a1 Lambda Q,
+            // RfFwd = R + a3 Lambda A, k2 = B + a3 Lambda Q.
+            for (int r = 0; r < N; ++r)
+                ForwardResultsRow(N, e.dA.data(), e.dQ.data(), e.a1[r], e.a3[r], R[r], B[r], e.tfFwd[s][r], e.t2[r],
+                                  e.rfFwd[s][r], e.k2[r]);
+            Times(e.t2, false, e.lT, false, e.p);
+            L.Rb.Add(e.p, e.rbFwd[s]);
+            Times(e.k2, false, e.lT, false, e.tbFwd[s]);
+            continue;
+        }
+        if (D) {
+            // A full stack meets a specular layer: the element-wise steps below in three passes,
+            // each element with the same operations; the products stay full ones.
+            const int N = L.Tf.Rows();
+            const auto count = static_cast<std::size_t>(N);
+            e.dA.resize(count);
+            e.dQ.resize(count);
+            for (int k = 0; k < N; ++k) {
+                const double w = e.lambda[static_cast<std::size_t>(k)];
+                e.dQ[static_cast<std::size_t>(k)] = w * L.Rf[k][k]; // Lambda Rf_i
+                e.dA[static_cast<std::size_t>(k)] = w * L.Tb[k][k]; // Lambda Tb_i
+            }
+            for (DenseMatrix* m : {&e.lQ, &e.t1, &e.a3, &e.lA, &e.rbFwd[s], &e.tbFwd[s]})
+                Square(*m, N);
+            // lQ = Lambda Q, t1 = I - lQ (Lambda Rf_i), a3 = B (Lambda Rf_i), lA = Lambda A.
+            for (int r = 0; r < N; ++r)
+                FullStackOperandsRow(N, e.lambda[static_cast<std::size_t>(r)], e.dQ.data(), Q[r], B[r], A[r],
+                                     e.identity[r], e.lQ[r], e.t1[r], e.a3[r], e.lA[r]);
+            L.Tf.CopyTo(e.a1);
+            if (!k1.Set(e.t1) || !k1.Right(e.a1) || !k1.Right(e.a3)) {
+                singular("front", i);
+                return false;
+            }
+            // TfFwd = a1 lA; RbFwd = Rb_i + (a1 lQ) Lambda Tb_i; RfFwd = R + a3 lA;
+            // TbFwd = (B + a3 lQ) Lambda Tb_i.
+            e.a1.Multiply(e.lA, e.tfFwd[s]);
+            e.a1.Multiply(e.lQ, e.t2);
+            for (int r = 0; r < N; ++r)
+                SumTimesDiagonalRow(N, L.Rb[r], e.t2[r], e.dA.data(), e.rbFwd[s][r]);
+            e.a3.Multiply(e.lA, e.p);
+            R.Add(e.p, e.rfFwd[s]);
+            e.a3.Multiply(e.lQ, e.p);
+            for (int r = 0; r < N; ++r)
+                SumThenDiagonalRow(N, B[r], e.p[r], e.dA.data(), e.tbFwd[s][r]);
+            continue;
+        }
         const DenseMatrix& lQ = LambdaTimes(e.lambda, Q, S, e.lQ, e.dlQ);
         const DenseMatrix& y = LambdaTimes(e.lambda, L.Rf, D, e.y, e.dy);
         Times(lQ, S, y, D, e.p);
@@ -1038,6 +1241,50 @@ bool StructuredSweeps(const WavelengthContext& ctx, Engine& e, const BandWork& w
         const auto s = static_cast<std::size_t>(i);
         const BsdfMatrixSet& L = *work.layers[s];
         const bool S = backwardDiagonal[s + 1] != 0, D = specular(i);
+        if (!S && D) {
+            // A full stack behind a specular layer: the element-wise steps below in two passes,
+            // each element with the same operations.
+            const DenseMatrix& F = e.rfBwd[s + 1];
+            const int N = F.Rows();
+            const auto count = static_cast<std::size_t>(N);
+            e.dA.resize(count);
+            e.dQ.resize(count);
+            for (int k = 0; k < N; ++k) {
+                const double w = e.lambda[static_cast<std::size_t>(k)];
+                e.dQ[static_cast<std::size_t>(k)] = w * L.Rb[k][k];
+                e.dA[static_cast<std::size_t>(k)] = w * L.Tf[k][k];
+            }
+            Square(e.a1, N);
+            Square(e.t1, N);
+            // a1 = Lambda F, t1 = I - a1 (Lambda Rb_i).
+            for (int r = 0; r < N; ++r) {
+                const double w = e.lambda[static_cast<std::size_t>(r)];
+                const double* f = F[r];
+                const double* id = e.identity[r];
+                double* a1 = e.a1[r];
+                double* t1 = e.t1[r];
+                for (int c = 0; c < N; ++c) {
+                    const double x = w * f[c];
+                    a1[c] = x;
+                    t1[c] = id[c] - x * e.dQ[static_cast<std::size_t>(c)];
+                }
+            }
+            if (!e.back[s].Set(e.t1) || !e.back[s].Left(e.a1)) {
+                singular("back", i + 1);
+                return false;
+            }
+            // RfBwd = Rf_i + (Tb_i a1) Lambda Tf_i.
+            Square(e.rfBwd[s], N);
+            for (int r = 0; r < N; ++r) {
+                const double tb = L.Tb[r][r];
+                const double* a1 = e.a1[r];
+                const double* rf = L.Rf[r];
+                double* out = e.rfBwd[s][r];
+                for (int c = 0; c < N; ++c)
+                    out[c] = rf[c] + (tb * a1[c]) * e.dA[static_cast<std::size_t>(c)];
+            }
+            continue;
+        }
         LambdaTimes(e.lambda, e.rfBwd[s + 1], e.a1);
         const DenseMatrix& y = LambdaTimes(e.lambda, L.Rb, D, e.y, e.dy);
         Times(e.a1, S, y, D, e.p);
@@ -1057,6 +1304,27 @@ bool StructuredSweeps(const WavelengthContext& ctx, Engine& e, const BandWork& w
     for (int jf = 1; jf < n - 1; ++jf) {
         const auto s = static_cast<std::size_t>(jf);
         const bool xDiagonal = forwardDiagonal[s - 1] != 0, yDiagonal = backwardDiagonal[s] != 0;
+        if (xDiagonal && !yDiagonal) {
+            // t1 = I - (Lambda RbFwd) (Lambda RfBwd) in one pass, each element as below.
+            const DenseMatrix& Q = e.rbFwd[s - 1];
+            const DenseMatrix& F = e.rfBwd[s];
+            const int N = F.Rows();
+            Square(e.t1, N);
+            for (int r = 0; r < N; ++r) {
+                const double w = e.lambda[static_cast<std::size_t>(r)];
+                const double x = w * Q[r][r];
+                const double* f = F[r];
+                const double* id = e.identity[r];
+                double* t1 = e.t1[r];
+                for (int c = 0; c < N; ++c)
+                    t1[c] = id[c] - x * (w * f[c]);
+            }
+            if (!e.inter[s].Set(e.t1)) {
+                singular("absorptance", jf);
+                return false;
+            }
+            continue;
+        }
         const DenseMatrix& x = LambdaTimes(e.lambda, e.rbFwd[s - 1], xDiagonal, e.x, e.dx);
         const DenseMatrix& y = LambdaTimes(e.lambda, e.rfBwd[s], yDiagonal, e.y, e.dy);
         Times(x, xDiagonal, y, yDiagonal, e.p);
@@ -1095,6 +1363,11 @@ void StackBand(const WavelengthContext& ctx, Engine& e, BandWork& work)
         const BsdfMatrixSet& m = layerAt(static_cast<std::size_t>(i));
         const bool specular = ctx.layers[static_cast<std::size_t>(i)].kind == kBsdfLayerSpecular;
         const auto s = static_cast<std::size_t>(i);
+        if (const LayerHemispherical* kept = work.hemispherical[s]) {
+            e.hTf[s] = kept->Tf, e.hTb[s] = kept->Tb, e.hRf[s] = kept->Rf, e.hRb[s] = kept->Rb;
+            e.af[s] = kept->af, e.ab[s] = kept->ab;
+            continue;
+        }
         CalcHemispherical(m.Tf, ctx.basis, specular, e.hTf[s]);
         CalcHemispherical(m.Tb, ctx.basis, specular, e.hTb[s]);
         CalcHemispherical(m.Rf, ctx.basis, specular, e.hRf[s]);
@@ -1564,6 +1837,9 @@ int CalcMultiLayerBsdf(const std::vector<BsdfEngineLayer>& layers,
         std::condition_variable prepared, stacked;
         std::deque<int> queue; // bands prepared and not yet taken by a stacking thread
         std::vector<char> done;
+        // Per slot used by the run: 0 lacks its storage, 1 being given it, 2 has it.
+        std::vector<char> storage;
+        int nextStorage = 0;
         bool quit = false;
         std::vector<std::thread> stackers;
         void Stop()
@@ -1581,6 +1857,31 @@ int CalcMultiLayerBsdf(const std::vector<BsdfEngineLayer>& layers,
         ~Pipeline() { Stop(); }
     } pipe;
     pipe.done.assign(static_cast<std::size_t>(slots), 0);
+    // The slots' storage missing at the start of the run (a process's first shaded runs) is
+    // given by the stacking threads while this one prepares the first bands: the first touch of
+    // that memory is shared out instead of falling on the thread that prepares every band.
+    const int slotsUsed = std::min(slots, count);
+    const int N = basis.patchTotal;
+    pipe.storage.assign(static_cast<std::size_t>(slotsUsed), 2);
+    for (int k = 0; k < slotsUsed; ++k)
+        if (SlotNeedsStorage(ring[static_cast<std::size_t>(k)], layers, N))
+            pipe.storage[static_cast<std::size_t>(k)] = 0;
+    // Slot k to the thread that claims it: 0 when it has its storage or another thread gives it.
+    auto claimStorage = [&](int k) {
+        std::lock_guard<std::mutex> lock(pipe.mutex);
+        if (pipe.storage[static_cast<std::size_t>(k)] != 0)
+            return false;
+        pipe.storage[static_cast<std::size_t>(k)] = 1;
+        return true;
+    };
+    auto giveStorage = [&](int k) {
+        GiveSlotStorage(ring[static_cast<std::size_t>(k)], layers, N);
+        {
+            std::lock_guard<std::mutex> lock(pipe.mutex);
+            pipe.storage[static_cast<std::size_t>(k)] = 2;
+        }
+        pipe.stacked.notify_all();
+    };
     // The stacking threads besides this one, which stacks a band too when it would wait. They
     // work on the caller's calculation state, as the caller does.
     CalcStateSet* const callerState = &CurrentCalcStateSet();
@@ -1588,6 +1889,21 @@ int CalcMultiLayerBsdf(const std::vector<BsdfEngineLayer>& layers,
         pipe.stackers.emplace_back([&, t] {
             const CalcStateBinding binding(callerState);
             Engine& engine = *engines[static_cast<std::size_t>(t)];
+            // First the storage of the slots not yet prepared, in band order.
+            for (;;) {
+                int k = 0;
+                {
+                    std::lock_guard<std::mutex> lock(pipe.mutex);
+                    while (pipe.nextStorage < slotsUsed &&
+                           pipe.storage[static_cast<std::size_t>(pipe.nextStorage)] != 0)
+                        ++pipe.nextStorage;
+                    if (pipe.quit || pipe.nextStorage >= slotsUsed)
+                        break;
+                    k = pipe.nextStorage++;
+                    pipe.storage[static_cast<std::size_t>(k)] = 1;
+                }
+                giveStorage(k);
+            }
             for (;;) {
                 int j = 0;
                 {
@@ -1626,6 +1942,15 @@ int CalcMultiLayerBsdf(const std::vector<BsdfEngineLayer>& layers,
             taken = true;
         }
         if (failure == 0 && nextPrepare < count && nextPrepare - nextTake < slots) {
+            if (nextPrepare < slotsUsed) {
+                // The slot's first band: its storage given here, or by the thread giving it.
+                if (claimStorage(nextPrepare)) {
+                    giveStorage(nextPrepare);
+                } else {
+                    std::unique_lock<std::mutex> lock(pipe.mutex);
+                    pipe.stacked.wait(lock, [&] { return pipe.storage[static_cast<std::size_t>(nextPrepare)] == 2; });
+                }
+            }
             BandWork& work = slotOf(nextPrepare);
             failure = prepare(nextPrepare, work);
             if (failure == -1 && theProgressDlg && theProgressDlg->IsCancelled())

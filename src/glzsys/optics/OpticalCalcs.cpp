@@ -561,6 +561,88 @@ void BsdfMatrixAverage::Add(std::size_t index, const BsdfMatrixSet& matrices) {
   }
 }
 
+namespace {
+
+// True when every value is a finite number: f - f is 0 for those and not a number for the
+// others; two sums of them let the compiler vectorise the pass.
+bool AllFiniteValues(const double* from, std::size_t size) {
+  double b0 = 0.0, b1 = 0.0;
+  std::size_t k = 0;
+  for (; k + 2 <= size; k += 2) {
+    b0 += from[k] - from[k];
+    b1 += from[k + 1] - from[k + 1];
+  }
+  for (; k < size; ++k) b0 += from[k] - from[k];
+  return b0 == 0.0 && b1 == 0.0;
+}
+
+void AddWeighted(double* __restrict to, const double* __restrict from, std::size_t size, double weight) {
+  for (std::size_t k = 0; k < size; ++k) to[k] += weight * from[k];
+}
+
+// AddWeighted, and true when every value is a finite number (as AllFiniteValues).
+bool AddWeightedFinite(double* __restrict to, const double* __restrict from, std::size_t size, double weight) {
+  double b0 = 0.0, b1 = 0.0;
+  std::size_t k = 0;
+  for (; k + 2 <= size; k += 2) {
+    const double f0 = from[k], f1 = from[k + 1];
+    to[k] += weight * f0;
+    to[k + 1] += weight * f1;
+    b0 += f0 - f0;
+    b1 += f1 - f1;
+  }
+  for (; k < size; ++k) {
+    to[k] += weight * from[k];
+    b0 += from[k] - from[k];
+  }
+  return b0 == 0.0 && b1 == 0.0;
+}
+
+void AddWeightedTwice(double* __restrict first, double* __restrict second, const double* __restrict from,
+                      std::size_t size, double firstWeight, double secondWeight) {
+  for (std::size_t k = 0; k < size; ++k) {
+    first[k] += firstWeight * from[k];
+    second[k] += secondWeight * from[k];
+  }
+}
+
+}  // namespace
+
+void BsdfMatrixAverage::AddToBoth(std::size_t index, const BsdfMatrixSet& matrices, BsdfMatrixAverage& first,
+                                  BsdfMatrixAverage& second) {
+  if (index >= first.weights_.size() || index >= second.weights_.size()) {
+    first.Add(index, matrices);
+    second.Add(index, matrices);
+    return;
+  }
+  const double a = first.weights_[index], b = second.weights_[index];
+  DenseMatrix BsdfMatrixSet::*const members[] = {&BsdfMatrixSet::Tf, &BsdfMatrixSet::Tb, &BsdfMatrixSet::Rf,
+                                                  &BsdfMatrixSet::Rb};
+  for (DenseMatrix BsdfMatrixSet::*member : members) {
+    const DenseMatrix& m = matrices.*member;
+    DenseMatrix& x = first.sums_.*member;
+    DenseMatrix& y = second.sums_.*member;
+    for (DenseMatrix* sum : {&x, &y})
+      if (sum->Rows() != m.Rows() || sum->Columns() != m.Columns() || !sum->HasStorage())
+        sum->Resize(m.Rows(), m.Columns());
+    const std::size_t size = static_cast<std::size_t>(m.Rows()) * static_cast<std::size_t>(m.Columns());
+    const double* from = m.Data();
+    // As Add: a weight of 0 adds nothing unless a value is not a finite number.
+    if (a != 0.0 && b != 0.0) {
+      AddWeightedTwice(x.Data(), y.Data(), from, size, a, b);
+      continue;
+    }
+    if (a != 0.0) {
+      if (!AddWeightedFinite(x.Data(), from, size, a)) AddWeighted(y.Data(), from, size, b);
+    } else if (b != 0.0) {
+      if (!AddWeightedFinite(y.Data(), from, size, b)) AddWeighted(x.Data(), from, size, a);
+    } else if (!AllFiniteValues(from, size)) {
+      AddWeighted(x.Data(), from, size, a);
+      AddWeighted(y.Data(), from, size, b);
+    }
+  }
+}
+
 bool BsdfMatrixAverage::Finish(BsdfMatrixSet& result) const {
   DenseMatrix BsdfMatrixSet::*const members[] = {&BsdfMatrixSet::Tf, &BsdfMatrixSet::Tb, &BsdfMatrixSet::Rf,
                                                   &BsdfMatrixSet::Rb};

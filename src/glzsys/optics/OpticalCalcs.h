@@ -167,6 +167,9 @@ class BsdfMatrixAverage {
 public:
   bool Begin(const char* weighting, const std::vector<double>& wavelengths);
   void Add(std::size_t index, const BsdfMatrixSet& matrices);
+  // first.Add and second.Add in one pass over the matrices, with the same sums.
+  static void AddToBoth(std::size_t index, const BsdfMatrixSet& matrices, BsdfMatrixAverage& first,
+                        BsdfMatrixAverage& second);
   bool Finish(BsdfMatrixSet& result) const;
 
 private:

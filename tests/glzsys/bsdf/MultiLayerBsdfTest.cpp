@@ -727,6 +727,59 @@ TEST_F(MultiLayerBsdfTest, ThreadsAndDiagonalShortcutsLeaveEveryResultAsTheOneTh
     }
 }
 
+// A device calculated once per set of inputs gives every band the numbers of a device called
+// at every band: its kept matrices and their hemispherical values, here for a shade whose
+// reflectance overfills its columns (the layer's values rescaled), indoors, between the glasses
+// and outdoors, on one thread and three.
+TEST_F(MultiLayerBsdfTest, ADeviceKeptForItsInputsGivesTheNumbersOfACallPerBand)
+{
+    const std::vector<double> grid = {0.3, 0.35, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9, 1.2, 2.5};
+    auto glass = [&](long id, double slope) {
+        BsdfEngineLayer layer = Layer(kBsdfLayerSpecular, id);
+        layer.wavelengths = grid;
+        layer.T.clear(), layer.Rf.clear(), layer.Rb.clear();
+        for (double w : grid) {
+            layer.T.push_back(std::clamp(GlassOf(id).T * (1.0 + slope * (w - 1.0)), 0.01, 0.9));
+            layer.Rf.push_back(GlassOf(id).Rf);
+            layer.Rb.push_back(GlassOf(id).Rb * (1.0 + 0.1 * slope * w));
+        }
+        return layer;
+    };
+    // Rf 0.9: 0.72 of diffuse reflectance besides 0.55 of transmittance at the normal patch.
+    BsdfEngineLayer shade = Layer(kBsdfLayerVenetian, 3);
+    shade.wavelengths = {0.3, 2.5};
+    shade.T = {0.3, 0.3}, shade.Rf = {0.9, 0.9}, shade.Rb = {0.35, 0.35};
+    struct Case {
+        const char* name;
+        std::vector<BsdfEngineLayer> layers;
+        int device;
+    };
+    const std::vector<Case> cases = {
+        {"indoor shade", {glass(1, 0.2), glass(2, 0.1), glass(3, -0.3), shade}, 3},
+        {"shade between the glasses", {glass(1, 0.2), shade, glass(2, 0.1), glass(3, -0.3)}, 1},
+        {"outdoor shade", {shade, glass(2, 0.1), glass(3, -0.3)}, 0},
+    };
+    for (const Case& c : cases) {
+        for (int threads : {1, 3}) {
+            const std::string what = std::string(c.name) + ", " + std::to_string(threads) + " threads";
+            settings.threads = threads;
+            int everyBand = 0, kept = 0;
+            TheShadeDeviceTable().Clear();
+            TheShadeDeviceTable().SetDevice(c.device,
+                                            std::make_unique<FunctionShadeDevice>(9, ScatteringDevice(&everyBand)));
+            MultiLayerBsdfResult reference;
+            ASSERT_EQ(CalcMultiLayerBsdf(c.layers, settings, services, reference), 0) << what;
+            TheShadeDeviceTable().Clear();
+            TheShadeDeviceTable().SetDevice(c.device, std::make_unique<CountingInputsDevice>(&kept));
+            MultiLayerBsdfResult result;
+            ASSERT_EQ(CalcMultiLayerBsdf(c.layers, settings, services, result), 0) << what;
+            EXPECT_EQ(everyBand, static_cast<int>(grid.size())) << what;
+            EXPECT_EQ(kept, 3) << what; // UV, visible and solar
+            ExpectSameResults(reference, result, 0.0, what);
+        }
+    }
+}
+
 TEST_F(MultiLayerBsdfTest, StackErrorOfAnEarlyBandStopsTheRunThereOnEveryThreadCount)
 {
     // Facing mirrors from 0.5 micrometres on: the run keeps the bands before the first of them.
@@ -877,6 +930,70 @@ TEST_F(MultiLayerBsdfTest, ShadedTriplesGiveTheirKnownFiguresToTheLastDigit)
                 for (const std::vector<double>& a : result.absorptance)
                     sum += a[j];
                 EXPECT_NEAR(sum, 1.0, 1e-9) << c.name << " at " << result.wavelengths[j];
+            }
+        }
+    }
+}
+
+// A process's first run on many threads, whose band slots and engines take their storage as
+// it goes (the slots' on the stacking threads), gives the numbers of its first run on one:
+// stacks of glass only, with a kept device indoors and outdoors and with a diffusing layer,
+// on more bands than the run has slots.
+TEST_F(MultiLayerBsdfTest, AFirstRunOnManyThreadsGivesTheNumbersOfOneThread)
+{
+    std::vector<double> grid;
+    for (int k = 0; k < 30; ++k)
+        grid.push_back(0.3 + 0.07 * k);
+    auto glass = [&](long id, double slope) {
+        BsdfEngineLayer layer = Layer(kBsdfLayerSpecular, id);
+        layer.wavelengths = grid;
+        layer.T.clear(), layer.Rf.clear(), layer.Rb.clear();
+        for (double w : grid) {
+            layer.T.push_back(std::clamp(GlassOf(id).T * (1.0 + slope * (w - 1.0)), 0.01, 0.9));
+            layer.Rf.push_back(GlassOf(id).Rf);
+            layer.Rb.push_back(GlassOf(id).Rb * (1.0 + 0.1 * slope * w));
+        }
+        return layer;
+    };
+    BsdfEngineLayer shade = Layer(kBsdfLayerWoven, 3);
+    shade.wavelengths = {0.3, 2.5};
+    shade.T = {0.3, 0.3}, shade.Rf = {0.4, 0.4}, shade.Rb = {0.35, 0.35};
+    struct Case {
+        const char* name;
+        std::vector<BsdfEngineLayer> layers;
+        int device; // -1: none
+    };
+    const std::vector<Case> cases = {
+        {"glass triple", {glass(1, 0.2), glass(2, 0.1), glass(3, -0.3)}, -1},
+        {"indoor shade", {glass(1, 0.2), glass(2, 0.1), glass(3, -0.3), shade}, 3},
+        {"outdoor shade", {shade, glass(2, 0.1), glass(3, -0.3)}, 0},
+        {"diffusing layer", {glass(1, 0.2), Layer(kBsdfLayerDiffusing, 2), glass(3, -0.3)}, -1},
+    };
+    for (const Case& c : cases) {
+        for (int threads : {3, 8}) {
+            const std::string what = std::string(c.name) + ", " + std::to_string(threads) + " threads";
+            int calls = 0;
+            TheShadeDeviceTable().Clear();
+            if (c.device >= 0)
+                TheShadeDeviceTable().SetDevice(c.device, std::make_unique<CountingInputsDevice>(&calls));
+            ReleaseBsdfEngineMatrices();
+            settings.threads = 1;
+            MultiLayerBsdfResult one;
+            ASSERT_EQ(CalcMultiLayerBsdf(c.layers, settings, services, one), 0) << what;
+            ASSERT_GE(one.wavelengths.size(), grid.size()); // more bands than the 18 slots of 8 threads
+            ReleaseBsdfEngineMatrices();
+            settings.threads = threads;
+            MultiLayerBsdfResult many;
+            ASSERT_EQ(CalcMultiLayerBsdf(c.layers, settings, services, many), 0) << what;
+            ExpectSameResults(one, many, 0.0, what);
+            if (c.device < 0 && c.layers[1].kind == kBsdfLayerSpecular) {
+                // Glass only: the system's matrices are diagonal at every band.
+                for (const SystemBsdfResult& system : many.systems)
+                    for (int k = 0; k < system.matrices.Tf.Rows(); ++k)
+                        for (int m = 0; m < system.matrices.Tf.Columns(); ++m)
+                            if (k != m)
+                                ASSERT_TRUE(system.matrices.Tf[k][m] == 0.0 && system.matrices.Rb[k][m] == 0.0)
+                                    << what << " at " << system.wavelength;
             }
         }
     }

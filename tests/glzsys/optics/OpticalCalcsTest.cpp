@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -512,6 +513,72 @@ TEST_F(OpticsTest, BsdfMatricesAverageAsEachElementsSpectrum) {
   BsdfMatrixSet result;
   EXPECT_THROW(AverageBsdfMatrices(list, "Solar", result), OpticsCalculationStop);
   EXPECT_FALSE(Messages().empty());
+  TheOpticsContext().orvanta = nullptr;
+}
+
+// Both averages of a run summed in one pass give what each gives alone, also when a value is
+// not a finite number at a wavelength that one weighting leaves out, that both count, in the
+// last element of a matrix, or when the wavelength is past the grid.
+TEST_F(OpticsTest, BsdfMatrixAveragesSummedTogetherGiveWhatEachGivesAlone) {
+  sys.ClearGlass(0, 3.0, 3);
+  sys.Point(1);
+  const int count = 60;
+  std::vector<double> wavelengths;
+  for (int w = 0; w < count; ++w) wavelengths.push_back(0.3 + 0.04 * w + 0.001 * (w % 7));
+  std::unique_ptr<orvanta::Orvanta> component = orvanta::CreateOrvanta();
+  TheOpticsContext().orvanta = component.get();
+  GetStandardsFile(TheOpticsContext().standardsFolder, TheOpticsContext().standardsFileName);
+  struct Case {
+    const char* name;
+    int wavelength;  // where the bad value goes (-1: none)
+    int row, column;
+    double value;
+    bool pastTheGrid;  // a last set handed over at an index past the grid
+  };
+  const double nan = std::nan(""), inf = std::numeric_limits<double>::infinity();
+  const std::vector<Case> cases = {
+    {"finite values", -1, 0, 0, 0.0, false},
+    {"not a number where the photopic weight is 0", 0, 1, 2, nan, false},
+    {"infinity in the infrared", count - 3, 0, 1, inf, false},
+    {"not a number counted by both", 5, 2, 2, nan, false},
+    {"infinity in the last element", 6, 2, 2, -inf, false},
+    {"a set past the grid", -1, 0, 0, 0.0, true},
+  };
+  for (const Case& c : cases) {
+    std::vector<BsdfMatrixSet> sets(count + 1);
+    for (int w = 0; w <= count; ++w)
+      for (DenseMatrix* m : {&sets[w].Tf, &sets[w].Tb, &sets[w].Rf, &sets[w].Rb}) {
+        m->Resize(3, 3);
+        for (int i = 0; i < 3; ++i)
+          for (int j = 0; j < 3; ++j) m->At(i, j) = (i == j ? 12.0 : 0.2) * (1.0 + 0.5 * std::sin(0.3 * w + i + 2 * j));
+      }
+    if (c.wavelength >= 0) sets[c.wavelength].Rb.At(c.row, c.column) = c.value;
+    BsdfMatrixAverage solar, visible, solarAlone, visibleAlone;
+    ASSERT_TRUE(solar.Begin("Solar", wavelengths) && visible.Begin("Photopic", wavelengths));
+    ASSERT_TRUE(solarAlone.Begin("Solar", wavelengths) && visibleAlone.Begin("Photopic", wavelengths));
+    const int handed = c.pastTheGrid ? count + 1 : count;
+    for (int w = 0; w < handed; ++w) {
+      BsdfMatrixAverage::AddToBoth(static_cast<std::size_t>(w), sets[w], solar, visible);
+      solarAlone.Add(static_cast<std::size_t>(w), sets[w]);
+      visibleAlone.Add(static_cast<std::size_t>(w), sets[w]);
+    }
+    const std::pair<const BsdfMatrixAverage*, const BsdfMatrixAverage*> pairs[] = {{&solar, &solarAlone},
+                                                                                  {&visible, &visibleAlone}};
+    for (const auto& [together, alone] : pairs) {
+      BsdfMatrixSet x, y;
+      const bool finished = together->Finish(x);
+      ASSERT_EQ(finished, alone->Finish(y)) << c.name;
+      if (c.wavelength >= 0 && together == &solar) EXPECT_FALSE(finished) << c.name;
+      if (!finished) continue;
+      for (DenseMatrix BsdfMatrixSet::*member : {&BsdfMatrixSet::Tf, &BsdfMatrixSet::Tb, &BsdfMatrixSet::Rf, &BsdfMatrixSet::Rb})
+        for (int i = 0; i < 3; ++i)
+          for (int j = 0; j < 3; ++j) EXPECT_EQ((x.*member).At(i, j), (y.*member).At(i, j)) << c.name;
+    }
+    // A bad value at a wavelength the photopic weighting counts spoils its average too.
+    BsdfMatrixSet v;
+    if (c.wavelength == 5 || c.wavelength == 6) EXPECT_FALSE(visible.Finish(v)) << c.name;
+    if (c.wavelength < 0) EXPECT_TRUE(visible.Finish(v)) << c.name;
+  }
   TheOpticsContext().orvanta = nullptr;
 }
 
