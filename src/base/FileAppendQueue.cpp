@@ -34,33 +34,47 @@ FileAppendQueue::~FileAppendQueue() {
 }
 
 void FileAppendQueue::Append(std::string path, std::string text) {
+  bool wake = false;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     queue_.emplace_back(std::move(path), std::move(text));
     ++queued_;
+    // The thread is woken for a batch, not for every text: waking costs the caller more than
+    // the append itself. Flush and the end wake it for what is left.
+    wake = idle_ && queue_.size() >= kBatch;
   }
-  work_.notify_one();
+  if (wake) work_.notify_one();
 }
 
 bool FileAppendQueue::Flush() {
   std::unique_lock<std::mutex> lock(mutex_);
-  done_.wait(lock, [&] { return written_ == queued_; });
+  if (written_ != queued_) {
+    flushing_ = true;
+    work_.notify_one();
+    done_.wait(lock, [&] { return written_ == queued_; });
+    flushing_ = false;
+  }
   return !failed_;
 }
 
 void FileAppendQueue::Run() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    work_.wait(lock, [&] { return stop_ || !queue_.empty(); });
-    if (queue_.empty()) return;  // stopped, and everything is written
-    std::pair<std::string, std::string> item = std::move(queue_.front());
-    queue_.pop_front();
-    lock.unlock();
-    const bool ok = AppendNow(item.first, item.second);
-    lock.lock();
-    if (!ok) failed_ = true;
-    ++written_;
-    if (written_ == queued_) done_.notify_all();
+    idle_ = true;
+    work_.wait(lock, [&] { return stop_ || (!queue_.empty() && (flushing_ || queue_.size() >= kBatch)); });
+    idle_ = false;
+    // Everything queued, in order, the newest texts included.
+    while (!queue_.empty()) {
+      std::pair<std::string, std::string> item = std::move(queue_.front());
+      queue_.pop_front();
+      lock.unlock();
+      const bool ok = AppendNow(item.first, item.second);
+      lock.lock();
+      if (!ok) failed_ = true;
+      ++written_;
+      if (written_ == queued_) done_.notify_all();
+    }
+    if (stop_) return;
   }
 }
 

@@ -38,6 +38,9 @@ class FileAppendQueue {
   std::size_t written_ = 0;
   bool failed_ = false;
   bool stop_ = false;
+  bool idle_ = false;      // the thread waits for work
+  bool flushing_ = false;  // a caller waits for everything queued
+  static constexpr std::size_t kBatch = 16;
   FileAppendQueue* outer_ = nullptr;
   std::thread thread_;
 };
