@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -9,6 +11,13 @@ std::atomic<FileAppendQueue*> theQueue{nullptr};
 
 bool AppendNow(const std::string& path, const std::string& text) {
   std::FILE* file = std::fopen(path.c_str(), "a");
+  if (!file) {
+    // The folder is made when it is missing (the caller need not look first), then once more.
+    std::error_code ec;
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    if (folder.empty() || !std::filesystem::create_directories(folder, ec)) return false;
+    file = std::fopen(path.c_str(), "a");
+  }
   if (!file) return false;
   const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
   return std::fclose(file) == 0 && written;

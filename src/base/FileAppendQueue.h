@@ -45,7 +45,7 @@ class FileAppendQueue {
   std::thread thread_;
 };
 
-// Appends text to the file at path (created when missing): at once, or through the queue that
+// Appends text to the file at path (created when missing, its folder too): at once, or through the queue that
 // lives. False when the file could not be written at once; a queued text gives true.
 bool AppendToFile(const std::string& path, const std::string& text);
 

@@ -81,17 +81,32 @@ TEST(FileAppendQueueTest, FlushMakesEveryTextHandedOverReadable) {
 
 TEST(FileAppendQueueTest, AFileThatCannotBeWrittenIsReportedAndTheOthersAreWritten) {
   Folder folder("fenrik_appends_fail");
-  const fs::path missing = folder.path / "no such folder" / "S.csv";
   const fs::path good = folder.path / "T.csv";
+  std::ofstream(good, std::ios::binary) << "";
+  // Its folder would be a file: it can be neither opened nor made.
+  const fs::path impossible = good / "S.csv";
   // Without a queue the failure shows at once.
-  EXPECT_FALSE(AppendToFile(missing.string(), "x"));
+  EXPECT_FALSE(AppendToFile(impossible.string(), "x"));
   FileAppendQueue queue;
   AppendToFile(good.string(), "before\n");
-  AppendToFile(missing.string(), "lost\n");
+  AppendToFile(impossible.string(), "lost\n");
   AppendToFile(good.string(), "after\n");
   EXPECT_FALSE(queue.Flush());
   EXPECT_EQ(Read(good), "before\nafter\n");
-  EXPECT_FALSE(fs::exists(missing));
+}
+
+TEST(FileAppendQueueTest, AMissingFolderIsMadeWithAndWithoutAQueue) {
+  Folder folder("fenrik_appends_folder");
+  const fs::path direct = folder.path / "made" / "at once" / "S.csv";
+  EXPECT_TRUE(AppendToFile(direct.string(), "a"));
+  EXPECT_EQ(Read(direct), "a");
+  const fs::path queued = folder.path / "made later" / "S.csv";
+  {
+    FileAppendQueue queue;
+    AppendToFile(queued.string(), "b");
+    EXPECT_TRUE(queue.Flush());
+  }
+  EXPECT_EQ(Read(queued), "b");
 }
 
 TEST(FileAppendQueueTest, AQueueInsideAnotherKeepsTheOrderAndWithoutOneTheTextIsThereAtOnce) {
