@@ -8,11 +8,13 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app/F5App.h"
+#include "base/FileAppendQueue.h"
 #include "base/LogFile.h"
 #include "base/MessageRoutines.h"
 #include "base/Preferences.h"
@@ -213,6 +215,10 @@ void CF5App::RunCalculationLoop(bool windows, const CommandLineState& st) {
       ids.push_back(id);
     }
     rs->Close();
+    // With several threads the systems' results files are appended apart from the calling
+    // thread, in the same order; every group commit waits for them.
+    std::optional<FileAppendQueue> appends;
+    if (!windows && threads > 1) appends.emplace();
     CGlzSysBatchCommit commits(m_F5Database);
     const auto before = [&](std::int32_t id) {
       pause();

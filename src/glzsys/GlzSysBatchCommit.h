@@ -6,6 +6,7 @@
 #include <chrono>
 #include <exception>
 
+#include "base/FileAppendQueue.h"
 #include "platform/dao/DaoDatabase.h"
 
 // One transaction around the results of a row: a killed or failed run leaves the row as it was.
@@ -65,6 +66,8 @@ class CGlzSysBatchCommit {
   void Commit() {
     if (!open_) return;
     open_ = false;
+    // The rows' results files first: a committed row always has its text.
+    FlushFileAppends();
     db_.CommitTrans();
   }
 

@@ -7,6 +7,7 @@
 #include "base/BulkCalcPipeline.h"
 #include "base/CalcStateSet.h"
 #include "base/DeferredMessages.h"
+#include "base/FileAppendQueue.h"
 #include "base/LogFile.h"
 #include "base/MessageRoutines.h"
 #include "base/Preferences.h"
@@ -76,6 +77,8 @@ void Read(fenrik::dao::DaoDatabase& db, Job& job, const GlzSysBulkOptions& optio
 // Writes a system in its turn on the calling thread; its result.
 int Write(fenrik::dao::DaoDatabase& db, Job& job, const GlzSysBulkOptions& options) {
   job.messages.Release();
+  // A system that may write its files directly (matrix dumps) finds them as written before it.
+  if (job.kind != Job::Kind::Worker) FlushFileAppends();
   switch (job.kind) {
     case Job::Kind::Missing:
     case Job::Kind::Done:

@@ -246,7 +246,8 @@ int CGlzSysRS::doCalcWrite(CalcSteps& steps, char16_t* messages, CGlzSysRowTrans
 
   try {
     if (m_ChromicsIndex == thePreferences.ChromgenicStateIndex_OutputFile && thePreferences.WriteCSVOutput != 0)
-      WriteResultsCsv(GetCsvFileName(), *this);
+      // GetCsvFileName's file; the append makes the folder when it is missing.
+      WriteResultsCsv(RunningProgram().m_strBSDFFolder + MakeValidFileName(m_Name) + ".csv", *this);
     if (result != 0) {
       // Reload the row as stored (the members may hold part of the write-back), then mark it.
       if (GetEditMode() != fenrik::dao::dbEditNone) CancelUpdate();

@@ -5,6 +5,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "base/FileAppendQueue.h"
 #include "base/RunningProgram.h"
 #include "base/CalcInputLimits.h"
 #include "base/MessageRoutines.h"
@@ -548,6 +549,7 @@ bool CGlzSysRS::MapF4(F4GlzSysRecord* out, int slot, bool fillEnvironment, bool 
       const std::string line = FormatCsvHeaderLine(m_ID, m_Name, m_NLayers, thePreferences.MatrixBasis, m_Comment,
                                                        GetShadeBSDFPaths());
       bool stop = false;
+      FlushFileAppends();  // texts queued for this file before it starts again
       for (;;) {
         if (std::FILE* f = std::fopen(file.c_str(), "w")) {
           std::fputs(line.c_str(), f);

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstdio>
 
+#include "base/FileAppendQueue.h"
+
 namespace {
 
 // Six significant digits in the C locale, as a stream writes a double by default.
@@ -12,15 +14,6 @@ std::string Significant(double value)
     const auto result =
         std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
     return result.ec == std::errc() ? std::string(buffer, result.ptr) : std::string("0");
-}
-
-bool Append(const std::string& path, const std::string& text)
-{
-    std::FILE* file = std::fopen(path.c_str(), "a");
-    if (!file)
-        return false;
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    return std::fclose(file) == 0 && written;
 }
 
 } // namespace
@@ -63,5 +56,6 @@ std::string FormatAngularDataCsvIdentifying(const AngularDataIdentifying& v)
 bool AppendAngularDataCsvIdentifying(const std::string& path,
                                             const AngularDataIdentifying& values)
 {
-    return Append(path, FormatAngularDataCsvIdentifying(values));
+    // Through the run's queue when one lives: the file is written apart from the calculation.
+    return AppendToFile(path, FormatAngularDataCsvIdentifying(values));
 }

@@ -3,6 +3,9 @@
 #include "base/CalcStateSet.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <new>
+#include <type_traits>
 
 namespace {
 
@@ -22,8 +25,20 @@ int FindInTable(const Table& table, std::int32_t id, Record* out) {
 
 }  // namespace
 
+// calloc makes the block's object itself (a type of plain members) with every byte zero; from
+// fresh pages it writes nothing, so untouched rows cost nothing.
+static_assert(std::is_trivially_default_constructible_v<SpectralArrays> && std::is_trivially_destructible_v<SpectralArrays>);
+
+void ZeroedSpectralArraysRelease::operator()(SpectralArrays* block) const noexcept { std::free(block); }
+
+ZeroedSpectralArrays MakeZeroedSpectralArrays() {
+  void* storage = std::calloc(1, sizeof(SpectralArrays));
+  if (!storage) throw std::bad_alloc();
+  return ZeroedSpectralArrays(static_cast<SpectralArrays*>(storage));
+}
+
 F4Model::F4Model() {
-  for (auto& block : Spectra) block = std::make_unique<SpectralArrays>();
+  for (auto& block : Spectra) block = MakeZeroedSpectralArrays();
   GlzSysTable[0].ID = -1;
   Frames[0].ID = -1;
   Dividers[0].ID = -1;

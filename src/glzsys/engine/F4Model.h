@@ -74,6 +74,15 @@ struct F4WindowRecord {
   float FrameSHGC = 0.0f, FrameSHGCWithVision = 0.0f;
 };
 
+// A spectral block in zeroed storage of its own, released with it (MakeZeroedSpectralArrays).
+struct ZeroedSpectralArraysRelease {
+  void operator()(SpectralArrays* block) const noexcept;
+};
+using ZeroedSpectralArrays = std::unique_ptr<SpectralArrays, ZeroedSpectralArraysRelease>;
+// A block of zeros whose pages the system gives only when first touched: a calculation state
+// costs what its calculations use, not the 2 MB of every block.
+ZeroedSpectralArrays MakeZeroedSpectralArrays();
+
 struct F4Model {
   F4Model();
 
@@ -89,7 +98,7 @@ struct F4Model {
   std::vector<F4FrameEdgeRecord> FrameEdges;
   std::vector<F4DividerEdgeRecord> DividerEdges;
   std::array<F4GasSet, kF4GlzSysSlots> GasSet{};
-  std::array<std::unique_ptr<SpectralArrays>, kF4GlzSysSlots> Spectra;
+  std::array<ZeroedSpectralArrays, kF4GlzSysSlots> Spectra;
 
   bool GlazingSystemMode = true;
   bool ExportMode = false;

@@ -60,47 +60,49 @@ struct F4GasRecord {
 
 // The spectral block of the optics: layers 1..10 and wavelength indexes 1..2000 (index 0 is
 // unused); specularity and glass ID per layer 0-based.
+// A block starts all zeros: made value-initialized (std::make_unique<SpectralArrays>()) or from
+// zeroed storage (MakeZeroedSpectralArrays), which touches only the pages a calculation uses.
 struct SpectralArrays {
-  double Wavelength[kF4MaxLayers + 1][kF4MaxWavelengths + 1] = {};
-  double T[kF4MaxLayers + 1][kF4MaxWavelengths + 1] = {};
-  double Rf[kF4MaxLayers + 1][kF4MaxWavelengths + 1] = {};
-  double Rb[kF4MaxLayers + 1][kF4MaxWavelengths + 1] = {};
-  double EmisFront[kF4MaxLayers + 1] = {};
-  double EmisBack[kF4MaxLayers + 1] = {};
-  std::int16_t NumWavelengths[kF4MaxLayers + 1] = {};
-  std::int32_t Specularity[kF4MaxLayers] = {};
-  std::int32_t GlassID[kF4MaxLayers] = {};
+  double Wavelength[kF4MaxLayers + 1][kF4MaxWavelengths + 1];
+  double T[kF4MaxLayers + 1][kF4MaxWavelengths + 1];
+  double Rf[kF4MaxLayers + 1][kF4MaxWavelengths + 1];
+  double Rb[kF4MaxLayers + 1][kF4MaxWavelengths + 1];
+  double EmisFront[kF4MaxLayers + 1];
+  double EmisBack[kF4MaxLayers + 1];
+  std::int16_t NumWavelengths[kF4MaxLayers + 1];
+  std::int32_t Specularity[kF4MaxLayers];
+  std::int32_t GlassID[kF4MaxLayers];
 
   // The optical calculation's side of the block. The system result of the multi-pane step on
   // its own grid (points 1..NumWavelengthsOut) and each layer's spectral absorptance in it.
-  double WavelengthOut[kF4MaxWavelengths + 1] = {};
-  double TOut[kF4MaxWavelengths + 1] = {};
-  double RfOut[kF4MaxWavelengths + 1] = {};
-  double RbOut[kF4MaxWavelengths + 1] = {};
-  double AbsorptanceOut[kF4MaxLayers + 1][kF4MaxWavelengths + 1] = {};
-  std::int16_t NumWavelengthsOut = 0;
+  double WavelengthOut[kF4MaxWavelengths + 1];
+  double TOut[kF4MaxWavelengths + 1];
+  double RfOut[kF4MaxWavelengths + 1];
+  double RbOut[kF4MaxWavelengths + 1];
+  double AbsorptanceOut[kF4MaxLayers + 1][kF4MaxWavelengths + 1];
+  std::int16_t NumWavelengthsOut;
   // Per layer (1-based) the band values at the current angle, used for a layer without
   // spectral data: solar T, Rf, Rb, visible T, Rf, Rb, and the infrared transmittance and
   // front and back emissivity kept beside them.
-  float SolarT[kF4MaxLayers + 1] = {};
-  float SolarRf[kF4MaxLayers + 1] = {};
-  float SolarRb[kF4MaxLayers + 1] = {};
-  float VisibleT[kF4MaxLayers + 1] = {};
-  float VisibleRf[kF4MaxLayers + 1] = {};
-  float VisibleRb[kF4MaxLayers + 1] = {};
-  float BandTir[kF4MaxLayers + 1] = {};
-  float BandEmisFront[kF4MaxLayers + 1] = {};
-  float BandEmisBack[kF4MaxLayers + 1] = {};
+  float SolarT[kF4MaxLayers + 1];
+  float SolarRf[kF4MaxLayers + 1];
+  float SolarRb[kF4MaxLayers + 1];
+  float VisibleT[kF4MaxLayers + 1];
+  float VisibleRf[kF4MaxLayers + 1];
+  float VisibleRb[kF4MaxLayers + 1];
+  float BandTir[kF4MaxLayers + 1];
+  float BandEmisFront[kF4MaxLayers + 1];
+  float BandEmisBack[kF4MaxLayers + 1];
   // Per layer (0-based) the kind code of the matrix (BSDF) optics.
-  std::int32_t LayerTypeCode[kF4MaxLayers] = {};
+  std::int32_t LayerTypeCode[kF4MaxLayers];
   // Set when no layer of the system has spectral data (single-band calculation).
-  std::int32_t SingleBand = 0;
+  std::int32_t SingleBand;
   // Normal-incidence copies of T, Rf and Rb from which every incidence angle starts.
-  double NormalT[kF4MaxLayers + 1][kF4MaxWavelengths + 1] = {};
-  double NormalRf[kF4MaxLayers + 1][kF4MaxWavelengths + 1] = {};
-  double NormalRb[kF4MaxLayers + 1][kF4MaxWavelengths + 1] = {};
+  double NormalT[kF4MaxLayers + 1][kF4MaxWavelengths + 1];
+  double NormalRf[kF4MaxLayers + 1][kF4MaxWavelengths + 1];
+  double NormalRb[kF4MaxLayers + 1][kF4MaxWavelengths + 1];
   // The leading entries of each row (index 0 included) that the normal copies hold.
-  std::int16_t NormalPoints[kF4MaxLayers + 1] = {};
+  std::int16_t NormalPoints[kF4MaxLayers + 1];
 };
 
 // The calculation's current spectral block (created and destroyed by the calculation; null

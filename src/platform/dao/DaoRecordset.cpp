@@ -128,6 +128,12 @@ struct DaoSelectShape {
     // each field's name in upper case, and whether it is the first field of that name
     std::vector<std::string> upperNames;
     std::vector<bool> firstOfName;
+    // The write side, made once per shape: each field's column quoted, the table quoted, and
+    // the statement that reads back a written row's updatable fields (refreshFields).
+    std::vector<std::string> quotedSource;
+    std::string quotedTable;
+    std::string refreshSql;
+    std::vector<int> refreshFields;
     int rowidCol = -1;
     bool updatable = false;
     bool keysetCapable = false;
@@ -183,6 +189,16 @@ std::shared_ptr<DaoSelectShape> DescribeSelect(DaoConnection* conn, sqlite3_stmt
         for (const auto& f : shape->fields) shape->fetchSql += ", " + QuoteIdentifier(f.sourceField);
         shape->fetchSql += " FROM " + QuoteIdentifier(plan.baseTable);
     }
+    shape->quotedTable = QuoteIdentifier(plan.baseTable);
+    std::string refreshCols;
+    for (size_t f = 0; f < shape->fields.size(); ++f) {
+        shape->quotedSource.push_back(QuoteIdentifier(shape->fields[f].sourceField));
+        if (!shape->fields[f].updatable) continue;
+        if (!refreshCols.empty()) refreshCols += ", ";
+        refreshCols += shape->quotedSource.back();
+        shape->refreshFields.push_back(static_cast<int>(f));
+    }
+    if (!refreshCols.empty()) shape->refreshSql = "SELECT " + refreshCols + " FROM " + shape->quotedTable + " WHERE rowid=?";
     shape->fieldByName = std::move(byName);
     shape->tables = conn->TablesRead(plan.sql);
     std::string lower = plan.sql;
@@ -934,18 +950,24 @@ void DaoRecordset::RefreshRow(Row& row) {
         row.values.clear();  // read again when it is next current
         return;
     }
-    // What the table now holds for the row (defaults, auto numbers, affinity).
-    std::string cols;
-    std::vector<int> which;
-    for (size_t f = 0; f < fields_.size(); ++f) {
-        if (!fields_[f].updatable) continue;
-        if (!cols.empty()) cols += ", ";
-        cols += QuoteIdentifier(fields_[f].sourceField);
-        which.push_back(static_cast<int>(f));
+    // What the table now holds for the row (defaults, auto numbers, affinity), read by the
+    // statement of the recordset's shape.
+    std::string ownSql;
+    std::vector<int> ownFields;
+    if (!shape_) {
+        std::string cols;
+        for (size_t f = 0; f < fields_.size(); ++f) {
+            if (!fields_[f].updatable) continue;
+            if (!cols.empty()) cols += ", ";
+            cols += QuoteIdentifier(fields_[f].sourceField);
+            ownFields.push_back(static_cast<int>(f));
+        }
+        if (!cols.empty()) ownSql = "SELECT " + cols + " FROM " + QuoteIdentifier(baseTable_) + " WHERE rowid=?";
     }
+    const std::vector<int>& which = shape_ ? shape_->refreshFields : ownFields;
     if (which.empty()) return;
     DaoConnection* conn = m_pDatabase->Connection();
-    sqlite3_stmt* st = conn->Cached("SELECT " + cols + " FROM " + QuoteIdentifier(baseTable_) + " WHERE rowid=?");
+    sqlite3_stmt* st = conn->Cached(shape_ ? shape_->refreshSql : ownSql);
     sqlite3_bind_int64(st, 1, row.rowid);
     const int rc = sqlite3_step(st);
     if (rc == SQLITE_ROW) {
@@ -971,7 +993,10 @@ void DaoRecordset::Update() {
                 dirty.push_back(static_cast<int>(f));
             }
         DaoConnection* conn = m_pDatabase->Connection();
-        const std::string table = QuoteIdentifier(baseTable_);
+        const std::string table = shape_ ? shape_->quotedTable : QuoteIdentifier(baseTable_);
+        const auto column = [&](int f) {
+            return shape_ ? shape_->quotedSource[static_cast<size_t>(f)] : QuoteIdentifier(fields_[static_cast<size_t>(f)].sourceField);
+        };
         if (editMode_ == dbEditAdd) {
             std::string sql;
             if (dirty.empty()) sql = "INSERT INTO " + table + " DEFAULT VALUES";
@@ -979,7 +1004,7 @@ void DaoRecordset::Update() {
                 std::string names, marks;
                 for (int f : dirty) {
                     if (!names.empty()) { names += ", "; marks += ", "; }
-                    names += QuoteIdentifier(fields_[static_cast<size_t>(f)].sourceField);
+                    names += column(f);
                     marks += "?";
                 }
                 sql = "INSERT INTO " + table + " (" + names + ") VALUES (" + marks + ")";
@@ -1022,7 +1047,8 @@ void DaoRecordset::Update() {
                 std::string sets;
                 for (int f : dirty) {
                     if (!sets.empty()) sets += ", ";
-                    sets += QuoteIdentifier(fields_[static_cast<size_t>(f)].sourceField) + "=?";
+                    sets += column(f);
+                    sets += "=?";
                 }
                 sqlite3_stmt* st = conn->Cached("UPDATE " + table + " SET " + sets + " WHERE rowid=?");
                 int i = 1;

@@ -6,11 +6,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -223,6 +226,16 @@ void CalcGlzProgramTest::ExpectNoHalfWrittenSystem(int systems) {
             "AND l.AbsSol > 0), "
             "(SELECT COUNT(*) FROM GapList p WHERE p.ParentID = g.ID AND p.Keff > 0) "
             "FROM GlzSys g WHERE g.ID >= 100 ORDER BY g.ID");
+  // The results files the run appends for each system (one text per calculation; a system
+  // calculated again after a kill has a second one): found wherever the run keeps them.
+  std::map<long long, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(Folder())) {
+    const std::string name = entry.path().filename().string();
+    if (entry.is_regular_file() && name.rfind("Double ", 0) == 0 && entry.path().extension() == ".csv") {
+      std::ifstream in(entry.path(), std::ios::binary);
+      files[std::stoll(name.substr(7))] = std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+  }
   int complete = 0, untouched = 0;
   for (; !rows.IsEOF(); rows.MoveNext()) {
     const std::string u = rows.GetFieldValue(1).AsString();
@@ -231,11 +244,29 @@ void CalcGlzProgramTest::ExpectNoHalfWrittenSystem(int systems) {
     const bool calculated = !u.empty() && std::stod(u) > 0;
     if (calculated && rows.GetFieldValue(2).AsDouble() > 0 && layers == 2 && gaps == 1) {
       ++complete;
+      // A committed system has its results text, whole.
+      const auto file = files.find(rows.GetFieldValue(0).AsInt64());
+      EXPECT_TRUE(file != files.end()) << "system " << rows.GetFieldValue(0).AsInt64() << " has no results file";
     } else if (!calculated && layers == 0 && gaps == 0 && rows.GetFieldValue(3).AsInt64() == 2000) {
       ++untouched;
     } else {
       ADD_FAILURE() << "system " << rows.GetFieldValue(0).AsInt64() << " is half written: U " << u << ", "
                     << layers << " layer rows and " << gaps << " gap rows with results";
+    }
+  }
+  // No file holds part of a text: each is whole blocks of a title, a header and as many values
+  // as the header names.
+  for (const auto& [id, text] : files) {
+    std::vector<std::string> lines;
+    std::stringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_GE(lines.size(), 4u) << "system " << id << ": " << text;
+    EXPECT_EQ(lines[0], "") << id;
+    EXPECT_EQ((lines.size() - 1) % 3, 0u) << "system " << id << ": " << text;
+    for (std::size_t b = 1; b + 2 < lines.size(); b += 3) {
+      const auto count = [](const std::string& l) { return std::count(l.begin(), l.end(), ',') + 1; };
+      EXPECT_EQ(count(lines[b + 1]), 11) << "system " << id << ": " << lines[b + 1];
+      EXPECT_EQ(count(lines[b + 2]), count(lines[b + 1])) << "system " << id << ": " << lines[b + 2];
     }
   }
   EXPECT_EQ(complete + untouched, systems);
