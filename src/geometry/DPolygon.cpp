@@ -450,6 +450,7 @@ double CDPolygon::QuadArea() const {
 }
 
 bool CDPolygon::InsertInnerVertices() {
+  if (settledIn_) settledIn_->Unsettle(this);
   if (!pointStore) return true;
   CDPointUseList& store = *pointStore;
   const std::uint64_t since = dividedStore_ == store.Identity() ? dividedUpTo_ : 0;
@@ -512,9 +513,16 @@ void CDPolygon::DrawEdges(FacePainter& painter, const ViewTransform& t, FaceColo
 
 std::string CDPolygon::Describe() const { return "Polygon:" + GetTag(); }
 
+CDPolygonList::~CDPolygonList() {
+  for (const auto& m : members_) m->settledIn_ = nullptr;
+}
+
 void CDPolygonList::Append(std::unique_ptr<CDPolygon> p) {
   CDPolygon* q = p.get();
   members_.push_back(std::move(p));
+  q->listOrder_ = nextOrder_++;
+  q->settledIn_ = nullptr;
+  if (tracking_) unsettled_.push_back(q);
   if (q->TellsZoneRenames()) {
     q->nameIndex_ = this;
     IndexName(q, q->GetZoneName());
@@ -553,6 +561,12 @@ bool CDPolygonList::RemovePolygon(CDPolygon* p) {
   } else if (p && std::any_of(members_.begin(), members_.end(), [p](const auto& m) { return m.get() == p; })) {
     --unindexed_;
   }
+  const bool member = std::any_of(members_.begin(), members_.end(), [p](const auto& m) { return m.get() == p; });
+  if (member) {
+    // A removed member leaves the division watermark's records before it is deleted.
+    if (p->settledIn_ == this) Unsettle(p);
+    if (tracking_) std::erase(unsettled_, p);
+  }
   const auto removed = std::erase_if(members_, [p](const std::unique_ptr<CDPolygon>& m) { return m.get() == p; });
   if (removed == 0) return false;
   if (pointStore) pointStore->ReleaseUnused();
@@ -573,6 +587,140 @@ CDPolygon* CDPolygonList::FindZoneByName(const std::string& name) const {
   for (const auto& m : members_)
     if (m->HasZoneName(name)) return m.get();
   return nullptr;
+}
+
+namespace {
+// The members' division grid: cells of 256 mm, boxes over more than 1024 cells kept apart.
+constexpr double kSettleCell = 256;
+constexpr long long kWideCells = 1024;
+// Lists this short divide member by member, as a grid would not pay.
+constexpr size_t kSettleFrom = 32;
+constexpr double kDivisionNear = 1e-3;
+
+long long SettleCell(double v) { return static_cast<long long>(std::floor(v / kSettleCell)); }
+}  // namespace
+
+bool CDPolygonList::Settle(CDPolygon* p) {
+  if (!pointStore || p->pointStore != pointStore || p->dividedStore_ != pointStore->Identity() ||
+      p->dividedUpTo_ != dividedUpTo_ || dividedStore_ != pointStore->Identity())
+    return false;
+  p->settledIn_ = this;
+  ++settledCount_;
+  const double* b = p->dividedBox_;
+  if (b[2] < b[0]) {
+    settledUnboxed_.push_back(p);
+    return true;
+  }
+  const long long cx0 = SettleCell(b[0] - kDivisionNear), cx1 = SettleCell(b[2] + kDivisionNear);
+  const long long cy0 = SettleCell(b[1] - kDivisionNear), cy1 = SettleCell(b[3] + kDivisionNear);
+  if ((cx1 - cx0 + 1) * (cy1 - cy0 + 1) > kWideCells) {
+    settledWide_.push_back(p);
+    return true;
+  }
+  for (long long cx = cx0; cx <= cx1; ++cx)
+    for (long long cy = cy0; cy <= cy1; ++cy) settledCells_[{cx, cy}].push_back(p);
+  return true;
+}
+
+void CDPolygonList::Unsettle(CDPolygon* p) {
+  if (p->settledIn_ != this) return;
+  // The member keeps the list's watermark as its own.
+  p->settledIn_ = nullptr;
+  p->dividedStore_ = dividedStore_;
+  p->dividedUpTo_ = dividedUpTo_;
+  --settledCount_;
+  unsettled_.push_back(p);
+  const double* b = p->dividedBox_;
+  if (b[2] < b[0]) {
+    std::erase(settledUnboxed_, p);
+    return;
+  }
+  const long long cx0 = SettleCell(b[0] - kDivisionNear), cx1 = SettleCell(b[2] + kDivisionNear);
+  const long long cy0 = SettleCell(b[1] - kDivisionNear), cy1 = SettleCell(b[3] + kDivisionNear);
+  if ((cx1 - cx0 + 1) * (cy1 - cy0 + 1) > kWideCells) {
+    std::erase(settledWide_, p);
+    return;
+  }
+  for (long long cx = cx0; cx <= cx1; ++cx)
+    for (long long cy = cy0; cy <= cy1; ++cy) {
+      const auto it = settledCells_.find({cx, cy});
+      if (it == settledCells_.end()) continue;
+      std::erase(it->second, p);
+      if (it->second.empty()) settledCells_.erase(it);
+    }
+}
+
+void CDPolygonList::UnsettleAll() {
+  if (settledCount_ == 0 && !tracking_) return;
+  if (settledCount_ > 0)
+    for (const auto& m : members_)
+      if (m->settledIn_ == this) {
+        m->settledIn_ = nullptr;
+        m->dividedStore_ = dividedStore_;
+        m->dividedUpTo_ = dividedUpTo_;
+      }
+  settledCells_.clear();
+  settledWide_.clear();
+  settledUnboxed_.clear();
+  settledCount_ = 0;
+  unsettled_.clear();
+  unsettled_.shrink_to_fit();
+  tracking_ = false;
+}
+
+bool CDPolygonList::DivideEach(std::uint64_t since, std::uint64_t upTo, double x0, double y0, double x1, double y1) {
+  for (const auto& m : members_) {
+    if (since > 0 && m->SkipDivisionApartFrom(*pointStore, since, upTo, x0, y0, x1, y1)) continue;
+    if (!m->InsertInnerVertices()) return false;
+  }
+  return true;
+}
+
+bool CDPolygonList::DivideNear(std::uint64_t since, std::uint64_t upTo, double x0, double y0, double x1, double y1) {
+  // The members a pass must look at, in list order: the unsettled ones, and of the settled
+  // ones those whose box may come near the points registered since the last pass. Every other
+  // member is divided up to the new sequence as the list is.
+  const std::uint64_t pass = ++passes_;
+  std::vector<CDPolygon*> look;
+  const auto add = [&](CDPolygon* p) {
+    if (p->lookedAt_ == pass) return;
+    p->lookedAt_ = pass;
+    look.push_back(p);
+  };
+  for (CDPolygon* p : unsettled_) add(p);
+  if (x0 <= x1) {
+    for (CDPolygon* p : settledWide_) add(p);
+    for (CDPolygon* p : settledUnboxed_) add(p);
+    const long long cx0 = SettleCell(x0 - kDivisionNear), cx1 = SettleCell(x1 + kDivisionNear);
+    const long long cy0 = SettleCell(y0 - kDivisionNear), cy1 = SettleCell(y1 + kDivisionNear);
+    if ((cx1 - cx0 + 1) * (cy1 - cy0 + 1) > static_cast<long long>(settledCells_.size())) {
+      for (const auto& [key, members] : settledCells_)
+        if (key.x >= cx0 && key.x <= cx1 && key.y >= cy0 && key.y <= cy1)
+          for (CDPolygon* p : members) add(p);
+    } else {
+      for (long long cx = cx0; cx <= cx1; ++cx)
+        for (long long cy = cy0; cy <= cy1; ++cy) {
+          const auto it = settledCells_.find({cx, cy});
+          if (it != settledCells_.end())
+            for (CDPolygon* p : it->second) add(p);
+        }
+    }
+  }
+  std::sort(look.begin(), look.end(), [](const CDPolygon* a, const CDPolygon* b) { return a->listOrder_ < b->listOrder_; });
+  for (CDPolygon* m : look) {
+    const bool settled = m->settledIn_ == this;
+    if (settled) {
+      // Divided up to since as the list is: apart from the new points it stays settled.
+      const double* b = m->dividedBox_;
+      if (b[2] >= b[0] && !(x0 <= b[2] + kDivisionNear && x1 >= b[0] - kDivisionNear &&
+                            y0 <= b[3] + kDivisionNear && y1 >= b[1] - kDivisionNear))
+        continue;
+      if (!m->InsertInnerVertices()) return false;
+    } else if (!m->SkipDivisionApartFrom(*pointStore, since, upTo, x0, y0, x1, y1) && !m->InsertInnerVertices()) {
+      return false;
+    }
+  }
+  return true;
 }
 
 bool CDPolygonList::InsertInnerVertices() {
@@ -596,13 +744,26 @@ bool CDPolygonList::InsertInnerVertices() {
       }
     }
   }
-  for (const auto& m : members_) {
-    if (since > 0 && m->SkipDivisionApartFrom(*pointStore, since, upTo, x0, y0, x1, y1)) continue;
-    if (!m->InsertInnerVertices()) return false;
+  if (members_.size() < kSettleFrom || since == 0 || !tracking_) {
+    UnsettleAll();
+    if (!DivideEach(since, upTo, x0, y0, x1, y1)) return false;
+  } else if (!DivideNear(since, upTo, x0, y0, x1, y1)) {
+    return false;
   }
   if (pointStore) {
     dividedStore_ = pointStore->Identity();
     dividedUpTo_ = pointStore->NextSequence();
+    if (members_.size() >= kSettleFrom) {
+      // Every member now divided up to the list's sequence follows the list's watermark.
+      if (!tracking_) {
+        for (const auto& m : members_) unsettled_.push_back(m.get());
+        tracking_ = true;
+      }
+      std::vector<CDPolygon*> pending;
+      pending.swap(unsettled_);
+      for (CDPolygon* p : pending)
+        if (!Settle(p)) unsettled_.push_back(p);
+    }
   }
   return true;
 }

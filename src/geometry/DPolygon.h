@@ -444,6 +444,11 @@ class CDPolygon : public CObjectTag {
   // The list whose name index holds this polygon (none when it is not indexed).
   friend class CDPolygonList;
   CDPolygonList* nameIndex_ = nullptr;
+  // Set while this polygon's division follows the list's own: its sides are divided up to the
+  // list's sequence, and the list finds it by its box when points are registered near it.
+  CDPolygonList* settledIn_ = nullptr;
+  // The member's place in its list's order, and the last division pass that looked at it.
+  std::uint64_t listOrder_ = 0, lookedAt_ = 0;
 };
 
 // The polygon's four corners as one black polygon at z = 0 (nothing for fewer sides).
@@ -721,4 +726,35 @@ class CDPolygonList : public CObjectTag {
   CDPointUseList* ownerPointStore = nullptr;
   // The store and sequence of the last division pass over the members.
   std::uint64_t dividedStore_ = 0, dividedUpTo_ = 0;
+  // One watermark for the whole list: a member divided up to the list's sequence is settled,
+  // kept in a grid of cells by its box (or among the wide or unboxed ones), and a pass looks
+  // only at the members near the points registered since, plus the unsettled ones. Without
+  // this each cut would look at every member, which makes a grid of n zones quadratic.
+  struct CellKey {
+    long long x, y;
+    bool operator==(const CellKey&) const = default;
+  };
+  struct CellHash {
+    size_t operator()(const CellKey& k) const {
+      return std::hash<long long>()(k.x * 0x9E3779B97F4A7C15LL ^ (k.y + 0x632BE59BD9B4E019LL));
+    }
+  };
+  std::unordered_map<CellKey, std::vector<CDPolygon*>, CellHash> settledCells_;
+  std::vector<CDPolygon*> settledWide_, settledUnboxed_, unsettled_;
+  std::uint64_t nextOrder_ = 1, passes_ = 0;
+  int settledCount_ = 0;
+  // Whether unsettled_ holds every unsettled member (only once the list has been divided as a
+  // long one).
+  bool tracking_ = false;
+  bool Settle(CDPolygon* p);
+  void Unsettle(CDPolygon* p);
+  void UnsettleAll();
+  bool DivideEach(std::uint64_t since, std::uint64_t upTo, double x0, double y0, double x1, double y1);
+  bool DivideNear(std::uint64_t since, std::uint64_t upTo, double x0, double y0, double x1, double y1);
+  friend class CDPolygon;
+
+ public:
+  CDPolygonList(const CDPolygonList&) = delete;
+  CDPolygonList& operator=(const CDPolygonList&) = delete;
+  ~CDPolygonList() override;
 };

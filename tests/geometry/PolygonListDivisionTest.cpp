@@ -1,0 +1,125 @@
+// A long polygon list divides its members' sides at the points of its store after each change,
+// looking only at the members near the new points. The table of steps registers points beside,
+// on and far from members (a long strip, a tiny square, a row of squares), removes and adds
+// members and divides one member alone; after each pass every member's sides must be exactly as
+// dividing that member by itself gives them, and no store point may lie inside an edge.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "geometry/DPolygon.h"
+
+namespace {
+
+std::unique_ptr<CDPolygon> Quad(CDPointUseList& store, double x0, double y0, double x1, double y1) {
+  auto p = std::make_unique<CDPolygon>();
+  p->SetOwners(nullptr, &store, nullptr);
+  EXPECT_TRUE(p->BuildTopology({CDPoint{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}, 1));
+  return p;
+}
+
+// Every edge of the polygon as its two end points, side by side.
+std::vector<double> Edges(const CDPolygon& p) {
+  std::vector<double> out;
+  for (int s = 0; s < p.GetSideCount(); ++s)
+    for (const auto& e : p.Side(s)->edges) {
+      const CDPoint a = e->GetStartPoint(), b = e->GetEndPoint();
+      out.insert(out.end(), {a.x, a.y, b.x, b.y});
+    }
+  return out;
+}
+
+// The same members in a second store, each divided by itself: what the list must give.
+struct Mirror {
+  CDPointUseList store;
+  std::vector<std::unique_ptr<CDPolygon>> members;
+};
+
+struct Face {
+  CDPointUseList store;
+  CDPolygonList list;
+  Mirror mirror;
+  std::vector<CDPolygon*> order;  // the list's members in list order
+
+  Face() { list.SetPointStore(&store); }
+  void Add(double x0, double y0, double x1, double y1) {
+    auto p = Quad(store, x0, y0, x1, y1);
+    order.push_back(p.get());
+    list.Append(std::move(p));
+    mirror.members.push_back(Quad(mirror.store, x0, y0, x1, y1));
+  }
+  void Point(double x, double y) {
+    store.FindOrAdd({x, y});
+    mirror.store.FindOrAdd({x, y});
+  }
+  void Remove(size_t i) {
+    ASSERT_TRUE(list.RemovePolygon(order[i]));
+    order.erase(order.begin() + static_cast<std::ptrdiff_t>(i));
+    mirror.members.erase(mirror.members.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+  void Check(const std::string& step) {
+    SCOPED_TRACE(step);
+    ASSERT_TRUE(list.InsertInnerVertices());
+    ASSERT_EQ(list.GetSize(), static_cast<int>(mirror.members.size()));
+    for (size_t i = 0; i < order.size(); ++i) {
+      ASSERT_EQ(list.At(static_cast<int>(i)), order[i]);
+      ASSERT_TRUE(mirror.members[i]->InsertInnerVertices());
+      EXPECT_EQ(Edges(*order[i]), Edges(*mirror.members[i])) << "member " << i;
+      for (int s = 0; s < order[i]->GetSideCount(); ++s)
+        for (const auto& e : order[i]->Side(s)->edges)
+          for (int k = 0; k < store.GetSize(); ++k)
+            EXPECT_NE(e->ClassifyPoint(store.At(k)->point), 3) << "member " << i << " point " << k;
+    }
+  }
+};
+
+TEST(PolygonListDivisionTest, PassesNearNewPointsDivideAsEveryMemberAlone) {
+  Face f;
+  // A row of 40 squares of 100 mm on a strip 4000 mm long, and a tiny square (its edges are
+  // shorter than the division box's tolerance) at the row's end.
+  f.Add(0, -50, 4000, 0);
+  for (int i = 0; i < 40; ++i) f.Add(100.0 * i, 0, 100.0 * (i + 1), 100);
+  f.Add(4000, 0, 4000.0001, 0.0001);
+  f.Check("first pass");
+  f.Check("nothing new");
+
+  struct Step {
+    const char* name;
+    std::vector<CDPoint> points;
+  } steps[] = {
+      {"on the side two squares share", {{300, 40}}},
+      {"on the strip under a square", {{1250, 0}}},
+      {"far from every member", {{9000, 9000}}},
+      {"at both ends of the row at once", {{10, 100}, {3990, 100}}},
+      {"on the strip's far side only", {{2222, -50}}},
+      {"on a square's corner: no division", {{500, 100}}},
+      {"on the top of the last square", {{3950, 100}}},
+  };
+  for (const Step& s : steps) {
+    for (const CDPoint& p : s.points) f.Point(p.x, p.y);
+    f.Check(s.name);
+  }
+
+  // A square removed and two smaller ones added in its place, with their corners on the
+  // neighbours' sides.
+  f.Remove(11);  // the square from 1000 to 1100
+  f.Add(1000, 0, 1100, 40);
+  f.Add(1000, 40, 1100, 100);
+  f.Check("a square replaced by two");
+
+  // One member divided by itself, then the list again.
+  f.Point(2050, 100);
+  ASSERT_TRUE(f.order[21]->InsertInnerVertices());
+  f.Point(2070, 100);
+  f.Check("after a member divided alone");
+
+  // More new points than a near pass takes: every member is looked at.
+  for (int i = 0; i < 70; ++i) f.Point(25 + 50.0 * i, -50);
+  f.Check("many points at once");
+  f.Point(3333, 0);
+  f.Check("a near pass after the full one");
+}
+
+}  // namespace
