@@ -521,8 +521,9 @@ void CDPolygonList::Append(std::unique_ptr<CDPolygon> p) {
   CDPolygon* q = p.get();
   members_.push_back(std::move(p));
   q->listOrder_ = nextOrder_++;
+  q->lookedAt_ = 0;
   q->settledIn_ = nullptr;
-  if (tracking_) unsettled_.push_back(q);
+  if (grid_) grid_->unsettled.push_back(q);
   if (q->TellsZoneRenames()) {
     q->nameIndex_ = this;
     IndexName(q, q->GetZoneName());
@@ -565,7 +566,7 @@ bool CDPolygonList::RemovePolygon(CDPolygon* p) {
   if (member) {
     // A removed member leaves the division watermark's records before it is deleted.
     if (p->settledIn_ == this) Unsettle(p);
-    if (tracking_) std::erase(unsettled_, p);
+    if (grid_) std::erase(grid_->unsettled, p);
   }
   const auto removed = std::erase_if(members_, [p](const std::unique_ptr<CDPolygon>& m) { return m.get() == p; });
   if (removed == 0) return false;
@@ -605,20 +606,20 @@ bool CDPolygonList::Settle(CDPolygon* p) {
       p->dividedUpTo_ != dividedUpTo_ || dividedStore_ != pointStore->Identity())
     return false;
   p->settledIn_ = this;
-  ++settledCount_;
+  ++grid_->settled;
   const double* b = p->dividedBox_;
   if (b[2] < b[0]) {
-    settledUnboxed_.push_back(p);
+    grid_->unboxed.push_back(p);
     return true;
   }
   const long long cx0 = SettleCell(b[0] - kDivisionNear), cx1 = SettleCell(b[2] + kDivisionNear);
   const long long cy0 = SettleCell(b[1] - kDivisionNear), cy1 = SettleCell(b[3] + kDivisionNear);
   if ((cx1 - cx0 + 1) * (cy1 - cy0 + 1) > kWideCells) {
-    settledWide_.push_back(p);
+    grid_->wide.push_back(p);
     return true;
   }
   for (long long cx = cx0; cx <= cx1; ++cx)
-    for (long long cy = cy0; cy <= cy1; ++cy) settledCells_[{cx, cy}].push_back(p);
+    for (long long cy = cy0; cy <= cy1; ++cy) grid_->cells[{cx, cy}].push_back(p);
   return true;
 }
 
@@ -628,44 +629,38 @@ void CDPolygonList::Unsettle(CDPolygon* p) {
   p->settledIn_ = nullptr;
   p->dividedStore_ = dividedStore_;
   p->dividedUpTo_ = dividedUpTo_;
-  --settledCount_;
-  unsettled_.push_back(p);
+  --grid_->settled;
+  grid_->unsettled.push_back(p);
   const double* b = p->dividedBox_;
   if (b[2] < b[0]) {
-    std::erase(settledUnboxed_, p);
+    std::erase(grid_->unboxed, p);
     return;
   }
   const long long cx0 = SettleCell(b[0] - kDivisionNear), cx1 = SettleCell(b[2] + kDivisionNear);
   const long long cy0 = SettleCell(b[1] - kDivisionNear), cy1 = SettleCell(b[3] + kDivisionNear);
   if ((cx1 - cx0 + 1) * (cy1 - cy0 + 1) > kWideCells) {
-    std::erase(settledWide_, p);
+    std::erase(grid_->wide, p);
     return;
   }
   for (long long cx = cx0; cx <= cx1; ++cx)
     for (long long cy = cy0; cy <= cy1; ++cy) {
-      const auto it = settledCells_.find({cx, cy});
-      if (it == settledCells_.end()) continue;
+      const auto it = grid_->cells.find({cx, cy});
+      if (it == grid_->cells.end()) continue;
       std::erase(it->second, p);
-      if (it->second.empty()) settledCells_.erase(it);
+      if (it->second.empty()) grid_->cells.erase(it);
     }
 }
 
 void CDPolygonList::UnsettleAll() {
-  if (settledCount_ == 0 && !tracking_) return;
-  if (settledCount_ > 0)
+  if (!grid_) return;
+  if (grid_->settled > 0)
     for (const auto& m : members_)
       if (m->settledIn_ == this) {
         m->settledIn_ = nullptr;
         m->dividedStore_ = dividedStore_;
         m->dividedUpTo_ = dividedUpTo_;
       }
-  settledCells_.clear();
-  settledWide_.clear();
-  settledUnboxed_.clear();
-  settledCount_ = 0;
-  unsettled_.clear();
-  unsettled_.shrink_to_fit();
-  tracking_ = false;
+  grid_.reset();
 }
 
 bool CDPolygonList::DivideEach(std::uint64_t since, std::uint64_t upTo, double x0, double y0, double x1, double y1) {
@@ -680,28 +675,28 @@ bool CDPolygonList::DivideNear(std::uint64_t since, std::uint64_t upTo, double x
   // The members a pass must look at, in list order: the unsettled ones, and of the settled
   // ones those whose box may come near the points registered since the last pass. Every other
   // member is divided up to the new sequence as the list is.
-  const std::uint64_t pass = ++passes_;
+  const std::uint32_t pass = ++passes_;
   std::vector<CDPolygon*> look;
   const auto add = [&](CDPolygon* p) {
     if (p->lookedAt_ == pass) return;
     p->lookedAt_ = pass;
     look.push_back(p);
   };
-  for (CDPolygon* p : unsettled_) add(p);
+  for (CDPolygon* p : grid_->unsettled) add(p);
   if (x0 <= x1) {
-    for (CDPolygon* p : settledWide_) add(p);
-    for (CDPolygon* p : settledUnboxed_) add(p);
+    for (CDPolygon* p : grid_->wide) add(p);
+    for (CDPolygon* p : grid_->unboxed) add(p);
     const long long cx0 = SettleCell(x0 - kDivisionNear), cx1 = SettleCell(x1 + kDivisionNear);
     const long long cy0 = SettleCell(y0 - kDivisionNear), cy1 = SettleCell(y1 + kDivisionNear);
-    if ((cx1 - cx0 + 1) * (cy1 - cy0 + 1) > static_cast<long long>(settledCells_.size())) {
-      for (const auto& [key, members] : settledCells_)
+    if ((cx1 - cx0 + 1) * (cy1 - cy0 + 1) > static_cast<long long>(grid_->cells.size())) {
+      for (const auto& [key, members] : grid_->cells)
         if (key.x >= cx0 && key.x <= cx1 && key.y >= cy0 && key.y <= cy1)
           for (CDPolygon* p : members) add(p);
     } else {
       for (long long cx = cx0; cx <= cx1; ++cx)
         for (long long cy = cy0; cy <= cy1; ++cy) {
-          const auto it = settledCells_.find({cx, cy});
-          if (it != settledCells_.end())
+          const auto it = grid_->cells.find({cx, cy});
+          if (it != grid_->cells.end())
             for (CDPolygon* p : it->second) add(p);
         }
     }
@@ -744,7 +739,7 @@ bool CDPolygonList::InsertInnerVertices() {
       }
     }
   }
-  if (members_.size() < kSettleFrom || since == 0 || !tracking_) {
+  if (members_.size() < kSettleFrom || since == 0 || !grid_) {
     UnsettleAll();
     if (!DivideEach(since, upTo, x0, y0, x1, y1)) return false;
   } else if (!DivideNear(since, upTo, x0, y0, x1, y1)) {
@@ -755,14 +750,14 @@ bool CDPolygonList::InsertInnerVertices() {
     dividedUpTo_ = pointStore->NextSequence();
     if (members_.size() >= kSettleFrom) {
       // Every member now divided up to the list's sequence follows the list's watermark.
-      if (!tracking_) {
-        for (const auto& m : members_) unsettled_.push_back(m.get());
-        tracking_ = true;
+      if (!grid_) {
+        grid_ = std::make_unique<DivisionGrid>();
+        for (const auto& m : members_) grid_->unsettled.push_back(m.get());
       }
       std::vector<CDPolygon*> pending;
-      pending.swap(unsettled_);
+      pending.swap(grid_->unsettled);
       for (CDPolygon* p : pending)
-        if (!Settle(p)) unsettled_.push_back(p);
+        if (!Settle(p)) grid_->unsettled.push_back(p);
     }
   }
   return true;

@@ -448,7 +448,7 @@ class CDPolygon : public CObjectTag {
   // list's sequence, and the list finds it by its box when points are registered near it.
   CDPolygonList* settledIn_ = nullptr;
   // The member's place in its list's order, and the last division pass that looked at it.
-  std::uint64_t listOrder_ = 0, lookedAt_ = 0;
+  std::uint32_t listOrder_ = 0, lookedAt_ = 0;
 };
 
 // The polygon's four corners as one black polygon at z = 0 (nothing for fewer sides).
@@ -739,13 +739,14 @@ class CDPolygonList : public CObjectTag {
       return std::hash<long long>()(k.x * 0x9E3779B97F4A7C15LL ^ (k.y + 0x632BE59BD9B4E019LL));
     }
   };
-  std::unordered_map<CellKey, std::vector<CDPolygon*>, CellHash> settledCells_;
-  std::vector<CDPolygon*> settledWide_, settledUnboxed_, unsettled_;
-  std::uint64_t nextOrder_ = 1, passes_ = 0;
-  int settledCount_ = 0;
-  // Whether unsettled_ holds every unsettled member (only once the list has been divided as a
-  // long one).
-  bool tracking_ = false;
+  // Made when the list is first divided as a long one (most lists hold a few members).
+  struct DivisionGrid {
+    std::unordered_map<CellKey, std::vector<CDPolygon*>, CellHash> cells;
+    std::vector<CDPolygon*> wide, unboxed, unsettled;
+    int settled = 0;
+  };
+  std::unique_ptr<DivisionGrid> grid_;
+  std::uint32_t nextOrder_ = 1, passes_ = 0;
   bool Settle(CDPolygon* p);
   void Unsettle(CDPolygon* p);
   void UnsettleAll();
