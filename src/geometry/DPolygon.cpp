@@ -455,11 +455,16 @@ bool CDPolygon::InsertInnerVertices() {
   CDPointUseList& store = *pointStore;
   const std::uint64_t since = dividedStore_ == store.Identity() ? dividedUpTo_ : 0;
   const std::uint64_t upTo = store.NextSequence();
-  for (auto& s : sides)
-    if (!s->InsertInnerVertices(store, since)) return false;
+  if (!DivideSidesSince(since, dividedBox_)) return false;
   dividedStore_ = store.Identity();
   dividedUpTo_ = upTo;
-  double* b = dividedBox_;
+  return true;
+}
+
+bool CDPolygon::DivideSidesSince(std::uint64_t since, double (&b)[4]) {
+  CDPointUseList& store = *pointStore;
+  for (auto& s : sides)
+    if (!s->InsertInnerVertices(store, since)) return false;
   b[0] = b[1] = 0, b[2] = b[3] = -1;
   bool first = true;
   for (const auto& s : sides)
@@ -710,7 +715,14 @@ bool CDPolygonList::DivideNear(std::uint64_t since, std::uint64_t upTo, double x
       if (b[2] >= b[0] && !(x0 <= b[2] + kDivisionNear && x1 >= b[0] - kDivisionNear &&
                             y0 <= b[3] + kDivisionNear && y1 >= b[1] - kDivisionNear))
         continue;
-      if (!m->InsertInnerVertices()) return false;
+      // Divided in place: the member stays settled while its box stays as it was.
+      double box[4];
+      if (!m->DivideSidesSince(since, box)) return false;
+      if (box[0] != b[0] || box[1] != b[1] || box[2] != b[2] || box[3] != b[3]) {
+        Unsettle(m);
+        std::copy(box, box + 4, m->dividedBox_);
+        m->dividedUpTo_ = upTo;
+      }
     } else if (!m->SkipDivisionApartFrom(*pointStore, since, upTo, x0, y0, x1, y1) && !m->InsertInnerVertices()) {
       return false;
     }

@@ -447,6 +447,8 @@ class CDPolygon : public CObjectTag {
   // Set while this polygon's division follows the list's own: its sides are divided up to the
   // list's sequence, and the list finds it by its box when points are registered near it.
   CDPolygonList* settledIn_ = nullptr;
+  // The sides divided at the points from sequence since on; box gets the sides' box then.
+  bool DivideSidesSince(std::uint64_t since, double (&box)[4]);
   // The member's place in its list's order, and the last division pass that looked at it.
   std::uint32_t listOrder_ = 0, lookedAt_ = 0;
 };
