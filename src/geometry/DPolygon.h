@@ -206,6 +206,65 @@ class CEdge : public CObjectTag {
   void Draw(FacePainter& painter, const ViewTransform& t, FaceColour pen = {0, 0, 0}) const;
 };
 
+// The edges of a side in order. Nearly every side is one edge, which is held in place of a
+// block of its own (a face holds many thousand sides); more edges move to one block.
+class CEdgeChain {
+ public:
+  using value_type = std::unique_ptr<CEdge>;
+  using iterator = value_type*;
+  using const_iterator = const value_type*;
+  CEdgeChain() = default;
+  CEdgeChain(const CEdgeChain&) = delete;
+  CEdgeChain& operator=(const CEdgeChain&) = delete;
+  ~CEdgeChain() { clear(); }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  value_type* data() { return heap_ ? heap_ : &one_; }
+  const value_type* data() const { return heap_ ? heap_ : &one_; }
+  iterator begin() { return data(); }
+  iterator end() { return data() + size_; }
+  const_iterator begin() const { return data(); }
+  const_iterator end() const { return data() + size_; }
+  value_type& operator[](size_t i) { return data()[i]; }
+  const value_type& operator[](size_t i) const { return data()[i]; }
+  value_type& front() { return data()[0]; }
+  const value_type& front() const { return data()[0]; }
+  value_type& back() { return data()[size_ - 1]; }
+  const value_type& back() const { return data()[size_ - 1]; }
+  void push_back(value_type e) { insert(end(), std::move(e)); }
+  iterator insert(const_iterator pos, value_type e) {
+    const size_t at = static_cast<size_t>(pos - data());
+    if (size_ == Capacity()) Grow();
+    value_type* d = data();
+    for (size_t k = size_; k > at; --k) d[k] = std::move(d[k - 1]);
+    d[at] = std::move(e);
+    ++size_;
+    return d + at;
+  }
+  void clear() {
+    // Front to back, as a vector destroys its elements.
+    for (size_t k = 0; k < size_; ++k) data()[k].reset();
+    delete[] heap_;
+    heap_ = nullptr;
+    size_ = capacity_ = 0;
+  }
+
+ private:
+  size_t Capacity() const { return heap_ ? capacity_ : 1; }
+  void Grow() {
+    const size_t capacity = Capacity() * 2;
+    auto* bigger = new value_type[capacity];
+    value_type* d = data();
+    for (size_t k = 0; k < size_; ++k) bigger[k] = std::move(d[k]);
+    delete[] heap_;
+    heap_ = bigger;
+    capacity_ = static_cast<std::uint32_t>(capacity);
+  }
+  value_type* heap_ = nullptr;
+  std::uint32_t size_ = 0, capacity_ = 0;
+  value_type one_;
+};
+
 class CPolyEdge : public CObjectTag {
  public:
   explicit CPolyEdge(std::string tag = "CPolyEdge") : CObjectTag(std::move(tag)) {}
@@ -251,7 +310,7 @@ class CPolyEdge : public CObjectTag {
   std::vector<CPolyEdge*> GetAdjacentPolyEdges() const;
   // Every edge of the side, as CEdge::Draw.
   void Draw(FacePainter& painter, const ViewTransform& t, FaceColour pen = {0, 0, 0}) const;
-  std::vector<std::unique_ptr<CEdge>> edges;
+  CEdgeChain edges;
   CDPolygon* polygon = nullptr;
   std::string DescribeOwner() const;
   virtual std::string Describe() const;

@@ -123,3 +123,42 @@ TEST(PolygonListDivisionTest, PassesNearNewPointsDivideAsEveryMemberAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+// A side's edge chain holds its edges in the order they were placed, whatever the places: at
+// the end, at the front and in between, past the one edge it holds in place.
+TEST(EdgeChainTest, KeepsTheOrderOfEveryInsertion) {
+  struct Case {
+    const char* name;
+    std::vector<int> places;  // where each new edge goes: its index in the chain then
+  } cases[] = {
+      {"one edge", {0}},
+      {"appended", {0, 1, 2, 3, 4}},
+      {"at the front", {0, 0, 0, 0}},
+      {"in between", {0, 1, 1, 2, 1, 4, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CEdgeChain chain;
+    std::vector<const CEdge*> expected;
+    for (int place : c.places) {
+      auto e = std::make_unique<CEdge>(nullptr, nullptr, "Edge");
+      expected.insert(expected.begin() + place, e.get());
+      const auto at = chain.insert(chain.begin() + place, std::move(e));
+      EXPECT_EQ(at->get(), expected[static_cast<size_t>(place)]);
+    }
+    ASSERT_EQ(chain.size(), expected.size());
+    std::vector<const CEdge*> got;
+    for (const auto& e : chain) got.push_back(e.get());
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(chain.front().get(), expected.front());
+    EXPECT_EQ(chain.back().get(), expected.back());
+    chain.clear();
+    EXPECT_TRUE(chain.empty());
+    chain.push_back(std::make_unique<CEdge>(nullptr, nullptr, "Edge"));
+    EXPECT_EQ(chain.size(), 1u);
+  }
+}
+
+}  // namespace
