@@ -1,6 +1,7 @@
 #include "geometry/DPolygon.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <mutex>
 #include <sstream>
@@ -287,8 +288,8 @@ int CPolyEdge::InsertInnerVertices(CDPointUseList& store, std::uint64_t since) {
       continue;
     }
     auto v = std::make_unique<CVertex>();
-    v->SetTag("Inner Vertex");
-    auto f = std::make_unique<CEdge>(v.get(), e->to, "Inner Edge");
+    v->SetSharedTag(FENRIK_FIXED_TAG("Inner Vertex"));
+    auto f = std::make_unique<CEdge>(v.get(), e->to, &FENRIK_FIXED_TAG("Inner Edge"));
     f->polyEdge = this;
     e->to->inEdge = f.get();
     v->inEdge = e;
@@ -337,6 +338,14 @@ void CDPolygon::GetCorners(CDPoint (&out)[4]) const {
 
 bool CDPolygon::BuildTopology(const CDPoint (&p)[4], int flags) {
   if (!pointStore) return false;
+  // The corners', edges' and sides' tags, looked up once.
+  using Tags = std::array<const std::string*, 4>;
+  const auto tags = [](const char* base) {
+    Tags t;
+    for (int i = 0; i < 4; ++i) t[static_cast<size_t>(i)] = &SharedTag(base + std::to_string(i));
+    return t;
+  };
+  static const Tags kVertexTags = tags("Vertex "), kEdgeTags = tags("Edge "), kSideTags = tags("PolyEdge ");
   CDPointUse* uses[4];
   for (int i = 0; i < 4; ++i) uses[i] = pointStore->FindOrAdd(p[i]);
   std::unique_ptr<CVertex> v[4];
@@ -346,19 +355,19 @@ bool CDPolygon::BuildTopology(const CDPoint (&p)[4], int flags) {
   vertices.reserve(vertices.size() + 4);
   for (int i = 0; i < 4; ++i) {
     v[i] = std::make_unique<CVertex>();
-    v[i]->SetTag("Vertex " + std::to_string(i));
+    v[i]->SetSharedTag(*kVertexTags[i]);
     v[i]->pointUse = uses[i];
     v[i]->polygon = this;
     uses[i]->vertices.push_back(v[i].get());
   }
   for (int i = 0; i < 4; ++i) {
-    e[i] = std::make_unique<CEdge>(v[i].get(), v[(i + 1) % 4].get(), "Edge " + std::to_string(i));
+    e[i] = std::make_unique<CEdge>(v[i].get(), v[(i + 1) % 4].get(), kEdgeTags[i]);
     v[i]->outEdge = e[i].get();
     v[(i + 1) % 4]->inEdge = e[i].get();
   }
   for (int i = 0; i < 4; ++i) {
     std::unique_ptr<CPolyEdge> side = (flags & 2) ? std::make_unique<CWidthPolyEdge>() : std::make_unique<CPolyEdge>();
-    side->SetTag("PolyEdge " + std::to_string(i));
+    side->SetSharedTag(*kSideTags[i]);
     side->polygon = this;
     e[i]->polyEdge = side.get();
     side->edges.push_back(std::move(e[i]));
@@ -853,8 +862,8 @@ CDPolygon* CEdge::GetPolygon() const { return polyEdge ? polyEdge->polygon : nul
 
 int CEdge::InsertVertex(std::unique_ptr<CVertex>& v, std::unique_ptr<CEdge>& f) {
   v = std::make_unique<CVertex>();
-  f = std::make_unique<CEdge>(v.get(), to, "Inner Edge");
-  v->SetTag("Inner Vertex");
+  f = std::make_unique<CEdge>(v.get(), to, &FENRIK_FIXED_TAG("Inner Edge"));
+  v->SetSharedTag(FENRIK_FIXED_TAG("Inner Vertex"));
   to->inEdge = f.get();
   f->polyEdge = polyEdge;
   v->inEdge = this;

@@ -37,10 +37,22 @@ class CObjectTag {
   void SetTag(const std::string& tag) { tag_ = &SharedTag(tag); }
   // The one copy of a tag text; it lives as long as the program.
   static const std::string& SharedTag(const std::string& tag);
+  // A tag SharedTag gave already, set without a look-up (the build makes many objects).
+  void SetSharedTag(const std::string& shared) { tag_ = &shared; }
+
+ protected:
+  explicit CObjectTag(const std::string* shared) : tag_(shared) {}
 
  private:
   const std::string* tag_;
 };
+
+// The shared text of a fixed tag, looked up once.
+#define FENRIK_FIXED_TAG(text)                                             \
+  ([]() -> const std::string& {                                            \
+    static const std::string& shared = CObjectTag::SharedTag(text);        \
+    return shared;                                                         \
+  }())
 
 
 double PointDistance2D(const CDPoint& a, const CDPoint& b);
@@ -91,7 +103,7 @@ class CStrLine {
 
 class CDPointUse : public CObjectTag {
  public:
-  explicit CDPointUse(const CDPoint& p) : CObjectTag("CDPointUse"), point(p) {}
+  explicit CDPointUse(const CDPoint& p) : CObjectTag(&FENRIK_FIXED_TAG("CDPointUse")), point(p) {}
   CDPoint point;
   std::vector<CVertex*> vertices;  // not owned
   // Order of registration in its store; grows with every point added.
@@ -168,7 +180,7 @@ class CPointSet {
 
 class CVertex : public CObjectTag {
  public:
-  CVertex() : CObjectTag("CVertex") {}
+  CVertex() : CObjectTag(&FENRIK_FIXED_TAG("CVertex")) {}
   ~CVertex() override;
   CDPoint GetPoint() const { return pointUse ? pointUse->point : CDPoint{}; }
   CDPointUse* pointUse = nullptr;
@@ -183,6 +195,8 @@ class CEdge : public CObjectTag {
  public:
   CEdge() : CObjectTag("CEdge") {}
   CEdge(CVertex* f, CVertex* t, const std::string& tag) : CObjectTag(tag), from(f), to(t) {}
+  // With a tag SharedTag gave already.
+  CEdge(CVertex* f, CVertex* t, const std::string* sharedTag) : CObjectTag(sharedTag), from(f), to(t) {}
   CDPoint GetStartPoint() const { return from->GetPoint(); }
   // The polygon of the edge's side (none without one).
   CDPolygon* GetPolygon() const;
@@ -267,7 +281,13 @@ class CEdgeChain {
 
 class CPolyEdge : public CObjectTag {
  public:
-  explicit CPolyEdge(std::string tag = "CPolyEdge") : CObjectTag(std::move(tag)) {}
+  CPolyEdge() : CObjectTag(&FENRIK_FIXED_TAG("CPolyEdge")) {}
+  explicit CPolyEdge(std::string tag) : CObjectTag(std::move(tag)) {}
+
+ protected:
+  explicit CPolyEdge(const std::string* sharedTag) : CObjectTag(sharedTag) {}
+
+ public:
   // std::invalid_argument on a side without edges.
   CDPoint GetStartPoint() const {
     if (edges.empty()) throw std::invalid_argument("start point of a side without edges");
@@ -318,7 +338,7 @@ class CPolyEdge : public CObjectTag {
 
 class CWidthPolyEdge : public CPolyEdge {
  public:
-  CWidthPolyEdge() : CPolyEdge("CWidthPolyEdge") {}
+  CWidthPolyEdge() : CPolyEdge(&FENRIK_FIXED_TAG("CWidthPolyEdge")) {}
   double sectionWidth = 0;
   double sectionFraction1 = 0.2, sectionFraction2 = 0.8;
   double edgeOfGlassWidth = 0;
