@@ -569,21 +569,23 @@ void CDPolygonList::ZoneRenamed(CDPolygon* p, const std::string& old) {
 }
 
 bool CDPolygonList::RemovePolygon(CDPolygon* p) {
-  if (p && p->nameIndex_ == this) {
+  if (!p) return false;
+  // The members stand in the order they were appended: p's place is found by its order, not
+  // by a search through the list (a grid of n zones removes n of them).
+  const auto at = std::lower_bound(members_.begin(), members_.end(), p->listOrder_,
+                                   [](const std::unique_ptr<CDPolygon>& m, std::uint32_t o) { return m->listOrder_ < o; });
+  if (at == members_.end() || at->get() != p) return false;
+  if (p->nameIndex_ == this) {
     // Only a member is indexed here; it leaves the index before it is deleted.
     UnindexName(p, p->GetZoneName());
     p->nameIndex_ = nullptr;
-  } else if (p && std::any_of(members_.begin(), members_.end(), [p](const auto& m) { return m.get() == p; })) {
+  } else {
     --unindexed_;
   }
-  const bool member = std::any_of(members_.begin(), members_.end(), [p](const auto& m) { return m.get() == p; });
-  if (member) {
-    // A removed member leaves the division watermark's records before it is deleted.
-    if (p->settledIn_ == this) Unsettle(p);
-    if (grid_) std::erase(grid_->unsettled, p);
-  }
-  const auto removed = std::erase_if(members_, [p](const std::unique_ptr<CDPolygon>& m) { return m.get() == p; });
-  if (removed == 0) return false;
+  // It leaves the division watermark's records too.
+  if (p->settledIn_ == this) Unsettle(p);
+  if (grid_) std::erase(grid_->unsettled, p);
+  members_.erase(at);
   if (pointStore) pointStore->ReleaseUnused();
   return true;
 }

@@ -162,3 +162,38 @@ TEST(EdgeChainTest, KeepsTheOrderOfEveryInsertion) {
 }
 
 }  // namespace
+
+namespace {
+
+// A list removes only its own members, whatever order they are removed in; a polygon of
+// another list (standing at the same place there) or one removed already is refused.
+TEST(PolygonListDivisionTest, RemovesOnlyItsOwnMembers) {
+  CDPointUseList store;
+  CDPolygonList a, b;
+  a.SetPointStore(&store);
+  b.SetPointStore(&store);
+  std::vector<CDPolygon*> mine, theirs;
+  for (int i = 0; i < 5; ++i) {
+    auto p = Quad(store, 10.0 * i, 0, 10.0 * i + 10, 10);
+    mine.push_back(p.get());
+    a.Append(std::move(p));
+    auto q = Quad(store, 10.0 * i, 20, 10.0 * i + 10, 30);
+    theirs.push_back(q.get());
+    b.Append(std::move(q));
+  }
+  for (CDPolygon* q : theirs) EXPECT_FALSE(a.RemovePolygon(q));
+  EXPECT_EQ(a.GetSize(), 5);
+  EXPECT_EQ(b.GetSize(), 5);
+  const int order[] = {3, 0, 4, 1, 2};
+  std::vector<CDPolygon*> left = mine;
+  for (int k : order) {
+    ASSERT_TRUE(a.RemovePolygon(mine[static_cast<size_t>(k)]));
+    std::erase(left, mine[static_cast<size_t>(k)]);
+    ASSERT_EQ(a.GetSize(), static_cast<int>(left.size()));
+    for (size_t i = 0; i < left.size(); ++i) EXPECT_EQ(a.At(static_cast<int>(i)), left[i]);
+  }
+  EXPECT_EQ(b.GetSize(), 5);
+  EXPECT_FALSE(b.RemovePolygon(nullptr));
+}
+
+}  // namespace
