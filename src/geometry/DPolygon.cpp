@@ -660,10 +660,9 @@ void CDPolygonList::Unsettle(CDPolygon* p) {
   }
   for (long long cx = cx0; cx <= cx1; ++cx)
     for (long long cy = cy0; cy <= cy1; ++cy) {
+      // An emptied cell stays: a member settles there again soon after.
       const auto it = grid_->cells.find({cx, cy});
-      if (it == grid_->cells.end()) continue;
-      std::erase(it->second, p);
-      if (it->second.empty()) grid_->cells.erase(it);
+      if (it != grid_->cells.end()) std::erase(it->second, p);
     }
 }
 
