@@ -246,7 +246,8 @@ int CPolyEdge::InsertInnerVertices(CDPointUseList& store, std::uint64_t since) {
   const int firstNew = since > 0 ? store.FirstIndexFrom(since) : 0;
   if (since > 0 && firstNew >= store.GetSize()) return 1;
   bool fewNew = since > 0 && store.GetSize() - firstNew <= 64;
-  std::vector<CDPointUse*> near;
+  // One scratch list per thread for the points near an edge: a face divides many thousand sides.
+  thread_local std::vector<CDPointUse*> near;
   size_t i = 0;
   while (i < edges.size()) {
     CEdge* e = edges[i].get();
