@@ -163,6 +163,7 @@ int CTempString::CornerBlending(const CTempString& neighbour, CTempString& out) 
   if (neighbour.Nodes().empty()) return 0;
   const double f = nTotal > 0 ? TotalLength() / nTotal : 1.0;
   CTempString c(out.tag_);
+  if (!Nodes().empty()) c.Edit().reserve(Nodes().size());  // one blended node per node
   double start = 0;
   for (const CTempNode& node : Nodes()) {
     double nEnd = 0;
