@@ -243,6 +243,7 @@ void CDPolyLine3DWithTemp::SetLinearTemperatures(double t0, double t1) {
 int CDPolyLine3DWithTemp::ToTempString(CTempString& out) const {
   out.RemoveAllNodes();
   if (points.empty()) return 0;
+  out.ReserveNodes(points.size());  // one node per point
   for (size_t i = 1; i < points.size(); ++i) {
     const double d = std::hypot(points[i].x - points[i - 1].x, points[i].y - points[i - 1].y);
     if (!out.AddNode(d, points[i - 1].temperature)) return 0;
