@@ -1,6 +1,7 @@
 #include "geometry/DPolygon.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <mutex>
 #include <sstream>
@@ -250,10 +251,13 @@ SectionType SectionTypeOfTag(const std::string& tag) {
 }
 
 void CPolyEdge::SetSectionType(SectionType type) {
-  if (type != SectionType::None)
-    SetTag(SectionTypeName(type));
-  else
-    SetTag(dynamic_cast<const CWidthPolyEdge*>(this) ? "CWidthPolyEdge" : "CPolyEdge");
+  switch (type) {
+    case SectionType::Frame: SetSharedTag(FENRIK_FIXED_TAG("FrameSection")); break;
+    case SectionType::Divider: SetSharedTag(FENRIK_FIXED_TAG("DividerSection")); break;
+    case SectionType::None:
+      SetTag(dynamic_cast<const CWidthPolyEdge*>(this) ? "CWidthPolyEdge" : "CPolyEdge");
+      break;
+  }
 }
 
 double CPolyEdge::Length() const {
@@ -267,7 +271,8 @@ int CPolyEdge::InsertInnerVertices(CDPointUseList& store, std::uint64_t since) {
   const int firstNew = since > 0 ? store.FirstIndexFrom(since) : 0;
   if (since > 0 && firstNew >= store.GetSize()) return 1;
   bool fewNew = since > 0 && store.GetSize() - firstNew <= 64;
-  std::vector<CDPointUse*> near;
+  // One scratch list per thread for the points near an edge: a face divides many thousand sides.
+  thread_local std::vector<CDPointUse*> near;
   size_t i = 0;
   while (i < edges.size()) {
     CEdge* e = edges[i].get();
@@ -309,8 +314,8 @@ int CPolyEdge::InsertInnerVertices(CDPointUseList& store, std::uint64_t since) {
       continue;
     }
     auto v = std::make_unique<CVertex>();
-    v->SetTag("Inner Vertex");
-    auto f = std::make_unique<CEdge>(v.get(), e->to, "Inner Edge");
+    v->SetSharedTag(FENRIK_FIXED_TAG("Inner Vertex"));
+    auto f = std::make_unique<CEdge>(v.get(), e->to, &FENRIK_FIXED_TAG("Inner Edge"));
     f->polyEdge = this;
     e->to->inEdge = f.get();
     v->inEdge = e;
@@ -359,6 +364,14 @@ void CDPolygon::GetCorners(CDPoint (&out)[4]) const {
 
 bool CDPolygon::BuildTopology(const CDPoint (&p)[4], int flags) {
   if (!pointStore) return false;
+  // The corners', edges' and sides' tags, looked up once.
+  using Tags = std::array<const std::string*, 4>;
+  const auto tags = [](const char* base) {
+    Tags t;
+    for (int i = 0; i < 4; ++i) t[static_cast<size_t>(i)] = &SharedTag(base + std::to_string(i));
+    return t;
+  };
+  static const Tags kVertexTags = tags("Vertex "), kEdgeTags = tags("Edge "), kSideTags = tags("PolyEdge ");
   CDPointUse* uses[4];
   for (int i = 0; i < 4; ++i) uses[i] = pointStore->FindOrAdd(p[i]);
   std::unique_ptr<CVertex> v[4];
@@ -368,19 +381,19 @@ bool CDPolygon::BuildTopology(const CDPoint (&p)[4], int flags) {
   vertices.reserve(vertices.size() + 4);
   for (int i = 0; i < 4; ++i) {
     v[i] = std::make_unique<CVertex>();
-    v[i]->SetTag("Vertex " + std::to_string(i));
+    v[i]->SetSharedTag(*kVertexTags[i]);
     v[i]->pointUse = uses[i];
     v[i]->polygon = this;
     uses[i]->vertices.push_back(v[i].get());
   }
   for (int i = 0; i < 4; ++i) {
-    e[i] = std::make_unique<CEdge>(v[i].get(), v[(i + 1) % 4].get(), "Edge " + std::to_string(i));
+    e[i] = std::make_unique<CEdge>(v[i].get(), v[(i + 1) % 4].get(), kEdgeTags[i]);
     v[i]->outEdge = e[i].get();
     v[(i + 1) % 4]->inEdge = e[i].get();
   }
   for (int i = 0; i < 4; ++i) {
     std::unique_ptr<CPolyEdge> side = (flags & 2) ? std::make_unique<CWidthPolyEdge>() : std::make_unique<CPolyEdge>();
-    side->SetTag("PolyEdge " + std::to_string(i));
+    side->SetSharedTag(*kSideTags[i]);
     side->polygon = this;
     e[i]->polyEdge = side.get();
     side->edges.push_back(std::move(e[i]));
@@ -472,15 +485,21 @@ double CDPolygon::QuadArea() const {
 }
 
 bool CDPolygon::InsertInnerVertices() {
+  if (settledIn_) settledIn_->Unsettle(this);
   if (!pointStore) return true;
   CDPointUseList& store = *pointStore;
   const std::uint64_t since = dividedStore_ == store.Identity() ? dividedUpTo_ : 0;
   const std::uint64_t upTo = store.NextSequence();
-  for (auto& s : sides)
-    if (!s->InsertInnerVertices(store, since)) return false;
+  if (!DivideSidesSince(since, dividedBox_)) return false;
   dividedStore_ = store.Identity();
   dividedUpTo_ = upTo;
-  double* b = dividedBox_;
+  return true;
+}
+
+bool CDPolygon::DivideSidesSince(std::uint64_t since, double (&b)[4]) {
+  CDPointUseList& store = *pointStore;
+  for (auto& s : sides)
+    if (!s->InsertInnerVertices(store, since)) return false;
   b[0] = b[1] = 0, b[2] = b[3] = -1;
   bool first = true;
   for (const auto& s : sides)
@@ -534,9 +553,17 @@ void CDPolygon::DrawEdges(FacePainter& painter, const ViewTransform& t, FaceColo
 
 std::string CDPolygon::Describe() const { return "Polygon:" + GetTag(); }
 
+CDPolygonList::~CDPolygonList() {
+  for (const auto& m : members_) m->settledIn_ = nullptr;
+}
+
 void CDPolygonList::Append(std::unique_ptr<CDPolygon> p) {
   CDPolygon* q = p.get();
   members_.push_back(std::move(p));
+  q->listOrder_ = nextOrder_++;
+  q->lookedAt_ = 0;
+  q->settledIn_ = nullptr;
+  if (grid_) grid_->unsettled.push_back(q);
   if (q->TellsZoneRenames()) {
     q->nameIndex_ = this;
     IndexName(q, q->GetZoneName());
@@ -568,15 +595,23 @@ void CDPolygonList::ZoneRenamed(CDPolygon* p, const std::string& old) {
 }
 
 bool CDPolygonList::RemovePolygon(CDPolygon* p) {
-  if (p && p->nameIndex_ == this) {
+  if (!p) return false;
+  // The members stand in the order they were appended: p's place is found by its order, not
+  // by a search through the list (a grid of n zones removes n of them).
+  const auto at = std::lower_bound(members_.begin(), members_.end(), p->listOrder_,
+                                   [](const std::unique_ptr<CDPolygon>& m, std::uint32_t o) { return m->listOrder_ < o; });
+  if (at == members_.end() || at->get() != p) return false;
+  if (p->nameIndex_ == this) {
     // Only a member is indexed here; it leaves the index before it is deleted.
     UnindexName(p, p->GetZoneName());
     p->nameIndex_ = nullptr;
-  } else if (p && std::any_of(members_.begin(), members_.end(), [p](const auto& m) { return m.get() == p; })) {
+  } else {
     --unindexed_;
   }
-  const auto removed = std::erase_if(members_, [p](const std::unique_ptr<CDPolygon>& m) { return m.get() == p; });
-  if (removed == 0) return false;
+  // It leaves the division watermark's records too.
+  if (p->settledIn_ == this) Unsettle(p);
+  if (grid_) std::erase(grid_->unsettled, p);
+  members_.erase(at);
   if (pointStore) pointStore->ReleaseUnused();
   return true;
 }
@@ -595,6 +630,140 @@ CDPolygon* CDPolygonList::FindZoneByName(const std::string& name) const {
   for (const auto& m : members_)
     if (m->HasZoneName(name)) return m.get();
   return nullptr;
+}
+
+namespace {
+// The members' division grid: cells of 256 mm, boxes over more than 1024 cells kept apart.
+constexpr double kSettleCell = 256;
+constexpr long long kWideCells = 1024;
+// Lists this short divide member by member, as a grid would not pay.
+constexpr size_t kSettleFrom = 32;
+constexpr double kDivisionNear = 1e-3;
+
+long long SettleCell(double v) { return static_cast<long long>(std::floor(v / kSettleCell)); }
+}  // namespace
+
+bool CDPolygonList::Settle(CDPolygon* p) {
+  if (!pointStore || p->pointStore != pointStore || p->dividedStore_ != pointStore->Identity() ||
+      p->dividedUpTo_ != dividedUpTo_ || dividedStore_ != pointStore->Identity())
+    return false;
+  p->settledIn_ = this;
+  ++grid_->settled;
+  const double* b = p->dividedBox_;
+  if (b[2] < b[0]) {
+    grid_->unboxed.push_back(p);
+    return true;
+  }
+  const long long cx0 = SettleCell(b[0] - kDivisionNear), cx1 = SettleCell(b[2] + kDivisionNear);
+  const long long cy0 = SettleCell(b[1] - kDivisionNear), cy1 = SettleCell(b[3] + kDivisionNear);
+  if ((cx1 - cx0 + 1) * (cy1 - cy0 + 1) > kWideCells) {
+    grid_->wide.push_back(p);
+    return true;
+  }
+  for (long long cx = cx0; cx <= cx1; ++cx)
+    for (long long cy = cy0; cy <= cy1; ++cy) grid_->cells[{cx, cy}].push_back(p);
+  return true;
+}
+
+void CDPolygonList::Unsettle(CDPolygon* p) {
+  if (p->settledIn_ != this) return;
+  // The member keeps the list's watermark as its own.
+  p->settledIn_ = nullptr;
+  p->dividedStore_ = dividedStore_;
+  p->dividedUpTo_ = dividedUpTo_;
+  --grid_->settled;
+  grid_->unsettled.push_back(p);
+  const double* b = p->dividedBox_;
+  if (b[2] < b[0]) {
+    std::erase(grid_->unboxed, p);
+    return;
+  }
+  const long long cx0 = SettleCell(b[0] - kDivisionNear), cx1 = SettleCell(b[2] + kDivisionNear);
+  const long long cy0 = SettleCell(b[1] - kDivisionNear), cy1 = SettleCell(b[3] + kDivisionNear);
+  if ((cx1 - cx0 + 1) * (cy1 - cy0 + 1) > kWideCells) {
+    std::erase(grid_->wide, p);
+    return;
+  }
+  for (long long cx = cx0; cx <= cx1; ++cx)
+    for (long long cy = cy0; cy <= cy1; ++cy) {
+      // An emptied cell stays: a member settles there again soon after.
+      const auto it = grid_->cells.find({cx, cy});
+      if (it != grid_->cells.end()) std::erase(it->second, p);
+    }
+}
+
+void CDPolygonList::UnsettleAll() {
+  if (!grid_) return;
+  if (grid_->settled > 0)
+    for (const auto& m : members_)
+      if (m->settledIn_ == this) {
+        m->settledIn_ = nullptr;
+        m->dividedStore_ = dividedStore_;
+        m->dividedUpTo_ = dividedUpTo_;
+      }
+  grid_.reset();
+}
+
+bool CDPolygonList::DivideEach(std::uint64_t since, std::uint64_t upTo, double x0, double y0, double x1, double y1) {
+  for (const auto& m : members_) {
+    if (since > 0 && m->SkipDivisionApartFrom(*pointStore, since, upTo, x0, y0, x1, y1)) continue;
+    if (!m->InsertInnerVertices()) return false;
+  }
+  return true;
+}
+
+bool CDPolygonList::DivideNear(std::uint64_t since, std::uint64_t upTo, double x0, double y0, double x1, double y1) {
+  // The members a pass must look at, in list order: the unsettled ones, and of the settled
+  // ones those whose box may come near the points registered since the last pass. Every other
+  // member is divided up to the new sequence as the list is.
+  const std::uint32_t pass = ++passes_;
+  std::vector<CDPolygon*> look;
+  const auto add = [&](CDPolygon* p) {
+    if (p->lookedAt_ == pass) return;
+    p->lookedAt_ = pass;
+    look.push_back(p);
+  };
+  for (CDPolygon* p : grid_->unsettled) add(p);
+  if (x0 <= x1) {
+    for (CDPolygon* p : grid_->wide) add(p);
+    for (CDPolygon* p : grid_->unboxed) add(p);
+    const long long cx0 = SettleCell(x0 - kDivisionNear), cx1 = SettleCell(x1 + kDivisionNear);
+    const long long cy0 = SettleCell(y0 - kDivisionNear), cy1 = SettleCell(y1 + kDivisionNear);
+    if ((cx1 - cx0 + 1) * (cy1 - cy0 + 1) > static_cast<long long>(grid_->cells.size())) {
+      for (const auto& [key, members] : grid_->cells)
+        if (key.x >= cx0 && key.x <= cx1 && key.y >= cy0 && key.y <= cy1)
+          for (CDPolygon* p : members) add(p);
+    } else {
+      for (long long cx = cx0; cx <= cx1; ++cx)
+        for (long long cy = cy0; cy <= cy1; ++cy) {
+          const auto it = grid_->cells.find({cx, cy});
+          if (it != grid_->cells.end())
+            for (CDPolygon* p : it->second) add(p);
+        }
+    }
+  }
+  std::sort(look.begin(), look.end(), [](const CDPolygon* a, const CDPolygon* b) { return a->listOrder_ < b->listOrder_; });
+  for (CDPolygon* m : look) {
+    const bool settled = m->settledIn_ == this;
+    if (settled) {
+      // Divided up to since as the list is: apart from the new points it stays settled.
+      const double* b = m->dividedBox_;
+      if (b[2] >= b[0] && !(x0 <= b[2] + kDivisionNear && x1 >= b[0] - kDivisionNear &&
+                            y0 <= b[3] + kDivisionNear && y1 >= b[1] - kDivisionNear))
+        continue;
+      // Divided in place: the member stays settled while its box stays as it was.
+      double box[4];
+      if (!m->DivideSidesSince(since, box)) return false;
+      if (box[0] != b[0] || box[1] != b[1] || box[2] != b[2] || box[3] != b[3]) {
+        Unsettle(m);
+        std::copy(box, box + 4, m->dividedBox_);
+        m->dividedUpTo_ = upTo;
+      }
+    } else if (!m->SkipDivisionApartFrom(*pointStore, since, upTo, x0, y0, x1, y1) && !m->InsertInnerVertices()) {
+      return false;
+    }
+  }
+  return true;
 }
 
 bool CDPolygonList::InsertInnerVertices() {
@@ -618,13 +787,26 @@ bool CDPolygonList::InsertInnerVertices() {
       }
     }
   }
-  for (const auto& m : members_) {
-    if (since > 0 && m->SkipDivisionApartFrom(*pointStore, since, upTo, x0, y0, x1, y1)) continue;
-    if (!m->InsertInnerVertices()) return false;
+  if (members_.size() < kSettleFrom || since == 0 || !grid_) {
+    UnsettleAll();
+    if (!DivideEach(since, upTo, x0, y0, x1, y1)) return false;
+  } else if (!DivideNear(since, upTo, x0, y0, x1, y1)) {
+    return false;
   }
   if (pointStore) {
     dividedStore_ = pointStore->Identity();
     dividedUpTo_ = pointStore->NextSequence();
+    if (members_.size() >= kSettleFrom) {
+      // Every member now divided up to the list's sequence follows the list's watermark.
+      if (!grid_) {
+        grid_ = std::make_unique<DivisionGrid>();
+        for (const auto& m : members_) grid_->unsettled.push_back(m.get());
+      }
+      std::vector<CDPolygon*> pending;
+      pending.swap(grid_->unsettled);
+      for (CDPolygon* p : pending)
+        if (!Settle(p)) grid_->unsettled.push_back(p);
+    }
   }
   return true;
 }
@@ -707,8 +889,8 @@ CDPolygon* CEdge::GetPolygon() const { return polyEdge ? polyEdge->polygon : nul
 
 int CEdge::InsertVertex(std::unique_ptr<CVertex>& v, std::unique_ptr<CEdge>& f) {
   v = std::make_unique<CVertex>();
-  f = std::make_unique<CEdge>(v.get(), to, "Inner Edge");
-  v->SetTag("Inner Vertex");
+  f = std::make_unique<CEdge>(v.get(), to, &FENRIK_FIXED_TAG("Inner Edge"));
+  v->SetSharedTag(FENRIK_FIXED_TAG("Inner Vertex"));
   to->inEdge = f.get();
   f->polyEdge = polyEdge;
   v->inEdge = this;

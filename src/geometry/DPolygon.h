@@ -33,14 +33,26 @@ class CObjectTag {
  public:
   explicit CObjectTag(const std::string& tag = "") : tag_(&SharedTag(tag)) {}
   virtual ~CObjectTag() = default;
-  std::string GetTag() const { return *tag_; }
+  const std::string& GetTag() const { return *tag_; }
   void SetTag(const std::string& tag) { tag_ = &SharedTag(tag); }
   // The one copy of a tag text; it lives as long as the program.
   static const std::string& SharedTag(const std::string& tag);
+  // A tag SharedTag gave already, set without a look-up (the build makes many objects).
+  void SetSharedTag(const std::string& shared) { tag_ = &shared; }
+
+ protected:
+  explicit CObjectTag(const std::string* shared) : tag_(shared) {}
 
  private:
   const std::string* tag_;
 };
+
+// The shared text of a fixed tag, looked up once.
+#define FENRIK_FIXED_TAG(text)                                             \
+  ([]() -> const std::string& {                                            \
+    static const std::string& shared = CObjectTag::SharedTag(text);        \
+    return shared;                                                         \
+  }())
 
 
 double PointDistance2D(const CDPoint& a, const CDPoint& b);
@@ -91,7 +103,7 @@ class CStrLine {
 
 class CDPointUse : public CObjectTag {
  public:
-  explicit CDPointUse(const CDPoint& p) : CObjectTag("CDPointUse"), point(p) {}
+  explicit CDPointUse(const CDPoint& p) : CObjectTag(&FENRIK_FIXED_TAG("CDPointUse")), point(p) {}
   CDPoint point;
   std::vector<CVertex*> vertices;  // not owned
   // Order of registration in its store; grows with every point added.
@@ -168,7 +180,7 @@ class CPointSet {
 
 class CVertex : public CObjectTag {
  public:
-  CVertex() : CObjectTag("CVertex") {}
+  CVertex() : CObjectTag(&FENRIK_FIXED_TAG("CVertex")) {}
   ~CVertex() override;
   CDPoint GetPoint() const { return pointUse ? pointUse->point : CDPoint{}; }
   CDPointUse* pointUse = nullptr;
@@ -183,6 +195,8 @@ class CEdge : public CObjectTag {
  public:
   CEdge() : CObjectTag("CEdge") {}
   CEdge(CVertex* f, CVertex* t, const std::string& tag) : CObjectTag(tag), from(f), to(t) {}
+  // With a tag SharedTag gave already.
+  CEdge(CVertex* f, CVertex* t, const std::string* sharedTag) : CObjectTag(sharedTag), from(f), to(t) {}
   CDPoint GetStartPoint() const { return from->GetPoint(); }
   // The polygon of the edge's side (none without one).
   CDPolygon* GetPolygon() const;
@@ -214,9 +228,74 @@ enum class SectionType { None, Frame, Divider };
 const char* SectionTypeName(SectionType type);
 SectionType SectionTypeOfTag(const std::string& tag);
 
+// The edges of a side in order. Nearly every side is one edge, which is held in place of a
+// block of its own (a face holds many thousand sides); more edges move to one block.
+class CEdgeChain {
+ public:
+  using value_type = std::unique_ptr<CEdge>;
+  using iterator = value_type*;
+  using const_iterator = const value_type*;
+  CEdgeChain() = default;
+  CEdgeChain(const CEdgeChain&) = delete;
+  CEdgeChain& operator=(const CEdgeChain&) = delete;
+  ~CEdgeChain() { clear(); }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  value_type* data() { return heap_ ? heap_ : &one_; }
+  const value_type* data() const { return heap_ ? heap_ : &one_; }
+  iterator begin() { return data(); }
+  iterator end() { return data() + size_; }
+  const_iterator begin() const { return data(); }
+  const_iterator end() const { return data() + size_; }
+  value_type& operator[](size_t i) { return data()[i]; }
+  const value_type& operator[](size_t i) const { return data()[i]; }
+  value_type& front() { return data()[0]; }
+  const value_type& front() const { return data()[0]; }
+  value_type& back() { return data()[size_ - 1]; }
+  const value_type& back() const { return data()[size_ - 1]; }
+  void push_back(value_type e) { insert(end(), std::move(e)); }
+  iterator insert(const_iterator pos, value_type e) {
+    const size_t at = static_cast<size_t>(pos - data());
+    if (size_ == Capacity()) Grow();
+    value_type* d = data();
+    for (size_t k = size_; k > at; --k) d[k] = std::move(d[k - 1]);
+    d[at] = std::move(e);
+    ++size_;
+    return d + at;
+  }
+  void clear() {
+    // Front to back, as a vector destroys its elements.
+    for (size_t k = 0; k < size_; ++k) data()[k].reset();
+    delete[] heap_;
+    heap_ = nullptr;
+    size_ = capacity_ = 0;
+  }
+
+ private:
+  size_t Capacity() const { return heap_ ? capacity_ : 1; }
+  void Grow() {
+    const size_t capacity = Capacity() * 2;
+    auto* bigger = new value_type[capacity];
+    value_type* d = data();
+    for (size_t k = 0; k < size_; ++k) bigger[k] = std::move(d[k]);
+    delete[] heap_;
+    heap_ = bigger;
+    capacity_ = static_cast<std::uint32_t>(capacity);
+  }
+  value_type* heap_ = nullptr;
+  std::uint32_t size_ = 0, capacity_ = 0;
+  value_type one_;
+};
+
 class CPolyEdge : public CObjectTag {
  public:
-  explicit CPolyEdge(std::string tag = "CPolyEdge") : CObjectTag(std::move(tag)) {}
+  CPolyEdge() : CObjectTag(&FENRIK_FIXED_TAG("CPolyEdge")) {}
+  explicit CPolyEdge(std::string tag) : CObjectTag(std::move(tag)) {}
+
+ protected:
+  explicit CPolyEdge(const std::string* sharedTag) : CObjectTag(sharedTag) {}
+
+ public:
   SectionType GetSectionType() const { return SectionTypeOfTag(GetTag()); }
   // Writes the type's tag text; None gives the side back its class tag.
   void SetSectionType(SectionType type);
@@ -262,7 +341,7 @@ class CPolyEdge : public CObjectTag {
   std::vector<CPolyEdge*> GetAdjacentPolyEdges() const;
   // Every edge of the side, as CEdge::Draw.
   void Draw(FacePainter& painter, const ViewTransform& t, FaceColour pen = {0, 0, 0}) const;
-  std::vector<std::unique_ptr<CEdge>> edges;
+  CEdgeChain edges;
   CDPolygon* polygon = nullptr;
   std::string DescribeOwner() const;
   virtual std::string Describe() const;
@@ -270,7 +349,7 @@ class CPolyEdge : public CObjectTag {
 
 class CWidthPolyEdge : public CPolyEdge {
  public:
-  CWidthPolyEdge() : CPolyEdge("CWidthPolyEdge") {}
+  CWidthPolyEdge() : CPolyEdge(&FENRIK_FIXED_TAG("CWidthPolyEdge")) {}
   double sectionWidth = 0;
   double sectionFraction1 = 0.2, sectionFraction2 = 0.8;
   double edgeOfGlassWidth = 0;
@@ -455,6 +534,13 @@ class CDPolygon : public CObjectTag {
   // The list whose name index holds this polygon (none when it is not indexed).
   friend class CDPolygonList;
   CDPolygonList* nameIndex_ = nullptr;
+  // Set while this polygon's division follows the list's own: its sides are divided up to the
+  // list's sequence, and the list finds it by its box when points are registered near it.
+  CDPolygonList* settledIn_ = nullptr;
+  // The sides divided at the points from sequence since on; box gets the sides' box then.
+  bool DivideSidesSince(std::uint64_t since, double (&box)[4]);
+  // The member's place in its list's order, and the last division pass that looked at it.
+  std::uint32_t listOrder_ = 0, lookedAt_ = 0;
 };
 
 // The polygon's four corners as one black polygon at z = 0 (nothing for fewer sides).
@@ -732,4 +818,36 @@ class CDPolygonList : public CObjectTag {
   CDPointUseList* ownerPointStore = nullptr;
   // The store and sequence of the last division pass over the members.
   std::uint64_t dividedStore_ = 0, dividedUpTo_ = 0;
+  // One watermark for the whole list: a member divided up to the list's sequence is settled,
+  // kept in a grid of cells by its box (or among the wide or unboxed ones), and a pass looks
+  // only at the members near the points registered since, plus the unsettled ones. Without
+  // this each cut would look at every member, which makes a grid of n zones quadratic.
+  struct CellKey {
+    long long x, y;
+    bool operator==(const CellKey&) const = default;
+  };
+  struct CellHash {
+    size_t operator()(const CellKey& k) const {
+      return std::hash<long long>()(k.x * 0x9E3779B97F4A7C15LL ^ (k.y + 0x632BE59BD9B4E019LL));
+    }
+  };
+  // Made when the list is first divided as a long one (most lists hold a few members).
+  struct DivisionGrid {
+    std::unordered_map<CellKey, std::vector<CDPolygon*>, CellHash> cells;
+    std::vector<CDPolygon*> wide, unboxed, unsettled;
+    int settled = 0;
+  };
+  std::unique_ptr<DivisionGrid> grid_;
+  std::uint32_t nextOrder_ = 1, passes_ = 0;
+  bool Settle(CDPolygon* p);
+  void Unsettle(CDPolygon* p);
+  void UnsettleAll();
+  bool DivideEach(std::uint64_t since, std::uint64_t upTo, double x0, double y0, double x1, double y1);
+  bool DivideNear(std::uint64_t since, std::uint64_t upTo, double x0, double y0, double x1, double y1);
+  friend class CDPolygon;
+
+ public:
+  CDPolygonList(const CDPolygonList&) = delete;
+  CDPolygonList& operator=(const CDPolygonList&) = delete;
+  ~CDPolygonList() override;
 };

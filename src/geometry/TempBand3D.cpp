@@ -40,6 +40,7 @@ int CDPolyLine3DWithTemp::BuildBandEdges(double insetStart, double insetEnd, dou
   const double f = RangeY();
   // A mitre plane needs a profile with an extent across the section.
   if (f <= 0 && (insetStart != 0 || insetEnd != 0)) return 0;
+  for (CDPolyLine3DWithTemp* e : {&e1, &e2, &e3, &e4}) e->points.reserve(points.size());  // one point each
   for (const CDPoint3DWithTemp& p : points) {
     CDPoint3DWithTemp q = p;
     q.edge = 0;

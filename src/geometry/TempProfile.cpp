@@ -51,10 +51,13 @@ void CDPolyLine3DWithTemp::GetFramePart(CDPolyLine3DWithTemp& out) const {
   size_t start = 0;
   while (start + 1 < points.size() && points[start].edge == 1 && points[start + 1].edge == 1) ++start;
   if (!points.empty() && points[0].edge != 1) start = 0;
+  // Up to the first glass-edge point after the first point, copied at once.
+  size_t end = start;
   for (size_t i = start; i < points.size(); ++i) {
-    out.points.push_back(points[i]);
-    if (points[i].edge == 1 && out.points.size() > 1) break;
+    end = i + 1;
+    if (points[i].edge == 1 && end - start > 1) break;
   }
+  out.points.assign(points.begin() + static_cast<std::ptrdiff_t>(start), points.begin() + static_cast<std::ptrdiff_t>(end));
 }
 
 void CDPolyLine3DWithTemp::GetEdgeParts(CDPolyLine3DWithTemp& head, CDPolyLine3DWithTemp& tail) const {
@@ -240,6 +243,7 @@ void CDPolyLine3DWithTemp::SetLinearTemperatures(double t0, double t1) {
 int CDPolyLine3DWithTemp::ToTempString(CTempString& out) const {
   out.RemoveAllNodes();
   if (points.empty()) return 0;
+  out.ReserveNodes(points.size());  // one node per point
   for (size_t i = 1; i < points.size(); ++i) {
     const double d = std::hypot(points[i].x - points[i - 1].x, points[i].y - points[i - 1].y);
     if (!out.AddNode(d, points[i - 1].temperature)) return 0;

@@ -94,26 +94,32 @@ int CTempString::ScaledCopyTo(double total, CTempString& out) const {
 
 int CTempString::SplitAtFraction(double f, CTempString& first, CTempString& second) const {
   CTempString a(tag_), b(tag_);
+  const std::vector<CTempNode>& n = Nodes();
   const double cut = f * TotalLength();
+  // The node the cut ends (at) or falls inside (in); every node goes first without either.
   double start = 0;
   size_t i = 0;
-  for (; i < Nodes().size(); ++i) {
-    const double end = start + Nodes()[i].length;
-    if (std::fabs(cut - end) < 1e-6) {
-      a.Edit().push_back(Nodes()[i]);
-      ++i;
-      break;
-    }
-    if (end > cut) {
-      a.Edit().emplace_back(cut - start, Nodes()[i].temperature);
-      b.Edit().emplace_back(end - cut, Nodes()[i].temperature);
-      ++i;
-      break;
-    }
-    a.Edit().push_back(Nodes()[i]);
-    start = end;
+  bool at = false, in = false;
+  for (; i < n.size() && !at && !in; ++i) {
+    const double end = start + n[i].length;
+    at = std::fabs(cut - end) < 1e-6;
+    in = !at && end > cut;
+    if (!at && !in) start = end;
   }
-  for (; i < Nodes().size(); ++i) b.Edit().push_back(Nodes()[i]);
+  // Each piece gets room for exactly its nodes: the strings are kept with the face.
+  const size_t firstCount = i, secondCount = n.size() - i + (in ? 1 : 0);
+  if (firstCount > 0) {
+    std::vector<CTempNode>& v = a.Edit();
+    v.reserve(firstCount);
+    v.insert(v.end(), n.begin(), n.begin() + static_cast<std::ptrdiff_t>(in ? i - 1 : i));
+    if (in) v.emplace_back(cut - start, n[i - 1].temperature);
+  }
+  if (secondCount > 0) {
+    std::vector<CTempNode>& v = b.Edit();
+    v.reserve(secondCount);
+    if (in) v.emplace_back(start + n[i - 1].length - cut, n[i - 1].temperature);
+    v.insert(v.end(), n.begin() + static_cast<std::ptrdiff_t>(i), n.end());
+  }
   first = std::move(a);
   second = std::move(b);
   return 1;
@@ -157,6 +163,7 @@ int CTempString::CornerBlending(const CTempString& neighbour, CTempString& out) 
   if (neighbour.Nodes().empty()) return 0;
   const double f = nTotal > 0 ? TotalLength() / nTotal : 1.0;
   CTempString c(out.tag_);
+  if (!Nodes().empty()) c.Edit().reserve(Nodes().size());  // one blended node per node
   double start = 0;
   for (const CTempNode& node : Nodes()) {
     double nEnd = 0;

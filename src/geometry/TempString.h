@@ -28,6 +28,8 @@ class CTempString {
   int AddNode(const CTempNode& node);
   int AddNode(double length, double temperature);
   void RemoveAllNodes() { nodes_.reset(); }
+  // Room for n nodes, for a string about to be filled.
+  void ReserveNodes(size_t n) { Edit().reserve(n); }
   int GetSize() const { return nodes_ ? static_cast<int>(nodes_->size()) : 0; }
   const CTempNode& Node(int i) const;
   double TotalLength() const;

@@ -238,6 +238,53 @@ TEST(FaceBuilderTest, FaceBuiltByListCutsKeepsEveryResultAndItsOrder) {
   }
 }
 
+// Grids with many panes per lite: a division pass over a long zone list looks only at the
+// zones near the points a cut registered, and must divide exactly as a look at every zone does.
+// The digests were taken from the builder that looked at every zone after every cut.
+TEST(FaceBuilderTest, LongZoneListsKeepEveryResultAndItsOrder) {
+  struct Case {
+    const char* name;
+    int layout;
+    std::vector<double> widths;
+    int horizontal, vertical;
+    double divider, dividerEdge, dividerStep;
+    std::uint64_t digest;
+  } cases[] = {
+      {"one-lite-8x7", 1, {45, 50, 60, 65}, 7, 8, 20, 63.5, 0, 0x7d874ed99e6449a1ULL},
+      {"side-by-side-5x6", 2, {45, 50, 55, 90, 60, 65, 75}, 6, 5, 22, 40, 4, 0x1e35cfad3ea7821cULL},
+      {"stacked-6x5-narrow-edge", 3, {45, 52, 57, 90, 65, 75, 61}, 5, 6, 18, 1, 0, 0x2b50c40f06f31abdULL},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OrderWindow src(c.layout, c.widths, c.divider, c.dividerEdge, c.dividerStep);
+    src.width = 2600, src.height = 2400;
+    src.horizontal = c.horizontal, src.vertical = c.vertical;
+    CSingleSurfaceWindow w;
+    ASSERT_EQ(w.BuildFromWindow(src), 1) << w.GetBuildError();
+    Dump d;
+    d.Face(w);
+    ExpectDigest(c.name, d, c.digest);
+  }
+  // The list cuts with the same long lists.
+  using facetest::FaceCase;
+  using facetest::Layout;
+  const struct {
+    FaceCase face;
+    std::uint64_t digest;
+  } cuts[] = {
+      {{"side-by-side-cuts-6x5", Layout::kSideBySide, 2600, 2000, {50, 62, 71, 44}, 80, 6, 5, 24, 12}, 0xf99e084040d339e6ULL},
+      {{"stacked-cuts-5x7-no-edge", Layout::kStacked, 2000, 2800, {41, 57, 66, 48}, 70, 5, 7, 20, 0}, 0xb83b911262f57cc2ULL},
+  };
+  for (const auto& c : cuts) {
+    SCOPED_TRACE(c.face.name);
+    CSingleSurfaceWindow w;
+    ASSERT_TRUE(facetest::BuildFace(w, c.face));
+    Dump d;
+    d.Face(w);
+    ExpectDigest(c.face.name, d, c.digest);
+  }
+}
+
 // Faces a user makes that once were refused: a divider whose glass-edge run has zero length
 // (a divider without an edge correlation), in every layout, and stacked lites whose two divider
 // profiles differ while every section has its own width. Each builds and its areas tile W x H.
