@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <string>
 
@@ -217,17 +218,15 @@ TEST(FaceBuilderTest, BuiltFaceKeepsEveryResultAndItsOrder) {
   }
 }
 
-TEST(FaceBuilderTest, FaceBuiltByListCutsKeepsEveryResultAndItsOrder) {
-  // The cuts by values as the list operations make them, with and without glass edges.
-  using facetest::FaceCase;
-  using facetest::Layout;
-  const struct {
-    FaceCase face;
-    std::uint64_t digest;
-  } cases[] = {
-      {{"side-by-side-cuts", Layout::kSideBySide, 1600, 1200, {50, 62, 71, 44}, 80, 2, 1, 24, 12}, 0xdc6029ab18c05b28ULL},
-      {{"stacked-cuts-no-edge", Layout::kStacked, 1300, 1700, {41, 57, 66, 48}, 70, 1, 3, 20, 0}, 0xb1c85b41162c01f6ULL},
-  };
+namespace {
+
+// A face built by list cuts, with the digest of all it built.
+struct CutFaceCase {
+  facetest::FaceCase face;
+  std::uint64_t digest;
+};
+
+void ExpectCutFaceDigests(std::initializer_list<CutFaceCase> cases) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.face.name);
     CSingleSurfaceWindow w;
@@ -236,6 +235,17 @@ TEST(FaceBuilderTest, FaceBuiltByListCutsKeepsEveryResultAndItsOrder) {
     d.Face(w);
     ExpectDigest(c.face.name, d, c.digest);
   }
+}
+
+}  // namespace
+
+TEST(FaceBuilderTest, FaceBuiltByListCutsKeepsEveryResultAndItsOrder) {
+  // The cuts by values as the list operations make them, with and without glass edges.
+  using facetest::Layout;
+  ExpectCutFaceDigests({
+      {{"side-by-side-cuts", Layout::kSideBySide, 1600, 1200, {50, 62, 71, 44}, 80, 2, 1, 24, 12}, 0xdc6029ab18c05b28ULL},
+      {{"stacked-cuts-no-edge", Layout::kStacked, 1300, 1700, {41, 57, 66, 48}, 70, 1, 3, 20, 0}, 0xb1c85b41162c01f6ULL},
+  });
 }
 
 // Grids with many panes per lite: a division pass over a long zone list looks only at the
@@ -266,23 +276,11 @@ TEST(FaceBuilderTest, LongZoneListsKeepEveryResultAndItsOrder) {
     ExpectDigest(c.name, d, c.digest);
   }
   // The list cuts with the same long lists.
-  using facetest::FaceCase;
   using facetest::Layout;
-  const struct {
-    FaceCase face;
-    std::uint64_t digest;
-  } cuts[] = {
+  ExpectCutFaceDigests({
       {{"side-by-side-cuts-6x5", Layout::kSideBySide, 2600, 2000, {50, 62, 71, 44}, 80, 6, 5, 24, 12}, 0xf99e084040d339e6ULL},
       {{"stacked-cuts-5x7-no-edge", Layout::kStacked, 2000, 2800, {41, 57, 66, 48}, 70, 5, 7, 20, 0}, 0xb83b911262f57cc2ULL},
-  };
-  for (const auto& c : cuts) {
-    SCOPED_TRACE(c.face.name);
-    CSingleSurfaceWindow w;
-    ASSERT_TRUE(facetest::BuildFace(w, c.face));
-    Dump d;
-    d.Face(w);
-    ExpectDigest(c.face.name, d, c.digest);
-  }
+  });
 }
 
 // Faces a user makes that once were refused: a divider whose glass-edge run has zero length
