@@ -190,32 +190,49 @@ void ExpectDigest(const char* name, const Dump& d, std::uint64_t expected) {
                 << std::dec << d.Get().size() << " bytes written to " << path << ")";
 }
 
-}  // namespace
+// A window of the order fixture: its layout, section widths, bars and divider.
+struct WindowFaceCase {
+  const char* name;
+  int layout;
+  std::vector<double> widths;
+  int horizontal, vertical;
+  double divider, dividerEdge, dividerStep;
+};
 
-TEST(FaceBuilderTest, BuiltFaceKeepsEveryResultAndItsOrder) {
-  struct Case {
-    const char* name;
-    int layout;
-    std::vector<double> widths;
-    int horizontal, vertical;
-    double divider, dividerEdge, dividerStep;
-    std::uint64_t digest;
-  } cases[] = {
-      {"one-lite-grid", 1, {45, 50, 60, 65}, 2, 3, 20, 63.5, 0, 0xaf04dff846418f7eULL},
-      {"side-by-side-bars", 2, {45, 50, 55, 90, 60, 65, 75}, 1, 2, 22, 40, 4, 0x156b73667160409bULL},
-      {"stacked-bars", 3, {45, 52, 57, 90, 65, 75, 61}, 2, 1, 18, 50, 0, 0x0e6dffea5e4c4b13ULL},
-      {"one-lite-bars-narrow-glass-edge", 1, {47, 53, 58, 66}, 1, 2, 20, 1, 0, 0x47f2133c535812feULL},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    OrderWindow src(c.layout, c.widths, c.divider, c.dividerEdge, c.dividerStep);
-    src.horizontal = c.horizontal, src.vertical = c.vertical;
+OrderWindow SourceOf(const WindowFaceCase& c) {
+  OrderWindow src(c.layout, c.widths, c.divider, c.dividerEdge, c.dividerStep);
+  src.horizontal = c.horizontal, src.vertical = c.vertical;
+  return src;
+}
+
+struct WindowDigestCase {
+  WindowFaceCase face;
+  std::uint64_t digest;
+};
+
+// Builds each window (of the given size, when one is given) and checks the digest of all it built.
+void ExpectWindowFaceDigests(std::initializer_list<WindowDigestCase> cases, double width = 0, double height = 0) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.face.name);
+    OrderWindow src = SourceOf(c.face);
+    if (width > 0) src.width = width, src.height = height;
     CSingleSurfaceWindow w;
     ASSERT_EQ(w.BuildFromWindow(src), 1) << w.GetBuildError();
     Dump d;
     d.Face(w);
-    ExpectDigest(c.name, d, c.digest);
+    ExpectDigest(c.face.name, d, c.digest);
   }
+}
+
+}  // namespace
+
+TEST(FaceBuilderTest, BuiltFaceKeepsEveryResultAndItsOrder) {
+  ExpectWindowFaceDigests({
+      {{"one-lite-grid", 1, {45, 50, 60, 65}, 2, 3, 20, 63.5, 0}, 0xaf04dff846418f7eULL},
+      {{"side-by-side-bars", 2, {45, 50, 55, 90, 60, 65, 75}, 1, 2, 22, 40, 4}, 0x156b73667160409bULL},
+      {{"stacked-bars", 3, {45, 52, 57, 90, 65, 75, 61}, 2, 1, 18, 50, 0}, 0x0e6dffea5e4c4b13ULL},
+      {{"one-lite-bars-narrow-glass-edge", 1, {47, 53, 58, 66}, 1, 2, 20, 1, 0}, 0x47f2133c535812feULL},
+  });
 }
 
 namespace {
@@ -252,29 +269,11 @@ TEST(FaceBuilderTest, FaceBuiltByListCutsKeepsEveryResultAndItsOrder) {
 // zones near the points a cut registered, and must divide exactly as a look at every zone does.
 // The digests were taken from the builder that looked at every zone after every cut.
 TEST(FaceBuilderTest, LongZoneListsKeepEveryResultAndItsOrder) {
-  struct Case {
-    const char* name;
-    int layout;
-    std::vector<double> widths;
-    int horizontal, vertical;
-    double divider, dividerEdge, dividerStep;
-    std::uint64_t digest;
-  } cases[] = {
-      {"one-lite-8x7", 1, {45, 50, 60, 65}, 7, 8, 20, 63.5, 0, 0x7d874ed99e6449a1ULL},
-      {"side-by-side-5x6", 2, {45, 50, 55, 90, 60, 65, 75}, 6, 5, 22, 40, 4, 0x1e35cfad3ea7821cULL},
-      {"stacked-6x5-narrow-edge", 3, {45, 52, 57, 90, 65, 75, 61}, 5, 6, 18, 1, 0, 0x2b50c40f06f31abdULL},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    OrderWindow src(c.layout, c.widths, c.divider, c.dividerEdge, c.dividerStep);
-    src.width = 2600, src.height = 2400;
-    src.horizontal = c.horizontal, src.vertical = c.vertical;
-    CSingleSurfaceWindow w;
-    ASSERT_EQ(w.BuildFromWindow(src), 1) << w.GetBuildError();
-    Dump d;
-    d.Face(w);
-    ExpectDigest(c.name, d, c.digest);
-  }
+  ExpectWindowFaceDigests({
+      {{"one-lite-8x7", 1, {45, 50, 60, 65}, 7, 8, 20, 63.5, 0}, 0x7d874ed99e6449a1ULL},
+      {{"side-by-side-5x6", 2, {45, 50, 55, 90, 60, 65, 75}, 6, 5, 22, 40, 4}, 0x1e35cfad3ea7821cULL},
+      {{"stacked-6x5-narrow-edge", 3, {45, 52, 57, 90, 65, 75, 61}, 5, 6, 18, 1, 0}, 0x2b50c40f06f31abdULL},
+  }, 2600, 2400);
   // The list cuts with the same long lists.
   using facetest::Layout;
   ExpectCutFaceDigests({
@@ -287,13 +286,7 @@ TEST(FaceBuilderTest, LongZoneListsKeepEveryResultAndItsOrder) {
 // (a divider without an edge correlation), in every layout, and stacked lites whose two divider
 // profiles differ while every section has its own width. Each builds and its areas tile W x H.
 TEST(FaceBuilderTest, DividersWithoutGlassEdgeAndLitesWithTheirOwnDividersBuild) {
-  struct Case {
-    const char* name;
-    int layout;
-    std::vector<double> widths;
-    int horizontal, vertical;
-    double divider, dividerEdge, dividerStep;
-  } cases[] = {
+  const WindowFaceCase cases[] = {
       {"one-lite-no-divider-edge", 1, {47, 53, 58, 66}, 1, 2, 20, 0, 0},
       {"side-by-side-no-divider-edge", 2, {45, 50, 55, 90, 60, 65, 75}, 1, 2, 22, 0, 4},
       {"stacked-no-divider-edge", 3, {45, 52, 57, 90, 65, 75, 61}, 2, 1, 18, 0, 0},
@@ -303,10 +296,9 @@ TEST(FaceBuilderTest, DividersWithoutGlassEdgeAndLitesWithTheirOwnDividersBuild)
       {"stacked-two-divider-profiles-grid", 3, {45, 52, 57, 90, 65, 75, 61}, 2, 3, 22, 40, -4},
       {"stacked-two-divider-profiles-narrow-edge", 3, {45, 52, 57, 90, 65, 75, 61}, 1, 2, 18, 1, 10},
   };
-  for (const Case& c : cases) {
+  for (const WindowFaceCase& c : cases) {
     SCOPED_TRACE(c.name);
-    OrderWindow src(c.layout, c.widths, c.divider, c.dividerEdge, c.dividerStep);
-    src.horizontal = c.horizontal, src.vertical = c.vertical;
+    OrderWindow src = SourceOf(c);
     CSingleSurfaceWindow w;
     if (w.BuildFromWindow(src) != 1) {
       ADD_FAILURE() << w.GetBuildError();
