@@ -84,6 +84,24 @@ protected:
         return layer;
     }
 
+    // A layer of glass id on a wavelength grid: its transmittance slopes with the wavelength
+    // (kept within 0.01-0.9 when clamped), its back reflectance grows by rbSlope per micrometre.
+    static BsdfEngineLayer SpectralLayer(int kind, long id, const std::vector<double>& grid, double slope,
+                                         bool clamped, double rbSlope)
+    {
+        BsdfEngineLayer layer = Layer(kind, id);
+        layer.wavelengths = grid;
+        layer.T.clear(), layer.Rf.clear(), layer.Rb.clear();
+        const Glass g = GlassOf(id);
+        for (double w : grid) {
+            const double t = g.T * (1.0 + slope * (w - 1.0));
+            layer.T.push_back(clamped ? std::clamp(t, 0.01, 0.9) : t);
+            layer.Rf.push_back(g.Rf);
+            layer.Rb.push_back(g.Rb * (1.0 + rbSlope * w));
+        }
+        return layer;
+    }
+
     AngleBasis QuarterBasis()
     {
         AngleBasis basis;
@@ -623,16 +641,7 @@ TEST_F(MultiLayerBsdfTest, ThreadsAndDiagonalShortcutsLeaveEveryResultAsTheOneTh
     // in a dark state and layers that repeat their inputs.
     const std::vector<double> grid = {0.3, 0.35, 0.4, 0.45, 0.5, 0.6, 0.7, 0.8, 0.9, 1.2, 1.8, 2.5};
     auto spectral = [&](int kind, long id, double slope) {
-        BsdfEngineLayer layer = Layer(kind, id);
-        layer.wavelengths = grid;
-        layer.T.clear(), layer.Rf.clear(), layer.Rb.clear();
-        for (double w : grid) {
-            const Glass g = GlassOf(id);
-            layer.T.push_back(std::clamp(g.T * (1.0 + slope * (w - 1.0)), 0.01, 0.9));
-            layer.Rf.push_back(g.Rf);
-            layer.Rb.push_back(g.Rb * (1.0 + 0.1 * slope * w));
-        }
-        return layer;
+        return SpectralLayer(kind, id, grid, slope, true, 0.1 * slope);
     };
     auto shade = [&](int kind) {
         BsdfEngineLayer layer = Layer(kind, 3);
@@ -735,15 +744,7 @@ TEST_F(MultiLayerBsdfTest, ADeviceKeptForItsInputsGivesTheNumbersOfACallPerBand)
 {
     const std::vector<double> grid = {0.3, 0.35, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9, 1.2, 2.5};
     auto glass = [&](long id, double slope) {
-        BsdfEngineLayer layer = Layer(kBsdfLayerSpecular, id);
-        layer.wavelengths = grid;
-        layer.T.clear(), layer.Rf.clear(), layer.Rb.clear();
-        for (double w : grid) {
-            layer.T.push_back(std::clamp(GlassOf(id).T * (1.0 + slope * (w - 1.0)), 0.01, 0.9));
-            layer.Rf.push_back(GlassOf(id).Rf);
-            layer.Rb.push_back(GlassOf(id).Rb * (1.0 + 0.1 * slope * w));
-        }
-        return layer;
+        return SpectralLayer(kBsdfLayerSpecular, id, grid, slope, true, 0.1 * slope);
     };
     // Rf 0.9: 0.72 of diffuse reflectance besides 0.55 of transmittance at the normal patch.
     BsdfEngineLayer shade = Layer(kBsdfLayerVenetian, 3);
@@ -849,16 +850,7 @@ std::vector<double> StackFigures(const MultiLayerBsdfResult& r)
 TEST_F(MultiLayerBsdfTest, ShadedTriplesGiveTheirKnownFiguresToTheLastDigit)
 {
     auto glass = [&](long id, double slope) {
-        BsdfEngineLayer layer = Layer(kBsdfLayerSpecular, id);
-        layer.wavelengths = {0.4, 0.7, 1.5};
-        layer.T.clear(), layer.Rf.clear(), layer.Rb.clear();
-        for (double w : layer.wavelengths) {
-            const Glass g = GlassOf(id);
-            layer.T.push_back(g.T * (1.0 + slope * (w - 1.0)));
-            layer.Rf.push_back(g.Rf);
-            layer.Rb.push_back(g.Rb * (1.0 + 0.1 * slope * w));
-        }
-        return layer;
+        return SpectralLayer(kBsdfLayerSpecular, id, {0.4, 0.7, 1.5}, slope, false, 0.1 * slope);
     };
     BsdfEngineLayer shade = Layer(kBsdfLayerVenetian, 3);
     shade.wavelengths = {0.4, 1.5};
@@ -945,15 +937,7 @@ TEST_F(MultiLayerBsdfTest, AFirstRunOnManyThreadsGivesTheNumbersOfOneThread)
     for (int k = 0; k < 30; ++k)
         grid.push_back(0.3 + 0.07 * k);
     auto glass = [&](long id, double slope) {
-        BsdfEngineLayer layer = Layer(kBsdfLayerSpecular, id);
-        layer.wavelengths = grid;
-        layer.T.clear(), layer.Rf.clear(), layer.Rb.clear();
-        for (double w : grid) {
-            layer.T.push_back(std::clamp(GlassOf(id).T * (1.0 + slope * (w - 1.0)), 0.01, 0.9));
-            layer.Rf.push_back(GlassOf(id).Rf);
-            layer.Rb.push_back(GlassOf(id).Rb * (1.0 + 0.1 * slope * w));
-        }
-        return layer;
+        return SpectralLayer(kBsdfLayerSpecular, id, grid, slope, true, 0.1 * slope);
     };
     BsdfEngineLayer shade = Layer(kBsdfLayerWoven, 3);
     shade.wavelengths = {0.3, 2.5};
@@ -1006,15 +990,7 @@ TEST_F(MultiLayerBsdfTest, AFirstRunOnManyThreadsGivesTheNumbersOfOneThread)
 TEST_F(MultiLayerBsdfTest, ARunGivesTheSameNumbersWhateverRanBeforeIt)
 {
     auto glass = [&](long id, double slope) {
-        BsdfEngineLayer layer = Layer(kBsdfLayerSpecular, id);
-        layer.wavelengths = {0.3, 0.4, 0.5, 0.7, 0.9, 1.5, 2.5};
-        layer.T.clear(), layer.Rf.clear(), layer.Rb.clear();
-        for (double w : layer.wavelengths) {
-            layer.T.push_back(GlassOf(id).T * (1.0 + slope * (w - 1.0)));
-            layer.Rf.push_back(GlassOf(id).Rf);
-            layer.Rb.push_back(GlassOf(id).Rb);
-        }
-        return layer;
+        return SpectralLayer(kBsdfLayerSpecular, id, {0.3, 0.4, 0.5, 0.7, 0.9, 1.5, 2.5}, slope, false, 0.0);
     };
     const std::vector<BsdfEngineLayer> plain = {glass(1, 0.2), glass(2, -0.1)};
     BsdfEngineLayer shade = glass(3, 0.1);
@@ -1055,15 +1031,7 @@ TEST_F(MultiLayerBsdfTest, AShadedTripleOnTheFullBasisGivesItsKnownFigures)
     ResetStandardBasisTables();
     settings.matrixBasis = AngleBasis::kFull;
     auto glass = [&](long id, double slope) {
-        BsdfEngineLayer layer = Layer(kBsdfLayerSpecular, id);
-        layer.wavelengths = {0.4, 0.7, 1.5};
-        layer.T.clear(), layer.Rf.clear(), layer.Rb.clear();
-        for (double w : layer.wavelengths) {
-            layer.T.push_back(GlassOf(id).T * (1.0 + slope * (w - 1.0)));
-            layer.Rf.push_back(GlassOf(id).Rf);
-            layer.Rb.push_back(GlassOf(id).Rb * (1.0 + 0.1 * slope * w));
-        }
-        return layer;
+        return SpectralLayer(kBsdfLayerSpecular, id, {0.4, 0.7, 1.5}, slope, false, 0.1 * slope);
     };
     BsdfEngineLayer shade = Layer(kBsdfLayerVenetian, 3);
     shade.wavelengths = {0.4, 1.5};
