@@ -51,6 +51,16 @@ struct FaceLibrary : WindowLibrary {
     FaceModels()[(dir.path / name).string()] = ToKalde(profile.ToTags());
     Run(std::string("UPDATE [") + table + "] SET [Filename] = '" + name + "' WHERE [ID] = " + std::to_string(id));
   }
+  // The sample members with KALDE files: frame 1, mullion (frame 2) and bar (divider 3).
+  void AddSampleProfiles() {
+    CDPolyLine3DWithTemp frame, mullion, divider;
+    frame.MakeTestProfile(-2, 12, 18, 60, 50, 63.5);
+    mullion.MakeTestDividerProfile(4, 14, 18, 70, 80, 63.5);
+    divider.MakeTestDividerProfile(8, 15, 18, 20, 25, 63.5);
+    AddProfileRecord("frame", 1, frame);
+    AddProfileRecord("frame", 2, mullion);
+    AddProfileRecord("divider", 3, divider);
+  }
 };
 
 }  // namespace windowtest

@@ -44,13 +44,7 @@ TEST(WindowFaceBuilderTest, WindowRecordsBuildTheirFaces) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FaceLibrary lib;
-    CDPolyLine3DWithTemp frame, mullion, divider;
-    frame.MakeTestProfile(-2, 12, 18, 60, 50, 63.5);
-    mullion.MakeTestDividerProfile(4, 14, 18, 70, 80, 63.5);
-    divider.MakeTestDividerProfile(8, 15, 18, 20, 25, 63.5);
-    lib.AddProfileRecord("frame", 1, frame);
-    lib.AddProfileRecord("frame", 2, mullion);
-    lib.AddProfileRecord("divider", 3, divider);
+    lib.AddSampleProfiles();
     lib.AddWindow(7, c.wintype, 1200, 1400, c.lites);
     const int sections = c.lites == 1 ? 4 : 7;
     for (int s = 0; s < sections; ++s) lib.AddFrame(7, s, sections == 7 && s == 3 ? 2 : 1);
@@ -100,14 +94,8 @@ TEST(WindowFaceBuilderTest, MissingOrUnreadableFramesFailWithAMessage) {
 
 TEST(WindowFaceBuilderTest, KaldeFilesAreFoundThroughTheFrameAndDividerLists) {
   FaceLibrary lib;
-  CDPolyLine3DWithTemp frame, mullion, divider;
-  frame.MakeTestProfile(-2, 12, 18, 60, 50, 63.5);
-  mullion.MakeTestDividerProfile(4, 14, 18, 70, 80, 63.5);
-  divider.MakeTestDividerProfile(8, 15, 18, 20, 25, 63.5);
-  lib.AddProfileRecord("frame", 1, frame);
-  lib.AddProfileRecord("frame", 2, mullion);
+  lib.AddSampleProfiles();
   lib.AddComponent("frame", {4, 2.0f, 2.2f, 50.0f});  // a record without a KALDE file
-  lib.AddProfileRecord("divider", 3, divider);
   lib.AddWindow(7, 100, 1600, 1200, 2);
   // Sections 0..6 of the side-by-side layout: the mullion is 3, section 5 names a frame that
   // does not exist, section 6 one without a file.
