@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -237,6 +238,7 @@ void CalcGlzProgramTest::ExpectNoHalfWrittenSystem(int systems) {
     }
   }
   int complete = 0, untouched = 0;
+  std::set<long long> untouchedIds;
   for (; !rows.IsEOF(); rows.MoveNext()) {
     const std::string u = rows.GetFieldValue(1).AsString();
     const long long layers = rows.GetFieldValue(4).AsInt64();
@@ -249,14 +251,20 @@ void CalcGlzProgramTest::ExpectNoHalfWrittenSystem(int systems) {
       EXPECT_TRUE(file != files.end()) << "system " << rows.GetFieldValue(0).AsInt64() << " has no results file";
     } else if (!calculated && layers == 0 && gaps == 0 && rows.GetFieldValue(3).AsInt64() == 2000) {
       ++untouched;
+      untouchedIds.insert(rows.GetFieldValue(0).AsInt64());
     } else {
       ADD_FAILURE() << "system " << rows.GetFieldValue(0).AsInt64() << " is half written: U " << u << ", "
                     << layers << " layer rows and " << gaps << " gap rows with results";
     }
   }
   // No file holds part of a text: each is whole blocks of a title, a header and as many values
-  // as the header names.
+  // as the header names. A kill between a file's creation and its one write leaves it empty;
+  // that may be so only for a system the run did not commit.
   for (const auto& [id, text] : files) {
+    if (text.empty()) {
+      EXPECT_TRUE(untouchedIds.count(id)) << "system " << id << " is calculated and its results file is empty";
+      continue;
+    }
     std::vector<std::string> lines;
     std::stringstream in(text);
     for (std::string line; std::getline(in, line);) lines.push_back(line);
