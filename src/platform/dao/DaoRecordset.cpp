@@ -134,6 +134,11 @@ struct DaoSelectShape {
     std::string quotedTable;
     std::string refreshSql;
     std::vector<int> refreshFields;
+    // Each field's column affinity ('I'nteger, 'N'umeric, 'R'eal, 'T'ext, 'B'lob; 0: the rowid
+    // or not updatable), and whether a row written to the table holds exactly the values written
+    // (no triggers, no generated columns, UTF-8 text): then a write need not read them back.
+    std::vector<char> affinity;
+    bool writesEcho = false;
     int rowidCol = -1;
     bool updatable = false;
     bool keysetCapable = false;
@@ -144,6 +149,40 @@ struct DaoSelectShape {
 };
 
 namespace {
+// SQLite's affinity of a column of that declared type.
+char AffinityOf(std::string_view decl) {
+    const std::string u = Upper(decl);
+    if (u.find("INT") != std::string::npos) return 'I';
+    if (u.find("CHAR") != std::string::npos || u.find("CLOB") != std::string::npos || u.find("TEXT") != std::string::npos) return 'T';
+    if (u.empty() || u.find("BLOB") != std::string::npos) return 'B';
+    if (u.find("REAL") != std::string::npos || u.find("FLOA") != std::string::npos || u.find("DOUB") != std::string::npos) return 'R';
+    return 'N';
+}
+
+// Whether a written row of the table holds the values as written: the table has no triggers and
+// no generated columns, and the file keeps text as UTF-8.
+bool WritesEcho(DaoConnection* conn, const std::string& table) {
+    sqlite3* db = conn->Db();
+    const auto any = [&](const char* sql, bool bindTable) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(st);
+            return true;  // not known: as if there were
+        }
+        if (bindTable) sqlite3_bind_text(st, 1, table.data(), static_cast<int>(table.size()), SQLITE_TRANSIENT);
+        const int rc = sqlite3_step(st);
+        sqlite3_finalize(st);
+        return rc != SQLITE_DONE;
+    };
+    if (any("SELECT 1 FROM sqlite_master WHERE type='trigger' AND tbl_name=?1 COLLATE NOCASE", true)) return false;
+    if (any("SELECT 1 FROM sqlite_temp_master WHERE type='trigger' AND tbl_name=?1 COLLATE NOCASE", true)) return false;
+    if (any("SELECT 1 FROM pragma_table_xinfo(?1) WHERE hidden<>0", true)) return false;
+    if (any("SELECT 1 FROM pragma_foreign_key_list(?1)", true)) return false;
+    if (any("SELECT 1 FROM sqlite_master WHERE type='table' AND name=?1 COLLATE NOCASE AND sql LIKE 'CREATE VIRTUAL%'", true))
+        return false;
+    return !any("SELECT 1 FROM pragma_encoding WHERE encoding<>'UTF-8'", false);
+}
+
 // The shape of a prepared SELECT of plan.
 std::shared_ptr<DaoSelectShape> DescribeSelect(DaoConnection* conn, sqlite3_stmt* st, JetSelectPlan plan, bool wantWrite) {
     auto shape = std::make_shared<DaoSelectShape>();
@@ -168,10 +207,16 @@ std::shared_ptr<DaoSelectShape> DescribeSelect(DaoConnection* conn, sqlite3_stmt
         const char* org = sqlite3_column_origin_name(st, i);
         if (tbl) f.sourceTable = tbl;
         if (org) f.sourceField = org;
+        char affinity = 0;
         if (base && tbl && org && sqlite3_stricmp(tbl, base->name.c_str()) == 0) {
             f.updatable = true;
             if (const JetColumnDef* c = base->Column(org)) f.autoIncrement = c->autoIncrement;
+            // a column that is the rowid (INTEGER PRIMARY KEY) is always read back
+            const bool rowidAlias = base->primaryKey.size() == 1 && sqlite3_stricmp(base->primaryKey[0].c_str(), org) == 0 &&
+                                    Upper(decl ? decl : "") == "INTEGER";
+            if (!rowidAlias) affinity = AffinityOf(decl ? decl : "");
         }
+        shape->affinity.push_back(affinity);
         const bool first = byName->emplace(Upper(name), static_cast<int>(shape->fields.size())).second;
         shape->upperNames.push_back(Upper(name));
         shape->firstOfName.push_back(first);
@@ -181,6 +226,7 @@ std::shared_ptr<DaoSelectShape> DescribeSelect(DaoConnection* conn, sqlite3_stmt
     shape->updatable = wantWrite && shape->rowidCol >= 0;
     if (!shape->updatable)
         for (auto& f : shape->fields) f.updatable = false;
+    shape->writesEcho = shape->updatable && base && WritesEcho(conn, base->name);
     shape->keysetCapable = shape->updatable;
     for (const auto& f : shape->fields) shape->keysetCapable = shape->keysetCapable && f.updatable;
     if (shape->keysetCapable) {
@@ -308,7 +354,7 @@ void DaoRecordset::Execute() {
     if (!fieldExchangeBound_) {
         bindings_.clear();
         bindings_.reserve(fields_.size());
-        bindingByMember_.clear();
+        bindingsIndexed_ = false;
         DaoFieldExchange fx(DaoFieldExchange::BindFieldInfo, this);
         DoFieldExchange(&fx);
         fieldExchangeBound_ = true;
@@ -409,43 +455,82 @@ bool DaoRecordset::StepForward() {
     return true;
 }
 
+namespace {
+bool IsTextField(DaoFieldType type) { return type == DaoFieldType::Text || type == DaoFieldType::Memo; }
+
+// A whole number stored in a column of a field of that type (not a text field), as it reads.
+DaoVariant FromStoredInteger(std::int64_t v, DaoFieldType type) {
+    // A whole number outside its column's type is kept as stored (as a real number stored
+    // there is): a check of the value sees it, not a wrapped-around one.
+    const bool fits = type == DaoFieldType::Byte      ? (v >= 0 && v <= 255)
+                      : type == DaoFieldType::Integer ? (v >= INT16_MIN && v <= INT16_MAX)
+                      : type == DaoFieldType::Long    ? (v >= INT32_MIN && v <= INT32_MAX)
+                                                      : true;
+    if (!fits) return DaoVariant(static_cast<double>(v));
+    switch (type) {
+        case DaoFieldType::Boolean: return DaoVariant(v != 0);
+        case DaoFieldType::Byte: return DaoVariant(static_cast<std::uint8_t>(v));
+        case DaoFieldType::Integer: return DaoVariant(static_cast<std::int16_t>(v));
+        case DaoFieldType::Single: return DaoVariant(static_cast<float>(v));
+        case DaoFieldType::Double: case DaoFieldType::Currency: return DaoVariant(static_cast<double>(v));
+        case DaoFieldType::Date: return DaoVariant(DaoDate{static_cast<double>(v)});
+        default: return DaoVariant::FromInt64(v);
+    }
+}
+
+// A real number stored in a column of a field of that type (not a text field), as it reads.
+DaoVariant FromStoredReal(double v, DaoFieldType type) {
+    switch (type) {
+        case DaoFieldType::Single: return DaoVariant(static_cast<float>(v));
+        case DaoFieldType::Date: return DaoVariant(DaoDate{v});
+        case DaoFieldType::Boolean: return DaoVariant(v != 0.0);
+        case DaoFieldType::Long: case DaoFieldType::Integer: case DaoFieldType::Byte:
+            return DaoVariant(v);  // kept as stored; members convert
+        default: return DaoVariant(v);
+    }
+}
+
+// What a column of that affinity holds, read as a field of that type, after v (checked by
+// CheckValue) was written to it; nothing when that is not plain (text in a number column,
+// numbers in a text column, NaN, -0, whole numbers beyond 2^53, blobs): then it is read back.
+std::optional<DaoVariant> EchoOf(const DaoVariant& v, char affinity, DaoFieldType type) {
+    if (affinity == 0) return std::nullopt;
+    constexpr double kExact = 9007199254740992.0;  // 2^53
+    const bool numberColumn = affinity == 'I' || affinity == 'N' || affinity == 'R';
+    switch (v.GetKind()) {
+        case DaoVariant::Kind::Null: return DaoVariant();
+        case DaoVariant::Kind::Text:
+            if (affinity == 'T') return DaoVariant(v.RawText());
+            return std::nullopt;
+        case DaoVariant::Kind::Binary: return std::nullopt;
+        case DaoVariant::Kind::Single: case DaoVariant::Kind::Double: case DaoVariant::Kind::Date: {
+            const double d = v.RawDouble();
+            if (!numberColumn || IsTextField(type) || !std::isfinite(d) || (d == 0.0 && std::signbit(d)) || std::fabs(d) >= kExact)
+                return std::nullopt;
+            // number columns keep a whole real number as an integer; a real column reads it as real
+            if (affinity != 'R' && d == std::trunc(d)) return FromStoredInteger(static_cast<std::int64_t>(d), type);
+            return FromStoredReal(d, type);
+        }
+        default: {
+            const std::int64_t i = v.RawInt();
+            if (!numberColumn || IsTextField(type) || i >= static_cast<std::int64_t>(kExact) || i <= -static_cast<std::int64_t>(kExact))
+                return std::nullopt;
+            if (affinity == 'R') return FromStoredReal(static_cast<double>(i), type);
+            return FromStoredInteger(i, type);
+        }
+    }
+}
+}  // namespace
+
 DaoVariant DaoRecordset::ReadColumn(sqlite3_stmt* st, int c, DaoFieldType type) {
     switch (sqlite3_column_type(st, c)) {
         case SQLITE_NULL: return {};
-        case SQLITE_INTEGER: {
-            const std::int64_t v = sqlite3_column_int64(st, c);
-            // A whole number outside its column's type is kept as stored (as a real number stored
-            // there is): a check of the value sees it, not a wrapped-around one.
-            const bool fits = type == DaoFieldType::Byte      ? (v >= 0 && v <= 255)
-                              : type == DaoFieldType::Integer ? (v >= INT16_MIN && v <= INT16_MAX)
-                              : type == DaoFieldType::Long    ? (v >= INT32_MIN && v <= INT32_MAX)
-                                                              : true;
-            if (!fits) return DaoVariant(static_cast<double>(v));
-            switch (type) {
-                case DaoFieldType::Boolean: return DaoVariant(v != 0);
-                case DaoFieldType::Byte: return DaoVariant(static_cast<std::uint8_t>(v));
-                case DaoFieldType::Integer: return DaoVariant(static_cast<std::int16_t>(v));
-                case DaoFieldType::Single: return DaoVariant(static_cast<float>(v));
-                case DaoFieldType::Double: case DaoFieldType::Currency: return DaoVariant(static_cast<double>(v));
-                case DaoFieldType::Date: return DaoVariant(DaoDate{static_cast<double>(v)});
-                case DaoFieldType::Text: case DaoFieldType::Memo:
-                    return DaoVariant(ColumnText(st, c));
-                default: return DaoVariant::FromInt64(v);
-            }
-        }
-        case SQLITE_FLOAT: {
-            const double v = sqlite3_column_double(st, c);
-            switch (type) {
-                case DaoFieldType::Single: return DaoVariant(static_cast<float>(v));
-                case DaoFieldType::Date: return DaoVariant(DaoDate{v});
-                case DaoFieldType::Boolean: return DaoVariant(v != 0.0);
-                case DaoFieldType::Long: case DaoFieldType::Integer: case DaoFieldType::Byte:
-                    return DaoVariant(v);  // kept as stored; members convert
-                case DaoFieldType::Text: case DaoFieldType::Memo:
-                    return DaoVariant(ColumnText(st, c));
-                default: return DaoVariant(v);
-            }
-        }
+        case SQLITE_INTEGER:
+            if (IsTextField(type)) return DaoVariant(ColumnText(st, c));
+            return FromStoredInteger(sqlite3_column_int64(st, c), type);
+        case SQLITE_FLOAT:
+            if (IsTextField(type)) return DaoVariant(ColumnText(st, c));
+            return FromStoredReal(sqlite3_column_double(st, c), type);
         case SQLITE_TEXT: {
             return DaoVariant(ColumnText(st, c));
         }
@@ -645,7 +730,7 @@ void DaoRecordset::AddBinding(const char* name, DaoFieldType type, void* member)
     b.names = BindingNameOf(name);
     b.type = type;
     b.member = member;
-    if (!bindingByMember_.empty()) bindingByMember_.clear();
+    bindingsIndexed_ = false;
     bindings_.push_back(b);
 }
 
@@ -757,8 +842,29 @@ void DFX_Binary(DaoFieldExchange* pFX, const char* name, std::vector<std::uint8_
 void DFX_LongBinary(DaoFieldExchange* pFX, const char* name, std::vector<std::uint8_t>& value) { pFX->Exchange(name, value, DaoFieldType::LongBinary); }
 
 size_t DaoRecordset::BindingOf(const void* member) const {
-    if (bindingByMember_.empty())
-        for (size_t i = 0; i < bindings_.size(); ++i) bindingByMember_[bindings_[i].member] = i;  // the last binding of a member holds
+    // Bound members are mostly this object's own: found by their offset in it.
+    constexpr std::uintptr_t kMaxOffset = 1 << 16;
+    const auto self = reinterpret_cast<std::uintptr_t>(this);
+    if (!bindingsIndexed_) {
+        bindingByOffset_.clear();
+        bindingByMember_.clear();
+        std::uintptr_t span = 0;
+        for (const Binding& b : bindings_) {
+            const std::uintptr_t offset = reinterpret_cast<std::uintptr_t>(b.member) - self;
+            if (offset < kMaxOffset) span = std::max(span, offset + 1);
+        }
+        bindingByOffset_.assign(static_cast<size_t>(span), 0);
+        // the last binding of a member holds
+        for (size_t i = 0; i < bindings_.size(); ++i) {
+            const std::uintptr_t offset = reinterpret_cast<std::uintptr_t>(bindings_[i].member) - self;
+            if (offset < kMaxOffset && i + 1 < 0x10000) bindingByOffset_[static_cast<size_t>(offset)] = static_cast<std::uint16_t>(i + 1);
+            else bindingByMember_[bindings_[i].member] = i;
+        }
+        bindingsIndexed_ = true;
+    }
+    const std::uintptr_t offset = reinterpret_cast<std::uintptr_t>(member) - self;
+    if (offset < bindingByOffset_.size() && bindingByOffset_[static_cast<size_t>(offset)] != 0)
+        return bindingByOffset_[static_cast<size_t>(offset)] - 1u;
     auto it = bindingByMember_.find(member);
     if (it == bindingByMember_.end()) Throw(DaoErrorCode::ItemNotFound, "The member is not bound to a field.");
     return it->second;
@@ -944,6 +1050,94 @@ void Bind(sqlite3_stmt* st, int i, const DaoVariant& v) {
 }
 }  // namespace
 
+// The statements of a write of one set of fields through a shape.
+struct DaoWritePlan {
+    std::string writeSql;
+    // reads back the updatable fields not written (their defaults in a new row); "" when none
+    std::string refreshSql;
+    std::vector<int> refreshFields;
+};
+
+namespace {
+// The plan of writing the dirty fields (in field order) through shape, made once per thread for
+// each shape, kind of write and set of fields: the table classes write the same fields again and
+// again. An entry holds its shape, so the shape's address stays its own while the entry lives.
+const DaoWritePlan& WritePlanOf(const std::shared_ptr<const DaoSelectShape>& shape, bool insert, const std::vector<int>& dirty) {
+    struct Entry {
+        std::shared_ptr<const DaoSelectShape> shape;
+        DaoWritePlan plan;
+    };
+    thread_local std::unordered_map<std::string, Entry> kept;
+    const DaoSelectShape* address = shape.get();
+    std::string key(sizeof address + 1 + (shape->fields.size() + 7) / 8, '\0');
+    std::memcpy(key.data(), &address, sizeof address);
+    key[sizeof address] = insert ? 'i' : 'u';
+    for (int f : dirty) key[sizeof address + 1 + static_cast<size_t>(f) / 8] |= static_cast<char>(1 << (f % 8));
+    if (auto it = kept.find(key); it != kept.end()) return it->second.plan;
+    DaoWritePlan plan;
+    const std::string& table = shape->quotedTable;
+    if (insert) {
+        if (dirty.empty()) plan.writeSql = "INSERT INTO " + table + " DEFAULT VALUES";
+        else {
+            std::string names, marks;
+            for (int f : dirty) {
+                if (!names.empty()) { names += ", "; marks += ", "; }
+                names += shape->quotedSource[static_cast<size_t>(f)];
+                marks += "?";
+            }
+            plan.writeSql = "INSERT INTO " + table + " (" + names + ") VALUES (" + marks + ")";
+        }
+    } else {
+        std::string sets;
+        for (int f : dirty) {
+            if (!sets.empty()) sets += ", ";
+            sets += shape->quotedSource[static_cast<size_t>(f)];
+            sets += "=?";
+        }
+        plan.writeSql = "UPDATE " + table + " SET " + sets + " WHERE rowid=?";
+    }
+    std::string cols;
+    size_t next = 0;
+    for (int f : shape->refreshFields) {
+        while (next < dirty.size() && dirty[next] < f) ++next;
+        if (next < dirty.size() && dirty[next] == f) continue;
+        if (!cols.empty()) cols += ", ";
+        cols += shape->quotedSource[static_cast<size_t>(f)];
+        plan.refreshFields.push_back(f);
+    }
+    if (!cols.empty()) plan.refreshSql = "SELECT " + cols + " FROM " + table + " WHERE rowid=?";
+    if (kept.size() >= 1024) kept.clear();
+    return kept.emplace(std::move(key), Entry{shape, std::move(plan)}).first->second.plan;
+}
+}  // namespace
+
+bool DaoRecordset::EchoWrite(Row& row, const std::vector<int>& dirty, const DaoWritePlan& plan) {
+    if (keyset_ || !shape_ || !shape_->writesEcho) return false;
+    std::vector<DaoVariant> echoes;
+    echoes.reserve(dirty.size());
+    for (int f : dirty) {
+        const auto fu = static_cast<size_t>(f);
+        std::optional<DaoVariant> echo = EchoOf(row.values[fu], shape_->affinity[fu], fields_[fu].type);
+        if (!echo) return false;
+        echoes.push_back(std::move(*echo));
+    }
+    windowStart_ = -1;
+    for (size_t k = 0; k < dirty.size(); ++k) row.values[static_cast<size_t>(dirty[k])] = std::move(echoes[k]);
+    // the fields not written as the table holds them: defaults of a new row, another set's writes
+    if (plan.refreshFields.empty()) return true;
+    DaoConnection* conn = m_pDatabase->Connection();
+    sqlite3_stmt* st = conn->Cached(plan.refreshSql);
+    sqlite3_bind_int64(st, 1, row.rowid);
+    if (sqlite3_step(st) == SQLITE_ROW) {
+        for (size_t k = 0; k < plan.refreshFields.size(); ++k) {
+            const auto f = static_cast<size_t>(plan.refreshFields[k]);
+            row.values[f] = ReadColumn(st, static_cast<int>(k), fields_[f].type);
+        }
+    }
+    sqlite3_reset(st);
+    return true;
+}
+
 void DaoRecordset::RefreshRow(Row& row) {
     windowStart_ = -1;
     if (keyset_) {
@@ -993,14 +1187,19 @@ void DaoRecordset::Update() {
                 dirty.push_back(static_cast<int>(f));
             }
         DaoConnection* conn = m_pDatabase->Connection();
+        // a write through a shape: its statements made once; else (no shape) made here
+        const DaoWritePlan* plan = shape_ && (editMode_ == dbEditAdd || !dirty.empty()) ? &WritePlanOf(shape_, editMode_ == dbEditAdd, dirty) : nullptr;
         const std::string table = shape_ ? shape_->quotedTable : QuoteIdentifier(baseTable_);
         const auto column = [&](int f) {
             return shape_ ? shape_->quotedSource[static_cast<size_t>(f)] : QuoteIdentifier(fields_[static_cast<size_t>(f)].sourceField);
         };
         if (editMode_ == dbEditAdd) {
             std::string sql;
-            if (dirty.empty()) sql = "INSERT INTO " + table + " DEFAULT VALUES";
-            else {
+            if (plan) {
+                // the plan's statement
+            } else if (dirty.empty()) {
+                sql = "INSERT INTO " + table + " DEFAULT VALUES";
+            } else {
                 std::string names, marks;
                 for (int f : dirty) {
                     if (!names.empty()) { names += ", "; marks += ", "; }
@@ -1009,7 +1208,7 @@ void DaoRecordset::Update() {
                 }
                 sql = "INSERT INTO " + table + " (" + names + ") VALUES (" + marks + ")";
             }
-            sqlite3_stmt* st = conn->Cached(sql);
+            sqlite3_stmt* st = conn->Cached(plan ? plan->writeSql : sql);
             int i = 1;
             for (int f : dirty) Bind(st, i++, editValues_[static_cast<size_t>(f)]);
             const std::int64_t changesBefore = conn->TotalChanges();
@@ -1020,7 +1219,7 @@ void DaoRecordset::Update() {
             Row r;
             r.rowid = sqlite3_last_insert_rowid(conn->Db());
             r.values = editValues_;
-            RefreshRow(r);
+            if (!plan || !EchoWrite(r, dirty, *plan)) RefreshRow(r);
             DropEdit();
             if (type_ == dbOpenDynaset) {
                 // the new row joins the end of the dynaset; the current row stays as it was
@@ -1045,12 +1244,13 @@ void DaoRecordset::Update() {
             Row& row = rows_[static_cast<size_t>(pos_)];
             if (!dirty.empty()) {
                 std::string sets;
-                for (int f : dirty) {
-                    if (!sets.empty()) sets += ", ";
-                    sets += column(f);
-                    sets += "=?";
-                }
-                sqlite3_stmt* st = conn->Cached("UPDATE " + table + " SET " + sets + " WHERE rowid=?");
+                if (!plan)
+                    for (int f : dirty) {
+                        if (!sets.empty()) sets += ", ";
+                        sets += column(f);
+                        sets += "=?";
+                    }
+                sqlite3_stmt* st = plan ? conn->Cached(plan->writeSql) : conn->Cached("UPDATE " + table + " SET " + sets + " WHERE rowid=?");
                 int i = 1;
                 for (int f : dirty) Bind(st, i++, editValues_[static_cast<size_t>(f)]);
                 sqlite3_bind_int64(st, i, row.rowid);
@@ -1062,7 +1262,7 @@ void DaoRecordset::Update() {
                 if (sqlite3_changes(conn->Db()) == 0) Throw(DaoErrorCode::RecordDeleted, "Record is deleted.");
                 conn->RowsWritten(baseTable_, changesBefore);
                 row.values = editValues_;
-                RefreshRow(row);
+                if (!plan || !EchoWrite(row, dirty, *plan)) RefreshRow(row);
             }
             DropEdit();
             LoadMembers();

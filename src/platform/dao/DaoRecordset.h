@@ -41,6 +41,7 @@ struct DaoBindingName {
 
 class DaoFieldExchange;
 struct DaoSelectShape;
+struct DaoWritePlan;
 
 struct DaoFieldInfo {
     std::string name;          // as the recordset returns it
@@ -210,6 +211,9 @@ private:
     void DropEdit();
     bool Find(const std::string& criteria, int direction, std::int64_t start);
     void RefreshRow(Row& row);
+    // The row as the table now holds it after a write of the dirty fields, when that follows
+    // from the values written; false when the row must be read back (RefreshRow).
+    bool EchoWrite(Row& row, const std::vector<int>& dirty, const DaoWritePlan& plan);
     void CheckValue(int field, DaoVariant& value) const;
     const DaoVariant& CurrentValue(int field) const;
     int Field(const std::string& name) const;  // throws when there is none
@@ -244,8 +248,11 @@ private:
     std::vector<bool> editDirty_;
 
     std::vector<Binding> bindings_;
-    // the binding of each member, made at the first question about a member
+    // the binding of each member, made at the first question about a member: by the member's
+    // offset in this object (binding + 1, 0: none), members elsewhere by their address
+    mutable std::vector<std::uint16_t> bindingByOffset_;
     mutable std::unordered_map<const void*, size_t> bindingByMember_;
+    mutable bool bindingsIndexed_ = false;
     size_t BindingOf(const void* member) const;  // throws when the member is not bound
     std::shared_ptr<const DaoSelectShape> shape_;
     bool fieldExchangeBound_ = false;

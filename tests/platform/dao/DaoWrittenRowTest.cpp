@@ -1,0 +1,252 @@
+// The row a recordset holds after it wrote it is the row as the table holds it: values, their
+// kinds and Null, for every declared type, through AddNew and Edit, with triggers and defaults,
+// and with another recordset writing the same row in the same transaction.
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "DaoTestSupport.h"
+#include "platform/dao/DaoDatabase.h"
+#include "platform/dao/DaoException.h"
+#include "platform/dao/DaoFieldExchange.h"
+#include "platform/dao/DaoRecordset.h"
+
+using namespace fenrik::dao;
+
+namespace {
+
+// Same kind and the same bits (a -0 is not a 0, a text is compared byte for byte).
+::testing::AssertionResult SameValue(const DaoVariant& a, const DaoVariant& b) {
+    if (a.GetKind() != b.GetKind())
+        return ::testing::AssertionFailure() << "kinds " << static_cast<int>(a.GetKind()) << " and " << static_cast<int>(b.GetKind())
+                                             << " (" << a.AsString() << ", " << b.AsString() << ")";
+    switch (a.GetKind()) {
+        case DaoVariant::Kind::Single: case DaoVariant::Kind::Double: case DaoVariant::Kind::Date: {
+            const double x = a.RawDouble(), y = b.RawDouble();
+            if (std::memcmp(&x, &y, sizeof x) != 0) return ::testing::AssertionFailure() << "values " << x << " and " << y;
+            break;
+        }
+        case DaoVariant::Kind::Text: case DaoVariant::Kind::Binary:
+            if (a.RawText() != b.RawText()) return ::testing::AssertionFailure() << "texts '" << a.RawText() << "' and '" << b.RawText() << "'";
+            break;
+        default:
+            if (a.RawInt() != b.RawInt()) return ::testing::AssertionFailure() << "values " << a.RawInt() << " and " << b.RawInt();
+    }
+    return ::testing::AssertionSuccess();
+}
+
+class DaoWrittenRowTest : public DaoTempDir {
+protected:
+    void SetUp() override {
+        DaoTempDir::SetUp();
+        path_ = PathOf("rows.db");
+    }
+    // Makes the file with SQLite's own statements (declared types as any program may write them).
+    void MakeFile(const std::vector<std::string>& statements) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
+        for (const std::string& sql : statements) {
+            char* error = nullptr;
+            ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << sql << ": " << (error ? error : "");
+        }
+        sqlite3_close(db);
+    }
+    // The row of key k as a recordset opened afresh reads it.
+    std::vector<DaoVariant> StoredRow(DaoDatabase& db, const std::string& table, int k) {
+        DaoRecordset rs(&db);
+        rs.Open(dbOpenSnapshot, "SELECT * FROM [" + table + "] WHERE K=" + std::to_string(k) + " AND 1=1");
+        std::vector<DaoVariant> r;
+        if (rs.IsEOF()) return r;
+        for (int i = 0; i < rs.GetFieldCount(); ++i) r.push_back(rs.GetFieldValue(i));
+        return r;
+    }
+    std::vector<DaoVariant> CurrentRow(DaoRecordset& rs) {
+        std::vector<DaoVariant> r;
+        for (int i = 0; i < rs.GetFieldCount(); ++i) r.push_back(rs.GetFieldValue(i));
+        return r;
+    }
+    std::string path_;
+};
+
+TEST_F(DaoWrittenRowTest, TheWrittenRowIsTheStoredRowForEveryTypeAndValue) {
+    const std::vector<std::string> declared = {"SINGLE REAL", "DOUBLE REAL", "SHORT INTEGER", "LONG INTEGER", "BIT INTEGER",
+                                               "BYTE INTEGER", "DATE REAL", "CURRENCY REAL", "TEXT(20)", "MEMO TEXT",
+                                               "SINGLE", "DOUBLE", "NUMERIC", "DATETIME", "", "VARCHAR(20)", "LONGBINARY BLOB",
+                                               "REAL", "GUID TEXT"};
+    std::vector<std::string> statements;
+    for (size_t t = 0; t < declared.size(); ++t)
+        statements.push_back("CREATE TABLE T" + std::to_string(t) + " (K LONG INTEGER, V " + declared[t] +
+                             ", W DOUBLE REAL DEFAULT 4.25, N TEXT(10) DEFAULT 'n')");
+    MakeFile(statements);
+    const std::vector<DaoVariant> values = {
+        DaoVariant(), DaoVariant(0.1f), DaoVariant(3.0f), DaoVariant(-0.0), DaoVariant(0.0), DaoVariant(1e300),
+        DaoVariant(std::numeric_limits<double>::quiet_NaN()), DaoVariant(std::numeric_limits<double>::infinity()),
+        DaoVariant(2.5), DaoVariant(-3.0), DaoVariant(1e17), DaoVariant(std::int32_t{7}), DaoVariant(std::int32_t{-5}),
+        DaoVariant(true), DaoVariant(false), DaoVariant(std::int16_t{300}), DaoVariant(std::uint8_t{200}), DaoVariant("12"),
+        DaoVariant("2.75"), DaoVariant("abc"), DaoVariant("say \"no\", it's"), DaoVariant(""), DaoVariant(DaoDate{45000.5}),
+        DaoVariant::Binary("\x01\x00\x02", 3)};
+    DaoDatabase db;
+    db.Open(path_);
+    int checked = 0;
+    for (size_t t = 0; t < declared.size(); ++t) {
+        const std::string table = "T" + std::to_string(t);
+        DaoRecordset rs(&db);
+        rs.Open(dbOpenDynaset, "[" + table + "]");
+        for (size_t v = 0; v < values.size(); ++v) {
+            SCOPED_TRACE("declared '" + declared[t] + "', value " + std::to_string(v));
+            const int k = static_cast<int>(v);
+            // a new row with the value ...
+            rs.AddNew();
+            rs.SetFieldValue("K", DaoVariant(std::int32_t{k}));
+            rs.SetFieldValue("V", values[v]);
+            try {
+                rs.Update();
+            } catch (const DaoException&) {
+                rs.CancelUpdate();  // refused (no such number, too long): nothing to compare
+                continue;
+            }
+            rs.MoveLast();
+            ASSERT_EQ(rs.GetFieldValue("K").AsLong(), k);
+            std::vector<DaoVariant> held = CurrentRow(rs);
+            std::vector<DaoVariant> stored = StoredRow(db, table, k);
+            ASSERT_EQ(held.size(), stored.size());
+            for (size_t f = 0; f < held.size(); ++f) EXPECT_TRUE(SameValue(held[f], stored[f])) << "added, field " << f;
+            // ... and the value written again over another
+            rs.Edit();
+            rs.SetFieldValue("V", DaoVariant(std::int32_t{1}));
+            try {
+                rs.Update();
+            } catch (const DaoException&) {
+                rs.CancelUpdate();
+            }
+            rs.Edit();
+            rs.SetFieldValue("V", values[v]);
+            rs.SetFieldValue("W", DaoVariant(0.5f));
+            rs.Update();
+            held = CurrentRow(rs);
+            stored = StoredRow(db, table, k);
+            ASSERT_EQ(held.size(), stored.size());
+            for (size_t f = 0; f < held.size(); ++f) EXPECT_TRUE(SameValue(held[f], stored[f])) << "edited, field " << f;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 200);
+}
+
+// A table class: members written through the field exchange, flags by member.
+class PaneRS : public DaoRecordset {
+public:
+    explicit PaneRS(DaoDatabase* db, std::string* outside = nullptr) : DaoRecordset(db), outside_(outside) {}
+    std::int32_t m_K = 0;
+    float m_V = 0;
+    double m_W = 0;
+    std::string m_N;
+    std::string GetDefaultSQL() override { return "[Pane]"; }
+    void DoFieldExchange(DaoFieldExchange* pFX) override {
+        DFX_Long(pFX, "K", m_K);
+        DFX_Single(pFX, "V", m_V);
+        DFX_Double(pFX, "W", m_W);
+        // N is bound to a text outside the set when one is given
+        DFX_Text(pFX, "N", outside_ ? *outside_ : m_N, 10);
+    }
+    std::string* outside_;
+};
+
+TEST_F(DaoWrittenRowTest, TriggersDefaultsAndASecondWriterShowInTheWrittenRow) {
+    MakeFile({"CREATE TABLE Pane (K LONG INTEGER, V SINGLE REAL, W DOUBLE REAL DEFAULT 1.5, N TEXT(10) DEFAULT 'x')",
+              "CREATE TABLE Frame (K LONG INTEGER, V SINGLE REAL, W DOUBLE REAL DEFAULT 1.5, N TEXT(10))",
+              "CREATE TRIGGER Doubled AFTER UPDATE OF V ON Frame BEGIN UPDATE Frame SET V=V*2, N='trig' WHERE rowid=NEW.rowid; END"});
+    DaoDatabase db;
+    db.Open(path_);
+    db.BeginTrans();
+    {
+        PaneRS first(&db), second(&db);
+        first.Open();
+        first.AddNew();
+        first.m_K = 1;
+        first.m_V = 0.25f;
+        first.Update();  // W and N take their defaults
+        first.MoveFirst();
+        EXPECT_EQ(first.m_W, 1.5);
+        EXPECT_EQ(first.m_N, "x");
+        EXPECT_FALSE(first.IsFieldNull(&first.m_W));
+        second.Open();
+        ASSERT_FALSE(second.IsEOF());
+        // the same row written twice in the transaction, by two sets
+        first.Edit();
+        first.m_W = 8.0;
+        first.Update();
+        second.Edit();
+        second.m_V = 0.75f;
+        second.Update();
+        EXPECT_EQ(second.m_W, 8.0);  // the other set's write, as the table holds it
+        EXPECT_EQ(second.m_V, 0.75f);
+        // Null on purpose, and a member found by its flags after the write
+        second.Edit();
+        second.SetFieldNull(&second.m_V);
+        EXPECT_TRUE(second.IsFieldDirty(&second.m_V));
+        second.Update();
+        EXPECT_TRUE(second.IsFieldNull(&second.m_V));
+        EXPECT_TRUE(second.GetFieldValue("V").IsNull());
+    }
+    {
+        // a trigger changes what was written and what was not
+        DaoRecordset frame(&db);
+        frame.Open(dbOpenDynaset, "[Frame]");
+        frame.AddNew();
+        frame.SetFieldValue("K", DaoVariant(std::int32_t{2}));
+        frame.SetFieldValue("V", DaoVariant(1.25f));
+        frame.Update();
+        frame.MoveFirst();
+        frame.Edit();
+        frame.SetFieldValue("V", DaoVariant(3.5f));
+        frame.Update();
+        EXPECT_EQ(frame.GetFieldValue("V").AsDouble(), 7.0);
+        EXPECT_EQ(frame.GetFieldValue("N").AsString(), "trig");
+    }
+    db.CommitTrans();
+    PaneRS reread(&db);
+    reread.Open();
+    ASSERT_FALSE(reread.IsEOF());
+    EXPECT_EQ(reread.m_W, 8.0);
+    EXPECT_TRUE(reread.IsFieldNull(&reread.m_V));
+}
+
+TEST_F(DaoWrittenRowTest, FlagsOfMembersOutsideTheSetAndOfNoMember) {
+    MakeFile({"CREATE TABLE Pane (K LONG INTEGER, V SINGLE REAL, W DOUBLE REAL, N TEXT(10))",
+              "INSERT INTO Pane VALUES (1, 0.5, NULL, 'in')"});
+    DaoDatabase db;
+    db.Open(path_);
+    std::string outside;
+    PaneRS rs(&db, &outside);
+    rs.Open();
+    ASSERT_FALSE(rs.IsEOF());
+    EXPECT_EQ(outside, "in");
+    EXPECT_TRUE(rs.IsFieldNull(&rs.m_W));
+    rs.Edit();
+    outside = "out";
+    rs.SetFieldDirty(&outside);
+    rs.m_W = 2.0;
+    rs.SetFieldNull(&rs.m_W, false);
+    rs.SetFieldDirty(&rs.m_W);
+    EXPECT_TRUE(rs.IsFieldDirty(&outside));
+    EXPECT_FALSE(rs.IsFieldDirty(&rs.m_V));
+    // a member of the set that is not bound, and an address nowhere near it
+    EXPECT_THROW(rs.IsFieldDirty(&rs.m_N), DaoException);
+    int elsewhere = 0;
+    EXPECT_THROW(rs.SetFieldNull(&elsewhere), DaoException);
+    rs.Update();
+    PaneRS reread(&db);
+    reread.Open();
+    EXPECT_EQ(reread.m_N, "out");
+    EXPECT_EQ(reread.m_W, 2.0);
+}
+
+}  // namespace
