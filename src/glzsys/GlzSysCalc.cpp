@@ -172,6 +172,7 @@ int CGlzSysRS::doCalcWrite(CalcSteps& steps, char16_t* messages, CGlzSysRowTrans
   const bool interactive = steps.interactive;
   int result = 0;
   std::string refusal;
+  std::vector<float> writtenAbsSol;
   {
     RowSwitches switches;
     try {
@@ -179,7 +180,7 @@ int CGlzSysRS::doCalcWrite(CalcSteps& steps, char16_t* messages, CGlzSysRowTrans
       theTimestampsSuspended = true;
       if (steps.engineThrew) throw CalcFailure{};
       const int engine = steps.engine;
-      WriteGlzSysAngularAndBsdf(*this, record);
+      WriteGlzSysAngularAndBsdf(*this, record, &writtenAbsSol);
 
       if (engine == 1 && interactive && m_ChromicsIndex != -1 && messages) {
         std::vector<int> missing;
@@ -247,7 +248,9 @@ int CGlzSysRS::doCalcWrite(CalcSteps& steps, char16_t* messages, CGlzSysRowTrans
   try {
     if (m_ChromicsIndex == thePreferences.ChromgenicStateIndex_OutputFile && thePreferences.WriteCSVOutput != 0)
       // GetCsvFileName's file; the append makes the folder when it is missing.
-      WriteResultsCsv(RunningProgram().m_strBSDFFolder + MakeValidFileName(m_Name) + ".csv", *this);
+      // a refused write-back was rolled back: its layer values are not what the rows hold
+      WriteResultsCsv(RunningProgram().m_strBSDFFolder + MakeValidFileName(m_Name) + ".csv", *this,
+                      result == 0 ? &writtenAbsSol : nullptr);
     if (result != 0) {
       // Reload the row as stored (the members may hold part of the write-back), then mark it.
       if (GetEditMode() != fenrik::dao::dbEditNone) CancelUpdate();
@@ -273,7 +276,7 @@ int CGlzSysRS::doCalcWrite(CalcSteps& steps, char16_t* messages, CGlzSysRowTrans
   return result;
 }
 
-void CGlzSysRS::WriteResultsCsv(const std::string& path, CGlzSysRS& glazingSystem) {
+void CGlzSysRS::WriteResultsCsv(const std::string& path, CGlzSysRS& glazingSystem, const std::vector<float>* writtenAbsSol) {
   if (thePreferences.WriteCSVOutput == 0) return;
   AngularDataIdentifying values;
   values.Tvis = glazingSystem.m_Tvis;
@@ -282,11 +285,17 @@ void CGlzSysRS::WriteResultsCsv(const std::string& path, CGlzSysRS& glazingSyste
   values.Tsol = glazingSystem.m_Tsol;
   values.Rfsol = glazingSystem.m_Routsol;
   values.Rbsol = glazingSystem.m_Rinsol;
-  CGlassListRS layers(glazingSystem.m_pDatabase);
-  OpenOnParent(layers, glazingSystem.m_ID);
-  for (int n = 0; n < glazingSystem.m_NLayers; ++n) {
-    const bool found = layers.FindOrAddLayer(glazingSystem.m_ID, n, glazingSystem.m_ChromicsIndex, true);
-    values.layerAbsorptances.push_back(found ? layers.m_AbsSol : 0.0f);
+  const auto layerCount = static_cast<std::size_t>(std::max<std::int16_t>(glazingSystem.m_NLayers, 0));
+  if (writtenAbsSol && writtenAbsSol->size() >= layerCount) {
+    // the rows hold what was just written
+    values.layerAbsorptances.assign(writtenAbsSol->begin(), writtenAbsSol->begin() + static_cast<std::ptrdiff_t>(layerCount));
+  } else {
+    CGlassListRS layers(glazingSystem.m_pDatabase);
+    OpenOnParent(layers, glazingSystem.m_ID);
+    for (int n = 0; n < glazingSystem.m_NLayers; ++n) {
+      const bool found = layers.FindOrAddLayer(glazingSystem.m_ID, n, glazingSystem.m_ChromicsIndex, true);
+      values.layerAbsorptances.push_back(found ? layers.m_AbsSol : 0.0f);
+    }
   }
   values.TdwK = glazingSystem.m_Tdw_K;
   values.TdwIso = glazingSystem.m_Tdw_ISO;

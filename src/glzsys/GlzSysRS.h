@@ -170,8 +170,11 @@ class CGlzSysRS : public CF5ListDaoRecordset {
   bool requireKaldeCalc(int* basisCount, int* layerPosition, int* layerID, std::string* path);
   // Whether a shading layer of the system has a generated BSDF (the last such layer's path and ID).
   bool FindGeneratedBSDFLayer(std::string* path, int* layerID);
-  // Appends the closing block of the results CSV of the system's current row to path.
-  static void WriteResultsCsv(const std::string& path, CGlzSysRS& glazingSystem);
+  // Appends the closing block of the results CSV of the system's current row to path. writtenAbsSol:
+  // the layers' AbsSol as this calculation stored them (WriteGlzSysAngularAndBsdf), when known
+  // for every layer; else the layer rows are read (and a missing one added).
+  static void WriteResultsCsv(const std::string& path, CGlzSysRS& glazingSystem,
+                              const std::vector<float>* writtenAbsSol = nullptr);
   // Validation texts, empty when there is nothing to report.
   std::string GetRecordErrorsForID(std::int32_t id) override;
   std::string GetReferenceErrorsForID(std::int32_t id) override;

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "GlzSysCalcFixture.h"
 #include "base/RunningProgram.h"
+#include "glzsys/GlassListRS.h"
 #include "glzsys/GlzSysCalcLimits.h"
 #include "glzsys/GlzSysRS.h"
 #include "glzsys/engine/CalcEngine.h"
@@ -312,6 +314,50 @@ TEST_F(GlzSysCalcTest, ResultsCsvBlockOfTheOutputState) {
   thePreferences.WriteCSVOutput = 0;
   ASSERT_EQ(rs.Calc(true, false, nullptr), 0);
   EXPECT_FALSE(std::ifstream(path).good());
+}
+
+// The layer absorptances of the results CSV are those the layer rows hold after the
+// calculation: the new ones, and the old ones again when the write-back was undone (its
+// deflection results could not be stored).
+TEST_F(GlzSysCalcTest, ResultsCsvBlockCarriesTheStoredLayerAbsorptances) {
+  thePreferences.WriteCSVOutput = 1;
+  lib.Run("UPDATE GlassList SET AbsSol = 0.25 WHERE ParentID = " + std::to_string(kDoubleClear));
+  for (const bool undone : {false, true}) {
+    SCOPED_TRACE(undone ? "write-back undone" : "write-back stored");
+    if (undone) {
+      lib.Run("UPDATE GlassList SET AbsSol = 0.25 WHERE ParentID = " + std::to_string(kDoubleClear));
+      lib.Run("UPDATE GlzSys SET ModelOptions = 1 WHERE ID = " + std::to_string(kDoubleClear));
+      lib.Run("INSERT INTO DeflectionInput (ID, InputType) VALUES (4, 0)");
+      lib.Run("INSERT INTO DeflectionInputPressureTemp (ID, TemperatureInitial, PressureInitial, PressureAtmospheric) "
+              "VALUES (4, 21, 101325, 101325)");
+      lib.Run("DROP TABLE GlzSysDeflectionResults");
+    }
+    CGlzSysRS rs;
+    ASSERT_TRUE(rs.SelectState(kDoubleClear, 0));
+    const std::string path = rs.GetCsvFileName();
+    std::remove(path.c_str());
+    EXPECT_EQ(rs.Calc(true, false, nullptr), undone ? -1 : 0);
+    std::ifstream in(path);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto row = Row(kDoubleClear);
+    CGlassListRS layers;
+    std::string expected;
+    char value[64];
+    for (int n = 0; n < row->m_NLayers; ++n) {
+      const bool found = layers.FindOrAddLayer(kDoubleClear, n, 0, false);
+      std::snprintf(value, sizeof value, "%g, ", found ? layers.m_AbsSol : 0.0f);
+      expected += value;
+    }
+    // the values line: six system values, then the layers'
+    const std::size_t head = text.rfind("Tuv\n");
+    ASSERT_NE(head, std::string::npos) << text;
+    std::size_t at = head + 4;
+    for (int k = 0; k < 6 && at != std::string::npos; ++k) at = text.find(", ", at) + 2;
+    EXPECT_EQ(text.substr(at, expected.size()), expected) << text;
+    EXPECT_EQ(expected == "0.25, 0.25, ", undone) << expected;
+    std::remove(path.c_str());
+  }
+  thePreferences.WriteCSVOutput = 0;
 }
 
 TEST_F(GlzSysCalcTest, AFailedWriteLeavesTheRowAsItWasAndMarksIt) {

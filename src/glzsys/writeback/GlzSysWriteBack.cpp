@@ -207,7 +207,7 @@ void WriteShadeRow(CShadeListRS& shade, const F4GlzSysRecord& r, int i, std::int
   });
 }
 
-void WriteLayerRows(CGlzSysRS& row, const F4GlzSysRecord& r) {
+void WriteLayerRows(CGlzSysRS& row, const F4GlzSysRecord& r, std::vector<float>* layerAbsSol) {
   const int n = LayerCount(r);
   fenrik::dao::DaoDatabase* db = row.m_pDatabase;
   CGlassListRS layers(db);
@@ -230,6 +230,7 @@ void WriteLayerRows(CGlzSysRS& row, const F4GlzSysRecord& r) {
       Put(layers, layers.m_Keff, result.Keff);
       if (!shade) Put(layers, layers.m_GlassTimestamp, r.LayerTimestamp[ku]);
     });
+    if (layerAbsSol) layerAbsSol->push_back(layers.m_AbsSol);
     if (shade) {
       if (!shadesOpen) {
         OpenOnParent(shades, row.m_ID);
@@ -337,7 +338,8 @@ void WriteBsdfFile(CGlzSysRS& row) {
 
 }  // namespace
 
-void WriteGlzSysAngularAndBsdf(CGlzSysRS& row, F4GlzSysRecord& record) {
+void WriteGlzSysAngularAndBsdf(CGlzSysRS& row, F4GlzSysRecord& record, std::vector<float>* layerAbsSol) {
+  if (layerAbsSol) layerAbsSol->clear();
   // A run that failed or broke a physical limit leaves nothing of its own in the library.
   const std::string self = "Glazing system " + std::to_string(row.m_ID) + " (" + row.m_Name + ")" +
                            (row.m_ChromicsIndex != 0 ? ", state " + std::to_string(row.m_ChromicsIndex) : "");
@@ -347,6 +349,6 @@ void WriteGlzSysAngularAndBsdf(CGlzSysRS& row, F4GlzSysRecord& record) {
   ApplyStatusRule(record);
   WriteResultColumns(row, record);
   if (TheEngineState().AngularShgcRequested) WriteAngularTables(row, record);
-  WriteLayerRows(row, record);
+  WriteLayerRows(row, record, layerAbsSol);
   WriteBsdfFile(row);
 }

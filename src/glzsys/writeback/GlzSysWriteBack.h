@@ -1,6 +1,8 @@
 #pragma once
 // Stores what one calculation of a glazing-system state produced: the result columns of its
 // GlzSys row, its layer, shade and gap rows, the angular tables and the system's BSDF XML file.
+#include <vector>
+
 struct F4GlzSysRecord;
 class CGlzSysRS;
 
@@ -12,5 +14,6 @@ class CGlzSysRS;
 // ChromgenicStateIndex_OutputFile. A row without an open edit is updated here; an open edit is
 // left to the caller. Database errors other than clearing the old angular rows propagate.
 // A record the engine marked invalid, or whose results fail CheckGlzSysResults, is refused with
-// GlzSysResultsRefused before anything is written.
-void WriteGlzSysAngularAndBsdf(CGlzSysRS& row, F4GlzSysRecord& record);
+// GlzSysResultsRefused before anything is written. layerAbsSol, when given, receives the AbsSol
+// of each layer row written, as stored, in layer order (up to the first layer without a row).
+void WriteGlzSysAngularAndBsdf(CGlzSysRS& row, F4GlzSysRecord& record, std::vector<float>* layerAbsSol = nullptr);
