@@ -1388,14 +1388,104 @@ const JetCriteria& ParsedCriteria(const std::shared_ptr<const DaoSelectShape>& s
 }
 }  // namespace
 
+namespace {
+// "Name op digits [and Name op digits ...]" with plain names, one-space-or-more between the
+// comparisons, read without the tokenizer: the names and operators (the key of the form) and
+// the numbers. False for anything else (which the parser reads); what it accepts the parser
+// reads as the same comparisons.
+bool SplitSimpleCriteria(const std::string& text, std::string& form, std::vector<std::int64_t>& values) {
+    static const char* keywords[] = {"NOT", "NULL", "TRUE", "YES", "FALSE", "NO", "AND", "OR", "LIKE",
+                                     "IN", "BETWEEN", "IS", "MOD"};
+    const auto space = [](char c) { return c == ' ' || c == '\t'; };
+    const auto alpha = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    const size_t n = text.size();
+    size_t i = 0;
+    while (i < n && space(text[i])) ++i;
+    for (;;) {
+        // name
+        const size_t nameStart = i;
+        if (i >= n || !alpha(text[i])) return false;
+        while (i < n && (alpha(text[i]) || digit(text[i]))) ++i;
+        const std::string_view name(text.data() + nameStart, i - nameStart);
+        for (const char* k : keywords)
+            if (name.size() == std::strlen(k) && sqlite3_strnicmp(name.data(), k, static_cast<int>(name.size())) == 0) return false;
+        while (i < n && space(text[i])) ++i;
+        // operator
+        int op = -1;
+        if (i + 1 < n && text[i] == '<' && text[i + 1] == '>') op = 1, i += 2;
+        else if (i + 1 < n && text[i] == '!' && text[i + 1] == '=') op = 1, i += 2;
+        else if (i + 1 < n && text[i] == '<' && text[i + 1] == '=') op = 4, i += 2;
+        else if (i + 1 < n && text[i] == '>' && text[i + 1] == '=') op = 5, i += 2;
+        else if (i < n && text[i] == '=') op = 0, ++i;
+        else if (i < n && text[i] == '<') op = 2, ++i;
+        else if (i < n && text[i] == '>') op = 3, ++i;
+        else return false;
+        if (i < n && (text[i] == '=' || text[i] == '<' || text[i] == '>' || text[i] == '!')) return false;
+        while (i < n && space(text[i])) ++i;
+        // whole number of at most 18 digits, then a space or the end
+        const size_t numberStart = i;
+        std::int64_t value = 0;
+        while (i < n && digit(text[i])) value = value * 10 + (text[i++] - '0');
+        if (i == numberStart || i - numberStart > 18) return false;
+        form.append(name).append(1, '\x1e').append(1, static_cast<char>('0' + op)).append(1, '\x1f');
+        values.push_back(value);
+        if (i == n) return true;
+        if (!space(text[i])) return false;
+        while (i < n && space(text[i])) ++i;
+        if (i == n) return true;
+        // "and" between comparisons
+        if (i + 3 >= n || sqlite3_strnicmp(text.data() + i, "and", 3) != 0 || !space(text[i + 3])) return false;
+        i += 3;
+        while (i < n && space(text[i])) ++i;
+    }
+}
+
+// Criteria of the simple form for the fields of one shape, per thread: the fields of a form are
+// resolved once, the numbers differ from find to find (the ID of a parent, an index). Nothing
+// when the text is not of that form or names no field of the shape (the parser says why).
+std::optional<JetCriteria> SimpleCriteria(const std::shared_ptr<const DaoSelectShape>& shape, const std::string& text,
+                                          const std::function<int(const std::string&)>& resolveField) {
+    std::string form;
+    std::vector<std::int64_t> values;
+    if (!SplitSimpleCriteria(text, form, values)) return std::nullopt;
+    struct Entry {
+        std::shared_ptr<const DaoSelectShape> shape;
+        std::vector<std::pair<int, int>> fieldsAndOps;
+    };
+    thread_local std::unordered_map<std::string, Entry> kept;
+    const DaoSelectShape* address = shape.get();
+    form.append(reinterpret_cast<const char*>(&address), sizeof address);
+    auto it = kept.find(form);
+    if (it == kept.end()) {
+        Entry entry{shape, {}};
+        size_t at = 0;
+        while (at < form.size() - sizeof address) {
+            const size_t sep = form.find('\x1e', at);
+            const int field = resolveField(form.substr(at, sep - at));
+            if (field < 0) return std::nullopt;
+            entry.fieldsAndOps.emplace_back(field, form[sep + 1] - '0');
+            at = sep + 3;
+        }
+        if (kept.size() >= 1024) kept.clear();
+        it = kept.emplace(std::move(form), std::move(entry)).first;
+    }
+    std::vector<JetCriteria::Comparison> comparisons;
+    comparisons.reserve(values.size());
+    for (size_t k = 0; k < values.size(); ++k)
+        comparisons.push_back({it->second.fieldsAndOps[k].first, it->second.fieldsAndOps[k].second, values[k]});
+    return JetCriteria(comparisons);
+}
+}  // namespace
+
 bool DaoRecordset::Find(const std::string& criteria, int direction, std::int64_t start) {
     RequireOpen("Find");
     if (type_ == dbOpenForwardOnly) Throw(DaoErrorCode::InvalidOperation, "Find is not supported on a forward-only recordset.");
     try {
         if (keyset_) return FindBySql(criteria, direction, start);
         const auto resolve = [this](const std::string& n) { return GetFieldIndex(n); };
-        std::optional<JetCriteria> own;
-        const JetCriteria& c = shape_ ? ParsedCriteria(shape_, criteria, resolve) : own.emplace(criteria, resolve);
+        std::optional<JetCriteria> own = shape_ ? SimpleCriteria(shape_, criteria, resolve) : std::nullopt;
+        const JetCriteria& c = own ? *own : shape_ ? ParsedCriteria(shape_, criteria, resolve) : own.emplace(criteria, resolve);
         const auto n = static_cast<std::int64_t>(rows_.size());
         for (std::int64_t i = start; i >= 0 && i < n; i += direction) {
             const Row& r = rows_[static_cast<size_t>(i)];

@@ -526,6 +526,18 @@ JetCriteria::JetCriteria(const std::string& criteria, const std::function<int(co
     if (!isSimple_) simple_.clear();
 }
 
+JetCriteria::JetCriteria(const std::vector<Comparison>& comparisons) {
+    nodes_.reserve(comparisons.size());  // the comparisons point at their values
+    for (const Comparison& c : comparisons) {
+        Node n;
+        n.kind = Node::Const;
+        n.value = DaoVariant::FromInt64(c.value);
+        nodes_.push_back(std::move(n));
+        simple_.push_back({c.field, c.op, &nodes_.back().value});
+    }
+    isSimple_ = true;
+}
+
 JetCriteria::~JetCriteria() = default;
 JetCriteria::JetCriteria(JetCriteria&&) noexcept = default;
 

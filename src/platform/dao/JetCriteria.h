@@ -3,6 +3,7 @@
 // evaluated on the rows a recordset holds, for FindFirst/Next/Previous/Last. Text compares
 // without case, as Jet does; a comparison with Null is not true.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,6 +17,14 @@ class JetCriteria {
 public:
     // resolveField gives the field index of a name, or -1; unknown names throw DaoException.
     JetCriteria(const std::string& criteria, const std::function<int(const std::string&)>& resolveField);
+    // "field op whole number [AND ...]" of fields already resolved, as the text of it reads
+    // (op: 0 =, 1 <>, 2 <, 3 >, 4 <=, 5 >=).
+    struct Comparison {
+        int field;
+        int op;
+        std::int64_t value;
+    };
+    explicit JetCriteria(const std::vector<Comparison>& comparisons);
     ~JetCriteria();
     JetCriteria(JetCriteria&&) noexcept;
     bool Matches(const std::vector<DaoVariant>& row) const;

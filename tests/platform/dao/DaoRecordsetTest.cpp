@@ -667,3 +667,43 @@ TEST_F(DaoRecordsetTest, CompactionReplacesTheFileAndKeepsEveryRow) {
 }
 
 }  // namespace
+
+namespace {
+// The IDs of every row a criteria finds, first to last; "error" when the find refuses it.
+std::vector<std::string> Finds(DaoRecordset& rs, const std::string& criteria) {
+    std::vector<std::string> ids;
+    try {
+        for (bool found = rs.FindFirst(criteria); found; found = rs.FindNext(criteria)) ids.push_back(rs.GetFieldValue("ID").AsString());
+    } catch (const DaoException& e) {
+        ids.push_back("error " + std::to_string(e.Code()));
+    }
+    return ids;
+}
+}  // namespace
+
+// Criteria of comparisons with whole numbers find what the same criteria in parentheses (read by
+// the parser) find, whatever the spacing, case, operator and numbers; near forms too.
+TEST_F(DaoRecordsetTest, NumberCriteriaFindWhatTheParserFinds) {
+    DaoRecordset list(&db_), glass(&db_);
+    list.Open(dbOpenDynaset, "[GlassList]");
+    glass.Open(dbOpenDynaset, "[Glass]");
+    const std::vector<std::string> texts = {
+        "ID=211", "id = 211", " ID=211 ", "ParentID=1 and Index=2", "ParentID=2 AND Index=3 and ChromicsIndex = 1",
+        "ParentID=3\tand\tIndex=1", "Index<>2", "Index != 2", "Index<=2", "Index>=2", "Index<2", "Index>2",
+        "Index = 002", "ParentID=1  and   Index=3", "ID=999999999999999999", "ID=9999999999999999999", "ParentID=1 and",
+        "ID=-1", "ID=111.0", "ID=1e2", "ParentID=1 or Index=2", "Index=2and ParentID=1", "[Index]=2", "Index==2",
+        "Index=<2", "Nope=1", "ParentID=1 and Nope=2", "and=1", "Index=2 andParentID=1", "Index =2 AND  ParentID= 3"};
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        const std::vector<std::string> parsed = Finds(list, "(" + text + ")");
+        // the first time (the form is new) and again (known)
+        EXPECT_EQ(Finds(list, text), parsed);
+        EXPECT_EQ(Finds(list, text), parsed);
+    }
+    // a text field compared with a number, and a set of another shape with a field of the same name
+    for (const std::string& text : {"Name=7", "Status=0 and ID>3", "ID=5", "id<>5"}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(Finds(glass, text), Finds(glass, "(" + std::string(text) + ")"));
+    }
+    EXPECT_EQ(Finds(list, "ParentID=2 and Index=3 and ChromicsIndex=1"), std::vector<std::string>{"231"});
+}
