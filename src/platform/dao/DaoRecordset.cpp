@@ -1372,6 +1372,9 @@ namespace {
 // Find criteria parsed for the fields of one SELECT shape, per thread: a calculation looks up
 // the same rows by the same criteria many times. An entry holds its shape, so the shape's
 // address stays its own while the entry lives.
+std::optional<JetCriteria> SimpleCriteria(const std::shared_ptr<const DaoSelectShape>& shape, const std::string& text,
+                                          const std::function<int(const std::string&)>& resolveField);
+
 const JetCriteria& ParsedCriteria(const std::shared_ptr<const DaoSelectShape>& shape, const std::string& text,
                                   const std::function<int(const std::string&)>& resolveField) {
     struct Entry {
@@ -1382,7 +1385,12 @@ const JetCriteria& ParsedCriteria(const std::shared_ptr<const DaoSelectShape>& s
     std::string key = text;
     key.append(1, '\x1f').append(std::to_string(reinterpret_cast<std::uintptr_t>(shape.get())));
     if (auto it = kept.find(key); it != kept.end()) return *it->second.criteria;
-    auto criteria = std::make_unique<const JetCriteria>(text, resolveField);
+    // the comparisons of a simple form without the parser
+    std::unique_ptr<const JetCriteria> criteria;
+    if (std::optional<JetCriteria> simple = SimpleCriteria(shape, text, resolveField))
+        criteria = std::make_unique<const JetCriteria>(std::move(*simple));
+    else
+        criteria = std::make_unique<const JetCriteria>(text, resolveField);
     if (kept.size() >= 1024) kept.clear();
     return *kept.emplace(std::move(key), Entry{shape, std::move(criteria)}).first->second.criteria;
 }
@@ -1484,8 +1492,8 @@ bool DaoRecordset::Find(const std::string& criteria, int direction, std::int64_t
     try {
         if (keyset_) return FindBySql(criteria, direction, start);
         const auto resolve = [this](const std::string& n) { return GetFieldIndex(n); };
-        std::optional<JetCriteria> own = shape_ ? SimpleCriteria(shape_, criteria, resolve) : std::nullopt;
-        const JetCriteria& c = own ? *own : shape_ ? ParsedCriteria(shape_, criteria, resolve) : own.emplace(criteria, resolve);
+        std::optional<JetCriteria> own;
+        const JetCriteria& c = shape_ ? ParsedCriteria(shape_, criteria, resolve) : own.emplace(criteria, resolve);
         const auto n = static_cast<std::int64_t>(rows_.size());
         for (std::int64_t i = start; i >= 0 && i < n; i += direction) {
             const Row& r = rows_[static_cast<size_t>(i)];
