@@ -814,7 +814,8 @@ void DaoFieldExchange::Exchange(const char* name, T& member, DaoFieldType type) 
             DaoRecordset::Binding& b = rs->bindings_[next_++];
             const size_t f = static_cast<size_t>(b.field);
             bool changed = false;
-            if (rs->m_bCheckCacheForDirtyFields) {
+            // a member marked dirty is written whatever it holds: no need to compare it
+            if (rs->m_bCheckCacheForDirtyFields && !b.dirty) {
                 if (rs->editMode_ == dbEditAdd) changed = !(member == T{});
                 else changed = !SameAsStored(member, rs->RowValues(rs->pos_)[f]);
             }
