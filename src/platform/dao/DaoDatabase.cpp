@@ -70,8 +70,10 @@ void DaoDatabase::RequireOpen(const char* source) const {
 
 void DaoDatabase::RequireWritable(const char* source) const {
     RequireOpen(source);
-    if (!CanUpdate())
+    if (!CanUpdate()) {
+        conn_->NoteRefusedWrite();
         throw DaoException(DaoErrorCode::ReadOnly, "Cannot update. Database or object is read-only (" + conn_->Path() + ").", source);
+    }
 }
 
 bool DaoDatabase::CanUpdate() const { return conn_ && !readOnly_ && !conn_->ReadOnly(); }
@@ -148,6 +150,23 @@ void DaoDatabase::Open(const std::string& path, bool exclusive, bool readOnly, c
     }
 }
 
+void DaoDatabase::OpenReaderOf(const DaoDatabase& main) {
+    try {
+        if (IsOpen()) Close();
+        errors_.clear();
+        main.RequireOpen(kSource);
+        conn_ = DaoConnection::OpenReader(*main.conn_);
+        readOnly_ = true;
+        name_ = main.name_;
+        connect_ = main.connect_;
+    } catch (const DaoException& e) {
+        conn_.reset();
+        Fail(e);
+    }
+}
+
+std::uint64_t DaoDatabase::RefusedWrites() const { return conn_ ? conn_->RefusedWrites() : 0; }
+
 void DaoDatabase::Close() {
     if (!conn_) return;
     // Children remove themselves from the set while they close.
@@ -174,11 +193,12 @@ void DaoDatabase::RunStatements(const std::vector<std::string>& statements, bool
     } catch (...) {
         if (wrap) {
             sqlite3_exec(conn_->Db(), "ROLLBACK TO fenrik_exec; RELEASE fenrik_exec", nullptr, nullptr, nullptr);
-            ++conn_->dataGeneration;  // rows written before the failure are gone again
             if (schemaChange) conn_->SchemaChanged();
         }
+        conn_->AnyRowsWritten();  // rows written before the failure may be gone again
         throw;
     }
+    conn_->AnyRowsWritten();
     if (wrap) conn_->RunKept("RELEASE fenrik_exec");
     if (schemaChange) conn_->SchemaChanged();
     recordsAffected_ = changes;
@@ -227,7 +247,7 @@ void DaoDatabase::CommitTrans() {
             // Nothing left to commit: an error inside the transaction made the engine roll all
             // of it back. What it held is not in the file, which the caller must hear.
             --conn_->transactionDepth;
-            ++conn_->dataGeneration;
+            conn_->AnyRowsWritten();
             ++conn_->transactionSerial;
             throw DaoException(DaoErrorCode::EngineError,
                                "The changes were not written: after an error (a full disk, an input or output "
@@ -252,7 +272,7 @@ void DaoDatabase::Rollback() {
             // The engine has already rolled the whole transaction back itself (a full disk or
             // an I/O error does that): this level is gone with it.
             --conn_->transactionDepth;
-            ++conn_->dataGeneration;
+            conn_->AnyRowsWritten();
             ++conn_->transactionSerial;
             conn_->SchemaChanged();
             return;
@@ -263,7 +283,7 @@ void DaoDatabase::Rollback() {
             conn_->RunKept(std::string("RELEASE ").append(SavepointName(d - 1)));
         }
         --conn_->transactionDepth;
-        ++conn_->dataGeneration;
+        conn_->AnyRowsWritten();
         ++conn_->transactionSerial;
         conn_->SchemaChanged();  // DDL may have been undone
     } catch (const DaoException& e) {

@@ -70,6 +70,12 @@ public:
     // naming what it is, and nothing is written to it. ";PWD=..." in connect is ignored.
     virtual void Open(const std::string& path, bool exclusive = false, bool readOnly = false,
                       const std::string& connect = "");
+    // A private, read-only connection to the file main has open, for one worker thread of a bulk
+    // run: it shares main's page cache, reads what main has written (committed or not) and takes
+    // no file lock of its own. Its objects share no transaction with main.
+    void OpenReaderOf(const DaoDatabase& main);
+    // The writes refused on this database's connection as read-only (a reader's: writes tried).
+    std::uint64_t RefusedWrites() const;
     virtual void Close();
     bool IsOpen() const { return conn_ != nullptr; }
     bool CanUpdate() const;
