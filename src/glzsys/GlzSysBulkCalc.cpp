@@ -95,15 +95,17 @@ void Read(fenrik::dao::DaoDatabase& db, Job& job, const GlzSysBulkOptions& optio
   job.kind = workers && row.CalcStepsStandAlone() ? Job::Kind::Worker : Job::Kind::InTurn;
 }
 
-// The rest of the reading of a system on its worker, through the worker's own connection: the
-// checks before the calculation and the model, as Read does them. A system whose reading would
-// write (a failure marks its row) or whose engine cannot run apart is read again in its turn.
+// The rest of the reading of a system on its worker, through the worker's own connection inside
+// one read transaction: the checks before the calculation and the model, as Read does them. A
+// system whose reading would write (a failure marks its row), whose engine cannot run apart or
+// whose file cannot be read now is read again in its turn.
 void ReadOnWorker(Job& job, const GlzSysBulkOptions& options) {
   WorkerReader* reader = workerReader;
   if (!reader || !reader->db.IsOpen()) {
     job.readAgain = true;
     return;
   }
+  const fenrik::dao::DaoDatabase::Reading transaction(reader->db);
   const std::uint64_t refused = reader->db.RefusedWrites();
   CGlzSysRS row(&reader->db);
   if (!OpenWhere(row, "ID=" + std::to_string(job.id)) || !row.FindIndex(job.id, 0, false)) {
@@ -180,11 +182,16 @@ int CalcGlzSysBulk(fenrik::dao::DaoDatabase& db, const std::vector<std::int32_t>
   steps.before = beforeSystem;
   steps.buildState = BuildGlzSysCalcState;
   // Workers read the systems they calculate when nothing of the run's reading needs the calling
-  // thread: no matrix or debug output, and GetMainDatabase of the reading is the run's library.
+  // thread (no matrix or debug output, GetMainDatabase of the reading is the run's library) and
+  // their connections see what it would: the run commits its groups itself, inside no
+  // transaction of the caller's, and the file is not locked for the program alone. What they do
+  // not see are the systems' own results written since the last commit, which no other system's
+  // reading reads.
   CF5Database& mainDatabase = GetMainDatabase();
   const bool runOnMain = &mainDatabase == &db;
-  const bool workersRead = workers && !thePreferences.SpecularMatrixOpticalCalc && !theDebugOutputFile &&
-               (runOnMain || !mainDatabase.IsOpen());
+  const bool workersRead = workers && options.commitGroup && !thePreferences.SpecularMatrixOpticalCalc &&
+                           !theDebugOutputFile && (runOnMain || !mainDatabase.IsOpen()) &&
+                           fenrik::dao::DaoDatabase::ReadableBesides(db) && db.TransactionDepth() == 1;
   steps.read = [&](Job& job) { Read(db, job, options, workers, workersRead); };
   if (workersRead) {
     steps.workerRead = [&](Job& job) { ReadOnWorker(job, options); };
@@ -216,6 +223,9 @@ int CalcGlzSysBulk(fenrik::dao::DaoDatabase& db, const std::vector<std::int32_t>
     const bool found = job.kind != Job::Kind::Missing;
     if (found) ++calculated;
     if (afterSystem) afterSystem(job.id, result, messagesBefore, found ? job.row.get() : nullptr);
+    // What it wrote (a chromogenic system's glass data, a failure mark) is there for the workers
+    // that read the systems after it.
+    if (workersRead && found && !job.readOnWorker) options.commitGroup();
   };
   RunBulkCalc(ids, steps);
   return calculated;

@@ -1,6 +1,5 @@
 #include "platform/dao/DaoConnection.h"
 
-#include <pthread.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -9,34 +8,6 @@
 #include <mutex>
 
 namespace fenrik::dao {
-
-struct DaoFileWrites {
-    std::mutex mutex;
-    std::uint64_t serial = 0;  // of the last write
-    std::uint64_t any = 0;     // of the last write of tables not known
-    std::unordered_map<std::string, std::uint64_t> tables;  // by upper-case name
-
-    void Note(const std::string* upperTable) {
-        std::lock_guard<std::mutex> lock(mutex);
-        ++serial;
-        if (upperTable) tables[*upperTable] = serial;
-        else any = serial;
-    }
-    std::uint64_t Serial() {
-        std::lock_guard<std::mutex> lock(mutex);
-        return serial;
-    }
-    // Whether nothing that rows read at serial from (tables; null: not known) may give has
-    // been written since.
-    bool Unchanged(std::uint64_t since, const std::vector<std::string>* read) {
-        std::lock_guard<std::mutex> lock(mutex);
-        if (!read) return serial == since;
-        if (any > since) return false;
-        for (const std::string& table : *read)
-            if (auto it = tables.find(table); it != tables.end() && it->second > since) return false;
-        return true;
-    }
-};
 
 namespace {
 
@@ -52,62 +23,12 @@ std::map<std::string, std::weak_ptr<DaoConnection>>& Registry() {
     return *r;
 }
 
-// SQLite's locks as mutexes that spin a little before they sleep: the connections of a shared
-// cache (the workers' readers of a bulk run and the program's connection) take the cache's lock
-// for every statement step, each briefly; sleeping and waking for each would cost more than
-// the step.
-struct SqliteMutex {
-    pthread_mutex_t mutex;
-};
-
-int MutexInit() { return SQLITE_OK; }
-int MutexEnd() { return SQLITE_OK; }
-
-SqliteMutex* NewMutex(bool recursive) {
-    auto* m = new SqliteMutex;
-    pthread_mutexattr_t attr;
-    pthread_mutexattr_init(&attr);
-    pthread_mutexattr_settype(&attr, recursive ? PTHREAD_MUTEX_RECURSIVE : PTHREAD_MUTEX_ADAPTIVE_NP);
-    pthread_mutex_init(&m->mutex, &attr);
-    pthread_mutexattr_destroy(&attr);
-    return m;
-}
-
-sqlite3_mutex* MutexAlloc(int type) {
-    if (type == SQLITE_MUTEX_FAST || type == SQLITE_MUTEX_RECURSIVE)
-        return reinterpret_cast<sqlite3_mutex*>(NewMutex(type == SQLITE_MUTEX_RECURSIVE));
-    // The static mutexes: one each, made once and kept for the program's life.
-    constexpr int kStatic = 16;
-    static SqliteMutex* statics[kStatic] = {};
-    static std::once_flag once;
-    std::call_once(once, [] {
-        for (auto& m : statics) m = NewMutex(false);
-    });
-    if (type < 2 || type - 2 >= kStatic) return nullptr;
-    return reinterpret_cast<sqlite3_mutex*>(statics[type - 2]);
-}
-
-void MutexFree(sqlite3_mutex* p) {
-    auto* m = reinterpret_cast<SqliteMutex*>(p);
-    pthread_mutex_destroy(&m->mutex);
-    delete m;
-}
-void MutexEnter(sqlite3_mutex* p) { pthread_mutex_lock(&reinterpret_cast<SqliteMutex*>(p)->mutex); }
-int MutexTry(sqlite3_mutex* p) {
-    return pthread_mutex_trylock(&reinterpret_cast<SqliteMutex*>(p)->mutex) == 0 ? SQLITE_OK : SQLITE_BUSY;
-}
-void MutexLeave(sqlite3_mutex* p) { pthread_mutex_unlock(&reinterpret_cast<SqliteMutex*>(p)->mutex); }
-
-// Before SQLite's first use: those mutexes, and no count of its memory, whose one lock every
-// allocation of every connection would take.
+// Before SQLite's first use: no count of its memory, whose one lock every allocation of every
+// connection would take (a bulk run's readers work on many threads at once).
 void ConfigureSqlite() {
     static std::once_flag once;
     std::call_once(once, [] {
-        static const sqlite3_mutex_methods methods = {MutexInit, MutexEnd,   MutexAlloc, MutexFree, MutexEnter,
-                                                      MutexTry,  MutexLeave, nullptr,    nullptr};
-        // Both are refused, harmlessly, when SQLite already runs.
-        sqlite3_config(SQLITE_CONFIG_MUTEX, &methods);
-        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);  // refused, harmlessly, when SQLite already runs
     });
 }
 
@@ -159,12 +80,9 @@ std::shared_ptr<DaoConnection> DaoConnection::Acquire(const std::filesystem::pat
     std::shared_ptr<DaoConnection> c(new DaoConnection());
     c->path_ = key;
     c->readOnly_ = readOnly;
-    c->writes_ = std::make_shared<DaoFileWrites>();
     int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
     if (create) flags |= SQLITE_OPEN_CREATE;
-    // Shared cache: the private readers of a bulk run (OpenReader) share this connection's pages
-    // and its file lock. With one connection per file it changes nothing else.
-    flags |= SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_SHAREDCACHE;
+    flags |= SQLITE_OPEN_NOMUTEX;
     int rc = sqlite3_open_v2(key.c_str(), &c->db_, flags, nullptr);
     if (rc != SQLITE_OK) {
         DaoError e = c->LastError(rc, "DAO.Database");
@@ -190,7 +108,10 @@ std::shared_ptr<DaoConnection> DaoConnection::Acquire(const std::filesystem::pat
         c->Throw(rc, "DAO.Database");
     }
     c->CheckQueryDefTable();
-    if (exclusive && !readOnly) sqlite3_exec(c->db_, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
+    if (exclusive && !readOnly) {
+        sqlite3_exec(c->db_, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
+        c->exclusive_ = true;
+    }
     sqlite3_busy_timeout(c->db_, kBusyMilliseconds);
 
     std::lock_guard<std::mutex> lock(RegistryMutex());
@@ -206,19 +127,12 @@ std::shared_ptr<DaoConnection> DaoConnection::OpenReader(const DaoConnection& ma
     c->path_ = main.path_;
     c->readOnly_ = true;
     c->reader_ = true;
-    c->writes_ = main.writes_;
-    const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_SHAREDCACHE;
+    const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX;
     const int rc = sqlite3_open_v2(c->path_.c_str(), &c->db_, flags, nullptr);
     if (rc != SQLITE_OK) throw DaoException({c->LastError(rc, "DAO.Database")});
     sqlite3_extended_result_codes(c->db_, 1);
     sqlite3_busy_timeout(c->db_, kBusyMilliseconds);
     sqlite3_create_function(c->db_, "fenrik_single", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, SingleFunction, nullptr, nullptr);
-    // No table locks of its own: it reads what the main connection has written, committed or not,
-    // and never waits on it. query_only: a connection of a shared cache opened by a writer could
-    // otherwise write.
-    for (const char* pragma : {"PRAGMA read_uncommitted=1", "PRAGMA query_only=1"})
-        if (const int prc = sqlite3_exec(c->db_, pragma, nullptr, nullptr, nullptr); prc != SQLITE_OK)
-            c->Throw(prc, "DAO.Database");
     return c;
 }
 
@@ -428,40 +342,49 @@ bool DaoConnection::RowsCurrent() {
     return true;
 }
 
-bool DaoConnection::ReaderRowsCurrent(const KeptRows& kept) const {
-    return writes_->Unchanged(kept.serial, kept.tables.get());
+// A reader's rows serve inside its read transactions while no connection has committed since
+// they were read (the file's data version) and the schema is the same.
+bool DaoConnection::ReaderRowsCurrent() {
+    if (!reading_) {
+        if (!rows_.empty()) DropRows();
+        return false;
+    }
+    RowsStamp now{0, schemaGeneration_, 0, 0, 0};
+    sqlite3_file_control(db_, "main", SQLITE_FCNTL_DATA_VERSION, &now.file);
+    if (!(now == rowsStamp_)) {
+        DropRows();
+        rowsStamp_ = now;
+    }
+    return true;
+}
+
+void DaoConnection::BeginReading() {
+    RunKept("BEGIN");
+    try {
+        // The file's shared lock now, so that its data version is current before rows are served.
+        RunKept("SELECT count(*) FROM sqlite_master WHERE 0");
+    } catch (...) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    reading_ = true;
+}
+
+void DaoConnection::EndReading() {
+    reading_ = false;
+    sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 std::shared_ptr<const DaoCachedRows> DaoConnection::CachedRows(const std::string& key) {
-    if (reader_) {
-        auto it = rows_.find(key);
-        if (it != rows_.end()) {
-            if (ReaderRowsCurrent(it->second)) return it->second.rows;
-            ForgetRows(it);
-        }
-        // The rows about to be read are kept with the serial of now: a write that ends while
-        // they are read makes them out of date.
-        readingKey_ = key;
-        readingSerial_ = writes_->Serial();
-        return nullptr;
-    }
-    if (!RowsCurrent()) return nullptr;
+    if (reader_ ? !ReaderRowsCurrent() : !RowsCurrent()) return nullptr;
     auto it = rows_.find(key);
     return it == rows_.end() ? nullptr : it->second.rows;
 }
 
 void DaoConnection::KeepRows(const std::string& key, std::shared_ptr<const DaoCachedRows> rows, std::size_t values,
                              std::shared_ptr<const std::vector<std::string>> tables) {
-    std::uint64_t serial = 0;
-    if (reader_) {
-        // Only rows whose serial was taken before they were read.
-        if (readingKey_ != key) return;
-        readingKey_.clear();
-        serial = readingSerial_;
-        if (values > kCachedRowValuesPerSet) return;
-    } else if (values > kCachedRowValuesPerSet || !RowsCurrent()) {
-        return;
-    }
+    if (values > kCachedRowValuesPerSet || (reader_ ? !ReaderRowsCurrent() : !RowsCurrent())) return;
     if (rowValues_ + values > kCachedRowValues) DropRows();
     if (auto old = rows_.find(key); old != rows_.end()) ForgetRows(old);
     if (tables) {
@@ -470,29 +393,21 @@ void DaoConnection::KeepRows(const std::string& key, std::shared_ptr<const DaoCa
         rowKeysByTable_[kAnyTable].insert(key);
     }
     rowValues_ += values;
-    rows_.emplace(key, KeptRows{std::move(rows), std::move(tables), values, serial});
-}
-
-void DaoConnection::AnyRowsWritten() {
-    ++dataGeneration;
-    writes_->Note(nullptr);
+    rows_.emplace(key, KeptRows{std::move(rows), std::move(tables), values});
 }
 
 void DaoConnection::RowsWritten(const std::string& table, std::int64_t changesBefore) {
     const RowsStamp before = rowsStamp_;
     ++dataGeneration;
-    const std::string upper = Upper(table);
-    // For the readers: the table alone when nothing else changed (no trigger or cascade).
-    const std::int64_t direct = sqlite3_changes64(db_);
-    writes_->Note(sqlite3_total_changes64(db_) == changesBefore + direct ? &upper : nullptr);
     if (rows_.empty()) return;
     RowsStamp now = CurrentStamp();
+    const std::int64_t direct = sqlite3_changes64(db_);
     // The kept rows were current before the write, and the write changed its own rows only.
     const bool onlyTable = before.data + 1 == now.data && before.schema == now.schema &&
                            before.transaction == now.transaction && before.changes == changesBefore &&
                            now.changes == changesBefore + direct && !sqlite3_get_autocommit(db_);
     if (!onlyTable) return;  // the stamp no longer matches: every set is dropped at the next look
-    for (const std::string& name : {upper, kAnyTable}) {
+    for (const std::string& name : {Upper(table), kAnyTable}) {
         auto keys = rowKeysByTable_.find(name);
         if (keys == rowKeysByTable_.end()) continue;
         const std::vector<std::string> drop(keys->second.begin(), keys->second.end());
@@ -554,7 +469,6 @@ void DaoConnection::RunKept(const std::string& sql) { StepToEnd(Cached(sql), tru
 
 void DaoConnection::SchemaChanged() {
     ++schemaGeneration_;
-    writes_->Note(nullptr);
     tables_.clear();
     queries_.clear();
     hasQueryDefTable_.reset();

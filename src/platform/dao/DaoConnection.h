@@ -38,20 +38,20 @@ std::optional<std::string> ColumnTextOrNull(sqlite3_stmt* st, int column);
 // Text of a result column, "" for NULL.
 std::string ColumnText(sqlite3_stmt* st, int column);
 
-// What the program's connection to a file has written, for the kept rows of its readers
-// (DaoConnection::OpenReader): a serial number for every write, the last one of each table, and
-// the last write whose tables are not known (a statement of SQL, a rollback, a schema change).
-struct DaoFileWrites;
-
 class DaoConnection {
 public:
     // The connection of a canonical path, opened when no object holds it yet.
     static std::shared_ptr<DaoConnection> Acquire(const std::filesystem::path& canonical, bool readOnly,
                                                   bool exclusive, bool create);
-    // A private, read-only connection to main's file, in no table: it shares main's page cache
-    // and file lock, takes no locks of its own and reads main's uncommitted rows as main does.
-    // For the worker threads of a bulk run (one each; SQLite serialises their statements).
+    // A private, read-only connection to main's file, in no table, for one worker thread of a
+    // bulk run. It reads what is committed, inside read transactions (BeginReading) that each
+    // hold the file's shared lock for many statements; it keeps rows of its SELECTs across them
+    // while no connection commits.
     static std::shared_ptr<DaoConnection> OpenReader(const DaoConnection& main);
+    void BeginReading();
+    void EndReading();
+    // Whether the file is held in exclusive locking mode: no other connection can read it.
+    bool Exclusive() const { return exclusive_; }
     static bool IsOpenInProgram(const std::filesystem::path& canonical);
 
     ~DaoConnection();
@@ -98,9 +98,6 @@ public:
     // the kept rows that read that table are dropped.
     void RowsWritten(const std::string& table, std::int64_t changesBefore);
     std::int64_t TotalChanges() const;
-    // After rows of tables not known may have changed (a statement of SQL, a rollback): a
-    // reader's kept rows are read again.
-    void AnyRowsWritten();
     // The upper-case names of the tables a SELECT reads, from its program; null when some
     // cursor cannot be told (a temporary or virtual table).
     std::shared_ptr<const std::vector<std::string>> TablesRead(const std::string& sql);
@@ -144,12 +141,9 @@ private:
     sqlite3* db_ = nullptr;
     std::string path_;
     bool readOnly_ = false;
-    // A reader keeps rows outside a transaction: they serve while no table they read has been
-    // written by the program's connection since the write serial taken before they were read.
+    bool exclusive_ = false;
     bool reader_ = false;
-    std::shared_ptr<DaoFileWrites> writes_;
-    std::string readingKey_;             // a reader's SELECT whose rows are being read
-    std::uint64_t readingSerial_ = 0;    // the write serial before they were read
+    bool reading_ = false;  // a reader inside BeginReading
     mutable std::uint64_t refusedWrites_ = 0;
     std::uint64_t schemaGeneration_ = 0;
     std::map<std::string, sqlite3_stmt*> cache_;
@@ -170,9 +164,8 @@ private:
         std::shared_ptr<const DaoCachedRows> rows;
         std::shared_ptr<const std::vector<std::string>> tables;
         std::size_t values = 0;
-        std::uint64_t serial = 0;  // a reader's: the write serial before the rows were read
     };
-    bool ReaderRowsCurrent(const KeptRows& kept) const;
+    bool ReaderRowsCurrent();
     RowsStamp rowsStamp_;
     std::unordered_map<std::string, KeptRows> rows_;
     // the keys of rows_ by the tables they read ("": not known, dropped at every write)

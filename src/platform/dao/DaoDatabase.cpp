@@ -165,6 +165,15 @@ void DaoDatabase::OpenReaderOf(const DaoDatabase& main) {
     }
 }
 
+bool DaoDatabase::ReadableBesides(const DaoDatabase& main) { return main.conn_ && !main.conn_->Exclusive(); }
+
+DaoDatabase::Reading::Reading(DaoDatabase& reader) : conn_(reader.conn_.get()) {
+    reader.RequireOpen(kSource);
+    conn_->BeginReading();
+}
+
+DaoDatabase::Reading::~Reading() { conn_->EndReading(); }
+
 std::uint64_t DaoDatabase::RefusedWrites() const { return conn_ ? conn_->RefusedWrites() : 0; }
 
 void DaoDatabase::Close() {
@@ -193,12 +202,11 @@ void DaoDatabase::RunStatements(const std::vector<std::string>& statements, bool
     } catch (...) {
         if (wrap) {
             sqlite3_exec(conn_->Db(), "ROLLBACK TO fenrik_exec; RELEASE fenrik_exec", nullptr, nullptr, nullptr);
+            ++conn_->dataGeneration;  // rows written before the failure are gone again
             if (schemaChange) conn_->SchemaChanged();
         }
-        conn_->AnyRowsWritten();  // rows written before the failure may be gone again
         throw;
     }
-    conn_->AnyRowsWritten();
     if (wrap) conn_->RunKept("RELEASE fenrik_exec");
     if (schemaChange) conn_->SchemaChanged();
     recordsAffected_ = changes;
@@ -247,7 +255,7 @@ void DaoDatabase::CommitTrans() {
             // Nothing left to commit: an error inside the transaction made the engine roll all
             // of it back. What it held is not in the file, which the caller must hear.
             --conn_->transactionDepth;
-            conn_->AnyRowsWritten();
+            ++conn_->dataGeneration;
             ++conn_->transactionSerial;
             throw DaoException(DaoErrorCode::EngineError,
                                "The changes were not written: after an error (a full disk, an input or output "
@@ -272,7 +280,7 @@ void DaoDatabase::Rollback() {
             // The engine has already rolled the whole transaction back itself (a full disk or
             // an I/O error does that): this level is gone with it.
             --conn_->transactionDepth;
-            conn_->AnyRowsWritten();
+            ++conn_->dataGeneration;
             ++conn_->transactionSerial;
             conn_->SchemaChanged();
             return;
@@ -283,13 +291,15 @@ void DaoDatabase::Rollback() {
             conn_->RunKept(std::string("RELEASE ").append(SavepointName(d - 1)));
         }
         --conn_->transactionDepth;
-        conn_->AnyRowsWritten();
+        ++conn_->dataGeneration;
         ++conn_->transactionSerial;
         conn_->SchemaChanged();  // DDL may have been undone
     } catch (const DaoException& e) {
         Fail(e);
     }
 }
+
+int DaoDatabase::TransactionDepth() const { return conn_ ? conn_->transactionDepth : 0; }
 
 bool DaoDatabase::InTransaction() const { return conn_ && conn_->transactionDepth > 0; }
 
