@@ -19,6 +19,7 @@
 #include "glzsys/GlzSysTexts.h"
 #include "glzsys/RecordLookup.h"
 #include "platform/orvanta/StandardsFile.h"
+#include "glzsys/bsdf/ShadeDeviceTable.h"
 #include "glzsys/engine/CalcEngine.h"
 #include "glzsys/engine/F4Model.h"
 #include "glzsys/optics/OpticalCalcs.h"
@@ -72,6 +73,9 @@ void Read(fenrik::dao::DaoDatabase& db, Job& job, const GlzSysBulkOptions& optio
     return;
   }
   if (workers && workersRead && !job.readInTurn) {
+    // The shading devices a system calculated whole left in the state hold recordsets of this
+    // thread's database: they go here, not on the worker.
+    TheShadeDeviceTable().Clear();
     job.kind = Job::Kind::Worker;
     job.readOnWorker = true;
     return;
