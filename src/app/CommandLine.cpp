@@ -239,6 +239,7 @@ void CF5App::RunCalculationLoop(bool windows, const CommandLineState& st) {
       options.interactive = true;
       options.angular = st.angular;
       options.threads = threads;
+      options.commitGroup = [&] { commits.CommitNow(); };
       calculated = CalcGlzSysBulk(
           m_F5Database, ids, options, before,
           [&](std::int32_t id, int result, int messagesBefore, const CGlzSysRS* row) {

@@ -10,8 +10,17 @@ struct BulkCalcPool::Shared {
   std::deque<BulkCalcItem*> queue;
   bool stopping = false;
   std::vector<std::thread> workers;
+  std::function<std::shared_ptr<void>()> scope;
 
   void Work() {
+    std::shared_ptr<void> held;
+    if (scope) {
+      try {
+        held = scope();
+      } catch (...) {
+        held.reset();  // the worker's reading then finds nothing of its own and asks to be read again
+      }
+    }
     for (;;) {
       BulkCalcItem* item = nullptr;
       {
@@ -24,10 +33,19 @@ struct BulkCalcPool::Shared {
       {
         const CalcStateBinding state(item->state.get());
         const DeferredMessagesBinding messages(&item->messages);
-        try {
-          item->RunEngine();
-        } catch (...) {
-          item->error = std::current_exception();
+        if (item->workerRead) {
+          try {
+            item->workerRead();
+          } catch (...) {
+            item->readAgain = true;  // read in its turn, where the same throw finds its place
+          }
+        }
+        if (!item->readAgain) {
+          try {
+            item->RunEngine();
+          } catch (...) {
+            item->error = std::current_exception();
+          }
         }
       }
       {
@@ -39,7 +57,9 @@ struct BulkCalcPool::Shared {
   }
 };
 
-BulkCalcPool::BulkCalcPool(int threads) : shared_(std::make_unique<Shared>()) {
+BulkCalcPool::BulkCalcPool(int threads, std::function<std::shared_ptr<void>()> scope)
+    : shared_(std::make_unique<Shared>()) {
+  shared_->scope = std::move(scope);
   for (int i = 0; i < threads; ++i) shared_->workers.emplace_back([s = shared_.get()] { s->Work(); });
 }
 

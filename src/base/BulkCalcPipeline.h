@@ -5,7 +5,11 @@
 // writes the records' results in the records' order. The messages of a record are held back
 // (DeferredMessages) until it is written, so they appear once and in order. A record whose
 // engine cannot run apart from the records is calculated in its turn on the calling thread,
-// with no record after it read before it is written.
+// with no record after it read before it is written. A calculation may also leave the costly
+// part of a record's reading to the worker that runs its engine (workerRead), through a
+// read-only connection of that worker's own; a record whose reading there finds it cannot be
+// done apart (it would write) is read again in its turn on the calling thread, and so are the
+// records after it that were read ahead of it.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -38,6 +42,17 @@ struct BulkCalcItem {
               // may be read before it is written
   };
   std::int32_t id = 0;
+  // Set by the run before the reading: the record is read wholly on the calling thread (one
+  // thread, or a record read again in its turn).
+  bool readInTurn = false;
+  // Set by the reading (of a Worker item, never when readInTurn): the rest of it runs on the
+  // worker (BulkCalcSteps::workerRead) before the engine.
+  bool readOnWorker = false;
+  // Set by workerRead (or by a throw in it): the reading cannot be done on the worker; the
+  // record and those after it are read again, on the calling thread in its turn.
+  bool readAgain = false;
+  std::function<void()> workerRead;  // the run's workerRead for this item
+  std::size_t position = 0;          // the record's place in the run
   std::unique_ptr<CalcStateSet> state;
   DeferredMessages messages;
   Kind kind = Kind::Missing;
@@ -46,10 +61,12 @@ struct BulkCalcItem {
   bool computed = false;     // guarded by the pool's mutex
 };
 
-// The workers: each takes the next queued item, binds its state and messages and runs its engine.
+// The workers: each takes the next queued item, binds its state and messages, reads the rest of
+// the record when that falls to the worker and runs its engine. scope, when given, is made on
+// each worker when it starts and let go on it when the pool ends (what the worker's reading uses).
 class BulkCalcPool {
  public:
-  explicit BulkCalcPool(int threads);
+  explicit BulkCalcPool(int threads, std::function<std::shared_ptr<void>()> scope = {});
   ~BulkCalcPool();
   BulkCalcPool(const BulkCalcPool&) = delete;
   BulkCalcPool& operator=(const BulkCalcPool&) = delete;
@@ -70,6 +87,14 @@ struct BulkCalcSteps {
   std::function<bool(std::int32_t id)> before;
   // Reads the record on the calling thread, with the item's state and messages bound.
   std::function<void(Item& item)> read;
+  // With workers: the rest of the reading of a record whose read set readOnWorker, on the worker
+  // before its engine, with the item's state and messages bound. It must read what the calling
+  // thread would read at that point and write nothing; when it cannot, it sets readAgain. It
+  // leaves the item's kind as it is (the calling thread looks at it meanwhile).
+  std::function<void(Item& item)> workerRead;
+  // With workers: made on each worker as it starts, let go on it at the end of the run (the
+  // worker's own database connection for workerRead).
+  std::function<std::shared_ptr<void>()> workerScope;
   // Writes the record in its turn on the calling thread (after its engine ran, for a Worker
   // item); shows its messages.
   std::function<void(Item& item)> write;
@@ -93,7 +118,8 @@ template <class Item>
 void RunBulkCalc(const std::vector<std::int32_t>& ids, const BulkCalcSteps<Item>& steps) {
   const int threads = steps.threads < 1 ? 1 : steps.threads;
   const bool workers = threads > 1;
-  std::unique_ptr<BulkCalcPool> pool = workers ? std::make_unique<BulkCalcPool>(threads) : nullptr;
+  std::unique_ptr<BulkCalcPool> pool =
+      workers ? std::make_unique<BulkCalcPool>(threads, steps.workerScope) : nullptr;
   // Records read ahead: enough to keep every worker busy while the calling thread writes.
   const std::size_t ahead = workers ? static_cast<std::size_t>(threads) + 2 : 1;
   std::deque<std::unique_ptr<Item>> window;
@@ -105,6 +131,9 @@ void RunBulkCalc(const std::vector<std::int32_t>& ids, const BulkCalcSteps<Item>
   if (pool && steps.buildState)
     spareStates = BuildCalcStates(*pool, std::min(ahead + 1, ids.size()), steps.buildState);
   std::size_t next = 0;
+  std::size_t asked = 0;  // the records before were let through by before
+  // The record to be read wholly in its turn on the calling thread (one read again).
+  std::size_t inTurn = ids.size();
   bool stopped = false;
   // Items still queued when something throws are waited for before they go.
   struct Drain {
@@ -125,13 +154,18 @@ void RunBulkCalc(const std::vector<std::int32_t>& ids, const BulkCalcSteps<Item>
            (window.empty() ||
             (window.back()->kind == BulkCalcItem::Kind::Worker && !(steps.settleDue && steps.settleDue())))) {
       const std::int32_t id = ids[next];
-      if (steps.before && !steps.before(id)) {
-        stopped = true;
-        break;
+      if (next >= asked) {
+        if (steps.before && !steps.before(id)) {
+          stopped = true;
+          break;
+        }
+        asked = next + 1;
       }
-      ++next;
       auto item = std::make_unique<Item>();
       item->id = id;
+      item->position = next;
+      item->readInTurn = !workers || next == inTurn;
+      ++next;
       if (spareStates.empty()) {
         item->state = std::make_unique<CalcStateSet>();
       } else {
@@ -144,6 +178,11 @@ void RunBulkCalc(const std::vector<std::int32_t>& ids, const BulkCalcSteps<Item>
         steps.read(*item);
       }
       if (!workers && item->kind == BulkCalcItem::Kind::Worker) item->kind = BulkCalcItem::Kind::InTurn;
+      if (item->kind != BulkCalcItem::Kind::Worker || item->readInTurn || !steps.workerRead) item->readOnWorker = false;
+      if (item->readOnWorker) {
+        Item* read = item.get();
+        item->workerRead = [&steps, read] { steps.workerRead(*read); };
+      }
       if (item->kind == BulkCalcItem::Kind::Worker) pool->Queue(item.get());
       window.push_back(std::move(item));
     }
@@ -151,6 +190,18 @@ void RunBulkCalc(const std::vector<std::int32_t>& ids, const BulkCalcSteps<Item>
     std::unique_ptr<Item> item = std::move(window.front());
     window.pop_front();
     if (item->kind == BulkCalcItem::Kind::Worker) pool->WaitFor(item.get());
+    if (item->readAgain) {
+      // What was read ahead of it may depend on what it writes: read again after it.
+      for (auto& later : window) {
+        if (later->kind == BulkCalcItem::Kind::Worker) pool->WaitFor(later.get());
+        spareStates.push_back(std::move(later->state));
+      }
+      window.clear();
+      spareStates.push_back(std::move(item->state));
+      next = item->position;
+      inTurn = next;
+      continue;
+    }
     steps.write(*item);
     spareStates.push_back(std::move(item->state));
   }

@@ -180,10 +180,18 @@ std::string GetPrismoConnectString() {
   return ";pwd=" + password;
 }
 
+namespace {
+thread_local CF5Database* threadMainDatabase = nullptr;
+}  // namespace
+
 CF5Database& GetMainDatabase() {
+  if (threadMainDatabase) return *threadMainDatabase;
   static CF5Database own;
   return MainDatabasePointer() ? *MainDatabasePointer() : own;
 }
+
+MainDatabaseOnThread::MainDatabaseOnThread(CF5Database* db) : previous_(threadMainDatabase) { threadMainDatabase = db; }
+MainDatabaseOnThread::~MainDatabaseOnThread() { threadMainDatabase = previous_; }
 
 CF5Database& GetPrismoDatabase() {
   static CF5Database own;

@@ -82,4 +82,16 @@ std::string GetPrismoConnectString();
 CF5Database& GetMainDatabase();
 CF5Database& GetPrismoDatabase();
 void SetMainDatabase(CF5Database* db);
+// While one lives on a thread, GetMainDatabase there gives db: a worker of a bulk run that reads
+// the main library through a reader of its own (DaoDatabase::OpenReaderOf).
+class MainDatabaseOnThread {
+ public:
+  explicit MainDatabaseOnThread(CF5Database* db);
+  ~MainDatabaseOnThread();
+  MainDatabaseOnThread(const MainDatabaseOnThread&) = delete;
+  MainDatabaseOnThread& operator=(const MainDatabaseOnThread&) = delete;
+
+ private:
+  CF5Database* previous_;
+};
 void SetPrismoDatabase(CF5Database* db);

@@ -61,6 +61,11 @@ class CGlzSysBatchCommit {
     Commit();
     Begin();
   }
+  // Commits the group now and starts the next one.
+  void CommitNow() {
+    Commit();
+    Begin();
+  }
   // Whether the group's interval has passed.
   bool Due() const { return std::chrono::steady_clock::now() - started_ >= interval_; }
   void Commit() {

@@ -1,6 +1,7 @@
 #include "glzsys/GlzSysBulkCalc.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <memory>
 
@@ -10,12 +11,15 @@
 #include "base/FileAppendQueue.h"
 #include "base/LogFile.h"
 #include "base/MessageRoutines.h"
+#include "base/RunningProgram.h"
 #include "base/Preferences.h"
+#include "database/F5Database.h"
 #include "glzsys/GlzSysBatchCommit.h"
 #include "glzsys/GlzSysRS.h"
 #include "glzsys/GlzSysTexts.h"
 #include "glzsys/RecordLookup.h"
 #include "platform/orvanta/StandardsFile.h"
+#include "glzsys/bsdf/ShadeDeviceTable.h"
 #include "glzsys/engine/CalcEngine.h"
 #include "glzsys/engine/F4Model.h"
 #include "glzsys/optics/OpticalCalcs.h"
@@ -40,10 +44,23 @@ struct OutputStateZero {
   ~OutputStateZero() { thePreferences.ChromgenicStateIndex_OutputFile = saved; }
 };
 
+// What a worker reads systems through: a read-only connection of its own to the library (which
+// GetMainDatabase gives there too), and the run's glass-spectra cache.
+struct WorkerReader {
+  explicit WorkerReader(GlassSpectraScope* spectra) : spectra(spectra) {}
+  CF5Database db;
+  CF5Database closed;  // GetMainDatabase on the worker when the run's library is not the main one
+  std::unique_ptr<MainDatabaseOnThread> main;
+  GlassSpectraScope::OnThread spectra;
+};
+thread_local WorkerReader* workerReader = nullptr;
+
 // Reads a system on the calling thread: its row, the checks before the calculation and, when
 // the engine may run apart from the records, its model, all into the job's own state (bound by
-// the run, which also holds its messages back for its turn).
-void Read(fenrik::dao::DaoDatabase& db, Job& job, const GlzSysBulkOptions& options, bool workers) {
+// the run, which also holds its messages back for its turn). With workers reading, a system
+// found to be calculated apart is read no further here: its worker reads it.
+void Read(fenrik::dao::DaoDatabase& db, Job& job, const GlzSysBulkOptions& options, bool workers,
+          bool workersRead) {
   job.row = std::make_unique<CGlzSysRS>(&db);
   CGlzSysRS& row = *job.row;
   if (!OpenWhere(row, "ID=" + std::to_string(job.id)) || !row.FindIndex(job.id, 0, false)) {
@@ -53,6 +70,14 @@ void Read(fenrik::dao::DaoDatabase& db, Job& job, const GlzSysBulkOptions& optio
   }
   if (row.GetChromogenicOption() || row.HasModelOption1() || row.HasShadingLayers()) {
     job.kind = Job::Kind::Whole;
+    return;
+  }
+  if (workers && workersRead && !job.readInTurn) {
+    // The shading devices a system calculated whole left in the state hold recordsets of this
+    // thread's database: they go here, not on the worker.
+    TheShadeDeviceTable().Clear();
+    job.kind = Job::Kind::Worker;
+    job.readOnWorker = true;
     return;
   }
   UseGlzSysTexts();
@@ -72,6 +97,36 @@ void Read(fenrik::dao::DaoDatabase& db, Job& job, const GlzSysBulkOptions& optio
     return;
   }
   job.kind = workers && row.CalcStepsStandAlone() ? Job::Kind::Worker : Job::Kind::InTurn;
+}
+
+// The rest of the reading of a system on its worker, through the worker's own connection inside
+// one read transaction: the checks before the calculation and the model, as Read does them. A
+// system whose reading would write (a failure marks its row), whose engine cannot run apart or
+// whose file cannot be read now is read again in its turn.
+void ReadOnWorker(Job& job, const GlzSysBulkOptions& options) {
+  WorkerReader* reader = workerReader;
+  if (!reader || !reader->db.IsOpen()) {
+    job.readAgain = true;
+    return;
+  }
+  const fenrik::dao::DaoDatabase::Reading transaction(reader->db);
+  const std::uint64_t refused = reader->db.RefusedWrites();
+  CGlzSysRS row(&reader->db);
+  if (!OpenWhere(row, "ID=" + std::to_string(job.id)) || !row.FindIndex(job.id, 0, false)) {
+    job.readAgain = true;
+    return;
+  }
+  UseGlzSysTexts();
+  int layerID = -1;
+  if (row.prepareCalc(&layerID) != 0) {
+    job.readAgain = true;
+    return;
+  }
+  Log("CGlzSysRS::Calc starts");
+  // No OutputStateZero here: a global, and the model of a system calculated apart never reads it.
+  if (row.doCalcModel(options.interactive, options.angular, false, job.steps) != 0 || !row.CalcStepsStandAlone() ||
+      reader->db.RefusedWrites() != refused)
+    job.readAgain = true;
 }
 
 // Writes a system in its turn on the calling thread; its result.
@@ -130,7 +185,32 @@ int CalcGlzSysBulk(fenrik::dao::DaoDatabase& db, const std::vector<std::int32_t>
   int calculated = 0;
   steps.before = beforeSystem;
   steps.buildState = BuildGlzSysCalcState;
-  steps.read = [&](Job& job) { Read(db, job, options, workers); };
+  // Workers read the systems they calculate when nothing of the run's reading needs the calling
+  // thread (no matrix or debug output, GetMainDatabase of the reading is the run's library) and
+  // their connections see what it would: the run commits its groups itself, inside no
+  // transaction of the caller's, and the file is not locked for the program alone. What they do
+  // not see are the systems' own results written since the last commit, which no other system's
+  // reading reads.
+  CF5Database& mainDatabase = GetMainDatabase();
+  const bool runOnMain = &mainDatabase == &db;
+  const bool workersRead = workers && options.commitGroup && !thePreferences.SpecularMatrixOpticalCalc &&
+                           !theDebugOutputFile && (runOnMain || !mainDatabase.IsOpen()) &&
+                           fenrik::dao::DaoDatabase::ReadableBesides(db) && db.TransactionDepth() == 1;
+  steps.read = [&](Job& job) { Read(db, job, options, workers, workersRead); };
+  if (workersRead) {
+    steps.workerRead = [&](Job& job) { ReadOnWorker(job, options); };
+    steps.workerScope = [&db, runOnMain, &spectra]() -> std::shared_ptr<void> {
+      auto* reader = new WorkerReader(&spectra);
+      std::shared_ptr<void> held(reader, [](void* p) {
+        workerReader = nullptr;
+        delete static_cast<WorkerReader*>(p);
+      });
+      reader->db.OpenReaderOf(db);
+      reader->main = std::make_unique<MainDatabaseOnThread>(runOnMain ? &reader->db : &reader->closed);
+      workerReader = reader;
+      return held;
+    };
+  }
   steps.write = [&](Job& job) {
     const int messagesBefore = GetCollectedMessagesLength();
     int result = -1;
@@ -142,10 +222,14 @@ int CalcGlzSysBulk(fenrik::dao::DaoDatabase& db, const std::vector<std::int32_t>
       ShowMessage("Glazing system " + std::to_string(job.id) + ": " + e.what());
       result = -1;
     }
+    // No system is being read then: one calculated whole is read and written before the next.
     if (job.kind == Job::Kind::Whole) spectra.Clear();
     const bool found = job.kind != Job::Kind::Missing;
     if (found) ++calculated;
     if (afterSystem) afterSystem(job.id, result, messagesBefore, found ? job.row.get() : nullptr);
+    // What it wrote (a chromogenic system's glass data, a failure mark) is there for the workers
+    // that read the systems after it.
+    if (workersRead && found && !job.readOnWorker) options.commitGroup();
   };
   RunBulkCalc(ids, steps);
   return calculated;

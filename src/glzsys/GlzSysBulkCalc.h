@@ -25,6 +25,11 @@ struct GlzSysBulkOptions {
   // A system calculated whole (chromogenic states, shading layers) in a row transaction of its
   // own, rolled back when it fails; otherwise its writes stand as Calc leaves them.
   bool wholeInTransaction = false;
+  // With several threads: commits the run's group of systems and begins the next (the caller's
+  // CGlzSysBatchCommit::CommitNow). Given, the workers read the systems they calculate through
+  // read-only connections of their own, which see what is committed; a system read and written
+  // on the calling thread is then committed before any system after it is read.
+  std::function<void()> commitGroup;
 };
 
 // beforeSystem(id) runs on the calling thread before a system's records are read; false stops

@@ -342,7 +342,7 @@ struct GlassSpectraScope::Entry {
     std::int32_t index = 0;
     double wavelength = 0, t = 0, rf = 0, rb = 0;
   };
-  const void* database = nullptr;
+  std::string file;  // the library's
   std::int32_t glassID = 0;
   bool flipped = false;
   bool headFound = false;
@@ -366,7 +366,16 @@ GlassSpectraScope::GlassSpectraScope() : previous_(activeSpectraScope) { activeS
 
 GlassSpectraScope::~GlassSpectraScope() { activeSpectraScope = previous_; }
 
-void GlassSpectraScope::Clear() { entries_.clear(); }
+GlassSpectraScope::OnThread::OnThread(GlassSpectraScope* scope) : previous_(activeSpectraScope) {
+  activeSpectraScope = scope;
+}
+
+GlassSpectraScope::OnThread::~OnThread() { activeSpectraScope = previous_; }
+
+void GlassSpectraScope::Clear() {
+  std::lock_guard lock(mutex_);
+  entries_.clear();
+}
 
 bool CGlassRS::LoadSpectralData(int layerIndex, bool flipped, SpectralArrays* block, std::string* refusal) {
   if (m_SpectralData == 0) return false;
@@ -380,12 +389,19 @@ bool CGlassRS::LoadSpectralData(int layerIndex, bool flipped, SpectralArrays* bl
   // (and kept when they are whole).
   GlassSpectraScope::Entry read;
   const GlassSpectraScope::Entry* data = nullptr;
-  if (activeSpectraScope)
+  const std::string file = m_pDatabase ? m_pDatabase->GetName() : std::string();
+  const auto kept = [&]() -> const GlassSpectraScope::Entry* {
+    const GlassSpectraScope::Entry* found = nullptr;
     for (const auto& e : activeSpectraScope->entries_)
-      if (e->database == m_pDatabase && e->glassID == m_ID && e->flipped == flipped && (e->checked || !refusal))
-        data = e.get();
+      if (e->file == file && e->glassID == m_ID && e->flipped == flipped && (e->checked || !refusal)) found = e.get();
+    return found;
+  };
+  if (activeSpectraScope) {
+    std::lock_guard lock(activeSpectraScope->mutex_);
+    data = kept();
+  }
   if (!data) {
-    read.database = m_pDatabase;
+    read.file = file;
     read.glassID = m_ID;
     read.flipped = flipped;
     read.checked = refusal || activeSpectraScope;
@@ -423,8 +439,12 @@ bool CGlassRS::LoadSpectralData(int layerIndex, bool flipped, SpectralArrays* bl
       head.Close();
     }
     data = &read;
-    if (activeSpectraScope)
-      data = activeSpectraScope->entries_.emplace_back(std::make_unique<GlassSpectraScope::Entry>(read)).get();
+    if (activeSpectraScope) {
+      // Another thread of the scope may have kept the same meanwhile.
+      std::lock_guard lock(activeSpectraScope->mutex_);
+      data = kept();
+      if (!data) data = activeSpectraScope->entries_.emplace_back(std::make_unique<GlassSpectraScope::Entry>(read)).get();
+    }
   }
 
   // A glass that says it has spectral data and has none would be calculated from its

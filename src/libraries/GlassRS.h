@@ -6,6 +6,7 @@
 // data with their checksum, and writes a layer as a PRISMO text file.
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -16,11 +17,22 @@ struct SpectralArrays;
 class CP5GlazingProperties;
 
 // While one lives on a thread, the normal-incidence spectra LoadSpectralData reads there are
-// kept per glass and side and read once: a run over many glazing systems that share glasses,
-// during which no glass record changes. Each load still does everything else it does (the
-// emissivities, the checksum check of certified data and its warning).
+// kept per library file, glass and side and read once: a run over many glazing systems that
+// share glasses, during which no glass record changes. Each load still does everything else it
+// does (the emissivities, the checksum check of certified data and its warning). The workers of
+// a bulk run share the run's scope (OnThread); it is cleared only while none of them reads.
 class GlassSpectraScope {
  public:
+  class OnThread {
+   public:
+    explicit OnThread(GlassSpectraScope* scope);
+    ~OnThread();
+    OnThread(const OnThread&) = delete;
+    OnThread& operator=(const OnThread&) = delete;
+
+   private:
+    GlassSpectraScope* previous_;
+  };
   GlassSpectraScope();
   ~GlassSpectraScope();
   GlassSpectraScope(const GlassSpectraScope&) = delete;
@@ -31,6 +43,7 @@ class GlassSpectraScope {
 
  private:
   friend class CGlassRS;
+  std::mutex mutex_;  // guards entries_ (not what they hold, which stays as it was kept)
   std::vector<std::unique_ptr<Entry>> entries_;
   GlassSpectraScope* previous_;
 };

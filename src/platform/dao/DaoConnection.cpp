@@ -23,6 +23,15 @@ std::map<std::string, std::weak_ptr<DaoConnection>>& Registry() {
     return *r;
 }
 
+// Before SQLite's first use: no count of its memory, whose one lock every allocation of every
+// connection would take (a bulk run's readers work on many threads at once).
+void ConfigureSqlite() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);  // refused, harmlessly, when SQLite already runs
+    });
+}
+
 std::string Upper(std::string_view s) {
     std::string r(s);
     for (auto& c : r) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -52,6 +61,7 @@ std::string ColumnText(sqlite3_stmt* st, int column) { return ColumnTextOrNull(s
 
 std::shared_ptr<DaoConnection> DaoConnection::Acquire(const std::filesystem::path& canonical, bool readOnly,
                                                       bool exclusive, bool create) {
+    ConfigureSqlite();
     const std::string key = canonical.string();
     {
         std::lock_guard<std::mutex> lock(RegistryMutex());
@@ -98,7 +108,10 @@ std::shared_ptr<DaoConnection> DaoConnection::Acquire(const std::filesystem::pat
         c->Throw(rc, "DAO.Database");
     }
     c->CheckQueryDefTable();
-    if (exclusive && !readOnly) sqlite3_exec(c->db_, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
+    if (exclusive && !readOnly) {
+        sqlite3_exec(c->db_, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
+        c->exclusive_ = true;
+    }
     sqlite3_busy_timeout(c->db_, kBusyMilliseconds);
 
     std::lock_guard<std::mutex> lock(RegistryMutex());
@@ -106,6 +119,20 @@ std::shared_ptr<DaoConnection> DaoConnection::Acquire(const std::filesystem::pat
     if (auto it = reg.find(key); it != reg.end())
         if (auto existing = it->second.lock()) return existing;  // another thread opened it meanwhile
     reg[key] = c;
+    return c;
+}
+
+std::shared_ptr<DaoConnection> DaoConnection::OpenReader(const DaoConnection& main) {
+    std::shared_ptr<DaoConnection> c(new DaoConnection());
+    c->path_ = main.path_;
+    c->readOnly_ = true;
+    c->reader_ = true;
+    const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX;
+    const int rc = sqlite3_open_v2(c->path_.c_str(), &c->db_, flags, nullptr);
+    if (rc != SQLITE_OK) throw DaoException({c->LastError(rc, "DAO.Database")});
+    sqlite3_extended_result_codes(c->db_, 1);
+    sqlite3_busy_timeout(c->db_, kBusyMilliseconds);
+    sqlite3_create_function(c->db_, "fenrik_single", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, SingleFunction, nullptr, nullptr);
     return c;
 }
 
@@ -120,6 +147,7 @@ DaoConnection::~DaoConnection() {
     for (auto& [sql, st] : cache_) sqlite3_finalize(st);
     for (auto& [sql, st] : idle_) sqlite3_finalize(st);
     if (db_) sqlite3_close_v2(db_);
+    if (reader_) return;  // never in the table of open files
     std::lock_guard<std::mutex> lock(RegistryMutex());
     auto& reg = Registry();
     if (auto it = reg.find(path_); it != reg.end() && it->second.expired()) reg.erase(it);
@@ -144,6 +172,7 @@ DaoError DaoConnection::LastError(int rc, const std::string& source) const {
             }
             break;
         case SQLITE_READONLY:
+            ++refusedWrites_;
             e.code = DaoErrorCode::ReadOnly;
             e.text = "Cannot update. Database or object is read-only (" + path_ + ").";
             break;
@@ -313,15 +342,49 @@ bool DaoConnection::RowsCurrent() {
     return true;
 }
 
+// A reader's rows serve inside its read transactions while no connection has committed since
+// they were read (the file's data version) and the schema is the same.
+bool DaoConnection::ReaderRowsCurrent() {
+    if (!reading_) {
+        if (!rows_.empty()) DropRows();
+        return false;
+    }
+    RowsStamp now{0, schemaGeneration_, 0, 0, 0};
+    sqlite3_file_control(db_, "main", SQLITE_FCNTL_DATA_VERSION, &now.file);
+    if (!(now == rowsStamp_)) {
+        DropRows();
+        rowsStamp_ = now;
+    }
+    return true;
+}
+
+void DaoConnection::BeginReading() {
+    RunKept("BEGIN");
+    try {
+        // The file's shared lock now, so that its data version is current before rows are served.
+        RunKept("SELECT count(*) FROM sqlite_master WHERE 0");
+    } catch (...) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    reading_ = true;
+}
+
+void DaoConnection::EndReading() {
+    reading_ = false;
+    sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
 std::shared_ptr<const DaoCachedRows> DaoConnection::CachedRows(const std::string& key) {
-    if (!RowsCurrent()) return nullptr;
+    if (reader_ ? !ReaderRowsCurrent() : !RowsCurrent()) return nullptr;
     auto it = rows_.find(key);
     return it == rows_.end() ? nullptr : it->second.rows;
 }
 
 void DaoConnection::KeepRows(const std::string& key, std::shared_ptr<const DaoCachedRows> rows, std::size_t values,
                              std::shared_ptr<const std::vector<std::string>> tables) {
-    if (values > kCachedRowValuesPerSet || !RowsCurrent()) return;
+    if (values > kCachedRowValuesPerSet || (reader_ ? !ReaderRowsCurrent() : !RowsCurrent())) return;
     if (rowValues_ + values > kCachedRowValues) DropRows();
     if (auto old = rows_.find(key); old != rows_.end()) ForgetRows(old);
     if (tables) {

@@ -43,6 +43,15 @@ public:
     // The connection of a canonical path, opened when no object holds it yet.
     static std::shared_ptr<DaoConnection> Acquire(const std::filesystem::path& canonical, bool readOnly,
                                                   bool exclusive, bool create);
+    // A private, read-only connection to main's file, in no table, for one worker thread of a
+    // bulk run. It reads what is committed, inside read transactions (BeginReading) that each
+    // hold the file's shared lock for many statements; it keeps rows of its SELECTs across them
+    // while no connection commits.
+    static std::shared_ptr<DaoConnection> OpenReader(const DaoConnection& main);
+    void BeginReading();
+    void EndReading();
+    // Whether the file is held in exclusive locking mode: no other connection can read it.
+    bool Exclusive() const { return exclusive_; }
     static bool IsOpenInProgram(const std::filesystem::path& canonical);
 
     ~DaoConnection();
@@ -52,6 +61,9 @@ public:
     sqlite3* Db() const { return db_; }
     const std::string& Path() const { return path_; }
     bool ReadOnly() const { return readOnly_; }
+    // Writes SQLite refused as read-only so far (for a reader: the code that read tried to write).
+    std::uint64_t RefusedWrites() const { return refusedWrites_; }
+    void NoteRefusedWrite() const { ++refusedWrites_; }
 
     // Prepared statement kept for reuse (reset, bindings cleared); owned by the connection.
     sqlite3_stmt* Cached(const std::string& sql);
@@ -129,6 +141,10 @@ private:
     sqlite3* db_ = nullptr;
     std::string path_;
     bool readOnly_ = false;
+    bool exclusive_ = false;
+    bool reader_ = false;
+    bool reading_ = false;  // a reader inside BeginReading
+    mutable std::uint64_t refusedWrites_ = 0;
     std::uint64_t schemaGeneration_ = 0;
     std::map<std::string, sqlite3_stmt*> cache_;
     std::unordered_multimap<std::string, sqlite3_stmt*> idle_;
@@ -149,6 +165,7 @@ private:
         std::shared_ptr<const std::vector<std::string>> tables;
         std::size_t values = 0;
     };
+    bool ReaderRowsCurrent();
     RowsStamp rowsStamp_;
     std::unordered_map<std::string, KeptRows> rows_;
     // the keys of rows_ by the tables they read ("": not known, dropped at every write)

@@ -70,8 +70,10 @@ void DaoDatabase::RequireOpen(const char* source) const {
 
 void DaoDatabase::RequireWritable(const char* source) const {
     RequireOpen(source);
-    if (!CanUpdate())
+    if (!CanUpdate()) {
+        conn_->NoteRefusedWrite();
         throw DaoException(DaoErrorCode::ReadOnly, "Cannot update. Database or object is read-only (" + conn_->Path() + ").", source);
+    }
 }
 
 bool DaoDatabase::CanUpdate() const { return conn_ && !readOnly_ && !conn_->ReadOnly(); }
@@ -147,6 +149,32 @@ void DaoDatabase::Open(const std::string& path, bool exclusive, bool readOnly, c
         Fail(e);
     }
 }
+
+void DaoDatabase::OpenReaderOf(const DaoDatabase& main) {
+    try {
+        if (IsOpen()) Close();
+        errors_.clear();
+        main.RequireOpen(kSource);
+        conn_ = DaoConnection::OpenReader(*main.conn_);
+        readOnly_ = true;
+        name_ = main.name_;
+        connect_ = main.connect_;
+    } catch (const DaoException& e) {
+        conn_.reset();
+        Fail(e);
+    }
+}
+
+bool DaoDatabase::ReadableBesides(const DaoDatabase& main) { return main.conn_ && !main.conn_->Exclusive(); }
+
+DaoDatabase::Reading::Reading(DaoDatabase& reader) : conn_(reader.conn_.get()) {
+    reader.RequireOpen(kSource);
+    conn_->BeginReading();
+}
+
+DaoDatabase::Reading::~Reading() { conn_->EndReading(); }
+
+std::uint64_t DaoDatabase::RefusedWrites() const { return conn_ ? conn_->RefusedWrites() : 0; }
 
 void DaoDatabase::Close() {
     if (!conn_) return;
@@ -270,6 +298,8 @@ void DaoDatabase::Rollback() {
         Fail(e);
     }
 }
+
+int DaoDatabase::TransactionDepth() const { return conn_ ? conn_->transactionDepth : 0; }
 
 bool DaoDatabase::InTransaction() const { return conn_ && conn_->transactionDepth > 0; }
 

@@ -70,6 +70,26 @@ public:
     // naming what it is, and nothing is written to it. ";PWD=..." in connect is ignored.
     virtual void Open(const std::string& path, bool exclusive = false, bool readOnly = false,
                       const std::string& connect = "");
+    // A private, read-only connection to the file main has open, for one worker thread of a bulk
+    // run (DaoConnection::OpenReader): it reads what is committed, inside read transactions of
+    // its own (Reading). Its objects share no transaction with main.
+    void OpenReaderOf(const DaoDatabase& main);
+    // Whether other connections can read the file main has open (not in exclusive locking mode).
+    static bool ReadableBesides(const DaoDatabase& main);
+    // A reader's read transaction for as long as it lives: one shared lock of the file for all
+    // its statements. Throws DaoException when the lock cannot be had.
+    class Reading {
+     public:
+        explicit Reading(DaoDatabase& reader);
+        ~Reading();
+        Reading(const Reading&) = delete;
+        Reading& operator=(const Reading&) = delete;
+
+     private:
+        DaoConnection* conn_;
+    };
+    // The writes refused on this database's connection as read-only (a reader's: writes tried).
+    std::uint64_t RefusedWrites() const;
     virtual void Close();
     bool IsOpen() const { return conn_ != nullptr; }
     bool CanUpdate() const;
@@ -90,6 +110,8 @@ public:
     void CommitTrans();
     void Rollback();
     bool InTransaction() const;
+    // How deep the transactions of the file's connection are nested now (0: none).
+    int TransactionDepth() const;
 
     // Tables and saved queries.
     std::vector<std::string> GetTableDefNames();

@@ -959,9 +959,14 @@ void DaoRecordset::SetFieldValue(const std::string& name, const DaoVariant& valu
 // ---------------------------------------------------------------------------------------------
 // Changes
 
+void DaoRecordset::RefuseWrite() const {
+    if (m_pDatabase && m_pDatabase->Connection()) m_pDatabase->Connection()->NoteRefusedWrite();
+    Throw(DaoErrorCode::NotUpdatable, "Cannot update. Database or object is read-only.");
+}
+
 void DaoRecordset::AddNew() {
     RequireOpen("AddNew");
-    if (!CanAppend()) Throw(DaoErrorCode::NotUpdatable, "Cannot update. Database or object is read-only.");
+    if (!CanAppend()) RefuseWrite();
     DropEdit();
     editMode_ = dbEditAdd;
     editValues_.assign(fields_.size(), DaoVariant());
@@ -971,7 +976,7 @@ void DaoRecordset::AddNew() {
 
 void DaoRecordset::Edit() {
     RequireCurrent();
-    if (!CanUpdate()) Throw(DaoErrorCode::NotUpdatable, "Cannot update. Database or object is read-only.");
+    if (!CanUpdate()) RefuseWrite();
     DropEdit();
     editMode_ = dbEditInProgress;
     editValues_ = RowValues(pos_);
@@ -1275,7 +1280,7 @@ void DaoRecordset::Update() {
 
 void DaoRecordset::Delete() {
     RequireCurrent();
-    if (!CanUpdate()) Throw(DaoErrorCode::NotUpdatable, "Cannot update. Database or object is read-only.");
+    if (!CanUpdate()) RefuseWrite();
     try {
         DropEdit();
         Row& row = rows_[static_cast<size_t>(pos_)];

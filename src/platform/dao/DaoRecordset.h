@@ -194,6 +194,8 @@ private:
     void OnDatabaseClosed() override;
     void RequireOpen(const char* what) const;
     void RequireCurrent() const;
+    // Throws NotUpdatable, noting the refused write on the database's connection.
+    [[noreturn]] void RefuseWrite() const;
     void Execute();
     void ApplyShape(std::shared_ptr<const DaoSelectShape> shape);
     void ReleaseStatement();

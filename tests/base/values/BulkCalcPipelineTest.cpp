@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -103,6 +105,129 @@ TEST(BulkCalcPipeline, ARunWithoutABuildStepOrWithFewRecordsWritesEveryRecordOnc
     EXPECT_LE(built.buildsTotal, records);
     EXPECT_EQ(built.written, plain.written);
     EXPECT_EQ(built.values, plain.values);
+  }
+}
+
+// A library of values that records read and write, its statements one at a time (as the
+// database serialises them). A record's reading reads the value of its own ID; a record of the
+// kind that writes while it is read (ID a multiple of 7) adds its ID to the values of the next
+// three records' IDs, which are then read ahead of it and must be read again after it.
+struct Library {
+  std::mutex mutex;
+  std::map<std::int32_t, std::int64_t> values;
+  std::int64_t Get(std::int32_t id) {
+    std::lock_guard lock(mutex);
+    return values[id];
+  }
+  void Add(std::int32_t id, std::int64_t delta) {
+    std::lock_guard lock(mutex);
+    values[id] += delta;
+  }
+};
+
+struct ReadOutcome {
+  std::vector<std::int32_t> asked, written;
+  std::vector<std::int64_t> values;
+  std::vector<int> results;
+  int readOnWorkers = 0, readOnCaller = 0, scopesMade = 0, scopesLetGoElsewhere = 0;
+};
+
+ReadOutcome RunReadingRecords(int threads, int records) {
+  std::vector<std::int32_t> ids;
+  for (int i = 1; i <= records; ++i) ids.push_back(i);
+  Library library;
+  for (std::int32_t id : ids) library.values[id] = 10 * id;
+  ReadOutcome out;
+  std::mutex mutex;
+  const std::thread::id caller = std::this_thread::get_id();
+  const auto writesWhileRead = [](std::int32_t id) { return id % 7 == 0; };
+  // A read in full: the record's value; one that writes does so and is refused (a barrier).
+  const auto readFully = [&](Item& item) {
+    if (writesWhileRead(item.id)) {
+      for (std::int32_t later = item.id + 1; later <= item.id + 3; ++later) library.Add(later, item.id);
+      item.kind = BulkCalcItem::Kind::Done;
+      item.result = -static_cast<int>(item.id);
+      return;
+    }
+    item.value = library.Get(item.id);
+    item.kind = BulkCalcItem::Kind::Worker;
+  };
+  BulkCalcSteps<Item> steps;
+  steps.threads = threads;
+  steps.before = [&](std::int32_t id) {
+    out.asked.push_back(id);
+    return true;
+  };
+  steps.read = [&](Item& item) {
+    if (item.readInTurn) {
+      readFully(item);
+      std::lock_guard lock(mutex);
+      ++out.readOnCaller;
+      return;
+    }
+    item.kind = BulkCalcItem::Kind::Worker;
+    item.readOnWorker = true;
+  };
+  steps.workerRead = [&](Item& item) {
+    {
+      std::lock_guard lock(mutex);
+      if (std::this_thread::get_id() != caller) ++out.readOnWorkers;
+    }
+    // Its reading would write: the worker leaves it to the calling thread.
+    if (writesWhileRead(item.id)) {
+      item.readAgain = true;
+      return;
+    }
+    item.value = library.Get(item.id);
+  };
+  steps.workerScope = [&]() -> std::shared_ptr<void> {
+    {
+      std::lock_guard lock(mutex);
+      ++out.scopesMade;
+    }
+    const std::thread::id madeOn = std::this_thread::get_id();
+    return std::shared_ptr<void>(new int(0), [&out, &mutex, madeOn](void* p) {
+      delete static_cast<int*>(p);
+      std::lock_guard lock(mutex);
+      if (std::this_thread::get_id() != madeOn) ++out.scopesLetGoElsewhere;
+    });
+  };
+  steps.write = [&](Item& item) {
+    if (item.kind == BulkCalcItem::Kind::InTurn) item.RunEngine();
+    out.written.push_back(item.id);
+    out.values.push_back(item.kind == BulkCalcItem::Kind::Done ? 0 : item.value);
+    out.results.push_back(item.result);
+    // Writing a record changes its own value only, which nothing after it reads.
+    library.Add(item.id, 1);
+  };
+  RunBulkCalc(ids, steps);
+  return out;
+}
+
+TEST(BulkCalcPipeline, RecordsReadOnTheWorkersGetWhatTheCallingThreadWouldHaveRead) {
+  const ReadOutcome one = RunReadingRecords(1, 100);
+  // One thread reads everything itself.
+  EXPECT_EQ(one.readOnWorkers, 0);
+  EXPECT_EQ(one.readOnCaller, 100);
+  EXPECT_EQ(one.scopesMade, 0);
+  // The records after one that writes while it is read see its writes (the engine squares).
+  EXPECT_EQ(one.values[7], (80 + 7) * (80 + 7));
+  EXPECT_EQ(one.values[15], (160 + 14) * (160 + 14));
+  for (const int threads : {2, 8}) {
+    SCOPED_TRACE(threads);
+    const ReadOutcome many = RunReadingRecords(threads, 100);
+    EXPECT_EQ(many.written, one.written);
+    EXPECT_EQ(many.values, one.values);
+    EXPECT_EQ(many.results, one.results);
+    // Each record let through once, in order, though some were read twice.
+    EXPECT_EQ(many.asked, one.asked);
+    // The plain records were read on the workers; those that write, on the calling thread.
+    EXPECT_GE(many.readOnWorkers, 100 - 14);
+    EXPECT_GE(many.readOnCaller, 14);
+    EXPECT_LT(many.readOnCaller, 100);
+    // One scope a worker, let go where it was made.
+    EXPECT_EQ(many.scopesMade, threads);
+    EXPECT_EQ(many.scopesLetGoElsewhere, 0);
   }
 }
 

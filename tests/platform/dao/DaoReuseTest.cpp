@@ -54,8 +54,9 @@ public:
         DaoTempDir::TearDown();
     }
     // What a recordset opened now on sql reads: its rows' ID:Name:Tsol, in order.
-    std::string Read(const std::string& sql, const std::string& filter = "") {
-        GlassRS rs(&db_);
+    std::string Read(const std::string& sql, const std::string& filter = "") { return ReadOn(db_, sql, filter); }
+    static std::string ReadOn(DaoDatabase& db, const std::string& sql, const std::string& filter = "") {
+        GlassRS rs(&db);
         rs.m_strFilter = filter;
         rs.Open(dbOpenDynaset, sql);
         std::string text;
@@ -269,4 +270,60 @@ TEST_F(DaoReuseTest, OwnParametersKeepTheLiterals) {
     const auto numbered = JetSqlTranslator::MakeSelectTemplate("SELECT * FROM Glass WHERE ID = 1", "ParentID IN (4, 5)");
     EXPECT_EQ(numbered.values, (std::vector<std::int64_t>{1, 4, 5}));
     EXPECT_EQ(numbered.key, JetSqlTranslator::MakeSelectTemplate("SELECT * FROM Glass WHERE ID = 9", "ParentID IN (6, 7)").key);
+}
+
+// A reader of the file (a bulk run's worker) reads what is committed, in read transactions of
+// its own: the rows it keeps across them never hide a commit of the program's connection or of
+// another program, nor a change of the schema, and it writes nothing.
+TEST_F(DaoReuseTest, AReaderSeesEveryCommitAndWritesNothing) {
+    DaoDatabase reader;
+    reader.OpenReaderOf(db_);
+    EXPECT_TRUE(DaoDatabase::ReadableBesides(db_));
+    const std::string one = "SELECT * FROM Glass WHERE ID = 1";
+    const auto read = [&] {
+        const DaoDatabase::Reading reading(reader);
+        const std::string first = ReadOn(reader, one);
+        EXPECT_EQ(ReadOn(reader, one), first);  // again inside the same read transaction
+        return first;
+    };
+    EXPECT_EQ(read(), "1:g1:0.500000 ");
+    // The program's group transaction: not seen before its commit, seen after it.
+    db_.BeginTrans();
+    db_.Execute("UPDATE Glass SET Name = 'mine' WHERE ID = 1", dbFailOnError);
+    EXPECT_EQ(read(), "1:g1:0.500000 ");
+    db_.CommitTrans();
+    EXPECT_EQ(read(), "1:mine:0.500000 ");
+    // A row transaction through a recordset, committed.
+    db_.BeginTrans();
+    {
+        GlassRS rs(&db_);
+        rs.Open(dbOpenDynaset, one);
+        rs.Edit();
+        rs.m_Tsol = 0.25f;
+        rs.Update();
+    }
+    db_.CommitTrans();
+    EXPECT_EQ(read(), "1:mine:0.250000 ");
+    Other("UPDATE Glass SET Name = 'other' WHERE ID = 1");
+    EXPECT_EQ(read(), "1:other:0.250000 ");
+    Other("ALTER TABLE Glass ADD COLUMN Extra DOUBLE REAL");
+    {
+        const DaoDatabase::Reading reading(reader);
+        DaoRecordset rs(&reader);
+        rs.Open(dbOpenDynaset, one);
+        EXPECT_EQ(rs.GetFieldCount(), 4);
+    }
+    // A write through it is refused and counted.
+    const std::uint64_t refused = reader.RefusedWrites();
+    {
+        const DaoDatabase::Reading reading(reader);
+        GlassRS rs(&reader);
+        rs.Open(dbOpenDynaset, one);
+        EXPECT_THROW(rs.Edit(), DaoException);
+        EXPECT_THROW(reader.Execute("UPDATE Glass SET Name = 'x'", dbFailOnError), DaoException);
+    }
+    EXPECT_EQ(reader.RefusedWrites(), refused + 2);
+    reader.Close();
+    // The program's connection goes on as before.
+    EXPECT_EQ(Read(one), "1:other:0.250000 ");
 }
