@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "base/CalcInputLimits.h"
 #include "base/RunningProgram.h"
@@ -343,6 +344,8 @@ struct GlassSpectraScope::Entry {
     double wavelength = 0, t = 0, rf = 0, rb = 0;
   };
   const void* database = nullptr;
+  // what the head and spectral tables were when read: a changed table makes the entry stale
+  fenrik::dao::DaoTableStamp heads, spectra;
   std::int32_t glassID = 0;
   bool flipped = false;
   bool headFound = false;
@@ -380,15 +383,31 @@ bool CGlassRS::LoadSpectralData(int layerIndex, bool flipped, SpectralArrays* bl
   // (and kept when they are whole).
   GlassSpectraScope::Entry read;
   const GlassSpectraScope::Entry* data = nullptr;
-  if (activeSpectraScope)
-    for (const auto& e : activeSpectraScope->entries_)
+  // Kept data serve only inside a transaction with the head and spectral tables unchanged.
+  GlassSpectraScope* scope = activeSpectraScope;
+  std::optional<fenrik::dao::DaoTableStamp> heads, spectra;
+  if (scope) {
+    heads = m_pDatabase->TableStamp("GlazingProperties");
+    spectra = m_pDatabase->TableStamp("SpectralData");
+    if (!heads || !spectra) scope = nullptr;
+  }
+  if (scope) {
+    std::erase_if(scope->entries_, [&](const auto& e) {
+      return e->database == m_pDatabase && (e->heads != *heads || e->spectra != *spectra);
+    });
+    for (const auto& e : scope->entries_)
       if (e->database == m_pDatabase && e->glassID == m_ID && e->flipped == flipped && (e->checked || !refusal))
         data = e.get();
+  }
   if (!data) {
     read.database = m_pDatabase;
     read.glassID = m_ID;
     read.flipped = flipped;
-    read.checked = refusal || activeSpectraScope;
+    read.checked = refusal || scope;
+    if (scope) {
+      read.heads = *heads;
+      read.spectra = *spectra;
+    }
     CP5GlazingProperties head(m_pDatabase);
     read.headFound = OpenHead(head, m_ID);
     if (read.headFound) {
@@ -423,8 +442,7 @@ bool CGlassRS::LoadSpectralData(int layerIndex, bool flipped, SpectralArrays* bl
       head.Close();
     }
     data = &read;
-    if (activeSpectraScope)
-      data = activeSpectraScope->entries_.emplace_back(std::make_unique<GlassSpectraScope::Entry>(read)).get();
+    if (scope) data = scope->entries_.emplace_back(std::make_unique<GlassSpectraScope::Entry>(read)).get();
   }
 
   // A glass that says it has spectral data and has none would be calculated from its

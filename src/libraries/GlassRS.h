@@ -16,9 +16,11 @@ struct SpectralArrays;
 class CP5GlazingProperties;
 
 // While one lives on a thread, the normal-incidence spectra LoadSpectralData reads there are
-// kept per glass and side and read once: a run over many glazing systems that share glasses,
-// during which no glass record changes. Each load still does everything else it does (the
-// emissivities, the checksum check of certified data and its warning).
+// kept per glass and side and read once: a run over many glazing systems that share glasses.
+// They serve inside a transaction while the tables of spectral heads and rows are unchanged
+// (DaoDatabase::TableStamp), and are read again after a write to either. Each load still does
+// everything else it does (the emissivities, the checksum check of certified data and its
+// warning).
 class GlassSpectraScope {
  public:
   GlassSpectraScope();

@@ -12,6 +12,8 @@
 #include "glzsys/RecordLookup.h"
 #include "platform/orvanta/StandardsFile.h"
 #include "glzsys/engine/F4Model.h"
+#include "libraries/EnvCondRS.h"
+#include "libraries/GlassRS.h"
 #include "window/F5Set.h"
 #include "window/WindowEngineMapping.h"
 #include "window/WindowLog.h"
@@ -174,6 +176,10 @@ int CalcWindowBulk(fenrik::dao::DaoDatabase& db, const std::vector<std::int32_t>
   int calculated = 0;
   const SessionModel session(TheF4Model());
   const orvanta::StandardsFileRun standards;
+  // What the windows share is read once for the run while its tables are unchanged: the
+  // glasses' spectra and the environmental conditions.
+  const GlassSpectraScope spectra;
+  const EnvCondScope envConds;
   steps.before = beforeWindow;
   steps.buildState = [] {
     BuildGlzSysCalcState();

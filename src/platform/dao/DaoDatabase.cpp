@@ -271,6 +271,10 @@ void DaoDatabase::Rollback() {
     }
 }
 
+std::optional<DaoTableStamp> DaoDatabase::TableStamp(const std::string& table) const {
+    return conn_ ? conn_->TableStamp(table) : std::nullopt;
+}
+
 bool DaoDatabase::InTransaction() const { return conn_ && conn_->transactionDepth > 0; }
 
 std::vector<std::string> DaoDatabase::GetTableDefNames() {
