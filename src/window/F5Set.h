@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "database/F5DaoRecordset.h"
+#include "platform/dao/DaoDatabase.h"
 #include "glzsys/engine/F4Model.h"
 #include "glzsys/ChromogenicState.h"
 #include "window/CondensationIndex.h"
@@ -235,6 +236,16 @@ class CF5Set : public CF5ListDaoRecordset, public WindowFields, public Condensat
   void ExportToF4Library(std::FILE** file, bool newFile, const std::string& path);
 
  private:
+  // A lite's stored divider counts (horizontal, vertical), read again only when the window or
+  // the table DividerList changed since (its row is made when missing).
+  std::pair<int, int> StoredDividerCounts(int lite);
+  struct StoredDividerRow {
+    std::int32_t window = 0;
+    int lite = 0;
+    fenrik::dao::DaoTableStamp stamp;
+    std::pair<int, int> counts;
+  };
+  std::vector<StoredDividerRow> m_storedDividers;
   // The layout of the window type, cached for the row.
   void SetShortColumn(std::int16_t& member, std::int16_t value);
   std::int32_t LargestID();

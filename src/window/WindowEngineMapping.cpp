@@ -99,8 +99,7 @@ void GlassSize(int layout, int lite, float width, float height, const std::array
 bool CF5Set::RefersToMissingRecords() {
   {
     CWintypeRS types(m_pDatabase);
-    types.Open();
-    if (!types.FindID(m_WintypeID)) return true;
+    if (!OpenOnID(types, m_WintypeID)) return true;
   }
   {
     CEnvCondRS env(m_pDatabase);
@@ -147,8 +146,7 @@ bool CF5Set::SetF4Window(bool doInterpolation) {
   // 2. Window type: a missing row is a missing record, never the previous window's type.
   {
     CWintypeRS types(m_pDatabase);
-    types.Open();
-    if (types.FindID(m_WintypeID)) {
+    if (OpenOnID(types, m_WintypeID)) {
       map.windowTypeName = types.m_Type.substr(0, 254);
     } else {
       LogEntry("Window type " + std::to_string(m_WintypeID) + " is missing");
