@@ -356,3 +356,65 @@ TEST_F(WindowRecalculationTest, AWindowAfterAChangeOfASharedRecordInTheRunGetsTh
     }
   }
 }
+
+// Windows that share their frame and divider records, each with section and divider widths of
+// its own (and the divider counts of its own), store in one run what each stores alone, on one
+// thread and on eight.
+TEST_F(WindowRecalculationTest, WindowsSharingFramesAndDividersWithWidthsOfTheirOwnStoreWhatEachStoresAlone) {
+  struct Shared {
+    int id;
+    float width, height;
+    int nH, nV;
+    float dividerWidth;
+    float sectionWidth;  // of section 1; the others step up from it
+  };
+  const Shared windows[] = {
+      {20, 1780, 1420, 2, 1, 20.0f, 40.0f},
+      {21, 1600, 1300, 1, 3, 35.0f, 70.0f},
+      {22, 2000, 1500, 0, 2, 12.0f, 55.0f},
+  };
+  lib.db.BeginTrans();
+  for (const Shared& w : windows) {
+    rows.AddWindow(w.id, kSideBySide, w.width, w.height, 2, "Shared " + std::to_string(w.id));
+    rows.AddLite(w.id, 0, kPlain);
+    rows.AddLite(w.id, 1, kTripleClear);
+    rows.AddDividers(w.id, 0, w.nH, w.nV, w.dividerWidth, kDivider);
+    rows.AddDividers(w.id, 1, w.nV, w.nH, w.dividerWidth * 1.5f, kDivider);
+    for (int s = 0; s < 7; ++s) rows.AddFrame(w.id, s, kFrame + s % 4);
+    lib.Run("UPDATE FrameList SET Width = " + std::to_string(w.sectionWidth) + " + 4 * [Index] WHERE ParentID = " +
+            std::to_string(w.id));
+    lib.Run("UPDATE Window SET EnvConditions = 5 WHERE ID = " + std::to_string(w.id));
+  }
+  lib.db.CommitTrans();
+  const auto stored = [this](int id) {
+    std::string text;
+    for (const char* column : {"UvalWinter", "SHGC", "Tvis", "CI"})
+      text += lib.Text(std::string("SELECT ") + column + " FROM Window WHERE ChromicsIndex = 0 AND ID = " + std::to_string(id)) + "|";
+    for (const char* table : {"FrameList", "DividerList"})
+      for (const char* column : {"Area", "EdgeArea", "Uvalue", "EdgeUvalue"})
+        text += lib.Text(std::string("SELECT SUM(") + column + ") FROM " + table + " WHERE ParentID = " + std::to_string(id)) + "|";
+    return text;
+  };
+  std::vector<std::string> alone;
+  for (const Shared& w : windows) {
+    lib.db.BeginTrans();
+    ASSERT_EQ(Calc(w.id), 0);
+    lib.db.CommitTrans();
+    alone.push_back(stored(w.id));
+  }
+  // The widths and counts are the windows' own: their numbers differ.
+  EXPECT_NE(alone[0], alone[1]);
+  EXPECT_NE(alone[1], alone[2]);
+  for (int threads : {1, 8}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    lib.Run("UPDATE Window SET UvalWinter = 9.5, SHGC = 0.99 WHERE ID >= 20");
+    WindowBulkOptions options;
+    options.threads = threads;
+    lib.db.BeginTrans();
+    EXPECT_EQ(CalcWindowBulk(lib.db, {20, 21, 22}, options, nullptr, nullptr,
+                             [](std::int32_t id, int result, int) { EXPECT_EQ(result, 0) << "window " << id; }),
+              3);
+    lib.db.CommitTrans();
+    for (std::size_t k = 0; k < std::size(windows); ++k) EXPECT_EQ(stored(windows[k].id), alone[k]) << windows[k].id;
+  }
+}
