@@ -251,6 +251,31 @@ class CF5Set : public CF5ListDaoRecordset, public WindowFields, public Condensat
   std::int32_t LargestID();
 };
 
+// While one lives on a thread, what a window's reading there asks of a frame or divider record
+// (whether it is there, its projected width) is kept per record and read once: a run over many
+// windows that share a few. It serves inside a transaction while the record's table is
+// unchanged (DaoDatabase::TableStamp).
+class WindowComponentsScope {
+ public:
+  WindowComponentsScope();
+  ~WindowComponentsScope();
+  WindowComponentsScope(const WindowComponentsScope&) = delete;
+  WindowComponentsScope& operator=(const WindowComponentsScope&) = delete;
+  struct Entry;
+
+ private:
+  friend struct WindowComponentFacts;
+  std::vector<Entry> entries_;
+  WindowComponentsScope* previous_;
+};
+
+// Whether frame (divider) id is there, and its projected width when it is.
+struct WindowComponentFacts {
+  bool found = false;
+  float pfd = 0.0f;
+  static WindowComponentFacts Of(fenrik::dao::DaoDatabase* db, std::int32_t id, bool divider);
+};
+
 // The window-type layout of a LayoutID: nFrames, nVisHor, nVisVer.
 void LayoutFrameInfo(int layoutID, int& nFrames, int& nVisHor, int& nVisVer);
 // The lites (0-based) that a frame section borders: one, or both for the member between them.

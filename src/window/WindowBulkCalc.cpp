@@ -177,9 +177,11 @@ int CalcWindowBulk(fenrik::dao::DaoDatabase& db, const std::vector<std::int32_t>
   const SessionModel session(TheF4Model());
   const orvanta::StandardsFileRun standards;
   // What the windows share is read once for the run while its tables are unchanged: the
-  // glasses' spectra and the environmental conditions.
+  // glasses' spectra, the environmental conditions, the frames' and dividers' being there and
+  // their projected widths.
   const GlassSpectraScope spectra;
   const EnvCondScope envConds;
+  const WindowComponentsScope components;
   steps.before = beforeWindow;
   steps.buildState = [] {
     BuildGlzSysCalcState();

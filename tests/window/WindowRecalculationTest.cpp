@@ -271,6 +271,7 @@ TEST_F(WindowRecalculationTest, AWindowAfterAChangeOfASharedRecordInTheRunGetsTh
   struct Change {
     const char* name;
     std::function<void(int round)> apply;
+    bool dividerOnly = false;  // of the windows after the change only 30 has dividers
   };
   // Every row of sql changed through a recordset: column set to value.
   const auto editRows = [this](const std::string& sql, const std::vector<std::pair<const char*, double>>& values) {
@@ -295,13 +296,22 @@ TEST_F(WindowRecalculationTest, AWindowAfterAChangeOfASharedRecordInTheRunGetsTh
        }},
       {"the inside temperature of the U-factor case, by SQL",
        [&](int round) { lib.Run("UPDATE Conditions SET T = " + std::to_string(19 + 2 * round) + " WHERE ParentID = 5 AND [Index] = 1"); }},
+      {"a frame's projected width, through its row",
+       [&](int round) { editRows("SELECT * FROM frame WHERE ID = " + std::to_string(kFrame + 1), {{"Pfd", 50.0 + 3 * round}}); }},
+      {"the divider's projected width, through its row",
+       [&](int round) { editRows("SELECT * FROM divider WHERE ID = " + std::to_string(kDivider), {{"Pfd", 15.0 + 2 * round}}); },
+       true},
       {"a frame's U-factor, by SQL",
        [&](int round) { lib.Run("UPDATE frame SET Uval = " + std::to_string(2.0 + 0.1 * round) + " WHERE ID = " + std::to_string(kFrame)); }},
   };
-  // Windows 1 and 2 before the change, 3 and 8 after it; 3 and 8 use the frame, the conditions
-  // and the glass.
-  const std::vector<std::int32_t> ids = {1, 2, 3, 8};
-  const std::vector<int> after = {3, 8};
+  // Window 2 before the change, 3, 8 and 30 after it; they use the frames, the conditions and
+  // the glass, and 2 and 30 the divider.
+  lib.db.BeginTrans();
+  rows.AddWindowWithLites(30, kSideBySide, 1600, 1300, {{kTripleClear, 1, 2}, {kPlain}}, kDivider,
+                          [](int s) { return kFrame + s % 4; });
+  lib.db.CommitTrans();
+  const std::vector<std::int32_t> ids = {2, 3, 8, 30};
+  const std::vector<int> after = {3, 8, 30};
   const auto stored = [this](int id) {
     std::string text;
     for (const char* column : {"UvalWinter", "SHGC", "Tvis", "CI"})
@@ -312,7 +322,7 @@ TEST_F(WindowRecalculationTest, AWindowAfterAChangeOfASharedRecordInTheRunGetsTh
                          std::to_string(id) + " AND [Index] = " + std::to_string(lite)) + "|";
     return text;
   };
-  const auto run = [&](int threads, const std::function<void()>& beforeThird) {
+  const auto run = [&](int threads, const std::function<void()>& beforeSecond) {
     WindowBulkOptions options;
     options.threads = threads;
     // One transaction over the run, as the batch's group commits hold one over many windows.
@@ -320,7 +330,7 @@ TEST_F(WindowRecalculationTest, AWindowAfterAChangeOfASharedRecordInTheRunGetsTh
     const int calculated = CalcWindowBulk(
         lib.db, ids, options, nullptr,
         [&](std::int32_t id) {
-          if (id == 3 && beforeThird) beforeThird();
+          if (id == 3 && beforeSecond) beforeSecond();
           return true;
         },
         [&](std::int32_t id, int result, int) {
@@ -342,7 +352,8 @@ TEST_F(WindowRecalculationTest, AWindowAfterAChangeOfASharedRecordInTheRunGetsTh
       run(threads, [&] { c.apply(round); });
       std::vector<std::string> got;
       for (int id : after) got.push_back(stored(id));
-      for (std::size_t k = 0; k < after.size(); ++k) EXPECT_NE(got[k], before[k]) << "window " << after[k];
+      for (std::size_t k = 0; k < after.size(); ++k)
+        if (!c.dividerOnly || after[k] == 30) EXPECT_NE(got[k], before[k]) << "window " << after[k];
       // Alone, each in a transaction of the program's own.
       for (std::size_t k = 0; k < after.size(); ++k) {
         lib.db.BeginTrans();
