@@ -344,7 +344,9 @@ struct GlassSpectraScope::Entry {
     double wavelength = 0, t = 0, rf = 0, rb = 0;
   };
   const void* database = nullptr;
-  // what the head and spectral tables were when read: a changed table makes the entry stale
+  // what the head and spectral tables were when read inside a transaction (stamped): a changed
+  // table makes the entry stale
+  bool stamped = false;
   fenrik::dao::DaoTableStamp heads, spectra;
   std::int32_t glassID = 0;
   bool flipped = false;
@@ -365,7 +367,9 @@ namespace {
 thread_local GlassSpectraScope* activeSpectraScope = nullptr;
 }  // namespace
 
-GlassSpectraScope::GlassSpectraScope() : previous_(activeSpectraScope) { activeSpectraScope = this; }
+GlassSpectraScope::GlassSpectraScope(bool checkTables) : previous_(activeSpectraScope), checkTables_(checkTables) {
+  activeSpectraScope = this;
+}
 
 GlassSpectraScope::~GlassSpectraScope() { activeSpectraScope = previous_; }
 
@@ -383,18 +387,20 @@ bool CGlassRS::LoadSpectralData(int layerIndex, bool flipped, SpectralArrays* bl
   // (and kept when they are whole).
   GlassSpectraScope::Entry read;
   const GlassSpectraScope::Entry* data = nullptr;
-  // Kept data serve only inside a transaction with the head and spectral tables unchanged.
+  // Checking tables, kept data serve inside a transaction only with the head and spectral tables
+  // unchanged since they were read; outside one the scope's owner sees to it that no glass changes.
   GlassSpectraScope* scope = activeSpectraScope;
   std::optional<fenrik::dao::DaoTableStamp> heads, spectra;
-  if (scope) {
+  if (scope && scope->checkTables_) {
     heads = m_pDatabase->TableStamp("GlazingProperties");
     spectra = m_pDatabase->TableStamp("SpectralData");
-    if (!heads || !spectra) scope = nullptr;
   }
+  const bool stamped = heads && spectra;
   if (scope) {
-    std::erase_if(scope->entries_, [&](const auto& e) {
-      return e->database == m_pDatabase && (e->heads != *heads || e->spectra != *spectra);
-    });
+    if (stamped)
+      std::erase_if(scope->entries_, [&](const auto& e) {
+        return e->database == m_pDatabase && (!e->stamped || e->heads != *heads || e->spectra != *spectra);
+      });
     for (const auto& e : scope->entries_)
       if (e->database == m_pDatabase && e->glassID == m_ID && e->flipped == flipped && (e->checked || !refusal))
         data = e.get();
@@ -404,7 +410,8 @@ bool CGlassRS::LoadSpectralData(int layerIndex, bool flipped, SpectralArrays* bl
     read.glassID = m_ID;
     read.flipped = flipped;
     read.checked = refusal || scope;
-    if (scope) {
+    if (stamped) {
+      read.stamped = true;
       read.heads = *heads;
       read.spectra = *spectra;
     }

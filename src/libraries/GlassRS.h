@@ -16,14 +16,15 @@ struct SpectralArrays;
 class CP5GlazingProperties;
 
 // While one lives on a thread, the normal-incidence spectra LoadSpectralData reads there are
-// kept per glass and side and read once: a run over many glazing systems that share glasses.
-// They serve inside a transaction while the tables of spectral heads and rows are unchanged
-// (DaoDatabase::TableStamp), and are read again after a write to either. Each load still does
-// everything else it does (the emissivities, the checksum check of certified data and its
-// warning).
+// kept per glass and side and read once: a run over many glazing systems that share glasses,
+// which sees to it that no glass record changes meanwhile (Clear). A scope that checks tables
+// serves them inside a transaction only while the tables of spectral heads and rows are
+// unchanged (DaoDatabase::TableStamp), and reads them again after a write to either. Each load
+// still does everything else it does (the emissivities, the checksum check of certified data
+// and its warning).
 class GlassSpectraScope {
  public:
-  GlassSpectraScope();
+  explicit GlassSpectraScope(bool checkTables = false);
   ~GlassSpectraScope();
   GlassSpectraScope(const GlassSpectraScope&) = delete;
   GlassSpectraScope& operator=(const GlassSpectraScope&) = delete;
@@ -35,6 +36,7 @@ class GlassSpectraScope {
   friend class CGlassRS;
   std::vector<std::unique_ptr<Entry>> entries_;
   GlassSpectraScope* previous_;
+  bool checkTables_;
 };
 
 class CGlassRS : public CF5DaoRecordset {

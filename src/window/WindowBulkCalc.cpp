@@ -179,7 +179,7 @@ int CalcWindowBulk(fenrik::dao::DaoDatabase& db, const std::vector<std::int32_t>
   // What the windows share is read once for the run while its tables are unchanged: the
   // glasses' spectra, the environmental conditions, the frames' and dividers' being there and
   // their projected widths.
-  const GlassSpectraScope spectra;
+  GlassSpectraScope spectra(true);
   const EnvCondScope envConds;
   const WindowComponentsScope components;
   steps.before = beforeWindow;
@@ -200,6 +200,9 @@ int CalcWindowBulk(fenrik::dao::DaoDatabase& db, const std::vector<std::int32_t>
         options.thrown(job.id, e.what());
       }
     }
+    // A window calculated whole (its chromogenic states may write glass data) makes the spectra
+    // read again, inside a transaction or not.
+    if (job.kind == Job::Kind::Whole) spectra.Clear();
     if (job.kind != Job::Kind::Missing) ++calculated;
     if (afterWindow) afterWindow(job.id, result, messagesBefore);
   };
