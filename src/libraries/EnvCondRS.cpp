@@ -1,6 +1,8 @@
 #include "libraries/EnvCondRS.h"
 
 #include <algorithm>
+#include <array>
+#include <optional>
 
 #include "base/CalcInputLimits.h"
 #include "base/LogFile.h"
@@ -103,6 +105,39 @@ void CEnvCondRS::SetTimestamp(std::int32_t time) {
   MarkFieldDirty(&m_Timestamp, false);
 }
 
+// What a scope keeps of one record's condition rows.
+struct EnvCondScope::Entry {
+  const void* database = nullptr;
+  std::int32_t id = 0;
+  fenrik::dao::DaoTableStamp conditions;  // the table when the values were read
+  std::optional<std::array<F4EnvCondBlock, 2>> cases;
+  bool passed = false;  // CheckCalcInputs found the rows usable
+};
+
+namespace {
+thread_local EnvCondScope* activeEnvCondScope = nullptr;
+}  // namespace
+
+EnvCondScope::EnvCondScope() : previous_(activeEnvCondScope) { activeEnvCondScope = this; }
+
+EnvCondScope::~EnvCondScope() { activeEnvCondScope = previous_; }
+
+// The scope's entry of the record, current or new; null without a scope or outside a transaction.
+EnvCondScope::Entry* CEnvCondRS::ScopeEntry() {
+  EnvCondScope* scope = activeEnvCondScope;
+  if (!scope || !m_pDatabase) return nullptr;
+  const std::optional<DaoTableStamp> stamp = m_pDatabase->TableStamp("Conditions");
+  if (!stamp) return nullptr;
+  std::erase_if(scope->entries_, [&](const auto& e) { return e->database == m_pDatabase && e->conditions != *stamp; });
+  for (const auto& e : scope->entries_)
+    if (e->database == m_pDatabase && e->id == m_ID) return e.get();
+  auto& added = scope->entries_.emplace_back(std::make_unique<EnvCondScope::Entry>());
+  added->database = m_pDatabase;
+  added->id = m_ID;
+  added->conditions = *stamp;
+  return added.get();
+}
+
 void CEnvCondRS::FillF4EnvCondRecord(F4EnvCondRecord* out) {
   if (out == nullptr) return;
   *out = F4EnvCondRecord{};
@@ -111,6 +146,12 @@ void CEnvCondRS::FillF4EnvCondRecord(F4EnvCondRecord* out) {
   out->Timestamp = m_Timestamp;
   const std::u16string name = fenrik::text::Utf8ToUtf16(m_Name);
   std::copy_n(name.begin(), std::min<size_t>(name.size(), 255), out->Name.begin());
+  // The stamp is taken before the rows are read (the reading may add missing rows).
+  EnvCondScope::Entry* kept = ScopeEntry();
+  if (kept && kept->cases) {
+    std::copy(kept->cases->begin(), kept->cases->end(), out->Case.begin());
+    return;
+  }
 
   CConditionsRS inside(m_pDatabase);
   CConditionsRS outside(m_pDatabase);
@@ -138,9 +179,15 @@ void CEnvCondRS::FillF4EnvCondRecord(F4EnvCondRecord* out) {
   }
   inside.Close();
   outside.Close();
+  if (kept) {
+    kept->cases.emplace();
+    std::copy_n(out->Case.begin(), 2, kept->cases->begin());
+  }
 }
 
 std::string CEnvCondRS::CheckCalcInputs(const std::string& caller) {
+  EnvCondScope::Entry* kept = ScopeEntry();
+  if (kept && kept->passed) return {};
   const std::string self = caller + ", environmental conditions " + std::to_string(m_ID) + " (" + m_Name + ")";
   CConditionsRS rows(m_pDatabase);
   rows.Open();
@@ -157,6 +204,7 @@ std::string CEnvCondRS::CheckCalcInputs(const std::string& caller) {
     }
   }
   rows.Close();
+  if (kept && message.empty()) kept->passed = true;
   return message;
 }
 

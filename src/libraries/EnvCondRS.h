@@ -3,7 +3,9 @@
 // row 0 U-factor inside, 1 U-factor outside, 2 SHGC inside, 3 SHGC outside, so the inside row
 // of calculation case c (0 U-factor, 1 SHGC) is 2c and the outside row 2c + 1.
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "database/F5DaoRecordset.h"
 
@@ -35,6 +37,24 @@ struct EngineConvection {
 };
 EngineConvection EngineConvectionFor(std::int32_t convectionModel);
 
+// While one lives on a thread, what FillF4EnvCondRecord and CheckCalcInputs read of a record's
+// condition rows there is kept per record and read once: a run over many windows or glazing
+// systems that share a few records. It serves inside a transaction while the table Conditions
+// is unchanged (DaoDatabase::TableStamp); a check that refused is made again in full.
+class EnvCondScope {
+ public:
+  EnvCondScope();
+  ~EnvCondScope();
+  EnvCondScope(const EnvCondScope&) = delete;
+  EnvCondScope& operator=(const EnvCondScope&) = delete;
+  struct Entry;
+
+ private:
+  friend class CEnvCondRS;
+  std::vector<std::unique_ptr<Entry>> entries_;
+  EnvCondScope* previous_;
+};
+
 class CEnvCondRS : public CF5DaoRecordset {
  public:
   explicit CEnvCondRS(fenrik::dao::DaoDatabase* db = nullptr);
@@ -64,6 +84,9 @@ class CEnvCondRS : public CF5DaoRecordset {
   // "" when the four condition rows hold usable values (see CheckCalcInputs), otherwise the
   // message of the first refused value, after "<caller>, environmental conditions <id> (<name>)".
   std::string CheckCalcInputs(const std::string& caller);
+
+ private:
+  EnvCondScope::Entry* ScopeEntry();
 };
 
 class CConditionsRS : public CF5ListDaoRecordset {

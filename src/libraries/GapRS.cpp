@@ -244,7 +244,9 @@ std::string CGapRS::GetRecordErrorsForID(std::int32_t id) {
   std::int32_t pillarID = 0;
   int nGasses = 0;
   try {
+    // The record's row only, not the whole table.
     CGapRS gap(m_pDatabase);
+    gap.m_strFilter = "ID=" + idText;
     gap.Open(dbOpenDynaset, gap.GetDefaultSQL(false));
     if (!gap.FindID(id)) return idText + " cannot be found in the Gap table.";
     name = gap.m_Name;
@@ -265,6 +267,7 @@ std::string CGapRS::GetRecordErrorsForID(std::int32_t id) {
       bool found = false;
       try {
         CGapPillarRS pillar(m_pDatabase);
+        pillar.m_strFilter = "ID=" + std::to_string(pillarID);
         pillar.Open(dbOpenDynaset, pillar.GetDefaultSQL(false));
         found = pillar.FindID(pillarID);
         pillar.Close();

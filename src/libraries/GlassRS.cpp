@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "base/CalcInputLimits.h"
 #include "base/RunningProgram.h"
@@ -343,6 +344,10 @@ struct GlassSpectraScope::Entry {
     double wavelength = 0, t = 0, rf = 0, rb = 0;
   };
   std::string file;  // the library's
+  // what the head and spectral tables were when read inside a transaction (stamped): a changed
+  // table makes the entry stale
+  bool stamped = false;
+  fenrik::dao::DaoTableStamp heads, spectra;
   std::int32_t glassID = 0;
   bool flipped = false;
   bool headFound = false;
@@ -362,7 +367,9 @@ namespace {
 thread_local GlassSpectraScope* activeSpectraScope = nullptr;
 }  // namespace
 
-GlassSpectraScope::GlassSpectraScope() : previous_(activeSpectraScope) { activeSpectraScope = this; }
+GlassSpectraScope::GlassSpectraScope(bool checkTables) : previous_(activeSpectraScope), checkTables_(checkTables) {
+  activeSpectraScope = this;
+}
 
 GlassSpectraScope::~GlassSpectraScope() { activeSpectraScope = previous_; }
 
@@ -390,21 +397,41 @@ bool CGlassRS::LoadSpectralData(int layerIndex, bool flipped, SpectralArrays* bl
   GlassSpectraScope::Entry read;
   const GlassSpectraScope::Entry* data = nullptr;
   const std::string file = m_pDatabase ? m_pDatabase->GetName() : std::string();
+  // Checking tables, kept data serve inside a transaction only with the head and spectral tables
+  // unchanged since they were read; outside one the scope's owner sees to it that no glass changes.
+  GlassSpectraScope* scope = activeSpectraScope;
+  std::optional<fenrik::dao::DaoTableStamp> heads, spectra;
+  if (scope && scope->checkTables_ && m_pDatabase) {
+    heads = m_pDatabase->TableStamp("GlazingProperties");
+    spectra = m_pDatabase->TableStamp("SpectralData");
+  }
+  const bool stamped = heads && spectra;
   const auto kept = [&]() -> const GlassSpectraScope::Entry* {
     const GlassSpectraScope::Entry* found = nullptr;
-    for (const auto& e : activeSpectraScope->entries_)
+    for (const auto& e : scope->entries_)
       if (e->file == file && e->glassID == m_ID && e->flipped == flipped && (e->checked || !refusal)) found = e.get();
     return found;
   };
-  if (activeSpectraScope) {
-    std::lock_guard lock(activeSpectraScope->mutex_);
+  if (scope) {
+    std::lock_guard lock(scope->mutex_);
+    // A scope that checks tables serves the calling thread alone, so no other thread holds an
+    // entry dropped here.
+    if (stamped)
+      std::erase_if(scope->entries_, [&](const auto& e) {
+        return e->file == file && (!e->stamped || e->heads != *heads || e->spectra != *spectra);
+      });
     data = kept();
   }
   if (!data) {
     read.file = file;
     read.glassID = m_ID;
     read.flipped = flipped;
-    read.checked = refusal || activeSpectraScope;
+    read.checked = refusal || scope;
+    if (stamped) {
+      read.stamped = true;
+      read.heads = *heads;
+      read.spectra = *spectra;
+    }
     CP5GlazingProperties head(m_pDatabase);
     read.headFound = OpenHead(head, m_ID);
     if (read.headFound) {
@@ -439,11 +466,11 @@ bool CGlassRS::LoadSpectralData(int layerIndex, bool flipped, SpectralArrays* bl
       head.Close();
     }
     data = &read;
-    if (activeSpectraScope) {
+    if (scope) {
       // Another thread of the scope may have kept the same meanwhile.
-      std::lock_guard lock(activeSpectraScope->mutex_);
+      std::lock_guard lock(scope->mutex_);
       data = kept();
-      if (!data) data = activeSpectraScope->entries_.emplace_back(std::make_unique<GlassSpectraScope::Entry>(read)).get();
+      if (!data) data = scope->entries_.emplace_back(std::make_unique<GlassSpectraScope::Entry>(read)).get();
     }
   }
 

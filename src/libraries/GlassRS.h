@@ -18,9 +18,12 @@ class CP5GlazingProperties;
 
 // While one lives on a thread, the normal-incidence spectra LoadSpectralData reads there are
 // kept per library file, glass and side and read once: a run over many glazing systems that
-// share glasses, during which no glass record changes. Each load still does everything else it
-// does (the emissivities, the checksum check of certified data and its warning). The workers of
-// a bulk run share the run's scope (OnThread); it is cleared only while none of them reads.
+// share glasses, which sees to it that no glass record changes meanwhile (Clear). A scope that
+// checks tables serves them inside a transaction only while the tables of spectral heads and rows
+// are unchanged (DaoDatabase::TableStamp), and reads them again after a write to either; such a
+// scope serves the calling thread alone. Each load still does everything else it does (the
+// emissivities, the checksum check of certified data and its warning). The workers of a bulk run
+// share the run's scope (OnThread); it is cleared only while none of them reads.
 class GlassSpectraScope {
  public:
   class OnThread {
@@ -33,7 +36,7 @@ class GlassSpectraScope {
    private:
     GlassSpectraScope* previous_;
   };
-  GlassSpectraScope();
+  explicit GlassSpectraScope(bool checkTables = false);
   ~GlassSpectraScope();
   GlassSpectraScope(const GlassSpectraScope&) = delete;
   GlassSpectraScope& operator=(const GlassSpectraScope&) = delete;
@@ -46,6 +49,7 @@ class GlassSpectraScope {
   std::mutex mutex_;  // guards entries_ (not what they hold, which stays as it was kept)
   std::vector<std::unique_ptr<Entry>> entries_;
   GlassSpectraScope* previous_;
+  bool checkTables_;
 };
 
 class CGlassRS : public CF5DaoRecordset {

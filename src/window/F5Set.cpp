@@ -1,12 +1,14 @@
 #include "window/F5Set.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "database/F5Database.h"
 #include "database/FieldSetters.h"
 #include "glzsys/GlzSysListRS.h"
 #include "glzsys/GlzSysRS.h"
+#include "glzsys/RecordLookup.h"
 #include "libraries/DividerRS.h"
 #include "libraries/FrameRS.h"
 #include "platform/dao/DaoException.h"
@@ -119,9 +121,8 @@ std::vector<int> FrameSectionLites(int layoutID, int section) {
 int CF5Set::GetLayoutID() {
   if (m_LayoutID >= 0) return m_LayoutID;
   CWintypeRS types(m_pDatabase);
-  types.Open();
   // A type that is missing behaves as the single lite.
-  m_LayoutID = types.FindID(m_WintypeID) ? types.m_LayoutID : kLayoutSingle;
+  m_LayoutID = OpenOnID(types, m_WintypeID) ? types.m_LayoutID : kLayoutSingle;
   types.Close();
   return m_LayoutID;
 }
@@ -185,9 +186,22 @@ std::pair<int, int> StoredDividerCounts(fenrik::dao::DaoDatabase* db, std::int32
 }
 }  // namespace
 
+std::pair<int, int> CF5Set::StoredDividerCounts(int lite) {
+  const std::optional<fenrik::dao::DaoTableStamp> stamp =
+      m_pDatabase ? m_pDatabase->TableStamp("DividerList") : std::nullopt;
+  if (!stamp) return ::StoredDividerCounts(m_pDatabase, m_ID, lite);
+  std::erase_if(m_storedDividers, [&](const StoredDividerRow& r) { return r.stamp != *stamp || r.window != m_ID; });
+  for (const StoredDividerRow& r : m_storedDividers)
+    if (r.lite == lite) return r.counts;
+  // The stamp of before the reading: a row made by it makes the next call read again.
+  const std::pair<int, int> counts = ::StoredDividerCounts(m_pDatabase, m_ID, lite);
+  m_storedDividers.push_back({m_ID, lite, *stamp, counts});
+  return counts;
+}
+
 int CF5Set::GetStoredNumDividers(int lite, bool vertical) {
   if (lite >= m_NVisionAreas) return 0;
-  const auto [horizontalCount, verticalCount] = StoredDividerCounts(m_pDatabase, m_ID, lite);
+  const auto [horizontalCount, verticalCount] = StoredDividerCounts(lite);
   return vertical ? verticalCount : horizontalCount;
 }
 
@@ -219,7 +233,7 @@ void CF5Set::SetNumDividers(int lite, bool vertical, int count) {
 bool CF5Set::HasDividers(int lite) {
   // Both counts from one reading of the lite's row.
   const auto [horizontal, vertical] =
-      lite >= m_NVisionAreas ? std::pair<int, int>{0, 0} : StoredDividerCounts(m_pDatabase, m_ID, lite);
+      lite >= m_NVisionAreas ? std::pair<int, int>{0, 0} : StoredDividerCounts(lite);
   return NumDividersFromStored(horizontal, false) > 0 || NumDividersFromStored(vertical, true) > 0;
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "database/F5DaoRecordset.h"
+#include "platform/dao/DaoDatabase.h"
 #include "glzsys/engine/F4Model.h"
 #include "glzsys/ChromogenicState.h"
 #include "window/CondensationIndex.h"
@@ -235,9 +236,44 @@ class CF5Set : public CF5ListDaoRecordset, public WindowFields, public Condensat
   void ExportToF4Library(std::FILE** file, bool newFile, const std::string& path);
 
  private:
+  // A lite's stored divider counts (horizontal, vertical), read again only when the window or
+  // the table DividerList changed since (its row is made when missing).
+  std::pair<int, int> StoredDividerCounts(int lite);
+  struct StoredDividerRow {
+    std::int32_t window = 0;
+    int lite = 0;
+    fenrik::dao::DaoTableStamp stamp;
+    std::pair<int, int> counts;
+  };
+  std::vector<StoredDividerRow> m_storedDividers;
   // The layout of the window type, cached for the row.
   void SetShortColumn(std::int16_t& member, std::int16_t value);
   std::int32_t LargestID();
+};
+
+// While one lives on a thread, what a window's reading there asks of a frame or divider record
+// (whether it is there, its projected width) is kept per record and read once: a run over many
+// windows that share a few. It serves inside a transaction while the record's table is
+// unchanged (DaoDatabase::TableStamp).
+class WindowComponentsScope {
+ public:
+  WindowComponentsScope();
+  ~WindowComponentsScope();
+  WindowComponentsScope(const WindowComponentsScope&) = delete;
+  WindowComponentsScope& operator=(const WindowComponentsScope&) = delete;
+  struct Entry;
+
+ private:
+  friend struct WindowComponentFacts;
+  std::vector<Entry> entries_;
+  WindowComponentsScope* previous_;
+};
+
+// Whether frame (divider) id is there, and its projected width when it is.
+struct WindowComponentFacts {
+  bool found = false;
+  float pfd = 0.0f;
+  static WindowComponentFacts Of(fenrik::dao::DaoDatabase* db, std::int32_t id, bool divider);
 };
 
 // The window-type layout of a LayoutID: nFrames, nVisHor, nVisVer.

@@ -614,10 +614,11 @@ int CF5Set::doCalcModel(bool useGlobalAreas, bool doInterpolation, CalcSteps& st
     }
     LogEntry("FramePFDs set to");
     for (auto [section, frameID] : rows) {
-      CFrameRS frame(m_pDatabase);
-      if (section < 0 || section >= 8 || !frame.SelectID(frameID)) continue;
-      framePFDs[section] = frame.m_Pfd;
-      LogEntry("idx: " + Text(section) + " value: " + Text(frame.m_Pfd));
+      if (section < 0 || section >= 8) continue;
+      const WindowComponentFacts frame = WindowComponentFacts::Of(m_pDatabase, frameID, false);
+      if (!frame.found) continue;
+      framePFDs[section] = frame.pfd;
+      LogEntry("idx: " + Text(section) + " value: " + Text(frame.pfd));
     }
     LogEntry("Divider PPDs");
     for (int k = 0; k < std::min(nLites, 2); ++k) {
@@ -626,9 +627,9 @@ int CF5Set::doCalcModel(bool useGlobalAreas, bool doInterpolation, CalcSteps& st
         line += " has dividers";
         CDividerListRS list(m_pDatabase);
         list.SelectIndex(m_ID, k, true);
-        CDividerRS divider(m_pDatabase);
-        if (divider.SelectID(list.m_DividerID)) {
-          dividerPPDs[k] = divider.m_Pfd;
+        if (const WindowComponentFacts divider = WindowComponentFacts::Of(m_pDatabase, list.m_DividerID, true);
+            divider.found) {
+          dividerPPDs[k] = divider.pfd;
           line += " PDD: " + Text(dividerPPDs[k]);
         }
       } else {

@@ -12,6 +12,8 @@
 #include "glzsys/RecordLookup.h"
 #include "platform/orvanta/StandardsFile.h"
 #include "glzsys/engine/F4Model.h"
+#include "libraries/EnvCondRS.h"
+#include "libraries/GlassRS.h"
 #include "window/F5Set.h"
 #include "window/WindowEngineMapping.h"
 #include "window/WindowLog.h"
@@ -174,6 +176,12 @@ int CalcWindowBulk(fenrik::dao::DaoDatabase& db, const std::vector<std::int32_t>
   int calculated = 0;
   const SessionModel session(TheF4Model());
   const orvanta::StandardsFileRun standards;
+  // What the windows share is read once for the run while its tables are unchanged: the
+  // glasses' spectra, the environmental conditions, the frames' and dividers' being there and
+  // their projected widths.
+  GlassSpectraScope spectra(true);
+  const EnvCondScope envConds;
+  const WindowComponentsScope components;
   steps.before = beforeWindow;
   steps.buildState = [] {
     BuildGlzSysCalcState();
@@ -192,6 +200,9 @@ int CalcWindowBulk(fenrik::dao::DaoDatabase& db, const std::vector<std::int32_t>
         options.thrown(job.id, e.what());
       }
     }
+    // A window calculated whole (its chromogenic states may write glass data) makes the spectra
+    // read again, inside a transaction or not.
+    if (job.kind == Job::Kind::Whole) spectra.Clear();
     if (job.kind != Job::Kind::Missing) ++calculated;
     if (afterWindow) afterWindow(job.id, result, messagesBefore);
   };

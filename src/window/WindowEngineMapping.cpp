@@ -3,6 +3,7 @@
 #include "window/WindowEngineMapping.h"
 
 #include <algorithm>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -96,11 +97,54 @@ void GlassSize(int layout, int lite, float width, float height, const std::array
 
 }  // namespace
 
+struct WindowComponentsScope::Entry {
+  const void* database = nullptr;
+  std::int32_t id = 0;
+  bool divider = false;
+  fenrik::dao::DaoTableStamp stamp;  // the record's table when it was read
+  WindowComponentFacts facts;
+};
+
+namespace {
+thread_local WindowComponentsScope* activeComponentsScope = nullptr;
+}  // namespace
+
+WindowComponentsScope::WindowComponentsScope() : previous_(activeComponentsScope) { activeComponentsScope = this; }
+
+WindowComponentsScope::~WindowComponentsScope() { activeComponentsScope = previous_; }
+
+WindowComponentFacts WindowComponentFacts::Of(fenrik::dao::DaoDatabase* db, std::int32_t id, bool divider) {
+  const auto read = [&] {
+    WindowComponentFacts facts;
+    if (divider) {
+      CDividerRS record(db);
+      facts.found = record.SelectID(id);
+      if (facts.found) facts.pfd = record.m_Pfd;
+    } else {
+      CFrameRS record(db);
+      facts.found = record.SelectID(id);
+      if (facts.found) facts.pfd = record.m_Pfd;
+    }
+    return facts;
+  };
+  WindowComponentsScope* scope = activeComponentsScope;
+  const std::optional<fenrik::dao::DaoTableStamp> stamp =
+      scope && db ? db->TableStamp(divider ? "divider" : "frame") : std::nullopt;
+  if (!stamp) return read();
+  std::erase_if(scope->entries_, [&](const WindowComponentsScope::Entry& e) {
+    return e.database == db && e.divider == divider && e.stamp != *stamp;
+  });
+  for (const WindowComponentsScope::Entry& e : scope->entries_)
+    if (e.database == db && e.divider == divider && e.id == id) return e.facts;
+  const WindowComponentFacts facts = read();
+  scope->entries_.push_back({db, id, divider, *stamp, facts});
+  return facts;
+}
+
 bool CF5Set::RefersToMissingRecords() {
   {
     CWintypeRS types(m_pDatabase);
-    types.Open();
-    if (!types.FindID(m_WintypeID)) return true;
+    if (!OpenOnID(types, m_WintypeID)) return true;
   }
   {
     CEnvCondRS env(m_pDatabase);
@@ -110,8 +154,8 @@ bool CF5Set::RefersToMissingRecords() {
   GetFrameInfo(nFrames, nVisHor, nVisVer);
   for (int i = 0; i < nFrames; ++i) {
     CFrameListRS row(m_pDatabase);
-    CFrameRS frame(m_pDatabase);
-    if (!row.SelectIndex(m_ID, i, false) || !frame.SelectID(row.m_FrameID)) return true;
+    if (!row.SelectIndex(m_ID, i, false) || !WindowComponentFacts::Of(m_pDatabase, row.m_FrameID, false).found)
+      return true;
   }
   for (int j = 0; j < nVisHor * nVisVer; ++j) {
     CGlzSysListRS base(m_pDatabase), state(m_pDatabase);
@@ -121,8 +165,9 @@ bool CF5Set::RefersToMissingRecords() {
       return true;
     if (!HasDividers(j)) continue;
     CDividerListRS row(m_pDatabase);
-    CDividerRS divider(m_pDatabase);
-    if (!row.SelectIndex(m_ID, j, false) || row.m_DividerID == 0 || !divider.SelectID(row.m_DividerID)) return true;
+    if (!row.SelectIndex(m_ID, j, false) || row.m_DividerID == 0 ||
+        !WindowComponentFacts::Of(m_pDatabase, row.m_DividerID, true).found)
+      return true;
   }
   return false;
 }
@@ -147,8 +192,7 @@ bool CF5Set::SetF4Window(bool doInterpolation) {
   // 2. Window type: a missing row is a missing record, never the previous window's type.
   {
     CWintypeRS types(m_pDatabase);
-    types.Open();
-    if (types.FindID(m_WintypeID)) {
+    if (OpenOnID(types, m_WintypeID)) {
       map.windowTypeName = types.m_Type.substr(0, 254);
     } else {
       LogEntry("Window type " + std::to_string(m_WintypeID) + " is missing");

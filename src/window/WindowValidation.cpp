@@ -180,8 +180,7 @@ std::string CF5Set::CheckCalcInputRows() {
   }
   if (!message.empty()) return message;
   CEnvCondRS env(m_pDatabase);
-  env.Open();
-  if (env.FindID(m_EnvConditions)) message = env.CheckCalcInputs(self);
+  if (OpenOnID(env, m_EnvConditions)) message = env.CheckCalcInputs(self);
   return message;
 }
 

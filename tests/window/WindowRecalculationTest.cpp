@@ -4,6 +4,7 @@
 // reads), and a window recalculated after an edit of its glazing must get the new numbers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -18,6 +19,7 @@
 #include "libraries/GlassRS.h"
 #include "shading/ShadingLayerRS.h"
 #include "window/F5Set.h"
+#include "window/WindowBulkCalc.h"
 
 using namespace glzsystest;
 
@@ -257,5 +259,173 @@ TEST_F(WindowRecalculationTest, ARecalculationAfterAnEditGetsTheNewNumbers) {
     lib.db.fenrik::dao::DaoDatabase::Open(File());
     EXPECT_EQ(WindowU(e.window), after);
     EXPECT_EQ(LiteU(e.window, lastLite), liteAfter);
+  }
+}
+
+// A run over several windows that share records, one of them changed before a window's turn (as
+// a write of an earlier window's turn would change it): the windows from that one on store what
+// each calculated alone on the changed library stores, on one thread and on eight; and the next
+// run in the same program, after the change, stores the same again. Through a record's rows
+// (a write the program's own layer makes, to one table) and by SQL.
+TEST_F(WindowRecalculationTest, AWindowAfterAChangeOfASharedRecordInTheRunGetsTheNewNumbers) {
+  struct Change {
+    const char* name;
+    std::function<void(int round)> apply;
+    bool dividerOnly = false;  // of the windows after the change only 30 has dividers
+  };
+  // Every row of sql changed through a recordset: column set to value.
+  const auto editRows = [this](const std::string& sql, const std::vector<std::pair<const char*, double>>& values) {
+    fenrik::dao::DaoRecordset rs(&lib.db);
+    rs.Open(fenrik::dao::dbOpenDynaset, sql);
+    int edited = 0;
+    for (; !rs.IsEOF(); rs.MoveNext(), ++edited) {
+      rs.Edit();
+      for (const auto& [column, value] : values) rs.SetFieldValue(column, fenrik::dao::DaoVariant(value));
+      rs.Update();
+    }
+    rs.Close();
+    EXPECT_GT(edited, 0) << sql;
+  };
+  const Change changes[] = {
+      {"the outside temperature of the U-factor case, through its row",
+       [&](int round) { editRows("SELECT * FROM Conditions WHERE ParentID = 5 AND [Index] = 2", {{"T", -20.0 + 7 * round}}); }},
+      {"the spectral transmittance of the glass, through its rows",
+       [&](int round) {
+         const double t = 0.80 - 0.05 * round;
+         editRows("SELECT * FROM SpectralData WHERE GlazingID = " + std::to_string(100 + kFlatClear3), {{"T", t}, {"Tb", t}});
+       }},
+      {"the inside temperature of the U-factor case, by SQL",
+       [&](int round) { lib.Run("UPDATE Conditions SET T = " + std::to_string(19 + 2 * round) + " WHERE ParentID = 5 AND [Index] = 1"); }},
+      {"a frame's projected width, through its row",
+       [&](int round) { editRows("SELECT * FROM frame WHERE ID = " + std::to_string(kFrame + 1), {{"Pfd", 50.0 + 3 * round}}); }},
+      {"the divider's projected width, through its row",
+       [&](int round) { editRows("SELECT * FROM divider WHERE ID = " + std::to_string(kDivider), {{"Pfd", 15.0 + 2 * round}}); },
+       true},
+      {"a frame's U-factor, by SQL",
+       [&](int round) { lib.Run("UPDATE frame SET Uval = " + std::to_string(2.0 + 0.1 * round) + " WHERE ID = " + std::to_string(kFrame)); }},
+  };
+  // Window 2 before the change, 3, 8 and 30 after it; they use the frames, the conditions and
+  // the glass, and 2 and 30 the divider.
+  lib.db.BeginTrans();
+  rows.AddWindowWithLites(30, kSideBySide, 1600, 1300, {{kTripleClear, 1, 2}, {kPlain}}, kDivider,
+                          [](int s) { return kFrame + s % 4; });
+  lib.db.CommitTrans();
+  const std::vector<std::int32_t> ids = {2, 3, 8, 30};
+  const std::vector<int> after = {3, 8, 30};
+  const auto stored = [this](int id) {
+    std::string text;
+    for (const char* column : {"UvalWinter", "SHGC", "Tvis", "CI"})
+      text += lib.Text(std::string("SELECT ") + column + " FROM Window WHERE ChromicsIndex = 0 AND ID = " + std::to_string(id)) + "|";
+    for (int lite = 1; lite <= 2; ++lite)
+      for (const char* column : {"Uvalue", "SHGC", "Tvis"})
+        text += lib.Text(std::string("SELECT ") + column + " FROM GlzSysList WHERE ChromicsIndex = 0 AND ParentID = " +
+                         std::to_string(id) + " AND [Index] = " + std::to_string(lite)) + "|";
+    return text;
+  };
+  const auto run = [&](int threads, const std::function<void()>& beforeSecond) {
+    WindowBulkOptions options;
+    options.threads = threads;
+    // One transaction over the run, as the batch's group commits hold one over many windows.
+    lib.db.BeginTrans();
+    const int calculated = CalcWindowBulk(
+        lib.db, ids, options, nullptr,
+        [&](std::int32_t id) {
+          if (id == 3 && beforeSecond) beforeSecond();
+          return true;
+        },
+        [&](std::int32_t id, int result, int) {
+          // On eight threads the windows before it may be read before the change and written
+          // after it: a frame's change then makes their check of the stored rows refuse them.
+          if (std::find(after.begin(), after.end(), id) != after.end() || threads == 1) EXPECT_EQ(result, 0) << "window " << id;
+        });
+    lib.db.CommitTrans();
+    EXPECT_EQ(calculated, static_cast<int>(ids.size()));
+  };
+  int round = 0;
+  for (const Change& c : changes) {
+    for (int threads : {1, 8}) {
+      SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(threads) + " threads");
+      ++round;
+      run(threads, nullptr);
+      std::vector<std::string> before;
+      for (int id : after) before.push_back(stored(id));
+      run(threads, [&] { c.apply(round); });
+      std::vector<std::string> got;
+      for (int id : after) got.push_back(stored(id));
+      for (std::size_t k = 0; k < after.size(); ++k)
+        if (!c.dividerOnly || after[k] == 30) EXPECT_NE(got[k], before[k]) << "window " << after[k];
+      // Alone, each in a transaction of the program's own.
+      for (std::size_t k = 0; k < after.size(); ++k) {
+        lib.db.BeginTrans();
+        ASSERT_EQ(Calc(after[k]), 0);
+        lib.db.CommitTrans();
+        EXPECT_EQ(stored(after[k]), got[k]) << "window " << after[k];
+      }
+      // The next run of the program, on the changed library.
+      run(threads, nullptr);
+      for (std::size_t k = 0; k < after.size(); ++k) EXPECT_EQ(stored(after[k]), got[k]) << "window " << after[k];
+    }
+  }
+}
+
+// Windows that share their frame and divider records, each with section and divider widths of
+// its own (and the divider counts of its own), store in one run what each stores alone, on one
+// thread and on eight.
+TEST_F(WindowRecalculationTest, WindowsSharingFramesAndDividersWithWidthsOfTheirOwnStoreWhatEachStoresAlone) {
+  struct Shared {
+    int id;
+    float width, height;
+    int nH, nV;
+    float dividerWidth;
+    float sectionWidth;  // of section 1; the others step up from it
+  };
+  const Shared windows[] = {
+      {20, 1780, 1420, 2, 1, 20.0f, 40.0f},
+      {21, 1600, 1300, 1, 3, 35.0f, 70.0f},
+      {22, 2000, 1500, 0, 2, 12.0f, 55.0f},
+  };
+  lib.db.BeginTrans();
+  for (const Shared& w : windows) {
+    rows.AddWindow(w.id, kSideBySide, w.width, w.height, 2, "Shared " + std::to_string(w.id));
+    rows.AddLite(w.id, 0, kPlain);
+    rows.AddLite(w.id, 1, kTripleClear);
+    rows.AddDividers(w.id, 0, w.nH, w.nV, w.dividerWidth, kDivider);
+    rows.AddDividers(w.id, 1, w.nV, w.nH, w.dividerWidth * 1.5f, kDivider);
+    for (int s = 0; s < 7; ++s) rows.AddFrame(w.id, s, kFrame + s % 4);
+    lib.Run("UPDATE FrameList SET Width = " + std::to_string(w.sectionWidth) + " + 4 * [Index] WHERE ParentID = " +
+            std::to_string(w.id));
+    lib.Run("UPDATE Window SET EnvConditions = 5 WHERE ID = " + std::to_string(w.id));
+  }
+  lib.db.CommitTrans();
+  const auto stored = [this](int id) {
+    std::string text;
+    for (const char* column : {"UvalWinter", "SHGC", "Tvis", "CI"})
+      text += lib.Text(std::string("SELECT ") + column + " FROM Window WHERE ChromicsIndex = 0 AND ID = " + std::to_string(id)) + "|";
+    for (const char* table : {"FrameList", "DividerList"})
+      for (const char* column : {"Area", "EdgeArea", "Uvalue", "EdgeUvalue"})
+        text += lib.Text(std::string("SELECT SUM(") + column + ") FROM " + table + " WHERE ParentID = " + std::to_string(id)) + "|";
+    return text;
+  };
+  std::vector<std::string> alone;
+  for (const Shared& w : windows) {
+    lib.db.BeginTrans();
+    ASSERT_EQ(Calc(w.id), 0);
+    lib.db.CommitTrans();
+    alone.push_back(stored(w.id));
+  }
+  // The widths and counts are the windows' own: their numbers differ.
+  EXPECT_NE(alone[0], alone[1]);
+  EXPECT_NE(alone[1], alone[2]);
+  for (int threads : {1, 8}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    lib.Run("UPDATE Window SET UvalWinter = 9.5, SHGC = 0.99 WHERE ID >= 20");
+    WindowBulkOptions options;
+    options.threads = threads;
+    lib.db.BeginTrans();
+    EXPECT_EQ(CalcWindowBulk(lib.db, {20, 21, 22}, options, nullptr, nullptr,
+                             [](std::int32_t id, int result, int) { EXPECT_EQ(result, 0) << "window " << id; }),
+              3);
+    lib.db.CommitTrans();
+    for (std::size_t k = 0; k < std::size(windows); ++k) EXPECT_EQ(stored(windows[k].id), alone[k]) << windows[k].id;
   }
 }

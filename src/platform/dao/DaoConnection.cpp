@@ -1,4 +1,5 @@
 #include "platform/dao/DaoConnection.h"
+#include "platform/dao/DaoDatabase.h"
 
 #include <sqlite3.h>
 
@@ -301,6 +302,19 @@ DaoConnection::RowsStamp DaoConnection::CurrentStamp() const {
 
 std::int64_t DaoConnection::TotalChanges() const { return sqlite3_total_changes64(db_); }
 
+std::optional<DaoTableStamp> DaoConnection::TableStamp(const std::string& table) const {
+    if (transactionDepth == 0 || sqlite3_get_autocommit(db_)) return std::nullopt;
+    DaoTableStamp stamp;
+    // Every other write moves dataGeneration or the change count past what is put down to tables.
+    stamp.others = dataGeneration - attributedWrites_;
+    stamp.otherChanges = sqlite3_total_changes64(db_) - attributedChanges_;
+    stamp.schema = schemaGeneration_;
+    stamp.transaction = transactionSerial;
+    const auto it = writesByTable_.find(Upper(table));
+    stamp.table = it == writesByTable_.end() ? 0 : it->second;
+    return stamp;
+}
+
 void DaoConnection::DropRows() {
     rows_.clear();
     rowKeysByTable_.clear();
@@ -399,6 +413,11 @@ void DaoConnection::KeepRows(const std::string& key, std::shared_ptr<const DaoCa
 void DaoConnection::RowsWritten(const std::string& table, std::int64_t changesBefore) {
     const RowsStamp before = rowsStamp_;
     ++dataGeneration;
+    if (const std::int64_t direct = sqlite3_changes64(db_); sqlite3_total_changes64(db_) == changesBefore + direct) {
+        ++attributedWrites_;
+        attributedChanges_ += direct;
+        ++writesByTable_[Upper(table)];
+    }
     if (rows_.empty()) return;
     RowsStamp now = CurrentStamp();
     const std::int64_t direct = sqlite3_changes64(db_);

@@ -25,6 +25,7 @@ namespace fenrik::dao {
 struct DaoSelectShape;
 // Rows a recordset read (defined by the recordsets).
 struct DaoCachedRows;
+struct DaoTableStamp;
 
 // A recordset's key with the key of its SELECT's shape (the values turned into parameters) and
 // the values of those parameters.
@@ -98,6 +99,9 @@ public:
     // the kept rows that read that table are dropped.
     void RowsWritten(const std::string& table, std::int64_t changesBefore);
     std::int64_t TotalChanges() const;
+    // What a cache of a table's values kept past one read compares before it serves (see
+    // DaoDatabase::TableStamp): null outside a transaction.
+    std::optional<DaoTableStamp> TableStamp(const std::string& table) const;
     // The upper-case names of the tables a SELECT reads, from its program; null when some
     // cursor cannot be told (a temporary or virtual table).
     std::shared_ptr<const std::vector<std::string>> TablesRead(const std::string& sql);
@@ -171,6 +175,11 @@ private:
     // the keys of rows_ by the tables they read ("": not known, dropped at every write)
     std::unordered_map<std::string, std::unordered_set<std::string>> rowKeysByTable_;
     void ForgetRows(std::unordered_map<std::string, KeptRows>::iterator it);
+    // Writes RowsWritten could put down to one table (no trigger or cascade changed more): their
+    // number, their changed rows, and their number by upper-case table name.
+    std::uint64_t attributedWrites_ = 0;
+    std::int64_t attributedChanges_ = 0;
+    std::unordered_map<std::string, std::uint64_t> writesByTable_;
     std::unordered_map<std::int64_t, std::string> rootTables_;  // root page to upper-case table name
     std::size_t rowValues_ = 0;
     std::map<std::string, std::optional<JetTableInfo>> tables_;

@@ -301,6 +301,10 @@ void DaoDatabase::Rollback() {
 
 int DaoDatabase::TransactionDepth() const { return conn_ ? conn_->transactionDepth : 0; }
 
+std::optional<DaoTableStamp> DaoDatabase::TableStamp(const std::string& table) const {
+    return conn_ ? conn_->TableStamp(table) : std::nullopt;
+}
+
 bool DaoDatabase::InTransaction() const { return conn_ && conn_->transactionDepth > 0; }
 
 std::vector<std::string> DaoDatabase::GetTableDefNames() {

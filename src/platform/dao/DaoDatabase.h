@@ -50,6 +50,13 @@ constexpr int dbAppendOnly = 8;
 
 class DaoConnection;
 
+// See DaoDatabase::TableStamp.
+struct DaoTableStamp {
+    std::uint64_t others = 0, schema = 0, transaction = 0, table = 0;
+    std::int64_t otherChanges = 0;
+    bool operator==(const DaoTableStamp&) const = default;
+};
+
 // Objects opened on a database (recordsets, table and query defs) close when it closes.
 class DaoDatabaseChild {
 public:
@@ -135,6 +142,13 @@ public:
     static void CompactInPlace(const std::string& path);
     // What the file is when it is not an SQLite database ("" when it is one).
     static std::string DescribeForeignFile(const std::filesystem::path& path);
+
+    // A stamp of what may have changed the rows of a table (named in any case): equal stamps, taken
+    // inside a transaction, say nothing changed them in between. Any write this layer cannot put
+    // down to one table (a statement run by Execute, a trigger), a schema change, and the end of
+    // the transaction (after which another program may commit) move every table's stamp. Null
+    // outside a transaction, when nothing can be said.
+    std::optional<DaoTableStamp> TableStamp(const std::string& table) const;
 
     // The SQLite text of a Jet statement (for tests and traces).
     std::vector<std::string> Translate(const std::string& jetSql);

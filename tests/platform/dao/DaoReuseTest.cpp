@@ -327,3 +327,86 @@ TEST_F(DaoReuseTest, AReaderSeesEveryCommitAndWritesNothing) {
     // The program's connection goes on as before.
     EXPECT_EQ(Read(one), "1:other:0.250000 ");
 }
+
+// A table's stamp moves with every write that may have changed its rows and stays with writes
+// the layer can put down to another table; outside a transaction there is none.
+TEST_F(DaoReuseTest, ATablesStampMovesWithEveryWriteThatMayChangeItsRows) {
+    struct Case {
+        const char* name;
+        std::function<void(DaoReuseTest&)> write;
+        bool glassMoves, listMoves;
+        std::string schema = "";  // run by another program before the transaction
+    };
+    const auto editList = [](DaoReuseTest& t) {
+        DaoRecordset rs(&t.db_);
+        rs.Open(dbOpenDynaset, "SELECT * FROM GlassList WHERE ID = 2");
+        rs.Edit();
+        rs.SetFieldValue("ParentID", DaoVariant(std::int32_t{9}));
+        rs.Update();
+    };
+    const Case cases[] = {
+        {"an edit through a recordset",
+         [](DaoReuseTest& t) {
+             GlassRS rs(&t.db_);
+             rs.Open();
+             ASSERT_TRUE(rs.FindFirst("ID=2"));
+             rs.Edit();
+             rs.m_Name = "edited";
+             rs.Update();
+         },
+         true, false},
+        {"a row added through a recordset",
+         [](DaoReuseTest& t) {
+             GlassRS rs(&t.db_);
+             rs.Open();
+             rs.AddNew();
+             rs.m_ID = 4;
+             rs.Update();
+         },
+         true, false},
+        {"a row deleted through a recordset",
+         [](DaoReuseTest& t) {
+             GlassRS rs(&t.db_);
+             rs.Open();
+             ASSERT_TRUE(rs.FindFirst("ID=2"));
+             rs.Delete();
+         },
+         true, false},
+        {"an edit of the other table", editList, false, true},
+        {"an UPDATE statement", [](DaoReuseTest& t) { t.db_.Execute("UPDATE GlassList SET ID = 5 WHERE ID = 3", dbFailOnError); },
+         true, true},
+        {"a trigger writing the other table", editList, true, true,
+         "CREATE TRIGGER rename AFTER UPDATE ON GlassList BEGIN UPDATE Glass SET Name = 'by trigger' WHERE ID = new.ID; END"},
+        {"a nested transaction rolled back",
+         [](DaoReuseTest& t) {
+             t.db_.BeginTrans();
+             t.db_.Execute("UPDATE Glass SET Name = 'undone' WHERE ID = 2", dbFailOnError);
+             t.db_.Rollback();
+         },
+         true, true},
+        {"the transaction committed and another begun",
+         [](DaoReuseTest& t) {
+             t.db_.CommitTrans();
+             t.Other("UPDATE Glass SET Name = 'other' WHERE ID = 2");
+             t.db_.BeginTrans();
+         },
+         true, true},
+        {"a read", [](DaoReuseTest& t) { EXPECT_FALSE(t.Read("SELECT * FROM Glass").empty()); }, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db_.Close();
+        std::filesystem::remove_all(dir_);
+        SetUp();
+        if (!c.schema.empty()) Other(c.schema);
+        EXPECT_FALSE(db_.TableStamp("Glass"));
+        db_.BeginTrans();
+        const auto glass = db_.TableStamp("Glass"), list = db_.TableStamp("GLASSLIST");
+        ASSERT_TRUE(glass && list);
+        c.write(*this);
+        EXPECT_EQ(db_.TableStamp("glass") != glass, c.glassMoves);
+        EXPECT_EQ(db_.TableStamp("GlassList") != list, c.listMoves);
+        db_.CommitTrans();
+        EXPECT_FALSE(db_.TableStamp("Glass"));
+    }
+}
