@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <optional>
+#include <string>
+#include <unordered_set>
 
 #include "base/BulkCalcPipeline.h"
 #include "base/CalcStateSet.h"
@@ -14,6 +17,7 @@
 #include "base/RunningProgram.h"
 #include "base/Preferences.h"
 #include "database/F5Database.h"
+#include "glzsys/GlassListRS.h"
 #include "glzsys/GlzSysBatchCommit.h"
 #include "glzsys/GlzSysRS.h"
 #include "glzsys/GlzSysTexts.h"
@@ -55,12 +59,76 @@ struct WorkerReader {
 };
 thread_local WorkerReader* workerReader = nullptr;
 
+// Which systems of the run may have shading layers, asked of the layer rows of many systems
+// ahead at once: the calling thread reads every system's row and would otherwise read its layers
+// for this alone. A system none of whose base-state layer rows has a shade flag has none; one that
+// has such a row is asked as before (CGlzSysRS::HasShadingLayers, which also looks at the
+// layers' places). What was read serves while the calling thread's transaction and the schema
+// are the same, and only until a system is written that was not read on a worker: the
+// write-back of a system read on a worker writes only its own layer rows, anything else (a
+// system calculated whole, a refusal that marks its row) may write any.
+class ShadingCandidates {
+ public:
+  ShadingCandidates(fenrik::dao::DaoDatabase& db, const std::vector<std::int32_t>& ids) : db_(db), ids_(ids) {}
+  // Whether the system at position of the run (ID id) may have shading layers.
+  bool Maybe(std::size_t position, std::int32_t id) {
+    if (!Current(position) && !Load(position)) return true;
+    return all_ || candidates_.count(id) != 0;
+  }
+  void Forget() { loaded_ = false; }
+
+ private:
+  static constexpr std::size_t kAhead = 64;
+  bool Current(std::size_t position) const {
+    if (!loaded_ || position < from_ || position >= to_) return false;
+    const std::optional<fenrik::dao::DaoTableStamp> now = db_.TableStamp("GlassList");
+    return now && now->transaction == stamp_.transaction && now->schema == stamp_.schema;
+  }
+  bool Load(std::size_t position) {
+    loaded_ = false;
+    const std::optional<fenrik::dao::DaoTableStamp> stamp = db_.TableStamp("GlassList");
+    if (!stamp) return false;
+    from_ = position;
+    to_ = std::min(ids_.size(), position + kAhead);
+    std::unordered_set<std::int32_t> block(ids_.begin() + static_cast<std::ptrdiff_t>(from_),
+                                           ids_.begin() + static_cast<std::ptrdiff_t>(to_));
+    std::string sql = "SELECT * FROM GlassList WHERE ChromicsIndex = 0 AND ShadeFlag <> 0 AND ParentID IN (";
+    bool first = true;
+    for (const std::int32_t id : block) {
+      if (!first) sql += ",";
+      first = false;
+      sql += std::to_string(id);
+    }
+    sql += ")";
+    candidates_.clear();
+    all_ = false;
+    CGlassListRS rows(&db_);
+    rows.Open(fenrik::dao::dbOpenForwardOnly, sql);
+    for (; !rows.IsEOF(); rows.MoveNext()) {
+      // A row whose parent is not told apart (a value of another form) leaves every system open.
+      if (block.count(rows.m_ParentID) == 0) all_ = true;
+      candidates_.insert(rows.m_ParentID);
+    }
+    rows.Close();
+    stamp_ = *stamp;
+    loaded_ = true;
+    return true;
+  }
+  fenrik::dao::DaoDatabase& db_;
+  const std::vector<std::int32_t>& ids_;
+  bool loaded_ = false;
+  bool all_ = false;
+  std::size_t from_ = 0, to_ = 0;
+  fenrik::dao::DaoTableStamp stamp_;
+  std::unordered_set<std::int32_t> candidates_;
+};
+
 // Reads a system on the calling thread: its row, the checks before the calculation and, when
 // the engine may run apart from the records, its model, all into the job's own state (bound by
 // the run, which also holds its messages back for its turn). With workers reading, a system
 // found to be calculated apart is read no further here: its worker reads it.
 void Read(fenrik::dao::DaoDatabase& db, Job& job, const GlzSysBulkOptions& options, bool workers,
-          bool workersRead) {
+          bool workersRead, ShadingCandidates* shading) {
   job.row = std::make_unique<CGlzSysRS>(&db);
   CGlzSysRS& row = *job.row;
   if (!OpenWhere(row, "ID=" + std::to_string(job.id)) || !row.FindIndex(job.id, 0, false)) {
@@ -68,7 +136,8 @@ void Read(fenrik::dao::DaoDatabase& db, Job& job, const GlzSysBulkOptions& optio
     job.result = -1;
     return;
   }
-  if (row.GetChromogenicOption() || row.HasModelOption1() || row.HasShadingLayers()) {
+  if (row.GetChromogenicOption() || row.HasModelOption1() ||
+      ((!shading || shading->Maybe(job.position, job.id)) && row.HasShadingLayers())) {
     job.kind = Job::Kind::Whole;
     return;
   }
@@ -80,6 +149,8 @@ void Read(fenrik::dao::DaoDatabase& db, Job& job, const GlzSysBulkOptions& optio
     job.readOnWorker = true;
     return;
   }
+  // The reading below may write (a failure marks the row).
+  if (shading) shading->Forget();
   UseGlzSysTexts();
   int layerID = -1;
   const int prepared = row.prepareCalc(&layerID);
@@ -196,7 +267,12 @@ int CalcGlzSysBulk(fenrik::dao::DaoDatabase& db, const std::vector<std::int32_t>
   const bool workersRead = workers && options.commitGroup && !thePreferences.SpecularMatrixOpticalCalc &&
                            !theDebugOutputFile && (runOnMain || !mainDatabase.IsOpen()) &&
                            fenrik::dao::DaoDatabase::ReadableBesides(db) && db.TransactionDepth() == 1;
-  steps.read = [&](Job& job) { Read(db, job, options, workers, workersRead); };
+  // With workers reading, the calling thread reads no more of a system than its row and whether
+  // it is calculated whole: it asks the layers of many systems at once whether they may be
+  // shading systems.
+  std::optional<ShadingCandidates> shading;
+  if (workersRead) shading.emplace(db, ids);
+  steps.read = [&](Job& job) { Read(db, job, options, workers, workersRead, shading ? &*shading : nullptr); };
   if (workersRead) {
     steps.workerRead = [&](Job& job) { ReadOnWorker(job, options); };
     steps.workerScope = [&db, runOnMain, &spectra]() -> std::shared_ptr<void> {
@@ -230,6 +306,7 @@ int CalcGlzSysBulk(fenrik::dao::DaoDatabase& db, const std::vector<std::int32_t>
     // What it wrote (a chromogenic system's glass data, a failure mark) is there for the workers
     // that read the systems after it.
     if (workersRead && found && !job.readOnWorker) options.commitGroup();
+    if (shading && !job.readOnWorker) shading->Forget();
   };
   RunBulkCalc(ids, steps);
   return calculated;

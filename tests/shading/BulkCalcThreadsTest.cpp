@@ -218,6 +218,51 @@ TEST_F(BulkCalcThreadsTest, EightThreadsStoreWhatOneThreadStores) {
   EXPECT_LT(damagedAt, conditionsAt);
 }
 
+TEST_F(BulkCalcThreadsTest, ShadedSystemsFarIntoALongRunAndAStrayShadeRowAsOnOneThread) {
+  // Shaded systems well after the run's first seventy systems and as its last one, and a double
+  // glazing with a shading layer's row past its layer count: on eight threads the shaded ones
+  // are calculated whole with their shades and the other one is refused, as on one thread.
+  int id = last_ + 1;
+  const auto plainRun = [&](int count) {
+    for (int i = 0; i < count; ++i, ++id) AddDouble(id, "More plain " + std::to_string(id), kFlatClear3, 0);
+  };
+  plainRun(70);
+  const int farShaded = id;
+  AddShaded(id++, "Far blind", kBlind);
+  plainRun(1);
+  const int stray = AddDouble(id++, "Stray shade row", kTinted, 0);
+  AddLayer(stray, 2, kWoven, false, true);
+  plainRun(40);
+  const int lastShaded = id;
+  AddShaded(id, "Last woven screen", kWoven);
+  last_ = id;
+  const Run one = CalcAll(1);
+  const Run eight = CalcAll(8);
+  EXPECT_EQ(eight.exitCode, one.exitCode) << eight.log << eight.errors;
+  EXPECT_EQ(eight.log, one.log);
+  const std::vector<std::string> a = Rows(one.db), b = Rows(eight.db);
+  ASSERT_EQ(a.size(), b.size());
+  for (std::size_t i = 0; i < a.size(); ++i) EXPECT_EQ(b[i], a[i]) << i;
+  const auto shgc = [&](int system) {
+    const std::string text =
+        Value(eight.db, "SELECT SHGC FROM GlzSys WHERE ChromicsIndex = 0 AND ID = " + std::to_string(system));
+    EXPECT_FALSE(text.empty()) << system;
+    return text.empty() ? 0.0 : std::stod(text);
+  };
+  // A clear double glazing's SHGC is far above what an indoor shade leaves of it.
+  const double clear = shgc(farShaded - 1);
+  EXPECT_GT(clear, 0.6);
+  EXPECT_LT(shgc(farShaded), clear - 0.05);
+  EXPECT_LT(shgc(lastShaded), clear - 0.05);
+  // The row outside its layers is refused, as on one thread.
+  EXPECT_NE(eight.log.find("Glazing system " + std::to_string(stray) + " (Stray shade row): the table GlassList holds"),
+            std::string::npos)
+      << eight.log;
+  EXPECT_NE(std::stoll(Value(eight.db, "SELECT COUNT(*) FROM ShadeList WHERE ShadeTimestamp <> 0 AND ParentID = " +
+                                           std::to_string(farShaded))),
+            0);
+}
+
 TEST_F(BulkCalcThreadsTest, AngularRowsAndOneThreadAsBefore) {
   // The angular tables as well; and the cap of one thread calculates the systems one after the
   // other in ID order, as the run has always done: the messages come in that order.
