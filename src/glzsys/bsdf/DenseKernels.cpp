@@ -22,7 +22,8 @@ using Map = Eigen::Map<RowMajorMatrix>;
 // Eigen blocks its products and triangular solves by the cache sizes it reads from the
 // processor, and the block along the summed dimension sets the order of the sums: with the
 // processor's sizes the last bits of the results would depend on the machine. Every kernel
-// first puts these fixed sizes in place (again if anything changed them since).
+// first puts these fixed sizes (a processor's with a 48 KiB first-level data cache) in place,
+// again if anything changed them since; under a lock, as the kernels run on many threads.
 constexpr std::ptrdiff_t kBlockingL1 = 48 * 1024;
 constexpr std::ptrdiff_t kBlockingL2 = 1024 * 1024;
 constexpr std::ptrdiff_t kBlockingL3 = 32 * 1024 * 1024;
