@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <mutex>
 #include <vector>
 
 #include <Eigen/Core>
@@ -18,8 +19,27 @@ using RowMajorMatrix = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eig
 using ConstMap = Eigen::Map<const RowMajorMatrix>;
 using Map = Eigen::Map<RowMajorMatrix>;
 
+// Eigen blocks its products and triangular solves by the cache sizes it reads from the
+// processor, and the block along the summed dimension sets the order of the sums: with the
+// processor's sizes the last bits of the results would depend on the machine. Every kernel
+// first puts these fixed sizes (a processor's with a 48 KiB first-level data cache) in place,
+// again if anything changed them since; under a lock, as the kernels run on many threads.
+constexpr std::ptrdiff_t kBlockingL1 = 48 * 1024;
+constexpr std::ptrdiff_t kBlockingL2 = 1024 * 1024;
+constexpr std::ptrdiff_t kBlockingL3 = 32 * 1024 * 1024;
+
+void UseFixedBlocking()
+{
+    static std::mutex mutex;
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (Eigen::l1CacheSize() != kBlockingL1 || Eigen::l2CacheSize() != kBlockingL2 ||
+        Eigen::l3CacheSize() != kBlockingL3)
+        Eigen::setCpuCacheSizes(kBlockingL1, kBlockingL2, kBlockingL3);
+}
+
 void Multiply(const double* a, const double* b, double* out, int rows, int n)
 {
+    UseFixedBlocking();
     Map(out, rows, n).noalias() = ConstMap(a, rows, n) * ConstMap(b, n, n);
 }
 
@@ -65,6 +85,7 @@ bool PivotsAreSound(const Lu& lu, int n)
 
 bool Invert(const double* data, double* out, int n)
 {
+    UseFixedBlocking();
     // Partial pivoting on the matrix whose rows are scaled to a largest element of 1 is the
     // factorisation with implicit row scaling: A^-1 = (D A)^-1 D. Work buffers are kept per
     // thread between calls, so repeated inversions of one basis allocate little.
@@ -103,6 +124,7 @@ void LuDestroy(void* lu)
 
 bool LuFactor(void* work, const double* m, int n)
 {
+    UseFixedBlocking();
     LuWork& w = *static_cast<LuWork*>(work);
     const ConstMap a(m, n, n);
     if (!RowScale(a, w.rowScale))
@@ -114,6 +136,7 @@ bool LuFactor(void* work, const double* m, int n)
 // x = x inverse(M) for M = D^-1 P^-1 L U (D the row scaling): x inverse(U) inverse(L) P D.
 void LuSolveRight(void* work, double* data, int rows, int n)
 {
+    UseFixedBlocking();
     LuWork& w = *static_cast<LuWork*>(work);
     Map x(data, rows, n);
     w.lu.matrixLU().triangularView<Eigen::Upper>().solveInPlace<Eigen::OnTheRight>(x);
@@ -133,6 +156,7 @@ void LuSolveRight(void* work, double* data, int rows, int n)
 // inverse(M) b = inverse(U) inverse(L) P D b.
 void LuSolveLeft(void* work, double* data, int n, int columns)
 {
+    UseFixedBlocking();
     LuWork& w = *static_cast<LuWork*>(work);
     Map b(data, n, columns);
     w.permuted.noalias() = w.lu.permutationP() * (w.rowScale.asDiagonal() * b);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numeric>
 
+#include <Eigen/Core>
 #include <gtest/gtest.h>
 
 #include "base/RunningProgram.h"
@@ -1022,8 +1023,9 @@ TEST_F(MultiLayerBsdfTest, ARunGivesTheSameNumbersWhateverRanBeforeIt)
 }
 
 // The triple with the indoor shade on the full basis (145 patches), as the batch runs calculate
-// shaded systems: its figures to the last digit in the Release build with the wide kernels, on
-// one thread and four.
+// shaded systems: its figures to the last digit in the Release build with the wide kernels on
+// any processor that has their units, whatever its caches; on four threads the very figures of
+// one thread in every build.
 TEST_F(MultiLayerBsdfTest, AShadedTripleOnTheFullBasisGivesItsKnownFigures)
 {
     RunningProgram().m_IniFile.SetString("FENRIK7", GetBasisSettingKey(AngleBasis::kFull),
@@ -1055,6 +1057,7 @@ TEST_F(MultiLayerBsdfTest, AShadedTripleOnTheFullBasisGivesItsKnownFigures)
         1739.8289153622754,
     };
     TheShadeDeviceTable().SetDevice(3, std::make_unique<FunctionShadeDevice>(7, ScatteringDevice()));
+    std::vector<double> oneThread;
     for (int threads : {1, 4}) {
         settings.threads = threads;
         MultiLayerBsdfResult result;
@@ -1062,6 +1065,10 @@ TEST_F(MultiLayerBsdfTest, AShadedTripleOnTheFullBasisGivesItsKnownFigures)
         ASSERT_EQ(result.basis.patchTotal, 145);
         const std::vector<double> figures = StackFigures(result);
         ASSERT_EQ(figures.size(), known.size());
+        if (threads == 1)
+            oneThread = figures;
+        else
+            EXPECT_EQ(figures, oneThread) << threads << " threads";
         const bool wide = kReleaseBuild && WideDenseKernels() && &ActiveDenseKernels() == WideDenseKernels();
         for (std::size_t k = 0; k < figures.size(); ++k) {
             if (wide)
@@ -1069,5 +1076,55 @@ TEST_F(MultiLayerBsdfTest, AShadedTripleOnTheFullBasisGivesItsKnownFigures)
             else
                 EXPECT_NEAR(figures[k], known[k], 1e-9 * std::abs(known[k])) << "figure " << k;
         }
+    }
+}
+
+// The kernels' products and solves do not take their blocking from the caches the processor
+// reports: a triple with its shade between the outer glasses on the full basis, on the baseline
+// kernels (whose Eigen reads its cache sizes in this program), gives the same figures to the
+// last bit whatever cache sizes that Eigen holds before the run: this machine's, a small
+// processor's, a large one's.
+TEST_F(MultiLayerBsdfTest, TheFullBasisFiguresDoNotDependOnTheProcessorsCaches)
+{
+    RunningProgram().m_IniFile.SetString("FENRIK7", GetBasisSettingKey(AngleBasis::kFull),
+                                         (SourceDataFolder() / "f6_full_basis.xml").string());
+    ResetStandardBasisTables();
+    settings.matrixBasis = AngleBasis::kFull;
+    auto glass = [&](long id, double slope) {
+        return SpectralLayer(kBsdfLayerSpecular, id, {0.5, 0.9, 2.0}, slope, true, 0.05 * slope);
+    };
+    BsdfEngineLayer shade = Layer(kBsdfLayerVenetian, 3);
+    shade.wavelengths = {0.5, 2.0};
+    shade.T = {0.25, 0.35}, shade.Rf = {0.5, 0.4}, shade.Rb = {0.3, 0.45};
+    const std::vector<BsdfEngineLayer> layers = {glass(2, -0.2), shade, glass(1, 0.3), glass(3, 0.1)};
+    TheShadeDeviceTable().SetDevice(1, std::make_unique<FunctionShadeDevice>(7, ScatteringDevice()));
+    struct Caches {
+        const char* name;
+        std::ptrdiff_t l1, l2, l3;
+    };
+    const std::vector<Caches> reported = {
+        {"as the kernels left them", 0, 0, 0},
+        {"16 KiB L1, 256 KiB L2, 8 MiB L3", 16 << 10, 256 << 10, 8 << 20},
+        {"32 KiB L1, 1 MiB L2, 320 MiB L3", 32 << 10, 1 << 20, 320 << 20},
+        {"64 KiB L1, 2 MiB L2, 32 MiB L3", 64 << 10, 2 << 20, 32 << 20},
+    };
+    struct Restore {
+        const DenseKernels& active = ActiveDenseKernels();
+        ~Restore() { SetActiveDenseKernels(active); }
+    } restore;
+    SetActiveDenseKernels(BaselineDenseKernels());
+    std::vector<double> first;
+    for (const Caches& c : reported) {
+        if (c.l1 > 0)
+            Eigen::setCpuCacheSizes(c.l1, c.l2, c.l3);
+        settings.threads = c.l1 == 16 << 10 ? 3 : 1;
+        MultiLayerBsdfResult result;
+        ASSERT_EQ(CalcMultiLayerBsdf(layers, settings, services, result), 0) << c.name;
+        ASSERT_EQ(result.basis.patchTotal, 145);
+        const std::vector<double> figures = StackFigures(result);
+        if (first.empty())
+            first = figures;
+        else
+            EXPECT_EQ(figures, first) << c.name;
     }
 }
