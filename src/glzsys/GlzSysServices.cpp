@@ -37,15 +37,15 @@ struct CGlzSysEdgeMappingScope::State {
   std::optional<EdgeKey> mapped;  // the system last mapped for real, when its mapping was plain
   std::uint64_t generation = 0;   // the model's mapping count after this scope's last mapping
   // Offered edge mappings: whole, they outlive a mapping elsewhere.
-  std::vector<F4EdgeMapping> offered;
+  std::vector<const F4EdgeMapping*> offered;
 };
 
 namespace {
 thread_local CGlzSysEdgeMappingScope* tEdgeScope = nullptr;
 
 const F4EdgeMapping* FindOffered(const CGlzSysEdgeMappingScope::State& scope, const EdgeKey& key) {
-  for (const F4EdgeMapping& m : scope.offered)
-    if (m.id == key.id && m.chromicsIndex == key.chromicsIndex) return &m;
+  for (const F4EdgeMapping* m : scope.offered)
+    if (m->id == key.id && m->chromicsIndex == key.chromicsIndex) return m;
   return nullptr;
 }
 
@@ -95,7 +95,7 @@ bool MapForEdge(std::int32_t id, std::int32_t chromicsIndex) {
   if (scope) {
     F4Model& model = TheF4Model();
     if (scope->generation != model.MappingGeneration) {
-      std::vector<F4EdgeMapping> offered = std::move(scope->offered);
+      std::vector<const F4EdgeMapping*> offered = std::move(scope->offered);
       *scope = CGlzSysEdgeMappingScope::State{};
       scope->offered = std::move(offered);
     } else {
@@ -133,14 +133,14 @@ void CGlzSysEdgeMappingScope::Finish() {
     else
       MapEdgeSystem(*s.holds, &s);
   }
-  std::vector<F4EdgeMapping> offered = std::move(s.offered);
+  std::vector<const F4EdgeMapping*> offered = std::move(s.offered);
   s = State{};
   s.offered = std::move(offered);
   s.generation = TheF4Model().MappingGeneration;
 }
 
-void CGlzSysEdgeMappingScope::Offer(const F4EdgeMapping& mapping) {
-  if (!FindOffered(*state_, EdgeKey{mapping.id, mapping.chromicsIndex})) state_->offered.push_back(mapping);
+void CGlzSysEdgeMappingScope::Offer(const F4EdgeMapping* mapping) {
+  if (mapping && !FindOffered(*state_, EdgeKey{mapping->id, mapping->chromicsIndex})) state_->offered.push_back(mapping);
 }
 
 bool MakeEdgeMapping(CGlzSysRS& row, const F4GlzSysRecord& lite, int slot, F4EdgeMapping* out) {

@@ -46,9 +46,9 @@ class CGlzSysEdgeMappingScope {
 
   // Leaves the model as mapping every system asked for would have left it.
   void Finish();
-  // A system's edge mapping made from a lite's (MakeEdgeMapping): asked for, it is put back
-  // instead of being mapped.
-  void Offer(const F4EdgeMapping& mapping);
+  // A system's edge mapping made from a lite's (MakeEdgeMapping), kept by the caller while the
+  // scope lives: asked for, it is put back instead of being mapped.
+  void Offer(const F4EdgeMapping* mapping);
 
   struct State;
   State* Held() { return state_.get(); }

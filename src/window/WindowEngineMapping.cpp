@@ -335,8 +335,9 @@ bool CF5Set::SetF4Window(bool doInterpolation) {
       if (glzsys.MapF4(&model.GlzSysTable[ju], j, false, true, &error, true, doInterpolation)) {
         missing = true;
       } else if (!doInterpolation && MessagesOfThisThread() == messages) {
-        F4EdgeMapping edge;
-        if (MakeEdgeMapping(glzsys, model.GlzSysTable[ju], j, &edge)) map.edgeMappings.push_back(std::move(edge));
+        map.edgeMappings.reserve(kF4GlzSysSlots);
+        if (!MakeEdgeMapping(glzsys, model.GlzSysTable[ju], j, &map.edgeMappings.emplace_back()))
+          map.edgeMappings.pop_back();
       }
       // A lite is calculated at its window's tilt, not at the tilt its glazing system was rated
       // at: the tilt decides the direction of the heat flow (a skylight's glazing).
@@ -466,7 +467,7 @@ void CF5Set::GetF4Results() {
   // Frame sections: the frame's U-factor and the edge U-factor for this window's glazing. Their
   // edge U-factors and the dividers' map each bordering glazing system, each system once.
   CGlzSysEdgeMappingScope edgeMapping;
-  for (const F4EdgeMapping& mapped : map.edgeMappings) edgeMapping.Offer(mapped);
+  for (const F4EdgeMapping& mapped : map.edgeMappings) edgeMapping.Offer(&mapped);
   LogEntry("Begin frameList section");
   std::vector<int> sections;
   for (int s = 0; s < map.sectionCount; ++s) sections.push_back(s);
