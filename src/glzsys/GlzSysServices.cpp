@@ -10,6 +10,8 @@
 #include "base/MessageRoutines.h"
 #include "database/F5Database.h"
 #include "glzsys/GlzSysRS.h"
+#include "glzsys/RecordLookup.h"
+#include "glzsys/bsdf/ShadeDeviceTable.h"
 #include "glzsys/bsdf/BsdfPathOptics.h"
 #include "glzsys/engine/CalcEngine.h"
 #include "glzsys/engine/EdgeCorrelationTables.h"
@@ -17,6 +19,7 @@
 #include "glzsys/engine/WindowCombination.h"
 #include "glzsys/optics/EngineOptics.h"
 #include "kalde/BoundaryCondition.h"
+#include "libraries/EnvCondRS.h"
 #include "libraries/FrameCalcServices.h"
 
 namespace {
@@ -33,10 +36,38 @@ struct CGlzSysEdgeMappingScope::State {
   std::optional<EdgeKey> holds;   // the system model.Current holds now
   std::optional<EdgeKey> mapped;  // the system last mapped for real, when its mapping was plain
   std::uint64_t generation = 0;   // the model's mapping count after this scope's last mapping
+  // Offered edge mappings: whole, they outlive a mapping elsewhere.
+  std::vector<const F4EdgeMapping*> offered;
 };
 
 namespace {
 thread_local CGlzSysEdgeMappingScope* tEdgeScope = nullptr;
+
+const F4EdgeMapping* FindOffered(const CGlzSysEdgeMappingScope::State& scope, const EdgeKey& key) {
+  for (const F4EdgeMapping* m : scope.offered)
+    if (m->id == key.id && m->chromicsIndex == key.chromicsIndex) return m;
+  return nullptr;
+}
+
+// Leaves the model as MapF4 of the offered mapping's state for an edge would have left it.
+void ApplyEdgeMapping(const F4EdgeMapping& m) {
+  F4Model& model = TheF4Model();
+  ++model.MappingGeneration;
+  if (SpectralArrays* spectra = model.Spectra[0].get()) {
+    for (int k = 0; k < m.layers; ++k) {
+      spectra->Specularity[k] = m.specularity[static_cast<std::size_t>(k)];
+      spectra->GlassID[k] = m.glassID[static_cast<std::size_t>(k)];
+    }
+  }
+  ShadeDeviceTableOfSlot(0).Clear();
+  model.BsdfResultsNeeded = false;
+  model.VacuumMaxPressure = m.vacuumMaxPressure;
+  model.VacuumMaxGapThickness = m.vacuumMaxGapThickness;
+  model.RunName = m.runName;
+  model.Env = m.env;
+  model.MatrixCsvFileName.clear();
+  model.Current = m.record;
+}
 
 // Maps the glazing system (ID, chromicsIndex) for real; in a scope, keeps what it needs to know.
 bool MapEdgeSystem(const EdgeKey& key, CGlzSysEdgeMappingScope::State* scope) {
@@ -64,7 +95,9 @@ bool MapForEdge(std::int32_t id, std::int32_t chromicsIndex) {
   if (scope) {
     F4Model& model = TheF4Model();
     if (scope->generation != model.MappingGeneration) {
+      std::vector<const F4EdgeMapping*> offered = std::move(scope->offered);
       *scope = CGlzSysEdgeMappingScope::State{};
+      scope->offered = std::move(offered);
     } else {
       for (const auto& [k, record] : scope->records) {
         if (!(k == key)) continue;
@@ -72,6 +105,11 @@ bool MapForEdge(std::int32_t id, std::int32_t chromicsIndex) {
         scope->holds = key;
         return true;
       }
+    }
+    if (const F4EdgeMapping* offered = FindOffered(*scope, key)) {
+      if (scope->holds != key) model.Current = offered->record;
+      scope->holds = key;
+      return true;
     }
   }
   return MapEdgeSystem(key, scope);
@@ -89,9 +127,51 @@ void CGlzSysEdgeMappingScope::Finish() {
   State& s = *state_;
   // The model as the mappings asked for would have left it: the last system asked for mapped
   // for real when it was put back from its record over another system's mapping.
-  if (s.generation == TheF4Model().MappingGeneration && s.holds && s.holds != s.mapped) MapEdgeSystem(*s.holds, &s);
+  if (s.generation == TheF4Model().MappingGeneration && s.holds && s.holds != s.mapped) {
+    if (const F4EdgeMapping* offered = FindOffered(s, *s.holds))
+      ApplyEdgeMapping(*offered);
+    else
+      MapEdgeSystem(*s.holds, &s);
+  }
+  std::vector<const F4EdgeMapping*> offered = std::move(s.offered);
   s = State{};
+  s.offered = std::move(offered);
   s.generation = TheF4Model().MappingGeneration;
+}
+
+void CGlzSysEdgeMappingScope::Offer(const F4EdgeMapping* mapping) {
+  if (mapping && !FindOffered(*state_, EdgeKey{mapping->id, mapping->chromicsIndex})) state_->offered.push_back(mapping);
+}
+
+bool MakeEdgeMapping(CGlzSysRS& row, const F4GlzSysRecord& lite, int slot, F4EdgeMapping* out) {
+  const F4Model& model = TheF4Model();
+  // An edge maps a state below 0 with its chromogenic check; BSDF systems and matrix files are
+  // mapped for real each time.
+  if (!out || row.m_ChromicsIndex < 0 || lite.HasShadingLayers != 0 || model.BsdfResultsNeeded ||
+      !model.MatrixCsvFileName.empty() || lite.NLayers < 1 || lite.NLayers > std::min(kF4MaxLayers, kF4GlzSysMaxLayers))
+    return false;
+  // The conditions the edge mapping reads; one it would refuse is left to it, message and all.
+  CEnvCondRS env(row.m_pDatabase);
+  if (!OpenOnID(env, row.m_EnvConditions)) return false;
+  if (!env.CheckCalcInputs("Glazing system " + std::to_string(row.m_ID) + " (" + row.m_Name + ")").empty())
+    return false;
+  env.FillF4EnvCondRecord(&out->env);
+  out->id = row.m_ID;
+  out->chromicsIndex = row.m_ChromicsIndex;
+  out->record = lite;
+  // Mapped without spectra, no layer has spectral data.
+  for (int k = 0; k < lite.NLayers; ++k) out->record.Layer[static_cast<std::size_t>(k)].SpectralDataKind = 0;
+  out->runName = model.RunName;
+  out->vacuumMaxPressure = model.VacuumMaxPressure;
+  out->vacuumMaxGapThickness = model.VacuumMaxGapThickness;
+  out->layers = lite.NLayers;
+  const SpectralArrays* spectra = model.Spectra[static_cast<std::size_t>(std::clamp(slot, 0, kF4GlzSysSlots - 1))].get();
+  if (!spectra) return false;
+  for (int k = 0; k < lite.NLayers; ++k) {
+    out->specularity[static_cast<std::size_t>(k)] = spectra->Specularity[k];
+    out->glassID[static_cast<std::size_t>(k)] = spectra->GlassID[k];
+  }
+  return true;
 }
 
 void RegisterGlzSysServices() {

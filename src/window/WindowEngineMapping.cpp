@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/CalcStateSet.h"
+#include "base/MessageRoutines.h"
 #include "base/Preferences.h"
 #include "database/FieldSetters.h"
 #include "glzsys/GlzSysListRS.h"
@@ -330,7 +331,14 @@ bool CF5Set::SetF4Window(bool doInterpolation) {
       missing = true;
     } else {
       int error = 0;
-      if (glzsys.MapF4(&model.GlzSysTable[ju], j, false, true, &error, true, doInterpolation)) missing = true;
+      const std::uint64_t messages = MessagesOfThisThread();
+      if (glzsys.MapF4(&model.GlzSysTable[ju], j, false, true, &error, true, doInterpolation)) {
+        missing = true;
+      } else if (!doInterpolation && MessagesOfThisThread() == messages) {
+        map.edgeMappings.reserve(kF4GlzSysSlots);
+        if (!MakeEdgeMapping(glzsys, model.GlzSysTable[ju], j, &map.edgeMappings.emplace_back()))
+          map.edgeMappings.pop_back();
+      }
       // A lite is calculated at its window's tilt, not at the tilt its glazing system was rated
       // at: the tilt decides the direction of the heat flow (a skylight's glazing).
       model.GlzSysTable[ju].Tilt = m_Tilt;
@@ -459,6 +467,7 @@ void CF5Set::GetF4Results() {
   // Frame sections: the frame's U-factor and the edge U-factor for this window's glazing. Their
   // edge U-factors and the dividers' map each bordering glazing system, each system once.
   CGlzSysEdgeMappingScope edgeMapping;
+  for (const F4EdgeMapping& mapped : map.edgeMappings) edgeMapping.Offer(&mapped);
   LogEntry("Begin frameList section");
   std::vector<int> sections;
   for (int s = 0; s < map.sectionCount; ++s) sections.push_back(s);

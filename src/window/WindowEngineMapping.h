@@ -7,7 +7,9 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "glzsys/GlzSysServices.h"
 #include "window/WindowDeflectionResultsRS.h"
 
 struct WindowMapping {
@@ -27,6 +29,9 @@ struct WindowMapping {
   std::int32_t state = 0;  // ChromicsIndex of the mapped row
   float CI = 0.0f, SHGC0 = 0.0f, SHGC1 = 0.0f;
   std::int32_t envTimestamp = 0;
+  // The edge mappings of the lites' systems made from their lite mappings: the write-back's
+  // edge U-factors put them back instead of mapping the systems again.
+  std::vector<F4EdgeMapping> edgeMappings;
 };
 
 // The values of the last mapped window.

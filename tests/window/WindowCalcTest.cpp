@@ -20,6 +20,7 @@
 #include "base/LogFile.h"
 #include "base/RunningProgram.h"
 #include "glzsys/CellularShadeServices.h"
+#include "glzsys/GlzSysRS.h"
 #include "glzsys/engine/F4Model.h"
 #include "mainframe/LibraryRecords.h"
 #include "mainframe/LibraryTableInfo.h"
@@ -801,4 +802,124 @@ TEST_F(WindowCalcTest, ARefusedWindowIsMarkedOutOfDate) {
   EXPECT_NE(run.errors.find("Uval"), std::string::npos) << run.errors;
   EXPECT_NE(run.errors.find(std::to_string(kFrame)), std::string::npos) << run.errors;
   EXPECT_NE(static_cast<int>(WindowValue(kOne, "Status")) & 0x10, 0);
+}
+
+namespace {
+
+// The bytes of a and b from the first that differs, or "" when they are the same.
+template <class T>
+std::string FirstDifference(const T& a, const T& b) {
+  const auto* x = reinterpret_cast<const unsigned char*>(&a);
+  const auto* y = reinterpret_cast<const unsigned char*>(&b);
+  for (std::size_t i = 0; i < sizeof(T); ++i)
+    if (x[i] != y[i]) return "byte " + std::to_string(i) + " of " + std::to_string(sizeof(T));
+  return "";
+}
+
+}  // namespace
+
+// The write-back's edge U-factors take the lites' systems as the reading mapped them instead of
+// mapping them again: what they leave in the model is what a mapping for the edge leaves, for a
+// system rated at a tilt, a size and conditions of its own (not the window's), for two lites
+// sharing one system, and beside a lite of another system. A system whose own conditions are
+// gone is still mapped for the edge, and says so.
+TEST_F(WindowCalcTest, TheEdgeMappingsOfTheWriteBackAreTheMappingsOfTheSystems) {
+  constexpr int kOwn = 33, kNoConditions = 34, kTilted = 4, kShared = 5, kLost = 6;
+  lib.db.BeginTrans();
+  lib.Run("INSERT INTO EnvCond (ID, Name, Status, Timestamp, SHGCInside, SHGCOutside, UvalInside, UvalOutside) "
+          "VALUES (6, 'Colder', 0, 1600, 0, 0, 0, 0)");
+  lib.Run("INSERT INTO Conditions (ParentID, Index, T, AirSpeed, AirDirection, RadiationFlux, Trad, Erad, hc, hr, "
+          "ConvectionModel, RadiationModel, Status, Timestamp) SELECT 6, Index, T - 7, AirSpeed + 1, AirDirection, "
+          "RadiationFlux, Trad - 7, Erad, hc, hr, ConvectionModel, RadiationModel, Status, Timestamp FROM Conditions "
+          "WHERE ParentID = 5");
+  for (int id : {kOwn, kNoConditions}) {
+    AddSystem(id, "Triple " + std::to_string(id), 3);
+    for (int k = 0; k < 3; ++k) AddLayer(id, k, kFlat, k == 2);
+    AddGap(id, 0, kAir, 16.0f);
+    AddGap(id, 1, kArgon, 9.0f);
+  }
+  lib.Run("UPDATE GlzSys SET Tilt = 45, Height = 700, Width = 500, EnvConditions = 6 WHERE ID = 33");
+  lib.Run("UPDATE GlzSys SET EnvConditions = 77 WHERE ID = 34");
+  rows.AddWindow(kTilted, 100, 1600, 1400, 2, "Tilted");
+  rows.AddLite(kTilted, 0, kOwn);
+  rows.AddLite(kTilted, 1, kDoubleClear);
+  rows.AddWindow(kShared, 101, 1200, 2000, 2, "Shared");
+  rows.AddLite(kShared, 0, kOwn);
+  rows.AddLite(kShared, 1, kOwn);
+  rows.AddWindow(kLost, 100, 1600, 1400, 2, "Lost");
+  rows.AddLite(kLost, 0, kNoConditions);
+  rows.AddLite(kLost, 1, kDoubleClear);
+  for (int w : {kTilted, kShared, kLost}) {
+    for (int s = 0; s < 7; ++s) rows.AddFrame(w, s, kFrame + (s + w) % 4);
+    rows.AddDividers(w, 0, 1, 1, 20.0f, kDivider);
+    rows.AddDividers(w, 1, 2, 0, 20.0f, kDivider);
+  }
+  lib.Run("UPDATE Window SET EnvConditions = 5, Tilt = 30 WHERE ID IN (4, 5, 6)");
+  lib.db.CommitTrans();
+
+  F4Model& model = TheF4Model();
+  // The record, run name and first slot's glass entries a mapping of id for an edge leaves.
+  struct Left {
+    F4GlzSysRecord record{};
+    std::string runName;
+    std::int32_t specularity[kF4MaxLayers] = {}, glassID[kF4MaxLayers] = {};
+    bool bsdf = true;
+  };
+  const auto leftNow = [&model] {
+    Left left;
+    left.record = model.Current;
+    left.runName = model.RunName;
+    for (int k = 0; k < kF4MaxLayers; ++k) {
+      left.specularity[k] = model.Spectra[0]->Specularity[k];
+      left.glassID[k] = model.Spectra[0]->GlassID[k];
+    }
+    left.bsdf = model.BsdfResultsNeeded;
+    return left;
+  };
+  const auto expectSame = [](const Left& a, const Left& b) {
+    EXPECT_EQ(FirstDifference(a.record, b.record), "");
+    EXPECT_EQ(a.runName, b.runName);
+    for (int k = 0; k < a.record.NLayers; ++k) {
+      EXPECT_EQ(a.specularity[k], b.specularity[k]) << k;
+      EXPECT_EQ(a.glassID[k], b.glassID[k]) << k;
+    }
+    EXPECT_EQ(a.bsdf, b.bsdf);
+  };
+  const auto mapForEdge = [&](std::int32_t id, F4EnvCondRecord* env) {
+    CGlzSysRS rs;
+    EXPECT_TRUE(rs.SelectState(id, 0));
+    EXPECT_FALSE(rs.MapF4(&model.Current, 0, true, false, nullptr, false, false));
+    if (env) *env = model.Env;
+    return leftNow();
+  };
+
+  for (int w : {kTilted, kShared}) {
+    SCOPED_TRACE(w);
+    ASSERT_EQ(Calc(w), 0);
+    // The last system the write-back asked for, as a mapping leaves it.
+    const Left afterWrite = leftNow();
+    expectSame(afterWrite, mapForEdge(afterWrite.record.ID, nullptr));
+    // Every system offered, as its own mapping builds it, conditions included.
+    const std::vector<F4EdgeMapping> offered = TheWindowMapping().edgeMappings;
+    ASSERT_EQ(offered.size(), 2u);
+    for (const F4EdgeMapping& m : offered) {
+      SCOPED_TRACE(m.id);
+      F4EnvCondRecord env{};
+      const Left mapped = mapForEdge(m.id, &env);
+      EXPECT_EQ(FirstDifference(m.record, mapped.record), "");
+      EXPECT_EQ(FirstDifference(m.env, env), "");
+      EXPECT_EQ(m.runName, mapped.runName);
+      for (int k = 0; k < m.layers; ++k) EXPECT_EQ(m.glassID[static_cast<std::size_t>(k)], mapped.glassID[k]);
+    }
+    // The lite's tilt is the window's; the edge takes the system's own tilt and size.
+    const F4EdgeMapping& own = offered[0].id == kOwn ? offered[0] : offered[1];
+    EXPECT_EQ(own.record.Tilt, 45.0f);
+    EXPECT_EQ(own.record.IGWidth, 500.0f);
+    EXPECT_EQ(model.GlzSysTable[0].Tilt, 30.0f);
+  }
+
+  // The system without its conditions is not offered: its edge mapping refuses it and says why.
+  Calc(kLost);
+  for (const F4EdgeMapping& m : TheWindowMapping().edgeMappings) EXPECT_NE(m.id, kNoConditions);
+  EXPECT_TRUE(Shown("environmental conditions 77"));
 }
