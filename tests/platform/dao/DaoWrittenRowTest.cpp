@@ -250,3 +250,62 @@ TEST_F(DaoWrittenRowTest, FlagsOfMembersOutsideTheSetAndOfNoMember) {
 }
 
 }  // namespace
+
+// A set writes its rows again and again in one transaction; between its writes something else
+// changes fields it does not write, of its row and of its other row. Each written row is still
+// the stored one, whichever way the change came.
+TEST_F(DaoWrittenRowTest, ChangesBetweenASetsOwnWritesShowInItsRows) {
+    struct Case {
+        const char* name;
+        std::string sql;  // run between the set's writes; "" for another set's edit of W, "-" none
+    };
+    const std::vector<Case> cases = {
+        {"nothing", "-"},
+        {"a statement", "UPDATE Pane SET W=W+1, N='sql'"},
+        {"another set", ""},
+        {"a trigger of another table", "INSERT INTO Log (K) VALUES (7)"},
+        {"another table only", "UPDATE Log SET K=K+1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(path_);
+        MakeFile({"CREATE TABLE Pane (K LONG INTEGER, V SINGLE REAL, W DOUBLE REAL DEFAULT 1.5, N TEXT(10) DEFAULT 'x')",
+                  "INSERT INTO Pane (K, V) VALUES (1, 0.5)", "INSERT INTO Pane (K, V, W) VALUES (2, 0.5, 4)",
+                  "CREATE TABLE Log (K LONG INTEGER)",
+                  "CREATE TRIGGER Noted AFTER INSERT ON Log BEGIN UPDATE Pane SET N='trig', W=NEW.K; END"});
+        DaoDatabase db;
+        db.Open(path_);
+        db.BeginTrans();
+        DaoRecordset set(&db);
+        set.Open(dbOpenDynaset, "SELECT * FROM [Pane] ORDER BY K");
+        ASSERT_FALSE(set.IsEOF());
+        const auto writeV = [&](float v) {
+            set.Edit();
+            set.SetFieldValue("V", DaoVariant(v));
+            set.Update();
+        };
+        writeV(0.25f);
+        EXPECT_EQ(CurrentRow(set).size(), StoredRow(db, "Pane", 1).size());
+        if (c.sql.empty()) {
+            DaoRecordset other(&db);
+            other.Open(dbOpenDynaset, "SELECT * FROM [Pane] WHERE K=1");
+            other.Edit();
+            other.SetFieldValue("W", DaoVariant(6.0));
+            other.Update();
+        } else if (c.sql != "-") {
+            db.Execute(c.sql, dbFailOnError);
+        }
+        writeV(0.75f);
+        const std::vector<DaoVariant> first = CurrentRow(set), stored1 = StoredRow(db, "Pane", 1);
+        ASSERT_EQ(first.size(), stored1.size());
+        for (size_t i = 0; i < first.size(); ++i) EXPECT_TRUE(SameValue(first[i], stored1[i])) << "K=1 field " << i;
+        set.MoveNext();
+        ASSERT_FALSE(set.IsEOF());
+        writeV(1.25f);
+        const std::vector<DaoVariant> second = CurrentRow(set), stored2 = StoredRow(db, "Pane", 2);
+        ASSERT_EQ(second.size(), stored2.size());
+        for (size_t i = 0; i < second.size(); ++i) EXPECT_TRUE(SameValue(second[i], stored2[i])) << "K=2 field " << i;
+        db.CommitTrans();
+        db.Close();
+    }
+}
