@@ -1,7 +1,8 @@
 // -calcGlz's run over many systems at once (in one process): CalcGlzSysBulk over the 1,000
-// double and triple glazing systems of the batch benchmark library, on one thread and then on
-// eight, each run on a fresh copy of the library. Prints both times, their ratio and the ratio
-// to the physical floor (the one-thread time over the cores). FENRIK_BENCH_KEEP keeps the library.
+// double and triple glazing systems of the batch benchmark library, read on the workers as
+// -calcGlz reads them, on one thread and then on eight, each run on a fresh copy of the library.
+// Prints both times, their ratio and the ratio to the physical floor (the one-thread time over
+// the cores). FENRIK_BENCH_KEEP keeps the library.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -46,6 +47,8 @@ RunFigures RunOnce(const std::filesystem::path& source, int threads) {
   const auto start = std::chrono::steady_clock::now();
   {
     CGlzSysBatchCommit commits(db);
+    // As -calcGlz runs: the run commits its own groups, so the workers read the systems.
+    options.commitGroup = [&] { commits.CommitNow(); };
     figures.calculated = CalcGlzSysBulk(db, ids, options, nullptr,
                                         [&](std::int32_t, int result, int, const CGlzSysRS* row) {
                                           if (result != 0 || !row || (row->m_Status & kStatusOutOfDate) != 0)
