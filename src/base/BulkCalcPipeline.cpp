@@ -1,16 +1,77 @@
 #include "base/BulkCalcPipeline.h"
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
+namespace {
+// How long an idle worker watches the queue before it sleeps: about the time the calling thread
+// takes to write a record and read the next.
+constexpr auto kWatch = std::chrono::microseconds(1000);
+
+void Pause() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
+}  // namespace
+
+// Waking a sleeping thread costs the waker a system call and often an interrupt to another core;
+// on the calling thread, which reads and writes every record, that cost limits the whole run.
+// So one idle worker at a time watches the queue instead of sleeping, and the calling thread
+// wakes a sleeping worker only when none watches. A worker that takes an item wakes a sleeping
+// one to watch in its place: the workers pay for their own waking. The calling thread is woken
+// only for the item it waits for.
 struct BulkCalcPool::Shared {
   std::mutex mutex;
   std::condition_variable queued, done;
   std::deque<BulkCalcItem*> queue;
-  bool stopping = false;
+  std::atomic<std::size_t> pending{0};  // queue.size(), for the watching worker
+  std::atomic<bool> stopping{false};
+  bool watching = false;                // a worker watches the queue (guarded by mutex)
+  int sleeping = 0;                     // workers asleep on queued (guarded by mutex)
+  const BulkCalcItem* awaited = nullptr;  // what the calling thread waits for (guarded by mutex)
   std::vector<std::thread> workers;
   std::function<std::shared_ptr<void>()> scope;
+
+  // The next item for a worker; null when the pool ends and nothing is queued.
+  BulkCalcItem* Next() {
+    std::unique_lock lock(mutex);
+    for (;;) {
+      if (!queue.empty()) {
+        BulkCalcItem* item = queue.front();
+        queue.pop_front();
+        pending.store(queue.size(), std::memory_order_relaxed);
+        if (sleeping > 0 && !watching) queued.notify_one();
+        return item;
+      }
+      if (stopping.load(std::memory_order_relaxed)) return nullptr;
+      if (!watching) {
+        watching = true;
+        lock.unlock();
+        const auto until = std::chrono::steady_clock::now() + kWatch;
+        for (unsigned spins = 1; pending.load(std::memory_order_acquire) == 0 &&
+                                 !stopping.load(std::memory_order_acquire);
+             ++spins) {
+          Pause();
+          if (spins % 64 == 0) {
+            if (std::chrono::steady_clock::now() > until) break;
+            std::this_thread::yield();
+          }
+        }
+        lock.lock();
+        watching = false;
+        if (!queue.empty() || stopping.load(std::memory_order_relaxed)) continue;
+      }
+      ++sleeping;
+      queued.wait(lock);
+      --sleeping;
+    }
+  }
 
   void Work() {
     std::shared_ptr<void> held;
@@ -21,15 +82,7 @@ struct BulkCalcPool::Shared {
         held.reset();  // the worker's reading then finds nothing of its own and asks to be read again
       }
     }
-    for (;;) {
-      BulkCalcItem* item = nullptr;
-      {
-        std::unique_lock lock(mutex);
-        queued.wait(lock, [this] { return stopping || !queue.empty(); });
-        if (queue.empty()) return;
-        item = queue.front();
-        queue.pop_front();
-      }
+    while (BulkCalcItem* item = Next()) {
       {
         const CalcStateBinding state(item->state.get());
         const DeferredMessagesBinding messages(&item->messages);
@@ -48,11 +101,13 @@ struct BulkCalcPool::Shared {
           }
         }
       }
+      bool wake = false;
       {
         std::lock_guard lock(mutex);
         item->computed = true;
+        wake = awaited == item;
       }
-      done.notify_all();
+      if (wake) done.notify_one();
     }
   }
 };
@@ -66,23 +121,29 @@ BulkCalcPool::BulkCalcPool(int threads, std::function<std::shared_ptr<void>()> s
 BulkCalcPool::~BulkCalcPool() {
   {
     std::lock_guard lock(shared_->mutex);
-    shared_->stopping = true;
+    shared_->stopping.store(true, std::memory_order_release);
   }
   shared_->queued.notify_all();
   for (std::thread& t : shared_->workers) t.join();
 }
 
 void BulkCalcPool::Queue(BulkCalcItem* item) {
+  bool wake = false;
   {
     std::lock_guard lock(shared_->mutex);
     shared_->queue.push_back(item);
+    shared_->pending.store(shared_->queue.size(), std::memory_order_release);
+    wake = !shared_->watching && shared_->sleeping > 0;
   }
-  shared_->queued.notify_one();
+  if (wake) shared_->queued.notify_one();
 }
 
 void BulkCalcPool::WaitFor(BulkCalcItem* item) {
   std::unique_lock lock(shared_->mutex);
+  if (item->computed) return;
+  shared_->awaited = item;
   shared_->done.wait(lock, [item] { return item->computed; });
+  shared_->awaited = nullptr;
 }
 
 std::vector<std::unique_ptr<CalcStateSet>> BuildCalcStates(BulkCalcPool& pool, std::size_t count,

@@ -71,7 +71,7 @@ class BulkCalcPool {
   BulkCalcPool(const BulkCalcPool&) = delete;
   BulkCalcPool& operator=(const BulkCalcPool&) = delete;
   void Queue(BulkCalcItem* item);
-  void WaitFor(BulkCalcItem* item);
+  void WaitFor(BulkCalcItem* item);  // by one thread at a time
 
  private:
   struct Shared;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -232,3 +233,48 @@ TEST(BulkCalcPipeline, RecordsReadOnTheWorkersGetWhatTheCallingThreadWouldHaveRe
 }
 
 }  // namespace
+
+// The pool's workers sleep when nothing is queued for a while and watch the queue otherwise; an
+// item queued in either case, alone or in a burst, is computed once, off the calling thread, and
+// waiting for it returns whichever item is waited for first.
+TEST(BulkCalcPool, ItemsQueuedInBurstsOrAfterTheWorkersSleptAreEachComputedOnce) {
+  struct Counted : BulkCalcItem {
+    std::atomic<int> runs{0};
+    std::thread::id ranOn;
+    void RunEngine() override {
+      ++runs;
+      ranOn = std::this_thread::get_id();
+    }
+  };
+  for (const int threads : {1, 2, 8}) {
+    SCOPED_TRACE(threads);
+    std::vector<std::unique_ptr<Counted>> items;
+    {
+      BulkCalcPool pool(threads);
+      for (int round = 0; round < 24; ++round) {
+        const std::size_t first = items.size();
+        const int burst = round % 4 == 0 ? 1 : 3 * round;
+        for (int i = 0; i < burst; ++i) {
+          items.push_back(std::make_unique<Counted>());
+          items.back()->state = std::make_unique<CalcStateSet>();
+          pool.Queue(items.back().get());
+        }
+        // Long enough for every idle worker to stop watching and sleep.
+        if (round % 3 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (round % 2 == 1) pool.WaitFor(items.back().get());
+        for (std::size_t i = first; i < items.size(); ++i) pool.WaitFor(items[i].get());
+      }
+      // Queued and not waited for: the pool computes them before it ends.
+      for (int i = 0; i < 5; ++i) {
+        items.push_back(std::make_unique<Counted>());
+        items.back()->state = std::make_unique<CalcStateSet>();
+        pool.Queue(items.back().get());
+      }
+    }
+    for (const auto& item : items) {
+      EXPECT_EQ(item->runs.load(), 1);
+      EXPECT_TRUE(item->computed);
+      EXPECT_NE(item->ranOn, std::this_thread::get_id());
+    }
+  }
+}
