@@ -363,21 +363,9 @@ struct GlassSpectraScope::Entry {
   std::size_t refusedAt = 0;         // the rows before it
 };
 
-namespace {
-thread_local GlassSpectraScope* activeSpectraScope = nullptr;
-}  // namespace
+GlassSpectraScope::GlassSpectraScope(bool checkTables) : checkTables_(checkTables) {}
 
-GlassSpectraScope::GlassSpectraScope(bool checkTables) : previous_(activeSpectraScope), checkTables_(checkTables) {
-  activeSpectraScope = this;
-}
-
-GlassSpectraScope::~GlassSpectraScope() { activeSpectraScope = previous_; }
-
-GlassSpectraScope::OnThread::OnThread(GlassSpectraScope* scope) : previous_(activeSpectraScope) {
-  activeSpectraScope = scope;
-}
-
-GlassSpectraScope::OnThread::~OnThread() { activeSpectraScope = previous_; }
+GlassSpectraScope::~GlassSpectraScope() = default;
 
 void GlassSpectraScope::Clear() {
   std::lock_guard lock(mutex_);
@@ -399,7 +387,7 @@ bool CGlassRS::LoadSpectralData(int layerIndex, bool flipped, SpectralArrays* bl
   const std::string file = m_pDatabase ? m_pDatabase->GetName() : std::string();
   // Checking tables, kept data serve inside a transaction only with the head and spectral tables
   // unchanged since they were read; outside one the scope's owner sees to it that no glass changes.
-  GlassSpectraScope* scope = activeSpectraScope;
+  GlassSpectraScope* scope = GlassSpectraScope::OnThread::Current();
   std::optional<fenrik::dao::DaoTableStamp> heads, spectra;
   if (scope && scope->checkTables_ && m_pDatabase) {
     heads = m_pDatabase->TableStamp("GlazingProperties");
