@@ -139,6 +139,21 @@ class WindowCalcTest : public GlzSysLibraryFixture {
     const float centres = Value("SELECT SUM(GlassArea * Uvalue) FROM GlzSysList WHERE ParentID = " + w);
     return (frames + centres + (dividers.empty() ? 0.0f : std::stof(dividers))) / ProjectedArea(id);
   }
+  // The thermochromic double (system 32): its base row and its computed state -1, with five
+  // measured states of its glass.
+  void AddThermochromicSystem() {
+    lib.Run("UPDATE GlazingProperties SET GlazingTypeID = 10 WHERE NFRC_ID = 20");
+    AddChromogenicRow(120, 4, 123, 40.0f);
+    AddChromogenicRow(120, 5, 123, 50.0f);
+    for (int state : {0, -1}) {
+      lib.Run("INSERT INTO GlzSys (ID, ChromicsIndex, Name, NLayers, EnvConditions, EnvTimestamp, Tilt, Status, "
+              "Timestamp, Height, Width, ModelOptions, Comment) VALUES (32, " + std::to_string(state) +
+              ", 'Thermochromic', 2, 5, " + std::to_string(kEnvTimestamp) + ", 90, 0, 2000, 1000, 1000, 2, '')");
+      AddLayer(kThermochromicSystem, 0, kChromic, false, false, state);
+      AddLayer(kThermochromicSystem, 1, kFlat, false, false, state);
+    }
+    AddGap(kThermochromicSystem, 0, kAir, 12.7f);
+  }
   bool Shown(const std::string& text) {
     for (const auto& call : ui.calls)
       if (call.text.find(text) != std::string::npos) return true;
@@ -551,6 +566,23 @@ TEST_F(WindowCalcTest, ThermochromicIterationConvergesOnTheRunsLayerTemperature)
   EXPECT_NE(WindowValue(kOne, "UvalWinter"), 9.5f);
 }
 
+// A thermochromic window whose computed state cannot be calculated (its other lite's system has
+// no row of that state) is not reported as calculated: Calc fails, the run says why, and both
+// window rows are left out of date.
+TEST_F(WindowCalcTest, AThermochromicWindowWhoseComputedStateFailsIsNotReportedCalculated) {
+  AddThermochromicSystem();
+  lib.Run("UPDATE GlzSysList SET GlzSysID = 32 WHERE ParentID = 2 AND [Index] = 1");
+  EXPECT_EQ(Calc(kSide), -1);
+  EXPECT_TRUE(Shown("The window (ID=2) refers to deleted records"));
+  EXPECT_NE(static_cast<int>(WindowValue(kSide, "Status")) & 0x10, 0);
+  EXPECT_NE(static_cast<int>(Value("SELECT Status FROM Window WHERE ID = 2 AND ChromicsIndex = -1")) & 0x10, 0);
+  // With both lites thermochromic the same window is calculated.
+  lib.Run("UPDATE GlzSysList SET GlzSysID = 32 WHERE ParentID = 2 AND ChromicsIndex = 0");
+  lib.Run("DELETE FROM GlzSysList WHERE ParentID = 2 AND ChromicsIndex = -1");
+  EXPECT_EQ(Calc(kSide), 0);
+  EXPECT_EQ(static_cast<int>(WindowValue(kSide, "Status")) & 0x10, 0);
+}
+
 // A glazing system, frame or divider changed after the window was calculated (its Timestamp
 // moved on) marks the window out of date when the Window list is shown; windows that do not use
 // the changed record, and an unchanged window, stay current.
@@ -941,18 +973,7 @@ TEST_F(WindowCalcTest, AWriteBackThatMapsASystemAgainStoresWhatMappingEveryTimeG
   constexpr int kShaded = 34;
   constexpr float kUntouched = 77.5f;
   lib.db.BeginTrans();
-  // The thermochromic system: its base row and its computed state.
-  lib.Run("UPDATE GlazingProperties SET GlazingTypeID = 10 WHERE NFRC_ID = 20");
-  AddChromogenicRow(120, 4, 123, 40.0f);
-  AddChromogenicRow(120, 5, 123, 50.0f);
-  for (int state : {0, -1}) {
-    lib.Run("INSERT INTO GlzSys (ID, ChromicsIndex, Name, NLayers, EnvConditions, EnvTimestamp, Tilt, Status, "
-            "Timestamp, Height, Width, ModelOptions, Comment) VALUES (32, " + std::to_string(state) +
-            ", 'Thermochromic', 2, 5, " + std::to_string(kEnvTimestamp) + ", 90, 0, 2000, 1000, 1000, 2, '')");
-    AddLayer(kThermochromicSystem, 0, kChromic, false, false, state);
-    AddLayer(kThermochromicSystem, 1, kFlat, false, false, state);
-  }
-  AddGap(kThermochromicSystem, 0, kAir, 12.7f);
+  AddThermochromicSystem();
   // An outdoor shade of its own scattering file.
   testing_support::AddShadingLayer(lib, 73, "Outdoor file shade", SHADETYPE_BSDF_XML, 0);
   AddSystem(kShaded, "File shade outdoors", 2);
