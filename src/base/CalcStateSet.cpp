@@ -4,7 +4,6 @@
 #include <thread>
 
 namespace {
-thread_local CalcStateSet* tBound = nullptr;
 // Static initialisation runs on the program's main thread. Its set lives as long as the
 // process (objects destroyed at exit may still reach it); other threads' sets end with them.
 const std::thread::id theMainThread = std::this_thread::get_id();
@@ -16,7 +15,7 @@ std::size_t CalcStateSet::NextSlot() {
 }
 
 CalcStateSet& CurrentCalcStateSet() {
-  if (tBound) return *tBound;
+  if (CalcStateSet* bound = CalcStateBinding::Current()) return *bound;
   if (std::this_thread::get_id() == theMainThread) {
     static CalcStateSet* const process = new CalcStateSet;
     return *process;
@@ -25,8 +24,4 @@ CalcStateSet& CurrentCalcStateSet() {
   return own;
 }
 
-CalcStateSet* BoundCalcStateSet() { return tBound; }
-
-CalcStateBinding::CalcStateBinding(CalcStateSet* set) : previous_(tBound) { tBound = set; }
-
-CalcStateBinding::~CalcStateBinding() { tBound = previous_; }
+CalcStateSet* BoundCalcStateSet() { return CalcStateBinding::Current(); }

@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+#include "base/ThreadBinding.h"
+
 class CalcStateSet {
  public:
   CalcStateSet() = default;
@@ -42,16 +44,7 @@ CalcStateSet& CurrentCalcStateSet();
 CalcStateSet* BoundCalcStateSet();
 
 // Binds a set to the calling thread for the scope's lifetime (null: the thread's own set).
-class CalcStateBinding {
- public:
-  explicit CalcStateBinding(CalcStateSet* set);
-  ~CalcStateBinding();
-  CalcStateBinding(const CalcStateBinding&) = delete;
-  CalcStateBinding& operator=(const CalcStateBinding&) = delete;
-
- private:
-  CalcStateSet* previous_;
-};
+using CalcStateBinding = ThreadBinding<CalcStateSet>;
 
 // The calling thread's object of type T in its current set.
 template <class T>

@@ -3,17 +3,7 @@
 #include "base/LogFile.h"
 #include "base/MessageRoutines.h"
 
-namespace {
-thread_local DeferredMessages* tDeferred = nullptr;
-}  // namespace
-
-DeferredMessages* BoundDeferredMessages() { return tDeferred; }
-
-DeferredMessagesBinding::DeferredMessagesBinding(DeferredMessages* messages) : previous_(tDeferred) {
-  tDeferred = messages;
-}
-
-DeferredMessagesBinding::~DeferredMessagesBinding() { tDeferred = previous_; }
+DeferredMessages* BoundDeferredMessages() { return DeferredMessagesBinding::Current(); }
 
 void DeferredMessages::Release() {
   std::vector<Entry> entries;

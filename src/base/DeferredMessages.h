@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/ThreadBinding.h"
+
 class DeferredMessages {
  public:
   enum class Kind { Show, ShowOkCancel, Collect, Log };
@@ -33,13 +35,4 @@ DeferredMessages* BoundDeferredMessages();
 
 // Holds back the calling thread's messages in the list for the scope's lifetime (null: none).
 // While one is bound, PumpMessages does nothing: the thread is no user-interface thread.
-class DeferredMessagesBinding {
- public:
-  explicit DeferredMessagesBinding(DeferredMessages* messages);
-  ~DeferredMessagesBinding();
-  DeferredMessagesBinding(const DeferredMessagesBinding&) = delete;
-  DeferredMessagesBinding& operator=(const DeferredMessagesBinding&) = delete;
-
- private:
-  DeferredMessages* previous_;
-};
+using DeferredMessagesBinding = ThreadBinding<DeferredMessages>;

@@ -180,18 +180,11 @@ std::string GetPrismoConnectString() {
   return ";pwd=" + password;
 }
 
-namespace {
-thread_local CF5Database* threadMainDatabase = nullptr;
-}  // namespace
-
 CF5Database& GetMainDatabase() {
-  if (threadMainDatabase) return *threadMainDatabase;
+  if (CF5Database* bound = MainDatabaseOnThread::Current()) return *bound;
   static CF5Database own;
   return MainDatabasePointer() ? *MainDatabasePointer() : own;
 }
-
-MainDatabaseOnThread::MainDatabaseOnThread(CF5Database* db) : previous_(threadMainDatabase) { threadMainDatabase = db; }
-MainDatabaseOnThread::~MainDatabaseOnThread() { threadMainDatabase = previous_; }
 
 CF5Database& GetPrismoDatabase() {
   static CF5Database own;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ThreadBinding.h"
 #include "platform/dao/DaoDatabase.h"
 
 // Thrown by CF5Database::Open when DBInfo cannot be read or the version check refuses the
@@ -84,14 +85,6 @@ CF5Database& GetPrismoDatabase();
 void SetMainDatabase(CF5Database* db);
 // While one lives on a thread, GetMainDatabase there gives db: a worker of a bulk run that reads
 // the main library through a reader of its own (DaoDatabase::OpenReaderOf).
-class MainDatabaseOnThread {
- public:
-  explicit MainDatabaseOnThread(CF5Database* db);
-  ~MainDatabaseOnThread();
-  MainDatabaseOnThread(const MainDatabaseOnThread&) = delete;
-  MainDatabaseOnThread& operator=(const MainDatabaseOnThread&) = delete;
-
- private:
-  CF5Database* previous_;
-};
+struct MainDatabaseTag;
+using MainDatabaseOnThread = ThreadBinding<CF5Database, MainDatabaseTag>;
 void SetPrismoDatabase(CF5Database* db);

@@ -41,8 +41,6 @@ struct CGlzSysEdgeMappingScope::State {
 };
 
 namespace {
-thread_local CGlzSysEdgeMappingScope* tEdgeScope = nullptr;
-
 const F4EdgeMapping* FindOffered(const CGlzSysEdgeMappingScope::State& scope, const EdgeKey& key) {
   for (const F4EdgeMapping* m : scope.offered)
     if (m->id == key.id && m->chromicsIndex == key.chromicsIndex) return m;
@@ -90,7 +88,8 @@ bool MapEdgeSystem(const EdgeKey& key, CGlzSysEdgeMappingScope::State* scope) {
 // The edge U-factors read only the current record: in a scope, a system mapped plainly before,
 // with nothing else mapped since, is put back from its record instead of being mapped again.
 bool MapForEdge(std::int32_t id, std::int32_t chromicsIndex) {
-  CGlzSysEdgeMappingScope::State* scope = tEdgeScope ? tEdgeScope->Held() : nullptr;
+  CGlzSysEdgeMappingScope* bound = ThreadBinding<CGlzSysEdgeMappingScope>::Current();
+  CGlzSysEdgeMappingScope::State* scope = bound ? bound->Held() : nullptr;
   const EdgeKey key{id, chromicsIndex};
   if (scope) {
     F4Model& model = TheF4Model();
@@ -116,12 +115,11 @@ bool MapForEdge(std::int32_t id, std::int32_t chromicsIndex) {
 }
 }  // namespace
 
-CGlzSysEdgeMappingScope::CGlzSysEdgeMappingScope() : state_(std::make_unique<State>()), outer_(tEdgeScope) {
+CGlzSysEdgeMappingScope::CGlzSysEdgeMappingScope() : state_(std::make_unique<State>()) {
   state_->generation = TheF4Model().MappingGeneration;
-  tEdgeScope = this;
 }
 
-CGlzSysEdgeMappingScope::~CGlzSysEdgeMappingScope() { tEdgeScope = outer_; }
+CGlzSysEdgeMappingScope::~CGlzSysEdgeMappingScope() = default;
 
 void CGlzSysEdgeMappingScope::Finish() {
   State& s = *state_;

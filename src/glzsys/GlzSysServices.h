@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "base/ThreadBinding.h"
 #include "glzsys/records/F4EnvRecords.h"
 #include "glzsys/records/F4GlzSysRecord.h"
 
@@ -55,6 +56,6 @@ class CGlzSysEdgeMappingScope {
 
  private:
   std::unique_ptr<State> state_;
-  CGlzSysEdgeMappingScope* outer_;
+  ThreadBinding<CGlzSysEdgeMappingScope> bound_{this};
 };
 

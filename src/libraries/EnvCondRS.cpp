@@ -114,17 +114,13 @@ struct EnvCondScope::Entry {
   bool passed = false;  // CheckCalcInputs found the rows usable
 };
 
-namespace {
-thread_local EnvCondScope* activeEnvCondScope = nullptr;
-}  // namespace
+EnvCondScope::EnvCondScope() = default;
 
-EnvCondScope::EnvCondScope() : previous_(activeEnvCondScope) { activeEnvCondScope = this; }
-
-EnvCondScope::~EnvCondScope() { activeEnvCondScope = previous_; }
+EnvCondScope::~EnvCondScope() = default;
 
 // The scope's entry of the record, current or new; null without a scope or outside a transaction.
 EnvCondScope::Entry* CEnvCondRS::ScopeEntry() {
-  EnvCondScope* scope = activeEnvCondScope;
+  EnvCondScope* scope = ThreadBinding<EnvCondScope>::Current();
   if (!scope || !m_pDatabase) return nullptr;
   const std::optional<DaoTableStamp> stamp = m_pDatabase->TableStamp("Conditions");
   if (!stamp) return nullptr;

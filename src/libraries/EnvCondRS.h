@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ThreadBinding.h"
 #include "database/F5DaoRecordset.h"
 
 struct F4EnvCondRecord;
@@ -52,7 +53,7 @@ class EnvCondScope {
  private:
   friend class CEnvCondRS;
   std::vector<std::unique_ptr<Entry>> entries_;
-  EnvCondScope* previous_;
+  ThreadBinding<EnvCondScope> bound_{this};
 };
 
 class CEnvCondRS : public CF5DaoRecordset {

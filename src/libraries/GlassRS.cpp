@@ -47,8 +47,6 @@ const StringTableRegistrar kGlassTexts = {
     {32837, "Try reimporting the glass layer from the most current KORV."},
 };
 
-constexpr float kDefaultEmissivity = 0.84f;
-
 // Switches the nominal-thickness rule off for its lifetime and restores the setting.
 class NominalThicknessOff {
  public:
@@ -351,7 +349,6 @@ struct GlassSpectraScope::Entry {
   std::int32_t glassID = 0;
   bool flipped = false;
   bool headFound = false;
-  float front = 0, back = 0;
   std::string materialName;
   std::int32_t storedChecksum = 0;
   std::int32_t checksum = 0;
@@ -363,21 +360,9 @@ struct GlassSpectraScope::Entry {
   std::size_t refusedAt = 0;         // the rows before it
 };
 
-namespace {
-thread_local GlassSpectraScope* activeSpectraScope = nullptr;
-}  // namespace
+GlassSpectraScope::GlassSpectraScope(bool checkTables) : checkTables_(checkTables) {}
 
-GlassSpectraScope::GlassSpectraScope(bool checkTables) : previous_(activeSpectraScope), checkTables_(checkTables) {
-  activeSpectraScope = this;
-}
-
-GlassSpectraScope::~GlassSpectraScope() { activeSpectraScope = previous_; }
-
-GlassSpectraScope::OnThread::OnThread(GlassSpectraScope* scope) : previous_(activeSpectraScope) {
-  activeSpectraScope = scope;
-}
-
-GlassSpectraScope::OnThread::~OnThread() { activeSpectraScope = previous_; }
+GlassSpectraScope::~GlassSpectraScope() = default;
 
 void GlassSpectraScope::Clear() {
   std::lock_guard lock(mutex_);
@@ -399,7 +384,7 @@ bool CGlassRS::LoadSpectralData(int layerIndex, bool flipped, SpectralArrays* bl
   const std::string file = m_pDatabase ? m_pDatabase->GetName() : std::string();
   // Checking tables, kept data serve inside a transaction only with the head and spectral tables
   // unchanged since they were read; outside one the scope's owner sees to it that no glass changes.
-  GlassSpectraScope* scope = activeSpectraScope;
+  GlassSpectraScope* scope = GlassSpectraScope::OnThread::Current();
   std::optional<fenrik::dao::DaoTableStamp> heads, spectra;
   if (scope && scope->checkTables_ && m_pDatabase) {
     heads = m_pDatabase->TableStamp("GlazingProperties");
@@ -435,8 +420,6 @@ bool CGlassRS::LoadSpectralData(int layerIndex, bool flipped, SpectralArrays* bl
     CP5GlazingProperties head(m_pDatabase);
     read.headFound = OpenHead(head, m_ID);
     if (read.headFound) {
-      read.front = head.m_ef;
-      read.back = head.m_eb;
       read.materialName = head.m_MaterialName;
       read.storedChecksum = head.m_KORV_CheckSum;
       std::int32_t running = HeadChecksum(head);
@@ -483,11 +466,10 @@ bool CGlassRS::LoadSpectralData(int layerIndex, bool flipped, SpectralArrays* bl
     return false;
   }
   if (!data->headFound) return false;
-  // A reversed layer turns its back surface outward: its emissivities change places too.
-  const float front = data->front <= 0.0f ? kDefaultEmissivity : data->front;
-  const float back = data->back <= 0.0f ? kDefaultEmissivity : data->back;
-  block->EmisFront[layer] = flipped ? back : front;
-  block->EmisBack[layer] = flipped ? front : back;
+  // The surfaces' emissivities are the glass record's, which the heat balance takes (the head's
+  // are those of the data as imported). A reversed layer turns its back surface outward.
+  block->EmisFront[layer] = flipped ? m_emis2 : m_emis1;
+  block->EmisBack[layer] = flipped ? m_emis1 : m_emis2;
   LayerMaterialNames()[layerIndex] = data->materialName;
 
   // A row whose values the calculation cannot use stops the loading when a refusal is asked for.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ThreadBinding.h"
 #include "database/F5DaoRecordset.h"
 
 struct F4LayerRecord;
@@ -26,16 +27,7 @@ class CP5GlazingProperties;
 // share the run's scope (OnThread); it is cleared only while none of them reads.
 class GlassSpectraScope {
  public:
-  class OnThread {
-   public:
-    explicit OnThread(GlassSpectraScope* scope);
-    ~OnThread();
-    OnThread(const OnThread&) = delete;
-    OnThread& operator=(const OnThread&) = delete;
-
-   private:
-    GlassSpectraScope* previous_;
-  };
+  using OnThread = ThreadBinding<GlassSpectraScope>;
   explicit GlassSpectraScope(bool checkTables = false);
   ~GlassSpectraScope();
   GlassSpectraScope(const GlassSpectraScope&) = delete;
@@ -48,8 +40,8 @@ class GlassSpectraScope {
   friend class CGlassRS;
   std::mutex mutex_;  // guards entries_ (not what they hold, which stays as it was kept)
   std::vector<std::unique_ptr<Entry>> entries_;
-  GlassSpectraScope* previous_;
   bool checkTables_;
+  OnThread bound_{this};
 };
 
 class CGlassRS : public CF5DaoRecordset {

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/ThreadBinding.h"
 #include "database/F5DaoRecordset.h"
 #include "platform/dao/DaoDatabase.h"
 #include "glzsys/engine/F4Model.h"
@@ -266,7 +267,7 @@ class WindowComponentsScope {
  private:
   friend struct WindowComponentFacts;
   std::vector<Entry> entries_;
-  WindowComponentsScope* previous_;
+  ThreadBinding<WindowComponentsScope> bound_{this};
 };
 
 // Whether frame (divider) id is there, and its projected width when it is.

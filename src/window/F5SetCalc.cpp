@@ -272,7 +272,8 @@ bool IterateThermochromic(CF5Set& win, long glzSysID, const ChromicLayer& layer,
     working.FindIndex(g, -1, true);
     working.FindIndex(g, -1, false);
     SetFieldAndUpdate(working, working.m_PropertyValue, guessedTemp, true);
-    win.doCalc(useGlobalArea, true, nullptr);
+    // A state that could not be calculated has no layer temperature to go on with.
+    if (win.doCalc(useGlobalArea, true, nullptr) != 0) throw -1;
     const float calcedTemp = CalculatedLayerTemperature(db, glzSysID, layer.position);
     const float diffTemp = guessedTemp - calcedTemp;
     LogEntry("calcedTemp: " + Text(calcedTemp) + " diffTemp " + Text(diffTemp) + " guessedTemp: " + Text(guessedTemp) +

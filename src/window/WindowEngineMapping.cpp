@@ -106,13 +106,9 @@ struct WindowComponentsScope::Entry {
   WindowComponentFacts facts;
 };
 
-namespace {
-thread_local WindowComponentsScope* activeComponentsScope = nullptr;
-}  // namespace
+WindowComponentsScope::WindowComponentsScope() = default;
 
-WindowComponentsScope::WindowComponentsScope() : previous_(activeComponentsScope) { activeComponentsScope = this; }
-
-WindowComponentsScope::~WindowComponentsScope() { activeComponentsScope = previous_; }
+WindowComponentsScope::~WindowComponentsScope() = default;
 
 WindowComponentFacts WindowComponentFacts::Of(fenrik::dao::DaoDatabase* db, std::int32_t id, bool divider) {
   const auto read = [&] {
@@ -128,7 +124,7 @@ WindowComponentFacts WindowComponentFacts::Of(fenrik::dao::DaoDatabase* db, std:
     }
     return facts;
   };
-  WindowComponentsScope* scope = activeComponentsScope;
+  WindowComponentsScope* scope = ThreadBinding<WindowComponentsScope>::Current();
   const std::optional<fenrik::dao::DaoTableStamp> stamp =
       scope && db ? db->TableStamp(divider ? "divider" : "frame") : std::nullopt;
   if (!stamp) return read();

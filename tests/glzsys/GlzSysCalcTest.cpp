@@ -456,6 +456,51 @@ TEST_F(GlzSysCalcTest, AFlippedLayerWithSpectraTurnsItsEmissivitiesAround) {
   }
 }
 
+// A spectral glass's head row holds emissivities of its own (as the glass was imported); the
+// glass record's, which the glass library edits, are the ones the heat balance takes. The
+// system's stored surface emissivities are the ones it was calculated with, whichever of the
+// two was changed: a changed head row changes neither them nor the U-factor, a changed record
+// changes both (an outer surface that emits more exchanges more heat by radiation).
+TEST_F(GlzSysCalcTest, TheStoredEmissivitiesAreTheOnesTheSystemWasCalculatedWith) {
+  struct Case {
+    const char* name;
+    bool outer, flipped;  // where the low-e pane sits, and whether its coating faces the other way
+    std::string change;   // of the head row or the record
+    int u;                // the U-factor's change: -1 lower, 0 none, 1 higher
+    double emishout, emishin;
+  };
+  const std::string head = "UPDATE GlazingProperties SET ", record = "UPDATE Glass SET ";
+  const std::string lowE = " WHERE NFRC_ID = " + std::to_string(kLowE);
+  const std::string lowERecord = " WHERE ID = " + std::to_string(kLowE);
+  const Case cases[] = {
+      {"head back, coating to the room", false, false, head + "eb = 0.3" + lowE, 0, 0.84, 0.042},
+      {"record back, coating to the room", false, false, record + "emis2 = 0.3" + lowERecord, 1, 0.84, 0.3},
+      {"head back, coating outdoors", true, true, head + "eb = 0.5, ef = 0.6" + lowE, 0, 0.042, 0.84},
+      {"record back, coating outdoors", true, true, record + "emis2 = 0.5" + lowERecord, 1, 0.5, 0.84},
+      {"head front, flipped to the room", false, true, head + "ef = 0.2" + lowE, 0, 0.84, 0.84},
+      {"record front, flipped to the room", false, true, record + "emis1 = 0.2" + lowERecord, -1, 0.84, 0.2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    lib.Run("UPDATE GlazingProperties SET ef = 0.84, eb = 0.042" + lowE);
+    lib.Run("UPDATE Glass SET emis1 = 0.84, emis2 = 0.042" + lowERecord);
+    lib.Run("DELETE FROM GlassList WHERE ParentID = 1");
+    AddLayer(kDouble, 0, c.outer ? kLowE : kClear3, c.outer && c.flipped);
+    AddLayer(kDouble, 1, c.outer ? kClear3 : kLowE, !c.outer && c.flipped);
+    ASSERT_EQ(Calc(kDouble), 0) << Messages();
+    const float before = Row(kDouble)->m_UvalCenterWinter;
+    lib.Run(c.change);
+    ASSERT_EQ(Calc(kDouble), 0) << Messages();
+    auto row = Row(kDouble);
+    EXPECT_NEAR(row->m_Emishout, c.emishout, 1e-6);
+    EXPECT_NEAR(row->m_Emishin, c.emishin, 1e-6);
+    if (c.u == 0)
+      EXPECT_EQ(row->m_UvalCenterWinter, before);
+    else
+      EXPECT_GT(c.u * (row->m_UvalCenterWinter - before), 0.005f) << before << " before";
+  }
+}
+
 // ---- Chromogenic states that cannot be calculated -------------------------------------------
 
 TEST_F(GlzSysCalcTest, AStateWithoutItsGlassIsRefusedAndTheOthersGoOn) {

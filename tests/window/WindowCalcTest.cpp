@@ -4,8 +4,12 @@
 // glass, divider, divider edge, centre of glass, each over the projected area).
 #include <gtest/gtest.h>
 
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -22,6 +26,8 @@
 #include "glzsys/CellularShadeServices.h"
 #include "glzsys/GlzSysRS.h"
 #include "glzsys/engine/F4Model.h"
+#include "libraries/DividerRS.h"
+#include "libraries/FrameRS.h"
 #include "mainframe/LibraryRecords.h"
 #include "mainframe/LibraryTableInfo.h"
 #include "shading/ShadingLayerRS.h"
@@ -132,6 +138,21 @@ class WindowCalcTest : public GlzSysLibraryFixture {
                                           "divider d WHERE l.ParentID = " + w + " AND d.ID = l.DividerID");
     const float centres = Value("SELECT SUM(GlassArea * Uvalue) FROM GlzSysList WHERE ParentID = " + w);
     return (frames + centres + (dividers.empty() ? 0.0f : std::stof(dividers))) / ProjectedArea(id);
+  }
+  // The thermochromic double (system 32): its base row and its computed state -1, with five
+  // measured states of its glass.
+  void AddThermochromicSystem() {
+    lib.Run("UPDATE GlazingProperties SET GlazingTypeID = 10 WHERE NFRC_ID = 20");
+    AddChromogenicRow(120, 4, 123, 40.0f);
+    AddChromogenicRow(120, 5, 123, 50.0f);
+    for (int state : {0, -1}) {
+      lib.Run("INSERT INTO GlzSys (ID, ChromicsIndex, Name, NLayers, EnvConditions, EnvTimestamp, Tilt, Status, "
+              "Timestamp, Height, Width, ModelOptions, Comment) VALUES (32, " + std::to_string(state) +
+              ", 'Thermochromic', 2, 5, " + std::to_string(kEnvTimestamp) + ", 90, 0, 2000, 1000, 1000, 2, '')");
+      AddLayer(kThermochromicSystem, 0, kChromic, false, false, state);
+      AddLayer(kThermochromicSystem, 1, kFlat, false, false, state);
+    }
+    AddGap(kThermochromicSystem, 0, kAir, 12.7f);
   }
   bool Shown(const std::string& text) {
     for (const auto& call : ui.calls)
@@ -545,6 +566,23 @@ TEST_F(WindowCalcTest, ThermochromicIterationConvergesOnTheRunsLayerTemperature)
   EXPECT_NE(WindowValue(kOne, "UvalWinter"), 9.5f);
 }
 
+// A thermochromic window whose computed state cannot be calculated (its other lite's system has
+// no row of that state) is not reported as calculated: Calc fails, the run says why, and both
+// window rows are left out of date.
+TEST_F(WindowCalcTest, AThermochromicWindowWhoseComputedStateFailsIsNotReportedCalculated) {
+  AddThermochromicSystem();
+  lib.Run("UPDATE GlzSysList SET GlzSysID = 32 WHERE ParentID = 2 AND [Index] = 1");
+  EXPECT_EQ(Calc(kSide), -1);
+  EXPECT_TRUE(Shown("The window (ID=2) refers to deleted records"));
+  EXPECT_NE(static_cast<int>(WindowValue(kSide, "Status")) & 0x10, 0);
+  EXPECT_NE(static_cast<int>(Value("SELECT Status FROM Window WHERE ID = 2 AND ChromicsIndex = -1")) & 0x10, 0);
+  // With both lites thermochromic the same window is calculated.
+  lib.Run("UPDATE GlzSysList SET GlzSysID = 32 WHERE ParentID = 2 AND ChromicsIndex = 0");
+  lib.Run("DELETE FROM GlzSysList WHERE ParentID = 2 AND ChromicsIndex = -1");
+  EXPECT_EQ(Calc(kSide), 0);
+  EXPECT_EQ(static_cast<int>(WindowValue(kSide, "Status")) & 0x10, 0);
+}
+
 // A glazing system, frame or divider changed after the window was calculated (its Timestamp
 // moved on) marks the window out of date when the Window list is shown; windows that do not use
 // the changed record, and an unchanged window, stay current.
@@ -922,4 +960,116 @@ TEST_F(WindowCalcTest, TheEdgeMappingsOfTheWriteBackAreTheMappingsOfTheSystems) 
   Calc(kLost);
   for (const F4EdgeMapping& m : TheWindowMapping().edgeMappings) EXPECT_NE(m.id, kNoConditions);
   EXPECT_TRUE(Shown("environmental conditions 77"));
+}
+
+// Where the write-back cannot take a lite's mapping from the reading, its edge U-factors map
+// the system for real: the frame and divider edge results it stores are then, byte for byte,
+// what the frames' and dividers' own calculation gives when it maps every system again (as the
+// window editor runs it, with no mapping kept between sections). The systems that are mapped
+// again: a thermochromic one (the window's computed state below 0, interpolated), a shading
+// one, one calculated through its matrices (without and with its matrix file), and a lite
+// whose mapping warned. Each window has its own size, tilt, frames and dividers.
+TEST_F(WindowCalcTest, AWriteBackThatMapsASystemAgainStoresWhatMappingEveryTimeGives) {
+  constexpr int kShaded = 34;
+  constexpr float kUntouched = 77.5f;
+  lib.db.BeginTrans();
+  AddThermochromicSystem();
+  // An outdoor shade of its own scattering file.
+  testing_support::AddShadingLayer(lib, 73, "Outdoor file shade", SHADETYPE_BSDF_XML, 0);
+  AddSystem(kShaded, "File shade outdoors", 2);
+  AddLayer(kShaded, 0, 73, false, true);
+  lib.Run("INSERT INTO ShadeList (ParentID, Index, ID, At, Ab, Al, Ar) VALUES (34, 1, 73, 10, 10, 0, 0)");
+  AddLayer(kShaded, 1, kFlat, false);
+  AddGap(kShaded, 0, kAir, 12.7f);
+  // The triple's certified low-e glass with a spectral value changed after its import: mapping
+  // it warns that its data no longer match their checksum.
+  lib.Run("UPDATE SpectralData SET T = T + 0.001 WHERE GlazingID = " + std::to_string(100 + kLowE) +
+          " AND WavelengthIndex = 2");
+  lib.db.CommitTrans();
+  testing_support::WriteDiffuseLayerFile(lib.dir.path / "diffuse.xml", 0.15, 0.4);
+  lib.Run("UPDATE ShadingLayer SET BSDFPath = 'diffuse.xml' WHERE ID = 73");
+  const std::string bsdfFolder = RunningProgram().m_strBSDFFolder;
+
+  struct Case {
+    const char* name;
+    int window;
+    std::array<int, 2> systems;  // of lite 0 and lite 1
+    int state;                   // the state whose calculation writes the rows last
+    int mappedAgain;             // the system the write-back must map for real
+    std::function<void()> prepare;
+  };
+  const auto matrices = [] { thePreferences.SpecularMatrixOpticalCalc = true; };
+  const Case cases[] = {
+      {"thermochromic lites", 20, {kThermochromicSystem, kThermochromicSystem}, -1, kThermochromicSystem, [] {}},
+      {"a shading lite", 21, {kDoubleClear, kShaded}, 0, kShaded, [] {}},
+      {"lites calculated through their matrices", 22, {kDoubleClear, kDoubleClear}, 0, kDoubleClear, matrices},
+      {"lites with a matrix file", 23, {kDoubleClear, kDoubleClear}, 0, kDoubleClear,
+       [&] {
+         matrices();
+         RunningProgram().m_strBSDFFolder = (lib.dir.path / "BSDFs/").string();
+         thePreferences.MatrixFullOrvantaSolar = true;
+         thePreferences.WriteCSVOutput = 1;
+         thePreferences.ChromgenicStateIndex_OutputFile = 0;
+       }},
+      {"a lite whose mapping warns", 24, {kTriple, kDoubleClear}, 0, kTriple, [] {}},
+  };
+  const CPreferences saved = thePreferences;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int w = c.window;
+    lib.db.BeginTrans();
+    rows.AddWindow(w, 100 + w % 2, 1100.0f + 100.0f * static_cast<float>(w % 4),
+                  1300.0f + 150.0f * static_cast<float>(w % 3), 2, c.name);
+    for (int l = 0; l < 2; ++l) rows.AddLite(w, l, c.systems[static_cast<std::size_t>(l)]);
+    for (int s = 0; s < 7; ++s) rows.AddFrame(w, s, kFrame + (s + w) % 4);
+    rows.AddDividers(w, 0, w % 2, w % 4 == 0 ? 0 : 1, 20.0f, kDivider);
+    rows.AddDividers(w, 1, 2, w % 3, 20.0f, kDivider);
+    lib.Run("UPDATE Window SET EnvConditions = 5, Tilt = " + std::to_string(30 + 20 * (w % 4)) +
+            " WHERE ID = " + std::to_string(w));
+    // What the write-back leaves alone keeps this.
+    lib.Run("UPDATE FrameList SET EdgeUvalue = 77.5 WHERE ParentID = " + std::to_string(w));
+    lib.Run("UPDATE DividerList SET Uvalue = 77.5, EdgeUvalue = 77.5 WHERE ParentID = " + std::to_string(w));
+    lib.db.CommitTrans();
+    c.prepare();
+    const std::size_t shown = ui.calls.size();
+    ASSERT_EQ(Calc(w), 0);
+    if (c.mappedAgain == kTriple) EXPECT_GT(ui.calls.size(), shown) << "the tampered glass went unnoticed";
+    for (const F4EdgeMapping& m : TheWindowMapping().edgeMappings) EXPECT_NE(m.id, c.mappedAgain);
+
+    // The sections and dividers again, every system mapped for every one of them.
+    CF5Set set;
+    set.Open();
+    ASSERT_TRUE(set.FindIndex(w, c.state, false));
+    ASSERT_TRUE(set.IsUpToDate());
+    for (int section = 0; section < 7; ++section) {
+      SCOPED_TRACE("section " + std::to_string(section));
+      CFrameListRS stored;
+      ASSERT_TRUE(stored.SelectIndex(w, section, false));
+      CFrameRS frame;
+      ASSERT_TRUE(frame.SelectID(stored.m_FrameID));
+      ASSERT_EQ(frame.CalcEdgeUForWindow(section, &set), 0);
+      EXPECT_NE(stored.m_EdgeUvalue, kUntouched);
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(stored.m_EdgeUvalue), std::bit_cast<std::uint32_t>(frame.m_U_edge))
+          << stored.m_EdgeUvalue << " stored, " << frame.m_U_edge << " mapped again";
+    }
+    for (int lite = 0; lite < 2; ++lite) {
+      SCOPED_TRACE("dividers of lite " + std::to_string(lite));
+      CDividerListRS stored;
+      ASSERT_TRUE(stored.SelectIndex(w, lite, false));
+      if (stored.m_NHorizontal == 0 && stored.m_NVertical == 0) {
+        EXPECT_EQ(stored.m_Uvalue, kUntouched);
+        EXPECT_EQ(stored.m_EdgeUvalue, kUntouched);
+        continue;
+      }
+      CDividerRS divider;
+      ASSERT_TRUE(divider.SelectID(stored.m_DividerID));
+      ASSERT_EQ(divider.CalcUValuesForWindow(lite, &set), 0);
+      EXPECT_NE(stored.m_EdgeUvalue, kUntouched);
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(stored.m_Uvalue), std::bit_cast<std::uint32_t>(divider.m_Uval));
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(stored.m_EdgeUvalue), std::bit_cast<std::uint32_t>(divider.m_U_edge))
+          << stored.m_EdgeUvalue << " stored, " << divider.m_U_edge << " mapped again";
+    }
+    thePreferences = saved;
+    RunningProgram().m_strBSDFFolder = bsdfFolder;
+  }
 }

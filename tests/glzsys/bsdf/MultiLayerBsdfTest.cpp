@@ -2,6 +2,7 @@
 #include "glzsys/bsdf/MultiLayerBsdf.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numeric>
 
@@ -101,6 +102,27 @@ protected:
             layer.Rb.push_back(g.Rb * (1.0 + rbSlope * w));
         }
         return layer;
+    }
+
+    // Runs on the full basis (145 patches) from here on.
+    void UseFullBasis()
+    {
+        RunningProgram().m_IniFile.SetString("FENRIK7", GetBasisSettingKey(AngleBasis::kFull),
+                                             (SourceDataFolder() / "f6_full_basis.xml").string());
+        ResetStandardBasisTables();
+        settings.matrixBasis = AngleBasis::kFull;
+    }
+
+    // A venetian shade in glass 3's slot whose spectra have two points, at the wavelengths given.
+    static BsdfEngineLayer TwoPointShade(std::array<double, 2> wavelengths, std::array<double, 2> T,
+                                         std::array<double, 2> Rf, std::array<double, 2> Rb)
+    {
+        BsdfEngineLayer shade = Layer(kBsdfLayerVenetian, 3);
+        shade.wavelengths.assign(wavelengths.begin(), wavelengths.end());
+        shade.T.assign(T.begin(), T.end());
+        shade.Rf.assign(Rf.begin(), Rf.end());
+        shade.Rb.assign(Rb.begin(), Rb.end());
+        return shade;
     }
 
     AngleBasis QuarterBasis()
@@ -1028,16 +1050,11 @@ TEST_F(MultiLayerBsdfTest, ARunGivesTheSameNumbersWhateverRanBeforeIt)
 // one thread in every build.
 TEST_F(MultiLayerBsdfTest, AShadedTripleOnTheFullBasisGivesItsKnownFigures)
 {
-    RunningProgram().m_IniFile.SetString("FENRIK7", GetBasisSettingKey(AngleBasis::kFull),
-                                         (SourceDataFolder() / "f6_full_basis.xml").string());
-    ResetStandardBasisTables();
-    settings.matrixBasis = AngleBasis::kFull;
+    UseFullBasis();
     auto glass = [&](long id, double slope) {
         return SpectralLayer(kBsdfLayerSpecular, id, {0.4, 0.7, 1.5}, slope, false, 0.1 * slope);
     };
-    BsdfEngineLayer shade = Layer(kBsdfLayerVenetian, 3);
-    shade.wavelengths = {0.4, 1.5};
-    shade.T = {0.3, 0.3}, shade.Rf = {0.4, 0.45}, shade.Rb = {0.35, 0.3};
+    const BsdfEngineLayer shade = TwoPointShade({0.4, 1.5}, {0.3, 0.3}, {0.4, 0.45}, {0.35, 0.3});
     const std::vector<BsdfEngineLayer> layers = {glass(1, 0.2), glass(2, 0.1), glass(3, -0.3), shade};
     const std::vector<double> known = {
         0.13341903099974284, 0.26282993677043726, 0.33497734041431604, 0.26955012578872589,
@@ -1086,16 +1103,11 @@ TEST_F(MultiLayerBsdfTest, AShadedTripleOnTheFullBasisGivesItsKnownFigures)
 // processor's, a large one's.
 TEST_F(MultiLayerBsdfTest, TheFullBasisFiguresDoNotDependOnTheProcessorsCaches)
 {
-    RunningProgram().m_IniFile.SetString("FENRIK7", GetBasisSettingKey(AngleBasis::kFull),
-                                         (SourceDataFolder() / "f6_full_basis.xml").string());
-    ResetStandardBasisTables();
-    settings.matrixBasis = AngleBasis::kFull;
+    UseFullBasis();
     auto glass = [&](long id, double slope) {
         return SpectralLayer(kBsdfLayerSpecular, id, {0.5, 0.9, 2.0}, slope, true, 0.05 * slope);
     };
-    BsdfEngineLayer shade = Layer(kBsdfLayerVenetian, 3);
-    shade.wavelengths = {0.5, 2.0};
-    shade.T = {0.25, 0.35}, shade.Rf = {0.5, 0.4}, shade.Rb = {0.3, 0.45};
+    const BsdfEngineLayer shade = TwoPointShade({0.5, 2.0}, {0.25, 0.35}, {0.5, 0.4}, {0.3, 0.45});
     const std::vector<BsdfEngineLayer> layers = {glass(2, -0.2), shade, glass(1, 0.3), glass(3, 0.1)};
     TheShadeDeviceTable().SetDevice(1, std::make_unique<FunctionShadeDevice>(7, ScatteringDevice()));
     struct Caches {

@@ -146,11 +146,14 @@ TEST_F(GlassLayers, FlippedLayerExchangesFrontAndBack) {
     EXPECT_FLOAT_EQ(static_cast<float>(block->Rf[2][k]), rows[k - 1].rb);
     EXPECT_FLOAT_EQ(static_cast<float>(block->Rb[2][k]), rows[k - 1].rf);
   }
-  // Emissivities of the block are not exchanged; 0 and below load as 0.84.
+  // The block's emissivities are the record's, the ones the layer records carry, exchanged on
+  // the flipped layer; the head's (0 and -1 here) are not taken.
   for (int layer : {1, 2}) {
-    EXPECT_FLOAT_EQ(static_cast<float>(block->EmisFront[layer]), 0.84f);
-    EXPECT_FLOAT_EQ(static_cast<float>(block->EmisBack[layer]), 0.84f);
+    EXPECT_FLOAT_EQ(static_cast<float>(block->EmisFront[layer]), layer == 1 ? plain.Emis1 : flipped.Emis1);
+    EXPECT_FLOAT_EQ(static_cast<float>(block->EmisBack[layer]), layer == 1 ? plain.Emis2 : flipped.Emis2);
   }
+  EXPECT_FLOAT_EQ(static_cast<float>(block->EmisFront[1]), 0.84f);
+  EXPECT_FLOAT_EQ(static_cast<float>(block->EmisFront[2]), 0.05f);
 }
 
 TEST_F(GlassLayers, LayerWithoutSpectraOrBadIndexesLeavesTheBlockAlone) {

@@ -53,6 +53,45 @@ public:
         db_.Close();
         DaoTempDir::TearDown();
     }
+    // A fresh library for one case of a table; schema is run by another program first.
+    void Fresh(const std::string& schema) {
+        db_.Close();
+        std::filesystem::remove_all(dir_);
+        SetUp();
+        if (!schema.empty()) Other(schema);
+    }
+    // Writes the case tables share: row 2 of Glass renamed, row 4 added and row 2 deleted through
+    // a recordset, and row 2 of GlassList moved to another parent.
+    static void EditGlass2(DaoReuseTest& t) {
+        GlassRS rs(&t.db_);
+        rs.Open();
+        ASSERT_TRUE(rs.FindFirst("ID=2"));
+        rs.Edit();
+        rs.m_Name = "edited";
+        rs.Update();
+    }
+    static void AddGlass4(DaoReuseTest& t) {
+        GlassRS rs(&t.db_);
+        rs.Open();
+        rs.AddNew();
+        rs.m_ID = 4;
+        rs.m_Name = "new";
+        rs.m_Tsol = 0.25f;
+        rs.Update();
+    }
+    static void DeleteGlass2(DaoReuseTest& t) {
+        GlassRS rs(&t.db_);
+        rs.Open();
+        ASSERT_TRUE(rs.FindFirst("ID=2"));
+        rs.Delete();
+    }
+    static void MoveList2(DaoReuseTest& t) {
+        DaoRecordset rs(&t.db_);
+        rs.Open(dbOpenDynaset, "SELECT * FROM GlassList WHERE ID = 2");
+        rs.Edit();
+        rs.SetFieldValue("ParentID", DaoVariant(std::int32_t{9}));
+        rs.Update();
+    }
     // What a recordset opened now on sql reads: its rows' ID:Name:Tsol, in order.
     std::string Read(const std::string& sql, const std::string& filter = "") { return ReadOn(db_, sql, filter); }
     static std::string ReadOn(DaoDatabase& db, const std::string& sql, const std::string& filter = "") {
@@ -90,35 +129,10 @@ TEST_F(DaoReuseTest, EveryWriteInsideATransactionShowsAtTheNextOpen) {
     const std::string one = "SELECT * FROM Glass WHERE ID = 2";
     const std::string fromList = "SELECT * FROM Glass WHERE ID IN (SELECT ID FROM GlassList WHERE ParentID = 7)";
     const Case cases[] = {
-        {"an edit through another recordset", one, "",
-         [](DaoReuseTest& t) {
-             GlassRS rs(&t.db_);
-             rs.Open();
-             ASSERT_TRUE(rs.FindFirst("ID=2"));
-             rs.Edit();
-             rs.m_Name = "edited";
-             rs.Update();
-         },
-         "2:edited:0.500000 "},
-        {"a row added through another recordset", "SELECT * FROM Glass", "ID > 2",
-         [](DaoReuseTest& t) {
-             GlassRS rs(&t.db_);
-             rs.Open();
-             rs.AddNew();
-             rs.m_ID = 4;
-             rs.m_Name = "new";
-             rs.m_Tsol = 0.25f;
-             rs.Update();
-         },
+        {"an edit through another recordset", one, "", EditGlass2, "2:edited:0.500000 "},
+        {"a row added through another recordset", "SELECT * FROM Glass", "ID > 2", AddGlass4,
          "3:g3:0.500000 4:new:0.250000 "},
-        {"a row deleted through another recordset", one, "",
-         [](DaoReuseTest& t) {
-             GlassRS rs(&t.db_);
-             rs.Open();
-             ASSERT_TRUE(rs.FindFirst("ID=2"));
-             rs.Delete();
-         },
-         ""},
+        {"a row deleted through another recordset", one, "", DeleteGlass2, ""},
         {"an UPDATE statement", one, "", [](DaoReuseTest& t) { t.db_.Execute("UPDATE Glass SET Tsol = 0.75 WHERE ID = 2", dbFailOnError); },
          "2:g2:0.750000 "},
         {"an edit of the other table a sub-select reads", fromList, "",
@@ -130,15 +144,7 @@ TEST_F(DaoReuseTest, EveryWriteInsideATransactionShowsAtTheNextOpen) {
              rs.Update();
          },
          "1:g1:0.500000 2:g2:0.500000 "},
-        {"a trigger writing the table read", one, "",
-         [](DaoReuseTest& t) {
-             DaoRecordset rs(&t.db_);
-             rs.Open(dbOpenDynaset, "SELECT * FROM GlassList WHERE ID = 2");
-             rs.Edit();
-             rs.SetFieldValue("ParentID", DaoVariant(std::int32_t{9}));
-             rs.Update();
-         },
-         "2:by trigger:0.500000 ",
+        {"a trigger writing the table read", one, "", MoveList2, "2:by trigger:0.500000 ",
          "CREATE TRIGGER rename AFTER UPDATE ON GlassList BEGIN UPDATE Glass SET Name = 'by trigger' WHERE ID = new.ID; END"},
         {"a nested transaction rolled back", one, "",
          [](DaoReuseTest& t) {
@@ -151,11 +157,7 @@ TEST_F(DaoReuseTest, EveryWriteInsideATransactionShowsAtTheNextOpen) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        // a fresh library for each case
-        db_.Close();
-        std::filesystem::remove_all(dir_);
-        SetUp();
-        if (!c.schema.empty()) Other(c.schema);
+        Fresh(c.schema);
         db_.BeginTrans();
         const std::string before = Read(c.sql, c.filter);
         EXPECT_EQ(Read(c.sql, c.filter), before);
@@ -337,45 +339,14 @@ TEST_F(DaoReuseTest, ATablesStampMovesWithEveryWriteThatMayChangeItsRows) {
         bool glassMoves, listMoves;
         std::string schema = "";  // run by another program before the transaction
     };
-    const auto editList = [](DaoReuseTest& t) {
-        DaoRecordset rs(&t.db_);
-        rs.Open(dbOpenDynaset, "SELECT * FROM GlassList WHERE ID = 2");
-        rs.Edit();
-        rs.SetFieldValue("ParentID", DaoVariant(std::int32_t{9}));
-        rs.Update();
-    };
     const Case cases[] = {
-        {"an edit through a recordset",
-         [](DaoReuseTest& t) {
-             GlassRS rs(&t.db_);
-             rs.Open();
-             ASSERT_TRUE(rs.FindFirst("ID=2"));
-             rs.Edit();
-             rs.m_Name = "edited";
-             rs.Update();
-         },
-         true, false},
-        {"a row added through a recordset",
-         [](DaoReuseTest& t) {
-             GlassRS rs(&t.db_);
-             rs.Open();
-             rs.AddNew();
-             rs.m_ID = 4;
-             rs.Update();
-         },
-         true, false},
-        {"a row deleted through a recordset",
-         [](DaoReuseTest& t) {
-             GlassRS rs(&t.db_);
-             rs.Open();
-             ASSERT_TRUE(rs.FindFirst("ID=2"));
-             rs.Delete();
-         },
-         true, false},
-        {"an edit of the other table", editList, false, true},
+        {"an edit through a recordset", EditGlass2, true, false},
+        {"a row added through a recordset", AddGlass4, true, false},
+        {"a row deleted through a recordset", DeleteGlass2, true, false},
+        {"an edit of the other table", MoveList2, false, true},
         {"an UPDATE statement", [](DaoReuseTest& t) { t.db_.Execute("UPDATE GlassList SET ID = 5 WHERE ID = 3", dbFailOnError); },
          true, true},
-        {"a trigger writing the other table", editList, true, true,
+        {"a trigger writing the other table", MoveList2, true, true,
          "CREATE TRIGGER rename AFTER UPDATE ON GlassList BEGIN UPDATE Glass SET Name = 'by trigger' WHERE ID = new.ID; END"},
         {"a nested transaction rolled back",
          [](DaoReuseTest& t) {
@@ -395,10 +366,7 @@ TEST_F(DaoReuseTest, ATablesStampMovesWithEveryWriteThatMayChangeItsRows) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        db_.Close();
-        std::filesystem::remove_all(dir_);
-        SetUp();
-        if (!c.schema.empty()) Other(c.schema);
+        Fresh(c.schema);
         EXPECT_FALSE(db_.TableStamp("Glass"));
         db_.BeginTrans();
         const auto glass = db_.TableStamp("Glass"), list = db_.TableStamp("GLASSLIST");
