@@ -1418,18 +1418,19 @@ bool TemplateForm(std::string_view jetSql, std::string_view filter, std::string&
     form.reserve(jetSql.size() + filter.size() + 2);
     for (const std::string_view s : {jetSql, filter}) {
         const size_t n = s.size();
+        size_t plain = 0;  // start of the characters not yet put into the form
         for (size_t i = 0; i < n;) {
             const auto c = static_cast<unsigned char>(s[i]);
             if (c == '[' || c == '`' || c == '"' || c == '\'' || c == '#' || c == '?' || c >= 0x7f ||
                 (c < 0x20 && c != ' ' && c != '\t' && c != '\n' && c != '\r'))
                 return false;
-            if (!std::isdigit(c)) {
-                form += static_cast<char>(c);
+            if (c < '0' || c > '9') {
                 ++i;
                 continue;
             }
+            form.append(s.substr(plain, i - plain));
             size_t j = i;
-            while (j < n && std::isdigit(static_cast<unsigned char>(s[j]))) ++j;
+            while (j < n && s[j] >= '0' && s[j] <= '9') ++j;
             if (i > 0 && s[i - 1] == '.') return false;
             if (i > 0 && IsIdentChar(static_cast<unsigned char>(s[i - 1]))) {
                 // digits inside a name (T1SHGC): part of the form
@@ -1441,7 +1442,9 @@ bool TemplateForm(std::string_view jetSql, std::string_view filter, std::string&
                 runs.push_back(s.substr(i, j - i));
             }
             i = j;
+            plain = j;
         }
+        form.append(s.substr(plain));
         form += '\x1d';
     }
     return true;
