@@ -201,5 +201,7 @@ bool AddInfoToDefaultLog(const std::string& text, bool addTimeStamp) {
     deferred->Add({DeferredMessages::Kind::Log, text, std::nullopt, addTimeStamp});
     return true;
   }
+  // Without a log file the line goes nowhere: the file's folder and name are not looked up.
+  if (!thePreferences.CreateLogFile) return true;
   return AddInfoToLogFile(text, addTimeStamp, GetLogFileDirectory(), GetLogFileName());
 }

@@ -123,6 +123,16 @@ class ShadingCandidates {
   std::unordered_set<std::int32_t> candidates_;
 };
 
+// Opens row on the system's rows and positions on its base state, as OpenWhere and FindIndex
+// do, finding the row by its keys' numbers.
+bool OpenBaseRow(CGlzSysRS& row, std::int32_t id) {
+  if (!OpenWhere(row, "ID=" + std::to_string(id))) return false;
+  const std::initializer_list<std::pair<const char*, std::int64_t>> keys = {{"ID", id}, {"ChromicsIndex", 0}};
+  if (row.FindFirstEqual(keys)) return true;
+  row.Requery();
+  return row.FindFirstEqual(keys);
+}
+
 // Reads a system on the calling thread: its row, the checks before the calculation and, when
 // the engine may run apart from the records, its model, all into the job's own state (bound by
 // the run, which also holds its messages back for its turn). With workers reading, a system
@@ -131,7 +141,7 @@ void Read(fenrik::dao::DaoDatabase& db, Job& job, const GlzSysBulkOptions& optio
           bool workersRead, ShadingCandidates* shading) {
   job.row = std::make_unique<CGlzSysRS>(&db);
   CGlzSysRS& row = *job.row;
-  if (!OpenWhere(row, "ID=" + std::to_string(job.id)) || !row.FindIndex(job.id, 0, false)) {
+  if (!OpenBaseRow(row, job.id)) {
     job.kind = Job::Kind::Missing;
     job.result = -1;
     return;
@@ -183,7 +193,7 @@ void ReadOnWorker(Job& job, const GlzSysBulkOptions& options) {
   const fenrik::dao::DaoDatabase::Reading transaction(reader->db);
   const std::uint64_t refused = reader->db.RefusedWrites();
   CGlzSysRS row(&reader->db);
-  if (!OpenWhere(row, "ID=" + std::to_string(job.id)) || !row.FindIndex(job.id, 0, false)) {
+  if (!OpenBaseRow(row, job.id)) {
     job.readAgain = true;
     return;
   }

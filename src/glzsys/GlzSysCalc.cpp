@@ -173,6 +173,7 @@ int CGlzSysRS::doCalcWrite(CalcSteps& steps, char16_t* messages, CGlzSysRowTrans
   int result = 0;
   std::string refusal;
   std::vector<float> writtenAbsSol;
+  bool membersStored = false;
   {
     RowSwitches switches;
     try {
@@ -181,6 +182,10 @@ int CGlzSysRS::doCalcWrite(CalcSteps& steps, char16_t* messages, CGlzSysRowTrans
       if (steps.engineThrew) throw CalcFailure{};
       const int engine = steps.engine;
       WriteGlzSysAngularAndBsdf(*this, record, &writtenAbsSol);
+      // Not in an edit now: the result columns were written by an update of their own, which
+      // left the members as stored; nothing below but the deflection run (which pumps the
+      // program's messages) could change them.
+      membersStored = GetEditMode() == fenrik::dao::dbEditNone && !HasModelOption1();
 
       if (engine == 1 && interactive && m_ChromicsIndex != -1 && messages) {
         std::vector<int> missing;
@@ -258,7 +263,8 @@ int CGlzSysRS::doCalcWrite(CalcSteps& steps, char16_t* messages, CGlzSysRowTrans
       const int state = m_ChromicsIndex;
       Requery();
       if (FindIndex(id, state, false)) SetCalcFailed(true);
-    } else {
+    } else if (!membersStored) {
+      // An edit the caller had open, or members changed since the write-back: stored now.
       if (GetEditMode() == fenrik::dao::dbEditNone) Edit();
       Update();
     }

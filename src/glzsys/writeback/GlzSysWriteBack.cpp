@@ -207,6 +207,14 @@ void WriteShadeRow(CShadeListRS& shade, const F4GlzSysRecord& r, int i, std::int
   });
 }
 
+// Positions rs on the first row of those keys, read again once when there is none: the find of
+// FindLayer and of FindIndex (ParentID and stored Index) on an open set, by the keys' numbers.
+bool FindByKeys(CF5DaoRecordset& rs, std::initializer_list<std::pair<const char*, std::int64_t>> keys) {
+  if (rs.FindFirstEqual(keys)) return true;
+  rs.Requery();
+  return rs.FindFirstEqual(keys);
+}
+
 void WriteLayerRows(CGlzSysRS& row, const F4GlzSysRecord& r, std::vector<float>* layerAbsSol) {
   const int n = LayerCount(r);
   fenrik::dao::DaoDatabase* db = row.m_pDatabase;
@@ -218,7 +226,7 @@ void WriteLayerRows(CGlzSysRS& row, const F4GlzSysRecord& r, std::vector<float>*
   bool shadesOpen = false;
   for (int i = 0; i < n; ++i) {
     const auto ku = static_cast<std::size_t>(i);
-    if (!layers.FindLayer(row.m_ID, i, row.m_ChromicsIndex)) break;
+    if (!FindByKeys(layers, {{"ParentID", row.m_ID}, {"Index", i + 1}, {"ChromicsIndex", row.m_ChromicsIndex}})) break;
     const F4GlzSysLayerResults& result = r.LayerResults[ku];
     const bool shade = layers.IsShadingLayer();
     EditRow(layers, [&] {
@@ -239,7 +247,7 @@ void WriteLayerRows(CGlzSysRS& row, const F4GlzSysRecord& r, std::vector<float>*
       // The shading layer is named by the ShadeList row; the GlassList ID of a shade row is not it.
       if (shades.FindIndex(row.m_ID, i, false)) WriteShadeRow(shades, r, i, shades.m_ID);
     }
-    if (i + 1 < n && gaps.FindIndex(row.m_ID, i, false)) {
+    if (i + 1 < n && FindByKeys(gaps, {{"ParentID", row.m_ID}, {"Index", i + 1}})) {
       EditRow(gaps, [&] {
         Put(gaps, gaps.m_Keff, r.GapKeff[ku]);
         Put(gaps, gaps.m_Keff_NoPillar, r.GapKeffNoPillar[ku]);

@@ -300,10 +300,8 @@ void DaoRecordset::Execute() {
         shapeKey = kept->shapeKey;
         params_ = kept->values;
     } else {
-        select = JetSqlTranslator::MakeSelectTemplate(sql_, m_strFilter);
-        shapeKey = select->key;
+        JetSqlTranslator::SelectTemplateKey(sql_, m_strFilter, shapeKey, params_, select);
         shapeKey.append(1, '\x1f').append(m_strSort).append(mode);
-        params_ = select->values;
         conn->KeepSelectValues(key, DaoSelectValues{shapeKey, params_});
     }
     // A schema changed by another program shows at the first step (SQLite prepares the
@@ -1516,6 +1514,43 @@ bool DaoRecordset::Find(const std::string& criteria, int direction, std::int64_t
 }
 
 bool DaoRecordset::FindFirst(const std::string& criteria) { return Find(criteria, 1, 0); }
+
+bool DaoRecordset::FindFirstEqual(std::initializer_list<std::pair<const char*, std::int64_t>> keys) {
+    RequireOpen("Find");
+    if (type_ == dbOpenForwardOnly) Throw(DaoErrorCode::InvalidOperation, "Find is not supported on a forward-only recordset.");
+    // The comparisons Find makes of the text for a set with a shape; anything else (rowids only,
+    // a negative number, a name that is no field) goes the way of the text.
+    std::vector<JetCriteria::Comparison> comparisons;
+    comparisons.reserve(keys.size());
+    bool direct = shape_ && !keyset_;
+    for (const auto& [name, value] : keys) {
+        const int field = direct && value >= 0 ? GetFieldIndex(name) : -1;
+        if (field < 0) direct = false;
+        else comparisons.push_back({field, 0, value});
+    }
+    if (!direct) {
+        std::string text;
+        for (const auto& [name, value] : keys) {
+            if (!text.empty()) text += " and ";
+            text.append(name).append(1, '=').append(std::to_string(value));
+        }
+        return Find(text, 1, 0);
+    }
+    try {
+        const JetCriteria c(comparisons);
+        for (size_t i = 0; i < rows_.size(); ++i) {
+            const Row& r = rows_[i];
+            if (!r.deleted && c.Matches(r.values)) {
+                DropEdit();
+                SetPosition(static_cast<std::int64_t>(i));
+                return true;
+            }
+        }
+        return false;
+    } catch (const DaoException& e) {
+        m_pDatabase->Fail(e);
+    }
+}
 bool DaoRecordset::FindLast(const std::string& criteria) { return Find(criteria, -1, static_cast<std::int64_t>(rows_.size()) - 1); }
 bool DaoRecordset::FindNext(const std::string& criteria) { return Find(criteria, 1, bof_ ? 0 : pos_ + 1); }
 bool DaoRecordset::FindPrev(const std::string& criteria) {

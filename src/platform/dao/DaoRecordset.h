@@ -21,9 +21,11 @@
 // that table by its rowid. Rows come back in key order when the SQL gives no ORDER BY.
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/dao/DaoDatabase.h"
@@ -152,6 +154,9 @@ public:
     // Find with Jet criteria ("ID=5", "ParentID=3 and Index=2"); false when no row matches
     // (the current row then stays where it was).
     bool FindFirst(const std::string& criteria);
+    // FindFirst of "Name1=v1 and Name2=v2 ..." for whole numbers, without making and reading
+    // that text: the same rows match, the same row becomes current.
+    bool FindFirstEqual(std::initializer_list<std::pair<const char*, std::int64_t>> keys);
     bool FindNext(const std::string& criteria);
     bool FindPrev(const std::string& criteria);
     bool FindLast(const std::string& criteria);

@@ -8,6 +8,7 @@
 #include <functional>
 #include <iterator>
 #include <set>
+#include <unordered_map>
 
 #include "platform/dao/DaoException.h"
 
@@ -1404,6 +1405,102 @@ JetSelectTemplate JetSqlTranslator::MakeSelectTemplate(std::string_view jetSql, 
     r.key += '\x1d';
     TemplateTokens(r.filter, number, r.values, r.key);
     return r;
+}
+
+namespace {
+// The form of a SELECT and filter for SelectTemplateKey: the texts with each run of digits that
+// is a number token of its own (nothing of a name, a real number or another token touches it)
+// marked, and the runs. Nothing for texts the tokenizer might read otherwise for other numbers:
+// quotes, brackets, dates, parameters, bytes outside printable ASCII, runs of over 18 digits.
+bool TemplateForm(std::string_view jetSql, std::string_view filter, std::string& form, std::vector<std::string_view>& runs) {
+    form.clear();
+    runs.clear();
+    form.reserve(jetSql.size() + filter.size() + 2);
+    for (const std::string_view s : {jetSql, filter}) {
+        const size_t n = s.size();
+        size_t plain = 0;  // start of the characters not yet put into the form
+        for (size_t i = 0; i < n;) {
+            const auto c = static_cast<unsigned char>(s[i]);
+            if (c == '[' || c == '`' || c == '"' || c == '\'' || c == '#' || c == '?' || c >= 0x7f ||
+                (c < 0x20 && c != ' ' && c != '\t' && c != '\n' && c != '\r'))
+                return false;
+            if (c < '0' || c > '9') {
+                ++i;
+                continue;
+            }
+            form.append(s.substr(plain, i - plain));
+            size_t j = i;
+            while (j < n && s[j] >= '0' && s[j] <= '9') ++j;
+            if (i > 0 && s[i - 1] == '.') return false;
+            if (i > 0 && IsIdentChar(static_cast<unsigned char>(s[i - 1]))) {
+                // digits inside a name (T1SHGC): part of the form
+                form.append(s.substr(i, j - i));
+            } else {
+                if (j < n && (IsIdentChar(static_cast<unsigned char>(s[j])) || s[j] == '.')) return false;
+                if (j - i > 18) return false;
+                form += '\x01';
+                runs.push_back(s.substr(i, j - i));
+            }
+            i = j;
+            plain = j;
+        }
+        form.append(s.substr(plain));
+        form += '\x1d';
+    }
+    return true;
+}
+}  // namespace
+
+void JetSqlTranslator::SelectTemplateKey(std::string_view jetSql, const std::string& filter, std::string& key,
+                                         std::vector<std::int64_t>& values, std::optional<JetSelectTemplate>& made) {
+    // Per form: the template's key, and for each run whether it became a parameter (else its
+    // text, which the key holds).
+    struct Form {
+        std::string key;
+        std::vector<bool> parameter;
+        std::vector<std::string> literal;
+    };
+    thread_local std::unordered_map<std::string, Form> kept;
+    std::string form;
+    std::vector<std::string_view> runs;
+    const bool formed = TemplateForm(jetSql, filter, form, runs);
+    if (formed) {
+        if (auto it = kept.find(form); it != kept.end()) {
+            const Form& f = it->second;
+            bool same = true;
+            for (size_t k = 0; k < runs.size() && same; ++k) same = f.parameter[k] || runs[k] == f.literal[k];
+            if (same) {
+                key = f.key;
+                values.clear();
+                for (size_t k = 0; k < runs.size(); ++k) {
+                    if (!f.parameter[k]) continue;
+                    std::int64_t v = 0;
+                    for (char c : runs[k]) v = v * 10 + (c - '0');
+                    values.push_back(v);
+                }
+                return;
+            }
+        }
+    }
+    made = MakeSelectTemplate(jetSql, filter);
+    key = made->key;
+    values = made->values;
+    if (!formed) return;
+    // The runs are the number tokens, in order; those made parameters are the Param tokens.
+    Form f;
+    f.key = made->key;
+    for (const std::vector<JetToken>* tokens : {&made->select, &made->filter})
+        for (const JetToken& t : *tokens) {
+            if (t.kind != JetToken::Kind::Number && t.kind != JetToken::Kind::Param) continue;
+            const bool parameter = t.kind == JetToken::Kind::Param;
+            f.parameter.push_back(parameter);
+            f.literal.push_back(parameter ? std::string() : t.text);
+        }
+    if (f.parameter.size() != runs.size()) return;
+    for (size_t k = 0; k < runs.size(); ++k)
+        if (!f.parameter[k] && f.literal[k] != runs[k]) return;
+    if (kept.size() >= 1024) kept.clear();
+    kept.emplace(std::move(form), std::move(f));
 }
 
 JetSelectPlan JetSqlTranslator::PlanSelect(std::string_view jetSql, const std::string& filter, const std::string& sort,

@@ -112,6 +112,11 @@ public:
     // Throws DaoException (syntax error) as Tokenize does. SQL that has parameters of its own
     // keeps every literal.
     static JetSelectTemplate MakeSelectTemplate(std::string_view jetSql, const std::string& filter);
+    // The key and values MakeSelectTemplate gives, for a text of a form met before on this
+    // thread (the same text but for whole numbers standing alone) without reading it again;
+    // made holds the template when it was made here.
+    static void SelectTemplateKey(std::string_view jetSql, const std::string& filter, std::string& key,
+                                  std::vector<std::int64_t>& values, std::optional<JetSelectTemplate>& made);
 
     explicit JetSqlTranslator(JetSchemaSource* schema) : schema_(schema) {}
 

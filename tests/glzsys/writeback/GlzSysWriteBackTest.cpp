@@ -199,6 +199,48 @@ TEST_F(GlzSysWriteBackTest, RealRunIsStoredInTheRowTheLayersAndTheAngularTables)
                   r.LayerResults[1].AbsSol);
 }
 
+// A triple whose layer rows were added last position first, after rows of two other states at
+// the same positions (the switching state's among them), and whose gaps (a mixture, argon) were
+// added last first: each row of the calculated state gets its own position's results, the
+// other states' rows keep theirs.
+TEST_F(GlzSysWriteBackTest, EachLayerAndGapRowGetsItsOwnPositionsResults) {
+  constexpr int kMixed = 40;
+  AddSystem(kMixed, "Triple, rows out of order", 3);
+  for (const int state : {2, -1})
+    for (int i = 3; i >= 1; --i)
+      lib.Run("INSERT INTO GlassList (ParentID, Index, ChromicsIndex, ID, Flip, GlassTimestamp, ShadeFlag, T1Uval, "
+              "Keff) VALUES (40, " + std::to_string(i) + ", " + std::to_string(state) + ", 11, 0, 1011, 0, 77, 7)");
+  AddLayer(kMixed, 2, kClear3, false);
+  AddLayer(kMixed, 1, kLowE, false);
+  AddLayer(kMixed, 0, kClear6, false);
+  AddGap(kMixed, 1, kMix, 10.0f);
+  AddGap(kMixed, 0, kArgon, 12.0f);
+  CalculateAndWrite(kMixed);
+  Reopen();
+  const F4GlzSysRecord& r = *record;
+  ASSERT_EQ(r.NLayers, 3);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const auto& l = r.LayerResults[static_cast<std::size_t>(i)];
+    const std::string layer = "ParentID=40 AND ChromicsIndex=0 AND Index=" + std::to_string(i + 1);
+    EXPECT_FLOAT_EQ(static_cast<float>(Column("GlassList", "T1Uval", layer)), l.T1Uval);
+    EXPECT_FLOAT_EQ(static_cast<float>(Column("GlassList", "T2Uval", layer)), l.T2Uval);
+    EXPECT_FLOAT_EQ(static_cast<float>(Column("GlassList", "AbsSol", layer)), l.AbsSol);
+    EXPECT_FLOAT_EQ(static_cast<float>(Column("GlassList", "Keff", layer)), l.Keff);
+    if (i < 2) {
+      const std::string gap = "ParentID=40 AND Index=" + std::to_string(i + 1);
+      EXPECT_FLOAT_EQ(static_cast<float>(Column("GapList", "Keff", gap)), r.GapKeff[static_cast<std::size_t>(i)]);
+    }
+  }
+  // Winter: each surface warmer than the one outdoors of it.
+  for (int i = 0; i < 3; ++i) {
+    const auto& l = r.LayerResults[static_cast<std::size_t>(i)];
+    EXPECT_GT(l.T2Uval, l.T1Uval);
+    if (i > 0) EXPECT_GT(l.T1Uval, r.LayerResults[static_cast<std::size_t>(i - 1)].T2Uval);
+  }
+  EXPECT_EQ(Number("SELECT COUNT(*) FROM GlassList WHERE ParentID=40 AND ChromicsIndex<>0 AND T1Uval=77 AND Keff=7"), 6);
+}
+
 // Bit 0x400 follows the SHGC unless the high byte holds exactly the engine's 0x08; a run
 // without the angular flag leaves the angular tables alone.
 TEST_F(GlzSysWriteBackTest, StatusBitForAMissingShgc) {
