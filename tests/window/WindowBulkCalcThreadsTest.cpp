@@ -226,6 +226,99 @@ TEST_F(WindowBulkCalcThreadsTest, EightThreadsStoreWhatOneThreadStores) {
   }
 }
 
+TEST_F(WindowBulkCalcThreadsTest, WindowsReadOnWorkersReadWhatTheWindowsBeforeThemLeft) {
+  // Added to the library: tilted windows; frames of other widths; a frame changed since the
+  // windows were stored, whose windows' reading stamps their rows (a write a worker's reading
+  // cannot do); shaded and mixed windows followed by windows that share their systems and frames;
+  // refused windows followed by plain ones; dividers on both lites. Eight threads, whose workers
+  // read the windows, store and say what one thread does.
+  constexpr int kNarrowFrame = 911, kWideFrame = 912;
+  lib.db.BeginTrans();
+  rows.AddComponent("frame", {kNarrowFrame, 1.7f, 2.6f, 38.0f, 0, 0.0f});
+  rows.AddComponent("frame", {kWideFrame, 3.1f, 3.4f, 95.0f, 1, 0.0f});
+  int id = last_ + 1;
+  const auto tilt = [&](int window, int degrees) {
+    lib.Run("UPDATE Window SET Tilt = " + std::to_string(degrees) + " WHERE ID = " + std::to_string(window));
+  };
+  const auto frameOf = [&](int window, int section, int frame) {
+    lib.Run("UPDATE FrameList SET FrameID = " + std::to_string(frame) + " WHERE [Index] = " + std::to_string(section) +
+            " AND ParentID = " + std::to_string(window));
+  };
+  const int vertical = id;
+  AddWindow(id++, kOneLite, kOneW, kOneH, {{kPlain}});
+  const int skylight = id;
+  AddWindow(id++, kOneLite, kOneW, kOneH, {{kPlain}});
+  tilt(skylight, 0);
+  const int sloped = id;
+  AddWindow(id++, kSideBySide, kSideW, kOneH, {{kPlain, 1, 1}, {kTripleClear, 2, 0}});
+  tilt(sloped, 30);
+  const int overhead = id;
+  AddWindow(id++, kStacked, kOneW, kStackedH, {{kArgonDouble, 0, 2}, {kSingle, 1, 0}});
+  tilt(overhead, 150);
+  frameOf(overhead, 1, kWideFrame);
+  const int narrow = id;
+  AddWindow(id++, kOneLite, kOneW + 3.0f, kOneH, {{kTripleClear}});
+  for (int s = 1; s <= 4; ++s) frameOf(narrow, s, s % 2 ? kNarrowFrame : kWideFrame);
+  AddWindow(id++, kOneLite, kOneW + 7.0f, kOneH, {{kTripleClear}});
+  frameOf(id - 1, 3, kNarrowFrame);
+  // Windows stored with their frames as they are now, but for these, whose frames changed
+  // since: each reading stamps its frame rows.
+  const int stale = id;
+  for (int i = 0; i < 3; ++i) AddWindow(id++, kOneLite, kOneW + 11.0f * i, kOneH, {{kPlain}});
+  const int fresh = id;
+  // Shaded and mixed windows, then windows of the same systems and frames.
+  AddWindow(id++, kOneLite, kOneW, kOneH, {{kBlinded}});
+  AddWindow(id++, kOneLite, kOneW, kOneH, {{kPlain}});
+  AddWindow(id++, kStacked, kOneW, kStackedH, {{kPlain, 1, 1}, {kBlinded}});
+  AddWindow(id++, kStacked, kOneW, kStackedH, {{kPlain, 1, 1}, {kSingle}});
+  AddWindow(id++, kOneLite, kOneW, kOneH, {{kBlinded}});
+  // Refused windows, each followed by plain ones.
+  AddWindow(id++, kOneLite, kOneW, kOneH, {{kDamaged}});
+  AddWindow(id++, kOneLite, kOneW, kOneH, {{kPlain}});
+  AddWindow(id++, kOneLite, kOneW, kOneH, {{kGoneSystem}});
+  AddWindow(id++, kSideBySide, kSideW, kOneH, {{kPlain}, {kDamaged}});
+  AddWindow(id++, kSideBySide, kSideW, kOneH, {{kPlain, 2, 2}, {kPlain, 1, 0}});
+  for (int i = 0; i < 12; ++i) AddWindow(id++, kOneLite, kOneW + 5.0f * i, kOneH + 9.0f * i, {{kPlain}});
+  const int added = last_ + 1;
+  last_ = id - 1;
+  lib.Run("UPDATE FrameList SET FrameTimestamp = (SELECT Timestamp FROM frame WHERE frame.ID = FrameList.FrameID) "
+          "WHERE ParentID >= " + std::to_string(added) + " AND (ParentID < " + std::to_string(stale) +
+          " OR ParentID >= " + std::to_string(fresh) + ")");
+  lib.db.CommitTrans();
+
+  const Run one = CalcAll(1);
+  const Run eight = CalcAll(8);
+  EXPECT_EQ(eight.exitCode, one.exitCode) << eight.log << eight.errors;
+  EXPECT_EQ(eight.log, one.log);
+  EXPECT_EQ(eight.errors, one.errors);
+  const std::vector<std::string> a = Rows(one.db), b = Rows(eight.db);
+  ASSERT_EQ(a.size(), b.size());
+  for (std::size_t i = 0; i < a.size(); ++i) EXPECT_EQ(b[i], a[i]) << i;
+
+  const auto value = [](const Run& r, int window, const char* column) {
+    return Number(r.db, std::string("SELECT ") + column + " FROM Window WHERE ChromicsIndex = 0 AND ID = " +
+                            std::to_string(window));
+  };
+  for (const Run* r : {&one, &eight}) {
+    SCOPED_TRACE(r == &one ? "one thread" : "eight threads");
+    // A horizontal skylight loses more heat upwards than the same window standing.
+    EXPECT_GT(value(*r, skylight, "UvalWinter"), value(*r, vertical, "UvalWinter") + 0.05);
+    EXPECT_LT(value(*r, sloped, "UvalWinter"), 9.0);
+    EXPECT_GT(value(*r, overhead, "UvalWinter"), 0.5);
+    // Other frames, other frame areas.
+    EXPECT_NE(Number(r->db, "SELECT Area FROM FrameList WHERE [Index] = 1 AND ParentID = " + std::to_string(narrow)),
+              Number(r->db, "SELECT Area FROM FrameList WHERE [Index] = 2 AND ParentID = " + std::to_string(narrow)));
+    // The changed frame's windows were calculated, their rows stamped with it.
+    for (int w = stale; w < stale + 3; ++w) {
+      EXPECT_LT(value(*r, w, "UvalWinter"), 9.0) << w;
+      EXPECT_EQ(Number(r->db, "SELECT COUNT(*) FROM FrameList WHERE FrameTimestamp = 17 AND ParentID = " +
+                                  std::to_string(w)),
+                0)
+          << w;
+    }
+  }
+}
+
 TEST_F(WindowBulkCalcThreadsTest, AKilledRunOnEightThreadsLeavesEveryWindowAsItWasOrComplete) {
   // Many plain windows, calculated on eight threads and killed three times while the run goes.
   // Reading a window ahead of its turn writes its areas: a commit between two windows must
