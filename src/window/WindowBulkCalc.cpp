@@ -150,9 +150,9 @@ void ReadRows(fenrik::dao::DaoDatabase& db, Job& job, const WindowBulkOptions& o
   }
 }
 
-// With workers reading: the window's row and whether it is calculated whole, on the calling
-// thread; a window that is not is read further by its worker (ReadOnWorker). One read again in
-// its turn is read here whole and calculated in its turn: what it wrote is committed before any
+// With workers reading: the window's row on the calling thread; the rest of it is read by its
+// worker (ReadOnWorker), which finds a window calculated whole read again. One read again in its
+// turn is read here whole and calculated in its turn: what it wrote is committed before any
 // window after it is read.
 void ReadFirst(fenrik::dao::DaoDatabase& db, Job& job, const WindowBulkOptions& options, const SessionModel& session) {
   if (job.readInTurn) {
@@ -170,12 +170,6 @@ void ReadFirst(fenrik::dao::DaoDatabase& db, Job& job, const WindowBulkOptions& 
       job.result = -1;
       return;
     }
-    int chromicLite = -1;
-    long chromicGlzSys = -1;
-    if (row.hasChromicsGlazing(chromicLite, chromicGlzSys)) {
-      job.kind = Job::Kind::Whole;
-      return;
-    }
     if (!options.logBeforeCalc.empty()) AddInfoToDefaultLog(options.logBeforeCalc);
   } catch (...) {
     job.readError = std::current_exception();
@@ -190,10 +184,11 @@ void ReadFirst(fenrik::dao::DaoDatabase& db, Job& job, const WindowBulkOptions& 
 }
 
 // The rest of a window's reading on its worker, through the worker's own connection inside one
-// read transaction: Calc's checks and doCalc's model, as ReadRows does them, with the areas held
-// in the row rather than stored. A window whose reading would write (a refusal that marks a
-// row, a glazing system calculated and stored, a frame's stamp), is refused, throws, or whose
-// engine cannot run apart is read again in its turn.
+// read transaction: whether it is chromogenic, Calc's checks and doCalc's model, as ReadRows
+// does them, with the areas held in the row rather than stored. A window whose reading would
+// write (a refusal that marks a row, a glazing system calculated and stored, a frame's stamp),
+// that is chromogenic, refused or throws, or whose engine cannot run apart is read again in its
+// turn.
 void ReadOnWorker(Job& job, const SessionModel& session, const std::atomic<std::uint64_t>& sharedCommits) {
   WorkerReader* reader = workerReader;
   if (!reader || !reader->db.IsOpen()) {
@@ -213,7 +208,10 @@ void ReadOnWorker(Job& job, const SessionModel& session, const std::atomic<std::
         job.readAgain = true;
       } else {
         row.m_HoldAreas = true;
-        if (row.CalcChecks(false, nullptr) != 0) {
+        int chromicLite = -1;
+        long chromicGlzSys = -1;
+        // A chromogenic window is calculated whole, in its turn.
+        if (row.hasChromicsGlazing(chromicLite, chromicGlzSys) || row.CalcChecks(false, nullptr) != 0) {
           job.readAgain = true;
         } else {
           LogEntry("if(!hasChromicsGlazing(glzIndexHasChromics, glzIDHasChromics))");
