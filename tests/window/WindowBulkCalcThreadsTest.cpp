@@ -322,66 +322,76 @@ TEST_F(WindowBulkCalcThreadsTest, WindowsReadOnWorkersReadWhatTheWindowsBeforeTh
 TEST_F(WindowBulkCalcThreadsTest, AKilledRunOnEightThreadsLeavesEveryWindowAsItWasOrComplete) {
   // Many plain windows, calculated on eight threads and killed three times while the run goes.
   // Reading a window ahead of its turn writes its areas: a commit between two windows must
-  // never take a window read ahead with it, so an untouched window has no areas either.
-  constexpr int kWindows = 300, kStart = 1000;
-  lib.db.BeginTrans();
-  const int systems[] = {kSingle, kPlain, kTripleClear, kArgonDouble};
-  for (int id = kStart; id < kStart + kWindows; ++id) AddWindow(id, kOneLite, kOneW + id % 9, kOneH, {{systems[id % 4]}});
-  lib.db.CommitTrans();
-  const fs::path folder = lib.dir.path / "killed";
-  testing_support::WriteCalcThreads(folder, 8);
-  const std::string file = (lib.dir.path / "lib.db").string();
-  const std::string calculated = "SELECT COUNT(*) FROM Window WHERE ID >= " + std::to_string(kStart) +
-                                 " AND ChromicsIndex = 0 AND UvalWinter <> 9.5";
-  long long done = 0;
-  for (int round = 0; round < 3; ++round) {
-    SCOPED_TRACE("kill " + std::to_string(round + 1));
-    const long long first = lib.Count("SELECT MIN(ID) FROM Window WHERE ID >= " + std::to_string(kStart) +
-                                      " AND ChromicsIndex = 0 AND UvalWinter = 9.5");
-    ASSERT_GE(first, kStart);
-    // The run waits for the test before each record: it is let on until it has committed a
-    // group of windows and killed while it waits, with windows read ahead and windows written
-    // since the commit. It never gets past the first half of what is left, so that windows are
-    // left to the next run however fast or loaded the machine is.
-    testing_support::HeldBatch hold(folder / "hold", static_cast<std::int32_t>(first) + 11);
-    const pid_t pid = testing_support::StartF7InFolder(folder, {"-db", file, "-idStart", std::to_string(first), "-idStop",
-                                                                std::to_string(kStart + kWindows), "-calcWin", "-exit"});
-    const long long left = kStart + kWindows - first;
-    const std::string fault = hold.KillAfterACommit(pid, static_cast<std::int32_t>(first + left / 2), 13,
-                                                    [&] { return lib.Count(calculated); }, done);
-    ASSERT_EQ(fault, "");
-    done = lib.Count(calculated);
-    ASSERT_LT(done, kWindows);
+  // never take a window read ahead with it, so an untouched window has no areas either. Twice:
+  // windows whose frames changed since they were stored (each reading stamps its frame rows, so
+  // each is read in its turn) and windows stored with their frames as they are (read by the
+  // workers, their areas stored in their turn).
+  for (const bool framesCurrent : {false, true}) {
+    SCOPED_TRACE(framesCurrent ? "frames as stored" : "frames changed");
+    constexpr int kWindows = 300;
+    const int kStart = framesCurrent ? 2000 : 1000;
+    lib.db.BeginTrans();
+    const int systems[] = {kSingle, kPlain, kTripleClear, kArgonDouble};
+    for (int id = kStart; id < kStart + kWindows; ++id) AddWindow(id, kOneLite, kOneW + id % 9, kOneH, {{systems[id % 4]}});
+    if (framesCurrent)
+      lib.Run("UPDATE FrameList SET FrameTimestamp = (SELECT Timestamp FROM frame WHERE frame.ID = FrameList.FrameID) "
+              "WHERE ParentID >= " + std::to_string(kStart));
+    lib.db.CommitTrans();
+    const fs::path folder = lib.dir.path / (framesCurrent ? "killed-read-on-workers" : "killed");
+    testing_support::WriteCalcThreads(folder, 8);
+    const std::string file = (lib.dir.path / "lib.db").string();
+    const std::string calculated = "SELECT COUNT(*) FROM Window WHERE ID >= " + std::to_string(kStart) +
+                                   " AND ChromicsIndex = 0 AND UvalWinter <> 9.5";
+    long long done = 0;
+    for (int round = 0; round < 3; ++round) {
+      SCOPED_TRACE("kill " + std::to_string(round + 1));
+      const long long first = lib.Count("SELECT MIN(ID) FROM Window WHERE ID >= " + std::to_string(kStart) +
+                                        " AND ChromicsIndex = 0 AND UvalWinter = 9.5");
+      ASSERT_GE(first, kStart);
+      // The run waits for the test before each record: it is let on until it has committed a
+      // group of windows and killed while it waits, with windows read ahead and windows written
+      // since the commit. It never gets past the first half of what is left, so that windows are
+      // left to the next run however fast or loaded the machine is.
+      testing_support::HeldBatch hold(folder / "hold", static_cast<std::int32_t>(first) + 11);
+      const pid_t pid = testing_support::StartF7InFolder(folder, {"-db", file, "-idStart", std::to_string(first), "-idStop",
+                                                                  std::to_string(kStart + kWindows), "-calcWin", "-exit"});
+      const long long left = kStart + kWindows - first;
+      const std::string fault = hold.KillAfterACommit(pid, static_cast<std::int32_t>(first + left / 2), 13,
+                                                      [&] { return lib.Count(calculated); }, done);
+      ASSERT_EQ(fault, "");
+      done = lib.Count(calculated);
+      ASSERT_LT(done, kWindows);
 
-    // A second open (the killed writer's journal rolled back) finds every window untouched or
-    // complete: results, every frame section's area and edge U-factor, the lite's results.
-    CF5Database after;
-    after.fenrik::dao::DaoDatabase::Open(file);
-    fenrik::dao::DaoRecordset rs(&after);
-    rs.Open(fenrik::dao::dbOpenSnapshot,
-            "SELECT w.ID, w.UvalWinter, w.SHGC, "
-            "(SELECT COUNT(*) FROM FrameList f WHERE f.ParentID = w.ID AND f.Area > 0), "
-            "(SELECT COUNT(*) FROM FrameList f WHERE f.ParentID = w.ID AND f.EdgeUvalue > 0), "
-            "(SELECT COUNT(*) FROM GlzSysList l WHERE l.ParentID = w.ID AND l.Uvalue > 0 AND l.GlassArea > 0) "
-            "FROM Window w WHERE w.ID >= " + std::to_string(kStart) + " AND w.ChromicsIndex = 0 ORDER BY w.ID");
-    int complete = 0, untouched = 0;
-    for (; !rs.IsEOF(); rs.MoveNext()) {
-      const double u = rs.GetFieldValue(1).AsDouble();
-      const long long areas = rs.GetFieldValue(3).AsInt64(), edges = rs.GetFieldValue(4).AsInt64(),
-                      lites = rs.GetFieldValue(5).AsInt64();
-      if (u != 9.5 && u > 0.5 && rs.GetFieldValue(2).AsDouble() < 0.99 && areas == 4 && edges == 4 && lites == 1)
-        ++complete;
-      else if (u == 9.5 && areas == 0 && edges == 0 && lites == 0)
-        ++untouched;
-      else
-        ADD_FAILURE() << "window " << rs.GetFieldValue(0).AsInt64() << " is half written: U " << u << ", " << areas
-                      << " sections with areas, " << edges << " with edge U-factors, " << lites << " lites";
+      // A second open (the killed writer's journal rolled back) finds every window untouched or
+      // complete: results, every frame section's area and edge U-factor, the lite's results.
+      CF5Database after;
+      after.fenrik::dao::DaoDatabase::Open(file);
+      fenrik::dao::DaoRecordset rs(&after);
+      rs.Open(fenrik::dao::dbOpenSnapshot,
+              "SELECT w.ID, w.UvalWinter, w.SHGC, "
+              "(SELECT COUNT(*) FROM FrameList f WHERE f.ParentID = w.ID AND f.Area > 0), "
+              "(SELECT COUNT(*) FROM FrameList f WHERE f.ParentID = w.ID AND f.EdgeUvalue > 0), "
+              "(SELECT COUNT(*) FROM GlzSysList l WHERE l.ParentID = w.ID AND l.Uvalue > 0 AND l.GlassArea > 0) "
+              "FROM Window w WHERE w.ID >= " + std::to_string(kStart) + " AND w.ChromicsIndex = 0 ORDER BY w.ID");
+      int complete = 0, untouched = 0;
+      for (; !rs.IsEOF(); rs.MoveNext()) {
+        const double u = rs.GetFieldValue(1).AsDouble();
+        const long long areas = rs.GetFieldValue(3).AsInt64(), edges = rs.GetFieldValue(4).AsInt64(),
+                        lites = rs.GetFieldValue(5).AsInt64();
+        if (u != 9.5 && u > 0.5 && rs.GetFieldValue(2).AsDouble() < 0.99 && areas == 4 && edges == 4 && lites == 1)
+          ++complete;
+        else if (u == 9.5 && areas == 0 && edges == 0 && lites == 0)
+          ++untouched;
+        else
+          ADD_FAILURE() << "window " << rs.GetFieldValue(0).AsInt64() << " is half written: U " << u << ", " << areas
+                        << " sections with areas, " << edges << " with edge U-factors, " << lites << " lites";
+      }
+      rs.Close();
+      after.Close();
+      EXPECT_EQ(complete + untouched, kWindows);
+      EXPECT_GT(complete, 0);
+      EXPECT_GT(untouched, 0);
     }
-    rs.Close();
-    after.Close();
-    EXPECT_EQ(complete + untouched, kWindows);
-    EXPECT_GT(complete, 0);
-    EXPECT_GT(untouched, 0);
   }
 }
 
