@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "base/BulkCalcPipeline.h"
@@ -22,10 +23,12 @@
 #include "platform/orvanta/StandardsFile.h"
 #include "glzsys/engine/F4Model.h"
 #include "libraries/EnvCondRS.h"
+#include "libraries/FrameRS.h"
 #include "libraries/GlassRS.h"
 #include "window/F5Set.h"
 #include "window/WindowEngineMapping.h"
 #include "window/WindowLog.h"
+#include "platform/dao/DaoRecordset.h"
 
 namespace {
 
@@ -183,6 +186,23 @@ void ReadFirst(fenrik::dao::DaoDatabase& db, Job& job, const WindowBulkOptions& 
   job.readOnWorker = true;
 }
 
+// Whether a frame or divider of the window is a modelled one (its wetted length and its fit
+// with the glazing come from its model file, which the program's own settings are read with):
+// such a window is read on the calling thread.
+bool HasModelledComponents(fenrik::dao::DaoDatabase& db, std::int32_t window) {
+  for (const auto& [table, list, column] : {std::tuple{"frame", "FrameList", "FrameID"},
+                                            std::tuple{"divider", "DividerList", "DividerID"}}) {
+    fenrik::dao::DaoRecordset rs(&db);
+    rs.Open(fenrik::dao::dbOpenSnapshot, std::string("SELECT COUNT(*) FROM ") + table +
+                                             " WHERE Source = " + std::to_string(kFrameSourceKalde) + " AND ID IN (SELECT " +
+                                             column + " FROM " + list + " WHERE ParentID = " + std::to_string(window) + ")");
+    const bool modelled = rs.IsEOF() || rs.GetFieldValue(0).AsInt64() != 0;
+    rs.Close();
+    if (modelled) return true;
+  }
+  return false;
+}
+
 // The rest of a window's reading on its worker, through the worker's own connection inside one
 // read transaction: whether it is chromogenic, Calc's checks and doCalc's model, as ReadRows
 // does them, with the areas held in the row rather than stored. A window whose reading would
@@ -211,7 +231,8 @@ void ReadOnWorker(Job& job, const SessionModel& session, const std::atomic<std::
         int chromicLite = -1;
         long chromicGlzSys = -1;
         // A chromogenic window is calculated whole, in its turn.
-        if (row.hasChromicsGlazing(chromicLite, chromicGlzSys) || row.CalcChecks(false, nullptr) != 0) {
+        if (row.hasChromicsGlazing(chromicLite, chromicGlzSys) || HasModelledComponents(reader->db, job.id) ||
+            row.CalcChecks(false, nullptr) != 0) {
           job.readAgain = true;
         } else {
           LogEntry("if(!hasChromicsGlazing(glzIndexHasChromics, glzIDHasChromics))");

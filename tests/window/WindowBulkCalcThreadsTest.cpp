@@ -261,6 +261,13 @@ TEST_F(WindowBulkCalcThreadsTest, WindowsReadOnWorkersReadWhatTheWindowsBeforeTh
   for (int s = 1; s <= 4; ++s) frameOf(narrow, s, s % 2 ? kNarrowFrame : kWideFrame);
   AddWindow(id++, kOneLite, kOneW + 7.0f, kOneH, {{kTripleClear}});
   frameOf(id - 1, 3, kNarrowFrame);
+  // A frame of a thermal model, without its model file: read in its turn.
+  constexpr int kModelledFrame = 913;
+  rows.AddComponent("frame", {kModelledFrame, 2.2f, 2.8f, 52.0f, 0, 0.0f});
+  lib.Run("UPDATE frame SET Source = 2 WHERE ID = " + std::to_string(kModelledFrame));
+  AddWindow(id++, kOneLite, kOneW, kOneH + 4.0f, {{kPlain}});
+  frameOf(id - 1, 2, kModelledFrame);
+  AddWindow(id++, kOneLite, kOneW, kOneH + 8.0f, {{kPlain}});
   // Windows stored with their frames as they are now, but for these, whose frames changed
   // since: each reading stamps its frame rows.
   const int stale = id;
