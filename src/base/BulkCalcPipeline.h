@@ -92,6 +92,11 @@ struct BulkCalcSteps {
   // thread would read at that point and write nothing; when it cannot, it sets readAgain. It
   // leaves the item's kind as it is (the calling thread looks at it meanwhile).
   std::function<void(Item& item)> workerRead;
+  // With workers: asked in a record's turn, after its engine ran, of a record read on a worker:
+  // true when what it read may since have been changed by the records written before it (as
+  // the calling thread found when writing them); it and those after it are then read again as
+  // for readAgain.
+  std::function<bool(const Item& item)> stale;
   // With workers: made on each worker as it starts, let go on it at the end of the run (the
   // worker's own database connection for workerRead).
   std::function<std::shared_ptr<void>()> workerScope;
@@ -190,7 +195,7 @@ void RunBulkCalc(const std::vector<std::int32_t>& ids, const BulkCalcSteps<Item>
     std::unique_ptr<Item> item = std::move(window.front());
     window.pop_front();
     if (item->kind == BulkCalcItem::Kind::Worker) pool->WaitFor(item.get());
-    if (item->readAgain) {
+    if (item->readAgain || (item->readOnWorker && steps.stale && steps.stale(*item))) {
       // What was read ahead of it may depend on what it writes: read again after it.
       for (auto& later : window) {
         if (later->kind == BulkCalcItem::Kind::Worker) pool->WaitFor(later.get());

@@ -165,6 +165,12 @@ class CF5Set : public CF5ListDaoRecordset, public WindowFields, public Condensat
   void StoreAreas();
   void CalcArea();
   void CopyWindowGeometry(const CF5Set& source);
+  // The areas a reading through a read-only connection (a bulk run's worker) computes: set,
+  // StoreAreas and CalcArea write nothing and SetF4Window takes the areas StoreAreas would have
+  // stored from the members instead of the rows. m_AreasNotHeld is set when StoreAreas would
+  // have made a row, which such a reading cannot stand in for.
+  bool m_HoldAreas = false;
+  bool m_AreasNotHeld = false;
 
   // ---- Calculation ----------------------------------------------------------------------------
   // Calculates the positioned window (every chromogenic state where a glazing system asks for

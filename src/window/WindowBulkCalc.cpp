@@ -1,31 +1,102 @@
 #include "window/WindowBulkCalc.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <exception>
 #include <memory>
+#include <optional>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include "base/BulkCalcPipeline.h"
 #include "base/LogFile.h"
 #include "base/MessageRoutines.h"
+#include "base/Preferences.h"
+#include "base/RunningProgram.h"
+#include "database/F5Database.h"
+#include "glzsys/bsdf/ShadeDeviceTable.h"
 #include "glzsys/GlzSysBatchCommit.h"
 #include "glzsys/GlzSysBulkCalc.h"
 #include "glzsys/RecordLookup.h"
 #include "platform/orvanta/StandardsFile.h"
 #include "glzsys/engine/F4Model.h"
 #include "libraries/EnvCondRS.h"
+#include "libraries/FrameRS.h"
 #include "libraries/GlassRS.h"
 #include "window/F5Set.h"
 #include "window/WindowEngineMapping.h"
 #include "window/WindowLog.h"
+#include "platform/dao/DaoRecordset.h"
 
 namespace {
+
+// The areas a window's reading on a worker computed, stored in its turn.
+struct HeldAreas {
+  float frame[8] = {}, edge[8] = {};
+  float divider[2] = {}, dividerEdge[2] = {}, glass[2] = {}, glassEdge[2] = {};
+  void From(const CF5Set& row) {
+    std::copy(row.frame_areas, row.frame_areas + 8, frame);
+    std::copy(row.edge_areas, row.edge_areas + 8, edge);
+    std::copy(row.div_areas, row.div_areas + 2, divider);
+    std::copy(row.div_edge_areas, row.div_edge_areas + 2, dividerEdge);
+    std::copy(row.glass_areas, row.glass_areas + 2, glass);
+    std::copy(row.glass_edge_areas, row.glass_edge_areas + 2, glassEdge);
+  }
+  void To(CF5Set& row) const {
+    std::copy(frame, frame + 8, row.frame_areas);
+    std::copy(edge, edge + 8, row.edge_areas);
+    std::copy(divider, divider + 2, row.div_areas);
+    std::copy(dividerEdge, dividerEdge + 2, row.div_edge_areas);
+    std::copy(glass, glass + 2, row.glass_areas);
+    std::copy(glassEdge, glassEdge + 2, row.glass_edge_areas);
+  }
+};
 
 struct Job : BulkCalcItem {
   void RunEngine() override { CF5Set::doCalcEngine(steps); }
   std::unique_ptr<CF5Set> row;
   CF5Set::CalcSteps steps;
   std::exception_ptr readError;  // thrown again in the window's turn, where Calc would have thrown it
+  HeldAreas areas;                 // read on a worker: the areas its turn stores
+  std::uint64_t readAfter = 0;     // read on a worker: the run's commits of shared rows it saw
 };
+
+// The tables whose rows a window's write-back writes only for the window itself: no other
+// window's reading reads them.
+const std::vector<std::string> kWindowOwnTables = {"window", "FrameList", "GlzSysList", "DividerList",
+                                                   "WindowDeflectionResults"};
+
+// What a worker reads windows through: a read-only connection of its own to the library (which
+// GetMainDatabase gives there too) and caches of its own, which it forgets when the run has
+// committed rows that other windows share since it last read.
+struct WorkerReader {
+  CF5Database db;
+  CF5Database closed;  // GetMainDatabase on the worker when the run's library is not the main one
+  std::unique_ptr<MainDatabaseOnThread> main;
+  std::optional<GlassSpectraScope> spectra;
+  std::optional<EnvCondScope> envConds;
+  std::optional<WindowComponentsScope> components;
+  std::uint64_t seen = 0;  // the commits of shared rows its caches were read after
+  void Fresh(std::uint64_t commits) {
+    if (spectra && seen == commits) return;
+    // Made on the worker: each scope serves the thread it was made on.
+    components.reset();
+    envConds.reset();
+    spectra.reset();
+    spectra.emplace();
+    envConds.emplace();
+    components.emplace();
+    seen = commits;
+  }
+  ~WorkerReader() {
+    components.reset();
+    envConds.reset();
+    spectra.reset();
+  }
+};
+thread_local WorkerReader* workerReader = nullptr;
 
 // What the model of the calling thread holds for the whole session rather than for one
 // calculation: the edge correlations read when the library was opened, the debug switch.
@@ -80,6 +151,105 @@ void ReadRows(fenrik::dao::DaoDatabase& db, Job& job, const WindowBulkOptions& o
     job.readError = std::current_exception();
     job.kind = Job::Kind::Done;
   }
+}
+
+// With workers reading: the window's row on the calling thread; the rest of it is read by its
+// worker (ReadOnWorker), which finds a window calculated whole read again. One read again in its
+// turn is read here whole and calculated in its turn: what it wrote is committed before any
+// window after it is read.
+void ReadFirst(fenrik::dao::DaoDatabase& db, Job& job, const WindowBulkOptions& options, const SessionModel& session) {
+  if (job.readInTurn) {
+    ReadRows(db, job, options, session, true);
+    if (job.kind == Job::Kind::Worker) job.kind = Job::Kind::InTurn;
+    return;
+  }
+  // The state's model as ReadRows leaves it: a window calculated whole in its turn uses it.
+  session.CopyTo(TheF4Model());
+  job.row = std::make_unique<CF5Set>(&db);
+  CF5Set& row = *job.row;
+  try {
+    if (!OpenWhere(row, "ID=" + std::to_string(job.id)) || !row.FindIndex(job.id, 0, false)) {
+      job.kind = Job::Kind::Missing;
+      job.result = -1;
+      return;
+    }
+    if (!options.logBeforeCalc.empty()) AddInfoToDefaultLog(options.logBeforeCalc);
+  } catch (...) {
+    job.readError = std::current_exception();
+    job.kind = Job::Kind::Done;
+    return;
+  }
+  // The shading devices a window calculated in its turn left in the state hold recordsets of
+  // this thread's database: they go here, not on the worker.
+  TheShadeDeviceTable().Clear();
+  job.kind = Job::Kind::Worker;
+  job.readOnWorker = true;
+}
+
+// Whether a frame or divider of the window is a modelled one (its wetted length and its fit
+// with the glazing come from its model file, which the program's own settings are read with):
+// such a window is read on the calling thread.
+bool HasModelledComponents(fenrik::dao::DaoDatabase& db, std::int32_t window) {
+  for (const auto& [table, list, column] : {std::tuple{"frame", "FrameList", "FrameID"},
+                                            std::tuple{"divider", "DividerList", "DividerID"}}) {
+    fenrik::dao::DaoRecordset rs(&db);
+    rs.Open(fenrik::dao::dbOpenSnapshot, std::string("SELECT COUNT(*) FROM ") + table +
+                                             " WHERE Source = " + std::to_string(kFrameSourceKalde) + " AND ID IN (SELECT " +
+                                             column + " FROM " + list + " WHERE ParentID = " + std::to_string(window) + ")");
+    const bool modelled = rs.IsEOF() || rs.GetFieldValue(0).AsInt64() != 0;
+    rs.Close();
+    if (modelled) return true;
+  }
+  return false;
+}
+
+// The rest of a window's reading on its worker, through the worker's own connection inside one
+// read transaction: whether it is chromogenic, Calc's checks and doCalc's model, as ReadRows
+// does them, with the areas held in the row rather than stored. A window whose reading would
+// write (a refusal that marks a row, a glazing system calculated and stored, a frame's stamp),
+// that is chromogenic, refused or throws, or whose engine cannot run apart is read again in its
+// turn.
+void ReadOnWorker(Job& job, const SessionModel& session, const std::atomic<std::uint64_t>& sharedCommits) {
+  WorkerReader* reader = workerReader;
+  if (!reader || !reader->db.IsOpen()) {
+    job.readAgain = true;
+    return;
+  }
+  // Taken before the read transaction begins: a commit counted later may not have been seen.
+  job.readAfter = sharedCommits.load();
+  reader->Fresh(job.readAfter);
+  session.CopyTo(TheF4Model());
+  {
+    const fenrik::dao::DaoDatabase::Reading transaction(reader->db);
+    const std::uint64_t refused = reader->db.RefusedWrites();
+    try {
+      CF5Set row(&reader->db);
+      if (!OpenWhere(row, "ID=" + std::to_string(job.id)) || !row.FindIndex(job.id, 0, false)) {
+        job.readAgain = true;
+      } else {
+        row.m_HoldAreas = true;
+        int chromicLite = -1;
+        long chromicGlzSys = -1;
+        // A chromogenic window is calculated whole, in its turn.
+        if (row.hasChromicsGlazing(chromicLite, chromicGlzSys) || HasModelledComponents(reader->db, job.id) ||
+            row.CalcChecks(false, nullptr) != 0) {
+          job.readAgain = true;
+        } else {
+          LogEntry("if(!hasChromicsGlazing(glzIndexHasChromics, glzIDHasChromics))");
+          if (row.doCalcModel(false, false, job.steps) != 0 || row.m_AreasNotHeld ||
+              !CF5Set::CalcStepsStandAlone(job.steps))
+            job.readAgain = true;
+          else
+            job.areas.From(row);
+        }
+      }
+    } catch (...) {
+      job.readAgain = true;
+    }
+    if (reader->db.RefusedWrites() != refused) job.readAgain = true;
+  }
+  // Nothing read here is left in the state for another thread.
+  if (job.readAgain) TheShadeDeviceTable().Clear();
 }
 
 void Read(fenrik::dao::DaoDatabase& db, Job& job, const WindowBulkOptions& options, const SessionModel& session,
@@ -152,8 +322,10 @@ int Write(fenrik::dao::DaoDatabase& db, Job& job, const WindowBulkOptions& optio
       break;
   }
   RowTransaction rows(db, options.rowTransactions);
-  // The areas its reading wrote and undid.
-  if (options.rowTransactions) {
+  // The areas its reading on a worker computed and held.
+  if (job.readOnWorker) job.areas.To(*job.row);
+  // The areas its reading wrote and undid, or held.
+  if (options.rowTransactions || job.readOnWorker) {
     job.row->StoreAreas();
     job.row->CalcArea();
   }
@@ -187,9 +359,43 @@ int CalcWindowBulk(fenrik::dao::DaoDatabase& db, const std::vector<std::int32_t>
     BuildGlzSysCalcState();
     TheWindowMapping();
   };
-  steps.read = [&](Job& job) { Read(db, job, options, session, workers); };
+  // Workers read the windows they calculate when the run commits its own groups (the command
+  // line's, inside no transaction of the caller's, on a file others may read), and nothing of the
+  // reading needs the calling thread (no matrix or debug output, GetMainDatabase of the reading
+  // is the run's library). Their connections see what is committed: a window read and written
+  // on the calling thread, and one whose write-back wrote rows other windows share, are
+  // committed before the windows after it are read, and those read before such a commit are
+  // read again.
+  CF5Database& mainDatabase = GetMainDatabase();
+  const bool runOnMain = &mainDatabase == &db;
+  const bool workersRead = workers && commits && !options.rowTransactions && !thePreferences.SpecularMatrixOpticalCalc &&
+                           !theDebugOutputFile && session.kelvorDebug == 0 && (runOnMain || !mainDatabase.IsOpen()) &&
+                           fenrik::dao::DaoDatabase::ReadableBesides(db) && db.TransactionDepth() == 1;
+  // The commits of rows the windows share (a window's reading or write-back may write a glazing
+  // system, a frame, a failure mark): a window read on a worker before the last of them is read again.
+  std::atomic<std::uint64_t> sharedCommits{0};
+  if (workersRead) {
+    steps.read = [&](Job& job) { ReadFirst(db, job, options, session); };
+    steps.workerRead = [&](Job& job) { ReadOnWorker(job, session, sharedCommits); };
+    steps.stale = [&](const Job& job) { return job.readAfter != sharedCommits.load(); };
+    steps.workerScope = [&db, runOnMain]() -> std::shared_ptr<void> {
+      auto* reader = new WorkerReader;
+      std::shared_ptr<void> held(reader, [](void* p) {
+        workerReader = nullptr;
+        delete static_cast<WorkerReader*>(p);
+      });
+      reader->db.OpenReaderOf(db);
+      reader->main = std::make_unique<MainDatabaseOnThread>(runOnMain ? &reader->db : &reader->closed);
+      workerReader = reader;
+      return held;
+    };
+  } else {
+    steps.read = [&](Job& job) { Read(db, job, options, session, workers); };
+  }
   steps.write = [&](Job& job) {
     const int messagesBefore = GetCollectedMessagesLength();
+    const std::optional<fenrik::dao::DaoTableStamp> before =
+        workersRead && job.readOnWorker ? db.StampBesides(kWindowOwnTables) : std::nullopt;
     int result = -1;
     if (!options.thrown) {
       result = Write(db, job, options);
@@ -205,6 +411,11 @@ int CalcWindowBulk(fenrik::dao::DaoDatabase& db, const std::vector<std::int32_t>
     if (job.kind == Job::Kind::Whole) spectra.Clear();
     if (job.kind != Job::Kind::Missing) ++calculated;
     if (afterWindow) afterWindow(job.id, result, messagesBefore);
+    if (workersRead && job.kind != Job::Kind::Missing &&
+        (!job.readOnWorker || !before || db.StampBesides(kWindowOwnTables) != before)) {
+      commits->CommitNow();
+      ++sharedCommits;
+    }
   };
   if (commits) {
     steps.settleDue = [commits] { return commits->Due(); };

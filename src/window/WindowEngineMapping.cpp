@@ -241,6 +241,9 @@ bool CF5Set::SetF4Window(bool doInterpolation) {
   }
 
   // 5. Frame sections.
+  // The sections and lites whose areas StoreAreas stores (held rather than stored: m_HoldAreas).
+  const int heldFrames = std::min(GetNumFrames(), 8);
+  const int heldLites = std::min<int>(m_NVisionAreas, 2);
   for (int i = 0; i < nFrames; ++i) {
     F4FrameRecord& record = model.Frames[static_cast<std::size_t>(i)];
     record = F4FrameRecord{};
@@ -253,6 +256,10 @@ bool CF5Set::SetF4Window(bool doInterpolation) {
     map.frameID[i] = row.m_FrameID;
     map.frameArea[i] = row.m_Area;
     map.edgeArea[i] = row.m_EdgeArea;
+    if (m_HoldAreas && i < heldFrames) {
+      map.frameArea[i] = frame_areas[i] * 1e6f;
+      map.edgeArea[i] = edge_areas[i] * 1e6f;
+    }
     CFrameRS frame(m_pDatabase);
     if (!frame.SelectID(row.m_FrameID)) {
       LogEntry("Frame " + std::to_string(row.m_FrameID) + " of section " + std::to_string(i) + " is missing");
@@ -306,11 +313,12 @@ bool CF5Set::SetF4Window(bool doInterpolation) {
     entry.GlazingSystemID = base.m_GlzSysID;
     map.lite[static_cast<std::size_t>(j)].glzSysTimestamp = state.m_GlzSysTimestamp;
     GlassSize(layout, j, m_Width, m_Height, map.framePfd, entry.Width, entry.Height);
-    entry.Area = state.m_GlassArea;
+    const bool held = m_HoldAreas && j < heldLites;
+    entry.Area = held ? glass_areas[j] * 1e6f : state.m_GlassArea;
     CDividerListRS dividers(m_pDatabase);
     if (dividers.SelectIndex(m_ID, j, false)) {
-      entry.DividerArea = dividers.m_Area;
-      entry.DividerEdgeArea = dividers.m_EdgeArea;
+      entry.DividerArea = held ? div_areas[j] * 1e6f : dividers.m_Area;
+      entry.DividerEdgeArea = held ? div_edge_areas[j] * 1e6f : dividers.m_EdgeArea;
     }
   }
 

@@ -332,6 +332,7 @@ void CF5Set::StoreAreas() {
       line << "Changing frame area from " << frames.m_Area << " to " << frame_areas[section] * 1e6f
            << " and frame edge area from " << frames.m_EdgeArea << " to " << edge_areas[section] * 1e6f;
       LogEntry(line.str());
+      if (m_HoldAreas) continue;
       // Both areas in one write of the row.
       frames.Edit();
       SetFieldAndUpdate(frames, frames.m_Area, frame_areas[section] * 1e6f, true);
@@ -361,7 +362,7 @@ void CF5Set::StoreAreas() {
       std::ostringstream line;
       line << "Changing glzsysRS.m_GlassArea from " << glz.m_GlassArea << " to " << glass_areas[l] * 1e6f;
       LogEntry(line.str());
-      SetFieldAndUpdate(glz, glz.m_GlassArea, glass_areas[l] * 1e6f, true);
+      if (!m_HoldAreas) SetFieldAndUpdate(glz, glz.m_GlassArea, glass_areas[l] * 1e6f, true);
       lites.push_back(l);
     }
   }
@@ -369,6 +370,11 @@ void CF5Set::StoreAreas() {
   for (int l : lites) {
     if (!HasDividers(l)) div_areas[l] = div_edge_areas[l] = 0.0f;
     CDividerListRS list(m_pDatabase);
+    if (m_HoldAreas) {
+      // The row a missing one would be made into is not there to read back.
+      if (!list.SelectIndex(m_ID, l, false)) m_AreasNotHeld = true;
+      continue;
+    }
     list.SelectIndex(m_ID, l, true);
     std::ostringstream a, b;
     a << "Changing dividerList.m_Area from " << list.m_Area << " to " << div_areas[l] * 1e6f;
@@ -389,7 +395,10 @@ void CF5Set::StoreAreas() {
 void CF5Set::CalcArea() {
   LogEntry("Begin CF5Set::CalcArea");
   const float area = m_Height * m_Width * 1e-6f;
-  SetFieldAndUpdate(*this, m_ProjectedArea, area, true);
+  if (m_HoldAreas)
+    m_ProjectedArea = area;
+  else
+    SetFieldAndUpdate(*this, m_ProjectedArea, area, true);
   std::ostringstream line;
   line << "area: " << area << " width: " << m_Width << " height " << m_Height;
   LogEntry(line.str());

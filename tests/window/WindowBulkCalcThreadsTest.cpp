@@ -226,69 +226,179 @@ TEST_F(WindowBulkCalcThreadsTest, EightThreadsStoreWhatOneThreadStores) {
   }
 }
 
+TEST_F(WindowBulkCalcThreadsTest, WindowsReadOnWorkersReadWhatTheWindowsBeforeThemLeft) {
+  // Added to the library: tilted windows; frames of other widths; a frame changed since the
+  // windows were stored, whose windows' reading stamps their rows (a write a worker's reading
+  // cannot do); shaded and mixed windows followed by windows that share their systems and frames;
+  // refused windows followed by plain ones; dividers on both lites. Eight threads, whose workers
+  // read the windows, store and say what one thread does.
+  constexpr int kNarrowFrame = 911, kWideFrame = 912;
+  lib.db.BeginTrans();
+  rows.AddComponent("frame", {kNarrowFrame, 1.7f, 2.6f, 38.0f, 0, 0.0f});
+  rows.AddComponent("frame", {kWideFrame, 3.1f, 3.4f, 95.0f, 1, 0.0f});
+  int id = last_ + 1;
+  const auto tilt = [&](int window, int degrees) {
+    lib.Run("UPDATE Window SET Tilt = " + std::to_string(degrees) + " WHERE ID = " + std::to_string(window));
+  };
+  const auto frameOf = [&](int window, int section, int frame) {
+    lib.Run("UPDATE FrameList SET FrameID = " + std::to_string(frame) + " WHERE [Index] = " + std::to_string(section) +
+            " AND ParentID = " + std::to_string(window));
+  };
+  const int vertical = id;
+  AddWindow(id++, kOneLite, kOneW, kOneH, {{kPlain}});
+  const int skylight = id;
+  AddWindow(id++, kOneLite, kOneW, kOneH, {{kPlain}});
+  tilt(skylight, 0);
+  const int sloped = id;
+  AddWindow(id++, kSideBySide, kSideW, kOneH, {{kPlain, 1, 1}, {kTripleClear, 2, 0}});
+  tilt(sloped, 30);
+  const int overhead = id;
+  AddWindow(id++, kStacked, kOneW, kStackedH, {{kArgonDouble, 0, 2}, {kSingle, 1, 0}});
+  tilt(overhead, 150);
+  frameOf(overhead, 1, kWideFrame);
+  const int narrow = id;
+  AddWindow(id++, kOneLite, kOneW + 3.0f, kOneH, {{kTripleClear}});
+  for (int s = 1; s <= 4; ++s) frameOf(narrow, s, s % 2 ? kNarrowFrame : kWideFrame);
+  AddWindow(id++, kOneLite, kOneW + 7.0f, kOneH, {{kTripleClear}});
+  frameOf(id - 1, 3, kNarrowFrame);
+  // A frame of a thermal model, without its model file: read in its turn.
+  constexpr int kModelledFrame = 913;
+  rows.AddComponent("frame", {kModelledFrame, 2.2f, 2.8f, 52.0f, 0, 0.0f});
+  lib.Run("UPDATE frame SET Source = 2 WHERE ID = " + std::to_string(kModelledFrame));
+  AddWindow(id++, kOneLite, kOneW, kOneH + 4.0f, {{kPlain}});
+  frameOf(id - 1, 2, kModelledFrame);
+  AddWindow(id++, kOneLite, kOneW, kOneH + 8.0f, {{kPlain}});
+  // Windows stored with their frames as they are now, but for these, whose frames changed
+  // since: each reading stamps its frame rows.
+  const int stale = id;
+  for (int i = 0; i < 3; ++i) AddWindow(id++, kOneLite, kOneW + 11.0f * i, kOneH, {{kPlain}});
+  const int fresh = id;
+  // Shaded and mixed windows, then windows of the same systems and frames.
+  AddWindow(id++, kOneLite, kOneW, kOneH, {{kBlinded}});
+  AddWindow(id++, kOneLite, kOneW, kOneH, {{kPlain}});
+  AddWindow(id++, kStacked, kOneW, kStackedH, {{kPlain, 1, 1}, {kBlinded}});
+  AddWindow(id++, kStacked, kOneW, kStackedH, {{kPlain, 1, 1}, {kSingle}});
+  AddWindow(id++, kOneLite, kOneW, kOneH, {{kBlinded}});
+  // Refused windows, each followed by plain ones.
+  AddWindow(id++, kOneLite, kOneW, kOneH, {{kDamaged}});
+  AddWindow(id++, kOneLite, kOneW, kOneH, {{kPlain}});
+  AddWindow(id++, kOneLite, kOneW, kOneH, {{kGoneSystem}});
+  AddWindow(id++, kSideBySide, kSideW, kOneH, {{kPlain}, {kDamaged}});
+  AddWindow(id++, kSideBySide, kSideW, kOneH, {{kPlain, 2, 2}, {kPlain, 1, 0}});
+  for (int i = 0; i < 12; ++i) AddWindow(id++, kOneLite, kOneW + 5.0f * i, kOneH + 9.0f * i, {{kPlain}});
+  const int added = last_ + 1;
+  last_ = id - 1;
+  lib.Run("UPDATE FrameList SET FrameTimestamp = (SELECT Timestamp FROM frame WHERE frame.ID = FrameList.FrameID) "
+          "WHERE ParentID >= " + std::to_string(added) + " AND (ParentID < " + std::to_string(stale) +
+          " OR ParentID >= " + std::to_string(fresh) + ")");
+  lib.db.CommitTrans();
+
+  const Run one = CalcAll(1);
+  const Run eight = CalcAll(8);
+  EXPECT_EQ(eight.exitCode, one.exitCode) << eight.log << eight.errors;
+  EXPECT_EQ(eight.log, one.log);
+  EXPECT_EQ(eight.errors, one.errors);
+  const std::vector<std::string> a = Rows(one.db), b = Rows(eight.db);
+  ASSERT_EQ(a.size(), b.size());
+  for (std::size_t i = 0; i < a.size(); ++i) EXPECT_EQ(b[i], a[i]) << i;
+
+  const auto value = [](const Run& r, int window, const char* column) {
+    return Number(r.db, std::string("SELECT ") + column + " FROM Window WHERE ChromicsIndex = 0 AND ID = " +
+                            std::to_string(window));
+  };
+  for (const Run* r : {&one, &eight}) {
+    SCOPED_TRACE(r == &one ? "one thread" : "eight threads");
+    // A horizontal skylight loses more heat upwards than the same window standing.
+    EXPECT_GT(value(*r, skylight, "UvalWinter"), value(*r, vertical, "UvalWinter") + 0.05);
+    EXPECT_LT(value(*r, sloped, "UvalWinter"), 9.0);
+    EXPECT_GT(value(*r, overhead, "UvalWinter"), 0.5);
+    // Other frames, other frame areas.
+    EXPECT_NE(Number(r->db, "SELECT Area FROM FrameList WHERE [Index] = 1 AND ParentID = " + std::to_string(narrow)),
+              Number(r->db, "SELECT Area FROM FrameList WHERE [Index] = 2 AND ParentID = " + std::to_string(narrow)));
+    // The changed frame's windows were calculated, their rows stamped with it.
+    for (int w = stale; w < stale + 3; ++w) {
+      EXPECT_LT(value(*r, w, "UvalWinter"), 9.0) << w;
+      EXPECT_EQ(Number(r->db, "SELECT COUNT(*) FROM FrameList WHERE FrameTimestamp = 17 AND ParentID = " +
+                                  std::to_string(w)),
+                0)
+          << w;
+    }
+  }
+}
+
 TEST_F(WindowBulkCalcThreadsTest, AKilledRunOnEightThreadsLeavesEveryWindowAsItWasOrComplete) {
   // Many plain windows, calculated on eight threads and killed three times while the run goes.
   // Reading a window ahead of its turn writes its areas: a commit between two windows must
-  // never take a window read ahead with it, so an untouched window has no areas either.
-  constexpr int kWindows = 300, kStart = 1000;
-  lib.db.BeginTrans();
-  const int systems[] = {kSingle, kPlain, kTripleClear, kArgonDouble};
-  for (int id = kStart; id < kStart + kWindows; ++id) AddWindow(id, kOneLite, kOneW + id % 9, kOneH, {{systems[id % 4]}});
-  lib.db.CommitTrans();
-  const fs::path folder = lib.dir.path / "killed";
-  testing_support::WriteCalcThreads(folder, 8);
-  const std::string file = (lib.dir.path / "lib.db").string();
-  const std::string calculated = "SELECT COUNT(*) FROM Window WHERE ID >= " + std::to_string(kStart) +
-                                 " AND ChromicsIndex = 0 AND UvalWinter <> 9.5";
-  long long done = 0;
-  for (int round = 0; round < 3; ++round) {
-    SCOPED_TRACE("kill " + std::to_string(round + 1));
-    const long long first = lib.Count("SELECT MIN(ID) FROM Window WHERE ID >= " + std::to_string(kStart) +
-                                      " AND ChromicsIndex = 0 AND UvalWinter = 9.5");
-    ASSERT_GE(first, kStart);
-    // The run waits for the test before each record: it is let on until it has committed a
-    // group of windows and killed while it waits, with windows read ahead and windows written
-    // since the commit. It never gets past the first half of what is left, so that windows are
-    // left to the next run however fast or loaded the machine is.
-    testing_support::HeldBatch hold(folder / "hold", static_cast<std::int32_t>(first) + 11);
-    const pid_t pid = testing_support::StartF7InFolder(folder, {"-db", file, "-idStart", std::to_string(first), "-idStop",
-                                                                std::to_string(kStart + kWindows), "-calcWin", "-exit"});
-    const long long left = kStart + kWindows - first;
-    const std::string fault = hold.KillAfterACommit(pid, static_cast<std::int32_t>(first + left / 2), 13,
-                                                    [&] { return lib.Count(calculated); }, done);
-    ASSERT_EQ(fault, "");
-    done = lib.Count(calculated);
-    ASSERT_LT(done, kWindows);
+  // never take a window read ahead with it, so an untouched window has no areas either. Twice:
+  // windows whose frames changed since they were stored (each reading stamps its frame rows, so
+  // each is read in its turn) and windows stored with their frames as they are (read by the
+  // workers, their areas stored in their turn).
+  for (const bool framesCurrent : {false, true}) {
+    SCOPED_TRACE(framesCurrent ? "frames as stored" : "frames changed");
+    constexpr int kWindows = 300;
+    const int kStart = framesCurrent ? 2000 : 1000;
+    lib.db.BeginTrans();
+    const int systems[] = {kSingle, kPlain, kTripleClear, kArgonDouble};
+    for (int id = kStart; id < kStart + kWindows; ++id) AddWindow(id, kOneLite, kOneW + id % 9, kOneH, {{systems[id % 4]}});
+    if (framesCurrent)
+      lib.Run("UPDATE FrameList SET FrameTimestamp = (SELECT Timestamp FROM frame WHERE frame.ID = FrameList.FrameID) "
+              "WHERE ParentID >= " + std::to_string(kStart));
+    lib.db.CommitTrans();
+    const fs::path folder = lib.dir.path / (framesCurrent ? "killed-read-on-workers" : "killed");
+    testing_support::WriteCalcThreads(folder, 8);
+    const std::string file = (lib.dir.path / "lib.db").string();
+    const std::string calculated = "SELECT COUNT(*) FROM Window WHERE ID >= " + std::to_string(kStart) +
+                                   " AND ChromicsIndex = 0 AND UvalWinter <> 9.5";
+    long long done = 0;
+    for (int round = 0; round < 3; ++round) {
+      SCOPED_TRACE("kill " + std::to_string(round + 1));
+      const long long first = lib.Count("SELECT MIN(ID) FROM Window WHERE ID >= " + std::to_string(kStart) +
+                                        " AND ChromicsIndex = 0 AND UvalWinter = 9.5");
+      ASSERT_GE(first, kStart);
+      // The run waits for the test before each record: it is let on until it has committed a
+      // group of windows and killed while it waits, with windows read ahead and windows written
+      // since the commit. It never gets past the first half of what is left, so that windows are
+      // left to the next run however fast or loaded the machine is.
+      testing_support::HeldBatch hold(folder / "hold", static_cast<std::int32_t>(first) + 11);
+      const pid_t pid = testing_support::StartF7InFolder(folder, {"-db", file, "-idStart", std::to_string(first), "-idStop",
+                                                                  std::to_string(kStart + kWindows), "-calcWin", "-exit"});
+      const long long left = kStart + kWindows - first;
+      const std::string fault = hold.KillAfterACommit(pid, static_cast<std::int32_t>(first + left / 2), 13,
+                                                      [&] { return lib.Count(calculated); }, done);
+      ASSERT_EQ(fault, "");
+      done = lib.Count(calculated);
+      ASSERT_LT(done, kWindows);
 
-    // A second open (the killed writer's journal rolled back) finds every window untouched or
-    // complete: results, every frame section's area and edge U-factor, the lite's results.
-    CF5Database after;
-    after.fenrik::dao::DaoDatabase::Open(file);
-    fenrik::dao::DaoRecordset rs(&after);
-    rs.Open(fenrik::dao::dbOpenSnapshot,
-            "SELECT w.ID, w.UvalWinter, w.SHGC, "
-            "(SELECT COUNT(*) FROM FrameList f WHERE f.ParentID = w.ID AND f.Area > 0), "
-            "(SELECT COUNT(*) FROM FrameList f WHERE f.ParentID = w.ID AND f.EdgeUvalue > 0), "
-            "(SELECT COUNT(*) FROM GlzSysList l WHERE l.ParentID = w.ID AND l.Uvalue > 0 AND l.GlassArea > 0) "
-            "FROM Window w WHERE w.ID >= " + std::to_string(kStart) + " AND w.ChromicsIndex = 0 ORDER BY w.ID");
-    int complete = 0, untouched = 0;
-    for (; !rs.IsEOF(); rs.MoveNext()) {
-      const double u = rs.GetFieldValue(1).AsDouble();
-      const long long areas = rs.GetFieldValue(3).AsInt64(), edges = rs.GetFieldValue(4).AsInt64(),
-                      lites = rs.GetFieldValue(5).AsInt64();
-      if (u != 9.5 && u > 0.5 && rs.GetFieldValue(2).AsDouble() < 0.99 && areas == 4 && edges == 4 && lites == 1)
-        ++complete;
-      else if (u == 9.5 && areas == 0 && edges == 0 && lites == 0)
-        ++untouched;
-      else
-        ADD_FAILURE() << "window " << rs.GetFieldValue(0).AsInt64() << " is half written: U " << u << ", " << areas
-                      << " sections with areas, " << edges << " with edge U-factors, " << lites << " lites";
+      // A second open (the killed writer's journal rolled back) finds every window untouched or
+      // complete: results, every frame section's area and edge U-factor, the lite's results.
+      CF5Database after;
+      after.fenrik::dao::DaoDatabase::Open(file);
+      fenrik::dao::DaoRecordset rs(&after);
+      rs.Open(fenrik::dao::dbOpenSnapshot,
+              "SELECT w.ID, w.UvalWinter, w.SHGC, "
+              "(SELECT COUNT(*) FROM FrameList f WHERE f.ParentID = w.ID AND f.Area > 0), "
+              "(SELECT COUNT(*) FROM FrameList f WHERE f.ParentID = w.ID AND f.EdgeUvalue > 0), "
+              "(SELECT COUNT(*) FROM GlzSysList l WHERE l.ParentID = w.ID AND l.Uvalue > 0 AND l.GlassArea > 0) "
+              "FROM Window w WHERE w.ID >= " + std::to_string(kStart) + " AND w.ChromicsIndex = 0 ORDER BY w.ID");
+      int complete = 0, untouched = 0;
+      for (; !rs.IsEOF(); rs.MoveNext()) {
+        const double u = rs.GetFieldValue(1).AsDouble();
+        const long long areas = rs.GetFieldValue(3).AsInt64(), edges = rs.GetFieldValue(4).AsInt64(),
+                        lites = rs.GetFieldValue(5).AsInt64();
+        if (u != 9.5 && u > 0.5 && rs.GetFieldValue(2).AsDouble() < 0.99 && areas == 4 && edges == 4 && lites == 1)
+          ++complete;
+        else if (u == 9.5 && areas == 0 && edges == 0 && lites == 0)
+          ++untouched;
+        else
+          ADD_FAILURE() << "window " << rs.GetFieldValue(0).AsInt64() << " is half written: U " << u << ", " << areas
+                        << " sections with areas, " << edges << " with edge U-factors, " << lites << " lites";
+      }
+      rs.Close();
+      after.Close();
+      EXPECT_EQ(complete + untouched, kWindows);
+      EXPECT_GT(complete, 0);
+      EXPECT_GT(untouched, 0);
     }
-    rs.Close();
-    after.Close();
-    EXPECT_EQ(complete + untouched, kWindows);
-    EXPECT_GT(complete, 0);
-    EXPECT_GT(untouched, 0);
   }
 }
 

@@ -315,6 +315,20 @@ std::optional<DaoTableStamp> DaoConnection::TableStamp(const std::string& table)
     return stamp;
 }
 
+std::optional<DaoTableStamp> DaoConnection::StampBesides(const std::vector<std::string>& tables) const {
+    if (transactionDepth == 0 || sqlite3_get_autocommit(db_)) return std::nullopt;
+    std::uint64_t own = 0;
+    for (const std::string& table : tables)
+        if (const auto it = writesByTable_.find(Upper(table)); it != writesByTable_.end()) own += it->second;
+    DaoTableStamp stamp;
+    // Every write moves dataGeneration; those put down to the tables named are taken off.
+    stamp.others = dataGeneration - own;
+    stamp.otherChanges = sqlite3_total_changes64(db_) - attributedChanges_;
+    stamp.schema = schemaGeneration_;
+    stamp.transaction = transactionSerial;
+    return stamp;
+}
+
 void DaoConnection::DropRows() {
     rows_.clear();
     rowKeysByTable_.clear();

@@ -149,6 +149,9 @@ public:
     // the transaction (after which another program may commit) move every table's stamp. Null
     // outside a transaction, when nothing can be said.
     std::optional<DaoTableStamp> TableStamp(const std::string& table) const;
+    // A stamp of the writes to every table but those named, as TableStamp's: equal stamps, taken
+    // inside a transaction, say nothing but rows of those tables was written in between.
+    std::optional<DaoTableStamp> StampBesides(const std::vector<std::string>& tables) const;
 
     // The SQLite text of a Jet statement (for tests and traces).
     std::vector<std::string> Translate(const std::string& jetSql);
