@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "CalcBenchLibrary.h"
+#include "base/ParallelFor.h"
 #include "base/Preferences.h"
 #include "base/RunningProgram.h"
 #include "database/F5Database.h"
@@ -74,11 +75,11 @@ void BulkCalcGlazingSystems(benchmark::State& state) {
     many = RunOnce(source, threads);
   }
   // The physical floor: the one-thread time shared out over the threads the machine can run.
-  const int used = std::max(1, std::min<int>(threads, static_cast<int>(std::thread::hardware_concurrency())));
+  const int used = std::max(1, std::min<int>(threads, UsableCoreCount()));
   const double floorSeconds = one.seconds / used;
   std::printf("%d systems by the bulk calculation (%u cores): 1 thread %.3f s, %d threads %.3f s, speed-up %.2f; "
               "floor %.3f s (1 thread over %d cores), %.2f times the floor\n",
-              calcbench::kSystems, std::thread::hardware_concurrency(), one.seconds, threads, many.seconds,
+              calcbench::kSystems, static_cast<unsigned>(UsableCoreCount()), one.seconds, threads, many.seconds,
               many.seconds > 0 ? one.seconds / many.seconds : 0.0, floorSeconds, used,
               floorSeconds > 0 ? many.seconds / floorSeconds : 0.0);
   state.counters["s_1_thread"] = one.seconds;

@@ -21,6 +21,7 @@
 #include <string>
 #include <thread>
 
+#include "base/ParallelFor.h"
 #include "base/Preferences.h"
 #include "base/RunningProgram.h"
 #include "database/F5Database.h"
@@ -165,7 +166,7 @@ void TripleWithIndoorBlind(benchmark::State& state) {
   state.counters["ratio_to_baseline"] = best / baselineSeconds;
   // The speed-up over the one-thread run, and the time against the physical floor: the
   // one-thread time shared out over the threads (1 is perfect scaling).
-  const int used = std::max(1, std::min<int>(threads, static_cast<int>(std::thread::hardware_concurrency())));
+  const int used = std::max(1, std::min<int>(threads, UsableCoreCount()));
   const double floorSeconds = baselineSeconds / used;
   state.counters["speedup"] = baselineSeconds / best;
   state.counters["floor_seconds"] = floorSeconds;
@@ -180,7 +181,7 @@ void TripleWithIndoorBlind(benchmark::State& state) {
   // The targets: under 1.2 s on one thread, 0.25 s on 8 and 0.5 s with the angular rows on 8
   // (none for the angular rows on one thread: 0).
   state.counters["target_seconds"] = angular ? (threads > 1 ? 0.5 : 0.0) : (threads == 1 ? 1.2 : 0.25);
-  state.counters["cores"] = static_cast<double>(std::thread::hardware_concurrency());
+  state.counters["cores"] = static_cast<double>(UsableCoreCount());
   state.SetLabel(std::string("kernels: ") + ActiveDenseKernels().name);
   SetActiveDenseKernels(usual);
   thePreferences.CalcThreads = 0;

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "base/MessageRoutines.h"
+#include "base/ParallelFor.h"
 #include "base/Preferences.h"
 #include "base/RunningProgram.h"
 #include "database/F5Database.h"
@@ -104,7 +105,7 @@ void ListCalcOfWindows(benchmark::State& state) {
     }
     return best;
   };
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const unsigned cores = static_cast<unsigned>(UsableCoreCount());
   for (auto _ : state) {
     const double one = fastest(1), all = fastest(static_cast<int>(cores));
     state.SetIterationTime(all);

@@ -30,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/ParallelFor.h"
 #include "support/BenchLibrary.h"
 
 namespace {
@@ -204,7 +205,7 @@ void WindowAgainstItsSystems(benchmark::State& state) {
     state.counters["window_all_cores_wall_ms"] = 1000.0 * wallWindowAllCores;
     state.counters["window_speed_up_all_cores"] = wallWindow / wallWindowAllCores;
     // Against the physical floor: the one-thread time over the cores (1 is perfect scaling).
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned cores = static_cast<unsigned>(UsableCoreCount());
     const double systemsFloor = wallTwoSystems / cores, windowsFloor = wallWindow / cores;
     state.counters["systems_speed_up_all_cores"] = wallTwoSystems / wallAllCores;
     state.counters["systems_ratio_to_floor"] = wallAllCores / systemsFloor;
@@ -218,7 +219,7 @@ void WindowAgainstItsSystems(benchmark::State& state) {
                 "cores %.2f ms (ratio %.2f), the windows on them %.2f ms (%.2f times as fast as on one thread); "
                 "opening the library %.0f ms\n",
                 kWindows, 1000.0 * perWindow, 1000.0 * perTwoSystems, perWindow / perTwoSystems, kTargetRatio,
-                1000.0 * wallWindow, 1000.0 * wallTwoSystems, wallWindow / wallTwoSystems, std::thread::hardware_concurrency(),
+                1000.0 * wallWindow, 1000.0 * wallTwoSystems, wallWindow / wallTwoSystems, static_cast<unsigned>(UsableCoreCount()),
                 1000.0 * wallAllCores, wallWindow / wallAllCores, 1000.0 * wallWindowAllCores,
                 wallWindow / wallWindowAllCores, 1000.0 * open.cpu);
   }

@@ -1,5 +1,7 @@
 #include "base/ParallelFor.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <thread>
@@ -8,11 +10,22 @@
 #include "base/CalcStateSet.h"
 #include "base/Preferences.h"
 
+int UsableCoreCount()
+{
+    // A process limited to some of the machine's cores (taskset, a container's CPU set) would
+    // otherwise start more threads than it has cores.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0)
+        return CPU_COUNT(&allowed);
+    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
 int CalcThreadCount()
 {
     if (thePreferences.CalcThreads >= 1)
         return thePreferences.CalcThreads;
-    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    return UsableCoreCount();
 }
 
 int ParallelThreads(int count, int maxThreads)

@@ -6,8 +6,11 @@
 #include <functional>
 
 // The number of threads a calculation may use: the CalcThreads setting when it is 1 or more,
-// otherwise the machine's core count (at least 1).
+// otherwise the number of cores the process may run on (at least 1).
 int CalcThreadCount();
+
+// The number of cores this process may run on (at least 1).
+int UsableCoreCount();
 
 // The number of threads ParallelFor(count, maxThreads, ...) runs on.
 int ParallelThreads(int count, int maxThreads);

@@ -1,5 +1,7 @@
 #include "base/ParallelFor.h"
 
+#include <sched.h>
+
 #include <atomic>
 #include <vector>
 
@@ -44,5 +46,20 @@ TEST(ParallelFor, TheSettingCapsTheThreadsAndZeroMeansEveryCore)
     EXPECT_EQ(CalcThreadCount(), 3);
     thePreferences.CalcThreads = 0;
     EXPECT_GE(CalcThreadCount(), 1);
+    // All cores means those the process may run on, not the machine's.
+    cpu_set_t before;
+    CPU_ZERO(&before);
+    ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+    int first = -1;
+    for (int cpu = 0; cpu < CPU_SETSIZE && first < 0; ++cpu)
+        if (CPU_ISSET(cpu, &before)) first = cpu;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    const int onOne = CalcThreadCount();
+    ASSERT_EQ(sched_setaffinity(0, sizeof before, &before), 0);
+    EXPECT_EQ(onOne, 1);
+    EXPECT_EQ(CalcThreadCount(), CPU_COUNT(&before));
     thePreferences.CalcThreads = saved;
 }
