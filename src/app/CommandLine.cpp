@@ -243,9 +243,12 @@ void CF5App::RunCalculationLoop(bool windows, const CommandLineState& st) {
       calculated = CalcGlzSysBulk(
           m_F5Database, ids, options, before,
           [&](std::int32_t id, int result, int messagesBefore, const CGlzSysRS* row) {
-            ReportCalcResult(false, id, result,
-                             result >= 0 && row && HasFailedRows(m_F5Database, id, row->GetChromogenicOption()),
-                             messagesBefore);
+            bool failedRows = false;
+            if (result >= 0 && row) {
+              const std::optional<bool> stored = GlzSysStoredFailure(*row, id);
+              failedRows = stored ? *stored : HasFailedRows(m_F5Database, id, row->GetChromogenicOption());
+            }
+            ReportCalcResult(false, id, result, failedRows, messagesBefore);
             commits.RowDone();
           });
     }

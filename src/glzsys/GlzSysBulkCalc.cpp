@@ -35,9 +35,61 @@ namespace {
 
 void Log(const std::string& text) { AddInfoToDefaultLog(text, true); }
 
+// A system row of the run. It notes, at each update of a row, the row's key and the stamp of
+// the table then: while the table's stamp is the same and the row is current, the values it
+// holds are the ones stored (nothing wrote the table since, and no transaction ended or rolled
+// back).
+class RunRow : public CGlzSysRS {
+ public:
+  using CGlzSysRS::CGlzSysRS;
+  void Update() override {
+    const bool added = GetEditMode() == fenrik::dao::dbEditAdd;
+    written_.reset();
+    CGlzSysRS::Update();
+    // An added row is not the current one after its update.
+    if (!added && !IsBOF() && !IsEOF())
+      written_ = Written{GetFieldValue(kIdField).AsInt64(), GetFieldValue(kStateField).AsInt64(),
+                         m_pDatabase->TableStamp("GlzSys")};
+  }
+  // Whether the base row of system id as stored carries the failure bit, when this row shows it:
+  // it is the system's only row of that key and was written last by this object, with nothing
+  // written to the table since. Empty when that cannot be said.
+  std::optional<bool> StoredFailure(std::int32_t id) const {
+    if (!single || !written_ || !written_->stamp || written_->id != id || written_->state != 0) return std::nullopt;
+    if (!IsOpen() || IsBOF() || IsEOF() || GetEditMode() != fenrik::dao::dbEditNone) return std::nullopt;
+    if (GetFieldValue(kIdField).AsInt64() != id || GetFieldValue(kStateField).AsInt64() != 0) return std::nullopt;
+    if (m_pDatabase->TableStamp("GlzSys") != written_->stamp) return std::nullopt;
+    return (GetFieldValue(kStatusField).AsInt64() & kStatusOutOfDate) != 0;
+  }
+  // As a row made new for the next system: the members and fields are those its open reads.
+  void Recycle() {
+    if (IsOpen()) Close();
+    written_.reset();
+    single = false;
+    m_strFilter.clear();
+    m_strSort.clear();
+    m_nDefaultType = fenrik::dao::dbOpenDynaset;
+    m_bCheckCacheForDirtyFields = true;
+    m_lCurrentID = 1;
+    m_bStampPending = false;
+  }
+  // The open found the system's rows to be its base row alone.
+  bool single = false;
+
+ private:
+  static inline const std::string kIdField = "ID";
+  static inline const std::string kStateField = "ChromicsIndex";
+  static inline const std::string kStatusField = "Status";
+  struct Written {
+    std::int64_t id = 0, state = 0;
+    std::optional<fenrik::dao::DaoTableStamp> stamp;
+  };
+  std::optional<Written> written_;
+};
+
 struct Job : BulkCalcItem {
   void RunEngine() override { CGlzSysRS::doCalcEngine(steps); }
-  std::unique_ptr<CGlzSysRS> row;
+  std::unique_ptr<RunRow> row;
   CGlzSysRS::CalcSteps steps;
 };
 
@@ -128,6 +180,16 @@ class ShadingCandidates {
 bool OpenBaseRow(CGlzSysRS& row, std::int32_t id) {
   if (!OpenWhere(row, "ID=" + std::to_string(id))) return false;
   const std::initializer_list<std::pair<const char*, std::int64_t>> keys = {{"ID", id}, {"ChromicsIndex", 0}};
+  // The open stands on the set's first row, its members loaded: when that row holds the keys as
+  // whole numbers, it is the row the find finds, which would load the same members again.
+  const auto holds = [&row](const char* name, std::int64_t value) {
+    const fenrik::dao::DaoVariant v = row.GetFieldValue(std::string(name));
+    const auto kind = v.GetKind();
+    const bool whole = kind == fenrik::dao::DaoVariant::Kind::Long || kind == fenrik::dao::DaoVariant::Kind::Short ||
+                       kind == fenrik::dao::DaoVariant::Kind::Byte;
+    return whole && v.RawInt() == value;
+  };
+  if (holds("ID", id) && holds("ChromicsIndex", 0)) return true;
   if (row.FindFirstEqual(keys)) return true;
   row.Requery();
   return row.FindFirstEqual(keys);
@@ -138,14 +200,20 @@ bool OpenBaseRow(CGlzSysRS& row, std::int32_t id) {
 // the run, which also holds its messages back for its turn). With workers reading, a system
 // found to be calculated apart is read no further here: its worker reads it.
 void Read(fenrik::dao::DaoDatabase& db, Job& job, const GlzSysBulkOptions& options, bool workers,
-          bool workersRead, ShadingCandidates* shading) {
-  job.row = std::make_unique<CGlzSysRS>(&db);
-  CGlzSysRS& row = *job.row;
+          bool workersRead, ShadingCandidates* shading, std::vector<std::unique_ptr<RunRow>>& spareRows) {
+  if (spareRows.empty()) {
+    job.row = std::make_unique<RunRow>(&db);
+  } else {
+    job.row = std::move(spareRows.back());
+    spareRows.pop_back();
+  }
+  RunRow& row = *job.row;
   if (!OpenBaseRow(row, job.id)) {
     job.kind = Job::Kind::Missing;
     job.result = -1;
     return;
   }
+  row.single = row.GetRecordCount() == 1;
   if (row.GetChromogenicOption() || row.HasModelOption1() ||
       ((!shading || shading->Maybe(job.position, job.id)) && row.HasShadingLayers())) {
     job.kind = Job::Kind::Whole;
@@ -243,6 +311,12 @@ int Write(fenrik::dao::DaoDatabase& db, Job& job, const GlzSysBulkOptions& optio
 
 }  // namespace
 
+std::optional<bool> GlzSysStoredFailure(const CGlzSysRS& row, std::int32_t id) {
+  if (row.GetChromogenicOption()) return std::nullopt;
+  const auto* runRow = dynamic_cast<const RunRow*>(&row);
+  return runRow ? runRow->StoredFailure(id) : std::nullopt;
+}
+
 void BuildGlzSysCalcState() {
   TheF4Model();
   TheF4Engine();
@@ -282,7 +356,10 @@ int CalcGlzSysBulk(fenrik::dao::DaoDatabase& db, const std::vector<std::int32_t>
   // shading systems.
   std::optional<ShadingCandidates> shading;
   if (workersRead) shading.emplace(db, ids);
-  steps.read = [&](Job& job) { Read(db, job, options, workers, workersRead, shading ? &*shading : nullptr); };
+  // The rows of systems written, opened again for systems read after them: a row object binds
+  // its members to the fields once. Rows the calculation of a whole system used are not kept.
+  std::vector<std::unique_ptr<RunRow>> spareRows;
+  steps.read = [&](Job& job) { Read(db, job, options, workers, workersRead, shading ? &*shading : nullptr, spareRows); };
   if (workersRead) {
     steps.workerRead = [&](Job& job) { ReadOnWorker(job, options); };
     steps.workerScope = [&db, runOnMain, &spectra]() -> std::shared_ptr<void> {
@@ -317,6 +394,10 @@ int CalcGlzSysBulk(fenrik::dao::DaoDatabase& db, const std::vector<std::int32_t>
     // that read the systems after it.
     if (workersRead && found && !job.readOnWorker) options.commitGroup();
     if (shading && !job.readOnWorker) shading->Forget();
+    if (job.row && (job.kind == Job::Kind::Worker || job.kind == Job::Kind::InTurn)) {
+      job.row->Recycle();
+      spareRows.push_back(std::move(job.row));
+    }
   };
   RunBulkCalc(ids, steps);
   return calculated;

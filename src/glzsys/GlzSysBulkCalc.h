@@ -9,6 +9,7 @@
 // on the calling thread in their turn, with no system read ahead of them.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace fenrik::dao {
@@ -42,6 +43,12 @@ struct GlzSysBulkOptions {
 int CalcGlzSysBulk(fenrik::dao::DaoDatabase& db, const std::vector<std::int32_t>& ids, const GlzSysBulkOptions& options,
                    const std::function<bool(std::int32_t id)>& beforeSystem,
                    const std::function<void(std::int32_t id, int result, int messagesBefore, const CGlzSysRS* row)>& afterSystem);
+
+// Whether the calculated rows of a glazing system carry the failure bit, as HasFailedRows of the
+// command line reads them, told by the base row afterSystem was given when that row shows what
+// is stored (a system without chromogenic states whose row was written last, with nothing
+// written to its table since); empty when the rows must be read.
+std::optional<bool> GlzSysStoredFailure(const CGlzSysRS& row, std::int32_t id);
 
 // Builds the calculation objects a system's calculation uses in the bound calculation state
 // (the model, the engine's and the optics' records), as their first use would.

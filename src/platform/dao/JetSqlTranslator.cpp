@@ -1410,8 +1410,10 @@ JetSelectTemplate JetSqlTranslator::MakeSelectTemplate(std::string_view jetSql, 
 namespace {
 // The form of a SELECT and filter for SelectTemplateKey: the texts with each run of digits that
 // is a number token of its own (nothing of a name, a real number or another token touches it)
-// marked, and the runs. Nothing for texts the tokenizer might read otherwise for other numbers:
-// quotes, brackets, dates, parameters, bytes outside printable ASCII, runs of over 18 digits.
+// marked, and the runs. A bracketed name ([GlzSys], [Tdw-K]) is part of the form as it stands,
+// digits and all. Nothing for texts the tokenizer might read otherwise for other numbers:
+// quotes, an unclosed bracket or one with a bracket inside, dates, parameters, bytes outside
+// printable ASCII, runs of over 18 digits.
 bool TemplateForm(std::string_view jetSql, std::string_view filter, std::string& form, std::vector<std::string_view>& runs) {
     form.clear();
     runs.clear();
@@ -1421,7 +1423,15 @@ bool TemplateForm(std::string_view jetSql, std::string_view filter, std::string&
         size_t plain = 0;  // start of the characters not yet put into the form
         for (size_t i = 0; i < n;) {
             const auto c = static_cast<unsigned char>(s[i]);
-            if (c == '[' || c == '`' || c == '"' || c == '\'' || c == '#' || c == '?' || c >= 0x7f ||
+            if (c == '[') {
+                const size_t close = s.find(']', i + 1);
+                if (close == std::string_view::npos || s.substr(i + 1, close - i - 1).find('[') != std::string_view::npos ||
+                    (close + 1 < n && s[close + 1] == ']'))
+                    return false;
+                i = close + 1;
+                continue;
+            }
+            if (c == '`' || c == '"' || c == '\'' || c == '#' || c == '?' || c >= 0x7f ||
                 (c < 0x20 && c != ' ' && c != '\t' && c != '\n' && c != '\r'))
                 return false;
             if (c < '0' || c > '9') {

@@ -3,6 +3,7 @@
 // killed in the middle of its run.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -68,6 +69,16 @@ class CalcGlzProgramTest : public GlzSysCalcFixture {
     AddLayer(kOutside, 0, kFlatClear3, false);
   }
   fs::path Folder() { return lib.dir.path; }
+  // Runs sql on the library file through a connection of its own (triggers, which the
+  // library's own statements do not make).
+  void RunOnFile(const std::string& sql) {
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(DbPath().c_str(), &raw), SQLITE_OK);
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "") << "\n" << sql;
+    sqlite3_free(error);
+    sqlite3_close(raw);
+  }
   void ExpectNoHalfWrittenSystem(int systems);
   void KillThreeTimes(int threads);
   std::string DbPath() { return (lib.dir.path / "lib.db").string(); }
@@ -164,6 +175,79 @@ TEST_F(CalcGlzProgramTest, ASystemWithoutItsConditionsIsRefusedAfterOneThatHasTh
   // The systems before it are calculated as usual.
   EXPECT_GT(std::stod(lib.Text("SELECT UvalCenterWinter FROM GlzSys WHERE ID = 1")), 1.0);
   EXPECT_EQ(std::stoll(lib.Text("SELECT Status FROM GlzSys WHERE ID = 1")) & kStatusOutOfDate, 0);
+}
+
+TEST_F(CalcGlzProgramTest, TheBatchVerdictFollowsTheStatusEachSystemIsLeftWith) {
+  // Rows that carry status bits from before the run, the failure bit among them, on a library
+  // with a gap in its IDs and a system deleted between two runs: a calculation that succeeds
+  // is an error for the batch exactly when a row it leaves carries the failure bit, on one
+  // thread and on several.
+  AddSystems();
+  AddSystem(8, "After the gap", 1);
+  AddLayer(8, 0, kFlatClear3, false);
+  const std::string ids = "(1, 2, 3, 6, 8)";
+  for (int threads : {1, 8}) {
+    std::ofstream(Folder() / "threads.ini") << "[FENRIK7]\r\nCalcThreads=" << threads << "\r\n";
+    for (const std::int32_t before : {0x10, 0x810, 0x800, 0x0, 0x410}) {
+      SCOPED_TRACE("threads " + std::to_string(threads) + ", status before " + std::to_string(before));
+      lib.Run("UPDATE GlzSys SET Status = " + std::to_string(before) + " WHERE ID IN " + ids);
+      const int code = Run({"-ini", (Folder() / "threads.ini").string(), "-idStart", "1", "-idStop", "8", "-calcGlz"});
+      bool failed = false;
+      for (int id : {1, 2, 3, 6, 8})
+        failed = failed || (std::stoll(lib.Text("SELECT Status FROM GlzSys WHERE ChromicsIndex = 0 AND ID = " + std::to_string(id))) &
+                            kStatusOutOfDate) != 0;
+      EXPECT_EQ(code, failed ? 2 : 0) << Log();
+      EXPECT_GT(std::stod(lib.Text("SELECT UvalCenterWinter FROM GlzSys WHERE ID = 8")), 1.0);
+    }
+    // A system deleted since the last run is skipped; the others are calculated as before.
+    lib.Run("DELETE FROM GlassList WHERE ParentID = 2");
+    lib.Run("DELETE FROM GapList WHERE ParentID = 2");
+    lib.Run("DELETE FROM GlzSys WHERE ID = 2");
+    lib.Run("UPDATE GlzSys SET Status = 16, UvalCenterWinter = 0 WHERE ID IN (1, 3, 6, 8)");
+    EXPECT_EQ(Run({"-ini", (Folder() / "threads.ini").string(), "-idStart", "1", "-idStop", "8", "-calcGlz"}), 0) << Log();
+    for (int id : {1, 3, 6, 8}) {
+      EXPECT_EQ(std::stoll(lib.Text("SELECT Status FROM GlzSys WHERE ID = " + std::to_string(id))) & kStatusOutOfDate, 0) << id;
+      EXPECT_GT(std::stod(lib.Text("SELECT UvalCenterWinter FROM GlzSys WHERE ID = " + std::to_string(id))), 1.0) << id;
+    }
+    EXPECT_EQ(lib.Count("SELECT COUNT(*) FROM GlzSys WHERE ID = 2"), 0);
+    if (threads == 1) {
+      // the system again, for the run on several threads
+      AddSystem(2, "Triple again", 3);
+      for (int layer = 0; layer < 3; ++layer) AddLayer(2, layer, kFlatClear3, false);
+      for (int gap = 0; gap < 2; ++gap) AddGap(2, gap, kAir, 12.7f);
+    }
+  }
+}
+
+TEST_F(CalcGlzProgramTest, ARowMarkedFailedBehindTheWriteBackIsAnErrorForTheBatch) {
+  // Triggers of the library mark a system failed while its results are written: from the write
+  // of one of its layers, or of its own row. What the run reads of the stored rows decides, not
+  // what it wrote, on one thread and on several.
+  AddSystems();
+  const struct {
+    const char* what;
+    const char* trigger;
+  } cases[] = {
+      {"a layer's write", "CREATE TRIGGER mark AFTER UPDATE ON GlassList WHEN NEW.ParentID = 2 BEGIN "
+                          "UPDATE GlzSys SET Status = Status | 16 WHERE ID = NEW.ParentID AND ChromicsIndex = 0; END"},
+      {"the row's own write", "CREATE TRIGGER mark AFTER UPDATE OF Keff ON GlzSys WHEN NEW.ID = 2 BEGIN "
+                              "UPDATE GlzSys SET Status = Status | 16 WHERE rowid = NEW.rowid; END"},
+  };
+  for (const auto& c : cases) {
+    for (int threads : {1, 8}) {
+      SCOPED_TRACE(std::string(c.what) + ", threads " + std::to_string(threads));
+      std::ofstream(Folder() / "threads.ini") << "[FENRIK7]\r\nCalcThreads=" << threads << "\r\n";
+      RunOnFile(std::string("DROP TRIGGER IF EXISTS mark; UPDATE GlzSys SET Status = 0; ") + c.trigger);
+      EXPECT_EQ(Run({"-ini", (Folder() / "threads.ini").string(), "-idStart", "1", "-idStop", "3", "-calcGlz"}), 2) << Log();
+      EXPECT_NE(std::stoll(lib.Text("SELECT Status FROM GlzSys WHERE ChromicsIndex = 0 AND ID = 2")) & kStatusOutOfDate, 0);
+      for (int id : {1, 3})
+        EXPECT_EQ(std::stoll(lib.Text("SELECT Status FROM GlzSys WHERE ChromicsIndex = 0 AND ID = " + std::to_string(id))) &
+                      kStatusOutOfDate,
+                  0)
+            << id;
+      EXPECT_NE(Log().find("Glazing system 2 could not be calculated."), std::string::npos) << Log();
+    }
+  }
 }
 
 TEST_F(CalcGlzProgramTest, AKilledBatchLeavesNoHalfWrittenRow) { KillThreeTimes(0); }

@@ -46,6 +46,24 @@ const std::vector<std::pair<std::string, std::string>> kTexts = {
     {"SELECT * FROM Glass WHERE Name = '6'", ""},
     {"SELECT * FROM [Glass 2] WHERE ID = 5", ""},
     {"SELECT * FROM [Glass 3] WHERE ID = 5", ""},
+    {"SELECT * FROM [Glass 2] WHERE ID = 6", ""},
+    {"SELECT * FROM [Glass 2] WHERE [ID] = 6", ""},
+    {"SELECT * FROM [Glass 2] WHERE [ID] = 7", ""},
+    {"[GapList]", "ParentID=5"},
+    {"[GapList]", "ParentID=77"},
+    {"[GapList]", "ParentID=77 and [Index]=2"},
+    {"[GapList]", "ParentID=78 and [Index]=3"},
+    {"[GlzSys]", "ID=5"},
+    {"[GlzSys]", ""},
+    {"SELECT [Tdw-K], [Tdw-ISO] FROM GlzSys WHERE ID = 5", ""},
+    {"SELECT [Tdw-K], [Tdw-ISO] FROM GlzSys WHERE ID = 6", ""},
+    {"SELECT [T 5] FROM [G 5] WHERE ID = 5", ""},
+    {"SELECT [T 5] FROM [G 5] WHERE ID = 6", ""},
+    {"SELECT [T 6] FROM [G 5] WHERE ID = 6", ""},
+    {"SELECT * FROM [Glass]5", ""},
+    {"SELECT * FROM [Glass]6", ""},
+    {"SELECT [a]]5] FROM Glass WHERE ID = 5", ""},
+    {"SELECT [a]]6] FROM Glass WHERE ID = 5", ""},
     {"SELECT * FROM Glass WHERE Created = #1/2/2003#", ""},
     {"SELECT * FROM Glass WHERE Created = #1/3/2003#", ""},
     {"SELECT * FROM Glass WHERE ID = 5 AND Name = ?", ""},
@@ -84,6 +102,8 @@ TEST(JetTemplateFormTest, ATextThatCannotBeReadFailsAsTheTemplateDoes) {
     std::optional<JetSelectTemplate> made;
     EXPECT_THROW(JetSqlTranslator::MakeSelectTemplate("SELECT * FROM [Glass WHERE ID = 5", ""), std::exception);
     EXPECT_THROW(JetSqlTranslator::SelectTemplateKey("SELECT * FROM [Glass WHERE ID = 5", "", key, values, made), std::exception);
+    EXPECT_THROW(JetSqlTranslator::MakeSelectTemplate("[GapList]", "ParentID=5 and [Index=2"), std::exception);
+    EXPECT_THROW(JetSqlTranslator::SelectTemplateKey("[GapList]", "ParentID=5 and [Index=2", key, values, made), std::exception);
 }
 
 }  // namespace
