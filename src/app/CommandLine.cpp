@@ -142,12 +142,6 @@ void ReportCalcResult(bool windows, std::int32_t id, int result, bool failedRows
   }
 }
 
-// The warnings of the window's glazing systems follow a calculation that ran.
-void ShowWindowCalcWarnings(CF5Set& window, std::int32_t id, int result) {
-  if (result != 0) return;
-  const std::string warnings = window.GetCalcWarnings(id);
-  if (!warnings.empty()) ShowMessageText(warnings);
-}
 
 constexpr const char* kWindowCalcLogLine = "CF5Set::Calc() called from ParseF5CommandLine";
 
@@ -185,11 +179,8 @@ void CF5App::RunCalculationLoop(bool windows, const CommandLineState& st) {
     return;
   }
   std::unique_ptr<CF5ListDaoRecordset> rs;
-  CF5Set* window = nullptr;
   if (windows) {
-    auto w = std::make_unique<CF5Set>(&m_F5Database);
-    window = w.get();
-    rs = std::move(w);
+    rs = std::make_unique<CF5Set>(&m_F5Database);
   } else {
     rs = std::make_unique<CGlzSysRS>(&m_F5Database);
   }
@@ -229,9 +220,12 @@ void CF5App::RunCalculationLoop(bool windows, const CommandLineState& st) {
       WindowBulkOptions options;
       options.threads = threads;
       options.logBeforeCalc = kWindowCalcLogLine;
+      // The warnings of the window's glazing systems follow a calculation that ran.
+      options.warnings = [](std::int32_t, const std::string& warnings) {
+        if (!warnings.empty()) ShowMessageText(warnings);
+      };
       calculated = CalcWindowBulk(m_F5Database, ids, options, &commits, before,
                                   [&](std::int32_t id, int result, int messagesBefore) {
-                                    ShowWindowCalcWarnings(*window, id, result);
                                     ReportCalcResult(true, id, result, false, messagesBefore);
                                   });
     } else {

@@ -196,6 +196,8 @@ bool AddInfoToLogFile(const std::string& text, bool addTimeStamp, const std::str
   return true;
 }
 
+bool DefaultLogTakesLines() { return BoundDeferredMessages() != nullptr || thePreferences.CreateLogFile; }
+
 bool AddInfoToDefaultLog(const std::string& text, bool addTimeStamp) {
   if (DeferredMessages* deferred = BoundDeferredMessages()) {
     deferred->Add({DeferredMessages::Kind::Log, text, std::nullopt, addTimeStamp});

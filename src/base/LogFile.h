@@ -16,6 +16,9 @@ bool AddInfoToLogFile(const std::string& text, bool addTimeStamp, const std::str
                       const std::string& fileName);
 // The same into the default log (GetLogFileDirectory() + GetLogFileName()).
 bool AddInfoToDefaultLog(const std::string& text, bool addTimeStamp = true);
+// Whether AddInfoToDefaultLog keeps a line now (held back, or written to a log file): a caller
+// may leave out building a line that goes nowhere.
+bool DefaultLogTakesLines();
 
 // Directory part (with its separator) of the log-path override; the shared data folder when
 // there is no override.

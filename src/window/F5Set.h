@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -231,6 +232,10 @@ class CF5Set : public CF5ListDaoRecordset, public WindowFields, public Condensat
   bool SetF4Window(bool doInterpolation);
   // Writes the engine's results into this row and its lite, frame and divider rows.
   void GetF4Results();
+  // While this thread's GetF4Results writes the frame and divider rows: the centre U-factor it
+  // stored in the window's lite row (windowID, lite, chromicsIndex) of the main database, as
+  // reading the row back gives it; nullopt when it wrote none there.
+  static std::optional<float> LiteUvalueJustWritten(std::int32_t windowID, int lite, std::int32_t chromicsIndex);
 
   // ---- Condensation resistance ------------------------------------------------------------
   // Into [CI] of this row (false) or of the window's deflection-results row (true); the

@@ -789,7 +789,8 @@ int CF5Set::doCalcWrite(CalcSteps& steps, char16_t* warnMsg) {
         if (s < 0 || s >= 8) continue;
         frame_areas[s] = frames.m_Area * 1e-6f;
         edge_areas[s] = frames.m_EdgeArea * 1e-6f;
-        LogEntry("idx: " + Text(s) + " frame area: " + Text(frame_areas[s]) + " edge area: " + Text(edge_areas[s]));
+        if (LogEntriesKept())
+          LogEntry("idx: " + Text(s) + " frame area: " + Text(frame_areas[s]) + " edge area: " + Text(edge_areas[s]));
       }
     }
     if (frames.IsOpen()) frames.Close();
@@ -797,7 +798,7 @@ int CF5Set::doCalcWrite(CalcSteps& steps, char16_t* warnMsg) {
     LogEntry("Chromics indexes");
     for (int j = 0; j < systems; ++j) {
       entries.emplace_back(j, m_ChromicsIndex);
-      LogEntry("ig idx: " + Text(j) + " chromics idx: " + Text(m_ChromicsIndex));
+      if (LogEntriesKept()) LogEntry("ig idx: " + Text(j) + " chromics idx: " + Text(m_ChromicsIndex));
     }
     std::vector<int> lites;
     CGlzSysListRS glz(m_pDatabase);
@@ -811,19 +812,20 @@ int CF5Set::doCalcWrite(CalcSteps& steps, char16_t* warnMsg) {
     }
     if (glz.IsOpen()) glz.Close();
     LogEntry("Glass, divider and divider edge areas");
+    const bool kept = LogEntriesKept();
     for (int l : lites) {
-      std::string line = "idx: " + Text(l) + " glass area: " + Text(glass_areas[l]);
+      std::string line = kept ? "idx: " + Text(l) + " glass area: " + Text(glass_areas[l]) : std::string();
       div_areas[l] = div_edge_areas[l] = 0.0f;
       if (HasDividers(l)) {
         CDividerListRS list(m_pDatabase);
         list.SelectIndex(m_ID, l, true);
         div_areas[l] = list.m_Area * 1e-6f;
         div_edge_areas[l] = list.m_EdgeArea * 1e-6f;
-        line += " div areas: " + Text(div_areas[l]) + " div edge areas: " + Text(div_edge_areas[l]);
-      } else {
+        if (kept) line += " div areas: " + Text(div_areas[l]) + " div edge areas: " + Text(div_edge_areas[l]);
+      } else if (kept) {
         line += " !HasDividers so div areas: 0 div edge areas: 0";
       }
-      LogEntry(line);
+      if (kept) LogEntry(line);
     }
     LogEntry("End second !useGlobalAreas section");
   }

@@ -61,6 +61,7 @@ struct Job : BulkCalcItem {
   std::exception_ptr readError;  // thrown again in the window's turn, where Calc would have thrown it
   HeldAreas areas;                 // read on a worker: the areas its turn stores
   std::uint64_t readAfter = 0;     // read on a worker: the run's commits of shared rows it saw
+  std::optional<std::string> warnings;  // read on a worker: its glazing systems' warnings
 };
 
 // The tables whose rows a window's write-back writes only for the window itself: no other
@@ -209,7 +210,8 @@ bool HasModelledComponents(fenrik::dao::DaoDatabase& db, std::int32_t window) {
 // write (a refusal that marks a row, a glazing system calculated and stored, a frame's stamp),
 // that is chromogenic, refused or throws, or whose engine cannot run apart is read again in its
 // turn.
-void ReadOnWorker(Job& job, const SessionModel& session, const std::atomic<std::uint64_t>& sharedCommits) {
+void ReadOnWorker(Job& job, const WindowBulkOptions& options, const SessionModel& session,
+                  const std::atomic<std::uint64_t>& sharedCommits) {
   WorkerReader* reader = workerReader;
   if (!reader || !reader->db.IsOpen()) {
     job.readAgain = true;
@@ -241,6 +243,18 @@ void ReadOnWorker(Job& job, const SessionModel& session, const std::atomic<std::
             job.readAgain = true;
           else
             job.areas.From(row);
+        }
+        // The warnings read what the window's own write leaves as it is; a window whose write
+        // changes rows others share finds them again in its turn.
+        if (!job.readAgain && options.warnings) {
+          const std::uint64_t messages = MessagesOfThisThread();
+          try {
+            job.warnings = CF5Set(&reader->db).GetCalcWarnings(job.id);
+          } catch (...) {
+            job.warnings.reset();
+          }
+          // What they said would be shown out of its place.
+          if (MessagesOfThisThread() != messages) job.readAgain = true;
         }
       }
     } catch (...) {
@@ -376,7 +390,7 @@ int CalcWindowBulk(fenrik::dao::DaoDatabase& db, const std::vector<std::int32_t>
   std::atomic<std::uint64_t> sharedCommits{0};
   if (workersRead) {
     steps.read = [&](Job& job) { ReadFirst(db, job, options, session); };
-    steps.workerRead = [&](Job& job) { ReadOnWorker(job, session, sharedCommits); };
+    steps.workerRead = [&](Job& job) { ReadOnWorker(job, options, session, sharedCommits); };
     steps.stale = [&](const Job& job) { return job.readAfter != sharedCommits.load(); };
     steps.workerScope = [&db, runOnMain]() -> std::shared_ptr<void> {
       auto* reader = new WorkerReader;
@@ -410,6 +424,10 @@ int CalcWindowBulk(fenrik::dao::DaoDatabase& db, const std::vector<std::int32_t>
     // read again, inside a transaction or not.
     if (job.kind == Job::Kind::Whole) spectra.Clear();
     if (job.kind != Job::Kind::Missing) ++calculated;
+    if (options.warnings && result == 0) {
+      const bool held = job.readOnWorker && job.warnings && before && db.StampBesides(kWindowOwnTables) == before;
+      options.warnings(job.id, held ? *job.warnings : CF5Set(&db).GetCalcWarnings(job.id));
+    }
     if (afterWindow) afterWindow(job.id, result, messagesBefore);
     if (workersRead && job.kind != Job::Kind::Missing &&
         (!job.readOnWorker || !before || db.StampBesides(kWindowOwnTables) != before)) {

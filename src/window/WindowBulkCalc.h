@@ -37,6 +37,11 @@ struct WindowBulkOptions {
   // ending the run: its rows of the turn are rolled back, afterWindow follows with -1, and the
   // next window goes on.
   std::function<void(std::int32_t id, const std::string& what)> thrown;
+  // When set, called in the turn of a window whose calculation returned 0, after its write and
+  // before afterWindow, with the warnings of its glazing systems (CF5Set::GetCalcWarnings) as
+  // they stand then. A worker that read the window finds them with its reading; they are found
+  // again in the turn when the window's write changed rows other windows share.
+  std::function<void(std::int32_t id, const std::string& warnings)> warnings;
 };
 
 // beforeWindow(id) runs on the calling thread before a window is read; false stops the run there

@@ -3,6 +3,7 @@
 #include "window/WindowEngineMapping.h"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <sstream>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "base/CalcStateSet.h"
 #include "base/MessageRoutines.h"
 #include "base/Preferences.h"
+#include "database/F5Database.h"
 #include "database/FieldSetters.h"
 #include "glzsys/GlzSysListRS.h"
 #include "glzsys/GlzSysRS.h"
@@ -396,6 +398,28 @@ WindowRunResults EngineWindowResults() {
   return r;
 }
 
+namespace {
+// The centre U-factors GetF4Results stored in the window's lite rows, while it maps the frame
+// and divider edges that read them back.
+struct WrittenLiteUvalues {
+  const fenrik::dao::DaoDatabase* db = nullptr;
+  std::int32_t windowID = 0;
+  std::int32_t chromicsIndex = 0;
+  std::vector<std::pair<int, float>> lites;
+};
+thread_local const WrittenLiteUvalues* writtenLiteUvalues = nullptr;
+}  // namespace
+
+std::optional<float> CF5Set::LiteUvalueJustWritten(std::int32_t windowID, int lite, std::int32_t chromicsIndex) {
+  const WrittenLiteUvalues* written = writtenLiteUvalues;
+  if (!written || written->windowID != windowID || written->chromicsIndex != chromicsIndex ||
+      written->db != &GetMainDatabase())
+    return std::nullopt;
+  for (const auto& [index, value] : written->lites)
+    if (index == lite) return value;
+  return std::nullopt;
+}
+
 void CF5Set::GetF4Results() {
   LogEntry("Begin CF5Set::GetF4Results()");
   F4Model& model = TheF4Model();
@@ -438,6 +462,12 @@ void CF5Set::GetF4Results() {
   std::vector<std::pair<int, int>> entries;
   for (int j = 0; j < nLites; ++j) entries.emplace_back(j, m_ChromicsIndex);
   LogEntry("End chromics index section");
+  // A finite float reads back from its row as it was stored (NaN is stored as Null).
+  WrittenLiteUvalues written{m_pDatabase, m_ID, static_cast<std::int32_t>(m_ChromicsIndex), {}};
+  struct Unbind {
+    const WrittenLiteUvalues* saved;
+    ~Unbind() { writtenLiteUvalues = saved; }
+  } unbind{writtenLiteUvalues};
   CGlzSysListRS lites(m_pDatabase);
   LogEntry("Begin glzsysRS ChangeField section");
   if (lites.SelectEntries(m_ID, entries)) {
@@ -463,9 +493,11 @@ void CF5Set::GetF4Results() {
                                         &lites.m_Tvis, &lites.m_RHG, &lites.m_Width, &lites.m_Height, &lites.m_EdgeArea})
         lites.MarkFieldDirty(f, true, true);
       lites.Update();
+      if (std::isfinite(lites.m_Uvalue)) written.lites.emplace_back(j, lites.m_Uvalue);
     }
   }
   if (lites.IsOpen()) lites.Close();
+  writtenLiteUvalues = &written;
   LogEntry("End glzsysRS ChangeField section");
 
   // Frame sections: the frame's U-factor and the edge U-factor for this window's glazing. Their

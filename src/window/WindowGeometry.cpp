@@ -328,10 +328,12 @@ void CF5Set::StoreAreas() {
     for (; !frames.IsEOF(); frames.MoveNext()) {
       const int section = frames.m_Index - 1;
       if (section < 0 || section >= 8) continue;
-      std::ostringstream line;
-      line << "Changing frame area from " << frames.m_Area << " to " << frame_areas[section] * 1e6f
-           << " and frame edge area from " << frames.m_EdgeArea << " to " << edge_areas[section] * 1e6f;
-      LogEntry(line.str());
+      if (LogEntriesKept()) {
+        std::ostringstream line;
+        line << "Changing frame area from " << frames.m_Area << " to " << frame_areas[section] * 1e6f
+             << " and frame edge area from " << frames.m_EdgeArea << " to " << edge_areas[section] * 1e6f;
+        LogEntry(line.str());
+      }
       if (m_HoldAreas) continue;
       // Both areas in one write of the row.
       frames.Edit();
@@ -359,9 +361,11 @@ void CF5Set::StoreAreas() {
     for (; !glz.IsEOF(); glz.MoveNext()) {
       const int l = glz.m_Index - 1;
       if (l < 0 || l >= 2) continue;
-      std::ostringstream line;
-      line << "Changing glzsysRS.m_GlassArea from " << glz.m_GlassArea << " to " << glass_areas[l] * 1e6f;
-      LogEntry(line.str());
+      if (LogEntriesKept()) {
+        std::ostringstream line;
+        line << "Changing glzsysRS.m_GlassArea from " << glz.m_GlassArea << " to " << glass_areas[l] * 1e6f;
+        LogEntry(line.str());
+      }
       if (!m_HoldAreas) SetFieldAndUpdate(glz, glz.m_GlassArea, glass_areas[l] * 1e6f, true);
       lites.push_back(l);
     }
@@ -376,11 +380,13 @@ void CF5Set::StoreAreas() {
       continue;
     }
     list.SelectIndex(m_ID, l, true);
-    std::ostringstream a, b;
-    a << "Changing dividerList.m_Area from " << list.m_Area << " to " << div_areas[l] * 1e6f;
-    LogEntry(a.str());
-    b << "Changing dividerList.m_EdgeArea from " << list.m_EdgeArea << " to " << div_edge_areas[l] * 1e6f;
-    LogEntry(b.str());
+    if (LogEntriesKept()) {
+      std::ostringstream a, b;
+      a << "Changing dividerList.m_Area from " << list.m_Area << " to " << div_areas[l] * 1e6f;
+      LogEntry(a.str());
+      b << "Changing dividerList.m_EdgeArea from " << list.m_EdgeArea << " to " << div_edge_areas[l] * 1e6f;
+      LogEntry(b.str());
+    }
     // Both areas in one write of the row.
     list.Edit();
     SetFieldAndUpdate(list, list.m_Area, div_areas[l] * 1e6f, true);

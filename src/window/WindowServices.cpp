@@ -23,6 +23,8 @@ void RegisterWindowFrameServices() {
   s.frameSectionLites = [](CF5Set& w, int section) { return FrameSectionLites(w.GetLayoutID(), section); };
   s.getGlzSysID = [](CF5Set& w, int lite) { return static_cast<std::int32_t>(w.GetGlzSysID(lite)); };
   s.glzSysListUvalue = [](std::int32_t windowID, int lite, std::int32_t chromicsIndex) -> std::optional<float> {
+    // The row the window's write-back has just stored is not read back.
+    if (const std::optional<float> written = CF5Set::LiteUvalueJustWritten(windowID, lite, chromicsIndex)) return written;
     CGlzSysListRS list;
     if (!list.SelectEntry(windowID, lite, chromicsIndex)) return std::nullopt;
     return list.m_Uvalue;

@@ -8,6 +8,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -643,6 +644,52 @@ TEST_F(WindowCalcTest, TheWindowCollectsTheWarningsOfItsGlazingSystems) {
     EXPECT_EQ(static_cast<int>(WindowValue(id, "Status")) & 0x10, 0);
     EXPECT_NE(WindowValue(id, "UvalWinter"), 9.5f);
   }
+}
+
+// The warnings of a run over many windows on eight threads, whose workers read the plain
+// windows: each window's own, in its place, as on one thread. The warned window (an outdoor file
+// shade beside argon) sits between plain windows of other sizes, tilts and frames, one of them
+// sharing its other lite's system.
+TEST_F(WindowCalcTest, EightThreadsShowTheWarningsOfOneThread) {
+  testing_support::AddShadingLayer(lib, 73, "Outdoor file shade", SHADETYPE_BSDF_XML, 0);
+  AddSystem(34, "File shade outdoors", 2);
+  AddLayer(34, 0, 73, false, true);
+  lib.Run("INSERT INTO ShadeList (ParentID, Index, ID, At, Ab, Al, Ar) VALUES (34, 1, 73, 10, 10, 0, 0)");
+  AddLayer(34, 1, kFlat, false);
+  AddGap(34, 0, kArgon, 12.7f);
+  lib.Run("UPDATE ShadingLayer SET BSDFPath = 'diffuse.xml' WHERE ID = 73");
+  lib.db.BeginTrans();
+  for (int w = 4; w < 16; ++w) {
+    const int lites = w % 3 == 0 ? 1 : 2;
+    rows.AddWindow(w, lites == 1 ? 102 : 100 + w % 2, 900.0f + 37.0f * static_cast<float>(w), 1300.0f + 21.0f * static_cast<float>(w),
+                   lites, "Plain");
+    for (int l = 0; l < lites; ++l) rows.AddLite(w, l, kDoubleClear);
+    for (int s = 0; s < (lites == 1 ? 4 : 7); ++s) rows.AddFrame(w, s, kFrame + (s + w) % 4);
+    for (int l = 0; l < lites; ++l) rows.AddDividers(w, l, (w + l) % 2, w % 3 == 1 ? 1 : 0, 20.0f, kDivider);
+    lib.Run("UPDATE Window SET EnvConditions = 5, Tilt = " + std::to_string(20 * (w % 6)) + " WHERE ID = " +
+            std::to_string(w));
+  }
+  lib.Run("UPDATE GlzSysList SET GlzSysID = 34 WHERE ParentID = 8 AND [Index] = 2");
+  lib.db.CommitTrans();
+  std::string warnings[2];
+  int exitCodes[2] = {};
+  for (int threads : {1, 8}) {
+    const std::filesystem::path folder = lib.dir.path / ("run-" + std::to_string(threads));
+    std::filesystem::create_directories(folder);
+    testing_support::WriteDiffuseLayerFile(folder / "diffuse.xml", 0.15, 0.4);
+    const testing_support::LibraryCopyRun run = testing_support::RunOnLibraryCopy(
+        lib.dir.path / "lib.db", folder, threads, {"-idStart", "1", "-idStop", "15", "-calcWin", "-exit"});
+    const int k = threads == 1 ? 0 : 1;
+    warnings[k] = run.errors + run.log;
+    exitCodes[k] = run.exitCode;
+    EXPECT_EQ(run.exitCode, 1) << run.errors;
+    EXPECT_NE(run.errors.find("External XML shade adjacent to non-air gap."), std::string::npos) << run.errors;
+    EXPECT_EQ(run.errors.find("External XML shade adjacent to non-air gap."),
+              run.errors.rfind("External XML shade adjacent to non-air gap."))
+        << run.errors;
+  }
+  EXPECT_EQ(exitCodes[1], exitCodes[0]);
+  EXPECT_EQ(warnings[1], warnings[0]);
 }
 
 // Two lites with different cellular shades are refused before anything is calculated; one
