@@ -114,20 +114,25 @@ struct SessionModel {
   }
 };
 
+// Sets the state's model up for the run and opens the window's row on the calling thread; false
+// (the job marked missing) when there is no such window.
+bool OpenWindowRow(fenrik::dao::DaoDatabase& db, Job& job, const SessionModel& session) {
+  session.CopyTo(TheF4Model());
+  job.row = std::make_unique<CF5Set>(&db);
+  if (OpenWhere(*job.row, "ID=" + std::to_string(job.id)) && job.row->FindIndex(job.id, 0, false)) return true;
+  job.kind = Job::Kind::Missing;
+  job.result = -1;
+  return false;
+}
+
 // Reads a window on the calling thread, with its state bound and its messages held back: the
 // row, Calc's checks and doCalc's model. A chromogenic window is only found out: its states
 // are made and calculated in its turn.
 void ReadRows(fenrik::dao::DaoDatabase& db, Job& job, const WindowBulkOptions& options, const SessionModel& session,
               bool workers) {
-  session.CopyTo(TheF4Model());
-  job.row = std::make_unique<CF5Set>(&db);
-  CF5Set& row = *job.row;
   try {
-    if (!OpenWhere(row, "ID=" + std::to_string(job.id)) || !row.FindIndex(job.id, 0, false)) {
-      job.kind = Job::Kind::Missing;
-      job.result = -1;
-      return;
-    }
+    if (!OpenWindowRow(db, job, session)) return;
+    CF5Set& row = *job.row;
     int chromicLite = -1;
     long chromicGlzSys = -1;
     if (row.hasChromicsGlazing(chromicLite, chromicGlzSys)) {
@@ -165,15 +170,8 @@ void ReadFirst(fenrik::dao::DaoDatabase& db, Job& job, const WindowBulkOptions& 
     return;
   }
   // The state's model as ReadRows leaves it: a window calculated whole in its turn uses it.
-  session.CopyTo(TheF4Model());
-  job.row = std::make_unique<CF5Set>(&db);
-  CF5Set& row = *job.row;
   try {
-    if (!OpenWhere(row, "ID=" + std::to_string(job.id)) || !row.FindIndex(job.id, 0, false)) {
-      job.kind = Job::Kind::Missing;
-      job.result = -1;
-      return;
-    }
+    if (!OpenWindowRow(db, job, session)) return;
     if (!options.logBeforeCalc.empty()) AddInfoToDefaultLog(options.logBeforeCalc);
   } catch (...) {
     job.readError = std::current_exception();
