@@ -18,6 +18,30 @@ void Pause() {
   asm volatile("yield");
 #endif
 }
+
+// The pool's lock is held only for a few instructions at a time; a thread that finds it taken
+// tries again for a moment before it sleeps on it, as a sleeping thread's waking costs far more.
+std::unique_lock<std::mutex> Lock(std::mutex& mutex) {
+  for (int tries = 0; tries < 200; ++tries) {
+    if (mutex.try_lock()) return std::unique_lock<std::mutex>(mutex, std::adopt_lock);
+    Pause();
+  }
+  return std::unique_lock<std::mutex>(mutex);
+}
+
+// Watches until ready() or the watch is over; whether ready() became true.
+template <class Ready>
+bool Watch(const Ready& ready) {
+  const auto until = std::chrono::steady_clock::now() + kWatch;
+  for (unsigned spins = 1; !ready(); ++spins) {
+    Pause();
+    if (spins % 64 == 0) {
+      if (std::chrono::steady_clock::now() > until) return false;
+      std::this_thread::yield();
+    }
+  }
+  return true;
+}
 }  // namespace
 
 // Waking a sleeping thread costs the waker a system call and often an interrupt to another core;
@@ -25,7 +49,7 @@ void Pause() {
 // So one idle worker at a time watches the queue instead of sleeping, and the calling thread
 // wakes a sleeping worker only when none watches. A worker that takes an item wakes a sleeping
 // one to watch in its place: the workers pay for their own waking. The calling thread is woken
-// only for the item it waits for.
+// only for the item it waits for, and watches for it a moment before it sleeps.
 struct BulkCalcPool::Shared {
   std::mutex mutex;
   std::condition_variable queued, done;
@@ -34,13 +58,13 @@ struct BulkCalcPool::Shared {
   std::atomic<bool> stopping{false};
   bool watching = false;                // a worker watches the queue (guarded by mutex)
   int sleeping = 0;                     // workers asleep on queued (guarded by mutex)
-  const BulkCalcItem* awaited = nullptr;  // what the calling thread waits for (guarded by mutex)
+  std::atomic<const BulkCalcItem*> awaited{nullptr};  // what the calling thread sleeps for
   std::vector<std::thread> workers;
   std::function<std::shared_ptr<void>()> scope;
 
   // The next item for a worker; null when the pool ends and nothing is queued.
   BulkCalcItem* Next() {
-    std::unique_lock lock(mutex);
+    std::unique_lock lock = Lock(mutex);
     for (;;) {
       if (!queue.empty()) {
         BulkCalcItem* item = queue.front();
@@ -53,17 +77,10 @@ struct BulkCalcPool::Shared {
       if (!watching) {
         watching = true;
         lock.unlock();
-        const auto until = std::chrono::steady_clock::now() + kWatch;
-        for (unsigned spins = 1; pending.load(std::memory_order_acquire) == 0 &&
-                                 !stopping.load(std::memory_order_acquire);
-             ++spins) {
-          Pause();
-          if (spins % 64 == 0) {
-            if (std::chrono::steady_clock::now() > until) break;
-            std::this_thread::yield();
-          }
-        }
-        lock.lock();
+        Watch([this] {
+          return pending.load(std::memory_order_acquire) != 0 || stopping.load(std::memory_order_acquire);
+        });
+        lock = Lock(mutex);
         watching = false;
         if (!queue.empty() || stopping.load(std::memory_order_relaxed)) continue;
       }
@@ -101,13 +118,13 @@ struct BulkCalcPool::Shared {
           }
         }
       }
-      bool wake = false;
-      {
-        std::lock_guard lock(mutex);
-        item->computed = true;
-        wake = awaited == item;
+      // The calling thread either sees the item computed or is seen to sleep for it; the lock
+      // orders the waking after its last look.
+      item->computed.store(true);
+      if (awaited.load() == item) {
+        Lock(mutex).unlock();
+        done.notify_one();
       }
-      if (wake) done.notify_one();
     }
   }
 };
@@ -130,7 +147,7 @@ BulkCalcPool::~BulkCalcPool() {
 void BulkCalcPool::Queue(BulkCalcItem* item) {
   bool wake = false;
   {
-    std::lock_guard lock(shared_->mutex);
+    const std::unique_lock lock = Lock(shared_->mutex);
     shared_->queue.push_back(item);
     shared_->pending.store(shared_->queue.size(), std::memory_order_release);
     wake = !shared_->watching && shared_->sleeping > 0;
@@ -139,11 +156,13 @@ void BulkCalcPool::Queue(BulkCalcItem* item) {
 }
 
 void BulkCalcPool::WaitFor(BulkCalcItem* item) {
-  std::unique_lock lock(shared_->mutex);
-  if (item->computed) return;
-  shared_->awaited = item;
-  shared_->done.wait(lock, [item] { return item->computed; });
-  shared_->awaited = nullptr;
+  if (Watch([item] { return item->computed.load(std::memory_order_acquire); })) return;
+  shared_->awaited.store(item);
+  {
+    std::unique_lock lock = Lock(shared_->mutex);
+    shared_->done.wait(lock, [item] { return item->computed.load(); });
+  }
+  shared_->awaited.store(nullptr);
 }
 
 std::vector<std::unique_ptr<CalcStateSet>> BuildCalcStates(BulkCalcPool& pool, std::size_t count,

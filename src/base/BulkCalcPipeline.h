@@ -11,6 +11,7 @@
 // done apart (it would write) is read again in its turn on the calling thread, and so are the
 // records after it that were read ahead of it.
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -58,7 +59,7 @@ struct BulkCalcItem {
   Kind kind = Kind::Missing;
   int result = 0;
   std::exception_ptr error;  // what RunEngine threw
-  bool computed = false;     // guarded by the pool's mutex
+  std::atomic<bool> computed{false};  // set by the pool when its engine has run
 };
 
 // The workers: each takes the next queued item, binds its state and messages, reads the rest of
