@@ -166,8 +166,7 @@ void CF5DaoRecordset::Update() {
 
 void CF5DaoRecordset::MarkFieldDirty(void* field, bool stamp, bool dirty) {
   if (stamp) m_bStampPending = true;
-  SetFieldNull(field, false);
-  SetFieldDirty(field, dirty);
+  SetFieldFlags(field, false, dirty);
 }
 
 void CF5DaoRecordset::SetTextField(std::string* field, const std::string& value, bool stamp) {

@@ -63,6 +63,7 @@ void DaoRecordset::OnDatabaseClosed() {
     ReleaseStatement();
     open_ = false;
     rows_.clear();
+    rowsStamp_.reset();
     editMode_ = dbEditNone;
 }
 
@@ -87,6 +88,7 @@ void DaoRecordset::Close() {
     fields_.clear();
     fieldByName_.reset();
     shape_.reset();
+    rowsStamp_.reset();
     editMode_ = dbEditNone;
     bof_ = eof_ = true;
     pos_ = -1;
@@ -289,6 +291,7 @@ void DaoRecordset::ApplyShape(std::shared_ptr<const DaoSelectShape> kept) {
 
 void DaoRecordset::Execute() {
     DaoConnection* conn = m_pDatabase->Connection();
+    rowsStamp_.reset();
     const bool wantWrite = type_ == dbOpenDynaset && !(options_ & dbReadOnly) && m_pDatabase->CanUpdate();
     const char* mode = wantWrite ? "\x1fw" : "\x1fr";
     std::string key = sql_;
@@ -348,6 +351,8 @@ void DaoRecordset::Execute() {
         }
         break;
     }
+    // the rows just read are the table's (a stamp is given inside a transaction only)
+    if (updatable_ && !keyset_ && !baseTable_.empty()) rowsStamp_ = conn->TableStamp(baseTable_);
     // bindings of the table class, resolved once per open
     if (!fieldExchangeBound_) {
         bindings_.clear();
@@ -899,6 +904,15 @@ void DaoRecordset::SetFieldDirty(const void* member, bool dirty) {
     bindings_[BindingOf(member)].dirty = dirty;
 }
 
+void DaoRecordset::SetFieldFlags(const void* member, bool null, bool dirty) {
+    auto apply = [&](Binding& b) {
+        b.null = null;
+        b.dirty = dirty;
+    };
+    if (!member) { for (auto& b : bindings_) apply(b); return; }
+    apply(bindings_[BindingOf(member)]);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Fields
 
@@ -1115,7 +1129,22 @@ const DaoWritePlan& WritePlanOf(const std::shared_ptr<const DaoSelectShape>& sha
 }
 }  // namespace
 
-bool DaoRecordset::EchoWrite(Row& row, const std::vector<int>& dirty, const DaoWritePlan& plan) {
+bool DaoRecordset::RowsAsStored(const std::optional<DaoTableStamp>& stampBefore) const {
+    return stampBefore && rowsStamp_ && *stampBefore == *rowsStamp_;
+}
+
+void DaoRecordset::NoteOwnWrite(const std::optional<DaoTableStamp>& stampBefore, bool asStoredBefore) {
+    std::optional<DaoTableStamp> after = asStoredBefore ? m_pDatabase->Connection()->TableStamp(baseTable_) : std::nullopt;
+    // One statement of this set that changed the table's rows alone (no trigger, no cascade):
+    // an update or delete by rowid or an insert leaves the set's other rows as they were.
+    const bool ownOnly = after && after->others == stampBefore->others && after->otherChanges == stampBefore->otherChanges &&
+                         after->schema == stampBefore->schema && after->transaction == stampBefore->transaction &&
+                         after->table == stampBefore->table + 1;
+    if (ownOnly) rowsStamp_ = after;
+    else rowsStamp_.reset();
+}
+
+bool DaoRecordset::EchoWrite(Row& row, const std::vector<int>& dirty, const DaoWritePlan& plan, bool unwrittenAsStored) {
     if (keyset_ || !shape_ || !shape_->writesEcho) return false;
     std::vector<DaoVariant> echoes;
     echoes.reserve(dirty.size());
@@ -1128,7 +1157,7 @@ bool DaoRecordset::EchoWrite(Row& row, const std::vector<int>& dirty, const DaoW
     windowStart_ = -1;
     for (size_t k = 0; k < dirty.size(); ++k) row.values[static_cast<size_t>(dirty[k])] = std::move(echoes[k]);
     // the fields not written as the table holds them: defaults of a new row, another set's writes
-    if (plan.refreshFields.empty()) return true;
+    if (plan.refreshFields.empty() || unwrittenAsStored) return true;
     DaoConnection* conn = m_pDatabase->Connection();
     sqlite3_stmt* st = conn->Cached(plan.refreshSql);
     sqlite3_bind_int64(st, 1, row.rowid);
@@ -1215,11 +1244,15 @@ void DaoRecordset::Update() {
             sqlite3_stmt* st = conn->Cached(plan ? plan->writeSql : sql);
             int i = 1;
             for (int f : dirty) Bind(st, i++, editValues_[static_cast<size_t>(f)]);
+            const std::optional<DaoTableStamp> stampBefore = conn->TableStamp(baseTable_);
+            const bool asStored = RowsAsStored(stampBefore);
+            rowsStamp_.reset();
             const std::int64_t changesBefore = conn->TotalChanges();
             const int rc = sqlite3_step(st);
             sqlite3_reset(st);
             if (rc != SQLITE_DONE) conn->Throw(rc, kSource);
             conn->RowsWritten(baseTable_, changesBefore);
+            NoteOwnWrite(stampBefore, asStored);
             Row r;
             r.rowid = sqlite3_last_insert_rowid(conn->Db());
             r.values = editValues_;
@@ -1258,15 +1291,21 @@ void DaoRecordset::Update() {
                 int i = 1;
                 for (int f : dirty) Bind(st, i++, editValues_[static_cast<size_t>(f)]);
                 sqlite3_bind_int64(st, i, row.rowid);
+                // Nothing but this set's writes of single rows since it read its rows: the fields
+                // of the row not written hold what the table holds.
+                const std::optional<DaoTableStamp> stampBefore = conn->TableStamp(baseTable_);
+                const bool asStored = RowsAsStored(stampBefore);
+                rowsStamp_.reset();
                 const std::int64_t changesBefore = conn->TotalChanges();
-            const int rc = sqlite3_step(st);
+                const int rc = sqlite3_step(st);
                 sqlite3_reset(st);
                 if (rc != SQLITE_DONE) conn->Throw(rc, kSource);
                 // no row matched: it was deleted since this set read it, and the edit went nowhere
                 if (sqlite3_changes(conn->Db()) == 0) Throw(DaoErrorCode::RecordDeleted, "Record is deleted.");
                 conn->RowsWritten(baseTable_, changesBefore);
+                NoteOwnWrite(stampBefore, asStored);
                 row.values = editValues_;
-                if (!plan || !EchoWrite(row, dirty, *plan)) RefreshRow(row);
+                if (!plan || !EchoWrite(row, dirty, *plan, asStored)) RefreshRow(row);
             }
             DropEdit();
             LoadMembers();
@@ -1285,11 +1324,15 @@ void DaoRecordset::Delete() {
         DaoConnection* conn = m_pDatabase->Connection();
         sqlite3_stmt* st = conn->Cached("DELETE FROM " + QuoteIdentifier(baseTable_) + " WHERE rowid=?");
         sqlite3_bind_int64(st, 1, row.rowid);
+        const std::optional<DaoTableStamp> stampBefore = conn->TableStamp(baseTable_);
+        const bool asStored = RowsAsStored(stampBefore);
+        rowsStamp_.reset();
         const std::int64_t changesBefore = conn->TotalChanges();
-            const int rc = sqlite3_step(st);
+        const int rc = sqlite3_step(st);
         sqlite3_reset(st);
         if (rc != SQLITE_DONE) conn->Throw(rc, kSource);
         conn->RowsWritten(baseTable_, changesBefore);
+        NoteOwnWrite(stampBefore, asStored);
         row.deleted = true;
         --liveRows_;
         windowStart_ = -1;
@@ -1524,7 +1567,12 @@ bool DaoRecordset::FindFirstEqual(std::initializer_list<std::pair<const char*, s
     comparisons.reserve(keys.size());
     bool direct = shape_ && !keyset_;
     for (const auto& [name, value] : keys) {
-        const int field = direct && value >= 0 ? GetFieldIndex(name) : -1;
+        // the name's upper-case key as a bound name's, made once for each name text
+        int field = -1;
+        if (direct && value >= 0 && fieldByName_) {
+            const auto it = fieldByName_->find(BindingNameOf(name)->key);
+            if (it != fieldByName_->end()) field = it->second;
+        }
         if (field < 0) direct = false;
         else comparisons.push_back({field, 0, value});
     }

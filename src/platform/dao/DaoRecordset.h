@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -155,7 +156,8 @@ public:
     // (the current row then stays where it was).
     bool FindFirst(const std::string& criteria);
     // FindFirst of "Name1=v1 and Name2=v2 ..." for whole numbers, without making and reading
-    // that text: the same rows match, the same row becomes current.
+    // that text: the same rows match, the same row becomes current. The names are field names
+    // the program writes in its code, kept as the names of bindings are.
     bool FindFirstEqual(std::initializer_list<std::pair<const char*, std::int64_t>> keys);
     bool FindNext(const std::string& criteria);
     bool FindPrev(const std::string& criteria);
@@ -178,6 +180,8 @@ public:
     bool IsFieldDirty(const void* member) const;
     void SetFieldNull(const void* member, bool null = true);
     void SetFieldDirty(const void* member, bool dirty = true);
+    // SetFieldNull(member, null) and then SetFieldDirty(member, dirty), finding the member once.
+    void SetFieldFlags(const void* member, bool null, bool dirty);
 
 private:
     friend class DaoFieldExchange;
@@ -220,7 +224,13 @@ private:
     void RefreshRow(Row& row);
     // The row as the table now holds it after a write of the dirty fields, when that follows
     // from the values written; false when the row must be read back (RefreshRow).
-    bool EchoWrite(Row& row, const std::vector<int>& dirty, const DaoWritePlan& plan);
+    // unwrittenAsStored: the row's other fields are known to hold what the table holds, so they
+    // need not be read back.
+    bool EchoWrite(Row& row, const std::vector<int>& dirty, const DaoWritePlan& plan, bool unwrittenAsStored = false);
+    // Whether the rows held are as the table holds them, by the table's stamp taken before a
+    // write of this set (stampBefore); after the write, what the set knows then.
+    bool RowsAsStored(const std::optional<DaoTableStamp>& stampBefore) const;
+    void NoteOwnWrite(const std::optional<DaoTableStamp>& stampBefore, bool asStoredBefore);
     void CheckValue(int field, DaoVariant& value) const;
     const DaoVariant& CurrentValue(int field) const;
     int Field(const std::string& name) const;  // throws when there is none
@@ -262,6 +272,10 @@ private:
     mutable bool bindingsIndexed_ = false;
     size_t BindingOf(const void* member) const;  // throws when the member is not bound
     std::shared_ptr<const DaoSelectShape> shape_;
+    // The base table's stamp while the rows held are those the table holds (set by a read of
+    // the rows inside a transaction, kept across this set's own writes of single rows, dropped
+    // when anything else may have written the table): null when that is not known.
+    std::optional<DaoTableStamp> rowsStamp_;
     bool fieldExchangeBound_ = false;
     bool forwardMoved_ = false;
 

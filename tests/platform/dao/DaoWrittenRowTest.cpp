@@ -91,12 +91,20 @@ TEST_F(DaoWrittenRowTest, TheWrittenRowIsTheStoredRowForEveryTypeAndValue) {
         DaoVariant(2.5), DaoVariant(-3.0), DaoVariant(1e17), DaoVariant(std::int32_t{7}), DaoVariant(std::int32_t{-5}),
         DaoVariant(true), DaoVariant(false), DaoVariant(std::int16_t{300}), DaoVariant(std::uint8_t{200}), DaoVariant("12"),
         DaoVariant("2.75"), DaoVariant("abc"), DaoVariant("say \"no\", it's"), DaoVariant(""), DaoVariant(DaoDate{45000.5}),
-        DaoVariant::Binary("\x01\x00\x02", 3)};
+        DaoVariant::Binary("\x01\x00\x02", 3), DaoVariant(std::string(5000, 'L')),
+        DaoVariant(std::numeric_limits<float>::max()), DaoVariant(std::numeric_limits<float>::denorm_min()),
+        DaoVariant(std::numeric_limits<double>::lowest()), DaoVariant(std::numeric_limits<double>::min())};
     DaoDatabase db;
     db.Open(path_);
     int checked = 0;
+    // Outside a transaction and inside one, where a set that knows its rows are the table's
+    // writes without reading the rest of the row back.
+    for (const bool inTransaction : {false, true})
     for (size_t t = 0; t < declared.size(); ++t) {
+        SCOPED_TRACE(inTransaction ? "in a transaction" : "no transaction");
         const std::string table = "T" + std::to_string(t);
+        if (inTransaction) db.Execute("DELETE FROM " + table, dbFailOnError);
+        if (inTransaction) db.BeginTrans();
         DaoRecordset rs(&db);
         rs.Open(dbOpenDynaset, "[" + table + "]");
         for (size_t v = 0; v < values.size(); ++v) {
@@ -134,10 +142,19 @@ TEST_F(DaoWrittenRowTest, TheWrittenRowIsTheStoredRowForEveryTypeAndValue) {
             stored = StoredRow(db, table, k);
             ASSERT_EQ(held.size(), stored.size());
             for (size_t f = 0; f < held.size(); ++f) EXPECT_TRUE(SameValue(held[f], stored[f])) << "edited, field " << f;
+            // the same row written once more, a field of it back to what it held before
+            rs.Edit();
+            rs.SetFieldValue("W", DaoVariant(4.25));
+            rs.Update();
+            held = CurrentRow(rs);
+            stored = StoredRow(db, table, k);
+            ASSERT_EQ(held.size(), stored.size());
+            for (size_t f = 0; f < held.size(); ++f) EXPECT_TRUE(SameValue(held[f], stored[f])) << "edited again, field " << f;
             ++checked;
         }
+        if (inTransaction) db.CommitTrans();
     }
-    EXPECT_GT(checked, 200);
+    EXPECT_GT(checked, 400);
 }
 
 // A table class: members written through the field exchange, flags by member.
@@ -263,6 +280,8 @@ TEST_F(DaoWrittenRowTest, ChangesBetweenASetsOwnWritesShowInItsRows) {
         {"nothing", "-"},
         {"a statement", "UPDATE Pane SET W=W+1, N='sql'"},
         {"another set", ""},
+        {"another set, of the other row", "other row"},
+        {"a nested transaction rolled back", "rollback"},
         {"a trigger of another table", "INSERT INTO Log (K) VALUES (7)"},
         {"another table only", "UPDATE Log SET K=K+1"},
     };
@@ -284,9 +303,27 @@ TEST_F(DaoWrittenRowTest, ChangesBetweenASetsOwnWritesShowInItsRows) {
             set.SetFieldValue("V", DaoVariant(v));
             set.Update();
         };
+        if (c.sql == "rollback") db.BeginTrans();
         writeV(0.25f);
         EXPECT_EQ(CurrentRow(set).size(), StoredRow(db, "Pane", 1).size());
-        if (c.sql.empty()) {
+        if (c.sql == "rollback") {
+            // the write is undone: the set's row holds a V the table no longer has
+            db.Rollback();
+            set.Edit();
+            set.SetFieldValue("W", DaoVariant(9.0));
+            set.Update();
+            const std::vector<DaoVariant> held = CurrentRow(set), stored = StoredRow(db, "Pane", 1);
+            ASSERT_EQ(held.size(), stored.size());
+            for (size_t i = 0; i < held.size(); ++i) EXPECT_TRUE(SameValue(held[i], stored[i])) << "after the rollback, field " << i;
+            EXPECT_EQ(set.GetFieldValue("V").AsDouble(), 0.5);
+        } else if (c.sql == "other row") {
+            DaoRecordset other(&db);
+            other.Open(dbOpenDynaset, "SELECT * FROM [Pane] WHERE K=2");
+            other.Edit();
+            other.SetFieldValue("W", DaoVariant(6.0));
+            other.SetFieldValue("N", DaoVariant("o"));
+            other.Update();
+        } else if (c.sql.empty()) {
             DaoRecordset other(&db);
             other.Open(dbOpenDynaset, "SELECT * FROM [Pane] WHERE K=1");
             other.Edit();
