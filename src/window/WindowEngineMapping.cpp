@@ -408,6 +408,15 @@ struct WrittenLiteUvalues {
   std::vector<std::pair<int, float>> lites;
 };
 thread_local const WrittenLiteUvalues* writtenLiteUvalues = nullptr;
+
+// A row's values as it holds them once written; kept only when each is a finite number (what
+// is stored of another is not told by the member).
+template <class Row>
+void KeepWritten(Row& kept, float area, float edgeArea, float u, float edgeU, float tvis, float shgc) {
+  for (float v : {area, edgeArea, u, edgeU, tvis, shgc})
+    if (!std::isfinite(v)) return;
+  kept = {true, area, edgeArea, u, edgeU, tvis, shgc};
+}
 }  // namespace
 
 std::optional<float> CF5Set::LiteUvalueJustWritten(std::int32_t windowID, int lite, std::int32_t chromicsIndex) {
@@ -425,6 +434,7 @@ void CF5Set::GetF4Results() {
   F4Model& model = TheF4Model();
   F4WindowRecord& w = model.Window;
   const WindowMapping& map = TheWindowMapping();
+  m_WrittenRows = WrittenListRows{};
   if (w.SHGC[1] < 0.0f) {
     LogEntry("if(Window.shgc < 0)");
     w.Status = static_cast<std::int16_t>(w.Status | kWindowStatusNegativeSHGC);
@@ -492,11 +502,19 @@ void CF5Set::GetF4Results() {
       for (void* f : std::vector<void*>{&lites.m_GlzSysTimestamp, &lites.m_Uvalue, &lites.m_SC, &lites.m_SHGC,
                                         &lites.m_Tvis, &lites.m_RHG, &lites.m_Width, &lites.m_Height, &lites.m_EdgeArea})
         lites.MarkFieldDirty(f, true, true);
+      // The area StoreAreas left to this write.
+      if (j < 2 && m_PendingGlassAreas[ju]) {
+        lites.m_GlassArea = glass_areas[j] * 1e6f;
+        lites.MarkFieldDirty(&lites.m_GlassArea, true, true);
+        m_PendingGlassAreas[ju] = false;
+      }
       lites.Update();
       if (std::isfinite(lites.m_Uvalue)) written.lites.emplace_back(j, lites.m_Uvalue);
+      if (j < 2) KeepWritten(m_WrittenRows.lites[ju], lites.m_GlassArea, 0.0f, lites.m_Uvalue, 0.0f, lites.m_Tvis, lites.m_SHGC);
     }
   }
   if (lites.IsOpen()) lites.Close();
+  m_WrittenRows.liteStamp = m_pDatabase->TableStamp("GlzSysList");
   writtenLiteUvalues = &written;
   LogEntry("End glzsysRS ChangeField section");
 
@@ -518,6 +536,8 @@ void CF5Set::GetF4Results() {
       for (; !frames.IsEOF(); frames.MoveNext()) rows.push_back({frames.m_Index - 1, frames.m_FrameID});
     if (frames.IsOpen()) frames.Close();
   }
+  // The frame rows stand as written while no write but the loop's own changed the table.
+  std::optional<fenrik::dao::DaoTableStamp> framesStamp = m_pDatabase->TableStamp("FrameList");
   for (std::size_t k = 0; k < rows.size(); ++k) {
     const auto [section, frameID] = rows[k];
     CFrameRS frame(m_pDatabase);
@@ -528,6 +548,14 @@ void CF5Set::GetF4Results() {
     CFrameListRS row(m_pDatabase);
     if (!row.SelectIndex(m_ID, section, false)) continue;
     row.Edit();
+    // The areas StoreAreas left to this write.
+    if (section >= 0 && section < 8 && m_PendingFrameAreas[static_cast<std::size_t>(section)]) {
+      row.m_Area = frame_areas[section] * 1e6f;
+      row.m_EdgeArea = edge_areas[section] * 1e6f;
+      row.MarkFieldDirty(&row.m_Area, true, true);
+      row.MarkFieldDirty(&row.m_EdgeArea, true, true);
+      m_PendingFrameAreas[static_cast<std::size_t>(section)] = false;
+    }
     row.m_FrameTimestamp = frame.m_Timestamp;
     row.m_Uvalue = frame.m_Uval;
     row.MarkFieldDirty(&row.m_FrameTimestamp, true, true);
@@ -536,12 +564,19 @@ void CF5Set::GetF4Results() {
       row.m_EdgeUvalue = frame.m_U_edge;
       row.MarkFieldDirty(&row.m_EdgeUvalue, true, true);
     }
+    if (framesStamp && m_pDatabase->TableStamp("FrameList") != framesStamp) framesStamp.reset();
     row.Update();
+    if (framesStamp) framesStamp = m_pDatabase->TableStamp("FrameList");
+    if (section >= 0 && section < 8)
+      KeepWritten(m_WrittenRows.frames[static_cast<std::size_t>(section)], row.m_Area, row.m_EdgeArea, row.m_Uvalue,
+                  row.m_EdgeUvalue, 0.0f, 0.0f);
   }
+  m_WrittenRows.frameStamp = framesStamp;
   LogEntry("End frameList section");
 
   // Dividers.
   LogEntry("Begin dividerList section");
+  std::optional<fenrik::dao::DaoTableStamp> dividersStamp = m_pDatabase->TableStamp("DividerList");
   for (int j = 0; j < nLites; ++j) {
     const auto ju = static_cast<std::size_t>(j);
     CDividerListRS row(m_pDatabase);
@@ -564,6 +599,7 @@ void CF5Set::GetF4Results() {
       }
     }
     row.SelectIndex(m_ID, j, false);
+    if (dividersStamp && m_pDatabase->TableStamp("DividerList") != dividersStamp) dividersStamp.reset();
     row.Edit();
     row.m_DividerTimestamp = map.lite[ju].dividerTimestamp;
     row.MarkFieldDirty(&row.m_DividerTimestamp, true, true);
@@ -574,8 +610,13 @@ void CF5Set::GetF4Results() {
       row.MarkFieldDirty(&row.m_EdgeUvalue, true, true);
     }
     row.Update();
+    if (dividersStamp) dividersStamp = m_pDatabase->TableStamp("DividerList");
+    if (j < 2) KeepWritten(m_WrittenRows.dividers[ju], row.m_Area, row.m_EdgeArea, row.m_Uvalue, row.m_EdgeUvalue, 0.0f, 0.0f);
   }
   edgeMapping.Finish();
+  // The mapping Finish may do writes too.
+  if (dividersStamp && m_pDatabase->TableStamp("DividerList") != dividersStamp) dividersStamp.reset();
+  m_WrittenRows.dividerStamp = dividersStamp;
   LogEntry("End dividerList section");
   LogEntry("End CF5Set::GetF4Results()");
 }
