@@ -295,6 +295,14 @@ class CF5Set : public CF5ListDaoRecordset, public WindowFields, public Condensat
     std::optional<fenrik::dao::DaoTableStamp> frameStamp, liteStamp, dividerStamp;
   };
   WrittenListRows m_WrittenRows;
+  // The glazing systems of the base-state lite rows GetFrameGlzSysIDs read, with the stamp of
+  // the table then.
+  struct BaseLiteSystems {
+    std::optional<fenrik::dao::DaoTableStamp> stamp;
+    std::int32_t window = 0;
+    std::array<std::optional<std::int32_t>, 2> systems{};
+  };
+  BaseLiteSystems m_baseLiteSystems;
   std::array<bool, 8> m_PendingFrameAreas{};
   std::array<bool, 2> m_PendingGlassAreas{};
   // Whether the rows of table written under stamp are still as GetF4Results left them.

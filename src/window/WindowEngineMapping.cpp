@@ -530,23 +530,31 @@ void CF5Set::GetF4Results() {
     std::int32_t frameID;
   };
   std::vector<SectionRow> rows;
-  {
-    CFrameListRS frames(m_pDatabase);
-    if (frames.SelectIndexes(m_ID, sections))
-      for (; !frames.IsEOF(); frames.MoveNext()) rows.push_back({frames.m_Index - 1, frames.m_FrameID});
-    if (frames.IsOpen()) frames.Close();
-  }
+  CFrameListRS frames(m_pDatabase);
+  if (frames.SelectIndexes(m_ID, sections))
+    for (; !frames.IsEOF(); frames.MoveNext()) rows.push_back({frames.m_Index - 1, frames.m_FrameID});
+  // Each row is written through the recordset that listed them when each section has one row
+  // (the row a selection of its section finds); else selected again.
+  bool listed = !rows.empty();
+  for (std::size_t i = 0; listed && i < rows.size(); ++i)
+    for (std::size_t j = i + 1; listed && j < rows.size(); ++j) listed = rows[i].section != rows[j].section;
+  if (listed)
+    frames.MoveFirst();
+  else if (frames.IsOpen())
+    frames.Close();
   // The frame rows stand as written while no write but the loop's own changed the table.
   std::optional<fenrik::dao::DaoTableStamp> framesStamp = m_pDatabase->TableStamp("FrameList");
   for (std::size_t k = 0; k < rows.size(); ++k) {
+    if (listed && k > 0) frames.MoveNext();
     const auto [section, frameID] = rows[k];
     CFrameRS frame(m_pDatabase);
     if (!frame.SelectID(frameID)) continue;
     F4FrameRecord stored;
     frame.FillF4FrameRecord(&stored);
     const bool edgeKnown = NamesUnknownCorrelation(stored, false) || frame.CalcEdgeUForWindow(static_cast<int>(k), this) == 0;
-    CFrameListRS row(m_pDatabase);
-    if (!row.SelectIndex(m_ID, section, false)) continue;
+    CFrameListRS selected(m_pDatabase);
+    if (!listed && !selected.SelectIndex(m_ID, section, false)) continue;
+    CFrameListRS& row = listed ? frames : selected;
     row.Edit();
     // The areas StoreAreas left to this write.
     if (section >= 0 && section < 8 && m_PendingFrameAreas[static_cast<std::size_t>(section)]) {
@@ -571,6 +579,7 @@ void CF5Set::GetF4Results() {
       KeepWritten(m_WrittenRows.frames[static_cast<std::size_t>(section)], row.m_Area, row.m_EdgeArea, row.m_Uvalue,
                   row.m_EdgeUvalue, 0.0f, 0.0f);
   }
+  if (frames.IsOpen()) frames.Close();
   m_WrittenRows.frameStamp = framesStamp;
   LogEntry("End frameList section");
 
