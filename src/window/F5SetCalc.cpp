@@ -911,7 +911,10 @@ int CF5Set::doCalcWrite(CalcSteps& steps, char16_t* warnMsg) {
     LogEntry("End second !useGlobalAreas section");
   }
 
-  // 6. Condensation index, then the deflection run.
+  // 6. Condensation index, then the deflection run. Without a deflection run nothing comes
+  // between the index's fields and the row's last write: one update of the row stores them.
+  const bool oneWrite = !needsDeflection && GetEditMode() == fenrik::dao::dbEditNone;
+  if (oneWrite) Edit();
   if (!m_HeldCI || !m_HeldCI(*this)) CICalc(false);
   // The write-back's edge U-factors mapped glazing systems into the first slot's records (gases,
   // spectra, shading devices): the lites are mapped again before the deflection run.
@@ -966,7 +969,7 @@ int CF5Set::doCalcWrite(CalcSteps& steps, char16_t* warnMsg) {
   }
   model.Env = windowEnv;
   model.GlazingSystemMode = true;
-  Edit();
+  if (!oneWrite) Edit();
   Update();
   LogEntry("End CF5Set::doCalc");
   return result == 1 ? 0 : -1;
