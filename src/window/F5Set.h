@@ -173,7 +173,7 @@ class CF5Set : public CF5ListDaoRecordset, public WindowFields, public Condensat
   // have made a row, which such a reading cannot stand in for.
   bool m_HoldAreas = false;
   bool m_AreasNotHeld = false;
-  // Set by a bulk run's write-back: StoreAreas leaves the frame and lite rows' areas pending,
+  // Set by a bulk run's write-back: StoreAreas leaves the frame, lite and divider rows' areas pending,
   // for GetF4Results to store with the results in one write of each row; StorePendingAreas
   // stores those still pending as StoreAreas would have (doCalcWrite calls it once
   // GetF4Results is done or skipped).
@@ -304,7 +304,7 @@ class CF5Set : public CF5ListDaoRecordset, public WindowFields, public Condensat
   };
   BaseLiteSystems m_baseLiteSystems;
   std::array<bool, 8> m_PendingFrameAreas{};
-  std::array<bool, 2> m_PendingGlassAreas{};
+  std::array<bool, 2> m_PendingGlassAreas{}, m_PendingDividerAreas{};
   // Whether the rows of table written under stamp are still as GetF4Results left them.
   bool WrittenRowsStand(const std::optional<fenrik::dao::DaoTableStamp>& stamp, const char* table) const;
   // ReadResultTerms from the rows just written; nullopt when one of them is not known so.

@@ -610,6 +610,14 @@ void CF5Set::GetF4Results() {
     row.SelectIndex(m_ID, j, false);
     if (dividersStamp && m_pDatabase->TableStamp("DividerList") != dividersStamp) dividersStamp.reset();
     row.Edit();
+    // The areas StoreAreas left to this write.
+    if (j < 2 && m_PendingDividerAreas[ju]) {
+      row.m_Area = div_areas[j] * 1e6f;
+      row.m_EdgeArea = div_edge_areas[j] * 1e6f;
+      row.MarkFieldDirty(&row.m_Area, true, true);
+      row.MarkFieldDirty(&row.m_EdgeArea, true, true);
+      m_PendingDividerAreas[ju] = false;
+    }
     row.m_DividerTimestamp = map.lite[ju].dividerTimestamp;
     row.MarkFieldDirty(&row.m_DividerTimestamp, true, true);
     if (known) {

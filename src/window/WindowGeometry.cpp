@@ -325,6 +325,7 @@ void CF5Set::StoreAreas() {
   const bool withResults = m_AreasWithResults && !m_HoldAreas && !LogEntriesKept();
   m_PendingFrameAreas = {};
   m_PendingGlassAreas = {};
+  m_PendingDividerAreas = {};
   std::vector<int> sections;
   for (int k = 0; k < nFrames; ++k) sections.push_back(k);
   CFrameListRS frames(m_pDatabase);
@@ -384,6 +385,10 @@ void CF5Set::StoreAreas() {
   for (int l : lites) {
     if (!HasDividers(l)) div_areas[l] = div_edge_areas[l] = 0.0f;
     CDividerListRS list(m_pDatabase);
+    if (withResults) {
+      m_PendingDividerAreas[static_cast<std::size_t>(l)] = true;
+      continue;
+    }
     if (m_HoldAreas) {
       // The row a missing one would be made into is not there to read back.
       if (!list.SelectIndex(m_ID, l, false)) m_AreasNotHeld = true;
@@ -424,6 +429,16 @@ void CF5Set::StorePendingAreas() {
     m_PendingGlassAreas[static_cast<std::size_t>(l)] = false;
     CGlzSysListRS row(m_pDatabase);
     if (row.SelectEntry(m_ID, l, m_ChromicsIndex)) SetFieldAndUpdate(row, row.m_GlassArea, glass_areas[l] * 1e6f, true);
+  }
+  for (int l = 0; l < 2; ++l) {
+    if (!m_PendingDividerAreas[static_cast<std::size_t>(l)]) continue;
+    m_PendingDividerAreas[static_cast<std::size_t>(l)] = false;
+    CDividerListRS list(m_pDatabase);
+    list.SelectIndex(m_ID, l, true);
+    list.Edit();
+    SetFieldAndUpdate(list, list.m_Area, div_areas[l] * 1e6f, true);
+    SetFieldAndUpdate(list, list.m_EdgeArea, div_edge_areas[l] * 1e6f, true);
+    list.Update();
   }
 }
 
