@@ -326,6 +326,65 @@ TEST_F(WindowBulkCalcThreadsTest, WindowsReadOnWorkersReadWhatTheWindowsBeforeTh
   }
 }
 
+TEST_F(WindowBulkCalcThreadsTest, CondensationIndexesOfWindowsReadOnWorkersAreTheOneThreadRunsOnes) {
+  // The glazing systems calculated first, so that their inside surfaces have temperatures for
+  // the windows' condensation indexes; then a window tilted between the limits, for which none
+  // is calculated, a horizontal one, among windows of the same systems, dividers on both lites
+  // of one system, and a refused window before plain ones.
+  {
+    const fs::path folder = lib.dir.path / "systems";
+    testing_support::WriteCalcThreads(folder, 1);
+    EXPECT_LE(testing_support::RunF7InFolder(folder, {"-db", (lib.dir.path / "lib.db").string(), "-calcGlz", "-exit"}), 2);
+    statesCalculated_ = true;
+  }
+  lib.db.BeginTrans();
+  int id = last_ + 1;
+  const int first = id;
+  const auto tilt = [&](int window, int degrees) {
+    lib.Run("UPDATE Window SET Tilt = " + std::to_string(degrees) + " WHERE ID = " + std::to_string(window));
+  };
+  const int upright = id;
+  AddWindow(id++, kSideBySide, kSideW, kOneH, {{kPlain, 1, 2}, {kPlain, 2, 1}});
+  const int sloped = id;
+  AddWindow(id++, kSideBySide, kSideW, kOneH, {{kPlain, 1, 2}, {kPlain, 2, 1}});
+  tilt(sloped, 45);
+  const int flat = id;
+  AddWindow(id++, kOneLite, kOneW, kOneH, {{kTripleClear}});
+  tilt(flat, 0);
+  AddWindow(id++, kOneLite, kOneW, kOneH, {{kDamaged}});
+  for (int i = 0; i < 6; ++i) AddWindow(id++, i % 2 ? kStacked : kOneLite, kOneW + 13.0f * i, i % 2 ? kStackedH : kOneH,
+                                        i % 2 ? std::vector<Lite>{{kArgonDouble, 1, 0}, {kTripleClear}} : std::vector<Lite>{{kPlain}});
+  last_ = id - 1;
+  lib.db.CommitTrans();
+
+  const Run one = CalcAll(1);
+  const Run eight = CalcAll(8);
+  EXPECT_EQ(eight.exitCode, one.exitCode) << eight.log << eight.errors;
+  EXPECT_EQ(eight.log, one.log);
+  EXPECT_EQ(eight.errors, one.errors);
+  const std::vector<std::string> a = Rows(one.db), b = Rows(eight.db);
+  ASSERT_EQ(a.size(), b.size());
+  for (std::size_t i = 0; i < a.size(); ++i) EXPECT_EQ(b[i], a[i]) << i;
+  const auto value = [](const Run& r, int window, const char* column) {
+    return Number(r.db, std::string("SELECT ") + column + " FROM Window WHERE ChromicsIndex = 0 AND ID = " +
+                            std::to_string(window));
+  };
+  for (const Run* r : {&one, &eight}) {
+    SCOPED_TRACE(r == &one ? "one thread" : "eight threads");
+    // Frames without thermal-model results give no index, upright or tilted; the tilted window
+    // between the limits is told so, once.
+    for (int w : {upright, sloped, flat, first + 4, first + 5}) {
+      EXPECT_LT(value(*r, w, "UvalWinter"), 9.0) << w;
+      EXPECT_EQ(value(*r, w, "CI"), 0.0) << w;
+      EXPECT_NE(static_cast<long long>(value(*r, w, "Status")) & 0x200, 0) << w;
+    }
+    const std::string tilted = "CR cannot be calculated for windows with tilts";
+    const std::size_t told = r->log.find(tilted);
+    EXPECT_NE(told, std::string::npos) << r->log;
+    if (told != std::string::npos) EXPECT_EQ(r->log.find(tilted, told + 1), std::string::npos) << r->log;
+  }
+}
+
 TEST_F(WindowBulkCalcThreadsTest, AKilledRunOnEightThreadsLeavesEveryWindowAsItWasOrComplete) {
   // Many plain windows, calculated on eight threads and killed three times while the run goes.
   // Reading a window ahead of its turn writes its areas: a commit between two windows must
