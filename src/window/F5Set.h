@@ -239,6 +239,36 @@ class CF5Set : public CF5ListDaoRecordset, public WindowFields, public Condensat
   bool SetF4Window(bool doInterpolation);
   // Writes the engine's results into this row and its lite, frame and divider rows.
   void GetF4Results();
+  // What GetF4Results computes for the frame and divider rows (their edge U-factors from the
+  // engine's centre U-factors and the lites' edge mappings), computed ahead by a bulk run's
+  // worker after the engine through its own connection; GetF4Results takes them in the turn.
+  struct HeldEdgeValues {
+    struct Section {
+      int section = 0;
+      std::int32_t frameID = 0;
+      bool found = false;  // the frame record is there
+      std::int32_t timestamp = 0;
+      float uval = 0.0f;
+      bool edgeKnown = false;
+      float uedge = 0.0f;
+    };
+    std::vector<Section> sections;  // as GetF4Results lists the frame rows
+    struct Divider {
+      bool row = false;  // the lite's divider row is there
+      std::int32_t dividerID = 0;
+      bool known = false;
+      float uval = 0.0f, uedge = 0.0f;
+    };
+    std::vector<Divider> dividers;  // per lite
+    std::array<F4FrameRecord, 3> frameWork{};  // the model's frame work records after them
+    std::optional<std::pair<std::int32_t, std::int32_t>> holds;  // the system they left mapped
+  };
+  // Computes them for the positioned row, with the window's state bound after its engine ran;
+  // false when they cannot be told apart from the turn's (a system not mapped ahead, a lite
+  // without a row or a centre U-factor, a message): the model is left as it was either way.
+  bool ComputeHeldEdgeValues(HeldEdgeValues& out);
+  // Set by a bulk run's write-back: the values its GetF4Results takes.
+  const HeldEdgeValues* m_HeldEdges = nullptr;
   // While this thread's GetF4Results writes the frame and divider rows: the centre U-factor it
   // stored in the window's lite row (windowID, lite, chromicsIndex) of the main database, as
   // reading the row back gives it; nullopt when it wrote none there.

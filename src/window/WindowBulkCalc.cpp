@@ -57,8 +57,14 @@ struct HeldAreas {
   }
 };
 
+struct Job;
+void ComputeEdgesAhead(Job& job);
+
 struct Job : BulkCalcItem {
-  void RunEngine() override { CF5Set::doCalcEngine(steps); }
+  void RunEngine() override {
+    CF5Set::doCalcEngine(steps);
+    if (readOnWorker) ComputeEdgesAhead(*this);
+  }
   std::unique_ptr<CF5Set> row;
   CF5Set::CalcSteps steps;
   std::exception_ptr readError;  // thrown again in the window's turn, where Calc would have thrown it
@@ -72,6 +78,8 @@ struct Job : BulkCalcItem {
     DeferredMessages messages;
   };
   std::optional<HeldCI> ci;
+  // Read on a worker: the frame and divider values of its write-back, computed after its engine.
+  std::optional<CF5Set::HeldEdgeValues> edges;
 };
 
 // The tables whose rows a window's write-back writes only for the window itself: no other
@@ -108,6 +116,24 @@ struct WorkerReader {
   }
 };
 thread_local WorkerReader* workerReader = nullptr;
+
+// The frame and divider values of a window's write-back, computed on the worker after its
+// engine through the worker's own connection: what they read is what its turn would read (the
+// run's commits of shared rows since its reading make it read again).
+void ComputeEdgesAhead(Job& job) {
+  WorkerReader* reader = workerReader;
+  if (!reader || !reader->db.IsOpen()) return;
+  try {
+    const fenrik::dao::DaoDatabase::Reading transaction(reader->db);
+    const std::uint64_t refused = reader->db.RefusedWrites();
+    CF5Set row(&reader->db);
+    if (!OpenWhere(row, "ID=" + std::to_string(job.id)) || !row.FindIndex(job.id, 0, false)) return;
+    CF5Set::HeldEdgeValues edges;
+    if (row.ComputeHeldEdgeValues(edges) && reader->db.RefusedWrites() == refused) job.edges = std::move(edges);
+  } catch (...) {
+    job.edges.reset();
+  }
+}
 
 // What the model of the calling thread holds for the whole session rather than for one
 // calculation: the edge correlations read when the library was opened, the debug switch.
@@ -397,6 +423,7 @@ int Write(fenrik::dao::DaoDatabase& db, Job& job, const WindowBulkOptions& optio
   if (job.readOnWorker) {
     job.areas.To(*job.row);
     job.row->m_AreasWithResults = true;
+    if (job.edges) job.row->m_HeldEdges = &*job.edges;
   }
   // The areas its reading wrote and undid, or held.
   if (options.rowTransactions || job.readOnWorker) {
