@@ -137,6 +137,11 @@ void CGlzSysEdgeMappingScope::Finish() {
   s.generation = TheF4Model().MappingGeneration;
 }
 
+std::optional<std::pair<std::int32_t, std::int32_t>> CGlzSysEdgeMappingScope::Holds() const {
+  if (!state_->holds) return std::nullopt;
+  return std::pair{state_->holds->id, state_->holds->chromicsIndex};
+}
+
 void CGlzSysEdgeMappingScope::Offer(const F4EdgeMapping* mapping) {
   if (mapping && !FindOffered(*state_, EdgeKey{mapping->id, mapping->chromicsIndex})) state_->offered.push_back(mapping);
 }

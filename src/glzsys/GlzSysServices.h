@@ -2,7 +2,9 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "base/ThreadBinding.h"
 #include "glzsys/records/F4EnvRecords.h"
@@ -50,6 +52,8 @@ class CGlzSysEdgeMappingScope {
   // A system's edge mapping made from a lite's (MakeEdgeMapping), kept by the caller while the
   // scope lives: asked for, it is put back instead of being mapped.
   void Offer(const F4EdgeMapping* mapping);
+  // The system (ID, state) the model holds from this scope's mappings, when there is one.
+  std::optional<std::pair<std::int32_t, std::int32_t>> Holds() const;
 
   struct State;
   State* Held() { return state_.get(); }

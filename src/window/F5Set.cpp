@@ -166,10 +166,20 @@ int CF5Set::GetFrameGlzSysIDs(int section, long& first, long& second) {
   const bool twoLites = layout == kLayoutSideBySide || layout == kLayoutStacked;
   if (twoLites && (section < 0 || section > 6)) return 1;
   const std::vector<int> lites = FrameSectionLites(layout, section);
+  // The lites' systems read before serve while nothing has written the table since.
+  const std::optional<fenrik::dao::DaoTableStamp> stamp = m_pDatabase ? m_pDatabase->TableStamp("GlzSysList") : std::nullopt;
+  if (!stamp || m_baseLiteSystems.stamp != stamp || m_baseLiteSystems.window != m_ID)
+    m_baseLiteSystems = {stamp, m_ID, {}};
   CGlzSysListRS list(m_pDatabase);
   for (std::size_t k = 0; k < lites.size(); ++k) {
-    if (!list.SelectEntry(m_ID, lites[k], 0)) return 0;
-    (k == 0 ? first : second) = list.m_GlzSysID;
+    const int lite = lites[k];
+    std::optional<std::int32_t>* held =
+        stamp && lite >= 0 && lite < 2 ? &m_baseLiteSystems.systems[static_cast<std::size_t>(lite)] : nullptr;
+    if (!held || !*held) {
+      if (!list.SelectEntry(m_ID, lite, 0)) return 0;
+      if (held) *held = list.m_GlzSysID;
+    }
+    (k == 0 ? first : second) = held ? **held : list.m_GlzSysID;
   }
   return static_cast<int>(lites.size());
 }

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -172,6 +173,12 @@ class CF5Set : public CF5ListDaoRecordset, public WindowFields, public Condensat
   // have made a row, which such a reading cannot stand in for.
   bool m_HoldAreas = false;
   bool m_AreasNotHeld = false;
+  // Set by a bulk run's write-back: StoreAreas leaves the frame, lite and divider rows' areas pending,
+  // for GetF4Results to store with the results in one write of each row; StorePendingAreas
+  // stores those still pending as StoreAreas would have (doCalcWrite calls it once
+  // GetF4Results is done or skipped).
+  bool m_AreasWithResults = false;
+  void StorePendingAreas();
 
   // ---- Calculation ----------------------------------------------------------------------------
   // Calculates the positioned window (every chromogenic state where a glazing system asks for
@@ -232,6 +239,36 @@ class CF5Set : public CF5ListDaoRecordset, public WindowFields, public Condensat
   bool SetF4Window(bool doInterpolation);
   // Writes the engine's results into this row and its lite, frame and divider rows.
   void GetF4Results();
+  // What GetF4Results computes for the frame and divider rows (their edge U-factors from the
+  // engine's centre U-factors and the lites' edge mappings), computed ahead by a bulk run's
+  // worker after the engine through its own connection; GetF4Results takes them in the turn.
+  struct HeldEdgeValues {
+    struct Section {
+      int section = 0;
+      std::int32_t frameID = 0;
+      bool found = false;  // the frame record is there
+      std::int32_t timestamp = 0;
+      float uval = 0.0f;
+      bool edgeKnown = false;
+      float uedge = 0.0f;
+    };
+    std::vector<Section> sections;  // as GetF4Results lists the frame rows
+    struct Divider {
+      bool row = false;  // the lite's divider row is there
+      std::int32_t dividerID = 0;
+      bool known = false;
+      float uval = 0.0f, uedge = 0.0f;
+    };
+    std::vector<Divider> dividers;  // per lite
+    std::array<F4FrameRecord, 3> frameWork{};  // the model's frame work records after them
+    std::optional<std::pair<std::int32_t, std::int32_t>> holds;  // the system they left mapped
+  };
+  // Computes them for the positioned row, with the window's state bound after its engine ran;
+  // false when they cannot be told apart from the turn's (a system not mapped ahead, a lite
+  // without a row or a centre U-factor, a message): the model is left as it was either way.
+  bool ComputeHeldEdgeValues(HeldEdgeValues& out);
+  // Set by a bulk run's write-back: the values its GetF4Results takes.
+  const HeldEdgeValues* m_HeldEdges = nullptr;
   // While this thread's GetF4Results writes the frame and divider rows: the centre U-factor it
   // stored in the window's lite row (windowID, lite, chromicsIndex) of the main database, as
   // reading the row back gives it; nullopt when it wrote none there.
@@ -241,6 +278,22 @@ class CF5Set : public CF5ListDaoRecordset, public WindowFields, public Condensat
   // Into [CI] of this row (false) or of the window's deflection-results row (true); the
   // detailed values stay in the CondensationResults members.
   void CICalc(bool deflectionResults);
+  // CICalc in two steps: what it reads and computes from the rows and the areas of the
+  // members, then what it stores. The first writes nothing but a missing lite or layer row.
+  struct CIEvaluation {
+    CIOutcome outcome;
+    int count = 1;          // the conditions
+    bool combined = false;  // the results below hold the combination's values
+    CondensationResults results;
+    std::array<float, 22> areas{};  // the members' areas it was computed with (CIAreas)
+  };
+  CIEvaluation EvaluateCI();
+  void StoreCI(const CIEvaluation& evaluation, bool deflectionResults);
+  // The frame, edge, glass, divider and divider edge areas of the members, in that order.
+  std::array<float, 22> CIAreas() const;
+  // Set by a bulk run's write-back: its CICalc(false) is done by this when it returns true
+  // (an evaluation made ahead, stored with StoreCI).
+  std::function<bool(CF5Set& row)> m_HeldCI;
 
   // ---- F4 window library file ---------------------------------------------------------------
   // newFile: opens path ("wb") into *file and writes the header. Appends this window's record.
@@ -258,6 +311,34 @@ class CF5Set : public CF5ListDaoRecordset, public WindowFields, public Condensat
     std::pair<int, int> counts;
   };
   std::vector<StoredDividerRow> m_storedDividers;
+  // The list rows GetF4Results has just written, as they now hold (areas StoreAreas stored,
+  // results it stored, the values it left), so that the result check and the working areas
+  // after it need not read them back. A table's rows stand while its stamp shows no write
+  // since but GetF4Results' own (none outside a transaction, where nothing can be told).
+  struct WrittenListRow {
+    bool written = false;
+    float area = 0.0f, edgeArea = 0.0f, u = 0.0f, edgeU = 0.0f, tvis = 0.0f, shgc = 0.0f;
+  };
+  struct WrittenListRows {
+    std::array<WrittenListRow, 8> frames{};
+    std::array<WrittenListRow, 2> lites{}, dividers{};
+    std::optional<fenrik::dao::DaoTableStamp> frameStamp, liteStamp, dividerStamp;
+  };
+  WrittenListRows m_WrittenRows;
+  // The glazing systems of the base-state lite rows GetFrameGlzSysIDs read, with the stamp of
+  // the table then.
+  struct BaseLiteSystems {
+    std::optional<fenrik::dao::DaoTableStamp> stamp;
+    std::int32_t window = 0;
+    std::array<std::optional<std::int32_t>, 2> systems{};
+  };
+  BaseLiteSystems m_baseLiteSystems;
+  std::array<bool, 8> m_PendingFrameAreas{};
+  std::array<bool, 2> m_PendingGlassAreas{}, m_PendingDividerAreas{};
+  // Whether the rows of table written under stamp are still as GetF4Results left them.
+  bool WrittenRowsStand(const std::optional<fenrik::dao::DaoTableStamp>& stamp, const char* table) const;
+  // ReadResultTerms from the rows just written; nullopt when one of them is not known so.
+  std::optional<WindowResultTerms> WrittenResultTerms();
   // The layout of the window type, cached for the row.
   void SetShortColumn(std::int16_t& member, std::int16_t value);
   std::int32_t LargestID();

@@ -574,6 +574,50 @@ WindowResultTerms CF5Set::ReadResultTerms() {
   return terms;
 }
 
+bool CF5Set::WrittenRowsStand(const std::optional<fenrik::dao::DaoTableStamp>& stamp, const char* table) const {
+  return stamp && m_pDatabase && m_pDatabase->TableStamp(table) == stamp;
+}
+
+std::optional<WindowResultTerms> CF5Set::WrittenResultTerms() {
+  const WrittenListRows& written = m_WrittenRows;
+  if (!WrittenRowsStand(written.frameStamp, "FrameList") || !WrittenRowsStand(written.liteStamp, "GlzSysList"))
+    return std::nullopt;
+  WindowResultTerms terms;
+  terms.width = m_Width;
+  terms.height = m_Height;
+  int nFrames, nVisHor, nVisVer;
+  GetFrameInfo(nFrames, nVisHor, nVisVer);
+  const int layout = GetLayoutID();
+  const int nLites = std::min(nVisHor * nVisVer, 2);
+  std::array<double, 2> vision{};
+  for (int s = 0; s < nFrames; ++s) {
+    if (s >= 8 || !written.frames[static_cast<std::size_t>(s)].written) return std::nullopt;
+    const WrittenListRow& row = written.frames[static_cast<std::size_t>(s)];
+    terms.zones.push_back({"frame", row.area, row.u});
+    terms.zones.push_back({"frame edge of glass", row.edgeArea, row.edgeU});
+    const std::vector<int> lites = FrameSectionLites(layout, s);
+    for (int l : lites)
+      if (l >= 0 && l < nLites) vision[static_cast<std::size_t>(l)] += row.edgeArea / static_cast<double>(lites.size());
+  }
+  for (int l = 0; l < nLites; ++l) {
+    const auto lu = static_cast<std::size_t>(l);
+    const WrittenListRow& lite = written.lites[lu];
+    if (!lite.written) return std::nullopt;
+    terms.zones.push_back({"centre of glass", lite.area, lite.u});
+    vision[lu] += lite.area;
+    if (HasDividers(l)) {
+      // Asked after HasDividers, which makes a missing row.
+      if (!WrittenRowsStand(written.dividerStamp, "DividerList") || !written.dividers[lu].written) return std::nullopt;
+      const WrittenListRow& dividers = written.dividers[lu];
+      terms.zones.push_back({"dividers", dividers.area, dividers.u});
+      terms.zones.push_back({"divider edge of glass", dividers.edgeArea, dividers.edgeU});
+      vision[lu] += dividers.edgeArea;
+    }
+    terms.vision.push_back({vision[lu], lite.tvis, lite.shgc});
+  }
+  return terms;
+}
+
 namespace {
 // Refuses the window whose rows name a deleted record: -1.
 int RefuseMissingRecords(std::int32_t id) {
@@ -722,6 +766,7 @@ int CF5Set::doCalcWrite(CalcSteps& steps, char16_t* warnMsg) {
   if (message.empty())
     message = CheckWindowResultRange(record, stored.UvalWinter, stored.UvalSummer, stored.SHGC, stored.Tvis);
   if (!message.empty()) {
+    StorePendingAreas();
     ShowMessage(message);
     model.GlazingSystemMode = true;
     SetResultsOutOfDate(true);
@@ -734,14 +779,17 @@ int CF5Set::doCalcWrite(CalcSteps& steps, char16_t* warnMsg) {
   } catch (...) {
     LogEntry("GetF4Results threw unknown error");
   }
+  // The areas StoreAreas left to rows GetF4Results did not write.
+  StorePendingAreas();
   // Every write-back of a window passes here: a combined result that is not the weighting of
   // the rows it stores is refused and leaves no result in the row.
   if (result == 1 && (model.Window.Status & kF4StatusInvalid) == 0) {
     const WindowRunResults run = EngineWindowResults();
     std::string refused;
     try {
-      refused = CheckWindowResults("Window " + std::to_string(m_ID) + " (" + m_Name + ")", ReadResultTerms(),
-                                   {run.UvalWinter, run.SHGC, run.Tvis});
+      const std::optional<WindowResultTerms> written = WrittenResultTerms();
+      refused = CheckWindowResults("Window " + std::to_string(m_ID) + " (" + m_Name + ")",
+                                   written ? *written : ReadResultTerms(), {run.UvalWinter, run.SHGC, run.Tvis});
     } catch (const fenrik::dao::DaoException& e) {
       refused = "Window " + std::to_string(m_ID) + " (" + m_Name + "): its rows could not be read back: " + e.what();
     }
@@ -777,7 +825,40 @@ int CF5Set::doCalcWrite(CalcSteps& steps, char16_t* warnMsg) {
   }
 
   // 5. The working areas from the rows, as the run used them.
-  if (!useGlobalAreas) {
+  // The rows GetF4Results has just written give them without being read back, unless the
+  // trace lists them row by row.
+  const WrittenListRows& written = m_WrittenRows;
+  const int writtenFrames = std::min<int>(model.Window.NFrames, 8), writtenLites = std::min(systems, 2);
+  bool fromWritten = !useGlobalAreas && !LogEntriesKept() && WrittenRowsStand(written.frameStamp, "FrameList") &&
+                     WrittenRowsStand(written.liteStamp, "GlzSysList");
+  for (int s = 0; fromWritten && s < writtenFrames; ++s) fromWritten = written.frames[static_cast<std::size_t>(s)].written;
+  for (int l = 0; fromWritten && l < writtenLites; ++l) fromWritten = written.lites[static_cast<std::size_t>(l)].written;
+  if (fromWritten) {
+    LogEntry("Begin second !useGlobalAreas section");
+    LogEntry("Frame and edge areas");
+    for (int s = 0; s < writtenFrames; ++s) {
+      frame_areas[s] = written.frames[static_cast<std::size_t>(s)].area * 1e-6f;
+      edge_areas[s] = written.frames[static_cast<std::size_t>(s)].edgeArea * 1e-6f;
+    }
+    LogEntry("Chromics indexes");
+    for (int l = 0; l < writtenLites; ++l) glass_areas[l] = written.lites[static_cast<std::size_t>(l)].area * 1e-6f;
+    LogEntry("Glass, divider and divider edge areas");
+    for (int l = 0; l < writtenLites; ++l) {
+      div_areas[l] = div_edge_areas[l] = 0.0f;
+      if (!HasDividers(l)) continue;
+      const WrittenListRow& row = written.dividers[static_cast<std::size_t>(l)];
+      if (row.written && WrittenRowsStand(written.dividerStamp, "DividerList")) {
+        div_areas[l] = row.area * 1e-6f;
+        div_edge_areas[l] = row.edgeArea * 1e-6f;
+      } else {
+        CDividerListRS list(m_pDatabase);
+        list.SelectIndex(m_ID, l, true);
+        div_areas[l] = list.m_Area * 1e-6f;
+        div_edge_areas[l] = list.m_EdgeArea * 1e-6f;
+      }
+    }
+    LogEntry("End second !useGlobalAreas section");
+  } else if (!useGlobalAreas) {
     LogEntry("Begin second !useGlobalAreas section");
     std::vector<int> sections;
     for (int s = 0; s < model.Window.NFrames; ++s) sections.push_back(s);
@@ -830,8 +911,11 @@ int CF5Set::doCalcWrite(CalcSteps& steps, char16_t* warnMsg) {
     LogEntry("End second !useGlobalAreas section");
   }
 
-  // 6. Condensation index, then the deflection run.
-  CICalc(false);
+  // 6. Condensation index, then the deflection run. Without a deflection run nothing comes
+  // between the index's fields and the row's last write: one update of the row stores them.
+  const bool oneWrite = !needsDeflection && GetEditMode() == fenrik::dao::dbEditNone;
+  if (oneWrite) Edit();
+  if (!m_HeldCI || !m_HeldCI(*this)) CICalc(false);
   // The write-back's edge U-factors mapped glazing systems into the first slot's records (gases,
   // spectra, shading devices): the lites are mapped again before the deflection run.
   if (needsDeflection) {
@@ -885,7 +969,7 @@ int CF5Set::doCalcWrite(CalcSteps& steps, char16_t* warnMsg) {
   }
   model.Env = windowEnv;
   model.GlazingSystemMode = true;
-  Edit();
+  if (!oneWrite) Edit();
   Update();
   LogEntry("End CF5Set::doCalc");
   return result == 1 ? 0 : -1;

@@ -1,8 +1,10 @@
 #include "window/WindowBulkCalc.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "base/BulkCalcPipeline.h"
+#include "base/DeferredMessages.h"
 #include "base/LogFile.h"
 #include "base/MessageRoutines.h"
 #include "base/Preferences.h"
@@ -54,14 +57,29 @@ struct HeldAreas {
   }
 };
 
+struct Job;
+void ComputeEdgesAhead(Job& job);
+
 struct Job : BulkCalcItem {
-  void RunEngine() override { CF5Set::doCalcEngine(steps); }
+  void RunEngine() override {
+    CF5Set::doCalcEngine(steps);
+    if (readOnWorker) ComputeEdgesAhead(*this);
+  }
   std::unique_ptr<CF5Set> row;
   CF5Set::CalcSteps steps;
   std::exception_ptr readError;  // thrown again in the window's turn, where Calc would have thrown it
   HeldAreas areas;                 // read on a worker: the areas its turn stores
   std::uint64_t readAfter = 0;     // read on a worker: the run's commits of shared rows it saw
   std::optional<std::string> warnings;  // read on a worker: its glazing systems' warnings
+  // Read on a worker: the condensation index of its write-back, evaluated ahead with what it
+  // said.
+  struct HeldCI {
+    CF5Set::CIEvaluation evaluation;
+    DeferredMessages messages;
+  };
+  std::optional<HeldCI> ci;
+  // Read on a worker: the frame and divider values of its write-back, computed after its engine.
+  std::optional<CF5Set::HeldEdgeValues> edges;
 };
 
 // The tables whose rows a window's write-back writes only for the window itself: no other
@@ -99,6 +117,24 @@ struct WorkerReader {
 };
 thread_local WorkerReader* workerReader = nullptr;
 
+// The frame and divider values of a window's write-back, computed on the worker after its
+// engine through the worker's own connection: what they read is what its turn would read (the
+// run's commits of shared rows since its reading make it read again).
+void ComputeEdgesAhead(Job& job) {
+  WorkerReader* reader = workerReader;
+  if (!reader || !reader->db.IsOpen()) return;
+  try {
+    const fenrik::dao::DaoDatabase::Reading transaction(reader->db);
+    const std::uint64_t refused = reader->db.RefusedWrites();
+    CF5Set row(&reader->db);
+    if (!OpenWhere(row, "ID=" + std::to_string(job.id)) || !row.FindIndex(job.id, 0, false)) return;
+    CF5Set::HeldEdgeValues edges;
+    if (row.ComputeHeldEdgeValues(edges) && reader->db.RefusedWrites() == refused) job.edges = std::move(edges);
+  } catch (...) {
+    job.edges.reset();
+  }
+}
+
 // What the model of the calling thread holds for the whole session rather than for one
 // calculation: the edge correlations read when the library was opened, the debug switch.
 struct SessionModel {
@@ -123,6 +159,36 @@ bool OpenWindowRow(fenrik::dao::DaoDatabase& db, Job& job, const SessionModel& s
   job.kind = Job::Kind::Missing;
   job.result = -1;
   return false;
+}
+
+// Evaluates on the worker the condensation index of the window's write-back (CICalc(false)),
+// from the areas its turn will have read back from the rows it stores them in; the turn takes
+// it when those are its row's areas then and its write has changed no row but the window's own.
+// One that would write a missing row is left to the turn.
+void EvaluateCIAhead(fenrik::dao::DaoDatabase& db, CF5Set& row, Job& job) {
+  try {
+    // The areas as the write-back's rows give them back (StoreAreas stores each times 1e6).
+    const auto stored = [](float& area) { area = (area * 1e6f) * 1e-6f; };
+    for (int s = 0; s < std::min<int>(TheF4Model().Window.NFrames, 8); ++s) {
+      stored(row.frame_areas[s]);
+      stored(row.edge_areas[s]);
+    }
+    for (int l = 0; l < std::min(job.steps.systems, 2); ++l) {
+      stored(row.glass_areas[l]);
+      stored(row.div_areas[l]);
+      stored(row.div_edge_areas[l]);
+    }
+    const std::uint64_t refused = db.RefusedWrites();
+    Job::HeldCI held;
+    {
+      const DeferredMessagesBinding messages(&held.messages);
+      LogEntry("Begin CF5Set::CICalc(0)");
+      held.evaluation = row.EvaluateCI();
+    }
+    if (db.RefusedWrites() == refused) job.ci = std::move(held);
+  } catch (...) {
+    job.ci.reset();
+  }
 }
 
 // Reads a window on the calling thread, with its state bound and its messages held back: the
@@ -222,6 +288,7 @@ void ReadOnWorker(Job& job, const WindowBulkOptions& options, const SessionModel
   {
     const fenrik::dao::DaoDatabase::Reading transaction(reader->db);
     const std::uint64_t refused = reader->db.RefusedWrites();
+    std::uint64_t readingRefused = refused;  // what the reading refused, the evaluation ahead aside
     try {
       CF5Set row(&reader->db);
       if (!OpenWhere(row, "ID=" + std::to_string(job.id)) || !row.FindIndex(job.id, 0, false)) {
@@ -254,11 +321,13 @@ void ReadOnWorker(Job& job, const WindowBulkOptions& options, const SessionModel
           // What they said would be shown out of its place.
           if (MessagesOfThisThread() != messages) job.readAgain = true;
         }
+        readingRefused = reader->db.RefusedWrites();
+        if (!job.readAgain && readingRefused == refused) EvaluateCIAhead(reader->db, row, job);
       }
     } catch (...) {
       job.readAgain = true;
     }
-    if (reader->db.RefusedWrites() != refused) job.readAgain = true;
+    if (readingRefused != refused) job.readAgain = true;
   }
   // Nothing read here is left in the state for another thread.
   if (job.readAgain) TheShadeDeviceTable().Clear();
@@ -333,16 +402,39 @@ int Write(fenrik::dao::DaoDatabase& db, Job& job, const WindowBulkOptions& optio
     case Job::Kind::Worker:
       break;
   }
+  // What the rows were before its write: the condensation index evaluated ahead stands while
+  // the write changes none but the window's own.
+  const std::optional<fenrik::dao::DaoTableStamp> ownWritesFrom =
+      job.readOnWorker && job.ci ? db.StampBesides(kWindowOwnTables) : std::nullopt;
+  if (ownWritesFrom) {
+    job.row->m_HeldCI = [&db, &job, ownWritesFrom](CF5Set& row) {
+      const std::array<float, 22> areas = row.CIAreas();
+      if (db.StampBesides(kWindowOwnTables) != ownWritesFrom ||
+          std::memcmp(areas.data(), job.ci->evaluation.areas.data(), sizeof(float) * areas.size()) != 0)
+        return false;
+      job.ci->messages.Release();
+      row.StoreCI(job.ci->evaluation, false);
+      return true;
+    };
+  }
   RowTransaction rows(db, options.rowTransactions);
-  // The areas its reading on a worker computed and held.
-  if (job.readOnWorker) job.areas.To(*job.row);
+  // The areas its reading on a worker computed and held, stored with the results in one write
+  // of each row (its engine has run: nothing reads them before).
+  if (job.readOnWorker) {
+    job.areas.To(*job.row);
+    job.row->m_AreasWithResults = true;
+    if (job.edges) job.row->m_HeldEdges = &*job.edges;
+  }
   // The areas its reading wrote and undid, or held.
   if (options.rowTransactions || job.readOnWorker) {
     job.row->StoreAreas();
     job.row->CalcArea();
   }
   if (job.kind == Job::Kind::InTurn) CF5Set::doCalcEngine(job.steps);
-  if (job.error) std::rethrow_exception(job.error);
+  if (job.error) {
+    job.row->StorePendingAreas();
+    std::rethrow_exception(job.error);
+  }
   const int result = job.row->doCalcWrite(job.steps, nullptr);
   job.row->CalcFinish();
   if (result >= 0) rows.Commit();

@@ -36,6 +36,22 @@ int KaldeCase(float tilt, float minVertical, int type) {
 
 void CF5Set::CICalc(bool deflectionResults) {
   LogEntry(std::string("Begin CF5Set::CICalc(") + (deflectionResults ? "1" : "0") + ")");
+  StoreCI(EvaluateCI(), deflectionResults);
+}
+
+std::array<float, 22> CF5Set::CIAreas() const {
+  std::array<float, 22> areas{};
+  std::copy(frame_areas, frame_areas + 8, areas.begin());
+  std::copy(edge_areas, edge_areas + 8, areas.begin() + 8);
+  std::copy(glass_areas, glass_areas + 2, areas.begin() + 16);
+  std::copy(div_areas, div_areas + 2, areas.begin() + 18);
+  std::copy(div_edge_areas, div_edge_areas + 2, areas.begin() + 20);
+  return areas;
+}
+
+CF5Set::CIEvaluation CF5Set::EvaluateCI() {
+  CIEvaluation evaluation;
+  evaluation.areas = CIAreas();
   int nFrames, nVisHor, nVisVer;
   GetFrameInfo(nFrames, nVisHor, nVisVer);
   const int nLites = nVisHor * nVisVer;
@@ -146,6 +162,7 @@ void CF5Set::CICalc(bool deflectionResults) {
         }
     }
     outcome = CombineCondensationIndex(sections, lites, cond, *this);
+    evaluation.combined = true;
     if (surfaceUnknown && outcome.calculated) {
       AddInfoToDefaultLog("Window " + std::to_string(m_ID) +
                           ": a glazing system has no inside surface temperature; no CR.");
@@ -153,8 +170,17 @@ void CF5Set::CICalc(bool deflectionResults) {
       outcome.allKalde = false;  // the frames' models are not what is missing
     }
   }
+  evaluation.outcome = std::move(outcome);
+  evaluation.count = cond.count;
+  if (evaluation.combined) evaluation.results = static_cast<const CondensationResults&>(*this);
+  return evaluation;
+}
 
-  const int n = cond.count;
+void CF5Set::StoreCI(const CIEvaluation& evaluation, bool deflectionResults) {
+  // The combination's values, when it was made for another row than this.
+  if (evaluation.combined) static_cast<CondensationResults&>(*this) = evaluation.results;
+  const CIOutcome& outcome = evaluation.outcome;
+  const int n = evaluation.count;
   auto warnIfNeeded = [&]() {
     for (float& v : cr_frame_glass_edge) v = 0.0f;
     if (!outcome.allKalde || thePreferences.ShowCRWarning) return;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/CalcStateSet.h"
+#include "base/DeferredMessages.h"
 #include "base/MessageRoutines.h"
 #include "base/Preferences.h"
 #include "database/F5Database.h"
@@ -21,6 +22,7 @@
 #include "glzsys/optics/OpticsCache.h"
 #include "libraries/DividerRS.h"
 #include "libraries/EnvCondRS.h"
+#include "libraries/FrameCalcServices.h"
 #include "libraries/FrameRS.h"
 #include "window/F5Set.h"
 #include "window/WindowLog.h"
@@ -408,6 +410,15 @@ struct WrittenLiteUvalues {
   std::vector<std::pair<int, float>> lites;
 };
 thread_local const WrittenLiteUvalues* writtenLiteUvalues = nullptr;
+
+// A row's values as it holds them once written; kept only when each is a finite number (what
+// is stored of another is not told by the member).
+template <class Row>
+void KeepWritten(Row& kept, float area, float edgeArea, float u, float edgeU, float tvis, float shgc) {
+  for (float v : {area, edgeArea, u, edgeU, tvis, shgc})
+    if (!std::isfinite(v)) return;
+  kept = {true, area, edgeArea, u, edgeU, tvis, shgc};
+}
 }  // namespace
 
 std::optional<float> CF5Set::LiteUvalueJustWritten(std::int32_t windowID, int lite, std::int32_t chromicsIndex) {
@@ -425,6 +436,7 @@ void CF5Set::GetF4Results() {
   F4Model& model = TheF4Model();
   F4WindowRecord& w = model.Window;
   const WindowMapping& map = TheWindowMapping();
+  m_WrittenRows = WrittenListRows{};
   if (w.SHGC[1] < 0.0f) {
     LogEntry("if(Window.shgc < 0)");
     w.Status = static_cast<std::int16_t>(w.Status | kWindowStatusNegativeSHGC);
@@ -492,11 +504,19 @@ void CF5Set::GetF4Results() {
       for (void* f : std::vector<void*>{&lites.m_GlzSysTimestamp, &lites.m_Uvalue, &lites.m_SC, &lites.m_SHGC,
                                         &lites.m_Tvis, &lites.m_RHG, &lites.m_Width, &lites.m_Height, &lites.m_EdgeArea})
         lites.MarkFieldDirty(f, true, true);
+      // The area StoreAreas left to this write.
+      if (j < 2 && m_PendingGlassAreas[ju]) {
+        lites.m_GlassArea = glass_areas[j] * 1e6f;
+        lites.MarkFieldDirty(&lites.m_GlassArea, true, true);
+        m_PendingGlassAreas[ju] = false;
+      }
       lites.Update();
       if (std::isfinite(lites.m_Uvalue)) written.lites.emplace_back(j, lites.m_Uvalue);
+      if (j < 2) KeepWritten(m_WrittenRows.lites[ju], lites.m_GlassArea, 0.0f, lites.m_Uvalue, 0.0f, lites.m_Tvis, lites.m_SHGC);
     }
   }
   if (lites.IsOpen()) lites.Close();
+  m_WrittenRows.liteStamp = m_pDatabase->TableStamp("GlzSysList");
   writtenLiteUvalues = &written;
   LogEntry("End glzsysRS ChangeField section");
 
@@ -512,22 +532,55 @@ void CF5Set::GetF4Results() {
     std::int32_t frameID;
   };
   std::vector<SectionRow> rows;
-  {
-    CFrameListRS frames(m_pDatabase);
-    if (frames.SelectIndexes(m_ID, sections))
-      for (; !frames.IsEOF(); frames.MoveNext()) rows.push_back({frames.m_Index - 1, frames.m_FrameID});
-    if (frames.IsOpen()) frames.Close();
-  }
+  CFrameListRS frames(m_pDatabase);
+  if (frames.SelectIndexes(m_ID, sections))
+    for (; !frames.IsEOF(); frames.MoveNext()) rows.push_back({frames.m_Index - 1, frames.m_FrameID});
+  // Each row is written through the recordset that listed them when each section has one row
+  // (the row a selection of its section finds); else selected again.
+  bool listed = !rows.empty();
+  for (std::size_t i = 0; listed && i < rows.size(); ++i)
+    for (std::size_t j = i + 1; listed && j < rows.size(); ++j) listed = rows[i].section != rows[j].section;
+  if (listed)
+    frames.MoveFirst();
+  else if (frames.IsOpen())
+    frames.Close();
+  // The frame rows stand as written while no write but the loop's own changed the table.
+  std::optional<fenrik::dao::DaoTableStamp> framesStamp = m_pDatabase->TableStamp("FrameList");
+  // The values computed ahead serve when they were computed for these rows.
+  const HeldEdgeValues* held = m_HeldEdges;
+  if (held && held->sections.size() != rows.size()) held = nullptr;
+  for (std::size_t k = 0; held && k < rows.size(); ++k)
+    if (held->sections[k].section != rows[k].section || held->sections[k].frameID != rows[k].frameID) held = nullptr;
   for (std::size_t k = 0; k < rows.size(); ++k) {
+    if (listed && k > 0) frames.MoveNext();
     const auto [section, frameID] = rows[k];
     CFrameRS frame(m_pDatabase);
-    if (!frame.SelectID(frameID)) continue;
-    F4FrameRecord stored;
-    frame.FillF4FrameRecord(&stored);
-    const bool edgeKnown = NamesUnknownCorrelation(stored, false) || frame.CalcEdgeUForWindow(static_cast<int>(k), this) == 0;
-    CFrameListRS row(m_pDatabase);
-    if (!row.SelectIndex(m_ID, section, false)) continue;
+    bool edgeKnown = false;
+    if (held) {
+      const HeldEdgeValues::Section& values = held->sections[k];
+      if (!values.found) continue;
+      frame.m_Timestamp = values.timestamp;
+      frame.m_Uval = values.uval;
+      frame.m_U_edge = values.uedge;
+      edgeKnown = values.edgeKnown;
+    } else {
+      if (!frame.SelectID(frameID)) continue;
+      F4FrameRecord stored;
+      frame.FillF4FrameRecord(&stored);
+      edgeKnown = NamesUnknownCorrelation(stored, false) || frame.CalcEdgeUForWindow(static_cast<int>(k), this) == 0;
+    }
+    CFrameListRS selected(m_pDatabase);
+    if (!listed && !selected.SelectIndex(m_ID, section, false)) continue;
+    CFrameListRS& row = listed ? frames : selected;
     row.Edit();
+    // The areas StoreAreas left to this write.
+    if (section >= 0 && section < 8 && m_PendingFrameAreas[static_cast<std::size_t>(section)]) {
+      row.m_Area = frame_areas[section] * 1e6f;
+      row.m_EdgeArea = edge_areas[section] * 1e6f;
+      row.MarkFieldDirty(&row.m_Area, true, true);
+      row.MarkFieldDirty(&row.m_EdgeArea, true, true);
+      m_PendingFrameAreas[static_cast<std::size_t>(section)] = false;
+    }
     row.m_FrameTimestamp = frame.m_Timestamp;
     row.m_Uvalue = frame.m_Uval;
     row.MarkFieldDirty(&row.m_FrameTimestamp, true, true);
@@ -536,12 +589,20 @@ void CF5Set::GetF4Results() {
       row.m_EdgeUvalue = frame.m_U_edge;
       row.MarkFieldDirty(&row.m_EdgeUvalue, true, true);
     }
+    if (framesStamp && m_pDatabase->TableStamp("FrameList") != framesStamp) framesStamp.reset();
     row.Update();
+    if (framesStamp) framesStamp = m_pDatabase->TableStamp("FrameList");
+    if (section >= 0 && section < 8)
+      KeepWritten(m_WrittenRows.frames[static_cast<std::size_t>(section)], row.m_Area, row.m_EdgeArea, row.m_Uvalue,
+                  row.m_EdgeUvalue, 0.0f, 0.0f);
   }
+  if (frames.IsOpen()) frames.Close();
+  m_WrittenRows.frameStamp = framesStamp;
   LogEntry("End frameList section");
 
   // Dividers.
   LogEntry("Begin dividerList section");
+  std::optional<fenrik::dao::DaoTableStamp> dividersStamp = m_pDatabase->TableStamp("DividerList");
   for (int j = 0; j < nLites; ++j) {
     const auto ju = static_cast<std::size_t>(j);
     CDividerListRS row(m_pDatabase);
@@ -551,8 +612,16 @@ void CF5Set::GetF4Results() {
     auto& entry = w.GlazingSystem[ju];
     float uval = 0.0f, uedge = 0.0f;
     bool known = false;
+    const HeldEdgeValues::Divider* heldDivider =
+        held && ju < held->dividers.size() && held->dividers[ju].row && held->dividers[ju].dividerID == dividerID
+            ? &held->dividers[ju]
+            : nullptr;
     if (entry.DividerID == 0) {
       entry.DividerArea = entry.DividerEdgeArea = 0.0f;
+    } else if (heldDivider) {
+      known = heldDivider->known;
+      uval = heldDivider->uval;
+      uedge = heldDivider->uedge;
     } else {
       CDividerRS divider(m_pDatabase);
       if (divider.SelectID(dividerID)) {
@@ -564,7 +633,16 @@ void CF5Set::GetF4Results() {
       }
     }
     row.SelectIndex(m_ID, j, false);
+    if (dividersStamp && m_pDatabase->TableStamp("DividerList") != dividersStamp) dividersStamp.reset();
     row.Edit();
+    // The areas StoreAreas left to this write.
+    if (j < 2 && m_PendingDividerAreas[ju]) {
+      row.m_Area = div_areas[j] * 1e6f;
+      row.m_EdgeArea = div_edge_areas[j] * 1e6f;
+      row.MarkFieldDirty(&row.m_Area, true, true);
+      row.MarkFieldDirty(&row.m_EdgeArea, true, true);
+      m_PendingDividerAreas[ju] = false;
+    }
     row.m_DividerTimestamp = map.lite[ju].dividerTimestamp;
     row.MarkFieldDirty(&row.m_DividerTimestamp, true, true);
     if (known) {
@@ -574,8 +652,128 @@ void CF5Set::GetF4Results() {
       row.MarkFieldDirty(&row.m_EdgeUvalue, true, true);
     }
     row.Update();
+    if (dividersStamp) dividersStamp = m_pDatabase->TableStamp("DividerList");
+    if (j < 2) KeepWritten(m_WrittenRows.dividers[ju], row.m_Area, row.m_EdgeArea, row.m_Uvalue, row.m_EdgeUvalue, 0.0f, 0.0f);
+  }
+  // The model as the edges computed ahead left it, for Finish to finish as it would have.
+  if (held) {
+    model.FrameWork = held->frameWork;
+    FrameCalcServices& services = GetFrameCalcServices();
+    if (held->holds && services.mapGlazingSystem) services.mapGlazingSystem(held->holds->first, held->holds->second);
   }
   edgeMapping.Finish();
+  // The mapping Finish may do writes too.
+  if (dividersStamp && m_pDatabase->TableStamp("DividerList") != dividersStamp) dividersStamp.reset();
+  m_WrittenRows.dividerStamp = dividersStamp;
   LogEntry("End dividerList section");
   LogEntry("End CF5Set::GetF4Results()");
+}
+
+bool CF5Set::ComputeHeldEdgeValues(HeldEdgeValues& out) {
+  out = HeldEdgeValues{};
+  F4Model& model = TheF4Model();
+  const F4WindowRecord& w = model.Window;
+  const WindowMapping& map = TheWindowMapping();
+  // The lites' centre U-factors are taken as GetF4Results stores them, from this database.
+  if (m_pDatabase != &GetMainDatabase()) return false;
+  const int nLites = std::clamp<int>(w.NGlazingSystems, 1, kF4GlzSysSlots);
+  // The row's status as GetF4Results stores it before the edges ask whether it is current.
+  const std::int32_t status = w.SHGC[1] < 0.0f ? (w.Status | kWindowStatusNegativeSHGC) : (w.Status & ~kWindowStatusNegativeSHGC);
+  m_Status = static_cast<std::int32_t>(static_cast<std::uint16_t>(static_cast<std::int16_t>(status)));
+  WrittenLiteUvalues written{m_pDatabase, m_ID, static_cast<std::int32_t>(m_ChromicsIndex), {}};
+  {
+    std::vector<std::pair<int, int>> entries;
+    for (int j = 0; j < nLites; ++j) entries.emplace_back(j, m_ChromicsIndex);
+    CGlzSysListRS lites(m_pDatabase);
+    if (lites.SelectEntries(m_ID, entries)) {
+      for (; !lites.IsEOF(); lites.MoveNext()) {
+        const int j = lites.m_Index - 1;
+        if (j < 0 || j >= nLites) continue;
+        const float u = model.GlzSysTable[static_cast<std::size_t>(j)].UvalCenterWinter;
+        if (!std::isfinite(u)) return false;
+        written.lites.emplace_back(j, u);
+      }
+    }
+  }
+  if (static_cast<int>(written.lites.size()) != nLites) return false;
+  // Every system the edges map is one the reading mapped ahead: nothing is mapped for real.
+  const auto offered = [&](long id) {
+    for (const F4EdgeMapping& m : map.edgeMappings)
+      if (m.id == id && m.chromicsIndex == m_ChromicsIndex) return true;
+    return false;
+  };
+  std::vector<int> sections;
+  for (int s = 0; s < map.sectionCount; ++s) sections.push_back(s);
+  std::vector<std::pair<int, std::int32_t>> rows;
+  {
+    CFrameListRS frames(m_pDatabase);
+    if (frames.SelectIndexes(m_ID, sections))
+      for (; !frames.IsEOF(); frames.MoveNext()) rows.emplace_back(frames.m_Index - 1, frames.m_FrameID);
+  }
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    long first = -1, second = -1;
+    const int n = GetFrameGlzSysIDs(static_cast<int>(k), first, second);
+    if ((n >= 1 && !offered(first)) || (n >= 2 && !offered(second))) return false;
+  }
+  for (int j = 0; j < nLites; ++j)
+    if (w.GlazingSystem[static_cast<std::size_t>(j)].DividerID != 0 && !offered(GetGlzSysID(j))) return false;
+
+  // What the edges change of the model, put back whatever they find.
+  struct Restore {
+    F4Model& model;
+    F4GlzSysRecord current;
+    std::array<F4FrameRecord, 3> frameWork;
+    bool warned;
+    ~Restore() {
+      model.Current = current;
+      model.FrameWork = frameWork;
+      model.DividerEdgeWarningShown = warned;
+    }
+  } restore{model, model.Current, model.FrameWork, model.DividerEdgeWarningShown};
+  const std::uint64_t generation = model.MappingGeneration;
+  DeferredMessages said;
+  struct Unbind {
+    const WrittenLiteUvalues* saved;
+    ~Unbind() { writtenLiteUvalues = saved; }
+  } unbind{writtenLiteUvalues};
+  writtenLiteUvalues = &written;
+  {
+    const DeferredMessagesBinding messages(&said);
+    CGlzSysEdgeMappingScope edgeMapping;
+    for (const F4EdgeMapping& mapped : map.edgeMappings) edgeMapping.Offer(&mapped);
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+      const auto [section, frameID] = rows[k];
+      HeldEdgeValues::Section& values = out.sections.emplace_back();
+      values.section = section;
+      values.frameID = frameID;
+      CFrameRS frame(m_pDatabase);
+      values.found = frame.SelectID(frameID);
+      if (!values.found) continue;
+      F4FrameRecord stored;
+      frame.FillF4FrameRecord(&stored);
+      values.edgeKnown = NamesUnknownCorrelation(stored, false) || frame.CalcEdgeUForWindow(static_cast<int>(k), this) == 0;
+      values.timestamp = frame.m_Timestamp;
+      values.uval = frame.m_Uval;
+      values.uedge = frame.m_U_edge;
+    }
+    for (int j = 0; j < nLites; ++j) {
+      HeldEdgeValues::Divider& values = out.dividers.emplace_back();
+      CDividerListRS row(m_pDatabase);
+      values.row = row.SelectIndex(m_ID, j, false);
+      if (!values.row) continue;
+      values.dividerID = row.m_DividerID;
+      row.Close();
+      if (w.GlazingSystem[static_cast<std::size_t>(j)].DividerID == 0) continue;
+      CDividerRS divider(m_pDatabase);
+      if (!divider.SelectID(values.dividerID)) continue;
+      F4FrameRecord stored;
+      divider.FillF4FrameRecord(&stored);
+      values.known = NamesUnknownCorrelation(stored, true) || divider.CalcUValuesForWindow(j, this) == 0;
+      values.uval = divider.m_Uval;
+      values.uedge = divider.m_U_edge;
+    }
+    out.frameWork = model.FrameWork;
+    out.holds = edgeMapping.Holds();
+  }
+  return said.Empty() && model.MappingGeneration == generation;
 }

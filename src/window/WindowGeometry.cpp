@@ -320,11 +320,19 @@ void CF5Set::GetWindowGeometry(int originX, int originY, int boxHeight, int boxW
 void CF5Set::StoreAreas() {
   LogEntry("Begin CF5Set::StoreAreas");
   const int nFrames = GetNumFrames();
+  // Left to the results' write of each row (the trace, which shows the values they replace,
+  // aside).
+  const bool withResults = m_AreasWithResults && !m_HoldAreas && !LogEntriesKept();
+  m_PendingFrameAreas = {};
+  m_PendingGlassAreas = {};
+  m_PendingDividerAreas = {};
   std::vector<int> sections;
   for (int k = 0; k < nFrames; ++k) sections.push_back(k);
   CFrameListRS frames(m_pDatabase);
   LogEntry("Begin frame section");
-  if (frames.SelectIndexes(m_ID, sections)) {
+  if (withResults) {
+    for (int k = 0; k < std::min(nFrames, 8); ++k) m_PendingFrameAreas[static_cast<std::size_t>(k)] = true;
+  } else if (frames.SelectIndexes(m_ID, sections)) {
     for (; !frames.IsEOF(); frames.MoveNext()) {
       const int section = frames.m_Index - 1;
       if (section < 0 || section >= 8) continue;
@@ -366,7 +374,10 @@ void CF5Set::StoreAreas() {
         line << "Changing glzsysRS.m_GlassArea from " << glz.m_GlassArea << " to " << glass_areas[l] * 1e6f;
         LogEntry(line.str());
       }
-      if (!m_HoldAreas) SetFieldAndUpdate(glz, glz.m_GlassArea, glass_areas[l] * 1e6f, true);
+      if (withResults)
+        m_PendingGlassAreas[static_cast<std::size_t>(l)] = true;
+      else if (!m_HoldAreas)
+        SetFieldAndUpdate(glz, glz.m_GlassArea, glass_areas[l] * 1e6f, true);
       lites.push_back(l);
     }
   }
@@ -374,6 +385,10 @@ void CF5Set::StoreAreas() {
   for (int l : lites) {
     if (!HasDividers(l)) div_areas[l] = div_edge_areas[l] = 0.0f;
     CDividerListRS list(m_pDatabase);
+    if (withResults) {
+      m_PendingDividerAreas[static_cast<std::size_t>(l)] = true;
+      continue;
+    }
     if (m_HoldAreas) {
       // The row a missing one would be made into is not there to read back.
       if (!list.SelectIndex(m_ID, l, false)) m_AreasNotHeld = true;
@@ -396,6 +411,35 @@ void CF5Set::StoreAreas() {
   }
   LogEntry("End divider section");
   LogEntry("End CF5Set::StoreAreas");
+}
+
+void CF5Set::StorePendingAreas() {
+  for (int s = 0; s < 8; ++s) {
+    if (!m_PendingFrameAreas[static_cast<std::size_t>(s)]) continue;
+    m_PendingFrameAreas[static_cast<std::size_t>(s)] = false;
+    CFrameListRS row(m_pDatabase);
+    if (!row.SelectIndex(m_ID, s, false)) continue;
+    row.Edit();
+    SetFieldAndUpdate(row, row.m_Area, frame_areas[s] * 1e6f, true);
+    SetFieldAndUpdate(row, row.m_EdgeArea, edge_areas[s] * 1e6f, true);
+    row.Update();
+  }
+  for (int l = 0; l < 2; ++l) {
+    if (!m_PendingGlassAreas[static_cast<std::size_t>(l)]) continue;
+    m_PendingGlassAreas[static_cast<std::size_t>(l)] = false;
+    CGlzSysListRS row(m_pDatabase);
+    if (row.SelectEntry(m_ID, l, m_ChromicsIndex)) SetFieldAndUpdate(row, row.m_GlassArea, glass_areas[l] * 1e6f, true);
+  }
+  for (int l = 0; l < 2; ++l) {
+    if (!m_PendingDividerAreas[static_cast<std::size_t>(l)]) continue;
+    m_PendingDividerAreas[static_cast<std::size_t>(l)] = false;
+    CDividerListRS list(m_pDatabase);
+    list.SelectIndex(m_ID, l, true);
+    list.Edit();
+    SetFieldAndUpdate(list, list.m_Area, div_areas[l] * 1e6f, true);
+    SetFieldAndUpdate(list, list.m_EdgeArea, div_edge_areas[l] * 1e6f, true);
+    list.Update();
+  }
 }
 
 void CF5Set::CalcArea() {

@@ -326,6 +326,91 @@ TEST_F(WindowBulkCalcThreadsTest, WindowsReadOnWorkersReadWhatTheWindowsBeforeTh
   }
 }
 
+TEST_F(WindowBulkCalcThreadsTest, CondensationIndexesOfWindowsReadOnWorkersAreTheOneThreadRunsOnes) {
+  // The glazing systems calculated first, so that their inside surfaces have temperatures for
+  // the windows' condensation indexes; then a window tilted between the limits, for which none
+  // is calculated, a horizontal one, among windows of the same systems, dividers on both lites
+  // of one system, and a refused window before plain ones.
+  {
+    const fs::path folder = lib.dir.path / "systems";
+    testing_support::WriteCalcThreads(folder, 1);
+    EXPECT_LE(testing_support::RunF7InFolder(folder, {"-db", (lib.dir.path / "lib.db").string(), "-calcGlz", "-exit"}), 2);
+    statesCalculated_ = true;
+  }
+  lib.db.BeginTrans();
+  int id = last_ + 1;
+  const int first = id;
+  const auto tilt = [&](int window, int degrees) {
+    lib.Run("UPDATE Window SET Tilt = " + std::to_string(degrees) + " WHERE ID = " + std::to_string(window));
+  };
+  const int upright = id;
+  AddWindow(id++, kSideBySide, kSideW, kOneH, {{kPlain, 1, 2}, {kPlain, 2, 1}});
+  const int sloped = id;
+  AddWindow(id++, kSideBySide, kSideW, kOneH, {{kPlain, 1, 2}, {kPlain, 2, 1}});
+  tilt(sloped, 45);
+  const int flat = id;
+  AddWindow(id++, kOneLite, kOneW, kOneH, {{kTripleClear}});
+  tilt(flat, 0);
+  AddWindow(id++, kOneLite, kOneW, kOneH, {{kDamaged}});
+  for (int i = 0; i < 6; ++i) AddWindow(id++, i % 2 ? kStacked : kOneLite, kOneW + 13.0f * i, i % 2 ? kStackedH : kOneH,
+                                        i % 2 ? std::vector<Lite>{{kArgonDouble, 1, 0}, {kTripleClear}} : std::vector<Lite>{{kPlain}});
+  // Dividers and frames with edge correlations the library holds and ones it does not.
+  constexpr int kCorrelatedDivider = 961, kUnknownDivider = 962, kUnknownFrame = 921;
+  lib.Run("INSERT INTO DividerEdge (ID, EdgeCorrelation, Status, Timestamp, Name, Type, GapMin, GapMax, Coefficient1, "
+          "Coefficient2, Coefficient3, Coefficient4, Coefficient5, Coefficient6, Coefficient7, Coefficient8, "
+          "Coefficient9) VALUES (7, 81, 0, 0, 'Divider edge 81', 1, 0, 1000, 1.0, 0, 0.6, 0, 1.2, 0, 0, 0.3, 0)");
+  rows.AddComponent("divider", {kCorrelatedDivider, 2.4f, 3.1f, 22.0f, 81, 0.0f});
+  rows.AddComponent("divider", {kUnknownDivider, 2.5f, 3.0f, 26.0f, 82, 0.0f});
+  rows.AddComponent("frame", {kUnknownFrame, 2.2f, 2.75f, 70.0f, 83, 0.0f});
+  const auto dividerOf = [&](int window, int lite, int divider) {
+    lib.Run("UPDATE DividerList SET DividerID = " + std::to_string(divider) + " WHERE [Index] = " +
+            std::to_string(lite + 1) + " AND ParentID = " + std::to_string(window));
+  };
+  const int correlated = id;
+  AddWindow(id++, kSideBySide, kSideW, kOneH, {{kPlain, 2, 1}, {kPlain, 1, 2}});
+  dividerOf(correlated, 0, kCorrelatedDivider);
+  dividerOf(correlated, 1, kUnknownDivider);
+  AddWindow(id++, kOneLite, kOneW, kOneH, {{kTripleClear, 1, 1}});
+  dividerOf(id - 1, 0, kCorrelatedDivider);
+  lib.Run("UPDATE FrameList SET FrameID = " + std::to_string(kUnknownFrame) + " WHERE [Index] IN (1, 3) AND ParentID = " +
+          std::to_string(id - 1));
+  AddWindow(id++, kOneLite, kOneW, kOneH, {{kTripleClear}});
+  last_ = id - 1;
+  lib.db.CommitTrans();
+
+  const Run one = CalcAll(1);
+  const Run eight = CalcAll(8);
+  EXPECT_EQ(eight.exitCode, one.exitCode) << eight.log << eight.errors;
+  EXPECT_EQ(eight.log, one.log);
+  EXPECT_EQ(eight.errors, one.errors);
+  const std::vector<std::string> a = Rows(one.db), b = Rows(eight.db);
+  ASSERT_EQ(a.size(), b.size());
+  for (std::size_t i = 0; i < a.size(); ++i) EXPECT_EQ(b[i], a[i]) << i;
+  const auto value = [](const Run& r, int window, const char* column) {
+    return Number(r.db, std::string("SELECT ") + column + " FROM Window WHERE ChromicsIndex = 0 AND ID = " +
+                            std::to_string(window));
+  };
+  for (const Run* r : {&one, &eight}) {
+    SCOPED_TRACE(r == &one ? "one thread" : "eight threads");
+    // Frames without thermal-model results give no index, upright or tilted; the tilted window
+    // between the limits is told so, once.
+    for (int w : {upright, sloped, flat, first + 4, first + 5}) {
+      EXPECT_LT(value(*r, w, "UvalWinter"), 9.0) << w;
+      EXPECT_EQ(value(*r, w, "CI"), 0.0) << w;
+      EXPECT_NE(static_cast<long long>(value(*r, w, "Status")) & 0x200, 0) << w;
+    }
+    // The divider of the correlation held gets its own edge U-factor, the other its stored one.
+    const double correlatedEdge = Number(r->db, "SELECT EdgeUvalue FROM DividerList WHERE [Index] = 1 AND ParentID = " +
+                                                    std::to_string(correlated));
+    EXPECT_GT(correlatedEdge, 0.5);
+    EXPECT_NE(correlatedEdge, 3.1);
+    const std::string tilted = "CR cannot be calculated for windows with tilts";
+    const std::size_t told = r->log.find(tilted);
+    EXPECT_NE(told, std::string::npos) << r->log;
+    if (told != std::string::npos) EXPECT_EQ(r->log.find(tilted, told + 1), std::string::npos) << r->log;
+  }
+}
+
 TEST_F(WindowBulkCalcThreadsTest, AKilledRunOnEightThreadsLeavesEveryWindowAsItWasOrComplete) {
   // Many plain windows, calculated on eight threads and killed three times while the run goes.
   // Reading a window ahead of its turn writes its areas: a commit between two windows must

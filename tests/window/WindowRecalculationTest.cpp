@@ -429,3 +429,91 @@ TEST_F(WindowRecalculationTest, WindowsSharingFramesAndDividersWithWidthsOfTheir
     for (std::size_t k = 0; k < std::size(windows); ++k) EXPECT_EQ(stored(windows[k].id), alone[k]) << windows[k].id;
   }
 }
+
+// Inside a transaction a window's write-back takes the rows it has just written as it wrote
+// them (for its result check and the areas of its condensation index); outside one it reads
+// them back. Both store the same, byte for byte: windows of the table, and tilted ones, frames
+// of other widths on each side, a frame and a divider naming edge correlations the library does
+// not hold, dividers on both lites of one glazing system.
+TEST_F(WindowRecalculationTest, AWriteBackTakingItsRowsAsWrittenStoresWhatOneReadingThemBackStores) {
+  constexpr int kNarrow = 911, kWide = 912, kUnknownEdgeFrame = 913, kUnknownEdgeDivider = 952;
+  lib.db.BeginTrans();
+  rows.AddComponent("frame", {kNarrow, 1.7f, 2.6f, 38.0f, 0, 0.0f});
+  rows.AddComponent("frame", {kWide, 3.1f, 3.4f, 95.0f, 0, 0.0f});
+  rows.AddComponent("frame", {kUnknownEdgeFrame, 2.3f, 2.7f, 64.0f, 77, 0.0f});
+  rows.AddComponent("divider", {kUnknownEdgeDivider, 2.2f, 2.9f, 25.0f, 78, 0.0f});
+  struct Extra {
+    int id, wintype;
+    float width, height, tilt;
+    std::vector<Lite> lites;
+    std::vector<int> frames;  // per section; kFrame + s % 4 where none
+    int divider = kDivider;
+  };
+  const std::vector<Extra> extras = {
+      {30, kSideBySide, 1780, 1420, 30.0f, {{kPlain, 1, 2}, {kPlain, 2, 1}}, {kNarrow, kWide, kNarrow, kWide, 0, kWide, kNarrow}},
+      {31, kOneLite, 920, 1420, 0.0f, {{kTripleClear}}, {kWide, kNarrow, kNarrow, kWide}},
+      {32, kStacked, 920, 2780, 150.0f, {{kPlain, 1, 1}, {kTripleClear}}, {kUnknownEdgeFrame, kWide}},
+      {33, kOneLite, 1000, 1500, 90.0f, {{kPlain, 2, 2}}, {kUnknownEdgeFrame, kNarrow}, kUnknownEdgeDivider},
+      {34, kSideBySide, 1600, 1300, 90.0f, {{kTripleClear, 0, 1}, {kTripleClear, 1, 0}}, {kWide, kWide, kNarrow}},
+  };
+  for (const Extra& w : extras) {
+    rows.AddWindow(w.id, w.wintype, w.width, w.height, static_cast<int>(w.lites.size()), "Extra " + std::to_string(w.id));
+    for (std::size_t l = 0; l < w.lites.size(); ++l) {
+      const Lite& lite = w.lites[l];
+      rows.AddLite(w.id, static_cast<int>(l), lite.glzsys);
+      rows.AddDividers(w.id, static_cast<int>(l), lite.nH, lite.nV, 18.0f + 6.0f * static_cast<float>(l),
+                       lite.nH + lite.nV > 0 ? w.divider : 0);
+    }
+    for (int s = 0; s < (w.lites.size() > 1 ? 7 : 4); ++s) {
+      const int frame = s < static_cast<int>(w.frames.size()) && w.frames[static_cast<std::size_t>(s)] != 0
+                            ? w.frames[static_cast<std::size_t>(s)]
+                            : kFrame + s % 4;
+      rows.AddFrame(w.id, s, frame);
+    }
+    lib.Run("UPDATE Window SET EnvConditions = 5, UvalWinter = 9.5, SHGC = 0.99, Tvis = 0.99, Tilt = " +
+            std::to_string(w.tilt) + " WHERE ID = " + std::to_string(w.id));
+  }
+  lib.db.CommitTrans();
+  std::vector<int> ids;
+  for (const WindowCase& c : Windows()) ids.push_back(c.id);
+  for (const Extra& w : extras) ids.push_back(w.id);
+
+  lib.db.Close();
+  const std::string outside = (lib.dir.path / "outside.db").string(), inside = (lib.dir.path / "inside.db").string();
+  std::filesystem::copy_file(File(), outside);
+  std::filesystem::copy_file(File(), inside);
+  for (const std::string& file : {outside, inside}) {
+    SCOPED_TRACE(file);
+    CF5Database db;
+    db.fenrik::dao::DaoDatabase::Open(file);
+    {
+      const MainDatabaseOnThread main(&db);
+      const bool transaction = file == inside;
+      if (transaction) db.BeginTrans();
+      for (int id : ids) {
+        CF5Set w(&db);
+        w.Open();
+        ASSERT_TRUE(w.FindIndex(id, 0, false)) << id;
+        const bool refused = id == 7;
+        EXPECT_EQ(w.Calc(false, nullptr) != 0, refused) << id;
+      }
+      if (transaction) db.CommitTrans();
+    }
+    db.Close();
+  }
+  const std::string read = Results(outside), taken = Results(inside);
+  EXPECT_EQ(taken, read);
+  // The windows were calculated: their rows hold results, not the numbers put there.
+  CF5Database db;
+  db.fenrik::dao::DaoDatabase::Open(inside);
+  for (const Extra& w : extras) {
+    fenrik::dao::DaoRecordset rs(&db);
+    rs.Open(fenrik::dao::dbOpenSnapshot,
+            "SELECT UvalWinter, SHGC FROM Window WHERE ChromicsIndex = 0 AND ID = " + std::to_string(w.id));
+    ASSERT_FALSE(rs.IsEOF()) << w.id;
+    EXPECT_GT(rs.GetFieldValue(0).AsDouble(), 0.5) << w.id;
+    EXPECT_LT(rs.GetFieldValue(0).AsDouble(), 9.0) << w.id;
+    EXPECT_LT(rs.GetFieldValue(1).AsDouble(), 0.99) << w.id;
+  }
+  db.Close();
+}
