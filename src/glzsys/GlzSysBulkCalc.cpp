@@ -222,7 +222,7 @@ void Read(fenrik::dao::DaoDatabase& db, Job& job, const GlzSysBulkOptions& optio
   if (workers && workersRead && !job.readInTurn) {
     // The shading devices a system calculated whole left in the state hold recordsets of this
     // thread's database: they go here, not on the worker.
-    TheShadeDeviceTable().Clear();
+    ClearShadeDeviceTables();
     job.kind = Job::Kind::Worker;
     job.readOnWorker = true;
     return;

@@ -186,7 +186,7 @@ void ReadFirst(fenrik::dao::DaoDatabase& db, Job& job, const WindowBulkOptions& 
   }
   // The shading devices a window calculated in its turn left in the state hold recordsets of
   // this thread's database: they go here, not on the worker.
-  TheShadeDeviceTable().Clear();
+  ClearShadeDeviceTables();
   job.kind = Job::Kind::Worker;
   job.readOnWorker = true;
 }
@@ -267,7 +267,7 @@ void ReadOnWorker(Job& job, const WindowBulkOptions& options, const SessionModel
     if (reader->db.RefusedWrites() != refused) job.readAgain = true;
   }
   // Nothing read here is left in the state for another thread.
-  if (job.readAgain) TheShadeDeviceTable().Clear();
+  if (job.readAgain) ClearShadeDeviceTables();
 }
 
 void Read(fenrik::dao::DaoDatabase& db, Job& job, const WindowBulkOptions& options, const SessionModel& session,
