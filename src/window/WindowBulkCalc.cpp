@@ -160,13 +160,13 @@ void ReadRows(fenrik::dao::DaoDatabase& db, Job& job, const WindowBulkOptions& o
   }
 }
 
+void Read(fenrik::dao::DaoDatabase& db, Job& job, const WindowBulkOptions& options, const SessionModel& session,
+          bool workers);
+
 // With workers reading: the window's row on the calling thread; the rest of it is read by its
 // worker (ReadOnWorker), which finds a window calculated whole read again. One read again in its
 // turn is read here whole and calculated in its turn: what it wrote is committed before any
 // window after it is read.
-void Read(fenrik::dao::DaoDatabase& db, Job& job, const WindowBulkOptions& options, const SessionModel& session,
-          bool workers);
-
 void ReadFirst(fenrik::dao::DaoDatabase& db, Job& job, const WindowBulkOptions& options, const SessionModel& session) {
   if (job.readInTurn) {
     // With row transactions, as a window read on the calling thread is read: its reading's
