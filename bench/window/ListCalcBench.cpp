@@ -6,7 +6,8 @@
 // the one-thread run and to the physical floor (the one-thread time over the cores).
 //
 // FENRIK_BENCH_WINDOWS: the number of windows copied (default 240); FENRIK_BENCH_REPEATS: runs
-// of each kind (default 3).
+// of each kind (default 3); FENRIK_BENCH_LIBRARY: a library whose windows (IDs above 0) are
+// calculated instead, each run on a copy of it.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -71,7 +72,8 @@ fs::path MakeLibrary(const fs::path& dir) {
 
 void ListCalcOfWindows(benchmark::State& state) {
   const fs::path dir = benchlib::BenchFolder("listcalcbench");
-  const fs::path base = MakeLibrary(dir), file = dir / "run.mdb";
+  const char* given = std::getenv("FENRIK_BENCH_LIBRARY");
+  const fs::path base = given && *given ? fs::path(given) : MakeLibrary(dir), file = dir / "run.mdb";
   RunningProgram().m_strP5StandardsPath.clear();
   RegisterEngineOptics();
   RegisterGlzSysServices();
@@ -80,8 +82,21 @@ void ListCalcOfWindows(benchmark::State& state) {
   RegisterKaldeServices();
   fenrik::shading::RegisterShadingLayerSource();
   RegisterBsdfPathOpticalCalcs();
-  std::vector<std::int32_t> ids = {1, 2, 3, 4};
-  for (int id = 10; id < 10 + kWindows; ++id) ids.push_back(id);
+  std::vector<std::int32_t> ids;
+  if (given && *given) {
+    sqlite3* db = nullptr;
+    benchlib::Check(sqlite3_open_v2(base.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), db);
+    sqlite3_stmt* st = nullptr;
+    benchlib::Check(sqlite3_prepare_v2(db, "SELECT ID FROM Window WHERE ChromicsIndex = 0 AND ID > 0 ORDER BY ID", -1,
+                                       &st, nullptr),
+                    db);
+    while (sqlite3_step(st) == SQLITE_ROW) ids.push_back(sqlite3_column_int(st, 0));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+  } else {
+    ids = {1, 2, 3, 4};
+    for (int id = 10; id < 10 + kWindows; ++id) ids.push_back(id);
+  }
   int failed = 0;
   // The fastest of kRepeats runs on `threads`, in seconds of wall clock.
   const auto fastest = [&](int threads) {

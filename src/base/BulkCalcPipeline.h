@@ -156,11 +156,13 @@ void RunBulkCalc(const std::vector<std::int32_t>& ids, const BulkCalcSteps<Item>
     if (window.empty() && steps.settleDue && steps.settled && steps.settleDue()) steps.settled();
     // Read ahead while the records read all run apart from the records: one calculated in its
     // turn is a barrier.
-    while (!stopped && next < ids.size() && window.size() < ahead &&
+    // Once stopped, the records let through before are still read (again, after one read again).
+    while (next < ids.size() && window.size() < ahead &&
            (window.empty() ||
             (window.back()->kind == BulkCalcItem::Kind::Worker && !(steps.settleDue && steps.settleDue())))) {
       const std::int32_t id = ids[next];
       if (next >= asked) {
+        if (stopped) break;
         if (steps.before && !steps.before(id)) {
           stopped = true;
           break;

@@ -222,7 +222,7 @@ void Read(fenrik::dao::DaoDatabase& db, Job& job, const GlzSysBulkOptions& optio
   if (workers && workersRead && !job.readInTurn) {
     // The shading devices a system calculated whole left in the state hold recordsets of this
     // thread's database: they go here, not on the worker.
-    TheShadeDeviceTable().Clear();
+    ClearShadeDeviceTables();
     job.kind = Job::Kind::Worker;
     job.readOnWorker = true;
     return;
@@ -343,14 +343,17 @@ int CalcGlzSysBulk(fenrik::dao::DaoDatabase& db, const std::vector<std::int32_t>
   // Workers read the systems they calculate when nothing of the run's reading needs the calling
   // thread (no matrix or debug output, GetMainDatabase of the reading is the run's library) and
   // their connections see what it would: the run commits its groups itself, inside no
-  // transaction of the caller's, and the file is not locked for the program alone. What they do
-  // not see are the systems' own results written since the last commit, which no other system's
-  // reading reads.
+  // transaction of the caller's, or, with no group commits and no transaction open around the
+  // run (the list's Calc), every row it writes is committed as it is written (each system's
+  // write-back in its row transaction); and the file is not locked for the program alone. What
+  // they do not see are the systems' own results written since the last commit, which no other
+  // system's reading reads.
   CF5Database& mainDatabase = GetMainDatabase();
   const bool runOnMain = &mainDatabase == &db;
-  const bool workersRead = workers && options.commitGroup && !thePreferences.SpecularMatrixOpticalCalc &&
+  const bool commitsAsItGoes = db.TransactionDepth() == (options.commitGroup ? 1 : 0);
+  const bool workersRead = workers && commitsAsItGoes && !thePreferences.SpecularMatrixOpticalCalc &&
                            !theDebugOutputFile && (runOnMain || !mainDatabase.IsOpen()) &&
-                           fenrik::dao::DaoDatabase::ReadableBesides(db) && db.TransactionDepth() == 1;
+                           fenrik::dao::DaoDatabase::ReadableBesides(db);
   // With workers reading, the calling thread reads no more of a system than its row and whether
   // it is calculated whole: it asks the layers of many systems at once whether they may be
   // shading systems.
@@ -392,7 +395,7 @@ int CalcGlzSysBulk(fenrik::dao::DaoDatabase& db, const std::vector<std::int32_t>
     if (afterSystem) afterSystem(job.id, result, messagesBefore, found ? job.row.get() : nullptr);
     // What it wrote (a chromogenic system's glass data, a failure mark) is there for the workers
     // that read the systems after it.
-    if (workersRead && found && !job.readOnWorker) options.commitGroup();
+    if (workersRead && found && !job.readOnWorker && options.commitGroup) options.commitGroup();
     if (shading && !job.readOnWorker) shading->Forget();
     if (job.row && (job.kind == Job::Kind::Worker || job.kind == Job::Kind::InTurn)) {
       job.row->Recycle();

@@ -29,7 +29,9 @@ struct GlzSysBulkOptions {
   // With several threads: commits the run's group of systems and begins the next (the caller's
   // CGlzSysBatchCommit::CommitNow). Given, the workers read the systems they calculate through
   // read-only connections of their own, which see what is committed; a system read and written
-  // on the calling thread is then committed before any system after it is read.
+  // on the calling thread is then committed before any system after it is read. Without it,
+  // the workers read the systems so too when no transaction is open around the run: each
+  // system's rows are then committed in its turn.
   std::function<void()> commitGroup;
 };
 

@@ -18,6 +18,7 @@
 #include "base/MessageRoutines.h"
 #include "base/Preferences.h"
 #include "base/RunningProgram.h"
+#include "base/ThreadBinding.h"
 #include "database/F5Database.h"
 #include "glzsys/bsdf/ShadeDeviceTable.h"
 #include "glzsys/GlzSysBatchCommit.h"
@@ -225,13 +226,18 @@ void ReadRows(fenrik::dao::DaoDatabase& db, Job& job, const WindowBulkOptions& o
   }
 }
 
+void Read(fenrik::dao::DaoDatabase& db, Job& job, const WindowBulkOptions& options, const SessionModel& session,
+          bool workers);
+
 // With workers reading: the window's row on the calling thread; the rest of it is read by its
 // worker (ReadOnWorker), which finds a window calculated whole read again. One read again in its
 // turn is read here whole and calculated in its turn: what it wrote is committed before any
 // window after it is read.
 void ReadFirst(fenrik::dao::DaoDatabase& db, Job& job, const WindowBulkOptions& options, const SessionModel& session) {
   if (job.readInTurn) {
-    ReadRows(db, job, options, session, true);
+    // With row transactions, as a window read on the calling thread is read: its reading's
+    // writes undone, and one found refused calculated whole in its turn.
+    Read(db, job, options, session, true);
     if (job.kind == Job::Kind::Worker) job.kind = Job::Kind::InTurn;
     return;
   }
@@ -246,7 +252,7 @@ void ReadFirst(fenrik::dao::DaoDatabase& db, Job& job, const WindowBulkOptions& 
   }
   // The shading devices a window calculated in its turn left in the state hold recordsets of
   // this thread's database: they go here, not on the worker.
-  TheShadeDeviceTable().Clear();
+  ClearShadeDeviceTables();
   job.kind = Job::Kind::Worker;
   job.readOnWorker = true;
 }
@@ -330,7 +336,7 @@ void ReadOnWorker(Job& job, const WindowBulkOptions& options, const SessionModel
     if (readingRefused != refused) job.readAgain = true;
   }
   // Nothing read here is left in the state for another thread.
-  if (job.readAgain) TheShadeDeviceTable().Clear();
+  if (job.readAgain) ClearShadeDeviceTables();
 }
 
 void Read(fenrik::dao::DaoDatabase& db, Job& job, const WindowBulkOptions& options, const SessionModel& session,
@@ -356,12 +362,22 @@ void Read(fenrik::dao::DaoDatabase& db, Job& job, const WindowBulkOptions& optio
   }
 }
 
+// With row transactions and workers reading: whether the rows a window's turn committed include
+// rows other windows read (rows of other tables than the window's own). Set around a window's
+// write on the calling thread.
+struct SharedRowWrites {
+  bool written = false;
+};
+using SharedRowWritesBinding = ThreadBinding<SharedRowWrites>;
+
 // The rows of a window's turn in a transaction of their own, rolled back unless the window
 // calculates.
 class RowTransaction {
  public:
   RowTransaction(fenrik::dao::DaoDatabase& db, bool active) : db_(active ? &db : nullptr) {
-    if (db_) db_->BeginTrans();
+    if (!db_) return;
+    db_->BeginTrans();
+    if (SharedRowWritesBinding::Current()) begun_ = db_->StampBesides(kWindowOwnTables);
   }
   ~RowTransaction() {
     if (!db_) return;
@@ -372,7 +388,11 @@ class RowTransaction {
     }
   }
   void Commit() {
-    if (db_) db_->CommitTrans();
+    if (!db_) return;
+    // Stamps are only comparable inside the transaction: the last one is taken before it ends.
+    SharedRowWrites* shared = SharedRowWritesBinding::Current();
+    if (shared && (!begun_ || db_->StampBesides(kWindowOwnTables) != begun_)) shared->written = true;
+    db_->CommitTrans();
     db_ = nullptr;
   }
   RowTransaction(const RowTransaction&) = delete;
@@ -380,6 +400,7 @@ class RowTransaction {
 
  private:
   fenrik::dao::DaoDatabase* db_;
+  std::optional<fenrik::dao::DaoTableStamp> begun_;
 };
 
 // Writes a window in its turn on the calling thread; its result.
@@ -463,18 +484,21 @@ int CalcWindowBulk(fenrik::dao::DaoDatabase& db, const std::vector<std::int32_t>
     BuildGlzSysCalcState();
     TheWindowMapping();
   };
-  // Workers read the windows they calculate when the run commits its own groups (the command
-  // line's, inside no transaction of the caller's, on a file others may read), and nothing of the
-  // reading needs the calling thread (no matrix or debug output, GetMainDatabase of the reading
-  // is the run's library). Their connections see what is committed: a window read and written
-  // on the calling thread, and one whose write-back wrote rows other windows share, are
-  // committed before the windows after it are read, and those read before such a commit are
-  // read again.
+  // Workers read the windows they calculate when what the run writes is committed as it goes,
+  // inside no transaction of the caller's, on a file others may read: the run commits its own
+  // groups (the command line's) or each window's turn commits its rows (the list's, row
+  // transactions, with no transaction open around the run). Nothing of the reading may need the
+  // calling thread either (no matrix or debug output, GetMainDatabase of the reading is the
+  // run's library). Their connections see what is committed: a window read and written on the
+  // calling thread, and one whose write-back wrote rows other windows share, are committed
+  // before the windows after it are read, and those read before such a commit are read again.
   CF5Database& mainDatabase = GetMainDatabase();
   const bool runOnMain = &mainDatabase == &db;
-  const bool workersRead = workers && commits && !options.rowTransactions && !thePreferences.SpecularMatrixOpticalCalc &&
+  const bool commitsAsItGoes =
+      options.rowTransactions ? !commits && db.TransactionDepth() == 0 : commits && db.TransactionDepth() == 1;
+  const bool workersRead = workers && commitsAsItGoes && !thePreferences.SpecularMatrixOpticalCalc &&
                            !theDebugOutputFile && session.kelvorDebug == 0 && (runOnMain || !mainDatabase.IsOpen()) &&
-                           fenrik::dao::DaoDatabase::ReadableBesides(db) && db.TransactionDepth() == 1;
+                           fenrik::dao::DaoDatabase::ReadableBesides(db);
   // The commits of rows the windows share (a window's reading or write-back may write a glazing
   // system, a frame, a failure mark): a window read on a worker before the last of them is read again.
   std::atomic<std::uint64_t> sharedCommits{0};
@@ -498,8 +522,13 @@ int CalcWindowBulk(fenrik::dao::DaoDatabase& db, const std::vector<std::int32_t>
   }
   steps.write = [&](Job& job) {
     const int messagesBefore = GetCollectedMessagesLength();
+    // The writes of the window's turn to rows others read: with row transactions, as its row
+    // transactions find them; otherwise from the stamps before and after inside the group's.
+    SharedRowWrites rowWrites;
+    const bool watchRows = workersRead && options.rowTransactions;
     const std::optional<fenrik::dao::DaoTableStamp> before =
-        workersRead && job.readOnWorker ? db.StampBesides(kWindowOwnTables) : std::nullopt;
+        workersRead && !watchRows && job.readOnWorker ? db.StampBesides(kWindowOwnTables) : std::nullopt;
+    const SharedRowWritesBinding watching(watchRows ? &rowWrites : nullptr);
     int result = -1;
     if (!options.thrown) {
       result = Write(db, job, options);
@@ -514,14 +543,17 @@ int CalcWindowBulk(fenrik::dao::DaoDatabase& db, const std::vector<std::int32_t>
     // read again, inside a transaction or not.
     if (job.kind == Job::Kind::Whole) spectra.Clear();
     if (job.kind != Job::Kind::Missing) ++calculated;
+    const auto sharedWritten = [&] {
+      return watchRows ? rowWrites.written : !before || db.StampBesides(kWindowOwnTables) != before;
+    };
     if (options.warnings && result == 0) {
-      const bool held = job.readOnWorker && job.warnings && before && db.StampBesides(kWindowOwnTables) == before;
+      const bool held = job.readOnWorker && job.warnings && !(workersRead && sharedWritten());
       options.warnings(job.id, held ? *job.warnings : CF5Set(&db).GetCalcWarnings(job.id));
     }
     if (afterWindow) afterWindow(job.id, result, messagesBefore);
-    if (workersRead && job.kind != Job::Kind::Missing &&
-        (!job.readOnWorker || !before || db.StampBesides(kWindowOwnTables) != before)) {
-      commits->CommitNow();
+    if (workersRead && job.kind != Job::Kind::Missing && (!job.readOnWorker || sharedWritten())) {
+      // Each row transaction has committed itself already.
+      if (commits) commits->CommitNow();
       ++sharedCommits;
     }
   };

@@ -7,10 +7,11 @@
 // layers, BSDF results, matrix or debug files) runs its engine in its turn on the calling
 // thread, and a chromogenic window is calculated whole by Calc in its turn; no window after
 // either is read before it is written. Reading a window writes its areas, so the run's commits
-// fall only where every window read has been written. When the run commits its own groups
-// (commits given, no row transactions), the workers read the windows through connections of
-// their own, holding the areas for the window's turn to store; a window whose reading there
-// would write is read again in its turn on the calling thread.
+// fall only where every window read has been written. When what the run writes is committed as
+// it goes (it commits its own groups, or each window's row transaction commits with no
+// transaction open around the run), the workers read the windows through connections of their
+// own, holding the areas for the window's turn to store; a window whose reading there would
+// write is read again in its turn on the calling thread.
 #include <cstdint>
 #include <functional>
 #include <string>

@@ -19,6 +19,28 @@ namespace testing_support {
 
 using ListCalcRun = std::pair<librecords::BulkCalcResult, std::string>;  // the counts, the messages
 
+// The list's Calc of some records of the library `file`, opened as the main database for the run,
+// on `threads` threads, asking `beforeRecord` before each record.
+inline ListCalcRun ListCalcOn(const std::filesystem::path& file, int threads, int table,
+                              const std::vector<std::int32_t>& ids,
+                              const std::function<bool(std::int32_t id, std::size_t left)>& beforeRecord) {
+  CF5Database library;
+  library.fenrik::dao::DaoDatabase::Open(file.string());
+  CF5Database& main = GetMainDatabase();
+  const std::string mainPath = RunningProgram().m_strMainDatabasePath;
+  SetMainDatabase(&library);
+  RunningProgram().m_strMainDatabasePath = file.string();
+  thePreferences.CalcThreads = threads;
+  BeginCollectingMessages();
+  const librecords::BulkCalcResult result = librecords::BulkCalc(library, table, ids, beforeRecord);
+  const std::string messages = GetCollectedMessages();
+  ShowCollectedMessages();
+  SetMainDatabase(&main);
+  RunningProgram().m_strMainDatabasePath = mainPath;
+  library.Close();
+  return {result, messages};
+}
+
 // `beforeEight` runs with the copy installed, before the eight-thread run (e.g. to empty caches).
 inline std::pair<ListCalcRun, ListCalcRun> ListCalcOnOneAndEightThreads(const std::filesystem::path& library,
                                                                         const std::filesystem::path& copy, int table,

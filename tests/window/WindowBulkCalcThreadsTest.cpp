@@ -6,6 +6,7 @@
 // a failing window keeps no results that look current; and a run killed while it goes leaves
 // every window as it was or complete.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -158,6 +159,96 @@ class WindowBulkCalcThreadsTest : public GlzSysCalcFixture {
     return text.empty() ? 0.0 : std::stod(text);
   }
 
+  // Windows added after the others: tilted windows; frames of other widths; a modelled frame; a
+  // frame changed since the windows were stored, whose windows' reading stamps their rows (a
+  // write a worker's reading cannot do); shaded and mixed windows followed by windows that share
+  // their systems and frames; refused windows followed by plain ones; dividers on both lites.
+  struct VariedWindows {
+    int vertical, skylight, sloped, overhead, narrow, stale, fresh;
+  };
+  VariedWindows AddVariedWindows() {
+    constexpr int kNarrowFrame = 911, kWideFrame = 912;
+    lib.db.BeginTrans();
+    rows.AddComponent("frame", {kNarrowFrame, 1.7f, 2.6f, 38.0f, 0, 0.0f});
+    rows.AddComponent("frame", {kWideFrame, 3.1f, 3.4f, 95.0f, 1, 0.0f});
+    int id = last_ + 1;
+    const auto tilt = [&](int window, int degrees) {
+      lib.Run("UPDATE Window SET Tilt = " + std::to_string(degrees) + " WHERE ID = " + std::to_string(window));
+    };
+    const auto frameOf = [&](int window, int section, int frame) {
+      lib.Run("UPDATE FrameList SET FrameID = " + std::to_string(frame) + " WHERE [Index] = " + std::to_string(section) +
+              " AND ParentID = " + std::to_string(window));
+    };
+    const int vertical = id;
+    AddWindow(id++, kOneLite, kOneW, kOneH, {{kPlain}});
+    const int skylight = id;
+    AddWindow(id++, kOneLite, kOneW, kOneH, {{kPlain}});
+    tilt(skylight, 0);
+    const int sloped = id;
+    AddWindow(id++, kSideBySide, kSideW, kOneH, {{kPlain, 1, 1}, {kTripleClear, 2, 0}});
+    tilt(sloped, 30);
+    const int overhead = id;
+    AddWindow(id++, kStacked, kOneW, kStackedH, {{kArgonDouble, 0, 2}, {kSingle, 1, 0}});
+    tilt(overhead, 150);
+    frameOf(overhead, 1, kWideFrame);
+    const int narrow = id;
+    AddWindow(id++, kOneLite, kOneW + 3.0f, kOneH, {{kTripleClear}});
+    for (int s = 1; s <= 4; ++s) frameOf(narrow, s, s % 2 ? kNarrowFrame : kWideFrame);
+    AddWindow(id++, kOneLite, kOneW + 7.0f, kOneH, {{kTripleClear}});
+    frameOf(id - 1, 3, kNarrowFrame);
+    // A frame of a thermal model, without its model file: read in its turn.
+    constexpr int kModelledFrame = 913;
+    rows.AddComponent("frame", {kModelledFrame, 2.2f, 2.8f, 52.0f, 0, 0.0f});
+    lib.Run("UPDATE frame SET Source = 2 WHERE ID = " + std::to_string(kModelledFrame));
+    AddWindow(id++, kOneLite, kOneW, kOneH + 4.0f, {{kPlain}});
+    frameOf(id - 1, 2, kModelledFrame);
+    AddWindow(id++, kOneLite, kOneW, kOneH + 8.0f, {{kPlain}});
+    // Windows stored with their frames as they are now, but for these, whose frames changed
+    // since: each reading stamps its frame rows.
+    const int stale = id;
+    for (int i = 0; i < 3; ++i) AddWindow(id++, kOneLite, kOneW + 11.0f * i, kOneH, {{kPlain}});
+    const int fresh = id;
+    // Shaded and mixed windows, then windows of the same systems and frames.
+    AddWindow(id++, kOneLite, kOneW, kOneH, {{kBlinded}});
+    AddWindow(id++, kOneLite, kOneW, kOneH, {{kPlain}});
+    AddWindow(id++, kStacked, kOneW, kStackedH, {{kPlain, 1, 1}, {kBlinded}});
+    AddWindow(id++, kStacked, kOneW, kStackedH, {{kPlain, 1, 1}, {kSingle}});
+    AddWindow(id++, kOneLite, kOneW, kOneH, {{kBlinded}});
+    // Refused windows, each followed by plain ones.
+    AddWindow(id++, kOneLite, kOneW, kOneH, {{kDamaged}});
+    AddWindow(id++, kOneLite, kOneW, kOneH, {{kPlain}});
+    AddWindow(id++, kOneLite, kOneW, kOneH, {{kGoneSystem}});
+    AddWindow(id++, kSideBySide, kSideW, kOneH, {{kPlain}, {kDamaged}});
+    AddWindow(id++, kSideBySide, kSideW, kOneH, {{kPlain, 2, 2}, {kPlain, 1, 0}});
+    for (int i = 0; i < 12; ++i) AddWindow(id++, kOneLite, kOneW + 5.0f * i, kOneH + 9.0f * i, {{kPlain}});
+    const int added = last_ + 1;
+    last_ = id - 1;
+    lib.Run("UPDATE FrameList SET FrameTimestamp = (SELECT Timestamp FROM frame WHERE frame.ID = FrameList.FrameID) "
+            "WHERE ParentID >= " + std::to_string(added) + " AND (ParentID < " + std::to_string(stale) +
+            " OR ParentID >= " + std::to_string(fresh) + ")");
+    lib.db.CommitTrans();
+    return {vertical, skylight, sloped, overhead, narrow, stale, fresh};
+  }
+
+  // The services the program registers at start-up that the list's Calc of windows uses (the
+  // frames' edge U-factors for a window come through them), and the library's edge correlations
+  // as its opening reads them.
+  struct ListCalcServices {
+    explicit ListCalcServices(CF5Database& db) {
+      RegisterGlzSysServices();
+      RegisterWindowFrameServices();
+      RegisterListCalcServices();
+      fenrik::shading::RegisterShadingLayerSource();
+      RegisterBsdfPathOpticalCalcs();
+      ReadEdgeCorrelationTables(db);
+    }
+    ~ListCalcServices() {
+      SetShadingLayerLookup(nullptr);
+      SetShadingLayerPreparer(nullptr);
+      SetBsdfPathOpticalCalcs(nullptr);
+    }
+  };
+
   bool statesCalculated_ = false;
   int shaded_ = 0, mixed_ = 0, missingSystem_ = 0, missingFrame_ = 0, damaged_ = 0, deflected_ = 0, chromogenic_ = 0,
       last_ = 0;
@@ -232,66 +323,9 @@ TEST_F(WindowBulkCalcThreadsTest, WindowsReadOnWorkersReadWhatTheWindowsBeforeTh
   // cannot do); shaded and mixed windows followed by windows that share their systems and frames;
   // refused windows followed by plain ones; dividers on both lites. Eight threads, whose workers
   // read the windows, store and say what one thread does.
-  constexpr int kNarrowFrame = 911, kWideFrame = 912;
-  lib.db.BeginTrans();
-  rows.AddComponent("frame", {kNarrowFrame, 1.7f, 2.6f, 38.0f, 0, 0.0f});
-  rows.AddComponent("frame", {kWideFrame, 3.1f, 3.4f, 95.0f, 1, 0.0f});
-  int id = last_ + 1;
-  const auto tilt = [&](int window, int degrees) {
-    lib.Run("UPDATE Window SET Tilt = " + std::to_string(degrees) + " WHERE ID = " + std::to_string(window));
-  };
-  const auto frameOf = [&](int window, int section, int frame) {
-    lib.Run("UPDATE FrameList SET FrameID = " + std::to_string(frame) + " WHERE [Index] = " + std::to_string(section) +
-            " AND ParentID = " + std::to_string(window));
-  };
-  const int vertical = id;
-  AddWindow(id++, kOneLite, kOneW, kOneH, {{kPlain}});
-  const int skylight = id;
-  AddWindow(id++, kOneLite, kOneW, kOneH, {{kPlain}});
-  tilt(skylight, 0);
-  const int sloped = id;
-  AddWindow(id++, kSideBySide, kSideW, kOneH, {{kPlain, 1, 1}, {kTripleClear, 2, 0}});
-  tilt(sloped, 30);
-  const int overhead = id;
-  AddWindow(id++, kStacked, kOneW, kStackedH, {{kArgonDouble, 0, 2}, {kSingle, 1, 0}});
-  tilt(overhead, 150);
-  frameOf(overhead, 1, kWideFrame);
-  const int narrow = id;
-  AddWindow(id++, kOneLite, kOneW + 3.0f, kOneH, {{kTripleClear}});
-  for (int s = 1; s <= 4; ++s) frameOf(narrow, s, s % 2 ? kNarrowFrame : kWideFrame);
-  AddWindow(id++, kOneLite, kOneW + 7.0f, kOneH, {{kTripleClear}});
-  frameOf(id - 1, 3, kNarrowFrame);
-  // A frame of a thermal model, without its model file: read in its turn.
-  constexpr int kModelledFrame = 913;
-  rows.AddComponent("frame", {kModelledFrame, 2.2f, 2.8f, 52.0f, 0, 0.0f});
-  lib.Run("UPDATE frame SET Source = 2 WHERE ID = " + std::to_string(kModelledFrame));
-  AddWindow(id++, kOneLite, kOneW, kOneH + 4.0f, {{kPlain}});
-  frameOf(id - 1, 2, kModelledFrame);
-  AddWindow(id++, kOneLite, kOneW, kOneH + 8.0f, {{kPlain}});
-  // Windows stored with their frames as they are now, but for these, whose frames changed
-  // since: each reading stamps its frame rows.
-  const int stale = id;
-  for (int i = 0; i < 3; ++i) AddWindow(id++, kOneLite, kOneW + 11.0f * i, kOneH, {{kPlain}});
-  const int fresh = id;
-  // Shaded and mixed windows, then windows of the same systems and frames.
-  AddWindow(id++, kOneLite, kOneW, kOneH, {{kBlinded}});
-  AddWindow(id++, kOneLite, kOneW, kOneH, {{kPlain}});
-  AddWindow(id++, kStacked, kOneW, kStackedH, {{kPlain, 1, 1}, {kBlinded}});
-  AddWindow(id++, kStacked, kOneW, kStackedH, {{kPlain, 1, 1}, {kSingle}});
-  AddWindow(id++, kOneLite, kOneW, kOneH, {{kBlinded}});
-  // Refused windows, each followed by plain ones.
-  AddWindow(id++, kOneLite, kOneW, kOneH, {{kDamaged}});
-  AddWindow(id++, kOneLite, kOneW, kOneH, {{kPlain}});
-  AddWindow(id++, kOneLite, kOneW, kOneH, {{kGoneSystem}});
-  AddWindow(id++, kSideBySide, kSideW, kOneH, {{kPlain}, {kDamaged}});
-  AddWindow(id++, kSideBySide, kSideW, kOneH, {{kPlain, 2, 2}, {kPlain, 1, 0}});
-  for (int i = 0; i < 12; ++i) AddWindow(id++, kOneLite, kOneW + 5.0f * i, kOneH + 9.0f * i, {{kPlain}});
-  const int added = last_ + 1;
-  last_ = id - 1;
-  lib.Run("UPDATE FrameList SET FrameTimestamp = (SELECT Timestamp FROM frame WHERE frame.ID = FrameList.FrameID) "
-          "WHERE ParentID >= " + std::to_string(added) + " AND (ParentID < " + std::to_string(stale) +
-          " OR ParentID >= " + std::to_string(fresh) + ")");
-  lib.db.CommitTrans();
+  const VariedWindows added = AddVariedWindows();
+  const int vertical = added.vertical, skylight = added.skylight, sloped = added.sloped, overhead = added.overhead,
+            narrow = added.narrow, stale = added.stale;
 
   const Run one = CalcAll(1);
   const Run eight = CalcAll(8);
@@ -526,6 +560,90 @@ TEST_F(WindowBulkCalcThreadsTest, TheListsCalcOfWindowsOnEightThreadsStoresWhatO
   const std::vector<std::string> a = Rows(lib.dir.path / "lib.db"), b = Rows(copy);
   ASSERT_EQ(a.size(), b.size());
   for (std::size_t i = 0; i < a.size(); ++i) EXPECT_EQ(b[i], a[i]) << i;
+}
+
+// The list's Calc of the varied windows, read on the workers on eight threads: tilted windows,
+// dividers, frames of other widths, a modelled frame, windows whose frames changed, shaded and
+// mixed windows followed by windows of the same systems, refused windows, and a window whose
+// write the library refuses (it throws), right after a shaded window's turn. Eight threads
+// store, count and say what one thread does; so they do when the list's Cancel stops the run
+// midway, a few windows after a window read again in its turn, the windows from there on
+// left as they were.
+TEST_F(WindowBulkCalcThreadsTest, TheListsCalcOfVariedWindowsOnEightThreadsStoresAndSaysWhatOneThreadDoes) {
+  const VariedWindows added = AddVariedWindows();
+  const ListCalcServices services(lib.db);
+  CalcAll(1);  // the electrochromic system's states, which the window's state rows need
+  const int locked = added.fresh + 1;  // a plain window after a shaded one, before another shaded one
+  const fs::path file = lib.dir.path / "lib.db";
+  {
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(file.string().c_str(), &raw), SQLITE_OK);
+    const std::string sql = "CREATE TRIGGER refuse BEFORE UPDATE OF UvalWinter ON Window WHEN OLD.ID = " +
+                            std::to_string(locked) + " BEGIN SELECT RAISE(ABORT, 'this window is locked'); END";
+    EXPECT_EQ(sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(raw);
+  }
+  // Not the window of a missing system among them: the list refuses such windows before it
+  // calculates any when it runs on several threads.
+  const int gone = added.fresh + 7;
+  std::vector<std::int32_t> ids;
+  for (int id = kFirst; id <= last_; ++id)
+    if (id != gone) ids.push_back(id);
+  const fs::path pristine = lib.dir.path / "pristine.db";
+  fs::copy_file(file, pristine);
+
+  const fs::path copy = lib.dir.path / "copy.db";
+  const auto [one, eight] = testing_support::ListCalcOnOneAndEightThreads(file, copy, kLibWindow, ids);
+  EXPECT_EQ(eight.first.calculated, one.first.calculated);
+  EXPECT_EQ(eight.first.failed, one.first.failed);
+  EXPECT_EQ(eight.second, one.second);
+  const std::vector<std::string> a = Rows(file), b = Rows(copy);
+  ASSERT_EQ(a.size(), b.size());
+  for (std::size_t i = 0; i < a.size(); ++i) EXPECT_EQ(b[i], a[i]) << i;
+  const auto value = [](const fs::path& run, int window, const char* column) {
+    return Number(run, std::string("SELECT ") + column + " FROM Window WHERE ChromicsIndex = 0 AND ID = " +
+                           std::to_string(window));
+  };
+  for (const auto* run : {&one, &eight}) {
+    SCOPED_TRACE(run == &one ? "one thread" : "eight threads");
+    EXPECT_NE(run->second.find("Error in Window " + std::to_string(locked) + ": "), std::string::npos) << run->second;
+    EXPECT_NE(run->second.find("this window is locked"), std::string::npos) << run->second;
+    EXPECT_FALSE(run->first.cancelled);
+  }
+  for (const fs::path& run : {file, copy}) {
+    SCOPED_TRACE(run.filename().string());
+    EXPECT_FLOAT_EQ(static_cast<float>(value(run, locked, "UvalWinter")), 9.5f);
+    // A horizontal skylight loses more heat upwards than the same window standing; the window
+    // after the locked one, of the same system and frames, is calculated.
+    EXPECT_GT(value(run, added.skylight, "UvalWinter"), value(run, added.vertical, "UvalWinter") + 0.05);
+    EXPECT_LT(value(run, added.fresh + 3, "UvalWinter"), 9.0);
+    for (int w = added.stale; w < added.stale + 3; ++w) EXPECT_LT(value(run, w, "UvalWinter"), 9.0) << w;
+  }
+
+  // Cancelled as each of these windows comes: two after the locked one (the shaded window after
+  // it is read again in its turn), two after the first refused one, and among plain windows.
+  for (const int cancelAt : {locked + 2, gone + 1, last_ - 3}) {
+    SCOPED_TRACE("cancelled at " + std::to_string(cancelAt));
+    const fs::path first = lib.dir.path / "cancel-1.db", second = lib.dir.path / "cancel-8.db";
+    fs::copy_file(pristine, first, fs::copy_options::overwrite_existing);
+    fs::copy_file(pristine, second, fs::copy_options::overwrite_existing);
+    const auto cancel = [cancelAt](std::int32_t id, std::size_t) { return id != cancelAt; };
+    const testing_support::ListCalcRun one = testing_support::ListCalcOn(first, 1, kLibWindow, ids, cancel);
+    const testing_support::ListCalcRun eight = testing_support::ListCalcOn(second, 8, kLibWindow, ids, cancel);
+    EXPECT_TRUE(one.first.cancelled);
+    EXPECT_TRUE(eight.first.cancelled);
+    EXPECT_EQ(eight.first.calculated, one.first.calculated);
+    EXPECT_EQ(eight.first.failed, one.first.failed);
+    EXPECT_EQ(eight.second, one.second);
+    const std::vector<std::string> c = Rows(first), d = Rows(second);
+    ASSERT_EQ(c.size(), d.size());
+    for (std::size_t i = 0; i < c.size(); ++i) EXPECT_EQ(d[i], c[i]) << i;
+    // The windows from there on are as they were; the plain one before it is calculated.
+    for (const fs::path& run : {first, second}) {
+      EXPECT_LT(value(run, cancelAt - 1 == gone ? gone - 1 : cancelAt - 1, "UvalWinter"), 9.0) << run.filename();
+      for (int w = cancelAt; w <= last_; ++w) EXPECT_FLOAT_EQ(static_cast<float>(value(run, w, "UvalWinter")), 9.5f) << w;
+    }
+  }
 }
 
 }  // namespace

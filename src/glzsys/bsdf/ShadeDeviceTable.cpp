@@ -70,3 +70,9 @@ int UseShadeDeviceSlot(int slot)
     SlotInUse() = Clamped(slot);
     return previous;
 }
+
+void ClearShadeDeviceTables()
+{
+    for (ShadeDeviceTable& table : Tables())
+        table.Clear();
+}

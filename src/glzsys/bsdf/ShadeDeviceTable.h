@@ -128,3 +128,6 @@ ShadeDeviceTable& TheShadeDeviceTable();
 ShadeDeviceTable& ShadeDeviceTableOfSlot(int slot);
 // Puts the slot's table in use; returns the slot in use before.
 int UseShadeDeviceSlot(int slot);
+// Clears the table of every slot (the devices of a calculation state handed to another thread:
+// they hold recordsets of the database of the thread that made them).
+void ClearShadeDeviceTables();
