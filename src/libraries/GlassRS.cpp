@@ -249,7 +249,10 @@ void CGlassRS::SetTimestamp(std::int32_t time) {
 }
 
 std::string CGlassRS::GetRecordErrorsForID(std::int32_t id) {
+  // The record's row only, not the whole table: the list's Calc checks every glass of every
+  // system it calculates.
   CGlassRS glass(m_pDatabase);
+  glass.m_strFilter = "ID=" + std::to_string(id);
   glass.Open(dbOpenDynaset, glass.GetDefaultSQL(false));
   if (!glass.FindID(id)) return std::to_string(id) + " cannot be found in the Glass table.";
   if (glass.m_Specularity != 0 && glass.m_Specularity != 1)

@@ -8,6 +8,7 @@
 #include "base/ParallelFor.h"
 #include "glzsys/GlzSysBulkCalc.h"
 #include "glzsys/GlzSysRS.h"
+#include "glzsys/RecordLookup.h"
 #include "libraries/DividerRS.h"
 #include "libraries/FrameRS.h"
 #include "mainframe/BulkCalc.h"
@@ -63,19 +64,19 @@ void RegisterListCalcServices() {
                    });
   });
   // The list's Calc reads a record's errors, then its reference errors, before it calculates.
+  // It runs for every record of the list: only the record's own row is read, not its table.
   librecords::SetRecordErrorCheck(kLibGlzSys, [](std::int32_t id) {
     CGlzSysRS rs(&GetMainDatabase());
-    rs.Open();
-    if (!rs.FindID(id)) return std::string();
+    if (!OpenOnID(rs, id)) return std::string();
     const std::string errors = rs.GetRecordErrorsForID(id);
     return errors.empty() ? rs.GetReferenceErrorsForID(id) : errors;
   });
+  // A window found has no record errors of its own (they say only that it is missing): its
+  // errors are those of its glazing systems, read from the window row found here.
   librecords::SetRecordErrorCheck(kLibWindow, [](std::int32_t id) {
     CF5Set rs(&GetMainDatabase());
-    rs.Open();
-    if (!rs.FindID(id)) return std::string();
-    const std::string errors = rs.GetRecordErrorsForID(id);
-    return errors.empty() ? rs.GetReferenceErrorsForID(id) : errors;
+    if (!OpenOnID(rs, id)) return std::string();
+    return rs.CheckGlazingSystems().second;
   });
   librecords::SetRecordCalc(kLibWindow, [](std::int32_t id) {
     CF5Set rs(&GetMainDatabase());

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../support/TestLibraryDatabase.h"
@@ -278,6 +279,75 @@ TEST_F(ListCalcServicesTest, AGlazingSystemWhoseResultsCannotBeStoredFailsAloneO
                                  b = testing_support::StoredRows(copy, {"GlzSys", "GlassList", "GapList"});
   ASSERT_EQ(a.size(), b.size());
   for (std::size_t i = 0; i < a.size(); ++i) EXPECT_EQ(b[i], a[i]) << i;
+}
+
+// Windows whose glazing systems have errors are refused as they come, before anything of them
+// is calculated: a lite after a sound one naming a missing system, a system without its layer
+// rows (its record errors), a system whose glass is invalid (its reference errors only), and
+// a window sound when the run starts whose system is deleted while the list's Calc runs (at the
+// progress of the window before it). Each says "Error in Window <ID>: <errors>", in ID order,
+// is counted failed and marked out of date, its stored results kept, on one thread and on eight.
+TEST_F(ListCalcServicesTest, WindowsWithErrorsInTheirSystemsAreRefusedAsTheyComeOnEightThreadsAsOnOne) {
+  const std::vector<std::int32_t> ids = Windows({2, 3, 1, 1});
+  RunOnFile(
+      "UPDATE GlzSysList SET GlzSysID = 99 WHERE ParentID = 10 AND [Index] = 2;"
+      // System 41: a double's own row without its layers and gaps.
+      "CREATE TEMP TABLE c AS SELECT * FROM GlzSys WHERE ID = 2 AND ChromicsIndex = 0; UPDATE c SET ID = 41;"
+      "INSERT INTO GlzSys SELECT * FROM c; DROP TABLE c;"
+      "UPDATE GlzSysList SET GlzSysID = 41 WHERE ParentID = 11;"
+      // System 42: system 6 whole, its outer pane a glass of an invalid specularity.
+      "CREATE TEMP TABLE c AS SELECT * FROM GlzSys WHERE ID = 6; UPDATE c SET ID = 42;"
+      "INSERT INTO GlzSys SELECT * FROM c; DROP TABLE c;"
+      "CREATE TEMP TABLE c AS SELECT * FROM GlassList WHERE ParentID = 6; UPDATE c SET ParentID = 42;"
+      "UPDATE c SET ID = 150 WHERE ID = 102; INSERT INTO GlassList SELECT * FROM c; DROP TABLE c;"
+      "CREATE TEMP TABLE c AS SELECT * FROM GapList WHERE ParentID = 6; UPDATE c SET ParentID = 42;"
+      "INSERT INTO GapList SELECT * FROM c; DROP TABLE c;"
+      "CREATE TEMP TABLE c AS SELECT * FROM Glass WHERE ID = 102; UPDATE c SET ID = 150, Specularity = 2,"
+      " Name = 'Odd float 4 mm'; INSERT INTO Glass SELECT * FROM c; DROP TABLE c;"
+      "UPDATE GlzSysList SET GlzSysID = 42 WHERE ParentID = 12;"
+      "UPDATE GlzSysList SET GlzSysID = 7 WHERE ParentID = 13;"
+      "UPDATE Window SET UvalWinter = 9.5 WHERE ID >= 10;");
+  const std::vector<std::pair<int, std::string>> refused = {
+      {10, "Cannot find glazing system ID 99 in database."},
+      {11, "Too few gaps or panes found in database"},
+      {12, "Odd float 4 mm (ID = 150) has an invalid specularity type."},
+      {13, "Cannot find glazing system ID 7 in database."}};
+  db.Close();
+  const fs::path pristine = dir.path / "pristine.mdb";
+  fs::copy_file(file, pristine);
+  for (const int threads : {1, 8}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    const fs::path run = dir.path / ("run-" + std::to_string(threads) + ".mdb");
+    fs::copy_file(pristine, run);
+    int deletions = 0;
+    const testing_support::ListCalcRun result =
+        testing_support::ListCalcOn(run, threads, kLibWindow, ids, [&](std::int32_t id, std::size_t) {
+          if (id == 12 && deletions++ == 0) GetMainDatabase().Execute("DELETE FROM GlzSys WHERE ID = 7");
+          return true;
+        });
+    EXPECT_EQ(deletions, 1);
+    EXPECT_EQ(result.first.calculated, 4) << result.second;
+    EXPECT_EQ(result.first.failed, 4) << result.second;
+    EXPECT_FALSE(result.first.cancelled);
+    std::size_t previous = 0;
+    for (const auto& [window, errors] : refused) {
+      const std::string message = "Error in Window " + std::to_string(window) + ": " + errors;
+      const std::size_t at = result.second.find(message);
+      EXPECT_NE(at, std::string::npos) << message << "\n" << result.second;
+      if (at != std::string::npos) {
+        EXPECT_GE(at, previous) << message;
+        previous = at;
+      }
+      EXPECT_EQ(librecords::CalcFailure(kLibWindow, window), errors);
+      const std::string row = " FROM Window WHERE ChromicsIndex = 0 AND ID = " + std::to_string(window);
+      EXPECT_EQ(Number(run, "SELECT UvalWinter" + row), 9.5) << window;
+      EXPECT_NE(static_cast<long long>(Number(run, "SELECT Status" + row)) & 0x10, 0) << window;
+    }
+    // The windows before them are calculated: the example's side-by-side window as its copy
+    // would have been.
+    EXPECT_LT(Number(run, "SELECT UvalWinter FROM Window WHERE ChromicsIndex = 0 AND ID = 2"), 9.0);
+  }
+  db.fenrik::dao::DaoDatabase::Open(file.string());
 }
 
 }  // namespace
