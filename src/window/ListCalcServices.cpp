@@ -78,10 +78,10 @@ void RegisterListCalcServices() {
     if (!OpenOnID(rs, id)) return std::string();
     return rs.CheckGlazingSystems().second;
   });
+  // On one thread: the window's own rows (its states too), not the whole table, for each window.
   librecords::SetRecordCalc(kLibWindow, [](std::int32_t id) {
     CF5Set rs(&GetMainDatabase());
-    rs.Open();
-    if (!rs.FindID(id)) return -1;
+    if (!OpenOnID(rs, id)) return -1;
     return rs.Calc(false, nullptr);
   });
   // Frames and dividers taken from KALDE model files are read from their files again ("Update");
