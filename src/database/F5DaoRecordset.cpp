@@ -489,7 +489,14 @@ bool CF5ListDaoRecordset::SelectIndex(const std::int32_t& parentID, const int& i
 bool CF5ListDaoRecordset::SelectIndexes(std::int32_t parentID, const std::vector<int>& indexes) {
   if (IsOpen()) Close();
   std::string sql = "SELECT * FROM " + GetDefaultSQL(true) + " Where ParentID = " + std::to_string(parentID);
-  if (!indexes.empty()) {
+  // A run of consecutive indexes as a range of the Long column: the same rows in the same order,
+  // read along the list's index without the lookup table an IN list makes at each open.
+  bool run = indexes.size() > 1;
+  for (size_t i = 1; run && i < indexes.size(); ++i) run = StoredIndex(indexes[i]) == StoredIndex(indexes[i - 1]) + 1;
+  if (run) {
+    sql += " AND Index >= " + std::to_string(StoredIndex(indexes.front())) +
+           " AND Index <= " + std::to_string(StoredIndex(indexes.back()));
+  } else if (!indexes.empty()) {
     sql += " AND Index IN ( ";
     for (size_t i = 0; i < indexes.size(); ++i) sql += std::to_string(StoredIndex(indexes[i])) + (i + 1 < indexes.size() ? "," : ")");
   }

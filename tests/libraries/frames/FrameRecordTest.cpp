@@ -1,5 +1,6 @@
 // The frame record: the engine record's kind codes and wetted length, the model-file path, the
 // glazing-system match rules and the edge U-factor of a window's frame section.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -275,4 +276,48 @@ TEST_F(FrameRecords, FrameListRowsAndSelections) {
   EXPECT_EQ(rs.GetRecordCount(), 2);
   EXPECT_FALSE(rs.SelectIDs({}));
   EXPECT_FALSE(rs.SelectID(5));
+}
+
+// A run of sections selects the rows a list of the same sections out of order selects, in the
+// same order, on a file with the list's index and on one without: that window's rows of those
+// sections only, a section's second row included.
+TEST_F(FrameRecords, SelectedRunOfSectionsGivesTheRowsOfTheSameSectionsListedOtherwise) {
+  const auto widths = [](const std::vector<int>& sections) {
+    CFrameListRS selected;
+    std::vector<float> found;
+    if (!selected.SelectIndexes(21, sections)) return found;
+    for (; !selected.IsEOF(); selected.MoveNext()) {
+      EXPECT_EQ(selected.m_ParentID, 21);
+      found.push_back(selected.m_Width);
+    }
+    return found;
+  };
+  // Window 21: sections 0-4 made from the last, a second row of section 2 made last; window
+  // 22: section 1. The rows are told apart by their widths.
+  for (int s = 4; s >= 0; --s)
+    Exec("INSERT INTO FrameList (ParentID, [Index], Width) VALUES (21, " + std::to_string(s + 1) + ", " +
+         std::to_string(10 * (s + 1)) + ")");
+  Exec("INSERT INTO FrameList (ParentID, [Index], Width) VALUES (22, 2, 99)");
+  Exec("INSERT INTO FrameList (ParentID, [Index], Width) VALUES (21, 3, 31)");
+  struct Case {
+    std::vector<int> run, listed;
+    std::vector<float> widths;  // in any order
+  };
+  const std::vector<Case> cases = {
+      {{0, 1}, {1, 0}, {10, 20}},
+      {{1, 2, 3}, {3, 1, 2}, {20, 30, 31, 40}},
+      {{3, 4, 5}, {5, 3, 4}, {40, 50}},
+      {{0, 1, 2, 3, 4}, {4, 3, 2, 1, 0}, {10, 20, 30, 31, 40, 50}},
+      {{6, 7}, {7, 6}, {}},
+  };
+  for (const bool indexed : {false, true}) {
+    if (indexed) Exec("CREATE INDEX SelectedSections ON FrameList (ParentID, [Index])");
+    for (const Case& c : cases) {
+      const std::vector<float> run = widths(c.run);
+      EXPECT_EQ(run, widths(c.listed)) << "sections from " << c.run.front() << (indexed ? ", indexed" : "");
+      std::vector<float> sorted = run;
+      std::sort(sorted.begin(), sorted.end());
+      EXPECT_EQ(sorted, c.widths) << "sections from " << c.run.front() << (indexed ? ", indexed" : "");
+    }
+  }
 }
