@@ -536,6 +536,25 @@ int CF5Set::doCalc(bool useGlobalAreas, bool doInterpolation, char16_t* warnMsg)
   return doCalcWrite(steps, warnMsg);
 }
 
+namespace {
+// A frame section's zones; a section between two lites gives each of them half its edge.
+void AddFrameZones(WindowResultTerms& terms, std::array<double, 2>& vision, int layout, int section, int nLites,
+                   double area, double u, double edgeArea, double edgeU) {
+  terms.zones.push_back({"frame", area, u});
+  terms.zones.push_back({"frame edge of glass", edgeArea, edgeU});
+  const std::vector<int> lites = FrameSectionLites(layout, section);
+  for (int l : lites)
+    if (l >= 0 && l < nLites) vision[static_cast<std::size_t>(l)] += edgeArea / static_cast<double>(lites.size());
+}
+
+// A lite's dividers and their edge of glass, which is vision area of the lite.
+void AddDividerZones(WindowResultTerms& terms, double& vision, double area, double u, double edgeArea, double edgeU) {
+  terms.zones.push_back({"dividers", area, u});
+  terms.zones.push_back({"divider edge of glass", edgeArea, edgeU});
+  vision += edgeArea;
+}
+}  // namespace
+
 WindowResultTerms CF5Set::ReadResultTerms() {
   WindowResultTerms terms;
   terms.width = m_Width;
@@ -548,12 +567,7 @@ WindowResultTerms CF5Set::ReadResultTerms() {
   for (int s = 0; s < nFrames; ++s) {
     CFrameListRS row(m_pDatabase);
     if (!row.SelectIndex(m_ID, s, false)) continue;
-    terms.zones.push_back({"frame", row.m_Area, row.m_Uvalue});
-    terms.zones.push_back({"frame edge of glass", row.m_EdgeArea, row.m_EdgeUvalue});
-    // A section between two lites gives each of them half its edge.
-    const std::vector<int> lites = FrameSectionLites(layout, s);
-    for (int l : lites)
-      if (l >= 0 && l < nLites) vision[static_cast<std::size_t>(l)] += row.m_EdgeArea / static_cast<double>(lites.size());
+    AddFrameZones(terms, vision, layout, s, nLites, row.m_Area, row.m_Uvalue, row.m_EdgeArea, row.m_EdgeUvalue);
   }
   for (int l = 0; l < nLites; ++l) {
     CGlzSysListRS lite(m_pDatabase);
@@ -563,11 +577,8 @@ WindowResultTerms CF5Set::ReadResultTerms() {
     vision[lu] += lite.m_GlassArea;
     if (HasDividers(l)) {
       CDividerListRS dividers(m_pDatabase);
-      if (dividers.SelectIndex(m_ID, l, false)) {
-        terms.zones.push_back({"dividers", dividers.m_Area, dividers.m_Uvalue});
-        terms.zones.push_back({"divider edge of glass", dividers.m_EdgeArea, dividers.m_EdgeUvalue});
-        vision[lu] += dividers.m_EdgeArea;
-      }
+      if (dividers.SelectIndex(m_ID, l, false))
+        AddDividerZones(terms, vision[lu], dividers.m_Area, dividers.m_Uvalue, dividers.m_EdgeArea, dividers.m_EdgeUvalue);
     }
     terms.vision.push_back({vision[lu], lite.m_Tvis, lite.m_SHGC});
   }
@@ -593,11 +604,7 @@ std::optional<WindowResultTerms> CF5Set::WrittenResultTerms() {
   for (int s = 0; s < nFrames; ++s) {
     if (s >= 8 || !written.frames[static_cast<std::size_t>(s)].written) return std::nullopt;
     const WrittenListRow& row = written.frames[static_cast<std::size_t>(s)];
-    terms.zones.push_back({"frame", row.area, row.u});
-    terms.zones.push_back({"frame edge of glass", row.edgeArea, row.edgeU});
-    const std::vector<int> lites = FrameSectionLites(layout, s);
-    for (int l : lites)
-      if (l >= 0 && l < nLites) vision[static_cast<std::size_t>(l)] += row.edgeArea / static_cast<double>(lites.size());
+    AddFrameZones(terms, vision, layout, s, nLites, row.area, row.u, row.edgeArea, row.edgeU);
   }
   for (int l = 0; l < nLites; ++l) {
     const auto lu = static_cast<std::size_t>(l);
@@ -609,9 +616,7 @@ std::optional<WindowResultTerms> CF5Set::WrittenResultTerms() {
       // Asked after HasDividers, which makes a missing row.
       if (!WrittenRowsStand(written.dividerStamp, "DividerList") || !written.dividers[lu].written) return std::nullopt;
       const WrittenListRow& dividers = written.dividers[lu];
-      terms.zones.push_back({"dividers", dividers.area, dividers.u});
-      terms.zones.push_back({"divider edge of glass", dividers.edgeArea, dividers.edgeU});
-      vision[lu] += dividers.edgeArea;
+      AddDividerZones(terms, vision[lu], dividers.area, dividers.u, dividers.edgeArea, dividers.edgeU);
     }
     terms.vision.push_back({vision[lu], lite.tvis, lite.shgc});
   }

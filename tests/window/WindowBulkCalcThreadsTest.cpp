@@ -149,6 +149,20 @@ class WindowBulkCalcThreadsTest : public GlzSysCalcFixture {
                                              threads, {"-idStart", "-5", "-idStop", std::to_string(last_), "-calcWin", "-exit"});
   }
 
+  // Runs -calcWin on one and on eight threads; the two end alike, say the same and store the
+  // same rows.
+  std::pair<Run, Run> CalcOnOneAndEightThreads() {
+    Run one = CalcAll(1);
+    Run eight = CalcAll(8);
+    EXPECT_EQ(eight.exitCode, one.exitCode) << eight.log << eight.errors;
+    EXPECT_EQ(eight.log, one.log);
+    EXPECT_EQ(eight.errors, one.errors);
+    const std::vector<std::string> a = Rows(one.db), b = Rows(eight.db);
+    EXPECT_EQ(a.size(), b.size());
+    for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) EXPECT_EQ(b[i], a[i]) << i;
+    return {std::move(one), std::move(eight)};
+  }
+
   // Every row of the tables a window calculation writes, as text, sorted; time stamps aside.
   static std::vector<std::string> Rows(const fs::path& file) {
     return testing_support::StoredRows(file, {"Window", "GlzSysList", "FrameList", "DividerList",
@@ -157,6 +171,11 @@ class WindowBulkCalcThreadsTest : public GlzSysCalcFixture {
   static double Number(const fs::path& file, const std::string& sql) {
     const std::string text = testing_support::StoredValue(file, sql);
     return text.empty() ? 0.0 : std::stod(text);
+  }
+  // A column of a window's base row as a run stored it.
+  static double WindowNumber(const Run& r, int window, const char* column) {
+    return Number(r.db, std::string("SELECT ") + column + " FROM Window WHERE ChromicsIndex = 0 AND ID = " +
+                            std::to_string(window));
   }
 
   // Windows added after the others: tilted windows; frames of other widths; a modelled frame; a
@@ -255,22 +274,12 @@ class WindowBulkCalcThreadsTest : public GlzSysCalcFixture {
 };
 
 TEST_F(WindowBulkCalcThreadsTest, EightThreadsStoreWhatOneThreadStores) {
-  const Run one = CalcAll(1);
-  const Run eight = CalcAll(8);
+  // The same messages, each once and in the same order, and the same rows.
+  const auto [one, eight] = CalcOnOneAndEightThreads();
   // The failing windows make both runs end with an error.
   EXPECT_EQ(one.exitCode, 2) << one.log;
-  EXPECT_EQ(eight.exitCode, one.exitCode) << eight.log << eight.errors;
-  // The same messages, each once and in the same order.
-  EXPECT_EQ(eight.log, one.log);
-  EXPECT_EQ(eight.errors, one.errors);
-  const std::vector<std::string> a = Rows(one.db), b = Rows(eight.db);
-  ASSERT_EQ(a.size(), b.size());
-  for (std::size_t i = 0; i < a.size(); ++i) EXPECT_EQ(b[i], a[i]) << i;
 
-  const auto window = [](const Run& r, int id, const char* column) {
-    return Number(r.db, std::string("SELECT ") + column + " FROM Window WHERE ChromicsIndex = 0 AND ID = " +
-                            std::to_string(id));
-  };
+  const auto window = &WindowNumber;
   for (const Run* r : {&one, &eight}) {
     SCOPED_TRACE(r == &one ? "one thread" : "eight threads");
     for (int id = kFirst; id <= last_; ++id) {
@@ -327,19 +336,9 @@ TEST_F(WindowBulkCalcThreadsTest, WindowsReadOnWorkersReadWhatTheWindowsBeforeTh
   const int vertical = added.vertical, skylight = added.skylight, sloped = added.sloped, overhead = added.overhead,
             narrow = added.narrow, stale = added.stale;
 
-  const Run one = CalcAll(1);
-  const Run eight = CalcAll(8);
-  EXPECT_EQ(eight.exitCode, one.exitCode) << eight.log << eight.errors;
-  EXPECT_EQ(eight.log, one.log);
-  EXPECT_EQ(eight.errors, one.errors);
-  const std::vector<std::string> a = Rows(one.db), b = Rows(eight.db);
-  ASSERT_EQ(a.size(), b.size());
-  for (std::size_t i = 0; i < a.size(); ++i) EXPECT_EQ(b[i], a[i]) << i;
+  const auto [one, eight] = CalcOnOneAndEightThreads();
 
-  const auto value = [](const Run& r, int window, const char* column) {
-    return Number(r.db, std::string("SELECT ") + column + " FROM Window WHERE ChromicsIndex = 0 AND ID = " +
-                            std::to_string(window));
-  };
+  const auto value = &WindowNumber;
   for (const Run* r : {&one, &eight}) {
     SCOPED_TRACE(r == &one ? "one thread" : "eight threads");
     // A horizontal skylight loses more heat upwards than the same window standing.
@@ -412,18 +411,8 @@ TEST_F(WindowBulkCalcThreadsTest, CondensationIndexesOfWindowsReadOnWorkersAreTh
   last_ = id - 1;
   lib.db.CommitTrans();
 
-  const Run one = CalcAll(1);
-  const Run eight = CalcAll(8);
-  EXPECT_EQ(eight.exitCode, one.exitCode) << eight.log << eight.errors;
-  EXPECT_EQ(eight.log, one.log);
-  EXPECT_EQ(eight.errors, one.errors);
-  const std::vector<std::string> a = Rows(one.db), b = Rows(eight.db);
-  ASSERT_EQ(a.size(), b.size());
-  for (std::size_t i = 0; i < a.size(); ++i) EXPECT_EQ(b[i], a[i]) << i;
-  const auto value = [](const Run& r, int window, const char* column) {
-    return Number(r.db, std::string("SELECT ") + column + " FROM Window WHERE ChromicsIndex = 0 AND ID = " +
-                            std::to_string(window));
-  };
+  const auto [one, eight] = CalcOnOneAndEightThreads();
+  const auto value = &WindowNumber;
   for (const Run* r : {&one, &eight}) {
     SCOPED_TRACE(r == &one ? "one thread" : "eight threads");
     // Frames without thermal-model results give no index, upright or tilted; the tilted window

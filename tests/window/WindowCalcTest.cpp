@@ -59,6 +59,17 @@ class WindowCalcTest : public GlzSysLibraryFixture {
  protected:
   windowtest::WindowRows rows{lib};
 
+  // System 34: an outdoor BSDF-file shade (layer 73) beside a gap of argon, then flat glass; its
+  // calculation warns of the shade next to a gas other than air.
+  void AddOutdoorFileShadeBesideArgon() {
+    testing_support::AddShadingLayer(lib, 73, "Outdoor file shade", SHADETYPE_BSDF_XML, 0);
+    AddSystem(34, "File shade outdoors", 2);
+    AddLayer(34, 0, 73, false, true);
+    lib.Run("INSERT INTO ShadeList (ParentID, Index, ID, At, Ab, Al, Ar) VALUES (34, 1, 73, 10, 10, 0, 0)");
+    AddLayer(34, 1, kFlat, false);
+    AddGap(34, 0, kArgon, 12.7f);
+  }
+
   WindowCalcTest() {
     static const bool registered = [] {
       RegisterSubsystemServices();
@@ -617,12 +628,7 @@ TEST_F(WindowCalcTest, AChangedComponentMarksItsWindowsOutOfDate) {
 
 // The window's warnings are those of its glazing systems.
 TEST_F(WindowCalcTest, TheWindowCollectsTheWarningsOfItsGlazingSystems) {
-  testing_support::AddShadingLayer(lib, 73, "Outdoor file shade", SHADETYPE_BSDF_XML, 0);
-  AddSystem(34, "File shade outdoors", 2);
-  AddLayer(34, 0, 73, false, true);
-  lib.Run("INSERT INTO ShadeList (ParentID, Index, ID, At, Ab, Al, Ar) VALUES (34, 1, 73, 10, 10, 0, 0)");
-  AddLayer(34, 1, kFlat, false);
-  AddGap(34, 0, kArgon, 12.7f);
+  AddOutdoorFileShadeBesideArgon();
   lib.Run("UPDATE GlzSysList SET GlzSysID = 34 WHERE ParentID = 3 AND [Index] = 2");
   CF5Set w;
   EXPECT_EQ(w.GetCalcWarnings(kStacked), "External XML shade adjacent to non-air gap.");
@@ -651,12 +657,7 @@ TEST_F(WindowCalcTest, TheWindowCollectsTheWarningsOfItsGlazingSystems) {
 // shade beside argon) sits between plain windows of other sizes, tilts and frames, one of them
 // sharing its other lite's system.
 TEST_F(WindowCalcTest, EightThreadsShowTheWarningsOfOneThread) {
-  testing_support::AddShadingLayer(lib, 73, "Outdoor file shade", SHADETYPE_BSDF_XML, 0);
-  AddSystem(34, "File shade outdoors", 2);
-  AddLayer(34, 0, 73, false, true);
-  lib.Run("INSERT INTO ShadeList (ParentID, Index, ID, At, Ab, Al, Ar) VALUES (34, 1, 73, 10, 10, 0, 0)");
-  AddLayer(34, 1, kFlat, false);
-  AddGap(34, 0, kArgon, 12.7f);
+  AddOutdoorFileShadeBesideArgon();
   lib.Run("UPDATE ShadingLayer SET BSDFPath = 'diffuse.xml' WHERE ID = 73");
   lib.db.BeginTrans();
   for (int w = 4; w < 16; ++w) {
