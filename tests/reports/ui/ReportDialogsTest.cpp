@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPixmap>
@@ -286,7 +287,11 @@ class IdfExportUser : public QObject {
     } else if (auto* files = qobject_cast<QFileDialog*>(modal)) {
       if (offeredName.isEmpty() && !files->selectedFiles().isEmpty())
         offeredName = QFileInfo(files->selectedFiles().front()).fileName();
-      files->selectFile(path_);
+      // Typed into the name field, as a user would: selectFile() leaves that field alone
+      // while it has the focus, and the dialog then saves under the offered name.
+      if (auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) name->setText(path_);
+      else files->selectFile(path_);
+      if (files->selectedFiles().value(0) != path_) return;  // not taken yet: the next tick tries again
       QMetaObject::invokeMethod(files, "accept", Qt::DirectConnection);
     } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
       boxes << box->windowTitle() + ": " + box->text();
