@@ -74,8 +74,11 @@ set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Installed stripped: the package carries no debug symbols.
 set(CPACK_STRIP_FILES ON)
-# The package's dependencies are the Debian packages of the libraries the program links.
+# The package's dependencies are the Debian packages of the libraries the program links, and
+# the HTTP client library's, which the updater loads when it asks a server (7.85 brought the
+# protocol lists by name that it sets).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4 (>= 7.85.0)")
 # No ldconfig calls: see the script.
 set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/packaging/drop-ldconfig.cmake)
 include(CPack)

@@ -2,22 +2,90 @@
 
 #include <arpa/inet.h>
 #include <curl/curl.h>
+#include <dlfcn.h>
 #include <pthread.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <condition_variable>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <type_traits>
 
 namespace updater {
 
 namespace {
 
-void InitialiseCurl() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+// The HTTP client library is loaded at the first request, not linked: only the updater uses it,
+// and a batch run would otherwise pay for loading it and the two dozen libraries it needs.
+#ifndef FENRIK_HTTP_CLIENT_LIBRARY
+#define FENRIK_HTTP_CLIENT_LIBRARY "libcurl.so.4"
+#endif
+
+// The library's functions the updater calls; all null while `failure` says why it is not there.
+struct Curl {
+  decltype(&curl_global_init) global_init = nullptr;
+  decltype(&curl_url) url = nullptr;
+  decltype(&curl_url_cleanup) url_cleanup = nullptr;
+  decltype(&curl_url_set) url_set = nullptr;
+  decltype(&curl_url_get) url_get = nullptr;
+  decltype(&curl_free) free = nullptr;
+  decltype(&curl_easy_init) easy_init = nullptr;
+  decltype(&curl_easy_cleanup) easy_cleanup = nullptr;
+  decltype(&curl_easy_setopt) easy_setopt = nullptr;
+  decltype(&curl_easy_perform) easy_perform = nullptr;
+  decltype(&curl_easy_strerror) easy_strerror = nullptr;
+  decltype(&curl_easy_getinfo) easy_getinfo = nullptr;
+  std::string failure;
+};
+
+Curl LoadCurl() {
+  Curl curl;
+  const char* const file = FENRIK_HTTP_CLIENT_LIBRARY;
+  // Never closed: the library stays for the program's life, as a linked one would.
+  void* library = dlopen(file, RTLD_NOW | RTLD_LOCAL);
+  if (!library) {
+    const char* why = dlerror();
+    curl.failure = std::string("the HTTP client library ") + file + " could not be loaded: " + (why ? why : "unknown error");
+    return curl;
+  }
+  bool complete = true;
+  const auto take = [&](auto& function, const char* name) {
+    function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, name));
+    if (!function && complete) {
+      complete = false;
+      curl.failure = std::string("the HTTP client library ") + file + " has no function " + name;
+    }
+  };
+  take(curl.global_init, "curl_global_init");
+  take(curl.url, "curl_url");
+  take(curl.url_cleanup, "curl_url_cleanup");
+  take(curl.url_set, "curl_url_set");
+  take(curl.url_get, "curl_url_get");
+  take(curl.free, "curl_free");
+  take(curl.easy_init, "curl_easy_init");
+  take(curl.easy_cleanup, "curl_easy_cleanup");
+  take(curl.easy_setopt, "curl_easy_setopt");
+  take(curl.easy_perform, "curl_easy_perform");
+  take(curl.easy_strerror, "curl_easy_strerror");
+  take(curl.easy_getinfo, "curl_easy_getinfo");
+  if (!complete) {
+    const std::string failure = curl.failure;
+    curl = Curl{};
+    curl.failure = failure;
+    return curl;
+  }
+  curl.global_init(CURL_GLOBAL_DEFAULT);
+  return curl;
+}
+
+// The loaded library, or nothing with the reason in failure.
+const Curl& TheCurl() {
+  static const Curl curl = LoadCurl();
+  return curl;
 }
 
 struct UrlParts {
@@ -25,15 +93,38 @@ struct UrlParts {
   std::string host;
 };
 
+// Without the HTTP client library nothing is asked, and the scheme and host are read plainly:
+// the servers are kept or refused as with the library, and the request then reports what failed.
+bool SplitAddressPlainly(const std::string& address, UrlParts& parts) {
+  const std::size_t separator = address.find("://");
+  if (separator == std::string::npos || separator == 0) return false;
+  parts.scheme = address.substr(0, separator);
+  std::transform(parts.scheme.begin(), parts.scheme.end(), parts.scheme.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const std::size_t start = separator + 3;
+  std::string host = address.substr(start, address.find_first_of("/?#", start) - start);
+  const std::size_t at = host.rfind('@');
+  if (at != std::string::npos) host.erase(0, at + 1);
+  if (!host.empty() && host.front() == '[') {
+    const std::size_t close = host.find(']');
+    host = close == std::string::npos ? std::string() : host.substr(0, close + 1);
+  } else {
+    host = host.substr(0, host.find(':'));
+  }
+  parts.host = host;
+  return true;
+}
+
 bool SplitAddress(const std::string& address, UrlParts& parts) {
-  InitialiseCurl();
-  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), &curl_url_cleanup);
-  if (!url || curl_url_set(url.get(), CURLUPART_URL, address.c_str(), 0) != CURLUE_OK) return false;
+  const Curl& curl = TheCurl();
+  if (!curl.url) return SplitAddressPlainly(address, parts);
+  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl.url(), curl.url_cleanup);
+  if (!url || curl.url_set(url.get(), CURLUPART_URL, address.c_str(), 0) != CURLUE_OK) return false;
   const auto get = [&](CURLUPart part, std::string& out) {
     char* text = nullptr;
-    if (curl_url_get(url.get(), part, &text, 0) != CURLUE_OK || !text) return false;
+    if (curl.url_get(url.get(), part, &text, 0) != CURLUE_OK || !text) return false;
     out = text;
-    curl_free(text);
+    curl.free(text);
     return true;
   };
   if (!get(CURLUPART_SCHEME, parts.scheme)) return false;
@@ -162,42 +253,43 @@ std::string HttpGet(const std::string& address, const FetchOptions& options) {
     throw UpdateConnectionError("refused address (only https is used): " + AddressHost(address));
   if (TheTransfers().aborting) throw UpdateConnectionError("the program is closing");
   const TransferUnderWay underWay;
-  InitialiseCurl();
-  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
+  const Curl& lib = TheCurl();
+  if (!lib.easy_init) throw UpdateConnectionError(lib.failure);
+  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(lib.easy_init(), lib.easy_cleanup);
   if (!curl) throw UpdateConnectionError("the HTTP client could not be started");
   Body body;
   body.maxBytes = options.maxBytes;
   char error[CURL_ERROR_SIZE] = {0};
   CURL* c = curl.get();
-  curl_easy_setopt(c, CURLOPT_URL, address.c_str());
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, kind == ServerAddressKind::Https ? "https" : "http");
-  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
-  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-  curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (!options.caFile.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, options.caFile.c_str());
-  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, options.connectTimeoutSeconds);
-  curl_easy_setopt(c, CURLOPT_TIMEOUT, options.totalTimeoutSeconds);
-  curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.maxBytes));
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &Append);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &body);
-  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
-  curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &Progress);
+  lib.easy_setopt(c, CURLOPT_URL, address.c_str());
+  lib.easy_setopt(c, CURLOPT_PROTOCOLS_STR, kind == ServerAddressKind::Https ? "https" : "http");
+  lib.easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+  lib.easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
+  lib.easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  lib.easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+  lib.easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!options.caFile.empty()) lib.easy_setopt(c, CURLOPT_CAINFO, options.caFile.c_str());
+  lib.easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  lib.easy_setopt(c, CURLOPT_CONNECTTIMEOUT, options.connectTimeoutSeconds);
+  lib.easy_setopt(c, CURLOPT_TIMEOUT, options.totalTimeoutSeconds);
+  lib.easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.maxBytes));
+  lib.easy_setopt(c, CURLOPT_WRITEFUNCTION, &Append);
+  lib.easy_setopt(c, CURLOPT_WRITEDATA, &body);
+  lib.easy_setopt(c, CURLOPT_ERRORBUFFER, error);
+  lib.easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+  lib.easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &Progress);
   CURLcode code;
   {
     SigpipeBlock noSigpipe;
-    code = curl_easy_perform(c);
+    code = lib.easy_perform(c);
   }
   const std::string host = AddressHost(address);
   if (body.tooLarge || code == CURLE_FILESIZE_EXCEEDED)
     throw UpdateConnectionError("the reply of " + host + " is larger than " + std::to_string(options.maxBytes) + " bytes");
   if (code != CURLE_OK)
-    throw UpdateConnectionError(host + ": " + (error[0] ? std::string(error) : std::string(curl_easy_strerror(code))));
+    throw UpdateConnectionError(host + ": " + (error[0] ? std::string(error) : std::string(lib.easy_strerror(code))));
   long status = 0;
-  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+  lib.easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
   if (status < 200 || status > 299) throw UpdateConnectionError(host + " answered with HTTP status " + std::to_string(status));
   return std::move(body.bytes);
 }

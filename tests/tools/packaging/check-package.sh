@@ -3,8 +3,9 @@
 # checks what an installation gets: only f7 on the PATH, its helpers and its own library in
 # /usr/lib/fenrik, its data and the example library where it looks for them; the desktop entry
 # and the AppStream file validate; the package depends on the Debian packages of the libraries
-# the program links; and the unpacked program, run from the unpacked tree, calculates a copy
-# of the example library's glazing systems and windows.
+# the program links and of the HTTP client library the updater loads; and the unpacked program,
+# run from the unpacked tree, calculates a copy of the example library's glazing systems and
+# windows.
 set -euo pipefail
 build=$1
 work=$(mktemp -d)
@@ -15,7 +16,7 @@ deb=$(ls "$work"/out/*.deb)
 echo "package: $(basename "$deb")"
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "depends: $depends"
-for library in libqt6widgets6 libsqlite3-0 libc6; do
+for library in libqt6widgets6 libsqlite3-0 libc6 libcurl4; do
   grep -q "$library" <<< "$depends" || { echo "the package does not depend on $library"; exit 1; }
 done
 dpkg-deb -x "$deb" "$work/root"
