@@ -1053,7 +1053,9 @@ void CF5Database::RewriteSavedQueries() {
       qd.Create(name);
       qd.Append();
     }
-    qd.SetSQL(q.sql);
+    // A query that already has the program's text is left as it is: storing it again would
+    // write to the library and drop the connection's cached tables and statements on every open.
+    if (qd.GetSQL() != q.sql) qd.SetSQL(q.sql);
     qd.Close();
   }
 }

@@ -565,22 +565,39 @@ std::optional<std::string> DaoConnection::QueryDefSql(const std::string& name) {
     return r;
 }
 
+namespace {
+// The program's own tables and SQLite's are no tables of the library.
+bool IsLibraryTable(const std::string& stored) {
+    return !stored.empty() && stored.rfind("sqlite_", 0) != 0 && stored.rfind("__fenrik_", 0) != 0;
+}
+}  // namespace
+
+std::string DaoConnection::StoredTableName(const std::string& name) {
+    std::string stored;
+    sqlite3_stmt* st = Cached("SELECT name FROM sqlite_master WHERE type='table' AND name=? COLLATE NOCASE");
+    sqlite3_bind_text(st, 1, name.c_str(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+    if (sqlite3_step(st) == SQLITE_ROW) stored = ColumnText(st, 0);
+    sqlite3_reset(st);
+    return stored;
+}
+
+bool DaoConnection::HasTable(const std::string& name) {
+    if (auto it = tables_.find(Upper(name)); it != tables_.end()) return it->second.has_value();
+    return IsLibraryTable(StoredTableName(name));
+}
+
 std::optional<JetTableInfo> DaoConnection::Table(const std::string& name) {
     const std::string key = Upper(name);
     if (auto it = tables_.find(key); it != tables_.end()) return it->second;
     std::optional<JetTableInfo> r;
-    std::string stored;
-    {
-        sqlite3_stmt* st = Cached("SELECT name FROM sqlite_master WHERE type='table' AND name=? COLLATE NOCASE");
-        sqlite3_bind_text(st, 1, name.c_str(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
-        if (sqlite3_step(st) == SQLITE_ROW) stored = ColumnText(st, 0);
-        sqlite3_reset(st);
-    }
-    if (!stored.empty() && stored.rfind("sqlite_", 0) != 0 && stored.rfind("__fenrik_", 0) != 0) {
+    const std::string stored = StoredTableName(name);
+    if (IsLibraryTable(stored)) {
         JetTableInfo info;
         info.name = stored;
         std::vector<std::pair<int, std::string>> pk;
-        sqlite3_stmt* st = Prepare("PRAGMA table_info(" + QuoteIdentifier(stored) + ")");
+        // Both statements are kept prepared: a library's open reads every table this way.
+        sqlite3_stmt* st = Cached("SELECT cid, name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?)");
+        sqlite3_bind_text(st, 1, stored.c_str(), -1, SQLITE_TRANSIENT);
         while (sqlite3_step(st) == SQLITE_ROW) {
             JetColumnDef c;
             c.name = ColumnText(st, 1);
@@ -592,16 +609,16 @@ std::optional<JetTableInfo> DaoConnection::Table(const std::string& name) {
             if (pkPos > 0) pk.emplace_back(pkPos, c.name);
             info.columns.push_back(std::move(c));
         }
-        sqlite3_finalize(st);
+        sqlite3_reset(st);
         std::sort(pk.begin(), pk.end());
         for (auto& p : pk) info.primaryKey.push_back(p.second);
         if (info.primaryKey.size() == 1)
             if (auto* c = const_cast<JetColumnDef*>(info.Column(info.primaryKey[0])); c && Upper(c->declType) == "INTEGER")
                 c->autoIncrement = true;
-        st = Prepare("SELECT sql FROM sqlite_master WHERE type='index' AND tbl_name=? AND sql IS NOT NULL ORDER BY rowid");
+        st = Cached("SELECT sql FROM sqlite_master WHERE type='index' AND tbl_name=? AND sql IS NOT NULL ORDER BY rowid");
         sqlite3_bind_text(st, 1, stored.c_str(), -1, SQLITE_TRANSIENT);
         while (sqlite3_step(st) == SQLITE_ROW) info.indexSql.push_back(ColumnText(st, 0));
-        sqlite3_finalize(st);
+        sqlite3_reset(st);
         r = std::move(info);
     }
     tables_[key] = r;

@@ -120,6 +120,8 @@ public:
 
     // Schema facts, cached until the schema changes.
     std::optional<JetTableInfo> Table(const std::string& name);
+    // Whether Table(name) has a value, without reading the table's columns and indexes.
+    bool HasTable(const std::string& name);
     std::optional<std::string> QueryDefSql(const std::string& name);
     void SchemaChanged();
     std::uint64_t SchemaGeneration() const { return schemaGeneration_; }
@@ -142,6 +144,8 @@ public:
     static constexpr int kBusyMilliseconds = 5000;
 
 private:
+    // The name a table is stored under (found without regard to case); "" when there is none.
+    std::string StoredTableName(const std::string& name);
     void StepToEnd(sqlite3_stmt* st, bool kept);
     DaoConnection() = default;
     sqlite3* db_ = nullptr;

@@ -333,7 +333,7 @@ std::vector<std::string> DaoDatabase::GetQueryDefNames() {
     return r;
 }
 
-bool DaoDatabase::HasTable(const std::string& name) { RequireOpen(kSource); return conn_->Table(name).has_value(); }
+bool DaoDatabase::HasTable(const std::string& name) { RequireOpen(kSource); return conn_->HasTable(name); }
 bool DaoDatabase::HasQueryDef(const std::string& name) { RequireOpen(kSource); return conn_->QueryDefSql(name).has_value(); }
 
 void DaoDatabase::DeleteTableDef(const std::string& name) {
