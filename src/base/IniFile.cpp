@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <system_error>
 
@@ -151,6 +152,12 @@ bool IniFile::Save() {
   if (fs::is_symlink(target, ec)) {
     const fs::path resolved = fs::canonical(target, ec);
     if (!ec) target = resolved;
+  }
+  // Settings that are already stored as they are are not written again (each write ends with
+  // a flush to the disk, and a batch run saves them at its end).
+  if (std::ifstream stored{target, std::ios::binary}) {
+    const std::string bytes{std::istreambuf_iterator<char>(stored), std::istreambuf_iterator<char>()};
+    if (!stored.bad() && bytes == text) return true;
   }
   std::string tempName = ".";
   tempName += target.filename().string();

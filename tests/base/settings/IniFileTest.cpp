@@ -3,6 +3,7 @@
 #include "CommaLocale.h"
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <clocale>
@@ -158,6 +159,41 @@ TEST(IniFileSave, AWriteThatFailsPartWayKeepsThePreviousFile) {
   EXPECT_EQ(entries, 1) << "a temporary file was left behind";
   EXPECT_TRUE(ini.Save());
   EXPECT_NE(ReadFile(file).find("Key199=" + std::string(40, 'x')), std::string::npos);
+}
+
+// A file that already holds what would be written is left alone (the same file, not a
+// replacement); one stored in another form, or with other values, is written.
+TEST(IniFileSave, SettingsStoredAsTheyAreAreNotWrittenAgain) {
+  struct Case {
+    const char* name;
+    const char* stored;
+    bool changeValue;  // k in [S] set to 3 before the save
+    bool written;
+    const char* after;
+  };
+  const Case cases[] = {
+      {"as written", "[A]\r\ny=2\r\n[S]\r\nk=1\r\n", false, false, "[A]\r\ny=2\r\n[S]\r\nk=1\r\n"},
+      {"other line ends", "[A]\ny=2\n[S]\nk=1\n", false, true, "[A]\r\ny=2\r\n[S]\r\nk=1\r\n"},
+      {"other order", "[S]\r\nk=1\r\n[A]\r\ny=2\r\n", false, true, "[A]\r\ny=2\r\n[S]\r\nk=1\r\n"},
+      {"Windows-1252 text", "[A]\r\ny=\xe9\r\n", false, true, "[A]\r\ny=\xc3\xa9\r\n"},
+      {"a value changed", "[A]\r\ny=2\r\n[S]\r\nk=1\r\n", true, true, "[A]\r\ny=2\r\n[S]\r\nk=3\r\n"},
+  };
+  const auto inode = [](const std::filesystem::path& file) {
+    struct stat st {};
+    return ::stat(file.c_str(), &st) == 0 ? st.st_ino : ino_t(0);
+  };
+  for (const Case& c : cases) {
+    TempFolder dir;
+    const auto file = dir.path() / "f7.ini";
+    WriteFile(file, c.stored);
+    const ino_t before = inode(file);
+    IniFile ini(file.string());
+    ini.Load(file.string());
+    if (c.changeValue) ini.SetInt("S", "k", 3);
+    EXPECT_TRUE(ini.Save()) << c.name;
+    EXPECT_EQ(inode(file) != before, c.written) << c.name;
+    EXPECT_EQ(ReadFile(file), c.after) << c.name;
+  }
 }
 
 TEST(IniFileSave, ALinkedSettingsFileIsWrittenThroughItsLinkWithItsMode) {
