@@ -445,14 +445,30 @@ void CF5Set::StorePendingAreas() {
 void CF5Set::CalcArea() {
   LogEntry("Begin CF5Set::CalcArea");
   const float area = m_Height * m_Width * 1e-6f;
-  if (m_HoldAreas)
+  if (m_HoldAreas) {
     m_ProjectedArea = area;
-  else
+  } else if (m_AreasWithResults) {
+    // Left to the row's last write, which stamps it.
+    m_ProjectedArea = area;
+    m_PendingProjectedArea = true;
+  } else {
     SetFieldAndUpdate(*this, m_ProjectedArea, area, true);
-  std::ostringstream line;
-  line << "area: " << area << " width: " << m_Width << " height " << m_Height;
-  LogEntry(line.str());
+  }
+  if (LogEntriesKept()) {
+    std::ostringstream line;
+    line << "area: " << area << " width: " << m_Width << " height " << m_Height;
+    LogEntry(line.str());
+  }
   LogEntry("End CF5Set::CalcArea");
+}
+
+void CF5Set::StorePendingProjectedArea() {
+  if (!m_PendingProjectedArea) return;
+  m_PendingProjectedArea = false;
+  const float area = m_ProjectedArea;
+  // An edit left open by a write-back that threw is given up, as it would have been.
+  if (GetEditMode() != fenrik::dao::dbEditNone) CancelUpdate();
+  SetFieldAndUpdate(*this, m_ProjectedArea, area, true);
 }
 
 void CF5Set::CopyWindowGeometry(const CF5Set& source) {
