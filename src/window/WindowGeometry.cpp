@@ -8,6 +8,7 @@
 #include "glzsys/GlzSysListRS.h"
 #include "libraries/DividerRS.h"
 #include "libraries/FrameRS.h"
+#include "glzsys/RecordLookup.h"
 #include "window/F5Set.h"
 #include "window/WintypeRS.h"
 
@@ -465,10 +466,11 @@ void CF5Set::CalcArea() {
 void CF5Set::StorePendingProjectedArea() {
   if (!m_PendingProjectedArea) return;
   m_PendingProjectedArea = false;
-  const float area = m_ProjectedArea;
-  // An edit left open by a write-back that threw is given up, as it would have been.
-  if (GetEditMode() != fenrik::dao::dbEditNone) CancelUpdate();
-  SetFieldAndUpdate(*this, m_ProjectedArea, area, true);
+  // Through a recordset of its own, which writes the area and the stamp alone as CalcArea did,
+  // whatever else the members of this one now hold that was not stored.
+  CF5Set row(m_pDatabase);
+  if (!OpenWhere(row, "ID=" + std::to_string(m_ID)) || !row.FindIndex(m_ID, m_ChromicsIndex, false)) return;
+  SetFieldAndUpdate(row, row.m_ProjectedArea, m_ProjectedArea, true);
 }
 
 void CF5Set::CopyWindowGeometry(const CF5Set& source) {
