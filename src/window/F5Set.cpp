@@ -209,6 +209,11 @@ std::pair<int, int> CF5Set::StoredDividerCounts(int lite) {
   return counts;
 }
 
+void CF5Set::RestampDividerCounts(const fenrik::dao::DaoTableStamp& before, const fenrik::dao::DaoTableStamp& after) {
+  for (StoredDividerRow& r : m_storedDividers)
+    if (r.window == m_ID && r.stamp == before) r.stamp = after;
+}
+
 int CF5Set::GetStoredNumDividers(int lite, bool vertical) {
   if (lite >= m_NVisionAreas) return 0;
   const auto [horizontalCount, verticalCount] = StoredDividerCounts(lite);

@@ -179,6 +179,11 @@ class CF5Set : public CF5ListDaoRecordset, public WindowFields, public Condensat
   // GetF4Results is done or skipped).
   bool m_AreasWithResults = false;
   void StorePendingAreas();
+  // Set by CalcArea with m_AreasWithResults: the projected area is stored by the row's last
+  // write in doCalcWrite; StorePendingProjectedArea stores it as CalcArea would have when that
+  // write was not reached (a refused or failed write-back).
+  bool m_PendingProjectedArea = false;
+  void StorePendingProjectedArea();
 
   // ---- Calculation ----------------------------------------------------------------------------
   // Calculates the positioned window (every chromogenic state where a glazing system asks for
@@ -311,6 +316,9 @@ class CF5Set : public CF5ListDaoRecordset, public WindowFields, public Condensat
     std::pair<int, int> counts;
   };
   std::vector<StoredDividerRow> m_storedDividers;
+  // The counts read under the table's stamp before stand under after (writes of the window's
+  // own divider rows that store no counts and make no row came between).
+  void RestampDividerCounts(const fenrik::dao::DaoTableStamp& before, const fenrik::dao::DaoTableStamp& after);
   // The list rows GetF4Results has just written, as they now hold (areas StoreAreas stored,
   // results it stored, the values it left), so that the result check and the working areas
   // after it need not read them back. A table's rows stand while its stamp shows no write

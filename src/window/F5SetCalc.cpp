@@ -975,6 +975,11 @@ int CF5Set::doCalcWrite(CalcSteps& steps, char16_t* warnMsg) {
   model.Env = windowEnv;
   model.GlazingSystemMode = true;
   if (!oneWrite) Edit();
+  // The projected area CalcArea left to this write.
+  if (m_PendingProjectedArea) {
+    MarkFieldDirty(&m_ProjectedArea, true, true);
+    m_PendingProjectedArea = false;
+  }
   Update();
   LogEntry("End CF5Set::doCalc");
   return result == 1 ? 0 : -1;

@@ -454,9 +454,18 @@ int Write(fenrik::dao::DaoDatabase& db, Job& job, const WindowBulkOptions& optio
   if (job.kind == Job::Kind::InTurn) CF5Set::doCalcEngine(job.steps);
   if (job.error) {
     job.row->StorePendingAreas();
+    job.row->StorePendingProjectedArea();
     std::rethrow_exception(job.error);
   }
-  const int result = job.row->doCalcWrite(job.steps, nullptr);
+  int result = -1;
+  try {
+    result = job.row->doCalcWrite(job.steps, nullptr);
+  } catch (...) {
+    job.row->StorePendingProjectedArea();
+    throw;
+  }
+  // A write-back refused before the row's last write.
+  job.row->StorePendingProjectedArea();
   job.row->CalcFinish();
   if (result >= 0) rows.Commit();
   return result;

@@ -603,12 +603,14 @@ void CF5Set::GetF4Results() {
   // Dividers.
   LogEntry("Begin dividerList section");
   std::optional<fenrik::dao::DaoTableStamp> dividersStamp = m_pDatabase->TableStamp("DividerList");
+  const std::optional<fenrik::dao::DaoTableStamp> dividersBefore = dividersStamp;
   for (int j = 0; j < nLites; ++j) {
     const auto ju = static_cast<std::size_t>(j);
     CDividerListRS row(m_pDatabase);
     if (!row.SelectIndex(m_ID, j, false)) continue;
     const std::int32_t dividerID = row.m_DividerID;
-    row.Close();
+    // The row selected stands for the write below while no write changed the table since.
+    const std::optional<fenrik::dao::DaoTableStamp> selectedAt = m_pDatabase->TableStamp("DividerList");
     auto& entry = w.GlazingSystem[ju];
     float uval = 0.0f, uedge = 0.0f;
     bool known = false;
@@ -632,7 +634,10 @@ void CF5Set::GetF4Results() {
         uedge = divider.m_U_edge;
       }
     }
-    row.SelectIndex(m_ID, j, false);
+    if (!selectedAt || m_pDatabase->TableStamp("DividerList") != selectedAt) {
+      row.Close();
+      row.SelectIndex(m_ID, j, false);
+    }
     if (dividersStamp && m_pDatabase->TableStamp("DividerList") != dividersStamp) dividersStamp.reset();
     row.Edit();
     // The areas StoreAreas left to this write.
@@ -665,6 +670,9 @@ void CF5Set::GetF4Results() {
   // The mapping Finish may do writes too.
   if (dividersStamp && m_pDatabase->TableStamp("DividerList") != dividersStamp) dividersStamp.reset();
   m_WrittenRows.dividerStamp = dividersStamp;
+  // The lites' divider counts read before the loop stand after it: its writes store no counts
+  // and make no row.
+  if (dividersBefore && dividersStamp) RestampDividerCounts(*dividersBefore, *dividersStamp);
   LogEntry("End dividerList section");
   LogEntry("End CF5Set::GetF4Results()");
 }

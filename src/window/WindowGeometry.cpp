@@ -8,6 +8,7 @@
 #include "glzsys/GlzSysListRS.h"
 #include "libraries/DividerRS.h"
 #include "libraries/FrameRS.h"
+#include "glzsys/RecordLookup.h"
 #include "window/F5Set.h"
 #include "window/WintypeRS.h"
 
@@ -445,14 +446,31 @@ void CF5Set::StorePendingAreas() {
 void CF5Set::CalcArea() {
   LogEntry("Begin CF5Set::CalcArea");
   const float area = m_Height * m_Width * 1e-6f;
-  if (m_HoldAreas)
+  if (m_HoldAreas) {
     m_ProjectedArea = area;
-  else
+  } else if (m_AreasWithResults) {
+    // Left to the row's last write, which stamps it.
+    m_ProjectedArea = area;
+    m_PendingProjectedArea = true;
+  } else {
     SetFieldAndUpdate(*this, m_ProjectedArea, area, true);
-  std::ostringstream line;
-  line << "area: " << area << " width: " << m_Width << " height " << m_Height;
-  LogEntry(line.str());
+  }
+  if (LogEntriesKept()) {
+    std::ostringstream line;
+    line << "area: " << area << " width: " << m_Width << " height " << m_Height;
+    LogEntry(line.str());
+  }
   LogEntry("End CF5Set::CalcArea");
+}
+
+void CF5Set::StorePendingProjectedArea() {
+  if (!m_PendingProjectedArea) return;
+  m_PendingProjectedArea = false;
+  // Through a recordset of its own, which writes the area and the stamp alone as CalcArea did,
+  // whatever else the members of this one now hold that was not stored.
+  CF5Set row(m_pDatabase);
+  if (!OpenWhere(row, "ID=" + std::to_string(m_ID)) || !row.FindIndex(m_ID, m_ChromicsIndex, false)) return;
+  SetFieldAndUpdate(row, row.m_ProjectedArea, m_ProjectedArea, true);
 }
 
 void CF5Set::CopyWindowGeometry(const CF5Set& source) {

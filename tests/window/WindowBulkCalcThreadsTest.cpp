@@ -434,6 +434,54 @@ TEST_F(WindowBulkCalcThreadsTest, CondensationIndexesOfWindowsReadOnWorkersAreTh
   }
 }
 
+// Windows whose stored projected areas are stale, among them the varied ones (tilted, frames of
+// other widths, dividers on both lites, with and without an edge correlation, lites sharing a
+// system), and windows whose write-back the result check refuses: the library turns the frame
+// U-factors they store into others, so the rows no longer weight to the combined result. Eight
+// threads store and say what one thread does; every window, refused or not, stores its area.
+TEST_F(WindowBulkCalcThreadsTest, WindowsRefusedInTheirWriteBackStoreTheirProjectedAreasOnEightThreadsAsOnOne) {
+  const VariedWindows added = AddVariedWindows();
+  constexpr int kCorrelatedDivider = 961;
+  lib.db.BeginTrans();
+  lib.Run("INSERT INTO DividerEdge (ID, EdgeCorrelation, Status, Timestamp, Name, Type, GapMin, GapMax, Coefficient1, "
+          "Coefficient2, Coefficient3, Coefficient4, Coefficient5, Coefficient6, Coefficient7, Coefficient8, "
+          "Coefficient9) VALUES (7, 81, 0, 0, 'Divider edge 81', 1, 0, 1000, 1.0, 0, 0.6, 0, 1.2, 0, 0, 0.3, 0)");
+  rows.AddComponent("divider", {kCorrelatedDivider, 2.4f, 3.1f, 22.0f, 81, 0.0f});
+  lib.Run("UPDATE DividerList SET DividerID = " + std::to_string(kCorrelatedDivider) +
+          " WHERE [Index] = 1 AND ParentID = " + std::to_string(added.sloped));
+  lib.db.CommitTrans();
+  const int skewedSide = added.fresh + 9, skewedOne = last_ - 2;  // a two-lite window and a one-lite one
+  lib.Run("UPDATE Window SET ProjectedArea = 0.25");
+  {
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open((lib.dir.path / "lib.db").string().c_str(), &raw), SQLITE_OK);
+    const std::string sql = "CREATE TRIGGER skew AFTER UPDATE OF Uvalue ON FrameList WHEN NEW.ParentID IN (" +
+                            std::to_string(skewedSide) + ", " + std::to_string(skewedOne) +
+                            ") BEGIN UPDATE FrameList SET Uvalue = 40 WHERE rowid = NEW.rowid; END";
+    EXPECT_EQ(sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(raw);
+  }
+  const auto [one, eight] = CalcOnOneAndEightThreads();
+  for (const Run* r : {&one, &eight}) {
+    SCOPED_TRACE(r == &one ? "one thread" : "eight threads");
+    for (int w : {skewedSide, skewedOne})
+      EXPECT_NE(r->log.find("Window " + std::to_string(w) + " (Window " + std::to_string(w) + "): the calculated result is not stored"),
+                std::string::npos)
+          << w << r->log;
+    for (int id = kFirst; id <= last_; ++id) {
+      // Refused before their areas are computed, or calculated in their state rows.
+      if (id == missingSystem_ || id == missingFrame_ || id == damaged_ || id == chromogenic_ || id == added.fresh + 7)
+        continue;
+      const double width = WindowNumber(*r, id, "Width"), height = WindowNumber(*r, id, "Height");
+      EXPECT_FLOAT_EQ(static_cast<float>(WindowNumber(*r, id, "ProjectedArea")),
+                      static_cast<float>(height) * static_cast<float>(width) * 1e-6f)
+          << id;
+    }
+    for (int w : {added.sloped, added.narrow, added.fresh + 3, skewedOne + 1})
+      EXPECT_LT(WindowNumber(*r, w, "UvalWinter"), 9.0) << w;
+  }
+}
+
 TEST_F(WindowBulkCalcThreadsTest, AKilledRunOnEightThreadsLeavesEveryWindowAsItWasOrComplete) {
   // Many plain windows, calculated on eight threads and killed three times while the run goes.
   // Reading a window ahead of its turn writes its areas: a commit between two windows must
