@@ -261,23 +261,33 @@ std::string HttpGet(const std::string& address, const FetchOptions& options) {
   body.maxBytes = options.maxBytes;
   char error[CURL_ERROR_SIZE] = {0};
   CURL* c = curl.get();
-  lib.easy_setopt(c, CURLOPT_URL, address.c_str());
-  lib.easy_setopt(c, CURLOPT_PROTOCOLS_STR, kind == ServerAddressKind::Https ? "https" : "http");
-  lib.easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-  lib.easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
-  lib.easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-  lib.easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-  lib.easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (!options.caFile.empty()) lib.easy_setopt(c, CURLOPT_CAINFO, options.caFile.c_str());
-  lib.easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  lib.easy_setopt(c, CURLOPT_CONNECTTIMEOUT, options.connectTimeoutSeconds);
-  lib.easy_setopt(c, CURLOPT_TIMEOUT, options.totalTimeoutSeconds);
-  lib.easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.maxBytes));
-  lib.easy_setopt(c, CURLOPT_WRITEFUNCTION, &Append);
-  lib.easy_setopt(c, CURLOPT_WRITEDATA, &body);
-  lib.easy_setopt(c, CURLOPT_ERRORBUFFER, error);
-  lib.easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-  lib.easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &Progress);
+  // An option the library does not take (an older version) would leave the request without
+  // its restriction, to https or to the peer's checked certificate, say: nothing is sent then.
+  const auto set = [&](CURLoption option, const char* name, auto value) {
+    const CURLcode result = lib.easy_setopt(c, option, value);
+    if (result != CURLE_OK)
+      throw UpdateConnectionError(std::string("the HTTP client library refused the option ") + name + ": " +
+                                  lib.easy_strerror(result));
+  };
+#define SET_OPTION(option, value) set(option, #option, value)
+  SET_OPTION(CURLOPT_URL, address.c_str());
+  SET_OPTION(CURLOPT_PROTOCOLS_STR, kind == ServerAddressKind::Https ? "https" : "http");
+  SET_OPTION(CURLOPT_FOLLOWLOCATION, 1L);
+  SET_OPTION(CURLOPT_MAXREDIRS, 5L);
+  SET_OPTION(CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  SET_OPTION(CURLOPT_SSL_VERIFYPEER, 1L);
+  SET_OPTION(CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!options.caFile.empty()) SET_OPTION(CURLOPT_CAINFO, options.caFile.c_str());
+  SET_OPTION(CURLOPT_NOSIGNAL, 1L);
+  SET_OPTION(CURLOPT_CONNECTTIMEOUT, options.connectTimeoutSeconds);
+  SET_OPTION(CURLOPT_TIMEOUT, options.totalTimeoutSeconds);
+  SET_OPTION(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.maxBytes));
+  SET_OPTION(CURLOPT_WRITEFUNCTION, &Append);
+  SET_OPTION(CURLOPT_WRITEDATA, &body);
+  SET_OPTION(CURLOPT_ERRORBUFFER, error);
+  SET_OPTION(CURLOPT_NOPROGRESS, 0L);
+  SET_OPTION(CURLOPT_XFERINFOFUNCTION, &Progress);
+#undef SET_OPTION
   CURLcode code;
   {
     SigpipeBlock noSigpipe;
