@@ -21,6 +21,7 @@
 #include "glzsys/engine/F4Model.h"
 #include "glzsys/optics/OpticsCache.h"
 #include "glzsys/writeback/BsdfOutputPath.h"
+#include "glzsys/writeback/GlzSysLayerRows.h"
 #include "glzsys/writeback/GlzSysResultChecks.h"
 #include "libraries/GapRS.h"
 #include "platform/archive/TextCodec.h"
@@ -216,7 +217,10 @@ bool FindByKeys(CF5DaoRecordset& rs, std::initializer_list<std::pair<const char*
   return rs.FindFirstEqual(keys);
 }
 
-// The layer and gap rows through recordsets: for rows the keyed write below leaves to them.
+}  // namespace
+
+namespace glzsys_writeback {
+
 void WriteLayerRowsThroughSets(CGlzSysRS& row, const F4GlzSysRecord& r, std::vector<float>* layerAbsSol) {
   const int n = LayerCount(r);
   fenrik::dao::DaoDatabase* db = row.m_pDatabase;
@@ -258,6 +262,8 @@ void WriteLayerRowsThroughSets(CGlzSysRS& row, const F4GlzSysRecord& r, std::vec
     }
   }
 }
+
+namespace {
 
 // The members the table classes bind the columns to.
 enum class Member { Long, Short, Single };
@@ -311,6 +317,8 @@ bool WritesOnlyMarked(const fenrik::dao::DaoKeyedRows::Row& r, const BoundColumn
   }
   return true;
 }
+
+}  // namespace
 
 // The layer and gap rows written by rowid with keyed statements, as the recordsets would write
 // them: the same rows found by the same keys and order (the loop stops at a missing layer row,
@@ -377,8 +385,12 @@ bool WriteLayerRowsKeyed(CGlzSysRS& row, const F4GlzSysRecord& r, std::vector<fl
   return true;
 }
 
+}  // namespace glzsys_writeback
+
+namespace {
+
 void WriteLayerRows(CGlzSysRS& row, const F4GlzSysRecord& r, std::vector<float>* layerAbsSol) {
-  if (!WriteLayerRowsKeyed(row, r, layerAbsSol)) WriteLayerRowsThroughSets(row, r, layerAbsSol);
+  if (!glzsys_writeback::WriteLayerRowsKeyed(row, r, layerAbsSol)) glzsys_writeback::WriteLayerRowsThroughSets(row, r, layerAbsSol);
 }
 
 struct DumpBlock {
