@@ -500,6 +500,11 @@ DaoVariant FromStoredReal(double v, DaoFieldType type) {
 std::optional<DaoVariant> EchoOf(const DaoVariant& v, char affinity, DaoFieldType type) {
     if (affinity == 0) return std::nullopt;
     constexpr double kExact = 9007199254740992.0;  // 2^53
+    // the common case, a single in a real column: it reads as written
+    if (v.GetKind() == DaoVariant::Kind::Single && affinity == 'R' && type == DaoFieldType::Single) {
+        const double d = v.RawDouble();
+        if (std::isfinite(d) && !(d == 0.0 && std::signbit(d)) && std::fabs(d) < kExact) return v;
+    }
     const bool numberColumn = affinity == 'I' || affinity == 'N' || affinity == 'R';
     switch (v.GetKind()) {
         case DaoVariant::Kind::Null: return DaoVariant();
@@ -1009,6 +1014,10 @@ namespace {
 void CheckFieldValue(const DaoFieldInfo& f, DaoVariant& v) {
     if (!f.updatable) Throw(3164, "Field '" + f.name + "' can't be updated.");
     if (v.IsNull()) return;
+    // a value of the field's own kind is kept as it is
+    if ((f.type == DaoFieldType::Single && v.GetKind() == DaoVariant::Kind::Single) ||
+        (f.type == DaoFieldType::Long && v.GetKind() == DaoVariant::Kind::Long))
+        return;
     // The value rounded as it will be stored; it must fit after rounding (NaN never fits).
     auto range = [&](std::int64_t lo, std::int64_t hi) -> std::int64_t {
         double d = v.AsDouble();
