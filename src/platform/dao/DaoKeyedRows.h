@@ -39,7 +39,7 @@ public:
     DaoKeyedRows& operator=(const DaoKeyedRows&) = delete;
 
     // False when the database is not open for writing, or the table or a column is missing or
-    // cannot be written (then use a recordset).
+    // has no declared type a field takes (then use a recordset).
     bool IsUsable() const { return plan_ != nullptr; }
 
     struct Row {

@@ -1661,6 +1661,8 @@ DaoKeyedRows::DaoKeyedRows(DaoDatabase* db, const std::string& table, const std:
         DaoFieldInfo f;
         f.name = def->name;
         const JetTypeInfo ti = DaoTypeOfDeclared(def->declType);
+        // a column of no known type is typed by the values a recordset reads: left to recordsets
+        if (ti.type == DaoFieldType::Unknown) return;
         f.type = ti.type;
         f.size = ti.size;
         f.sourceTable = info->name;
