@@ -21,11 +21,13 @@
 #include "glzsys/engine/F4Model.h"
 #include "glzsys/optics/OpticsCache.h"
 #include "glzsys/writeback/BsdfOutputPath.h"
+#include "glzsys/writeback/GlzSysLayerRows.h"
 #include "glzsys/writeback/GlzSysResultChecks.h"
 #include "libraries/GapRS.h"
 #include "platform/archive/TextCodec.h"
 #include "platform/dao/DaoDatabase.h"
 #include "platform/dao/DaoException.h"
+#include "platform/dao/DaoKeyedRows.h"
 #include "base/xml/XmlWriter.h"
 
 namespace {
@@ -215,7 +217,11 @@ bool FindByKeys(CF5DaoRecordset& rs, std::initializer_list<std::pair<const char*
   return rs.FindFirstEqual(keys);
 }
 
-void WriteLayerRows(CGlzSysRS& row, const F4GlzSysRecord& r, std::vector<float>* layerAbsSol) {
+}  // namespace
+
+namespace glzsys_writeback {
+
+void WriteLayerRowsThroughSets(CGlzSysRS& row, const F4GlzSysRecord& r, std::vector<float>* layerAbsSol) {
   const int n = LayerCount(r);
   fenrik::dao::DaoDatabase* db = row.m_pDatabase;
   CGlassListRS layers(db);
@@ -255,6 +261,136 @@ void WriteLayerRows(CGlzSysRS& row, const F4GlzSysRecord& r, std::vector<float>*
       });
     }
   }
+}
+
+namespace {
+
+// The members the table classes bind the columns to.
+enum class Member { Long, Short, Single };
+struct BoundColumn {
+  const char* name;
+  Member member;
+};
+// CGlassListRS's and CGapListRS's bindings, in their order.
+constexpr BoundColumn kLayerColumns[] = {
+    {"ParentID", Member::Long}, {"Index", Member::Long},          {"ChromicsIndex", Member::Short},
+    {"ID", Member::Long},       {"GlassTimestamp", Member::Long}, {"AbsSol", Member::Single},
+    {"T1SHGC", Member::Single}, {"T1Uval", Member::Single},       {"T2SHGC", Member::Single},
+    {"T2Uval", Member::Single}, {"Flip", Member::Short},          {"ShadeFlag", Member::Short},
+    {"Keff", Member::Single}};
+enum LayerColumn { kLParentID, kLIndex, kLChromicsIndex, kLID, kLGlassTimestamp, kLAbsSol, kLT1SHGC, kLT1Uval,
+                   kLT2SHGC, kLT2Uval, kLFlip, kLShadeFlag, kLKeff };
+constexpr BoundColumn kGapColumns[] = {
+    {"ParentID", Member::Long}, {"Index", Member::Long},  {"ID", Member::Long},     {"GasTimestamp", Member::Long},
+    {"Thickness", Member::Single}, {"Keff", Member::Single}, {"Vvent", Member::Single}, {"Tvent", Member::Single},
+    {"Ventilated", Member::Short}, {"Keff_NoPillar", Member::Single}};
+enum GapColumn { kGParentID, kGIndex, kGID, kGGasTimestamp, kGThickness, kGKeff, kGVvent, kGTvent, kGVentilated,
+                 kGKeffNoPillar };
+
+template <std::size_t N>
+std::vector<std::string> NamesOf(const BoundColumn (&columns)[N]) {
+  std::vector<std::string> names;
+  for (const BoundColumn& c : columns) names.emplace_back(c.name);
+  return names;
+}
+
+// Whether a recordset's Update of the row would write no column but those marked: a member
+// loaded from each stored value compares equal to it. (One that does not, say a whole number
+// beyond its member's range or a text that reads as NaN, is written back too.)
+template <std::size_t N>
+bool WritesOnlyMarked(const fenrik::dao::DaoKeyedRows::Row& r, const BoundColumn (&columns)[N]) {
+  for (std::size_t c = 0; c < N; ++c) {
+    const fenrik::dao::DaoVariant& v = r.values[c];
+    switch (columns[c].member) {
+      case Member::Long:
+        if (v.AsInt64() != static_cast<std::int64_t>(v.AsLong())) return false;
+        break;
+      case Member::Short:
+        if (v.AsInt64() != static_cast<std::int64_t>(v.AsShort())) return false;
+        break;
+      case Member::Single: {
+        const float m = v.AsSingle();
+        if (!(v.AsSingle() == m)) return false;
+        break;
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+// The layer and gap rows written by rowid with keyed statements, as the recordsets would write
+// them: the same rows found by the same keys and order (the loop stops at a missing layer row,
+// a missing gap row is skipped), the same columns and stored values. False, with nothing
+// written, when a row is one the recordsets would treat otherwise.
+bool WriteLayerRowsKeyed(CGlzSysRS& row, const F4GlzSysRecord& r, std::vector<float>* layerAbsSol) {
+  using fenrik::dao::DaoKeyedRows;
+  using fenrik::dao::DaoVariant;
+  const int n = LayerCount(r);
+  if (row.m_ID < 0 || row.m_ChromicsIndex < 0) return false;
+  fenrik::dao::DaoDatabase* db = row.m_pDatabase;
+  static const std::vector<std::string> layerNames = NamesOf(kLayerColumns), gapNames = NamesOf(kGapColumns);
+  DaoKeyedRows layers(db, "GlassList", {"ParentID", "ChromicsIndex"}, layerNames);
+  DaoKeyedRows gaps(db, "GapList", {"ParentID"}, gapNames);
+  if (!layers.IsUsable() || !gaps.IsUsable()) return false;
+  layers.Select({row.m_ID, row.m_ChromicsIndex});
+  gaps.Select({row.m_ID});
+  struct Target {
+    const DaoKeyedRows::Row* layer;
+    const DaoKeyedRows::Row* gap;
+  };
+  std::vector<Target> targets;
+  for (int i = 0; i < n; ++i) {
+    const DaoKeyedRows::Row* layer =
+        layers.FindFirstEqual({{kLParentID, row.m_ID}, {kLIndex, i + 1}, {kLChromicsIndex, row.m_ChromicsIndex}});
+    if (!layer) break;
+    const DaoKeyedRows::Row* gap = i + 1 < n ? gaps.FindFirstEqual({{kGParentID, row.m_ID}, {kGIndex, i + 1}}) : nullptr;
+    if (!WritesOnlyMarked(*layer, kLayerColumns) || (gap && !WritesOnlyMarked(*gap, kGapColumns))) return false;
+    targets.push_back({layer, gap});
+  }
+  static const std::vector<int> glassColumns = {kLGlassTimestamp, kLAbsSol, kLT1SHGC, kLT1Uval, kLT2SHGC, kLT2Uval, kLKeff};
+  static const std::vector<int> shadeColumns = {kLAbsSol, kLT1SHGC, kLT1Uval, kLT2SHGC, kLT2Uval, kLKeff};
+  static const std::vector<int> gapColumns = {kGGasTimestamp, kGKeff, kGKeffNoPillar};
+  CShadeListRS shades(db);
+  bool shadesOpen = false;
+  std::vector<DaoVariant> values;
+  for (std::size_t k = 0; k < targets.size(); ++k) {
+    const int i = static_cast<int>(k);
+    const F4GlzSysLayerResults& result = r.LayerResults[k];
+    const bool shade = targets[k].layer->values[kLShadeFlag].AsShort() != 0;
+    // as the members hold them (floats, the stamp a 32-bit number), in the columns' order
+    values.clear();
+    if (!shade) values.emplace_back(static_cast<std::int32_t>(r.LayerTimestamp[k]));
+    for (float v : {static_cast<float>(result.AbsSol), static_cast<float>(result.T1SHGC), static_cast<float>(result.T1Uval),
+                    static_cast<float>(result.T2SHGC), static_cast<float>(result.T2Uval), static_cast<float>(result.Keff)})
+      values.emplace_back(v);
+    layers.Update(targets[k].layer->rowid, shade ? shadeColumns : glassColumns, values);
+    if (layerAbsSol) layerAbsSol->push_back(values[shade ? 0 : 1].AsSingle());
+    if (shade) {
+      if (!shadesOpen) {
+        OpenOnParent(shades, row.m_ID);
+        shadesOpen = true;
+      }
+      if (shades.FindIndex(row.m_ID, i, false)) WriteShadeRow(shades, r, i, shades.m_ID);
+    }
+    if (targets[k].gap) {
+      values.clear();
+      values.emplace_back(static_cast<std::int32_t>(r.GapTimestamp[k]));
+      values.emplace_back(static_cast<float>(r.GapKeff[k]));
+      values.emplace_back(static_cast<float>(r.GapKeffNoPillar[k]));
+      gaps.Update(targets[k].gap->rowid, gapColumns, values);
+    }
+  }
+  return true;
+}
+
+}  // namespace glzsys_writeback
+
+namespace {
+
+void WriteLayerRows(CGlzSysRS& row, const F4GlzSysRecord& r, std::vector<float>* layerAbsSol) {
+  if (!glzsys_writeback::WriteLayerRowsKeyed(row, r, layerAbsSol)) glzsys_writeback::WriteLayerRowsThroughSets(row, r, layerAbsSol);
 }
 
 struct DumpBlock {

@@ -284,6 +284,16 @@ void DaoConnection::KeepSelectShape(const std::string& key, std::shared_ptr<cons
     shapes_[key] = std::move(shape);
 }
 
+std::shared_ptr<DaoKeyedPlan> DaoConnection::KeyedPlan(const std::string& key) const {
+    auto it = keyedPlans_.find(key);
+    return it == keyedPlans_.end() ? nullptr : it->second;
+}
+
+void DaoConnection::KeepKeyedPlan(const std::string& key, std::shared_ptr<DaoKeyedPlan> plan) {
+    if (keyedPlans_.size() >= 64) keyedPlans_.clear();
+    keyedPlans_[key] = std::move(plan);
+}
+
 const DaoSelectValues* DaoConnection::SelectValues(const std::string& key) const {
     auto it = selectValues_.find(key);
     return it == selectValues_.end() ? nullptr : &it->second;
@@ -510,6 +520,7 @@ void DaoConnection::SchemaChanged() {
     for (auto& [s, st] : idle_) sqlite3_finalize(st);
     idle_.clear();
     shapes_.clear();
+    keyedPlans_.clear();
     DropRows();
     rootTables_.clear();
 }

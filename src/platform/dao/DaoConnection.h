@@ -26,6 +26,8 @@ struct DaoSelectShape;
 // Rows a recordset read (defined by the recordsets).
 struct DaoCachedRows;
 struct DaoTableStamp;
+// What a DaoKeyedRows of one table and set of columns made once (defined with it).
+struct DaoKeyedPlan;
 
 // A recordset's key with the key of its SELECT's shape (the values turned into parameters) and
 // the values of those parameters.
@@ -84,6 +86,9 @@ public:
     // (the text alone decides them); null when not kept.
     const DaoSelectValues* SelectValues(const std::string& key) const;
     void KeepSelectValues(const std::string& key, DaoSelectValues values);
+    // Plans of DaoKeyedRows by their table and columns, kept until the schema changes.
+    std::shared_ptr<DaoKeyedPlan> KeyedPlan(const std::string& key) const;
+    void KeepKeyedPlan(const std::string& key, std::shared_ptr<DaoKeyedPlan> plan);
 
     // Rows of a recordset's SELECT read earlier in the present transaction, by the recordset's
     // key; null when there are none. They are dropped at every write of this connection, schema
@@ -161,6 +166,7 @@ private:
     std::unordered_map<sqlite3_stmt*, std::uint64_t> borrowed_;  // with the schema generation of the time
     std::unordered_map<std::string, std::shared_ptr<const DaoSelectShape>> shapes_;
     std::unordered_map<std::string, DaoSelectValues> selectValues_;
+    std::unordered_map<std::string, std::shared_ptr<DaoKeyedPlan>> keyedPlans_;
     struct RowsStamp {
         std::uint64_t data = 0, schema = 0, transaction = 0;
         std::int64_t changes = -1;

@@ -14,6 +14,7 @@
 
 #include "platform/dao/DaoConnection.h"
 #include "platform/dao/DaoFieldExchange.h"
+#include "platform/dao/DaoKeyedRows.h"
 #include "platform/dao/JetCriteria.h"
 
 namespace fenrik::dao {
@@ -499,6 +500,11 @@ DaoVariant FromStoredReal(double v, DaoFieldType type) {
 std::optional<DaoVariant> EchoOf(const DaoVariant& v, char affinity, DaoFieldType type) {
     if (affinity == 0) return std::nullopt;
     constexpr double kExact = 9007199254740992.0;  // 2^53
+    // the common case, a single in a real column: it reads as written
+    if (v.GetKind() == DaoVariant::Kind::Single && affinity == 'R' && type == DaoFieldType::Single) {
+        const double d = v.RawDouble();
+        if (std::isfinite(d) && !(d == 0.0 && std::signbit(d)) && std::fabs(d) < kExact) return v;
+    }
     const bool numberColumn = affinity == 'I' || affinity == 'N' || affinity == 'R';
     switch (v.GetKind()) {
         case DaoVariant::Kind::Null: return DaoVariant();
@@ -1003,11 +1009,15 @@ void DaoRecordset::CancelUpdate() {
     if (!bof_ && !eof_ && pos_ >= 0 && pos_ < static_cast<std::int64_t>(rows_.size())) LoadMembers();
 }
 
-// The value as the column keeps it: range of integer types, single rounding, text limit.
-void DaoRecordset::CheckValue(int field, DaoVariant& v) const {
-    const DaoFieldInfo& f = fields_[static_cast<size_t>(field)];
+namespace {
+// The value as the column of f keeps it: range of integer types, single rounding, text limit.
+void CheckFieldValue(const DaoFieldInfo& f, DaoVariant& v) {
     if (!f.updatable) Throw(3164, "Field '" + f.name + "' can't be updated.");
     if (v.IsNull()) return;
+    // a value of the field's own kind is kept as it is
+    if ((f.type == DaoFieldType::Single && v.GetKind() == DaoVariant::Kind::Single) ||
+        (f.type == DaoFieldType::Long && v.GetKind() == DaoVariant::Kind::Long))
+        return;
     // The value rounded as it will be stored; it must fit after rounding (NaN never fits).
     auto range = [&](std::int64_t lo, std::int64_t hi) -> std::int64_t {
         double d = v.AsDouble();
@@ -1051,6 +1061,9 @@ void DaoRecordset::CheckValue(int field, DaoVariant& v) const {
         default: break;
     }
 }
+}  // namespace
+
+void DaoRecordset::CheckValue(int field, DaoVariant& v) const { CheckFieldValue(fields_[static_cast<size_t>(field)], v); }
 
 namespace {
 void Bind(sqlite3_stmt* st, int i, const DaoVariant& v) {
@@ -1603,6 +1616,183 @@ bool DaoRecordset::FindLast(const std::string& criteria) { return Find(criteria,
 bool DaoRecordset::FindNext(const std::string& criteria) { return Find(criteria, 1, bof_ ? 0 : pos_ + 1); }
 bool DaoRecordset::FindPrev(const std::string& criteria) {
     return Find(criteria, -1, eof_ ? static_cast<std::int64_t>(rows_.size()) - 1 : pos_ - 1);
+}
+
+
+// ---------------------------------------------------------------------------------------------
+// DaoKeyedRows
+
+struct DaoKeyedPlan {
+    std::string table;  // as stored
+    std::string quotedTable;
+    std::vector<DaoFieldInfo> fields;  // of the columns, typed by their declared types
+    std::vector<std::string> quoted;
+    std::vector<char> affinity;        // as a dynaset's shape has them (0: always read back)
+    bool writesEcho = false;
+    std::string selectSql;
+    std::size_t filterCount = 0;
+    std::unordered_map<std::uint64_t, std::string> updateSql;   // by the set of columns written
+    std::unordered_map<std::uint64_t, std::string> readBackSql;
+};
+
+DaoKeyedRows::DaoKeyedRows(DaoDatabase* db, const std::string& table, const std::vector<std::string>& filter,
+                           const std::vector<std::string>& columns)
+    : db_(db) {
+    if (!db_ || !db_->IsOpen() || !db_->CanUpdate() || columns.size() > 64) return;
+    DaoConnection* conn = db_->Connection();
+    std::string key = table;
+    for (const std::string& f : filter) key.append(1, '\x1').append(f);
+    key.append(1, '\x2');
+    for (const std::string& c : columns) key.append(1, '\x1').append(c);
+    if ((plan_ = conn->KeyedPlan(key))) return;
+    const std::optional<JetTableInfo> info = conn->Table(table);
+    if (!info) return;
+    auto plan = std::make_shared<DaoKeyedPlan>();
+    plan->table = info->name;
+    plan->quotedTable = QuoteIdentifier(info->name);
+    const bool hasRowidAlias = info->primaryKey.size() == 1;
+    std::string cols = "rowid";
+    for (const std::string& c : columns) {
+        const JetColumnDef* def = info->Column(c);
+        if (!def) return;
+        // a column that is the rowid (INTEGER PRIMARY KEY) is read back after a write, as a dynaset does
+        const bool rowidAlias = hasRowidAlias && sqlite3_stricmp(info->primaryKey[0].c_str(), def->name.c_str()) == 0 &&
+                                Upper(def->declType) == "INTEGER";
+        DaoFieldInfo f;
+        f.name = def->name;
+        const JetTypeInfo ti = DaoTypeOfDeclared(def->declType);
+        // a column of no known type is typed by the values a recordset reads: left to recordsets
+        if (ti.type == DaoFieldType::Unknown) return;
+        f.type = ti.type;
+        f.size = ti.size;
+        f.sourceTable = info->name;
+        f.sourceField = def->name;
+        f.updatable = true;
+        f.autoIncrement = def->autoIncrement;
+        plan->affinity.push_back(rowidAlias ? 0 : AffinityOf(def->declType));
+        plan->quoted.push_back(QuoteIdentifier(def->name));
+        cols += ", " + plan->quoted.back();
+        plan->fields.push_back(std::move(f));
+    }
+    std::string where;
+    for (const std::string& f : filter) {
+        const JetColumnDef* def = info->Column(f);
+        if (!def) return;
+        where += where.empty() ? " WHERE " : " AND ";
+        where += QuoteIdentifier(def->name) + "=?";
+    }
+    std::string order = " ORDER BY ";
+    if (info->primaryKey.empty()) order += "rowid";
+    for (std::size_t k = 0; k < info->primaryKey.size(); ++k) order += (k ? ", " : "") + QuoteIdentifier(info->primaryKey[k]);
+    plan->selectSql = "SELECT " + cols + " FROM " + plan->quotedTable + where + order;
+    plan->filterCount = filter.size();
+    plan->writesEcho = WritesEcho(conn, info->name);
+    conn->KeepKeyedPlan(key, plan);
+    plan_ = std::move(plan);
+}
+
+DaoKeyedRows::~DaoKeyedRows() = default;
+
+const std::vector<DaoKeyedRows::Row>& DaoKeyedRows::Select(std::initializer_list<std::int64_t> values) {
+    rows_.clear();
+    try {
+        if (!plan_ || values.size() != plan_->filterCount) Throw(DaoErrorCode::InvalidOperation, "The keyed rows cannot be read.");
+        db_->RequireOpen(kSource);
+        DaoConnection* conn = db_->Connection();
+        sqlite3_stmt* st = conn->Cached(plan_->selectSql);
+        int i = 1;
+        for (std::int64_t v : values) sqlite3_bind_int64(st, i++, v);
+        int rc;
+        const int n = static_cast<int>(plan_->fields.size());
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            Row r;
+            r.rowid = sqlite3_column_int64(st, 0);
+            r.values.reserve(static_cast<size_t>(n));
+            for (int c = 0; c < n; ++c) r.values.push_back(DaoRecordset::ReadColumn(st, c + 1, plan_->fields[static_cast<size_t>(c)].type));
+            rows_.push_back(std::move(r));
+        }
+        sqlite3_reset(st);
+        if (rc != SQLITE_DONE) {
+            rows_.clear();
+            conn->Throw(rc, kSource);
+        }
+    } catch (const DaoException& e) {
+        db_->Fail(e);
+    }
+    return rows_;
+}
+
+const DaoKeyedRows::Row* DaoKeyedRows::FindFirstEqual(std::initializer_list<std::pair<int, std::int64_t>> columnValues) const {
+    std::vector<JetCriteria::Comparison> comparisons;
+    comparisons.reserve(columnValues.size());
+    for (const auto& [column, value] : columnValues) comparisons.push_back({column, 0, value});
+    try {
+        const JetCriteria c(comparisons);
+        for (const Row& r : rows_)
+            if (c.Matches(r.values)) return &r;
+    } catch (const DaoException& e) {
+        db_->Fail(e);
+    }
+    return nullptr;
+}
+
+void DaoKeyedRows::Update(std::int64_t rowid, const std::vector<int>& which, std::vector<DaoVariant>& values) {
+    try {
+        if (!plan_ || which.size() != values.size() || which.empty()) Throw(DaoErrorCode::InvalidOperation, "The keyed rows cannot be written.");
+        db_->RequireWritable(kSource);
+        std::uint64_t mask = 0;
+        for (size_t k = 0; k < which.size(); ++k) {
+            if (which[k] < 0 || static_cast<size_t>(which[k]) >= plan_->fields.size() || (k && which[k] <= which[k - 1]))
+                Throw(DaoErrorCode::InvalidOperation, "The columns to write must be given once each, in ascending order.");
+            mask |= std::uint64_t{1} << which[k];
+        }
+        std::string& sql = plan_->updateSql[mask];
+        if (sql.empty()) {
+            std::string sets;
+            for (int f : which) sets += (sets.empty() ? "" : ", ") + plan_->quoted[static_cast<size_t>(f)] + "=?";
+            sql = "UPDATE " + plan_->quotedTable + " SET " + sets + " WHERE rowid=?";
+        }
+        for (size_t k = 0; k < which.size(); ++k) CheckFieldValue(plan_->fields[static_cast<size_t>(which[k])], values[k]);
+        DaoConnection* conn = db_->Connection();
+        sqlite3_stmt* st = conn->Cached(sql);
+        int i = 1;
+        for (const DaoVariant& v : values) Bind(st, i++, v);
+        sqlite3_bind_int64(st, i, rowid);
+        const std::int64_t changesBefore = conn->TotalChanges();
+        const int rc = sqlite3_step(st);
+        sqlite3_reset(st);
+        if (rc != SQLITE_DONE) conn->Throw(rc, kSource);
+        if (sqlite3_changes(conn->Db()) == 0) Throw(DaoErrorCode::RecordDeleted, "Record is deleted.");
+        conn->RowsWritten(plan_->table, changesBefore);
+        // the values as the row now holds them: what the write gives when that is plain, else read back
+        bool echoed = plan_->writesEcho;
+        std::vector<DaoVariant> echoes;
+        echoes.reserve(values.size());
+        for (size_t k = 0; echoed && k < which.size(); ++k) {
+            const auto f = static_cast<size_t>(which[k]);
+            std::optional<DaoVariant> echo = EchoOf(values[k], plan_->affinity[f], plan_->fields[f].type);
+            if (echo) echoes.push_back(std::move(*echo));
+            else echoed = false;
+        }
+        if (echoed) {
+            for (size_t k = 0; k < values.size(); ++k) values[k] = std::move(echoes[k]);
+            return;
+        }
+        std::string& readSql = plan_->readBackSql[mask];
+        if (readSql.empty()) {
+            std::string cols;
+            for (int f : which) cols += (cols.empty() ? "" : ", ") + plan_->quoted[static_cast<size_t>(f)];
+            readSql = "SELECT " + cols + " FROM " + plan_->quotedTable + " WHERE rowid=?";
+        }
+        sqlite3_stmt* back = conn->Cached(readSql);
+        sqlite3_bind_int64(back, 1, rowid);
+        if (sqlite3_step(back) == SQLITE_ROW)
+            for (size_t k = 0; k < which.size(); ++k)
+                values[k] = DaoRecordset::ReadColumn(back, static_cast<int>(k), plan_->fields[static_cast<size_t>(which[k])].type);
+        sqlite3_reset(back);
+    } catch (const DaoException& e) {
+        db_->Fail(e);
+    }
 }
 
 }  // namespace fenrik::dao

@@ -186,6 +186,7 @@ public:
 private:
     friend class DaoFieldExchange;
     friend struct DaoCachedRows;
+    friend class DaoKeyedRows;
     struct Row {
         std::int64_t rowid = 0;
         bool deleted = false;

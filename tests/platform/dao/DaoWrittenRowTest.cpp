@@ -15,7 +15,9 @@
 #include "DaoTestSupport.h"
 #include "platform/dao/DaoDatabase.h"
 #include "platform/dao/DaoException.h"
+#include "platform/dao/DaoConnection.h"
 #include "platform/dao/DaoFieldExchange.h"
+#include "platform/dao/DaoKeyedRows.h"
 #include "platform/dao/DaoRecordset.h"
 
 using namespace fenrik::dao;
@@ -345,4 +347,107 @@ TEST_F(DaoWrittenRowTest, ChangesBetweenASetsOwnWritesShowInItsRows) {
         db.CommitTrans();
         db.Close();
     }
+}
+
+// A keyed write stores what a recordset's Update of the same field stores, for every declared
+// type and value: the same storage class and bytes, the same refusals, and the value it hands
+// back is the one the recordset then holds.
+TEST_F(DaoWrittenRowTest, AKeyedWriteStoresWhatAnUpdateStores) {
+    const std::vector<std::string> declared = {"SINGLE REAL", "DOUBLE REAL", "SHORT INTEGER", "LONG INTEGER", "BIT INTEGER",
+                                               "BYTE INTEGER", "DATE REAL", "TEXT(20)", "MEMO TEXT", "NUMERIC", "REAL",
+                                               "VARCHAR(20)", "DATETIME"};
+    std::vector<std::string> statements;
+    for (size_t t = 0; t < declared.size(); ++t)
+        statements.push_back("CREATE TABLE T" + std::to_string(t) + " (K LONG INTEGER, V " + declared[t] +
+                             ", PRIMARY KEY (K))");
+    MakeFile(statements);
+    const std::vector<DaoVariant> values = {
+        DaoVariant(), DaoVariant(0.1f), DaoVariant(3.0f), DaoVariant(-0.0f), DaoVariant(-0.0), DaoVariant(1e300),
+        DaoVariant(std::numeric_limits<double>::quiet_NaN()), DaoVariant(2.5), DaoVariant(1e17), DaoVariant(std::int32_t{7}),
+        DaoVariant(std::int32_t{-70000}), DaoVariant(true), DaoVariant(std::int16_t{300}), DaoVariant("12"), DaoVariant("abc"),
+        DaoVariant(std::string(30, 'L')), DaoVariant(std::numeric_limits<float>::max()),
+        DaoVariant(std::numeric_limits<float>::denorm_min()), DaoVariant(-std::numeric_limits<float>::min())};
+    DaoDatabase db;
+    db.Open(path_);
+    const auto storedBytes = [&](const std::string& table, int k) {
+        sqlite3_stmt* st = nullptr;
+        const std::string sql = "SELECT typeof(V), quote(V), V FROM " + table + " WHERE K=" + std::to_string(k);
+        EXPECT_EQ(sqlite3_prepare_v2(db.Connection()->Db(), sql.c_str(), -1, &st, nullptr), SQLITE_OK);
+        std::string r = "<none>";
+        if (sqlite3_step(st) == SQLITE_ROW) {
+            r = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+            if (sqlite3_column_type(st, 2) == SQLITE_FLOAT) {
+                const double d = sqlite3_column_double(st, 2);
+                r.append(reinterpret_cast<const char*>(&d), sizeof d);
+            } else if (const unsigned char* q = sqlite3_column_text(st, 1)) {
+                r += reinterpret_cast<const char*>(q);
+            }
+        }
+        sqlite3_finalize(st);
+        return r;
+    };
+    for (const bool inTransaction : {false, true})
+    for (size_t t = 0; t < declared.size(); ++t) {
+        SCOPED_TRACE(inTransaction ? "in a transaction" : "no transaction");
+        const std::string table = "T" + std::to_string(t);
+        db.Execute("DELETE FROM " + table, dbFailOnError);
+        db.Execute("INSERT INTO " + table + " (K, V) VALUES (1, 5)", dbFailOnError);
+        db.Execute("INSERT INTO " + table + " (K, V) VALUES (2, 5)", dbFailOnError);
+        if (inTransaction) db.BeginTrans();
+        DaoKeyedRows keyed(&db, table, {"K"}, {"V"});
+        ASSERT_TRUE(keyed.IsUsable());
+        for (size_t v = 0; v < values.size(); ++v) {
+            SCOPED_TRACE("declared '" + declared[t] + "', value " + std::to_string(v));
+            DaoRecordset rs(&db);
+            rs.Open(dbOpenDynaset, "SELECT * FROM [" + table + "] WHERE K=1");
+            ASSERT_FALSE(rs.IsEOF());
+            rs.Edit();
+            rs.SetFieldValue("V", values[v]);
+            bool refused = false;
+            try {
+                rs.Update();
+            } catch (const DaoException&) {
+                refused = true;
+                rs.CancelUpdate();
+            }
+            ASSERT_EQ(keyed.Select({2}).size(), 1u);
+            std::vector<DaoVariant> written = {values[v]};
+            bool keyedRefused = false;
+            try {
+                keyed.Update(keyed.Select({2})[0].rowid, {0}, written);
+            } catch (const DaoException&) {
+                keyedRefused = true;
+            }
+            EXPECT_EQ(keyedRefused, refused);
+            EXPECT_EQ(storedBytes(table, 2), storedBytes(table, 1));
+            if (!refused && !keyedRefused) {
+                EXPECT_TRUE(SameValue(written[0], rs.GetFieldValue("V")));
+                EXPECT_TRUE(SameValue(keyed.Select({2})[0].values[0], StoredRow(db, table, 1)[1]));
+            }
+        }
+        if (inTransaction) db.CommitTrans();
+    }
+}
+
+// A keyed write names its row by rowid: a row gone since is refused as an Update of it is. Tables
+// and columns it cannot take as a recordset does are refused at once.
+TEST_F(DaoWrittenRowTest, AKeyedWriteOfARowDeletedSinceIsRefused) {
+    MakeFile({"CREATE TABLE T (K LONG INTEGER, V SINGLE REAL, U)", "INSERT INTO T VALUES (1, 0.5, 1)"});
+    DaoDatabase db;
+    db.Open(path_);
+    DaoKeyedRows keyed(&db, "t", {"k"}, {"v"});
+    ASSERT_TRUE(keyed.IsUsable());
+    const std::int64_t rowid = keyed.Select({1}).at(0).rowid;
+    db.Execute("DELETE FROM T", dbFailOnError);
+    std::vector<DaoVariant> written = {DaoVariant(0.25f)};
+    try {
+        keyed.Update(rowid, {0}, written);
+        FAIL() << "written";
+    } catch (const DaoException& e) {
+        EXPECT_EQ(e.Errors().at(0).code, DaoErrorCode::RecordDeleted);
+    }
+    EXPECT_FALSE(DaoKeyedRows(&db, "T", {"K"}, {"NoSuchColumn"}).IsUsable());
+    EXPECT_FALSE(DaoKeyedRows(&db, "NoSuchTable", {"K"}, {"V"}).IsUsable());
+    // a column without a type takes the type of the values a recordset reads
+    EXPECT_FALSE(DaoKeyedRows(&db, "T", {"K"}, {"V", "U"}).IsUsable());
 }

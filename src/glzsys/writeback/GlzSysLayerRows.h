@@ -1,0 +1,20 @@
+#pragma once
+// The two ways the write-back stores a state's layer, shade and gap rows (WriteGlzSysAngularAndBsdf
+// uses the keyed one and leaves to the other the rows it cannot take); declared for the tests,
+// which hold the keyed one to what the recordsets store.
+#include <vector>
+
+struct F4GlzSysRecord;
+class CGlzSysRS;
+
+namespace glzsys_writeback {
+
+// Through recordsets of GlassList, GapList and ShadeList: each layer row of the state found by
+// its keys and updated (the loop stops at the first layer without a row), then its shade row,
+// then the gap row after it when there is one.
+void WriteLayerRowsThroughSets(CGlzSysRS& row, const F4GlzSysRecord& r, std::vector<float>* layerAbsSol);
+// The same rows and values by keyed statements (shade rows still through their recordset);
+// false, with nothing written, when a row holds a value the recordsets would write back too.
+bool WriteLayerRowsKeyed(CGlzSysRS& row, const F4GlzSysRecord& r, std::vector<float>* layerAbsSol);
+
+}  // namespace glzsys_writeback
