@@ -277,6 +277,9 @@ private:
     // when anything else may have written the table): null when that is not known.
     std::optional<DaoTableStamp> rowsStamp_;
     bool fieldExchangeBound_ = false;
+    // The shape the bindings' fields were resolved on (held, so that no other shape takes its
+    // place in memory).
+    std::shared_ptr<const DaoSelectShape> boundShape_;
     bool forwardMoved_ = false;
 
     // large updatable dynasets hold rowids only (see s_materializeLimit)
