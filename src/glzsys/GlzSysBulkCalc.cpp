@@ -41,7 +41,8 @@ void Log(const std::string& text) { AddInfoToDefaultLog(text, true); }
 // back).
 class RunRow : public CGlzSysRS {
  public:
-  using CGlzSysRS::CGlzSysRS;
+  // The run opens each system's rows once: they are not kept for another open.
+  explicit RunRow(fenrik::dao::DaoDatabase* db) : CGlzSysRS(db) { m_bKeepRows = false; }
   void Update() override {
     const bool added = GetEditMode() == fenrik::dao::dbEditAdd;
     written_.reset();

@@ -344,7 +344,7 @@ void DaoRecordset::Execute() {
             conn->SchemaChanged();
             continue;
         }
-        if (cacheable && !shape->mayVary && !keyset_) {
+        if (cacheable && !shape->mayVary && !keyset_ && m_bKeepRows) {
             auto kept = std::make_shared<DaoCachedRows>();
             kept->rows = rows_;
             conn->KeepRows(key, std::move(kept), rows_.size() * std::max<size_t>(1, fields_.size()), shape->tables);

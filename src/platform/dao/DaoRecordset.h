@@ -115,6 +115,9 @@ public:
     std::string m_strFilter;                  // Jet criteria added to the SQL at Open/Requery
     std::string m_strSort;                    // Jet ORDER BY list
     bool m_bCheckCacheForDirtyFields = true;  // Update also writes members that differ from the row
+    // Whether an open's rows are kept on the connection for the next open of the same SELECT in
+    // the transaction (false for a set whose SELECT is not opened again: keeping costs a copy).
+    bool m_bKeepRows = true;
     DaoDatabase* m_pDatabase;
 
     std::string GetSQL() const { return sql_; }
