@@ -41,7 +41,8 @@ void Log(const std::string& text) { AddInfoToDefaultLog(text, true); }
 // back).
 class RunRow : public CGlzSysRS {
  public:
-  using CGlzSysRS::CGlzSysRS;
+  // The run opens each system's rows once: they are not kept for another open.
+  explicit RunRow(fenrik::dao::DaoDatabase* db) : CGlzSysRS(db) { m_bKeepRows = false; }
   void Update() override {
     const bool added = GetEditMode() == fenrik::dao::dbEditAdd;
     written_.reset();
@@ -115,10 +116,13 @@ thread_local WorkerReader* workerReader = nullptr;
 // ahead at once: the calling thread reads every system's row and would otherwise read its layers
 // for this alone. A system none of whose base-state layer rows has a shade flag has none; one that
 // has such a row is asked as before (CGlzSysRS::HasShadingLayers, which also looks at the
-// layers' places). What was read serves while the calling thread's transaction and the schema
-// are the same, and only until a system is written that was not read on a worker: the
-// write-back of a system read on a worker writes only its own layer rows, anything else (a
-// system calculated whole, a refusal that marks its row) may write any.
+// layers' places). What was read serves only until a system is written that was not read on a
+// worker: the write-back of a system read on a worker writes only its own layer rows, and never
+// their parent, state or shade flag; anything else (a system calculated whole, a refusal that
+// marks its row) may write any. Inside the transaction it was read in it serves while the
+// schema is the same; past the run's commits, while besides those write-backs nothing wrote
+// the layer rows through this connection, nothing wrote what the connection cannot put down to
+// one table, nothing was rolled back, and no other connection has committed to the file.
 class ShadingCandidates {
  public:
   ShadingCandidates(fenrik::dao::DaoDatabase& db, const std::vector<std::int32_t>& ids) : db_(db), ids_(ids) {}
@@ -128,41 +132,93 @@ class ShadingCandidates {
     return all_ || candidates_.count(id) != 0;
   }
   void Forget() { loaded_ = false; }
+  // Around the write-back of a system read on a worker: the layer rows' stamp before it, and
+  // after it what the write-back wrote to them (its own layer rows).
+  std::optional<fenrik::dao::DaoTableStamp> BeforeWriteBack() const {
+    return loaded_ ? db_.TableStamp(kTable) : std::nullopt;
+  }
+  void AfterWriteBack(const std::optional<fenrik::dao::DaoTableStamp>& before) {
+    if (!loaded_) return;
+    const std::optional<fenrik::dao::DaoTableStamp> now = db_.TableStamp(kTable);
+    // Writes that cannot be counted keep what was read to its transaction.
+    if (!before || !now || now->schema != before->schema || now->transaction != before->transaction ||
+        now->table < before->table) {
+      acrossCommits_ = false;
+      return;
+    }
+    writtenBack_ += now->table - before->table;
+  }
 
  private:
   static constexpr std::size_t kAhead = 64;
-  bool Current(std::size_t position) const {
+  static inline const std::string kTable = "GlassList";
+  bool Current(std::size_t position) {
     if (!loaded_ || position < from_ || position >= to_) return false;
-    const std::optional<fenrik::dao::DaoTableStamp> now = db_.TableStamp("GlassList");
-    return now && now->transaction == stamp_.transaction && now->schema == stamp_.schema;
+    const std::optional<fenrik::dao::DaoTableStamp> now = db_.TableStamp(kTable);
+    if (!now || now->schema != stamp_.schema) return false;
+    // Layer rows written through this connection besides the write-backs.
+    const bool counted = acrossCommits_ && now->table == stamp_.table + writtenBack_;
+    if (acrossCommits_ && !counted) return false;
+    if (now->transaction == stamp_.transaction) return true;
+    if (!counted || now->others != stamp_.others || now->otherChanges != stamp_.otherChanges) return false;
+    // Another program may have committed between two of the run's transactions.
+    if (now->transaction != checkedTransaction_) {
+      const std::optional<std::uint64_t> commits = db_.OthersCommitCount();
+      if (!commits || *commits != othersCommits_) return false;
+      checkedTransaction_ = now->transaction;
+    }
+    return true;
   }
   bool Load(std::size_t position) {
     loaded_ = false;
-    const std::optional<fenrik::dao::DaoTableStamp> stamp = db_.TableStamp("GlassList");
-    if (!stamp) return false;
+    const std::optional<fenrik::dao::DaoTableStamp> stamp = db_.TableStamp(kTable);
+    const std::optional<std::uint64_t> commits = db_.OthersCommitCount();
+    if (!stamp || !commits) return false;
     from_ = position;
     to_ = std::min(ids_.size(), position + kAhead);
-    std::unordered_set<std::int32_t> block(ids_.begin() + static_cast<std::ptrdiff_t>(from_),
-                                           ids_.begin() + static_cast<std::ptrdiff_t>(to_));
-    std::string sql = "SELECT * FROM GlassList WHERE ChromicsIndex = 0 AND ShadeFlag <> 0 AND ParentID IN (";
-    bool first = true;
-    for (const std::int32_t id : block) {
-      if (!first) sql += ",";
-      first = false;
-      sql += std::to_string(id);
+    const auto first = ids_.begin() + static_cast<std::ptrdiff_t>(from_);
+    const auto last = ids_.begin() + static_cast<std::ptrdiff_t>(to_);
+    const std::unordered_set<std::int32_t> block(first, last);
+    const auto [low, high] = std::minmax_element(first, last);
+    // The block's IDs as a range when they are about that many (one statement serves every
+    // such block), else listed.
+    std::string sql = "SELECT ParentID FROM GlassList WHERE ChromicsIndex = 0 AND ShadeFlag <> 0 AND ";
+    if (static_cast<std::int64_t>(*high) - *low < static_cast<std::int64_t>(2 * kAhead)) {
+      sql += "ParentID >= " + std::to_string(*low) + " AND ParentID <= " + std::to_string(*high);
+    } else {
+      sql += "ParentID IN (";
+      bool firstId = true;
+      for (const std::int32_t id : block) {
+        if (!firstId) sql += ",";
+        firstId = false;
+        sql += std::to_string(id);
+      }
+      sql += ")";
     }
-    sql += ")";
     candidates_.clear();
     all_ = false;
-    CGlassListRS rows(&db_);
+    fenrik::dao::DaoRecordset rows(&db_);
     rows.Open(fenrik::dao::dbOpenForwardOnly, sql);
     for (; !rows.IsEOF(); rows.MoveNext()) {
+      const fenrik::dao::DaoVariant parent = rows.GetFieldValue(0);
+      const auto kind = parent.GetKind();
+      const bool whole = kind == fenrik::dao::DaoVariant::Kind::Long || kind == fenrik::dao::DaoVariant::Kind::Short ||
+                         kind == fenrik::dao::DaoVariant::Kind::Byte;
       // A row whose parent is not told apart (a value of another form) leaves every system open.
-      if (block.count(rows.m_ParentID) == 0) all_ = true;
-      candidates_.insert(rows.m_ParentID);
+      if (!whole) {
+        all_ = true;
+        continue;
+      }
+      const std::int64_t value = parent.RawInt();
+      if (value >= INT32_MIN && value <= INT32_MAX && block.count(static_cast<std::int32_t>(value)) != 0)
+        candidates_.insert(static_cast<std::int32_t>(value));
     }
     rows.Close();
     stamp_ = *stamp;
+    othersCommits_ = *commits;
+    checkedTransaction_ = stamp->transaction;
+    writtenBack_ = 0;
+    acrossCommits_ = true;
     loaded_ = true;
     return true;
   }
@@ -172,6 +228,11 @@ class ShadingCandidates {
   bool all_ = false;
   std::size_t from_ = 0, to_ = 0;
   fenrik::dao::DaoTableStamp stamp_;
+  std::uint64_t othersCommits_ = 0;
+  std::uint64_t checkedTransaction_ = 0;
+  // Layer-row writes of write-backs of systems read on workers since the load.
+  std::uint64_t writtenBack_ = 0;
+  bool acrossCommits_ = true;
   std::unordered_set<std::int32_t> candidates_;
 };
 
@@ -380,6 +441,8 @@ int CalcGlzSysBulk(fenrik::dao::DaoDatabase& db, const std::vector<std::int32_t>
   steps.write = [&](Job& job) {
     const int messagesBefore = GetCollectedMessagesLength();
     int result = -1;
+    const std::optional<fenrik::dao::DaoTableStamp> shadingBefore =
+        shading && job.readOnWorker ? shading->BeforeWriteBack() : std::nullopt;
     try {
       result = Write(db, job, options);
     } catch (const fenrik::dao::DaoException&) {
@@ -388,6 +451,8 @@ int CalcGlzSysBulk(fenrik::dao::DaoDatabase& db, const std::vector<std::int32_t>
       ShowMessage("Glazing system " + std::to_string(job.id) + ": " + e.what());
       result = -1;
     }
+    // What the write-back wrote, before anything else writes or commits.
+    if (shading && job.readOnWorker) shading->AfterWriteBack(shadingBefore);
     // No system is being read then: one calculated whole is read and written before the next.
     if (job.kind == Job::Kind::Whole) spectra.Clear();
     const bool found = job.kind != Job::Kind::Missing;

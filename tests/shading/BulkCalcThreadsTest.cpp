@@ -4,11 +4,13 @@
 // record. Every stored number and every message of the eight-thread run is the one-thread run's,
 // and a failing system never gets another system's numbers.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -20,6 +22,9 @@
 #include "base/MessageRoutines.h"
 #include "base/RunningProgram.h"
 #include "database/F5Database.h"
+#include "glzsys/GlassListRS.h"
+#include "glzsys/GlzSysBulkCalc.h"
+#include "glzsys/RecordLookup.h"
 #include "glzsys/bsdf/BsdfPathOptics.h"
 #include "glzsys/optics/OpticsCache.h"
 #include "mainframe/BulkCalc.h"
@@ -324,6 +329,116 @@ TEST_F(BulkCalcThreadsTest, ARangeFromBelowZeroCalculatesWhatOneThreadCalculates
   EXPECT_EQ(eight.log, one.log);
   EXPECT_EQ(one.log.find("Glazing system -1"), std::string::npos) << one.log;
   EXPECT_EQ(Rows(eight.db), Rows(one.db));
+}
+
+TEST_F(BulkCalcThreadsTest, ShadeRowsWrittenBetweenCommitGroupsAreCalculatedAsShaded) {
+  // A run of more than two blocks of systems, in an order that is not their IDs' and with IDs
+  // far apart among them. Between two of the run's commit groups, a layer row turns a system
+  // still ahead into a shaded one: once written by another connection to the file (its shade
+  // flag set), once through the run's own connection (its shade row moved from state 5 to the
+  // base state). Both are calculated with their shades on eight threads, as on one thread.
+  lib.db.BeginTrans();
+  int id = last_ + 1;
+  std::vector<std::int32_t> more;
+  for (int i = 0; i < 130; ++i, ++id) more.push_back(AddDouble(id, "More plain " + std::to_string(id), kFlatClear3, 0));
+  for (const int far : {5000, 5001}) more.insert(more.begin() + 10 + (far - 5000), AddDouble(far, "Far", kTinted, 0));
+  const int flagged = id++, moved = id++;
+  AddShaded(flagged, "Blind flagged later", kBlind);
+  lib.Run("UPDATE GlassList SET ShadeFlag = 0 WHERE ParentID = " + std::to_string(flagged) + " AND [Index] = 3");
+  AddShaded(moved, "Screen moved to the base state later", kWoven);
+  lib.Run("UPDATE GlassList SET ChromicsIndex = 5 WHERE ParentID = " + std::to_string(moved) + " AND [Index] = 3");
+  lib.db.CommitTrans();
+  // The fixture's systems last ID first, then the new ones with the two systems well ahead of
+  // the writes that change them (further than the run reads ahead) and within the systems
+  // whose layers it asks at once.
+  std::vector<std::int32_t> ids;
+  for (int system = last_; system >= 200; --system) ids.push_back(system);
+  const std::size_t start = ids.size();
+  std::reverse(more.begin(), more.end());
+  more.insert(more.begin() + 40, flagged);
+  more.insert(more.begin() + 100, moved);
+  ids.insert(ids.end(), more.begin(), more.end());
+  const std::size_t flagAfter = start + 20, moveAfter = start + 80;
+
+  fenrik::shading::RegisterShadingLayerSource();
+  RegisterBsdfPathOpticalCalcs();
+  const auto calc = [&](int threads) {
+    const fs::path copy = lib.dir.path / ("between-" + std::to_string(threads) + ".db");
+    fs::copy_file(lib.dir.path / "lib.db", copy, fs::copy_options::overwrite_existing);
+    CF5Database library;
+    library.fenrik::dao::DaoDatabase::Open(copy.string());
+    CF5Database& main = GetMainDatabase();
+    const std::string mainPath = RunningProgram().m_strMainDatabasePath;
+    SetMainDatabase(&library);
+    RunningProgram().m_strMainDatabasePath = copy.string();
+    ClearOpticsCache();
+    const auto group = [&library] {
+      library.CommitTrans();
+      library.BeginTrans();
+    };
+    GlzSysBulkOptions options;
+    options.threads = threads;
+    options.commitGroup = group;
+    std::size_t written = 0;
+    BeginCollectingMessages();
+    library.BeginTrans();
+    const int calculated = CalcGlzSysBulk(library, ids, options, {}, [&](std::int32_t, int, int, const CGlzSysRS*) {
+      ++written;
+      if (written == flagAfter) {
+        library.CommitTrans();
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open(copy.string().c_str(), &other), SQLITE_OK);
+        sqlite3_busy_timeout(other, 10000);
+        const std::string sql =
+            "UPDATE GlassList SET ShadeFlag = 1 WHERE ParentID = " + std::to_string(flagged) + " AND \"Index\" = 3";
+        EXPECT_EQ(sqlite3_exec(other, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(other);
+        sqlite3_close(other);
+        library.BeginTrans();
+      } else if (written == moveAfter) {
+        CGlassListRS layers(&library);
+        OpenWhere(layers, "ParentID=" + std::to_string(moved));
+        ASSERT_TRUE(layers.FindFirstEqual({{"Index", 3}, {"ChromicsIndex", 5}}));
+        layers.Edit();
+        layers.m_ChromicsIndex = 0;
+        layers.Update();
+        layers.Close();
+        group();
+      }
+    });
+    library.CommitTrans();
+    const std::string messages = GetCollectedMessages();
+    ShowCollectedMessages();
+    SetMainDatabase(&main);
+    RunningProgram().m_strMainDatabasePath = mainPath;
+    library.Close();
+    EXPECT_EQ(written, ids.size());
+    return std::make_tuple(copy, calculated, messages);
+  };
+  const auto [oneDb, oneCount, oneMessages] = calc(1);
+  const auto [eightDb, eightCount, eightMessages] = calc(8);
+  SetShadingLayerLookup(nullptr);
+  SetShadingLayerPreparer(nullptr);
+  SetBsdfPathOpticalCalcs(nullptr);
+
+  EXPECT_EQ(eightCount, oneCount);
+  EXPECT_EQ(eightMessages, oneMessages);
+  EXPECT_EQ(Rows(eightDb), Rows(oneDb));
+  const auto shgc = [&](int system) {
+    const std::string text =
+        Value(eightDb, "SELECT SHGC FROM GlzSys WHERE ChromicsIndex = 0 AND ID = " + std::to_string(system));
+    EXPECT_FALSE(text.empty()) << system << "\n" << eightMessages;
+    return text.empty() ? 0.0 : std::stod(text);
+  };
+  // A clear double glazing's SHGC is far above what an indoor shade leaves of it.
+  const double clear = shgc(last_ + 1);
+  EXPECT_GT(clear, 0.6);
+  for (const int system : {flagged, moved}) {
+    EXPECT_LT(shgc(system), clear - 0.05) << system;
+    EXPECT_NE(std::stoll(Value(eightDb, "SELECT COUNT(*) FROM ShadeList WHERE ShadeTimestamp <> 0 AND ParentID = " +
+                                            std::to_string(system))),
+              0)
+        << system;
+  }
 }
 
 TEST_F(BulkCalcThreadsTest, TheListsBulkCalculationOnEightThreadsStoresWhatOneThreadStores) {

@@ -325,6 +325,18 @@ std::optional<DaoTableStamp> DaoConnection::TableStamp(const std::string& table)
     return stamp;
 }
 
+std::optional<std::uint64_t> DaoConnection::OthersCommitCount() {
+    if (transactionDepth == 0 || sqlite3_get_autocommit(db_)) return std::nullopt;
+    // PRAGMA data_version takes the file's read lock first: its value is that of the file the
+    // transaction reads from then on.
+    sqlite3_stmt* st = Cached("PRAGMA data_version");
+    const int rc = sqlite3_step(st);
+    const std::optional<std::uint64_t> version =
+        rc == SQLITE_ROW ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(sqlite3_column_int64(st, 0))) : std::nullopt;
+    sqlite3_reset(st);
+    return version;
+}
+
 std::optional<DaoTableStamp> DaoConnection::StampBesides(const std::vector<std::string>& tables) const {
     if (transactionDepth == 0 || sqlite3_get_autocommit(db_)) return std::nullopt;
     std::uint64_t own = 0;

@@ -107,6 +107,8 @@ public:
     // What a cache of a table's values kept past one read compares before it serves (see
     // DaoDatabase::TableStamp): null outside a transaction.
     std::optional<DaoTableStamp> TableStamp(const std::string& table) const;
+    // DaoDatabase::OthersCommitCount.
+    std::optional<std::uint64_t> OthersCommitCount();
     // DaoDatabase::StampBesides.
     std::optional<DaoTableStamp> StampBesides(const std::vector<std::string>& tables) const;
     // The upper-case names of the tables a SELECT reads, from its program; null when some

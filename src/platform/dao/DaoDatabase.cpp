@@ -305,6 +305,10 @@ std::optional<DaoTableStamp> DaoDatabase::TableStamp(const std::string& table) c
     return conn_ ? conn_->TableStamp(table) : std::nullopt;
 }
 
+std::optional<std::uint64_t> DaoDatabase::OthersCommitCount() const {
+    return conn_ ? conn_->OthersCommitCount() : std::nullopt;
+}
+
 std::optional<DaoTableStamp> DaoDatabase::StampBesides(const std::vector<std::string>& tables) const {
     return conn_ ? conn_->StampBesides(tables) : std::nullopt;
 }

@@ -152,6 +152,10 @@ public:
     // A stamp of the writes to every table but those named, as TableStamp's: equal stamps, taken
     // inside a transaction, say nothing but rows of those tables was written in between.
     std::optional<DaoTableStamp> StampBesides(const std::vector<std::string>& tables) const;
+    // A number that moves whenever another connection (another program, or another connection
+    // of this one) has committed to the file; this connection's own commits leave it. Read
+    // inside a transaction, it is that of the file the transaction reads. Null outside one.
+    std::optional<std::uint64_t> OthersCommitCount() const;
 
     // The SQLite text of a Jet statement (for tests and traces).
     std::vector<std::string> Translate(const std::string& jetSql);

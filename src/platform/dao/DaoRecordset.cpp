@@ -345,7 +345,7 @@ void DaoRecordset::Execute() {
             conn->SchemaChanged();
             continue;
         }
-        if (cacheable && !shape->mayVary && !keyset_) {
+        if (cacheable && !shape->mayVary && !keyset_ && m_bKeepRows) {
             auto kept = std::make_shared<DaoCachedRows>();
             kept->rows = rows_;
             conn->KeepRows(key, std::move(kept), rows_.size() * std::max<size_t>(1, fields_.size()), shape->tables);
@@ -362,7 +362,11 @@ void DaoRecordset::Execute() {
         DaoFieldExchange fx(DaoFieldExchange::BindFieldInfo, this);
         DoFieldExchange(&fx);
         fieldExchangeBound_ = true;
+        boundShape_.reset();
     }
+    // The bindings' fields follow from the bindings and the shape alone: an open of the shape
+    // they were resolved on finds them where they are.
+    if (boundShape_ == shape_) return;
     for (size_t i = 0; i < bindings_.size(); ++i) {
         Binding& b = bindings_[i];
         // a table class binds its fields mostly in the order of the table's columns
@@ -377,6 +381,7 @@ void DaoRecordset::Execute() {
         }
         b.field = it->second;
     }
+    boundShape_ = shape_;
 }
 
 // The values of the SELECT's numbered parameters (its template's) on a statement of its SQL.

@@ -115,6 +115,9 @@ public:
     std::string m_strFilter;                  // Jet criteria added to the SQL at Open/Requery
     std::string m_strSort;                    // Jet ORDER BY list
     bool m_bCheckCacheForDirtyFields = true;  // Update also writes members that differ from the row
+    // Whether an open's rows are kept on the connection for the next open of the same SELECT in
+    // the transaction (false for a set whose SELECT is not opened again: keeping costs a copy).
+    bool m_bKeepRows = true;
     DaoDatabase* m_pDatabase;
 
     std::string GetSQL() const { return sql_; }
@@ -278,6 +281,9 @@ private:
     // when anything else may have written the table): null when that is not known.
     std::optional<DaoTableStamp> rowsStamp_;
     bool fieldExchangeBound_ = false;
+    // The shape the bindings' fields were resolved on (held, so that no other shape takes its
+    // place in memory).
+    std::shared_ptr<const DaoSelectShape> boundShape_;
     bool forwardMoved_ = false;
 
     // large updatable dynasets hold rowids only (see s_materializeLimit)

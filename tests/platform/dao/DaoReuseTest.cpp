@@ -378,3 +378,61 @@ TEST_F(DaoReuseTest, ATablesStampMovesWithEveryWriteThatMayChangeItsRows) {
         EXPECT_FALSE(db_.TableStamp("Glass"));
     }
 }
+
+// The count of other connections' commits moves with another program's commit between two
+// transactions and with nothing this connection does itself; it is told inside a transaction only.
+TEST_F(DaoReuseTest, TheCountOfOthersCommitsMovesWithAnotherProgramsCommitOnly) {
+    EXPECT_FALSE(db_.OthersCommitCount());
+    db_.BeginTrans();
+    const auto first = db_.OthersCommitCount();
+    ASSERT_TRUE(first);
+    EditGlass2(*this);
+    db_.Execute("UPDATE GlassList SET ID = 5 WHERE ID = 3", dbFailOnError);
+    EXPECT_EQ(db_.OthersCommitCount(), first);
+    db_.CommitTrans();
+    EXPECT_FALSE(db_.OthersCommitCount());
+    db_.BeginTrans();
+    EXPECT_EQ(db_.OthersCommitCount(), first) << "after its own commit";
+    db_.CommitTrans();
+    // Another program reads only, then writes.
+    Other("SELECT COUNT(*) FROM Glass");
+    db_.BeginTrans();
+    EXPECT_EQ(db_.OthersCommitCount(), first) << "after another program's read";
+    db_.CommitTrans();
+    Other("UPDATE Glass SET Name = 'other' WHERE ID = 1");
+    db_.BeginTrans();
+    const auto after = db_.OthersCommitCount();
+    EXPECT_NE(after, first);
+    EXPECT_EQ(Read("SELECT * FROM Glass", "ID=1"), "1:other:0.500000 ");
+    EXPECT_EQ(db_.OthersCommitCount(), after);
+    db_.CommitTrans();
+}
+
+// One recordset object opened again and again on SELECTs whose fields stand in other orders
+// (and on a table another program made anew with its columns in another order) loads each
+// member from its own field every time.
+TEST_F(DaoReuseTest, OneRecordsetReopenedOnOtherShapesLoadsEveryMemberFromItsField) {
+    db_.Execute("UPDATE Glass SET Tsol = ID / 10.0", dbFailOnError);
+    GlassRS rs(&db_);
+    const auto read = [&rs](const std::string& sql, const std::string& filter) {
+        if (rs.IsOpen()) rs.Close();
+        rs.m_strFilter = filter;
+        rs.Open(dbOpenDynaset, sql);
+        return rs.IsEOF() ? std::string("none")
+                          : std::to_string(rs.m_ID) + ":" + rs.m_Name + ":" + std::to_string(rs.m_Tsol);
+    };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "as created" : "made anew by another program");
+        EXPECT_EQ(read("SELECT * FROM Glass", "ID=1"), "1:g1:0.100000");
+        EXPECT_EQ(read("SELECT * FROM Glass", "ID=2"), "2:g2:0.200000");
+        EXPECT_EQ(read("SELECT Tsol, Name, ID FROM Glass", "ID=3"), "3:g3:0.300000");
+        EXPECT_EQ(read("SELECT Name, ID, Tsol FROM Glass", "ID=2"), "2:g2:0.200000");
+        EXPECT_EQ(read("SELECT * FROM Glass", "ID=3"), "3:g3:0.300000");
+        EXPECT_EQ(read("SELECT Tsol, Name, ID FROM Glass", "ID=1"), "1:g1:0.100000");
+        rs.Close();
+        if (round == 0)
+            Other("CREATE TABLE G2 (Tsol single, Name text(50), ID long, CONSTRAINT pk2 PRIMARY KEY (ID));"
+                  "INSERT INTO G2 (Tsol, Name, ID) SELECT Tsol, Name, ID FROM Glass; DROP TABLE Glass;"
+                  "ALTER TABLE G2 RENAME TO Glass;");
+    }
+}
