@@ -47,7 +47,7 @@ RunFigures RunOnce(const std::filesystem::path& source, int threads) {
   RunFigures figures;
   const auto start = std::chrono::steady_clock::now();
   {
-    CGlzSysBatchCommit commits(db);
+    CBatchCommit commits(db);
     // As -calcGlz runs: the run commits its own groups, so the workers read the systems.
     options.commitGroup = [&] { commits.CommitNow(); };
     figures.calculated = CalcGlzSysBulk(db, ids, options, nullptr,

@@ -38,7 +38,7 @@ void CalcGlazingSystems(benchmark::State& state) {
     const orvanta::StandardsFileRun standards;
     CGlzSysRS rs;
     rs.Open();
-    CGlzSysBatchCommit commits(db);
+    CBatchCommit commits(db);
     for (; !rs.IsEOF(); rs.MoveNext()) {
       if (rs.Calc(true, false, nullptr) == 0 && (rs.m_Status & kStatusOutOfDate) == 0)
         ++calculated;

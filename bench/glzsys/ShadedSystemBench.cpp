@@ -147,7 +147,7 @@ void TripleWithIndoorBlind(benchmark::State& state) {
     const orvanta::StandardsFileRun standards;
     CGlzSysRS rs;
     rs.Open();
-    CGlzSysBatchCommit commits(db);
+    CBatchCommit commits(db);
     const auto start = std::chrono::steady_clock::now();
     const double cpu = ThreadCpuSeconds();
     for (; !rs.IsEOF(); rs.MoveNext()) {

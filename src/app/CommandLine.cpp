@@ -210,7 +210,7 @@ void CF5App::RunCalculationLoop(bool windows, const CommandLineState& st) {
     // thread, in the same order; every group commit waits for them.
     std::optional<FileAppendQueue> appends;
     if (!windows && threads > 1) appends.emplace();
-    CGlzSysBatchCommit commits(m_F5Database);
+    CBatchCommit commits(m_F5Database);
     const auto before = [&](std::int32_t id) {
       pause();
       HoldBeforeRecord(id);

@@ -27,7 +27,7 @@ struct GlzSysBulkOptions {
   // own, rolled back when it fails; otherwise its writes stand as Calc leaves them.
   bool wholeInTransaction = false;
   // With several threads: commits the run's group of systems and begins the next (the caller's
-  // CGlzSysBatchCommit::CommitNow). Given, the workers read the systems they calculate through
+  // CBatchCommit::CommitNow). Given, the workers read the systems they calculate through
   // read-only connections of their own, which see what is committed; a system read and written
   // on the calling thread is then committed before any system after it is read. Without it,
   // the workers read the systems so too when no transaction is open around the run: each

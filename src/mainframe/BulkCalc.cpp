@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <exception>
 #include <map>
+#include <optional>
 #include <set>
 
+#include "base/BatchCommit.h"
 #include "base/LogFile.h"
 #include "base/MessageRoutines.h"
 #include "base/ParallelFor.h"
@@ -120,7 +122,8 @@ std::string FailureMessage(const std::string& thrown, const std::string& said, i
 }  // namespace
 
 BulkCalcResult BulkCalc(fenrik::dao::DaoDatabase& db, int type, const std::vector<std::int32_t>& ids,
-                        const std::function<bool(std::int32_t id, std::size_t left)>& beforeRecord) {
+                        const std::function<bool(std::int32_t id, std::size_t left)>& beforeRecord,
+                        std::chrono::milliseconds groupInterval) {
   BulkCalcResult result;
   const std::string table = LibraryMainTable(type);
   if (!HasRecordCalc(type) || table.empty()) return result;
@@ -145,7 +148,23 @@ BulkCalcResult BulkCalc(fenrik::dao::DaoDatabase& db, int type, const std::vecto
     MarkOutOfDate(db, table, states, id);
   };
   AddInfoToDefaultLog("Begin doBulkCalc");
+  // Windows and glazing systems: each record's transaction is a savepoint of the run's group,
+  // which commits at one disk sync for many records.
+  std::optional<CBatchCommit> group;
+  if (states) group.emplace(db, groupInterval);
+  const auto recordDone = [&] {
+    if (group) group->RowDone();
+  };
   std::size_t done = 0;
+  // Whether the run goes on to record id. What beforeRecord writes to the library is committed
+  // before the record is read: workers of the bulk calculation read what is committed.
+  auto goOn = [&](std::int32_t id) {
+    if (!beforeRecord) return true;
+    const auto before = group ? db.StampBesides({}) : std::nullopt;
+    const bool on = beforeRecord(id, ids.size() - done);
+    if (group && db.StampBesides({}) != before) group->CommitNow();
+    return on;
+  };
   for (std::size_t start = 0; start < ids.size() && !result.cancelled; start += kChunk) {
     // The chunk's records that still exist, in ID order.
     std::string list;
@@ -171,21 +190,23 @@ BulkCalcResult BulkCalc(fenrik::dao::DaoDatabase& db, int type, const std::vecto
           sound.push_back(id);
           continue;
         }
-        if (beforeRecord && !beforeRecord(id, ids.size() - done)) {
+        if (!goOn(id)) {
           result.cancelled = true;
           break;
         }
         ++done;
         refuse(id, errors);
+        recordDone();
       }
       if (result.cancelled) break;
       chunk = std::move(sound);
       AddInfoToDefaultLog("Calling Recordset Calc() from doBulkCalc");
-      // Several records at once; each is written in its own transaction by the calculation.
+      // Several records at once; each is written in its own transaction by the calculation,
+      // inside the group.
       bulk->second(
-          chunk,
+          chunk, group ? &*group : nullptr,
           [&](std::int32_t id) {
-            if (beforeRecord && !beforeRecord(id, ids.size() - done)) {
+            if (!goOn(id)) {
               result.cancelled = true;
               return false;
             }
@@ -208,13 +229,14 @@ BulkCalcResult BulkCalc(fenrik::dao::DaoDatabase& db, int type, const std::vecto
       continue;
     }
     for (std::int32_t id : chunk) {
-      if (beforeRecord && !beforeRecord(id, ids.size() - done)) {
+      if (!goOn(id)) {
         result.cancelled = true;
         break;
       }
       ++done;
       if (const std::string errors = errorsOf(id); !errors.empty()) {
         refuse(id, errors);
+        recordDone();
         continue;
       }
       AddInfoToDefaultLog("Calling Recordset Calc() from doBulkCalc");
@@ -229,11 +251,16 @@ BulkCalcResult BulkCalc(fenrik::dao::DaoDatabase& db, int type, const std::vecto
         ok = code >= 0;
       } catch (const std::exception& e) {
         error = e.what();
+      } catch (...) {
+        // Nothing of the record goes with the group the run commits as it ends.
+        db.Rollback();
+        throw;
       }
       if (ok) {
         db.CommitTrans();
         ++result.calculated;
         RememberCalcFailure(type, id, {});
+        recordDone();
         continue;
       }
       {
@@ -246,8 +273,12 @@ BulkCalcResult BulkCalc(fenrik::dao::DaoDatabase& db, int type, const std::vecto
       ++result.failed;
       if (!error.empty()) ShowMessageText("Error in " + word + " " + std::to_string(id) + ": " + error);
       MarkOutOfDate(db, table, states, id);
+      recordDone();
     }
   }
+  // What the run calculated, finished or cancelled, is stored; a failed commit is the caller's
+  // to hear.
+  if (group) group->Commit();
   AddInfoToDefaultLog("End doBulkCalc");
   return result;
 }

@@ -1,7 +1,11 @@
 #pragma once
 // Calculating many records of a library from the list: the records go in chunks of 1,000 IDs,
 // each record in a transaction of its own, so that a record is either as it was or fully
-// calculated; a failed record is marked out of date (Status bit 0x10).
+// calculated; a failed record is marked out of date (Status bit 0x10). Windows and glazing
+// systems are committed in groups (CBatchCommit): each record's transaction is a savepoint of
+// the run's group, which commits every quarter of a second, at the end of the run, at Cancel
+// and when the run stops on an exception.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -11,6 +15,8 @@
 namespace fenrik::dao {
 class DaoDatabase;
 }
+
+class CBatchCommit;
 
 namespace librecords {
 
@@ -24,8 +30,10 @@ bool HasRecordCalc(int type);
 // owns the library's calculation registers it): beforeRecord(id) before each record is started
 // (false stops the run there), afterRecord(id, result) after each is written, in the order of
 // ids; result 0 on success, negative on failure. Each record is written in a transaction of
-// its own; a failed one is left as it was or marked failed. A record whose calculation throws
-// fails alone: it is reported with what it threw and the run goes on.
+// its own, inside the run's group when commits is given (the calculation commits the group
+// early, CommitNow, where the records after need to see what it wrote, and may commit it
+// between records, RowDone); a failed one is left as it was or marked failed. A record whose
+// calculation throws fails alone: it is reported with what it threw and the run goes on.
 // The record errors of record id of the main database, then (when there are none) its
 // reference errors: a record with any is reported and not calculated. The subsystem that owns
 // the library's calculation registers it with the calculation.
@@ -39,7 +47,7 @@ struct BulkRecordOutcome {
   std::string said;
 };
 using BulkRecordAfter = std::function<void(std::int32_t id, int result, const BulkRecordOutcome& outcome)>;
-using RecordBulkCalc = std::function<void(const std::vector<std::int32_t>& ids,
+using RecordBulkCalc = std::function<void(const std::vector<std::int32_t>& ids, CBatchCommit* commits,
                                           const std::function<bool(std::int32_t id)>& beforeRecord,
                                           const BulkRecordAfter& afterRecord)>;
 void SetRecordBulkCalc(int type, RecordBulkCalc calc);
@@ -68,7 +76,10 @@ struct BulkCalcResult {
 // empty is reported as "Error in <library> <ID>: <errors>", marked out of date and not
 // calculated. A library with a registered bulk calculation is
 // calculated by it when more than one calculation thread is allowed (CalcThreads).
+// groupInterval: the time after which a group of windows or glazing systems commits at the end
+// of the next record.
 BulkCalcResult BulkCalc(fenrik::dao::DaoDatabase& db, int type, const std::vector<std::int32_t>& ids,
-                        const std::function<bool(std::int32_t id, std::size_t left)>& beforeRecord);
+                        const std::function<bool(std::int32_t id, std::size_t left)>& beforeRecord,
+                        std::chrono::milliseconds groupInterval = std::chrono::milliseconds(250));
 
 }  // namespace librecords

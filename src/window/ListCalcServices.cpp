@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "database/F5Database.h"
+#include "base/BatchCommit.h"
 #include "base/MessageRoutines.h"
 #include "base/ParallelFor.h"
 #include "glzsys/GlzSysBulkCalc.h"
@@ -35,20 +36,26 @@ void RegisterListCalcServices() {
     if (!rs.FindID(id)) return -1;
     return rs.Calc(true, false, nullptr);
   });
-  librecords::SetRecordBulkCalc(kLibGlzSys, [](const std::vector<std::int32_t>& ids,
+  // Each system's rows in a transaction of their own inside the list's group, which commits
+  // between systems and whenever a system read on the calling thread wrote what the workers'
+  // readings of the systems after it read.
+  librecords::SetRecordBulkCalc(kLibGlzSys, [](const std::vector<std::int32_t>& ids, CBatchCommit* commits,
                                                 const std::function<bool(std::int32_t)>& beforeRecord,
                                                 const librecords::BulkRecordAfter& afterRecord) {
     GlzSysBulkOptions options;
     options.interactive = true;
     options.threads = CalcThreadCount();
     options.wholeInTransaction = true;
+    if (commits) options.commitGroup = [commits] { commits->CommitNow(); };
     CalcGlzSysBulk(GetMainDatabase(), ids, options, beforeRecord,
                    [&](std::int32_t id, int result, int messagesBefore, const CGlzSysRS*) {
                      afterRecord(id, result, {{}, SaidSince(messagesBefore)});
+                     if (commits) commits->RowDone();
                    });
   });
-  // Windows as well: each in a transaction of its own, stored as one after the other would be.
-  librecords::SetRecordBulkCalc(kLibWindow, [](const std::vector<std::int32_t>& ids,
+  // Windows as well: each in a transaction of its own inside the list's group, stored as one
+  // after the other would be.
+  librecords::SetRecordBulkCalc(kLibWindow, [](const std::vector<std::int32_t>& ids, CBatchCommit* commits,
                                                const std::function<bool(std::int32_t)>& beforeRecord,
                                                const librecords::BulkRecordAfter& afterRecord) {
     WindowBulkOptions options;
@@ -57,7 +64,7 @@ void RegisterListCalcServices() {
     // A window whose calculation throws fails alone, as one after the other; the next goes on.
     std::string thrown;
     options.thrown = [&](std::int32_t, const std::string& what) { thrown = what; };
-    CalcWindowBulk(GetMainDatabase(), ids, options, nullptr, beforeRecord,
+    CalcWindowBulk(GetMainDatabase(), ids, options, commits, beforeRecord,
                    [&](std::int32_t id, int result, int messagesBefore) {
                      afterRecord(id, result, {std::move(thrown), SaidSince(messagesBefore)});
                      thrown.clear();

@@ -474,7 +474,7 @@ int Write(fenrik::dao::DaoDatabase& db, Job& job, const WindowBulkOptions& optio
 }  // namespace
 
 int CalcWindowBulk(fenrik::dao::DaoDatabase& db, const std::vector<std::int32_t>& ids, const WindowBulkOptions& options,
-                   CGlzSysBatchCommit* commits, const std::function<bool(std::int32_t id)>& beforeWindow,
+                   CBatchCommit* commits, const std::function<bool(std::int32_t id)>& beforeWindow,
                    const std::function<void(std::int32_t id, int result, int messagesBefore)>& afterWindow) {
   BulkCalcSteps<Job> steps;
   steps.threads = options.threads < 1 ? 1 : options.threads;
@@ -495,16 +495,16 @@ int CalcWindowBulk(fenrik::dao::DaoDatabase& db, const std::vector<std::int32_t>
   };
   // Workers read the windows they calculate when what the run writes is committed as it goes,
   // inside no transaction of the caller's, on a file others may read: the run commits its own
-  // groups (the command line's) or each window's turn commits its rows (the list's, row
-  // transactions, with no transaction open around the run). Nothing of the reading may need the
+  // groups (the command line's, and the list's, whose windows' row transactions are savepoints
+  // of the group) or each window's turn commits its rows (row transactions with no transaction
+  // open around the run). Nothing of the reading may need the
   // calling thread either (no matrix or debug output, GetMainDatabase of the reading is the
   // run's library). Their connections see what is committed: a window read and written on the
   // calling thread, and one whose write-back wrote rows other windows share, are committed
   // before the windows after it are read, and those read before such a commit are read again.
   CF5Database& mainDatabase = GetMainDatabase();
   const bool runOnMain = &mainDatabase == &db;
-  const bool commitsAsItGoes =
-      options.rowTransactions ? !commits && db.TransactionDepth() == 0 : commits && db.TransactionDepth() == 1;
+  const bool commitsAsItGoes = commits ? db.TransactionDepth() == 1 : options.rowTransactions && db.TransactionDepth() == 0;
   const bool workersRead = workers && commitsAsItGoes && !thePreferences.SpecularMatrixOpticalCalc &&
                            !theDebugOutputFile && session.kelvorDebug == 0 && (runOnMain || !mainDatabase.IsOpen()) &&
                            fenrik::dao::DaoDatabase::ReadableBesides(db);
@@ -561,7 +561,7 @@ int CalcWindowBulk(fenrik::dao::DaoDatabase& db, const std::vector<std::int32_t>
     }
     if (afterWindow) afterWindow(job.id, result, messagesBefore);
     if (workersRead && job.kind != Job::Kind::Missing && (!job.readOnWorker || sharedWritten())) {
-      // Each row transaction has committed itself already.
+      // Without a group, each row transaction has committed itself already.
       if (commits) commits->CommitNow();
       ++sharedCommits;
     }

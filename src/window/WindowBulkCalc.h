@@ -21,7 +21,7 @@ namespace fenrik::dao {
 class DaoDatabase;
 }
 
-class CGlzSysBatchCommit;
+class CBatchCommit;
 
 struct WindowBulkOptions {
   // The threads that run the engine; 1 calculates the windows one after the other.
@@ -50,8 +50,9 @@ struct WindowBulkOptions {
 // the window's results are written and its messages shown, in the order of ids; result as
 // CF5Set::Calc returns it (-1 as well for an ID without a base row); messagesBefore is
 // GetCollectedMessagesLength() before the window's messages were shown. commits, when given,
-// groups the rows into transactions, committing only between windows.
+// groups the rows into transactions, committing only between windows; with rowTransactions each
+// window's own transaction is a savepoint of the group.
 // Returns the number of windows calculated.
 int CalcWindowBulk(fenrik::dao::DaoDatabase& db, const std::vector<std::int32_t>& ids, const WindowBulkOptions& options,
-                   CGlzSysBatchCommit* commits, const std::function<bool(std::int32_t id)>& beforeWindow,
+                   CBatchCommit* commits, const std::function<bool(std::int32_t id)>& beforeWindow,
                    const std::function<void(std::int32_t id, int result, int messagesBefore)>& afterWindow);

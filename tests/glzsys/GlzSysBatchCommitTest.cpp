@@ -33,7 +33,7 @@ TEST_F(GlzSysBatchCommitTest, ACommittedGroupHasEveryTextAppendedBeforeIt) {
   FileAppendQueue queue;
   // Groups that end at each row (interval 0), each with fewer texts than the thread waits for,
   // and one with more.
-  CGlzSysBatchCommit commits(lib.db, std::chrono::milliseconds(0));
+  CBatchCommit commits(lib.db, std::chrono::milliseconds(0));
   std::string a, b;
   int row = 0;
   for (int texts : {1, 2, 5, 40, 1}) {
