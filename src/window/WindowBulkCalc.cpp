@@ -229,34 +229,6 @@ void ReadRows(fenrik::dao::DaoDatabase& db, Job& job, const WindowBulkOptions& o
 void Read(fenrik::dao::DaoDatabase& db, Job& job, const WindowBulkOptions& options, const SessionModel& session,
           bool workers);
 
-// With workers reading: the window's row on the calling thread; the rest of it is read by its
-// worker (ReadOnWorker), which finds a window calculated whole read again. One read again in its
-// turn is read here whole and calculated in its turn: what it wrote is committed before any
-// window after it is read.
-void ReadFirst(fenrik::dao::DaoDatabase& db, Job& job, const WindowBulkOptions& options, const SessionModel& session) {
-  if (job.readInTurn) {
-    // With row transactions, as a window read on the calling thread is read: its reading's
-    // writes undone, and one found refused calculated whole in its turn.
-    Read(db, job, options, session, true);
-    if (job.kind == Job::Kind::Worker) job.kind = Job::Kind::InTurn;
-    return;
-  }
-  // The state's model as ReadRows leaves it: a window calculated whole in its turn uses it.
-  try {
-    if (!OpenWindowRow(db, job, session)) return;
-    if (!options.logBeforeCalc.empty()) AddInfoToDefaultLog(options.logBeforeCalc);
-  } catch (...) {
-    job.readError = std::current_exception();
-    job.kind = Job::Kind::Done;
-    return;
-  }
-  // The shading devices a window calculated in its turn left in the state hold recordsets of
-  // this thread's database: they go here, not on the worker.
-  ClearShadeDeviceTables();
-  job.kind = Job::Kind::Worker;
-  job.readOnWorker = true;
-}
-
 // Whether a frame or divider of the window is a modelled one (its wetted length and its fit
 // with the glazing come from its model file, which the program's own settings are read with):
 // such a window is read on the calling thread.
@@ -272,6 +244,50 @@ bool HasModelledComponents(fenrik::dao::DaoDatabase& db, std::int32_t window) {
     if (modelled) return true;
   }
   return false;
+}
+
+// With workers reading: the window's row on the calling thread; the rest of it is read by its
+// worker (ReadOnWorker), which finds a window calculated whole read again. One read again in its
+// turn is read here whole and calculated in its turn (with row transactions, calculated whole):
+// what it wrote is committed before any window after it is read.
+void ReadFirst(fenrik::dao::DaoDatabase& db, Job& job, const WindowBulkOptions& options, const SessionModel& session) {
+  if (job.readInTurn && options.rowTransactions) {
+    // Read and written in its turn with no window read in between: calculated whole in its row
+    // transaction, as one after the other is, with nothing of its reading to undo.
+    try {
+      if (OpenWindowRow(db, job, session)) job.kind = Job::Kind::Whole;
+    } catch (...) {
+      job.readError = std::current_exception();
+      job.kind = Job::Kind::Done;
+    }
+    return;
+  }
+  if (job.readInTurn) {
+    Read(db, job, options, session, true);
+    if (job.kind == Job::Kind::Worker) job.kind = Job::Kind::InTurn;
+    return;
+  }
+  // The state's model as ReadRows leaves it: a window calculated whole in its turn uses it.
+  try {
+    if (!OpenWindowRow(db, job, session)) return;
+    if (!options.logBeforeCalc.empty()) AddInfoToDefaultLog(options.logBeforeCalc);
+    // With row transactions, a window of modelled components is calculated whole in its turn,
+    // after the windows before it are written: found here, none after it is read ahead only to
+    // be read again.
+    if (options.rowTransactions && HasModelledComponents(db, job.id)) {
+      job.kind = Job::Kind::Whole;
+      return;
+    }
+  } catch (...) {
+    job.readError = std::current_exception();
+    job.kind = Job::Kind::Done;
+    return;
+  }
+  // The shading devices a window calculated in its turn left in the state hold recordsets of
+  // this thread's database: they go here, not on the worker.
+  ClearShadeDeviceTables();
+  job.kind = Job::Kind::Worker;
+  job.readOnWorker = true;
 }
 
 // The rest of a window's reading on its worker, through the worker's own connection inside one
@@ -549,8 +565,9 @@ int CalcWindowBulk(fenrik::dao::DaoDatabase& db, const std::vector<std::int32_t>
       }
     }
     // A window calculated whole (its chromogenic states may write glass data) makes the spectra
-    // read again, inside a transaction or not.
-    if (job.kind == Job::Kind::Whole) spectra.Clear();
+    // read again, inside a transaction or not, unless its row transaction wrote only the window's
+    // own rows.
+    if (job.kind == Job::Kind::Whole && !(watchRows && !rowWrites.written)) spectra.Clear();
     if (job.kind != Job::Kind::Missing) ++calculated;
     const auto sharedWritten = [&] {
       return watchRows ? rowWrites.written : !before || db.StampBesides(kWindowOwnTables) != before;
@@ -560,7 +577,11 @@ int CalcWindowBulk(fenrik::dao::DaoDatabase& db, const std::vector<std::int32_t>
       options.warnings(job.id, held ? *job.warnings : CF5Set(&db).GetCalcWarnings(job.id));
     }
     if (afterWindow) afterWindow(job.id, result, messagesBefore);
-    if (workersRead && job.kind != Job::Kind::Missing && (!job.readOnWorker || sharedWritten())) {
+    // With row transactions, what a window read on the calling thread read and wrote ahead of its
+    // turn was undone, and its turn wrote in its row transaction only: what others read changed
+    // when that wrote rows they share.
+    const bool sharedChanged = watchRows ? rowWrites.written : !job.readOnWorker || sharedWritten();
+    if (workersRead && job.kind != Job::Kind::Missing && sharedChanged) {
       // Without a group, each row transaction has committed itself already.
       if (commits) commits->CommitNow();
       ++sharedCommits;
