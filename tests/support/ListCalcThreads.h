@@ -2,6 +2,7 @@
 // The list's Calc of some records in this process, once on one thread on the main database and
 // once on eight threads on a copy of it taken before, so that the two runs' stored rows, counts
 // and messages can be compared. The main database is the one installed again afterwards.
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -20,10 +21,12 @@ namespace testing_support {
 using ListCalcRun = std::pair<librecords::BulkCalcResult, std::string>;  // the counts, the messages
 
 // The list's Calc of some records of the library `file`, opened as the main database for the run,
-// on `threads` threads, asking `beforeRecord` before each record.
+// on `threads` threads, asking `beforeRecord` before each record; its groups of records commit
+// after `groupInterval`.
 inline ListCalcRun ListCalcOn(const std::filesystem::path& file, int threads, int table,
                               const std::vector<std::int32_t>& ids,
-                              const std::function<bool(std::int32_t id, std::size_t left)>& beforeRecord) {
+                              const std::function<bool(std::int32_t id, std::size_t left)>& beforeRecord,
+                              std::chrono::milliseconds groupInterval = std::chrono::milliseconds(250)) {
   CF5Database library;
   library.fenrik::dao::DaoDatabase::Open(file.string());
   CF5Database& main = GetMainDatabase();
@@ -32,7 +35,7 @@ inline ListCalcRun ListCalcOn(const std::filesystem::path& file, int threads, in
   RunningProgram().m_strMainDatabasePath = file.string();
   thePreferences.CalcThreads = threads;
   BeginCollectingMessages();
-  const librecords::BulkCalcResult result = librecords::BulkCalc(library, table, ids, beforeRecord);
+  const librecords::BulkCalcResult result = librecords::BulkCalc(library, table, ids, beforeRecord, groupInterval);
   const std::string messages = GetCollectedMessages();
   ShowCollectedMessages();
   SetMainDatabase(&main);

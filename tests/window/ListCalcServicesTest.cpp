@@ -7,7 +7,9 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <chrono>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -116,6 +118,52 @@ class ListCalcServicesTest : public testing::Test {
     }
     RunOnFile(sql + "COMMIT;");
     return ids;
+  }
+
+  // System `id`: system 6 whole, its outer pane a copy of glass 102 (as glass 150) of an invalid
+  // specularity: the system has reference errors only.
+  static std::string InvalidGlassSystem(int id) {
+    const std::string to = std::to_string(id);
+    return "CREATE TEMP TABLE c AS SELECT * FROM GlzSys WHERE ID = 6; UPDATE c SET ID = " + to + ";"
+           "INSERT INTO GlzSys SELECT * FROM c; DROP TABLE c;"
+           "CREATE TEMP TABLE c AS SELECT * FROM GlassList WHERE ParentID = 6; UPDATE c SET ParentID = " + to + ";"
+           "UPDATE c SET ID = 150 WHERE ID = 102; INSERT INTO GlassList SELECT * FROM c; DROP TABLE c;"
+           "CREATE TEMP TABLE c AS SELECT * FROM GapList WHERE ParentID = 6; UPDATE c SET ParentID = " + to + ";"
+           "INSERT INTO GapList SELECT * FROM c; DROP TABLE c;"
+           "CREATE TEMP TABLE c AS SELECT * FROM Glass WHERE ID = 102; UPDATE c SET ID = 150, Specularity = 2,"
+           " Name = 'Odd float 4 mm'; INSERT INTO Glass SELECT * FROM c; DROP TABLE c;";
+  }
+
+  // Each window's rows (its own, its lites', frame sections' and dividers') as another connection
+  // reads the file: what is committed.
+  static std::map<std::int32_t, std::string> CommittedWindows(const fs::path& library) {
+    std::map<std::int32_t, std::string> windows;
+    sqlite3* raw = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(library.string().c_str(), &raw, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_busy_timeout(raw, 5000);
+    for (const auto& [table, key] : {std::pair<const char*, const char*>{"Window", "ID"},
+                                     {"GlzSysList", "ParentID"}, {"FrameList", "ParentID"},
+                                     {"DividerList", "ParentID"}}) {
+      const std::string sql = std::string("SELECT [") + key + "], * FROM [" + table + "] ORDER BY rowid";
+      struct To {
+        std::map<std::int32_t, std::string>* windows;
+        const char* table;
+      } to{&windows, table};
+      const int rc = sqlite3_exec(
+          raw, sql.c_str(),
+          [](void* p, int n, char** values, char**) {
+            const To& into = *static_cast<To*>(p);
+            std::string& row = (*into.windows)[std::stoi(values[0])];
+            row += std::string(into.table) + ":";
+            for (int i = 1; i < n; ++i) row += std::string(values[i] ? values[i] : "NULL") + "|";
+            row += "\n";
+            return 0;
+          },
+          &to, nullptr);
+      EXPECT_EQ(rc, SQLITE_OK) << sql;
+    }
+    sqlite3_close(raw);
+    return windows;
   }
 
   static std::vector<std::string> Rows(const fs::path& library) {
@@ -281,6 +329,86 @@ TEST_F(ListCalcServicesTest, AGlazingSystemWhoseResultsCannotBeStoredFailsAloneO
   for (std::size_t i = 0; i < a.size(); ++i) EXPECT_EQ(b[i], a[i]) << i;
 }
 
+// A window whose calculation throws (the library refuses its row) and one whose system has
+// reference errors, in the middle of one group of the list's Calc with calculated windows before
+// and after them: both are left as they were (marked out of date), the others stored, on one
+// thread and on eight alike. Another connection looking before each window sees every window as
+// it was or whole, and on one thread nothing before the group commits at the end.
+TEST_F(ListCalcServicesTest, FailingWindowsInTheMiddleOfAGroupAreLeftAsTheyWereWhileOthersSeeWholeWindowsOnly) {
+  const std::vector<std::int32_t> ids = Windows({4, 1, 4, 2, 4, 3, 4, 1});
+  constexpr int kThrows = 12, kReferenceErrors = 13;
+  RunOnFile(InvalidGlassSystem(42) +
+            "UPDATE GlzSysList SET GlzSysID = 42 WHERE ParentID = 13;"
+            "UPDATE Window SET UvalWinter = 9.5 WHERE ID >= 10;"
+            "CREATE TRIGGER refuse BEFORE UPDATE OF UvalWinter ON Window WHEN OLD.ID = 12 "
+            "BEGIN SELECT RAISE(ABORT, 'window 12 is locked'); END");
+  db.Close();
+  const fs::path pristine = dir.path / "pristine.mdb";
+  fs::copy_file(file, pristine);
+  std::vector<testing_support::ListCalcRun> runs;
+  for (const int threads : {1, 8}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    const fs::path run = dir.path / ("run-" + std::to_string(threads) + ".mdb");
+    fs::copy_file(pristine, run);
+    const std::map<std::int32_t, std::string> before = CommittedWindows(run);
+    std::vector<std::map<std::int32_t, std::string>> seen;
+    runs.push_back(testing_support::ListCalcOn(
+        run, threads, kLibWindow, ids,
+        [&](std::int32_t, std::size_t) {
+          seen.push_back(CommittedWindows(run));
+          return true;
+        },
+        std::chrono::hours(1)));
+    const testing_support::ListCalcRun& result = runs.back();
+    EXPECT_EQ(result.first.failed, 2) << result.second;
+    EXPECT_EQ(result.first.calculated, static_cast<int>(ids.size()) - 2) << result.second;
+    EXPECT_NE(result.second.find("Error in Window 12: "), std::string::npos) << result.second;
+    EXPECT_NE(result.second.find("window 12 is locked"), std::string::npos) << result.second;
+    EXPECT_NE(result.second.find("Error in Window 13: Odd float 4 mm (ID = 150) has an invalid specularity type."),
+              std::string::npos)
+        << result.second;
+    for (const int failed : {kThrows, kReferenceErrors}) {
+      const std::string row = " FROM Window WHERE ChromicsIndex = 0 AND ID = " + std::to_string(failed);
+      EXPECT_EQ(Number(run, "SELECT UvalWinter" + row), 9.5) << failed;
+      EXPECT_NE(static_cast<long long>(Number(run, "SELECT Status" + row)) & 0x10, 0) << failed;
+    }
+    // The windows around them in the group are stored: the copies of the modelled window as
+    // window 4 itself.
+    const double modelled = Number(run, "SELECT UvalWinter FROM Window WHERE ChromicsIndex = 0 AND ID = 4");
+    for (const int copy : {10, 14, 16})
+      EXPECT_EQ(Number(run, "SELECT UvalWinter FROM Window WHERE ChromicsIndex = 0 AND ID = " + std::to_string(copy)),
+                modelled)
+          << copy;
+    EXPECT_LT(Number(run, "SELECT UvalWinter FROM Window WHERE ChromicsIndex = 0 AND ID = 11"), 9.0);
+    const std::map<std::int32_t, std::string> after = CommittedWindows(run);
+    ASSERT_EQ(seen.size(), ids.size());
+    for (std::size_t k = 0; k < seen.size(); ++k) {
+      for (const std::int32_t w : ids) {
+        const std::string& looked = seen[k][w];
+        EXPECT_TRUE(looked == before.at(w) || looked == after.at(w))
+            << "window " << w << " before window " << ids[k] << " is half written:\n" << looked;
+        if (threads == 1) EXPECT_EQ(looked, before.at(w)) << "window " << w << " before window " << ids[k];
+      }
+    }
+  }
+  ASSERT_EQ(runs.size(), 2u);
+  // The same messages; on several threads the refused window's comes before the others are
+  // calculated.
+  const auto messages = [](std::string text) {
+    std::vector<std::string> each;
+    for (std::size_t at; (at = text.find("\r\n\r\n")) != std::string::npos; text.erase(0, at + 4))
+      each.push_back(text.substr(0, at));
+    each.push_back(text);
+    std::sort(each.begin(), each.end());
+    return each;
+  };
+  EXPECT_EQ(messages(runs[1].second), messages(runs[0].second));
+  const std::vector<std::string> a = Rows(dir.path / "run-1.mdb"), b = Rows(dir.path / "run-8.mdb");
+  ASSERT_EQ(a.size(), b.size());
+  for (std::size_t i = 0; i < a.size(); ++i) EXPECT_EQ(b[i], a[i]) << i;
+  db.fenrik::dao::DaoDatabase::Open(file.string());
+}
+
 // Windows whose glazing systems have errors are refused as they come, before anything of them
 // is calculated: a lite after a sound one naming a missing system, a system without its layer
 // rows (its record errors), a system whose glass is invalid (its reference errors only), and
@@ -294,16 +422,8 @@ TEST_F(ListCalcServicesTest, WindowsWithErrorsInTheirSystemsAreRefusedAsTheyCome
       // System 41: a double's own row without its layers and gaps.
       "CREATE TEMP TABLE c AS SELECT * FROM GlzSys WHERE ID = 2 AND ChromicsIndex = 0; UPDATE c SET ID = 41;"
       "INSERT INTO GlzSys SELECT * FROM c; DROP TABLE c;"
-      "UPDATE GlzSysList SET GlzSysID = 41 WHERE ParentID = 11;"
-      // System 42: system 6 whole, its outer pane a glass of an invalid specularity.
-      "CREATE TEMP TABLE c AS SELECT * FROM GlzSys WHERE ID = 6; UPDATE c SET ID = 42;"
-      "INSERT INTO GlzSys SELECT * FROM c; DROP TABLE c;"
-      "CREATE TEMP TABLE c AS SELECT * FROM GlassList WHERE ParentID = 6; UPDATE c SET ParentID = 42;"
-      "UPDATE c SET ID = 150 WHERE ID = 102; INSERT INTO GlassList SELECT * FROM c; DROP TABLE c;"
-      "CREATE TEMP TABLE c AS SELECT * FROM GapList WHERE ParentID = 6; UPDATE c SET ParentID = 42;"
-      "INSERT INTO GapList SELECT * FROM c; DROP TABLE c;"
-      "CREATE TEMP TABLE c AS SELECT * FROM Glass WHERE ID = 102; UPDATE c SET ID = 150, Specularity = 2,"
-      " Name = 'Odd float 4 mm'; INSERT INTO Glass SELECT * FROM c; DROP TABLE c;"
+      "UPDATE GlzSysList SET GlzSysID = 41 WHERE ParentID = 11;" +
+      InvalidGlassSystem(42) +
       "UPDATE GlzSysList SET GlzSysID = 42 WHERE ParentID = 12;"
       "UPDATE GlzSysList SET GlzSysID = 7 WHERE ParentID = 13;"
       "UPDATE Window SET UvalWinter = 9.5 WHERE ID >= 10;");
