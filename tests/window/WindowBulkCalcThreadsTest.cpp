@@ -249,6 +249,19 @@ class WindowBulkCalcThreadsTest : public GlzSysCalcFixture {
     return {vertical, skylight, sloped, overhead, narrow, stale, fresh};
   }
 
+  // A divider of an edge correlation the library holds (81), on the first lite of `window`.
+  static constexpr int kCorrelatedDivider = 961;
+  void AddCorrelatedDivider(int window) {
+    lib.db.BeginTrans();
+    lib.Run("INSERT INTO DividerEdge (ID, EdgeCorrelation, Status, Timestamp, Name, Type, GapMin, GapMax, Coefficient1, "
+            "Coefficient2, Coefficient3, Coefficient4, Coefficient5, Coefficient6, Coefficient7, Coefficient8, "
+            "Coefficient9) VALUES (7, 81, 0, 0, 'Divider edge 81', 1, 0, 1000, 1.0, 0, 0.6, 0, 1.2, 0, 0, 0.3, 0)");
+    rows.AddComponent("divider", {kCorrelatedDivider, 2.4f, 3.1f, 22.0f, 81, 0.0f});
+    lib.Run("UPDATE DividerList SET DividerID = " + std::to_string(kCorrelatedDivider) +
+            " WHERE [Index] = 1 AND ParentID = " + std::to_string(window));
+    lib.db.CommitTrans();
+  }
+
   // The services the program registers at start-up that the list's Calc of windows uses (the
   // frames' edge U-factors for a window come through them), and the library's edge correlations
   // as its opening reads them.
@@ -441,15 +454,7 @@ TEST_F(WindowBulkCalcThreadsTest, CondensationIndexesOfWindowsReadOnWorkersAreTh
 // threads store and say what one thread does; every window, refused or not, stores its area.
 TEST_F(WindowBulkCalcThreadsTest, WindowsRefusedInTheirWriteBackStoreTheirProjectedAreasOnEightThreadsAsOnOne) {
   const VariedWindows added = AddVariedWindows();
-  constexpr int kCorrelatedDivider = 961;
-  lib.db.BeginTrans();
-  lib.Run("INSERT INTO DividerEdge (ID, EdgeCorrelation, Status, Timestamp, Name, Type, GapMin, GapMax, Coefficient1, "
-          "Coefficient2, Coefficient3, Coefficient4, Coefficient5, Coefficient6, Coefficient7, Coefficient8, "
-          "Coefficient9) VALUES (7, 81, 0, 0, 'Divider edge 81', 1, 0, 1000, 1.0, 0, 0.6, 0, 1.2, 0, 0, 0.3, 0)");
-  rows.AddComponent("divider", {kCorrelatedDivider, 2.4f, 3.1f, 22.0f, 81, 0.0f});
-  lib.Run("UPDATE DividerList SET DividerID = " + std::to_string(kCorrelatedDivider) +
-          " WHERE [Index] = 1 AND ParentID = " + std::to_string(added.sloped));
-  lib.db.CommitTrans();
+  AddCorrelatedDivider(added.sloped);
   const int skewedSide = added.fresh + 9, skewedOne = last_ - 2;  // a two-lite window and a one-lite one
   lib.Run("UPDATE Window SET ProjectedArea = 0.25");
   {
@@ -608,6 +613,9 @@ TEST_F(WindowBulkCalcThreadsTest, TheListsCalcOfWindowsOnEightThreadsStoresWhatO
 // left as they were.
 TEST_F(WindowBulkCalcThreadsTest, TheListsCalcOfVariedWindowsOnEightThreadsStoresAndSaysWhatOneThreadDoes) {
   const VariedWindows added = AddVariedWindows();
+  // The sloped window's first lite has a divider of a held edge correlation, its second one
+  // the plain divider.
+  AddCorrelatedDivider(added.sloped);
   const ListCalcServices services(lib.db);
   CalcAll(1);  // the electrochromic system's states, which the window's state rows need
   const int locked = added.fresh + 1;  // a plain window after a shaded one, before another shaded one
@@ -660,6 +668,14 @@ TEST_F(WindowBulkCalcThreadsTest, TheListsCalcOfVariedWindowsOnEightThreadsStore
     EXPECT_GT(value(run, added.skylight, "UvalWinter"), value(run, added.vertical, "UvalWinter") + 0.05);
     EXPECT_LT(value(run, added.fresh + 3, "UvalWinter"), 9.0);
     for (int w = added.stale; w < added.stale + 3; ++w) EXPECT_LT(value(run, w, "UvalWinter"), 9.0) << w;
+    // The divider of the correlation held gets its own edge U-factor, the plain one its stored
+    // one.
+    const auto dividerEdge = [&](int lite) {
+      return Number(run, "SELECT EdgeUvalue FROM DividerList WHERE [Index] = " + std::to_string(lite) +
+                             " AND ParentID = " + std::to_string(added.sloped));
+    };
+    EXPECT_GT(dividerEdge(1), 0.5);
+    EXPECT_NE(dividerEdge(1), dividerEdge(2));
   }
 
   // Cancelled as each of these windows comes: two after the locked one (the shaded window after
