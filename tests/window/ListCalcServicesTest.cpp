@@ -409,6 +409,35 @@ TEST_F(ListCalcServicesTest, FailingWindowsInTheMiddleOfAGroupAreLeftAsTheyWereW
   db.fenrik::dao::DaoDatabase::Open(file.string());
 }
 
+// What the list's progress changes in the library while the Calc runs (here the glazing system
+// of a later window deleted at the progress of a sound window) is seen by the windows after it
+// on eight threads, whose workers read what is committed, as on one: the later window fails and
+// keeps its results, marked out of date.
+TEST_F(ListCalcServicesTest, AChangeTheProgressMakesIsSeenByTheWindowsAfterItOnEightThreadsAsOnOne) {
+  const std::vector<std::int32_t> ids = Windows({1, 2, 3, 1});
+  RunOnFile("UPDATE GlzSysList SET GlzSysID = 7 WHERE ParentID = 13; UPDATE Window SET UvalWinter = 9.5 WHERE ID >= 10;");
+  db.Close();
+  const fs::path pristine = dir.path / "pristine.mdb";
+  fs::copy_file(file, pristine);
+  for (const int threads : {1, 8}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    const fs::path run = dir.path / ("run-" + std::to_string(threads) + ".mdb");
+    fs::copy_file(pristine, run);
+    const testing_support::ListCalcRun result =
+        testing_support::ListCalcOn(run, threads, kLibWindow, ids, [&](std::int32_t id, std::size_t) {
+          if (id == 11) GetMainDatabase().Execute("DELETE FROM GlzSys WHERE ID = 7");
+          return true;
+        });
+    EXPECT_EQ(result.first.failed, 1) << result.second;
+    EXPECT_EQ(result.first.calculated, static_cast<int>(ids.size()) - 1) << result.second;
+    const std::string row = " FROM Window WHERE ChromicsIndex = 0 AND ID = 13";
+    EXPECT_EQ(Number(run, "SELECT UvalWinter" + row), 9.5);
+    EXPECT_NE(static_cast<long long>(Number(run, "SELECT Status" + row)) & 0x10, 0);
+    EXPECT_LT(Number(run, "SELECT UvalWinter FROM Window WHERE ChromicsIndex = 0 AND ID = 12"), 9.0);
+  }
+  db.fenrik::dao::DaoDatabase::Open(file.string());
+}
+
 // Windows whose glazing systems have errors are refused as they come, before anything of them
 // is calculated: a lite after a sound one naming a missing system, a system without its layer
 // rows (its record errors), a system whose glass is invalid (its reference errors only), and
