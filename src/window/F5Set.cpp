@@ -122,6 +122,14 @@ std::vector<int> FrameSectionLites(int layoutID, int section) {
 
 int CF5Set::GetLayoutID() {
   if (m_LayoutID >= 0) return m_LayoutID;
+  // The type's row by its key (one row at most) where the connection takes keyed reads.
+  static const std::vector<std::string> kLayout = {"LayoutID"};
+  fenrik::dao::DaoKeyedRows keyed(m_pDatabase, "Wintypes", {"ID"}, kLayout);
+  if (keyed.IsUsable()) {
+    const std::vector<fenrik::dao::DaoKeyedRows::Row>& rows = keyed.Select({m_WintypeID});
+    m_LayoutID = rows.empty() ? kLayoutSingle : rows.front().values[0].AsLong();
+    return m_LayoutID;
+  }
   CWintypeRS types(m_pDatabase);
   // A type that is missing behaves as the single lite.
   m_LayoutID = OpenOnID(types, m_WintypeID) ? types.m_LayoutID : kLayoutSingle;
