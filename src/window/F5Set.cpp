@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "database/F5Database.h"
@@ -13,6 +14,7 @@
 #include "libraries/FrameRS.h"
 #include "platform/dao/DaoException.h"
 #include "platform/dao/DaoFieldExchange.h"
+#include "platform/dao/DaoKeyedRows.h"
 #include "window/WindowDeflectionResultsRS.h"
 #include "window/WindowLog.h"
 #include "window/WintypeRS.h"
@@ -120,6 +122,14 @@ std::vector<int> FrameSectionLites(int layoutID, int section) {
 
 int CF5Set::GetLayoutID() {
   if (m_LayoutID >= 0) return m_LayoutID;
+  // The type's row by its key (one row at most) where the connection takes keyed reads.
+  static const std::vector<std::string> kLayout = {"LayoutID"};
+  fenrik::dao::DaoKeyedRows keyed(m_pDatabase, "Wintypes", {"ID"}, kLayout);
+  if (keyed.IsUsable()) {
+    const std::vector<fenrik::dao::DaoKeyedRows::Row>& rows = keyed.Select({m_WintypeID});
+    m_LayoutID = rows.empty() ? kLayoutSingle : rows.front().values[0].AsLong();
+    return m_LayoutID;
+  }
   CWintypeRS types(m_pDatabase);
   // A type that is missing behaves as the single lite.
   m_LayoutID = OpenOnID(types, m_WintypeID) ? types.m_LayoutID : kLayoutSingle;
@@ -188,6 +198,14 @@ namespace {
 // The lite's stored divider counts, horizontal then vertical: its row only (made when missing),
 // not the whole table.
 std::pair<int, int> StoredDividerCounts(fenrik::dao::DaoDatabase* db, std::int32_t window, int lite) {
+  // Read by its keys when it is there (the first row of its index, as the selection finds it);
+  // a missing row is made through the recordset.
+  static const std::vector<std::string> kCounts = {"NHorizontal", "NVertical"};
+  fenrik::dao::DaoKeyedRows keyed(db, "DividerList", {"ParentID", "Index"}, kCounts);
+  if (keyed.IsUsable()) {
+    const std::vector<fenrik::dao::DaoKeyedRows::Row>& rows = keyed.Select({window, lite + 1});
+    if (!rows.empty()) return {rows.front().values[0].AsShort(), rows.front().values[1].AsShort()};
+  }
   CDividerListRS list(db);
   list.SelectIndex(window, lite, true);
   const std::pair<int, int> counts{list.m_NHorizontal, list.m_NVertical};

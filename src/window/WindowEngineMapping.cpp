@@ -6,6 +6,7 @@
 #include <cmath>
 #include <optional>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "base/CalcStateSet.h"
@@ -24,6 +25,7 @@
 #include "libraries/EnvCondRS.h"
 #include "libraries/FrameCalcServices.h"
 #include "libraries/FrameRS.h"
+#include "platform/dao/DaoKeyedRows.h"
 #include "window/F5Set.h"
 #include "window/WindowLog.h"
 #include "window/WintypeRS.h"
@@ -419,6 +421,65 @@ void KeepWritten(Row& kept, float area, float edgeArea, float u, float edgeU, fl
     if (!std::isfinite(v)) return;
   kept = {true, area, edgeArea, u, edgeU, tvis, shgc};
 }
+
+using fenrik::dao::DaoKeyedRows;
+using fenrik::dao::DaoVariant;
+
+// A key column holding a whole number of its field's range, which SQL's comparisons with a
+// number and a recordset's member see alike.
+bool PlainWhole(const DaoVariant& v) {
+  return v.GetKind() == DaoVariant::Kind::Long || v.GetKind() == DaoVariant::Kind::Short;
+}
+
+// Whether a recordset's members load the row's values unchanged (kinds: 'L' a 32-bit member,
+// 'S' a 16-bit one, 'F' a float), so that its Update would write the columns it marks and no
+// other.
+bool LoadsUnchanged(const DaoKeyedRows::Row& r, const char* kinds) {
+  for (std::size_t c = 0; c < r.values.size() && kinds[c]; ++c) {
+    const DaoVariant& v = r.values[c];
+    switch (kinds[c]) {
+      case 'L':
+        if (v.AsInt64() != static_cast<std::int64_t>(v.AsLong())) return false;
+        break;
+      case 'S':
+        if (v.AsInt64() != static_cast<std::int64_t>(v.AsShort())) return false;
+        break;
+      default:
+        if (std::isnan(v.AsSingle())) return false;
+        break;
+    }
+  }
+  return true;
+}
+
+// The lite rows' columns as CGlzSysListRS binds them.
+const std::vector<std::string> kLiteColumns = {"ParentID", "Index",     "ChromicsIndex", "GlzSysID", "GlzSysTimestamp",
+                                               "Height",   "Visionarea", "Width",        "GlassArea", "EdgeArea",
+                                               "Uvalue",   "SHGC",       "SC",           "Tvis",      "RHG"};
+enum LiteColumn { kLParent, kLIndex, kLState, kLSystem, kLStamp, kLHeight, kLVision, kLWidth, kLGlassArea, kLEdgeArea,
+                  kLU, kLSHGC, kLSC, kLTvis, kLRHG };
+constexpr const char* kLiteKinds = "LLSLLFFFFFFFFFF";
+// The frame rows' columns as CFrameListRS binds them.
+const std::vector<std::string> kFrameColumns = {"ParentID", "Index", "FrameID", "Width", "FrameTimestamp",
+                                                "Area", "EdgeArea", "Uvalue", "EdgeUvalue"};
+enum FrameColumn { kFParent, kFIndex, kFFrame, kFWidth, kFStamp, kFArea, kFEdgeArea, kFU, kFEdgeU };
+constexpr const char* kFrameKinds = "LLLFLFFFF";
+// The divider rows' columns as CDividerListRS binds them.
+const std::vector<std::string> kDividerColumns = {"ParentID", "DividerID", "Width", "NHorizontal", "NVertical", "DividerTimestamp",
+                                                  "Index", "Area", "EdgeArea", "Uvalue", "EdgeUvalue"};
+enum DividerColumn { kDParent, kDDivider, kDWidth, kDNHorizontal, kDNVertical, kDStamp, kDIndex, kDArea, kDEdgeArea,
+                     kDU, kDEdgeU };
+constexpr const char* kDividerKinds = "LLFSSLLFFFF";
+
+// The rows of a window (filter ParentID) when each has plain whole numbers in its key columns;
+// nullptr when one has not (a recordset's selection might then find other rows).
+const std::vector<DaoKeyedRows::Row>* PlainRows(DaoKeyedRows& keyed, std::int32_t parentID, std::initializer_list<int> keys) {
+  const std::vector<DaoKeyedRows::Row>& rows = keyed.Select({parentID});
+  for (const DaoKeyedRows::Row& r : rows)
+    for (int k : keys)
+      if (!PlainWhole(r.values[static_cast<std::size_t>(k)])) return nullptr;
+  return &rows;
+}
 }  // namespace
 
 std::optional<float> CF5Set::LiteUvalueJustWritten(std::int32_t windowID, int lite, std::int32_t chromicsIndex) {
@@ -480,9 +541,55 @@ void CF5Set::GetF4Results() {
     const WrittenLiteUvalues* saved;
     ~Unbind() { writtenLiteUvalues = saved; }
   } unbind{writtenLiteUvalues};
-  CGlzSysListRS lites(m_pDatabase);
   LogEntry("Begin glzsysRS ChangeField section");
-  if (lites.SelectEntries(m_ID, entries)) {
+  // The rows written by rowid when the window's rows are ones the recordset would find and
+  // write alike (plain keys, values its members load unchanged); else through the recordset.
+  bool litesKeyed = false;
+  {
+    DaoKeyedRows keyed(m_pDatabase, "GlzSysList", {"ParentID"}, kLiteColumns);
+    const std::vector<DaoKeyedRows::Row>* all = keyed.IsUsable() ? PlainRows(keyed, m_ID, {kLParent, kLIndex, kLState}) : nullptr;
+    std::vector<const DaoKeyedRows::Row*> targets;
+    litesKeyed = all != nullptr;
+    for (std::size_t i = 0; litesKeyed && i < all->size(); ++i) {
+      const DaoKeyedRows::Row& r = (*all)[i];
+      const std::int64_t index = r.values[kLIndex].AsInt64();
+      if (index < 1 || index > nLites || r.values[kLState].AsInt64() != m_ChromicsIndex) continue;
+      litesKeyed = LoadsUnchanged(r, kLiteKinds);
+      targets.push_back(&r);
+    }
+    std::vector<int> which;
+    std::vector<DaoVariant> values;
+    for (std::size_t t = 0; litesKeyed && t < targets.size(); ++t) {
+      const DaoKeyedRows::Row& r = *targets[t];
+      const int j = static_cast<int>(r.values[kLIndex].AsInt64()) - 1;
+      const auto ju = static_cast<std::size_t>(j);
+      const F4GlzSysRecord& g = model.GlzSysTable[ju];
+      const auto& entry = w.GlazingSystem[ju];
+      const std::int32_t stamp = combined ? g.Timestamp : map.lite[ju].glzSysTimestamp;
+      const bool area = j < 2 && m_PendingGlassAreas[ju];
+      which = {kLStamp, kLHeight, kLWidth};
+      values = {DaoVariant(stamp), DaoVariant(static_cast<float>(entry.Height)), DaoVariant(static_cast<float>(entry.Width))};
+      if (area) {
+        which.push_back(kLGlassArea);
+        values.emplace_back(glass_areas[j] * 1e6f);
+      }
+      for (int c : {kLEdgeArea, kLU, kLSHGC, kLSC, kLTvis, kLRHG}) which.push_back(c);
+      for (float v : {static_cast<float>(map.lite[ju].edgeArea), static_cast<float>(g.UvalCenterWinter),
+                      static_cast<float>(g.SHGC), static_cast<float>(g.SCSummer), static_cast<float>(g.Tvis),
+                      static_cast<float>(g.RelHeatGain)})
+        values.emplace_back(v);
+      keyed.Update(r.rowid, which, values);
+      if (area) m_PendingGlassAreas[ju] = false;
+      // as the row holds them now
+      const std::size_t after = area ? 4 : 3;
+      const float glassArea = area ? values[3].AsSingle() : r.values[kLGlassArea].AsSingle();
+      const float u = values[after + 1].AsSingle(), shgc = values[after + 2].AsSingle(), tvis = values[after + 4].AsSingle();
+      if (std::isfinite(u)) written.lites.emplace_back(j, u);
+      if (j < 2) KeepWritten(m_WrittenRows.lites[ju], glassArea, 0.0f, u, 0.0f, tvis, shgc);
+    }
+  }
+  CGlzSysListRS lites(m_pDatabase);
+  if (!litesKeyed && lites.SelectEntries(m_ID, entries)) {
     for (; !lites.IsEOF(); lites.MoveNext()) {
       const int j = lites.m_Index - 1;
       if (j < 0 || j >= nLites) continue;
@@ -532,25 +639,61 @@ void CF5Set::GetF4Results() {
     std::int32_t frameID;
   };
   std::vector<SectionRow> rows;
+  const auto uniqueSections = [&rows] {
+    for (std::size_t i = 0; i < rows.size(); ++i)
+      for (std::size_t j = i + 1; j < rows.size(); ++j)
+        if (rows[i].section == rows[j].section) return false;
+    return true;
+  };
+  // The values computed ahead serve when they were computed for these rows.
+  const auto heldFor = [this, &rows]() -> const HeldEdgeValues* {
+    const HeldEdgeValues* held = m_HeldEdges;
+    if (held && held->sections.size() != rows.size()) held = nullptr;
+    for (std::size_t k = 0; held && k < rows.size(); ++k)
+      if (held->sections[k].section != rows[k].section || held->sections[k].frameID != rows[k].frameID) held = nullptr;
+    return held;
+  };
+  // With the edge values computed ahead nothing but the loop's own writes comes between the
+  // rows' reading and their writes: they are written by rowid when each section has one row and
+  // each is one the recordset would find and write alike; a row is selected again when the
+  // table changed otherwise since.
+  DaoKeyedRows keyedFrames(m_pDatabase, "FrameList", {"ParentID"}, kFrameColumns);
+  std::vector<const DaoKeyedRows::Row*> frameTargets;
+  std::optional<fenrik::dao::DaoTableStamp> keyedFramesAt;
+  bool framesKeyed = false;
+  if (m_HeldEdges && map.sectionCount > 0 && keyedFrames.IsUsable() && (keyedFramesAt = m_pDatabase->TableStamp("FrameList"))) {
+    const std::vector<DaoKeyedRows::Row>* all = PlainRows(keyedFrames, m_ID, {kFParent, kFIndex});
+    framesKeyed = all != nullptr;
+    for (std::size_t i = 0; framesKeyed && i < all->size(); ++i) {
+      const DaoKeyedRows::Row& r = (*all)[i];
+      const std::int64_t index = r.values[kFIndex].AsInt64();
+      if (index < 1 || index > map.sectionCount) continue;
+      framesKeyed = LoadsUnchanged(r, kFrameKinds);
+      frameTargets.push_back(&r);
+      rows.push_back({static_cast<int>(index) - 1, r.values[kFFrame].AsLong()});
+    }
+    framesKeyed = framesKeyed && !rows.empty() && uniqueSections() && heldFor() != nullptr;
+    if (!framesKeyed) {
+      rows.clear();
+      frameTargets.clear();
+    }
+  }
   CFrameListRS frames(m_pDatabase);
-  if (frames.SelectIndexes(m_ID, sections))
-    for (; !frames.IsEOF(); frames.MoveNext()) rows.push_back({frames.m_Index - 1, frames.m_FrameID});
-  // Each row is written through the recordset that listed them when each section has one row
-  // (the row a selection of its section finds); else selected again.
-  bool listed = !rows.empty();
-  for (std::size_t i = 0; listed && i < rows.size(); ++i)
-    for (std::size_t j = i + 1; listed && j < rows.size(); ++j) listed = rows[i].section != rows[j].section;
-  if (listed)
-    frames.MoveFirst();
-  else if (frames.IsOpen())
-    frames.Close();
+  bool listed = false;
+  if (!framesKeyed) {
+    if (frames.SelectIndexes(m_ID, sections))
+      for (; !frames.IsEOF(); frames.MoveNext()) rows.push_back({frames.m_Index - 1, frames.m_FrameID});
+    // Each row is written through the recordset that listed them when each section has one row
+    // (the row a selection of its section finds); else selected again.
+    listed = !rows.empty() && uniqueSections();
+    if (listed)
+      frames.MoveFirst();
+    else if (frames.IsOpen())
+      frames.Close();
+  }
   // The frame rows stand as written while no write but the loop's own changed the table.
   std::optional<fenrik::dao::DaoTableStamp> framesStamp = m_pDatabase->TableStamp("FrameList");
-  // The values computed ahead serve when they were computed for these rows.
-  const HeldEdgeValues* held = m_HeldEdges;
-  if (held && held->sections.size() != rows.size()) held = nullptr;
-  for (std::size_t k = 0; held && k < rows.size(); ++k)
-    if (held->sections[k].section != rows[k].section || held->sections[k].frameID != rows[k].frameID) held = nullptr;
+  const HeldEdgeValues* held = heldFor();
   for (std::size_t k = 0; k < rows.size(); ++k) {
     if (listed && k > 0) frames.MoveNext();
     const auto [section, frameID] = rows[k];
@@ -568,6 +711,36 @@ void CF5Set::GetF4Results() {
       F4FrameRecord stored;
       frame.FillF4FrameRecord(&stored);
       edgeKnown = NamesUnknownCorrelation(stored, false) || frame.CalcEdgeUForWindow(static_cast<int>(k), this) == 0;
+    }
+    if (framesKeyed && m_pDatabase->TableStamp("FrameList") == keyedFramesAt) {
+      const DaoKeyedRows::Row& r = *frameTargets[k];
+      const bool areas = section >= 0 && section < 8 && m_PendingFrameAreas[static_cast<std::size_t>(section)];
+      std::vector<int> which = {kFStamp};
+      std::vector<DaoVariant> values = {DaoVariant(static_cast<std::int32_t>(frame.m_Timestamp))};
+      if (areas) {
+        which.insert(which.end(), {kFArea, kFEdgeArea});
+        values.emplace_back(frame_areas[section] * 1e6f);
+        values.emplace_back(edge_areas[section] * 1e6f);
+      }
+      which.push_back(kFU);
+      values.emplace_back(static_cast<float>(frame.m_Uval));
+      if (edgeKnown) {
+        which.push_back(kFEdgeU);
+        values.emplace_back(static_cast<float>(frame.m_U_edge));
+      }
+      if (framesStamp && m_pDatabase->TableStamp("FrameList") != framesStamp) framesStamp.reset();
+      keyedFrames.Update(r.rowid, which, values);
+      keyedFramesAt = m_pDatabase->TableStamp("FrameList");
+      if (framesStamp) framesStamp = keyedFramesAt;
+      if (areas) m_PendingFrameAreas[static_cast<std::size_t>(section)] = false;
+      // as the row holds them now
+      const std::size_t u = areas ? 3 : 1;
+      const float area = areas ? values[1].AsSingle() : r.values[kFArea].AsSingle();
+      const float edgeArea = areas ? values[2].AsSingle() : r.values[kFEdgeArea].AsSingle();
+      const float edgeU = edgeKnown ? values[u + 1].AsSingle() : r.values[kFEdgeU].AsSingle();
+      if (section >= 0 && section < 8)
+        KeepWritten(m_WrittenRows.frames[static_cast<std::size_t>(section)], area, edgeArea, values[u].AsSingle(), edgeU, 0.0f, 0.0f);
+      continue;
     }
     CFrameListRS selected(m_pDatabase);
     if (!listed && !selected.SelectIndex(m_ID, section, false)) continue;
@@ -604,11 +777,36 @@ void CF5Set::GetF4Results() {
   LogEntry("Begin dividerList section");
   std::optional<fenrik::dao::DaoTableStamp> dividersStamp = m_pDatabase->TableStamp("DividerList");
   const std::optional<fenrik::dao::DaoTableStamp> dividersBefore = dividersStamp;
+  // Each lite's row (the first of its index, as a selection of it finds) written by rowid while
+  // the rows read stand: the table unchanged since but by these writes, and each row one the
+  // recordset would find and write alike; else selected again and written through it.
+  DaoKeyedRows keyedDividers(m_pDatabase, "DividerList", {"ParentID"}, kDividerColumns);
+  std::vector<const DaoKeyedRows::Row*> dividerTargets(static_cast<std::size_t>(nLites), nullptr);
+  std::optional<fenrik::dao::DaoTableStamp> keyedDividersAt = dividersStamp;
+  bool dividersKeyed = false;
+  if (dividersStamp && keyedDividers.IsUsable()) {
+    const std::vector<DaoKeyedRows::Row>* all = PlainRows(keyedDividers, m_ID, {kDParent, kDIndex});
+    dividersKeyed = all != nullptr;
+    for (int j = 0; dividersKeyed && j < nLites; ++j) {
+      for (const DaoKeyedRows::Row& r : *all)
+        if (r.values[kDIndex].AsInt64() == j + 1) {
+          dividerTargets[static_cast<std::size_t>(j)] = &r;
+          dividersKeyed = LoadsUnchanged(r, kDividerKinds);
+          break;
+        }
+    }
+  }
   for (int j = 0; j < nLites; ++j) {
     const auto ju = static_cast<std::size_t>(j);
+    const bool keyedNow = dividersKeyed && m_pDatabase->TableStamp("DividerList") == keyedDividersAt;
+    const DaoKeyedRows::Row* keyedRow = keyedNow ? dividerTargets[ju] : nullptr;
     CDividerListRS row(m_pDatabase);
-    if (!row.SelectIndex(m_ID, j, false)) continue;
-    const std::int32_t dividerID = row.m_DividerID;
+    if (keyedNow) {
+      if (!keyedRow) continue;
+    } else if (!row.SelectIndex(m_ID, j, false)) {
+      continue;
+    }
+    const std::int32_t dividerID = keyedRow ? keyedRow->values[kDDivider].AsLong() : row.m_DividerID;
     // The row selected stands for the write below while no write changed the table since.
     const std::optional<fenrik::dao::DaoTableStamp> selectedAt = m_pDatabase->TableStamp("DividerList");
     auto& entry = w.GlazingSystem[ju];
@@ -635,10 +833,38 @@ void CF5Set::GetF4Results() {
       }
     }
     if (!selectedAt || m_pDatabase->TableStamp("DividerList") != selectedAt) {
-      row.Close();
+      if (row.IsOpen()) row.Close();
       row.SelectIndex(m_ID, j, false);
+      keyedRow = nullptr;
     }
     if (dividersStamp && m_pDatabase->TableStamp("DividerList") != dividersStamp) dividersStamp.reset();
+    if (keyedRow) {
+      const bool areas = j < 2 && m_PendingDividerAreas[ju];
+      std::vector<int> which = {kDStamp};
+      std::vector<DaoVariant> values = {DaoVariant(static_cast<std::int32_t>(map.lite[ju].dividerTimestamp))};
+      if (areas) {
+        which.insert(which.end(), {kDArea, kDEdgeArea});
+        values.emplace_back(div_areas[j] * 1e6f);
+        values.emplace_back(div_edge_areas[j] * 1e6f);
+      }
+      if (known) {
+        which.insert(which.end(), {kDU, kDEdgeU});
+        values.emplace_back(uval);
+        values.emplace_back(uedge);
+      }
+      keyedDividers.Update(keyedRow->rowid, which, values);
+      keyedDividersAt = m_pDatabase->TableStamp("DividerList");
+      if (dividersStamp) dividersStamp = keyedDividersAt;
+      if (areas) m_PendingDividerAreas[ju] = false;
+      // as the row holds them now
+      const std::size_t u = areas ? 3 : 1;
+      const float area = areas ? values[1].AsSingle() : keyedRow->values[kDArea].AsSingle();
+      const float edgeArea = areas ? values[2].AsSingle() : keyedRow->values[kDEdgeArea].AsSingle();
+      const float uNow = known ? values[u].AsSingle() : keyedRow->values[kDU].AsSingle();
+      const float edgeUNow = known ? values[u + 1].AsSingle() : keyedRow->values[kDEdgeU].AsSingle();
+      if (j < 2) KeepWritten(m_WrittenRows.dividers[ju], area, edgeArea, uNow, edgeUNow, 0.0f, 0.0f);
+      continue;
+    }
     row.Edit();
     // The areas StoreAreas left to this write.
     if (j < 2 && m_PendingDividerAreas[ju]) {

@@ -2,12 +2,15 @@
 // and divider, dividers and centre of glass, from the window's size, layout and widths.
 #include <algorithm>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "window/WindowLog.h"
 #include "database/FieldSetters.h"
 #include "glzsys/GlzSysListRS.h"
 #include "libraries/DividerRS.h"
 #include "libraries/FrameRS.h"
+#include "platform/dao/DaoKeyedRows.h"
 #include "glzsys/RecordLookup.h"
 #include "window/F5Set.h"
 #include "window/WintypeRS.h"
@@ -365,8 +368,32 @@ void CF5Set::StoreAreas() {
   LogEntry("End vision idx section");
   LogEntry("Begin divider section");
   std::vector<int> lites;
+  // Left to the results' write, the lites' rows are only listed: by their keys when each row
+  // of the window has plain whole numbers there (then SQL finds the rows the selection finds).
+  bool listed = false;
+  if (withResults && !entries.empty()) {
+    static const std::vector<std::string> kKeys = {"Index", "ChromicsIndex"};
+    fenrik::dao::DaoKeyedRows keyed(m_pDatabase, "GlzSysList", {"ParentID"}, kKeys);
+    if (keyed.IsUsable()) {
+      listed = true;
+      const std::vector<fenrik::dao::DaoKeyedRows::Row>& rows = keyed.Select({m_ID});
+      for (const fenrik::dao::DaoKeyedRows::Row& r : rows)
+        for (const fenrik::dao::DaoVariant& v : r.values)
+          listed = listed && (v.GetKind() == fenrik::dao::DaoVariant::Kind::Long || v.GetKind() == fenrik::dao::DaoVariant::Kind::Short);
+      for (std::size_t i = 0; listed && i < rows.size(); ++i) {
+        const int l = static_cast<int>(rows[i].values[0].AsInt64()) - 1;
+        if (l < 0 || l >= m_NVisionAreas || rows[i].values[1].AsInt64() != m_ChromicsIndex || l >= 2) continue;
+        m_PendingGlassAreas[static_cast<std::size_t>(l)] = true;
+        lites.push_back(l);
+      }
+      if (!listed) {
+        m_PendingGlassAreas = {};
+        lites.clear();
+      }
+    }
+  }
   CGlzSysListRS glz(m_pDatabase);
-  if (!entries.empty() && glz.SelectEntries(m_ID, entries)) {
+  if (!listed && !entries.empty() && glz.SelectEntries(m_ID, entries)) {
     for (; !glz.IsEOF(); glz.MoveNext()) {
       const int l = glz.m_Index - 1;
       if (l < 0 || l >= 2) continue;

@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -167,6 +169,47 @@ class WindowBulkCalcThreadsTest : public GlzSysCalcFixture {
   static std::vector<std::string> Rows(const fs::path& file) {
     return testing_support::StoredRows(file, {"Window", "GlzSysList", "FrameList", "DividerList",
                                               "WindowDeflectionResults", "GlzSys", "GlassList", "frame", "divider"});
+  }
+  // Every row of the tables the window's write-back writes, each value with its storage class
+  // and every digit, sorted; the rows' time stamps aside.
+  static std::vector<std::string> TypedRows(const fs::path& file) {
+    std::vector<std::string> all;
+    sqlite3* raw = nullptr;
+    if (sqlite3_open_v2(file.string().c_str(), &raw, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+      sqlite3_close(raw);
+      ADD_FAILURE() << file;
+      return all;
+    }
+    for (const std::string table : {"Window", "GlzSysList", "FrameList", "DividerList", "WindowDeflectionResults"}) {
+      sqlite3_stmt* st = nullptr;
+      EXPECT_EQ(sqlite3_prepare_v2(raw, ("SELECT * FROM " + table).c_str(), -1, &st, nullptr), SQLITE_OK) << table;
+      while (st && sqlite3_step(st) == SQLITE_ROW) {
+        std::string row = table + ":";
+        for (int c = 0; c < sqlite3_column_count(st); ++c) {
+          if (std::string(sqlite3_column_name(st, c)) == "Timestamp") {
+            row += "-|";
+            continue;
+          }
+          char real[48];
+          switch (sqlite3_column_type(st, c)) {
+            case SQLITE_NULL: row += "null"; break;
+            case SQLITE_INTEGER: row += "i" + std::to_string(sqlite3_column_int64(st, c)); break;
+            case SQLITE_FLOAT:
+              std::snprintf(real, sizeof real, "r%a", sqlite3_column_double(st, c));
+              row += real;
+              break;
+            case SQLITE_TEXT: row += "t'" + std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, c))) + "'"; break;
+            default: row += "b" + std::to_string(sqlite3_column_bytes(st, c)); break;
+          }
+          row += "|";
+        }
+        all.push_back(row);
+      }
+      sqlite3_finalize(st);
+    }
+    sqlite3_close(raw);
+    std::sort(all.begin(), all.end());
+    return all;
   }
   static double Number(const fs::path& file, const std::string& sql) {
     const std::string text = testing_support::StoredValue(file, sql);
@@ -696,6 +739,96 @@ TEST_F(WindowBulkCalcThreadsTest, TheListsCalcOfVariedWindowsOnEightThreadsStore
       EXPECT_LT(value(run, cancelAt - 1 == gone ? gone - 1 : cancelAt - 1, "UvalWinter"), 9.0) << run.filename();
       for (int w = cancelAt; w <= last_; ++w) EXPECT_FLOAT_EQ(static_cast<float>(value(run, w, "UvalWinter")), 9.5f) << w;
     }
+  }
+}
+
+TEST_F(WindowBulkCalcThreadsTest, LiteFrameAndDividerRowsWrittenOnEightThreadsHoldWhatOneThreadStores) {
+  // On eight threads the lite, frame and divider rows of the windows read on workers are written
+  // by their keys; on one thread through recordsets. Among the windows: tilted ones, frames of
+  // other widths, dividers with and without an edge correlation, windows sharing a system, lite
+  // rows of other states beside state 0, missing lite, frame and divider rows, keys and values
+  // of other storage classes and NULLs in written and unwritten columns. Every value is stored
+  // alike, with its storage class.
+  AddVariedWindows();
+  lib.db.BeginTrans();
+  constexpr int kCorrelatedDivider = 952;
+  rows.AddComponent("divider", {kCorrelatedDivider, 2.6f, 3.3f, 25.0f, 1, 0.0f});
+  const auto frameOf = [](int s) { return kFrame + s % 4; };
+  // Run on the file itself once the rows are in (the library's own SQL takes no blob values).
+  std::vector<std::string> statements;
+  const auto sql = [&](const std::string& text, int window) { statements.push_back(text + std::to_string(window)); };
+  int id = last_ + 1;
+  const int correlated = id;
+  rows.AddWindowWithLites(id++, kSideBySide, kSideW, kOneH, {{kPlain, 1, 2}, {kPlain, 2, 1}}, kCorrelatedDivider, frameOf);
+  rows.AddWindowWithLites(id++, kOneLite, kOneW, kOneH, {{kPlain, 1, 1}}, kCorrelatedDivider, frameOf);
+  AddWindow(id++, kOneLite, kOneW, kOneH, {{kPlain, 2, 2}});
+  const int states = id;
+  AddWindow(id++, kSideBySide, kSideW, kOneH, {{kPlain}, {kTripleClear}});
+  for (const char* state : {"2", "-1"})
+    sql(std::string("INSERT INTO GlzSysList (ParentID, [Index], ChromicsIndex, GlzSysID, Width, Height, Uvalue) SELECT "
+                    "ParentID, [Index], ") + state + ", GlzSysID, Width, Height, 7.5 FROM GlzSysList WHERE "
+                    "ChromicsIndex = 0 AND ParentID = ", states);
+  const int noFrameRow = id;
+  AddWindow(id++, kOneLite, kOneW, kOneH, {{kPlain}});
+  sql("DELETE FROM FrameList WHERE [Index] = 3 AND ParentID = ", noFrameRow);
+  const int noDividerRow = id;
+  AddWindow(id++, kSideBySide, kSideW, kOneH, {{kPlain, 1, 1}, {kPlain, 1, 1}});
+  sql("DELETE FROM DividerList WHERE [Index] = 2 AND ParentID = ", noDividerRow);
+  const int noLiteRow = id;
+  AddWindow(id++, kSideBySide, kSideW, kOneH, {{kPlain}, {kPlain}});
+  sql("DELETE FROM GlzSysList WHERE [Index] = 2 AND ParentID = ", noLiteRow);
+  // NULLs and values of other storage classes in written and unwritten columns.
+  const int odd = id;
+  AddWindow(id++, kSideBySide, kSideW, kOneH, {{kPlain, 1, 1}, {kTripleClear, 1, 0}});
+  sql("UPDATE FrameList SET Area = NULL, EdgeUvalue = NULL WHERE [Index] = 1 AND ParentID = ", odd);
+  sql("UPDATE FrameList SET Uvalue = 'high', EdgeArea = X'0102' WHERE [Index] = 2 AND ParentID = ", odd);
+  sql("UPDATE GlzSysList SET GlassArea = NULL, Visionarea = 'big', Tvis = '3 W' WHERE ParentID = ", odd);
+  sql("UPDATE DividerList SET Uvalue = NULL, EdgeArea = 'none' WHERE ParentID = ", odd);
+  // A value whose member reads as NaN, and keys that are no plain whole numbers.
+  const int nan = id;
+  AddWindow(id++, kOneLite, kOneW, kOneH, {{kPlain, 1, 1}});
+  sql("UPDATE GlzSysList SET Visionarea = 'nan' WHERE ParentID = ", nan);
+  sql("UPDATE FrameList SET EdgeUvalue = 'nan' WHERE [Index] = 4 AND ParentID = ", nan);
+  sql("UPDATE DividerList SET Uvalue = 'nan' WHERE ParentID = ", nan);
+  const int keys = id;
+  AddWindow(id++, kOneLite, kOneW, kOneH, {{kPlain, 1, 1}});
+  sql("INSERT INTO FrameList (ParentID, [Index], FrameID, Area) VALUES (" + std::to_string(keys) + ", 9.5, " +
+          std::to_string(kFrame) + ", 5) --",
+      keys);
+  sql("UPDATE DividerList SET [Index] = 'one' WHERE ParentID = ", keys);
+  const int textKey = id;
+  AddWindow(id++, kOneLite, kOneW, kOneH, {{kPlain}});
+  sql("INSERT INTO GlzSysList (ParentID, [Index], ChromicsIndex, GlzSysID) VALUES (" + std::to_string(textKey) +
+          ", 'two', 0, " + std::to_string(kPlain) + ") --",
+      textKey);
+  AddWindow(id++, kOneLite, kOneW, kOneH, {{kPlain}});
+  last_ = id - 1;
+  lib.db.CommitTrans();
+  {
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open((lib.dir.path / "lib.db").string().c_str(), &raw), SQLITE_OK);
+    for (const std::string& statement : statements)
+      EXPECT_EQ(sqlite3_exec(raw, statement.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << statement << sqlite3_errmsg(raw);
+    sqlite3_close(raw);
+  }
+
+  const Run one = CalcAll(1);
+  const Run eight = CalcAll(8);
+  EXPECT_EQ(eight.exitCode, one.exitCode) << eight.log << eight.errors;
+  EXPECT_EQ(eight.log, one.log);
+  EXPECT_EQ(eight.errors, one.errors);
+  const std::vector<std::string> a = TypedRows(one.db), b = TypedRows(eight.db);
+  ASSERT_EQ(a.size(), b.size());
+  for (std::size_t i = 0; i < a.size(); ++i) EXPECT_EQ(b[i], a[i]) << i;
+  // The windows with all their rows were calculated, and what no write touches is left.
+  for (const Run* r : {&one, &eight}) {
+    SCOPED_TRACE(r == &one ? "one thread" : "eight threads");
+    for (int w : {correlated, correlated + 1, correlated + 2, states, odd, nan, keys, last_})
+      EXPECT_LT(WindowNumber(*r, w, "UvalWinter"), 9.0) << w << r->log;
+    EXPECT_EQ(testing_support::StoredValue(r->db, "SELECT typeof(Visionarea) || typeof(Tvis) FROM GlzSysList WHERE ParentID = " +
+                                                      std::to_string(odd)),
+              "textreal");
+    EXPECT_EQ(Number(r->db, "SELECT COUNT(*) FROM GlzSysList WHERE Uvalue = 7.5 AND ParentID = " + std::to_string(states)), 4);
   }
 }
 

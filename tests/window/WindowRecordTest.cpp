@@ -7,6 +7,7 @@
 
 #include "WindowTestLibrary.h"
 #include "glzsys/ShadingLayerSource.h"
+#include "libraries/DividerRS.h"
 #include "window/F5Set.h"
 #include "window/WindowDeflectionResultsRS.h"
 #include "window/WintypeRS.h"
@@ -116,6 +117,47 @@ TEST(WindowRecordTest, DividerCountsStoredAndDefault) {
   // A lite the window lacks reads nothing and creates nothing.
   EXPECT_EQ(w.GetStoredNumDividers(1, false), 0);
   EXPECT_EQ(lib.Count("SELECT COUNT(*) FROM DividerList WHERE ParentID=1"), 1);
+}
+
+TEST(WindowRecordTest, StoredDividerCountsAreWhatTheLitesRowLoads) {
+  // The counts as a recordset's selection of the lite's row loads them: the first row of the
+  // lite's index, values of other storage classes and NULLs as its members take them; a missing
+  // row is made (with no dividers).
+  WindowLibrary lib;
+  struct Case {
+    const char* horizontal;
+    const char* vertical;
+  } cases[] = {{"2", "3"}, {"-1", "0"}, {"NULL", "1"}, {"'x'", "' 4'"}, {"2.5", "-0.5"}, {"70000", "-40000"}, {"1e10", "'7 bars'"}};
+  int id = 30;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.horizontal) + " " + c.vertical);
+    lib.AddWindow(id, 100, 1200, 1000, 2);
+    // Lite 0 has a second row of its index after the first; lite 1 holds the case; a row of
+    // another window with the same index comes before them.
+    lib.AddDividers(id + 1000, 1, 9, 9);
+    lib.AddDividers(id, 0, 1, 2);
+    lib.AddDividers(id, 1, 0, 0);
+    lib.AddDividers(id, 0, 5, 5);
+    lib.Run(std::string("UPDATE DividerList SET NHorizontal = ") + c.horizontal + ", NVertical = " + c.vertical +
+            " WHERE [Index] = 2 AND ParentID = " + std::to_string(id));
+    CF5Set w;
+    Positioned(w, id);
+    for (int lite = 0; lite < 2; ++lite) {
+      CDividerListRS list;
+      ASSERT_TRUE(list.SelectIndex(id, lite, false));
+      EXPECT_EQ(w.GetStoredNumDividers(lite, false), list.m_NHorizontal) << lite;
+      EXPECT_EQ(w.GetStoredNumDividers(lite, true), list.m_NVertical) << lite;
+    }
+    EXPECT_EQ(w.GetStoredNumDividers(0, false), 1);
+    ++id;
+  }
+  lib.AddWindow(id, 100, 1200, 1000, 2);
+  lib.AddDividers(id, 1, 3, 0);
+  CF5Set w;
+  Positioned(w, id);
+  EXPECT_EQ(w.GetStoredNumDividers(0, true), 0);
+  EXPECT_EQ(w.GetStoredNumDividers(1, false), 3);
+  EXPECT_EQ(lib.Count("SELECT COUNT(*) FROM DividerList WHERE [Index] = 1 AND ParentID = " + std::to_string(id)), 1);
 }
 
 TEST(WindowRecordTest, GlazingSystemsBorderingFrameSections) {

@@ -1634,6 +1634,7 @@ struct DaoKeyedPlan {
     std::vector<std::string> quoted;
     std::vector<char> affinity;        // as a dynaset's shape has them (0: always read back)
     bool writesEcho = false;
+    bool sortByRowid = false;  // the rows are put in rowid order after the statement
     std::string selectSql;
     std::size_t filterCount = 0;
     std::unordered_map<std::uint64_t, std::string> updateSql;   // by the set of columns written
@@ -1686,9 +1687,11 @@ DaoKeyedRows::DaoKeyedRows(DaoDatabase* db, const std::string& table, const std:
         where += where.empty() ? " WHERE " : " AND ";
         where += QuoteIdentifier(def->name) + "=?";
     }
-    std::string order = " ORDER BY ";
-    if (info->primaryKey.empty()) order += "rowid";
-    for (std::size_t k = 0; k < info->primaryKey.size(); ++k) order += (k ? ", " : "") + QuoteIdentifier(info->primaryKey[k]);
+    // A table without a key gives its rows in rowid order: sorted here, which spares the
+    // statement a sorter of its own for the few rows of an index's range.
+    std::string order;
+    plan->sortByRowid = info->primaryKey.empty();
+    for (std::size_t k = 0; k < info->primaryKey.size(); ++k) order += (k ? ", " : " ORDER BY ") + QuoteIdentifier(info->primaryKey[k]);
     plan->selectSql = "SELECT " + cols + " FROM " + plan->quotedTable + where + order;
     plan->filterCount = filter.size();
     plan->writesEcho = WritesEcho(conn, info->name);
@@ -1721,6 +1724,8 @@ const std::vector<DaoKeyedRows::Row>& DaoKeyedRows::Select(std::initializer_list
             rows_.clear();
             conn->Throw(rc, kSource);
         }
+        if (plan_->sortByRowid)
+            std::sort(rows_.begin(), rows_.end(), [](const Row& a, const Row& b) { return a.rowid < b.rowid; });
     } catch (const DaoException& e) {
         db_->Fail(e);
     }

@@ -451,3 +451,28 @@ TEST_F(DaoWrittenRowTest, AKeyedWriteOfARowDeletedSinceIsRefused) {
     // a column without a type takes the type of the values a recordset reads
     EXPECT_FALSE(DaoKeyedRows(&db, "T", {"K"}, {"V", "U"}).IsUsable());
 }
+
+// Keyed rows come in the order a dynaset of the same selection gives them: the key's, or the
+// rowid's in a table without one, also where an index on the filter runs in another order.
+TEST_F(DaoWrittenRowTest, KeyedRowsComeInTheOrderOfADynaset) {
+    MakeFile({"CREATE TABLE L (P LONG INTEGER, I LONG INTEGER, V SINGLE REAL)", "CREATE INDEX LPI ON L (P, I)",
+              "CREATE TABLE K (P LONG INTEGER, I LONG INTEGER, V SINGLE REAL, PRIMARY KEY (P, I))",
+              "INSERT INTO L VALUES (1, 3, 0.1), (2, 1, 0.2), (1, 1, 0.3), (1, 2, 0.4), (1, 1, 0.5), (1, 0, 0.6)",
+              "INSERT INTO K VALUES (1, 3, 0.1), (2, 1, 0.2), (1, 1, 0.3), (1, 2, 0.4), (1, 0, 0.6)"});
+    DaoDatabase db;
+    db.Open(path_);
+    for (const char* table : {"L", "K"}) {
+        SCOPED_TRACE(table);
+        DaoRecordset rs(&db);
+        rs.Open(dbOpenDynaset, std::string("SELECT * FROM ") + table + " WHERE P = 1");
+        std::vector<float> expected;
+        for (; !rs.IsEOF(); rs.MoveNext()) expected.push_back(rs.GetFieldValue("V").AsSingle());
+        rs.Close();
+        DaoKeyedRows keyed(&db, table, {"P"}, {"I", "V"});
+        ASSERT_TRUE(keyed.IsUsable());
+        std::vector<float> got;
+        for (const DaoKeyedRows::Row& r : keyed.Select({1})) got.push_back(r.values[1].AsSingle());
+        EXPECT_EQ(got, expected);
+        EXPECT_EQ(got.size(), std::string(table) == "L" ? 5u : 4u);
+    }
+}
