@@ -182,14 +182,48 @@ BulkCalcResult BulkCalc(fenrik::dao::DaoDatabase& db, int type, const std::vecto
     }
     const auto bulk = BulkCalcs().find(type);
     if (bulk != BulkCalcs().end() && bulk->second && CalcThreadCount() > 1) {
-      // The records with errors are settled first, in order; the rest go to the threads.
+      // The records go in order: each run of sound records goes to the threads, and a record
+      // with errors is settled in its place between two runs, so that its message and mark come
+      // where one thread gives them.
       std::vector<std::int32_t> sound;
+      const auto calcSound = [&] {
+        if (sound.empty()) return;
+        AddInfoToDefaultLog("Calling Recordset Calc() from doBulkCalc");
+        // Several records at once; each is written in its own transaction by the calculation,
+        // inside the group.
+        bulk->second(
+            sound, group ? &*group : nullptr,
+            [&](std::int32_t id) {
+              if (!goOn(id)) {
+                result.cancelled = true;
+                return false;
+              }
+              ++done;
+              return true;
+            },
+            [&](std::int32_t id, int calculated, const BulkRecordOutcome& outcome) {
+              if (calculated >= 0 && outcome.thrown.empty()) {
+                ++result.calculated;
+                RememberCalcFailure(type, id, {});
+                return;
+              }
+              // As one record after the other: the record's own rows were rolled back.
+              RememberCalcFailure(type, id, FailureMessage(outcome.thrown, outcome.said, calculated));
+              ++result.failed;
+              if (!outcome.thrown.empty())
+                ShowMessageText("Error in " + word + " " + std::to_string(id) + ": " + outcome.thrown);
+              MarkOutOfDate(db, table, states, id);
+            });
+        sound.clear();
+      };
       for (std::int32_t id : chunk) {
         const std::string errors = errorsOf(id);
         if (errors.empty()) {
           sound.push_back(id);
           continue;
         }
+        calcSound();
+        if (result.cancelled) break;
         if (!goOn(id)) {
           result.cancelled = true;
           break;
@@ -198,34 +232,7 @@ BulkCalcResult BulkCalc(fenrik::dao::DaoDatabase& db, int type, const std::vecto
         refuse(id, errors);
         recordDone();
       }
-      if (result.cancelled) break;
-      chunk = std::move(sound);
-      AddInfoToDefaultLog("Calling Recordset Calc() from doBulkCalc");
-      // Several records at once; each is written in its own transaction by the calculation,
-      // inside the group.
-      bulk->second(
-          chunk, group ? &*group : nullptr,
-          [&](std::int32_t id) {
-            if (!goOn(id)) {
-              result.cancelled = true;
-              return false;
-            }
-            ++done;
-            return true;
-          },
-          [&](std::int32_t id, int calculated, const BulkRecordOutcome& outcome) {
-            if (calculated >= 0 && outcome.thrown.empty()) {
-              ++result.calculated;
-              RememberCalcFailure(type, id, {});
-              return;
-            }
-            // As one record after the other: the record's own rows were rolled back.
-            RememberCalcFailure(type, id, FailureMessage(outcome.thrown, outcome.said, calculated));
-            ++result.failed;
-            if (!outcome.thrown.empty())
-              ShowMessageText("Error in " + word + " " + std::to_string(id) + ": " + outcome.thrown);
-            MarkOutOfDate(db, table, states, id);
-          });
+      if (!result.cancelled) calcSound();
       continue;
     }
     for (std::int32_t id : chunk) {

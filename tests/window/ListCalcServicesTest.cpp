@@ -392,17 +392,8 @@ TEST_F(ListCalcServicesTest, FailingWindowsInTheMiddleOfAGroupAreLeftAsTheyWereW
     }
   }
   ASSERT_EQ(runs.size(), 2u);
-  // The same messages; on several threads the refused window's comes before the others are
-  // calculated.
-  const auto messages = [](std::string text) {
-    std::vector<std::string> each;
-    for (std::size_t at; (at = text.find("\r\n\r\n")) != std::string::npos; text.erase(0, at + 4))
-      each.push_back(text.substr(0, at));
-    each.push_back(text);
-    std::sort(each.begin(), each.end());
-    return each;
-  };
-  EXPECT_EQ(messages(runs[1].second), messages(runs[0].second));
+  // The same messages in the same order: the refused window's comes in its place.
+  EXPECT_EQ(runs[1].second, runs[0].second);
   const std::vector<std::string> a = Rows(dir.path / "run-1.mdb"), b = Rows(dir.path / "run-8.mdb");
   ASSERT_EQ(a.size(), b.size());
   for (std::size_t i = 0; i < a.size(); ++i) EXPECT_EQ(b[i], a[i]) << i;
