@@ -89,7 +89,11 @@ class RunRow : public CGlzSysRS {
 };
 
 struct Job : BulkCalcItem {
-  void RunEngine() override { CGlzSysRS::doCalcEngine(steps); }
+  // The results file's block is formatted here too, apart from the calling thread.
+  void RunEngine() override {
+    CGlzSysRS::doCalcEngine(steps);
+    CGlzSysRS::FormatResultsCsvAhead(steps);
+  }
   std::unique_ptr<RunRow> row;
   CGlzSysRS::CalcSteps steps;
 };
