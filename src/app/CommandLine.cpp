@@ -178,12 +178,11 @@ void CF5App::RunCalculationLoop(bool windows, const CommandLineState& st) {
     RaiseExitCode(2);
     return;
   }
-  std::unique_ptr<CF5ListDaoRecordset> rs;
-  if (windows) {
-    rs = std::make_unique<CF5Set>(&m_F5Database);
-  } else {
-    rs = std::make_unique<CGlzSysRS>(&m_F5Database);
-  }
+  // The records' keys, in the order and with the rows the table class's own set has (its
+  // default SQL with the key columns alone): the run reads each record's row itself.
+  fenrik::dao::DaoRecordset rs(&m_F5Database);
+  rs.m_bKeepRows = false;
+  const std::string keys = std::string("Select ID, ChromicsIndex from ") + (windows ? "window" : "GlzSys") + " where ID > 0";
   int calculated = 0;
   // The standards file is looked at once for the run, not for every average of every record.
   const orvanta::StandardsFileRun standards;
@@ -199,13 +198,14 @@ void CF5App::RunCalculationLoop(bool windows, const CommandLineState& st) {
     const std::string criteria = "ID >= " + std::to_string(st.idStart) + " AND ChromicsIndex=0";
     // The IDs first, in ID order.
     std::vector<std::int32_t> ids;
-    rs->Open();
-    for (bool found = rs->FindFirst(criteria); found; found = rs->FindNext(criteria)) {
-      const std::int32_t id = rs->GetID();
+    rs.Open(fenrik::dao::dbOpenDynaset, keys);
+    for (bool found = rs.FindFirst(criteria); found; found = rs.FindNext(criteria)) {
+      // as the table class's ID member holds it
+      const std::int32_t id = rs.GetFieldValue(0).AsLong();
       if (id > st.idStop) break;
       ids.push_back(id);
     }
-    rs->Close();
+    rs.Close();
     // With several threads the systems' results files are appended apart from the calling
     // thread, in the same order; every group commit waits for them.
     std::optional<FileAppendQueue> appends;
@@ -251,7 +251,7 @@ void CF5App::RunCalculationLoop(bool windows, const CommandLineState& st) {
     LogAndCollectMessage(std::string("Database error while calculating: ") + e.what());
     RaiseExitCode(2);
   }
-  if (rs->IsOpen()) rs->Close();
+  if (rs.IsOpen()) rs.Close();
   if (calculated == 0) RaiseExitCode(1);
 }
 

@@ -30,6 +30,7 @@
 #include "glzsys/optics/OpticsModel.h"
 #include "libraries/GlassRS.h"
 #include "platform/dao/DaoException.h"
+#include "platform/dao/DaoKeyedRows.h"
 
 namespace {
 
@@ -89,9 +90,19 @@ class RunRow : public CGlzSysRS {
 };
 
 struct Job : BulkCalcItem {
-  void RunEngine() override { CGlzSysRS::doCalcEngine(steps); }
+  // The results file's block is formatted here too, apart from the calling thread.
+  void RunEngine() override {
+    CGlzSysRS::doCalcEngine(steps);
+    CGlzSysRS::FormatResultsCsvAhead(steps);
+  }
   std::unique_ptr<RunRow> row;
   CGlzSysRS::CalcSteps steps;
+  // A system the calling thread sent to its worker on its keys alone: its base row's rowid (the
+  // row not opened then), and the row as the worker read it (its fields and values), on which
+  // the write-back's set opens.
+  std::int64_t baseRowid = -1;
+  std::vector<std::pair<std::string, fenrik::dao::DaoFieldType>> baseFields;
+  std::vector<fenrik::dao::DaoVariant> baseValues;
 };
 
 // Calc's output state for a system without chromogenic states, for the steps of its row.
@@ -236,6 +247,19 @@ class ShadingCandidates {
   std::unordered_set<std::int32_t> candidates_;
 };
 
+// Whether v is the whole number value, stored as one.
+bool HoldsWhole(const fenrik::dao::DaoVariant& v, std::int64_t value) {
+  const auto kind = v.GetKind();
+  const bool whole = kind == fenrik::dao::DaoVariant::Kind::Long || kind == fenrik::dao::DaoVariant::Kind::Short ||
+                     kind == fenrik::dao::DaoVariant::Kind::Byte;
+  return whole && v.RawInt() == value;
+}
+
+// Whether the row the open set stands on holds the base row's keys of system id as whole numbers.
+bool StandsOnBaseRow(const CGlzSysRS& row, std::int32_t id) {
+  return HoldsWhole(row.GetFieldValue(std::string("ID")), id) && HoldsWhole(row.GetFieldValue(std::string("ChromicsIndex")), 0);
+}
+
 // Opens row on the system's rows and positions on its base state, as OpenWhere and FindIndex
 // do, finding the row by its keys' numbers.
 bool OpenBaseRow(CGlzSysRS& row, std::int32_t id) {
@@ -243,17 +267,43 @@ bool OpenBaseRow(CGlzSysRS& row, std::int32_t id) {
   const std::initializer_list<std::pair<const char*, std::int64_t>> keys = {{"ID", id}, {"ChromicsIndex", 0}};
   // The open stands on the set's first row, its members loaded: when that row holds the keys as
   // whole numbers, it is the row the find finds, which would load the same members again.
-  const auto holds = [&row](const char* name, std::int64_t value) {
-    const fenrik::dao::DaoVariant v = row.GetFieldValue(std::string(name));
-    const auto kind = v.GetKind();
-    const bool whole = kind == fenrik::dao::DaoVariant::Kind::Long || kind == fenrik::dao::DaoVariant::Kind::Short ||
-                       kind == fenrik::dao::DaoVariant::Kind::Byte;
-    return whole && v.RawInt() == value;
-  };
-  if (holds("ID", id) && holds("ChromicsIndex", 0)) return true;
+  if (StandsOnBaseRow(row, id)) return true;
   if (row.FindFirstEqual(keys)) return true;
   row.Requery();
   return row.FindFirstEqual(keys);
+}
+
+// What the reading of a system on the calling thread needs of its rows, read by one kept
+// statement instead of the whole rows: present when the system's rows are its base row alone
+// (as OpenBaseRow finds it), with that row's rowid and model options as the set's member holds them.
+struct BaseKeys {
+  std::int64_t rowid = 0;
+  std::int16_t modelOptions = 0;
+};
+std::optional<BaseKeys> ReadBaseKeys(fenrik::dao::DaoDatabase& db, std::int32_t id) {
+  fenrik::dao::DaoKeyedRows rows(&db, "GlzSys", {"ID"}, {"ID", "ChromicsIndex", "ModelOptions"});
+  if (!rows.IsUsable()) return std::nullopt;
+  const std::vector<fenrik::dao::DaoKeyedRows::Row>& found = rows.Select({id});
+  if (found.size() != 1 || !HoldsWhole(found[0].values[0], id) || !HoldsWhole(found[0].values[1], 0)) return std::nullopt;
+  return BaseKeys{found[0].rowid, found[0].values[2].AsShort()};
+}
+
+// The base row of a system sent to its worker on its keys, opened for the write-back: on the row
+// the worker read, which the table still holds (a system's own rows are written in its turn
+// alone), else read here. False when the system has no base row.
+bool OpenSentRow(Job& job) {
+  RunRow& row = *job.row;
+  if (!job.baseValues.empty()) {
+    row.m_strFilter = "ID=" + std::to_string(job.id);
+    if (row.OpenOnRow(fenrik::dao::AFX_DAO_USE_DEFAULT_TYPE, "", job.baseRowid, job.baseFields, std::move(job.baseValues)) &&
+        StandsOnBaseRow(row, job.id)) {
+      row.single = true;
+      return true;
+    }
+  }
+  if (!OpenBaseRow(row, job.id)) return false;
+  row.single = row.GetRecordCount() == 1;
+  return true;
 }
 
 // Reads a system on the calling thread: its row, the checks before the calculation and, when
@@ -269,6 +319,19 @@ void Read(fenrik::dao::DaoDatabase& db, Job& job, const GlzSysBulkOptions& optio
     spareRows.pop_back();
   }
   RunRow& row = *job.row;
+  // A system that goes to its worker whole is told by its keys and options (with the shading
+  // candidates); its row is opened for its write-back on what the worker reads.
+  if (workers && workersRead && !job.readInTurn && shading) {
+    if (const std::optional<BaseKeys> keys = ReadBaseKeys(db, job.id);
+        keys && (keys->modelOptions & (kModelOptionChromogenic | kModelOptionDeflection)) == 0 &&
+        !shading->Maybe(job.position, job.id)) {
+      ClearShadeDeviceTables();
+      job.kind = Job::Kind::Worker;
+      job.readOnWorker = true;
+      job.baseRowid = keys->rowid;
+      return;
+    }
+  }
   if (!OpenBaseRow(row, job.id)) {
     job.kind = Job::Kind::Missing;
     job.result = -1;
@@ -325,6 +388,17 @@ void ReadOnWorker(Job& job, const GlzSysBulkOptions& options) {
   if (!OpenBaseRow(row, job.id)) {
     job.readAgain = true;
     return;
+  }
+  // The row as read, for the write-back's set of a system sent on its keys.
+  if (job.baseRowid >= 0 && row.GetRecordCount() == 1) {
+    const int fields = row.GetFieldCount();
+    job.baseFields.reserve(static_cast<std::size_t>(fields));
+    job.baseValues.reserve(static_cast<std::size_t>(fields));
+    for (int f = 0; f < fields; ++f) {
+      const fenrik::dao::DaoFieldInfo& info = row.GetFieldInfo(f);
+      job.baseFields.emplace_back(info.name, info.type);
+      job.baseValues.push_back(row.GetFieldValue(f));
+    }
   }
   UseGlzSysTexts();
   int layerID = -1;
@@ -444,6 +518,10 @@ int CalcGlzSysBulk(fenrik::dao::DaoDatabase& db, const std::vector<std::int32_t>
     const std::optional<fenrik::dao::DaoTableStamp> shadingBefore =
         shading && job.readOnWorker ? shading->BeforeWriteBack() : std::nullopt;
     try {
+      if (job.readOnWorker && job.row && !job.row->IsOpen() && !OpenSentRow(job)) {
+        job.kind = Job::Kind::Missing;
+        job.result = -1;
+      }
       result = Write(db, job, options);
     } catch (const fenrik::dao::DaoException&) {
       throw;

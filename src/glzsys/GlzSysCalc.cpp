@@ -3,7 +3,9 @@
 // iteration), and the calculation of one row (model, engine, write-back, deflection run,
 // results CSV, final update).
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -38,7 +40,14 @@
 #include "libraries/EnvCondRS.h"
 #include "libraries/GlassRS.h"
 #include "libraries/P5GlazingProperties.h"
+#include "base/FileAppendQueue.h"
 #include "platform/dao/DaoException.h"
+
+// A results file's closing block and the values it was formatted from.
+struct GlzSysResultsCsvText {
+  AngularDataIdentifying values;
+  std::string text;
+};
 
 namespace {
 
@@ -62,6 +71,18 @@ struct RowSwitches {
     theTimestampsSuspended = false;
   }
 };
+
+// Whether a and b format alike: the same numbers to the bit (a zero's sign shows), the same
+// layer count.
+bool SameBits(const AngularDataIdentifying& a, const AngularDataIdentifying& b) {
+  const auto same = [](double x, double y) { return std::bit_cast<std::uint64_t>(x) == std::bit_cast<std::uint64_t>(y); };
+  if (a.layerAbsorptances.size() != b.layerAbsorptances.size()) return false;
+  for (std::size_t i = 0; i < a.layerAbsorptances.size(); ++i)
+    if (!same(a.layerAbsorptances[i], b.layerAbsorptances[i])) return false;
+  return same(a.Tvis, b.Tvis) && same(a.Rfvis, b.Rfvis) && same(a.Rbvis, b.Rbvis) && same(a.Tsol, b.Tsol) &&
+         same(a.Rfsol, b.Rfsol) && same(a.Rbsol, b.Rbsol) && same(a.TdwK, b.TdwK) && same(a.TdwIso, b.TdwIso) &&
+         same(a.Tuv, b.Tuv);
+}
 
 }  // namespace
 
@@ -157,6 +178,29 @@ void CGlzSysRS::doCalcEngine(CalcSteps& steps) {
   } catch (const std::exception&) {
     steps.engineThrew = true;
   }
+}
+
+void CGlzSysRS::FormatResultsCsvAhead(CalcSteps& steps) {
+  steps.resultsCsv.reset();
+  if (thePreferences.WriteCSVOutput == 0 || steps.engineThrew) return;
+  const F4GlzSysRecord& record = TheF4Model().Current;
+  // As WriteGlzSysAngularAndBsdf leaves them: the row's single-precision members and each
+  // layer's stored AbsSol.
+  auto ahead = std::make_shared<GlzSysResultsCsvText>();
+  AngularDataIdentifying& values = ahead->values;
+  values.Tvis = record.Tvis;
+  values.Rfvis = record.Routvis;
+  values.Rbvis = record.Rinvis;
+  values.Tsol = record.Tsol;
+  values.Rfsol = record.Routsol;
+  values.Rbsol = record.Rinsol;
+  const int layers = std::clamp(record.NLayers, 0, kF4GlzSysMaxLayers);
+  for (int k = 0; k < layers; ++k) values.layerAbsorptances.push_back(record.LayerResults[static_cast<std::size_t>(k)].AbsSol);
+  values.TdwK = record.Tdw_K;
+  values.TdwIso = record.Tdw_ISO;
+  values.Tuv = record.Tuv;
+  ahead->text = FormatAngularDataCsvIdentifying(values);
+  steps.resultsCsv = std::move(ahead);
 }
 
 bool CGlzSysRS::CalcStepsStandAlone() const {
@@ -255,7 +299,7 @@ int CGlzSysRS::doCalcWrite(CalcSteps& steps, char16_t* messages, CGlzSysRowTrans
       // GetCsvFileName's file; the append makes the folder when it is missing.
       // a refused write-back was rolled back: its layer values are not what the rows hold
       WriteResultsCsv(RunningProgram().m_strBSDFFolder + MakeValidFileName(m_Name) + ".csv", *this,
-                      result == 0 ? &writtenAbsSol : nullptr);
+                      result == 0 ? &writtenAbsSol : nullptr, steps.resultsCsv.get());
     if (result != 0) {
       // Reload the row as stored (the members may hold part of the write-back), then mark it.
       if (GetEditMode() != fenrik::dao::dbEditNone) CancelUpdate();
@@ -282,7 +326,8 @@ int CGlzSysRS::doCalcWrite(CalcSteps& steps, char16_t* messages, CGlzSysRowTrans
   return result;
 }
 
-void CGlzSysRS::WriteResultsCsv(const std::string& path, CGlzSysRS& glazingSystem, const std::vector<float>* writtenAbsSol) {
+void CGlzSysRS::WriteResultsCsv(const std::string& path, CGlzSysRS& glazingSystem, const std::vector<float>* writtenAbsSol,
+                                const GlzSysResultsCsvText* ready) {
   if (thePreferences.WriteCSVOutput == 0) return;
   AngularDataIdentifying values;
   values.Tvis = glazingSystem.m_Tvis;
@@ -306,6 +351,10 @@ void CGlzSysRS::WriteResultsCsv(const std::string& path, CGlzSysRS& glazingSyste
   values.TdwK = glazingSystem.m_Tdw_K;
   values.TdwIso = glazingSystem.m_Tdw_ISO;
   values.Tuv = glazingSystem.m_Tuv;
+  if (ready && SameBits(ready->values, values)) {
+    AppendToFile(path, ready->text);
+    return;
+  }
   AppendAngularDataCsvIdentifying(path, values);
 }
 

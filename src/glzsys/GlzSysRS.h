@@ -5,6 +5,7 @@
 // ShadeList and GapList.
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 
 struct F4GlzSysRecord;
 struct ChromogenicState;
+struct GlzSysResultsCsvText;
 
 // ModelOptions bits.
 inline constexpr std::int16_t kModelOptionDeflection = 0x1;
@@ -150,11 +152,17 @@ class CGlzSysRS : public CF5ListDaoRecordset {
     std::int16_t savedDeflectionModel = 0;
     int engine = 0;
     bool engineThrew = false;
+    // The results file's closing block, formatted where the engine ran (FormatResultsCsvAhead);
+    // the write-back appends it when the row then holds the values it was formatted from.
+    std::shared_ptr<const GlzSysResultsCsvText> resultsCsv;
   };
   // 0 when the model is built; -1 when it is refused (the row is marked failed).
   int doCalcModel(bool interactive, bool angular, bool checkChromogenic, CalcSteps& steps);
   // The engine on the model built; never throws.
   static void doCalcEngine(CalcSteps& steps);
+  // After doCalcEngine, on the thread that ran it: the results file's closing block from the
+  // engine's results as the write-back stores them, so that the write-back need not format it.
+  static void FormatResultsCsvAhead(CalcSteps& steps);
   // The write-back of the engine's results into the rows, committed in transaction when whole
   // (rolled back otherwise): 0, or -1 after a failure.
   int doCalcWrite(CalcSteps& steps, char16_t* messages, class CGlzSysRowTransaction& transaction);
@@ -173,8 +181,10 @@ class CGlzSysRS : public CF5ListDaoRecordset {
   // Appends the closing block of the results CSV of the system's current row to path. writtenAbsSol:
   // the layers' AbsSol as this calculation stored them (WriteGlzSysAngularAndBsdf), when known
   // for every layer; else the layer rows are read (and a missing one added).
+  // ready: a block formatted ahead, appended in place of formatting when its values are those.
   static void WriteResultsCsv(const std::string& path, CGlzSysRS& glazingSystem,
-                              const std::vector<float>* writtenAbsSol = nullptr);
+                              const std::vector<float>* writtenAbsSol = nullptr,
+                              const GlzSysResultsCsvText* ready = nullptr);
   // Validation texts, empty when there is nothing to report.
   std::string GetRecordErrorsForID(std::int32_t id) override;
   std::string GetReferenceErrorsForID(std::int32_t id) override;

@@ -14,6 +14,7 @@
 #include "GlzSysCalcFixture.h"
 #include "base/RunningProgram.h"
 #include "glzsys/GlassListRS.h"
+#include "glzsys/GlzSysBatchCommit.h"
 #include "glzsys/GlzSysCalcLimits.h"
 #include "glzsys/GlzSysRS.h"
 #include "glzsys/engine/CalcEngine.h"
@@ -357,6 +358,54 @@ TEST_F(GlzSysCalcTest, ResultsCsvBlockCarriesTheStoredLayerAbsorptances) {
     EXPECT_EQ(expected == "0.25, 0.25, ", undone) << expected;
     std::remove(path.c_str());
   }
+  thePreferences.WriteCSVOutput = 0;
+}
+
+// A system calculated in its three steps with the results block formatted where the engine ran:
+// the file holds what a calculation in one piece writes, and the layer rows' old absorptances
+// when the write-back was undone (the block formatted ahead then does not hold the rows' values).
+TEST_F(GlzSysCalcTest, AResultsCsvBlockFormattedAheadIsWrittenOnlyWhenTheRowsHoldItsValues) {
+  thePreferences.WriteCSVOutput = 1;
+  const auto read = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  const auto inSteps = [&](CGlzSysRS& rs) {
+    CGlzSysRS::CalcSteps steps;
+    if (rs.doCalcModel(true, false, false, steps) != 0) return -2;
+    CGlzSysRS::doCalcEngine(steps);
+    CGlzSysRS::FormatResultsCsvAhead(steps);
+    if (!steps.resultsCsv) return -3;
+    CGlzSysRowTransaction transaction(rs.m_pDatabase);
+    return rs.doCalcWrite(steps, nullptr, transaction);
+  };
+  CGlzSysRS rs;
+  ASSERT_TRUE(rs.SelectState(kDoubleClear, 0));
+  const std::string path = rs.GetCsvFileName();
+  std::remove(path.c_str());
+  ASSERT_EQ(rs.Calc(true, false, nullptr), 0) << Messages();
+  const std::string whole = read(path);
+  std::remove(path.c_str());
+  ASSERT_EQ(inSteps(rs), 0) << Messages();
+  EXPECT_EQ(read(path), whole);
+  std::remove(path.c_str());
+
+  lib.Run("UPDATE GlassList SET AbsSol = 0.25 WHERE ParentID = " + std::to_string(kDoubleClear));
+  lib.Run("UPDATE GlzSys SET ModelOptions = 1 WHERE ID = " + std::to_string(kDoubleClear));
+  lib.Run("INSERT INTO DeflectionInput (ID, InputType) VALUES (4, 0)");
+  lib.Run("INSERT INTO DeflectionInputPressureTemp (ID, TemperatureInitial, PressureInitial, PressureAtmospheric) "
+          "VALUES (4, 21, 101325, 101325)");
+  lib.Run("DROP TABLE GlzSysDeflectionResults");
+  CGlzSysRS undone;
+  ASSERT_TRUE(undone.SelectState(kDoubleClear, 0));
+  EXPECT_EQ(inSteps(undone), -1);
+  const std::string text = read(path);
+  const std::size_t head = text.rfind("Tuv\n");
+  ASSERT_NE(head, std::string::npos) << text;
+  std::size_t at = head + 4;
+  for (int k = 0; k < 6 && at != std::string::npos; ++k) at = text.find(", ", at) + 2;
+  EXPECT_EQ(text.substr(at, 12), "0.25, 0.25, ") << text;
+  std::remove(path.c_str());
   thePreferences.WriteCSVOutput = 0;
 }
 

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <tuple>
@@ -438,6 +440,62 @@ TEST_F(BulkCalcThreadsTest, ShadeRowsWrittenBetweenCommitGroupsAreCalculatedAsSh
                                             std::to_string(system))),
               0)
         << system;
+  }
+}
+
+// The files of a run's folder by name, with their bytes.
+std::map<std::string, std::string> FilesIn(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  if (!fs::is_directory(folder)) return files;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    files[entry.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  return files;
+}
+
+TEST_F(BulkCalcThreadsTest, ResultsFilesOfEightThreadsAreOneThreadsByteForByte) {
+  // Systems of one name append their blocks to one results file, in the run's order: plain ones
+  // on workers, one that fails before the engine and those read again after it in their turn,
+  // a shaded one and a chromogenic one calculated whole, and one with a single layer.
+  lib.db.BeginTrans();
+  int id = last_ + 1;
+  const auto plain = [&](const std::string& name, int outer) { return AddDouble(id++, name, outer, 0); };
+  plain("Shared", kFlatClear3);
+  plain("Shared", kTinted);
+  plain("Shared", kNullTir);  // refused: its row is marked, the systems after it are read again
+  plain("Shared", kFlatClear3);
+  AddShaded(id++, "Shared", kBlind);
+  plain("Shared", kTinted);
+  AddSystem(id, "Shared", 2, kModelOptionChromogenic);
+  AddLayer(id, 0, kChromic, false);
+  AddLayer(id, 1, kFlatClear3, false);
+  AddGap(id++, 0, kAir, 12.7f);
+  AddSystem(id, "Shared", 1);
+  AddLayer(id++, 0, kTinted, false);
+  plain("Shared", kFlatClear3);
+  plain("Shared", kBadSpectrum);  // refused as well
+  plain("Shared", kTinted);
+  last_ = id - 1;
+  lib.db.CommitTrans();
+
+  const Run one = CalcAll(1);
+  const Run eight = CalcAll(8);
+  EXPECT_EQ(eight.log, one.log);
+  const auto a = FilesIn(one.db.parent_path() / "BSDFs"), b = FilesIn(eight.db.parent_path() / "BSDFs");
+  ASSERT_TRUE(a.count("Shared.csv")) << one.log;
+  // One block for each system of the name that was calculated: the six plain ones not refused,
+  // the shaded, chromogenic and single-layer ones.
+  const std::string& shared = a.at("Shared.csv");
+  std::size_t blocks = 0;
+  for (std::size_t at = shared.find("Identifying Information"); at != std::string::npos;
+       at = shared.find("Identifying Information", at + 1))
+    ++blocks;
+  EXPECT_EQ(blocks, 9u) << shared;
+  ASSERT_EQ(b.size(), a.size());
+  for (const auto& [name, bytes] : a) {
+    ASSERT_TRUE(b.count(name)) << name;
+    EXPECT_EQ(b.at(name), bytes) << name;
   }
 }
 

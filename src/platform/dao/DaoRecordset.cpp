@@ -290,13 +290,18 @@ void DaoRecordset::ApplyShape(std::shared_ptr<const DaoSelectShape> kept) {
     fetchSql_ = shape.fetchSql;
 }
 
+std::string DaoRecordset::SelectKey(bool wantWrite) const {
+    std::string key = sql_;
+    key.append(1, '\x1f').append(m_strFilter).append(1, '\x1f').append(m_strSort).append(wantWrite ? "\x1fw" : "\x1fr");
+    return key;
+}
+
 void DaoRecordset::Execute() {
     DaoConnection* conn = m_pDatabase->Connection();
     rowsStamp_.reset();
     const bool wantWrite = type_ == dbOpenDynaset && !(options_ & dbReadOnly) && m_pDatabase->CanUpdate();
     const char* mode = wantWrite ? "\x1fw" : "\x1fr";
-    std::string key = sql_;
-    key.append(1, '\x1f').append(m_strFilter).append(1, '\x1f').append(m_strSort).append(mode);
+    const std::string key = SelectKey(wantWrite);
     // The shape and statement serve every open that differs only in the values of the template.
     std::optional<JetSelectTemplate> select;
     std::string shapeKey;
@@ -354,6 +359,10 @@ void DaoRecordset::Execute() {
     }
     // the rows just read are the table's (a stamp is given inside a transaction only)
     if (updatable_ && !keyset_ && !baseTable_.empty()) rowsStamp_ = conn->TableStamp(baseTable_);
+    ResolveBindings();
+}
+
+void DaoRecordset::ResolveBindings() {
     // bindings of the table class, resolved once per open
     if (!fieldExchangeBound_) {
         bindings_.clear();
@@ -382,6 +391,60 @@ void DaoRecordset::Execute() {
         b.field = it->second;
     }
     boundShape_ = shape_;
+}
+
+bool DaoRecordset::OpenOnRow(int openType, const std::string& sql, std::int64_t rowid,
+                            const std::vector<std::pair<std::string, DaoFieldType>>& fields, std::vector<DaoVariant> values) {
+    if (!m_pDatabase || !m_pDatabase->IsOpen()) return false;
+    try {
+        Close();
+        type_ = openType == AFX_DAO_USE_DEFAULT_TYPE ? m_nDefaultType : openType;
+        if (type_ == dbOpenTable) type_ = dbOpenDynaset;
+        if (type_ != dbOpenDynaset || !m_pDatabase->CanUpdate()) return false;
+        options_ = 0;
+        sql_ = sql.empty() ? GetDefaultSQL() : sql;
+        if (sql_.empty()) return false;
+        DaoConnection* conn = m_pDatabase->Connection();
+        rowsStamp_.reset();
+        std::string shapeKey;
+        std::vector<std::int64_t> params;
+        if (const DaoSelectValues* kept = conn->SelectValues(SelectKey(true))) {
+            shapeKey = kept->shapeKey;
+            params = kept->values;
+        } else {
+            std::optional<JetSelectTemplate> select;
+            JetSqlTranslator::SelectTemplateKey(sql_, m_strFilter, shapeKey, params, select);
+            shapeKey.append(1, '\x1f').append(m_strSort).append("\x1fw");
+        }
+        std::shared_ptr<const DaoSelectShape> shape = conn->SelectShape(shapeKey);
+        // The row must be one of the table the set writes, read as the set's fields.
+        if (!shape || shape->mayVary || !shape->updatable || shape->rowidCol < 0 || shape->plan.baseTable.empty() ||
+            fields.size() != shape->fields.size() || values.size() != fields.size())
+            return false;
+        for (size_t f = 0; f < fields.size(); ++f)
+            if (fields[f].first != shape->fields[f].name || fields[f].second != shape->fields[f].type) return false;
+        params_ = std::move(params);
+        ApplyShape(shape);
+        ResetRows();
+        Row row;
+        row.rowid = rowid;
+        row.values = std::move(values);
+        rows_.push_back(std::move(row));
+        liveRows_ = 1;
+        TypeExpressionColumns();
+        rowsStamp_ = conn->TableStamp(baseTable_);
+        ResolveBindings();
+        open_ = true;
+        m_pDatabase->AddChild(this);
+        SetPosition(NextLive(-1, 1));
+        return true;
+    } catch (const DaoException& e) {
+        ReleaseStatement();
+        open_ = false;
+        rows_.clear();
+        m_pDatabase->Fail(e);
+    }
+    return false;
 }
 
 // The values of the SELECT's numbered parameters (its template's) on a statement of its SQL.

@@ -105,6 +105,14 @@ public:
     // dynaset on a table); sql: a table name, [name], a saved query or a SELECT; empty takes
     // GetDefaultSQL(). options: dbReadOnly, dbAppendOnly.
     virtual void Open(int openType = AFX_DAO_USE_DEFAULT_TYPE, const std::string& sql = "", int options = 0);
+    // Opens the set as Open(openType, sql) would, with its filter and sort, on one row given in
+    // place of the rows its SELECT gives: for a caller that has read that row already (through
+    // another connection) and knows the table holds it as read, the SELECT's only row. fields:
+    // the fields it was read as (their names and types), values: its values. Only a dynaset
+    // whose SELECT's shape this connection knows, with those fields, opens so; otherwise
+    // nothing is opened (the set is closed) and the answer is false.
+    bool OpenOnRow(int openType, const std::string& sql, std::int64_t rowid,
+                   const std::vector<std::pair<std::string, DaoFieldType>>& fields, std::vector<DaoVariant> values);
     virtual void Close();
     bool IsOpen() const { return open_; }
     virtual std::string GetDefaultSQL() { return ""; }
@@ -210,6 +218,10 @@ private:
     // Throws NotUpdatable, noting the refused write on the database's connection.
     [[noreturn]] void RefuseWrite() const;
     void Execute();
+    // The key of the set's SELECT (with filter, sort and the wish to write) on the connection.
+    std::string SelectKey(bool wantWrite) const;
+    // Resolves the bindings of the table class on the shape applied (once per shape).
+    void ResolveBindings();
     void ApplyShape(std::shared_ptr<const DaoSelectShape> shape);
     void ReleaseStatement();
     void ReadRows();

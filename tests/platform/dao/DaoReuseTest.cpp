@@ -10,11 +10,13 @@
 #include <functional>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "DaoTestSupport.h"
 #include "platform/dao/DaoDatabase.h"
 #include "platform/dao/DaoFieldExchange.h"
+#include "platform/dao/DaoKeyedRows.h"
 #include "platform/dao/DaoRecordset.h"
 #include "platform/dao/JetSqlTranslator.h"
 
@@ -435,4 +437,91 @@ TEST_F(DaoReuseTest, OneRecordsetReopenedOnOtherShapesLoadsEveryMemberFromItsFie
                   "INSERT INTO G2 (Tsol, Name, ID) SELECT Tsol, Name, ID FROM Glass; DROP TABLE Glass;"
                   "ALTER TABLE G2 RENAME TO Glass;");
     }
+}
+
+// A set opened on a row another connection read is the set its own open gives: the same fields,
+// members and values, and it writes the row it stands on. It opens only on the shape this
+// connection knows and on the fields that shape has: after another program's schema change the
+// fields read anew refuse it, and the next open reads the new shape.
+TEST_F(DaoReuseTest, ASetOpenedOnARowAReaderReadIsTheSetItsOwnOpenGives) {
+    DaoDatabase reader;
+    reader.OpenReaderOf(db_);
+    using Fields = std::vector<std::pair<std::string, DaoFieldType>>;
+    // The row of Glass with that ID as the reader reads it.
+    const auto readRow = [&](int id, Fields& fields, std::vector<DaoVariant>& values) {
+        const DaoDatabase::Reading reading(reader);
+        GlassRS rs(&reader);
+        rs.m_strFilter = "ID=" + std::to_string(id);
+        rs.Open();
+        ASSERT_EQ(rs.GetRecordCount(), 1);
+        fields.clear();
+        values.clear();
+        for (int f = 0; f < rs.GetFieldCount(); ++f) {
+            fields.emplace_back(rs.GetFieldInfo(f).name, rs.GetFieldInfo(f).type);
+            values.push_back(rs.GetFieldValue(f));
+        }
+    };
+    const auto rowidOf = [&](int id) {
+        DaoKeyedRows rows(&db_, "Glass", {"ID"}, {"ID"});
+        return rows.Select({id}).at(0).rowid;
+    };
+    Fields fields;
+    std::vector<DaoVariant> values;
+    readRow(2, fields, values);
+    GlassRS given(&db_);
+    given.m_strFilter = "ID=2";
+    // Not before this connection knows the shape.
+    EXPECT_FALSE(given.OpenOnRow(AFX_DAO_USE_DEFAULT_TYPE, "", rowidOf(2), fields, values));
+    EXPECT_FALSE(given.IsOpen());
+    EXPECT_EQ(ReadOn(db_, "", "ID=3"), "3:g3:0.500000 ");
+
+    db_.BeginTrans();
+    ASSERT_TRUE(given.OpenOnRow(AFX_DAO_USE_DEFAULT_TYPE, "", rowidOf(2), fields, values));
+    GlassRS opened(&db_);
+    opened.m_strFilter = "ID=2";
+    opened.Open();
+    ASSERT_EQ(given.GetFieldCount(), opened.GetFieldCount());
+    for (int f = 0; f < opened.GetFieldCount(); ++f) {
+        EXPECT_EQ(given.GetFieldInfo(f).name, opened.GetFieldInfo(f).name);
+        EXPECT_EQ(given.GetFieldValue(f).AsString(), opened.GetFieldValue(f).AsString()) << f;
+    }
+    EXPECT_EQ(given.GetRecordCount(), 1);
+    EXPECT_EQ(given.m_ID, 2);
+    EXPECT_EQ(given.m_Name, "g2");
+    EXPECT_EQ(given.m_Tsol, 0.5f);
+    opened.Close();
+    given.Edit();
+    given.m_Name = "written";
+    given.Update();
+    EXPECT_EQ(given.m_Name, "written");
+    db_.CommitTrans();
+    EXPECT_EQ(Read("SELECT * FROM Glass"), "1:g1:0.500000 2:written:0.500000 3:g3:0.500000 ");
+    given.Requery();
+    EXPECT_EQ(given.m_Name, "written");
+    given.Close();
+
+    // Another program adds a column: the row read anew has a field the known shape lacks, the
+    // row read before lacks one of the shape learnt since.
+    Fields before = fields;
+    std::vector<DaoVariant> beforeValues = values;
+    Other("ALTER TABLE Glass ADD COLUMN Extra DOUBLE REAL");
+    Other("UPDATE Glass SET Extra = 2.5");
+    readRow(2, fields, values);
+    ASSERT_EQ(fields.size(), 4u);
+    EXPECT_FALSE(given.OpenOnRow(AFX_DAO_USE_DEFAULT_TYPE, "", rowidOf(2), fields, values));
+    EXPECT_FALSE(given.IsOpen());
+    DaoRecordset plain(&db_);
+    plain.Open(dbOpenDynaset, "SELECT * FROM Glass WHERE ID = 2");
+    ASSERT_EQ(plain.GetFieldCount(), 4);
+    EXPECT_DOUBLE_EQ(plain.GetFieldValue("Extra").AsDouble(), 2.5);
+    plain.Close();
+    given.m_strFilter = "ID=1";
+    given.Open();
+    ASSERT_EQ(given.GetFieldCount(), 4);
+    given.Close();
+    given.m_strFilter = "ID=2";
+    EXPECT_FALSE(given.OpenOnRow(AFX_DAO_USE_DEFAULT_TYPE, "", rowidOf(2), before, beforeValues));
+    ASSERT_TRUE(given.OpenOnRow(AFX_DAO_USE_DEFAULT_TYPE, "", rowidOf(2), fields, values));
+    EXPECT_DOUBLE_EQ(given.GetFieldValue("Extra").AsDouble(), 2.5);
+    EXPECT_EQ(given.m_Name, "written");
 }
