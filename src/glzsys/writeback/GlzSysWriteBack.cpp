@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <type_traits>
+#include <vector>
 
 #include "base/MessageRoutines.h"
 #include "base/Preferences.h"
@@ -64,62 +66,67 @@ void ApplyStatusRule(F4GlzSysRecord& r) {
     r.Status = static_cast<std::int16_t>(r.Status & ~kStatusNoShgc);
 }
 
-void WriteResultColumns(CGlzSysRS& row, const F4GlzSysRecord& r) {
-  EditRow(row, [&] {
-    const std::int32_t status = static_cast<std::uint16_t>(r.Status);
-    if (row.m_Status != status) Put(row, row.m_Status, status);
-    Put(row, row.m_Timestamp, r.Timestamp);
-    if (row.m_EnvTimestamp != r.EnvTimestamp) Put(row, row.m_EnvTimestamp, r.EnvTimestamp);
-    Put(row, row.m_Keff, r.Keff);
-    Put(row, row.m_Thickness, r.Thickness);
-    Put(row, row.m_UvalCenterWinter, r.UvalCenterWinter);
-    Put(row, row.m_UvalCenterSummer, r.UvalCenterSummer);
-    Put(row, row.m_SCWinter, r.SCWinter);
-    Put(row, row.m_SCSummer, r.SCSummer);
-    Put(row, row.m_SHGC, r.SHGC);
-    Put(row, row.m_RelHeatGain, r.RelHeatGain);
-    Put(row, row.m_RHInsideWinter, r.RHInsideWinter);
-    Put(row, row.m_RHInsideSummer, r.RHInsideSummer);
-    Put(row, row.m_RHOutsideWinter, r.RHOutsideWinter);
-    Put(row, row.m_RHOutsideSummer, r.RHOutsideSummer);
-    Put(row, row.m_HoutWinter, r.HoutWinter);
-    Put(row, row.m_HoutSummer, r.HoutSummer);
-    Put(row, row.m_HinWinter, r.HinWinter);
-    Put(row, row.m_HinSummer, r.HinSummer);
-    Put(row, row.m_HCinWinter, r.HCinWinter);
-    Put(row, row.m_HCinSummer, r.HCinSummer);
-    Put(row, row.m_HRinWinter, r.HRinWinter);
-    Put(row, row.m_HRinSummer, r.HRinSummer);
-    Put(row, row.m_HCoutWinter, r.HCoutWinter);
-    Put(row, row.m_HCoutSummer, r.HCoutSummer);
-    Put(row, row.m_HRoutWinter, r.HRoutWinter);
-    Put(row, row.m_HRoutSummer, r.HRoutSummer);
-    Put(row, row.m_ToutWinter, r.ToutWinter);
-    Put(row, row.m_ToutSummer, r.ToutSummer);
-    Put(row, row.m_TinWinter, r.TinWinter);
-    Put(row, row.m_TinSummer, r.TinSummer);
-    Put(row, row.m_SolarWinter, r.SolarWinter);
-    Put(row, row.m_SolarSummer, r.SolarSummer);
-    Put(row, row.m_Tsol, r.Tsol);
-    Put(row, row.m_Routsol, r.Routsol);
-    Put(row, row.m_Rinsol, r.Rinsol);
-    Put(row, row.m_Tvis, r.Tvis);
-    Put(row, row.m_Routvis, r.Routvis);
-    Put(row, row.m_Rinvis, r.Rinvis);
-    Put(row, row.m_Tdw_K, r.Tdw_K);
-    Put(row, row.m_Tdw_ISO, r.Tdw_ISO);
-    Put(row, row.m_Tuv, r.Tuv);
-    Put(row, row.m_Tir, r.Tir);
-    Put(row, row.m_Emishout, r.Emishout);
-    Put(row, row.m_Emishin, r.Emishin);
-    Put(row, row.m_Wldom1, r.Wldom1);
-    Put(row, row.m_Wldom2, r.Wldom2);
-    Put(row, row.m_Purity1, r.Purity1);
-    Put(row, row.m_Purity2, r.Purity2);
-    float* const cielab[6] = {&row.m_Cielab1, &row.m_Cielab2, &row.m_Cielab3,
-                              &row.m_Cielab4, &row.m_Cielab5, &row.m_Cielab6};
-    for (std::size_t k = 0; k < 6; ++k) Put(row, *cielab[k], r.Cielab[k]);
-  });
+// Assigns the result columns' members their values (as the members hold them) and lists them in
+// the order they are assigned.
+void AssignResultColumns(CGlzSysRS& row, const F4GlzSysRecord& r, std::vector<const void*>& written) {
+  written.clear();
+  const auto set = [&written](auto& member, auto value) {
+    member = static_cast<std::remove_reference_t<decltype(member)>>(value);
+    written.push_back(&member);
+  };
+  const std::int32_t status = static_cast<std::uint16_t>(r.Status);
+  if (row.m_Status != status) set(row.m_Status, status);
+  set(row.m_Timestamp, r.Timestamp);
+  if (row.m_EnvTimestamp != r.EnvTimestamp) set(row.m_EnvTimestamp, r.EnvTimestamp);
+  set(row.m_Keff, r.Keff);
+  set(row.m_Thickness, r.Thickness);
+  set(row.m_UvalCenterWinter, r.UvalCenterWinter);
+  set(row.m_UvalCenterSummer, r.UvalCenterSummer);
+  set(row.m_SCWinter, r.SCWinter);
+  set(row.m_SCSummer, r.SCSummer);
+  set(row.m_SHGC, r.SHGC);
+  set(row.m_RelHeatGain, r.RelHeatGain);
+  set(row.m_RHInsideWinter, r.RHInsideWinter);
+  set(row.m_RHInsideSummer, r.RHInsideSummer);
+  set(row.m_RHOutsideWinter, r.RHOutsideWinter);
+  set(row.m_RHOutsideSummer, r.RHOutsideSummer);
+  set(row.m_HoutWinter, r.HoutWinter);
+  set(row.m_HoutSummer, r.HoutSummer);
+  set(row.m_HinWinter, r.HinWinter);
+  set(row.m_HinSummer, r.HinSummer);
+  set(row.m_HCinWinter, r.HCinWinter);
+  set(row.m_HCinSummer, r.HCinSummer);
+  set(row.m_HRinWinter, r.HRinWinter);
+  set(row.m_HRinSummer, r.HRinSummer);
+  set(row.m_HCoutWinter, r.HCoutWinter);
+  set(row.m_HCoutSummer, r.HCoutSummer);
+  set(row.m_HRoutWinter, r.HRoutWinter);
+  set(row.m_HRoutSummer, r.HRoutSummer);
+  set(row.m_ToutWinter, r.ToutWinter);
+  set(row.m_ToutSummer, r.ToutSummer);
+  set(row.m_TinWinter, r.TinWinter);
+  set(row.m_TinSummer, r.TinSummer);
+  set(row.m_SolarWinter, r.SolarWinter);
+  set(row.m_SolarSummer, r.SolarSummer);
+  set(row.m_Tsol, r.Tsol);
+  set(row.m_Routsol, r.Routsol);
+  set(row.m_Rinsol, r.Rinsol);
+  set(row.m_Tvis, r.Tvis);
+  set(row.m_Routvis, r.Routvis);
+  set(row.m_Rinvis, r.Rinvis);
+  set(row.m_Tdw_K, r.Tdw_K);
+  set(row.m_Tdw_ISO, r.Tdw_ISO);
+  set(row.m_Tuv, r.Tuv);
+  set(row.m_Tir, r.Tir);
+  set(row.m_Emishout, r.Emishout);
+  set(row.m_Emishin, r.Emishin);
+  set(row.m_Wldom1, r.Wldom1);
+  set(row.m_Wldom2, r.Wldom2);
+  set(row.m_Purity1, r.Purity1);
+  set(row.m_Purity2, r.Purity2);
+  float* const cielab[6] = {&row.m_Cielab1, &row.m_Cielab2, &row.m_Cielab3,
+                            &row.m_Cielab4, &row.m_Cielab5, &row.m_Cielab6};
+  for (std::size_t k = 0; k < 6; ++k) set(*cielab[k], r.Cielab[k]);
 }
 
 int LayerCount(const F4GlzSysRecord& r) { return std::clamp(r.NLayers, 0, kF4GlzSysMaxLayers); }
@@ -221,6 +228,24 @@ bool FindByKeys(CF5DaoRecordset& rs, std::initializer_list<std::pair<const char*
 }  // namespace
 
 namespace glzsys_writeback {
+
+bool WriteResultColumns(CGlzSysRS& row, const F4GlzSysRecord& r, bool keyed) {
+  thread_local std::vector<const void*> written;
+  AssignResultColumns(row, r, written);
+  const bool began = row.GetEditMode() == fenrik::dao::dbEditNone;
+  // A stamp the recordset's update would take is left to it.
+  if (keyed && began && (theTimestampsSuspended || !row.m_bStampPending) &&
+      fenrik::dao::DaoKeyedRows::UpdateMembers(row, written)) {
+    row.m_bStampPending = false;
+    row.NoteRowWritten();
+    return true;
+  }
+  // Edit leaves the members as they are.
+  if (began) row.Edit();
+  for (const void* member : written) row.MarkFieldDirty(const_cast<void*>(member), false);
+  if (began) row.Update();
+  return false;
+}
 
 void WriteLayerRowsThroughSets(CGlzSysRS& row, const F4GlzSysRecord& r, std::vector<float>* layerAbsSol) {
   const int n = LayerCount(r);
@@ -491,7 +516,7 @@ void WriteGlzSysAngularAndBsdf(CGlzSysRS& row, F4GlzSysRecord& record, std::vect
     throw GlzSysResultsRefused(self + ": the calculation failed; its results are not stored.");
   if (std::string why = CheckGlzSysResults(record, self); !why.empty()) throw GlzSysResultsRefused(why);
   ApplyStatusRule(record);
-  WriteResultColumns(row, record);
+  glzsys_writeback::WriteResultColumns(row, record, true);
   if (TheEngineState().AngularShgcRequested) WriteAngularTables(row, record);
   WriteLayerRows(row, record, layerAbsSol);
   WriteBsdfFile(row);

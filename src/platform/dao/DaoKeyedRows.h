@@ -27,6 +27,7 @@
 namespace fenrik::dao {
 
 struct DaoKeyedPlan;
+class DaoRecordset;
 
 class DaoKeyedRows {
 public:
@@ -58,6 +59,18 @@ public:
     // holds, read as the field. Throws DaoException as Update does (RecordDeleted when no row
     // has that rowid).
     void Update(std::int64_t rowid, const std::vector<int>& which, std::vector<DaoVariant>& values);
+
+    // Writes the given bound members of rs's current row, already assigned, outside an edit:
+    // stores what Edit, marking each of them dirty and Update of the recordset store, and leaves
+    // the set as that Update leaves it (its row, every member loaded, no field dirty; the
+    // connection's kept rows and table stamps told), by one bound UPDATE of those columns, without
+    // calling the recordset's Update or any override of it. False, with nothing written or
+    // changed, when that cannot be shown: an edit open, a member not bound or given twice, a field
+    // bound twice, another member that differs from its stored value, a value whose stored form
+    // is not what was written (text in a number column, NaN, -0, ...), rows held by rowid only.
+    // rs's DoFieldExchange must bind its members and do nothing else. Throws as Update does when
+    // the write fails.
+    static bool UpdateMembers(DaoRecordset& rs, const std::vector<const void*>& members);
 
 private:
     DaoDatabase* db_;

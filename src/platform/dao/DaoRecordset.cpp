@@ -1800,4 +1800,167 @@ void DaoKeyedRows::Update(std::int64_t rowid, const std::vector<int>& which, std
     }
 }
 
+namespace {
+// Calls f with the member as the field exchange of its binding's type binds it; false for a type
+// no DFX_ helper binds.
+template <class F>
+bool WithBoundMember(void* member, DaoFieldType type, F&& f) {
+    switch (type) {
+        case DaoFieldType::Boolean: f(*static_cast<bool*>(member)); return true;
+        case DaoFieldType::Byte: f(*static_cast<std::uint8_t*>(member)); return true;
+        case DaoFieldType::Integer: f(*static_cast<std::int16_t*>(member)); return true;
+        case DaoFieldType::Long: f(*static_cast<std::int32_t*>(member)); return true;
+        case DaoFieldType::Single: f(*static_cast<float*>(member)); return true;
+        case DaoFieldType::Double: f(*static_cast<double*>(member)); return true;
+        case DaoFieldType::Date: f(*static_cast<DaoDate*>(member)); return true;
+        case DaoFieldType::Text: case DaoFieldType::Memo: f(*static_cast<std::string*>(member)); return true;
+        case DaoFieldType::Binary: case DaoFieldType::LongBinary: f(*static_cast<std::vector<std::uint8_t>*>(member)); return true;
+        default: return false;
+    }
+}
+}  // namespace
+
+bool DaoKeyedRows::UpdateMembers(DaoRecordset& rs, const std::vector<const void*>& members) {
+    if (!rs.open_ || rs.editMode_ != dbEditNone || !rs.CanUpdate() || rs.keyset_ || !rs.shape_ || !rs.shape_->writesEcho ||
+        !rs.fieldExchangeBound_ || rs.boundShape_ != rs.shape_ || members.empty() || !rs.m_pDatabase)
+        return false;
+    if (rs.bof_ || rs.eof_ || rs.pos_ < 0 || rs.pos_ >= static_cast<std::int64_t>(rs.rows_.size())) return false;
+    DaoRecordset::Row& row = rs.rows_[static_cast<size_t>(rs.pos_)];
+    if (row.deleted) return false;
+    const size_t fieldCount = rs.fields_.size();
+    // 1: bound, 2: bound to a member written
+    std::vector<char> bound(fieldCount, 0);
+    for (const DaoRecordset::Binding& b : rs.bindings_) {
+        if (b.field < 0 || static_cast<size_t>(b.field) >= fieldCount || bound[static_cast<size_t>(b.field)]) return false;
+        bound[static_cast<size_t>(b.field)] = 1;
+    }
+    std::vector<size_t> bindingOfField(fieldCount, 0);
+    for (const void* member : members) {
+        size_t b = 0;
+        try {
+            b = rs.BindingOf(member);
+        } catch (const DaoException&) {
+            return false;
+        }
+        const auto f = static_cast<size_t>(rs.bindings_[b].field);
+        if (bound[f] == 2) return false;
+        bound[f] = 2;
+        bindingOfField[f] = b;
+    }
+    // A member not given that differs from the row would be written by Update as well.
+    if (rs.m_bCheckCacheForDirtyFields) {
+        for (const DaoRecordset::Binding& b : rs.bindings_) {
+            const auto f = static_cast<size_t>(b.field);
+            if (bound[f] == 2) continue;
+            bool same = false;
+            if (!WithBoundMember(b.member, b.type, [&](auto& m) { same = SameAsStored(m, row.values[f]); }) || !same) return false;
+        }
+    }
+    // The values as Update would write them and as the row then holds them, in field order: a
+    // single in a real column and a long in an integer one straight from their members (checked
+    // as EchoOf's plain cases), any other through its variant.
+    enum class Way : char { Single, Long, Variant };
+    thread_local std::vector<int> dirty;
+    thread_local std::vector<Way> ways;  // of the fields written, by field
+    std::vector<DaoVariant> values, echoes;
+    dirty.clear();
+    ways.assign(fieldCount, Way::Variant);
+    constexpr double kExact = 9007199254740992.0;  // 2^53
+    for (size_t f = 0; f < fieldCount; ++f) {
+        if (bound[f] != 2) continue;
+        const DaoRecordset::Binding& b = rs.bindings_[bindingOfField[f]];
+        const DaoFieldType type = rs.fields_[f].type;
+        const char affinity = rs.shape_->affinity[f];
+        dirty.push_back(static_cast<int>(f));
+        const bool updatable = rs.fields_[f].updatable;
+        if (updatable && b.type == DaoFieldType::Single && type == DaoFieldType::Single && affinity == 'R') {
+            const double d = *static_cast<const float*>(b.member);
+            if (!std::isfinite(d) || (d == 0.0 && std::signbit(d)) || std::fabs(d) >= kExact) return false;
+            ways[f] = Way::Single;
+            continue;
+        }
+        if (updatable && b.type == DaoFieldType::Long && type == DaoFieldType::Long && (affinity == 'I' || affinity == 'N')) {
+            ways[f] = Way::Long;
+            continue;
+        }
+        DaoVariant v;
+        if (!WithBoundMember(b.member, b.type, [&](auto& m) { v = ToVariant(m); })) return false;
+        try {
+            CheckFieldValue(rs.fields_[f], v);
+        } catch (const DaoException&) {
+            return false;
+        }
+        std::optional<DaoVariant> echo = EchoOf(v, affinity, type);
+        if (!echo) return false;
+        values.push_back(std::move(v));
+        echoes.push_back(std::move(*echo));
+    }
+    try {
+        const DaoWritePlan& plan = WritePlanOf(rs.shape_, false, dirty);
+        DaoConnection* conn = rs.m_pDatabase->Connection();
+        sqlite3_stmt* st = conn->Cached(plan.writeSql);
+        size_t other = 0;
+        for (size_t k = 0; k < dirty.size(); ++k) {
+            const auto f = static_cast<size_t>(dirty[k]);
+            const void* member = rs.bindings_[bindingOfField[f]].member;
+            const int i = static_cast<int>(k + 1);
+            switch (ways[f]) {
+                case Way::Single: sqlite3_bind_double(st, i, *static_cast<const float*>(member)); break;
+                case Way::Long: sqlite3_bind_int64(st, i, *static_cast<const std::int32_t*>(member)); break;
+                case Way::Variant: Bind(st, i, values[other++]); break;
+            }
+        }
+        sqlite3_bind_int64(st, static_cast<int>(dirty.size() + 1), row.rowid);
+        const std::optional<DaoTableStamp> stampBefore = conn->TableStamp(rs.baseTable_);
+        const bool asStored = rs.RowsAsStored(stampBefore);
+        rs.rowsStamp_.reset();
+        const std::int64_t changesBefore = conn->TotalChanges();
+        const int rc = sqlite3_step(st);
+        sqlite3_reset(st);
+        if (rc != SQLITE_DONE) conn->Throw(rc, kSource);
+        if (sqlite3_changes(conn->Db()) == 0) Throw(DaoErrorCode::RecordDeleted, "Record is deleted.");
+        conn->RowsWritten(rs.baseTable_, changesBefore);
+        rs.NoteOwnWrite(stampBefore, asStored);
+        rs.windowStart_ = -1;
+        other = 0;
+        for (size_t k = 0; k < dirty.size(); ++k) {
+            const auto f = static_cast<size_t>(dirty[k]);
+            const void* member = rs.bindings_[bindingOfField[f]].member;
+            switch (ways[f]) {
+                case Way::Single: row.values[f] = DaoVariant(*static_cast<const float*>(member)); break;
+                case Way::Long: row.values[f] = DaoVariant(*static_cast<const std::int32_t*>(member)); break;
+                case Way::Variant: row.values[f] = std::move(echoes[other++]); break;
+            }
+        }
+        // the fields not written as the table holds them, unless nothing else wrote the table since the read
+        if (!plan.refreshFields.empty() && !asStored) {
+            sqlite3_stmt* back = conn->Cached(plan.refreshSql);
+            sqlite3_bind_int64(back, 1, row.rowid);
+            if (sqlite3_step(back) == SQLITE_ROW) {
+                for (size_t k = 0; k < plan.refreshFields.size(); ++k) {
+                    const auto f = static_cast<size_t>(plan.refreshFields[k]);
+                    row.values[f] = DaoRecordset::ReadColumn(back, static_cast<int>(k), rs.fields_[f].type);
+                }
+            }
+            sqlite3_reset(back);
+        }
+    } catch (const DaoException& e) {
+        rs.m_pDatabase->Fail(e);
+    }
+    // The members as the load after an update leaves them: those written straight from their
+    // members hold what they read as.
+    for (DaoRecordset::Binding& b : rs.bindings_) {
+        const auto f = static_cast<size_t>(b.field);
+        b.dirty = false;
+        if (bound[f] == 2 && ways[f] != Way::Variant) {
+            b.null = false;
+            continue;
+        }
+        const DaoVariant& v = row.values[f];
+        WithBoundMember(b.member, b.type, [&](auto& m) { AssignMember(m, v); });
+        b.null = v.IsNull();
+    }
+    return true;
+}
+
 }  // namespace fenrik::dao
