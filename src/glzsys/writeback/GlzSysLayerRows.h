@@ -19,8 +19,10 @@ bool WriteResultColumns(CGlzSysRS& row, const F4GlzSysRecord& r, bool keyed);
 // its keys and updated (the loop stops at the first layer without a row), then its shade row,
 // then the gap row after it when there is one.
 void WriteLayerRowsThroughSets(CGlzSysRS& row, const F4GlzSysRecord& r, std::vector<float>* layerAbsSol);
-// The same rows and values by keyed statements (shade rows still through their recordset);
-// false, with nothing written, when a row holds a value the recordsets would write back too.
+// The same rows and values by keyed statements (shade rows still through their recordset): each
+// row found and written by one statement when every row is there and holds plain values, else
+// the rows read first. False when a row holds a value the recordsets would write back too; rows
+// before it may then hold what the recordsets write to them, nothing else is written.
 bool WriteLayerRowsKeyed(CGlzSysRS& row, const F4GlzSysRecord& r, std::vector<float>* layerAbsSol);
 
 }  // namespace glzsys_writeback

@@ -343,6 +343,76 @@ bool WritesOnlyMarked(const fenrik::dao::DaoKeyedRows::Row& r, const BoundColumn
   return true;
 }
 
+using Holds = fenrik::dao::DaoKeyedRows::Holds;
+// What WritesOnlyMarked asks of the columns a row's update does not write, for a glass layer's
+// row and a shading layer's: the columns written are marked, whatever they held; ParentID and
+// ChromicsIndex equal the filter's numbers, which their members hold.
+const std::vector<Holds> kGlassLayerHolds = {Holds::Any, Holds::Long, Holds::Any, Holds::Long, Holds::Any,
+                                             Holds::Any, Holds::Any,  Holds::Any, Holds::Any, Holds::Any,
+                                             Holds::Short, Holds::ZeroShort};
+const std::vector<Holds> kShadeLayerHolds = {Holds::Any, Holds::Long, Holds::Any, Holds::Long, Holds::Long,
+                                             Holds::Any, Holds::Any,  Holds::Any, Holds::Any,  Holds::Any,
+                                             Holds::Short, Holds::NonZeroShort};
+const std::vector<Holds> kGapHolds = {Holds::Any,    Holds::Long,   Holds::Long,   Holds::Any, Holds::Single,
+                                      Holds::Any,    Holds::Single, Holds::Single, Holds::Short};
+const std::vector<int> kGlassColumns = {kLGlassTimestamp, kLAbsSol, kLT1SHGC, kLT1Uval, kLT2SHGC, kLT2Uval, kLKeff};
+const std::vector<int> kShadeColumns = {kLAbsSol, kLT1SHGC, kLT1Uval, kLT2SHGC, kLT2Uval, kLKeff};
+const std::vector<int> kGapWritten = {kGGasTimestamp, kGKeff, kGKeffNoPillar};
+
+// A layer's values as the members hold them (floats, the stamp a 32-bit number), in the columns'
+// order; the stamp only for a glass layer.
+void LayerValues(std::vector<fenrik::dao::DaoVariant>& values, const F4GlzSysRecord& r, std::size_t k, bool shade) {
+  const F4GlzSysLayerResults& result = r.LayerResults[k];
+  values.clear();
+  if (!shade) values.emplace_back(static_cast<std::int32_t>(r.LayerTimestamp[k]));
+  for (float v : {static_cast<float>(result.AbsSol), static_cast<float>(result.T1SHGC), static_cast<float>(result.T1Uval),
+                  static_cast<float>(result.T2SHGC), static_cast<float>(result.T2Uval), static_cast<float>(result.Keff)})
+    values.emplace_back(v);
+}
+
+void GapValues(std::vector<fenrik::dao::DaoVariant>& values, const F4GlzSysRecord& r, std::size_t k) {
+  values.clear();
+  values.emplace_back(static_cast<std::int32_t>(r.GapTimestamp[k]));
+  values.emplace_back(static_cast<float>(r.GapKeff[k]));
+  values.emplace_back(static_cast<float>(r.GapKeffNoPillar[k]));
+}
+
+// The rows of a system whose rows are all there and plain, each written by one statement that
+// finds it by its keys (a layer as a glass layer, else as a shading layer); false at the first row
+// that is not (missing, or holding what the recordsets would write back too), the rows before it
+// written.
+bool WriteLayerRowsByKey(CGlzSysRS& row, const F4GlzSysRecord& r, fenrik::dao::DaoKeyedRows& layers,
+                         fenrik::dao::DaoKeyedRows& gaps, std::vector<float>* layerAbsSol) {
+  const int n = LayerCount(r);
+  CShadeListRS shades(row.m_pDatabase);
+  bool shadesOpen = false;
+  thread_local std::vector<fenrik::dao::DaoVariant> values;
+  for (int i = 0; i < n; ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    bool shade = false;
+    LayerValues(values, r, k, false);
+    if (!layers.UpdateFirst({row.m_ID, row.m_ChromicsIndex}, kLIndex, i + 1, kGlassLayerHolds, kGlassColumns, values)) {
+      shade = true;
+      LayerValues(values, r, k, true);
+      if (!layers.UpdateFirst({row.m_ID, row.m_ChromicsIndex}, kLIndex, i + 1, kShadeLayerHolds, kShadeColumns, values))
+        return false;
+    }
+    if (layerAbsSol) layerAbsSol->push_back(values[shade ? 0 : 1].AsSingle());
+    if (shade) {
+      if (!shadesOpen) {
+        OpenOnParent(shades, row.m_ID);
+        shadesOpen = true;
+      }
+      if (shades.FindIndex(row.m_ID, i, false)) WriteShadeRow(shades, r, i, shades.m_ID);
+    }
+    if (i + 1 < n) {
+      GapValues(values, r, k);
+      if (!gaps.UpdateFirst({row.m_ID}, kGIndex, i + 1, kGapHolds, kGapWritten, values)) return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 // The layer and gap rows written by rowid with keyed statements, as the recordsets would write
@@ -359,6 +429,11 @@ bool WriteLayerRowsKeyed(CGlzSysRS& row, const F4GlzSysRecord& r, std::vector<fl
   DaoKeyedRows layers(db, "GlassList", {"ParentID", "ChromicsIndex"}, layerNames);
   DaoKeyedRows gaps(db, "GapList", {"ParentID"}, gapNames);
   if (!layers.IsUsable() || !gaps.IsUsable()) return false;
+  // Most systems' rows are all there and plain: each written by its keys without reading the rows.
+  const std::size_t absBefore = layerAbsSol ? layerAbsSol->size() : 0;
+  if (WriteLayerRowsByKey(row, r, layers, gaps, layerAbsSol)) return true;
+  // Else the rows are read first, and those written are written again with the same values.
+  if (layerAbsSol) layerAbsSol->resize(absBefore);
   layers.Select({row.m_ID, row.m_ChromicsIndex});
   gaps.Select({row.m_ID});
   struct Target {
@@ -374,23 +449,14 @@ bool WriteLayerRowsKeyed(CGlzSysRS& row, const F4GlzSysRecord& r, std::vector<fl
     if (!WritesOnlyMarked(*layer, kLayerColumns) || (gap && !WritesOnlyMarked(*gap, kGapColumns))) return false;
     targets.push_back({layer, gap});
   }
-  static const std::vector<int> glassColumns = {kLGlassTimestamp, kLAbsSol, kLT1SHGC, kLT1Uval, kLT2SHGC, kLT2Uval, kLKeff};
-  static const std::vector<int> shadeColumns = {kLAbsSol, kLT1SHGC, kLT1Uval, kLT2SHGC, kLT2Uval, kLKeff};
-  static const std::vector<int> gapColumns = {kGGasTimestamp, kGKeff, kGKeffNoPillar};
   CShadeListRS shades(db);
   bool shadesOpen = false;
   std::vector<DaoVariant> values;
   for (std::size_t k = 0; k < targets.size(); ++k) {
     const int i = static_cast<int>(k);
-    const F4GlzSysLayerResults& result = r.LayerResults[k];
     const bool shade = targets[k].layer->values[kLShadeFlag].AsShort() != 0;
-    // as the members hold them (floats, the stamp a 32-bit number), in the columns' order
-    values.clear();
-    if (!shade) values.emplace_back(static_cast<std::int32_t>(r.LayerTimestamp[k]));
-    for (float v : {static_cast<float>(result.AbsSol), static_cast<float>(result.T1SHGC), static_cast<float>(result.T1Uval),
-                    static_cast<float>(result.T2SHGC), static_cast<float>(result.T2Uval), static_cast<float>(result.Keff)})
-      values.emplace_back(v);
-    layers.Update(targets[k].layer->rowid, shade ? shadeColumns : glassColumns, values);
+    LayerValues(values, r, k, shade);
+    layers.Update(targets[k].layer->rowid, shade ? kShadeColumns : kGlassColumns, values);
     if (layerAbsSol) layerAbsSol->push_back(values[shade ? 0 : 1].AsSingle());
     if (shade) {
       if (!shadesOpen) {
@@ -400,11 +466,8 @@ bool WriteLayerRowsKeyed(CGlzSysRS& row, const F4GlzSysRecord& r, std::vector<fl
       if (shades.FindIndex(row.m_ID, i, false)) WriteShadeRow(shades, r, i, shades.m_ID);
     }
     if (targets[k].gap) {
-      values.clear();
-      values.emplace_back(static_cast<std::int32_t>(r.GapTimestamp[k]));
-      values.emplace_back(static_cast<float>(r.GapKeff[k]));
-      values.emplace_back(static_cast<float>(r.GapKeffNoPillar[k]));
-      gaps.Update(targets[k].gap->rowid, gapColumns, values);
+      GapValues(values, r, k);
+      gaps.Update(targets[k].gap->rowid, kGapWritten, values);
     }
   }
   return true;

@@ -72,6 +72,20 @@ public:
     // the write fails.
     static bool UpdateMembers(DaoRecordset& rs, const std::vector<const void*>& members);
 
+    // What UpdateFirst asks of a column of the row it writes (NULL passes all but NonZeroShort):
+    // nothing; a whole number a 32-bit or a 16-bit field holds (the column's field of that type);
+    // a 16-bit whole number that is 0, or one that is not; a number (the column's field a single).
+    enum class Holds : char { Any, Long, Short, ZeroShort, NonZeroShort, Single };
+    // Update of the first row FindFirstEqual would find among Select(filterValues)'s rows by the
+    // number matchValue in the column match, in one statement without reading the rows: when that
+    // row's columns hold what holds says of each (by column; shorter: Any for the rest), writes
+    // values[k] to the column which[k] (ascending) as Update does and sets values to what the row
+    // then holds; true. False, with nothing written, when there is no such row, it holds something
+    // else, a row whose match column holds text or a blob comes before it, or a value would not
+    // read back as written (see Update).
+    bool UpdateFirst(std::initializer_list<std::int64_t> filterValues, int match, std::int64_t matchValue,
+                     const std::vector<Holds>& holds, const std::vector<int>& which, std::vector<DaoVariant>& values);
+
 private:
     DaoDatabase* db_;
     std::shared_ptr<DaoKeyedPlan> plan_;

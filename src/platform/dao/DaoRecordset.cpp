@@ -1635,6 +1635,9 @@ struct DaoKeyedPlan {
     std::vector<char> affinity;        // as a dynaset's shape has them (0: always read back)
     bool writesEcho = false;
     std::string selectSql;
+    std::string filterSql;  // " WHERE ...=? AND ...=?" of the filter columns ("" without)
+    std::string orderSql;   // " ORDER BY ..." of Select
+    std::unordered_map<std::string, std::string> firstSql;  // UpdateFirst's, by its columns and tests
     std::size_t filterCount = 0;
     std::unordered_map<std::uint64_t, std::string> updateSql;   // by the set of columns written
     std::unordered_map<std::uint64_t, std::string> readBackSql;
@@ -1690,6 +1693,8 @@ DaoKeyedRows::DaoKeyedRows(DaoDatabase* db, const std::string& table, const std:
     if (info->primaryKey.empty()) order += "rowid";
     for (std::size_t k = 0; k < info->primaryKey.size(); ++k) order += (k ? ", " : "") + QuoteIdentifier(info->primaryKey[k]);
     plan->selectSql = "SELECT " + cols + " FROM " + plan->quotedTable + where + order;
+    plan->filterSql = where;
+    plan->orderSql = order;
     plan->filterCount = filter.size();
     plan->writesEcho = WritesEcho(conn, info->name);
     conn->KeepKeyedPlan(key, plan);
@@ -1961,6 +1966,103 @@ bool DaoKeyedRows::UpdateMembers(DaoRecordset& rs, const std::vector<const void*
         b.null = v.IsNull();
     }
     return true;
+}
+
+bool DaoKeyedRows::UpdateFirst(std::initializer_list<std::int64_t> filterValues, int match, std::int64_t matchValue,
+                               const std::vector<Holds>& holds, const std::vector<int>& which, std::vector<DaoVariant>& values) {
+    if (!plan_ || filterValues.size() != plan_->filterCount || which.size() != values.size() || which.empty() || matchValue < 0 ||
+        match < 0 || static_cast<size_t>(match) >= plan_->fields.size() || holds.size() > plan_->fields.size())
+        return false;
+    // the tests and their SQL, by the columns written and tested
+    std::string key(1, static_cast<char>(match));
+    for (int f : which) {
+        if (f < 0 || static_cast<size_t>(f) >= plan_->fields.size() || (key.size() > 1 && f <= key.back())) return false;
+        key.push_back(static_cast<char>(f));
+    }
+    key.push_back('\x7f');
+    for (Holds h : holds) key.push_back(static_cast<char>('0' + static_cast<int>(h)));
+    std::string& sql = plan_->firstSql[key];
+    if (sql.empty()) {
+        // Comparisons only (no function, no IN list: they cost at every step). Numbers sort before
+        // text and blobs, so a range or "< ''" holds numbers alone; a number read as a field
+        // compares as its value rounded to the nearest (llround).
+        std::string tests;
+        for (size_t c = 0; c < holds.size(); ++c) {
+            const std::string& q = plan_->quoted[c];
+            const DaoFieldType type = plan_->fields[c].type;
+            // a number read as a field of another type may not compare as the member
+            bool known = true;
+            switch (holds[c]) {
+                case Holds::Any: break;
+                case Holds::Long:
+                    known = type == DaoFieldType::Long;
+                    tests += " AND (" + q + " IS NULL OR " + q + " BETWEEN -2147483648 AND 2147483647)";
+                    break;
+                case Holds::Short:
+                    known = type == DaoFieldType::Integer;
+                    tests += " AND (" + q + " IS NULL OR " + q + " BETWEEN -32768 AND 32767)";
+                    break;
+                case Holds::ZeroShort:
+                    known = type == DaoFieldType::Integer;
+                    tests += " AND (" + q + " IS NULL OR (" + q + ">-0.5 AND " + q + "<0.5))";
+                    break;
+                case Holds::NonZeroShort:
+                    known = type == DaoFieldType::Integer;
+                    tests += " AND " + q + " BETWEEN -32768 AND 32767 AND (" + q + ">=0.5 OR " + q + "<=-0.5)";
+                    break;
+                case Holds::Single:
+                    known = type == DaoFieldType::Single;
+                    tests += " AND (" + q + " IS NULL OR " + q + "<'')";
+                    break;
+            }
+            if (!known) {
+                sql = "-";
+                break;
+            }
+        }
+        if (sql.empty()) {
+            std::string sets;
+            for (int f : which) sets += (sets.empty() ? "" : ", ") + plan_->quoted[static_cast<size_t>(f)] + "=?";
+            const std::string& m = plan_->quoted[static_cast<size_t>(match)];
+            // the first row of the key, or the first whose key column holds text or a blob
+            sql = "UPDATE " + plan_->quotedTable + " SET " + sets + " WHERE rowid=(SELECT rowid FROM " + plan_->quotedTable +
+                  plan_->filterSql + (plan_->filterSql.empty() ? " WHERE (" : " AND (") + m + "=? OR " + m + ">='')" + plan_->orderSql + " LIMIT 1)" + tests;
+        }
+    }
+    if (sql == "-") return false;
+    try {
+        db_->RequireWritable(kSource);
+        std::vector<DaoVariant> echoes;
+        echoes.reserve(values.size());
+        for (size_t k = 0; k < which.size(); ++k) {
+            const auto f = static_cast<size_t>(which[k]);
+            try {
+                CheckFieldValue(plan_->fields[f], values[k]);
+            } catch (const DaoException&) {
+                return false;
+            }
+            std::optional<DaoVariant> echo = EchoOf(values[k], plan_->affinity[f], plan_->fields[f].type);
+            if (!echo) return false;
+            echoes.push_back(std::move(*echo));
+        }
+        DaoConnection* conn = db_->Connection();
+        sqlite3_stmt* st = conn->Cached(sql);
+        // the values written, then the filter's and the key's
+        int i = 1;
+        for (const DaoVariant& v : values) Bind(st, i++, v);
+        for (std::int64_t v : filterValues) sqlite3_bind_int64(st, i++, v);
+        sqlite3_bind_int64(st, i, matchValue);
+        const std::int64_t changesBefore = conn->TotalChanges();
+        const int rc = sqlite3_step(st);
+        sqlite3_reset(st);
+        if (rc != SQLITE_DONE) conn->Throw(rc, kSource);
+        if (sqlite3_changes(conn->Db()) == 0) return false;
+        conn->RowsWritten(plan_->table, changesBefore);
+        for (size_t k = 0; k < values.size(); ++k) values[k] = std::move(echoes[k]);
+        return true;
+    } catch (const DaoException& e) {
+        db_->Fail(e);
+    }
 }
 
 }  // namespace fenrik::dao
