@@ -425,9 +425,10 @@ bool WriteLayerRowsKeyed(CGlzSysRS& row, const F4GlzSysRecord& r, std::vector<fl
   const int n = LayerCount(r);
   if (row.m_ID < 0 || row.m_ChromicsIndex < 0) return false;
   fenrik::dao::DaoDatabase* db = row.m_pDatabase;
-  static const std::vector<std::string> layerNames = NamesOf(kLayerColumns), gapNames = NamesOf(kGapColumns);
-  DaoKeyedRows layers(db, "GlassList", {"ParentID", "ChromicsIndex"}, layerNames);
-  DaoKeyedRows gaps(db, "GapList", {"ParentID"}, gapNames);
+  static const DaoKeyedRows::Spec layerRows("GlassList", {"ParentID", "ChromicsIndex"}, NamesOf(kLayerColumns));
+  static const DaoKeyedRows::Spec gapRows("GapList", {"ParentID"}, NamesOf(kGapColumns));
+  DaoKeyedRows layers(db, layerRows);
+  DaoKeyedRows gaps(db, gapRows);
   if (!layers.IsUsable() || !gaps.IsUsable()) return false;
   // Most systems' rows are all there and plain: each written by its keys without reading the rows.
   const std::size_t absBefore = layerAbsSol ? layerAbsSol->size() : 0;

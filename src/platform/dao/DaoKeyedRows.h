@@ -35,6 +35,15 @@ public:
     // values; columns: those it reads and Update may write.
     DaoKeyedRows(DaoDatabase* db, const std::string& table, const std::vector<std::string>& filter,
                  const std::vector<std::string>& columns);
+    // A table, filter and columns named once, for code that makes DaoKeyedRows of them again and
+    // again: the key their plan is kept by is made once too.
+    struct Spec {
+        Spec(std::string table, std::vector<std::string> filter, std::vector<std::string> columns);
+        std::string table;
+        std::vector<std::string> filter, columns;
+        std::string key;
+    };
+    DaoKeyedRows(DaoDatabase* db, const Spec& spec);
     ~DaoKeyedRows();
     DaoKeyedRows(const DaoKeyedRows&) = delete;
     DaoKeyedRows& operator=(const DaoKeyedRows&) = delete;
@@ -87,6 +96,8 @@ public:
                      const std::vector<Holds>& holds, const std::vector<int>& which, std::vector<DaoVariant>& values);
 
 private:
+    void Plan(const std::string& table, const std::vector<std::string>& filter, const std::vector<std::string>& columns,
+              const std::string& key);
     DaoDatabase* db_;
     std::shared_ptr<DaoKeyedPlan> plan_;
     std::vector<Row> rows_;

@@ -1643,15 +1643,33 @@ struct DaoKeyedPlan {
     std::unordered_map<std::uint64_t, std::string> readBackSql;
 };
 
-DaoKeyedRows::DaoKeyedRows(DaoDatabase* db, const std::string& table, const std::vector<std::string>& filter,
-                           const std::vector<std::string>& columns)
-    : db_(db) {
-    if (!db_ || !db_->IsOpen() || !db_->CanUpdate() || columns.size() > 64) return;
-    DaoConnection* conn = db_->Connection();
+namespace {
+std::string KeyedPlanKey(const std::string& table, const std::vector<std::string>& filter, const std::vector<std::string>& columns) {
     std::string key = table;
     for (const std::string& f : filter) key.append(1, '\x1').append(f);
     key.append(1, '\x2');
     for (const std::string& c : columns) key.append(1, '\x1').append(c);
+    return key;
+}
+}  // namespace
+
+DaoKeyedRows::Spec::Spec(std::string table, std::vector<std::string> filter, std::vector<std::string> columns)
+    : table(std::move(table)), filter(std::move(filter)), columns(std::move(columns)) {
+    key = KeyedPlanKey(this->table, this->filter, this->columns);
+}
+
+DaoKeyedRows::DaoKeyedRows(DaoDatabase* db, const std::string& table, const std::vector<std::string>& filter,
+                           const std::vector<std::string>& columns)
+    : db_(db) {
+    Plan(table, filter, columns, KeyedPlanKey(table, filter, columns));
+}
+
+DaoKeyedRows::DaoKeyedRows(DaoDatabase* db, const Spec& spec) : db_(db) { Plan(spec.table, spec.filter, spec.columns, spec.key); }
+
+void DaoKeyedRows::Plan(const std::string& table, const std::vector<std::string>& filter, const std::vector<std::string>& columns,
+                        const std::string& key) {
+    if (!db_ || !db_->IsOpen() || !db_->CanUpdate() || columns.size() > 64) return;
+    DaoConnection* conn = db_->Connection();
     if ((plan_ = conn->KeyedPlan(key))) return;
     const std::optional<JetTableInfo> info = conn->Table(table);
     if (!info) return;
