@@ -49,9 +49,11 @@ class RunRow : public CGlzSysRS {
     written_.reset();
     CGlzSysRS::Update();
     // An added row is not the current one after its update.
-    if (!added && !IsBOF() && !IsEOF())
-      written_ = Written{GetFieldValue(kIdField).AsInt64(), GetFieldValue(kStateField).AsInt64(),
-                         m_pDatabase->TableStamp("GlzSys")};
+    if (!added) NoteWritten();
+  }
+  void NoteRowWritten() override {
+    written_.reset();
+    NoteWritten();
   }
   // Whether the base row of system id as stored carries the failure bit, when this row shows it:
   // it is the system's only row of that key and was written last by this object, with nothing
@@ -79,6 +81,11 @@ class RunRow : public CGlzSysRS {
   bool single = false;
 
  private:
+  void NoteWritten() {
+    if (!IsBOF() && !IsEOF())
+      written_ = Written{GetFieldValue(kIdField).AsInt64(), GetFieldValue(kStateField).AsInt64(),
+                         m_pDatabase->TableStamp("GlzSys")};
+  }
   static inline const std::string kIdField = "ID";
   static inline const std::string kStateField = "ChromicsIndex";
   static inline const std::string kStatusField = "Status";

@@ -263,14 +263,15 @@ int CGlzSysRS::doCalcWrite(CalcSteps& steps, char16_t* messages, CGlzSysRowTrans
         deflection.Update();
         deflection.StoreResults(record);
       }
-      // Results that are not finite numbers are no results: the calculation is refused.
-      const std::string self = "Glazing system " + std::to_string(m_ID) + " (" + m_Name + "): the result ";
+      // Results that are not finite numbers are no results: the calculation is refused (the
+      // message's text made only then).
       const std::pair<const char*, float> results[] = {
           {"UvalCenterWinter", m_UvalCenterWinter}, {"UvalCenterSummer", m_UvalCenterSummer}, {"SHGC", m_SHGC},
           {"SCWinter", m_SCWinter}, {"RelHeatGain", m_RelHeatGain}, {"Tsol", m_Tsol}, {"Tvis", m_Tvis},
           {"Keff", m_Keff}};
       for (const auto& [name, value] : results) {
-        refusal = CheckFiniteResult(self + name, value);
+        if (std::isfinite(value)) continue;
+        refusal = CheckFiniteResult("Glazing system " + std::to_string(m_ID) + " (" + m_Name + "): the result " + name, value);
         if (!refusal.empty()) {
           result = -1;
           break;

@@ -95,6 +95,11 @@ class CGlzSysRS : public CF5ListDaoRecordset {
   // and state; create adds it with default fields.
   std::string IndexCriteria(std::int32_t id, int chromicsIndex) const override;
 
+  // Called when the current row was written as Update writes it without Update being called (the
+  // write-back's keyed write of the result columns): what an override of Update notes of its
+  // writes, it notes here.
+  virtual void NoteRowWritten() {}
+
   // ---- Selections ----------------------------------------------------------------------------
   bool SelectState(std::int32_t id, std::int32_t chromicsIndex);
   // The base rows of the IDs in ID order; false without opening when ids is empty.

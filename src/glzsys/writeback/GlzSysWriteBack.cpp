@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <type_traits>
+#include <vector>
 
 #include "base/MessageRoutines.h"
 #include "base/Preferences.h"
@@ -64,62 +66,67 @@ void ApplyStatusRule(F4GlzSysRecord& r) {
     r.Status = static_cast<std::int16_t>(r.Status & ~kStatusNoShgc);
 }
 
-void WriteResultColumns(CGlzSysRS& row, const F4GlzSysRecord& r) {
-  EditRow(row, [&] {
-    const std::int32_t status = static_cast<std::uint16_t>(r.Status);
-    if (row.m_Status != status) Put(row, row.m_Status, status);
-    Put(row, row.m_Timestamp, r.Timestamp);
-    if (row.m_EnvTimestamp != r.EnvTimestamp) Put(row, row.m_EnvTimestamp, r.EnvTimestamp);
-    Put(row, row.m_Keff, r.Keff);
-    Put(row, row.m_Thickness, r.Thickness);
-    Put(row, row.m_UvalCenterWinter, r.UvalCenterWinter);
-    Put(row, row.m_UvalCenterSummer, r.UvalCenterSummer);
-    Put(row, row.m_SCWinter, r.SCWinter);
-    Put(row, row.m_SCSummer, r.SCSummer);
-    Put(row, row.m_SHGC, r.SHGC);
-    Put(row, row.m_RelHeatGain, r.RelHeatGain);
-    Put(row, row.m_RHInsideWinter, r.RHInsideWinter);
-    Put(row, row.m_RHInsideSummer, r.RHInsideSummer);
-    Put(row, row.m_RHOutsideWinter, r.RHOutsideWinter);
-    Put(row, row.m_RHOutsideSummer, r.RHOutsideSummer);
-    Put(row, row.m_HoutWinter, r.HoutWinter);
-    Put(row, row.m_HoutSummer, r.HoutSummer);
-    Put(row, row.m_HinWinter, r.HinWinter);
-    Put(row, row.m_HinSummer, r.HinSummer);
-    Put(row, row.m_HCinWinter, r.HCinWinter);
-    Put(row, row.m_HCinSummer, r.HCinSummer);
-    Put(row, row.m_HRinWinter, r.HRinWinter);
-    Put(row, row.m_HRinSummer, r.HRinSummer);
-    Put(row, row.m_HCoutWinter, r.HCoutWinter);
-    Put(row, row.m_HCoutSummer, r.HCoutSummer);
-    Put(row, row.m_HRoutWinter, r.HRoutWinter);
-    Put(row, row.m_HRoutSummer, r.HRoutSummer);
-    Put(row, row.m_ToutWinter, r.ToutWinter);
-    Put(row, row.m_ToutSummer, r.ToutSummer);
-    Put(row, row.m_TinWinter, r.TinWinter);
-    Put(row, row.m_TinSummer, r.TinSummer);
-    Put(row, row.m_SolarWinter, r.SolarWinter);
-    Put(row, row.m_SolarSummer, r.SolarSummer);
-    Put(row, row.m_Tsol, r.Tsol);
-    Put(row, row.m_Routsol, r.Routsol);
-    Put(row, row.m_Rinsol, r.Rinsol);
-    Put(row, row.m_Tvis, r.Tvis);
-    Put(row, row.m_Routvis, r.Routvis);
-    Put(row, row.m_Rinvis, r.Rinvis);
-    Put(row, row.m_Tdw_K, r.Tdw_K);
-    Put(row, row.m_Tdw_ISO, r.Tdw_ISO);
-    Put(row, row.m_Tuv, r.Tuv);
-    Put(row, row.m_Tir, r.Tir);
-    Put(row, row.m_Emishout, r.Emishout);
-    Put(row, row.m_Emishin, r.Emishin);
-    Put(row, row.m_Wldom1, r.Wldom1);
-    Put(row, row.m_Wldom2, r.Wldom2);
-    Put(row, row.m_Purity1, r.Purity1);
-    Put(row, row.m_Purity2, r.Purity2);
-    float* const cielab[6] = {&row.m_Cielab1, &row.m_Cielab2, &row.m_Cielab3,
-                              &row.m_Cielab4, &row.m_Cielab5, &row.m_Cielab6};
-    for (std::size_t k = 0; k < 6; ++k) Put(row, *cielab[k], r.Cielab[k]);
-  });
+// Assigns the result columns' members their values (as the members hold them) and lists them in
+// the order they are assigned.
+void AssignResultColumns(CGlzSysRS& row, const F4GlzSysRecord& r, std::vector<const void*>& written) {
+  written.clear();
+  const auto set = [&written](auto& member, auto value) {
+    member = static_cast<std::remove_reference_t<decltype(member)>>(value);
+    written.push_back(&member);
+  };
+  const std::int32_t status = static_cast<std::uint16_t>(r.Status);
+  if (row.m_Status != status) set(row.m_Status, status);
+  set(row.m_Timestamp, r.Timestamp);
+  if (row.m_EnvTimestamp != r.EnvTimestamp) set(row.m_EnvTimestamp, r.EnvTimestamp);
+  set(row.m_Keff, r.Keff);
+  set(row.m_Thickness, r.Thickness);
+  set(row.m_UvalCenterWinter, r.UvalCenterWinter);
+  set(row.m_UvalCenterSummer, r.UvalCenterSummer);
+  set(row.m_SCWinter, r.SCWinter);
+  set(row.m_SCSummer, r.SCSummer);
+  set(row.m_SHGC, r.SHGC);
+  set(row.m_RelHeatGain, r.RelHeatGain);
+  set(row.m_RHInsideWinter, r.RHInsideWinter);
+  set(row.m_RHInsideSummer, r.RHInsideSummer);
+  set(row.m_RHOutsideWinter, r.RHOutsideWinter);
+  set(row.m_RHOutsideSummer, r.RHOutsideSummer);
+  set(row.m_HoutWinter, r.HoutWinter);
+  set(row.m_HoutSummer, r.HoutSummer);
+  set(row.m_HinWinter, r.HinWinter);
+  set(row.m_HinSummer, r.HinSummer);
+  set(row.m_HCinWinter, r.HCinWinter);
+  set(row.m_HCinSummer, r.HCinSummer);
+  set(row.m_HRinWinter, r.HRinWinter);
+  set(row.m_HRinSummer, r.HRinSummer);
+  set(row.m_HCoutWinter, r.HCoutWinter);
+  set(row.m_HCoutSummer, r.HCoutSummer);
+  set(row.m_HRoutWinter, r.HRoutWinter);
+  set(row.m_HRoutSummer, r.HRoutSummer);
+  set(row.m_ToutWinter, r.ToutWinter);
+  set(row.m_ToutSummer, r.ToutSummer);
+  set(row.m_TinWinter, r.TinWinter);
+  set(row.m_TinSummer, r.TinSummer);
+  set(row.m_SolarWinter, r.SolarWinter);
+  set(row.m_SolarSummer, r.SolarSummer);
+  set(row.m_Tsol, r.Tsol);
+  set(row.m_Routsol, r.Routsol);
+  set(row.m_Rinsol, r.Rinsol);
+  set(row.m_Tvis, r.Tvis);
+  set(row.m_Routvis, r.Routvis);
+  set(row.m_Rinvis, r.Rinvis);
+  set(row.m_Tdw_K, r.Tdw_K);
+  set(row.m_Tdw_ISO, r.Tdw_ISO);
+  set(row.m_Tuv, r.Tuv);
+  set(row.m_Tir, r.Tir);
+  set(row.m_Emishout, r.Emishout);
+  set(row.m_Emishin, r.Emishin);
+  set(row.m_Wldom1, r.Wldom1);
+  set(row.m_Wldom2, r.Wldom2);
+  set(row.m_Purity1, r.Purity1);
+  set(row.m_Purity2, r.Purity2);
+  float* const cielab[6] = {&row.m_Cielab1, &row.m_Cielab2, &row.m_Cielab3,
+                            &row.m_Cielab4, &row.m_Cielab5, &row.m_Cielab6};
+  for (std::size_t k = 0; k < 6; ++k) set(*cielab[k], r.Cielab[k]);
 }
 
 int LayerCount(const F4GlzSysRecord& r) { return std::clamp(r.NLayers, 0, kF4GlzSysMaxLayers); }
@@ -222,6 +229,24 @@ bool FindByKeys(CF5DaoRecordset& rs, std::initializer_list<std::pair<const char*
 
 namespace glzsys_writeback {
 
+bool WriteResultColumns(CGlzSysRS& row, const F4GlzSysRecord& r, bool keyed) {
+  thread_local std::vector<const void*> written;
+  AssignResultColumns(row, r, written);
+  const bool began = row.GetEditMode() == fenrik::dao::dbEditNone;
+  // A stamp the recordset's update would take is left to it.
+  if (keyed && began && (theTimestampsSuspended || !row.m_bStampPending) &&
+      fenrik::dao::DaoKeyedRows::UpdateMembers(row, written)) {
+    row.m_bStampPending = false;
+    row.NoteRowWritten();
+    return true;
+  }
+  // Edit leaves the members as they are.
+  if (began) row.Edit();
+  for (const void* member : written) row.MarkFieldDirty(const_cast<void*>(member), false);
+  if (began) row.Update();
+  return false;
+}
+
 void WriteLayerRowsThroughSets(CGlzSysRS& row, const F4GlzSysRecord& r, std::vector<float>* layerAbsSol) {
   const int n = LayerCount(r);
   fenrik::dao::DaoDatabase* db = row.m_pDatabase;
@@ -318,6 +343,76 @@ bool WritesOnlyMarked(const fenrik::dao::DaoKeyedRows::Row& r, const BoundColumn
   return true;
 }
 
+using Holds = fenrik::dao::DaoKeyedRows::Holds;
+// What WritesOnlyMarked asks of the columns a row's update does not write, for a glass layer's
+// row and a shading layer's: the columns written are marked, whatever they held; ParentID and
+// ChromicsIndex equal the filter's numbers, which their members hold.
+const std::vector<Holds> kGlassLayerHolds = {Holds::Any, Holds::Long, Holds::Any, Holds::Long, Holds::Any,
+                                             Holds::Any, Holds::Any,  Holds::Any, Holds::Any, Holds::Any,
+                                             Holds::Short, Holds::ZeroShort};
+const std::vector<Holds> kShadeLayerHolds = {Holds::Any, Holds::Long, Holds::Any, Holds::Long, Holds::Long,
+                                             Holds::Any, Holds::Any,  Holds::Any, Holds::Any,  Holds::Any,
+                                             Holds::Short, Holds::NonZeroShort};
+const std::vector<Holds> kGapHolds = {Holds::Any,    Holds::Long,   Holds::Long,   Holds::Any, Holds::Single,
+                                      Holds::Any,    Holds::Single, Holds::Single, Holds::Short};
+const std::vector<int> kGlassColumns = {kLGlassTimestamp, kLAbsSol, kLT1SHGC, kLT1Uval, kLT2SHGC, kLT2Uval, kLKeff};
+const std::vector<int> kShadeColumns = {kLAbsSol, kLT1SHGC, kLT1Uval, kLT2SHGC, kLT2Uval, kLKeff};
+const std::vector<int> kGapWritten = {kGGasTimestamp, kGKeff, kGKeffNoPillar};
+
+// A layer's values as the members hold them (floats, the stamp a 32-bit number), in the columns'
+// order; the stamp only for a glass layer.
+void LayerValues(std::vector<fenrik::dao::DaoVariant>& values, const F4GlzSysRecord& r, std::size_t k, bool shade) {
+  const F4GlzSysLayerResults& result = r.LayerResults[k];
+  values.clear();
+  if (!shade) values.emplace_back(static_cast<std::int32_t>(r.LayerTimestamp[k]));
+  for (float v : {static_cast<float>(result.AbsSol), static_cast<float>(result.T1SHGC), static_cast<float>(result.T1Uval),
+                  static_cast<float>(result.T2SHGC), static_cast<float>(result.T2Uval), static_cast<float>(result.Keff)})
+    values.emplace_back(v);
+}
+
+void GapValues(std::vector<fenrik::dao::DaoVariant>& values, const F4GlzSysRecord& r, std::size_t k) {
+  values.clear();
+  values.emplace_back(static_cast<std::int32_t>(r.GapTimestamp[k]));
+  values.emplace_back(static_cast<float>(r.GapKeff[k]));
+  values.emplace_back(static_cast<float>(r.GapKeffNoPillar[k]));
+}
+
+// The rows of a system whose rows are all there and plain, each written by one statement that
+// finds it by its keys (a layer as a glass layer, else as a shading layer); false at the first row
+// that is not (missing, or holding what the recordsets would write back too), the rows before it
+// written.
+bool WriteLayerRowsByKey(CGlzSysRS& row, const F4GlzSysRecord& r, fenrik::dao::DaoKeyedRows& layers,
+                         fenrik::dao::DaoKeyedRows& gaps, std::vector<float>* layerAbsSol) {
+  const int n = LayerCount(r);
+  CShadeListRS shades(row.m_pDatabase);
+  bool shadesOpen = false;
+  thread_local std::vector<fenrik::dao::DaoVariant> values;
+  for (int i = 0; i < n; ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    bool shade = false;
+    LayerValues(values, r, k, false);
+    if (!layers.UpdateFirst({row.m_ID, row.m_ChromicsIndex}, kLIndex, i + 1, kGlassLayerHolds, kGlassColumns, values)) {
+      shade = true;
+      LayerValues(values, r, k, true);
+      if (!layers.UpdateFirst({row.m_ID, row.m_ChromicsIndex}, kLIndex, i + 1, kShadeLayerHolds, kShadeColumns, values))
+        return false;
+    }
+    if (layerAbsSol) layerAbsSol->push_back(values[shade ? 0 : 1].AsSingle());
+    if (shade) {
+      if (!shadesOpen) {
+        OpenOnParent(shades, row.m_ID);
+        shadesOpen = true;
+      }
+      if (shades.FindIndex(row.m_ID, i, false)) WriteShadeRow(shades, r, i, shades.m_ID);
+    }
+    if (i + 1 < n) {
+      GapValues(values, r, k);
+      if (!gaps.UpdateFirst({row.m_ID}, kGIndex, i + 1, kGapHolds, kGapWritten, values)) return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 // The layer and gap rows written by rowid with keyed statements, as the recordsets would write
@@ -330,10 +425,16 @@ bool WriteLayerRowsKeyed(CGlzSysRS& row, const F4GlzSysRecord& r, std::vector<fl
   const int n = LayerCount(r);
   if (row.m_ID < 0 || row.m_ChromicsIndex < 0) return false;
   fenrik::dao::DaoDatabase* db = row.m_pDatabase;
-  static const std::vector<std::string> layerNames = NamesOf(kLayerColumns), gapNames = NamesOf(kGapColumns);
-  DaoKeyedRows layers(db, "GlassList", {"ParentID", "ChromicsIndex"}, layerNames);
-  DaoKeyedRows gaps(db, "GapList", {"ParentID"}, gapNames);
+  static const DaoKeyedRows::Spec layerRows("GlassList", {"ParentID", "ChromicsIndex"}, NamesOf(kLayerColumns));
+  static const DaoKeyedRows::Spec gapRows("GapList", {"ParentID"}, NamesOf(kGapColumns));
+  DaoKeyedRows layers(db, layerRows);
+  DaoKeyedRows gaps(db, gapRows);
   if (!layers.IsUsable() || !gaps.IsUsable()) return false;
+  // Most systems' rows are all there and plain: each written by its keys without reading the rows.
+  const std::size_t absBefore = layerAbsSol ? layerAbsSol->size() : 0;
+  if (WriteLayerRowsByKey(row, r, layers, gaps, layerAbsSol)) return true;
+  // Else the rows are read first, and those written are written again with the same values.
+  if (layerAbsSol) layerAbsSol->resize(absBefore);
   layers.Select({row.m_ID, row.m_ChromicsIndex});
   gaps.Select({row.m_ID});
   struct Target {
@@ -349,23 +450,14 @@ bool WriteLayerRowsKeyed(CGlzSysRS& row, const F4GlzSysRecord& r, std::vector<fl
     if (!WritesOnlyMarked(*layer, kLayerColumns) || (gap && !WritesOnlyMarked(*gap, kGapColumns))) return false;
     targets.push_back({layer, gap});
   }
-  static const std::vector<int> glassColumns = {kLGlassTimestamp, kLAbsSol, kLT1SHGC, kLT1Uval, kLT2SHGC, kLT2Uval, kLKeff};
-  static const std::vector<int> shadeColumns = {kLAbsSol, kLT1SHGC, kLT1Uval, kLT2SHGC, kLT2Uval, kLKeff};
-  static const std::vector<int> gapColumns = {kGGasTimestamp, kGKeff, kGKeffNoPillar};
   CShadeListRS shades(db);
   bool shadesOpen = false;
   std::vector<DaoVariant> values;
   for (std::size_t k = 0; k < targets.size(); ++k) {
     const int i = static_cast<int>(k);
-    const F4GlzSysLayerResults& result = r.LayerResults[k];
     const bool shade = targets[k].layer->values[kLShadeFlag].AsShort() != 0;
-    // as the members hold them (floats, the stamp a 32-bit number), in the columns' order
-    values.clear();
-    if (!shade) values.emplace_back(static_cast<std::int32_t>(r.LayerTimestamp[k]));
-    for (float v : {static_cast<float>(result.AbsSol), static_cast<float>(result.T1SHGC), static_cast<float>(result.T1Uval),
-                    static_cast<float>(result.T2SHGC), static_cast<float>(result.T2Uval), static_cast<float>(result.Keff)})
-      values.emplace_back(v);
-    layers.Update(targets[k].layer->rowid, shade ? shadeColumns : glassColumns, values);
+    LayerValues(values, r, k, shade);
+    layers.Update(targets[k].layer->rowid, shade ? kShadeColumns : kGlassColumns, values);
     if (layerAbsSol) layerAbsSol->push_back(values[shade ? 0 : 1].AsSingle());
     if (shade) {
       if (!shadesOpen) {
@@ -375,11 +467,8 @@ bool WriteLayerRowsKeyed(CGlzSysRS& row, const F4GlzSysRecord& r, std::vector<fl
       if (shades.FindIndex(row.m_ID, i, false)) WriteShadeRow(shades, r, i, shades.m_ID);
     }
     if (targets[k].gap) {
-      values.clear();
-      values.emplace_back(static_cast<std::int32_t>(r.GapTimestamp[k]));
-      values.emplace_back(static_cast<float>(r.GapKeff[k]));
-      values.emplace_back(static_cast<float>(r.GapKeffNoPillar[k]));
-      gaps.Update(targets[k].gap->rowid, gapColumns, values);
+      GapValues(values, r, k);
+      gaps.Update(targets[k].gap->rowid, kGapWritten, values);
     }
   }
   return true;
@@ -491,7 +580,7 @@ void WriteGlzSysAngularAndBsdf(CGlzSysRS& row, F4GlzSysRecord& record, std::vect
     throw GlzSysResultsRefused(self + ": the calculation failed; its results are not stored.");
   if (std::string why = CheckGlzSysResults(record, self); !why.empty()) throw GlzSysResultsRefused(why);
   ApplyStatusRule(record);
-  WriteResultColumns(row, record);
+  glzsys_writeback::WriteResultColumns(row, record, true);
   if (TheEngineState().AngularShgcRequested) WriteAngularTables(row, record);
   WriteLayerRows(row, record, layerAbsSol);
   WriteBsdfFile(row);

@@ -27,6 +27,7 @@
 namespace fenrik::dao {
 
 struct DaoKeyedPlan;
+class DaoRecordset;
 
 class DaoKeyedRows {
 public:
@@ -34,6 +35,15 @@ public:
     // values; columns: those it reads and Update may write.
     DaoKeyedRows(DaoDatabase* db, const std::string& table, const std::vector<std::string>& filter,
                  const std::vector<std::string>& columns);
+    // A table, filter and columns named once, for code that makes DaoKeyedRows of them again and
+    // again: the key their plan is kept by is made once too.
+    struct Spec {
+        Spec(std::string table, std::vector<std::string> filter, std::vector<std::string> columns);
+        std::string table;
+        std::vector<std::string> filter, columns;
+        std::string key;
+    };
+    DaoKeyedRows(DaoDatabase* db, const Spec& spec);
     ~DaoKeyedRows();
     DaoKeyedRows(const DaoKeyedRows&) = delete;
     DaoKeyedRows& operator=(const DaoKeyedRows&) = delete;
@@ -59,7 +69,35 @@ public:
     // has that rowid).
     void Update(std::int64_t rowid, const std::vector<int>& which, std::vector<DaoVariant>& values);
 
+    // Writes the given bound members of rs's current row, already assigned, outside an edit:
+    // stores what Edit, marking each of them dirty and Update of the recordset store, and leaves
+    // the set as that Update leaves it (its row, every member loaded, no field dirty; the
+    // connection's kept rows and table stamps told), by one bound UPDATE of those columns, without
+    // calling the recordset's Update or any override of it. False, with nothing written or
+    // changed, when that cannot be shown: an edit open, a member not bound or given twice, a field
+    // bound twice, another member that differs from its stored value, a value whose stored form
+    // is not what was written (text in a number column, NaN, -0, ...), rows held by rowid only.
+    // rs's DoFieldExchange must bind its members and do nothing else. Throws as Update does when
+    // the write fails.
+    static bool UpdateMembers(DaoRecordset& rs, const std::vector<const void*>& members);
+
+    // What UpdateFirst asks of a column of the row it writes (NULL passes all but NonZeroShort):
+    // nothing; a whole number a 32-bit or a 16-bit field holds (the column's field of that type);
+    // a 16-bit whole number that is 0, or one that is not; a number (the column's field a single).
+    enum class Holds : char { Any, Long, Short, ZeroShort, NonZeroShort, Single };
+    // Update of the first row FindFirstEqual would find among Select(filterValues)'s rows by the
+    // number matchValue in the column match, in one statement without reading the rows: when that
+    // row's columns hold what holds says of each (by column; shorter: Any for the rest), writes
+    // values[k] to the column which[k] (ascending) as Update does and sets values to what the row
+    // then holds; true. False, with nothing written, when there is no such row, it holds something
+    // else, a row whose match column holds text or a blob comes before it, or a value would not
+    // read back as written (see Update).
+    bool UpdateFirst(std::initializer_list<std::int64_t> filterValues, int match, std::int64_t matchValue,
+                     const std::vector<Holds>& holds, const std::vector<int>& which, std::vector<DaoVariant>& values);
+
 private:
+    void Plan(const std::string& table, const std::vector<std::string>& filter, const std::vector<std::string>& columns,
+              const std::string& key);
     DaoDatabase* db_;
     std::shared_ptr<DaoKeyedPlan> plan_;
     std::vector<Row> rows_;

@@ -1699,20 +1699,41 @@ struct DaoKeyedPlan {
     bool writesEcho = false;
     bool sortByRowid = false;  // the rows are put in rowid order after the statement
     std::string selectSql;
+    std::string filterSql;  // " WHERE ...=? AND ...=?" of the filter columns ("" without)
+    std::string orderSql;   // " ORDER BY ..." of Select
+    std::unordered_map<std::string, std::string> firstSql;  // UpdateFirst's, by its columns and tests
     std::size_t filterCount = 0;
     std::unordered_map<std::uint64_t, std::string> updateSql;   // by the set of columns written
     std::unordered_map<std::uint64_t, std::string> readBackSql;
 };
 
-DaoKeyedRows::DaoKeyedRows(DaoDatabase* db, const std::string& table, const std::vector<std::string>& filter,
-                           const std::vector<std::string>& columns)
-    : db_(db) {
-    if (!db_ || !db_->IsOpen() || !db_->CanUpdate() || columns.size() > 64) return;
-    DaoConnection* conn = db_->Connection();
+namespace {
+std::string KeyedPlanKey(const std::string& table, const std::vector<std::string>& filter, const std::vector<std::string>& columns) {
     std::string key = table;
     for (const std::string& f : filter) key.append(1, '\x1').append(f);
     key.append(1, '\x2');
     for (const std::string& c : columns) key.append(1, '\x1').append(c);
+    return key;
+}
+}  // namespace
+
+DaoKeyedRows::Spec::Spec(std::string table, std::vector<std::string> filter, std::vector<std::string> columns)
+    : table(std::move(table)), filter(std::move(filter)), columns(std::move(columns)) {
+    key = KeyedPlanKey(this->table, this->filter, this->columns);
+}
+
+DaoKeyedRows::DaoKeyedRows(DaoDatabase* db, const std::string& table, const std::vector<std::string>& filter,
+                           const std::vector<std::string>& columns)
+    : db_(db) {
+    Plan(table, filter, columns, KeyedPlanKey(table, filter, columns));
+}
+
+DaoKeyedRows::DaoKeyedRows(DaoDatabase* db, const Spec& spec) : db_(db) { Plan(spec.table, spec.filter, spec.columns, spec.key); }
+
+void DaoKeyedRows::Plan(const std::string& table, const std::vector<std::string>& filter, const std::vector<std::string>& columns,
+                        const std::string& key) {
+    if (!db_ || !db_->IsOpen() || !db_->CanUpdate() || columns.size() > 64) return;
+    DaoConnection* conn = db_->Connection();
     if ((plan_ = conn->KeyedPlan(key))) return;
     const std::optional<JetTableInfo> info = conn->Table(table);
     if (!info) return;
@@ -1756,6 +1777,8 @@ DaoKeyedRows::DaoKeyedRows(DaoDatabase* db, const std::string& table, const std:
     plan->sortByRowid = info->primaryKey.empty();
     for (std::size_t k = 0; k < info->primaryKey.size(); ++k) order += (k ? ", " : " ORDER BY ") + QuoteIdentifier(info->primaryKey[k]);
     plan->selectSql = "SELECT " + cols + " FROM " + plan->quotedTable + where + order;
+    plan->filterSql = where;
+    plan->orderSql = order;
     plan->filterCount = filter.size();
     plan->writesEcho = WritesEcho(conn, info->name);
     conn->KeepKeyedPlan(key, plan);
@@ -1863,6 +1886,266 @@ void DaoKeyedRows::Update(std::int64_t rowid, const std::vector<int>& which, std
             for (size_t k = 0; k < which.size(); ++k)
                 values[k] = DaoRecordset::ReadColumn(back, static_cast<int>(k), plan_->fields[static_cast<size_t>(which[k])].type);
         sqlite3_reset(back);
+    } catch (const DaoException& e) {
+        db_->Fail(e);
+    }
+}
+
+namespace {
+// Calls f with the member as the field exchange of its binding's type binds it; false for a type
+// no DFX_ helper binds.
+template <class F>
+bool WithBoundMember(void* member, DaoFieldType type, F&& f) {
+    switch (type) {
+        case DaoFieldType::Boolean: f(*static_cast<bool*>(member)); return true;
+        case DaoFieldType::Byte: f(*static_cast<std::uint8_t*>(member)); return true;
+        case DaoFieldType::Integer: f(*static_cast<std::int16_t*>(member)); return true;
+        case DaoFieldType::Long: f(*static_cast<std::int32_t*>(member)); return true;
+        case DaoFieldType::Single: f(*static_cast<float*>(member)); return true;
+        case DaoFieldType::Double: f(*static_cast<double*>(member)); return true;
+        case DaoFieldType::Date: f(*static_cast<DaoDate*>(member)); return true;
+        case DaoFieldType::Text: case DaoFieldType::Memo: f(*static_cast<std::string*>(member)); return true;
+        case DaoFieldType::Binary: case DaoFieldType::LongBinary: f(*static_cast<std::vector<std::uint8_t>*>(member)); return true;
+        default: return false;
+    }
+}
+}  // namespace
+
+bool DaoKeyedRows::UpdateMembers(DaoRecordset& rs, const std::vector<const void*>& members) {
+    if (!rs.open_ || rs.editMode_ != dbEditNone || !rs.CanUpdate() || rs.keyset_ || !rs.shape_ || !rs.shape_->writesEcho ||
+        !rs.fieldExchangeBound_ || rs.boundShape_ != rs.shape_ || members.empty() || !rs.m_pDatabase)
+        return false;
+    if (rs.bof_ || rs.eof_ || rs.pos_ < 0 || rs.pos_ >= static_cast<std::int64_t>(rs.rows_.size())) return false;
+    DaoRecordset::Row& row = rs.rows_[static_cast<size_t>(rs.pos_)];
+    if (row.deleted) return false;
+    const size_t fieldCount = rs.fields_.size();
+    // 1: bound, 2: bound to a member written
+    std::vector<char> bound(fieldCount, 0);
+    for (const DaoRecordset::Binding& b : rs.bindings_) {
+        if (b.field < 0 || static_cast<size_t>(b.field) >= fieldCount || bound[static_cast<size_t>(b.field)]) return false;
+        bound[static_cast<size_t>(b.field)] = 1;
+    }
+    std::vector<size_t> bindingOfField(fieldCount, 0);
+    for (const void* member : members) {
+        size_t b = 0;
+        try {
+            b = rs.BindingOf(member);
+        } catch (const DaoException&) {
+            return false;
+        }
+        const auto f = static_cast<size_t>(rs.bindings_[b].field);
+        if (bound[f] == 2) return false;
+        bound[f] = 2;
+        bindingOfField[f] = b;
+    }
+    // A member not given that differs from the row would be written by Update as well.
+    if (rs.m_bCheckCacheForDirtyFields) {
+        for (const DaoRecordset::Binding& b : rs.bindings_) {
+            const auto f = static_cast<size_t>(b.field);
+            if (bound[f] == 2) continue;
+            bool same = false;
+            if (!WithBoundMember(b.member, b.type, [&](auto& m) { same = SameAsStored(m, row.values[f]); }) || !same) return false;
+        }
+    }
+    // The values as Update would write them and as the row then holds them, in field order: a
+    // single in a real column and a long in an integer one straight from their members (checked
+    // as EchoOf's plain cases), any other through its variant.
+    enum class Way : char { Single, Long, Variant };
+    thread_local std::vector<int> dirty;
+    thread_local std::vector<Way> ways;  // of the fields written, by field
+    std::vector<DaoVariant> values, echoes;
+    dirty.clear();
+    ways.assign(fieldCount, Way::Variant);
+    constexpr double kExact = 9007199254740992.0;  // 2^53
+    for (size_t f = 0; f < fieldCount; ++f) {
+        if (bound[f] != 2) continue;
+        const DaoRecordset::Binding& b = rs.bindings_[bindingOfField[f]];
+        const DaoFieldType type = rs.fields_[f].type;
+        const char affinity = rs.shape_->affinity[f];
+        dirty.push_back(static_cast<int>(f));
+        const bool updatable = rs.fields_[f].updatable;
+        if (updatable && b.type == DaoFieldType::Single && type == DaoFieldType::Single && affinity == 'R') {
+            const double d = *static_cast<const float*>(b.member);
+            if (!std::isfinite(d) || (d == 0.0 && std::signbit(d)) || std::fabs(d) >= kExact) return false;
+            ways[f] = Way::Single;
+            continue;
+        }
+        if (updatable && b.type == DaoFieldType::Long && type == DaoFieldType::Long && (affinity == 'I' || affinity == 'N')) {
+            ways[f] = Way::Long;
+            continue;
+        }
+        DaoVariant v;
+        if (!WithBoundMember(b.member, b.type, [&](auto& m) { v = ToVariant(m); })) return false;
+        try {
+            CheckFieldValue(rs.fields_[f], v);
+        } catch (const DaoException&) {
+            return false;
+        }
+        std::optional<DaoVariant> echo = EchoOf(v, affinity, type);
+        if (!echo) return false;
+        values.push_back(std::move(v));
+        echoes.push_back(std::move(*echo));
+    }
+    try {
+        const DaoWritePlan& plan = WritePlanOf(rs.shape_, false, dirty);
+        DaoConnection* conn = rs.m_pDatabase->Connection();
+        sqlite3_stmt* st = conn->Cached(plan.writeSql);
+        size_t other = 0;
+        for (size_t k = 0; k < dirty.size(); ++k) {
+            const auto f = static_cast<size_t>(dirty[k]);
+            const void* member = rs.bindings_[bindingOfField[f]].member;
+            const int i = static_cast<int>(k + 1);
+            switch (ways[f]) {
+                case Way::Single: sqlite3_bind_double(st, i, *static_cast<const float*>(member)); break;
+                case Way::Long: sqlite3_bind_int64(st, i, *static_cast<const std::int32_t*>(member)); break;
+                case Way::Variant: Bind(st, i, values[other++]); break;
+            }
+        }
+        sqlite3_bind_int64(st, static_cast<int>(dirty.size() + 1), row.rowid);
+        const std::optional<DaoTableStamp> stampBefore = conn->TableStamp(rs.baseTable_);
+        const bool asStored = rs.RowsAsStored(stampBefore);
+        rs.rowsStamp_.reset();
+        const std::int64_t changesBefore = conn->TotalChanges();
+        const int rc = sqlite3_step(st);
+        sqlite3_reset(st);
+        if (rc != SQLITE_DONE) conn->Throw(rc, kSource);
+        if (sqlite3_changes(conn->Db()) == 0) Throw(DaoErrorCode::RecordDeleted, "Record is deleted.");
+        conn->RowsWritten(rs.baseTable_, changesBefore);
+        rs.NoteOwnWrite(stampBefore, asStored);
+        rs.windowStart_ = -1;
+        other = 0;
+        for (size_t k = 0; k < dirty.size(); ++k) {
+            const auto f = static_cast<size_t>(dirty[k]);
+            const void* member = rs.bindings_[bindingOfField[f]].member;
+            switch (ways[f]) {
+                case Way::Single: row.values[f] = DaoVariant(*static_cast<const float*>(member)); break;
+                case Way::Long: row.values[f] = DaoVariant(*static_cast<const std::int32_t*>(member)); break;
+                case Way::Variant: row.values[f] = std::move(echoes[other++]); break;
+            }
+        }
+        // the fields not written as the table holds them, unless nothing else wrote the table since the read
+        if (!plan.refreshFields.empty() && !asStored) {
+            sqlite3_stmt* back = conn->Cached(plan.refreshSql);
+            sqlite3_bind_int64(back, 1, row.rowid);
+            if (sqlite3_step(back) == SQLITE_ROW) {
+                for (size_t k = 0; k < plan.refreshFields.size(); ++k) {
+                    const auto f = static_cast<size_t>(plan.refreshFields[k]);
+                    row.values[f] = DaoRecordset::ReadColumn(back, static_cast<int>(k), rs.fields_[f].type);
+                }
+            }
+            sqlite3_reset(back);
+        }
+    } catch (const DaoException& e) {
+        rs.m_pDatabase->Fail(e);
+    }
+    // The members as the load after an update leaves them: those written straight from their
+    // members hold what they read as.
+    for (DaoRecordset::Binding& b : rs.bindings_) {
+        const auto f = static_cast<size_t>(b.field);
+        b.dirty = false;
+        if (bound[f] == 2 && ways[f] != Way::Variant) {
+            b.null = false;
+            continue;
+        }
+        const DaoVariant& v = row.values[f];
+        WithBoundMember(b.member, b.type, [&](auto& m) { AssignMember(m, v); });
+        b.null = v.IsNull();
+    }
+    return true;
+}
+
+bool DaoKeyedRows::UpdateFirst(std::initializer_list<std::int64_t> filterValues, int match, std::int64_t matchValue,
+                               const std::vector<Holds>& holds, const std::vector<int>& which, std::vector<DaoVariant>& values) {
+    if (!plan_ || filterValues.size() != plan_->filterCount || which.size() != values.size() || which.empty() || matchValue < 0 ||
+        match < 0 || static_cast<size_t>(match) >= plan_->fields.size() || holds.size() > plan_->fields.size())
+        return false;
+    // the tests and their SQL, by the columns written and tested
+    std::string key(1, static_cast<char>(match));
+    for (int f : which) {
+        if (f < 0 || static_cast<size_t>(f) >= plan_->fields.size() || (key.size() > 1 && f <= key.back())) return false;
+        key.push_back(static_cast<char>(f));
+    }
+    key.push_back('\x7f');
+    for (Holds h : holds) key.push_back(static_cast<char>('0' + static_cast<int>(h)));
+    std::string& sql = plan_->firstSql[key];
+    if (sql.empty()) {
+        // Comparisons only (no function, no IN list: they cost at every step). Numbers sort before
+        // text and blobs, so a range or "< ''" holds numbers alone; a number read as a field
+        // compares as its value rounded to the nearest (llround).
+        std::string tests;
+        for (size_t c = 0; c < holds.size(); ++c) {
+            const std::string& q = plan_->quoted[c];
+            const DaoFieldType type = plan_->fields[c].type;
+            // a number read as a field of another type may not compare as the member
+            bool known = true;
+            switch (holds[c]) {
+                case Holds::Any: break;
+                case Holds::Long:
+                    known = type == DaoFieldType::Long;
+                    tests += " AND (" + q + " IS NULL OR " + q + " BETWEEN -2147483648 AND 2147483647)";
+                    break;
+                case Holds::Short:
+                    known = type == DaoFieldType::Integer;
+                    tests += " AND (" + q + " IS NULL OR " + q + " BETWEEN -32768 AND 32767)";
+                    break;
+                case Holds::ZeroShort:
+                    known = type == DaoFieldType::Integer;
+                    tests += " AND (" + q + " IS NULL OR (" + q + ">-0.5 AND " + q + "<0.5))";
+                    break;
+                case Holds::NonZeroShort:
+                    known = type == DaoFieldType::Integer;
+                    tests += " AND " + q + " BETWEEN -32768 AND 32767 AND (" + q + ">=0.5 OR " + q + "<=-0.5)";
+                    break;
+                case Holds::Single:
+                    known = type == DaoFieldType::Single;
+                    tests += " AND (" + q + " IS NULL OR " + q + "<'')";
+                    break;
+            }
+            if (!known) {
+                sql = "-";
+                break;
+            }
+        }
+        if (sql.empty()) {
+            std::string sets;
+            for (int f : which) sets += (sets.empty() ? "" : ", ") + plan_->quoted[static_cast<size_t>(f)] + "=?";
+            const std::string& m = plan_->quoted[static_cast<size_t>(match)];
+            // the first row of the key, or the first whose key column holds text or a blob
+            sql = "UPDATE " + plan_->quotedTable + " SET " + sets + " WHERE rowid=(SELECT rowid FROM " + plan_->quotedTable +
+                  plan_->filterSql + (plan_->filterSql.empty() ? " WHERE (" : " AND (") + m + "=? OR " + m + ">='')" + plan_->orderSql + " LIMIT 1)" + tests;
+        }
+    }
+    if (sql == "-") return false;
+    try {
+        db_->RequireWritable(kSource);
+        std::vector<DaoVariant> echoes;
+        echoes.reserve(values.size());
+        for (size_t k = 0; k < which.size(); ++k) {
+            const auto f = static_cast<size_t>(which[k]);
+            try {
+                CheckFieldValue(plan_->fields[f], values[k]);
+            } catch (const DaoException&) {
+                return false;
+            }
+            std::optional<DaoVariant> echo = EchoOf(values[k], plan_->affinity[f], plan_->fields[f].type);
+            if (!echo) return false;
+            echoes.push_back(std::move(*echo));
+        }
+        DaoConnection* conn = db_->Connection();
+        sqlite3_stmt* st = conn->Cached(sql);
+        // the values written, then the filter's and the key's
+        int i = 1;
+        for (const DaoVariant& v : values) Bind(st, i++, v);
+        for (std::int64_t v : filterValues) sqlite3_bind_int64(st, i++, v);
+        sqlite3_bind_int64(st, i, matchValue);
+        const std::int64_t changesBefore = conn->TotalChanges();
+        const int rc = sqlite3_step(st);
+        sqlite3_reset(st);
+        if (rc != SQLITE_DONE) conn->Throw(rc, kSource);
+        if (sqlite3_changes(conn->Db()) == 0) return false;
+        conn->RowsWritten(plan_->table, changesBefore);
+        for (size_t k = 0; k < values.size(); ++k) values[k] = std::move(echoes[k]);
+        return true;
     } catch (const DaoException& e) {
         db_->Fail(e);
     }
