@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <optional>
 #include <string>
 
 #include "platform/fumora/GasMixture.h"
@@ -671,7 +672,9 @@ class Solver {
   void Assemble(const Boundary& bc, Solution& s, double* b) const {
     const int n = m_.n;
     auto& a = s.matrix;
-    std::fill(a.begin(), a.end(), 0.0);
+    // The equations fill and the factorisation reads the leading 4n x 4n block only.
+    const int nu = 4 * n;
+    for (int row = 0; row < nu; ++row) std::fill_n(a.begin() + row * kMaxUnknowns, nu, 0.0);
     auto addRow = [&](int row, const Lin& l, double mult) {
       for (int t = 0; t < l.m; ++t) a[row * kMaxUnknowns + l.idx[t]] += mult * l.a[t];
       b[row] -= mult * l.c;
@@ -1166,18 +1169,18 @@ void Kelvor90(KelvorCall& c) {
   const std::int32_t uWarning = s.warning;
   Boundary dark = bc;
   dark.absorbedScale = 0.0;
-  Solution s0;
+  std::optional<Solution> s0;  // made only when there is sun, as a copy of the sunny solve
   const Solution* sDark = &s;
   if (std::fabs(c.solar) > kSolarThreshold) {
-    s0 = s;
-    code = solver.Solve(dark, s0, message, true);
+    s0.emplace(s);
+    code = solver.Solve(dark, *s0, message, true);
     if (code != kOk) {
       c.errcode = code;
       c.message = code == kInvalidInput ? message : std::string();
       return;
     }
-    sDark = &s0;
-    shgc = c.totsol + (solver.RoomLoss(dark, s0).Eval(s0.x.data()) - qIndoor) / c.solar;
+    sDark = &*s0;
+    shgc = c.totsol + (solver.RoomLoss(dark, *s0).Eval(s0->x.data()) - qIndoor) / c.solar;
   } else {
     // Linear response of the converged balance to a unit incident flux.
     std::array<double, kMaxUnknowns> delta{};
