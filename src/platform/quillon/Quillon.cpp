@@ -79,6 +79,7 @@ class Component final : public Quillon {
     int cursor[kMaxLayers + 1] = {};
     for (int l = 1; l <= n; ++l) cursor[l] = 1;
     LayerOptics layers[kMaxLayers];
+    StackOptics stack;  // each point's combination overwrites it whole
     for (std::size_t p = 0; p < grid.size(); ++p) {
       const double lambda = grid[p];
       for (int l = 1; l <= n; ++l) {
@@ -92,7 +93,6 @@ class Component final : public Quillon {
         layers[l - 1] = LayerOptics{T[l][j] + f * (T[l][k] - T[l][j]), Rf[l][j] + f * (Rf[l][k] - Rf[l][j]),
                                     Rb[l][j] + f * (Rb[l][k] - Rb[l][j])};
       }
-      StackOptics stack;
       if (!CombineSpecularLayers(std::span(layers, n), stack)) {
         return fail(kNoSolution, "Facing reflectances of 1 at " + std::to_string(lambda) + " micrometres");
       }
