@@ -51,28 +51,39 @@ bool TakeSpectrum(std::span<const double> wavelengths, std::span<const double> v
 
 // Sum of W X d and of W d over the weighting's points within the spectrum's range, with X
 // interpolated linearly (X = 1 throughout when unit is set).
-void WeightedSums(const Weighting& w, const Spectrum& s, bool unit, double& weighted, double& total) {
-  weighted = total = 0;
-  const double lo = s.wl[0], hi = s.wl[s.n - 1];
+void WeightedSums(const Weighting& w, const Spectrum& s, bool unit, double& weightedSum, double& totalSum) {
+  // The sums and arrays as locals: summed through the references, every point would wait for
+  // the store of the one before.
+  double weighted = 0, total = 0;
+  const double* const grid = w.wavelengths.data();
+  const double* const weights = w.weights.data();
+  const double* const bandwidths = w.bandwidths.data();
+  const std::size_t points = w.wavelengths.size();
+  const double* const wl = s.wl;
+  const double* const values = s.values;
+  const std::size_t n = s.n;
+  const double lo = wl[0], hi = wl[n - 1];
   std::size_t j = 0;
-  for (std::size_t i = 0; i < w.wavelengths.size(); ++i) {
-    const double lambda = w.wavelengths[i];
+  for (std::size_t i = 0; i < points; ++i) {
+    const double lambda = grid[i];
     if (lambda < lo) continue;
     if (lambda > hi) break;
-    while (j + 1 < s.n && s.wl[j + 1] < lambda) ++j;
+    while (j + 1 < n && wl[j + 1] < lambda) ++j;
     double x = 1.0;
     if (!unit) {
-      if (j + 1 < s.n) {
-        const double f = (lambda - s.wl[j]) / (s.wl[j + 1] - s.wl[j]);
-        x = s.values[j] + f * (s.values[j + 1] - s.values[j]);
+      if (j + 1 < n) {
+        const double f = (lambda - wl[j]) / (wl[j + 1] - wl[j]);
+        x = values[j] + f * (values[j + 1] - values[j]);
       } else {
-        x = s.values[j];
+        x = values[j];
       }
     }
-    const double wd = w.weights[i] * w.bandwidths[i];
+    const double wd = weights[i] * bandwidths[i];
     weighted += wd * x;
     total += wd;
   }
+  weightedSum = weighted;
+  totalSum = total;
 }
 
 class Component final : public Orvanta {
