@@ -37,6 +37,16 @@ bool TakeSpectrum(std::span<const double> wavelengths, std::span<const double> v
   const std::size_t limit = std::min(wavelengths.size(), values.size());
   while (n < limit && wavelengths[n] > 0) ++n;
   if (n == 0) return status.Fail(kNoOverlap, "The spectrum has no points");
+  // One pass without branches (x - x is 0 exactly for a finite x) answers for a spectrum
+  // that passes; the loop below finds the first fault of one that does not.
+  bool fault = !(wavelengths[0] - wavelengths[0] == 0.0) | !(values[0] - values[0] == 0.0);
+  for (std::size_t i = 1; i < n; ++i)
+    fault |= !(wavelengths[i] - wavelengths[i] == 0.0) | !(wavelengths[i] > wavelengths[i - 1]) |
+             !(values[i] - values[i] == 0.0);
+  if (!fault) {
+    out = Spectrum{wavelengths.data(), values.data(), n};
+    return true;
+  }
   for (std::size_t i = 0; i < n; ++i) {
     if (!std::isfinite(wavelengths[i]) || (i > 0 && wavelengths[i] <= wavelengths[i - 1]))
       return status.Fail(kNotAscending, "Wavelengths of the spectrum are not ascending at point " +
@@ -187,14 +197,25 @@ class Component final : public Orvanta {
     Xyz sample, white;
   };
 
+  bool pathKnown_ = false;
+  std::string pathFolder_, pathFileName_;
+  std::filesystem::path path_;
+
   static void Begin(Status& status) {
     status.flag = kOk;
     status.text.clear();
   }
 
-  static bool Open(const std::string& folder, const std::string& fileName,
-                   std::shared_ptr<const StandardsFile>& file, Status& status) {
-    const std::filesystem::path path = std::filesystem::path(folder) / fileName;
+  bool Open(const std::string& folder, const std::string& fileName, std::shared_ptr<const StandardsFile>& file,
+            Status& status) {
+    // The averages of one calculation name the same file: its path is put together once.
+    if (!pathKnown_ || folder != pathFolder_ || fileName != pathFileName_) {
+      path_ = std::filesystem::path(folder) / fileName;
+      pathFolder_ = folder;
+      pathFileName_ = fileName;
+      pathKnown_ = true;
+    }
+    const std::filesystem::path& path = path_;
     std::string error;
     if (!fileName.empty()) file = LoadStandardsFile(path, error);
     if (!file)
@@ -210,9 +231,9 @@ class Component final : public Orvanta {
   }
 
   // Tristimulus values of the spectrum and of a perfect transmitter over the same range.
-  static bool Evaluate(const std::string& folder, const std::string& fileName, const std::string& nx,
-                       const std::string& ny, const std::string& nz, std::span<const double> wavelengths,
-                       std::span<const double> values, Colour& colour, Status& status) {
+  bool Evaluate(const std::string& folder, const std::string& fileName, const std::string& nx,
+                const std::string& ny, const std::string& nz, std::span<const double> wavelengths,
+                std::span<const double> values, Colour& colour, Status& status) {
     std::shared_ptr<const StandardsFile> file;
     Spectrum s;
     if (!Open(folder, fileName, file, status) || !Find(*file, nx, colour.w[0], status) ||

@@ -182,6 +182,7 @@ TEST_F(OrvantaTest, SrgbOfKnownColours) {
 
 TEST_F(OrvantaTest, ErrorsComeBackAsFlagAndTextWithResultsUnchanged) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
   struct Case {
     const char* what;
     std::string weighting;
@@ -196,6 +197,10 @@ TEST_F(OrvantaTest, ErrorsComeBackAsFlagAndTextWithResultsUnchanged) {
       {"no overlap", "Photopic", {3.0, 4.0}, {1, 1}, file.folder, orvanta::kNoOverlap, "Photopic"},
       {"no points", "Solar", {}, {}, file.folder, orvanta::kNoOverlap, "no points"},
       {"value not a number", "Solar", {0.4, 0.5}, {1, nan}, file.folder, orvanta::kBadValue, "point 2"},
+      {"infinite wavelength", "Solar", {0.4, inf, 0.6}, {1, 1, 1}, file.folder, orvanta::kNotAscending, "point 2"},
+      {"first value infinite", "Solar", {0.4, 0.5}, {-inf, 1}, file.folder, orvanta::kBadValue, "point 1"},
+      {"value before a repeat not a number", "Solar", {0.4, 0.5, 0.5}, {1, nan, 1}, file.folder, orvanta::kBadValue,
+       "point 2"},
       {"no such file", "Solar", {0.4, 0.5}, {1, 1}, "/nonexistent/", orvanta::kStandardsFileUnreadable,
        "/nonexistent/"},
   };
@@ -206,6 +211,10 @@ TEST_F(OrvantaTest, ErrorsComeBackAsFlagAndTextWithResultsUnchanged) {
     EXPECT_TRUE(r.text.ends_with(" - exiting")) << c.what << ": " << r.text;
     EXPECT_EQ(r.a, -7) << c.what;
   }
+  // After a folder without the file the same component finds it in its own folder again.
+  const Result again = Average("Solar", {0.4, 0.5}, {1, 1});
+  EXPECT_EQ(again.flag, orvanta::kOk) << again.text;
+  EXPECT_DOUBLE_EQ(again.a, 1.0);
   // The colour operations report the same way and leave their results alone.
   const Result r = Colour(6, {0.5, 0.4}, {1, 1});
   EXPECT_EQ(r.flag, orvanta::kNotAscending);
