@@ -59,41 +59,62 @@ bool TakeSpectrum(std::span<const double> wavelengths, std::span<const double> v
   return true;
 }
 
-// Sum of W X d and of W d over the weighting's points within the spectrum's range, with X
-// interpolated linearly (X = 1 throughout when unit is set).
-void WeightedSums(const Weighting& w, const Spectrum& s, bool unit, double& weightedSum, double& totalSum) {
-  // The sums and arrays as locals: summed through the references, every point would wait for
-  // the store of the one before.
-  double weighted = 0, total = 0;
-  const double* const grid = w.wavelengths.data();
-  const double* const weights = w.weights.data();
-  const double* const bandwidths = w.bandwidths.data();
-  const std::size_t points = w.wavelengths.size();
-  const double* const wl = s.wl;
-  const double* const values = s.values;
+// How a weighting's points within a grid's range take the spectrum's values: point i of the
+// weighting lies at fraction f between grid points j and j + 1 (or on the last one), and counts
+// W d. Sum of W X d and of W d over those points, with X interpolated linearly; the sum of W d
+// does not depend on the values and is kept with the steps.
+struct SumStep {
+  std::size_t j;
+  bool interpolated;
+  double f, wd;
+};
+struct SumPlan {
+  std::shared_ptr<const StandardsFile> file;  // keeps the weighting alive while the plan is kept
+  const Weighting* w = nullptr;
+  std::vector<SumStep> steps;
+  double total = 0;
+};
+
+void MakeSumPlan(const Weighting& w, const Spectrum& s, SumPlan& plan) {
+  plan.steps.clear();
+  double total = 0;
   const std::size_t n = s.n;
-  const double lo = wl[0], hi = wl[n - 1];
+  const double lo = s.wl[0], hi = s.wl[n - 1];
   std::size_t j = 0;
-  for (std::size_t i = 0; i < points; ++i) {
-    const double lambda = grid[i];
+  for (std::size_t i = 0; i < w.wavelengths.size(); ++i) {
+    const double lambda = w.wavelengths[i];
     if (lambda < lo) continue;
     if (lambda > hi) break;
-    while (j + 1 < n && wl[j + 1] < lambda) ++j;
-    double x = 1.0;
-    if (!unit) {
-      if (j + 1 < n) {
-        const double f = (lambda - wl[j]) / (wl[j + 1] - wl[j]);
-        x = values[j] + f * (values[j + 1] - values[j]);
-      } else {
-        x = values[j];
-      }
-    }
-    const double wd = weights[i] * bandwidths[i];
-    weighted += wd * x;
+    while (j + 1 < n && s.wl[j + 1] < lambda) ++j;
+    const bool interpolated = j + 1 < n;
+    const double f = interpolated ? (lambda - s.wl[j]) / (s.wl[j + 1] - s.wl[j]) : 0.0;
+    const double wd = w.weights[i] * w.bandwidths[i];
+    plan.steps.push_back({j, interpolated, f, wd});
     total += wd;
   }
-  weightedSum = weighted;
-  totalSum = total;
+  plan.total = total;
+}
+
+// The sum of W X d of the values on the plan's grid, point by point in the weighting's order.
+double PlannedSum(const SumPlan& plan, const double* values) {
+  double weighted = 0;  // a local: summed through a reference, each point would wait for a store
+  for (const SumStep& p : plan.steps) {
+    const double x = p.interpolated ? values[p.j] + p.f * (values[p.j + 1] - values[p.j]) : values[p.j];
+    weighted += p.wd * x;
+  }
+  return weighted;
+}
+
+// True when every value is a finite number: x - x is 0 for those and not a number otherwise.
+bool AllFinite(const double* values, std::size_t n) {
+  double a = 0, b = 0;
+  std::size_t i = 0;
+  for (; i + 2 <= n; i += 2) {
+    a += values[i] - values[i];
+    b += values[i + 1] - values[i + 1];
+  }
+  for (; i < n; ++i) a += values[i] - values[i];
+  return a == 0 && b == 0;
 }
 
 class Component final : public Orvanta {
@@ -108,10 +129,10 @@ class Component final : public Orvanta {
     const Weighting* w = nullptr;
     Spectrum s;
     if (!Open(folder, fileName, file, status) || !Find(*file, weighting, w, status) ||
-        !TakeSpectrum(wavelengths, values, s, status))
+        !Take(wavelengths, values, s, status))
       return;
-    double weighted = 0, total = 0;
-    WeightedSums(*w, s, false, weighted, total);
+    const SumPlan& plan = PlanFor(file, *w, s);
+    const double weighted = PlannedSum(plan, s.values), total = plan.total;
     if (!(total > 0)) {
       status.Fail(kNoOverlap, "The spectrum does not overlap the weighting function " + w->name);
       return;
@@ -201,6 +222,41 @@ class Component final : public Orvanta {
   std::string pathFolder_, pathFileName_;
   std::filesystem::path path_;
 
+  // The averages of one calculation take spectra on one grid: the wavelengths of the last
+  // spectrum that passed the checks, and the sum plans of the weightings on them.
+  std::vector<double> grid_;
+  std::vector<std::unique_ptr<SumPlan>> plans_;
+
+  // TakeSpectrum, with the wavelengths of the last grid taken as checked when they are the same.
+  bool Take(std::span<const double> wavelengths, std::span<const double> values, Spectrum& out, Status& status) {
+    std::size_t n = 0;
+    const std::size_t limit = std::min(wavelengths.size(), values.size());
+    while (n < limit && wavelengths[n] > 0) ++n;
+    if (n > 0 && n == grid_.size() && std::equal(grid_.begin(), grid_.end(), wavelengths.begin()) &&
+        AllFinite(values.data(), n)) {
+      out = Spectrum{wavelengths.data(), values.data(), n};
+      return true;
+    }
+    if (!TakeSpectrum(wavelengths, values, out, status)) return false;
+    if (out.n != grid_.size() || !std::equal(grid_.begin(), grid_.end(), out.wl)) {
+      grid_.assign(out.wl, out.wl + out.n);
+      plans_.clear();
+    }
+    return true;
+  }
+
+  // The plan of the weighting on the spectrum's grid, the last one Take accepted.
+  const SumPlan& PlanFor(const std::shared_ptr<const StandardsFile>& file, const Weighting& w, const Spectrum& s) {
+    for (const auto& plan : plans_)
+      if (plan->w == &w && plan->file == file) return *plan;
+    auto plan = std::make_unique<SumPlan>();
+    plan->file = file;
+    plan->w = &w;
+    MakeSumPlan(w, s, *plan);
+    plans_.push_back(std::move(plan));
+    return *plans_.back();
+  }
+
   static void Begin(Status& status) {
     status.flag = kOk;
     status.text.clear();
@@ -238,14 +294,14 @@ class Component final : public Orvanta {
     Spectrum s;
     if (!Open(folder, fileName, file, status) || !Find(*file, nx, colour.w[0], status) ||
         !Find(*file, ny, colour.w[1], status) || !Find(*file, nz, colour.w[2], status) ||
-        !TakeSpectrum(wavelengths, values, s, status))
+        !Take(wavelengths, values, s, status))
       return false;
     double sample[3], white[3], norm = 0;
     for (int k = 0; k < 3; ++k) {
-      double total = 0;
-      WeightedSums(*colour.w[k], s, false, sample[k], total);
-      white[k] = total;
-      if (k == 1) norm = total;
+      const SumPlan& plan = PlanFor(file, *colour.w[k], s);
+      sample[k] = PlannedSum(plan, s.values);
+      white[k] = plan.total;
+      if (k == 1) norm = plan.total;
     }
     if (!(norm > 0))
       return status.Fail(kNoOverlap, "The spectrum does not overlap the weighting function " + colour.w[1]->name);

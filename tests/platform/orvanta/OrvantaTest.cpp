@@ -90,6 +90,56 @@ TEST_F(OrvantaTest, UnusedTailOfZerosEndsTheSpectrum) {
   EXPECT_DOUBLE_EQ(whole.a, exact.a);
 }
 
+// One component serves a calculation's averages in turn: spectra on one grid, a shorter grid,
+// the first grid's array edited in place, a value that is not a number on a grid it has
+// checked before. Each answer is to the last bit that of a component made for it alone.
+TEST_F(OrvantaTest, AveragesInTurnOnChangingGridsAreThoseOfFreshComponents) {
+  std::vector<double> wl, rising, falling;
+  for (double w = 0.3; w < 2.5; w += (w < 0.8 ? 0.01 : 0.04)) {
+    wl.push_back(w);
+    rising.push_back(0.1 + 0.3 * w);
+    falling.push_back(0.9 - 0.2 * w * w / 2.5);
+  }
+  const std::vector<double> shortWl = {0.35, 0.5, 0.62, 0.9, 1.7}, shortV = {0.2, 0.6, 0.4, 0.3, 0.8};
+  std::vector<double> edited = wl;
+  for (std::size_t i = 0; i < edited.size(); ++i) edited[i] += 0.003 * std::sin(3.0 * static_cast<double>(i));
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  std::vector<double> broken = rising;
+  broken[7] = nan;
+
+  struct Call {
+    int operation;  // 1 an average, else a colour operation
+    std::string weighting;
+    const std::vector<double>* wl;
+    const std::vector<double>* v;
+  };
+  const std::vector<Call> calls = {
+      {1, "Solar", &wl, &rising},        {1, "Solar", &wl, &falling},         {1, "Photopic", &wl, &rising},
+      {3, "", &wl, &falling},            {6, "", &wl, &rising},               {1, "Solar", &shortWl, &shortV},
+      {14, "", &shortWl, &shortV},       {1, "Solar", &edited, &rising},      {6, "", &edited, &falling},
+      {1, "Solar", &wl, &broken},        {1, "TUV", &wl, &rising},            {1, "Solar", &wl, &rising},
+      {14, "", &wl, &falling},           {1, "Color_TristimY", &wl, &rising},
+  };
+  const auto run = [&](const Call& c) {
+    if (c.operation == 1) return Average(c.weighting, *c.wl, *c.v);
+    return Colour(c.operation, *c.wl, *c.v);
+  };
+  std::vector<Result> inTurn;
+  for (const Call& c : calls) inTurn.push_back(run(c));
+  for (std::size_t k = 0; k < calls.size(); ++k) {
+    component = orvanta::CreateOrvanta();
+    const Result alone = run(calls[k]);
+    EXPECT_EQ(inTurn[k].flag, alone.flag) << k;
+    EXPECT_EQ(inTurn[k].text, alone.text) << k;
+    EXPECT_EQ(inTurn[k].a, alone.a) << k;
+    EXPECT_EQ(inTurn[k].b, alone.b) << k;
+    EXPECT_EQ(inTurn[k].c, alone.c) << k;
+  }
+  EXPECT_EQ(inTurn[9].flag, orvanta::kBadValue);
+  EXPECT_NE(inTurn[9].text.find("point 8"), std::string::npos) << inTurn[9].text;
+  EXPECT_NE(inTurn[0].a, inTurn[7].a);  // the edited grid is another spectrum
+}
+
 // The white of a perfect transmitter: D65 on the 2-degree observer, as the CIE tables give it.
 TEST_F(OrvantaTest, PerfectTransmitterIsTheD65White) {
   const Flat one(1.0);
