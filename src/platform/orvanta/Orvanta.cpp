@@ -77,6 +77,7 @@ struct SumPlan {
 
 void MakeSumPlan(const Weighting& w, const Spectrum& s, SumPlan& plan) {
   plan.steps.clear();
+  plan.steps.reserve(w.wavelengths.size());
   double total = 0;
   const std::size_t n = s.n;
   const double lo = s.wl[0], hi = s.wl[n - 1];
@@ -103,18 +104,6 @@ double PlannedSum(const SumPlan& plan, const double* values) {
     weighted += p.wd * x;
   }
   return weighted;
-}
-
-// True when every value is a finite number: x - x is 0 for those and not a number otherwise.
-bool AllFinite(const double* values, std::size_t n) {
-  double a = 0, b = 0;
-  std::size_t i = 0;
-  for (; i + 2 <= n; i += 2) {
-    a += values[i] - values[i];
-    b += values[i + 1] - values[i + 1];
-  }
-  for (; i < n; ++i) a += values[i] - values[i];
-  return a == 0 && b == 0;
 }
 
 class Component final : public Orvanta {
@@ -229,13 +218,31 @@ class Component final : public Orvanta {
 
   // TakeSpectrum, with the wavelengths of the last grid taken as checked when they are the same.
   bool Take(std::span<const double> wavelengths, std::span<const double> values, Spectrum& out, Status& status) {
-    std::size_t n = 0;
+    // The grid's points are all above 0: the same wavelengths followed by none above 0 (or by the
+    // end of the arrays) are the same spectrum points. One pass compares them and sums the
+    // values' x - x (0 for finite ones).
+    const std::size_t m = grid_.size();
     const std::size_t limit = std::min(wavelengths.size(), values.size());
-    while (n < limit && wavelengths[n] > 0) ++n;
-    if (n > 0 && n == grid_.size() && std::equal(grid_.begin(), grid_.end(), wavelengths.begin()) &&
-        AllFinite(values.data(), n)) {
-      out = Spectrum{wavelengths.data(), values.data(), n};
-      return true;
+    if (m > 0 && m <= limit && (m == limit || !(wavelengths[m] > 0))) {
+      const double* wl = wavelengths.data();
+      const double* v = values.data();
+      const double* g = grid_.data();
+      bool same = true;
+      double a = 0, b = 0;
+      std::size_t i = 0;
+      for (; i + 2 <= m; i += 2) {
+        same &= (wl[i] == g[i]) & (wl[i + 1] == g[i + 1]);
+        a += v[i] - v[i];
+        b += v[i + 1] - v[i + 1];
+      }
+      if (i < m) {
+        same &= wl[i] == g[i];
+        a += v[i] - v[i];
+      }
+      if (same && a == 0 && b == 0) {
+        out = Spectrum{wl, v, m};
+        return true;
+      }
     }
     if (!TakeSpectrum(wavelengths, values, out, status)) return false;
     if (out.n != grid_.size() || !std::equal(grid_.begin(), grid_.end(), out.wl)) {

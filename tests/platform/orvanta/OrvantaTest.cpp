@@ -106,6 +106,10 @@ TEST_F(OrvantaTest, AveragesInTurnOnChangingGridsAreThoseOfFreshComponents) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   std::vector<double> broken = rising;
   broken[7] = nan;
+  // The grid with one more point, and the grid without its last point.
+  std::vector<double> longer = wl, longerV = falling, prefix(wl.begin(), wl.end() - 1);
+  longer.push_back(2.55);
+  longerV.push_back(0.4);
 
   struct Call {
     int operation;  // 1 an average, else a colour operation
@@ -118,7 +122,8 @@ TEST_F(OrvantaTest, AveragesInTurnOnChangingGridsAreThoseOfFreshComponents) {
       {3, "", &wl, &falling},            {6, "", &wl, &rising},               {1, "Solar", &shortWl, &shortV},
       {14, "", &shortWl, &shortV},       {1, "Solar", &edited, &rising},      {6, "", &edited, &falling},
       {1, "Solar", &wl, &broken},        {1, "TUV", &wl, &rising},            {1, "Solar", &wl, &rising},
-      {14, "", &wl, &falling},           {1, "Color_TristimY", &wl, &rising},
+      {14, "", &wl, &falling},           {1, "Color_TristimY", &wl, &rising},  {1, "Solar", &longer, &longerV},
+      {1, "Solar", &wl, &falling},       {1, "Solar", &prefix, &rising},      {1, "Solar", &wl, &rising},
   };
   const auto run = [&](const Call& c) {
     if (c.operation == 1) return Average(c.weighting, *c.wl, *c.v);
