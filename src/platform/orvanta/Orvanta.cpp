@@ -211,22 +211,32 @@ class Component final : public Orvanta {
   std::string pathFolder_, pathFileName_;
   std::filesystem::path path_;
 
-  // The averages of one calculation take spectra on one grid: the wavelengths of the last
-  // spectrum that passed the checks, and the sum plans of the weightings on them.
-  std::vector<double> grid_;
-  std::vector<std::unique_ptr<SumPlan>> plans_;
+  // The averages of a calculation, and often those of the next one, take spectra on one grid:
+  // the wavelengths of the last spectrum that passed the checks on this thread, and the sum
+  // plans of the weightings on them (each with its file, so a file read again gets plans of
+  // its own).
+  struct GridCache {
+    std::vector<double> grid;
+    std::vector<std::unique_ptr<SumPlan>> plans;
+  };
+  static GridCache& Cache() {
+    thread_local GridCache cache;
+    return cache;
+  }
+  static constexpr std::size_t kMostPlans = 32;
 
   // TakeSpectrum, with the wavelengths of the last grid taken as checked when they are the same.
   bool Take(std::span<const double> wavelengths, std::span<const double> values, Spectrum& out, Status& status) {
     // The grid's points are all above 0: the same wavelengths followed by none above 0 (or by the
     // end of the arrays) are the same spectrum points. One pass compares them and sums the
     // values' x - x (0 for finite ones).
-    const std::size_t m = grid_.size();
+    std::vector<double>& grid = Cache().grid;
+    const std::size_t m = grid.size();
     const std::size_t limit = std::min(wavelengths.size(), values.size());
     if (m > 0 && m <= limit && (m == limit || !(wavelengths[m] > 0))) {
       const double* wl = wavelengths.data();
       const double* v = values.data();
-      const double* g = grid_.data();
+      const double* g = grid.data();
       bool same = true;
       double a = 0, b = 0;
       std::size_t i = 0;
@@ -245,23 +255,25 @@ class Component final : public Orvanta {
       }
     }
     if (!TakeSpectrum(wavelengths, values, out, status)) return false;
-    if (out.n != grid_.size() || !std::equal(grid_.begin(), grid_.end(), out.wl)) {
-      grid_.assign(out.wl, out.wl + out.n);
-      plans_.clear();
+    if (out.n != grid.size() || !std::equal(grid.begin(), grid.end(), out.wl)) {
+      grid.assign(out.wl, out.wl + out.n);
+      Cache().plans.clear();
     }
     return true;
   }
 
   // The plan of the weighting on the spectrum's grid, the last one Take accepted.
   const SumPlan& PlanFor(const std::shared_ptr<const StandardsFile>& file, const Weighting& w, const Spectrum& s) {
-    for (const auto& plan : plans_)
+    std::vector<std::unique_ptr<SumPlan>>& plans = Cache().plans;
+    for (const auto& plan : plans)
       if (plan->w == &w && plan->file == file) return *plan;
+    if (plans.size() >= kMostPlans) plans.clear();  // plans of files read again long ago
     auto plan = std::make_unique<SumPlan>();
     plan->file = file;
     plan->w = &w;
     MakeSumPlan(w, s, *plan);
-    plans_.push_back(std::move(plan));
-    return *plans_.back();
+    plans.push_back(std::move(plan));
+    return *plans.back();
   }
 
   static void Begin(Status& status) {

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/orvanta/StandardsFile.h"
@@ -92,7 +93,8 @@ TEST_F(OrvantaTest, UnusedTailOfZerosEndsTheSpectrum) {
 
 // One component serves a calculation's averages in turn: spectra on one grid, a shorter grid,
 // the first grid's array edited in place, a value that is not a number on a grid it has
-// checked before. Each answer is to the last bit that of a component made for it alone.
+// checked before. Each answer is to the last bit that of a component made for it alone on a
+// thread of its own (where nothing is kept from earlier averages).
 TEST_F(OrvantaTest, AveragesInTurnOnChangingGridsAreThoseOfFreshComponents) {
   std::vector<double> wl, rising, falling;
   for (double w = 0.3; w < 2.5; w += (w < 0.8 ? 0.01 : 0.04)) {
@@ -132,8 +134,11 @@ TEST_F(OrvantaTest, AveragesInTurnOnChangingGridsAreThoseOfFreshComponents) {
   std::vector<Result> inTurn;
   for (const Call& c : calls) inTurn.push_back(run(c));
   for (std::size_t k = 0; k < calls.size(); ++k) {
-    component = orvanta::CreateOrvanta();
-    const Result alone = run(calls[k]);
+    Result alone;
+    std::thread([&] {
+      component = orvanta::CreateOrvanta();
+      alone = run(calls[k]);
+    }).join();
     EXPECT_EQ(inTurn[k].flag, alone.flag) << k;
     EXPECT_EQ(inTurn[k].text, alone.text) << k;
     EXPECT_EQ(inTurn[k].a, alone.a) << k;
