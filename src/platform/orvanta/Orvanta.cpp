@@ -186,7 +186,7 @@ class Component final : public Orvanta {
       return;
     }
     const DominantResult r = orvanta::DominantWavelength(
-        ToChromaticity(colour.sample), ToChromaticity(colour.white), Locus(colour));
+        ToChromaticity(colour.sample), ToChromaticity(colour.white), LocusOf(colour));
     if (!std::isfinite(r.wavelengthNm) || !std::isfinite(r.purity)) {
       status.Fail(kBadValue, "The dominant wavelength of the spectrum is not a finite number");
       return;
@@ -203,6 +203,7 @@ class Component final : public Orvanta {
 
  private:
   struct Colour {
+    std::shared_ptr<const StandardsFile> file;
     const Weighting* w[3] = {};
     Xyz sample, white;
   };
@@ -213,11 +214,17 @@ class Component final : public Orvanta {
 
   // The averages of a calculation, and often those of the next one, take spectra on one grid:
   // the wavelengths of the last spectrum that passed the checks on this thread, and the sum
-  // plans of the weightings on them (each with its file, so a file read again gets plans of
-  // its own).
+  // plans of the weightings on them; beside them the spectral loci of the colour weightings.
+  // Each holds its file, so a file read again gets plans and loci of its own.
+  struct KeptLocus {
+    std::shared_ptr<const StandardsFile> file;
+    const Weighting* w[3];
+    std::vector<LocusPoint> locus;
+  };
   struct GridCache {
     std::vector<double> grid;
     std::vector<std::unique_ptr<SumPlan>> plans;
+    std::vector<std::unique_ptr<KeptLocus>> loci;
   };
   static GridCache& Cache() {
     thread_local GridCache cache;
@@ -315,6 +322,7 @@ class Component final : public Orvanta {
         !Find(*file, ny, colour.w[1], status) || !Find(*file, nz, colour.w[2], status) ||
         !Take(wavelengths, values, s, status))
       return false;
+    colour.file = file;
     double sample[3], white[3], norm = 0;
     for (int k = 0; k < 3; ++k) {
       const SumPlan& plan = PlanFor(file, *colour.w[k], s);
@@ -342,6 +350,19 @@ class Component final : public Orvanta {
       return status.Fail(kNoOverlap, "The spectrum does not overlap the weighting function " + colour.w[2]->name +
                                          ": the white point has Z = 0");
     return true;
+  }
+
+  // The locus of the colour's weightings, made once on a thread for each file's three.
+  static const std::vector<LocusPoint>& LocusOf(const Colour& colour) {
+    std::vector<std::unique_ptr<KeptLocus>>& loci = Cache().loci;
+    for (const auto& kept : loci)
+      if (kept->file == colour.file && kept->w[0] == colour.w[0] && kept->w[1] == colour.w[1] &&
+          kept->w[2] == colour.w[2])
+        return kept->locus;
+    if (loci.size() >= kMostPlans) loci.clear();
+    loci.push_back(std::make_unique<KeptLocus>(
+        KeptLocus{colour.file, {colour.w[0], colour.w[1], colour.w[2]}, Locus(colour)}));
+    return loci.back()->locus;
   }
 
   // Chromaticity of each wavelength of the X weighting, with Y and Z interpolated onto it.
