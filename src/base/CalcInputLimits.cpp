@@ -152,7 +152,9 @@ namespace {
 struct LimitProbe {
   std::string_view table, column;
 };
-char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+// The names of the table of limits are ASCII: a byte outside it matches none of their letters
+// in any case.
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 struct LimitKeyHash {
   using is_transparent = void;
