@@ -145,15 +145,63 @@ std::string LimitKey(std::string_view table, std::string_view column) {
 
 }  // namespace
 
+namespace {
+
+// A table and column looked up as their key without building it: hashed and compared as the
+// characters of LimitKey(table, column).
+struct LimitProbe {
+  std::string_view table, column;
+};
+// The names of the table of limits are ASCII: a byte outside it matches none of their letters
+// in any case.
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+struct LimitKeyHash {
+  using is_transparent = void;
+  static std::size_t Add(std::size_t h, char c) { return (h ^ static_cast<unsigned char>(Lower(c))) * 1099511628211ull; }
+  std::size_t operator()(std::string_view key) const {
+    std::size_t h = 14695981039346656037ull;
+    for (char c : key) h = Add(h, c);
+    return h;
+  }
+  std::size_t operator()(const std::string& key) const { return (*this)(std::string_view(key)); }
+  std::size_t operator()(const LimitProbe& probe) const {
+    std::size_t h = 14695981039346656037ull;
+    for (char c : probe.table) h = Add(h, c);
+    h = Add(h, '\t');
+    for (char c : probe.column) h = Add(h, c);
+    return h;
+  }
+};
+
+struct LimitKeyEqual {
+  using is_transparent = void;
+  bool operator()(const std::string& a, const std::string& b) const { return a == b; }
+  bool operator()(const LimitProbe& probe, const std::string& key) const {
+    if (key.size() != probe.table.size() + 1 + probe.column.size()) return false;
+    std::size_t k = 0;
+    for (char c : probe.table)
+      if (Lower(c) != key[k++]) return false;
+    if (key[k++] != '\t') return false;
+    for (char c : probe.column)
+      if (Lower(c) != key[k++]) return false;
+    return true;
+  }
+  bool operator()(const std::string& key, const LimitProbe& probe) const { return (*this)(probe, key); }
+};
+
+}  // namespace
+
 const CalcInputLimit* FindCalcInputLimit(std::string_view table, std::string_view column) {
-  // Every value a calculation reads is checked: the table is looked up by key, not scanned. The
-  // first entry of a key wins, as in a scan.
-  static const std::unordered_map<std::string, const CalcInputLimit*> index = [] {
-    std::unordered_map<std::string, const CalcInputLimit*> map;
+  // Every value a calculation reads is checked: the table is looked up by key, not scanned, and
+  // the key is not put together for the lookup. The first entry of a key wins, as in a scan.
+  using Index = std::unordered_map<std::string, const CalcInputLimit*, LimitKeyHash, LimitKeyEqual>;
+  static const Index index = [] {
+    Index map;
     for (const CalcInputLimit& l : kLimits) map.emplace(LimitKey(l.table, l.column), &l);
     return map;
   }();
-  const auto it = index.find(LimitKey(table, column));
+  const auto it = index.find(LimitProbe{table, column});
   return it == index.end() ? nullptr : it->second;
 }
 

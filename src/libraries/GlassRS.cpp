@@ -400,8 +400,29 @@ bool CGlassRS::LoadSpectralData(int layerIndex, bool flipped, SpectralArrays* bl
       if (e->file == file && e->glassID == m_ID && e->flipped == flipped && (e->checked || !refusal)) found = e.get();
     return found;
   };
+  // While this thread reads the glass for the scope, others that need it wait for the entry; the
+  // mark goes when the entry is kept or the read fails.
+  struct ReadMark {
+    GlassSpectraScope* scope = nullptr;
+    const std::string* file = nullptr;
+    std::int32_t glassID = 0;
+    bool flipped = false;
+    void Clear() {
+      if (!scope) return;
+      std::erase_if(scope->reads_, [&](const GlassSpectraScope::Read& r) {
+        return r.file == *file && r.glassID == glassID && r.flipped == flipped;
+      });
+      scope->readEnded_.notify_all();
+      scope = nullptr;
+    }
+    ~ReadMark() {
+      if (!scope) return;
+      std::lock_guard lock(scope->mutex_);
+      Clear();
+    }
+  } mark;
   if (scope) {
-    std::lock_guard lock(scope->mutex_);
+    std::unique_lock lock(scope->mutex_);
     // A scope that checks tables serves the calling thread alone, so no other thread holds an
     // entry dropped here.
     if (stamped)
@@ -409,6 +430,24 @@ bool CGlassRS::LoadSpectralData(int layerIndex, bool flipped, SpectralArrays* bl
         return e->file == file && (!e->stamped || e->heads != *heads || e->spectra != *spectra);
       });
     data = kept();
+    if (!data && !stamped) {
+      const auto beingRead = [&] {
+        return std::any_of(scope->reads_.begin(), scope->reads_.end(), [&](const GlassSpectraScope::Read& r) {
+          return r.file == file && r.glassID == m_ID && r.flipped == flipped;
+        });
+      };
+      while (!data && beingRead()) {
+        scope->readEnded_.wait(lock);
+        data = kept();
+      }
+      if (!data) {
+        scope->reads_.push_back({file, m_ID, flipped});
+        mark.scope = scope;
+        mark.file = &file;
+        mark.glassID = m_ID;
+        mark.flipped = flipped;
+      }
+    }
   }
   if (!data) {
     read.file = file;
@@ -457,6 +496,7 @@ bool CGlassRS::LoadSpectralData(int layerIndex, bool flipped, SpectralArrays* bl
       std::lock_guard lock(scope->mutex_);
       data = kept();
       if (!data) data = scope->entries_.emplace_back(std::make_unique<GlassSpectraScope::Entry>(read)).get();
+      mark.Clear();
     }
   }
 

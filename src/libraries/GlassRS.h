@@ -4,6 +4,7 @@
 // normal-incidence spectral rows. This class prepares layers for the calculation (flipped or
 // not), imports optical data from the PRISMO database or another library, guards certified
 // data with their checksum, and writes a layer as a PRISMO text file.
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -24,7 +25,8 @@ class CP5GlazingProperties;
 // are unchanged (DaoDatabase::TableStamp), and reads them again after a write to either; such a
 // scope serves the calling thread alone. Each load still does everything else it does (the
 // emissivities, the checksum check of certified data and its warning). The workers of a bulk run
-// share the run's scope (OnThread); it is cleared only while none of them reads.
+// share the run's scope (OnThread); it is cleared only while none of them reads. A worker that
+// needs a glass another one is reading waits for that read instead of reading it too.
 class GlassSpectraScope {
  public:
   using OnThread = ThreadBinding<GlassSpectraScope>;
@@ -38,8 +40,17 @@ class GlassSpectraScope {
 
  private:
   friend class CGlassRS;
-  std::mutex mutex_;  // guards entries_ (not what they hold, which stays as it was kept)
+  std::mutex mutex_;  // guards entries_ (not what they hold, which stays as it was kept) and reads_
   std::vector<std::unique_ptr<Entry>> entries_;
+  // The glasses (file, ID, side) a thread is reading for entries_, and the signal that one of
+  // those reads ended, kept or not.
+  struct Read {
+    std::string file;
+    std::int32_t glassID;
+    bool flipped;
+  };
+  std::vector<Read> reads_;
+  std::condition_variable readEnded_;
   bool checkTables_;
   OnThread bound_{this};
 };

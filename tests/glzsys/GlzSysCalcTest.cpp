@@ -681,3 +681,56 @@ TEST_F(GlzSysCalcTest, EveryStateIsCalculatedOnEveryRunWhateverProductStateZeroI
     lib.Run("DELETE FROM GlzSys WHERE ID = " + std::to_string(id));
   }
 }
+
+// One thread's spectral block and the components' arrays serve system after system: a single
+// pane on a short sloped spectrum stores to the last digit what it stores on its own after a
+// triple on longer spectra of other slopes, and the triple what it stores on its own after it.
+TEST_F(GlzSysCalcTest, ASingleAfterATripleAndBackStoreWhatTheyStoreAlone) {
+  constexpr int kShort = 40, kLong = 41, kOther = 42, kSingleShort = 8, kTriple = 9;
+  lib.db.BeginTrans();
+  AddFlatGlass(kShort, "Short sloped", 4.0f, 0.80f, 0.07f, 0.84f, 9);
+  AddFlatGlass(kLong, "Long sloped", 6.0f, 0.70f, 0.09f, 0.20f, 61);
+  AddFlatGlass(kOther, "Other sloped", 3.0f, 0.60f, 0.12f, 0.84f, 37);
+  lib.Run("UPDATE SpectralData SET T = T * (0.5 + 0.2 * Wavelength), Tb = Tb * (0.5 + 0.2 * Wavelength), "
+          "Rf = Rf * (1.2 - 0.1 * Wavelength) WHERE GlazingID = 140 OR GlazingID = 141");
+  lib.Run("UPDATE SpectralData SET T = T * (1.1 - 0.15 * Wavelength), Tb = Tb * (1.1 - 0.15 * Wavelength), "
+          "Rb = Rb * (0.8 + 0.1 * Wavelength) WHERE GlazingID = 142");
+  AddSystem(kSingleShort, "Single sloped", 1);
+  AddLayer(kSingleShort, 0, kShort, false);
+  AddSystem(kTriple, "Triple sloped", 3);
+  AddLayer(kTriple, 0, kLong, false);
+  AddLayer(kTriple, 1, kOther, true);
+  AddLayer(kTriple, 2, kLong, true);
+  AddGap(kTriple, 0, kAir, 12.0f);
+  AddGap(kTriple, 1, kArgon, 16.0f);
+  lib.db.CommitTrans();
+
+  const auto stored = [&](int id, int layers) {
+    std::string all;
+    for (const char* column : {"UvalCenterWinter", "UvalCenterSummer", "SHGC", "SCSummer", "RelHeatGain", "Keff",
+                               "Tsol", "Routsol", "Rinsol", "Tvis", "Rinvis", "Routvis", "Tuv", "[Tdw-K]",
+                               "[Tdw-ISO]", "Emishout", "Emishin", "Wldom1", "Wldom2", "Purity1", "Purity2",
+                               "Cielab1", "Cielab2", "Cielab3", "Cielab4", "Cielab5", "Cielab6", "Color"})
+      all += std::string(column) + "=" +
+             lib.Text(std::string("SELECT ") + column + " FROM GlzSys WHERE ChromicsIndex = 0 AND ID = " +
+                      std::to_string(id)) +
+             " ";
+    for (int k = 1; k <= layers; ++k)
+      for (const char* column : {"AbsSol", "T1Uval", "T2Uval", "T1SHGC", "T2SHGC"})
+        all += std::string(column) + std::to_string(k) + "=" +
+               lib.Text(std::string("SELECT ") + column + " FROM GlassList WHERE ChromicsIndex = 0 AND ParentID = " +
+                        std::to_string(id) + " AND Index = " + std::to_string(k)) +
+               " ";
+    return all;
+  };
+  ASSERT_EQ(Calc(kSingleShort), 0) << Messages();
+  const std::string single = stored(kSingleShort, 1);
+  ASSERT_EQ(Calc(kTriple), 0) << Messages();
+  const std::string triple = stored(kTriple, 3);
+  ASSERT_EQ(Calc(kSingleShort), 0) << Messages();
+  EXPECT_EQ(stored(kSingleShort, 1), single);
+  ASSERT_EQ(Calc(kTriple), 0) << Messages();
+  EXPECT_EQ(stored(kTriple, 3), triple);
+  // The sloped spectra count: the single's solar and visible transmittances differ.
+  EXPECT_NE(lib.Text("SELECT Tsol FROM GlzSys WHERE ID = 8"), lib.Text("SELECT Tvis FROM GlzSys WHERE ID = 8"));
+}

@@ -1,6 +1,7 @@
 #include "glzsys/optics/EngineOptics.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "glzsys/engine/CalcEngine.h"
@@ -33,15 +34,19 @@ void PrepareAngle(int angleIndex) {
 int RunAngle(EngineOpticsRequest& request) {
   // The optics write layer absorptances by direction with a stride of kMaxBsdfResultLayers;
   // the engine keeps them with a stride of kF4GlzSysMaxLayers.
+  // Only the matrix path writes and reads them, so only it pays for clearing them.
   thread_local std::vector<float> front(static_cast<std::size_t>(kMaxBsdfDirections * kMaxBsdfResultLayers));
   thread_local std::vector<float> back(front.size());
-  std::fill(front.begin(), front.end(), 0.0f);
-  std::fill(back.begin(), back.end(), 0.0f);
-  EngineBsdfResults scratch;
-  EngineBsdfResults& b = request.bsdf ? *request.bsdf : scratch;
+  const bool bsdfPath = IsBsdfPath();
+  if (bsdfPath) {
+    std::fill(front.begin(), front.end(), 0.0f);
+    std::fill(back.begin(), back.end(), 0.0f);
+  }
+  std::unique_ptr<EngineBsdfResults> scratch;
+  if (!request.bsdf) scratch = std::make_unique<EngineBsdfResults>();
+  EngineBsdfResults& b = request.bsdf ? *request.bsdf : *scratch;
   int directions = b.patches;
   int layers = b.layers;
-  const bool bsdfPath = IsBsdfPath();
   const int result = RunOpticalCalcs(request.normalIncidence ? 1 : 0, &directions, &layers, front.data(), back.data(),
                                      b.solarTf.data(), b.solarTb.data(), b.solarRf.data(), b.solarRb.data(),
                                      b.visibleTf.data(), b.visibleTb.data(), b.visibleRf.data(), b.visibleRb.data(),

@@ -671,7 +671,9 @@ class Solver {
   void Assemble(const Boundary& bc, Solution& s, double* b) const {
     const int n = m_.n;
     auto& a = s.matrix;
-    std::fill(a.begin(), a.end(), 0.0);
+    // The equations fill and the factorisation reads the leading 4n x 4n block only.
+    const int nu = 4 * n;
+    for (int row = 0; row < nu; ++row) std::fill_n(a.begin() + row * kMaxUnknowns, nu, 0.0);
     auto addRow = [&](int row, const Lin& l, double mult) {
       for (int t = 0; t < l.m; ++t) a[row * kMaxUnknowns + l.idx[t]] += mult * l.a[t];
       b[row] -= mult * l.c;
@@ -1166,18 +1168,33 @@ void Kelvor90(KelvorCall& c) {
   const std::int32_t uWarning = s.warning;
   Boundary dark = bc;
   dark.absorbedScale = 0.0;
-  Solution s0;
-  const Solution* sDark = &s;
-  if (std::fabs(c.solar) > kSolarThreshold) {
-    s0 = s;
-    code = solver.Solve(dark, s0, message, true);
-    if (code != kOk) {
-      c.errcode = code;
-      c.message = code == kInvalidInput ? message : std::string();
-      return;
+  const auto fail = [&](std::int32_t failure) {
+    c.errcode = failure;
+    c.message = failure == kInvalidInput ? message : std::string();
+  };
+  // The U-factor from the dark solve; with equal indoor and outdoor environments it is taken at
+  // one kelvin more indoors.
+  const auto uFactor = [&](const Solution& sDark) -> std::int32_t {
+    const double dTn = EnvironmentalDifference(solver, dark, sDark);
+    if (std::fabs(dTn) >= 0.01) {
+      uval = solver.RoomLoss(dark, sDark).Eval(sDark.x.data()) / dTn;
+      return kOk;
     }
-    sDark = &s0;
+    Boundary warmer = dark;
+    warmer.tAirIn += 1.0;
+    warmer.tRadIn += 1.0;
+    Solution s1 = sDark;
+    const std::int32_t result = solver.Solve(warmer, s1, message, true);
+    if (result == kOk)
+      uval = solver.RoomLoss(warmer, s1).Eval(s1.x.data()) / EnvironmentalDifference(solver, warmer, s1);
+    return result;
+  };
+  if (std::fabs(c.solar) > kSolarThreshold) {
+    Solution s0 = s;  // the dark solve starts from the sunny one
+    code = solver.Solve(dark, s0, message, true);
+    if (code != kOk) return fail(code);
     shgc = c.totsol + (solver.RoomLoss(dark, s0).Eval(s0.x.data()) - qIndoor) / c.solar;
+    code = uFactor(s0);
   } else {
     // Linear response of the converged balance to a unit incident flux.
     std::array<double, kMaxUnknowns> delta{};
@@ -1192,24 +1209,9 @@ void Kelvor90(KelvorCall& c) {
     double dq = 0.0;
     for (int t = 0; t < q.m; ++t) dq += q.a[t] * delta[q.idx[t]];
     shgc = c.totsol - dq;
+    code = uFactor(s);
   }
-  const double dTn = EnvironmentalDifference(solver, dark, *sDark);
-  if (std::fabs(dTn) >= 0.01) {
-    uval = solver.RoomLoss(dark, *sDark).Eval(sDark->x.data()) / dTn;
-  } else {
-    // Equal indoor and outdoor environments: take the U-factor at one kelvin more indoors.
-    Boundary warmer = dark;
-    warmer.tAirIn += 1.0;
-    warmer.tRadIn += 1.0;
-    Solution s1 = *sDark;
-    code = solver.Solve(warmer, s1, message, true);
-    if (code != kOk) {
-      c.errcode = code;
-      c.message = code == kInvalidInput ? message : std::string();
-      return;
-    }
-    uval = solver.RoomLoss(warmer, s1).Eval(s1.x.data()) / EnvironmentalDifference(solver, warmer, s1);
-  }
+  if (code != kOk) return fail(code);
 
   // Surface values.
   for (int i = 0; i < n; ++i) {

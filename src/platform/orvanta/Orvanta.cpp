@@ -37,6 +37,16 @@ bool TakeSpectrum(std::span<const double> wavelengths, std::span<const double> v
   const std::size_t limit = std::min(wavelengths.size(), values.size());
   while (n < limit && wavelengths[n] > 0) ++n;
   if (n == 0) return status.Fail(kNoOverlap, "The spectrum has no points");
+  // One pass without branches (x - x is 0 exactly for a finite x) answers for a spectrum
+  // that passes; the loop below finds the first fault of one that does not.
+  bool fault = !(wavelengths[0] - wavelengths[0] == 0.0) | !(values[0] - values[0] == 0.0);
+  for (std::size_t i = 1; i < n; ++i)
+    fault |= !(wavelengths[i] - wavelengths[i] == 0.0) | !(wavelengths[i] > wavelengths[i - 1]) |
+             !(values[i] - values[i] == 0.0);
+  if (!fault) {
+    out = Spectrum{wavelengths.data(), values.data(), n};
+    return true;
+  }
   for (std::size_t i = 0; i < n; ++i) {
     if (!std::isfinite(wavelengths[i]) || (i > 0 && wavelengths[i] <= wavelengths[i - 1]))
       return status.Fail(kNotAscending, "Wavelengths of the spectrum are not ascending at point " +
@@ -49,30 +59,51 @@ bool TakeSpectrum(std::span<const double> wavelengths, std::span<const double> v
   return true;
 }
 
-// Sum of W X d and of W d over the weighting's points within the spectrum's range, with X
-// interpolated linearly (X = 1 throughout when unit is set).
-void WeightedSums(const Weighting& w, const Spectrum& s, bool unit, double& weighted, double& total) {
-  weighted = total = 0;
-  const double lo = s.wl[0], hi = s.wl[s.n - 1];
+// How a weighting's points within a grid's range take the spectrum's values: point i of the
+// weighting lies at fraction f between grid points j and j + 1 (or on the last one), and counts
+// W d. Sum of W X d and of W d over those points, with X interpolated linearly; the sum of W d
+// does not depend on the values and is kept with the steps.
+struct SumStep {
+  std::size_t j;
+  bool interpolated;
+  double f, wd;
+};
+struct SumPlan {
+  std::shared_ptr<const StandardsFile> file;  // keeps the weighting alive while the plan is kept
+  const Weighting* w = nullptr;
+  std::vector<SumStep> steps;
+  double total = 0;
+};
+
+void MakeSumPlan(const Weighting& w, const Spectrum& s, SumPlan& plan) {
+  plan.steps.clear();
+  plan.steps.reserve(w.wavelengths.size());
+  double total = 0;
+  const std::size_t n = s.n;
+  const double lo = s.wl[0], hi = s.wl[n - 1];
   std::size_t j = 0;
   for (std::size_t i = 0; i < w.wavelengths.size(); ++i) {
     const double lambda = w.wavelengths[i];
     if (lambda < lo) continue;
     if (lambda > hi) break;
-    while (j + 1 < s.n && s.wl[j + 1] < lambda) ++j;
-    double x = 1.0;
-    if (!unit) {
-      if (j + 1 < s.n) {
-        const double f = (lambda - s.wl[j]) / (s.wl[j + 1] - s.wl[j]);
-        x = s.values[j] + f * (s.values[j + 1] - s.values[j]);
-      } else {
-        x = s.values[j];
-      }
-    }
+    while (j + 1 < n && s.wl[j + 1] < lambda) ++j;
+    const bool interpolated = j + 1 < n;
+    const double f = interpolated ? (lambda - s.wl[j]) / (s.wl[j + 1] - s.wl[j]) : 0.0;
     const double wd = w.weights[i] * w.bandwidths[i];
-    weighted += wd * x;
+    plan.steps.push_back({j, interpolated, f, wd});
     total += wd;
   }
+  plan.total = total;
+}
+
+// The sum of W X d of the values on the plan's grid, point by point in the weighting's order.
+double PlannedSum(const SumPlan& plan, const double* values) {
+  double weighted = 0;  // a local: summed through a reference, each point would wait for a store
+  for (const SumStep& p : plan.steps) {
+    const double x = p.interpolated ? values[p.j] + p.f * (values[p.j + 1] - values[p.j]) : values[p.j];
+    weighted += p.wd * x;
+  }
+  return weighted;
 }
 
 class Component final : public Orvanta {
@@ -87,10 +118,10 @@ class Component final : public Orvanta {
     const Weighting* w = nullptr;
     Spectrum s;
     if (!Open(folder, fileName, file, status) || !Find(*file, weighting, w, status) ||
-        !TakeSpectrum(wavelengths, values, s, status))
+        !Take(wavelengths, values, s, status))
       return;
-    double weighted = 0, total = 0;
-    WeightedSums(*w, s, false, weighted, total);
+    const SumPlan& plan = PlanFor(file, *w, s);
+    const double weighted = PlannedSum(plan, s.values), total = plan.total;
     if (!(total > 0)) {
       status.Fail(kNoOverlap, "The spectrum does not overlap the weighting function " + w->name);
       return;
@@ -155,7 +186,7 @@ class Component final : public Orvanta {
       return;
     }
     const DominantResult r = orvanta::DominantWavelength(
-        ToChromaticity(colour.sample), ToChromaticity(colour.white), Locus(colour));
+        ToChromaticity(colour.sample), ToChromaticity(colour.white), LocusOf(colour));
     if (!std::isfinite(r.wavelengthNm) || !std::isfinite(r.purity)) {
       status.Fail(kBadValue, "The dominant wavelength of the spectrum is not a finite number");
       return;
@@ -172,18 +203,101 @@ class Component final : public Orvanta {
 
  private:
   struct Colour {
+    std::shared_ptr<const StandardsFile> file;
     const Weighting* w[3] = {};
     Xyz sample, white;
   };
+
+  bool pathKnown_ = false;
+  std::string pathFolder_, pathFileName_;
+  std::filesystem::path path_;
+
+  // The averages of a calculation, and often those of the next one, take spectra on one grid:
+  // the wavelengths of the last spectrum that passed the checks on this thread, and the sum
+  // plans of the weightings on them; beside them the spectral loci of the colour weightings.
+  // Each holds its file, so a file read again gets plans and loci of its own.
+  struct KeptLocus {
+    std::shared_ptr<const StandardsFile> file;
+    const Weighting* w[3];
+    std::vector<LocusPoint> locus;
+  };
+  struct GridCache {
+    std::vector<double> grid;
+    std::vector<std::unique_ptr<SumPlan>> plans;
+    std::vector<std::unique_ptr<KeptLocus>> loci;
+  };
+  static GridCache& Cache() {
+    thread_local GridCache cache;
+    return cache;
+  }
+  static constexpr std::size_t kMostPlans = 32;
+
+  // TakeSpectrum, with the wavelengths of the last grid taken as checked when they are the same.
+  bool Take(std::span<const double> wavelengths, std::span<const double> values, Spectrum& out, Status& status) {
+    // The grid's points are all above 0: the same wavelengths followed by none above 0 (or by the
+    // end of the arrays) are the same spectrum points. One pass compares them and sums the
+    // values' x - x (0 for finite ones).
+    std::vector<double>& grid = Cache().grid;
+    const std::size_t m = grid.size();
+    const std::size_t limit = std::min(wavelengths.size(), values.size());
+    if (m > 0 && m <= limit && (m == limit || !(wavelengths[m] > 0))) {
+      const double* wl = wavelengths.data();
+      const double* v = values.data();
+      const double* g = grid.data();
+      bool same = true;
+      double a = 0, b = 0;
+      std::size_t i = 0;
+      for (; i + 2 <= m; i += 2) {
+        same &= (wl[i] == g[i]) & (wl[i + 1] == g[i + 1]);
+        a += v[i] - v[i];
+        b += v[i + 1] - v[i + 1];
+      }
+      if (i < m) {
+        same &= wl[i] == g[i];
+        a += v[i] - v[i];
+      }
+      if (same && a == 0 && b == 0) {
+        out = Spectrum{wl, v, m};
+        return true;
+      }
+    }
+    if (!TakeSpectrum(wavelengths, values, out, status)) return false;
+    if (out.n != grid.size() || !std::equal(grid.begin(), grid.end(), out.wl)) {
+      grid.assign(out.wl, out.wl + out.n);
+      Cache().plans.clear();
+    }
+    return true;
+  }
+
+  // The plan of the weighting on the spectrum's grid, the last one Take accepted.
+  const SumPlan& PlanFor(const std::shared_ptr<const StandardsFile>& file, const Weighting& w, const Spectrum& s) {
+    std::vector<std::unique_ptr<SumPlan>>& plans = Cache().plans;
+    for (const auto& plan : plans)
+      if (plan->w == &w && plan->file == file) return *plan;
+    if (plans.size() >= kMostPlans) plans.clear();  // plans of files read again long ago
+    auto plan = std::make_unique<SumPlan>();
+    plan->file = file;
+    plan->w = &w;
+    MakeSumPlan(w, s, *plan);
+    plans.push_back(std::move(plan));
+    return *plans.back();
+  }
 
   static void Begin(Status& status) {
     status.flag = kOk;
     status.text.clear();
   }
 
-  static bool Open(const std::string& folder, const std::string& fileName,
-                   std::shared_ptr<const StandardsFile>& file, Status& status) {
-    const std::filesystem::path path = std::filesystem::path(folder) / fileName;
+  bool Open(const std::string& folder, const std::string& fileName, std::shared_ptr<const StandardsFile>& file,
+            Status& status) {
+    // The averages of one calculation name the same file: its path is put together once.
+    if (!pathKnown_ || folder != pathFolder_ || fileName != pathFileName_) {
+      path_ = std::filesystem::path(folder) / fileName;
+      pathFolder_ = folder;
+      pathFileName_ = fileName;
+      pathKnown_ = true;
+    }
+    const std::filesystem::path& path = path_;
     std::string error;
     if (!fileName.empty()) file = LoadStandardsFile(path, error);
     if (!file)
@@ -199,21 +313,22 @@ class Component final : public Orvanta {
   }
 
   // Tristimulus values of the spectrum and of a perfect transmitter over the same range.
-  static bool Evaluate(const std::string& folder, const std::string& fileName, const std::string& nx,
-                       const std::string& ny, const std::string& nz, std::span<const double> wavelengths,
-                       std::span<const double> values, Colour& colour, Status& status) {
+  bool Evaluate(const std::string& folder, const std::string& fileName, const std::string& nx,
+                const std::string& ny, const std::string& nz, std::span<const double> wavelengths,
+                std::span<const double> values, Colour& colour, Status& status) {
     std::shared_ptr<const StandardsFile> file;
     Spectrum s;
     if (!Open(folder, fileName, file, status) || !Find(*file, nx, colour.w[0], status) ||
         !Find(*file, ny, colour.w[1], status) || !Find(*file, nz, colour.w[2], status) ||
-        !TakeSpectrum(wavelengths, values, s, status))
+        !Take(wavelengths, values, s, status))
       return false;
+    colour.file = file;
     double sample[3], white[3], norm = 0;
     for (int k = 0; k < 3; ++k) {
-      double total = 0;
-      WeightedSums(*colour.w[k], s, false, sample[k], total);
-      white[k] = total;
-      if (k == 1) norm = total;
+      const SumPlan& plan = PlanFor(file, *colour.w[k], s);
+      sample[k] = PlannedSum(plan, s.values);
+      white[k] = plan.total;
+      if (k == 1) norm = plan.total;
     }
     if (!(norm > 0))
       return status.Fail(kNoOverlap, "The spectrum does not overlap the weighting function " + colour.w[1]->name);
@@ -235,6 +350,19 @@ class Component final : public Orvanta {
       return status.Fail(kNoOverlap, "The spectrum does not overlap the weighting function " + colour.w[2]->name +
                                          ": the white point has Z = 0");
     return true;
+  }
+
+  // The locus of the colour's weightings, made once on a thread for each file's three.
+  static const std::vector<LocusPoint>& LocusOf(const Colour& colour) {
+    std::vector<std::unique_ptr<KeptLocus>>& loci = Cache().loci;
+    for (const auto& kept : loci)
+      if (kept->file == colour.file && kept->w[0] == colour.w[0] && kept->w[1] == colour.w[1] &&
+          kept->w[2] == colour.w[2])
+        return kept->locus;
+    if (loci.size() >= kMostPlans) loci.clear();
+    loci.push_back(std::make_unique<KeptLocus>(
+        KeptLocus{colour.file, {colour.w[0], colour.w[1], colour.w[2]}, Locus(colour)}));
+    return loci.back()->locus;
   }
 
   // Chromaticity of each wavelength of the X weighting, with Y and Z interpolated onto it.

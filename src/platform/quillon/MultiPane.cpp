@@ -6,8 +6,16 @@ namespace {
 
 constexpr double kSmallestDenominator = 1e-15;
 
+// LayerOptics without member initialisers: the scratch arrays below are written before they are
+// read, and clearing them would cost more than the combination at one wavelength.
+struct Optics {
+  double T, Rf, Rb;
+};
+
+Optics Of(const LayerOptics& layer) { return {layer.T, layer.Rf, layer.Rb}; }
+
 // a in front of b; false when the inter-reflection between them does not end.
-bool Combine(const LayerOptics& a, const LayerOptics& b, LayerOptics& out) {
+bool Combine(const Optics& a, const Optics& b, Optics& out) {
   const double denom = 1.0 - a.Rb * b.Rf;
   if (!(denom > kSmallestDenominator)) return false;
   out.T = a.T * b.T / denom;
@@ -22,13 +30,13 @@ bool CombineSpecularLayers(std::span<const LayerOptics> layers, StackOptics& out
   const std::size_t n = layers.size();
   if (n == 0 || n > static_cast<std::size_t>(kMaxLayers)) return false;
   // front[i]: layers 0..i together; back[i]: layers i..n-1 together.
-  std::array<LayerOptics, kMaxLayers> front, back;
-  front[0] = layers[0];
+  Optics front[kMaxLayers], back[kMaxLayers];
+  front[0] = Of(layers[0]);
   for (std::size_t i = 1; i < n; ++i)
-    if (!Combine(front[i - 1], layers[i], front[i])) return false;
-  back[n - 1] = layers[n - 1];
+    if (!Combine(front[i - 1], Of(layers[i]), front[i])) return false;
+  back[n - 1] = Of(layers[n - 1]);
   for (std::size_t i = n - 1; i-- > 0;)
-    if (!Combine(layers[i], back[i + 1], back[i])) return false;
+    if (!Combine(Of(layers[i]), back[i + 1], back[i])) return false;
 
   StackOptics result;
   result.T = front[n - 1].T;

@@ -27,10 +27,10 @@ class Component final : public Quillon {
       for (auto& row : absorptanceOut) std::fill(std::begin(row), std::end(row), 0.0);
     };
     resultCount = 0;
-    clearOutputs();
     errorFlag = kOk;
     errorText.clear();
     const auto fail = [&](ErrorCode code, const std::string& message) {
+      clearOutputs();
       errorFlag = code;
       errorText = message + " - exiting";
     };
@@ -58,11 +58,18 @@ class Component final : public Quillon {
     }
     if (lo > hi) return fail(kNoOverlap, "The wavelength ranges of the layers do not overlap");
 
-    std::vector<double> grid;
-    for (int l = 1; l <= n; ++l)
-      for (int j = 1; j <= pointCounts[l]; ++j)
-        if (wavelengths[l][j] >= lo && wavelengths[l][j] <= hi) grid.push_back(wavelengths[l][j]);
-    std::sort(grid.begin(), grid.end());
+    // Each layer's points within [lo, hi] are a run of ascending wavelengths: merging the runs
+    // gives the ascending grid a sort of all of them would.
+    std::vector<double> grid, merged;
+    for (int l = 1; l <= n; ++l) {
+      const double* begin = &wavelengths[l][1];
+      const double* end = begin + pointCounts[l];
+      const double* first = std::lower_bound(begin, end, lo);
+      const double* last = std::upper_bound(first, end, hi);
+      merged.resize(grid.size() + static_cast<std::size_t>(last - first));
+      std::merge(grid.begin(), grid.end(), first, last, merged.begin());
+      grid.swap(merged);
+    }
     grid.erase(std::unique(grid.begin(), grid.end(), [](double a, double b) { return b - a < kSameWavelength; }),
                grid.end());
     if (grid.size() > static_cast<std::size_t>(kMaxPoints))
@@ -72,6 +79,7 @@ class Component final : public Quillon {
     int cursor[kMaxLayers + 1] = {};
     for (int l = 1; l <= n; ++l) cursor[l] = 1;
     LayerOptics layers[kMaxLayers];
+    StackOptics stack;  // each point's combination overwrites it whole
     for (std::size_t p = 0; p < grid.size(); ++p) {
       const double lambda = grid[p];
       for (int l = 1; l <= n; ++l) {
@@ -85,9 +93,7 @@ class Component final : public Quillon {
         layers[l - 1] = LayerOptics{T[l][j] + f * (T[l][k] - T[l][j]), Rf[l][j] + f * (Rf[l][k] - Rf[l][j]),
                                     Rb[l][j] + f * (Rb[l][k] - Rb[l][j])};
       }
-      StackOptics stack;
       if (!CombineSpecularLayers(std::span(layers, n), stack)) {
-        clearOutputs();
         return fail(kNoSolution, "Facing reflectances of 1 at " + std::to_string(lambda) + " micrometres");
       }
       const std::size_t i = p + 1;

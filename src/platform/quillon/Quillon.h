@@ -43,8 +43,10 @@ class Quillon {
  public:
   virtual ~Quillon() = default;
 
-  // Operation 1. Every output array is cleared first, so the points beyond resultCount are 0;
-  // on an error resultCount is 0, errorFlag an ErrorCode and errorText ends with " - exiting".
+  // Operation 1. Writes points 1..resultCount of each output and of absorptance rows
+  // 1..layerCount and leaves the rest of the arrays as they were (the caller reads
+  // resultCount points). On an error every output array is cleared, resultCount is 0,
+  // errorFlag an ErrorCode and errorText ends with " - exiting".
   virtual void MultiPaneSpectra(std::int16_t layerCount, const PointCounts& pointCounts,
                                 const LayerTable& wavelengths, const LayerTable& T,
                                 const LayerTable& Rf, const LayerTable& Rb, std::int32_t method,

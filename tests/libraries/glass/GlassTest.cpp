@@ -5,8 +5,11 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cmath>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "GlassFixture.h"
 #include "libraries/ChromogenicsRS.h"
@@ -183,6 +186,58 @@ TEST_F(GlassLayers, LayerWithoutSpectraOrBadIndexesLeavesTheBlockAlone) {
   EXPECT_TRUE(rs.LoadSpectralData(0, false, block.get()));
   EXPECT_EQ(block->NumWavelengths[1], 1);
   EXPECT_FALSE(rs.LoadSpectralData(kF4MaxLayers, false, block.get()));
+}
+
+// Workers of a run that need one glass at the same moment, some of them flipped, share the
+// run's scope: each gets to the last bit the rows a load of its own gives, and none is left
+// waiting.
+TEST_F(GlassLayers, WorkersNeedingOneGlassAtOnceEachGetWhatALoadAloneGives) {
+  AddOpticalRecord(prismo, 7, 3001, "CLEAR_6.DAT", "", MakeRows(40), 0.84f, 0.12f);
+  CGlassRS rs(&lib.db);
+  ASSERT_GT(Import(rs, 3001, 3001), 0);
+  Reload(rs, 3001);
+  auto flippedAlone = std::make_unique<SpectralArrays>();
+  ASSERT_TRUE(rs.LoadSpectralData(0, false, block.get()));
+  ASSERT_TRUE(rs.LoadSpectralData(0, true, flippedAlone.get()));
+
+  GlassSpectraScope scope;
+  constexpr int kWorkers = 6;
+  std::vector<std::unique_ptr<SpectralArrays>> blocks;
+  for (int k = 0; k < kWorkers; ++k) blocks.push_back(std::make_unique<SpectralArrays>());
+  std::vector<int> loaded(kWorkers, -1);
+  std::vector<std::string> refusals(kWorkers);
+  std::atomic<int> ready{0};
+  std::vector<std::thread> workers;
+  for (int k = 0; k < kWorkers; ++k)
+    workers.emplace_back([&, k] {
+      CF5Database reader;
+      reader.OpenReaderOf(lib.db);
+      GlassSpectraScope::OnThread bound(&scope);
+      fenrik::dao::DaoDatabase::Reading reading(reader);
+      CGlassRS glass(&reader);
+      glass.Open();
+      if (!glass.FindID(3001)) return;
+      ++ready;
+      while (ready.load() < kWorkers) std::this_thread::yield();
+      loaded[k] = glass.LoadSpectralData(0, k % 2 == 1, blocks[k].get(), &refusals[k]) ? 1 : 0;
+    });
+  for (std::thread& worker : workers) worker.join();
+  for (int k = 0; k < kWorkers; ++k) {
+    SCOPED_TRACE("worker " + std::to_string(k));
+    EXPECT_EQ(loaded[k], 1);
+    EXPECT_EQ(refusals[k], "");
+    const SpectralArrays& alone = k % 2 == 1 ? *flippedAlone : *block;
+    const SpectralArrays& got = *blocks[k];
+    ASSERT_EQ(got.NumWavelengths[1], 40);
+    for (int j = 1; j <= 40; ++j) {
+      EXPECT_EQ(got.Wavelength[1][j], alone.Wavelength[1][j]) << j;
+      EXPECT_EQ(got.T[1][j], alone.T[1][j]) << j;
+      EXPECT_EQ(got.Rf[1][j], alone.Rf[1][j]) << j;
+      EXPECT_EQ(got.Rb[1][j], alone.Rb[1][j]) << j;
+    }
+    EXPECT_EQ(got.EmisFront[1], alone.EmisFront[1]);
+  }
+  EXPECT_NE(block->Rf[1][3], flippedAlone->Rf[1][3]);  // the two sides differ
 }
 
 TEST_F(GlassLayers, NominalThicknessIsShownButNeverStored) {

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/orvanta/StandardsFile.h"
@@ -88,6 +89,65 @@ TEST_F(OrvantaTest, UnusedTailOfZerosEndsTheSpectrum) {
   const Result exact = Average("Solar", {wl.begin(), wl.begin() + 4}, {v.begin(), v.begin() + 4});
   ASSERT_EQ(whole.flag, 0) << whole.text;
   EXPECT_DOUBLE_EQ(whole.a, exact.a);
+}
+
+// One component serves a calculation's averages in turn: spectra on one grid, a shorter grid,
+// the first grid's array edited in place, a value that is not a number on a grid it has
+// checked before. Each answer is to the last bit that of a component made for it alone on a
+// thread of its own (where nothing is kept from earlier averages).
+TEST_F(OrvantaTest, AveragesInTurnOnChangingGridsAreThoseOfFreshComponents) {
+  std::vector<double> wl, rising, falling;
+  for (double w = 0.3; w < 2.5; w += (w < 0.8 ? 0.01 : 0.04)) {
+    wl.push_back(w);
+    rising.push_back(0.1 + 0.3 * w);
+    falling.push_back(0.9 - 0.2 * w * w / 2.5);
+  }
+  const std::vector<double> shortWl = {0.35, 0.5, 0.62, 0.9, 1.7}, shortV = {0.2, 0.6, 0.4, 0.3, 0.8};
+  std::vector<double> edited = wl;
+  for (std::size_t i = 0; i < edited.size(); ++i) edited[i] += 0.003 * std::sin(3.0 * static_cast<double>(i));
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  std::vector<double> broken = rising;
+  broken[7] = nan;
+  // The grid with one more point, and the grid without its last point.
+  std::vector<double> longer = wl, longerV = falling, prefix(wl.begin(), wl.end() - 1);
+  longer.push_back(2.55);
+  longerV.push_back(0.4);
+
+  struct Call {
+    int operation;  // 1 an average, else a colour operation
+    std::string weighting;
+    const std::vector<double>* wl;
+    const std::vector<double>* v;
+  };
+  const std::vector<Call> calls = {
+      {1, "Solar", &wl, &rising},        {1, "Solar", &wl, &falling},         {1, "Photopic", &wl, &rising},
+      {3, "", &wl, &falling},            {6, "", &wl, &rising},               {1, "Solar", &shortWl, &shortV},
+      {14, "", &shortWl, &shortV},       {1, "Solar", &edited, &rising},      {6, "", &edited, &falling},
+      {1, "Solar", &wl, &broken},        {1, "TUV", &wl, &rising},            {1, "Solar", &wl, &rising},
+      {14, "", &wl, &falling},           {1, "Color_TristimY", &wl, &rising},  {1, "Solar", &longer, &longerV},
+      {1, "Solar", &wl, &falling},       {1, "Solar", &prefix, &rising},      {1, "Solar", &wl, &rising},
+  };
+  const auto run = [&](const Call& c) {
+    if (c.operation == 1) return Average(c.weighting, *c.wl, *c.v);
+    return Colour(c.operation, *c.wl, *c.v);
+  };
+  std::vector<Result> inTurn;
+  for (const Call& c : calls) inTurn.push_back(run(c));
+  for (std::size_t k = 0; k < calls.size(); ++k) {
+    Result alone;
+    std::thread([&] {
+      component = orvanta::CreateOrvanta();
+      alone = run(calls[k]);
+    }).join();
+    EXPECT_EQ(inTurn[k].flag, alone.flag) << k;
+    EXPECT_EQ(inTurn[k].text, alone.text) << k;
+    EXPECT_EQ(inTurn[k].a, alone.a) << k;
+    EXPECT_EQ(inTurn[k].b, alone.b) << k;
+    EXPECT_EQ(inTurn[k].c, alone.c) << k;
+  }
+  EXPECT_EQ(inTurn[9].flag, orvanta::kBadValue);
+  EXPECT_NE(inTurn[9].text.find("point 8"), std::string::npos) << inTurn[9].text;
+  EXPECT_NE(inTurn[0].a, inTurn[7].a);  // the edited grid is another spectrum
 }
 
 // The white of a perfect transmitter: D65 on the 2-degree observer, as the CIE tables give it.
@@ -182,6 +242,7 @@ TEST_F(OrvantaTest, SrgbOfKnownColours) {
 
 TEST_F(OrvantaTest, ErrorsComeBackAsFlagAndTextWithResultsUnchanged) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
   struct Case {
     const char* what;
     std::string weighting;
@@ -196,6 +257,10 @@ TEST_F(OrvantaTest, ErrorsComeBackAsFlagAndTextWithResultsUnchanged) {
       {"no overlap", "Photopic", {3.0, 4.0}, {1, 1}, file.folder, orvanta::kNoOverlap, "Photopic"},
       {"no points", "Solar", {}, {}, file.folder, orvanta::kNoOverlap, "no points"},
       {"value not a number", "Solar", {0.4, 0.5}, {1, nan}, file.folder, orvanta::kBadValue, "point 2"},
+      {"infinite wavelength", "Solar", {0.4, inf, 0.6}, {1, 1, 1}, file.folder, orvanta::kNotAscending, "point 2"},
+      {"first value infinite", "Solar", {0.4, 0.5}, {-inf, 1}, file.folder, orvanta::kBadValue, "point 1"},
+      {"value before a repeat not a number", "Solar", {0.4, 0.5, 0.5}, {1, nan, 1}, file.folder, orvanta::kBadValue,
+       "point 2"},
       {"no such file", "Solar", {0.4, 0.5}, {1, 1}, "/nonexistent/", orvanta::kStandardsFileUnreadable,
        "/nonexistent/"},
   };
@@ -206,6 +271,10 @@ TEST_F(OrvantaTest, ErrorsComeBackAsFlagAndTextWithResultsUnchanged) {
     EXPECT_TRUE(r.text.ends_with(" - exiting")) << c.what << ": " << r.text;
     EXPECT_EQ(r.a, -7) << c.what;
   }
+  // After a folder without the file the same component finds it in its own folder again.
+  const Result again = Average("Solar", {0.4, 0.5}, {1, 1});
+  EXPECT_EQ(again.flag, orvanta::kOk) << again.text;
+  EXPECT_DOUBLE_EQ(again.a, 1.0);
   // The colour operations report the same way and leave their results alone.
   const Result r = Colour(6, {0.5, 0.4}, {1, 1});
   EXPECT_EQ(r.flag, orvanta::kNotAscending);

@@ -123,7 +123,6 @@ TEST(Quillon, MergedGridAndBalanceAtEveryWavelength) {
     for (int l = 1; l <= 3; ++l) sum += b->A[l][p];
     EXPECT_NEAR(sum, 1.0, 1e-14) << grid[i];
   }
-  EXPECT_EQ(b->wlOut[7], 0.0);  // nothing beyond the result points
   // At 0.40 the first layer is on its own point and the second halfway (0.5, 0.25, 0.225);
   // the third passes everything.
   const StackOptics s = Combine({{0.84, 0.08, 0.08}, {0.5, 0.25, 0.225}, {1, 0, 0}});
@@ -131,6 +130,55 @@ TEST(Quillon, MergedGridAndBalanceAtEveryWavelength) {
   EXPECT_NEAR(b->RfOut[2], s.Rf, 1e-14);
   EXPECT_NEAR(b->RbOut[2], s.Rb, 1e-14);
   EXPECT_NEAR(b->A[1][2], s.absorptance[0], 1e-14);
+}
+
+// The grid takes each layer's points within the common range, in order, and wavelengths within
+// 1e-9 of the last one kept are one point: here the range starts at the second layer's first
+// point, which swallows the third layer's nearby one, and the second layer's last points lie
+// beyond the range.
+TEST(Quillon, MergedGridOfRangesAndNearlyEqualWavelengths) {
+  auto b = std::make_unique<Block>();
+  b->Layer(1, {{0.40, 0.8, 0.1, 0.1}, {0.50, 0.8, 0.1, 0.1}, {0.60, 0.8, 0.1, 0.1}});
+  b->Layer(2, {{0.40 + 4e-10, 0.7, 0.1, 0.2}, {0.50, 0.7, 0.1, 0.2}, {0.55, 0.6, 0.1, 0.2},
+               {0.60 + 2e-10, 0.6, 0.1, 0.2}, {0.70, 0.6, 0.1, 0.2}});
+  b->Layer(3, {{0.30, 0.9, 0.05, 0.05}, {0.40 + 8e-10, 0.9, 0.05, 0.05}, {0.60, 0.9, 0.05, 0.05}});
+  b->Run(3);
+  ASSERT_EQ(b->flag, 0) << b->text;
+  const std::vector<double> grid = {0.40 + 4e-10, 0.50, 0.55, 0.60};
+  ASSERT_EQ(b->resultCount, static_cast<int>(grid.size()));
+  for (std::size_t i = 0; i < grid.size(); ++i) EXPECT_EQ(b->wlOut[i + 1], grid[i]) << i;
+}
+
+// Arrays that held a longer result with more layers: the points of a shorter result are those
+// fresh arrays get, to the last bit.
+TEST(Quillon, AShorterResultOnUsedArraysIsAFreshOne) {
+  auto used = std::make_unique<Block>();
+  used->Layer(1, {{0.30, 0.80, 0.08, 0.08}, {0.40, 0.84, 0.08, 0.08}, {0.50, 0.88, 0.08, 0.08},
+                  {0.60, 0.86, 0.08, 0.08}, {0.70, 0.85, 0.08, 0.08}});
+  used->Layer(2, {{0.30, 0.40, 0.30, 0.20}, {0.45, 0.60, 0.20, 0.25}, {0.55, 0.70, 0.10, 0.30}, {0.70, 0.50, 0.20, 0.10}});
+  used->Layer(3, {{0.30, 0.6, 0.2, 0.1}, {0.70, 0.5, 0.2, 0.2}});
+  used->Run(3);
+  ASSERT_EQ(used->flag, 0) << used->text;
+  ASSERT_EQ(used->resultCount, 7);
+
+  const std::vector<std::array<double, 4>> first = {{0.42, 0.7, 0.1, 0.15}, {0.52, 0.75, 0.1, 0.12}};
+  const std::vector<std::array<double, 4>> second = {{0.40, 0.3, 0.4, 0.35}, {0.48, 0.35, 0.4, 0.3}, {0.56, 0.4, 0.3, 0.3}};
+  auto fresh = std::make_unique<Block>();
+  for (Block* b : {used.get(), fresh.get()}) {
+    b->Layer(1, first);
+    b->Layer(2, second);
+    b->Run(2);
+    ASSERT_EQ(b->flag, 0) << b->text;
+  }
+  ASSERT_EQ(used->resultCount, 3);
+  ASSERT_EQ(fresh->resultCount, used->resultCount);
+  for (int p = 1; p <= fresh->resultCount; ++p) {
+    EXPECT_EQ(used->wlOut[p], fresh->wlOut[p]) << p;
+    EXPECT_EQ(used->Tout[p], fresh->Tout[p]) << p;
+    EXPECT_EQ(used->RfOut[p], fresh->RfOut[p]) << p;
+    EXPECT_EQ(used->RbOut[p], fresh->RbOut[p]) << p;
+    for (int l = 1; l <= 2; ++l) EXPECT_EQ(used->A[l][p], fresh->A[l][p]) << l << " " << p;
+  }
 }
 
 // Layers without spectral data come as two points: the solar value first, the visible second.
