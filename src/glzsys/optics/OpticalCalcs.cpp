@@ -369,22 +369,31 @@ void CalcMultiPaneSpectra() {
   }
 }
 
-bool WeightedSpectralAverage(const char* weighting, const double* values, float& result, bool stopOnError) {
+SpectralAverageOutcome ComputeWeightedSpectralAverage(const char* weighting, const double* values) {
   const OpticsContext& context = TheOpticsContext();
   const SpectralArrays& block = Block();
-  double average = 0;
-  std::int32_t errorFlag = 0;
-  std::string errorText;
+  SpectralAverageOutcome outcome;
   Averaging().WeightedAverage(context.standardsFolder, context.standardsFileName, weighting,
-                              ResultPoints(block.WavelengthOut), ResultPoints(values), average, errorFlag, errorText);
-  if (errorFlag == 0) {
-    result = static_cast<float>(average);
+                              ResultPoints(block.WavelengthOut), ResultPoints(values), outcome.average,
+                              outcome.errorFlag, outcome.errorText);
+  return outcome;
+}
+
+bool TakeWeightedSpectralAverage(const SpectralAverageOutcome& outcome, const char* weighting, float& result,
+                                 bool stopOnError) {
+  if (outcome.errorFlag == 0) {
+    result = static_cast<float>(outcome.average);
     return true;
   }
-  ReportSpectralError(TrimComponentError(errorText));
+  ReportSpectralError(TrimComponentError(outcome.errorText));
   result = -1.0f;
   if (stopOnError) throw OpticsCalculationStop(std::string("averaging with ") + weighting);
   return false;
+}
+
+bool WeightedSpectralAverage(const char* weighting, const double* values, float& result, bool stopOnError) {
+  return TakeWeightedSpectralAverage(ComputeWeightedSpectralAverage(weighting, values), weighting, result,
+                                     stopOnError);
 }
 
 bool AverageFloatSpectrum(const char* weighting, const float* values, float& result, bool stopOnError) {

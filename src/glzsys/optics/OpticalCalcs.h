@@ -140,6 +140,17 @@ void CalcSystemColour(F4GlzSysRecord& system, const SpectralArrays& block);
 // a single. On an error: the report, result -1, and with stopOnError the calculation stops.
 bool WeightedSpectralAverage(const char* weighting, const double* values, float& result,
                              bool stopOnError);
+// WeightedSpectralAverage in two steps, for averages worked out on several threads at once and
+// taken in their order on one: the component's outcome, with nothing reported (the averaging
+// component must be set), then its result and report as WeightedSpectralAverage gives them.
+struct SpectralAverageOutcome {
+  double average = 0;
+  std::int32_t errorFlag = 0;
+  std::string errorText;
+};
+SpectralAverageOutcome ComputeWeightedSpectralAverage(const char* weighting, const double* values);
+bool TakeWeightedSpectralAverage(const SpectralAverageOutcome& outcome, const char* weighting, float& result,
+                                 bool stopOnError);
 // The same for a single-precision spectrum.
 bool AverageFloatSpectrum(const char* weighting, const float* values, float& result,
                           bool stopOnError);
