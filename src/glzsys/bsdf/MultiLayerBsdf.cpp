@@ -1710,7 +1710,9 @@ int CalcMultiLayerBsdf(const std::vector<BsdfEngineLayer>& layers,
     // band slots bounds the bands in flight; no thread waits for others at fixed points. Debug
     // runs write their files in order on one thread.
     const int threads = settings.debugMode ? 1 : std::max(1, settings.threads);
-    const int slots = threads == 1 ? 1 : 2 * threads + 2;
+    // Four bands a thread: the thread that prepares them stacks one itself when the ring is full,
+    // and with fewer the others ran out of prepared bands meanwhile.
+    const int slots = threads == 1 ? 1 : 4 * threads + 2;
     auto& engines = WorkerEngines();
     if (engines.size() < static_cast<std::size_t>(threads))
         engines.resize(static_cast<std::size_t>(threads));
