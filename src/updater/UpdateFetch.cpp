@@ -25,20 +25,16 @@ namespace {
 #define FENRIK_HTTP_CLIENT_LIBRARY "libcurl.so.4"
 #endif
 
-// The library's functions the updater calls; all null while `failure` says why it is not there.
+// The library's functions the updater calls, each named once: the member `x` is curl_x.
+#define FENRIK_CURL_FUNCTIONS(F) \
+  F(global_init) F(url) F(url_cleanup) F(url_set) F(url_get) F(free) F(easy_init) F(easy_cleanup) \
+  F(easy_setopt) F(easy_perform) F(easy_strerror) F(easy_getinfo)
+
+// All null while `failure` says why the library is not there.
 struct Curl {
-  decltype(&curl_global_init) global_init = nullptr;
-  decltype(&curl_url) url = nullptr;
-  decltype(&curl_url_cleanup) url_cleanup = nullptr;
-  decltype(&curl_url_set) url_set = nullptr;
-  decltype(&curl_url_get) url_get = nullptr;
-  decltype(&curl_free) free = nullptr;
-  decltype(&curl_easy_init) easy_init = nullptr;
-  decltype(&curl_easy_cleanup) easy_cleanup = nullptr;
-  decltype(&curl_easy_setopt) easy_setopt = nullptr;
-  decltype(&curl_easy_perform) easy_perform = nullptr;
-  decltype(&curl_easy_strerror) easy_strerror = nullptr;
-  decltype(&curl_easy_getinfo) easy_getinfo = nullptr;
+#define FENRIK_CURL_MEMBER(name) decltype(&curl_##name) name = nullptr;
+  FENRIK_CURL_FUNCTIONS(FENRIK_CURL_MEMBER)
+#undef FENRIK_CURL_MEMBER
   std::string failure;
 };
 
@@ -60,18 +56,9 @@ Curl LoadCurl() {
       curl.failure = std::string("the HTTP client library ") + file + " has no function " + name;
     }
   };
-  take(curl.global_init, "curl_global_init");
-  take(curl.url, "curl_url");
-  take(curl.url_cleanup, "curl_url_cleanup");
-  take(curl.url_set, "curl_url_set");
-  take(curl.url_get, "curl_url_get");
-  take(curl.free, "curl_free");
-  take(curl.easy_init, "curl_easy_init");
-  take(curl.easy_cleanup, "curl_easy_cleanup");
-  take(curl.easy_setopt, "curl_easy_setopt");
-  take(curl.easy_perform, "curl_easy_perform");
-  take(curl.easy_strerror, "curl_easy_strerror");
-  take(curl.easy_getinfo, "curl_easy_getinfo");
+#define FENRIK_CURL_TAKE(name) take(curl.name, "curl_" #name);
+  FENRIK_CURL_FUNCTIONS(FENRIK_CURL_TAKE)
+#undef FENRIK_CURL_TAKE
   if (!complete) {
     const std::string failure = curl.failure;
     curl = Curl{};

@@ -630,13 +630,18 @@ TEST_F(WindowBulkCalcThreadsTest, TheListsCalcOfVariedWindowsOnEightThreadsStore
   fs::copy_file(file, pristine);
 
   const fs::path copy = lib.dir.path / "copy.db";
+  // Eight threads counted, said and stored what one thread did.
+  const auto expectSame = [](const testing_support::ListCalcRun& one, const testing_support::ListCalcRun& eight,
+                             const fs::path& oneFile, const fs::path& eightFile) {
+    EXPECT_EQ(eight.first.calculated, one.first.calculated);
+    EXPECT_EQ(eight.first.failed, one.first.failed);
+    EXPECT_EQ(eight.second, one.second);
+    const std::vector<std::string> a = Rows(oneFile), b = Rows(eightFile);
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t i = 0; i < a.size(); ++i) EXPECT_EQ(b[i], a[i]) << i;
+  };
   const auto [one, eight] = testing_support::ListCalcOnOneAndEightThreads(file, copy, kLibWindow, ids);
-  EXPECT_EQ(eight.first.calculated, one.first.calculated);
-  EXPECT_EQ(eight.first.failed, one.first.failed);
-  EXPECT_EQ(eight.second, one.second);
-  const std::vector<std::string> a = Rows(file), b = Rows(copy);
-  ASSERT_EQ(a.size(), b.size());
-  for (std::size_t i = 0; i < a.size(); ++i) EXPECT_EQ(b[i], a[i]) << i;
+  expectSame(one, eight, file, copy);
   const auto value = [](const fs::path& run, int window, const char* column) {
     return Number(run, std::string("SELECT ") + column + " FROM Window WHERE ChromicsIndex = 0 AND ID = " +
                            std::to_string(window));
@@ -669,12 +674,7 @@ TEST_F(WindowBulkCalcThreadsTest, TheListsCalcOfVariedWindowsOnEightThreadsStore
     const testing_support::ListCalcRun eight = testing_support::ListCalcOn(second, 8, kLibWindow, ids, cancel);
     EXPECT_TRUE(one.first.cancelled);
     EXPECT_TRUE(eight.first.cancelled);
-    EXPECT_EQ(eight.first.calculated, one.first.calculated);
-    EXPECT_EQ(eight.first.failed, one.first.failed);
-    EXPECT_EQ(eight.second, one.second);
-    const std::vector<std::string> c = Rows(first), d = Rows(second);
-    ASSERT_EQ(c.size(), d.size());
-    for (std::size_t i = 0; i < c.size(); ++i) EXPECT_EQ(d[i], c[i]) << i;
+    expectSame(one, eight, first, second);
     // The windows from there on are as they were; the plain one before it is calculated.
     for (const fs::path& run : {first, second}) {
       EXPECT_LT(value(run, cancelAt - 1 == gone ? gone - 1 : cancelAt - 1, "UvalWinter"), 9.0) << run.filename();

@@ -1,6 +1,7 @@
 #include "glzsys/writeback/GlzSysWriteBack.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -308,11 +309,10 @@ bool WritesOnlyMarked(const fenrik::dao::DaoKeyedRows::Row& r, const BoundColumn
       case Member::Short:
         if (v.AsInt64() != static_cast<std::int64_t>(v.AsShort())) return false;
         break;
-      case Member::Single: {
-        const float m = v.AsSingle();
-        if (!(v.AsSingle() == m)) return false;
+      case Member::Single:
+        // Every other value loads into a float member that compares equal to what it loaded.
+        if (std::isnan(v.AsSingle())) return false;
         break;
-      }
     }
   }
   return true;
