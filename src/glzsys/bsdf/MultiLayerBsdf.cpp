@@ -15,6 +15,7 @@
 #include "base/RunningProgram.h"
 #include "base/MessageRoutines.h"
 #include "base/CalcStateSet.h"
+#include "base/DeferredMessages.h"
 #include "base/ParallelFor.h"
 #include "base/Preferences.h"
 #include "base/ProgressDlg.h"
@@ -721,6 +722,9 @@ struct BandWork {
     // Per layer: the hemispherical values of a kept device entry's matrices (null: made by the
     // stack).
     std::vector<const LayerHemispherical*> hemispherical;
+    // What its preparation said, held until the band is taken when bands before it are still
+    // being stacked (any of them may fail first, and then nothing of this band is shown).
+    DeferredMessages messages;
     // Results.
     int rc = 0;
     std::string error; // shown by the calling thread
@@ -1555,6 +1559,20 @@ void RepeatBand(const MultiLayerBsdfResult& result, bool keepSystems, BandWork& 
     work.set->SetMatrix4(copy(from.GetMatrix4()));
 }
 
+// Hands on the messages held for a band: into the deferral bound to this thread, or out.
+void PassOn(DeferredMessages& held)
+{
+    if (held.Empty())
+        return;
+    if (DeferredMessages* outer = BoundDeferredMessages()) {
+        for (const DeferredMessages::Entry& entry : held.Entries())
+            outer->Add(entry);
+        held = DeferredMessages();
+        return;
+    }
+    held.Release();
+}
+
 std::vector<BandWork>& BandRing()
 {
     static std::vector<BandWork> ring;
@@ -1741,6 +1759,7 @@ int CalcMultiLayerBsdf(const std::vector<BsdfEngineLayer>& layers,
     BsdfMatrixSet heldSystem;
     // Takes a stacked band's results; false (with the message shown) when the band failed.
     auto take = [&](BandWork& work) {
+        PassOn(work.messages);
         if (work.repeatsPrevious)
             RepeatBand(result, !sink, work);
         if (work.rc != 0) {
@@ -1802,6 +1821,7 @@ int CalcMultiLayerBsdf(const std::vector<BsdfEngineLayer>& layers,
         work.wavelength = w;
         work.rc = 0;
         work.error.clear();
+        work.messages = DeferredMessages();
         work.repeatsPrevious = reuse && havePrevious && !anyFile && inputs == previousInputs;
         previousInputs = std::move(inputs);
         havePrevious = true;
@@ -1813,6 +1833,8 @@ int CalcMultiLayerBsdf(const std::vector<BsdfEngineLayer>& layers,
             lastSystem->CopyTo(heldSystem);
             lastSystem = &heldSystem;
         }
+        // On several threads its messages wait for its turn (see BandWork::messages).
+        const DeferredMessagesBinding held(threads > 1 ? &work.messages : BoundDeferredMessages());
         return PrepareBand(ctx, work, previousInputs, band, reuse, cache);
     };
 
@@ -1954,11 +1976,11 @@ int CalcMultiLayerBsdf(const std::vector<BsdfEngineLayer>& layers,
                 }
             }
             BandWork& work = slotOf(nextPrepare);
+            // A failure (or a Cancel) ends the run once the bands before it are taken, as on one
+            // thread: the first of them to fail is reported instead.
             failure = prepare(nextPrepare, work);
-            if (failure == -1 && theProgressDlg && theProgressDlg->IsCancelled())
-                return -1;
             if (failure != 0)
-                continue; // the bands before it are still taken
+                continue;
             {
                 std::lock_guard<std::mutex> lock(pipe.mutex);
                 if (work.repeatsPrevious)
@@ -1971,8 +1993,11 @@ int CalcMultiLayerBsdf(const std::vector<BsdfEngineLayer>& layers,
             ++nextPrepare;
             continue;
         }
-        if (nextTake >= nextPrepare)
-            break; // a failed preparation, and every band before it taken
+        if (nextTake >= nextPrepare) {
+            // A failed preparation, and every band before it taken: its messages now.
+            PassOn(slotOf(nextPrepare).messages);
+            break;
+        }
         if (!taken) {
             std::unique_lock<std::mutex> lock(pipe.mutex);
             if (!pipe.done[static_cast<std::size_t>(nextTake % slots)] && !pipe.queue.empty()) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <numeric>
 
 #include <Eigen/Core>
@@ -826,6 +827,82 @@ TEST_F(MultiLayerBsdfTest, StackErrorOfAnEarlyBandStopsTheRunThereOnEveryThreadC
         const std::vector<std::string> messages = ui.Messages();
         ASSERT_EQ(messages.size(), 1u) << threads;
         EXPECT_NE(messages[0].find("at wavelength 0.500"), std::string::npos) << messages[0];
+    }
+}
+
+// Bands that fail in several places and in several ways: glasses that face each other as
+// mirrors (no stack solution), a shade device that refuses its inputs and a glass whose angular
+// model fails (both at their preparation). Whatever the thread count, the run stops at the
+// first failing band in wavelength order with its code and its messages alone, keeping the
+// bands before it; what later bands would have said is never shown.
+TEST_F(MultiLayerBsdfTest, TheFirstFailingBandAloneIsReportedOnEveryThreadCount)
+{
+    std::vector<double> grid;
+    for (int k = 0; k < 30; ++k)
+        grid.push_back(0.3 + 0.05 * k);
+    struct Case {
+        const char* name;
+        std::vector<int> mirrors, device, model; // the failing bands of each kind
+        int first;                               // the band that stops the run
+        int rc;
+        std::size_t messages; // the glass model's failure says why, then where
+    };
+    const std::vector<Case> cases = {
+        {"a stack failure before the device's", {5}, {9, 14}, {}, 5, -1, 1},
+        {"a stack failure before the glass model's", {3, 4}, {}, {6, 20}, 3, -1, 1},
+        {"the device's failure before stack failures", {10, 11, 22}, {7}, {}, 7, 211, 1},
+        {"the glass model's failure before the device's", {}, {12, 25}, {2}, 2, -1, 2},
+        {"stack failures only", {8, 13, 21}, {}, {}, 8, -1, 1},
+        {"the first band's stack, every kind after it", {0, 17}, {1, 5}, {3}, 0, -1, 1},
+        {"the device's failures only, the last band among them", {}, {16, 18, 29}, {}, 16, 211, 1},
+    };
+    const auto at = [&](const std::vector<int>& bands, double w) {
+        return std::any_of(bands.begin(), bands.end(),
+                           [&](int b) { return std::abs(grid[static_cast<std::size_t>(b)] - w) < 1e-9; });
+    };
+    const std::vector<BsdfEngineLayer> layers = {
+        SpectralLayer(kBsdfLayerSpecular, 1, grid, 0.2, true, 0.02),
+        SpectralLayer(kBsdfLayerSpecular, 2, grid, -0.1, true, 0.01),
+        SpectralLayer(kBsdfLayerVenetian, 3, grid, 0.3, true, 0.0)};
+    for (const Case& c : cases) {
+        SetGlassAngularRoutine([&](long, double angle, double w, double T0, double Rf0, double Rb0, double,
+                                   double, GlassAngularValues& out) {
+            if (at(c.model, w)) {
+                out = {0.0, 0.0, 0.0, -1.0};
+                return false;
+            }
+            out = at(c.mirrors, w) ? GlassAngularValues{0.0, 1.0, 1.0, 1e-6} : AngularOf(T0, Rf0, Rb0, angle);
+            return true;
+        });
+        const FunctionShadeDevice::Calculation scattering = ScatteringDevice();
+        TheShadeDeviceTable().Clear();
+        TheShadeDeviceTable().SetDevice(
+            2, std::make_unique<FunctionShadeDevice>(
+                   7, [&](const AngleBasis& basis, const ShadeBandInput& in, BsdfMatrixSet& out, ShadeInfrared& ir) {
+                       return at(c.device, in.wavelength) ? 211 : scattering(basis, in, out, ir);
+                   }));
+        MultiLayerBsdfResult one;
+        std::vector<std::string> oneMessages;
+        for (int threads : {1, 2, 8}) {
+            const std::string what = std::string(c.name) + ", " + std::to_string(threads) + " threads";
+            settings.threads = threads;
+            ui.Clear();
+            MultiLayerBsdfResult result;
+            EXPECT_EQ(CalcMultiLayerBsdf(layers, settings, services, result), c.rc) << what;
+            const std::vector<std::string> messages = ui.Messages();
+            ASSERT_EQ(messages.size(), c.messages) << what << ": " << ::testing::PrintToString(messages);
+            ASSERT_EQ(result.wavelengths.size(), static_cast<std::size_t>(c.first)) << what;
+            char wavelength[32];
+            std::snprintf(wavelength, sizeof wavelength, "%.3f", grid[static_cast<std::size_t>(c.first)]);
+            EXPECT_NE(messages.back().find(wavelength), std::string::npos) << what << ": " << messages.back();
+            if (threads == 1) {
+                one = std::move(result);
+                oneMessages = messages;
+                continue;
+            }
+            EXPECT_EQ(messages, oneMessages) << what;
+            ExpectSameResults(one, result, 0.0, what);
+        }
     }
 }
 
