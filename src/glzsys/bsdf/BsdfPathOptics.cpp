@@ -258,10 +258,20 @@ void Calculate(bool normalIncidence, const BsdfDirectionResults& out, bool progr
   if (!singleBand && (cache || !TheF4Model().MatrixCsvFileName.empty())) {
     const std::vector<double> wavelengths = BsdfRunWavelengths(engineLayers, settings);
     streamed.used = streamed.solar.Begin("Solar", wavelengths) && streamed.visible.Begin("Photopic", wavelengths);
-    if (streamed.used)
+    if (streamed.used) {
       services.systemSink = [&streamed](std::size_t index, double, const BsdfMatrixSet& matrices) {
         BsdfMatrixAverage::AddToBoth(index, matrices, streamed.solar, streamed.visible);
       };
+      // On several threads the sums are split among them by elements, each element's summed in
+      // wavelength order as above.
+      services.systemSinkSize = [&streamed](int patches) {
+        streamed.solar.Size(patches, patches);
+        streamed.visible.Size(patches, patches);
+      };
+      services.systemSinkPart = [&streamed](std::size_t index, const BsdfMatrixSet& matrices, int part, int parts) {
+        BsdfMatrixAverage::AddPartToBoth(index, matrices, streamed.solar, streamed.visible, part, parts);
+      };
+    }
   }
   if (CalcMultiLayerBsdf(engineLayers, settings, services, run) != 0)
     throw OpticsCalculationStop("matrix optics failed");

@@ -1753,6 +1753,12 @@ int CalcMultiLayerBsdf(const std::vector<BsdfEngineLayer>& layers,
     int outcome = 0;
 
     const auto& sink = services.systemSink;
+    // On several threads the system matrices go to the sink in parts on the run's threads when
+    // it takes them so (see BsdfEngineServices); a band slot is then prepared again only once
+    // every part has had the bands that use its matrices.
+    const int parts = threads > 1 && n > 1 && sink && services.systemSinkSize && services.systemSinkPart
+                          ? 2 * threads
+                          : 0;
     // The system matrices of the last band taken (a repeated band's are these), and their copy
     // when the slot that holds them is prepared again before a band after them is taken.
     const BsdfMatrixSet* lastSystem = nullptr;
@@ -1769,7 +1775,7 @@ int CalcMultiLayerBsdf(const std::vector<BsdfEngineLayer>& layers,
         }
         if (!work.repeatsPrevious)
             lastSystem = &work.system.matrices;
-        if (sink)
+        if (sink && parts == 0)
             sink(result.wavelengths.size(), work.wavelength, *lastSystem);
         result.wavelengths.push_back(work.wavelength);
         result.T.push_back(work.T);
@@ -1829,7 +1835,7 @@ int CalcMultiLayerBsdf(const std::vector<BsdfEngineLayer>& layers,
             return 0;
         // Its stack will take the place of the slot's matrices while bands before it may still
         // repeat them.
-        if (sink && threads > 1 && lastSystem == &work.system.matrices) {
+        if (sink && threads > 1 && parts == 0 && lastSystem == &work.system.matrices) {
             lastSystem->CopyTo(heldSystem);
             lastSystem = &heldSystem;
         }
@@ -1866,6 +1872,14 @@ int CalcMultiLayerBsdf(const std::vector<BsdfEngineLayer>& layers,
         int nextStorage = 0;
         bool quit = false;
         std::vector<std::thread> stackers;
+        // The sink in parts: the bands taken so far, per part the next band it is handed and
+        // whether a thread is handing it bands, per slot the slot whose system matrices its
+        // band has (a repeated band has its predecessor's) and the last band that uses them.
+        int published = 0;
+        std::vector<int> cursor;
+        std::vector<char> claimed;
+        std::vector<int> source, lastUser;
+        std::vector<std::vector<int>> sourcesOf; // per thread: the slots of the bands it hands over
         void Stop()
         {
             {
@@ -1881,6 +1895,55 @@ int CalcMultiLayerBsdf(const std::vector<BsdfEngineLayer>& layers,
         ~Pipeline() { Stop(); }
     } pipe;
     pipe.done.assign(static_cast<std::size_t>(slots), 0);
+    pipe.cursor.assign(static_cast<std::size_t>(parts), 0);
+    pipe.claimed.assign(static_cast<std::size_t>(parts), 0);
+    pipe.source.assign(static_cast<std::size_t>(slots), 0);
+    pipe.lastUser.assign(static_cast<std::size_t>(slots), -1);
+    // With the lock held: the bands every part has been handed; whether a part waits for bands
+    // and no thread hands them; whether band k's slot may be prepared.
+    auto handedToAll = [&] {
+        int least = pipe.published;
+        for (int c : pipe.cursor)
+            least = std::min(least, c);
+        return least;
+    };
+    auto partWaiting = [&] {
+        for (int p = 0; p < parts; ++p)
+            if (!pipe.claimed[static_cast<std::size_t>(p)] && pipe.cursor[static_cast<std::size_t>(p)] < pipe.published)
+                return true;
+        return false;
+    };
+    auto slotFree = [&](int k) {
+        return parts == 0 || pipe.lastUser[static_cast<std::size_t>(k % slots)] < handedToAll();
+    };
+    // Hands the bands taken so far to a part that waits for them; false when none does. Called
+    // and returning with the lock held.
+    pipe.sourcesOf.resize(static_cast<std::size_t>(threads));
+    auto runPart = [&](std::unique_lock<std::mutex>& lock, int thread) {
+        for (int p = 0; p < parts; ++p) {
+            const auto pu = static_cast<std::size_t>(p);
+            const int from = pipe.cursor[pu], to = pipe.published;
+            if (pipe.claimed[pu] || from >= to)
+                continue;
+            pipe.claimed[pu] = 1;
+            std::vector<int>& sources = pipe.sourcesOf[static_cast<std::size_t>(thread)];
+            sources.clear();
+            for (int j = from; j < to; ++j)
+                sources.push_back(pipe.source[static_cast<std::size_t>(j % slots)]);
+            lock.unlock();
+            for (int j = from; j < to; ++j)
+                services.systemSinkPart(static_cast<std::size_t>(j),
+                                        ring[static_cast<std::size_t>(sources[static_cast<std::size_t>(j - from)])]
+                                            .system.matrices,
+                                        p, parts);
+            lock.lock();
+            pipe.cursor[pu] = to;
+            pipe.claimed[pu] = 0;
+            pipe.stacked.notify_all();
+            return true;
+        }
+        return false;
+    };
     // The slots' storage missing at the start of the run (a process's first shaded runs) is
     // given by the stacking threads while this one prepares the first bands: the first touch of
     // that memory is shared out instead of falling on the thread that prepares every band.
@@ -1909,6 +1972,13 @@ int CalcMultiLayerBsdf(const std::vector<BsdfEngineLayer>& layers,
     // The stacking threads besides this one, which stacks a band too when it would wait. They
     // work on the caller's calculation state, as the caller does.
     CalcStateSet* const callerState = &CurrentCalcStateSet();
+    if (parts > 0)
+        services.systemSinkSize(N);
+    // Every way out stops and joins the stacking threads before the state they use here ends.
+    struct StopFirst {
+        Pipeline& pipe;
+        ~StopFirst() { pipe.Stop(); }
+    } stopFirst{pipe};
     for (int t = 1; t < threads; ++t)
         pipe.stackers.emplace_back([&, t] {
             const CalcStateBinding binding(callerState);
@@ -1932,9 +2002,12 @@ int CalcMultiLayerBsdf(const std::vector<BsdfEngineLayer>& layers,
                 int j = 0;
                 {
                     std::unique_lock<std::mutex> lock(pipe.mutex);
-                    pipe.prepared.wait(lock, [&] { return pipe.quit || !pipe.queue.empty(); });
-                    if (pipe.queue.empty())
+                    pipe.prepared.wait(lock, [&] { return pipe.quit || !pipe.queue.empty() || partWaiting(); });
+                    if (pipe.quit)
                         return;
+                    // The sink's parts first: they free the slots for the bands to come.
+                    if (runPart(lock, t) || pipe.queue.empty())
+                        continue;
                     j = pipe.queue.front();
                     pipe.queue.pop_front();
                 }
@@ -1964,8 +2037,20 @@ int CalcMultiLayerBsdf(const std::vector<BsdfEngineLayer>& layers,
                 return outcome;
             ++nextTake;
             taken = true;
+            if (parts > 0) {
+                {
+                    std::lock_guard<std::mutex> lock(pipe.mutex);
+                    pipe.published = nextTake;
+                }
+                pipe.prepared.notify_all();
+            }
         }
-        if (failure == 0 && nextPrepare < count && nextPrepare - nextTake < slots) {
+        bool free = true;
+        if (parts > 0 && failure == 0 && nextPrepare < count) {
+            std::lock_guard<std::mutex> lock(pipe.mutex);
+            free = slotFree(nextPrepare);
+        }
+        if (failure == 0 && nextPrepare < count && nextPrepare - nextTake < slots && free) {
             if (nextPrepare < slotsUsed) {
                 // The slot's first band: its storage given here, or by the thread giving it.
                 if (claimStorage(nextPrepare)) {
@@ -1983,8 +2068,16 @@ int CalcMultiLayerBsdf(const std::vector<BsdfEngineLayer>& layers,
                 continue;
             {
                 std::lock_guard<std::mutex> lock(pipe.mutex);
+                const auto s = static_cast<std::size_t>(nextPrepare % slots);
+                if (parts > 0) {
+                    const int from = work.repeatsPrevious ? pipe.source[static_cast<std::size_t>((nextPrepare - 1) % slots)]
+                                                          : static_cast<int>(s);
+                    pipe.source[s] = from;
+                    pipe.lastUser[s] = nextPrepare;
+                    pipe.lastUser[static_cast<std::size_t>(from)] = nextPrepare;
+                }
                 if (work.repeatsPrevious)
-                    pipe.done[static_cast<std::size_t>(nextPrepare % slots)] = 1;
+                    pipe.done[s] = 1;
                 else
                     pipe.queue.push_back(nextPrepare);
             }
@@ -1993,14 +2086,19 @@ int CalcMultiLayerBsdf(const std::vector<BsdfEngineLayer>& layers,
             ++nextPrepare;
             continue;
         }
-        if (nextTake >= nextPrepare) {
+        if (nextTake >= nextPrepare && failure != 0) {
             // A failed preparation, and every band before it taken: its messages now.
             PassOn(slotOf(nextPrepare).messages);
             break;
         }
         if (!taken) {
             std::unique_lock<std::mutex> lock(pipe.mutex);
-            if (!pipe.done[static_cast<std::size_t>(nextTake % slots)] && !pipe.queue.empty()) {
+            const auto nextDone = [&] {
+                return nextTake < nextPrepare && pipe.done[static_cast<std::size_t>(nextTake % slots)] != 0;
+            };
+            if (runPart(lock, 0))
+                continue;
+            if (!nextDone() && !pipe.queue.empty()) {
                 const int j = pipe.queue.front();
                 pipe.queue.pop_front();
                 lock.unlock();
@@ -2009,8 +2107,19 @@ int CalcMultiLayerBsdf(const std::vector<BsdfEngineLayer>& layers,
                 pipe.done[static_cast<std::size_t>(j % slots)] = 1;
                 continue;
             }
-            pipe.stacked.wait(lock, [&] { return pipe.done[static_cast<std::size_t>(nextTake % slots)] != 0; });
+            // A band stacked, a part's bands to hand over or a slot free again.
+            pipe.stacked.wait(lock, [&] {
+                return nextDone() || partWaiting() ||
+                       (failure == 0 && nextPrepare < count && nextPrepare - nextTake < slots && slotFree(nextPrepare));
+            });
         }
+    }
+    if (parts > 0 && failure == 0) {
+        // Every band to every part before the run ends.
+        std::unique_lock<std::mutex> lock(pipe.mutex);
+        while (handedToAll() < count)
+            if (!runPart(lock, 0))
+                pipe.stacked.wait(lock, [&] { return handedToAll() >= count || partWaiting(); });
     }
     return failure;
 }

@@ -652,6 +652,43 @@ void BsdfMatrixAverage::AddToBoth(std::size_t index, const BsdfMatrixSet& matric
   }
 }
 
+void BsdfMatrixAverage::Size(int rows, int columns) {
+  for (DenseMatrix* sum : {&sums_.Tf, &sums_.Tb, &sums_.Rf, &sums_.Rb})
+    if (sum->Rows() != rows || sum->Columns() != columns || !sum->HasStorage()) sum->Resize(rows, columns);
+}
+
+void BsdfMatrixAverage::AddPartToBoth(std::size_t index, const BsdfMatrixSet& matrices, BsdfMatrixAverage& first,
+                                      BsdfMatrixAverage& second, int part, int parts) {
+  const bool inFirst = index < first.weights_.size(), inSecond = index < second.weights_.size();
+  const double a = inFirst ? first.weights_[index] : 0.0, b = inSecond ? second.weights_[index] : 0.0;
+  DenseMatrix BsdfMatrixSet::*const members[] = {&BsdfMatrixSet::Tf, &BsdfMatrixSet::Tb, &BsdfMatrixSet::Rf,
+                                                  &BsdfMatrixSet::Rb};
+  for (DenseMatrix BsdfMatrixSet::*member : members) {
+    const DenseMatrix& m = matrices.*member;
+    const std::size_t size = static_cast<std::size_t>(m.Rows()) * static_cast<std::size_t>(m.Columns());
+    const std::size_t begin = size * static_cast<std::size_t>(part) / static_cast<std::size_t>(parts);
+    const std::size_t end = size * static_cast<std::size_t>(part + 1) / static_cast<std::size_t>(parts);
+    const double* from = m.Data() + begin;
+    const std::size_t n = end - begin;
+    double* x = (first.sums_.*member).Data() + begin;
+    double* y = (second.sums_.*member).Data() + begin;
+    // As AddToBoth, element by element: a weight of 0 adds nothing unless a value is not a
+    // finite number; a wavelength past an average's weights adds nothing to it.
+    if (inFirst && inSecond && a != 0.0 && b != 0.0) {
+      AddWeightedTwice(x, y, from, n, a, b);
+      continue;
+    }
+    if (inFirst && a != 0.0) {
+      if (!AddWeightedFinite(x, from, n, a) && inSecond) AddWeighted(y, from, n, b);
+    } else if (inSecond && b != 0.0) {
+      if (!AddWeightedFinite(y, from, n, b) && inFirst) AddWeighted(x, from, n, a);
+    } else if ((inFirst || inSecond) && !AllFiniteValues(from, n)) {
+      if (inFirst) AddWeighted(x, from, n, a);
+      if (inSecond) AddWeighted(y, from, n, b);
+    }
+  }
+}
+
 bool BsdfMatrixAverage::Finish(BsdfMatrixSet& result) const {
   DenseMatrix BsdfMatrixSet::*const members[] = {&BsdfMatrixSet::Tf, &BsdfMatrixSet::Tb, &BsdfMatrixSet::Rf,
                                                   &BsdfMatrixSet::Rb};

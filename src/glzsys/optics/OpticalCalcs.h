@@ -181,6 +181,12 @@ public:
   // first.Add and second.Add in one pass over the matrices, with the same sums.
   static void AddToBoth(std::size_t index, const BsdfMatrixSet& matrices, BsdfMatrixAverage& first,
                         BsdfMatrixAverage& second);
+  // AddToBoth in parts, for matrices added on several threads: Size(rows, columns) on both
+  // first, then AddPartToBoth for each part of parts (the same share of every matrix's
+  // elements); every element gets the sums AddToBoth gives it, whatever the parts.
+  void Size(int rows, int columns);
+  static void AddPartToBoth(std::size_t index, const BsdfMatrixSet& matrices, BsdfMatrixAverage& first,
+                            BsdfMatrixAverage& second, int part, int parts);
   bool Finish(BsdfMatrixSet& result) const;
 
 private:
