@@ -1757,7 +1757,7 @@ int CalcMultiLayerBsdf(const std::vector<BsdfEngineLayer>& layers,
     // it takes them so (see BsdfEngineServices); a band slot is then prepared again only once
     // every part has had the bands that use its matrices.
     const int parts = threads > 1 && n > 1 && sink && services.systemSinkSize && services.systemSinkPart
-                          ? 2 * threads
+                          ? threads
                           : 0;
     // The system matrices of the last band taken (a repeated band's are these), and their copy
     // when the slot that holds them is prepared again before a band after them is taken.
@@ -2037,13 +2037,15 @@ int CalcMultiLayerBsdf(const std::vector<BsdfEngineLayer>& layers,
                 return outcome;
             ++nextTake;
             taken = true;
-            if (parts > 0) {
-                {
-                    std::lock_guard<std::mutex> lock(pipe.mutex);
-                    pipe.published = nextTake;
-                }
-                pipe.prepared.notify_all();
+        }
+        if (taken && parts > 0) {
+            // The bands taken, for the parts: one thread wakes for them, the others find them
+            // when they look for work.
+            {
+                std::lock_guard<std::mutex> lock(pipe.mutex);
+                pipe.published = nextTake;
             }
+            pipe.prepared.notify_one();
         }
         bool free = true;
         if (parts > 0 && failure == 0 && nextPrepare < count) {
