@@ -257,7 +257,8 @@ void Calculate(bool normalIncidence, const BsdfDirectionResults& out, bool progr
   BsdfEngineServices services;
   if (!singleBand && (cache || !TheF4Model().MatrixCsvFileName.empty())) {
     const std::vector<double> wavelengths = BsdfRunWavelengths(engineLayers, settings);
-    streamed.used = streamed.solar.Begin("Solar", wavelengths) && streamed.visible.Begin("Photopic", wavelengths);
+    streamed.used = streamed.solar.Begin("Solar", wavelengths, settings.threads) &&
+                    streamed.visible.Begin("Photopic", wavelengths, settings.threads);
     if (streamed.used) {
       services.systemSink = [&streamed](std::size_t index, double, const BsdfMatrixSet& matrices) {
         BsdfMatrixAverage::AddToBoth(index, matrices, streamed.solar, streamed.visible);

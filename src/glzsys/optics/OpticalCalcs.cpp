@@ -11,6 +11,7 @@
 
 #include "base/IniFile.h"
 #include "base/MessageRoutines.h"
+#include "base/ParallelFor.h"
 #include "base/Preferences.h"
 #include "base/ProgressDlg.h"
 #include "base/RunningProgram.h"
@@ -467,25 +468,34 @@ int CalcDominantWavelength(const double* values, float& wavelength, float& purit
 namespace {
 
 // The weighted average is linear in the spectrum's values: each result wavelength's share of it
-// is the average of a spectrum that is 1 there and 0 elsewhere. False when the averaging refuses
-// such a spectrum (the element-by-element path then reports why).
+// is the average of a spectrum that is 1 there and 0 elsewhere, each found on its own (on up to
+// threads threads). False when the averaging refuses such a spectrum (the element-by-element
+// path then reports why).
 bool SpectralAverageWeights(const char* weighting, std::span<const double> wavelengths, std::size_t count,
-                            std::vector<double>& weights) {
+                            std::vector<double>& weights, int threads = 1) {
   const OpticsContext& context = TheOpticsContext();
-  std::vector<double> unit(wavelengths.size(), 0.0);
+  orvanta::Orvanta& averaging = Averaging();
+  const std::size_t shares = std::min(count, wavelengths.size());
   weights.assign(count, 0.0);
-  for (std::size_t w = 0; w < count && w < unit.size(); ++w) {
+  std::vector<std::vector<double>> units(static_cast<std::size_t>(ParallelThreads(static_cast<int>(shares), threads)),
+                                         std::vector<double>(wavelengths.size(), 0.0));
+  std::vector<char> refused(shares, 0);
+  ParallelFor(static_cast<int>(shares), threads, [&](int index, int slot) {
+    const auto w = static_cast<std::size_t>(index);
+    std::vector<double>& unit = units[static_cast<std::size_t>(slot)];
     unit[w] = 1.0;
     std::int32_t errorFlag = 0;
     std::string errorText;
     double share = 0.0;
-    Averaging().WeightedAverage(context.standardsFolder, context.standardsFileName, weighting, wavelengths, unit,
-                                share, errorFlag, errorText);
+    averaging.WeightedAverage(context.standardsFolder, context.standardsFileName, weighting, wavelengths, unit, share,
+                              errorFlag, errorText);
     unit[w] = 0.0;
-    if (errorFlag != 0 || !std::isfinite(share)) return false;
-    weights[w] = share;
-  }
-  return true;
+    if (errorFlag != 0 || !std::isfinite(share))
+      refused[w] = 1;
+    else
+      weights[w] = share;
+  });
+  return std::find(refused.begin(), refused.end(), 1) == refused.end();
 }
 
 }  // namespace
@@ -544,11 +554,11 @@ void AverageBsdfMatrices(const std::vector<const BsdfMatrixSet*>& perWavelength,
   if (theProgressDlg && !wasVisible) theProgressDlg->Hide();
 }
 
-bool BsdfMatrixAverage::Begin(const char* weighting, const std::vector<double>& wavelengths) {
+bool BsdfMatrixAverage::Begin(const char* weighting, const std::vector<double>& wavelengths, int threads) {
   const std::size_t count = std::min<std::size_t>(wavelengths.size(), kF4MaxWavelengths);
   sums_ = BsdfMatrixSet();
   return count > 0 && SpectralAverageWeights(weighting, std::span<const double>(wavelengths.data(), count), count,
-                                             weights_);
+                                             weights_, threads);
 }
 
 void BsdfMatrixAverage::Add(std::size_t index, const BsdfMatrixSet& matrices) {

@@ -176,7 +176,8 @@ void AverageBsdfMatrices(const std::vector<const BsdfMatrixSet*>& perWavelength,
 // matrices then reports the fault.
 class BsdfMatrixAverage {
 public:
-  bool Begin(const char* weighting, const std::vector<double>& wavelengths);
+  // The weights of the wavelengths are found on up to threads threads.
+  bool Begin(const char* weighting, const std::vector<double>& wavelengths, int threads = 1);
   void Add(std::size_t index, const BsdfMatrixSet& matrices);
   // first.Add and second.Add in one pass over the matrices, with the same sums.
   static void AddToBoth(std::size_t index, const BsdfMatrixSet& matrices, BsdfMatrixAverage& first,

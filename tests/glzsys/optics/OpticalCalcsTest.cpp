@@ -517,7 +517,8 @@ TEST_F(OpticsTest, BsdfMatricesAverageAsEachElementsSpectrum) {
 }
 
 // Both averages of a run summed in one pass give what each gives alone, and so do they summed
-// in parts of the elements (parts of one element, of uneven sizes, empty ones), also when a
+// in parts of the elements (parts of one element, of uneven sizes, empty ones) with their
+// weights found on several threads, also when a
 // value is not a finite number at a wavelength that one weighting leaves out, that both count,
 // in the last element of a matrix, or when the wavelength is past the grid.
 TEST_F(OpticsTest, BsdfMatrixAveragesSummedTogetherGiveWhatEachGivesAlone) {
@@ -570,7 +571,8 @@ TEST_F(OpticsTest, BsdfMatrixAveragesSummedTogetherGiveWhatEachGivesAlone) {
     for (int k = 0; k < 4; ++k) {
       BsdfMatrixAverage& s = inParts[2 * k];
       BsdfMatrixAverage& v = inParts[2 * k + 1];
-      ASSERT_TRUE(s.Begin("Solar", wavelengths) && v.Begin("Photopic", wavelengths));
+      // Their weights found on 1 to 4 threads.
+      ASSERT_TRUE(s.Begin("Solar", wavelengths, 1 + k) && v.Begin("Photopic", wavelengths, 1 + k));
       s.Size(3, 3);
       v.Size(3, 3);
       for (int w = 0; w < handed; ++w)
