@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -496,6 +497,77 @@ TEST_F(BulkCalcThreadsTest, ResultsFilesOfEightThreadsAreOneThreadsByteForByte) 
   for (const auto& [name, bytes] : a) {
     ASSERT_TRUE(b.count(name)) << name;
     EXPECT_EQ(b.at(name), bytes) << name;
+  }
+}
+
+
+TEST_F(BulkCalcThreadsTest, AShadeRefusedAtSeveralWavelengthsFailsAtTheFirstAsOnOneThread) {
+  // Slats whose measured front reflectance exceeds 1 at three places of their spectrum: the
+  // blind's calculation refuses each of those wavelengths. Two systems with that blind among
+  // calculated ones, shaded and plain: on eight threads each fails at its first refused
+  // wavelength with that message alone and keeps no results, as on one thread.
+  constexpr int kBadSlat = 62, kBadBlind = 72;
+  lib.db.BeginTrans();
+  testing_support::AddShadeMaterial(lib, kBadSlat, "Measured slat", 0.2f, 0.0f, 0.7f, 0.9f);
+  lib.Run("UPDATE ShadeMaterial SET SpectralData = 1 WHERE ID = 62");
+  lib.Run("INSERT INTO GlazingProperties (GlazingID, FileName, ProductName, NFRC_ID, Thickness, Conductivity, TIR, "
+          "ef, eb, KORV_Checksum, GlazingTypeID) VALUES (162, 'slat.dat', 'Measured slat', 62, 0.2, 160, 0, 0.9, "
+          "0.9, 0, 2)");
+  const std::vector<int> refused = {12, 13, 30};
+  for (int k = 1; k <= 45; ++k) {
+    const bool over = std::find(refused.begin(), refused.end(), k) != refused.end();
+    char sql[400];
+    std::snprintf(sql, sizeof sql,
+                  "INSERT INTO SpectralData (GlazingID, WavelengthIndex, AngleIndex, Wavelength, Angle, T, Rf, Rb, "
+                  "Tb) VALUES (162, %d, 1, %.9g, 0, 0, %.9g, %.9g, 0)",
+                  k, 0.3 + 0.05 * (k - 1), over ? 1.2 : 0.6 + 0.004 * k, 0.65 - 0.002 * k);
+    lib.Run(sql);
+  }
+  testing_support::AddShadingLayer(lib, kBadBlind, "Measured blind", SHADETYPE_VENETIAN_HORIZONTAL, kBadSlat);
+  lib.Run("INSERT INTO VenetianBlinds (ID, SlatWidth, SlatSpacing, SlatTilt, SlatCurvature, nSegments, Tir, E1, "
+          "E2, TiltChoice) VALUES (72, 16, 12, 30, 0, 4, 0, 0.9, 0.9, '30')");
+  const int first = last_ + 1, second = last_ + 3;
+  AddShaded(first, "Measured blind", kBadBlind);
+  AddShaded(last_ + 2, "Blind between", kBlind);
+  AddShaded(second, "Measured blind again", kBadBlind);
+  AddDouble(last_ + 4, "Plain after", kTinted, 0);
+  last_ += 4;
+  lib.db.CommitTrans();
+
+  const Run one = CalcAll(1, {"-idStart", std::to_string(last_ - 10)});
+  const Run eight = CalcAll(8, {"-idStart", std::to_string(last_ - 10)});
+  EXPECT_EQ(one.exitCode, 2) << one.log;
+  EXPECT_EQ(eight.exitCode, one.exitCode) << eight.log << eight.errors;
+  EXPECT_EQ(eight.log, one.log);
+  const std::vector<std::string> a = Rows(one.db), b = Rows(eight.db);
+  ASSERT_EQ(a.size(), b.size());
+  for (std::size_t i = 0; i < a.size(); ++i) EXPECT_EQ(b[i], a[i]) << i;
+  const auto count = [](const std::string& log, const std::string& part) {
+    int n = 0;
+    for (std::size_t at = log.find(part); at != std::string::npos; at = log.find(part, at + 1)) ++n;
+    return n;
+  };
+  for (const Run* r : {&one, &eight}) {
+    SCOPED_TRACE(r == &one ? "one thread" : "eight threads");
+    // Each failing system says so once, at the first refused wavelength (0.850) and no other.
+    EXPECT_EQ(count(r->log, "Wavelength = 0.850"), 2) << r->log;
+    EXPECT_EQ(count(r->log, "All slat properties"), 2) << r->log;
+    EXPECT_EQ(count(r->log, "Wavelength = 0.900"), 0) << r->log;
+    EXPECT_EQ(count(r->log, "Wavelength = 1.750"), 0) << r->log;
+    for (const int id : {first, second}) {
+      EXPECT_TRUE(Value(r->db, "SELECT SHGC FROM GlzSys WHERE ChromicsIndex = 0 AND ID = " + std::to_string(id)).empty())
+          << id;
+      EXPECT_NE(std::stoll(Value(r->db, "SELECT Status FROM GlzSys WHERE ChromicsIndex = 0 AND ID = " +
+                                            std::to_string(id))) &
+                    kStatusOutOfDate,
+                0)
+          << id;
+    }
+    for (const int id : {first + 1, last_})
+      EXPECT_GT(std::stod(Value(r->db, "SELECT SHGC FROM GlzSys WHERE ChromicsIndex = 0 AND ID = " +
+                                           std::to_string(id))),
+                0.2)
+          << id << "\n" << r->log;
   }
 }
 

@@ -1,8 +1,10 @@
 #include "glzsys/bsdf/BsdfPathOptics.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "base/MessageRoutines.h"
+#include "base/ParallelFor.h"
 #include "base/ProgressDlg.h"
 #include "glzsys/ShadingLayerSource.h"
 #include "glzsys/bsdf/AngularDataCsv.h"
@@ -60,8 +62,10 @@ struct DamageWeightings {
   bool uv = false, tdw = false, tkr = false;
 };
 
+// The results by direction of incidence, averaged over the run's wavelengths on up to threads
+// threads.
 void DirectionResults(const MultiLayerBsdfResult& run, bool singleBand, int layers, DamageWeightings damage,
-                      CBsdfIDFData* cache, const BsdfDirectionResults& out) {
+                      CBsdfIDFData* cache, const BsdfDirectionResults& out, int threads) {
   const auto& sets = run.sets;
   if (sets.empty() || sets.front()->FirstCount() != layers) return;
   const WavelengthMatrixSet& first = *sets.front();
@@ -86,26 +90,21 @@ void DirectionResults(const MultiLayerBsdfResult& run, bool singleBand, int laye
     cache->Layers = layers;
   }
   const std::size_t count = sets.size();
-  std::vector<double> values(count + 1);
-  // value(set, k) of every wavelength, averaged with the weighting (or the solar / visible
-  // wavelength of a single-band run).
-  const auto average = [&](const char* weighting, int bandIndex, auto&& value) -> float {
-    if (singleBand) {
-      const auto b = static_cast<std::size_t>(std::min<std::size_t>(static_cast<std::size_t>(bandIndex), count - 1));
-      return static_cast<float>(value(*sets[b]));
-    }
-    for (std::size_t w = 0; w < count; ++w) values[w + 1] = value(*sets[w]);
-    return Average(weighting, values, true);
-  };
   const auto put = [](float* target, std::size_t at, float v) {
     if (target) target[at] = v;
   };
-  for (int k = 0; k < patches; ++k) {
+  // Patch k's results in their order: average(n, weighting, bandIndex, value) gives its nth
+  // average of value(set) over the wavelengths; with write false only the averages are asked for.
+  const auto patch = [&](int k, bool write, auto&& average) {
     const auto ku = static_cast<std::size_t>(k);
+    int n = 0;
     for (int l = 0; l < resultLayers; ++l) {
       const std::size_t at = ku * kMaxBsdfResultLayers + static_cast<std::size_t>(l);
-      const float front = average("Solar", 0, [&](const WavelengthMatrixSet& s) { return (*s.GetFirstItem(l))[0][k]; });
-      const float back = average("Solar", 0, [&](const WavelengthMatrixSet& s) { return (*s.GetSecondItem(l))[0][k]; });
+      const float front =
+          average(n++, "Solar", 0, [&](const WavelengthMatrixSet& s) { return (*s.GetFirstItem(l))[0][k]; });
+      const float back =
+          average(n++, "Solar", 0, [&](const WavelengthMatrixSet& s) { return (*s.GetSecondItem(l))[0][k]; });
+      if (!write) continue;
       put(out.layerFrontAbsorptance, at, front);
       put(out.layerBackAbsorptance, at, back);
       if (cache) {
@@ -116,17 +115,72 @@ void DirectionResults(const MultiLayerBsdfResult& run, bool singleBand, int laye
     const DenseMatrix* (WavelengthMatrixSet::*slots[4])() const = {
         &WavelengthMatrixSet::GetMatrix1, &WavelengthMatrixSet::GetMatrix2, &WavelengthMatrixSet::GetMatrix3,
         &WavelengthMatrixSet::GetMatrix4};
+    const auto store = [&](float* target, float v) {
+      if (write) put(target, ku, v);
+    };
     for (std::size_t q = 0; q < 4; ++q) {
       const auto value = [&](const WavelengthMatrixSet& s) { return (*(s.*slots[q])())[0][k]; };
-      put(out.solar[q], ku, average("Solar", 0, value));
-      put(out.visible[q], ku, average("Photopic", 1, value));
+      store(out.solar[q], average(n++, "Solar", 0, value));
+      store(out.visible[q], average(n++, "Photopic", 1, value));
       if (q == 0) {
-        put(out.uv, ku, damage.uv && !singleBand ? average("TUV", 0, value) : -1.0f);
-        put(out.tdwIso, ku, damage.tdw && !singleBand ? average("TDW", 0, value) : -1.0f);
-        put(out.tdwKrochmann, ku, damage.tkr && !singleBand ? average("TKR", 0, value) : -1.0f);
+        store(out.uv, damage.uv && !singleBand ? average(n++, "TUV", 0, value) : -1.0f);
+        store(out.tdwIso, damage.tdw && !singleBand ? average(n++, "TDW", 0, value) : -1.0f);
+        store(out.tdwKrochmann, damage.tkr && !singleBand ? average(n++, "TKR", 0, value) : -1.0f);
       }
     }
+  };
+  const auto gather = [&](std::vector<double>& values, auto&& value) {
+    for (std::size_t w = 0; w < count; ++w) values[w + 1] = value(*sets[w]);
+  };
+
+  if (singleBand || threads <= 1 || patches < 2 || !TheOpticsContext().orvanta) {
+    // value(set, k) of every wavelength, averaged with the weighting (or the solar / visible
+    // wavelength of a single-band run).
+    std::vector<double> values(count + 1);
+    const auto average = [&](int, const char* weighting, int bandIndex, auto&& value) -> float {
+      if (singleBand) {
+        const auto b = static_cast<std::size_t>(std::min<std::size_t>(static_cast<std::size_t>(bandIndex), count - 1));
+        return static_cast<float>(value(*sets[b]));
+      }
+      gather(values, value);
+      return Average(weighting, values, true);
+    };
+    for (int k = 0; k < patches; ++k) patch(k, true, average);
+    return;
   }
+
+  // The averages of the patches are worked out on the run's threads, then taken, written and
+  // reported in patch order on this one, as above: the first failure in that order stops the
+  // calculation with its message, the results written before it. No patch after a failure is
+  // worked out.
+  const std::size_t perPatch = 2 * kMaxBsdfResultLayers + 11;
+  std::vector<SpectralAverageOutcome> outcomes(static_cast<std::size_t>(patches) * perPatch);
+  std::vector<std::vector<double>> buffers(static_cast<std::size_t>(ParallelThreads(patches, threads)),
+                                           std::vector<double>(count + 1));
+  std::atomic<int> firstFailure{patches};
+  ParallelFor(patches, threads, [&](int k, int slot) {
+    if (k > firstFailure.load()) return;
+    std::vector<double>& values = buffers[static_cast<std::size_t>(slot)];
+    bool failed = false;
+    patch(k, false, [&](int n, const char* weighting, int, auto&& value) -> float {
+      if (failed) return 0.0f;
+      gather(values, value);
+      SpectralAverageOutcome& outcome = outcomes[static_cast<std::size_t>(k) * perPatch + static_cast<std::size_t>(n)];
+      outcome = ComputeWeightedSpectralAverage(weighting, values.data());
+      failed = outcome.errorFlag != 0;
+      return 0.0f;
+    });
+    if (!failed) return;
+    for (int seen = firstFailure.load(); k < seen && !firstFailure.compare_exchange_weak(seen, k);) {
+    }
+  });
+  for (int k = 0; k < patches; ++k)
+    patch(k, true, [&](int n, const char* weighting, int, auto&&) -> float {
+      float result = -1.0f;
+      TakeWeightedSpectralAverage(outcomes[static_cast<std::size_t>(k) * perPatch + static_cast<std::size_t>(n)],
+                                  weighting, result, true);
+      return result;
+    });
 }
 
 // The system matrices of one band: appended to the dump file under their block titles and copied
@@ -203,11 +257,22 @@ void Calculate(bool normalIncidence, const BsdfDirectionResults& out, bool progr
   BsdfEngineServices services;
   if (!singleBand && (cache || !TheF4Model().MatrixCsvFileName.empty())) {
     const std::vector<double> wavelengths = BsdfRunWavelengths(engineLayers, settings);
-    streamed.used = streamed.solar.Begin("Solar", wavelengths) && streamed.visible.Begin("Photopic", wavelengths);
-    if (streamed.used)
+    streamed.used = streamed.solar.Begin("Solar", wavelengths, settings.threads) &&
+                    streamed.visible.Begin("Photopic", wavelengths, settings.threads);
+    if (streamed.used) {
       services.systemSink = [&streamed](std::size_t index, double, const BsdfMatrixSet& matrices) {
         BsdfMatrixAverage::AddToBoth(index, matrices, streamed.solar, streamed.visible);
       };
+      // On several threads the sums are split among them by elements, each element's summed in
+      // wavelength order as above.
+      services.systemSinkSize = [&streamed](int patches) {
+        streamed.solar.Size(patches, patches);
+        streamed.visible.Size(patches, patches);
+      };
+      services.systemSinkPart = [&streamed](std::size_t index, const BsdfMatrixSet& matrices, int part, int parts) {
+        BsdfMatrixAverage::AddPartToBoth(index, matrices, streamed.solar, streamed.visible, part, parts);
+      };
+    }
   }
   if (CalcMultiLayerBsdf(engineLayers, settings, services, run) != 0)
     throw OpticsCalculationStop("matrix optics failed");
@@ -262,7 +327,7 @@ void Calculate(bool normalIncidence, const BsdfDirectionResults& out, bool progr
     system.Emishin = system.Layer[static_cast<std::size_t>(layers - 1)].Emis2;
     system.Tuv = system.Tdw_ISO = system.Tdw_K = -1.0f;
     system.TristimX = system.TristimY = system.TristimZ = -1.0f;
-    DirectionResults(run, singleBand, layers, {}, cache, out);
+    DirectionResults(run, singleBand, layers, {}, cache, out, settings.threads);
     return;
   }
   const bool x = WeightedSpectralAverage("Color_TristimX", block.TOut, system.TristimX, false);
@@ -274,7 +339,7 @@ void Calculate(bool normalIncidence, const BsdfDirectionResults& out, bool progr
   damage.uv = WeightedSpectralAverage("TUV", block.TOut, system.Tuv, false);
   damage.tdw = WeightedSpectralAverage("TDW", block.TOut, system.Tdw_ISO, false);
   damage.tkr = WeightedSpectralAverage("TKR", block.TOut, system.Tdw_K, false);
-  DirectionResults(run, singleBand, layers, damage, cache, out);
+  DirectionResults(run, singleBand, layers, damage, cache, out, settings.threads);
   if (normalIncidence && x && y && z) {
     CalcSystemColour(system, block);
   }

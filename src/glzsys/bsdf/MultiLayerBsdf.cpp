@@ -15,6 +15,7 @@
 #include "base/RunningProgram.h"
 #include "base/MessageRoutines.h"
 #include "base/CalcStateSet.h"
+#include "base/DeferredMessages.h"
 #include "base/ParallelFor.h"
 #include "base/Preferences.h"
 #include "base/ProgressDlg.h"
@@ -721,6 +722,9 @@ struct BandWork {
     // Per layer: the hemispherical values of a kept device entry's matrices (null: made by the
     // stack).
     std::vector<const LayerHemispherical*> hemispherical;
+    // What its preparation said, held until the band is taken when bands before it are still
+    // being stacked (any of them may fail first, and then nothing of this band is shown).
+    DeferredMessages messages;
     // Results.
     int rc = 0;
     std::string error; // shown by the calling thread
@@ -1555,6 +1559,20 @@ void RepeatBand(const MultiLayerBsdfResult& result, bool keepSystems, BandWork& 
     work.set->SetMatrix4(copy(from.GetMatrix4()));
 }
 
+// Hands on the messages held for a band: into the deferral bound to this thread, or out.
+void PassOn(DeferredMessages& held)
+{
+    if (held.Empty())
+        return;
+    if (DeferredMessages* outer = BoundDeferredMessages()) {
+        for (const DeferredMessages::Entry& entry : held.Entries())
+            outer->Add(entry);
+        held = DeferredMessages();
+        return;
+    }
+    held.Release();
+}
+
 std::vector<BandWork>& BandRing()
 {
     static std::vector<BandWork> ring;
@@ -1710,7 +1728,9 @@ int CalcMultiLayerBsdf(const std::vector<BsdfEngineLayer>& layers,
     // band slots bounds the bands in flight; no thread waits for others at fixed points. Debug
     // runs write their files in order on one thread.
     const int threads = settings.debugMode ? 1 : std::max(1, settings.threads);
-    const int slots = threads == 1 ? 1 : 2 * threads + 2;
+    // Four bands a thread: the thread that prepares them stacks one itself when the ring is full,
+    // and with fewer the others ran out of prepared bands meanwhile.
+    const int slots = threads == 1 ? 1 : 4 * threads + 2;
     auto& engines = WorkerEngines();
     if (engines.size() < static_cast<std::size_t>(threads))
         engines.resize(static_cast<std::size_t>(threads));
@@ -1733,12 +1753,19 @@ int CalcMultiLayerBsdf(const std::vector<BsdfEngineLayer>& layers,
     int outcome = 0;
 
     const auto& sink = services.systemSink;
+    // On several threads the system matrices go to the sink in parts on the run's threads when
+    // it takes them so (see BsdfEngineServices); a band slot is then prepared again only once
+    // every part has had the bands that use its matrices.
+    const int parts = threads > 1 && n > 1 && sink && services.systemSinkSize && services.systemSinkPart
+                          ? threads
+                          : 0;
     // The system matrices of the last band taken (a repeated band's are these), and their copy
     // when the slot that holds them is prepared again before a band after them is taken.
     const BsdfMatrixSet* lastSystem = nullptr;
     BsdfMatrixSet heldSystem;
     // Takes a stacked band's results; false (with the message shown) when the band failed.
     auto take = [&](BandWork& work) {
+        PassOn(work.messages);
         if (work.repeatsPrevious)
             RepeatBand(result, !sink, work);
         if (work.rc != 0) {
@@ -1748,7 +1775,7 @@ int CalcMultiLayerBsdf(const std::vector<BsdfEngineLayer>& layers,
         }
         if (!work.repeatsPrevious)
             lastSystem = &work.system.matrices;
-        if (sink)
+        if (sink && parts == 0)
             sink(result.wavelengths.size(), work.wavelength, *lastSystem);
         result.wavelengths.push_back(work.wavelength);
         result.T.push_back(work.T);
@@ -1800,6 +1827,7 @@ int CalcMultiLayerBsdf(const std::vector<BsdfEngineLayer>& layers,
         work.wavelength = w;
         work.rc = 0;
         work.error.clear();
+        work.messages = DeferredMessages();
         work.repeatsPrevious = reuse && havePrevious && !anyFile && inputs == previousInputs;
         previousInputs = std::move(inputs);
         havePrevious = true;
@@ -1807,10 +1835,12 @@ int CalcMultiLayerBsdf(const std::vector<BsdfEngineLayer>& layers,
             return 0;
         // Its stack will take the place of the slot's matrices while bands before it may still
         // repeat them.
-        if (sink && threads > 1 && lastSystem == &work.system.matrices) {
+        if (sink && threads > 1 && parts == 0 && lastSystem == &work.system.matrices) {
             lastSystem->CopyTo(heldSystem);
             lastSystem = &heldSystem;
         }
+        // On several threads its messages wait for its turn (see BandWork::messages).
+        const DeferredMessagesBinding held(threads > 1 ? &work.messages : BoundDeferredMessages());
         return PrepareBand(ctx, work, previousInputs, band, reuse, cache);
     };
 
@@ -1842,6 +1872,14 @@ int CalcMultiLayerBsdf(const std::vector<BsdfEngineLayer>& layers,
         int nextStorage = 0;
         bool quit = false;
         std::vector<std::thread> stackers;
+        // The sink in parts: the bands taken so far, per part the next band it is handed and
+        // whether a thread is handing it bands, per slot the slot whose system matrices its
+        // band has (a repeated band has its predecessor's) and the last band that uses them.
+        int published = 0;
+        std::vector<int> cursor;
+        std::vector<char> claimed;
+        std::vector<int> source, lastUser;
+        std::vector<std::vector<int>> sourcesOf; // per thread: the slots of the bands it hands over
         void Stop()
         {
             {
@@ -1857,6 +1895,55 @@ int CalcMultiLayerBsdf(const std::vector<BsdfEngineLayer>& layers,
         ~Pipeline() { Stop(); }
     } pipe;
     pipe.done.assign(static_cast<std::size_t>(slots), 0);
+    pipe.cursor.assign(static_cast<std::size_t>(parts), 0);
+    pipe.claimed.assign(static_cast<std::size_t>(parts), 0);
+    pipe.source.assign(static_cast<std::size_t>(slots), 0);
+    pipe.lastUser.assign(static_cast<std::size_t>(slots), -1);
+    // With the lock held: the bands every part has been handed; whether a part waits for bands
+    // and no thread hands them; whether band k's slot may be prepared.
+    auto handedToAll = [&] {
+        int least = pipe.published;
+        for (int c : pipe.cursor)
+            least = std::min(least, c);
+        return least;
+    };
+    auto partWaiting = [&] {
+        for (int p = 0; p < parts; ++p)
+            if (!pipe.claimed[static_cast<std::size_t>(p)] && pipe.cursor[static_cast<std::size_t>(p)] < pipe.published)
+                return true;
+        return false;
+    };
+    auto slotFree = [&](int k) {
+        return parts == 0 || pipe.lastUser[static_cast<std::size_t>(k % slots)] < handedToAll();
+    };
+    // Hands the bands taken so far to a part that waits for them; false when none does. Called
+    // and returning with the lock held.
+    pipe.sourcesOf.resize(static_cast<std::size_t>(threads));
+    auto runPart = [&](std::unique_lock<std::mutex>& lock, int thread) {
+        for (int p = 0; p < parts; ++p) {
+            const auto pu = static_cast<std::size_t>(p);
+            const int from = pipe.cursor[pu], to = pipe.published;
+            if (pipe.claimed[pu] || from >= to)
+                continue;
+            pipe.claimed[pu] = 1;
+            std::vector<int>& sources = pipe.sourcesOf[static_cast<std::size_t>(thread)];
+            sources.clear();
+            for (int j = from; j < to; ++j)
+                sources.push_back(pipe.source[static_cast<std::size_t>(j % slots)]);
+            lock.unlock();
+            for (int j = from; j < to; ++j)
+                services.systemSinkPart(static_cast<std::size_t>(j),
+                                        ring[static_cast<std::size_t>(sources[static_cast<std::size_t>(j - from)])]
+                                            .system.matrices,
+                                        p, parts);
+            lock.lock();
+            pipe.cursor[pu] = to;
+            pipe.claimed[pu] = 0;
+            pipe.stacked.notify_all();
+            return true;
+        }
+        return false;
+    };
     // The slots' storage missing at the start of the run (a process's first shaded runs) is
     // given by the stacking threads while this one prepares the first bands: the first touch of
     // that memory is shared out instead of falling on the thread that prepares every band.
@@ -1885,6 +1972,13 @@ int CalcMultiLayerBsdf(const std::vector<BsdfEngineLayer>& layers,
     // The stacking threads besides this one, which stacks a band too when it would wait. They
     // work on the caller's calculation state, as the caller does.
     CalcStateSet* const callerState = &CurrentCalcStateSet();
+    if (parts > 0)
+        services.systemSinkSize(N);
+    // Every way out stops and joins the stacking threads before the state they use here ends.
+    struct StopFirst {
+        Pipeline& pipe;
+        ~StopFirst() { pipe.Stop(); }
+    } stopFirst{pipe};
     for (int t = 1; t < threads; ++t)
         pipe.stackers.emplace_back([&, t] {
             const CalcStateBinding binding(callerState);
@@ -1908,9 +2002,12 @@ int CalcMultiLayerBsdf(const std::vector<BsdfEngineLayer>& layers,
                 int j = 0;
                 {
                     std::unique_lock<std::mutex> lock(pipe.mutex);
-                    pipe.prepared.wait(lock, [&] { return pipe.quit || !pipe.queue.empty(); });
-                    if (pipe.queue.empty())
+                    pipe.prepared.wait(lock, [&] { return pipe.quit || !pipe.queue.empty() || partWaiting(); });
+                    if (pipe.quit)
                         return;
+                    // The sink's parts first: they free the slots for the bands to come.
+                    if (runPart(lock, t) || pipe.queue.empty())
+                        continue;
                     j = pipe.queue.front();
                     pipe.queue.pop_front();
                 }
@@ -1941,7 +2038,21 @@ int CalcMultiLayerBsdf(const std::vector<BsdfEngineLayer>& layers,
             ++nextTake;
             taken = true;
         }
-        if (failure == 0 && nextPrepare < count && nextPrepare - nextTake < slots) {
+        if (taken && parts > 0) {
+            // The bands taken, for the parts: one thread wakes for them, the others find them
+            // when they look for work.
+            {
+                std::lock_guard<std::mutex> lock(pipe.mutex);
+                pipe.published = nextTake;
+            }
+            pipe.prepared.notify_one();
+        }
+        bool free = true;
+        if (parts > 0 && failure == 0 && nextPrepare < count) {
+            std::lock_guard<std::mutex> lock(pipe.mutex);
+            free = slotFree(nextPrepare);
+        }
+        if (failure == 0 && nextPrepare < count && nextPrepare - nextTake < slots && free) {
             if (nextPrepare < slotsUsed) {
                 // The slot's first band: its storage given here, or by the thread giving it.
                 if (claimStorage(nextPrepare)) {
@@ -1952,15 +2063,23 @@ int CalcMultiLayerBsdf(const std::vector<BsdfEngineLayer>& layers,
                 }
             }
             BandWork& work = slotOf(nextPrepare);
+            // A failure (or a Cancel) ends the run once the bands before it are taken, as on one
+            // thread: the first of them to fail is reported instead.
             failure = prepare(nextPrepare, work);
-            if (failure == -1 && theProgressDlg && theProgressDlg->IsCancelled())
-                return -1;
             if (failure != 0)
-                continue; // the bands before it are still taken
+                continue;
             {
                 std::lock_guard<std::mutex> lock(pipe.mutex);
+                const auto s = static_cast<std::size_t>(nextPrepare % slots);
+                if (parts > 0) {
+                    const int from = work.repeatsPrevious ? pipe.source[static_cast<std::size_t>((nextPrepare - 1) % slots)]
+                                                          : static_cast<int>(s);
+                    pipe.source[s] = from;
+                    pipe.lastUser[s] = nextPrepare;
+                    pipe.lastUser[static_cast<std::size_t>(from)] = nextPrepare;
+                }
                 if (work.repeatsPrevious)
-                    pipe.done[static_cast<std::size_t>(nextPrepare % slots)] = 1;
+                    pipe.done[s] = 1;
                 else
                     pipe.queue.push_back(nextPrepare);
             }
@@ -1969,11 +2088,19 @@ int CalcMultiLayerBsdf(const std::vector<BsdfEngineLayer>& layers,
             ++nextPrepare;
             continue;
         }
-        if (nextTake >= nextPrepare)
-            break; // a failed preparation, and every band before it taken
+        if (nextTake >= nextPrepare && failure != 0) {
+            // A failed preparation, and every band before it taken: its messages now.
+            PassOn(slotOf(nextPrepare).messages);
+            break;
+        }
         if (!taken) {
             std::unique_lock<std::mutex> lock(pipe.mutex);
-            if (!pipe.done[static_cast<std::size_t>(nextTake % slots)] && !pipe.queue.empty()) {
+            const auto nextDone = [&] {
+                return nextTake < nextPrepare && pipe.done[static_cast<std::size_t>(nextTake % slots)] != 0;
+            };
+            if (runPart(lock, 0))
+                continue;
+            if (!nextDone() && !pipe.queue.empty()) {
                 const int j = pipe.queue.front();
                 pipe.queue.pop_front();
                 lock.unlock();
@@ -1982,8 +2109,19 @@ int CalcMultiLayerBsdf(const std::vector<BsdfEngineLayer>& layers,
                 pipe.done[static_cast<std::size_t>(j % slots)] = 1;
                 continue;
             }
-            pipe.stacked.wait(lock, [&] { return pipe.done[static_cast<std::size_t>(nextTake % slots)] != 0; });
+            // A band stacked, a part's bands to hand over or a slot free again.
+            pipe.stacked.wait(lock, [&] {
+                return nextDone() || partWaiting() ||
+                       (failure == 0 && nextPrepare < count && nextPrepare - nextTake < slots && slotFree(nextPrepare));
+            });
         }
+    }
+    if (parts > 0 && failure == 0) {
+        // Every band to every part before the run ends.
+        std::unique_lock<std::mutex> lock(pipe.mutex);
+        while (handedToAll() < count)
+            if (!runPart(lock, 0))
+                pipe.stacked.wait(lock, [&] { return handedToAll() >= count || partWaiting(); });
     }
     return failure;
 }

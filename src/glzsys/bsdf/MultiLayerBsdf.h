@@ -83,6 +83,14 @@ struct BsdfEngineServices {
     // calling thread, instead of into MultiLayerBsdfResult::systems (which stays empty): a run
     // then keeps no N x N matrices per wavelength.
     std::function<void(std::size_t index, double wavelength, const BsdfMatrixSet& matrices)> systemSink;
+    // With these as well, a run of several layers on several threads hands its system matrices
+    // over in parts on any of its threads instead: systemSinkSize(patches) first, on the calling
+    // thread, then systemSinkPart(index, matrices, part, parts) for every wavelength and each
+    // part in [0, parts), where a part's calls come one at a time in wavelength order and
+    // different parts' at the same time. Every part of every wavelength has been handed over
+    // when the run returns 0.
+    std::function<void(int patches)> systemSinkSize;
+    std::function<void(std::size_t index, const BsdfMatrixSet& matrices, int part, int parts)> systemSinkPart;
 };
 
 // The system's matrices at one wavelength.

@@ -11,6 +11,7 @@
 
 #include "base/IniFile.h"
 #include "base/MessageRoutines.h"
+#include "base/ParallelFor.h"
 #include "base/Preferences.h"
 #include "base/ProgressDlg.h"
 #include "base/RunningProgram.h"
@@ -369,22 +370,31 @@ void CalcMultiPaneSpectra() {
   }
 }
 
-bool WeightedSpectralAverage(const char* weighting, const double* values, float& result, bool stopOnError) {
+SpectralAverageOutcome ComputeWeightedSpectralAverage(const char* weighting, const double* values) {
   const OpticsContext& context = TheOpticsContext();
   const SpectralArrays& block = Block();
-  double average = 0;
-  std::int32_t errorFlag = 0;
-  std::string errorText;
+  SpectralAverageOutcome outcome;
   Averaging().WeightedAverage(context.standardsFolder, context.standardsFileName, weighting,
-                              ResultPoints(block.WavelengthOut), ResultPoints(values), average, errorFlag, errorText);
-  if (errorFlag == 0) {
-    result = static_cast<float>(average);
+                              ResultPoints(block.WavelengthOut), ResultPoints(values), outcome.average,
+                              outcome.errorFlag, outcome.errorText);
+  return outcome;
+}
+
+bool TakeWeightedSpectralAverage(const SpectralAverageOutcome& outcome, const char* weighting, float& result,
+                                 bool stopOnError) {
+  if (outcome.errorFlag == 0) {
+    result = static_cast<float>(outcome.average);
     return true;
   }
-  ReportSpectralError(TrimComponentError(errorText));
+  ReportSpectralError(TrimComponentError(outcome.errorText));
   result = -1.0f;
   if (stopOnError) throw OpticsCalculationStop(std::string("averaging with ") + weighting);
   return false;
+}
+
+bool WeightedSpectralAverage(const char* weighting, const double* values, float& result, bool stopOnError) {
+  return TakeWeightedSpectralAverage(ComputeWeightedSpectralAverage(weighting, values), weighting, result,
+                                     stopOnError);
 }
 
 bool AverageFloatSpectrum(const char* weighting, const float* values, float& result, bool stopOnError) {
@@ -458,25 +468,34 @@ int CalcDominantWavelength(const double* values, float& wavelength, float& purit
 namespace {
 
 // The weighted average is linear in the spectrum's values: each result wavelength's share of it
-// is the average of a spectrum that is 1 there and 0 elsewhere. False when the averaging refuses
-// such a spectrum (the element-by-element path then reports why).
+// is the average of a spectrum that is 1 there and 0 elsewhere, each found on its own (on up to
+// threads threads). False when the averaging refuses such a spectrum (the element-by-element
+// path then reports why).
 bool SpectralAverageWeights(const char* weighting, std::span<const double> wavelengths, std::size_t count,
-                            std::vector<double>& weights) {
+                            std::vector<double>& weights, int threads = 1) {
   const OpticsContext& context = TheOpticsContext();
-  std::vector<double> unit(wavelengths.size(), 0.0);
+  orvanta::Orvanta& averaging = Averaging();
+  const std::size_t shares = std::min(count, wavelengths.size());
   weights.assign(count, 0.0);
-  for (std::size_t w = 0; w < count && w < unit.size(); ++w) {
+  std::vector<std::vector<double>> units(static_cast<std::size_t>(ParallelThreads(static_cast<int>(shares), threads)),
+                                         std::vector<double>(wavelengths.size(), 0.0));
+  std::vector<char> refused(shares, 0);
+  ParallelFor(static_cast<int>(shares), threads, [&](int index, int slot) {
+    const auto w = static_cast<std::size_t>(index);
+    std::vector<double>& unit = units[static_cast<std::size_t>(slot)];
     unit[w] = 1.0;
     std::int32_t errorFlag = 0;
     std::string errorText;
     double share = 0.0;
-    Averaging().WeightedAverage(context.standardsFolder, context.standardsFileName, weighting, wavelengths, unit,
-                                share, errorFlag, errorText);
+    averaging.WeightedAverage(context.standardsFolder, context.standardsFileName, weighting, wavelengths, unit, share,
+                              errorFlag, errorText);
     unit[w] = 0.0;
-    if (errorFlag != 0 || !std::isfinite(share)) return false;
-    weights[w] = share;
-  }
-  return true;
+    if (errorFlag != 0 || !std::isfinite(share))
+      refused[w] = 1;
+    else
+      weights[w] = share;
+  });
+  return std::find(refused.begin(), refused.end(), 1) == refused.end();
 }
 
 }  // namespace
@@ -535,11 +554,11 @@ void AverageBsdfMatrices(const std::vector<const BsdfMatrixSet*>& perWavelength,
   if (theProgressDlg && !wasVisible) theProgressDlg->Hide();
 }
 
-bool BsdfMatrixAverage::Begin(const char* weighting, const std::vector<double>& wavelengths) {
+bool BsdfMatrixAverage::Begin(const char* weighting, const std::vector<double>& wavelengths, int threads) {
   const std::size_t count = std::min<std::size_t>(wavelengths.size(), kF4MaxWavelengths);
   sums_ = BsdfMatrixSet();
   return count > 0 && SpectralAverageWeights(weighting, std::span<const double>(wavelengths.data(), count), count,
-                                             weights_);
+                                             weights_, threads);
 }
 
 void BsdfMatrixAverage::Add(std::size_t index, const BsdfMatrixSet& matrices) {
@@ -639,6 +658,43 @@ void BsdfMatrixAverage::AddToBoth(std::size_t index, const BsdfMatrixSet& matric
     } else if (!AllFiniteValues(from, size)) {
       AddWeighted(x.Data(), from, size, a);
       AddWeighted(y.Data(), from, size, b);
+    }
+  }
+}
+
+void BsdfMatrixAverage::Size(int rows, int columns) {
+  for (DenseMatrix* sum : {&sums_.Tf, &sums_.Tb, &sums_.Rf, &sums_.Rb})
+    if (sum->Rows() != rows || sum->Columns() != columns || !sum->HasStorage()) sum->Resize(rows, columns);
+}
+
+void BsdfMatrixAverage::AddPartToBoth(std::size_t index, const BsdfMatrixSet& matrices, BsdfMatrixAverage& first,
+                                      BsdfMatrixAverage& second, int part, int parts) {
+  const bool inFirst = index < first.weights_.size(), inSecond = index < second.weights_.size();
+  const double a = inFirst ? first.weights_[index] : 0.0, b = inSecond ? second.weights_[index] : 0.0;
+  DenseMatrix BsdfMatrixSet::*const members[] = {&BsdfMatrixSet::Tf, &BsdfMatrixSet::Tb, &BsdfMatrixSet::Rf,
+                                                  &BsdfMatrixSet::Rb};
+  for (DenseMatrix BsdfMatrixSet::*member : members) {
+    const DenseMatrix& m = matrices.*member;
+    const std::size_t size = static_cast<std::size_t>(m.Rows()) * static_cast<std::size_t>(m.Columns());
+    const std::size_t begin = size * static_cast<std::size_t>(part) / static_cast<std::size_t>(parts);
+    const std::size_t end = size * static_cast<std::size_t>(part + 1) / static_cast<std::size_t>(parts);
+    const double* from = m.Data() + begin;
+    const std::size_t n = end - begin;
+    double* x = (first.sums_.*member).Data() + begin;
+    double* y = (second.sums_.*member).Data() + begin;
+    // As AddToBoth, element by element: a weight of 0 adds nothing unless a value is not a
+    // finite number; a wavelength past an average's weights adds nothing to it.
+    if (inFirst && inSecond && a != 0.0 && b != 0.0) {
+      AddWeightedTwice(x, y, from, n, a, b);
+      continue;
+    }
+    if (inFirst && a != 0.0) {
+      if (!AddWeightedFinite(x, from, n, a) && inSecond) AddWeighted(y, from, n, b);
+    } else if (inSecond && b != 0.0) {
+      if (!AddWeightedFinite(y, from, n, b) && inFirst) AddWeighted(x, from, n, a);
+    } else if ((inFirst || inSecond) && !AllFiniteValues(from, n)) {
+      if (inFirst) AddWeighted(x, from, n, a);
+      if (inSecond) AddWeighted(y, from, n, b);
     }
   }
 }

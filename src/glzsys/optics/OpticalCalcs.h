@@ -140,6 +140,17 @@ void CalcSystemColour(F4GlzSysRecord& system, const SpectralArrays& block);
 // a single. On an error: the report, result -1, and with stopOnError the calculation stops.
 bool WeightedSpectralAverage(const char* weighting, const double* values, float& result,
                              bool stopOnError);
+// WeightedSpectralAverage in two steps, for averages worked out on several threads at once and
+// taken in their order on one: the component's outcome, with nothing reported (the averaging
+// component must be set), then its result and report as WeightedSpectralAverage gives them.
+struct SpectralAverageOutcome {
+  double average = 0;
+  std::int32_t errorFlag = 0;
+  std::string errorText;
+};
+SpectralAverageOutcome ComputeWeightedSpectralAverage(const char* weighting, const double* values);
+bool TakeWeightedSpectralAverage(const SpectralAverageOutcome& outcome, const char* weighting, float& result,
+                                 bool stopOnError);
 // The same for a single-precision spectrum.
 bool AverageFloatSpectrum(const char* weighting, const float* values, float& result,
                           bool stopOnError);
@@ -165,11 +176,18 @@ void AverageBsdfMatrices(const std::vector<const BsdfMatrixSet*>& perWavelength,
 // matrices then reports the fault.
 class BsdfMatrixAverage {
 public:
-  bool Begin(const char* weighting, const std::vector<double>& wavelengths);
+  // The weights of the wavelengths are found on up to threads threads.
+  bool Begin(const char* weighting, const std::vector<double>& wavelengths, int threads = 1);
   void Add(std::size_t index, const BsdfMatrixSet& matrices);
   // first.Add and second.Add in one pass over the matrices, with the same sums.
   static void AddToBoth(std::size_t index, const BsdfMatrixSet& matrices, BsdfMatrixAverage& first,
                         BsdfMatrixAverage& second);
+  // AddToBoth in parts, for matrices added on several threads: Size(rows, columns) on both
+  // first, then AddPartToBoth for each part of parts (the same share of every matrix's
+  // elements); every element gets the sums AddToBoth gives it, whatever the parts.
+  void Size(int rows, int columns);
+  static void AddPartToBoth(std::size_t index, const BsdfMatrixSet& matrices, BsdfMatrixAverage& first,
+                            BsdfMatrixAverage& second, int part, int parts);
   bool Finish(BsdfMatrixSet& result) const;
 
 private:

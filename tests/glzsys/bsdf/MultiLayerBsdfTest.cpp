@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <mutex>
 #include <numeric>
 
 #include <Eigen/Core>
@@ -826,6 +828,182 @@ TEST_F(MultiLayerBsdfTest, StackErrorOfAnEarlyBandStopsTheRunThereOnEveryThreadC
         const std::vector<std::string> messages = ui.Messages();
         ASSERT_EQ(messages.size(), 1u) << threads;
         EXPECT_NE(messages[0].find("at wavelength 0.500"), std::string::npos) << messages[0];
+    }
+}
+
+// Bands that fail in several places and in several ways: glasses that face each other as
+// mirrors (no stack solution), a shade device that refuses its inputs and a glass whose angular
+// model fails (both at their preparation). Whatever the thread count, the run stops at the
+// first failing band in wavelength order with its code and its messages alone, keeping the
+// bands before it; what later bands would have said is never shown.
+TEST_F(MultiLayerBsdfTest, TheFirstFailingBandAloneIsReportedOnEveryThreadCount)
+{
+    std::vector<double> grid;
+    for (int k = 0; k < 30; ++k)
+        grid.push_back(0.3 + 0.05 * k);
+    struct Case {
+        const char* name;
+        std::vector<int> mirrors, device, model; // the failing bands of each kind
+        int first;                               // the band that stops the run
+        int rc;
+        std::size_t messages; // the glass model's failure says why, then where
+    };
+    const std::vector<Case> cases = {
+        {"a stack failure before the device's", {5}, {9, 14}, {}, 5, -1, 1},
+        {"a stack failure before the glass model's", {3, 4}, {}, {6, 20}, 3, -1, 1},
+        {"the device's failure before stack failures", {10, 11, 22}, {7}, {}, 7, 211, 1},
+        {"the glass model's failure before the device's", {}, {12, 25}, {2}, 2, -1, 2},
+        {"stack failures only", {8, 13, 21}, {}, {}, 8, -1, 1},
+        {"the first band's stack, every kind after it", {0, 17}, {1, 5}, {3}, 0, -1, 1},
+        {"the device's failures only, the last band among them", {}, {16, 18, 29}, {}, 16, 211, 1},
+    };
+    const auto at = [&](const std::vector<int>& bands, double w) {
+        return std::any_of(bands.begin(), bands.end(),
+                           [&](int b) { return std::abs(grid[static_cast<std::size_t>(b)] - w) < 1e-9; });
+    };
+    const std::vector<BsdfEngineLayer> layers = {
+        SpectralLayer(kBsdfLayerSpecular, 1, grid, 0.2, true, 0.02),
+        SpectralLayer(kBsdfLayerSpecular, 2, grid, -0.1, true, 0.01),
+        SpectralLayer(kBsdfLayerVenetian, 3, grid, 0.3, true, 0.0)};
+    for (const Case& c : cases) {
+        SetGlassAngularRoutine([&](long, double angle, double w, double T0, double Rf0, double Rb0, double,
+                                   double, GlassAngularValues& out) {
+            if (at(c.model, w)) {
+                out = {0.0, 0.0, 0.0, -1.0};
+                return false;
+            }
+            out = at(c.mirrors, w) ? GlassAngularValues{0.0, 1.0, 1.0, 1e-6} : AngularOf(T0, Rf0, Rb0, angle);
+            return true;
+        });
+        const FunctionShadeDevice::Calculation scattering = ScatteringDevice();
+        TheShadeDeviceTable().Clear();
+        TheShadeDeviceTable().SetDevice(
+            2, std::make_unique<FunctionShadeDevice>(
+                   7, [&](const AngleBasis& basis, const ShadeBandInput& in, BsdfMatrixSet& out, ShadeInfrared& ir) {
+                       return at(c.device, in.wavelength) ? 211 : scattering(basis, in, out, ir);
+                   }));
+        MultiLayerBsdfResult one;
+        std::vector<std::string> oneMessages;
+        for (int threads : {1, 2, 8}) {
+            const std::string what = std::string(c.name) + ", " + std::to_string(threads) + " threads";
+            settings.threads = threads;
+            ui.Clear();
+            MultiLayerBsdfResult result;
+            EXPECT_EQ(CalcMultiLayerBsdf(layers, settings, services, result), c.rc) << what;
+            const std::vector<std::string> messages = ui.Messages();
+            ASSERT_EQ(messages.size(), c.messages) << what << ": " << ::testing::PrintToString(messages);
+            ASSERT_EQ(result.wavelengths.size(), static_cast<std::size_t>(c.first)) << what;
+            char wavelength[32];
+            std::snprintf(wavelength, sizeof wavelength, "%.3f", grid[static_cast<std::size_t>(c.first)]);
+            EXPECT_NE(messages.back().find(wavelength), std::string::npos) << what << ": " << messages.back();
+            if (threads == 1) {
+                one = std::move(result);
+                oneMessages = messages;
+                continue;
+            }
+            EXPECT_EQ(messages, oneMessages) << what;
+            ExpectSameResults(one, result, 0.0, what);
+        }
+    }
+}
+
+// A sink that takes the system matrices in parts on the run's threads gets, element by
+// element, the sums a sink on one thread forms: every part every wavelength once, in wavelength
+// order, never two calls of one part at a time, also with long stretches of repeated bands
+// (more than the run's band slots) and on fewer threads than parts.
+TEST_F(MultiLayerBsdfTest, ASinkInPartsSumsWhatTheOneThreadSinkSums)
+{
+    std::vector<double> grid;
+    for (int k = 0; k < 60; ++k)
+        grid.push_back(0.3 + 2.2 * k / 59.0);
+    // Glass whose spectrum is flat from 0.9 micrometres on (or only between 0.9 and 1.6): the
+    // bands there repeat the first of them.
+    auto glass = [&](long id, double slope, double flatUpTo) {
+        BsdfEngineLayer layer = SpectralLayer(kBsdfLayerSpecular, id, grid, slope, true, 0.0);
+        for (std::size_t k = 0; k < grid.size(); ++k)
+            if (grid[k] >= 0.9 && grid[k] <= flatUpTo)
+                layer.T[k] = layer.T[static_cast<std::size_t>(std::find_if(grid.begin(), grid.end(),
+                                                                          [](double w) { return w >= 0.9; }) -
+                                                             grid.begin())];
+        return layer;
+    };
+    BsdfEngineLayer shade = Layer(kBsdfLayerVenetian, 3);
+    shade.wavelengths = {0.3, 2.5};
+    shade.T = {0.3, 0.3}, shade.Rf = {0.4, 0.4}, shade.Rb = {0.35, 0.35};
+    struct Sums {
+        std::vector<double> of[4];
+    };
+    const auto weight = [](std::size_t index) { return 1.0 / (3.0 + static_cast<double>(index)); };
+    const auto add = [&](Sums& sums, std::size_t index, const BsdfMatrixSet& m, int part, int parts) {
+        const DenseMatrix* members[4] = {&m.Tf, &m.Tb, &m.Rf, &m.Rb};
+        for (int d = 0; d < 4; ++d) {
+            const auto size = static_cast<std::size_t>(members[d]->Rows() * members[d]->Columns());
+            std::vector<double>& to = sums.of[d];
+            to.resize(size, 0.0);
+            const std::size_t begin = size * static_cast<std::size_t>(part) / static_cast<std::size_t>(parts);
+            const std::size_t end = size * static_cast<std::size_t>(part + 1) / static_cast<std::size_t>(parts);
+            for (std::size_t k = begin; k < end; ++k)
+                to[k] += weight(index) * members[d]->Data()[k];
+        }
+    };
+    for (const double flatUpTo : {2.5, 1.6}) {
+        const std::vector<BsdfEngineLayer> layers = {glass(1, 0.2, flatUpTo), glass(2, -0.1, flatUpTo), shade};
+        TheShadeDeviceTable().Clear();
+        TheShadeDeviceTable().SetDevice(2, std::make_unique<FunctionShadeDevice>(9, ScatteringDevice()));
+        settings.threads = 1;
+        Sums one;
+        BsdfEngineServices whole = services;
+        whole.systemSink = [&](std::size_t index, double, const BsdfMatrixSet& m) { add(one, index, m, 0, 1); };
+        MultiLayerBsdfResult reference;
+        ASSERT_EQ(CalcMultiLayerBsdf(layers, settings, whole, reference), 0);
+        ASSERT_EQ(reference.wavelengths.size(), grid.size());
+        for (int threads : {2, 3, 8}) {
+            const std::string what = std::to_string(threads) + " threads, flat up to " + std::to_string(flatUpTo);
+            settings.threads = threads;
+            Sums many;
+            std::mutex mutex;
+            std::vector<std::vector<std::size_t>> calls;
+            std::vector<int> inside;
+            int sized = 0, wholeCalls = 0, overlaps = 0;
+            BsdfEngineServices inParts = services;
+            inParts.systemSink = [&](std::size_t, double, const BsdfMatrixSet&) { ++wholeCalls; };
+            inParts.systemSinkSize = [&](int patches) {
+                ++sized;
+                EXPECT_EQ(patches, reference.basis.patchTotal);
+            };
+            inParts.systemSinkPart = [&](std::size_t index, const BsdfMatrixSet& m, int part, int parts) {
+                {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    if (calls.empty()) {
+                        calls.resize(static_cast<std::size_t>(parts));
+                        inside.assign(static_cast<std::size_t>(parts), 0);
+                        for (auto& d : many.of)
+                            d.assign(static_cast<std::size_t>(m.Tf.Rows() * m.Tf.Columns()), 0.0);
+                    }
+                    calls[static_cast<std::size_t>(part)].push_back(index);
+                    if (inside[static_cast<std::size_t>(part)]++ != 0)
+                        ++overlaps;
+                }
+                add(many, index, m, part, parts);
+                std::lock_guard<std::mutex> lock(mutex);
+                --inside[static_cast<std::size_t>(part)];
+            };
+            MultiLayerBsdfResult result;
+            ASSERT_EQ(CalcMultiLayerBsdf(layers, settings, inParts, result), 0) << what;
+            EXPECT_EQ(sized, 1) << what;
+            EXPECT_EQ(wholeCalls, 0) << what;
+            EXPECT_EQ(overlaps, 0) << what;
+            ASSERT_GT(calls.size(), 1u) << what;
+            std::vector<std::size_t> every(grid.size());
+            std::iota(every.begin(), every.end(), std::size_t{0});
+            for (const auto& part : calls)
+                EXPECT_EQ(part, every) << what;
+            for (int d = 0; d < 4; ++d)
+                EXPECT_TRUE(many.of[d] == one.of[d]) << what << ", matrix " << d;
+            EXPECT_EQ(result.wavelengths, reference.wavelengths) << what;
+            EXPECT_EQ(result.T, reference.T) << what;
+            EXPECT_EQ(result.Rb, reference.Rb) << what;
+        }
     }
 }
 

@@ -516,9 +516,11 @@ TEST_F(OpticsTest, BsdfMatricesAverageAsEachElementsSpectrum) {
   TheOpticsContext().orvanta = nullptr;
 }
 
-// Both averages of a run summed in one pass give what each gives alone, also when a value is
-// not a finite number at a wavelength that one weighting leaves out, that both count, in the
-// last element of a matrix, or when the wavelength is past the grid.
+// Both averages of a run summed in one pass give what each gives alone, and so do they summed
+// in parts of the elements (parts of one element, of uneven sizes, empty ones) with their
+// weights found on several threads, also when a
+// value is not a finite number at a wavelength that one weighting leaves out, that both count,
+// in the last element of a matrix, or when the wavelength is past the grid.
 TEST_F(OpticsTest, BsdfMatrixAveragesSummedTogetherGiveWhatEachGivesAlone) {
   sys.ClearGlass(0, 3.0, 3);
   sys.Point(1);
@@ -562,8 +564,23 @@ TEST_F(OpticsTest, BsdfMatrixAveragesSummedTogetherGiveWhatEachGivesAlone) {
       solarAlone.Add(static_cast<std::size_t>(w), sets[w]);
       visibleAlone.Add(static_cast<std::size_t>(w), sets[w]);
     }
-    const std::pair<const BsdfMatrixAverage*, const BsdfMatrixAverage*> pairs[] = {{&solar, &solarAlone},
-                                                                                  {&visible, &visibleAlone}};
+    std::vector<std::pair<const BsdfMatrixAverage*, const BsdfMatrixAverage*>> pairs = {{&solar, &solarAlone},
+                                                                                       {&visible, &visibleAlone}};
+    std::vector<BsdfMatrixAverage> inParts(8);
+    const int partCounts[] = {1, 4, 9, 12};
+    for (int k = 0; k < 4; ++k) {
+      BsdfMatrixAverage& s = inParts[2 * k];
+      BsdfMatrixAverage& v = inParts[2 * k + 1];
+      // Their weights found on 1 to 4 threads.
+      ASSERT_TRUE(s.Begin("Solar", wavelengths, 1 + k) && v.Begin("Photopic", wavelengths, 1 + k));
+      s.Size(3, 3);
+      v.Size(3, 3);
+      for (int w = 0; w < handed; ++w)
+        for (int part = 0; part < partCounts[k]; ++part)
+          BsdfMatrixAverage::AddPartToBoth(static_cast<std::size_t>(w), sets[w], s, v, part, partCounts[k]);
+      pairs.push_back({&s, &solarAlone});
+      pairs.push_back({&v, &visibleAlone});
+    }
     for (const auto& [together, alone] : pairs) {
       BsdfMatrixSet x, y;
       const bool finished = together->Finish(x);
