@@ -377,6 +377,24 @@ void GapValues(std::vector<fenrik::dao::DaoVariant>& values, const F4GlzSysRecor
   values.emplace_back(static_cast<float>(r.GapKeffNoPillar[k]));
 }
 
+// A system's shading-layer rows, opened at its first shading layer, each written with its layer.
+class ShadeRowWriter {
+ public:
+  explicit ShadeRowWriter(CGlzSysRS& row) : row_(row), shades_(row.m_pDatabase) {}
+  void Write(const F4GlzSysRecord& r, int i) {
+    if (!open_) {
+      OpenOnParent(shades_, row_.m_ID);
+      open_ = true;
+    }
+    if (shades_.FindIndex(row_.m_ID, i, false)) WriteShadeRow(shades_, r, i, shades_.m_ID);
+  }
+
+ private:
+  CGlzSysRS& row_;
+  CShadeListRS shades_;
+  bool open_ = false;
+};
+
 // The rows of a system whose rows are all there and plain, each written by one statement that
 // finds it by its keys (a layer as a glass layer, else as a shading layer); false at the first row
 // that is not (missing, or holding what the recordsets would write back too), the rows before it
@@ -384,8 +402,7 @@ void GapValues(std::vector<fenrik::dao::DaoVariant>& values, const F4GlzSysRecor
 bool WriteLayerRowsByKey(CGlzSysRS& row, const F4GlzSysRecord& r, fenrik::dao::DaoKeyedRows& layers,
                          fenrik::dao::DaoKeyedRows& gaps, std::vector<float>* layerAbsSol) {
   const int n = LayerCount(r);
-  CShadeListRS shades(row.m_pDatabase);
-  bool shadesOpen = false;
+  ShadeRowWriter shades(row);
   thread_local std::vector<fenrik::dao::DaoVariant> values;
   for (int i = 0; i < n; ++i) {
     const auto k = static_cast<std::size_t>(i);
@@ -398,13 +415,7 @@ bool WriteLayerRowsByKey(CGlzSysRS& row, const F4GlzSysRecord& r, fenrik::dao::D
         return false;
     }
     if (layerAbsSol) layerAbsSol->push_back(values[shade ? 0 : 1].AsSingle());
-    if (shade) {
-      if (!shadesOpen) {
-        OpenOnParent(shades, row.m_ID);
-        shadesOpen = true;
-      }
-      if (shades.FindIndex(row.m_ID, i, false)) WriteShadeRow(shades, r, i, shades.m_ID);
-    }
+    if (shade) shades.Write(r, i);
     if (i + 1 < n) {
       GapValues(values, r, k);
       if (!gaps.UpdateFirst({row.m_ID}, kGIndex, i + 1, kGapHolds, kGapWritten, values)) return false;
@@ -450,8 +461,7 @@ bool WriteLayerRowsKeyed(CGlzSysRS& row, const F4GlzSysRecord& r, std::vector<fl
     if (!WritesOnlyMarked(*layer, kLayerColumns) || (gap && !WritesOnlyMarked(*gap, kGapColumns))) return false;
     targets.push_back({layer, gap});
   }
-  CShadeListRS shades(db);
-  bool shadesOpen = false;
+  ShadeRowWriter shades(row);
   std::vector<DaoVariant> values;
   for (std::size_t k = 0; k < targets.size(); ++k) {
     const int i = static_cast<int>(k);
@@ -459,13 +469,7 @@ bool WriteLayerRowsKeyed(CGlzSysRS& row, const F4GlzSysRecord& r, std::vector<fl
     LayerValues(values, r, k, shade);
     layers.Update(targets[k].layer->rowid, shade ? kShadeColumns : kGlassColumns, values);
     if (layerAbsSol) layerAbsSol->push_back(values[shade ? 0 : 1].AsSingle());
-    if (shade) {
-      if (!shadesOpen) {
-        OpenOnParent(shades, row.m_ID);
-        shadesOpen = true;
-      }
-      if (shades.FindIndex(row.m_ID, i, false)) WriteShadeRow(shades, r, i, shades.m_ID);
-    }
+    if (shade) shades.Write(r, i);
     if (targets[k].gap) {
       GapValues(values, r, k);
       gaps.Update(targets[k].gap->rowid, kGapWritten, values);
