@@ -108,6 +108,9 @@ class CF5Set : public CF5ListDaoRecordset, public WindowFields, public Condensat
   long GetGlzSysID(int lite);
   // 0 when a row is missing, 2 for a mullion, else 1; both outputs -1 first.
   int GetFrameGlzSysIDs(int section, long& first, long& second);
+  // The glazing system of the lite's base-state row (nothing when it has none), read once while
+  // the table GlzSysList is unchanged inside a transaction.
+  std::optional<std::int32_t> BaseLiteSystem(int lite);
   int GetStoredNumDividers(int lite, bool vertical);
   int GetNumDividers(int lite, bool vertical);
   // The count of one direction that GetNumDividers gives for a stored count.
@@ -351,6 +354,28 @@ class CF5Set : public CF5ListDaoRecordset, public WindowFields, public Condensat
   void SetShortColumn(std::int16_t& member, std::int16_t value);
   std::int32_t LargestID();
 };
+
+// While one lives on a thread, db is read there inside one read transaction of a read-only
+// connection (a bulk run's worker): nothing but a refused write of this thread can change what it
+// reads, so what a window's reading keeps under the stamp of a table (WindowReadStamp) serves
+// until the transaction ends.
+class WindowReadingScope {
+ public:
+  explicit WindowReadingScope(fenrik::dao::DaoDatabase& db);
+  WindowReadingScope(const WindowReadingScope&) = delete;
+  WindowReadingScope& operator=(const WindowReadingScope&) = delete;
+
+ private:
+  friend std::optional<fenrik::dao::DaoTableStamp> WindowReadStamp(fenrik::dao::DaoDatabase* db, const char* table);
+  fenrik::dao::DaoDatabase* db_;
+  std::uint64_t serial_;
+  ThreadBinding<WindowReadingScope> bound_{this};
+};
+
+// The stamp of table on db that what was read of it is kept under: DaoDatabase::TableStamp, or
+// inside a WindowReadingScope of db one of its transaction and of the writes refused so far.
+// Null when neither says the rows are unchanged.
+std::optional<fenrik::dao::DaoTableStamp> WindowReadStamp(fenrik::dao::DaoDatabase* db, const char* table);
 
 // While one lives on a thread, what a window's reading there asks of a frame or divider record
 // (whether it is there, its projected width) is kept per record and read once: a run over many
