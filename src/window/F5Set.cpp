@@ -1,7 +1,6 @@
 #include "window/F5Set.h"
 
 #include <algorithm>
-#include <atomic>
 #include <optional>
 #include <string>
 #include <utility>
@@ -171,27 +170,9 @@ long CF5Set::GetGlzSysID(int lite) {
   return list.SelectEntry(m_ID, lite, m_ChromicsIndex) ? list.m_GlzSysID : 0;
 }
 
-WindowReadingScope::WindowReadingScope(fenrik::dao::DaoDatabase& db) : db_(&db) {
-  static std::atomic<std::uint64_t> serials{0};
-  serial_ = ++serials;
-}
-
-std::optional<fenrik::dao::DaoTableStamp> WindowReadStamp(fenrik::dao::DaoDatabase* db, const char* table) {
-  if (!db) return std::nullopt;
-  if (std::optional<fenrik::dao::DaoTableStamp> stamp = db->TableStamp(table)) return stamp;
-  const WindowReadingScope* reading = ThreadBinding<WindowReadingScope>::Current();
-  if (!reading || reading->db_ != db) return std::nullopt;
-  // Marked apart from the stamps of the connection's own transactions.
-  fenrik::dao::DaoTableStamp stamp;
-  stamp.transaction = reading->serial_ | (std::uint64_t{1} << 63);
-  stamp.others = db->RefusedWrites();
-  stamp.otherChanges = -1;
-  return stamp;
-}
-
 std::optional<std::int32_t> CF5Set::BaseLiteSystem(int lite) {
   // The lites' systems read before serve while nothing has written the table since.
-  const std::optional<fenrik::dao::DaoTableStamp> stamp = WindowReadStamp(m_pDatabase, "GlzSysList");
+  const std::optional<fenrik::dao::DaoTableStamp> stamp = ReadingTableStamp(m_pDatabase, "GlzSysList");
   if (!stamp || m_baseLiteSystems.stamp != stamp || m_baseLiteSystems.window != m_ID)
     m_baseLiteSystems = {stamp, m_ID, {}};
   std::optional<std::int32_t>* held =
@@ -238,7 +219,7 @@ std::pair<int, int> StoredDividerCounts(fenrik::dao::DaoDatabase* db, std::int32
 }  // namespace
 
 std::pair<int, int> CF5Set::StoredDividerCounts(int lite) {
-  const std::optional<fenrik::dao::DaoTableStamp> stamp = WindowReadStamp(m_pDatabase, "DividerList");
+  const std::optional<fenrik::dao::DaoTableStamp> stamp = ReadingTableStamp(m_pDatabase, "DividerList");
   if (!stamp) return ::StoredDividerCounts(m_pDatabase, m_ID, lite);
   std::erase_if(m_storedDividers, [&](const StoredDividerRow& r) { return r.stamp != *stamp || r.window != m_ID; });
   for (const StoredDividerRow& r : m_storedDividers)

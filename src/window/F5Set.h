@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/ReadingStamp.h"
 #include "base/ThreadBinding.h"
 #include "database/F5DaoRecordset.h"
 #include "platform/dao/DaoDatabase.h"
@@ -355,32 +356,10 @@ class CF5Set : public CF5ListDaoRecordset, public WindowFields, public Condensat
   std::int32_t LargestID();
 };
 
-// While one lives on a thread, db is read there inside one read transaction of a read-only
-// connection (a bulk run's worker): nothing but a refused write of this thread can change what it
-// reads, so what a window's reading keeps under the stamp of a table (WindowReadStamp) serves
-// until the transaction ends.
-class WindowReadingScope {
- public:
-  explicit WindowReadingScope(fenrik::dao::DaoDatabase& db);
-  WindowReadingScope(const WindowReadingScope&) = delete;
-  WindowReadingScope& operator=(const WindowReadingScope&) = delete;
-
- private:
-  friend std::optional<fenrik::dao::DaoTableStamp> WindowReadStamp(fenrik::dao::DaoDatabase* db, const char* table);
-  fenrik::dao::DaoDatabase* db_;
-  std::uint64_t serial_;
-  ThreadBinding<WindowReadingScope> bound_{this};
-};
-
-// The stamp of table on db that what was read of it is kept under: DaoDatabase::TableStamp, or
-// inside a WindowReadingScope of db one of its transaction and of the writes refused so far.
-// Null when neither says the rows are unchanged.
-std::optional<fenrik::dao::DaoTableStamp> WindowReadStamp(fenrik::dao::DaoDatabase* db, const char* table);
-
 // While one lives on a thread, what a window's reading there asks of a frame or divider record
 // (whether it is there, its projected width) is kept per record and read once: a run over many
 // windows that share a few. It serves inside a transaction while the record's table is
-// unchanged (DaoDatabase::TableStamp).
+// unchanged (ReadingTableStamp).
 class WindowComponentsScope {
  public:
   WindowComponentsScope();
