@@ -170,26 +170,30 @@ long CF5Set::GetGlzSysID(int lite) {
   return list.SelectEntry(m_ID, lite, m_ChromicsIndex) ? list.m_GlzSysID : 0;
 }
 
+std::optional<std::int32_t> CF5Set::BaseLiteSystem(int lite) {
+  // The lites' systems read before serve while nothing has written the table since.
+  const std::optional<fenrik::dao::DaoTableStamp> stamp = ReadingTableStamp(m_pDatabase, "GlzSysList");
+  if (!stamp || m_baseLiteSystems.stamp != stamp || m_baseLiteSystems.window != m_ID)
+    m_baseLiteSystems = {stamp, m_ID, {}};
+  std::optional<std::int32_t>* held =
+      stamp && lite >= 0 && lite < 2 ? &m_baseLiteSystems.systems[static_cast<std::size_t>(lite)] : nullptr;
+  if (held && *held) return *held;
+  CGlzSysListRS list(m_pDatabase);
+  if (!list.SelectEntry(m_ID, lite, 0)) return std::nullopt;
+  if (held) *held = list.m_GlzSysID;
+  return list.m_GlzSysID;
+}
+
 int CF5Set::GetFrameGlzSysIDs(int section, long& first, long& second) {
   first = second = -1;
   const int layout = GetLayoutID();
   const bool twoLites = layout == kLayoutSideBySide || layout == kLayoutStacked;
   if (twoLites && (section < 0 || section > 6)) return 1;
   const std::vector<int> lites = FrameSectionLites(layout, section);
-  // The lites' systems read before serve while nothing has written the table since.
-  const std::optional<fenrik::dao::DaoTableStamp> stamp = m_pDatabase ? m_pDatabase->TableStamp("GlzSysList") : std::nullopt;
-  if (!stamp || m_baseLiteSystems.stamp != stamp || m_baseLiteSystems.window != m_ID)
-    m_baseLiteSystems = {stamp, m_ID, {}};
-  CGlzSysListRS list(m_pDatabase);
   for (std::size_t k = 0; k < lites.size(); ++k) {
-    const int lite = lites[k];
-    std::optional<std::int32_t>* held =
-        stamp && lite >= 0 && lite < 2 ? &m_baseLiteSystems.systems[static_cast<std::size_t>(lite)] : nullptr;
-    if (!held || !*held) {
-      if (!list.SelectEntry(m_ID, lite, 0)) return 0;
-      if (held) *held = list.m_GlzSysID;
-    }
-    (k == 0 ? first : second) = held ? **held : list.m_GlzSysID;
+    const std::optional<std::int32_t> system = BaseLiteSystem(lites[k]);
+    if (!system) return 0;
+    (k == 0 ? first : second) = *system;
   }
   return static_cast<int>(lites.size());
 }
@@ -215,8 +219,7 @@ std::pair<int, int> StoredDividerCounts(fenrik::dao::DaoDatabase* db, std::int32
 }  // namespace
 
 std::pair<int, int> CF5Set::StoredDividerCounts(int lite) {
-  const std::optional<fenrik::dao::DaoTableStamp> stamp =
-      m_pDatabase ? m_pDatabase->TableStamp("DividerList") : std::nullopt;
+  const std::optional<fenrik::dao::DaoTableStamp> stamp = ReadingTableStamp(m_pDatabase, "DividerList");
   if (!stamp) return ::StoredDividerCounts(m_pDatabase, m_ID, lite);
   std::erase_if(m_storedDividers, [&](const StoredDividerRow& r) { return r.stamp != *stamp || r.window != m_ID; });
   for (const StoredDividerRow& r : m_storedDividers)

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/ReadingStamp.h"
 #include "base/ThreadBinding.h"
 #include "database/F5DaoRecordset.h"
 #include "platform/dao/DaoDatabase.h"
@@ -108,6 +109,9 @@ class CF5Set : public CF5ListDaoRecordset, public WindowFields, public Condensat
   long GetGlzSysID(int lite);
   // 0 when a row is missing, 2 for a mullion, else 1; both outputs -1 first.
   int GetFrameGlzSysIDs(int section, long& first, long& second);
+  // The glazing system of the lite's base-state row (nothing when it has none), read once while
+  // the table GlzSysList is unchanged inside a transaction.
+  std::optional<std::int32_t> BaseLiteSystem(int lite);
   int GetStoredNumDividers(int lite, bool vertical);
   int GetNumDividers(int lite, bool vertical);
   // The count of one direction that GetNumDividers gives for a stored count.
@@ -355,7 +359,7 @@ class CF5Set : public CF5ListDaoRecordset, public WindowFields, public Condensat
 // While one lives on a thread, what a window's reading there asks of a frame or divider record
 // (whether it is there, its projected width) is kept per record and read once: a run over many
 // windows that share a few. It serves inside a transaction while the record's table is
-// unchanged (DaoDatabase::TableStamp).
+// unchanged (ReadingTableStamp).
 class WindowComponentsScope {
  public:
   WindowComponentsScope();

@@ -316,10 +316,10 @@ int CF5Set::prepareCalc() {
     const int nLites = m_NVisionAreas;
     for (int i = 0; i < nLites; ++i) {
       // A missing lite row is left missing: the mapping reports it.
-      CGlzSysListRS list(m_pDatabase);
-      if (!list.SelectEntry(m_ID, i, 0)) continue;
+      const std::optional<std::int32_t> system = BaseLiteSystem(i);
+      if (!system) continue;
       CGlzSysRS glzsys(m_pDatabase);
-      if (!glzsys.SelectState(list.m_GlzSysID, 0)) continue;
+      if (!glzsys.SelectState(*system, 0)) continue;
       int layerID = -1;
       if (glzsys.prepareCalc(&layerID) != 0) return -1;
       if (layerID < 0) continue;
@@ -338,10 +338,10 @@ bool CF5Set::hasChromicsGlazing(int& glzIndexHasChromics, long& glzIDHasChromics
   try {
     for (int i = 0; i < m_NVisionAreas; ++i) {
       // A missing lite row is left missing: the mapping reports it.
-      CGlzSysListRS list(m_pDatabase);
-      if (!list.SelectEntry(m_ID, i, 0)) continue;
+      const std::optional<std::int32_t> system = BaseLiteSystem(i);
+      if (!system) continue;
       CGlzSysRS glzsys(m_pDatabase);
-      if (glzsys.SelectState(list.m_GlzSysID, 0) && glzsys.GetChromogenicOption()) {
+      if (glzsys.SelectState(*system, 0) && glzsys.GetChromogenicOption()) {
         glzIndexHasChromics = i;
         glzIDHasChromics = glzsys.m_ID;
         return true;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -132,7 +133,7 @@ WindowComponentFacts WindowComponentFacts::Of(fenrik::dao::DaoDatabase* db, std:
   };
   WindowComponentsScope* scope = ThreadBinding<WindowComponentsScope>::Current();
   const std::optional<fenrik::dao::DaoTableStamp> stamp =
-      scope && db ? db->TableStamp(divider ? "divider" : "frame") : std::nullopt;
+      scope ? ReadingTableStamp(db, divider ? "divider" : "frame") : std::nullopt;
   if (!stamp) return read();
   std::erase_if(scope->entries_, [&](const WindowComponentsScope::Entry& e) {
     return e.database == db && e.divider == divider && e.stamp != *stamp;
@@ -161,10 +162,10 @@ bool CF5Set::RefersToMissingRecords() {
       return true;
   }
   for (int j = 0; j < nVisHor * nVisVer; ++j) {
-    CGlzSysListRS base(m_pDatabase), state(m_pDatabase);
+    CGlzSysListRS state(m_pDatabase);
     CGlzSysRS glzsys(m_pDatabase);
-    if (!base.SelectEntry(m_ID, j, 0) || !state.SelectEntry(m_ID, j, m_ChromicsIndex) ||
-        !glzsys.SelectState(base.m_GlzSysID, m_ChromicsIndex))
+    const std::optional<std::int32_t> system = BaseLiteSystem(j);
+    if (!system || !state.SelectEntry(m_ID, j, m_ChromicsIndex) || !glzsys.SelectState(*system, m_ChromicsIndex))
       return true;
     if (!HasDividers(j)) continue;
     CDividerListRS row(m_pDatabase);
@@ -250,6 +251,13 @@ bool CF5Set::SetF4Window(bool doInterpolation) {
   // The sections and lites whose areas StoreAreas stores (held rather than stored: m_HoldAreas).
   const int heldFrames = std::min(GetNumFrames(), 8);
   const int heldLites = std::min<int>(m_NVisionAreas, 2);
+  // A frame of several sections is read once while the table frame is unchanged; one of a model
+  // file is read for each, as what it reads of the file may be stored in its row.
+  struct ReadFrame {
+    std::unique_ptr<CFrameRS> record;
+    fenrik::dao::DaoTableStamp stamp;
+  };
+  std::vector<ReadFrame> readFrames;
   for (int i = 0; i < nFrames; ++i) {
     F4FrameRecord& record = model.Frames[static_cast<std::size_t>(i)];
     record = F4FrameRecord{};
@@ -266,22 +274,30 @@ bool CF5Set::SetF4Window(bool doInterpolation) {
       map.frameArea[i] = frame_areas[i] * 1e6f;
       map.edgeArea[i] = edge_areas[i] * 1e6f;
     }
-    CFrameRS frame(m_pDatabase);
-    if (!frame.SelectID(row.m_FrameID)) {
-      LogEntry("Frame " + std::to_string(row.m_FrameID) + " of section " + std::to_string(i) + " is missing");
-      missing = true;
-      continue;
+    const std::optional<fenrik::dao::DaoTableStamp> frameStamp = ReadingTableStamp(m_pDatabase, "frame");
+    CFrameRS* kept = nullptr;
+    for (const ReadFrame& read : readFrames)
+      if (frameStamp && read.stamp == *frameStamp && read.record->m_ID == row.m_FrameID) kept = read.record.get();
+    std::unique_ptr<CFrameRS> opened;
+    if (!kept) {
+      opened = std::make_unique<CFrameRS>(m_pDatabase);
+      if (!opened->SelectID(row.m_FrameID)) {
+        LogEntry("Frame " + std::to_string(row.m_FrameID) + " of section " + std::to_string(i) + " is missing");
+        missing = true;
+        continue;
+      }
     }
+    CFrameRS& frame = kept ? *kept : *opened;
     frame.FillF4FrameRecord(&record);
     unknown.Apply(record, false);
     std::vector<std::int32_t> bordering;
     for (int lite : FrameSectionLites(layout, i)) {
-      CGlzSysListRS list(m_pDatabase);
-      if (!list.SelectEntry(m_ID, lite, 0)) {
+      const std::optional<std::int32_t> system = BaseLiteSystem(lite);
+      if (!system) {
         bordering.clear();
         break;
       }
-      bordering.insert(bordering.begin(), list.m_GlzSysID);  // lite 1's first
+      bordering.insert(bordering.begin(), *system);  // lite 1's first
     }
     for (std::int32_t glzSysID : bordering)
       if (!frame.CheckGlazingSystemMatch(glzSysID, true, m_ID)) throw -1;
@@ -289,6 +305,8 @@ bool CF5Set::SetF4Window(bool doInterpolation) {
     map.frameTimestamp[i] = frame.m_Timestamp;
     if (row.m_FrameTimestamp != frame.m_Timestamp)
       SetFieldAndUpdate(row, row.m_FrameTimestamp, frame.m_Timestamp, true);
+    if (opened && frameStamp && frame.m_Source != kFrameSourceKalde)
+      readFrames.push_back({std::move(opened), *frameStamp});
   }
   model.Frames[static_cast<std::size_t>(nFrames)].ID = -1;
 
@@ -309,14 +327,15 @@ bool CF5Set::SetF4Window(bool doInterpolation) {
   bool litesFound = true;
   for (int j = 0; j < nLites; ++j) {
     auto& entry = w.GlazingSystem[static_cast<std::size_t>(j)];
-    CGlzSysListRS base(m_pDatabase), state(m_pDatabase);
-    if (!base.SelectEntry(m_ID, j, 0) || !state.SelectEntry(m_ID, j, m_ChromicsIndex)) {
+    CGlzSysListRS state(m_pDatabase);
+    const std::optional<std::int32_t> baseSystem = BaseLiteSystem(j);
+    if (!baseSystem || !state.SelectEntry(m_ID, j, m_ChromicsIndex)) {
       LogEntry("Lite " + std::to_string(j) + " has no glazing-system row for state " + std::to_string(m_ChromicsIndex));
       missing = true;
       litesFound = false;
       break;
     }
-    entry.GlazingSystemID = base.m_GlzSysID;
+    entry.GlazingSystemID = *baseSystem;
     map.lite[static_cast<std::size_t>(j)].glzSysTimestamp = state.m_GlzSysTimestamp;
     GlassSize(layout, j, m_Width, m_Height, map.framePfd, entry.Width, entry.Height);
     const bool held = m_HoldAreas && j < heldLites;

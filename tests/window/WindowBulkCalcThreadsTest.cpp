@@ -832,4 +832,81 @@ TEST_F(WindowBulkCalcThreadsTest, LiteFrameAndDividerRowsWrittenOnEightThreadsHo
   }
 }
 
+TEST_F(WindowBulkCalcThreadsTest, WindowsOfSharedAndMissingRecordsOnEightThreadsStoreAndSayWhatOneThreadDoes) {
+  // A window's reading keeps what it read of its lites' systems and its frames for the rest of
+  // its reading. Windows whose lites share a system and a divider, whose sections share frames of
+  // which one section's is gone, before or after the section that has it, whose second lite
+  // alone has no system or no divider record, whose lite row is of a system the window before
+  // did not have, and windows refused by each check: all stored and said as one thread does.
+  lib.db.BeginTrans();
+  constexpr int kGoneDivider = 998;
+  const auto frameOf = [](int s) { return kFrame + s % 4; };
+  const auto run = [&](const std::string& sql, int window) { lib.Run(sql + std::to_string(window)); };
+  int id = last_ + 1;
+  const int shared = id;
+  AddWindow(id++, kSideBySide, kSideW, kOneH, {{kTripleClear, 1, 1}, {kTripleClear, 1, 1}});
+  const int goneLater = id;  // section 5 of frame kFrame, which section 1 has
+  AddWindow(id++, kStacked, kOneW, kStackedH, {{kPlain}, {kPlain}});
+  run("UPDATE FrameList SET FrameID = " + std::to_string(kGoneFrame) + " WHERE [Index] = 5 AND ParentID = ", goneLater);
+  AddWindow(id++, kStacked, kOneW, kStackedH, {{kPlain}, {kPlain}});
+  const int goneFirst = id;  // section 1 gone, section 5 of frame kFrame
+  AddWindow(id++, kSideBySide, kSideW, kOneH, {{kPlain}, {kPlain}});
+  run("UPDATE FrameList SET FrameID = " + std::to_string(kGoneFrame) + " WHERE [Index] = 1 AND ParentID = ", goneFirst);
+  const int secondSystemGone = id;
+  AddWindow(id++, kSideBySide, kSideW, kOneH, {{kPlain}, {kGoneSystem}});
+  const int secondDividerGone = id;
+  AddWindow(id++, kSideBySide, kSideW, kOneH, {{kPlain, 1, 1}, {kPlain, 1, 1}});
+  run("UPDATE DividerList SET DividerID = " + std::to_string(kGoneDivider) + " WHERE [Index] = 2 AND ParentID = ",
+      secondDividerGone);
+  // The same window twice, the second with its second lite of another system.
+  AddWindow(id++, kSideBySide, kSideW, kOneH, {{kPlain}, {kPlain}});
+  const int changed = id;
+  AddWindow(id++, kSideBySide, kSideW, kOneH, {{kPlain}, {kPlain}});
+  run("UPDATE GlzSysList SET GlzSysID = " + std::to_string(kArgonDouble) + " WHERE [Index] = 2 AND ParentID = ", changed);
+  // Refused by the checks of the input rows: a section as wide as half the window, a lite count
+  // other than the window type's, conditions that are not there.
+  const int wide = id;
+  AddWindow(id++, kSideBySide, kSideW, kOneH, {{kPlain}, {kPlain}});
+  run("UPDATE FrameList SET Width = 900 WHERE [Index] = 3 AND ParentID = ", wide);
+  const int lites = id;
+  AddWindow(id++, kSideBySide, kSideW, kOneH, {{kPlain}, {kPlain}});
+  run("UPDATE Window SET NVisionAreas = 1 WHERE ID = ", lites);
+  const int conditions = id;
+  AddWindow(id++, kSideBySide, kSideW, kOneH, {{kPlain}, {kPlain}});
+  run("UPDATE Window SET EnvConditions = 777 WHERE ID = ", conditions);
+  for (int i = 0; i < 4; ++i) rows.AddWindowWithLites(id++, kSideBySide, kSideW, kOneH, {{kPlain}, {kPlain}}, kDivider, frameOf);
+  last_ = id - 1;
+  lib.db.CommitTrans();
+
+  const auto [one, eight] = CalcOnOneAndEightThreads();
+  for (const Run* r : {&one, &eight}) {
+    SCOPED_TRACE(r == &one ? "one thread" : "eight threads");
+    // The two lites of one system in a window of two equal halves store equal results.
+    const auto lite = [&](int index, const char* column) {
+      return Number(r->db, std::string("SELECT ") + column + " FROM GlzSysList WHERE ChromicsIndex = 0 AND [Index] = " +
+                               std::to_string(index) + " AND ParentID = " + std::to_string(shared));
+    };
+    EXPECT_LT(WindowNumber(*r, shared, "UvalWinter"), 9.0) << r->log;
+    EXPECT_GT(lite(1, "GlassArea"), 0.0);
+    for (const char* column : {"GlassArea", "Uvalue", "SHGC"}) EXPECT_EQ(lite(1, column), lite(2, column)) << column;
+    // The window of another second lite is calculated with it: other results than its twin's.
+    EXPECT_LT(WindowNumber(*r, changed, "UvalWinter"), 9.0);
+    EXPECT_NE(WindowNumber(*r, changed, "UvalWinter"), WindowNumber(*r, changed - 1, "UvalWinter"));
+    // Each window of a missing record or refused input keeps the results it had, and is named
+    // in ID order.
+    std::size_t before = 0;
+    for (int w : {goneLater, goneFirst, secondSystemGone, secondDividerGone, wide, lites, conditions}) {
+      SCOPED_TRACE(w);
+      EXPECT_FLOAT_EQ(static_cast<float>(WindowNumber(*r, w, "UvalWinter")), 9.5f);
+      const std::size_t named = r->log.find("Window " + std::to_string(w), before);
+      const std::size_t byID = r->log.find("(ID=" + std::to_string(w) + ")", before);
+      const std::size_t at = std::min(named, byID);
+      EXPECT_NE(at, std::string::npos) << r->log;
+      if (at != std::string::npos) before = at;
+    }
+    EXPECT_LT(WindowNumber(*r, goneLater + 1, "UvalWinter"), 9.0);
+    EXPECT_LT(WindowNumber(*r, last_, "UvalWinter"), 9.0);
+  }
+}
+
 }  // namespace
