@@ -891,9 +891,13 @@ template <class T>
 void AssignMember(T& m, const DaoVariant& v) {
     if constexpr (std::is_same_v<T, bool>) m = v.AsBool();
     else if constexpr (std::is_same_v<T, std::uint8_t>) m = v.AsByte();
-    else if constexpr (std::is_same_v<T, std::int16_t>) m = v.AsShort();
-    else if constexpr (std::is_same_v<T, std::int32_t>) m = v.AsLong();
-    else if constexpr (std::is_same_v<T, float>) m = v.AsSingle();
+    // a value of the member's own kind is taken as it is (what the conversion would give)
+    else if constexpr (std::is_same_v<T, std::int16_t>)
+        m = v.GetKind() == DaoVariant::Kind::Short ? static_cast<std::int16_t>(v.RawInt()) : v.AsShort();
+    else if constexpr (std::is_same_v<T, std::int32_t>)
+        m = v.GetKind() == DaoVariant::Kind::Long ? static_cast<std::int32_t>(v.RawInt()) : v.AsLong();
+    else if constexpr (std::is_same_v<T, float>)
+        m = v.GetKind() == DaoVariant::Kind::Single ? static_cast<float>(v.RawDouble()) : v.AsSingle();
     else if constexpr (std::is_same_v<T, double>) m = v.AsDouble();
     else if constexpr (std::is_same_v<T, DaoDate>) m = v.AsDate();
     else if constexpr (std::is_same_v<T, std::string>) {
@@ -937,7 +941,8 @@ void DaoFieldExchange::Exchange(const char* name, T& member, DaoFieldType type) 
                 member = T{};
                 b.null = true;
             } else {
-                const DaoVariant& v = rs->RowValues(rs->pos_)[static_cast<size_t>(b.field)];
+                const auto pos = static_cast<size_t>(rs->pos_);
+                const DaoVariant& v = (rs->keyset_ ? rs->RowValues(rs->pos_) : std::as_const(rs->rows_)[pos].values)[static_cast<size_t>(b.field)];
                 AssignMember(member, v);
                 b.null = v.IsNull();
             }
