@@ -399,12 +399,16 @@ bool DaoConnection::ReaderRowsCurrent() {
         if (!rows_.empty()) DropRows();
         return false;
     }
+    // Once looked at in a read transaction, the file's data version holds until it ends: its
+    // shared lock or snapshot keeps every commit out.
+    if (readingChecked_ && rowsStamp_.schema == schemaGeneration_ && !sqlite3_get_autocommit(db_)) return true;
     RowsStamp now{0, schemaGeneration_, 0, 0, 0};
     sqlite3_file_control(db_, "main", SQLITE_FCNTL_DATA_VERSION, &now.file);
     if (!(now == rowsStamp_)) {
         DropRows();
         rowsStamp_ = now;
     }
+    readingChecked_ = !sqlite3_get_autocommit(db_);
     return true;
 }
 
@@ -418,10 +422,12 @@ void DaoConnection::BeginReading() {
         throw;
     }
     reading_ = true;
+    readingChecked_ = false;
 }
 
 void DaoConnection::EndReading() {
     reading_ = false;
+    readingChecked_ = false;
     sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
     if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
 }

@@ -161,6 +161,7 @@ private:
     bool exclusive_ = false;
     bool reader_ = false;
     bool reading_ = false;  // a reader inside BeginReading
+    bool readingChecked_ = false;  // the file's data version looked at in this read transaction
     mutable std::uint64_t refusedWrites_ = 0;
     std::uint64_t schemaGeneration_ = 0;
     std::map<std::string, sqlite3_stmt*> cache_;

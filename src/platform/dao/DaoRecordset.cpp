@@ -149,6 +149,17 @@ struct DaoSelectShape {
     // what kept rows of it depend on: the tables it reads (null: not known)
     std::shared_ptr<const std::vector<std::string>> tables;
     bool mayVary = false;  // calls functions whose value changes from call to call
+    // The bindings' names and fields of table classes bound on this shape, by the texts bound:
+    // a recordset that binds the same texts in the same order finds its fields here.
+    struct BoundNames {
+        std::vector<const char*> texts;
+        std::vector<std::string> copies;  // the texts themselves (a text's buffer may change)
+        std::vector<const DaoBindingName*> names;
+        std::vector<int> fields;
+    };
+    mutable std::mutex boundMutex;
+    mutable std::vector<std::shared_ptr<const BoundNames>> bound;
+    static constexpr std::size_t kBoundNamesKept = 8;
 };
 
 namespace {
@@ -262,10 +273,11 @@ std::shared_ptr<DaoSelectShape> DescribeSelect(DaoConnection* conn, sqlite3_stmt
 
 // Rows read by one recordset, for the next open of the same SELECT in the same transaction.
 struct DaoCachedRows {
-    std::vector<DaoRecordset::Row> rows;
+    std::shared_ptr<const std::vector<DaoRecordset::Row>> rows;
 };
 
 namespace {
+const DaoBindingName* BindingNameOf(const char* text);
 // The statement was prepared again at its first step: the schema changed under the shape.
 struct ShapeOutOfDate {};
 }  // namespace
@@ -325,7 +337,7 @@ void DaoRecordset::Execute() {
             if (auto kept = conn->CachedRows(key)) {
                 ApplyShape(shape);
                 ResetRows();
-                rows_ = kept->rows;
+                rows_.Share(kept->rows);
                 liveRows_ = static_cast<std::int32_t>(rows_.size());
                 TypeExpressionColumns();
                 break;
@@ -352,7 +364,7 @@ void DaoRecordset::Execute() {
         }
         if (cacheable && !shape->mayVary && !keyset_ && m_bKeepRows) {
             auto kept = std::make_shared<DaoCachedRows>();
-            kept->rows = rows_;
+            kept->rows = rows_.Shared();
             conn->KeepRows(key, std::move(kept), rows_.size() * std::max<size_t>(1, fields_.size()), shape->tables);
         }
         break;
@@ -362,9 +374,48 @@ void DaoRecordset::Execute() {
     ResolveBindings();
 }
 
+// The names and fields of bindings that bound the texts a recordset bound before on this shape.
+bool DaoRecordset::BindKnownNames() {
+    const DaoSelectShape& shape = *shape_;
+    const size_t n = bindings_.size();
+    std::shared_ptr<const DaoSelectShape::BoundNames> known;
+    {
+        std::lock_guard lock(shape.boundMutex);
+        for (const auto& k : shape.bound)
+            if (k->texts.size() == n && (n == 0 || k->texts[0] == bindings_[0].text)) {
+                known = k;
+                break;
+            }
+    }
+    if (!known) return false;
+    for (size_t i = 0; i < n; ++i)
+        if (known->texts[i] != bindings_[i].text || std::strcmp(known->copies[i].c_str(), bindings_[i].text) != 0) return false;
+    for (size_t i = 0; i < n; ++i) {
+        bindings_[i].names = known->names[i];
+        bindings_[i].field = known->fields[i];
+    }
+    return true;
+}
+
+void DaoRecordset::KeepBoundNames() const {
+    auto known = std::make_shared<DaoSelectShape::BoundNames>();
+    for (const Binding& b : bindings_) {
+        known->texts.push_back(b.text);
+        known->copies.emplace_back(b.text);
+        known->names.push_back(b.names);
+        known->fields.push_back(b.field);
+    }
+    const DaoSelectShape& shape = *shape_;
+    std::lock_guard lock(shape.boundMutex);
+    if (shape.bound.size() >= DaoSelectShape::kBoundNamesKept) shape.bound.erase(shape.bound.begin());
+    shape.bound.push_back(std::move(known));
+}
+
 void DaoRecordset::ResolveBindings() {
-    // bindings of the table class, resolved once per open
+    // bindings of the table class, made once per recordset (its members stay where they are)
+    bool fresh = false;  // the texts bound are at hand
     if (!fieldExchangeBound_) {
+        fresh = true;
         bindings_.clear();
         bindings_.reserve(fields_.size());
         bindingsIndexed_ = false;
@@ -372,12 +423,17 @@ void DaoRecordset::ResolveBindings() {
         DoFieldExchange(&fx);
         fieldExchangeBound_ = true;
         boundShape_.reset();
+        if (BindKnownNames()) {
+            boundShape_ = shape_;
+            return;
+        }
     }
     // The bindings' fields follow from the bindings and the shape alone: an open of the shape
     // they were resolved on finds them where they are.
     if (boundShape_ == shape_) return;
     for (size_t i = 0; i < bindings_.size(); ++i) {
         Binding& b = bindings_[i];
+        if (!b.names) b.names = BindingNameOf(b.text);
         // a table class binds its fields mostly in the order of the table's columns
         if (i < shape_->upperNames.size() && shape_->firstOfName[i] && shape_->upperNames[i] == b.names->key) {
             b.field = static_cast<int>(i);
@@ -391,6 +447,7 @@ void DaoRecordset::ResolveBindings() {
         b.field = it->second;
     }
     boundShape_ = shape_;
+    if (fresh) KeepBoundNames();
 }
 
 bool DaoRecordset::OpenOnRow(int openType, const std::string& sql, std::int64_t rowid,
@@ -465,7 +522,7 @@ void DaoRecordset::ResetRows() {
 void DaoRecordset::TypeExpressionColumns() {
     for (size_t f = 0; f < fields_.size(); ++f) {
         if (fields_[f].type != DaoFieldType::Unknown) continue;
-        for (const Row& r : rows_) {
+        for (const Row& r : std::as_const(rows_)) {
             const DaoVariant& v = r.values[f];
             if (v.IsNull()) continue;
             switch (v.GetKind()) {
@@ -745,7 +802,7 @@ void DaoRecordset::SetBookmark(const DaoBookmark& b) {
     RequireOpen("SetBookmark");
     if (b.set != setId_ || b.row < 0 || b.row >= static_cast<std::int64_t>(rows_.size()))
         Throw(3159, "Not a valid bookmark.");
-    if (rows_[static_cast<size_t>(b.row)].deleted) Throw(DaoErrorCode::RecordDeleted, "Record is deleted.");
+    if (std::as_const(rows_)[static_cast<size_t>(b.row)].deleted) Throw(DaoErrorCode::RecordDeleted, "Record is deleted.");
     DropEdit();
     SetPosition(b.row);
 }
@@ -804,7 +861,8 @@ const DaoBindingName* BindingNameOf(const char* text) {
 
 void DaoRecordset::AddBinding(const char* name, DaoFieldType type, void* member) {
     Binding b;
-    b.names = BindingNameOf(name);
+    b.text = name;  // its names are found when the bindings are resolved
+    b.names = nullptr;
     b.type = type;
     b.member = member;
     bindingsIndexed_ = false;
@@ -833,9 +891,13 @@ template <class T>
 void AssignMember(T& m, const DaoVariant& v) {
     if constexpr (std::is_same_v<T, bool>) m = v.AsBool();
     else if constexpr (std::is_same_v<T, std::uint8_t>) m = v.AsByte();
-    else if constexpr (std::is_same_v<T, std::int16_t>) m = v.AsShort();
-    else if constexpr (std::is_same_v<T, std::int32_t>) m = v.AsLong();
-    else if constexpr (std::is_same_v<T, float>) m = v.AsSingle();
+    // a value of the member's own kind is taken as it is (what the conversion would give)
+    else if constexpr (std::is_same_v<T, std::int16_t>)
+        m = v.GetKind() == DaoVariant::Kind::Short ? static_cast<std::int16_t>(v.RawInt()) : v.AsShort();
+    else if constexpr (std::is_same_v<T, std::int32_t>)
+        m = v.GetKind() == DaoVariant::Kind::Long ? static_cast<std::int32_t>(v.RawInt()) : v.AsLong();
+    else if constexpr (std::is_same_v<T, float>)
+        m = v.GetKind() == DaoVariant::Kind::Single ? static_cast<float>(v.RawDouble()) : v.AsSingle();
     else if constexpr (std::is_same_v<T, double>) m = v.AsDouble();
     else if constexpr (std::is_same_v<T, DaoDate>) m = v.AsDate();
     else if constexpr (std::is_same_v<T, std::string>) {
@@ -879,7 +941,8 @@ void DaoFieldExchange::Exchange(const char* name, T& member, DaoFieldType type) 
                 member = T{};
                 b.null = true;
             } else {
-                const DaoVariant& v = rs->RowValues(rs->pos_)[static_cast<size_t>(b.field)];
+                const auto pos = static_cast<size_t>(rs->pos_);
+                const DaoVariant& v = (rs->keyset_ ? rs->RowValues(rs->pos_) : std::as_const(rs->rows_)[pos].values)[static_cast<size_t>(b.field)];
                 AssignMember(member, v);
                 b.null = v.IsNull();
             }
@@ -1359,7 +1422,7 @@ void DaoRecordset::Update() {
             }
             if (!bof_ && !eof_) LoadMembers();
         } else {
-            Row& row = rows_[static_cast<size_t>(pos_)];
+            const std::int64_t rowid = std::as_const(rows_)[static_cast<size_t>(pos_)].rowid;
             if (!dirty.empty()) {
                 std::string sets;
                 if (!plan)
@@ -1371,7 +1434,7 @@ void DaoRecordset::Update() {
                 sqlite3_stmt* st = plan ? conn->Cached(plan->writeSql) : conn->Cached("UPDATE " + table + " SET " + sets + " WHERE rowid=?");
                 int i = 1;
                 for (int f : dirty) Bind(st, i++, editValues_[static_cast<size_t>(f)]);
-                sqlite3_bind_int64(st, i, row.rowid);
+                sqlite3_bind_int64(st, i, rowid);
                 // Nothing but this set's writes of single rows since it read its rows: the fields
                 // of the row not written hold what the table holds.
                 const std::optional<DaoTableStamp> stampBefore = conn->TableStamp(baseTable_);
@@ -1385,6 +1448,8 @@ void DaoRecordset::Update() {
                 if (sqlite3_changes(conn->Db()) == 0) Throw(DaoErrorCode::RecordDeleted, "Record is deleted.");
                 conn->RowsWritten(baseTable_, changesBefore);
                 NoteOwnWrite(stampBefore, asStored);
+                // the row made the set's own after the write dropped the kept rows of the table
+                Row& row = rows_[static_cast<size_t>(pos_)];
                 row.values = editValues_;
                 if (!plan || !EchoWrite(row, dirty, *plan, asStored)) RefreshRow(row);
             }
@@ -1401,10 +1466,9 @@ void DaoRecordset::Delete() {
     if (!CanUpdate()) RefuseWrite();
     try {
         DropEdit();
-        Row& row = rows_[static_cast<size_t>(pos_)];
         DaoConnection* conn = m_pDatabase->Connection();
         sqlite3_stmt* st = conn->Cached("DELETE FROM " + QuoteIdentifier(baseTable_) + " WHERE rowid=?");
-        sqlite3_bind_int64(st, 1, row.rowid);
+        sqlite3_bind_int64(st, 1, std::as_const(rows_)[static_cast<size_t>(pos_)].rowid);
         const std::optional<DaoTableStamp> stampBefore = conn->TableStamp(baseTable_);
         const bool asStored = RowsAsStored(stampBefore);
         rowsStamp_.reset();
@@ -1414,7 +1478,7 @@ void DaoRecordset::Delete() {
         if (rc != SQLITE_DONE) conn->Throw(rc, kSource);
         conn->RowsWritten(baseTable_, changesBefore);
         NoteOwnWrite(stampBefore, asStored);
-        row.deleted = true;
+        rows_[static_cast<size_t>(pos_)].deleted = true;
         --liveRows_;
         windowStart_ = -1;
     } catch (const DaoException& e) {
@@ -1473,7 +1537,7 @@ const std::vector<DaoVariant>& DaoRecordset::RowValues(std::int64_t pos) const {
 
 bool DaoRecordset::FindBySql(const std::string& criteria, int direction, std::int64_t start) {
     if (posByRowid_.empty())
-        for (size_t i = 0; i < rows_.size(); ++i) posByRowid_[rows_[i].rowid] = static_cast<std::int64_t>(i);
+        for (size_t i = 0; i < rows_.size(); ++i) posByRowid_[std::as_const(rows_)[i].rowid] = static_cast<std::int64_t>(i);
     const std::string expr = m_pDatabase->Translator().TranslateExpression(criteria);
     DaoConnection* conn = m_pDatabase->Connection();
     sqlite3_stmt* st = conn->Prepare("SELECT \"__rowid\" FROM (" + sqliteSql_ + ") WHERE (" + expr + ")");
@@ -1484,7 +1548,7 @@ bool DaoRecordset::FindBySql(const std::string& criteria, int direction, std::in
         auto it = posByRowid_.find(sqlite3_column_int64(st, 0));
         if (it == posByRowid_.end()) continue;
         const std::int64_t p = it->second;
-        if (rows_[static_cast<size_t>(p)].deleted) continue;
+        if (std::as_const(rows_)[static_cast<size_t>(p)].deleted) continue;
         if (direction > 0 && p >= start && (best < 0 || p < best)) best = p;
         if (direction < 0 && p <= start && p > best) best = p;
     }
@@ -1624,7 +1688,7 @@ bool DaoRecordset::Find(const std::string& criteria, int direction, std::int64_t
         const JetCriteria& c = shape_ ? ParsedCriteria(shape_, criteria, resolve) : own.emplace(criteria, resolve);
         const auto n = static_cast<std::int64_t>(rows_.size());
         for (std::int64_t i = start; i >= 0 && i < n; i += direction) {
-            const Row& r = rows_[static_cast<size_t>(i)];
+            const Row& r = std::as_const(rows_)[static_cast<size_t>(i)];
             if (!r.deleted && c.Matches(r.values)) {
                 DropEdit();
                 SetPosition(i);
@@ -1668,7 +1732,7 @@ bool DaoRecordset::FindFirstEqual(std::initializer_list<std::pair<const char*, s
     try {
         const JetCriteria c(comparisons);
         for (size_t i = 0; i < rows_.size(); ++i) {
-            const Row& r = rows_[i];
+            const Row& r = std::as_const(rows_)[i];
             if (!r.deleted && c.Matches(r.values)) {
                 DropEdit();
                 SetPosition(static_cast<std::int64_t>(i));
@@ -1916,8 +1980,8 @@ bool DaoKeyedRows::UpdateMembers(DaoRecordset& rs, const std::vector<const void*
         !rs.fieldExchangeBound_ || rs.boundShape_ != rs.shape_ || members.empty() || !rs.m_pDatabase)
         return false;
     if (rs.bof_ || rs.eof_ || rs.pos_ < 0 || rs.pos_ >= static_cast<std::int64_t>(rs.rows_.size())) return false;
-    DaoRecordset::Row& row = rs.rows_[static_cast<size_t>(rs.pos_)];
-    if (row.deleted) return false;
+    const DaoRecordset::Row& heldRow = std::as_const(rs.rows_)[static_cast<size_t>(rs.pos_)];
+    if (heldRow.deleted) return false;
     const size_t fieldCount = rs.fields_.size();
     // 1: bound, 2: bound to a member written
     std::vector<char> bound(fieldCount, 0);
@@ -1944,7 +2008,7 @@ bool DaoKeyedRows::UpdateMembers(DaoRecordset& rs, const std::vector<const void*
             const auto f = static_cast<size_t>(b.field);
             if (bound[f] == 2) continue;
             bool same = false;
-            if (!WithBoundMember(b.member, b.type, [&](auto& m) { same = SameAsStored(m, row.values[f]); }) || !same) return false;
+            if (!WithBoundMember(b.member, b.type, [&](auto& m) { same = SameAsStored(m, heldRow.values[f]); }) || !same) return false;
         }
     }
     // The values as Update would write them and as the row then holds them, in field order: a
@@ -2001,7 +2065,7 @@ bool DaoKeyedRows::UpdateMembers(DaoRecordset& rs, const std::vector<const void*
                 case Way::Variant: Bind(st, i, values[other++]); break;
             }
         }
-        sqlite3_bind_int64(st, static_cast<int>(dirty.size() + 1), row.rowid);
+        sqlite3_bind_int64(st, static_cast<int>(dirty.size() + 1), heldRow.rowid);
         const std::optional<DaoTableStamp> stampBefore = conn->TableStamp(rs.baseTable_);
         const bool asStored = rs.RowsAsStored(stampBefore);
         rs.rowsStamp_.reset();
@@ -2013,6 +2077,8 @@ bool DaoKeyedRows::UpdateMembers(DaoRecordset& rs, const std::vector<const void*
         conn->RowsWritten(rs.baseTable_, changesBefore);
         rs.NoteOwnWrite(stampBefore, asStored);
         rs.windowStart_ = -1;
+        // the row now the set's own (the write dropped the connection's kept rows of the table)
+        DaoRecordset::Row& row = rs.rows_[static_cast<size_t>(rs.pos_)];
         other = 0;
         for (size_t k = 0; k < dirty.size(); ++k) {
             const auto f = static_cast<size_t>(dirty[k]);
@@ -2047,7 +2113,7 @@ bool DaoKeyedRows::UpdateMembers(DaoRecordset& rs, const std::vector<const void*
             b.null = false;
             continue;
         }
-        const DaoVariant& v = row.values[f];
+        const DaoVariant& v = std::as_const(rs.rows_)[static_cast<size_t>(rs.pos_)].values[f];
         WithBoundMember(b.member, b.type, [&](auto& m) { AssignMember(m, v); });
         b.null = v.IsNull();
     }

@@ -203,8 +203,46 @@ private:
         bool deleted = false;
         std::vector<DaoVariant> values;
     };
+    // The rows a set holds: shared with the connection's kept rows (and other sets served from
+    // them) until the set changes them, copied then (not when no one else holds them).
+    class RowList {
+    public:
+        std::size_t size() const { return rows_ ? rows_->size() : 0; }
+        bool empty() const { return size() == 0; }
+        const Row& operator[](std::size_t i) const { return (*rows_)[i]; }
+        Row& operator[](std::size_t i) { return Own()[i]; }
+        std::vector<Row>::const_iterator begin() const { return View().begin(); }
+        std::vector<Row>::const_iterator end() const { return View().end(); }
+        std::vector<Row>::iterator begin() { return Own().begin(); }
+        std::vector<Row>::iterator end() { return Own().end(); }
+        void clear()
+        {
+            if (rows_.use_count() == 1) Own().clear();
+            else rows_.reset();
+        }
+        void push_back(Row&& row) { Own().push_back(std::move(row)); }
+        void Share(std::shared_ptr<const std::vector<Row>> rows) { rows_ = std::move(rows); }
+        const std::shared_ptr<const std::vector<Row>>& Shared() const { return rows_; }
+        // The rows, this set's alone.
+        std::vector<Row>& Own()
+        {
+            if (!rows_) rows_ = std::make_shared<std::vector<Row>>();
+            else if (rows_.use_count() != 1) rows_ = std::make_shared<std::vector<Row>>(*rows_);
+            // made non-const by this set (make_shared above, or ReadRows' rows it shared)
+            return const_cast<std::vector<Row>&>(*rows_);
+        }
+
+    private:
+        const std::vector<Row>& View() const
+        {
+            static const std::vector<Row> kNone;
+            return rows_ ? *rows_ : kNone;
+        }
+        std::shared_ptr<const std::vector<Row>> rows_;
+    };
     struct Binding {
-        const DaoBindingName* names;  // kept for the life of the program
+        const char* text;             // as bound (valid while the bindings are made)
+        const DaoBindingName* names;  // kept for the life of the program; null until resolved
         DaoFieldType type;
         void* member;
         int field = -1;
@@ -222,6 +260,8 @@ private:
     std::string SelectKey(bool wantWrite) const;
     // Resolves the bindings of the table class on the shape applied (once per shape).
     void ResolveBindings();
+    bool BindKnownNames();
+    void KeepBoundNames() const;
     void ApplyShape(std::shared_ptr<const DaoSelectShape> shape);
     void ReleaseStatement();
     void ReadRows();
@@ -269,7 +309,7 @@ private:
     // field positions by upper-case name, shared with the connection's shape of the SELECT
     std::shared_ptr<const std::unordered_map<std::string, int>> fieldByName_;
     int reprepares_ = -1;  // the statement's re-prepare count before its first step, -1 after
-    std::vector<Row> rows_;
+    RowList rows_;
     std::int64_t pos_ = -1;
     bool bof_ = true;
     bool eof_ = true;

@@ -6,6 +6,7 @@
 
 #include <sqlite3.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -524,4 +525,144 @@ TEST_F(DaoReuseTest, ASetOpenedOnARowAReaderReadIsTheSetItsOwnOpenGives) {
     ASSERT_TRUE(given.OpenOnRow(AFX_DAO_USE_DEFAULT_TYPE, "", rowidOf(2), fields, values));
     EXPECT_DOUBLE_EQ(given.GetFieldValue("Extra").AsDouble(), 2.5);
     EXPECT_EQ(given.m_Name, "written");
+}
+
+namespace {
+// Table classes that bind the fields of Glass differently: another subset and order, the
+// bracketed form, and a name written into one buffer that holds another name for each object.
+class TsolIdRS : public DaoRecordset {
+public:
+    explicit TsolIdRS(DaoDatabase* db) : DaoRecordset(db) {}
+    float m_A = 0;
+    std::int32_t m_B = 0;
+    void DoFieldExchange(DaoFieldExchange* pFX) override {
+        DFX_Single(pFX, "Tsol", m_A);
+        DFX_Long(pFX, "[Glass].[ID]", m_B);
+    }
+};
+class NameIdRS : public DaoRecordset {
+public:
+    explicit NameIdRS(DaoDatabase* db) : DaoRecordset(db) {}
+    std::string m_A;
+    std::int32_t m_B = 0;
+    void DoFieldExchange(DaoFieldExchange* pFX) override {
+        DFX_Text(pFX, "[Name]", m_A, 50);
+        DFX_Long(pFX, "ID", m_B);
+    }
+};
+class NamedFieldRS : public DaoRecordset {
+public:
+    NamedFieldRS(DaoDatabase* db, const char* field) : DaoRecordset(db) { std::snprintf(s_name, sizeof s_name, "%s", field); }
+    static inline char s_name[16] = "";
+    double m_Value = 0;
+    std::int32_t m_ID = 0;
+    void DoFieldExchange(DaoFieldExchange* pFX) override {
+        DFX_Long(pFX, "ID", m_ID);
+        DFX_Double(pFX, s_name, m_Value);
+    }
+};
+}  // namespace
+
+// New recordsets of classes that bind the same SELECT with other members, in other orders or
+// with a name text whose buffer now holds another name, each load every member from its own
+// field: on every shape, from rows read and from rows kept, before and after another program
+// made the table anew with its columns in another order.
+TEST_F(DaoReuseTest, NewSetsOfClassesBindingOneSelectOtherwiseLoadEachMemberFromItsField) {
+    db_.Execute("UPDATE Glass SET Tsol = ID / 10.0", dbFailOnError);
+    const auto readAll = [this](const std::string& sql, const std::string& filter) {
+        std::string text;
+        const auto open = [&](DaoRecordset& rs) {
+            rs.m_strFilter = filter;
+            rs.Open(dbOpenDynaset, sql);
+            return !rs.IsEOF();
+        };
+        {
+            GlassRS rs(&db_);
+            if (open(rs)) text += std::to_string(rs.m_ID) + ":" + rs.m_Name + ":" + std::to_string(rs.m_Tsol) + " ";
+        }
+        {
+            TsolIdRS rs(&db_);
+            if (open(rs)) text += std::to_string(rs.m_B) + ":" + std::to_string(rs.m_A) + " ";
+        }
+        {
+            NameIdRS rs(&db_);
+            if (open(rs)) text += std::to_string(rs.m_B) + ":" + rs.m_A + " ";
+        }
+        for (const char* field : {"Tsol", "ID", "Tsol"}) {
+            NamedFieldRS rs(&db_, field);
+            if (open(rs)) text += std::to_string(rs.m_ID) + ":" + std::to_string(rs.m_Value) + " ";
+        }
+        return text;
+    };
+    const char* expected2 = "2:g2:0.200000 2:0.200000 2:g2 2:0.200000 2:2.000000 2:0.200000 ";
+    const char* expected3 = "3:g3:0.300000 3:0.300000 3:g3 3:0.300000 3:3.000000 3:0.300000 ";
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "as created" : "made anew by another program");
+        for (bool inTransaction : {false, true}) {
+            SCOPED_TRACE(inTransaction ? "inside a transaction" : "outside a transaction");
+            if (inTransaction) db_.BeginTrans();
+            for (int twice = 0; twice < 2; ++twice) {
+                EXPECT_EQ(readAll("SELECT * FROM Glass", "ID=2"), expected2);
+                EXPECT_EQ(readAll("SELECT Tsol, Name, ID FROM Glass", "ID=3"), expected3);
+                EXPECT_EQ(readAll("SELECT Name, ID, Tsol FROM Glass WHERE ID = 2", ""), expected2);
+                EXPECT_EQ(readAll("SELECT Name, ID, Tsol FROM Glass WHERE ID = 3", ""), expected3);
+            }
+            if (inTransaction) db_.CommitTrans();
+        }
+        if (round == 0)
+            Other("CREATE TABLE G2 (Name text(50), Tsol single, ID long, CONSTRAINT pk2 PRIMARY KEY (ID));"
+                  "INSERT INTO G2 (Tsol, Name, ID) SELECT Tsol, Name, ID FROM Glass; DROP TABLE Glass;"
+                  "ALTER TABLE G2 RENAME TO Glass;");
+    }
+}
+
+// Sets served from the rows kept for one SELECT hold those rows each as its own: an edit, an
+// addition and a deletion through one of them leave what the others hold as they read it, the
+// rows kept are not changed (the next open reads the table), and a transaction rolled back
+// leaves the rows as they were before it.
+TEST_F(DaoReuseTest, SetsServedFromKeptRowsHoldThemEachAsItsOwn) {
+    const std::string sql = "SELECT * FROM Glass";
+    const std::string all = "1:g1:0.500000 2:g2:0.500000 3:g3:0.500000 ";
+    const auto held = [](GlassRS& rs) {
+        std::string text;
+        for (rs.MoveFirst(); !rs.IsEOF(); rs.MoveNext())
+            if (!rs.IsDeleted()) text += std::to_string(rs.m_ID) + ":" + rs.m_Name + ":" + std::to_string(rs.m_Tsol) + " ";
+        return text;
+    };
+    db_.BeginTrans();
+    GlassRS a(&db_), b(&db_), c(&db_);
+    a.Open(dbOpenDynaset, sql);
+    b.Open(dbOpenDynaset, sql);  // from the rows a read
+    c.Open(dbOpenDynaset, sql);
+    ASSERT_TRUE(b.FindFirst("ID=2"));
+    b.Edit();
+    b.m_Name = "edited";
+    b.Update();
+    EXPECT_EQ(held(a), all);
+    EXPECT_EQ(held(c), all);
+    EXPECT_EQ(held(b), "1:g1:0.500000 2:edited:0.500000 3:g3:0.500000 ");
+    const std::string edited = "1:g1:0.500000 2:edited:0.500000 3:g3:0.500000 ";
+    EXPECT_EQ(Read(sql), edited);
+    {
+        GlassRS d(&db_), e(&db_);
+        d.Open(dbOpenDynaset, sql);
+        e.Open(dbOpenDynaset, sql);  // from the rows d read
+        ASSERT_TRUE(d.FindFirst("ID=3"));
+        d.Delete();
+        d.AddNew();
+        d.m_ID = 4;
+        d.m_Name = "new";
+        d.Update();
+        EXPECT_EQ(held(e), edited);
+        EXPECT_EQ(e.GetRecordCount(), 3);
+        EXPECT_EQ(held(d), "1:g1:0.500000 2:edited:0.500000 4:new:0.000000 ");
+    }
+    EXPECT_EQ(Read(sql), "1:g1:0.500000 2:edited:0.500000 4:new:0.000000 ");
+    EXPECT_EQ(held(a), all);
+    db_.Rollback();
+    EXPECT_EQ(Read(sql), all);
+    db_.BeginTrans();
+    EXPECT_EQ(Read(sql), all);
+    EXPECT_EQ(Read(sql), all);
+    db_.CommitTrans();
 }
