@@ -11,7 +11,10 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
+#include <atomic>
+#include <chrono>
 
 #include <pugixml.hpp>
 
@@ -134,7 +137,9 @@ class CellularIterationTest : public GlzSysCalcFixture {
     return rs.Calc(true, false, nullptr);
   }
   // A stand-in that runs the real KALDE for its first `good` runs and then fails with body.
-  std::string FailingKalde(const std::string& name, int good, const std::string& body) {
+  // A KALDE whose first good runs are the real program's and whose later runs are body's. With
+  // handOver, the last good run, once done, makes "first-done" in the folder and waits for "go".
+  std::string FailingKalde(const std::string& name, int good, const std::string& body, bool handOver = false) {
     const fs::path folder = lib.dir.path / name;
     fs::create_directories(folder);
     const fs::path program = folder / "kalde";
@@ -142,7 +147,11 @@ class CellularIterationTest : public GlzSysCalcFixture {
                               "if [ \"$1\" = -version ]; then echo 'KALDE version 7.5.3.0'; exit 0; fi\n"
                               "d='" + folder.string() + "'\n"
                               "n=$(cat \"$d/count\" 2>/dev/null || echo 0); n=$((n+1)); echo $n > \"$d/count\"\n"
-                              "if [ $n -le " + std::to_string(good) + " ]; then exec '" KALDE_PROGRAM "' \"$@\"; fi\n"
+                              "if [ $n -le " + std::to_string(good) + " ]; then\n" +
+                                  (handOver ? "'" KALDE_PROGRAM "' \"$@\"; rc=$?; touch \"$d/first-done\"\n"
+                                              "while [ ! -e \"$d/go\" ]; do sleep 0.05; done; exit $rc\n"
+                                            : "exec '" KALDE_PROGRAM "' \"$@\"\n") +
+                                  "fi\n"
                               "while [ $# -gt 0 ]; do case \"$1\" in -log) log=\"$2\"; shift;; -kldx) model=\"$2\"; shift;;"
                               " esac; shift; done\n" +
                                   body + "\n";
@@ -205,7 +214,7 @@ TEST_F(CellularIterationTest, AFailedRunFailsTheCalculation) {
       {"exit1", goodLog + "; exit 1", "exit code 1", 600},
       {"nolog", "exit 0", "KALDE wrote no log", 600},
       {"nostatus", "printf 'k\\nr\\n' > \"$log\"", "has no status line", 600},
-      // The time-out leaves the real first run ample time on a loaded machine.
+      // The time-out is set once the real first run is over (however long it took).
       {"sleeps", "exec sleep 300", "time-out of 30 seconds", 30},
   };
   IniFile& ini = RunningProgram().m_IniFile;
@@ -217,10 +226,24 @@ TEST_F(CellularIterationTest, AFailedRunFailsTheCalculation) {
     ASSERT_TRUE(Row(kShaded)->IsUpToDate());
 
     // The first run (of the new template) succeeds, the first of the iteration fails.
-    ini.SetString(kSettingsSection, "KaldePath", FailingKalde(c.name, 1, c.body));
-    ini.SetInt(kSettingsSection, "KaldeTimeoutSeconds", c.timeout);
+    const bool shortTimeout = c.timeout < 600;
+    ini.SetString(kSettingsSection, "KaldePath", FailingKalde(c.name, 1, c.body, shortTimeout));
     ui.calls.clear();
+    // A short time-out applies from the failing run on: the real run before it may take long on
+    // a loaded machine. Each run reads the setting when it starts.
+    std::atomic<bool> calcDone{false};
+    std::thread handOver;
+    if (shortTimeout)
+      handOver = std::thread([&] {
+        const fs::path folder = lib.dir.path / c.name;
+        while (!calcDone && !fs::exists(folder / "first-done"))
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ini.SetInt(kSettingsSection, "KaldeTimeoutSeconds", c.timeout);
+        std::ofstream(folder / "go") << "go";
+      });
     Calc(kShaded);
+    calcDone = true;
+    if (handOver.joinable()) handOver.join();
     EXPECT_NE(Messages().find(c.message), std::string::npos) << Messages();
     EXPECT_NE(Messages().find("Failed to call KALDE"), std::string::npos) << Messages();
     EXPECT_FALSE(Row(kShaded)->IsUpToDate());
