@@ -339,7 +339,8 @@ void ReadOnWorker(Job& job, const WindowBulkOptions& options, const SessionModel
         if (!job.readAgain && options.warnings) {
           const std::uint64_t messages = MessagesOfThisThread();
           try {
-            job.warnings = CF5Set(&reader->db).GetCalcWarnings(job.id);
+            // GetCalcWarnings on the window's row as read here, rather than opened again.
+            job.warnings = row.CheckGlazingSystems(false).first;
           } catch (...) {
             job.warnings.reset();
           }

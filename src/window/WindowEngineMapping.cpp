@@ -156,19 +156,20 @@ bool CF5Set::RefersToMissingRecords() {
   }
   int nFrames, nVisHor, nVisVer;
   GetFrameInfo(nFrames, nVisHor, nVisVer);
+  // One recordset of each kind for every section and lite: each open reads its own row.
+  CFrameListRS section(m_pDatabase);
   for (int i = 0; i < nFrames; ++i) {
-    CFrameListRS row(m_pDatabase);
-    if (!row.SelectIndex(m_ID, i, false) || !WindowComponentFacts::Of(m_pDatabase, row.m_FrameID, false).found)
+    if (!section.SelectIndex(m_ID, i, false) || !WindowComponentFacts::Of(m_pDatabase, section.m_FrameID, false).found)
       return true;
   }
+  CGlzSysListRS state(m_pDatabase);
+  CGlzSysRS glzsys(m_pDatabase);
+  CDividerListRS row(m_pDatabase);
   for (int j = 0; j < nVisHor * nVisVer; ++j) {
-    CGlzSysListRS state(m_pDatabase);
-    CGlzSysRS glzsys(m_pDatabase);
     const std::optional<std::int32_t> system = BaseLiteSystem(j);
     if (!system || !state.SelectEntry(m_ID, j, m_ChromicsIndex) || !glzsys.SelectState(*system, m_ChromicsIndex))
       return true;
     if (!HasDividers(j)) continue;
-    CDividerListRS row(m_pDatabase);
     if (!row.SelectIndex(m_ID, j, false) || row.m_DividerID == 0 ||
         !WindowComponentFacts::Of(m_pDatabase, row.m_DividerID, true).found)
       return true;

@@ -138,8 +138,10 @@ std::string CF5Set::CheckCalcInputRows() {
   // A frame's own checks do not depend on the section it is in: a frame that passed once is
   // not read again for the other sections.
   std::vector<std::int32_t> framesPassed;
+  // One recordset of each kind for every section and lite: each open reads its own row.
+  CFrameListRS row(m_pDatabase);
+  CFrameRS frame(m_pDatabase);
   for (int s = 0; s < nFrames && message.empty(); ++s) {
-    CFrameListRS row(m_pDatabase);
     if (!row.SelectIndex(m_ID, s, false)) continue;  // the mapping reports a missing row
     const std::string section = self + ", frame section " + std::to_string(s + 1);
     message = CheckCalcInputs(row, section, "FrameList", {"Width"});
@@ -154,7 +156,6 @@ std::string CF5Set::CheckCalcInputRows() {
     }
     if (!message.empty() || std::find(framesPassed.begin(), framesPassed.end(), row.m_FrameID) != framesPassed.end())
       continue;
-    CFrameRS frame(m_pDatabase);
     if (frame.SelectID(row.m_FrameID)) {
       const std::string record = section + ", frame " + std::to_string(frame.m_ID) + " (" + frame.m_Name + ")";
       message = CheckCalcInputs(frame, record, "frame", {"Uval", "U_edge", "Pfd"});
@@ -163,15 +164,15 @@ std::string CF5Set::CheckCalcInputRows() {
       if (message.empty()) framesPassed.push_back(row.m_FrameID);
     }
   }
+  CDividerListRS dividers(m_pDatabase);
+  CDividerRS divider(m_pDatabase);
   for (int lite = 0; lite < nVisHor * nVisVer && message.empty(); ++lite) {
-    CDividerListRS row(m_pDatabase);
-    if (!row.SelectIndex(m_ID, lite, false)) continue;
+    if (!dividers.SelectIndex(m_ID, lite, false)) continue;
     const std::string where = self + ", dividers of lite " + std::to_string(lite + 1);
-    message = CheckCalcInputs(row, where, "DividerList", {"NHorizontal", "NVertical"});
+    message = CheckCalcInputs(dividers, where, "DividerList", {"NHorizontal", "NVertical"});
     if (!message.empty() || !HasDividers(lite)) continue;
-    message = CheckCalcInputs(row, where, "DividerList", {"Width"});
-    CDividerRS divider(m_pDatabase);
-    if (message.empty() && row.m_DividerID != 0 && divider.SelectID(row.m_DividerID)) {
+    message = CheckCalcInputs(dividers, where, "DividerList", {"Width"});
+    if (message.empty() && dividers.m_DividerID != 0 && divider.SelectID(dividers.m_DividerID)) {
       const std::string record = where + ", divider " + std::to_string(divider.m_ID) + " (" + divider.m_Name + ")";
       message = CheckCalcInputs(divider, record, "divider", {"Uval", "U_edge", "Pfd"});
       if (message.empty() && StoredEdgeUUsed(m_pDatabase, divider, divider.m_EdgeCorrelation, true, multiLayerLites))

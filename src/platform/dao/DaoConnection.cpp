@@ -123,11 +123,26 @@ std::shared_ptr<DaoConnection> DaoConnection::Acquire(const std::filesystem::pat
     return c;
 }
 
+struct DaoReaderShapes {
+    std::mutex mutex;
+    struct Shared {
+        std::int64_t cookie = 0;
+        std::shared_ptr<const DaoSelectShape> shape;
+    };
+    std::unordered_map<std::string, Shared> shapes;
+};
+
 std::shared_ptr<DaoConnection> DaoConnection::OpenReader(const DaoConnection& main) {
     std::shared_ptr<DaoConnection> c(new DaoConnection());
     c->path_ = main.path_;
     c->readOnly_ = true;
     c->reader_ = true;
+    {
+        // Readers are opened on the threads they read on.
+        std::lock_guard<std::mutex> lock(RegistryMutex());
+        if (!main.readerShapes_) main.readerShapes_ = std::make_shared<DaoReaderShapes>();
+        c->sharedShapes_ = main.readerShapes_;
+    }
     const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX;
     const int rc = sqlite3_open_v2(c->path_.c_str(), &c->db_, flags, nullptr);
     if (rc != SQLITE_OK) throw DaoException({c->LastError(rc, "DAO.Database")});
@@ -274,13 +289,42 @@ void DaoConnection::GiveBack(sqlite3_stmt* st) {
     idle_.emplace(sqlite3_sql(st), st);
 }
 
-std::shared_ptr<const DaoSelectShape> DaoConnection::SelectShape(const std::string& key) const {
-    auto it = shapes_.find(key);
-    return it == shapes_.end() ? nullptr : it->second;
+std::optional<std::int64_t> DaoConnection::ReadingCookie() {
+    if (!reading_ || sqlite3_get_autocommit(db_)) return std::nullopt;
+    if (!readingCookie_) {
+        sqlite3_stmt* st = Cached("PRAGMA schema_version");
+        if (sqlite3_step(st) == SQLITE_ROW) readingCookie_ = sqlite3_column_int64(st, 0);
+        sqlite3_reset(st);
+    }
+    return readingCookie_;
+}
+
+std::shared_ptr<const DaoSelectShape> DaoConnection::SelectShape(const std::string& key) {
+    if (auto it = shapes_.find(key); it != shapes_.end()) return it->second;
+    if (!sharedShapes_) return nullptr;
+    const std::optional<std::int64_t> cookie = ReadingCookie();
+    if (!cookie) return nullptr;
+    std::shared_ptr<const DaoSelectShape> shape;
+    {
+        std::lock_guard<std::mutex> lock(sharedShapes_->mutex);
+        auto it = sharedShapes_->shapes.find(key);
+        if (it == sharedShapes_->shapes.end() || it->second.cookie != *cookie) return nullptr;
+        shape = it->second.shape;
+    }
+    if (shapes_.size() >= kSelectShapes) shapes_.clear();
+    shapes_[key] = shape;
+    return shape;
 }
 
 void DaoConnection::KeepSelectShape(const std::string& key, std::shared_ptr<const DaoSelectShape> shape) {
     if (shapes_.size() >= kSelectShapes) shapes_.clear();
+    if (sharedShapes_) {
+        if (const std::optional<std::int64_t> cookie = ReadingCookie()) {
+            std::lock_guard<std::mutex> lock(sharedShapes_->mutex);
+            if (sharedShapes_->shapes.size() >= kSelectShapes) sharedShapes_->shapes.clear();
+            sharedShapes_->shapes[key] = DaoReaderShapes::Shared{*cookie, shape};
+        }
+    }
     shapes_[key] = std::move(shape);
 }
 
@@ -423,11 +467,13 @@ void DaoConnection::BeginReading() {
     }
     reading_ = true;
     readingChecked_ = false;
+    readingCookie_.reset();
 }
 
 void DaoConnection::EndReading() {
     reading_ = false;
     readingChecked_ = false;
+    readingCookie_.reset();
     sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
     if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
 }
@@ -538,6 +584,9 @@ void DaoConnection::SchemaChanged() {
     for (auto& [s, st] : idle_) sqlite3_finalize(st);
     idle_.clear();
     shapes_.clear();
+    // A reader whose schema changed under it describes its shapes alone from then on.
+    sharedShapes_.reset();
+    readingCookie_.reset();
     keyedPlans_.clear();
     DropRows();
     rootTables_.clear();

@@ -28,6 +28,9 @@ struct DaoCachedRows;
 struct DaoTableStamp;
 // What a DaoKeyedRows of one table and set of columns made once (defined with it).
 struct DaoKeyedPlan;
+// The shapes that the readers of one connection describe once for all of them (each still
+// prepares its own statements), by shape key, with the schema cookie they were described under.
+struct DaoReaderShapes;
 
 // A recordset's key with the key of its SELECT's shape (the values turned into parameters) and
 // the values of those parameters.
@@ -79,8 +82,10 @@ public:
     // Keeps the statement for the next Borrow of its SQL, or finalizes it when the schema
     // changed since it was borrowed.
     void GiveBack(sqlite3_stmt* st);
-    // Shapes of recordset SELECTs by the recordset's key, kept until the schema changes.
-    std::shared_ptr<const DaoSelectShape> SelectShape(const std::string& key) const;
+    // Shapes of recordset SELECTs by the recordset's key, kept until the schema changes. A reader
+    // inside a read transaction also finds those its fellow readers described under the schema
+    // it reads, and shares those it describes.
+    std::shared_ptr<const DaoSelectShape> SelectShape(const std::string& key);
     void KeepSelectShape(const std::string& key, std::shared_ptr<const DaoSelectShape> shape);
     // The shape key and values of a recordset's key, as the last open of that key found them
     // (the text alone decides them); null when not kept.
@@ -168,6 +173,14 @@ private:
     std::unordered_multimap<std::string, sqlite3_stmt*> idle_;
     std::unordered_map<sqlite3_stmt*, std::uint64_t> borrowed_;  // with the schema generation of the time
     std::unordered_map<std::string, std::shared_ptr<const DaoSelectShape>> shapes_;
+    // A reader: the shapes it shares with the other readers of its connection (none once its
+    // own schema changed under it); the schema cookie of its present read transaction, once read.
+    std::shared_ptr<DaoReaderShapes> sharedShapes_;
+    std::optional<std::int64_t> readingCookie_;
+    std::optional<std::int64_t> ReadingCookie();
+    // Not a reader: what its readers share, made by the first of them (under the registry's
+    // lock); each shape serves the schema cookie it was described under.
+    mutable std::shared_ptr<DaoReaderShapes> readerShapes_;
     std::unordered_map<std::string, DaoSelectValues> selectValues_;
     std::unordered_map<std::string, std::shared_ptr<DaoKeyedPlan>> keyedPlans_;
     struct RowsStamp {

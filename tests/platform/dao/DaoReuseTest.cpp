@@ -333,6 +333,46 @@ TEST_F(DaoReuseTest, AReaderSeesEveryCommitAndWritesNothing) {
     EXPECT_EQ(Read(one), "1:other:0.250000 ");
 }
 
+// The readers of one connection (a bulk run's workers) share the shapes of the SELECTs they
+// describe, but each only under the schema it reads: a shape described before a schema change,
+// by another program or by the program's connection, is never taken by a reader after it.
+TEST_F(DaoReuseTest, ReadersShareTheirShapesOnlyUnderTheSchemaTheyRead) {
+    const std::string one = "SELECT * FROM Glass WHERE ID = 1";
+    // The fields and the rows a reader reads in a read transaction of its own.
+    const auto readOn = [](DaoDatabase& reader, const std::string& sql, const std::string& filter = "") {
+        const DaoDatabase::Reading reading(reader);
+        DaoRecordset rs(&reader);
+        rs.m_strFilter = filter;
+        rs.Open(dbOpenDynaset, sql);
+        std::string text;
+        for (int f = 0; f < rs.GetFieldCount(); ++f) text += rs.GetFieldInfo(f).name + ",";
+        for (; !rs.IsEOF(); rs.MoveNext()) text += " " + rs.GetFieldValue(0).AsString() + ":" + rs.GetFieldValue(1).AsString();
+        return text;
+    };
+    DaoDatabase a, b;
+    a.OpenReaderOf(db_);
+    b.OpenReaderOf(db_);
+    EXPECT_EQ(readOn(a, one), "ID,Name,Tsol, 1:g1");
+    EXPECT_EQ(readOn(a, "SELECT * FROM Glass", "ID=3"), "ID,Name,Tsol, 3:g3");
+    // The shape a described, with b's own values.
+    EXPECT_EQ(readOn(b, "SELECT * FROM Glass WHERE ID = 2"), "ID,Name,Tsol, 2:g2");
+    Other("ALTER TABLE Glass ADD COLUMN Extra DOUBLE");
+    // b never described the second shape; a new reader none.
+    EXPECT_EQ(readOn(b, "SELECT * FROM Glass", "ID=2"), "ID,Name,Tsol,Extra, 2:g2");
+    DaoDatabase c;
+    c.OpenReaderOf(db_);
+    EXPECT_EQ(readOn(c, "SELECT * FROM Glass WHERE ID = 3"), "ID,Name,Tsol,Extra, 3:g3");
+    EXPECT_EQ(readOn(a, one), "ID,Name,Tsol,Extra, 1:g1");
+    // The program's own connection changes the schema: described under the new schema since.
+    EXPECT_EQ(readOn(c, "SELECT * FROM Glass", "ID=1"), "ID,Name,Tsol,Extra, 1:g1");
+    db_.Execute("ALTER TABLE Glass ADD COLUMN More DOUBLE", dbFailOnError);
+    DaoDatabase d;
+    d.OpenReaderOf(db_);
+    EXPECT_EQ(readOn(d, "SELECT * FROM Glass", "ID=2"), "ID,Name,Tsol,Extra,More, 2:g2");
+    EXPECT_EQ(readOn(b, "SELECT * FROM Glass WHERE ID = 1"), "ID,Name,Tsol,Extra,More, 1:g1");
+    EXPECT_EQ(readOn(c, "SELECT * FROM Glass", "ID=3"), "ID,Name,Tsol,Extra,More, 3:g3");
+}
+
 // A table's stamp moves with every write that may have changed its rows and stays with writes
 // the layer can put down to another table; outside a transaction there is none.
 TEST_F(DaoReuseTest, ATablesStampMovesWithEveryWriteThatMayChangeItsRows) {
