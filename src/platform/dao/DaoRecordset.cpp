@@ -1215,6 +1215,7 @@ void Bind(sqlite3_stmt* st, int i, const DaoVariant& v) {
 // The statements of a write of one set of fields through a shape.
 struct DaoWritePlan {
     std::string writeSql;
+    mutable DaoKeptStatement write;  // writeSql's statement
     // reads back the updatable fields not written (their defaults in a new row); "" when none
     std::string refreshSql;
     std::vector<int> refreshFields;
@@ -1765,7 +1766,18 @@ struct DaoKeyedPlan {
     std::string selectSql;
     std::string filterSql;  // " WHERE ...=? AND ...=?" of the filter columns ("" without)
     std::string orderSql;   // " ORDER BY ..." of Select
-    std::unordered_map<std::string, std::string> firstSql;  // UpdateFirst's, by its columns and tests
+    // UpdateFirst's statements, by the columns it writes and tests
+    struct First {
+        int match = 0;
+        std::vector<int> which;
+        std::vector<DaoKeyedRows::Holds> holds;
+        std::string sql;  // "-" when the tests cannot be made
+        DaoKeptStatement st;
+    };
+    std::vector<First> firsts;
+    // The column of columns that, with the filter's, makes up the table's primary key; -1 when
+    // none does. The key's columns are all numbers' (INTEGER or NUMERIC affinity).
+    int keyRest = -1;
     std::size_t filterCount = 0;
     std::unordered_map<std::uint64_t, std::string> updateSql;   // by the set of columns written
     std::unordered_map<std::uint64_t, std::string> readBackSql;
@@ -1829,12 +1841,26 @@ void DaoKeyedRows::Plan(const std::string& table, const std::vector<std::string>
         plan->fields.push_back(std::move(f));
     }
     std::string where;
+    std::vector<std::string> keyLeft = info->primaryKey;  // the key's columns not in the filter
+    bool numericKey = true;
     for (const std::string& f : filter) {
         const JetColumnDef* def = info->Column(f);
         if (!def) return;
         where += where.empty() ? " WHERE " : " AND ";
         where += QuoteIdentifier(def->name) + "=?";
+        const auto k = std::find_if(keyLeft.begin(), keyLeft.end(),
+                                    [&](const std::string& c) { return sqlite3_stricmp(c.c_str(), def->name.c_str()) == 0; });
+        if (k == keyLeft.end()) numericKey = false;
+        else keyLeft.erase(k);
     }
+    for (const std::string& c : info->primaryKey) {
+        const JetColumnDef* def = info->Column(c);
+        const char a = def ? AffinityOf(def->declType) : 0;
+        if (a != 'I' && a != 'N') numericKey = false;
+    }
+    if (numericKey && keyLeft.size() == 1)
+        for (std::size_t c = 0; c < plan->fields.size(); ++c)
+            if (sqlite3_stricmp(plan->fields[c].name.c_str(), keyLeft[0].c_str()) == 0) plan->keyRest = static_cast<int>(c);
     // A table without a key gives its rows in rowid order: sorted here, which spares the
     // statement a sorter of its own for the few rows of an index's range.
     std::string order;
@@ -2053,7 +2079,7 @@ bool DaoKeyedRows::UpdateMembers(DaoRecordset& rs, const std::vector<const void*
     try {
         const DaoWritePlan& plan = WritePlanOf(rs.shape_, false, dirty);
         DaoConnection* conn = rs.m_pDatabase->Connection();
-        sqlite3_stmt* st = conn->Cached(plan.writeSql);
+        sqlite3_stmt* st = conn->CachedFor(plan.write, plan.writeSql);
         size_t other = 0;
         for (size_t k = 0; k < dirty.size(); ++k) {
             const auto f = static_cast<size_t>(dirty[k]);
@@ -2126,14 +2152,21 @@ bool DaoKeyedRows::UpdateFirst(std::initializer_list<std::int64_t> filterValues,
         match < 0 || static_cast<size_t>(match) >= plan_->fields.size() || holds.size() > plan_->fields.size())
         return false;
     // the tests and their SQL, by the columns written and tested
-    std::string key(1, static_cast<char>(match));
-    for (int f : which) {
-        if (f < 0 || static_cast<size_t>(f) >= plan_->fields.size() || (key.size() > 1 && f <= key.back())) return false;
-        key.push_back(static_cast<char>(f));
+    DaoKeyedPlan::First* first = nullptr;
+    for (DaoKeyedPlan::First& f : plan_->firsts)
+        if (f.match == match && f.which == which && f.holds == holds) {
+            first = &f;
+            break;
+        }
+    if (!first) {
+        for (size_t k = 0; k < which.size(); ++k)
+            if (which[k] < 0 || static_cast<size_t>(which[k]) >= plan_->fields.size() || (k && which[k] <= which[k - 1])) return false;
+        first = &plan_->firsts.emplace_back();
+        first->match = match;
+        first->which = which;
+        first->holds = holds;
     }
-    key.push_back('\x7f');
-    for (Holds h : holds) key.push_back(static_cast<char>('0' + static_cast<int>(h)));
-    std::string& sql = plan_->firstSql[key];
+    std::string& sql = first->sql;
     if (sql.empty()) {
         // Comparisons only (no function, no IN list: they cost at every step). Numbers sort before
         // text and blobs, so a range or "< ''" holds numbers alone; a number read as a field
@@ -2176,9 +2209,19 @@ bool DaoKeyedRows::UpdateFirst(std::initializer_list<std::int64_t> filterValues,
             std::string sets;
             for (int f : which) sets += (sets.empty() ? "" : ", ") + plan_->quoted[static_cast<size_t>(f)] + "=?";
             const std::string& m = plan_->quoted[static_cast<size_t>(match)];
-            // the first row of the key, or the first whose key column holds text or a blob
-            sql = "UPDATE " + plan_->quotedTable + " SET " + sets + " WHERE rowid=(SELECT rowid FROM " + plan_->quotedTable +
-                  plan_->filterSql + (plan_->filterSql.empty() ? " WHERE (" : " AND (") + m + "=? OR " + m + ">='')" + plan_->orderSql + " LIMIT 1)" + tests;
+            // When the filter and the match column make up the primary key, at most one row has
+            // that number there and no row before it holds a number of it. The others in front of
+            // it hold text or a blob in the match column, which the test of a column that holds a
+            // number refuses: the row is found by the key's index alone.
+            const Holds matchHolds = static_cast<size_t>(match) < holds.size() ? holds[static_cast<size_t>(match)] : Holds::Any;
+            if (match == plan_->keyRest && matchHolds != Holds::Any)
+                sql = "UPDATE " + plan_->quotedTable + " SET " + sets + plan_->filterSql + (plan_->filterSql.empty() ? " WHERE " : " AND ") + m +
+                      "=?" + tests;
+            else
+                // the first row of the key, or the first whose key column holds text or a blob
+                sql = "UPDATE " + plan_->quotedTable + " SET " + sets + " WHERE rowid=(SELECT rowid FROM " + plan_->quotedTable +
+                      plan_->filterSql + (plan_->filterSql.empty() ? " WHERE (" : " AND (") + m + "=? OR " + m + ">='')" + plan_->orderSql +
+                      " LIMIT 1)" + tests;
         }
     }
     if (sql == "-") return false;
@@ -2198,7 +2241,7 @@ bool DaoKeyedRows::UpdateFirst(std::initializer_list<std::int64_t> filterValues,
             echoes.push_back(std::move(*echo));
         }
         DaoConnection* conn = db_->Connection();
-        sqlite3_stmt* st = conn->Cached(sql);
+        sqlite3_stmt* st = conn->CachedFor(first->st, sql);
         // the values written, then the filter's and the key's
         int i = 1;
         for (const DaoVariant& v : values) Bind(st, i++, v);
