@@ -545,7 +545,13 @@ void CF5Set::GetF4Results() {
   SetFieldAndUpdate(*this, m_Tvis, r.Tvis, true);
   SetFieldAndUpdate(*this, m_Status, static_cast<std::int32_t>(static_cast<std::uint16_t>(r.Status)), true);
   SetFieldAndUpdate(*this, m_EnvTimestamp, r.EnvTimestamp, true);
-  if (editBegun) Update();
+  if (editBegun && m_HoldRowWrite) {
+    // Written by the caller's update, as this update (timestamps suspended) would write them.
+    m_bStampPending = false;
+    m_RowWriteHeld = true;
+  } else if (editBegun) {
+    Update();
+  }
   LogEntry("End ChangeField section");
 
   // Lites: the centre-of-glass results, glass size and the edge area of the lite's own sections.

@@ -1764,6 +1764,7 @@ struct DaoKeyedPlan {
     bool writesEcho = false;
     bool sortByRowid = false;  // the rows are put in rowid order after the statement
     std::string selectSql;
+    DaoKeptStatement select;  // selectSql's statement
     std::string filterSql;  // " WHERE ...=? AND ...=?" of the filter columns ("" without)
     std::string orderSql;   // " ORDER BY ..." of Select
     // UpdateFirst's statements, by the columns it writes and tests
@@ -1779,7 +1780,11 @@ struct DaoKeyedPlan {
     // none does. The key's columns are all numbers' (INTEGER or NUMERIC affinity).
     int keyRest = -1;
     std::size_t filterCount = 0;
-    std::unordered_map<std::uint64_t, std::string> updateSql;   // by the set of columns written
+    struct Write {
+        std::string sql;
+        DaoKeptStatement st;
+    };
+    std::unordered_map<std::uint64_t, Write> updates;  // by the set of columns written
     std::unordered_map<std::uint64_t, std::string> readBackSql;
 };
 
@@ -1883,7 +1888,7 @@ const std::vector<DaoKeyedRows::Row>& DaoKeyedRows::Select(std::initializer_list
         if (!plan_ || values.size() != plan_->filterCount) Throw(DaoErrorCode::InvalidOperation, "The keyed rows cannot be read.");
         db_->RequireOpen(kSource);
         DaoConnection* conn = db_->Connection();
-        sqlite3_stmt* st = conn->Cached(plan_->selectSql);
+        sqlite3_stmt* st = conn->CachedFor(plan_->select, plan_->selectSql);
         int i = 1;
         for (std::int64_t v : values) sqlite3_bind_int64(st, i++, v);
         int rc;
@@ -1932,7 +1937,8 @@ void DaoKeyedRows::Update(std::int64_t rowid, const std::vector<int>& which, std
                 Throw(DaoErrorCode::InvalidOperation, "The columns to write must be given once each, in ascending order.");
             mask |= std::uint64_t{1} << which[k];
         }
-        std::string& sql = plan_->updateSql[mask];
+        DaoKeyedPlan::Write& write = plan_->updates[mask];
+        std::string& sql = write.sql;
         if (sql.empty()) {
             std::string sets;
             for (int f : which) sets += (sets.empty() ? "" : ", ") + plan_->quoted[static_cast<size_t>(f)] + "=?";
@@ -1940,7 +1946,7 @@ void DaoKeyedRows::Update(std::int64_t rowid, const std::vector<int>& which, std
         }
         for (size_t k = 0; k < which.size(); ++k) CheckFieldValue(plan_->fields[static_cast<size_t>(which[k])], values[k]);
         DaoConnection* conn = db_->Connection();
-        sqlite3_stmt* st = conn->Cached(sql);
+        sqlite3_stmt* st = conn->CachedFor(write.st, sql);
         int i = 1;
         for (const DaoVariant& v : values) Bind(st, i++, v);
         sqlite3_bind_int64(st, i, rowid);
