@@ -2082,6 +2082,7 @@ bool DaoKeyedRows::UpdateMembers(DaoRecordset& rs, const std::vector<const void*
         values.push_back(std::move(v));
         echoes.push_back(std::move(*echo));
     }
+    bool refreshed = false;  // the fields not written read again
     try {
         const DaoWritePlan& plan = WritePlanOf(rs.shape_, false, dirty);
         DaoConnection* conn = rs.m_pDatabase->Connection();
@@ -2123,6 +2124,7 @@ bool DaoKeyedRows::UpdateMembers(DaoRecordset& rs, const std::vector<const void*
         }
         // the fields not written as the table holds them, unless nothing else wrote the table since the read
         if (!plan.refreshFields.empty() && !asStored) {
+            refreshed = true;
             sqlite3_stmt* back = conn->Cached(plan.refreshSql);
             sqlite3_bind_int64(back, 1, row.rowid);
             if (sqlite3_step(back) == SQLITE_ROW) {
@@ -2146,8 +2148,10 @@ bool DaoKeyedRows::UpdateMembers(DaoRecordset& rs, const std::vector<const void*
             continue;
         }
         const DaoVariant& v = std::as_const(rs.rows_)[static_cast<size_t>(rs.pos_)].values[f];
-        WithBoundMember(b.member, b.type, [&](auto& m) { AssignMember(m, v); });
         b.null = v.IsNull();
+        // a text member found above to hold the stored text already holds what the load gives
+        if (bound[f] != 2 && !refreshed && rs.m_bCheckCacheForDirtyFields && IsTextField(b.type)) continue;
+        WithBoundMember(b.member, b.type, [&](auto& m) { AssignMember(m, v); });
     }
     return true;
 }
