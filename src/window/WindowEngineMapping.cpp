@@ -571,7 +571,8 @@ void CF5Set::GetF4Results() {
   // write alike (plain keys, values its members load unchanged); else through the recordset.
   bool litesKeyed = false;
   {
-    DaoKeyedRows keyed(m_pDatabase, "GlzSysList", {"ParentID"}, kLiteColumns);
+    static const DaoKeyedRows::Spec kLites("GlzSysList", {"ParentID"}, kLiteColumns);
+    DaoKeyedRows keyed(m_pDatabase, kLites);
     const std::vector<DaoKeyedRows::Row>* all = keyed.IsUsable() ? PlainRows(keyed, m_ID, {kLParent, kLIndex, kLState}) : nullptr;
     std::vector<const DaoKeyedRows::Row*> targets;
     litesKeyed = all != nullptr;
@@ -682,7 +683,8 @@ void CF5Set::GetF4Results() {
   // rows' reading and their writes: they are written by rowid when each section has one row and
   // each is one the recordset would find and write alike; a row is selected again when the
   // table changed otherwise since.
-  DaoKeyedRows keyedFrames(m_pDatabase, "FrameList", {"ParentID"}, kFrameColumns);
+  static const DaoKeyedRows::Spec kFrames("FrameList", {"ParentID"}, kFrameColumns);
+  DaoKeyedRows keyedFrames(m_pDatabase, kFrames);
   std::vector<const DaoKeyedRows::Row*> frameTargets;
   std::optional<fenrik::dao::DaoTableStamp> keyedFramesAt;
   bool framesKeyed = false;
@@ -805,7 +807,8 @@ void CF5Set::GetF4Results() {
   // Each lite's row (the first of its index, as a selection of it finds) written by rowid while
   // the rows read stand: the table unchanged since but by these writes, and each row one the
   // recordset would find and write alike; else selected again and written through it.
-  DaoKeyedRows keyedDividers(m_pDatabase, "DividerList", {"ParentID"}, kDividerColumns);
+  static const DaoKeyedRows::Spec kDividers("DividerList", {"ParentID"}, kDividerColumns);
+  DaoKeyedRows keyedDividers(m_pDatabase, kDividers);
   std::vector<const DaoKeyedRows::Row*> dividerTargets(static_cast<std::size_t>(nLites), nullptr);
   std::optional<fenrik::dao::DaoTableStamp> keyedDividersAt = dividersStamp;
   bool dividersKeyed = false;
