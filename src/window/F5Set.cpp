@@ -123,8 +123,8 @@ std::vector<int> FrameSectionLites(int layoutID, int section) {
 int CF5Set::GetLayoutID() {
   if (m_LayoutID >= 0) return m_LayoutID;
   // The type's row by its key (one row at most) where the connection takes keyed reads.
-  static const std::vector<std::string> kLayout = {"LayoutID"};
-  fenrik::dao::DaoKeyedRows keyed(m_pDatabase, "Wintypes", {"ID"}, kLayout);
+  static const fenrik::dao::DaoKeyedRows::Spec kLayout("Wintypes", {"ID"}, {"LayoutID"});
+  fenrik::dao::DaoKeyedRows keyed(m_pDatabase, kLayout);
   if (keyed.IsUsable()) {
     const std::vector<fenrik::dao::DaoKeyedRows::Row>& rows = keyed.Select({m_WintypeID});
     m_LayoutID = rows.empty() ? kLayoutSingle : rows.front().values[0].AsLong();
@@ -204,8 +204,8 @@ namespace {
 std::pair<int, int> StoredDividerCounts(fenrik::dao::DaoDatabase* db, std::int32_t window, int lite) {
   // Read by its keys when it is there (the first row of its index, as the selection finds it);
   // a missing row is made through the recordset.
-  static const std::vector<std::string> kCounts = {"NHorizontal", "NVertical"};
-  fenrik::dao::DaoKeyedRows keyed(db, "DividerList", {"ParentID", "Index"}, kCounts);
+  static const fenrik::dao::DaoKeyedRows::Spec kCounts("DividerList", {"ParentID", "Index"}, {"NHorizontal", "NVertical"});
+  fenrik::dao::DaoKeyedRows keyed(db, kCounts);
   if (keyed.IsUsable()) {
     const std::vector<fenrik::dao::DaoKeyedRows::Row>& rows = keyed.Select({window, lite + 1});
     if (!rows.empty()) return {rows.front().values[0].AsShort(), rows.front().values[1].AsShort()};

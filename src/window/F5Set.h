@@ -337,6 +337,11 @@ class CF5Set : public CF5ListDaoRecordset, public WindowFields, public Condensat
     std::optional<fenrik::dao::DaoTableStamp> frameStamp, liteStamp, dividerStamp;
   };
   WrittenListRows m_WrittenRows;
+  // Set by doCalcWrite while GetF4Results runs: the row's results are left in the edit for the
+  // write's one update of the row (m_RowWriteHeld then says they were), instead of an update of
+  // their own.
+  bool m_HoldRowWrite = false;
+  bool m_RowWriteHeld = false;
   // The glazing systems of the base-state lite rows GetFrameGlzSysIDs read, with the stamp of
   // the table then.
   struct BaseLiteSystems {

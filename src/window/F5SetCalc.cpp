@@ -777,6 +777,10 @@ int CF5Set::doCalcWrite(CalcSteps& steps, char16_t* warnMsg) {
     SetResultsOutOfDate(true);
     return -1;
   }
+  // Without a deflection run the row's results wait in the edit for the one update of the row
+  // at the end, which writes the condensation index with them.
+  m_HoldRowWrite = !needsDeflection && GetEditMode() == fenrik::dao::dbEditNone;
+  m_RowWriteHeld = false;
   try {
     GetF4Results();
   } catch (const std::exception& e) {
@@ -784,6 +788,17 @@ int CF5Set::doCalcWrite(CalcSteps& steps, char16_t* warnMsg) {
   } catch (...) {
     LogEntry("GetF4Results threw unknown error");
   }
+  m_HoldRowWrite = false;
+  const bool held = m_RowWriteHeld;
+  m_RowWriteHeld = false;
+  // The held results written now, as GetF4Results would have written them.
+  const auto writeHeld = [&] {
+    if (!held) return;
+    const bool pending = m_bStampPending;
+    m_bStampPending = false;
+    Update();
+    m_bStampPending = pending;
+  };
   // The areas StoreAreas left to rows GetF4Results did not write.
   StorePendingAreas();
   // Every write-back of a window passes here: a combined result that is not the weighting of
@@ -799,6 +814,7 @@ int CF5Set::doCalcWrite(CalcSteps& steps, char16_t* warnMsg) {
       refused = "Window " + std::to_string(m_ID) + " (" + m_Name + "): its rows could not be read back: " + e.what();
     }
     if (!refused.empty()) {
+      writeHeld();
       ShowMessage(refused);
       model.Env = windowEnv;
       model.GlazingSystemMode = true;
@@ -918,8 +934,8 @@ int CF5Set::doCalcWrite(CalcSteps& steps, char16_t* warnMsg) {
 
   // 6. Condensation index, then the deflection run. Without a deflection run nothing comes
   // between the index's fields and the row's last write: one update of the row stores them.
-  const bool oneWrite = !needsDeflection && GetEditMode() == fenrik::dao::dbEditNone;
-  if (oneWrite) Edit();
+  const bool oneWrite = held || (!needsDeflection && GetEditMode() == fenrik::dao::dbEditNone);
+  if (oneWrite && !held) Edit();
   if (!m_HeldCI || !m_HeldCI(*this)) CICalc(false);
   // The write-back's edge U-factors mapped glazing systems into the first slot's records (gases,
   // spectra, shading devices): the lites are mapped again before the deflection run.

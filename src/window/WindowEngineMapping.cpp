@@ -546,7 +546,13 @@ void CF5Set::GetF4Results() {
   SetFieldAndUpdate(*this, m_Tvis, r.Tvis, true);
   SetFieldAndUpdate(*this, m_Status, static_cast<std::int32_t>(static_cast<std::uint16_t>(r.Status)), true);
   SetFieldAndUpdate(*this, m_EnvTimestamp, r.EnvTimestamp, true);
-  if (editBegun) Update();
+  if (editBegun && m_HoldRowWrite) {
+    // Written by the caller's update, as this update (timestamps suspended) would write them.
+    m_bStampPending = false;
+    m_RowWriteHeld = true;
+  } else if (editBegun) {
+    Update();
+  }
   LogEntry("End ChangeField section");
 
   // Lites: the centre-of-glass results, glass size and the edge area of the lite's own sections.
@@ -566,7 +572,8 @@ void CF5Set::GetF4Results() {
   // write alike (plain keys, values its members load unchanged); else through the recordset.
   bool litesKeyed = false;
   {
-    DaoKeyedRows keyed(m_pDatabase, "GlzSysList", {"ParentID"}, kLiteColumns);
+    static const DaoKeyedRows::Spec kLites("GlzSysList", {"ParentID"}, kLiteColumns);
+    DaoKeyedRows keyed(m_pDatabase, kLites);
     const std::vector<DaoKeyedRows::Row>* all = keyed.IsUsable() ? PlainRows(keyed, m_ID, {kLParent, kLIndex, kLState}) : nullptr;
     std::vector<const DaoKeyedRows::Row*> targets;
     litesKeyed = all != nullptr;
@@ -677,7 +684,8 @@ void CF5Set::GetF4Results() {
   // rows' reading and their writes: they are written by rowid when each section has one row and
   // each is one the recordset would find and write alike; a row is selected again when the
   // table changed otherwise since.
-  DaoKeyedRows keyedFrames(m_pDatabase, "FrameList", {"ParentID"}, kFrameColumns);
+  static const DaoKeyedRows::Spec kFrames("FrameList", {"ParentID"}, kFrameColumns);
+  DaoKeyedRows keyedFrames(m_pDatabase, kFrames);
   std::vector<const DaoKeyedRows::Row*> frameTargets;
   std::optional<fenrik::dao::DaoTableStamp> keyedFramesAt;
   bool framesKeyed = false;
@@ -800,7 +808,8 @@ void CF5Set::GetF4Results() {
   // Each lite's row (the first of its index, as a selection of it finds) written by rowid while
   // the rows read stand: the table unchanged since but by these writes, and each row one the
   // recordset would find and write alike; else selected again and written through it.
-  DaoKeyedRows keyedDividers(m_pDatabase, "DividerList", {"ParentID"}, kDividerColumns);
+  static const DaoKeyedRows::Spec kDividers("DividerList", {"ParentID"}, kDividerColumns);
+  DaoKeyedRows keyedDividers(m_pDatabase, kDividers);
   std::vector<const DaoKeyedRows::Row*> dividerTargets(static_cast<std::size_t>(nLites), nullptr);
   std::optional<fenrik::dao::DaoTableStamp> keyedDividersAt = dividersStamp;
   bool dividersKeyed = false;

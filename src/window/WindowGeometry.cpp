@@ -372,8 +372,8 @@ void CF5Set::StoreAreas() {
   // of the window has plain whole numbers there (then SQL finds the rows the selection finds).
   bool listed = false;
   if (withResults && !entries.empty()) {
-    static const std::vector<std::string> kKeys = {"Index", "ChromicsIndex"};
-    fenrik::dao::DaoKeyedRows keyed(m_pDatabase, "GlzSysList", {"ParentID"}, kKeys);
+    static const fenrik::dao::DaoKeyedRows::Spec kKeys("GlzSysList", {"ParentID"}, {"Index", "ChromicsIndex"});
+    fenrik::dao::DaoKeyedRows keyed(m_pDatabase, kKeys);
     if (keyed.IsUsable()) {
       listed = true;
       const std::vector<fenrik::dao::DaoKeyedRows::Row>& rows = keyed.Select({m_ID});

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <mutex>
@@ -243,10 +244,26 @@ sqlite3_stmt* DaoConnection::Cached(const std::string& sql) {
     if (cache_.size() > 200) {
         for (auto& [s, st] : cache_) sqlite3_finalize(st);
         cache_.clear();
+        cacheEpoch_ = NextCacheEpoch();
     }
     sqlite3_stmt* st = Prepare(sql);
     cache_.emplace(sql, st);
     return st;
+}
+
+std::uint64_t DaoConnection::NextCacheEpoch() {
+    static std::atomic<std::uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+sqlite3_stmt* DaoConnection::CachedFor(DaoKeptStatement& kept, const std::string& sql) {
+    if (kept.st && kept.epoch == cacheEpoch_) {
+        if (sqlite3_stmt_busy(kept.st)) sqlite3_reset(kept.st);
+        return kept.st;
+    }
+    kept.st = Cached(sql);
+    kept.epoch = cacheEpoch_;  // Cached may have begun a new epoch
+    return kept.st;
 }
 
 namespace {
@@ -581,6 +598,7 @@ void DaoConnection::SchemaChanged() {
     hasQueryDefTable_.reset();
     for (auto& [s, st] : cache_) sqlite3_finalize(st);
     cache_.clear();
+    cacheEpoch_ = NextCacheEpoch();
     for (auto& [s, st] : idle_) sqlite3_finalize(st);
     idle_.clear();
     shapes_.clear();

@@ -32,6 +32,12 @@ struct DaoKeyedPlan;
 // prepares its own statements), by shape key, with the schema cookie they were described under.
 struct DaoReaderShapes;
 
+// A caller's handle of a statement the connection keeps (DaoConnection::CachedFor).
+struct DaoKeptStatement {
+    sqlite3_stmt* st = nullptr;
+    std::uint64_t epoch = 0;
+};
+
 // A recordset's key with the key of its SELECT's shape (the values turned into parameters) and
 // the values of those parameters.
 struct DaoSelectValues {
@@ -73,6 +79,10 @@ public:
 
     // Prepared statement kept for reuse (reset, bindings cleared); owned by the connection.
     sqlite3_stmt* Cached(const std::string& sql);
+    // Cached's statement of sql taken through a handle its caller keeps, without looking the SQL
+    // up again while the connection holds it: reset, its former bindings left (for a caller that
+    // binds every parameter).
+    sqlite3_stmt* CachedFor(DaoKeptStatement& kept, const std::string& sql);
     // A new statement the caller finalizes; throws DaoException on error.
     sqlite3_stmt* Prepare(const std::string& sql);
     // A statement for one reader at a time: an idle one of the same SQL when there is one (reset,
@@ -170,6 +180,10 @@ private:
     mutable std::uint64_t refusedWrites_ = 0;
     std::uint64_t schemaGeneration_ = 0;
     std::map<std::string, sqlite3_stmt*> cache_;
+    // Marks the statements of cache_ as they are now: a new number, unique to the process, each
+    // time they are finalized.
+    std::uint64_t cacheEpoch_ = NextCacheEpoch();
+    static std::uint64_t NextCacheEpoch();
     std::unordered_multimap<std::string, sqlite3_stmt*> idle_;
     std::unordered_map<sqlite3_stmt*, std::uint64_t> borrowed_;  // with the schema generation of the time
     std::unordered_map<std::string, std::shared_ptr<const DaoSelectShape>> shapes_;

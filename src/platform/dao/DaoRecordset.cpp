@@ -1215,6 +1215,7 @@ void Bind(sqlite3_stmt* st, int i, const DaoVariant& v) {
 // The statements of a write of one set of fields through a shape.
 struct DaoWritePlan {
     std::string writeSql;
+    mutable DaoKeptStatement write;  // writeSql's statement
     // reads back the updatable fields not written (their defaults in a new row); "" when none
     std::string refreshSql;
     std::vector<int> refreshFields;
@@ -1763,11 +1764,27 @@ struct DaoKeyedPlan {
     bool writesEcho = false;
     bool sortByRowid = false;  // the rows are put in rowid order after the statement
     std::string selectSql;
+    DaoKeptStatement select;  // selectSql's statement
     std::string filterSql;  // " WHERE ...=? AND ...=?" of the filter columns ("" without)
     std::string orderSql;   // " ORDER BY ..." of Select
-    std::unordered_map<std::string, std::string> firstSql;  // UpdateFirst's, by its columns and tests
+    // UpdateFirst's statements, by the columns it writes and tests
+    struct First {
+        int match = 0;
+        std::vector<int> which;
+        std::vector<DaoKeyedRows::Holds> holds;
+        std::string sql;  // "-" when the tests cannot be made
+        DaoKeptStatement st;
+    };
+    std::vector<First> firsts;
+    // The column of columns that, with the filter's, makes up the table's primary key; -1 when
+    // none does. The key's columns are all numbers' (INTEGER or NUMERIC affinity).
+    int keyRest = -1;
     std::size_t filterCount = 0;
-    std::unordered_map<std::uint64_t, std::string> updateSql;   // by the set of columns written
+    struct Write {
+        std::string sql;
+        DaoKeptStatement st;
+    };
+    std::unordered_map<std::uint64_t, Write> updates;  // by the set of columns written
     std::unordered_map<std::uint64_t, std::string> readBackSql;
 };
 
@@ -1829,12 +1846,26 @@ void DaoKeyedRows::Plan(const std::string& table, const std::vector<std::string>
         plan->fields.push_back(std::move(f));
     }
     std::string where;
+    std::vector<std::string> keyLeft = info->primaryKey;  // the key's columns not in the filter
+    bool numericKey = true;
     for (const std::string& f : filter) {
         const JetColumnDef* def = info->Column(f);
         if (!def) return;
         where += where.empty() ? " WHERE " : " AND ";
         where += QuoteIdentifier(def->name) + "=?";
+        const auto k = std::find_if(keyLeft.begin(), keyLeft.end(),
+                                    [&](const std::string& c) { return sqlite3_stricmp(c.c_str(), def->name.c_str()) == 0; });
+        if (k == keyLeft.end()) numericKey = false;
+        else keyLeft.erase(k);
     }
+    for (const std::string& c : info->primaryKey) {
+        const JetColumnDef* def = info->Column(c);
+        const char a = def ? AffinityOf(def->declType) : 0;
+        if (a != 'I' && a != 'N') numericKey = false;
+    }
+    if (numericKey && keyLeft.size() == 1)
+        for (std::size_t c = 0; c < plan->fields.size(); ++c)
+            if (sqlite3_stricmp(plan->fields[c].name.c_str(), keyLeft[0].c_str()) == 0) plan->keyRest = static_cast<int>(c);
     // A table without a key gives its rows in rowid order: sorted here, which spares the
     // statement a sorter of its own for the few rows of an index's range.
     std::string order;
@@ -1857,7 +1888,7 @@ const std::vector<DaoKeyedRows::Row>& DaoKeyedRows::Select(std::initializer_list
         if (!plan_ || values.size() != plan_->filterCount) Throw(DaoErrorCode::InvalidOperation, "The keyed rows cannot be read.");
         db_->RequireOpen(kSource);
         DaoConnection* conn = db_->Connection();
-        sqlite3_stmt* st = conn->Cached(plan_->selectSql);
+        sqlite3_stmt* st = conn->CachedFor(plan_->select, plan_->selectSql);
         int i = 1;
         for (std::int64_t v : values) sqlite3_bind_int64(st, i++, v);
         int rc;
@@ -1906,7 +1937,8 @@ void DaoKeyedRows::Update(std::int64_t rowid, const std::vector<int>& which, std
                 Throw(DaoErrorCode::InvalidOperation, "The columns to write must be given once each, in ascending order.");
             mask |= std::uint64_t{1} << which[k];
         }
-        std::string& sql = plan_->updateSql[mask];
+        DaoKeyedPlan::Write& write = plan_->updates[mask];
+        std::string& sql = write.sql;
         if (sql.empty()) {
             std::string sets;
             for (int f : which) sets += (sets.empty() ? "" : ", ") + plan_->quoted[static_cast<size_t>(f)] + "=?";
@@ -1914,7 +1946,7 @@ void DaoKeyedRows::Update(std::int64_t rowid, const std::vector<int>& which, std
         }
         for (size_t k = 0; k < which.size(); ++k) CheckFieldValue(plan_->fields[static_cast<size_t>(which[k])], values[k]);
         DaoConnection* conn = db_->Connection();
-        sqlite3_stmt* st = conn->Cached(sql);
+        sqlite3_stmt* st = conn->CachedFor(write.st, sql);
         int i = 1;
         for (const DaoVariant& v : values) Bind(st, i++, v);
         sqlite3_bind_int64(st, i, rowid);
@@ -2050,10 +2082,11 @@ bool DaoKeyedRows::UpdateMembers(DaoRecordset& rs, const std::vector<const void*
         values.push_back(std::move(v));
         echoes.push_back(std::move(*echo));
     }
+    bool refreshed = false;  // the fields not written read again
     try {
         const DaoWritePlan& plan = WritePlanOf(rs.shape_, false, dirty);
         DaoConnection* conn = rs.m_pDatabase->Connection();
-        sqlite3_stmt* st = conn->Cached(plan.writeSql);
+        sqlite3_stmt* st = conn->CachedFor(plan.write, plan.writeSql);
         size_t other = 0;
         for (size_t k = 0; k < dirty.size(); ++k) {
             const auto f = static_cast<size_t>(dirty[k]);
@@ -2091,6 +2124,7 @@ bool DaoKeyedRows::UpdateMembers(DaoRecordset& rs, const std::vector<const void*
         }
         // the fields not written as the table holds them, unless nothing else wrote the table since the read
         if (!plan.refreshFields.empty() && !asStored) {
+            refreshed = true;
             sqlite3_stmt* back = conn->Cached(plan.refreshSql);
             sqlite3_bind_int64(back, 1, row.rowid);
             if (sqlite3_step(back) == SQLITE_ROW) {
@@ -2114,8 +2148,10 @@ bool DaoKeyedRows::UpdateMembers(DaoRecordset& rs, const std::vector<const void*
             continue;
         }
         const DaoVariant& v = std::as_const(rs.rows_)[static_cast<size_t>(rs.pos_)].values[f];
-        WithBoundMember(b.member, b.type, [&](auto& m) { AssignMember(m, v); });
         b.null = v.IsNull();
+        // a text member found above to hold the stored text already holds what the load gives
+        if (bound[f] != 2 && !refreshed && rs.m_bCheckCacheForDirtyFields && IsTextField(b.type)) continue;
+        WithBoundMember(b.member, b.type, [&](auto& m) { AssignMember(m, v); });
     }
     return true;
 }
@@ -2126,14 +2162,21 @@ bool DaoKeyedRows::UpdateFirst(std::initializer_list<std::int64_t> filterValues,
         match < 0 || static_cast<size_t>(match) >= plan_->fields.size() || holds.size() > plan_->fields.size())
         return false;
     // the tests and their SQL, by the columns written and tested
-    std::string key(1, static_cast<char>(match));
-    for (int f : which) {
-        if (f < 0 || static_cast<size_t>(f) >= plan_->fields.size() || (key.size() > 1 && f <= key.back())) return false;
-        key.push_back(static_cast<char>(f));
+    DaoKeyedPlan::First* first = nullptr;
+    for (DaoKeyedPlan::First& f : plan_->firsts)
+        if (f.match == match && f.which == which && f.holds == holds) {
+            first = &f;
+            break;
+        }
+    if (!first) {
+        for (size_t k = 0; k < which.size(); ++k)
+            if (which[k] < 0 || static_cast<size_t>(which[k]) >= plan_->fields.size() || (k && which[k] <= which[k - 1])) return false;
+        first = &plan_->firsts.emplace_back();
+        first->match = match;
+        first->which = which;
+        first->holds = holds;
     }
-    key.push_back('\x7f');
-    for (Holds h : holds) key.push_back(static_cast<char>('0' + static_cast<int>(h)));
-    std::string& sql = plan_->firstSql[key];
+    std::string& sql = first->sql;
     if (sql.empty()) {
         // Comparisons only (no function, no IN list: they cost at every step). Numbers sort before
         // text and blobs, so a range or "< ''" holds numbers alone; a number read as a field
@@ -2176,9 +2219,19 @@ bool DaoKeyedRows::UpdateFirst(std::initializer_list<std::int64_t> filterValues,
             std::string sets;
             for (int f : which) sets += (sets.empty() ? "" : ", ") + plan_->quoted[static_cast<size_t>(f)] + "=?";
             const std::string& m = plan_->quoted[static_cast<size_t>(match)];
-            // the first row of the key, or the first whose key column holds text or a blob
-            sql = "UPDATE " + plan_->quotedTable + " SET " + sets + " WHERE rowid=(SELECT rowid FROM " + plan_->quotedTable +
-                  plan_->filterSql + (plan_->filterSql.empty() ? " WHERE (" : " AND (") + m + "=? OR " + m + ">='')" + plan_->orderSql + " LIMIT 1)" + tests;
+            // When the filter and the match column make up the primary key, at most one row has
+            // that number there and no row before it holds a number of it. The others in front of
+            // it hold text or a blob in the match column, which the test of a column that holds a
+            // number refuses: the row is found by the key's index alone.
+            const Holds matchHolds = static_cast<size_t>(match) < holds.size() ? holds[static_cast<size_t>(match)] : Holds::Any;
+            if (match == plan_->keyRest && matchHolds != Holds::Any)
+                sql = "UPDATE " + plan_->quotedTable + " SET " + sets + plan_->filterSql + (plan_->filterSql.empty() ? " WHERE " : " AND ") + m +
+                      "=?" + tests;
+            else
+                // the first row of the key, or the first whose key column holds text or a blob
+                sql = "UPDATE " + plan_->quotedTable + " SET " + sets + " WHERE rowid=(SELECT rowid FROM " + plan_->quotedTable +
+                      plan_->filterSql + (plan_->filterSql.empty() ? " WHERE (" : " AND (") + m + "=? OR " + m + ">='')" + plan_->orderSql +
+                      " LIMIT 1)" + tests;
         }
     }
     if (sql == "-") return false;
@@ -2198,7 +2251,7 @@ bool DaoKeyedRows::UpdateFirst(std::initializer_list<std::int64_t> filterValues,
             echoes.push_back(std::move(*echo));
         }
         DaoConnection* conn = db_->Connection();
-        sqlite3_stmt* st = conn->Cached(sql);
+        sqlite3_stmt* st = conn->CachedFor(first->st, sql);
         // the values written, then the filter's and the key's
         int i = 1;
         for (const DaoVariant& v : values) Bind(st, i++, v);
