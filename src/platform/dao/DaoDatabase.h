@@ -112,7 +112,9 @@ public:
     // Errors of the last failed operation.
     const std::vector<DaoError>& Errors() const { return errors_; }
 
-    // Transactions on the file's shared connection (nestable).
+    // Transactions on the file's shared connection (nestable). A commit the file refuses (a full
+    // disk, an input or output error) throws; when the engine undid the transaction for it, the
+    // transaction is over, every level of it (InTransaction tells).
     void BeginTrans();
     void CommitTrans();
     void Rollback();
