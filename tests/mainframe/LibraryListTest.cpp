@@ -164,7 +164,7 @@ TEST_F(LibraryListTest, CalcWhoseGroupCannotBeCommittedStopsWithAMessageAndKeeps
     // The first record's group was committed; the failed group's records are as they were.
     EXPECT_EQ(tvis(first), "0.25");
     for (std::int32_t id : c.ids)
-      if (id != first) EXPECT_EQ(tvis(id), before[id]) << id;
+      if (id != first) { EXPECT_EQ(tvis(id), before[id]) << id; }
     EXPECT_EQ(list.Grid()->GetNumberRows(), static_cast<long>(c.ids.size()));
     // The program goes on: the next Calc stores every record.
     ui.calls.clear();
