@@ -6,7 +6,6 @@
 
 #include "base/CalcInputLimits.h"
 #include "base/LogFile.h"
-#include "base/ReadingStamp.h"
 #include "base/RunningProgram.h"
 #include "base/Utilities.h"
 #include "glzsys/records/F4EnvRecords.h"
@@ -123,7 +122,7 @@ EnvCondScope::~EnvCondScope() = default;
 EnvCondScope::Entry* CEnvCondRS::ScopeEntry() {
   EnvCondScope* scope = ThreadBinding<EnvCondScope>::Current();
   if (!scope || !m_pDatabase) return nullptr;
-  const std::optional<DaoTableStamp> stamp = ReadingTableStamp(m_pDatabase, "Conditions");
+  const std::optional<DaoTableStamp> stamp = m_pDatabase->TableStamp("Conditions");
   if (!stamp) return nullptr;
   std::erase_if(scope->entries_, [&](const auto& e) { return e->database == m_pDatabase && e->conditions != *stamp; });
   for (const auto& e : scope->entries_)

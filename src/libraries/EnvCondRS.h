@@ -41,7 +41,7 @@ EngineConvection EngineConvectionFor(std::int32_t convectionModel);
 // While one lives on a thread, what FillF4EnvCondRecord and CheckCalcInputs read of a record's
 // condition rows there is kept per record and read once: a run over many windows or glazing
 // systems that share a few records. It serves inside a transaction while the table Conditions
-// is unchanged (ReadingTableStamp); a check that refused is made again in full.
+// is unchanged (DaoDatabase::TableStamp); a check that refused is made again in full.
 class EnvCondScope {
  public:
   EnvCondScope();

@@ -172,7 +172,7 @@ long CF5Set::GetGlzSysID(int lite) {
 
 std::optional<std::int32_t> CF5Set::BaseLiteSystem(int lite) {
   // The lites' systems read before serve while nothing has written the table since.
-  const std::optional<fenrik::dao::DaoTableStamp> stamp = ReadingTableStamp(m_pDatabase, "GlzSysList");
+  const std::optional<fenrik::dao::DaoTableStamp> stamp = m_pDatabase->TableStamp("GlzSysList");
   if (!stamp || m_baseLiteSystems.stamp != stamp || m_baseLiteSystems.window != m_ID)
     m_baseLiteSystems = {stamp, m_ID, {}};
   std::optional<std::int32_t>* held =
@@ -219,7 +219,7 @@ std::pair<int, int> StoredDividerCounts(fenrik::dao::DaoDatabase* db, std::int32
 }  // namespace
 
 std::pair<int, int> CF5Set::StoredDividerCounts(int lite) {
-  const std::optional<fenrik::dao::DaoTableStamp> stamp = ReadingTableStamp(m_pDatabase, "DividerList");
+  const std::optional<fenrik::dao::DaoTableStamp> stamp = m_pDatabase->TableStamp("DividerList");
   if (!stamp) return ::StoredDividerCounts(m_pDatabase, m_ID, lite);
   std::erase_if(m_storedDividers, [&](const StoredDividerRow& r) { return r.stamp != *stamp || r.window != m_ID; });
   for (const StoredDividerRow& r : m_storedDividers)

@@ -13,7 +13,6 @@
 #include <utility>
 #include <vector>
 
-#include "base/ReadingStamp.h"
 #include "base/ThreadBinding.h"
 #include "database/F5DaoRecordset.h"
 #include "platform/dao/DaoDatabase.h"
@@ -364,7 +363,7 @@ class CF5Set : public CF5ListDaoRecordset, public WindowFields, public Condensat
 // While one lives on a thread, what a window's reading there asks of a frame or divider record
 // (whether it is there, its projected width) is kept per record and read once: a run over many
 // windows that share a few. It serves inside a transaction while the record's table is
-// unchanged (ReadingTableStamp).
+// unchanged (DaoDatabase::TableStamp).
 class WindowComponentsScope {
  public:
   WindowComponentsScope();

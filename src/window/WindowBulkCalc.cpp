@@ -17,7 +17,6 @@
 #include "base/LogFile.h"
 #include "base/MessageRoutines.h"
 #include "base/Preferences.h"
-#include "base/ReadingStamp.h"
 #include "base/RunningProgram.h"
 #include "base/ThreadBinding.h"
 #include "database/F5Database.h"
@@ -127,7 +126,6 @@ void ComputeEdgesAhead(Job& job) {
   if (!reader || !reader->db.IsOpen()) return;
   try {
     const fenrik::dao::DaoDatabase::Reading transaction(reader->db);
-    const ReadOnlyReadingScope reading(reader->db);
     const std::uint64_t refused = reader->db.RefusedWrites();
     CF5Set row(&reader->db);
     if (!OpenWhere(row, "ID=" + std::to_string(job.id)) || !row.FindIndex(job.id, 0, false)) return;
@@ -311,7 +309,6 @@ void ReadOnWorker(Job& job, const WindowBulkOptions& options, const SessionModel
   session.CopyTo(TheF4Model());
   {
     const fenrik::dao::DaoDatabase::Reading transaction(reader->db);
-    const ReadOnlyReadingScope reading(reader->db);
     const std::uint64_t refused = reader->db.RefusedWrites();
     std::uint64_t readingRefused = refused;  // what the reading refused, the evaluation ahead aside
     try {

@@ -133,7 +133,7 @@ WindowComponentFacts WindowComponentFacts::Of(fenrik::dao::DaoDatabase* db, std:
   };
   WindowComponentsScope* scope = ThreadBinding<WindowComponentsScope>::Current();
   const std::optional<fenrik::dao::DaoTableStamp> stamp =
-      scope ? ReadingTableStamp(db, divider ? "divider" : "frame") : std::nullopt;
+      scope ? db->TableStamp(divider ? "divider" : "frame") : std::nullopt;
   if (!stamp) return read();
   std::erase_if(scope->entries_, [&](const WindowComponentsScope::Entry& e) {
     return e.database == db && e.divider == divider && e.stamp != *stamp;
@@ -275,7 +275,7 @@ bool CF5Set::SetF4Window(bool doInterpolation) {
       map.frameArea[i] = frame_areas[i] * 1e6f;
       map.edgeArea[i] = edge_areas[i] * 1e6f;
     }
-    const std::optional<fenrik::dao::DaoTableStamp> frameStamp = ReadingTableStamp(m_pDatabase, "frame");
+    const std::optional<fenrik::dao::DaoTableStamp> frameStamp = m_pDatabase->TableStamp("frame");
     CFrameRS* kept = nullptr;
     for (const ReadFrame& read : readFrames)
       if (frameStamp && read.stamp == *frameStamp && read.record->m_ID == row.m_FrameID) kept = read.record.get();

@@ -187,7 +187,7 @@ TEST_F(LibraryGridTest, GasPropertiesShowSixSignificantDigits) {
         SCOPED_TRACE("row " + std::to_string(grid.GetRowID(r)) + " column " + std::to_string(c.col) + ": " + shown);
         const double value = ToDisplayUnits(std::stod(stored), c.quantity, -1);
         if (std::fabs(value) < 1e-12) continue;
-        if (std::fabs(value) < 1e6) EXPECT_EQ(SignificantDigits(shown), 6);
+        if (std::fabs(value) < 1e6) { EXPECT_EQ(SignificantDigits(shown), 6); }
         EXPECT_NEAR(std::stod(shown), value, 5e-6 * std::fabs(value));
         ++checked;
       }

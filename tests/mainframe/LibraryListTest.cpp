@@ -21,11 +21,17 @@
 #include "mainframe/ui/RecordTrafficDlg.h"
 #include "database/SchemaV59.h"
 #include <QListWidget>
+#include <QMessageBox>
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 
+#include "FailingWritesVfs.h"
 #include "KaldeModelWriter.h"
+#include "mainframe/BulkCalc.h"
+#include "mainframe/LibraryTableInfo.h"
 #include "kalde/KaldeDocument.h"
 
 using mainframe_test::GuiTest;
@@ -97,6 +103,78 @@ TEST_F(LibraryListTest, CalcIsShownDisabledOutsideItsFourLibraries) {
     EXPECT_FALSE(list.CalcButton()->isHidden());
     EXPECT_FALSE(list.CalcButton()->isEnabled());
     EXPECT_EQ(list.CalcButton()->text().toStdString(), "Calc");
+  }
+}
+
+// A group of the list's Calc whose commit fails (the disk refuses the database's pages) stops
+// the run, not the program: the records of the groups committed before stay calculated, those
+// of the failed group are as they were, the user reads why the calculation stopped, and the
+// next Calc, with room on the disk again, calculates them all.
+TEST_F(LibraryListTest, CalcWhoseGroupCannotBeCommittedStopsWithAMessageAndKeepsWhatWasStored) {
+  struct Case {
+    int type;
+    const char* table;
+    std::vector<std::int32_t> ids;  // as the list has them
+  };
+  for (const Case& c : {Case{kLibGlzSys, "GlzSys", {1, 2, 3, 101}}, Case{kLibWindow, "Window", {1, 2, 3}}}) {
+    SCOPED_TRACE(c.table);
+    LibraryFixture fresh;
+    ui.calls.clear();
+    // The library opened again through the file layer that can refuse a write.
+    const testing_support::FailingWritesVfs vfs;
+    CF5Database& db = GetMainDatabase();
+    db.Close();
+    db.Open(1, fresh.file.string(), false, false, "");
+    const auto tvis = [&](std::int32_t id) {
+      return LibraryFixture::Text("SELECT Tvis FROM [" + std::string(c.table) + "] WHERE ID=" + std::to_string(id));
+    };
+    std::map<std::int32_t, std::string> before;
+    for (std::int32_t id : c.ids) before[id] = tvis(id);
+    const std::int32_t first = c.ids[0], second = c.ids[1];
+    // The first record takes longer than a group: its group commits after it. The second arms
+    // the failure: the commit of its group fails, whenever it comes.
+    librecords::SetRecordCalc(c.type, [&](std::int32_t id) {
+      db.Execute("UPDATE [" + std::string(c.table) + "] SET Tvis=0.25 WHERE ID=" + std::to_string(id),
+                 fenrik::dao::dbFailOnError);
+      if (id == first) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      if (id == second && vfs.Failures() == 0) testing_support::FailingWritesVfs::FailNextDatabaseWrite();
+      return 0;
+    });
+    const int savedThreads = thePreferences.CalcThreads;
+    thePreferences.CalcThreads = 1;
+    CLibraryList list(c.type);
+    list.OnInitialUpdate();
+    const auto calcAll = [&] {
+      OnNextModal([](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        ASSERT_NE(box, nullptr);
+        for (QAbstractButton* b : box->buttons())
+          if (b->text() == "All records") b->click();
+      });
+      list.OnCalc();
+    };
+    calcAll();
+    EXPECT_EQ(vfs.Failures(), 1);
+    EXPECT_EQ(db.TransactionDepth(), 0);
+    // Why the run stopped, in the run's message log.
+    const auto logs = ui.CallsOf("MessageLog");
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_NE(logs[0].text.find("The calculation stopped"), std::string::npos) << logs[0].text;
+    EXPECT_NE(logs[0].text.find("The disk is full"), std::string::npos) << logs[0].text;
+    // The first record's group was committed; the failed group's records are as they were.
+    EXPECT_EQ(tvis(first), "0.25");
+    for (std::int32_t id : c.ids)
+      if (id != first) { EXPECT_EQ(tvis(id), before[id]) << id; }
+    EXPECT_EQ(list.Grid()->GetNumberRows(), static_cast<long>(c.ids.size()));
+    // The program goes on: the next Calc stores every record.
+    ui.calls.clear();
+    calcAll();
+    EXPECT_TRUE(ui.CallsOf("MessageLog").empty());
+    for (std::int32_t id : c.ids) EXPECT_EQ(tvis(id), "0.25") << id;
+    EXPECT_EQ(db.TransactionDepth(), 0);
+    thePreferences.CalcThreads = savedThreads;
+    librecords::SetRecordCalc(c.type, nullptr);
+    db.Close();
   }
 }
 

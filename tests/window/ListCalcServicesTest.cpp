@@ -232,11 +232,12 @@ TEST_F(ListCalcServicesTest, WindowsSharingAModelledFrameStoreOnEightThreadsWhat
       EXPECT_GT(u, 0.5);
       EXPECT_LT(u, 5.0);
       for (std::size_t i = 0; i < layout.sources.size(); ++i)
-        if (layout.sources[i] == kModelled)
+        if (layout.sources[i] == kModelled) {
           EXPECT_EQ(Number(run, "SELECT UvalWinter FROM Window WHERE ChromicsIndex = 0 AND ID = " +
                                      std::to_string(10 + i)),
                     u)
               << 10 + i;
+        }
     }
     const std::vector<std::string> a = Rows(file), b = Rows(copy);
     ASSERT_EQ(a.size(), b.size());
@@ -387,7 +388,7 @@ TEST_F(ListCalcServicesTest, FailingWindowsInTheMiddleOfAGroupAreLeftAsTheyWereW
         const std::string& looked = seen[k][w];
         EXPECT_TRUE(looked == before.at(w) || looked == after.at(w))
             << "window " << w << " before window " << ids[k] << " is half written:\n" << looked;
-        if (threads == 1) EXPECT_EQ(looked, before.at(w)) << "window " << w << " before window " << ids[k];
+        if (threads == 1) { EXPECT_EQ(looked, before.at(w)) << "window " << w << " before window " << ids[k]; }
       }
     }
   }

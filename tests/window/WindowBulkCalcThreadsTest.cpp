@@ -486,7 +486,7 @@ TEST_F(WindowBulkCalcThreadsTest, CondensationIndexesOfWindowsReadOnWorkersAreTh
     const std::string tilted = "CR cannot be calculated for windows with tilts";
     const std::size_t told = r->log.find(tilted);
     EXPECT_NE(told, std::string::npos) << r->log;
-    if (told != std::string::npos) EXPECT_EQ(r->log.find(tilted, told + 1), std::string::npos) << r->log;
+    if (told != std::string::npos) { EXPECT_EQ(r->log.find(tilted, told + 1), std::string::npos) << r->log; }
   }
 }
 

@@ -1081,7 +1081,7 @@ TEST_F(WindowCalcTest, AWriteBackThatMapsASystemAgainStoresWhatMappingEveryTimeG
     c.prepare();
     const std::size_t shown = ui.calls.size();
     ASSERT_EQ(Calc(w), 0);
-    if (c.mappedAgain == kTriple) EXPECT_GT(ui.calls.size(), shown) << "the tampered glass went unnoticed";
+    if (c.mappedAgain == kTriple) { EXPECT_GT(ui.calls.size(), shown) << "the tampered glass went unnoticed"; }
     for (const F4EdgeMapping& m : TheWindowMapping().edgeMappings) EXPECT_NE(m.id, c.mappedAgain);
 
     // The sections and dividers again, every system mapped for every one of them.

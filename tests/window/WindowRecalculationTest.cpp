@@ -336,7 +336,9 @@ TEST_F(WindowRecalculationTest, AWindowAfterAChangeOfASharedRecordInTheRunGetsTh
         [&](std::int32_t id, int result, int) {
           // On eight threads the windows before it may be read before the change and written
           // after it: a frame's change then makes their check of the stored rows refuse them.
-          if (std::find(after.begin(), after.end(), id) != after.end() || threads == 1) EXPECT_EQ(result, 0) << "window " << id;
+          if (std::find(after.begin(), after.end(), id) != after.end() || threads == 1) {
+            EXPECT_EQ(result, 0) << "window " << id;
+          }
         });
     lib.db.CommitTrans();
     EXPECT_EQ(calculated, static_cast<int>(ids.size()));
@@ -353,7 +355,7 @@ TEST_F(WindowRecalculationTest, AWindowAfterAChangeOfASharedRecordInTheRunGetsTh
       std::vector<std::string> got;
       for (int id : after) got.push_back(stored(id));
       for (std::size_t k = 0; k < after.size(); ++k)
-        if (!c.dividerOnly || after[k] == 30) EXPECT_NE(got[k], before[k]) << "window " << after[k];
+        if (!c.dividerOnly || after[k] == 30) { EXPECT_NE(got[k], before[k]) << "window " << after[k]; }
       // Alone, each in a transaction of the program's own.
       for (std::size_t k = 0; k < after.size(); ++k) {
         lib.db.BeginTrans();

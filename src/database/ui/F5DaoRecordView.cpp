@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <ctime>
+#include <exception>
 
 #include "base/DialogFormat.h"
 #include "base/MessageRoutines.h"
@@ -127,45 +128,51 @@ bool CF5DaoRecordView::SaveChanges(unsigned nIDMove, bool ask, int nChildren, fe
     m_bValidationFailed = true;
     if (!DiscardRefusedChanges(ask, nChildren, children, onDiscard)) return false;
   }
-  const bool result = true;
-
-  bool childUpdated = false;
-  for (int i = 0; i < nChildren; ++i) {
-    fenrik::dao::DaoRecordset* c = children[i];
-    if (!c || !c->IsOpen() || !c->CanUpdate()) continue;
-    EnsureEdit(c);
-    if (AnyDirty(c)) {
-      c->Update();
-      childUpdated = true;
-    } else if (c->GetEditMode() != fenrik::dao::dbEditNone) {
-      c->CancelUpdate();
-    }
-  }
-  if (childUpdated && !theTimestampsSuspended && m_pSet) {
-    EnsureEdit(m_pSet);
-    m_pSet->SetTimestamp(static_cast<std::int32_t>(std::time(nullptr)));
-  }
-
-  if (m_pSet && m_pSet->IsOpen()) {
-    if (nIDMove != 0) {
-      if (UpdateData(true) && m_pSet->CanUpdate() && AnyDirty(m_pSet)) m_pSet->Update();
-      else if (m_pSet->GetEditMode() != fenrik::dao::dbEditNone) m_pSet->CancelUpdate();
-      switch (nIDMove) {
-        case 59648: m_pSet->MoveFirst(); break;
-        case 59651: m_pSet->MovePrev(); if (m_pSet->IsBOF()) m_pSet->MoveFirst(); break;
-        case 59650: m_pSet->MoveNext(); if (m_pSet->IsEOF()) m_pSet->MoveLast(); break;
-        case 59649: m_pSet->MoveLast(); break;
-        default: break;
+  // The rows go to the database; one it refuses (a value longer than its field, a full disk)
+  // stops the save as a refused value does, with the database's reason.
+  const auto store = [&] {
+    bool childUpdated = false;
+    for (int i = 0; i < nChildren; ++i) {
+      fenrik::dao::DaoRecordset* c = children[i];
+      if (!c || !c->IsOpen() || !c->CanUpdate()) continue;
+      EnsureEdit(c);
+      if (AnyDirty(c)) {
+        c->Update();
+        childUpdated = true;
+      } else if (c->GetEditMode() != fenrik::dao::dbEditNone) {
+        c->CancelUpdate();
       }
-      UpdateData(false);
-      OnAfterMove();
-    } else if (m_pSet->CanUpdate() && AnyDirty(m_pSet)) {
-      m_pSet->Update();
-    } else if (m_pSet->GetEditMode() != fenrik::dao::dbEditNone) {
-      m_pSet->CancelUpdate();
     }
+    if (childUpdated && !theTimestampsSuspended && m_pSet) {
+      EnsureEdit(m_pSet);
+      m_pSet->SetTimestamp(static_cast<std::int32_t>(std::time(nullptr)));
+    }
+    if (!m_pSet || !m_pSet->IsOpen()) return;
+    const bool write = nIDMove != 0 ? UpdateData(true) && m_pSet->CanUpdate() && AnyDirty(m_pSet)
+                                    : m_pSet->CanUpdate() && AnyDirty(m_pSet);
+    if (write) m_pSet->Update();
+    else if (m_pSet->GetEditMode() != fenrik::dao::dbEditNone) m_pSet->CancelUpdate();
+  };
+  try {
+    store();
+  } catch (const std::exception& e) {
+    ShowMessageText("The changes to the current " + (m_pSet ? LoadResString(m_pSet->GetTypeNameID()) : std::string("record")) +
+                    " could not be saved: " + e.what());
+    m_bValidationFailed = true;
+    if (!DiscardRefusedChanges(ask, nChildren, children, onDiscard)) return false;
   }
-  return result;
+  if (nIDMove != 0 && m_pSet && m_pSet->IsOpen()) {
+    switch (nIDMove) {
+      case 59648: m_pSet->MoveFirst(); break;
+      case 59651: m_pSet->MovePrev(); if (m_pSet->IsBOF()) m_pSet->MoveFirst(); break;
+      case 59650: m_pSet->MoveNext(); if (m_pSet->IsEOF()) m_pSet->MoveLast(); break;
+      case 59649: m_pSet->MoveLast(); break;
+      default: break;
+    }
+    UpdateData(false);
+    OnAfterMove();
+  }
+  return true;
 }
 
 bool CF5DaoRecordView::DiscardRefusedChanges(bool ask, int nChildren, fenrik::dao::DaoRecordset** children,

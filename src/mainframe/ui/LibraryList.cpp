@@ -254,16 +254,23 @@ void CLibraryList::OnCalc() {
   }
   BeginCollectingMessages();
   int done = 0;
-  librecords::BulkCalc(GetMainDatabase(), m_type, ids, [&](std::int32_t id, std::size_t left) {
-    QCoreApplication::processEvents();
-    if (!progress) return true;
-    if (progress->wasCanceled()) return false;
-    progress->setValue(done++);
-    progress->setLabelText(QString::fromStdString(LoadResString(239) + "\nID = " + std::to_string(id) + "   (" +
-                                                  std::to_string(left) + " left)"));
-    QCoreApplication::processEvents();
-    return !progress->wasCanceled();
-  });
+  try {
+    librecords::BulkCalc(GetMainDatabase(), m_type, ids, [&](std::int32_t id, std::size_t left) {
+      QCoreApplication::processEvents();
+      if (!progress) return true;
+      if (progress->wasCanceled()) return false;
+      progress->setValue(done++);
+      progress->setLabelText(QString::fromStdString(LoadResString(239) + "\nID = " + std::to_string(id) + "   (" +
+                                                    std::to_string(left) + " left)"));
+      QCoreApplication::processEvents();
+      return !progress->wasCanceled();
+    });
+  } catch (const std::exception& e) {
+    // A group that could not be committed (a full disk, an input or output error) stops the run;
+    // the database undid that group, the groups committed before stay.
+    ShowMessageText(std::string("The calculation stopped: ") + e.what() +
+                    "\nThe records calculated before are stored; the others are as they were.");
+  }
   if (progress) progress->setValue(static_cast<int>(ids.size()));
   progress.reset();
   wait.reset();

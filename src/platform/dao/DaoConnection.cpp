@@ -144,6 +144,8 @@ std::shared_ptr<DaoConnection> DaoConnection::OpenReader(const DaoConnection& ma
         if (!main.readerShapes_) main.readerShapes_ = std::make_shared<DaoReaderShapes>();
         c->sharedShapes_ = main.readerShapes_;
     }
+    static std::atomic<std::uint64_t> readers{0};
+    c->readerSerial_ = ++readers;
     const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX;
     const int rc = sqlite3_open_v2(c->path_.c_str(), &c->db_, flags, nullptr);
     if (rc != SQLITE_OK) throw DaoException({c->LastError(rc, "DAO.Database")});
@@ -374,6 +376,19 @@ DaoConnection::RowsStamp DaoConnection::CurrentStamp() const {
 std::int64_t DaoConnection::TotalChanges() const { return sqlite3_total_changes64(db_); }
 
 std::optional<DaoTableStamp> DaoConnection::TableStamp(const std::string& table) const {
+    if (reader_) {
+        if (!reading_ || sqlite3_get_autocommit(db_)) return std::nullopt;
+        // A reader writes nothing: what it reads changes only with another connection's commit,
+        // which moves the file's data version between two of its read transactions, or by a
+        // write it tried and was refused. Marked apart from the stamps of write transactions.
+        DaoTableStamp stamp;
+        stamp.transaction = readerSerial_ | (std::uint64_t{1} << 63);
+        stamp.table = readingVersion_;
+        stamp.others = refusedWrites_;
+        stamp.schema = schemaGeneration_;
+        stamp.otherChanges = -1;
+        return stamp;
+    }
     if (transactionDepth == 0 || sqlite3_get_autocommit(db_)) return std::nullopt;
     DaoTableStamp stamp;
     // Every other write moves dataGeneration or the change count past what is put down to tables.
@@ -482,6 +497,8 @@ void DaoConnection::BeginReading() {
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
     }
+    readingVersion_ = 0;
+    sqlite3_file_control(db_, "main", SQLITE_FCNTL_DATA_VERSION, &readingVersion_);
     reading_ = true;
     readingChecked_ = false;
     readingCookie_.reset();

@@ -120,7 +120,7 @@ public:
     void RowsWritten(const std::string& table, std::int64_t changesBefore);
     std::int64_t TotalChanges() const;
     // What a cache of a table's values kept past one read compares before it serves (see
-    // DaoDatabase::TableStamp): null outside a transaction.
+    // DaoDatabase::TableStamp): null outside a transaction (for a reader: a read transaction).
     std::optional<DaoTableStamp> TableStamp(const std::string& table) const;
     // DaoDatabase::OthersCommitCount.
     std::optional<std::uint64_t> OthersCommitCount();
@@ -177,6 +177,8 @@ private:
     bool reader_ = false;
     bool reading_ = false;  // a reader inside BeginReading
     bool readingChecked_ = false;  // the file's data version looked at in this read transaction
+    std::uint64_t readerSerial_ = 0;  // a reader's own number, apart from every other connection's
+    unsigned int readingVersion_ = 0;  // the file's data version its read transaction reads
     mutable std::uint64_t refusedWrites_ = 0;
     std::uint64_t schemaGeneration_ = 0;
     std::map<std::string, sqlite3_stmt*> cache_;

@@ -262,8 +262,23 @@ void DaoDatabase::CommitTrans() {
                                "error) the database '" + conn_->Path() + "' undid the whole transaction.",
                                kSource);
         }
-        if (d == 1) conn_->RunKept("COMMIT");
-        else conn_->RunKept(std::string("RELEASE ").append(SavepointName(d - 1)));
+        if (d == 1) {
+            try {
+                conn_->RunKept("COMMIT");
+            } catch (const DaoException&) {
+                // A commit the file refused (a full disk, an input or output error) makes the
+                // engine undo the whole transaction: it is over, nothing of it is in the file.
+                if (sqlite3_get_autocommit(conn_->Db()) != 0) {
+                    --conn_->transactionDepth;
+                    ++conn_->dataGeneration;
+                    ++conn_->transactionSerial;
+                    conn_->SchemaChanged();
+                }
+                throw;
+            }
+        } else {
+            conn_->RunKept(std::string("RELEASE ").append(SavepointName(d - 1)));
+        }
         --conn_->transactionDepth;
         if (d == 1) ++conn_->transactionSerial;
     } catch (const DaoException& e) {

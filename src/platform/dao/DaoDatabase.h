@@ -112,7 +112,9 @@ public:
     // Errors of the last failed operation.
     const std::vector<DaoError>& Errors() const { return errors_; }
 
-    // Transactions on the file's shared connection (nestable).
+    // Transactions on the file's shared connection (nestable). A commit the file refuses (a full
+    // disk, an input or output error) throws; when the engine undid the transaction for it, the
+    // transaction is over, every level of it (InTransaction tells).
     void BeginTrans();
     void CommitTrans();
     void Rollback();
@@ -147,7 +149,9 @@ public:
     // inside a transaction, say nothing changed them in between. Any write this layer cannot put
     // down to one table (a statement run by Execute, a trigger), a schema change, and the end of
     // the transaction (after which another program may commit) move every table's stamp. Null
-    // outside a transaction, when nothing can be said.
+    // outside a transaction, when nothing can be said. A reader's (OpenReaderOf) stamp holds
+    // inside its read transactions (Reading): it moves when another connection has committed to
+    // the file since its last one, or when it refused a write; null outside them.
     std::optional<DaoTableStamp> TableStamp(const std::string& table) const;
     // A stamp of the writes to every table but those named, as TableStamp's: equal stamps, taken
     // inside a transaction, say nothing but rows of those tables was written in between.

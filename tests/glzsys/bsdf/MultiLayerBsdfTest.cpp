@@ -1176,9 +1176,10 @@ TEST_F(MultiLayerBsdfTest, AFirstRunOnManyThreadsGivesTheNumbersOfOneThread)
                 for (const SystemBsdfResult& system : many.systems)
                     for (int k = 0; k < system.matrices.Tf.Rows(); ++k)
                         for (int m = 0; m < system.matrices.Tf.Columns(); ++m)
-                            if (k != m)
+                            if (k != m) {
                                 ASSERT_TRUE(system.matrices.Tf[k][m] == 0.0 && system.matrices.Rb[k][m] == 0.0)
                                     << what << " at " << system.wavelength;
+                            }
             }
         }
     }

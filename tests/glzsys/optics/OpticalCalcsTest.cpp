@@ -585,7 +585,7 @@ TEST_F(OpticsTest, BsdfMatrixAveragesSummedTogetherGiveWhatEachGivesAlone) {
       BsdfMatrixSet x, y;
       const bool finished = together->Finish(x);
       ASSERT_EQ(finished, alone->Finish(y)) << c.name;
-      if (c.wavelength >= 0 && together == &solar) EXPECT_FALSE(finished) << c.name;
+      if (c.wavelength >= 0 && together == &solar) { EXPECT_FALSE(finished) << c.name; }
       if (!finished) continue;
       for (DenseMatrix BsdfMatrixSet::*member : {&BsdfMatrixSet::Tf, &BsdfMatrixSet::Tb, &BsdfMatrixSet::Rf, &BsdfMatrixSet::Rb})
         for (int i = 0; i < 3; ++i)
@@ -593,8 +593,8 @@ TEST_F(OpticsTest, BsdfMatrixAveragesSummedTogetherGiveWhatEachGivesAlone) {
     }
     // A bad value at a wavelength the photopic weighting counts spoils its average too.
     BsdfMatrixSet v;
-    if (c.wavelength == 5 || c.wavelength == 6) EXPECT_FALSE(visible.Finish(v)) << c.name;
-    if (c.wavelength < 0) EXPECT_TRUE(visible.Finish(v)) << c.name;
+    if (c.wavelength == 5 || c.wavelength == 6) { EXPECT_FALSE(visible.Finish(v)) << c.name; }
+    if (c.wavelength < 0) { EXPECT_TRUE(visible.Finish(v)) << c.name; }
   }
   TheOpticsContext().orvanta = nullptr;
 }

@@ -311,7 +311,7 @@ TEST_P(GlzSysLayerRowsTest, KeyedWriteStoresWhatTheRecordsetsStore) {
     EXPECT_EQ(keyed.keyed, c.keyed);
     EXPECT_EQ(keyed.rowKeyed, c.rowKeyed);
     EXPECT_EQ(keyed.threw, bySets.threw);
-    if (c.keyed) ASSERT_FALSE(keyed.threw);
+    if (c.keyed) { ASSERT_FALSE(keyed.threw); }
     EXPECT_EQ(keyed.fields, bySets.fields);
     EXPECT_EQ(keyed.members, bySets.members);
     // what the keyed write left alone is written by the recordsets, as the write-back does

@@ -236,7 +236,7 @@ TEST_F(GlzSysWriteBackTest, EachLayerAndGapRowGetsItsOwnPositionsResults) {
   for (int i = 0; i < 3; ++i) {
     const auto& l = r.LayerResults[static_cast<std::size_t>(i)];
     EXPECT_GT(l.T2Uval, l.T1Uval);
-    if (i > 0) EXPECT_GT(l.T1Uval, r.LayerResults[static_cast<std::size_t>(i - 1)].T2Uval);
+    if (i > 0) { EXPECT_GT(l.T1Uval, r.LayerResults[static_cast<std::size_t>(i - 1)].T2Uval); }
   }
   EXPECT_EQ(Number("SELECT COUNT(*) FROM GlassList WHERE ParentID=40 AND ChromicsIndex<>0 AND T1Uval=77 AND Keff=7"), 6);
 }

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTimer>
 #include <QPushButton>
 #include <QTest>
@@ -434,6 +435,38 @@ TEST_F(GlzSysEditTest, SaveCloseAndReopenKeepsTheRecord) {
   EXPECT_EQ(again.LayerGrid()->GetNumberRows(), 5);
   EXPECT_NEAR(Number(again.ResultsGrid()->DataText(0, 0)), std::stod(u), 0.0006);
   Screenshot(&again, "triple_reopened");
+}
+
+// A change the database refuses (a comment longer than its field) is not the end of the
+// program: the user reads why, the stored record stays as it was, and the record is saved once
+// the change fits. Leaving the record, the user may drop the change instead of staying.
+TEST_F(GlzSysEditTest, AChangeTheDatabaseRefusesIsShownAndTheRecordIsSavedOnceItFits) {
+  const std::string stored = "SELECT Comment FROM GlzSys WHERE ID = 41 AND ChromicsIndex = 0";
+  const std::string before = Text(stored);
+  const QString tooLong(300, QChar('x'));
+  CGlzSysEdit& edit = Show(kDoubleArgon);
+  auto* comment = edit.findChild<QPlainTextEdit*>();
+  ASSERT_NE(comment, nullptr);
+  comment->setPlainText(tooLong);
+  edit.OnSaveRecordButton();
+  EXPECT_NE(Shown().find("The changes to the current Glazing System could not be saved: The field 'Comment' is too "
+                         "small"),
+            std::string::npos)
+      << Shown();
+  EXPECT_EQ(Text(stored), before);
+  EXPECT_EQ(comment->toPlainText(), tooLong);
+  comment->setPlainText("fits");
+  edit.OnSaveRecordButton();
+  EXPECT_EQ(Text(stored), "fits");
+  // Leaving the record: saved? yes; discard what cannot be saved? yes.
+  comment->setPlainText(tooLong);
+  ui.calls.clear();
+  ui.yesNoAnswers = {YesNoAnswer::Yes, YesNoAnswer::Yes};
+  EXPECT_TRUE(edit.OnMove(0));
+  EXPECT_NE(Shown().find("could not be saved"), std::string::npos) << Shown();
+  EXPECT_EQ(ui.CallsOf("AskYesNo").size(), 2u);
+  EXPECT_EQ(Text(stored), "fits");
+  EXPECT_EQ(comment->toPlainText().toStdString(), "fits");
 }
 
 TEST_F(GlzSysEditTest, ReportButtonOpensTheSingleRecordReportOptions) {

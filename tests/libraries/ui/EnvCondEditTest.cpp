@@ -324,7 +324,7 @@ TEST_F(EnvCondEditTest, CustomCoefficientsAreLaidOutInTwoRowsOfPairs) {
     const QRect label = rect(1181 + i), edit = rect(1041 + i);
     EXPECT_EQ(edit.left() - (label.right() + 1), 2);
     EXPECT_EQ(label.top() > rect(1181).top() + label.height() / 2, i >= 4);  // e to g on the second row
-    if (i % 4 != 0) EXPECT_EQ(label.left() - (rect(1041 + i - 1).right() + 1), 10);
+    if (i % 4 != 0) { EXPECT_EQ(label.left() - (rect(1041 + i - 1).right() + 1), 10); }
   }
   // The model list is not empty: it names the custom coefficients, which it does not offer.
   auto* models = qobject_cast<QComboBox*>(view.Control(1172));

@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "DaoTestSupport.h"
+#include "FailingWritesVfs.h"
 #include "platform/dao/DaoDatabase.h"
 #include "platform/dao/DaoQueryDef.h"
 
@@ -162,6 +163,43 @@ TEST_F(DaoDatabaseTest, FailingStatementsLeaveTheFileAsItWas) {
     db_.Execute("INSERT INTO T VALUES (2, 'abcdefgh')");
     EXPECT_EQ(db_.GetRecordsAffected(), 0);
     EXPECT_EQ(Q("SELECT count(*) FROM T"), "1");
+}
+
+// A commit the file refuses (the disk has no room for the database's pages) throws and ends the
+// transaction, inner savepoints and all: the file holds what it held, and the next transaction
+// is one of its own, which rolls back and commits as a first one does.
+TEST_F(DaoDatabaseTest, ACommitTheFileRefusesEndsTheTransactionAndLeavesTheFileAsItWas) {
+    db_.Execute("CREATE TABLE T (ID long, Name text(5), CONSTRAINT pk PRIMARY KEY (ID))", dbFailOnError);
+    db_.Execute("INSERT INTO T VALUES (1, 'abc')", dbFailOnError);
+    const testing_support::FailingWritesVfs vfs;
+    db_.Close();
+    db_.Open(path_);
+    db_.BeginTrans();
+    db_.Execute("UPDATE T SET Name = 'new' WHERE ID = 1", dbFailOnError);
+    db_.BeginTrans();
+    db_.Execute("INSERT INTO T VALUES (2, 'two')", dbFailOnError);
+    db_.CommitTrans();
+    testing_support::FailingWritesVfs::FailNextDatabaseWrite();
+    try {
+        db_.CommitTrans();
+        ADD_FAILURE() << "committed";
+    } catch (const DaoException& e) {
+        EXPECT_EQ(e.Code(), 3026) << e.what();
+    }
+    EXPECT_EQ(vfs.Failures(), 1);
+    EXPECT_FALSE(db_.InTransaction());
+    EXPECT_EQ(db_.TransactionDepth(), 0);
+    EXPECT_FALSE(db_.TableStamp("T"));
+    db_.BeginTrans();
+    db_.Execute("INSERT INTO T VALUES (3, 'three')", dbFailOnError);
+    db_.Rollback();
+    EXPECT_FALSE(db_.InTransaction());
+    EXPECT_EQ(Q("SELECT group_concat(ID || Name) FROM T"), "1abc");
+    db_.BeginTrans();
+    db_.Execute("INSERT INTO T VALUES (3, 'three')", dbFailOnError);
+    db_.CommitTrans();
+    EXPECT_FALSE(db_.InTransaction());
+    EXPECT_EQ(Q("SELECT group_concat(ID || Name) FROM T"), "1abc,3three");
 }
 
 TEST_F(DaoDatabaseTest, QueryDefsAreStoredAndExpanded) {

@@ -373,6 +373,77 @@ TEST_F(DaoReuseTest, ReadersShareTheirShapesOnlyUnderTheSchemaTheyRead) {
     EXPECT_EQ(readOn(c, "SELECT * FROM Glass", "ID=3"), "ID,Name,Tsol,Extra,More, 3:g3");
 }
 
+// A reader's stamp of a table (what a bulk run's worker keeps what it read under) holds inside
+// its read transactions: it moves when another connection committed to the file between two of
+// them, or when it refused a write, and stays otherwise. Outside its read transactions it has
+// none, and it is never the stamp of another connection, reader or not.
+TEST_F(DaoReuseTest, AReadersStampMovesWithACommitOfAnotherConnectionOrARefusedWriteOnly) {
+    DaoDatabase reader, second;
+    reader.OpenReaderOf(db_);
+    second.OpenReaderOf(db_);
+    EXPECT_FALSE(reader.TableStamp("Glass"));
+    const auto stamp = [&] {
+        const DaoDatabase::Reading reading(reader);
+        const std::optional<DaoTableStamp> first = reader.TableStamp("Glass");
+        EXPECT_TRUE(first);
+        ReadOn(reader, "SELECT * FROM Glass WHERE ID = 1");
+        EXPECT_EQ(reader.TableStamp("glass"), first);  // the same inside the read transaction
+        return first;
+    };
+    struct Case {
+        const char* between;
+        std::function<void()> act;
+        bool moves;
+    };
+    const Case cases[] = {
+        {"nothing", [] {}, false},
+        {"a read of the program's connection", [&] { Read("SELECT * FROM Glass"); }, false},
+        {"a transaction of the program's connection, rolled back",
+         [&] {
+             db_.BeginTrans();
+             db_.Execute("UPDATE Glass SET Name = 'undone' WHERE ID = 1", dbFailOnError);
+             db_.Rollback();
+         },
+         false},
+        {"a commit of the program's connection",
+         [&] {
+             db_.BeginTrans();
+             db_.Execute("UPDATE Glass SET Name = 'mine' WHERE ID = 1", dbFailOnError);
+             db_.CommitTrans();
+         },
+         true},
+        {"a commit of another program", [&] { Other("UPDATE Glass SET Name = 'other' WHERE ID = 2"); }, true},
+        {"a commit to another table", [&] { Other("UPDATE GlassList SET ParentID = 8 WHERE ID = 3"); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.between);
+        const std::optional<DaoTableStamp> before = stamp();
+        c.act();
+        EXPECT_EQ(stamp() != before, c.moves);
+    }
+    {
+        const DaoDatabase::Reading reading(reader);
+        const std::optional<DaoTableStamp> before = reader.TableStamp("Glass");
+        EXPECT_THROW(reader.Execute("UPDATE Glass SET Name = 'x'", dbFailOnError), DaoException);
+        const std::optional<DaoTableStamp> refused = reader.TableStamp("Glass");
+        ASSERT_TRUE(refused);
+        EXPECT_NE(*refused, *before);
+        // Another reader of the same file state, and the program's connection inside a
+        // transaction, have stamps of their own.
+        const DaoDatabase::Reading other(second);
+        EXPECT_NE(second.TableStamp("Glass"), refused);
+        EXPECT_TRUE(second.TableStamp("Glass"));
+        db_.BeginTrans();
+        EXPECT_TRUE(db_.TableStamp("Glass"));
+        EXPECT_NE(db_.TableStamp("Glass"), refused);
+        EXPECT_NE(db_.TableStamp("Glass"), second.TableStamp("Glass"));
+        db_.CommitTrans();
+    }
+    EXPECT_FALSE(reader.TableStamp("Glass"));
+    second.Close();
+    reader.Close();
+}
+
 // A table's stamp moves with every write that may have changed its rows and stays with writes
 // the layer can put down to another table; outside a transaction there is none.
 TEST_F(DaoReuseTest, ATablesStampMovesWithEveryWriteThatMayChangeItsRows) {
