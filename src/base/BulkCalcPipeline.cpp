@@ -136,12 +136,17 @@ BulkCalcPool::BulkCalcPool(int threads, std::function<std::shared_ptr<void>()> s
 }
 
 BulkCalcPool::~BulkCalcPool() {
+  Stop();
+  for (std::thread& t : shared_->workers) t.join();
+}
+
+void BulkCalcPool::Stop() {
   {
     std::lock_guard lock(shared_->mutex);
+    if (shared_->stopping.load(std::memory_order_relaxed)) return;
     shared_->stopping.store(true, std::memory_order_release);
   }
   shared_->queued.notify_all();
-  for (std::thread& t : shared_->workers) t.join();
 }
 
 void BulkCalcPool::Queue(BulkCalcItem* item) {

@@ -73,6 +73,8 @@ class BulkCalcPool {
   BulkCalcPool& operator=(const BulkCalcPool&) = delete;
   void Queue(BulkCalcItem* item);
   void WaitFor(BulkCalcItem* item);  // by one thread at a time
+  // Lets the workers end once nothing is queued, without waiting for them (the pool's end does).
+  void Stop();
 
  private:
   struct Shared;
@@ -113,6 +115,10 @@ struct BulkCalcSteps {
   // record is read: their first use costs more than a simple record's calculation, and would
   // otherwise fall on the calling thread, which reads and writes every record.
   std::function<void()> buildState;
+  // On the calling thread once every record is written (not when the run ends on a throw),
+  // while the workers end and let go of what they hold (their connections): what the caller
+  // does at the run's end can fall there.
+  std::function<void()> finished;
 };
 
 // Builds count calculation states with build bound to each, on the pool's workers at once.
@@ -213,4 +219,6 @@ void RunBulkCalc(const std::vector<std::int32_t>& ids, const BulkCalcSteps<Item>
     steps.write(*item);
     spareStates.push_back(std::move(item->state));
   }
+  if (pool) pool->Stop();
+  if (steps.finished) steps.finished();
 }

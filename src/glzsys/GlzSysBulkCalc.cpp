@@ -552,6 +552,7 @@ int CalcGlzSysBulk(fenrik::dao::DaoDatabase& db, const std::vector<std::int32_t>
       spareRows.push_back(std::move(job.row));
     }
   };
+  steps.finished = options.finished;
   RunBulkCalc(ids, steps);
   return calculated;
 }

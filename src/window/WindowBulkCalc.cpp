@@ -594,6 +594,7 @@ int CalcWindowBulk(fenrik::dao::DaoDatabase& db, const std::vector<std::int32_t>
     steps.settleDue = [commits] { return commits->Due(); };
     steps.settled = [commits] { commits->RowDone(); };
   }
+  steps.finished = options.finished;
   RunBulkCalc(ids, steps);
   return calculated;
 }
