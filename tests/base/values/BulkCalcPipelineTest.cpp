@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -106,6 +107,49 @@ TEST(BulkCalcPipeline, ARunWithoutABuildStepOrWithFewRecordsWritesEveryRecordOnc
     EXPECT_LE(built.buildsTotal, records);
     EXPECT_EQ(built.written, plain.written);
     EXPECT_EQ(built.values, plain.values);
+  }
+}
+
+// What the caller does at the run's end (its last commit) follows the last record's write, once,
+// on the calling thread, while the workers end; a run that throws ends without it.
+TEST(BulkCalcPipeline, TheFinishFollowsTheLastWriteOnceAndNotARunThatThrows) {
+  for (const int threads : {1, 3, 8}) {
+    for (const int records : {0, 1, 40}) {
+      for (const int throwAt : {0, 1, 17}) {
+        if (throwAt > records) continue;
+        SCOPED_TRACE(testing::Message() << threads << " threads, " << records << " records, throw at " << throwAt);
+        std::vector<std::int32_t> ids;
+        for (int i = 1; i <= records; ++i) ids.push_back(i * 5);
+        std::vector<std::int32_t> written;
+        std::vector<std::size_t> writtenAtFinish;
+        std::thread::id finishedOn;
+        BulkCalcSteps<Item> steps;
+        steps.threads = threads;
+        steps.read = [](Item& item) {
+          item.value = item.id;
+          item.kind = BulkCalcItem::Kind::Worker;
+        };
+        steps.write = [&](Item& item) {
+          if (item.kind == BulkCalcItem::Kind::InTurn) item.RunEngine();
+          if (static_cast<int>(written.size()) + 1 == throwAt) throw std::runtime_error("write failed");
+          written.push_back(item.id);
+        };
+        steps.finished = [&] {
+          writtenAtFinish.push_back(written.size());
+          finishedOn = std::this_thread::get_id();
+        };
+        if (throwAt == 0) {
+          RunBulkCalc(ids, steps);
+          EXPECT_EQ(written, ids);
+          EXPECT_EQ(writtenAtFinish, std::vector<std::size_t>{ids.size()});
+          EXPECT_EQ(finishedOn, std::this_thread::get_id());
+        } else {
+          EXPECT_THROW(RunBulkCalc(ids, steps), std::runtime_error);
+          EXPECT_EQ(written.size(), static_cast<std::size_t>(throwAt - 1));
+          EXPECT_TRUE(writtenAtFinish.empty());
+        }
+      }
+    }
   }
 }
 
@@ -270,6 +314,16 @@ TEST(BulkCalcPool, ItemsQueuedInBurstsOrAfterTheWorkersSleptAreEachComputedOnce)
         items.back()->state = std::make_unique<CalcStateSet>();
         pool.Queue(items.back().get());
       }
+      // Told to stop, it still computes what was queued, and can be waited for.
+      const std::size_t beforeStop = items.size();
+      for (int i = 0; i < 2 * threads + 1; ++i) {
+        items.push_back(std::make_unique<Counted>());
+        items.back()->state = std::make_unique<CalcStateSet>();
+        pool.Queue(items.back().get());
+      }
+      pool.Stop();
+      pool.Stop();
+      for (std::size_t i = beforeStop; i < items.size(); ++i) pool.WaitFor(items[i].get());
     }
     for (const auto& item : items) {
       EXPECT_EQ(item->runs.load(), 1);
