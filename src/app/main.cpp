@@ -4,9 +4,6 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <clocale>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -29,14 +26,6 @@ bool DisplayAvailable() {
 }  // namespace
 
 int main(int argc, char** argv) {
-#if defined(__GLIBC__)
-  // Blocks of up to 32 MiB come from the heap rather than each from a mapping of its own, as
-  // the C library does by itself once it has freed one such block. A bulk calculation's states
-  // hold many large blocks from the start: mapping each costs their building, and unmapping them
-  // all at the run's end (every core the run used is told of each) costs more than the
-  // calculation of several records.
-  mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
-#endif
   theApp.SetArguments(std::vector<std::string>(argv, argv + argc));
   // The interface's own profile data (window layout, recent files) lives under the maker's name.
   QCoreApplication::setOrganizationName(QStringLiteral("VARN"));
