@@ -3,6 +3,7 @@
 // once, so that nothing of that building falls on the calling thread.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -148,6 +149,55 @@ TEST(BulkCalcPipeline, TheFinishFollowsTheLastWriteOnceAndNotARunThatThrows) {
           EXPECT_EQ(written.size(), static_cast<std::size_t>(throwAt - 1));
           EXPECT_TRUE(writtenAtFinish.empty());
         }
+      }
+    }
+  }
+}
+
+// A state's object that notes the thread it is freed on.
+struct FreedOn {
+  static inline std::mutex mutex;
+  static inline std::vector<std::thread::id> threads;
+  ~FreedOn() {
+    std::lock_guard lock(mutex);
+    threads.push_back(std::this_thread::get_id());
+  }
+};
+
+// At the run's end each state is let go of on the calling thread with it bound, then freed on a
+// worker; a run that gives nothing to let go of frees its states on the calling thread.
+TEST(BulkCalcPipeline, TheStatesAreFreedOnTheWorkersOnceLetGoOfOnTheCallingThread) {
+  for (const int threads : {2, 8}) {
+    for (const bool release : {true, false}) {
+      SCOPED_TRACE(testing::Message() << threads << " threads, " << (release ? "released" : "not released"));
+      FreedOn::threads.clear();
+      std::vector<std::int32_t> ids;
+      for (int i = 1; i <= 60; ++i) ids.push_back(i);
+      std::set<CalcStateSet*> released;
+      int releasedUnbound = 0;
+      BulkCalcSteps<Item> steps;
+      steps.threads = threads;
+      steps.buildState = [] { CurrentCalcState<FreedOn>(); };
+      steps.read = [](Item& item) {
+        item.value = item.id;
+        item.kind = BulkCalcItem::Kind::Worker;
+      };
+      steps.write = [](Item&) {};
+      if (release)
+        steps.release = [&] {
+          if (!BoundCalcStateSet()) ++releasedUnbound;
+          released.insert(BoundCalcStateSet());
+        };
+      RunBulkCalc(ids, steps);
+      const auto caller = std::this_thread::get_id();
+      const auto onCaller = std::count(FreedOn::threads.begin(), FreedOn::threads.end(), caller);
+      EXPECT_EQ(FreedOn::threads.size(), static_cast<std::size_t>(threads + 3));
+      if (release) {
+        EXPECT_EQ(released.size(), FreedOn::threads.size());
+        EXPECT_EQ(releasedUnbound, 0);
+        EXPECT_EQ(onCaller, 0);
+      } else {
+        EXPECT_EQ(onCaller, static_cast<std::ptrdiff_t>(FreedOn::threads.size()));
       }
     }
   }
