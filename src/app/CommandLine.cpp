@@ -224,6 +224,8 @@ void CF5App::RunCalculationLoop(bool windows, const CommandLineState& st) {
       options.warnings = [](std::int32_t, const std::string& warnings) {
         if (!warnings.empty()) ShowMessageText(warnings);
       };
+      // The last group is committed while the workers end.
+      options.finished = [&] { commits.Commit(); };
       calculated = CalcWindowBulk(m_F5Database, ids, options, &commits, before,
                                   [&](std::int32_t id, int result, int messagesBefore) {
                                     ReportCalcResult(true, id, result, false, messagesBefore);
@@ -234,6 +236,7 @@ void CF5App::RunCalculationLoop(bool windows, const CommandLineState& st) {
       options.angular = st.angular;
       options.threads = threads;
       options.commitGroup = [&] { commits.CommitNow(); };
+      options.finished = [&] { commits.Commit(); };
       calculated = CalcGlzSysBulk(
           m_F5Database, ids, options, before,
           [&](std::int32_t id, int result, int messagesBefore, const CGlzSysRS* row) {

@@ -61,6 +61,7 @@ struct BulkCalcPool::Shared {
   std::atomic<const BulkCalcItem*> awaited{nullptr};  // what the calling thread sleeps for
   std::vector<std::thread> workers;
   std::function<std::shared_ptr<void>()> scope;
+  std::vector<std::unique_ptr<CalcStateSet>> released;  // to free as the workers end (guarded by mutex)
 
   // The next item for a worker; null when the pool ends and nothing is queued.
   BulkCalcItem* Next() {
@@ -126,6 +127,16 @@ struct BulkCalcPool::Shared {
         done.notify_one();
       }
     }
+    // The run's states, freed by the workers together, one at a time each.
+    for (;;) {
+      std::unique_ptr<CalcStateSet> state;
+      {
+        const std::unique_lock lock = Lock(mutex);
+        if (released.empty()) break;
+        state = std::move(released.back());
+        released.pop_back();
+      }
+    }
   }
 };
 
@@ -136,12 +147,23 @@ BulkCalcPool::BulkCalcPool(int threads, std::function<std::shared_ptr<void>()> s
 }
 
 BulkCalcPool::~BulkCalcPool() {
+  Stop();
+  for (std::thread& t : shared_->workers) t.join();
+}
+
+void BulkCalcPool::Release(std::vector<std::unique_ptr<CalcStateSet>> states) {
+  const std::unique_lock lock = Lock(shared_->mutex);
+  for (auto& state : states)
+    if (state) shared_->released.push_back(std::move(state));
+}
+
+void BulkCalcPool::Stop() {
   {
     std::lock_guard lock(shared_->mutex);
+    if (shared_->stopping.load(std::memory_order_relaxed)) return;
     shared_->stopping.store(true, std::memory_order_release);
   }
   shared_->queued.notify_all();
-  for (std::thread& t : shared_->workers) t.join();
 }
 
 void BulkCalcPool::Queue(BulkCalcItem* item) {

@@ -73,6 +73,10 @@ class BulkCalcPool {
   BulkCalcPool& operator=(const BulkCalcPool&) = delete;
   void Queue(BulkCalcItem* item);
   void WaitFor(BulkCalcItem* item);  // by one thread at a time
+  // Lets the workers end once nothing is queued, without waiting for them (the pool's end does).
+  void Stop();
+  // States for the workers to free as they end (given before Stop).
+  void Release(std::vector<std::unique_ptr<CalcStateSet>> states);
 
  private:
   struct Shared;
@@ -113,6 +117,15 @@ struct BulkCalcSteps {
   // record is read: their first use costs more than a simple record's calculation, and would
   // otherwise fall on the calling thread, which reads and writes every record.
   std::function<void()> buildState;
+  // On the calling thread once every record is written (not when the run ends on a throw),
+  // while the workers end and let go of what they hold (their connections): what the caller
+  // does at the run's end can fall there.
+  std::function<void()> finished;
+  // With workers: on the calling thread with each of the run's states bound, at the run's end,
+  // before the workers free the states as they end (freeing them costs more than writing a few
+  // records): lets go of what in the state belongs to the calling thread. Without it the states
+  // are freed on the calling thread.
+  std::function<void()> release;
 };
 
 // Builds count calculation states with build bound to each, on the pool's workers at once.
@@ -213,4 +226,16 @@ void RunBulkCalc(const std::vector<std::int32_t>& ids, const BulkCalcSteps<Item>
     steps.write(*item);
     spareStates.push_back(std::move(item->state));
   }
+  if (pool) {
+    if (steps.release) {
+      for (auto& state : spareStates) {
+        const CalcStateBinding bound(state.get());
+        steps.release();
+      }
+      pool->Release(std::move(spareStates));
+      spareStates.clear();
+    }
+    pool->Stop();
+  }
+  if (steps.finished) steps.finished();
 }

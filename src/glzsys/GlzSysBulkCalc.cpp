@@ -552,6 +552,9 @@ int CalcGlzSysBulk(fenrik::dao::DaoDatabase& db, const std::vector<std::int32_t>
       spareRows.push_back(std::move(job.row));
     }
   };
+  steps.finished = options.finished;
+  // What a system calculated whole left in a state holds recordsets of this thread's database.
+  steps.release = ClearShadeDeviceTables;
   RunBulkCalc(ids, steps);
   return calculated;
 }

@@ -33,6 +33,10 @@ struct GlzSysBulkOptions {
   // the workers read the systems so too when no transaction is open around the run: each
   // system's rows are then committed in its turn.
   std::function<void()> commitGroup;
+  // When set, called on the calling thread once every system is written (not when the run
+  // ends on a throw), while the workers end and let go of their connections: the caller's last
+  // commit falls there rather than after them.
+  std::function<void()> finished;
 };
 
 // beforeSystem(id) runs on the calling thread before a system's records are read; false stops

@@ -592,6 +592,9 @@ int CalcWindowBulk(fenrik::dao::DaoDatabase& db, const std::vector<std::int32_t>
     steps.settleDue = [commits] { return commits->Due(); };
     steps.settled = [commits] { commits->RowDone(); };
   }
+  steps.finished = options.finished;
+  // What a window calculated in its turn left in a state holds recordsets of this thread's database.
+  steps.release = ClearShadeDeviceTables;
   RunBulkCalc(ids, steps);
   return calculated;
 }

@@ -43,6 +43,10 @@ struct WindowBulkOptions {
   // they stand then. A worker that read the window finds them with its reading; they are found
   // again in the turn when the window's write changed rows other windows share.
   std::function<void(std::int32_t id, const std::string& warnings)> warnings;
+  // When set, called on the calling thread once every window is written (not when the run
+  // ends on a throw), while the workers end and let go of their connections: the caller's last
+  // commit falls there rather than after them.
+  std::function<void()> finished;
 };
 
 // beforeWindow(id) runs on the calling thread before a window is read; false stops the run there

@@ -3,6 +3,7 @@
 // once, so that nothing of that building falls on the calling thread.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -106,6 +108,98 @@ TEST(BulkCalcPipeline, ARunWithoutABuildStepOrWithFewRecordsWritesEveryRecordOnc
     EXPECT_LE(built.buildsTotal, records);
     EXPECT_EQ(built.written, plain.written);
     EXPECT_EQ(built.values, plain.values);
+  }
+}
+
+// What the caller does at the run's end (its last commit) follows the last record's write, once,
+// on the calling thread, while the workers end; a run that throws ends without it.
+TEST(BulkCalcPipeline, TheFinishFollowsTheLastWriteOnceAndNotARunThatThrows) {
+  for (const int threads : {1, 3, 8}) {
+    for (const int records : {0, 1, 40}) {
+      for (const int throwAt : {0, 1, 17}) {
+        if (throwAt > records) continue;
+        SCOPED_TRACE(testing::Message() << threads << " threads, " << records << " records, throw at " << throwAt);
+        std::vector<std::int32_t> ids;
+        for (int i = 1; i <= records; ++i) ids.push_back(i * 5);
+        std::vector<std::int32_t> written;
+        std::vector<std::size_t> writtenAtFinish;
+        std::thread::id finishedOn;
+        BulkCalcSteps<Item> steps;
+        steps.threads = threads;
+        steps.read = [](Item& item) {
+          item.value = item.id;
+          item.kind = BulkCalcItem::Kind::Worker;
+        };
+        steps.write = [&](Item& item) {
+          if (item.kind == BulkCalcItem::Kind::InTurn) item.RunEngine();
+          if (static_cast<int>(written.size()) + 1 == throwAt) throw std::runtime_error("write failed");
+          written.push_back(item.id);
+        };
+        steps.finished = [&] {
+          writtenAtFinish.push_back(written.size());
+          finishedOn = std::this_thread::get_id();
+        };
+        if (throwAt == 0) {
+          RunBulkCalc(ids, steps);
+          EXPECT_EQ(written, ids);
+          EXPECT_EQ(writtenAtFinish, std::vector<std::size_t>{ids.size()});
+          EXPECT_EQ(finishedOn, std::this_thread::get_id());
+        } else {
+          EXPECT_THROW(RunBulkCalc(ids, steps), std::runtime_error);
+          EXPECT_EQ(written.size(), static_cast<std::size_t>(throwAt - 1));
+          EXPECT_TRUE(writtenAtFinish.empty());
+        }
+      }
+    }
+  }
+}
+
+// A state's object that notes the thread it is freed on.
+struct FreedOn {
+  static inline std::mutex mutex;
+  static inline std::vector<std::thread::id> threads;
+  ~FreedOn() {
+    std::lock_guard lock(mutex);
+    threads.push_back(std::this_thread::get_id());
+  }
+};
+
+// At the run's end each state is let go of on the calling thread with it bound, then freed on a
+// worker; a run that gives nothing to let go of frees its states on the calling thread.
+TEST(BulkCalcPipeline, TheStatesAreFreedOnTheWorkersOnceLetGoOfOnTheCallingThread) {
+  for (const int threads : {2, 8}) {
+    for (const bool release : {true, false}) {
+      SCOPED_TRACE(testing::Message() << threads << " threads, " << (release ? "released" : "not released"));
+      FreedOn::threads.clear();
+      std::vector<std::int32_t> ids;
+      for (int i = 1; i <= 60; ++i) ids.push_back(i);
+      std::set<CalcStateSet*> released;
+      int releasedUnbound = 0;
+      BulkCalcSteps<Item> steps;
+      steps.threads = threads;
+      steps.buildState = [] { CurrentCalcState<FreedOn>(); };
+      steps.read = [](Item& item) {
+        item.value = item.id;
+        item.kind = BulkCalcItem::Kind::Worker;
+      };
+      steps.write = [](Item&) {};
+      if (release)
+        steps.release = [&] {
+          if (!BoundCalcStateSet()) ++releasedUnbound;
+          released.insert(BoundCalcStateSet());
+        };
+      RunBulkCalc(ids, steps);
+      const auto caller = std::this_thread::get_id();
+      const auto onCaller = std::count(FreedOn::threads.begin(), FreedOn::threads.end(), caller);
+      EXPECT_EQ(FreedOn::threads.size(), static_cast<std::size_t>(threads + 3));
+      if (release) {
+        EXPECT_EQ(released.size(), FreedOn::threads.size());
+        EXPECT_EQ(releasedUnbound, 0);
+        EXPECT_EQ(onCaller, 0);
+      } else {
+        EXPECT_EQ(onCaller, static_cast<std::ptrdiff_t>(FreedOn::threads.size()));
+      }
+    }
   }
 }
 
@@ -270,6 +364,16 @@ TEST(BulkCalcPool, ItemsQueuedInBurstsOrAfterTheWorkersSleptAreEachComputedOnce)
         items.back()->state = std::make_unique<CalcStateSet>();
         pool.Queue(items.back().get());
       }
+      // Told to stop, it still computes what was queued, and can be waited for.
+      const std::size_t beforeStop = items.size();
+      for (int i = 0; i < 2 * threads + 1; ++i) {
+        items.push_back(std::make_unique<Counted>());
+        items.back()->state = std::make_unique<CalcStateSet>();
+        pool.Queue(items.back().get());
+      }
+      pool.Stop();
+      pool.Stop();
+      for (std::size_t i = beforeStop; i < items.size(); ++i) pool.WaitFor(items[i].get());
     }
     for (const auto& item : items) {
       EXPECT_EQ(item->runs.load(), 1);
