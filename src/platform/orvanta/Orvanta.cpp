@@ -208,10 +208,6 @@ class Component final : public Orvanta {
     Xyz sample, white;
   };
 
-  bool pathKnown_ = false;
-  std::string pathFolder_, pathFileName_;
-  std::filesystem::path path_;
-
   // The averages of a calculation, and often those of the next one, take spectra on one grid:
   // the wavelengths of the last spectrum that passed the checks on this thread, and the sum
   // plans of the weightings on them; beside them the spectral loci of the colour weightings.
@@ -222,6 +218,10 @@ class Component final : public Orvanta {
     std::vector<LocusPoint> locus;
   };
   struct GridCache {
+    // The standards file's path, put together once for the averages that name the same file.
+    bool pathKnown = false;
+    std::string pathFolder, pathFileName;
+    std::filesystem::path path;
     std::vector<double> grid;
     std::vector<std::unique_ptr<SumPlan>> plans;
     std::vector<std::unique_ptr<KeptLocus>> loci;
@@ -290,14 +290,16 @@ class Component final : public Orvanta {
 
   bool Open(const std::string& folder, const std::string& fileName, std::shared_ptr<const StandardsFile>& file,
             Status& status) {
-    // The averages of one calculation name the same file: its path is put together once.
-    if (!pathKnown_ || folder != pathFolder_ || fileName != pathFileName_) {
-      path_ = std::filesystem::path(folder) / fileName;
-      pathFolder_ = folder;
-      pathFileName_ = fileName;
-      pathKnown_ = true;
+    // The averages of one calculation name the same file: its path is put together once on
+    // each thread (one component serves several threads at once).
+    GridCache& cache = Cache();
+    if (!cache.pathKnown || folder != cache.pathFolder || fileName != cache.pathFileName) {
+      cache.path = std::filesystem::path(folder) / fileName;
+      cache.pathFolder = folder;
+      cache.pathFileName = fileName;
+      cache.pathKnown = true;
     }
-    const std::filesystem::path& path = path_;
+    const std::filesystem::path& path = cache.path;
     std::string error;
     if (!fileName.empty()) file = LoadStandardsFile(path, error);
     if (!file)

@@ -324,6 +324,31 @@ TEST_F(OwnStandardsFile, AChangedFileIsReadAgain) {
   EXPECT_NEAR(Average({0.4, 0.6}, {0.2, 0.8}).a, 0.8, 1e-12);
 }
 
+// One component serves the averages of several threads at once (a spectrum's weights are found
+// in parallel): each average is that of the file it names, whatever the others name meanwhile.
+TEST_F(OwnStandardsFile, OneComponentOnManyThreadsAveragesEachWithTheFileItNames) {
+  // The same weighting, at the short end in one folder and at the long end in the other.
+  for (const char* name : {"short", "long"}) fs::create_directories(dir / name);
+  std::ofstream(dir / "short" / "own.std", std::ios::binary) << "WEIGHTING Tri 2\n0.4 1\n0.6 0\nEND\n";
+  std::ofstream(dir / "long" / "own.std", std::ios::binary) << "WEIGHTING Tri 2\n0.4 0\n0.6 1\nEND\n";
+  const std::string folders[2] = {(dir / "short").string() + "/", (dir / "long").string() + "/"};
+  const double expected[2] = {0.2, 0.8};
+  std::vector<int> wrong(8, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 4000; ++i) {
+        const int which = (i + t) % 2;
+        Result r;
+        component->WeightedAverage(folders[which], "own.std", "tri", std::vector<double>{0.4, 0.6},
+                                   std::vector<double>{0.2, 0.8}, r.a, r.flag, r.text);
+        if (r.flag != 0 || std::abs(r.a - expected[which]) > 1e-12) ++wrong[static_cast<std::size_t>(t)];
+      }
+    });
+  for (std::thread& t : threads) t.join();
+  for (int t = 0; t < 8; ++t) EXPECT_EQ(wrong[static_cast<std::size_t>(t)], 0) << "thread " << t;
+}
+
 TEST_F(OwnStandardsFile, MalformedFilesAreRefusedWithTheLine) {
   struct Case {
     const char* text;
