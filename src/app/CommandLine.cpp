@@ -194,7 +194,7 @@ void CF5App::RunCalculationLoop(bool windows, const CommandLineState& st) {
     // One thread and several take the same path: the bulk calculation reads what every record
     // shares (the glasses' spectra, the standards file) once for the run, and with one thread
     // calculates and writes each record before it reads the next.
-    const int threads = CalcThreadCount();
+    const int threads = BulkCalcThreadCount();
     const std::string criteria = "ID >= " + std::to_string(st.idStart) + " AND ChromicsIndex=0";
     // The IDs first, in ID order.
     std::vector<std::int32_t> ids;

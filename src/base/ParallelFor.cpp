@@ -28,6 +28,16 @@ int CalcThreadCount()
     return UsableCoreCount();
 }
 
+int BulkCalcThreadCount()
+{
+    if (thePreferences.CalcThreads >= 1)
+        return thePreferences.CalcThreads;
+    // The calling thread is busy throughout: a worker on its core as well only takes turns
+    // with it. Two cores still keep two workers, so that one reads while the other calculates.
+    const int cores = UsableCoreCount();
+    return cores <= 2 ? cores : cores - 1;
+}
+
 int ParallelThreads(int count, int maxThreads)
 {
     return std::max(1, std::min(count, maxThreads));

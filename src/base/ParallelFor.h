@@ -9,6 +9,11 @@
 // otherwise the number of cores the process may run on (at least 1).
 int CalcThreadCount();
 
+// The workers of a bulk run (-calcGlz, -calcWin, the lists' Calc), beside its calling thread,
+// which reads and writes every record: the CalcThreads setting when it is 1 or more, otherwise
+// one for each core the process may run on but the calling thread's, and 2 on two cores.
+int BulkCalcThreadCount();
+
 // The number of cores this process may run on (at least 1).
 int UsableCoreCount();
 

@@ -181,7 +181,7 @@ BulkCalcResult BulkCalc(fenrik::dao::DaoDatabase& db, int type, const std::vecto
       for (; !rs.IsEOF(); rs.MoveNext()) chunk.push_back(rs.GetFieldValue(0).AsLong());
     }
     const auto bulk = BulkCalcs().find(type);
-    if (bulk != BulkCalcs().end() && bulk->second && CalcThreadCount() > 1) {
+    if (bulk != BulkCalcs().end() && bulk->second && BulkCalcThreadCount() > 1) {
       // The records go in order: each run of sound records goes to the threads, and a record
       // with errors is settled in its place between two runs, so that its message and mark come
       // where one thread gives them.

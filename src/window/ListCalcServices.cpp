@@ -44,7 +44,7 @@ void RegisterListCalcServices() {
                                                 const librecords::BulkRecordAfter& afterRecord) {
     GlzSysBulkOptions options;
     options.interactive = true;
-    options.threads = CalcThreadCount();
+    options.threads = BulkCalcThreadCount();
     options.wholeInTransaction = true;
     if (commits) options.commitGroup = [commits] { commits->CommitNow(); };
     CalcGlzSysBulk(GetMainDatabase(), ids, options, beforeRecord,
@@ -59,7 +59,7 @@ void RegisterListCalcServices() {
                                                const std::function<bool(std::int32_t)>& beforeRecord,
                                                const librecords::BulkRecordAfter& afterRecord) {
     WindowBulkOptions options;
-    options.threads = CalcThreadCount();
+    options.threads = BulkCalcThreadCount();
     options.rowTransactions = true;
     // A window whose calculation throws fails alone, as one after the other; the next goes on.
     std::string thrown;

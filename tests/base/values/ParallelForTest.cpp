@@ -2,6 +2,7 @@
 
 #include <sched.h>
 
+#include <algorithm>
 #include <atomic>
 #include <vector>
 
@@ -61,5 +62,32 @@ TEST(ParallelFor, TheSettingCapsTheThreadsAndZeroMeansEveryCore)
     ASSERT_EQ(sched_setaffinity(0, sizeof before, &before), 0);
     EXPECT_EQ(onOne, 1);
     EXPECT_EQ(CalcThreadCount(), CPU_COUNT(&before));
+    thePreferences.CalcThreads = saved;
+}
+
+// A bulk run's workers: the setting when given, otherwise every core the process may run on but
+// the calling thread's, two on two cores and one on one.
+TEST(ParallelFor, ABulkRunLeavesTheCallingThreadItsCore)
+{
+    const int saved = thePreferences.CalcThreads;
+    thePreferences.CalcThreads = 5;
+    EXPECT_EQ(BulkCalcThreadCount(), 5);
+    thePreferences.CalcThreads = 0;
+    cpu_set_t before;
+    CPU_ZERO(&before);
+    ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+    std::vector<int> cpus;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &before)) cpus.push_back(cpu);
+    const int expected[] = {0, 1, 2, 2, 3, 4};  // by the number of cores
+    for (std::size_t cores = 1; cores <= std::min<std::size_t>(cpus.size(), 5); ++cores) {
+        cpu_set_t some;
+        CPU_ZERO(&some);
+        for (std::size_t k = 0; k < cores; ++k) CPU_SET(cpus[k], &some);
+        ASSERT_EQ(sched_setaffinity(0, sizeof some, &some), 0);
+        const int workers = BulkCalcThreadCount();
+        ASSERT_EQ(sched_setaffinity(0, sizeof before, &before), 0);
+        EXPECT_EQ(workers, expected[cores]) << cores << " cores";
+    }
     thePreferences.CalcThreads = saved;
 }
