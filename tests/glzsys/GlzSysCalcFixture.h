@@ -18,15 +18,21 @@ inline constexpr int kNoSpectra = 31;   // integrated values only
 
 class GlzSysCalcFixture : public GlzSysLibraryFixture {
  protected:
+  const std::string savedBsdfFolder = RunningProgram().m_strBSDFFolder;
   GlzSysCalcFixture() {
     RegisterEngineOptics();
     RunningProgram().m_strP5StandardsPath.clear();
+    // The results files go beside the test's own library, not into the folder the tests run
+    // in, which tests running at the same time share.
+    RunningProgram().m_strBSDFFolder = (lib.dir.path / "BSDFs").string() + "/";
     thePreferences.WriteCSVOutput = 0;
     lib.db.BeginTrans();
     AddFlatGlass(kFlatClear3, "Flat clear 3", 3.0f, 0.837f, 0.075f, 0.84f, 45);
     AddFlatGlass(kNoSpectra, "No spectra", 3.0f, 0.80f, 0.08f, 0.84f, 0);
     lib.db.CommitTrans();
   }
+
+  ~GlzSysCalcFixture() override { RunningProgram().m_strBSDFFolder = savedBsdfFolder; }
 
   // A glass whose T and R are the same at every wavelength from 0.3 to 2.5 micrometres
   // (points 0: no spectral data, only the integrated values).
