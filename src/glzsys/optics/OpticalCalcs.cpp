@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
 #include <optional>
 #include <span>
+#include <type_traits>
 
 #include "base/IniFile.h"
 #include "base/MessageRoutines.h"
@@ -237,10 +239,18 @@ void CalcSystemColour(F4GlzSysRecord& system, const SpectralArrays& block) {
     CalcDominantWavelength(block.RfOut, system.Wldom2, system.Purity2);
 }
 
+static_assert(std::is_trivially_default_constructible_v<ZeroedSpectralRows::Row>);
+
+ZeroedSpectralRows::ZeroedSpectralRows(std::size_t rows) : rows_(static_cast<Row*>(std::calloc(rows, sizeof(Row)))), count_(rows) {
+  if (rows > 0 && !rows_) throw std::bad_alloc();
+}
+
+void ZeroedSpectralRows::Release::operator()(Row* rows) const noexcept { std::free(rows); }
+
 namespace {
 // A calculation's context, with room for the absorptances of every layer (see CalcStateSet).
 struct SizedOpticsContext {
-  SizedOpticsContext() { context.absorptance.assign(kContextLayers, {}); }
+  SizedOpticsContext() : context{} { context.absorptance = ZeroedSpectralRows(kContextLayers); }
   OpticsContext context;
 };
 }  // namespace

@@ -9,6 +9,7 @@
 // is on, takes the matrix (BSDF) path instead; its calculation is registered through
 // SetBsdfPathOpticalCalcs and, while none is, such a system is refused with a message.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
@@ -82,13 +83,33 @@ class OpticsCalculationStop : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Rows of spectral values (elements 1..2000) in zeroed storage of their own: the system gives a
+// row's pages only when they are first written, so a context sized for every layer costs what
+// its systems' layers use.
+class ZeroedSpectralRows {
+ public:
+  using Row = std::array<double, kF4MaxWavelengths + 1>;
+  ZeroedSpectralRows() = default;
+  explicit ZeroedSpectralRows(std::size_t rows);
+  Row& operator[](std::size_t row) { return rows_.get()[row]; }
+  const Row& operator[](std::size_t row) const { return rows_.get()[row]; }
+  std::size_t size() const { return count_; }
+
+ private:
+  struct Release {
+    void operator()(Row* rows) const noexcept;
+  };
+  std::unique_ptr<Row[], Release> rows_;
+  std::size_t count_ = 0;
+};
+
 // The process's optics context: created on the first RunOpticalCalcs, never destroyed. The
 // component interfaces exist only during the calculation of one angle.
 struct OpticsContext {
   orvanta::Orvanta* orvanta = nullptr;
   quillon::Quillon* quillon = nullptr;
   // Spectral absorptance of each layer (0-based; elements 1..2000) from the multi-pane step.
-  std::vector<std::array<double, kF4MaxWavelengths + 1>> absorptance;
+  ZeroedSpectralRows absorptance;
   std::int32_t layerCount = 0;
   std::int32_t reserved = 0;
   // The standards file of the current angle, as folder (with the separator) and file name.
