@@ -44,7 +44,9 @@ class CBatchCommit {
     open_ = false;
     // The rows' results files first: a committed row always has its text.
     FlushFileAppends();
-    db_.CommitTrans();
+    // A group the file cannot take is undone: its rows are as they were, and the groups after
+    // it commit for themselves.
+    db_.CommitTransOrRollback();
   }
 
  private:

@@ -21,7 +21,7 @@ class CGlzSysRowTransaction {
   void Commit() {
     if (!open_) return;
     open_ = false;
-    db_->CommitTrans();
+    db_->CommitTransOrRollback();
   }
   void Rollback() {
     if (!open_) return;

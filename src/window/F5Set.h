@@ -192,7 +192,11 @@ class CF5Set : public CF5ListDaoRecordset, public WindowFields, public Condensat
   // Calculates the positioned window (every chromogenic state where a glazing system asks for
   // them). warnMsg, when given, is a zeroed buffer of 256 characters for the spectral-data
   // warning. prepareCalc's non-zero result, -1 when the chromogenic section failed, else 0.
+  // The rows it writes land in one transaction (nested in the caller's when there is one); a
+  // commit the file refuses undoes them and fails the window (-1) with a message.
   int Calc(bool useGlobalArea, char16_t* warnMsg = nullptr);
+  // Calc inside its transaction.
+  int CalcInTransaction(bool useGlobalArea, char16_t* warnMsg);
   // The glazing systems' own checks, and at most one BSDF shade in the window: 0 or -1.
   int prepareCalc();
   // The first lite whose glazing system asks for chromogenic states.

@@ -296,10 +296,17 @@ class CalcTransaction {
   }
   ~CalcTransaction() {
     try {
-      if (db_) db_->CommitTrans();
+      Commit();
     } catch (const fenrik::dao::DaoException& e) {
       LogEntry(std::string("The window calculation's rows could not be committed: ") + e.what());
     }
+  }
+  // Commits the rows now; a commit the file refuses throws, with the rows undone.
+  void Commit() {
+    if (!db_) return;
+    fenrik::dao::DaoDatabase* db = db_;
+    db_ = nullptr;
+    db->CommitTransOrRollback();
   }
   CalcTransaction(const CalcTransaction&) = delete;
   CalcTransaction& operator=(const CalcTransaction&) = delete;
@@ -397,8 +404,20 @@ void CF5Set::CalcFinish() {
 }
 
 int CF5Set::Calc(bool useGlobalArea, char16_t* warnMsg) {
-  const int savedOutputState = thePreferences.ChromgenicStateIndex_OutputFile;
   CalcTransaction transaction(m_pDatabase ? m_pDatabase : &GetMainDatabase());
+  const int ret = CalcInTransaction(useGlobalArea, warnMsg);
+  try {
+    transaction.Commit();
+  } catch (const fenrik::dao::DaoException& e) {
+    // Results that are not in the file are not results: the window has failed.
+    ShowMessage("Window " + std::to_string(m_ID) + " (" + m_Name + "): the results could not be stored: " + e.what());
+    return -1;
+  }
+  return ret;
+}
+
+int CF5Set::CalcInTransaction(bool useGlobalArea, char16_t* warnMsg) {
+  const int savedOutputState = thePreferences.ChromgenicStateIndex_OutputFile;
   int ret = CalcChecks(useGlobalArea, warnMsg);
   if (ret) return ret;
   int chromicLite = -1;

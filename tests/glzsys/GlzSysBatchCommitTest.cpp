@@ -11,9 +11,11 @@
 #include <iterator>
 #include <string>
 
+#include "../support/AnotherProgramReading.h"
 #include "GlzSysLibraryFixture.h"
 #include "base/FileAppendQueue.h"
 #include "glzsys/GlzSysBatchCommit.h"
+#include "platform/dao/DaoException.h"
 
 namespace {
 
@@ -49,6 +51,36 @@ TEST_F(GlzSysBatchCommitTest, ACommittedGroupHasEveryTextAppendedBeforeIt) {
     EXPECT_EQ(Read("B.csv"), b) << "after " << texts;
   }
   commits.Commit();
+}
+
+// Another program that reads the library for longer than the commit waits makes the group's
+// COMMIT fail with the file busy; SQLite then keeps the transaction open. The group is undone
+// (its row as it was), and the groups after it reach the file: without the undo they ran as
+// savepoints of the group that never committed, and were lost when the library closed.
+TEST_F(GlzSysBatchCommitTest, AGroupTheFileCannotTakeIsUndoneAndTheNextGroupsAreStored) {
+  const fs::path file = lib.dir.path / "lib.db";
+  const std::string comment = "SELECT Comment FROM GlzSys WHERE ID = " + std::to_string(kDouble);
+  lib.Run("UPDATE GlzSys SET Comment = 'before' WHERE ID = " + std::to_string(kDouble));
+  CBatchCommit commits(lib.db, std::chrono::milliseconds(0));
+  lib.Run("UPDATE GlzSys SET Comment = 'refused group' WHERE ID = " + std::to_string(kDouble));
+
+  {
+    const testing_support::HeldReadLock reader(file);
+    ASSERT_TRUE(reader.Held());
+    EXPECT_THROW(commits.CommitNow(), fenrik::dao::DaoException);
+  }
+
+  EXPECT_EQ(lib.db.TransactionDepth(), 0);
+  EXPECT_EQ(lib.Text(comment), "before");
+  EXPECT_EQ(testing_support::StoredText(file, comment), "before");
+
+  // The run goes on: the next groups are stored.
+  commits.RowDone();
+  lib.Run("UPDATE GlzSys SET Comment = 'next group' WHERE ID = " + std::to_string(kDouble));
+  commits.RowDone();
+  EXPECT_EQ(testing_support::StoredText(file, comment), "next group");
+  commits.Commit();
+  EXPECT_EQ(lib.db.TransactionDepth(), 0);
 }
 
 }  // namespace

@@ -6,11 +6,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "../support/AnotherProgramReading.h"
 #include "GlzSysCalcFixture.h"
 #include "base/RunningProgram.h"
 #include "glzsys/GlassListRS.h"
@@ -111,6 +113,31 @@ TEST_F(GlzSysCalcTest, NfrcClearGlazingResults) {
       }
     }
   }
+}
+
+// Another program reading the library for longer than the commit waits: the calculation's
+// COMMIT fails with the file busy, and SQLite keeps the transaction open. The system fails with
+// its message, its rows are undone, and what is written afterwards reaches the file.
+TEST_F(GlzSysCalcTest, ASystemWhoseResultsTheFileCannotTakeFailsAndWhatFollowsIsStored) {
+  const std::filesystem::path file = lib.dir.path / "lib.db";
+  const std::string stored = "SELECT UvalCenterWinter FROM GlzSys WHERE ChromicsIndex = 0 AND ID = " + std::to_string(kSingle);
+  const std::string before = testing_support::StoredText(file, stored);
+  ui.calls.clear();
+  {
+    const testing_support::HeldReadLock reader(file);
+    ASSERT_TRUE(reader.Held());
+    EXPECT_EQ(Calc(kSingle), -1);
+  }
+  bool told = false;
+  for (const auto& call : ui.calls) told = told || call.text.find("could not be written into the library") != std::string::npos;
+  EXPECT_TRUE(told);
+  EXPECT_EQ(lib.db.TransactionDepth(), 0);
+  EXPECT_EQ(testing_support::StoredText(file, stored), before);
+
+  ASSERT_EQ(Calc(kSingle), 0);
+  const float u = std::stof(State(kSingle, 0, "UvalCenterWinter"));
+  EXPECT_NEAR(u, 5.9f, 0.3f);  // single clear glass, NFRC winter
+  EXPECT_NEAR(std::stof(testing_support::StoredText(file, stored)), u, 1e-6f * u);
 }
 
 TEST_F(GlzSysCalcTest, NoSummerSunGivesNoShgc) {

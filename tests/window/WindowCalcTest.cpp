@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "../glzsys/GlzSysLibraryFixture.h"
+#include "../support/AnotherProgramReading.h"
 #include "../support/DiffuseLayerFile.h"
 #include "../support/ShadingLibraryRows.h"
 #include "../support/ProgramRun.h"
@@ -194,6 +195,34 @@ TEST_F(WindowCalcTest, EqualComponentsGiveTheirOwnUFactor) {
     EXPECT_EQ(static_cast<int>(WindowValue(id, "Status")) & 0x10, 0);
   }
   EXPECT_GT(Sum("DividerList", kSide, "Area"), 0.0f);
+}
+
+// Another program reading the library for longer than the commit waits: the calculation's
+// COMMIT fails with the file busy, and SQLite keeps the transaction open. The window fails with
+// a message instead of showing results that are not stored, its rows are undone, and what is
+// written afterwards reaches the file.
+TEST_F(WindowCalcTest, AWindowWhoseResultsTheFileCannotTakeFailsAndWhatFollowsIsStored) {
+  const std::filesystem::path file = lib.dir.path / "lib.db";
+  const std::string stored = "SELECT UvalWinter FROM Window WHERE ChromicsIndex = 0 AND ID = " + std::to_string(kOne);
+  ASSERT_EQ(testing_support::StoredText(file, stored), "9.5");
+  ui.calls.clear();
+  {
+    const testing_support::HeldReadLock reader(file);
+    ASSERT_TRUE(reader.Held());
+    EXPECT_EQ(Calc(kOne), -1);
+  }
+
+  bool told = false;
+  for (const auto& call : ui.calls) told = told || call.text.find("the results could not be stored") != std::string::npos;
+  EXPECT_TRUE(told);
+  EXPECT_EQ(lib.db.TransactionDepth(), 0);
+  EXPECT_EQ(testing_support::StoredText(file, stored), "9.5");
+  EXPECT_FLOAT_EQ(WindowValue(kOne, "UvalWinter"), 9.5f);
+
+  ASSERT_EQ(Calc(kOne), 0);
+  const float u = WindowValue(kOne, "UvalWinter");
+  EXPECT_LT(u, 9.5f);
+  EXPECT_NEAR(std::stof(testing_support::StoredText(file, stored)), u, 1e-6f * u);
 }
 
 // A section's frame U-factor raised by dU raises the window's by dU x A_section / A_projected,

@@ -286,6 +286,21 @@ void DaoDatabase::CommitTrans() {
     }
 }
 
+void DaoDatabase::CommitTransOrRollback() {
+    const int depth = TransactionDepth();
+    try {
+        CommitTrans();
+    } catch (...) {
+        if (IsOpen() && depth > 0 && TransactionDepth() == depth) {
+            try {
+                Rollback();
+            } catch (...) {
+            }
+        }
+        throw;
+    }
+}
+
 void DaoDatabase::Rollback() {
     try {
         RequireOpen(kSource);

@@ -118,6 +118,11 @@ public:
     void BeginTrans();
     void CommitTrans();
     void Rollback();
+    // CommitTrans for a caller that goes on with the database after a refusal: a commit that
+    // fails while the engine keeps the transaction open (the file held by another program for
+    // longer than the commit waits) is rolled back before the error goes on, so that nothing
+    // written afterwards runs inside a transaction that never reaches the file.
+    void CommitTransOrRollback();
     bool InTransaction() const;
     // How deep the transactions of the file's connection are nested now (0: none).
     int TransactionDepth() const;
