@@ -254,9 +254,7 @@ void DaoDatabase::CommitTrans() {
         if (sqlite3_get_autocommit(conn_->Db()) != 0) {
             // Nothing left to commit: an error inside the transaction made the engine roll all
             // of it back. What it held is not in the file, which the caller must hear.
-            --conn_->transactionDepth;
-            ++conn_->dataGeneration;
-            ++conn_->transactionSerial;
+            EndLevelUndoneByEngine();
             throw DaoException(DaoErrorCode::EngineError,
                                "The changes were not written: after an error (a full disk, an input or output "
                                "error) the database '" + conn_->Path() + "' undid the whole transaction.",
@@ -268,12 +266,7 @@ void DaoDatabase::CommitTrans() {
             } catch (const DaoException&) {
                 // A commit the file refused (a full disk, an input or output error) makes the
                 // engine undo the whole transaction: it is over, nothing of it is in the file.
-                if (sqlite3_get_autocommit(conn_->Db()) != 0) {
-                    --conn_->transactionDepth;
-                    ++conn_->dataGeneration;
-                    ++conn_->transactionSerial;
-                    conn_->SchemaChanged();
-                }
+                if (sqlite3_get_autocommit(conn_->Db()) != 0) EndLevelUndoneByEngine();
                 throw;
             }
         } else {
@@ -284,6 +277,15 @@ void DaoDatabase::CommitTrans() {
     } catch (const DaoException& e) {
         Fail(e);
     }
+}
+
+void DaoDatabase::EndLevelUndoneByEngine() {
+    // What the transaction held is gone from the file and from the connection, schema changes
+    // included: the kept statements and shapes are made again.
+    --conn_->transactionDepth;
+    ++conn_->dataGeneration;
+    ++conn_->transactionSerial;
+    conn_->SchemaChanged();
 }
 
 void DaoDatabase::CommitTransOrRollback() {
@@ -309,10 +311,7 @@ void DaoDatabase::Rollback() {
         if (sqlite3_get_autocommit(conn_->Db()) != 0) {
             // The engine has already rolled the whole transaction back itself (a full disk or
             // an I/O error does that): this level is gone with it.
-            --conn_->transactionDepth;
-            ++conn_->dataGeneration;
-            ++conn_->transactionSerial;
-            conn_->SchemaChanged();
+            EndLevelUndoneByEngine();
             return;
         }
         if (d == 1) conn_->RunKept("ROLLBACK");

@@ -187,6 +187,9 @@ private:
     std::optional<JetTableInfo> FindTable(const std::string& name) override;
     std::vector<JetColumnDef> DescribeSelect(const std::string& sqliteSelect) override;
     void RunStatements(const std::vector<std::string>& statements, bool schemaChange);
+    // A level of a transaction the engine undid itself (after a full disk, an input or output
+    // error) ends with it.
+    void EndLevelUndoneByEngine();
 
     std::shared_ptr<DaoConnection> conn_;
     bool readOnly_ = false;
