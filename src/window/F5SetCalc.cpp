@@ -340,10 +340,11 @@ bool CF5Set::hasChromicsGlazing(int& glzIndexHasChromics, long& glzIDHasChromics
       // A missing lite row is left missing: the mapping reports it.
       const std::optional<std::int32_t> system = BaseLiteSystem(i);
       if (!system) continue;
-      CGlzSysRS glzsys(m_pDatabase);
-      if (glzsys.SelectState(*system, 0) && glzsys.GetChromogenicOption()) {
+      CGlzSysRS own(m_pDatabase);
+      const CGlzSysRS* glzsys = WindowReadingStore::GlzSysState(m_pDatabase, *system, 0, own);
+      if (glzsys && glzsys->GetChromogenicOption()) {
         glzIndexHasChromics = i;
-        glzIDHasChromics = glzsys.m_ID;
+        glzIDHasChromics = glzsys->m_ID;
         return true;
       }
     }

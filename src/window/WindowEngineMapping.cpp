@@ -145,6 +145,62 @@ WindowComponentFacts WindowComponentFacts::Of(fenrik::dao::DaoDatabase* db, std:
   return facts;
 }
 
+namespace {
+// One record a window's reading store keeps: null when the record is missing.
+template <class Record>
+struct StoredRecord {
+  const void* database = nullptr;
+  std::int32_t id = 0, state = 0;
+  fenrik::dao::DaoTableStamp stamp;  // of the record's table when it was read
+  std::unique_ptr<Record> record;
+};
+
+// The kept record of (id, state) under the table's stamp now, read when it is not kept; null
+// when no store is bound or no stamp can be had.
+template <class Record, class Open>
+StoredRecord<Record>* FindStored(std::vector<StoredRecord<Record>>& kept, fenrik::dao::DaoDatabase* db,
+                                 const char* table, std::int32_t id, std::int32_t state, const Open& open) {
+  const std::optional<fenrik::dao::DaoTableStamp> stamp = db->TableStamp(table);
+  if (!stamp) return nullptr;
+  std::erase_if(kept, [&](const StoredRecord<Record>& e) { return e.database == db && e.stamp != *stamp; });
+  for (StoredRecord<Record>& e : kept)
+    if (e.database == db && e.id == id && e.state == state) return &e;
+  auto record = std::make_unique<Record>(db);
+  if (!open(*record)) record.reset();
+  return &kept.emplace_back(StoredRecord<Record>{db, id, state, *stamp, std::move(record)});
+}
+}  // namespace
+
+struct WindowReadingStore::Frames {
+  std::vector<StoredRecord<CFrameRS>> kept;
+};
+struct WindowReadingStore::Systems {
+  std::vector<StoredRecord<CGlzSysRS>> kept;
+};
+
+WindowReadingStore::WindowReadingStore() : frames_(std::make_unique<Frames>()), systems_(std::make_unique<Systems>()) {}
+
+WindowReadingStore::~WindowReadingStore() = default;
+
+CFrameRS* WindowReadingStore::Frame(fenrik::dao::DaoDatabase* db, std::int32_t id, CFrameRS& own) {
+  if (WindowReadingStore* store = ThreadBinding<WindowReadingStore>::Current()) {
+    StoredRecord<CFrameRS>* e =
+        FindStored(store->frames_->kept, db, "frame", id, 0, [id](CFrameRS& rs) { return rs.SelectID(id); });
+    if (e && (!e->record || e->record->m_Source != kFrameSourceKalde)) return e->record.get();
+  }
+  return own.SelectID(id) ? &own : nullptr;
+}
+
+CGlzSysRS* WindowReadingStore::GlzSysState(fenrik::dao::DaoDatabase* db, std::int32_t id, std::int32_t state,
+                                           CGlzSysRS& own) {
+  if (WindowReadingStore* store = ThreadBinding<WindowReadingStore>::Current()) {
+    if (StoredRecord<CGlzSysRS>* e = FindStored(store->systems_->kept, db, "GlzSys", id, state,
+                                                [id, state](CGlzSysRS& rs) { return rs.SelectState(id, state); }))
+      return e->record.get();
+  }
+  return own.SelectState(id, state) ? &own : nullptr;
+}
+
 bool CF5Set::RefersToMissingRecords() {
   {
     CWintypeRS types(m_pDatabase);
@@ -167,7 +223,8 @@ bool CF5Set::RefersToMissingRecords() {
   CDividerListRS row(m_pDatabase);
   for (int j = 0; j < nVisHor * nVisVer; ++j) {
     const std::optional<std::int32_t> system = BaseLiteSystem(j);
-    if (!system || !state.SelectEntry(m_ID, j, m_ChromicsIndex) || !glzsys.SelectState(*system, m_ChromicsIndex))
+    if (!system || !state.SelectEntry(m_ID, j, m_ChromicsIndex) ||
+        !WindowReadingStore::GlzSysState(m_pDatabase, *system, m_ChromicsIndex, glzsys))
       return true;
     if (!HasDividers(j)) continue;
     if (!row.SelectIndex(m_ID, j, false) || row.m_DividerID == 0 ||
@@ -282,13 +339,16 @@ bool CF5Set::SetF4Window(bool doInterpolation) {
     std::unique_ptr<CFrameRS> opened;
     if (!kept) {
       opened = std::make_unique<CFrameRS>(m_pDatabase);
-      if (!opened->SelectID(row.m_FrameID)) {
+      kept = WindowReadingStore::Frame(m_pDatabase, row.m_FrameID, *opened);
+      if (!kept) {
         LogEntry("Frame " + std::to_string(row.m_FrameID) + " of section " + std::to_string(i) + " is missing");
         missing = true;
         continue;
       }
+      // One the window's store keeps is not kept here as well.
+      if (kept != opened.get()) opened.reset();
     }
-    CFrameRS& frame = kept ? *kept : *opened;
+    CFrameRS& frame = *kept;
     frame.FillF4FrameRecord(&record);
     unknown.Apply(record, false);
     std::vector<std::int32_t> bordering;

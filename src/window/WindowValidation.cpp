@@ -156,11 +156,12 @@ std::string CF5Set::CheckCalcInputRows() {
     }
     if (!message.empty() || std::find(framesPassed.begin(), framesPassed.end(), row.m_FrameID) != framesPassed.end())
       continue;
-    if (frame.SelectID(row.m_FrameID)) {
-      const std::string record = section + ", frame " + std::to_string(frame.m_ID) + " (" + frame.m_Name + ")";
-      message = CheckCalcInputs(frame, record, "frame", {"Uval", "U_edge", "Pfd"});
-      if (message.empty() && StoredEdgeUUsed(m_pDatabase, frame, frame.m_EdgeCorrelation, false, multiLayerLites))
-        message = CheckStoredEdgeU(record, "frame", frame.m_U_edge);
+    if (const CFrameRS* read = WindowReadingStore::Frame(m_pDatabase, row.m_FrameID, frame)) {
+      const CFrameRS& f = *read;
+      const std::string record = section + ", frame " + std::to_string(f.m_ID) + " (" + f.m_Name + ")";
+      message = CheckCalcInputs(f, record, "frame", {"Uval", "U_edge", "Pfd"});
+      if (message.empty() && StoredEdgeUUsed(m_pDatabase, f, f.m_EdgeCorrelation, false, multiLayerLites))
+        message = CheckStoredEdgeU(record, "frame", f.m_U_edge);
       if (message.empty()) framesPassed.push_back(row.m_FrameID);
     }
   }
