@@ -48,8 +48,10 @@ struct WindowPicture {
   std::vector<Bar> bars;
 };
 
+class CEnvCondRS;
 class CFrameRS;
 class CGlzSysRS;
+class CWintypeRS;
 
 class CF5Set : public CF5ListDaoRecordset, public WindowFields, public CondensationResults {
  public:
@@ -399,12 +401,13 @@ class WindowReadingStore {
   static CFrameRS* Frame(fenrik::dao::DaoDatabase* db, std::int32_t id, CFrameRS& own);
   // Glazing system id in state, positioned on its row; nullptr when it is missing.
   static CGlzSysRS* GlzSysState(fenrik::dao::DaoDatabase* db, std::int32_t id, std::int32_t state, CGlzSysRS& own);
-  struct Frames;
-  struct Systems;
+  // The window type and the environmental conditions of that ID (OpenOnID), positioned.
+  static CWintypeRS* WindowType(fenrik::dao::DaoDatabase* db, std::int32_t id, CWintypeRS& own);
+  static CEnvCondRS* Conditions(fenrik::dao::DaoDatabase* db, std::int32_t id, CEnvCondRS& own);
+  struct Records;
 
  private:
-  std::unique_ptr<Frames> frames_;
-  std::unique_ptr<Systems> systems_;
+  std::unique_ptr<Records> records_;
   ThreadBinding<WindowReadingStore> bound_{this};
 };
 

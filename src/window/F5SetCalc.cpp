@@ -318,10 +318,11 @@ int CF5Set::prepareCalc() {
       // A missing lite row is left missing: the mapping reports it.
       const std::optional<std::int32_t> system = BaseLiteSystem(i);
       if (!system) continue;
-      CGlzSysRS glzsys(m_pDatabase);
-      if (!glzsys.SelectState(*system, 0)) continue;
+      CGlzSysRS own(m_pDatabase);
+      CGlzSysRS* glzsys = WindowReadingStore::GlzSysState(m_pDatabase, *system, 0, own);
+      if (!glzsys) continue;
       int layerID = -1;
-      if (glzsys.prepareCalc(&layerID) != 0) return -1;
+      if (glzsys->prepareCalc(&layerID) != 0) return -1;
       if (layerID < 0) continue;
       if (shade >= 0 && shade != layerID) {
         ShowMessageText("Error: There are more than 1 BSDF shade in a window");

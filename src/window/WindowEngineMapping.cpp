@@ -171,21 +171,21 @@ StoredRecord<Record>* FindStored(std::vector<StoredRecord<Record>>& kept, fenrik
 }
 }  // namespace
 
-struct WindowReadingStore::Frames {
-  std::vector<StoredRecord<CFrameRS>> kept;
-};
-struct WindowReadingStore::Systems {
-  std::vector<StoredRecord<CGlzSysRS>> kept;
+struct WindowReadingStore::Records {
+  std::vector<StoredRecord<CFrameRS>> frames;
+  std::vector<StoredRecord<CGlzSysRS>> systems;
+  std::vector<StoredRecord<CWintypeRS>> types;
+  std::vector<StoredRecord<CEnvCondRS>> conditions;
 };
 
-WindowReadingStore::WindowReadingStore() : frames_(std::make_unique<Frames>()), systems_(std::make_unique<Systems>()) {}
+WindowReadingStore::WindowReadingStore() : records_(std::make_unique<Records>()) {}
 
 WindowReadingStore::~WindowReadingStore() = default;
 
 CFrameRS* WindowReadingStore::Frame(fenrik::dao::DaoDatabase* db, std::int32_t id, CFrameRS& own) {
   if (WindowReadingStore* store = ThreadBinding<WindowReadingStore>::Current()) {
     StoredRecord<CFrameRS>* e =
-        FindStored(store->frames_->kept, db, "frame", id, 0, [id](CFrameRS& rs) { return rs.SelectID(id); });
+        FindStored(store->records_->frames, db, "frame", id, 0, [id](CFrameRS& rs) { return rs.SelectID(id); });
     if (e && (!e->record || e->record->m_Source != kFrameSourceKalde)) return e->record.get();
   }
   return own.SelectID(id) ? &own : nullptr;
@@ -194,21 +194,39 @@ CFrameRS* WindowReadingStore::Frame(fenrik::dao::DaoDatabase* db, std::int32_t i
 CGlzSysRS* WindowReadingStore::GlzSysState(fenrik::dao::DaoDatabase* db, std::int32_t id, std::int32_t state,
                                            CGlzSysRS& own) {
   if (WindowReadingStore* store = ThreadBinding<WindowReadingStore>::Current()) {
-    if (StoredRecord<CGlzSysRS>* e = FindStored(store->systems_->kept, db, "GlzSys", id, state,
+    if (StoredRecord<CGlzSysRS>* e = FindStored(store->records_->systems, db, "GlzSys", id, state,
                                                 [id, state](CGlzSysRS& rs) { return rs.SelectState(id, state); }))
       return e->record.get();
   }
   return own.SelectState(id, state) ? &own : nullptr;
 }
 
+CWintypeRS* WindowReadingStore::WindowType(fenrik::dao::DaoDatabase* db, std::int32_t id, CWintypeRS& own) {
+  if (WindowReadingStore* store = ThreadBinding<WindowReadingStore>::Current()) {
+    if (StoredRecord<CWintypeRS>* e =
+            FindStored(store->records_->types, db, "Wintypes", id, 0, [id](CWintypeRS& rs) { return OpenOnID(rs, id); }))
+      return e->record.get();
+  }
+  return OpenOnID(own, id) ? &own : nullptr;
+}
+
+CEnvCondRS* WindowReadingStore::Conditions(fenrik::dao::DaoDatabase* db, std::int32_t id, CEnvCondRS& own) {
+  if (WindowReadingStore* store = ThreadBinding<WindowReadingStore>::Current()) {
+    if (StoredRecord<CEnvCondRS>* e = FindStored(store->records_->conditions, db, "EnvCond", id, 0,
+                                                 [id](CEnvCondRS& rs) { return OpenOnID(rs, id); }))
+      return e->record.get();
+  }
+  return OpenOnID(own, id) ? &own : nullptr;
+}
+
 bool CF5Set::RefersToMissingRecords() {
   {
     CWintypeRS types(m_pDatabase);
-    if (!OpenOnID(types, m_WintypeID)) return true;
+    if (!WindowReadingStore::WindowType(m_pDatabase, m_WintypeID, types)) return true;
   }
   {
     CEnvCondRS env(m_pDatabase);
-    if (!OpenOnID(env, m_EnvConditions)) return true;
+    if (!WindowReadingStore::Conditions(m_pDatabase, m_EnvConditions, env)) return true;
   }
   int nFrames, nVisHor, nVisVer;
   GetFrameInfo(nFrames, nVisHor, nVisVer);
@@ -253,14 +271,13 @@ bool CF5Set::SetF4Window(bool doInterpolation) {
 
   // 2. Window type: a missing row is a missing record, never the previous window's type.
   {
-    CWintypeRS types(m_pDatabase);
-    if (OpenOnID(types, m_WintypeID)) {
-      map.windowTypeName = types.m_Type.substr(0, 254);
+    CWintypeRS own(m_pDatabase);
+    if (const CWintypeRS* types = WindowReadingStore::WindowType(m_pDatabase, m_WintypeID, own)) {
+      map.windowTypeName = types->m_Type.substr(0, 254);
     } else {
       LogEntry("Window type " + std::to_string(m_WintypeID) + " is missing");
       missing = true;
     }
-    types.Close();
   }
   const int layout = GetLayoutID();
   int nFrames, nVisHor, nVisVer;
@@ -296,9 +313,9 @@ bool CF5Set::SetF4Window(bool doInterpolation) {
 
   // 4. Environmental conditions.
   {
-    CEnvCondRS env(m_pDatabase);
-    if (OpenOnID(env, m_EnvConditions)) {
-      env.FillF4EnvCondRecord(&model.Env);
+    CEnvCondRS own(m_pDatabase);
+    if (CEnvCondRS* env = WindowReadingStore::Conditions(m_pDatabase, m_EnvConditions, own)) {
+      env->FillF4EnvCondRecord(&model.Env);
     } else {
       LogEntry("Environmental conditions " + std::to_string(m_EnvConditions) + " are missing");
       missing = true;

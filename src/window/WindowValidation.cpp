@@ -11,6 +11,7 @@
 #include "libraries/DividerRS.h"
 #include "libraries/EnvCondRS.h"
 #include "libraries/FrameRS.h"
+#include "window/WintypeRS.h"
 #include "window/F5Set.h"
 
 namespace {
@@ -118,8 +119,12 @@ std::string CF5Set::CheckCalcInputRows() {
   // Rows the calculation would not read are refused rather than ignored.
   const int nLites = nVisHor * nVisVer;
   // (A missing window type is a missing record, which the mapping reports.)
+  // The store opens types of positive IDs only, as the mapping does.
+  CWintypeRS types(m_pDatabase);
   const bool typeFound =
-      !QueryValue(m_pDatabase, "SELECT ID FROM Wintypes WHERE ID = " + std::to_string(m_WintypeID)).IsNull();
+      m_WintypeID > 0
+          ? WindowReadingStore::WindowType(m_pDatabase, m_WintypeID, types) != nullptr
+          : !QueryValue(m_pDatabase, "SELECT ID FROM Wintypes WHERE ID = " + std::to_string(m_WintypeID)).IsNull();
   if (typeFound && m_NVisionAreas != nLites)
     return self + ": the column NVisionAreas of the table Window holds " + std::to_string(m_NVisionAreas) +
            ", but its window type " + std::to_string(m_WintypeID) + " has " + std::to_string(nLites) +
@@ -181,8 +186,9 @@ std::string CF5Set::CheckCalcInputRows() {
     }
   }
   if (!message.empty()) return message;
-  CEnvCondRS env(m_pDatabase);
-  if (OpenOnID(env, m_EnvConditions)) message = env.CheckCalcInputs(self);
+  CEnvCondRS own(m_pDatabase);
+  if (CEnvCondRS* env = WindowReadingStore::Conditions(m_pDatabase, m_EnvConditions, own))
+    message = env->CheckCalcInputs(self);
   return message;
 }
 
