@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cmath>
 #include <sstream>
+#include <type_traits>
 #include <vector>
 
 #include "base/CalcInputLimits.h"
@@ -42,9 +43,15 @@ constexpr std::size_t kWarnMsgLength = 256;
 
 template <class T>
 std::string Text(const T& value) {
-  std::ostringstream s;
-  s << value;
-  return s.str();
+  if constexpr (std::is_floating_point_v<T>) {
+    return LogNumber(value);
+  } else if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, int> || std::is_same_v<T, long>) {
+    return std::to_string(value);  // as a stream writes them (a bool as 0 or 1)
+  } else {
+    std::ostringstream s;
+    s << value;
+    return s.str();
+  }
 }
 
 // The lite's row of a state, made from its base row when missing. A missing base row is left
