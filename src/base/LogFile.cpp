@@ -4,6 +4,7 @@
 #include "base/DeferredMessages.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -194,6 +195,14 @@ bool AddInfoToLogFile(const std::string& text, bool addTimeStamp, const std::str
     tReportingFailure = false;
   }
   return true;
+}
+
+std::string LogNumber(double value) {
+  // to_chars with a precision formats as printf does in the C locale, as a stream of the
+  // classic locale does.
+  char text[64];
+  const std::to_chars_result r = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 6);
+  return r.ec == std::errc() ? std::string(text, r.ptr) : std::string();
 }
 
 bool DefaultLogTakesLines() { return BoundDeferredMessages() != nullptr || thePreferences.CreateLogFile; }

@@ -20,6 +20,10 @@ bool AddInfoToDefaultLog(const std::string& text, bool addTimeStamp = true);
 // may leave out building a line that goes nowhere.
 bool DefaultLogTakesLines();
 
+// A number as a stream writes it by default (six significant digits, printf's %g): the log
+// lines' numbers, without a stream made for each.
+std::string LogNumber(double value);
+
 // Directory part (with its separator) of the log-path override; the shared data folder when
 // there is no override.
 std::string GetLogFileDirectory();

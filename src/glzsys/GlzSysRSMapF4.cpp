@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
+#include <type_traits>
 
 #include "base/FileAppendQueue.h"
 #include "base/RunningProgram.h"
@@ -124,7 +125,9 @@ bool CGlzSysRS::MapF4(F4GlzSysRecord* out, int slot, bool fillEnvironment, bool 
       }
     }
 
-    *out = F4GlzSysRecord{};
+    // Made anew where it is: a record made apart and copied in costs a copy of its size.
+    static_assert(std::is_trivially_destructible_v<F4GlzSysRecord>);
+    std::construct_at(out);
     // The shading layers' preparation fills the slot's device table anew.
     TheShadeDeviceTable().Clear();
     // 1. BSDF flags.

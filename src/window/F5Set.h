@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -46,6 +47,11 @@ struct WindowPicture {
   Rect lites[2];
   std::vector<Bar> bars;
 };
+
+class CEnvCondRS;
+class CFrameRS;
+class CGlzSysRS;
+class CWintypeRS;
 
 class CF5Set : public CF5ListDaoRecordset, public WindowFields, public CondensationResults {
  public:
@@ -380,6 +386,33 @@ class WindowComponentsScope {
   friend struct WindowComponentFacts;
   std::vector<Entry> entries_;
   ThreadBinding<WindowComponentsScope> bound_{this};
+};
+
+// While one lives on a thread, the frames and glazing-system states that the steps of one
+// window's reading open (its checks, the test for missing records, its model) are opened once
+// and lent to each of those steps, which only read them. A record is opened again when its
+// table may have changed since (DaoDatabase::TableStamp; outside a transaction it is never
+// kept), and a frame of a model file is never kept (what is read of the file may be stored in
+// its row). Made around one window's reading and gone with it.
+class WindowReadingStore {
+ public:
+  WindowReadingStore();
+  ~WindowReadingStore();
+  WindowReadingStore(const WindowReadingStore&) = delete;
+  WindowReadingStore& operator=(const WindowReadingStore&) = delete;
+  // Frame id, positioned on its row; nullptr when it is missing. own is opened on it when no
+  // store can keep it.
+  static CFrameRS* Frame(fenrik::dao::DaoDatabase* db, std::int32_t id, CFrameRS& own);
+  // Glazing system id in state, positioned on its row; nullptr when it is missing.
+  static CGlzSysRS* GlzSysState(fenrik::dao::DaoDatabase* db, std::int32_t id, std::int32_t state, CGlzSysRS& own);
+  // The window type and the environmental conditions of that ID (OpenOnID), positioned.
+  static CWintypeRS* WindowType(fenrik::dao::DaoDatabase* db, std::int32_t id, CWintypeRS& own);
+  static CEnvCondRS* Conditions(fenrik::dao::DaoDatabase* db, std::int32_t id, CEnvCondRS& own);
+  struct Records;
+
+ private:
+  std::unique_ptr<Records> records_;
+  ThreadBinding<WindowReadingStore> bound_{this};
 };
 
 // Whether frame (divider) id is there, and its projected width when it is.

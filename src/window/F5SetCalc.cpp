@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cmath>
 #include <sstream>
+#include <type_traits>
 #include <vector>
 
 #include "base/CalcInputLimits.h"
@@ -42,9 +43,15 @@ constexpr std::size_t kWarnMsgLength = 256;
 
 template <class T>
 std::string Text(const T& value) {
-  std::ostringstream s;
-  s << value;
-  return s.str();
+  if constexpr (std::is_floating_point_v<T>) {
+    return LogNumber(value);
+  } else if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, int> || std::is_same_v<T, long>) {
+    return std::to_string(value);  // as a stream writes them (a bool as 0 or 1)
+  } else {
+    std::ostringstream s;
+    s << value;
+    return s.str();
+  }
 }
 
 // The lite's row of a state, made from its base row when missing. A missing base row is left
@@ -325,10 +332,11 @@ int CF5Set::prepareCalc() {
       // A missing lite row is left missing: the mapping reports it.
       const std::optional<std::int32_t> system = BaseLiteSystem(i);
       if (!system) continue;
-      CGlzSysRS glzsys(m_pDatabase);
-      if (!glzsys.SelectState(*system, 0)) continue;
+      CGlzSysRS own(m_pDatabase);
+      CGlzSysRS* glzsys = WindowReadingStore::GlzSysState(m_pDatabase, *system, 0, own);
+      if (!glzsys) continue;
       int layerID = -1;
-      if (glzsys.prepareCalc(&layerID) != 0) return -1;
+      if (glzsys->prepareCalc(&layerID) != 0) return -1;
       if (layerID < 0) continue;
       if (shade >= 0 && shade != layerID) {
         ShowMessageText("Error: There are more than 1 BSDF shade in a window");
@@ -347,10 +355,11 @@ bool CF5Set::hasChromicsGlazing(int& glzIndexHasChromics, long& glzIDHasChromics
       // A missing lite row is left missing: the mapping reports it.
       const std::optional<std::int32_t> system = BaseLiteSystem(i);
       if (!system) continue;
-      CGlzSysRS glzsys(m_pDatabase);
-      if (glzsys.SelectState(*system, 0) && glzsys.GetChromogenicOption()) {
+      CGlzSysRS own(m_pDatabase);
+      const CGlzSysRS* glzsys = WindowReadingStore::GlzSysState(m_pDatabase, *system, 0, own);
+      if (glzsys && glzsys->GetChromogenicOption()) {
         glzIndexHasChromics = i;
-        glzIDHasChromics = glzsys.m_ID;
+        glzIDHasChromics = glzsys->m_ID;
         return true;
       }
     }

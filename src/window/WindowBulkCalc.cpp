@@ -198,6 +198,8 @@ void EvaluateCIAhead(fenrik::dao::DaoDatabase& db, CF5Set& row, Job& job) {
 void ReadRows(fenrik::dao::DaoDatabase& db, Job& job, const WindowBulkOptions& options, const SessionModel& session,
               bool workers) {
   try {
+    // What the reading's steps open of the frames and glazing systems, for this window alone.
+    const WindowReadingStore store;
     if (!OpenWindowRow(db, job, session)) return;
     CF5Set& row = *job.row;
     int chromicLite = -1;
@@ -309,6 +311,9 @@ void ReadOnWorker(Job& job, const WindowBulkOptions& options, const SessionModel
   session.CopyTo(TheF4Model());
   {
     const fenrik::dao::DaoDatabase::Reading transaction(reader->db);
+    // What the reading's steps open of the frames and glazing systems, for this window alone
+    // and inside its read transaction.
+    const WindowReadingStore store;
     const std::uint64_t refused = reader->db.RefusedWrites();
     std::uint64_t readingRefused = refused;  // what the reading refused, the evaluation ahead aside
     try {

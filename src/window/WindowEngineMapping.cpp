@@ -145,14 +145,88 @@ WindowComponentFacts WindowComponentFacts::Of(fenrik::dao::DaoDatabase* db, std:
   return facts;
 }
 
+namespace {
+// One record a window's reading store keeps: null when the record is missing.
+template <class Record>
+struct StoredRecord {
+  const void* database = nullptr;
+  std::int32_t id = 0, state = 0;
+  fenrik::dao::DaoTableStamp stamp;  // of the record's table when it was read
+  std::unique_ptr<Record> record;
+};
+
+// The kept record of (id, state) under the table's stamp now, read when it is not kept; null
+// when no store is bound or no stamp can be had.
+template <class Record, class Open>
+StoredRecord<Record>* FindStored(std::vector<StoredRecord<Record>>& kept, fenrik::dao::DaoDatabase* db,
+                                 const char* table, std::int32_t id, std::int32_t state, const Open& open) {
+  const std::optional<fenrik::dao::DaoTableStamp> stamp = db->TableStamp(table);
+  if (!stamp) return nullptr;
+  std::erase_if(kept, [&](const StoredRecord<Record>& e) { return e.database == db && e.stamp != *stamp; });
+  for (StoredRecord<Record>& e : kept)
+    if (e.database == db && e.id == id && e.state == state) return &e;
+  auto record = std::make_unique<Record>(db);
+  if (!open(*record)) record.reset();
+  return &kept.emplace_back(StoredRecord<Record>{db, id, state, *stamp, std::move(record)});
+}
+}  // namespace
+
+struct WindowReadingStore::Records {
+  std::vector<StoredRecord<CFrameRS>> frames;
+  std::vector<StoredRecord<CGlzSysRS>> systems;
+  std::vector<StoredRecord<CWintypeRS>> types;
+  std::vector<StoredRecord<CEnvCondRS>> conditions;
+};
+
+WindowReadingStore::WindowReadingStore() : records_(std::make_unique<Records>()) {}
+
+WindowReadingStore::~WindowReadingStore() = default;
+
+CFrameRS* WindowReadingStore::Frame(fenrik::dao::DaoDatabase* db, std::int32_t id, CFrameRS& own) {
+  if (WindowReadingStore* store = ThreadBinding<WindowReadingStore>::Current()) {
+    StoredRecord<CFrameRS>* e =
+        FindStored(store->records_->frames, db, "frame", id, 0, [id](CFrameRS& rs) { return rs.SelectID(id); });
+    if (e && (!e->record || e->record->m_Source != kFrameSourceKalde)) return e->record.get();
+  }
+  return own.SelectID(id) ? &own : nullptr;
+}
+
+CGlzSysRS* WindowReadingStore::GlzSysState(fenrik::dao::DaoDatabase* db, std::int32_t id, std::int32_t state,
+                                           CGlzSysRS& own) {
+  if (WindowReadingStore* store = ThreadBinding<WindowReadingStore>::Current()) {
+    if (StoredRecord<CGlzSysRS>* e = FindStored(store->records_->systems, db, "GlzSys", id, state,
+                                                [id, state](CGlzSysRS& rs) { return rs.SelectState(id, state); }))
+      return e->record.get();
+  }
+  return own.SelectState(id, state) ? &own : nullptr;
+}
+
+CWintypeRS* WindowReadingStore::WindowType(fenrik::dao::DaoDatabase* db, std::int32_t id, CWintypeRS& own) {
+  if (WindowReadingStore* store = ThreadBinding<WindowReadingStore>::Current()) {
+    if (StoredRecord<CWintypeRS>* e =
+            FindStored(store->records_->types, db, "Wintypes", id, 0, [id](CWintypeRS& rs) { return OpenOnID(rs, id); }))
+      return e->record.get();
+  }
+  return OpenOnID(own, id) ? &own : nullptr;
+}
+
+CEnvCondRS* WindowReadingStore::Conditions(fenrik::dao::DaoDatabase* db, std::int32_t id, CEnvCondRS& own) {
+  if (WindowReadingStore* store = ThreadBinding<WindowReadingStore>::Current()) {
+    if (StoredRecord<CEnvCondRS>* e = FindStored(store->records_->conditions, db, "EnvCond", id, 0,
+                                                 [id](CEnvCondRS& rs) { return OpenOnID(rs, id); }))
+      return e->record.get();
+  }
+  return OpenOnID(own, id) ? &own : nullptr;
+}
+
 bool CF5Set::RefersToMissingRecords() {
   {
     CWintypeRS types(m_pDatabase);
-    if (!OpenOnID(types, m_WintypeID)) return true;
+    if (!WindowReadingStore::WindowType(m_pDatabase, m_WintypeID, types)) return true;
   }
   {
     CEnvCondRS env(m_pDatabase);
-    if (!OpenOnID(env, m_EnvConditions)) return true;
+    if (!WindowReadingStore::Conditions(m_pDatabase, m_EnvConditions, env)) return true;
   }
   int nFrames, nVisHor, nVisVer;
   GetFrameInfo(nFrames, nVisHor, nVisVer);
@@ -167,7 +241,8 @@ bool CF5Set::RefersToMissingRecords() {
   CDividerListRS row(m_pDatabase);
   for (int j = 0; j < nVisHor * nVisVer; ++j) {
     const std::optional<std::int32_t> system = BaseLiteSystem(j);
-    if (!system || !state.SelectEntry(m_ID, j, m_ChromicsIndex) || !glzsys.SelectState(*system, m_ChromicsIndex))
+    if (!system || !state.SelectEntry(m_ID, j, m_ChromicsIndex) ||
+        !WindowReadingStore::GlzSysState(m_pDatabase, *system, m_ChromicsIndex, glzsys))
       return true;
     if (!HasDividers(j)) continue;
     if (!row.SelectIndex(m_ID, j, false) || row.m_DividerID == 0 ||
@@ -196,14 +271,13 @@ bool CF5Set::SetF4Window(bool doInterpolation) {
 
   // 2. Window type: a missing row is a missing record, never the previous window's type.
   {
-    CWintypeRS types(m_pDatabase);
-    if (OpenOnID(types, m_WintypeID)) {
-      map.windowTypeName = types.m_Type.substr(0, 254);
+    CWintypeRS own(m_pDatabase);
+    if (const CWintypeRS* types = WindowReadingStore::WindowType(m_pDatabase, m_WintypeID, own)) {
+      map.windowTypeName = types->m_Type.substr(0, 254);
     } else {
       LogEntry("Window type " + std::to_string(m_WintypeID) + " is missing");
       missing = true;
     }
-    types.Close();
   }
   const int layout = GetLayoutID();
   int nFrames, nVisHor, nVisVer;
@@ -239,9 +313,9 @@ bool CF5Set::SetF4Window(bool doInterpolation) {
 
   // 4. Environmental conditions.
   {
-    CEnvCondRS env(m_pDatabase);
-    if (OpenOnID(env, m_EnvConditions)) {
-      env.FillF4EnvCondRecord(&model.Env);
+    CEnvCondRS own(m_pDatabase);
+    if (CEnvCondRS* env = WindowReadingStore::Conditions(m_pDatabase, m_EnvConditions, own)) {
+      env->FillF4EnvCondRecord(&model.Env);
     } else {
       LogEntry("Environmental conditions " + std::to_string(m_EnvConditions) + " are missing");
       missing = true;
@@ -282,13 +356,16 @@ bool CF5Set::SetF4Window(bool doInterpolation) {
     std::unique_ptr<CFrameRS> opened;
     if (!kept) {
       opened = std::make_unique<CFrameRS>(m_pDatabase);
-      if (!opened->SelectID(row.m_FrameID)) {
+      kept = WindowReadingStore::Frame(m_pDatabase, row.m_FrameID, *opened);
+      if (!kept) {
         LogEntry("Frame " + std::to_string(row.m_FrameID) + " of section " + std::to_string(i) + " is missing");
         missing = true;
         continue;
       }
+      // One the window's store keeps is not kept here as well.
+      if (kept != opened.get()) opened.reset();
     }
-    CFrameRS& frame = kept ? *kept : *opened;
+    CFrameRS& frame = *kept;
     frame.FillF4FrameRecord(&record);
     unknown.Apply(record, false);
     std::vector<std::int32_t> bordering;

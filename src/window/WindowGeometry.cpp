@@ -99,9 +99,8 @@ std::string CF5Set::GeometryRefusalText(int lite, const std::string& why) const 
 
 void CF5Set::SetWindowGeometry(const float* framePFDs, const float* dividerPPDs, WindowShape* shape) {
   {
-    std::ostringstream line;
-    line << "CF5Set::SetWindowGeometry(" << framePFDs[0] << ", " << dividerPPDs[0] << ")";
-    LogEntry(line.str());
+    if (LogEntriesKept())
+      LogEntry("CF5Set::SetWindowGeometry(" + LogNumber(framePFDs[0]) + ", " + LogNumber(dividerPPDs[0]) + ")");
   }
   std::fill(std::begin(edge_areas), std::end(edge_areas), 0.0f);
   m_GeometryRefusal.clear();
@@ -109,9 +108,9 @@ void CF5Set::SetWindowGeometry(const float* framePFDs, const float* dividerPPDs,
   int nFrames, nVisHor, nVisVer;
   GetFrameInfo(nFrames, nVisHor, nVisVer);
   {
-    std::ostringstream line;
-    line << "GetFrameInfo returned nFrames: " << nFrames << " nVisHor: " << nVisHor << " nVisVer: " << nVisVer;
-    LogEntry(line.str());
+    if (LogEntriesKept())
+      LogEntry("GetFrameInfo returned nFrames: " + std::to_string(nFrames) + " nVisHor: " + std::to_string(nVisHor) +
+               " nVisVer: " + std::to_string(nVisVer));
   }
   const int layout = GetLayoutID();
   const float W = m_Width, H = m_Height;
@@ -341,10 +340,9 @@ void CF5Set::StoreAreas() {
       const int section = frames.m_Index - 1;
       if (section < 0 || section >= 8) continue;
       if (LogEntriesKept()) {
-        std::ostringstream line;
-        line << "Changing frame area from " << frames.m_Area << " to " << frame_areas[section] * 1e6f
-             << " and frame edge area from " << frames.m_EdgeArea << " to " << edge_areas[section] * 1e6f;
-        LogEntry(line.str());
+        LogEntry("Changing frame area from " + LogNumber(frames.m_Area) + " to " + LogNumber(frame_areas[section] * 1e6f) +
+                 " and frame edge area from " + LogNumber(frames.m_EdgeArea) + " to " +
+                 LogNumber(edge_areas[section] * 1e6f));
       }
       if (m_HoldAreas) continue;
       // Both areas in one write of the row.
@@ -398,9 +396,8 @@ void CF5Set::StoreAreas() {
       const int l = glz.m_Index - 1;
       if (l < 0 || l >= 2) continue;
       if (LogEntriesKept()) {
-        std::ostringstream line;
-        line << "Changing glzsysRS.m_GlassArea from " << glz.m_GlassArea << " to " << glass_areas[l] * 1e6f;
-        LogEntry(line.str());
+        LogEntry("Changing glzsysRS.m_GlassArea from " + LogNumber(glz.m_GlassArea) + " to " +
+                 LogNumber(glass_areas[l] * 1e6f));
       }
       if (withResults)
         m_PendingGlassAreas[static_cast<std::size_t>(l)] = true;
@@ -424,11 +421,9 @@ void CF5Set::StoreAreas() {
     }
     list.SelectIndex(m_ID, l, true);
     if (LogEntriesKept()) {
-      std::ostringstream a, b;
-      a << "Changing dividerList.m_Area from " << list.m_Area << " to " << div_areas[l] * 1e6f;
-      LogEntry(a.str());
-      b << "Changing dividerList.m_EdgeArea from " << list.m_EdgeArea << " to " << div_edge_areas[l] * 1e6f;
-      LogEntry(b.str());
+      LogEntry("Changing dividerList.m_Area from " + LogNumber(list.m_Area) + " to " + LogNumber(div_areas[l] * 1e6f));
+      LogEntry("Changing dividerList.m_EdgeArea from " + LogNumber(list.m_EdgeArea) + " to " +
+               LogNumber(div_edge_areas[l] * 1e6f));
     }
     // Both areas in one write of the row.
     list.Edit();
@@ -483,9 +478,7 @@ void CF5Set::CalcArea() {
     SetFieldAndUpdate(*this, m_ProjectedArea, area, true);
   }
   if (LogEntriesKept()) {
-    std::ostringstream line;
-    line << "area: " << area << " width: " << m_Width << " height " << m_Height;
-    LogEntry(line.str());
+    LogEntry("area: " + LogNumber(area) + " width: " + LogNumber(m_Width) + " height " + LogNumber(m_Height));
   }
   LogEntry("End CF5Set::CalcArea");
 }

@@ -11,6 +11,7 @@
 #include "libraries/DividerRS.h"
 #include "libraries/EnvCondRS.h"
 #include "libraries/FrameRS.h"
+#include "window/WintypeRS.h"
 #include "window/F5Set.h"
 
 namespace {
@@ -118,8 +119,12 @@ std::string CF5Set::CheckCalcInputRows() {
   // Rows the calculation would not read are refused rather than ignored.
   const int nLites = nVisHor * nVisVer;
   // (A missing window type is a missing record, which the mapping reports.)
+  // The store opens types of positive IDs only, as the mapping does.
+  CWintypeRS types(m_pDatabase);
   const bool typeFound =
-      !QueryValue(m_pDatabase, "SELECT ID FROM Wintypes WHERE ID = " + std::to_string(m_WintypeID)).IsNull();
+      m_WintypeID > 0
+          ? WindowReadingStore::WindowType(m_pDatabase, m_WintypeID, types) != nullptr
+          : !QueryValue(m_pDatabase, "SELECT ID FROM Wintypes WHERE ID = " + std::to_string(m_WintypeID)).IsNull();
   if (typeFound && m_NVisionAreas != nLites)
     return self + ": the column NVisionAreas of the table Window holds " + std::to_string(m_NVisionAreas) +
            ", but its window type " + std::to_string(m_WintypeID) + " has " + std::to_string(nLites) +
@@ -156,11 +161,12 @@ std::string CF5Set::CheckCalcInputRows() {
     }
     if (!message.empty() || std::find(framesPassed.begin(), framesPassed.end(), row.m_FrameID) != framesPassed.end())
       continue;
-    if (frame.SelectID(row.m_FrameID)) {
-      const std::string record = section + ", frame " + std::to_string(frame.m_ID) + " (" + frame.m_Name + ")";
-      message = CheckCalcInputs(frame, record, "frame", {"Uval", "U_edge", "Pfd"});
-      if (message.empty() && StoredEdgeUUsed(m_pDatabase, frame, frame.m_EdgeCorrelation, false, multiLayerLites))
-        message = CheckStoredEdgeU(record, "frame", frame.m_U_edge);
+    if (const CFrameRS* read = WindowReadingStore::Frame(m_pDatabase, row.m_FrameID, frame)) {
+      const CFrameRS& f = *read;
+      const std::string record = section + ", frame " + std::to_string(f.m_ID) + " (" + f.m_Name + ")";
+      message = CheckCalcInputs(f, record, "frame", {"Uval", "U_edge", "Pfd"});
+      if (message.empty() && StoredEdgeUUsed(m_pDatabase, f, f.m_EdgeCorrelation, false, multiLayerLites))
+        message = CheckStoredEdgeU(record, "frame", f.m_U_edge);
       if (message.empty()) framesPassed.push_back(row.m_FrameID);
     }
   }
@@ -180,8 +186,9 @@ std::string CF5Set::CheckCalcInputRows() {
     }
   }
   if (!message.empty()) return message;
-  CEnvCondRS env(m_pDatabase);
-  if (OpenOnID(env, m_EnvConditions)) message = env.CheckCalcInputs(self);
+  CEnvCondRS own(m_pDatabase);
+  if (CEnvCondRS* env = WindowReadingStore::Conditions(m_pDatabase, m_EnvConditions, own))
+    message = env->CheckCalcInputs(self);
   return message;
 }
 

@@ -301,6 +301,8 @@ TEST_F(WindowRecalculationTest, AWindowAfterAChangeOfASharedRecordInTheRunGetsTh
       {"the divider's projected width, through its row",
        [&](int round) { editRows("SELECT * FROM divider WHERE ID = " + std::to_string(kDivider), {{"Pfd", 15.0 + 2 * round}}); },
        true},
+      {"a frame's U-factor, through its row",
+       [&](int round) { editRows("SELECT * FROM frame WHERE ID = " + std::to_string(kFrame), {{"Uval", 2.2 + 0.1 * round}}); }},
       {"a frame's U-factor, by SQL",
        [&](int round) { lib.Run("UPDATE frame SET Uval = " + std::to_string(2.0 + 0.1 * round) + " WHERE ID = " + std::to_string(kFrame)); }},
   };

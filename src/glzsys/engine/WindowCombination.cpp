@@ -276,10 +276,17 @@ bool WindowPreCheck() {
   for (int z = 0; z < systems; ++z) {
     const auto zi = static_cast<std::size_t>(z);
     const auto& entry = win.GlazingSystem[zi];
-    F4GlzSysRecord r;
-    const bool found = FindF4GlzSysRecord(entry.GlazingSystemID, &r) == 0;
+    // The record looked at where the table holds it: a copy of it is large.
+    const F4GlzSysRecord* r = nullptr;
+    for (const F4GlzSysRecord& record : model.GlzSysTable) {
+      if (record.ID < 0) break;
+      if (record.ID == entry.GlazingSystemID) {
+        r = &record;
+        break;
+      }
+    }
     int mark = 0;
-    if (found && r.NLayers == 1 && entry.DividerID >= 0) {
+    if (r && r->NLayers == 1 && entry.DividerID >= 0) {
       const F4FrameRecord* d = FindDivider(entry.DividerID);
       if (d && (d->Kind == 2 || d->EdgeCorrelation <= 5)) mark = 150;
     }
