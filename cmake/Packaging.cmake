@@ -1,18 +1,22 @@
 # Installation (cmake --install) and the Debian package (cpack -G DEB).
 include(GNUInstallDirs)
 
-# Only f7 goes on the PATH. Its helper programs and its own library are private: they go to
+# Only f7 goes on the PATH. Its helper programs and its own libraries are private: they go to
 # <prefix>/lib/fenrik (Debian policy for programs users do not run), where f7 finds the helpers
-# (fenrik::paths::HelperProgramFile) and the loader finds the library through the run paths.
+# (fenrik::paths::HelperProgramFile) and the interface module (fenrik::paths::PrivateLibraryFile),
+# and the loader finds the core library (and the wide dense kernels) through the run paths.
 set(FENRIK_PRIVATE_DIR lib/fenrik)
 install(TARGETS f7 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS kalde lumivex lvxscat RUNTIME DESTINATION ${FENRIK_PRIVATE_DIR})
+install(TARGETS fenrik_core fenrik_interface LIBRARY DESTINATION ${FENRIK_PRIVATE_DIR})
+set_target_properties(f7 PROPERTIES INSTALL_RPATH "$ORIGIN/../${FENRIK_PRIVATE_DIR}")
+set_target_properties(fenrik_core fenrik_interface PROPERTIES INSTALL_RPATH "$ORIGIN")
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/src/app)
 # The wide dense kernels are the program's own library, in the private folder.
 if(TARGET fenrik_dense_wide)
   install(TARGETS fenrik_dense_wide LIBRARY DESTINATION ${FENRIK_PRIVATE_DIR})
-  set_target_properties(f7 PROPERTIES INSTALL_RPATH "$ORIGIN/../${FENRIK_PRIVATE_DIR}")
   set_target_properties(kalde lumivex lvxscat PROPERTIES INSTALL_RPATH "$ORIGIN")
-  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/src/glzsys)
+  list(APPEND CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/src/glzsys)
 endif()
 
 # The program finds its data in <prefix>/share/fenrik, beside <prefix>/bin.

@@ -293,7 +293,6 @@ bool CF5App::RunInteractiveStartUp() {
   // the first title.
   if (haveDisplay && m_createMainWindow) {
     if (m_createMainWindow()) {
-      StartAutomaticUpdateCheck();
       StartLumivexQueueAtStartUp();
       return true;
     }
@@ -304,6 +303,9 @@ bool CF5App::RunInteractiveStartUp() {
   // Without a front end that has a main window: say so, and leave the database closed and whole.
   const std::string opened = m_strMainDatabasePath;
   CloseDatabase();
+  if (!haveDisplay && !m_interactiveStartUpRefusal.empty())
+    return fail("The library database \"" + opened + "\" was opened, but the main window cannot be opened: " +
+                m_interactiveStartUpRefusal + " The database has been closed again.");
   if (!haveDisplay)
     return fail("The library database \"" + opened +
                 "\" was opened, but the main window cannot be opened: no display is available. "

@@ -100,6 +100,9 @@ class CF5App : public CVRNApp {
   void SetDataFolders(const std::string& folder);
 
   // ---- Commands of the application ---------------------------------------------------------
+  // OnPreferences, FillPreferencesSheet, ApplyPreferencesSheet, OnTutorials, OnCheckForUpdates,
+  // StartAutomaticUpdateCheck and OpenDocumentFile are defined with the interface (app/ui),
+  // which alone calls them.
   // Preferences: the option sheet filled from thePreferences and the settings store; OK applies
   // the pages in a fixed order (unit system first, so that the heights typed in the new system
   // are read in it), Cancel changes nothing.
@@ -132,9 +135,12 @@ class CF5App : public CVRNApp {
   // creates its application object and installs its user interface there. False means the
   // interactive start-up cannot run (no display): start-up fails.
   std::function<bool()> m_beforeInteractiveStartUp;
+  // Why m_beforeInteractiveStartUp said no when a display was there (the interface could not
+  // be loaded); empty for a missing display.
+  std::string m_interactiveStartUpRefusal;
   // Called once the main database is open and a display is there: the GUI front end creates
-  // and shows the main window (with the splash dialog and the first title). False means the
-  // window could not be created: start-up fails.
+  // and shows the main window (with the splash dialog and the first title) and starts the
+  // update check. False means the window could not be created: start-up fails.
   std::function<bool()> m_createMainWindow;
 
   // Members other parts read directly.

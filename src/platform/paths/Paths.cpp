@@ -113,6 +113,16 @@ fs::path HelperProgramFile(const fs::path& exe, const std::string& name) {
   return runnable(installed) ? installed : beside;
 }
 
+fs::path PrivateLibraryFile(const std::string& name) {
+  const fs::path exe = ProgramFile();
+  if (exe.empty()) return {};
+  const fs::path beside = exe.parent_path() / name;
+  std::error_code ec;
+  if (fs::is_regular_file(beside, ec)) return beside;
+  const fs::path installed = (exe.parent_path().parent_path() / "lib" / "fenrik" / name).lexically_normal();
+  return fs::is_regular_file(installed, ec) ? installed : beside;
+}
+
 fs::path InstalledDataFolder() {
   if (const char* value = EnvValue("FENRIK_INSTALLED_DATA_DIR"))
     return WithoutTrailingSeparator(fs::path(value).lexically_normal());

@@ -31,6 +31,12 @@ std::filesystem::path HelperProgramFile(const std::string& name);
 // The same for the program file given.
 std::filesystem::path HelperProgramFile(const std::filesystem::path& programFile, const std::string& name);
 
+// A library of the program's own that it loads when it needs it (the interface module): the
+// file of that name beside the program file (the build tree) when it is there, else the one in
+// ../lib/fenrik (installed) when that is there, else the path beside the program file, for the
+// message that it is missing; empty when the program file is unknown.
+std::filesystem::path PrivateLibraryFile(const std::string& name);
+
 // Paths read from stored records may carry '\' separators: every '\' is taken as '/'.
 std::filesystem::path FromStoredPath(const std::string& stored);
 

@@ -1,0 +1,91 @@
+// The program for batch and interactive use. A command line runs without a display (a core
+// application object only); the interface module is loaded and the widget application created
+// only when the interactive start-up follows.
+#include "app/ProgramMain.h"
+
+#include <dlfcn.h>
+
+#include <QCoreApplication>
+#include <clocale>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/F5App.h"
+#include "app/InterfaceModule.h"
+#include "base/LogFile.h"
+#include "base/MessageRoutines.h"
+#include "platform/paths/Paths.h"
+
+namespace {
+bool DisplayAvailable() {
+  const auto set = [](const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+  };
+  return set("QT_QPA_PLATFORM") || set("DISPLAY") || set("WAYLAND_DISPLAY");
+}
+
+// The interface module's entry points; null with the reason in problem when it cannot be
+// loaded. The module stays loaded until the process ends.
+const InterfaceModule* LoadInterfaceModule(std::string& problem) {
+  const std::string file = fenrik::paths::PrivateLibraryFile(kInterfaceModuleFileName).string();
+  void* handle = file.empty() ? nullptr : dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+  const char* reason = handle ? nullptr : dlerror();
+  InterfaceModuleEntry entry = nullptr;
+  if (handle) {
+    entry = reinterpret_cast<InterfaceModuleEntry>(dlsym(handle, kInterfaceModuleEntryName));
+    if (!entry) reason = dlerror();
+  }
+  const InterfaceModule* module = entry ? entry() : nullptr;
+  if (!module) {
+    problem = "the interface module \"" + (file.empty() ? std::string(kInterfaceModuleFileName) : file) +
+              "\" could not be loaded (" + (reason ? reason : "the program file is unknown") + ").";
+    AddInfoToDefaultLog("The interactive start-up cannot run: " + problem);
+  }
+  return module;
+}
+}  // namespace
+
+int RunProgram(int argc, char** argv) {
+  theApp.SetArguments(std::vector<std::string>(argv, argv + argc));
+  // The interface's own profile data (window layout, recent files) lives under the maker's name.
+  QCoreApplication::setOrganizationName(QStringLiteral("VARN"));
+  QCoreApplication::setApplicationName(QStringLiteral("FENRIK"));
+
+  std::unique_ptr<QCoreApplication> app;
+  const InterfaceModule* gui = nullptr;
+  bool guiStarted = false;
+  const auto startGui = [&]() -> bool {
+    if (guiStarted) return true;
+    if (!DisplayAvailable() || !theApp.m_interactiveStartUpRefusal.empty()) return false;
+    gui = LoadInterfaceModule(theApp.m_interactiveStartUpRefusal);
+    if (!gui) return false;
+    app.reset();
+    gui->start(argc, argv);
+    guiStarted = true;
+    std::setlocale(LC_NUMERIC, "C");
+    return true;
+  };
+
+  if (argc <= 1 && !startGui() && !theApp.m_interactiveStartUpRefusal.empty()) {
+    // Nothing has started yet: the program ends with the reason.
+    ShowMessage("FENRIK cannot start: " + theApp.m_interactiveStartUpRefusal, "FENRIK");
+    return kStartUpFailedExitCode;
+  }
+  if (!guiStarted) app = std::make_unique<QCoreApplication>(argc, argv);
+  // Qt takes the user's locale for the C library as well; numbers in files, settings and SQL
+  // are always written and read with a decimal point.
+  std::setlocale(LC_NUMERIC, "C");
+  theApp.m_beforeInteractiveStartUp = startGui;
+  theApp.m_createMainWindow = [&]() -> bool { return gui && gui->createMainWindow(); };
+
+  if (theApp.InitInstance()) QCoreApplication::exec();
+  const int exitInstanceResult = theApp.ExitInstance();
+  const int code = theApp.GetProcessExitCode(exitInstanceResult);
+
+  if (guiStarted) gui->stop();
+  app.reset();
+  return code;
+}
