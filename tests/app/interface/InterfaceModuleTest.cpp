@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "../startup/ProgramRunner.h"
 #include "../startup/TestFolders.h"
 #include "app/F5App.h"
 #include "app/InterfaceModule.h"
@@ -27,43 +28,12 @@
 
 namespace fs = std::filesystem;
 using testing_support::ReadFile;
+using testing_support::RunProgram;
+using testing_support::RunResult;
 using testing_support::TempFolder;
 using testing_support::WriteFile;
 
 namespace {
-
-struct RunResult {
-  int exitCode = -1;
-  std::string errors;
-};
-
-// Runs program with args in cwd, with the environment's display variables replaced by env
-// (name=value entries; an empty value unsets the variable).
-RunResult RunProgram(const fs::path& program, const std::vector<std::string>& args, const fs::path& cwd,
-               const std::vector<std::pair<std::string, std::string>>& env) {
-  const fs::path errFile = cwd / "stderr.txt";
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(cwd.c_str()) != 0) _exit(127);
-    if (!freopen(errFile.c_str(), "w", stderr)) _exit(127);
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) unsetenv(name);
-    for (const auto& [name, value] : env) {
-      if (value.empty()) unsetenv(name.c_str());
-      else setenv(name.c_str(), value.c_str(), 1);
-    }
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
-  RunResult run;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
-  run.errors = ReadFile(errFile);
-  return run;
-}
 
 // The base names of the files the loader opened, from the LD_DEBUG=files output files below
 // folder whose names start with "ld".

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TestFolders.h"
@@ -19,17 +20,21 @@ struct RunResult {
   std::string errors;
 };
 
-// Starts program with args in folder cwd and waits for it; standard error is kept.
-inline RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                            const std::filesystem::path& cwd) {
+// Starts program with args in folder cwd and waits for it; standard error is kept. env sets
+// variables after the display's are taken away (an empty value unsets one).
+inline RunResult RunProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
+                            const std::filesystem::path& cwd,
+                            const std::vector<std::pair<std::string, std::string>>& env = {}) {
   const std::filesystem::path errFile = cwd / "stderr.txt";
   const pid_t pid = fork();
   if (pid == 0) {
     if (chdir(cwd.c_str()) != 0) _exit(127);
     if (!freopen(errFile.c_str(), "w", stderr)) _exit(127);
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    unsetenv("QT_QPA_PLATFORM");
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) unsetenv(name);
+    for (const auto& [name, value] : env) {
+      if (value.empty()) unsetenv(name.c_str());
+      else setenv(name.c_str(), value.c_str(), 1);
+    }
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
