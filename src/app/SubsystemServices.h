@@ -3,7 +3,7 @@
 // when it is built (before start-up runs). Each subsystem registers its own beside its code;
 // the application calls them in one list and adds what only it can offer. The interface's
 // registrations (editors, dialogs, the main window's services) are made by the interface
-// (app/ui); the functions marked so below are defined there.
+// (app/ui/InterfaceServices.h).
 
 // The application object's list: the core's registrations; in a program that links the
 // interface into itself (the tests), the interface's after them. The program makes the
@@ -14,10 +14,3 @@ void RegisterSubsystemServices();
 // engine's files and the PRISMO opener of the glass import.
 void RegisterCoreServices();
 
-// Defined by the interface (app/ui): the main window's access to the application object
-// (database opening and closing, look, title) and the PRISMO opener of the Optical Data page.
-void RegisterApplicationServices();
-
-// Defined by the interface (app/ui): the makers of the library grid's recordset factory for
-// the tables of the windows, glazing systems, shading layers and their rows.
-void RegisterRecordsetMakers();

@@ -30,7 +30,7 @@
 #include "../support/ShadingLibraryRows.h"
 #include "../window/WindowTestLibrary.h"
 #include "base/Preferences.h"
-#include "app/SubsystemServices.h"
+#include "app/ui/InterfaceServices.h"
 #include "mainframe/BulkCalc.h"
 #include "mainframe/ui/LibraryGrid.h"
 #include "mainframe/LibraryTableInfo.h"

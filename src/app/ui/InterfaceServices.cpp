@@ -1,7 +1,5 @@
 #include "app/ui/InterfaceServices.h"
 
-#include "app/SubsystemServices.h"
-
 #include <QApplication>
 
 #include "app/F5App.h"
