@@ -36,3 +36,25 @@ function(fenrik_test name)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${name}.")
   endif()
 endfunction()
+
+# The code of the program's core library reaches its thread-local variables directly: the
+# library is loaded with the program, never opened later, so its variables have fixed offsets
+# from the thread pointer, and each access needs no call into the loader. Code of the
+# interface module (the ui/ folders, and the geometry the interface alone draws with), which is
+# opened later, keeps the general model.
+function(fenrik_core_tls_model dir)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_filename_component(leaf ${dir} NAME)
+  if(NOT leaf STREQUAL "ui" AND NOT leaf STREQUAL "geometry")
+    foreach(target IN LISTS targets)
+      get_target_property(type ${target} TYPE)
+      if(type STREQUAL "STATIC_LIBRARY" OR type STREQUAL "SHARED_LIBRARY" OR type STREQUAL "OBJECT_LIBRARY")
+        target_compile_options(${target} PRIVATE -ftls-model=initial-exec)
+      endif()
+    endforeach()
+  endif()
+  get_property(children DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(child IN LISTS children)
+    fenrik_core_tls_model(${child})
+  endforeach()
+endfunction()
