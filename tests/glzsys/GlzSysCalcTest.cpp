@@ -20,6 +20,7 @@
 #include "glzsys/GlzSysCalcLimits.h"
 #include "glzsys/GlzSysRS.h"
 #include "glzsys/engine/CalcEngine.h"
+#include "glzsys/engine/F4Model.h"
 
 namespace {
 
@@ -138,6 +139,25 @@ TEST_F(GlzSysCalcTest, ASystemWhoseResultsTheFileCannotTakeFailsAndWhatFollowsIs
   const float u = std::stof(State(kSingle, 0, "UvalCenterWinter"));
   EXPECT_NEAR(u, 5.9f, 0.3f);  // single clear glass, NFRC winter
   EXPECT_NEAR(std::stof(testing_support::StoredText(file, stored)), u, 1e-6f * u);
+}
+
+// The solver's debug folder is made when the solver traces, not looked at by every calculation.
+TEST_F(GlzSysCalcTest, TheDebugFolderIsMadeOnlyWhileTheSolverDebugs) {
+  const std::filesystem::path folder = lib.dir.path / "Debug";
+  struct Restore {
+    std::string folder = RunningProgram().m_strDebugFolder;
+    ~Restore() {
+      RunningProgram().m_strDebugFolder = folder;
+      SetKelvorDebugMode(0);
+    }
+  } restore;
+  RunningProgram().m_strDebugFolder = folder.string() + "/";
+  SetKelvorDebugMode(0);
+  ASSERT_EQ(Calc(kDoubleClear), 0) << Messages();
+  EXPECT_FALSE(std::filesystem::exists(folder));
+  SetKelvorDebugMode(1);
+  ASSERT_EQ(Calc(kDoubleClear), 0) << Messages();
+  EXPECT_TRUE(std::filesystem::is_directory(folder));
 }
 
 TEST_F(GlzSysCalcTest, NoSummerSunGivesNoShgc) {

@@ -381,7 +381,9 @@ void PrepareSolve(int z, const SolveCase& sc) {
   a.layerFlags.fill(1);
   a.standard = thePreferences.KELVORStandard;
   a.debug = model.KelvorDebug;
-  a.debugFolder = WideOf(RunningProgram().GetDebugFolder());
+  // The solver writes its trace files there only while it debugs: the folder is made then, not
+  // looked at for every solver call of a run.
+  a.debugFolder = WideOf(a.debug != 0 ? RunningProgram().GetDebugFolder() : RunningProgram().m_strDebugFolder);
   a.windowId = WindowMode() ? model.Window.ID : -1;
   a.glzSysId = r.ID;
 

@@ -508,7 +508,11 @@ void DaoConnection::EndReading() {
     reading_ = false;
     readingChecked_ = false;
     readingCookie_.reset();
-    sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    // On a kept statement, as BEGIN: every record's read transaction ends here.
+    try {
+        RunKept("COMMIT");
+    } catch (...) {
+    }
     if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
