@@ -996,7 +996,8 @@ void CF5Set::GetF4Results() {
   if (held) {
     model.FrameWork = held->frameWork;
     FrameCalcServices& services = GetFrameCalcServices();
-    if (held->holds && services.mapGlazingSystem) services.mapGlazingSystem(held->holds->first, held->holds->second);
+    // Nothing reads the model's current system before Finish, which puts it in place.
+    if (held->holds && services.mapGlazingSystem) edgeMapping.HoldAtFinish(held->holds->first, held->holds->second);
   }
   edgeMapping.Finish();
   // The mapping Finish may do writes too.
