@@ -176,6 +176,9 @@ struct WindowReadingStore::Records {
   std::vector<StoredRecord<CGlzSysRS>> systems;
   std::vector<StoredRecord<CWintypeRS>> types;
   std::vector<StoredRecord<CEnvCondRS>> conditions;
+  // The glazing systems' shading layers, which the reading's checks and mappings ask for again
+  // and again.
+  CGlzSysShadingLayersScope shadingLayers;
 };
 
 WindowReadingStore::WindowReadingStore() : records_(std::make_unique<Records>()) {}
