@@ -133,9 +133,7 @@ void CopyNormalSpectra(bool save) {
       for (const auto& [working, normal] : rows) {
         if (save)
           std::memcpy(normal, working, bytes);
-        else if (std::memcmp(working, normal, bytes) != 0)
-          // A row the angle left as it was is not written again: a block's pages are given
-          // when first touched, and a write to a page that was only read costs a fault.
+        else
           std::memcpy(working, normal, bytes);
       }
     }
