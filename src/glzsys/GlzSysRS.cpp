@@ -242,9 +242,33 @@ int CGlzSysRS::GetLayerKind(int layer, std::int32_t* glazingID) {
   return kind;
 }
 
+struct CGlzSysShadingLayersScope::Kept {
+  struct Entry {
+    fenrik::dao::DaoDatabase* db;
+    std::int32_t id, layers;
+    fenrik::dao::DaoTableStamp stamp;
+    std::vector<int> positions;
+  };
+  std::vector<Entry> entries;
+};
+
+CGlzSysShadingLayersScope::CGlzSysShadingLayersScope() : kept_(std::make_unique<Kept>()) {}
+
+CGlzSysShadingLayersScope::~CGlzSysShadingLayersScope() = default;
+
 std::vector<int> CGlzSysRS::GetShadingLayers() {
   std::vector<int> positions;
   if (m_NLayers <= 0) return positions;
+  // The layers read while the table's stamp stands (none outside a transaction).
+  CGlzSysShadingLayersScope* scope = ThreadBinding<CGlzSysShadingLayersScope>::Current();
+  const std::optional<fenrik::dao::DaoTableStamp> stamp =
+      scope && m_pDatabase ? m_pDatabase->TableStamp("GlassList") : std::nullopt;
+  if (stamp) {
+    auto& entries = scope->Held().entries;
+    std::erase_if(entries, [&](const auto& e) { return e.db == m_pDatabase && e.stamp != *stamp; });
+    for (const auto& e : entries)
+      if (e.db == m_pDatabase && e.id == m_ID && e.layers == m_NLayers) return e.positions;
+  }
   std::vector<int> indexes(static_cast<std::size_t>(m_NLayers));
   for (int k = 0; k < m_NLayers; ++k) indexes[static_cast<std::size_t>(k)] = k;
   CGlassListRS rows(m_pDatabase);
@@ -253,6 +277,8 @@ std::vector<int> CGlzSysRS::GetShadingLayers() {
   for (rows.MoveFirst(); !rows.IsEOF(); rows.MoveNext())
     if (rows.IsShadingLayer()) positions.push_back(rows.m_Index - 1);
   std::sort(positions.begin(), positions.end());
+  if (stamp && m_pDatabase->TableStamp("GlassList") == stamp)
+    scope->Held().entries.push_back({m_pDatabase, m_ID, m_NLayers, *stamp, positions});
   return positions;
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ThreadBinding.h"
 #include "database/F5DaoRecordset.h"
 
 struct F4GlzSysRecord;
@@ -26,6 +27,23 @@ inline constexpr std::int32_t kStatusOpticsWarning = 0x800;
 // Glazing types of the glazing-properties records that make a layer chromogenic.
 inline constexpr int kGlazingTypeElectrochromic = 9;
 inline constexpr int kGlazingTypeThermochromic = 10;
+
+// While one lives on a thread, CGlzSysRS::GetShadingLayers reads the layers of a system once for
+// each database, system and layer count while the stamp of their table stands: a window's
+// reading asks for the same systems' shading layers again and again.
+class CGlzSysShadingLayersScope {
+ public:
+  CGlzSysShadingLayersScope();
+  ~CGlzSysShadingLayersScope();
+  CGlzSysShadingLayersScope(const CGlzSysShadingLayersScope&) = delete;
+  CGlzSysShadingLayersScope& operator=(const CGlzSysShadingLayersScope&) = delete;
+  struct Kept;
+  Kept& Held() { return *kept_; }
+
+ private:
+  std::unique_ptr<Kept> kept_;
+  ThreadBinding<CGlzSysShadingLayersScope> bound_{this};
+};
 
 // Characters of the message buffer a caller of CGlzSysRS::Calc may pass, terminator included.
 inline constexpr int kGlzSysMessageBufferSize = 256;

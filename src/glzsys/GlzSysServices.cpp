@@ -33,7 +33,8 @@ struct EdgeKey {
 struct CGlzSysEdgeMappingScope::State {
   // The records of the plain mappings of this scope: ones that said nothing and wrote no file.
   std::vector<std::pair<EdgeKey, std::unique_ptr<F4GlzSysRecord>>> records;
-  std::optional<EdgeKey> holds;   // the system model.Current holds now
+  std::optional<EdgeKey> holds;   // the system model.Current holds now (or, pending, at Finish)
+  bool pending = false;           // holds is offered, its record not yet put in model.Current
   std::optional<EdgeKey> mapped;  // the system last mapped for real, when its mapping was plain
   std::uint64_t generation = 0;   // the model's mapping count after this scope's last mapping
   // Offered edge mappings: whole, they outlive a mapping elsewhere.
@@ -79,6 +80,7 @@ bool MapEdgeSystem(const EdgeKey& key, CGlzSysEdgeMappingScope::State* scope) {
                        model.MatrixCsvFileName.empty();
     scope->generation = model.MappingGeneration;
     scope->holds = scope->mapped = plain ? std::optional<EdgeKey>(key) : std::nullopt;
+    scope->pending = false;
     if (plain) scope->records.emplace_back(key, std::make_unique<F4GlzSysRecord>(model.Current));
   }
   return mapped;
@@ -100,14 +102,16 @@ bool MapForEdge(std::int32_t id, std::int32_t chromicsIndex) {
     } else {
       for (const auto& [k, record] : scope->records) {
         if (!(k == key)) continue;
-        if (scope->holds != key) model.Current = *record;
+        if (scope->holds != key || scope->pending) model.Current = *record;
         scope->holds = key;
+        scope->pending = false;
         return true;
       }
     }
     if (const F4EdgeMapping* offered = FindOffered(*scope, key)) {
-      if (scope->holds != key) model.Current = offered->record;
+      if (scope->holds != key || scope->pending) model.Current = offered->record;
       scope->holds = key;
+      scope->pending = false;
       return true;
     }
   }
@@ -135,6 +139,21 @@ void CGlzSysEdgeMappingScope::Finish() {
   s = State{};
   s.offered = std::move(offered);
   s.generation = TheF4Model().MappingGeneration;
+}
+
+void CGlzSysEdgeMappingScope::HoldAtFinish(std::int32_t id, std::int32_t chromicsIndex) {
+  State& s = *state_;
+  const EdgeKey key{id, chromicsIndex};
+  // Finish applies an offered system's whole mapping, its record included, when the model holds
+  // another's by then: putting the record in place now too would only be overwritten.
+  const bool recorded = std::any_of(s.records.begin(), s.records.end(), [&](const auto& r) { return r.first == key; });
+  if (s.generation == TheF4Model().MappingGeneration && !recorded && s.mapped != key && s.holds != key &&
+      FindOffered(s, key)) {
+    s.holds = key;
+    s.pending = true;
+    return;
+  }
+  MapForEdge(id, chromicsIndex);
 }
 
 std::optional<std::pair<std::int32_t, std::int32_t>> CGlzSysEdgeMappingScope::Holds() const {

@@ -52,6 +52,9 @@ class CGlzSysEdgeMappingScope {
   // A system's edge mapping made from a lite's (MakeEdgeMapping), kept by the caller while the
   // scope lives: asked for, it is put back instead of being mapped.
   void Offer(const F4EdgeMapping* mapping);
+  // As the edges' mapping of the system (ID, state), for a caller that reads nothing of the
+  // model before Finish: an offered system's record is then put in place by Finish only.
+  void HoldAtFinish(std::int32_t id, std::int32_t chromicsIndex);
   // The system (ID, state) the model holds from this scope's mappings, when there is one.
   std::optional<std::pair<std::int32_t, std::int32_t>> Holds() const;
 

@@ -176,6 +176,9 @@ struct WindowReadingStore::Records {
   std::vector<StoredRecord<CGlzSysRS>> systems;
   std::vector<StoredRecord<CWintypeRS>> types;
   std::vector<StoredRecord<CEnvCondRS>> conditions;
+  // The glazing systems' shading layers, which the reading's checks and mappings ask for again
+  // and again.
+  CGlzSysShadingLayersScope shadingLayers;
 };
 
 WindowReadingStore::WindowReadingStore() : records_(std::make_unique<Records>()) {}
@@ -996,7 +999,8 @@ void CF5Set::GetF4Results() {
   if (held) {
     model.FrameWork = held->frameWork;
     FrameCalcServices& services = GetFrameCalcServices();
-    if (held->holds && services.mapGlazingSystem) services.mapGlazingSystem(held->holds->first, held->holds->second);
+    // Nothing reads the model's current system before Finish, which puts it in place.
+    if (held->holds && services.mapGlazingSystem) edgeMapping.HoldAtFinish(held->holds->first, held->holds->second);
   }
   edgeMapping.Finish();
   // The mapping Finish may do writes too.

@@ -305,6 +305,37 @@ TEST_F(GlzSysRecordTest, CopyOfASystemWithItsChildren) {
   EXPECT_EQ(lib.Text("SELECT ID FROM GlassList WHERE ParentID = 2 AND Index = 2 AND ChromicsIndex = 2"), "13");
 }
 
+// Kept in a scope, a system's shading layers are read again once their table changed, by a row
+// of the library or one of the system's own; two systems and two layer counts are kept apart.
+TEST_F(GlzSysRecordTest, ShadingLayersKeptInAScopeAreReadAgainAfterTheirTableChanged) {
+  AddSystem(9, "Shaded", 3);
+  AddLayer(9, 0, kClear3, false);
+  AddLayer(9, 1, kLowE, false);
+  AddShade(9, 2, 70);
+  lib.db.BeginTrans();
+  {
+    const CGlzSysShadingLayersScope scope;
+    auto shaded = Open(9);
+    auto triple = Open(kTriple);
+    EXPECT_EQ(shaded->GetShadingLayers(), std::vector<int>{2});
+    EXPECT_TRUE(triple->GetShadingLayers().empty());
+    shaded->m_NLayers = 2;  // the first two layers only
+    EXPECT_TRUE(shaded->GetShadingLayers().empty());
+    shaded->m_NLayers = 3;
+    lib.Run("UPDATE GlassList SET ShadeFlag = 1 WHERE ParentID = 9 AND Index = 1");
+    EXPECT_EQ(shaded->GetShadingLayers(), (std::vector<int>{0, 2}));
+    CGlassListRS row;
+    row.Open();
+    ASSERT_TRUE(row.FindLayer(9, 2, 0));
+    row.Edit();
+    row.m_ShadeFlag = 0;
+    row.Update();
+    EXPECT_EQ(shaded->GetShadingLayers(), std::vector<int>{0});
+    EXPECT_TRUE(triple->GetShadingLayers().empty());
+  }
+  lib.db.Rollback();
+}
+
 TEST_F(GlzSysRecordTest, LayerQueries) {
   AddSystem(9, "Chromogenic", 3);
   AddLayer(9, 0, kClear3, false);

@@ -34,9 +34,12 @@ void ConfigureSqlite() {
     });
 }
 
+// ASCII only, as SQLite matches the names of tables and columns; no call per character (table
+// stamps look names up many times a record).
 std::string Upper(std::string_view s) {
     std::string r(s);
-    for (auto& c : r) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (auto& c : r)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - ('a' - 'A'));
     return r;
 }
 
