@@ -63,9 +63,10 @@ int RunProgram(int argc, char** argv) {
     gui = LoadInterfaceModule(theApp.m_interactiveStartUpRefusal);
     if (!gui) return false;
     app.reset();
+    // The module's start sets the decimal point back after the widget application took the
+    // user's locale.
     gui->start(argc, argv);
     guiStarted = true;
-    std::setlocale(LC_NUMERIC, "C");
     return true;
   };
 

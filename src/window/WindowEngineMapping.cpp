@@ -169,6 +169,19 @@ StoredRecord<Record>* FindStored(std::vector<StoredRecord<Record>>& kept, fenrik
   if (!open(*record)) record.reset();
   return &kept.emplace_back(StoredRecord<Record>{db, id, state, *stamp, std::move(record)});
 }
+
+// The record a store keeps (kept: its list, null without a store) when it may keep it
+// (keepable), else own opened on it; null when the record is missing.
+template <class Record, class Open, class Keepable>
+Record* LendRecord(std::vector<StoredRecord<Record>>* kept, fenrik::dao::DaoDatabase* db, const char* table,
+                   std::int32_t id, std::int32_t state, Record& own, const Open& open, const Keepable& keepable) {
+  if (kept)
+    if (StoredRecord<Record>* e = FindStored(*kept, db, table, id, state, open); e && (!e->record || keepable(*e->record)))
+      return e->record.get();
+  return open(own) ? &own : nullptr;
+}
+
+constexpr auto kAnyRecord = [](const auto&) { return true; };
 }  // namespace
 
 struct WindowReadingStore::Records {
@@ -186,40 +199,33 @@ WindowReadingStore::WindowReadingStore() : records_(std::make_unique<Records>())
 WindowReadingStore::~WindowReadingStore() = default;
 
 CFrameRS* WindowReadingStore::Frame(fenrik::dao::DaoDatabase* db, std::int32_t id, CFrameRS& own) {
-  if (WindowReadingStore* store = ThreadBinding<WindowReadingStore>::Current()) {
-    StoredRecord<CFrameRS>* e =
-        FindStored(store->records_->frames, db, "frame", id, 0, [id](CFrameRS& rs) { return rs.SelectID(id); });
-    if (e && (!e->record || e->record->m_Source != kFrameSourceKalde)) return e->record.get();
-  }
-  return own.SelectID(id) ? &own : nullptr;
+  WindowReadingStore* store = ThreadBinding<WindowReadingStore>::Current();
+  // A frame of a model file is read anew each time.
+  return LendRecord(
+      store ? &store->records_->frames : nullptr, db, "frame", id, 0, own, [id](CFrameRS& rs) { return rs.SelectID(id); },
+      [](const CFrameRS& frame) { return frame.m_Source != kFrameSourceKalde; });
 }
 
 CGlzSysRS* WindowReadingStore::GlzSysState(fenrik::dao::DaoDatabase* db, std::int32_t id, std::int32_t state,
                                            CGlzSysRS& own) {
-  if (WindowReadingStore* store = ThreadBinding<WindowReadingStore>::Current()) {
-    if (StoredRecord<CGlzSysRS>* e = FindStored(store->records_->systems, db, "GlzSys", id, state,
-                                                [id, state](CGlzSysRS& rs) { return rs.SelectState(id, state); }))
-      return e->record.get();
-  }
-  return own.SelectState(id, state) ? &own : nullptr;
+  WindowReadingStore* store = ThreadBinding<WindowReadingStore>::Current();
+  return LendRecord(
+      store ? &store->records_->systems : nullptr, db, "GlzSys", id, state, own,
+      [id, state](CGlzSysRS& rs) { return rs.SelectState(id, state); }, kAnyRecord);
 }
 
 CWintypeRS* WindowReadingStore::WindowType(fenrik::dao::DaoDatabase* db, std::int32_t id, CWintypeRS& own) {
-  if (WindowReadingStore* store = ThreadBinding<WindowReadingStore>::Current()) {
-    if (StoredRecord<CWintypeRS>* e =
-            FindStored(store->records_->types, db, "Wintypes", id, 0, [id](CWintypeRS& rs) { return OpenOnID(rs, id); }))
-      return e->record.get();
-  }
-  return OpenOnID(own, id) ? &own : nullptr;
+  WindowReadingStore* store = ThreadBinding<WindowReadingStore>::Current();
+  return LendRecord(
+      store ? &store->records_->types : nullptr, db, "Wintypes", id, 0, own, [id](CWintypeRS& rs) { return OpenOnID(rs, id); },
+      kAnyRecord);
 }
 
 CEnvCondRS* WindowReadingStore::Conditions(fenrik::dao::DaoDatabase* db, std::int32_t id, CEnvCondRS& own) {
-  if (WindowReadingStore* store = ThreadBinding<WindowReadingStore>::Current()) {
-    if (StoredRecord<CEnvCondRS>* e = FindStored(store->records_->conditions, db, "EnvCond", id, 0,
-                                                 [id](CEnvCondRS& rs) { return OpenOnID(rs, id); }))
-      return e->record.get();
-  }
-  return OpenOnID(own, id) ? &own : nullptr;
+  WindowReadingStore* store = ThreadBinding<WindowReadingStore>::Current();
+  return LendRecord(
+      store ? &store->records_->conditions : nullptr, db, "EnvCond", id, 0, own,
+      [id](CEnvCondRS& rs) { return OpenOnID(rs, id); }, kAnyRecord);
 }
 
 bool CF5Set::RefersToMissingRecords() {

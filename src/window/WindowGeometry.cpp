@@ -98,20 +98,16 @@ std::string CF5Set::GeometryRefusalText(int lite, const std::string& why) const 
 }
 
 void CF5Set::SetWindowGeometry(const float* framePFDs, const float* dividerPPDs, WindowShape* shape) {
-  {
-    if (LogEntriesKept())
-      LogEntry("CF5Set::SetWindowGeometry(" + LogNumber(framePFDs[0]) + ", " + LogNumber(dividerPPDs[0]) + ")");
-  }
+  if (LogEntriesKept())
+    LogEntry("CF5Set::SetWindowGeometry(" + LogNumber(framePFDs[0]) + ", " + LogNumber(dividerPPDs[0]) + ")");
   std::fill(std::begin(edge_areas), std::end(edge_areas), 0.0f);
   m_GeometryRefusal.clear();
   for (int l = 0; l < 2; ++l) div_areas[l] = div_edge_areas[l] = glass_areas[l] = glass_edge_areas[l] = 0.0f;
   int nFrames, nVisHor, nVisVer;
   GetFrameInfo(nFrames, nVisHor, nVisVer);
-  {
-    if (LogEntriesKept())
-      LogEntry("GetFrameInfo returned nFrames: " + std::to_string(nFrames) + " nVisHor: " + std::to_string(nVisHor) +
-               " nVisVer: " + std::to_string(nVisVer));
-  }
+  if (LogEntriesKept())
+    LogEntry("GetFrameInfo returned nFrames: " + std::to_string(nFrames) + " nVisHor: " + std::to_string(nVisHor) +
+             " nVisVer: " + std::to_string(nVisVer));
   const int layout = GetLayoutID();
   const float W = m_Width, H = m_Height;
   const float cellW = W / nVisHor, cellH = H / nVisVer;

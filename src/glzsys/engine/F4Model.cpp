@@ -13,14 +13,10 @@ OpticsCacheEntryCreator theOpticsCacheEntryCreator = nullptr;
 
 template <class Table, class Record>
 int FindInTable(const Table& table, std::int32_t id, Record* out) {
-  for (const auto& entry : table) {
-    if (entry.ID < 0) break;
-    if (entry.ID == id) {
-      if (out) *out = entry;
-      return 0;
-    }
-  }
-  return 1;
+  const auto* entry = FindModelEntry(table, id);
+  if (!entry) return 1;
+  if (out) *out = *entry;
+  return 0;
 }
 
 }  // namespace

@@ -121,6 +121,17 @@ struct F4Model {
 // The process's calculation model.
 F4Model& TheF4Model();
 
+// The first entry of a model table with that ID, looked at where the table holds it (its
+// records are large); null when no entry before the end marker (a negative ID) has it.
+template <class Table>
+const typename Table::value_type* FindModelEntry(const Table& table, std::int32_t id) {
+  for (const auto& entry : table) {
+    if (entry.ID < 0) break;
+    if (entry.ID == id) return &entry;
+  }
+  return nullptr;
+}
+
 // 0 and the first table entry with that ID copied to out (when given); 1 when no entry before
 // the end marker has it.
 int FindF4GlzSysRecord(std::int32_t id, F4GlzSysRecord* out);

@@ -20,29 +20,9 @@ void DividerRangeWarning() {
   ShowCalcMessage(127);
 }
 
-const F4FrameRecord* FindIn(const std::array<F4FrameRecord, kF4FrameTableSize>& table, std::int32_t id) {
-  for (const auto& f : table) {
-    if (f.ID < 0) break;
-    if (f.ID == id) return &f;
-  }
-  return nullptr;
-}
+const F4FrameRecord* FindDivider(std::int32_t id) { return FindModelEntry(TheF4Model().Dividers, id); }
 
-const F4FrameRecord* FindDivider(std::int32_t id) {
-  for (const auto& d : TheF4Model().Dividers) {
-    if (d.ID < 0) break;
-    if (d.ID == id) return &d;
-  }
-  return nullptr;
-}
-
-const F4FrameEdgeRecord* FindFrameEdge(std::int32_t id) {
-  for (const auto& e : TheF4Model().FrameEdges) {
-    if (e.ID < 0) break;
-    if (e.ID == id) return &e;
-  }
-  return nullptr;
-}
+const F4FrameEdgeRecord* FindFrameEdge(std::int32_t id) { return FindModelEntry(TheF4Model().FrameEdges, id); }
 
 float FrameEdgeCorrelation(const F4FrameEdgeRecord& e, float uc, float averageGap) {
   const auto& c = e.Coefficient;
@@ -138,7 +118,7 @@ void CombineWindow(int a) {
       const auto hi = static_cast<std::size_t>(h);
       const std::int32_t id = win.FrameIDs[zi][hi];
       if (h >= sections || id == 0) continue;
-      const F4FrameRecord* found = FindIn(model.Frames, id);
+      const F4FrameRecord* found = FindModelEntry(model.Frames, id);
       if (!found) {
         CalcMessageParameters().Integer = id;
         ShowCalcMessage(85);
@@ -276,15 +256,7 @@ bool WindowPreCheck() {
   for (int z = 0; z < systems; ++z) {
     const auto zi = static_cast<std::size_t>(z);
     const auto& entry = win.GlazingSystem[zi];
-    // The record looked at where the table holds it: a copy of it is large.
-    const F4GlzSysRecord* r = nullptr;
-    for (const F4GlzSysRecord& record : model.GlzSysTable) {
-      if (record.ID < 0) break;
-      if (record.ID == entry.GlazingSystemID) {
-        r = &record;
-        break;
-      }
-    }
+    const F4GlzSysRecord* r = FindModelEntry(model.GlzSysTable, entry.GlazingSystemID);
     int mark = 0;
     if (r && r->NLayers == 1 && entry.DividerID >= 0) {
       const F4FrameRecord* d = FindDivider(entry.DividerID);

@@ -101,27 +101,31 @@ fs::path ProgramFile() {
 
 fs::path HelperProgramFile(const std::string& name) { return HelperProgramFile(ProgramFile(), name); }
 
-fs::path HelperProgramFile(const fs::path& exe, const std::string& name) {
+namespace {
+// The file of that name beside the program file when accept takes it, else the one in
+// ../lib/fenrik (installed) when accept takes that, else the path beside, for the message that
+// it is missing; empty when the program file is unknown.
+fs::path BesideOrInstalled(const fs::path& exe, const std::string& name, bool (*accept)(const fs::path&)) {
   if (exe.empty()) return {};
   const fs::path beside = exe.parent_path() / name;
-  const auto runnable = [](const fs::path& file) {
-    std::error_code ec;
-    return fs::is_regular_file(file, ec) && access(file.c_str(), X_OK) == 0;
-  };
-  if (runnable(beside)) return beside;
+  if (accept(beside)) return beside;
   const fs::path installed = (exe.parent_path().parent_path() / "lib" / "fenrik" / name).lexically_normal();
-  return runnable(installed) ? installed : beside;
+  return accept(installed) ? installed : beside;
 }
 
-fs::path PrivateLibraryFile(const std::string& name) {
-  const fs::path exe = ProgramFile();
-  if (exe.empty()) return {};
-  const fs::path beside = exe.parent_path() / name;
+bool IsFile(const fs::path& file) {
   std::error_code ec;
-  if (fs::is_regular_file(beside, ec)) return beside;
-  const fs::path installed = (exe.parent_path().parent_path() / "lib" / "fenrik" / name).lexically_normal();
-  return fs::is_regular_file(installed, ec) ? installed : beside;
+  return fs::is_regular_file(file, ec);
 }
+
+bool IsRunnable(const fs::path& file) { return IsFile(file) && access(file.c_str(), X_OK) == 0; }
+}  // namespace
+
+fs::path HelperProgramFile(const fs::path& exe, const std::string& name) {
+  return BesideOrInstalled(exe, name, IsRunnable);
+}
+
+fs::path PrivateLibraryFile(const std::string& name) { return BesideOrInstalled(ProgramFile(), name, IsFile); }
 
 fs::path InstalledDataFolder() {
   if (const char* value = EnvValue("FENRIK_INSTALLED_DATA_DIR"))
