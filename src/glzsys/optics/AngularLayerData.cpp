@@ -1,6 +1,7 @@
 #include "glzsys/optics/AngularLayerData.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -117,6 +118,20 @@ namespace {
 // fill in for a layer without one.
 constexpr int kBandSpectrumPoints = 6;
 
+// Gives each page of the first bytes of a row memory of its own by a write that changes nothing.
+// A block comes from zeroed storage, whose untouched pages read as the system's one shared page
+// of zeros: a row first read there (as the save reads the rows of a layer without a spectrum)
+// and written later (as every angle's restore writes it) makes the kernel copy the page and
+// flush the address cache of every core that runs one of the process's threads, which costs far
+// more than the write with a bulk run's workers on every core.
+void OwnPages(double* row, std::size_t bytes) {
+  constexpr std::size_t kPage = 4096;
+  auto* first = reinterpret_cast<unsigned char*>(row);
+  for (std::size_t at = 0; at < bytes; at += kPage)
+    std::atomic_ref<unsigned char>(first[at]).fetch_or(0, std::memory_order_relaxed);
+  if (bytes > 0) std::atomic_ref<unsigned char>(first[bytes - 1]).fetch_or(0, std::memory_order_relaxed);
+}
+
 // Copies T, Rf and Rb of every block into its normal-incidence copies (save) or back. Only the
 // part of each row that holds points is copied: the rest is never written between the two.
 void CopyNormalSpectra(bool save) {
@@ -131,10 +146,12 @@ void CopyNormalSpectra(bool save) {
       const std::pair<double*, double*> rows[] = {
           {block->T[l], block->NormalT[l]}, {block->Rf[l], block->NormalRf[l]}, {block->Rb[l], block->NormalRb[l]}};
       for (const auto& [working, normal] : rows) {
-        if (save)
+        if (save) {
+          OwnPages(working, bytes);
           std::memcpy(normal, working, bytes);
-        else
+        } else {
           std::memcpy(working, normal, bytes);
+        }
       }
     }
   }
