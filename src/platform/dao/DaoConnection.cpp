@@ -134,6 +134,12 @@ struct DaoReaderShapes {
         std::shared_ptr<const DaoSelectShape> shape;
     };
     std::unordered_map<std::string, Shared> shapes;
+    // The tables' columns and indexes (DaoConnection::Table), by upper-case name, the same way.
+    struct SharedTable {
+        std::int64_t cookie = 0;
+        std::optional<JetTableInfo> info;
+    };
+    std::unordered_map<std::string, SharedTable> tables;
 };
 
 std::shared_ptr<DaoConnection> DaoConnection::OpenReader(const DaoConnection& main) {
@@ -709,6 +715,13 @@ bool DaoConnection::HasTable(const std::string& name) {
 std::optional<JetTableInfo> DaoConnection::Table(const std::string& name) {
     const std::string key = Upper(name);
     if (auto it = tables_.find(key); it != tables_.end()) return it->second;
+    // A reader inside a read transaction takes what a fellow reader read under the same schema.
+    const std::optional<std::int64_t> cookie = sharedShapes_ ? ReadingCookie() : std::nullopt;
+    if (cookie) {
+        std::lock_guard<std::mutex> lock(sharedShapes_->mutex);
+        if (auto it = sharedShapes_->tables.find(key); it != sharedShapes_->tables.end() && it->second.cookie == *cookie)
+            return tables_[key] = it->second.info;
+    }
     std::optional<JetTableInfo> r;
     const std::string stored = StoredTableName(name);
     if (IsLibraryTable(stored)) {
@@ -740,6 +753,10 @@ std::optional<JetTableInfo> DaoConnection::Table(const std::string& name) {
         while (sqlite3_step(st) == SQLITE_ROW) info.indexSql.push_back(ColumnText(st, 0));
         sqlite3_reset(st);
         r = std::move(info);
+    }
+    if (cookie) {
+        std::lock_guard<std::mutex> lock(sharedShapes_->mutex);
+        sharedShapes_->tables[key] = DaoReaderShapes::SharedTable{*cookie, r};
     }
     tables_[key] = r;
     return r;

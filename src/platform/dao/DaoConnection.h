@@ -62,6 +62,8 @@ public:
     static std::shared_ptr<DaoConnection> OpenReader(const DaoConnection& main);
     void BeginReading();
     void EndReading();
+    // A private reader of OpenReader.
+    bool Reader() const { return reader_; }
     // Whether the file is held in exclusive locking mode: no other connection can read it.
     bool Exclusive() const { return exclusive_; }
     static bool IsOpenInProgram(const std::filesystem::path& canonical);

@@ -260,7 +260,9 @@ std::shared_ptr<DaoSelectShape> DescribeSelect(DaoConnection* conn, sqlite3_stmt
     }
     if (!refreshCols.empty()) shape->refreshSql = "SELECT " + refreshCols + " FROM " + shape->quotedTable + " WHERE rowid=?";
     shape->fieldByName = std::move(byName);
-    shape->tables = conn->TablesRead(plan.sql);
+    // A reader writes nothing, and its kept rows all go at the file's next commit: it needs no
+    // tables to drop them by, and finding them costs a second preparation of the SELECT.
+    if (!conn->Reader()) shape->tables = conn->TablesRead(plan.sql);
     std::string lower = plan.sql;
     for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     for (const char* word : {"random", "'now'", "changes(", "last_insert_rowid"})

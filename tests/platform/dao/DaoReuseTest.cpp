@@ -373,6 +373,34 @@ TEST_F(DaoReuseTest, ReadersShareTheirShapesOnlyUnderTheSchemaTheyRead) {
     EXPECT_EQ(readOn(c, "SELECT * FROM Glass", "ID=3"), "ID,Name,Tsol,Extra,More, 3:g3");
 }
 
+// What a reader learned of a table (its key, which orders a SELECT without an order of its own)
+// serves its fellow readers only under the schema it was read under: a table made again by another
+// program with another key is learned anew, by a reader that never read it and by the one that did.
+TEST_F(DaoReuseTest, ReadersShareWhatTheyLearnedOfATableOnlyUnderTheSchemaTheyRead) {
+    Other("CREATE TABLE Keyed (A LONG, B LONG, PRIMARY KEY (A))");
+    Other("INSERT INTO Keyed VALUES (1, 20), (2, 10)");
+    const auto readOn = [](DaoDatabase& reader) {
+        const DaoDatabase::Reading reading(reader);
+        DaoRecordset rs(&reader);
+        rs.Open(dbOpenDynaset, "SELECT * FROM Keyed");
+        std::string text;
+        for (; !rs.IsEOF(); rs.MoveNext()) text += rs.GetFieldValue(0).AsString() + " ";
+        return text;
+    };
+    DaoDatabase a, b, c;
+    a.OpenReaderOf(db_);
+    b.OpenReaderOf(db_);
+    c.OpenReaderOf(db_);
+    EXPECT_EQ(readOn(a), "1 2 ");
+    EXPECT_EQ(readOn(c), "1 2 ");
+    Other("DROP TABLE Keyed");
+    Other("CREATE TABLE Keyed (A LONG, B LONG, PRIMARY KEY (B))");
+    Other("INSERT INTO Keyed VALUES (1, 20), (2, 10)");
+    EXPECT_EQ(readOn(b), "2 1 ");
+    EXPECT_EQ(readOn(a), "2 1 ");
+    EXPECT_EQ(readOn(c), "2 1 ");
+}
+
 // A reader's stamp of a table (what a bulk run's worker keeps what it read under) holds inside
 // its read transactions: it moves when another connection committed to the file between two of
 // them, or when it refused a write, and stays otherwise. Outside its read transactions it has
