@@ -45,7 +45,14 @@ size_t Utf8Length(const std::string& s) {
     return n;
 }
 
-std::atomic<std::uint64_t> gSetCounter{1};
+// A number for a new set of rows, unique in the process (what a bookmark tells its set by). Each
+// thread counts its own sets above a base of its own, so that the bulk runs' readers, which open
+// many sets each, share no counter that every open writes.
+std::uint64_t NextSetId() {
+    static std::atomic<std::uint64_t> threads{0};
+    thread_local std::uint64_t next = (threads.fetch_add(1, std::memory_order_relaxed) + 1) << 40;
+    return ++next;
+}
 
 [[noreturn]] void Throw(std::int32_t code, const std::string& text) { throw DaoException(code, text, kSource); }
 }  // namespace
@@ -514,7 +521,7 @@ void DaoRecordset::BindParameters(sqlite3_stmt* st) const {
 void DaoRecordset::ResetRows() {
     rows_.clear();
     liveRows_ = 0;
-    setId_ = gSetCounter++;
+    setId_ = NextSetId();
     keyset_ = false;
     windowStart_ = -1;
     posByRowid_.clear();

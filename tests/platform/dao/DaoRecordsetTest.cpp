@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <cmath>
+#include <thread>
 #include <sys/stat.h>
 
 #include "DaoTestSupport.h"
@@ -345,6 +346,25 @@ TEST_F(DaoRecordsetTest, CaseInsensitiveSqlAndSingleRounding) {
     rs.Update();
     EXPECT_EQ(Scalar("SELECT Tsol FROM Glass WHERE ID=3"), "0.300000011920929");
     EXPECT_FLOAT_EQ(rs.m_Tsol, 0.3f);
+}
+
+// A bookmark belongs to its set alone, also where two threads each open their first set (the sets
+// of every thread are told apart).
+TEST_F(DaoRecordsetTest, ABookmarkOfASetOpenedOnAnotherThreadIsRefused) {
+    GlassRS a(&db_), b(&db_);
+    DaoBookmark fromA;
+    std::thread([&] {
+        a.Open();
+        ASSERT_TRUE(a.FindFirst("ID=5"));
+        fromA = a.GetBookmark();
+    }).join();
+    std::thread([&] { b.Open(); }).join();
+    ASSERT_TRUE(b.FindFirst("ID=5"));
+    EXPECT_NE(b.GetBookmark(), fromA);
+    b.MoveFirst();
+    EXPECT_THROW(b.SetBookmark(fromA), DaoException);
+    a.SetBookmark(fromA);
+    EXPECT_EQ(a.m_ID, 5);
 }
 
 TEST_F(DaoRecordsetTest, BookmarksAndDelete) {
