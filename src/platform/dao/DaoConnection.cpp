@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cctype>
 #include <cmath>
+#include <limits>
 #include <mutex>
 
 namespace fenrik::dao {
@@ -128,18 +129,35 @@ std::shared_ptr<DaoConnection> DaoConnection::Acquire(const std::filesystem::pat
 }
 
 struct DaoReaderShapes {
+    // A value with the schema cookie it was learnt under.
+    template <class T>
+    struct Kept {
+        std::int64_t cookie = 0;
+        T value;
+    };
+    template <class T>
+    using Map = std::unordered_map<std::string, Kept<T>>;
     std::mutex mutex;
-    struct Shared {
-        std::int64_t cookie = 0;
-        std::shared_ptr<const DaoSelectShape> shape;
-    };
-    std::unordered_map<std::string, Shared> shapes;
-    // The tables' columns and indexes (DaoConnection::Table), by upper-case name, the same way.
-    struct SharedTable {
-        std::int64_t cookie = 0;
-        std::optional<JetTableInfo> info;
-    };
-    std::unordered_map<std::string, SharedTable> tables;
+    Map<std::shared_ptr<const DaoSelectShape>> shapes;
+    // The tables' columns and indexes (DaoConnection::Table), by upper-case name.
+    Map<std::optional<JetTableInfo>> tables;
+
+    // What a reader kept under key for the schema of cookie; none when it was kept for another.
+    template <class T>
+    std::optional<T> Take(const Map<T>& map, const std::string& key, std::int64_t cookie) {
+        std::lock_guard<std::mutex> lock(mutex);
+        const auto it = map.find(key);
+        if (it == map.end() || it->second.cookie != cookie) return std::nullopt;
+        return it->second.value;
+    }
+    // Keeps value for the readers that read under cookie, the map emptied first when it holds
+    // limit values.
+    template <class T>
+    void Share(Map<T>& map, const std::string& key, std::int64_t cookie, T value, std::size_t limit) {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (map.size() >= limit) map.clear();
+        map[key] = Kept<T>{cookie, std::move(value)};
+    }
 };
 
 std::shared_ptr<DaoConnection> DaoConnection::OpenReader(const DaoConnection& main) {
@@ -332,27 +350,18 @@ std::shared_ptr<const DaoSelectShape> DaoConnection::SelectShape(const std::stri
     if (!sharedShapes_) return nullptr;
     const std::optional<std::int64_t> cookie = ReadingCookie();
     if (!cookie) return nullptr;
-    std::shared_ptr<const DaoSelectShape> shape;
-    {
-        std::lock_guard<std::mutex> lock(sharedShapes_->mutex);
-        auto it = sharedShapes_->shapes.find(key);
-        if (it == sharedShapes_->shapes.end() || it->second.cookie != *cookie) return nullptr;
-        shape = it->second.shape;
-    }
+    std::optional<std::shared_ptr<const DaoSelectShape>> shape = sharedShapes_->Take(sharedShapes_->shapes, key, *cookie);
+    if (!shape) return nullptr;
     if (shapes_.size() >= kSelectShapes) shapes_.clear();
-    shapes_[key] = shape;
-    return shape;
+    shapes_[key] = *shape;
+    return *shape;
 }
 
 void DaoConnection::KeepSelectShape(const std::string& key, std::shared_ptr<const DaoSelectShape> shape) {
     if (shapes_.size() >= kSelectShapes) shapes_.clear();
-    if (sharedShapes_) {
-        if (const std::optional<std::int64_t> cookie = ReadingCookie()) {
-            std::lock_guard<std::mutex> lock(sharedShapes_->mutex);
-            if (sharedShapes_->shapes.size() >= kSelectShapes) sharedShapes_->shapes.clear();
-            sharedShapes_->shapes[key] = DaoReaderShapes::Shared{*cookie, shape};
-        }
-    }
+    if (sharedShapes_)
+        if (const std::optional<std::int64_t> cookie = ReadingCookie())
+            sharedShapes_->Share(sharedShapes_->shapes, key, *cookie, shape, kSelectShapes);
     shapes_[key] = std::move(shape);
 }
 
@@ -717,11 +726,8 @@ std::optional<JetTableInfo> DaoConnection::Table(const std::string& name) {
     if (auto it = tables_.find(key); it != tables_.end()) return it->second;
     // A reader inside a read transaction takes what a fellow reader read under the same schema.
     const std::optional<std::int64_t> cookie = sharedShapes_ ? ReadingCookie() : std::nullopt;
-    if (cookie) {
-        std::lock_guard<std::mutex> lock(sharedShapes_->mutex);
-        if (auto it = sharedShapes_->tables.find(key); it != sharedShapes_->tables.end() && it->second.cookie == *cookie)
-            return tables_[key] = it->second.info;
-    }
+    if (cookie)
+        if (auto shared = sharedShapes_->Take(sharedShapes_->tables, key, *cookie)) return tables_[key] = std::move(*shared);
     std::optional<JetTableInfo> r;
     const std::string stored = StoredTableName(name);
     if (IsLibraryTable(stored)) {
@@ -754,10 +760,8 @@ std::optional<JetTableInfo> DaoConnection::Table(const std::string& name) {
         sqlite3_reset(st);
         r = std::move(info);
     }
-    if (cookie) {
-        std::lock_guard<std::mutex> lock(sharedShapes_->mutex);
-        sharedShapes_->tables[key] = DaoReaderShapes::SharedTable{*cookie, r};
-    }
+    // Bounded by the file's tables: a name is kept once, for the schema last read.
+    if (cookie) sharedShapes_->Share(sharedShapes_->tables, key, *cookie, r, std::numeric_limits<std::size_t>::max());
     tables_[key] = r;
     return r;
 }
