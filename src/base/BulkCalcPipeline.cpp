@@ -1,5 +1,6 @@
 #include "base/BulkCalcPipeline.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -185,6 +186,11 @@ void BulkCalcPool::WaitFor(BulkCalcItem* item) {
     shared_->done.wait(lock, [item] { return item->computed.load(); });
   }
   shared_->awaited.store(nullptr);
+}
+
+std::size_t BulkCalcReadAhead(int threads) {
+  const auto workers = static_cast<std::size_t>(std::max(threads, 1));
+  return std::max(workers + 2, std::min<std::size_t>(8 * workers, 64));
 }
 
 std::vector<std::unique_ptr<CalcStateSet>> BuildCalcStates(BulkCalcPool& pool, std::size_t count,

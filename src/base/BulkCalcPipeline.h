@@ -128,6 +128,13 @@ struct BulkCalcSteps {
   std::function<void()> release;
 };
 
+// How many records a run on threads workers reads ahead of the one it writes. The records are
+// written in their order, so a worker that is late with the first of them (its core taken by
+// another program for a few milliseconds, a record that costs more) holds up the writing; while
+// it does, the other workers go on with the records read after it. A few records a worker keep
+// them busy through such a wait, up to 64 records in all (each holds its calculation state).
+std::size_t BulkCalcReadAhead(int threads);
+
 // Builds count calculation states with build bound to each, on the pool's workers at once.
 std::vector<std::unique_ptr<CalcStateSet>> BuildCalcStates(BulkCalcPool& pool, std::size_t count,
                                                            const std::function<void()>& build);
@@ -139,8 +146,9 @@ void RunBulkCalc(const std::vector<std::int32_t>& ids, const BulkCalcSteps<Item>
   const bool workers = threads > 1;
   std::unique_ptr<BulkCalcPool> pool =
       workers ? std::make_unique<BulkCalcPool>(threads, steps.workerScope) : nullptr;
-  // Records read ahead: enough to keep every worker busy while the calling thread writes.
-  const std::size_t ahead = workers ? static_cast<std::size_t>(threads) + 2 : 1;
+  // Records read ahead: enough to keep every worker busy while the calling thread writes, or
+  // waits for a record that is late.
+  const std::size_t ahead = workers ? BulkCalcReadAhead(threads) : 1;
   std::deque<std::unique_ptr<Item>> window;
   // The calculation states of written records, used again: building one (the model, the optics'
   // spectral tables) can cost more than a simple record's calculation. Each record's reading

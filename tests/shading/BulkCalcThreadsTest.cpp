@@ -22,6 +22,7 @@
 #include "../support/ProgramRun.h"
 #include "../support/ShadingLibraryRows.h"
 #include "../support/StoredRows.h"
+#include "base/BulkCalcPipeline.h"
 #include "base/MessageRoutines.h"
 #include "base/RunningProgram.h"
 #include "database/F5Database.h"
@@ -418,29 +419,40 @@ TEST_F(BulkCalcThreadsTest, ShadeRowsWrittenBetweenCommitGroupsAreCalculatedAsSh
     return std::make_tuple(copy, calculated, messages);
   };
   const auto [oneDb, oneCount, oneMessages] = calc(1);
-  const auto [eightDb, eightCount, eightMessages] = calc(8);
+  // Two threads read fewer systems ahead than lie between a write and the system it changes, so
+  // that the changed systems are read after the write; eight read further ahead, so that they
+  // are read before it as well.
+  std::vector<std::tuple<fs::path, int, std::string>> runs;
+  for (const int threads : {2, 8}) runs.push_back(calc(threads));
+  const auto positionOf = [&ids](int system) {
+    return static_cast<std::size_t>(std::find(ids.begin(), ids.end(), system) - ids.begin());
+  };
+  ASSERT_LT(BulkCalcReadAhead(2), positionOf(flagged) - flagAfter);
+  ASSERT_LT(BulkCalcReadAhead(2), positionOf(moved) - moveAfter);
   SetShadingLayerLookup(nullptr);
   SetShadingLayerPreparer(nullptr);
   SetBsdfPathOpticalCalcs(nullptr);
 
-  EXPECT_EQ(eightCount, oneCount);
-  EXPECT_EQ(eightMessages, oneMessages);
-  EXPECT_EQ(Rows(eightDb), Rows(oneDb));
-  const auto shgc = [&](int system) {
-    const std::string text =
-        Value(eightDb, "SELECT SHGC FROM GlzSys WHERE ChromicsIndex = 0 AND ID = " + std::to_string(system));
-    EXPECT_FALSE(text.empty()) << system << "\n" << eightMessages;
-    return text.empty() ? 0.0 : std::stod(text);
-  };
-  // A clear double glazing's SHGC is far above what an indoor shade leaves of it.
-  const double clear = shgc(last_ + 1);
-  EXPECT_GT(clear, 0.6);
-  for (const int system : {flagged, moved}) {
-    EXPECT_LT(shgc(system), clear - 0.05) << system;
-    EXPECT_NE(std::stoll(Value(eightDb, "SELECT COUNT(*) FROM ShadeList WHERE ShadeTimestamp <> 0 AND ParentID = " +
-                                            std::to_string(system))),
-              0)
-        << system;
+  for (const auto& [manyDb, manyCount, manyMessages] : runs) {
+    SCOPED_TRACE(manyDb.filename().string());
+    EXPECT_EQ(manyCount, oneCount);
+    EXPECT_EQ(manyMessages, oneMessages);
+    EXPECT_EQ(Rows(manyDb), Rows(oneDb));
+    const auto shgc = [&, &db = manyDb, &messages = manyMessages](int system) {
+      const std::string text = Value(db, "SELECT SHGC FROM GlzSys WHERE ChromicsIndex = 0 AND ID = " + std::to_string(system));
+      EXPECT_FALSE(text.empty()) << system << "\n" << messages;
+      return text.empty() ? 0.0 : std::stod(text);
+    };
+    // A clear double glazing's SHGC is far above what an indoor shade leaves of it.
+    const double clear = shgc(last_ + 1);
+    EXPECT_GT(clear, 0.6);
+    for (const int system : {flagged, moved}) {
+      EXPECT_LT(shgc(system), clear - 0.05) << system;
+      EXPECT_NE(std::stoll(Value(manyDb, "SELECT COUNT(*) FROM ShadeList WHERE ShadeTimestamp <> 0 AND ParentID = " +
+                                             std::to_string(system))),
+                0)
+          << system;
+    }
   }
 }
 

@@ -87,10 +87,11 @@ TEST(BulkCalcPipeline, StatesBuiltOnTheWorkersAreTheOnesTheRecordsUseInTheirOrde
     EXPECT_EQ(many.values, one.values);
     // Built ahead for every record that can be in the run at once, none on the calling thread,
     // none twice; the records used no state besides those.
-    EXPECT_EQ(many.buildsTotal, threads + 3);
+    const std::size_t inRun = BulkCalcReadAhead(threads) + 1;
+    EXPECT_EQ(static_cast<std::size_t>(many.buildsTotal), inRun);
     EXPECT_EQ(many.buildsOnCaller, 0);
     EXPECT_EQ(many.statesBuiltTwice, 0);
-    EXPECT_LE(many.states.size(), static_cast<std::size_t>(threads + 3));
+    EXPECT_LE(many.states.size(), inRun);
   }
   // One thread builds nothing ahead: its one state is built where it is first used.
   EXPECT_EQ(one.buildsTotal, 0);
@@ -191,7 +192,8 @@ TEST(BulkCalcPipeline, TheStatesAreFreedOnTheWorkersOnceLetGoOfOnTheCallingThrea
       RunBulkCalc(ids, steps);
       const auto caller = std::this_thread::get_id();
       const auto onCaller = std::count(FreedOn::threads.begin(), FreedOn::threads.end(), caller);
-      EXPECT_EQ(FreedOn::threads.size(), static_cast<std::size_t>(threads + 3));
+      // one state for every record that can be in the run at once
+      EXPECT_EQ(FreedOn::threads.size(), std::min(BulkCalcReadAhead(threads) + 1, ids.size()));
       if (release) {
         EXPECT_EQ(released.size(), FreedOn::threads.size());
         EXPECT_EQ(releasedUnbound, 0);
