@@ -1,8 +1,10 @@
 // -calcGlz's run over many systems at once (in one process): CalcGlzSysBulk over the 1,000
 // double and triple glazing systems of the batch benchmark library, read on the workers as
-// -calcGlz reads them, on one thread and then on eight, each run on a fresh copy of the library.
-// Prints both times, their ratio and the ratio to the physical floor (the one-thread time over
-// the cores). FENRIK_BENCH_KEEP keeps the library.
+// -calcGlz reads them, on one thread and then on the threads -calcGlz takes on the cores this
+// process may run on (one a core less the calling thread's: seven on eight cores; pin the
+// process to choose the cores), each run on a fresh copy of the library. Prints both times,
+// their ratio and the ratio to the physical floor (the one-thread time over the cores).
+// FENRIK_BENCH_KEEP keeps the library.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -68,14 +70,16 @@ void BulkCalcGlazingSystems(benchmark::State& state) {
   RunningProgram().m_strP5StandardsPath.clear();
   RegisterEngineOptics();
   thePreferences.WriteCSVOutput = 0;
-  const int threads = static_cast<int>(state.range(0));
+  // As -calcGlz with CalcThreads 0: more workers than that take turns with the calling thread.
+  thePreferences.CalcThreads = 0;
+  const int threads = BulkCalcThreadCount();
   RunFigures one, many;
   for (auto _ : state) {
     one = RunOnce(source, 1);
     many = RunOnce(source, threads);
   }
   // The physical floor: the one-thread time shared out over the threads the machine can run.
-  const int used = std::max(1, std::min<int>(threads, UsableCoreCount()));
+  const int used = UsableCoreCount();
   const double floorSeconds = one.seconds / used;
   std::printf("%d systems by the bulk calculation (%u cores): 1 thread %.3f s, %d threads %.3f s, speed-up %.2f; "
               "floor %.3f s (1 thread over %d cores), %.2f times the floor\n",
@@ -100,5 +104,5 @@ void BulkCalcGlazingSystems(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BulkCalcGlazingSystems)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BulkCalcGlazingSystems)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK_MAIN();
