@@ -52,6 +52,14 @@ struct BulkCalcItem {
   // Set by workerRead (or by a throw in it): the reading cannot be done on the worker; the
   // record and those after it are read again, on the calling thread in its turn.
   bool readAgain = false;
+  // Set by the reading of a record calculated in its turn (not a Worker item) whose reading so
+  // far wrote nothing and left nothing that the records after it read: the run reads on past it
+  // and queues those for the workers. Before it is written, their engines have all run, so that
+  // no worker runs while it is calculated; those read on workers before a write of its that
+  // changed what they read are told apart by BulkCalcSteps::stale and read again: the reading
+  // of a record past it is left to workerRead, or finds a record as this one. Without stale,
+  // the run reads nothing past it.
+  bool readPast = false;
   std::function<void()> workerRead;  // the run's workerRead for this item
   std::size_t position = 0;          // the record's place in the run
   std::unique_ptr<CalcStateSet> state;
@@ -176,11 +184,13 @@ void RunBulkCalc(const std::vector<std::int32_t>& ids, const BulkCalcSteps<Item>
   while (true) {
     if (window.empty() && steps.settleDue && steps.settled && steps.settleDue()) steps.settled();
     // Read ahead while the records read all run apart from the records: one calculated in its
-    // turn is a barrier.
+    // turn is a barrier, unless its reading lets the run read past it.
     // Once stopped, the records let through before are still read (again, after one read again).
+    const auto readsPast = [&steps](const Item& item) {
+      return item.kind == BulkCalcItem::Kind::Worker || (item.readPast && steps.stale);
+    };
     while (next < ids.size() && window.size() < ahead &&
-           (window.empty() ||
-            (window.back()->kind == BulkCalcItem::Kind::Worker && !(steps.settleDue && steps.settleDue())))) {
+           (window.empty() || (readsPast(*window.back()) && !(steps.settleDue && steps.settleDue())))) {
       const std::int32_t id = ids[next];
       if (next >= asked) {
         if (stopped) break;
@@ -231,6 +241,10 @@ void RunBulkCalc(const std::vector<std::int32_t>& ids, const BulkCalcSteps<Item>
       inTurn = next;
       continue;
     }
+    // A record calculated in its turn with records read past it: no worker runs while it is.
+    if (pool && item->kind != BulkCalcItem::Kind::Worker)
+      for (auto& later : window)
+        if (later->kind == BulkCalcItem::Kind::Worker) pool->WaitFor(later.get());
     steps.write(*item);
     spareStates.push_back(std::move(item->state));
   }

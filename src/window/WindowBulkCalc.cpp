@@ -274,10 +274,13 @@ void ReadFirst(fenrik::dao::DaoDatabase& db, Job& job, const WindowBulkOptions& 
     if (!OpenWindowRow(db, job, session)) return;
     if (!options.logBeforeCalc.empty()) AddInfoToDefaultLog(options.logBeforeCalc);
     // With row transactions, a window of modelled components is calculated whole in its turn,
-    // after the windows before it are written: found here, none after it is read ahead only to
-    // be read again.
+    // after the windows before it are written: found here, before its worker would find it and
+    // have it read again with the windows after it. Its reading so far wrote nothing: the
+    // windows after it are read on the workers while it waits for its turn, and read again
+    // when its turn wrote rows they read.
     if (options.rowTransactions && HasModelledComponents(db, job.id)) {
       job.kind = Job::Kind::Whole;
+      job.readPast = true;
       return;
     }
   } catch (...) {

@@ -384,3 +384,98 @@ TEST(BulkCalcPool, ItemsQueuedInBurstsOrAfterTheWorkersSleptAreEachComputedOnce)
     }
   }
 }
+
+// Records calculated whole in their turn (every fifth) whose reading lets the run read past
+// them. Every record's value is its own plus a shared one, which the turn of every tenth adds
+// its ID to: the records after it read on the workers before then hold the old shared value
+// and must be read again. Whatever the threads, the values are those of one thread; the records
+// after a record calculated whole are calculated on the workers while it waits for its turn,
+// but no worker runs while it is calculated. Without a way to tell stale readings apart the run
+// reads nothing past it.
+struct PastItem : Item {
+  std::uint64_t readAfter = 0;
+};
+
+struct PastOutcome {
+  std::vector<std::int32_t> written;
+  std::vector<std::int64_t> values;
+  int computedAheadOfWhole = 0;  // records after a whole one calculated before its turn, in all
+  int workersBusyAtWhole = 0;
+  int readAgain = 0;
+};
+
+PastOutcome RunReadingPast(int threads, bool tellsStale) {
+  std::vector<std::int32_t> ids;
+  for (int i = 1; i <= 120; ++i) ids.push_back(i);
+  Library library;
+  for (std::int32_t id : ids) library.values[id] = 10 * id;
+  std::atomic<std::int64_t> shared{1000};
+  std::atomic<std::uint64_t> sharedCommits{0};
+  std::atomic<int> busy{0};
+  std::vector<PastItem*> inRun;  // the records read and not yet written, in the run's order
+  PastOutcome out;
+  const auto whole = [](std::int32_t id) { return id % 5 == 0; };
+  BulkCalcSteps<PastItem> steps;
+  steps.threads = threads;
+  steps.read = [&](PastItem& item) {
+    inRun.push_back(&item);
+    if (threads > 1 && item.readInTurn && !whole(item.id)) ++out.readAgain;
+    if (whole(item.id)) {
+      item.kind = BulkCalcItem::Kind::Whole;
+      item.readPast = true;
+    } else if (item.readInTurn) {
+      item.value = library.Get(item.id) + shared.load();
+      item.kind = BulkCalcItem::Kind::Worker;
+    } else {
+      item.kind = BulkCalcItem::Kind::Worker;
+      item.readOnWorker = true;
+    }
+  };
+  steps.workerRead = [&](PastItem& item) {
+    ++busy;
+    item.readAfter = sharedCommits.load();
+    item.value = library.Get(item.id) + shared.load();
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    --busy;
+  };
+  if (tellsStale) steps.stale = [&](const PastItem& item) { return item.readAfter != sharedCommits.load(); };
+  steps.write = [&](PastItem& item) {
+    inRun.erase(std::find(inRun.begin(), inRun.end(), &item));
+    if (item.kind == BulkCalcItem::Kind::Whole) {
+      if (busy.load() != 0) ++out.workersBusyAtWhole;
+      for (const PastItem* later : inRun)
+        if (later->kind == BulkCalcItem::Kind::Worker && later->computed.load()) ++out.computedAheadOfWhole;
+      item.value = library.Get(item.id) + shared.load();
+      item.value *= item.value;
+      if (item.id % 10 == 0) {
+        shared += item.id;
+        ++sharedCommits;
+      }
+    } else if (item.kind == BulkCalcItem::Kind::InTurn) {
+      item.RunEngine();
+    }
+    out.written.push_back(item.id);
+    out.values.push_back(item.value);
+  };
+  RunBulkCalc(ids, steps);
+  return out;
+}
+
+TEST(BulkCalcPipeline, TheRecordsAfterOneCalculatedWholeThatLetsTheRunReadPastItRunMeanwhileAndAreReadAgainWhenItChangedThem) {
+  const PastOutcome one = RunReadingPast(1, true);
+  ASSERT_EQ(one.written.size(), 120u);
+  for (const int threads : {2, 8}) {
+    SCOPED_TRACE(threads);
+    const PastOutcome many = RunReadingPast(threads, true);
+    EXPECT_EQ(many.written, one.written);
+    EXPECT_EQ(many.values, one.values);
+    EXPECT_EQ(many.workersBusyAtWhole, 0);
+    EXPECT_GT(many.computedAheadOfWhole, 0);
+    // Read again after each record whose turn changed the shared value.
+    EXPECT_GT(many.readAgain, 0);
+    const PastOutcome barrier = RunReadingPast(threads, false);
+    EXPECT_EQ(barrier.values, one.values);
+    EXPECT_EQ(barrier.computedAheadOfWhole, 0);
+    EXPECT_EQ(barrier.workersBusyAtWhole, 0);
+  }
+}
