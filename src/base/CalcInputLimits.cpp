@@ -267,28 +267,35 @@ std::string CheckCalcInputValue(const std::string& record, std::string_view tabl
   return where + NumberText(v) + "; it must be " + (l ? CalcInputRangeText(*l, l->min, l->max) : std::string("a finite number")) + ".";
 }
 
+bool PassesCalcInputLimit(const fenrik::dao::DaoVariant& value, const CalcInputLimit* limit) {
+  using Kind = fenrik::dao::DaoVariant::Kind;
+  const Kind kind = value.GetKind();
+  return kind != Kind::Null && kind != Kind::Text && kind != Kind::Binary && WithinLimit(limit, value.AsDouble());
+}
+
+CalcInputRowCheck::CalcInputRowCheck(const fenrik::dao::DaoRecordset& rs, std::string_view table,
+                                     const std::vector<std::string_view>& columns)
+    : table_(table) {
+  for (std::string_view column : columns)
+    if (const int field = rs.GetFieldIndex(std::string(column)); field >= 0)
+      columns_.push_back({column, field, FindCalcInputLimit(table, column)});
+}
+
 std::string CheckCalcInputs(const fenrik::dao::DaoRecordset& rs, const std::string& record, std::string_view table,
                             const std::vector<std::string_view>& columns) {
-  using Kind = fenrik::dao::DaoVariant::Kind;
-  // A value that passes is only compared with its limits; one that does not gets its message.
-  const auto check = [&](std::string_view column, const CalcInputLimit* limit) {
-    const int field = rs.GetFieldIndex(std::string(column));
-    if (field < 0) return std::string();
-    const fenrik::dao::DaoVariant value = rs.GetFieldValue(field);
-    const Kind kind = value.GetKind();
-    if (kind != Kind::Null && kind != Kind::Text && kind != Kind::Binary && WithinLimit(limit, value.AsDouble()))
-      return std::string();
-    return CheckCalcInputValue(record, table, column, value);
-  };
+  const auto named = [&record] { return record; };
   if (columns.empty()) {
+    // A value that passes is only compared with its limits; one that does not gets its message.
     if (const std::vector<TableColumn>* listed = ColumnsOfTable(table))
-      for (const TableColumn& c : *listed)
-        if (std::string message = check(c.column, c.limit); !message.empty()) return message;
+      for (const TableColumn& c : *listed) {
+        const int field = rs.GetFieldIndex(std::string(c.column));
+        if (field < 0) continue;
+        const fenrik::dao::DaoVariant value = rs.GetFieldValue(field);
+        if (!PassesCalcInputLimit(value, c.limit)) return CheckCalcInputValue(record, table, c.column, value);
+      }
     return {};
   }
-  for (std::string_view column : columns)
-    if (std::string message = check(column, FindCalcInputLimit(table, column)); !message.empty()) return message;
-  return {};
+  return CalcInputRowCheck(rs, table, columns).Check(rs, named);
 }
 
 std::string CheckFiniteResult(const std::string& what, double value) {

@@ -45,5 +45,36 @@ std::string CheckCalcInputValue(const std::string& record, std::string_view tabl
 std::string CheckCalcInputs(const fenrik::dao::DaoRecordset& rs, const std::string& record, std::string_view table,
                             const std::vector<std::string_view>& columns = {});
 
+// Whether a stored value passes: a number (not Null, text or binary data) within limit (none:
+// finite).
+bool PassesCalcInputLimit(const fenrik::dao::DaoVariant& value, const CalcInputLimit* limit);
+
+// CheckCalcInputs for row after row of one recordset, its columns' fields and limits found once
+// (the table and column names are views: they must outlive it). Check gives for rs's current
+// row what CheckCalcInputs(rs, record(), table, columns) gives, asking record() for the name
+// of the record only when a value is refused.
+class CalcInputRowCheck {
+ public:
+  CalcInputRowCheck(const fenrik::dao::DaoRecordset& rs, std::string_view table,
+                    const std::vector<std::string_view>& columns);
+  template <class Record>
+  std::string Check(const fenrik::dao::DaoRecordset& rs, const Record& record) const {
+    for (const Column& c : columns_) {
+      const fenrik::dao::DaoVariant value = rs.GetFieldValue(c.field);
+      if (!PassesCalcInputLimit(value, c.limit)) return CheckCalcInputValue(record(), table_, c.column, value);
+    }
+    return {};
+  }
+
+ private:
+  struct Column {
+    std::string_view column;
+    int field;
+    const CalcInputLimit* limit;
+  };
+  std::string_view table_;
+  std::vector<Column> columns_;  // those the recordset has
+};
+
 // "" when value is finite, otherwise "<what> is not a finite number (<value>)."
 std::string CheckFiniteResult(const std::string& what, double value);

@@ -467,6 +467,8 @@ bool CGlassRS::LoadSpectralData(int layerIndex, bool flipped, SpectralArrays* bl
       std::int32_t running = HeadChecksum(head);
       CP5SpectralDataRS rows(m_pDatabase, false);
       rows.Open(dbOpenForwardOnly, CP5SpectralDataRS::NormalRowsSql(head.m_GlazingID, false), dbReadOnly);
+      // The row's values checked against their limits; the record named only in a refusal.
+      const CalcInputRowCheck rowCheck(rows, "SpectralData", {"Wavelength", flipped ? "Tb" : "T", "Rf", "Rb"});
       for (; !rows.IsEOF(); rows.MoveNext()) {
         running = SumSpectralRow(rows, running);
         const std::int32_t w = rows.m_WavelengthIndex;
@@ -477,10 +479,9 @@ bool CGlassRS::LoadSpectralData(int layerIndex, bool flipped, SpectralArrays* bl
           continue;
         }
         if (read.checked && read.refusal.empty()) {
-          read.refusal = CheckCalcInputs(rows,
-                                         "Glass " + std::to_string(m_ID) + " (" + m_Name + "), spectral row " +
-                                             std::to_string(w),
-                                         "SpectralData", {"Wavelength", flipped ? "Tb" : "T", "Rf", "Rb"});
+          read.refusal = rowCheck.Check(rows, [&] {
+            return "Glass " + std::to_string(m_ID) + " (" + m_Name + "), spectral row " + std::to_string(w);
+          });
           read.refusedAt = read.rows.size();
         }
         read.rows.push_back({w, rows.m_Wavelength, flipped ? rows.m_Tb : rows.m_T, rows.m_Rf, rows.m_Rb});
