@@ -205,6 +205,50 @@ TEST_F(CalcGlzRefusalTest, RowsTheCalculationCannotUseAreRefusedByName) {
   ExpectPhysical(kExtraLayer);
 }
 
+// A glass's spectral row that holds no number, a text or a value outside its limits refuses every
+// system that reads it, naming the glass, the row and the column; the side a flipped layer reads
+// (Tb) is checked for that layer, and a value on the side it does not read refuses nothing.
+TEST_F(CalcGlzRefusalTest, ADamagedSpectralRowRefusesTheSystemsThatReadItByName) {
+  struct Case {
+    int glass;
+    const char* column;
+    const char* value;
+    bool flipped;
+    bool refused;
+  } const cases[] = {
+      {55, "T", "NULL", false, true},  {56, "Rf", "'x'", false, true}, {57, "T", "1.5", false, true},
+      {58, "Rb", "-0.2", false, true}, {59, "Tb", "1.5", true, true},  {60, "Tb", "1.5", false, false},
+      {61, "Wavelength", "NULL", true, true},
+  };
+  lib.db.BeginTrans();
+  for (const Case& c : cases) {
+    const std::string id = std::to_string(c.glass);
+    AddFlatGlass(c.glass, "Damaged " + id, 3.0f, 0.80f, 0.08f, 0.84f, 45);
+    lib.Run(std::string("UPDATE SpectralData SET ") + c.column + " = " + c.value + " WHERE GlazingID = " +
+            std::to_string(100 + c.glass) + " AND WavelengthIndex = 20");
+    AddWindowGlazing(c.glass + 60, {c.glass, kFlatClear3});
+    if (c.flipped) lib.Run("UPDATE GlassList SET Flip = 1 WHERE [Index] = 1 AND ParentID = " + std::to_string(c.glass + 60));
+  }
+  lib.db.CommitTrans();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "glass " << c.glass << ", " << c.column << " = " << c.value);
+    const int system = c.glass + 60;
+    const Run run = CalcGlz(system);
+    if (!c.refused) {
+      EXPECT_EQ(run.exitCode, 0) << run.log;
+      ExpectPhysical(system);
+      continue;
+    }
+    EXPECT_EQ(run.exitCode, 2) << run.log;
+    const std::string glass = "Glass " + std::to_string(c.glass) + " (Damaged " + std::to_string(c.glass) + ")";
+    for (const std::string& part :
+         {glass + ", spectral row 20", std::string("column ") + c.column + " of the table SpectralData"})
+      EXPECT_TRUE(Has(run.log, part)) << part << "\n" << run.log;
+    EXPECT_TRUE(OutOfDate(system));
+    EXPECT_EQ(Column(system, "UvalCenterWinter"), "");
+  }
+}
+
 // The shading-layer editor stores a screen's geometry only: its infrared results are what the
 // calculation works out, so the screen calculates to the numbers of one whose row holds them all
 // (here values from some other screen, which the calculation replaces).
