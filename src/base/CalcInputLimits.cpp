@@ -223,17 +223,11 @@ bool WithinLimit(const CalcInputLimit* l, double value) {
 }
 
 // The columns the table of limits lists for each table (its name in lower case), in the table's
-// order, each with the limits FindCalcInputLimit gives it: every record a calculation reads is
-// checked, so the table is not scanned for each.
-struct TableColumn {
-  std::string_view column;
-  const CalcInputLimit* limit;
-};
-const std::vector<TableColumn>* ColumnsOfTable(std::string_view table) {
-  static const std::unordered_map<std::string, std::vector<TableColumn>> index = [] {
-    std::unordered_map<std::string, std::vector<TableColumn>> map;
-    for (const CalcInputLimit& l : kLimits)
-      map[LimitKey(l.table, "")].push_back({l.column, FindCalcInputLimit(l.table, l.column)});
+// order: every record a calculation reads is checked, so the table is not scanned for each.
+const std::vector<std::string_view>* ColumnsOfTable(std::string_view table) {
+  static const std::unordered_map<std::string, std::vector<std::string_view>> index = [] {
+    std::unordered_map<std::string, std::vector<std::string_view>> map;
+    for (const CalcInputLimit& l : kLimits) map[LimitKey(l.table, "")].push_back(l.column);
     return map;
   }();
   const auto it = index.find(LimitKey(table, ""));
@@ -283,19 +277,10 @@ CalcInputRowCheck::CalcInputRowCheck(const fenrik::dao::DaoRecordset& rs, std::s
 
 std::string CheckCalcInputs(const fenrik::dao::DaoRecordset& rs, const std::string& record, std::string_view table,
                             const std::vector<std::string_view>& columns) {
-  const auto named = [&record] { return record; };
-  if (columns.empty()) {
-    // A value that passes is only compared with its limits; one that does not gets its message.
-    if (const std::vector<TableColumn>* listed = ColumnsOfTable(table))
-      for (const TableColumn& c : *listed) {
-        const int field = rs.GetFieldIndex(std::string(c.column));
-        if (field < 0) continue;
-        const fenrik::dao::DaoVariant value = rs.GetFieldValue(field);
-        if (!PassesCalcInputLimit(value, c.limit)) return CheckCalcInputValue(record, table, c.column, value);
-      }
-    return {};
-  }
-  return CalcInputRowCheck(rs, table, columns).Check(rs, named);
+  // No columns given: every column the table of limits lists for the table.
+  const std::vector<std::string_view>* listed = columns.empty() ? ColumnsOfTable(table) : &columns;
+  if (!listed) return {};
+  return CalcInputRowCheck(rs, table, *listed).Check(rs, [&record] { return record; });
 }
 
 std::string CheckFiniteResult(const std::string& what, double value) {
