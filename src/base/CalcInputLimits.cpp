@@ -267,13 +267,44 @@ bool PassesCalcInputLimit(const fenrik::dao::DaoVariant& value, const CalcInputL
   return kind != Kind::Null && kind != Kind::Text && kind != Kind::Binary && WithinLimit(limit, value.AsDouble());
 }
 
+namespace {
+// Whether found answers for table and columns asked of a set with the field index fields.
+bool Answers(const CalcInputRowCheck::Found& found, const void* fields, std::string_view table,
+             const std::vector<std::string_view>& columns) {
+  if (found.fields.get() != fields || found.table != table || found.names.size() != columns.size()) return false;
+  for (std::size_t k = 0; k < columns.size(); ++k)
+    if (found.names[k] != columns[k]) return false;
+  return true;
+}
+
+std::shared_ptr<const CalcInputRowCheck::Found> FindColumns(const fenrik::dao::DaoRecordset& rs, std::string_view table,
+                                                            const std::vector<std::string_view>& columns) {
+  const std::shared_ptr<const std::unordered_map<std::string, int>>& fields = rs.FieldIndexes();
+  // The checks a thread runs ask for a few lists of columns of a few sets' fields; the oldest
+  // found goes when more are asked for.
+  constexpr std::size_t kKept = 32;
+  thread_local std::vector<std::shared_ptr<const CalcInputRowCheck::Found>> kept;
+  if (fields)
+    for (const auto& found : kept)
+      if (Answers(*found, fields.get(), table, columns)) return found;
+  auto found = std::make_shared<CalcInputRowCheck::Found>();
+  found->fields = fields;
+  found->table = table;
+  found->names.assign(columns.begin(), columns.end());
+  for (const std::string& column : found->names)
+    if (const int field = rs.GetFieldIndex(column); field >= 0)
+      found->columns.push_back({column, field, FindCalcInputLimit(table, column)});
+  if (fields) {
+    if (kept.size() >= kKept) kept.erase(kept.begin());
+    kept.push_back(found);
+  }
+  return found;
+}
+}  // namespace
+
 CalcInputRowCheck::CalcInputRowCheck(const fenrik::dao::DaoRecordset& rs, std::string_view table,
                                      const std::vector<std::string_view>& columns)
-    : table_(table) {
-  for (std::string_view column : columns)
-    if (const int field = rs.GetFieldIndex(std::string(column)); field >= 0)
-      columns_.push_back({column, field, FindCalcInputLimit(table, column)});
-}
+    : table_(table), found_(FindColumns(rs, table, columns)) {}
 
 std::string CheckCalcInputs(const fenrik::dao::DaoRecordset& rs, const std::string& record, std::string_view table,
                             const std::vector<std::string_view>& columns) {

@@ -4,6 +4,7 @@
 // that is not a number, a value that is not finite or one outside its limits refuses the
 // record with a message naming the record, the table and the column.
 #include <limits>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,30 +51,38 @@ std::string CheckCalcInputs(const fenrik::dao::DaoRecordset& rs, const std::stri
 bool PassesCalcInputLimit(const fenrik::dao::DaoVariant& value, const CalcInputLimit* limit);
 
 // CheckCalcInputs for row after row of one recordset, its columns' fields and limits found once
-// (the table and column names are views: they must outlive it). Check gives for rs's current
-// row what CheckCalcInputs(rs, record(), table, columns) gives, asking record() for the name
-// of the record only when a value is refused.
+// (the table name is a view: it must outlive it). Check gives for rs's current row what
+// CheckCalcInputs(rs, record(), table, columns) gives, asking record() for the name of the
+// record only when a value is refused. The fields and limits found are kept by the thread for
+// the sets of the same fields, so that a record's check finds them without looking up a name.
 class CalcInputRowCheck {
  public:
   CalcInputRowCheck(const fenrik::dao::DaoRecordset& rs, std::string_view table,
                     const std::vector<std::string_view>& columns);
   template <class Record>
   std::string Check(const fenrik::dao::DaoRecordset& rs, const Record& record) const {
-    for (const Column& c : columns_) {
+    for (const Column& c : found_->columns) {
       const fenrik::dao::DaoVariant value = rs.GetFieldValue(c.field);
       if (!PassesCalcInputLimit(value, c.limit)) return CheckCalcInputValue(record(), table_, c.column, value);
     }
     return {};
   }
-
- private:
   struct Column {
-    std::string_view column;
+    std::string_view column;  // a name of Found::names
     int field;
     const CalcInputLimit* limit;
   };
+  // The columns of a table the set has, for the sets of one field index.
+  struct Found {
+    std::shared_ptr<const void> fields;  // that index, held so that no other takes its address
+    std::string table;
+    std::vector<std::string> names;  // the columns asked for
+    std::vector<Column> columns;
+  };
+
+ private:
   std::string_view table_;
-  std::vector<Column> columns_;  // those the recordset has
+  std::shared_ptr<const Found> found_;
 };
 
 // "" when value is finite, otherwise "<what> is not a finite number (<value>)."

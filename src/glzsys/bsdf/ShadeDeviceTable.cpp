@@ -9,20 +9,20 @@ ShadeDevice* ShadeDeviceTable::GetDevice(int layer) const
 
 void ShadeDeviceTable::SetDevice(int layer, std::unique_ptr<ShadeDevice> device)
 {
-    if (Valid(layer))
-        devices_[static_cast<std::size_t>(layer)] = std::move(device);
+    if (!Valid(layer))
+        return;
+    devices_[static_cast<std::size_t>(layer)] = std::move(device);
+    Touch(layer);
 }
-
-namespace {
 
 template <typename Array, typename Value>
-void Store(Array& array, int layer, Value value)
+void ShadeDeviceTable::Store(Array& array, int layer, Value value)
 {
-    if (layer >= 0 && static_cast<std::size_t>(layer) < array.size())
-        array[static_cast<std::size_t>(layer)] = value;
+    if (!Valid(layer))
+        return;
+    array[static_cast<std::size_t>(layer)] = value;
+    Touch(layer);
 }
-
-} // namespace
 
 void ShadeDeviceTable::SetInfraredTransmittance(int layer, float value) { Store(tir_, layer, value); }
 void ShadeDeviceTable::SetFrontEmissivity(int layer, float value) { Store(emisF_, layer, value); }
@@ -32,13 +32,16 @@ void ShadeDeviceTable::SetThickness(int layer, float value) { Store(thickness_, 
 
 void ShadeDeviceTable::Clear()
 {
-    for (auto& device : devices_)
-        device.reset();
-    tir_.fill(0.0f);
-    emisF_.fill(0.0f);
-    emisB_.fill(0.0f);
-    material_.fill(0);
-    thickness_.fill(0.0f);
+    // Only the entries set since the last clear can hold anything.
+    for (std::size_t i = 0; i < static_cast<std::size_t>(used_); ++i) {
+        devices_[i].reset();
+        tir_[i] = 0.0f;
+        emisF_[i] = 0.0f;
+        emisB_[i] = 0.0f;
+        material_[i] = 0;
+        thickness_[i] = 0.0f;
+    }
+    used_ = 0;
 }
 
 namespace {

@@ -8,6 +8,7 @@
 // live above this library; they implement ShadeDevice, or are wrapped by FunctionShadeDevice
 // around their band calculation.
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <memory>
@@ -108,7 +109,11 @@ public:
 
 private:
     static bool Valid(int layer) { return layer >= 0 && layer < kLayers; }
+    void Touch(int layer) { used_ = std::max(used_, layer + 1); }
+    template <typename Array, typename Value>
+    void Store(Array& array, int layer, Value value);
 
+    int used_ = 0;  // the entries below it may be set; those above hold nothing
     std::array<std::unique_ptr<ShadeDevice>, kLayers> devices_{};
     std::array<float, kLayers> tir_{};
     std::array<float, kLayers> emisF_{};

@@ -179,6 +179,9 @@ public:
     const DaoFieldInfo& GetFieldInfo(int index) const;
     const DaoFieldInfo& GetFieldInfo(const std::string& name) const;
     int GetFieldIndex(const std::string& name) const;  // -1 when there is no such field
+    // What GetFieldIndex looks names up in: one object for every set of the same fields on the
+    // connection (null when the set is not open), so that its address tells those sets apart.
+    const std::shared_ptr<const std::unordered_map<std::string, int>>& FieldIndexes() const { return fieldByName_; }
     DaoVariant GetFieldValue(int index) const;
     DaoVariant GetFieldValue(const std::string& name) const;
     void SetFieldValue(int index, const DaoVariant& value);

@@ -218,7 +218,8 @@ struct Solution {
   std::array<double, kMaxGaps + 2> hRadEn{};   // EN 673 linear radiation coefficient per plane
   std::array<double, kMaxGaps + 2> hPillar{};  // pillar part of h per plane
   std::int32_t warning = 0;
-  std::array<double, kMaxUnknowns * kMaxUnknowns> matrix{};
+  // Left unset: Assemble clears the leading 4n x 4n block it fills, the only part read.
+  std::array<double, kMaxUnknowns * kMaxUnknowns> matrix;
   DenseLu lu;
 };
 
