@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <random>
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dao/DaoDatabase.h"
+#include "platform/dao/DaoRecordset.h"
 
 namespace {
 
@@ -37,6 +44,63 @@ TEST(CalcInputLimits, FoundByTableAndColumnInAnyCase) {
   const std::string table = std::string("Glass"), column = std::string("Tsol");
   ASSERT_NE(FindCalcInputLimit(table, column), nullptr);
   EXPECT_EQ(FindCalcInputLimit(table, column)->max, 1);
+}
+
+// A row check finds each column in the set it checks: sets of the same table whose fields stand
+// in another order, or lack one, each find theirs, also after other lists of columns were checked
+// in between and after the sets were closed and others opened in their place.
+TEST(CalcInputRowCheck, FindsTheColumnsOfEachSetItChecks) {
+  std::random_device rd;
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("fenrik_rowcheck_" + std::to_string(rd()) + "_" + std::to_string(rd()));
+  std::filesystem::create_directories(dir);
+  {
+    fenrik::dao::DaoDatabase db;
+    db.Create((dir / "lib.db").string());
+    db.Execute("CREATE TABLE Glass (ID long, Thickness single, Tsol single)", fenrik::dao::dbFailOnError);
+    db.Execute("INSERT INTO Glass (ID, Thickness, Tsol) VALUES (1, 4, 1.5)", fenrik::dao::dbFailOnError);
+    const std::vector<std::string_view> columns = {"Thickness", "Tsol"};
+    struct Case {
+      const char* sql;
+      bool refused;  // Tsol 1.5 is above its limit; Thickness 4 passes
+    } cases[] = {
+        {"SELECT ID, Thickness, Tsol FROM Glass", true},
+        {"SELECT Tsol, ID FROM Glass", true},
+        {"SELECT ID, Thickness FROM Glass", false},
+        {"SELECT Thickness, Tsol FROM Glass", true},
+    };
+    const auto record = [] { return std::string("Glass 1"); };
+    for (int round = 0; round < 3; ++round) {
+      for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.sql) + ", round " + std::to_string(round));
+        fenrik::dao::DaoRecordset rs(&db);
+        rs.Open(fenrik::dao::dbOpenDynaset, c.sql);
+        const std::string message = CalcInputRowCheck(rs, "Glass", columns).Check(rs, record);
+        if (c.refused)
+          EXPECT_EQ(message, "Glass 1: the column Tsol of the table Glass holds 1.5; it must be between 0 and 1.");
+        else
+          EXPECT_EQ(message, "");
+        rs.Close();
+      }
+      // Other lists of columns checked in between, more than a thread keeps.
+      fenrik::dao::DaoRecordset other(&db);
+      other.Open(fenrik::dao::dbOpenDynaset, "SELECT Tsol FROM Glass");
+      std::vector<std::string> names;
+      for (int k = 0; k < 40; ++k) names.push_back("Missing" + std::to_string(k));
+      for (const std::string& name : names)
+        EXPECT_EQ(CalcInputRowCheck(other, "Glass", {"Thickness", name}).Check(other, record), "");
+      other.Close();
+    }
+    // The values are read at each check, not kept with the columns.
+    db.Execute("UPDATE Glass SET Tsol = 0.5", fenrik::dao::dbFailOnError);
+    fenrik::dao::DaoRecordset rs(&db);
+    rs.Open(fenrik::dao::dbOpenDynaset, cases[1].sql);
+    EXPECT_EQ(CalcInputRowCheck(rs, "Glass", columns).Check(rs, record), "");
+    rs.Close();
+    db.Close();
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
 }
 
 }  // namespace
