@@ -28,6 +28,7 @@
 #include "glzsys/engine/F4Model.h"
 #include "glzsys/optics/OpticalCalcs.h"
 #include "glzsys/optics/OpticsModel.h"
+#include "libraries/EnvCondRS.h"
 #include "libraries/GlassRS.h"
 #include "platform/dao/DaoException.h"
 #include "platform/dao/DaoKeyedRows.h"
@@ -127,6 +128,9 @@ struct WorkerReader {
   CF5Database closed;  // GetMainDatabase on the worker when the run's library is not the main one
   std::unique_ptr<MainDatabaseOnThread> main;
   GlassSpectraScope::OnThread spectra;
+  // The checked condition rows of the systems' conditions, kept until another connection commits
+  // (made on the worker, which it serves).
+  EnvCondScope envConds;
 };
 thread_local WorkerReader* workerReader = nullptr;
 
@@ -477,6 +481,9 @@ int CalcGlzSysBulk(fenrik::dao::DaoDatabase& db, const std::vector<std::int32_t>
   // The glasses' spectra are read once for the run; a system calculated whole (chromogenic
   // states may write glass data) makes them read again.
   GlassSpectraScope spectra;
+  // The environmental conditions' rows are read and checked once for the systems that share
+  // them, while their table is unchanged.
+  const EnvCondScope envConds;
   // The standards file is looked at once for the run, not for every average of every system.
   const orvanta::StandardsFileRun standards;
   int calculated = 0;

@@ -456,6 +456,107 @@ TEST_F(BulkCalcThreadsTest, ShadeRowsWrittenBetweenCommitGroupsAreCalculatedAsSh
   }
 }
 
+TEST_F(BulkCalcThreadsTest, ConditionsChangedBetweenCommitGroupsAreReadAsChanged) {
+  // 100 double glazings on the fixture's conditions, which every thread keeps once checked.
+  // Between two of the run's commit groups the winter outdoor row changes: once by another
+  // connection to the file (20 K warmer), once through the run's own connection (a negative
+  // wind speed, which the check refuses). The systems read after each change are calculated
+  // with it, on one thread and on two; those read before it keep what they were read with.
+  lib.db.BeginTrans();
+  std::vector<std::int32_t> ids;
+  for (int i = 0, id = last_ + 1; i < 100; ++i, ++id) ids.push_back(AddDouble(id, "Shared conditions", kFlatClear3, 0));
+  lib.db.CommitTrans();
+  const std::size_t warmAfter = 20, refuseAfter = 60;
+  struct Outcome {
+    std::vector<int> results;
+    std::vector<double> u;
+    std::string messages;
+  };
+  const auto calc = [&](int threads) {
+    const fs::path copy = lib.dir.path / ("conditions-" + std::to_string(threads) + ".db");
+    fs::copy_file(lib.dir.path / "lib.db", copy, fs::copy_options::overwrite_existing);
+    CF5Database library;
+    library.fenrik::dao::DaoDatabase::Open(copy.string());
+    CF5Database& main = GetMainDatabase();
+    const std::string mainPath = RunningProgram().m_strMainDatabasePath;
+    SetMainDatabase(&library);
+    RunningProgram().m_strMainDatabasePath = copy.string();
+    ClearOpticsCache();
+    const auto group = [&library] {
+      library.CommitTrans();
+      library.BeginTrans();
+    };
+    GlzSysBulkOptions options;
+    options.threads = threads;
+    options.commitGroup = group;
+    Outcome outcome;
+    BeginCollectingMessages();
+    library.BeginTrans();
+    CalcGlzSysBulk(library, ids, options, {}, [&](std::int32_t, int result, int, const CGlzSysRS*) {
+      outcome.results.push_back(result);
+      if (outcome.results.size() == warmAfter) {
+        library.CommitTrans();
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open(copy.string().c_str(), &other), SQLITE_OK);
+        sqlite3_busy_timeout(other, 10000);
+        const std::string sql = "UPDATE Conditions SET T = 2, Trad = 2 WHERE ParentID = " + std::to_string(kEnv) +
+                                " AND \"Index\" = 2";
+        EXPECT_EQ(sqlite3_exec(other, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(other);
+        sqlite3_close(other);
+        library.BeginTrans();
+      } else if (outcome.results.size() == refuseAfter) {
+        library.Execute("UPDATE Conditions SET AirSpeed = -1 WHERE ParentID = " + std::to_string(kEnv) + " AND [Index] = 2",
+                        fenrik::dao::dbFailOnError);
+        group();
+      }
+    });
+    library.CommitTrans();
+    outcome.messages = GetCollectedMessages();
+    ShowCollectedMessages();
+    SetMainDatabase(&main);
+    RunningProgram().m_strMainDatabasePath = mainPath;
+    library.Close();
+    for (const std::int32_t system : ids) {
+      const std::string u = Value(copy, "SELECT UvalCenterWinter FROM GlzSys WHERE ChromicsIndex = 0 AND ID = " +
+                                            std::to_string(system));
+      outcome.u.push_back(u.empty() ? 0.0 : std::stod(u));
+    }
+    return outcome;
+  };
+  for (const int threads : {1, 2}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    const Outcome run = calc(threads);
+    ASSERT_EQ(run.results.size(), ids.size());
+    // The records read before a change may have been read before it was made.
+    const std::size_t ahead = threads > 1 ? BulkCalcReadAhead(threads) : 0;
+    ASSERT_LT(warmAfter + ahead + 1, refuseAfter);
+    const double cold = run.u[0], warm = run.u[refuseAfter - 1];
+    // 20 K warmer outdoors, a double glazing's U-factor rises by a few hundredths: its panes and
+    // gas are warmer, and the gas conducts and the panes radiate more at a higher temperature.
+    EXPECT_GT(cold, 2.0);
+    EXPECT_GT(warm, cold + 0.01);
+    for (std::size_t k = 0; k < ids.size(); ++k) {
+      SCOPED_TRACE("system " + std::to_string(ids[k]));
+      if (k < warmAfter) {
+        EXPECT_EQ(run.results[k], 0);
+        EXPECT_EQ(run.u[k], cold);
+      } else if (k > warmAfter + ahead && k < refuseAfter) {
+        EXPECT_EQ(run.results[k], 0);
+        EXPECT_EQ(run.u[k], warm);
+      } else if (k > refuseAfter + ahead) {
+        EXPECT_NE(run.results[k], 0);
+      }
+    }
+    EXPECT_NE(run.messages.find("Glazing system " + std::to_string(ids.back()) +
+                                " (Shared conditions), environmental conditions"),
+              std::string::npos)
+        << run.messages;
+    EXPECT_NE(run.messages.find("the column AirSpeed of the table Conditions holds -1; it must be between 0 and 1000."),
+              std::string::npos)
+        << run.messages;
+  }
+}
+
 // The files of a run's folder by name, with their bytes.
 std::map<std::string, std::string> FilesIn(const fs::path& folder) {
   std::map<std::string, std::string> files;
