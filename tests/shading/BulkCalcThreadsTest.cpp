@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <string>
@@ -159,6 +160,61 @@ class BulkCalcThreadsTest : public GlzSysCalcFixture {
   }
   static std::string Value(const fs::path& file, const std::string& sql) {
     return testing_support::StoredValue(file, sql);
+  }
+
+  // The run's group commit, also made between two of its groups by a test.
+  static void CommitGroup(CF5Database& library) {
+    library.CommitTrans();
+    library.BeginTrans();
+  }
+  // Runs sql through a connection of its own to the file (another program), outside the run's
+  // transaction: the run's open group is committed first and a new one begun after.
+  static void WriteFromOutside(CF5Database& library, const fs::path& file, const std::string& sql) {
+    library.CommitTrans();
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file.string().c_str(), &other), SQLITE_OK);
+    sqlite3_busy_timeout(other, 10000);
+    EXPECT_EQ(sqlite3_exec(other, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(other);
+    sqlite3_close(other);
+    library.BeginTrans();
+  }
+  struct GroupRun {
+    fs::path file;
+    int calculated = 0;
+    std::vector<int> results;  // of the systems in the order written
+    std::string messages;
+  };
+  // CalcGlzSysBulk over ids on a copy of the library named name (the main database for the
+  // run), on threads threads, committing its groups as -calcGlz does. After each system,
+  // written(library, copy, results so far) may write to the library between two groups.
+  GroupRun CalcInGroups(const std::string& name, int threads, const std::vector<std::int32_t>& ids,
+                        const std::function<void(CF5Database&, const fs::path&, const std::vector<int>&)>& written) {
+    GroupRun run;
+    run.file = lib.dir.path / (name + "-" + std::to_string(threads) + ".db");
+    fs::copy_file(lib.dir.path / "lib.db", run.file, fs::copy_options::overwrite_existing);
+    CF5Database library;
+    library.fenrik::dao::DaoDatabase::Open(run.file.string());
+    CF5Database& main = GetMainDatabase();
+    const std::string mainPath = RunningProgram().m_strMainDatabasePath;
+    SetMainDatabase(&library);
+    RunningProgram().m_strMainDatabasePath = run.file.string();
+    ClearOpticsCache();
+    GlzSysBulkOptions options;
+    options.threads = threads;
+    options.commitGroup = [&library] { CommitGroup(library); };
+    BeginCollectingMessages();
+    library.BeginTrans();
+    run.calculated = CalcGlzSysBulk(library, ids, options, {}, [&](std::int32_t, int result, int, const CGlzSysRS*) {
+      run.results.push_back(result);
+      if (written) written(library, run.file, run.results);
+    });
+    library.CommitTrans();
+    run.messages = GetCollectedMessages();
+    ShowCollectedMessages();
+    SetMainDatabase(&main);
+    RunningProgram().m_strMainDatabasePath = mainPath;
+    library.Close();
+    return run;
   }
 
   int damaged_ = 0, missing_ = 0, noConditions_ = 0, last_ = 0;
@@ -367,38 +423,13 @@ TEST_F(BulkCalcThreadsTest, ShadeRowsWrittenBetweenCommitGroupsAreCalculatedAsSh
   fenrik::shading::RegisterShadingLayerSource();
   RegisterBsdfPathOpticalCalcs();
   const auto calc = [&](int threads) {
-    const fs::path copy = lib.dir.path / ("between-" + std::to_string(threads) + ".db");
-    fs::copy_file(lib.dir.path / "lib.db", copy, fs::copy_options::overwrite_existing);
-    CF5Database library;
-    library.fenrik::dao::DaoDatabase::Open(copy.string());
-    CF5Database& main = GetMainDatabase();
-    const std::string mainPath = RunningProgram().m_strMainDatabasePath;
-    SetMainDatabase(&library);
-    RunningProgram().m_strMainDatabasePath = copy.string();
-    ClearOpticsCache();
-    const auto group = [&library] {
-      library.CommitTrans();
-      library.BeginTrans();
-    };
-    GlzSysBulkOptions options;
-    options.threads = threads;
-    options.commitGroup = group;
-    std::size_t written = 0;
-    BeginCollectingMessages();
-    library.BeginTrans();
-    const int calculated = CalcGlzSysBulk(library, ids, options, {}, [&](std::int32_t, int, int, const CGlzSysRS*) {
-      ++written;
-      if (written == flagAfter) {
-        library.CommitTrans();
-        sqlite3* other = nullptr;
-        ASSERT_EQ(sqlite3_open(copy.string().c_str(), &other), SQLITE_OK);
-        sqlite3_busy_timeout(other, 10000);
-        const std::string sql =
-            "UPDATE GlassList SET ShadeFlag = 1 WHERE ParentID = " + std::to_string(flagged) + " AND \"Index\" = 3";
-        EXPECT_EQ(sqlite3_exec(other, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(other);
-        sqlite3_close(other);
-        library.BeginTrans();
-      } else if (written == moveAfter) {
+    const GroupRun run = CalcInGroups("between", threads, ids, [&](CF5Database& library, const fs::path& file,
+                                                                   const std::vector<int>& results) {
+      if (results.size() == flagAfter) {
+        WriteFromOutside(library, file,
+                         "UPDATE GlassList SET ShadeFlag = 1 WHERE ParentID = " + std::to_string(flagged) +
+                             " AND \"Index\" = 3");
+      } else if (results.size() == moveAfter) {
         CGlassListRS layers(&library);
         OpenWhere(layers, "ParentID=" + std::to_string(moved));
         ASSERT_TRUE(layers.FindFirstEqual({{"Index", 3}, {"ChromicsIndex", 5}}));
@@ -406,17 +437,11 @@ TEST_F(BulkCalcThreadsTest, ShadeRowsWrittenBetweenCommitGroupsAreCalculatedAsSh
         layers.m_ChromicsIndex = 0;
         layers.Update();
         layers.Close();
-        group();
+        CommitGroup(library);
       }
     });
-    library.CommitTrans();
-    const std::string messages = GetCollectedMessages();
-    ShowCollectedMessages();
-    SetMainDatabase(&main);
-    RunningProgram().m_strMainDatabasePath = mainPath;
-    library.Close();
-    EXPECT_EQ(written, ids.size());
-    return std::make_tuple(copy, calculated, messages);
+    EXPECT_EQ(run.results.size(), ids.size());
+    return std::make_tuple(run.file, run.calculated, run.messages);
   };
   const auto [oneDb, oneCount, oneMessages] = calc(1);
   // Two threads read fewer systems ahead than lie between a write and the system it changes, so
@@ -467,70 +492,35 @@ TEST_F(BulkCalcThreadsTest, ConditionsChangedBetweenCommitGroupsAreReadAsChanged
   for (int i = 0, id = last_ + 1; i < 100; ++i, ++id) ids.push_back(AddDouble(id, "Shared conditions", kFlatClear3, 0));
   lib.db.CommitTrans();
   const std::size_t warmAfter = 20, refuseAfter = 60;
-  struct Outcome {
-    std::vector<int> results;
-    std::vector<double> u;
-    std::string messages;
-  };
   const auto calc = [&](int threads) {
-    const fs::path copy = lib.dir.path / ("conditions-" + std::to_string(threads) + ".db");
-    fs::copy_file(lib.dir.path / "lib.db", copy, fs::copy_options::overwrite_existing);
-    CF5Database library;
-    library.fenrik::dao::DaoDatabase::Open(copy.string());
-    CF5Database& main = GetMainDatabase();
-    const std::string mainPath = RunningProgram().m_strMainDatabasePath;
-    SetMainDatabase(&library);
-    RunningProgram().m_strMainDatabasePath = copy.string();
-    ClearOpticsCache();
-    const auto group = [&library] {
-      library.CommitTrans();
-      library.BeginTrans();
-    };
-    GlzSysBulkOptions options;
-    options.threads = threads;
-    options.commitGroup = group;
-    Outcome outcome;
-    BeginCollectingMessages();
-    library.BeginTrans();
-    CalcGlzSysBulk(library, ids, options, {}, [&](std::int32_t, int result, int, const CGlzSysRS*) {
-      outcome.results.push_back(result);
-      if (outcome.results.size() == warmAfter) {
-        library.CommitTrans();
-        sqlite3* other = nullptr;
-        ASSERT_EQ(sqlite3_open(copy.string().c_str(), &other), SQLITE_OK);
-        sqlite3_busy_timeout(other, 10000);
-        const std::string sql = "UPDATE Conditions SET T = 2, Trad = 2 WHERE ParentID = " + std::to_string(kEnv) +
-                                " AND \"Index\" = 2";
-        EXPECT_EQ(sqlite3_exec(other, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(other);
-        sqlite3_close(other);
-        library.BeginTrans();
-      } else if (outcome.results.size() == refuseAfter) {
+    GroupRun run = CalcInGroups("conditions", threads, ids, [&](CF5Database& library, const fs::path& file,
+                                                                const std::vector<int>& results) {
+      if (results.size() == warmAfter) {
+        WriteFromOutside(library, file,
+                         "UPDATE Conditions SET T = 2, Trad = 2 WHERE ParentID = " + std::to_string(kEnv) +
+                             " AND \"Index\" = 2");
+      } else if (results.size() == refuseAfter) {
         library.Execute("UPDATE Conditions SET AirSpeed = -1 WHERE ParentID = " + std::to_string(kEnv) + " AND [Index] = 2",
                         fenrik::dao::dbFailOnError);
-        group();
+        CommitGroup(library);
       }
     });
-    library.CommitTrans();
-    outcome.messages = GetCollectedMessages();
-    ShowCollectedMessages();
-    SetMainDatabase(&main);
-    RunningProgram().m_strMainDatabasePath = mainPath;
-    library.Close();
+    std::vector<double> u;
     for (const std::int32_t system : ids) {
-      const std::string u = Value(copy, "SELECT UvalCenterWinter FROM GlzSys WHERE ChromicsIndex = 0 AND ID = " +
-                                            std::to_string(system));
-      outcome.u.push_back(u.empty() ? 0.0 : std::stod(u));
+      const std::string text = Value(run.file, "SELECT UvalCenterWinter FROM GlzSys WHERE ChromicsIndex = 0 AND ID = " +
+                                                   std::to_string(system));
+      u.push_back(text.empty() ? 0.0 : std::stod(text));
     }
-    return outcome;
+    return std::make_pair(run, u);
   };
   for (const int threads : {1, 2}) {
     SCOPED_TRACE(std::to_string(threads) + " threads");
-    const Outcome run = calc(threads);
+    const auto [run, u] = calc(threads);
     ASSERT_EQ(run.results.size(), ids.size());
     // The records read before a change may have been read before it was made.
     const std::size_t ahead = threads > 1 ? BulkCalcReadAhead(threads) : 0;
     ASSERT_LT(warmAfter + ahead + 1, refuseAfter);
-    const double cold = run.u[0], warm = run.u[refuseAfter - 1];
+    const double cold = u[0], warm = u[refuseAfter - 1];
     // 20 K warmer outdoors, a double glazing's U-factor rises by a few hundredths: its panes and
     // gas are warmer, and the gas conducts and the panes radiate more at a higher temperature.
     EXPECT_GT(cold, 2.0);
@@ -539,10 +529,10 @@ TEST_F(BulkCalcThreadsTest, ConditionsChangedBetweenCommitGroupsAreReadAsChanged
       SCOPED_TRACE("system " + std::to_string(ids[k]));
       if (k < warmAfter) {
         EXPECT_EQ(run.results[k], 0);
-        EXPECT_EQ(run.u[k], cold);
+        EXPECT_EQ(u[k], cold);
       } else if (k > warmAfter + ahead && k < refuseAfter) {
         EXPECT_EQ(run.results[k], 0);
-        EXPECT_EQ(run.u[k], warm);
+        EXPECT_EQ(u[k], warm);
       } else if (k > refuseAfter + ahead) {
         EXPECT_NE(run.results[k], 0);
       }
