@@ -1,6 +1,7 @@
 // The table of limits of the stored values the calculations read, and the checks made with it.
 #include "base/CalcInputLimits.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -267,27 +268,22 @@ bool PassesCalcInputLimit(const fenrik::dao::DaoVariant& value, const CalcInputL
   return kind != Kind::Null && kind != Kind::Text && kind != Kind::Binary && WithinLimit(limit, value.AsDouble());
 }
 
-namespace {
-// Whether found answers for table and columns asked of a set with the field index fields.
-bool Answers(const CalcInputRowCheck::Found& found, const void* fields, std::string_view table,
-             const std::vector<std::string_view>& columns) {
-  if (found.fields.get() != fields || found.table != table || found.names.size() != columns.size()) return false;
-  for (std::size_t k = 0; k < columns.size(); ++k)
-    if (found.names[k] != columns[k]) return false;
-  return true;
-}
-
-std::shared_ptr<const CalcInputRowCheck::Found> FindColumns(const fenrik::dao::DaoRecordset& rs, std::string_view table,
-                                                            const std::vector<std::string_view>& columns) {
+std::shared_ptr<const CalcInputRowCheck::Found> CalcInputRowCheck::FindColumns(
+    const fenrik::dao::DaoRecordset& rs, std::string_view table, const std::vector<std::string_view>& columns) {
   const std::shared_ptr<const std::unordered_map<std::string, int>>& fields = rs.FieldIndexes();
+  // Whether found answers for table and columns asked of a set of these fields.
+  const auto answers = [&](const Found& found) {
+    return found.fields == fields && found.table == table &&
+           std::equal(found.names.begin(), found.names.end(), columns.begin(), columns.end());
+  };
   // The checks a thread runs ask for a few lists of columns of a few sets' fields; the oldest
   // found goes when more are asked for.
   constexpr std::size_t kKept = 32;
-  thread_local std::vector<std::shared_ptr<const CalcInputRowCheck::Found>> kept;
+  thread_local std::vector<std::shared_ptr<const Found>> kept;
   if (fields)
     for (const auto& found : kept)
-      if (Answers(*found, fields.get(), table, columns)) return found;
-  auto found = std::make_shared<CalcInputRowCheck::Found>();
+      if (answers(*found)) return found;
+  auto found = std::make_shared<Found>();
   found->fields = fields;
   found->table = table;
   found->names.assign(columns.begin(), columns.end());
@@ -300,11 +296,10 @@ std::shared_ptr<const CalcInputRowCheck::Found> FindColumns(const fenrik::dao::D
   }
   return found;
 }
-}  // namespace
 
 CalcInputRowCheck::CalcInputRowCheck(const fenrik::dao::DaoRecordset& rs, std::string_view table,
                                      const std::vector<std::string_view>& columns)
-    : table_(table), found_(FindColumns(rs, table, columns)) {}
+    : found_(FindColumns(rs, table, columns)) {}
 
 std::string CheckCalcInputs(const fenrik::dao::DaoRecordset& rs, const std::string& record, std::string_view table,
                             const std::vector<std::string_view>& columns) {

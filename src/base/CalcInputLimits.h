@@ -50,11 +50,11 @@ std::string CheckCalcInputs(const fenrik::dao::DaoRecordset& rs, const std::stri
 // finite).
 bool PassesCalcInputLimit(const fenrik::dao::DaoVariant& value, const CalcInputLimit* limit);
 
-// CheckCalcInputs for row after row of one recordset, its columns' fields and limits found once
-// (the table name is a view: it must outlive it). Check gives for rs's current row what
-// CheckCalcInputs(rs, record(), table, columns) gives, asking record() for the name of the
-// record only when a value is refused. The fields and limits found are kept by the thread for
-// the sets of the same fields, so that a record's check finds them without looking up a name.
+// CheckCalcInputs for row after row of one recordset, its columns' fields and limits found once.
+// Check gives for rs's current row what CheckCalcInputs(rs, record(), table, columns) gives,
+// asking record() for the name of the record only when a value is refused. The fields and limits
+// found are kept by the thread for the sets of the same fields, so that a record's check finds
+// them without looking up a name.
 class CalcInputRowCheck {
  public:
   CalcInputRowCheck(const fenrik::dao::DaoRecordset& rs, std::string_view table,
@@ -63,10 +63,12 @@ class CalcInputRowCheck {
   std::string Check(const fenrik::dao::DaoRecordset& rs, const Record& record) const {
     for (const Column& c : found_->columns) {
       const fenrik::dao::DaoVariant value = rs.GetFieldValue(c.field);
-      if (!PassesCalcInputLimit(value, c.limit)) return CheckCalcInputValue(record(), table_, c.column, value);
+      if (!PassesCalcInputLimit(value, c.limit)) return CheckCalcInputValue(record(), found_->table, c.column, value);
     }
     return {};
   }
+
+ private:
   struct Column {
     std::string_view column;  // a name of Found::names
     int field;
@@ -79,9 +81,8 @@ class CalcInputRowCheck {
     std::vector<std::string> names;  // the columns asked for
     std::vector<Column> columns;
   };
-
- private:
-  std::string_view table_;
+  static std::shared_ptr<const Found> FindColumns(const fenrik::dao::DaoRecordset& rs, std::string_view table,
+                                                  const std::vector<std::string_view>& columns);
   std::shared_ptr<const Found> found_;
 };
 
