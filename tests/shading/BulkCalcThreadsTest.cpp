@@ -487,9 +487,21 @@ TEST_F(BulkCalcThreadsTest, ConditionsChangedBetweenCommitGroupsAreReadAsChanged
   // connection to the file (20 K warmer), once through the run's own connection (a negative
   // wind speed, which the check refuses). The systems read after each change are calculated
   // with it, on one thread and on two; those read before it keep what they were read with.
+  // Every seventh system has conditions of its own whose winter outdoor row is damaged from the
+  // start (a negative solar flux): each of those is refused, whatever the others' rows hold.
   lib.db.BeginTrans();
+  lib.Run("INSERT INTO EnvCond (ID, Name, Status, Timestamp, SHGCInside, SHGCOutside, UvalInside, UvalOutside) "
+          "VALUES (6, 'Damaged from the start', 0, " + std::to_string(kEnvTimestamp) + ", 0, 0, 0, 0)");
+  for (const char* row : {"1, 21, 0, 0, 1", "2, -18, 5.5, -3, 0", "3, 24, 0, 0, 1", "4, 32, 2.75, 783, 0"})
+    lib.Run(std::string("INSERT INTO Conditions (ParentID, Index, T, AirSpeed, RadiationFlux, ConvectionModel, AirDirection, "
+                        "Trad, Erad, hc, hr, RadiationModel, Status, Timestamp) VALUES (6, ") + row +
+            ", 0, 0, 1, 0, 0, 0, 0, 0)");
   std::vector<std::int32_t> ids;
-  for (int i = 0, id = last_ + 1; i < 100; ++i, ++id) ids.push_back(AddDouble(id, "Shared conditions", kFlatClear3, 0));
+  const auto damaged = [](std::size_t k) { return k % 7 == 5; };
+  for (int i = 0, id = last_ + 1; i < 100; ++i, ++id) {
+    ids.push_back(AddDouble(id, "Shared conditions", kFlatClear3, 0));
+    if (damaged(static_cast<std::size_t>(i))) lib.Run("UPDATE GlzSys SET EnvConditions = 6 WHERE ID = " + std::to_string(id));
+  }
   lib.db.CommitTrans();
   const std::size_t warmAfter = 20, refuseAfter = 60;
   const auto calc = [&](int threads) {
@@ -525,9 +537,16 @@ TEST_F(BulkCalcThreadsTest, ConditionsChangedBetweenCommitGroupsAreReadAsChanged
     // gas are warmer, and the gas conducts and the panes radiate more at a higher temperature.
     EXPECT_GT(cold, 2.0);
     EXPECT_GT(warm, cold + 0.01);
+    ASSERT_FALSE(damaged(0) || damaged(refuseAfter - 1));
     for (std::size_t k = 0; k < ids.size(); ++k) {
       SCOPED_TRACE("system " + std::to_string(ids[k]));
-      if (k < warmAfter) {
+      if (damaged(k)) {
+        EXPECT_NE(run.results[k], 0);
+        EXPECT_EQ(u[k], 0.0);
+        EXPECT_NE(run.messages.find("Glazing system " + std::to_string(ids[k]) +
+                                    " (Shared conditions), environmental conditions 6 (Damaged from the start)"),
+                  std::string::npos);
+      } else if (k < warmAfter) {
         EXPECT_EQ(run.results[k], 0);
         EXPECT_EQ(u[k], cold);
       } else if (k > warmAfter + ahead && k < refuseAfter) {
@@ -542,6 +561,9 @@ TEST_F(BulkCalcThreadsTest, ConditionsChangedBetweenCommitGroupsAreReadAsChanged
               std::string::npos)
         << run.messages;
     EXPECT_NE(run.messages.find("the column AirSpeed of the table Conditions holds -1; it must be between 0 and 1000."),
+              std::string::npos)
+        << run.messages;
+    EXPECT_NE(run.messages.find("the column RadiationFlux of the table Conditions holds -3; it must be between 0 and 100000."),
               std::string::npos)
         << run.messages;
   }
