@@ -63,6 +63,7 @@ struct BulkCalcPool::Shared {
   std::vector<std::thread> workers;
   std::function<std::shared_ptr<void>()> scope;
   std::vector<std::unique_ptr<CalcStateSet>> released;  // to free as the workers end (guarded by mutex)
+  int running = 0;                                      // workers not yet ended (guarded by mutex)
 
   // The next item for a worker; null when the pool ends and nothing is queued.
   BulkCalcItem* Next() {
@@ -128,15 +129,14 @@ struct BulkCalcPool::Shared {
         done.notify_one();
       }
     }
-    // The run's states, freed by the workers together, one at a time each.
-    for (;;) {
-      std::unique_ptr<CalcStateSet> state;
-      {
-        const std::unique_lock lock = Lock(mutex);
-        if (released.empty()) break;
-        state = std::move(released.back());
-        released.pop_back();
-      }
+    // The run's states are freed by the last worker to end, while the calling thread ends the
+    // run: freeing returns their pages to the system, and while other threads of the process
+    // run, each such return must wait for every core that runs them to flush its address cache.
+    std::vector<std::unique_ptr<CalcStateSet>> states;
+    {
+      const std::unique_lock lock = Lock(mutex);
+      if (--running > 0) return;
+      states.swap(released);
     }
   }
 };
@@ -144,6 +144,7 @@ struct BulkCalcPool::Shared {
 BulkCalcPool::BulkCalcPool(int threads, std::function<std::shared_ptr<void>()> scope)
     : shared_(std::make_unique<Shared>()) {
   shared_->scope = std::move(scope);
+  shared_->running = threads;
   for (int i = 0; i < threads; ++i) shared_->workers.emplace_back([s = shared_.get()] { s->Work(); });
 }
 

@@ -165,9 +165,10 @@ struct FreedOn {
   }
 };
 
-// At the run's end each state is let go of on the calling thread with it bound, then freed on a
-// worker; a run that gives nothing to let go of frees its states on the calling thread.
-TEST(BulkCalcPipeline, TheStatesAreFreedOnTheWorkersOnceLetGoOfOnTheCallingThread) {
+// At the run's end each state is let go of on the calling thread with it bound, then freed by
+// one worker, the last to end; a run that gives nothing to let go of frees its states on the
+// calling thread.
+TEST(BulkCalcPipeline, TheStatesAreFreedByTheLastWorkerOnceLetGoOfOnTheCallingThread) {
   for (const int threads : {2, 8}) {
     for (const bool release : {true, false}) {
       SCOPED_TRACE(testing::Message() << threads << " threads, " << (release ? "released" : "not released"));
@@ -198,6 +199,7 @@ TEST(BulkCalcPipeline, TheStatesAreFreedOnTheWorkersOnceLetGoOfOnTheCallingThrea
         EXPECT_EQ(released.size(), FreedOn::threads.size());
         EXPECT_EQ(releasedUnbound, 0);
         EXPECT_EQ(onCaller, 0);
+        EXPECT_EQ(std::set<std::thread::id>(FreedOn::threads.begin(), FreedOn::threads.end()).size(), 1u);
       } else {
         EXPECT_EQ(onCaller, static_cast<std::ptrdiff_t>(FreedOn::threads.size()));
       }
