@@ -191,7 +191,7 @@ void BulkCalcPool::WaitFor(BulkCalcItem* item) {
 
 std::size_t BulkCalcReadAhead(int threads) {
   const auto workers = static_cast<std::size_t>(std::max(threads, 1));
-  return std::max(workers + 2, std::min<std::size_t>(8 * workers, 64));
+  return std::max(workers + 2, std::min<std::size_t>(4 * workers, 64));
 }
 
 std::vector<std::unique_ptr<CalcStateSet>> BuildCalcStates(BulkCalcPool& pool, std::size_t count,
