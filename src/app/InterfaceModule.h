@@ -4,12 +4,14 @@
 // libraries. The module's one exported function returns these entry points.
 
 struct InterfaceModule {
-  // Creates the widget application (the core application object has gone by then), installs
-  // the interface's user interface and makes the interface's registrations.
+  // Creates the widget application, installs the interface's user interface and makes the
+  // interface's registrations.
   void (*start)(int& argc, char** argv);
   // Creates and shows the main window, then starts the update check; false when the window
   // could not be created.
   bool (*createMainWindow)();
+  // Runs the widget application's event loop until the program is closed.
+  void (*run)();
   // Closes the main window, returns to the batch user interface and ends the widget
   // application.
   void (*stop)();

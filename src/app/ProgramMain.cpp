@@ -1,14 +1,12 @@
-// The program for batch and interactive use. A command line runs without a display (a core
-// application object only); the interface module is loaded and the widget application created
-// only when the interactive start-up follows.
+// The program for batch and interactive use. A command line runs without Qt; the interface
+// module is loaded and the widget application created only when the interactive start-up
+// follows.
 #include "app/ProgramMain.h"
 
 #include <dlfcn.h>
 
-#include <QCoreApplication>
 #include <clocale>
 #include <cstdlib>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,11 +48,6 @@ const InterfaceModule* LoadInterfaceModule(std::string& problem) {
 
 int RunProgram(int argc, char** argv) {
   theApp.SetArguments(std::vector<std::string>(argv, argv + argc));
-  // The interface's own profile data (window layout, recent files) lives under the maker's name.
-  QCoreApplication::setOrganizationName(QStringLiteral("VARN"));
-  QCoreApplication::setApplicationName(QStringLiteral("FENRIK"));
-
-  std::unique_ptr<QCoreApplication> app;
   const InterfaceModule* gui = nullptr;
   bool guiStarted = false;
   const auto startGui = [&]() -> bool {
@@ -62,7 +55,6 @@ int RunProgram(int argc, char** argv) {
     if (!DisplayAvailable() || !theApp.m_interactiveStartUpRefusal.empty()) return false;
     gui = LoadInterfaceModule(theApp.m_interactiveStartUpRefusal);
     if (!gui) return false;
-    app.reset();
     // The module's start sets the decimal point back after the widget application took the
     // user's locale.
     gui->start(argc, argv);
@@ -75,18 +67,18 @@ int RunProgram(int argc, char** argv) {
     ShowMessage("FENRIK cannot start: " + theApp.m_interactiveStartUpRefusal, "FENRIK");
     return kStartUpFailedExitCode;
   }
-  if (!guiStarted) app = std::make_unique<QCoreApplication>(argc, argv);
-  // Qt takes the user's locale for the C library as well; numbers in files, settings and SQL
-  // are always written and read with a decimal point.
+  // The user's locale, as the widget application takes it for the C library; numbers in files,
+  // settings and SQL are always written and read with a decimal point.
+  if (!guiStarted) std::setlocale(LC_ALL, "");
   std::setlocale(LC_NUMERIC, "C");
   theApp.m_beforeInteractiveStartUp = startGui;
   theApp.m_createMainWindow = [&]() -> bool { return gui && gui->createMainWindow(); };
 
-  if (theApp.InitInstance()) QCoreApplication::exec();
+  // The start-up goes on into the event loop only once the main window is open.
+  if (theApp.InitInstance() && guiStarted) gui->run();
   const int exitInstanceResult = theApp.ExitInstance();
   const int code = theApp.GetProcessExitCode(exitInstanceResult);
 
   if (guiStarted) gui->stop();
-  app.reset();
   return code;
 }

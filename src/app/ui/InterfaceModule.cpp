@@ -20,6 +20,9 @@ std::unique_ptr<QtUserInterface> ui;
 std::unique_ptr<CMainFrame> mainFrame;
 
 void Start(int& argc, char** argv) {
+  // The interface's own profile data (window layout, recent files) lives under the maker's name.
+  QCoreApplication::setOrganizationName(QStringLiteral("VARN"));
+  QCoreApplication::setApplicationName(QStringLiteral("FENRIK"));
   app = std::make_unique<QApplication>(argc, argv);
   std::setlocale(LC_NUMERIC, "C");
   ui = std::make_unique<QtUserInterface>();
@@ -34,6 +37,8 @@ bool CreateMainFrame() {
   return true;
 }
 
+void Run() { QApplication::exec(); }
+
 void Stop() {
   mainFrame.reset();
   InstallUserInterface(nullptr);
@@ -41,7 +46,7 @@ void Stop() {
   app.reset();
 }
 
-constexpr InterfaceModule kModule{&Start, &CreateMainFrame, &Stop};
+constexpr InterfaceModule kModule{&Start, &CreateMainFrame, &Run, &Stop};
 }  // namespace
 
 extern "C" const InterfaceModule* fenrik_interface_module() { return &kModule; }

@@ -77,7 +77,7 @@ class InterfaceModuleTest : public ::testing::Test {
 }  // namespace
 
 // With a display at hand too, a batch run (the calculations on a library, or no work at all)
-// loads the core library and none of the widget, graphics or window-system libraries.
+// loads the core library and none of Qt's, the widget, graphics or window-system libraries.
 TEST_F(InterfaceModuleTest, ABatchRunLoadsNoneOfTheInterfacesLibraries) {
   // A run without a display creates the default library, the one the batch runs then use.
   ASSERT_EQ(RunProgram(F7_PROGRAM, {}, root.path(), {}).exitCode, 3);
@@ -92,9 +92,8 @@ TEST_F(InterfaceModuleTest, ABatchRunLoadsNoneOfTheInterfacesLibraries) {
        (root.path() / "report.txt").string(), "-exit"},
   };
   const std::vector<std::string> interfaceLibraries = {
-      "libfenrik_interface", "libQt6Gui", "libQt6Widgets", "libQt6OpenGL", "libQt6PrintSupport", "libQt6Svg",
-      "libQt6DBus", "libQCustomPlot", "libX11", "libxcb", "libGL", "libOpenGL", "libEGL", "libfontconfig",
-      "libfreetype"};
+      "libfenrik_interface", "libQt6", "libicu", "libglib", "libQCustomPlot", "libX11",
+      "libxcb",              "libGL",  "libOpenGL", "libEGL", "libfontconfig", "libfreetype"};
   for (const auto& args : commandLines) {
     const fs::path folder = root.path() / ("run" + std::to_string(&args - commandLines.data()));
     fs::create_directories(folder);
