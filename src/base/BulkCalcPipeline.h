@@ -83,7 +83,7 @@ class BulkCalcPool {
   void WaitFor(BulkCalcItem* item);  // by one thread at a time
   // Lets the workers end once nothing is queued, without waiting for them (the pool's end does).
   void Stop();
-  // States for the workers to free as they end (given before Stop).
+  // States for the last worker to end to free (given before Stop).
   void Release(std::vector<std::unique_ptr<CalcStateSet>> states);
 
  private:
@@ -130,7 +130,7 @@ struct BulkCalcSteps {
   // does at the run's end can fall there.
   std::function<void()> finished;
   // With workers: on the calling thread with each of the run's states bound, at the run's end,
-  // before the workers free the states as they end (freeing them costs more than writing a few
+  // before the last worker to end frees the states (freeing them costs more than writing a few
   // records): lets go of what in the state belongs to the calling thread. Without it the states
   // are freed on the calling thread.
   std::function<void()> release;
