@@ -56,6 +56,9 @@ std::string GetLastErrorText();
 const char* GetBlanks(int n);
 std::string DoubleBackslashes(const std::string& text);
 std::string SanitizeQuotes(const std::string& text);
+// A name read from a file, fit to quote in a message of one line: control characters and bytes
+// that are not valid UTF-8 are left out.
+std::string PrintableName(const std::string& text);
 void InsertChar(std::string& text, int index, char c);
 void LfToCrLf(std::string& text);
 bool HasInvalidNameCharacter(const std::string& name);
