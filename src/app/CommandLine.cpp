@@ -357,6 +357,12 @@ bool CF5App::ParseF5CommandLine() {
     if (i == 1) {
       BeginCollectingMessages();
       LogAndCollectMessage(BannerLine());
+      // Settings that could not be read at start-up are named in the batch run's messages too,
+      // and make the run end with a warning.
+      for (const std::string& line : TakeUnreadableSettingLines()) {
+        CollectMessage(line);
+        RaiseExitCode(1);
+      }
     }
     // The value of a switch is the argument after it, unless that is missing or is itself a
     // switch: then the switch is refused (an error) and the next argument is read as a switch.
@@ -423,7 +429,10 @@ bool CF5App::ParseF5CommandLine() {
         // The named file becomes the settings store (and the file written at the end), and
         // every setting is read again from it.
         m_IniFile.Load(next);
+        // A setting of the file that cannot be read is named, and makes the run end with a warning.
+        const int before = GetCollectedMessagesLength();
         ReadSettings();
+        if (GetCollectedMessagesLength() > before) RaiseExitCode(1);
       } else {
         ShowMessage("\nInvalid INI file specified with -ini switch in command line.");
         st.iniInvalid = true;
