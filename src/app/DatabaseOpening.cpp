@@ -52,11 +52,12 @@ void CreateDefaultMainDatabase(const std::string& path) {
 struct DatabaseFileMissing {};
 
 // What keeps a library database file from being opened before it is tried, or empty: a
-// missing file, a folder, or something that is not a regular file (a device, a pipe).
+// folder, or something that is not a regular file (a device, a pipe). A missing file is left to
+// the open, which says it could not find it.
 std::string DatabaseFileProblem(const std::string& path) {
   std::error_code ec;
   const fs::file_status status = fs::status(path, ec);
-  if (!fs::exists(status)) return "it does not exist";
+  if (!fs::exists(status)) return std::string();
   if (fs::is_directory(status)) return "it is a folder, not a database file";
   if (!fs::is_regular_file(status)) return "it is not a regular file (a device, a pipe or a socket)";
   return std::string();

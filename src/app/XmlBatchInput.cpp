@@ -225,11 +225,6 @@ GlzSysDef ReadGlzSys(const pugi::xml_node& node) {
     return sys;
   }
   sys.name = Attr(node, "Name");
-  // A system without a name would be stored without one and name its output files ".csv".
-  if (sys.name.find_first_not_of(" \t\r\n") == std::string::npos) {
-    sys.error = "XML GlzSys (ID=" + std::to_string(sys.id) + ") has no Name: a glazing system needs one";
-    return sys;
-  }
   const std::string self = "GlzSys (ID=" + std::to_string(sys.id) + ")";
   AttributeReader read(node, self, sys.error);
   sys.height = read.Real("Height", "GlzSys", "Height");
@@ -878,6 +873,9 @@ bool XmlBatchRun::WriteCsv(const GlzSysDef& sys) {
 
 bool XmlBatchRun::Process(const GlzSysDef& sys, bool& ok) {
   if (!sys.error.empty()) throw RunError(sys.error);
+  // A system without a name would be stored without one and name its output files ".csv".
+  if (sys.name.find_first_not_of(" \t\r\n") == std::string::npos)
+    throw RunError("XML GlzSys (ID=" + std::to_string(sys.id) + ") has no Name: a glazing system needs one");
   if (!sys.chromogenicStateIndex.empty())
     thePreferences.ChromgenicStateIndex_OutputFile = ParseCommandLineNumber(sys.chromogenicStateIndex);
   if (!sys.bsdfOutputPath.empty()) {

@@ -135,7 +135,7 @@ TEST_F(BadInputProgramTest, BadCommandLinesAreRefusedOrWarnedByName) {
       {{"-db", "lib.mdb", "-log", "/proc/fenrik-run.log"}, 2,
        "The log file /proc/fenrik-run.log cannot be written (it cannot be opened for writing: ", true, false},
       // library databases that cannot be opened, named with the cause
-      {{"-db", "missing.mdb", "-calcGlz"}, 2, "/missing.mdb cannot be opened: it does not exist.", true},
+      {{"-db", "missing.mdb", "-calcGlz"}, 2, "Could not find file '" + (root.path() / "missing.mdb").string() + "'.", true},
       {{"-db", "folder", "-calcGlz"}, 2, "/folder cannot be opened: it is a folder, not a database file.", true},
       {{"-db", "zero.mdb", "-calcGlz"}, 2, "/zero.mdb cannot be opened: it is not a regular file (a device, a pipe or a socket).", true},
       {{"-db", "/dev/null", "-calcGlz"}, 2, "The database /dev/null cannot be opened: it is not a regular file", true},
