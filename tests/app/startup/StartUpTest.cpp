@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -185,6 +188,21 @@ TEST(CommandLineNumbers, ExportIdListsAndNumbers) {
   EXPECT_EQ(ParseCommandLineNumber("  12abc"), 12);
   EXPECT_EQ(ParseCommandLineNumber("abc"), 0);
   EXPECT_EQ(ParseCommandLineNumber("-3"), -3);
+  // a switch's number is a whole number in its range and nothing else
+  struct Number {
+    const char* text;
+    std::optional<std::int32_t> value;
+  };
+  const Number numbers[] = {
+      {"7", 7}, {" 7 ", 7}, {"+7", 7}, {"-2147483648", INT32_MIN}, {"2147483647", INT32_MAX}, {"007", 7},
+      {"abc", std::nullopt}, {"3.5", std::nullopt}, {"1e99", std::nullopt}, {"12abc", std::nullopt},
+      {"", std::nullopt}, {" ", std::nullopt}, {"+-3", std::nullopt}, {"--3", std::nullopt}, {"0x10", std::nullopt},
+      {"2147483648", std::nullopt}, {"-2147483649", std::nullopt}, {"99999999999999999999999", std::nullopt},
+      {"5 6", std::nullopt},
+  };
+  for (const Number& n : numbers) EXPECT_EQ(ReadWholeNumber(n.text, INT32_MIN, INT32_MAX), n.value) << n.text;
+  EXPECT_EQ(ReadWholeNumber("-1", 0, INT32_MAX), std::nullopt);
+  EXPECT_EQ(ReadWholeNumber("0", 0, INT32_MAX), 0);
   EXPECT_EQ(ReportTypeCode("energy plus idf", true), 4);
   EXPECT_EQ(ReportTypeCode("DOE-2", false), 0);
   EXPECT_EQ(ReportTypeCode("AERC Energy Plus BSDF IDF", true), 6);
