@@ -343,6 +343,7 @@ bool CF5App::ParseF5CommandLine() {
   if (argc > 1) AddInfoToDefaultLog("ParseF5CommandLine starts.");
 
   bool reportFailure = false;
+  bool collecting = false;
   for (std::size_t i = 1; i < argc && st.result && !reportFailure; ++i) {
     const std::string& arg = args[i];
     const bool isSwitch = !arg.empty() && (arg[0] == '-' || arg[0] == '/');
@@ -354,7 +355,9 @@ bool CF5App::ParseF5CommandLine() {
       return true;
     }
     m_bBatchRunning = true;
-    if (i == 1) {
+    // The messages are collected from the first switch on, also after plain arguments.
+    if (!collecting) {
+      collecting = true;
       BeginCollectingMessages();
       LogAndCollectMessage(BannerLine());
       // Settings that could not be read at start-up are named in the batch run's messages too,

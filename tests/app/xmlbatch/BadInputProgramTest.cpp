@@ -114,6 +114,7 @@ TEST_F(BadInputProgramTest, BadCommandLinesAreRefusedOrWarnedByName) {
       {{"-db", "lib.mdb", longSwitch}, 1, "Unknown switch \"-xyyyy", true},
       {{"-db", "lib.mdb", longSwitch}, 1, "... (100002 characters)\" was skipped.", true},
       {{"-db", "lib.mdb", "-DBExportIDs", "5"}, 1, "Unknown switch \"-DBExportIDs\" was skipped.", true},
+      {{"stray", "-db", "lib.mdb", "-frobnicate"}, 1, "Unknown switch \"-frobnicate\" was skipped.", true},
       {{"-db", "lib.mdb", "/frobnicate"}, 1, "Unknown switch \"/frobnicate\" was skipped.", true},
       {{"-db", "lib.mdb", "-"}, 1, "Unknown switch \"-\" was skipped.", true},
       {{"-db", "lib.mdb", "-calcGlzz"}, 1, "Unknown switch \"-calcGlzz\" was skipped.", true},
