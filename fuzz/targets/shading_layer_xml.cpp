@@ -34,9 +34,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (float s : description.SideWallLengths)
       if (!length(s)) __builtin_trap();
     // One warning at most of each kind (permeability missing, permeabilities and makers differ).
+    // Names quoted in them are of one line, so each warning is one line of the text.
+    if (description.WarningCount > 3) __builtin_trap();
     int lines = description.WarningText.empty() ? 0 : 1;
     for (char c : description.WarningText) lines += c == '\n';
-    if (lines > 3) __builtin_trap();
+    if (lines != description.WarningCount) __builtin_trap();
     // The description and the device information take the device from the same material.
     if (description.DeviceType >= 0) {
       std::string text, basis, detail;

@@ -1,6 +1,12 @@
 // The command line: each switch acts at once, in the order given. Switches begin with '-' or
 // '/' and are matched without regard to case; a switch's arguments are the arguments after it.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
@@ -55,7 +61,57 @@ constexpr const char* kSwitchNames[] = {
     "DBExportXML",     "windowReport",    "glzReport",         "exit",
 };
 
+// An argument as a message quotes it: on one line, and at most 80 characters of it.
+std::string Quoted(const std::string& text) {
+  std::string shown = PrintableName(text);
+  if (shown.size() > 80) {
+    std::size_t cut = 80;
+    while (cut > 0 && (static_cast<unsigned char>(shown[cut]) & 0xC0) == 0x80) --cut;
+    shown = shown.substr(0, cut) + "... (" + std::to_string(text.size()) + " characters)";
+  }
+  return "\"" + shown + "\"";
+}
+
+// Why a log file cannot be written, or empty when it can. A missing folder is made, as the log
+// writer makes it; a file that was not there before is not left behind.
+std::string LogPathProblem(const std::string& path) {
+  std::error_code ec;
+  const fs::path file(path);
+  const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+  if (!fs::is_directory(folder, ec)) {
+    if (fs::exists(folder, ec)) return folder.string() + " is not a folder";
+    fs::create_directories(folder, ec);
+    if (!fs::is_directory(folder, ec))
+      return "its folder " + folder.string() + " does not exist and cannot be made" +
+             (ec ? ": " + ec.message() : std::string());
+  }
+  if (fs::is_directory(file, ec)) return "it is a folder";
+  const bool there = fs::exists(file, ec);
+  errno = 0;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return std::string("it cannot be opened for writing: ") + std::strerror(errno);
+  ::close(fd);
+  if (!there) fs::remove(file, ec);
+  return std::string();
+}
+
 }  // namespace
+
+std::optional<std::int32_t> ReadWholeNumber(const std::string& text, std::int64_t lowest, std::int64_t highest) {
+  std::size_t begin = 0, end = text.size();
+  while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) ++begin;
+  while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
+  if (begin < end && text[begin] == '+') {
+    ++begin;
+    if (begin < end && text[begin] == '-') return std::nullopt;
+  }
+  std::int64_t value = 0;
+  const char* first = text.data() + begin;
+  const char* last = text.data() + end;
+  const auto [ptr, ec] = std::from_chars(first, last, value);
+  if (first == last || ec != std::errc() || ptr != last || value < lowest || value > highest) return std::nullopt;
+  return static_cast<std::int32_t>(value);
+}
 
 void RaiseExitCode(int code) {
   if (theApp.m_nExitCode < code) theApp.m_nExitCode = code;
@@ -184,6 +240,7 @@ void CF5App::RunCalculationLoop(bool windows, const CommandLineState& st) {
   rs.m_bKeepRows = false;
   const std::string keys = std::string("Select ID, ChromicsIndex from ") + (windows ? "window" : "GlzSys") + " where ID > 0";
   int calculated = 0;
+  bool anyRecord = false, failed = false;
   // The standards file is looked at once for the run, not for every average of every record.
   const orvanta::StandardsFileRun standards;
   const auto pause = [&] {
@@ -206,6 +263,7 @@ void CF5App::RunCalculationLoop(bool windows, const CommandLineState& st) {
       ids.push_back(id);
     }
     rs.Close();
+    anyRecord = !ids.empty();
     // With several threads the systems' results files are appended apart from the calling
     // thread, in the same order; every group commit waits for them.
     std::optional<FileAppendQueue> appends;
@@ -253,9 +311,22 @@ void CF5App::RunCalculationLoop(bool windows, const CommandLineState& st) {
   } catch (const fenrik::dao::DaoException& e) {
     LogAndCollectMessage(std::string("Database error while calculating: ") + e.what());
     RaiseExitCode(2);
+    failed = true;
   }
   if (rs.IsOpen()) rs.Close();
-  if (calculated == 0) RaiseExitCode(1);
+  if (calculated == 0) {
+    // A run that calculates nothing says why.
+    const char* what = windows ? "window" : "glazing system";
+    if (st.idStop < st.idStart)
+      LogAndCollectMessage("The switch -" + std::string(windows ? "calcWin" : "calcGlz") + " calculated no " + what +
+                           ": -idStop " + std::to_string(st.idStop) + " is below -idStart " +
+                           std::to_string(st.idStart) + ".");
+    else if (!anyRecord && !failed)
+      LogAndCollectMessage("The switch -" + std::string(windows ? "calcWin" : "calcGlz") + " found no " + what +
+                           " with an ID from " + std::to_string(st.idStart) + " to " + std::to_string(st.idStop) +
+                           "; nothing was calculated.");
+    RaiseExitCode(1);
+  }
 }
 
 bool CF5App::ParseF5CommandLine() {
@@ -272,6 +343,7 @@ bool CF5App::ParseF5CommandLine() {
   if (argc > 1) AddInfoToDefaultLog("ParseF5CommandLine starts.");
 
   bool reportFailure = false;
+  bool collecting = false;
   for (std::size_t i = 1; i < argc && st.result && !reportFailure; ++i) {
     const std::string& arg = args[i];
     const bool isSwitch = !arg.empty() && (arg[0] == '-' || arg[0] == '/');
@@ -283,9 +355,17 @@ bool CF5App::ParseF5CommandLine() {
       return true;
     }
     m_bBatchRunning = true;
-    if (i == 1) {
+    // The messages are collected from the first switch on, also after plain arguments.
+    if (!collecting) {
+      collecting = true;
       BeginCollectingMessages();
       LogAndCollectMessage(BannerLine());
+      // Settings that could not be read at start-up are named in the batch run's messages too,
+      // and make the run end with a warning.
+      for (const std::string& line : TakeUnreadableSettingLines()) {
+        CollectMessage(line);
+        RaiseExitCode(1);
+      }
     }
     // The value of a switch is the argument after it, unless that is missing or is itself a
     // switch: then the switch is refused (an error) and the next argument is read as a switch.
@@ -304,6 +384,23 @@ bool CF5App::ParseF5CommandLine() {
       return false;
     };
 
+    // A number switch's value must be a whole number in its range; any other value ends the
+    // run there (an error), so that nothing is done with a value that was not meant.
+    const auto takeNumber = [&](auto& target, std::int64_t lowest, std::int64_t highest) {
+      if (!takeValue()) return;
+      if (const std::optional<std::int32_t> value = ReadWholeNumber(next, lowest, highest)) {
+        target = *value;
+        return;
+      }
+      LogAndCollectMessage("The switch -" + name + " needs a whole number from " + std::to_string(lowest) + " to " +
+                           std::to_string(highest) + ", but its value is " + Quoted(next) +
+                           "; the run ends here and nothing after it was done.");
+      RaiseExitCode(2);
+      m_bSwitchRefused = true;
+      st.result = false;
+    };
+    constexpr std::int64_t kLongMin = INT32_MIN, kLongMax = INT32_MAX;
+
     if (Is(name, "verbose")) {
       theVerboseExport = true;
     } else if (Is(name, "clearlog")) {
@@ -321,6 +418,11 @@ bool CF5App::ParseF5CommandLine() {
         st.logPath = fs::absolute(next, ec).string();
         if (ec) st.logPath = next;
         SetLogPathOverride(st.logPath);
+        if (const std::string problem = LogPathProblem(st.logPath); !problem.empty()) {
+          LogAndCollectMessage("The log file " + st.logPath + " cannot be written (" + problem +
+                               "); the run's messages go to standard error only.");
+          RaiseExitCode(2);
+        }
       }
     } else if (Is(name, "ini")) {
       std::error_code ec;
@@ -330,7 +432,10 @@ bool CF5App::ParseF5CommandLine() {
         // The named file becomes the settings store (and the file written at the end), and
         // every setting is read again from it.
         m_IniFile.Load(next);
+        // A setting of the file that cannot be read is named, and makes the run end with a warning.
+        const int before = GetCollectedMessagesLength();
         ReadSettings();
+        if (GetCollectedMessagesLength() > before) RaiseExitCode(1);
       } else {
         ShowMessage("\nInvalid INI file specified with -ini switch in command line.");
         st.iniInvalid = true;
@@ -354,15 +459,15 @@ bool CF5App::ParseF5CommandLine() {
       // Its result is not used: ProcessXML records its own failures in the exit code.
       if (takeValue()) ProcessXML(next);
     } else if (Is(name, "idStart")) {
-      if (takeValue()) st.idStart = ParseCommandLineNumber(next);
+      takeNumber(st.idStart, kLongMin, kLongMax);
     } else if (Is(name, "idStop")) {
-      if (takeValue()) st.idStop = ParseCommandLineNumber(next);
+      takeNumber(st.idStop, kLongMin, kLongMax);
     } else if (Is(name, "delay")) {
-      if (takeValue()) st.delayMs = ParseCommandLineNumber(next);
+      takeNumber(st.delayMs, 0, kLongMax);
     } else if (Is(name, "ang")) {
       st.angular = true;
     } else if (Is(name, "ChromogenicStateIndex")) {
-      if (takeValue()) thePreferences.ChromgenicStateIndex_OutputFile = ParseCommandLineNumber(next);
+      takeNumber(thePreferences.ChromgenicStateIndex_OutputFile, kLongMin, kLongMax);
     } else if (Is(name, "calcWin") || Is(name, "calcGlz")) {
       if (!st.iniInvalid) RunCalculationLoop(Is(name, "calcWin"), st);
     } else if (Is(name, "DBExportTable")) {
@@ -372,9 +477,9 @@ bool CF5App::ParseF5CommandLine() {
         AddInfoToDefaultLog(st.exportTable);
       }
     } else if (Is(name, "DBExportIDStart")) {
-      if (takeValue()) st.exportIdStart = ParseCommandLineNumber(next);
+      takeNumber(st.exportIdStart, kLongMin, kLongMax);
     } else if (Is(name, "DBExportIDStop")) {
-      if (takeValue()) st.exportIdStop = ParseCommandLineNumber(next);
+      takeNumber(st.exportIdStop, kLongMin, kLongMax);
     } else if (Is(name, "DBExportIDList")) {
       if (takeValue()) st.exportIds = ParseExportIdList(next);
     } else if (Is(name, "DBExportListRecords") || Is(name, "DBNoExportListRecords")) {
@@ -436,13 +541,23 @@ bool CF5App::ParseF5CommandLine() {
         break;
       }
       i += 7;
+      const std::optional<std::int32_t> first = ReadWholeNumber(args[i - 4], kLongMin, kLongMax);
+      const std::optional<std::int32_t> last = ReadWholeNumber(args[i - 2], kLongMin, kLongMax);
+      if (!first || !last) {
+        LogAndCollectMessage("The switch -" + args[!first ? i - 5 : i - 3].substr(1) + " needs a whole number from " +
+                             std::to_string(kLongMin) + " to " + std::to_string(kLongMax) + ", but its value is " +
+                             Quoted(args[!first ? i - 4 : i - 2]) + "; the run ends here and nothing after it was done.");
+        RaiseExitCode(2);
+        m_bSwitchRefused = true;
+        st.result = false;
+        break;
+      }
       if (!m_F5Database.IsOpen()) {
         LogAndCollectMessage("The switch -" + name +
                              " needs a library database opened by an earlier -db switch; no report was written.");
         RaiseExitCode(2);
       } else {
-        const int reported = RunReportRange(window, code, ParseCommandLineNumber(args[i - 4]),
-                                            ParseCommandLineNumber(args[i - 2]), output, false, false);
+        const int reported = RunReportRange(window, code, *first, *last, output, false, false);
         if (reported < 0) {
           RaiseExitCode(2);
         } else if (reported == 0) {
@@ -456,8 +571,11 @@ bool CF5App::ParseF5CommandLine() {
       m_bExitSwitchReached = true;
       st.result = false;
       break;
+    } else {
+      // An unknown switch is skipped, but named, and makes the run end with a warning.
+      LogAndCollectMessage("Unknown switch " + Quoted(arg) + " was skipped.");
+      RaiseExitCode(1);
     }
-    // any other switch is skipped
   }
 
   if (!reportFailure) WriteCollectedMessages(st.logPath.empty() ? runLogPath : st.logPath, true);

@@ -1,6 +1,7 @@
 #pragma once
 // Pieces of the command-line run that other parts and the tests use.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,9 @@ std::string FindLogSwitchPath(const std::vector<std::string>& args);
 // A number as the C library's decimal conversion reads it: blanks, a sign, digits up to the
 // first other character; 0 when there are none. Saturates at the 32-bit limits.
 std::int32_t ParseCommandLineNumber(const std::string& text);
+// A switch value that is a whole decimal number from lowest to highest and nothing else (blanks
+// around it allowed); none otherwise ("abc", "3.5", "1e99", "12abc", a number out of range).
+std::optional<std::int32_t> ReadWholeNumber(const std::string& text, std::int64_t lowest, std::int64_t highest);
 // The export ID list: numbers separated by blanks and commas; zeros dropped; at most 50.
 std::vector<std::int32_t> ParseExportIdList(const std::string& text);
 // Whether the calculated rows of glazing system id carry the failure bit: the base row, or with

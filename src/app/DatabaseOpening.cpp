@@ -49,6 +49,20 @@ void CreateDefaultMainDatabase(const std::string& path) {
   }
 }
 
+struct DatabaseFileMissing {};
+
+// What keeps a library database file from being opened before it is tried, or empty: a
+// folder, or something that is not a regular file (a device, a pipe). A missing file is left to
+// the open, which says it could not find it.
+std::string DatabaseFileProblem(const std::string& path) {
+  std::error_code ec;
+  const fs::file_status status = fs::status(path, ec);
+  if (!fs::exists(status)) return std::string();
+  if (fs::is_directory(status)) return "it is a folder, not a database file";
+  if (!fs::is_regular_file(status)) return "it is not a regular file (a device, a pipe or a socket)";
+  return std::string();
+}
+
 }  // namespace
 
 bool CF5App::DBOpen(int kind, CF5Database& db, std::string& path, const std::string& settingsKey,
@@ -88,6 +102,12 @@ bool CF5App::DBOpen(int kind, CF5Database& db, std::string& path, const std::str
   bool result = false;
   for (;;) {
     try {
+      if (const std::string problem = DatabaseFileProblem(path); !problem.empty()) {
+        const std::string text = "The database " + path + " cannot be opened: " + problem + ".";
+        AddInfoToDefaultLog(text);
+        ShowMessageText(text);
+        throw DatabaseFileMissing();
+      }
       db.Open(kind, path, false, readOnly, connect);
       result = true;
       break;
@@ -100,6 +120,8 @@ bool CF5App::DBOpen(int kind, CF5Database& db, std::string& path, const std::str
           "\n";
       AddInfoToDefaultLog(text);
       ShowMessageText(text);
+    } catch (const DatabaseFileMissing&) {
+      // said above
     } catch (const std::exception&) {
       // The version check refused the database (it has said why), or the file could not be
       // prepared.

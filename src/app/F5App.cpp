@@ -242,9 +242,9 @@ bool CF5App::InitInstance() {
       std::fwrite(collected.data(), 1, collected.size(), stderr);
       std::fflush(stderr);
     }
-    // The exit switch and a failed db switch end the batch run with its own exit code; other
+    // The exit switch, a failed db switch and a refused switch value end the batch run with its own exit code; other
     // failures (a report switch) mean start-up could not finish.
-    m_outcome = m_bExitSwitchReached || m_bDatabaseSwitchFailed ? StartUpOutcome::BatchFinished
+    m_outcome = m_bExitSwitchReached || m_bDatabaseSwitchFailed || m_bSwitchRefused ? StartUpOutcome::BatchFinished
                                                                 : StartUpOutcome::Failed;
     return false;
   }

@@ -166,6 +166,9 @@ class CF5App : public CVRNApp {
   bool m_bExitSwitchReached = false;
   // The db switch failed: the batch run ended with its own exit code (2).
   bool m_bDatabaseSwitchFailed = false;
+  // A switch was refused (a value that is not a number in range): the batch run ended with
+  // its own exit code (2).
+  bool m_bSwitchRefused = false;
   bool& m_bBatchRunning = RunningProgram().m_bBatchRunning;
   StartUpOutcome m_outcome = StartUpOutcome::NotStarted;
 

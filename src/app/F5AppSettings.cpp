@@ -42,17 +42,18 @@ class SettingsReader {
   // The log is on only once CreateLogFile has been read, so the faults are logged together
   // after the reading.
   void LogFaults() const {
-    for (const std::string& line : m_faults) AddInfoToDefaultLog(line);
+    for (const auto& [key, text, def] : m_faults) ReportUnreadableSetting(key, text, def);
   }
 
  private:
   void Fault(const char* key, const std::string& def) {
-    m_faults.push_back(std::string("The setting ") + key + " in section " + kSettingsSection +
-                       " holds \"" + m_store.GetString(kSettingsSection, key, "") +
-                       "\", which cannot be read; its default " + def + " is used.");
+    m_faults.push_back({key, m_store.GetString(kSettingsSection, key, ""), def});
   }
+  struct Unread {
+    std::string key, text, def;
+  };
   IniFile& m_store;
-  std::vector<std::string> m_faults;
+  std::vector<Unread> m_faults;
 };
 
 struct ConvectionKeys {

@@ -18,6 +18,7 @@
 #include <set>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 
 #include "app/CommandLine.h"
 #include "app/F5App.h"
@@ -36,6 +37,7 @@
 #include "glzsys/writeback/BsdfOutputPath.h"
 #include "libraries/GapRS.h"
 #include "libraries/GlassRS.h"
+#include "platform/archive/TextCodec.h"
 #include "platform/dao/DaoException.h"
 #include "platform/paths/Paths.h"
 #include "reports/IdfExport.h"
@@ -153,6 +155,57 @@ std::vector<pugi::xml_node> Children(const pugi::xml_node& parent, const char* n
 int LineOf(const std::string& text, std::ptrdiff_t offset) {
   const auto end = text.begin() + std::clamp<std::ptrdiff_t>(offset, 0, static_cast<std::ptrdiff_t>(text.size()));
   return 1 + static_cast<int>(std::count(text.begin(), end, '\n'));
+}
+
+// The encoding a file's XML declaration names, in lower case; empty when it names none.
+std::string DeclaredEncoding(const std::string& text) {
+  std::size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  if (text.compare(start, 5, "<?xml") != 0) return std::string();
+  const std::size_t end = text.find("?>", start);
+  const std::string declaration = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+  const std::size_t key = declaration.find("encoding");
+  if (key == std::string::npos) return std::string();
+  const std::size_t open = declaration.find_first_of("\"'", key);
+  if (open == std::string::npos) return std::string();
+  const std::size_t close = declaration.find(declaration[open], open + 1);
+  std::string name = declaration.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name;
+}
+
+// Text that is not valid in the encoding its file declares is refused, with its line: UTF-8
+// (the encoding of a file that declares none) must be well-formed; ISO-8859-1 is read by the
+// parser and Windows-1252 converted first. Files of 16 or 32-bit units are left to the parser,
+// which tells them by their first bytes.
+bool DecodableText(std::string& text, pugi::xml_encoding& encoding, std::string& error) {
+  const auto starts = [&](const char* bytes, std::size_t n) { return text.compare(0, n, bytes, n) == 0; };
+  if (starts("\xFE\xFF", 2) || starts("\xFF\xFE", 2) || starts("\0\0", 2) || starts("<\0", 2) || starts("\0<", 2))
+    return true;
+  const std::string declared = DeclaredEncoding(text);
+  if (declared == "iso-8859-1" || declared == "latin1" || declared == "iso_8859-1" || declared == "latin-1") {
+    encoding = pugi::encoding_latin1;
+    return true;
+  }
+  if (declared == "windows-1252" || declared == "cp1252") {
+    text = fenrik::text::Windows1252ToUtf8(text);
+    encoding = pugi::encoding_utf8;
+    return true;
+  }
+  if (!declared.empty() && declared != "utf-8" && declared != "utf8" && declared != "us-ascii" && declared != "ascii") {
+    error = "line 1: the encoding \"" + PrintableName(declared) +
+            "\" is not one this program reads (UTF-8, ISO-8859-1 or Windows-1252)";
+    return false;
+  }
+  const std::size_t bad = InvalidUtf8Offset(text);
+  if (bad != std::string::npos) {
+    error = "line " + std::to_string(LineOf(text, static_cast<std::ptrdiff_t>(bad))) +
+            ": the text is not valid UTF-8, the encoding the file " +
+            (declared.empty() ? std::string("uses, as it declares none") : std::string("declares")) +
+            " (save it as UTF-8, or declare the encoding it is written in)";
+    return false;
+  }
+  encoding = pugi::encoding_utf8;
+  return true;
 }
 
 GlzSysDef ReadGlzSys(const pugi::xml_node& node) {
@@ -325,12 +378,35 @@ int BasisFromText(const std::string& text) {
   return 0;
 }
 
-bool ParseBatchInput(const std::string& text, BatchInput& out, std::string& error) {
+bool ParseBatchInput(const std::string& original, BatchInput& out, std::string& error) {
   out = BatchInput();
+  std::string text = original;
+  pugi::xml_encoding encoding = pugi::encoding_auto;
+  if (!DecodableText(text, encoding, error)) return false;
   pugi::xml_document doc;
-  const pugi::xml_parse_result parsed = doc.load_buffer(text.data(), text.size());
+  const pugi::xml_parse_result parsed = doc.load_buffer(text.data(), text.size(), pugi::parse_default, encoding);
   if (!parsed) {
     error = "line " + std::to_string(LineOf(text, parsed.offset)) + ": " + parsed.description();
+    return false;
+  }
+  // A document has one root element and no text outside it: a second root would be ignored
+  // without a word. The parser drops text outside the root unless it reads a fragment.
+  pugi::xml_document whole;
+  whole.load_buffer(text.data(), text.size(), pugi::parse_default | pugi::parse_fragment, encoding);
+  int roots = 0;
+  for (const pugi::xml_node& node : whole.children()) {
+    const std::size_t printed = std::string_view(node.value()).find_first_not_of(" \t\r\n");
+    if (node.type() == pugi::node_pcdata && printed != std::string_view::npos) {
+      const std::ptrdiff_t at = node.offset_debug() < 0 ? -1 : node.offset_debug() + static_cast<std::ptrdiff_t>(printed);
+      error = (at >= 0 ? "line " + std::to_string(LineOf(text, at)) + ": " : std::string()) +
+              "text outside the root element F6XMLInput";
+      return false;
+    }
+    if (node.type() != pugi::node_element || ++roots < 2) continue;
+    const std::ptrdiff_t at = node.offset_debug();
+    error = (at >= 0 ? "line " + std::to_string(LineOf(text, at)) + ": " : std::string()) +
+            "a second root element <" + PrintableName(node.name()) +
+            "> follows the first; a batch file has one root element, F6XMLInput";
     return false;
   }
   const pugi::xml_node root = doc.child("F6XMLInput");
@@ -797,6 +873,9 @@ bool XmlBatchRun::WriteCsv(const GlzSysDef& sys) {
 
 bool XmlBatchRun::Process(const GlzSysDef& sys, bool& ok) {
   if (!sys.error.empty()) throw RunError(sys.error);
+  // A system without a name would be stored without one and name its output files ".csv".
+  if (sys.name.find_first_not_of(" \t\r\n") == std::string::npos)
+    throw RunError("XML GlzSys (ID=" + std::to_string(sys.id) + ") has no Name: a glazing system needs one");
   if (!sys.chromogenicStateIndex.empty())
     thePreferences.ChromgenicStateIndex_OutputFile = ParseCommandLineNumber(sys.chromogenicStateIndex);
   if (!sys.bsdfOutputPath.empty()) {
@@ -853,8 +932,12 @@ int ProcessXML(const std::string& path) {
     return -1;
   }
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) {
-    LogAndCollectMessage(path + " doesn't exit");
+  const std::filesystem::file_status status = std::filesystem::status(path, ec);
+  if (!std::filesystem::is_regular_file(status)) {
+    // The file and what is wrong with it.
+    LogAndCollectMessage(!std::filesystem::exists(status)      ? path + " doesn't exist"
+                         : std::filesystem::is_directory(status) ? path + " is a folder, not a batch file"
+                                                                 : path + " is not a regular file (a device, a pipe or a socket)");
     RaiseExitCode(2);
     return -1;
   }

@@ -47,6 +47,14 @@ void LogAndCollectMessage(const std::string& text) {
   theCollectedMessages += "\r\n\r\n";
 }
 
+void CollectMessage(const std::string& text) {
+  ++tMessages;
+  const std::string copy = LfToCrLfCopy(text);
+  std::lock_guard lock(CollectMutex());
+  theCollectedMessages += copy;
+  theCollectedMessages += "\r\n\r\n";
+}
+
 bool ShowMessage(const std::string& text, const char* title, bool offerDontShowAgain) {
   ++tMessages;
   if (DeferredMessages* deferred = BoundDeferredMessages()) {

@@ -50,6 +50,8 @@ std::uint64_t MessagesOfThisThread();
 void BeginCollectingMessages();
 bool IsCollectingMessages();
 void LogAndCollectMessage(const std::string& text);
+// Collects a message that the log has had already (a line logged before collecting began).
+void CollectMessage(const std::string& text);
 void ClearCollectedMessages();
 int GetCollectedMessagesLength();
 std::string GetCollectedMessages();

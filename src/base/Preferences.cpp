@@ -1,10 +1,15 @@
 #include "base/Preferences.h"
 
 #include <algorithm>
+#include <utility>
 #include <cctype>
 #include <exception>
+#include <mutex>
+#include <set>
 
 #include "base/IniFile.h"
+#include "base/LogFile.h"
+#include "base/MessageRoutines.h"
 #include "base/RunningProgram.h"
 
 namespace {
@@ -39,10 +44,50 @@ bool CPreferences::IsDeveloperMode(IniFile& store) const {
   return matches(word);
 }
 
+namespace {
+std::mutex& UnreadableMutex() {
+  static std::mutex m;
+  return m;
+}
+std::set<std::string>& ReportedSettings() {
+  static std::set<std::string> keys;
+  return keys;
+}
+std::vector<std::string>& WaitingSettingLines() {
+  static std::vector<std::string> lines;
+  return lines;
+}
+std::string StoredText(const std::string& key) {
+  try {
+    return RunningProgram().m_IniFile.GetString(kSettingsSection, key, "");
+  } catch (const std::exception&) {
+    return std::string();
+  }
+}
+}  // namespace
+
+void ReportUnreadableSetting(const std::string& key, const std::string& text, const std::string& defaultText) {
+  const std::string line = "The setting " + key + " in section " + kSettingsSection + " holds \"" + text +
+                           "\", which cannot be read; its default " + defaultText + " is used.";
+  {
+    std::lock_guard lock(UnreadableMutex());
+    if (!ReportedSettings().insert(Lower(key)).second) return;
+    if (!IsCollectingMessages()) WaitingSettingLines().push_back(line);
+  }
+  if (IsCollectingMessages()) LogAndCollectMessage(line);
+  else AddInfoToDefaultLog(line);
+}
+
+std::vector<std::string> TakeUnreadableSettingLines() {
+  std::lock_guard lock(UnreadableMutex());
+  return std::exchange(WaitingSettingLines(), {});
+}
+
 int SettingInt(const std::string& key, int defaultValue) {
   try {
     return RunningProgram().m_IniFile.GetInt(kSettingsSection, key, defaultValue);
   } catch (const std::exception&) {
+    ReportUnreadableSetting(key, StoredText(key), std::to_string(defaultValue));
     return defaultValue;
   }
 }
@@ -51,6 +96,7 @@ float SettingFloat(const std::string& key, float defaultValue) {
   try {
     return RunningProgram().m_IniFile.GetFloat(kSettingsSection, key, defaultValue);
   } catch (const std::exception&) {
+    ReportUnreadableSetting(key, StoredText(key), IniFile::FormatFixed6(defaultValue));
     return defaultValue;
   }
 }

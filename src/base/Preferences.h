@@ -4,6 +4,7 @@
 // settings store at start-up and CF5App::ExitInstance writes it back.
 #include <array>
 #include <string>
+#include <vector>
 
 class IniFile;
 
@@ -126,3 +127,10 @@ inline constexpr const char* kSettingsSection = "FENRIK7";
 // value that cannot be read gives the default.
 int SettingInt(const std::string& key, int defaultValue);
 float SettingFloat(const std::string& key, float defaultValue);
+
+// A setting whose text cannot be read is named once for the run, with the default used: a
+// collected message (the batch run's log and standard error) while messages are collected,
+// otherwise a line of the log that waits in TakeUnreadableSettingLines for a batch run that
+// starts collecting later.
+void ReportUnreadableSetting(const std::string& key, const std::string& text, const std::string& defaultText);
+std::vector<std::string> TakeUnreadableSettingLines();

@@ -155,6 +155,54 @@ std::string SanitizeQuotes(const std::string& text) {
   return out;
 }
 
+namespace {
+// The length of the well-formed UTF-8 sequence at text[i], or 0 when none starts there (no
+// overlong forms, no surrogates, nothing above U+10FFFF).
+std::size_t Utf8SequenceAt(const std::string& text, std::size_t i) {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned char c = byte(i);
+  if (c < 0x80) return 1;
+  std::size_t n = 0;
+  unsigned char lo = 0x80, hi = 0xBF;
+  if (c >= 0xC2 && c <= 0xDF) n = 2;
+  else if (c == 0xE0) n = 3, lo = 0xA0;
+  else if (c >= 0xE1 && c <= 0xEC) n = 3;
+  else if (c == 0xED) n = 3, hi = 0x9F;
+  else if (c >= 0xEE && c <= 0xEF) n = 3;
+  else if (c == 0xF0) n = 4, lo = 0x90;
+  else if (c >= 0xF1 && c <= 0xF3) n = 4;
+  else if (c == 0xF4) n = 4, hi = 0x8F;
+  if (n == 0 || i + n > text.size() || byte(i + 1) < lo || byte(i + 1) > hi) return 0;
+  for (std::size_t k = 2; k < n; ++k)
+    if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) return 0;
+  return n;
+}
+}  // namespace
+
+std::size_t InvalidUtf8Offset(const std::string& text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t n = Utf8SequenceAt(text, i);
+    if (n == 0) return i;
+    i += n;
+  }
+  return std::string::npos;
+}
+
+std::string PrintableName(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t n = Utf8SequenceAt(text, i);
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    // C0 and C1 control characters (U+0080..U+009F) are left out as well.
+    const bool control = n == 1 ? (c < 0x20 || c == 0x7F)
+                                : (n == 2 && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) <= 0x9F);
+    if (n != 0 && !control) out.append(text, i, n);
+    i += n == 0 ? 1 : n;
+  }
+  return out;
+}
+
 void InsertChar(std::string& text, int index, char c) {
   const std::size_t at = std::clamp<std::size_t>(index < 0 ? 0 : static_cast<std::size_t>(index), 0, text.size());
   text.insert(text.begin() + static_cast<std::ptrdiff_t>(at), c);

@@ -56,6 +56,12 @@ std::string GetLastErrorText();
 const char* GetBlanks(int n);
 std::string DoubleBackslashes(const std::string& text);
 std::string SanitizeQuotes(const std::string& text);
+// A name read from a file, fit to quote in a message of one line: control characters and bytes
+// that are not valid UTF-8 are left out.
+std::string PrintableName(const std::string& text);
+// The offset of the first byte of text that does not begin a well-formed UTF-8 sequence, or
+// std::string::npos when the whole text is valid UTF-8.
+std::size_t InvalidUtf8Offset(const std::string& text);
 void InsertChar(std::string& text, int index, char c);
 void LfToCrLf(std::string& text);
 bool HasInvalidNameCharacter(const std::string& name);

@@ -109,9 +109,12 @@ void CF5Database::Open(int kind, const std::string& name, bool exclusive, bool r
         haveVersion = true;
       }
       versionSet.Close();
-    } catch (const fenrik::dao::DaoException&) {
+    } catch (const fenrik::dao::DaoException& e) {
       versionSet.Close();
       Close();
+      // A database of some other program: it was opened, but it is no library.
+      ShowMessage("The database " + name + " is not a library database: its DBInfo table cannot be read (" +
+                  e.Description() + "); it was not opened and was not changed.");
       throw CF5DatabaseTrouble();
     }
   }

@@ -26,6 +26,7 @@ struct CellularShadeDescription {
   std::vector<float> SideWallLengths;  // mm, in document order
   std::string ErrorText;
   std::string WarningText;  // lines joined by "\n"
+  int WarningCount = 0;      // the lines of WarningText
   // In document order. A single material repeated to fill a cell is one shared object that
   // occurs more than once; a copy of the description shares its materials, which are not
   // changed after reading (DeepCopy gives separate ones).

@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "base/MessageRoutines.h"
+#include "base/Utilities.h"
 
 namespace fenrik::shading {
 
@@ -468,12 +469,13 @@ int ReadDescription(const pugi::xml_node& layer, float recordPermeability, Cellu
                          std::to_string(permeabilities) + of);
     if (makers > 0)
       warnings.push_back("Shades with differing material manufacturers are not supported.  The first "
-                         "manufacturer (" + first.Manufacturer + ") is used; " + std::to_string(makers) + of);
+                         "manufacturer (" + PrintableName(first.Manufacturer) + ") is used; " + std::to_string(makers) + of);
   }
   for (const std::string& w : warnings) {
     if (!out.WarningText.empty()) out.WarningText += "\n";
     out.WarningText += w;
   }
+  out.WarningCount = static_cast<int>(warnings.size());
   return 0;
 }
 

@@ -1,6 +1,8 @@
 // Material info of shading-layer BSDF files, the BSDF path of a layer, and the openness of woven
 // shades and perforated screens.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <unistd.h>
 
 #include <cmath>
@@ -323,6 +325,11 @@ TEST(CellularShadeDescription, Warnings) {
        differ + "0.010000) is used; 1 of the 3 materials differ from it.\n" + maker +
            "Acme) is used; 1 of the 3 materials differ from it.",
        {0.01f, 0.01f, 0.02f}},
+      // a name is quoted on one line, without control characters or bytes that are not UTF-8
+      {"a maker with a line break and bytes not UTF-8",
+       {{"1", cell + Wall("a", "0.01", "Ma\nk\xFF\x01" "er \xC3\xA9")}, {"2", Wall("b")}, {"3", Wall("c")}},
+       maker + "Maker \xC3\xA9) is used; 2 of the 3 materials differ from it.",
+       {0.01f, 0.01f, 0.01f}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -330,6 +337,7 @@ TEST(CellularShadeDescription, Warnings) {
     CellularShadeDescription d;
     ASSERT_EQ(ReadCellularShadeDescription(file, 0.25f, d), 0) << d.ErrorText;
     EXPECT_EQ(d.WarningText, c.warnings);
+    EXPECT_EQ(d.WarningCount, c.warnings.empty() ? 0 : 1 + std::count(c.warnings.begin(), c.warnings.end(), '\n'));
     ASSERT_EQ(d.Materials.size(), c.permeabilities.size());
     for (std::size_t i = 0; i < c.permeabilities.size(); ++i)
       EXPECT_FLOAT_EQ(d.Materials[i]->Permeability, c.permeabilities[i]) << i;

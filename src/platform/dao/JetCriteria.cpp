@@ -1,5 +1,6 @@
 #include "platform/dao/JetCriteria.h"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cstdint>
@@ -145,7 +146,7 @@ int TruthOf(const DaoVariant& v) { return v.IsNull() ? -1 : (v.AsBool() ? 1 : 0)
 class Parser {
 public:
     Parser(std::vector<JetToken> t, std::vector<Node>& nodes, const std::function<int(const std::string&)>& resolve)
-        : t_(std::move(t)), nodes_(nodes), resolve_(resolve) {}
+        : t_(std::move(t)), nodes_(nodes), heights_(nodes.size(), 1), resolve_(resolve) {}
 
     int ParseAll() {
         const int r = Or();
@@ -162,7 +163,17 @@ private:
         if (pos_ < t_.size() && t_[pos_].IsOp(o)) { ++pos_; return true; }
         return false;
     }
-    int Add(Node n) { nodes_.push_back(std::move(n)); return static_cast<int>(nodes_.size() - 1); }
+    // Every node counts its levels: a chain of binary operators (1&1&1...) is parsed in a loop
+    // but evaluated by recursion through its left-deep tree, so its height is held to the same
+    // limit as nesting by parentheses.
+    int Add(Node n) {
+        int height = 1;
+        for (int k : n.kids) height = std::max(height, heights_[static_cast<size_t>(k)] + 1);
+        if (height > kMaxNesting) Bad("nested too deeply (more than " + std::to_string(kMaxNesting) + " operator levels)");
+        nodes_.push_back(std::move(n));
+        heights_.push_back(height);
+        return static_cast<int>(nodes_.size() - 1);
+    }
     int Binary(Node::Kind k, const std::string& op, int a, int b) {
         Node n; n.kind = k; n.op = op; n.kids = {a, b}; return Add(std::move(n));
     }
@@ -313,6 +324,7 @@ private:
     size_t pos_ = 0;
     int depth_ = 0;
     std::vector<Node>& nodes_;
+    std::vector<int> heights_;  // per node of nodes_ added by this parser
     const std::function<int(const std::string&)>& resolve_;
 };
 

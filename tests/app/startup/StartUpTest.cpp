@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -185,6 +188,21 @@ TEST(CommandLineNumbers, ExportIdListsAndNumbers) {
   EXPECT_EQ(ParseCommandLineNumber("  12abc"), 12);
   EXPECT_EQ(ParseCommandLineNumber("abc"), 0);
   EXPECT_EQ(ParseCommandLineNumber("-3"), -3);
+  // a switch's number is a whole number in its range and nothing else
+  struct Number {
+    const char* text;
+    std::optional<std::int32_t> value;
+  };
+  const Number numbers[] = {
+      {"7", 7}, {" 7 ", 7}, {"+7", 7}, {"-2147483648", INT32_MIN}, {"2147483647", INT32_MAX}, {"007", 7},
+      {"abc", std::nullopt}, {"3.5", std::nullopt}, {"1e99", std::nullopt}, {"12abc", std::nullopt},
+      {"", std::nullopt}, {" ", std::nullopt}, {"+-3", std::nullopt}, {"--3", std::nullopt}, {"0x10", std::nullopt},
+      {"2147483648", std::nullopt}, {"-2147483649", std::nullopt}, {"99999999999999999999999", std::nullopt},
+      {"5 6", std::nullopt},
+  };
+  for (const Number& n : numbers) EXPECT_EQ(ReadWholeNumber(n.text, INT32_MIN, INT32_MAX), n.value) << n.text;
+  EXPECT_EQ(ReadWholeNumber("-1", 0, INT32_MAX), std::nullopt);
+  EXPECT_EQ(ReadWholeNumber("0", 0, INT32_MAX), 0);
   EXPECT_EQ(ReportTypeCode("energy plus idf", true), 4);
   EXPECT_EQ(ReportTypeCode("DOE-2", false), 0);
   EXPECT_EQ(ReportTypeCode("AERC Energy Plus BSDF IDF", true), 6);
@@ -225,7 +243,11 @@ TEST_F(CommandLineTest, IgnoreEndsTheRunAtOnceWithTrue) {
 
 TEST_F(CommandLineTest, UnknownSwitchesAndPlainArgumentsAreSkipped) {
   EXPECT_TRUE(Run({"stray", "-nosuchswitch", "value"}));
-  EXPECT_EQ(theApp.m_nExitCode, 0);
+  // the unknown switch is named and makes the run end with a warning; plain arguments are skipped
+  EXPECT_EQ(theApp.m_nExitCode, 1);
+  EXPECT_NE(GetCollectedMessages().find("Unknown switch \"-nosuchswitch\" was skipped."), std::string::npos)
+      << GetCollectedMessages();
+  EXPECT_EQ(GetCollectedMessages().find("stray"), std::string::npos) << GetCollectedMessages();
 }
 
 TEST_F(CommandLineTest, LogSwitchCollectsIntoItsFileAndClearlogStartsIt) {
@@ -289,7 +311,12 @@ TEST_F(CommandLineTest, WorkSwitchesAfterADatabaseNameWhatIsMissing) {
   // (a warning), and the export writes a file without records.
   EXPECT_EQ(theApp.m_nExitCode, 1);
   const std::string collected = GetCollectedMessages();
-  EXPECT_EQ(collected.find("-calc"), std::string::npos) << collected;
+  EXPECT_NE(collected.find("The switch -calcWin found no window with an ID from 1 to 2147483647; nothing was calculated."),
+            std::string::npos)
+      << collected;
+  EXPECT_NE(collected.find("The switch -calcGlz found no glazing system with an ID from 1 to 2147483647"),
+            std::string::npos)
+      << collected;
   EXPECT_EQ(collected.find("database"), std::string::npos) << collected;  // the database was open
   std::ifstream in(out);
   const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -327,10 +354,15 @@ TEST_F(CommandLineTest, ASwitchInPlaceOfAValueIsRefusedAndStillActs) {
   }
   EXPECT_TRUE(theVerboseExport);  // -verbose after -idStart acted as a switch
   theVerboseExport = false;
-  // A value that only looks like a switch is a value.
+  // A value that only looks like a switch is a value: a number, or refused as the switch's value.
   theApp.m_nExitCode = 0;
-  EXPECT_FALSE(Run({"-idStart", "-5", "-delay", "/0", "-exit"}));
+  EXPECT_FALSE(Run({"-idStart", "-5", "-exit"}));
   EXPECT_EQ(theApp.m_nExitCode, 0) << GetCollectedMessages();
+  EXPECT_FALSE(Run({"-idStart", "-5", "-delay", "/0", "-exit"}));
+  EXPECT_EQ(theApp.m_nExitCode, 2) << GetCollectedMessages();
+  EXPECT_NE(GetCollectedMessages().find("The switch -delay needs a whole number from 0 to 2147483647, but its value is \"/0\""),
+            std::string::npos)
+      << GetCollectedMessages();
 }
 
 TEST_F(CommandLineTest, TheLogFileHoldsTheMessagesOfARunThatEndsBeforeItsSwitch) {

@@ -367,7 +367,7 @@ TEST_F(XmlBatchInputTest, EveryRefusalSaysWhyEndsTheRunAndCountsAsAnError) {
   };
   const std::string path = (root.path() / "batch.xml").string();
   const Case cases[] = {
-      {"file missing", "", path + " doesn't exit"},
+      {"file missing", "", path + " doesn't exist"},
       {"not XML", "<F6XMLInput><GlazingSystems>", "Failed to open file " + path + ": line 1: "},
       {"other root", "<F7XMLInput/>", "Failed to open file " + path + ": its root element is not F6XMLInput"},
       {"no ID", Input("<GlzSys Name=\"x\" NumberOfLayers=\"1\"/>"), "GlzSys Id is missed\n"},
@@ -480,7 +480,7 @@ TEST_F(XmlBatchInputTest, MissingRecordsAreStoredButNotCalculatedAndNameMismatch
   // Names that differ from the library only warn; the system goes on to its calculation.
   theApp.m_nExitCode = 0;
   Process(Input(GlzSys(2, {{101, "clear 3mm"}, {102, "Low-e 4mm"}}, "", {2}) +
-                "<GlzSys ID=\"3\" NumberOfLayers=\"2\" Height=\"1000\" Width=\"1000\" Tilt=\"90\" "
+                "<GlzSys ID=\"3\" Name=\"System 3\" NumberOfLayers=\"2\" Height=\"1000\" Width=\"1000\" Tilt=\"90\" "
                 "EnvironmentalConditions=\"1\"><GlassLayer Layer=\"0\" Id=\"101\" Name=\"Clear 3mm\"/>"
                 "<GapLayer Layer=\"0\" Id=\"2\" Name=\"argon\" Thickness=\"12\"/>"
                 "<GlassLayer Layer=\"1\" Id=\"102\" Name=\"Low-e 4mm\"/></GlzSys>"));

@@ -152,7 +152,7 @@ TEST_F(XmlBatchProgramTest, RefusedFilesEndWithCode2AndLeaveTheLibraryAsItWas) {
       {"malformed", "<?xml version=\"1.0\"?>\n<F6XMLInput>\n  <GlazingSystems>\n    <GlzSys ID=\"1\">\n"
                     "  </GlazingSystems>\n</F6XMLInput>\n",
        true, "Failed to open file batch.xml: line 5: "},
-      {"missing", "", true, "batch.xml doesn't exit"},
+      {"missing", "", true, "batch.xml doesn't exist"},
       {"no database", Input(GlzSys(1, {{101, "Clear 3mm"}})), false,
        "The switch -xml needs a library database opened by an earlier -db switch"},
       // Numbers the file does not hold as numbers: nothing stored, nothing calculated.

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "base/IniFile.h"
 #include "base/MessageRoutines.h"
+#include "base/Preferences.h"
+#include "base/RunningProgram.h"
 #include "base/ScriptedUserInterface.h"
 #include "../../app/startup/TestFolders.h"
 
@@ -140,4 +143,27 @@ TEST(BatchUserInterface, NeverBlocksAndAnswersAsClosed) {
   EXPECT_FALSE(GetUserInterface().ChooseOpenFile(FileDialogOptions{}).has_value());
   EXPECT_EQ(ShowTimedMessageBox("run?", false, 10), 2);
   EXPECT_EQ(ShowTimedMessageBox("run?", true, 10), 1);
+}
+
+// A setting read at its use that cannot be read gives its default and is named once, with the
+// default, however often it is read: in the collected messages of a batch run.
+TEST_F(MessageRoutinesTest, AnUnreadableSettingIsNamedOnceWithItsDefault) {
+  IniFile& store = RunningProgram().m_IniFile;
+  store.SetString(kSettingsSection, "HoneycombLvxScatRayCount", "abc");
+  store.SetString(kSettingsSection, "CIDELTADEWPOINT", "warm");
+  BeginCollectingMessages();
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(SettingInt("HoneycombLvxScatRayCount", 1000), 1000);
+    EXPECT_FLOAT_EQ(SettingFloat("CIDELTADEWPOINT", 0.3f), 0.3f);
+  }
+  EXPECT_EQ(GetCollectedMessages(),
+            "The setting HoneycombLvxScatRayCount in section FENRIK7 holds \"abc\", which cannot be read; its default "
+            "1000 is used.\r\n\r\n"
+            "The setting CIDELTADEWPOINT in section FENRIK7 holds \"warm\", which cannot be read; its default 0.300000 "
+            "is used.\r\n\r\n");
+  // a readable value is used as it is, without a word
+  const int before = GetCollectedMessagesLength();
+  store.SetString(kSettingsSection, "HoneycombLvxScatRayCount", "2000");
+  EXPECT_EQ(SettingInt("HoneycombLvxScatRayCount", 1000), 2000);
+  EXPECT_EQ(GetCollectedMessagesLength(), before);
 }

@@ -57,6 +57,35 @@ TEST(Utilities, MatchWildcard) {
   for (const Case& c : cases) EXPECT_EQ(MatchWildcard(c.text, c.pattern), c.match) << c.text << " ~ " << c.pattern;
 }
 
+// Names read from files are quoted on one line: control characters and bytes that are not
+// UTF-8 are left out, well-formed characters kept.
+TEST(Utilities, PrintableNamesAndInvalidUtf8) {
+  struct Case {
+    std::string text;
+    std::string printable;
+    std::size_t invalidAt;
+  };
+  const std::size_t none = std::string::npos;
+  const Case cases[] = {
+      {"Acme", "Acme", none},
+      {"Ma\nker\r\t\x7F", "Maker", none},
+      {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", none},
+      {"Syst\xE8me", "Systme", 4},              // an ISO-8859-1 byte
+      {"a\xFF\xFE" "b", "ab", 1},
+      {"\xC0\xAF", "", 0},                      // an overlong '/'
+      {"\xED\xA0\x80x", "x", 0},               // a surrogate
+      {"\xF4\x90\x80\x80", "", 0},             // above U+10FFFF
+      {"ab\xE2\x82", "ab", 2},                  // cut short
+      {"\xC2\x85next", "next", none},           // a C1 control character, valid UTF-8
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(PrintableName(c.text), c.printable);
+    EXPECT_EQ(InvalidUtf8Offset(c.text), c.invalidAt);
+    EXPECT_EQ(InvalidUtf8Offset(PrintableName(c.text)), none);
+  }
+}
+
 TEST(Utilities, NamesAndPrefixes) {
   EXPECT_EQ(MakeSafeName("a:b"), "a-b");
   EXPECT_EQ(MakeSafeName("#1 glass"), "01 glass");

@@ -196,6 +196,19 @@ TEST(JetCriteriaArithmetic, OverflowIsADoubleOrAnError) {
     // nesting beyond any real criteria is refused, not a stack overflow
     EXPECT_THROW(JetCriteria(std::string(100000, '(') + "1" + std::string(100000, ')'), noFields), DaoException);
     EXPECT_THROW(JetCriteria(std::string(100000, '-') + "1 = 1", noFields), DaoException);
+    // so is a chain of binary operators, whose tree is as deep as its terms are many
+    std::string chain = "1";
+    for (int i = 1; i < 5000; ++i) chain += "&1";
+    EXPECT_THROW(JetCriteria(chain, noFields), DaoException);
+    std::string ors = "1=0";
+    for (int i = 1; i < 5000; ++i) ors += " OR 1=0";
+    EXPECT_THROW(JetCriteria(ors, noFields), DaoException);
+    // a chain of real length is still read and evaluated: 100 ones concatenated, 150 added
+    std::string ones = "1", sum = "1";
+    for (int i = 1; i < 100; ++i) ones += "&1";
+    for (int i = 1; i < 150; ++i) sum += "+1";
+    JetCriteria concatenated(ones + " = '" + std::string(100, '1') + "' AND " + sum + " = 150", noFields);
+    EXPECT_TRUE(concatenated.Matches({}));
     // many stars take linear time
     JetCriteria stars("'" + std::string(5000, 'a') + "' LIKE '" + std::string(60, '*') + std::string(30, 'a') + "b'", noFields);
     EXPECT_FALSE(stars.Matches({}));
