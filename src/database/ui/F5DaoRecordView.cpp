@@ -224,7 +224,17 @@ std::int32_t CF5DaoRecordView::AskNewRecordID(bool* overwrite) {
 void CF5DaoRecordView::RestoreCurrentRecord() {
   OnGetRecordset();
   if (m_pSet && m_pSet->m_lCurrentID >= 0) {
-    m_pSet->FindID(m_pSet->m_lCurrentID);
+    const std::int32_t wanted = m_pSet->m_lCurrentID;
+    if (!m_pSet->FindID(wanted)) {
+      // A record made since the view's rows were read (the list's New or Copy, an import): the
+      // rows are read again, so that the view shows the record chosen and not the one before.
+      m_bRecreateRecordset = true;
+      OnGetRecordset();
+      if (m_pSet) {
+        m_pSet->m_lCurrentID = wanted;
+        m_pSet->FindID(wanted);
+      }
+    }
     UpdateData(false);
   }
   if (m_pSet) m_pSet->m_lCurrentID = -1;

@@ -607,3 +607,32 @@ TEST(AboutBox, TheBuildDateIsShownInTheLocalesDateFormat) {
 }
 
 }  // namespace
+
+// The detailed view opens the record the list has selected after the list's own New and Copy,
+// whichever record the view showed before, in every library.
+TEST_F(EditorWorkflowTest, TheDetailedViewOpensTheRecordTheListMadeWithNewOrCopy) {
+  auto frame = Start();
+  for (int type : {kLibGlass, kLibGap, kLibFrame, kLibDivider, kLibEnvCond, kLibShadingLayer, kLibShadeMaterial,
+                   kLibGlzSys, kLibWindow}) {
+    for (const char* command : {"new", "copy"}) {
+      SCOPED_TRACE(std::to_string(type) + " " + command);
+      frame->LibraryAction(type)->trigger();
+      frame->OnDetailedView();
+      auto* view = dynamic_cast<CF5DaoRecordView*>(frame->ActiveView());
+      if (!view) continue;  // a library this program's lists show without an editor
+      const std::int32_t before = ShownID(view);
+      frame->OnListView();
+      CLibraryList* list = frame->ActiveListView();
+      ASSERT_NE(list, nullptr);
+      if (std::string(command) == "copy") SelectRow(*list, before);
+      AcceptNewId();
+      if (std::string(command) == "new") list->OnNewRecord();
+      else list->OnCopyRecords();
+      const std::int32_t made = list->Grid()->GetCurrentID();
+      ASSERT_NE(made, before);
+      list->OnDetailedView();
+      ASSERT_EQ(frame->ActiveView(), view);
+      EXPECT_EQ(ShownID(view), made) << "the list highlights " << made << ", the view showed " << before;
+    }
+  }
+}
