@@ -509,7 +509,7 @@ void CWindowEdit::RegisterFormats() {
   SetDialogFormat(this, kWidth, 0, kLengthQuantity, 1);
   SetDialogFormat(this, kHeight, 0, kLengthQuantity, 1);
   SetDialogFormat(this, kArea, 3, kAreaQuantity, 0);
-  SetDialogFormat(this, kTilt, 0, 0, 0);
+  SetDialogFormat(this, kTilt, 0, 0, 10);  // 0 to 180 degrees
   SetUnitLabel(Control(1086), kLengthQuantity);
   SetUnitLabel(Control(1087), kLengthQuantity);
   SetUnitLabel(Control(1088), kAreaQuantity);

@@ -1559,3 +1559,24 @@ TEST_F(WindowEditTest, UnitLabelsFollowTheUnitSystemWithTheNumbers) {
   }
   theUnitSystem = 1;
 }
+
+// A tilt outside 0 to 180 degrees is refused at the field, naming it and the range, and nothing is
+// stored; the tilt typed back is taken.
+TEST_F(WindowEditTest, ATiltOutsideItsRangeIsRefusedAtTheField) {
+  AddWindow(1, kOneLite, 1200, 1500, {kDoubleW});
+  Open(1);
+  const double tilt = Number("SELECT Tilt FROM Window WHERE ID = 1 AND ChromicsIndex = 0");
+  auto* edit = static_cast<QLineEdit*>(editor->Control(1003));
+  for (const char* refused : {"200", "-1", "180.5"}) {
+    SCOPED_TRACE(refused);
+    ui.calls.clear();
+    TypeAndLeave(edit, QString::fromUtf8(refused));
+    ASSERT_FALSE(ui.CallsOf("MessageBox").empty());
+    const std::string message = ui.CallsOf("MessageBox").back().text;
+    EXPECT_NE(message.find("Tilt"), std::string::npos) << message;
+    EXPECT_NE(message.find("180"), std::string::npos) << message;
+    TypeAndLeave(edit, QStringLiteral("90"));
+    static_cast<QPushButton*>(editor->Control(1162))->click();
+    EXPECT_EQ(Number("SELECT Tilt FROM Window WHERE ID = 1 AND ChromicsIndex = 0"), tilt);
+  }
+}
