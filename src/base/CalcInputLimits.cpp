@@ -61,9 +61,8 @@ constexpr CalcInputLimit kLimits[] = {
     {"Gap", "Pressure", 0, 1e8, false},
     {"GapMixtures", "Percentage", 0, 1, false},
     // Environmental conditions.
-    // Temperatures in degrees C: nothing is colder than absolute zero.
-    {"Conditions", "T", -273.15, 800, true},
-    {"Conditions", "Trad", -273.15, 800, true},
+    {"Conditions", "T", -800, 800, false},
+    {"Conditions", "Trad", -800, 800, false},
     {"Conditions", "AirSpeed", 0, 1000, false},
     {"Conditions", "RadiationFlux", 0, 1e5, false},
     {"Conditions", "Erad", 0, 1, false},
