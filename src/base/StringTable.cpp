@@ -33,6 +33,7 @@ std::map<std::uint32_t, std::string>& Table() {
       {164, "Please enter a number between 0 and 1"},
       {165, "Please enter a number between 0 and 100"},
       {166, "The temperature you entered is too high"},
+      {300, "Please enter a temperature above absolute zero (-273.15 C, -459.67 F)"},
       {167, "Please enter a tilt between 0 and 90"},
       {261, "Please enter a tilt between -90 and 90"},
       {264, "Please enter a tilt between 0 and 180"},

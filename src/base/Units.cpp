@@ -103,7 +103,8 @@ unsigned RangeCheckMessageId(double x, int check) {
     case 1: return x < 0 ? 162 : 0;
     case 2: return x <= 0 ? 163 : 0;
     case 3: return (x < 0 || x > 1) ? 164 : 0;
-    case 5: return (x < -800 || x > 800) ? 166 : 0;
+    // Temperatures in degrees C: above absolute zero, and not above 800.
+    case 5: return x <= -273.15 ? 300 : x > 800 ? 166 : 0;
     // Tilt fields accept 0 to 180 degrees; the message names that range.
     case 10: return (x < 0 || x > 180) ? 264 : 0;
     case 11: return (x < 0 || x > 1) ? 165 : 0;

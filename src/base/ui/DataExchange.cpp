@@ -1,5 +1,6 @@
 #include "base/ui/DataExchange.h"
 
+#include <QAbstractButton>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -274,4 +275,38 @@ void DDX_TextString(CDataExchange* pDX, int controlId, std::string& value) {
   QLineEdit* edit = pDX->PrepareEditCtrl(controlId);
   if (pDX->m_bSaveAndValidate) value = edit->text().toStdString();
   else edit->setText(QString::fromStdString(value));
+}
+
+namespace {
+constexpr const char* kUnitQuantity = "fenrikUnitQuantity";
+constexpr const char* kUnitPrefix = "fenrikUnitPrefix";
+constexpr const char* kUnitSuffix = "fenrikUnitSuffix";
+
+void ShowUnitLabel(QWidget* label) {
+  const QString text = label->property(kUnitPrefix).toString() +
+                       QString::fromUtf8(GetUnitLabel(label->property(kUnitQuantity).toInt())) +
+                       label->property(kUnitSuffix).toString();
+  if (auto* l = qobject_cast<QLabel*>(label)) l->setText(text);
+  else if (auto* b = qobject_cast<QAbstractButton*>(label)) b->setText(text);
+}
+}  // namespace
+
+void SetUnitLabel(QWidget* label, int quantity, const QString& prefix, const QString& suffix) {
+  if (!label) return;
+  if (quantity < 0) {  // no unit: an empty label, left alone by the refresh
+    label->setProperty(kUnitQuantity, QVariant());
+    if (auto* l = qobject_cast<QLabel*>(label)) l->clear();
+    return;
+  }
+  label->setProperty(kUnitQuantity, quantity);
+  label->setProperty(kUnitPrefix, prefix);
+  label->setProperty(kUnitSuffix, suffix);
+  ShowUnitLabel(label);
+}
+
+void RefreshUnitLabels(QWidget* root) {
+  if (!root) return;
+  if (root->property(kUnitQuantity).isValid()) ShowUnitLabel(root);
+  for (QWidget* w : root->findChildren<QWidget*>())
+    if (w->property(kUnitQuantity).isValid()) ShowUnitLabel(w);
 }

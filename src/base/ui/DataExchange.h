@@ -30,8 +30,18 @@ class CDataExchange {
 
 // One exchange of the dialog's fields through exchange(CDataExchange*); false when a field was
 // refused (its message shown and the focus put in it).
+// A label that shows the unit of a quantity (Units.h codes): it takes the label of the unit system
+// of the moment now and again whenever RefreshUnitLabels runs over a widget that holds it, as
+// every exchange of values into a dialog does. prefix and suffix go around the unit ("(", ")");
+// a negative quantity empties the label.
+void SetUnitLabel(QWidget* label, int quantity, const QString& prefix = QString(), const QString& suffix = QString());
+// The labels that SetUnitLabel marked in root and its children, in the current unit system.
+void RefreshUnitLabels(QWidget* root);
+
 template <typename Exchange>
 bool ExchangeDialogData(QWidget* dialog, bool saveAndValidate, Exchange&& exchange) {
+  // Values shown in the unit system of the moment carry its labels.
+  if (!saveAndValidate) RefreshUnitLabels(dialog);
   CDataExchange dx(dialog, saveAndValidate);
   try {
     exchange(&dx);

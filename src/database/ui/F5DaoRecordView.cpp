@@ -8,6 +8,7 @@
 #include "base/DialogFormat.h"
 #include "base/MessageRoutines.h"
 #include "base/Units.h"
+#include "base/UserInterface.h"
 #include "base/Utilities.h"
 #include "base/ui/DataExchange.h"
 #include "database/F5DaoRecordset.h"
@@ -127,6 +128,9 @@ bool CF5DaoRecordView::SaveChanges(unsigned nIDMove, bool ask, int nChildren, fe
   if (changed && !UpdateData(true)) {
     m_bValidationFailed = true;
     if (!DiscardRefusedChanges(ask, nChildren, children, onDiscard)) return false;
+  } else if (changed && !NameGiven()) {
+    m_bValidationFailed = true;
+    if (!DiscardRefusedChanges(ask, nChildren, children, onDiscard)) return false;
   }
   // The rows go to the database; one it refuses (a value longer than its field, a full disk)
   // stops the save as a refused value does, with the database's reason.
@@ -193,6 +197,17 @@ bool CF5DaoRecordView::DiscardRefusedChanges(bool ask, int nChildren, fenrik::da
   return true;
 }
 
+bool CF5DaoRecordView::NameGiven() {
+  // The lists show each record by its name: a record of a table with names keeps one.
+  auto* edit = qobject_cast<QLineEdit*>(FindControl(1001));
+  if (!edit || !edit->isEnabled() || !m_pSet || !m_pSet->IsOpen() || m_pSet->GetFieldIndex("Name") < 0) return true;
+  if (!edit->text().trimmed().isEmpty()) return true;
+  GetUserInterface().MessageBox(FieldMessage(edit, "Please enter a name: the lists show the record by it."), nullptr,
+                                false);
+  edit->setFocus();
+  return false;
+}
+
 void CF5DaoRecordView::SetInitialFocus() {
   if (QWidget* w = FindControl(1001)) w->setFocus();
 }
@@ -224,7 +239,17 @@ std::int32_t CF5DaoRecordView::AskNewRecordID(bool* overwrite) {
 void CF5DaoRecordView::RestoreCurrentRecord() {
   OnGetRecordset();
   if (m_pSet && m_pSet->m_lCurrentID >= 0) {
-    m_pSet->FindID(m_pSet->m_lCurrentID);
+    const std::int32_t wanted = m_pSet->m_lCurrentID;
+    if (!m_pSet->FindID(wanted)) {
+      // A record made since the view's rows were read (the list's New or Copy, an import): the
+      // rows are read again, so that the view shows the record chosen and not the one before.
+      m_bRecreateRecordset = true;
+      OnGetRecordset();
+      if (m_pSet) {
+        m_pSet->m_lCurrentID = wanted;
+        m_pSet->FindID(wanted);
+      }
+    }
     UpdateData(false);
   }
   if (m_pSet) m_pSet->m_lCurrentID = -1;

@@ -43,6 +43,8 @@ class CF5DaoRecordView : public QWidget {
   virtual bool SaveChanges(unsigned nIDMove, bool ask, int nChildren, fenrik::dao::DaoRecordset** children,
                            const std::function<void()>& onSave, const std::function<void()>& onDiscard);
   virtual void SetInitialFocus();
+  // False, with the field named, when the record's name (control 1001) is left blank.
+  bool NameGiven();
   virtual void DeleteRecordsets();
   virtual void OnAfterMove();
   // Copies the record srcID (-1: the table's default record) to newID; returns the ID the copy

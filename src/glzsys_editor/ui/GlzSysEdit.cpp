@@ -578,7 +578,7 @@ void CGlzSysEdit::UpdateUnitLabels() {
   SetDialogFormat(this, kHeight, 2, 6, 1);
   SetDialogFormat(this, kWidth, 2, 6, 1);
   for (int id : {kHeightUnit, kWidthUnit, kThicknessUnit})
-    static_cast<QLabel*>(m_controls.at(id))->setText(QString::fromUtf8(GetUnitLabel(6)));
+    SetUnitLabel(m_controls.at(id), 6);
 }
 
 void CGlzSysEdit::FillEnvCondCombo() {

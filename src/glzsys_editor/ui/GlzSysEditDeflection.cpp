@@ -122,11 +122,11 @@ void CGlzSysEdit::UpdateDeflectionControls() {
     CDeflectionInputTypeRS types(m_set->m_pDatabase);
     m_inputTypeCombo->Fill(&types, true);
   }
-  static_cast<QLabel*>(Control(kTempUnit))->setText(QString::fromUtf8(GetUnitLabel(1)));
+  SetUnitLabel(Control(kTempUnit), 1);
   const QString pressureUnit = theUnitSystem == 1 ? QStringLiteral("Pa") : QString::fromUtf8(GetUnitLabel(28));
   static_cast<QLabel*>(Control(kPressureUnit))->setText(pressureUnit);
   static_cast<QLabel*>(Control(kAtmosphericUnit))->setText(pressureUnit);
-  static_cast<QLabel*>(Control(kWidthUnit))->setText(QString::fromUtf8(GetUnitLabel(6)));
+  SetUnitLabel(Control(kWidthUnit), 6);
   {
     const QSignalBlocker block(m_gapCombo);
     m_gapCombo->clear();

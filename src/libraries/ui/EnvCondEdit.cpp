@@ -510,7 +510,7 @@ void CEnvCondEdit::SetUnitsAndFormats() {
   for (const RowField& f : kRowFields) SetDialogFormat(this, f.id, f.decimals, f.quantity, f.check);
   for (int i = 0; i < 8; ++i) SetDialogFormat(this, kCoefficientEdits + i, 3, 0, 0);
   const std::pair<int, int> units[] = {{kSolarUnit, 9}, {kTUnit, 1}, {kTradUnit, 1}, {kSpeedUnit, 4}, {kHcUnit, 3}, {kHrUnit, 3}};
-  for (auto [id, q] : units) static_cast<QLabel*>(m_controls[id])->setText(QString::fromUtf8(GetUnitLabel(q)));
+  for (auto [id, q] : units) SetUnitLabel(m_controls[id], q);
 }
 
 void CEnvCondEdit::Show(int id, bool shown) {

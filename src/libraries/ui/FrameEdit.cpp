@@ -419,9 +419,9 @@ bool CFrameEdit::IsSaveRecordEnabled() {
 
 void CFrameEdit::SetUnitsAndFormats() {
   for (int id : {1109, 1100, 1108})
-    if (auto* l = qobject_cast<QLabel*>(FindControl(id))) l->setText(QString::fromUtf8(GetUnitLabel(3)));
+    SetUnitLabel(qobject_cast<QLabel*>(FindControl(id)), 3);
   for (int id : {1099, 1086, 1087})
-    if (auto* l = qobject_cast<QLabel*>(FindControl(id))) l->setText(QString::fromUtf8(GetUnitLabel(6)));
+    SetUnitLabel(qobject_cast<QLabel*>(FindControl(id)), 6);
   for (const NumericFormat& f : kFormats)
     SetDialogFormat(this, f.id, theUnitSystem == 1 ? f.decimalsSI : f.decimalsIP, f.quantity, f.check);
 }

@@ -494,14 +494,14 @@ void CGapEdit::SetPillarID(std::optional<std::int32_t> id) {
 
 void CGapEdit::UpdateUnitTexts() {
   for (const Coefficient& c : kCoefficients) {
-    SetText(c.unitLabel, QString::fromUtf8(GetUnitLabel(c.quantity)));
+    SetUnitLabel(m_controls[c.unitLabel], c.quantity);
     SetDialogFormat(this, c.id, 8, c.quantity, 0);
   }
-  SetText(1095, QString::fromUtf8(GetUnitLabel(12)));
-  SetText(1168, QString::fromUtf8(GetUnitLabel(16)));
-  SetText(1098, QString::fromUtf8(GetUnitLabel(25)));
-  SetText(1100, QString::fromUtf8(GetUnitLabel(10)));
-  SetText(1104, QString::fromUtf8(GetUnitLabel(24)));
+  SetUnitLabel(m_controls[1095], 12);
+  SetUnitLabel(m_controls[1168], 16);
+  SetUnitLabel(m_controls[1098], 25);
+  SetUnitLabel(m_controls[1100], 10);
+  SetUnitLabel(m_controls[1104], 24);
   SetText(kPressureUnit, QString::fromStdString(MakePressureUnitHandler(false)->GetLabel()));
   SetDialogFormat(this, kMolWeight, 3, 0, 2);
   SetDialogFormat(this, kShr, 3, 0, 21);

@@ -83,8 +83,8 @@ void CGapPillarEditDlg::showEvent(QShowEvent* event) {
 }
 
 void CGapPillarEditDlg::SetUnitTexts() {
-  m_radiusUnit->setText(QString::fromUtf8(GetUnitLabel(6)));
-  m_spacingUnit->setText(QString::fromUtf8(GetUnitLabel(6)));
+  SetUnitLabel(m_radiusUnit, 6);
+  SetUnitLabel(m_spacingUnit, 6);
   SetDialogFormat(this, kRadius, 3, 6, 2);
   SetDialogFormat(this, kSpacing, 3, 6, 2);
 }

@@ -82,7 +82,7 @@ void CGasCalcDlg::OnInitDialog() {
   m_temperature = 0.0f;
   m_pressure = 101.0f;
   const int unitQuantities[6] = {1, 28, 12, 16, 25, 10};
-  for (int i = 0; i < 6; ++i) m_units[i]->setText(QString::fromUtf8(GetUnitLabel(unitQuantities[i])));
+  for (int i = 0; i < 6; ++i) SetUnitLabel(m_units[i], unitQuantities[i]);
   Recalculate();
   // The edits are written once; later recalculations leave what the user types alone.
   CDataExchange dx(this, false);

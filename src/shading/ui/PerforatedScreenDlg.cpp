@@ -126,7 +126,7 @@ void PerforatedScreenDlg::RegisterFormats() {
   SetCalcInputLimit(Edit(1320), "PerforatedScreens", "SpacingX");
   SetCalcInputLimit(Edit(1321), "PerforatedScreens", "SpacingY");
   for (int id : {1404, 1405, 1235, 1317, 1406})
-    if (QLabel* l = Label(id)) l->setText(QString::fromUtf8(GetUnitLabel(kLength)));
+    SetUnitLabel(Label(id), kLength);
 }
 
 void PerforatedScreenDlg::OnInitDialog() {

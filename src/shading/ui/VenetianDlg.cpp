@@ -187,7 +187,7 @@ void CVenetianDlg::RegisterFormats() {
   // custom tilt is brought into its physical range when saved, as it always was).
   SetCalcInputLimit(Edit(1319), "VenetianBlinds", "SlatWidth");
   SetCalcInputLimit(Edit(1318), "VenetianBlinds", "SlatSpacing");
-  for (QLabel* unit : m_unitLabels) unit->setText(QString::fromUtf8(GetUnitLabel(kLength)));
+  for (QLabel* unit : m_unitLabels) SetUnitLabel(unit, kLength);
 }
 
 void CVenetianDlg::OnInitDialog() {

@@ -68,7 +68,7 @@ void CWovenShadeDlg::RegisterFormats() {
   SetCalcInputLimit(Edit(1332), "WovenShades", "ThreadDiameter");
   SetCalcInputLimit(Edit(1318), "WovenShades", "ThreadSpacing");
   SetCalcInputLimit(Edit(1319), "WovenShades", "ShadeThickness");
-  for (QLabel* unit : m_unitLabels) unit->setText(QString::fromUtf8(GetUnitLabel(kLength)));
+  for (QLabel* unit : m_unitLabels) SetUnitLabel(unit, kLength);
 }
 
 void CWovenShadeDlg::OnInitDialog() {

@@ -509,11 +509,11 @@ void CWindowEdit::RegisterFormats() {
   SetDialogFormat(this, kWidth, 0, kLengthQuantity, 1);
   SetDialogFormat(this, kHeight, 0, kLengthQuantity, 1);
   SetDialogFormat(this, kArea, 3, kAreaQuantity, 0);
-  SetDialogFormat(this, kTilt, 0, 0, 0);
-  SetText(1086, QString::fromUtf8(GetUnitLabel(kLengthQuantity)));
-  SetText(1087, QString::fromUtf8(GetUnitLabel(kLengthQuantity)));
-  SetText(1088, QString::fromUtf8(GetUnitLabel(kAreaQuantity)));
-  SetText(1089, QString::fromUtf8(GetUnitLabel(kUQuantity)));
+  SetDialogFormat(this, kTilt, 0, 0, 10);  // 0 to 180 degrees
+  SetUnitLabel(Control(1086), kLengthQuantity);
+  SetUnitLabel(Control(1087), kLengthQuantity);
+  SetUnitLabel(Control(1088), kAreaQuantity);
+  SetUnitLabel(Control(1089), kUQuantity);
 }
 
 bool CWindowEdit::IsPositioned() const { return m_set && m_set->IsOpen() && !m_set->IsEOF() && !m_set->IsBOF(); }
@@ -1151,7 +1151,7 @@ void CWindowEdit::SetUnitLabels() {
   else if (m_FeedbackType != kCompNone) units = {-1, kUQuantity, kAreaQuantity, kUQuantity, kAreaQuantity, kLengthQuantity, -1};
   for (int k = 0; k < 7; ++k) {
     const int q = k < static_cast<int>(units.size()) ? units[k] : -1;
-    SetText(1090 + k, q < 0 ? QString() : QString::fromUtf8(GetUnitLabel(q)));
+    SetUnitLabel(Control(1090 + k), q);
   }
 }
 

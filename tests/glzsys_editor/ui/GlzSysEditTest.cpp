@@ -183,6 +183,25 @@ TEST_F(GlzSysEditTest, OverallThicknessAndTypedGapWidthsFollowTheUnitSystem) {
   Screenshot(&edit, "double_argon");
 }
 
+// The labels of the height, width and overall thickness follow the unit system with their numbers.
+TEST_F(GlzSysEditTest, UnitLabelsFollowTheUnitSystemWithTheNumbers) {
+  CGlzSysEdit& edit = Show(kDoubleArgon);
+  for (int system : {0, 1}) {
+    theUnitSystem = system;
+    edit.UpdateData(false);
+    int labels = 0;
+    for (QLabel* l : edit.findChildren<QLabel*>()) {
+      const int id = l->property("fenrikControlId").toInt();
+      if (id != 1309 && id != 1235) continue;
+      ++labels;
+      EXPECT_EQ(l->text().toStdString(), GetUnitLabelForSystem(6, system)) << id << " in system " << system;
+    }
+    EXPECT_EQ(labels, 2);
+    EXPECT_EQ(FieldText(1074).toStdString(), system == 0 ? "0.854" : "21.700");
+  }
+  theUnitSystem = 1;
+}
+
 TEST_F(GlzSysEditTest, ThreeStateElectrochromicShowsLightAndDarkTabs) {
   CGlzSysEdit& edit = Show(kChromicSystem);
   CTabCtrlEx* tabs = edit.StateTabs();

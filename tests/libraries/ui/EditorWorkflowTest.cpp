@@ -607,3 +607,75 @@ TEST(AboutBox, TheBuildDateIsShownInTheLocalesDateFormat) {
 }
 
 }  // namespace
+
+// The detailed view opens the record the list has selected after the list's own New and Copy,
+// whichever record the view showed before, in every library.
+TEST_F(EditorWorkflowTest, TheDetailedViewOpensTheRecordTheListMadeWithNewOrCopy) {
+  auto frame = Start();
+  for (int type : {kLibGlass, kLibGap, kLibFrame, kLibDivider, kLibEnvCond, kLibShadingLayer, kLibShadeMaterial,
+                   kLibGlzSys, kLibWindow}) {
+    for (const char* command : {"new", "copy"}) {
+      SCOPED_TRACE(std::to_string(type) + " " + command);
+      frame->LibraryAction(type)->trigger();
+      frame->OnDetailedView();
+      auto* view = dynamic_cast<CF5DaoRecordView*>(frame->ActiveView());
+      if (!view) continue;  // a library this program's lists show without an editor
+      const std::int32_t before = ShownID(view);
+      frame->OnListView();
+      CLibraryList* list = frame->ActiveListView();
+      ASSERT_NE(list, nullptr);
+      if (std::string(command) == "copy") SelectRow(*list, before);
+      AcceptNewId();
+      if (std::string(command) == "new") list->OnNewRecord();
+      else list->OnCopyRecords();
+      const std::int32_t made = list->Grid()->GetCurrentID();
+      ASSERT_NE(made, before);
+      list->OnDetailedView();
+      ASSERT_EQ(frame->ActiveView(), view);
+      EXPECT_EQ(ShownID(view), made) << "the list highlights " << made << ", the view showed " << before;
+    }
+  }
+}
+
+// A record's name is what its list shows it by: a cleared name is refused on Save, naming the
+// field, and the stored name stays, in every editor.
+TEST_F(EditorWorkflowTest, AnEmptyNameIsRefusedOnSaveAndTheStoredNameStays) {
+  auto frame = Start();
+  struct Case {
+    int type;
+    const char* table;
+  } cases[] = {{kLibGlass, "Glass"}, {kLibGap, "Gap"}, {kLibFrame, "frame"}, {kLibDivider, "divider"},
+               {kLibEnvCond, "EnvCond"}, {kLibShadeMaterial, "ShadeMaterial"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.table);
+    CLibraryList* list = List(*frame, c.type);
+    ASSERT_NE(list, nullptr);
+    AcceptNewId();
+    list->OnNewRecord();
+    const std::int32_t id = list->Grid()->GetCurrentID();
+    frame->OnDetailedView();
+    auto* view = dynamic_cast<CF5DaoRecordView*>(frame->ActiveView());
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(ShownID(view), id);
+    const std::string key = std::string(" FROM [") + c.table + "] WHERE ID=" + std::to_string(id);
+    const std::string stored = Text("SELECT Name" + key);
+    ASSERT_FALSE(stored.empty());
+    if (c.type == kLibFrame || c.type == kLibDivider) {  // a new one has no U-factor until one is typed
+      Type(view->FindControl(1024), "2.5");
+      Type(view->FindControl(1042), "2.9");
+    }
+    ui.calls.clear();
+    Type(view->FindControl(1001), "   ");
+    Click(view, "&Save");
+    ASSERT_FALSE(Messages().empty());
+    EXPECT_NE(Messages().back().find("name"), std::string::npos) << Messages().back();
+    EXPECT_EQ(Text("SELECT Name" + key), stored);
+    // Mended, it saves.
+    Type(view->FindControl(1001), "Named again");
+    ui.calls.clear();
+    Click(view, "&Save");
+    EXPECT_TRUE(Messages().empty()) << LastMessage();
+    EXPECT_EQ(Text("SELECT Name" + key), "Named again");
+    frame->OnListView();
+  }
+}

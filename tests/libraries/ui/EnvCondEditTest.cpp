@@ -336,3 +336,24 @@ TEST_F(EnvCondEditTest, CustomCoefficientsAreLaidOutInTwoRowsOfPairs) {
 }
 
 }  // namespace
+
+// A temperature below absolute zero is refused at the field, naming it and the range, in either
+// unit system, and nothing is stored.
+TEST_F(EnvCondEditTest, ATemperatureBelowAbsoluteZeroIsRefused) {
+  CEnvCondEdit view;
+  Open(view, 10);
+  ASSERT_TRUE(view.SelectTab(1));
+  for (int system : {1, 0}) {
+    const double t = Stored(10, 1, "T");
+    theUnitSystem = system;
+    view.UpdateData(false);
+    Type(view.Control(1033), "-500");
+    EXPECT_FALSE(view.SaveRecord());
+    EXPECT_NE(LastMessage().find(system == 1 ? "-273.15" : "-459.67"), std::string::npos) << LastMessage();
+    EXPECT_EQ(Stored(10, 1, "T"), t);
+    Type(view.Control(1033), system == 1 ? "-30" : "-40");  // -40 F is -40 C
+    EXPECT_TRUE(view.SaveRecord()) << LastMessage();
+    EXPECT_NEAR(Stored(10, 1, "T"), system == 1 ? -30 : -40, 1e-4);
+  }
+  theUnitSystem = 1;
+}

@@ -1541,3 +1541,42 @@ TEST_F(WindowEditTest, OneClickOnTheListButtonShowsTheListOnTheWindow) {
     ++id;
   }
 }
+
+// A switch of the unit system (Preferences or the status bar) shows the numbers converted, and
+// their labels follow at the same time: a U-factor in Btu/h-ft2-F never reads W/m2-K.
+TEST_F(WindowEditTest, UnitLabelsFollowTheUnitSystemWithTheNumbers) {
+  AddWindow(1, kOneLite, 1200, 1500, {kDoubleW});
+  Open(1);
+  const auto label = [&](int id) { return static_cast<QLabel*>(editor->Control(id))->text(); };
+  const std::pair<int, int> units[] = {{1086, 6}, {1087, 6}, {1088, 20}, {1089, 3}};
+  for (int system : {0, 1, 0}) {
+    theUnitSystem = system;
+    editor->UpdateData(false);
+    for (auto [id, quantity] : units)
+      EXPECT_EQ(label(id), QString::fromUtf8(GetUnitLabelForSystem(quantity, system))) << id << " in system " << system;
+    EXPECT_EQ(Text(1006).toDouble(), ToDisplayUnitsForSystem(system, 1200, 6, 0)) << "width in system " << system;
+    EXPECT_EQ(Text(1006).toDouble(), system == 0 ? 47 : 1200) << "width in system " << system;
+  }
+  theUnitSystem = 1;
+}
+
+// A tilt outside 0 to 180 degrees is refused at the field, naming it and the range, and nothing is
+// stored; the tilt typed back is taken.
+TEST_F(WindowEditTest, ATiltOutsideItsRangeIsRefusedAtTheField) {
+  AddWindow(1, kOneLite, 1200, 1500, {kDoubleW});
+  Open(1);
+  const double tilt = Number("SELECT Tilt FROM Window WHERE ID = 1 AND ChromicsIndex = 0");
+  auto* edit = static_cast<QLineEdit*>(editor->Control(1003));
+  for (const char* refused : {"200", "-1", "180.5"}) {
+    SCOPED_TRACE(refused);
+    ui.calls.clear();
+    TypeAndLeave(edit, QString::fromUtf8(refused));
+    ASSERT_FALSE(ui.CallsOf("MessageBox").empty());
+    const std::string message = ui.CallsOf("MessageBox").back().text;
+    EXPECT_NE(message.find("Tilt"), std::string::npos) << message;
+    EXPECT_NE(message.find("180"), std::string::npos) << message;
+    TypeAndLeave(edit, QStringLiteral("90"));
+    static_cast<QPushButton*>(editor->Control(1162))->click();
+    EXPECT_EQ(Number("SELECT Tilt FROM Window WHERE ID = 1 AND ChromicsIndex = 0"), tilt);
+  }
+}
