@@ -43,7 +43,9 @@
 #include "mainframe/PrismoImport.h"
 #include "mainframe/ui/DetailedViews.h"
 #include "mainframe/ui/LibraryReportService.h"
-#include "mainframe/ui/RecordTrafficDlg.h"
+#include "mainframe/ui/ListCalcDlg.h"
+#include "mainframe/ui/ExportDlg.h"
+#include "mainframe/ui/ImportDlg.h"
 #include "mainframe/ui/WaitCursor.h"
 
 namespace {
@@ -229,13 +231,10 @@ librecords::CopyQuestions ListCopyQuestions(CLibraryList* list) {
 
 void CLibraryList::OnCalc() {
   if (!librecords::HasRecordCalc(m_type)) return;
-  QMessageBox which(QMessageBox::Question, tr("Calc"), tr("Calculate which records?"), QMessageBox::Cancel, this);
-  QPushButton* selectedButton = which.addButton(tr("Selected record(s)"), QMessageBox::AcceptRole);
-  QPushButton* allButton = which.addButton(tr("All records"), QMessageBox::AcceptRole);
-  which.exec();
-  if (which.clickedButton() != selectedButton && which.clickedButton() != allButton) return;
+  CListCalcDlg which(this);
+  if (which.exec() != QDialog::Accepted) return;
   std::vector<std::int32_t> ids;
-  if (which.clickedButton() == allButton) {
+  if (which.m_selection == 1) {
     for (long row = 0; row < m_grid->GetNumberRows(); ++row) ids.push_back(m_grid->GetRowID(row));
   } else {
     for (long row : m_grid->GetSelectedRows()) ids.push_back(m_grid->GetRowID(row));
@@ -280,7 +279,7 @@ void CLibraryList::OnCalc() {
 
 void CLibraryList::OnExport() {
   ResetYesToAll();
-  CRecordTrafficDlg dlg(CRecordTrafficDlg::Direction::Export, m_type, this);
+  CExportDlg dlg(m_type, this);
   if (dlg.exec() != QDialog::Accepted) return;
   avoidDuplicates = dlg.m_avoidDuplicates;
   std::vector<std::int32_t> ids;
@@ -333,7 +332,7 @@ void CLibraryList::ReportTraffic(bool exported, int copied, std::size_t asked, c
 
 void CLibraryList::OnImport() {
   ResetYesToAll();
-  CRecordTrafficDlg dlg(CRecordTrafficDlg::Direction::Import, m_type, this);
+  CImportDlg dlg(m_type, this);
   if (dlg.exec() != QDialog::Accepted) return;
   avoidDuplicates = dlg.m_avoidDuplicates;
   if ((m_type == kLibFrame || m_type == kLibDivider) && dlg.m_format == 1) {
