@@ -127,10 +127,8 @@ CLibraryList::CLibraryList(int libraryType, QWidget* parent) : QWidget(parent), 
   connect(m_nfrc, &QCheckBox::clicked, this, &CLibraryList::OnNfrcOnly);
   connect(m_find, &QLineEdit::textChanged, this, &CLibraryList::OnFindTextChanged);
   connect(m_find, &QLineEdit::returnPressed, this, &CLibraryList::OnDetailedView);
-  connect(m_advanced, &QPushButton::clicked, this, [this] { m_grid->FindInColumn(m_findColumn->currentIndex()); });
-  connect(m_grid, &CLibraryGrid::rowCountSet, this, [this](long count) {
-    m_count->setText(QString::fromStdString(std::to_string(count) + " " + LoadResString(189)));
-  });
+  connect(m_advanced, &QPushButton::clicked, this, &CLibraryList::OnAdvancedFind);
+  connect(m_grid, &CLibraryGrid::rowCountSet, this, &CLibraryList::OnRowCount);
   connect(m_grid, &CLibraryGrid::keyForwarded, this, [this](QKeyEvent* e) { OnChar(e); });
 }
 
@@ -396,6 +394,14 @@ void CLibraryList::ImportKaldeFiles() {
     ShowCollectedMessages();
   }
   Reload(written.empty() ? -1 : written.back());
+}
+
+// The grid's own search in the column chosen for typed finds.
+void CLibraryList::OnAdvancedFind() { m_grid->FindInColumn(m_findColumn->currentIndex()); }
+
+// The count line under the grid, after every load and filter.
+void CLibraryList::OnRowCount(long count) {
+  m_count->setText(QString::fromStdString(std::to_string(count) + " " + LoadResString(189)));
 }
 
 void CLibraryList::OnFindTextChanged() {

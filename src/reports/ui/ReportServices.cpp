@@ -128,7 +128,7 @@ void RunListReport(QWidget* owner, const CReportOptions& options) {
 
 // The records' reports with a progress window (the record and the count, Cancel between
 // records) and the wait cursor.
-int ReportWithProgress(QWidget* owner, bool windows, int code, const std::vector<std::int32_t>& ids,
+int WriteRecordReports(QWidget* owner, bool windows, int code, const std::vector<std::int32_t>& ids,
                        const std::string& output, bool rtf, bool wrap) {
   const QString title = QObject::tr("Writing reports");
   QProgressDialog progress(title, QObject::tr("Cancel"), 0, static_cast<int>(ids.size()), owner);
@@ -251,7 +251,7 @@ void RunReport(QWidget* owner, int libraryType, const std::vector<std::int32_t>&
       save = false;
     } else {
       preview.close();
-      ReportWithProgress(owner, windows, code, ids, preview.fileName().toStdString(), false, options.wrap != 0);
+      WriteRecordReports(owner, windows, code, ids, preview.fileName().toStdString(), false, options.wrap != 0);
       save = false;
       // The records that were reported are shown even when others failed (their messages follow).
       if (QFileInfo(preview.fileName()).size() > 0) {
@@ -288,7 +288,7 @@ void RunReport(QWidget* owner, int libraryType, const std::vector<std::int32_t>&
     }
     if (!path.isEmpty()) {
       const bool rtf = QFileInfo(path).suffix().compare("rtf", Qt::CaseInsensitive) == 0;
-      const int result = ReportWithProgress(owner, windows, code, ids, path.toStdString(), rtf, options.wrap != 0);
+      const int result = WriteRecordReports(owner, windows, code, ids, path.toStdString(), rtf, options.wrap != 0);
       if (idf && singleRecord) {
         // The editors' export: the reasons of a failure first, then its outcome (the files are
         // whole or not there at all).
