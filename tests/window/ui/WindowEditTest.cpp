@@ -46,7 +46,7 @@
 #include "window/WindowTestLibrary.h"
 #include "mainframe/ui/MyCug.h"
 #include "glzsys_editor/ResultPages.h"
-#include "glzsys_editor/ui/GlzSysSHGCDetailDlg.h"
+#include "glzsys_editor/ui/SHGCDetailDlg.h"
 #include "window/ui/WindowDetails.h"
 #include "window/ui/WindowEdit.h"
 #include "window/ui/WindowTemperatureView.h"
@@ -492,7 +492,7 @@ TEST_F(WindowEditTest, TheDetailDialogsShowTheWindowsShares) {
   std::vector<std::vector<double>> table;
   // Without an outside film coefficient the frames' share has no bound: no number is shown.
   OnNextModal([&](QWidget* w) {
-    if (auto* dialog = qobject_cast<CGlzSysSHGCDetailDlg*>(w)) {
+    if (auto* dialog = qobject_cast<CSHGCDetailDlg*>(w)) {
       for (int c = 0; c < dialog->Table().cols; ++c) {
         EXPECT_EQ(dialog->Table().Text(c, 1), "Error") << c;
         EXPECT_EQ(dialog->Table().Text(c, 2), "Error") << c;
@@ -509,7 +509,7 @@ TEST_F(WindowEditTest, TheDetailDialogsShowTheWindowsShares) {
   ui.fileChoices.push_back(saved);
   std::vector<std::string> headings;
   OnNextModal([&](QWidget* w) {
-    auto* dialog = qobject_cast<CGlzSysSHGCDetailDlg*>(w);
+    auto* dialog = qobject_cast<CSHGCDetailDlg*>(w);
     if (dialog) {
       const GridTable& t = dialog->Table();
       for (int c = 0; c < t.cols; ++c) {
