@@ -8,6 +8,7 @@
 #include <QProgressDialog>
 #include <QTemporaryFile>
 
+#include "base/LogFile.h"
 #include "base/MessageRoutines.h"
 #include "base/Preferences.h"
 #include "base/Utilities.h"
@@ -288,7 +289,17 @@ void RunReport(QWidget* owner, int libraryType, const std::vector<std::int32_t>&
     }
     if (!path.isEmpty()) {
       const bool rtf = QFileInfo(path).suffix().compare("rtf", Qt::CaseInsensitive) == 0;
-      const int result = WriteRecordReports(owner, windows, code, ids, path.toStdString(), rtf, options.wrap != 0);
+      int result = -1;
+      try {
+        result = WriteRecordReports(owner, windows, code, ids, path.toStdString(), rtf, options.wrap != 0);
+      } catch (const std::exception& e) {
+        // The editors' IDF export reports a writer that threw as a failed export.
+        if (!(idf && singleRecord)) throw;
+        AddInfoToDefaultLog(std::string("Error in OnReport: ") + e.what());
+      } catch (...) {
+        if (!(idf && singleRecord)) throw;
+        AddInfoToDefaultLog("Unknown error in OnReport.  Inner catch.  IDFWriterSetup section.");
+      }
       if (idf && singleRecord) {
         // The editors' export: the reasons of a failure first, then its outcome (the files are
         // whole or not there at all).
@@ -311,6 +322,15 @@ void RunLibraryReport(QWidget* owner, int libraryType, const std::vector<std::in
   RunReport(owner, libraryType, selected, all, false);
 }
 
+// The editors' Report command; a failure anywhere in it is logged and ends the command.
 void RunRecordReport(QWidget* owner, int libraryType, std::int32_t id) {
-  RunReport(owner, libraryType, {id}, {id}, true);
+  try {
+    RunReport(owner, libraryType, {id}, {id}, true);
+  } catch (const std::exception& e) {
+    AddInfoToDefaultLog(std::string("Error in OnReport: ") + e.what());
+  } catch (...) {
+    AddInfoToDefaultLog("Unknown error in OnReport.  Outer catch.");
+  }
+  // What the report had told before it stopped is still shown, and the collecting ends.
+  if (IsCollectingMessages()) ShowCollectedMessages();
 }

@@ -156,8 +156,7 @@ void CWindowEdit::SetDisplayMode(int mode) {
       m_bRebuildModel = true;
     }
     if (m_bRebuildModel && IsPositioned()) {
-      WaitCursor wait;
-      m_temperatureView->SetWindow(m_set);
+      BuildModel();
       m_bRebuildModel = false;
     }
   }
@@ -573,6 +572,13 @@ void CWindowEdit::AfterGeometryChange() {
   m_bRebuildModel = true;
   GetWindowDialogGeometry();
   m_pictureView->update();
+}
+
+// The temperature view's model of the shown window, with the wait cursor; false when it could
+// not be built (the view then says why).
+bool CWindowEdit::BuildModel() {
+  WaitCursor wait;
+  return m_temperatureView->SetWindow(m_set);
 }
 
 void CWindowEdit::hideEvent(QHideEvent* event) {

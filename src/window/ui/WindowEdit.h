@@ -201,6 +201,7 @@ class CWindowEdit : public CF5DaoRecordView {
   void hideEvent(QHideEvent* event) override;
   // Leaving the editor for another view keeps the shown window as the current one.
   void OnActivateView(bool activate);
+  bool BuildModel();
 
  private:
   // The deflection-results row of the window (the results of its run with deflected glazing),

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "NextModal.h"
+#include "base/DrawingColors.h"
 #include "base/Units.h"
 #include "base/Utilities.h"
 #include "glzsys/GlzSysCalcFixture.h"
@@ -154,6 +155,31 @@ class WindowEditTest : public GlzSysCalcFixture {
 };
 
 }  // namespace
+
+// The shadow bands along the frame sections are drawn in the user's two shadow colours.
+TEST_F(WindowEditTest, TheShadowBandsAreDrawnInTheUsersShadowColours) {
+  const CDrawingColors saved = theDrawingColors;
+  theDrawingColors.ShadowColor = 0x0000FF;   // red (0x00BBGGRR)
+  theDrawingColors.Shadow2Color = 0x00FF00;  // green
+  AddWindow(1, kOneLite, 1200, 1500, {kDoubleW});
+  Open(1);
+  const WindowPicture& p = editor->Picture();
+  ASSERT_GT(p.nFrames, 0);
+  const QImage image = editor->PictureView()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const qreal ratio = image.devicePixelRatio();
+  const auto colourAt = [&](const int (&poly)[8]) {
+    const QPoint c = Centroid(poly);
+    return image.pixel(static_cast<int>(c.x() * ratio), static_cast<int>(c.y() * ratio));
+  };
+  int red = 0, green = 0;
+  for (int s = 0; s < p.nFrames; ++s) {
+    red += colourAt(p.shadowsA[s]) == qRgb(255, 0, 0);
+    green += colourAt(p.shadowsB[s]) == qRgb(0, 255, 0);
+  }
+  EXPECT_GT(red, 0);
+  EXPECT_GT(green, 0);
+  theDrawingColors = saved;
+}
 
 TEST_F(WindowEditTest, EveryTypeDrawsItsSectionsInPlaceAndAClickSelectsThem) {
   // Where each section's middle lies against the lites: above, left of, right of, below them
