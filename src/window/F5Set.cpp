@@ -31,13 +31,14 @@ bool DeleteStateRows(DaoDatabase* db, long windowID) {
   const std::string n = std::to_string(windowID);
   bool ok = true;
   const std::pair<std::string, const char*> statements[] = {
-      {"Delete from Window where ID=" + n + " AND ChromicsIndex<>0", "Window"},
-      {"Delete from GlzSysList where ParentID=" + n + " AND ChromicsIndex<>0", "GlzSysList"}};
-  for (const auto& [sql, table] : statements) {
+      {"Delete from Window where ID=" + n + " AND ChromicsIndex<>0", "Error removing chromics records from Window table"},
+      {"Delete from GlzSysList where ParentID=" + n + " AND ChromicsIndex<>0",
+       "Error removing chromics records from GlzSysList table"}};
+  for (const auto& [sql, failure] : statements) {
     try {
       db->Execute(sql, fenrik::dao::dbFailOnError);
     } catch (const DaoException& e) {
-      LogEntry(std::string("Error removing chromics records from ") + table + " table");
+      LogEntry(failure);
       LogEntry(sql + ": " + e.what());
       ok = false;
     }

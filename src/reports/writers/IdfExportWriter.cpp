@@ -1194,8 +1194,7 @@ int WriteEnergyPlusIDFFile(bool warn, int reportType, bool isGlzSysOnly, CF5Set*
     return 1;
   } catch (...) {
     Log("Caught unknown error");
-    Log("Something threw an unknown error in if (!isComplexFenIDF && (m_pfAvg == NULL || m_pfSpec == NULL)).  "
-        "Setting rc = 1");
+    Log("Something threw an unknown error in if (!isComplexFenIDF && (m_pfAvg == NULL || m_pfSpec == NULL)).  Setting rc = 1");
     refuse("The IDF export failed.");
     Log("Write IDF File failed");
     return 1;
