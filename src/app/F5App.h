@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/DrawingColors.h"
 #include "base/IniFile.h"
 #include "base/RunningProgram.h"
 #include "database/F5Database.h"
@@ -28,15 +29,6 @@ class CVRNApp {
  public:
   CF5Database m_SpareDatabase;  // constructed closed; nothing uses it
   CF5Database m_P5Database;     // the PRISMO database, opened on first use
-};
-
-// Drawing colours of the window editor (0x00BBGGRR values).
-struct CDrawingColors {
-  std::uint32_t FrameColor = 255;
-  std::uint32_t DividerColor = 255;
-  std::uint32_t GlassColor = 16776960;
-  std::uint32_t ShadowColor = 12632256;
-  std::uint32_t Shadow2Color = 10658466;
 };
 
 // Exit code of the process when start-up could not finish (no settings file, a failed
@@ -182,4 +174,3 @@ class CF5App : public CVRNApp {
 };
 
 extern CF5App theApp;
-extern CDrawingColors theDrawingColors;

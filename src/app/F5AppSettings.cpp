@@ -125,6 +125,7 @@ void CF5App::ReadSettings() {
   p.ExportDBFilename = r.String("ExportDBFilename", "");
   p.ExportFilename = r.String("ExportFilename", "");
   p.ImportDBFilename = r.String("ImportDBFilename", "");
+  p.FENRIKBlankDBFilename = r.String("FENRIKBlankDBFilename", "F7BlankDB.mdb");
   p.DebugOutputFilename = r.String("DebugOutputFilename", "F7Debug.dat");
   p.ExportFormat = r.Int("ExportFormat", 0);
   p.GenericDividerUval = r.Float("GenericDividerUval", FromIP(0.4, 3));

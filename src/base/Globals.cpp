@@ -6,11 +6,13 @@
 // store writes the INI file when it is destroyed at the very end.
 #include "platform/StaticInit.h"
 #include "base/DialogFormat.h"
+#include "base/DrawingColors.h"
 #include "base/Preferences.h"
 #include "base/ProgressDlg.h"
 #include "base/RunningProgram.h"
 
 FENRIK_EARLY_INIT CPreferences thePreferences;
+constinit CDrawingColors theDrawingColors;
 constinit ProgressDlg* theProgressDlg = nullptr;
 constinit std::FILE* theDebugOutputFile = nullptr;
 constinit bool theVerboseExport = false;

@@ -32,6 +32,8 @@ class CPreferences {
   std::string ExportDBFilename;
   std::string ExportFilename;
   std::string ImportDBFilename;
+  // The blank library copied by the export's New; a relative name is in the program data folder.
+  std::string FENRIKBlankDBFilename = "F7BlankDB.mdb";
   int ExportFormat = 0;
   // Generic divider: 0.4 Btu/h-ft2-F, 0.75 in and 1.5 in, held in SI units (W/m2-K, mm).
   float GenericDividerUval = static_cast<float>(0.4 / 0.1761101732);

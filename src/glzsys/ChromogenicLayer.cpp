@@ -46,7 +46,8 @@ bool HasStatesOfItsOwn(fenrik::dao::DaoDatabase* db, std::int32_t product) {
 
 }  // namespace
 
-ChromogenicLayerFound FindChromogenicLayer(CGlzSysRS& glzsys) {
+ChromogenicLayerFound FindChromogenicLayer(CGlzSysRS& glzsys,
+                                           const std::function<void(const ChromogenicLayerFound&)>& onLayer) {
   ChromogenicLayerFound layer;
   std::int32_t products[100] = {};
   const int layers = glzsys.m_NLayers < 100 ? glzsys.m_NLayers : 100;
@@ -66,6 +67,7 @@ ChromogenicLayerFound FindChromogenicLayer(CGlzSysRS& glzsys) {
     }
     ++layer.count;
     layer = {k, product, kind, layer.count};
+    if (onLayer) onLayer(layer);
   }
   if (layer.count > 0) return layer;
   for (int k = 0; k < layers; ++k) {
@@ -74,6 +76,7 @@ ChromogenicLayerFound FindChromogenicLayer(CGlzSysRS& glzsys) {
     if (kind == 0) continue;
     ++layer.count;
     layer = {k, parent, kind, layer.count};
+    if (onLayer) onLayer(layer);
   }
   return layer;
 }

@@ -5,6 +5,7 @@
 // numbered 0 writes that state's own product into the base layer row; an imported state glass
 // may carry the chromogenic type itself).
 #include <cstdint>
+#include <functional>
 
 #include "glzsys/GlzSysRS.h"
 
@@ -15,5 +16,7 @@ struct ChromogenicLayerFound {
   int count = 0;               // chromogenic layers found (more than 1 is an error)
 };
 
-// Of the system the recordset is positioned on (its base layer rows).
-ChromogenicLayerFound FindChromogenicLayer(CGlzSysRS& glzsys);
+// Of the system the recordset is positioned on (its base layer rows). onLayer, when given, is
+// told each chromogenic layer as the walk meets it (count: the layers met so far).
+ChromogenicLayerFound FindChromogenicLayer(CGlzSysRS& glzsys,
+                                           const std::function<void(const ChromogenicLayerFound&)>& onLayer = {});

@@ -529,6 +529,23 @@ GridTable GlzSysEditorCore::FillLayerGrid() {
 
 // ---- Layer edits -----------------------------------------------------------------------------------
 
+// The rows of a layer added at index: its glass row (layer 1's glass when it names none that
+// exists) and the gap before it (12.7 mm when missing or without thickness).
+void GlzSysEditorCore::PrepareAddedLayer(int index, std::int32_t firstGlassID) {
+  fenrik::dao::DaoDatabase* db = m_set->m_pDatabase;
+  CGlassListRS layer(db);
+  OpenOnParent(layer, ID());
+  layer.FindOrAddLayer(ID(), index, 0, true);
+  CGlassRS glass(db);
+  if (!layer.IsShadingLayer() && !OpenOnID(glass, layer.m_ID)) SetFieldAndUpdate(layer, layer.m_ID, firstGlassID, true);
+  if (index < 1) return;
+  CGapListRS gap(db);
+  OpenOnParent(gap, ID());
+  const bool existed = gap.FindIndex(ID(), index - 1, false);
+  if (!existed) gap.FindIndex(ID(), index - 1, true);
+  if (!existed || gap.m_Thickness <= 0.0f) SetFieldAndUpdate(gap, gap.m_Thickness, 12.7f, true);
+}
+
 std::string GlzSysEditorCore::SetLayerCount(int n) {
   if (!m_set || !m_set->IsOpen() || m_set->IsEOF()) return "";
   n = std::clamp(n, 1, kMaxEditorLayers);
@@ -544,20 +561,7 @@ std::string GlzSysEditorCore::SetLayerCount(int n) {
              ") which glazing type = \"" + GlazingTypeName(type) +
              "\".\nPlease first change layer 1 to non-chromic then add layer.";
     }
-    for (int added = old; added < n; ++added) {
-      CGlassListRS layer(db);
-      OpenOnParent(layer, ID());
-      layer.FindOrAddLayer(ID(), added, 0, true);
-      CGlassRS glass(db);
-      if (!layer.IsShadingLayer() && !OpenOnID(glass, layer.m_ID)) SetFieldAndUpdate(layer, layer.m_ID, first.m_ID, true);
-      CGapListRS gap(db);
-      OpenOnParent(gap, ID());
-      if (added >= 1) {
-        const bool existed = gap.FindIndex(ID(), added - 1, false);
-        if (!existed) gap.FindIndex(ID(), added - 1, true);
-        if (!existed || gap.m_Thickness <= 0.0f) SetFieldAndUpdate(gap, gap.m_Thickness, 12.7f, true);
-      }
-    }
+    for (int added = old; added < n; ++added) PrepareAddedLayer(added, first.m_ID);
   } else if (n < old) {
     const std::string id = std::to_string(ID());
     ExecuteIgnoringErrors(Db(m_set), "Delete from GlassList where ParentID=" + id + " AND (Index < 0 OR Index > " +

@@ -103,6 +103,7 @@ class GlzSysEditorCore {
   // Sets the layer count to n (clamped to 1..10); adding a layer gives it the first layer's
   // glass when its own is missing and a 12.7 mm gap.
   std::string SetLayerCount(int n);
+  void PrepareAddedLayer(int index, std::int32_t firstGlassID);
   // A record chosen for a grid row (selector, typed ID or keypad stepping); state: the
   // ChromicsIndex the row shows.
   std::string ChooseRecord(int row, std::int32_t id);

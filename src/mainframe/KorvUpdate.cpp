@@ -62,78 +62,124 @@ struct Cancelled {};
 
 struct KORVUpdater::State {
   std::string version;
+  std::string wasOpen;  // "1" when the KORV database was open at the start
+  bool inTransaction = false;
   KorvLists lists;
   std::vector<std::int32_t> skipped;
-  double fraction = 0;
   std::map<std::int32_t, LocalGlass> local;
-  std::map<std::int32_t, KorvRow> korv;           // by NFRC_ID
+  std::map<std::int32_t, KorvRow> korv;  // by NFRC_ID
+  KorvUpdateResult result;
+};
+
+// The progress of one scan or pass: the fraction done and whether the user cancelled. A cancel
+// seen on the way stops the scan or pass (it throws, and the update ends in HandleCancel).
+class KORVUpdater::ProgressUpdater {
+ public:
+  explicit ProgressUpdater(const KorvUpdateQuestions& questions) : m_questions(questions) {}
+  // A new scan or pass: its first progress line and its log line; the fraction starts at 0.
+  void Begin(const char* line, const char* log) {
+    AddInfoToDefaultLog(log);
+    m_fraction = 0;
+    Report(line);
+  }
+  // One of count rows or records done.
+  void Step(std::size_t count) {
+    m_fraction += 1.0 / static_cast<double>(std::max<std::size_t>(count, 1));
+    Report("");
+  }
+  void Cancel() { m_cancelled = true; }
+  bool IsCancelled() const { return m_cancelled; }
+
+ private:
+  void Report(const char* line) {
+    if (m_questions.progress && !m_questions.progress(line, std::min(1.0, m_fraction))) m_cancelled = true;
+    if (m_cancelled) throw Cancelled{};
+  }
+  const KorvUpdateQuestions& m_questions;
+  double m_fraction = 0;
+  bool m_cancelled = false;
 };
 
 KORVUpdater::KORVUpdater(DaoDatabase& library, DaoDatabase& korv, KorvUpdateQuestions questions)
-    : m_library(library), m_korv(korv), m_questions(std::move(questions)) {}
+    : m_library(library), m_korv(korv), m_questions(std::move(questions)) {
+  // Imports of this run are of the standard (KORV) database: they are marked KORV and protected.
+  m_savedChoice = RunningProgram().m_iP5DBChoice;
+  RunningProgram().m_iP5DBChoice = 0;
+}
 
-std::string KORVUpdater::GetKorvVersion(DaoDatabase& korv) {
+KORVUpdater::~KORVUpdater() { RunningProgram().m_iP5DBChoice = m_savedChoice; }
+
+std::optional<updater::VersionNumber> KORVUpdater::ParseVersion(const std::string& text) {
+  int parts[3] = {0, 0, 0};
+  std::size_t start = 0;
+  for (int i = 0; i < 3; ++i) {
+    const std::size_t dot = text.find('.', start);
+    const std::string piece = text.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+    if (!updater::ParseWholeInt(piece, parts[i]) || parts[i] < 0) return std::nullopt;
+    if (dot == std::string::npos) break;
+    start = dot + 1;
+  }
+  return updater::VersionNumber(parts[0], parts[1], parts[2]);
+}
+
+std::vector<updater::VersionNumber> KORVUpdater::GetKorvVersions(DaoDatabase& korv) {
   std::vector<updater::VersionNumber> versions;
   DaoRecordset rs(&korv);
   rs.Open(fenrik::dao::dbOpenSnapshot, "SELECT [Version_ID] FROM DatabaseInfo");
   for (; !rs.IsEOF(); rs.MoveNext()) {
     const auto v = rs.GetFieldValue(0);
     if (v.IsNull()) continue;
-    int parts[3] = {0, 0, 0};
-    bool readable = true;
-    std::string text = v.AsString();
-    std::size_t start = 0;
-    for (int i = 0; i < 3 && readable; ++i) {
-      const std::size_t dot = text.find('.', start);
-      const std::string piece = text.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
-      readable = updater::ParseWholeInt(piece, parts[i]) && parts[i] >= 0;
-      if (dot == std::string::npos) break;
-      start = dot + 1;
-    }
-    if (readable) versions.emplace_back(parts[0], parts[1], parts[2]);
+    if (const auto version = ParseVersion(v.AsString())) versions.push_back(*version);
   }
-  if (versions.empty()) return "";
-  return std::max_element(versions.begin(), versions.end())->ToString();
+  std::sort(versions.begin(), versions.end());
+  return versions;
 }
 
-// Reads the local glass records (ID > 0) and the KORV rows once; each scan then walks them.
-void KORVUpdater::Scan(State& s) {
+std::string KORVUpdater::GetKorvVersion(DaoDatabase& korv) {
+  const std::vector<updater::VersionNumber> versions = GetKorvVersions(korv);
+  return versions.empty() ? "" : versions.back().ToString();
+}
+
+void KORVUpdater::ReadRecords(State& s) {
   {
     DaoRecordset rs(&m_library);
     rs.Open(fenrik::dao::dbOpenSnapshot, "SELECT [ID],[Name],[ProductName],[Source] FROM Glass WHERE ID > 0 ORDER BY ID");
     for (; !rs.IsEOF(); rs.MoveNext())
       s.local[Long(rs, "ID")] = {Text(rs, "Name"), Text(rs, "ProductName"), Text(rs, "Source")};
   }
-  {
-    CP5GlazingProperties rs(&m_korv, true);
-    rs.Open();
-    for (; !rs.IsEOF(); rs.MoveNext()) {
-      s.korv[rs.m_NFRC_ID] = {rs.m_GlazingID, rs.m_FileName, rs.m_ProductName, rs.m_Database_Version,
-                              rs.m_KORV_CheckSum};
-    }
-    rs.Close();
-  }
-  auto step = [&](std::size_t count) {
-    s.fraction += 1.0 / static_cast<double>(std::max<std::size_t>(count, 1));
-    if (m_questions.progress && !m_questions.progress("", std::min(1.0, s.fraction))) throw Cancelled{};
-  };
-  auto begin = [&](const char* line, const char* log) {
-    AddInfoToDefaultLog(log);
-    s.fraction = 0;
-    if (m_questions.progress && !m_questions.progress(line, 0)) throw Cancelled{};
-  };
+  CP5GlazingProperties rs(&m_korv, true);
+  rs.Open();
+  for (; !rs.IsEOF(); rs.MoveNext())
+    s.korv[rs.m_NFRC_ID] = {rs.m_GlazingID, rs.m_FileName, rs.m_ProductName, rs.m_Database_Version, rs.m_KORV_CheckSum};
+  rs.Close();
+}
 
-  begin("Getting records to remove.", "Starting to get IDs of records removed from KORV.");
+// KORV glass records that KORV no longer has.
+std::vector<std::int32_t> KORVUpdater::GetRemovedIDs(State& s, ProgressUpdater& progress) {
+  std::vector<std::int32_t> ids;
+  progress.Begin("Getting records to remove.", "Starting to get IDs of records removed from KORV.");
   for (const auto& [id, glass] : s.local) {
-    if (IsKorvSource(glass.source) && !s.korv.count(id)) s.lists.removed.push_back(id);
-    step(s.local.size());
+    if (IsKorvSource(glass.source) && !s.korv.count(id)) ids.push_back(id);
+    progress.Step(s.local.size());
   }
-  begin("Getting records to add.", "Starting to get IDs added to KORV.");
+  return ids;
+}
+
+// KORV rows the library has no glass record for.
+std::vector<std::int32_t> KORVUpdater::GetAddedIDs(State& s, ProgressUpdater& progress) {
+  std::vector<std::int32_t> ids;
+  progress.Begin("Getting records to add.", "Starting to get IDs added to KORV.");
   for (const auto& [id, row] : s.korv) {
-    if (!s.local.count(id)) s.lists.added.push_back(id);
-    step(s.korv.size());
+    if (!s.local.count(id)) ids.push_back(id);
+    progress.Step(s.korv.size());
   }
-  begin("Getting records to update.", "Starting to get changed KORV records.");
+  return ids;
+}
+
+// KORV glass records whose version, optical-data checksum or product name differs from KORV's.
+std::vector<std::int32_t> KORVUpdater::GetChangedIDs(State& s, ProgressUpdater& progress) {
+  std::vector<std::int32_t> ids;
+  progress.Begin("Getting records to update.", "Starting to get changed KORV records.");
   for (const auto& [id, glass] : s.local) {
     const auto it = s.korv.find(id);
     if (IsKorvSource(glass.source) && it != s.korv.end()) {
@@ -141,14 +187,89 @@ void KORVUpdater::Scan(State& s) {
       rs.m_ID = id;
       const bool changed = glass.source != "KORV v" + it->second.version ||
                            rs.CalcChecksum() != it->second.checksum || glass.productName != it->second.productName;
-      if (changed) s.lists.changed.push_back(id);
+      if (changed) ids.push_back(id);
     }
-    step(s.local.size());
+    progress.Step(s.local.size());
   }
-  begin("Finding conflicts.", "Starting to get record IDs to prompt about.");
+  return ids;
+}
+
+// User-made glass records under an ID that KORV uses.
+std::vector<std::int32_t> KORVUpdater::GetConflictIDs(State& s, ProgressUpdater& progress) {
+  std::vector<std::int32_t> ids;
+  progress.Begin("Finding conflicts.", "Starting to get record IDs to prompt about.");
   for (const auto& [id, glass] : s.local) {
-    if (!IsKorvSource(glass.source) && s.korv.count(id)) s.lists.conflicts.push_back(id);
-    step(s.local.size());
+    if (!IsKorvSource(glass.source) && s.korv.count(id)) ids.push_back(id);
+    progress.Step(s.local.size());
+  }
+  return ids;
+}
+
+namespace {
+bool Contains(const std::vector<std::int32_t>& list, std::int32_t id) {
+  return std::find(list.begin(), list.end(), id) != list.end();
+}
+}  // namespace
+
+int KORVUpdater::UpdateConflictedRecords(State& s, ProgressUpdater& progress) {
+  progress.Begin("Updating Conflicted Records", "Starting to update conflicted KORV records.");
+  std::vector<std::int32_t> processed;
+  bool yesToAll = false;
+  int answer = -1;
+  for (std::int32_t id : s.lists.conflicts) {
+    if (!s.local.count(id) || !s.korv.count(id) || Contains(processed, id)) continue;
+    if (!yesToAll) {
+      const LocalGlass& mine = s.local[id];
+      const KorvRow& theirs = s.korv[id];
+      const std::string question = "The user-created glass layer listed below conflicts with the KORV.\n\nExisting: " +
+                                   Id(id) + " " + mine.name + " " + mine.productName + "\n\nReplace with: " + Id(id) +
+                                   " " + theirs.fileName + " " + theirs.productName;
+      answer = m_questions.askConflict ? m_questions.askConflict(question) : 0;
+      if (answer < 0) {
+        progress.Cancel();
+        throw Cancelled{};
+      }
+      if (answer == 0) {
+        s.skipped.push_back(id);
+        progress.Step(s.lists.conflicts.size());
+        continue;
+      }
+      if (answer == 2) yesToAll = true;
+    }
+    const std::int32_t glazing = ImportKorvRecord(s, id, false);
+    ImportChromogenicStates(s, id, s.korv[id].glazingID, glazing, processed, false);
+    progress.Step(s.lists.conflicts.size());
+  }
+  return answer;
+}
+
+void KORVUpdater::UpdateChangedRecords(State& s, ProgressUpdater& progress) {
+  progress.Begin("Updating Changed Records", "Starting to update changed KORV records.");
+  std::vector<std::int32_t> processed;
+  for (std::int32_t id : s.lists.changed) {
+    if (!s.local.count(id) || !s.korv.count(id) || Contains(processed, id)) continue;
+    const std::int32_t glazing = ImportKorvRecord(s, id, false);
+    ImportChromogenicStates(s, id, s.korv[id].glazingID, glazing, processed, false);
+    progress.Step(s.lists.changed.size());
+  }
+}
+
+void KORVUpdater::AddNewRecords(State& s, ProgressUpdater& progress) {
+  progress.Begin("Adding New Records", "Starting to add new KORV records.");
+  std::vector<std::int32_t> processed;
+  for (std::int32_t id : s.lists.added) {
+    if (!s.korv.count(id) || Contains(processed, id)) continue;
+    const std::int32_t glazing = ImportKorvRecord(s, id, true);
+    ImportChromogenicStates(s, id, s.korv[id].glazingID, glazing, processed, true);
+    progress.Step(s.lists.added.size());
+  }
+}
+
+void KORVUpdater::RemoveDeletedRecords(State& s, ProgressUpdater& progress) {
+  progress.Begin("Removing Deleted Records", "Starting to delete records removed from KORV.");
+  for (std::int32_t id : s.lists.removed) {
+    RemoveRecord(id);
+    progress.Step(s.lists.removed.size());
   }
 }
 
@@ -191,112 +312,78 @@ void KORVUpdater::RemoveRecord(std::int32_t glassID) {
   m_library.Execute("DELETE FROM Glass WHERE ID=" + Id(glassID), fenrik::dao::dbFailOnError);
 }
 
-void KORVUpdater::Apply(State& s, const KorvChoices& choices, KorvUpdateResult& result) {
-  auto pass = [&](const char* line, const char* log) {
-    AddInfoToDefaultLog(log);
-    s.fraction = 0;
-    if (m_questions.progress && !m_questions.progress(line, 0)) throw Cancelled{};
-  };
-  auto step = [&](std::size_t count) {
-    s.fraction += 1.0 / static_cast<double>(std::max<std::size_t>(count, 1));
-    if (m_questions.progress && !m_questions.progress("", std::min(1.0, s.fraction))) throw Cancelled{};
-  };
-  auto contains = [](const std::vector<std::int32_t>& list, std::int32_t id) {
-    return std::find(list.begin(), list.end(), id) != list.end();
-  };
-  if (choices.update) {
-    pass("Updating Conflicted Records", "Starting to update conflicted KORV records.");
-    std::vector<std::int32_t> processed;
-    bool yesToAll = false;
-    for (std::int32_t id : s.lists.conflicts) {
-      if (!s.local.count(id) || !s.korv.count(id) || contains(processed, id)) continue;
-      if (!yesToAll) {
-        const LocalGlass& mine = s.local[id];
-        const KorvRow& theirs = s.korv[id];
-        const std::string question = "The user-created glass layer listed below conflicts with the KORV.\n\nExisting: " +
-                                     Id(id) + " " + mine.name + " " + mine.productName + "\n\nReplace with: " + Id(id) +
-                                     " " + theirs.fileName + " " + theirs.productName;
-        const int answer = m_questions.askConflict ? m_questions.askConflict(question) : 0;
-        if (answer < 0) throw Cancelled{};
-        if (answer == 0) {
-          s.skipped.push_back(id);
-          step(s.lists.conflicts.size());
-          continue;
-        }
-        if (answer == 2) yesToAll = true;
-      }
-      const std::int32_t glazing = ImportKorvRecord(s, id, false);
-      ImportChromogenicStates(s, id, s.korv[id].glazingID, glazing, processed, false);
-      step(s.lists.conflicts.size());
-    }
-    pass("Updating Changed Records", "Starting to update changed KORV records.");
-    processed.clear();
-    for (std::int32_t id : s.lists.changed) {
-      if (!s.local.count(id) || !s.korv.count(id) || contains(processed, id)) continue;
-      const std::int32_t glazing = ImportKorvRecord(s, id, false);
-      ImportChromogenicStates(s, id, s.korv[id].glazingID, glazing, processed, false);
-      step(s.lists.changed.size());
-    }
+void KORVUpdater::Rollback(State& s) {
+  if (!s.inTransaction) return;
+  s.inTransaction = false;
+  try {
+    m_library.Rollback();
+  } catch (const DaoException&) {
   }
-  if (choices.add) {
-    pass("Adding New Records", "Starting to add new KORV records.");
-    std::vector<std::int32_t> processed;
-    for (std::int32_t id : s.lists.added) {
-      if (!s.korv.count(id) || contains(processed, id)) continue;
-      const std::int32_t glazing = ImportKorvRecord(s, id, true);
-      ImportChromogenicStates(s, id, s.korv[id].glazingID, glazing, processed, true);
-      step(s.lists.added.size());
-    }
-  }
-  if (choices.remove) {
-    pass("Removing Deleted Records", "Starting to delete records removed from KORV.");
-    for (std::int32_t id : s.lists.removed) {
-      RemoveRecord(id);
-      step(s.lists.removed.size());
-    }
-  }
-  result.skipped = s.skipped;
 }
 
-KorvUpdateResult KORVUpdater::Run() {
-  KorvUpdateResult result;
+KorvUpdateResult KORVUpdater::Finish(State& s, KorvOutcome outcome, const std::string& text) {
+  s.result.outcome = outcome;
+  s.result.message = text;
+  if (m_questions.message) m_questions.message(text);
+  return s.result;
+}
+
+KorvUpdateResult KORVUpdater::HandleCancel(State& s) {
+  Rollback(s);
+  AddInfoToDefaultLog("Update was canceled.  Database was open = " + s.wasOpen);
+  return Finish(s, KorvOutcome::Cancelled, std::string("Update canceled.  ") + kRolledBack);
+}
+
+KorvUpdateResult KORVUpdater::ReportFailure(State& s, const std::string& text) {
+  Rollback(s);
+  return Finish(s, KorvOutcome::Failed, text);
+}
+
+KorvUpdateResult KORVUpdater::HandleDaoException(State& s, const DaoException& e) {
+  AddInfoToDefaultLog("CDaoException thrown in KORV update.  Database was open = " + s.wasOpen +
+                      " m_lErrorCode = " + std::to_string(e.Code()) + " m_strDescription = " + e.Description() +
+                      " Source: " + e.Source());
+  // Too many locks for one transaction has a message of its own.
+  if (e.Code() == 3052)
+    return ReportFailure(s, std::string("Error trying to update KORV. Exceeded maximum number of KORV records that can "
+                                        "be updated at one time.  ") +
+                                kRolledBack + kContact + updater::SupportAddress());
+  return ReportFailure(s, "Error trying to update KORV.  Error: " + e.Description() + " Source: " + e.Source() + " " +
+                              kRolledBack + kContact + updater::SupportAddress());
+}
+
+KorvUpdateResult KORVUpdater::HandleStdException(State& s, const std::exception& e) {
+  AddInfoToDefaultLog("std::exception thrown in KORV update.  Database was open = " + s.wasOpen + " what = " + e.what());
+  return ReportFailure(s, std::string("Error trying to update KORV.  ") + e.what() + "  " + kRolledBack + kContact +
+                              updater::SupportAddress());
+}
+
+KorvUpdateResult KORVUpdater::HandleUnknownError(State& s) {
+  AddInfoToDefaultLog("Unknown error in KORV update.  Database was open = " + s.wasOpen);
+  return ReportFailure(s, std::string("Error trying to update KORV.  ") + kRolledBack + kContact +
+                              updater::SupportAddress());
+}
+
+KorvUpdateResult KORVUpdater::UpdateGlassLibrary(State& s) {
   AddInfoToDefaultLog("Starting to update local database to KORV.");
-  const std::string wasOpen = m_korv.IsOpen() ? "1" : "0";
-  auto finish = [&](KorvOutcome outcome, const std::string& text) {
-    result.outcome = outcome;
-    result.message = text;
-    if (m_questions.message) m_questions.message(text);
-    AddInfoToDefaultLog("Exiting KORV update.");
-    return result;
-  };
-  // Imports of this run are of the standard (KORV) database: they are marked KORV and protected.
-  struct ChoiceScope {
-    int saved = RunningProgram().m_iP5DBChoice;
-    ChoiceScope() { RunningProgram().m_iP5DBChoice = 0; }
-    ~ChoiceScope() { RunningProgram().m_iP5DBChoice = saved; }
-  } choice;
-  State s;
-  bool inTransaction = false;
-  auto rollback = [&] {
-    if (!inTransaction) return;
-    inTransaction = false;
-    try {
-      m_library.Rollback();
-    } catch (const DaoException&) {
-    }
-  };
+  s.wasOpen = m_korv.IsOpen() ? "1" : "0";
   try {
     s.version = GetKorvVersion(m_korv);
-    result.version = s.version;
+    s.result.version = s.version;
     if (s.version.empty())
       throw std::runtime_error("The KORV database holds no version number (table DatabaseInfo, column Version_ID).");
     m_library.BeginTrans();
-    inTransaction = true;
-    Scan(s);
-    result.lists = s.lists;
+    s.inTransaction = true;
+    ReadRecords(s);
+    ProgressUpdater progress(m_questions);
+    s.lists.removed = GetRemovedIDs(s, progress);
+    s.lists.added = GetAddedIDs(s, progress);
+    s.lists.changed = GetChangedIDs(s, progress);
+    s.lists.conflicts = GetConflictIDs(s, progress);
+    s.result.lists = s.lists;
     if (s.lists.Empty()) {
-      rollback();
-      return finish(KorvOutcome::UpToDate,
+      Rollback(s);
+      return Finish(s, KorvOutcome::UpToDate,
                     "Your glass library is up to date (" + s.version + ").  No updates need to be performed.");
     }
     KorvChoices choices{!s.lists.added.empty(), !s.lists.changed.empty(), !s.lists.removed.empty()};
@@ -311,46 +398,38 @@ KorvUpdateResult KORVUpdater::Run() {
       SpecularScope() { thePreferences.SpecularMatrixOpticalCalc = false; }
       ~SpecularScope() { thePreferences.SpecularMatrixOpticalCalc = saved; }
     } specular;
-    Apply(s, choices, result);
+    if (choices.update) {
+      UpdateConflictedRecords(s, progress);
+      UpdateChangedRecords(s, progress);
+    }
+    if (choices.add) AddNewRecords(s, progress);
+    if (choices.remove) RemoveDeletedRecords(s, progress);
+    s.result.skipped = s.skipped;
     m_library.CommitTrans();
-    inTransaction = false;
+    s.inTransaction = false;
     std::string text = "Local database successfully updated to KORV version " + s.version + ".\n\n";
     if (choices.add) text += std::to_string(s.lists.added.size()) + " records added \n";
     if (choices.remove) text += std::to_string(s.lists.removed.size()) + " records removed \n";
     if (choices.update)
       text += std::to_string(s.lists.conflicts.size() - s.skipped.size() + s.lists.changed.size()) +
               " records updated, and " + std::to_string(s.skipped.size()) + " records skipped.";
-    return finish(KorvOutcome::Updated, text);
+    return Finish(s, KorvOutcome::Updated, text);
   } catch (const Cancelled&) {
-    rollback();
-    AddInfoToDefaultLog("Update was canceled.  Database was open = " + wasOpen);
-    return finish(KorvOutcome::Cancelled, std::string("Update canceled.  ") + kRolledBack);
+    return HandleCancel(s);
   } catch (const DaoException& e) {
-    rollback();
-    AddInfoToDefaultLog("CDaoException thrown in KORV update.  Database was open = " + wasOpen +
-                        " m_lErrorCode = " + std::to_string(e.Code()) + " m_strDescription = " + e.Description() +
-                        " Source: " + e.Source());
-    // Too many locks for one transaction has a message of its own.
-    if (e.Code() == 3052)
-      return finish(KorvOutcome::Failed,
-                    std::string("Error trying to update KORV. Exceeded maximum number of KORV records that can be "
-                                "updated at one time.  ") +
-                        kRolledBack + kContact + updater::SupportAddress());
-    return finish(KorvOutcome::Failed, "Error trying to update KORV.  Error: " + e.Description() +
-                                           " Source: " + e.Source() + " " + kRolledBack + kContact +
-                                           updater::SupportAddress());
+    return HandleDaoException(s, e);
   } catch (const std::exception& e) {
-    rollback();
-    AddInfoToDefaultLog("std::exception thrown in KORV update.  Database was open = " + wasOpen +
-                        " what = " + e.what());
-    return finish(KorvOutcome::Failed, std::string("Error trying to update KORV.  ") + e.what() + "  " + kRolledBack +
-                                           kContact + updater::SupportAddress());
+    return HandleStdException(s, e);
   } catch (...) {
-    rollback();
-    AddInfoToDefaultLog("Unknown error in KORV update.  Database was open = " + wasOpen);
-    return finish(KorvOutcome::Failed, std::string("Error trying to update KORV.  ") + kRolledBack + kContact +
-                                           updater::SupportAddress());
+    return HandleUnknownError(s);
   }
+}
+
+KorvUpdateResult KORVUpdater::Run() {
+  State s;
+  KorvUpdateResult result = UpdateGlassLibrary(s);
+  AddInfoToDefaultLog("Exiting KORV update.");
+  return result;
 }
 
 }  // namespace librecords

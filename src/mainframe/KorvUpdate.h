@@ -11,13 +11,17 @@
 // qryF5_GlazingProperties (GlazingID, FileName, ProductName, NFRC_ID, Database_Version,
 // KORV_Checksum and the optical columns), SpectralData and Chromogenics.
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "updater/VersionNumber.h"
+
 namespace fenrik::dao {
 class DaoDatabase;
+class DaoException;
 }
 
 namespace librecords {
@@ -58,25 +62,57 @@ class KORVUpdater {
  public:
   // library: the library database whose Glass table is updated; korv: the open KORV database
   // (imports from it mark the records "KORV v<version>" and protected when it is the
-  // program's PRISMO database object).
+  // program's PRISMO database object). The program's PRISMO database choice is the standard
+  // (KORV) database while the updater lives.
   KORVUpdater(fenrik::dao::DaoDatabase& library, fenrik::dao::DaoDatabase& korv, KorvUpdateQuestions questions = {});
+  ~KORVUpdater();
+  KORVUpdater(const KORVUpdater&) = delete;
+  KORVUpdater& operator=(const KORVUpdater&) = delete;
+  // The update, then its closing log line.
   KorvUpdateResult Run();
 
   // The highest version of DatabaseInfo's Version_ID texts ("" when none can be read).
   static std::string GetKorvVersion(fenrik::dao::DaoDatabase& korv);
+  // Every readable Version_ID of DatabaseInfo, lowest first.
+  static std::vector<updater::VersionNumber> GetKorvVersions(fenrik::dao::DaoDatabase& korv);
+  // "major.minor.build" (missing parts 0, more than three ignored); nothing when a part is no
+  // whole number of at least 0.
+  static std::optional<updater::VersionNumber> ParseVersion(const std::string& text);
 
  private:
   struct State;
-  void Scan(State& s);
-  void Apply(State& s, const KorvChoices& choices, KorvUpdateResult& result);
+  class ProgressUpdater;
+  KorvUpdateResult UpdateGlassLibrary(State& s);
+  // The local glass records (ID > 0) and the KORV rows, read once for the scans.
+  void ReadRecords(State& s);
+  std::vector<std::int32_t> GetRemovedIDs(State& s, ProgressUpdater& progress);
+  std::vector<std::int32_t> GetAddedIDs(State& s, ProgressUpdater& progress);
+  std::vector<std::int32_t> GetChangedIDs(State& s, ProgressUpdater& progress);
+  std::vector<std::int32_t> GetConflictIDs(State& s, ProgressUpdater& progress);
+  // Returns the answer to its last question (1 Yes, 0 No, 2 Yes to all; -1 when none was
+  // asked); the records answered No go into the state's skipped list.
+  int UpdateConflictedRecords(State& s, ProgressUpdater& progress);
+  void UpdateChangedRecords(State& s, ProgressUpdater& progress);
+  void AddNewRecords(State& s, ProgressUpdater& progress);
+  void RemoveDeletedRecords(State& s, ProgressUpdater& progress);
   std::int32_t ImportKorvRecord(State& s, std::int32_t glassID, bool addWhenMissing);
   void ImportChromogenicStates(State& s, std::int32_t glassID, std::int32_t korvGlazingID, std::int32_t localGlazingID,
                                std::vector<std::int32_t>& processed, bool newRecord);
   void RemoveRecord(std::int32_t glassID);
+  // The endings after a cancel or a failure: the transaction rolled back, the log line, the
+  // closing message.
+  KorvUpdateResult HandleCancel(State& s);
+  KorvUpdateResult HandleDaoException(State& s, const fenrik::dao::DaoException& e);
+  KorvUpdateResult HandleStdException(State& s, const std::exception& e);
+  KorvUpdateResult HandleUnknownError(State& s);
+  KorvUpdateResult ReportFailure(State& s, const std::string& text);
+  KorvUpdateResult Finish(State& s, KorvOutcome outcome, const std::string& text);
+  void Rollback(State& s);
 
   fenrik::dao::DaoDatabase& m_library;
   fenrik::dao::DaoDatabase& m_korv;
   KorvUpdateQuestions m_questions;
+  int m_savedChoice = 0;
 };
 
 }  // namespace librecords

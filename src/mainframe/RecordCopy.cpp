@@ -358,7 +358,7 @@ std::int32_t RecordCopier::CopyEdgeCorrelation(const std::string& table, const s
   return to;
 }
 
-std::int32_t RecordCopier::CopyMainRow(int type, std::int32_t srcID,
+std::int32_t RecordCopier::CopyRecordRow(int type, std::int32_t srcID,
                                        const std::vector<std::pair<std::string, fenrik::dao::DaoVariant>>& overrides,
                                        bool stopOnChromogenic) {
   const std::string table = LibraryMainTable(type);
@@ -413,6 +413,18 @@ std::int32_t RecordCopier::CopyMainRow(int type, std::int32_t srcID,
   }
 }
 
+// Writes a child row of a source record (a list row with its Index) under the parent's target
+// ID, its reference column (when named) set to the referenced record's target ID. Returns the
+// source row's parent ID.
+std::int32_t RecordCopier::CopyChildRow(const std::string& childTable, Row row, std::int32_t newParentID,
+                                        const std::string& refColumn, std::int32_t ref) {
+  const std::int32_t sourceParent = Long(row, "ParentID", -1);
+  Set(row, "ParentID", DaoVariant(newParentID));
+  if (!refColumn.empty()) Set(row, refColumn, DaoVariant(ref));
+  WriteRow(m_dst, childTable, row);
+  return sourceParent;
+}
+
 // A record this run has copied already is taken as it was written (its copy may differ from the
 // source by the results it left out); any other is copied with its tree.
 std::int32_t RecordCopier::Copy(int type, std::int32_t srcID, Maps& maps) {
@@ -453,7 +465,7 @@ std::int32_t RecordCopier::CopyTree(int type, std::int32_t srcID, Maps& maps) {
     const std::int32_t material = Copy(kLibShadeMaterial, Long(*srcRow, "ShadeMaterialID", -1), nested);
     if (material >= 0) overrides.emplace_back("ShadeMaterialID", DaoVariant(material));
   }
-  const std::int32_t dstID = CopyMainRow(type, srcID, overrides);
+  const std::int32_t dstID = CopyRecordRow(type, srcID, overrides);
   if (dstID < 0) return -1;
   if (bsdfFile && !CopyBsdfFile(*bsdfFile)) {
     DaoRecordset rs(&m_dst);
@@ -478,11 +490,8 @@ std::int32_t RecordCopier::CopyTree(int type, std::int32_t srcID, Maps& maps) {
     if (to >= 0) map[ref] = to;
     return to;
   };
-  auto writeChild = [&](const std::string& childTable, Row row, const std::string& refColumn, std::int32_t ref) {
-    Set(row, "ParentID", DaoVariant(dstID));
-    if (!refColumn.empty()) Set(row, refColumn, DaoVariant(ref));
-    WriteRow(m_dst, childTable, row);
-  };
+  auto writeChild = [&](const std::string& childTable, const Row& row, const std::string& refColumn,
+                        std::int32_t ref) { CopyChildRow(childTable, row, dstID, refColumn, ref); };
   auto copyDetail = [&](const std::string& detailTable) {
     auto row = ReadRow(m_src, detailTable, "[ID]=" + Id(srcID));
     if (!row) return false;
@@ -677,7 +686,7 @@ void RecordCopier::CopyChromogenicStates(std::int32_t srcID, std::int32_t dstID)
         // later take it as it is.
         std::int32_t to = RecordOfThisRun(kLibGlass, stateGlass).value_or(-1);
         if (to < 0) {
-          to = CopyMainRow(kLibGlass, stateGlass, {}, false);
+          to = CopyRecordRow(kLibGlass, stateGlass, {}, false);
           if (to < 0) continue;
           m_run[kLibGlass][stateGlass] = to;
           if (!(m_sameDatabase && to == stateGlass)) CopyOpticalData(kLibGlass, stateGlass, to);

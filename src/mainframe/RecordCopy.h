@@ -47,9 +47,11 @@ class RecordCopier {
  private:
   struct Maps;
   std::int32_t Copy(int type, std::int32_t srcID, Maps& maps);
-  std::int32_t CopyMainRow(int type, std::int32_t srcID,
+  std::int32_t CopyRecordRow(int type, std::int32_t srcID,
                            const std::vector<std::pair<std::string, fenrik::dao::DaoVariant>>& overrides = {},
                            bool stopOnChromogenic = true);
+  std::int32_t CopyChildRow(const std::string& childTable, std::vector<std::pair<std::string, fenrik::dao::DaoVariant>> row,
+                            std::int32_t newParentID, const std::string& refColumn, std::int32_t ref);
   void ClearStaleResults(int type, std::int32_t dstID, std::int32_t chromicsIndex);
   std::int32_t CopyTree(int type, std::int32_t srcID, Maps& maps);
   std::optional<std::int32_t> RecordOfThisRun(int type, std::int32_t srcID);

@@ -30,12 +30,16 @@ namespace {
 bool DeleteStateRows(DaoDatabase* db, long windowID) {
   const std::string n = std::to_string(windowID);
   bool ok = true;
-  for (const std::string& sql : {"Delete from Window where ID=" + n + " AND ChromicsIndex<>0",
-                                 "Delete from GlzSysList where ParentID=" + n + " AND ChromicsIndex<>0"}) {
+  const std::pair<std::string, const char*> statements[] = {
+      {"Delete from Window where ID=" + n + " AND ChromicsIndex<>0", "Error removing chromics records from Window table"},
+      {"Delete from GlzSysList where ParentID=" + n + " AND ChromicsIndex<>0",
+       "Error removing chromics records from GlzSysList table"}};
+  for (const auto& [sql, failure] : statements) {
     try {
       db->Execute(sql, fenrik::dao::dbFailOnError);
     } catch (const DaoException& e) {
-      LogEntry("Error removing chromics records: " + sql + ": " + e.what());
+      LogEntry(failure);
+      LogEntry(sql + ": " + e.what());
       ok = false;
     }
   }

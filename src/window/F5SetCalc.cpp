@@ -146,9 +146,13 @@ ChromicLayer FindChromicLayer(fenrik::dao::DaoDatabase* db, long glzSysID) {
   LogEntry("CustomerChromicsFlag: " + Text(layer.customerFlag));
   // The layer as the glazing-system calculation finds it, also where the calculation of a state
   // numbered 0 has written that state's own product into the base layer row.
-  const ChromogenicLayerFound found = FindChromogenicLayer(glzsys);
-  const int electro = found.kind == kGlazingTypeElectrochromic ? found.count : 0;
-  const int thermo = found.kind == kGlazingTypeThermochromic ? found.count : 0;
+  int electro = 0, thermo = 0;
+  const ChromogenicLayerFound found = FindChromogenicLayer(glzsys, [&](const ChromogenicLayerFound& met) {
+    if (met.kind == kGlazingTypeElectrochromic)
+      LogEntry("glazingType[layer] == GLAZING_TYPE_ELECTROCHROMIC  Current Electrochromic count: " + Text(++electro));
+    else
+      LogEntry("glazingType[layer] == GLAZING_TYPE_THERMOCHROMIC  Current Thermochromic count: " + Text(++thermo));
+  });
   if (found.count > 0) {
     layer.position = found.position;
     layer.glassID = found.productID;

@@ -143,6 +143,37 @@ class KorvUpdate : public ::testing::Test {
   }
 };
 
+TEST(KorvVersion, ParseVersionReadsUpToThreeWholeNumbers) {
+  struct Case {
+    const char* text;
+    const char* version;  // nullptr: not a version
+  };
+  for (const Case& c : {Case{"14.1.2", "14.1.2"}, Case{"14", "14.0.0"}, Case{"14.2", "14.2.0"},
+                        Case{"14.2.3.9", "14.2.3"}, Case{"", nullptr}, Case{"14.x", nullptr}, Case{"-1.2.3", nullptr},
+                        Case{"v14.1", nullptr}}) {
+    SCOPED_TRACE(c.text);
+    const auto v = KORVUpdater::ParseVersion(c.text);
+    ASSERT_EQ(v.has_value(), c.version != nullptr);
+    if (v) EXPECT_EQ(v->ToString(), c.version);
+  }
+}
+
+// Imports of the update are of the standard (KORV) database for as long as the updater lives;
+// the user's choice of optical-data database is back afterwards.
+TEST_F(KorvUpdate, TheStandardDatabaseIsChosenWhileTheUpdaterLives) {
+  const int saved = RunningProgram().m_iP5DBChoice;
+  RunningProgram().m_iP5DBChoice = 1;
+  int during = -1;
+  {
+    KORVUpdater updater(lib.db, korv);
+    during = RunningProgram().m_iP5DBChoice;
+    updater.Run();
+  }
+  EXPECT_EQ(during, 0);
+  EXPECT_EQ(RunningProgram().m_iP5DBChoice, 1);
+  RunningProgram().m_iP5DBChoice = saved;
+}
+
 TEST_F(KorvUpdate, VersionIsTheHighestReadableOne) {
   EXPECT_EQ(KORVUpdater::GetKorvVersion(korv), "14.2.3");
   Korv("DELETE FROM DatabaseInfo WHERE Version_ID <> 'not a version'");

@@ -3,7 +3,9 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QFileDialog>
 #include <QPushButton>
+#include <QRadioButton>
 
 #include <unistd.h>
 
@@ -18,6 +20,9 @@
 #include "shading/ShadingServices.h"
 #include "database/ui/GetNewRecordID.h"
 #include "mainframe/ui/LibraryList.h"
+#include "mainframe/ui/ListCalcDlg.h"
+#include "mainframe/ui/ExportDlg.h"
+#include "mainframe/ui/ImportDlg.h"
 #include "mainframe/ui/RecordTrafficDlg.h"
 #include "database/SchemaV59.h"
 #include <QListWidget>
@@ -146,10 +151,10 @@ TEST_F(LibraryListTest, CalcWhoseGroupCannotBeCommittedStopsWithAMessageAndKeeps
     list.OnInitialUpdate();
     const auto calcAll = [&] {
       OnNextModal([](QWidget* w) {
-        auto* box = qobject_cast<QMessageBox*>(w);
-        ASSERT_NE(box, nullptr);
-        for (QAbstractButton* b : box->buttons())
-          if (b->text() == "All records") b->click();
+        auto* dlg = qobject_cast<CListCalcDlg*>(w);
+        ASSERT_NE(dlg, nullptr);
+        dlg->AllButton()->setChecked(true);
+        dlg->accept();
       });
       list.OnCalc();
     };
@@ -176,6 +181,51 @@ TEST_F(LibraryListTest, CalcWhoseGroupCannotBeCommittedStopsWithAMessageAndKeeps
     librecords::SetRecordCalc(c.type, nullptr);
     db.Close();
   }
+}
+
+// Calc asks in the Calculate dialog which rows to take: Cancel calculates nothing, "Selected
+// record(s)" the selected rows only (none when none is selected), "All records" every row.
+TEST_F(LibraryListTest, TheCalculateDialogChoosesTheRowsCalcTakes) {
+  struct Case {
+    const char* name;
+    int choice;  // 0 selected, 1 all, -1 Cancel
+    std::vector<std::int32_t> selected;
+    std::vector<std::int32_t> calculated;
+  };
+  std::vector<std::int32_t> seen;
+  librecords::SetRecordCalc(kLibGlzSys, [&](std::int32_t id) {
+    seen.push_back(id);
+    return 0;
+  });
+  CLibraryList list(kLibGlzSys);
+  list.OnInitialUpdate();
+  std::vector<std::int32_t> every;
+  for (long row = 0; row < list.Grid()->GetNumberRows(); ++row) every.push_back(list.Grid()->GetRowID(row));
+  ASSERT_GE(every.size(), 3u);
+  for (const Case& c : {Case{"cancel", -1, {every[0]}, {}}, Case{"none selected", 0, {}, {}},
+                        Case{"one selected", 0, {every[1]}, {every[1]}},
+                        Case{"all", 1, {every[0]}, every}}) {
+    SCOPED_TRACE(c.name);
+    seen.clear();
+    SelectRows(list, c.selected);
+    QString title;
+    OnNextModal([&](QWidget* w) {
+      auto* dlg = qobject_cast<CListCalcDlg*>(w);
+      ASSERT_NE(dlg, nullptr);
+      title = dlg->windowTitle();
+      EXPECT_TRUE(dlg->SelectedButton()->isChecked());
+      if (c.choice < 0) return dlg->reject();
+      (c.choice == 1 ? dlg->AllButton() : dlg->SelectedButton())->setChecked(true);
+      dlg->accept();
+    });
+    list.OnCalc();
+    EXPECT_EQ(title, "Calculate");
+    std::vector<std::int32_t> sorted = seen, expected = c.calculated;
+    std::sort(sorted.begin(), sorted.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(sorted, expected);
+  }
+  librecords::SetRecordCalc(kLibGlzSys, nullptr);
 }
 
 TEST_F(LibraryListTest, TypedLettersFindTheFirstMatchingNameInAnyCase) {
@@ -365,6 +415,90 @@ TEST_F(LibraryListTest, ExportAndImportThroughTheirDialogs) {
   EXPECT_EQ(LibraryFixture::Text("SELECT Name FROM GlzSys WHERE ID=102"), "Double clear");
   EXPECT_EQ(LibraryFixture::Count("SELECT COUNT(*) FROM GlassList WHERE ParentID=102"), 2);
   std::filesystem::remove(target);
+}
+
+// New in the Export dialog copies the blank library of the settings to the chosen file; the
+// blank library is made only when it is missing, later News copy it as it is. The CSV format
+// has no New and no duplicates box, and each format keeps its own target across switches.
+TEST_F(LibraryListTest, TheExportDialogsNewCopiesTheBlankLibraryAndEachFormatKeepsItsTarget) {
+  const CPreferences saved = thePreferences;
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("fenrik-export-new-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::filesystem::path blank = dir / "blank.mdb", first = dir / "first.mdb", second = dir / "second.mdb";
+  thePreferences.FENRIKBlankDBFilename = blank.string();
+  thePreferences.ExportDBFilename.clear();
+  QStringList filters;
+  const auto answerSaveAs = [&](const std::filesystem::path& file) {
+    OnNextModal([&filters, file](QWidget* w) {
+      auto* files = qobject_cast<QFileDialog*>(w);
+      ASSERT_NE(files, nullptr);
+      filters = files->nameFilters();
+      const QString path = QString::fromStdString(file.string());
+      if (auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) name->setText(path);
+      else files->selectFile(path);
+      QMetaObject::invokeMethod(files, "accept", Qt::DirectConnection);
+    });
+  };
+  const auto bytes = [](const std::filesystem::path& f) {
+    std::ifstream in(f, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  CExportDlg dlg(kLibGlzSys);
+  EXPECT_EQ(dlg.windowTitle(), "Export");
+  EXPECT_FALSE(dlg.NewButton()->isHidden());
+  EXPECT_FALSE(dlg.AvoidDuplicatesBox()->isHidden());
+  EXPECT_FALSE(dlg.OkButton()->isEnabled());
+  answerSaveAs(first);
+  dlg.NewButton()->click();
+  EXPECT_EQ(filters, QStringList{"FENRIK7 Databases (*.mdb)"});
+  ASSERT_TRUE(std::filesystem::exists(blank)) << "the missing blank library is made";
+  EXPECT_EQ(dlg.PathBox()->text().toStdString(), first.string());
+  EXPECT_TRUE(dlg.OkButton()->isEnabled());
+  EXPECT_EQ(bytes(first), bytes(blank));
+  {
+    fenrik::dao::DaoDatabase db;
+    db.Open(first.string());
+    fenrik::dao::DaoRecordset rs(&db);
+    rs.Open(fenrik::dao::dbOpenSnapshot, "SELECT COUNT(*) FROM GlzSys WHERE ID > 0");
+    EXPECT_EQ(rs.GetFieldValue(0).AsLong(), 0);
+  }
+  // The blank library as the user keeps it (here with one extra byte of padding at the end) is
+  // what the next New copies.
+  { std::ofstream(blank, std::ios::binary | std::ios::app) << '\0'; }
+  const std::string kept = bytes(blank);
+  answerSaveAs(second);
+  dlg.NewButton()->click();
+  EXPECT_EQ(bytes(second), kept);
+  EXPECT_EQ(bytes(blank), kept);
+
+  dlg.Format()->setCurrentIndex(1);
+  EXPECT_TRUE(dlg.NewButton()->isHidden());
+  EXPECT_TRUE(dlg.AvoidDuplicatesBox()->isHidden());
+  EXPECT_FALSE(dlg.BrowseButton()->isHidden());
+  EXPECT_TRUE(dlg.PathBox()->text().isEmpty()) << "the database is never taken as the CSV file";
+  EXPECT_FALSE(dlg.OkButton()->isEnabled());
+  const std::string csv = (dir / "rows.csv").string();
+  dlg.SetPath(csv);
+  EXPECT_TRUE(dlg.OkButton()->isEnabled());
+  dlg.Format()->setCurrentIndex(0);
+  EXPECT_EQ(dlg.PathBox()->text().toStdString(), second.string());
+  EXPECT_FALSE(dlg.NewButton()->isHidden());
+  dlg.Format()->setCurrentIndex(1);
+  EXPECT_EQ(dlg.PathBox()->text().toStdString(), csv);
+
+  // A blank library that can be neither found nor made: message 32827 and no target.
+  dlg.Format()->setCurrentIndex(0);
+  thePreferences.FENRIKBlankDBFilename = (dir / "no-such-folder" / "blank.mdb").string();
+  answerSaveAs(dir / "third.mdb");
+  dlg.NewButton()->click();
+  ASSERT_FALSE(ui.CallsOf("MessageBox").empty());
+  EXPECT_NE(ui.CallsOf("MessageBox").back().text.find("Trouble creating a blank export database"), std::string::npos);
+  EXPECT_TRUE(dlg.PathBox()->text().isEmpty());
+  EXPECT_FALSE(dlg.OkButton()->isEnabled());
+  thePreferences = saved;
+  std::filesystem::remove_all(dir);
 }
 
 TEST_F(LibraryListTest, TheTrafficDialogsStartFromTheLastDatabaseUsed) {

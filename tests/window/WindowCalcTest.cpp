@@ -528,6 +528,21 @@ TEST_F(WindowCalcTest, ElectrochromicStatesGetTheirOwnRows) {
     EXPECT_EQ(calculated(), c.states);
     EXPECT_EQ(lib.Text("SELECT Name FROM Window WHERE ID = 1 AND ChromicsIndex = 3"), "One lite");
   }
+  // The log names the chromogenic layer the calculation met, with its running count.
+  const std::string log = (lib.dir.path / "chromogenic.log").string();
+  SetLogPathOverride(log);
+  thePreferences.CreateLogFile = true;
+  lib.Run("DELETE FROM Window WHERE ID = 1 AND ChromicsIndex <> 0");
+  EXPECT_EQ(Calc(kOne), 0);
+  thePreferences.CreateLogFile = false;
+  CloseCachedLogHandles();
+  SetLogPathOverride("");
+  std::ifstream in(log);
+  const std::string text((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_NE(text.find("glazingType[layer] == GLAZING_TYPE_ELECTROCHROMIC  Current Electrochromic count: 1"),
+            std::string::npos);
+  EXPECT_EQ(text.find("Current Thermochromic count"), std::string::npos);
+  EXPECT_NE(text.find("numberOfElecChrimoc: 1 numberOfThermChromic: 0"), std::string::npos);
 }
 
 // A negative window SHGC marks the row (bit 0x400); the next non-negative one clears it.

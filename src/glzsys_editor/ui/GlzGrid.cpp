@@ -269,13 +269,18 @@ CResultsGrid::CResultsGrid(QWidget* parent) : MyCug(parent) {
                   QAbstractItemView::AnyKeyPressed);
 }
 
+// A page starts from a grid of its own size without joined cells.
+void CResultsGrid::ResetResultsGrid(int rows, int cols) {
+  clearSpans();
+  SetNumberCols(cols);
+  SetNumberRows(rows, false);
+}
+
 void CResultsGrid::Show(const GridTable& table, int headingRows, bool sideHeadings) {
   m_table = table;
   m_headingRows = headingRows;
   setUpdatesEnabled(false);
-  clearSpans();
-  SetNumberCols(table.cols + (sideHeadings ? 1 : 0));
-  SetNumberRows(table.rows + headingRows, false);
+  ResetResultsGrid(table.rows + headingRows, table.cols + (sideHeadings ? 1 : 0));
   const int off = sideHeadings ? 1 : 0;
   const QColor heading(200, 200, 200);
   for (int c = 0; c < GetNumberCols(); ++c) {

@@ -108,6 +108,7 @@ class CResultsGrid : public MyCug {
   // Shows a page: headingRows 2 (upper and lower heading rows) or 1 (upper only); with side
   // headings the table's side texts appear at the left.
   void Show(const GridTable& table, int headingRows = 2, bool sideHeadings = false);
+  void ResetResultsGrid(int rows, int cols);
   const GridTable& Table() const { return m_table; }
   int HeadingRows() const { return m_headingRows; }
   // Texts as shown: data cells, and the heading cells (level 0 upper, 1 lower).

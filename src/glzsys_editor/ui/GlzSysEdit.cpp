@@ -540,9 +540,13 @@ void CGlzSysEdit::OnInitialUpdate() {
   UpdateData(false);
 }
 
-bool CGlzSysEdit::OnMove(unsigned nIDMove) {
-  const bool moved = SaveChanges(nIDMove, true, 0, nullptr, [] {}, [] {});
-  if (moved && nIDMove != 0) {
+bool CGlzSysEdit::OnMove(unsigned nIDMove) { return CommitAndMove(nIDMove, true); }
+
+// Saves the record's changes (asking first when ask is set) and moves by the command; false when
+// the save was refused or there was nowhere to move.
+bool CGlzSysEdit::CommitAndMove(unsigned command, bool ask) {
+  const bool moved = SaveChanges(command, ask, 0, nullptr, [] {}, [] {});
+  if (moved && command != 0) {
     m_status.clear();
     UpdateData(false);
   }
@@ -700,7 +704,7 @@ void CGlzSysEdit::RefreshLayerGrid() {
     UpdateStateControls();
   }
   FillLayerGrid();
-  ShowOverallThickness();
+  DrawCrossSection();
 }
 
 void CGlzSysEdit::AfterLayerChange() {
@@ -1000,6 +1004,13 @@ void CGlzSysEdit::InvalidateResults(int ctrlID) {
     edit->setFocus();
     edit->setCursorPosition(cursor);
   }
+}
+
+// The overall thickness and the cross-section picture after a layer, thickness or record change;
+// the picture draws the layers FillLayerGrid last gave it.
+void CGlzSysEdit::DrawCrossSection() {
+  ShowOverallThickness();
+  m_picture->update();
 }
 
 void CGlzSysEdit::ShowOverallThickness() {

@@ -59,6 +59,7 @@ class CGlzSysEdit : public CF5DaoRecordView {
   void DoDataExchange(CDataExchange* pDX) override;
   void OnInitialUpdate() override;
   bool OnMove(unsigned nIDMove) override;
+  bool CommitAndMove(unsigned command, bool ask);
   void OnList() override;
   std::int32_t CopyRecord(std::int32_t srcID, std::int32_t newID, bool overwrite) override;
 
@@ -103,6 +104,7 @@ class CGlzSysEdit : public CF5DaoRecordView {
   void SelectResultPage(ResultPage page);
   void InvalidateResults(int ctrlID = 0);
   void ShowOverallThickness();
+  void DrawCrossSection();
   void OnResultEdited(int col, int row);
   void SelectStateTab(int item);
 

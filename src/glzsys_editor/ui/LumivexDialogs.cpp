@@ -162,7 +162,7 @@ CLumivexControlDlg::CLumivexControlDlg(std::int32_t glzSysID, QWidget* parent) :
   QComboBox* detail = addCombo(kDetail, QStringLiteral("Calculation detail"), run, rg, 1, 0);
   for (const char* d : {"Low", "Medium", "High"}) detail->addItem(QString::fromLatin1(d));
   addCombo(kView, QStringLiteral("View"), run, rg, 2, 0)->addItem(QStringLiteral("Fisheye"));
-  QComboBox* sky = addCombo(kSky, QStringLiteral("Sky type"), run, rg, 3, 0);
+  QComboBox* sky = addCombo(kSky, QStringLiteral("Sky specification"), run, rg, 3, 0);
   for (const char* s : kSkyItems) sky->addItem(QString::fromLatin1(s));
   auto* commentLabel = new QLabel(QStringLiteral("Comment"), run);
   auto* comment = new QPlainTextEdit(run);

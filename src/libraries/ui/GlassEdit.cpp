@@ -257,6 +257,10 @@ void CGlassEdit::BuildForm() {
   connect(button("&Copy", 1160), &QPushButton::clicked, this, [this] { OnCopyButton(); });
   connect(button("&Delete", 1061), &QPushButton::clicked, this, [this] { OnDeleteRecord(); });
   connect(button("&Save", 1162), &QPushButton::clicked, this, [this] { OnSaveButton(); });
+  // The form's two viewer buttons are kept hidden and do nothing: the spectral and angular data
+  // are shown by the PRISMO dialog and the glazing system's angular properties instead.
+  button("View Spectral Data", 1014)->hide();
+  button("View Angular Data", 7)->hide();
   outer->addLayout(buttons);
 
   // Typing marks the bound column dirty; leaving the edit commits it; Enter moves on.

@@ -43,7 +43,9 @@
 #include "mainframe/PrismoImport.h"
 #include "mainframe/ui/DetailedViews.h"
 #include "mainframe/ui/LibraryReportService.h"
-#include "mainframe/ui/RecordTrafficDlg.h"
+#include "mainframe/ui/ListCalcDlg.h"
+#include "mainframe/ui/ExportDlg.h"
+#include "mainframe/ui/ImportDlg.h"
 #include "mainframe/ui/WaitCursor.h"
 
 namespace {
@@ -125,10 +127,8 @@ CLibraryList::CLibraryList(int libraryType, QWidget* parent) : QWidget(parent), 
   connect(m_nfrc, &QCheckBox::clicked, this, &CLibraryList::OnNfrcOnly);
   connect(m_find, &QLineEdit::textChanged, this, &CLibraryList::OnFindTextChanged);
   connect(m_find, &QLineEdit::returnPressed, this, &CLibraryList::OnDetailedView);
-  connect(m_advanced, &QPushButton::clicked, this, [this] { m_grid->FindInColumn(m_findColumn->currentIndex()); });
-  connect(m_grid, &CLibraryGrid::rowCountSet, this, [this](long count) {
-    m_count->setText(QString::fromStdString(std::to_string(count) + " " + LoadResString(189)));
-  });
+  connect(m_advanced, &QPushButton::clicked, this, &CLibraryList::OnAdvancedFind);
+  connect(m_grid, &CLibraryGrid::rowCountSet, this, &CLibraryList::OnRowCount);
   connect(m_grid, &CLibraryGrid::keyForwarded, this, [this](QKeyEvent* e) { OnChar(e); });
 }
 
@@ -229,13 +229,10 @@ librecords::CopyQuestions ListCopyQuestions(CLibraryList* list) {
 
 void CLibraryList::OnCalc() {
   if (!librecords::HasRecordCalc(m_type)) return;
-  QMessageBox which(QMessageBox::Question, tr("Calc"), tr("Calculate which records?"), QMessageBox::Cancel, this);
-  QPushButton* selectedButton = which.addButton(tr("Selected record(s)"), QMessageBox::AcceptRole);
-  QPushButton* allButton = which.addButton(tr("All records"), QMessageBox::AcceptRole);
-  which.exec();
-  if (which.clickedButton() != selectedButton && which.clickedButton() != allButton) return;
+  CListCalcDlg which(this);
+  if (which.exec() != QDialog::Accepted) return;
   std::vector<std::int32_t> ids;
-  if (which.clickedButton() == allButton) {
+  if (which.m_selection == 1) {
     for (long row = 0; row < m_grid->GetNumberRows(); ++row) ids.push_back(m_grid->GetRowID(row));
   } else {
     for (long row : m_grid->GetSelectedRows()) ids.push_back(m_grid->GetRowID(row));
@@ -280,7 +277,7 @@ void CLibraryList::OnCalc() {
 
 void CLibraryList::OnExport() {
   ResetYesToAll();
-  CRecordTrafficDlg dlg(CRecordTrafficDlg::Direction::Export, m_type, this);
+  CExportDlg dlg(m_type, this);
   if (dlg.exec() != QDialog::Accepted) return;
   avoidDuplicates = dlg.m_avoidDuplicates;
   std::vector<std::int32_t> ids;
@@ -333,7 +330,7 @@ void CLibraryList::ReportTraffic(bool exported, int copied, std::size_t asked, c
 
 void CLibraryList::OnImport() {
   ResetYesToAll();
-  CRecordTrafficDlg dlg(CRecordTrafficDlg::Direction::Import, m_type, this);
+  CImportDlg dlg(m_type, this);
   if (dlg.exec() != QDialog::Accepted) return;
   avoidDuplicates = dlg.m_avoidDuplicates;
   if ((m_type == kLibFrame || m_type == kLibDivider) && dlg.m_format == 1) {
@@ -397,6 +394,14 @@ void CLibraryList::ImportKaldeFiles() {
     ShowCollectedMessages();
   }
   Reload(written.empty() ? -1 : written.back());
+}
+
+// The grid's own search in the column chosen for typed finds.
+void CLibraryList::OnAdvancedFind() { m_grid->FindInColumn(m_findColumn->currentIndex()); }
+
+// The count line under the grid, after every load and filter.
+void CLibraryList::OnRowCount(long count) {
+  m_count->setText(QString::fromStdString(std::to_string(count) + " " + LoadResString(189)));
 }
 
 void CLibraryList::OnFindTextChanged() {

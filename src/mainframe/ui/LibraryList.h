@@ -59,6 +59,8 @@ class CLibraryList : public QWidget {
   // A column's printed width: the grid's, widened to its longest text.
   int PrintColumnWidth(int col) const;
   void OnFindTextChanged();
+  void OnAdvancedFind();
+  void OnRowCount(long count);
 
   // The new-record ID question (-1: cancelled or refused); overwrite and autoIncrement in and out.
   // Import's KALDE format of the Frame and Divider lists: model files chosen in a file dialog.

@@ -18,6 +18,7 @@
 #include "base/Preferences.h"
 #include "base/ui/UiUtilities.h"
 #include "base/RunningProgram.h"
+#include "base/Utilities.h"
 #include "database/F5Database.h"
 #include "database/SchemaV59.h"
 #include "mainframe/LibraryTableInfo.h"
@@ -98,27 +99,17 @@ CRecordTrafficDlg::CRecordTrafficDlg(Direction direction, int libraryType, QWidg
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   connect(m_browse, &QPushButton::clicked, this, &CRecordTrafficDlg::OnBrowse);
   if (m_new) connect(m_new, &QPushButton::clicked, this, &CRecordTrafficDlg::OnNew);
-  connect(m_formatBox, &QComboBox::currentIndexChanged, this, [this] {
-    m_pathEdit->clear();
-    if (m_records) m_records->clear();
-    if (m_backLayers) m_backLayers->clear();
-    // A frit is imported alone.
-    if (m_records)
-      m_records->setSelectionMode(IsFritFormat() ? QAbstractItemView::SingleSelection
-                                                 : QAbstractItemView::ExtendedSelection);
-    if (IsPrismoFormat()) {
-      // The PRISMO database of the preferences, opened as the program opens it.
-      if (GetPrismoDatabase().IsOpen() || librecords::OpenOpticalDatabase()) SetPath(GetPrismoDatabase().GetName());
-      else ShowMessageId(125);
-    }
-    UpdateControls();
-  });
+  connect(m_formatBox, &QComboBox::currentIndexChanged, this, [this] { OnFormatChange(); });
   if (m_records) connect(m_records, &QListWidget::itemSelectionChanged, this, &CRecordTrafficDlg::UpdateControls);
   if (m_backLayers)
     connect(m_backLayers, &QListWidget::itemSelectionChanged, this, &CRecordTrafficDlg::UpdateControls);
-  // The database format starts from the last database exported to or imported from, unless
-  // it is gone or is the open library itself.
-  const std::string& last = exporting ? thePreferences.ExportDBFilename : thePreferences.ImportDBFilename;
+}
+
+// The database format starts from the last database exported to or imported from, unless it is
+// gone or is the open library itself.
+void CRecordTrafficDlg::SetInitialPath() {
+  const std::string& last =
+      m_direction == Direction::Export ? thePreferences.ExportDBFilename : thePreferences.ImportDBFilename;
   std::error_code ec;
   if (m_formatBox->currentIndex() == 0 && !last.empty() && std::filesystem::is_regular_file(last, ec) &&
       !(GetMainDatabase().IsOpen() && std::filesystem::equivalent(last, GetMainDatabase().GetName(), ec)))
@@ -138,33 +129,6 @@ bool CRecordTrafficDlg::IsKaldeFormat() const {
          m_formatBox->currentIndex() == 1;
 }
 
-void CRecordTrafficDlg::UpdateControls() {
-  const bool database = m_formatBox->currentIndex() == 0;
-  m_avoid->setVisible(database);
-  // The optical-data database is the one of the preferences: no file to choose here.
-  m_browse->setVisible(!IsPrismoFormat());
-  if (m_new) m_new->setVisible(database);
-  // The model files are chosen after OK: no database, no records to pick here.
-  const bool kalde = IsKaldeFormat();
-  m_form->setRowVisible(1, !kalde);
-  if (m_records) {
-    m_records->setVisible(!kalde);
-    m_recordsLabel->setVisible(!kalde);
-  }
-  if (m_backLayers) {
-    m_backLabel->setVisible(IsFritFormat());
-    m_backLayers->setVisible(IsFritFormat());
-  }
-  if (kalde) {
-    m_ok->setEnabled(true);
-    return;
-  }
-  bool ok = !m_pathEdit->text().isEmpty();
-  if (m_records) ok = ok && !m_records->selectedItems().isEmpty();
-  if (m_backLayers && IsFritFormat()) ok = ok && !m_backLayers->selectedItems().isEmpty();
-  m_ok->setEnabled(ok);
-}
-
 void CRecordTrafficDlg::SetPath(const std::string& path) {
   m_pathEdit->setText(QString::fromStdString(path));
   if (m_records) LoadRecords();
@@ -173,7 +137,9 @@ void CRecordTrafficDlg::SetPath(const std::string& path) {
 
 void CRecordTrafficDlg::OnBrowse() {
   const bool csv = m_formatBox->currentIndex() == 1;
-  const QString filter = csv ? tr("CSV files (*.csv)") : tr("FENRIK Databases (*.mdb)");
+  const QString filter = csv ? tr("CSV files (*.csv)")
+                             : m_direction == Direction::Export ? tr("FENRIK7 Databases (*.mdb)")
+                                                                : tr("FENRIK Databases (*.mdb)");
   const QString file = m_direction == Direction::Import
                            ? QFileDialog::getOpenFileName(this, windowTitle(), QString(), filter)
                            : QFileDialog::getSaveFileName(this, windowTitle(), QString(), filter, nullptr,
@@ -184,8 +150,20 @@ void CRecordTrafficDlg::OnBrowse() {
   SetPath(path.toStdString());
 }
 
+// The new export database is a copy of the blank library of the settings; that blank library is
+// made first when it is missing. Throws when either step fails.
+void CRecordTrafficDlg::CopyBlankDatabase(const std::string& path) {
+  std::filesystem::path blank = thePreferences.FENRIKBlankDBFilename;
+  if (blank.empty()) throw std::runtime_error("no blank database named");
+  if (blank.is_relative()) blank = std::filesystem::path(GetProgramDataFolder()) / blank;
+  std::error_code ec;
+  if (!std::filesystem::exists(blank, ec)) fenrik::database::CreateBlankDatabase(blank, false);
+  std::filesystem::copy_file(blank, path, std::filesystem::copy_options::overwrite_existing);
+  if (std::filesystem::file_size(path) == 0) throw std::runtime_error("nothing copied");
+}
+
 void CRecordTrafficDlg::OnNew() {
-  const QString file = QFileDialog::getSaveFileName(this, windowTitle(), QString(), tr("FENRIK Databases (*.mdb)"));
+  const QString file = QFileDialog::getSaveFileName(this, windowTitle(), QString(), tr("FENRIK7 Databases (*.mdb)"));
   if (file.isEmpty()) return;
   std::string path = file.toStdString();
   if (!file.endsWith(".mdb", Qt::CaseInsensitive)) path += ".mdb";
@@ -195,8 +173,7 @@ void CRecordTrafficDlg::OnNew() {
     return;
   }
   try {
-    std::filesystem::remove(path);
-    fenrik::database::CreateBlankDatabase(path, false);
+    CopyBlankDatabase(path);
   } catch (const std::exception&) {
     ShowMessageId(32827);
     m_pathEdit->clear();

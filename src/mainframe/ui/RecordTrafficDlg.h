@@ -1,6 +1,7 @@
 #pragma once
-// The Export and Import dialogs of the library lists: where the records go to or come from,
-// which of them, and whether identical records of the other database are reused.
+// What the Export and Import dialogs of the library lists share: where the records go to or
+// come from, which of them, and whether identical records of the other database are reused.
+// CExportDlg and CImportDlg are the two dialogs.
 #include <QDialog>
 #include <cstdint>
 #include <string>
@@ -19,7 +20,6 @@ class CRecordTrafficDlg : public QDialog {
   Q_OBJECT
  public:
   enum class Direction { Export, Import };
-  CRecordTrafficDlg(Direction direction, int libraryType, QWidget* parent = nullptr);
 
   // Export: 0 the selected records, 1 all of them; 0 database format, 1 CSV. Import of glass and
   // shade materials: format 1 takes the optical-data database in use (m_path) and the chosen
@@ -38,14 +38,23 @@ class CRecordTrafficDlg : public QDialog {
   QListWidget* Records() const { return m_records; }
   QListWidget* BackLayers() const { return m_backLayers; }
   QPushButton* OkButton() const { return m_ok; }
+  QPushButton* BrowseButton() const { return m_browse; }
+  QPushButton* NewButton() const { return m_new; }
+  QCheckBox* AvoidDuplicatesBox() const { return m_avoid; }
   // Sets the path as Browse does (tests and callers with a known file).
   void SetPath(const std::string& path);
   void accept() override;
 
- private:
+ protected:
+  CRecordTrafficDlg(Direction direction, int libraryType, QWidget* parent);
+  // The last database of this direction, unless it is gone or is the open library itself.
+  void SetInitialPath();
+  // The controls shown and OK's state for the format, path and choices.
+  virtual void UpdateControls() = 0;
+  virtual void OnFormatChange() = 0;
   void OnBrowse();
   void OnNew();
-  void UpdateControls();
+  static void CopyBlankDatabase(const std::string& path);
   void LoadRecords();
   // Import of glass layers or shade materials from the optical-data (PRISMO) database of the
   // preferences; the frit import is one of them.

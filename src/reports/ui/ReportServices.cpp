@@ -8,6 +8,7 @@
 #include <QProgressDialog>
 #include <QTemporaryFile>
 
+#include "base/LogFile.h"
 #include "base/MessageRoutines.h"
 #include "base/Preferences.h"
 #include "base/Utilities.h"
@@ -128,7 +129,7 @@ void RunListReport(QWidget* owner, const CReportOptions& options) {
 
 // The records' reports with a progress window (the record and the count, Cancel between
 // records) and the wait cursor.
-int ReportWithProgress(QWidget* owner, bool windows, int code, const std::vector<std::int32_t>& ids,
+int WriteRecordReports(QWidget* owner, bool windows, int code, const std::vector<std::int32_t>& ids,
                        const std::string& output, bool rtf, bool wrap) {
   const QString title = QObject::tr("Writing reports");
   QProgressDialog progress(title, QObject::tr("Cancel"), 0, static_cast<int>(ids.size()), owner);
@@ -251,7 +252,7 @@ void RunReport(QWidget* owner, int libraryType, const std::vector<std::int32_t>&
       save = false;
     } else {
       preview.close();
-      ReportWithProgress(owner, windows, code, ids, preview.fileName().toStdString(), false, options.wrap != 0);
+      WriteRecordReports(owner, windows, code, ids, preview.fileName().toStdString(), false, options.wrap != 0);
       save = false;
       // The records that were reported are shown even when others failed (their messages follow).
       if (QFileInfo(preview.fileName()).size() > 0) {
@@ -288,7 +289,17 @@ void RunReport(QWidget* owner, int libraryType, const std::vector<std::int32_t>&
     }
     if (!path.isEmpty()) {
       const bool rtf = QFileInfo(path).suffix().compare("rtf", Qt::CaseInsensitive) == 0;
-      const int result = ReportWithProgress(owner, windows, code, ids, path.toStdString(), rtf, options.wrap != 0);
+      int result = -1;
+      try {
+        result = WriteRecordReports(owner, windows, code, ids, path.toStdString(), rtf, options.wrap != 0);
+      } catch (const std::exception& e) {
+        // The editors' IDF export reports a writer that threw as a failed export.
+        if (!(idf && singleRecord)) throw;
+        AddInfoToDefaultLog(std::string("Error in OnReport: ") + e.what());
+      } catch (...) {
+        if (!(idf && singleRecord)) throw;
+        AddInfoToDefaultLog("Unknown error in OnReport.  Inner catch.  IDFWriterSetup section.");
+      }
       if (idf && singleRecord) {
         // The editors' export: the reasons of a failure first, then its outcome (the files are
         // whole or not there at all).
@@ -311,6 +322,15 @@ void RunLibraryReport(QWidget* owner, int libraryType, const std::vector<std::in
   RunReport(owner, libraryType, selected, all, false);
 }
 
+// The editors' Report command; a failure anywhere in it is logged and ends the command.
 void RunRecordReport(QWidget* owner, int libraryType, std::int32_t id) {
-  RunReport(owner, libraryType, {id}, {id}, true);
+  try {
+    RunReport(owner, libraryType, {id}, {id}, true);
+  } catch (const std::exception& e) {
+    AddInfoToDefaultLog(std::string("Error in OnReport: ") + e.what());
+  } catch (...) {
+    AddInfoToDefaultLog("Unknown error in OnReport.  Outer catch.");
+  }
+  // What the report had told before it stopped is still shown, and the collecting ends.
+  if (IsCollectingMessages()) ShowCollectedMessages();
 }

@@ -200,6 +200,10 @@ int MakeWindowReportOf(CF5Set& window, int code, bool wrap) {
   }
   const bool recalc = !window.IsUpToDate();
   if (bsdfIdf) AddInfoToDefaultLog(std::string("recalc: ") + (recalc ? "1" : "0"));
+  // The computed state of a chromogenic window is calculated now, and the user is told so.
+  if (recalc && state == -1)
+    ShowMessage("Window (ID=" + std::to_string(id) +
+                ") does not have current results for this report.  Results will be simulated first");
   if (recalc) {
     if (bsdfIdf) {
       AddInfoToDefaultLog("if(recalc)");

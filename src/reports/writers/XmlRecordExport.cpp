@@ -133,6 +133,11 @@ void exportRecord(std::FILE* file, const std::string& table, std::int32_t key, i
     Log(e.what());
     theExportTrouble = true;
     return;
+  } catch (...) {
+    LogAndCollectMessage(LoadResString(266) + " " + table);
+    Log("Unknown exception caught when trying to run " + sql);
+    theExportTrouble = true;
+    return;
   }
   if (rs.IsEOF()) {
     Log("No records found, returning");

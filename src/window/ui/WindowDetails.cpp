@@ -12,7 +12,7 @@
 #include "base/Preferences.h"
 #include "base/Units.h"
 #include "base/ui/UiUtilities.h"
-#include "glzsys_editor/ui/GlzSysSHGCDetailDlg.h"
+#include "glzsys_editor/ui/SHGCDetailDlg.h"
 #include "libraries/ui/ChromogencisWindowDetails.h"
 #include "mainframe/ui/MyCug.h"
 #include "window/F5Set.h"
@@ -158,7 +158,7 @@ void CCIDetailDlg::OnInitDialog() {
 
 void CWindowEdit::OnSHGCDetail() {
   if (!IsPositioned()) return;
-  CGlzSysSHGCDetailDlg dialog(this);
+  CSHGCDetailDlg dialog(this);
   ShgcDetail& detail = dialog.m_detail;
   const bool hasDividers = m_set->HasAnyDividers();
   detail.actualDividersShown = hasDividers;

@@ -1,6 +1,6 @@
 #pragma once
 // The window editor's condensation-index detail dialog of a calculated window. (The SHGC and VT
-// detail is the glazing-system editor's CGlzSysSHGCDetailDlg, filled by CWindowEdit.)
+// detail is the glazing-system editor's CSHGCDetailDlg, filled by CWindowEdit.)
 #include <QDialog>
 #include <string>
 #include <vector>

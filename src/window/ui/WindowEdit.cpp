@@ -156,8 +156,7 @@ void CWindowEdit::SetDisplayMode(int mode) {
       m_bRebuildModel = true;
     }
     if (m_bRebuildModel && IsPositioned()) {
-      WaitCursor wait;
-      m_temperatureView->SetWindow(m_set);
+      BuildModel();
       m_bRebuildModel = false;
     }
   }
@@ -219,6 +218,7 @@ void CWindowEdit::OnImageControl() {
 CWindowEdit::CWindowEdit(QWidget* parent) : CF5DaoRecordView(parent) { BuildForm(); }
 
 CWindowEdit::~CWindowEdit() {
+  m_pDeflectionSet.reset();
   m_pSet = nullptr;
   delete m_set;
 }
@@ -574,12 +574,38 @@ void CWindowEdit::AfterGeometryChange() {
   m_pictureView->update();
 }
 
+// The temperature view's model of the shown window, with the wait cursor; false when it could
+// not be built (the view then says why).
+bool CWindowEdit::BuildModel() {
+  WaitCursor wait;
+  return m_temperatureView->SetWindow(m_set);
+}
+
 void CWindowEdit::hideEvent(QHideEvent* event) {
-  if (!event->spontaneous() && IsPositioned()) {
-    SetCurrentID(m_set->GetID());
-    m_reload = true;
-  }
+  if (!event->spontaneous()) OnActivateView(false);
   CF5DaoRecordView::hideEvent(event);
+}
+
+void CWindowEdit::OnActivateView(bool activate) {
+  try {
+    if (!activate && IsPositioned()) {
+      SetCurrentID(m_set->GetID());
+      m_reload = true;
+    }
+  } catch (...) {
+    LogEntry("CWindowEdit::OnActivateView threw unknown error");
+  }
+}
+
+CWindowDeflectionResultsRS* CWindowEdit::OpenDeflectionResults(long windowID, bool recreate) {
+  if (m_pDeflectionSet && (recreate || !m_pDeflectionSet->IsOpen() || m_pDeflectionSet->IsEOF() ||
+                           m_pDeflectionSet->m_ID != windowID))
+    m_pDeflectionSet.reset();
+  if (!m_pDeflectionSet) {
+    m_pDeflectionSet = std::make_unique<CWindowDeflectionResultsRS>();
+    OpenWhere(*m_pDeflectionSet, "ID=" + std::to_string(windowID));
+  }
+  return m_pDeflectionSet.get();
 }
 
 // ---- Record set -------------------------------------------------------------------------------
@@ -590,6 +616,7 @@ CF5DaoRecordset* CWindowEdit::OnGetRecordset() {
     m_pSet = nullptr;
     delete m_set;
     m_set = nullptr;
+    m_pDeflectionSet.reset();
   }
   m_reload = false;
   m_bRecreateRecordset = false;
@@ -1289,8 +1316,8 @@ void CWindowEdit::ShowResults() {
   if (m_bDeflection) {
     // Deflected: the window's run with deflected glazing, when that row holds current results
     // (marking the window out of date marks it too).
-    CWindowDeflectionResultsRS deflected;
-    OpenWhere(deflected, "ID=" + std::to_string(m_set->m_ID));
+    // Read again: a calculation may have just written it.
+    CWindowDeflectionResultsRS& deflected = *OpenDeflectionResults(m_set->m_ID, true);
     if (deflected.IsOpen() && !deflected.IsEOF() && deflected.m_ID == m_set->m_ID && deflected.IsUpToDate() &&
         current && deflected.m_UvalWinter > 0) {
       put(kU2, deflected.m_UvalWinter, kUQuantity, p);

@@ -19,6 +19,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class CWindowDeflectionResultsRS;
 class CWindowEdit;
 
 // The picture of the window: paints the editor's outline and passes clicks and keys to it.
@@ -198,8 +199,14 @@ class CWindowEdit : public CF5DaoRecordView {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void hideEvent(QHideEvent* event) override;
+  // Leaving the editor for another view keeps the shown window as the current one.
+  void OnActivateView(bool activate);
+  bool BuildModel();
 
  private:
+  // The deflection-results row of the window (the results of its run with deflected glazing),
+  // opened again when recreate is set or the window changed.
+  CWindowDeflectionResultsRS* OpenDeflectionResults(long windowID, bool recreate);
   void BuildForm();
   QLineEdit* AddEdit(int id, bool readOnly = false);
   QLabel* AddLabel(int id, const QString& text = QString());
@@ -231,6 +238,7 @@ class CWindowEdit : public CF5DaoRecordView {
   QRect m_pictureRect;
 
   CF5Set* m_set = nullptr;
+  std::unique_ptr<CWindowDeflectionResultsRS> m_pDeflectionSet;
   std::int32_t m_keptID = -1;
   bool m_reload = true;
   bool m_loading = false;

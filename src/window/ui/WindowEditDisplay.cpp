@@ -17,6 +17,7 @@
 #include "glzsys/GlzSysListRS.h"
 #include "glzsys/GlzSysRS.h"
 #include "mainframe/LibraryTableInfo.h"
+#include "base/DrawingColors.h"
 #include "mainframe/MainFrameServices.h"
 #include "mainframe/ui/SelectorDlg.h"
 #include "window/WindowLog.h"
@@ -27,8 +28,6 @@ namespace {
 constexpr int kBoxWidth = 230, kBoxHeight = 200;
 constexpr int kShadowDx = 4, kShadowDy = -4;
 const QColor kBackground(201, 201, 201);
-// The two shadow bands (the program's default drawing colours, 0x00BBGGRR).
-constexpr std::int32_t kShadowColor = 12632256, kShadow2Color = 10658466;
 
 // Stored colours are 0x00BBGGRR.
 QColor FromStored(std::int32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
@@ -174,7 +173,9 @@ void CWindowEdit::DrawOutline(QPainter& painter) {
       painter.drawRect(r);
     }
   }
-  const QColor shadowA = FromStored(kShadowColor), shadowB = FromStored(kShadow2Color);
+  // The two shadow bands in the user's drawing colours.
+  const QColor shadowA = FromStored(static_cast<std::int32_t>(theDrawingColors.ShadowColor));
+  const QColor shadowB = FromStored(static_cast<std::int32_t>(theDrawingColors.Shadow2Color));
   painter.setPen(QPen(Qt::black, 1));
   painter.setBrush(shadowB);
   for (int s = 0; s < p.nFrames; ++s) painter.drawPolygon(PolygonOf(p.shadowsB[s]));

@@ -9,7 +9,7 @@
 #include "GlzSysEditorFixture.h"
 #include "glzsys_editor/GlzSysEditorCore.h"
 #include "glzsys_editor/ResultPages.h"
-#include "glzsys_editor/ui/GlzSysSHGCDetailDlg.h"
+#include "glzsys_editor/ui/SHGCDetailDlg.h"
 
 namespace {
 
@@ -76,7 +76,7 @@ TEST_F(ShgcDetailTest, TheTableAndItsTextExport) {
   };
   for (const Case& c : cases) {
     detail.actualDividersShown = c.actual;
-    CGlzSysSHGCDetailDlg dlg;
+    CSHGCDetailDlg dlg;
     dlg.m_detail = detail;
     dlg.Initialise();
     const GridTable& t = dlg.Table();
@@ -99,7 +99,7 @@ TEST_F(ShgcDetailTest, TheTableAndItsTextExport) {
     Screenshot(&dlg, c.actual ? "shgc_detail_4" : "shgc_detail_3");
   }
   // A folder that does not exist: the user is told which file could not be written.
-  CGlzSysSHGCDetailDlg dlg;
+  CSHGCDetailDlg dlg;
   dlg.Initialise();
   EXPECT_FALSE(dlg.SaveTo((lib.dir.path / "missing" / "x.txt").string()));
   EXPECT_NE(Messages().find("x.txt"), std::string::npos);

@@ -125,7 +125,9 @@ TEST_F(ExampleExportsTest, EveryExportOfTheLibraryFitsTheDictionary) {
     for (const char* line : {"Starting CGlzSysRS::MakeReport(5, 1, 0)", "Entering FENRIKREPORT_ENERGY_PLUS_BSDF_IDF case block",
                              "Starting WriteEnergyPlusIDFFile(1, 5, 1)", "isComplexFenIDF: 1", "Write IDF File starts",
                              "WriteIDFReport starts", "WriteHeader starts", "WriteComplexShadeLayers init",
-                             "WriteSpectralData init", "isComplexFenIDF.  Returning hr = S_OK in theory",
+                             "glzList.Open()", "isGlzSysOnly, the else condition",
+                             "WriteComplexShadeLayers calling WriteGlzSysComplexShadeLayers",
+                             "WriteGlzSysComplexShadeLayers init", "WriteSpectralData init", "isComplexFenIDF.  Returning hr = S_OK in theory",
                              "WriteMatrixData starts", "Write IDF File succeeded"}) {
       const std::size_t found = trace.find(line, at);
       EXPECT_NE(found, std::string::npos) << line;

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "NextModal.h"
+#include "base/DrawingColors.h"
 #include "base/Units.h"
 #include "base/Utilities.h"
 #include "glzsys/GlzSysCalcFixture.h"
@@ -46,7 +47,7 @@
 #include "window/WindowTestLibrary.h"
 #include "mainframe/ui/MyCug.h"
 #include "glzsys_editor/ResultPages.h"
-#include "glzsys_editor/ui/GlzSysSHGCDetailDlg.h"
+#include "glzsys_editor/ui/SHGCDetailDlg.h"
 #include "window/ui/WindowDetails.h"
 #include "window/ui/WindowEdit.h"
 #include "window/ui/WindowTemperatureView.h"
@@ -154,6 +155,31 @@ class WindowEditTest : public GlzSysCalcFixture {
 };
 
 }  // namespace
+
+// The shadow bands along the frame sections are drawn in the user's two shadow colours.
+TEST_F(WindowEditTest, TheShadowBandsAreDrawnInTheUsersShadowColours) {
+  const CDrawingColors saved = theDrawingColors;
+  theDrawingColors.ShadowColor = 0x0000FF;   // red (0x00BBGGRR)
+  theDrawingColors.Shadow2Color = 0x00FF00;  // green
+  AddWindow(1, kOneLite, 1200, 1500, {kDoubleW});
+  Open(1);
+  const WindowPicture& p = editor->Picture();
+  ASSERT_GT(p.nFrames, 0);
+  const QImage image = editor->PictureView()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const qreal ratio = image.devicePixelRatio();
+  const auto colourAt = [&](const int (&poly)[8]) {
+    const QPoint c = Centroid(poly);
+    return image.pixel(static_cast<int>(c.x() * ratio), static_cast<int>(c.y() * ratio));
+  };
+  int red = 0, green = 0;
+  for (int s = 0; s < p.nFrames; ++s) {
+    red += colourAt(p.shadowsA[s]) == qRgb(255, 0, 0);
+    green += colourAt(p.shadowsB[s]) == qRgb(0, 255, 0);
+  }
+  EXPECT_GT(red, 0);
+  EXPECT_GT(green, 0);
+  theDrawingColors = saved;
+}
 
 TEST_F(WindowEditTest, EveryTypeDrawsItsSectionsInPlaceAndAClickSelectsThem) {
   // Where each section's middle lies against the lites: above, left of, right of, below them
@@ -492,7 +518,7 @@ TEST_F(WindowEditTest, TheDetailDialogsShowTheWindowsShares) {
   std::vector<std::vector<double>> table;
   // Without an outside film coefficient the frames' share has no bound: no number is shown.
   OnNextModal([&](QWidget* w) {
-    if (auto* dialog = qobject_cast<CGlzSysSHGCDetailDlg*>(w)) {
+    if (auto* dialog = qobject_cast<CSHGCDetailDlg*>(w)) {
       for (int c = 0; c < dialog->Table().cols; ++c) {
         EXPECT_EQ(dialog->Table().Text(c, 1), "Error") << c;
         EXPECT_EQ(dialog->Table().Text(c, 2), "Error") << c;
@@ -509,7 +535,7 @@ TEST_F(WindowEditTest, TheDetailDialogsShowTheWindowsShares) {
   ui.fileChoices.push_back(saved);
   std::vector<std::string> headings;
   OnNextModal([&](QWidget* w) {
-    auto* dialog = qobject_cast<CGlzSysSHGCDetailDlg*>(w);
+    auto* dialog = qobject_cast<CSHGCDetailDlg*>(w);
     if (dialog) {
       const GridTable& t = dialog->Table();
       for (int c = 0; c < t.cols; ++c) {

@@ -1,5 +1,5 @@
 #pragma once
-// CGlzSysSHGCDetailDlg: the SHGC and visible transmittance of a whole window without and with the
+// CSHGCDetailDlg: the SHGC and visible transmittance of a whole window without and with the
 // glass term, for up to four divider variants with their projected divider dimension; "Save
 // As..." writes the table as a text file. The window editor fills m_detail and opens it.
 #include <QDialog>
@@ -9,10 +9,10 @@
 
 class CResultsGrid;
 
-class CGlzSysSHGCDetailDlg : public QDialog {
+class CSHGCDetailDlg : public QDialog {
   Q_OBJECT
  public:
-  explicit CGlzSysSHGCDetailDlg(QWidget* parent = nullptr);
+  explicit CSHGCDetailDlg(QWidget* parent = nullptr);
   ShgcDetail m_detail;
   // Fills the table from m_detail (exec does it first).
   void Initialise();

@@ -1,4 +1,4 @@
-#include "glzsys_editor/ui/GlzSysSHGCDetailDlg.h"
+#include "glzsys_editor/ui/SHGCDetailDlg.h"
 
 #include <QDialogButtonBox>
 #include <QPushButton>
@@ -11,7 +11,7 @@
 #include "base/ui/UiUtilities.h"
 #include "glzsys_editor/ui/GlzGrid.h"
 
-CGlzSysSHGCDetailDlg::CGlzSysSHGCDetailDlg(QWidget* parent) : QDialog(parent) {
+CSHGCDetailDlg::CSHGCDetailDlg(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("SHGC and VT detail"));
   auto* layout = new QVBoxLayout(this);
   m_grid = new CResultsGrid(this);
@@ -23,7 +23,7 @@ CGlzSysSHGCDetailDlg::CGlzSysSHGCDetailDlg(QWidget* parent) : QDialog(parent) {
   layout->addWidget(buttons);
 }
 
-void CGlzSysSHGCDetailDlg::Initialise() {
+void CSHGCDetailDlg::Initialise() {
   m_table = BuildShgcDetailTable(m_detail);
   m_grid->Show(m_table, 1, true);
   const double s = GetScreenScale();
@@ -37,12 +37,12 @@ void CGlzSysSHGCDetailDlg::Initialise() {
   m_grid->setMinimumSize(width + 8, height + 8);
 }
 
-int CGlzSysSHGCDetailDlg::exec() {
+int CSHGCDetailDlg::exec() {
   Initialise();
   return QDialog::exec();
 }
 
-bool CGlzSysSHGCDetailDlg::SaveTo(const std::string& path) {
+bool CSHGCDetailDlg::SaveTo(const std::string& path) {
   std::ofstream out(path, std::ios::binary);
   if (out) out << ShgcDetailText(m_table);
   if (!out) {
@@ -52,7 +52,7 @@ bool CGlzSysSHGCDetailDlg::SaveTo(const std::string& path) {
   return true;
 }
 
-void CGlzSysSHGCDetailDlg::OnSaveAs() {
+void CSHGCDetailDlg::OnSaveAs() {
   FileDialogOptions options;
   options.defaultExtension = ".txt";
   options.filter = "Text files (*.txt)|*.txt||";
