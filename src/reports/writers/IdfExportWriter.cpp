@@ -1026,7 +1026,7 @@ float CalcCondFromUval(float u, float hIn, float hOut) {
   return c < 0.0f ? 500.0f : c;
 }
 
-int WriteEnergyPlusIDFFile(bool warn, int reportType, bool isGlzSysOnly, CF5Set* window) {
+int WriteEnergyPlusIDFFile(bool warn, int reportType, bool isGlzSysOnly, CF5Set* window, long namedWindowID) {
   Log("Starting WriteEnergyPlusIDFFile(" + std::to_string(warn ? 1 : 0) + ", " + std::to_string(reportType) + ", " +
       std::to_string(isGlzSysOnly ? 1 : 0) + ")");
   const auto refuse = [warn](const std::string& text) {
@@ -1129,7 +1129,8 @@ int WriteEnergyPlusIDFFile(bool warn, int reportType, bool isGlzSysOnly, CF5Set*
       Log("WriteFramesAndDividers starts");
       WriteFramesAndDividers(warn, reportType, *window, lites);
     }
-    const std::int32_t windowID = isGlzSysOnly ? 0 : model.Window.ID;
+    const std::int32_t windowID =
+        isGlzSysOnly ? 0 : namedWindowID >= 0 ? static_cast<std::int32_t>(namedWindowID) : model.Window.ID;
     section("WriteThermalModelParameters starts", bsdf, [&](const ExportedSystem& s, int n) { WriteThermalModelParams(s, n, flag); });
     section("WriteComplexFenestrationState starts", bsdf,
             [&](const ExportedSystem& s, int n) { WriteComplexFenestrationState(s, n, windowID, isGlzSysOnly, flag); });
