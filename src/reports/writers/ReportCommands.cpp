@@ -93,6 +93,9 @@ int MakeGlzSysReport(CGlzSysRS& rs, int code, bool wrap) {
     StandardBasisCalculation standard;
     if (rs.Calc(false, false, nullptr) < 0) return -1;
     if (!rs.FindIndex(id, state, false)) return -1;
+    // A chromogenic system's calculation runs every state, and the matrices it leaves are those
+    // of the last one: the measured state reported is run again on its own row.
+    if (rs.GetChromogenicOption() && state >= 0 && rs.doCalc(false, false, false, nullptr) != 0) return -1;
     TheF4Model().GlazingSystemMode = true;
     return WriteEnergyPlusIDFFile(true, code, true, nullptr) == 0 ? 0 : -1;
   }
@@ -436,6 +439,15 @@ int MakeWindowStateReports(CF5Set& window, int code, bool wrap, bool batch) {
     return -1;
   }
   if (!list.chromogenic) return MakeWindowReport(window, code, wrap);
+  // An IDF file names a glazing system's objects after its ID alone: it holds one state of it,
+  // and a second state would be left out under the first one's names.
+  if (isEnergyPlusIDFReport(code) && list.states.size() > 1) {
+    LogAndCollectMessage("Window " + std::to_string(id) + ": an IDF file holds one chromogenic state of a window, and its "
+                         "states " + StateListText(list.states) +
+                         " cannot be written into one; no IDF file was written. Export one state from the command "
+                         "line with -ChromogenicStateIndex.");
+    return -1;
+  }
   int result = 0;
   for (int state : list.states) {
     CF5Set row;
