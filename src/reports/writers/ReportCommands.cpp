@@ -248,11 +248,6 @@ int MakeWindowReportOf(CF5Set& window, int code, bool wrap, const AercCopy* aerc
     if (bsdfIdf) AddInfoToDefaultLog("CF5Set::Calc(false) returned: " + std::to_string(calculated));
     if (calculated < 0) return -1;
     if (!window.FindIndex(id, state, false)) return -1;
-    // Reading the row again gave the copy its stored size back.
-    if (aerc) {
-      window.m_Width = aerc->width;
-      window.m_Height = aerc->height;
-    }
   }
   F4Model& model = TheF4Model();
   int result = -1;
