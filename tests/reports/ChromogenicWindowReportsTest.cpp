@@ -231,16 +231,20 @@ TEST_F(ChromogenicWindowReports, TheListsReportEveryStateInOrder) {
         ExpectReportOfState(c, c.firstState + k, type, "\n" + text.substr(a, b - a));
       }
     }
-    const std::string idf = (out.path / ("list" + std::to_string(c.window) + ".idf")).string();
-    ClearCollectedMessages();
-    EXPECT_EQ(ReportRecords(true, kReportEnergyPlusIdf, {c.window}, idf, false, false), -1);
-    EXPECT_NE(GetCollectedMessages().find("Window " + std::to_string(c.window) +
-                                          ": an IDF file holds one chromogenic state of a window, and its states " +
-                                          (c.firstState == 0 ? "0, 1, 2, 3" : "1, 2, 3") + " cannot be written into one"),
-              std::string::npos)
-        << GetCollectedMessages();
-    EXPECT_FALSE(std::filesystem::exists(out.path / ("list" + std::to_string(c.window) + "_Spec.idf")));
-    ClearCollectedMessages();
+    for (const int code : {kReportEnergyPlusIdf, kReportEnergyPlusBsdfIdf, kReportAercEnergyPlusBsdfIdf}) {
+      SCOPED_TRACE(code);
+      const std::string base = (out.path / ("list" + std::to_string(c.window) + "_" + std::to_string(code))).string();
+      ClearCollectedMessages();
+      EXPECT_EQ(ReportRecords(true, code, {c.window}, base + ".idf", false, false), -1);
+      EXPECT_NE(GetCollectedMessages().find("Window " + std::to_string(c.window) +
+                                            ": an IDF file holds one chromogenic state of a window, and its states " +
+                                            (c.firstState == 0 ? "0, 1, 2, 3" : "1, 2, 3") + " cannot be written into one"),
+                std::string::npos)
+          << GetCollectedMessages();
+      for (const char* suffix : {"_Spec.idf", "_Avg.idf", "_Bsdf.idf"})
+        EXPECT_FALSE(std::filesystem::exists(base + suffix)) << suffix;
+      ClearCollectedMessages();
+    }
   }
 }
 
