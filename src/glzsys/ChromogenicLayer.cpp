@@ -1,82 +1,15 @@
 #include "glzsys/ChromogenicLayer.h"
 
-#include <string>
-#include <utility>
-
-#include "platform/dao/DaoException.h"
-#include "platform/dao/DaoRecordset.h"
-
-namespace {
-
-// The chromogenic product (its glazing ID and kind) that names product as one of its measured
-// states; kind 0 when there is none.
-std::pair<std::int32_t, int> ChromogenicProductOfState(fenrik::dao::DaoDatabase* db, std::int32_t product) {
-  std::pair<std::int32_t, int> found{0, 0};
-  try {
-    fenrik::dao::DaoRecordset rs(db);
-    rs.Open(fenrik::dao::dbOpenSnapshot,
-            "SELECT c.ParentID, p.GlazingTypeID FROM Chromogenics c, GlazingProperties p WHERE c.GlzID = " +
-                std::to_string(product) + " AND c.[Index] >= 0 AND p.GlazingID = c.ParentID AND p.GlazingTypeID IN (" +
-                std::to_string(kGlazingTypeElectrochromic) + ", " + std::to_string(kGlazingTypeThermochromic) + ")");
-    if (!rs.IsEOF()) {
-      const auto parent = rs.GetFieldValue(0), kind = rs.GetFieldValue(1);
-      if (!parent.IsNull() && !kind.IsNull())
-        found = {static_cast<std::int32_t>(parent.AsInt64()), static_cast<int>(kind.AsInt64())};
-    }
-    rs.Close();
-  } catch (const fenrik::dao::DaoException&) {
-    found = {0, 0};
-  }
-  return found;
-}
-
-// Whether product is the parent of Chromogenics rows, i.e. a chromogenic product itself rather
-// than one of its states.
-bool HasStatesOfItsOwn(fenrik::dao::DaoDatabase* db, std::int32_t product) {
-  try {
-    fenrik::dao::DaoRecordset rs(db);
-    rs.Open(fenrik::dao::dbOpenSnapshot, "SELECT COUNT(*) FROM Chromogenics WHERE ParentID = " + std::to_string(product));
-    const bool has = !rs.IsEOF() && !rs.GetFieldValue(0).IsNull() && rs.GetFieldValue(0).AsInt64() > 0;
-    rs.Close();
-    return has;
-  } catch (const fenrik::dao::DaoException&) {
-    return false;
-  }
-}
-
-}  // namespace
+#include <vector>
 
 ChromogenicLayerFound FindChromogenicLayer(CGlzSysRS& glzsys,
                                            const std::function<void(const ChromogenicLayerFound&)>& onLayer) {
-  ChromogenicLayerFound layer;
-  std::int32_t products[100] = {};
-  const int layers = glzsys.m_NLayers < 100 ? glzsys.m_NLayers : 100;
-  for (int k = 0; k < layers; ++k) {
-    std::int32_t product = 0;
-    int kind = glzsys.GetLayerKind(k, &product);
-    products[k] = product;
-    if (kind != kGlazingTypeElectrochromic && kind != kGlazingTypeThermochromic) continue;
-    // A state glass stored with the chromogenic type (as the PRISMO import stores every state)
-    // stands for the product it is a state of.
-    if (!HasStatesOfItsOwn(glzsys.m_pDatabase, product)) {
-      const auto [parent, parentKind] = ChromogenicProductOfState(glzsys.m_pDatabase, product);
-      if (parentKind != 0) {
-        product = parent;
-        kind = parentKind;
-      }
-    }
-    ++layer.count;
-    layer = {k, product, kind, layer.count};
-    if (onLayer) onLayer(layer);
+  std::vector<LayerGlazingProduct> layers;
+  const int n = glzsys.m_NLayers < 100 ? glzsys.m_NLayers : 100;
+  for (int k = 0; k < n; ++k) {
+    LayerGlazingProduct layer;
+    layer.kind = glzsys.GetLayerKind(k, &layer.glazingID);
+    layers.push_back(layer);
   }
-  if (layer.count > 0) return layer;
-  for (int k = 0; k < layers; ++k) {
-    if (products[k] == 0) continue;
-    const auto [parent, kind] = ChromogenicProductOfState(glzsys.m_pDatabase, products[k]);
-    if (kind == 0) continue;
-    ++layer.count;
-    layer = {k, parent, kind, layer.count};
-    if (onLayer) onLayer(layer);
-  }
-  return layer;
+  return FindChromogenicLayerOf(glzsys.m_pDatabase, layers, onLayer);
 }

@@ -12,6 +12,7 @@
 
 #include "base/ThreadBinding.h"
 #include "database/F5DaoRecordset.h"
+#include "libraries/ChromogenicProduct.h"
 
 struct F4GlzSysRecord;
 struct ChromogenicState;
@@ -24,9 +25,8 @@ inline constexpr std::int16_t kModelOptionSwitchingState = 0x4;
 // Status bit set by the engine when the optical calculation returned its warning result.
 inline constexpr std::int32_t kStatusOpticsWarning = 0x800;
 
-// Glazing types of the glazing-properties records that make a layer chromogenic.
-inline constexpr int kGlazingTypeElectrochromic = 9;
-inline constexpr int kGlazingTypeThermochromic = 10;
+// kGlazingTypeElectrochromic and kGlazingTypeThermochromic: the glazing types that make a layer
+// chromogenic (libraries/ChromogenicProduct.h).
 
 // While one lives on a thread, CGlzSysRS::GetShadingLayers reads the layers of a system once for
 // each database, system and layer count while the stamp of their table stands: a window's

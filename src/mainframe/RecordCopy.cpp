@@ -19,6 +19,7 @@
 #include "database/F5DaoRecordset.h"
 #include "database/F5Database.h"
 #include "base/MessageRoutines.h"
+#include "libraries/ChromogenicProduct.h"
 #include "libraries/DividerRS.h"
 #include "libraries/FrameRS.h"
 #include "libraries/GapRS.h"
@@ -218,6 +219,28 @@ constexpr std::int32_t kOutOfDate = 0x10;
 bool HasChromogenicStates(DaoDatabase& db, std::int32_t id) {
   const auto gp = ReadRow(db, "GlazingProperties", "[NFRC_ID]=" + Id(id));
   return gp && Exists(db, "Chromogenics", "[ParentID]=" + Id(Long(*gp, "GlazingID")));
+}
+
+// The glass record of the chromogenic product that the base layers of glazing system id stand
+// for, found as the calculation finds it; -1 when the system has none. After a calculation of a
+// product whose state 0 is a glass of its own, the base layer row names that state's glass.
+std::int32_t ChromogenicProductGlass(DaoDatabase& db, std::int32_t id, std::int32_t layers) {
+  std::vector<LayerGlazingProduct> products(static_cast<std::size_t>(std::clamp(layers, 0, 100)));
+  for (const Row& row : ReadRows(db, "GlassList", "[ParentID]=" + Id(id) + " AND [ChromicsIndex]=0")) {
+    const std::int32_t position = Long(row, "Index") - 1;
+    if (position < 0 || position >= static_cast<std::int32_t>(products.size()) || Long(row, "ShadeFlag") != 0) continue;
+    const std::int32_t glass = Long(row, "ID", -1);
+    if (!Exists(db, "Glass", "[ID]=" + Id(glass))) continue;
+    const auto gp = ReadRow(db, "GlazingProperties", "[NFRC_ID]=" + Id(glass));
+    if (!gp) continue;
+    products[static_cast<std::size_t>(position)] = {Long(*gp, "GlazingID"), Long(*gp, "GlazingTypeID", 1)};
+  }
+  const ChromogenicLayerFound found = FindChromogenicLayerOf(&db, products);
+  if (found.count == 0) return -1;
+  const auto product = ReadRow(db, "GlazingProperties", "[GlazingID]=" + Id(found.productID));
+  if (!product) return -1;
+  const std::int32_t glass = Long(*product, "NFRC_ID", -1);
+  return Exists(db, "Glass", "[ID]=" + Id(glass)) ? glass : -1;
 }
 
 }  // namespace
@@ -570,6 +593,10 @@ std::int32_t RecordCopier::CopyTree(int type, std::int32_t srcID, Maps& maps) {
         if (to < 0) return -1;
         writeChild("GapList", row, "ID", to);
       }
+      // The chromogenic product the layers stand for goes with them, with its state rows and
+      // every state glass, also when no layer row names it.
+      if (const std::int32_t product = ChromogenicProductGlass(m_src, srcID, Long(*srcRow, "NLayers")); product >= 0)
+        if (mapped(maps.glass, kLibGlass, product) < 0) return -1;
       if (deflection)
         for (const char* t : {"GlassListDeflectionResults", "DeflectionLayerResults", "DeflectionGapResults",
                               "DeflectionInputMeasuredDeflection"})

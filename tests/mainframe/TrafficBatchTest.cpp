@@ -559,6 +559,123 @@ TEST_F(TrafficBatch, AnElectrochromicSystemAndItsWindowCalculateAfterExportAndIm
   }
 }
 
+// Chromogenic products numbered both ways: states 0..3 where state 0 is a glass of its own (after
+// a calculation the system's base layer row names that glass, not the product), and states 1..3
+// where the product is its own state 0. The Window list's and the Glazing System list's Export
+// to a new library, and the Import from there into another, carry the product, its state rows
+// and every state glass; each copy calculates there (-calcGlz, -calcWin) to every digit the
+// source stores.
+TEST_F(TrafficBatch, AChromogenicProductTravelsWithItsSystemsAndWindowsWhicheverWayItsStatesAreNumbered) {
+  struct Case {
+    const char* name;
+    int product, firstState, states, system, window;
+  };
+  const std::vector<Case> cases = {{"state 0 a glass of its own", 320, 0, 4, 350, 40},
+                                   {"states 1 to 3", 330, 1, 3, 351, 41}};
+  lib.db.BeginTrans();
+  for (const Case& c : cases) {
+    AddFlatGlass(c.product, "EC product " + std::to_string(c.product), 6.0f, 0.6f, 0.1f, 0.84f, 45);
+    lib.Run("UPDATE GlazingProperties SET GlazingTypeID = 9 WHERE NFRC_ID = " + std::to_string(c.product));
+    for (int k = 0; k < c.states; ++k) {
+      const int state = c.firstState + k, glass = c.product + 1 + k;
+      AddFlatGlass(glass, "EC " + std::to_string(c.product) + " state " + std::to_string(state), 6.0f,
+                   0.6f - 0.13f * static_cast<float>(state), 0.1f, 0.84f, 45);
+      AddChromogenicRow(100 + c.product, state, 100 + glass, static_cast<float>(state));
+    }
+    AddWindowGlazing(c.system, {c.product, kFlatClear3}, -1);
+    lib.Run("UPDATE GlzSys SET ModelOptions = 2 WHERE ID = " + std::to_string(c.system));
+    AddWindow(c.window, kOneLite, 920, 1420, {{c.system}});
+  }
+  lib.db.CommitTrans();
+  // The window rows show the last state (state 0 is no state of the second product).
+  auto calc = [&](const fs::path& file, const char* which, int first, int last) {
+    return testing_support::SpawnProgram(F7_PROGRAM,
+                                         {"-db", file.string(), "-ChromogenicStateIndex", "-99", "-idStart",
+                                          std::to_string(first), "-idStop", std::to_string(last), which, "-exit"},
+                                         (lib.dir.path / "stderr.txt").string());
+  };
+  for (const auto& [which, first, last] : {std::tuple{"-calcGlz", 350, 351}, std::tuple{"-calcWin", 40, 41}}) {
+    const auto run = calc(libFile, which, first, last);
+    ASSERT_EQ(run.exitCode, 0) << which << " in the source: " << run.errors << Messages();
+  }
+  // The fault's own shape: the base layer row names state 0's glass, not the product.
+  ASSERT_EQ(lib.Count("SELECT ID FROM GlassList WHERE ParentID = 350 AND [Index] = 1 AND ChromicsIndex = 0"), 321);
+
+  const fs::path windows = lib.dir.path / "windows.db", systems = lib.dir.path / "systems.db",
+                 back = lib.dir.path / "back.db";
+  for (const fs::path& file : {windows, systems, back}) fenrik::database::CreateBlankDatabase(file, false);
+  librecords::CopyQuestions never;
+  never.askOverwrite = [](const std::string&) { return 0; };
+  const auto exportTo = [&](const fs::path& file, int type, const std::vector<std::int32_t>& ids) {
+    CF5Database out;
+    out.fenrik::dao::DaoDatabase::Open(file.string());
+    librecords::RecordCopier copier(lib.db, out, libFile.string(), file.string(), false, never);
+    EXPECT_EQ(copier.CopyRecords(type, ids), static_cast<int>(ids.size())) << Messages();
+    out.Close();
+  };
+  exportTo(windows, kLibWindow, {40, 41});
+  exportTo(systems, kLibGlzSys, {350, 351});
+  {
+    CF5Database in;
+    in.fenrik::dao::DaoDatabase::Open(back.string());
+    EXPECT_EQ(librecords::ImportRecordsFromDatabase(in, back.string(), kLibWindow, {40, 41}, windows.string(), false,
+                                                    never),
+              2)
+        << Messages();
+    in.Close();
+  }
+  EXPECT_EQ(Messages().find("chromogenic"), std::string::npos) << Messages();
+
+  for (const fs::path& file : {windows, systems, back}) {
+    SCOPED_TRACE(file.filename().string());
+    const bool withWindows = file != systems;
+    {
+      CF5Database there;
+      there.fenrik::dao::DaoDatabase::Open(file.string());
+      for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Rows product =
+            ReadRows(there, "SELECT * FROM GlazingProperties WHERE NFRC_ID = " + std::to_string(c.product));
+        ASSERT_EQ(product.size(), 1u) << "the product is there";
+        EXPECT_EQ(product[0].at("GlazingTypeID").AsLong(), 9);
+        const Rows states = ReadRows(there, "SELECT * FROM Chromogenics WHERE ParentID = " +
+                                                product[0].at("GlazingID").AsString() + " ORDER BY [Index]");
+        ASSERT_EQ(states.size(), static_cast<std::size_t>(c.states));
+        for (std::size_t k = 0; k < states.size(); ++k) {
+          EXPECT_EQ(states[k].at("Index").AsLong(), c.firstState + static_cast<int>(k));
+          const Rows named =
+              ReadRows(there, "SELECT NFRC_ID FROM GlazingProperties WHERE GlazingID = " + states[k].at("GlzID").AsString());
+          ASSERT_EQ(named.size(), 1u);
+          EXPECT_EQ(named[0].at("NFRC_ID").AsLong(), c.product + 1 + static_cast<int>(k));
+        }
+      }
+      there.Close();
+    }
+    for (const auto& [which, first, last] : {std::tuple{"-calcGlz", 350, 351}, std::tuple{"-calcWin", 40, 41}}) {
+      if (!withWindows && std::string(which) == "-calcWin") continue;
+      const auto run = calc(file, which, first, last);
+      EXPECT_EQ(run.exitCode, 0) << which << ": " << run.errors;
+    }
+    CF5Database there;
+    there.fenrik::dao::DaoDatabase::Open(file.string());
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      const std::string system = "ID = " + std::to_string(c.system) + " ORDER BY ChromicsIndex";
+      const Rows here = ReadRows(lib.db, "SELECT * FROM GlzSys WHERE " + system);
+      EXPECT_EQ(here.size(), static_cast<std::size_t>(c.firstState == 0 ? c.states : c.states + 1));
+      ExpectSameRows(here, ReadRows(there, "SELECT * FROM GlzSys WHERE " + system), "GlzSys", {"Timestamp", "EnvConditions"});
+      const std::string layers = "ParentID = " + std::to_string(c.system) + " ORDER BY ChromicsIndex, [Index]";
+      ExpectSameRows(ReadRows(lib.db, "SELECT * FROM GlassList WHERE " + layers),
+                     ReadRows(there, "SELECT * FROM GlassList WHERE " + layers), "GlassList", {"GlassTimestamp"});
+      if (!withWindows) continue;
+      const WindowResults a = Results(lib.db, c.window), b = Results(there, c.window);
+      ExpectSameRows(a.window, b.window, "Window", {"Timestamp", "EnvConditions"});
+      ExpectSameRows(a.lites, b.lites, "GlzSysList", {"GlzSysTimestamp"});
+    }
+    there.Close();
+  }
+}
+
 // ---- Runs stopped in the middle ------------------------------------------------------------
 
 // Starts command with TMPDIR set to tmp (the temporary copies of a stopped import stay in the

@@ -1053,7 +1053,7 @@ TEST_F(BsdfIdfExportTest, BsdfExportWritesTheCalculatedMatrices) {
 
 // A two-lite window in BSDF form: one complex fenestration state per distinct glazing system,
 // named after the window; the AERC export describes a copy of the window at the 1.4 m by 1.5 m
-// its header claims (removed afterwards): it adds its two header lines and writes the frame
+// its header claims (removed afterwards, so its objects are named after the window itself): it adds its two header lines and writes the frame
 // width that solves its quadratic for that size, where the BSDF export writes the plain width.
 TEST_F(BsdfIdfExportTest, WindowBsdfExportsAndTheAercFrameWidth) {
   thePreferences.SpecularMatrixOpticalCalc = true;
@@ -1077,8 +1077,7 @@ TEST_F(BsdfIdfExportTest, WindowBsdfExportsAndTheAercFrameWidth) {
     const idftest::IdfFile& f = files[code];
     ASSERT_TRUE(f.errors.empty()) << f.errors.front();
     for (const int system : {kDouble, kTriple}) {
-      const int reported = code == kReportAercEnergyPlusBsdfIdf ? copy : kSide;
-      const std::string name = "CFS_Win_" + std::to_string(reported) + "_Glz_" + std::to_string(system);
+      const std::string name = "CFS_Win_" + std::to_string(kSide) + "_Glz_" + std::to_string(system);
       const idftest::IdfObject* cfs = f.Find("Construction:ComplexFenestrationState", name);
       ASSERT_NE(cfs, nullptr) << name;
       for (std::size_t k = 4; k < cfs->fields.size(); ++k) {

@@ -1035,8 +1035,8 @@ void WriteHeader(int reportType) {
 
 // The IDF objects of the export in their order: the header, then each section for every
 // glazing system of the export (a window's also its frames and dividers). A failing section
-// throws and ends the export there.
-void WriteIDFReport(bool warn, int reportType, bool isGlzSysOnly, CF5Set* window) {
+// throws and ends the export there. namedWindowID (when not negative) names the window's objects.
+void WriteIDFReport(bool warn, int reportType, bool isGlzSysOnly, CF5Set* window, long namedWindowID) {
   const bool bsdf = reportType != 4;
   Log("WriteIDFReport starts");
   const F4Model& model = TheF4Model();
@@ -1132,7 +1132,8 @@ void WriteIDFReport(bool warn, int reportType, bool isGlzSysOnly, CF5Set* window
     Log("WriteFramesAndDividers starts");
     WriteFramesAndDividers(warn, reportType, *window, lites);
   }
-  const std::int32_t windowID = isGlzSysOnly ? 0 : model.Window.ID;
+  const std::int32_t windowID =
+      isGlzSysOnly ? 0 : namedWindowID >= 0 ? static_cast<std::int32_t>(namedWindowID) : model.Window.ID;
   section("WriteThermalModelParameters starts", bsdf, [&](const ExportedSystem& s, int n) { WriteThermalModelParams(s, n, flag); });
   section("WriteComplexFenestrationState starts", bsdf,
           [&](const ExportedSystem& s, int n) { WriteComplexFenestrationState(s, n, windowID, isGlzSysOnly, flag); });
@@ -1148,7 +1149,7 @@ float CalcCondFromUval(float u, float hIn, float hOut) {
   return c < 0.0f ? 500.0f : c;
 }
 
-int WriteEnergyPlusIDFFile(bool warn, int reportType, bool isGlzSysOnly, CF5Set* window) {
+int WriteEnergyPlusIDFFile(bool warn, int reportType, bool isGlzSysOnly, CF5Set* window, long namedWindowID) {
   Log("Starting WriteEnergyPlusIDFFile(" + std::to_string(warn ? 1 : 0) + ", " + std::to_string(reportType) + ", " +
       std::to_string(isGlzSysOnly ? 1 : 0) + ")");
   const auto refuse = [warn](const std::string& text) {
@@ -1179,7 +1180,7 @@ int WriteEnergyPlusIDFFile(bool warn, int reportType, bool isGlzSysOnly, CF5Set*
   if (!isGlzSysOnly && !window) return refuse("No window is positioned for the IDF export.");
   Log("Write IDF File starts");
   try {
-    WriteIDFReport(warn, reportType, isGlzSysOnly, window);
+    WriteIDFReport(warn, reportType, isGlzSysOnly, window, namedWindowID);
   } catch (const IdfFailure& f) {
     refuse(f.text);
     Log("if(FAILED(WriteIDFReport(warn, reportType, isGlzSysOnly)))");

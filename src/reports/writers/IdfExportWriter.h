@@ -8,8 +8,10 @@
 class CF5Set;
 
 // 0 when the record was exported, 1 when it failed (a message names why; shown when warn is
-// set, collected otherwise). window is the positioned window for a window export, else null.
-int WriteEnergyPlusIDFFile(bool warn, int reportType, bool isGlzSysOnly, CF5Set* window);
+// set, collected otherwise). window is the positioned window for a window export, else null;
+// namedWindowID, when not negative, is the ID the window's objects are named after (the window
+// a temporary copy stands for).
+int WriteEnergyPlusIDFFile(bool warn, int reportType, bool isGlzSysOnly, CF5Set* window, long namedWindowID = -1);
 
 // The conductance between the surfaces of an element whose U-factor u includes both films:
 // 1 / (1/u - 1/hIn - 1/hOut); a negative result becomes 500. u <= 0 gives 0.

@@ -12,6 +12,7 @@
 #include "base/Preferences.h"
 #include "glzsys/ChromogenicLayer.h"
 #include "glzsys/ChromogenicState.h"
+#include "glzsys/GlzSysListRS.h"
 #include "glzsys/GlzSysRS.h"
 #include "glzsys/RecordLookup.h"
 #include "glzsys/bsdf/AngleBasis.h"
@@ -92,6 +93,9 @@ int MakeGlzSysReport(CGlzSysRS& rs, int code, bool wrap) {
     StandardBasisCalculation standard;
     if (rs.Calc(false, false, nullptr) < 0) return -1;
     if (!rs.FindIndex(id, state, false)) return -1;
+    // A chromogenic system's calculation runs every state, and the matrices it leaves are those
+    // of the last one: the measured state reported is run again on its own row.
+    if (rs.GetChromogenicOption() && state >= 0 && rs.doCalc(false, false, false, nullptr) != 0) return -1;
     TheF4Model().GlazingSystemMode = true;
     return WriteEnergyPlusIDFFile(true, code, true, nullptr) == 0 ? 0 : -1;
   }
@@ -118,7 +122,14 @@ int MakeGlzSysReport(CGlzSysRS& rs, int code, bool wrap) {
 
 namespace {
 
-int MakeWindowReportOf(CF5Set& window, int code, bool wrap);
+// The AERC report's temporary copy of a window: the window it stands for, whose ID names the
+// objects of the file, and the size it is reported at.
+struct AercCopy {
+  std::int32_t windowID = 0;
+  float width = 1400.0f, height = 1500.0f;
+};
+
+int MakeWindowReportOf(CF5Set& window, int code, bool wrap, const AercCopy* aerc = nullptr);
 
 // Removes a window row and its child rows (the AERC report's temporary copy).
 void RemoveWindowCopy(long id) {
@@ -132,31 +143,59 @@ void RemoveWindowCopy(long id) {
   }
 }
 
+// Gives the copy of a window the window row and lite rows of one of its chromogenic states, so
+// that the copy reports that state; false when the window has no such rows.
+bool CopyStateRows(CF5Set& window, long copy) {
+  const std::int32_t id = window.GetID();
+  const int state = window.GetIndex();
+  CF5Set destination;
+  if (destination.AddRecordCopy(window, copy, state, true) != copy) return false;
+  for (int lite = 0; lite < window.m_NVisionAreas; ++lite) {
+    CGlzSysListRS source, row;
+    if (!source.SelectEntry(id, lite, state)) return false;
+    row.Open();
+    if (!row.FindOrAddEntry(static_cast<std::int32_t>(copy), lite, state, true)) return false;
+    row.CopyFieldsFrom(&source);
+    row.Close();
+  }
+  return true;
+}
+
 }  // namespace
 
 int MakeWindowReport(CF5Set& window, int code, bool wrap) {
   AddInfoToDefaultLog("Starting CF5Set::MakeReport(" + std::to_string(code) + ", 1, " + std::to_string(wrap ? 1 : 0) + ")");
   if (code != kReportAercEnergyPlusBsdfIdf) return MakeWindowReportOf(window, code, wrap);
   // The AERC report describes the window at 1400 x 1500 mm: a copy of it under a new ID, sized
-  // so in its record only, is reported and removed again.
-  const long copy = CF5Set::CopyWindowRecord(window.GetID(), -999, true);
+  // so in its record only, is reported and removed again. The copy holds the rows of the state
+  // reported, and the file names the window the copy stands for.
+  const std::int32_t id = window.GetID();
+  const int state = window.GetIndex();
+  const long copy = CF5Set::CopyWindowRecord(id, -999, true);
   if (copy < 0) {
-    ShowMessage("Window " + std::to_string(window.GetID()) + " cannot be copied for the AERC report; no report was written.");
+    ShowMessage("Window " + std::to_string(id) + " cannot be copied for the AERC report; no report was written.");
     return -1;
   }
-  AddInfoToDefaultLog("AERC report of window " + std::to_string(window.GetID()) + " on its copy " + std::to_string(copy));
+  AddInfoToDefaultLog("AERC report of window " + std::to_string(id) + ", state " + std::to_string(state) +
+                      ", on its copy " + std::to_string(copy));
   struct Removal {
     long id;
     ~Removal() { RemoveWindowCopy(id); }
   } removal{copy};
   int result = -1;
   try {
+    if (state != 0 && !CopyStateRows(window, copy)) {
+      ShowMessage("Window " + std::to_string(id) + ", state " + std::to_string(state) +
+                  ": the state's rows cannot be copied for the AERC report; no report was written.");
+      return -1;
+    }
     CF5Set aerc;
     aerc.Open();
-    if (!aerc.FindIndex(static_cast<std::int32_t>(copy), 0, false)) return -1;
-    aerc.m_Width = 1400.0f;
-    aerc.m_Height = 1500.0f;
-    result = MakeWindowReportOf(aerc, code, wrap);
+    if (!aerc.FindIndex(static_cast<std::int32_t>(copy), state, false)) return -1;
+    const AercCopy size{id};
+    aerc.m_Width = size.width;
+    aerc.m_Height = size.height;
+    result = MakeWindowReportOf(aerc, code, wrap, &size);
   } catch (const std::exception& e) {
     ShowMessage(std::string("CF5Set::MakeReport threw: ") + e.what());
     result = -1;
@@ -166,7 +205,7 @@ int MakeWindowReport(CF5Set& window, int code, bool wrap) {
 
 namespace {
 
-int MakeWindowReportOf(CF5Set& window, int code, bool wrap) {
+int MakeWindowReportOf(CF5Set& window, int code, bool wrap, const AercCopy* aerc) {
   AddInfoToDefaultLog("Starting CF5Set::doMakeReport(" + std::to_string(code) + ", 1, " + std::to_string(wrap ? 1 : 0) +
                       ", 0)");
   const bool bsdfIdf = isComplexFenistrationReport(code);
@@ -225,7 +264,10 @@ int MakeWindowReportOf(CF5Set& window, int code, bool wrap) {
       if (bsdfIdf) {
         // The window's optics on the model just built fill the matrices of its systems.
         AddInfoToDefaultLog("if(!ret)");
-        result = f4calc(1, 0, 0) == 1 && WriteEnergyPlusIDFFile(true, code, false, &window) == 0 ? 0 : -1;
+        result = f4calc(1, 0, 0) == 1 &&
+                         WriteEnergyPlusIDFFile(true, code, false, &window, aerc ? aerc->windowID : -1) == 0
+                     ? 0
+                     : -1;
         if (result != 0) AddInfoToDefaultLog("if(WriteEnergyPlusIDFFile(warn, reportType, FALSE))");
       }
       else if (idf)
@@ -249,37 +291,100 @@ int MakeWindowReportOf(CF5Set& window, int code, bool wrap) {
 }
 
 // The state rows a window's report covers: the window itself (state 0) when it has no
-// chromogenic glazing; else, after its calculation, each of its calculated states in order
-// (the measured states, then the computed state -1). A batch run reports one measured state,
-// the one the output setting names (-99: the last one), or the computed state of a
-// thermochromic window.
-std::vector<int> ReportedStates(CF5Set& window, bool batch) {
+// chromogenic glazing; else each state of its chromogenic layer in list order (the measured
+// states as the calculation finds them, state 0 among them when the product has a state 0 of
+// its own; then the computed state -1 when the window has it), a thermochromic layer its
+// computed state. A batch run reports one measured state, the one the output setting names (-99
+// or an index beyond the last: the last one). The window is calculated first when its row or
+// the row of a state reported is missing or not current. No states, with the reason in refusal,
+// when there is nothing to report.
+struct ReportedStateList {
+  bool chromogenic = false;
+  std::vector<int> states;
+  std::string refusal;
+};
+
+bool HasCurrentStateRow(std::int32_t id, int state) {
+  CF5Set row;
+  return OpenWhere(row, "ID=" + std::to_string(id) + " AND ChromicsIndex=" + std::to_string(state)) &&
+         row.FindIndex(id, state, false) && row.IsUpToDate();
+}
+
+std::string StateListText(const std::vector<int>& states) {
+  std::string text;
+  for (int state : states) text += (text.empty() ? "" : ", ") + std::to_string(state);
+  return text;
+}
+
+ReportedStateList ReportedStates(CF5Set& window, bool batch) {
+  ReportedStateList list;
   int lite = -1;
   long glzSysID = -1;
-  if (!window.hasChromicsGlazing(lite, glzSysID)) return {0};
+  if (!window.hasChromicsGlazing(lite, glzSysID)) {
+    list.states = {0};
+    return list;
+  }
+  list.chromogenic = true;
   const std::int32_t id = window.GetID();
-  if (!window.IsUpToDate()) {
-    if (window.Calc(false, nullptr) < 0) return {};
-    if (!window.FindIndex(id, 0, false)) return {};
+  const std::string head = "Window " + std::to_string(id) + ": ";
+  // The layer and its states as the window calculation finds them.
+  ChromogenicLayerFound layer;
+  {
+    CGlzSysRS system;
+    if (system.SelectState(static_cast<std::int32_t>(glzSysID), 0)) layer = FindChromogenicLayer(system);
   }
   std::vector<int> measured;
-  bool computed = false;
-  CF5Set rows;
-  for (bool found = OpenWhere(rows, "ID=" + std::to_string(id) + " AND ChromicsIndex<>0"); found && !rows.IsEOF();
-       rows.MoveNext()) {
-    if (rows.m_ChromicsIndex > 0) measured.push_back(rows.m_ChromicsIndex);
-    if (rows.m_ChromicsIndex == -1) computed = true;
+  if (layer.kind == kGlazingTypeElectrochromic) {
+    ChromogenicStateList states;
+    ChromogenicState switching;
+    if (LoadChromogenicStates(layer.productID, states, switching) > 0)
+      for (const ChromogenicState& state : states) measured.push_back(state.Index);
+  } else if (layer.kind != kGlazingTypeThermochromic) {
+    list.refusal = head + "its glazing system " + std::to_string(glzSysID) +
+                   " is marked chromogenic but has no chromogenic layer with states; no report was written.";
+    return list;
   }
-  std::sort(measured.begin(), measured.end());
-  if (batch && !measured.empty()) {
+  if (layer.kind == kGlazingTypeThermochromic) {
+    list.states = {-1};
+  } else if (measured.empty()) {
+    list.refusal = head + "the chromogenic product " + std::to_string(layer.productID) +
+                   " of its glazing system " + std::to_string(glzSysID) + " has no measured states; no report was written.";
+    return list;
+  } else if (batch) {
     // As the window calculation takes the setting: -99 or an index beyond the last is the last.
     const int wanted = thePreferences.ChromgenicStateIndex_OutputFile;
     const int state = wanted == -99 || wanted > measured.back() ? measured.back() : wanted;
-    return std::find(measured.begin(), measured.end(), state) != measured.end() ? std::vector<int>{state}
-                                                                                 : std::vector<int>{};
+    if (std::find(measured.begin(), measured.end(), state) == measured.end()) {
+      list.refusal = head + "the chromogenic state " + std::to_string(state) +
+                     " that the ChromgenicStateIndex_OutputFile setting names is not one of its glazing's states (" +
+                     StateListText(measured) + "); no report was written.";
+      return list;
+    }
+    list.states = {state};
+  } else {
+    list.states = measured;
   }
-  if (computed) measured.push_back(-1);
-  return measured;
+  bool current = window.IsUpToDate();
+  for (int state : list.states) current = current && HasCurrentStateRow(id, state);
+  if (!current) {
+    if (window.Calc(false, nullptr) < 0) {
+      list.states.clear();
+      list.refusal = head + "its calculation failed; no report was written.";
+      return list;
+    }
+    if (!window.FindIndex(id, 0, false)) {
+      list.states.clear();
+      return list;
+    }
+  }
+  // The computed state of an electrochromic window (its switching state) follows the measured
+  // ones in the lists and editors.
+  if (!batch && layer.kind == kGlazingTypeElectrochromic) {
+    CF5Set computed;
+    if (OpenWhere(computed, "ID=" + std::to_string(id) + " AND ChromicsIndex=-1") && computed.FindIndex(id, -1, false))
+      list.states.push_back(-1);
+  }
+  return list;
 }
 
 // Positions rs on the row of glazing system id that a report covers: the base row, or for a
@@ -323,16 +428,27 @@ bool SelectReportedGlzSysState(CGlzSysRS& rs, std::int32_t id) {
 // The reports of a window's states (see ReportedStates) into the open output; the worst result.
 int MakeWindowStateReports(CF5Set& window, int code, bool wrap, bool batch) {
   const std::int32_t id = window.GetID();
-  const std::vector<int> states = ReportedStates(window, batch);
-  if (states.empty()) {
-    LogAndCollectMessage("Window " + std::to_string(id) +
-                         ": no chromogenic state of it has calculated results (in a batch run, the state the "
-                         "ChromgenicStateIndex_OutputFile setting names); no report was written.");
+  const ReportedStateList list = ReportedStates(window, batch);
+  if (list.states.empty()) {
+    LogAndCollectMessage(!list.refusal.empty()
+                             ? list.refusal
+                             : "Window " + std::to_string(id) +
+                                   ": no chromogenic state of it has calculated results (in a batch run, the state the "
+                                   "ChromgenicStateIndex_OutputFile setting names); no report was written.");
     return -1;
   }
-  if (states == std::vector<int>{0}) return MakeWindowReport(window, code, wrap);
+  if (!list.chromogenic) return MakeWindowReport(window, code, wrap);
+  // An IDF file names a glazing system's objects after its ID alone: it holds one state of it,
+  // and a second state would be left out under the first one's names.
+  if (isEnergyPlusIDFReport(code) && list.states.size() > 1) {
+    LogAndCollectMessage("Window " + std::to_string(id) + ": an IDF file holds one chromogenic state of a window, and its "
+                         "states " + StateListText(list.states) +
+                         " cannot be written into one; no IDF file was written. Export one state from the command "
+                         "line with -ChromogenicStateIndex.");
+    return -1;
+  }
   int result = 0;
-  for (int state : states) {
+  for (int state : list.states) {
     CF5Set row;
     if (!OpenWhere(row, "ID=" + std::to_string(id) + " AND ChromicsIndex=" + std::to_string(state)) ||
         !row.FindIndex(id, state, false) || !row.IsUpToDate()) {

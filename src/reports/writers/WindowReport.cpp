@@ -159,7 +159,8 @@ int WriteWindowReport(bool wrap) {
     float area = w.GlazingSystem[static_cast<std::size_t>(k)].Area;
     float sc = g.SCSummer, shgc = g.SHGC, tvis = g.Tvis, rhg = g.RelHeatGain;
     std::int32_t id = g.ID;
-    if (list.SelectEntry(w.ID, k, 0)) {
+    // The lite row of the state reported: a chromogenic window keeps one per state.
+    if (list.SelectEntry(w.ID, k, map.state)) {
       id = list.m_GlzSysID;
       area = list.m_GlassArea;
       sc = list.m_SC;

@@ -1,0 +1,33 @@
+#pragma once
+// The chromogenic product of a glazing system's layers, found one way by the glazing-system and
+// window calculations, the reports and the record traffic: the layer whose glazing product is an
+// electrochromic or thermochromic product, or whose product is a measured state of such a
+// product (the calculation of a state numbered 0 writes that state's own product into the base
+// layer row; an imported state glass may carry the chromogenic type itself).
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "platform/dao/DaoDatabase.h"
+
+// Glazing types of the glazing-properties records that make a layer chromogenic.
+inline constexpr int kGlazingTypeElectrochromic = 9;
+inline constexpr int kGlazingTypeThermochromic = 10;
+
+struct ChromogenicLayerFound {
+  int position = -1;           // 0-based layer position; -1 none
+  std::int32_t productID = 0;  // glazing ID of the chromogenic product
+  int kind = 0;                // kGlazingTypeElectrochromic, kGlazingTypeThermochromic or 0
+  int count = 0;               // chromogenic layers found (more than 1 is an error)
+};
+
+// The glazing product of one layer and its glazing type (product 0: none, a shading layer).
+struct LayerGlazingProduct {
+  std::int32_t glazingID = 0;
+  int kind = 0;
+};
+
+// The chromogenic layer among layers (in position order) of a system in db. onLayer, when given,
+// is told each chromogenic layer as the walk meets it (count: the layers met so far).
+ChromogenicLayerFound FindChromogenicLayerOf(fenrik::dao::DaoDatabase* db, const std::vector<LayerGlazingProduct>& layers,
+                                             const std::function<void(const ChromogenicLayerFound&)>& onLayer = {});
