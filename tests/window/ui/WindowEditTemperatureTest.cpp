@@ -172,11 +172,15 @@ TEST_F(WindowEditTemperatureTest, TwoLitesWithBarsShowTheFaceTheAreasAndTheOutli
   }
 
   // Both pictures are on the screen, inside the editor, side by side and not on each other.
+  // (On a display without OpenGL a grey field stands in the picture's place.)
   QWidget& flat = panel->Picture2D();
+  QWidget& field = panel->PictureField();
+  const bool withGL = COpenGLView::OpenGLAvailable();
+  EXPECT_EQ(&field == &gl, withGL);
   ASSERT_TRUE(flat.isVisible());
-  ASSERT_TRUE(gl.isVisible());
+  ASSERT_TRUE(field.isVisible());
   const QRect flatRect(flat.mapTo(editor.get(), QPoint(0, 0)), flat.size());
-  const QRect glRect(gl.mapTo(editor.get(), QPoint(0, 0)), gl.size());
+  const QRect glRect(field.mapTo(editor.get(), QPoint(0, 0)), field.size());
   EXPECT_TRUE(editor->rect().contains(flatRect)) << flatRect.x() << "," << flatRect.y();
   EXPECT_TRUE(editor->rect().contains(glRect));
   EXPECT_FALSE(flatRect.intersects(glRect));
@@ -200,6 +204,11 @@ TEST_F(WindowEditTemperatureTest, TwoLitesWithBarsShowTheFaceTheAreasAndTheOutli
   // Outside the face's box the picture stays grey.
   EXPECT_EQ(image.pixel(2, 2), qRgb(201, 201, 201));
 
+  if (!withGL) {
+    // Without OpenGL the view says so and draws nothing; the rest of the editor works on.
+    EXPECT_EQ(gl.ContextError(), QStringLiteral("Failed to create OpenGL context!"));
+    return;
+  }
   // The three-dimensional picture is drawn: not all background.
   const QImage picture = const_cast<COpenGLView&>(gl).grabFramebuffer().convertToFormat(QImage::Format_RGB32);
   EXPECT_NE(picture.pixel(picture.width() / 2, picture.height() / 2), qRgb(201, 201, 201));
