@@ -412,8 +412,9 @@ TEST(FaceBuilderTest, FlatAndThreeDimensionalPicturesShareOneCentreOfGlassTemper
 }
 
 TEST(FaceBuilderTest, MoreDividersThanFitTheLiteAreRefused) {
-  // A 1200 x 1500 window with 50 mm frames and 20 mm dividers: 60 across leave no glass, 60 up
-  // leave 3.3 mm panes, narrower than their 63.5 mm edge-of-glass bands, 70 up none; 8 up fit.
+  // A 1200 x 1500 window with 50 mm frames and 20 mm dividers: 60 across leave no glass, 70 up
+  // none; 60 up leave 3.3 mm panes, narrower than their 63.5 mm edge-of-glass bands, which the
+  // calculation takes with its bands narrowed: the face is built so too, and says so; 8 up fit.
   struct Case {
     int layout, horizontal, vertical;
     bool builds;
@@ -421,7 +422,7 @@ TEST(FaceBuilderTest, MoreDividersThanFitTheLiteAreRefused) {
   } cases[] = {
       {1, 0, 60, false, "Lite 1 has more vertical dividers than fit: 60 dividers"},
       {1, 70, 0, false, "Lite 1 has more horizontal dividers than fit: 70 dividers"},
-      {1, 60, 3, false, "Lite 1 has more horizontal dividers than fit: 60 dividers 20.0 mm wide leave 3.3 mm"},
+      {1, 60, 3, true, ""},
       {1, 8, 3, true, ""},
       {2, 2, 30, false, "more vertical dividers than fit: 30 dividers"},
       {3, 40, 1, false, "more horizontal dividers than fit: 40 dividers"},
@@ -435,7 +436,15 @@ TEST(FaceBuilderTest, MoreDividersThanFitTheLiteAreRefused) {
     ASSERT_EQ(w.BuildFromWindow(src), c.builds ? 1 : 0) << w.GetBuildError();
     EXPECT_NE(w.GetBuildError().find(c.words), std::string::npos) << w.GetBuildError();
     if (c.builds)
-      for (const CUArea* a : w.UValueAreas()) EXPECT_GT(a->Area(), 0);
+      for (const CUArea* a : w.UValueAreas()) EXPECT_GE(a->Area(), 0);
+    // Only the 3.3 mm panes needed their bands narrowed.
+    const bool narrowed = c.horizontal == 60 && c.builds;
+    ASSERT_EQ(w.GetBuildNotes().size(), narrowed ? 1u : 0u);
+    if (narrowed)
+      EXPECT_NE(w.GetBuildNotes()[0].find("Lite 1: its glass is 260.0 mm wide and 3.3 mm high between its frames and "
+                                          "bars, less than its edge-of-glass bands need"),
+                std::string::npos)
+          << w.GetBuildNotes()[0];
   }
 }
 

@@ -233,17 +233,25 @@ TEST_F(WindowEditTemperatureTest, MoreBarsThanFitAreRefusedWithAMessage) {
   EXPECT_EQ(editor->findChild<CWindowTemperaturePanel*>(), nullptr);
 }
 
-// Bars that leave glass narrower than its edge-of-glass bands: the window calculates, but its face
-// cannot be built; Temperature mode shows no face and the reason, naming the lite.
+// Bars that leave glass narrower than its edge-of-glass bands: the window calculates with its bands
+// narrowed, and so is its face built; Temperature mode shows it and says so, naming the lite, and
+// its areas tile the window without a negative one.
 TEST_F(WindowEditTemperatureTest, PanesNarrowerThanTheirEdgeBandsShowWhyInTheView) {
   OpenInTemperatureMode(0, 12);
   if (HasFatalFailure()) return;
   auto* panel = editor->findChild<CWindowTemperaturePanel*>();
   ASSERT_NE(panel, nullptr);
-  EXPECT_EQ(panel->View().Model(), nullptr);
+  const CSingleSurfaceWindow* face = panel->View().Model();
+  ASSERT_NE(face, nullptr) << panel->Message().toStdString();
   const std::string message = panel->Message().toStdString();
-  EXPECT_NE(message.find("Lite 1 has more vertical dividers than fit: 12 dividers 22.0 mm wide"), std::string::npos)
-      << message;
+  EXPECT_NE(message.find("Lite 1: its glass is"), std::string::npos) << message;
+  EXPECT_NE(message.find("less than its edge-of-glass bands need"), std::string::npos) << message;
+  double total = 0;
+  for (const CUArea* a : face->UValueAreas()) {
+    EXPECT_GE(a->Area(), 0);
+    total += a->Area();
+  }
+  EXPECT_NEAR(total, 1600.0 * 1200.0, 1.0);
   QApplication::processEvents();
   const QString dir = QStringLiteral(SCREENSHOT_DIR);
   QDir().mkpath(dir);
