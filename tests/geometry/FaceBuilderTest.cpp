@@ -448,6 +448,36 @@ TEST(FaceBuilderTest, MoreDividersThanFitTheLiteAreRefused) {
   }
 }
 
+TEST(FaceBuilderTest, LitesOfMorePanesThanTheLimitAreRefusedBeforeTheBuild) {
+  // A lite may hold 5,000 panes: 49 x 99 bars (50 x 100 panes) are built, 100 x 100 refused with
+  // the count and the limit named, before any KALDE file is read; lite 2's own bars count too.
+  struct Case {
+    int layout, lite, horizontal, vertical;
+    const char* words;  // nullptr: within the limit
+  } cases[] = {
+      {1, 0, 49, 99, nullptr},
+      {1, 0, 100, 100, "Lite 1 has 10201 panes (100 horizontal and 100 vertical bars), more than the 5000 a lite may hold."},
+      {1, 0, 1000, 1000, "Lite 1 has 1002001 panes"},
+      {2, 1, 0, 5000, "Lite 2 has 5001 panes (0 horizontal and 5000 vertical bars), more than the 5000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.layout << ": " << c.horizontal << " x " << c.vertical);
+    MemoryWindow src(c.layout, 50, 80, 2);
+    src.width = 12000, src.height = 12000;
+    src.dividers[c.lite][0] = c.horizontal, src.dividers[c.lite][1] = c.vertical;
+    CSingleSurfaceWindow w;
+    const int built = w.BuildFromWindow(src);
+    if (!c.words) {
+      EXPECT_EQ(built, 1) << w.GetBuildError();
+      continue;
+    }
+    EXPECT_EQ(built, 0);
+    EXPECT_NE(w.GetBuildError().find(c.words), std::string::npos) << w.GetBuildError();
+    EXPECT_TRUE(src.reads.empty());
+    EXPECT_EQ(w.Zones().GetSize(), 0);
+  }
+}
+
 TEST(FaceBuilderTest, SideBySideLiteOneDividersFollowLiteZero) {
   MemoryWindow src(2, 50, 80, 20);
   src.dividers[1][1] = 2;  // only lite 1 has dividers: none are built

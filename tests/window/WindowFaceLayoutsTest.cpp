@@ -117,3 +117,40 @@ TEST(WindowFaceLayoutsTest, LitesLowerThanTheirBandsBuildNarrowedOrAreRefusedByB
     EXPECT_EQ(twice, 0);
   }
 }
+
+// A lite of more panes than one may hold: the calculation and the face refuse the window, both
+// naming the count and the limit; the largest lite the limit takes is calculated and built.
+TEST(WindowFaceLayoutsTest, TheCalculationAndTheFaceShareThePaneLimit) {
+  struct Case {
+    FaceLayout f;
+    const char* words;  // nullptr: within the limit
+  } cases[] = {
+      {{1, 9000, 9000, {60, 60, 60, 60}, 49, 99, 2, 5, 5}, nullptr},
+      {{1, 9000, 9000, {60, 60, 60, 60}, 100, 100, 2, 5, 5}, "Lite 1 has 10201 panes"},
+      {{2, 18000, 9000, {60, 60, 60, 70, 60, 60, 60}, 70, 70, 2, 5, 5}, "Lite 1 has 5041 panes"},
+  };
+  FaceLibrary lib;
+  int id = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.f.horizontal << " x " << c.f.vertical);
+    AddFaceLayout(lib, ++id, c.f);
+    CF5Set w;
+    w.Open();
+    ASSERT_TRUE(w.FindIndex(id, 0, false));
+    const std::string calc = CalculationRefusal(w, c.f);
+    CSingleSurfaceWindow face;
+    std::string message;
+    const int ok = BuildWindowFace(w, face, message);
+    w.Close();
+    if (!c.words) {
+      EXPECT_EQ(calc, "");
+      EXPECT_EQ(ok, 1) << message;
+      continue;
+    }
+    EXPECT_EQ(ok, 0);
+    for (const std::string& text : {calc, message}) {
+      EXPECT_NE(text.find(c.words), std::string::npos) << text;
+      EXPECT_NE(text.find("more than the 5000 a lite may hold"), std::string::npos) << text;
+    }
+  }
+}
