@@ -7,12 +7,18 @@
 #include <QImage>
 #include <QMessageBox>
 #include <QVBoxLayout>
+#include <cstdlib>
 
 #include "geometry/SampleWindowSource.h"
 #include "geometry/ui/OpenGLView.h"
 
 namespace {
 QApplication& App() {
+  // Qt's offscreen platform without an X display offers no OpenGL, also when the tests run
+  // under a virtual X server.
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
   static int argc = 1;
   static char name[] = "test";
   static char* argv[] = {name, nullptr};
