@@ -29,7 +29,11 @@ TEST(WindowFaceLayoutsTest, CalculationAndFaceAcceptTheSameWindowsAndEveryBuiltF
     SCOPED_TRACE(testing::Message() << "layout " << id << ": type " << f.layout << ", " << f.width << " x " << f.height
                                     << ", bars " << f.horizontal << " x " << f.vertical << " of " << f.bar
                                     << ", bands " << f.frameBand << " / " << f.barBand);
+    // Written in one transaction: one write of the library per layout.
+    CF5Database& db = static_cast<testing_support::LibraryDb&>(lib).db;
+    db.BeginTrans();
     AddFaceLayout(lib, id, f);
+    db.CommitTrans();
     CF5Set w;
     w.Open();
     ASSERT_TRUE(w.FindIndex(id, 0, false));
