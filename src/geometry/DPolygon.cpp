@@ -133,11 +133,11 @@ CDPointUse* CDPointUseList::FindOrAdd(const CDPoint& p) {
   u->sequence = nextSequence_++;
   u->store = this;
   Index(u);
-  maybeUnused_.push_back(u);  // until a vertex stands on it
+  NoteMaybeUnused(u);  // until a vertex stands on it
   return u;
 }
 
-void CDPointUse::LostVertex() {
+void CDPointUse::LostVertex() noexcept {
   if (vertices.empty() && store) store->NoteMaybeUnused(this);
 }
 
@@ -145,8 +145,14 @@ bool CDPointUseList::ReleaseUnused() {
   // Only a new use or one that lost its last vertex can be unused; the store is swept when
   // one of them is.
   bool any = false;
-  for (const CDPointUse* u : maybeUnused_) any = any || u->vertices.empty();
-  maybeUnused_.clear();
+  for (CDPointUse* u = maybeUnused_; u;) {
+    any = any || u->vertices.empty();
+    CDPointUse* next = u->nextMaybeUnused;
+    u->nextMaybeUnused = nullptr;
+    u->notedMaybeUnused = false;
+    u = next;
+  }
+  maybeUnused_ = nullptr;
   if (!any) return false;
   for (const auto& u : uses_)
     if (u->vertices.empty()) Unindex(u.get());
@@ -200,6 +206,7 @@ int CDPointUseList::FirstIndexFrom(std::uint64_t s) const {
   return static_cast<int>(it - uses_.begin());
 }
 
+// Allocates nothing, so that a face given up half built (memory ran out) can be destroyed.
 CVertex::~CVertex() {
   if (!pointUse) return;
   auto& v = pointUse->vertices;

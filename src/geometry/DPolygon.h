@@ -110,7 +110,11 @@ class CDPointUse : public CObjectTag {
   std::uint64_t sequence = 0;
   // The store that registered the point; told when the last vertex leaves.
   CDPointUseList* store = nullptr;
-  void LostVertex();
+  // The store's list of uses that may stand without vertices, threaded through the uses
+  // themselves, so that noting one (also while a vertex is destroyed) allocates nothing.
+  CDPointUse* nextMaybeUnused = nullptr;
+  bool notedMaybeUnused = false;
+  void LostVertex() noexcept;
   std::string Describe() const;
   void RemoveVertex(CVertex* v);
   void AddVertex(CVertex* v) { vertices.push_back(v); }
@@ -139,7 +143,13 @@ class CDPointUseList : public CObjectTag {
   // A number no other store of the run carries.
   std::uint64_t Identity() const { return identity_; }
   // A use that may stand without vertices now; ReleaseUnused looks at these only.
-  void NoteMaybeUnused(CDPointUse* u) { maybeUnused_.push_back(u); }
+  // Allocates nothing: it is called from vertex destructors.
+  void NoteMaybeUnused(CDPointUse* u) noexcept {
+    if (u->notedMaybeUnused) return;
+    u->notedMaybeUnused = true;
+    u->nextMaybeUnused = maybeUnused_;
+    maybeUnused_ = u;
+  }
 
  private:
   struct Cell {
@@ -162,7 +172,7 @@ class CDPointUseList : public CObjectTag {
   std::unordered_map<long long, std::vector<CDPointUse*>> columns_, rows_;
   std::uint64_t nextSequence_ = 1;
   std::uint64_t identity_ = 0;
-  std::vector<CDPointUse*> maybeUnused_;
+  CDPointUse* maybeUnused_ = nullptr;
 };
 
 // The three point stores of a window face: the corners of the zones of a list, the corners of

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "geometry/SingleSurfaceWindow.h"
+#include "geometry/WindowLayoutRule.h"
 
 namespace {
 constexpr int kBottom = 0, kRight = 1, kTop = 2, kLeft = 3;
@@ -217,8 +218,37 @@ void SetFrameSideStringsFromProfiles(CDPolygonList& zones) {
 }
 }  // namespace
 
+namespace {
+// Narrows the glass-edge runs of a profile to at most maxHead and maxTail across the section
+// (its y), each scaled towards the point where it meets the section; true when one was narrowed.
+bool NarrowEdgeRuns(CDPolyLine3DWithTemp& p, double maxHead, double maxTail) {
+  auto& pts = p.points;
+  size_t i = 0;
+  while (i < pts.size() && pts[i].edge == 1) ++i;
+  const size_t headEnd = i;
+  while (i < pts.size() && pts[i].edge != 1) ++i;
+  const size_t tailBegin = i;
+  while (i < pts.size() && pts[i].edge == 1) ++i;
+  const size_t tailEnd = i;
+  auto narrow = [&](size_t from, size_t to, size_t anchor, double most) {
+    if (to <= from) return false;
+    double lo = pts[from].y, hi = lo;
+    for (size_t k = from; k < to; ++k) lo = std::min(lo, pts[k].y), hi = std::max(hi, pts[k].y);
+    if (hi - lo <= most) return false;
+    // A hair inside the limit, so that two bands meeting in the middle of their glass fit it.
+    const double f = std::max(most, 0.0) * (1 - 1e-9) / (hi - lo), y0 = pts[anchor].y;
+    for (size_t k = from; k < to; ++k) pts[k].y = y0 + (pts[k].y - y0) * f;
+    return true;
+  };
+  const bool head = headEnd > 0 && narrow(0, headEnd, headEnd - 1, maxHead);
+  const bool tail = narrow(tailBegin, tailEnd, tailBegin, maxTail);
+  return head || tail;
+}
+}  // namespace
+
 int CSingleSurfaceWindow::BuildFromWindow(WindowFaceSource& window) {
   buildError_.clear();
+  buildNotes_.clear();
   // A broken model or record reports its failure here; nothing escapes to the caller's view.
   try {
     return Build(window);
@@ -234,6 +264,14 @@ int CSingleSurfaceWindow::Build(WindowFaceSource& window) {
   window.GetFrameInfo(nFrames, across, up);
   const int R = window.GetNumDividers(0, false) + 1, C = window.GetNumDividers(0, true) + 1;
   if (!(W > 0) || !(H > 0)) return Fail("The window has no size."), 0;
+  // The panes the face would hold are counted before anything is built (each lite's own bars, as
+  // the calculation counts them; the face gives every lite those of lite 0).
+  for (int lite = 0; lite < across * up; ++lite) {
+    const int h = lite == 0 ? R - 1 : window.GetNumDividers(lite, false);
+    const int v = lite == 0 ? C - 1 : window.GetNumDividers(lite, true);
+    if (const std::string refused = windowlayout::LitePaneLimitRefusal(lite, h, v); !refused.empty())
+      return Fail(refused), 0;
+  }
 
   CDPolyLine3DWithTemp frame[7], mullion;
   SideProfileSet sides;
@@ -263,6 +301,16 @@ int CSingleSurfaceWindow::Build(WindowFaceSource& window) {
     zoneNames = {"Zone0"};
     zoneLite = {0};
   }
+  // A section as wide as half the window leaves it no glass: refused as the calculation refuses it.
+  for (int i = 0; i < nFrames && i < 7; ++i) {
+    const bool isMullion = (across == 2 || up == 2) && i == 3;
+    const CDPolyLine3DWithTemp& p = isMullion ? mullion : frame[i];
+    if (p.IsEmpty() || windowlayout::SectionLeavesGlass(p.GetFrameWidth(), W, H)) continue;
+    char text[300];
+    std::snprintf(text, sizeof text, "The %s (frame %d) is %.1f mm wide, which leaves no glass in a window of %g x %g mm.",
+                  window.FrameName(i).c_str(), i, p.GetFrameWidth(), W, H);
+    return Fail(text), 0;
+  }
   if (!AddFrameZone("Zone0", {0, 0}, W, H, sides)) return Fail("The window's outline cannot be built."), 0;
   if (across == 2 && !zones_.DivideZoneAcrossWidthWithMembers("Zone0", "Zone1", 2, mullion, frame[6], frame[2]))
     return Fail("The window cannot be split at its mullion."), 0;
@@ -272,34 +320,72 @@ int CSingleSurfaceWindow::Build(WindowFaceSource& window) {
     if (!zones_.CarveGlassZone(z, "Pane")) return Fail("The glass of " + z + " cannot be carved."), 0;
 
   CDPolyLine3DWithTemp divider[2];
-  if (C > 1 || R > 1) {
+  if (C > 1 || R > 1)
     for (size_t i = 0; i < zoneNames.size(); ++i)
       if (LoadDividerProfile(window, static_cast<int>(i), divider[i], false) != 0) return 0;
-    for (size_t i = 0; i < zoneNames.size(); ++i) {
-      const CDPolyLine3DWithTemp& D = divider[zoneLite[i]];
-      // The glass between the dividers must keep a width: a lite with more dividers than fit
-      // is refused rather than built with inverted pieces.
-      auto* f = dynamic_cast<CFrameZone*>(zones_.FindZoneByName(zoneNames[i]));
-      const CDPolygon* pane = f ? f->GetGlassZone().FindZoneByName("Pane") : nullptr;
-      if (!pane) return Fail("The glass of " + zoneNames[i] + " cannot be found."), 0;
-      const SideValues sw = pane->GetSideWidthsRecord(), e = pane->GetEdgeOfGlassWidthsRecord();
-      double a, w, b;
-      D.GetWidths(a, w, b);
-      const double clear[2] = {ClearWidthBetweenMembers(pane->Side(0)->Length(), sw.left, sw.right, C, w),
-                               ClearWidthBetweenMembers(pane->Side(3)->Length(), sw.bottom, sw.top, R, w)};
-      const bool fit[2] = {MembersFit(clear[0], C, e.left, a, b, e.right),
-                           MembersFit(clear[1], R, e.bottom, a, b, e.top)};
-      const char* what[2] = {"vertical", "horizontal"};
-      const int count[2] = {C - 1, R - 1};
-      for (int k = 0; k < 2; ++k)
-        if (count[k] > 0 && !fit[k]) {
-          char text[300];
+  // Each lite keeps glass between its frames and bars in both directions, or the face is refused
+  // (as the calculation refuses the window); edge-of-glass bands wider than half that glass are
+  // narrowed to half of it, so that no piece turns inside out.
+  for (size_t i = 0; i < zoneNames.size(); ++i) {
+    CDPolyLine3DWithTemp& D = divider[zoneLite[i]];
+    auto* f = dynamic_cast<CFrameZone*>(zones_.FindZoneByName(zoneNames[i]));
+    CDPolygon* pane = f ? f->GetGlassZone().FindZoneByName("Pane") : nullptr;
+    if (!pane) return Fail("The glass of " + zoneNames[i] + " cannot be found."), 0;
+    const SideValues sw = pane->GetSideWidthsRecord(), e = pane->GetEdgeOfGlassWidthsRecord();
+    double a = 0, w = 0, b = 0;
+    if (C > 1 || R > 1) D.GetWidths(a, w, b);
+    const double span[2] = {pane->Side(0)->Length() - sw.left / 2 - sw.right / 2,
+                            pane->Side(3)->Length() - sw.bottom / 2 - sw.top / 2};
+    const int count[2] = {C - 1, R - 1};
+    const char* what[2] = {"vertical", "horizontal"};
+    const char* across2[2] = {"wide", "high"};
+    const int liteNumber = zoneLite[i] + 1;
+    double half[2];
+    for (int k = 0; k < 2; ++k) {
+      const double clear = windowlayout::GlassBetweenBars(span[k], count[k], w);
+      char text[300];
+      if (!windowlayout::GlassRemains(span[k], count[k], w)) {
+        if (count[k] > 0)
           std::snprintf(text, sizeof text,
-                        "Lite %d has more %s dividers than fit: %d dividers %.1f mm wide leave %.1f mm of glass "
-                        "between them, less than its edge-of-glass bands need.",
-                        zoneLite[i] + 1, what[k], count[k], w, clear[k]);
-          return Fail(text), 0;
-        }
+                        "Lite %d has more %s dividers than fit: %d dividers %.1f mm wide leave no glass in its %.1f mm "
+                        "between the frames.",
+                        liteNumber, what[k], count[k], w, span[k]);
+        else
+          std::snprintf(text, sizeof text, "Lite %d has no glass: its frames leave it %.1f mm %s.", liteNumber, span[k],
+                        across2[k]);
+        return Fail(text), 0;
+      }
+      // Just under half: a strip of centre glass (at least 0.01 mm, above the points' tolerance)
+      // stays between the bands, so the centre keeps its own corners.
+      half[k] = std::max(0.49 * clear - 0.005, 0.0);
+    }
+    const SideValues narrowed{std::min(e.left, half[0]), std::min(e.right, half[0]), std::min(e.bottom, half[1]),
+                              std::min(e.top, half[1])};
+    double barMost = 1e300;
+    if (C > 1) barMost = std::min(barMost, half[0]);
+    if (R > 1) barMost = std::min(barMost, half[1]);
+    const bool frameBands = narrowed.left < e.left || narrowed.right < e.right || narrowed.bottom < e.bottom ||
+                            narrowed.top < e.top;
+    const bool barBands = (C > 1 || R > 1) && (a > barMost || b > barMost);
+    if (frameBands) {
+      pane->SetEdgeOfGlassWidths(narrowed.left, narrowed.right, narrowed.bottom, narrowed.top);
+      SideProfileSet ps;
+      pane->GetSideProfiles(ps);
+      const double most[4] = {narrowed.left, narrowed.right, narrowed.bottom, narrowed.top};
+      for (int k = 0; k < 4; ++k) NarrowEdgeRuns(ps.profile[k], most[k], most[k]);
+      pane->SetSideProfiles(ps);
+    }
+    if (barBands) NarrowEdgeRuns(D, barMost, barMost);
+    if (frameBands || barBands) {
+      char text[300];
+      std::snprintf(text, sizeof text,
+                    "Lite %d: its glass is %.1f mm wide and %.1f mm high between its frames and bars, less than its "
+                    "edge-of-glass bands need; the bands are drawn at most half of it wide.",
+                    liteNumber, windowlayout::GlassBetweenBars(span[0], count[0], w),
+                    windowlayout::GlassBetweenBars(span[1], count[1], w));
+      buildNotes_.push_back(text);
+    }
+    if (C > 1 || R > 1) {
       bool ok;
       if (C > 1 && R > 1)
         ok = zones_.DivideZoneIntoGridInZone(zoneNames[i], "Pane", "Pane0", C, R, D);

@@ -317,17 +317,17 @@ int IntersectWithFirstSegment(const FloatPoint& b1, const FloatPoint& b2, double
   if (IsNegligible(den / std::max(f.height + f.width, hB + wB))) {
     if ((f.width < 0.001 && f.height < 0.001) || (wB < 0.001 && hB < 0.001)) return -4;
     const bool alongY = hB > wB;
-    double interceptA, interceptB;
-    if (alongY) {
-      const double inverseSlope = ex / ey;
-      interceptA = f.x1 - f.y1 * inverseSlope;
-      interceptB = bx1 - by1 * inverseSlope;
-    } else {
-      const double slope = ey / ex;
-      interceptA = f.y1 - f.x1 * slope;
-      interceptB = by1 - bx1 * slope;
-    }
-    if (!IsCloseTo(interceptA, interceptB)) return 0;
+    // Collinear when both ends of the second segment lie within the tolerance of the first's
+    // line: distances measured from the first segment's start, so that the test is as strict
+    // far from the origin as near it (an intercept at the origin would grow with the distance).
+    const bool longerA = f.width + f.height >= wB + hB;
+    const double ux = longerA ? f.dx : -ex, uy = longerA ? f.dy : -ey;
+    const double ox = longerA ? f.x1 : bx1, oy = longerA ? f.y1 : by1;
+    const double length = std::hypot(ux, uy);
+    auto offLine = [&](double px, double py) { return ((px - ox) * uy - (py - oy) * ux) / length; };
+    const double d1 = longerA ? offLine(bx1, by1) : offLine(f.x1, f.y1);
+    const double d2 = longerA ? offLine(bx2, by2) : offLine(f.x2, f.y2);
+    if (!IsNegligible(d1) || !IsNegligible(d2)) return 0;
     if (f.mode == 1) return -3;
     const double aMin = alongY ? f.minY : f.minX, aMax = alongY ? f.maxY : f.maxX;
     const double bMin = alongY ? bMinY : bMinX, bMax = alongY ? bMaxY : bMaxX;

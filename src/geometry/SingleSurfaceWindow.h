@@ -82,6 +82,9 @@ class CSingleSurfaceWindow : public CObjectTag, public CPointSet {
   // GetBuildError. Called once on a new face.
   int BuildFromWindow(WindowFaceSource& window);
   const std::string& GetBuildError() const { return buildError_; }
+  // What a successful build changed to make the face (edge-of-glass bands narrowed to fit their
+  // glass), one sentence each; empty when it built the window as given.
+  const std::vector<std::string>& GetBuildNotes() const { return buildNotes_; }
   // 0 when read with at least one point, 1 for an empty path, 2 when the file is unreadable or
   // holds no such profile.
   int LoadFrameProfile(WindowFaceSource& window, int frameIndex, CDPolyLine3DWithTemp& profile, bool mirror);
@@ -103,4 +106,5 @@ class CSingleSurfaceWindow : public CObjectTag, public CPointSet {
   std::array<CDPolygon3D, 4> box_;
   CBox bounds_;
   std::string buildError_;
+  std::vector<std::string> buildNotes_;
 };

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "window/WindowLog.h"
+#include "geometry/WindowLayoutRule.h"
 #include "database/FieldSetters.h"
 #include "glzsys/GlzSysListRS.h"
 #include "libraries/DividerRS.h"
@@ -140,8 +141,15 @@ void CF5Set::SetWindowGeometry(const float* framePFDs, const float* dividerPPDs,
         const float x1 = (j + 1) * cellW - fr.right, y1 = (i + 1) * cellH - fr.bottom;
         L.w = x1 - x0;
         L.h = y1 - y0;
-        if ((L.w <= 0.0f || L.h <= 0.0f) && m_GeometryRefusal.empty())
+        // The rules the window face follows too: glass between the frames, and no more panes
+        // than a lite may hold.
+        if ((!windowlayout::GlassRemains(L.w, 0, 0) || !windowlayout::GlassRemains(L.h, 0, 0)) &&
+            m_GeometryRefusal.empty())
           m_GeometryRefusal = GeometryRefusalText(lite, "its frames leave it no glass");
+        if (const std::string full = windowlayout::LitePaneLimitRefusal(lite, L.nH, L.nV);
+            !full.empty() && m_GeometryRefusal.empty())
+          m_GeometryRefusal = "Window " + std::to_string(m_ID) + " (" + m_Name + "): " + full +
+                              " The window cannot be calculated.";
         L.w = std::max(L.w, 0.0f);
         L.h = std::max(L.h, 0.0f);
         const float liteArea = L.w * L.h * 1e-6f;
@@ -154,7 +162,8 @@ void CF5Set::SetWindowGeometry(const float* framePFDs, const float* dividerPPDs,
         if (L.nH >= 1 || L.nV >= 1) {
           const float d = L.d = dividerPPDs[lite];
           // Bars as wide as the lite, or wider, leave it no glass of its own.
-          if ((L.nV * d >= L.w || L.nH * d >= L.h) && m_GeometryRefusal.empty())
+          if ((!windowlayout::GlassRemains(L.w, L.nV, d) || !windowlayout::GlassRemains(L.h, L.nH, d)) &&
+              m_GeometryRefusal.empty())
             m_GeometryRefusal = GeometryRefusalText(lite, "it is too small for its " + std::to_string(L.nH) + " x " +
                                                               std::to_string(L.nV) + " dividers");
           div_areas[lite] = std::clamp((L.h * L.nV + L.w * L.nH - L.nH * L.nV * d) * d * 1e-6f, 0.0f, liteArea);

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "base/CalcInputLimits.h"
+#include "geometry/WindowLayoutRule.h"
 #include "glzsys/GlzSysListRS.h"
 #include "glzsys/GlzSysRS.h"
 #include "glzsys/RecordLookup.h"
@@ -151,7 +152,7 @@ std::string CF5Set::CheckCalcInputRows() {
     const std::string section = self + ", frame section " + std::to_string(s + 1);
     message = CheckCalcInputs(row, section, "FrameList", {"Width"});
     // A section as wide as half the window leaves it no glass.
-    if (message.empty() && 2.0 * row.m_Width >= std::min(m_Width, m_Height)) {
+    if (message.empty() && !windowlayout::SectionLeavesGlass(row.m_Width, m_Width, m_Height)) {
       char text[200];
       std::snprintf(text, sizeof text,
                     ": the column Width of the table FrameList holds %g mm, which leaves no glass in a window of %g x "

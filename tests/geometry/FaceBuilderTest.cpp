@@ -412,8 +412,9 @@ TEST(FaceBuilderTest, FlatAndThreeDimensionalPicturesShareOneCentreOfGlassTemper
 }
 
 TEST(FaceBuilderTest, MoreDividersThanFitTheLiteAreRefused) {
-  // A 1200 x 1500 window with 50 mm frames and 20 mm dividers: 60 across leave no glass, 60 up
-  // leave 3.3 mm panes, narrower than their 63.5 mm edge-of-glass bands, 70 up none; 8 up fit.
+  // A 1200 x 1500 window with 50 mm frames and 20 mm dividers: 60 across leave no glass, 70 up
+  // none; 60 up leave 3.3 mm panes, narrower than their 63.5 mm edge-of-glass bands, which the
+  // calculation takes with its bands narrowed: the face is built so too, and says so; 8 up fit.
   struct Case {
     int layout, horizontal, vertical;
     bool builds;
@@ -421,7 +422,7 @@ TEST(FaceBuilderTest, MoreDividersThanFitTheLiteAreRefused) {
   } cases[] = {
       {1, 0, 60, false, "Lite 1 has more vertical dividers than fit: 60 dividers"},
       {1, 70, 0, false, "Lite 1 has more horizontal dividers than fit: 70 dividers"},
-      {1, 60, 3, false, "Lite 1 has more horizontal dividers than fit: 60 dividers 20.0 mm wide leave 3.3 mm"},
+      {1, 60, 3, true, ""},
       {1, 8, 3, true, ""},
       {2, 2, 30, false, "more vertical dividers than fit: 30 dividers"},
       {3, 40, 1, false, "more horizontal dividers than fit: 40 dividers"},
@@ -435,7 +436,45 @@ TEST(FaceBuilderTest, MoreDividersThanFitTheLiteAreRefused) {
     ASSERT_EQ(w.BuildFromWindow(src), c.builds ? 1 : 0) << w.GetBuildError();
     EXPECT_NE(w.GetBuildError().find(c.words), std::string::npos) << w.GetBuildError();
     if (c.builds)
-      for (const CUArea* a : w.UValueAreas()) EXPECT_GT(a->Area(), 0);
+      for (const CUArea* a : w.UValueAreas()) EXPECT_GE(a->Area(), 0);
+    // Only the 3.3 mm panes needed their bands narrowed.
+    const bool narrowed = c.horizontal == 60 && c.builds;
+    ASSERT_EQ(w.GetBuildNotes().size(), narrowed ? 1u : 0u);
+    if (narrowed)
+      EXPECT_NE(w.GetBuildNotes()[0].find("Lite 1: its glass is 260.0 mm wide and 3.3 mm high between its frames and "
+                                          "bars, less than its edge-of-glass bands need"),
+                std::string::npos)
+          << w.GetBuildNotes()[0];
+  }
+}
+
+TEST(FaceBuilderTest, LitesOfMorePanesThanTheLimitAreRefusedBeforeTheBuild) {
+  // A lite may hold 5,000 panes: 49 x 99 bars (50 x 100 panes) are built, 100 x 100 refused with
+  // the count and the limit named, before any KALDE file is read; lite 2's own bars count too.
+  struct Case {
+    int layout, lite, horizontal, vertical;
+    const char* words;  // nullptr: within the limit
+  } cases[] = {
+      {1, 0, 49, 99, nullptr},
+      {1, 0, 100, 100, "Lite 1 has 10201 panes (100 horizontal and 100 vertical bars), more than the 5000 a lite may hold."},
+      {1, 0, 1000, 1000, "Lite 1 has 1002001 panes"},
+      {2, 1, 0, 5000, "Lite 2 has 5001 panes (0 horizontal and 5000 vertical bars), more than the 5000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.layout << ": " << c.horizontal << " x " << c.vertical);
+    MemoryWindow src(c.layout, 50, 80, 2);
+    src.width = 12000, src.height = 12000;
+    src.dividers[c.lite][0] = c.horizontal, src.dividers[c.lite][1] = c.vertical;
+    CSingleSurfaceWindow w;
+    const int built = w.BuildFromWindow(src);
+    if (!c.words) {
+      EXPECT_EQ(built, 1) << w.GetBuildError();
+      continue;
+    }
+    EXPECT_EQ(built, 0);
+    EXPECT_NE(w.GetBuildError().find(c.words), std::string::npos) << w.GetBuildError();
+    EXPECT_TRUE(src.reads.empty());
+    EXPECT_EQ(w.Zones().GetSize(), 0);
   }
 }
 

@@ -102,6 +102,12 @@ TEST(PlaneGeometry, SegmentIntersectionCodesDoNotDependOnTheOrder) {
       {"collinear overlap far out", {100000, 0}, {100010, 0}, {100006, 0}, {100020, 0}, -3},
       {"vertical overlap far out", {0, -100000}, {0, -100010}, {0, -100006}, {0, -100020}, -3},
       {"end to end far out", {100000, 0}, {100010, 0}, {100010, 0}, {100020, 0}, 1},
+      // Parallel diagonals 0.07 mm apart are parallel, not an overlap, ten metres out as at the
+      // origin; on one line there they still overlap.
+      {"parallel diagonals 0.07 mm apart", {0, 0}, {10, 10}, {5.05f, 4.95f}, {15.05f, 14.95f}, 0},
+      {"parallel diagonals far out", {0, 1e4f}, {10, 1e4f + 10}, {5.05f, 1e4f + 4.95f}, {15.05f, 1e4f + 14.95f}, 0},
+      {"parallel verticals far out", {1e4f, 0}, {1e4f, 10}, {1e4f + 0.05f, 5}, {1e4f + 0.05f, 15}, 0},
+      {"diagonal overlap far out", {0, 1e4f}, {10, 1e4f + 10}, {5, 1e4f + 5}, {15, 1e4f + 15}, -3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

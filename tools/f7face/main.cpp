@@ -102,6 +102,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "f7face: the window face cannot be built: %s\n", message.c_str());
     return 1;
   }
+  for (const std::string& note : face.GetBuildNotes()) std::fprintf(stderr, "f7face: %s\n", note.c_str());
   const QImage image = flat ? RenderFaceTemperaturePicture(face, width, height) : RenderWindowFace(face, width, height);
   if (!image.save(QString::fromStdString(out), "PNG")) {
     std::fprintf(stderr, "f7face: %s cannot be written\n", out.c_str());

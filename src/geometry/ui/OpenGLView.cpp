@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QCursor>
+#include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QPainter>
 #include <QPixmap>
@@ -90,15 +91,21 @@ void DrawFaceClamped(const CSingleSurfaceWindow& face, GLSink& sink, const Tempe
 
 }  // namespace
 
-COpenGLView::COpenGLView(QWidget* parent) : QOpenGLWidget(parent) {
-  // The picture is drawn with the fixed-function pipeline: a compatibility-profile context.
+namespace {
+// The picture is drawn with the fixed-function pipeline: a compatibility-profile context.
+QSurfaceFormat ViewFormat() {
   QSurfaceFormat format;
   format.setRenderableType(QSurfaceFormat::OpenGL);
   format.setProfile(QSurfaceFormat::CompatibilityProfile);
   format.setVersion(2, 1);
   format.setDepthBufferSize(24);
   format.setSamples(0);
-  setFormat(format);
+  return format;
+}
+}  // namespace
+
+COpenGLView::COpenGLView(QWidget* parent) : QOpenGLWidget(parent) {
+  setFormat(ViewFormat());
   setMinimumSize(120, 90);
   // A headlight: a directional light shining from the viewer along the line of sight.
   light_.SetLightNumber(GL_LIGHT0);
@@ -180,10 +187,30 @@ void COpenGLView::SetLighting(bool on) {
 
 void COpenGLView::initializeGL() { CreateGLContext(); }
 
+bool COpenGLView::OpenGLAvailable() {
+  static const bool available = [] {
+    QOpenGLContext probe;
+    probe.setFormat(ViewFormat());
+    if (!probe.create()) return false;
+    QOffscreenSurface surface;
+    surface.setFormat(probe.format());
+    surface.create();
+    if (!surface.isValid() || !probe.makeCurrent(&surface)) return false;
+    probe.doneCurrent();
+    return true;
+  }();
+  return available;
+}
+
+void COpenGLView::RefuseContext(QWidget* boxParent) {
+  if (!contextError_.isEmpty()) return;
+  contextError_ = QStringLiteral("Failed to create OpenGL context!");
+  ShowFormatError(contextError_, boxParent);
+}
+
 bool COpenGLView::CreateGLContext() {
   if (!context() || !context()->isValid()) {
-    contextError_ = QStringLiteral("Failed to create OpenGL context!");
-    ShowFormatError(contextError_);
+    RefuseContext();
     return false;
   }
   if (QOpenGLContext::currentContext() != context()) makeCurrent();
@@ -433,9 +460,22 @@ void CWindowFacePicture2D::paintEvent(QPaintEvent*) {
 CWindowTemperaturePanel::CWindowTemperaturePanel(QWidget* parent)
     : QWidget(parent),
       message_(new QLabel(this)),
-      view_(new COpenGLView(this)),
+      view_(COpenGLView::OpenGLAvailable() ? new COpenGLView(this) : new COpenGLView(nullptr)),
+      unshownView_(view_->parent() ? nullptr : view_),
+      field_(view_),
       picture2D_(new CWindowFacePicture2D(*view_, this)),
       legend_(new CTemperatureLegendBar(*view_, this)) {
+  if (unshownView_) {
+    // No OpenGL on this display: a grey field stands where the picture would be, and the view
+    // builds and holds the face for the flat picture and the legend without being shown.
+    field_ = new QWidget(this);
+    field_->setMinimumSize(120, 90);
+    field_->setAutoFillBackground(true);
+    QPalette grey = field_->palette();
+    grey.setColor(QPalette::Window, QColor(201, 201, 201));
+    field_->setPalette(grey);
+    view_->RefuseContext(this);
+  }
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
@@ -444,13 +484,15 @@ CWindowTemperaturePanel::CWindowTemperaturePanel(QWidget* parent)
   layout->addWidget(message_);
   auto* pictures = new QHBoxLayout;
   pictures->setSpacing(0);
-  pictures->addWidget(view_, 3);
+  pictures->addWidget(field_, 3);
   pictures->addWidget(picture2D_, 2);
   layout->addLayout(pictures, 1);
   layout->addWidget(legend_);
   connect(view_, &COpenGLView::LegendChanged, legend_, qOverload<>(&QWidget::update));
   connect(view_, &COpenGLView::ModelChanged, picture2D_, qOverload<>(&QWidget::update));
 }
+
+CWindowTemperaturePanel::~CWindowTemperaturePanel() = default;
 
 void CWindowTemperaturePanel::ShowMessage(const QString& text) {
   message_->setText(text);
@@ -461,8 +503,9 @@ QString CWindowTemperaturePanel::Message() const { return message_->text(); }
 
 bool COpenGLView::IsPointInControl(int x, int y) const { return geometry().contains(QPoint(x, y)); }
 
-void COpenGLView::ShowFormatError(const QString& message) {
-  auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Window"), message, QMessageBox::Ok, this);
+void COpenGLView::ShowFormatError(const QString& message, QWidget* boxParent) {
+  auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Window"), message, QMessageBox::Ok,
+                              boxParent ? boxParent : this);
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->open();
 }

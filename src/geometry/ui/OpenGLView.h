@@ -94,6 +94,13 @@ class COpenGLView : public QOpenGLWidget {
   CLightSource& LightSource() { return light_; }
   // Empty while the GL context works; otherwise the message shown when it failed.
   const QString& ContextError() const { return contextError_; }
+  // Whether a context of the view's format can be made and made current on this display
+  // (asked once; the answer is kept). Without one, a view placed in a window would end the
+  // program when Qt composes that window, so the panel keeps its view out of the window then.
+  static bool OpenGLAvailable();
+  // Records that no context can be made: "Failed to create OpenGL context!", shown in a message
+  // box once (on boxParent, else on the view); the view then draws nothing.
+  void RefuseContext(QWidget* boxParent = nullptr);
 
  signals:
   void LegendChanged();
@@ -112,7 +119,7 @@ class COpenGLView : public QOpenGLWidget {
 
  private:
   void RenderScene();
-  void ShowFormatError(const QString& message);
+  void ShowFormatError(const QString& message, QWidget* boxParent = nullptr);
 
   std::unique_ptr<CSingleSurfaceWindow> model_;
   bool modelBuilt_ = false;
@@ -165,7 +172,11 @@ class CWindowTemperaturePanel : public QWidget {
   Q_OBJECT
  public:
   explicit CWindowTemperaturePanel(QWidget* parent = nullptr);
+  ~CWindowTemperaturePanel() override;
   COpenGLView& View() { return *view_; }
+  // The widget in the three-dimensional picture's place: the view, or a plain grey field when
+  // the display offers no OpenGL (the view then works without being shown).
+  QWidget& PictureField() { return *field_; }
   CTemperatureLegendBar& LegendBar() { return *legend_; }
   CWindowFacePicture2D& Picture2D() { return *picture2D_; }
   // A line above the picture saying why there is no face; empty hides it.
@@ -175,6 +186,9 @@ class CWindowTemperaturePanel : public QWidget {
  private:
   QLabel* message_;
   COpenGLView* view_;
+  // The view when it is kept out of the window (no OpenGL), else null.
+  std::unique_ptr<COpenGLView> unshownView_;
+  QWidget* field_;
   CWindowFacePicture2D* picture2D_;
   CTemperatureLegendBar* legend_;
 };

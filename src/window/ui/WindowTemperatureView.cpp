@@ -22,7 +22,11 @@ bool CWindowTemperatureView::SetWindow(CF5Set* window) {
     panel_->ShowMessage(QStringLiteral("The temperature picture of this window cannot be built: ") + reason);
     return false;
   }
-  panel_->ShowMessage({});
+  // A face built with its bands narrowed says so above the picture.
+  QString notes;
+  if (const CSingleSurfaceWindow* face = view.Model())
+    for (const std::string& note : face->GetBuildNotes()) notes += (notes.isEmpty() ? "" : " ") + QString::fromStdString(note);
+  panel_->ShowMessage(notes);
   view.FitModelInView();
   return true;
 }

@@ -172,11 +172,15 @@ TEST_F(WindowEditTemperatureTest, TwoLitesWithBarsShowTheFaceTheAreasAndTheOutli
   }
 
   // Both pictures are on the screen, inside the editor, side by side and not on each other.
+  // (On a display without OpenGL a grey field stands in the picture's place.)
   QWidget& flat = panel->Picture2D();
+  QWidget& field = panel->PictureField();
+  const bool withGL = COpenGLView::OpenGLAvailable();
+  EXPECT_EQ(&field == &gl, withGL);
   ASSERT_TRUE(flat.isVisible());
-  ASSERT_TRUE(gl.isVisible());
+  ASSERT_TRUE(field.isVisible());
   const QRect flatRect(flat.mapTo(editor.get(), QPoint(0, 0)), flat.size());
-  const QRect glRect(gl.mapTo(editor.get(), QPoint(0, 0)), gl.size());
+  const QRect glRect(field.mapTo(editor.get(), QPoint(0, 0)), field.size());
   EXPECT_TRUE(editor->rect().contains(flatRect)) << flatRect.x() << "," << flatRect.y();
   EXPECT_TRUE(editor->rect().contains(glRect));
   EXPECT_FALSE(flatRect.intersects(glRect));
@@ -200,6 +204,11 @@ TEST_F(WindowEditTemperatureTest, TwoLitesWithBarsShowTheFaceTheAreasAndTheOutli
   // Outside the face's box the picture stays grey.
   EXPECT_EQ(image.pixel(2, 2), qRgb(201, 201, 201));
 
+  if (!withGL) {
+    // Without OpenGL the view says so and draws nothing; the rest of the editor works on.
+    EXPECT_EQ(gl.ContextError(), QStringLiteral("Failed to create OpenGL context!"));
+    return;
+  }
   // The three-dimensional picture is drawn: not all background.
   const QImage picture = const_cast<COpenGLView&>(gl).grabFramebuffer().convertToFormat(QImage::Format_RGB32);
   EXPECT_NE(picture.pixel(picture.width() / 2, picture.height() / 2), qRgb(201, 201, 201));
@@ -224,17 +233,25 @@ TEST_F(WindowEditTemperatureTest, MoreBarsThanFitAreRefusedWithAMessage) {
   EXPECT_EQ(editor->findChild<CWindowTemperaturePanel*>(), nullptr);
 }
 
-// Bars that leave glass narrower than its edge-of-glass bands: the window calculates, but its face
-// cannot be built; Temperature mode shows no face and the reason, naming the lite.
+// Bars that leave glass narrower than its edge-of-glass bands: the window calculates with its bands
+// narrowed, and so is its face built; Temperature mode shows it and says so, naming the lite, and
+// its areas tile the window without a negative one.
 TEST_F(WindowEditTemperatureTest, PanesNarrowerThanTheirEdgeBandsShowWhyInTheView) {
   OpenInTemperatureMode(0, 12);
   if (HasFatalFailure()) return;
   auto* panel = editor->findChild<CWindowTemperaturePanel*>();
   ASSERT_NE(panel, nullptr);
-  EXPECT_EQ(panel->View().Model(), nullptr);
+  const CSingleSurfaceWindow* face = panel->View().Model();
+  ASSERT_NE(face, nullptr) << panel->Message().toStdString();
   const std::string message = panel->Message().toStdString();
-  EXPECT_NE(message.find("Lite 1 has more vertical dividers than fit: 12 dividers 22.0 mm wide"), std::string::npos)
-      << message;
+  EXPECT_NE(message.find("Lite 1: its glass is"), std::string::npos) << message;
+  EXPECT_NE(message.find("less than its edge-of-glass bands need"), std::string::npos) << message;
+  double total = 0;
+  for (const CUArea* a : face->UValueAreas()) {
+    EXPECT_GE(a->Area(), 0);
+    total += a->Area();
+  }
+  EXPECT_NEAR(total, 1600.0 * 1200.0, 1.0);
   QApplication::processEvents();
   const QString dir = QStringLiteral(SCREENSHOT_DIR);
   QDir().mkpath(dir);
