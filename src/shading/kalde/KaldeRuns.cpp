@@ -8,6 +8,7 @@
 #include <cctype>
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -231,8 +232,11 @@ KaldeLogStatus ReadKaldeLog(const std::string& logText) {
     result.found = true;
     result.status = lines[k + 1];
     result.errors = -1;
+    // A count is a whole number from 0 to the largest int; anything else (a negative count, or
+    // one beyond int, which another program named by KaldePath may write) leaves it unreadable.
     double count = 0.0;
-    if (k + 2 < lines.size() && ParseNumber(Trim(lines[k + 2]).c_str(), count) && count == std::floor(count))
+    if (k + 2 < lines.size() && ParseNumber(Trim(lines[k + 2]).c_str(), count) && count == std::floor(count) &&
+        count >= 0.0 && count <= static_cast<double>(std::numeric_limits<int>::max()))
       result.errors = static_cast<int>(count);
   }
   return result;
