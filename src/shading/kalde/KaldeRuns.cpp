@@ -185,6 +185,13 @@ int BuildCellModel(CShadingLayerRS& shade, int cellKind, const std::string& temp
                                        : cell.ErrorText);
     return -1;
   }
+  // One side-wall length per cell: more (or fewer) cannot be matched to the cells.
+  const std::size_t walls = cellKind == 0 ? 1 : 2;
+  if (cell.SideWallLengths.size() != walls) {
+    ShowMessage("The cell of " + shade.m_Name + " has " + std::to_string(cell.SideWallLengths.size()) +
+                " side wall lengths: " + (cellKind == 0 ? "a single cell has exactly one." : "a cell in cell has exactly two."));
+    return -1;
+  }
   KaldeModel model;
   const bool built = cellKind == 0 ? BuildSingleCellModel(cell, model) : BuildCellInCellModel(cell, model);
   if (!built) {

@@ -262,4 +262,76 @@ TEST_F(CellularShadeSystemTest, TheBatchCalculationRefusesACellInCellThatDoesNot
       << lib.Text("SELECT UvalCenterWinter FROM GlzSys WHERE ChromicsIndex = 0 AND ID = " + std::to_string(kCellular));
 }
 
+// Cells the models cannot take as they are: more side walls than cells (the optics and the
+// KALDE model would each take another), a pleat whose side wall is half its height, and the
+// cell's settings out of their range. The batch calculation refuses each with a message that
+// names the cell or the setting and its range, exits 2 and stores no number.
+TEST_F(CellularShadeSystemTest, TheBatchCalculationRefusesCellsTheModelsCannotTake) {
+  const char* config = std::getenv("FENRIK_CONFIG_DIR");
+  ASSERT_NE(config, nullptr);
+  fs::create_directories(config);
+  std::vector<testing_support::CellMaterial> three, five;
+  for (int layer = 1; layer <= 5; ++layer) (layer <= 3 ? three : five).push_back({layer, 0.9, 0.9, 0.0, {}, {}});
+  five.insert(five.begin(), three.begin(), three.end());
+  const std::string singleCell =
+      testing_support::CellularShadeXml("Cellular Shade", "", three, testing_support::CellGeometry({0.017}, 0.03, 0.01));
+  const std::string pleatedHalf = testing_support::CellularShadeXml(
+      "Pleated Shade", "", {three[0]},
+      "<PleatedShadeCellHeight unit=\"Meter\">0.03</PleatedShadeCellHeight>\n"
+      "<PleatedShadeCellSideWallLength unit=\"Meter\">0.015</PleatedShadeCellSideWallLength>\n");
+  const std::string pleatedTwo = testing_support::CellularShadeXml(
+      "Pleated Shade", "", {three[0]},
+      "<PleatedShadeCellHeight unit=\"Meter\">0.03</PleatedShadeCellHeight>\n"
+      "<PleatedShadeCellSideWallLength unit=\"Meter\">0.017</PleatedShadeCellSideWallLength>\n"
+      "<PleatedShadeCellSideWallLength unit=\"Meter\">0.025</PleatedShadeCellSideWallLength>\n");
+  const struct {
+    const char* what;
+    std::string cell;
+    const char* setting;
+    const char* message;
+  } cases[] = {
+      {"single cell with two side walls",
+       testing_support::CellularShadeXml("Cellular Shade", "", three,
+                                         testing_support::CellGeometry({0.017, 0.025}, 0.03, 0.01)),
+       "", "Found 2 side wall lengths for 1 cell.  Each cell has exactly one side wall length."},
+      {"cell in cell with three side walls",
+       testing_support::CellularShadeXml("Cellular Shade", "Cell in Cell", five,
+                                         testing_support::CellGeometry({0.0125, 0.014, 0.016})),
+       "", "Found 3 side wall lengths for 2 cells.  Each cell has exactly one side wall length."},
+      {"pleated shade with two side walls", pleatedTwo, "",
+       "Found 2 side wall lengths for 1 cell.  Each cell has exactly one side wall length."},
+      {"pleated side wall half the height", pleatedHalf, "",
+       "The pleated shade's side wall length (15 mm) must be more than half its cell height (30 mm)."},
+      {"cell width 0", singleCell, "HoneycombCellWidth=0\r\n",
+       "The setting HoneycombCellWidth (0) is not a cell width the cellular shade model can use: it must be a "
+       "number more than 0 and at most 1000."},
+      {"cell width -2", singleCell, "HoneycombCellWidth=-2\r\n",
+       "The setting HoneycombCellWidth (-2) is not a cell width the cellular shade model can use"},
+      {"ray count abc", singleCell, "HoneycombLvxScatRayCount=abc\r\n",
+       "The setting HoneycombLvxScatRayCount (abc) is not a ray count the cellular shade generator can use: it must "
+       "be a whole number from 1 to 10000000."},
+  };
+  lib.Run("DELETE FROM GlzSys WHERE ID <> " + std::to_string(kCellular));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(fs::path(config) / "f7.ini")
+        << "[FENRIK7]\r\nCreateLogFile=1\r\nHoneycombLvxScatRayCount=40\r\nHoneycombLvxScatParams=+f +b -seed 5\r\n"
+           "NumberOfStackedHoneycombCells=3\r\nKaldePassword=fixture-only\r\n"
+        << c.setting;
+    testing_support::WriteText((lib.dir.path / "cell.xml").string(), c.cell);
+    fs::remove(lib.dir.path / "cell_LvxScat.xml");
+    const fs::path log = lib.dir.path / "run.log";
+    fs::remove(log);
+    const auto run = testing_support::SpawnProgram(
+        F7_PROGRAM, {"-log", log.string(), "-db", (lib.dir.path / "lib.db").string(), "-calcGlz", "-exit"},
+        (lib.dir.path / "stderr.txt").string());
+    EXPECT_EQ(run.exitCode, 2) << Read(log) << run.errors;
+    EXPECT_NE(Read(log).find(c.message), std::string::npos) << Read(log);
+    EXPECT_FALSE(fs::exists(lib.dir.path / "cell_LvxScat.xml"));
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM GlzSys WHERE ChromicsIndex = 0 AND ID = " + std::to_string(kCellular) +
+                    " AND (UvalCenterWinter > 0 OR SHGC > 0)"),
+              0.0);
+  }
+}
+
 }  // namespace
