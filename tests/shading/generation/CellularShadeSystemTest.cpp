@@ -5,6 +5,9 @@
 // second calculation reuses the generated file while the description is unchanged.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -331,6 +334,78 @@ TEST_F(CellularShadeSystemTest, TheBatchCalculationRefusesCellsTheModelsCannotTa
     EXPECT_EQ(Value("SELECT COUNT(*) FROM GlzSys WHERE ChromicsIndex = 0 AND ID = " + std::to_string(kCellular) +
                     " AND (UvalCenterWinter > 0 OR SHGC > 0)"),
               0.0);
+  }
+}
+
+// A single cell 30 mm high with a 10 mm inner wall swept through its side wall from half the
+// height (the walls then lie in the faces of the generator's sample box) upwards, in 1 mm steps
+// and one step of a micrometre past half the height: one batch run calculates a system per cell
+// with the generator and KALDE for real. Every stored row keeps the physics of a glazing system
+// (U above 0, values from 0 to 1, the solar energy balance, SHGC between the transmittance and
+// the transmittance plus what the layers absorb), and U and SHGC change smoothly with the side
+// wall: no jump of more than 0.01 between neighbours. The sweep ends at 17 mm here; the
+// environment variable FENRIK_CELL_SWEEP_LAST_MM carries it on (scripts/cell-sweep.sh runs it to
+// 60 mm, twice the height).
+TEST_F(CellularShadeSystemTest, ASideWallSweptFromHalfTheHeightChangesTheResultsSmoothly) {
+  const char* config = std::getenv("FENRIK_CONFIG_DIR");
+  ASSERT_NE(config, nullptr);
+  fs::create_directories(config);
+  std::ofstream(fs::path(config) / "f7.ini")
+      << "[FENRIK7]\r\nCreateLogFile=1\r\nHoneycombLvxScatRayCount=200\r\nHoneycombLvxScatParams=+f +b -seed 5\r\n"
+         "NumberOfStackedHoneycombCells=3\r\nKaldePassword=fixture-only\r\n";
+  const char* lastText = std::getenv("FENRIK_CELL_SWEEP_LAST_MM");
+  const double last = lastText ? std::atof(lastText) : 17.0;
+  std::vector<double> sides = {15.0, 15.001};
+  for (double side = 16.0; side <= last + 1e-9; side += 1.0) sides.push_back(side);
+  std::vector<testing_support::CellMaterial> walls;
+  for (int layer = 1; layer <= 3; ++layer) walls.push_back({layer, 0.9, 0.9, 0.0, {}, {}});
+  lib.Run("DELETE FROM GlzSys WHERE ID <> " + std::to_string(kBare));
+  lib.db.BeginTrans();
+  for (std::size_t i = 0; i < sides.size(); ++i) {
+    const int layer = 300 + static_cast<int>(i), system = 400 + static_cast<int>(i);
+    const std::string file = "cell-" + std::to_string(i) + ".xml";
+    testing_support::WriteText((lib.dir.path / file).string(),
+                               testing_support::CellularShadeXml(
+                                   "Cellular Shade", "", walls,
+                                   testing_support::CellGeometry({sides[i] / 1000.0}, 0.03, 0.01)));
+    testing_support::AddShadingLayer(lib, layer, "Cell " + std::to_string(i), SHADETYPE_BSDF_XML, kFabric);
+    lib.Run("UPDATE ShadingLayer SET BSDFPath = '" + file + "' WHERE ID = " + std::to_string(layer));
+    AddDouble(system, layer);
+  }
+  lib.db.CommitTrans();
+  const fs::path log = lib.dir.path / "run.log";
+  const auto run = testing_support::SpawnProgram(
+      F7_PROGRAM, {"-log", log.string(), "-db", (lib.dir.path / "lib.db").string(), "-calcGlz", "-exit"},
+      (lib.dir.path / "stderr.txt").string());
+  ASSERT_EQ(run.exitCode, 0) << Read(log) << run.errors;
+  std::vector<double> u, shgc;
+  for (std::size_t i = 0; i < sides.size(); ++i) {
+    const int id = 400 + static_cast<int>(i);
+    SCOPED_TRACE("side wall " + std::to_string(sides[i]) + " mm");
+    const auto value = [&](const char* column) {
+      return Value(std::string("SELECT ") + column + " FROM GlzSys WHERE ChromicsIndex = 0 AND ID = " +
+                   std::to_string(id));
+    };
+    const double tsol = value("Tsol"), rf = value("Routsol"), rb = value("Rinsol");
+    const double absorbed =
+        Value("SELECT SUM(AbsSol) FROM GlassList WHERE ChromicsIndex = 0 AND ParentID = " + std::to_string(id));
+    u.push_back(value("UvalCenterWinter"));
+    shgc.push_back(value("SHGC"));
+    EXPECT_GT(u.back(), 0.5);
+    EXPECT_LT(u.back(), U(kBare) + 1e-6);
+    for (double v : {tsol, rf, rb, value("Tvis"), value("Routvis"), value("Rinvis"), shgc.back()}) {
+      EXPECT_GE(v, 0.0);
+      EXPECT_LE(v, 1.0);
+    }
+    EXPECT_NEAR(tsol + rf + absorbed, 1.0, 1e-3);
+    EXPECT_GE(shgc.back(), tsol - 1e-4);
+    EXPECT_LE(shgc.back(), tsol + absorbed + 1e-4);
+    std::printf("S %7.3f mm: U %.4f, SHGC %.4f, Tsol %.4f\n", sides[i], u.back(), shgc.back(), tsol);
+  }
+  for (std::size_t i = 1; i < sides.size(); ++i) {
+    SCOPED_TRACE("side walls " + std::to_string(sides[i - 1]) + " and " + std::to_string(sides[i]) + " mm");
+    EXPECT_LE(std::fabs(u[i] - u[i - 1]), 0.01);
+    EXPECT_LE(std::fabs(shgc[i] - shgc[i - 1]), 0.01);
   }
 }
 
