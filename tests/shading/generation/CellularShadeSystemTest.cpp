@@ -17,6 +17,7 @@
 #include "../../support/CellularShadeXml.h"
 #include "../../support/ProgramRun.h"
 #include "../../support/ShadingLibraryRows.h"
+#include "database/F5DaoRecordset.h"
 #include "glzsys/CellularShadeServices.h"
 #include "glzsys/GlzSysRS.h"
 #include "glzsys/bsdf/BsdfLayerFile.h"
@@ -337,21 +338,94 @@ TEST_F(CellularShadeSystemTest, TheBatchCalculationRefusesCellsTheModelsCannotTa
   }
 }
 
+// A KALDE iteration that never settles (each U-factor scaled by 1.15 and 0.85 in turn) and a
+// shade conductance KALDE gives as negative (U-factors 1000 times too high) fail the batch
+// calculation: exit 2, the message in the log, the row marked out of date and its former
+// results kept, as for a KALDE run that fails.
+TEST_F(CellularShadeSystemTest, TheBatchCalculationStoresNoResultKaldeDidNotConfirm) {
+  const char* config = std::getenv("FENRIK_CONFIG_DIR");
+  ASSERT_NE(config, nullptr);
+  fs::create_directories(config);
+  const fs::path kalde = fs::path(F7_PROGRAM).parent_path() / "kalde";
+  auto settings = [&](const std::string& kaldePath) {
+    std::ofstream(fs::path(config) / "f7.ini")
+        << "[FENRIK7]\r\nCreateLogFile=1\r\nHoneycombLvxScatRayCount=40\r\nHoneycombLvxScatParams=+f +b -seed 5\r\n"
+           "NumberOfStackedHoneycombCells=3\r\nKaldePassword=fixture-only\r\nKaldePath="
+        << kaldePath << "\r\n";
+  };
+  // The stand-in, then each U-factor of its results times the factor awk gives for run n.
+  auto scaling = [&](const std::string& name, const std::string& factor) {
+    const fs::path folder = lib.dir.path / name;
+    fs::create_directories(folder);
+    const fs::path program = folder / "kalde";
+    std::ofstream(program)
+        << "#!/bin/sh\n"
+           "if [ \"$1\" = -version ]; then exec '" + kalde.string() + "' -version; fi\n"
+           "d='" + folder.string() + "'\n"
+           "n=$(cat \"$d/count\" 2>/dev/null || echo 0); n=$((n+1)); echo $n > \"$d/count\"\n"
+           "'" + kalde.string() + "' \"$@\" || exit $?\n"
+           "while [ $# -gt 0 ]; do case \"$1\" in -kldx) model=\"$2\"; shift;; esac; shift; done\n"
+           "awk -v n=\"$n\" '{ f = " + factor + "; out = \"\"; s = $0;"
+           " while (match(s, /value=\"[^\"]*\"/)) { pre = substr(s, 1, RSTART - 1); v = substr(s, RSTART + 7, RLENGTH - 8);"
+           " if (pre ~ /U-factor units=\"W\\/m2-K\" $/) v = sprintf(\"%.6f\", v * f);"
+           " out = out pre \"value=\\\"\" v \"\\\"\"; s = substr(s, RSTART + RLENGTH) } print out s }'"
+           " \"$model\" > \"$model.scaled\" && mv \"$model.scaled\" \"$model\"\n";
+    fs::permissions(program, fs::perms::owner_all);
+    return program.string();
+  };
+  lib.Run("DELETE FROM GlzSys WHERE ID <> " + std::to_string(kCellular));
+  const fs::path log = lib.dir.path / "run.log";
+  auto calcGlz = [&] {
+    fs::remove(log);
+    return testing_support::SpawnProgram(
+        F7_PROGRAM, {"-log", log.string(), "-db", (lib.dir.path / "lib.db").string(), "-calcGlz", "-exit"},
+        (lib.dir.path / "stderr.txt").string());
+  };
+  settings(kalde.string());
+  ASSERT_EQ(calcGlz().exitCode, 0) << Read(log);
+  const auto status = [&] {
+    return static_cast<long long>(
+        Value("SELECT Status FROM GlzSys WHERE ChromicsIndex = 0 AND ID = " + std::to_string(kCellular)));
+  };
+  ASSERT_EQ(status() & kStatusOutOfDate, 0) << status();
+  const double u = U(kCellular), shgc = Shgc(kCellular);
+  const struct {
+    const char* name;
+    const char* factor;
+    const char* message;
+  } cases[] = {
+      {"alternating", "(n % 2 == 1) ? 1.15 : 0.85", "Error: non-convergence within maximum iteration"},
+      {"negative", "1000", "Error: The conductance for this cellular shade is zero or negative"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    settings(scaling(c.name, c.factor));
+    const auto run = calcGlz();
+    EXPECT_EQ(run.exitCode, 2) << Read(log) << run.errors;
+    EXPECT_NE(Read(log).find(c.message), std::string::npos) << Read(log);
+    EXPECT_NE(status() & kStatusOutOfDate, 0) << status();
+    EXPECT_EQ(U(kCellular), u);
+    EXPECT_EQ(Shgc(kCellular), shgc);
+  }
+}
+
 // A single cell 30 mm high with a 10 mm inner wall swept through its side wall from half the
 // height (the walls then lie in the faces of the generator's sample box) upwards, in 1 mm steps
 // and one step of a micrometre past half the height: one batch run calculates a system per cell
 // with the generator and KALDE for real. Every stored row keeps the physics of a glazing system
 // (U above 0, values from 0 to 1, the solar energy balance, SHGC between the transmittance and
 // the transmittance plus what the layers absorb), and U and SHGC change smoothly with the side
-// wall: no jump of more than 0.01 between neighbours. The sweep ends at 17 mm here; the
-// environment variable FENRIK_CELL_SWEEP_LAST_MM carries it on (scripts/cell-sweep.sh runs it to
-// 60 mm, twice the height).
+// wall: no jump of more than 0.01 between neighbours. The sweep ends at 17 mm here, with 200 rays
+// per direction; the environment variables FENRIK_CELL_SWEEP_LAST_MM and FENRIK_CELL_SWEEP_RAYS
+// carry it on (scripts/cell-sweep.sh runs it to 60 mm, twice the height, with 1000 rays).
 TEST_F(CellularShadeSystemTest, ASideWallSweptFromHalfTheHeightChangesTheResultsSmoothly) {
   const char* config = std::getenv("FENRIK_CONFIG_DIR");
   ASSERT_NE(config, nullptr);
   fs::create_directories(config);
+  const char* raysText = std::getenv("FENRIK_CELL_SWEEP_RAYS");
   std::ofstream(fs::path(config) / "f7.ini")
-      << "[FENRIK7]\r\nCreateLogFile=1\r\nHoneycombLvxScatRayCount=200\r\nHoneycombLvxScatParams=+f +b -seed 5\r\n"
+      << "[FENRIK7]\r\nCreateLogFile=1\r\nHoneycombLvxScatRayCount=" << (raysText ? raysText : "200")
+      << "\r\nHoneycombLvxScatParams=+f +b -seed 5\r\n"
          "NumberOfStackedHoneycombCells=3\r\nKaldePassword=fixture-only\r\n";
   const char* lastText = std::getenv("FENRIK_CELL_SWEEP_LAST_MM");
   const double last = lastText ? std::atof(lastText) : 17.0;
