@@ -22,6 +22,7 @@
 #include "base/Units.h"
 #include "database/F5Database.h"
 #include "glzsys/CellularShadeServices.h"
+#include "glzsys/bsdf/BsdfLayerFile.h"
 #include "mainframe/GuiTestSupport.h"
 #include "mainframe/LibraryRecords.h"
 #include "mainframe/ui/MyCug.h"
@@ -553,6 +554,68 @@ TEST_F(CellularShadeDlgTest, CalculateRefusesCellsTheModelsCannotTake) {
   }
   ini.SetString(kSettingsSection, "HoneycombLvxScatPath", "");
   SetCellularShadeServices(previous);
+}
+
+// The editor's Calculate of a single cell whose side walls are half its height (they lie in the
+// faces of the generator's sample box) gives the optics of the same cell a micrometre taller:
+// the walls are met from outside as they are inside, never passed as if they were not there.
+TEST_F(CellularShadeDlgTest, CalculateOfACellWithWallsInTheBoxFacesIsContinuous) {
+  fenrik::shading::RegisterShadingServices();
+  const CellularShadeServices previous = GetCellularShadeServices();
+  fenrik::shading::RegisterCellularShadeGeneration();
+  IniFile& ini = RunningProgram().m_IniFile;
+  ini.SetString(kSettingsSection, "HoneycombLvxScatPath", fs::path(F7_PROGRAM).parent_path().string());
+  ini.SetString(kSettingsSection, "HoneycombLvxScatParams", "+f +b -seed 5");
+  ini.SetInt(kSettingsSection, "HoneycombLvxScatRayCount", 300);
+  ini.SetInt(kSettingsSection, "NumberOfStackedHoneycombCells", 3);
+  const fs::path bsdfs = fixture.folder / "BSDFs";
+  std::vector<testing_support::CellMaterial> walls;
+  for (int layer = 1; layer <= 3; ++layer) walls.push_back({layer, 0.9, 0.9, 0.0, {}, {}});
+  Sql("DELETE FROM ShadingLayer WHERE ID > 0");
+  const double sides[] = {0.015, 0.015001};
+  std::vector<BsdfLayerData> generated(2);
+  for (int i = 0; i < 2; ++i) {
+    const std::string name = "half-" + std::to_string(i);
+    testing_support::WriteText(
+        (bsdfs / (name + ".xml")).string(),
+        testing_support::CellularShadeXml("Cellular Shade", "", walls, testing_support::CellGeometry({sides[i]}, 0.03, 0.01)));
+    Layer(40 + i, name.c_str(), 2, "BSDFs/" + name + ".xml");
+  }
+  for (int i = 0; i < 2; ++i) {
+    const std::string name = "half-" + std::to_string(i);
+    Open(40 + i);
+    ASSERT_NE(Page(), nullptr);
+    ui.calls.clear();
+    Page()->OnCalculate();
+    ASSERT_EQ(LoadBsdfLayerFile((bsdfs / (name + "_LvxScat.xml")).string(), 0.0, generated[static_cast<std::size_t>(i)]),
+              0)
+        << name << "\n" << [&] {
+             std::string all;
+             for (const auto& call : ui.calls) all += call.text + "\n";
+             return all;
+           }();
+  }
+  ini.SetString(kSettingsSection, "HoneycombLvxScatPath", "");
+  ini.SetString(kSettingsSection, "HoneycombLvxScatParams", "+f +b -r \"-ad 400 -lw 0.001\"");
+  ini.SetInt(kSettingsSection, "HoneycombLvxScatRayCount", 1000);
+  ini.SetInt(kSettingsSection, "NumberOfStackedHoneycombCells", 10);
+  SetCellularShadeServices(previous);
+  // Diffuse-mean hemispherical values: (1/pi) sum_c lambda_c sum_k M[k][c] lambda_k.
+  const auto mean = [](const DenseMatrix& m, const AngleBasis& b) {
+    double sum = 0.0;
+    for (int c = 0; c < b.patchTotal; ++c)
+      for (int k = 0; k < b.patchTotal; ++k)
+        sum += m[k][c] * b.lambdas[static_cast<std::size_t>(k)] * b.lambdas[static_cast<std::size_t>(c)];
+    return sum / 3.14159265358979323846;
+  };
+  ASSERT_EQ(generated[0].sets.size(), generated[1].sets.size());
+  for (std::size_t w = 0; w < generated[0].sets.size(); ++w) {
+    SCOPED_TRACE("wavelength " + std::to_string(w));
+    const BsdfMatrixSet& a = generated[0].sets[w];
+    const BsdfMatrixSet& b = generated[1].sets[w];
+    for (const auto& [ma, mb] : {std::pair{&a.Tf, &b.Tf}, {&a.Rf, &b.Rf}, {&a.Tb, &b.Tb}, {&a.Rb, &b.Rb}})
+      EXPECT_NEAR(mean(*ma, generated[0].basis), mean(*mb, generated[1].basis), 0.01);
+  }
 }
 
 }  // namespace
