@@ -146,6 +146,8 @@ ConductionModel ReadConductionModel(const std::string& xmlText)
             throw ModelError("too many boundary segments");
         ModelSegment segment;
         const std::string where = std::string("boundary segment ") + s.attribute("ID").value();
+        if (s.attribute("ID"))
+            segment.id = static_cast<int>(Number(s, "ID", where));
         segment.polygonId = static_cast<int>(Number(s, "PolygonID", where));
         segment.condition = findCondition(s.attribute("BC").value());
         if (segment.condition < 0)
@@ -163,6 +165,9 @@ ConductionModel ReadConductionModel(const std::string& xmlText)
         segment.b = points[1];
         model.segments.push_back(segment);
     }
+    // A segment off every edge puts its film on no material: the model would pass no heat.
+    if (const std::string fault = FindSegmentLayoutFault(model.polygons, model.segments); !fault.empty())
+        throw ModelError("the geometry does not close: " + fault);
     if (const pugi::xml_node props = Child(root, "Properties")) {
         model.comment = props.attribute("Comment").value();
         model.crossSectionType = props.attribute("CrossSectionType").value();

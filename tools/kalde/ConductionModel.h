@@ -37,6 +37,7 @@ struct ModelPolygon {
 };
 
 struct ModelSegment {
+    int id = 0;
     int polygonId = 0;
     int condition = -1; // index into conditions
     std::string tag;

@@ -492,6 +492,13 @@ SolveResult SolveConduction(const ConductionModel& model)
                 t.heatFlow += segmentFlow[s];
                 spans[seg.tag].push_back({std::min(seg.a.y, seg.b.y), std::max(seg.a.y, seg.b.y)});
             }
+            // Films at different temperatures always pass heat through a model that closes: none
+            // at all is a model whose films reach no common material, never a U-factor of 0.
+            double flowing = 0.0;
+            for (double q : segmentFlow)
+                flowing += std::fabs(q);
+            if (tMax > tMin && !(flowing > 1e-9 * (tMax - tMin)))
+                throw ModelError("no heat flows between the film conditions: the geometry does not close");
             for (const std::string& name : order) {
                 TagResult t = tags[name];
                 auto& sp = spans[name];

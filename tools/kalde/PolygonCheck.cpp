@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace kalde {
 
@@ -61,13 +62,32 @@ struct Layout {
 
 std::string Id(const ModelPolygon& p) { return std::to_string(p.id); }
 
-} // namespace
-
-std::string FindPolygonLayoutFault(const std::vector<ModelPolygon>& polygons) {
+double Extent(const std::vector<ModelPolygon>& polygons) {
     double extent = 1.0;
     for (const ModelPolygon& p : polygons)
         for (const Point& q : p.points)
             extent = std::max({extent, std::fabs(q.x), std::fabs(q.y)});
+    return extent;
+}
+
+// The tolerance of the joins: wider than that of the overlaps, so that coordinates written
+// with six decimals still meet, and far below any gap a model means to have.
+double JoinTolerance(double extent) { return extent * 1e-7 + 1e-4; }
+
+// ab and cd lie on one line and share a piece longer than tol.
+bool ShareEdgePiece(const Layout& g, const Point& a, const Point& b, const Point& c, const Point& d) {
+    const double len = std::hypot(b.x - a.x, b.y - a.y);
+    if (len <= g.tol || std::fabs(g.Side(a, b, c)) > g.tol || std::fabs(g.Side(a, b, d)) > g.tol)
+        return false;
+    const double ux = (b.x - a.x) / len, uy = (b.y - a.y) / len;
+    const double tc = (c.x - a.x) * ux + (c.y - a.y) * uy, td = (d.x - a.x) * ux + (d.y - a.y) * uy;
+    return std::min(len, std::max(tc, td)) - std::max(0.0, std::min(tc, td)) > g.tol;
+}
+
+} // namespace
+
+std::string FindPolygonLayoutFault(const std::vector<ModelPolygon>& polygons) {
+    const double extent = Extent(polygons);
     const Layout g{extent * 1e-9 + 1e-7};
 
     for (const ModelPolygon& p : polygons) {
@@ -131,6 +151,52 @@ std::string FindPolygonLayoutFault(const std::vector<ModelPolygon>& polygons) {
             if (crossing || pieceInside(p, q) || pieceInside(q, p))
                 return "polygons " + Id(p) + " and " + Id(q) + " overlap";
         }
+
+    // The polygons joined along edge pieces: one group, or the groups leave gaps between them.
+    const Layout join{JoinTolerance(extent)};
+    std::vector<std::size_t> group(polygons.size());
+    for (std::size_t i = 0; i < group.size(); ++i)
+        group[i] = i;
+    auto root = [&](std::size_t i) {
+        while (group[i] != i)
+            i = group[i] = group[group[i]];
+        return i;
+    };
+    for (std::size_t i = 0; i < polygons.size(); ++i)
+        for (std::size_t j = i + 1; j < polygons.size(); ++j) {
+            if (root(i) == root(j))
+                continue;
+            const std::vector<Point>& p = polygons[i].points;
+            const std::vector<Point>& q = polygons[j].points;
+            bool joined = false;
+            for (std::size_t a = 0; a < p.size() && !joined; ++a)
+                for (std::size_t b = 0; b < q.size() && !joined; ++b)
+                    joined = ShareEdgePiece(join, p[a], p[(a + 1) % p.size()], q[b], q[(b + 1) % q.size()]);
+            if (joined)
+                group[root(j)] = root(i);
+        }
+    for (std::size_t i = 1; i < polygons.size(); ++i)
+        if (root(i) != root(0))
+            return "polygon " + Id(polygons[i]) + " is not joined along an edge to polygon " + Id(polygons[0]) +
+                   ": there is a gap between materials";
+    return {};
+}
+
+std::string FindSegmentLayoutFault(const std::vector<ModelPolygon>& polygons, const std::vector<ModelSegment>& segments) {
+    const Layout join{JoinTolerance(Extent(polygons))};
+    for (const ModelSegment& s : segments) {
+        bool along = false;
+        for (const ModelPolygon& p : polygons)
+            for (std::size_t i = 0; i < p.points.size() && !along; ++i) {
+                const Point& a = p.points[i];
+                const Point& b = p.points[(i + 1) % p.points.size()];
+                along = Layout::Distance(s.a, a, b) <= join.tol && Layout::Distance(s.b, a, b) <= join.tol;
+            }
+        if (!along)
+            return "boundary segment " + std::to_string(s.id) + " (" + std::to_string(s.a.x) + ", " +
+                   std::to_string(s.a.y) + ") to (" + std::to_string(s.b.x) + ", " + std::to_string(s.b.y) +
+                   ") lies off every polygon edge";
+    }
     return {};
 }
 

@@ -10,7 +10,13 @@
 
 namespace kalde {
 
-// An empty text when the layout is sound, else what is wrong, naming the polygon IDs.
+// An empty text when the layout is sound, else what is wrong, naming the polygon IDs. Besides
+// overlaps, the polygons must hang together: each joined to the others along a piece of an
+// edge (meeting at a corner alone passes no heat), or the model leaves a gap between materials.
 std::string FindPolygonLayoutFault(const std::vector<ModelPolygon>& polygons);
+
+// An empty text when every boundary segment lies along an edge of a polygon, else what is
+// wrong, naming the first segment that lies off every edge (its film would reach no material).
+std::string FindSegmentLayoutFault(const std::vector<ModelPolygon>& polygons, const std::vector<ModelSegment>& segments);
 
 } // namespace kalde

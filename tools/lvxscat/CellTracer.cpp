@@ -103,6 +103,12 @@ public:
             }
         const double size = std::max({box.x1 - box.x0, box.y1 - box.y0, zTop_ - zBottom_});
         epsilon_ = 1e-9 * size;
+        // Rays enter and leave a hair outside the slab: a surface lying in its top or bottom
+        // face is then met from outside as any surface inside is, and not passed by a ray that
+        // starts on it (the results stay continuous as a wall moves onto the face).
+        const double margin = 1e-6 * size;
+        zEnterTop_ = zTop_ + margin;
+        zEnterBottom_ = zBottom_ - margin;
         // A copy shifted by a period can land exactly on another polygon of a repeated
         // geometry (stacked cells): one surface, kept once, or rays would meet it twice.
         std::set<std::vector<long long>> seen;
@@ -178,8 +184,8 @@ public:
             if (d[0] < 0) consider((box_.x0 - p[0]) / d[0], 0);
             if (d[1] > 0) consider((box_.y1 - p[1]) / d[1], 3);
             if (d[1] < 0) consider((box_.y0 - p[1]) / d[1], 2);
-            if (d[2] > 0) consider((zTop_ - p[2]) / d[2], 5);
-            if (d[2] < 0) consider((zBottom_ - p[2]) / d[2], 4);
+            if (d[2] > 0) consider((zEnterTop_ - p[2]) / d[2], 5);
+            if (d[2] < 0) consider((zEnterBottom_ - p[2]) / d[2], 4);
             if (wall < 0)
                 break;
             tBox = std::max(tBox, 0.0);
@@ -245,7 +251,8 @@ public:
         return 0;
     }
 
-    double zTop_ = 0.0, zBottom_ = 0.0;
+    double zTop_ = 0.0, zBottom_ = 0.0;          // the slab that holds the geometry
+    double zEnterTop_ = 0.0, zEnterBottom_ = 0.0; // where rays start and end, just outside it
 
 private:
     SampleBox box_;
@@ -322,7 +329,7 @@ TraceResult TraceCell(const CellScene& scene, const SampleBox& box, const AngleB
                     const Vec3 d = Scale(towardsSource, -1.0);
                     const Vec3 start{box.x0 + (box.x1 - box.x0) * tracer.Uniform(),
                                      box.y0 + (box.y1 - box.y0) * tracer.Uniform(),
-                                     front ? tracer.zTop_ : tracer.zBottom_};
+                                     front ? tracer.zEnterTop_ : tracer.zEnterBottom_};
                     Vec3 exit{};
                     const int where = tracer.Trace(start, d, exit, result.lostRays);
                     if (where == 0)

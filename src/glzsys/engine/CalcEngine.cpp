@@ -529,9 +529,10 @@ CellularSetup ReadCellularSetup(const F4GlzSysRecord& r) {
 enum class CellularStep { kDone, kRepeat, kFailed };
 
 // One KALDE step after a U-factor solve: the shade's new conductivity into *conductivity when
-// the solve must repeat. A model that cannot be updated, a KALDE run that fails and results
-// that cannot be read fail the calculation: the solve's results would rest on a conductivity
-// that KALDE did not confirm.
+// the solve must repeat. A model that cannot be updated, a KALDE run that fails, results that
+// cannot be read, a shade conductance KALDE gives as zero or negative and an iteration that
+// does not settle within its maximum fail the calculation: the solve's results would rest on a
+// conductivity that KALDE did not confirm, and must not be stored as current.
 CellularStep CellularShadeStep(const CellularSetup& cell, F4GlzSysRecord& r, int w, float solar, int& iteration,
                                float* conductivity) {
   const CellularShadeIteration& services = GetCellularShadeIteration();
@@ -566,7 +567,7 @@ CellularStep CellularShadeStep(const CellularSetup& cell, F4GlzSysRecord& r, int
     }
     EngineShowMessage(
         "Error: The conductance for this cellular shade is zero or negative. Please contact VARN for support");
-    return CellularStep::kDone;
+    return CellularStep::kFailed;
   }
   const auto i = static_cast<std::size_t>(cell.layerIndex);
   const float k = a.scon[i];
@@ -583,7 +584,7 @@ CellularStep CellularShadeStep(const CellularSetup& cell, F4GlzSysRecord& r, int
   ++iteration;
   if (iteration < cell.maxIterations) return CellularStep::kRepeat;
   EngineShowMessage("Error: non-convergence within maximum iteration");
-  return CellularStep::kDone;
+  return CellularStep::kFailed;
 }
 
 constexpr std::array<float, 4> kExportTout = {-17.78f, 15.56f, 26.67f, 37.78f};

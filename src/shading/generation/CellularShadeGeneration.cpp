@@ -2,6 +2,8 @@
 
 #include "glzsys/bsdf/AngleBasis.h"
 #include "shading/ShadingLayerXml.h"
+#include "base/MessageRoutines.h"
+#include "shading/generation/LvxComb.h"
 #include "shading/generation/LvxScatWithProgressBar.h"
 
 namespace fenrik::shading {
@@ -42,6 +44,15 @@ std::optional<std::string> ReadLayerBsdfBasis(const ShadingLayerInfo& layer) {
 }
 
 bool GenerateCellularShadeBsdf(const BsdfGenerationRequest& request) {
+  // The cell's settings are checked before anything is generated: a ray count or a cell width
+  // that cannot be used refuses the generation with the setting named, whoever asked for it.
+  int rayCount = 0;
+  double cellWidth = 0.0;
+  for (const std::optional<std::string>& error : {ReadHoneycombRayCount(rayCount), ReadHoneycombCellWidth(cellWidth)})
+    if (error) {
+      ShowMessage(*error);
+      return false;
+    }
   // One front end for the program's life: it keeps the last request's objects.
   static LvxScatWithProgressBar front;
   const LvxScatChecksumPolicy policy = request.policy == BsdfChecksumPolicy::AskToRegenerateWhenCurrent

@@ -6,8 +6,10 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <sstream>
 
+#include "base/IniFile.h"
 #include "base/MessageRoutines.h"
 #include "base/Preferences.h"
 #include "base/RunningProgram.h"
@@ -176,7 +178,51 @@ std::vector<LvxCombDataBlock> TransparentBlocks() {
           {"Reflection Back", "Fractional Specular", 0},    {"Reflection Back", "Fractional Diffuse", 0}};
 }
 
+std::string FormatLength(double mm) {
+  std::ostringstream text;
+  text << mm;
+  return text.str();
+}
+
+// The whole of the text as a number of type T, white space around it aside.
+template <typename T>
+std::optional<T> WholeNumber(const std::string& text) {
+  const std::string t = Trimmed(text);
+  T value{};
+  const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
+  if (t.empty() || ec != std::errc() || end != t.data() + t.size()) return std::nullopt;
+  return value;
+}
+
 }  // namespace
+
+std::optional<std::string> ReadHoneycombCellWidth(double& width) {
+  IniFile& ini = RunningProgram().m_IniFile;
+  width = 2.0;
+  if (!ini.HasKey(kSettingsSection, "HoneycombCellWidth")) return std::nullopt;
+  const std::string text = ini.GetString(kSettingsSection, "HoneycombCellWidth", "");
+  const std::optional<double> value = WholeNumber<double>(text);
+  if (!value || !(*value > 0.0) || !(*value <= kMaxHoneycombCellWidth))
+    return "The setting HoneycombCellWidth (" + Trimmed(text) +
+           ") is not a cell width the cellular shade model can use: it must be a number more than 0 and at most " +
+           FormatLength(kMaxHoneycombCellWidth) + ".";
+  width = *value;
+  return std::nullopt;
+}
+
+std::optional<std::string> ReadHoneycombRayCount(int& count) {
+  IniFile& ini = RunningProgram().m_IniFile;
+  count = 1000;
+  if (!ini.HasKey(kSettingsSection, "HoneycombLvxScatRayCount")) return std::nullopt;
+  const std::string text = ini.GetString(kSettingsSection, "HoneycombLvxScatRayCount", "");
+  const std::optional<long long> value = WholeNumber<long long>(text);
+  if (!value || *value < 1 || *value > kMaxHoneycombRayCount)
+    return "The setting HoneycombLvxScatRayCount (" + Trimmed(text) +
+           ") is not a ray count the cellular shade generator can use: it must be a whole number from 1 to " +
+           std::to_string(kMaxHoneycombRayCount) + ".";
+  count = static_cast<int>(*value);
+  return std::nullopt;
+}
 
 LvxCombInput ReadLvxCombInput(const std::string& path, bool& pleated) {
   pleated = false;
@@ -264,9 +310,9 @@ LvxCombInput ReadLvxCombInput(const std::string& path, bool& pleated) {
 }
 
 std::vector<LvxCombRecord> BuildLvxCombModels(const LvxCombInput& input, bool pleated) {
-  IniFile& ini = RunningProgram().m_IniFile;
   const int cellCount = SettingInt("NumberOfStackedHoneycombCells", 10);
-  const double cellWidth = ini.GetDouble(kSettingsSection, "HoneycombCellWidth", 2.0);
+  double cellWidth = 2.0;
+  if (const std::optional<std::string> error = ReadHoneycombCellWidth(cellWidth)) Fail(*error);
 
   const auto innerIt = input.materials.find(1);
   if (innerIt == input.materials.end()) Fail("LvxComb error:  No inner material (Layer=1) found.");
@@ -288,6 +334,17 @@ std::vector<LvxCombRecord> BuildLvxCombModels(const LvxCombInput& input, bool pl
   if (sides.size() < fronts.size())
     Fail("LvxComb error:  Found " + std::to_string(sides.size()) + " side wall lengths for " +
          std::to_string(fronts.size()) + " cells.  Each cell needs its own side wall length.");
+  // More lengths than cells cannot be matched to the cells: the optics and the KALDE model
+  // would each take another one.
+  if (sides.size() > fronts.size())
+    Fail("LvxComb error:  Found " + std::to_string(sides.size()) + " side wall lengths for " +
+         std::to_string(fronts.size()) + (fronts.size() == 1 ? " cell" : " cells") +
+         ".  Each cell has exactly one side wall length.");
+  // A pleat whose side walls stand straight (half the height or less) has no depth: its walls
+  // fold onto each other.
+  if (pleated && !(sides[0] > input.cellHeight / 2.0))
+    Fail("LvxComb error:  The pleated shade's side wall length (" + FormatLength(sides[0] * 1000.0) +
+         " mm) must be more than half its cell height (" + FormatLength(input.cellHeight * 1000.0) + " mm).");
 
   const std::map<std::string, LvxCombWallProperties> innerBands = GetBandProperties(inner);
   std::vector<std::map<std::string, LvxCombWallProperties>> frontBands, backBands;

@@ -6,6 +6,7 @@
 // Every error is shown through the message routines and then ends the request by throwing the
 // integer -1, which the caller catches; no partial list is returned.
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,5 +48,17 @@ struct LvxCombRecord {
 
 std::vector<LvxCombRecord> ReadAndBuildLvxCombModels(const std::string& path, bool& pleated);
 LvxCombInput ReadLvxCombInput(const std::string& path, bool& pleated);
-// Reads the settings NumberOfStackedHoneycombCells and HoneycombCellWidth.
+// Reads the settings NumberOfStackedHoneycombCells and HoneycombCellWidth. Refuses more side
+// wall lengths than cells, as it refuses fewer, and a pleat whose side wall is no more than
+// half its height.
 std::vector<LvxCombRecord> BuildLvxCombModels(const LvxCombInput& input, bool pleated);
+
+// The cell settings the generation cannot do without, checked for the cell: HoneycombCellWidth
+// a number more than 0 and at most kMaxHoneycombCellWidth (default 2), HoneycombLvxScatRayCount
+// a whole number from 1 to kMaxHoneycombRayCount (default 1000). The value read (the default
+// when the setting is not there) goes into the argument; a value out of its range gives the
+// message naming the setting and its range, and the argument keeps the default.
+inline constexpr double kMaxHoneycombCellWidth = 1000.0;
+inline constexpr long long kMaxHoneycombRayCount = 10000000;
+std::optional<std::string> ReadHoneycombCellWidth(double& width);
+std::optional<std::string> ReadHoneycombRayCount(int& count);

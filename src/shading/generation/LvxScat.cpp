@@ -457,6 +457,8 @@ void ProcessRunner::runStuff(const std::vector<LvxScatBandRun>& runs,
                      &error, options)) {
       Log("Error in command: " + run.program + " Error: " + error);
       status(HADERROR, share, "Error running: " + run.name + " (" + error + ")");
+      Log("Finished HADERROR callback");
+      Log("Finished closing process handle");
       return;
     }
     if (startedPid) startedPid(child.Pid());
@@ -467,6 +469,7 @@ void ProcessRunner::runStuff(const std::vector<LvxScatBandRun>& runs,
       if (cancelQuery()) {
         Log("Cancel detected in ProcessRunner::runStuff");
         status(CANCELED, 0.0, "Canceled");
+        Log("Finished canceled callback in ProcessRunner::runStuff");
         child.TerminateGroup(2.0);
         Log("Finished ending the process group for cancelation in ProcessRunner::runStuff");
         cancelledNow = true;

@@ -50,7 +50,8 @@ struct WallEmissivities {
 };
 
 bool UsableCell(const CellularShadeDescription& cell, std::size_t materials, std::size_t sideWalls) {
-  if (cell.Materials.size() < materials || cell.SideWallLengths.size() < sideWalls) return false;
+  // One side-wall length per cell: more could not be matched to the cells.
+  if (cell.Materials.size() < materials || cell.SideWallLengths.size() != sideWalls) return false;
   for (std::size_t k = 0; k < materials; ++k)
     if (!cell.Materials[k]) return false;
   const double h = cell.CellHeight;

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -184,6 +185,13 @@ int BuildCellModel(CShadingLayerRS& shade, int cellKind, const std::string& temp
                                        : cell.ErrorText);
     return -1;
   }
+  // One side-wall length per cell: more (or fewer) cannot be matched to the cells.
+  const std::size_t walls = cellKind == 0 ? 1 : 2;
+  if (cell.SideWallLengths.size() != walls) {
+    ShowMessage("The cell of " + shade.m_Name + " has " + std::to_string(cell.SideWallLengths.size()) +
+                " side wall lengths: " + (cellKind == 0 ? "a single cell has exactly one." : "a cell in cell has exactly two."));
+    return -1;
+  }
   KaldeModel model;
   const bool built = cellKind == 0 ? BuildSingleCellModel(cell, model) : BuildCellInCellModel(cell, model);
   if (!built) {
@@ -231,8 +239,11 @@ KaldeLogStatus ReadKaldeLog(const std::string& logText) {
     result.found = true;
     result.status = lines[k + 1];
     result.errors = -1;
+    // A count is a whole number from 0 to the largest int; anything else (a negative count, or
+    // one beyond int, which another program named by KaldePath may write) leaves it unreadable.
     double count = 0.0;
-    if (k + 2 < lines.size() && ParseNumber(Trim(lines[k + 2]).c_str(), count) && count == std::floor(count))
+    if (k + 2 < lines.size() && ParseNumber(Trim(lines[k + 2]).c_str(), count) && count == std::floor(count) &&
+        count >= 0.0 && count <= static_cast<double>(std::numeric_limits<int>::max()))
       result.errors = static_cast<int>(count);
   }
   return result;

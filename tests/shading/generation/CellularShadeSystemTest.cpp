@@ -5,6 +5,9 @@
 // second calculation reuses the generated file while the description is unchanged.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -14,6 +17,7 @@
 #include "../../support/CellularShadeXml.h"
 #include "../../support/ProgramRun.h"
 #include "../../support/ShadingLibraryRows.h"
+#include "database/F5DaoRecordset.h"
 #include "glzsys/CellularShadeServices.h"
 #include "glzsys/GlzSysRS.h"
 #include "glzsys/bsdf/BsdfLayerFile.h"
@@ -260,6 +264,223 @@ TEST_F(CellularShadeSystemTest, TheBatchCalculationRefusesACellInCellThatDoesNot
                   " AND (UvalCenterWinter > 0 OR SHGC > 0)"),
             0.0)
       << lib.Text("SELECT UvalCenterWinter FROM GlzSys WHERE ChromicsIndex = 0 AND ID = " + std::to_string(kCellular));
+}
+
+// Cells the models cannot take as they are: more side walls than cells (the optics and the
+// KALDE model would each take another), a pleat whose side wall is half its height, and the
+// cell's settings out of their range. The batch calculation refuses each with a message that
+// names the cell or the setting and its range, exits 2 and stores no number.
+TEST_F(CellularShadeSystemTest, TheBatchCalculationRefusesCellsTheModelsCannotTake) {
+  const char* config = std::getenv("FENRIK_CONFIG_DIR");
+  ASSERT_NE(config, nullptr);
+  fs::create_directories(config);
+  std::vector<testing_support::CellMaterial> three, five;
+  for (int layer = 1; layer <= 5; ++layer) (layer <= 3 ? three : five).push_back({layer, 0.9, 0.9, 0.0, {}, {}});
+  five.insert(five.begin(), three.begin(), three.end());
+  const std::string singleCell =
+      testing_support::CellularShadeXml("Cellular Shade", "", three, testing_support::CellGeometry({0.017}, 0.03, 0.01));
+  const std::string pleatedHalf = testing_support::CellularShadeXml(
+      "Pleated Shade", "", {three[0]},
+      "<PleatedShadeCellHeight unit=\"Meter\">0.03</PleatedShadeCellHeight>\n"
+      "<PleatedShadeCellSideWallLength unit=\"Meter\">0.015</PleatedShadeCellSideWallLength>\n");
+  const std::string pleatedTwo = testing_support::CellularShadeXml(
+      "Pleated Shade", "", {three[0]},
+      "<PleatedShadeCellHeight unit=\"Meter\">0.03</PleatedShadeCellHeight>\n"
+      "<PleatedShadeCellSideWallLength unit=\"Meter\">0.017</PleatedShadeCellSideWallLength>\n"
+      "<PleatedShadeCellSideWallLength unit=\"Meter\">0.025</PleatedShadeCellSideWallLength>\n");
+  const struct {
+    const char* what;
+    std::string cell;
+    const char* setting;
+    const char* message;
+  } cases[] = {
+      {"single cell with two side walls",
+       testing_support::CellularShadeXml("Cellular Shade", "", three,
+                                         testing_support::CellGeometry({0.017, 0.025}, 0.03, 0.01)),
+       "", "Found 2 side wall lengths for 1 cell.  Each cell has exactly one side wall length."},
+      {"cell in cell with three side walls",
+       testing_support::CellularShadeXml("Cellular Shade", "Cell in Cell", five,
+                                         testing_support::CellGeometry({0.0125, 0.014, 0.016})),
+       "", "Found 3 side wall lengths for 2 cells.  Each cell has exactly one side wall length."},
+      {"pleated shade with two side walls", pleatedTwo, "",
+       "Found 2 side wall lengths for 1 cell.  Each cell has exactly one side wall length."},
+      {"pleated side wall half the height", pleatedHalf, "",
+       "The pleated shade's side wall length (15 mm) must be more than half its cell height (30 mm)."},
+      {"cell width 0", singleCell, "HoneycombCellWidth=0\r\n",
+       "The setting HoneycombCellWidth (0) is not a cell width the cellular shade model can use: it must be a "
+       "number more than 0 and at most 1000."},
+      {"cell width -2", singleCell, "HoneycombCellWidth=-2\r\n",
+       "The setting HoneycombCellWidth (-2) is not a cell width the cellular shade model can use"},
+      {"ray count abc", singleCell, "HoneycombLvxScatRayCount=abc\r\n",
+       "The setting HoneycombLvxScatRayCount (abc) is not a ray count the cellular shade generator can use: it must "
+       "be a whole number from 1 to 10000000."},
+  };
+  lib.Run("DELETE FROM GlzSys WHERE ID <> " + std::to_string(kCellular));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(fs::path(config) / "f7.ini")
+        << "[FENRIK7]\r\nCreateLogFile=1\r\nHoneycombLvxScatRayCount=40\r\nHoneycombLvxScatParams=+f +b -seed 5\r\n"
+           "NumberOfStackedHoneycombCells=3\r\nKaldePassword=fixture-only\r\n"
+        << c.setting;
+    testing_support::WriteText((lib.dir.path / "cell.xml").string(), c.cell);
+    fs::remove(lib.dir.path / "cell_LvxScat.xml");
+    const fs::path log = lib.dir.path / "run.log";
+    fs::remove(log);
+    const auto run = testing_support::SpawnProgram(
+        F7_PROGRAM, {"-log", log.string(), "-db", (lib.dir.path / "lib.db").string(), "-calcGlz", "-exit"},
+        (lib.dir.path / "stderr.txt").string());
+    EXPECT_EQ(run.exitCode, 2) << Read(log) << run.errors;
+    EXPECT_NE(Read(log).find(c.message), std::string::npos) << Read(log);
+    EXPECT_FALSE(fs::exists(lib.dir.path / "cell_LvxScat.xml"));
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM GlzSys WHERE ChromicsIndex = 0 AND ID = " + std::to_string(kCellular) +
+                    " AND (UvalCenterWinter > 0 OR SHGC > 0)"),
+              0.0);
+  }
+}
+
+// A KALDE iteration that never settles (each U-factor scaled by 1.15 and 0.85 in turn) and a
+// shade conductance KALDE gives as negative (U-factors 1000 times too high) fail the batch
+// calculation: exit 2, the message in the log, the row marked out of date and its former
+// results kept, as for a KALDE run that fails.
+TEST_F(CellularShadeSystemTest, TheBatchCalculationStoresNoResultKaldeDidNotConfirm) {
+  const char* config = std::getenv("FENRIK_CONFIG_DIR");
+  ASSERT_NE(config, nullptr);
+  fs::create_directories(config);
+  const fs::path kalde = fs::path(F7_PROGRAM).parent_path() / "kalde";
+  auto settings = [&](const std::string& kaldePath) {
+    std::ofstream(fs::path(config) / "f7.ini")
+        << "[FENRIK7]\r\nCreateLogFile=1\r\nHoneycombLvxScatRayCount=40\r\nHoneycombLvxScatParams=+f +b -seed 5\r\n"
+           "NumberOfStackedHoneycombCells=3\r\nKaldePassword=fixture-only\r\nKaldePath="
+        << kaldePath << "\r\n";
+  };
+  // The stand-in, then each U-factor of its results times the factor awk gives for run n.
+  auto scaling = [&](const std::string& name, const std::string& factor) {
+    const fs::path folder = lib.dir.path / name;
+    fs::create_directories(folder);
+    const fs::path program = folder / "kalde";
+    std::ofstream(program)
+        << "#!/bin/sh\n"
+           "if [ \"$1\" = -version ]; then exec '" + kalde.string() + "' -version; fi\n"
+           "d='" + folder.string() + "'\n"
+           "n=$(cat \"$d/count\" 2>/dev/null || echo 0); n=$((n+1)); echo $n > \"$d/count\"\n"
+           "'" + kalde.string() + "' \"$@\" || exit $?\n"
+           "while [ $# -gt 0 ]; do case \"$1\" in -kldx) model=\"$2\"; shift;; esac; shift; done\n"
+           "awk -v n=\"$n\" '{ f = " + factor + "; out = \"\"; s = $0;"
+           " while (match(s, /value=\"[^\"]*\"/)) { pre = substr(s, 1, RSTART - 1); v = substr(s, RSTART + 7, RLENGTH - 8);"
+           " if (pre ~ /U-factor units=\"W\\/m2-K\" $/) v = sprintf(\"%.6f\", v * f);"
+           " out = out pre \"value=\\\"\" v \"\\\"\"; s = substr(s, RSTART + RLENGTH) } print out s }'"
+           " \"$model\" > \"$model.scaled\" && mv \"$model.scaled\" \"$model\"\n";
+    fs::permissions(program, fs::perms::owner_all);
+    return program.string();
+  };
+  lib.Run("DELETE FROM GlzSys WHERE ID <> " + std::to_string(kCellular));
+  const fs::path log = lib.dir.path / "run.log";
+  auto calcGlz = [&] {
+    fs::remove(log);
+    return testing_support::SpawnProgram(
+        F7_PROGRAM, {"-log", log.string(), "-db", (lib.dir.path / "lib.db").string(), "-calcGlz", "-exit"},
+        (lib.dir.path / "stderr.txt").string());
+  };
+  settings(kalde.string());
+  ASSERT_EQ(calcGlz().exitCode, 0) << Read(log);
+  const auto status = [&] {
+    return static_cast<long long>(
+        Value("SELECT Status FROM GlzSys WHERE ChromicsIndex = 0 AND ID = " + std::to_string(kCellular)));
+  };
+  ASSERT_EQ(status() & kStatusOutOfDate, 0) << status();
+  const double u = U(kCellular), shgc = Shgc(kCellular);
+  const struct {
+    const char* name;
+    const char* factor;
+    const char* message;
+  } cases[] = {
+      {"alternating", "(n % 2 == 1) ? 1.15 : 0.85", "Error: non-convergence within maximum iteration"},
+      {"negative", "1000", "Error: The conductance for this cellular shade is zero or negative"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    settings(scaling(c.name, c.factor));
+    const auto run = calcGlz();
+    EXPECT_EQ(run.exitCode, 2) << Read(log) << run.errors;
+    EXPECT_NE(Read(log).find(c.message), std::string::npos) << Read(log);
+    EXPECT_NE(status() & kStatusOutOfDate, 0) << status();
+    EXPECT_EQ(U(kCellular), u);
+    EXPECT_EQ(Shgc(kCellular), shgc);
+  }
+}
+
+// A single cell 30 mm high with a 10 mm inner wall swept through its side wall from half the
+// height (the walls then lie in the faces of the generator's sample box) upwards, in 1 mm steps
+// and one step of a micrometre past half the height: one batch run calculates a system per cell
+// with the generator and KALDE for real. Every stored row keeps the physics of a glazing system
+// (U above 0, values from 0 to 1, the solar energy balance, SHGC between the transmittance and
+// the transmittance plus what the layers absorb), and U and SHGC change smoothly with the side
+// wall: no jump of more than 0.01 between neighbours. The sweep ends at 17 mm here, with 200 rays
+// per direction; the environment variables FENRIK_CELL_SWEEP_LAST_MM and FENRIK_CELL_SWEEP_RAYS
+// carry it on (scripts/cell-sweep.sh runs it to 60 mm, twice the height, with 1000 rays).
+TEST_F(CellularShadeSystemTest, ASideWallSweptFromHalfTheHeightChangesTheResultsSmoothly) {
+  const char* config = std::getenv("FENRIK_CONFIG_DIR");
+  ASSERT_NE(config, nullptr);
+  fs::create_directories(config);
+  const char* raysText = std::getenv("FENRIK_CELL_SWEEP_RAYS");
+  std::ofstream(fs::path(config) / "f7.ini")
+      << "[FENRIK7]\r\nCreateLogFile=1\r\nHoneycombLvxScatRayCount=" << (raysText ? raysText : "200")
+      << "\r\nHoneycombLvxScatParams=+f +b -seed 5\r\n"
+         "NumberOfStackedHoneycombCells=3\r\nKaldePassword=fixture-only\r\n";
+  const char* lastText = std::getenv("FENRIK_CELL_SWEEP_LAST_MM");
+  const double last = lastText ? std::atof(lastText) : 17.0;
+  std::vector<double> sides = {15.0, 15.001};
+  for (double side = 16.0; side <= last + 1e-9; side += 1.0) sides.push_back(side);
+  std::vector<testing_support::CellMaterial> walls;
+  for (int layer = 1; layer <= 3; ++layer) walls.push_back({layer, 0.9, 0.9, 0.0, {}, {}});
+  lib.Run("DELETE FROM GlzSys WHERE ID <> " + std::to_string(kBare));
+  lib.db.BeginTrans();
+  for (std::size_t i = 0; i < sides.size(); ++i) {
+    const int layer = 300 + static_cast<int>(i), system = 400 + static_cast<int>(i);
+    const std::string file = "cell-" + std::to_string(i) + ".xml";
+    testing_support::WriteText((lib.dir.path / file).string(),
+                               testing_support::CellularShadeXml(
+                                   "Cellular Shade", "", walls,
+                                   testing_support::CellGeometry({sides[i] / 1000.0}, 0.03, 0.01)));
+    testing_support::AddShadingLayer(lib, layer, "Cell " + std::to_string(i), SHADETYPE_BSDF_XML, kFabric);
+    lib.Run("UPDATE ShadingLayer SET BSDFPath = '" + file + "' WHERE ID = " + std::to_string(layer));
+    AddDouble(system, layer);
+  }
+  lib.db.CommitTrans();
+  const fs::path log = lib.dir.path / "run.log";
+  const auto run = testing_support::SpawnProgram(
+      F7_PROGRAM, {"-log", log.string(), "-db", (lib.dir.path / "lib.db").string(), "-calcGlz", "-exit"},
+      (lib.dir.path / "stderr.txt").string());
+  ASSERT_EQ(run.exitCode, 0) << Read(log) << run.errors;
+  std::vector<double> u, shgc;
+  for (std::size_t i = 0; i < sides.size(); ++i) {
+    const int id = 400 + static_cast<int>(i);
+    SCOPED_TRACE("side wall " + std::to_string(sides[i]) + " mm");
+    const auto value = [&](const char* column) {
+      return Value(std::string("SELECT ") + column + " FROM GlzSys WHERE ChromicsIndex = 0 AND ID = " +
+                   std::to_string(id));
+    };
+    const double tsol = value("Tsol"), rf = value("Routsol"), rb = value("Rinsol");
+    const double absorbed =
+        Value("SELECT SUM(AbsSol) FROM GlassList WHERE ChromicsIndex = 0 AND ParentID = " + std::to_string(id));
+    u.push_back(value("UvalCenterWinter"));
+    shgc.push_back(value("SHGC"));
+    EXPECT_GT(u.back(), 0.5);
+    EXPECT_LT(u.back(), U(kBare) + 1e-6);
+    for (double v : {tsol, rf, rb, value("Tvis"), value("Routvis"), value("Rinvis"), shgc.back()}) {
+      EXPECT_GE(v, 0.0);
+      EXPECT_LE(v, 1.0);
+    }
+    EXPECT_NEAR(tsol + rf + absorbed, 1.0, 1e-3);
+    EXPECT_GE(shgc.back(), tsol - 1e-4);
+    EXPECT_LE(shgc.back(), tsol + absorbed + 1e-4);
+    std::printf("S %7.3f mm: U %.4f, SHGC %.4f, Tsol %.4f\n", sides[i], u.back(), shgc.back(), tsol);
+  }
+  for (std::size_t i = 1; i < sides.size(); ++i) {
+    SCOPED_TRACE("side walls " + std::to_string(sides[i - 1]) + " and " + std::to_string(sides[i]) + " mm");
+    EXPECT_LE(std::fabs(u[i] - u[i - 1]), 0.01);
+    EXPECT_LE(std::fabs(shgc[i] - shgc[i - 1]), 0.01);
+  }
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include "CellularShadeXml.h"
 #include "base/RunningProgram.h"
 #include "base/ScriptedUserInterface.h"
+#include "glzsys/CellularShadeServices.h"
+#include "shading/generation/CellularShadeGeneration.h"
 #include "shading/generation/LvxComb.h"
 
 namespace {
@@ -220,6 +222,21 @@ TEST_F(LvxCombTest, EachMissingPartStopsWithItsMessage) {
        "LvxComb error:  No front and back materials (Layer=2 and Layer=3) found."},
       {CellularShadeXml("Cellular Shade", "", Materials(5), CellGeometry({0.0125})),
        "LvxComb error:  Found 1 side wall lengths for 2 cells.  Each cell needs its own side wall length."},
+      // More side walls than cells: none of them is dropped or taken in another order.
+      {CellularShadeXml("Cellular Shade", "", Materials(3), CellGeometry({0.017, 0.025}, 0.03, 0.01)),
+       "LvxComb error:  Found 2 side wall lengths for 1 cell.  Each cell has exactly one side wall length."},
+      {CellularShadeXml("Cellular Shade", "cell in cell", Materials(5), CellGeometry({0.0125, 0.014, 0.016})),
+       "LvxComb error:  Found 3 side wall lengths for 2 cells.  Each cell has exactly one side wall length."},
+      {CellularShadeXml("pleated shade", "", {Materials(1)[0]},
+                        "<PleatedShadeCellHeight unit=\"Meter\">0.03</PleatedShadeCellHeight>\n"
+                        "<PleatedShadeCellSideWallLength unit=\"Meter\">0.017</PleatedShadeCellSideWallLength>\n"
+                        "<PleatedShadeCellSideWallLength unit=\"Meter\">0.025</PleatedShadeCellSideWallLength>\n"),
+       "LvxComb error:  Found 2 side wall lengths for 1 cell.  Each cell has exactly one side wall length."},
+      // A pleat whose side wall is half its height has no depth.
+      {CellularShadeXml("pleated shade", "", {Materials(1)[0]},
+                        "<PleatedShadeCellHeight unit=\"Meter\">0.03</PleatedShadeCellHeight>\n"
+                        "<PleatedShadeCellSideWallLength unit=\"Meter\">0.015</PleatedShadeCellSideWallLength>\n"),
+       "LvxComb error:  The pleated shade's side wall length (15 mm) must be more than half its cell height (30 mm)."},
       {Replaced(good,
                 "Reflection Back</WavelengthDataDirection><ScatteringDataType>Fractional Diffuse</ScatteringDataType>"
                 "<ScatteringData>0.500000",
@@ -269,6 +286,58 @@ TEST_F(LvxCombTest, SettingsGiveTheCellCountAndWidth) {
   ASSERT_FALSE(records.empty());
   EXPECT_EQ(records[0].model.N, 4);
   EXPECT_DOUBLE_EQ(records[0].model.b, 0.5);
+}
+
+// The cell width and the ray count are the cell's own settings: a value the cell cannot use
+// refuses the models and the generation with the setting and its range named, never a model
+// of another width (-2 taken as 2) or the default ray count in place of text.
+TEST_F(LvxCombTest, CellSettingsOutOfTheirRangeAreRefusedByName) {
+  IniFile& ini = RunningProgram().m_IniFile;
+  const struct {
+    const char* key;
+    const char* value;
+  } cases[] = {
+      {"HoneycombCellWidth", "0"},     {"HoneycombCellWidth", "-2"},  {"HoneycombCellWidth", "abc"},
+      {"HoneycombCellWidth", "1e999"}, {"HoneycombCellWidth", "nan"}, {"HoneycombCellWidth", "1001"},
+      {"HoneycombLvxScatRayCount", "abc"}, {"HoneycombLvxScatRayCount", "0"},
+      {"HoneycombLvxScatRayCount", "-5"},  {"HoneycombLvxScatRayCount", "12.5"},
+      {"HoneycombLvxScatRayCount", "99999999999"},
+  };
+  const std::string path = Write(SingleCellXml());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + "=" + c.value);
+    const bool width = std::string(c.key) == "HoneycombCellWidth";
+    const std::string expected =
+        width ? std::string("The setting HoneycombCellWidth (") + c.value +
+                    ") is not a cell width the cellular shade model can use: it must be a number more than 0 and at "
+                    "most 1000."
+              : std::string("The setting HoneycombLvxScatRayCount (") + c.value +
+                    ") is not a ray count the cellular shade generator can use: it must be a whole number from 1 to "
+                    "10000000.";
+    ini.SetString("FENRIK7", c.key, c.value);
+    if (width) ExpectRefused(SingleCellXml(), expected);
+    ui.calls.clear();
+    BsdfGenerationRequest request;
+    request.inputPath = path;
+    request.outputPath = (folder / "shade_LvxScat.xml").string();
+    EXPECT_FALSE(fenrik::shading::GenerateCellularShadeBsdf(request));
+    const auto boxes = ui.CallsOf("MessageBox");
+    ASSERT_EQ(boxes.size(), 1u) << Messages();
+    EXPECT_EQ(boxes[0].text, expected);
+    EXPECT_FALSE(fs::exists(request.outputPath));
+    ini.SetString("FENRIK7", c.key, width ? "2" : "1000");
+  }
+  // In range, the values are used.
+  ini.SetString("FENRIK7", "HoneycombCellWidth", "0.25");
+  ini.SetString("FENRIK7", "HoneycombLvxScatRayCount", " 40 ");
+  double cellWidth = 0.0;
+  int rays = 0;
+  EXPECT_FALSE(ReadHoneycombCellWidth(cellWidth).has_value());
+  EXPECT_FALSE(ReadHoneycombRayCount(rays).has_value());
+  EXPECT_DOUBLE_EQ(cellWidth, 0.25);
+  EXPECT_EQ(rays, 40);
+  ini.SetString("FENRIK7", "HoneycombCellWidth", "2");
+  ini.SetString("FENRIK7", "HoneycombLvxScatRayCount", "1000");
 }
 
 }  // namespace

@@ -23,6 +23,8 @@
 
 #include "CellularShadeXml.h"
 #include "ProgramRun.h"
+#include "base/LogFile.h"
+#include "base/Preferences.h"
 #include "base/ProgressDlg.h"
 #include "base/RunningProgram.h"
 #include "base/ScriptedUserInterface.h"
@@ -81,6 +83,44 @@ TEST(LvxScatProgress, ACancelledRunStillPostsTheEndOfAllBands) {
   EXPECT_EQ(statuses, (std::vector<int>{RUNNING, CANCELED, FINISHED_ALL_WAVELENGTHS}));
   ASSERT_EQ(texts.size(), 3u);
   EXPECT_EQ(texts[2], "Finished running LvxScat on all wavelengths.");
+  fs::remove_all(folder);
+}
+
+// The runner's log: a band that cannot be started and a band cancelled while it runs each
+// leave the lines that say how far the runner got, in the order it got there.
+TEST(LvxScatProgress, TheRunnerLogsTheFailedStartAndTheCancel) {
+  const fs::path folder = fs::temp_directory_path() / ("fenrik-runstuff-log-" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  const bool savedCreate = thePreferences.CreateLogFile;
+  const std::string savedOverride = GetLogPathOverride();
+  thePreferences.CreateLogFile = true;
+  SetLogPathOverride((folder / "run.log").string());
+  auto band = [&](const char* name, const std::string& program) {
+    return LvxScatBandRun{name, program, {"-c", "sleep 60"}, (folder / (std::string(name) + ".xml")).string(),
+                          (folder / (std::string(name) + ".err")).string()};
+  };
+  std::vector<int> statuses;
+  auto status = [&](int s, double, const std::string&) { statuses.push_back(s); };
+  ProcessRunner::runStuff({band("solar", (folder / "no-such-program").string()), band("visible", "/bin/sh")}, status,
+                          [] { return false; }, nullptr);
+  std::atomic<bool> started{false};
+  ProcessRunner::runStuff({band("solar", "/bin/sh"), band("visible", "/bin/sh")}, status,
+                          [&] { return started.load(); }, [&](int) { started = true; });
+  CloseCachedLogHandles();
+  SetLogPathOverride(savedOverride);
+  thePreferences.CreateLogFile = savedCreate;
+  // The failed start ends the runner at once, without the all-bands message.
+  EXPECT_EQ(statuses, (std::vector<int>{RUNNING, HADERROR, RUNNING, CANCELED, FINISHED_ALL_WAVELENGTHS}));
+  const std::string log = Read(folder / "run.log");
+  std::size_t at = 0;
+  for (const char* line : {"Error in command: ", "Finished HADERROR callback", "Finished closing process handle",
+                           "Cancel detected in ProcessRunner::runStuff",
+                           "Finished canceled callback in ProcessRunner::runStuff",
+                           "Finished FINISHED_ALL_WAVELENGTHS callback for ProcessRunner::runStuff"}) {
+    const std::size_t next = log.find(line, at);
+    EXPECT_NE(next, std::string::npos) << line << "\n" << log;
+    if (next != std::string::npos) at = next;
+  }
   fs::remove_all(folder);
 }
 

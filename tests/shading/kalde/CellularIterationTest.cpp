@@ -158,6 +158,27 @@ class CellularIterationTest : public GlzSysCalcFixture {
     fs::permissions(program, fs::perms::owner_all);
     return program.string();
   }
+  // A KALDE that runs the real program and then multiplies each U-factor of its results by
+  // the factor that the awk expression `factor` gives for run n (1, 2, ...).
+  std::string ScalingKalde(const std::string& name, const std::string& factor) {
+    const fs::path folder = lib.dir.path / name;
+    fs::create_directories(folder);
+    const fs::path program = folder / "kalde";
+    std::ofstream(program)
+        << "#!/bin/sh\n"
+           "if [ \"$1\" = -version ]; then echo 'KALDE version 7.5.3.0'; exit 0; fi\n"
+           "d='" + folder.string() + "'\n"
+           "n=$(cat \"$d/count\" 2>/dev/null || echo 0); n=$((n+1)); echo $n > \"$d/count\"\n"
+           "'" KALDE_PROGRAM "' \"$@\" || exit $?\n"
+           "while [ $# -gt 0 ]; do case \"$1\" in -kldx) model=\"$2\"; shift;; esac; shift; done\n"
+           "awk -v n=\"$n\" '{ f = " + factor + "; out = \"\"; s = $0;"
+           " while (match(s, /value=\"[^\"]*\"/)) { pre = substr(s, 1, RSTART - 1); v = substr(s, RSTART + 7, RLENGTH - 8);"
+           " if (pre ~ /U-factor units=\"W\\/m2-K\" $/) v = sprintf(\"%.6f\", v * f);"
+           " out = out pre \"value=\\\"\" v \"\\\"\"; s = substr(s, RSTART + RLENGTH) } print out s }'"
+           " \"$model\" > \"$model.scaled\" && mv \"$model.scaled\" \"$model\"\n";
+    fs::permissions(program, fs::perms::owner_all);
+    return program.string();
+  }
 };
 
 }  // namespace
@@ -247,6 +268,40 @@ TEST_F(CellularIterationTest, AFailedRunFailsTheCalculation) {
     EXPECT_NE(Messages().find(c.message), std::string::npos) << Messages();
     EXPECT_NE(Messages().find("Failed to call KALDE"), std::string::npos) << Messages();
     EXPECT_FALSE(Row(kShaded)->IsUpToDate());
+  }
+}
+
+// Results that KALDE never confirmed fail the calculation as a failed run does: an iteration
+// that does not settle within its maximum (U-factors scaled up and down in turn), and a shade
+// whose conductance KALDE gives as zero or negative (the system's U far above the films').
+// Nothing of the failed calculation is stored: the row keeps its former results, marked out of
+// date.
+TEST_F(CellularIterationTest, AnUnconfirmedResultFailsTheCalculation) {
+  const struct {
+    const char* name;
+    const char* factor;
+    const char* message;
+  } cases[] = {
+      {"alternating", "(n % 2 == 1) ? 1.15 : 0.85", "Error: non-convergence within maximum iteration"},
+      {"negative", "1000", "Error: The conductance for this cellular shade is zero or negative"},
+  };
+  IniFile& ini = RunningProgram().m_IniFile;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ini.SetString(kSettingsSection, "KaldePath", KALDE_PROGRAM);
+    ASSERT_EQ(Calc(kShaded), 0) << Messages();
+    ASSERT_TRUE(Row(kShaded)->IsUpToDate());
+    const float uConverged = Row(kShaded)->m_UvalCenterWinter;
+    const float shgcConverged = Row(kShaded)->m_SHGC;
+
+    ini.SetString(kSettingsSection, "KaldePath", ScalingKalde(c.name, c.factor));
+    ui.calls.clear();
+    EXPECT_NE(Calc(kShaded), 0) << Messages();
+    EXPECT_NE(Messages().find(c.message), std::string::npos) << Messages();
+    const auto row = Row(kShaded);
+    EXPECT_FALSE(row->IsUpToDate());
+    EXPECT_EQ(row->m_UvalCenterWinter, uConverged);
+    EXPECT_EQ(row->m_SHGC, shgcConverged);
   }
 }
 

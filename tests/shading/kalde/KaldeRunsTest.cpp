@@ -130,6 +130,7 @@ TEST(KaldeLog, StatusLineAfterTheModelLine) {
     const char* what;
     const char* text;
     bool found, succeeded;
+    int errors = -2;  // the count read (-1: unreadable); -2: not checked
   };
   const Case cases[] = {
       {"complete", "KALDE\nrun\n/d/template.kldx\nCalculation complete.\n0\n", true, true},
@@ -138,6 +139,12 @@ TEST(KaldeLog, StatusLineAfterTheModelLine) {
       {"failed", "KALDE\nrun\n/d/template.kldx\nCalculation failed: no password was supplied.\n1\n", true, false},
       {"no count", "KALDE\nrun\n/d/template.kldx\nCalculation complete.\n", true, false},
       {"count not a number", "KALDE\nrun\n/d/template.kldx\nCalculation complete.\nnone\n", true, false},
+      {"count beyond int", "KALDE\nrun\n/d/template.kldx\nCalculation complete.\n7.77778e+39\n", true, false, -1},
+      {"count just beyond int", "KALDE\nrun\n/d/template.kldx\nCalculation complete.\n2147483648\n", true, false, -1},
+      {"largest count", "KALDE\nrun\n/d/template.kldx\nCalculation complete.\n2147483647\n", true, false,
+       2147483647},
+      {"negative count", "KALDE\nrun\n/d/template.kldx\nCalculation complete.\n-3\n", true, false, -1},
+      {"count not whole", "KALDE\nrun\n/d/template.kldx\nCalculation complete.\n0.5\n", true, false, -1},
       {"model line in the heading only", "/d/template.kldx\nCalculation complete.\n0\n", false, false},
       {"no model line", "KALDE\nrun\nCalculation complete.\n0\n", false, false},
       {"model line last", "KALDE\nrun\n/d/template.kldx\n", false, false},
@@ -149,6 +156,9 @@ TEST(KaldeLog, StatusLineAfterTheModelLine) {
     const KaldeLogStatus s = ReadKaldeLog(c.text);
     EXPECT_EQ(s.found, c.found) << c.what;
     EXPECT_EQ(s.Succeeded(), c.succeeded) << c.what;
+    if (c.errors != -2) {
+      EXPECT_EQ(s.errors, c.errors) << c.what;
+    }
   }
 }
 

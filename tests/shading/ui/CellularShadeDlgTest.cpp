@@ -22,12 +22,15 @@
 #include "base/Units.h"
 #include "database/F5Database.h"
 #include "glzsys/CellularShadeServices.h"
+#include "glzsys/bsdf/BsdfLayerFile.h"
 #include "mainframe/GuiTestSupport.h"
 #include "mainframe/LibraryRecords.h"
 #include "mainframe/ui/MyCug.h"
 #include "shading/ShadingLayerRS.h"
 #include "shading/ShadingLayerXml.h"
 #include "shading/ShadingServices.h"
+#include "support/CellularShadeXml.h"
+#include "shading/generation/CellularShadeGeneration.h"
 #include "shading/ui/CellularShadeDlg.h"
 #include "shading/ui/ShadingLayerEdit.h"
 
@@ -482,6 +485,137 @@ TEST_F(CellularShadeDlgTest, TheEditorShowsThePageForCellularLayers) {
   EXPECT_FALSE(Page()->Grid()->isVisibleTo(&v));
   v.OnSaveButton();
   EXPECT_EQ(LibraryFixture::Count("SELECT Type FROM ShadingLayer WHERE ID=23"), 7);
+}
+
+// The editor's Calculate with the program's own generator refuses the cells the models cannot
+// take, as the batch calculation does: more side walls than cells, a pleat whose side wall is
+// half its height, and the cell's settings out of their range. Each shows its message naming
+// the cell or the setting and its range, and no generated file is written.
+TEST_F(CellularShadeDlgTest, CalculateRefusesCellsTheModelsCannotTake) {
+  fenrik::shading::RegisterShadingServices();
+  const CellularShadeServices previous = GetCellularShadeServices();
+  fenrik::shading::RegisterCellularShadeGeneration();
+  IniFile& ini = RunningProgram().m_IniFile;
+  ini.SetString(kSettingsSection, "HoneycombLvxScatPath", fs::path(F7_PROGRAM).parent_path().string());
+  const fs::path bsdfs = fixture.folder / "BSDFs";
+  // The generator's own form of the description: lengths in metres, the device on each material.
+  std::vector<testing_support::CellMaterial> walls;
+  for (int layer = 1; layer <= 3; ++layer) walls.push_back({layer, 0.9, 0.9, 0.0, {}, {}});
+  using testing_support::CellGeometry;
+  using testing_support::CellularShadeXml;
+  testing_support::WriteText((bsdfs / "single.xml").string(),
+                             CellularShadeXml("Cellular Shade", "", walls, CellGeometry({0.017}, 0.03, 0.01)));
+  testing_support::WriteText((bsdfs / "two-walls.xml").string(),
+                             CellularShadeXml("Cellular Shade", "", walls, CellGeometry({0.017, 0.025}, 0.03, 0.01)));
+  testing_support::WriteText(
+      (bsdfs / "pleat-half.xml").string(),
+      CellularShadeXml("Pleated Shade", "", {walls[0]},
+                       "<PleatedShadeCellHeight unit=\"Meter\">0.03</PleatedShadeCellHeight>\n"
+                       "<PleatedShadeCellSideWallLength unit=\"Meter\">0.015</PleatedShadeCellSideWallLength>\n"));
+  Sql("DELETE FROM ShadingLayer WHERE ID > 0");
+  Layer(30, "Single", 2, "BSDFs/single.xml");
+  Layer(31, "Two walls", 2, "BSDFs/two-walls.xml");
+  Layer(32, "Flat pleat", 2, "BSDFs/pleat-half.xml");
+  const struct {
+    int id;
+    const char* key;
+    const char* value;
+    const char* message;
+    const char* output;
+  } cases[] = {
+      {31, nullptr, nullptr, "Found 2 side wall lengths for 1 cell.  Each cell has exactly one side wall length.",
+       "two-walls_LvxScat.xml"},
+      {32, nullptr, nullptr,
+       "The pleated shade's side wall length (15 mm) must be more than half its cell height (30 mm).",
+       "pleat-half_LvxScat.xml"},
+      {30, "HoneycombCellWidth", "0",
+       "The setting HoneycombCellWidth (0) is not a cell width the cellular shade model can use: it must be a number "
+       "more than 0 and at most 1000.",
+       "single_LvxScat.xml"},
+      {30, "HoneycombCellWidth", "-2", "The setting HoneycombCellWidth (-2) is not a cell width", "single_LvxScat.xml"},
+      {30, "HoneycombLvxScatRayCount", "abc",
+       "The setting HoneycombLvxScatRayCount (abc) is not a ray count the cellular shade generator can use: it must "
+       "be a whole number from 1 to 10000000.",
+       "single_LvxScat.xml"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    if (c.key) ini.SetString(kSettingsSection, c.key, c.value);
+    Open(c.id);
+    ASSERT_NE(Page(), nullptr);
+    ui.calls.clear();
+    EXPECT_NO_THROW(Page()->OnCalculate());
+    if (c.key) ini.SetString(kSettingsSection, c.key, std::string(c.key) == "HoneycombCellWidth" ? "2" : "1000");
+    std::string messages;
+    for (const auto& call : ui.CallsOf("MessageBox")) messages += call.text + "\n";
+    EXPECT_NE(messages.find(c.message), std::string::npos) << messages;
+    EXPECT_FALSE(fs::exists(bsdfs / c.output));
+    EXPECT_TRUE(Page()->CalculateButton()->isEnabled());
+  }
+  ini.SetString(kSettingsSection, "HoneycombLvxScatPath", "");
+  SetCellularShadeServices(previous);
+}
+
+// The editor's Calculate of a single cell whose side walls are half its height (they lie in the
+// faces of the generator's sample box) gives the optics of the same cell a micrometre taller:
+// the walls are met from outside as they are inside, never passed as if they were not there.
+TEST_F(CellularShadeDlgTest, CalculateOfACellWithWallsInTheBoxFacesIsContinuous) {
+  fenrik::shading::RegisterShadingServices();
+  const CellularShadeServices previous = GetCellularShadeServices();
+  fenrik::shading::RegisterCellularShadeGeneration();
+  IniFile& ini = RunningProgram().m_IniFile;
+  ini.SetString(kSettingsSection, "HoneycombLvxScatPath", fs::path(F7_PROGRAM).parent_path().string());
+  ini.SetString(kSettingsSection, "HoneycombLvxScatParams", "+f +b -seed 5");
+  ini.SetInt(kSettingsSection, "HoneycombLvxScatRayCount", 300);
+  ini.SetInt(kSettingsSection, "NumberOfStackedHoneycombCells", 3);
+  const fs::path bsdfs = fixture.folder / "BSDFs";
+  std::vector<testing_support::CellMaterial> walls;
+  for (int layer = 1; layer <= 3; ++layer) walls.push_back({layer, 0.9, 0.9, 0.0, {}, {}});
+  Sql("DELETE FROM ShadingLayer WHERE ID > 0");
+  const double sides[] = {0.015, 0.015001};
+  std::vector<BsdfLayerData> generated(2);
+  for (int i = 0; i < 2; ++i) {
+    const std::string name = "half-" + std::to_string(i);
+    testing_support::WriteText(
+        (bsdfs / (name + ".xml")).string(),
+        testing_support::CellularShadeXml("Cellular Shade", "", walls, testing_support::CellGeometry({sides[i]}, 0.03, 0.01)));
+    Layer(40 + i, name.c_str(), 2, "BSDFs/" + name + ".xml");
+  }
+  for (int i = 0; i < 2; ++i) {
+    const std::string name = "half-" + std::to_string(i);
+    Open(40 + i);
+    ASSERT_NE(Page(), nullptr);
+    ui.calls.clear();
+    Page()->OnCalculate();
+    ASSERT_EQ(LoadBsdfLayerFile((bsdfs / (name + "_LvxScat.xml")).string(), 0.0, generated[static_cast<std::size_t>(i)]),
+              0)
+        << name << "\n" << [&] {
+             std::string all;
+             for (const auto& call : ui.calls) all += call.text + "\n";
+             return all;
+           }();
+  }
+  ini.SetString(kSettingsSection, "HoneycombLvxScatPath", "");
+  ini.SetString(kSettingsSection, "HoneycombLvxScatParams", "+f +b -r \"-ad 400 -lw 0.001\"");
+  ini.SetInt(kSettingsSection, "HoneycombLvxScatRayCount", 1000);
+  ini.SetInt(kSettingsSection, "NumberOfStackedHoneycombCells", 10);
+  SetCellularShadeServices(previous);
+  // Diffuse-mean hemispherical values: (1/pi) sum_c lambda_c sum_k M[k][c] lambda_k.
+  const auto mean = [](const DenseMatrix& m, const AngleBasis& b) {
+    double sum = 0.0;
+    for (int c = 0; c < b.patchTotal; ++c)
+      for (int k = 0; k < b.patchTotal; ++k)
+        sum += m[k][c] * b.lambdas[static_cast<std::size_t>(k)] * b.lambdas[static_cast<std::size_t>(c)];
+    return sum / 3.14159265358979323846;
+  };
+  ASSERT_EQ(generated[0].sets.size(), generated[1].sets.size());
+  for (std::size_t w = 0; w < generated[0].sets.size(); ++w) {
+    SCOPED_TRACE("wavelength " + std::to_string(w));
+    const BsdfMatrixSet& a = generated[0].sets[w];
+    const BsdfMatrixSet& b = generated[1].sets[w];
+    for (const auto& [ma, mb] : {std::pair{&a.Tf, &b.Tf}, {&a.Rf, &b.Rf}, {&a.Tb, &b.Tb}, {&a.Rb, &b.Rb}})
+      EXPECT_NEAR(mean(*ma, generated[0].basis), mean(*mb, generated[1].basis), 0.01);
+  }
 }
 
 }  // namespace

@@ -342,6 +342,44 @@ TEST(ConductionModel, RefusesBadModelsWithAMessage)
     EXPECT_THROW(Solve(closed), ModelError);
 }
 
+// A boundary segment must lie along an edge of a polygon: one beside the model puts its film on
+// no material. Along an edge of another polygon than its own, or along part of an edge, it is
+// taken; a millimetre off, it is refused with its ID. A model whose films pass no heat is never
+// solved to a U-factor of 0.
+TEST(ConductionModel, RefusesASegmentOffEveryEdgeAndAModelThatPassesNoHeat)
+{
+    struct Case {
+        const char* what;
+        TestPoint a, b;
+        const char* fault; // empty: accepted
+    } cases[] = {
+        {"along the right edge", {5, 0}, {5, 50}, ""},
+        {"along part of the right edge", {5, 10}, {5, 20}, ""},
+        {"1 mm off the right edge", {6, 0}, {6, 50}, "boundary segment 3 (6.000000, 0.000000) to (6.000000, 50.000000) lies off every polygon edge"},
+        {"crossing the slab", {0, 25}, {5, 25}, "boundary segment 3 (0.000000, 25.000000) to (5.000000, 25.000000) lies off every polygon edge"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestModel m;
+        m.Material("Solid", 0.5);
+        m.polygons.push_back(Rectangle("Solid", 0, 5, 0, 50, "ShadeOutE", ""));
+        m.polygons[0].segments.push_back({c.a, c.b, "ShadeInE", "Frame"});
+        try {
+            const SolveResult r = SolveConduction(ReadConductionModel(m.Text()));
+            EXPECT_STREQ(c.fault, "");
+            EXPECT_GT(Frame(r).uProjected, 0.0);
+        } catch (const ModelError& e) {
+            EXPECT_EQ(std::string(e.what()), std::string("the geometry does not close: ") + c.fault);
+        }
+    }
+    // Two slabs each with one film, 1 mm apart: refused before any solve, never U = 0.
+    TestModel apart;
+    apart.Material("Solid", 0.5);
+    apart.polygons.push_back(Rectangle("Solid", 0, 5, 0, 50, "ShadeOutE", ""));
+    apart.polygons.push_back(Rectangle("Solid", 6, 10, 0, 50, "", "ShadeInE"));
+    EXPECT_THROW(Solve(apart), ModelError);
+}
+
 // Polygons that overlap or cross themselves do not make a model: a mesh would count their area
 // twice. Neighbours meet at corners and along whole or partial edges.
 TEST(ConductionModel, RefusesGeometryThatDoesNotClose)
@@ -366,6 +404,18 @@ TEST(ConductionModel, RefusesGeometryThatDoesNotClose)
         {"a bow tie", {{{0, 0}, {5, 50}, {5, 0}, {0, 50}}}, "polygon 1 intersects itself"},
         {"a corner on another edge", {{{0, 0}, {10, 0}, {10, 50}, {5, 0}, {0, 50}}}, "polygon 1 intersects itself"},
         {"a flat polygon", {{{0, 0}, {5, 0}, {10, 0}}}, "polygon 1 has no area"},
+        // Polygons that do not meet along an edge leave a gap between materials: no heat crosses.
+        {"slabs 1 mm apart", {{{0, 0}, {5, 0}, {5, 50}, {0, 50}}, {{6, 0}, {10, 0}, {10, 50}, {6, 50}}},
+         "polygon 2 is not joined along an edge to polygon 1: there is a gap between materials"},
+        {"slabs meeting at a corner only", {{{0, 0}, {5, 0}, {5, 50}, {0, 50}}, {{5, 50}, {10, 50}, {10, 90}, {5, 90}}},
+         "polygon 2 is not joined along an edge to polygon 1: there is a gap between materials"},
+        {"a third slab joined to the second only",
+         {{{0, 0}, {5, 0}, {5, 50}, {0, 50}}, {{5, 0}, {10, 0}, {10, 50}, {5, 50}}, {{10, 20}, {15, 20}, {15, 30}, {10, 30}}},
+         ""},
+        {"a pair apart from a pair",
+         {{{0, 0}, {5, 0}, {5, 50}, {0, 50}}, {{5, 0}, {10, 0}, {10, 50}, {5, 50}}, {{11, 0}, {15, 0}, {15, 50}, {11, 50}},
+          {{15, 0}, {20, 0}, {20, 50}, {15, 50}}},
+         "polygon 3 is not joined along an edge to polygon 1: there is a gap between materials"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -172,3 +172,43 @@ TEST(KaldeProgram, BadModelFailsInTheLogAndExitCode)
     EXPECT_EQ(SpawnProgram(KALDE_PROGRAM, {"-kldx"}, (r.folder / "err3.txt").string()).exitCode, 1);
     EXPECT_EQ(SpawnProgram(KALDE_PROGRAM, {"-bogus"}, (r.folder / "err3.txt").string()).exitCode, 1);
 }
+
+// Geometry that does not close is refused by the program too: two slabs 1 mm apart, each with
+// one film, and a film segment 1 mm off its polygon's edge. Each fails in the log with what is
+// wrong, exit code 2, and never says "Calculation complete." with a U-factor of 0.
+TEST(KaldeProgram, GeometryThatDoesNotCloseFailsNamingItsPolygonsOrSegment)
+{
+    TestModel apart;
+    apart.meshLevel = 5;
+    apart.Material("Solid", 0.14);
+    apart.polygons.push_back(Rectangle("Solid", 0, 4, 0, 50, "ShadeOutE", ""));
+    apart.polygons.push_back(Rectangle("Solid", 5, 9, 0, 50, "", "ShadeInE"));
+    TestModel off;
+    off.meshLevel = 5;
+    off.Material("Solid", 0.14);
+    off.polygons.push_back(Rectangle("Solid", 0, 4, 0, 50, "ShadeOutE", ""));
+    off.polygons[0].segments.push_back({{5, 0}, {5, 50}, "ShadeInE", "Frame"});
+    const struct {
+        const char* what;
+        std::string text;
+        const char* fault;
+    } cases[] = {
+        {"slabs 1 mm apart", apart.Text(),
+         "polygon 2 is not joined along an edge to polygon 1: there is a gap between materials"},
+        {"segment 1 mm off the edge", off.Text(),
+         "boundary segment 3 (5.000000, 0.000000) to (5.000000, 50.000000) lies off every polygon edge"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Runner r;
+        std::ofstream(r.model) << c.text;
+        setenv("KALDE_PASSWORD", "pw", 1);
+        const auto run = r.Run();
+        unsetenv("KALDE_PASSWORD");
+        EXPECT_EQ(run.exitCode, 2);
+        const auto [status, errors] = Status(r.log);
+        EXPECT_EQ(status, std::string("Calculation failed: the geometry does not close: ") + c.fault);
+        EXPECT_EQ(errors, "1");
+        EXPECT_EQ(Read(r.model).find("<Results>"), std::string::npos);
+    }
+}

@@ -293,6 +293,43 @@ TEST(CellTracer, WallOnThePeriodEdgeActsOnceLikeTheSameWallInside)
     EXPECT_NEAR(Diffuse(edge.bsdf.Tf), Diffuse(inside.bsdf.Tf), sigma);
 }
 
+TEST(CellTracer, SheetInAFaceOfTheSlabActsAsTheSameSheetInside)
+{
+    // A sheet of the scene form at the slab's top face (z = 0), at its bottom face (z = -1) and
+    // a hair inside: rays from either side meet it on the face as they do inside, so the three
+    // agree within the noise (a sheet on the face used to be passed by every ray starting on it).
+    auto sheet = [](const std::string& z) {
+        return "void trans f\n0\n0\n7 0.5 0.5 0.5 0 0 0.4 0\n\nf polygon p\n0\n0\n12 -0.5 -0.5 " + z +
+               " 0.5 -0.5 " + z + " 0.5 0.5 " + z + " -0.5 0.5 " + z + "\n";
+    };
+    const int rays = 1500;
+    TraceOptions options;
+    options.raysPerPatch = rays;
+    const double sigma = std::sqrt(2 * 0.25 / rays);
+    auto trace = [&](const std::string& z, std::uint64_t seed) {
+        CellScene scene;
+        ReadSceneText(sheet(z), "SOLAR.rad", scene);
+        options.seed = seed;
+        return TraceCell(scene, SampleBox{}, Basis(), options);
+    };
+    const TraceResult inside = trace("-1e-7", 1);
+    for (const char* z : {"0", "-1"}) {
+        const TraceResult face = trace(z, 2);
+        for (int c : {0, 10, 60, 140}) {
+            SCOPED_TRACE(std::string("z = ") + z + ", patch " + std::to_string(c));
+            EXPECT_NEAR(Hemispherical(face.bsdf.Tf, c), Hemispherical(inside.bsdf.Tf, c), 3 * sigma);
+            EXPECT_NEAR(Hemispherical(face.bsdf.Rf, c), Hemispherical(inside.bsdf.Rf, c), 3 * sigma);
+            EXPECT_NEAR(Hemispherical(face.bsdf.Tb, c), Hemispherical(inside.bsdf.Tb, c), 3 * sigma);
+            EXPECT_NEAR(Hemispherical(face.bsdf.Rb, c), Hemispherical(inside.bsdf.Rb, c), 3 * sigma);
+        }
+        // It reflects from the front: far from the clear pass it gave on the face before.
+        EXPECT_LT(Hemispherical(face.bsdf.Tf, 0), 0.5) << z;
+        EXPECT_GT(Hemispherical(face.bsdf.Rf, 0), 0.15) << z;
+        EXPECT_DOUBLE_EQ(face.zTop, 0.0);
+        EXPECT_DOUBLE_EQ(face.zBottom, -1.0);
+    }
+}
+
 TEST(CellTracer, SceneSurfaceVisibleFromItsFrontOnly)
 {
     // The scene form of a shade segment: a trans material on the side its normal faces and
