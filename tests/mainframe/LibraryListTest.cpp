@@ -1,5 +1,6 @@
 // The list view's commands: the row count, New, Copy, Delete, the Glass filter, Export and Import.
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -365,6 +366,85 @@ TEST_F(LibraryListTest, ExportAndImportThroughTheirDialogs) {
   EXPECT_EQ(LibraryFixture::Text("SELECT Name FROM GlzSys WHERE ID=102"), "Double clear");
   EXPECT_EQ(LibraryFixture::Count("SELECT COUNT(*) FROM GlassList WHERE ParentID=102"), 2);
   std::filesystem::remove(target);
+}
+
+// A name typed without its extension in the export dialog's file choosers is the file with
+// the extension: where that file exists, the chooser asks whether to replace it, as it does for
+// the name typed whole. No keeps the file as it was and names no target; Yes takes it. (New
+// used to make "other" a blank other.mdb without a question, its records lost; Browse with CSV
+// overwrote rep.csv so.)
+TEST_F(LibraryListTest, ANameTypedWithoutItsExtensionGetsTheReplaceQuestion) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("fenrik-list-replace-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  struct Case {
+    const char* button;
+    int format;
+    const char* typed;
+    const char* file;
+    bool replace;
+  };
+  const Case cases[] = {
+      {"New", 0, "other", "other.mdb", false},
+      {"New", 0, "other", "other.mdb", true},
+      {"Browse", 1, "rep", "rep.csv", false},
+      {"Browse", 1, "rep", "rep.csv", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.button) + " " + c.typed + (c.replace ? " Yes" : " No"));
+    const std::filesystem::path file = folder / c.file;
+    const std::string before = c.format == 0 ? std::string() : std::string("ID,Name\r\n1,kept\r\n");
+    if (c.format == 0) {
+      std::filesystem::remove(file);
+      std::filesystem::copy_file(GetMainDatabase().GetName(), file);
+    } else {
+      std::ofstream(file, std::ios::binary) << before;
+    }
+    const std::uintmax_t sizeBefore = std::filesystem::file_size(file);
+    CRecordTrafficDlg dlg(CRecordTrafficDlg::Direction::Export, kLibGlzSys);
+    dlg.Format()->setCurrentIndex(c.format);
+    QPushButton* button = nullptr;
+    for (QPushButton* b : dlg.findChildren<QPushButton*>())
+      if (b->text() == c.button) button = b;
+    ASSERT_NE(button, nullptr);
+    QStringList questions;
+    bool asked = false;
+    OnNextModal([&](QWidget* w) {
+      auto* files = qobject_cast<QFileDialog*>(w);
+      ASSERT_NE(files, nullptr);
+      auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      ASSERT_NE(name, nullptr);
+      name->setText(QString::fromStdString((folder / c.typed).string()));
+      OnNextModal([&](QWidget* box) {
+        auto* question = qobject_cast<QMessageBox*>(box);
+        if (!question) return;
+        asked = true;
+        questions << question->text();
+        question->button(c.replace ? QMessageBox::Yes : QMessageBox::No)->click();
+      });
+      QMetaObject::invokeMethod(files, "accept", Qt::DirectConnection);
+      if (files->isVisible()) files->reject();
+    });
+    button->click();
+    testing_support::EndPendingModals();
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(questions.join("|").contains(QString::fromStdString(c.file)), true) << questions.join("|").toStdString();
+    if (c.replace) {
+      EXPECT_EQ(dlg.PathBox()->text().toStdString(), file.string());
+    } else {
+      EXPECT_TRUE(dlg.PathBox()->text().isEmpty()) << dlg.PathBox()->text().toStdString();
+      EXPECT_EQ(std::filesystem::file_size(file), sizeBefore);
+      if (c.format == 0) {
+        fenrik::dao::DaoDatabase db;
+        db.Open(file.string(), false, true);
+        fenrik::dao::DaoRecordset rs(&db);
+        rs.Open(fenrik::dao::dbOpenSnapshot, "SELECT COUNT(*) FROM GlzSys WHERE ID > 0");
+        EXPECT_GT(rs.GetFieldValue(0).AsLong(), 0);
+      }
+    }
+  }
+  std::filesystem::remove_all(folder);
 }
 
 TEST_F(LibraryListTest, TheTrafficDialogsStartFromTheLastDatabaseUsed) {
