@@ -175,6 +175,8 @@ void CMainFrame::CreateMenus() {
   connect(open, &QAction::triggered, this, [this] { OpenDatabase(nullptr); });
   QAction* saveAs = file->addAction(tr("Save &As..."));
   connect(saveAs, &QAction::triggered, this, &CMainFrame::OnFileSaveAs);
+  AddApplicationCommand(file, tr("&Compact Database"), kCompactDatabaseCommand)
+      ->setStatusTip(tr("Compacts database to eliminate unused space"));
   file->addSeparator();
   AddApplicationCommand(file, tr("P&references..."), 32780);
   file->addSeparator();
@@ -279,7 +281,11 @@ void CMainFrame::CreateMenus() {
 QAction* CMainFrame::AddApplicationCommand(QMenu* menu, const QString& text, int id) {
   QAction* a = menu->addAction(text);
   a->setData(id);
-  connect(a, &QAction::triggered, this, [id] { GetApplicationServices().RunCommand(id); });
+  connect(a, &QAction::triggered, this, [this, id] {
+    GetApplicationServices().RunCommand(id);
+    // The compaction closes and reopens the library: every view reads it again.
+    if (id == kCompactDatabaseCommand) ReloadAllViews();
+  });
   m_applicationCommands.push_back(a);
   return a;
 }
