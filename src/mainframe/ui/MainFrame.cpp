@@ -107,6 +107,12 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
       if (LibraryNameId(type) == typeNameId || (type == kLibShadingLayer && typeNameId == 32857))
         librecords::DeleteLibraryRecord(GetMainDatabase(), type, id);
   });
+  SetRecordDeletionQuestionHook([](std::uint32_t typeNameId, std::int32_t id) {
+    for (int type : {1, 2, 3, 4, 5, 6, 7, 10, 11})
+      if (LibraryNameId(type) == typeNameId || (type == kLibShadingLayer && typeNameId == 32857))
+        return librecords::UsedRecordDeletionQuestion(type, id, librecords::RecordUsers(GetMainDatabase(), type, id));
+    return std::string();
+  });
 }
 
 CMainFrame::~CMainFrame() {
