@@ -2,9 +2,11 @@
 
 #include <locale.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/LogFile.h"
 #include "base/RunningProgram.h"
@@ -228,11 +230,33 @@ std::int32_t CF5DaoRecordset::CopyRecord(CF5DaoRecordset* src, std::int32_t srcI
   if (src->IsOpen()) src->Close();
   src->Open(fenrik::dao::AFX_DAO_USE_DEFAULT_TYPE, src->GetDefaultSQL(false));
   if (newID < 0) {
-    newID = FreeRecordID(*src->m_pDatabase, src->GetTableName());
+    newID = 1;
+    if (!src->IsEOF()) {
+      src->MoveLast();
+      const std::int32_t last = src->GetID();
+      // Past the largest record ID (a row of ID 2147483647 would overflow) the lowest free ID.
+      newID = last < kLargestRecordID ? std::max(last, 0) + 1 : src->LowestFreeID();
+    }
     if (newID < 0) return -1;
   }
   if (!src->FindID(srcID)) return -1;  // never copy some other row in its place
   return CopyRecordToID(src, newID, overwrite);
+}
+
+std::int32_t CF5DaoRecordset::LowestFreeID() {
+  std::vector<std::int32_t> ids;
+  if (!(IsBOF() && IsEOF()))
+    for (MoveFirst(); !IsEOF(); MoveNext()) {
+      const std::int32_t id = GetID();
+      if (id >= 1 && id <= kLargestRecordID) ids.push_back(id);
+    }
+  std::sort(ids.begin(), ids.end());
+  std::int64_t expected = 1;
+  for (std::int32_t id : ids) {
+    if (id > expected) break;
+    expected = std::max<std::int64_t>(expected, static_cast<std::int64_t>(id) + 1);
+  }
+  return expected <= kLargestRecordID ? static_cast<std::int32_t>(expected) : -1;
 }
 
 std::int32_t CF5DaoRecordset::FreeRecordID(fenrik::dao::DaoDatabase& db, const std::string& table) {
@@ -264,7 +288,7 @@ std::int32_t CF5DaoRecordset::CopyRecordToID(CF5DaoRecordset* src, std::int32_t 
       Edit();
     } else {
       while (newID < kLargestRecordID && FindID(newID)) ++newID;
-      if (FindID(newID)) newID = FreeRecordID(*m_pDatabase, GetTableName());
+      if (FindID(newID)) newID = LowestFreeID();
       if (newID < 0) {
         Close();
         return -1;

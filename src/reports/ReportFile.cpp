@@ -207,6 +207,12 @@ int WriteRtfReport(const std::string& fileName, bool rtf, bool keepOpen) {
   st.finalName = direct ? std::string() : fileName;
   st.partName = direct ? fileName : fileName + ".part";
   st.file = std::fopen(st.partName.c_str(), "wb");
+  if (!st.file && !direct) {
+    // A folder that takes no new file may still hold a file that can be written over.
+    st.finalName.clear();
+    st.partName = fileName;
+    st.file = std::fopen(fileName.c_str(), "wb");
+  }
   if (!st.file) {
     st.finalName.clear();
     st.partName.clear();
