@@ -177,6 +177,7 @@ void CF5App::CloseDatabase() {
 
 void CF5App::OnCompactDatabase() {
   if (m_strMainDatabasePath.empty()) return;
+  const WaitCursorScope wait;
   m_F5Database.Close();
   // The compacted copy is written beside the file and replaces it in one rename once it is
   // complete; on any error the original file stays as it was.

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <stdexcept>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -145,7 +147,19 @@ BulkCalcPool::BulkCalcPool(int threads, std::function<std::shared_ptr<void>()> s
     : shared_(std::make_unique<Shared>()) {
   shared_->scope = std::move(scope);
   shared_->running = threads;
-  for (int i = 0; i < threads; ++i) shared_->workers.emplace_back([s = shared_.get()] { s->Work(); });
+  for (int i = 0; i < threads; ++i) {
+    try {
+      shared_->workers.emplace_back([s = shared_.get()] { s->Work(); });
+    } catch (const std::system_error& e) {
+      // The workers started do the run; without any the run cannot be made, for that cause.
+      {
+        const std::unique_lock lock = Lock(shared_->mutex);
+        shared_->running -= threads - i;
+      }
+      if (i > 0) break;
+      throw std::runtime_error(std::string("No calculation thread could be started (") + e.what() + ").");
+    }
+  }
 }
 
 BulkCalcPool::~BulkCalcPool() {

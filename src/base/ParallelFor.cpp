@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -23,15 +24,17 @@ int UsableCoreCount()
 
 int CalcThreadCount()
 {
+    // More threads than cores calculate nothing sooner, and some thousands of them exhaust the
+    // system's threads: the setting counts up to the usable cores.
     if (thePreferences.CalcThreads >= 1)
-        return thePreferences.CalcThreads;
+        return std::min(thePreferences.CalcThreads, UsableCoreCount());
     return UsableCoreCount();
 }
 
 int BulkCalcThreadCount()
 {
     if (thePreferences.CalcThreads >= 1)
-        return thePreferences.CalcThreads;
+        return std::min(thePreferences.CalcThreads, UsableCoreCount());
     // The calling thread is busy throughout: a worker on its core as well only takes turns
     // with it. Two cores still keep two workers, so that one reads while the other calculates.
     const int cores = UsableCoreCount();
@@ -63,8 +66,13 @@ void ParallelFor(int count, int maxThreads, const std::function<void(int index, 
     };
     std::vector<std::thread> helpers;
     helpers.reserve(static_cast<std::size_t>(threads - 1));
-    for (int t = 1; t < threads; ++t)
-        helpers.emplace_back(run, t);
+    // A helper the system refuses to start leaves its share to the others: every index is
+    // taken from the one counter, so the work is still done whole.
+    try {
+        for (int t = 1; t < threads; ++t)
+            helpers.emplace_back(run, t);
+    } catch (const std::system_error&) {
+    }
     run(0);
     for (std::thread& helper : helpers)
         helper.join();

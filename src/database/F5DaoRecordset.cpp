@@ -2,9 +2,11 @@
 
 #include <locale.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/LogFile.h"
 #include "base/RunningProgram.h"
@@ -231,11 +233,51 @@ std::int32_t CF5DaoRecordset::CopyRecord(CF5DaoRecordset* src, std::int32_t srcI
     newID = 1;
     if (!src->IsEOF()) {
       src->MoveLast();
-      newID = src->GetID() + 1;
+      const std::int32_t last = src->GetID();
+      // Past the largest record ID (a row of ID 2147483647 would overflow) the lowest free ID.
+      newID = last < kLargestRecordID ? std::max(last, 0) + 1 : src->LowestFreeID();
     }
+    if (newID < 0) return -1;
   }
   if (!src->FindID(srcID)) return -1;  // never copy some other row in its place
   return CopyRecordToID(src, newID, overwrite);
+}
+
+std::int32_t CF5DaoRecordset::LowestFreeID() {
+  std::vector<std::int32_t> ids;
+  if (!(IsBOF() && IsEOF()))
+    for (MoveFirst(); !IsEOF(); MoveNext()) {
+      const std::int32_t id = GetID();
+      if (id >= 1 && id <= kLargestRecordID) ids.push_back(id);
+    }
+  std::sort(ids.begin(), ids.end());
+  std::int64_t expected = 1;
+  for (std::int32_t id : ids) {
+    if (id > expected) break;
+    expected = std::max<std::int64_t>(expected, static_cast<std::int64_t>(id) + 1);
+  }
+  return expected <= kLargestRecordID ? static_cast<std::int32_t>(expected) : -1;
+}
+
+std::int32_t CF5DaoRecordset::FreeRecordID(fenrik::dao::DaoDatabase& db, const std::string& table) {
+  const std::string inRange = " WHERE ID >= 1 AND ID <= " + std::to_string(kLargestRecordID);
+  DaoRecordset last(&db);
+  last.Open(fenrik::dao::dbOpenSnapshot, "SELECT MAX(ID) FROM [" + table + "]" + inRange);
+  const DaoVariant largest = last.IsEOF() ? DaoVariant() : last.GetFieldValue(0);
+  last.Close();
+  if (largest.IsNull()) return 1;
+  if (largest.AsInt64() < kLargestRecordID) return static_cast<std::int32_t>(largest.AsInt64() + 1);
+  // The last ID is taken: the first gap from 1 on.
+  DaoRecordset ids(&db);
+  ids.Open(fenrik::dao::dbOpenSnapshot, "SELECT DISTINCT ID FROM [" + table + "]" + inRange + " ORDER BY ID");
+  std::int64_t expected = 1;
+  for (; !ids.IsEOF(); ids.MoveNext()) {
+    const std::int64_t id = ids.GetFieldValue(0).AsInt64();
+    if (id > expected) break;
+    expected = id + 1;
+  }
+  ids.Close();
+  return expected <= kLargestRecordID ? static_cast<std::int32_t>(expected) : -1;
 }
 
 std::int32_t CF5DaoRecordset::CopyRecordToID(CF5DaoRecordset* src, std::int32_t newID, bool overwrite) {
@@ -245,7 +287,12 @@ std::int32_t CF5DaoRecordset::CopyRecordToID(CF5DaoRecordset* src, std::int32_t 
     if (overwrite) {
       Edit();
     } else {
-      while (FindID(newID)) ++newID;
+      while (newID < kLargestRecordID && FindID(newID)) ++newID;
+      if (FindID(newID)) newID = LowestFreeID();
+      if (newID < 0) {
+        Close();
+        return -1;
+      }
       AddNew();
     }
   } else {

@@ -87,8 +87,10 @@ class CF5DaoRecordset : public fenrik::dao::DaoRecordset {
   bool HasStatusColumn();
 
   // ---- Copies (called on the destination) --------------------------------------------------
-  // Copies src's row srcID to newID (newID < 0: src's last ID + 1); an existing newID is
-  // replaced with overwrite, else the next free ID above it is taken. The ID used, or -1 when
+  // Copies src's row srcID to newID (newID < 0: src's last ID + 1, or its lowest free ID when
+  // that would pass kLargestRecordID); an existing newID is replaced with overwrite, else the
+  // next free ID above it is taken (the lowest free one when none is free up to
+  // kLargestRecordID). The ID used, or -1 when
   // src has no row srcID or the row would overwrite itself.
   std::int32_t CopyRecord(CF5DaoRecordset* src, std::int32_t srcID, std::int32_t newID, bool overwrite);
   // The same with src's current row.
@@ -99,6 +101,13 @@ class CF5DaoRecordset : public fenrik::dao::DaoRecordset {
   void CopyFieldsFromRecordset(fenrik::dao::DaoRecordset* src);
 
   // ---- Rows and IDs --------------------------------------------------------------------------
+  // The largest ID a record takes.
+  static constexpr std::int32_t kLargestRecordID = 999999999;
+  // An ID of no row of table (column ID) for a new record: the largest ID from 1 to
+  // kLargestRecordID plus one, or, when that is taken, the lowest free one; -1 when none is free.
+  static std::int32_t FreeRecordID(fenrik::dao::DaoDatabase& db, const std::string& table);
+  // The lowest ID from 1 to kLargestRecordID that no row of the open set holds; -1 when none.
+  std::int32_t LowestFreeID();
   void DeleteAllRecords();
   // The largest ID of the set, at least 0 (0 for an empty or closed set).
   std::int32_t GetMaxID();

@@ -321,13 +321,161 @@ std::int32_t DuplicateLibraryRecord(DaoDatabase& db, int type, std::int32_t srcI
   return newID;
 }
 
+namespace {
+
+// The distinct IDs the query gives in its first column, above 0.
+std::vector<std::int32_t> Ids(DaoDatabase& db, const std::string& table, const std::string& sql) {
+  std::vector<std::int32_t> ids;
+  if (!db.HasTable(table)) return ids;
+  DaoRecordset rs(&db);
+  rs.Open(fenrik::dao::dbOpenSnapshot, sql);
+  for (; !rs.IsEOF(); rs.MoveNext()) {
+    const DaoVariant v = rs.GetFieldValue(0);
+    if (v.IsNull()) continue;
+    const std::int32_t found = v.AsLong();
+    if (found > 0 && std::find(ids.begin(), ids.end(), found) == ids.end()) ids.push_back(found);
+  }
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
+
+std::vector<std::int32_t> ParentsWhere(DaoDatabase& db, const std::string& table, const std::string& where) {
+  return Ids(db, table, "SELECT DISTINCT [ParentID] FROM [" + table + "] WHERE " + where + " ORDER BY [ParentID]");
+}
+
+void AddUsers(std::vector<RecordUser>& users, int type, const std::vector<std::int32_t>& ids) {
+  for (std::int32_t id : ids) {
+    const RecordUser user{type, id};
+    if (std::find(users.begin(), users.end(), user) == users.end()) users.push_back(user);
+  }
+}
+
+// The windows whose lites hold one of the glazing systems.
+std::vector<std::int32_t> WindowsOfSystems(DaoDatabase& db, const std::vector<std::int32_t>& systems) {
+  std::vector<std::int32_t> windows;
+  for (std::int32_t system : systems)
+    for (std::int32_t w : ParentsWhere(db, "GlzSysList", "[GlzSysID]=" + Id(system)))
+      if (std::find(windows.begin(), windows.end(), w) == windows.end()) windows.push_back(w);
+  std::sort(windows.begin(), windows.end());
+  return windows;
+}
+
+const char* UserName(int type, bool plural) {
+  switch (type) {
+    case kLibWindow: return plural ? "windows" : "window";
+    case kLibGlzSys: return plural ? "glazing systems" : "glazing system";
+    case kLibGap: return plural ? "gap mixtures" : "gap mixture";
+    case kLibShadingLayer: return plural ? "shading layers" : "shading layer";
+    default: return plural ? "records" : "record";
+  }
+}
+
+const char* RecordName(int type) {
+  switch (type) {
+    case kLibWindow: return "Window";
+    case kLibGlass: return "Glass";
+    case kLibGap: return "Gap";
+    case kLibGlzSys: return "Glazing system";
+    case kLibEnvCond: return "Environmental conditions";
+    case kLibFrame: return "Frame";
+    case kLibDivider: return "Divider";
+    case kLibShadingLayer: return "Shading layer";
+    case kLibShadeMaterial: return "Shade material";
+    default: return "Record";
+  }
+}
+
+// "1", "1 and 2", "1, 2 and 3"; past ten IDs, "and N more".
+std::string IdList(const std::vector<std::int32_t>& ids) {
+  constexpr std::size_t kShown = 10;
+  std::string text;
+  const std::size_t shown = std::min(ids.size(), kShown);
+  for (std::size_t i = 0; i < shown; ++i) {
+    if (i > 0) text += (i + 1 == shown && ids.size() <= kShown) ? " and " : ", ";
+    text += Id(ids[i]);
+  }
+  if (ids.size() > kShown) text += " and " + std::to_string(ids.size() - kShown) + " more";
+  return text;
+}
+
+// The results that rested on a deleted record are stale: every state of the users, and the
+// windows of the glazing systems among them.
+void MarkUsersOutOfDate(DaoDatabase& db, const std::vector<RecordUser>& users) {
+  std::vector<std::int32_t> systems, windows;
+  for (const RecordUser& u : users) {
+    if (u.type == kLibGlzSys) systems.push_back(u.id);
+    if (u.type == kLibWindow) windows.push_back(u.id);
+  }
+  for (std::int32_t w : WindowsOfSystems(db, systems))
+    if (std::find(windows.begin(), windows.end(), w) == windows.end()) windows.push_back(w);
+  for (std::int32_t s : systems)
+    db.Execute("UPDATE [GlzSys] SET [Status] = IFNULL([Status], 0) | " + Id(kStatusOutOfDate) + " WHERE [ID]=" + Id(s),
+               fenrik::dao::dbFailOnError);
+  for (std::int32_t w : windows)
+    db.Execute("UPDATE [Window] SET [Status] = IFNULL([Status], 0) | " + Id(kStatusOutOfDate) + " WHERE [ID]=" + Id(w),
+               fenrik::dao::dbFailOnError);
+}
+
+}  // namespace
+
+std::vector<RecordUser> RecordUsers(DaoDatabase& db, int type, std::int32_t id) {
+  std::vector<RecordUser> users;
+  const std::string key = Id(id);
+  switch (type) {
+    case kLibGlass: AddUsers(users, kLibGlzSys, ParentsWhere(db, "GlassList", "[ID]=" + key)); break;
+    case kLibGap:
+      AddUsers(users, kLibGlzSys, ParentsWhere(db, "GapList", "[ID]=" + key));
+      AddUsers(users, kLibGap, ParentsWhere(db, "GapMixtures", "[GapID]=" + key + " AND [ParentID]<>" + key));
+      break;
+    case kLibShadingLayer: AddUsers(users, kLibGlzSys, ParentsWhere(db, "ShadeList", "[ID]=" + key)); break;
+    case kLibShadeMaterial: {
+      const std::vector<std::int32_t> layers =
+          Ids(db, "ShadingLayer", "SELECT [ID] FROM [ShadingLayer] WHERE [ShadeMaterialID]=" + key + " ORDER BY [ID]");
+      AddUsers(users, kLibShadingLayer, layers);
+      for (std::int32_t layer : layers)
+        AddUsers(users, kLibGlzSys, ParentsWhere(db, "ShadeList", "[ID]=" + Id(layer)));
+      break;
+    }
+    case kLibFrame: AddUsers(users, kLibWindow, ParentsWhere(db, "FrameList", "[FrameID]=" + key)); break;
+    case kLibDivider: AddUsers(users, kLibWindow, ParentsWhere(db, "DividerList", "[DividerID]=" + key)); break;
+    case kLibGlzSys: AddUsers(users, kLibWindow, ParentsWhere(db, "GlzSysList", "[GlzSysID]=" + key)); break;
+    case kLibEnvCond:
+      AddUsers(users, kLibWindow, Ids(db, "Window", "SELECT DISTINCT [ID] FROM [Window] WHERE [EnvConditions]=" + key));
+      AddUsers(users, kLibGlzSys, Ids(db, "GlzSys", "SELECT DISTINCT [ID] FROM [GlzSys] WHERE [EnvConditions]=" + key));
+      break;
+    default: break;
+  }
+  std::stable_sort(users.begin(), users.end(), [](const RecordUser& a, const RecordUser& b) {
+    const auto rank = [](int t) { return t == kLibWindow ? 0 : t == kLibGlzSys ? 1 : 2; };
+    return rank(a.type) < rank(b.type);
+  });
+  return users;
+}
+
+std::string UsedRecordDeletionQuestion(int type, std::int32_t id, const std::vector<RecordUser>& users) {
+  if (users.empty()) return "";
+  std::vector<std::string> parts;
+  for (int userType : {kLibWindow, kLibGlzSys, kLibShadingLayer, kLibGap}) {
+    std::vector<std::int32_t> ids;
+    for (const RecordUser& u : users)
+      if (u.type == userType) ids.push_back(u.id);
+    if (!ids.empty()) parts.push_back(std::string(UserName(userType, ids.size() > 1)) + " " + IdList(ids));
+  }
+  std::string list;
+  for (std::size_t i = 0; i < parts.size(); ++i) list += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
+  return std::string(RecordName(type)) + " " + Id(id) + " is used by " + list +
+         "; delete it anyway? Their results will be marked out of date.";
+}
+
 void DeleteLibraryRecord(DaoDatabase& db, int type, std::int32_t id) {
   const std::string table = LibraryMainTable(type);
   if (table.empty()) return;
   // The record and the rows that belong to it go together or not at all.
   db.BeginTrans();
   try {
+    const std::vector<RecordUser> users = RecordUsers(db, type, id);
     DeleteRecordRows(db, type, id);
+    MarkUsersOutOfDate(db, users);
     db.CommitTrans();
   } catch (...) {
     db.Rollback();

@@ -30,8 +30,25 @@ std::int32_t DuplicateLibraryRecord(fenrik::dao::DaoDatabase& db, int type, std:
                                     bool overwrite);
 
 // Deletes record id of the library with the rows that belong to it. Deleting a shading layer
-// may offer to delete the shade material or glass records it leaves unused.
+// may offer to delete the shade material or glass records it leaves unused. The records that
+// used it (RecordUsers) keep their rows, their results marked out of date (Status bit 0x10),
+// with the windows of glazing systems so marked.
 void DeleteLibraryRecord(fenrik::dao::DaoDatabase& db, int type, std::int32_t id);
+
+// A record that uses another: its library type and ID.
+struct RecordUser {
+  int type = 0;
+  std::int32_t id = 0;
+  bool operator==(const RecordUser&) const = default;
+};
+// The records whose rows name record id of the library: the glazing systems of a glass, gap,
+// shading layer or of the shading layers of a shade material, the gap mixtures of a gas, the
+// windows of a frame, divider or glazing system, the windows and glazing systems of conditions.
+// In library order (windows first), each once; the template rows (ID -1) are left out.
+std::vector<RecordUser> RecordUsers(fenrik::dao::DaoDatabase& db, int type, std::int32_t id);
+// The question before deleting record id that users use: "Frame 5 is used by window 4; delete
+// it anyway? ...". Empty without users.
+std::string UsedRecordDeletionQuestion(int type, std::int32_t id, const std::vector<RecordUser>& users);
 
 // Marks the records of a library whose stored results a changed component has made stale
 // (Status bit 0x10), so that the list shows them as out of date. The library's subsystem

@@ -27,6 +27,9 @@ void SetMainFrameServices(MainFrameServices* services);
 // What the main window asks of the application object above it. The application registers
 // its implementation at start-up; without one (tests of the window alone) the main database
 // is closed and opened directly.
+// The application's Compact Database command (the main window reloads its views after it).
+inline constexpr int kCompactDatabaseCommand = 32805;
+
 class ApplicationServices {
  public:
   virtual ~ApplicationServices() = default;

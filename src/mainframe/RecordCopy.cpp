@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <unistd.h>
 #include <cctype>
+#include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -812,6 +814,35 @@ bool RecordCopier::CopyBsdfFile(const std::filesystem::path& file) {
   return false;
 }
 
+int RemoveStaleImportCopies(const std::filesystem::path& folder) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  int removed = 0;
+  const std::string prefix = kImportCopyPrefix;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.rfind(prefix, 0) != 0) continue;
+    // fenrik-import-<process ID>-XXXXXX.mdb, with its journal files; the copy of a process that
+    // still runs is its own import's.
+    const std::string rest = name.substr(prefix.size());
+    const std::size_t dash = rest.find('-');
+    if (dash == 0 || dash == std::string::npos) continue;
+    if (rest.find_first_not_of("0123456789") != dash) continue;
+    const std::string tail = rest.substr(dash + 1);
+    const bool copy = tail.size() == 10 && tail.compare(6, 4, ".mdb") == 0;
+    const bool journal = tail.size() > 10 && tail.compare(6, 4, ".mdb") == 0 &&
+                         (tail.substr(10) == "-journal" || tail.substr(10) == "-wal" || tail.substr(10) == "-shm");
+    if (!copy && !journal) continue;
+    errno = 0;
+    const long pid = std::strtol(rest.substr(0, dash).c_str(), nullptr, 10);
+    if (pid <= 0 || errno != 0) continue;
+    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    std::error_code removal;
+    if (fs::remove(it->path(), removal)) ++removed;
+  }
+  return removed;
+}
+
 int ImportRecordsFromDatabase(DaoDatabase& target, const std::string& targetPath, int type,
                               const std::vector<std::int32_t>& ids, const std::string& sourcePath,
                               bool avoidDuplicates, CopyQuestions questions) {
@@ -826,7 +857,10 @@ int ImportRecordsFromDatabase(DaoDatabase& target, const std::string& targetPath
     if (!prismo.IsOpen() && !OpenOpticalDatabase()) throw std::runtime_error(LoadResString(125));
     return static_cast<int>(ImportRecordsFromPrismo(target, prismo, ids, std::move(questions), type).imported.size());
   }
-  std::string pattern = (fs::temp_directory_path() / "fenrik-import-XXXXXX.mdb").string();
+  RemoveStaleImportCopies(fs::temp_directory_path());
+  // The copy's name carries the process ID: an import killed before it removed its copy is
+  // found by the next import, which removes it.
+  std::string pattern = (fs::temp_directory_path() / (kImportCopyPrefix + std::to_string(::getpid()) + "-XXXXXX.mdb")).string();
   const int fd = ::mkstemps(pattern.data(), 4);
   if (fd < 0) throw std::runtime_error("Cannot create a temporary copy of " + sourcePath);
   ::close(fd);

@@ -77,6 +77,13 @@ class RecordCopier {
   std::map<int, std::map<std::int32_t, std::int32_t>> m_run;
 };
 
+// The temporary copies an import makes of its source, in the temporary folder:
+// kImportCopyPrefix, the process ID, "-", six characters and ".mdb".
+inline constexpr const char* kImportCopyPrefix = "fenrik-import-";
+// Removes from folder the import copies (and their journal files) of processes that no longer
+// run, left by an import that was killed; the number of files removed.
+int RemoveStaleImportCopies(const std::filesystem::path& folder);
+
 // Imports records ids of library type from the library database sourcePath into target
 // (path targetPath): the source is copied to a unique file in the temporary folder, which is
 // upgraded to the current schema and removed afterwards; the user's file is never changed.

@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 
 #include <locale.h>
 
@@ -198,8 +199,26 @@ int WriteRtfReport(const std::string& fileName, bool rtf, bool keepOpen) {
   st.keepOpen = keepOpen;
   if (st.file) return 1;
   if (fileName.empty()) return 0;
-  st.file = std::fopen(fileName.c_str(), "wb");
-  if (!st.file) return 0;
+  // The report is written into a file beside the named one and renamed into place when it is
+  // closed whole: a report that fails leaves an earlier file of the name as it was. A name that
+  // is no regular file (a device, a pipe) is written directly.
+  std::error_code ec;
+  const bool direct = std::filesystem::exists(fileName, ec) && !std::filesystem::is_regular_file(fileName, ec);
+  st.finalName = direct ? std::string() : fileName;
+  st.partName = direct ? fileName : fileName + ".part";
+  st.file = std::fopen(st.partName.c_str(), "wb");
+  if (!st.file && !direct) {
+    // A folder that takes no new file may still hold a file that can be written over.
+    st.finalName.clear();
+    st.partName = fileName;
+    st.file = std::fopen(fileName.c_str(), "wb");
+  }
+  if (!st.file) {
+    st.finalName.clear();
+    st.partName.clear();
+    return 0;
+  }
+  st.discard = false;
   st.writeFailed = false;
   st.pageNumber = 0;
   st.currentRow = -1;
@@ -218,10 +237,24 @@ void CloseReportFile(bool closeRtf, bool force) {
   ReportFileState& st = TheReportFile();
   if (st.keepOpen && !force) return;
   if (!st.file) return;
-  if (closeRtf) ReportWriteRaw("}}");
+  if (closeRtf && !st.discard) ReportWriteRaw("}}");
+  if (std::fflush(st.file) != 0) st.writeFailed = true;
   if (std::fclose(st.file) != 0) st.writeFailed = true;
   st.file = nullptr;
+  if (!st.finalName.empty()) {
+    std::error_code ec;
+    if (!st.writeFailed && !st.discard) {
+      std::filesystem::rename(st.partName, st.finalName, ec);
+      if (ec) st.writeFailed = true;
+    }
+    if (st.writeFailed || st.discard) std::filesystem::remove(st.partName, ec);
+  }
+  st.finalName.clear();
+  st.partName.clear();
+  st.discard = false;
 }
+
+void DiscardReportFile() { TheReportFile().discard = true; }
 
 bool IsReportFileOpen() { return TheReportFile().file != nullptr; }
 

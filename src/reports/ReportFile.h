@@ -33,16 +33,27 @@ struct ReportFileState {
   std::string title = "FENRIK";
   // Set when a write to the file failed; the writers report the report as failed.
   bool writeFailed = false;
+  // The file the report becomes when it is closed whole, and the file being written beside it
+  // (finalName empty: the report is written directly into partName).
+  std::string finalName;
+  std::string partName;
+  // Set by DiscardReportFile: closing removes what was written, the earlier file stays.
+  bool discard = false;
 };
 
 ReportFileState& TheReportFile();
 
-// Opens the report file ("w": created or truncated). Stores rtf and keepOpen first, always.
+// Opens the report file: written into fileName + ".part" and renamed onto fileName when it is
+// closed whole. Stores rtf and keepOpen first, always.
 // 1 when a file is already open (nothing written) or was opened; 0 for an empty name or a file
 // that cannot be opened. In RTF mode the prologue follows the opening.
 int WriteRtfReport(const std::string& fileName, bool rtf, bool keepOpen);
-// Ignored while keepOpen is set unless force; otherwise writes "}}" when closeRtf and closes.
+// Ignored while keepOpen is set unless force; otherwise writes "}}" when closeRtf and closes:
+// the report then takes the file's name, unless a write failed (writeFailed is set) or it was
+// discarded, when what was written is removed and an earlier file of the name stays.
 void CloseReportFile(bool closeRtf, bool force);
+// Marks the open report as failed: closing it keeps nothing of it.
+void DiscardReportFile();
 bool IsReportFileOpen();
 
 // Raw output: text as it is (no escaping), "\n" written as CR LF.

@@ -402,13 +402,8 @@ void CF5Set::CopyRecordFields(DaoRecordset& dst, DaoRecordset& src) {
   if (began) dst.Update();
 }
 
-std::int32_t CF5Set::LargestID() {
-  DaoDatabase* db = m_pDatabase ? m_pDatabase : &GetMainDatabase();
-  DaoRecordset rs(db);
-  rs.Open(fenrik::dao::dbOpenSnapshot, "SELECT MAX(ID) FROM Window");
-  const auto v = rs.IsEOF() ? fenrik::dao::DaoVariant() : rs.GetFieldValue(0);
-  rs.Close();
-  return v.IsNull() ? 0 : static_cast<std::int32_t>(v.AsInt64());
+std::int32_t CF5Set::NewWindowID() {
+  return FreeRecordID(m_pDatabase ? *m_pDatabase : GetMainDatabase(), "Window");
 }
 
 long CF5Set::AddRecordCopy(DaoRecordset& src, long newID, int chromicsIndex, bool overwrite) {
@@ -424,7 +419,12 @@ long CF5Set::AddRecordCopy(DaoRecordset& src, long newID, int chromicsIndex, boo
       useExisting = true;
       break;
     }
-    ++id;
+    // Past the largest record ID the copy takes a free one.
+    id = id < kLargestRecordID ? id + 1 : NewWindowID();
+    if (id < 0) {
+      Close();
+      return -1;
+    }
   }
   if (useExisting) {
     FindFirst(IndexCriteria(id, chromicsIndex)) ? Edit() : AddNew();
@@ -447,7 +447,8 @@ long CF5Set::CopyRecordFrom(const CopySource& from) {
   if (!src) return -1;
   if (src->IsOpen()) src->Close();
   src->Open(fenrik::dao::AFX_DAO_USE_DEFAULT_TYPE, "Select * from window");
-  long newID = from.newID < 0 ? LargestID() + 1 : from.newID;
+  long newID = from.newID < 0 ? NewWindowID() : from.newID;
+  if (newID < 0) return -1;
   // Never copy some other row in place of a missing one.
   if (!src->FindFirst(IndexCriteria(from.srcID, 0))) return -1;
   return AddRecordCopy(*src, newID, from.chromicsIndex, from.overwrite);
@@ -477,11 +478,36 @@ void CF5Set::CopyValuesFrom(const CF5Set& other) {
 }
 
 long CF5Set::CopyWindowRecord(long srcID, long newID, bool overwrite) {
-  CF5Set source;
   CF5Set destination;
-  if (newID < 0) newID = destination.LargestID() + 1;
+  if (newID < 0) newID = destination.NewWindowID();
+  if (newID < 0) return -1;
   // Overwriting the source itself would delete its child rows and copy nothing.
   if (overwrite && newID == srcID) return -1;
+  // The copy is whole or none: a failure on the way takes back every row it wrote.
+  DaoDatabase& db = GetMainDatabase();
+  db.BeginTrans();
+  try {
+    const long id = CopyWindowRows(srcID, newID, overwrite);
+    if (id < 0) {
+      db.Rollback();
+      return -1;
+    }
+    db.CommitTransOrRollback();
+    return id;
+  } catch (...) {
+    if (db.IsOpen() && db.InTransaction()) {
+      try {
+        db.Rollback();
+      } catch (...) {
+      }
+    }
+    throw;
+  }
+}
+
+long CF5Set::CopyWindowRows(long srcID, long newID, bool overwrite) {
+  CF5Set source;
+  CF5Set destination;
   source.Open(fenrik::dao::AFX_DAO_USE_DEFAULT_TYPE, "Select * from window");
   if (!source.FindFirst(source.IndexCriteria(srcID, 0))) return -1;
   const long id = destination.AddRecordCopy(source, newID, 0, overwrite);

@@ -146,7 +146,8 @@ class CF5Set : public CF5ListDaoRecordset, public WindowFields, public Condensat
   };
   long CopyRecordFrom(const CopySource& from);
   void CopyValuesFrom(const CF5Set& other);
-  // newID < 0: MAX(ID) + 1. -1 when the source is missing or the copy would land on itself.
+  // newID < 0: a free window ID (FreeRecordID). -1 when the source is missing, the copy would land
+  // on itself or no ID is free; a copy that fails leaves none of its rows.
   static long CopyWindowRecord(long srcID, long newID, bool overwrite);
   void DeleteWindowChildren(long windowID);
 
@@ -367,7 +368,10 @@ class CF5Set : public CF5ListDaoRecordset, public WindowFields, public Condensat
   std::optional<WindowResultTerms> WrittenResultTerms();
   // The layout of the window type, cached for the row.
   void SetShortColumn(std::int16_t& member, std::int16_t value);
-  std::int32_t LargestID();
+  // A free window ID for a new record (FreeRecordID of the Window table), -1 when none is free.
+  std::int32_t NewWindowID();
+  // CopyWindowRecord's rows, written inside its transaction.
+  static long CopyWindowRows(long srcID, long newID, bool overwrite);
 };
 
 // While one lives on a thread, what a window's reading there asks of a frame or divider record

@@ -2,6 +2,8 @@
 // record copies, ID navigation (empty tables included), content comparison and the CSV writer.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -209,6 +211,35 @@ TEST_F(BaseRecordset, CopyRecordChoosesTheTargetID) {
   EXPECT_FALSE(rs.FindID(7));
   // The default record copies to the first ID.
   EXPECT_EQ(dst.CopyRecord(&src, -1, 1, false), 5);
+}
+
+// A row of ID 2147483647 (or any past 999999999): a copy to a new ID takes the lowest free ID,
+// where the last ID + 1 used to overflow to -2147483648; a copy asked for an ID whose free IDs
+// above run past the limit takes the lowest free one too.
+TEST_F(BaseRecordset, CopyToANewIdStaysWithinTheRecordIds) {
+  GapSet src(&db), dst(&db);
+  struct Case {
+    std::int32_t largest;
+    std::int32_t srcID, newID;
+    std::int32_t expectID;
+  };
+  const Case cases[] = {
+      {2147483647, 100, -1, 5},         // 1-4 taken: 5
+      {1000000000, 101, -1, 6},         // past the limit too
+      {999999999, 102, 999999999, 7},   // asked for the last ID, taken: the lowest free
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.largest);
+    db.Execute("INSERT INTO Gap (ID, Name) VALUES (" + std::to_string(c.largest) + ", 'Far')", dbFailOnError);
+    EXPECT_EQ(dst.CopyRecord(&src, c.srcID, c.newID, false), c.expectID);
+    GapSet rs(&db);
+    rs.Open(fenrik::dao::dbOpenSnapshot, "Select * from Gap");
+    EXPECT_FALSE(rs.FindID(std::numeric_limits<std::int32_t>::min()));
+    db.Execute("DELETE FROM Gap WHERE ID = " + std::to_string(c.largest), dbFailOnError);
+  }
+  EXPECT_EQ(CF5DaoRecordset::FreeRecordID(db, "Gap"), 301);
+  db.Execute("INSERT INTO Gap (ID, Name) VALUES (999999999, 'Last')", dbFailOnError);
+  EXPECT_EQ(CF5DaoRecordset::FreeRecordID(db, "Gap"), 8);
 }
 
 TEST_F(BaseRecordset, NextAndPreviousIDs) {

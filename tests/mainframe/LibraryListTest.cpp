@@ -1,5 +1,6 @@
 // The list view's commands: the row count, New, Copy, Delete, the Glass filter, Export and Import.
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -34,6 +35,7 @@
 #include <fstream>
 
 #include "FailingWritesVfs.h"
+#include "StoredRows.h"
 #include "KaldeModelWriter.h"
 #include "mainframe/BulkCalc.h"
 #include "mainframe/LibraryTableInfo.h"
@@ -320,7 +322,9 @@ TEST_F(LibraryListTest, DeleteRemovesTheRecordAndItsChildRows) {
   ui.yesNoAnswers = {YesNoAnswer::Yes};
   systems.OnDeleteRecords();
   ASSERT_EQ(ui.CallsOf("AskYesNo").size(), 1u);
-  EXPECT_EQ(ui.CallsOf("AskYesNo")[0].text, "Do you want to delete record ID 1?");
+  // Window 1 holds system 1: the question names it.
+  EXPECT_EQ(ui.CallsOf("AskYesNo")[0].text,
+            "Glazing system 1 is used by window 1; delete it anyway? Their results will be marked out of date.");
   EXPECT_EQ(LibraryFixture::Count("SELECT COUNT(*) FROM [GlzSys] WHERE [ID]=1"), 0);
   EXPECT_EQ(LibraryFixture::Count("SELECT COUNT(*) FROM [GlassList] WHERE [ParentID]=1"), 0);
   EXPECT_EQ(LibraryFixture::Count("SELECT COUNT(*) FROM [GapList] WHERE [ParentID]=1"), 0);
@@ -330,6 +334,77 @@ TEST_F(LibraryListTest, DeleteRemovesTheRecordAndItsChildRows) {
   systems.OnDeleteRecords();
   EXPECT_EQ(ui.CallsOf("AskYesNo").back().text, "Do you want to delete 2 records?");
   EXPECT_EQ(systems.Grid()->GetNumberRows(), 3);
+}
+
+// Deleting a record that others use: the question names them; No leaves the library as it was;
+// Yes deletes the record with its own rows and marks the results of its users out of date (the
+// windows of glazing systems so marked with them), the other records' status as it was. (Frame
+// 1 of window 1 used to go without a word, the window's results still shown as current.)
+TEST_F(LibraryListTest, DeletingARecordOthersUseNamesThemAndMarksTheirResultsOutOfDate) {
+  CF5Database& db = GetMainDatabase();
+  // A gas of the user's own (a blank library's gases are protected) in both systems' gaps and in
+  // a mixture.
+  for (const char* table : {"Gap", "GapMixtures", "frame", "divider"})
+    db.Execute(std::string("DELETE FROM [") + table + "] WHERE " + (std::string(table) == "GapMixtures" ? "[ParentID]" : "[ID]") +
+                   " IN (1, 4, 7, 8) AND " + (std::string(table) == "Gap" ? "[ID]>4" : "1=1"),
+               fenrik::dao::dbFailOnError);
+  db.Execute("INSERT INTO [Gap] ([ID],[Name],[Status]) VALUES (8,'My air',0)", fenrik::dao::dbFailOnError);
+  db.Execute("UPDATE [GapList] SET [ID]=8", fenrik::dao::dbFailOnError);
+  db.Execute("INSERT INTO [Gap] ([ID],[Name],[Status]) VALUES (7,'Argon 90 %',0)", fenrik::dao::dbFailOnError);
+  db.Execute("INSERT INTO [GapMixtures] ([ParentID],[Index],[GapID],[Percentage]) VALUES (7,1,8,0.1)", fenrik::dao::dbFailOnError);
+  db.Execute("INSERT INTO [frame] ([ID],[Name],[Status]) VALUES (1,'Aluminium',0)", fenrik::dao::dbFailOnError);
+  db.Execute("INSERT INTO [divider] ([ID],[Name],[Status]) VALUES (4,'Bar',0)", fenrik::dao::dbFailOnError);
+  db.Execute("INSERT INTO [DividerList] ([ParentID],[Index],[DividerID]) VALUES (3,1,4)", fenrik::dao::dbFailOnError);
+  const std::filesystem::path file = db.GetName();
+  const auto statuses = [] {
+    return LibraryFixture::Text("SELECT (SELECT GROUP_CONCAT([ID] & ':' & [Status], ' ') FROM [Window]) & ' / ' & "
+                                "(SELECT GROUP_CONCAT([ID] & ':' & [Status], ' ') FROM [GlzSys])");
+  };
+  struct Case {
+    int type;
+    std::int32_t id;
+    const char* question;
+    std::string statusesAfter;  // windows / glazing systems, ID:Status
+  };
+  const Case cases[] = {
+      {kLibFrame, 1, "Frame 1 is used by window 1; delete it anyway? Their results will be marked out of date.",
+       "-1:0 1:16 2:1024 3:16 / -1:0 1:0 2:16 3:0 101:0"},
+      {kLibDivider, 4, "Divider 4 is used by window 3; delete it anyway? Their results will be marked out of date.",
+       "-1:0 1:16 2:1024 3:16 / -1:0 1:0 2:16 3:0 101:0"},
+      {kLibGap, 8,
+       "Gap 8 is used by glazing systems 1 and 2 and gap mixture 7; delete it anyway? Their results will be marked out "
+       "of date.",
+       "-1:0 1:16 2:1024 3:16 / -1:0 1:16 2:16 3:0 101:0"},
+      {kLibGlass, 2,
+       "Glass 2 is used by glazing systems 1 and 2; delete it anyway? Their results will be marked out of date.",
+       "-1:0 1:16 2:1024 3:16 / -1:0 1:16 2:16 3:0 101:0"},
+  };
+  const std::initializer_list<const char*> tables = {"Window", "GlzSys", "GlassList", "GapList", "GapMixtures",
+                                                     "FrameList", "DividerList", "Gap", "Glass", "frame", "divider"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.question);
+    CLibraryList list(c.type);
+    list.OnInitialUpdate();
+    SelectRows(list, {c.id});
+    ASSERT_EQ(list.Grid()->GetSelectedRows().size(), 1u);
+    const auto before = testing_support::StoredRows(file, tables);
+    ui.calls.clear();
+    ui.yesNoAnswers = {YesNoAnswer::No};
+    list.OnDeleteRecords();
+    ASSERT_EQ(ui.CallsOf("AskYesNo").size(), 1u);
+    EXPECT_EQ(ui.CallsOf("AskYesNo")[0].text, c.question);
+    EXPECT_EQ(testing_support::StoredRows(file, tables), before);
+    SelectRows(list, {c.id});
+    ui.yesNoAnswers = {YesNoAnswer::Yes};
+    list.OnDeleteRecords();
+    EXPECT_EQ(LibraryFixture::Count("SELECT COUNT(*) FROM [" + LibraryMainTable(c.type) + "] WHERE [ID]=" +
+                                    std::to_string(c.id)),
+              0);
+    EXPECT_EQ(statuses(), c.statusesAfter);
+  }
+  // The users' rows stay: the window still names its frame, the systems their layers.
+  EXPECT_EQ(LibraryFixture::Count("SELECT COUNT(*) FROM [FrameList] WHERE [ParentID]=1 AND [FrameID]=1"), 1);
+  EXPECT_EQ(LibraryFixture::Count("SELECT COUNT(*) FROM [GlassList] WHERE [ID]=2"), 2);
 }
 
 TEST_F(LibraryListTest, ProtectedRecordsAreNeverDeletedWithoutAConfirmationNamingTheProtection) {
@@ -499,6 +574,85 @@ TEST_F(LibraryListTest, TheExportDialogsNewCopiesTheBlankLibraryAndEachFormatKee
   EXPECT_FALSE(dlg.OkButton()->isEnabled());
   thePreferences = saved;
   std::filesystem::remove_all(dir);
+}
+
+// A name typed without its extension in the export dialog's file choosers is the file with
+// the extension: where that file exists, the chooser asks whether to replace it, as it does for
+// the name typed whole. No keeps the file as it was and names no target; Yes takes it. (New
+// used to make "other" a blank other.mdb without a question, its records lost; Browse with CSV
+// overwrote rep.csv so.)
+TEST_F(LibraryListTest, ANameTypedWithoutItsExtensionGetsTheReplaceQuestion) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("fenrik-list-replace-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  struct Case {
+    const char* button;
+    int format;
+    const char* typed;
+    const char* file;
+    bool replace;
+  };
+  const Case cases[] = {
+      {"New", 0, "other", "other.mdb", false},
+      {"New", 0, "other", "other.mdb", true},
+      {"Browse", 1, "rep", "rep.csv", false},
+      {"Browse", 1, "rep", "rep.csv", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.button) + " " + c.typed + (c.replace ? " Yes" : " No"));
+    const std::filesystem::path file = folder / c.file;
+    const std::string before = c.format == 0 ? std::string() : std::string("ID,Name\r\n1,kept\r\n");
+    if (c.format == 0) {
+      std::filesystem::remove(file);
+      std::filesystem::copy_file(GetMainDatabase().GetName(), file);
+    } else {
+      std::ofstream(file, std::ios::binary) << before;
+    }
+    const std::uintmax_t sizeBefore = std::filesystem::file_size(file);
+    CExportDlg dlg(kLibGlzSys);
+    dlg.Format()->setCurrentIndex(c.format);
+    QPushButton* button = nullptr;
+    for (QPushButton* b : dlg.findChildren<QPushButton*>())
+      if (b->text() == c.button) button = b;
+    ASSERT_NE(button, nullptr);
+    QStringList questions;
+    bool asked = false;
+    OnNextModal([&](QWidget* w) {
+      auto* files = qobject_cast<QFileDialog*>(w);
+      ASSERT_NE(files, nullptr);
+      auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      ASSERT_NE(name, nullptr);
+      name->setText(QString::fromStdString((folder / c.typed).string()));
+      OnNextModal([&](QWidget* box) {
+        auto* question = qobject_cast<QMessageBox*>(box);
+        if (!question) return;
+        asked = true;
+        questions << question->text();
+        question->button(c.replace ? QMessageBox::Yes : QMessageBox::No)->click();
+      });
+      QMetaObject::invokeMethod(files, "accept", Qt::DirectConnection);
+      if (files->isVisible()) files->reject();
+    });
+    button->click();
+    testing_support::EndPendingModals();
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(questions.join("|").contains(QString::fromStdString(c.file)), true) << questions.join("|").toStdString();
+    if (c.replace) {
+      EXPECT_EQ(dlg.PathBox()->text().toStdString(), file.string());
+    } else {
+      EXPECT_TRUE(dlg.PathBox()->text().isEmpty()) << dlg.PathBox()->text().toStdString();
+      EXPECT_EQ(std::filesystem::file_size(file), sizeBefore);
+      if (c.format == 0) {
+        fenrik::dao::DaoDatabase db;
+        db.Open(file.string(), false, true);
+        fenrik::dao::DaoRecordset rs(&db);
+        rs.Open(fenrik::dao::dbOpenSnapshot, "SELECT COUNT(*) FROM GlzSys WHERE ID > 0");
+        EXPECT_GT(rs.GetFieldValue(0).AsLong(), 0);
+      }
+    }
+  }
+  std::filesystem::remove_all(folder);
 }
 
 TEST_F(LibraryListTest, TheTrafficDialogsStartFromTheLastDatabaseUsed) {

@@ -941,4 +941,44 @@ TEST_F(KilledRuns, AnExportOrImportStoppedAnywhereLeavesOnlyWholeWindows) {
   lib.db.fenrik::dao::DaoDatabase::Open(libFile.string());
 }
 
+// An import killed before it removed the temporary copy of its source left the copy behind for
+// good. Copies are named after the importing process: the next import removes those of
+// processes that no longer run, with their journal files, and keeps those of running ones and
+// every other file. (A process that has ended stands for one killed while importing.)
+TEST_F(KilledRuns, TheNextImportRemovesTheCopiesOfKilledImports) {
+  lib.db.Close();
+  const fs::path tmp = lib.dir.path / "stale-tmp";
+  fs::create_directories(tmp);
+  const pid_t ended = fork();
+  if (ended == 0) _exit(0);
+  ASSERT_GT(ended, 0);
+  int status = 0;
+  waitpid(ended, &status, 0);
+  const std::string dead = "fenrik-import-" + std::to_string(ended) + "-";
+  const std::string alive = "fenrik-import-" + std::to_string(getpid()) + "-";
+  const std::vector<std::string> stale = {dead + "a1b2c3.mdb", dead + "a1b2c3.mdb-journal", dead + "zz9911.mdb"};
+  const std::vector<std::string> kept = {alive + "q7w8e9.mdb", "fenrik-import-notapid-a1b2c3.mdb", "other.mdb",
+                                         dead + "a1b2c3.txt"};
+  for (const auto& name : stale) std::ofstream(tmp / name) << "left by a killed import";
+  for (const auto& name : kept) std::ofstream(tmp / name) << "not an import's copy";
+  const fs::path target = lib.dir.path / "import-after-kill.db";
+  fenrik::database::CreateBlankDatabase(target, false);
+  const pid_t pid = Start({KILL_HELPER, "import", libFile.string(), target.string(), "0"},
+                          (lib.dir.path / "import.txt").string(), tmp);
+  ASSERT_GT(pid, 0);
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(tmp)) left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  std::vector<std::string> expected = kept;
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(left, expected);
+  CF5Database db;
+  db.fenrik::dao::DaoDatabase::Open(target.string());
+  EXPECT_FALSE(WindowIDs(db).empty());
+  db.Close();
+  lib.db.fenrik::dao::DaoDatabase::Open(libFile.string());
+}
+
 }  // namespace

@@ -45,9 +45,10 @@ class ApplicationServicesOfTheApp : public ApplicationServices {
   int GetVisualStyle() const override { return theApp.m_iVisualStyle; }
   void SetVisualStyle(int look) override { theApp.m_iVisualStyle = look; }
   std::string GetTitle() const override { return theApp.m_strTitle; }
-  bool HasCommand(int id) const override { return id == 32780 || id == 32898 || id == 32810; }
+  bool HasCommand(int id) const override { return id == 32780 || id == 32898 || id == 32810 || id == kCompactDatabaseCommand; }
   void RunCommand(int id) override {
     if (id == 32780) theApp.OnPreferences();
+    else if (id == kCompactDatabaseCommand) theApp.OnCompactDatabase();
     else if (id == 32898) theApp.OnTutorials();
     else if (id == 32810) theApp.OnCheckForUpdates();
   }

@@ -1,5 +1,7 @@
 #include "base/ui/QtUserInterface.h"
 
+#include "base/ui/SaveFileName.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -12,6 +14,7 @@
 #include "base/ui/MessageLogDlg.h"
 #include "base/ui/OKDlg.h"
 #include "base/ui/ProgressWindow.h"
+#include "base/ui/SaveFileName.h"
 #include "base/ui/TimedMessageBox.h"
 #include "base/ui/YesNo2Dlg.h"
 #include "base/ui/YesNoDlg.h"
@@ -147,10 +150,10 @@ std::optional<std::string> QtUserInterface::ChooseOpenFile(const FileDialogOptio
 
 std::optional<std::string> QtUserInterface::ChooseSaveFile(const FileDialogOptions& options) {
   return WithDefaultExtension(
-      QFileDialog::getSaveFileName(
-          QApplication::activeWindow(), QString(), InitialPath(options),
-          ToQtFilter(options.filter), nullptr,
-          options.overwritePrompt ? QFileDialog::Options() : QFileDialog::DontConfirmOverwrite),
+      GetSaveFileNameWithExtension(
+          QApplication::activeWindow(), QString(), InitialPath(options), ToQtFilter(options.filter),
+          options.overwritePrompt ? QFileDialog::Options() : QFileDialog::DontConfirmOverwrite,
+          Q(options.defaultExtension)),
       options);
 }
 

@@ -23,6 +23,11 @@ std::function<void(std::uint32_t, std::int32_t)>& DeletionHook() {
   return hook;
 }
 
+std::function<std::string(std::uint32_t, std::int32_t)>& DeletionQuestionHook() {
+  static std::function<std::string(std::uint32_t, std::int32_t)> hook;
+  return hook;
+}
+
 bool AnyDirty(fenrik::dao::DaoRecordset* rs) {
   return rs && rs->IsOpen() && rs->GetEditMode() != fenrik::dao::dbEditNone && rs->IsFieldDirty(nullptr);
 }
@@ -40,6 +45,9 @@ void Discard(fenrik::dao::DaoRecordset* rs) {
 }  // namespace
 
 void SetRecordDeletionHook(std::function<void(std::uint32_t, std::int32_t)> hook) { DeletionHook() = std::move(hook); }
+void SetRecordDeletionQuestionHook(std::function<std::string(std::uint32_t, std::int32_t)> hook) {
+  DeletionQuestionHook() = std::move(hook);
+}
 
 CF5DaoRecordView::CF5DaoRecordView(QWidget* parent) : QWidget(parent) {}
 CF5DaoRecordView::~CF5DaoRecordView() = default;
@@ -328,7 +336,10 @@ void CF5DaoRecordView::OnDeleteRecord() {
     return;
   }
   const std::int32_t id = m_pSet->GetID();
-  if (AskYesNo(LoadResString(249) + " " + std::to_string(id) + "?", false, false) != 1) return;
+  // A record that others use is deleted only when the user agrees to it by their names.
+  std::string question = DeletionQuestionHook() ? DeletionQuestionHook()(m_pSet->GetTypeNameID(), id) : std::string();
+  if (question.empty()) question = LoadResString(249) + " " + std::to_string(id) + "?";
+  if (AskYesNo(question, false, false) != 1) return;
   std::int32_t next = -1;
   m_pSet->MoveNext();
   if (!m_pSet->IsEOF()) {

@@ -91,3 +91,6 @@ class CF5DaoRecordView : public QWidget {
 // The rows that belong to a deleted record are removed by the library code above this layer:
 // it registers this hook at start-up (type name id of the record class, record ID).
 void SetRecordDeletionHook(std::function<void(std::uint32_t typeNameId, std::int32_t id)> hook);
+// The question before record id is deleted when other records use it; an empty text asks the
+// plain question. Registered by the same code.
+void SetRecordDeletionQuestionHook(std::function<std::string(std::uint32_t typeNameId, std::int32_t id)> hook);

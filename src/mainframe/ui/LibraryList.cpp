@@ -1,5 +1,6 @@
 #include "mainframe/ui/LibraryList.h"
 
+#include <algorithm>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
@@ -577,7 +578,19 @@ void CLibraryList::OnDeleteRecords() {
                                                            "Do you want to delete them anyway?";
     if (AskYesNo(question, false, false) != 1) return;
   }
-  const std::string question = ids.size() == 1
+  // Records that others use (those deleted with them aside) are deleted only when the user
+  // agrees to it by the users' names; their results are then marked out of date.
+  std::string usage;
+  for (std::int32_t id : ids) {
+    std::vector<librecords::RecordUser> users = librecords::RecordUsers(db, m_type, id);
+    std::erase_if(users, [&](const librecords::RecordUser& u) {
+      return u.type == m_type && std::find(ids.begin(), ids.end(), u.id) != ids.end();
+    });
+    const std::string text = librecords::UsedRecordDeletionQuestion(m_type, id, users);
+    if (!text.empty()) usage += (usage.empty() ? "" : "\n") + text;
+  }
+  const std::string question = !usage.empty() ? usage
+                               : ids.size() == 1
                                    ? LoadResString(249) + " " + std::to_string(ids[0]) + "?"
                                    : LoadResString(250) + " " + std::to_string(ids.size()) + " " + LoadResString(251);
   if (AskYesNo(question, false, false) != 1) return;

@@ -107,6 +107,12 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
       if (LibraryNameId(type) == typeNameId || (type == kLibShadingLayer && typeNameId == 32857))
         librecords::DeleteLibraryRecord(GetMainDatabase(), type, id);
   });
+  SetRecordDeletionQuestionHook([](std::uint32_t typeNameId, std::int32_t id) {
+    for (int type : {1, 2, 3, 4, 5, 6, 7, 10, 11})
+      if (LibraryNameId(type) == typeNameId || (type == kLibShadingLayer && typeNameId == 32857))
+        return librecords::UsedRecordDeletionQuestion(type, id, librecords::RecordUsers(GetMainDatabase(), type, id));
+    return std::string();
+  });
 }
 
 CMainFrame::~CMainFrame() {
@@ -175,6 +181,8 @@ void CMainFrame::CreateMenus() {
   connect(open, &QAction::triggered, this, [this] { OpenDatabase(nullptr); });
   QAction* saveAs = file->addAction(tr("Save &As..."));
   connect(saveAs, &QAction::triggered, this, &CMainFrame::OnFileSaveAs);
+  AddApplicationCommand(file, tr("&Compact Database"), kCompactDatabaseCommand)
+      ->setStatusTip(tr("Compacts database to eliminate unused space"));
   file->addSeparator();
   AddApplicationCommand(file, tr("P&references..."), 32780);
   file->addSeparator();
@@ -279,7 +287,11 @@ void CMainFrame::CreateMenus() {
 QAction* CMainFrame::AddApplicationCommand(QMenu* menu, const QString& text, int id) {
   QAction* a = menu->addAction(text);
   a->setData(id);
-  connect(a, &QAction::triggered, this, [id] { GetApplicationServices().RunCommand(id); });
+  connect(a, &QAction::triggered, this, [this, id] {
+    GetApplicationServices().RunCommand(id);
+    // The compaction closes and reopens the library: every view reads it again.
+    if (id == kCompactDatabaseCommand) ReloadAllViews();
+  });
   m_applicationCommands.push_back(a);
   return a;
 }

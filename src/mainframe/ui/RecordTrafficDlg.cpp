@@ -16,6 +16,7 @@
 
 #include "base/MessageRoutines.h"
 #include "base/Preferences.h"
+#include "base/ui/SaveFileName.h"
 #include "base/ui/UiUtilities.h"
 #include "base/RunningProgram.h"
 #include "base/Utilities.h"
@@ -142,7 +143,7 @@ void CRecordTrafficDlg::OnBrowse() {
                                                                 : tr("FENRIK Databases (*.mdb)");
   const QString file = m_direction == Direction::Import
                            ? QFileDialog::getOpenFileName(this, windowTitle(), QString(), filter)
-                           : QFileDialog::getSaveFileName(this, windowTitle(), QString(), filter, nullptr,
+                           : GetSaveFileNameWithExtension(this, windowTitle(), QString(), filter,
                                                           csv ? QFileDialog::Options() : QFileDialog::DontConfirmOverwrite);
   if (file.isEmpty()) return;
   QString path = file;
@@ -163,7 +164,7 @@ void CRecordTrafficDlg::CopyBlankDatabase(const std::string& path) {
 }
 
 void CRecordTrafficDlg::OnNew() {
-  const QString file = QFileDialog::getSaveFileName(this, windowTitle(), QString(), tr("FENRIK7 Databases (*.mdb)"));
+  const QString file = GetSaveFileNameWithExtension(this, windowTitle(), QString(), tr("FENRIK7 Databases (*.mdb)"));
   if (file.isEmpty()) return;
   std::string path = file.toStdString();
   if (!file.endsWith(".mdb", Qt::CaseInsensitive)) path += ".mdb";

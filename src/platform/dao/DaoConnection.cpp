@@ -113,6 +113,7 @@ std::shared_ptr<DaoConnection> DaoConnection::Acquire(const std::filesystem::pat
                                "The database '" + key + "' cannot be read: " + sqlite3_errmsg(c->db_) + ".", "DAO.Database");
         c->Throw(rc, "DAO.Database");
     }
+    if (!create) c->RefuseDamagedFile();
     c->CheckQueryDefTable();
     if (exclusive && !readOnly) {
         sqlite3_exec(c->db_, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
@@ -126,6 +127,42 @@ std::shared_ptr<DaoConnection> DaoConnection::Acquire(const std::filesystem::pat
         if (auto existing = it->second.lock()) return existing;  // another thread opened it meanwhile
     reg[key] = c;
     return c;
+}
+
+void DaoConnection::RefuseDamagedFile() {
+    // A page the schema does not reach may still be damaged: the quick check reads every page
+    // of the file (cheap at library sizes), so a damaged library is refused before anything is
+    // written into it, not found out by a later read.
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db_, "PRAGMA quick_check(1)", -1, &st, nullptr);
+    std::string verdict;
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(st);
+        if (rc == SQLITE_ROW) {
+            const unsigned char* text = sqlite3_column_text(st, 0);
+            verdict = text ? reinterpret_cast<const char*>(text) : "";
+            rc = SQLITE_OK;
+        }
+    }
+    sqlite3_finalize(st);
+    if (rc == SQLITE_OK && verdict == "ok") return;
+    const int base = rc & 0xff;
+    if (rc != SQLITE_OK && base != SQLITE_CORRUPT && base != SQLITE_NOTADB) {
+        if (base == SQLITE_BUSY || base == SQLITE_LOCKED)
+            throw DaoException(DaoErrorCode::FileInUse,
+                               "The database '" + path_ + "' is in use by another program; it was not opened.", "DAO.Database");
+        Throw(rc, "DAO.Database");
+    }
+    if (verdict.empty()) verdict = sqlite3_errmsg(db_);
+    // The check names the schema ("*** in database main ***") on a line of its own.
+    if (verdict.rfind("***", 0) == 0 && verdict.find('\n') != std::string::npos)
+        verdict.erase(0, verdict.find('\n') + 1);
+    while (!verdict.empty() && (verdict.back() == '\n' || verdict.back() == ' ')) verdict.pop_back();
+    for (char& ch : verdict)
+        if (ch == '\n') ch = ';';
+    throw DaoException(DaoErrorCode::UnrecognizedFormat,
+                       "'" + path_ + "' is damaged (" + verdict + "); it was not opened and was not changed.",
+                       "DAO.Database");
 }
 
 struct DaoReaderShapes {

@@ -154,6 +154,8 @@ public:
     // Throws DaoException (unrecognized format) when the table of saved queries is damaged:
     // its columns missing, or a row without a name or SQL text.
     void CheckQueryDefTable();
+    // Refuses a file the quick integrity check finds damaged.
+    void RefuseDamagedFile();
 
     // Nested transactions of the program (DAO allows nesting).
     int transactionDepth = 0;

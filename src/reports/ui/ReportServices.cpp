@@ -16,6 +16,7 @@
 #include "glzsys/GlzSysRS.h"
 #include "glzsys/RecordLookup.h"
 #include "base/RunningProgram.h"
+#include "base/ui/SaveFileName.h"
 #include "base/ui/UiUtilities.h"
 #include "database/F5Database.h"
 #include "platform/dao/DaoRecordset.h"
@@ -118,7 +119,7 @@ void RunListReport(QWidget* owner, const CReportOptions& options) {
     viewer.exec();
     if (!viewer.saveRequested) return;
   }
-  QString path = QFileDialog::getSaveFileName(owner, QObject::tr("Save report"), QString(),
+  QString path = GetSaveFileNameWithExtension(owner, QObject::tr("Save report"), QString(),
                                               QObject::tr("Text Files (*.txt);;CSV Files (*.csv)"));
   if (path.isEmpty()) return;
   if (QFileInfo(path).suffix().isEmpty()) path += ".txt";
@@ -284,7 +285,7 @@ void RunReport(QWidget* owner, int libraryType, const std::vector<std::int32_t>&
     } else {
       const QString filter = code == kReportDetailed ? QObject::tr("Text file (*.txt);;Richtext Report (*.rtf)")
                                                      : QObject::tr("Text file (*.txt)");
-      path = QFileDialog::getSaveFileName(owner, QObject::tr("Save report"), QString(), filter);
+      path = GetSaveFileNameWithExtension(owner, QObject::tr("Save report"), QString(), filter);
       if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty()) path += ".txt";
     }
     if (!path.isEmpty()) {

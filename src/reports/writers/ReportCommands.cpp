@@ -535,6 +535,8 @@ int ReportRecordsOf(bool windows, int code, const std::vector<std::int32_t>& ids
       failed = true;
     }
   } else if (opened) {
+    // A report that wrote no record replaces no earlier file.
+    if (failed && reported == 0) DiscardReportFile();
     CloseReportFile(rtf, true);
     if (TheReportFile().writeFailed) {
       LogAndCollectMessage("The report file \"" + output + "\" could not be written completely.");

@@ -13,6 +13,16 @@
 #include "database/SchemaV59.h"
 #include "mainframe/GuiTestSupport.h"
 #include "mainframe/MainFrameServices.h"
+#include "mainframe/LibraryTableInfo.h"
+#include "mainframe/ui/LibraryList.h"
+#include "mainframe/ui/MainFrame.h"
+#include "database/F5Database.h"
+#include "platform/dao/DaoRecordset.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 
 namespace {
 
@@ -54,6 +64,58 @@ TEST_F(F5AppCommandsTest, MenuCommandsOfTheApplication) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text.rfind("Problem finding update server list, please contact ", 0), 0u) << boxes[0].text;
   EXPECT_EQ(boxes[0].title, "VARN Updates Error");
+}
+
+// File > Compact Database (32805) reaches the application: its prompt is shown with it, the
+// compaction runs under the wait cursor, the library is open again afterwards, smaller, with its
+// rows, and the list shown reads it again (a row deleted behind its back is gone from its count).
+TEST_F(F5AppCommandsTest, CompactDatabaseIsOnTheFileMenuAndReloadsTheViews) {
+  RegisterSubsystemServices();
+  ASSERT_TRUE(GetApplicationServices().HasCommand(32805));
+  ASSERT_EQ(&GetMainDatabase(), &theApp.m_F5Database);
+  const std::string path = GetMainDatabase().GetName();
+  theApp.m_strMainDatabasePath = path;
+  CF5Database& db = GetMainDatabase();
+  db.BeginTrans();
+  for (int id = 20001; id <= 24000; ++id)
+    db.Execute("INSERT INTO Gap (ID, Name, Comment) VALUES (" + std::to_string(id) + ", 'Filler', '" +
+                   std::string(250, 'x') + "')",
+               fenrik::dao::dbFailOnError);
+  db.CommitTrans();
+  db.Execute("DELETE FROM Gap WHERE ID > 20000", fenrik::dao::dbFailOnError);
+  const auto countGaps = [&] {
+    fenrik::dao::DaoRecordset rs(&GetMainDatabase());
+    rs.Open(fenrik::dao::dbOpenSnapshot, "SELECT COUNT(*) FROM Gap WHERE ID > 0");
+    return rs.GetFieldValue(0).AsLong();
+  };
+  const long gaps = countGaps();
+  ASSERT_GE(gaps, 2);
+
+  CMainFrame frame;
+  ASSERT_TRUE(frame.OnCreate());
+  frame.SwitchLibraryView(kLibGap, -1, true);
+  ASSERT_NE(frame.ActiveListView(), nullptr);
+  const std::string countBefore = frame.ActiveListView()->CountText()->text().toStdString();
+  EXPECT_EQ(countBefore, std::to_string(gaps) + " records found.");
+  QAction* compact = nullptr;
+  for (QAction* a : frame.menuBar()->actions().front()->menu()->actions())
+    if (a->data().toInt() == 32805) compact = a;
+  ASSERT_NE(compact, nullptr);
+  EXPECT_EQ(compact->text().toStdString(), "&Compact Database");
+  EXPECT_EQ(compact->statusTip().toStdString(), "Compacts database to eliminate unused space");
+  // A row deleted behind the list's back: only reading the library again shows it gone.
+  db.Execute("DELETE FROM Gap WHERE ID = (SELECT MAX(ID) FROM Gap)", fenrik::dao::dbFailOnError);
+  const auto sizeBefore = std::filesystem::file_size(path);
+  const int waitsBefore = ui.waitCursorsShown;
+  compact->trigger();
+  EXPECT_GT(ui.waitCursorsShown, waitsBefore);
+  EXPECT_EQ(ui.waitDepth, 0);
+  EXPECT_TRUE(ui.CallsOf("MessageBox").empty());
+  ASSERT_TRUE(GetMainDatabase().IsOpen());
+  EXPECT_LT(std::filesystem::file_size(path), sizeBefore);
+  EXPECT_EQ(countGaps(), gaps - 1);
+  ASSERT_NE(frame.ActiveListView(), nullptr);
+  EXPECT_EQ(frame.ActiveListView()->CountText()->text().toStdString(), std::to_string(gaps - 1) + " records found.");
 }
 
 TEST_F(F5AppCommandsTest, StartUpUpdateCheckFailuresAreShownAndTheStartGoesOn) {

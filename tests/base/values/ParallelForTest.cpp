@@ -44,7 +44,7 @@ TEST(ParallelFor, TheSettingCapsTheThreadsAndZeroMeansEveryCore)
 {
     const int saved = thePreferences.CalcThreads;
     thePreferences.CalcThreads = 3;
-    EXPECT_EQ(CalcThreadCount(), 3);
+    EXPECT_EQ(CalcThreadCount(), std::min(3, UsableCoreCount()));
     thePreferences.CalcThreads = 0;
     EXPECT_GE(CalcThreadCount(), 1);
     // All cores means those the process may run on, not the machine's.
@@ -65,13 +65,47 @@ TEST(ParallelFor, TheSettingCapsTheThreadsAndZeroMeansEveryCore)
     thePreferences.CalcThreads = saved;
 }
 
+// A setting beyond the cores the process may run on counts as those cores, for a calculation's
+// threads and a bulk run's workers alike: 100,000 threads used to exhaust the system's.
+TEST(ParallelFor, TheSettingCountsUpToTheUsableCores)
+{
+    const int saved = thePreferences.CalcThreads;
+    cpu_set_t before;
+    CPU_ZERO(&before);
+    ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+    std::vector<int> cpus;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &before)) cpus.push_back(cpu);
+    cpu_set_t some;
+    CPU_ZERO(&some);
+    for (std::size_t k = 0; k < std::min<std::size_t>(cpus.size(), 2); ++k) CPU_SET(cpus[k], &some);
+    const int cores = CPU_COUNT(&some);
+    struct Case { int setting; int threads; };
+    const Case cases[] = {{100000, cores}, {20000, cores}, {cores + 1, cores}, {1, 1}};
+    for (const Case& c : cases) {
+        thePreferences.CalcThreads = c.setting;
+        ASSERT_EQ(sched_setaffinity(0, sizeof some, &some), 0);
+        const int threads = CalcThreadCount();
+        const int workers = BulkCalcThreadCount();
+        ASSERT_EQ(sched_setaffinity(0, sizeof before, &before), 0);
+        EXPECT_EQ(threads, c.threads) << c.setting;
+        EXPECT_EQ(workers, c.threads) << c.setting;
+    }
+    // Every index still runs once on the threads the setting gives.
+    thePreferences.CalcThreads = 100000;
+    std::vector<std::atomic<int>> runs(64);
+    ParallelFor(64, CalcThreadCount(), [&](int i, int) { runs[static_cast<std::size_t>(i)].fetch_add(1); });
+    for (const auto& r : runs) EXPECT_EQ(r.load(), 1);
+    thePreferences.CalcThreads = saved;
+}
+
 // A bulk run's workers: the setting when given, otherwise every core the process may run on but
 // the calling thread's, two on two cores and one on one.
 TEST(ParallelFor, ABulkRunLeavesTheCallingThreadItsCore)
 {
     const int saved = thePreferences.CalcThreads;
     thePreferences.CalcThreads = 5;
-    EXPECT_EQ(BulkCalcThreadCount(), 5);
+    EXPECT_EQ(BulkCalcThreadCount(), std::min(5, UsableCoreCount()));
     thePreferences.CalcThreads = 0;
     cpu_set_t before;
     CPU_ZERO(&before);

@@ -497,6 +497,41 @@ TEST_F(GlassEditTest, DeleteShowsTheNextRecordAndLeavesItAsItWas) {
   EXPECT_EQ(TextOf(*view, 1002), "3");
 }
 
+// The editor's Delete of a glass that glazing systems hold names them in its question; No
+// keeps everything; Yes deletes the glass and marks the systems and the window of system 1 out
+// of date, the other records' status as it was.
+TEST_F(GlassEditTest, DeleteOfAGlassTheSystemsUseNamesThemAndMarksThemOutOfDate) {
+  CMainFrame frame;  // installs the deletion of the rows that belong to a record
+  const auto statuses = [] {
+    return LibraryFixture::Text("SELECT (SELECT GROUP_CONCAT([ID] & ':' & [Status], ' ') FROM [Window]) & ' / ' & "
+                                "(SELECT GROUP_CONCAT([ID] & ':' & [Status], ' ') FROM [GlzSys])");
+  };
+  const std::string before = statuses();
+  EXPECT_EQ(before, "-1:0 1:0 2:1024 3:16 / -1:0 1:0 2:16 3:0 101:0");
+  auto view = Open(2);
+  view->show();
+  ui.calls.clear();
+  ui.yesNoAnswers.push_back(YesNoAnswer::No);
+  view->OnDeleteRecord();
+  ASSERT_EQ(ui.CallsOf("AskYesNo").size(), 1u);
+  EXPECT_EQ(ui.CallsOf("AskYesNo")[0].text,
+            "Glass 2 is used by glazing systems 1 and 2; delete it anyway? Their results will be marked out of date.");
+  EXPECT_EQ(LibraryFixture::Count("SELECT COUNT(*) FROM Glass WHERE ID=2"), 1);
+  EXPECT_EQ(statuses(), before);
+  ui.yesNoAnswers.push_back(YesNoAnswer::Yes);
+  view->OnDeleteRecord();
+  EXPECT_EQ(LibraryFixture::Count("SELECT COUNT(*) FROM Glass WHERE ID=2"), 0);
+  EXPECT_EQ(statuses(), "-1:0 1:16 2:1024 3:16 / -1:0 1:16 2:16 3:0 101:0");
+  // A glass nothing uses gets the plain question.
+  auto other = Open(5);
+  other->show();
+  ui.calls.clear();
+  ui.yesNoAnswers.push_back(YesNoAnswer::No);
+  other->OnDeleteRecord();
+  ASSERT_EQ(ui.CallsOf("AskYesNo").size(), 1u);
+  EXPECT_EQ(ui.CallsOf("AskYesNo")[0].text, "Do you want to delete record ID 5?");
+}
+
 TEST_F(GlassEditTest, RefusedValueKeepsWhatWasTypedNamesItsFieldAndNothingIsStored) {
   struct Case {
     int system;

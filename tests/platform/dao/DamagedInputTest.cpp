@@ -100,6 +100,23 @@ TEST_F(DamagedInputTest, DamagedDatabaseFilesAreRefusedUnchanged) {
     }
 }
 
+// A damaged page the schema does not reach (a table's own page) is found at open: the library
+// is refused by name and left byte for byte as it was, where it used to open and take writes.
+TEST_F(DamagedInputTest, DamagedTablePageIsRefusedAtOpen) {
+    const std::string p = MakeLibrary("table.db");
+    std::string bytes = ReadAll(p);
+    ASSERT_GE(bytes.size(), 3u * 4096u);
+    std::fill(bytes.begin() + 4096, bytes.begin() + 4096 + 8, '\xff');  // page 2: the Glass table
+    WriteAll(p, bytes);
+    std::int32_t code = 0;
+    const std::string refusal = OpenRefusal(p, &code);
+    EXPECT_EQ(code, DaoErrorCode::UnrecognizedFormat) << refusal;
+    EXPECT_NE(refusal.find("'" + std::filesystem::canonical(p).string() + "' is damaged (Page 2: "), std::string::npos) << refusal;
+    EXPECT_EQ(refusal.find('\n'), std::string::npos) << refusal;
+    EXPECT_EQ(ReadAll(p), bytes);
+    EXPECT_EQ(OpenRefusal(MakeLibrary("sound.db")), "");
+}
+
 TEST_F(DamagedInputTest, DamagedSavedQueryTableIsRefused) {
     const std::string table = "\"" + std::string("__fenrik_querydefs") + "\"";
     // the table as another program may have left it: without its NOT NULL rules

@@ -1,0 +1,13 @@
+#pragma once
+// The file name a save dialog gives, with the extension of the chosen filter added to a name
+// typed without one before the dialog looks for an existing file: "other" where other.mdb
+// exists gets the question a typed "other.mdb" gets.
+#include <QFileDialog>
+#include <QString>
+
+// As QFileDialog::getSaveFileName; the extension is extension when given (without its dot),
+// otherwise the first "*.ext" of the filter chosen (none for a filter without one). An empty
+// name when the dialog is cancelled.
+QString GetSaveFileNameWithExtension(QWidget* parent, const QString& caption, const QString& folder,
+                                     const QString& filter, QFileDialog::Options options = {},
+                                     const QString& extension = QString());
