@@ -196,6 +196,7 @@ bool PrepareAngleLayers(int layers, bool& singleBand) {
 void AverageSystemSolar(F4GlzSysRecord& system, const SpectralArrays& block, int layers, bool singleBand,
                         bool progress) {
   const OpticsContext& context = TheOpticsContext();
+  system.Tbsol = -1.0f;  // the matrix path puts its own after this
   if (singleBand) {
     system.Tsol = static_cast<float>(block.TOut[1]);
     system.Routsol = static_cast<float>(block.RfOut[1]);
@@ -217,6 +218,7 @@ void AverageSystemSolar(F4GlzSysRecord& system, const SpectralArrays& block, int
 
 void AverageSystemVisible(F4GlzSysRecord& system, const SpectralArrays& block, bool singleBand, int visibleBand,
                           bool progress) {
+  system.Tbvis = -1.0f;  // the matrix path puts its own after this
   if (singleBand) {
     system.Tvis = static_cast<float>(block.TOut[visibleBand]);
     system.Routvis = static_cast<float>(block.RfOut[visibleBand]);
