@@ -98,6 +98,15 @@ bool CalcAngularLayerRT(double thicknessMm, double wavelengthUm, double T0, doub
                             Rf, T, extinctionCoefficient, errorFlag);
     Rb = Rf;
     ok = !(errorFlag != 0 && angleDeg < 89);
+  } else if (angleDeg == 0.0) {
+    // At normal incidence a coated layer is what was measured there. The polynomials below fit
+    // the angular shape of coated glass; at 0 degrees they give 1.0023 or 1.0118 times the
+    // transmittance and move the reflectances, which would make a layer's normal-incidence
+    // values depend on whether the matrix path (whose normal patch is calculated at 0 degrees)
+    // or the scalar path (which takes the normal values as they are) calculates it.
+    T = T0;
+    Rf = Rf0;
+    Rb = Rb0;
   } else {
     const double c = std::cos(angleDeg * kCoatedPi / 180);
     const double c2 = c * c, c3 = c2 * c, c4 = c3 * c;
