@@ -214,6 +214,9 @@ void SystemMatrices(const MultiLayerBsdfResult& run, bool singleBand, CBsdfIDFDa
   if (run.systems.empty() || (!cache && TheF4Model().MatrixCsvFileName.empty())) return;
   if (singleBand) {
     StoreBandMatrices(run.systems.front().matrices, "Solar", true, cache ? &cache->Solar : nullptr);
+    // The second band of a single-band run is the visible one: the cache holds it as the
+    // visible matrices (the dump file keeps the solar band alone).
+    if (cache && run.systems.size() > 1) run.systems[1].matrices.CopyTo(cache->Visible);
     return;
   }
   std::vector<const BsdfMatrixSet*> perWavelength;

@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -69,7 +73,7 @@ const Report kReports[] = {
 enum class Library {
   kCalculated,  // as built
   kOutOfDate,   // a glazing system and a window marked out of date
-  kRefusedBsdf, // and a system of two glasses without spectral data, which the BSDF export refuses
+  kNoSpectra,   // and a system of two glasses without spectral data
 };
 
 class ReportsKeepResultsTest : public ::testing::Test {
@@ -89,7 +93,7 @@ class ReportsKeepResultsTest : public ::testing::Test {
     d.Execute("UPDATE Window SET Status = Status + 16 WHERE ID = 1 AND ChromicsIndex = 0");
     // System 6 (clear 4 / air / hard low-e) with the soft low-e in place of the clear: two
     // glasses given by their integrated values alone.
-    if (kind == Library::kRefusedBsdf)
+    if (kind == Library::kNoSpectra)
       d.Execute("UPDATE GlassList SET ID = 112 WHERE ParentID = 6 AND Index = 1 AND ChromicsIndex = 0");
     d.Close();
     return db;
@@ -123,7 +127,7 @@ TEST_F(ReportsKeepResultsTest, NoReportOrExportChangesAStoredResult) {
     const char* what;
   } libraries[] = {{Library::kCalculated, "calculated library"},
                    {Library::kOutOfDate, "a system and a window out of date"},
-                   {Library::kRefusedBsdf, "a system the BSDF export refuses"}};
+                   {Library::kNoSpectra, "a system of two glasses without spectra"}};
   for (const auto& library : libraries) {
     for (const Report& r : kReports) {
       SCOPED_TRACE(std::string(library.what) + ", " + (r.window ? "-windowReport " : "-glzReport ") + r.type);
@@ -136,6 +140,48 @@ TEST_F(ReportsKeepResultsTest, NoReportOrExportChangesAStoredResult) {
       const std::string after = ResultRows(db);
       EXPECT_EQ(before, after) << FirstDifference(before, after) << "\n" << run.log;
     }
+  }
+}
+
+
+// The BSDF export of a system of two glasses given by their integrated values alone (a run of
+// one solar and one visible band) holds both bands' matrices: their normal patches give the
+// system's own Tsol and Tvis, and the export is not refused for want of them.
+TEST_F(ReportsKeepResultsTest, TheBsdfExportOfGlassWithoutSpectraHoldsBothBands) {
+  const fs::path db = Prepare(Library::kNoSpectra);
+  // The system's own results first (the export stores none).
+  ASSERT_EQ(testing_support::RunF7InFolder(dir.path, {"-db", db.string(), "-idStart", "6", "-idStop", "6",
+                                                      "-calcGlz", "-exit"}),
+            0);
+  const Run run = MakeReport(db, {false, "Energy Plus BSDF IDF"}, 6);
+  ASSERT_EQ(run.exitCode, 0) << run.log;
+  std::ifstream in(dir.path / "out.txt_Bsdf.idf");  // the export names its files after -Output
+  ASSERT_TRUE(in) << run.log;
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string idf = text.str();
+  // The normal patch of the full basis reaches 5 degrees from the normal.
+  const double normalLambda = M_PI * std::pow(std::sin(5.0 * M_PI / 180.0), 2);
+  fenrik::dao::DaoDatabase d;
+  d.Open(db.string(), false, true);
+  fenrik::dao::DaoRecordset rs(&d);
+  rs.Open(fenrik::dao::dbOpenSnapshot, "SELECT Tsol, Tvis FROM GlzSys WHERE ID = 6 AND ChromicsIndex = 0");
+  ASSERT_FALSE(rs.IsEOF());
+  const struct {
+    const char* matrix;
+    double stored;
+  } bands[] = {{"CFS_Glz_6_TfSol,", std::stod(rs.GetFieldValue(0).AsString())},
+               {"CFS_Glz_6_Tfvis,", std::stod(rs.GetFieldValue(1).AsString())}};
+  for (const auto& band : bands) {
+    SCOPED_TRACE(band.matrix);
+    // The matrix object: its name, the row and column counts, then the rows.
+    const std::size_t at = idf.find(std::string("Matrix:TwoDimension,\r\n") + band.matrix);
+    ASSERT_NE(at, std::string::npos);
+    // Past the name and the counts (on one line or two), the first row's first element.
+    std::size_t line = idf.find('\n', idf.find('\n', at) + 1) + 1;
+    while (idf.find('.', line) > idf.find('\n', line)) line = idf.find('\n', line) + 1;
+    const double first = std::strtod(idf.c_str() + line, nullptr);
+    EXPECT_NEAR(first * normalLambda, band.stored, 2e-4);
   }
 }
 
