@@ -247,19 +247,7 @@ TEST_F(CellularShadeSystemTest, TheBatchCalculationRefusesACellInCellThatDoesNot
   testing_support::WriteText((lib.dir.path / "cell.xml").string(),
                              testing_support::CellularShadeXml("Cellular Shade", "Cell in Cell", walls,
                                                                testing_support::CellGeometry({0.0125, 0.0125})));
-  // The same shade outdoors, in front of the double.
-  constexpr int kOutdoor = 93;
-  lib.db.BeginTrans();
-  AddSystem(kOutdoor, "Shade outdoors", 3);
-  AddLayer(kOutdoor, 0, kCellLayer, false, true);
-  lib.Run("INSERT INTO ShadeList (ParentID, Index, ID, At, Ab, Al, Ar) VALUES (" + std::to_string(kOutdoor) + ", 1, " +
-          std::to_string(kCellLayer) + ", 0, 0, 0, 0)");
-  AddLayer(kOutdoor, 1, kFlatClear3, false);
-  AddLayer(kOutdoor, 2, kFlatClear3, false);
-  AddGap(kOutdoor, 0, kAir, 20.0f);
-  AddGap(kOutdoor, 1, kAir, 12.7f);
-  lib.db.CommitTrans();
-  lib.Run("DELETE FROM GlzSys WHERE ID NOT IN (" + std::to_string(kCellular) + ", " + std::to_string(kOutdoor) + ")");
+  lib.Run("DELETE FROM GlzSys WHERE ID <> " + std::to_string(kCellular));
   const fs::path log = lib.dir.path / "run.log";
   const auto run = testing_support::SpawnProgram(
       F7_PROGRAM, {"-log", log.string(), "-db", (lib.dir.path / "lib.db").string(), "-calcGlz", "-exit"},
@@ -273,7 +261,6 @@ TEST_F(CellularShadeSystemTest, TheBatchCalculationRefusesACellInCellThatDoesNot
             0.0)
       << lib.Text("SELECT UvalCenterWinter FROM GlzSys WHERE ChromicsIndex = 0 AND ID = " + std::to_string(kCellular));
 }
-
 
 // A nearly lossless fabric sends almost all light back or through on each side. The stored
 // results keep the energy balance of each incident side with its own quantities (T_f + R_f and,
@@ -296,12 +283,27 @@ TEST_F(CellularShadeSystemTest, ANearlyLosslessCellularShadeIsStoredAtEveryRayCo
   AddLayer(kOutdoor, 2, kFlatClear3, false);
   AddGap(kOutdoor, 0, kAir, 20.0f);
   AddGap(kOutdoor, 1, kAir, 12.7f);
+  // A single glazing with the shade indoors and outdoors.
+  constexpr int kSingle = 94, kSingleOut = 95;
+  AddSystem(kSingle, "Single and shade", 2);
+  AddLayer(kSingle, 0, kFlatClear3, false);
+  AddLayer(kSingle, 1, kCellLayer, false, true);
+  lib.Run("INSERT INTO ShadeList (ParentID, Index, ID, At, Ab, Al, Ar) VALUES (94, 2, " + std::to_string(kCellLayer) +
+          ", 0, 0, 0, 0)");
+  AddGap(kSingle, 0, kAir, 20.0f);
+  AddSystem(kSingleOut, "Shade and single", 2);
+  AddLayer(kSingleOut, 0, kCellLayer, false, true);
+  AddLayer(kSingleOut, 1, kFlatClear3, false);
+  lib.Run("INSERT INTO ShadeList (ParentID, Index, ID, At, Ab, Al, Ar) VALUES (95, 1, " + std::to_string(kCellLayer) +
+          ", 0, 0, 0, 0)");
+  AddGap(kSingleOut, 0, kAir, 20.0f);
   lib.db.CommitTrans();
-  lib.Run("DELETE FROM GlzSys WHERE ID NOT IN (" + std::to_string(kCellular) + ", " + std::to_string(kOutdoor) + ")");
+  lib.Run("DELETE FROM GlzSys WHERE ID NOT IN (" + std::to_string(kCellular) + ", " + std::to_string(kOutdoor) + ", " +
+          std::to_string(kSingle) + ", " + std::to_string(kSingleOut) + ")");
   const struct {
     double rd, td;
     int rays;
-  } cases[] = {{0.9, 0.1, 200}, {0.95, 0.05, 40}};
+  } cases[] = {{0.9, 0.1, 200}, {0.95, 0.05, 40}};  // the second: Tvis + Rbvis 1.03 and 1.04 with the shade indoors
   for (const auto& c : cases) {
     SCOPED_TRACE("rd " + std::to_string(c.rd) + " td " + std::to_string(c.td) + ", " + std::to_string(c.rays) +
                  " rays");
@@ -318,7 +320,7 @@ TEST_F(CellularShadeSystemTest, ANearlyLosslessCellularShadeIsStoredAtEveryRayCo
         F7_PROGRAM, {"-log", log.string(), "-db", (lib.dir.path / "lib.db").string(), "-calcGlz", "-exit"},
         (lib.dir.path / "stderr.txt").string());
     EXPECT_EQ(run.exitCode, 0) << Read(log) << run.errors;
-    for (int id : {kCellular, kOutdoor}) {
+    for (int id : {kCellular, kOutdoor, kSingle, kSingleOut}) {
       SCOPED_TRACE(id);
       const auto column = [&](const char* name) {
         return Value(std::string("SELECT ") + name + " FROM GlzSys WHERE ChromicsIndex = 0 AND ID = " +
