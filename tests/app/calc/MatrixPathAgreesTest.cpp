@@ -77,6 +77,12 @@ TEST_F(MatrixPathAgreesTest, EveryUnshadedSystemGivesTheSameResultsOnBothPaths) 
        {"UPDATE GlassList SET ID = 121 WHERE ParentID = 2 AND Index = 1",
         "UPDATE GlassList SET ID = 111 WHERE ParentID = 4 AND Index = 1",
         "UPDATE GlassList SET ID = 112 WHERE ParentID = 6 AND Index = 1"}},
+      // An uncoated glass whose sides reflect a little differently (0.003 and 0.004 apart).
+      {"bronze with sides of their own, flipped and in more places",
+       {"UPDATE Glass SET Rsol2 = 0.053, Rvis2 = 0.054 WHERE ID = 121",
+        "UPDATE GlassList SET Flip = 1 WHERE ParentID = 7 AND Index = 1",
+        "UPDATE GlassList SET ID = 121 WHERE ParentID = 2 AND Index = 2",
+        "UPDATE GlassList SET ID = 121 WHERE ParentID = 6 AND Index = 1"}},
       {"those flipped",
        {"UPDATE GlassList SET ID = 121 WHERE ParentID = 2 AND Index = 1",
         "UPDATE GlassList SET ID = 111 WHERE ParentID = 4 AND Index = 1",

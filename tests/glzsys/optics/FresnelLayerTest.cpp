@@ -142,10 +142,18 @@ TEST_F(FresnelLayerTest, CoatedLayersAtTheEdgesOfThePolynomials) {
 }
 
 // At normal incidence a coated layer gives what was measured there, with either set of
-// polynomials (which would give 1.0023 and 1.0118 times the transmittance at 0 degrees): the
-// matrix path's normal patch, calculated at 0 degrees, then agrees with the scalar path, which
-// takes the normal values as they are.
-TEST_F(FresnelLayerTest, CoatedLayersAtNormalIncidenceKeepTheirMeasuredValues) {
+// polynomials (which would give 1.0023 and 1.0118 times the transmittance at 0 degrees), and an
+// uncoated one keeps its own back reflectance (the slab model gives both sides the front one):
+// the matrix path's normal patch, calculated at 0 degrees, then agrees with the scalar path,
+// which takes the normal values as they are.
+TEST_F(FresnelLayerTest, LayersAtNormalIncidenceKeepTheirMeasuredValues) {
+  {
+    double T = 0, Rf = 0, Rb = 0, k = -3;
+    EXPECT_TRUE(CalcAngularLayerRT(6.0, 0.575, 0.55, 0.05, 0.054, 0.45, 0.05, 0.053, 1e-8, 5e-4, 0, T, Rf, Rb, k));
+    EXPECT_EQ(T, 0.55);
+    EXPECT_EQ(Rf, 0.05);
+    EXPECT_EQ(Rb, 0.054);
+  }
   for (double solarT : {0.7, 0.55}) {
     SCOPED_TRACE(solarT);
     double T = 0, Rf = 0, Rb = 0, k = -3;
