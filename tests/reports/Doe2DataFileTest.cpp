@@ -573,6 +573,15 @@ TEST_F(Doe2DataFileTest, AChromogenicWindowIsWrittenStateByState) {
     at = next;
   }
   ASSERT_EQ(records.size(), 3u) << text;
+  // The report calculated the window for itself and stored nothing of it: its state rows come
+  // from the window's own calculation.
+  EXPECT_EQ(Value("SELECT COUNT(*) FROM Window WHERE ID = 33 AND ChromicsIndex <> 0"), 0.0);
+  {
+    CF5Set w;
+    w.Open();
+    ASSERT_TRUE(w.FindIndex(33, 0, false));
+    ASSERT_EQ(w.Calc(false, nullptr), 0) << Messages();
+  }
   double previous = 1.0;
   for (int state = 1; state <= 3; ++state) {
     SCOPED_TRACE("state " + std::to_string(state));

@@ -351,16 +351,19 @@ TEST_F(ReportWritersTest, OneLiteWindowWithoutDividersHasNoDividerSection) {
   EXPECT_EQ(Count("Layer Data for Glazing System", text), 1);
 }
 
-// A window whose results are out of date is calculated before its report; a missing row makes
-// the report fail rather than show stale numbers.
+// A window whose results are out of date is calculated before its report, for the report only:
+// the library keeps what it held, the window still out of date; a missing row makes the report
+// fail rather than show stale numbers.
 TEST_F(ReportWritersTest, BatchReportsCalculateFirstAndCountWhatTheyWrote) {
   const std::string path = Path("batch.txt");
+  const int statusBefore = static_cast<int>(Value("SELECT Status FROM Window WHERE ID = 1 AND ChromicsIndex = 0"));
+  ASSERT_NE(statusBefore & 0x10, 0);  // out of date before the report
   EXPECT_EQ(RunReportRange(true, kReportDetailed, 1, 2147483647, path, false, false), 2) << Messages();
   const std::string text = Read(path);
   EXPECT_EQ(Count("      ID: 1", text), 1);
   EXPECT_EQ(Count("      ID: 2", text), 1);
   EXPECT_EQ(Count("Results not current.", text), 0);
-  EXPECT_EQ(static_cast<int>(Value("SELECT Status FROM Window WHERE ID = 1 AND ChromicsIndex = 0")) & 0x10, 0);
+  EXPECT_EQ(static_cast<int>(Value("SELECT Status FROM Window WHERE ID = 1 AND ChromicsIndex = 0")), statusBefore);
   EXPECT_EQ(RunReportRange(false, kReportDetailed, 1, 2, Path("g.txt"), false, false), 2) << Messages();
   EXPECT_EQ(Count("Glazing System Thermal and Optical Properties", Read(Path("g.txt"))), 2);
   EXPECT_EQ(RunReportRange(false, kReportDetailed, 5, 3, Path("none.txt"), false, false), 0);

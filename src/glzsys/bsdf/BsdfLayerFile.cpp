@@ -82,6 +82,27 @@ std::string SumText(double v)
     return text;
 }
 
+// "" when every element of the band's four blocks is a finite number of at least 0: a layer
+// sends no negative share of light into any direction.
+std::string CheckNonNegativeElements(const Band& band, int n)
+{
+    for (int d = 0; d < 4; ++d) {
+        const DenseMatrix& m = Member(band.set, d);
+        // Rows are the outgoing patches, columns the incident ones.
+        for (int i = 0; i < n && i < m.Rows(); ++i)
+            for (int j = 0; j < n && j < m.Columns(); ++j) {
+                const double v = m[i][j];
+                if (v >= 0.0 && std::isfinite(v))
+                    continue;
+                return "the " + band.name + " band: the " + std::string(DirectionName(d)) +
+                       " data hold " + SumText(v) + " for incident patch " + std::to_string(j + 1) +
+                       ", outgoing patch " + std::to_string(i + 1) +
+                       "; a transmittance or reflectance cannot be below 0";
+            }
+    }
+    return {};
+}
+
 // "" when no incident patch of the band sends out more than arrives: on each side the
 // hemispherical transmittance, the reflectance and their sum at most 1.
 std::string CheckHemisphericalSums(const Band& band, const AngleBasis& basis)
@@ -181,6 +202,9 @@ int LoadBsdfLayerFile(const std::string& path, double openness, BsdfLayerData& o
             if (!band.have[d])
                 return Refuse("XML error: " + path + " has no " + DirectionName(d) +
                               " data for the wavelength " + band.name + ".");
+    for (const Band& band : bands)
+        if (const std::string why = CheckNonNegativeElements(band, n); !why.empty())
+            return Refuse("XML error: " + path + ", " + why + ".");
     for (const Band& band : bands)
         if (const std::string why = CheckHemisphericalSums(band, file.basis); !why.empty())
             return Refuse("XML error: " + path + ", " + why + ".");

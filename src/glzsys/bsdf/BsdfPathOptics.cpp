@@ -214,6 +214,9 @@ void SystemMatrices(const MultiLayerBsdfResult& run, bool singleBand, CBsdfIDFDa
   if (run.systems.empty() || (!cache && TheF4Model().MatrixCsvFileName.empty())) return;
   if (singleBand) {
     StoreBandMatrices(run.systems.front().matrices, "Solar", true, cache ? &cache->Solar : nullptr);
+    // The second band of a single-band run is the visible one: the cache holds it as the
+    // visible matrices (the dump file keeps the solar band alone).
+    if (cache && run.systems.size() > 1) run.systems[1].matrices.CopyTo(cache->Visible);
     return;
   }
   std::vector<const BsdfMatrixSet*> perWavelength;
@@ -225,6 +228,26 @@ void SystemMatrices(const MultiLayerBsdfResult& run, bool singleBand, CBsdfIDFDa
   Progress(progress, "Matrix Visible Spectral Average");
   AverageBsdfMatrices(perWavelength, "Photopic", averaged);
   StoreBandMatrices(averaged, "Visible", false, cache ? &cache->Visible : nullptr);
+}
+
+// The system's back transmittance at normal incidence (its normal patch) in both bands, which
+// the checks before the write-back weigh against the back reflectance: for layers that are not
+// alike from both sides it is not the front one.
+void BackTransmittance(const MultiLayerBsdfResult& run, bool singleBand, int count, F4GlzSysRecord& system) {
+  if (count < 1 || run.sets.size() < static_cast<std::size_t>(count)) return;
+  std::vector<double> back(static_cast<std::size_t>(count) + 1, 0.0);
+  for (int j = 0; j < count; ++j) {
+    const DenseMatrix* tb = run.sets[static_cast<std::size_t>(j)]->GetMatrix2();
+    if (!tb || tb->Rows() < 1 || tb->Columns() < 1) return;
+    back[static_cast<std::size_t>(j) + 1] = (*tb)[0][0];
+  }
+  if (singleBand) {
+    system.Tbsol = static_cast<float>(back[1]);
+    system.Tbvis = static_cast<float>(back[static_cast<std::size_t>(std::min(2, count))]);
+    return;
+  }
+  system.Tbsol = Average("Solar", back, false);
+  system.Tbvis = Average("Photopic", back, false);
 }
 
 void Calculate(bool normalIncidence, const BsdfDirectionResults& out, bool progress) {
@@ -318,6 +341,7 @@ void Calculate(bool normalIncidence, const BsdfDirectionResults& out, bool progr
 
   Progress(progress, "Visible Band");
   AverageSystemVisible(system, block, singleBand, std::min(2, std::max(1, count)), progress);
+  BackTransmittance(run, singleBand, count, system);
 
   system.Color.fill(-1.0f);
   system.Cielab.fill(-1.0f);

@@ -59,6 +59,7 @@ F4GlzSysRecord& TableEntry(int z) { return TheF4Model().GlzSysTable[static_cast<
 
 void ClearOpticalResults(F4GlzSysRecord& r) {
   r.Tsol = r.Routsol = r.Rinsol = r.Tvis = r.Routvis = r.Rinvis = 0.0f;
+  r.Tbsol = r.Tbvis = -1.0f;
   r.Tdw_K = r.Tdw_ISO = r.Tuv = r.Tir = r.Emishout = r.Emishin = 0.0f;
   r.Cielab = {};
   r.Wldom1 = r.Wldom2 = r.Purity1 = r.Purity2 = 0.0f;

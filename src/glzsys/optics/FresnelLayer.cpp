@@ -92,7 +92,17 @@ bool CalcAngularLayerRT(double thicknessMm, double wavelengthUm, double T0, doub
                         double upperTolerance, double angleDeg, double& T, double& Rf, double& Rb,
                         double& extinctionCoefficient) {
   bool ok = true;
-  if (std::abs(solarRf - solarRb) < 0.005) {
+  if (angleDeg == 0.0) {
+    // At normal incidence a layer is what was measured there, on each side. The models below
+    // describe how that changes with the angle: the coated polynomials give 1.0023 or 1.0118
+    // times the transmittance at 0 degrees and move the reflectances, and the uncoated model
+    // gives both sides the front reflectance. Either would make a layer's normal-incidence
+    // values depend on whether the matrix path (whose normal patch is calculated at 0 degrees)
+    // or the scalar path (which takes the normal values as they are) calculates it.
+    T = T0;
+    Rf = Rf0;
+    Rb = Rb0;
+  } else if (std::abs(solarRf - solarRb) < 0.005) {
     int errorFlag = 0;
     CalcAngularFresnelLayer(thicknessMm, wavelengthUm, Rf0, T0, angleDeg, lowerTolerance, upperTolerance,
                             Rf, T, extinctionCoefficient, errorFlag);

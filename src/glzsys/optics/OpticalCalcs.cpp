@@ -196,6 +196,7 @@ bool PrepareAngleLayers(int layers, bool& singleBand) {
 void AverageSystemSolar(F4GlzSysRecord& system, const SpectralArrays& block, int layers, bool singleBand,
                         bool progress) {
   const OpticsContext& context = TheOpticsContext();
+  system.Tbsol = -1.0f;  // the matrix path puts its own after this
   if (singleBand) {
     system.Tsol = static_cast<float>(block.TOut[1]);
     system.Routsol = static_cast<float>(block.RfOut[1]);
@@ -217,6 +218,7 @@ void AverageSystemSolar(F4GlzSysRecord& system, const SpectralArrays& block, int
 
 void AverageSystemVisible(F4GlzSysRecord& system, const SpectralArrays& block, bool singleBand, int visibleBand,
                           bool progress) {
+  system.Tbvis = -1.0f;  // the matrix path puts its own after this
   if (singleBand) {
     system.Tvis = static_cast<float>(block.TOut[visibleBand]);
     system.Routvis = static_cast<float>(block.RfOut[visibleBand]);
@@ -317,7 +319,18 @@ void FillBandSpectrum(int layerIndex) {
     return;
   }
   const double v = thePreferences.SpectralWeightVisible;
-  static constexpr double kWavelengths[6] = {0.32, 0.37, 0.38, 0.78, 0.79, 2.5};
+  double kWavelengths[6] = {0.32, 0.37, 0.38, 0.78, 0.79, 2.5};
+  // The value outside the visible band stands for every solar wavelength the layer has no data
+  // for: the band spectrum starts no later than the first wavelength of the measured spectra
+  // beside it. Starting later would cut their first points off the system's grid (the scalar
+  // path keeps only the wavelengths every layer covers) or leave this layer without a value there
+  // (the matrix path, which takes every layer's wavelengths, counts it as opaque and black).
+  for (int i = 0; i < OpticsLayerCount() && i < kF4MaxLayers; ++i) {
+    const int other = i + 1;
+    if (other == l || !LayerHasSpectralData(i) || block.NumWavelengths[other] < 1) continue;
+    const double first = block.Wavelength[other][1];
+    if (first > 0.0 && first < kWavelengths[0]) kWavelengths[0] = first;
+  }
   static constexpr bool kVisiblePoint[6] = {false, false, true, true, false, false};
   block.NumWavelengths[l] = 6;
   for (int q = 0; q < 3; ++q) {

@@ -88,6 +88,9 @@ struct F4GlzSysRecord {
   float RHInsideWinter = 0.0f, RHInsideSummer = 0.0f, RHOutsideWinter = 0.0f, RHOutsideSummer = 0.0f;
   float RelHeatGain = 0.0f;
   float Tsol = 0.0f, Routsol = 0.0f, Rinsol = 0.0f, Tvis = 0.0f, Rinvis = 0.0f, Routvis = 0.0f;
+  // The back transmittance at normal incidence, where the run tells it apart from the front one
+  // (the matrix path); below 0 otherwise, where both sides of the specular layers transmit alike.
+  float Tbsol = -1.0f, Tbvis = -1.0f;
   float Tdw_K = 0.0f, Tdw_ISO = 0.0f, Tuv = 0.0f, Tir = 0.0f;
   float Emishout = 0.0f, Emishin = 0.0f;
   float HoutWinter = 0.0f, HoutSummer = 0.0f, HinWinter = 0.0f, HinSummer = 0.0f;

@@ -35,14 +35,27 @@ std::string CheckGlzSysResults(const F4GlzSysRecord& r, const std::string& self)
                                                       {"Rfvis", r.Routvis},   {"Rbvis", r.Rinvis}};
   for (const auto& [name, value] : fractions)
     if (std::string why = Fraction(name, value); !why.empty()) return refuse(why);
-  // The record holds one transmittance per band for both sides.
+  // Energy is kept on each incident side with that side's own quantities: light arriving from
+  // outdoors is transmitted or reflected back outdoors (Tf + Rf), light from indoors likewise (Tb
+  // + Rb). Front transmittance and back reflectance belong to different incidences and need not
+  // sum to 1 or less on a layer that is not alike from both sides (a generated shade, whose sides
+  // are traced with rays of their own). The generator ends every ray of a side as transmitted,
+  // reflected or absorbed, so no ray count makes one side's sum exceed 1: the rounding tolerance
+  // holds for them as for the rest. A run that gives no back transmittance of its own (specular
+  // layers, alike from both sides at normal incidence) has the front one for it.
+  const double tbSol = r.Tbsol >= 0.0f ? r.Tbsol : r.Tsol;
+  const double tbVis = r.Tbvis >= 0.0f ? r.Tbvis : r.Tvis;
+  if (r.Tbsol >= 0.0f)
+    if (std::string why = Fraction("the back Tsol", r.Tbsol); !why.empty()) return refuse(why);
+  if (r.Tbvis >= 0.0f)
+    if (std::string why = Fraction("the back Tvis", r.Tbvis); !why.empty()) return refuse(why);
   const struct {
     const char* name;
     double t, r;
   } sides[] = {{"Tsol + Rfsol", r.Tsol, r.Routsol},
-               {"Tsol + Rbsol", r.Tsol, r.Rinsol},
+               {r.Tbsol >= 0.0f ? "the back Tsol + Rbsol" : "Tsol + Rbsol", tbSol, r.Rinsol},
                {"Tvis + Rfvis", r.Tvis, r.Routvis},
-               {"Tvis + Rbvis", r.Tvis, r.Rinvis}};
+               {r.Tbvis >= 0.0f ? "the back Tvis + Rbvis" : "Tvis + Rbvis", tbVis, r.Rinvis}};
   for (const auto& s : sides)
     if (s.t + s.r > 1.0 + kTol) return refuse(std::string(s.name) + " " + Number(s.t + s.r) + " is above 1");
 

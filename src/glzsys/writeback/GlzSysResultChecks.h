@@ -10,7 +10,8 @@ struct F4GlzSysRecord;
 // of the incident energy).
 inline constexpr double kGlzSysBalanceTolerance = 1e-4;
 
-// "" when the results of record hold: 0 <= T, R <= 1 and T + R <= 1 for each side and band;
+// "" when the results of record hold: 0 <= T, R <= 1 and, for each band, Tf + Rf <= 1 and Tb + Rb <= 1
+// (Tb the back transmittance where the run gives one, else the front one);
 // each layer's solar absorptance >= 0 and T + Rf + sum(A) = 1 within kGlzSysBalanceTolerance;
 // Tsol <= SHGC <= Tsol + sum(A) (when the run gave an SHGC); the centre U-factors above 0 and
 // finite. Otherwise one sentence starting with self (the record's name) that says which value

@@ -10,6 +10,7 @@
 #include "base/LogFile.h"
 #include "base/MessageRoutines.h"
 #include "base/Preferences.h"
+#include "database/F5Database.h"
 #include "glzsys/ChromogenicLayer.h"
 #include "glzsys/ChromogenicState.h"
 #include "glzsys/GlzSysListRS.h"
@@ -462,6 +463,33 @@ int MakeWindowStateReports(CF5Set& window, int code, bool wrap, bool batch) {
   return result;
 }
 
+// A report or export reads what is stored and writes none of it: the calculations it runs for
+// itself (an out-of-date record, the BSDF export's run on the standard basis and the matrix path)
+// land in a transaction of their own that is undone when the record's report is done, so that
+// the results, the status and the child rows of the glazing systems and windows stay as found.
+class StoredResultsKept {
+ public:
+  StoredResultsKept() : db_(GetMainDatabase()) {
+    if (!db_.IsOpen()) return;
+    depth_ = db_.TransactionDepth();
+    db_.BeginTrans();
+  }
+  ~StoredResultsKept() {
+    if (depth_ < 0) return;
+    try {
+      while (db_.IsOpen() && db_.TransactionDepth() > depth_) db_.Rollback();
+    } catch (const std::exception& e) {
+      LogAndCollectMessage(std::string("The calculation made for a report could not be undone: ") + e.what());
+    }
+  }
+  StoredResultsKept(const StoredResultsKept&) = delete;
+  StoredResultsKept& operator=(const StoredResultsKept&) = delete;
+
+ private:
+  fenrik::dao::DaoDatabase& db_;
+  int depth_ = -1;
+};
+
 int ReportRecordsOf(bool windows, int code, const std::vector<std::int32_t>& ids, const std::string& output, bool rtf,
                     bool wrap, bool batch, const ReportProgress& progress = {}) {
   const bool idf = isEnergyPlusIDFReport(code);
@@ -494,6 +522,7 @@ int ReportRecordsOf(bool windows, int code, const std::vector<std::int32_t>& ids
         }
         opened = true;
       }
+      const StoredResultsKept kept;
       const bool positioned =
           windows ? OpenWhere(window, "ID=" + std::to_string(id) + " AND ChromicsIndex=0") && window.FindIndex(id, 0, false)
                   : glzSys.SelectState(id, 0);

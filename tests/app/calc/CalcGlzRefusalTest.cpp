@@ -47,6 +47,23 @@ void AddOneNumber(const fs::path& file) {
   std::ofstream(file) << xml;
 }
 
+// Puts value in place of the first number of the file's first ScatteringData block (the front
+// transmittance of the first band, incident and outgoing patch 1).
+void SetFirstNumber(const fs::path& file, const std::string& value) {
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string xml = text.str();
+  const std::string tag = "<ScatteringData>";
+  const auto at = xml.find(tag);
+  ASSERT_NE(at, std::string::npos);
+  const auto start = xml.find_first_not_of(" \t\r\n", at + tag.size());
+  const auto end = xml.find_first_of(", \t\r\n<", start);
+  ASSERT_NE(end, std::string::npos);
+  xml.replace(start, end - start, value);
+  std::ofstream(file) << xml;
+}
+
 class CalcGlzRefusalTest : public GlzSysCalcFixture {
  protected:
   CalcGlzRefusalTest() {
@@ -129,6 +146,7 @@ TEST_F(CalcGlzRefusalTest, ABrokenLayerFileIsRefusedAndTheFormerResultsStay) {
     Sheet sheet;
     bool extraNumber;
     std::vector<std::string> message;  // parts of the refusal
+    const char* firstNumber = nullptr;  // in place of the first element of the first block
   };
   const Case cases[] = {
       {"10 numbers in a block of a 9-patch basis", {0.15, 0.15, 0.4, 0.4}, true,
@@ -138,12 +156,20 @@ TEST_F(CalcGlzRefusalTest, ABrokenLayerFileIsRefusedAndTheFormerResultsStay) {
       {"front reflectance 0.9 beside a transmittance of 0.5", {0.5, 0.15, 0.9, 0.4}, false,
        {file.string(), "on the front side", "sum to 1.4"}},
       {"front transmittance -5", {-5.0, 0.15, 0.4, 0.4}, false,
-       {"Glazing system 80 (System 80): the calculation failed; its results are not stored."}},
+       {file.string(), "the Solar band: the Transmission Front data hold -1.59155 for incident patch 1, "
+                       "outgoing patch 1; a transmittance or reflectance cannot be below 0"}},
+      {"one negative front transmittance element", {0.15, 0.15, 0.4, 0.4}, false,
+       {file.string(), "the Solar band: the Transmission Front data hold -0.05 for incident patch 1, "
+                       "outgoing patch 1; a transmittance or reflectance cannot be below 0"},
+       "-0.05"},
+      {"a front transmittance element just below 0", {0.15, 0.15, 0.4, 0.4}, false,
+       {file.string(), "the Solar band: the Transmission Front data hold -1e-05"}, "-0.00001"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     WriteLayerFile(file, c.sheet);
     if (c.extraNumber) AddOneNumber(file);
+    if (c.firstNumber) SetFirstNumber(file, c.firstNumber);
     const Run run = CalcGlz(kFileSystem);
     EXPECT_EQ(run.exitCode, 2) << run.log;
     for (const std::string& part : c.message) EXPECT_TRUE(Has(run.log, part)) << part << "\n" << run.log;

@@ -141,6 +141,32 @@ TEST_F(FresnelLayerTest, CoatedLayersAtTheEdgesOfThePolynomials) {
   EXPECT_NEAR(T, 0.5 * 0.9003, 1e-6);
 }
 
+// At normal incidence a coated layer gives what was measured there, with either set of
+// polynomials (which would give 1.0023 and 1.0118 times the transmittance at 0 degrees), and an
+// uncoated one keeps its own back reflectance (the slab model gives both sides the front one):
+// the matrix path's normal patch, calculated at 0 degrees, then agrees with the scalar path,
+// which takes the normal values as they are.
+TEST_F(FresnelLayerTest, LayersAtNormalIncidenceKeepTheirMeasuredValues) {
+  {
+    double T = 0, Rf = 0, Rb = 0, k = -3;
+    EXPECT_TRUE(CalcAngularLayerRT(6.0, 0.575, 0.55, 0.05, 0.054, 0.45, 0.05, 0.053, 1e-8, 5e-4, 0, T, Rf, Rb, k));
+    EXPECT_EQ(T, 0.55);
+    EXPECT_EQ(Rf, 0.05);
+    EXPECT_EQ(Rb, 0.054);
+  }
+  for (double solarT : {0.7, 0.55}) {
+    SCOPED_TRACE(solarT);
+    double T = 0, Rf = 0, Rb = 0, k = -3;
+    EXPECT_TRUE(CalcAngularLayerRT(4.0, 0.575, 0.82, 0.05, 0.06, solarT, 0.3, 0.25, 1e-8, 5e-4, 0, T, Rf, Rb, k));
+    EXPECT_EQ(T, 0.82);
+    EXPECT_EQ(Rf, 0.05);
+    EXPECT_EQ(Rb, 0.06);
+    // Off normal incidence the polynomials apply as before.
+    EXPECT_TRUE(CalcAngularLayerRT(4.0, 0.575, 0.82, 0.05, 0.06, solarT, 0.3, 0.25, 1e-8, 5e-4, 60, T, Rf, Rb, k));
+    EXPECT_NEAR(T, 0.82 * (solarT > 0.645 ? 0.9003 : 0.8495313), 1e-4);
+  }
+}
+
 TEST(HemisphericalIntegral, TrapezoidOverTenAngles) {
   const double one[10] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
   EXPECT_NEAR(HemisphericalIntegral(one), 0.98982, 1e-5);

@@ -194,7 +194,8 @@ TEST_F(OpticsTest, LayersWithoutSpectralDataUseTheirBandValues) {
 }
 
 // A layer without data beside a spectral one gets six points: the visible values inside
-// 0.38 to 0.78, and the rest of the solar value outside, (X_sol - v X_vis) / (1 - v).
+// 0.38 to 0.78, and the rest of the solar value outside, (X_sol - v X_vis) / (1 - v), from the
+// first wavelength of the spectral layer (0.3 here; 0.32 at the latest) to 2.5.
 TEST_F(OpticsTest, MixedSystemGivesTheBandLayerSixPointsAndNoColour) {
   thePreferences.SpectralWeightVisible = 0.5f;
   sys.ClearGlass(0, 3.0, 200);
@@ -204,7 +205,8 @@ TEST_F(OpticsTest, MixedSystemGivesTheBandLayerSixPointsAndNoColour) {
   ASSERT_EQ(RunAngle(true), kOpticsSucceeded);
   const SpectralArrays& b = *sys.block;
   ASSERT_EQ(b.NumWavelengths[2], 6);
-  const double wl[6] = {0.32, 0.37, 0.38, 0.78, 0.79, 2.5};
+  ASSERT_DOUBLE_EQ(b.Wavelength[1][1], 0.3);
+  const double wl[6] = {0.3, 0.37, 0.38, 0.78, 0.79, 2.5};
   const double T[6] = {0.3, 0.3, 0.7, 0.7, 0.3, 0.3};
   const double Rf[6] = {0.55, 0.55, 0.05, 0.05, 0.55, 0.55};
   const double Rb[6] = {1e-7, 1e-7, 0.6, 0.6, 1e-7, 1e-7};  // 0.4 - 0.6 clamped

@@ -349,6 +349,48 @@ TEST_F(GlzSysWriteBackTest, EveryPhysicalLimitRefusesARecordMadeToBreakIt) {
   EXPECT_EQ(CheckGlzSysResults(*record, "x"), "");
 }
 
+// Energy is kept per incident side: Tf + Rf <= 1 and Tb + Rb <= 1, the back transmittance the
+// run's own where it gives one (the matrix path, whose generated shades are traced side by side)
+// and the front one where it does not (specular layers transmit alike from both sides). Front
+// transmittance and back reflectance belong to different incidences: their sum above 1 refuses
+// nothing when the back side keeps its balance.
+TEST_F(GlzSysWriteBackTest, EachSideIsCheckedWithItsOwnTransmittance) {
+  CalculateAndWrite(kTriple);
+  const F4GlzSysRecord real = *record;
+  ASSERT_LT(real.Tbsol, 0.0f);  // the scalar path gives no back transmittance of its own
+  ASSERT_LT(real.Tbvis, 0.0f);
+  struct Case {
+    const char* what;
+    float tvis, rfvis, tbvis, rbvis;
+    const char* message;  // "" when accepted
+  } const cases[] = {
+      {"a nearly lossless indoor fabric", 0.13f, 0.10f, 0.09f, 0.9019f, ""},
+      {"its back side sends out more than arrives", 0.13f, 0.10f, 0.12f, 0.9019f,
+       "the back Tvis + Rbvis 1.0219 is above 1"},
+      {"no back transmittance of its own", 0.13f, 0.10f, -1.0f, 0.9019f, "Tvis + Rbvis 1.0319 is above 1"},
+      {"its front side sends out more than arrives", 0.13f, 0.88f, 0.09f, 0.9f, "Tvis + Rfvis 1.01 is above 1"},
+      {"a back transmittance above 1", 0.13f, 0.10f, 1.2f, 0.0f, "the back Tvis 1.2 is above 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    F4GlzSysRecord r = real;
+    r.Tvis = c.tvis;
+    r.Routvis = c.rfvis;
+    r.Tbvis = c.tbvis;
+    r.Rinvis = c.rbvis;
+    const std::string why = CheckGlzSysResults(r, "Glazing system 2 (Triple argon)");
+    if (*c.message == '\0') EXPECT_EQ(why, "");
+    else EXPECT_NE(why.find(c.message), std::string::npos) << why;
+  }
+  // The solar band the same way: a back reflectance that only the back transmittance leaves room for.
+  F4GlzSysRecord r = real;
+  r.Rinsol = 1.0f - r.Tsol + 0.01f;
+  r.Tbsol = r.Tsol - 0.05f;
+  EXPECT_EQ(CheckGlzSysResults(r, "x"), "");
+  r.Tbsol = r.Tsol + 0.0f;
+  EXPECT_NE(CheckGlzSysResults(r, "x").find("the back Tsol + Rbsol"), std::string::npos);
+}
+
 // The shade rows: an indoor shade takes the indoor ratios, a shade between two layers 1, 1, 0;
 // a woven shade's material timestamp is stored, a BSDF-file layer has none.
 TEST_F(GlzSysWriteBackTest, ShadeRowsTakeTheirPositionsRatios) {

@@ -484,3 +484,76 @@ TEST_F(CellularShadeSystemTest, ASideWallSweptFromHalfTheHeightChangesTheResults
 }
 
 }  // namespace
+
+// A nearly lossless fabric sends almost all light back or through on each side. The stored
+// results keep the energy balance of each incident side with its own quantities (T_f + R_f and,
+// for the back, the back transmittance with R_b), not front transmittance with back reflectance,
+// which belong to different incidences on a layer that is not the same from both sides: every
+// such fabric is calculated and stored, by the batch calculation of the program file, at the ray
+// counts given.
+TEST_F(CellularShadeSystemTest, ANearlyLosslessCellularShadeIsStoredAtEveryRayCount) {
+  const char* config = std::getenv("FENRIK_CONFIG_DIR");
+  ASSERT_NE(config, nullptr);
+  fs::create_directories(config);
+  // The same shade outdoors, in front of the double.
+  constexpr int kOutdoor = 93;
+  lib.db.BeginTrans();
+  AddSystem(kOutdoor, "Shade outdoors", 3);
+  AddLayer(kOutdoor, 0, kCellLayer, false, true);
+  lib.Run("INSERT INTO ShadeList (ParentID, Index, ID, At, Ab, Al, Ar) VALUES (" + std::to_string(kOutdoor) + ", 1, " +
+          std::to_string(kCellLayer) + ", 0, 0, 0, 0)");
+  AddLayer(kOutdoor, 1, kFlatClear3, false);
+  AddLayer(kOutdoor, 2, kFlatClear3, false);
+  AddGap(kOutdoor, 0, kAir, 20.0f);
+  AddGap(kOutdoor, 1, kAir, 12.7f);
+  // A single glazing with the shade indoors and outdoors.
+  constexpr int kSingle = 94, kSingleOut = 95;
+  AddSystem(kSingle, "Single and shade", 2);
+  AddLayer(kSingle, 0, kFlatClear3, false);
+  AddLayer(kSingle, 1, kCellLayer, false, true);
+  lib.Run("INSERT INTO ShadeList (ParentID, Index, ID, At, Ab, Al, Ar) VALUES (94, 2, " + std::to_string(kCellLayer) +
+          ", 0, 0, 0, 0)");
+  AddGap(kSingle, 0, kAir, 20.0f);
+  AddSystem(kSingleOut, "Shade and single", 2);
+  AddLayer(kSingleOut, 0, kCellLayer, false, true);
+  AddLayer(kSingleOut, 1, kFlatClear3, false);
+  lib.Run("INSERT INTO ShadeList (ParentID, Index, ID, At, Ab, Al, Ar) VALUES (95, 1, " + std::to_string(kCellLayer) +
+          ", 0, 0, 0, 0)");
+  AddGap(kSingleOut, 0, kAir, 20.0f);
+  lib.db.CommitTrans();
+  lib.Run("DELETE FROM GlzSys WHERE ID NOT IN (" + std::to_string(kCellular) + ", " + std::to_string(kOutdoor) + ", " +
+          std::to_string(kSingle) + ", " + std::to_string(kSingleOut) + ")");
+  const struct {
+    double rd, td;
+    int rays;
+  } cases[] = {{0.9, 0.1, 200}, {0.95, 0.05, 40}};  // the second: Tvis + Rbvis 1.03 and 1.04 with the shade indoors
+  for (const auto& c : cases) {
+    SCOPED_TRACE("rd " + std::to_string(c.rd) + " td " + std::to_string(c.td) + ", " + std::to_string(c.rays) +
+                 " rays");
+    std::ofstream(fs::path(config) / "f7.ini")
+        << "[FENRIK7]\r\nCreateLogFile=1\r\nHoneycombLvxScatRayCount=" << c.rays
+        << "\r\nHoneycombLvxScatParams=+f +b -seed 5\r\nNumberOfStackedHoneycombCells=3\r\n"
+           "KaldePassword=fixture-only\r\n";
+    testing_support::WriteText((lib.dir.path / "cell.xml").string(),
+                               testing_support::SingleCellXml({c.rd, 0.0, c.td, 0.0}));
+    lib.Run("UPDATE GlzSys SET UvalCenterWinter = NULL, SHGC = NULL, Tsol = NULL, Tvis = NULL");
+    const fs::path log = lib.dir.path / "run.log";
+    fs::remove(log);
+    const auto run = testing_support::SpawnProgram(
+        F7_PROGRAM, {"-log", log.string(), "-db", (lib.dir.path / "lib.db").string(), "-calcGlz", "-exit"},
+        (lib.dir.path / "stderr.txt").string());
+    EXPECT_EQ(run.exitCode, 0) << Read(log) << run.errors;
+    for (int id : {kCellular, kOutdoor, kSingle, kSingleOut}) {
+      SCOPED_TRACE(id);
+      const auto column = [&](const char* name) {
+        return Value(std::string("SELECT ") + name + " FROM GlzSys WHERE ChromicsIndex = 0 AND ID = " +
+                     std::to_string(id));
+      };
+      const double tsol = column("Tsol"), tvis = column("Tvis");
+      EXPECT_GT(tsol, 0.0) << Read(log);
+      EXPECT_GT(tvis, 0.0) << Read(log);
+      EXPECT_LE(tsol + column("Routsol"), 1.0 + 1e-4);
+      EXPECT_LE(tvis + column("Routvis"), 1.0 + 1e-4);
+    }
+  }
+}
