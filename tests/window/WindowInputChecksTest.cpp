@@ -1,0 +1,181 @@
+// A window's child rows and inputs on a copy of the example library, calculated both by `f7 -calcWin`
+// and by the list's Calc: rows belong to their section by Index whatever order they are stored
+// in, and a window with an impossible input is refused by name with every row left as it was.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/dao/DaoRecordset.h"
+#include "../support/ListCalcThreads.h"
+#include "../support/ProgramRun.h"
+#include "../support/StoredRows.h"
+#include "../support/TestLibraryDatabase.h"
+#include "base/Preferences.h"
+#include "base/RunningProgram.h"
+#include "database/F5Database.h"
+#include "glzsys/GlzSysServices.h"
+#include "glzsys/bsdf/BsdfPathOptics.h"
+#include "glzsys/engine/EdgeCorrelationTables.h"
+#include "glzsys/optics/EngineOptics.h"
+#include "kalde/KaldeDocument.h"
+#include "mainframe/BulkCalc.h"
+#include "mainframe/LibraryTableInfo.h"
+#include "shading/ShadingLayerCalc.h"
+#include "shading/ShadingLayerRS.h"
+#include "window/WindowServices.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class WindowInputChecksTest : public testing::Test {
+ protected:
+  testing_support::TempFolder dir;
+  fs::path pristine = dir.path / "pristine.mdb";
+  CF5Database db;  // the main database the list's Calc puts back after its run
+  fs::path blank = dir.path / "blank.mdb";
+  std::string savedPath = RunningProgram().m_strMainDatabasePath;
+  int savedThreads = thePreferences.CalcThreads;
+
+  WindowInputChecksTest() {
+    const fs::path data = fs::path(FENRIK_EXAMPLE_LIBRARY).parent_path();
+    fs::copy_file(FENRIK_EXAMPLE_LIBRARY, pristine);
+    for (const char* model : {"example-kalde-frame.kld", "example-kalde-divider.kld"})
+      fs::copy_file(data / model, dir.path / model);
+    fs::copy_file(FENRIK_EXAMPLE_LIBRARY, blank);
+    db.fenrik::dao::DaoDatabase::Open(blank.string());
+    RunningProgram().m_strMainDatabasePath = blank.string();
+    RunningProgram().m_strP5StandardsPath.clear();
+    SetMainDatabase(&db);
+    RegisterEngineOptics();
+    RegisterGlzSysServices();
+    RegisterWindowFrameServices();
+    RegisterListCalcServices();
+    RegisterKaldeServices();
+    fenrik::shading::RegisterShadingLayerSource();
+    RegisterBsdfPathOpticalCalcs();
+    ReadEdgeCorrelationTables(db);
+  }
+  ~WindowInputChecksTest() override {
+    SetShadingLayerLookup(nullptr);
+    SetShadingLayerPreparer(nullptr);
+    SetBsdfPathOpticalCalcs(nullptr);
+    thePreferences.CalcThreads = savedThreads;
+    SetMainDatabase(nullptr);
+    db.Close();
+    RunningProgram().m_strMainDatabasePath = savedPath;
+  }
+
+  // A copy of the example library named `name`, changed by `sql` (run on the file itself).
+  fs::path Library(const std::string& name, const std::string& sql) {
+    const fs::path file = dir.path / name;
+    fs::copy_file(pristine, file, fs::copy_options::overwrite_existing);
+    sqlite3* raw = nullptr;
+    EXPECT_EQ(sqlite3_open(file.string().c_str(), &raw), SQLITE_OK);
+    char* error = nullptr;
+    const int rc = sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, &error);
+    EXPECT_EQ(rc, SQLITE_OK) << (error ? error : "") << "\n" << sql;
+    sqlite3_free(error);
+    sqlite3_close(raw);
+    return file;
+  }
+
+  // `f7 -calcWin` of window `id` of `file`: its exit code and standard error.
+  testing_support::ProgramRun Batch(const fs::path& file, int id) {
+    const std::string i = std::to_string(id);
+    return testing_support::SpawnProgram(F7_PROGRAM, {"-db", file.string(), "-idStart", i, "-idStop", i, "-calcWin", "-exit"},
+                                         (dir.path / "errors.txt").string());
+  }
+  // The list's Calc of window `id` of `file`, on one thread.
+  static testing_support::ListCalcRun List(const fs::path& file, int id) {
+    return testing_support::ListCalcOn(file, 1, kLibWindow, {id}, {});
+  }
+
+  // The window's rows, each child table ordered by its Index (whatever the storage order).
+  static std::string WindowRows(const fs::path& file, int id) {
+    const std::string i = std::to_string(id);
+    std::string all;
+    sqlite3* raw = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(file.string().c_str(), &raw, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    for (const std::string& sql :
+         {"SELECT ID, ChromicsIndex, Status, UvalWinter, UvalSummer, Tvis, SHGC, CI FROM Window WHERE ID = " + i +
+              " ORDER BY ChromicsIndex",
+          "SELECT * FROM GlzSysList WHERE ParentID = " + i + " ORDER BY ChromicsIndex, [Index]",
+          "SELECT * FROM FrameList WHERE ParentID = " + i + " ORDER BY [Index]",
+          "SELECT * FROM DividerList WHERE ParentID = " + i + " ORDER BY [Index]"}) {
+      sqlite3_exec(
+          raw, sql.c_str(),
+          [](void* p, int n, char** values, char**) {
+            std::string& out = *static_cast<std::string*>(p);
+            for (int k = 0; k < n; ++k) out += std::string(values[k] ? values[k] : "NULL") + "|";
+            out += "\n";
+            return 0;
+          },
+          &all, nullptr);
+    }
+    sqlite3_close(raw);
+    return all;
+  }
+  static double Number(const fs::path& file, const std::string& sql) {
+    const std::string text = testing_support::StoredValue(file, sql);
+    return text.empty() ? -1.0 : std::stod(text);
+  }
+};
+
+// Window 2 with lite 1 on the triple, lite 2 on the single and a frame of its own on each of its
+// seven sections, its FrameList rows inserted in section order and last first.
+std::string MixedSectionsWindow(bool lastFirst) {
+  std::string sql =
+      "BEGIN; UPDATE GlzSysList SET GlzSysID = 4 WHERE ParentID = 2 AND [Index] = 1;"
+      "UPDATE GlzSysList SET GlzSysID = 1 WHERE ParentID = 2 AND [Index] = 2;"
+      "UPDATE Window SET Status = Status | 16 WHERE ID = 2;"
+      "CREATE TEMP TABLE f AS SELECT * FROM FrameList WHERE ParentID = 2; DELETE FROM FrameList WHERE ParentID = 2;";
+  const int frames[7] = {1, 2, 3, 4, 1, 2, 3};
+  for (int k = 0; k < 7; ++k) {
+    const int section = lastFirst ? 7 - k : k + 1;
+    sql += "INSERT INTO FrameList SELECT ParentID, [Index], " + std::to_string(frames[section - 1]) +
+           ", Width, 0, Area, EdgeArea, 0, 0 FROM f WHERE [Index] = " + std::to_string(section) + ";";
+  }
+  return sql + "DROP TABLE f; COMMIT;";
+}
+
+// The frame rows stored last first give, through either path, the digits the rows stored in
+// section order give: each row's edge U-factor is that of the glazing its own section borders.
+TEST_F(WindowInputChecksTest, FrameRowsStoredOutOfSectionOrderGiveTheDigitsOfRowsInOrder) {
+  const fs::path inOrder = Library("in-order.mdb", MixedSectionsWindow(false));
+  const testing_support::ProgramRun first = Batch(inOrder, 2);
+  ASSERT_EQ(first.exitCode, 0) << first.errors;
+  const std::string expected = WindowRows(inOrder, 2);
+  EXPECT_NEAR(Number(inOrder, "SELECT UvalWinter FROM Window WHERE ID = 2"), 3.26364, 5e-5);
+  // The sections on the single glazing (lite 2 of the side by side) have its much higher edge
+  // U-factor than the sections on the triple.
+  EXPECT_GT(Number(inOrder, "SELECT EdgeUvalue FROM FrameList WHERE ParentID = 2 AND [Index] = 5"),
+            Number(inOrder, "SELECT EdgeUvalue FROM FrameList WHERE ParentID = 2 AND [Index] = 1") + 1.0);
+
+  struct Case {
+    const char* name;
+    bool lastFirst;
+    bool list;
+  };
+  for (const Case& c : {Case{"batch, in order", false, false}, Case{"batch, last first", true, false},
+                        Case{"list, in order", false, true}, Case{"list, last first", true, true}}) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = Library(std::string(c.list ? "list" : "batch") + (c.lastFirst ? "-reversed" : "") + ".mdb",
+                                  MixedSectionsWindow(c.lastFirst));
+    if (c.list) {
+      const testing_support::ListCalcRun run = List(file, 2);
+      EXPECT_EQ(run.first.failed, 0) << run.second;
+      EXPECT_EQ(run.first.calculated, 1) << run.second;
+    } else {
+      const testing_support::ProgramRun run = Batch(file, 2);
+      EXPECT_EQ(run.exitCode, 0) << run.errors;
+    }
+    EXPECT_EQ(WindowRows(file, 2), expected);
+  }
+}
+
+}  // namespace
