@@ -95,6 +95,38 @@ class WindowInputChecksTest : public testing::Test {
     return testing_support::ListCalcOn(file, 1, kLibWindow, {id}, {});
   }
 
+  // `f7 -calcGlz` of system `id` of `file`.
+  testing_support::ProgramRun BatchSystem(const fs::path& file, int id) {
+    const std::string i = std::to_string(id);
+    return testing_support::SpawnProgram(F7_PROGRAM, {"-db", file.string(), "-idStart", i, "-idStop", i, "-calcGlz", "-exit"},
+                                         (dir.path / "errors.txt").string());
+  }
+
+  // The system's rows and its layers' and gaps' rows, ordered.
+  static std::string SystemRows(const fs::path& file, int id) {
+    const std::string i = std::to_string(id);
+    return Select(file, {"SELECT * FROM GlzSys WHERE ID = " + i + " ORDER BY ChromicsIndex",
+                         "SELECT * FROM GlassList WHERE ParentID = " + i + " ORDER BY ChromicsIndex, [Index]",
+                         "SELECT * FROM GapList WHERE ParentID = " + i + " ORDER BY [Index]"});
+  }
+  static std::string Select(const fs::path& file, const std::vector<std::string>& queries) {
+    std::string all;
+    sqlite3* raw = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(file.string().c_str(), &raw, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    for (const std::string& sql : queries)
+      sqlite3_exec(
+          raw, sql.c_str(),
+          [](void* p, int n, char** values, char**) {
+            std::string& out = *static_cast<std::string*>(p);
+            for (int k = 0; k < n; ++k) out += std::string(values[k] ? values[k] : "NULL") + "|";
+            out += "\n";
+            return 0;
+          },
+          &all, nullptr);
+    sqlite3_close(raw);
+    return all;
+  }
+
   // The window's rows, each child table ordered by its Index (whatever the storage order).
   static std::string WindowRows(const fs::path& file, int id) {
     const std::string i = std::to_string(id);
@@ -176,6 +208,113 @@ TEST_F(WindowInputChecksTest, FrameRowsStoredOutOfSectionOrderGiveTheDigitsOfRow
     }
     EXPECT_EQ(WindowRows(file, 2), expected);
   }
+}
+
+struct RefusedCase {
+  const char* name;
+  int id;             // the window or system
+  const char* sql;    // the impossible input
+  const char* said;   // a part of the refusal
+};
+
+// Each impossible frame, divider or section input refuses the window by record, table and
+// column, through -calcWin and through the list's Calc, and leaves every row of the window as it
+// was but the out-of-date bit.
+TEST_F(WindowInputChecksTest, AWindowWithAnImpossibleInputIsRefusedByNameAndKeepsItsRows) {
+  const std::vector<RefusedCase> cases = {
+      {"frame absorptance 3", 1, "UPDATE frame SET Abs = 3 WHERE ID = 4", "the column Abs of the table frame holds 3"},
+      {"frame absorptance 1.5", 1, "UPDATE frame SET Abs = 1.5 WHERE ID = 4", "the column Abs of the table frame holds 1.5"},
+      {"frame absorptance Null", 1, "UPDATE frame SET Abs = NULL WHERE ID = 4",
+       "the column Abs of the table frame holds no value"},
+      {"frame absorptance -0.5", 1, "UPDATE frame SET Abs = -0.5 WHERE ID = 4",
+       "the column Abs of the table frame holds -0.5"},
+      {"divider absorptance 2", 3, "UPDATE divider SET Abs = 2 WHERE ID = 1", "the column Abs of the table divider holds 2"},
+      {"fifth frame section of a one-lite window", 1,
+       "INSERT INTO FrameList SELECT ParentID, 5, FrameID, Width, FrameTimestamp, Area, EdgeArea, Uvalue, EdgeUvalue "
+       "FROM FrameList WHERE ParentID = 1 AND [Index] = 4",
+       "the table FrameList holds a row of frame section 5 (column Index)"},
+      {"second divider row of a one-lite window", 3,
+       "INSERT INTO DividerList SELECT ParentID, DividerID, Width, NHorizontal, NVertical, DividerTimestamp, 2, Area, "
+       "EdgeArea, Uvalue, EdgeUvalue FROM DividerList WHERE ParentID = 3",
+       "the table DividerList holds a row of lite 2 (column Index)"},
+      {"divider bars 0 mm wide", 3, "UPDATE DividerList SET Width = 0 WHERE ParentID = 3",
+       "the column Width of the table DividerList holds 0"},
+      {"divider bars 5000 mm wide", 3, "UPDATE DividerList SET Width = 5000 WHERE ParentID = 3",
+       "the column Width of the table DividerList holds 5000 mm"},
+  };
+  for (const RefusedCase& c : cases) {
+    for (const bool list : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (list ? ", list" : ", batch"));
+      const fs::path file = Library(list ? "list.mdb" : "batch.mdb", c.sql);
+      const std::string before = WindowRows(file, c.id);
+      std::string said;
+      if (list) {
+        const testing_support::ListCalcRun run = List(file, c.id);
+        EXPECT_EQ(run.first.calculated, 0) << run.second;
+        said = run.second;
+      } else {
+        const testing_support::ProgramRun run = Batch(file, c.id);
+        EXPECT_EQ(run.exitCode, 2) << run.errors;
+        said = run.errors;
+      }
+      EXPECT_NE(said.find(c.said), std::string::npos) << said;
+      EXPECT_NE(said.find("Window " + std::to_string(c.id) + " ("), std::string::npos) << said;
+      // Every row as it was; the window's row only marked out of date.
+      const std::string after = WindowRows(file, c.id);
+      const std::string outOfDate = Library("marked.mdb", std::string(c.sql) + "; UPDATE Window SET Status = Status | 16 "
+                                                                               "WHERE ID = " + std::to_string(c.id));
+      EXPECT_EQ(after, WindowRows(outOfDate, c.id));
+      EXPECT_NE(after, before);  // the out-of-date bit
+    }
+  }
+}
+
+// A gap row beyond the system's gaps, mixture rows on a pure gas, a mixture of a mixture and
+// a mixture whose fractions make 60 % refuse the system by name through -calcGlz and the list's
+// Calc, and leave its rows as they were.
+TEST_F(WindowInputChecksTest, ASystemWithImpossibleGapRowsIsRefusedByNameAndKeepsItsRows) {
+  const std::vector<RefusedCase> cases = {
+      {"second gap row of a double", 3,
+       "CREATE TEMP TABLE t AS SELECT * FROM GapList WHERE ParentID = 3; UPDATE t SET [Index] = 2;"
+       "INSERT INTO GapList SELECT * FROM t",
+       "the table GapList holds a gap row with Index 2"},
+      {"mixture rows on a pure gas", 3,
+       "INSERT INTO GapMixtures VALUES (101, 1, 100, 1.0); UPDATE GapList SET ID = 101 WHERE ParentID = 3",
+       "(gap 101) is a pure gas"},
+      {"a mixture of a mixture", 3,
+       "UPDATE GapMixtures SET GapID = 104 WHERE ParentID = 107 AND [Index] = 2; UPDATE GapList SET ID = 107 WHERE ParentID = 3",
+       "has the mixture Air (5%) / Argon (95%) Mix - EN673 (gap 104) as its component 2"},
+      {"fractions making 60 %", 3,
+       "UPDATE GapMixtures SET Percentage = 0.55 WHERE ParentID = 104 AND [Index] = 2; UPDATE GapList SET ID = 104 WHERE "
+       "ParentID = 3",
+       "add up to 60%, not to 100%"},
+  };
+  for (const RefusedCase& c : cases) {
+    for (const bool list : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (list ? ", list" : ", batch"));
+      const fs::path file = Library(list ? "list.mdb" : "batch.mdb",
+                                    std::string(c.sql) + "; UPDATE GlzSys SET Status = Status | 16 WHERE ID = 3");
+      const std::string before = SystemRows(file, c.id);
+      std::string said;
+      if (list) {
+        const testing_support::ListCalcRun run = testing_support::ListCalcOn(file, 1, kLibGlzSys, {c.id}, {});
+        EXPECT_EQ(run.first.calculated, 0) << run.second;
+        said = run.second;
+      } else {
+        const testing_support::ProgramRun run = BatchSystem(file, c.id);
+        EXPECT_EQ(run.exitCode, 2) << run.errors;
+        said = run.errors;
+      }
+      EXPECT_NE(said.find(c.said), std::string::npos) << said;
+      EXPECT_EQ(SystemRows(file, c.id), before);
+    }
+  }
+  // The mixture itself, whole, is calculated: the U-factor of gap 104 alone.
+  const fs::path whole = Library("whole.mdb", "UPDATE GapList SET ID = 104 WHERE ParentID = 3;"
+                                              "UPDATE GlzSys SET Status = Status | 16 WHERE ID = 3");
+  const testing_support::ProgramRun run = BatchSystem(whole, 3);
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_NEAR(Number(whole, "SELECT UvalCenterWinter FROM GlzSys WHERE ID = 3 AND ChromicsIndex = 0"), 1.4415, 1e-3);
 }
 
 }  // namespace
