@@ -140,14 +140,14 @@ std::string CF5Set::CheckCalcInputRows() {
                                                      std::to_string(m_ID) + " AND ([Index] < 1 OR [Index] > " +
                                                      std::to_string(nFrames) + ")");
       typeFound && !extra.IsNull())
-    return self + ": the table FrameList holds a row of frame section " + std::to_string(extra.AsInt64()) +
+    return self + ": the table FrameList holds a row of frame section " + extra.AsString() +
            " (column Index), but its window type " + std::to_string(m_WintypeID) + " has " + std::to_string(nFrames) +
            (nFrames == 1 ? " frame section." : " frame sections.");
   if (const auto extra = QueryValue(m_pDatabase, "SELECT MIN([Index]) FROM DividerList WHERE ParentID = " +
                                                      std::to_string(m_ID) + " AND ([Index] < 1 OR [Index] > " +
                                                      std::to_string(nLites) + ")");
       typeFound && !extra.IsNull())
-    return self + ": the table DividerList holds a row of lite " + std::to_string(extra.AsInt64()) +
+    return self + ": the table DividerList holds a row of lite " + extra.AsString() +
            " (column Index), but its window type " + std::to_string(m_WintypeID) + " has " + std::to_string(nLites) +
            (nLites == 1 ? " lite." : " lites.");
   const auto layers = QueryValue(m_pDatabase,

@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -85,10 +86,22 @@ class WindowInputChecksTest : public testing::Test {
   }
 
   // `f7 -calcWin` of window `id` of `file`: its exit code and standard error.
-  testing_support::ProgramRun Batch(const fs::path& file, int id) {
+  testing_support::ProgramRun Batch(const fs::path& file, int id, const std::vector<std::string>& settings = {}) {
     const std::string i = std::to_string(id);
-    return testing_support::SpawnProgram(F7_PROGRAM, {"-db", file.string(), "-idStart", i, "-idStop", i, "-calcWin", "-exit"},
-                                         (dir.path / "errors.txt").string());
+    std::vector<std::string> args;
+    if (!settings.empty()) {
+      const fs::path ini = dir.path / "settings.ini";
+      std::string text = "[FENRIK7]\n";
+      for (const std::string& line : settings) text += line + "\n";
+      FILE* f = std::fopen(ini.string().c_str(), "w");
+      std::fputs(text.c_str(), f);
+      std::fclose(f);
+      args = {"-ini", ini.string()};
+    }
+    for (const std::string& a : {std::string("-db"), file.string(), std::string("-idStart"), i, std::string("-idStop"), i,
+                                 std::string("-calcWin"), std::string("-exit")})
+      args.push_back(a);
+    return testing_support::SpawnProgram(F7_PROGRAM, args, (dir.path / "errors.txt").string());
   }
   // The list's Calc of window `id` of `file`, on one thread.
   static testing_support::ListCalcRun List(const fs::path& file, int id) {
@@ -267,6 +280,55 @@ TEST_F(WindowInputChecksTest, AWindowWithAnImpossibleInputIsRefusedByNameAndKeep
       EXPECT_NE(after, before);  // the out-of-date bit
     }
   }
+}
+
+// A window run the engine refuses (conditions an EN 673 run cannot take, glazing bars of a
+// correlation single glazing has none for) leaves its lite, frame and divider rows and its
+// results as they were, through -calcWin and the list's Calc: the stored U stays the weighting
+// of its rows.
+TEST_F(WindowInputChecksTest, AWindowRunTheEngineRefusesRewritesNoneOfItsRows) {
+  struct EngineCase {
+    const char* name;
+    int id;
+    const char* sql;
+    bool en673;  // calculated with KELVORStandard=3
+    const char* said;
+  };
+  const std::vector<EngineCase> cases = {
+      {"EN 673 on the example's conditions", 1, "SELECT 1", true, "Boundary conditions for EN673"},
+      {"glazing bars on single glazing", 3, "UPDATE GlzSysList SET GlzSysID = 1 WHERE ParentID = 3", false,
+       "VRN Dividers and Correlations not valid for single glazing"},
+  };
+  const int savedStandard = thePreferences.KELVORStandard;
+  for (const EngineCase& c : cases) {
+    for (const bool list : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (list ? ", list" : ", batch"));
+      const std::string id = std::to_string(c.id);
+      const fs::path file = Library(list ? "list.mdb" : "batch.mdb",
+                                    std::string(c.sql) + "; UPDATE Window SET Status = Status | 16 WHERE ID = " + id);
+      const std::string before = WindowRows(file, c.id);
+      std::string said;
+      if (list) {
+        if (c.en673) thePreferences.KELVORStandard = 3;
+        const testing_support::ListCalcRun run = List(file, c.id);
+        thePreferences.KELVORStandard = savedStandard;
+        EXPECT_EQ(run.first.calculated, 0) << run.second;
+        said = run.second;
+      } else {
+        const testing_support::ProgramRun run =
+            Batch(file, c.id, c.en673 ? std::vector<std::string>{"KELVORStandard=3"} : std::vector<std::string>{});
+        EXPECT_EQ(run.exitCode, 2) << run.errors;
+        said = run.errors;
+      }
+      EXPECT_NE(said.find(c.said), std::string::npos) << said;
+      EXPECT_EQ(WindowRows(file, c.id), before);
+    }
+  }
+  // The example's window 1 keeps U 1.78250 over its lite's centre U 1.41580.
+  const fs::path file = Library("en673.mdb", "UPDATE Window SET Status = Status | 16 WHERE ID = 1");
+  Batch(file, 1, {"KELVORStandard=3"});
+  EXPECT_NEAR(Number(file, "SELECT Uvalue FROM GlzSysList WHERE ParentID = 1"), 1.41580, 5e-5);
+  EXPECT_NEAR(Number(file, "SELECT UvalWinter FROM Window WHERE ID = 1"), 1.78250, 5e-5);
 }
 
 // A gap row beyond the system's gaps, mixture rows on a pure gas, a mixture of a mixture and
