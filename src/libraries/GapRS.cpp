@@ -342,6 +342,11 @@ std::string CGapRS::GasMixtureErrors(DaoDatabase* db, std::int32_t id, const std
     CGapMixRS mix(db);
     mix.Open(dbOpenDynaset, "SELECT * FROM GapMixtures WHERE ParentID = " + idText);
     CGapRS component(db);
+    const auto HasMixtureRows = [db](std::int32_t gapID) {
+      DaoRecordset rows(db);
+      rows.Open(dbOpenSnapshot, "SELECT COUNT(*) FROM GapMixtures WHERE ParentID = " + std::to_string(gapID));
+      return !rows.IsEOF() && rows.GetFieldValue(0).AsInt64() > 0;
+    };
     const auto openOn = [&component](std::int32_t gapID) {
       if (component.IsOpen()) component.Close();
       component.m_strFilter = "ID=" + std::to_string(gapID);
@@ -352,8 +357,9 @@ std::string CGapRS::GasMixtureErrors(DaoDatabase* db, std::int32_t id, const std
     for (; !mix.IsEOF(); mix.MoveNext()) {
       if (mix.IsFieldNull(&mix.m_Percentage)) return {};  // the missing share has its own message
       total += mix.m_Percentage;
-      // A mixture's components are pure gases: a mixture's own coefficients are not a gas's.
-      if (openOn(mix.m_GapID) && component.m_nGasses > 0)
+      // A mixture's components are pure gases: a mixture's own coefficients are not a gas's. (A
+      // record of one component and no rows of its own is read as the gas its coefficients give.)
+      if (openOn(mix.m_GapID) && (component.m_nGasses > 1 || (component.m_nGasses == 1 && HasMixtureRows(mix.m_GapID))))
         return self + " has the mixture " + component.m_Name + " (gap " + std::to_string(mix.m_GapID) +
                ") as its component " + std::to_string(mix.m_Index) +
                " (table GapMixtures, column GapID); the components of a mixture are pure gases.";

@@ -135,6 +135,17 @@ std::string CF5Set::CheckCalcInputRows() {
     return self + ": the table GlzSysList holds a row of lite " + std::to_string(extra.AsInt64()) +
            " (column Index), but its window type " + std::to_string(m_WintypeID) + " has " + std::to_string(nLites) +
            (nLites == 1 ? " lite." : " lites.");
+  // A window without chromogenic glazing has no states: a row of another state would be left
+  // as it is, uncalculated, beside the results of the base row.
+  if (m_ChromicsIndex == 0) {
+    int chromicLite = -1;
+    long chromicGlzSys = -1;
+    if (const auto state = QueryValue(m_pDatabase, "SELECT MIN(ChromicsIndex) FROM Window WHERE ID = " +
+                                                       std::to_string(m_ID) + " AND ChromicsIndex <> 0");
+        !state.IsNull() && !hasChromicsGlazing(chromicLite, chromicGlzSys))
+      return self + ": the table Window holds a row of state " + state.AsString() +
+             " (column ChromicsIndex), but none of its glazing systems is chromogenic.";
+  }
   // Frame sections and divider rows beyond the window type's sections and lites.
   if (const auto extra = QueryValue(m_pDatabase, "SELECT MIN([Index]) FROM FrameList WHERE ParentID = " +
                                                      std::to_string(m_ID) + " AND ([Index] < 1 OR [Index] > " +

@@ -254,6 +254,10 @@ TEST_F(WindowInputChecksTest, AWindowWithAnImpossibleInputIsRefusedByNameAndKeep
        "the column Width of the table DividerList holds 0"},
       {"divider bars 5000 mm wide", 3, "UPDATE DividerList SET Width = 5000 WHERE ParentID = 3",
        "the column Width of the table DividerList holds 5000 mm"},
+      {"a state 1 twin of a plain window", 1,
+       "CREATE TEMP TABLE t AS SELECT * FROM Window WHERE ID = 1; UPDATE t SET ChromicsIndex = 1, UvalWinter = 0;"
+       "INSERT INTO Window SELECT * FROM t",
+       "the table Window holds a row of state 1 (column ChromicsIndex)"},
   };
   for (const RefusedCase& c : cases) {
     for (const bool list : {false, true}) {
@@ -275,7 +279,7 @@ TEST_F(WindowInputChecksTest, AWindowWithAnImpossibleInputIsRefusedByNameAndKeep
       // Every row as it was; the window's row only marked out of date.
       const std::string after = WindowRows(file, c.id);
       const std::string outOfDate = Library("marked.mdb", std::string(c.sql) + "; UPDATE Window SET Status = Status | 16 "
-                                                                               "WHERE ID = " + std::to_string(c.id));
+                                                                               "WHERE ChromicsIndex = 0 AND ID = " + std::to_string(c.id));
       EXPECT_EQ(after, WindowRows(outOfDate, c.id));
       EXPECT_NE(after, before);  // the out-of-date bit
     }
@@ -350,6 +354,10 @@ TEST_F(WindowInputChecksTest, ASystemWithImpossibleGapRowsIsRefusedByNameAndKeep
        "UPDATE GapMixtures SET Percentage = 0.55 WHERE ParentID = 104 AND [Index] = 2; UPDATE GapList SET ID = 104 WHERE "
        "ParentID = 3",
        "add up to 60%, not to 100%"},
+      {"a state 1 twin of a plain system", 3,
+       "CREATE TEMP TABLE t AS SELECT * FROM GlzSys WHERE ID = 3; UPDATE t SET ChromicsIndex = 1, UvalCenterWinter = 0;"
+       "INSERT INTO GlzSys SELECT * FROM t",
+       "the table GlzSys holds a row of state 1 (column ChromicsIndex)"},
   };
   for (const RefusedCase& c : cases) {
     for (const bool list : {false, true}) {
