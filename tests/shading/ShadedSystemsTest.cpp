@@ -223,6 +223,24 @@ TEST_F(ShadedSystemsTest, ASquarePerforationIsSquareWhateverItsDimY) {
   }
 }
 
+// A BSDF file layer whose file path is empty or names no file is refused with a message that
+// names the layer and the system, not only the path.
+TEST_F(ShadedSystemsTest, ALayerWithoutItsBsdfFileNamesTheLayerAndTheSystem) {
+  const int id = AddDouble(100 + kFileLayer, kFileLayer, false);
+  for (const char* path : {"", "missing.xml"}) {
+    SCOPED_TRACE(std::string("path \"") + path + "\"");
+    lib.Run(std::string("UPDATE ShadingLayer SET BSDFPath = '") + path + "' WHERE ID = 73");
+    TheShadeDeviceTable().Clear();
+    ui.calls.clear();
+    EXPECT_FALSE(Calculate(id));
+    const std::string said = Messages();
+    EXPECT_NE(said.find("the BSDF file of shading layer 73 (Diffuse from file)"), std::string::npos) << said;
+    EXPECT_NE(said.find("Glazing system " + std::to_string(id)), std::string::npos) << said;
+    EXPECT_EQ(said.find("\n doesn't exist."), std::string::npos) << said;
+    EXPECT_NE(said.rfind(" doesn't exist.", 0), 0u) << said;
+  }
+}
+
 // The solver receives the thickness of one slat, the material's 0.2 mm; the system's thickness
 // counts the depth the tilted slats take up: 25 mm slats at 45 degrees span
 // (25 + 0.2) / sqrt(2) = 17.82 mm, beside two 3 mm panes, 12.7 mm and 50 mm of air.
