@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -87,7 +89,11 @@ class WindowInputChecksTest : public testing::Test {
 
   // `f7 -calcWin` of window `id` of `file`: its exit code and standard error.
   testing_support::ProgramRun Batch(const fs::path& file, int id, const std::vector<std::string>& settings = {}) {
-    const std::string i = std::to_string(id);
+    return Run(file, "-calcWin", id, id, settings);
+  }
+  // `f7 <calc> -idStart from -idStop to` on `file`, with those lines in its settings file.
+  testing_support::ProgramRun Run(const fs::path& file, const std::string& calc, int from, int to,
+                                  const std::vector<std::string>& settings = {}) {
     std::vector<std::string> args;
     if (!settings.empty()) {
       const fs::path ini = dir.path / "settings.ini";
@@ -98,8 +104,8 @@ class WindowInputChecksTest : public testing::Test {
       std::fclose(f);
       args = {"-ini", ini.string()};
     }
-    for (const std::string& a : {std::string("-db"), file.string(), std::string("-idStart"), i, std::string("-idStop"), i,
-                                 std::string("-calcWin"), std::string("-exit")})
+    for (const std::string& a : {std::string("-db"), file.string(), std::string("-idStart"), std::to_string(from),
+                                 std::string("-idStop"), std::to_string(to), calc, std::string("-exit")})
       args.push_back(a);
     return testing_support::SpawnProgram(F7_PROGRAM, args, (dir.path / "errors.txt").string());
   }
@@ -333,6 +339,31 @@ TEST_F(WindowInputChecksTest, AWindowRunTheEngineRefusesRewritesNoneOfItsRows) {
   Batch(file, 1, {"KELVORStandard=3"});
   EXPECT_NEAR(Number(file, "SELECT Uvalue FROM GlzSysList WHERE ParentID = 1"), 1.41580, 5e-5);
   EXPECT_NEAR(Number(file, "SELECT UvalWinter FROM Window WHERE ID = 1"), 1.78250, 5e-5);
+}
+
+// With DebugMode=1 the engine traces its solver calls into Debug/F7Debug.dat beside the library
+// for -calcGlz as it does for -calcWin: each system calculated, once and in order.
+TEST_F(WindowInputChecksTest, DebugModeTracesTheSolverOfCalcGlzAsOfCalcWin) {
+  const auto trace = [&] {
+    std::ifstream in(dir.path / "Debug" / "F7Debug.dat");
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  for (const char* threads : {"CalcThreads=1", "CalcThreads=4"}) {
+    SCOPED_TRACE(threads);
+    const fs::path file = Library("debug.mdb", "UPDATE GlzSys SET Status = Status | 16; UPDATE Window SET Status = Status | 16");
+    const testing_support::ProgramRun systems = Run(file, "-calcGlz", 1, 7, {"DebugMode=1", threads});
+    EXPECT_EQ(systems.exitCode, 0) << systems.errors;
+    const std::string glz = trace();
+    std::size_t at = 0;
+    for (int id = 1; id <= 7; ++id) {
+      const std::size_t found = glz.find("IG ID=" + std::to_string(id) + " ", at);
+      EXPECT_NE(found, std::string::npos) << id;
+      if (found != std::string::npos) at = found;
+    }
+    const testing_support::ProgramRun windows = Run(file, "-calcWin", 1, 4, {"DebugMode=1", threads});
+    EXPECT_EQ(windows.exitCode, 0) << windows.errors;
+    EXPECT_NE(trace().find("Calling KELVOR"), std::string::npos);
+  }
 }
 
 // A gap row beyond the system's gaps, mixture rows on a pure gas, a mixture of a mixture and
