@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -364,6 +365,39 @@ TEST_F(WindowInputChecksTest, DebugModeTracesTheSolverOfCalcGlzAsOfCalcWin) {
     EXPECT_EQ(windows.exitCode, 0) << windows.errors;
     EXPECT_NE(trace().find("Calling KELVOR"), std::string::npos);
   }
+}
+
+// The window report's gas data are the properties the calculation works out from the gas record
+// and its mixture, not a stored table's older ones: a krypton 90 % / air 10 % mixture saved with
+// air's coefficients and a properties row of air's reads as the mixture, between krypton's
+// conductivity (0.0088 W/m-K at 0 degC) and air's (0.0241).
+TEST_F(WindowInputChecksTest, TheWindowReportShowsTheGasPropertiesTheCalculationUses) {
+  const fs::path file = Library(
+      "report.mdb",
+      "CREATE TEMP TABLE t AS SELECT * FROM Gap WHERE ID = 100; UPDATE t SET ID = 108, Name = 'Kr 90 / air 10', nGasses = 2;"
+      "INSERT INTO Gap SELECT * FROM t; INSERT INTO GapMixtures VALUES (108, 1, 102, 0.9), (108, 2, 100, 0.1);"
+      "INSERT INTO GapProperties (ID, Name, Type, Conductivity, Viscosity, Cp, Density, Prandtl) VALUES "
+      "(108, 'Kr 90 / air 10', 'Pure', 0.0241, 1.72e-5, 1006, 1.29, 0.72);"
+      "UPDATE GapList SET ID = 108 WHERE ParentID = 3; UPDATE Window SET Status = Status | 16 WHERE ID = 1;"
+      "UPDATE GlzSys SET Status = Status | 16 WHERE ID = 3");
+  const fs::path report = dir.path / "report.txt";
+  const testing_support::ProgramRun run = testing_support::SpawnProgram(
+      F7_PROGRAM,
+      {"-db", file.string(), "-windowReport", "Detailed", "-WindowIDStart", "1", "-WindowIDStop", "1", "-Output",
+       report.string(), "-exit"},
+      (dir.path / "errors.txt").string());
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  std::ifstream in(report);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::size_t gas = text.find("\n   108  Kr 90 / air 10", text.find("Gas Data"));
+  ASSERT_NE(gas, std::string::npos) << text;
+  std::istringstream line(text.substr(gas + 1, text.find('\n', gas + 1) - gas - 1));
+  std::string id, name1, name2, name3, name4, name5, type;
+  double conductivity = 0.0;
+  line >> id >> name1 >> name2 >> name3 >> name4 >> name5 >> type >> conductivity;
+  EXPECT_EQ(type, "Mix");
+  EXPECT_GT(conductivity, 0.0088);
+  EXPECT_LT(conductivity, 0.0241 * 0.5);
 }
 
 // A gap row beyond the system's gaps, mixture rows on a pure gas, a mixture of a mixture and
