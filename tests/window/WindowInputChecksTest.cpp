@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -228,6 +229,64 @@ TEST_F(WindowInputChecksTest, FrameRowsStoredOutOfSectionOrderGiveTheDigitsOfRow
     }
     EXPECT_EQ(WindowRows(file, 2), expected);
   }
+}
+
+// Every row of the tables, sorted, each column named ...Timestamp (the time of a write, or of the
+// record a row was calculated with) as "-".
+std::vector<std::string> AllRows(const fs::path& file, const std::vector<std::string>& tables) {
+  std::vector<std::string> rows;
+  sqlite3* raw = nullptr;
+  EXPECT_EQ(sqlite3_open_v2(file.string().c_str(), &raw, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  for (const std::string& table : tables) {
+    struct To {
+      std::vector<std::string>* rows;
+      const std::string* table;
+    } to{&rows, &table};
+    sqlite3_exec(
+        raw, ("SELECT * FROM [" + table + "]").c_str(),
+        [](void* p, int n, char** values, char** names) {
+          const To& into = *static_cast<To*>(p);
+          std::string row = *into.table + ":";
+          for (int k = 0; k < n; ++k) {
+            const std::string name = names[k];
+            const bool stamp = name.size() >= 9 && name.compare(name.size() - 9, 9, "Timestamp") == 0;
+            row += (stamp ? std::string("-") : std::string(values[k] ? values[k] : "NULL")) + "|";
+          }
+          into.rows->push_back(row);
+          return 0;
+        },
+        &to, nullptr);
+  }
+  sqlite3_close(raw);
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+// Every child table of the example library stored last first (layers, gaps, shades, mixtures,
+// lites, frame sections, dividers), window 2 with the sections of MixedSectionsWindow: -calcGlz and -calcWin of every system and window store the
+// digits the library in its own order gives.
+TEST_F(WindowInputChecksTest, ChildRowsStoredLastFirstGiveTheDigitsOfRowsInOrder) {
+  const std::vector<std::string> children = {"GlassList", "GapList", "ShadeList", "GapMixtures", "GlzSysList",
+                                             "FrameList", "DividerList"};
+  std::string reverse = "BEGIN;";
+  for (const std::string& t : children)
+    reverse += "CREATE TEMP TABLE t AS SELECT * FROM [" + t + "] ORDER BY rowid DESC; DELETE FROM [" + t +
+               "]; INSERT INTO [" + t + "] SELECT * FROM t; DROP TABLE t;";
+  const std::string outOfDate = "UPDATE GlzSys SET Status = Status | 16; UPDATE Window SET Status = Status | 16;";
+  // With window 2's sections on glazing of other edge U-factors (triple and single).
+  const fs::path inOrder = Library("in-order.mdb", MixedSectionsWindow(false) + "BEGIN;" + outOfDate + "COMMIT;");
+  const fs::path lastFirst = Library("last-first.mdb", MixedSectionsWindow(false) + reverse + outOfDate + "COMMIT;");
+  for (const fs::path& file : {inOrder, lastFirst}) {
+    for (const char* calc : {"-calcGlz", "-calcWin"}) {
+      const testing_support::ProgramRun run = Run(file, calc, 1, 999);
+      EXPECT_EQ(run.exitCode, 0) << file.filename() << " " << calc << run.errors;
+    }
+  }
+  std::vector<std::string> tables = children;
+  tables.insert(tables.end(), {"GlzSys", "Window"});
+  const std::vector<std::string> a = AllRows(inOrder, tables), b = AllRows(lastFirst, tables);
+  ASSERT_EQ(a.size(), b.size());
+  for (std::size_t i = 0; i < a.size(); ++i) EXPECT_EQ(b[i], a[i]) << i;
 }
 
 struct RefusedCase {
