@@ -287,6 +287,9 @@ GlzSysDef ReadGlzSys(const pugi::xml_node& node) {
     gap.thickness = readGap.Real("Thickness", "GapList", "Thickness");
     if (!sys.error.empty()) return sys;
   }
+  // A system without a tilt would be calculated horizontal.
+  if (Attr(node, "Tilt").empty())
+    sys.error = "XML " + self + " has no attribute Tilt; the tilt in degrees (90 for vertical) is needed";
   return sys;
 }
 
@@ -581,6 +584,8 @@ void XmlBatchRun::StoreSystemRow(const GlzSysDef& sys) {
     Put(states, states.m_Name, sys.name);
     Put(states, states.m_Comment, sys.comment);
     Put(states, states.m_BSDFPath, sys.bsdfOutputPath);
+    // Its results are not those of these inputs until the calculation writes them.
+    Put(states, states.m_Status, states.m_Status | kStatusOutOfDate);
     states.Update();
   }
   states.Close();

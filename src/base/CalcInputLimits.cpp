@@ -111,7 +111,7 @@ constexpr CalcInputLimit kLimits[] = {
     {"Window", "Tilt", 0, 180, false},
     {"Window", "NVisionAreas", 1, 100, false},
     {"FrameList", "Width", 0, 1e5, false},
-    {"DividerList", "Width", 0, 1e5, false},
+    {"DividerList", "Width", 0, 1e5, true},
     // A count of -1 asks for the default dividers of the lite's size (one per 305 mm).
     {"DividerList", "NHorizontal", -1, 1000, false},
     {"DividerList", "NVertical", -1, 1000, false},
@@ -119,9 +119,12 @@ constexpr CalcInputLimit kLimits[] = {
     // The edge U-factor is 0 until a correlation has worked it out.
     {"frame", "U_edge", 0, 1000, false},
     {"frame", "Pfd", 0, 1e5, false},
+    // The share of the sun on the frame it absorbs.
+    {"frame", "Abs", 0, 1, false},
     {"divider", "Uval", 0, 1000, true},
     {"divider", "U_edge", 0, 1000, false},
     {"divider", "Pfd", 0, 1e5, false},
+    {"divider", "Abs", 0, 1, false},
 };
 
 std::string NumberText(double v) {

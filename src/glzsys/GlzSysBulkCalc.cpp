@@ -511,9 +511,18 @@ int CalcGlzSysBulk(fenrik::dao::DaoDatabase& db, const std::vector<std::int32_t>
   // The rows of systems written, opened again for systems read after them: a row object binds
   // its members to the fields once. Rows the calculation of a whole system used are not kept.
   std::vector<std::unique_ptr<RunRow>> spareRows;
-  steps.read = [&](Job& job) { Read(db, job, options, workers, workersRead, shading ? &*shading : nullptr, spareRows); };
+  // Each system's state takes the session's debug switch: with it the engine traces its solver
+  // calls into the debug output file, as a window's calculation does.
+  const int kelvorDebug = TheF4Model().KelvorDebug;
+  steps.read = [&, kelvorDebug](Job& job) {
+    TheF4Model().KelvorDebug = kelvorDebug;
+    Read(db, job, options, workers, workersRead, shading ? &*shading : nullptr, spareRows);
+  };
   if (workersRead) {
-    steps.workerRead = [&](Job& job) { ReadOnWorker(job, options); };
+    steps.workerRead = [&, kelvorDebug](Job& job) {
+      TheF4Model().KelvorDebug = kelvorDebug;
+      ReadOnWorker(job, options);
+    };
     steps.workerScope = [&db, runOnMain, &spectra]() -> std::shared_ptr<void> {
       auto* reader = new WorkerReader(&spectra);
       std::shared_ptr<void> held(reader, [](void* p) {

@@ -15,6 +15,7 @@
 #include "base/ShadeConvection.h"
 #include "glzsys/CellularShadeServices.h"
 #include "glzsys/GlassListRS.h"
+#include "glzsys/ChromogenicLayer.h"
 #include "glzsys/GlzSysRS.h"
 #include "glzsys/RecordLookup.h"
 #include "glzsys/ShadeListRS.h"
@@ -22,6 +23,7 @@
 #include "libraries/GapRS.h"
 #include "libraries/GlassRS.h"
 #include "platform/dao/DaoException.h"
+#include "platform/dao/DaoRecordset.h"
 
 using fenrik::dao::DaoException;
 
@@ -196,6 +198,20 @@ int CGlzSysRS::prepareCalc(int* layerID) {
   Log("Begin CGlzSysRS::prepareCalc");
   int shadeLayerID = -1;
   if (layerID) *layerID = -1;
+
+  // A system without a chromogenic layer has no states: a row of another state would be left
+  // as it is, uncalculated, beside the results of the base row.
+  if (m_ChromicsIndex == 0 && FindChromogenicLayer(*this).count == 0) {
+    fenrik::dao::DaoRecordset twins(m_pDatabase);
+    twins.Open(fenrik::dao::dbOpenSnapshot, "SELECT MIN(ChromicsIndex) FROM GlzSys WHERE ID = " + std::to_string(m_ID) +
+                                                " AND ChromicsIndex <> 0");
+    const fenrik::dao::DaoVariant state = twins.IsEOF() ? fenrik::dao::DaoVariant() : twins.GetFieldValue(0);
+    if (!state.IsNull()) {
+      ShowMessage("Glazing system " + std::to_string(m_ID) + " (" + m_Name + "): the table GlzSys holds a row of state " +
+                  state.AsString() + " (column ChromicsIndex), but the system has no chromogenic layer.");
+      return -1;
+    }
+  }
 
   const bool hasShades = HasShadingLayers();
   if (thePreferences.KELVORStandard == 3 && hasShades) {

@@ -249,6 +249,21 @@ bool CGlzSysRS::MapF4(F4GlzSysRecord* out, int slot, bool fillEnvironment, bool 
       }
     }
 
+    // So would a gap row beyond the gaps between those layers.
+    {
+      fenrik::dao::DaoRecordset extra(m_pDatabase);
+      extra.Open(fenrik::dao::dbOpenSnapshot,
+                 "SELECT Index FROM GapList WHERE ParentID = " + std::to_string(m_ID) + " AND (Index < 1 OR Index > " +
+                     std::to_string(std::max(layers - 1, 0)) + ") ORDER BY Index");
+      if (!extra.IsEOF()) {
+        const fenrik::dao::DaoVariant index = extra.GetFieldValue(0);
+        FailWith(self + ": the table GapList holds a gap row with Index " +
+                 (index.IsNull() ? std::string("empty") : index.AsString()) + ", outside the " +
+                 std::to_string(std::max(layers - 1, 0)) + (layers == 2 ? " gap" : " gaps") + " between the " +
+                 std::to_string(layers) + " layers that the column NLayers of the table GlzSys gives.");
+      }
+    }
+
     // 6. Openings of the shading layers.
     CShadeListRS shadeRows(m_pDatabase);
     CGapListRS gapRows(m_pDatabase);
@@ -462,6 +477,9 @@ bool CGlzSysRS::MapF4(F4GlzSysRecord* out, int slot, bool fillEnvironment, bool 
       std::string gapName = gap.m_Name;
       const bool vacuum = gap.m_Vacuum;
       const std::int32_t pillarID = gap.m_PillarID;
+      if (!vacuum)
+        if (const std::string mixture = CGapRS::GasMixtureErrors(m_pDatabase, gapID, gapName, components); !mixture.empty())
+          FailWith(self + ", gap " + std::to_string(k + 1) + ": " + mixture);
       if (components < 1) {
         RequireInputs(gap, self + ", gas " + std::to_string(gap.m_ID) + " (" + gap.m_Name + ")", "Gap");
         index[0] = componentSlot(gapID);

@@ -1,6 +1,8 @@
 #include "libraries/GapRS.h"
 
 #include <cmath>
+#include <cstdint>
+#include <sstream>
 
 #include "base/RunningProgram.h"
 #include "base/Utilities.h"
@@ -8,14 +10,28 @@
 #include "libraries/GasProperties.h"
 #include "platform/dao/DaoException.h"
 #include "platform/dao/DaoFieldExchange.h"
+#include "platform/dao/DaoRecordset.h"
 
 using fenrik::dao::DaoDatabase;
 using fenrik::dao::DaoException;
 using fenrik::dao::DaoFieldExchange;
+using fenrik::dao::DaoRecordset;
+using fenrik::dao::dbOpenSnapshot;
 using fenrik::dao::dbEditNone;
 using fenrik::dao::dbOpenDynaset;
 
 namespace {
+
+// The shares are stored as singles: a mixture whose shares fall short of 1 by more than their
+// rounding does not describe the whole gap.
+constexpr float kMixtureSumTolerance = 1e-4f;
+
+std::string FormatPercent(float share) {
+  std::ostringstream s;
+  s.precision(6);
+  s << share * 100.0f << "%";
+  return s.str();
+}
 
 const StringTableRegistrar kGapTexts = {
     {193, "Mix"},
@@ -276,7 +292,7 @@ std::string CGapRS::GetRecordErrorsForID(std::int32_t id) {
       if (errors.empty() && !found) errors += name + " references a pillar that does not exist.";
     }
   }
-  if (!errors.empty() || nGasses <= 0) return errors;
+  if (!errors.empty() || nGasses <= 0) return errors.empty() ? GasMixtureErrors(m_pDatabase, id, name, nGasses) : errors;
 
   try {
     CGapMixRS mix(m_pDatabase);
@@ -305,7 +321,56 @@ std::string CGapRS::GetRecordErrorsForID(std::int32_t id) {
       errors += name + " has a total mixture of greater than 100% which is not valid.";
   } catch (const DaoException&) {
   }
-  return errors;
+  return errors.empty() ? GasMixtureErrors(m_pDatabase, id, name, nGasses) : errors;
+}
+
+std::string CGapRS::GasMixtureErrors(DaoDatabase* db, std::int32_t id, const std::string& name, int nGasses) {
+  const std::string idText = std::to_string(id);
+  const std::string self = name + " (gap " + idText + ")";
+  try {
+    if (nGasses <= 0) {
+      // A pure gas has no components: rows that name some would be read as its mixture.
+      DaoRecordset rows(db);
+      rows.Open(dbOpenSnapshot, "SELECT COUNT(*) FROM GapMixtures WHERE ParentID = " + idText);
+      const std::int64_t n = rows.IsEOF() ? 0 : rows.GetFieldValue(0).AsInt64();
+      if (n > 0)
+        return self + " is a pure gas (the column nGasses of the table Gap holds " + std::to_string(nGasses) +
+               "), yet the table GapMixtures holds " + std::to_string(n) + (n == 1 ? " row" : " rows") +
+               " with ParentID " + idText + ".";
+      return {};
+    }
+    CGapMixRS mix(db);
+    mix.Open(dbOpenDynaset, "SELECT * FROM GapMixtures WHERE ParentID = " + idText);
+    CGapRS component(db);
+    const auto HasMixtureRows = [db](std::int32_t gapID) {
+      DaoRecordset rows(db);
+      rows.Open(dbOpenSnapshot, "SELECT COUNT(*) FROM GapMixtures WHERE ParentID = " + std::to_string(gapID));
+      return !rows.IsEOF() && rows.GetFieldValue(0).AsInt64() > 0;
+    };
+    const auto openOn = [&component](std::int32_t gapID) {
+      if (component.IsOpen()) component.Close();
+      component.m_strFilter = "ID=" + std::to_string(gapID);
+      component.Open();
+      return !component.IsEOF() && component.FindID(gapID);
+    };
+    double total = 0.0;
+    for (; !mix.IsEOF(); mix.MoveNext()) {
+      if (mix.IsFieldNull(&mix.m_Percentage)) return {};  // the missing share has its own message
+      total += mix.m_Percentage;
+      // A mixture's components are pure gases: a mixture's own coefficients are not a gas's. (A
+      // record of one component and no rows of its own is read as the gas its coefficients give.)
+      if (openOn(mix.m_GapID) && (component.m_nGasses > 1 || (component.m_nGasses == 1 && HasMixtureRows(mix.m_GapID))))
+        return self + " has the mixture " + component.m_Name + " (gap " + std::to_string(mix.m_GapID) +
+               ") as its component " + std::to_string(mix.m_Index) +
+               " (table GapMixtures, column GapID); the components of a mixture are pure gases.";
+    }
+    const float sum = static_cast<float>(total);
+    if (sum > 0.0f && sum < 1.0f - kMixtureSumTolerance)
+      return self + ": the fractions of its mixture (table GapMixtures, column Percentage) add up to " +
+             FormatPercent(sum) + ", not to 100%.";
+  } catch (const DaoException&) {
+  }
+  return {};
 }
 
 void DeleteGapMixtureRows(std::int32_t gapID, DaoDatabase* db) {

@@ -44,6 +44,10 @@ class CGapRS : public CF5DaoRecordset {
   std::string GetName() override { return m_Name; }
   std::string GetRecordErrors() override { return GetRecordErrorsForID(m_ID); }
   std::string GetRecordErrorsForID(std::int32_t id) override;
+  // A pure gas with mixture rows, a mixture with a mixture as a component or with fractions that
+  // fall short of 100%: the text naming gap, table and column; empty when there is none.
+  static std::string GasMixtureErrors(fenrik::dao::DaoDatabase* db, std::int32_t id, const std::string& name,
+                                      int nGasses);
   void SetPillarTimestamp(std::int32_t time);
   std::int32_t GetPillarTimestamp() const { return m_PillarTimestamp; }
 

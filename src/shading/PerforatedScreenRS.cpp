@@ -45,6 +45,8 @@ int CPerforatedScreenRS::CalcWavelengthProperties(const AngleBasis& basis, std::
     viewFactorMode = 1;
   }
   fenrik::shading::ShadeDeviceCall call(basis);
+  // A square hole has one side, DimX; DimY is a rectangle's other side.
+  const float dimY = m_Type == 1 ? m_DimX : m_DimY;
   const int infraredFlag = thePreferences.VenetianFIRCalcMethod > 0 ? 1 : 0;
   const std::string folder = thePreferences.DebugMode ? RunningProgram().GetDebugFolder() : std::string();
   const std::string system = fenrik::shading::CalcSystemName();
@@ -56,7 +58,7 @@ int CPerforatedScreenRS::CalcWavelengthProperties(const AngleBasis& basis, std::
     trace.Printf("IG ID=%ld\n", static_cast<long>(fenrik::shading::CalcSystemID()));
     trace.Printf("SD ID=%ld\n", static_cast<long>(m_ID));
     trace.Printf("Type = %s\nDimension X=%f\nDimension Y=%f\nSpacing X=%f\nSpacing Y=%f", kShapes[m_Type],
-                 static_cast<double>(m_DimX), static_cast<double>(m_DimY), static_cast<double>(m_SpacingX),
+                 static_cast<double>(m_DimX), static_cast<double>(dimY), static_cast<double>(m_SpacingX),
                  static_cast<double>(m_SpacingY));
     trace.Printf("\nMaterial ID=%ld", static_cast<long>(materialID));
     trace.Printf("\nEin=%f", eBack);
@@ -74,7 +76,7 @@ int CPerforatedScreenRS::CalcWavelengthProperties(const AngleBasis& basis, std::
   // The library takes lengths in metres.
   const int result = Perforated(
       m_Type == 0 ? 0 : 1, m_SpacingX / 1000.0, m_SpacingY / 1000.0, thickness / 1000.0, m_DimX / 1000.0,
-      m_DimY / 1000.0, rFront, rBack, tSolar, eFront, eBack, tIR, basis.ringCount, basis.patchCounts.data(),
+      dimY / 1000.0, rFront, rBack, tSolar, eFront, eBack, tIR, basis.ringCount, basis.patchCounts.data(),
       basis.thetas.data(), call.phis.data(), call.tf.data(), call.rf.data(), call.tb.data(), call.rb.data(),
       &call.tirFront, &call.emisFront, &call.tirBack, &call.emisBack, 0, 0, 0, 0, 0, 0, 0, 0,
       thePreferences.VenetianSOLCalcMethod, infraredFlag, 0, 0, thePreferences.DebugMode ? 1 : 0, folder.c_str(),

@@ -1,5 +1,7 @@
 #include "shading/ShadingLayerCalc.h"
 
+#include <filesystem>
+
 #include "base/MessageRoutines.h"
 #include "glzsys/records/F4GlzSysRecord.h"
 #include "platform/dao/DaoException.h"
@@ -58,6 +60,20 @@ int PrepareShadingLayer(const ShadingLayerInfo& info, int position, bool flipped
   if (!OpenLayer(layer, info.ID)) {
     ShowMessage("The shading layer " + std::to_string(info.ID) + " cannot be found.");
     return -1;
+  }
+  // A layer given by its file cannot be calculated without it: the message names the system,
+  // the layer and its column, not only the path (which may be empty).
+  if (layer.m_Type == SHADETYPE_BSDF_XML && !layer.HasGeneratedBSDF()) {
+    const std::string file = layer.GetBSDFPath();
+    std::error_code ec;
+    if (layer.m_BSDFPath.empty() || file.empty() || !std::filesystem::is_regular_file(file, ec)) {
+      ShowMessage("Glazing system " + std::to_string(record->ID) + ", layer " + std::to_string(position + 1) +
+                  ": the BSDF file of shading layer " + std::to_string(layer.m_ID) + " (" + layer.m_Name + ") " +
+                  (layer.m_BSDFPath.empty()
+                       ? std::string("is not given (the column BSDFPath of the table ShadingLayer is empty).")
+                       : file + " doesn't exist."));
+      return -1;
+    }
   }
   if ((layer.m_Type == SHADETYPE_BSDF_XML || layer.m_Type == SHADETYPE_KALDE_FILE) &&
       !layer.CheckBSDFWavelengthData())

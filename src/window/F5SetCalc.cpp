@@ -794,6 +794,16 @@ int CF5Set::doCalcWrite(CalcSteps& steps, char16_t* warnMsg) {
   bool needsDeflection = steps.needsDeflection;
   const int result = steps.engine;
   F4Model& model = TheF4Model();
+  // A run the engine refused (its message says why) writes no result to any row: the lites keep
+  // the values the window's stored results are the weighting of. (The areas of its geometry are
+  // stored, as for every refused result.)
+  if (result != 1) {
+    StorePendingAreas();
+    model.Env = windowEnv;
+    model.GlazingSystemMode = true;
+    SetResultsOutOfDate(true);
+    return -1;
+  }
   // Results that are not finite numbers, or an SHGC or VT outside 0..1, are not written back:
   // the calculation is refused and the row keeps what it held.
   const std::string record = "Window " + std::to_string(m_ID) + " (" + m_Name + ")";

@@ -824,7 +824,7 @@ void CF5Set::GetF4Results() {
       if (!frame.SelectID(frameID)) continue;
       F4FrameRecord stored;
       frame.FillF4FrameRecord(&stored);
-      edgeKnown = NamesUnknownCorrelation(stored, false) || frame.CalcEdgeUForWindow(static_cast<int>(k), this) == 0;
+      edgeKnown = NamesUnknownCorrelation(stored, false) || frame.CalcEdgeUForWindow(section, this) == 0;
     }
     if (framesKeyed && m_pDatabase->TableStamp("FrameList") == keyedFramesAt) {
       const DaoKeyedRows::Row& r = *frameTargets[k];
@@ -1060,9 +1060,9 @@ bool CF5Set::ComputeHeldEdgeValues(HeldEdgeValues& out) {
     if (frames.SelectIndexes(m_ID, sections))
       for (; !frames.IsEOF(); frames.MoveNext()) rows.emplace_back(frames.m_Index - 1, frames.m_FrameID);
   }
-  for (std::size_t k = 0; k < rows.size(); ++k) {
+  for (const auto& [section, frameID] : rows) {
     long first = -1, second = -1;
-    const int n = GetFrameGlzSysIDs(static_cast<int>(k), first, second);
+    const int n = GetFrameGlzSysIDs(section, first, second);
     if ((n >= 1 && !offered(first)) || (n >= 2 && !offered(second))) return false;
   }
   for (int j = 0; j < nLites; ++j)
@@ -1101,7 +1101,7 @@ bool CF5Set::ComputeHeldEdgeValues(HeldEdgeValues& out) {
       if (!values.found) continue;
       F4FrameRecord stored;
       frame.FillF4FrameRecord(&stored);
-      values.edgeKnown = NamesUnknownCorrelation(stored, false) || frame.CalcEdgeUForWindow(static_cast<int>(k), this) == 0;
+      values.edgeKnown = NamesUnknownCorrelation(stored, false) || frame.CalcEdgeUForWindow(section, this) == 0;
       values.timestamp = frame.m_Timestamp;
       values.uval = frame.m_Uval;
       values.uedge = frame.m_U_edge;

@@ -136,6 +136,32 @@ std::string CF5Set::CheckCalcInputRows() {
     return self + ": the table GlzSysList holds a row of lite " + std::to_string(extra.AsInt64()) +
            " (column Index), but its window type " + std::to_string(m_WintypeID) + " has " + std::to_string(nLites) +
            (nLites == 1 ? " lite." : " lites.");
+  // A window without chromogenic glazing has no states: a row of another state would be left
+  // as it is, uncalculated, beside the results of the base row.
+  if (m_ChromicsIndex == 0) {
+    int chromicLite = -1;
+    long chromicGlzSys = -1;
+    if (const auto state = QueryValue(m_pDatabase, "SELECT MIN(ChromicsIndex) FROM Window WHERE ID = " +
+                                                       std::to_string(m_ID) + " AND ChromicsIndex <> 0");
+        !state.IsNull() && !hasChromicsGlazing(chromicLite, chromicGlzSys))
+      return self + ": the table Window holds a row of state " + state.AsString() +
+             " (column ChromicsIndex), but none of its glazing systems is chromogenic.";
+  }
+  // Frame sections and divider rows beyond the window type's sections and lites.
+  if (const auto extra = QueryValue(m_pDatabase, "SELECT MIN([Index]) FROM FrameList WHERE ParentID = " +
+                                                     std::to_string(m_ID) + " AND ([Index] < 1 OR [Index] > " +
+                                                     std::to_string(nFrames) + ")");
+      typeFound && !extra.IsNull())
+    return self + ": the table FrameList holds a row of frame section " + extra.AsString() +
+           " (column Index), but its window type " + std::to_string(m_WintypeID) + " has " + std::to_string(nFrames) +
+           (nFrames == 1 ? " frame section." : " frame sections.");
+  if (const auto extra = QueryValue(m_pDatabase, "SELECT MIN([Index]) FROM DividerList WHERE ParentID = " +
+                                                     std::to_string(m_ID) + " AND ([Index] < 1 OR [Index] > " +
+                                                     std::to_string(nLites) + ")");
+      typeFound && !extra.IsNull())
+    return self + ": the table DividerList holds a row of lite " + extra.AsString() +
+           " (column Index), but its window type " + std::to_string(m_WintypeID) + " has " + std::to_string(nLites) +
+           (nLites == 1 ? " lite." : " lites.");
   const auto layers = QueryValue(m_pDatabase,
                                  "SELECT MAX(NLayers) FROM GlzSys WHERE ChromicsIndex = 0 AND ID IN (SELECT GlzSysID FROM "
                                  "GlzSysList WHERE ParentID = " +
@@ -165,7 +191,7 @@ std::string CF5Set::CheckCalcInputRows() {
     if (const CFrameRS* read = WindowReadingStore::Frame(m_pDatabase, row.m_FrameID, frame)) {
       const CFrameRS& f = *read;
       const std::string record = section + ", frame " + std::to_string(f.m_ID) + " (" + f.m_Name + ")";
-      message = CheckCalcInputs(f, record, "frame", {"Uval", "U_edge", "Pfd"});
+      message = CheckCalcInputs(f, record, "frame", {"Uval", "U_edge", "Pfd", "Abs"});
       if (message.empty() && StoredEdgeUUsed(m_pDatabase, f, f.m_EdgeCorrelation, false, multiLayerLites))
         message = CheckStoredEdgeU(record, "frame", f.m_U_edge);
       if (message.empty()) framesPassed.push_back(row.m_FrameID);
@@ -179,9 +205,18 @@ std::string CF5Set::CheckCalcInputRows() {
     message = CheckCalcInputs(dividers, where, "DividerList", {"NHorizontal", "NVertical"});
     if (!message.empty() || !HasDividers(lite)) continue;
     message = CheckCalcInputs(dividers, where, "DividerList", {"Width"});
+    // A bar as wide as the window leaves it no glass.
+    if (message.empty() && dividers.m_Width >= std::min(m_Width, m_Height)) {
+      char text[200];
+      std::snprintf(text, sizeof text,
+                    ": the column Width of the table DividerList holds %g mm, which leaves no glass in a window of %g x "
+                    "%g mm.",
+                    static_cast<double>(dividers.m_Width), static_cast<double>(m_Width), static_cast<double>(m_Height));
+      message = where + text;
+    }
     if (message.empty() && dividers.m_DividerID != 0 && divider.SelectID(dividers.m_DividerID)) {
       const std::string record = where + ", divider " + std::to_string(divider.m_ID) + " (" + divider.m_Name + ")";
-      message = CheckCalcInputs(divider, record, "divider", {"Uval", "U_edge", "Pfd"});
+      message = CheckCalcInputs(divider, record, "divider", {"Uval", "U_edge", "Pfd", "Abs"});
       if (message.empty() && StoredEdgeUUsed(m_pDatabase, divider, divider.m_EdgeCorrelation, true, multiLayerLites))
         message = CheckStoredEdgeU(record, "divider", divider.m_U_edge);
     }

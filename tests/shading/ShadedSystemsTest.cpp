@@ -190,6 +190,57 @@ TEST_F(ShadedSystemsTest, ShadesLowerTheShgcOfADoubleGlazingAndConserveEnergy) {
   EXPECT_LT(outdoor, indoor);
 }
 
+// A square perforation has one side: a screen of square holes whose record also holds another
+// DimY gives the results of square holes of DimX, not of rectangles; a rectangular one does use
+// DimY.
+TEST_F(ShadedSystemsTest, ASquarePerforationIsSquareWhateverItsDimY) {
+  struct Case {
+    const char* name;
+    int type;
+    float dimY;
+    bool asSquare;  // gives the 1 x 1 mm square's results
+  };
+  const int id = AddDouble(100 + kScreen, kScreen, true);
+  const auto run = [&](int type, float dimX, float dimY) {
+    lib.Run("UPDATE PerforatedScreens SET Type = " + std::to_string(type) + ", DimX = " + std::to_string(dimX) +
+            ", DimY = " + std::to_string(dimY) + " WHERE ID = 72");
+    TheShadeDeviceTable().Clear();
+    ui.calls.clear();
+    EXPECT_TRUE(Calculate(id)) << Messages();
+    return Result{TheF4Model().Current.UvalCenterWinter, TheF4Model().Current.SHGC};
+  };
+  const Result square = run(1, 2.0f, 2.0f);
+  for (const Case& c : {Case{"square, DimY 0.5", 1, 0.5f, true}, Case{"square, DimY 3.5", 1, 3.5f, true},
+                        Case{"rectangle, DimY 0.5", 2, 0.5f, false}}) {
+    SCOPED_TRACE(c.name);
+    const Result r = run(c.type, 2.0f, c.dimY);
+    if (c.asSquare) {
+      EXPECT_FLOAT_EQ(r.shgc, square.shgc);
+      EXPECT_FLOAT_EQ(r.u, square.u);
+    } else {
+      EXPECT_LT(r.shgc, square.shgc - 0.01f);  // a quarter of the square's open area
+    }
+  }
+}
+
+// A BSDF file layer whose file path is empty or names no file is refused with a message that
+// names the layer and the system, not only the path.
+TEST_F(ShadedSystemsTest, ALayerWithoutItsBsdfFileNamesTheLayerAndTheSystem) {
+  const int id = AddDouble(100 + kFileLayer, kFileLayer, false);
+  for (const char* path : {"", "missing.xml"}) {
+    SCOPED_TRACE(std::string("path \"") + path + "\"");
+    lib.Run(std::string("UPDATE ShadingLayer SET BSDFPath = '") + path + "' WHERE ID = 73");
+    TheShadeDeviceTable().Clear();
+    ui.calls.clear();
+    EXPECT_FALSE(Calculate(id));
+    const std::string said = Messages();
+    EXPECT_NE(said.find("the BSDF file of shading layer 73 (Diffuse from file)"), std::string::npos) << said;
+    EXPECT_NE(said.find("Glazing system " + std::to_string(id)), std::string::npos) << said;
+    EXPECT_EQ(said.find("\n doesn't exist."), std::string::npos) << said;
+    EXPECT_NE(said.rfind(" doesn't exist.", 0), 0u) << said;
+  }
+}
+
 // The solver receives the thickness of one slat, the material's 0.2 mm; the system's thickness
 // counts the depth the tilted slats take up: 25 mm slats at 45 degrees span
 // (25 + 0.2) / sqrt(2) = 17.82 mm, beside two 3 mm panes, 12.7 mm and 50 mm of air.

@@ -823,8 +823,13 @@ TEST_F(WindowBulkCalcThreadsTest, LiteFrameAndDividerRowsWrittenOnEightThreadsHo
   // The windows with all their rows were calculated, and what no write touches is left.
   for (const Run* r : {&one, &eight}) {
     SCOPED_TRACE(r == &one ? "one thread" : "eight threads");
-    for (int w : {correlated, correlated + 1, correlated + 2, states, odd, nan, keys, last_})
+    for (int w : {correlated, correlated + 1, correlated + 2, states, odd, nan, last_})
       EXPECT_LT(WindowNumber(*r, w, "UvalWinter"), 9.0) << w << r->log;
+    // A frame row whose key is no section of the window would be left out: the window is refused.
+    EXPECT_NE(r->log.find("Window " + std::to_string(keys) + " (Window " + std::to_string(keys) +
+                          "): the table FrameList holds a row of frame section 9.5 (column Index)"),
+              std::string::npos)
+        << r->log;
     EXPECT_EQ(testing_support::StoredValue(r->db, "SELECT typeof(Visionarea) || typeof(Tvis) FROM GlzSysList WHERE ParentID = " +
                                                       std::to_string(odd)),
               "textreal");

@@ -256,13 +256,17 @@ int WriteWindowReport(bool wrap) {
     for (int gap = 0; gap + 1 < std::clamp(g.NLayers, 0, kF4GlzSysMaxLayers); ++gap) {
       const std::int32_t id = g.GapID[static_cast<std::size_t>(gap)];
       if (gases.count(id)) continue;
-      CGapPropertiesRS gas;
-      if (!OpenWhere(gas, "ID=" + std::to_string(id))) continue;
+      // The properties as the calculation works them out from the gas record and its mixture
+      // now, not as the stored table of them held when the gap list was last opened.
+      CGapRS gas;
+      if (!OpenWhere(gas, "ID=" + std::to_string(id)) || !gas.FindID(id)) continue;
       gases.insert(id);
-      ReportLine(Format("%6ld  ", static_cast<long>(gas.m_ID)) + FitText(gas.m_Name, 25) + " " + FitText(gas.m_Type, 4) +
-                 Format("  %6.4f  %6.2f %6.2f  %6.4f %6.4f", Shown(gas.m_Conductivity, 12),
-                        Shown(gas.m_Viscosity, 16) * 1e6, Shown(gas.m_Cp, 25), Shown(gas.m_Density, 10),
-                        gas.m_Prandtl));
+      float conductivity = 0.0f, viscosity = 0.0f, density = 0.0f, cp = 0.0f, prandtl = 0.0f;
+      gas.CalcStandardProperties(conductivity, viscosity, density, cp, prandtl);
+      const std::string type = LoadResString(gas.m_nGasses < 1 ? 194 : 193);
+      ReportLine(Format("%6ld  ", static_cast<long>(gas.m_ID)) + FitText(gas.m_Name, 25) + " " + FitText(type, 4) +
+                 Format("  %6.4f  %6.2f %6.2f  %6.4f %6.4f", Shown(conductivity, 12), Shown(viscosity, 16) * 1e6,
+                        Shown(cp, 25), Shown(density, 10), prandtl));
       if (wrap) WrapPieces(gas.m_Name, 25, 26, Format("%7s", ""));
     }
   }

@@ -105,7 +105,7 @@ TEST(XmlBatchReader, GlassAndGapLayersAlternateAndReadingStopsAtAGlassLayerWitho
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.glass) + " glass, " + std::to_string(c.gaps) + " gaps");
-    std::string body = "<GlzSys ID=\"5\" NumberOfLayers=\"3\">";
+    std::string body = "<GlzSys ID=\"5\" NumberOfLayers=\"3\" Tilt=\"90\">";
     for (int i = 0; i < c.glass; ++i)
       body += "<GlassLayer Layer=\"" + std::to_string(i) + "\" Id=\"" + std::to_string(11 + i) + "\"/>";
     for (int i = 0; i < c.gaps; ++i)
@@ -411,7 +411,7 @@ TEST_F(XmlBatchInputTest, EveryRefusalSaysWhyEndsTheRunAndCountsAsAnError) {
       {"BSDF file outside its folder", Input(GlzSys(1, kDouble, "BsdfOutputPath=\"sub\\..\\..\\x.xml\"")),
        "Error: XML GlzSys (ID=1) BsdfOutputPath: The BSDF output path sub\\..\\..\\x.xml leads out of the BSDF "
        "folder"},
-      {"name too long", Input("<GlzSys ID=\"2\" NumberOfLayers=\"1\" Name=\"" + std::string(300, 'n') + "\"/>"),
+      {"name too long", Input("<GlzSys ID=\"2\" NumberOfLayers=\"1\" Tilt=\"90\" Name=\"" + std::string(300, 'n') + "\"/>"),
        "Database error while storing glazing system 2: "},
       {"shade layer nowhere", Input(GlzSys(1, {{101, "Clear 3mm"}, {55, "Blind", true}})),
        "Error: Shadelayer record (ID=55) doesn't exist in either XML or database.\n"},
@@ -475,7 +475,8 @@ TEST_F(XmlBatchInputTest, MissingRecordsAreStoredButNotCalculatedAndNameMismatch
   EXPECT_EQ(theApp.m_nExitCode, 2);
   EXPECT_EQ(Rows("SELECT ID FROM GlassList WHERE ParentID=1"), "999\n102\n");
   EXPECT_EQ(Rows("SELECT ID FROM GapList WHERE ParentID=1"), "77\n");
-  EXPECT_EQ(Number("SELECT Status FROM GlzSys WHERE ID=1"), 16384);
+  // Stored out of date (0x10): its zeros are no results.
+  EXPECT_EQ(Number("SELECT Status FROM GlzSys WHERE ID=1"), 16384 | 16);
 
   // Names that differ from the library only warn; the system goes on to its calculation.
   theApp.m_nExitCode = 0;
@@ -489,6 +490,55 @@ TEST_F(XmlBatchInputTest, MissingRecordsAreStoredButNotCalculatedAndNameMismatch
   EXPECT_TRUE(Said("Warning: XML (argon) and database (Argon) name for gas record 2 do not match\n")) << Collected();
   EXPECT_FALSE(Said("does not exist")) << Collected();
   EXPECT_EQ(theApp.m_nExitCode, 1) << Collected();  // both calculated
+}
+
+// A system the file stores but the run does not calculate keeps no zeros as current results: its
+// row is stored out of date (0x10) until its results are written, which clears the mark. A system
+// without a Tilt attribute is refused by name and nothing of it is stored.
+TEST_F(XmlBatchInputTest, ASystemStoredButNotCalculatedIsOutOfDateAndOneWithoutATiltIsRefused) {
+  struct Case {
+    const char* what;
+    int id;
+    std::string xml;
+  };
+  const std::string duplicate =
+      "<GlzSys ID=\"904\" NumberOfLayers=\"2\" Height=\"1000\" Width=\"1000\" Tilt=\"90\" EnvironmentalConditions=\"1\">"
+      "<GlassLayer Layer=\"0\" Id=\"101\" Name=\"Clear 3mm\"/><GapLayer Layer=\"0\" Id=\"1\" Name=\"Air\" Thickness=\"12\"/>"
+      "<GlassLayer Layer=\"0\" Id=\"101\" Name=\"Clear 3mm\"/></GlzSys>";
+  const std::vector<Case> cases = {
+      {"a missing glass", 900, Input(GlzSys(900, {{999, "Ghost"}, {102, "Low-e 4mm"}}))},
+      {"a missing gas", 903, Input(GlzSys(903, kDouble, "", {77}))},
+      {"a layer given twice", 904, Input(duplicate)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    theApp.m_nExitCode = 0;
+    ClearCollectedMessages();
+    Process(c.xml);
+    EXPECT_EQ(theApp.m_nExitCode, 2) << Collected();
+    const double status = Number("SELECT Status FROM GlzSys WHERE ID = " + std::to_string(c.id));
+    ASSERT_GE(status, 0.0) << Collected();
+    EXPECT_NE(static_cast<int>(status) & 16, 0) << Collected();
+  }
+  // A system calculated clears the mark and holds its results.
+  theApp.m_nExitCode = 0;
+  ClearCollectedMessages();
+  Process(Input(GlzSys(901, kDouble)));
+  EXPECT_EQ(theApp.m_nExitCode, 0) << Collected();
+  EXPECT_EQ(static_cast<int>(Number("SELECT Status FROM GlzSys WHERE ID = 901")) & 16, 0);
+  EXPECT_GT(Number("SELECT UvalCenterWinter FROM GlzSys WHERE ID = 901"), 1.0);
+
+  // Without Tilt the system would be calculated horizontal.
+  theApp.m_nExitCode = 0;
+  ClearCollectedMessages();
+  std::string noTilt = GlzSys(902, kDouble);
+  const std::size_t tilt = noTilt.find(" Tilt=\"90\"");
+  ASSERT_NE(tilt, std::string::npos);
+  noTilt.erase(tilt, std::string(" Tilt=\"90\"").size());
+  EXPECT_EQ(Process(Input(noTilt)), -1);
+  EXPECT_EQ(theApp.m_nExitCode, 2);
+  EXPECT_TRUE(Said("XML GlzSys (ID=902) has no attribute Tilt")) << Collected();
+  EXPECT_EQ(Rows("SELECT ID FROM GlzSys WHERE ID = 902"), "");
 }
 
 TEST_F(XmlBatchInputTest, CsvOutputHasTheHeaderAndOneLinePerStateAndABlockedFolderEndsTheRun) {

@@ -506,6 +506,51 @@ TEST_F(WindowEditTest, RefusalsNameWhatIsWrong) {
   EXPECT_EQ(Text(1024), QStringLiteral("?"));
 }
 
+// An impossible frame, divider or section input refuses the editor's Calc by record, table and
+// column, and the window keeps the results and rows the Calc before gave it.
+TEST_F(WindowEditTest, ImpossibleInputsRefuseTheCalcAndKeepTheResults) {
+  AddWindow(1, kOneLite, 1000, 1000, {kDoubleW}, {1, 1});
+  Open(1);
+  ASSERT_TRUE(editor->OnCalc()) << editor->m_StatusText;
+  const auto stored = [&] {
+    return lib.Text("SELECT UvalWinter || ' ' || SHGC || ' ' || Tvis FROM Window WHERE ID = 1") + " / " +
+           lib.Text("SELECT Uvalue || ' ' || SHGC FROM GlzSysList WHERE ParentID = 1") + " / " +
+           lib.Text("SELECT SUM(EdgeUvalue) FROM FrameList WHERE ParentID = 1");
+  };
+  const std::string before = stored();
+  struct Case {
+    const char* change;
+    const char* undo;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"UPDATE frame SET Abs = 3 WHERE ID = 901", "UPDATE frame SET Abs = 0.5 WHERE ID = 901",
+       "the column Abs of the table frame holds 3"},
+      {"UPDATE frame SET Abs = -0.5 WHERE ID = 901", "UPDATE frame SET Abs = 0.5 WHERE ID = 901",
+       "the column Abs of the table frame holds -0.5"},
+      {"UPDATE divider SET Abs = 1.5 WHERE ID = 951", "UPDATE divider SET Abs = 0.5 WHERE ID = 951",
+       "the column Abs of the table divider holds 1.5"},
+      {"UPDATE DividerList SET Width = 0 WHERE ParentID = 1", "UPDATE DividerList SET Width = 20 WHERE ParentID = 1",
+       "the column Width of the table DividerList holds 0"},
+      {"INSERT INTO FrameList (ParentID, [Index], FrameID, Width) VALUES (1, 5, 901, 50)",
+       "DELETE FROM FrameList WHERE ParentID = 1 AND [Index] = 5",
+       "the table FrameList holds a row of frame section 5 (column Index)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    lib.Run(c.change);
+    Open(1);
+    ui.calls.clear();
+    EXPECT_FALSE(editor->OnCalc());
+    std::string said;
+    for (const auto& call : ui.calls) said += call.kind + ": " + call.text + "\n";
+    EXPECT_NE(said.find("Window 1 (Window 1)"), std::string::npos) << said;
+    EXPECT_NE(said.find(c.message), std::string::npos) << said;
+    EXPECT_EQ(stored(), before);
+    lib.Run(c.undo);
+  }
+}
+
 TEST_F(WindowEditTest, TheDetailDialogsShowTheWindowsShares) {
   AddWindow(1, kOneLite, 1200, 1500, {kDoubleW}, {1, 1});
   Open(1);

@@ -1,0 +1,514 @@
+// A window's child rows and inputs on a copy of the example library, calculated both by `f7 -calcWin`
+// and by the list's Calc: rows belong to their section by Index whatever order they are stored
+// in, and a window with an impossible input is refused by name with every row left as it was.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/dao/DaoRecordset.h"
+#include "../support/ListCalcThreads.h"
+#include "../support/ProgramRun.h"
+#include "../support/StoredRows.h"
+#include "../support/TestLibraryDatabase.h"
+#include "base/Preferences.h"
+#include "base/RunningProgram.h"
+#include "database/F5Database.h"
+#include "glzsys/GlzSysServices.h"
+#include "glzsys/bsdf/BsdfPathOptics.h"
+#include "glzsys/engine/EdgeCorrelationTables.h"
+#include "glzsys/optics/EngineOptics.h"
+#include "kalde/KaldeDocument.h"
+#include "mainframe/BulkCalc.h"
+#include "mainframe/LibraryTableInfo.h"
+#include "shading/ShadingLayerCalc.h"
+#include "shading/ShadingLayerRS.h"
+#include "window/WindowServices.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class WindowInputChecksTest : public testing::Test {
+ protected:
+  testing_support::TempFolder dir;
+  fs::path pristine = dir.path / "pristine.mdb";
+  CF5Database db;  // the main database the list's Calc puts back after its run
+  fs::path blank = dir.path / "blank.mdb";
+  std::string savedPath = RunningProgram().m_strMainDatabasePath;
+  int savedThreads = thePreferences.CalcThreads;
+
+  WindowInputChecksTest() {
+    const fs::path data = fs::path(FENRIK_EXAMPLE_LIBRARY).parent_path();
+    fs::copy_file(FENRIK_EXAMPLE_LIBRARY, pristine);
+    for (const char* model : {"example-kalde-frame.kld", "example-kalde-divider.kld"})
+      fs::copy_file(data / model, dir.path / model);
+    fs::copy_file(FENRIK_EXAMPLE_LIBRARY, blank);
+    db.fenrik::dao::DaoDatabase::Open(blank.string());
+    RunningProgram().m_strMainDatabasePath = blank.string();
+    RunningProgram().m_strP5StandardsPath.clear();
+    SetMainDatabase(&db);
+    RegisterEngineOptics();
+    RegisterGlzSysServices();
+    RegisterWindowFrameServices();
+    RegisterListCalcServices();
+    RegisterKaldeServices();
+    fenrik::shading::RegisterShadingLayerSource();
+    RegisterBsdfPathOpticalCalcs();
+    ReadEdgeCorrelationTables(db);
+  }
+  ~WindowInputChecksTest() override {
+    SetShadingLayerLookup(nullptr);
+    SetShadingLayerPreparer(nullptr);
+    SetBsdfPathOpticalCalcs(nullptr);
+    thePreferences.CalcThreads = savedThreads;
+    SetMainDatabase(nullptr);
+    db.Close();
+    RunningProgram().m_strMainDatabasePath = savedPath;
+  }
+
+  // A copy of the example library named `name`, changed by `sql` (run on the file itself).
+  fs::path Library(const std::string& name, const std::string& sql) {
+    const fs::path file = dir.path / name;
+    fs::copy_file(pristine, file, fs::copy_options::overwrite_existing);
+    sqlite3* raw = nullptr;
+    EXPECT_EQ(sqlite3_open(file.string().c_str(), &raw), SQLITE_OK);
+    char* error = nullptr;
+    const int rc = sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, &error);
+    EXPECT_EQ(rc, SQLITE_OK) << (error ? error : "") << "\n" << sql;
+    sqlite3_free(error);
+    sqlite3_close(raw);
+    return file;
+  }
+
+  // `f7 -calcWin` of window `id` of `file`: its exit code and standard error.
+  testing_support::ProgramRun Batch(const fs::path& file, int id, const std::vector<std::string>& settings = {}) {
+    return Run(file, "-calcWin", id, id, settings);
+  }
+  // `f7 <calc> -idStart from -idStop to` on `file`, with those lines in its settings file.
+  testing_support::ProgramRun Run(const fs::path& file, const std::string& calc, int from, int to,
+                                  const std::vector<std::string>& settings = {}) {
+    std::vector<std::string> args;
+    if (!settings.empty()) {
+      const fs::path ini = dir.path / "settings.ini";
+      std::string text = "[FENRIK7]\n";
+      for (const std::string& line : settings) text += line + "\n";
+      FILE* f = std::fopen(ini.string().c_str(), "w");
+      std::fputs(text.c_str(), f);
+      std::fclose(f);
+      args = {"-ini", ini.string()};
+    }
+    for (const std::string& a : {std::string("-db"), file.string(), std::string("-idStart"), std::to_string(from),
+                                 std::string("-idStop"), std::to_string(to), calc, std::string("-exit")})
+      args.push_back(a);
+    return testing_support::SpawnProgram(F7_PROGRAM, args, (dir.path / "errors.txt").string());
+  }
+  // The list's Calc of window `id` of `file`, on one thread.
+  static testing_support::ListCalcRun List(const fs::path& file, int id) {
+    return testing_support::ListCalcOn(file, 1, kLibWindow, {id}, {});
+  }
+
+  // `f7 -calcGlz` of system `id` of `file`.
+  testing_support::ProgramRun BatchSystem(const fs::path& file, int id) {
+    const std::string i = std::to_string(id);
+    return testing_support::SpawnProgram(F7_PROGRAM, {"-db", file.string(), "-idStart", i, "-idStop", i, "-calcGlz", "-exit"},
+                                         (dir.path / "errors.txt").string());
+  }
+
+  // The system's rows and its layers' and gaps' rows, ordered.
+  static std::string SystemRows(const fs::path& file, int id) {
+    const std::string i = std::to_string(id);
+    return Select(file, {"SELECT * FROM GlzSys WHERE ID = " + i + " ORDER BY ChromicsIndex",
+                         "SELECT * FROM GlassList WHERE ParentID = " + i + " ORDER BY ChromicsIndex, [Index]",
+                         "SELECT * FROM GapList WHERE ParentID = " + i + " ORDER BY [Index]"});
+  }
+  static std::string Select(const fs::path& file, const std::vector<std::string>& queries) {
+    std::string all;
+    sqlite3* raw = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(file.string().c_str(), &raw, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    for (const std::string& sql : queries)
+      sqlite3_exec(
+          raw, sql.c_str(),
+          [](void* p, int n, char** values, char**) {
+            std::string& out = *static_cast<std::string*>(p);
+            for (int k = 0; k < n; ++k) out += std::string(values[k] ? values[k] : "NULL") + "|";
+            out += "\n";
+            return 0;
+          },
+          &all, nullptr);
+    sqlite3_close(raw);
+    return all;
+  }
+
+  // The window's rows, each child table ordered by its Index (whatever the storage order).
+  static std::string WindowRows(const fs::path& file, int id) {
+    const std::string i = std::to_string(id);
+    std::string all;
+    sqlite3* raw = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(file.string().c_str(), &raw, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    for (const std::string& sql :
+         {"SELECT ID, ChromicsIndex, Status, UvalWinter, UvalSummer, Tvis, SHGC, CI FROM Window WHERE ID = " + i +
+              " ORDER BY ChromicsIndex",
+          "SELECT * FROM GlzSysList WHERE ParentID = " + i + " ORDER BY ChromicsIndex, [Index]",
+          "SELECT * FROM FrameList WHERE ParentID = " + i + " ORDER BY [Index]",
+          "SELECT * FROM DividerList WHERE ParentID = " + i + " ORDER BY [Index]"}) {
+      sqlite3_exec(
+          raw, sql.c_str(),
+          [](void* p, int n, char** values, char**) {
+            std::string& out = *static_cast<std::string*>(p);
+            for (int k = 0; k < n; ++k) out += std::string(values[k] ? values[k] : "NULL") + "|";
+            out += "\n";
+            return 0;
+          },
+          &all, nullptr);
+    }
+    sqlite3_close(raw);
+    return all;
+  }
+  static double Number(const fs::path& file, const std::string& sql) {
+    const std::string text = testing_support::StoredValue(file, sql);
+    return text.empty() ? -1.0 : std::stod(text);
+  }
+};
+
+// Window 2 with lite 1 on the triple, lite 2 on the single and a frame of its own on each of its
+// seven sections, its FrameList rows inserted in section order and last first.
+std::string MixedSectionsWindow(bool lastFirst) {
+  std::string sql =
+      "BEGIN; UPDATE GlzSysList SET GlzSysID = 4 WHERE ParentID = 2 AND [Index] = 1;"
+      "UPDATE GlzSysList SET GlzSysID = 1 WHERE ParentID = 2 AND [Index] = 2;"
+      "UPDATE Window SET Status = Status | 16 WHERE ID = 2;"
+      "CREATE TEMP TABLE f AS SELECT * FROM FrameList WHERE ParentID = 2; DELETE FROM FrameList WHERE ParentID = 2;";
+  const int frames[7] = {1, 2, 3, 4, 1, 2, 3};
+  for (int k = 0; k < 7; ++k) {
+    const int section = lastFirst ? 7 - k : k + 1;
+    sql += "INSERT INTO FrameList SELECT ParentID, [Index], " + std::to_string(frames[section - 1]) +
+           ", Width, 0, Area, EdgeArea, 0, 0 FROM f WHERE [Index] = " + std::to_string(section) + ";";
+  }
+  return sql + "DROP TABLE f; COMMIT;";
+}
+
+// The frame rows stored last first give, through either path, the digits the rows stored in
+// section order give: each row's edge U-factor is that of the glazing its own section borders.
+TEST_F(WindowInputChecksTest, FrameRowsStoredOutOfSectionOrderGiveTheDigitsOfRowsInOrder) {
+  const fs::path inOrder = Library("in-order.mdb", MixedSectionsWindow(false));
+  const testing_support::ProgramRun first = Batch(inOrder, 2);
+  ASSERT_EQ(first.exitCode, 0) << first.errors;
+  const std::string expected = WindowRows(inOrder, 2);
+  EXPECT_NEAR(Number(inOrder, "SELECT UvalWinter FROM Window WHERE ID = 2"), 3.26364, 5e-5);
+  // The sections on the single glazing (lite 2 of the side by side) have its much higher edge
+  // U-factor than the sections on the triple.
+  EXPECT_GT(Number(inOrder, "SELECT EdgeUvalue FROM FrameList WHERE ParentID = 2 AND [Index] = 5"),
+            Number(inOrder, "SELECT EdgeUvalue FROM FrameList WHERE ParentID = 2 AND [Index] = 1") + 1.0);
+
+  struct Case {
+    const char* name;
+    bool lastFirst;
+    bool list;
+  };
+  for (const Case& c : {Case{"batch, in order", false, false}, Case{"batch, last first", true, false},
+                        Case{"list, in order", false, true}, Case{"list, last first", true, true}}) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = Library(std::string(c.list ? "list" : "batch") + (c.lastFirst ? "-reversed" : "") + ".mdb",
+                                  MixedSectionsWindow(c.lastFirst));
+    if (c.list) {
+      const testing_support::ListCalcRun run = List(file, 2);
+      EXPECT_EQ(run.first.failed, 0) << run.second;
+      EXPECT_EQ(run.first.calculated, 1) << run.second;
+    } else {
+      const testing_support::ProgramRun run = Batch(file, 2);
+      EXPECT_EQ(run.exitCode, 0) << run.errors;
+    }
+    EXPECT_EQ(WindowRows(file, 2), expected);
+  }
+}
+
+// Every row of the tables, sorted, each column named ...Timestamp (the time of a write, or of the
+// record a row was calculated with) as "-".
+std::vector<std::string> AllRows(const fs::path& file, const std::vector<std::string>& tables) {
+  std::vector<std::string> rows;
+  sqlite3* raw = nullptr;
+  EXPECT_EQ(sqlite3_open_v2(file.string().c_str(), &raw, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  for (const std::string& table : tables) {
+    struct To {
+      std::vector<std::string>* rows;
+      const std::string* table;
+    } to{&rows, &table};
+    sqlite3_exec(
+        raw, ("SELECT * FROM [" + table + "]").c_str(),
+        [](void* p, int n, char** values, char** names) {
+          const To& into = *static_cast<To*>(p);
+          std::string row = *into.table + ":";
+          for (int k = 0; k < n; ++k) {
+            const std::string name = names[k];
+            const bool stamp = name.size() >= 9 && name.compare(name.size() - 9, 9, "Timestamp") == 0;
+            row += (stamp ? std::string("-") : std::string(values[k] ? values[k] : "NULL")) + "|";
+          }
+          into.rows->push_back(row);
+          return 0;
+        },
+        &to, nullptr);
+  }
+  sqlite3_close(raw);
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+// Every child table of the example library stored last first (layers, gaps, shades, mixtures,
+// lites, frame sections, dividers), window 2 with the sections of MixedSectionsWindow: -calcGlz and -calcWin of every system and window store the
+// digits the library in its own order gives.
+TEST_F(WindowInputChecksTest, ChildRowsStoredLastFirstGiveTheDigitsOfRowsInOrder) {
+  const std::vector<std::string> children = {"GlassList", "GapList", "ShadeList", "GapMixtures", "GlzSysList",
+                                             "FrameList", "DividerList"};
+  std::string reverse = "BEGIN;";
+  for (const std::string& t : children)
+    reverse += "CREATE TEMP TABLE t AS SELECT * FROM [" + t + "] ORDER BY rowid DESC; DELETE FROM [" + t +
+               "]; INSERT INTO [" + t + "] SELECT * FROM t; DROP TABLE t;";
+  const std::string outOfDate = "UPDATE GlzSys SET Status = Status | 16; UPDATE Window SET Status = Status | 16;";
+  // With window 2's sections on glazing of other edge U-factors (triple and single).
+  const fs::path inOrder = Library("in-order.mdb", MixedSectionsWindow(false) + "BEGIN;" + outOfDate + "COMMIT;");
+  const fs::path lastFirst = Library("last-first.mdb", MixedSectionsWindow(false) + reverse + outOfDate + "COMMIT;");
+  for (const fs::path& file : {inOrder, lastFirst}) {
+    for (const char* calc : {"-calcGlz", "-calcWin"}) {
+      const testing_support::ProgramRun run = Run(file, calc, 1, 999);
+      EXPECT_EQ(run.exitCode, 0) << file.filename() << " " << calc << run.errors;
+    }
+  }
+  std::vector<std::string> tables = children;
+  tables.insert(tables.end(), {"GlzSys", "Window"});
+  const std::vector<std::string> a = AllRows(inOrder, tables), b = AllRows(lastFirst, tables);
+  ASSERT_EQ(a.size(), b.size());
+  for (std::size_t i = 0; i < a.size(); ++i) EXPECT_EQ(b[i], a[i]) << i;
+}
+
+struct RefusedCase {
+  const char* name;
+  int id;             // the window or system
+  const char* sql;    // the impossible input
+  const char* said;   // a part of the refusal
+};
+
+// Each impossible frame, divider or section input refuses the window by record, table and
+// column, through -calcWin and through the list's Calc, and leaves every row of the window as it
+// was but the out-of-date bit.
+TEST_F(WindowInputChecksTest, AWindowWithAnImpossibleInputIsRefusedByNameAndKeepsItsRows) {
+  const std::vector<RefusedCase> cases = {
+      {"frame absorptance 3", 1, "UPDATE frame SET Abs = 3 WHERE ID = 4", "the column Abs of the table frame holds 3"},
+      {"frame absorptance 1.5", 1, "UPDATE frame SET Abs = 1.5 WHERE ID = 4", "the column Abs of the table frame holds 1.5"},
+      {"frame absorptance Null", 1, "UPDATE frame SET Abs = NULL WHERE ID = 4",
+       "the column Abs of the table frame holds no value"},
+      {"frame absorptance -0.5", 1, "UPDATE frame SET Abs = -0.5 WHERE ID = 4",
+       "the column Abs of the table frame holds -0.5"},
+      {"divider absorptance 2", 3, "UPDATE divider SET Abs = 2 WHERE ID = 1", "the column Abs of the table divider holds 2"},
+      {"fifth frame section of a one-lite window", 1,
+       "INSERT INTO FrameList SELECT ParentID, 5, FrameID, Width, FrameTimestamp, Area, EdgeArea, Uvalue, EdgeUvalue "
+       "FROM FrameList WHERE ParentID = 1 AND [Index] = 4",
+       "the table FrameList holds a row of frame section 5 (column Index)"},
+      {"second divider row of a one-lite window", 3,
+       "INSERT INTO DividerList SELECT ParentID, DividerID, Width, NHorizontal, NVertical, DividerTimestamp, 2, Area, "
+       "EdgeArea, Uvalue, EdgeUvalue FROM DividerList WHERE ParentID = 3",
+       "the table DividerList holds a row of lite 2 (column Index)"},
+      {"divider bars 0 mm wide", 3, "UPDATE DividerList SET Width = 0 WHERE ParentID = 3",
+       "the column Width of the table DividerList holds 0"},
+      {"divider bars 5000 mm wide", 3, "UPDATE DividerList SET Width = 5000 WHERE ParentID = 3",
+       "the column Width of the table DividerList holds 5000 mm"},
+      {"a state 1 twin of a plain window", 1,
+       "CREATE TEMP TABLE t AS SELECT * FROM Window WHERE ID = 1; UPDATE t SET ChromicsIndex = 1, UvalWinter = 0;"
+       "INSERT INTO Window SELECT * FROM t",
+       "the table Window holds a row of state 1 (column ChromicsIndex)"},
+  };
+  for (const RefusedCase& c : cases) {
+    for (const bool list : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (list ? ", list" : ", batch"));
+      const fs::path file = Library(list ? "list.mdb" : "batch.mdb", c.sql);
+      const std::string before = WindowRows(file, c.id);
+      std::string said;
+      if (list) {
+        const testing_support::ListCalcRun run = List(file, c.id);
+        EXPECT_EQ(run.first.calculated, 0) << run.second;
+        said = run.second;
+      } else {
+        const testing_support::ProgramRun run = Batch(file, c.id);
+        EXPECT_EQ(run.exitCode, 2) << run.errors;
+        said = run.errors;
+      }
+      EXPECT_NE(said.find(c.said), std::string::npos) << said;
+      EXPECT_NE(said.find("Window " + std::to_string(c.id) + " ("), std::string::npos) << said;
+      // Every row as it was; the window's row only marked out of date.
+      const std::string after = WindowRows(file, c.id);
+      const std::string outOfDate = Library("marked.mdb", std::string(c.sql) + "; UPDATE Window SET Status = Status | 16 "
+                                                                               "WHERE ChromicsIndex = 0 AND ID = " + std::to_string(c.id));
+      EXPECT_EQ(after, WindowRows(outOfDate, c.id));
+      EXPECT_NE(after, before);  // the out-of-date bit
+    }
+  }
+}
+
+// A window run the engine refuses (conditions an EN 673 run cannot take, glazing bars of a
+// correlation single glazing has none for) leaves its lite, frame and divider rows and its
+// results as they were, through -calcWin and the list's Calc: the stored U stays the weighting
+// of its rows.
+TEST_F(WindowInputChecksTest, AWindowRunTheEngineRefusesRewritesNoneOfItsRows) {
+  struct EngineCase {
+    const char* name;
+    int id;
+    const char* sql;
+    bool en673;  // calculated with KELVORStandard=3
+    const char* said;
+  };
+  const std::vector<EngineCase> cases = {
+      {"EN 673 on the example's conditions", 1, "SELECT 1", true, "Boundary conditions for EN673"},
+      {"glazing bars on single glazing", 3, "UPDATE GlzSysList SET GlzSysID = 1 WHERE ParentID = 3", false,
+       "VRN Dividers and Correlations not valid for single glazing"},
+  };
+  const int savedStandard = thePreferences.KELVORStandard;
+  for (const EngineCase& c : cases) {
+    for (const bool list : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (list ? ", list" : ", batch"));
+      const std::string id = std::to_string(c.id);
+      const fs::path file = Library(list ? "list.mdb" : "batch.mdb",
+                                    std::string(c.sql) + "; UPDATE Window SET Status = Status | 16 WHERE ID = " + id);
+      const std::string before = WindowRows(file, c.id);
+      std::string said;
+      if (list) {
+        if (c.en673) thePreferences.KELVORStandard = 3;
+        const testing_support::ListCalcRun run = List(file, c.id);
+        thePreferences.KELVORStandard = savedStandard;
+        EXPECT_EQ(run.first.calculated, 0) << run.second;
+        said = run.second;
+      } else {
+        const testing_support::ProgramRun run =
+            Batch(file, c.id, c.en673 ? std::vector<std::string>{"KELVORStandard=3"} : std::vector<std::string>{});
+        EXPECT_EQ(run.exitCode, 2) << run.errors;
+        said = run.errors;
+      }
+      EXPECT_NE(said.find(c.said), std::string::npos) << said;
+      EXPECT_EQ(WindowRows(file, c.id), before);
+    }
+  }
+  // The example's window 1 keeps U 1.78250 over its lite's centre U 1.41580.
+  const fs::path file = Library("en673.mdb", "UPDATE Window SET Status = Status | 16 WHERE ID = 1");
+  Batch(file, 1, {"KELVORStandard=3"});
+  EXPECT_NEAR(Number(file, "SELECT Uvalue FROM GlzSysList WHERE ParentID = 1"), 1.41580, 5e-5);
+  EXPECT_NEAR(Number(file, "SELECT UvalWinter FROM Window WHERE ID = 1"), 1.78250, 5e-5);
+}
+
+// With DebugMode=1 the engine traces its solver calls into Debug/F7Debug.dat beside the library
+// for -calcGlz as it does for -calcWin: each system calculated, once and in order.
+TEST_F(WindowInputChecksTest, DebugModeTracesTheSolverOfCalcGlzAsOfCalcWin) {
+  const auto trace = [&] {
+    std::ifstream in(dir.path / "Debug" / "F7Debug.dat");
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  for (const char* threads : {"CalcThreads=1", "CalcThreads=4"}) {
+    SCOPED_TRACE(threads);
+    const fs::path file = Library("debug.mdb", "UPDATE GlzSys SET Status = Status | 16; UPDATE Window SET Status = Status | 16");
+    const testing_support::ProgramRun systems = Run(file, "-calcGlz", 1, 7, {"DebugMode=1", threads});
+    EXPECT_EQ(systems.exitCode, 0) << systems.errors;
+    const std::string glz = trace();
+    std::size_t at = 0;
+    for (int id = 1; id <= 7; ++id) {
+      const std::size_t found = glz.find("IG ID=" + std::to_string(id) + " ", at);
+      EXPECT_NE(found, std::string::npos) << id;
+      if (found != std::string::npos) at = found;
+    }
+    const testing_support::ProgramRun windows = Run(file, "-calcWin", 1, 4, {"DebugMode=1", threads});
+    EXPECT_EQ(windows.exitCode, 0) << windows.errors;
+    EXPECT_NE(trace().find("Calling KELVOR"), std::string::npos);
+  }
+}
+
+// The window report's gas data are the properties the calculation works out from the gas record
+// and its mixture, not a stored table's older ones: a krypton 90 % / air 10 % mixture saved with
+// air's coefficients and a properties row of air's reads as the mixture, between krypton's
+// conductivity (0.0088 W/m-K at 0 degC) and air's (0.0241).
+TEST_F(WindowInputChecksTest, TheWindowReportShowsTheGasPropertiesTheCalculationUses) {
+  const fs::path file = Library(
+      "report.mdb",
+      "CREATE TEMP TABLE t AS SELECT * FROM Gap WHERE ID = 100; UPDATE t SET ID = 108, Name = 'Kr 90 / air 10', nGasses = 2;"
+      "INSERT INTO Gap SELECT * FROM t; INSERT INTO GapMixtures VALUES (108, 1, 102, 0.9), (108, 2, 100, 0.1);"
+      "INSERT INTO GapProperties (ID, Name, Type, Conductivity, Viscosity, Cp, Density, Prandtl) VALUES "
+      "(108, 'Kr 90 / air 10', 'Pure', 0.0241, 1.72e-5, 1006, 1.29, 0.72);"
+      "UPDATE GapList SET ID = 108 WHERE ParentID = 3; UPDATE Window SET Status = Status | 16 WHERE ID = 1;"
+      "UPDATE GlzSys SET Status = Status | 16 WHERE ID = 3");
+  const fs::path report = dir.path / "report.txt";
+  const testing_support::ProgramRun run = testing_support::SpawnProgram(
+      F7_PROGRAM,
+      {"-db", file.string(), "-windowReport", "Detailed", "-WindowIDStart", "1", "-WindowIDStop", "1", "-Output",
+       report.string(), "-exit"},
+      (dir.path / "errors.txt").string());
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  std::ifstream in(report);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::size_t gas = text.find("\n   108  Kr 90 / air 10", text.find("Gas Data"));
+  ASSERT_NE(gas, std::string::npos) << text;
+  std::istringstream line(text.substr(gas + 1, text.find('\n', gas + 1) - gas - 1));
+  std::string id, name1, name2, name3, name4, name5, type;
+  double conductivity = 0.0;
+  line >> id >> name1 >> name2 >> name3 >> name4 >> name5 >> type >> conductivity;
+  EXPECT_EQ(type, "Mix");
+  EXPECT_GT(conductivity, 0.0088);
+  EXPECT_LT(conductivity, 0.0241 * 0.5);
+}
+
+// A gap row beyond the system's gaps, mixture rows on a pure gas, a mixture of a mixture and
+// a mixture whose fractions make 60 % refuse the system by name through -calcGlz and the list's
+// Calc, and leave its rows as they were.
+TEST_F(WindowInputChecksTest, ASystemWithImpossibleGapRowsIsRefusedByNameAndKeepsItsRows) {
+  const std::vector<RefusedCase> cases = {
+      {"second gap row of a double", 3,
+       "CREATE TEMP TABLE t AS SELECT * FROM GapList WHERE ParentID = 3; UPDATE t SET [Index] = 2;"
+       "INSERT INTO GapList SELECT * FROM t",
+       "the table GapList holds a gap row with Index 2"},
+      {"mixture rows on a pure gas", 3,
+       "INSERT INTO GapMixtures VALUES (101, 1, 100, 1.0); UPDATE GapList SET ID = 101 WHERE ParentID = 3",
+       "(gap 101) is a pure gas"},
+      {"a mixture of a mixture", 3,
+       "UPDATE GapMixtures SET GapID = 104 WHERE ParentID = 107 AND [Index] = 2; UPDATE GapList SET ID = 107 WHERE ParentID = 3",
+       "has the mixture Air (5%) / Argon (95%) Mix - EN673 (gap 104) as its component 2"},
+      {"fractions making 60 %", 3,
+       "UPDATE GapMixtures SET Percentage = 0.55 WHERE ParentID = 104 AND [Index] = 2; UPDATE GapList SET ID = 104 WHERE "
+       "ParentID = 3",
+       "add up to 60%, not to 100%"},
+      {"a state 1 twin of a plain system", 3,
+       "CREATE TEMP TABLE t AS SELECT * FROM GlzSys WHERE ID = 3; UPDATE t SET ChromicsIndex = 1, UvalCenterWinter = 0;"
+       "INSERT INTO GlzSys SELECT * FROM t",
+       "the table GlzSys holds a row of state 1 (column ChromicsIndex)"},
+  };
+  for (const RefusedCase& c : cases) {
+    for (const bool list : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (list ? ", list" : ", batch"));
+      const fs::path file = Library(list ? "list.mdb" : "batch.mdb",
+                                    std::string(c.sql) + "; UPDATE GlzSys SET Status = Status | 16 WHERE ID = 3");
+      const std::string before = SystemRows(file, c.id);
+      std::string said;
+      if (list) {
+        const testing_support::ListCalcRun run = testing_support::ListCalcOn(file, 1, kLibGlzSys, {c.id}, {});
+        EXPECT_EQ(run.first.calculated, 0) << run.second;
+        said = run.second;
+      } else {
+        const testing_support::ProgramRun run = BatchSystem(file, c.id);
+        EXPECT_EQ(run.exitCode, 2) << run.errors;
+        said = run.errors;
+      }
+      EXPECT_NE(said.find(c.said), std::string::npos) << said;
+      EXPECT_EQ(SystemRows(file, c.id), before);
+    }
+  }
+  // The mixture itself, whole, is calculated: the U-factor of gap 104 alone.
+  const fs::path whole = Library("whole.mdb", "UPDATE GapList SET ID = 104 WHERE ParentID = 3;"
+                                              "UPDATE GlzSys SET Status = Status | 16 WHERE ID = 3");
+  const testing_support::ProgramRun run = BatchSystem(whole, 3);
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_NEAR(Number(whole, "SELECT UvalCenterWinter FROM GlzSys WHERE ID = 3 AND ChromicsIndex = 0"), 1.4415, 1e-3);
+}
+
+}  // namespace
