@@ -502,7 +502,7 @@ TEST_F(XmlBatchInputTest, ASystemStoredButNotCalculatedIsOutOfDateAndOneWithoutA
     std::string xml;
   };
   const std::string duplicate =
-      "<GlzSys ID=\"904\" NumberOfLayers=\"2\" Height=\"1000\" Width=\"1000\" Tilt=\"90\" EnvironmentalConditions=\"1\">"
+      "<GlzSys ID=\"904\" Name=\"Layer twice\" NumberOfLayers=\"2\" Height=\"1000\" Width=\"1000\" Tilt=\"90\" EnvironmentalConditions=\"1\">"
       "<GlassLayer Layer=\"0\" Id=\"101\" Name=\"Clear 3mm\"/><GapLayer Layer=\"0\" Id=\"1\" Name=\"Air\" Thickness=\"12\"/>"
       "<GlassLayer Layer=\"0\" Id=\"101\" Name=\"Clear 3mm\"/></GlzSys>";
   const std::vector<Case> cases = {
