@@ -5,7 +5,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev libglu1-mesa-dev
   libboost-dev libpugixml-dev libsqlite3-dev sqlite3 libcurl4-openssl-dev libssl-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libeigen3-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libeigen3-dev librapidcheck-dev
   xvfb xauth colord-data locales fonts-dejavu-core python3 desktop-file-utils
   file dpkg-dev libqcustomplot-dev libqcustomplot2.1-qt6 qt6-svg-dev zlib1g-dev
   lintian appstream gzip passwd util-linux clang-14 poppler-utils

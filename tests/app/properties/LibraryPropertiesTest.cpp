@@ -1,0 +1,484 @@
+// Relations every stored result must keep, over libraries the generator draws, through the program
+// file itself: the physics of each stored row, the same digits whatever order the child rows are
+// stored in and whatever the IDs, on one thread and on eight, on the matrix and the scalar optical
+// path, for a symmetric layer flipped and a pure gas written as a mixture of itself, and before and
+// after every report. A failing case is shrunk and kept as text (FENRIK_PROPERTY_FAILURES, or
+// property-failures/ in the current folder); cases kept in the test data's regressions/ folder are
+// replayed by name.
+#include <gtest/gtest.h>
+#include <rapidcheck.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "LibraryGenerator.h"
+#include "ProgramRun.h"
+#include "TestLibraryDatabase.h"
+#include "StoredRows.h"
+
+namespace fs = std::filesystem;
+using namespace testing_support;
+
+namespace {
+
+// The result columns of a glazing system and of its layers, as the program stores them.
+const char* const kSystemColumns =
+    "UvalCenterWinter, UvalCenterSummer, SHGC, SCWinter, RelHeatGain, Tsol, Routsol, Rinsol, Tvis, Routvis, Rinvis, "
+    "Tuv, Emishout, Emishin, Keff, Thickness, Status";
+const char* const kLayerColumns = "AbsSol, T1Uval, T2Uval, T1SHGC, T2SHGC, Keff";
+
+struct SystemResult {
+  std::vector<double> values;               // kSystemColumns
+  std::vector<std::vector<double>> layers;  // kLayerColumns, by layer index
+};
+
+// A window's stored results and the rows they weight: its own, its frame sections, its lite and its
+// divider row, each in index order.
+const char* const kWindowColumns = "UvalWinter, UvalSummer, SHGC, Tvis, Width, Height, Status";
+const char* const kFrameColumns = "Area, EdgeArea, Uvalue, EdgeUvalue";
+const char* const kLiteColumns = "GlassArea, EdgeArea, Uvalue, SHGC, Tvis";
+
+struct WindowResult {
+  std::vector<double> values;
+  std::vector<std::vector<double>> frames, lites, dividers;
+};
+
+struct CalcOutcome {
+  int exitCode = -1;
+  std::string errors;
+  std::map<int, SystemResult> systems;  // by the ID as drawn (shift taken off)
+  std::map<int, WindowResult> windows;
+  fs::path db;
+};
+
+// Each property's number of drawn libraries, about two minutes in all on one core; scaled by
+// FENRIK_PROPERTY_SCALE (a factor) for longer runs.
+int Cases(int fallback) {
+  const char* v = std::getenv("FENRIK_PROPERTY_SCALE");
+  return v ? std::max(1, static_cast<int>(fallback * std::atof(v))) : fallback;
+}
+
+// The seed of the drawn libraries: fixed, so that every run of the test command draws the same
+// ones, unless FENRIK_PROPERTY_SEED names another (scripts/property-check.sh).
+uint64_t Seed() {
+  const char* v = std::getenv("FENRIK_PROPERTY_SEED");
+  return v ? std::strtoull(v, nullptr, 10) : 20261224;
+}
+
+fs::path FailureFolder() {
+  const char* v = std::getenv("FENRIK_PROPERTY_FAILURES");
+  return v ? fs::path(v) : fs::current_path() / "property-failures";
+}
+
+// Writes the library over a copy of the example library in folder, with the program's settings,
+// and calculates its systems with -calcGlz; the stored results read back from the file.
+CalcOutcome CalcLibrary(const GenLibrary& lib, const fs::path& folder, const WriteOptions& opt,
+                        const std::string& settings, const std::vector<std::string>& more = {}) {
+  fs::create_directories(folder / "config");
+  std::ofstream(folder / "config" / "f7.ini") << "[FENRIK7]\r\n" << settings;
+  CalcOutcome out;
+  out.db = folder / "lib.mdb";
+  fs::copy_file(FENRIK_EXAMPLE_LIBRARY, out.db, fs::copy_options::overwrite_existing);
+  ApplySql(out.db, LibrarySql(lib, opt));
+  std::vector<int> ids = lib.SystemIds();
+  const int lo = *std::min_element(ids.begin(), ids.end()) + opt.idShift;
+  const int hi = *std::max_element(ids.begin(), ids.end()) + opt.idShift;
+  std::vector<std::string> args = {"-log", "run.log", "-db", out.db.string(), "-idStart", std::to_string(lo),
+                                   "-idStop", std::to_string(hi), "-calcGlz"};
+  std::vector<int> windowIds = lib.WindowIds();
+  if (!windowIds.empty()) {
+    args.insert(args.end(), {"-idStart", std::to_string(*std::min_element(windowIds.begin(), windowIds.end()) + opt.idShift),
+                             "-idStop", std::to_string(*std::max_element(windowIds.begin(), windowIds.end()) + opt.idShift),
+                             "-calcWin"});
+  }
+  args.insert(args.end(), more.begin(), more.end());
+  args.push_back("-exit");
+  out.exitCode = RunF7InFolder(folder, args);
+  out.errors = TextWithoutBanner(folder / "stderr.txt");
+  for (int id : ids) {
+    const std::string key = std::to_string(id + opt.idShift);
+    SystemResult r;
+    const auto rows = QueryRows(out.db, std::string("SELECT ") + kSystemColumns +
+                                            " FROM GlzSys WHERE ChromicsIndex = 0 AND ID = " + key);
+    if (!rows.empty()) r.values = rows.front();
+    r.layers = QueryRows(out.db, std::string("SELECT ") + kLayerColumns +
+                                     " FROM GlassList WHERE ChromicsIndex = 0 AND ParentID = " + key +
+                                     " ORDER BY [Index]");
+    out.systems[id] = r;
+  }
+  for (int id : windowIds) {
+    const std::string key = std::to_string(id + opt.idShift);
+    WindowResult w;
+    const auto rows = QueryRows(out.db, std::string("SELECT ") + kWindowColumns +
+                                            " FROM Window WHERE ChromicsIndex = 0 AND ID = " + key);
+    if (!rows.empty()) w.values = rows.front();
+    w.frames = QueryRows(out.db, std::string("SELECT ") + kFrameColumns + " FROM FrameList WHERE ParentID = " + key +
+                                     " ORDER BY [Index]");
+    w.dividers = QueryRows(out.db, std::string("SELECT ") + kFrameColumns + " FROM DividerList WHERE ParentID = " + key +
+                                       " ORDER BY [Index]");
+    w.lites = QueryRows(out.db, std::string("SELECT ") + kLiteColumns +
+                                    " FROM GlzSysList WHERE ChromicsIndex = 0 AND ParentID = " + key + " ORDER BY [Index]");
+    out.windows[id] = w;
+  }
+  return out;
+}
+
+std::string Describe(const CalcOutcome& o) {
+  return "exit " + std::to_string(o.exitCode) + ", messages:\n" + o.errors;
+}
+
+// Keeps the case for replaying when the property fails on it; rapidcheck runs the failing case
+// last with its smallest form, so the file ends as the shrunk case.
+struct CaseKeeper {
+  std::string property;
+  const GenLibrary& lib;
+  bool ok = false;
+  std::string fault;
+  ~CaseKeeper() {
+    if (ok) return;
+    std::error_code ec;
+    fs::create_directories(FailureFolder(), ec);
+    std::ofstream out(FailureFolder() / (property + ".case"));
+    out << "# " << property << "\n" << LibraryText(lib);
+    std::istringstream lines(fault);
+    for (std::string line; std::getline(lines, line);) out << "# " << line << "\n";
+    std::cerr << property << ": " << fault << "\n";
+  }
+};
+
+// The physics every stored system keeps: transmittance and reflectance within 0..1 on each side,
+// T + R + the layers' absorptances = 1 on the front, T + R <= 1 at the back, Tsol <= SHGC <= Tsol + the
+// absorbed part, U > 0. Under conditions without sun (the EN 673 record) SHGC is the marker -1.
+std::string PhysicsFault(const SystemResult& r, size_t layers, bool noSun) {
+  if (r.values.size() < 17) return "no stored row";
+  const double U = r.values[0], shgc = r.values[2], tsol = r.values[5], rf = r.values[6], rb = r.values[7];
+  const double tvis = r.values[8], rfv = r.values[9], rbv = r.values[10];
+  std::ostringstream why;
+  for (double v : {tsol, rf, rb, tvis, rfv, rbv})
+    if (!(v >= -1e-6 && v <= 1 + 1e-6)) why << "a transmittance or reflectance outside 0..1 (" << v << "); ";
+  if (r.layers.size() != layers) why << r.layers.size() << " layer rows for " << layers << " layers; ";
+  double absorbed = 0;
+  for (const auto& l : r.layers) {
+    if (!(l[0] >= -1e-6 && l[0] <= 1 + 1e-6)) why << "layer absorptance " << l[0] << "; ";
+    absorbed += l[0];
+  }
+  if (std::abs(tsol + rf + absorbed - 1) > 2e-4) why << "Tsol + Rsol,f + sum A = " << tsol + rf + absorbed << "; ";
+  if (tsol + rb > 1 + 1e-5) why << "Tsol + Rsol,b = " << tsol + rb << "; ";
+  if (tvis + rfv > 1 + 1e-5) why << "Tvis + Rvis,f = " << tvis + rfv << "; ";
+  if (tvis + rbv > 1 + 1e-5) why << "Tvis + Rvis,b = " << tvis + rbv << "; ";
+  if (noSun) {
+    if (shgc != -1) why << "SHGC " << shgc << " without sun; ";
+  } else if (shgc < tsol - 1e-5 || shgc > tsol + absorbed + 1e-5)
+    why << "SHGC " << shgc << " outside Tsol " << tsol << " .. Tsol + sum A " << tsol + absorbed << "; ";
+  if (!(U > 0)) why << "U " << U << "; ";
+  return why.str();
+}
+
+// The largest difference between the stored results of two runs, with where it is.
+std::pair<double, std::string> LargestDifference(const CalcOutcome& a, const CalcOutcome& b, bool optics = false) {
+  double worst = 0;
+  std::string where;
+  for (const auto& [id, ra] : a.systems) {
+    const SystemResult& rb = b.systems.at(id);
+    if (ra.values.size() != rb.values.size() || ra.layers.size() != rb.layers.size())
+      return {1e9, "system " + std::to_string(id) + ": rows differ"};
+    // On the optics comparison only Tsol, SHGC, Tvis and the reflectances count.
+    const std::vector<size_t> columns =
+        optics ? std::vector<size_t>{2, 5, 6, 7, 8, 9, 10} : std::vector<size_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10,
+                                                                                   11, 12, 13, 14, 15, 16};
+    for (size_t c : columns) {
+      const double d = std::isnan(ra.values[c]) != std::isnan(rb.values[c]) ? 1e9 : std::abs(ra.values[c] - rb.values[c]);
+      if (d > worst) {
+        worst = d;
+        where = "system " + std::to_string(id) + " column " + std::to_string(c) + ": " + std::to_string(ra.values[c]) +
+                " against " + std::to_string(rb.values[c]);
+      }
+    }
+    if (!optics)
+      for (size_t l = 0; l < ra.layers.size(); ++l)
+        for (size_t c = 0; c < ra.layers[l].size(); ++c) {
+          const double d = std::abs(ra.layers[l][c] - rb.layers[l][c]);
+          if (d > worst) {
+            worst = d;
+            where = "system " + std::to_string(id) + " layer " + std::to_string(l + 1) + " column " +
+                    std::to_string(c);
+          }
+        }
+  }
+  for (const auto& [id, wa] : a.windows) {
+    const WindowResult& wb = b.windows.at(id);
+    const auto compare = [&](const std::vector<std::vector<double>>& x, const std::vector<std::vector<double>>& y,
+                             const std::string& what) {
+      if (x.size() != y.size()) {
+        worst = 1e9;
+        where = "window " + std::to_string(id) + ": " + what + " rows differ";
+        return;
+      }
+      for (size_t r = 0; r < x.size(); ++r)
+        for (size_t c = 0; c < x[r].size(); ++c) {
+          const double d = std::isnan(x[r][c]) != std::isnan(y[r][c]) ? 1e9 : std::abs(x[r][c] - y[r][c]);
+          if (d > worst) {
+            worst = d;
+            where = "window " + std::to_string(id) + " " + what + " row " + std::to_string(r + 1) + " column " +
+                    std::to_string(c) + ": " + std::to_string(x[r][c]) + " against " + std::to_string(y[r][c]);
+          }
+        }
+    };
+    compare({wa.values}, {wb.values}, "window");
+    compare(wa.frames, wb.frames, "frame");
+    compare(wa.lites, wb.lites, "lite");
+    compare(wa.dividers, wb.dividers, "divider");
+  }
+  return {worst, where};
+}
+
+// A stored window tiles W x H with the areas of its rows, and its U-factor and VT are the area
+// weightings of its rows, its SHGC at least that of its vision area: read back from the file.
+std::string WindowPhysicsFault(const WindowResult& w, size_t sections, size_t lites) {
+  if (w.values.size() < 7) return "no stored row";
+  if (w.frames.size() != sections || w.lites.size() != lites || w.dividers.size() != lites) return "rows missing";
+  const double width = w.values[4], height = w.values[5], projected = width * height;
+  double tiled = 0, uSum = 0, vt = 0, shgc = 0;
+  for (const auto& rows : {w.frames, w.dividers})
+    for (const auto& f : rows) {
+      tiled += f[0] + f[1];
+      uSum += f[0] * f[2] + f[1] * f[3];
+    }
+  for (size_t k = 0; k < lites; ++k) {
+    const auto& lite = w.lites[k];
+    tiled += lite[0];
+    uSum += lite[0] * lite[2];
+    // A lite's vision area: its centre, the frame's edge of glass and its bars' edges of glass.
+    const double vision = lite[0] + lite[1] + w.dividers[k][1];
+    vt += lite[4] * vision;
+    shgc += lite[3] * vision;
+  }
+  std::ostringstream why;
+  for (const auto& rows : {w.frames, w.dividers, w.lites})
+    for (const auto& r : rows)
+      if (r[0] < 0 || r[1] < 0) why << "a negative area; ";
+  if (std::abs(tiled - projected) > 1 + projected * 1e-6) why << "areas add up to " << tiled << ", not " << projected << "; ";
+  const double u = w.values[0];
+  if (!(u > 0) || std::abs(u - uSum / projected) > 1e-5 * u)
+    why << "U " << u << " is not the weighting " << uSum / projected << "; ";
+  if (std::abs(w.values[3] - vt / projected) > 1e-5) why << "VT " << w.values[3] << " is not " << vt / projected << "; ";
+  if (w.values[2] < shgc / projected - 1e-5) why << "SHGC " << w.values[2] << " below its vision part; ";
+  return why.str();
+}
+
+// The property checks, each over one drawn library; they return an empty text when it holds.
+using Check = std::function<std::string(const GenLibrary&, const fs::path&)>;
+
+std::string CheckPhysics(const GenLibrary& lib, const fs::path& folder) {
+  const CalcOutcome o = CalcLibrary(lib, folder, {}, "");
+  // A warning (exit code 1) still stores its results.
+  if (o.exitCode > 1) return "a valid library was not calculated: " + Describe(o);
+  std::string faults;
+  for (const GenSystem& s : lib.systems) {
+    const std::string f = PhysicsFault(o.systems.at(s.id), s.layers.size(), s.env == 2);
+    if (!f.empty()) faults += "system " + std::to_string(s.id) + ": " + f + "\n";
+  }
+  return faults;
+}
+
+std::string CheckWindowPhysics(const GenLibrary& lib, const fs::path& folder) {
+  if (lib.windows.empty()) return "";
+  const CalcOutcome o = CalcLibrary(lib, folder, {}, "");
+  if (o.exitCode > 1) return "a valid library was not calculated: " + Describe(o);
+  std::string faults;
+  for (const GenWindow& w : lib.windows) {
+    const std::string f = WindowPhysicsFault(o.windows.at(w.id), w.sections.size(), w.type == 100 ? 2 : 1);
+    if (!f.empty()) faults += "window " + std::to_string(w.id) + ": " + f + "\n";
+  }
+  return faults;
+}
+
+std::string CheckRowOrderAndIds(const GenLibrary& lib, const fs::path& folder) {
+  const CalcOutcome plain = CalcLibrary(lib, folder / "plain", {}, "");
+  const CalcOutcome moved = CalcLibrary(lib, folder / "moved", {true, 1000}, "");
+  if (plain.exitCode != moved.exitCode)
+    return "exit codes differ: in order " + Describe(plain) + "\nrows shuffled, IDs shifted " + Describe(moved);
+  const auto [d, where] = LargestDifference(plain, moved);
+  return d == 0 ? "" : "rows shuffled and IDs shifted change a stored digit: " + where;
+}
+
+std::string CheckThreads(const GenLibrary& lib, const fs::path& folder) {
+  const CalcOutcome one = CalcLibrary(lib, folder / "one", {}, "CalcThreads=1\r\n");
+  const CalcOutcome eight = CalcLibrary(lib, folder / "eight", {}, "CalcThreads=8\r\n");
+  if (one.exitCode != eight.exitCode) return "exit codes differ: " + Describe(one) + "\n" + Describe(eight);
+  const auto [d, where] = LargestDifference(one, eight);
+  return d == 0 ? "" : "one thread and eight store different digits: " + where;
+}
+
+std::string CheckMatrixPath(const GenLibrary& lib, const fs::path& folder) {
+  const CalcOutcome scalar = CalcLibrary(lib, folder / "scalar", {}, "SpecularMatrixOpticalCalc=0\r\n");
+  const CalcOutcome matrix = CalcLibrary(lib, folder / "matrix", {}, "SpecularMatrixOpticalCalc=1\r\nMatrixBasis=0\r\n");
+  if (scalar.exitCode != matrix.exitCode) return "exit codes differ: " + Describe(scalar) + "\n" + Describe(matrix);
+  const auto [d, where] = LargestDifference(scalar, matrix, true);
+  return d <= 1e-3 ? "" : "the matrix path differs from the scalar path by " + std::to_string(d) + ": " + where;
+}
+
+// The clear glasses have the same faces; so have the drawn glasses made symmetric.
+bool Symmetric(const GenLibrary& lib, int glassId) {
+  for (int id : kSpectralGlassIds)
+    if (id == glassId) return true;
+  for (const GenGlass& g : lib.glasses)
+    if (g.id == glassId) return g.rsol1 == g.rsol2 && g.rvis1 == g.rvis2 && g.emis1 == g.emis2;
+  return false;
+}
+
+std::string CheckSymmetricFlip(const GenLibrary& lib, const fs::path& folder) {
+  GenLibrary flipped = lib;
+  bool any = false;
+  for (GenSystem& s : flipped.systems)
+    for (GenLayer& l : s.layers)
+      if (Symmetric(lib, l.glassId)) {
+        l.flip = !l.flip;
+        any = true;
+      }
+  if (!any) return "";
+  const CalcOutcome a = CalcLibrary(lib, folder / "a", {}, "");
+  const CalcOutcome b = CalcLibrary(flipped, folder / "b", {}, "");
+  if (a.exitCode != b.exitCode) return "exit codes differ: " + Describe(a) + "\n" + Describe(b);
+  const auto [d, where] = LargestDifference(a, b);
+  return d <= 1e-6 ? "" : "flipping a symmetric layer changes " + where;
+}
+
+std::string CheckPureGasAsMixture(const GenLibrary& lib, const fs::path& folder) {
+  GenLibrary mixed = lib;
+  std::map<int, int> mixtureOf;
+  int next = 987654000;
+  for (GenSystem& s : mixed.systems)
+    for (GenGap& g : s.gaps) {
+      if (std::find(kPureGasIds.begin(), kPureGasIds.end(), g.gasId) == kPureGasIds.end()) continue;
+      if (!mixtureOf.count(g.gasId)) {
+        mixtureOf[g.gasId] = next;
+        mixed.mixtures.push_back({next, {{g.gasId, 1.0}}});
+        ++next;
+      }
+      g.gasId = mixtureOf[g.gasId];
+    }
+  if (mixtureOf.empty()) return "";
+  const CalcOutcome a = CalcLibrary(lib, folder / "pure", {}, "");
+  const CalcOutcome b = CalcLibrary(mixed, folder / "mixed", {}, "");
+  if (a.exitCode != b.exitCode) return "exit codes differ: " + Describe(a) + "\n" + Describe(b);
+  const auto [d, where] = LargestDifference(a, b);
+  return d <= 1e-6 ? "" : "a pure gas as a mixture of 100 % of itself changes " + where;
+}
+
+// Every report type of the glazing systems leaves what is stored as it was, and writes a whole file
+// or none.
+std::string CheckReportsLeaveResults(const GenLibrary& lib, const fs::path& folder) {
+  const CalcOutcome o = CalcLibrary(lib, folder, {}, "");
+  if (o.exitCode != 0) return "";
+  const std::vector<int> ids = lib.SystemIds();
+  const std::string lo = std::to_string(*std::min_element(ids.begin(), ids.end()));
+  const std::string hi = std::to_string(*std::max_element(ids.begin(), ids.end()));
+  const auto before = StoredRows(o.db, {"GlzSys", "GlassList", "GapList", "Glass", "Gap"});
+  std::string faults;
+  for (const char* type : {"Detailed", "Energy Plus IDF", "Energy Plus BSDF IDF"}) {
+    const fs::path output = folder / "report.idf";
+    const int rc = RunF7InFolder(folder, {"-log", "report.log", "-db", o.db.string(), "-glzReport", type,
+                                          "-GlzSysIDStart", lo, "-GlzSysIDStop", hi, "-Output", output.string(),
+                                          "-exit"});
+    if (StoredRows(o.db, {"GlzSys", "GlassList", "GapList", "Glass", "Gap"}) != before)
+      faults += std::string("the report \"") + type + "\" (exit " + std::to_string(rc) + ") changed what is stored\n";
+  }
+  return faults;
+}
+
+// Runs a check as a property over drawn libraries.
+void HoldsForDrawnLibraries(const std::string& name, const Check& check, int cases, int maxSystems, int maxLayers,
+                            int maxWindows = 0) {
+  TempFolder folder("fenrik-property-");
+  std::error_code ec;
+  fs::remove(FailureFolder() / (name + ".case"), ec);
+  int run = 0;
+  rc::detail::TestMetadata metadata;
+  metadata.id = name;
+  metadata.description = name;
+  rc::detail::TestParams params = rc::detail::configuration().testParams;
+  params.maxSuccess = cases;
+  params.seed = Seed();
+  const auto result = rc::detail::checkTestable(
+      [&] {
+        const GenLibrary lib = *GenGlazingLibrary(maxSystems, maxLayers, maxWindows);
+        CaseKeeper keep{name, lib};
+        const fs::path here = folder.path / std::to_string(++run);
+        const std::string fault = check(lib, here);
+        std::error_code ec;
+        fs::remove_all(here, ec);
+        keep.ok = fault.empty();
+        if (!fault.empty()) keep.fault = fault;
+        RC_ASSERT(fault == "");
+      },
+      metadata, params);
+  std::ostringstream report;
+  rc::detail::printResultMessage(result, report);
+  std::ifstream kept(FailureFolder() / (name + ".case"));
+  const std::string keptCase((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
+  EXPECT_TRUE(result.template is<rc::detail::SuccessResult>())
+      << report.str() << "\nThe smallest failing case, kept in " << (FailureFolder() / (name + ".case")) << ":\n"
+      << keptCase;
+}
+
+}  // namespace
+
+TEST(LibraryProperties, StoredResultsKeepThePhysics) {
+  HoldsForDrawnLibraries("physics", CheckPhysics, Cases(150), 4, 6);
+}
+
+TEST(LibraryProperties, RowOrderAndIdsChangeNoStoredDigit) {
+  HoldsForDrawnLibraries("row-order", CheckRowOrderAndIds, Cases(60), 3, 4, 2);
+}
+
+TEST(LibraryProperties, StoredWindowsTileAndWeightTheirRows) {
+  HoldsForDrawnLibraries("window-physics", CheckWindowPhysics, Cases(100), 2, 3, 3);
+}
+
+TEST(LibraryProperties, OneThreadAndEightStoreTheSameDigits) {
+  HoldsForDrawnLibraries("threads", CheckThreads, Cases(40), 4, 4, 2);
+}
+
+TEST(LibraryProperties, MatrixPathEqualsScalarPathForSpecularSystems) {
+  HoldsForDrawnLibraries("matrix", CheckMatrixPath, Cases(60), 3, 4);
+}
+
+TEST(LibraryProperties, SymmetricLayerFlippedChangesNothing) {
+  HoldsForDrawnLibraries("flip", CheckSymmetricFlip, Cases(60), 3, 4);
+}
+
+TEST(LibraryProperties, PureGasEqualsMixtureOfItself) {
+  HoldsForDrawnLibraries("mixture", CheckPureGasAsMixture, Cases(60), 3, 4);
+}
+
+TEST(LibraryProperties, ReportsLeaveStoredResultsAsTheyWere) {
+  HoldsForDrawnLibraries("reports", CheckReportsLeaveResults, Cases(30), 2, 3);
+}
+
+// Cases the properties found, kept with the name of the property that failed on them.
+TEST(LibraryProperties, KeptCasesHold) {
+  const std::map<std::string, Check> checks = {
+      {"physics", CheckPhysics},   {"window-physics", CheckWindowPhysics}, {"row-order", CheckRowOrderAndIds}, {"threads", CheckThreads},
+      {"matrix", CheckMatrixPath}, {"flip", CheckSymmetricFlip},       {"mixture", CheckPureGasAsMixture},
+      {"reports", CheckReportsLeaveResults}};
+  const fs::path kept = fs::path(std::getenv("FENRIK_TEST_DATA")) / "regressions";
+  if (!fs::exists(kept)) GTEST_SKIP() << "no kept cases";
+  for (const auto& entry : fs::directory_iterator(kept)) {
+    if (entry.path().extension() != ".case") continue;
+    std::ifstream in(entry.path());
+    std::string first, text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::istringstream(text) >> first >> first;  // "# <property>"
+    ASSERT_TRUE(checks.count(first)) << entry.path() << " names no property";
+    TempFolder folder("fenrik-kept-");
+    EXPECT_EQ(checks.at(first)(ParseLibraryText(text), folder.path), "") << entry.path();
+  }
+}
