@@ -113,12 +113,20 @@ inline rc::Gen<GenGlass> GenIntegratedGlass(int id) {
       rc::gen::set(&GenGlass::conductivity, rc::gen::element(0.8, 1.0, 1.4)));
 }
 
-// Reflectances scaled into what the drawn transmittance leaves, so that T + R <= 1 on each face.
+// The visible share of the solar values, as the program's band spectrum of such a glass takes it.
+inline constexpr double kVisibleShare = 0.49;
+
+// Reflectances scaled into what the drawn transmittance leaves, so that T + R <= 1 on each face,
+// in the visible band, over the solar range and in the solar share outside the visible band.
 inline GenGlass Bounded(GenGlass g) {
   g.rsol1 *= (1 - g.tsol) / 0.08 * 0.9;
   g.rsol2 *= (1 - g.tsol) / 0.08 * 0.9;
   g.rvis1 *= (1 - g.tvis) / 0.08 * 0.9;
   g.rvis2 *= (1 - g.tvis) / 0.08 * 0.9;
+  for (auto [rsol, rvis] : {std::pair{&g.rsol1, g.rvis1}, std::pair{&g.rsol2, g.rvis2}}) {
+    const double most = kVisibleShare * (g.tvis + rvis) + (1 - kVisibleShare) - g.tsol;
+    if (*rsol > most) *rsol = std::max(0.0, most * 0.98);
+  }
   return g;
 }
 

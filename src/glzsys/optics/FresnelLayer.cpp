@@ -23,7 +23,7 @@ double ClampFraction(double x) {
 }
 
 void CalcAngularFresnelLayer(double thicknessMm, double wavelengthUm, double& R0, double& T0,
-                             double angleDeg, double lowerTolerance, double /*upperTolerance*/,
+                             double angleDeg, double lowerTolerance, double upperTolerance,
                              double& R, double& T, double& extinctionCoefficient, int& errorFlag) {
   errorFlag = 0;
   if (T0 <= 0 && angleDeg != 0) {
@@ -63,7 +63,16 @@ void CalcAngularFresnelLayer(double thicknessMm, double wavelengthUm, double& R0
     state.extinctionCoefficient = k;
   }
   const double n = state.refractiveIndex;
-  const double k = state.extinctionCoefficient;
+  double k = state.extinctionCoefficient;
+  // A slab whose measured reflectance is its front surface's alone passes nothing at this
+  // wavelength (internal transmittance 0, as thick clear glass in the ultraviolet): it stays opaque
+  // at every angle and reflects what its surface reflects there. No extinction coefficient can be
+  // fitted to it; the largest the model allows is reported.
+  const bool opaque = k == -1 && T0 > 0 && rho >= 0 && rho <= R0 && R0 - rho <= 0;
+  if (opaque) {
+    k = upperTolerance > 0 ? upperTolerance : 5.0e-4;
+    state.extinctionCoefficient = k;
+  }
   extinctionCoefficient = k;
   if (k <= 0) errorFlag = -1;
 
@@ -72,6 +81,11 @@ void CalcAngularFresnelLayer(double thicknessMm, double wavelengthUm, double& R0
   const float cosRefracted = std::cos(std::asin(static_cast<float>(std::sin(theta) / n)));
   const double rs = std::pow((cosTheta - n * cosRefracted) / (cosTheta + n * cosRefracted), 2);
   const double rp = std::pow((n * cosTheta - cosRefracted) / (n * cosTheta + cosRefracted), 2);
+  if (opaque) {
+    T = 0;
+    R = (rs + rp) / 2;
+    return;
+  }
   const float attenuation = static_cast<float>(4 * kSlabPi * k / lambda);
   const float x = std::exp(-attenuation * static_cast<float>(d) / cosRefracted);
   // The slab's multiple reflections, per polarisation.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
@@ -332,13 +333,32 @@ void FillBandSpectrum(int layerIndex) {
     if (first > 0.0 && first < kWavelengths[0]) kWavelengths[0] = first;
   }
   static constexpr bool kVisiblePoint[6] = {false, false, true, true, false, false};
+  double outside[3] = {};
+  for (int q = 0; q < 3; ++q)
+    // The share outside the visible band; with no such share the solar value stands for it.
+    outside[q] = v < 1 ? ClampFraction((solar[q] - v * visible[q]) / (1 - v)) : solar[q];
+  // The solar values are the visible share and the share outside it together: values that leave
+  // the share outside the visible band transmitting and reflecting more than falls on it describe
+  // no glass, and each optical path would make another layer of them.
+  for (int side = 1; side <= 2; ++side) {
+    const double sum = outside[0] + outside[side];
+    if (sum > 1.0 + 1e-6) {
+      char text[400];
+      std::snprintf(text, sizeof text,
+                    "Layer %d is a glass without spectral data, and its solar values (T %.4f, R %.4f on the %s side) "
+                    "with its visible values (T %.4f, R %.4f) leave T + R = %.4f outside the visible band, above 1: "
+                    "no glass has such values. Correct its Tsol, Rsol, Tvis or Rvis.",
+                    l, solar[0], solar[side],
+                    side == 1 ? "front" : "back", visible[0], visible[side], sum);
+      ShowMessage(text);
+      throw OpticsCalculationStop("impossible band values");
+    }
+  }
   block.NumWavelengths[l] = 6;
   for (int q = 0; q < 3; ++q) {
-    // The share outside the visible band; with no such share the solar value stands for it.
-    const double outside = v < 1 ? ClampFraction((solar[q] - v * visible[q]) / (1 - v)) : solar[q];
     for (int p = 0; p < 6; ++p) {
       block.Wavelength[l][p + 1] = kWavelengths[p];
-      arrays[q][p + 1] = kVisiblePoint[p] ? visible[q] : outside;
+      arrays[q][p + 1] = kVisiblePoint[p] ? visible[q] : outside[q];
     }
   }
 }

@@ -131,6 +131,11 @@ CalcOutcome CalcLibrary(const GenLibrary& lib, const fs::path& folder, const Wri
   return out;
 }
 
+// Two runs that both stored their results (a warning, exit code 1, stores them too: the range
+// warnings of the gap correlations may come on one side of a threshold the other run is on) or
+// both refused.
+bool SameOutcome(const CalcOutcome& a, const CalcOutcome& b) { return (a.exitCode <= 1) == (b.exitCode <= 1); }
+
 std::string Describe(const CalcOutcome& o) {
   return "exit " + std::to_string(o.exitCode) + ", messages:\n" + o.errors;
 }
@@ -304,7 +309,7 @@ std::string CheckWindowPhysics(const GenLibrary& lib, const fs::path& folder) {
 std::string CheckRowOrderAndIds(const GenLibrary& lib, const fs::path& folder) {
   const CalcOutcome plain = CalcLibrary(lib, folder / "plain", {}, "");
   const CalcOutcome moved = CalcLibrary(lib, folder / "moved", {true, 1000}, "");
-  if (plain.exitCode != moved.exitCode)
+  if (!SameOutcome(plain, moved))
     return "exit codes differ: in order " + Describe(plain) + "\nrows shuffled, IDs shifted " + Describe(moved);
   const auto [d, where] = LargestDifference(plain, moved);
   return d == 0 ? "" : "rows shuffled and IDs shifted change a stored digit: " + where;
@@ -313,7 +318,7 @@ std::string CheckRowOrderAndIds(const GenLibrary& lib, const fs::path& folder) {
 std::string CheckThreads(const GenLibrary& lib, const fs::path& folder) {
   const CalcOutcome one = CalcLibrary(lib, folder / "one", {}, "CalcThreads=1\r\n");
   const CalcOutcome eight = CalcLibrary(lib, folder / "eight", {}, "CalcThreads=8\r\n");
-  if (one.exitCode != eight.exitCode) return "exit codes differ: " + Describe(one) + "\n" + Describe(eight);
+  if (!SameOutcome(one, eight)) return "exit codes differ: " + Describe(one) + "\n" + Describe(eight);
   const auto [d, where] = LargestDifference(one, eight);
   return d == 0 ? "" : "one thread and eight store different digits: " + where;
 }
@@ -321,7 +326,7 @@ std::string CheckThreads(const GenLibrary& lib, const fs::path& folder) {
 std::string CheckMatrixPath(const GenLibrary& lib, const fs::path& folder) {
   const CalcOutcome scalar = CalcLibrary(lib, folder / "scalar", {}, "SpecularMatrixOpticalCalc=0\r\n");
   const CalcOutcome matrix = CalcLibrary(lib, folder / "matrix", {}, "SpecularMatrixOpticalCalc=1\r\nMatrixBasis=0\r\n");
-  if (scalar.exitCode != matrix.exitCode) return "exit codes differ: " + Describe(scalar) + "\n" + Describe(matrix);
+  if (!SameOutcome(scalar, matrix)) return "exit codes differ: " + Describe(scalar) + "\n" + Describe(matrix);
   const auto [d, where] = LargestDifference(scalar, matrix, true);
   return d <= 1e-3 ? "" : "the matrix path differs from the scalar path by " + std::to_string(d) + ": " + where;
 }
@@ -347,7 +352,7 @@ std::string CheckSymmetricFlip(const GenLibrary& lib, const fs::path& folder) {
   if (!any) return "";
   const CalcOutcome a = CalcLibrary(lib, folder / "a", {}, "");
   const CalcOutcome b = CalcLibrary(flipped, folder / "b", {}, "");
-  if (a.exitCode != b.exitCode) return "exit codes differ: " + Describe(a) + "\n" + Describe(b);
+  if (!SameOutcome(a, b)) return "exit codes differ: " + Describe(a) + "\n" + Describe(b);
   const auto [d, where] = LargestDifference(a, b);
   return d <= 1e-6 ? "" : "flipping a symmetric layer changes " + where;
 }
@@ -369,7 +374,7 @@ std::string CheckPureGasAsMixture(const GenLibrary& lib, const fs::path& folder)
   if (mixtureOf.empty()) return "";
   const CalcOutcome a = CalcLibrary(lib, folder / "pure", {}, "");
   const CalcOutcome b = CalcLibrary(mixed, folder / "mixed", {}, "");
-  if (a.exitCode != b.exitCode) return "exit codes differ: " + Describe(a) + "\n" + Describe(b);
+  if (!SameOutcome(a, b)) return "exit codes differ: " + Describe(a) + "\n" + Describe(b);
   const auto [d, where] = LargestDifference(a, b);
   return d <= 1e-6 ? "" : "a pure gas as a mixture of 100 % of itself changes " + where;
 }
@@ -433,35 +438,65 @@ void HoldsForDrawnLibraries(const std::string& name, const Check& check, int cas
 }  // namespace
 
 TEST(LibraryProperties, StoredResultsKeepThePhysics) {
-  HoldsForDrawnLibraries("physics", CheckPhysics, Cases(150), 4, 6);
+  HoldsForDrawnLibraries("physics", CheckPhysics, Cases(450), 4, 6);
 }
 
 TEST(LibraryProperties, RowOrderAndIdsChangeNoStoredDigit) {
-  HoldsForDrawnLibraries("row-order", CheckRowOrderAndIds, Cases(60), 3, 4, 2);
+  HoldsForDrawnLibraries("row-order", CheckRowOrderAndIds, Cases(180), 3, 4, 2);
 }
 
 TEST(LibraryProperties, StoredWindowsTileAndWeightTheirRows) {
-  HoldsForDrawnLibraries("window-physics", CheckWindowPhysics, Cases(100), 2, 3, 3);
+  HoldsForDrawnLibraries("window-physics", CheckWindowPhysics, Cases(300), 2, 3, 3);
 }
 
 TEST(LibraryProperties, OneThreadAndEightStoreTheSameDigits) {
-  HoldsForDrawnLibraries("threads", CheckThreads, Cases(40), 4, 4, 2);
+  HoldsForDrawnLibraries("threads", CheckThreads, Cases(120), 4, 4, 2);
 }
 
 TEST(LibraryProperties, MatrixPathEqualsScalarPathForSpecularSystems) {
-  HoldsForDrawnLibraries("matrix", CheckMatrixPath, Cases(60), 3, 4);
+  HoldsForDrawnLibraries("matrix", CheckMatrixPath, Cases(180), 3, 4);
 }
 
 TEST(LibraryProperties, SymmetricLayerFlippedChangesNothing) {
-  HoldsForDrawnLibraries("flip", CheckSymmetricFlip, Cases(60), 3, 4);
+  HoldsForDrawnLibraries("flip", CheckSymmetricFlip, Cases(180), 3, 4);
 }
 
 TEST(LibraryProperties, PureGasEqualsMixtureOfItself) {
-  HoldsForDrawnLibraries("mixture", CheckPureGasAsMixture, Cases(60), 3, 4);
+  HoldsForDrawnLibraries("mixture", CheckPureGasAsMixture, Cases(180), 3, 4);
 }
 
 TEST(LibraryProperties, ReportsLeaveStoredResultsAsTheyWere) {
-  HoldsForDrawnLibraries("reports", CheckReportsLeaveResults, Cases(30), 2, 3);
+  HoldsForDrawnLibraries("reports", CheckReportsLeaveResults, Cases(90), 2, 3);
+}
+
+// A glass given by integrated values whose solar and visible values leave the solar share outside
+// the visible band transmitting and reflecting more than falls on it describes no glass: it is
+// refused by name on either optical path (each path made another layer of it), and its system
+// keeps what it stored. Thick clear glass, opaque in the ultraviolet, calculates on both paths
+// alike.
+TEST(GlassValues, ValuesNoGlassCanHaveAreRefusedOnBothPathsAndThickClearGlassIsNot) {
+  TempFolder folder("fenrik-glass-values-");
+  GenLibrary lib;
+  GenGlass impossible;
+  impossible.id = 5001;
+  impossible.thickness = 1;
+  impossible.tsol = 0.3;
+  impossible.rsol1 = impossible.rsol2 = 0.5;
+  impossible.tvis = 0.02;
+  impossible.rvis1 = impossible.rvis2 = 0.1;
+  lib.glasses.push_back(impossible);
+  lib.systems.push_back({5100, 1, 90, {{5001, false}, {101, false}}, {{1, 12}}});
+  for (const char* settings : {"SpecularMatrixOpticalCalc=0\r\n", "SpecularMatrixOpticalCalc=1\r\nMatrixBasis=0\r\n"}) {
+    SCOPED_TRACE(settings);
+    const CalcOutcome o = CalcLibrary(lib, folder.path / (settings[26] == '0' ? "scalar" : "matrix"), {}, settings);
+    EXPECT_EQ(o.exitCode, 2) << o.errors;
+    EXPECT_NE(o.errors.find("Layer 1 is a glass without spectral data"), std::string::npos) << o.errors;
+    EXPECT_NE(o.errors.find("T + R = 1.4533 outside the visible band"), std::string::npos) << o.errors;
+    EXPECT_TRUE(std::isnan(o.systems.at(5100).values[5])) << "nothing stored";
+  }
+  GenLibrary thick;
+  thick.systems.push_back({5200, 2, 180, {{105, false}}, {}});
+  EXPECT_EQ(CheckMatrixPath(thick, folder.path / "thick"), "");
 }
 
 // Cases the properties found, kept with the name of the property that failed on them.
