@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <random>
 #include <set>
 
 namespace lvxscat {
@@ -90,9 +89,18 @@ std::vector<double> Shifts(double lo, double hi, double b0, double b1, bool inva
     return out;
 }
 
+// SplitMix64: a small generator whose whole state is one word, so that every ray can start
+// its own stream from its number.
+std::uint64_t Mix(std::uint64_t z)
+{
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
 class Tracer {
 public:
-    Tracer(const CellScene& scene, const SampleBox& box, std::uint64_t seed) : box_(box), rng_(seed)
+    Tracer(const CellScene& scene, const SampleBox& box, std::uint64_t seed) : box_(box), seed_(Mix(seed))
     {
         zTop_ = box.z1;
         zBottom_ = box.z0;
@@ -123,8 +131,11 @@ public:
                     lo[k] = std::min(lo[k], p[k]);
                     hi[k] = std::max(hi[k], p[k]);
                 }
-            const auto sx = Shifts(lo[0], hi[0], box.x0, box.x1, std::fabs(probe.normal[0]) < 1e-12);
-            const auto sy = Shifts(lo[1], hi[1], box.y0, box.y1, std::fabs(probe.normal[1]) < 1e-12);
+            const bool alongX = std::fabs(probe.normal[0]) < 1e-12, alongY = std::fabs(probe.normal[1]) < 1e-12;
+            const auto sx = Shifts(lo[0], hi[0], box.x0, box.x1, alongX);
+            const auto sy = Shifts(lo[1], hi[1], box.y0, box.y1, alongY);
+            prismX_ = prismX_ && alongX && lo[0] <= box.x0 && hi[0] >= box.x1;
+            prismY_ = prismY_ && alongY && lo[1] <= box.y0 && hi[1] >= box.y1;
             for (double dx : sx)
                 for (double dy : sy) {
                     Face face;
@@ -148,7 +159,21 @@ public:
         return key;
     }
 
-    double Uniform() { return std::uniform_real_distribution<double>(0.0, 1.0)(rng_); }
+    // Each ray draws from its own stream, given by the seed, the side, the incident patch and
+    // the ray's number: the same ray starts the same way in every cell and at every ray count,
+    // so that cells that differ a little see the same rays and their results differ by what
+    // the geometry changes, not by the draw.
+    void StartRay(int side, int patch, int ray)
+    {
+        state_ = Mix(seed_ ^ Mix((static_cast<std::uint64_t>(side) << 62) ^
+                                 (static_cast<std::uint64_t>(patch) << 40) ^ static_cast<std::uint64_t>(ray)));
+    }
+
+    double Uniform()
+    {
+        state_ += 0x9E3779B97F4A7C15ull;
+        return static_cast<double>(Mix(state_) >> 11) * 0x1.0p-53;
+    }
 
     // Cosine-weighted direction about the unit vector n.
     Vec3 Lambertian(const Vec3& n)
@@ -180,10 +205,10 @@ public:
                     wall = which;
                 }
             };
-            if (d[0] > 0) consider((box_.x1 - p[0]) / d[0], 1);
-            if (d[0] < 0) consider((box_.x0 - p[0]) / d[0], 0);
-            if (d[1] > 0) consider((box_.y1 - p[1]) / d[1], 3);
-            if (d[1] < 0) consider((box_.y0 - p[1]) / d[1], 2);
+            if (d[0] > 0 && !prismX_) consider((box_.x1 - p[0]) / d[0], 1);
+            if (d[0] < 0 && !prismX_) consider((box_.x0 - p[0]) / d[0], 0);
+            if (d[1] > 0 && !prismY_) consider((box_.y1 - p[1]) / d[1], 3);
+            if (d[1] < 0 && !prismY_) consider((box_.y0 - p[1]) / d[1], 2);
             if (d[2] > 0) consider((zEnterTop_ - p[2]) / d[2], 5);
             if (d[2] < 0) consider((zEnterBottom_ - p[2]) / d[2], 4);
             if (wall < 0)
@@ -203,7 +228,7 @@ public:
                     continue;
                 if (t >= tHit || t < 0.0)
                     continue;
-                const Vec3 q = Add(p, Scale(d, t));
+                const Vec3 q = IntoPeriod(Add(p, Scale(d, t)));
                 if (Inside(face, q[face.axisU], q[face.axisV])) {
                     hit = &face;
                     tHit = t;
@@ -211,7 +236,7 @@ public:
             }
 
             if (!hit) {
-                p = Add(p, Scale(d, tBox));
+                p = IntoPeriod(Add(p, Scale(d, tBox)));
                 last = nullptr;
                 wrapped = true;
                 switch (wall) {
@@ -225,7 +250,7 @@ public:
                 continue;
             }
 
-            p = Add(p, Scale(d, tHit));
+            p = IntoPeriod(Add(p, Scale(d, tHit)));
             last = hit;
             wrapped = false;
             const double cosine = Dot(d, hit->normal);
@@ -251,12 +276,34 @@ public:
         return 0;
     }
 
+    // Along an axis in which every face runs through the whole period (a prism, such as the
+    // cells, whose walls are as wide as the shade), moving by whole periods changes nothing a
+    // ray can meet: the ray is brought back into the period by arithmetic rather than by one
+    // crossing of the period's side after another, of which a ray near grazing incidence
+    // would need more than the event limit.
+    Vec3 IntoPeriod(Vec3 q) const
+    {
+        const auto wrap = [](double v, double b0, double b1) {
+            const double period = b1 - b0;
+            if (v >= b0 && v <= b1)
+                return v;
+            const double r = std::fmod(v - b0, period);
+            return b0 + (r < 0.0 ? r + period : r);
+        };
+        if (prismX_)
+            q[0] = wrap(q[0], box_.x0, box_.x1);
+        if (prismY_)
+            q[1] = wrap(q[1], box_.y0, box_.y1);
+        return q;
+    }
+
     double zTop_ = 0.0, zBottom_ = 0.0;          // the slab that holds the geometry
     double zEnterTop_ = 0.0, zEnterBottom_ = 0.0; // where rays start and end, just outside it
 
 private:
     SampleBox box_;
-    std::mt19937_64 rng_;
+    std::uint64_t seed_ = 0, state_ = 0;
+    bool prismX_ = true, prismY_ = true; // every face runs through the whole period along x, y
     double epsilon_ = 0.0;
     std::vector<Face> faces_;
 };
@@ -319,6 +366,7 @@ TraceResult TraceCell(const CellScene& scene, const SampleBox& box, const AngleB
             const double width = 2.0 * kPi / perRing;
             for (int j = 0; j < perRing; ++j, ++c) {
                 for (int r = 0; r < options.raysPerPatch; ++r) {
+                    tracer.StartRay(side, c, r);
                     // Uniform in projected solid angle: sin^2(theta) uniform over the ring.
                     const double sin2 = s0 + (s1 - s0) * tracer.Uniform();
                     const double phi = width * j + width * (tracer.Uniform() - 0.5);

@@ -29,7 +29,7 @@ struct SampleBox {
 
 struct TraceOptions {
     int raysPerPatch = 1000;
-    std::uint64_t seed = 0;
+    std::uint64_t seed = 0; // with the side, the patch and the ray's number, each ray's own stream
     bool front = true;
     bool back = true;
 };

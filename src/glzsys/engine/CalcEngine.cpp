@@ -573,8 +573,12 @@ CellularStep CellularShadeStep(const CellularSetup& cell, F4GlzSysRecord& r, int
   const auto i = static_cast<std::size_t>(cell.layerIndex);
   const float k = a.scon[i];
   const float kNew = a.glassThickness[i] / rShade;
-  if (std::fabs(kNew - k) < cell.tolerance) {
-    if (iteration >= 1 && std::fabs(solar) < 1e-4f) {
+  // The first solve runs on the starting conductivity, a guess that is no value of this cell:
+  // it is never taken as settled, however near KALDE's value it lies, or the stored results
+  // would jump between cells whose conductivity happens to lie within the tolerance of the
+  // guess and cells whose does not.
+  if (iteration >= 1 && std::fabs(kNew - k) < cell.tolerance) {
+    if (std::fabs(solar) < 1e-4f) {
       services.storeConductivity(cell.shadeID, k);
       r.Layer[i].Conductivity = k;
       r.LayerConductivity[i] = k;

@@ -411,13 +411,16 @@ TEST_F(CellularShadeSystemTest, TheBatchCalculationStoresNoResultKaldeDidNotConf
 
 // A single cell 30 mm high with a 10 mm inner wall swept through its side wall from half the
 // height (the walls then lie in the faces of the generator's sample box) upwards, in 1 mm steps
-// and one step of a micrometre past half the height: one batch run calculates a system per cell
-// with the generator and KALDE for real. Every stored row keeps the physics of a glazing system
-// (U above 0, values from 0 to 1, the solar energy balance, SHGC between the transmittance and
-// the transmittance plus what the layers absorb), and U and SHGC change smoothly with the side
-// wall: no jump of more than 0.01 between neighbours. The sweep ends at 17 mm here, with 200 rays
-// per direction; the environment variables FENRIK_CELL_SWEEP_LAST_MM and FENRIK_CELL_SWEEP_RAYS
-// carry it on (scripts/cell-sweep.sh runs it to 60 mm, twice the height, with 1000 rays).
+// and one step of a micrometre past half the height, and again through the height itself: one
+// batch run calculates a system per cell with the generator and KALDE for real. Every stored row
+// keeps the physics of a glazing system (U above 0, values from 0 to 1, the solar energy
+// balance, SHGC between the transmittance and the transmittance plus what the layers absorb),
+// and U and SHGC change smoothly with the side
+// wall: no jump of more than 0.01 between neighbours. Near the height the cell's conductivity lies
+// close to the conductivity the KALDE iteration starts from. The sweep ends at 17 mm here, with
+// 200 rays per direction, and takes 29 to 31 mm besides; the environment variables
+// FENRIK_CELL_SWEEP_LAST_MM and FENRIK_CELL_SWEEP_RAYS carry it on (scripts/cell-sweep.sh runs
+// it to 60 mm, twice the height, with 1000 rays).
 TEST_F(CellularShadeSystemTest, ASideWallSweptFromHalfTheHeightChangesTheResultsSmoothly) {
   const char* config = std::getenv("FENRIK_CONFIG_DIR");
   ASSERT_NE(config, nullptr);
@@ -431,6 +434,8 @@ TEST_F(CellularShadeSystemTest, ASideWallSweptFromHalfTheHeightChangesTheResults
   const double last = lastText ? std::atof(lastText) : 17.0;
   std::vector<double> sides = {15.0, 15.001};
   for (double side = 16.0; side <= last + 1e-9; side += 1.0) sides.push_back(side);
+  for (double side : {29.0, 30.0, 31.0})
+    if (side > last + 1e-9) sides.push_back(side);
   std::vector<testing_support::CellMaterial> walls;
   for (int layer = 1; layer <= 3; ++layer) walls.push_back({layer, 0.9, 0.9, 0.0, {}, {}});
   lib.Run("DELETE FROM GlzSys WHERE ID <> " + std::to_string(kBare));
@@ -477,6 +482,7 @@ TEST_F(CellularShadeSystemTest, ASideWallSweptFromHalfTheHeightChangesTheResults
     std::printf("S %7.3f mm: U %.4f, SHGC %.4f, Tsol %.4f\n", sides[i], u.back(), shgc.back(), tsol);
   }
   for (std::size_t i = 1; i < sides.size(); ++i) {
+    if (!(sides[i] > sides[i - 1] && sides[i] - sides[i - 1] <= 1.0 + 1e-9)) continue;  // not neighbours
     SCOPED_TRACE("side walls " + std::to_string(sides[i - 1]) + " and " + std::to_string(sides[i]) + " mm");
     EXPECT_LE(std::fabs(u[i] - u[i - 1]), 0.01);
     EXPECT_LE(std::fabs(shgc[i] - shgc[i - 1]), 0.01);

@@ -54,6 +54,7 @@ class CellularIterationTest : public GlzSysCalcFixture {
   CellularShadeIteration savedIteration = GetCellularShadeIteration();
   std::string savedDebug = RunningProgram().m_strDebugFolder;
   std::vector<std::string> generated;
+  std::string startConductivity;  // the shade's conductivity in the generated file, when set
 
   CellularIterationTest() {
     fenrik::shading::RegisterShadingLayerSource();
@@ -71,6 +72,9 @@ class CellularIterationTest : public GlzSysCalcFixture {
       std::string xml = ReadAll(r.outputPath);
       xml = std::regex_replace(xml, std::regex("<Thickness unit=\"Meter\">[^<]*</Thickness>"),
                                "<Thickness unit=\"Meter\">0.023</Thickness>");
+      if (!startConductivity.empty())
+        xml = std::regex_replace(xml, std::regex("<ThermalConductivity>[^<]*</ThermalConductivity>"),
+                                 "<ThermalConductivity>" + startConductivity + "</ThermalConductivity>");
       std::ofstream(r.outputPath) << xml;
       return true;
     };
@@ -219,6 +223,27 @@ TEST_F(CellularIterationTest, ConvergesAndTheShadeLowersTheU) {
   const std::string model = ReadAll(fenrik::shading::KaldeTemplatePath());
   EXPECT_NE(model.find("Temperature=\"21.000000\""), std::string::npos);
   EXPECT_EQ(ReadAll(lib.dir.path / "Debug" / "template.log").find("quartz lamp 42"), std::string::npos);
+}
+
+// The shade's conductivity the iteration starts from is a guess. One that lies within the
+// tolerance of the conductivity KALDE gives the cell is not taken for it: the stored U rests on
+// KALDE's conductivity, as with a guess far from it, and both calculations store the same.
+TEST_F(CellularIterationTest, AStartingConductivityNearKaldesIsNotTakenForIt) {
+  ASSERT_EQ(Calc(kShaded), 0) << Messages();
+  const float uFar = Row(kShaded)->m_UvalCenterWinter;
+  const float kFar = TheF4Model().Current.Layer[2].Conductivity;
+  ASSERT_GT(std::fabs(kFar - 0.2f), 0.02f) << "the file's 0.2 is a guess far from the cell's " << kFar;
+  const float start = kFar + 0.006f;
+  startConductivity = std::to_string(start);
+  TheEngineState().SolveCount = 0;
+  ASSERT_EQ(Calc(kShaded), 0) << Messages();
+  const float kNear = TheF4Model().Current.Layer[2].Conductivity;
+  EXPECT_NEAR(kNear, kFar, 0.002f) << "start " << start;
+  EXPECT_GT(std::fabs(kNear - start), 0.004f) << "start " << start;
+  EXPECT_NEAR(Row(kShaded)->m_UvalCenterWinter, uFar, 0.002f);
+  // The U-factor case solved again with KALDE's conductivity, then the solar case.
+  EXPECT_GT(TheEngineState().SolveCount, 2);
+  EXPECT_TRUE(Row(kShaded)->IsUpToDate());
 }
 
 // A KALDE run of the iteration that fails, in any way, fails the calculation: its message is

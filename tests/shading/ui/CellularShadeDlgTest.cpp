@@ -512,10 +512,23 @@ TEST_F(CellularShadeDlgTest, CalculateRefusesCellsTheModelsCannotTake) {
       CellularShadeXml("Pleated Shade", "", {walls[0]},
                        "<PleatedShadeCellHeight unit=\"Meter\">0.03</PleatedShadeCellHeight>\n"
                        "<PleatedShadeCellSideWallLength unit=\"Meter\">0.015</PleatedShadeCellSideWallLength>\n"));
+  std::vector<testing_support::CellMaterial> five = walls;
+  for (int layer = 4; layer <= 5; ++layer) five.push_back({layer, 0.9, 0.9, 0.0, {}, {}});
+  testing_support::WriteText(
+      (bsdfs / "three-walls.xml").string(),
+      CellularShadeXml("Cellular Shade", "Cell in Cell", five, CellGeometry({0.0125, 0.014, 0.016})));
+  testing_support::WriteText(
+      (bsdfs / "pleat-two.xml").string(),
+      CellularShadeXml("Pleated Shade", "", {walls[0]},
+                       "<PleatedShadeCellHeight unit=\"Meter\">0.03</PleatedShadeCellHeight>\n"
+                       "<PleatedShadeCellSideWallLength unit=\"Meter\">0.017</PleatedShadeCellSideWallLength>\n"
+                       "<PleatedShadeCellSideWallLength unit=\"Meter\">0.025</PleatedShadeCellSideWallLength>\n"));
   Sql("DELETE FROM ShadingLayer WHERE ID > 0");
   Layer(30, "Single", 2, "BSDFs/single.xml");
   Layer(31, "Two walls", 2, "BSDFs/two-walls.xml");
   Layer(32, "Flat pleat", 2, "BSDFs/pleat-half.xml");
+  Layer(33, "Three walls", 2, "BSDFs/three-walls.xml");
+  Layer(34, "Pleat of two walls", 2, "BSDFs/pleat-two.xml");
   const struct {
     int id;
     const char* key;
@@ -525,6 +538,10 @@ TEST_F(CellularShadeDlgTest, CalculateRefusesCellsTheModelsCannotTake) {
   } cases[] = {
       {31, nullptr, nullptr, "Found 2 side wall lengths for 1 cell.  Each cell has exactly one side wall length.",
        "two-walls_LvxScat.xml"},
+      {33, nullptr, nullptr, "Found 3 side wall lengths for 2 cells.  Each cell has exactly one side wall length.",
+       "three-walls_LvxScat.xml"},
+      {34, nullptr, nullptr, "Found 2 side wall lengths for 1 cell.  Each cell has exactly one side wall length.",
+       "pleat-two_LvxScat.xml"},
       {32, nullptr, nullptr,
        "The pleated shade's side wall length (15 mm) must be more than half its cell height (30 mm).",
        "pleat-half_LvxScat.xml"},

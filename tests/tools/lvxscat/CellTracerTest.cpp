@@ -413,3 +413,64 @@ TEST(CellScene, ArraysRepeatFacesAlongTheirStep)
         EXPECT_DOUBLE_EQ(scene.polygons[i].front.rd, 0.5);
     }
 }
+
+namespace {
+
+// A strip of a diffusing sheet across part of the period, as wide as the given share of it.
+std::string Strip(double share)
+{
+    const std::string y = std::to_string(-0.5 + share);
+    return "m strip =\nrd 0.5\ntd 0.2\nm\nm strip\nv a =\np -0.5 -0.5 -0.5\nv b =\np 0.5 -0.5 -0.5\n"
+           "v c =\np 0.5 " + y + " -0.5\nv d =\np -0.5 " + y + " -0.5\nf a b c d\n";
+}
+
+} // namespace
+
+TEST(CellTracer, CellsThatDifferALittleSeeTheSameRays)
+{
+    // Strips over 50 % and 50.1 % of the period: their transmittances differ by about a
+    // thousandth of the strip's effect. One seed gives the same rays to both, so the traced
+    // values differ by a few rays, far less than the noise of either (sigma 0.016 at 1000 rays
+    // per patch, 0.022 for the difference of independent draws).
+    const int rays = 1000;
+    const TraceResult a = TraceMgf(Strip(0.5), SampleBox{}, rays, 9);
+    const TraceResult b = TraceMgf(Strip(0.501), SampleBox{}, rays, 9);
+    for (int c : {0, 10, 60, 100, 140}) {
+        SCOPED_TRACE("patch " + std::to_string(c));
+        EXPECT_LT(std::fabs(Hemispherical(a.bsdf.Tf, c) - Hemispherical(b.bsdf.Tf, c)), 0.005);
+        EXPECT_LT(std::fabs(Hemispherical(a.bsdf.Rf, c) - Hemispherical(b.bsdf.Rf, c)), 0.005);
+        EXPECT_LT(std::fabs(Hemispherical(a.bsdf.Tb, c) - Hemispherical(b.bsdf.Tb, c)), 0.005);
+    }
+    // A ray is its own: the first 1000 rays of a run of 2000 are the rays of the run of 1000.
+    const TraceResult twice = TraceMgf(Strip(0.5), SampleBox{}, 2 * rays, 9);
+    const TraceResult other = TraceMgf(Strip(0.5), SampleBox{}, rays, 10);
+    double sameSeed = 0.0, otherSeed = 0.0;
+    for (int c = 0; c < Basis().patchTotal; ++c) {
+        sameSeed += std::fabs(Hemispherical(twice.bsdf.Tf, c) - Hemispherical(a.bsdf.Tf, c));
+        otherSeed += std::fabs(Hemispherical(other.bsdf.Tf, c) - Hemispherical(a.bsdf.Tf, c));
+    }
+    // The run of 2000 differs from the run of 1000 by its second half only: half the
+    // difference of two independent runs of 1000 on average.
+    EXPECT_LT(sameSeed, 0.75 * otherSeed) << sameSeed << " " << otherSeed;
+}
+
+TEST(CellTracer, RaysNearGrazingIncidenceCrossAVeryNarrowPeriod)
+{
+    // The cells are traced in a period 2 mm wide along their walls, which run through the whole
+    // of it. A ray near 90 degrees crosses thousands of such periods on its way through the
+    // slab; none may be lost. A sheet that every back ray passes: Tb = 1 for every patch.
+    const std::string scene =
+        "void trans trans_segment_3\n0 0 7\n0.500000 0.500000 0.500000 0.000000 0.000000 0.000000 0.000000\n\n"
+        "void mixfunc segment_3\n4 trans_segment_3 void if(Rdot,1,0) .\n0\n0\n\n"
+        "segment_3 polygon polygon_3\n0 0 12\n"
+        "1 -0.500000 -0.500000 1 0.500000 -0.500000 -1 0.500000 -0.500000 -1 -0.500000 -0.500000\n\n";
+    CellScene cell;
+    ReadSceneText(scene, "SOLAR.rad", cell);
+    TraceOptions options;
+    options.raysPerPatch = 4000;
+    options.front = false;
+    const TraceResult r = TraceCell(cell, SampleBox{-0.001, 0.001, -0.5, 0.5, -1, 0}, Basis(), options);
+    EXPECT_EQ(r.lostRays, 0);
+    for (int c = 0; c < Basis().patchTotal; ++c)
+        EXPECT_NEAR(Hemispherical(r.bsdf.Tb, c), 1.0, 1e-12) << c;
+}
