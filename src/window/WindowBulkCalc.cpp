@@ -420,6 +420,14 @@ class RowTransaction {
     db_->CommitTrans();
     db_ = nullptr;
   }
+  // Undoes the rows now; false when there was no transaction to undo them with.
+  bool Rollback() {
+    if (!db_) return false;
+    fenrik::dao::DaoDatabase* db = db_;
+    db_ = nullptr;
+    db->Rollback();
+    return true;
+  }
   RowTransaction(const RowTransaction&) = delete;
   RowTransaction& operator=(const RowTransaction&) = delete;
 
@@ -463,7 +471,9 @@ int Write(fenrik::dao::DaoDatabase& db, Job& job, const WindowBulkOptions& optio
       return true;
     };
   }
-  RowTransaction rows(db, options.rowTransactions);
+  // A refused write-back leaves the library as it was but for the window's out-of-date bit:
+  // its rows are written in a transaction of their own, undone unless the window calculates.
+  RowTransaction rows(db, true);
   // The areas its reading on a worker computed and held, stored with the results in one write
   // of each row (its engine has run: nothing reads them before).
   if (job.readOnWorker) {
@@ -492,7 +502,12 @@ int Write(fenrik::dao::DaoDatabase& db, Job& job, const WindowBulkOptions& optio
   // A write-back refused before the row's last write.
   job.row->StorePendingProjectedArea();
   job.row->CalcFinish();
-  if (result >= 0) rows.Commit();
+  if (result >= 0) {
+    rows.Commit();
+  } else if (rows.Rollback()) {
+    // Marked for the batch; the list's Calc undoes its whole turn and marks it itself.
+    if (!options.rowTransactions) job.row->MarkRefusedRun();
+  }
   return result;
 }
 

@@ -31,7 +31,9 @@
 #include "mainframe/LibraryTableInfo.h"
 #include "shading/ShadingLayerCalc.h"
 #include "shading/ShadingLayerRS.h"
+#include "window/F5Set.h"
 #include "window/WindowServices.h"
+#include "base/MessageRoutines.h"
 
 namespace fs = std::filesystem;
 
@@ -287,6 +289,131 @@ TEST_F(WindowInputChecksTest, ChildRowsStoredLastFirstGiveTheDigitsOfRowsInOrder
   const std::vector<std::string> a = AllRows(inOrder, tables), b = AllRows(lastFirst, tables);
   ASSERT_EQ(a.size(), b.size());
   for (std::size_t i = 0; i < a.size(); ++i) EXPECT_EQ(b[i], a[i]) << i;
+}
+
+// Every row of every table of the file, in storage order, as a dump of the library shows it
+// (Timestamp columns included).
+std::vector<std::string> Dump(const fs::path& file) {
+  std::vector<std::string> rows;
+  sqlite3* raw = nullptr;
+  EXPECT_EQ(sqlite3_open_v2(file.string().c_str(), &raw, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  std::vector<std::string> tables;
+  sqlite3_exec(
+      raw, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name",
+      [](void* p, int, char** values, char**) {
+        static_cast<std::vector<std::string>*>(p)->push_back(values[0]);
+        return 0;
+      },
+      &tables, nullptr);
+  for (const std::string& table : tables) {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(raw, ("SELECT * FROM \"" + table + "\" ORDER BY rowid").c_str(), -1, &st, nullptr);
+    while (st && sqlite3_step(st) == SQLITE_ROW) {
+      std::string row = table + ":";
+      for (int k = 0; k < sqlite3_column_count(st); ++k) {
+        const unsigned char* v = sqlite3_column_text(st, k);
+        row += std::string(sqlite3_column_name(st, k)) + "=" + (v ? reinterpret_cast<const char*>(v) : "NULL") + "|";
+      }
+      rows.push_back(std::move(row));
+    }
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(raw);
+  return rows;
+}
+
+// The rows of `after` that differ from those of `expected`, both ways, for the failure message.
+std::string DumpDifference(const std::vector<std::string>& expected, const std::vector<std::string>& after) {
+  std::string text;
+  for (const std::string& row : expected)
+    if (std::find(after.begin(), after.end(), row) == after.end()) text += "expected: " + row + "\n";
+  for (const std::string& row : after)
+    if (std::find(expected.begin(), expected.end(), row) == expected.end()) text += "found:    " + row + "\n";
+  return text;
+}
+
+// A refused window or glazing-system run changes no row of the library but the out-of-date bit
+// of the record refused: a dump of the library after the run equals the dump of the library
+// before it with that bit set, Timestamp columns included. Through -calcWin and -calcGlz, the
+// list's Calc, and the call the window editor's Calc makes.
+TEST_F(WindowInputChecksTest, ARefusedRunChangesNoRowButTheOutOfDateBit) {
+  enum class Path { Batch, List, Editor };
+  struct Case {
+    const char* name;
+    bool window;     // a window, or a glazing system
+    int id;
+    const char* sql;   // what makes the run refused
+    bool en673;        // calculated with KELVORStandard=3
+    const char* said;  // a part of the refusal
+  };
+  const std::vector<Case> cases = {
+      {"window, EN 673 on the example's conditions", true, 1, "SELECT 1", true, "Boundary conditions for EN673"},
+      {"window, two lites, EN 673", true, 2, "SELECT 1", true, "Boundary conditions for EN673"},
+      {"window, glazing bars on single glazing", true, 3, "UPDATE GlzSysList SET GlzSysID = 1 WHERE ParentID = 3",
+       false, "VRN Dividers and Correlations not valid for single glazing"},
+      {"window, a fifth frame section of one lite", true, 1,
+       "INSERT INTO FrameList SELECT ParentID, 5, FrameID, Width, FrameTimestamp, Area, EdgeArea, Uvalue, EdgeUvalue "
+       "FROM FrameList WHERE ParentID = 1 AND [Index] = 4",
+       false, "the table FrameList holds a row of frame section 5 (column Index)"},
+      {"system, EN 673 on the example's conditions", false, 3, "SELECT 1", true, "Boundary conditions for EN673"},
+      {"system, a second gap row of a double", false, 3,
+       "CREATE TEMP TABLE t AS SELECT * FROM GapList WHERE ParentID = 3; UPDATE t SET [Index] = 2;"
+       "INSERT INTO GapList SELECT * FROM t",
+       false, "the table GapList holds a gap row with Index 2"},
+  };
+  const int savedStandard = thePreferences.KELVORStandard;
+  for (const Case& c : cases) {
+    for (const Path path : {Path::Batch, Path::List, Path::Editor}) {
+      if (path == Path::Editor && !c.window) continue;
+      const char* pathName = path == Path::Batch ? ", batch" : path == Path::List ? ", list" : ", editor";
+      SCOPED_TRACE(std::string(c.name) + pathName);
+      const std::string id = std::to_string(c.id);
+      const fs::path file = Library("refused.mdb", c.sql);
+      const std::string marked = std::string(c.sql) + "; UPDATE " + (c.window ? "Window" : "GlzSys") +
+                                 " SET Status = Status | 16 WHERE ID = " + id;
+      const std::vector<std::string> expected = Dump(Library("expected.mdb", marked));
+      std::string said;
+      if (path == Path::Batch) {
+        const testing_support::ProgramRun run =
+            Run(file, c.window ? "-calcWin" : "-calcGlz", c.id, c.id,
+                c.en673 ? std::vector<std::string>{"KELVORStandard=3"} : std::vector<std::string>{});
+        EXPECT_EQ(run.exitCode, 2) << run.errors;
+        said = run.errors;
+      } else if (path == Path::List) {
+        if (c.en673) thePreferences.KELVORStandard = 3;
+        const testing_support::ListCalcRun run =
+            testing_support::ListCalcOn(file, 1, c.window ? kLibWindow : kLibGlzSys, {c.id}, {});
+        thePreferences.KELVORStandard = savedStandard;
+        EXPECT_EQ(run.first.calculated, 0) << run.second;
+        said = run.second;
+      } else {
+        CF5Database library;
+        library.fenrik::dao::DaoDatabase::Open(file.string());
+        SetMainDatabase(&library);
+        RunningProgram().m_strMainDatabasePath = file.string();
+        if (c.en673) thePreferences.KELVORStandard = 3;
+        BeginCollectingMessages();
+        int result = 0;
+        {
+          CF5Set window(&library);
+          window.Open();
+          ASSERT_TRUE(window.FindIndex(c.id, 0, false));
+          char16_t buffer[256] = {};
+          result = window.Calc(true, buffer);
+        }
+        said = GetCollectedMessages();
+        ShowCollectedMessages();
+        thePreferences.KELVORStandard = savedStandard;
+        SetMainDatabase(&db);
+        RunningProgram().m_strMainDatabasePath = blank.string();
+        library.Close();
+        EXPECT_NE(result, 0);
+      }
+      EXPECT_NE(said.find(c.said), std::string::npos) << said;
+      const std::vector<std::string> after = Dump(file);
+      EXPECT_TRUE(after == expected) << DumpDifference(expected, after);
+    }
+  }
 }
 
 struct RefusedCase {
