@@ -132,6 +132,9 @@ class CF5Set : public CF5ListDaoRecordset, public WindowFields, public Condensat
   // After a refused run whose writes were undone: the row read again as stored, with the
   // out-of-date bit set and nothing else written (no Timestamp either).
   void MarkRefusedRun();
+  // Set by Calc: the run calculated chromogenic states, each in its own rows (a refused state
+  // leaves the others' results, so such a run is not undone).
+  bool m_CalcChromogenic = false;
   void CheckComponentTimestamps();
   // The first glazing system, divider or frame of this window that changed (or went missing)
   // after its calculation, named in a sentence; empty when none did. Reads only.

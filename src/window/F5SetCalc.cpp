@@ -427,11 +427,12 @@ void CF5Set::CalcFinish() {
 int CF5Set::Calc(bool useGlobalArea, char16_t* warnMsg) {
   CalcTransaction transaction(m_pDatabase ? m_pDatabase : &GetMainDatabase());
   const int ret = CalcInTransaction(useGlobalArea, warnMsg);
-  if (ret < 0) {
-    // A refused run leaves the library as it was but for the window's out-of-date bit: what it
-    // wrote on the way (areas, state rows, marks with their timestamps) is undone.
+  if (ret < 0 && !m_CalcChromogenic) {
+    // A refused run leaves the library as it was but for the window's out-of-date bit, when the
+    // run set it: what it wrote on the way (areas, marks with their timestamps) is undone.
+    const bool marked = (m_Status & kStatusOutOfDate) != 0;
     try {
-      if (transaction.Rollback()) MarkRefusedRun();
+      if (transaction.Rollback() && marked) MarkRefusedRun();
     } catch (const fenrik::dao::DaoException& e) {
       LogEntry(std::string("The refused window's rows could not be undone: ") + e.what());
     }
@@ -449,6 +450,7 @@ int CF5Set::Calc(bool useGlobalArea, char16_t* warnMsg) {
 
 int CF5Set::CalcInTransaction(bool useGlobalArea, char16_t* warnMsg) {
   const int savedOutputState = thePreferences.ChromgenicStateIndex_OutputFile;
+  m_CalcChromogenic = false;
   int ret = CalcChecks(useGlobalArea, warnMsg);
   if (ret) return ret;
   int chromicLite = -1;
@@ -458,6 +460,7 @@ int CF5Set::CalcInTransaction(bool useGlobalArea, char16_t* warnMsg) {
     ret = doCalc(useGlobalArea, false, warnMsg);
   } else {
     LogEntry("glzIndexHasChromics >= 0");
+    m_CalcChromogenic = true;
     try {
       const ChromicLayer layer = FindChromicLayer(m_pDatabase, chromicGlzSys);
       const bool customState = layer.custom.Valid && layer.customerFlag;

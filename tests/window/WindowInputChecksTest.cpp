@@ -31,9 +31,7 @@
 #include "mainframe/LibraryTableInfo.h"
 #include "shading/ShadingLayerCalc.h"
 #include "shading/ShadingLayerRS.h"
-#include "window/F5Set.h"
 #include "window/WindowServices.h"
-#include "base/MessageRoutines.h"
 
 namespace fs = std::filesystem;
 
@@ -334,10 +332,12 @@ std::string DumpDifference(const std::vector<std::string>& expected, const std::
 
 // A refused window or glazing-system run changes no row of the library but the out-of-date bit
 // of the record refused: a dump of the library after the run equals the dump of the library
-// before it with that bit set, Timestamp columns included. Through -calcWin and -calcGlz, the
-// list's Calc, and the call the window editor's Calc makes.
+// before it with that bit set, Timestamp columns included. Through -calcWin and -calcGlz and the
+// list's Calc (the window editor's Calc is tested with the editor).
 TEST_F(WindowInputChecksTest, ARefusedRunChangesNoRowButTheOutOfDateBit) {
-  enum class Path { Batch, List, Editor };
+  // The batch on one thread (each window read and written in its turn) and on four (read on
+  // workers, written in turn).
+  enum class Path { BatchOneThread, BatchFourThreads, List };
   struct Case {
     const char* name;
     bool window;     // a window, or a glazing system
@@ -355,6 +355,8 @@ TEST_F(WindowInputChecksTest, ARefusedRunChangesNoRowButTheOutOfDateBit) {
        "INSERT INTO FrameList SELECT ParentID, 5, FrameID, Width, FrameTimestamp, Area, EdgeArea, Uvalue, EdgeUvalue "
        "FROM FrameList WHERE ParentID = 1 AND [Index] = 4",
        false, "the table FrameList holds a row of frame section 5 (column Index)"},
+      {"window, too small a lite for its bars", true, 3, "UPDATE DividerList SET NHorizontal = 60, NVertical = 60 WHERE ParentID = 3",
+       false, "it is too small for its 60 x 60 dividers"},
       {"system, EN 673 on the example's conditions", false, 3, "SELECT 1", true, "Boundary conditions for EN673"},
       {"system, a second gap row of a double", false, 3,
        "CREATE TEMP TABLE t AS SELECT * FROM GapList WHERE ParentID = 3; UPDATE t SET [Index] = 2;"
@@ -363,51 +365,30 @@ TEST_F(WindowInputChecksTest, ARefusedRunChangesNoRowButTheOutOfDateBit) {
   };
   const int savedStandard = thePreferences.KELVORStandard;
   for (const Case& c : cases) {
-    for (const Path path : {Path::Batch, Path::List, Path::Editor}) {
-      if (path == Path::Editor && !c.window) continue;
-      const char* pathName = path == Path::Batch ? ", batch" : path == Path::List ? ", list" : ", editor";
+    for (const Path path : {Path::BatchOneThread, Path::BatchFourThreads, Path::List}) {
+      const char* pathName = path == Path::List ? ", list" : path == Path::BatchOneThread ? ", batch 1" : ", batch 4";
       SCOPED_TRACE(std::string(c.name) + pathName);
       const std::string id = std::to_string(c.id);
-      const fs::path file = Library("refused.mdb", c.sql);
-      const std::string marked = std::string(c.sql) + "; UPDATE " + (c.window ? "Window" : "GlzSys") +
-                                 " SET Status = Status | 16 WHERE ID = " + id;
+      // The record last written long ago, so that a write now shows in its Timestamp.
+      const std::string table = c.window ? "Window" : "GlzSys";
+      const std::string sql = std::string(c.sql) + "; UPDATE " + table + " SET Timestamp = 100 WHERE ID = " + id;
+      const fs::path file = Library("refused.mdb", sql);
+      const std::string marked = sql + "; UPDATE " + table + " SET Status = Status | 16 WHERE ID = " + id;
       const std::vector<std::string> expected = Dump(Library("expected.mdb", marked));
       std::string said;
-      if (path == Path::Batch) {
-        const testing_support::ProgramRun run =
-            Run(file, c.window ? "-calcWin" : "-calcGlz", c.id, c.id,
-                c.en673 ? std::vector<std::string>{"KELVORStandard=3"} : std::vector<std::string>{});
+      if (path != Path::List) {
+        std::vector<std::string> settings = {path == Path::BatchOneThread ? "CalcThreads=1" : "CalcThreads=4"};
+        if (c.en673) settings.push_back("KELVORStandard=3");
+        const testing_support::ProgramRun run = Run(file, c.window ? "-calcWin" : "-calcGlz", c.id, c.id, settings);
         EXPECT_EQ(run.exitCode, 2) << run.errors;
         said = run.errors;
-      } else if (path == Path::List) {
+      } else {
         if (c.en673) thePreferences.KELVORStandard = 3;
         const testing_support::ListCalcRun run =
             testing_support::ListCalcOn(file, 1, c.window ? kLibWindow : kLibGlzSys, {c.id}, {});
         thePreferences.KELVORStandard = savedStandard;
         EXPECT_EQ(run.first.calculated, 0) << run.second;
         said = run.second;
-      } else {
-        CF5Database library;
-        library.fenrik::dao::DaoDatabase::Open(file.string());
-        SetMainDatabase(&library);
-        RunningProgram().m_strMainDatabasePath = file.string();
-        if (c.en673) thePreferences.KELVORStandard = 3;
-        BeginCollectingMessages();
-        int result = 0;
-        {
-          CF5Set window(&library);
-          window.Open();
-          ASSERT_TRUE(window.FindIndex(c.id, 0, false));
-          char16_t buffer[256] = {};
-          result = window.Calc(true, buffer);
-        }
-        said = GetCollectedMessages();
-        ShowCollectedMessages();
-        thePreferences.KELVORStandard = savedStandard;
-        SetMainDatabase(&db);
-        RunningProgram().m_strMainDatabasePath = blank.string();
-        library.Close();
-        EXPECT_NE(result, 0);
       }
       EXPECT_NE(said.find(c.said), std::string::npos) << said;
       const std::vector<std::string> after = Dump(file);
