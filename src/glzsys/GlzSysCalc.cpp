@@ -139,7 +139,7 @@ int CGlzSysRS::doCalcModel(bool interactive, bool angular, bool checkChromogenic
     if (interactive && error >= 0) ShowMessageId(error == 0 ? 197u : static_cast<std::uint32_t>(error));
     // The stored results are not those of the row as it stands now: it is marked as failed.
     try {
-      SetCalcFailed(true);
+      SetCalcFailed(true, false);
     } catch (const fenrik::dao::DaoException&) {
     }
     return -1;
@@ -160,7 +160,7 @@ int CGlzSysRS::doCalcModel(bool interactive, bool angular, bool checkChromogenic
   }
   if (!dataFiles) {
     try {
-      SetCalcFailed(true);
+      SetCalcFailed(true, false);
     } catch (const fenrik::dao::DaoException&) {
     }
     return -1;
@@ -307,7 +307,7 @@ int CGlzSysRS::doCalcWrite(CalcSteps& steps, char16_t* messages, CGlzSysRowTrans
       const std::int32_t id = m_ID;
       const int state = m_ChromicsIndex;
       Requery();
-      if (FindIndex(id, state, false)) SetCalcFailed(true);
+      if (FindIndex(id, state, false)) SetCalcFailed(true, false);
     } else if (!membersStored) {
       // An edit the caller had open, or members changed since the write-back: stored now.
       if (GetEditMode() == fenrik::dao::dbEditNone) Edit();
@@ -532,7 +532,7 @@ bool CGlzSysRS::StateGlassExists(const ChromogenicState& state) {
 void CGlzSysRS::MarkStateRowFailed(int chromicsIndex) {
   CGlzSysRS row(m_pDatabase);
   OpenWhere(row, "ID=" + std::to_string(m_ID));
-  if (row.FindIndex(m_ID, chromicsIndex, false)) row.SetCalcFailed(true);
+  if (row.FindIndex(m_ID, chromicsIndex, false)) row.SetCalcFailed(true, false);
 }
 
 int CGlzSysRS::ThermochromicIteration(CGlzSysRS& stateRow, int chromogenicLayer, std::int32_t productID,

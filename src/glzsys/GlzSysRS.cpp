@@ -212,10 +212,12 @@ void CGlzSysRS::SetModelOption1(bool on) { SetOption(kModelOptionDeflection, on)
 void CGlzSysRS::SetChromogenicOption(bool on) { SetOption(kModelOptionChromogenic, on); }
 void CGlzSysRS::SetModelOption4(bool on) { SetOption(kModelOptionSwitchingState, on); }
 
-void CGlzSysRS::SetCalcFailed(bool failed) {
+void CGlzSysRS::SetCalcFailed(bool failed, bool stamp) {
   const std::int32_t value = failed ? (m_Status | kStatusOutOfDate) : (m_Status & ~kStatusOutOfDate);
   if (value == m_Status) return;
-  SetFieldAndUpdate(*this, m_Status, value, true);
+  // A stamp left pending by writes undone since would be written with the bit.
+  if (!stamp && GetEditMode() == fenrik::dao::dbEditNone) m_bStampPending = false;
+  SetFieldAndUpdate(*this, m_Status, value, stamp);
 }
 
 int CGlzSysRS::GetLayerKind(int layer, std::int32_t* glazingID) {

@@ -131,7 +131,8 @@ class CGlzSysRS : public CF5ListDaoRecordset {
   void SetModelOption1(bool on);
   void SetChromogenicOption(bool on);
   void SetModelOption4(bool on);
-  void SetCalcFailed(bool failed);
+  // stamp false: the bit alone is written, as a refused calculation leaves the row (no Timestamp).
+  void SetCalcFailed(bool failed, bool stamp = true);
 
   // ---- Layer queries ---------------------------------------------------------------------------
   // The glazing type of the base layer at layer (0-based) and its glazing product; 1 and 0 for

@@ -663,6 +663,8 @@ std::int32_t CGlassRS::ImportOpticalData(CP5GlazingProperties* source, bool repo
     transactions.Commit();
   } catch (const DaoException& e) {
     transactions.Rollback();
+    // Too many rows changed in the caller's transaction: only the caller can end it.
+    if (e.Code() == fenrik::dao::DaoErrorCode::LockCountExceeded) throw;
     AddInfoToDefaultLog("The optical data of NFRC_ID " + std::to_string(source->m_NFRC_ID) +
                         " could not be imported; the library is unchanged: " + e.Description());
     try {

@@ -16,6 +16,7 @@
 #include "mainframe/LibraryTableInfo.h"
 #include "mainframe/PrismoImport.h"
 #include "platform/dao/DaoDatabase.h"
+#include "platform/dao/DaoEngine.h"
 #include "platform/dao/DaoException.h"
 #include "platform/dao/DaoRecordset.h"
 #include "updater/StoredUpdateValues.h"
@@ -32,6 +33,10 @@ const char* const kRolledBack = "Changes have been rolled-back to previous state
 const char* const kContact = "  Please contact VARN technical support at: ";
 
 std::string Id(std::int32_t id) { return std::to_string(id); }
+
+// The engine's lock limit during the update, and the one it is set back to.
+constexpr std::int32_t kUpdateMaxLocks = 50000;
+constexpr std::int32_t kUsualMaxLocks = 9500;
 
 std::string Text(const DaoRecordset& rs, const char* column) {
   const auto v = rs.GetFieldValue(column);
@@ -321,6 +326,10 @@ void KORVUpdater::Rollback(State& s) {
   }
 }
 
+void KORVUpdater::RestoreMaxLocks() {
+  fenrik::dao::DaoEngine::SetOption(fenrik::dao::dbMaxLocksPerFile, kUsualMaxLocks);
+}
+
 KorvUpdateResult KORVUpdater::Finish(State& s, KorvOutcome outcome, const std::string& text) {
   s.result.outcome = outcome;
   s.result.message = text;
@@ -331,11 +340,13 @@ KorvUpdateResult KORVUpdater::Finish(State& s, KorvOutcome outcome, const std::s
 KorvUpdateResult KORVUpdater::HandleCancel(State& s) {
   Rollback(s);
   AddInfoToDefaultLog("Update was canceled.  Database was open = " + s.wasOpen);
+  RestoreMaxLocks();
   return Finish(s, KorvOutcome::Cancelled, std::string("Update canceled.  ") + kRolledBack);
 }
 
 KorvUpdateResult KORVUpdater::ReportFailure(State& s, const std::string& text) {
   Rollback(s);
+  RestoreMaxLocks();
   return Finish(s, KorvOutcome::Failed, text);
 }
 
@@ -372,6 +383,7 @@ KorvUpdateResult KORVUpdater::UpdateGlassLibrary(State& s) {
     s.result.version = s.version;
     if (s.version.empty())
       throw std::runtime_error("The KORV database holds no version number (table DatabaseInfo, column Version_ID).");
+    fenrik::dao::DaoEngine::SetOption(fenrik::dao::dbMaxLocksPerFile, kUpdateMaxLocks);
     m_library.BeginTrans();
     s.inTransaction = true;
     ReadRecords(s);
@@ -383,6 +395,7 @@ KorvUpdateResult KORVUpdater::UpdateGlassLibrary(State& s) {
     s.result.lists = s.lists;
     if (s.lists.Empty()) {
       Rollback(s);
+      RestoreMaxLocks();
       return Finish(s, KorvOutcome::UpToDate,
                     "Your glass library is up to date (" + s.version + ").  No updates need to be performed.");
     }
@@ -407,6 +420,7 @@ KorvUpdateResult KORVUpdater::UpdateGlassLibrary(State& s) {
     s.result.skipped = s.skipped;
     m_library.CommitTrans();
     s.inTransaction = false;
+    RestoreMaxLocks();
     std::string text = "Local database successfully updated to KORV version " + s.version + ".\n\n";
     if (choices.add) text += std::to_string(s.lists.added.size()) + " records added \n";
     if (choices.remove) text += std::to_string(s.lists.removed.size()) + " records removed \n";

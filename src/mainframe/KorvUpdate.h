@@ -4,7 +4,8 @@
 // again, and user-made glass records whose ID KORV uses are replaced after a question each.
 // The whole update is one transaction of the library: it is committed when every chosen change
 // went through, and rolled back after a cancel or any error, so that the library is then
-// exactly as before.
+// exactly as before. For the run the engine's lock limit (dbMaxLocksPerFile) is raised to 50000
+// rows changed in one transaction; every way out sets it back to 9500.
 //
 // The KORV database is read in the layout of an optical-data (PRISMO) database: table
 // DatabaseInfo with its Version_ID texts ("14.1.2"), the glazing-properties query
@@ -108,6 +109,8 @@ class KORVUpdater {
   KorvUpdateResult ReportFailure(State& s, const std::string& text);
   KorvUpdateResult Finish(State& s, KorvOutcome outcome, const std::string& text);
   void Rollback(State& s);
+  // The engine's dbMaxLocksPerFile back to its usual 9500 after the run raised it.
+  void RestoreMaxLocks();
 
   fenrik::dao::DaoDatabase& m_library;
   fenrik::dao::DaoDatabase& m_korv;

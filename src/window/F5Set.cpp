@@ -300,10 +300,20 @@ bool CF5Set::HasShadingLayers() {
 
 // ---- Status -------------------------------------------------------------------------------------
 
-void CF5Set::SetResultsOutOfDate(bool outOfDate) {
+void CF5Set::SetResultsOutOfDate(bool outOfDate, bool stamp) {
   const bool set = (m_Status & kStatusOutOfDate) != 0;
   if (set == outOfDate) return;
-  SetFieldAndUpdate(*this, m_Status, outOfDate ? (m_Status | kStatusOutOfDate) : (m_Status & ~kStatusOutOfDate), true);
+  // A stamp left pending by writes undone since would be written with the bit.
+  if (!stamp && GetEditMode() == fenrik::dao::dbEditNone) m_bStampPending = false;
+  SetFieldAndUpdate(*this, m_Status, outOfDate ? (m_Status | kStatusOutOfDate) : (m_Status & ~kStatusOutOfDate), stamp);
+}
+
+void CF5Set::MarkRefusedRun() {
+  const std::int32_t id = m_ID;
+  const int state = m_ChromicsIndex;
+  if (GetEditMode() != fenrik::dao::dbEditNone) CancelUpdate();
+  Requery();
+  if (FindIndex(id, state, false)) SetResultsOutOfDate(true, false);
 }
 
 void CF5Set::CheckComponentTimestamps() {

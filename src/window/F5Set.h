@@ -127,7 +127,14 @@ class CF5Set : public CF5ListDaoRecordset, public WindowFields, public Condensat
   bool HasShadingLayers();
 
   // ---- Status -------------------------------------------------------------------------------
-  void SetResultsOutOfDate(bool outOfDate);
+  // stamp false: the bit alone is written, as a refused calculation leaves the row (no Timestamp).
+  void SetResultsOutOfDate(bool outOfDate, bool stamp = true);
+  // After a refused run whose writes were undone: the row read again as stored, with the
+  // out-of-date bit set and nothing else written (no Timestamp either).
+  void MarkRefusedRun();
+  // Set by Calc: the run calculated chromogenic states, each in its own rows (a refused state
+  // leaves the others' results, so such a run is not undone).
+  bool m_CalcChromogenic = false;
   void CheckComponentTimestamps();
   // The first glazing system, divider or frame of this window that changed (or went missing)
   // after its calculation, named in a sentence; empty when none did. Reads only.

@@ -319,6 +319,14 @@ class CalcTransaction {
     db_ = nullptr;
     db->CommitTransOrRollback();
   }
+  // Undoes every row the run wrote; false when there was no transaction to undo them with.
+  bool Rollback() {
+    if (!db_) return false;
+    fenrik::dao::DaoDatabase* db = db_;
+    db_ = nullptr;
+    db->Rollback();
+    return true;
+  }
   CalcTransaction(const CalcTransaction&) = delete;
   CalcTransaction& operator=(const CalcTransaction&) = delete;
 
@@ -403,7 +411,7 @@ int CF5Set::CalcChecks(bool useGlobalArea, char16_t* warnMsg) {
   if (const std::string refused = CheckCalcInputRows(); !refused.empty()) {
     ShowMessage(refused);
     // The results the row holds are not those of its present input: never shown as current.
-    SetResultsOutOfDate(true);
+    SetResultsOutOfDate(true, false);
     return -1;
   }
   const int ret = prepareCalc();
@@ -419,6 +427,17 @@ void CF5Set::CalcFinish() {
 int CF5Set::Calc(bool useGlobalArea, char16_t* warnMsg) {
   CalcTransaction transaction(m_pDatabase ? m_pDatabase : &GetMainDatabase());
   const int ret = CalcInTransaction(useGlobalArea, warnMsg);
+  if (ret < 0 && !m_CalcChromogenic) {
+    // A refused run leaves the library as it was but for the window's out-of-date bit, when the
+    // run set it: what it wrote on the way (areas, marks with their timestamps) is undone.
+    const bool marked = (m_Status & kStatusOutOfDate) != 0;
+    try {
+      if (transaction.Rollback() && marked) MarkRefusedRun();
+    } catch (const fenrik::dao::DaoException& e) {
+      LogEntry(std::string("The refused window's rows could not be undone: ") + e.what());
+    }
+    return ret;
+  }
   try {
     transaction.Commit();
   } catch (const fenrik::dao::DaoException& e) {
@@ -431,6 +450,7 @@ int CF5Set::Calc(bool useGlobalArea, char16_t* warnMsg) {
 
 int CF5Set::CalcInTransaction(bool useGlobalArea, char16_t* warnMsg) {
   const int savedOutputState = thePreferences.ChromgenicStateIndex_OutputFile;
+  m_CalcChromogenic = false;
   int ret = CalcChecks(useGlobalArea, warnMsg);
   if (ret) return ret;
   int chromicLite = -1;
@@ -440,6 +460,7 @@ int CF5Set::CalcInTransaction(bool useGlobalArea, char16_t* warnMsg) {
     ret = doCalc(useGlobalArea, false, warnMsg);
   } else {
     LogEntry("glzIndexHasChromics >= 0");
+    m_CalcChromogenic = true;
     try {
       const ChromicLayer layer = FindChromicLayer(m_pDatabase, chromicGlzSys);
       const bool customState = layer.custom.Valid && layer.customerFlag;

@@ -81,6 +81,9 @@ struct Job : BulkCalcItem {
   std::optional<HeldCI> ci;
   // Read on a worker: the frame and divider values of its write-back, computed after its engine.
   std::optional<CF5Set::HeldEdgeValues> edges;
+  // Read in its turn without row transactions: what its reading wrote is in a transaction level
+  // of its own until its turn, which undoes it when the window is refused.
+  bool readingOpen = false;
 };
 
 // The tables whose rows a window's write-back writes only for the window itself: no other
@@ -265,7 +268,8 @@ void ReadFirst(fenrik::dao::DaoDatabase& db, Job& job, const WindowBulkOptions& 
     return;
   }
   if (job.readInTurn) {
-    Read(db, job, options, session, true);
+    // Calculated in its turn: no engine of its on a worker.
+    Read(db, job, options, session, false);
     if (job.kind == Job::Kind::Worker) job.kind = Job::Kind::InTurn;
     return;
   }
@@ -367,7 +371,13 @@ void ReadOnWorker(Job& job, const WindowBulkOptions& options, const SessionModel
 void Read(fenrik::dao::DaoDatabase& db, Job& job, const WindowBulkOptions& options, const SessionModel& session,
           bool workers) {
   if (!options.rowTransactions) {
+    // A window written in its turn is written right after its reading: what the reading writes
+    // (areas, marks) waits in a transaction level for its turn, which undoes it with a refused
+    // write-back. One whose engine runs on a worker has windows read after it before its turn.
+    db.BeginTrans();
     ReadRows(db, job, options, session, workers);
+    if (job.kind == Job::Kind::Worker) db.CommitTrans();
+    else job.readingOpen = true;
     return;
   }
   // What the reading writes is undone: the window's turn writes it again.
@@ -420,6 +430,14 @@ class RowTransaction {
     db_->CommitTrans();
     db_ = nullptr;
   }
+  // Undoes the rows now; false when there was no transaction to undo them with.
+  bool Rollback() {
+    if (!db_) return false;
+    fenrik::dao::DaoDatabase* db = db_;
+    db_ = nullptr;
+    db->Rollback();
+    return true;
+  }
   RowTransaction(const RowTransaction&) = delete;
   RowTransaction& operator=(const RowTransaction&) = delete;
 
@@ -429,13 +447,60 @@ class RowTransaction {
 };
 
 // Writes a window in its turn on the calling thread; its result.
+// The transaction level of a window's reading in its turn (Job::readingOpen), ended with its
+// write-back: committed, or undone for a refused window.
+class ReadingRows {
+ public:
+  ReadingRows(fenrik::dao::DaoDatabase& db, Job& job) : db_(job.readingOpen ? &db : nullptr) { job.readingOpen = false; }
+  ~ReadingRows() {
+    try {
+      Commit();
+    } catch (const std::exception& e) {
+      AddInfoToDefaultLog(std::string("A window's rows could not be committed: ") + e.what());
+    }
+  }
+  void Commit() {
+    if (!db_) return;
+    fenrik::dao::DaoDatabase* db = db_;
+    db_ = nullptr;
+    db->CommitTrans();
+  }
+  void Rollback() {
+    if (!db_) return;
+    fenrik::dao::DaoDatabase* db = db_;
+    db_ = nullptr;
+    db->Rollback();
+  }
+  ReadingRows(const ReadingRows&) = delete;
+  ReadingRows& operator=(const ReadingRows&) = delete;
+
+ private:
+  fenrik::dao::DaoDatabase* db_;
+};
+
+// A refused window's rows as they were but for its out-of-date bit (for the batch; the list's
+// Calc undoes its whole turn and marks it itself).
+void KeepRefusedRows(Job& job, const WindowBulkOptions& options, bool marked) {
+  if (marked && !options.rowTransactions && job.row && job.row->IsOpen()) job.row->MarkRefusedRun();
+}
+
+// Whether the run marked the window's row out of date (or it was so before).
+bool MarkedOutOfDate(const Job& job) { return job.row && (job.row->m_Status & kStatusOutOfDate) != 0; }
+
 int Write(fenrik::dao::DaoDatabase& db, Job& job, const WindowBulkOptions& options) {
+  ReadingRows reading(db, job);
   job.messages.Release();
   if (job.readError) std::rethrow_exception(job.readError);
   const CalcStateBinding state(job.state.get());
   switch (job.kind) {
     case Job::Kind::Missing:
+      return job.result;
     case Job::Kind::Done:
+      if (job.result < 0) {
+        const bool marked = MarkedOutOfDate(job);
+        reading.Rollback();
+        KeepRefusedRows(job, options, marked);
+      }
       return job.result;
     case Job::Kind::Whole: {
       if (!options.logBeforeCalc.empty()) AddInfoToDefaultLog(options.logBeforeCalc);
@@ -463,7 +528,9 @@ int Write(fenrik::dao::DaoDatabase& db, Job& job, const WindowBulkOptions& optio
       return true;
     };
   }
-  RowTransaction rows(db, options.rowTransactions);
+  // A refused write-back leaves the library as it was but for the window's out-of-date bit:
+  // its rows are written in a transaction of their own, undone unless the window calculates.
+  RowTransaction rows(db, true);
   // The areas its reading on a worker computed and held, stored with the results in one write
   // of each row (its engine has run: nothing reads them before).
   if (job.readOnWorker) {
@@ -492,7 +559,15 @@ int Write(fenrik::dao::DaoDatabase& db, Job& job, const WindowBulkOptions& optio
   // A write-back refused before the row's last write.
   job.row->StorePendingProjectedArea();
   job.row->CalcFinish();
-  if (result >= 0) rows.Commit();
+  if (result >= 0) {
+    rows.Commit();
+    reading.Commit();
+  } else {
+    const bool marked = MarkedOutOfDate(job);
+    rows.Rollback();
+    reading.Rollback();
+    KeepRefusedRows(job, options, marked);
+  }
   return result;
 }
 

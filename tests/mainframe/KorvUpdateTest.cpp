@@ -18,6 +18,7 @@
 #include "base/LogFile.h"
 #include "base/Preferences.h"
 #include "base/RunningProgram.h"
+#include "platform/dao/DaoEngine.h"
 #include "platform/dao/DaoException.h"
 #include "base/ScriptedUserInterface.h"
 #include "database/F5Database.h"
@@ -339,6 +340,98 @@ TEST_F(KorvUpdate, YesToAllReplacesEveryLaterConflictWithoutAsking) {
   ASSERT_EQ(result.outcome, KorvOutcome::Updated) << result.message;
   EXPECT_EQ(asked, 1);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM Glass WHERE Source='KORV v14.2' AND ID BETWEEN 110 AND 112"), 3);
+}
+
+// The engine's lock limit (dbMaxLocksPerFile) is 50000 rows while the update runs and 9500 after
+// every way out of it: up to date, updated, cancelled in a scan, cancelled at the question, and
+// failed.
+TEST_F(KorvUpdate, TheLockLimitIsRaisedForTheRunAndSetBackAfterEveryWayOut) {
+  using fenrik::dao::DaoEngine::GetOption;
+  using fenrik::dao::DaoEngine::SetOption;
+  using fenrik::dao::dbMaxLocksPerFile;
+  AddKorv(1, 101, "clear", 0.83f, 0.08f);
+  struct Case {
+    const char* name;
+    std::function<std::optional<KorvChoices>()> answer;  // at the confirmation
+    int cancelAtStep;
+    KorvOutcome outcome;
+  };
+  const std::vector<Case> cases = {
+      {"updated", [] { return KorvChoices{true, true, true}; }, -1, KorvOutcome::Updated},
+      {"up to date", [] { return KorvChoices{true, true, true}; }, -1, KorvOutcome::UpToDate},
+      {"cancelled in a scan", [] { return KorvChoices{true, true, true}; }, 1, KorvOutcome::Cancelled},
+      {"cancelled at the question", [] { return std::optional<KorvChoices>(); }, -1, KorvOutcome::Cancelled},
+      {"failed", []() -> std::optional<KorvChoices> { throw std::runtime_error("disk full"); }, -1, KorvOutcome::Failed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (std::string(c.name) != "up to date") {
+      // Something to do again: the record withdrawn from the library.
+      lib.Run("DELETE FROM Glass WHERE ID = 101");
+      lib.Run("DELETE FROM GlazingProperties WHERE NFRC_ID = 101");
+    }
+    SetOption(dbMaxLocksPerFile, 777);
+    std::vector<std::int32_t> seen;
+    KorvUpdateQuestions q;
+    int steps = 0;
+    q.progress = [&](const std::string&, double) {
+      seen.push_back(GetOption(dbMaxLocksPerFile));
+      return c.cancelAtStep < 0 || ++steps < c.cancelAtStep;
+    };
+    q.confirm = [&](const std::string&, const KorvLists&) {
+      seen.push_back(GetOption(dbMaxLocksPerFile));
+      return c.answer();
+    };
+    const auto result = KORVUpdater(lib.db, korv, q).Run();
+    EXPECT_EQ(result.outcome, c.outcome) << result.message;
+    ASSERT_FALSE(seen.empty());
+    for (std::int32_t during : seen) EXPECT_EQ(during, 50000);
+    EXPECT_EQ(GetOption(dbMaxLocksPerFile), 9500);
+  }
+  SetOption(dbMaxLocksPerFile, 9500);
+}
+
+// An update that changes more rows in its one transaction than the raised limit of 50000 (six
+// KORV glasses of 9,000 spectral rows each: 54,000 rows to copy) is refused with the message of
+// too many records at one time and leaves the library byte for byte as it was; five of them
+// (45,000 rows, far beyond the usual 9500) are added.
+TEST_F(KorvUpdate, AnUpdateBeyondTheLockLimitIsRefusedAndRolledBack) {
+  constexpr int kRows = 9000;
+  for (int g = 1; g <= 6; ++g) AddKorv(g, 100 + g, "glass" + std::to_string(g), 0.50f + 0.05f * g, 0.08f);
+  {
+    // The spectra written beside the program: quicker than a statement a row.
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(korvFile.string().c_str(), &raw), SQLITE_OK);
+    const std::string sql =
+        "BEGIN; DELETE FROM SpectralData; "
+        "WITH RECURSIVE k(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM k WHERE n < " + std::to_string(kRows) + ") "
+        "INSERT INTO SpectralData (GlazingID, WavelengthIndex, AngleIndex, Wavelength, Angle, T, Rf, Rb, Tb) "
+        "SELECT g.GlazingID, k.n, 1, 0.3 + 2.2 * (k.n - 1) / " + std::to_string(kRows - 1) +
+        ".0, 0, 0.6, 0.08, 0.08, 0.6 FROM GlazingProperties g, k; COMMIT;";
+    EXPECT_EQ(sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
+    sqlite3_close(raw);
+  }
+  for (int g = 1; g <= 6; ++g) DaoRecordsetNfrc(g);
+  const std::string before = LibraryBytes();
+  std::string shown;
+  KorvUpdateQuestions q;
+  q.message = [&](const std::string& text) { shown = text; };
+  const auto refused = KORVUpdater(lib.db, korv, q).Run();
+  EXPECT_EQ(refused.outcome, KorvOutcome::Failed) << refused.message;
+  EXPECT_EQ(shown.rfind("Error trying to update KORV. Exceeded maximum number of KORV records that can be updated at "
+                        "one time.  Changes have been rolled-back to previous state.",
+                        0),
+            0u)
+      << shown;
+  EXPECT_EQ(fenrik::dao::DaoEngine::GetOption(fenrik::dao::dbMaxLocksPerFile), 9500);
+  EXPECT_TRUE(LibraryBytes() == before);
+  // One glass fewer fits.
+  Korv("DELETE FROM SpectralData WHERE GlazingID = 6");
+  Korv("DELETE FROM GlazingProperties WHERE GlazingID = 6");
+  const auto added = KORVUpdater(lib.db, korv, q).Run();
+  EXPECT_EQ(added.outcome, KorvOutcome::Updated) << added.message;
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM Glass WHERE ID BETWEEN 101 AND 105"), 5);
+  EXPECT_EQ(fenrik::dao::DaoEngine::GetOption(fenrik::dao::dbMaxLocksPerFile), 9500);
 }
 
 // A failure in the middle of a run (here: thrown where the user confirms the update) rolls the

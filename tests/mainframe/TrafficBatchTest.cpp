@@ -15,6 +15,7 @@
 #include <iterator>
 #include <cmath>
 #include <regex>
+#include <set>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -23,6 +24,8 @@
 #include <thread>
 #include <tuple>
 #include <vector>
+
+#include <pugixml.hpp>
 
 #include "../glzsys/GlzSysCalcFixture.h"
 #include "../support/HeldBatch.h"
@@ -671,6 +674,192 @@ TEST_F(TrafficBatch, AChromogenicProductTravelsWithItsSystemsAndWindowsWhichever
       const WindowResults a = Results(lib.db, c.window), b = Results(there, c.window);
       ExpectSameRows(a.window, b.window, "Window", {"Timestamp", "EnvConditions"});
       ExpectSameRows(a.lites, b.lites, "GlzSysList", {"GlzSysTimestamp"});
+    }
+    there.Close();
+  }
+}
+
+// Rows loaded from an XML export against the rows they were written from: the row writer writes
+// a Null number as 0.
+void ExpectSameExportedRows(const Rows& a, const Rows& b, const char* table, std::initializer_list<const char*> skipped = {}) {
+  ASSERT_EQ(a.size(), b.size()) << table;
+  for (std::size_t r = 0; r < a.size(); ++r)
+    for (const auto& [column, value] : a[r]) {
+      if (std::find_if(skipped.begin(), skipped.end(), [&](const char* k) { return column == k; }) != skipped.end())
+        continue;
+      ASSERT_TRUE(b[r].count(column)) << table << "." << column;
+      const fenrik::dao::DaoVariant& other = b[r].at(column);
+      const bool nullAsZero = value.IsNull() && other.IsNumeric() && other.AsDouble() == 0.0;
+      EXPECT_TRUE(nullAsZero || Same(value, other)) << table << " row " << r << " column " << column << ": "
+                                                    << (value.IsNull() ? "Null" : value.AsString()) << " here, "
+                                                    << (other.IsNull() ? "Null" : other.AsString()) << " there";
+    }
+}
+
+// The rows of an XML export of records loaded into the library file, each row element (one with
+// elements inside) a row of its table, replacing a row of the same key; its leaf elements are the
+// columns, an empty one Null; a record written at several references is loaded once. What an
+// import of the file back into a library writes.
+void LoadExportedRows(const fs::path& xml, const fs::path& file) {
+  pugi::xml_document doc;
+  ASSERT_TRUE(doc.load_file(xml.c_str())) << xml;
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &raw), SQLITE_OK);
+  sqlite3_exec(raw, "BEGIN", nullptr, nullptr, nullptr);
+  std::set<std::string> loaded;
+  const std::function<void(const pugi::xml_node&)> load = [&](const pugi::xml_node& row) {
+    std::vector<std::pair<std::string, std::string>> columns;
+    for (pugi::xml_node c : row.children()) {
+      if (c.type() != pugi::node_element) continue;
+      if (c.first_child().type() == pugi::node_element) load(c);
+      else columns.emplace_back(c.name(), c.child_value());
+    }
+    // A record written at each reference to it is loaded once (not every table has a key).
+    std::string whole = row.name();
+    for (const auto& [name, value] : columns) whole += "|" + name + "=" + value;
+    if (!loaded.insert(whole).second) return;
+    std::string names, marks;
+    for (const auto& [name, value] : columns) {
+      names += (names.empty() ? "\"" : ", \"") + name + "\"";
+      marks += marks.empty() ? "?" : ", ?";
+    }
+    const std::string sql = "INSERT OR REPLACE INTO \"" + std::string(row.name()) + "\" (" + names + ") VALUES (" + marks + ")";
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(raw, sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(raw) << sql;
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+      const std::string& v = columns[k].second;
+      if (v.empty()) sqlite3_bind_null(st, static_cast<int>(k + 1));
+      else sqlite3_bind_text(st, static_cast<int>(k + 1), v.c_str(), -1, SQLITE_TRANSIENT);
+    }
+    EXPECT_EQ(sqlite3_step(st), SQLITE_DONE) << sqlite3_errmsg(raw) << sql;
+    sqlite3_finalize(st);
+  };
+  for (pugi::xml_node record : doc.document_element().children())
+    if (record.type() == pugi::node_element) load(record);
+  sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(raw);
+}
+
+// The chromogenic products numbered both ways (state 0 a glass of its own; states 1 to 3 with
+// the product its own state 0) go with their systems and windows into -DBExportXML: the product's
+// glass and optical data, its Chromogenics rows and every state glass. Loaded back into a copy of
+// the library that has lost the products, their states and the systems and windows, the file
+// calculates there (-calcGlz, -calcWin) to every digit the source stores.
+TEST_F(TrafficBatch, AnXmlExportCarriesTheChromogenicProductWhicheverWayItsStatesAreNumbered) {
+  struct Case {
+    const char* name;
+    int product, firstState, states, system, window;
+  };
+  const std::vector<Case> cases = {{"state 0 a glass of its own", 320, 0, 4, 350, 40},
+                                   {"states 1 to 3", 330, 1, 3, 351, 41}};
+  lib.db.BeginTrans();
+  for (const Case& c : cases) {
+    AddFlatGlass(c.product, "EC product " + std::to_string(c.product), 6.0f, 0.6f, 0.1f, 0.84f, 45);
+    lib.Run("UPDATE GlazingProperties SET GlazingTypeID = 9 WHERE NFRC_ID = " + std::to_string(c.product));
+    for (int k = 0; k < c.states; ++k) {
+      const int state = c.firstState + k, glass = c.product + 1 + k;
+      AddFlatGlass(glass, "EC " + std::to_string(c.product) + " state " + std::to_string(state), 6.0f,
+                   0.6f - 0.13f * static_cast<float>(state), 0.1f, 0.84f, 45);
+      AddChromogenicRow(100 + c.product, state, 100 + glass, static_cast<float>(state));
+    }
+    AddWindowGlazing(c.system, {c.product, kFlatClear3}, -1);
+    lib.Run("UPDATE GlzSys SET ModelOptions = 2 WHERE ID = " + std::to_string(c.system));
+    AddWindow(c.window, kOneLite, 920, 1420, {{c.system}});
+  }
+  lib.db.CommitTrans();
+  const auto program = [&](const fs::path& file, std::vector<std::string> args) {
+    args.insert(args.begin(), {"-db", file.string()});
+    args.push_back("-exit");
+    return testing_support::SpawnProgram(F7_PROGRAM, args, (lib.dir.path / "stderr.txt").string());
+  };
+  const auto calc = [&](const fs::path& file, const char* which, int first, int last) {
+    return program(file, {"-ChromogenicStateIndex", "-99", "-idStart", std::to_string(first), "-idStop",
+                          std::to_string(last), which});
+  };
+  for (const auto& [which, first, last] : {std::tuple{"-calcGlz", 350, 351}, std::tuple{"-calcWin", 40, 41}}) {
+    const auto run = calc(libFile, which, first, last);
+    ASSERT_EQ(run.exitCode, 0) << which << " in the source: " << run.errors;
+  }
+  ASSERT_EQ(lib.Count("SELECT ID FROM GlassList WHERE ParentID = 350 AND [Index] = 1 AND ChromicsIndex = 0"), 321);
+
+  struct Export {
+    const char* table;
+    const char* ids;
+    bool windows;
+  };
+  for (const Export& e : {Export{"GlzSys", "350, 351", false}, Export{"Window", "40, 41", true}}) {
+    SCOPED_TRACE(e.table);
+    const fs::path xml = lib.dir.path / (std::string(e.table) + ".xml");
+    const auto exported = program(libFile, {"-DBExportTable", e.table, "-DBExportIDList", e.ids, "-DBExportXML", xml.string()});
+    ASSERT_EQ(exported.exitCode, 0) << exported.errors;
+    // A copy of the library without the products, their states and optical data, and without the
+    // systems and windows.
+    const fs::path back = lib.dir.path / (std::string("back-") + e.table + ".db");
+    fs::copy_file(libFile, back, fs::copy_options::overwrite_existing);
+    {
+      sqlite3* raw = nullptr;
+      ASSERT_EQ(sqlite3_open(back.c_str(), &raw), SQLITE_OK);
+      const char* lose =
+          "DELETE FROM Chromogenics WHERE ParentID IN (SELECT GlazingID FROM GlazingProperties WHERE NFRC_ID BETWEEN 320 AND 339);"
+          "DELETE FROM SpectralData WHERE GlazingID IN (SELECT GlazingID FROM GlazingProperties WHERE NFRC_ID BETWEEN 320 AND 339);"
+          "DELETE FROM GlazingProperties WHERE NFRC_ID BETWEEN 320 AND 339; DELETE FROM Glass WHERE ID BETWEEN 320 AND 339;"
+          "DELETE FROM GlzSys WHERE ID IN (350, 351); DELETE FROM GlassList WHERE ParentID IN (350, 351);"
+          "DELETE FROM GapList WHERE ParentID IN (350, 351); DELETE FROM Window WHERE ID IN (40, 41);"
+          "DELETE FROM GlzSysList WHERE ParentID IN (40, 41); DELETE FROM FrameList WHERE ParentID IN (40, 41);"
+          "DELETE FROM DividerList WHERE ParentID IN (40, 41);";
+      ASSERT_EQ(sqlite3_exec(raw, lose, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
+      sqlite3_close(raw);
+    }
+    LoadExportedRows(xml, back);
+    CF5Database there;
+    there.fenrik::dao::DaoDatabase::Open(back.string());
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      // The product and every state glass, with their optical data and the state rows.
+      for (int glass = c.product; glass <= c.product + c.states; ++glass) {
+        const std::string where = " FROM GlazingProperties WHERE NFRC_ID = " + std::to_string(glass);
+        ExpectSameExportedRows(ReadRows(lib.db, "SELECT *" + where), ReadRows(there, "SELECT *" + where), "GlazingProperties");
+        const std::string spectra = "SELECT * FROM SpectralData WHERE GlazingID IN (SELECT GlazingID" + where +
+                                    ") ORDER BY WavelengthIndex, AngleIndex";
+        const Rows spectrum = ReadRows(lib.db, spectra);
+        EXPECT_FALSE(spectrum.empty()) << glass;
+        ExpectSameExportedRows(spectrum, ReadRows(there, spectra), "SpectralData");
+      }
+      const std::string states = "SELECT * FROM Chromogenics WHERE ParentID IN (SELECT GlazingID FROM GlazingProperties "
+                                 "WHERE NFRC_ID = " + std::to_string(c.product) + ") ORDER BY [Index]";
+      const Rows stateRows = ReadRows(lib.db, states);
+      EXPECT_EQ(stateRows.size(), static_cast<std::size_t>(c.states));
+      ExpectSameExportedRows(stateRows, ReadRows(there, states), "Chromogenics");
+    }
+    there.Close();
+    // Marked out of date, so that the calculation there writes every result again.
+    {
+      sqlite3* raw = nullptr;
+      ASSERT_EQ(sqlite3_open(back.c_str(), &raw), SQLITE_OK);
+      sqlite3_exec(raw, "UPDATE GlzSys SET Status = Status | 16, UvalCenterWinter = 0 WHERE ID IN (350, 351);"
+                        "UPDATE Window SET Status = Status | 16, UvalWinter = 0 WHERE ID IN (40, 41)",
+                   nullptr, nullptr, nullptr);
+      sqlite3_close(raw);
+    }
+    for (const auto& [which, first, last] : {std::tuple{"-calcGlz", 350, 351}, std::tuple{"-calcWin", 40, 41}}) {
+      if (!e.windows && std::string(which) == "-calcWin") continue;
+      const auto run = calc(back, which, first, last);
+      EXPECT_EQ(run.exitCode, 0) << which << ": " << run.errors;
+    }
+    there.fenrik::dao::DaoDatabase::Open(back.string());
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      const std::string system = "ID = " + std::to_string(c.system) + " ORDER BY ChromicsIndex";
+      const Rows here = ReadRows(lib.db, "SELECT * FROM GlzSys WHERE " + system);
+      EXPECT_EQ(here.size(), static_cast<std::size_t>(c.firstState == 0 ? c.states : c.states + 1));
+      ExpectSameExportedRows(here, ReadRows(there, "SELECT * FROM GlzSys WHERE " + system), "GlzSys", {"Timestamp"});
+      const std::string layers = "ParentID = " + std::to_string(c.system) + " ORDER BY ChromicsIndex, [Index]";
+      ExpectSameExportedRows(ReadRows(lib.db, "SELECT * FROM GlassList WHERE " + layers),
+                             ReadRows(there, "SELECT * FROM GlassList WHERE " + layers), "GlassList", {"GlassTimestamp"});
+      if (!e.windows) continue;
+      const WindowResults a = Results(lib.db, c.window), b = Results(there, c.window);
+      ExpectSameExportedRows(a.window, b.window, "Window", {"Timestamp"});
+      ExpectSameExportedRows(a.lites, b.lites, "GlzSysList", {"GlzSysTimestamp"});
     }
     there.Close();
   }

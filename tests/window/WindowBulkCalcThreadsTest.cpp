@@ -494,8 +494,9 @@ TEST_F(WindowBulkCalcThreadsTest, CondensationIndexesOfWindowsReadOnWorkersAreTh
 // other widths, dividers on both lites, with and without an edge correlation, lites sharing a
 // system), and windows whose write-back the result check refuses: the library turns the frame
 // U-factors they store into others, so the rows no longer weight to the combined result. Eight
-// threads store and say what one thread does; every window, refused or not, stores its area.
-TEST_F(WindowBulkCalcThreadsTest, WindowsRefusedInTheirWriteBackStoreTheirProjectedAreasOnEightThreadsAsOnOne) {
+// threads store and say what one thread does; every window calculated stores its area, and a
+// refused one keeps the area it had (a refused run changes no row but its out-of-date bit).
+TEST_F(WindowBulkCalcThreadsTest, WindowsRefusedInTheirWriteBackKeepTheirProjectedAreasOnEightThreadsAsOnOne) {
   const VariedWindows added = AddVariedWindows();
   AddCorrelatedDivider(added.sloped);
   const int skewedSide = added.fresh + 9, skewedOne = last_ - 2;  // a two-lite window and a one-lite one
@@ -521,8 +522,12 @@ TEST_F(WindowBulkCalcThreadsTest, WindowsRefusedInTheirWriteBackStoreTheirProjec
       if (id == missingSystem_ || id == missingFrame_ || id == damaged_ || id == chromogenic_ || id == added.fresh + 7)
         continue;
       const double width = WindowNumber(*r, id, "Width"), height = WindowNumber(*r, id, "Height");
+      // Refused for a damaged glazing system (not marked), or refused and marked out of date.
+      const bool damaged = id == added.fresh + 5 || id == added.fresh + 8;
+      const bool refused = damaged || (static_cast<int>(WindowNumber(*r, id, "Status")) & 0x10) != 0;
+      if (id == skewedSide || id == skewedOne) EXPECT_TRUE(refused) << id;
       EXPECT_FLOAT_EQ(static_cast<float>(WindowNumber(*r, id, "ProjectedArea")),
-                      static_cast<float>(height) * static_cast<float>(width) * 1e-6f)
+                      refused ? 0.25f : static_cast<float>(height) * static_cast<float>(width) * 1e-6f)
           << id;
     }
     for (int w : {added.sloped, added.narrow, added.fresh + 3, skewedOne + 1})

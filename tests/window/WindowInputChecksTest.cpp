@@ -289,6 +289,114 @@ TEST_F(WindowInputChecksTest, ChildRowsStoredLastFirstGiveTheDigitsOfRowsInOrder
   for (std::size_t i = 0; i < a.size(); ++i) EXPECT_EQ(b[i], a[i]) << i;
 }
 
+// Every row of every table of the file, in storage order, as a dump of the library shows it
+// (Timestamp columns included).
+std::vector<std::string> Dump(const fs::path& file) {
+  std::vector<std::string> rows;
+  sqlite3* raw = nullptr;
+  EXPECT_EQ(sqlite3_open_v2(file.string().c_str(), &raw, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  std::vector<std::string> tables;
+  sqlite3_exec(
+      raw, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name",
+      [](void* p, int, char** values, char**) {
+        static_cast<std::vector<std::string>*>(p)->push_back(values[0]);
+        return 0;
+      },
+      &tables, nullptr);
+  for (const std::string& table : tables) {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(raw, ("SELECT * FROM \"" + table + "\" ORDER BY rowid").c_str(), -1, &st, nullptr);
+    while (st && sqlite3_step(st) == SQLITE_ROW) {
+      std::string row = table + ":";
+      for (int k = 0; k < sqlite3_column_count(st); ++k) {
+        const unsigned char* v = sqlite3_column_text(st, k);
+        row += std::string(sqlite3_column_name(st, k)) + "=" + (v ? reinterpret_cast<const char*>(v) : "NULL") + "|";
+      }
+      rows.push_back(std::move(row));
+    }
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(raw);
+  return rows;
+}
+
+// The rows of `after` that differ from those of `expected`, both ways, for the failure message.
+std::string DumpDifference(const std::vector<std::string>& expected, const std::vector<std::string>& after) {
+  std::string text;
+  for (const std::string& row : expected)
+    if (std::find(after.begin(), after.end(), row) == after.end()) text += "expected: " + row + "\n";
+  for (const std::string& row : after)
+    if (std::find(expected.begin(), expected.end(), row) == expected.end()) text += "found:    " + row + "\n";
+  return text;
+}
+
+// A refused window or glazing-system run changes no row of the library but the out-of-date bit
+// of the record refused: a dump of the library after the run equals the dump of the library
+// before it with that bit set, Timestamp columns included. Through -calcWin and -calcGlz and the
+// list's Calc (the window editor's Calc is tested with the editor).
+TEST_F(WindowInputChecksTest, ARefusedRunChangesNoRowButTheOutOfDateBit) {
+  // The batch on one thread (each window read and written in its turn) and on four (read on
+  // workers, written in turn).
+  enum class Path { BatchOneThread, BatchFourThreads, List };
+  struct Case {
+    const char* name;
+    bool window;     // a window, or a glazing system
+    int id;
+    const char* sql;   // what makes the run refused
+    bool en673;        // calculated with KELVORStandard=3
+    const char* said;  // a part of the refusal
+  };
+  const std::vector<Case> cases = {
+      {"window, EN 673 on the example's conditions", true, 1, "SELECT 1", true, "Boundary conditions for EN673"},
+      {"window, two lites, EN 673", true, 2, "SELECT 1", true, "Boundary conditions for EN673"},
+      {"window, glazing bars on single glazing", true, 3, "UPDATE GlzSysList SET GlzSysID = 1 WHERE ParentID = 3",
+       false, "VRN Dividers and Correlations not valid for single glazing"},
+      {"window, a fifth frame section of one lite", true, 1,
+       "INSERT INTO FrameList SELECT ParentID, 5, FrameID, Width, FrameTimestamp, Area, EdgeArea, Uvalue, EdgeUvalue "
+       "FROM FrameList WHERE ParentID = 1 AND [Index] = 4",
+       false, "the table FrameList holds a row of frame section 5 (column Index)"},
+      {"window, too small a lite for its bars", true, 3, "UPDATE DividerList SET NHorizontal = 60, NVertical = 60 WHERE ParentID = 3",
+       false, "it is too small for its 60 x 60 dividers"},
+      {"system, EN 673 on the example's conditions", false, 3, "SELECT 1", true, "Boundary conditions for EN673"},
+      {"system, a second gap row of a double", false, 3,
+       "CREATE TEMP TABLE t AS SELECT * FROM GapList WHERE ParentID = 3; UPDATE t SET [Index] = 2;"
+       "INSERT INTO GapList SELECT * FROM t",
+       false, "the table GapList holds a gap row with Index 2"},
+  };
+  const int savedStandard = thePreferences.KELVORStandard;
+  for (const Case& c : cases) {
+    for (const Path path : {Path::BatchOneThread, Path::BatchFourThreads, Path::List}) {
+      const char* pathName = path == Path::List ? ", list" : path == Path::BatchOneThread ? ", batch 1" : ", batch 4";
+      SCOPED_TRACE(std::string(c.name) + pathName);
+      const std::string id = std::to_string(c.id);
+      // The record last written long ago, so that a write now shows in its Timestamp.
+      const std::string table = c.window ? "Window" : "GlzSys";
+      const std::string sql = std::string(c.sql) + "; UPDATE " + table + " SET Timestamp = 100 WHERE ID = " + id;
+      const fs::path file = Library("refused.mdb", sql);
+      const std::string marked = sql + "; UPDATE " + table + " SET Status = Status | 16 WHERE ID = " + id;
+      const std::vector<std::string> expected = Dump(Library("expected.mdb", marked));
+      std::string said;
+      if (path != Path::List) {
+        std::vector<std::string> settings = {path == Path::BatchOneThread ? "CalcThreads=1" : "CalcThreads=4"};
+        if (c.en673) settings.push_back("KELVORStandard=3");
+        const testing_support::ProgramRun run = Run(file, c.window ? "-calcWin" : "-calcGlz", c.id, c.id, settings);
+        EXPECT_EQ(run.exitCode, 2) << run.errors;
+        said = run.errors;
+      } else {
+        if (c.en673) thePreferences.KELVORStandard = 3;
+        const testing_support::ListCalcRun run =
+            testing_support::ListCalcOn(file, 1, c.window ? kLibWindow : kLibGlzSys, {c.id}, {});
+        thePreferences.KELVORStandard = savedStandard;
+        EXPECT_EQ(run.first.calculated, 0) << run.second;
+        said = run.second;
+      }
+      EXPECT_NE(said.find(c.said), std::string::npos) << said;
+      const std::vector<std::string> after = Dump(file);
+      EXPECT_TRUE(after == expected) << DumpDifference(expected, after);
+    }
+  }
+}
+
 struct RefusedCase {
   const char* name;
   int id;             // the window or system

@@ -1,4 +1,6 @@
 #include "platform/dao/DaoConnection.h"
+
+#include "platform/dao/DaoEngine.h"
 #include "platform/dao/DaoDatabase.h"
 
 #include <sqlite3.h>
@@ -658,6 +660,22 @@ void DaoConnection::StepToEnd(sqlite3_stmt* st, bool kept) {
     if (kept) sqlite3_reset(st);
     else sqlite3_finalize(st);
     if (error) throw DaoException({*error});
+}
+
+void DaoConnection::ThrowLockCountExceeded(const char* source) {
+    throw DaoException(DaoErrorCode::LockCountExceeded,
+                       "File sharing lock count exceeded. Increase MaxLocksPerFile registry entry.", source);
+}
+
+void DaoConnection::CheckLockRoom(std::int64_t rows, const char* source) const {
+    if (transactionDepth == 0) return;
+    const std::int64_t changed = sqlite3_total_changes64(db_) - transactionChangesBase;
+    if (changed + rows > DaoEngine::GetOption(dbMaxLocksPerFile)) ThrowLockCountExceeded(source);
+}
+
+bool DaoConnection::LockCountExceeded() const {
+    return transactionDepth > 0 &&
+           sqlite3_total_changes64(db_) - transactionChangesBase > DaoEngine::GetOption(dbMaxLocksPerFile);
 }
 
 std::int64_t DaoConnection::Run(const std::string& sql) {

@@ -163,6 +163,17 @@ public:
     std::uint64_t dataGeneration = 0;
     // Bumped when the program's outermost transaction begins and when it ends.
     std::uint64_t transactionSerial = 0;
+    // The total change count at the outermost BeginTrans, raised by the rows of every nested
+    // level rolled back since: the rows changed in the transaction are TotalChanges() minus it.
+    std::int64_t transactionChangesBase = 0;
+    // The total change count at the start of each nested level (the outermost first).
+    std::vector<std::int64_t> levelChangesStart;
+    // Refuses with error 3052, inside a transaction, a write of `rows` more rows that would take
+    // the rows changed in it beyond the engine's dbMaxLocksPerFile (DaoEngine).
+    void CheckLockRoom(std::int64_t rows, const char* source) const;
+    // Whether the rows changed in the present transaction are beyond dbMaxLocksPerFile.
+    bool LockCountExceeded() const;
+    [[noreturn]] static void ThrowLockCountExceeded(const char* source);
 
     static constexpr const char* kQueryDefTable = "__fenrik_querydefs";
     // How long a statement waits for another program's lock: at the open, and afterwards.

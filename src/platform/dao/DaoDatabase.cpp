@@ -193,15 +193,21 @@ std::vector<std::string> DaoDatabase::Translate(const std::string& jetSql) {
 }
 
 void DaoDatabase::RunStatements(const std::vector<std::string>& statements, bool schemaChange) {
-    const bool wrap = statements.size() > 1 || schemaChange;
+    // Inside a transaction a statement is undone when it takes the rows changed in it beyond the
+    // engine's lock limit, so it runs in a savepoint of its own there.
+    const bool wrap = statements.size() > 1 || schemaChange || conn_->transactionDepth > 0;
     ++conn_->dataGeneration;
     if (wrap) conn_->RunKept("SAVEPOINT fenrik_exec");
+    const std::int64_t changesBefore = conn_->TotalChanges();
     std::int64_t changes = 0;
     try {
         for (const auto& s : statements) changes += conn_->Run(s);
+        if (conn_->LockCountExceeded()) DaoConnection::ThrowLockCountExceeded(kSource);
     } catch (...) {
         if (wrap) {
             sqlite3_exec(conn_->Db(), "ROLLBACK TO fenrik_exec; RELEASE fenrik_exec", nullptr, nullptr, nullptr);
+            // the rows undone no longer count against the lock limit
+            conn_->transactionChangesBase += conn_->TotalChanges() - changesBefore;
             ++conn_->dataGeneration;  // rows written before the failure are gone again
             if (schemaChange) conn_->SchemaChanged();
         }
@@ -239,6 +245,12 @@ void DaoDatabase::BeginTrans() {
         const int d = conn_->transactionDepth;
         if (d == 0) conn_->RunKept("BEGIN");
         else conn_->RunKept(std::string("SAVEPOINT ").append(SavepointName(d)));
+        const std::int64_t changes = conn_->TotalChanges();
+        if (d == 0) {
+            conn_->transactionChangesBase = changes;
+            conn_->levelChangesStart.clear();
+        }
+        conn_->levelChangesStart.push_back(changes);
         ++conn_->transactionDepth;
         if (d == 0) ++conn_->transactionSerial;
     } catch (const DaoException& e) {
@@ -273,6 +285,7 @@ void DaoDatabase::CommitTrans() {
             conn_->RunKept(std::string("RELEASE ").append(SavepointName(d - 1)));
         }
         --conn_->transactionDepth;
+        if (!conn_->levelChangesStart.empty()) conn_->levelChangesStart.pop_back();
         if (d == 1) ++conn_->transactionSerial;
     } catch (const DaoException& e) {
         Fail(e);
@@ -283,6 +296,7 @@ void DaoDatabase::EndLevelUndoneByEngine() {
     // What the transaction held is gone from the file and from the connection, schema changes
     // included: the kept statements and shapes are made again.
     --conn_->transactionDepth;
+    if (!conn_->levelChangesStart.empty()) conn_->levelChangesStart.pop_back();
     ++conn_->dataGeneration;
     ++conn_->transactionSerial;
     conn_->SchemaChanged();
@@ -318,8 +332,12 @@ void DaoDatabase::Rollback() {
         else {
             conn_->RunKept(std::string("ROLLBACK TO ").append(SavepointName(d - 1)));
             conn_->RunKept(std::string("RELEASE ").append(SavepointName(d - 1)));
+            // the rows of the level undone no longer count against the lock limit
+            if (!conn_->levelChangesStart.empty())
+                conn_->transactionChangesBase += conn_->TotalChanges() - conn_->levelChangesStart.back();
         }
         --conn_->transactionDepth;
+        if (!conn_->levelChangesStart.empty()) conn_->levelChangesStart.pop_back();
         ++conn_->dataGeneration;
         ++conn_->transactionSerial;
         conn_->SchemaChanged();  // DDL may have been undone

@@ -35,6 +35,8 @@ constexpr std::int32_t FileInUse = 3045;
 constexpr std::int32_t EngineError = 3000;
 constexpr std::int32_t Constraint = 3317;
 constexpr std::int32_t RecordDeleted = 3167;
+constexpr std::int32_t InvalidArgument = 3001;
+constexpr std::int32_t LockCountExceeded = 3052;
 }  // namespace DaoErrorCode
 
 class DaoException : public std::runtime_error {

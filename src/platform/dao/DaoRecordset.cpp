@@ -1401,7 +1401,8 @@ void DaoRecordset::Update() {
             const std::optional<DaoTableStamp> stampBefore = conn->TableStamp(baseTable_);
             const bool asStored = RowsAsStored(stampBefore);
             rowsStamp_.reset();
-            const std::int64_t changesBefore = conn->TotalChanges();
+            conn->CheckLockRoom(1, kSource);
+        const std::int64_t changesBefore = conn->TotalChanges();
             const int rc = sqlite3_step(st);
             sqlite3_reset(st);
             if (rc != SQLITE_DONE) conn->Throw(rc, kSource);
@@ -1450,7 +1451,8 @@ void DaoRecordset::Update() {
                 const std::optional<DaoTableStamp> stampBefore = conn->TableStamp(baseTable_);
                 const bool asStored = RowsAsStored(stampBefore);
                 rowsStamp_.reset();
-                const std::int64_t changesBefore = conn->TotalChanges();
+                conn->CheckLockRoom(1, kSource);
+        const std::int64_t changesBefore = conn->TotalChanges();
                 const int rc = sqlite3_step(st);
                 sqlite3_reset(st);
                 if (rc != SQLITE_DONE) conn->Throw(rc, kSource);
@@ -1482,6 +1484,7 @@ void DaoRecordset::Delete() {
         const std::optional<DaoTableStamp> stampBefore = conn->TableStamp(baseTable_);
         const bool asStored = RowsAsStored(stampBefore);
         rowsStamp_.reset();
+        conn->CheckLockRoom(1, kSource);
         const std::int64_t changesBefore = conn->TotalChanges();
         const int rc = sqlite3_step(st);
         sqlite3_reset(st);
@@ -1959,6 +1962,7 @@ void DaoKeyedRows::Update(std::int64_t rowid, const std::vector<int>& which, std
         int i = 1;
         for (const DaoVariant& v : values) Bind(st, i++, v);
         sqlite3_bind_int64(st, i, rowid);
+        conn->CheckLockRoom(1, kSource);
         const std::int64_t changesBefore = conn->TotalChanges();
         const int rc = sqlite3_step(st);
         sqlite3_reset(st);
@@ -2111,6 +2115,7 @@ bool DaoKeyedRows::UpdateMembers(DaoRecordset& rs, const std::vector<const void*
         const std::optional<DaoTableStamp> stampBefore = conn->TableStamp(rs.baseTable_);
         const bool asStored = rs.RowsAsStored(stampBefore);
         rs.rowsStamp_.reset();
+        conn->CheckLockRoom(1, kSource);
         const std::int64_t changesBefore = conn->TotalChanges();
         const int rc = sqlite3_step(st);
         sqlite3_reset(st);
@@ -2266,6 +2271,7 @@ bool DaoKeyedRows::UpdateFirst(std::initializer_list<std::int64_t> filterValues,
         for (const DaoVariant& v : values) Bind(st, i++, v);
         for (std::int64_t v : filterValues) sqlite3_bind_int64(st, i++, v);
         sqlite3_bind_int64(st, i, matchValue);
+        conn->CheckLockRoom(1, kSource);
         const std::int64_t changesBefore = conn->TotalChanges();
         const int rc = sqlite3_step(st);
         sqlite3_reset(st);

@@ -14,6 +14,7 @@
 #include "database/F5Database.h"
 #include "glzsys/GlzSysRS.h"
 #include "glzsys/RecordLookup.h"
+#include "libraries/ChromogenicProduct.h"
 #include "platform/dao/DaoException.h"
 #include "window/F5Set.h"
 
@@ -156,6 +157,90 @@ void exportRecord(std::FILE* file, const std::string& table, std::int32_t key, i
   std::fputs(("</" + info.tableName + ">\n").c_str(), file);
 }
 
+// Writes every row of sql under the table's name, closed: the rows of a table without children.
+void WriteRows(std::FILE* file, const std::string& table, const std::string& sql) {
+  CF5DaoRecordset rs;
+  rs.Open(fenrik::dao::dbOpenSnapshot, sql);
+  for (; !rs.IsEOF(); rs.MoveNext()) rs.WriteXmlRecord(file, table, true);
+  rs.Close();
+}
+
+// A glass record with its optical data: the Glass row, left open, with its GlazingProperties row
+// and that row's SpectralData rows, and (withStates) the Chromogenics rows of the product and
+// every state glass they name, each with its own optical data. The caller closes the element.
+// False when there is no such glass.
+bool WriteGlassWithOpticalData(std::FILE* file, std::int32_t glass, bool withStates) {
+  {
+    CF5DaoRecordset rs;
+    rs.Open(fenrik::dao::dbOpenSnapshot, "SELECT * FROM [Glass] WHERE [ID] = " + std::to_string(glass));
+    if (rs.IsEOF()) return false;
+    rs.WriteXmlRecord(file, "Glass", false);
+  }
+  std::vector<std::int32_t> stateGlasses;
+  CF5DaoRecordset product;
+  product.Open(fenrik::dao::dbOpenSnapshot,
+               "SELECT * FROM [GlazingProperties] WHERE [NFRC_ID] = " + std::to_string(glass) + " ORDER BY [GlazingID]");
+  for (; !product.IsEOF(); product.MoveNext()) {
+    const std::int32_t glazing = static_cast<std::int32_t>(product.GetFieldValue("GlazingID").AsInt64());
+    product.WriteXmlRecord(file, "GlazingProperties", false);
+    WriteRows(file, "SpectralData", "SELECT * FROM [SpectralData] WHERE [GlazingID] = " + std::to_string(glazing));
+    if (withStates) {
+      const std::string states = "SELECT * FROM [Chromogenics] WHERE [ParentID] = " + std::to_string(glazing) +
+                                 " ORDER BY [Index]";
+      WriteRows(file, "Chromogenics", states);
+      CF5DaoRecordset rows;
+      rows.Open(fenrik::dao::dbOpenSnapshot,
+                "SELECT g.[NFRC_ID] FROM [Chromogenics] c INNER JOIN [GlazingProperties] g ON g.[GlazingID] = c.[GlzID] "
+                "WHERE c.[ParentID] = " + std::to_string(glazing) + " ORDER BY c.[Index]");
+      for (; !rows.IsEOF(); rows.MoveNext()) {
+        const auto v = rows.GetFieldValue(0);
+        if (v.IsNull()) continue;
+        const std::int32_t state = static_cast<std::int32_t>(v.AsInt64());
+        if (state != glass && std::find(stateGlasses.begin(), stateGlasses.end(), state) == stateGlasses.end())
+          stateGlasses.push_back(state);
+      }
+    }
+    std::fputs("</GlazingProperties>\n", file);
+  }
+  product.Close();
+  for (std::int32_t state : stateGlasses)
+    if (WriteGlassWithOpticalData(file, state, false)) std::fputs("</Glass>\n", file);
+  return true;
+}
+
+// The chromogenic product the layers of glazing system id stand for, found as the calculation
+// finds it (also when the base layer row names state 0's own glass rather than the product),
+// written whole: its Glass row with its optical data, its Chromogenics rows and every state glass.
+// A system without one writes nothing.
+void ExportChromogenicProduct(std::FILE* file, std::int32_t id, int layers) {
+  std::vector<LayerGlazingProduct> products(static_cast<std::size_t>(std::clamp(layers, 0, 100)));
+  {
+    CF5DaoRecordset rows;
+    rows.Open(fenrik::dao::dbOpenSnapshot,
+              "SELECT l.[Index], g.[GlazingID], g.[GlazingTypeID] FROM [GlassList] l INNER JOIN [GlazingProperties] g ON "
+              "g.[NFRC_ID] = l.[ID] WHERE l.[ParentID] = " + std::to_string(id) +
+                  " AND l.[ChromicsIndex] = 0 AND l.[ShadeFlag] = 0 ORDER BY l.[Index], g.[GlazingID]");
+    for (; !rows.IsEOF(); rows.MoveNext()) {
+      const std::int64_t position = rows.GetFieldValue(0).AsInt64() - 1;
+      if (position < 0 || position >= static_cast<std::int64_t>(products.size())) continue;
+      LayerGlazingProduct& p = products[static_cast<std::size_t>(position)];
+      if (p.glazingID != 0) continue;  // the first optical-data row of the glass
+      const auto type = rows.GetFieldValue(2);
+      p = {static_cast<std::int32_t>(rows.GetFieldValue(1).AsInt64()), type.IsNull() ? 1 : static_cast<int>(type.AsInt64())};
+    }
+  }
+  const ChromogenicLayerFound found = FindChromogenicLayerOf(&GetMainDatabase(), products);
+  if (found.count == 0 || found.productID == 0) return;
+  CF5DaoRecordset product;
+  product.Open(fenrik::dao::dbOpenSnapshot,
+               "SELECT [NFRC_ID] FROM [GlazingProperties] WHERE [GlazingID] = " + std::to_string(found.productID));
+  if (product.IsEOF() || product.GetFieldValue(0).IsNull()) return;
+  const std::int32_t glass = static_cast<std::int32_t>(product.GetFieldValue(0).AsInt64());
+  product.Close();
+  Log("Exporting chromogenic product glass " + std::to_string(glass) + " of GlzSys " + std::to_string(id));
+  if (WriteGlassWithOpticalData(file, glass, true)) std::fputs("</Glass>\n", file);
+}
+
 }  // namespace
 
 bool IsExportTable(const std::string& table) { return BuildExportTableMap().count(table) != 0; }
@@ -221,6 +306,13 @@ bool exportGlzSys(std::FILE* file, std::int32_t id, int chromicsIndex) {
       Log("Trying to export GapList id:  " + std::to_string(id) + " and index: " + std::to_string(k));
       exportRecord(file, "GapList", id, k, chromicsIndex);
     }
+  }
+  try {
+    ExportChromogenicProduct(file, id, layers);
+  } catch (const std::exception& e) {
+    LogAndCollectMessage(LoadResString(266) + " Chromogenics of GlzSys ID: " + std::to_string(id));
+    Log(e.what());
+    theExportTrouble = true;
   }
   std::fputs("</GlzSys>\n", file);
   return true;

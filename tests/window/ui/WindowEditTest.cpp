@@ -3,6 +3,7 @@
 // divider counts, the refusals, and the results shown after Calc against the batch
 // calculation of an identical window by the program file.
 #include <QApplication>
+#include <sqlite3.h>
 #include <optional>
 
 #include <QCheckBox>
@@ -547,6 +548,98 @@ TEST_F(WindowEditTest, ImpossibleInputsRefuseTheCalcAndKeepTheResults) {
     EXPECT_NE(said.find("Window 1 (Window 1)"), std::string::npos) << said;
     EXPECT_NE(said.find(c.message), std::string::npos) << said;
     EXPECT_EQ(stored(), before);
+    lib.Run(c.undo);
+  }
+}
+
+// Every row of every table of the library file as text, Timestamp columns included, with the
+// out-of-date bit of the windows' Status left out (it is looked at apart).
+std::vector<std::string> DumpWithoutWindowBit(const std::filesystem::path& file) {
+  std::vector<std::string> rows;
+  sqlite3* raw = nullptr;
+  EXPECT_EQ(sqlite3_open_v2(file.string().c_str(), &raw, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  std::vector<std::string> tables;
+  sqlite3_exec(
+      raw, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name",
+      [](void* p, int, char** values, char**) {
+        static_cast<std::vector<std::string>*>(p)->push_back(values[0]);
+        return 0;
+      },
+      &tables, nullptr);
+  for (const std::string& table : tables) {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(raw, ("SELECT * FROM \"" + table + "\" ORDER BY rowid").c_str(), -1, &st, nullptr);
+    while (st && sqlite3_step(st) == SQLITE_ROW) {
+      std::string row = table + ":";
+      for (int k = 0; k < sqlite3_column_count(st); ++k) {
+        const std::string name = sqlite3_column_name(st, k);
+        const unsigned char* v = sqlite3_column_text(st, k);
+        std::string value = v ? reinterpret_cast<const char*>(v) : "NULL";
+        if (table == "Window" && name == "Status" && v) value = std::to_string(sqlite3_column_int64(st, k) & ~0x10LL);
+        row += name + "=" + value + "|";
+      }
+      rows.push_back(std::move(row));
+    }
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(raw);
+  return rows;
+}
+
+// The editor's Calc refused by the engine (an EN 673 run on conditions it cannot take, glazing
+// bars on single glazing) or by the window's rows (a fifth frame section) changes no row of the
+// library but the window's out-of-date bit: not its areas, its lites, nor its Timestamp.
+TEST_F(WindowEditTest, ARefusedCalcChangesNoRowButTheOutOfDateBit) {
+  AddWindow(1, kOneLite, 1000, 1000, {kDoubleW}, {1, 1});
+  Open(1);
+  ASSERT_TRUE(editor->OnCalc()) << editor->m_StatusText;
+  struct Case {
+    const char* name;
+    const char* change;
+    const char* undo;
+    int standard;  // KELVORStandard of the run
+    const char* said;
+  };
+  const Case cases[] = {
+      {"EN 673", "UPDATE Window SET Tilt = 90 WHERE ID = 1", "UPDATE Window SET Tilt = 90 WHERE ID = 1", 3,
+       "Boundary conditions for EN673"},
+      {"glazing bars on single glazing", "UPDATE GlzSysList SET GlzSysID = 51 WHERE ParentID = 1",
+       "UPDATE GlzSysList SET GlzSysID = 52 WHERE ParentID = 1", 1,
+       "VRN Dividers and Correlations not valid for single glazing"},
+      {"a fifth frame section", "INSERT INTO FrameList (ParentID, [Index], FrameID, Width) VALUES (1, 5, 901, 50)",
+       "DELETE FROM FrameList WHERE ParentID = 1 AND [Index] = 5", 1,
+       "the table FrameList holds a row of frame section 5 (column Index)"},
+  };
+  const int savedStandard = thePreferences.KELVORStandard;
+  const std::filesystem::path file = lib.dir.path / "lib.db";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    lib.Run(c.change);
+    {
+      // The bit cleared and the time of the last write put back beside the program (its SQL
+      // has no bitwise operators).
+      sqlite3* raw = nullptr;
+      ASSERT_EQ(sqlite3_open(file.string().c_str(), &raw), SQLITE_OK);
+      EXPECT_EQ(sqlite3_exec(raw, "UPDATE Window SET Status = Status & ~16, Timestamp = 100 WHERE ID = 1", nullptr,
+                             nullptr, nullptr),
+                SQLITE_OK);
+      sqlite3_close(raw);
+    }
+    Open(1);
+    const std::vector<std::string> before = DumpWithoutWindowBit(file);
+    thePreferences.KELVORStandard = c.standard;
+    ui.calls.clear();
+    EXPECT_FALSE(editor->OnCalc());
+    thePreferences.KELVORStandard = savedStandard;
+    std::string said;
+    for (const auto& call : ui.calls) said += call.kind + ": " + call.text + "\n";
+    EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    const std::vector<std::string> after = DumpWithoutWindowBit(file);
+    for (const std::string& row : after)
+      EXPECT_NE(std::find(before.begin(), before.end(), row), before.end()) << "written: " << row;
+    EXPECT_EQ(after.size(), before.size());
+
+    EXPECT_NE(static_cast<int>(Number("SELECT Status FROM Window WHERE ID = 1")) & 0x10, 0);
     lib.Run(c.undo);
   }
 }
