@@ -86,6 +86,21 @@ class UnitLabelsWalkTest : public MainWindowTest {
     db.Close();
     std::filesystem::copy_file(EXAMPLE_LIBRARY, fixture.file, std::filesystem::copy_options::overwrite_existing);
     Reopen();
+    // Beside the example's venetian blind, a layer of each other page with lengths: a woven
+    // shade and a perforated screen of the example's slat material, and a vertical blind.
+    const auto sql = [](const std::string& s) { GetMainDatabase().Execute(s, fenrik::dao::dbFailOnError); };
+    const std::string layer =
+        "INSERT INTO ShadingLayer (ID, Name, Type, ShadeMaterialID, PermeabilityFactor, Status, Timestamp, "
+        "ConvectionFactor, Source, Version) VALUES ";
+    sql(layer + "(302, 'Woven screen', 3, 201, 0.1, 0, 300, 1, 'User', 0)");
+    sql("INSERT INTO WovenShades (ID, ThreadDiameter, ThreadSpacing, ShadeThickness, Tir, E1, E2) "
+        "VALUES (302, 1, 4, 0.8, 0, 0.9, 0.9)");
+    sql(layer + "(303, 'Perforated screen', 6, 201, 0.1, 0, 300, 1, 'User', 0)");
+    sql("INSERT INTO PerforatedScreens (ID, DimX, DimY, SpacingX, SpacingY, Type, Tir, E1, E2) "
+        "VALUES (303, 2, 2, 10, 10, 0, 0, 0.8, 0.8)");
+    sql(layer + "(304, 'Vertical blind', 5, 201, 0.1, 0, 300, 1, 'User', 0)");
+    sql("INSERT INTO VenetianBlinds (ID, SlatWidth, SlatSpacing, SlatTilt, SlatCurvature, nSegments, Tir, E1, E2, "
+        "TiltChoice) VALUES (304, 25, 20, 0, 0, 5, 0, 0.9, 0.9, '0')");
   }
   void TearDown() override {
     for (int type : {kLibShadingLayer, kLibGlzSys, kLibWindow}) UnregisterDetailedView(type);
@@ -121,37 +136,44 @@ TEST_F(UnitLabelsWalkTest, EveryFieldAndListColumnWithAQuantityCarriesTheUnitOfI
         if (other != unit) EXPECT_FALSE(HoldsUnit(heading, other)) << heading.toStdString();
         ++columnsWalked;
       }
-      // The editor's registered fields.
-      frame->OnDetailedView();
-      QWidget* editor = frame->ActiveView();
-      ASSERT_NE(editor, nullptr);
-      QApplication::processEvents();
-      std::map<DialogHandle, QWidget*> dialogs{{DialogHandleOf(editor), editor}};
-      for (QWidget* w : editor->findChildren<QWidget*>()) dialogs.emplace(DialogHandleOf(w), w);
-      for (int i = 1; i < theDialogFormats.GetSize(); ++i) {
-        const CDialogFormat* f = theDialogFormats.At(i);
-        const auto owner = dialogs.find(f->dialog);
-        if (owner == dialogs.end() || f->quantity < 1 || f->quantity > 30) continue;
-        const QString unit = QString::fromUtf8(GetUnitLabel(f->quantity)).trimmed();
-        const QString other = QString::fromUtf8(GetUnitLabelForSystem(f->quantity, 1 - system)).trimmed();
-        if (unit.isEmpty()) continue;
-        for (QLineEdit* edit : owner->second->findChildren<QLineEdit*>()) {
-          if (edit->property("fenrikControlId").toInt() != f->controlId || !edit->isVisibleTo(editor)) continue;
-          const QStringList beside = TextsBeside(edit);
-          bool holds = false, holdsOther = false;
-          for (const QString& t : beside) {
-            holds = holds || HoldsUnit(t, unit);
-            holdsOther = holdsOther || (other != unit && HoldsUnit(t, other));
+      // The editor's registered fields, on the first record and on each shading layer.
+      std::vector<std::int32_t> records{grid->GetRowID(0)};
+      if (type == kLibShadingLayer) records = {301, 302, 303, 304};
+      for (std::int32_t record : records) {
+        SCOPED_TRACE("record " + std::to_string(record));
+        // A layer whose stored openness its geometry does not give is offered for saving when left.
+        ui.yesNoAnswers.assign(4, YesNoAnswer::Yes);
+        QWidget* editor = OpenRecord<QWidget>(*frame, type, record);
+        ASSERT_NE(editor, nullptr);
+        QApplication::processEvents();
+        if (type == kLibShadingLayer) EXPECT_EQ(ShownID(editor), record);
+        std::map<DialogHandle, QWidget*> dialogs{{DialogHandleOf(editor), editor}};
+        for (QWidget* w : editor->findChildren<QWidget*>()) dialogs.emplace(DialogHandleOf(w), w);
+        for (int i = 1; i < theDialogFormats.GetSize(); ++i) {
+          const CDialogFormat* f = theDialogFormats.At(i);
+          const auto owner = dialogs.find(f->dialog);
+          if (owner == dialogs.end() || f->quantity < 1 || f->quantity > 30) continue;
+          const QString unit = QString::fromUtf8(GetUnitLabel(f->quantity)).trimmed();
+          const QString other = QString::fromUtf8(GetUnitLabelForSystem(f->quantity, 1 - system)).trimmed();
+          if (unit.isEmpty()) continue;
+          for (QLineEdit* edit : owner->second->findChildren<QLineEdit*>()) {
+            if (edit->property("fenrikControlId").toInt() != f->controlId || !edit->isVisibleTo(editor)) continue;
+            const QStringList beside = TextsBeside(edit);
+            bool holds = false, holdsOther = false;
+            for (const QString& t : beside) {
+              holds = holds || HoldsUnit(t, unit);
+              holdsOther = holdsOther || (other != unit && HoldsUnit(t, other));
+            }
+            EXPECT_TRUE(holds) << "field " << FieldNameOf(edit) << " (" << f->controlId << ", quantity " << f->quantity
+                               << ") shows no \"" << unit.toStdString() << "\" beside it: "
+                               << beside.join(" | ").toStdString();
+            EXPECT_FALSE(holdsOther) << "field " << FieldNameOf(edit) << " shows \"" << other.toStdString()
+                                     << "\" beside a number in " << unit.toStdString();
+            ++fieldsWalked;
           }
-          EXPECT_TRUE(holds) << "field " << FieldNameOf(edit) << " (" << f->controlId << ", quantity " << f->quantity
-                             << ") shows no \"" << unit.toStdString() << "\" beside it: "
-                             << beside.join(" | ").toStdString();
-          EXPECT_FALSE(holdsOther) << "field " << FieldNameOf(edit) << " shows \"" << other.toStdString()
-                                   << "\" beside a number in " << unit.toStdString();
-          ++fieldsWalked;
         }
+        frame->OnListView();
       }
-      frame->OnListView();
     }
   }
   // The walk met the fields and columns it is about.
