@@ -1,11 +1,17 @@
 // New records on the example library, made from the lists as a user makes them: what they point
 // at is in the library, and an ID typed for a shade material that a glass holds is never changed
 // without a word.
+#include <QComboBox>
 #include <QPlainTextEdit>
 #include <filesystem>
 
 #include "EditorTestSupport.h"
+#include "glzsys/GlzSysRS.h"
+#include "glzsys_editor/ui/GlzGrid.h"
+#include "glzsys_editor/ui/GlzSysEdit.h"
 #include "libraries/ui/GlassEdit.h"
+#include "shading/ShadingLayerRS.h"
+#include "shading/ui/ShadingLayerEdit.h"
 
 #ifdef EXAMPLE_LIBRARY
 namespace {
@@ -21,6 +27,12 @@ class NewRecordReferencesTest : public MainWindowTest {
     db.Close();
     std::filesystem::copy_file(EXAMPLE_LIBRARY, fixture.file, std::filesystem::copy_options::overwrite_existing);
     Reopen();
+    RegisterGlzSysEditorViews();
+    RegisterShadingEditors();
+  }
+  void TearDown() override {
+    for (int type : {kLibGlzSys, kLibShadingLayer}) UnregisterDetailedView(type);
+    MainWindowTest::TearDown();
   }
   static long Count(const std::string& select) { return LibraryFixture::Count(select); }
 };
@@ -64,6 +76,21 @@ TEST_F(NewRecordReferencesTest, TheListsNewRecordsNameOnlyRecordsTheLibraryHolds
       select.replace(select.find('?'), 1, std::to_string(id));
       EXPECT_EQ(Count(select), 0) << select;
     }
+    // The detailed view opens it as the list made it.
+    list->OnDetailedView();
+    if (c.type != kLibWindow) EXPECT_NE(frame->ActiveView(), static_cast<QWidget*>(list));
+    if (c.type == kLibGlzSys) ASSERT_NE(dynamic_cast<CGlzSysEdit*>(frame->ActiveView()), nullptr);
+    if (c.type == kLibShadingLayer) ASSERT_NE(dynamic_cast<CShadingLayerEdit*>(frame->ActiveView()), nullptr);
+    if (auto* edit = dynamic_cast<CGlzSysEdit*>(frame->ActiveView())) {
+      EXPECT_EQ(edit->Set()->m_ID, id);
+      EXPECT_EQ(edit->LayerGrid()->QuickGetText(kColName, 0), "Clear float 3 mm");
+    } else if (auto* layer = dynamic_cast<CShadingLayerEdit*>(frame->ActiveView())) {
+      EXPECT_EQ(layer->LayerSet()->m_ID, id);
+      auto* material = qobject_cast<QComboBox*>(layer->FindControl(1003));
+      ASSERT_NE(material, nullptr);
+      EXPECT_EQ(material->currentText().toStdString(), "White slat (example)");
+    }
+    frame->OnListView();
   }
   // The glazing system's layer is the library's first glass, as the editor's New gives it.
   const std::int32_t system = Count("SELECT MAX(ID) FROM GlzSys");
