@@ -35,6 +35,8 @@ class CDialogFormatArray {
   // dialog with a reused handle starts clean); the default entry stays.
   void RemoveDialog(DialogHandle dialog);
   int GetSize() const { return static_cast<int>(entries_.size()); }
+  // Entry index (0: the default entry) of 0 .. GetSize() - 1.
+  const CDialogFormat* At(int index) const { return entries_.at(static_cast<std::size_t>(index)).get(); }
 
  private:
   std::vector<std::unique_ptr<CDialogFormat>> entries_;  // stable addresses for Find's callers

@@ -118,6 +118,14 @@ unsigned RangeCheckMessageId(double x, int check) {
   }
 }
 
+unsigned QuantityRangeMessageId(double x, int quantity) {
+  switch (quantity) {
+    case 1: return x <= -273.15 ? 300 : 0;  // degrees C
+    case 2: return x <= 0 ? 300 : 0;        // kelvin
+    default: return 0;
+  }
+}
+
 double FromDisplayUnits(double shown, int quantity, int check) {
   const double stored = ToStored(theUnitSystem, shown, quantity);
   if (const unsigned id = RangeCheckMessageId(stored, check); id != 0) {

@@ -26,6 +26,9 @@ double ToDisplayUnits(double stored, int quantity, int decimals);
 double FromDisplayUnits(double shown, int quantity, int check);
 // The string id of the message of a failed range check of kind check, 0 when x passes.
 unsigned RangeCheckMessageId(double stored, int check);
+// The range the quantity itself allows, whatever the field's check: a temperature (codes 1 and 2)
+// above absolute zero. The message's string id, or 0 when the stored value lies in it.
+unsigned QuantityRangeMessageId(double stored, int quantity);
 double IPToStored(double ip, int quantity);
 double StoredToIP(double stored, int quantity);
 // IP: IPToStored; SI: the value unchanged.

@@ -586,6 +586,10 @@ std::string GlzSysEditorCore::SetLayerCount(int n) {
   return "";
 }
 
+namespace {
+bool RecordExists(fenrik::dao::DaoDatabase* db, const char* table, std::int32_t id);
+}  // namespace
+
 std::string GlzSysEditorCore::ChooseRecord(int row, std::int32_t id) {
   if (!m_set || row < 0 || row >= 2 * Layers() - 1) return "";
   fenrik::dao::DaoDatabase* db = m_set->m_pDatabase;
@@ -629,11 +633,26 @@ std::string GlzSysEditorCore::ChooseRecord(int row, std::int32_t id) {
   return "";
 }
 
-void GlzSysEditorCore::TypeRecordID(int row, std::int32_t id) {
-  if (!m_set || row < 0 || row >= 2 * Layers() - 1) return;
-  if (IsCustomStateShown()) return;
+std::string GlzSysEditorCore::TypeRecordID(int row, std::int32_t id) {
+  if (!m_set || row < 0 || row >= 2 * Layers() - 1) return "";
+  if (IsCustomStateShown()) return "";
   fenrik::dao::DaoDatabase* db = m_set->m_pDatabase;
   const int k = row / 2;
+  // A typed ID names a record its library holds; any other is refused with the row it was
+  // typed in, and the row keeps its record.
+  {
+    const char* table = "Gap";
+    std::string what = "Gap " + std::to_string(k + 1) + ": the gas library";
+    if (row % 2 == 0) {
+      CGlassListRS layer(db);
+      OpenOnParent(layer, ID());
+      const bool shade = layer.FindOrAddLayer(ID(), k, ShownChromicsIndex(), false) && layer.IsShadingLayer();
+      table = shade ? "ShadingLayer" : "Glass";
+      what = "Layer " + std::to_string(k + 1) + (shade ? ": the shading layer library" : ": the glass library");
+    }
+    if (id < 1 || !RecordExists(db, table, id))
+      return what + " holds no record with ID " + std::to_string(id) + ". Please enter the ID of a record it holds.";
+  }
   if (row % 2 == 1) {
     CGapListRS gap(db);
     OpenOnParent(gap, ID());
@@ -653,6 +672,7 @@ void GlzSysEditorCore::TypeRecordID(int row, std::int32_t id) {
     }
   }
   Stamp();
+  return "";
 }
 
 void GlzSysEditorCore::StepRecord(int row, bool next) {

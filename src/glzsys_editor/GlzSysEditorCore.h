@@ -107,7 +107,7 @@ class GlzSysEditorCore {
   // A record chosen for a grid row (selector, typed ID or keypad stepping); state: the
   // ChromicsIndex the row shows.
   std::string ChooseRecord(int row, std::int32_t id);
-  void TypeRecordID(int row, std::int32_t id);
+  std::string TypeRecordID(int row, std::int32_t id);
   void StepRecord(int row, bool next);
   void SetLayerFlip(int layer, int chromicsIndex, bool flip);
   void SetLayerIsShade(int layer, bool shade);

@@ -218,6 +218,50 @@ bool IsChromogenic(DaoDatabase& db, std::int32_t id) {
   return t == 9 || t == 10;
 }
 
+void ReferToExistingRecords(DaoDatabase& db, int type, std::int32_t id) {
+  struct Reference {
+    int type;
+    const char *list, *owner, *column, *where, *library;
+  };
+  static const Reference kReferences[] = {
+      {kLibGlzSys, "GlassList", "ParentID", "ID", " AND (ShadeFlag=0 OR ShadeFlag IS NULL)", "Glass"},
+      {kLibGlzSys, "GapList", "ParentID", "ID", "", "Gap"},
+      {kLibGlzSys, "GlzSys", "ID", "EnvConditions", "", "EnvCond"},
+      {kLibWindow, "GlzSysList", "ParentID", "GlzSysID", "", "GlzSys"},
+      {kLibWindow, "DividerList", "ParentID", "DividerID", "", "divider"},
+      {kLibWindow, "FrameList", "ParentID", "FrameID", "", "frame"},
+      {kLibWindow, "Window", "ID", "EnvConditions", "", "EnvCond"},
+      {kLibShadingLayer, "ShadingLayer", "ID", "ShadeMaterialID", " AND (Type IS NULL OR Type NOT IN (2, 4, 7))",
+       "ShadeMaterial"},
+  };
+  for (const Reference& r : kReferences) {
+    if (r.type != type) continue;
+    try {
+      DaoRecordset first(&db);
+      first.Open(fenrik::dao::dbOpenSnapshot, std::string("SELECT MIN(ID) FROM [") + r.library + "] WHERE ID > 0");
+      const DaoVariant v = first.IsEOF() ? DaoVariant() : first.GetFieldValue(0);
+      first.Close();
+      if (v.IsNull()) continue;
+      db.Execute(std::string("UPDATE [") + r.list + "] SET [" + r.column + "] = " + std::to_string(v.AsInt64()) + " WHERE [" +
+                     r.owner + "] = " + Id(id) + r.where + " AND ([" + r.column + "] IS NULL OR [" + r.column +
+                     "] NOT IN (SELECT ID FROM [" + r.library + "] WHERE ID > 0))",
+                 fenrik::dao::dbFailOnError);
+    } catch (const std::exception& e) {
+      AddInfoToDefaultLog(std::string("A new record's ") + r.column + " could not be set: " + e.what());
+    }
+  }
+  // A new window's frame sections are as wide as the frames they now name.
+  if (type == kLibWindow) {
+    try {
+      db.Execute("UPDATE FrameList SET Width = (SELECT Pfd FROM frame WHERE frame.ID = FrameList.FrameID) WHERE ParentID = " +
+                     Id(id) + " AND FrameID IN (SELECT ID FROM frame)",
+                 fenrik::dao::dbFailOnError);
+    } catch (const std::exception& e) {
+      AddInfoToDefaultLog(std::string("A new window's frame widths could not be set: ") + e.what());
+    }
+  }
+}
+
 std::int32_t DuplicateLibraryRecord(DaoDatabase& db, int type, std::int32_t srcID, std::int32_t newID,
                                     bool overwrite) {
   const std::string table = LibraryMainTable(type);
@@ -318,6 +362,7 @@ std::int32_t DuplicateLibraryRecord(DaoDatabase& db, int type, std::int32_t srcI
     default:
       break;
   }
+  if (srcID == -1) ReferToExistingRecords(db, type, newID);
   return newID;
 }
 

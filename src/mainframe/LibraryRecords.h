@@ -28,6 +28,9 @@ bool IsChromogenic(fenrik::dao::DaoDatabase& db, std::int32_t id);
 // when the source row is missing or the copy would replace its own source.
 std::int32_t DuplicateLibraryRecord(fenrik::dao::DaoDatabase& db, int type, std::int32_t srcID, std::int32_t newID,
                                     bool overwrite);
+// A new record made from the template (glazing system, window, shading layer): each of its rows
+// that names a record its library does not hold takes that library's first record instead.
+void ReferToExistingRecords(fenrik::dao::DaoDatabase& db, int type, std::int32_t id);
 
 // Deletes record id of the library with the rows that belong to it. Deleting a shading layer
 // may offer to delete the shade material or glass records it leaves unused. The records that

@@ -4,6 +4,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QVariant>
 #include <charconv>
@@ -101,6 +102,8 @@ void ShowRefusal(QLineEdit* edit, const std::string& message) {
   GetUserInterface().MessageBox(FieldMessage(edit, message), nullptr, false);
 }
 
+void NoteRefusal(QLineEdit* edit) { edit->setProperty(kRefusedTextProperty, edit->text()); }
+
 namespace {
 
 void Accepted(QLineEdit* edit) { edit->setProperty(kRefusedTextProperty, QVariant()); }
@@ -184,6 +187,10 @@ void SetControlId(QWidget* control, int controlId) { control->setProperty(kContr
 
 DialogHandle DialogHandleOf(const QWidget* dialog) { return reinterpret_cast<DialogHandle>(dialog); }
 
+namespace {
+void CheckWhenLeft(QWidget* dialog, int controlId);
+}  // namespace
+
 void SetDialogFormat(QWidget* dialog, int controlId, int decimals, int quantity, int check) {
   const DialogHandle handle = DialogHandleOf(dialog);
   theDialogFormats.SetFormat(handle, controlId, decimals, quantity, check);
@@ -191,6 +198,7 @@ void SetDialogFormat(QWidget* dialog, int controlId, int decimals, int quantity,
     dialog->setProperty(kFormatsHookProperty, true);
     QObject::connect(dialog, &QObject::destroyed, [handle] { theDialogFormats.RemoveDialog(handle); });
   }
+  CheckWhenLeft(dialog, controlId);
 }
 
 bool ParseUnitEditDouble(QLineEdit* edit, double* value, int quantity) {
@@ -215,6 +223,63 @@ void SetUnitEditText(QLineEdit* edit, double stored, int quantity, int decimals)
   edit->setText(QString::fromUtf8(FormatValueForSystem(theUnitSystem, stored, decimals, quantity, 0)));
 }
 
+namespace {
+
+// "" when the edit's text is a number its format and limits accept (kept: the value to store),
+// else the refusal. What is kept is what the calculation reads: a float field is checked as a float.
+std::string UnitEditRefusal(QLineEdit* edit, const CDialogFormat& format, bool isDouble, double* kept) {
+  double shown = 0;
+  if (!ParseNumber(EditText(edit).c_str(), &shown)) return LoadResString(161);
+  const double stored = FromDisplayUnits(shown, format.quantity, 0);
+  if (const unsigned id = RangeCheckMessageId(stored, format.check); id != 0) return LoadResString(id);
+  if (const unsigned id = QuantityRangeMessageId(stored, format.quantity); id != 0) return LoadResString(id);
+  *kept = isDouble ? stored : static_cast<double>(static_cast<float>(stored));
+  return CalcInputLimitRefusal(edit, *kept, format.quantity);
+}
+
+const char* const kLeaveCheckProperty = "fenrikLeaveCheck";
+
+// Checks a numeric edit when the user leaves it: a number outside its range is refused there,
+// naming the field and the range, before anything else is done with it. The exchange that saves
+// the field refuses the same text again without a second message.
+class LeaveCheck : public QObject {
+ public:
+  explicit LeaveCheck(QWidget* dialog) : QObject(dialog), dialog_(dialog) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::FocusOut) return false;
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    // A window or menu that takes the focus for a moment is not the user leaving the field.
+    if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) return false;
+    auto* edit = qobject_cast<QLineEdit*>(watched);
+    if (!edit || edit->isReadOnly() || !edit->isEnabled() || edit->text().trimmed().isEmpty()) return false;
+    const QVariant id = edit->property(kControlIdProperty);
+    if (!id.isValid()) return false;
+    const CDialogFormat* format = theDialogFormats.Find(DialogHandleOf(dialog_), id.toInt());
+    if (format->controlId != id.toInt()) return false;  // no longer registered
+    double kept = 0;
+    const std::string refusal = UnitEditRefusal(edit, *format, true, &kept);
+    if (refusal.empty()) Accepted(edit);
+    else ShowRefusal(edit, refusal);
+    return false;
+  }
+
+ private:
+  QWidget* dialog_;
+};
+
+void CheckWhenLeft(QWidget* dialog, int controlId) {
+  for (QLineEdit* edit : dialog->findChildren<QLineEdit*>()) {
+    const QVariant id = edit->property(kControlIdProperty);
+    if (!id.isValid() || id.toInt() != controlId || edit->property(kLeaveCheckProperty).toBool()) continue;
+    edit->setProperty(kLeaveCheckProperty, true);
+    edit->installEventFilter(new LeaveCheck(dialog));
+  }
+}
+
+}  // namespace
+
 void DDX_UnitValue(CDataExchange* pDX, int controlId, void* value, double current, bool isDouble) {
   QLineEdit* edit = pDX->PrepareEditCtrl(controlId);
   const CDialogFormat* format = theDialogFormats.Find(DialogHandleOf(pDX->m_pDlgWnd), controlId);
@@ -222,26 +287,15 @@ void DDX_UnitValue(CDataExchange* pDX, int controlId, void* value, double curren
     edit->setText(QString::fromUtf8(FormatValueForSystem(theUnitSystem, current, format->decimals, format->quantity, 0)));
     return;
   }
-  double shown = 0;
-  if (!ParseNumber(EditText(edit).c_str(), &shown)) {
-    ShowRefusal(edit, LoadResString(161));
-    pDX->Fail();
-  }
   // The refusal names the field it is about.
-  const double stored = FromDisplayUnits(shown, format->quantity, 0);
-  if (const unsigned id = RangeCheckMessageId(stored, format->check); id != 0) {
-    ShowRefusal(edit, LoadResString(id));
-    pDX->Fail();
-  }
-  // What is kept is what the calculation reads: a float field is checked as a float.
-  const double kept = isDouble ? stored : static_cast<double>(static_cast<float>(stored));
-  if (const std::string refusal = CalcInputLimitRefusal(edit, kept, format->quantity); !refusal.empty()) {
+  double kept = 0;
+  if (const std::string refusal = UnitEditRefusal(edit, *format, isDouble, &kept); !refusal.empty()) {
     ShowRefusal(edit, refusal);
     pDX->Fail();
   }
   Accepted(edit);
-  if (isDouble) *static_cast<double*>(value) = stored;
-  else *static_cast<float*>(value) = static_cast<float>(stored);
+  if (isDouble) *static_cast<double*>(value) = kept;
+  else *static_cast<float*>(value) = static_cast<float>(kept);
 }
 
 void DDX_UnitFloat(CDataExchange* pDX, int controlId, float& value) {

@@ -76,6 +76,9 @@ std::string CalcInputLimitPrompt(QWidget* control, int quantity);
 // Shows "<field name>: <message>" for the edit's text once: the commit when the field loses the
 // focus and the save that follows refuse the same text with one message.
 void ShowRefusal(QLineEdit* edit, const std::string& message);
+// The edit's text was refused with a message of the dialog's own: leaving the field and the save
+// that follows give no second one for it.
+void NoteRefusal(QLineEdit* edit);
 
 // Reads at most 31 characters; false when the text is not a number (value then holds the
 // number the text began with, or 0). Shown to stored in the current system, no range check.

@@ -139,6 +139,10 @@ bool CF5DaoRecordView::SaveChanges(unsigned nIDMove, bool ask, int nChildren, fe
   } else if (changed && !NameGiven()) {
     m_bValidationFailed = true;
     if (!DiscardRefusedChanges(ask, nChildren, children, onDiscard)) return false;
+  } else if (const std::string missing = changed ? MissingReference() : std::string(); !missing.empty()) {
+    GetUserInterface().MessageBox(missing, nullptr, false);
+    m_bValidationFailed = true;
+    if (!DiscardRefusedChanges(ask, nChildren, children, onDiscard)) return false;
   }
   // The rows go to the database; one it refuses (a value longer than its field, a full disk)
   // stops the save as a refused value does, with the database's reason.

@@ -45,6 +45,9 @@ class CF5DaoRecordView : public QWidget {
   virtual void SetInitialFocus();
   // False, with the field named, when the record's name (control 1001) is left blank.
   bool NameGiven();
+  // "" when every record the shown record names is in its library, else the refusal naming the
+  // field and the missing record (the record is then not stored).
+  virtual std::string MissingReference() { return ""; }
   virtual void DeleteRecordsets();
   virtual void OnAfterMove();
   // Copies the record srcID (-1: the table's default record) to newID; returns the ID the copy

@@ -570,6 +570,12 @@ void CGlzSysEdit::OnSaveRecordButton() {
   if (!RecordOpen()) return;
   const float before[] = {m_set->m_Tilt, m_set->m_Height, m_set->m_Width};
   if (!UpdateData(true)) return;
+  // A system that names a record its library does not hold is not stored.
+  if (std::string missing = m_core->MissingReferences(); !missing.empty()) {
+    while (!missing.empty() && missing.back() == '\n') missing.pop_back();
+    ShowMessageText(missing);
+    return;
+  }
   if (before[0] != m_set->m_Tilt || before[1] != m_set->m_Height || before[2] != m_set->m_Width) InvalidateResults(0);
   OnSaveRecord();
   UpdateData(false);
@@ -752,7 +758,12 @@ void CGlzSysEdit::OnLayerCellEdited(int col, long row) {
     }
   }
   if (col == kColID) {
-    m_core->TypeRecordID(static_cast<int>(row), static_cast<std::int32_t>(std::atol(text.c_str())));
+    if (const std::string refusal = m_core->TypeRecordID(static_cast<int>(row), static_cast<std::int32_t>(std::atol(text.c_str())));
+        !refusal.empty()) {
+      ShowMessageText(refusal);
+      FillLayerGrid();
+      return;
+    }
   } else if (col == kColThick && row % 2 == 1) {
     bool ok = false;
     const double mm = GapWidthFromDisplay(text, &ok);

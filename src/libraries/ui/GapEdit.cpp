@@ -106,6 +106,10 @@ std::vector<ControlState> ControlLayout(CGapEdit::Shape s) {
 
 }  // namespace
 
+// The quantity of the pressure edit's number: psi in IP; in SI the handler shows pascals, which
+// no quantity of the unit table stands for, so the edit is registered without one.
+static int PressureQuantity() { return theUnitSystem == 1 ? 0 : 28; }
+
 std::shared_ptr<const PressureUnitHandler> MakePressureUnitHandler(bool torr) {
   static const auto ip = std::make_shared<PressureUnitHandlerIP>();
   static const auto si = std::make_shared<PressureUnitHandlerSI>();
@@ -505,7 +509,7 @@ void CGapEdit::UpdateUnitTexts() {
   SetText(kPressureUnit, QString::fromStdString(MakePressureUnitHandler(false)->GetLabel()));
   SetDialogFormat(this, kMolWeight, 3, 0, 2);
   SetDialogFormat(this, kShr, 3, 0, 21);
-  SetDialogFormat(this, kPressure, m_pressureDecimals, 28, 1);
+  SetDialogFormat(this, kPressure, m_pressureDecimals, PressureQuantity(), 1);
   SetDialogFormat(this, kTorr, 5, 0, 1);
   SetDialogFormat(this, kConductivity, 6, 12, 1);
   SetDialogFormat(this, kConductance, 6, 24, 1);
@@ -554,7 +558,7 @@ void GapLayoutController::RefreshLayout() {
   if (!set || !set->IsOpen() || set->IsEOF()) return;
   const bool vacuum = IsVacuumGap();
   m_view.m_pressureDecimals = vacuum ? 5 : 2;
-  SetDialogFormat(&m_view, kPressure, m_view.m_pressureDecimals, 28, 1);
+  SetDialogFormat(&m_view, kPressure, m_view.m_pressureDecimals, PressureQuantity(), 1);
   if (vacuum) {
     if (set->IsFieldNull(&set->m_PillarID) || set->m_PillarID == 0) m_view.SetPillarID(1);
     m_view.FillPillarCombo(set->m_PillarID);

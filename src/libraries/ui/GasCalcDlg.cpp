@@ -100,12 +100,16 @@ void CGasCalcDlg::OnEditChanged(QLineEdit* edit) {
   double shown = 0;
   if (!ParseNumber(text.c_str(), &shown)) {
     // The start of a number ("-", ".", "1e") is not yet wrong.
-    if (!IsNumberPrefix(text)) GetUserInterface().MessageBox(LoadResString(161), nullptr, false);
+    if (!IsNumberPrefix(text)) {
+      GetUserInterface().MessageBox(LoadResString(161), nullptr, false);
+      NoteRefusal(edit);
+    }
   } else {
     try {
       const float stored = static_cast<float>(FromDisplayUnits(shown, format->quantity, format->check));
       (pressure ? m_pressure : m_temperature) = stored;
     } catch (const CUserException&) {
+      NoteRefusal(edit);
     }
   }
   Recalculate();

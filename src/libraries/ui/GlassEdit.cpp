@@ -168,10 +168,12 @@ void CGlassEdit::BuildForm() {
   head->addWidget(NewLabel(this, "Thickness:"), 3, 0);
   head->addWidget(NewEdit(this, 1003), 3, 1);
   m_thicknessUnitLabel = NewLabel(this, "", 1093);
+  SetUnitLabel(m_thicknessUnitLabel, 6);  // in the unit system of every load
   head->addWidget(m_thicknessUnitLabel, 3, 2);
   head->addWidget(NewLabel(this, "Conductivity:"), 3, 3);
   head->addWidget(NewEdit(this, 1019), 3, 4);
   m_conductivityUnitLabel = NewLabel(this, "", 1092);
+  SetUnitLabel(m_conductivityUnitLabel, 12);
   head->addWidget(m_conductivityUnitLabel, 3, 5);
   head->setColumnStretch(6, 1);
   outer->addLayout(head);

@@ -454,16 +454,25 @@ std::int32_t CLibraryList::AskNewID(int libraryType, std::int32_t proposedID, bo
                                     const std::string& prompt, bool& overwrite, bool& autoIncrement,
                                     bool showAutoIncrement) {
   std::int32_t id = proposedID;
-  if (showDialog) {
+  std::string message = prompt;
+  const bool optical = libraryType == kLibGlass || libraryType == kLibShadeMaterial;
+  while (showDialog) {
     CGetNewRecordID dlg(showAutoIncrement, this);
-    dlg.m_ID = proposedID;
-    dlg.m_message = prompt;
+    dlg.m_ID = id;
+    dlg.m_message = message;
     dlg.m_overwrite = overwrite;
     dlg.m_autoIncrement = autoIncrement;
     if (dlg.exec() != QDialog::Accepted) return -1;
     id = dlg.m_ID;
     overwrite = dlg.m_overwrite;
     autoIncrement = dlg.m_autoIncrement;
+    // Glasses and shade materials share their IDs: a typed ID the other library holds is never
+    // changed without a word; the user is told and asked again, with the next free ID proposed.
+    if (!optical || id < 1 || !OpticalDataIDUsedElsewhere(GetMainDatabase(), LibraryMainTable(libraryType), id)) break;
+    const std::int32_t free = FreeOpticalDataID(GetMainDatabase(), id);
+    message = "ID " + std::to_string(id) + " is taken by a " + (libraryType == kLibGlass ? "shade material" : "glass") +
+              ": glasses and shade materials share their IDs. ID " + std::to_string(free) + " is free.";
+    id = free;
   }
   if (id < 1 || id > 999999999) return -1;
   if (overwrite) return id;

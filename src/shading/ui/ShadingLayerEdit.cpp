@@ -365,6 +365,27 @@ void CShadingLayerEdit::UpdateSaveButton() {
 
 // ---- Recordsets -------------------------------------------------------------------------------
 
+namespace {
+
+// A layer whose material the library does not hold takes the library's first material.
+void TakeFirstMaterialIfMissing(std::int32_t id) {
+  try {
+    CF5Database& db = GetMainDatabase();
+    fenrik::dao::DaoRecordset first(&db);
+    first.Open(fenrik::dao::dbOpenSnapshot, "SELECT MIN(ID) FROM ShadeMaterial WHERE ID > 0");
+    const fenrik::dao::DaoVariant v = first.IsEOF() ? fenrik::dao::DaoVariant() : first.GetFieldValue(0);
+    first.Close();
+    if (!v.IsNull())
+      db.Execute("UPDATE ShadingLayer SET ShadeMaterialID = " + std::to_string(v.AsInt64()) + " WHERE ID = " +
+                     std::to_string(id) + " AND ShadeMaterialID NOT IN (SELECT ID FROM ShadeMaterial WHERE ID > 0)",
+                 fenrik::dao::dbFailOnError);
+  } catch (const std::exception& e) {
+    AddInfoToDefaultLog(std::string("A new shading layer's material could not be set: ") + e.what());
+  }
+}
+
+}  // namespace
+
 CF5DaoRecordset* CShadingLayerEdit::OnGetRecordset() {
   std::int32_t remembered = -1;
   if (m_bRecreateRecordset && m_set) {
@@ -384,6 +405,7 @@ CF5DaoRecordset* CShadingLayerEdit::OnGetRecordset() {
       m_set->Close();
       CShadingLayerRS dest, src;
       dest.CopyRecord(&src, -1, 1, false);
+      TakeFirstMaterialIfMissing(1);
       m_set->m_lCurrentID = 1;
       m_set->Open();
     }
@@ -976,6 +998,25 @@ bool CShadingLayerEdit::SaveChangesWithDevice(unsigned nIDMove, bool ask) {
   return CF5DaoRecordView::SaveChanges(nIDMove, ask, device ? 1 : 0, children, [this] { PreSaveCheck(); }, discard);
 }
 
+std::string CShadingLayerEdit::MissingReference() {
+  if (!HasCurrentRow()) return "";
+  const int type = m_set->m_Type;
+  // The layer types that take their sheet from the shade-material library.
+  if (type == SHADETYPE_BSDF_XML || type == SHADETYPE_FRITTED || type == SHADETYPE_KALDE_FILE) return "";
+  try {
+    CShadingMaterialRS material;
+    material.Open(fenrik::dao::dbOpenSnapshot,
+                  "SELECT * FROM ShadeMaterial WHERE ID > 0 AND ID = " + std::to_string(m_set->m_ShadeMaterialID));
+    const bool found = !material.IsEOF();
+    material.Close();
+    if (found) return "";
+  } catch (const DaoException&) {
+    return "";
+  }
+  return "Material: the shade material with ID " + std::to_string(m_set->m_ShadeMaterialID) +
+         " is not in the library. Please choose a material.";
+}
+
 bool CShadingLayerEdit::OnMove(unsigned nIDMove) { return SaveChangesWithDevice(nIDMove, true); }
 
 void CShadingLayerEdit::OnList() {
@@ -1123,21 +1164,7 @@ std::int32_t CShadingLayerEdit::CopyRecord(std::int32_t srcID, std::int32_t newI
   dest.Close();
   // A new layer from the template whose material the library does not hold takes the
   // library's first material: shown, stored and calculated alike.
-  if (srcID < 0) {
-    try {
-      CF5Database& db = GetMainDatabase();
-      fenrik::dao::DaoRecordset first(&db);
-      first.Open(fenrik::dao::dbOpenSnapshot, "SELECT MIN(ID) FROM ShadeMaterial WHERE ID > 0");
-      const fenrik::dao::DaoVariant v = first.IsEOF() ? fenrik::dao::DaoVariant() : first.GetFieldValue(0);
-      first.Close();
-      if (!v.IsNull())
-        db.Execute("UPDATE ShadingLayer SET ShadeMaterialID = " + std::to_string(v.AsInt64()) + " WHERE ID = " +
-                       std::to_string(id) + " AND ShadeMaterialID NOT IN (SELECT ID FROM ShadeMaterial WHERE ID > 0)",
-                   fenrik::dao::dbFailOnError);
-    } catch (const std::exception& e) {
-      AddInfoToDefaultLog(std::string("A new shading layer's material could not be set: ") + e.what());
-    }
-  }
+  if (srcID < 0) TakeFirstMaterialIfMissing(id);
   return id;
 }
 

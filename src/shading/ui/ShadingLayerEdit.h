@@ -72,6 +72,7 @@ class CShadingLayerEdit : public CF5DaoRecordView, public ShadingPageHost {
   void OnList() override;
   // The shared save with the device row of the current type as its child; the pre-save check
   // runs before anything is stored. False when the user cancelled or a value was refused.
+  std::string MissingReference() override;
   bool SaveChangesWithDevice(unsigned nIDMove, bool ask);
 
   void OnUpdate();

@@ -213,6 +213,13 @@ void CVenetianDlg::SetRecordValue(float& field, float value) {
   m_pSet->MarkFieldDirty(&field, true);
 }
 
+void CVenetianDlg::MarkTyped(float& field) {
+  // The row holds a change that is not taken yet: Save and every move check the field.
+  if (!HasRow()) return;
+  if (m_pSet->GetEditMode() == fenrik::dao::dbEditNone) m_pSet->Edit();
+  m_pSet->MarkFieldDirty(&field, true);
+}
+
 void CVenetianDlg::SetRecordChoice(const std::string& choice) {
   if (!HasRow()) return;
   if (m_pSet->GetEditMode() == fenrik::dao::dbEditNone) m_pSet->Edit();
@@ -309,7 +316,10 @@ void CVenetianDlg::OnWidthChanged() {
   // Only a width the field accepts (greater than 0) is taken and drawn while typing; any other
   // is refused, with its message, when the field is committed.
   float width = m_fWidth;
-  if (!ReadTyped(1319, width, kLength) || !(width > 0)) return;
+  if (!ReadTyped(1319, width, kLength) || !(width > 0)) {
+    MarkTyped(m_pSet->m_SlatWidth);
+    return;
+  }
   m_fWidth = width;
   if (HasRow()) SetRecordValue(m_pSet->m_SlatWidth, m_fWidth);
   UpdateThicknessDisplay();
@@ -319,7 +329,10 @@ void CVenetianDlg::OnWidthChanged() {
 
 void CVenetianDlg::OnSpacingChanged() {
   float spacing = m_fSpacing;
-  if (!ReadTyped(1318, spacing, kLength) || !(spacing > 0)) return;
+  if (!ReadTyped(1318, spacing, kLength) || !(spacing > 0)) {
+    MarkTyped(m_pSet->m_SlatSpacing);
+    return;
+  }
   m_fSpacing = spacing;
   if (HasRow()) SetRecordValue(m_pSet->m_SlatSpacing, m_fSpacing);
   ReapplyPreset();

@@ -56,6 +56,8 @@ class CVenetianDlg : public CPropertyPage {
   void DoDataExchange(CDataExchange* pDX) override;
 
   // Handlers, as the controls call them.
+  // A typed value the field refuses: the row counts as changed, its stored value as it was.
+  void MarkTyped(float& field);
   void OnWidthChanged();
   void OnSpacingChanged();
   void OnRiseChanged();

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFocusEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <gtest/gtest.h>
 
@@ -162,4 +164,57 @@ TEST_F(DataExchangeTest, AnEditTiedToACalculationLimitRefusesWhatTheCalculationR
   double d = 0;
   DDX_UnitDouble(&save, 1202, d);
   EXPECT_EQ(d, 1e39);
+}
+
+// Leaving a numeric field checks what was typed against its range: the check kind the field
+// registered and, for a temperature, absolute zero whatever the kind. The message names the field
+// and the range, once for one text; a value in range, an empty field or a text still being
+// entered elsewhere says nothing. The exchange that saves refuses the same text without a second
+// message and stores nothing.
+TEST_F(DataExchangeTest, LeavingAFieldRefusesAValueOutsideItsRangeByName) {
+  auto* label = new QLabel("Inside temperature:", dialog_);
+  label->setBuddy(edit_);
+  // The user tabs out of the field.
+  const auto leave = [this] {
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(edit_, &out);
+  };
+  struct Case {
+    int system, quantity, check;
+    const char* typed;
+    const char* refusal;  // nullptr: accepted
+  };
+  const Case cases[] = {
+      {1, 1, 0, "-500", "Inside temperature: Please enter a temperature above absolute zero"},
+      {0, 1, 0, "-460", "Inside temperature: Please enter a temperature above absolute zero"},
+      {1, 1, 5, "-273.15", "Inside temperature: Please enter a temperature above absolute zero"},
+      {1, 2, 0, "-274", "Inside temperature: Please enter a temperature above absolute zero"},
+      {1, 6, 2, "-5", "Inside temperature: Please enter a number greater than 0"},
+      {1, 1, 0, "-273", nullptr},
+      {0, 1, 0, "-459", nullptr},
+      {1, 6, 2, "5", nullptr},
+      {1, 1, 0, "", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.typed) + " in system " + std::to_string(c.system));
+    theUnitSystem = c.system;
+    SetDialogFormat(dialog_, 1201, 2, c.quantity, c.check);
+    ui_.calls.clear();
+    edit_->setText(c.typed);
+    leave();
+    const auto shown = ui_.CallsOf("MessageBox");
+    if (!c.refusal) {
+      EXPECT_TRUE(shown.empty()) << shown[0].text;
+      continue;
+    }
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text.rfind(c.refusal, 0), 0u) << shown[0].text;
+    // Left again with the same text, and saved: refused without a second word, nothing stored.
+    leave();
+    double value = 20.0;
+    CDataExchange save(dialog_, true);
+    EXPECT_THROW(DDX_UnitDouble(&save, 1201, value), CUserException);
+    EXPECT_EQ(value, 20.0);
+    EXPECT_EQ(ui_.CallsOf("MessageBox").size(), 1u);
+  }
 }

@@ -823,3 +823,53 @@ TEST_F(GlzSysEditTest, AtTheFirstSizeAFiveRowSystemKeepsCalcAndReportInSight) {
   RunningProgram().m_IniFile.SetString("FENRIK7", "MainWindowGeometry", "");
   UnregisterDetailedView(kLibGlzSys);
 }
+
+namespace {
+
+// An ID typed in the layer grid names a record of its library: one the library does not hold is
+// refused with the row and the library named, and the row keeps its record; Save of a system
+// whose glass was deleted since is refused, naming the layer and the glass.
+TEST_F(GlzSysEditTest, ATypedIdOfAMissingRecordIsRefusedAndASystemNamingOneIsNotSaved) {
+  CGlzSysEdit& edit = Show(kDoubleArgon);
+  struct Case {
+    long row;
+    const char* table;
+    const char* named;
+  } cases[] = {{1, "GapList", "Gap 1: the gas library holds no record with ID 999"},
+               {0, "GlassList", "Layer 1: the glass library holds no record with ID 999"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.table);
+    const std::string where = std::string(" FROM ") + c.table + " WHERE ParentID = 41 AND Index = 1";
+    const std::string kept = Text("SELECT ID" + where);
+    const std::string cell = Cell(kColName, c.row);
+    ui.calls.clear();
+    edit.LayerGrid()->QuickSetText(kColID, c.row, "999");
+    edit.OnLayerCellEdited(kColID, c.row);
+    ASSERT_FALSE(ui.CallsOf("MessageBox").empty());
+    EXPECT_NE(ui.CallsOf("MessageBox").back().text.find(c.named), std::string::npos) << ui.CallsOf("MessageBox").back().text;
+    EXPECT_EQ(Text("SELECT ID" + where), kept);
+    EXPECT_EQ(Cell(kColName, c.row), cell);
+    EXPECT_EQ(Cell(kColName, c.row).find("Deleted"), std::string::npos);
+  }
+  // An ID the library holds is taken as before.
+  ui.calls.clear();
+  edit.LayerGrid()->QuickSetText(kColID, 0, std::to_string(kFlatLowE));
+  edit.OnLayerCellEdited(kColID, 0);
+  EXPECT_TRUE(ui.CallsOf("MessageBox").empty()) << ui.CallsOf("MessageBox").back().text;
+  EXPECT_EQ(Text("SELECT ID FROM GlassList WHERE ParentID = 41 AND Index = 1 AND ChromicsIndex = 0"),
+            std::to_string(kFlatLowE));
+
+  // The glass of layer 2 deleted behind the editor's back: Save names it and stores nothing.
+  lib.Run("DELETE FROM Glass WHERE ID = " + std::to_string(kFlatLowE) + "");
+  const std::string name = Text("SELECT Name FROM GlzSys WHERE ID = 41 AND ChromicsIndex = 0");
+  static_cast<QLineEdit*>(edit.Control(1001))->setText("Renamed");
+  ui.calls.clear();
+  edit.OnSaveRecordButton();
+  ASSERT_FALSE(ui.CallsOf("MessageBox").empty());
+  EXPECT_NE(ui.CallsOf("MessageBox").back().text.find("layer 2: its glass (ID " + std::to_string(kFlatLowE) + ") does not exist"),
+            std::string::npos)
+      << ui.CallsOf("MessageBox").back().text;
+  EXPECT_EQ(Text("SELECT Name FROM GlzSys WHERE ID = 41 AND ChromicsIndex = 0"), name);
+}
+
+}  // namespace

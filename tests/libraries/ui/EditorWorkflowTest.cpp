@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPdfWriter>
+#include <QPlainTextEdit>
 #include <QTabBar>
 #include <ctime>
 #include <functional>
@@ -267,11 +268,26 @@ TEST_F(EditorWorkflowTest, GlassAndShadeMaterialWithOneIdKeepEachOthersSpectraAn
     list->OnNewRecord();
     EXPECT_EQ(proposed, "63");
   }
-  // Copying glass 61 onto 62 (a shade material's ID) goes to 63.
+  // Copying glass 61 onto 62 (a shade material's ID) says so and goes to the 63 it proposes.
   CLibraryList* glass = List(*frame, kLibGlass);
   SelectRow(*glass, 61);
-  AcceptNewId(62, false);
+  QString told;
+  OnNextModal([&told](QWidget* w) {
+    auto* dlg = qobject_cast<CGetNewRecordID*>(w);
+    ASSERT_NE(dlg, nullptr);
+    dlg->IdEdit()->setText("62");
+    OnNextModal([&told](QWidget* again) {
+      auto* second = qobject_cast<CGetNewRecordID*>(again);
+      ASSERT_NE(second, nullptr);
+      told = second->MessageBox()->toPlainText().simplified();
+      EXPECT_EQ(second->IdEdit()->text(), "63");
+      second->accept();
+    });
+    dlg->accept();
+  });
   glass->OnCopyRecords();
+  testing_support::EndPendingModals();
+  EXPECT_NE(told.indexOf("ID 62 is taken by a shade material"), -1) << told.toStdString();
   EXPECT_EQ(Count("SELECT COUNT(*) FROM Glass WHERE ID=62"), 0);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM Glass WHERE ID=63"), 1);
 

@@ -945,3 +945,62 @@ TEST_F(ShadingLayerEditTest, OpeningAnExampleLayerAndPressingNewAsksNothing) {
   }
 }
 #endif
+
+// A slat width or spacing out of its range is refused when the user leaves the field, with the
+// field and its range named, before anything else is done. The row then holds a change: Save is
+// offered, and neither Save nor List stores the value or drops what was typed.
+TEST_F(ShadingLayerEditTest, AnOutOfRangeSlatEntryIsRefusedWhenTheFieldIsLeftAndNeitherSaveNorListStoresIt) {
+  struct Case {
+    int control, next;
+    const char* typed;
+    const char* column;
+    const char* refusal;
+  };
+  const Case cases[] = {
+      {1319, 1318, "-5", "SlatWidth", "Slat width: Please enter a number greater than 0"},
+      {1318, 1319, "0", "SlatSpacing", "Spacing: Please enter a number greater than 0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.column) + " " + c.typed);
+    CShadingLayerEdit& v = Open(10);
+    CVenetianDlg* page = v.HorizontalPage();
+    const std::string stored = LibraryFixture::Text(std::string("SELECT ") + c.column + " FROM VenetianBlinds WHERE ID=10");
+    ui.calls.clear();
+    Type(page->Edit(c.control), c.typed);
+    EXPECT_TRUE(Messages().empty()) << "while typing: " << Messages()[0];
+    page->Edit(c.next)->setFocus();  // the user leaves the field
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0].rfind(c.refusal, 0), 0u) << Messages()[0];
+    QWidget* save = v.FindControl(1162);
+    for (int i = 0; i < 300 && !save->isEnabled(); ++i) QTest::qWait(10);
+    EXPECT_TRUE(save->isEnabled());
+    v.OnList();
+    v.OnSaveButton();
+    // Refused again, without a second message for the same text.
+    EXPECT_EQ(Messages().size(), 1u) << Messages().back();
+    EXPECT_EQ(page->Edit(c.control)->text().toStdString(), c.typed);
+    EXPECT_EQ(LibraryFixture::Text(std::string("SELECT ") + c.column + " FROM VenetianBlinds WHERE ID=10"), stored);
+    delete view;
+    view = nullptr;
+  }
+}
+
+// A layer whose shade material is not in the library is refused on Save, naming the material's
+// ID; with a material chosen it saves.
+TEST_F(ShadingLayerEditTest, ALayerNamingAMissingMaterialIsRefusedOnSave) {
+  Layer(18, "Diffuser without material", 1, 999);
+  CShadingLayerEdit& v = Open(18);
+  ASSERT_EQ(v.LayerSet()->m_ID, 18);
+  Type(Edit(1001), "Renamed diffuser");
+  ui.calls.clear();
+  v.OnSaveButton();
+  EXPECT_TRUE(Said("Material: the shade material with ID 999 is not in the library")) << (Messages().empty() ? "" : Messages()[0]);
+  EXPECT_EQ(LibraryFixture::Text("SELECT Name FROM ShadingLayer WHERE ID=18"), "Diffuser without material");
+  auto* materials = qobject_cast<QComboBox*>(v.FindControl(1003));
+  Choose(materials, materials->findData(602));
+  ui.calls.clear();
+  v.OnSaveButton();
+  EXPECT_TRUE(Messages().empty()) << Messages()[0];
+  EXPECT_EQ(LibraryFixture::Text("SELECT Name FROM ShadingLayer WHERE ID=18"), "Renamed diffuser");
+  EXPECT_EQ(LibraryFixture::Text("SELECT ShadeMaterialID FROM ShadingLayer WHERE ID=18"), "602");
+}
