@@ -125,6 +125,7 @@ bool CF5DaoRecordView::SaveChanges(unsigned nIDMove, bool ask, int nChildren, fe
     if (answer == 0) {
       Discard(m_pSet);
       for (int i = 0; i < nChildren; ++i) Discard(children[i]);
+      DropPendingRows();
       onDiscard();
       changed = false;
     } else {
@@ -140,9 +141,17 @@ bool CF5DaoRecordView::SaveChanges(unsigned nIDMove, bool ask, int nChildren, fe
     m_bValidationFailed = true;
     if (!DiscardRefusedChanges(ask, nChildren, children, onDiscard)) return false;
   }
-  // The rows go to the database; one it refuses (a value longer than its field, a full disk)
-  // stops the save as a refused value does, with the database's reason.
+  // The rows go to the database in one transaction; one it refuses (a value longer than its
+  // field, a full disk) stops the save as a refused value does, with the database's reason, and
+  // takes back the rows written before it.
+  fenrik::dao::DaoDatabase* db = m_pSet && m_pSet->IsOpen() ? m_pSet->m_pDatabase : nullptr;
+  bool inTransaction = false;
   const auto store = [&] {
+    if (changed && db && db->IsOpen()) {
+      db->BeginTrans();
+      inTransaction = true;
+    }
+    if (changed) StorePendingRows();
     bool childUpdated = false;
     for (int i = 0; i < nChildren; ++i) {
       fenrik::dao::DaoRecordset* c = children[i];
@@ -164,10 +173,20 @@ bool CF5DaoRecordView::SaveChanges(unsigned nIDMove, bool ask, int nChildren, fe
                                     : m_pSet->CanUpdate() && AnyDirty(m_pSet);
     if (write) m_pSet->Update();
     else if (m_pSet->GetEditMode() != fenrik::dao::dbEditNone) m_pSet->CancelUpdate();
+    if (inTransaction) {
+      inTransaction = false;
+      db->CommitTrans();
+    }
   };
   try {
     store();
   } catch (const std::exception& e) {
+    if (inTransaction && db->InTransaction()) {
+      try {
+        db->Rollback();
+      } catch (const std::exception&) {
+      }
+    }
     ShowMessageText("The changes to the current " + (m_pSet ? LoadResString(m_pSet->GetTypeNameID()) : std::string("record")) +
                     " could not be saved: " + e.what());
     m_bValidationFailed = true;
@@ -195,6 +214,7 @@ bool CF5DaoRecordView::DiscardRefusedChanges(bool ask, int nChildren, fenrik::da
   if (AskYesNo(question, false, false) != 1) return false;
   Discard(m_pSet);
   for (int i = 0; i < nChildren; ++i) Discard(children[i]);
+  DropPendingRows();
   onDiscard();
   m_bValidationFailed = false;
   // The controls show the record as stored again.
@@ -349,6 +369,7 @@ void CF5DaoRecordView::OnDeleteRecord() {
     m_pSet->MovePrev();
     if (!m_pSet->IsBOF()) next = m_pSet->GetID();
   }
+  DropPendingRows();
   m_pSet->FindID(id);
   m_pSet->Delete();
   DeleteDependentRows(id);
