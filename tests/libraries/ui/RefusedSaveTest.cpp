@@ -134,7 +134,14 @@ TEST_F(RefusedSaveTest, ARefusedSaveLeavesEveryTableAsItWas) {
       {"glass: a name longer than its field", kLibGlass, 2, longName, ""},
       {"shade material: a thickness of 5000", kLibShadeMaterial, 61, typed(1003, "5000"), "Thickness: "},
       {"conditions: a wind speed of 2000", kLibEnvCond, 8, typed(1034, "2000", 1), "Outside Wind Speed: "},
-      {"conditions: a name longer than its field", kLibEnvCond, 8, longName, ""},
+      {"conditions: a good wind speed, then a name longer than its field", kLibEnvCond, 8,
+       [&tooLong](CF5DaoRecordView* view) {
+         view->findChild<QTabBar*>()->setCurrentIndex(1);
+         Type(view->FindControl(1034), "7.5");
+         view->findChild<QTabBar*>()->setCurrentIndex(0);
+         Type(view->FindControl(1001), QString::fromStdString(tooLong));
+       },
+       ""},
   };
   auto frame = Start();
   for (const RefusalCase& c : cases) {
@@ -178,6 +185,7 @@ TEST_F(RefusedSaveTest, MixtureComponentsReachTheLibraryOnlyWithAnAcceptedSave) 
   Click(gap, "&Save");
   EXPECT_EQ(Messages().back(), "Gap mixture percentages must be greater than 0 and less than or equal to 100.");
   EXPECT_EQ(stored(), 0);
+  editors_test::Screenshot(gap, "gap-editor-refused-mixture");
   // 20 % -> 10 %: the sum is 100 % and the save goes through, with both components.
   ui.calls.clear();
   gap->OnPercentEdited(1, "10");
