@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <ctime>
 #include <exception>
+#include <vector>
 
 #include "base/DialogFormat.h"
 #include "base/MessageRoutines.h"
@@ -146,6 +147,7 @@ bool CF5DaoRecordView::SaveChanges(unsigned nIDMove, bool ask, int nChildren, fe
   // takes back the rows written before it.
   fenrik::dao::DaoDatabase* db = m_pSet && m_pSet->IsOpen() ? m_pSet->m_pDatabase : nullptr;
   bool inTransaction = false;
+  std::vector<fenrik::dao::DaoRecordset*> written;
   const auto store = [&] {
     if (changed && db && db->IsOpen()) {
       db->BeginTrans();
@@ -159,6 +161,7 @@ bool CF5DaoRecordView::SaveChanges(unsigned nIDMove, bool ask, int nChildren, fe
       EnsureEdit(c);
       if (AnyDirty(c)) {
         c->Update();
+        written.push_back(c);
         childUpdated = true;
       } else if (c->GetEditMode() != fenrik::dao::dbEditNone) {
         c->CancelUpdate();
@@ -177,6 +180,7 @@ bool CF5DaoRecordView::SaveChanges(unsigned nIDMove, bool ask, int nChildren, fe
       inTransaction = false;
       db->CommitTrans();
     }
+    if (changed) PendingRowsStored();
   };
   try {
     store();
@@ -186,6 +190,11 @@ bool CF5DaoRecordView::SaveChanges(unsigned nIDMove, bool ask, int nChildren, fe
         db->Rollback();
       } catch (const std::exception&) {
       }
+    }
+    // The rows taken back keep their changes, for the next save to write again.
+    for (fenrik::dao::DaoRecordset* c : written) {
+      EnsureEdit(c);
+      c->SetFieldDirty(nullptr, true);
     }
     ShowMessageText("The changes to the current " + (m_pSet ? LoadResString(m_pSet->GetTypeNameID()) : std::string("record")) +
                     " could not be saved: " + e.what());

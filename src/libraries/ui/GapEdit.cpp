@@ -1087,7 +1087,10 @@ void CGapEdit::StorePendingRows() {
   if (!m_set || !m_set->m_pendingMixture) return;
   // A pure gas keeps no component rows.
   m_set->WriteMixtureRows(m_mixture ? *m_set->m_pendingMixture : std::vector<std::pair<std::int32_t, float>>{});
-  m_set->m_pendingMixture.reset();
+}
+
+void CGapEdit::PendingRowsStored() {
+  if (m_set) m_set->m_pendingMixture.reset();
 }
 
 void CGapEdit::DropPendingRows() {

@@ -145,6 +145,7 @@ class CGapEdit : public CF5DaoRecordView {
   // mixture, and the record is marked changed.
   void HoldMixtureEdits();
   void StorePendingRows() override;
+  void PendingRowsStored() override;
   void DropPendingRows() override;
 
   int PressureDecimals() const { return m_pressureDecimals; }

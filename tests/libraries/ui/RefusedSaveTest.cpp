@@ -207,3 +207,50 @@ TEST_F(RefusedSaveTest, MixtureComponentsReachTheLibraryOnlyWithAnAcceptedSave) 
   EXPECT_EQ(stored(), 2);
   EXPECT_EQ(LibraryFixture::Count("SELECT nGasses FROM gap WHERE ID=" + id), 2);
 }
+
+// The database refuses the record's row (a name longer than its field) after the rows that
+// belong to it were accepted: none of them stays, and every change is still there to be saved
+// once the name fits.
+TEST_F(RefusedSaveTest, ChangesRefusedByTheDatabaseAreAllStoredByTheNextSave) {
+  AddRecords();
+  const QString tooLong(300, QChar('n'));
+  auto frame = Start();
+  {
+    SCOPED_TRACE("conditions");
+    CF5DaoRecordView* view = Open(*frame, kLibEnvCond, 8);
+    ASSERT_NE(view, nullptr);
+    view->findChild<QTabBar*>()->setCurrentIndex(1);
+    Type(view->FindControl(1034), "7.5");
+    view->findChild<QTabBar*>()->setCurrentIndex(0);
+    Type(view->FindControl(1001), tooLong);
+    Click(view, "&Save");
+    ASSERT_FALSE(Messages().empty());
+    EXPECT_EQ(LibraryFixture::Text("SELECT AirSpeed FROM Conditions WHERE ParentID=8 AND [Index]=2"), "5.5");
+    ui.calls.clear();
+    Type(view->FindControl(1001), "Windy");
+    Click(view, "&Save");
+    EXPECT_TRUE(Messages().empty()) << Messages().back();
+    EXPECT_EQ(LibraryFixture::Text("SELECT Name FROM EnvCond WHERE ID=8"), "Windy");
+    EXPECT_EQ(LibraryFixture::Text("SELECT AirSpeed FROM Conditions WHERE ParentID=8 AND [Index]=2"), "7.5");
+    frame->OnListView();
+  }
+  {
+    SCOPED_TRACE("gap mixture");
+    auto* gap = OpenRecord<CGapEdit>(*frame, kLibGap, 40);
+    ASSERT_NE(gap, nullptr);
+    ui.calls.clear();
+    qobject_cast<QAbstractButton*>(gap->FindControl(1151))->click();
+    AddComponent(gap, "Krypton", "90");
+    AddComponent(gap, "Air", "10");
+    Type(gap->FindControl(1001), tooLong);
+    Click(gap, "&Save");
+    ASSERT_FALSE(Messages().empty());
+    EXPECT_EQ(LibraryFixture::Count("SELECT COUNT(*) FROM GapMixtures WHERE ParentID=40"), 0);
+    ui.calls.clear();
+    Type(gap->FindControl(1001), "Krypton 90 / air 10");
+    Click(gap, "&Save");
+    EXPECT_TRUE(Messages().empty()) << Messages().back();
+    EXPECT_EQ(LibraryFixture::Count("SELECT COUNT(*) FROM GapMixtures WHERE ParentID=40"), 2);
+    EXPECT_EQ(LibraryFixture::Count("SELECT nGasses FROM gap WHERE ID=40"), 2);
+  }
+}
