@@ -13,8 +13,9 @@
 # a library the command only reads) must be as before; an export or import keeps the records it
 # wrote whole, so the target holds exactly the rows of a run that copied the first k records
 # (for some k), and running the command again completes it; the report and the compaction leave
-# the library's rows as they were; and no file is left that a complete run does not leave (no
-# temporary copy, no half-written output, no import copy once the next import has run).
+# the library's rows as they were; an output file is whole or absent; and no file is left that a
+# complete run does not leave once the next run is over (no temporary copy, no journal, no import
+# copy) - the copy of a stopped compaction goes as soon as the program opens the library again.
 # Prints the counts per command; exit code 0 when every outcome was acceptable.
 set -uo pipefail
 
@@ -77,8 +78,8 @@ run_killed() {
   shift 2
   landed=0
   if [[ $how == write ]]; then
-    # In a subshell of its own, whose report of the kill goes nowhere.
-    (FENRIK_KILL_AFTER_WRITES=$at LD_PRELOAD=$preload "$@") >/dev/null 2>&1
+    # The shell's report of the kill goes nowhere.
+    { FENRIK_KILL_AFTER_WRITES=$at LD_PRELOAD=$preload "$@" >/dev/null 2>&1; } 2>/dev/null
     [[ $? -eq 137 ]] && landed=1
   else
     "$@" >/dev/null 2>&1 &
@@ -161,6 +162,13 @@ campaign() {
     if [[ -n $left_now ]]; then
       leftovers=$((leftovers + 1))
       echo "$left_now" >>"$work/$name-leftovers"
+    fi
+    # Opening the library again already removes what a stopped compaction left.
+    if [[ $name == compact ]]; then
+      (cd "$dir" && "$f7" -db lib.mdb -exit) >/dev/null 2>&1
+      local left_open
+      left_open=$(find "$dir" -type f ! -name lib.mdb ! -name lib.mdb-journal -printf '%P ')
+      [[ -z $left_open ]] || fail "$name" "$label" "files left after the library was opened again: $left_open"
     fi
     # The next run completes the work and tidies what the stopped one left.
     "${cmd[@]}" >/dev/null 2>"$work/err" || fail "$name" "$label" "the run after the kill fails: $(head -1 "$work/err")"

@@ -171,11 +171,12 @@ bool CF5DaoRecordView::SaveChanges(unsigned nIDMove, bool ask, int nChildren, fe
       EnsureEdit(m_pSet);
       m_pSet->SetTimestamp(static_cast<std::int32_t>(std::time(nullptr)));
     }
-    if (!m_pSet || !m_pSet->IsOpen()) return;
-    const bool write = nIDMove != 0 ? UpdateData(true) && m_pSet->CanUpdate() && AnyDirty(m_pSet)
-                                    : m_pSet->CanUpdate() && AnyDirty(m_pSet);
-    if (write) m_pSet->Update();
-    else if (m_pSet->GetEditMode() != fenrik::dao::dbEditNone) m_pSet->CancelUpdate();
+    if (m_pSet && m_pSet->IsOpen()) {
+      const bool write = nIDMove != 0 ? UpdateData(true) && m_pSet->CanUpdate() && AnyDirty(m_pSet)
+                                      : m_pSet->CanUpdate() && AnyDirty(m_pSet);
+      if (write) m_pSet->Update();
+      else if (m_pSet->GetEditMode() != fenrik::dao::dbEditNone) m_pSet->CancelUpdate();
+    }
     if (inTransaction) {
       inTransaction = false;
       db->CommitTrans();
