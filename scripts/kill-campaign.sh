@@ -181,6 +181,7 @@ campaign() {
   done < <(moments "$writes" "$millis")
   local kinds=""
   [[ -s $work/$name-leftovers ]] && kinds=" [$(LC_ALL=C sort "$work/$name-leftovers" | uniq -c | awk '{ printf "%s%s x%s", sep, $2, $1; sep = ", " }')]"
+  [[ -s $work/$name-states ]] && kinds+=" [records whole when killed: $(sort -n "$work/$name-states" | uniq -c | awk '{ printf "%s%s: %s", sep, $2, $1; sep = ", " }')]"
   summary+=("$name: $n kills, $stopped of them stopped it while it ran, $leftovers left files the next run removed$kinds (a complete run: $writes writes, $millis ms)")
 }
 
@@ -205,6 +206,7 @@ traffic_rows() {
   for ((k = 0; k <= ${#window_ids[@]}; k++)); do
     cmp -s "$work/got" "$work/$name-prefix-$k" && state=$k && break
   done
+  ((state >= 0)) && echo "$state" >>"$work/$name-states"
   ((state >= 0)) || fail "$name" "$label" "the target holds part of a record ($(wc -l <"$work/got") rows; after whole records: $(for ((k = 0; k <= ${#window_ids[@]}; k++)); do wc -l <"$work/$name-prefix-$k"; done | tr '\n' ' '))"
 }
 # Run again, the target holds what a complete run after those k records gives.

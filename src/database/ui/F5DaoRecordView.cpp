@@ -174,8 +174,12 @@ bool CF5DaoRecordView::SaveChanges(unsigned nIDMove, bool ask, int nChildren, fe
     if (m_pSet && m_pSet->IsOpen()) {
       const bool write = nIDMove != 0 ? UpdateData(true) && m_pSet->CanUpdate() && AnyDirty(m_pSet)
                                       : m_pSet->CanUpdate() && AnyDirty(m_pSet);
-      if (write) m_pSet->Update();
-      else if (m_pSet->GetEditMode() != fenrik::dao::dbEditNone) m_pSet->CancelUpdate();
+      if (write) {
+        m_pSet->Update();
+        written.push_back(m_pSet);
+      } else if (m_pSet->GetEditMode() != fenrik::dao::dbEditNone) {
+        m_pSet->CancelUpdate();
+      }
     }
     if (inTransaction) {
       inTransaction = false;

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "EditorTestSupport.h"
+#include "FailingWritesVfs.h"
 #include "libraries/ui/EnvCondEdit.h"
 #include "libraries/ui/FrameEdit.h"
 #include "libraries/ui/GapEdit.h"
@@ -253,4 +254,33 @@ TEST_F(RefusedSaveTest, ChangesRefusedByTheDatabaseAreAllStoredByTheNextSave) {
     EXPECT_EQ(LibraryFixture::Count("SELECT COUNT(*) FROM GapMixtures WHERE ParentID=40"), 2);
     EXPECT_EQ(LibraryFixture::Count("SELECT nGasses FROM gap WHERE ID=40"), 2);
   }
+}
+
+// The file refuses the save's commit (a full disk): the library keeps the record as it was, and
+// the changes, of the record's row and of the rows that belong to it, wait for the next save.
+TEST_F(RefusedSaveTest, ASaveWhoseCommitTheFileRefusesIsStoredWholeByTheNextSave) {
+  AddRecords();
+  testing_support::FailingWritesVfs vfs;
+  Reopen();
+  auto frame = Start();
+  CF5DaoRecordView* view = Open(*frame, kLibEnvCond, 8);
+  ASSERT_NE(view, nullptr);
+  const std::vector<std::string> before = Dump();
+  view->findChild<QTabBar*>()->setCurrentIndex(1);
+  Type(view->FindControl(1034), "7.5");
+  view->findChild<QTabBar*>()->setCurrentIndex(0);
+  Type(view->FindControl(1001), "Windy");
+  ui.calls.clear();
+  testing_support::FailingWritesVfs::FailNextDatabaseWrite();
+  Click(view, "&Save");
+  ASSERT_EQ(testing_support::FailingWritesVfs::Failures(), 1);
+  ASSERT_FALSE(Messages().empty());
+  EXPECT_NE(Messages().back().find("could not be saved"), std::string::npos) << Messages().back();
+  const std::vector<std::string> after = Dump();
+  EXPECT_TRUE(before == after) << Difference(before, after);
+  ui.calls.clear();
+  Click(view, "&Save");
+  EXPECT_TRUE(Messages().empty()) << Messages().back();
+  EXPECT_EQ(LibraryFixture::Text("SELECT Name FROM EnvCond WHERE ID=8"), "Windy");
+  EXPECT_EQ(LibraryFixture::Text("SELECT AirSpeed FROM Conditions WHERE ParentID=8 AND [Index]=2"), "7.5");
 }
