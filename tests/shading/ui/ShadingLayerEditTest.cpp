@@ -971,6 +971,8 @@ std::vector<std::string> EveryRow() {
 // value is refused after a good change of the layer, and not when the database refuses the
 // layer's row after the device's change was accepted.
 TEST_F(ShadingLayerEditTest, ARefusedSaveWritesNeitherTheLayerNorItsDevice) {
+  // The screen's openness as the editor works it out from its threads, (1 - 1/4)^2.
+  Sql("UPDATE ShadingLayer SET PermeabilityFactor=0.5625 WHERE ID=13");
   CShadingLayerEdit& v = Open(13);
   CWovenShadeDlg* page = v.WovenPage();
   const std::string tooLong(300, 'n');
@@ -998,9 +1000,11 @@ TEST_F(ShadingLayerEditTest, ARefusedSaveWritesNeitherTheLayerNorItsDevice) {
     EXPECT_TRUE(Said(c.message)) << (Messages().empty() ? std::string() : Messages().back());
     EXPECT_TRUE(EveryRow() == before);
     EXPECT_NEAR(Number("SELECT ThreadDiameter FROM WovenShades WHERE ID=13"), 1.0, 1e-6);
-    // Nor does leaving the record with them.
+    // Leaving the record, the user drops them (save? yes; they cannot be saved: discard? yes),
+    // and nothing is written either.
     ui.yesNoAnswers = {YesNoAnswer::Yes, YesNoAnswer::Yes};
-    v.SaveChangesWithDevice(0, true);
+    EXPECT_TRUE(v.SaveChangesWithDevice(0, true));
     EXPECT_TRUE(EveryRow() == before);
+    EXPECT_EQ(Edit(1001)->text().toStdString(), "Screen");
   }
 }
