@@ -130,7 +130,14 @@ void CGapRS::LoadGasComponents(int& count, float* fraction, float* conA, float* 
   std::int32_t gapIDs[kMaxGasComponents] = {};
   float shares[kMaxGasComponents] = {};
   int read = 0;
-  try {
+  if (m_pendingMixture) {
+    count = std::min<int>(static_cast<int>(m_pendingMixture->size()), kMaxGasComponents);
+    for (int i = 0; i < count; ++i) {
+      gapIDs[i] = (*m_pendingMixture)[i].first;
+      shares[i] = (*m_pendingMixture)[i].second;
+    }
+    read = count;
+  } else try {
     CGapMixRS mix(m_pDatabase);
     mix.Open();
     for (int i = 0; i < count; ++i) {
@@ -229,6 +236,24 @@ void CGapRS::SetMixturePercentage(int index, float fraction) {
   CGapMixRS mix(m_pDatabase);
   mix.Open();
   if (mix.FindIndex(m_ID, index, true)) mix.SetPercentage(fraction);
+  mix.Close();
+}
+
+void CGapRS::WriteMixtureRows(const std::vector<std::pair<std::int32_t, float>>& components) {
+  CGapMixRS mix(m_pDatabase);
+  mix.Open();
+  const int count = std::min<int>(static_cast<int>(components.size()), kMaxGasComponents);
+  for (int i = 0; i < count; ++i) {
+    if (!mix.FindIndex(m_ID, i, true)) continue;
+    mix.Edit();
+    mix.m_GapID = components[i].first;
+    mix.MarkFieldDirty(&mix.m_GapID, true);
+    mix.m_Percentage = components[i].second;
+    mix.MarkFieldDirty(&mix.m_Percentage, true);
+    mix.Update();
+  }
+  for (int i = count; i < kMaxGasComponents; ++i)
+    if (mix.FindIndex(m_ID, i, false)) mix.Delete();
   mix.Close();
 }
 

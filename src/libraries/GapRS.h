@@ -3,7 +3,9 @@
 // mixture, the support pillars of vacuum gaps, the gaps of each glazing system and the
 // derived table of computed gap properties.
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "database/F5DaoRecordset.h"
@@ -67,6 +69,12 @@ class CGapRS : public CF5DaoRecordset {
                          float& ddens, float& pr, float& dpr);
   // The fraction of the component at 0-based position index (its row created when missing).
   void SetMixturePercentage(int index, float fraction);
+  // Components (gap ID, fraction) edited but not yet stored: while set, the mixture's
+  // properties come from them and not from its GapMixtures rows.
+  std::optional<std::vector<std::pair<std::int32_t, float>>> m_pendingMixture;
+  // Stores components as the record's GapMixtures rows (positions 0..n-1), removing the rows
+  // after them.
+  void WriteMixtureRows(const std::vector<std::pair<std::int32_t, float>>& components);
   void SetOutOfDate(bool on);
   // Marks the record out of date when its pillar is missing or changed since it was chosen.
   void UpdatePillarStatus();

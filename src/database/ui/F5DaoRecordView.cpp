@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <ctime>
 #include <exception>
+#include <vector>
 
 #include "base/DialogFormat.h"
 #include "base/MessageRoutines.h"
@@ -125,6 +126,7 @@ bool CF5DaoRecordView::SaveChanges(unsigned nIDMove, bool ask, int nChildren, fe
     if (answer == 0) {
       Discard(m_pSet);
       for (int i = 0; i < nChildren; ++i) Discard(children[i]);
+      DropPendingRows();
       onDiscard();
       changed = false;
     } else {
@@ -144,9 +146,18 @@ bool CF5DaoRecordView::SaveChanges(unsigned nIDMove, bool ask, int nChildren, fe
     m_bValidationFailed = true;
     if (!DiscardRefusedChanges(ask, nChildren, children, onDiscard)) return false;
   }
-  // The rows go to the database; one it refuses (a value longer than its field, a full disk)
-  // stops the save as a refused value does, with the database's reason.
+  // The rows go to the database in one transaction; one it refuses (a value longer than its
+  // field, a full disk) stops the save as a refused value does, with the database's reason, and
+  // takes back the rows written before it.
+  fenrik::dao::DaoDatabase* db = m_pSet && m_pSet->IsOpen() ? m_pSet->m_pDatabase : nullptr;
+  bool inTransaction = false;
+  std::vector<fenrik::dao::DaoRecordset*> written;
   const auto store = [&] {
+    if (changed && db && db->IsOpen()) {
+      db->BeginTrans();
+      inTransaction = true;
+    }
+    if (changed) StorePendingRows();
     bool childUpdated = false;
     for (int i = 0; i < nChildren; ++i) {
       fenrik::dao::DaoRecordset* c = children[i];
@@ -154,6 +165,7 @@ bool CF5DaoRecordView::SaveChanges(unsigned nIDMove, bool ask, int nChildren, fe
       EnsureEdit(c);
       if (AnyDirty(c)) {
         c->Update();
+        written.push_back(c);
         childUpdated = true;
       } else if (c->GetEditMode() != fenrik::dao::dbEditNone) {
         c->CancelUpdate();
@@ -163,15 +175,36 @@ bool CF5DaoRecordView::SaveChanges(unsigned nIDMove, bool ask, int nChildren, fe
       EnsureEdit(m_pSet);
       m_pSet->SetTimestamp(static_cast<std::int32_t>(std::time(nullptr)));
     }
-    if (!m_pSet || !m_pSet->IsOpen()) return;
-    const bool write = nIDMove != 0 ? UpdateData(true) && m_pSet->CanUpdate() && AnyDirty(m_pSet)
-                                    : m_pSet->CanUpdate() && AnyDirty(m_pSet);
-    if (write) m_pSet->Update();
-    else if (m_pSet->GetEditMode() != fenrik::dao::dbEditNone) m_pSet->CancelUpdate();
+    if (m_pSet && m_pSet->IsOpen()) {
+      const bool write = nIDMove != 0 ? UpdateData(true) && m_pSet->CanUpdate() && AnyDirty(m_pSet)
+                                      : m_pSet->CanUpdate() && AnyDirty(m_pSet);
+      if (write) {
+        m_pSet->Update();
+        written.push_back(m_pSet);
+      } else if (m_pSet->GetEditMode() != fenrik::dao::dbEditNone) {
+        m_pSet->CancelUpdate();
+      }
+    }
+    if (inTransaction) {
+      inTransaction = false;
+      db->CommitTrans();
+    }
+    if (changed) PendingRowsStored();
   };
   try {
     store();
   } catch (const std::exception& e) {
+    if (inTransaction && db->InTransaction()) {
+      try {
+        db->Rollback();
+      } catch (const std::exception&) {
+      }
+    }
+    // The rows taken back keep their changes, for the next save to write again.
+    for (fenrik::dao::DaoRecordset* c : written) {
+      EnsureEdit(c);
+      c->SetFieldDirty(nullptr, true);
+    }
     ShowMessageText("The changes to the current " + (m_pSet ? LoadResString(m_pSet->GetTypeNameID()) : std::string("record")) +
                     " could not be saved: " + e.what());
     m_bValidationFailed = true;
@@ -199,6 +232,7 @@ bool CF5DaoRecordView::DiscardRefusedChanges(bool ask, int nChildren, fenrik::da
   if (AskYesNo(question, false, false) != 1) return false;
   Discard(m_pSet);
   for (int i = 0; i < nChildren; ++i) Discard(children[i]);
+  DropPendingRows();
   onDiscard();
   m_bValidationFailed = false;
   // The controls show the record as stored again.
@@ -353,6 +387,7 @@ void CF5DaoRecordView::OnDeleteRecord() {
     m_pSet->MovePrev();
     if (!m_pSet->IsBOF()) next = m_pSet->GetID();
   }
+  DropPendingRows();
   m_pSet->FindID(id);
   m_pSet->Delete();
   DeleteDependentRows(id);

@@ -89,6 +89,12 @@ class CF5DaoRecordView : public QWidget {
                              const std::function<void()>& onDiscard);
   // Deletes the rows that belong to record id of the view's table (after the row itself).
   virtual void DeleteDependentRows(std::int32_t id);
+  // Rows an editor holds until Save (a mixture's components): written by the save after every
+  // check has passed, in the save's transaction (PendingRowsStored follows its commit; a save
+  // the database refuses keeps them pending); dropped with the other pending changes.
+  virtual void StorePendingRows() {}
+  virtual void PendingRowsStored() {}
+  virtual void DropPendingRows() {}
 };
 
 // The rows that belong to a deleted record are removed by the library code above this layer:

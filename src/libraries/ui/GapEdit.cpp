@@ -862,8 +862,14 @@ void CGapEdit::OnMixtureClicked(bool on) {
   if (!m_set) return;
   m_mixture = on;
   MarkDirty(&m_set->m_nGasses);
-  if (on) LoadMixtureEntries();
-  else m_entries.clear();
+  if (on) {
+    // The stored components come back; a pure gas keeps none.
+    DropPendingRows();
+    LoadMixtureEntries();
+  } else {
+    m_entries.clear();
+    HoldMixtureEdits();
+  }
   RefreshMixtureGrid();
   RefreshLayout();
 }
@@ -950,7 +956,18 @@ void CGapEdit::OnPillarDialog() {
 void CGapEdit::LoadMixtureEntries() {
   m_entries.clear();
   const int count = std::clamp<int>(m_set->m_nGasses, 0, kMaxGasComponents);
-  if (count > 0) {
+  if (m_set->m_pendingMixture) {
+    // The components edited since the last save.
+    CGapRS gas;
+    gas.Open();
+    for (const auto& [id, fraction] : *m_set->m_pendingMixture) {
+      GasMixEntry e;
+      e.gapID = id;
+      e.fraction = fraction;
+      if (gas.FindID(id)) e.name = gas.m_Name;
+      m_entries.push_back(e);
+    }
+  } else if (count > 0) {
     CGapMixRS mix;
     mix.Open();
     CGapRS gas;
@@ -1005,19 +1022,8 @@ void CGapEdit::OnAddComponent() {
   if (dlg.exec() != QDialog::Accepted) return;
   if (dlg.m_selected < 0 || dlg.m_selected >= static_cast<int>(candidates.size())) return;
   GasMixEntry e{candidates[dlg.m_selected].first, candidates[dlg.m_selected].second, dlg.m_percentage * 0.01f};
-  const int index = static_cast<int>(m_entries.size());
-  CGapMixRS mix;
-  mix.Open();
-  if (mix.FindIndex(m_set->m_ID, index, true)) {
-    mix.Edit();
-    mix.m_GapID = e.gapID;
-    mix.MarkFieldDirty(&mix.m_GapID, true);
-    mix.m_Percentage = e.fraction;
-    mix.MarkFieldDirty(&mix.m_Percentage, true);
-    mix.Update();
-  }
-  mix.Close();
   m_entries.push_back(e);
+  HoldMixtureEdits();
   m_set->m_nGasses = static_cast<std::int16_t>(m_entries.size());
   m_set->UpdateAssignedField(&m_set->m_nGasses, true);
   StoreMixtureMolecularWeight();
@@ -1045,13 +1051,8 @@ void CGapEdit::OnDeleteComponent() {
   if (!m_set) return;
   const long row = m_grid->GetCurrentRow();
   if (row >= 0 && row < static_cast<long>(m_entries.size())) {
-    CGapMixRS mix;
-    mix.Open();
-    mix.DeleteIndex(m_set->m_ID, static_cast<int>(row), true);
-    mix.Close();
     m_entries.erase(m_entries.begin() + row);
-    for (std::size_t j = static_cast<std::size_t>(row); j < m_entries.size(); ++j)
-      m_set->SetMixturePercentage(static_cast<int>(j), m_entries[j].fraction);
+    HoldMixtureEdits();
     m_set->m_nGasses = static_cast<std::int16_t>(m_entries.size());
     m_set->UpdateAssignedField(&m_set->m_nGasses, true);
     StoreMixtureMolecularWeight();
@@ -1072,7 +1073,30 @@ void CGapEdit::OnPercentEdited(long row, const std::string& text) {
   std::vector<float> fractions;
   for (const GasMixEntry& e : m_entries) fractions.push_back(e.fraction);
   RedistributeMixtureFractions(fractions, static_cast<int>(row), percent * 0.01);
-  for (std::size_t i = 0; i < fractions.size(); ++i) m_set->SetMixturePercentage(static_cast<int>(i), fractions[i]);
+  for (std::size_t i = 0; i < fractions.size(); ++i) m_entries[i].fraction = fractions[i];
+  HoldMixtureEdits();
   StoreMixtureMolecularWeight();
   UpdateData(false);
+}
+
+void CGapEdit::HoldMixtureEdits() {
+  if (!m_set) return;
+  std::vector<std::pair<std::int32_t, float>> components;
+  for (const GasMixEntry& e : m_entries) components.emplace_back(e.gapID, e.fraction);
+  m_set->m_pendingMixture = std::move(components);
+  MarkDirty(&m_set->m_nGasses);
+}
+
+void CGapEdit::StorePendingRows() {
+  if (!m_set || !m_set->m_pendingMixture) return;
+  // A pure gas keeps no component rows.
+  m_set->WriteMixtureRows(m_mixture ? *m_set->m_pendingMixture : std::vector<std::pair<std::int32_t, float>>{});
+}
+
+void CGapEdit::PendingRowsStored() {
+  if (m_set) m_set->m_pendingMixture.reset();
+}
+
+void CGapEdit::DropPendingRows() {
+  if (m_set) m_set->m_pendingMixture.reset();
 }

@@ -141,6 +141,12 @@ class CGapEdit : public CF5DaoRecordView {
   void ShowMixtureMolecularWeight();
   // A Percent cell was edited to text.
   void OnPercentEdited(long row, const std::string& text);
+  // The component edits are held until Save: the grid's entries become the record's pending
+  // mixture, and the record is marked changed.
+  void HoldMixtureEdits();
+  void StorePendingRows() override;
+  void PendingRowsStored() override;
+  void DropPendingRows() override;
 
   int PressureDecimals() const { return m_pressureDecimals; }
   int LastPressureControl() const { return m_lastPressureControl; }

@@ -20,6 +20,35 @@ namespace fs = std::filesystem;
 namespace {
 const char* kSource = "DAO.Database";
 
+// The compacted copy of a library is built beside it under this name.
+fs::path CompactedCopyOf(const fs::path& canonical) {
+    return canonical.parent_path() / (canonical.filename().string() + ".compacted.tmp");
+}
+
+// Removes the compacted copy (and its journal) a compaction left behind when it was stopped
+// (killed, the machine switched off). A copy that a compaction is still writing is locked by
+// it and stays.
+void RemoveStaleCompactedCopy(const fs::path& canonical) {
+    const fs::path tmp = CompactedCopyOf(canonical);
+    const fs::path journal = tmp.string() + "-journal";
+    std::error_code ec;
+    const bool copy = fs::exists(tmp, ec);
+    if (!copy && !fs::exists(journal, ec)) return;
+    if (copy) {
+        sqlite3* db = nullptr;
+        bool inUse = true;
+        if (sqlite3_open_v2(tmp.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+            sqlite3_busy_timeout(db, 0);
+            inUse = sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_BUSY;
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+        if (db) sqlite3_close_v2(db);
+        if (inUse) return;
+    }
+    fs::remove(tmp, ec);
+    fs::remove(journal, ec);
+}
+
 bool IEquals(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
@@ -141,6 +170,7 @@ void DaoDatabase::Open(const std::string& path, bool exclusive, bool readOnly, c
         const fs::path canonical = fs::canonical(p, ec);
         if (ec) throw DaoException(DaoErrorCode::FileNotFound, "Could not find file '" + path + "'.", kSource);
         conn_ = DaoConnection::Acquire(canonical, readOnly, exclusive, false);
+        if (!readOnly) RemoveStaleCompactedCopy(canonical);
         readOnly_ = readOnly;
         name_ = canonical.string();
         connect_ = StripConnectPassword(connect);  // passwords are not kept (files have none)
@@ -531,8 +561,10 @@ void DaoDatabase::CompactInPlace(const std::string& path) {
     if (ec) throw DaoException(DaoErrorCode::FileNotFound, "Could not find file '" + path + "'.", "DAO.DBEngine");
     if (DaoConnection::IsOpenInProgram(canonical))
         throw DaoException(DaoErrorCode::FileInUse, "The database '" + path + "' is open; close it before compacting.", "DAO.DBEngine");
-    const fs::path tmp = canonical.parent_path() / (canonical.filename().string() + ".compacted.tmp");
-    fs::remove(tmp, ec);
+    const fs::path tmp = CompactedCopyOf(canonical);
+    RemoveStaleCompactedCopy(canonical);
+    if (fs::exists(tmp, ec))
+        throw DaoException(DaoErrorCode::FileInUse, "The database '" + path + "' is being compacted by another program.", "DAO.DBEngine");
     CompactDatabase(canonical.string(), tmp.string());
     // The copy keeps the original's permissions (a private library stays private).
     fs::permissions(tmp, fs::status(canonical).permissions(), fs::perm_options::replace, ec);

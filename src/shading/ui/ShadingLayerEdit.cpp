@@ -981,20 +981,21 @@ bool CShadingLayerEdit::SaveChangesWithDevice(unsigned nIDMove, bool ask) {
     const bool layer = HasCurrentRow() && m_set->GetEditMode() != dbEditNone && m_set->IsFieldDirty(nullptr);
     return layer || (device && device->IsOpen() && device->GetEditMode() != dbEditNone && device->IsFieldDirty(nullptr));
   };
-  // Only typed changes are checked: a form that still shows a deleted row stores nothing.
-  if (!m_bSaving && dirty()) {
-    if (!ask) PreSaveCheck();
-    if (!UpdateData(true)) {
-      m_bValidationFailed = true;
-      return false;
-    }
-  }
   const auto discard = [this] {
     if (HasCurrentRow() && m_set->GetEditMode() == dbEditNone) {
       m_set->SetBookmark(m_set->GetBookmark());
       UpdateData(false);
     }
   };
+  // Only typed changes are checked: a form that still shows a deleted row stores nothing.
+  if (!m_bSaving && dirty()) {
+    if (!ask) PreSaveCheck();
+    if (!UpdateData(true)) {
+      m_bValidationFailed = true;
+      // Leaving the record, the user may drop the refused changes instead of mending them.
+      if (!DiscardRefusedChanges(ask, device ? 1 : 0, children, discard)) return false;
+    }
+  }
   return CF5DaoRecordView::SaveChanges(nIDMove, ask, device ? 1 : 0, children, [this] { PreSaveCheck(); }, discard);
 }
 

@@ -873,3 +873,51 @@ TEST_F(GlzSysEditTest, ATypedIdOfAMissingRecordIsRefusedAndASystemNamingOneIsNot
 }
 
 }  // namespace
+
+namespace refused_save {
+
+// Every column of every row of every table of the library.
+std::vector<std::string> EveryRow(fenrik::dao::DaoDatabase& db) {
+  std::vector<std::string> all;
+  for (const std::string& table : db.GetTableDefNames())
+    for (const std::string& r : refused_values::AllRows(db, "SELECT * FROM [" + table + "]")) all.push_back(table + ":" + r);
+  std::sort(all.begin(), all.end());
+  return all;
+}
+
+}  // namespace refused_save
+
+// Save with a refused tilt, height or width, or a comment the database refuses, typed after a
+// good change of the name: nothing reaches the library, in any table.
+TEST_F(GlzSysEditTest, ARefusedSaveWritesNothing) {
+  using refused_save::EveryRow;
+  struct Case {
+    int field;  // 0: the comment
+    QString typed;
+  } cases[] = {{1003, "abc"}, {1003, "200"}, {1004, "-1"}, {1005, "abc"}, {0, QString(300, QChar('x'))}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.field) + " " + c.typed.left(10).toStdString());
+    CGlzSysEdit& edit = Show(kDoubleArgon);
+    const std::vector<std::string> before = EveryRow(lib.db);
+    ui.calls.clear();
+    auto* name = static_cast<QLineEdit*>(edit.Control(1001));
+    name->setFocus();
+    name->setText(QStringLiteral("Renamed before the refused change"));
+    emit name->textEdited(name->text());
+    if (c.field == 0) {
+      edit.findChild<QPlainTextEdit*>()->setPlainText(c.typed);
+    } else {
+      auto* e = static_cast<QLineEdit*>(edit.Control(c.field));
+      e->setFocus();
+      e->setText(c.typed);
+      emit e->textEdited(c.typed);
+    }
+    edit.OnSaveRecordButton();
+    EXPECT_FALSE(ui.CallsOf("MessageBox").empty()) << "the save is refused";
+    EXPECT_TRUE(EveryRow(lib.db) == before);
+    // Leaving the record and dropping the changes writes nothing either.
+    ui.yesNoAnswers = {YesNoAnswer::Yes, YesNoAnswer::Yes};
+    edit.OnMove(0);
+    EXPECT_TRUE(EveryRow(lib.db) == before);
+  }
+}

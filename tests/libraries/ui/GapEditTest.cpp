@@ -222,6 +222,9 @@ TEST_F(GapEditTest, MixtureGridEditsDeletesAndAddsComponents) {
   const auto share = [](int index) {
     return Number("SELECT [Percentage] FROM [GapMixtures] WHERE [ParentID]=80 AND [Index]=" + std::to_string(index));
   };
+  // The edits reach the library with the save.
+  EXPECT_NEAR(share(1), 0.12, 1e-6);
+  ASSERT_TRUE(view.SaveRecord()) << LastMessage();
   EXPECT_NEAR(share(1), 0.5, 1e-6);
   EXPECT_NEAR(share(2), 0.0, 1e-6);
   EXPECT_NEAR(share(3), 0.5, 1e-6);
@@ -234,6 +237,8 @@ TEST_F(GapEditTest, MixtureGridEditsDeletesAndAddsComponents) {
   grid->GotoRow(1);
   view.OnDeleteComponent();
   EXPECT_EQ(view.MixEntries().size(), 2u);
+  EXPECT_EQ(LibraryFixture::Count("SELECT COUNT(*) FROM [GapMixtures] WHERE [ParentID]=80"), 3);
+  ASSERT_TRUE(view.SaveRecord()) << LastMessage();
   EXPECT_EQ(LibraryFixture::Count("SELECT [nGasses] FROM [gap] WHERE [ID]=80"), 2);
   EXPECT_EQ(LibraryFixture::Count("SELECT [GapID] FROM [GapMixtures] WHERE [ParentID]=80 AND [Index]=2"), 102);
   EXPECT_EQ(LibraryFixture::Count("SELECT COUNT(*) FROM [GapMixtures] WHERE [ParentID]=80"), 2);
@@ -257,9 +262,19 @@ TEST_F(GapEditTest, MixtureGridEditsDeletesAndAddsComponents) {
   EXPECT_FALSE(has("Krypton - EN673"));                   // a component
   EXPECT_FALSE(has("Vacuum-air P=0.001 (pr-1.5 ps-30)"));  // a vacuum gap
   EXPECT_FALSE(has("Air (10%) / Argon (90%) Mix - EN673"));  // a mixture
+  ASSERT_EQ(view.MixEntries().size(), 3u);
+  EXPECT_EQ(view.MixEntries()[2].gapID, 101);
+  EXPECT_NEAR(view.MixEntries()[2].fraction, 0.25, 1e-6);
+  // 50 % + 50 % + 25 % is more than the whole: the save is refused and stores none of it.
+  EXPECT_FALSE(view.SaveRecord());
+  EXPECT_EQ(LibraryFixture::Count("SELECT [nGasses] FROM [gap] WHERE [ID]=80"), 2);
+  EXPECT_EQ(LibraryFixture::Count("SELECT COUNT(*) FROM [GapMixtures] WHERE [ParentID]=80"), 2);
+  // 25 % for the first leaves 75 % for the others: the three are stored.
+  view.OnPercentEdited(0, "25");
+  ASSERT_TRUE(view.SaveRecord()) << LastMessage();
   EXPECT_EQ(LibraryFixture::Count("SELECT [nGasses] FROM [gap] WHERE [ID]=80"), 3);
   EXPECT_EQ(LibraryFixture::Count("SELECT [GapID] FROM [GapMixtures] WHERE [ParentID]=80 AND [Index]=3"), 101);
-  EXPECT_NEAR(share(3), 0.25, 1e-6);
+  EXPECT_NEAR(share(1) + share(2) + share(3), 1.0, 1e-6);
 }
 
 TEST_F(GapEditTest, MixtureSaveNeedsATotalAboveZeroAndAtMostOne) {

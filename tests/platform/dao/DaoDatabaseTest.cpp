@@ -281,6 +281,51 @@ TEST_F(DaoDatabaseTest, ForeignFilesAreRefusedUntouched) {
     }
 }
 
+// A compaction that was stopped leaves its copy beside the library: the next opening of the
+// library, or the next compaction, removes it with its journal, unless a compaction still
+// writes it.
+TEST_F(DaoDatabaseTest, TheCopyOfAStoppedCompactionIsRemovedUnlessACompactionWritesIt) {
+    db_.Execute("CREATE TABLE T (ID long)", dbFailOnError);
+    db_.Execute("INSERT INTO T (ID) VALUES (7)", dbFailOnError);
+    db_.Close();
+    const std::string copy = path_ + ".compacted.tmp";
+    const std::string journal = copy + "-journal";
+    const auto leaveCopy = [&] {
+        std::filesystem::copy_file(path_, copy, std::filesystem::copy_options::overwrite_existing);
+        std::ofstream(journal, std::ios::binary) << std::string(512, '\0');
+    };
+    // Still being written: a compaction holds the copy.
+    leaveCopy();
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(copy.c_str(), &writer, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "BEGIN EXCLUSIVE; INSERT INTO T (ID) VALUES (8)", nullptr, nullptr, nullptr), SQLITE_OK);
+    db_.Open(path_);
+    db_.Close();
+    EXPECT_TRUE(std::filesystem::exists(copy));
+    try {
+        DaoDatabase::CompactInPlace(path_);
+        ADD_FAILURE() << "a second compaction of the same file";
+    } catch (const DaoException& e) {
+        EXPECT_NE(e.Description().find("is being compacted"), std::string::npos) << e.Description();
+    }
+    sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(writer);
+    // Left by a stopped compaction: opening the library removes it ...
+    std::filesystem::remove(journal);
+    leaveCopy();
+    db_.Open(path_);
+    EXPECT_FALSE(std::filesystem::exists(copy));
+    EXPECT_FALSE(std::filesystem::exists(journal));
+    db_.Close();
+    // ... and so does the next compaction, which leaves the library alone beside nothing.
+    leaveCopy();
+    DaoDatabase::CompactInPlace(path_);
+    EXPECT_FALSE(std::filesystem::exists(copy));
+    EXPECT_FALSE(std::filesystem::exists(journal));
+    EXPECT_EQ(Scalar(path_, "SELECT ID FROM T"), "7");
+    db_.Open(path_);
+}
+
 TEST_F(DaoDatabaseTest, ConnectPasswordIsDroppedAndNeverKept) {
     db_.Close();
     db_.Open(path_, false, false, ";PWD=secret;LANGID=0x0409");

@@ -1004,3 +1004,66 @@ TEST_F(ShadingLayerEditTest, ALayerNamingAMissingMaterialIsRefusedOnSave) {
   EXPECT_EQ(LibraryFixture::Text("SELECT Name FROM ShadingLayer WHERE ID=18"), "Renamed diffuser");
   EXPECT_EQ(LibraryFixture::Text("SELECT ShadeMaterialID FROM ShadingLayer WHERE ID=18"), "602");
 }
+
+namespace {
+
+// Every column of every row of every table of the open library.
+std::vector<std::string> EveryRow() {
+  CF5Database& db = GetMainDatabase();
+  std::vector<std::string> rows;
+  for (const std::string& table : db.GetTableDefNames()) {
+    fenrik::dao::DaoRecordset rs(&db);
+    rs.Open(fenrik::dao::dbOpenSnapshot, "SELECT * FROM [" + table + "]");
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+      std::string row = table + ":";
+      for (int i = 0; i < rs.GetFieldCount(); ++i) row += rs.GetFieldValue(i).AsString() + "|";
+      rows.push_back(row);
+    }
+  }
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+}  // namespace
+
+// A refused save writes nothing, neither of the layer nor of its device: not when a device
+// value is refused after a good change of the layer, and not when the database refuses the
+// layer's row after the device's change was accepted.
+TEST_F(ShadingLayerEditTest, ARefusedSaveWritesNeitherTheLayerNorItsDevice) {
+  // The screen's openness as the editor works it out from its threads, (1 - 1/4)^2.
+  Sql("UPDATE ShadingLayer SET PermeabilityFactor=0.5625 WHERE ID=13");
+  CShadingLayerEdit& v = Open(13);
+  CWovenShadeDlg* page = v.WovenPage();
+  const std::string tooLong(300, 'n');
+  struct Case {
+    const char* what;
+    const char* name;
+    const char* diameter;
+    const char* spacing;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"threads that touch", "Renamed screen", "4", "4", "Thread spacing must be >= thread diameter"},
+      {"a spacing of 0", "Renamed screen", "1", "0", "Please enter a number greater than 0"},
+      {"a name longer than its field", tooLong.c_str(), "2", "4", "could not be saved"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Open(13);
+    const std::vector<std::string> before = EveryRow();
+    ui.calls.clear();
+    Type(Edit(1001), c.name);
+    Type(page->Edit(1332), c.diameter);
+    Type(page->Edit(1318), c.spacing);
+    EXPECT_FALSE(v.SaveChangesWithDevice(0, false));
+    EXPECT_TRUE(Said(c.message)) << (Messages().empty() ? std::string() : Messages().back());
+    EXPECT_TRUE(EveryRow() == before);
+    EXPECT_NEAR(Number("SELECT ThreadDiameter FROM WovenShades WHERE ID=13"), 1.0, 1e-6);
+    // Leaving the record, the user drops them (save? yes; they cannot be saved: discard? yes),
+    // and nothing is written either.
+    ui.yesNoAnswers = {YesNoAnswer::Yes, YesNoAnswer::Yes};
+    EXPECT_TRUE(v.SaveChangesWithDevice(0, true));
+    EXPECT_TRUE(EveryRow() == before);
+    EXPECT_EQ(Edit(1001)->text().toStdString(), "Screen");
+  }
+}

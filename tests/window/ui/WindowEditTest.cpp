@@ -1744,3 +1744,50 @@ TEST_F(WindowEditTest, ATiltOutsideItsRangeIsRefusedAtTheField) {
     EXPECT_EQ(Number("SELECT Tilt FROM Window WHERE ID = 1 AND ChromicsIndex = 0"), tilt);
   }
 }
+
+// Every column of every row of every table of the library.
+std::vector<std::string> EveryRow(fenrik::dao::DaoDatabase& db) {
+  std::vector<std::string> rows;
+  for (const std::string& table : db.GetTableDefNames()) {
+    fenrik::dao::DaoRecordset rs(&db);
+    rs.Open(fenrik::dao::dbOpenSnapshot, "SELECT * FROM [" + table + "]");
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+      std::string row = table + ":";
+      for (int i = 0; i < rs.GetFieldCount(); ++i) row += rs.GetFieldInfo(i).name + "=" + rs.GetFieldValue(i).AsString() + " ";
+      rows.push_back(row);
+    }
+  }
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+// Save with a refused size, tilt or name typed after a good change: nothing of the window
+// reaches the library, in any table.
+TEST_F(WindowEditTest, ARefusedSaveWritesNothing) {
+  AddWindow(1, kOneLite, 1200, 1500, {kDoubleW});
+  Open(1);
+  ASSERT_TRUE(editor->OnCalc()) << editor->m_StatusText;
+  struct Case {
+    int field;
+    const char* refused;
+  } cases[] = {{1006, "abc"}, {1006, "-5"}, {1008, "abc"}, {1003, "200"}, {1001, ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.field) + " " + c.refused);
+    Open(1);
+    const std::vector<std::string> before = EveryRow(lib.db);
+    ui.calls.clear();
+    if (c.field != 1001) {
+      auto* name = static_cast<QLineEdit*>(editor->Control(1001));
+      name->setFocus();
+      name->setText(QStringLiteral("Renamed before the refused change"));
+      emit name->textEdited(name->text());
+    }
+    auto* edit = static_cast<QLineEdit*>(editor->Control(c.field));
+    edit->setFocus();
+    edit->setText(QString::fromUtf8(c.refused));
+    emit edit->textEdited(edit->text());
+    static_cast<QPushButton*>(editor->Control(1162))->click();
+    EXPECT_FALSE(ui.CallsOf("MessageBox").empty()) << "the save is refused";
+    EXPECT_EQ(EveryRow(lib.db), before);
+  }
+}
