@@ -3,6 +3,7 @@
 #include <QFileDialog>
 #include <QComboBox>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QLineEdit>
 #include <QFileDialog>
 #include <QPushButton>
@@ -55,6 +56,7 @@ class LibraryListTest : public GuiTest {
       auto* dlg = qobject_cast<CGetNewRecordID*>(w);
       ASSERT_NE(dlg, nullptr);
       proposed = dlg->IdEdit()->text();
+      prompt = dlg->MessageBox()->toPlainText();
       dlg->OverwriteBox()->setChecked(overwrite);
       for (const QString& t : texts) {
         if (!dlg->isVisible()) break;
@@ -75,6 +77,7 @@ class LibraryListTest : public GuiTest {
                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
   }
   QString proposed;
+  QString prompt;  // the new-ID dialog's text
   int refusals = 0;
 };
 
@@ -478,6 +481,9 @@ TEST_F(LibraryListTest, ExportAndImportThroughTheirDialogs) {
       if (dlg->Records()->item(i)->data(Qt::UserRole).toInt() == 1) dlg->Records()->item(i)->setSelected(true);
     EXPECT_TRUE(dlg->OkButton()->isEnabled());
     dlg->grab().save(QString(SCREENSHOT_DIR) + "/dialog-import.png");
+    // An import writes into this library: no text of it speaks of an export database.
+    EXPECT_EQ(dlg->AvoidDuplicatesBox()->text().toStdString(),
+              "Avoid creating duplicate records in this library by searching for identical records");
     // The overwrite question is answered No, the new-ID prompt gets 102.
     ui.yesNoAnswers.push_back(YesNoAnswer::No);
     AnswerNewId({"102"});
@@ -488,6 +494,7 @@ TEST_F(LibraryListTest, ExportAndImportThroughTheirDialogs) {
             "Imported 1 of 1 Glazing System record from " + target.string() + ".");
   EXPECT_EQ(LibraryFixture::Text("SELECT Name FROM GlzSys WHERE ID=1"), "Changed here");
   EXPECT_EQ(LibraryFixture::Text("SELECT Name FROM GlzSys WHERE ID=102"), "Double clear");
+  EXPECT_EQ(prompt.replace("\r\n", " ").replace("\n", " ").toStdString(), "Enter a new ID for the Glazing System record in this library:");
   EXPECT_EQ(LibraryFixture::Count("SELECT COUNT(*) FROM GlassList WHERE ParentID=102"), 2);
   std::filesystem::remove(target);
 }

@@ -402,7 +402,7 @@ void CLibraryList::OnAdvancedFind() { m_grid->FindInColumn(m_findColumn->current
 
 // The count line under the grid, after every load and filter.
 void CLibraryList::OnRowCount(long count) {
-  m_count->setText(QString::fromStdString(std::to_string(count) + " " + LoadResString(189)));
+  m_count->setText(QString::fromStdString(RecordsFoundText(count)));
 }
 
 void CLibraryList::OnFindTextChanged() {

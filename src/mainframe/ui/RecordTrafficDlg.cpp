@@ -89,8 +89,9 @@ CRecordTrafficDlg::CRecordTrafficDlg(Direction direction, int libraryType, QWidg
     layout->addWidget(m_backLabel);
     layout->addWidget(m_backLayers, 1);
   }
-  m_avoid = new QCheckBox(
-      tr("Avoid creating duplicate records in export database by searching for identical records"), this);
+  m_avoid = new QCheckBox(exporting ? tr("Avoid creating duplicate records in export database by searching for identical records")
+                                    : tr("Avoid creating duplicate records in this library by searching for identical records"),
+                          this);
   m_avoid->setChecked(true);
   layout->addWidget(m_avoid);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
