@@ -3,6 +3,9 @@
 #include <QFileDialog>
 #include <QComboBox>
 #include <QLabel>
+#include <QDir>
+#include <QFileInfo>
+#include <QPrinter>
 #include <QPlainTextEdit>
 #include <QLineEdit>
 #include <QFileDialog>
@@ -434,6 +437,21 @@ TEST_F(LibraryListTest, ProtectedRecordsAreNeverDeletedWithoutAConfirmationNamin
 }
 
 namespace {
+
+// Print proposes a file named after the library file and the list, in the home folder.
+TEST_F(LibraryListTest, PrintProposesAFileNamedAfterTheLibraryAndTheList) {
+  const QString library = QFileInfo(QString::fromStdString(GetMainDatabase().GetName())).completeBaseName();
+  ASSERT_FALSE(library.isEmpty());
+  for (const auto& [type, list] : {std::pair{kLibGlzSys, "Glazing System list"}, std::pair{kLibGlass, "Glass list"}}) {
+    CLibraryList view(type);
+    view.OnInitialUpdate();
+    QPrinter printer;
+    view.PreparePrintList(printer);
+    EXPECT_EQ(printer.docName(), library + " - " + list);
+    EXPECT_EQ(printer.outputFileName(), QDir(QDir::homePath()).filePath(library + " - " + list + ".pdf"));
+    EXPECT_EQ(printer.pageLayout().orientation(), QPageLayout::Landscape);
+  }
+}
 
 TEST_F(LibraryListTest, ExportAndImportThroughTheirDialogs) {
   CLibraryList glzsys(kLibGlzSys);

@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QDir>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QCoreApplication>
@@ -616,11 +617,25 @@ void CLibraryList::OnNfrcOnly() {
   Reload(-1);
 }
 
+void CLibraryList::PreparePrintList(QPrinter& printer) const {
+  const LibraryTableInfo info = m_grid->GetCurrentTableInfo();
+  const QString library = QFileInfo(QString::fromStdString(GetMainDatabase().GetName())).completeBaseName();
+  QString name = (library.isEmpty() ? QString() : library + QStringLiteral(" - ")) +
+                 QString::fromStdString(info.displayName) + QStringLiteral(" list");
+  // Characters a file name cannot hold become underscores.
+  for (QChar& c : name)
+    if (QStringLiteral("/\\:*?\"<>|").contains(c) || c.unicode() < 32) c = QLatin1Char('_');
+  printer.setDocName(name);
+  printer.setPageOrientation(QPageLayout::Landscape);
+  printer.setOutputFileName(QDir(QDir::homePath()).filePath(name + QStringLiteral(".pdf")));
+}
+
 void CLibraryList::OnPrintList() {
   QPrinter printer;
-  printer.setDocName(QStringLiteral("F5"));
-  printer.setPageOrientation(QPageLayout::Landscape);
+  PreparePrintList(printer);
   QPrintDialog dialog(&printer, this);
+  dialog.setWindowTitle(tr("Print") + QStringLiteral(" ") + printer.docName());
+  dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
   if (dialog.exec() != QDialog::Accepted) return;
   WaitCursor wait;
   PrintList(&printer);
