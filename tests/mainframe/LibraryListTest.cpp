@@ -99,7 +99,7 @@ TEST_F(LibraryListTest, TheCountTextTitleAndGlassOnlyControls) {
   EXPECT_TRUE(gap.NfrcOnly()->isHidden());
   glass.NfrcOnly()->setChecked(true);
   glass.OnNfrcOnly();
-  EXPECT_EQ(glass.CountText()->text().toStdString(), "1 records found.");
+  EXPECT_EQ(glass.CountText()->text().toStdString(), "1 record found.");
   glass.NfrcOnly()->setChecked(false);
   glass.OnNfrcOnly();
   EXPECT_EQ(glass.Grid()->GetNumberRows(), 4);
@@ -279,7 +279,7 @@ TEST_F(LibraryListTest, AnEmptyFrameOrDividerLibraryListsTheFirstRecordItMakesWi
     CLibraryList list(type);
     list.OnInitialUpdate();
     // The record made from the template is the one the list shows, with no U-factor of 0.
-    EXPECT_EQ(list.CountText()->text().toStdString(), "1 records found.");
+    EXPECT_EQ(list.CountText()->text().toStdString(), "1 record found.");
     ASSERT_EQ(list.Grid()->GetNumberRows(), 1);
     EXPECT_EQ(list.Grid()->GetRowID(0), 1);
     EXPECT_EQ(LibraryFixture::Count(std::string("SELECT COUNT(*) FROM [") + table + "] WHERE [ID] > 0"), 1);
