@@ -3,6 +3,7 @@
 #include <QFileDialog>
 #include <QComboBox>
 #include <QLabel>
+#include <QProgressDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QPrinter>
@@ -18,6 +19,9 @@
 #include "base/Preferences.h"
 #include "base/RunningProgram.h"
 #include "database/F5Database.h"
+#include "base/ProgressDlg.h"
+#include "base/ui/QtUserInterface.h"
+#include "base/ui/ProgressWindow.h"
 #include "glzsys/GlzSysServices.h"
 #include "libraries/GlassRS.h"
 #include "libraries/PrismoDatabase.h"
@@ -189,6 +193,51 @@ TEST_F(LibraryListTest, CalcWhoseGroupCannotBeCommittedStopsWithAMessageAndKeeps
     librecords::SetRecordCalc(c.type, nullptr);
     db.Close();
   }
+}
+
+// The list's Calc of several records shows one progress window, titled after what it
+// calculates, though each record's calculation shows its own steps in the program's progress
+// window (as the optics do); Cancel there stops the run before the next record.
+TEST_F(LibraryListTest, CalcOfSeveralRecordsShowsOneProgressWindow) {
+  QtUserInterface qt;
+  ScopedUserInterface installed(qt);
+  ProgressDlg dlg(nullptr);
+  ProgressDlg* const saved = theProgressDlg;
+  theProgressDlg = &dlg;
+  std::vector<QStringList> shown;  // the visible progress windows' titles, at each record
+  std::vector<std::int32_t> seen;
+  librecords::SetRecordCalc(kLibGlzSys, [&](std::int32_t id) {
+    seen.push_back(id);
+    theProgressDlg->Show();
+    theProgressDlg->SetLine1("Solar Band");
+    QApplication::processEvents();
+    QStringList titles;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && (qobject_cast<QProgressDialog*>(w) || qobject_cast<ProgressWindow*>(w))) titles << w->windowTitle();
+    shown.push_back(titles);
+    theProgressDlg->Hide();
+    if (seen.size() == 2) dlg.OnCancel();
+    return 0;
+  });
+  const int savedThreads = thePreferences.CalcThreads;
+  thePreferences.CalcThreads = 1;
+  CLibraryList list(kLibGlzSys);
+  list.OnInitialUpdate();
+  ASSERT_GE(list.Grid()->GetNumberRows(), 3);
+  OnNextModal([](QWidget* w) {
+    auto* calc = qobject_cast<CListCalcDlg*>(w);
+    ASSERT_NE(calc, nullptr);
+    calc->AllButton()->setChecked(true);
+    calc->accept();
+  });
+  list.OnCalc();
+  ASSERT_EQ(seen.size(), 2u) << "Cancel stops before the third record";
+  for (const QStringList& titles : shown) EXPECT_EQ(titles, QStringList{"Calculating Glazing System records"});
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (qobject_cast<ProgressWindow*>(w) || qobject_cast<QProgressDialog*>(w)) EXPECT_FALSE(w->isVisible());
+  thePreferences.CalcThreads = savedThreads;
+  librecords::SetRecordCalc(kLibGlzSys, nullptr);
+  theProgressDlg = saved;
 }
 
 // Calc asks in the Calculate dialog which rows to take: Cancel calculates nothing, "Selected

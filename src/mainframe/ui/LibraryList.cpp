@@ -39,6 +39,7 @@
 #include "libraries/GlassRS.h"
 #include "mainframe/LibraryRecords.h"
 #include "mainframe/BulkCalc.h"
+#include "base/ProgressDlg.h"
 #include "mainframe/RecordCopy.h"
 #include "mainframe/ui/MainFrame.h"
 #include "mainframe/MainFrameServices.h"
@@ -240,13 +241,22 @@ void CLibraryList::OnCalc() {
     for (long row : m_grid->GetSelectedRows()) ids.push_back(m_grid->GetRowID(row));
   }
   if (ids.empty()) return;
-  // One record: the wait cursor only; several: the progress window with Cancel.
+  // One record: the wait cursor only; several: the progress window with Cancel. It is the
+  // program's one progress window, which the calculation of a record also shows its steps in:
+  // one window, titled after what is calculated, not one for the list and one for the record.
   std::optional<WaitCursor> wait;
   std::optional<QProgressDialog> progress;
+  ProgressDlg* shared = ids.size() >= 2 ? theProgressDlg : nullptr;
+  bool cancelled = false;
+  const int count = static_cast<int>(ids.size());
   if (ids.size() < 2) {
     wait.emplace();
+  } else if (shared) {
+    shared->Start("Calculating " + LibraryName(m_type) + " records", 0, count);
+    shared->ShowCancelButton(true);
+    shared->SetCancelCallback([&cancelled] { cancelled = true; });
   } else {
-    progress.emplace(QString::fromStdString(LoadResString(239)), tr("Cancel"), 0, static_cast<int>(ids.size()), this);
+    progress.emplace(QString::fromStdString(LoadResString(239)), tr("Cancel"), 0, count, this);
     progress->setWindowModality(Qt::WindowModal);
     progress->setMinimumDuration(0);
     progress->setMinimumWidth(360);
@@ -256,11 +266,21 @@ void CLibraryList::OnCalc() {
   try {
     librecords::BulkCalc(GetMainDatabase(), m_type, ids, [&](std::int32_t id, std::size_t left) {
       QCoreApplication::processEvents();
+      const std::string line = "ID = " + std::to_string(id) + "   (" + std::to_string(left) + " left)";
+      if (shared) {
+        if (cancelled) return false;
+        // The record's calculation before hid the window and used its bar for its own steps.
+        shared->Show();
+        shared->SetRange(0, count);
+        shared->SetPos(done++);
+        shared->SetNote(line);
+        QCoreApplication::processEvents();
+        return !cancelled;
+      }
       if (!progress) return true;
       if (progress->wasCanceled()) return false;
       progress->setValue(done++);
-      progress->setLabelText(QString::fromStdString(LoadResString(239) + "\nID = " + std::to_string(id) + "   (" +
-                                                    std::to_string(left) + " left)"));
+      progress->setLabelText(QString::fromStdString(LoadResString(239) + "\n" + line));
       QCoreApplication::processEvents();
       return !progress->wasCanceled();
     });
@@ -270,7 +290,12 @@ void CLibraryList::OnCalc() {
     ShowMessageText(std::string("The calculation stopped: ") + e.what() +
                     "\nThe records calculated before are stored; the others are as they were.");
   }
-  if (progress) progress->setValue(static_cast<int>(ids.size()));
+  if (shared) {
+    shared->ClearCancelCallback();
+    shared->ClearText();
+    shared->Hide();
+  }
+  if (progress) progress->setValue(count);
   progress.reset();
   wait.reset();
   ShowCollectedMessages();
