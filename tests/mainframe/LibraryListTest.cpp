@@ -3,6 +3,8 @@
 #include <QFileDialog>
 #include <QComboBox>
 #include <QLabel>
+#include <QElapsedTimer>
+#include <QFileSystemModel>
 #include <QProgressDialog>
 #include <QDir>
 #include <QFileInfo>
@@ -486,6 +488,43 @@ TEST_F(LibraryListTest, ProtectedRecordsAreNeverDeletedWithoutAConfirmationNamin
 }
 
 namespace {
+
+// The import's Browse says what it asks for and lists a library database by the filter's name
+// for it, not by the desktop's name for the suffix.
+TEST_F(LibraryListTest, TheImportChooserSaysWhatItAsksForAndNamesDatabases) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("fenrik-import-chooser-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path other = folder / "other.mdb";
+  std::ofstream(other) << "x";
+  CImportDlg dlg(kLibGlzSys);
+  QString title, type;
+  OnNextModal([&](QWidget* w) {
+    auto* files = qobject_cast<QFileDialog*>(w);
+    ASSERT_NE(files, nullptr);
+    title = files->windowTitle();
+    files->setDirectory(QString::fromStdString(folder.string()));
+    auto* model = files->findChild<QFileSystemModel*>();
+    ASSERT_NE(model, nullptr);
+    // The model reads the folder in the background.
+    QElapsedTimer waited;
+    waited.start();
+    while (type.isEmpty() && waited.elapsed() < 20000) {
+      QApplication::processEvents(QEventLoop::AllEvents, 50);
+      const QModelIndex index = model->index(QString::fromStdString(other.string()), 2);
+      if (index.isValid()) type = model->data(index).toString();
+    }
+    files->reject();
+  });
+  QPushButton* browse = nullptr;
+  for (QPushButton* b : dlg.findChildren<QPushButton*>())
+    if (b->text() == "Browse") browse = b;
+  ASSERT_NE(browse, nullptr);
+  browse->click();
+  EXPECT_EQ(title, "Choose the library database to import from");
+  EXPECT_EQ(type, "FENRIK Databases");
+  std::filesystem::remove_all(folder);
+}
 
 // Print proposes a file named after the library file and the list, in the home folder.
 TEST_F(LibraryListTest, PrintProposesAFileNamedAfterTheLibraryAndTheList) {

@@ -50,3 +50,14 @@ QString GetSaveFileNameWithExtension(QWidget* parent, const QString& caption, co
   const QStringList files = dialog.selectedFiles();
   return files.isEmpty() ? QString() : files.front();
 }
+
+QStringList GetOpenFileNamesNamingTypes(QWidget* parent, const QString& caption, const QString& folder,
+                                        const QString& filter, bool several) {
+  FilterTypeNames typeNames(filter);
+  QFileDialog dialog(parent, caption, folder, filter);
+  dialog.setIconProvider(&typeNames);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(several ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+  if (dialog.exec() != QDialog::Accepted) return {};
+  return dialog.selectedFiles();
+}

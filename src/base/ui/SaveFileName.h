@@ -26,3 +26,8 @@ class FilterTypeNames : public QFileIconProvider {
 QString GetSaveFileNameWithExtension(QWidget* parent, const QString& caption, const QString& folder,
                                      const QString& filter, QFileDialog::Options options = {},
                                      const QString& extension = QString());
+
+// As QFileDialog::getOpenFileNames (one file unless several is true), with the chooser's type
+// column naming files by the filter (FilterTypeNames). Empty when the dialog is cancelled.
+QStringList GetOpenFileNamesNamingTypes(QWidget* parent, const QString& caption, const QString& folder,
+                                        const QString& filter, bool several = false);

@@ -39,6 +39,7 @@
 #include "libraries/GlassRS.h"
 #include "mainframe/LibraryRecords.h"
 #include "mainframe/BulkCalc.h"
+#include "base/ui/SaveFileName.h"
 #include "base/ProgressDlg.h"
 #include "mainframe/RecordCopy.h"
 #include "mainframe/ui/MainFrame.h"
@@ -395,8 +396,8 @@ void CLibraryList::OnImport() {
 std::function<std::vector<std::string>(QWidget* parent)> CLibraryList::s_chooseKaldeFiles =
     [](QWidget* parent) {
       std::vector<std::string> paths;
-      for (QString file : QFileDialog::getOpenFileNames(parent, QObject::tr("Import"), QString(),
-                                                        QObject::tr("Kalde files (*.kld)"))) {
+      for (QString file : GetOpenFileNamesNamingTypes(parent, QObject::tr("Choose the Kalde model files to import"),
+                                                      QString(), QObject::tr("Kalde files (*.kld)"), true)) {
         if (QFileInfo(file).suffix().isEmpty()) file += ".kld";
         paths.push_back(file.toStdString());
       }

@@ -142,10 +142,15 @@ void CRecordTrafficDlg::OnBrowse() {
   const QString filter = csv ? tr("CSV files (*.csv)")
                              : m_direction == Direction::Export ? tr("FENRIK7 Databases (*.mdb)")
                                                                 : tr("FENRIK Databases (*.mdb)");
-  const QString file = m_direction == Direction::Import
-                           ? QFileDialog::getOpenFileName(this, windowTitle(), QString(), filter)
-                           : GetSaveFileNameWithExtension(this, windowTitle(), QString(), filter,
-                                                          csv ? QFileDialog::Options() : QFileDialog::DontConfirmOverwrite);
+  const QString caption = m_direction == Direction::Import
+                              ? (csv ? tr("Choose the file to import from") : tr("Choose the library database to import from"))
+                              : (csv ? tr("Choose the CSV file to export to") : tr("Choose the library database to export to"));
+  const QStringList chosen = m_direction == Direction::Import
+                                 ? GetOpenFileNamesNamingTypes(this, caption, QString(), filter)
+                                 : QStringList{GetSaveFileNameWithExtension(
+                                       this, caption, QString(), filter,
+                                       csv ? QFileDialog::Options() : QFileDialog::DontConfirmOverwrite)};
+  const QString file = chosen.isEmpty() ? QString() : chosen.front();
   if (file.isEmpty()) return;
   QString path = file;
   if (!path.endsWith(csv ? ".csv" : ".mdb", Qt::CaseInsensitive)) path += csv ? ".csv" : ".mdb";
