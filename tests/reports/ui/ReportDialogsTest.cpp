@@ -414,6 +414,28 @@ std::vector<std::string> NonBlankLines(const std::string& text) {
   return lines;
 }
 
+// With wrap a name too long for its column goes on on the next line from a word's end: the
+// window report's glazing-system row of "Triple flat argon" (15 columns) reads "Triple flat",
+// then "argon", never "Triple flat arg" and "on".
+TEST_F(ReportViewerTest, WrappedNamesBreakAtWordEnds) {
+  CF5Set w;
+  w.Open();
+  ASSERT_TRUE(w.FindIndex(2, 0, false));
+  const std::string path = (out.path / "wrapped.txt").string();
+  ASSERT_EQ(ReportRecords(true, kReportDetailed, {2}, path, false, true), 1) << Messages() << GetCollectedMessages();
+  const std::vector<std::string> lines = NonBlankLines(Read(path));
+  bool seen = false;
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+    EXPECT_FALSE(lines[i].find("Triple flat arg") != std::string::npos && lines[i].find("Triple flat argon") == std::string::npos)
+        << lines[i];
+    if (lines[i].rfind("8 Triple flat ", 0) == 0) {
+      seen = true;
+      EXPECT_EQ(lines[i + 1], "argon") << lines[i] << " / " << lines[i + 1];
+    }
+  }
+  EXPECT_TRUE(seen);
+}
+
 // A printed report goes on its sheets by whole blocks: every page of the report begins a sheet
 // with its banner, no line is wrapped (inside a word or at all), and a heading is on the sheet of
 // the table under it (the glazing report's temperature table, the window report's tables).
