@@ -141,6 +141,52 @@ std::string FindLogSwitchPath(const std::vector<std::string>& args) {
   return std::string();
 }
 
+bool AsksForCommandLineHelp(const std::vector<std::string>& args) {
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--help" || a == "-?" || a == "/?") return true;
+    if (a.size() < 2 || (a[0] != '-' && a[0] != '/')) continue;
+    const std::string name = a.substr(1);
+    if (Is(name, "ignore")) break;
+    if (Is(name, "help") || (a[0] == '-' && Is(name, "h"))) return true;
+  }
+  return false;
+}
+
+std::string CommandLineHelpText() {
+  return "Usage: f7 [switches]\n"
+         "\n"
+         "Without switches FENRIK opens its window on the main library. Switches begin with - or /,\n"
+         "are matched without regard to case and act in the order given; a batch job ends them with\n"
+         "-exit, without which the interactive start-up follows.\n"
+         "\n"
+         "  -help                     print this help and end\n"
+         "  -log <path>               the log file of the run\n"
+         "  -clearlog                 delete the file named by an earlier -log\n"
+         "  -ini <file>               the settings file to read and write\n"
+         "  -verbose                  the XML export reports each table\n"
+         "  -db <path>                the library database for the switches after it\n"
+         "  -idStart <n>, -idStop <n> the range of record IDs to work on\n"
+         "  -delay <ms>               wait between records\n"
+         "  -ang                      calculate angular data as well\n"
+         "  -ChromogenicStateIndex <n> the chromogenic state to work on\n"
+         "  -calcGlz                  calculate the glazing systems of the ID range\n"
+         "  -calcWin                  calculate the windows of the ID range\n"
+         "  -xml <file>               store and calculate the glazing systems of a batch file\n"
+         "  -windowReport <type> -WindowIDStart <n> -WindowIDStop <m> -Output <file>\n"
+         "  -glzReport <type> -GlzSysIDStart <n> -GlzSysIDStop <m> -Output <file>\n"
+         "                            reports of windows or glazing systems (Detailed, Energy Plus,\n"
+         "                            Energy Plus IDF, Energy Plus BSDF IDF, AERC Energy Plus BSDF IDF,\n"
+         "                            DOE-2)\n"
+         "  -DBExportTable <table>, -DBExportIDStart <n>, -DBExportIDStop <n>, -DBExportIDList <ids>,\n"
+         "  -DBExportListRecords, -DBNoExportListRecords, -DBExportXML <file>\n"
+         "                            export records with what they are built from to XML\n"
+         "  -ignore                   end the switches here; the interactive start-up follows\n"
+         "  -exit                     end the run after the switches before it\n"
+         "\n"
+         "Exit codes: 0 done, 1 warnings, 2 errors, 3 start-up could not finish.\n";
+}
+
 std::int32_t ParseCommandLineNumber(const std::string& text) {
   const char* p = text.c_str();
   while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\v' || *p == '\f' || *p == '\r') ++p;

@@ -49,5 +49,9 @@ std::vector<std::int32_t> ParseExportIdList(const std::string& text);
 // Whether the calculated rows of glazing system id carry the failure bit: the base row, or with
 // the chromogenic option the state rows.
 bool HasFailedRows(fenrik::dao::DaoDatabase& db, std::int32_t id, bool chromogenic);
+// Whether the command line asks for the help (-help, --help, -h, -? or /? before any ignore
+// switch): the program then prints CommandLineHelpText on standard output and ends.
+bool AsksForCommandLineHelp(const std::vector<std::string>& args);
+std::string CommandLineHelpText();
 // The report code of a report type text (ignoring case), or 0 when the switch does not offer it.
 int ReportTypeCode(const std::string& type, bool windowReport);

@@ -215,9 +215,10 @@ void CF5App::CheckDatabaseIntegrity() {
       // of its first row.
       ExecuteIgnoringError(db, "Delete from DividerList where ParentID=" + N(w.id) + " AND Index < 0");
       std::vector<std::int64_t> seen;
-      for (const auto& d : ReadRows(db, "SELECT [Index], NHorizontal, NVertical FROM DividerList WHERE ParentID=" +
-                                            N(w.id),
-                                    {"Index", "NHorizontal", "NVertical"})) {
+      for (const auto& d : ReadRows(db, "SELECT [Index], NHorizontal, NVertical, IFNULL(DividerID, 0) AS Divider, "
+                                            "(SELECT COUNT(*) FROM divider WHERE divider.ID = DividerList.DividerID) AS Known "
+                                            "FROM DividerList WHERE ParentID=" + N(w.id),
+                                    {"Index", "NHorizontal", "NVertical", "Divider", "Known"})) {
         const auto index = static_cast<std::int64_t>(d[0]);
         bool known = false;
         for (auto s : seen) known = known || s == index;
@@ -226,7 +227,10 @@ void CF5App::CheckDatabaseIntegrity() {
         const std::int64_t lite = index - 1;
         const bool hasDividers = lite < w.visionAreas &&
                                  (NumDividers(w, layout, d[1], false) > 0 || NumDividers(w, layout, d[2], true) > 0);
-        if (!hasDividers) {
+        // A row that names a divider of the library is the user's choice for the lite, kept
+        // while the lite exists though it has no dividers now; only placeholder rows go.
+        const bool chosen = d[3] != 0 && d[4] > 0;
+        if (!hasDividers && !(chosen && lite >= 0 && lite < w.visionAreas)) {
           ExecuteIgnoringError(db, "Delete from DividerList where ParentID=" + N(w.id) + " AND [Index]=" + N(index));
         } else if (w.status & kCalcFailedBit) {
           ExecuteIgnoringError(db, "UPDATE DividerList SET " + SetNull(kFrameListResults) +

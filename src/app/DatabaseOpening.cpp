@@ -137,6 +137,8 @@ bool CF5App::DBOpen(int kind, CF5Database& db, std::string& path, const std::str
     FileDialogOptions options;
     options.defaultExtension = ".mdb";
     options.filter = "Database (*.mdb) |*.mdb||";
+    options.title = kind == 2 ? "Choose the PRISMO database for optical data (" + path + " could not be opened)"
+                              : "Choose the library database to open (" + path + " could not be opened)";
     const auto chosen = GetUserInterface().ChooseOpenFile(options);
     db.Close();
     if (!chosen) break;

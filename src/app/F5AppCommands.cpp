@@ -21,6 +21,15 @@ void CF5App::MarkAllResultsOutOfDate() {
 }
 
 bool CF5App::OpenPrismoDatabase() {
+  // Without a PRISMO database file there is nothing to open and nothing to ask: the caller
+  // says what the missing database means for its work.
+  if (RunningProgram().FindPrismoDatabaseFile().empty()) {
+    ClosePrismoDatabase();
+    AddInfoToDefaultLog("No PRISMO database file is there for the current choice (setting " +
+                        std::string(m_iP5DBChoice != 0 ? "P5UserDatabase" : "P5Database") + ": \"" +
+                        RunningProgram().ChosenPrismoDatabaseSetting() + "\"); none was opened.");
+    return false;
+  }
   if (m_iP5DBChoice != 0)
     return DBOpen(2, m_P5Database, m_strP5UserDatabasePath, "P5UserDatabase", "prismo5user.mdb", "", false);
   std::string password;

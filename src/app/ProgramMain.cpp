@@ -6,10 +6,12 @@
 #include <dlfcn.h>
 
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "app/CommandLine.h"
 #include "app/F5App.h"
 #include "app/InterfaceModule.h"
 #include "base/LogFile.h"
@@ -47,6 +49,12 @@ const InterfaceModule* LoadInterfaceModule(std::string& problem) {
 }  // namespace
 
 int RunProgram(int argc, char** argv) {
+  // The help is printed before anything is read, opened or shown.
+  if (AsksForCommandLineHelp(std::vector<std::string>(argv, argv + argc))) {
+    std::fputs(CommandLineHelpText().c_str(), stdout);
+    std::fflush(stdout);
+    return 0;
+  }
   theApp.SetArguments(std::vector<std::string>(argv, argv + argc));
   const InterfaceModule* gui = nullptr;
   bool guiStarted = false;

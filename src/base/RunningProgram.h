@@ -23,6 +23,12 @@ class CRunningProgram {
   std::string m_strBSDFFolder;          // main database folder + "BSDFs/"
 
   std::string GetPrismoDatabasePath() const;
+  // The PRISMO database file that the current choice opens: the file its setting (P5Database or
+  // P5UserDatabase) names, else the default file of the program data folder ("PRISMO.mdb",
+  // "prismo5user.mdb"); empty when neither is there.
+  std::string FindPrismoDatabaseFile();
+  // The file the current choice's setting names (may be empty).
+  std::string ChosenPrismoDatabaseSetting();
   // The debug and BSDF folders of the main database; each is created first when missing.
   std::string GetDebugFolder();
   std::string GetBSDFFolder();

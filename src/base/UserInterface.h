@@ -18,6 +18,7 @@ struct FileDialogOptions {
   std::string initialFolder;     // may be empty
   std::string filter;
   bool overwritePrompt = false;  // save chooser: ask before replacing a file
+  std::string title;             // what the chooser asks for ("Choose the PRISMO database")
 };
 
 // The message-log dialog: text, optional Browse (replaces the text with the chosen file and

@@ -25,6 +25,7 @@ const StringTableRegistrar kMainFrameTexts = {
     {187, "Clear field filter"},
     {188, "Clear all filters"},
     {189, "records found."},
+    {190, "record found."},
     {192, "Prismo 5.0"},
     {219, "Can't locate Kalde.exe. Please use the browser to locate it."},
     {220, "Can't locate Prismo.exe. Please use the browser to locate it."},
@@ -188,4 +189,8 @@ std::string LibraryMainTable(int type) {
     case 11: return "ShadeMaterial";
     default: return "";
   }
+}
+
+std::string RecordsFoundText(long count) {
+  return std::to_string(count) + " " + LoadResString(count == 1 ? 190 : 189);
 }

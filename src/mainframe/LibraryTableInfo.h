@@ -68,6 +68,8 @@ std::map<int, LibraryTableInfo> BuildLibraryTableInfos();
 std::uint32_t LibraryNameId(int type);
 // The library's name text ("" when it has none).
 std::string LibraryName(int type);
+// The count line under a list: "1 record found.", "3 records found.".
+std::string RecordsFoundText(long count);
 // Whether the main frame has a view for the type (1 to 7, 10, 11).
 bool IsShownLibrary(int type);
 // The main table of a library type ("" for types without one).

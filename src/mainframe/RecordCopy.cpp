@@ -432,7 +432,9 @@ std::int32_t RecordCopier::CopyRecordRow(int type, std::int32_t srcID,
     std::int32_t proposed = MaxID(m_dst, table) + 1;
     if (optical) proposed = FreeOpticalDataID(m_dst, proposed);
     const std::int32_t chosen = m_questions.askNewID(
-        type, "Enter a new ID for the " + TypeName(type) + " record in the export database:", proposed);
+        type, "Enter a new ID for the " + TypeName(type) + " record in " +
+                  (m_intoOpenLibrary ? std::string("this library:") : std::string("the export database:")),
+        proposed);
     if (chosen < 0) return -1;
     id = chosen;
   }
@@ -883,6 +885,7 @@ int ImportRecordsFromDatabase(DaoDatabase& target, const std::string& targetPath
   int copied = 0;
   try {
     RecordCopier copier(source, target, sourcePath, targetPath, avoidDuplicates, std::move(questions));
+    copier.m_intoOpenLibrary = true;
     copied = copier.CopyRecords(type, ids, ImportCaption(type));
   } catch (...) {
     source.Close();

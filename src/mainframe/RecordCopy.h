@@ -44,6 +44,9 @@ class RecordCopier {
   // count left, and its Cancel stops before the next record. Returns the number copied.
   int CopyRecords(int type, const std::vector<std::int32_t>& ids, const std::string& caption = "");
 
+  // The target is the open library (an import): the questions name it so, not "export database".
+  bool m_intoOpenLibrary = false;
+
  private:
   struct Maps;
   std::int32_t Copy(int type, std::int32_t srcID, Maps& maps);

@@ -49,8 +49,10 @@ std::string TextRow(const std::vector<std::string>& cells, const std::vector<int
         line += text + std::string(static_cast<std::size_t>(std::min(width - length + 1, kMaxPadding)), ' ');
         if (c < rest.size()) rest[c].clear();
       } else {
-        line += FitText(text, width) + " ";
-        rest[c] = wrap ? TextFrom(text, width) : std::string();
+        // With wrap the text is cut at a word's end, the rest going on on the next line.
+        const auto [first, next] = wrap ? WrapAtWordEnd(text, width) : std::pair{text, std::string()};
+        line += FitText(first, width) + " ";
+        rest[c] = next;
         if (!rest[c].empty()) more = true;
       }
     }

@@ -193,6 +193,26 @@ std::string TextFrom(const std::string& text, int start) {
   return ToUtf8(t.substr(static_cast<std::size_t>(start)));
 }
 
+std::pair<std::string, std::string> WrapAtWordEnd(const std::string& text, int width) {
+  const std::u32string t = ToU32(text);
+  if (width < 1) width = 1;
+  if (t.size() <= static_cast<std::size_t>(width)) return {text, std::string()};
+  std::size_t cut = static_cast<std::size_t>(width);
+  std::size_t restAt = cut;
+  // A blank at the width itself, or the last one before it, ends the first part.
+  for (std::size_t i = cut + 1; i-- > 0;)
+    if (t[i] == U' ') {
+      if (i == 0) break;
+      cut = i;
+      restAt = i;
+      break;
+    }
+  while (restAt < t.size() && t[restAt] == U' ') ++restAt;
+  std::u32string first = t.substr(0, cut);
+  while (!first.empty() && first.back() == U' ') first.pop_back();
+  return {ToUtf8(first), ToUtf8(t.substr(restAt))};
+}
+
 int WriteRtfReport(const std::string& fileName, bool rtf, bool keepOpen) {
   ReportFileState& st = TheReportFile();
   st.rtf = rtf;
@@ -330,7 +350,13 @@ void WriteTextCell(int row, int column, const std::string& text, int width, bool
   if (TheReportFile().outputEnabled == 0) return;
   if (width > 254) width = 254;
   const std::string cell = FitText(text, std::min(TextLength(text), 254));
-  if (wrap && TextLength(cell) > width) PutReportText(row + 1, column, TextFrom(cell, width));
+  if (wrap && TextLength(cell) > width) {
+    // The rest goes on the next line, the name cut at a word's end rather than inside a word.
+    const auto [first, rest] = WrapAtWordEnd(cell, width);
+    PutReportText(row + 1, column, rest);
+    PutReportText(row, column, FitText(first, width));
+    return;
+  }
   PutReportText(row, column, FitText(cell, width));
 }
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct ReportFileState {
@@ -87,6 +88,10 @@ std::string GetFramePositionName(int position, int layout);
 std::string FitText(const std::string& text, int n);
 // The characters of text from character index start on ("" beyond the end).
 std::string TextFrom(const std::string& text, int start);
+// Where a text too long for a column of width characters is wrapped: after the last word that
+// ends within the width (the blank there dropped), or at the width when its first word is longer.
+// The first part and the rest (blanks at the start of the rest dropped).
+std::pair<std::string, std::string> WrapAtWordEnd(const std::string& text, int width);
 int TextLength(const std::string& text);
 // Text padded with blanks to n characters, never cut: on the right (as "%-ns") or on the left
 // (as "%ns").

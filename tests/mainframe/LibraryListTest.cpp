@@ -3,6 +3,13 @@
 #include <QFileDialog>
 #include <QComboBox>
 #include <QLabel>
+#include <QElapsedTimer>
+#include <QFileSystemModel>
+#include <QProgressDialog>
+#include <QDir>
+#include <QFileInfo>
+#include <QPrinter>
+#include <QPlainTextEdit>
 #include <QLineEdit>
 #include <QFileDialog>
 #include <QPushButton>
@@ -14,6 +21,9 @@
 #include "base/Preferences.h"
 #include "base/RunningProgram.h"
 #include "database/F5Database.h"
+#include "base/ProgressDlg.h"
+#include "base/ui/QtUserInterface.h"
+#include "base/ui/ProgressWindow.h"
 #include "glzsys/GlzSysServices.h"
 #include "libraries/GlassRS.h"
 #include "libraries/PrismoDatabase.h"
@@ -55,6 +65,7 @@ class LibraryListTest : public GuiTest {
       auto* dlg = qobject_cast<CGetNewRecordID*>(w);
       ASSERT_NE(dlg, nullptr);
       proposed = dlg->IdEdit()->text();
+      prompt = dlg->MessageBox()->toPlainText();
       dlg->OverwriteBox()->setChecked(overwrite);
       for (const QString& t : texts) {
         if (!dlg->isVisible()) break;
@@ -75,6 +86,7 @@ class LibraryListTest : public GuiTest {
                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
   }
   QString proposed;
+  QString prompt;  // the new-ID dialog's text
   int refusals = 0;
 };
 
@@ -93,7 +105,7 @@ TEST_F(LibraryListTest, TheCountTextTitleAndGlassOnlyControls) {
   EXPECT_TRUE(gap.NfrcOnly()->isHidden());
   glass.NfrcOnly()->setChecked(true);
   glass.OnNfrcOnly();
-  EXPECT_EQ(glass.CountText()->text().toStdString(), "1 records found.");
+  EXPECT_EQ(glass.CountText()->text().toStdString(), "1 record found.");
   glass.NfrcOnly()->setChecked(false);
   glass.OnNfrcOnly();
   EXPECT_EQ(glass.Grid()->GetNumberRows(), 4);
@@ -185,6 +197,51 @@ TEST_F(LibraryListTest, CalcWhoseGroupCannotBeCommittedStopsWithAMessageAndKeeps
   }
 }
 
+// The list's Calc of several records shows one progress window, titled after what it
+// calculates, though each record's calculation shows its own steps in the program's progress
+// window (as the optics do); Cancel there stops the run before the next record.
+TEST_F(LibraryListTest, CalcOfSeveralRecordsShowsOneProgressWindow) {
+  QtUserInterface qt;
+  ScopedUserInterface installed(qt);
+  ProgressDlg dlg(nullptr);
+  ProgressDlg* const saved = theProgressDlg;
+  theProgressDlg = &dlg;
+  std::vector<QStringList> shown;  // the visible progress windows' titles, at each record
+  std::vector<std::int32_t> seen;
+  librecords::SetRecordCalc(kLibGlzSys, [&](std::int32_t id) {
+    seen.push_back(id);
+    theProgressDlg->Show();
+    theProgressDlg->SetLine1("Solar Band");
+    QApplication::processEvents();
+    QStringList titles;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && (qobject_cast<QProgressDialog*>(w) || qobject_cast<ProgressWindow*>(w))) titles << w->windowTitle();
+    shown.push_back(titles);
+    theProgressDlg->Hide();
+    if (seen.size() == 2) dlg.OnCancel();
+    return 0;
+  });
+  const int savedThreads = thePreferences.CalcThreads;
+  thePreferences.CalcThreads = 1;
+  CLibraryList list(kLibGlzSys);
+  list.OnInitialUpdate();
+  ASSERT_GE(list.Grid()->GetNumberRows(), 3);
+  OnNextModal([](QWidget* w) {
+    auto* calc = qobject_cast<CListCalcDlg*>(w);
+    ASSERT_NE(calc, nullptr);
+    calc->AllButton()->setChecked(true);
+    calc->accept();
+  });
+  list.OnCalc();
+  ASSERT_EQ(seen.size(), 2u) << "Cancel stops before the third record";
+  for (const QStringList& titles : shown) EXPECT_EQ(titles, QStringList{"Calculating Glazing System records"});
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (qobject_cast<ProgressWindow*>(w) || qobject_cast<QProgressDialog*>(w)) EXPECT_FALSE(w->isVisible());
+  thePreferences.CalcThreads = savedThreads;
+  librecords::SetRecordCalc(kLibGlzSys, nullptr);
+  theProgressDlg = saved;
+}
+
 // Calc asks in the Calculate dialog which rows to take: Cancel calculates nothing, "Selected
 // record(s)" the selected rows only (none when none is selected), "All records" every row.
 TEST_F(LibraryListTest, TheCalculateDialogChoosesTheRowsCalcTakes) {
@@ -273,7 +330,7 @@ TEST_F(LibraryListTest, AnEmptyFrameOrDividerLibraryListsTheFirstRecordItMakesWi
     CLibraryList list(type);
     list.OnInitialUpdate();
     // The record made from the template is the one the list shows, with no U-factor of 0.
-    EXPECT_EQ(list.CountText()->text().toStdString(), "1 records found.");
+    EXPECT_EQ(list.CountText()->text().toStdString(), "1 record found.");
     ASSERT_EQ(list.Grid()->GetNumberRows(), 1);
     EXPECT_EQ(list.Grid()->GetRowID(0), 1);
     EXPECT_EQ(LibraryFixture::Count(std::string("SELECT COUNT(*) FROM [") + table + "] WHERE [ID] > 0"), 1);
@@ -432,6 +489,58 @@ TEST_F(LibraryListTest, ProtectedRecordsAreNeverDeletedWithoutAConfirmationNamin
 
 namespace {
 
+// The import's Browse says what it asks for and lists a library database by the filter's name
+// for it, not by the desktop's name for the suffix.
+TEST_F(LibraryListTest, TheImportChooserSaysWhatItAsksForAndNamesDatabases) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("fenrik-import-chooser-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path other = folder / "other.mdb";
+  std::ofstream(other) << "x";
+  CImportDlg dlg(kLibGlzSys);
+  QString title, type;
+  OnNextModal([&](QWidget* w) {
+    auto* files = qobject_cast<QFileDialog*>(w);
+    ASSERT_NE(files, nullptr);
+    title = files->windowTitle();
+    files->setDirectory(QString::fromStdString(folder.string()));
+    auto* model = files->findChild<QFileSystemModel*>();
+    ASSERT_NE(model, nullptr);
+    // The model reads the folder in the background.
+    QElapsedTimer waited;
+    waited.start();
+    while (type.isEmpty() && waited.elapsed() < 20000) {
+      QApplication::processEvents(QEventLoop::AllEvents, 50);
+      const QModelIndex index = model->index(QString::fromStdString(other.string()), 2);
+      if (index.isValid()) type = model->data(index).toString();
+    }
+    files->reject();
+  });
+  QPushButton* browse = nullptr;
+  for (QPushButton* b : dlg.findChildren<QPushButton*>())
+    if (b->text() == "Browse") browse = b;
+  ASSERT_NE(browse, nullptr);
+  browse->click();
+  EXPECT_EQ(title, "Choose the library database to import from");
+  EXPECT_EQ(type, "FENRIK Databases");
+  std::filesystem::remove_all(folder);
+}
+
+// Print proposes a file named after the library file and the list, in the home folder.
+TEST_F(LibraryListTest, PrintProposesAFileNamedAfterTheLibraryAndTheList) {
+  const QString library = QFileInfo(QString::fromStdString(GetMainDatabase().GetName())).completeBaseName();
+  ASSERT_FALSE(library.isEmpty());
+  for (const auto& [type, list] : {std::pair{kLibGlzSys, "Glazing System list"}, std::pair{kLibGlass, "Glass list"}}) {
+    CLibraryList view(type);
+    view.OnInitialUpdate();
+    QPrinter printer;
+    view.PreparePrintList(printer);
+    EXPECT_EQ(printer.docName(), library + " - " + list);
+    EXPECT_EQ(printer.outputFileName(), QDir(QDir::homePath()).filePath(library + " - " + list + ".pdf"));
+    EXPECT_EQ(printer.pageLayout().orientation(), QPageLayout::Landscape);
+  }
+}
+
 TEST_F(LibraryListTest, ExportAndImportThroughTheirDialogs) {
   CLibraryList glzsys(kLibGlzSys);
   glzsys.OnInitialUpdate();
@@ -478,6 +587,9 @@ TEST_F(LibraryListTest, ExportAndImportThroughTheirDialogs) {
       if (dlg->Records()->item(i)->data(Qt::UserRole).toInt() == 1) dlg->Records()->item(i)->setSelected(true);
     EXPECT_TRUE(dlg->OkButton()->isEnabled());
     dlg->grab().save(QString(SCREENSHOT_DIR) + "/dialog-import.png");
+    // An import writes into this library: no text of it speaks of an export database.
+    EXPECT_EQ(dlg->AvoidDuplicatesBox()->text().toStdString(),
+              "Avoid creating duplicate records in this library by searching for identical records");
     // The overwrite question is answered No, the new-ID prompt gets 102.
     ui.yesNoAnswers.push_back(YesNoAnswer::No);
     AnswerNewId({"102"});
@@ -488,6 +600,7 @@ TEST_F(LibraryListTest, ExportAndImportThroughTheirDialogs) {
             "Imported 1 of 1 Glazing System record from " + target.string() + ".");
   EXPECT_EQ(LibraryFixture::Text("SELECT Name FROM GlzSys WHERE ID=1"), "Changed here");
   EXPECT_EQ(LibraryFixture::Text("SELECT Name FROM GlzSys WHERE ID=102"), "Double clear");
+  EXPECT_EQ(prompt.replace("\r\n", " ").replace("\n", " ").toStdString(), "Enter a new ID for the Glazing System record in this library:");
   EXPECT_EQ(LibraryFixture::Count("SELECT COUNT(*) FROM GlassList WHERE ParentID=102"), 2);
   std::filesystem::remove(target);
 }

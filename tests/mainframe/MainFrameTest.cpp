@@ -166,6 +166,22 @@ TEST_F(MainFrameTest, LeavingARecordViewWithUnsavedChangesAsksAndCancelStays) {
   EXPECT_EQ(edit->text(), "Tint \"grey\" 4mm");
 }
 
+// F1 opens no help, as none is installed: the status line says so and where to look.
+TEST_F(MainFrameTest, F1SaysOnTheStatusLineThatNoHelpIsInstalled) {
+  CMainFrame frame;
+  ASSERT_TRUE(frame.OnCreate());
+  frame.SwitchLibraryView(kLibGlass, -1, false);
+  frame.show();
+  QApplication::setActiveWindow(&frame);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+  EXPECT_EQ(frame.statusBar()->currentMessage(), QString());
+  QTest::keyClick(frame.ActiveListView(), Qt::Key_F1);
+  const std::string said = frame.statusBar()->currentMessage().toStdString();
+  EXPECT_EQ(said.rfind("No help is installed with FENRIK", 0), 0u) << said;
+  EXPECT_NE(said.find("Help > Tutorials"), std::string::npos) << said;
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
 TEST_F(MainFrameTest, PressingTheKeyOfTheShownLibraryDoesNothing) {
   CMainFrame frame;
   frame.OnCreate();

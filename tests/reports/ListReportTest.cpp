@@ -43,10 +43,11 @@ TEST(ListReport, TextColumnsAreCutOrWrappedInTheirColumn) {
       {false,
        {"ID    Name       Thick ne ", blank6 + blank11 + "mm       ", "1     Clear glas 3.000    ",
         "12    Tinted     6.000    "}},
-      // ... or go on under their column on the next lines, the other columns blank there.
+      // ... or go on under their column on the next lines from a word's end, the other columns
+      // blank there.
       {true,
-       {"ID    Name       Thick ne ", blank6 + blank11 + "ss       ", blank6 + blank11 + "mm       ",
-        "1     Clear glas 3.000    ", blank6 + "s" + std::string(10, ' ') + std::string(9, ' '),
+       {"ID    Name       Thick    ", blank6 + blank11 + "ness     ", blank6 + blank11 + "mm       ",
+        "1     Clear      3.000    ", blank6 + "glass" + std::string(6, ' ') + std::string(9, ' '),
         "12    Tinted     6.000    "}},
   };
   for (const Case& c : cases) {
@@ -57,15 +58,20 @@ TEST(ListReport, TextColumnsAreCutOrWrappedInTheirColumn) {
     options.wrap = c.wrap;
     EXPECT_EQ(Lines(ListReportText(t, options)), c.lines);
   }
-  // The 12-character name of a 50-pixel column: 10 characters, the last 2 on the next line.
+  // The 12-character name of a 50-pixel column (10 characters): its first word, then the rest;
+  // a single word longer than the column goes on at the column's width.
   ListReportTable t;
   t.columns = {{"Name", "", 50}, {"Tvis", "", 30}};
   t.rows = {{"Twelve chars", "0.800"}};
   ListReportOptions wrap;
   wrap.wrap = true;
   EXPECT_EQ(Lines(ListReportText(t, wrap)),
-            (std::vector<std::string>{"Name       Tvis   ", std::string(18, ' '), "Twelve cha 0.800  ",
-                                      "rs" + std::string(16, ' ')}));
+            (std::vector<std::string>{"Name       Tvis   ", std::string(18, ' '), "Twelve     0.800  ",
+                                      "chars" + std::string(13, ' ')}));
+  t.rows = {{"Twelvechars!", "0.800"}};
+  EXPECT_EQ(Lines(ListReportText(t, wrap)),
+            (std::vector<std::string>{"Name       Tvis   ", std::string(18, ' '), "Twelvechar 0.800  ",
+                                      "s!" + std::string(16, ' ')}));
   // Columns count characters, not bytes; a padding run is at most 100 blanks.
   t.columns = {{"Name", "", 1000}, {"X", "", 5}};
   t.rows = {{"\xc3\xa9t\xc3\xa9", "1"}};

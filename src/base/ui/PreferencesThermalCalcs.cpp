@@ -135,6 +135,8 @@ CPreferencesOpticalCalcs::CPreferencesOpticalCalcs(QWidget* parent) : CPropertyP
   connect(m_spectral, qOverload<int>(&QComboBox::activated), this, [this] { OnSpectralMethod(); });
   connect(m_csv, &QCheckBox::clicked, this, [this] { OnWriteCSV(); });
   connect(m_xml, &QCheckBox::clicked, this, [this] { OnWriteXML(); });
+  connect(m_solar, &QCheckBox::clicked, this, [this] { outputsTouched = true; });
+  connect(m_visible, &QCheckBox::clicked, this, [this] { outputsTouched = true; });
 }
 
 void CPreferencesOpticalCalcs::Refresh() {
@@ -152,6 +154,7 @@ void CPreferencesOpticalCalcs::Refresh() {
 }
 
 void CPreferencesOpticalCalcs::OnInitDialog() {
+  outputsTouched = false;
   Refresh();
   UpdateData(false);
 }
@@ -186,6 +189,7 @@ void CPreferencesOpticalCalcs::OnSpectralMethod() {
 }
 
 void CPreferencesOpticalCalcs::OnWriteCSV() {
+  outputsTouched = true;
   writeCSV = m_csv->isChecked() ? 1 : 0;
   if (writeCSV) solarBand = visibleBand = 1;
   else writeXML = solarBand = visibleBand = 0;
@@ -198,7 +202,8 @@ void CPreferencesOpticalCalcs::OnWriteXML() {
 }
 
 void CPreferencesOpticalCalcs::OnApply() {
-  if (writeCSV && !solarBand && !visibleBand)
+  // Said when the choice was made in this visit, not at every OK of a sheet opened on it.
+  if (outputsTouched && writeCSV && !solarBand && !visibleBand)
     ShowMessageText("Since neither \"Solar band\" nor \"Visible band\" is selected, no CSV output file will be generated");
 }
 

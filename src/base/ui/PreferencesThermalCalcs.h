@@ -48,6 +48,8 @@ class CPreferencesOpticalCalcs : public CPropertyPage {
   int segments = 0;
   // Limits of the band counts and whether "Single band" is offered.
   int minVisibleBands = 0, maxVisibleBands = 0, minIRBands = 0, maxIRBands = 0;
+  // Set when the CSV output or one of its bands was clicked in this visit of the page.
+  bool outputsTouched = false;
   bool forceSingleBand = false;
 
   void OnInitDialog() override;

@@ -142,16 +142,20 @@ std::optional<std::string> WithDefaultExtension(QString chosen, const FileDialog
 }  // namespace
 
 std::optional<std::string> QtUserInterface::ChooseOpenFile(const FileDialogOptions& options) {
-  return WithDefaultExtension(
-      QFileDialog::getOpenFileName(QApplication::activeWindow(), QString(), InitialPath(options),
-                                   ToQtFilter(options.filter)),
-      options);
+  const QString filter = ToQtFilter(options.filter);
+  FilterTypeNames typeNames(filter);
+  QFileDialog dialog(QApplication::activeWindow(), Q(options.title), InitialPath(options), filter);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setIconProvider(&typeNames);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return WithDefaultExtension(dialog.selectedFiles().front(), options);
 }
 
 std::optional<std::string> QtUserInterface::ChooseSaveFile(const FileDialogOptions& options) {
   return WithDefaultExtension(
       GetSaveFileNameWithExtension(
-          QApplication::activeWindow(), QString(), InitialPath(options), ToQtFilter(options.filter),
+          QApplication::activeWindow(), Q(options.title), InitialPath(options), ToQtFilter(options.filter),
           options.overwritePrompt ? QFileDialog::Options() : QFileDialog::DontConfirmOverwrite,
           Q(options.defaultExtension)),
       options);

@@ -10,9 +10,30 @@ QString FilterExtension(const QString& filter) {
 }
 }  // namespace
 
+FilterTypeNames::FilterTypeNames(const QString& filter) {
+  static const QRegularExpression entry(QStringLiteral("^\\s*(.*?)\\s*\\(([^)]*)\\)\\s*$"));
+  for (const QString& one : filter.split(QStringLiteral(";;"), Qt::SkipEmptyParts)) {
+    const QRegularExpressionMatch m = entry.match(one);
+    if (!m.hasMatch() || m.captured(1).isEmpty()) continue;
+    for (const QString& pattern : m.captured(2).split(' ', Qt::SkipEmptyParts))
+      if (pattern.startsWith(QStringLiteral("*.")) && pattern.size() > 2 && !pattern.mid(2).contains('*'))
+        m_names.emplace(pattern.mid(2).toLower(), m.captured(1));
+  }
+}
+
+QString FilterTypeNames::type(const QFileInfo& info) const {
+  if (!info.isDir()) {
+    const auto it = m_names.find(info.suffix().toLower());
+    if (it != m_names.end()) return it->second;
+  }
+  return QFileIconProvider::type(info);
+}
+
 QString GetSaveFileNameWithExtension(QWidget* parent, const QString& caption, const QString& folder,
                                      const QString& filter, QFileDialog::Options options, const QString& extension) {
+  FilterTypeNames typeNames(filter);
   QFileDialog dialog(parent, caption, folder, filter);
+  dialog.setIconProvider(&typeNames);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setOptions(options);
@@ -28,4 +49,15 @@ QString GetSaveFileNameWithExtension(QWidget* parent, const QString& caption, co
   if (dialog.exec() != QDialog::Accepted) return QString();
   const QStringList files = dialog.selectedFiles();
   return files.isEmpty() ? QString() : files.front();
+}
+
+QStringList GetOpenFileNamesNamingTypes(QWidget* parent, const QString& caption, const QString& folder,
+                                        const QString& filter, bool several) {
+  FilterTypeNames typeNames(filter);
+  QFileDialog dialog(parent, caption, folder, filter);
+  dialog.setIconProvider(&typeNames);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(several ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+  if (dialog.exec() != QDialog::Accepted) return {};
+  return dialog.selectedFiles();
 }

@@ -303,12 +303,15 @@ void CGlzSysEdit::BuildForm() {
   SetControlId(m_resultTabs, kResultTabsId);
   m_controls[kResultTabsId] = m_resultTabs;
   top->addWidget(m_resultTabs);
+  // The two notes share one line, so that the results keep their room under the tabs.
+  auto* notes = new QHBoxLayout;
   QLabel* deflected = AddLabel(kDeflectedLabel, QStringLiteral("Properties in deflected state"));
   deflected->setStyleSheet(QStringLiteral("color: rgb(255,0,0);"));
-  top->addWidget(deflected);
+  notes->addWidget(deflected);
   QLabel* switchingLabel = AddLabel(kSwitchingLabel, QString());
   switchingLabel->setStyleSheet(QStringLiteral("color: rgb(0,0,255);"));
-  top->addWidget(switchingLabel);
+  notes->addWidget(switchingLabel, 1);
+  top->addLayout(notes);
   // The two notes keep their lines when hidden, so that the tab bar and the grid stay in place
   // from page to page.
   for (QLabel* note : {deflected, switchingLabel}) {
@@ -330,11 +333,6 @@ void CGlzSysEdit::BuildForm() {
   m_lumivexPage->hide();
   resultsArea->addWidget(m_lumivexPage, 0, 0);
   top->addLayout(resultsArea, 2);
-  auto* angularRow = new QHBoxLayout;
-  angularRow->addWidget(AddButton(kAngular, QStringLiteral("Angular Data")));
-  angularRow->addWidget(AddButton(kAnnual, QStringLiteral("Annual Optical Graphs")));
-  angularRow->addStretch();
-  top->addLayout(angularRow);
 
   QLabel* status = AddLabel(kStatus, QString());
   status->setStyleSheet(QStringLiteral("color: rgb(255,0,0);"));
@@ -355,6 +353,9 @@ void CGlzSysEdit::BuildForm() {
                                                  {kReport, "Rep&ort"}, {kLighting, "Lumivex"}};
   for (auto [bid, text] : buttons) commands->addWidget(AddButton(bid, QString::fromUtf8(text)));
   commands->addStretch();
+  // The result pages' own commands stay in sight with the others.
+  commands->addWidget(AddButton(kAngular, QStringLiteral("Angular Data")));
+  commands->addWidget(AddButton(kAnnual, QStringLiteral("Annual Optical Graphs")));
   foot->addLayout(commands);
 
   const auto button = [this](int bid) { return static_cast<QPushButton*>(m_controls.at(bid)); };
@@ -1169,7 +1170,9 @@ int CGlzSysEdit::OnCalc() {
         if (result == 0 && (m_set->m_Status & kStatusOutOfDate)) result = -1;
         if (result == 0) {
           if (!warnings.empty()) ShowMessageText(warnings);
-          m_status = QString::fromUtf16(buffer).toStdString();
+          // What was calculated, then what the calculation had to say.
+          const std::string notes = QString::fromUtf16(buffer).trimmed().toStdString();
+          m_status = "Glazing system " + std::to_string(id) + " calculated." + (notes.empty() ? "" : " " + notes);
           librecords::RememberCalcFailure(kLibGlzSys, id, {});
         } else if (m_calcCancelled) {
           m_status = "The calculation of glazing system " + std::to_string(id) +

@@ -54,6 +54,10 @@ class CGlzSysEdit : public CF5DaoRecordView {
  public:
   explicit CGlzSysEdit(QWidget* parent = nullptr);
   ~CGlzSysEdit() override;
+  // The editor's height never follows its width: the main window gives it the height it has,
+  // its body scrolls inside, and the results and commands stay in sight (a wrapped note would
+  // otherwise ask the window for the body's whole height).
+  bool hasHeightForWidth() const override { return false; }
 
   CF5DaoRecordset* OnGetRecordset() override;
   void DoDataExchange(CDataExchange* pDX) override;

@@ -8,6 +8,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 #include <exception>
+#include <filesystem>
 
 #include "base/MessageRoutines.h"
 #include "base/Preferences.h"
@@ -28,7 +29,8 @@ bool OpenChosenPrismoDatabase() {
   CF5Database& db = GetPrismoDatabase();
   if (db.IsOpen()) db.Close();
   const std::string path = RunningProgram().GetPrismoDatabasePath();
-  if (path.empty()) return false;
+  std::error_code ec;
+  if (path.empty() || !std::filesystem::is_regular_file(path, ec)) return false;
   const bool standard = RunningProgram().m_iP5DBChoice == 0;
   try {
     db.Open(2, path, false, true, standard ? GetPrismoConnectString() : "");
@@ -37,6 +39,23 @@ bool OpenChosenPrismoDatabase() {
     ShowMessageText("The PRISMO database \"" + path + "\" could not be opened: " + e.what());
     return false;
   }
+}
+
+// Whether the user has been told in this session that no optical database is set.
+bool& ToldNoOpticalDatabase() {
+  static bool told = false;
+  return told;
+}
+
+std::string NoOpticalDatabaseText() {
+  const std::string setting = RunningProgram().ChosenPrismoDatabaseSetting();
+  const bool user = RunningProgram().m_iP5DBChoice != 0;
+  return std::string("No optical database is set: ") +
+         (setting.empty() ? std::string(user ? "no PRISMO user database file is chosen"
+                                             : "no PRISMO (KORV) database file is chosen")
+                          : "the PRISMO database file " + setting + " is not there") +
+         ". Glass optical data can be imported from PRISMO once one is set under File > Preferences > "
+         "Optical Data (Browse).";
 }
 
 QPushButton* BrowseButton(QWidget* parent, int id) {
@@ -131,6 +150,8 @@ void CP5Options::BrowseDatabase(bool user) {
   FileDialogOptions options;
   options.defaultExtension = ".mdb";
   options.filter = "Database (*.mdb) |*.mdb||";
+  options.title = user ? "Choose the PRISMO user database for optical data"
+                       : "Choose the PRISMO database (KORV or KORV Update) for optical data";
   const auto chosen = GetUserInterface().ChooseOpenFile(options);
   if (!chosen) return;
   CRunningProgram& app = RunningProgram();
@@ -150,6 +171,7 @@ void CP5Options::OnBrowseStandards() {
   FileDialogOptions options;
   options.defaultExtension = ".std";
   options.filter = "Standards files (*.std) |*.std||";
+  options.title = "Choose the optical standards file";
   const auto chosen = GetUserInterface().ChooseOpenFile(options);
   if (!chosen) return;
   RunningProgram().m_strP5StandardsPath = *chosen;
@@ -163,7 +185,15 @@ void CP5Options::OnChoice() {
 }
 
 void CP5Options::OnApply() {
-  RunningProgram().m_iP5DBChoice = m_iDBChoice < 0 ? 0 : m_iDBChoice;
-  ReopenPrismoDatabase();
+  CRunningProgram& app = RunningProgram();
+  const int choice = m_iDBChoice < 0 ? 0 : m_iDBChoice;
+  const bool changed = m_bModified || choice != app.m_iP5DBChoice;
+  app.m_iP5DBChoice = choice;
+  // A missing database is said once in the session, in words, and again when this visit
+  // changed the choice; an existing one that fails to open has been named by its opener.
+  if (!ReopenPrismoDatabase() && app.FindPrismoDatabaseFile().empty()) {
+    if (changed || !ToldNoOpticalDatabase()) ShowMessageText(NoOpticalDatabaseText());
+    ToldNoOpticalDatabase() = true;
+  }
   m_bModified = false;
 }

@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QDir>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QCoreApplication>
@@ -38,6 +39,8 @@
 #include "libraries/GlassRS.h"
 #include "mainframe/LibraryRecords.h"
 #include "mainframe/BulkCalc.h"
+#include "base/ui/SaveFileName.h"
+#include "base/ProgressDlg.h"
 #include "mainframe/RecordCopy.h"
 #include "mainframe/ui/MainFrame.h"
 #include "mainframe/MainFrameServices.h"
@@ -239,13 +242,22 @@ void CLibraryList::OnCalc() {
     for (long row : m_grid->GetSelectedRows()) ids.push_back(m_grid->GetRowID(row));
   }
   if (ids.empty()) return;
-  // One record: the wait cursor only; several: the progress window with Cancel.
+  // One record: the wait cursor only; several: the progress window with Cancel. It is the
+  // program's one progress window, which the calculation of a record also shows its steps in:
+  // one window, titled after what is calculated, not one for the list and one for the record.
   std::optional<WaitCursor> wait;
   std::optional<QProgressDialog> progress;
+  ProgressDlg* shared = ids.size() >= 2 ? theProgressDlg : nullptr;
+  bool cancelled = false;
+  const int count = static_cast<int>(ids.size());
   if (ids.size() < 2) {
     wait.emplace();
+  } else if (shared) {
+    shared->Start("Calculating " + LibraryName(m_type) + " records", 0, count);
+    shared->ShowCancelButton(true);
+    shared->SetCancelCallback([&cancelled] { cancelled = true; });
   } else {
-    progress.emplace(QString::fromStdString(LoadResString(239)), tr("Cancel"), 0, static_cast<int>(ids.size()), this);
+    progress.emplace(QString::fromStdString(LoadResString(239)), tr("Cancel"), 0, count, this);
     progress->setWindowModality(Qt::WindowModal);
     progress->setMinimumDuration(0);
     progress->setMinimumWidth(360);
@@ -255,11 +267,21 @@ void CLibraryList::OnCalc() {
   try {
     librecords::BulkCalc(GetMainDatabase(), m_type, ids, [&](std::int32_t id, std::size_t left) {
       QCoreApplication::processEvents();
+      const std::string line = "ID = " + std::to_string(id) + "   (" + std::to_string(left) + " left)";
+      if (shared) {
+        if (cancelled) return false;
+        // The record's calculation before hid the window and used its bar for its own steps.
+        shared->Show();
+        shared->SetRange(0, count);
+        shared->SetPos(done++);
+        shared->SetNote(line);
+        QCoreApplication::processEvents();
+        return !cancelled;
+      }
       if (!progress) return true;
       if (progress->wasCanceled()) return false;
       progress->setValue(done++);
-      progress->setLabelText(QString::fromStdString(LoadResString(239) + "\nID = " + std::to_string(id) + "   (" +
-                                                    std::to_string(left) + " left)"));
+      progress->setLabelText(QString::fromStdString(LoadResString(239) + "\n" + line));
       QCoreApplication::processEvents();
       return !progress->wasCanceled();
     });
@@ -269,7 +291,12 @@ void CLibraryList::OnCalc() {
     ShowMessageText(std::string("The calculation stopped: ") + e.what() +
                     "\nThe records calculated before are stored; the others are as they were.");
   }
-  if (progress) progress->setValue(static_cast<int>(ids.size()));
+  if (shared) {
+    shared->ClearCancelCallback();
+    shared->ClearText();
+    shared->Hide();
+  }
+  if (progress) progress->setValue(count);
   progress.reset();
   wait.reset();
   ShowCollectedMessages();
@@ -369,8 +396,8 @@ void CLibraryList::OnImport() {
 std::function<std::vector<std::string>(QWidget* parent)> CLibraryList::s_chooseKaldeFiles =
     [](QWidget* parent) {
       std::vector<std::string> paths;
-      for (QString file : QFileDialog::getOpenFileNames(parent, QObject::tr("Import"), QString(),
-                                                        QObject::tr("Kalde files (*.kld)"))) {
+      for (QString file : GetOpenFileNamesNamingTypes(parent, QObject::tr("Choose the Kalde model files to import"),
+                                                      QString(), QObject::tr("Kalde files (*.kld)"), true)) {
         if (QFileInfo(file).suffix().isEmpty()) file += ".kld";
         paths.push_back(file.toStdString());
       }
@@ -402,7 +429,7 @@ void CLibraryList::OnAdvancedFind() { m_grid->FindInColumn(m_findColumn->current
 
 // The count line under the grid, after every load and filter.
 void CLibraryList::OnRowCount(long count) {
-  m_count->setText(QString::fromStdString(std::to_string(count) + " " + LoadResString(189)));
+  m_count->setText(QString::fromStdString(RecordsFoundText(count)));
 }
 
 void CLibraryList::OnFindTextChanged() {
@@ -625,11 +652,25 @@ void CLibraryList::OnNfrcOnly() {
   Reload(-1);
 }
 
+void CLibraryList::PreparePrintList(QPrinter& printer) const {
+  const LibraryTableInfo info = m_grid->GetCurrentTableInfo();
+  const QString library = QFileInfo(QString::fromStdString(GetMainDatabase().GetName())).completeBaseName();
+  QString name = (library.isEmpty() ? QString() : library + QStringLiteral(" - ")) +
+                 QString::fromStdString(info.displayName) + QStringLiteral(" list");
+  // Characters a file name cannot hold become underscores.
+  for (QChar& c : name)
+    if (QStringLiteral("/\\:*?\"<>|").contains(c) || c.unicode() < 32) c = QLatin1Char('_');
+  printer.setDocName(name);
+  printer.setPageOrientation(QPageLayout::Landscape);
+  printer.setOutputFileName(QDir(QDir::homePath()).filePath(name + QStringLiteral(".pdf")));
+}
+
 void CLibraryList::OnPrintList() {
   QPrinter printer;
-  printer.setDocName(QStringLiteral("F5"));
-  printer.setPageOrientation(QPageLayout::Landscape);
+  PreparePrintList(printer);
   QPrintDialog dialog(&printer, this);
+  dialog.setWindowTitle(tr("Print") + QStringLiteral(" ") + printer.docName());
+  dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
   if (dialog.exec() != QDialog::Accepted) return;
   WaitCursor wait;
   PrintList(&printer);

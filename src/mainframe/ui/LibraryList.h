@@ -22,6 +22,8 @@ class QPushButton;
 // enter. Other libraries' records are left as copied.
 void ClearTemplateUValue(int libraryType, std::int32_t id);
 
+class QPrinter;
+
 class CLibraryList : public QWidget {
   Q_OBJECT
  public:
@@ -49,6 +51,9 @@ class CLibraryList : public QWidget {
   void OnCalc();
   void OnImport();
   void OnPrintList();
+  // The printer as Print offers it: named after the library file and the list, with a PDF file
+  // of that name in the home folder ("fenrik-example - Glazing System list.pdf").
+  void PreparePrintList(QPrinter& printer) const;
   // Prints every row and every shown column of the list (scaled down to the page, the columns
   // that still do not fit on further pages), each page headed by the library, the database,
   // the date and the page number. Returns the number of pages.

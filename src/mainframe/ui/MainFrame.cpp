@@ -271,6 +271,15 @@ void CMainFrame::CreateMenus() {
   connect(m_korvAction, &QAction::triggered, this, &CMainFrame::UpdateKorv);
 
   QMenu* help = menuBar()->addMenu(tr("&Help"));
+  // No help file is installed: F1 says so on the status line and where the documentation is.
+  QAction* topics = help->addAction(tr("&Help Topics"));
+  topics->setObjectName(QStringLiteral("HelpTopics"));
+  topics->setShortcut(QKeySequence(Qt::Key_F1));
+  topics->setShortcutContext(Qt::ApplicationShortcut);
+  connect(topics, &QAction::triggered, this, [this] {
+    statusBar()->showMessage(tr("No help is installed with FENRIK: Help > Tutorials opens the documentation "
+                                "pages, and the manual page f7(1) describes the command line."));
+  });
   QAction* about = help->addAction(tr("&About F7..."));
   connect(about, &QAction::triggered, this, [this] {
     CAboutDlg dlg(CF5Database::GetCurrentVersion(), this);

@@ -89,8 +89,9 @@ CRecordTrafficDlg::CRecordTrafficDlg(Direction direction, int libraryType, QWidg
     layout->addWidget(m_backLabel);
     layout->addWidget(m_backLayers, 1);
   }
-  m_avoid = new QCheckBox(
-      tr("Avoid creating duplicate records in export database by searching for identical records"), this);
+  m_avoid = new QCheckBox(exporting ? tr("Avoid creating duplicate records in export database by searching for identical records")
+                                    : tr("Avoid creating duplicate records in this library by searching for identical records"),
+                          this);
   m_avoid->setChecked(true);
   layout->addWidget(m_avoid);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -141,10 +142,15 @@ void CRecordTrafficDlg::OnBrowse() {
   const QString filter = csv ? tr("CSV files (*.csv)")
                              : m_direction == Direction::Export ? tr("FENRIK7 Databases (*.mdb)")
                                                                 : tr("FENRIK Databases (*.mdb)");
-  const QString file = m_direction == Direction::Import
-                           ? QFileDialog::getOpenFileName(this, windowTitle(), QString(), filter)
-                           : GetSaveFileNameWithExtension(this, windowTitle(), QString(), filter,
-                                                          csv ? QFileDialog::Options() : QFileDialog::DontConfirmOverwrite);
+  const QString caption = m_direction == Direction::Import
+                              ? (csv ? tr("Choose the file to import from") : tr("Choose the library database to import from"))
+                              : (csv ? tr("Choose the CSV file to export to") : tr("Choose the library database to export to"));
+  const QStringList chosen = m_direction == Direction::Import
+                                 ? GetOpenFileNamesNamingTypes(this, caption, QString(), filter)
+                                 : QStringList{GetSaveFileNameWithExtension(
+                                       this, caption, QString(), filter,
+                                       csv ? QFileDialog::Options() : QFileDialog::DontConfirmOverwrite)};
+  const QString file = chosen.isEmpty() ? QString() : chosen.front();
   if (file.isEmpty()) return;
   QString path = file;
   if (!path.endsWith(csv ? ".csv" : ".mdb", Qt::CaseInsensitive)) path += csv ? ".csv" : ".mdb";

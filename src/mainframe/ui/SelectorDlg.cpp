@@ -57,7 +57,7 @@ CSelectorDlg::CSelectorDlg(int libraryType, std::int32_t currentId, const char* 
   connect(m_find, &QLineEdit::textChanged, this, &CSelectorDlg::OnFindChanged);
   connect(m_column, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int i) { m_findColumn = i; });
   connect(m_grid, &CLibraryGrid::rowCountSet, this, [this](long count) {
-    m_count->setText(QString::fromStdString(std::to_string(count) + " " + LoadResString(189)));
+    m_count->setText(QString::fromStdString(RecordsFoundText(count)));
   });
   connect(m_grid, &CSelectorGrid::chosen, this, [this](int, long) { accept(); });
   connect(m_grid, &CLibraryGrid::keyForwarded, this, [this](QKeyEvent* e) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include <QApplication>
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QAbstractTextDocumentLayout>
 #include <QTextCharFormat>
@@ -28,6 +30,96 @@
 
 namespace {
 const StringTableRegistrar kViewerTexts{{248, "Report"}};
+
+bool IsBlank(const QTextBlock& block) { return block.text().trimmed().isEmpty(); }
+
+void BreakSheetBefore(const QTextBlock& block) {
+  QTextBlockFormat format = block.blockFormat();
+  if (format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) return;
+  format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+  QTextCursor(block).setBlockFormat(format);
+}
+
+// Lays the printed report out by whole blocks: each page of the report (its banner line, which
+// begins as the report's first line does) begins a sheet, a run of lines between blank lines is not split across
+// sheets unless it is longer than a sheet, and a heading line stays with the run that follows it.
+void PaginateByBlocks(QTextDocument& doc) {
+  const double sheet = doc.pageSize().height();
+  if (sheet <= 0) return;
+  QString banner;
+  for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+    if (!IsBlank(b)) {
+      // Its words before the first digit (the version, page number or date that follow differ).
+      banner = b.text().simplified();
+      for (qsizetype i = 0; i < banner.size(); ++i)
+        if (banner[i].isDigit()) {
+          banner.truncate(i);
+          break;
+        }
+      break;
+    }
+  const auto isBanner = [&banner](const QTextBlock& b) {
+    return banner.size() >= 8 && b.text().simplified().startsWith(banner);
+  };
+  // The blank lines that pad a report page before the next one's banner are not printed: the
+  // banner begins a sheet anyway, and padding beyond a sheet would print an empty one.
+  for (QTextBlock b = doc.begin().next(); b.isValid(); b = b.next()) {
+    if (!isBanner(b)) continue;
+    QTextBlock firstBlank = b;
+    while (firstBlank.previous().isValid() && firstBlank.previous() != doc.begin() && IsBlank(firstBlank.previous()))
+      firstBlank = firstBlank.previous();
+    if (firstBlank == b) continue;
+    QTextCursor cut(&doc);
+    cut.setPosition(firstBlank.position());
+    cut.setPosition(b.position(), QTextCursor::KeepAnchor);
+    cut.removeSelectedText();
+    b = doc.findBlock(cut.position());
+  }
+  struct Run {
+    QTextBlock first, last;
+    int lines = 0;
+    bool banner = false;
+  };
+  std::vector<Run> runs;
+  bool open = false;
+  for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+    if (IsBlank(b)) {
+      open = false;
+      continue;
+    }
+    if (!open || isBanner(b)) {
+      runs.push_back({b, b, 0, isBanner(b)});
+      open = true;
+    }
+    runs.back().last = b;
+    ++runs.back().lines;
+  }
+  // A heading (a run of one line) goes with the run after it, unless that begins a page.
+  std::vector<Run> units;
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    Run unit = runs[i];
+    while (runs[i].lines == 1 && i + 1 < runs.size() && !runs[i + 1].banner) {
+      ++i;
+      unit.last = runs[i].last;
+      unit.lines += runs[i].lines;
+    }
+    units.push_back(unit);
+  }
+  QAbstractTextDocumentLayout* layout = doc.documentLayout();
+  const double room = sheet - 2 * doc.documentMargin();
+  for (const Run& unit : units) {
+    if (unit.banner && unit.first != doc.begin()) {
+      BreakSheetBefore(unit.first);
+      continue;
+    }
+    const QRectF top = layout->blockBoundingRect(unit.first);
+    const QRectF bottom = layout->blockBoundingRect(unit.last);
+    const int firstSheet = static_cast<int>(top.top() / sheet);
+    const int lastSheet = static_cast<int>((bottom.bottom() - 0.5) / sheet);
+    if (firstSheet != lastSheet && bottom.bottom() - top.top() <= room && unit.first != doc.begin())
+      BreakSheetBefore(unit.first);
+  }
+}
 }  // namespace
 
 CRTFDisplay::CRTFDisplay(QWidget* parent) : QDialog(parent) {
@@ -111,6 +203,34 @@ std::unique_ptr<QTextDocument> CRTFDisplay::PrintDocument(QPrinter& printer) con
     font.setPointSizeF(size);
     doc->setDefaultFont(font);
   }
+  // The longest line, measured in the printer's type as it is set, fits the sheet's text width.
+  {
+    QFont font = doc->defaultFont();
+    const QFontMetricsF measure(font, &printer);
+    double widest = 0;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+      QString text = b.text();
+      while (text.endsWith(QLatin1Char(' '))) text.chop(1);
+      widest = std::max(widest, measure.horizontalAdvance(text));
+    }
+    const double fits = room - 4;
+    if (widest > fits && fits > 0 && font.pointSizeF() > 0) {
+      font.setPointSizeF(font.pointSizeF() * fits / widest);
+      QTextCursor all(doc.get());
+      all.select(QTextCursor::Document);
+      QTextCharFormat format;
+      format.setFontPointSize(font.pointSizeF());
+      all.mergeCharFormat(format);
+      doc->setDefaultFont(font);
+    }
+  }
+  // A line too long for the sheet all the same wraps at a word's end, never inside a word.
+  QTextOption option = doc->defaultTextOption();
+  option.setWrapMode(QTextOption::WordWrap);
+  doc->setDefaultTextOption(option);
+  PaginateByBlocks(*doc);
+  // Laid out afresh as a whole: the breaks were set while it was being laid out.
+  doc->markContentsDirty(0, doc->characterCount());
   return doc;
 }
 

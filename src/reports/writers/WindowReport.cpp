@@ -41,13 +41,28 @@ struct PageCounter {
   }
 };
 
-// Further pieces of a name longer than its column, each on a line of its own.
-void WrapPieces(const std::string& name, int width, int minimumRest, const std::string& lead) {
+// A name longer than its column in pieces that end at a word's end (a word longer than the
+// column at the column's width): the first goes in the row, the others each on a line of their
+// own below it.
+std::vector<std::string> NamePieces(const std::string& name, int width) {
+  std::vector<std::string> pieces;
   std::string rest = name;
-  while (TextLength(rest) >= minimumRest) {
-    rest = TextFrom(rest, width);
-    ReportLine(lead + FitText(rest, width));
-  }
+  do {
+    auto [first, next] = WrapAtWordEnd(rest, width);
+    pieces.push_back(first);
+    rest = next;
+  } while (!rest.empty());
+  return pieces;
+}
+
+// The name as its row shows it: whole words up to the column's width when it is wrapped.
+std::string RowName(const std::string& name, int width, bool wrap) {
+  return FitText(wrap ? NamePieces(name, width).front() : name, width);
+}
+
+void WrapPieces(const std::string& name, int width, const std::string& lead) {
+  const std::vector<std::string> pieces = NamePieces(name, width);
+  for (std::size_t i = 1; i < pieces.size(); ++i) ReportLine(lead + FitText(pieces[i], width));
 }
 
 // The library row of a frame or divider record (Frame and Divider Library Data).
@@ -62,11 +77,11 @@ void WriteLibraryRow(const CFrameRS& f, bool wrap) {
     centre = Format("%6.3f", Shown(f.m_Ucenter, 3));
   }
   correlation = (f.m_Source == 2 || f.m_Source == 3) ? na : Format(" %d ", f.m_EdgeCorrelation);
-  ReportLine(Format("%6ld ", static_cast<long>(f.m_ID)) + FitText(f.m_Name, 13) + "  " +
+  ReportLine(Format("%6ld ", static_cast<long>(f.m_ID)) + RowName(f.m_Name, 13, wrap) + "  " +
              FitText(GetEnumText(f.m_Source, 0x1001), 10) +
              Format("    %6.4f %s  %s %s %s %5.2f  %4.2f", Shown(f.m_Uval, 3), edge.c_str(), correlation.c_str(),
                     width.c_str(), centre.c_str(), Shown(f.m_Pfd, 6), f.m_Abs));
-  if (wrap) WrapPieces(f.m_Name, 13, 14, Format("%7s", ""));
+  if (wrap) WrapPieces(f.m_Name, 13, Format("%7s", ""));
 }
 
 }  // namespace
@@ -169,7 +184,7 @@ int WriteWindowReport(bool wrap) {
       rhg = list.m_RHG;
     }
     if (list.IsOpen()) list.Close();
-    std::string line = Format("%6ld ", static_cast<long>(id)) + FitText(name, 15) +
+    std::string line = Format("%6ld ", static_cast<long>(id)) + RowName(name, 15, wrap) +
                        Format(" %5.*f   %1d   %3.0f      %5.3f   ", theUnitSystem == 0 ? 2 : 3,
                               Shown(area * 1e-6, 20), g.NLayers, w.Tilt, Shown(g.UvalCenterWinter, 3));
     if (sc < 0)
@@ -179,7 +194,7 @@ int WriteWindowReport(bool wrap) {
               (rhg < 0 ? std::string(" N/A ") : Format("%5.0f", Shown(rhg, 9)));
     ReportLine(line);
     page.left -= 1;
-    if (wrap) WrapPieces(name, 15, 16, "    ");
+    if (wrap) WrapPieces(name, 15, "    ");
   }
   for (int k : distinct) page.left += WriteLayerTable(tableEntry(k).ID, wrap);
   st.indent = 0;
@@ -205,11 +220,11 @@ int WriteWindowReport(bool wrap) {
     if (position.empty()) continue;
     CFrameRS frame;
     if (!frame.SelectID(list.m_FrameID)) continue;
-    ReportLine(FitText(position, 17) + Format("%6ld  ", static_cast<long>(frame.m_ID)) + FitText(frame.m_Name, 13) +
+    ReportLine(FitText(position, 17) + Format("%6ld  ", static_cast<long>(frame.m_ID)) + RowName(frame.m_Name, 13, wrap) +
                " " + FitText(GetEnumText(frame.m_Source, 0x1001), 13) +
                Format(" %5.3f   %5.3f   %6.4f  %6.4f", Shown(list.m_Area * 1e-6, 20), Shown(list.m_EdgeArea * 1e-6, 20),
                       Shown(list.m_Uvalue, 3), Shown(list.m_EdgeUvalue, 3)));
-    if (wrap) WrapPieces(frame.m_Name, 13, 14, Format("%25s", ""));
+    if (wrap) WrapPieces(frame.m_Name, 13, Format("%25s", ""));
   }
   ReportLine();
   ReportLine();
@@ -264,10 +279,10 @@ int WriteWindowReport(bool wrap) {
       float conductivity = 0.0f, viscosity = 0.0f, density = 0.0f, cp = 0.0f, prandtl = 0.0f;
       gas.CalcStandardProperties(conductivity, viscosity, density, cp, prandtl);
       const std::string type = LoadResString(gas.m_nGasses < 1 ? 194 : 193);
-      ReportLine(Format("%6ld  ", static_cast<long>(gas.m_ID)) + FitText(gas.m_Name, 25) + " " + FitText(type, 4) +
+      ReportLine(Format("%6ld  ", static_cast<long>(gas.m_ID)) + RowName(gas.m_Name, 25, wrap) + " " + FitText(type, 4) +
                  Format("  %6.4f  %6.2f %6.2f  %6.4f %6.4f", Shown(conductivity, 12), Shown(viscosity, 16) * 1e6,
                         Shown(cp, 25), Shown(density, 10), prandtl));
-      if (wrap) WrapPieces(gas.m_Name, 25, 26, Format("%7s", ""));
+      if (wrap) WrapPieces(gas.m_Name, 25, Format("%7s", ""));
     }
   }
   if (gases.empty()) {

@@ -1239,7 +1239,9 @@ void CWindowEdit::ShowFeedbackValues() {
   bool missing = false;
   if (frame) missing = record->CalcEdgeUForWindow(iFeedback, m_set) != 0;
   else missing = static_cast<CDividerRS*>(record.get())->CalcUValuesForWindow(iFeedback, m_set) != 0;
-  SetText(kFeedbackEdits + 1, QString::number(record->m_Source));
+  // The source by its name, as the frame and divider editors show it ("Generic", "Kalde").
+  const std::string source = GetEnumText(record->m_Source, 0x1001);
+  SetText(kFeedbackEdits + 1, source.empty() ? QString::number(record->m_Source) : QString::fromStdString(source));
   if (missing && !frame) SetText(kFeedbackEdits + 2, QStringLiteral("?"));
   else put(2, record->m_Uval, 3, kUQuantity);
   put(3, frame ? m_set->frame_areas[iFeedback] : m_set->div_areas[iFeedback], 3, kAreaQuantity);

@@ -104,6 +104,14 @@ class IntegrityCheckTest : public ::testing::Test {
       "INSERT INTO DividerList (ParentID, [Index], NHorizontal, NVertical, Uvalue) VALUES (2, 1, 2, 0, 3.0)",
       "INSERT INTO DividerList (ParentID, [Index], NHorizontal, NVertical) VALUES (2, 2, -1, -1)",
       "INSERT INTO DividerList (ParentID, [Index], NHorizontal, NVertical) VALUES (2, 3, 1, 1)",
+      // Window 3: one lite whose divider the user chose, with no dividers for now; a second row
+      // for a lite it does not have, and one naming a divider the library does not hold.
+      "INSERT INTO divider (ID, Name, Uval) VALUES (7, 'Bar 7', 2.0)",
+      "INSERT INTO Window (ID, ChromicsIndex, Name, WintypeID, NVisionAreas, Status, Width, Height, UvalWinter) VALUES (3, 0, 'Chosen bar', 901, 1, 0, 1200, 1500, 2.5)",
+      "INSERT INTO DividerList (ParentID, [Index], DividerID, NHorizontal, NVertical) VALUES (3, 1, 7, 0, 0)",
+      "INSERT INTO DividerList (ParentID, [Index], DividerID, NHorizontal, NVertical) VALUES (3, 2, 7, 0, 0)",
+      "INSERT INTO Window (ID, ChromicsIndex, Name, WintypeID, NVisionAreas, Status, Width, Height, UvalWinter) VALUES (4, 0, 'Gone bar', 901, 1, 0, 1200, 1500, 2.5)",
+      "INSERT INTO DividerList (ParentID, [Index], DividerID, NHorizontal, NVertical) VALUES (4, 1, 99, 0, 0)",
   };
 
   testing_support::TempFolder root;
@@ -157,6 +165,11 @@ TEST_F(IntegrityCheckTest, RowsOutsideTheirWindowAreDeleted) {
   EXPECT_EQ(Count("GlzSysList", "ParentID=2"), 2);
   EXPECT_EQ(Count("DividerList", "ParentID=2"), 1);
   EXPECT_EQ(Count("DividerList", "ParentID=2 AND [Index]=1"), 1);
+  // The divider the user chose for a lite stays with it; the rows of a lite the window does not
+  // have, and a row naming a divider that is gone, go.
+  EXPECT_EQ(Count("DividerList", "ParentID=3 AND [Index]=1 AND DividerID=7"), 1);
+  EXPECT_EQ(Count("DividerList", "ParentID=3 AND [Index]=2"), 0);
+  EXPECT_EQ(Count("DividerList", "ParentID=4"), 0);
 }
 
 TEST_F(IntegrityCheckTest, AWindowWithoutCurrentResultsLosesThem) {

@@ -288,6 +288,56 @@ TEST_F(PreferencesTest, OpticalDataPageShowsTheStoredChoiceAndOkStoresTheNewOne)
   EXPECT_EQ(Store().GetString(kSettingsSection, "P5StandardsPath", ""), "/data/ISO15099.std");
 }
 
+// Without a PRISMO database an OK of the sheet as shipped (CSV output on, no band chosen) says
+// once, in words, that no optical database is set and where to set it: no band message, no
+// database error, no file chooser. A visit that changes the choice is told again.
+TEST_F(PreferencesTest, OkWithoutAnOpticalDatabaseSaysSoOnceAndAsksForNoFile) {
+  SetPrismoDatabaseOpener([] { return theApp.OpenPrismoDatabase(); });
+  const CPreferences shipped;
+  thePreferences.WriteCSVOutput = shipped.WriteCSVOutput;
+  thePreferences.MatrixFullOrvantaSolar = shipped.MatrixFullOrvantaSolar;
+  thePreferences.MatrixFullOrvantaVisible = shipped.MatrixFullOrvantaVisible;
+  const std::string missing = (fixture.folder / "PRISMO.mdb").string();
+  Store().SetString(kSettingsSection, "P5Database", missing);
+  Store().SetString(kSettingsSection, "P5UserDatabase", "");
+  theApp.m_iP5DBChoice = 0;
+  ASSERT_TRUE(RunningProgram().FindPrismoDatabaseFile().empty());
+  struct Visit {
+    const char* what;
+    bool chooseUser;
+    const char* told;  // text of the one message, or null for none
+  };
+  const Visit visits[] = {
+      {"units switched", false, missing.c_str()},
+      {"again", false, nullptr},
+      {"user database chosen", true, "no PRISMO user database file is chosen"},
+  };
+  for (const Visit& v : visits) {
+    SCOPED_TRACE(v.what);
+    ui.calls.clear();
+    OnNextModal([&v](QWidget* w) {
+      auto* sheet = qobject_cast<CPreferencesSheet*>(w);
+      ASSERT_NE(sheet, nullptr);
+      sheet->m_options.RadioIP()->click();
+      if (v.chooseUser) OpticalDataPage(*sheet)->findChildren<QRadioButton*>().at(1)->click();
+      sheet->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    });
+    theApp.OnPreferences();
+    if (!v.told) {
+      EXPECT_TRUE(ui.calls.empty()) << ui.calls.front().kind << ": " << ui.calls.front().text;
+      continue;
+    }
+    ASSERT_EQ(ui.calls.size(), 1u) << ui.calls.back().text;
+    EXPECT_EQ(ui.calls[0].kind, "MessageBox");
+    const std::string& text = ui.calls[0].text;
+    EXPECT_EQ(text.rfind("No optical database is set: ", 0), 0u) << text;
+    EXPECT_NE(text.find(v.told), std::string::npos) << text;
+    EXPECT_NE(text.find("File > Preferences > Optical Data"), std::string::npos) << text;
+  }
+  EXPECT_FALSE(GetPrismoDatabase().IsOpen());
+  EXPECT_EQ(theUnitSystem, 0);
+}
+
 TEST_F(PreferencesTest, UpdatesPageIsTheLastTabAndOkAppliesIt) {
   updater::UpdateSettings& settings = updater::ApplicationUpdateSettings();
   const updater::UpdateSettings before = settings;

@@ -8,6 +8,7 @@
 #include "ExpectedKeys.h"
 #include "ProgramRunner.h"
 #include "TestFolders.h"
+#include "../../support/ProgramRun.h"
 
 namespace fs = std::filesystem;
 using testing_support::ReadFile;
@@ -80,6 +81,25 @@ TEST_F(ProgramRunTest, WithoutArgumentsOrDisplayTheDefaultDatabaseIsStillCreated
   EXPECT_EQ(run.exitCode, 3);
   EXPECT_NE(run.errors.find("no display is available"), std::string::npos) << run.errors;
   EXPECT_TRUE(fs::is_regular_file(root.path() / "programdata" / "f7.mdb")) << run.errors;
+}
+
+// The help is printed and the run ends there: nothing is read, created or opened, and no
+// window follows (without a display the interactive start-up would fail with exit code 3).
+TEST_F(ProgramRunTest, HelpPrintsTheSwitchesAndEnds) {
+  for (const char* asked : {"-help", "/HELP", "--help", "-?"}) {
+    SCOPED_TRACE(asked);
+    const fs::path out = root.path() / "help.txt";
+    const auto run = testing_support::SpawnProgram(F7_PROGRAM, {"-db", "lib.mdb", asked}, (root.path() / "err.txt").string(),
+                                                   out.string());
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(run.errors, "");
+    const std::string help = ReadFile(out);
+    EXPECT_EQ(help.rfind("Usage: f7 [switches]\n", 0), 0u) << help;
+    for (const char* line : {"  -help ", "  -db <path> ", "  -calcGlz ", "  -exit "})
+      EXPECT_NE(help.find(line), std::string::npos) << line;
+    EXPECT_FALSE(fs::exists(ini));
+    EXPECT_FALSE(fs::exists(root.path() / "programdata" / "f7.mdb"));
+  }
 }
 
 TEST_F(ProgramRunTest, AFailedSwitchEndsTheRunWithAnError) {

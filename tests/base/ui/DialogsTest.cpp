@@ -3,6 +3,11 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMessageBox>
@@ -14,6 +19,7 @@
 #include <QThread>
 #include <atomic>
 #include <cstdlib>
+#include <fstream>
 #include <thread>
 #include <functional>
 
@@ -29,6 +35,7 @@
 #include "base/ui/YesNo2Dlg.h"
 #include "base/ui/YesNoDlg.h"
 #include "../../app/startup/TestFolders.h"
+#include "../../support/NextModal.h"
 
 namespace {
 int argc = 1;
@@ -318,6 +325,55 @@ TEST_F(DialogsTest, ProgressWindowMirrorsTheDialogAndCancelKeepsItOpen) {
   EXPECT_FALSE(dlg.IsVisible());
   EXPECT_FALSE(dlg.IsCancelled());
   dlg.ClearCancelCallback();
+}
+
+// The chooser says what it asks for and lists a library database by the filter's own name for
+// it, not by the desktop's name for the suffix.
+TEST_F(DialogsTest, FileChooserCarriesItsTitleAndNamesFilesByTheFilter) {
+  QtUserInterface qt;
+  ScopedUserInterface installed(qt);
+  const std::filesystem::path folder = root.path() / "choose";
+  std::filesystem::create_directories(folder);
+  for (const char* file : {"library.mdb", "notes.txt"}) std::ofstream(folder / file) << "x";
+  const QString library = QString::fromStdString((folder / "library.mdb").string());
+  for (const bool save : {false, true}) {
+    SCOPED_TRACE(save ? "save" : "open");
+    QString type, title;
+    testing_support::OnNextModal([&](QWidget* shown) {
+      auto* dialog = qobject_cast<QFileDialog*>(shown);
+      ASSERT_NE(dialog, nullptr);
+      title = dialog->windowTitle();
+      auto* model = dialog->findChild<QFileSystemModel*>();
+      ASSERT_NE(model, nullptr);
+      // The model reads the folder in the background.
+      QElapsedTimer waited;
+      waited.start();
+      while (waited.elapsed() < 20000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+        const QModelIndex index = model->index(library, 2);
+        type = index.isValid() ? model->data(index).toString() : QString();
+        if (!type.isEmpty()) break;
+      }
+      if (const char* shot = std::getenv("FENRIK_SCREENSHOT_DIR"))
+        dialog->grab().save(QString(shot) + (save ? "/chooser-save.png" : "/chooser-open.png"));
+      auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      ASSERT_NE(name, nullptr);
+      name->setText(QStringLiteral("library.mdb"));
+      auto* buttons = dialog->findChild<QDialogButtonBox*>();
+      ASSERT_NE(buttons, nullptr);
+      buttons->button(save ? QDialogButtonBox::Save : QDialogButtonBox::Open)->click();
+    });
+    FileDialogOptions options;
+    options.initialFolder = folder.string();
+    options.filter = "Database (*.mdb) |*.mdb||";
+    options.defaultExtension = ".mdb";
+    options.title = "Choose the PRISMO database for optical data";
+    const auto chosen = save ? qt.ChooseSaveFile(options) : qt.ChooseOpenFile(options);
+    EXPECT_EQ(title, "Choose the PRISMO database for optical data");
+    EXPECT_EQ(type, "Database");
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_EQ(*chosen, library.toStdString());
+  }
 }
 
 TEST_F(DialogsTest, FileFilterTextsBecomeQtFilters) {

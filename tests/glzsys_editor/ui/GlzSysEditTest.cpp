@@ -773,6 +773,61 @@ TEST_F(GlzSysEditTest, OneClickOnTheLayerTypeMakesTheLayerAShade) {
   EXPECT_EQ(Text("SELECT ID FROM ShadeList WHERE ParentID = 41 AND Index = 3"), std::to_string(kBlind));
 }
 
+// After Calc of a three-layer system in a 1280 x 800 main window the results and every command
+// lie in sight without scrolling, and the status line says what was calculated.
+TEST_F(GlzSysEditTest, AfterCalcAtTwelveEightyByEightHundredResultsAndCommandsAreInSight) {
+  RegisterGlzSysEditorViews();
+  RunningProgram().m_IniFile.SetString("FENRIK7", "MainWindowGeometry", "");
+  {
+    CMainFrame frame;
+    ASSERT_TRUE(frame.OnCreate());
+    frame.resize(1280, 800);
+    frame.show();
+    frame.SwitchLibraryView(kLibGlzSys, kTripleArgon, false);
+    frame.OnDetailedView();
+    auto* edit = dynamic_cast<CGlzSysEdit*>(frame.ActiveView());
+    ASSERT_NE(edit, nullptr);
+    edit->SetCurrentID(kTripleArgon);
+    edit->RestoreCurrentRecord();
+    frame.resize(1280, 800);
+    QApplication::processEvents();
+    ASSERT_EQ(edit->Set()->m_ID, kTripleArgon);
+    ASSERT_EQ(edit->LayerGrid()->GetNumberRows(), 5);
+    ASSERT_EQ(edit->OnCalc(), 0) << Messages();
+    QApplication::processEvents();
+    ASSERT_EQ(frame.height(), 800);
+    std::filesystem::create_directories(SCREENSHOT_DIR);
+    EXPECT_TRUE(frame.grab().save(QString(SCREENSHOT_DIR) + "/glazing-system-after-calc-1280x800.png"));
+    EXPECT_EQ(edit->StatusText().toStdString().rfind("Glazing system " + std::to_string(kTripleArgon) + " calculated", 0), 0u)
+        << edit->StatusText().toStdString();
+    auto* body = edit->findChild<QScrollArea*>(QStringLiteral("EditorBody"));
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(body->verticalScrollBar()->value(), 0);
+    // Seen in the main window's visible part: the results grid whole and every button.
+    auto* area = frame.findChild<QScrollArea*>(QStringLiteral("ViewArea"));
+    ASSERT_NE(area, nullptr);
+    QWidget* seen = area->viewport();
+    std::vector<std::pair<const char*, QWidget*>> wanted = {{"results", edit->ResultsGrid()}};
+    for (int id : {5, 1158, 1159, 1160, 1061, 1162, 1266}) wanted.emplace_back("button", edit->Control(id));
+    for (const auto& [what, w] : wanted) {
+      ASSERT_NE(w, nullptr) << what;
+      EXPECT_TRUE(w->isVisible()) << what;
+      const QRect inArea(w->mapTo(seen, QPoint(0, 0)), w->size());
+      const QRect inBody(w->mapTo(edit, QPoint(0, 0)), w->size());
+      EXPECT_TRUE(seen->rect().contains(inArea)) << what << " lies at " << inArea.y() << ".." << inArea.bottom()
+                                                 << " of " << seen->height();
+      if (w == edit->ResultsGrid()) {
+        const QRect inViewport(w->mapTo(body->viewport(), QPoint(0, 0)), w->size());
+        EXPECT_TRUE(body->viewport()->rect().contains(inViewport))
+            << "the results lie at " << inViewport.y() << ".." << inViewport.bottom() << " of the body's "
+            << body->viewport()->height() << " (editor " << inBody.y() << ")";
+      }
+    }
+  }
+  RunningProgram().m_IniFile.SetString("FENRIK7", "MainWindowGeometry", "");
+  UnregisterDetailedView(kLibGlzSys);
+}
+
 // At the main window's first size a five-row system (a triple) keeps Calc and Report in sight:
 // the view area does not scroll them below its visible part.
 TEST_F(GlzSysEditTest, AtTheFirstSizeAFiveRowSystemKeepsCalcAndReportInSight) {

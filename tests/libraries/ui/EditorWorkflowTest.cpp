@@ -495,6 +495,9 @@ TEST_F(EditorWorkflowTest, FindTakesWildcardsAndAnEmptyFilterSaysNoRecordsWereFo
   list->Grid()->Filters().SetFilter("Name", true, "*m?", 7, "", 0, 0);
   list->ShowLibrary(-1, -1);
   EXPECT_EQ(list->CountText()->text(), QStringLiteral("3 records found."));
+  list->Grid()->Filters().SetFilter("Name", true, "*grey*", 7, "", 0, 0);
+  list->ShowLibrary(-1, -1);
+  EXPECT_EQ(list->CountText()->text(), QStringLiteral("1 record found."));
 }
 
 // ---- 10. A copied window takes its own rows and its lite count -------------------------------

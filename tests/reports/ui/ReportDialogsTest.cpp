@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <functional>
 #include <iterator>
 #include <string>
@@ -384,6 +385,118 @@ int PdfPages(const std::string& pdf) {
 }
 
 }  // namespace
+
+// The text of one page of a PDF file as pdftotext gives it in drawing order, its form feed taken
+// off.
+std::string PdfPageText(const std::string& pdf, int page) {
+  const std::string out = pdf + ".page.txt";
+  const std::string command = "pdftotext -raw -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" +
+                              pdf + "' '" + out + "'";
+  if (std::system(command.c_str()) != 0) return std::string();
+  std::ifstream in(out, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  while (!text.empty() && (text.back() == '\f' || text.back() == '\n')) text.pop_back();
+  return text;
+}
+
+std::vector<std::string> NonBlankLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    // Blanks are compared as single blanks: the PDF's text spaces its columns its own way.
+    std::string collapsed;
+    for (char c : line)
+      if (c != ' ' || (!collapsed.empty() && collapsed.back() != ' ')) collapsed += c;
+    while (!collapsed.empty() && collapsed.back() == ' ') collapsed.pop_back();
+    if (!collapsed.empty()) lines.push_back(collapsed);
+  }
+  return lines;
+}
+
+// With wrap a name too long for its column goes on on the next line from a word's end: the
+// window report's glazing-system row of "Triple flat argon" (15 columns) reads "Triple flat",
+// then "argon", never "Triple flat arg" and "on".
+TEST_F(ReportViewerTest, WrappedNamesBreakAtWordEnds) {
+  CF5Set w;
+  w.Open();
+  ASSERT_TRUE(w.FindIndex(2, 0, false));
+  const std::string path = (out.path / "wrapped.txt").string();
+  ASSERT_EQ(ReportRecords(true, kReportDetailed, {2}, path, false, true), 1) << Messages() << GetCollectedMessages();
+  const std::vector<std::string> lines = NonBlankLines(Read(path));
+  bool seen = false;
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+    EXPECT_FALSE(lines[i].find("Triple flat arg") != std::string::npos && lines[i].find("Triple flat argon") == std::string::npos)
+        << lines[i];
+    if (lines[i].rfind("8 Triple flat ", 0) == 0) {
+      seen = true;
+      EXPECT_EQ(lines[i + 1], "argon") << lines[i] << " / " << lines[i + 1];
+    }
+  }
+  EXPECT_TRUE(seen);
+}
+
+// A printed report goes on its sheets by whole blocks: every page of the report begins a sheet
+// with its banner, no line is wrapped (inside a word or at all), and a heading is on the sheet of
+// the table under it (the glazing report's temperature table, the window report's tables).
+TEST_F(ReportViewerTest, PrintedReportsKeepTheirPagesAndBlocksWhole) {
+  CF5Set w;
+  w.Open();
+  ASSERT_TRUE(w.FindIndex(2, 0, false));
+  struct Case {
+    std::string report;
+    const char* banner;
+    std::vector<const char*> headings;  // each on the sheet of the line after it
+  };
+  const Case cases[] = {
+      {Report(true, 2, false, "window.txt"), "Report Page", {"Data for Glazing Systems", "Frame Data"}},
+      {Report(false, kFlatTriple, false, "glazing.txt"), "Glazing System Thermal and Optical Properties",
+       {"Temperature Distribution (degrees C)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.report);
+    CRTFDisplay viewer;
+    viewer.fileName = QString::fromStdString(c.report);
+    ASSERT_TRUE(viewer.Load());
+    const std::vector<std::string> reportLines = NonBlankLines(Read(c.report));
+    int banners = 0;
+    for (const std::string& l : reportLines) banners += l.find(c.banner) != std::string::npos;
+    ASSERT_GE(banners, 1);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageSize(QPageSize(QPageSize::Letter));
+    const std::string pdf = c.report + ".pdf";
+    printer.setOutputFileName(QString::fromStdString(pdf));
+    ASSERT_TRUE(viewer.PrintTo(printer));
+    const int sheets = PdfPages(Read(pdf));
+    ASSERT_GE(sheets, banners);
+    std::vector<std::string> printed;
+    int bannersOnTop = 0;
+    for (int sheet = 1; sheet <= sheets; ++sheet) {
+      const std::vector<std::string> lines = NonBlankLines(PdfPageText(pdf, sheet));
+      EXPECT_FALSE(lines.empty()) << "sheet " << sheet << " is empty";
+      if (lines.empty()) continue;
+      bannersOnTop += lines.front().find(c.banner) != std::string::npos;
+      for (std::size_t i = 1; i < lines.size(); ++i)
+        EXPECT_EQ(lines[i].find(c.banner), std::string::npos) << "sheet " << sheet << " has a page banner on its line " << i + 1;
+      for (const char* heading : c.headings)
+        for (std::size_t i = 0; i < lines.size(); ++i)
+          if (lines[i].find(heading) != std::string::npos)
+            EXPECT_LT(i + 1, lines.size()) << heading << " ends sheet " << sheet << ", its table is on the next";
+      printed.insert(printed.end(), lines.begin(), lines.end());
+    }
+    EXPECT_EQ(bannersOnTop, banners);
+    // Line for line the report's text: nothing wrapped, nothing cut.
+    EXPECT_EQ(printed, reportLines);
+    for (std::size_t i = 0; i < std::min(printed.size(), reportLines.size()); ++i)
+      if (printed[i] != reportLines[i]) {
+        ADD_FAILURE() << "line " << i + 1 << " printed \"" << printed[i] << "\", reported \"" << reportLines[i] << "\"";
+        break;
+      }
+    if (const char* dir = std::getenv("FENRIK_SCREENSHOT_DIR"))
+      for (const std::string& kept : {pdf, c.report})
+        QFile::copy(QString::fromStdString(kept), QString(dir) + "/" + QFileInfo(QString::fromStdString(kept)).fileName());
+  }
+}
 
 // Print in the viewer offers a PDF file named after the record, and the file holds the report's
 // pages; a file that cannot be written is said, not passed over.

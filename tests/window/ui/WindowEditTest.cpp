@@ -239,6 +239,7 @@ TEST_F(WindowEditTest, EveryTypeDrawsItsSectionsInPlaceAndAClickSelectsThem) {
       EXPECT_EQ(editor->FeedbackType(), kCompFrame);
       EXPECT_EQ(editor->FeedbackIndex(), static_cast<int>(s));
       EXPECT_EQ(Text(1124).toInt(), kFrameA);
+      EXPECT_EQ(Text(1125).toStdString(), "Generic");
     }
     for (int l = 0; l < lites; ++l) {
       Click(Centre(p.lites[l]));
@@ -274,6 +275,8 @@ TEST_F(WindowEditTest, ADividerBarIsHitBeforeTheGlassItCrosses) {
     EXPECT_EQ(editor->FeedbackType(), kCompDivider);
     EXPECT_EQ(editor->FeedbackIndex(), 0);
     EXPECT_EQ(Text(1124).toInt(), kDividerA);
+    // The divider's source by its name, not by its code.
+    EXPECT_EQ(Text(1125).toStdString(), "Generic");
   }
   Click(QPoint(p.lites[0].left + 5, p.lites[0].top + 5));
   EXPECT_EQ(editor->FeedbackType(), kCompGlzSys);
