@@ -142,6 +142,7 @@ double StoredToIP(double stored, int quantity) { return ToShown(0, stored, quant
 double FromIPUnitsIfIP(double value, int quantity) { return theUnitSystem == 0 ? IPToStored(value, quantity) : value; }
 
 const char* GetUnitLabelForSystem(int quantity, int system) {
+  if (quantity == kQuantityDegrees) return "\u00b0";
   if (quantity < 0 || quantity > kMaxQuantity) return "";
   return kLabels[system == 0 ? 0 : 1][quantity];
 }

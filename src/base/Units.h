@@ -34,7 +34,10 @@ double StoredToIP(double stored, int quantity);
 // IP: IPToStored; SI: the value unchanged.
 double FromIPUnitsIfIP(double value, int quantity);
 
-// Unit labels; "" for enumerations and codes outside 0..30.
+// An angle in degrees (tilts, slat angles): never converted, shown with "°" in both systems.
+inline constexpr int kQuantityDegrees = 31;
+
+// Unit labels; "°" for kQuantityDegrees, "" for enumerations and other codes outside 0..30.
 const char* GetUnitLabel(int quantity);
 const char* GetUnitLabelForSystem(int quantity, int system);
 // The current system's label, code 6 taken as 29; in SI padded with blanks to the IP label's length.

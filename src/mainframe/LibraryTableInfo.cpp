@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include "base/Units.h"
 #include "base/Utilities.h"
 
 namespace {
@@ -69,6 +70,7 @@ constexpr int R = kAlignRight;
 constexpr int C = kAlignCentre;
 constexpr int P = kCodePlain;
 constexpr int K = kCodeColour;
+constexpr int D = kQuantityDegrees;
 constexpr std::uint32_t RES = kColResult;
 constexpr std::uint32_t SPE = kColSpecialText;
 constexpr std::uint32_t SIG = kColSignificant;
@@ -107,7 +109,7 @@ std::map<int, LibraryTableInfo> BuildLibraryTableInfos() {
                      Col(75, R, 10, 6, 6, RES | SPE | SIG), Col(50, R, 0, 4, 4, RES | SPE),
                      Col(75, R, 24, 6, 6, RES | SPE | SIG), Col(150, L, P)});
   m[kLibGlzSys] = Info("select * from GlzSys", "select * from GlzSysQuery", "Glazing System",
-                       {Col(35, R, 0), Col(100, L, P), Col(50, R, 0, 0, 0), Col(35, L, P), Col(35, R, 0, 0, 0),
+                       {Col(35, R, 0), Col(100, L, P), Col(50, R, 0, 0, 0), Col(35, L, P), Col(35, R, D, 0, 0),
                         Col(90, L, P), Col(65, R, 6, 3, 2, RES), Col(70, R, 3, 3, 3, RES),
                         Col(60, R, 0, 3, 3, RES | SPE), Col(50, R, 0, 3, 3, RES), Col(60, R, 0, 3, 3, RES | NNA)});
   m[kLibEnvCond] = Info("select * from EnvCond", "select * from EnvCondQuery", "Environmental Conditions",

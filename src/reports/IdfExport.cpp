@@ -9,6 +9,8 @@
 #include <vector>
 #include <system_error>
 
+#include "base/WholeFile.h"
+
 namespace {
 
 // The files' text is kept in memory until the export closes: only an export in which every
@@ -81,32 +83,8 @@ bool CanCreate(const std::string& path) {
   return true;
 }
 
-// Writes the file's bytes to a temporary file beside it and renames that into place; false
-// (with the reason) when any step fails, the temporary file then removed.
-bool Commit(const IdfOutputFile& file, std::string& why) {
-  const std::string part = file.path + ".part";
-  std::FILE* f = std::fopen(part.c_str(), "wb");
-  if (!f) {
-    why = file.path + ": " + std::strerror(errno);
-    return false;
-  }
-  const bool written = std::fwrite(file.bytes.data(), 1, file.bytes.size(), f) == file.bytes.size() && std::fflush(f) == 0;
-  const int error = errno;
-  const bool closed = std::fclose(f) == 0;
-  if (!written || !closed) {
-    why = file.path + ": " + std::strerror(written ? errno : error);
-    std::remove(part.c_str());
-    return false;
-  }
-  std::error_code ec;
-  std::filesystem::rename(part, file.path, ec);
-  if (ec) {
-    why = file.path + ": " + ec.message();
-    std::remove(part.c_str());
-    return false;
-  }
-  return true;
-}
+// The file's bytes, written whole or not at all.
+bool Commit(const IdfOutputFile& file, std::string& why) { return WriteFileWhole(file.path, file.bytes, why); }
 
 void ClearNames() {
   for (auto& list : State().names) list.clear();

@@ -42,6 +42,7 @@
 #include <chrono>
 #include <thread>
 #include <filesystem>
+#include <set>
 #include <fstream>
 
 #include "FailingWritesVfs.h"
@@ -765,6 +766,72 @@ TEST_F(LibraryListTest, ANameTypedWithoutItsExtensionGetsTheReplaceQuestion) {
       }
     }
   }
+  std::filesystem::remove_all(folder);
+}
+
+// New over a library the user chose to replace: the blank copy reaches that name only whole.
+// A copy that cannot be finished (a blank that cannot be read whole, a temporary file that
+// cannot be made, a disk that fills) shows the trouble message, names no target and leaves the
+// old library byte for byte as it was, with nothing left beside it.
+TEST_F(LibraryListTest, TheExportDialogsNewThatCannotCopyTheBlankWholeKeepsTheReplacedLibrary) {
+  const CPreferences saved = thePreferences;
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("fenrik-export-whole-" + std::to_string(::getpid()));
+  const auto bytes = [](const std::filesystem::path& f) {
+    std::ifstream in(f, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const auto names = [&folder] {
+    std::set<std::string> found;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) found.insert(e.path().filename().string());
+    return found;
+  };
+  enum class Obstacle { BlankIsAFolder, TemporaryNameTaken, DiskFull };
+  for (const Obstacle obstacle : {Obstacle::BlankIsAFolder, Obstacle::TemporaryNameTaken, Obstacle::DiskFull}) {
+    SCOPED_TRACE(static_cast<int>(obstacle));
+    if (obstacle == Obstacle::DiskFull && !std::filesystem::exists("/dev/full")) continue;
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path blank = folder / "blank.mdb", target = folder / "mine.mdb";
+    const std::string part = target.string() + ".part";
+    std::filesystem::copy_file(GetMainDatabase().GetName(), target);
+    const std::string old = bytes(target);
+    if (obstacle == Obstacle::BlankIsAFolder) std::filesystem::create_directories(blank);
+    else fenrik::database::CreateBlankDatabase(blank, false);
+    if (obstacle == Obstacle::TemporaryNameTaken) std::filesystem::create_directories(part);
+    if (obstacle == Obstacle::DiskFull) std::filesystem::create_symlink("/dev/full", part);
+    std::set<std::string> before = names();
+    if (obstacle == Obstacle::DiskFull) before.erase("mine.mdb.part");
+    thePreferences.FENRIKBlankDBFilename = blank.string();
+    CExportDlg dlg(kLibGlzSys);
+    bool asked = false;
+    OnNextModal([&](QWidget* w) {
+      auto* files = qobject_cast<QFileDialog*>(w);
+      ASSERT_NE(files, nullptr);
+      auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      ASSERT_NE(name, nullptr);
+      name->setText(QString::fromStdString(target.string()));
+      OnNextModal([&](QWidget* box) {
+        auto* question = qobject_cast<QMessageBox*>(box);
+        if (!question) return;
+        asked = true;
+        question->button(QMessageBox::Yes)->click();
+      });
+      QMetaObject::invokeMethod(files, "accept", Qt::DirectConnection);
+      if (files->isVisible()) files->reject();
+    });
+    const std::size_t messages = ui.CallsOf("MessageBox").size();
+    dlg.NewButton()->click();
+    testing_support::EndPendingModals();
+    EXPECT_TRUE(asked) << "the existing library is offered for replacing";
+    ASSERT_GT(ui.CallsOf("MessageBox").size(), messages);
+    EXPECT_NE(ui.CallsOf("MessageBox").back().text.find("Trouble creating a blank export database"), std::string::npos);
+    EXPECT_TRUE(dlg.PathBox()->text().isEmpty());
+    EXPECT_FALSE(dlg.OkButton()->isEnabled());
+    EXPECT_TRUE(bytes(target) == old) << "the library at the chosen name is as it was";
+    EXPECT_EQ(names(), before);
+  }
+  thePreferences = saved;
   std::filesystem::remove_all(folder);
 }
 

@@ -179,7 +179,7 @@ std::string CalcInputLimitPrompt(QWidget* control, int quantity) {
                      CalcInputRangeText(*limit, ShownLimit(limit->min, quantity, true), ShownLimit(limit->max, quantity, false));
   std::string unit = GetUnitLabel(quantity);
   while (!unit.empty() && unit.back() == ' ') unit.pop_back();
-  if (!unit.empty()) text += " " + unit;
+  if (!unit.empty()) text += (quantity == kQuantityDegrees ? "" : " ") + unit;  // "180°", "25 mm"
   return text + ".";
 }
 

@@ -68,7 +68,13 @@ AnnualOpticalGraphsDlg::AnnualOpticalGraphsDlg(const std::string& name, std::sha
     SetControlId(e, id);
     l->setBuddy(e);
     controls->addWidget(l);
-    controls->addWidget(e);
+    // Every number of the dialog is an angle in degrees.
+    auto* row = new QHBoxLayout;
+    row->addWidget(e);
+    auto* unit = new QLabel(this);
+    SetUnitLabel(unit, kQuantityDegrees);
+    row->addWidget(unit);
+    controls->addLayout(row);
     e->installEventFilter(this);
     return e;
   };
@@ -120,9 +126,9 @@ bool AnnualOpticalGraphsDlg::UpdateData(bool save) {
 
 void AnnualOpticalGraphsDlg::OnInitDialog() {
   if (m_initialised) return;
-  SetDialogFormat(this, kLatitudeId, 3, 0, 22);
-  SetDialogFormat(this, kTiltId, 3, 0, 10);
-  SetDialogFormat(this, kOrientationId, 3, 0, 23);
+  SetDialogFormat(this, kLatitudeId, 3, kQuantityDegrees, 22);
+  SetDialogFormat(this, kTiltId, 3, kQuantityDegrees, 10);
+  SetDialogFormat(this, kOrientationId, 3, kQuantityDegrees, 23);
   m_types->blockSignals(true);
   for (int i = 0; i < kAnnualGraphTypes; ++i) m_types->addItem(QString::fromLatin1(AnnualGraphTypeName(i)));
   m_types->setCurrentIndex(0);

@@ -228,7 +228,7 @@ void CGlzSysEdit::BuildForm() {
     form->addWidget(AddLabel(unit, QString()), r++, 2);
   };
   unitRow("Tilt:", kTilt, 0);
-  static_cast<QLabel*>(m_controls.at(0))->setText(QStringLiteral("°"));
+  SetUnitLabel(m_controls.at(0), kQuantityDegrees);
   m_controls.erase(0);
   unitRow("IG Height:", kHeight, kHeightUnit);
   unitRow("IG Width:", kWidth, kWidthUnit);
@@ -585,7 +585,7 @@ void CGlzSysEdit::OnSaveRecordButton() {
 // ---- Data exchange ---------------------------------------------------------------------------------------
 
 void CGlzSysEdit::UpdateUnitLabels() {
-  SetDialogFormat(this, kTilt, 0, 0, 10);
+  SetDialogFormat(this, kTilt, 0, kQuantityDegrees, 10);
   SetDialogFormat(this, kHeight, 2, 6, 1);
   SetDialogFormat(this, kWidth, 2, 6, 1);
   for (int id : {kHeightUnit, kWidthUnit, kThicknessUnit})

@@ -75,9 +75,12 @@ void CLumivexRunsPage::FillLumivexResults(std::int32_t glzSysID) {
   m_grid->clear();
   m_grid->setRowCount(0);
   m_grid->setColumnCount(12);
+  // Latitude and longitude are the stored degrees, never converted.
+  const QString degrees = QStringLiteral("\n(") + QString::fromUtf8(GetUnitLabel(kQuantityDegrees)) + QStringLiteral(")");
   m_grid->setHorizontalHeaderLabels({QStringLiteral("RunID"), QStringLiteral("File"), QStringLiteral("Month"),
-                                     QStringLiteral("Day"), QStringLiteral("Hour"), QStringLiteral("Latitude\n(deg)"),
-                                     QStringLiteral("Longitude\n(deg)"), QStringLiteral("Detail"), QStringLiteral("Room"),
+                                     QStringLiteral("Day"), QStringLiteral("Hour"),
+                                     QStringLiteral("Latitude") + degrees, QStringLiteral("Longitude") + degrees,
+                                     QStringLiteral("Detail"), QStringLiteral("Room"),
                                      QStringLiteral("View"), QStringLiteral("Standard Color"), QStringLiteral("False Color")});
   const double s = GetScreenScale();
   const int widths[12] = {50, 280, 50, 50, 50, 50, 50, 50, 65, 65, 70, 70};

@@ -20,6 +20,7 @@
 #include "base/ui/UiUtilities.h"
 #include "base/RunningProgram.h"
 #include "base/Utilities.h"
+#include "base/WholeFile.h"
 #include "database/F5Database.h"
 #include "database/SchemaV59.h"
 #include "mainframe/LibraryTableInfo.h"
@@ -158,15 +159,18 @@ void CRecordTrafficDlg::OnBrowse() {
 }
 
 // The new export database is a copy of the blank library of the settings; that blank library is
-// made first when it is missing. Throws when either step fails.
+// made first when it is missing. The copy reaches the chosen name only whole: a file already
+// there stays as it was until then, and as it was when the copy fails. Throws when a step fails.
 void CRecordTrafficDlg::CopyBlankDatabase(const std::string& path) {
   std::filesystem::path blank = thePreferences.FENRIKBlankDBFilename;
   if (blank.empty()) throw std::runtime_error("no blank database named");
   if (blank.is_relative()) blank = std::filesystem::path(GetProgramDataFolder()) / blank;
   std::error_code ec;
   if (!std::filesystem::exists(blank, ec)) fenrik::database::CreateBlankDatabase(blank, false);
-  std::filesystem::copy_file(blank, path, std::filesystem::copy_options::overwrite_existing);
-  if (std::filesystem::file_size(path) == 0) throw std::runtime_error("nothing copied");
+  if (std::filesystem::is_regular_file(blank, ec) && std::filesystem::file_size(blank, ec) == 0)
+    throw std::runtime_error("the blank database " + blank.string() + " is empty");
+  std::string why;
+  if (!CopyFileWhole(blank.string(), path, why)) throw std::runtime_error(why);
 }
 
 void CRecordTrafficDlg::OnNew() {

@@ -117,7 +117,11 @@ CVenetianDlg::CVenetianDlg(bool vertical, QWidget* parent)
   }
   auto* tiltRow = new QHBoxLayout;
   tiltRow->addWidget(spin);
-  tiltRow->addWidget(new QLabel(QStringLiteral("\u00b0"), this));
+  {
+    auto* unit = new QLabel(this);
+    SetUnitLabel(unit, kQuantityDegrees);
+    tiltRow->addWidget(unit);
+  }
   tiltRow->addStretch(1);
   g->addLayout(tiltRow, row - 1, 2);
   QLineEdit* rise = edit("Rise:", 1003, 1317);
@@ -181,7 +185,7 @@ void CVenetianDlg::RegisterFormats() {
   SetDialogFormat(this, 1318, lengthDecimals, kLength, 2);
   SetDialogFormat(this, 1319, lengthDecimals, kLength, 2);
   SetDialogFormat(this, 1003, precision, kLength, 1);
-  SetDialogFormat(this, 1002, precision, 0, 0);
+  SetDialogFormat(this, 1002, precision, kQuantityDegrees, 0);
   SetDialogFormat(this, 1320, precision, 0, 2);
   // The slat geometry the calculation reads is accepted within the calculation's limits (a
   // custom tilt is brought into its physical range when saved, as it always was).

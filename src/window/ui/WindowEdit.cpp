@@ -311,7 +311,11 @@ void CWindowEdit::BuildForm() {
   addRow("Height", AddEdit(kHeight), 1087);
   addRow("Area", AddEdit(kArea, true), 1088);
   addRow("Tilt", AddEdit(kTilt), 0);
-  form->addWidget(new QLabel(QStringLiteral("degrees"), this), r - 1, 2);
+  {
+    auto* tiltUnit = new QLabel(this);
+    SetUnitLabel(tiltUnit, kQuantityDegrees);
+    form->addWidget(tiltUnit, r - 1, 2);
+  }
   m_envCombo = new QComboBox(this);
   SetControlId(m_envCombo, kEnvCond);
   m_controls[kEnvCond] = m_envCombo;
@@ -509,7 +513,7 @@ void CWindowEdit::RegisterFormats() {
   SetDialogFormat(this, kWidth, 0, kLengthQuantity, 1);
   SetDialogFormat(this, kHeight, 0, kLengthQuantity, 1);
   SetDialogFormat(this, kArea, 3, kAreaQuantity, 0);
-  SetDialogFormat(this, kTilt, 0, 0, 10);  // 0 to 180 degrees
+  SetDialogFormat(this, kTilt, 0, kQuantityDegrees, 10);  // 0 to 180 degrees
   SetUnitLabel(Control(1086), kLengthQuantity);
   SetUnitLabel(Control(1087), kLengthQuantity);
   SetUnitLabel(Control(1088), kAreaQuantity);

@@ -262,6 +262,19 @@ TEST_F(UnitsTest, FormatValueUsesThePointInEveryLocale) {
   EXPECT_FLOAT_EQ(static_cast<float>(back), 0.7f);
 }
 
+// An angle keeps its degrees in both systems, shown and read back unconverted, with "°".
+TEST_F(UnitsTest, AnglesAreDegreesWithTheirSignInBothSystems) {
+  for (int system : {0, 1}) {
+    SCOPED_TRACE(system);
+    theUnitSystem = system;
+    EXPECT_STREQ(GetUnitLabelForSystem(kQuantityDegrees, system), "\u00b0");
+    EXPECT_STREQ(GetUnitLabel(kQuantityDegrees), "\u00b0");
+    EXPECT_EQ(ToDisplayUnits(37.5, kQuantityDegrees, 1), 37.5);
+    EXPECT_EQ(FromDisplayUnits(37.5, kQuantityDegrees, 10), 37.5);
+    EXPECT_STREQ(FormatValue(90.0, 0, kQuantityDegrees, 0), "90");
+  }
+}
+
 TEST_F(UnitsTest, LabelsAndEnumerationTexts) {
   EXPECT_STREQ(GetUnitLabelForSystem(3, 0), "Btu/h-ft2-F");
   EXPECT_STREQ(GetUnitLabelForSystem(3, 1), "W/m2-K");

@@ -1,6 +1,7 @@
 // Every field an editor registers with a physical quantity, and every list column with one,
-// carries the unit its number is shown in: walked over the display-format table and the list
-// headings of the example library, in SI and in IP, after the main window's unit switch.
+// carries the unit its number is shown in, and every angle "°": walked over the display-format
+// table and the list headings of the example library, in SI and in IP, after the main window's
+// unit switch.
 #include <QAbstractButton>
 #include <QBoxLayout>
 #include <QFormLayout>
@@ -13,6 +14,7 @@
 
 #include "EditorTestSupport.h"
 #include "base/DialogFormat.h"
+#include "base/Units.h"
 #include "base/ui/DataExchange.h"
 #include "glzsys_editor/ui/GlzSysEdit.h"
 #include "shading/ui/ShadingLayerEdit.h"
@@ -27,6 +29,16 @@ using editors_test::MainWindowTest;
 bool HoldsUnit(const QString& text, const QString& unit) {
   const QRegularExpression word("(^|[^A-Za-z0-9])" + QRegularExpression::escape(unit) + "($|[^A-Za-z0-9])");
   return word.match(text).hasMatch();
+}
+
+// Whether the quantity code carries a unit label: the physical quantities and the angles.
+bool HasUnit(int code) { return (code >= 1 && code <= 30) || code == kQuantityDegrees; }
+
+// Whether a field or column name is that of an angle, which is shown in degrees.
+bool NamesAnAngle(const QString& name) {
+  static const QRegularExpression angle("tilt|angle|latitude|orientation|azimuth|altitude",
+                                        QRegularExpression::CaseInsensitiveOption);
+  return angle.match(name).hasMatch();
 }
 
 QString TextOfWidget(QWidget* w) {
@@ -113,7 +125,7 @@ TEST_F(UnitLabelsWalkTest, EveryFieldAndListColumnWithAQuantityCarriesTheUnitOfI
   auto frame = Start();
   const int libraries[] = {kLibWindow,  kLibGlass,        kLibGap,          kLibGlzSys, kLibEnvCond,
                            kLibFrame,   kLibDivider,      kLibShadingLayer, kLibShadeMaterial};
-  int fieldsWalked = 0, columnsWalked = 0;
+  int fieldsWalked = 0, columnsWalked = 0, anglesWalked = 0;
   for (int system : {1, 0, 1}) {
     // The unit switch of the main window, from the other system.
     if (theUnitSystem == system) frame->OnSwitchUnits();
@@ -127,7 +139,12 @@ TEST_F(UnitLabelsWalkTest, EveryFieldAndListColumnWithAQuantityCarriesTheUnitOfI
       CLibraryGrid* grid = list->Grid();
       for (int c = 0; c < grid->GetNumberCols(); ++c) {
         const int code = grid->GetColumnCode(c);
-        if (code < 1 || code > 30) continue;
+        // An angle's column carries "°" in its unit row, whatever code it was given.
+        if (NamesAnAngle(QString::fromStdString(grid->GetTopHeading(c)))) {
+          EXPECT_EQ(QString::fromStdString(grid->GetColumnHeading(c)).trimmed().toStdString(), "\u00b0")
+              << "column " << grid->GetTopHeading(c);
+        }
+        if (!HasUnit(code)) continue;
         const QString unit = QString::fromUtf8(GetUnitLabel(code)).trimmed();
         const QString other = QString::fromUtf8(GetUnitLabelForSystem(code, 1 - system)).trimmed();
         if (unit.isEmpty()) continue;
@@ -152,7 +169,7 @@ TEST_F(UnitLabelsWalkTest, EveryFieldAndListColumnWithAQuantityCarriesTheUnitOfI
         for (int i = 1; i < theDialogFormats.GetSize(); ++i) {
           const CDialogFormat* f = theDialogFormats.At(i);
           const auto owner = dialogs.find(f->dialog);
-          if (owner == dialogs.end() || f->quantity < 1 || f->quantity > 30) continue;
+          if (owner == dialogs.end() || !HasUnit(f->quantity)) continue;
           const QString unit = QString::fromUtf8(GetUnitLabel(f->quantity)).trimmed();
           const QString other = QString::fromUtf8(GetUnitLabelForSystem(f->quantity, 1 - system)).trimmed();
           if (unit.isEmpty()) continue;
@@ -172,6 +189,16 @@ TEST_F(UnitLabelsWalkTest, EveryFieldAndListColumnWithAQuantityCarriesTheUnitOfI
             ++fieldsWalked;
           }
         }
+        // Every visible number field named for an angle shows "°" beside it.
+        for (QLineEdit* edit : editor->findChildren<QLineEdit*>()) {
+          if (!edit->isVisibleTo(editor) || !NamesAnAngle(QString::fromStdString(FieldNameOf(edit)))) continue;
+          const QStringList beside = TextsBeside(edit);
+          bool holds = false;
+          for (const QString& t : beside) holds = holds || HoldsUnit(t, QStringLiteral("\u00b0"));
+          EXPECT_TRUE(holds) << "angle field " << FieldNameOf(edit) << " shows no \"\u00b0\" beside it: "
+                             << beside.join(" | ").toStdString();
+          ++anglesWalked;
+        }
         frame->OnListView();
       }
     }
@@ -179,6 +206,7 @@ TEST_F(UnitLabelsWalkTest, EveryFieldAndListColumnWithAQuantityCarriesTheUnitOfI
   // The walk met the fields and columns it is about.
   EXPECT_GT(fieldsWalked, 0);
   EXPECT_GT(columnsWalked, 0);
+  EXPECT_GT(anglesWalked, 0);
 }
 
 }  // namespace

@@ -1,0 +1,111 @@
+// A file copied whole or not at all: a copy that fails part-way, or cannot start, leaves a file
+// already at the target as it was and no temporary file beside it; a copy that succeeds replaces
+// it byte for byte.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "base/WholeFile.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Read(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void Write(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
+
+std::set<std::string> Names(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
+  return names;
+}
+
+struct Folder {
+  fs::path path;
+  explicit Folder(const std::string& name) : path(fs::temp_directory_path() / (name + "_" + std::to_string(::getpid()))) {
+    fs::remove_all(path);
+    fs::create_directories(path);
+  }
+  ~Folder() { fs::remove_all(path); }
+};
+
+// A library's bytes: binary, with NULs and both line ends, longer than one read.
+std::string LibraryBytes() {
+  std::string bytes = "SQLite format 3";
+  bytes.push_back('\0');
+  for (int i = 0; i < 200000; ++i) bytes.push_back(static_cast<char>((i * 7919) % 256));
+  return bytes + "\r\n\n";
+}
+
+TEST(WholeFileTest, AFailedCopyLeavesTheTargetAsItWasAndNoTemporaryFile) {
+  struct Case {
+    const char* what;
+    // Sets up the obstacle in the folder; returns the source to copy from.
+    std::function<fs::path(const fs::path& folder, const fs::path& target)> prepare;
+  };
+  const Case cases[] = {
+      {"a source that cannot be read whole (a folder)",
+       [](const fs::path& folder, const fs::path&) {
+         fs::create_directories(folder / "blank.mdb");
+         return folder / "blank.mdb";
+       }},
+      {"a source that is missing", [](const fs::path& folder, const fs::path&) { return folder / "missing.mdb"; }},
+      {"a temporary file that cannot be made (its name taken by a folder)",
+       [](const fs::path& folder, const fs::path& target) {
+         Write(folder / "blank.mdb", LibraryBytes());
+         fs::create_directories(target.string() + ".part");
+         return folder / "blank.mdb";
+       }},
+      {"a disk that fills part-way",
+       [](const fs::path& folder, const fs::path& target) {
+         Write(folder / "blank.mdb", LibraryBytes());
+         fs::create_symlink("/dev/full", target.string() + ".part");
+         return folder / "blank.mdb";
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (std::string(c.what).find("fills") != std::string::npos && !fs::exists("/dev/full")) continue;
+    Folder folder("fenrik-whole-file");
+    const fs::path target = folder.path / "export.mdb";
+    const std::string old = "the user's own library, kept";
+    Write(target, old);
+    const fs::path source = c.prepare(folder.path, target);
+    std::set<std::string> before = Names(folder.path);
+    // The disk that fills is the temporary file itself: it is removed with the failure.
+    before.erase("export.mdb.part");
+    if (fs::is_directory(target.string() + ".part")) before.insert("export.mdb.part");
+    std::string why;
+    EXPECT_FALSE(CopyFileWhole(source.string(), target.string(), why));
+    EXPECT_FALSE(why.empty());
+    EXPECT_EQ(Read(target), old);
+    EXPECT_EQ(Names(folder.path), before);
+  }
+}
+
+TEST(WholeFileTest, ACopyReplacesTheTargetByteForByteAndLeavesNothingBeside) {
+  Folder folder("fenrik-whole-file-ok");
+  const fs::path source = folder.path / "blank.mdb", target = folder.path / "export.mdb";
+  Write(source, LibraryBytes());
+  Write(target, "an older and shorter file");
+  std::string why;
+  ASSERT_TRUE(CopyFileWhole(source.string(), target.string(), why)) << why;
+  EXPECT_EQ(Read(target), LibraryBytes());
+  EXPECT_EQ(Read(source), LibraryBytes());
+  EXPECT_EQ(Names(folder.path), (std::set<std::string>{"blank.mdb", "export.mdb"}));
+}
+
+}  // namespace
