@@ -18,8 +18,11 @@ snapshot=$build/property-check-$seed
 mkdir -p "$snapshot"
 cp "$test" "$snapshot/app_library_properties"
 cp "$build/src/app/f7" "$snapshot/f7"
+# The program's shared libraries too: the copies are found before the build's (its run path).
+for library in "$build"/src/app/libfenrik_*.so "$build"/src/glzsys/libfenrik_*.so; do cp "$library" "$snapshot/"; done
 test=$snapshot/app_library_properties
 export FENRIK_F7_PROGRAM=$snapshot/f7
+export LD_LIBRARY_PATH=$snapshot${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}
 end=$(( $(date +%s) + seconds ))
 rounds=0
 mkdir -p "$build/property-failures"

@@ -236,7 +236,7 @@ inline rc::Gen<GenLibrary> GenGlazingLibrary(int maxSystems = 4, int maxLayers =
       vacuumIds.push_back(v.gapId);
     }
     // Shading layers of every kind the calculation takes without a model run.
-    const int nShades = *rc::gen::inRange(0, 3);
+    const int nShades = *rc::gen::element(0, 0, 1, 2);
     for (int i = 0; i < nShades; ++i) {
       GenShade sh;
       sh.id = base + 300 + i;
@@ -288,10 +288,13 @@ inline rc::Gen<GenLibrary> GenGlazingLibrary(int maxSystems = 4, int maxLayers =
         shadeAt = *rc::gen::inRange(0, n);
         sys.layers[shadeAt] = {lib.shades[*rc::gen::inRange<size_t>(0, lib.shades.size())].id, false, true};
       }
+      // A shade outdoors or indoors lies next to air; one inside the system has the same gas on
+      // either side, as the lists' validation asks.
+      const int shadeGas = shadeAt == 0 || shadeAt == n - 1 ? 1 : *rc::gen::element(1, 2);
       for (int g = 0; g + 1 < n; ++g) {
         const bool besideShade = g == shadeAt || g + 1 == shadeAt;
         if (besideShade)
-          sys.gaps.push_back({*rc::gen::element(1, 2), *gen_detail::Between(20.0, 60.0, 40)});
+          sys.gaps.push_back({shadeGas, *gen_detail::Between(20.0, 60.0, 40)});
         else if (!vacuumIds.empty() && *rc::gen::inRange(0, 3) == 0)
           sys.gaps.push_back({*rc::gen::elementOf(vacuumIds), *gen_detail::Between(0.1, 1.0, 9)});
         else

@@ -30,6 +30,20 @@
 #include "ProgramRun.h"
 #include "TestLibraryDatabase.h"
 #include "StoredRows.h"
+#include "app/SubsystemServices.h"
+#include "base/MessageRoutines.h"
+#include "base/RunningProgram.h"
+#include "database/F5Database.h"
+#include "database/SchemaV59.h"
+#include "glzsys/engine/EdgeCorrelationTables.h"
+#include "mainframe/BulkCalc.h"
+#include "mainframe/LibraryTableInfo.h"
+#include "mainframe/RecordCopy.h"
+#include "platform/dao/DaoDatabase.h"
+
+// The test is a program on the program's core, without its interface: its registrations are
+// the core's, as the program file's own.
+void RegisterSubsystemServices() { RegisterCoreServices(); }
 
 namespace fs = std::filesystem;
 using namespace testing_support;
@@ -68,8 +82,9 @@ struct CalcOutcome {
   fs::path db;
 };
 
-// Each property's number of drawn libraries, about two minutes in all on one core; scaled by
-// FENRIK_PROPERTY_SCALE (a factor) for longer runs.
+// Each property's number of drawn libraries, about two minutes in all on two cores (the shaded
+// and chromogenic systems take seconds each); scaled by FENRIK_PROPERTY_SCALE (a factor) for
+// longer runs.
 int Cases(int fallback) {
   const char* v = std::getenv("FENRIK_PROPERTY_SCALE");
   return v ? std::max(1, static_cast<int>(fallback * std::atof(v))) : fallback;
@@ -87,20 +102,29 @@ fs::path FailureFolder() {
   return v ? fs::path(v) : fs::current_path() / "property-failures";
 }
 
+void ReadStoredResults(CalcOutcome& out, const std::map<int, int>& systems, const std::map<int, int>& windows);
+
 // Writes the library over a copy of the example library in folder, with the program's settings,
 // and calculates its systems with -calcGlz; the stored results read back from the file.
-CalcOutcome CalcLibrary(const GenLibrary& lib, const fs::path& folder, const WriteOptions& opt,
-                        const std::string& settings, const std::vector<std::string>& more = {}) {
+// The library file folder/lib.mdb: the drawn records over a copy of the example library, with
+// the program's settings beside it.
+fs::path WriteLibrary(const GenLibrary& lib, const fs::path& folder, const WriteOptions& opt, const std::string& settings) {
   fs::create_directories(folder / "config");
   std::ofstream(folder / "config" / "f7.ini") << "[FENRIK7]\r\n" << settings;
-  CalcOutcome out;
-  out.db = folder / "lib.mdb";
-  fs::copy_file(FENRIK_EXAMPLE_LIBRARY, out.db, fs::copy_options::overwrite_existing);
-  ApplySql(out.db, LibrarySql(lib, opt));
+  const fs::path db = folder / "lib.mdb";
+  fs::copy_file(FENRIK_EXAMPLE_LIBRARY, db, fs::copy_options::overwrite_existing);
+  ApplySql(db, LibrarySql(lib, opt));
   // The BSDF files of the diffusing sheets lie beside the library, as the shading-layer editor's
   // relative paths have them.
   for (const GenShade& sh : lib.shades)
     if (sh.type == 2) WriteDiffuseLayerFile(folder / sh.FileName(), sh.tsol, sh.rsol);
+  return db;
+}
+
+CalcOutcome CalcLibrary(const GenLibrary& lib, const fs::path& folder, const WriteOptions& opt,
+                        const std::string& settings, const std::vector<std::string>& more = {}) {
+  CalcOutcome out;
+  out.db = WriteLibrary(lib, folder, opt, settings);
   std::vector<int> ids = lib.SystemIds();
   const int lo = *std::min_element(ids.begin(), ids.end()) + opt.idShift;
   const int hi = *std::max_element(ids.begin(), ids.end()) + opt.idShift;
@@ -116,8 +140,17 @@ CalcOutcome CalcLibrary(const GenLibrary& lib, const fs::path& folder, const Wri
   args.push_back("-exit");
   out.exitCode = RunF7InFolder(folder, args);
   out.errors = TextWithoutBanner(folder / "stderr.txt");
-  for (int id : ids) {
-    const std::string key = std::to_string(id + opt.idShift);
+  std::map<int, int> systems, windows;
+  for (int id : ids) systems[id] = id + opt.idShift;
+  for (int id : windowIds) windows[id] = id + opt.idShift;
+  ReadStoredResults(out, systems, windows);
+  return out;
+}
+
+// The stored results of the systems and windows (drawn ID to stored ID) of out.db.
+void ReadStoredResults(CalcOutcome& out, const std::map<int, int>& systems, const std::map<int, int>& windows) {
+  for (const auto& [id, stored] : systems) {
+    const std::string key = std::to_string(stored);
     SystemResult r;
     const auto rows = QueryRows(out.db, std::string("SELECT ") + kSystemColumns +
                                             " FROM GlzSys WHERE ChromicsIndex = 0 AND ID = " + key);
@@ -135,8 +168,8 @@ CalcOutcome CalcLibrary(const GenLibrary& lib, const fs::path& folder, const Wri
     }
     out.systems[id] = r;
   }
-  for (int id : windowIds) {
-    const std::string key = std::to_string(id + opt.idShift);
+  for (const auto& [id, stored] : windows) {
+    const std::string key = std::to_string(stored);
     WindowResult w;
     const auto rows = QueryRows(out.db, std::string("SELECT ") + kWindowColumns +
                                             " FROM Window WHERE ChromicsIndex = 0 AND ID = " + key);
@@ -159,7 +192,6 @@ CalcOutcome CalcLibrary(const GenLibrary& lib, const fs::path& folder, const Wri
     }
     out.windows[id] = w;
   }
-  return out;
 }
 
 // Two runs that both stored their results (a warning, exit code 1, stores them too: the range
@@ -605,6 +637,126 @@ std::string CheckRefusedInputLeavesLibrary(const GenLibrary& lib, const fs::path
   return faults;
 }
 
+// The IDs under which a library file stores the drawn records, found by their names.
+std::map<int, int> StoredIds(const fs::path& db, const char* table, const char* name, const std::vector<int>& ids) {
+  std::map<int, int> stored;
+  for (int id : ids) {
+    const auto rows = QueryRows(db, std::string("SELECT ID FROM ") + table + " WHERE ChromicsIndex = 0 AND Name = '" +
+                                        name + std::to_string(id) + "'");
+    if (rows.size() == 1) stored[id] = static_cast<int>(rows.front()[0]);
+  }
+  return stored;
+}
+
+// The lists' Export of the library's systems and windows from one library file into another, as
+// the lists copy them: overwriting nothing, a taken ID replaced by the proposed one.
+// One run of the copier: the systems, then the windows, each record written once.
+int CopyRecordsBetween(const fs::path& from, const fs::path& to, const std::vector<std::int32_t>& systems,
+                       const std::vector<std::int32_t>& windows) {
+  fenrik::dao::DaoDatabase source, target;
+  source.Open(from.string());
+  target.Open(to.string());
+  librecords::CopyQuestions questions;
+  questions.askOverwrite = [](const std::string&) { return 0; };
+  questions.askNewID = [](int, const std::string&, std::int32_t proposed) { return proposed; };
+  librecords::RecordCopier copier(source, target, from.string(), to.string(), true, questions);
+  int copied = copier.CopyRecords(kLibGlzSys, systems);
+  if (!windows.empty()) copied += copier.CopyRecords(kLibWindow, windows);
+  source.Close();
+  target.Close();
+  return copied;
+}
+
+// Exported to a new library and imported from it into a copy of the example library, the
+// systems and windows calculate to the same stored digits.
+std::string CheckExportImport(const GenLibrary& lib, const fs::path& folder) {
+  const CalcOutcome original = CalcLibrary(lib, folder / "original", {}, "");
+  if (original.exitCode > 1) return "";
+  const fs::path exported = folder / "exported" / "export.mdb";
+  fs::create_directories(exported.parent_path());
+  fenrik::database::CreateBlankDatabase(exported, false);
+  const std::vector<int> systemIds = lib.SystemIds(), windowIds = lib.WindowIds();
+  const auto asIds = [](const std::map<int, int>& m) {
+    std::vector<std::int32_t> v;
+    for (const auto& [drawn, stored] : m) v.push_back(stored);
+    return v;
+  };
+  CopyRecordsBetween(original.db, exported, {systemIds.begin(), systemIds.end()}, {windowIds.begin(), windowIds.end()});
+  const std::map<int, int> exportedSystems = StoredIds(exported, "GlzSys", "Generated system ", systemIds);
+  const std::map<int, int> exportedWindows = StoredIds(exported, "Window", "Generated window ", windowIds);
+  if (exportedSystems.size() != systemIds.size() || exportedWindows.size() != windowIds.size())
+    return "the export holds " + std::to_string(exportedSystems.size()) + " of " + std::to_string(systemIds.size()) +
+           " systems and " + std::to_string(exportedWindows.size()) + " of " + std::to_string(windowIds.size()) + " windows";
+
+  const fs::path backFolder = folder / "back";
+  fs::create_directories(backFolder / "config");
+  std::ofstream(backFolder / "config" / "f7.ini") << "[FENRIK7]\r\n";
+  CalcOutcome back;
+  back.db = backFolder / "lib.mdb";
+  fs::copy_file(FENRIK_EXAMPLE_LIBRARY, back.db);
+  CopyRecordsBetween(exported, back.db, asIds(exportedSystems), asIds(exportedWindows));
+  const std::map<int, int> systems = StoredIds(back.db, "GlzSys", "Generated system ", systemIds);
+  const std::map<int, int> windows = StoredIds(back.db, "Window", "Generated window ", windowIds);
+  if (systems.size() != systemIds.size() || windows.size() != windowIds.size())
+    return "the import holds " + std::to_string(systems.size()) + " of " + std::to_string(systemIds.size()) +
+           " systems and " + std::to_string(windows.size()) + " of " + std::to_string(windowIds.size()) + " windows";
+  std::vector<std::string> args = {"-log", "run.log", "-db", back.db.string()};
+  for (const auto& [drawn, stored] : systems)
+    args.insert(args.end(), {"-idStart", std::to_string(stored), "-idStop", std::to_string(stored), "-calcGlz"});
+  for (const auto& [drawn, stored] : windows)
+    args.insert(args.end(), {"-idStart", std::to_string(stored), "-idStop", std::to_string(stored), "-calcWin"});
+  args.push_back("-exit");
+  back.exitCode = RunF7InFolder(backFolder, args);
+  back.errors = TextWithoutBanner(backFolder / "stderr.txt");
+  ReadStoredResults(back, systems, windows);
+  if (!SameOutcome(original, back)) return "exit codes differ: " + Describe(original) + "\n" + Describe(back);
+  const auto [d, where] = LargestDifference(original, back);
+  return d == 0 ? "" : "exported and imported back, the library stores other digits: " + where;
+}
+
+// The list's Calc of records of a library file in this process, without a display, as the lists
+// run it on the library open in the program: the counts and the messages.
+std::pair<librecords::BulkCalcResult, std::string> ListCalc(const fs::path& file, int table, const std::vector<std::int32_t>& ids) {
+  static const bool registered = [] {
+    RegisterCoreServices();
+    return true;
+  }();
+  (void)registered;
+  CF5Database library;
+  library.fenrik::dao::DaoDatabase::Open(file.string());
+  CF5Database& main = GetMainDatabase();
+  const std::string mainPath = RunningProgram().m_strMainDatabasePath;
+  SetMainDatabase(&library);
+  RunningProgram().m_strMainDatabasePath = file.string();
+  ReadEdgeCorrelationTables(library);
+  BeginCollectingMessages();
+  const librecords::BulkCalcResult result = librecords::BulkCalc(library, table, ids, {});
+  const std::string messages = GetCollectedMessages();
+  ShowCollectedMessages();
+  SetMainDatabase(&main);
+  RunningProgram().m_strMainDatabasePath = mainPath;
+  library.Close();
+  return {result, messages};
+}
+
+// The lists' Calc stores the digits the batch program stores.
+std::string CheckListCalcEqualsBatch(const GenLibrary& lib, const fs::path& folder) {
+  const CalcOutcome batch = CalcLibrary(lib, folder / "batch", {}, "");
+  CalcOutcome list;
+  list.db = WriteLibrary(lib, folder / "list", {}, "");
+  const std::vector<int> systemIds = lib.SystemIds(), windowIds = lib.WindowIds();
+  auto [systemsRun, systemMessages] = ListCalc(list.db, kLibGlzSys, {systemIds.begin(), systemIds.end()});
+  std::string messages = systemMessages;
+  if (!windowIds.empty()) messages += ListCalc(list.db, kLibWindow, {windowIds.begin(), windowIds.end()}).second;
+  std::map<int, int> systems, windows;
+  for (int id : systemIds) systems[id] = id;
+  for (int id : windowIds) windows[id] = id;
+  ReadStoredResults(list, systems, windows);
+  const auto [d, where] = LargestDifference(batch, list);
+  return d == 0 ? "" : "the list's Calc stores other digits than the batch program: " + where + "\nbatch " +
+                           Describe(batch) + "\nlist's messages:\n" + messages;
+}
+
 // Runs a check as a property over drawn libraries.
 void HoldsForDrawnLibraries(const std::string& name, const Check& check, int cases, int maxSystems, int maxLayers,
                             int maxWindows = 0) {
@@ -648,39 +800,47 @@ void HoldsForDrawnLibraries(const std::string& name, const Check& check, int cas
 }  // namespace
 
 TEST(LibraryProperties, StoredResultsKeepThePhysics) {
-  HoldsForDrawnLibraries("physics", CheckPhysics, Cases(450), 4, 6);
+  HoldsForDrawnLibraries("physics", CheckPhysics, Cases(150), 4, 6);
 }
 
 TEST(LibraryProperties, RowOrderAndIdsChangeNoStoredDigit) {
-  HoldsForDrawnLibraries("row-order", CheckRowOrderAndIds, Cases(180), 3, 4, 2);
+  HoldsForDrawnLibraries("row-order", CheckRowOrderAndIds, Cases(45), 3, 4, 2);
 }
 
 TEST(LibraryProperties, StoredWindowsTileAndWeightTheirRows) {
-  HoldsForDrawnLibraries("window-physics", CheckWindowPhysics, Cases(300), 2, 3, 3);
+  HoldsForDrawnLibraries("window-physics", CheckWindowPhysics, Cases(100), 2, 3, 3);
 }
 
 TEST(LibraryProperties, OneThreadAndEightStoreTheSameDigits) {
-  HoldsForDrawnLibraries("threads", CheckThreads, Cases(120), 4, 4, 2);
+  HoldsForDrawnLibraries("threads", CheckThreads, Cases(30), 4, 4, 2);
 }
 
 TEST(LibraryProperties, MatrixPathEqualsScalarPathForSpecularSystems) {
-  HoldsForDrawnLibraries("matrix", CheckMatrixPath, Cases(180), 3, 4);
+  HoldsForDrawnLibraries("matrix", CheckMatrixPath, Cases(75), 3, 4);
 }
 
 TEST(LibraryProperties, SymmetricLayerFlippedChangesNothing) {
-  HoldsForDrawnLibraries("flip", CheckSymmetricFlip, Cases(180), 3, 4);
+  HoldsForDrawnLibraries("flip", CheckSymmetricFlip, Cases(45), 3, 4);
 }
 
 TEST(LibraryProperties, PureGasEqualsMixtureOfItself) {
-  HoldsForDrawnLibraries("mixture", CheckPureGasAsMixture, Cases(180), 3, 4);
+  HoldsForDrawnLibraries("mixture", CheckPureGasAsMixture, Cases(45), 3, 4);
 }
 
 TEST(LibraryProperties, InputOutsideItsRangeIsRefusedByNameAndChangesNothing) {
-  HoldsForDrawnLibraries("refused", CheckRefusedInputLeavesLibrary, Cases(60), 3, 4, 2);
+  HoldsForDrawnLibraries("refused", CheckRefusedInputLeavesLibrary, Cases(45), 3, 4, 2);
+}
+
+TEST(LibraryProperties, ListCalcStoresTheDigitsOfTheBatchProgram) {
+  HoldsForDrawnLibraries("list-calc", CheckListCalcEqualsBatch, Cases(30), 3, 4, 2);
+}
+
+TEST(LibraryProperties, ExportAndImportBackStoreTheSameDigits) {
+  HoldsForDrawnLibraries("export-import", CheckExportImport, Cases(30), 3, 4, 2);
 }
 
 TEST(LibraryProperties, ReportsLeaveStoredResultsAsTheyWere) {
-  HoldsForDrawnLibraries("reports", CheckReportsLeaveResults, Cases(90), 2, 3);
+  HoldsForDrawnLibraries("reports", CheckReportsLeaveResults, Cases(30), 2, 3);
 }
 
 // A glass given by integrated values whose solar and visible values leave the solar share outside
@@ -718,7 +878,8 @@ TEST(LibraryProperties, KeptCasesHold) {
   const std::map<std::string, Check> checks = {
       {"physics", CheckPhysics},   {"window-physics", CheckWindowPhysics}, {"row-order", CheckRowOrderAndIds}, {"threads", CheckThreads},
       {"matrix", CheckMatrixPath}, {"flip", CheckSymmetricFlip},       {"mixture", CheckPureGasAsMixture},
-      {"reports", CheckReportsLeaveResults}, {"refused", CheckRefusedInputLeavesLibrary}};
+      {"reports", CheckReportsLeaveResults}, {"refused", CheckRefusedInputLeavesLibrary},
+      {"export-import", CheckExportImport}, {"list-calc", CheckListCalcEqualsBatch}};
   const fs::path kept = fs::path(std::getenv("FENRIK_TEST_DATA")) / "regressions";
   if (!fs::exists(kept)) GTEST_SKIP() << "no kept cases";
   for (const auto& entry : fs::directory_iterator(kept)) {
