@@ -757,6 +757,80 @@ std::string CheckListCalcEqualsBatch(const GenLibrary& lib, const fs::path& fold
                            Describe(batch) + "\nlist's messages:\n" + messages;
 }
 
+// The first text of a query's first row, "" when there is none.
+std::string QueryText(const fs::path& file, const std::string& query) {
+  sqlite3* db = nullptr;
+  std::string text;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, query.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW &&
+        sqlite3_column_text(st, 0))
+      text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+  return text;
+}
+
+std::string XmlEscaped(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '&') out += "&amp;";
+    else if (c == '<') out += "&lt;";
+    else if (c == '"') out += "&quot;";
+    else out += c;
+  }
+  return out;
+}
+
+// The glazing systems of glass and gas written in a batch file for -xml, which stores and
+// calculates them, store the digits of the same systems written as rows.
+std::string CheckXmlBuiltSystems(const GenLibrary& given, const fs::path& folder) {
+  GenLibrary lib = given;
+  lib.windows.clear();
+  std::erase_if(lib.systems, [&](const GenSystem& s) {
+    return !GenLibrary::Specular(s) ||
+           std::any_of(s.layers.begin(), s.layers.end(), [&](const GenLayer& l) { return lib.Chromogenic(l.glassId); });
+  });
+  if (lib.systems.empty()) return "";
+  const CalcOutcome rows = CalcLibrary(lib, folder / "rows", {}, "");
+  GenLibrary records = lib;
+  records.systems.clear();
+  CalcOutcome xml;
+  const fs::path here = folder / "xml";
+  xml.db = WriteLibrary(records, here, {}, "");
+  const auto name = [&](const char* table, int id) {
+    return XmlEscaped(QueryText(xml.db, std::string("SELECT Name FROM ") + table + " WHERE ID = " + std::to_string(id)));
+  };
+  std::ostringstream x;
+  x.precision(17);
+  x << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<F6XMLInput>\n  <GlazingSystems>\n";
+  for (const GenSystem& s : lib.systems) {
+    x << "    <GlzSys ID=\"" << s.id << "\" Name=\"Generated system " << s.id << "\" Height=\"1000\" Width=\"1000\" Tilt=\""
+      << s.tilt << "\" EnvironmentalConditions=\"" << s.env << "\" NumberOfLayers=\"" << s.layers.size()
+      << "\" Comment=\"generated\">\n";
+    for (size_t i = 0; i < s.layers.size(); ++i) {
+      const GenLayer& l = s.layers[i];
+      x << "      <GlassLayer Layer=\"" << i << "\" Id=\"" << l.glassId << "\" Name=\"" << name("Glass", l.glassId)
+        << "\" ShadeFlag=\"0\" Flipped=\"" << (l.flip ? 1 : 0) << "\"/>\n";
+      if (i < s.gaps.size())
+        x << "      <GapLayer Layer=\"" << i << "\" Id=\"" << s.gaps[i].gasId << "\" Name=\"" << name("Gap", s.gaps[i].gasId)
+          << "\" Thickness=\"" << s.gaps[i].thickness << "\"/>\n";
+    }
+    x << "    </GlzSys>\n";
+  }
+  x << "  </GlazingSystems>\n</F6XMLInput>\n";
+  std::ofstream(here / "batch.xml") << x.str();
+  xml.exitCode = RunF7InFolder(here, {"-log", "run.log", "-db", xml.db.string(), "-xml", (here / "batch.xml").string(), "-exit"});
+  xml.errors = TextWithoutBanner(here / "stderr.txt");
+  std::map<int, int> systems;
+  for (const GenSystem& s : lib.systems) systems[s.id] = s.id;
+  ReadStoredResults(xml, systems, {});
+  if (!SameOutcome(rows, xml)) return "exit codes differ: as rows " + Describe(rows) + "\nby -xml " + Describe(xml);
+  const auto [d, where] = LargestDifference(rows, xml);
+  return d == 0 ? "" : "the systems -xml stores differ from the same systems written as rows: " + where;
+}
+
 // Runs a check as a property over drawn libraries.
 void HoldsForDrawnLibraries(const std::string& name, const Check& check, int cases, int maxSystems, int maxLayers,
                             int maxWindows = 0) {
@@ -839,6 +913,10 @@ TEST(LibraryProperties, ExportAndImportBackStoreTheSameDigits) {
   HoldsForDrawnLibraries("export-import", CheckExportImport, Cases(30), 3, 4, 2);
 }
 
+TEST(LibraryProperties, SystemsOfABatchFileStoreTheDigitsOfTheSameRows) {
+  HoldsForDrawnLibraries("xml", CheckXmlBuiltSystems, Cases(45), 3, 6);
+}
+
 TEST(LibraryProperties, ReportsLeaveStoredResultsAsTheyWere) {
   HoldsForDrawnLibraries("reports", CheckReportsLeaveResults, Cases(30), 2, 3);
 }
@@ -879,7 +957,8 @@ TEST(LibraryProperties, KeptCasesHold) {
       {"physics", CheckPhysics},   {"window-physics", CheckWindowPhysics}, {"row-order", CheckRowOrderAndIds}, {"threads", CheckThreads},
       {"matrix", CheckMatrixPath}, {"flip", CheckSymmetricFlip},       {"mixture", CheckPureGasAsMixture},
       {"reports", CheckReportsLeaveResults}, {"refused", CheckRefusedInputLeavesLibrary},
-      {"export-import", CheckExportImport}, {"list-calc", CheckListCalcEqualsBatch}};
+      {"export-import", CheckExportImport}, {"list-calc", CheckListCalcEqualsBatch},
+      {"xml", CheckXmlBuiltSystems}};
   const fs::path kept = fs::path(std::getenv("FENRIK_TEST_DATA")) / "regressions";
   if (!fs::exists(kept)) GTEST_SKIP() << "no kept cases";
   for (const auto& entry : fs::directory_iterator(kept)) {
