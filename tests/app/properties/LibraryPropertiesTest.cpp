@@ -729,10 +729,15 @@ std::pair<librecords::BulkCalcResult, std::string> ListCalc(const fs::path& file
   SetMainDatabase(&library);
   RunningProgram().m_strMainDatabasePath = file.string();
   ReadEdgeCorrelationTables(library);
+  // The files the calculation writes by relative name (the matrix CSV files) go beside the
+  // library, as the batch program run in its folder puts them.
+  const fs::path cwd = fs::current_path();
+  fs::current_path(file.parent_path());
   BeginCollectingMessages();
   const librecords::BulkCalcResult result = librecords::BulkCalc(library, table, ids, {});
   const std::string messages = GetCollectedMessages();
   ShowCollectedMessages();
+  fs::current_path(cwd);
   SetMainDatabase(&main);
   RunningProgram().m_strMainDatabasePath = mainPath;
   library.Close();
