@@ -10,6 +10,8 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/CalcInputLimits.h"
 #include "base/LogFile.h"
@@ -388,12 +390,29 @@ void CGlzSysRS::SyncStateLayerRows(int chromicsIndex, int chromogenicLayer, std:
 
 void CGlzSysRS::CopyIntoStateRow(CGlzSysRS& stateRow, int chromicsIndex) {
   OpenWhere(stateRow, "ID=" + std::to_string(m_ID));
-  if (!stateRow.FindIndex(m_ID, chromicsIndex, false)) {
+  // The state row takes the base row's inputs but keeps its own results (a new row has none):
+  // a calculation of the state that is refused leaves the state as it was stored, never with
+  // the base row's results under the state's index.
+  std::vector<std::pair<float, bool>> own;  // value, Null
+  if (stateRow.FindIndex(m_ID, chromicsIndex, false)) {
+    for (void* f : stateRow.GetResultFields()) own.emplace_back(*static_cast<float*>(f), stateRow.IsFieldNull(f));
+  } else {
     stateRow.FindIndex(m_ID, chromicsIndex, true);
     OpenWhere(stateRow, "ID=" + std::to_string(m_ID));
     stateRow.FindIndex(m_ID, chromicsIndex, false);
   }
   stateRow.CopyFieldsFrom(this);
+  OpenWhere(stateRow, "ID=" + std::to_string(m_ID));
+  stateRow.FindIndex(m_ID, chromicsIndex, false);
+  const std::vector<void*> results = stateRow.GetResultFields();
+  stateRow.Edit();
+  for (size_t i = 0; i < results.size(); ++i) {
+    const bool null = i >= own.size() || own[i].second;
+    if (!null) *static_cast<float*>(results[i]) = own[i].first;
+    stateRow.SetFieldNull(results[i], null);
+    stateRow.SetFieldDirty(results[i], true);
+  }
+  stateRow.Update();
   OpenWhere(stateRow, "ID=" + std::to_string(m_ID));
   stateRow.FindIndex(m_ID, chromicsIndex, false);
 }

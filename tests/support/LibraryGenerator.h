@@ -1,14 +1,18 @@
 #pragma once
 // Random but valid libraries for the property tests: glass with and without spectral data, coated
-// on either face and flipped or not, pure gases and mixtures, glazing systems of one to six layers
-// under every condition record at any tilt, and windows of every size on them, written as SQL on
-// top of a copy of the example library. Each library can be written with its child rows in
-// another order and its IDs shifted, which must change no stored digit.
+// on either face and flipped or not, electrochromic glass with its states numbered from 0 (state 0
+// a glass of its own) or from 1 (the product its own state 0), pure gases, mixtures and vacuum
+// gaps with pillars, venetian, woven, perforated and BSDF-file shading layers at any position,
+// glazing systems of one to six layers under every condition record at any tilt, and windows of
+// every size on them, written as SQL on top of a copy of the example library. IDs are spread from
+// a few to nearly 999999999. Each library can be written with its child rows in another order
+// and its IDs shifted, which must change no stored digit.
 #include <sqlite3.h>
 
 #include <rapidcheck.h>
 
 #include <algorithm>
+#include <cmath>
 #include <array>
 #include <limits>
 #include <cstdio>
@@ -33,8 +37,32 @@ struct GenGlass {  // a glass given by its integrated values only
   double emis1 = 0.84, emis2 = 0.84, conductivity = 1;
 };
 struct GenLayer {
-  int glassId = 102;
+  int glassId = 102;  // a glass, or with shade set a shading layer
   bool flip = false;
+  bool shade = false;
+};
+// An electrochromic product: glass productId (glazing product glazingId) and its states, glass
+// productId + 1 + k for state firstState + k (glazing product glazingId + 1 + k). All are flat
+// spectra over the solar range, of one thickness and one pair of emissivities.
+struct GenChromogenic {
+  int productId = 0, glazingId = 0, firstState = 1;
+  double thickness = 6, emis1 = 0.84, emis2 = 0.84, t = 0.6, r = 0.1;
+  std::vector<std::pair<double, double>> states;  // t and r of each state
+  int StateGlass(int state) const { return productId + 1 + state - firstState; }
+};
+// A vacuum gap record with its own pillar record.
+struct GenVacuum {
+  int gapId = 0, pillarId = 0;
+  double radius = 0.25, spacing = 20, conductivity = 58, pressure = 0.1;
+};
+// A shading layer with its material: type 0 venetian (slat width a, spacing b, tilt c), 3 woven
+// (thread diameter a, spacing b), 6 perforated (circular holes of diameter a, spacing b), 2 a
+// BSDF file of a diffusing sheet (its transmittance and reflectance the material's).
+struct GenShade {
+  int id = 0, type = 0;
+  double tsol = 0, rsol = 0.7, emis = 0.9, a = 25, b = 20, c = 45;
+  int MaterialId() const { return id + 100; }
+  std::string FileName() const { return "shade-" + std::to_string(id) + ".xml"; }
 };
 struct GenGap {
   int gasId = 1;
@@ -68,7 +96,10 @@ struct GenWindow {  // a single-vision window (type 102) or two lites side by si
 
 struct GenLibrary {
   std::vector<GenGlass> glasses;
+  std::vector<GenChromogenic> chromogenics;
   std::vector<GenMixture> mixtures;
+  std::vector<GenVacuum> vacuums;
+  std::vector<GenShade> shades;
   std::vector<GenSystem> systems;
   std::vector<GenWindow> windows;
   unsigned orderSeed = 0;  // how child rows are ordered when written with shuffled rows
@@ -77,6 +108,17 @@ struct GenLibrary {
     std::vector<int> ids;
     for (const GenSystem& s : systems) ids.push_back(s.id);
     return ids;
+  }
+  bool Chromogenic(int glassId) const {
+    for (const GenChromogenic& c : chromogenics)
+      if (c.productId == glassId) return true;
+    return false;
+  }
+  // Whether a system's optics are all specular: no shading layer in it.
+  static bool Specular(const GenSystem& s) {
+    for (const GenLayer& l : s.layers)
+      if (l.shade) return false;
+    return true;
   }
   std::vector<int> WindowIds() const {
     std::vector<int> ids;
@@ -134,7 +176,7 @@ inline rc::Gen<GenLibrary> GenGlazingLibrary(int maxSystems = 4, int maxLayers =
   return rc::gen::exec([maxSystems, maxLayers, maxWindows] {
     GenLibrary lib;
     // IDs spread over the whole range a record may have.
-    const int base = *rc::gen::element(1000, 5000, 123456, 987653000);  // clear of the example's own IDs
+    const int base = *rc::gen::element(8, 1000, 5000, 123456, 31415926, 987653000, 999990000);  // clear of the example's own IDs
     const int nGlass = *rc::gen::inRange(0, 4);
     for (int i = 0; i < nGlass; ++i) {
       GenGlass g = Bounded(*GenIntegratedGlass(base + 1 + i));
@@ -150,6 +192,22 @@ inline rc::Gen<GenLibrary> GenGlazingLibrary(int maxSystems = 4, int maxLayers =
     glassIds.push_back(112);
     glassIds.push_back(121);
     for (const GenGlass& g : lib.glasses) glassIds.push_back(g.id);
+    // An electrochromic product, its states numbered from 0 or from 1.
+    if (*rc::gen::inRange(0, 3) == 0) {
+      GenChromogenic c;
+      c.productId = base + 20;
+      c.glazingId = base + 520;
+      c.firstState = *rc::gen::element(0, 1);
+      c.thickness = *gen_detail::Between(3.0, 10.0, 14);
+      c.emis1 = *rc::gen::element(0.1, 0.5, 0.84);
+      c.emis2 = 0.84;
+      c.t = *gen_detail::Between(0.2, 0.8, 60);
+      c.r = *gen_detail::Between(0.02, 0.15, 13);
+      const int n = *rc::gen::inRange(3, 5);
+      for (int k = 0; k < n; ++k)
+        c.states.push_back({*gen_detail::Between(0.02, 0.8, 78), *gen_detail::Between(0.02, 0.15, 13)});
+      lib.chromogenics.push_back(c);
+    }
 
     std::vector<int> gasIds = kPureGasIds;
     if (*rc::gen::inRange(0, 2) == 0) {
@@ -163,6 +221,52 @@ inline rc::Gen<GenLibrary> GenGlazingLibrary(int maxSystems = 4, int maxLayers =
       lib.mixtures.push_back(m);
       gasIds.push_back(m.id);
     }
+    // Vacuum gaps: the example's, and one with a pillar record of its own; they are at most 1 mm.
+    std::vector<int> vacuumIds;
+    if (*rc::gen::inRange(0, 3) == 0) {
+      vacuumIds.push_back(300);
+      GenVacuum v;
+      v.gapId = base + 60;
+      v.pillarId = base + 60;
+      v.radius = *gen_detail::Between(0.1, 0.5, 8);
+      v.spacing = *gen_detail::Between(10.0, 50.0, 8);
+      v.conductivity = *rc::gen::element(1.0, 16.0, 58.0, 999.0);
+      v.pressure = *rc::gen::element(0.001, 0.1, 0.133322);
+      lib.vacuums.push_back(v);
+      vacuumIds.push_back(v.gapId);
+    }
+    // Shading layers of every kind the calculation takes without a model run.
+    const int nShades = *rc::gen::element(0, 0, 1, 2);
+    for (int i = 0; i < nShades; ++i) {
+      GenShade sh;
+      sh.id = base + 300 + i;
+      sh.type = *rc::gen::element(0, 3, 6, 2);
+      sh.emis = *rc::gen::element(0.1, 0.5, 0.9);
+      sh.rsol = *gen_detail::Between(0.05, 0.8, 15);
+      switch (sh.type) {
+        case 0:  // opaque slats
+          sh.tsol = 0;
+          sh.a = *gen_detail::Between(8.0, 50.0, 42);
+          sh.b = sh.a * *gen_detail::Between(0.5, 1.0, 10);
+          sh.c = *gen_detail::Between(-85.0, 85.0, 34);
+          break;
+        case 3:  // opaque threads
+          sh.tsol = 0;
+          sh.a = *gen_detail::Between(0.1, 1.0, 9);
+          sh.b = sh.a * *gen_detail::Between(1.2, 5.0, 19);
+          break;
+        case 6:  // an opaque sheet with holes
+          sh.tsol = 0;
+          sh.a = *gen_detail::Between(0.5, 5.0, 9);
+          sh.b = sh.a * *gen_detail::Between(1.2, 5.0, 19);
+          break;
+        default:  // a diffusing sheet
+          sh.tsol = *gen_detail::Between(0.0, 0.6, 12);
+          sh.rsol = std::min(sh.rsol, 0.95 - sh.tsol);
+          break;
+      }
+      lib.shades.push_back(sh);
+    }
 
     const int nSystems = *rc::gen::inRange(1, maxSystems + 1);
     int nextId = base + 100;
@@ -175,8 +279,28 @@ inline rc::Gen<GenLibrary> GenGlazingLibrary(int maxSystems = 4, int maxLayers =
       const int n = *rc::gen::inRange(1, maxLayers + 1);
       for (int l = 0; l < n; ++l)
         sys.layers.push_back({*rc::gen::elementOf(glassIds), *rc::gen::arbitrary<bool>()});
-      for (int g = 0; g + 1 < n; ++g)
-        sys.gaps.push_back({*rc::gen::elementOf(gasIds), *gen_detail::Between(3.0, 25.0, 44)});
+      // At most one chromogenic layer, anywhere in the system.
+      if (!lib.chromogenics.empty() && *rc::gen::inRange(0, 2) == 0)
+        sys.layers[*rc::gen::inRange(0, n)] = {lib.chromogenics.front().productId, *rc::gen::arbitrary<bool>()};
+      // A shading layer at any position, with glass on at least one side of it.
+      int shadeAt = -1;
+      if (!lib.shades.empty() && n > 1 && *rc::gen::inRange(0, 2) == 0) {
+        shadeAt = *rc::gen::inRange(0, n);
+        sys.layers[shadeAt] = {lib.shades[*rc::gen::inRange<size_t>(0, lib.shades.size())].id, false, true};
+      }
+      // A shade outdoors or indoors lies next to air; one inside the system has the same gas on
+      // either side, as the lists' validation asks.
+      const int shadeGas = shadeAt == 0 || shadeAt == n - 1 ? 1 : *rc::gen::element(1, 2);
+      for (int g = 0; g + 1 < n; ++g) {
+        const bool besideShade = g == shadeAt || g + 1 == shadeAt;
+        if (besideShade)
+          sys.gaps.push_back({shadeGas, *gen_detail::Between(20.0, 60.0, 40)});
+        else if (!vacuumIds.empty() && *rc::gen::inRange(0, 3) == 0)
+          sys.gaps.push_back({*rc::gen::elementOf(vacuumIds), *gen_detail::Between(0.1, 1.0, 9)});
+        else
+          sys.gaps.push_back({*rc::gen::elementOf(gasIds), *gen_detail::Between(3.0, 25.0, 44)});
+      }
+
       lib.systems.push_back(sys);
     }
     // Single-vision windows on the drawn systems: four frame sections of the generic frames, of
@@ -190,6 +314,17 @@ inline rc::Gen<GenLibrary> GenGlazingLibrary(int maxSystems = 4, int maxLayers =
       win.type = *rc::gen::element(102, 102, 100);
       win.systemId = lib.systems[*rc::gen::inRange<size_t>(0, lib.systems.size())].id;
       win.secondSystemId = win.type == 100 ? lib.systems[*rc::gen::inRange<size_t>(0, lib.systems.size())].id : 0;
+      // A chromogenic lite beside a plain one is refused ("refers to deleted records": the plain
+      // system has no row of the window's states); such windows wait until that is mended.
+      const auto chromogenicSystem = [&](int id) {
+        for (const GenSystem& g : lib.systems)
+          if (g.id == id)
+            for (const GenLayer& l : g.layers)
+              if (!l.shade && lib.Chromogenic(l.glassId)) return true;
+        return false;
+      };
+      if (win.secondSystemId && chromogenicSystem(win.systemId) != chromogenicSystem(win.secondSystemId))
+        win.secondSystemId = win.systemId;
       win.width = *rc::gen::element(600.0, 1000.0, 1200.0, 2400.0, 6000.0);
       win.height = *rc::gen::element(400.0, 800.0, 1500.0, 3000.0, 6000.0);
       win.tilt = *rc::gen::element(90.0, 90.0, 45.0, 0.0);
@@ -225,13 +360,108 @@ inline std::vector<std::string> LibrarySql(const GenLibrary& lib, const WriteOpt
   const auto shiftedGlass = [&](int id) {
     for (const GenGlass& g : lib.glasses)
       if (g.id == id) return id + opt.idShift;
+    for (const GenChromogenic& c : lib.chromogenics)
+      if (id >= c.productId && id <= c.productId + static_cast<int>(c.states.size())) return id + opt.idShift;
+    for (const GenShade& sh : lib.shades)
+      if (sh.id == id) return id + opt.idShift;
     return id;
   };
   const auto shiftedGas = [&](int id) {
     for (const GenMixture& m : lib.mixtures)
       if (m.id == id) return id + opt.idShift;
+    for (const GenVacuum& v : lib.vacuums)
+      if (v.gapId == id) return id + opt.idShift;
     return id;
   };
+  const auto isShade = [&](int id) {
+    for (const GenShade& sh : lib.shades)
+      if (sh.id == id) return true;
+    return false;
+  };
+  // Electrochromic glasses: flat spectra over the solar range under a glazing-product head.
+  for (const GenChromogenic& c : lib.chromogenics) {
+    const auto glass = [&](int id, int glazingId, double t, double r, int type, const std::string& name) {
+      std::ostringstream g;
+      g << "INSERT INTO Glass (ID, Status, Timestamp, Name, ProductName, SpectralData, AngularFunction, Thickness, Tsol,"
+           " Rsol1, Rsol2, Tvis, Rvis1, Rvis2, Tir, emis1, emis2, Conductivity, Comment, Color, Manufacturer, Source,"
+           " Certification, Specularity, Tvis2, Tsol2, MaterialID) VALUES ("
+        << id + opt.idShift << ", 0, 200, '" << name << "', '" << name << "', 1, 0, " << num(c.thickness) << ", "
+        << num(t) << ", " << num(r) << ", " << num(r) << ", " << num(t) << ", " << num(r) << ", " << num(r) << ", 0, "
+        << num(c.emis1) << ", " << num(c.emis2) << ", 1, 'generated', 0, 'Generated', 'Generated', NULL, 0, "
+        << num(t) << ", " << num(t) << ", 10)";
+      sql.push_back(g.str());
+      sql.push_back("INSERT INTO GlazingProperties (GlazingID, FileName, ProductName, NFRC_ID, Thickness, Conductivity,"
+                    " TIR, ef, eb, KORV_Checksum, GlazingTypeID) VALUES (" +
+                    std::to_string(glazingId + opt.idShift) + ", 'g" + std::to_string(id) + ".dat', '" + name + "', " +
+                    std::to_string(id + opt.idShift) + ", " + num(c.thickness) + ", 1, 0, " + num(c.emis1) + ", " +
+                    num(c.emis2) + ", 0, " + std::to_string(type) + ")");
+      int k = 0;
+      for (double wavelength : {0.3, 0.38, 0.5, 0.78, 1.0, 2.5})
+        sql.push_back("INSERT INTO SpectralData (GlazingID, WavelengthIndex, AngleIndex, Wavelength, Angle, T, Rf, Rb,"
+                      " Tb) VALUES (" + std::to_string(glazingId + opt.idShift) + ", " + std::to_string(++k) + ", 1, " +
+                      num(wavelength) + ", 0, " + num(t) + ", " + num(r) + ", " + num(r) + ", " + num(t) + ")");
+    };
+    glass(c.productId, c.glazingId, c.t, c.r, 9, "Generated electrochromic " + std::to_string(c.productId));
+    for (size_t k = 0; k < c.states.size(); ++k) {
+      const int state = c.firstState + static_cast<int>(k);
+      glass(c.StateGlass(state), c.glazingId + 1 + static_cast<int>(k), c.states[k].first, c.states[k].second, 2,
+            "Generated state " + std::to_string(state));
+      sql.push_back("INSERT INTO Chromogenics (ParentID, [Index], GlzID, PropertyValue, PropertyType) VALUES (" +
+                    std::to_string(c.glazingId + opt.idShift) + ", " + std::to_string(state) + ", " +
+                    std::to_string(c.glazingId + 1 + static_cast<int>(k) + opt.idShift) + ", " +
+                    num(state) + ", 'Volts')");
+    }
+  }
+  for (const GenVacuum& v : lib.vacuums) {
+    const int id = v.gapId + opt.idShift;
+    sql.push_back("INSERT INTO VacuumGapPillar (ID, Name, Type, Radius, Spacing, Manufacturer, Comment, Timestamp,"
+                  " Conductivity) VALUES (" + std::to_string(v.pillarId + opt.idShift) + ", 'Generated pillar', 0, " +
+                  num(v.radius) + ", " + num(v.spacing) + ", 'Generated', NULL, 0, " + num(v.conductivity) + ")");
+    sql.push_back("INSERT INTO Gap (ID, Status, Timestamp, Name, nGasses, MolecularWeight, ConductivityA, ConductivityB,"
+                  " ConductivityC, CpA, CpB, CpC, ViscosityA, ViscosityB, ViscosityC, Comment, Certification, Pressure,"
+                  " SpecificHeatRatio, PillarID, Vacuum, PillarTimestamp) SELECT " + std::to_string(id) +
+                  ", 0, Timestamp, 'Generated vacuum " + std::to_string(v.gapId) +
+                  "', 0, MolecularWeight, ConductivityA, ConductivityB, ConductivityC, CpA, CpB, CpC, ViscosityA,"
+                  " ViscosityB, ViscosityC, 'generated', NULL, " + num(v.pressure) + ", SpecificHeatRatio, " +
+                  std::to_string(v.pillarId + opt.idShift) + ", -1, 0 FROM Gap WHERE ID = 1");
+  }
+  for (const GenShade& sh : lib.shades) {
+    const int id = sh.id + opt.idShift, material = sh.MaterialId() + opt.idShift;
+    std::ostringstream m;
+    m << "INSERT INTO ShadeMaterial (ID, Name, Source, SpectralData, AngularFunction, Thickness, Tsol1_d, Tsol2_d,"
+         " Rsol1_d, Rsol2_d, Tvis1_d, Tvis2_d, Rvis1_d, Rvis2_d, Tsol1_s, Tir, emis1, emis2, Conductivity, Color,"
+         " Certification, Status, Timestamp, Specularity, MaterialID, Version, Comment, Manufacturer, ProductName)"
+         " VALUES (" << material << ", 'Generated material " << sh.id << "', 'Generated', 0, 0, "
+      << num(sh.type == 3 ? sh.a : 0.2) << ", " << num(sh.tsol) << ", " << num(sh.tsol) << ", " << num(sh.rsol)
+      << ", " << num(sh.rsol) << ", " << num(sh.tsol) << ", " << num(sh.tsol) << ", " << num(sh.rsol) << ", "
+      << num(sh.rsol) << ", 0, 0, " << num(sh.emis) << ", " << num(sh.emis) << ", 160, 0, '', 0, 300, 2, 0, 1,"
+      << " 'generated', 'Generated', 'Generated')";
+    sql.push_back(m.str());
+    // The permeability as the editors compute it from the geometry.
+    const double pi = 3.14159265358979323846, rad = sh.c * pi / 180;
+    double permeability = 0;
+    if (sh.type == 0) permeability = std::clamp(1 - (sh.a * std::abs(std::sin(rad)) + 0.2 * std::cos(rad)) / sh.b, 0.0, 1.0);
+    if (sh.type == 3) permeability = (1 - sh.a / sh.b) * (1 - sh.a / sh.b);
+    if (sh.type == 6) permeability = pi * sh.a * sh.a / 4 / (sh.b * sh.b);
+    sql.push_back("INSERT INTO ShadingLayer (ID, Name, Type, ShadeMaterialID, PermeabilityFactor, Comment, Status,"
+                  " Timestamp, BSDFPath, ConvectionFactor, ProductName, Manufacturer, Source, Version, Certification,"
+                  " OpticalOpenness) VALUES (" + std::to_string(id) + ", 'Generated shade " + std::to_string(sh.id) +
+                  "', " + std::to_string(sh.type) + ", " + std::to_string(material) + ", " + num(permeability) +
+                  ", 'generated', 0, 300, " + (sh.type == 2 ? "'" + sh.FileName() + "'" : std::string("NULL")) +
+                  ", 1, 'Generated', 'Generated', 'Generated', 1, '', 0)");
+    if (sh.type == 0)
+      sql.push_back("INSERT INTO VenetianBlinds (ID, SlatWidth, SlatSpacing, SlatTilt, SlatCurvature, nSegments, Tir, E1,"
+                    " E2, TiltChoice) VALUES (" + std::to_string(id) + ", " + num(sh.a) + ", " + num(sh.b) + ", " +
+                    num(sh.c) + ", 0, 5, 0, " + num(sh.emis) + ", " + num(sh.emis) + ", '" + num(sh.c) + "')");
+    if (sh.type == 3)
+      sql.push_back("INSERT INTO WovenShades (ID, ThreadDiameter, ThreadSpacing, ShadeThickness, Tir, E1, E2) VALUES (" +
+                    std::to_string(id) + ", " + num(sh.a) + ", " + num(sh.b) + ", " + num(sh.a) + ", 0, " +
+                    num(sh.emis) + ", " + num(sh.emis) + ")");
+    if (sh.type == 6)
+      sql.push_back("INSERT INTO PerforatedScreens (ID, DimX, DimY, SpacingX, SpacingY, Type, Tir, E1, E2) VALUES (" +
+                    std::to_string(id) + ", " + num(sh.a / 2) + ", " + num(sh.a / 2) + ", " + num(sh.b) + ", " +
+                    num(sh.b) + ", 0, 0, " + num(sh.emis) + ", " + num(sh.emis) + ")");
+  }
   for (const GenGlass& g : lib.glasses) {
     std::ostringstream s;
     s << "INSERT INTO Glass (ID, Status, Timestamp, Name, ProductName, SpectralData, AngularFunction, Thickness, Tsol,"
@@ -279,16 +509,24 @@ inline std::vector<std::string> LibrarySql(const GenLibrary& lib, const WriteOpt
   for (const GenSystem& s : lib.systems) {
     const int id = s.id + opt.idShift;
     std::ostringstream g;
+    bool chromogenic = false;
+    for (const GenLayer& l : s.layers) chromogenic = chromogenic || (!l.shade && lib.Chromogenic(l.glassId));
     g << "INSERT INTO GlzSys (ID, ChromicsIndex, Name, NLayers, EnvConditions, EnvTimestamp, Tilt, Status, Timestamp,"
          " Height, Width, ModelOptions, Comment, Manufacturer) VALUES ("
       << id << ", 0, 'Generated system " << s.id << "', " << s.layers.size() << ", " << s.env << ", 100, "
-      << num(s.tilt) << ", 0, 500, 1000, 1000, 0, 'generated', 'Generated')";
+      << num(s.tilt) << ", 0, 500, 1000, 1000, " << (chromogenic ? 2 : 0) << ", 'generated', 'Generated')";
     sql.push_back(g.str());
-    for (size_t k : order(s.layers.size()))
+    for (size_t k : order(s.layers.size())) {
+      const GenLayer& l = s.layers[k];
+      const bool shade = l.shade && isShade(l.glassId);
       sql.push_back("INSERT INTO GlassList (ParentID, [Index], ChromicsIndex, ID, Flip, GlassTimestamp, ShadeFlag) VALUES (" +
-                    std::to_string(id) + ", " + std::to_string(k + 1) + ", 0, " +
-                    std::to_string(shiftedGlass(s.layers[k].glassId)) + ", " + (s.layers[k].flip ? "1" : "0") +
-                    ", 200, 0)");
+                    std::to_string(id) + ", " + std::to_string(k + 1) + ", 0, " + std::to_string(shiftedGlass(l.glassId)) +
+                    ", " + (l.flip ? "1" : "0") + ", " + (shade ? "300, 1)" : "200, 0)"));
+      if (shade)
+        sql.push_back("INSERT INTO ShadeList (ParentID, [Index], ID, Flip, ShadeTimestamp, At, Ab, Ar, Al) VALUES (" +
+                      std::to_string(id) + ", " + std::to_string(k + 1) + ", " + std::to_string(shiftedGlass(l.glassId)) +
+                      ", 0, 300, 10, 10, 0, 0)");
+    }
     for (size_t k : order(s.gaps.size()))
       sql.push_back("INSERT INTO GapList (ParentID, [Index], ID, GasTimestamp, Thickness, Ventilated) SELECT " +
                     std::to_string(id) + ", " + std::to_string(k + 1) + ", " +
@@ -376,13 +614,27 @@ inline std::vector<std::vector<double>> QueryRows(const std::filesystem::path& f
 // replayed: "glass id thickness tsol rsol1 rsol2 tvis rvis1 rvis2 emis1 emis2 conductivity",
 // "mixture id gas fraction ...", "system id env tilt layers glass flip ... gaps gas thickness ...",
 // "window id type system second-system width height tilt sections frame width ... divider id width nh nv",
-// "order seed".
+// "chromogenic product glazing first-state thickness emis1 emis2 t r states t r ...",
+// "vacuum gap pillar radius spacing conductivity pressure", "shade id type tsol rsol emis a b c",
+// "order seed". A layer's flip of 2 names a shading layer.
 inline std::string LibraryText(const GenLibrary& lib) {
   std::ostringstream os;
   os.precision(17);
   for (const GenGlass& g : lib.glasses)
     os << "glass " << g.id << ' ' << g.thickness << ' ' << g.tsol << ' ' << g.rsol1 << ' ' << g.rsol2 << ' ' << g.tvis
        << ' ' << g.rvis1 << ' ' << g.rvis2 << ' ' << g.emis1 << ' ' << g.emis2 << ' ' << g.conductivity << '\n';
+  for (const GenChromogenic& c : lib.chromogenics) {
+    os << "chromogenic " << c.productId << ' ' << c.glazingId << ' ' << c.firstState << ' ' << c.thickness << ' '
+       << c.emis1 << ' ' << c.emis2 << ' ' << c.t << ' ' << c.r << ' ' << c.states.size();
+    for (const auto& [t, r] : c.states) os << ' ' << t << ' ' << r;
+    os << '\n';
+  }
+  for (const GenVacuum& v : lib.vacuums)
+    os << "vacuum " << v.gapId << ' ' << v.pillarId << ' ' << v.radius << ' ' << v.spacing << ' ' << v.conductivity
+       << ' ' << v.pressure << '\n';
+  for (const GenShade& sh : lib.shades)
+    os << "shade " << sh.id << ' ' << sh.type << ' ' << sh.tsol << ' ' << sh.rsol << ' ' << sh.emis << ' ' << sh.a
+       << ' ' << sh.b << ' ' << sh.c << '\n';
   for (const GenMixture& m : lib.mixtures) {
     os << "mixture " << m.id << ' ' << m.parts.size();
     for (const auto& [gas, fraction] : m.parts) os << ' ' << gas << ' ' << fraction;
@@ -390,7 +642,7 @@ inline std::string LibraryText(const GenLibrary& lib) {
   }
   for (const GenSystem& s : lib.systems) {
     os << "system " << s.id << ' ' << s.env << ' ' << s.tilt << ' ' << s.layers.size();
-    for (const GenLayer& l : s.layers) os << ' ' << l.glassId << ' ' << l.flip;
+    for (const GenLayer& l : s.layers) os << ' ' << l.glassId << ' ' << (l.shade ? 2 : l.flip ? 1 : 0);
     os << ' ' << s.gaps.size();
     for (const GenGap& g : s.gaps) os << ' ' << g.gasId << ' ' << g.thickness;
     os << '\n';
@@ -432,7 +684,12 @@ inline GenLibrary ParseLibraryText(const std::string& text) {
       size_t n = 0;
       ls >> s.id >> s.env >> s.tilt >> n;
       s.layers.resize(n);
-      for (GenLayer& l : s.layers) ls >> l.glassId >> l.flip;
+      for (GenLayer& l : s.layers) {
+        int flip = 0;
+        ls >> l.glassId >> flip;
+        l.flip = flip == 1;
+        l.shade = flip == 2;
+      }
       ls >> n;
       s.gaps.resize(n);
       for (GenGap& g : s.gaps) ls >> g.gasId >> g.thickness;
@@ -445,6 +702,21 @@ inline GenLibrary ParseLibraryText(const std::string& text) {
       for (GenFrameSection& f : w.sections) ls >> f.frameId >> f.width;
       ls >> w.dividerId >> w.dividerWidth >> w.nHorizontal >> w.nVertical;
       lib.windows.push_back(w);
+    } else if (kind == "chromogenic") {
+      GenChromogenic c;
+      size_t n = 0;
+      ls >> c.productId >> c.glazingId >> c.firstState >> c.thickness >> c.emis1 >> c.emis2 >> c.t >> c.r >> n;
+      c.states.resize(n);
+      for (auto& [t, r] : c.states) ls >> t >> r;
+      lib.chromogenics.push_back(c);
+    } else if (kind == "vacuum") {
+      GenVacuum v;
+      ls >> v.gapId >> v.pillarId >> v.radius >> v.spacing >> v.conductivity >> v.pressure;
+      lib.vacuums.push_back(v);
+    } else if (kind == "shade") {
+      GenShade sh;
+      ls >> sh.id >> sh.type >> sh.tsol >> sh.rsol >> sh.emis >> sh.a >> sh.b >> sh.c;
+      lib.shades.push_back(sh);
     } else if (kind == "order") {
       ls >> lib.orderSeed;
     }

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -55,8 +56,15 @@ inline ProgramRun SpawnProgram(const std::string& program, const std::vector<std
 }
 
 #ifdef F7_PROGRAM
+// The program file to run: F7_PROGRAM, or FENRIK_F7_PROGRAM when set (a long run keeps a copy of
+// the program it started with, so that building on meanwhile changes nothing it checks).
+inline const char* F7Program() {
+  const char* other = std::getenv("FENRIK_F7_PROGRAM");
+  return other && *other ? other : F7_PROGRAM;
+}
+
 inline ProgramRun RunF7(const std::vector<std::string>& args, const std::string& errFile) {
-  return SpawnProgram(F7_PROGRAM, args, errFile);
+  return SpawnProgram(F7Program(), args, errFile);
 }
 
 #ifdef FENRIK_DATA_DIR
@@ -75,10 +83,10 @@ inline pid_t StartF7InFolder(const std::filesystem::path& folder, const std::vec
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
     unsetenv("QT_QPA_PLATFORM");
-    std::vector<char*> argv{const_cast<char*>(F7_PROGRAM)};
+    std::vector<char*> argv{const_cast<char*>(F7Program())};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    execv(F7_PROGRAM, argv.data());
+    execv(F7Program(), argv.data());
     _exit(127);
   }
   return pid;

@@ -324,7 +324,15 @@ void Calculate(bool normalIncidence, const BsdfDirectionResults& out, bool progr
       context.absorptance[static_cast<std::size_t>(i)][static_cast<std::size_t>(j + 1)] = a;
     }
   }
-  // The devices' infrared values are the layers' from here on.
+  // The devices' infrared values are the layers' from here on. A BSDF-file layer's come with
+  // its record (read from the file): its slot of the block holds no glass's values, so it takes
+  // them too, rather than what the block held from an earlier system.
+  for (int i = 0; i < layers && i < static_cast<int>(engineLayers.size()); ++i) {
+    if (engineLayers[static_cast<std::size_t>(i)].kind != kBsdfLayerFile) continue;
+    const F4LayerRecord& layer = system.Layer[static_cast<std::size_t>(i)];
+    block.EmisFront[i + 1] = layer.Emis1;
+    block.EmisBack[i + 1] = layer.Emis2;
+  }
   for (int i = 0; i < layers && i < static_cast<int>(run.infrared.size()); ++i) {
     const BsdfLayerInfrared& ir = run.infrared[static_cast<std::size_t>(i)];
     if (!ir.fromDevice) continue;

@@ -43,9 +43,12 @@ void CalcAngularFresnelLayer(double thicknessMm, double wavelengthUm, double& R0
       R0 = 1 - T0;
   }
 
-  // Reflectance of one interface from the slab's T0 and R0.
+  // Reflectance of one interface from the slab's T0 and R0: the smaller root of
+  // (2 - R0) rho^2 - a rho + R0 = 0, in the form that loses no digits when R0 is small (the
+  // difference form comes out a rounding error below 0 for R0 = 0, and the model would then go on
+  // with the values an earlier layer left).
   const double a = (2 - R0) * R0 + T0 * T0 + 1;
-  const double rho = (a - std::sqrt(a * a - 4 * (2 - R0) * R0)) / (2 * (2 - R0));
+  const double rho = 2 * R0 / (a + std::sqrt(a * a - 4 * (2 - R0) * R0));
   const double lambda = wavelengthUm / 1e6;  // m
   const double d = thicknessMm / 1000;       // m
   FresnelModelState& state = TheFresnelModelState();

@@ -7,22 +7,43 @@
 // replayed by name.
 #include <gtest/gtest.h>
 #include <rapidcheck.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <iterator>
 
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "DiffuseLayerFile.h"
 #include "LibraryGenerator.h"
 #include "ProgramRun.h"
 #include "TestLibraryDatabase.h"
 #include "StoredRows.h"
+#include "app/SubsystemServices.h"
+#include "base/MessageRoutines.h"
+#include "base/RunningProgram.h"
+#include "database/F5Database.h"
+#include "database/SchemaV59.h"
+#include "glzsys/engine/EdgeCorrelationTables.h"
+#include "mainframe/BulkCalc.h"
+#include "mainframe/LibraryTableInfo.h"
+#include "mainframe/RecordCopy.h"
+#include "platform/dao/DaoDatabase.h"
+
+// The test is a program on the program's core, without its interface: its registrations are
+// the core's, as the program file's own.
+void RegisterSubsystemServices() { RegisterCoreServices(); }
 
 namespace fs = std::filesystem;
 using namespace testing_support;
@@ -38,6 +59,7 @@ const char* const kLayerColumns = "AbsSol, T1Uval, T2Uval, T1SHGC, T2SHGC, Keff"
 struct SystemResult {
   std::vector<double> values;               // kSystemColumns
   std::vector<std::vector<double>> layers;  // kLayerColumns, by layer index
+  std::map<int, SystemResult> states;       // a chromogenic system's other state rows, by ChromicsIndex
 };
 
 // A window's stored results and the rows they weight: its own, its frame sections, its lite and its
@@ -49,6 +71,7 @@ const char* const kLiteColumns = "GlassArea, EdgeArea, Uvalue, SHGC, Tvis";
 struct WindowResult {
   std::vector<double> values;
   std::vector<std::vector<double>> frames, lites, dividers;
+  std::map<int, WindowResult> states;  // a chromogenic window's state rows, by ChromicsIndex
 };
 
 struct CalcOutcome {
@@ -59,8 +82,9 @@ struct CalcOutcome {
   fs::path db;
 };
 
-// Each property's number of drawn libraries, about two minutes in all on one core; scaled by
-// FENRIK_PROPERTY_SCALE (a factor) for longer runs.
+// Each property's number of drawn libraries, about two minutes in all on two cores (the shaded
+// and chromogenic systems take seconds each); scaled by FENRIK_PROPERTY_SCALE (a factor) for
+// longer runs.
 int Cases(int fallback) {
   const char* v = std::getenv("FENRIK_PROPERTY_SCALE");
   return v ? std::max(1, static_cast<int>(fallback * std::atof(v))) : fallback;
@@ -78,16 +102,29 @@ fs::path FailureFolder() {
   return v ? fs::path(v) : fs::current_path() / "property-failures";
 }
 
+void ReadStoredResults(CalcOutcome& out, const std::map<int, int>& systems, const std::map<int, int>& windows);
+
 // Writes the library over a copy of the example library in folder, with the program's settings,
 // and calculates its systems with -calcGlz; the stored results read back from the file.
-CalcOutcome CalcLibrary(const GenLibrary& lib, const fs::path& folder, const WriteOptions& opt,
-                        const std::string& settings, const std::vector<std::string>& more = {}) {
+// The library file folder/lib.mdb: the drawn records over a copy of the example library, with
+// the program's settings beside it.
+fs::path WriteLibrary(const GenLibrary& lib, const fs::path& folder, const WriteOptions& opt, const std::string& settings) {
   fs::create_directories(folder / "config");
   std::ofstream(folder / "config" / "f7.ini") << "[FENRIK7]\r\n" << settings;
+  const fs::path db = folder / "lib.mdb";
+  fs::copy_file(FENRIK_EXAMPLE_LIBRARY, db, fs::copy_options::overwrite_existing);
+  ApplySql(db, LibrarySql(lib, opt));
+  // The BSDF files of the diffusing sheets lie beside the library, as the shading-layer editor's
+  // relative paths have them.
+  for (const GenShade& sh : lib.shades)
+    if (sh.type == 2) WriteDiffuseLayerFile(folder / sh.FileName(), sh.tsol, sh.rsol);
+  return db;
+}
+
+CalcOutcome CalcLibrary(const GenLibrary& lib, const fs::path& folder, const WriteOptions& opt,
+                        const std::string& settings, const std::vector<std::string>& more = {}) {
   CalcOutcome out;
-  out.db = folder / "lib.mdb";
-  fs::copy_file(FENRIK_EXAMPLE_LIBRARY, out.db, fs::copy_options::overwrite_existing);
-  ApplySql(out.db, LibrarySql(lib, opt));
+  out.db = WriteLibrary(lib, folder, opt, settings);
   std::vector<int> ids = lib.SystemIds();
   const int lo = *std::min_element(ids.begin(), ids.end()) + opt.idShift;
   const int hi = *std::max_element(ids.begin(), ids.end()) + opt.idShift;
@@ -103,8 +140,17 @@ CalcOutcome CalcLibrary(const GenLibrary& lib, const fs::path& folder, const Wri
   args.push_back("-exit");
   out.exitCode = RunF7InFolder(folder, args);
   out.errors = TextWithoutBanner(folder / "stderr.txt");
-  for (int id : ids) {
-    const std::string key = std::to_string(id + opt.idShift);
+  std::map<int, int> systems, windows;
+  for (int id : ids) systems[id] = id + opt.idShift;
+  for (int id : windowIds) windows[id] = id + opt.idShift;
+  ReadStoredResults(out, systems, windows);
+  return out;
+}
+
+// The stored results of the systems and windows (drawn ID to stored ID) of out.db.
+void ReadStoredResults(CalcOutcome& out, const std::map<int, int>& systems, const std::map<int, int>& windows) {
+  for (const auto& [id, stored] : systems) {
+    const std::string key = std::to_string(stored);
     SystemResult r;
     const auto rows = QueryRows(out.db, std::string("SELECT ") + kSystemColumns +
                                             " FROM GlzSys WHERE ChromicsIndex = 0 AND ID = " + key);
@@ -112,10 +158,18 @@ CalcOutcome CalcLibrary(const GenLibrary& lib, const fs::path& folder, const Wri
     r.layers = QueryRows(out.db, std::string("SELECT ") + kLayerColumns +
                                      " FROM GlassList WHERE ChromicsIndex = 0 AND ParentID = " + key +
                                      " ORDER BY [Index]");
+    for (const auto& row : QueryRows(out.db, "SELECT ChromicsIndex FROM GlzSys WHERE ChromicsIndex <> 0 AND ID = " + key)) {
+      const std::string state = std::to_string(static_cast<int>(row[0]));
+      SystemResult& sr = r.states[static_cast<int>(row[0])];
+      sr.values = QueryRows(out.db, std::string("SELECT ") + kSystemColumns + " FROM GlzSys WHERE ChromicsIndex = " +
+                                        state + " AND ID = " + key).front();
+      sr.layers = QueryRows(out.db, std::string("SELECT ") + kLayerColumns + " FROM GlassList WHERE ChromicsIndex = " +
+                                        state + " AND ParentID = " + key + " ORDER BY [Index]");
+    }
     out.systems[id] = r;
   }
-  for (int id : windowIds) {
-    const std::string key = std::to_string(id + opt.idShift);
+  for (const auto& [id, stored] : windows) {
+    const std::string key = std::to_string(stored);
     WindowResult w;
     const auto rows = QueryRows(out.db, std::string("SELECT ") + kWindowColumns +
                                             " FROM Window WHERE ChromicsIndex = 0 AND ID = " + key);
@@ -126,9 +180,18 @@ CalcOutcome CalcLibrary(const GenLibrary& lib, const fs::path& folder, const Wri
                                        " ORDER BY [Index]");
     w.lites = QueryRows(out.db, std::string("SELECT ") + kLiteColumns +
                                     " FROM GlzSysList WHERE ChromicsIndex = 0 AND ParentID = " + key + " ORDER BY [Index]");
+    for (const auto& row : QueryRows(out.db, "SELECT ChromicsIndex FROM Window WHERE ChromicsIndex <> 0 AND ID = " + key)) {
+      const std::string state = std::to_string(static_cast<int>(row[0]));
+      WindowResult& ws = w.states[static_cast<int>(row[0])];
+      ws.values = QueryRows(out.db, std::string("SELECT ") + kWindowColumns + " FROM Window WHERE ChromicsIndex = " +
+                                        state + " AND ID = " + key).front();
+      ws.frames = w.frames;
+      ws.dividers = w.dividers;
+      ws.lites = QueryRows(out.db, std::string("SELECT ") + kLiteColumns + " FROM GlzSysList WHERE ChromicsIndex = " +
+                                       state + " AND ParentID = " + key + " ORDER BY [Index]");
+    }
     out.windows[id] = w;
   }
-  return out;
 }
 
 // Two runs that both stored their results (a warning, exit code 1, stores them too: the range
@@ -191,8 +254,19 @@ std::string PhysicsFault(const SystemResult& r, size_t layers, bool noSun) {
 std::pair<double, std::string> LargestDifference(const CalcOutcome& a, const CalcOutcome& b, bool optics = false) {
   double worst = 0;
   std::string where;
+  std::vector<std::tuple<int, const SystemResult*, const SystemResult*>> pairs;
   for (const auto& [id, ra] : a.systems) {
     const SystemResult& rb = b.systems.at(id);
+    pairs.emplace_back(id, &ra, &rb);
+    if (ra.states.size() != rb.states.size()) return {1e9, "system " + std::to_string(id) + ": state rows differ"};
+    for (const auto& [state, sa] : ra.states) {
+      if (!rb.states.count(state)) return {1e9, "system " + std::to_string(id) + ": state rows differ"};
+      pairs.emplace_back(id, &sa, &rb.states.at(state));
+    }
+  }
+  for (const auto& [id, pa, pb] : pairs) {
+    const SystemResult& ra = *pa;
+    const SystemResult& rb = *pb;
     if (ra.values.size() != rb.values.size() || ra.layers.size() != rb.layers.size())
       return {1e9, "system " + std::to_string(id) + ": rows differ"};
     // On the optics comparison only Tsol, SHGC, Tvis and the reflectances count.
@@ -288,8 +362,13 @@ std::string CheckPhysics(const GenLibrary& lib, const fs::path& folder) {
   if (o.exitCode > 1) return "a valid library was not calculated: " + Describe(o);
   std::string faults;
   for (const GenSystem& s : lib.systems) {
-    const std::string f = PhysicsFault(o.systems.at(s.id), s.layers.size(), s.env == 2);
+    const SystemResult& r = o.systems.at(s.id);
+    const std::string f = PhysicsFault(r, s.layers.size(), s.env == 2);
     if (!f.empty()) faults += "system " + std::to_string(s.id) + ": " + f + "\n";
+    for (const auto& [state, sr] : r.states) {
+      const std::string fs = PhysicsFault(sr, s.layers.size(), s.env == 2);
+      if (!fs.empty()) faults += "system " + std::to_string(s.id) + " state " + std::to_string(state) + ": " + fs + "\n";
+    }
   }
   return faults;
 }
@@ -300,8 +379,22 @@ std::string CheckWindowPhysics(const GenLibrary& lib, const fs::path& folder) {
   if (o.exitCode > 1) return "a valid library was not calculated: " + Describe(o);
   std::string faults;
   for (const GenWindow& w : lib.windows) {
-    const std::string f = WindowPhysicsFault(o.windows.at(w.id), w.sections.size(), w.type == 100 ? 2 : 1);
-    if (!f.empty()) faults += "window " + std::to_string(w.id) + ": " + f + "\n";
+    const WindowResult& r = o.windows.at(w.id);
+    const size_t lites = w.type == 100 ? 2 : 1;
+    // A chromogenic window whose states are numbered from 1 shows its results in the state rows
+    // only; its own row holds none.
+    const bool stateRowsOnly = !r.states.empty() && !r.values.empty() && std::isnan(r.values[0]) &&
+                               std::none_of(r.states.begin(), r.states.end(), [](const auto& s) { return s.first == 0; });
+    bool noStateZero = false;
+    for (const GenChromogenic& c : lib.chromogenics) noStateZero = noStateZero || c.firstState == 1;
+    if (!(stateRowsOnly && noStateZero)) {
+      const std::string f = WindowPhysicsFault(r, w.sections.size(), lites);
+      if (!f.empty()) faults += "window " + std::to_string(w.id) + ": " + f + "\n";
+    }
+    for (const auto& [state, ws] : r.states) {
+      const std::string f = WindowPhysicsFault(ws, w.sections.size(), lites);
+      if (!f.empty()) faults += "window " + std::to_string(w.id) + " state " + std::to_string(state) + ": " + f + "\n";
+    }
   }
   return faults;
 }
@@ -323,7 +416,12 @@ std::string CheckThreads(const GenLibrary& lib, const fs::path& folder) {
   return d == 0 ? "" : "one thread and eight store different digits: " + where;
 }
 
-std::string CheckMatrixPath(const GenLibrary& lib, const fs::path& folder) {
+std::string CheckMatrixPath(const GenLibrary& given, const fs::path& folder) {
+  // Only the specular systems: a shading layer's optics are the matrix path's alone.
+  GenLibrary lib = given;
+  lib.windows.clear();
+  std::erase_if(lib.systems, [](const GenSystem& s) { return !GenLibrary::Specular(s); });
+  if (lib.systems.empty()) return "";
   const CalcOutcome scalar = CalcLibrary(lib, folder / "scalar", {}, "SpecularMatrixOpticalCalc=0\r\n");
   const CalcOutcome matrix = CalcLibrary(lib, folder / "matrix", {}, "SpecularMatrixOpticalCalc=1\r\nMatrixBasis=0\r\n");
   if (!SameOutcome(scalar, matrix)) return "exit codes differ: " + Describe(scalar) + "\n" + Describe(matrix);
@@ -400,6 +498,344 @@ std::string CheckReportsLeaveResults(const GenLibrary& lib, const fs::path& fold
   return faults;
 }
 
+// Every row of every table of a library file as text, sorted: the Timestamp column as "-" and
+// the out-of-date bit 0x10 of a Status column taken off, the two things a refused calculation
+// may change.
+std::vector<std::string> LibraryDump(const fs::path& file) {
+  sqlite3* db = nullptr;
+  std::vector<std::string> rows;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    return {"cannot open " + file.string()};
+  }
+  std::vector<std::string> tables;
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name", -1, &st, nullptr);
+  while (sqlite3_step(st) == SQLITE_ROW) tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+  sqlite3_finalize(st);
+  for (const std::string& table : tables) {
+    if (sqlite3_prepare_v2(db, ("SELECT * FROM [" + table + "]").c_str(), -1, &st, nullptr) != SQLITE_OK) continue;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      std::string row = table + ":";
+      for (int i = 0; i < sqlite3_column_count(st); ++i) {
+        const std::string column = sqlite3_column_name(st, i);
+        if (column == "Timestamp") {
+          row += "-|";
+        } else if (column == "Status" && sqlite3_column_type(st, i) == SQLITE_INTEGER) {
+          row += std::to_string(sqlite3_column_int64(st, i) & ~0x10LL) + "|";
+        } else {
+          const unsigned char* text = sqlite3_column_text(st, i);
+          row += (text ? reinterpret_cast<const char*>(text) : "NULL") + std::string("|");
+        }
+      }
+      rows.push_back(row);
+    }
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+// The first rows in which two dumps differ, for the message.
+std::string DumpDifference(const std::vector<std::string>& before, const std::vector<std::string>& after) {
+  std::vector<std::string> gone, added;
+  std::set_difference(before.begin(), before.end(), after.begin(), after.end(), std::back_inserter(gone));
+  std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(added));
+  std::string text;
+  for (size_t i = 0; i < std::min<size_t>(gone.size(), 3); ++i) text += "  was: " + gone[i].substr(0, 300) + "\n";
+  for (size_t i = 0; i < std::min<size_t>(added.size(), 3); ++i) text += "  now: " + added[i].substr(0, 300) + "\n";
+  return text;
+}
+
+// An input a calculation reads, put outside its range: the table, the column, the row's key and
+// the value.
+struct BadInput {
+  std::string table, column, where, value;
+};
+
+// The inputs of a library that can be put outside their ranges, each record the calculation of
+// its systems and windows reads.
+std::vector<BadInput> BadInputsOf(const GenLibrary& lib) {
+  std::vector<BadInput> inputs;
+  std::set<int> layersUsed, gapsUsed;
+  for (const GenSystem& s : lib.systems) {
+    for (const GenLayer& l : s.layers) layersUsed.insert(l.glassId);
+    for (const GenGap& g : s.gaps) gapsUsed.insert(g.gasId);
+  }
+  for (const GenGlass& g : lib.glasses) {
+    if (!layersUsed.count(g.id)) continue;
+    const std::string key = "ID = " + std::to_string(g.id);
+    inputs.push_back({"Glass", "Tsol", key, "1.25"});
+    inputs.push_back({"Glass", "Rsol2", key, "-0.01"});
+    inputs.push_back({"Glass", "Thickness", key, "0"});
+    inputs.push_back({"Glass", "emis1", key, "1.5"});
+    inputs.push_back({"Glass", "Conductivity", key, "-1"});
+  }
+  for (const GenSystem& s : lib.systems) {
+    const std::string key = "ID = " + std::to_string(s.id);
+    inputs.push_back({"GlzSys", "Tilt", key, "180.5"});
+    inputs.push_back({"GlzSys", "Tilt", key, "-1"});
+    for (size_t g = 0; g < s.gaps.size(); ++g) {
+      const std::string gap = "ParentID = " + std::to_string(s.id) + " AND [Index] = " + std::to_string(g + 1);
+      inputs.push_back({"GapList", "Thickness", gap, "0"});
+      inputs.push_back({"GapList", "Thickness", gap, "-3"});
+    }
+  }
+  for (const GenShade& sh : lib.shades) {
+    if (!layersUsed.count(sh.id)) continue;
+    const std::string key = "ID = " + std::to_string(sh.id);
+    // A BSDF file gives the layer's optics and openness; the material gives a device's.
+    if (sh.type != 2) inputs.push_back({"ShadeMaterial", "Rsol1_d", "ID = " + std::to_string(sh.MaterialId()), "1.5"});
+    if (sh.type != 2) inputs.push_back({"ShadingLayer", "PermeabilityFactor", key, "1.01"});
+    inputs.push_back({"ShadeList", "At", "ID = " + std::to_string(sh.id), "2e6"});
+    if (sh.type == 0) inputs.push_back({"VenetianBlinds", "SlatTilt", key, "91"});
+    if (sh.type == 0) inputs.push_back({"VenetianBlinds", "SlatSpacing", key, "0"});
+    if (sh.type == 3) inputs.push_back({"WovenShades", "ThreadDiameter", key, "0"});
+    if (sh.type == 6) inputs.push_back({"PerforatedScreens", "SpacingX", key, "-1"});
+  }
+  for (const GenVacuum& v : lib.vacuums)
+    if (gapsUsed.count(v.gapId)) inputs.push_back({"Gap", "Pressure", "ID = " + std::to_string(v.gapId), "-1"});
+  for (const GenWindow& w : lib.windows) {
+    const std::string key = "ID = " + std::to_string(w.id);
+    inputs.push_back({"Window", "Width", key, "0"});
+    inputs.push_back({"Window", "Tilt", key, "190"});
+    inputs.push_back({"FrameList", "Width", "ParentID = " + std::to_string(w.id) + " AND [Index] = 2", "-5"});
+  }
+  return inputs;
+}
+
+// A library calculated once, then one input put outside its range: the next calculation refuses
+// it by its table and column, and the library stays as it was but for the out-of-date bits and
+// the stamps.
+std::string CheckRefusedInputLeavesLibrary(const GenLibrary& lib, const fs::path& folder) {
+  const std::vector<BadInput> inputs = BadInputsOf(lib);
+  if (inputs.empty()) return "";
+  const CalcOutcome first = CalcLibrary(lib, folder, {}, "");
+  if (first.exitCode > 1) return "";
+  const BadInput& bad = inputs[lib.orderSeed % inputs.size()];
+  ApplySql(first.db, {"UPDATE [" + bad.table + "] SET [" + bad.column + "] = " + bad.value + " WHERE " + bad.where});
+  const std::vector<std::string> before = LibraryDump(first.db);
+  std::vector<std::string> args = {"-log", "again.log", "-db", first.db.string()};
+  const std::vector<int> ids = lib.SystemIds(), windowIds = lib.WindowIds();
+  args.insert(args.end(), {"-idStart", std::to_string(*std::min_element(ids.begin(), ids.end())), "-idStop",
+                           std::to_string(*std::max_element(ids.begin(), ids.end())), "-calcGlz"});
+  if (!windowIds.empty())
+    args.insert(args.end(), {"-idStart", std::to_string(*std::min_element(windowIds.begin(), windowIds.end())),
+                             "-idStop", std::to_string(*std::max_element(windowIds.begin(), windowIds.end())),
+                             "-calcWin"});
+  args.push_back("-exit");
+  const int rc = RunF7InFolder(folder, args);
+  const std::string errors = TextWithoutBanner(folder / "stderr.txt");
+  const std::string what = bad.table + "." + bad.column + " = " + bad.value + " where " + bad.where;
+  std::string faults;
+  if (rc < 1) faults += what + ": the calculation reported no refusal (exit " + std::to_string(rc) + ")\n";
+  if (errors.find("the column " + bad.column + " of the table " + bad.table) == std::string::npos)
+    faults += what + ": the refusal does not name the column:\n" + errors + "\n";
+  const std::vector<std::string> after = LibraryDump(first.db);
+  if (after != before) faults += what + ": the refused calculation changed the library:\n" + DumpDifference(before, after);
+  return faults;
+}
+
+// The IDs under which a library file stores the drawn records, found by their names.
+std::map<int, int> StoredIds(const fs::path& db, const char* table, const char* name, const std::vector<int>& ids) {
+  std::map<int, int> stored;
+  for (int id : ids) {
+    const auto rows = QueryRows(db, std::string("SELECT ID FROM ") + table + " WHERE ChromicsIndex = 0 AND Name = '" +
+                                        name + std::to_string(id) + "'");
+    if (rows.size() == 1) stored[id] = static_cast<int>(rows.front()[0]);
+  }
+  return stored;
+}
+
+// The lists' Export of the library's systems and windows from one library file into another, as
+// the lists copy them: overwriting nothing, a taken ID replaced by the proposed one.
+// One run of the copier: the systems, then the windows, each record written once.
+int CopyRecordsBetween(const fs::path& from, const fs::path& to, const std::vector<std::int32_t>& systems,
+                       const std::vector<std::int32_t>& windows) {
+  fenrik::dao::DaoDatabase source, target;
+  source.Open(from.string());
+  target.Open(to.string());
+  librecords::CopyQuestions questions;
+  questions.askOverwrite = [](const std::string&) { return 0; };
+  questions.askNewID = [](int, const std::string&, std::int32_t proposed) { return proposed; };
+  librecords::RecordCopier copier(source, target, from.string(), to.string(), true, questions);
+  int copied = copier.CopyRecords(kLibGlzSys, systems);
+  if (!windows.empty()) copied += copier.CopyRecords(kLibWindow, windows);
+  source.Close();
+  target.Close();
+  return copied;
+}
+
+// Exported to a new library and imported from it into a copy of the example library, the
+// systems and windows calculate to the same stored digits.
+std::string CheckExportImport(const GenLibrary& lib, const fs::path& folder) {
+  const CalcOutcome original = CalcLibrary(lib, folder / "original", {}, "");
+  if (original.exitCode > 1) return "";
+  const fs::path exported = folder / "exported" / "export.mdb";
+  fs::create_directories(exported.parent_path());
+  fenrik::database::CreateBlankDatabase(exported, false);
+  const std::vector<int> systemIds = lib.SystemIds(), windowIds = lib.WindowIds();
+  const auto asIds = [](const std::map<int, int>& m) {
+    std::vector<std::int32_t> v;
+    for (const auto& [drawn, stored] : m) v.push_back(stored);
+    return v;
+  };
+  CopyRecordsBetween(original.db, exported, {systemIds.begin(), systemIds.end()}, {windowIds.begin(), windowIds.end()});
+  const std::map<int, int> exportedSystems = StoredIds(exported, "GlzSys", "Generated system ", systemIds);
+  const std::map<int, int> exportedWindows = StoredIds(exported, "Window", "Generated window ", windowIds);
+  if (exportedSystems.size() != systemIds.size() || exportedWindows.size() != windowIds.size())
+    return "the export holds " + std::to_string(exportedSystems.size()) + " of " + std::to_string(systemIds.size()) +
+           " systems and " + std::to_string(exportedWindows.size()) + " of " + std::to_string(windowIds.size()) + " windows";
+
+  const fs::path backFolder = folder / "back";
+  fs::create_directories(backFolder / "config");
+  std::ofstream(backFolder / "config" / "f7.ini") << "[FENRIK7]\r\n";
+  CalcOutcome back;
+  back.db = backFolder / "lib.mdb";
+  fs::copy_file(FENRIK_EXAMPLE_LIBRARY, back.db);
+  CopyRecordsBetween(exported, back.db, asIds(exportedSystems), asIds(exportedWindows));
+  const std::map<int, int> systems = StoredIds(back.db, "GlzSys", "Generated system ", systemIds);
+  const std::map<int, int> windows = StoredIds(back.db, "Window", "Generated window ", windowIds);
+  if (systems.size() != systemIds.size() || windows.size() != windowIds.size())
+    return "the import holds " + std::to_string(systems.size()) + " of " + std::to_string(systemIds.size()) +
+           " systems and " + std::to_string(windows.size()) + " of " + std::to_string(windowIds.size()) + " windows";
+  std::vector<std::string> args = {"-log", "run.log", "-db", back.db.string()};
+  for (const auto& [drawn, stored] : systems)
+    args.insert(args.end(), {"-idStart", std::to_string(stored), "-idStop", std::to_string(stored), "-calcGlz"});
+  for (const auto& [drawn, stored] : windows)
+    args.insert(args.end(), {"-idStart", std::to_string(stored), "-idStop", std::to_string(stored), "-calcWin"});
+  args.push_back("-exit");
+  back.exitCode = RunF7InFolder(backFolder, args);
+  back.errors = TextWithoutBanner(backFolder / "stderr.txt");
+  ReadStoredResults(back, systems, windows);
+  if (!SameOutcome(original, back)) return "exit codes differ: " + Describe(original) + "\n" + Describe(back);
+  const auto [d, where] = LargestDifference(original, back);
+  return d == 0 ? "" : "exported and imported back, the library stores other digits: " + where;
+}
+
+// The list's Calc of records of a library file in this process, without a display, as the lists
+// run it on the library open in the program: the counts and the messages.
+std::pair<librecords::BulkCalcResult, std::string> ListCalc(const fs::path& file, int table, const std::vector<std::int32_t>& ids) {
+  static const bool registered = [] {
+    RegisterCoreServices();
+    return true;
+  }();
+  (void)registered;
+  CF5Database library;
+  library.fenrik::dao::DaoDatabase::Open(file.string());
+  CF5Database& main = GetMainDatabase();
+  const std::string mainPath = RunningProgram().m_strMainDatabasePath;
+  SetMainDatabase(&library);
+  RunningProgram().m_strMainDatabasePath = file.string();
+  ReadEdgeCorrelationTables(library);
+  // The files the calculation writes by relative name (the matrix CSV files) go beside the
+  // library, as the batch program run in its folder puts them.
+  const fs::path cwd = fs::current_path();
+  fs::current_path(file.parent_path());
+  BeginCollectingMessages();
+  const librecords::BulkCalcResult result = librecords::BulkCalc(library, table, ids, {});
+  const std::string messages = GetCollectedMessages();
+  ShowCollectedMessages();
+  fs::current_path(cwd);
+  SetMainDatabase(&main);
+  RunningProgram().m_strMainDatabasePath = mainPath;
+  library.Close();
+  return {result, messages};
+}
+
+// The lists' Calc stores the digits the batch program stores.
+std::string CheckListCalcEqualsBatch(const GenLibrary& lib, const fs::path& folder) {
+  const CalcOutcome batch = CalcLibrary(lib, folder / "batch", {}, "");
+  CalcOutcome list;
+  list.db = WriteLibrary(lib, folder / "list", {}, "");
+  const std::vector<int> systemIds = lib.SystemIds(), windowIds = lib.WindowIds();
+  auto [systemsRun, systemMessages] = ListCalc(list.db, kLibGlzSys, {systemIds.begin(), systemIds.end()});
+  std::string messages = systemMessages;
+  if (!windowIds.empty()) messages += ListCalc(list.db, kLibWindow, {windowIds.begin(), windowIds.end()}).second;
+  std::map<int, int> systems, windows;
+  for (int id : systemIds) systems[id] = id;
+  for (int id : windowIds) windows[id] = id;
+  ReadStoredResults(list, systems, windows);
+  const auto [d, where] = LargestDifference(batch, list);
+  return d == 0 ? "" : "the list's Calc stores other digits than the batch program: " + where + "\nbatch " +
+                           Describe(batch) + "\nlist's messages:\n" + messages;
+}
+
+// The first text of a query's first row, "" when there is none.
+std::string QueryText(const fs::path& file, const std::string& query) {
+  sqlite3* db = nullptr;
+  std::string text;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, query.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW &&
+        sqlite3_column_text(st, 0))
+      text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+  return text;
+}
+
+std::string XmlEscaped(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '&') out += "&amp;";
+    else if (c == '<') out += "&lt;";
+    else if (c == '"') out += "&quot;";
+    else out += c;
+  }
+  return out;
+}
+
+// The glazing systems of glass and gas written in a batch file for -xml, which stores and
+// calculates them, store the digits of the same systems written as rows.
+std::string CheckXmlBuiltSystems(const GenLibrary& given, const fs::path& folder) {
+  GenLibrary lib = given;
+  lib.windows.clear();
+  std::erase_if(lib.systems, [&](const GenSystem& s) {
+    return !GenLibrary::Specular(s) ||
+           std::any_of(s.layers.begin(), s.layers.end(), [&](const GenLayer& l) { return lib.Chromogenic(l.glassId); });
+  });
+  if (lib.systems.empty()) return "";
+  const CalcOutcome rows = CalcLibrary(lib, folder / "rows", {}, "");
+  GenLibrary records = lib;
+  records.systems.clear();
+  CalcOutcome xml;
+  const fs::path here = folder / "xml";
+  xml.db = WriteLibrary(records, here, {}, "");
+  const auto name = [&](const char* table, int id) {
+    return XmlEscaped(QueryText(xml.db, std::string("SELECT Name FROM ") + table + " WHERE ID = " + std::to_string(id)));
+  };
+  std::ostringstream x;
+  x.precision(17);
+  x << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<F6XMLInput>\n  <GlazingSystems>\n";
+  for (const GenSystem& s : lib.systems) {
+    x << "    <GlzSys ID=\"" << s.id << "\" Name=\"Generated system " << s.id << "\" Height=\"1000\" Width=\"1000\" Tilt=\""
+      << s.tilt << "\" EnvironmentalConditions=\"" << s.env << "\" NumberOfLayers=\"" << s.layers.size()
+      << "\" Comment=\"generated\">\n";
+    for (size_t i = 0; i < s.layers.size(); ++i) {
+      const GenLayer& l = s.layers[i];
+      x << "      <GlassLayer Layer=\"" << i << "\" Id=\"" << l.glassId << "\" Name=\"" << name("Glass", l.glassId)
+        << "\" ShadeFlag=\"0\" Flipped=\"" << (l.flip ? 1 : 0) << "\"/>\n";
+      if (i < s.gaps.size())
+        x << "      <GapLayer Layer=\"" << i << "\" Id=\"" << s.gaps[i].gasId << "\" Name=\"" << name("Gap", s.gaps[i].gasId)
+          << "\" Thickness=\"" << s.gaps[i].thickness << "\"/>\n";
+    }
+    x << "    </GlzSys>\n";
+  }
+  x << "  </GlazingSystems>\n</F6XMLInput>\n";
+  std::ofstream(here / "batch.xml") << x.str();
+  xml.exitCode = RunF7InFolder(here, {"-log", "run.log", "-db", xml.db.string(), "-xml", (here / "batch.xml").string(), "-exit"});
+  xml.errors = TextWithoutBanner(here / "stderr.txt");
+  std::map<int, int> systems;
+  for (const GenSystem& s : lib.systems) systems[s.id] = s.id;
+  ReadStoredResults(xml, systems, {});
+  if (!SameOutcome(rows, xml)) return "exit codes differ: as rows " + Describe(rows) + "\nby -xml " + Describe(xml);
+  const auto [d, where] = LargestDifference(rows, xml);
+  return d == 0 ? "" : "the systems -xml stores differ from the same systems written as rows: " + where;
+}
+
 // Runs a check as a property over drawn libraries.
 void HoldsForDrawnLibraries(const std::string& name, const Check& check, int cases, int maxSystems, int maxLayers,
                             int maxWindows = 0) {
@@ -407,6 +843,7 @@ void HoldsForDrawnLibraries(const std::string& name, const Check& check, int cas
   std::error_code ec;
   fs::remove(FailureFolder() / (name + ".case"), ec);
   int run = 0;
+  long records = 0;
   rc::detail::TestMetadata metadata;
   metadata.id = name;
   metadata.description = name;
@@ -417,6 +854,8 @@ void HoldsForDrawnLibraries(const std::string& name, const Check& check, int cas
       [&] {
         const GenLibrary lib = *GenGlazingLibrary(maxSystems, maxLayers, maxWindows);
         CaseKeeper keep{name, lib};
+        records += static_cast<long>(lib.glasses.size() + lib.chromogenics.size() + lib.mixtures.size() +
+                                     lib.vacuums.size() + lib.shades.size() + lib.systems.size() + lib.windows.size());
         const fs::path here = folder.path / std::to_string(++run);
         const std::string fault = check(lib, here);
         std::error_code ec;
@@ -428,6 +867,8 @@ void HoldsForDrawnLibraries(const std::string& name, const Check& check, int cas
       metadata, params);
   std::ostringstream report;
   rc::detail::printResultMessage(result, report);
+  // The count of what was drawn, for the long runs' summary (shrinking's tries included).
+  std::cout << "property " << name << ": " << run << " libraries, " << records << " records\n";
   std::ifstream kept(FailureFolder() / (name + ".case"));
   const std::string keptCase((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
   EXPECT_TRUE(result.template is<rc::detail::SuccessResult>())
@@ -438,35 +879,51 @@ void HoldsForDrawnLibraries(const std::string& name, const Check& check, int cas
 }  // namespace
 
 TEST(LibraryProperties, StoredResultsKeepThePhysics) {
-  HoldsForDrawnLibraries("physics", CheckPhysics, Cases(450), 4, 6);
+  HoldsForDrawnLibraries("physics", CheckPhysics, Cases(150), 4, 6);
 }
 
 TEST(LibraryProperties, RowOrderAndIdsChangeNoStoredDigit) {
-  HoldsForDrawnLibraries("row-order", CheckRowOrderAndIds, Cases(180), 3, 4, 2);
+  HoldsForDrawnLibraries("row-order", CheckRowOrderAndIds, Cases(45), 3, 4, 2);
 }
 
 TEST(LibraryProperties, StoredWindowsTileAndWeightTheirRows) {
-  HoldsForDrawnLibraries("window-physics", CheckWindowPhysics, Cases(300), 2, 3, 3);
+  HoldsForDrawnLibraries("window-physics", CheckWindowPhysics, Cases(100), 2, 3, 3);
 }
 
 TEST(LibraryProperties, OneThreadAndEightStoreTheSameDigits) {
-  HoldsForDrawnLibraries("threads", CheckThreads, Cases(120), 4, 4, 2);
+  HoldsForDrawnLibraries("threads", CheckThreads, Cases(30), 4, 4, 2);
 }
 
 TEST(LibraryProperties, MatrixPathEqualsScalarPathForSpecularSystems) {
-  HoldsForDrawnLibraries("matrix", CheckMatrixPath, Cases(180), 3, 4);
+  HoldsForDrawnLibraries("matrix", CheckMatrixPath, Cases(75), 3, 4);
 }
 
 TEST(LibraryProperties, SymmetricLayerFlippedChangesNothing) {
-  HoldsForDrawnLibraries("flip", CheckSymmetricFlip, Cases(180), 3, 4);
+  HoldsForDrawnLibraries("flip", CheckSymmetricFlip, Cases(45), 3, 4);
 }
 
 TEST(LibraryProperties, PureGasEqualsMixtureOfItself) {
-  HoldsForDrawnLibraries("mixture", CheckPureGasAsMixture, Cases(180), 3, 4);
+  HoldsForDrawnLibraries("mixture", CheckPureGasAsMixture, Cases(45), 3, 4);
+}
+
+TEST(LibraryProperties, InputOutsideItsRangeIsRefusedByNameAndChangesNothing) {
+  HoldsForDrawnLibraries("refused", CheckRefusedInputLeavesLibrary, Cases(45), 3, 4, 2);
+}
+
+TEST(LibraryProperties, ListCalcStoresTheDigitsOfTheBatchProgram) {
+  HoldsForDrawnLibraries("list-calc", CheckListCalcEqualsBatch, Cases(30), 3, 4, 2);
+}
+
+TEST(LibraryProperties, ExportAndImportBackStoreTheSameDigits) {
+  HoldsForDrawnLibraries("export-import", CheckExportImport, Cases(30), 3, 4, 2);
+}
+
+TEST(LibraryProperties, SystemsOfABatchFileStoreTheDigitsOfTheSameRows) {
+  HoldsForDrawnLibraries("xml", CheckXmlBuiltSystems, Cases(45), 3, 6);
 }
 
 TEST(LibraryProperties, ReportsLeaveStoredResultsAsTheyWere) {
-  HoldsForDrawnLibraries("reports", CheckReportsLeaveResults, Cases(90), 2, 3);
+  HoldsForDrawnLibraries("reports", CheckReportsLeaveResults, Cases(30), 2, 3);
 }
 
 // A glass given by integrated values whose solar and visible values leave the solar share outside
@@ -504,7 +961,9 @@ TEST(LibraryProperties, KeptCasesHold) {
   const std::map<std::string, Check> checks = {
       {"physics", CheckPhysics},   {"window-physics", CheckWindowPhysics}, {"row-order", CheckRowOrderAndIds}, {"threads", CheckThreads},
       {"matrix", CheckMatrixPath}, {"flip", CheckSymmetricFlip},       {"mixture", CheckPureGasAsMixture},
-      {"reports", CheckReportsLeaveResults}};
+      {"reports", CheckReportsLeaveResults}, {"refused", CheckRefusedInputLeavesLibrary},
+      {"export-import", CheckExportImport}, {"list-calc", CheckListCalcEqualsBatch},
+      {"xml", CheckXmlBuiltSystems}};
   const fs::path kept = fs::path(std::getenv("FENRIK_TEST_DATA")) / "regressions";
   if (!fs::exists(kept)) GTEST_SKIP() << "no kept cases";
   for (const auto& entry : fs::directory_iterator(kept)) {
@@ -513,7 +972,10 @@ TEST(LibraryProperties, KeptCasesHold) {
     std::string first, text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::istringstream(text) >> first >> first;  // "# <property>"
     ASSERT_TRUE(checks.count(first)) << entry.path() << " names no property";
+    // FENRIK_PROPERTY_KEEP names a folder where the replayed libraries stay, for looking at.
     TempFolder folder("fenrik-kept-");
-    EXPECT_EQ(checks.at(first)(ParseLibraryText(text), folder.path), "") << entry.path();
+    const char* keep = std::getenv("FENRIK_PROPERTY_KEEP");
+    const fs::path here = keep ? fs::path(keep) / entry.path().stem() : folder.path;
+    EXPECT_EQ(checks.at(first)(ParseLibraryText(text), here), "") << entry.path();
   }
 }
