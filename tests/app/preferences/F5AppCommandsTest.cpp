@@ -11,6 +11,7 @@
 #include "base/RunningProgram.h"
 #include "base/Utilities.h"
 #include "database/SchemaV59.h"
+#include "base/ui/AboutDlg.h"
 #include "mainframe/GuiTestSupport.h"
 #include "mainframe/MainFrameServices.h"
 #include "mainframe/LibraryTableInfo.h"
@@ -20,6 +21,8 @@
 #include "platform/dao/DaoRecordset.h"
 
 #include <QAction>
+#include <QSettings>
+#include <stdexcept>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -64,6 +67,72 @@ TEST_F(F5AppCommandsTest, MenuCommandsOfTheApplication) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text.rfind("Problem finding update server list, please contact ", 0), 0u) << boxes[0].text;
   EXPECT_EQ(boxes[0].title, "VARN Updates Error");
+}
+
+// The recent-file list as the main window keeps it, put back as it was when a test ends.
+class RecentFileList {
+ public:
+  explicit RecentFileList(const std::vector<std::string>& files) {
+    QSettings settings;
+    for (int i = 1; i <= 4; ++i) {
+      saved_.push_back(settings.value(Key(i)));
+      if (i <= static_cast<int>(files.size())) settings.setValue(Key(i), QString::fromStdString(files[i - 1]));
+      else settings.remove(Key(i));
+    }
+  }
+  ~RecentFileList() {
+    QSettings settings;
+    for (int i = 1; i <= 4; ++i) {
+      if (saved_[i - 1].isValid()) settings.setValue(Key(i), saved_[i - 1]);
+      else settings.remove(Key(i));
+    }
+  }
+
+ private:
+  static QString Key(int i) { return QStringLiteral("Recent File List/File%1").arg(i); }
+  std::vector<QVariant> saved_;
+};
+
+TEST_F(F5AppCommandsTest, RecentFilesAreReadOneBasedAndAMissingEntryIsRefused) {
+  const std::string first = (std::filesystem::temp_directory_path() / "recent_one.mdb").string();
+  const std::string second = (std::filesystem::temp_directory_path() / "recent_two.mdb").string();
+  RecentFileList list({first, second});
+  EXPECT_EQ(theApp.GetRecentFile(1), first);
+  EXPECT_EQ(theApp.GetRecentFile(2), second);
+  for (int n : {0, -1, 3, 16}) EXPECT_THROW(theApp.GetRecentFile(n), std::invalid_argument) << n;
+
+  // The command of an entry the list does not hold is reported and opens nothing.
+  RegisterSubsystemServices();
+  ApplicationServices& services = GetApplicationServices();
+  for (int id : {kFirstRecentFileCommand, kLastRecentFileCommand}) EXPECT_TRUE(services.HasCommand(id)) << id;
+  EXPECT_FALSE(services.HasCommand(kLastRecentFileCommand + 1));
+  const std::string open = GetMainDatabase().GetName();
+  ui.calls.clear();
+  services.RunCommand(kFirstRecentFileCommand + 2);
+  const auto boxes = ui.CallsOf("MessageBox");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "The recent-file list holds no entry 3.");
+  EXPECT_EQ(GetMainDatabase().GetName(), open);
+}
+
+TEST_F(F5AppCommandsTest, AboutShowsTheBoxWithTheApplicationTitle) {
+  RegisterSubsystemServices();
+  ASSERT_TRUE(GetApplicationServices().HasCommand(kAboutCommand));
+  const std::string title = theApp.m_strTitle;
+  theApp.m_strTitle = "F7 test title";
+  std::string shown;
+  bool modal = false;
+  OnNextModal([&](QWidget* w) {
+    auto* about = qobject_cast<CAboutDlg*>(w);
+    ASSERT_NE(about, nullptr);
+    modal = about->isModal();
+    shown = about->Line(1283)->text().toStdString();
+    about->accept();
+  });
+  GetApplicationServices().RunCommand(kAboutCommand);
+  theApp.m_strTitle = title;
+  EXPECT_TRUE(modal);
+  EXPECT_EQ(shown, "F7 test title");
 }
 
 // File > Compact Database (32805) reaches the application: its prompt is shown with it, the
