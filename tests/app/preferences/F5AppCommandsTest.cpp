@@ -93,6 +93,16 @@ class RecentFileList {
   std::vector<QVariant> saved_;
 };
 
+// The main window's action of a command, in its menus and their submenus.
+QAction* FindCommand(const QList<QAction*>& actions, int id) {
+  for (QAction* a : actions) {
+    if (a->data().toInt() == id && !a->menu()) return a;
+    if (a->menu())
+      if (QAction* found = FindCommand(a->menu()->actions(), id)) return found;
+  }
+  return nullptr;
+}
+
 TEST_F(F5AppCommandsTest, RecentFilesAreReadOneBasedAndAMissingEntryIsRefused) {
   const std::string first = (std::filesystem::temp_directory_path() / "recent_one.mdb").string();
   const std::string second = (std::filesystem::temp_directory_path() / "recent_two.mdb").string();
@@ -101,35 +111,50 @@ TEST_F(F5AppCommandsTest, RecentFilesAreReadOneBasedAndAMissingEntryIsRefused) {
   EXPECT_EQ(theApp.GetRecentFile(2), second);
   for (int n : {0, -1, 3, 16}) EXPECT_THROW(theApp.GetRecentFile(n), std::invalid_argument) << n;
 
-  // The command of an entry the list does not hold is reported and opens nothing.
   RegisterSubsystemServices();
   ApplicationServices& services = GetApplicationServices();
   for (int id : {kFirstRecentFileCommand, kLastRecentFileCommand}) EXPECT_TRUE(services.HasCommand(id)) << id;
   EXPECT_FALSE(services.HasCommand(kLastRecentFileCommand + 1));
+
+  // The File menu lists both; the list then loses its second entry elsewhere (another run of
+  // the program): choosing that entry reports it and opens nothing.
+  CMainFrame frame;
+  ASSERT_TRUE(frame.OnCreate());
+  QAction* entry = FindCommand(frame.menuBar()->actions(), kFirstRecentFileCommand + 1);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_TRUE(entry->text().endsWith(QString::fromStdString(second))) << entry->text().toStdString();
+  RecentFileList shorter({first});
   const std::string open = GetMainDatabase().GetName();
   ui.calls.clear();
-  services.RunCommand(kFirstRecentFileCommand + 2);
+  entry->trigger();
   const auto boxes = ui.CallsOf("MessageBox");
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, "The recent-file list holds no entry 3.");
+  EXPECT_EQ(boxes[0].text, "The recent-file list holds no entry 2.");
   EXPECT_EQ(GetMainDatabase().GetName(), open);
+  EXPECT_TRUE(GetMainDatabase().IsOpen());
 }
 
+// Help > About of the main window shows the box, modal, with the application's title.
 TEST_F(F5AppCommandsTest, AboutShowsTheBoxWithTheApplicationTitle) {
   RegisterSubsystemServices();
   ASSERT_TRUE(GetApplicationServices().HasCommand(kAboutCommand));
+  CMainFrame frame;
+  ASSERT_TRUE(frame.OnCreate());
+  QAction* about = FindCommand(frame.menuBar()->actions(), kAboutCommand);
+  ASSERT_NE(about, nullptr);
+  EXPECT_EQ(about->text().toStdString(), "&About F7...");
   const std::string title = theApp.m_strTitle;
   theApp.m_strTitle = "F7 test title";
   std::string shown;
   bool modal = false;
   OnNextModal([&](QWidget* w) {
-    auto* about = qobject_cast<CAboutDlg*>(w);
-    ASSERT_NE(about, nullptr);
-    modal = about->isModal();
-    shown = about->Line(1283)->text().toStdString();
-    about->accept();
+    auto* box = qobject_cast<CAboutDlg*>(w);
+    ASSERT_NE(box, nullptr);
+    modal = box->isModal();
+    shown = box->Line(1283)->text().toStdString();
+    box->accept();
   });
-  GetApplicationServices().RunCommand(kAboutCommand);
+  about->trigger();
   theApp.m_strTitle = title;
   EXPECT_TRUE(modal);
   EXPECT_EQ(shown, "F7 test title");
