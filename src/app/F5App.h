@@ -93,7 +93,7 @@ class CF5App : public CVRNApp {
 
   // ---- Commands of the application ---------------------------------------------------------
   // OnPreferences, FillPreferencesSheet, ApplyPreferencesSheet, OnTutorials, OnCheckForUpdates,
-  // StartAutomaticUpdateCheck and OpenDocumentFile are defined with the interface (app/ui),
+  // StartAutomaticUpdateCheck, OpenDocumentFile, GetRecentFile and OnAppAbout are defined with the interface (app/ui),
   // which alone calls them.
   // Preferences: the option sheet filled from thePreferences and the settings store; OK applies
   // the pages in a fixed order (unit system first, so that the heights typed in the new system
@@ -118,6 +118,11 @@ class CF5App : public CVRNApp {
   void ClosePrismoDatabase();
   // A file handed over by the desktop or the recent-file list: opened as the main database.
   void OpenDocumentFile(const std::string& path);
+  // Entry n (one-based) of the recent-file list; std::invalid_argument when the list holds no
+  // entry n.
+  std::string GetRecentFile(int n);
+  // The About box over the main window, modal.
+  void OnAppAbout();
 
   std::string GetPrismoDatabasePath() const { return RunningProgram().GetPrismoDatabasePath(); }
   std::string GetDebugFolder() { return RunningProgram().GetDebugFolder(); }

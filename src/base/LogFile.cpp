@@ -26,10 +26,13 @@ FENRIK_EARLY_INIT std::string theLogPathOverride;
 namespace {
 // Built on first use and never destroyed, so that a line logged while the program's objects
 // are destroyed still finds it; the process end closes the handles.
-std::map<std::string, std::FILE*>& LogFileHandles() {
+std::map<std::string, std::FILE*>& theLogFileHandles() {
   static auto* handles = new std::map<std::string, std::FILE*>;
   return *handles;
 }
+// The handle slot of a full path, created with a null handle when the path is new. Called
+// under the writer's lock.
+std::FILE*& GetCachedLogHandle(const std::string& path) { return theLogFileHandles()[path]; }
 std::mutex& LogMutex() {
   static std::mutex m;
   return m;
@@ -43,7 +46,7 @@ std::string& ProgramPath() {
 thread_local bool tReportingFailure = false;
 
 void CloseAllLocked() {
-  for (auto& [path, handle] : LogFileHandles()) {
+  for (auto& [path, handle] : theLogFileHandles()) {
     if (handle) {
       std::fclose(handle);
       handle = nullptr;
@@ -145,7 +148,7 @@ bool AddInfoToLogFile(const std::string& text, bool addTimeStamp, const std::str
     line += "\r\n";
 
     std::lock_guard lock(LogMutex());
-    std::FILE*& slot = LogFileHandles()[path];
+    std::FILE*& slot = GetCachedLogHandle(path);
     if (!slot) {
       std::error_code ec;
       if (!directory.empty() && !fs::is_directory(directory, ec)) {

@@ -225,6 +225,7 @@ std::string CRegistryAccess::ReadVersionValue(const char* name) {
   try {
     if (!OpenVersionKey(0)) return "";
     const auto value = reg::GetValue(Scope::Machine, VersionKeyPath(), name);
+    CloseKeys();
     if (!value || value->type != reg::ValueType::String) {
       ShowRegistryMessage("Error reading from registry value name: %s", name);
       return "";
@@ -235,6 +236,8 @@ std::string CRegistryAccess::ReadVersionValue(const char* name) {
     return "";
   }
 }
+
+int CRegistryAccess::CloseKeys() { return 0; }
 
 std::string CRegistryAccess::GetIniFileName() { return ReadVersionValue("INIFileName"); }
 

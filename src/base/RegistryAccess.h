@@ -28,6 +28,10 @@ class CRegistryAccess {
   std::string GetKorvInstalledVersion();
   // True when the four keys SOFTWARE, the maker's, the product's and the version key open.
   bool OpenVersionKey(int product);
+  // Releases the keys OpenVersionKey opened, innermost first; 0 when all are closed. The
+  // settings store is read by path and holds no key open between calls, so nothing is left
+  // to release and the result is always 0.
+  int CloseKeys();
 
   const std::string& GetVersionKey() const { return versionKey_; }
 

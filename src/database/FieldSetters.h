@@ -21,6 +21,6 @@ inline void SetShortFieldAndUpdate(CF5DaoRecordset& rs, std::int16_t& member, st
 inline void SetBoolFieldAndUpdate(CF5DaoRecordset& rs, std::int16_t& member, bool value, bool stamp) {
   SetFieldAndUpdate(rs, member, static_cast<std::int16_t>(value ? 1 : 0), stamp);
 }
-inline void SetLongFieldAndUpdate(CF5DaoRecordset& rs, std::int32_t& member, std::int32_t value, bool stamp) {
+inline void SetLongMemberAndUpdate(CF5DaoRecordset& rs, std::int32_t& member, std::int32_t value, bool stamp) {
   SetFieldAndUpdate(rs, member, value, stamp);
 }

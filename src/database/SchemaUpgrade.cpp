@@ -608,10 +608,11 @@ void BuildStepsVersion35(std::vector<Step>& steps) {
       td.Open("GlassListDeflectionResults");
       for (int i = 0; i < td.GetFieldCount(); ++i) {
         const std::string name = td.GetFieldInfo(i).name;
-        std::string lower = name;
-        std::transform(lower.begin(), lower.end(), lower.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        if (lower == "t2shdc") found = name;
+        const std::string misspelt = "T2SHDC";
+        if (std::equal(name.begin(), name.end(), misspelt.begin(), misspelt.end(), [](unsigned char a, unsigned char b) {
+              return std::toupper(a) == std::toupper(b);
+            }))
+          found = name;
       }
     } catch (const DaoException& e) {
       d.NoteUpgradeFailure("open table GlassListDeflectionResults", e.Description());

@@ -29,6 +29,10 @@ void SetMainFrameServices(MainFrameServices* services);
 // is closed and opened directly.
 // The application's Compact Database command (the main window reloads its views after it).
 inline constexpr int kCompactDatabaseCommand = 32805;
+// Help > About, and the recent files 1 to 16 (entry n is command 57615 + n).
+inline constexpr int kAboutCommand = 57664;
+inline constexpr int kFirstRecentFileCommand = 57616;
+inline constexpr int kLastRecentFileCommand = 57631;
 
 class ApplicationServices {
  public:

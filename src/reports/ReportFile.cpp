@@ -253,6 +253,10 @@ int WriteRtfReport(const std::string& fileName, bool rtf, bool keepOpen) {
   return 1;
 }
 
+bool OpenReportFile(const std::string& fileName, bool rtf, int flag) {
+  return WriteRtfReport(fileName, rtf, flag != 0) != 0;
+}
+
 void CloseReportFile(bool closeRtf, bool force) {
   ReportFileState& st = TheReportFile();
   if (st.keepOpen && !force) return;

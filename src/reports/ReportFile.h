@@ -49,6 +49,9 @@ ReportFileState& TheReportFile();
 // 1 when a file is already open (nothing written) or was opened; 0 for an empty name or a file
 // that cannot be opened. In RTF mode the prologue follows the opening.
 int WriteRtfReport(const std::string& fileName, bool rtf, bool keepOpen);
+// The application core's way in: WriteRtfReport with keepOpen = flag != 0 (several records go
+// into the file); true when the file is open.
+bool OpenReportFile(const std::string& fileName, bool rtf, int flag);
 // Ignored while keepOpen is set unless force; otherwise writes "}}" when closeRtf and closes:
 // the report then takes the file's name, unless a write failed (writeFailed is set) or it was
 // discarded, when what was written is removed and an earlier file of the name stays.

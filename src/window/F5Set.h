@@ -46,6 +46,8 @@ struct WindowPicture {
   int shadowsB[8][8] = {};
   Rect lites[2];
   std::vector<Bar> bars;
+  // The number of divider bars drawn.
+  int barCount() const { return static_cast<int>(bars.size()); }
 };
 
 class CEnvCondRS;
@@ -89,6 +91,8 @@ class CF5Set : public CF5ListDaoRecordset, public WindowFields, public Condensat
   std::string GetReferenceErrors() override { return GetReferenceErrorsForID(m_ID); }
   std::string GetReferenceErrorsForID(std::int32_t id) override;
   bool IsUpToDate() override { return (m_Status & kStatusOutOfDate) == 0; }
+  // True while the window's results are current (the out-of-date status bit is clear).
+  bool HasCurrentResults() { return IsUpToDate(); }
   std::vector<void*> GetResultFields() override;
   CF5RecordsetList GetResultRecordsets() override;
   std::int32_t GetParentID() override { return m_ID; }

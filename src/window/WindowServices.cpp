@@ -10,7 +10,7 @@
 
 void RegisterWindowFrameServices() {
   FrameCalcServices& s = GetFrameCalcServices();
-  s.hasCurrentResults = [](CF5Set& w) { return w.IsUpToDate(); };
+  s.hasCurrentResults = [](CF5Set& w) { return w.HasCurrentResults(); };
   s.windowID = [](CF5Set& w) { return w.m_ID; };
   s.chromicsIndex = [](CF5Set& w) { return static_cast<std::int32_t>(w.m_ChromicsIndex); };
   s.getFrameGlzSysIDs = [](CF5Set& w, int section, std::int32_t* first, std::int32_t* second) {

@@ -112,6 +112,26 @@ TEST_F(LibraryListTest, TheCountTextTitleAndGlassOnlyControls) {
   EXPECT_EQ(glass.Grid()->GetNumberRows(), 4);
 }
 
+// The grid fills the view to 5 pixels inside its right and bottom edges, at every size.
+TEST_F(LibraryListTest, TheGridFollowsTheViewToFivePixelsInsideItsEdges) {
+  CLibraryList list(kLibGlass);
+  list.OnInitialUpdate();
+  const QSize smallest = list.minimumSizeHint().expandedTo(QSize(600, 400));
+  list.resize(smallest);
+  list.show();
+  QApplication::processEvents();
+  const QPoint corner = list.Grid()->geometry().topLeft();
+  for (const QSize grow : {QSize(0, 0), QSize(240, 160), QSize(60, 30)}) {
+    list.resize(smallest + grow);
+    QApplication::processEvents();
+    ASSERT_EQ(list.size(), smallest + grow);
+    const QRect g = list.Grid()->geometry();
+    EXPECT_EQ(g.topLeft(), corner) << grow.width();
+    EXPECT_EQ(g.x() + g.width(), list.width() - 5) << grow.width();
+    EXPECT_EQ(g.y() + g.height(), list.height() - 5) << grow.width();
+  }
+}
+
 // Calc belongs to the Window, Glazing System, Frame and Divider lists; in the others it keeps
 // its place and is disabled.
 TEST_F(LibraryListTest, CalcIsShownDisabledOutsideItsFourLibraries) {

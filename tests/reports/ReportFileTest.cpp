@@ -3,6 +3,7 @@
 // RTF escapes of record texts.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -52,6 +53,25 @@ TEST_F(ReportFileTest, OpeningTwiceWritesOnePrologueAndAForcedCloseOneEnd) {
   EXPECT_NE(text.find("first\r\n\\par second\r\n\\par }}"), std::string::npos) << text;
   EXPECT_EQ(WriteRtfReport("", false, false), 0);
   EXPECT_EQ(WriteRtfReport((dir.path / "no" / "such" / "r.txt").string(), false, false), 0);
+}
+
+// The batch opening of a text report for several records: the flag keeps the file open over
+// ordinary close requests; a second opening writes nothing; a bad name opens nothing.
+TEST_F(ReportFileTest, OpenReportFileKeepsATextReportOpenForSeveralRecords) {
+  ASSERT_TRUE(OpenReportFile(path, false, 1));
+  const std::string other = (dir.path / "other.txt").string();
+  EXPECT_TRUE(OpenReportFile(other, false, 1));
+  ReportLine("record 1");
+  CloseReportFile(false, false);
+  ASSERT_TRUE(IsReportFileOpen());
+  ReportLine("record 2");
+  const std::string text = Read();
+  EXPECT_EQ(text.find("{\\rtf1"), std::string::npos) << text;
+  EXPECT_NE(text.find("record 1\r\nrecord 2\r\n"), std::string::npos) << text;
+  EXPECT_FALSE(std::filesystem::exists(other));
+  EXPECT_FALSE(OpenReportFile("", false, 1));
+  EXPECT_FALSE(OpenReportFile((dir.path / "no" / "such" / "r.txt").string(), false, 1));
+  EXPECT_FALSE(IsReportFileOpen());
 }
 
 TEST_F(ReportFileTest, RowsAndCellsLandAtTheirColumns) {

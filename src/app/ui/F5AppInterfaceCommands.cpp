@@ -3,6 +3,7 @@
 #include <QDesktopServices>
 #include <QUrl>
 #include <filesystem>
+#include <stdexcept>
 
 #include "app/F5App.h"
 #include "base/LogFile.h"
@@ -10,6 +11,7 @@
 #include "base/Preferences.h"
 #include "base/Units.h"
 #include "database/F5DaoRecordset.h"
+#include "base/ui/AboutDlg.h"
 #include "base/ui/PreferencesSheet.h"
 #include "libraries/ui/P5Options.h"
 #include "mainframe/MainFrameServices.h"
@@ -229,4 +231,17 @@ void CF5App::OnTutorials() {
 
 void CF5App::OpenDocumentFile(const std::string& path) {
   if (CMainFrame* frame = MainFrame()) frame->OpenDatabase(path.c_str());
+}
+
+std::string CF5App::GetRecentFile(int n) {
+  const std::vector<std::string> files = CMainFrame::RecentFiles();
+  if (n < 1 || n > static_cast<int>(files.size()))
+    throw std::invalid_argument("The recent-file list holds no entry " + std::to_string(n) + ".");
+  return files[static_cast<std::size_t>(n - 1)];
+}
+
+void CF5App::OnAppAbout() {
+  CAboutDlg dlg(CF5Database::GetCurrentVersion(), MainFrame());
+  dlg.m_programLine = m_strTitle;
+  dlg.exec();
 }

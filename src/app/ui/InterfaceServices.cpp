@@ -1,8 +1,10 @@
 #include "app/ui/InterfaceServices.h"
 
 #include <QApplication>
+#include <stdexcept>
 
 #include "app/F5App.h"
+#include "base/MessageRoutines.h"
 #include "base/RunningProgram.h"
 #include "glzsys/GlassListRS.h"
 #include "glzsys/GlzSysListRS.h"
@@ -45,9 +47,20 @@ class ApplicationServicesOfTheApp : public ApplicationServices {
   int GetVisualStyle() const override { return theApp.m_iVisualStyle; }
   void SetVisualStyle(int look) override { theApp.m_iVisualStyle = look; }
   std::string GetTitle() const override { return theApp.m_strTitle; }
-  bool HasCommand(int id) const override { return id == 32780 || id == 32898 || id == 32810 || id == kCompactDatabaseCommand; }
+  bool HasCommand(int id) const override {
+    return id == 32780 || id == 32898 || id == 32810 || id == kCompactDatabaseCommand || id == kAboutCommand ||
+           (id >= kFirstRecentFileCommand && id <= kLastRecentFileCommand);
+  }
   void RunCommand(int id) override {
-    if (id == 32780) theApp.OnPreferences();
+    if (id >= kFirstRecentFileCommand && id <= kLastRecentFileCommand) {
+      // An entry the list no longer holds is reported; nothing is opened.
+      try {
+        theApp.OpenDocumentFile(theApp.GetRecentFile(id - kFirstRecentFileCommand + 1));
+      } catch (const std::invalid_argument& e) {
+        ShowMessageText(e.what());
+      }
+    } else if (id == kAboutCommand) theApp.OnAppAbout();
+    else if (id == 32780) theApp.OnPreferences();
     else if (id == kCompactDatabaseCommand) theApp.OnCompactDatabase();
     else if (id == 32898) theApp.OnTutorials();
     else if (id == 32810) theApp.OnCheckForUpdates();

@@ -414,7 +414,7 @@ void CGlzSysEdit::BuildForm() {
     if (!RecordOpen()) return;
     const std::int32_t chosen = m_envCombo->GetSelectedID();
     if (chosen == m_set->m_EnvConditions) return;
-    SetLongFieldAndUpdate(*m_set, m_set->m_EnvConditions, chosen, true);
+    SetLongMemberAndUpdate(*m_set, m_set->m_EnvConditions, chosen, true);
     InvalidateResults(0);
     UpdateData(false);
   });

@@ -81,9 +81,15 @@ void BeginEdit(CFrameRS* rs) {
 
 void CFrameColorButton::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  p.fillRect(rect(), FromColorRef(m_color));
-  p.setPen(palette().color(QPalette::Mid));
-  p.drawRect(rect().adjusted(0, 0, -1, -1));
+  m_owner->OnDrawItem(1220, p, rect());
+}
+
+bool CFrameEdit::OnDrawItem(int controlId, QPainter& painter, const QRect& rect) {
+  if (controlId != 1220) return false;
+  painter.fillRect(rect, FromColorRef(m_colorButton->m_color));
+  painter.setPen(m_colorButton->palette().color(QPalette::Mid));
+  painter.drawRect(rect.adjusted(0, 0, -1, -1));
+  return true;
 }
 
 CFrameEdit::CFrameEdit(QWidget* parent, bool divider) : CF5DaoRecordView(parent), m_bDivider(divider) {
@@ -146,7 +152,7 @@ CFrameEdit::CFrameEdit(QWidget* parent, bool divider) : CF5DaoRecordView(parent)
 
   addRow(left, row++, new QLabel(tr("Projected Frame Dimension:"), this), AddEdit(1046), AddLabel(1086, QString()));
   addRow(left, row++, new QLabel(tr("Material Abs:"), this), AddEdit(1047));
-  m_colorButton = new CFrameColorButton(this);
+  m_colorButton = new CFrameColorButton(this, this);
   SetControlId(m_colorButton, 1220);
   m_colorButton->setFixedSize(60, 22);
   addRow(left, row++, new QLabel(tr("Color:"), this), m_colorButton);

@@ -17,12 +17,18 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 
-// The owner-drawn colour button: a rectangle filled with the record's colour.
+class CFrameEdit;
+class QPainter;
+class QRect;
+
+// The owner-drawn colour button: a rectangle filled with the record's colour, painted by the
+// editor that owns it (CFrameEdit::OnDrawItem).
 class CFrameColorButton : public QPushButton {
   Q_OBJECT
  public:
-  explicit CFrameColorButton(QWidget* parent = nullptr) : QPushButton(parent) {}
+  explicit CFrameColorButton(CFrameEdit* owner, QWidget* parent = nullptr) : QPushButton(parent), m_owner(owner) {}
   std::int32_t m_color = 0;  // 0x00BBGGRR
+  CFrameEdit* m_owner;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -54,6 +60,9 @@ class CFrameEdit : public CF5DaoRecordView {
   void OnProtected();
   void OnBrowse();
   void OnColor();
+  // Paints an owner-drawn control: the colour button (1220) as a rectangle over the whole of
+  // rect filled with the record's colour. False for any other control, which draws itself.
+  bool OnDrawItem(int controlId, QPainter& painter, const QRect& rect);
   void OnLaunchKalde();
   // Save Record: saves without asking and clears the changed marks; the controls then show the
   // record as stored.

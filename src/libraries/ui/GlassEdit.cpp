@@ -78,18 +78,20 @@ constexpr int kGridRows = 16;
 const QColor kGridGrey(200, 200, 200);
 
 // The owner-drawn colour button: a filled, outlined rectangle of the layer's colour.
+// The editor paints it (CGlassEdit::OnDrawItem).
 class ColorSwatch : public QPushButton {
  public:
-  explicit ColorSwatch(QWidget* parent) : QPushButton(parent) { setFixedSize(48, 22); }
+  ColorSwatch(CGlassEdit* owner, QWidget* parent) : QPushButton(parent), owner_(owner) { setFixedSize(48, 22); }
   QColor color = Qt::white;
 
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
-    p.setPen(QPen(Qt::black, 1));
-    p.setBrush(color);
-    p.drawRect(rect().adjusted(0, 0, -1, -1));
+    owner_->OnDrawItem(1220, p, rect());
   }
+
+ private:
+  CGlassEdit* owner_;
 };
 
 QLineEdit* NewEdit(QWidget* parent, int id, bool readOnly = false) {
@@ -220,7 +222,7 @@ void CGlassEdit::BuildForm() {
 
   auto* flags = new QHBoxLayout;
   flags->addWidget(NewLabel(this, "Color:", 1510));
-  auto* swatch = new ColorSwatch(this);
+  auto* swatch = new ColorSwatch(this, this);
   SetControlId(swatch, 1220);
   m_colorButton = swatch;
   flags->addWidget(swatch);
@@ -501,6 +503,14 @@ int CGlassEdit::RefusedSums() {
     return rChanged ? p.rControl : p.tControl;
   }
   return 0;
+}
+
+bool CGlassEdit::OnDrawItem(int controlId, QPainter& painter, const QRect& rect) {
+  if (controlId != 1220) return false;
+  painter.setPen(QPen(Qt::black, 1));
+  painter.setBrush(static_cast<ColorSwatch*>(m_colorButton)->color);
+  painter.drawRect(rect.adjusted(0, 0, -1, -1));
+  return true;
 }
 
 void CGlassEdit::RepaintSwatch() {

@@ -13,7 +13,9 @@
 class CGlassRS;
 class MyCug;
 class QLabel;
+class QPainter;
 class QPushButton;
+class QRect;
 
 class CGlassEdit : public CF5DaoRecordView {
   Q_OBJECT
@@ -60,6 +62,9 @@ class CGlassEdit : public CF5DaoRecordView {
   bool SaveAndMove(unsigned nIDMove, bool ask);
 
   void OnColorButton();
+  // Paints an owner-drawn control: the colour swatch (1220) as a rectangle of the layer's colour,
+  // outlined. False for any other control, which draws itself.
+  bool OnDrawItem(int controlId, QPainter& painter, const QRect& rect);
   void OnDiffusing();
   void OnProtected();
   void OnPrismo();

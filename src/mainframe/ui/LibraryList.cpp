@@ -160,7 +160,17 @@ void CLibraryList::Reload(std::int32_t selectID) {
     m_grid->SetLibraryType(m_type, selectID);
   } catch (int) {
   }
+  ResizeGrid();
   UpdateControls();
+}
+
+void CLibraryList::ResizeGrid() {
+  if (QLayout* l = layout()) l->activate();
+}
+
+void CLibraryList::OnSize(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  ResizeGrid();
 }
 
 void CLibraryList::OnActivateView(bool activate) {

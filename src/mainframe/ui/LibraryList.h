@@ -79,6 +79,12 @@ class CLibraryList : public QWidget {
   // was copied.
   std::int32_t DuplicateLibraryRecord(long row, std::int32_t newID, bool overwrite);
 
+  // Stretches the grid: its top-left corner stays, its right and bottom edges sit 5 pixels
+  // inside the view (the view's layout places it; this applies the placement now).
+  void ResizeGrid();
+  // A new size of the view: the widget's own handling, then ResizeGrid.
+  void OnSize(QResizeEvent* event);
+
   int GetLibraryType() const { return m_type; }
   CLibraryGrid* Grid() const { return m_grid; }
   QLabel* TitleText() const { return m_title; }
@@ -97,6 +103,7 @@ class CLibraryList : public QWidget {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override { OnSize(event); }
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
 

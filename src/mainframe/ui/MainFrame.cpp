@@ -27,7 +27,6 @@
 #include "base/Units.h"
 #include "base/UserInterface.h"
 #include "base/Utilities.h"
-#include "base/ui/AboutDlg.h"
 #include "database/F5DaoRecordset.h"
 #include "database/F5Database.h"
 #include "database/ui/F5DaoRecordView.h"
@@ -280,12 +279,7 @@ void CMainFrame::CreateMenus() {
     statusBar()->showMessage(tr("No help is installed with FENRIK: Help > Tutorials opens the documentation "
                                 "pages, and the manual page f7(1) describes the command line."));
   });
-  QAction* about = help->addAction(tr("&About F7..."));
-  connect(about, &QAction::triggered, this, [this] {
-    CAboutDlg dlg(CF5Database::GetCurrentVersion(), this);
-    dlg.m_programLine = GetApplicationServices().GetTitle();
-    dlg.exec();
-  });
+  AddApplicationCommand(help, tr("&About F7..."), kAboutCommand);
   AddApplicationCommand(help, tr("Tutorials"), 32898);
   AddApplicationCommand(help, tr("Check for updates"), 32810);
   connect(menuBar(), &QMenuBar::hovered, this, [this] { UpdateCommandStates(); });
@@ -525,7 +519,13 @@ void CMainFrame::RefreshRecentFiles() {
   for (const std::string& f : RecentFiles()) {
     ++n;
     QAction* a = m_recentMenu->addAction(QStringLiteral("&%1 %2").arg(n).arg(QString::fromStdString(f)));
-    connect(a, &QAction::triggered, this, [this, f] { OpenDatabase(f.c_str()); });
+    const int id = kFirstRecentFileCommand + n - 1;
+    a->setData(id);
+    // The application opens entry n of the list when it handles the command.
+    connect(a, &QAction::triggered, this, [this, f, id] {
+      if (GetApplicationServices().HasCommand(id)) GetApplicationServices().RunCommand(id);
+      else OpenDatabase(f.c_str());
+    });
   }
   m_recentMenu->setEnabled(n > 0);
 }

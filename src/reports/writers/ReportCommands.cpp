@@ -238,7 +238,7 @@ int MakeWindowReportOf(CF5Set& window, int code, bool wrap, const AercCopy* aerc
   } else {
     AddInfoToDefaultLog("!isComplexFenistrationReport(reportType)");
   }
-  const bool recalc = !window.IsUpToDate();
+  const bool recalc = !window.HasCurrentResults();
   if (bsdfIdf) AddInfoToDefaultLog(std::string("recalc: ") + (recalc ? "1" : "0"));
   // The computed state of a chromogenic window is calculated now, and the user is told so.
   if (recalc && state == -1)
@@ -365,7 +365,7 @@ ReportedStateList ReportedStates(CF5Set& window, bool batch) {
   } else {
     list.states = measured;
   }
-  bool current = window.IsUpToDate();
+  bool current = window.HasCurrentResults();
   for (int state : list.states) current = current && HasCurrentStateRow(id, state);
   if (!current) {
     if (window.Calc(false, nullptr) < 0) {
@@ -513,7 +513,7 @@ int ReportRecordsOf(bool windows, int code, const std::vector<std::int32_t>& ids
       if (!windows && batch) LogAndCollectMessage("Starting command line glzReport calc for id: " + std::to_string(id));
       if (!opened) {
         if (idf ? OpenIDFFiles(IdfBasePath(output, code), isComplexFenistrationReport(code))
-                : WriteRtfReport(output, rtf, true) == 0) {
+                : !OpenReportFile(output, rtf, 1)) {
           if (idf) CloseIDFFiles();
           LogAndCollectMessage(idf ? std::string("Failed to create IDF file")
                                    : "The report file \"" + output + "\" cannot be written; no report was made.");

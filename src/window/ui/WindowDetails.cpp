@@ -231,7 +231,7 @@ void CWindowEdit::OnCRDetail() {
   dialog.exec();
 }
 
-void CWindowEdit::OnChromogenicDetail() {
+void CWindowEdit::OnChromogenicDetails() {
   if (!IsPositioned()) return;
   CChromogencisWindowDetails dialog(m_set, this);
   // Wide and tall enough for every column and state row, without scrolling.

@@ -442,7 +442,7 @@ void CWindowEdit::BuildForm() {
   connect(static_cast<QPushButton*>(Control(kSHGCDetail)), &QPushButton::clicked, this, [this] { OnSHGCDetail(); });
   connect(static_cast<QPushButton*>(Control(kCRDetail)), &QPushButton::clicked, this, [this] { OnCRDetail(); });
   connect(static_cast<QPushButton*>(Control(kChromDetail)), &QPushButton::clicked, this,
-          [this] { OnChromogenicDetail(); });
+          [this] { OnChromogenicDetails(); });
   connect(static_cast<QPushButton*>(Control(kComponentSelect)), &QPushButton::clicked, this,
           [this] { SelectComponentRecord(0); });
   connect(m_dividerCheck, &QCheckBox::clicked, this, [this](bool on) { OnDividerCheck(on); });

@@ -107,7 +107,7 @@ class CWindowEdit : public CF5DaoRecordView {
   void ApplyComponentChoice(std::int32_t id);
   void OnSHGCDetail();
   void OnCRDetail();
-  void OnChromogenicDetail();
+  void OnChromogenicDetails();
   // "Image Control": the picture's temperature range (and the room's dew point) by the image
   // dialog; OK hands the range to the temperature view.
   void OnImageControl();

@@ -11,6 +11,7 @@
 #include "base/RunningProgram.h"
 #include "base/Utilities.h"
 #include "database/SchemaV59.h"
+#include "base/ui/AboutDlg.h"
 #include "mainframe/GuiTestSupport.h"
 #include "mainframe/MainFrameServices.h"
 #include "mainframe/LibraryTableInfo.h"
@@ -20,6 +21,8 @@
 #include "platform/dao/DaoRecordset.h"
 
 #include <QAction>
+#include <QSettings>
+#include <stdexcept>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -64,6 +67,97 @@ TEST_F(F5AppCommandsTest, MenuCommandsOfTheApplication) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text.rfind("Problem finding update server list, please contact ", 0), 0u) << boxes[0].text;
   EXPECT_EQ(boxes[0].title, "VARN Updates Error");
+}
+
+// The recent-file list as the main window keeps it, put back as it was when a test ends.
+class RecentFileList {
+ public:
+  explicit RecentFileList(const std::vector<std::string>& files) {
+    QSettings settings;
+    for (int i = 1; i <= 4; ++i) {
+      saved_.push_back(settings.value(Key(i)));
+      if (i <= static_cast<int>(files.size())) settings.setValue(Key(i), QString::fromStdString(files[i - 1]));
+      else settings.remove(Key(i));
+    }
+  }
+  ~RecentFileList() {
+    QSettings settings;
+    for (int i = 1; i <= 4; ++i) {
+      if (saved_[i - 1].isValid()) settings.setValue(Key(i), saved_[i - 1]);
+      else settings.remove(Key(i));
+    }
+  }
+
+ private:
+  static QString Key(int i) { return QStringLiteral("Recent File List/File%1").arg(i); }
+  std::vector<QVariant> saved_;
+};
+
+// The main window's action of a command, in its menus and their submenus.
+QAction* FindCommand(const QList<QAction*>& actions, int id) {
+  for (QAction* a : actions) {
+    if (a->data().toInt() == id && !a->menu()) return a;
+    if (a->menu())
+      if (QAction* found = FindCommand(a->menu()->actions(), id)) return found;
+  }
+  return nullptr;
+}
+
+TEST_F(F5AppCommandsTest, RecentFilesAreReadOneBasedAndAMissingEntryIsRefused) {
+  const std::string first = (std::filesystem::temp_directory_path() / "recent_one.mdb").string();
+  const std::string second = (std::filesystem::temp_directory_path() / "recent_two.mdb").string();
+  RecentFileList list({first, second});
+  EXPECT_EQ(theApp.GetRecentFile(1), first);
+  EXPECT_EQ(theApp.GetRecentFile(2), second);
+  for (int n : {0, -1, 3, 16}) EXPECT_THROW(theApp.GetRecentFile(n), std::invalid_argument) << n;
+
+  RegisterSubsystemServices();
+  ApplicationServices& services = GetApplicationServices();
+  for (int id : {kFirstRecentFileCommand, kLastRecentFileCommand}) EXPECT_TRUE(services.HasCommand(id)) << id;
+  EXPECT_FALSE(services.HasCommand(kLastRecentFileCommand + 1));
+
+  // The File menu lists both; the list then loses its second entry elsewhere (another run of
+  // the program): choosing that entry reports it and opens nothing.
+  CMainFrame frame;
+  ASSERT_TRUE(frame.OnCreate());
+  QAction* entry = FindCommand(frame.menuBar()->actions(), kFirstRecentFileCommand + 1);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_TRUE(entry->text().endsWith(QString::fromStdString(second))) << entry->text().toStdString();
+  RecentFileList shorter({first});
+  const std::string open = GetMainDatabase().GetName();
+  ui.calls.clear();
+  entry->trigger();
+  const auto boxes = ui.CallsOf("MessageBox");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "The recent-file list holds no entry 2.");
+  EXPECT_EQ(GetMainDatabase().GetName(), open);
+  EXPECT_TRUE(GetMainDatabase().IsOpen());
+}
+
+// Help > About of the main window shows the box, modal, with the application's title.
+TEST_F(F5AppCommandsTest, AboutShowsTheBoxWithTheApplicationTitle) {
+  RegisterSubsystemServices();
+  ASSERT_TRUE(GetApplicationServices().HasCommand(kAboutCommand));
+  CMainFrame frame;
+  ASSERT_TRUE(frame.OnCreate());
+  QAction* about = FindCommand(frame.menuBar()->actions(), kAboutCommand);
+  ASSERT_NE(about, nullptr);
+  EXPECT_EQ(about->text().toStdString(), "&About F7...");
+  const std::string title = theApp.m_strTitle;
+  theApp.m_strTitle = "F7 test title";
+  std::string shown;
+  bool modal = false;
+  OnNextModal([&](QWidget* w) {
+    auto* box = qobject_cast<CAboutDlg*>(w);
+    ASSERT_NE(box, nullptr);
+    modal = box->isModal();
+    shown = box->Line(1283)->text().toStdString();
+    box->accept();
+  });
+  about->trigger();
+  theApp.m_strTitle = title;
+  EXPECT_TRUE(modal);
+  EXPECT_EQ(shown, "F7 test title");
 }
 
 // File > Compact Database (32805) reaches the application: its prompt is shown with it, the

@@ -2,6 +2,9 @@
 // record's source, the condensation-resistance grid, protection, saving and refused entries.
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -186,6 +189,33 @@ TEST_F(FrameEditTest, SourceChangesFromKaldeClearTheEdgeCorrelationAndResults) {
   Choose(*view, 1040, 1);
   EXPECT_EQ(LibraryFixture::Count("SELECT [EdgeCorrelation] FROM [frame] WHERE [ID] = 41"), 4);
   EXPECT_EQ(LibraryFixture::Count("SELECT [Source] FROM [frame] WHERE [ID] = 41"), 1);
+}
+
+// The colour button shows the record's colour (stored red in the low byte) over its whole area,
+// and follows the record moved to.
+TEST_F(FrameEditTest, ColourButtonIsFilledWithTheRecordsColour) {
+  AddFrame(70, 0, 0, 0);
+  AddFrame(71, 0, 0, 0);
+  Exec("UPDATE [frame] SET [Color] = " + std::to_string(0x80FF00) + " WHERE [ID] = 71");
+  auto view = Open(70);
+  view->show();
+  QWidget* button = view->FindControl(1220);
+  ASSERT_NE(button, nullptr);
+  const struct {
+    int id;
+    QColor colour;
+  } cases[] = {{70, QColor(255, 0, 0)}, {71, QColor(0, 255, 128)}};
+  for (const auto& c : cases) {
+    view->GoToRecord(c.id);
+    QApplication::processEvents();
+    const QImage image = button->grab().toImage();
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(QColor(image.pixel(image.width() / 2, image.height() / 2)), c.colour) << c.id;
+    EXPECT_EQ(QColor(image.pixel(3, image.height() - 3)), c.colour) << c.id;
+  }
+  QImage other(10, 10, QImage::Format_RGB32);
+  QPainter painter(&other);
+  EXPECT_FALSE(view->OnDrawItem(1001, painter, other.rect()));
 }
 
 TEST_F(FrameEditTest, ProtectedRecordIgnoresBrowseAndColourAndCopiesUnprotected) {

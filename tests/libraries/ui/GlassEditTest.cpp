@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -300,6 +301,12 @@ TEST_F(GlassEditTest, ColourChosenIsStoredWithRedInTheLowByte) {
   view->OnColorButton();
   view->OnSaveButton();
   EXPECT_EQ(LibraryFixture::Count("SELECT Color FROM Glass WHERE ID=2"), 0x0080FF);
+  // The swatch shows the colour inside a black outline.
+  QApplication::processEvents();
+  const QImage swatch = view->FindControl(1220)->grab().toImage();
+  ASSERT_FALSE(swatch.isNull());
+  EXPECT_EQ(QColor(swatch.pixel(swatch.width() / 2, swatch.height() / 2)), QColor(255, 128, 0));
+  EXPECT_EQ(QColor(swatch.pixel(0, swatch.height() / 2)), QColor(Qt::black));
   // A protected layer keeps its colour without a dialog.
   view->GoToRecord(1);
   view->OnColorButton();

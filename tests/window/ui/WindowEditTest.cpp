@@ -266,7 +266,7 @@ TEST_F(WindowEditTest, ADividerBarIsHitBeforeTheGlassItCrosses) {
   AddWindow(1, kOneLite, 1200, 1500, {kDoubleW}, {1, 1});
   Open(1);
   const WindowPicture& p = editor->Picture();
-  ASSERT_EQ(p.bars.size(), 2u);
+  ASSERT_EQ(p.barCount(), 2);
   for (const WindowPicture::Bar& bar : p.bars) {
     // Within 3 pixels of the bar's edge, over the glass.
     const bool horizontal = bar.rect.right - bar.rect.left > bar.rect.bottom - bar.rect.top;
