@@ -409,6 +409,16 @@ TEST_F(LvxScatRunTest, ASmallCellIsGeneratedAndKeptWhileItsInputIsUnchanged) {
   EXPECT_EQ(Read(output), first);
 }
 
+// The generator finds its own files through LVXPATH: the current folder, then its own folder.
+TEST_F(LvxScatRunTest, TheGeneratorRunsWithItsFolderInLvxPath) {
+  WriteText(input, SingleCellXml());
+  const fs::path seen = folder / "lvxpath.txt";
+  UseScript("printf '%s' \"$LVXPATH\" > '" + seen.string() + "'\nexit 3\n");
+  LvxScatWithProgressBar front;
+  EXPECT_FALSE(Generate(front, AskToGenerateWhenStale));
+  EXPECT_EQ(Read(seen), ".:" + (folder / "bin").string());
+}
+
 TEST_F(LvxScatRunTest, AFailingGeneratorKeepsTheFormerResultAndFails) {
   WriteText(input, SingleCellXml());
   LvxScatWithProgressBar front;
