@@ -29,8 +29,8 @@ struct TripleGlazing {
       layer.SpectralDataKind = 1;
       layer.Thickness = 3.0f;
       layer.Tsol = lowE ? 0.4f : 0.83f;
-      layer.Rsol1 = lowE ? 0.3f : 0.075f;
-      layer.Rsol2 = lowE ? 0.35f : 0.075f;
+      layer.Rsolf = lowE ? 0.3f : 0.075f;
+      layer.Rsolb = lowE ? 0.35f : 0.075f;
       block->NumWavelengths[l] = 400;
       block->EmisFront[l] = 0.84;
       block->EmisBack[l] = lowE ? 0.04 : 0.84;

@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   } catch (const ArchiveError&) {
   }
-  (void)theMaterialList.GetCurrent();
+  (void)theMaterialList.GetCurrentMaterial();
   theMaterialList.DeleteAll();
   return 0;
 }

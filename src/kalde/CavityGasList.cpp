@@ -16,7 +16,7 @@ const StringTableRegistrar kGasListTexts{
 };
 }  // namespace
 
-CCavityGas* CCavityGasList::Find(const std::string& name) const {
+CCavityGas* CCavityGasList::FindByName(const std::string& name) const {
   for (CCavityGas* g : items_)
     if (g->GetName() == name) return g;
   return nullptr;

@@ -12,9 +12,9 @@ class CCavityGasList : public kalde::KaldeItemList<CCavityGas> {
  public:
   void AddGas(CCavityGas* gas) { Append(gas); }
   // The first gas named exactly so.
-  CCavityGas* Find(const std::string& name) const;
+  CCavityGas* FindByName(const std::string& name) const;
   void Remove(CCavityGas* gas) { DeleteItem(gas); }
-  void Remove(const std::string& name) { Remove(Find(name)); }
+  void Remove(const std::string& name) { Remove(FindByName(name)); }
   void DeleteAll() { DeleteItems(); }
   void RemoveDocumentLocal();
   std::string CopyForModel(CCavityGas* gas, const std::string& modelName);

@@ -43,7 +43,7 @@ void CKaldeDoc::GenerateCavityBoundaries(CPolyMaterial& polygon, bool keep) {
   if (polygon.GetPointCount() < 2 ||
       std::none_of(m_shapes.begin(), m_shapes.end(), [&](const auto& s) { return s.get() == &polygon; }))
     return;
-  const CMaterial* material = theMaterialList.Find(polygon.GetName());
+  const CMaterial* material = theMaterialList.FindByName(polygon.GetName());
   const bool isCavity = polygon.IsFrameCavityModel1() || polygon.IsCavityShape();
   const bool generates = material != nullptr && material->IsCavity();
   if (!isCavity && !generates && !polygon.IsCavityBound()) return;

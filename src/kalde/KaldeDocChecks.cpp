@@ -159,7 +159,7 @@ void CKaldeDoc::ResetCavityMaterials() {
   for (const auto& s : m_shapes) {
     if (s->IsDeleted() || s->GetType() != 1) continue;
     auto* polygon = dynamic_cast<CPolyMaterial*>(s.get());
-    const CMaterial* material = polygon ? theMaterialList.Find(polygon->GetName()) : nullptr;
+    const CMaterial* material = polygon ? theMaterialList.FindByName(polygon->GetName()) : nullptr;
     if (!material || !material->IsCavity()) continue;
     polygon->SetCavityData(nullptr, material);
     polygon->GetCavityData(false, material)->UpdateSize(*polygon);

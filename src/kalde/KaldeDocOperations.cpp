@@ -252,7 +252,7 @@ CPolyShape* CKaldeDoc::AddNewShape() {
   if (m_newShapeKind == 2) {
     shape = std::make_unique<CPolyBC>(this, LoadResString(33222).c_str());
   } else {
-    const CMaterial* current = theMaterialList.GetCurrent();
+    const CMaterial* current = theMaterialList.GetCurrentMaterial();
     const std::string name = current ? current->GetName() : std::string();
     shape = std::make_unique<CPolyMaterial>(this, name.c_str());
   }
@@ -304,7 +304,7 @@ int CKaldeDoc::AddRectangle(float x1, float y1, float x2, float y2, bool recordU
   const float xs[4] = {x1, x2, x2, x1}, ys[4] = {y1, y1, y2, y2};
   for (int i = 0; i < 4; ++i) polygon->AddPoint(xs[i], ys[i], false, false);
   bool ok = true;
-  if (finalise) ok = polygon->Normalize(true, true) == 0;
+  if (finalise) ok = polygon->Finalise(CPolyShape::kFinaliseAll) == 0;
   if (ok && checkOverlaps) ok = CheckOverlaps(*polygon) == 0;
   if (!ok) {
     RemoveLastShape();
@@ -396,7 +396,7 @@ bool CKaldeDoc::ReloadResultsCase(bool readFile, int index) {
     for (const CavityRecord& record : m_cavities) {
       auto* polygon = dynamic_cast<CPolyMaterial*>(FindShapeByID(record.polygonId));
       if (!polygon) continue;
-      if (PolyCavityRecord* data = polygon->GetCavityData(true, theMaterialList.Find(polygon->GetName()))) {
+      if (PolyCavityRecord* data = polygon->GetCavityData(true, theMaterialList.FindByName(polygon->GetName()))) {
         // The four values in the order the cavity record keeps them: the emissivities, then
         // the temperatures of sides 1 and 2; they become the record's own (valid) values.
         data->SetEmissivity1(record.values[0], false);
@@ -564,7 +564,7 @@ void CKaldeDoc::CheckAllNamesAreBoundaries() {
 
 void CKaldeDoc::CheckAllNamesAreMaterials() {
   for (const auto& s : m_shapes)
-    if (!s->IsDeleted() && !theMaterialList.Find(s->GetName())) {
+    if (!s->IsDeleted() && !theMaterialList.FindByName(s->GetName())) {
       SetModified(true, true);
       return;
     }

@@ -105,7 +105,7 @@ void RegisterKaldeServices() {
 
 void CKaldeDoc::RenameShapeReferences(const std::string& oldName, const std::string& newName) {
   for (const auto& s : Shapes())
-    if (!s->IsDeleted()) s->ReplaceName(oldName, newName);
+    if (!s->IsDeleted()) s->RenameIfEqual(oldName, newName);
 }
 
 bool CKaldeDoc::OnOpenDocument(const std::string& path) {
@@ -288,7 +288,7 @@ void CKaldeDoc::Serialize(CArchive& ar) {
       if (gas.GetCount() < 0) break;
       CCavityGas* added = nullptr;
       const std::string used = MergeRecord(
-          gas, m_importMode, title, [](const std::string& n) { return theCavityGasList.Find(n); },
+          gas, m_importMode, title, [](const std::string& n) { return theCavityGasList.FindByName(n); },
           [](const std::string& n) { return new CCavityGas(n.c_str(), 0, nullptr); }, &added);
       if (added && theMerge) theMerge->gases.push_back(added);
       if (used != gas.GetName()) gasRenames.emplace_back(gas.GetName(), used);
@@ -303,7 +303,7 @@ void CKaldeDoc::Serialize(CArchive& ar) {
       if (material.GetConductivity() < 0) break;
       CMaterial* added = nullptr;
       const std::string used = MergeRecord(
-          material, m_importMode, title, [](const std::string& n) { return theMaterialList.Find(n); },
+          material, m_importMode, title, [](const std::string& n) { return theMaterialList.FindByName(n); },
           [](const std::string& n) { return new CMaterial(n.c_str(), 1.0f, 0, true); }, &added);
       if (used != material.GetName()) RenameShapeReferences(material.GetName(), used);
       if (added == nullptr) continue;
@@ -314,7 +314,7 @@ void CKaldeDoc::Serialize(CArchive& ar) {
         std::string& gasName = added->GetCavity()->gasName;
         for (const auto& [from, to] : gasRenames)
           if (gasName == from) gasName = to;
-        if (!theCavityGasList.Find(gasName)) gasName = "Air";
+        if (!theCavityGasList.FindByName(gasName)) gasName = "Air";
       }
     }
     CBoundaryCondition condition;
@@ -370,7 +370,7 @@ void CKaldeDoc::Serialize(CArchive& ar) {
     for (const auto& s : Shapes()) {
       auto* polygon = dynamic_cast<CPolyMaterial*>(s.get());
       if (polygon == nullptr || polygon->IsDeleted() || polygon->GetType() != 1) continue;
-      const CMaterial* m = theMaterialList.Find(polygon->GetName());
+      const CMaterial* m = theMaterialList.FindByName(polygon->GetName());
       if (m != nullptr && m->IsCavity()) polygon->GetCavityData(true, m);
     }
   }

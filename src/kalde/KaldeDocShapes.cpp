@@ -68,7 +68,10 @@ bool CKaldeDoc::IsDescendantOf(const CPolyShape& shape, int id) const {
 
 void CKaldeDoc::RenameShapes(const std::string& oldName, const std::string& newName, bool materials) {
   for (const auto& s : m_shapes)
-    if (!s->IsDeleted() && s->IsMaterialType() == materials && s->GetName() == oldName) s->SetName(newName);
+    if (!s->IsDeleted() && s->IsMaterialType() == materials && s->GetName() == oldName) {
+      if (materials) s->SetMaterialName(newName.c_str());
+      else s->SetName(newName);
+    }
 }
 
 void CKaldeDoc::RemoveShape(const CPolyShape* shape, IKaldeShapeView* view) {

@@ -19,23 +19,23 @@ using fenrik::archive::CArchive;
 
 CMaterialList theMaterialList;
 
-CMaterial* CMaterialList::Find(const std::string& name) const {
+CMaterial* CMaterialList::FindByName(const std::string& name) const {
   for (CMaterial* m : items_)
     if (m->GetName() == name) return m;
   return nullptr;
 }
 
 std::uint32_t CMaterialList::GetColor(const std::string& name) const {
-  const CMaterial* m = Find(name);
+  const CMaterial* m = FindByName(name);
   return m ? m->GetColor() : 0;
 }
 
 float CMaterialList::GetConductivity(const std::string& name) const {
-  const CMaterial* m = Find(name);
+  const CMaterial* m = FindByName(name);
   return m ? m->GetConductivity() : -1.0f;
 }
 
-CMaterial* CMaterialList::GetCurrent() {
+CMaterial* CMaterialList::GetCurrentMaterial() {
   if (m_current == nullptr) SetCurrent(nullptr);
   return m_current;
 }
@@ -66,7 +66,7 @@ void CMaterialList::Remove(CMaterial* material) {
 }
 
 void CMaterialList::Remove(const std::string& name) {
-  if (CMaterial* m = Find(name)) Remove(m);
+  if (CMaterial* m = FindByName(name)) Remove(m);
 }
 
 void CMaterialList::DeleteAll() {
@@ -282,7 +282,7 @@ int CMaterialList::ImportCsv(const std::string& path, bool showReport, std::stri
           m.SetType(0);
           m.SetFromLibraryFile(true);
         };
-        if (CMaterial* existing = Find(name)) {
+        if (CMaterial* existing = FindByName(name)) {
           CMaterial temporary(name.c_str(), conductivity, colour, false);
           settle(temporary);
           existing->Copy(temporary);

@@ -14,11 +14,11 @@
 class CMaterialList : public kalde::KaldeItemList<CMaterial> {
  public:
   void AddMaterial(CMaterial* material) { Append(material); }
-  CMaterial* Find(const std::string& name) const;
+  CMaterial* FindByName(const std::string& name) const;
   std::uint32_t GetColor(const std::string& name) const;
   float GetConductivity(const std::string& name) const;
 
-  CMaterial* GetCurrent();
+  CMaterial* GetCurrentMaterial();
   void SetCurrent(const char* name);
 
   // A temporary material that is not listed raises std::invalid_argument.

@@ -90,7 +90,7 @@ float CPolyBC::GetHeatFlux() const { return theBCList.GetHeatFlux(m_name, m_docu
 
 float CPolyBC::GetSourceEmissivity() const {
   if (m_emissivitySource.empty()) return 0;
-  const CMaterial* m = theMaterialList.Find(m_emissivitySource);
+  const CMaterial* m = theMaterialList.FindByName(m_emissivitySource);
   return m ? m->GetEffectiveEmissivity(m_materialSide == 1 ? 1 : 0) : 0.0f;
 }
 
@@ -168,5 +168,5 @@ void CPolyBC::Serialize(CArchive& ar) {
     if (!(m_document && m_document->m_writerVersion == "Version 7.5.1.0"))
       m_emissivitySource = ar.ReadString("segment emissivity source");
   }
-  Normalize(true, true);
+  Finalise(kFinaliseAll);
 }

@@ -64,7 +64,7 @@ void PolyCavityRecord::Serialize(CArchive& ar) {
 }
 
 void PolyCavityRecord::UpdateSize(const CPolyShape& polygon) {
-  const CMaterial* material = theMaterialList.Find(polygon.GetName());
+  const CMaterial* material = theMaterialList.FindByName(polygon.GetName());
   if (material == nullptr || material->GetCavity() == nullptr) return;
   const int code = material->GetCavitySecondCode();
   if (code > 5) return;
@@ -99,7 +99,7 @@ void PolyCavityRecord::UpdateSize(const CPolyShape& polygon) {
 
 float PolyCavityRecord::CalcCavity(const CMaterial* material, float, float, float, int* heatFlowDirectionOut) const {
   if (material == nullptr || material->GetCavity() == nullptr ||
-      theCavityGasList.Find(material->GetCavity()->gasName) == nullptr)
+      theCavityGasList.FindByName(material->GetCavity()->gasName) == nullptr)
     return -1.0f;
   // The cavity calculation itself is an empty hook in this program.
   if (heatFlowDirectionOut) *heatFlowDirectionOut = heatFlowDirection;

@@ -31,7 +31,7 @@ std::unique_ptr<CPolyShape> CPolyMaterial::CreateNew(CKaldeDoc* doc) const {
   return std::make_unique<CPolyMaterial>(doc, "");
 }
 
-const CMaterial* CPolyMaterial::NamedMaterial() const { return theMaterialList.Find(m_name); }
+const CMaterial* CPolyMaterial::NamedMaterial() const { return theMaterialList.FindByName(m_name); }
 
 std::uint32_t CPolyMaterial::GetFillColor() const {
   switch (m_type) {
@@ -65,7 +65,12 @@ float CPolyMaterial::GetPropertyValue() const {
 }
 
 PolyCavityRecord* CPolyMaterial::GetCavityData(bool create, const CMaterial* material) {
-  if (!m_cavity && create) {
+  if (!m_cavity && create) CreateCavityData(material);
+  return m_cavity.get();
+}
+
+PolyCavityRecord* CPolyMaterial::CreateCavityData(const CMaterial* material) {
+  if (!m_cavity) {
     m_cavity = std::make_unique<PolyCavityRecord>(material);
     m_flags |= ShapeFlags::kCavityRecord;
   }
@@ -214,5 +219,5 @@ void CPolyMaterial::Serialize(CArchive& ar) {
   }
   thePreviousGlazingSystem = m_glazingSystemNumber;
   m_document = CKaldeDoc::GetLoadingDocument();
-  if (m_vertices.GetSize() > 0) Normalize(true, true);
+  if (m_vertices.GetSize() > 0) Finalise(kFinaliseAll);
 }

@@ -28,6 +28,8 @@ class CPolyMaterial : public CPolyShape {
   float GetPropertyValue() const override;
 
   PolyCavityRecord* GetCavityData(bool create, const CMaterial* material);
+  // The cavity data record, made with the material's defaults (or the plain ones) when missing.
+  PolyCavityRecord* CreateCavityData(const CMaterial* material);
   const PolyCavityRecord* GetCavityData() const { return m_cavity.get(); }
   void SetCavityData(std::unique_ptr<PolyCavityRecord> data, const CMaterial* material);
   void CopyCavityData(CPolyMaterial& other);

@@ -91,7 +91,7 @@ float CPolyShape::GetEmissivity() const {
   if (!IsMaterialType()) return -1.0f;
   if (IsGlassShape()) return KaldeGlazingLayerEmissivity;
   if (m_type == 5) return 1.0f;
-  const CMaterial* m = theMaterialList.Find(m_name);
+  const CMaterial* m = theMaterialList.FindByName(m_name);
   if (m == nullptr) return -1.0f;
   if (m->IsCavity()) return 0.9f;
   return m->GetEmissivity(m_materialSide == 1 ? 1 : 0);
@@ -407,7 +407,7 @@ void CPolyShape::SetName(const char* name) {
     m_name = name;
   }
   if (m_type == 1) {
-    const CMaterial* material = theMaterialList.Find(m_name);
+    const CMaterial* material = theMaterialList.FindByName(m_name);
     if (material == nullptr) return;
     if (changed && m_document) m_document->DeleteCavitySegments(this);
     if (material->IsCavity()) {
@@ -462,7 +462,7 @@ std::string CPolyShape::GetBCName(bool buildGlazingName, bool createMaterial) {
     const std::string title = m_document ? m_document->GetTitle() : std::string();
     const std::string result = title + ":" + m_name + " " + label + " " + std::to_string(m_layerNumber + 1);
     if (createMaterial) {
-      if (CMaterial* m = theMaterialList.Find(result)) {
+      if (CMaterial* m = theMaterialList.FindByName(result)) {
         m->SetConductivity(temperature);
       } else {
         auto* made = new CMaterial(result.c_str(), temperature, colour, true);

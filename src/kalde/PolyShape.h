@@ -143,6 +143,14 @@ class CPolyShape : public fenrik::archive::CObject {
   // the area (turning a clockwise polygon counter-clockwise with fixOrientation) and the
   // extent; -1 for an empty, degenerate or too small shape, else 0.
   int Normalize(bool dropCoincident, bool fixOrientation);
+  // Completes a shape from its points, a new one or one just read: Normalize with the choices
+  // the flags make; 0, or -1 as Normalize answers it (a shape without points among them).
+  static constexpr int kFinaliseDropCoincident = 0x1;
+  static constexpr int kFinaliseFixOrientation = 0x2;
+  static constexpr int kFinaliseAll = kFinaliseDropCoincident | kFinaliseFixOrientation;
+  int Finalise(int flags) {
+    return Normalize((flags & kFinaliseDropCoincident) != 0, (flags & kFinaliseFixOrientation) != 0);
+  }
   void Move(float dx, float dy, bool renormalise);
   int Translate(float dx, float dy);
   void Scale(float factor, bool force);
@@ -155,6 +163,10 @@ class CPolyShape : public fenrik::archive::CObject {
   void SetName(const char* name);
   void SetName(const std::string& name) { SetName(name.c_str()); }
   void ReplaceName(const std::string& oldName, const std::string& newName);
+  void RenameIfEqual(const std::string& oldName, const std::string& newName) { ReplaceName(oldName, newName); }
+  // A material name: null does nothing; otherwise SetName, which regenerates the cavity
+  // boundaries of a material polygon whose material makes them when the name changed.
+  void SetMaterialName(const char* name) { SetName(name); }
   std::string GetBCName(bool buildGlazingName, bool createMaterial);
 
   // ---- Geometry queries ----

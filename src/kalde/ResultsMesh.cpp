@@ -35,6 +35,12 @@ bool AddNeed(std::uint64_t& total, std::uint64_t count, std::uint64_t size, std:
 
 }  // namespace
 
+ResultsMesh::~ResultsMesh() {
+  Clear();
+  m_dataRange.clear();
+  m_displayRange.clear();
+}
+
 void ResultsMesh::Clear() {
   m_nodes.clear();
   m_groups.clear();

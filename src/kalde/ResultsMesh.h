@@ -72,6 +72,14 @@ class ResultsMesh {
  public:
   static constexpr std::uint32_t kNeverFilled = 65535;
 
+  ResultsMesh() = default;
+  // Clears the mesh, then frees the display state's value ranges.
+  ~ResultsMesh();
+  ResultsMesh(const ResultsMesh&) = default;
+  ResultsMesh& operator=(const ResultsMesh&) = default;
+  ResultsMesh(ResultsMesh&&) = default;
+  ResultsMesh& operator=(ResultsMesh&&) = default;
+
   // tagCount: the number of U-factor tag names the flux tag indexes refer to; negative leaves
   // the indexes unchecked (a mesh read without its document).
   void Serialize(fenrik::archive::CArchive& ar, unsigned fileVersion, int tagCount = -1);

@@ -54,7 +54,9 @@ class CUValueList {
   int FindTag(const std::string& name) const;
   int AddTag(const std::string& name);
   void AddTagFlux(const CEdgeEntry& edge, float flux);
+  void AddEdgeFlux(const CEdgeEntry& edge, float flux) { AddTagFlux(edge, flux); }
   void RecomputeLengths(const CEdgeList& edges);
+  void ComputeLengths(const CEdgeList& edges) { RecomputeLengths(edges); }
   void RemoveAllTags() { m_entries.clear(); }
 
   // Positional access: an index outside the list raises std::invalid_argument, except where
@@ -80,6 +82,7 @@ class CUValueList {
   float GetUFactorAt(int i, int type) const { return i < 0 ? -1.0f : At(i).GetUFactor(type); }
   float GetUFactor(const std::string& name, int type) const { return GetUFactorAt(FindTag(name), type); }
   void SetAngleAForAll(float angle);
+  void SetFirstAngle(float angle) { SetAngleAForAll(angle); }
   int GetDefaultLengthType() const { return m_defaultLengthType; }
   int SetDefaultLengthType(int type);
 

@@ -21,6 +21,8 @@ struct UndoRecord {
 class CUndoList {
  public:
   CUndoList() = default;
+  // Releases the saved copies the records hold (the live shapes are the documents').
+  ~CUndoList() { m_records.clear(); }
   CUndoList(const CUndoList&) = delete;
   CUndoList& operator=(const CUndoList&) = delete;
 

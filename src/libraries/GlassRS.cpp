@@ -284,26 +284,26 @@ int CGlassRS::PrepareLayerSpectra(F4LayerRecord* record, bool flipped, int layer
   record->Status = m_Status;
   record->Timestamp = m_Timestamp;
   CopyToWideBuffer(record->Name, 256, m_Name);
-  record->LayerCode = kF4LayerCodeGlass;
+  record->AngularKind = kF4LayerCodeGlass;
   record->Thickness = NominalThickness(m_bNominalApplied ? m_fStoredThickness : m_Thickness);
   record->Tir = m_Tir;
   record->Conductivity = m_Conductivity;
   if (!flipped) {
     record->Tsol = m_Tsol;
-    record->Rsol1 = m_Rsol1;
-    record->Rsol2 = m_Rsol2;
+    record->Rsolf = m_Rsol1;
+    record->Rsolb = m_Rsol2;
     record->Tvis = m_Tvis;
-    record->Rvis1 = m_Rvis1;
-    record->Rvis2 = m_Rvis2;
+    record->Rvisf = m_Rvis1;
+    record->Rvisb = m_Rvis2;
     record->Emis1 = m_emis1;
     record->Emis2 = m_emis2;
   } else {
     record->Tsol = m_Tsol2;
-    record->Rsol1 = m_Rsol2;
-    record->Rsol2 = m_Rsol1;
+    record->Rsolf = m_Rsol2;
+    record->Rsolb = m_Rsol1;
     record->Tvis = m_Tvis2;
-    record->Rvis1 = m_Rvis2;
-    record->Rvis2 = m_Rvis1;
+    record->Rvisf = m_Rvis2;
+    record->Rvisb = m_Rvis1;
     record->Emis1 = m_emis2;
     record->Emis2 = m_emis1;
   }

@@ -418,7 +418,7 @@ int CShadingLayerRS::PrepareForCalc(F4LayerRecord* record, int i) {
   record->Status = m_Status;
   record->Timestamp = m_Timestamp;
   CopyToWideBuffer(record->Name, 256, m_Name);
-  record->LayerCode = kF4LayerCodeGlass;
+  record->AngularKind = kF4LayerCodeGlass;
   const std::int32_t frittedState = record->SpectralDataKind;
   record->SpectralDataKind = 0;
 
@@ -428,11 +428,11 @@ int CShadingLayerRS::PrepareForCalc(F4LayerRecord* record, int i) {
   record->Conductivity = GetConductivity();
   if (m_Type != SHADETYPE_FRITTED && haveMaterial) {
     record->Tsol = material.m_Tsol;
-    record->Rsol1 = material.m_Rsol1;
-    record->Rsol2 = material.m_Rsol2;
+    record->Rsolf = material.m_Rsol1;
+    record->Rsolb = material.m_Rsol2;
     record->Tvis = material.m_Tvis;
-    record->Rvis1 = material.m_Rvis1;
-    record->Rvis2 = material.m_Rvis2;
+    record->Rvisf = material.m_Rvis1;
+    record->Rvisb = material.m_Rvis2;
     record->Tir = material.m_Tir;
     record->Emis1 = material.m_emis1;
     record->Emis2 = material.m_emis2;

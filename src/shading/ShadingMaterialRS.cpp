@@ -71,16 +71,16 @@ int CShadingMaterialRS::PrepareLayerSpectra(F4LayerRecord* record, bool flipped,
   record->Timestamp = m_Timestamp;
   CopyToWideBuffer(record->Name, 256, m_Name);
   record->SpectralDataKind = 0;
-  record->LayerCode = kF4LayerCodeGlass;
+  record->AngularKind = kF4LayerCodeGlass;
   record->Thickness = m_Thickness;
   record->Tir = m_Tir;
   record->Conductivity = m_Conductivity;
   record->Tsol = flipped ? m_Tsol2 : m_Tsol;
   record->Tvis = flipped ? m_Tvis2 : m_Tvis;
-  record->Rsol1 = flipped ? m_Rsol2 : m_Rsol1;
-  record->Rsol2 = flipped ? m_Rsol1 : m_Rsol2;
-  record->Rvis1 = flipped ? m_Rvis2 : m_Rvis1;
-  record->Rvis2 = flipped ? m_Rvis1 : m_Rvis2;
+  record->Rsolf = flipped ? m_Rsol2 : m_Rsol1;
+  record->Rsolb = flipped ? m_Rsol1 : m_Rsol2;
+  record->Rvisf = flipped ? m_Rvis2 : m_Rvis1;
+  record->Rvisb = flipped ? m_Rvis1 : m_Rvis2;
   record->Emis1 = flipped ? m_emis2 : m_emis1;
   record->Emis2 = flipped ? m_emis1 : m_emis2;
   if (CurrentSpectralArrays() && layerIndex >= 0 && layerIndex < kF4MaxLayers) {

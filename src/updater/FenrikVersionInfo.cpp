@@ -6,6 +6,7 @@
 #include "database/F5Database.h"
 #include "platform/Version.h"
 #include "platform/dao/DaoRecordset.h"
+#include "updater/RegistryKey.h"
 #include "updater/StoredUpdateValues.h"
 
 namespace reg = fenrik::registry;
@@ -95,8 +96,9 @@ std::string UninstallKey(const std::string& productCode) { return std::string(kU
 
 VersionNumber ReadKorvVersion() {
   try {
-    if (!reg::KeyExists(reg::Scope::Machine, kKorvKey)) return ReadKorvUninstallVersion();
-    const auto value = reg::GetValue(reg::Scope::Machine, kKorvKey, "KORV_Version");
+    const OpenedRegistryKey open = OpenRegistryKey(reg::Scope::Machine, kKorvKey, RegistryKeyAccess::QueryValue);
+    if (!open.key) return ReadKorvUninstallVersion();
+    const auto value = open.key->GetValue("KORV_Version");
     if (!value || value->type != reg::ValueType::String) return ReadKorvUninstallVersion();
     // The value is read into a buffer of 64 bytes.
     const std::vector<int> numbers = SplitString(value->text.substr(0, 63), ".");

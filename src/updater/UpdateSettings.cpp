@@ -9,6 +9,7 @@
 #include "base/RegistryAccess.h"
 #include "base/RunningProgram.h"
 #include "platform/registry/Registry.h"
+#include "updater/RegistryKey.h"
 
 namespace reg = fenrik::registry;
 
@@ -117,7 +118,9 @@ UpdateSettings& ApplicationUpdateSettings() {
 
 std::optional<Guid> ReadInstallationGuid() {
   try {
-    const auto value = reg::GetValue(reg::Scope::Machine, CRegistryAccess::kMakerKey, "GUID");
+    const OpenedRegistryKey open = OpenRegistryKey(reg::Scope::Machine, CRegistryAccess::kMakerKey, RegistryKeyAccess::QueryValue);
+    if (!open.key) return std::nullopt;
+    const auto value = open.key->GetValue("GUID");
     if (!value || value->type != reg::ValueType::Binary || value->bytes.size() != 16) return std::nullopt;
     Guid guid{};
     std::copy(value->bytes.begin(), value->bytes.end(), guid.begin());
@@ -129,8 +132,9 @@ std::optional<Guid> ReadInstallationGuid() {
 
 void CreateInstallationGuid() {
   try {
-    if (!reg::KeyExists(reg::Scope::Machine, CRegistryAccess::kMakerKey)) return;
-    reg::SetValue(reg::Scope::Machine, CRegistryAccess::kMakerKey, "GUID", reg::RegistryValue::Binary(NewRandomGuidBytes()));
+    const OpenedRegistryKey open = OpenRegistryKey(reg::Scope::Machine, CRegistryAccess::kMakerKey, RegistryKeyAccess::SetValue);
+    if (!open.key) return;
+    open.key->SetValue("GUID", reg::RegistryValue::Binary(NewRandomGuidBytes()));
   } catch (const std::exception&) {
     // Not writable for this user: the caller reads the value back to learn the outcome.
   }
@@ -138,7 +142,9 @@ void CreateInstallationGuid() {
 
 std::vector<std::string> ReadUpdateServers() {
   try {
-    const auto value = reg::GetValue(reg::Scope::Machine, CRegistryAccess::kMakerKey, "Update_Servers");
+    const OpenedRegistryKey open = OpenRegistryKey(reg::Scope::Machine, CRegistryAccess::kMakerKey, RegistryKeyAccess::QueryValue);
+    if (!open.key) return {};
+    const auto value = open.key->GetValue("Update_Servers");
     if (!value || value->type != reg::ValueType::MultiString) return {};
     std::vector<std::string> servers;
     for (const std::string& s : value->strings)

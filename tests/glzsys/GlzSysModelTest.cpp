@@ -74,8 +74,8 @@ TEST_F(GlzSysModelTest, DoubleSystemTakesTheStoredValues) {
   EXPECT_EQ(r.LayerStatus[0] & kF4LayerFlipped, 0);
   EXPECT_EQ(r.LayerStatus[1] & kF4LayerFlipped, kF4LayerFlipped);
   EXPECT_FLOAT_EQ(r.Layer[1].Tsol, 0.431f - 0.01f);  // Tsol2
-  EXPECT_FLOAT_EQ(r.Layer[1].Rsol1, 0.290f);         // Rsol2
-  EXPECT_FLOAT_EQ(r.Layer[1].Rsol2, 0.280f);         // Rsol1
+  EXPECT_FLOAT_EQ(r.Layer[1].Rsolf, 0.290f);         // Rsol2
+  EXPECT_FLOAT_EQ(r.Layer[1].Rsolb, 0.280f);         // Rsol1
   EXPECT_FLOAT_EQ(r.Layer[1].Emis1, 0.042f);
   EXPECT_FLOAT_EQ(r.Layer[1].Emis2, 0.84f);
   EXPECT_FLOAT_EQ(r.Layer[0].Tsol, 0.834f);

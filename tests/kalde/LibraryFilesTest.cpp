@@ -71,10 +71,10 @@ TEST_F(LibraryFiles, GasLibraryWritesReadsBackAndComparesEqual) {
   }
   EXPECT_FALSE(theCavityGasList.IsModified());
   // Appending without clearing keeps the earlier gases first.
-  CCavityGas* firstAir = theCavityGasList.Find("Air");
+  CCavityGas* firstAir = theCavityGasList.FindByName("Air");
   ASSERT_EQ(theCavityGasList.LoadLibrary(0, 0), 0);
   EXPECT_EQ(theCavityGasList.GetCount(), 2 * static_cast<int>(saved.size()));
-  EXPECT_EQ(theCavityGasList.Find("Air"), firstAir);
+  EXPECT_EQ(theCavityGasList.FindByName("Air"), firstAir);
   // A missing or damaged file fails and keeps what was read before the damage.
   theCavityGasList.m_libraryPath = TempFile("none.lib").string();
   EXPECT_EQ(theCavityGasList.LoadLibrary(0, 1), -1);
@@ -118,8 +118,8 @@ TEST_F(LibraryFiles, MaterialLibraryWritesReadsBackAndComparesEqual) {
     EXPECT_EQ(m.GetColor(), saved[i]->GetColor());
     EXPECT_FLOAT_EQ(m.GetOpticalValueB(1, 1, 0), saved[i]->GetOpticalValueB(1, 1, 0));
   }
-  EXPECT_EQ(theMaterialList.GetCurrent()->GetName(), "Frame cavity");
-  EXPECT_EQ(theMaterialList.Find("Frame cavity")->GetCavity()->gasName, "Argon");
+  EXPECT_EQ(theMaterialList.GetCurrentMaterial()->GetName(), "Frame cavity");
+  EXPECT_EQ(theMaterialList.FindByName("Frame cavity")->GetCavity()->gasName, "Argon");
 }
 
 TEST_F(LibraryFiles, CreateDefaultsStoresSIValuesWhateverUnitsAreShown) {
@@ -130,7 +130,7 @@ TEST_F(LibraryFiles, CreateDefaultsStoresSIValuesWhateverUnitsAreShown) {
   EXPECT_FLOAT_EQ(theMaterialList.GetConductivity("Aluminum"), 160.0f);
   EXPECT_FLOAT_EQ(theMaterialList.GetConductivity("Wood"), 0.14f);
   EXPECT_EQ(theMaterialList.GetColor("Wood"), 6553700u);
-  EXPECT_EQ(theMaterialList.GetCurrent()->GetName(), "Wood");
+  EXPECT_EQ(theMaterialList.GetCurrentMaterial()->GetName(), "Wood");
 }
 
 TEST_F(LibraryFiles, CsvImportTakesGoodLinesAndReportsEachBadOne) {
@@ -166,7 +166,7 @@ TEST_F(LibraryFiles, CsvImportTakesGoodLinesAndReportsEachBadOne) {
             "Type of index 15 is out of range (1 to 4)\r\n"
             "Type of index 16 is out of range (1 to 4)\r\n"
             "index 17 has wrong format\r\n");
-  const CMaterial* steel = theMaterialList.Find("Steel");
+  const CMaterial* steel = theMaterialList.FindByName("Steel");
   ASSERT_NE(steel, nullptr);
   EXPECT_FLOAT_EQ(steel->GetConductivity(), 50.0f);
   EXPECT_FLOAT_EQ(steel->GetAbsorptivity(1), 0.8f);
@@ -174,13 +174,13 @@ TEST_F(LibraryFiles, CsvImportTakesGoodLinesAndReportsEachBadOne) {
   EXPECT_EQ(steel->GetColor(), 0x808080u);
   EXPECT_TRUE(steel->IsFromLibraryFile());
   // An existing material is overwritten whole: it is a solid without cavity record now.
-  EXPECT_EQ(theMaterialList.Find("Wood"), existing);
+  EXPECT_EQ(theMaterialList.FindByName("Wood"), existing);
   EXPECT_FLOAT_EQ(existing->GetConductivity(), 0.16f);
   EXPECT_EQ(existing->GetType(), 0);
   EXPECT_EQ(existing->GetCavity(), nullptr);
   EXPECT_EQ(existing->GetColor(), 0x302010u);
-  EXPECT_NE(theMaterialList.Find("Quote \"Q\", comma"), nullptr);
-  EXPECT_EQ(theMaterialList.Find("Cavity"), nullptr);
+  EXPECT_NE(theMaterialList.FindByName("Quote \"Q\", comma"), nullptr);
+  EXPECT_EQ(theMaterialList.FindByName("Cavity"), nullptr);
   EXPECT_EQ(theMaterialList.GetCount(), 3);
 
   // A file of nothing but bad lines takes nothing; as a library it is refused.
@@ -227,22 +227,22 @@ TEST_F(LibraryFiles, ModelLocalEntriesAndRemovals) {
   auto* b = new CMaterial("sill:B", 2, 0, true);
   b->SetDocumentLocal();
   theMaterialList.SetCurrent(nullptr);
-  EXPECT_EQ(theMaterialList.GetCurrent(), a);
+  EXPECT_EQ(theMaterialList.GetCurrentMaterial(), a);
   EXPECT_EQ(theMaterialList.CopyForModel(a, "head"), "A");
   EXPECT_EQ(theMaterialList.CopyForModel(b, "SILL"), "sill:B");
   EXPECT_EQ(theMaterialList.CopyForModel(b, "head"), "head:B");
-  ASSERT_NE(theMaterialList.Find("head:B"), nullptr);
-  EXPECT_FLOAT_EQ(theMaterialList.Find("head:B")->GetConductivity(), 2.0f);
+  ASSERT_NE(theMaterialList.FindByName("head:B"), nullptr);
+  EXPECT_FLOAT_EQ(theMaterialList.FindByName("head:B")->GetConductivity(), 2.0f);
   theMaterialList.RenameModelPrefix("HEAD", "jamb");
-  EXPECT_NE(theMaterialList.Find("jamb:B"), nullptr);
+  EXPECT_NE(theMaterialList.FindByName("jamb:B"), nullptr);
   theMaterialList.RemoveModelMaterials("sill");
-  EXPECT_EQ(theMaterialList.Find("sill:B"), nullptr);
+  EXPECT_EQ(theMaterialList.FindByName("sill:B"), nullptr);
   // Removing the current last material makes the first current.
   theMaterialList.SetCurrent("jamb:B");
   theMaterialList.Remove("jamb:B");
-  EXPECT_EQ(theMaterialList.GetCurrent(), a);
+  EXPECT_EQ(theMaterialList.GetCurrentMaterial(), a);
   theMaterialList.Remove(a);
-  EXPECT_EQ(theMaterialList.GetCurrent(), nullptr);
+  EXPECT_EQ(theMaterialList.GetCurrentMaterial(), nullptr);
   CMaterial temporary("T", 1, 0, false);
   temporary.SetTemporary();
   EXPECT_THROW(theMaterialList.Remove(&temporary), std::invalid_argument);

@@ -110,7 +110,7 @@ TEST_F(ModelFileTest, EveryVersionBandReadsItsHeaderAndSections) {
       EXPECT_NEAR(doc.GetTagUFactor(std::string("Frame"), -1), 12.0f * 1000 / 100 / 40, 1e-5);
     }
     // Materials were merged (version 4 on); the U-factor tag names were listed.
-    EXPECT_EQ(theMaterialList.Find("Steel") != nullptr, (c.word & 0xFF) >= 4 || (c.word >> 8) == 0xCC);
+    EXPECT_EQ(theMaterialList.FindByName("Steel") != nullptr, (c.word & 0xFF) >= 4 || (c.word >> 8) == 0xCC);
     EXPECT_TRUE(theUFactorTagNames.ContainsNoCase("Edge"));
   }
   theUnitSystem = 1;
@@ -429,10 +429,10 @@ TEST_F(ModelFileTest, ImportAddsDifferingMaterialsUnderTheModelTitleOnce) {
     doc.m_importMode = true;
     ASSERT_TRUE(doc.OnOpenDocument(path.string()));
     EXPECT_EQ(theMaterialList.GetCount(), 3) << round;
-    ASSERT_NE(theMaterialList.Find("Sill:Steel"), nullptr);
-    EXPECT_TRUE(theMaterialList.Find("Sill:Steel")->IsDocumentLocal());
-    EXPECT_FLOAT_EQ(theMaterialList.Find("Steel")->GetConductivity(), 45.0f);
-    EXPECT_NE(theMaterialList.Find("Sill:Cork"), nullptr);
+    ASSERT_NE(theMaterialList.FindByName("Sill:Steel"), nullptr);
+    EXPECT_TRUE(theMaterialList.FindByName("Sill:Steel")->IsDocumentLocal());
+    EXPECT_FLOAT_EQ(theMaterialList.FindByName("Steel")->GetConductivity(), 45.0f);
+    EXPECT_NE(theMaterialList.FindByName("Sill:Cork"), nullptr);
   }
 }
 
@@ -444,7 +444,7 @@ TEST_F(ModelFileTest, FactoryOpensInImportModeAndRefusesDamage) {
   ASSERT_NE(doc, nullptr);
   EXPECT_NEAR(doc->GetTagUFactor("Frame", -1), 3.0f, 1e-6);
   EXPECT_EQ(doc->GetCrossSectionType(), "Jamb");
-  EXPECT_NE(theMaterialList.Find("Sill:Steel"), nullptr);
+  EXPECT_NE(theMaterialList.FindByName("Sill:Steel"), nullptr);
   Clean();
   spec.caseCount = 7;
   EXPECT_EQ(OpenKaldeDocument(Write(spec)), nullptr);

@@ -223,7 +223,7 @@ TEST_F(ShapeList, NewShapesTakeTheirKindAndMarkTheDocument) {
   doc.m_resultsStatus = 3;
   CPolyShape* polygon = doc.AddNewShape();
   EXPECT_TRUE(polygon->IsMaterialType());
-  EXPECT_EQ(polygon->GetName(), theMaterialList.GetCurrent() ? theMaterialList.GetCurrent()->GetName() : "");
+  EXPECT_EQ(polygon->GetName(), theMaterialList.GetCurrentMaterial() ? theMaterialList.GetCurrentMaterial()->GetName() : "");
   EXPECT_TRUE(doc.IsModified());
   EXPECT_EQ(doc.GetResultsStatus(), 0);
   doc.SetNewShapeKind(2);

@@ -66,6 +66,34 @@ TEST_F(Shapes, DegenerateAndEmptyShapes) {
   EXPECT_FALSE(empty.IsPointInside({0, 0}));
 }
 
+// Finalising a shape asks Normalize for what its flags name: dropping repeated vertices and
+// turning a clockwise polygon around.
+TEST_F(Shapes, FinaliseDoesWhatItsFlagsAsk) {
+  CKaldeDoc doc;
+  const float savedTolerance = KaldeTolerance;
+  KaldeTolerance = 0.01f;
+  const struct {
+    int flags;
+    int result;  // a clockwise polygon left clockwise has a negative area: refused
+    int points;
+    double area;
+  } cases[] = {
+      {CPolyShape::kFinaliseAll, 0, 4, 200.0},
+      {CPolyShape::kFinaliseDropCoincident, -1, 4, -200.0},
+      {CPolyShape::kFinaliseFixOrientation, 0, 5, 200.0},
+  };
+  for (const auto& c : cases) {
+    CPolyMaterial p(&doc, "Wood");
+    for (const RPoint& q : std::vector<RPoint>{{0, 0}, {0, 10}, {0, 10}, {20, 10}, {20, 0}}) p.AddPoint(q.x, q.y, false, false);
+    EXPECT_EQ(p.Finalise(c.flags), c.result) << c.flags;
+    EXPECT_EQ(p.GetPointCount(), c.points) << c.flags;
+    EXPECT_NEAR(p.GetArea(false), c.area, 1e-4) << c.flags;
+  }
+  CPolyMaterial empty(&doc, "Wood");
+  EXPECT_EQ(empty.Finalise(CPolyShape::kFinaliseAll), -1);
+  KaldeTolerance = savedTolerance;
+}
+
 TEST_F(Shapes, MirrorKeepsCounterClockwiseOrder) {
   auto p = Polygon(nullptr, Square(0, 0, 1));
   p->MirrorX();
@@ -145,6 +173,18 @@ TEST_F(Shapes, NamesBindMaterialsConditionsAndGlazingLabels) {
   cavity->SetCavityType(1)->secondCode = 2;
   CPolyMaterial polygon(&doc, "Frame Cavity");
   ASSERT_NE(polygon.GetCavityData(), nullptr);
+  EXPECT_EQ(polygon.CreateCavityData(cavity), polygon.GetCavityData()) << "made once";
+  CPolyMaterial plain(&doc, "Wood");
+  ASSERT_EQ(plain.GetCavityData(), nullptr);
+  ASSERT_NE(plain.CreateCavityData(cavity), nullptr);
+  EXPECT_FLOAT_EQ(plain.GetCavityData()->temperature1, 15.0f);
+  EXPECT_TRUE(plain.GetFlags() & ShapeFlags::kCavityRecord);
+  plain.RenameIfEqual("wood", "Oak");
+  EXPECT_EQ(plain.GetName(), "Wood") << "only an exact match";
+  plain.RenameIfEqual("Wood", "Oak");
+  EXPECT_EQ(plain.GetName(), "Oak");
+  plain.SetMaterialName(nullptr);
+  EXPECT_EQ(plain.GetName(), "Oak");
   EXPECT_FLOAT_EQ(polygon.GetCavityData()->temperature1, 15.0f);
   EXPECT_TRUE(polygon.GetFlags() & ShapeFlags::kCavityRecord);
   EXPECT_FLOAT_EQ(polygon.GetCavityMeanTemperature(), 10.0f);
@@ -170,9 +210,9 @@ TEST_F(Shapes, NamesBindMaterialsConditionsAndGlazingLabels) {
   }();
   EXPECT_EQ(glassName, "sill:Clear Glass Surface 2");
   // Without a glazing system the generated material has the temperature -99 as conductivity.
-  ASSERT_NE(theMaterialList.Find(glassName), nullptr);
-  EXPECT_FLOAT_EQ(theMaterialList.Find(glassName)->GetConductivity(), -99.0f);
-  EXPECT_TRUE(theMaterialList.Find(glassName)->IsDocumentLocal());
+  ASSERT_NE(theMaterialList.FindByName(glassName), nullptr);
+  EXPECT_FLOAT_EQ(theMaterialList.FindByName(glassName)->GetConductivity(), -99.0f);
+  EXPECT_TRUE(theMaterialList.FindByName(glassName)->IsDocumentLocal());
   // A glass shape with system 0 is written, and kept, with system 1.
   CPolyMaterial glass(&doc, nullptr);
   glass.SetType(3);

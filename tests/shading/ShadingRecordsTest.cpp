@@ -162,8 +162,8 @@ TEST_F(ShadingRecordsTest, NewObjectsCarryTheirDefaultsAndRowsReadBack) {
   F4LayerRecord prepared;
   ASSERT_TRUE(material.FindID(kUneven));
   EXPECT_EQ(material.PrepareLayerSpectra(&prepared, true, 0, false), 0);
-  EXPECT_FLOAT_EQ(prepared.Rsol1, 0.3f);
-  EXPECT_FLOAT_EQ(prepared.Rsol2, 0.6f);
+  EXPECT_FLOAT_EQ(prepared.Rsolf, 0.3f);
+  EXPECT_FLOAT_EQ(prepared.Rsolb, 0.6f);
 }
 
 TEST_F(ShadingRecordsTest, PropertiesByLayerType) {
@@ -388,7 +388,7 @@ TEST_F(ShadingRecordsTest, AGlassWithAnIndoorVenetianBlindBuildsItsModel) {
   EXPECT_EQ(Narrow(shade.Name), "Indoor blind");
   EXPECT_FLOAT_EQ(shade.Thickness, 0.6f);
   EXPECT_FLOAT_EQ(shade.Conductivity, 160.0f);
-  EXPECT_FLOAT_EQ(shade.Rsol1, 0.5f);
+  EXPECT_FLOAT_EQ(shade.Rsolf, 0.5f);
   // Infrared values of the blind row, not of its material.
   EXPECT_FLOAT_EQ(shade.Tir, 0.01f);
   EXPECT_FLOAT_EQ(shade.Emis1, 0.78f);

@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "UpdaterTestSupport.h"
 #include "base/IniFile.h"
 #include "base/RunningProgram.h"
 #include "platform/registry/Registry.h"
 #include "updater/FenrikVersionInfo.h"
+#include "updater/RegistryKey.h"
 #include "updater/StoredUpdateValues.h"
 #include "updater/UpdateCheck.h"
 #include "updater/UpdateRequest.h"
@@ -172,6 +176,46 @@ TEST(UpdateSettings, GuidAndServersInTheRegistry) {
   EXPECT_EQ(GuidToString(SampleGuid()), "12345678-1234-5678-9abc-def012345678");
   StoreServers({"https://a.example/x", "", "https://b.example/y"});
   EXPECT_EQ(ReadUpdateServers(), (std::vector<std::string>{"https://a.example/x", "https://b.example/y"}));
+}
+
+TEST(UpdateSettings, OpeningARegistryKeyReportsWhyItDidNotOpen) {
+  reg::SetAdministratorOverride(true);
+  reg::DeleteKey(reg::Scope::Machine, "SOFTWARE\\VARN");
+  EXPECT_EQ(OpenRegistryKey(reg::Scope::Machine, "SOFTWARE\\VARN", RegistryKeyAccess::QueryValue).status,
+            kRegistryKeyNotFound);
+  reg::CreateKey(reg::Scope::Machine, "SOFTWARE\\VARN");
+  struct Case {
+    bool administrator;
+    RegistryKeyAccess access;
+    long status;
+  };
+  const Case cases[] = {{false, RegistryKeyAccess::QueryValue, kRegistryKeyOpened},
+                        {false, RegistryKeyAccess::SetValue, kRegistryKeyAccessDenied},
+                        {true, RegistryKeyAccess::SetValue, kRegistryKeyOpened}};
+  for (const Case& c : cases) {
+    reg::SetAdministratorOverride(c.administrator);
+    const OpenedRegistryKey open = OpenRegistryKey(reg::Scope::Machine, "software\\varn", c.access);
+    EXPECT_EQ(open.status, c.status) << c.administrator;
+    EXPECT_EQ(open.key.has_value(), c.status == kRegistryKeyOpened) << c.administrator;
+  }
+  reg::SetAdministratorOverride(true);
+  const auto reading = OpenRegistryKey(reg::Scope::Machine, "SOFTWARE\\VARN", RegistryKeyAccess::QueryValue);
+  ASSERT_TRUE(reading.key);
+  EXPECT_THROW(reading.key->SetValue("GUID", reg::RegistryValue::Number(1)), reg::RegistryError);
+  EXPECT_FALSE(reg::GetValue(reg::Scope::Machine, "SOFTWARE\\VARN", "GUID"));
+
+  // A store that cannot be read is an error, not a missing key; the GUID reader gives none.
+  const std::filesystem::path file = reg::RegistryFile(reg::Scope::Machine);
+  std::string saved;
+  {
+    std::ifstream in(file, std::ios::binary);
+    saved.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << "not a registry file\n";
+  EXPECT_THROW(OpenRegistryKey(reg::Scope::Machine, "SOFTWARE\\VARN", RegistryKeyAccess::QueryValue), reg::RegistryError);
+  EXPECT_FALSE(ReadInstallationGuid());
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << saved;
+  EXPECT_TRUE(OpenRegistryKey(reg::Scope::Machine, "SOFTWARE\\VARN", RegistryKeyAccess::QueryValue).key);
 }
 
 TEST(UpdateQuery, PairsInOrderEscapedAndTheGuidOnlyWhereAllowed) {

@@ -284,6 +284,17 @@ BsdfGridPick PickBsdfWavelength(const std::vector<double>& w, double g)
     return pick;
 }
 
+double InterpolateBsdfElement(const std::vector<double>& wavelengths, const std::vector<double>& v, double g)
+{
+    const BsdfGridPick pick = PickBsdfWavelength(wavelengths, g);
+    if (pick.lower < 0)
+        return 0.0;
+    const double a = v.at(static_cast<std::size_t>(pick.lower));
+    if (pick.weight == 0.0)
+        return a;
+    return pick.weight * v.at(static_cast<std::size_t>(pick.upper)) + (1.0 - pick.weight) * a;
+}
+
 void InterpolateBsdfLayer(const BsdfLayerData& layer, double g, BsdfMatrixSet& out)
 {
     const int n = layer.basis.patchTotal;

@@ -35,5 +35,8 @@ struct BsdfGridPick {
     double weight = 0.0;
 };
 BsdfGridPick PickBsdfWavelength(const std::vector<double>& wavelengths, double g);
+// One matrix element (or any value) at grid wavelength g from its values v at wavelengths, by
+// the pick above.
+double InterpolateBsdfElement(const std::vector<double>& wavelengths, const std::vector<double>& v, double g);
 // The four matrices at grid wavelength g (zero matrices when the pick gives 0).
 void InterpolateBsdfLayer(const BsdfLayerData& layer, double g, BsdfMatrixSet& out);

@@ -273,7 +273,7 @@ struct Engine {
     std::vector<DenseMatrix> tfFwd, rfFwd, tbFwd, rbFwd, rfBwd, tbBwd;
     std::vector<std::vector<double>> hTf, hTb, hRf, hRb; // per layer
     std::vector<double> sysTf, sysTb, sysRf, sysRb;
-    std::vector<std::vector<double>> af, ab, absFront, absBack;
+    std::vector<std::vector<double>> af, ab, AbsFront, AbsBack;
     // scratch
     DenseMatrix identity, x, y, p, k1, k2, t1, t2;
     std::vector<DenseMatrix> interP; // per interface j = 1 .. n-1 (full-product runs)
@@ -322,7 +322,7 @@ struct Engine {
         inter.resize(static_cast<std::size_t>(layers));
         back.resize(static_cast<std::size_t>(layers));
         forwardZeros.resize(static_cast<std::size_t>(layers), 0);
-        for (auto* h : {&hTf, &hTb, &hRf, &hRb, &af, &ab, &absFront, &absBack})
+        for (auto* h : {&hTf, &hTb, &hRf, &hRb, &af, &ab, &AbsFront, &AbsBack})
             h->resize(static_cast<std::size_t>(layers));
     }
     // out = inv(I - Lambda a Lambda b); false when the series does not converge.
@@ -447,7 +447,7 @@ void WriteDebugBlock(std::FILE* file, const Engine& e, int n, int patches)
     text += '\n';
     block("dh_fr_n \n", e.hRf);
     text += '\n';
-    block("d_fa_ns \n", e.absFront);
+    block("d_fa_ns \n", e.AbsFront);
     block("d_fa_n \n", e.af);
     text += '\n';
     std::fwrite(text.data(), 1, text.size(), file);
@@ -717,6 +717,11 @@ struct BandWork {
     double wavelength = 0.0;
     bool repeatsPrevious = false; // the inputs of the band before: its results repeat
     std::vector<const BsdfMatrixSet*> layers;
+    // Layer s's matrices at this wavelength.
+    const DenseMatrix& TfLayer(std::size_t s) const { return layers[s]->Tf; }
+    const DenseMatrix& TbLayer(std::size_t s) const { return layers[s]->Tb; }
+    const DenseMatrix& RfLayer(std::size_t s) const { return layers[s]->Rf; }
+    const DenseMatrix& RbLayer(std::size_t s) const { return layers[s]->Rb; }
     std::vector<BsdfMatrixSet> own; // per layer: storage of the matrices made for this band
     std::vector<char> ownSpecular;  // per layer: own holds a specular layer's (diagonal) matrices
     // Per layer: the hemispherical values of a kept device entry's matrices (null: made by the
@@ -1346,11 +1351,11 @@ bool StructuredSweeps(const WavelengthContext& ctx, Engine& e, const BandWork& w
 void TimesTbBwd(Engine& e, const BandWork& work, int n, std::vector<double>& v, std::size_t s)
 {
     for (; s + 1 < static_cast<std::size_t>(n); ++s) {
-        RowTimes(v, work.layers[s]->Tb, e.work, e.LayerDiagonal(s));
+        RowTimes(v, work.TbLayer(s), e.work, e.LayerDiagonal(s));
         e.back[s].Right(v);
         RowTimesLambda(v, e.lambda);
     }
-    RowTimes(v, work.layers[s]->Tb, e.work, e.LayerDiagonal(s));
+    RowTimes(v, work.TbLayer(s), e.work, e.LayerDiagonal(s));
 }
 
 // The stack of one prepared band: sweeps, absorptances, outputs. Sets work.rc to 0, or to -1
@@ -1361,10 +1366,8 @@ void StackBand(const WavelengthContext& ctx, Engine& e, BandWork& work)
     const int N = ctx.basis.patchTotal;
     const double wavelength = work.wavelength;
     fullProducts = ctx.settings.fullProducts;
-    auto layerAt = [&](std::size_t s) -> const BsdfMatrixSet& { return *work.layers[s]; };
 
     for (int i = 0; i < n; ++i) {
-        const BsdfMatrixSet& m = layerAt(static_cast<std::size_t>(i));
         const bool specular = ctx.layers[static_cast<std::size_t>(i)].kind == kBsdfLayerSpecular;
         const auto s = static_cast<std::size_t>(i);
         if (const LayerHemispherical* kept = work.hemispherical[s]) {
@@ -1372,10 +1375,10 @@ void StackBand(const WavelengthContext& ctx, Engine& e, BandWork& work)
             e.af[s] = kept->af, e.ab[s] = kept->ab;
             continue;
         }
-        CalcHemispherical(m.Tf, ctx.basis, specular, e.hTf[s]);
-        CalcHemispherical(m.Tb, ctx.basis, specular, e.hTb[s]);
-        CalcHemispherical(m.Rf, ctx.basis, specular, e.hRf[s]);
-        CalcHemispherical(m.Rb, ctx.basis, specular, e.hRb[s]);
+        CalcHemispherical(work.TfLayer(s), ctx.basis, specular, e.hTf[s]);
+        CalcHemispherical(work.TbLayer(s), ctx.basis, specular, e.hTb[s]);
+        CalcHemispherical(work.RfLayer(s), ctx.basis, specular, e.hRf[s]);
+        CalcHemispherical(work.RbLayer(s), ctx.basis, specular, e.hRb[s]);
         CalcLayerAbsorptance(e.hTf[s], e.hRf[s], e.af[s]);
         CalcLayerAbsorptance(e.hTb[s], e.hRb[s], e.ab[s]);
     }
@@ -1438,7 +1441,7 @@ void StackBand(const WavelengthContext& ctx, Engine& e, BandWork& work)
         }
         const std::vector<double> afP = i > 0 ? e.v : std::vector<double>();
         // Front incidence: light reaching layer i from the front ...
-        std::vector<double>& front = e.absFront[s];
+        std::vector<double>& front = e.AbsFront[s];
         if (i == 0) {
             front = e.af[s];
         } else {
@@ -1458,7 +1461,7 @@ void StackBand(const WavelengthContext& ctx, Engine& e, BandWork& work)
                 front[static_cast<std::size_t>(c)] += e.v[static_cast<std::size_t>(c)];
         }
         // Back incidence: light reaching layer i from the back ...
-        std::vector<double>& back = e.absBack[s];
+        std::vector<double>& back = e.AbsBack[s];
         if (i == n - 1) {
             back = e.ab[s];
         } else {
@@ -1521,9 +1524,9 @@ void StackBand(const WavelengthContext& ctx, Engine& e, BandWork& work)
     work.set = std::make_unique<WavelengthMatrixSet>(wavelength);
     for (int i = 0; i < n; ++i) {
         const auto s = static_cast<std::size_t>(i);
-        work.absorptance[s] = e.absFront[s][0];
-        work.set->AppendFirst(RowMatrix(e.absFront[s]));
-        work.set->AppendSecond(RowMatrix(e.absBack[s]));
+        work.absorptance[s] = e.AbsFront[s][0];
+        work.set->AppendFirst(RowMatrix(e.AbsFront[s]));
+        work.set->AppendSecond(RowMatrix(e.AbsBack[s]));
     }
     work.set->SetMatrix1(RowMatrix(e.sysTf));
     work.set->SetMatrix2(RowMatrix(e.sysTb));
@@ -1534,6 +1537,17 @@ void StackBand(const WavelengthContext& ctx, Engine& e, BandWork& work)
 
 // The results of the last band taken, repeated at this band's wavelength (the system matrices
 // only when the result keeps them).
+// One wavelength on the calling thread: its layers' matrices (prepare, which answers 0 or an
+// error code), then its stack unless it repeats the wavelength before.
+template <class Prepare>
+int CalcWavelengthMatrices(const WavelengthContext& ctx, Engine& e, BandWork& work, const Prepare& prepare)
+{
+    const int failure = prepare();
+    if (failure == 0 && !work.repeatsPrevious)
+        StackBand(ctx, e, work);
+    return failure;
+}
+
 void RepeatBand(const MultiLayerBsdfResult& result, bool keepSystems, BandWork& work)
 {
     work.rc = 0;
@@ -1847,13 +1861,12 @@ int CalcMultiLayerBsdf(const std::vector<BsdfEngineLayer>& layers,
     if (threads == 1) {
         for (int j = 0; j < count; ++j) {
             BandWork& work = slotOf(j);
-            const int failure = prepare(j, work);
+            const int failure =
+                CalcWavelengthMatrices(ctx, *engines[0], work, [&] { return prepare(j, work); });
             if (failure == -1 && theProgressDlg && theProgressDlg->IsCancelled())
                 return -1;
             if (failure != 0)
                 return failure;
-            if (!work.repeatsPrevious)
-                StackBand(ctx, *engines[0], work);
             if (!take(work))
                 return outcome;
         }

@@ -463,7 +463,7 @@ void StoreSolve(const SolveCase& sc) {
     r.HcWithoutShadeIn = a.hcWithoutShadeIn;
     for (std::size_t k = 0; k < n; ++k) {
       r.ShadeGapKeffConv[k] = a.shadeGapKeffConv[k];
-      r.LayerResults[k].Keff = a.layerKeff[k];
+      r.LayerKeff(k) = a.layerKeff[k];
     }
     for (std::size_t g = 0; g + 1 < n; ++g) {
       r.GapKeff[g] = a.gapKeff[g];

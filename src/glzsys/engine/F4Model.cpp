@@ -43,7 +43,7 @@ F4Model::F4Model() {
 F4Model& TheF4Model() { return CurrentCalcState<F4Model>(); }
 
 int FindF4GlzSysRecord(std::int32_t id, F4GlzSysRecord* out) { return FindInTable(TheF4Model().GlzSysTable, id, out); }
-int FindF4FrameRecord(std::int32_t id, F4FrameRecord* out) { return FindInTable(TheF4Model().Frames, id, out); }
+int FindF4Record648(std::int32_t id, F4FrameRecord* out) { return FindInTable(TheF4Model().Frames, id, out); }
 int FindF4FrameEdgeRecord(std::int32_t id, F4FrameEdgeRecord* out) { return FindInTable(TheF4Model().FrameEdges, id, out); }
 
 int GetF4CurrentEnvRecord(int, F4EnvCondRecord* out) {

@@ -135,7 +135,7 @@ const typename Table::value_type* FindModelEntry(const Table& table, std::int32_
 // 0 and the first table entry with that ID copied to out (when given); 1 when no entry before
 // the end marker has it.
 int FindF4GlzSysRecord(std::int32_t id, F4GlzSysRecord* out);
-int FindF4FrameRecord(std::int32_t id, F4FrameRecord* out);
+int FindF4Record648(std::int32_t id, F4FrameRecord* out);
 int FindF4FrameEdgeRecord(std::int32_t id, F4FrameEdgeRecord* out);
 // Copies the model-building conditions record; 0.
 int GetF4CurrentEnvRecord(int unused, F4EnvCondRecord* out);

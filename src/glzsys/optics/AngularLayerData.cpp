@@ -86,13 +86,13 @@ int CalcAngularSpectralData(int m) {
     double k = 0;
     if (UsesBandValues(i, singleBand)) {
       double T = 0, Rf = 0, Rb = 0;
-      CalcAngularLayerRT(layer.Thickness, kSolarBandWavelength, layer.Tsol, layer.Rsol1, layer.Rsol2, layer.Tsol,
-                         layer.Rsol1, layer.Rsol2, lower, upper, angle, T, Rf, Rb, k);
+      CalcAngularLayerRT(layer.Thickness, kSolarBandWavelength, layer.Tsol, layer.Rsolf, layer.Rsolb, layer.Tsol,
+                         layer.Rsolf, layer.Rsolb, lower, upper, angle, T, Rf, Rb, k);
       block->SolarT[l] = static_cast<float>(T);
       block->SolarRf[l] = static_cast<float>(Rf);
       block->SolarRb[l] = static_cast<float>(Rb);
-      CalcAngularLayerRT(layer.Thickness, kVisibleBandWavelength, layer.Tvis, layer.Rvis1, layer.Rvis2, layer.Tsol,
-                         layer.Rsol1, layer.Rsol2, lower, upper, angle, T, Rf, Rb, k);
+      CalcAngularLayerRT(layer.Thickness, kVisibleBandWavelength, layer.Tvis, layer.Rvisf, layer.Rvisb, layer.Tsol,
+                         layer.Rsolf, layer.Rsolb, lower, upper, angle, T, Rf, Rb, k);
       block->VisibleT[l] = static_cast<float>(T);
       block->VisibleRf[l] = static_cast<float>(Rf);
       block->VisibleRb[l] = static_cast<float>(Rb);
@@ -102,7 +102,7 @@ int CalcAngularSpectralData(int m) {
     for (int j = 1; j <= points; ++j) {
       double T = 0, Rf = 0, Rb = 0;
       CalcAngularLayerRT(layer.Thickness, block->Wavelength[l][j], block->T[l][j], block->Rf[l][j], block->Rb[l][j],
-                         layer.Tsol, layer.Rsol1, layer.Rsol2, lower, upper, angle, T, Rf, Rb, k);
+                         layer.Tsol, layer.Rsolf, layer.Rsolb, lower, upper, angle, T, Rf, Rb, k);
       block->T[l][j] = T;
       block->Rf[l][j] = Rf;
       block->Rb[l][j] = Rb;
@@ -170,11 +170,11 @@ void ResetLayerBandValues(int layerIndex) {
   const F4LayerRecord& layer = model.Layers[layerIndex];
   const int l = layerIndex + 1;
   block->SolarT[l] = layer.Tsol;
-  block->SolarRf[l] = layer.Rsol1;
-  block->SolarRb[l] = layer.Rsol2;
+  block->SolarRf[l] = layer.Rsolf;
+  block->SolarRb[l] = layer.Rsolb;
   block->VisibleT[l] = layer.Tvis;
-  block->VisibleRf[l] = layer.Rvis1;
-  block->VisibleRb[l] = layer.Rvis2;
+  block->VisibleRf[l] = layer.Rvisf;
+  block->VisibleRb[l] = layer.Rvisb;
   block->BandTir[l] = layer.Tir;
   block->BandEmisFront[l] = layer.Emis1;
   block->BandEmisBack[l] = layer.Emis2;

@@ -107,6 +107,9 @@ struct F4GlzSysRecord {
   std::array<float, 6> Color{};
 
   std::array<F4GlzSysLayerResults, kF4GlzSysMaxLayers> LayerResults{};
+  // The effective conductivity of layer k (from 0) of the U-factor run, held with its other results.
+  float& LayerKeff(std::size_t k) { return LayerResults.at(k).Keff; }
+  float LayerKeff(std::size_t k) const { return LayerResults.at(k).Keff; }
   // Layer deflections (mm) and deflected gap widths (mm) of the U-factor run and the SHGC run.
   std::array<double, kF4GlzSysMaxLayers> LayerDeflection{}, LayerDeflectionSHGC{};
   std::array<double, kF4GlzSysMaxGaps> DeflectedGapWidth{}, DeflectedGapWidthSHGC{};

@@ -21,14 +21,15 @@ struct F4LayerRecord {
   std::int32_t Timestamp = 0;
   char16_t Name[256] = {};          // at most 255 units, always terminated
   std::int32_t SpectralDataKind = 0;  // 0 integrated values, 1 spectra loaded, 2 and certified
-  std::int16_t LayerCode = 0;         // 65 glass
+  std::int16_t AngularKind = 0;       // 65 glass
   float Thickness = 0;                // mm
+  // Seen from outdoors: a flipped layer has its back values in the front places.
   float Tsol = 0;
-  float Rsol1 = 0;  // front
-  float Rsol2 = 0;  // back
+  float Rsolf = 0;  // front
+  float Rsolb = 0;  // back
   float Tvis = 0;
-  float Rvis1 = 0;
-  float Rvis2 = 0;
+  float Rvisf = 0;
+  float Rvisb = 0;
   float Tir = 0;
   float Emis1 = 0;  // front
   float Emis2 = 0;  // back

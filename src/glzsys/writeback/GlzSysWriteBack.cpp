@@ -267,7 +267,7 @@ void WriteLayerRowsThroughSets(CGlzSysRS& row, const F4GlzSysRecord& r, std::vec
       Put(layers, layers.m_T1SHGC, result.T1SHGC);
       Put(layers, layers.m_T2SHGC, result.T2SHGC);
       Put(layers, layers.m_AbsSol, result.AbsSol);
-      Put(layers, layers.m_Keff, result.Keff);
+      Put(layers, layers.m_Keff, r.LayerKeff(ku));
       if (!shade) Put(layers, layers.m_GlassTimestamp, r.LayerTimestamp[ku]);
     });
     if (layerAbsSol) layerAbsSol->push_back(layers.m_AbsSol);
@@ -366,7 +366,7 @@ void LayerValues(std::vector<fenrik::dao::DaoVariant>& values, const F4GlzSysRec
   values.clear();
   if (!shade) values.emplace_back(static_cast<std::int32_t>(r.LayerTimestamp[k]));
   for (float v : {static_cast<float>(result.AbsSol), static_cast<float>(result.T1SHGC), static_cast<float>(result.T1Uval),
-                  static_cast<float>(result.T2SHGC), static_cast<float>(result.T2Uval), static_cast<float>(result.Keff)})
+                  static_cast<float>(result.T2SHGC), static_cast<float>(result.T2Uval), r.LayerKeff(k)})
     values.emplace_back(v);
 }
 

@@ -51,6 +51,18 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
   std::vector<char*> argv;
   for (std::string& a : argvText) argv.push_back(a.data());
   argv.push_back(nullptr);
+  std::vector<std::string> envText;
+  for (char** e = environ; *e; ++e) {
+    const std::string entry(*e);
+    bool replaced = false;
+    for (const auto& [name, value] : options.environment)
+      replaced = replaced || entry.compare(0, name.size() + 1, name + "=") == 0;
+    if (!replaced) envText.push_back(entry);
+  }
+  for (const auto& [name, value] : options.environment) envText.push_back(name + "=" + value);
+  std::vector<char*> envp;
+  for (std::string& e : envText) envp.push_back(e.data());
+  envp.push_back(nullptr);
   int out = -1;
   if (!outputFile.empty()) {
     out = open(outputFile.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (options.truncateOutput ? O_TRUNC : O_APPEND),
@@ -90,7 +102,7 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
       _exit(127);
     }
     if (lowerPriority) (void)!setpriority(PRIO_PROCESS, 0, 5);
-    execv(argv[0], argv.data());
+    execve(argv[0], argv.data(), envp.data());
     const int e = errno;
     (void)!write(pipeFd[1], &e, sizeof e);
     _exit(127);

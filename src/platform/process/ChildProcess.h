@@ -3,6 +3,7 @@
 // reads the arguments), in a given folder, with standard input from /dev/null and its output
 // appended to a file or discarded. The parent polls it or waits for it.
 #include <string>
+#include <utility>
 #include <vector>
 
 // More of how a child starts.
@@ -13,6 +14,8 @@ struct ChildProcessOptions {
   bool truncateOutput = false;
   // Standard error appended to this file; empty: with the output.
   std::string errorFile;
+  // Variables set in the child's environment, as (name, value); the rest is the parent's.
+  std::vector<std::pair<std::string, std::string>> environment;
 };
 
 class ChildProcess {

@@ -64,7 +64,7 @@ void WriteDoe2Header() {
   const F4WindowRecord& w = model.Window;
   const F4GlzSysRecord& r = model.Current;
   F4FrameRecord frame;
-  FindF4FrameRecord(w.FrameIDs[0][0], &frame);
+  FindF4Record648(w.FrameIDs[0][0], &frame);
   Out("Name        : DOE-2 FENRIK LIB\n");
   Out("Desc        : " + Name(w.Name, 256) + "\n");
   Out(Format("Window ID   : %-4d\n", w.ID));
@@ -102,7 +102,7 @@ int WriteDoe2DataFile(bool warn) {
     F4FrameRecord frame;
     const auto& ids = w.FrameIDs[0];
     const bool sameFrame = std::all_of(ids.begin(), ids.end(), [&](std::int32_t id) { return id == ids[0]; });
-    if (FindF4FrameRecord(ids[0], &frame) != 0 || (frame.Kind & 0x1FFF) >= 9 || !sameFrame) return Refuse(warn, 139);
+    if (FindF4Record648(ids[0], &frame) != 0 || (frame.Kind & 0x1FFF) >= 9 || !sameFrame) return Refuse(warn, 139);
   }
   if (model.Current.NLayers > kDoe2MaxLayers) {
     return Refuse(warn, 0,

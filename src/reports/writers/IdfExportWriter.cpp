@@ -127,7 +127,7 @@ int SpectralPoints(const ExportedSystem& s, int i) {
 bool IsShadePosition(const ExportedSystem& s, int i);
 void WriteBsdfGlassLayer(const GlassLayer& l, int& flag);
 
-void WriteGlassLayers(const ExportedSystem& s, int& flag) {
+void WriteGlzSysGlassLayers(const ExportedSystem& s, int& flag) {
   CGlzSysRS system;
   if (!system.SelectState(s.id, s.state)) Fail("Glazing system " + Id(s.id) + " is missing; it cannot be exported.");
   const std::int32_t layers = system.m_NLayers;
@@ -253,7 +253,7 @@ std::string GasTypeOfProperties(const CGapRS& g) {
 
 std::string Significant(double value, const std::string& what) { return Format("%.6g", Finite(value, what)); }
 
-void WriteGases(const ExportedSystem& s, int layers, int& flag) {
+void WriteGlzSysGasLayers(const ExportedSystem& s, int layers, int& flag) {
   for (int g = 0; g + 1 < layers; ++g) {
     GapData d;
     LoadGap(s, g, d);
@@ -337,7 +337,7 @@ void WriteGases(const ExportedSystem& s, int layers, int& flag) {
   }
 }
 
-void WriteConstruction(const ExportedSystem& s, int& flag) {
+void WriteGlzSysConstruction(const ExportedSystem& s, int& flag) {
   CGlzSysRS system;
   if (!system.SelectState(s.id, s.state)) Fail("Glazing system " + Id(s.id) + " is missing; it cannot be exported.");
   const std::string name = "GlzSys_" + Id(s.id);
@@ -368,7 +368,7 @@ void WriteConstruction(const ExportedSystem& s, int& flag) {
   WriteIdfAverage(average + "\n\n");
 }
 
-void WriteSpectralData(const ExportedSystem& s, int layers, int& flag) {
+void WriteGlzSpectralData(const ExportedSystem& s, int layers, int& flag) {
   Log("WriteGlzSpectralData init");
   const SpectralArrays* block = TheF4Model().Spectra[static_cast<std::size_t>(std::clamp(s.slot, 0, kF4GlzSysSlots - 1))].get();
   for (int i = 0; i < layers; ++i) {
@@ -699,7 +699,7 @@ double OpeningRatio(float opening, float gapMM) {
   return std::min(opening * (1.0f / gapMM), 1.0f);
 }
 
-void WriteComplexShades(const ExportedSystem& s, int layers, int& flag) {
+void WriteGlzSysComplexShadeLayers(const ExportedSystem& s, int layers, int& flag) {
   Log("WriteGlzSysComplexShadeLayers init");
   Log("glz.FindID");
   for (int i = 0; i < layers; ++i) {
@@ -773,7 +773,7 @@ bool GapIsVacuum(const ExportedSystem& s, int g, GapData& d) {
 
 std::string PillarName(const GapData& d, int g) { return "SupportPillar_" + Id(d.gap.m_ID) + "_Gap_" + Id(g + 1); }
 
-void WriteSupportPillars(const ExportedSystem& s, int layers, int& flag) {
+void WriteGlzSysSupportPillars(const ExportedSystem& s, int layers, int& flag) {
   for (int g = 0; g + 1 < layers; ++g) {
     GapData d;
     if (!GapIsVacuum(s, g, d)) continue;
@@ -806,7 +806,7 @@ std::string DeflectionName(const ExportedSystem& s, int g) {
   return "DeflectionState_" + Id(s.id) + "_Measured_Gap_" + Id(g + 1);
 }
 
-void WriteDeflectionStates(const ExportedSystem& s, int layers, int& flag) {
+void WriteGlzSysDeflectionStates(const ExportedSystem& s, int layers, int& flag) {
   if (!HasDeflection(s)) return;
   if (MeasuredDeflection(s)) {
     if (!flag) {
@@ -833,7 +833,7 @@ std::string GapName(const ExportedSystem& s, std::int32_t gapID, int g) {
   return "Gap_" + Id(gapID) + "_Glz_" + Id(s.id) + "_Layer_" + Id(g + 1);
 }
 
-void WriteBsdfGaps(const ExportedSystem& s, int layers, int& flag) {
+void WriteGlzSysGapLayers(const ExportedSystem& s, int layers, int& flag) {
   const bool deflection = HasDeflection(s);
   const bool measured = deflection && MeasuredDeflection(s);
   for (int g = 0; g + 1 < layers; ++g) {
@@ -864,7 +864,7 @@ void WriteBsdfGaps(const ExportedSystem& s, int layers, int& flag) {
   }
 }
 
-void WriteThermalModelParams(const ExportedSystem& s, int layers, int& flag) {
+void WriteGlzSysThermalModelParams(const ExportedSystem& s, int layers, int& flag) {
   const std::string name = "ThermParam_Glz_" + Id(s.id);
   if (!AddIdfName(IdfObjectKind::ThermalModel, name)) return;
   BsdfSectionHeader(flag, "!         Thermal Model Params\n");
@@ -907,7 +907,7 @@ void WriteThermalModelParams(const ExportedSystem& s, int layers, int& flag) {
   WriteIdfMain(text + "\n\n");
 }
 
-void WriteComplexFenestrationState(const ExportedSystem& s, int layers, std::int32_t windowID, bool glzSysOnly, int& flag) {
+void WriteGlzSysComplexFenestrationState(const ExportedSystem& s, int layers, std::int32_t windowID, bool glzSysOnly, int& flag) {
   const std::string g = Id(s.id);
   const std::string name = glzSysOnly ? "CFS_Glz_" + g : "CFS_Win_" + Id(windowID) + "_Glz_" + g;
   if (!AddIdfName(IdfObjectKind::ComplexFenestrationState, name)) return;
@@ -954,7 +954,7 @@ const CBsdfIDFData& BsdfData(const ExportedSystem& s) {
   return *entry;
 }
 
-void WriteBasisMatrix(const ExportedSystem& s, int& flag) {
+void WriteGlzSysBasisMatrix(const ExportedSystem& s, int& flag) {
   const CBsdfIDFData& data = BsdfData(s);
   const std::string name = "CFS_Glz_" + Id(s.id) + "_Basis";
   if (!AddIdfName(IdfObjectKind::BasisMatrix, name)) return;
@@ -991,7 +991,7 @@ std::string MatrixValues(const DenseMatrix& m, const char* lastFormat, const std
   return out + line;
 }
 
-void WriteMatrixData(const ExportedSystem& s, int layers, int& flag) {
+void WriteGlzSysMatrixData(const ExportedSystem& s, int layers, int& flag) {
   const CBsdfIDFData& data = BsdfData(s);
   BsdfSectionHeader(flag, "!         Matrix Data\n");
   const std::string g = "CFS_Glz_" + Id(s.id);
@@ -1074,7 +1074,7 @@ void WriteIDFReport(bool warn, int reportType, bool isGlzSysOnly, CF5Set* window
   WriteHeader(reportType);
   int flag = 0;
   Log("WriteGlassLayers starts");
-  for (const ExportedSystem& s : systems) WriteGlassLayers(s, flag);
+  for (const ExportedSystem& s : systems) WriteGlzSysGlassLayers(s, flag);
   const auto section = [&](const char* line, bool run, const auto& writer) {
     if (line) Log(line);
     if (!run) return;
@@ -1094,18 +1094,18 @@ void WriteIDFReport(bool warn, int reportType, bool isGlzSysOnly, CF5Set* window
       if (!isGlzSysOnly) Log("glzList.Find");
       Log("WriteComplexShadeLayers calling WriteGlzSysComplexShadeLayers");
       try {
-        WriteComplexShades(s, LayerCount(s), flag);
+        WriteGlzSysComplexShadeLayers(s, LayerCount(s), flag);
       } catch (const IdfFailure&) {
         Log("WriteComplexShadeLayers calling WriteGlzSysComplexShadeLayers failed, goto exit");
         throw;
       }
     }
   }
-  section("WriteGapLayersSupportPillar starts", bsdf, [&](const ExportedSystem& s, int n) { WriteSupportPillars(s, n, flag); });
-  section("WriteDeflectionState starts", bsdf, [&](const ExportedSystem& s, int n) { WriteDeflectionStates(s, n, flag); });
-  section("WriteGapLayers starts", true, [&](const ExportedSystem& s, int n) { WriteGases(s, n, flag); });
-  section("WriteGapLayers4BsdfIDF starts", bsdf, [&](const ExportedSystem& s, int n) { WriteBsdfGaps(s, n, flag); });
-  section("WriteConstruction starts", !bsdf, [&](const ExportedSystem& s, int) { WriteConstruction(s, flag); });
+  section("WriteGapLayersSupportPillar starts", bsdf, [&](const ExportedSystem& s, int n) { WriteGlzSysSupportPillars(s, n, flag); });
+  section("WriteDeflectionState starts", bsdf, [&](const ExportedSystem& s, int n) { WriteGlzSysDeflectionStates(s, n, flag); });
+  section("WriteGapLayers starts", true, [&](const ExportedSystem& s, int n) { WriteGlzSysGasLayers(s, n, flag); });
+  section("WriteGapLayers4BsdfIDF starts", bsdf, [&](const ExportedSystem& s, int n) { WriteGlzSysGapLayers(s, n, flag); });
+  section("WriteConstruction starts", !bsdf, [&](const ExportedSystem& s, int) { WriteGlzSysConstruction(s, flag); });
   Log("WriteSpectralData starts");
   Log("WriteSpectralData init");
   if (bsdf) Log("isComplexFenIDF.  Returning hr = S_OK in theory");
@@ -1114,7 +1114,7 @@ void WriteIDFReport(bool warn, int reportType, bool isGlzSysOnly, CF5Set* window
     section(nullptr, !bsdf, [&](const ExportedSystem& s, int n) {
       if (!isGlzSysOnly) Log("Calling WriteGlzSpectralData");
       try {
-        WriteSpectralData(s, n, flag);
+        WriteGlzSpectralData(s, n, flag);
       } catch (const IdfFailure&) {
         Log("FAILED WriteGlzSpectralData");
         throw;
@@ -1134,11 +1134,11 @@ void WriteIDFReport(bool warn, int reportType, bool isGlzSysOnly, CF5Set* window
   }
   const std::int32_t windowID =
       isGlzSysOnly ? 0 : namedWindowID >= 0 ? static_cast<std::int32_t>(namedWindowID) : model.Window.ID;
-  section("WriteThermalModelParameters starts", bsdf, [&](const ExportedSystem& s, int n) { WriteThermalModelParams(s, n, flag); });
+  section("WriteThermalModelParameters starts", bsdf, [&](const ExportedSystem& s, int n) { WriteGlzSysThermalModelParams(s, n, flag); });
   section("WriteComplexFenestrationState starts", bsdf,
-          [&](const ExportedSystem& s, int n) { WriteComplexFenestrationState(s, n, windowID, isGlzSysOnly, flag); });
-  section("WriteBasisMatrix starts", bsdf, [&](const ExportedSystem& s, int) { WriteBasisMatrix(s, flag); });
-  section("WriteMatrixData starts", bsdf, [&](const ExportedSystem& s, int n) { WriteMatrixData(s, n, flag); });
+          [&](const ExportedSystem& s, int n) { WriteGlzSysComplexFenestrationState(s, n, windowID, isGlzSysOnly, flag); });
+  section("WriteBasisMatrix starts", bsdf, [&](const ExportedSystem& s, int) { WriteGlzSysBasisMatrix(s, flag); });
+  section("WriteMatrixData starts", bsdf, [&](const ExportedSystem& s, int n) { WriteGlzSysMatrixData(s, n, flag); });
 }
 
 }  // namespace

@@ -410,25 +410,39 @@ std::pair<std::vector<LvxScatBandRun>, std::vector<std::string>> LvxScat::doPreC
       d = pleated ? std::sqrt(s * s - w * w / 4) : 2 * std::sqrt(s * s - w * w / 4) + m.d;
     }
     LvxScatBandRun run;
-    const std::string base = WithoutExtension(geometry[i]);
-    run.name = NameOf(geometry[i]);
     run.program = program;
-    run.resultPath = base + ".xml";
-    run.errorPath = base + ".log";
-    // A result of an earlier request must never stand in for this one's.
-    fs::remove(run.resultPath, ec);
-    fs::remove(run.errorPath, ec);
-    run.args = words;
-    for (const std::string& a : {std::string("-c"), std::to_string(rayCount), std::string("-dim"), std::string("-.001"),
-                                 std::string(".001"), Default(-w / 2), Default(w / 2), Default(-d), std::string("0")})
-      run.args.push_back(a);
-    if (!kalde) run.args.push_back("+mgf");
-    run.args.push_back(geometry[i]);
+    const std::string base = WithoutExtension(geometry[i]);
+    if (!writeBatchFile(fs::path(program).parent_path().string(), run, geometry[i], base + ".xml", base + ".log", d, w,
+                        words, rayCount, kalde))
+      Fail("LvxScat error:  Error attempting to remove the earlier result " + base + ".xml");
     results.push_back(run.resultPath);
     runs.push_back(std::move(run));
   }
   Log("End LvxScat::doPreCalc");
   return {std::move(runs), std::move(results)};
+}
+
+bool LvxScat::writeBatchFile(const std::string& lvxscatFolder, LvxScatBandRun& run, const std::string& geometryPath,
+                            const std::string& resultPath, const std::string& errorPath, double depth, double width,
+                            const std::vector<std::string>& options, int rayCount, bool isScene) {
+  run.name = NameOf(geometryPath);
+  run.resultPath = resultPath;
+  run.errorPath = errorPath;
+  // A result of an earlier request must never stand in for this one's.
+  std::error_code ec;
+  for (const std::string& stale : {resultPath, errorPath}) {
+    fs::remove(stale, ec);
+    if (ec) return false;
+  }
+  run.args = options;
+  for (const std::string& a : {std::string("-c"), std::to_string(rayCount), std::string("-dim"), std::string("-.001"),
+                               std::string(".001"), Default(-width / 2), Default(width / 2), Default(-depth),
+                               std::string("0")})
+    run.args.push_back(a);
+  if (!isScene) run.args.push_back("+mgf");
+  run.args.push_back(geometryPath);
+  run.environment = {{"LVXPATH", ".:" + lvxscatFolder}};
+  return true;
 }
 
 // ---- Running ---------------------------------------------------------------------------------
@@ -452,6 +466,7 @@ void ProcessRunner::runStuff(const std::vector<LvxScatBandRun>& runs,
     options.ownProcessGroup = true;
     options.truncateOutput = true;
     options.errorFile = run.errorPath;
+    options.environment = run.environment;
     std::string error;
     if (!child.Start(run.program, run.args, fs::path(run.resultPath).parent_path().string(), run.resultPath, false,
                      &error, options)) {

@@ -93,6 +93,8 @@ struct LvxScatBandRun {
   std::vector<std::string> args;
   std::string resultPath;
   std::string errorPath;
+  // Set in the generator's environment: LVXPATH, where it looks for its own files.
+  std::vector<std::pair<std::string, std::string>> environment;
 };
 
 // The words of the generator options, split at blanks; a part in double quotes is one word.
@@ -167,6 +169,13 @@ class LvxScat {
 
   std::vector<std::string> generateRadFile(const ShadeBoundaryModel& model, const std::string& folder);
   void writeMgfFile(const LvxCombRecord& record, const std::string& folder, std::vector<std::string>& geometry);
+  // One band's run of the generator in lvxscatFolder: its options, then "-c rayCount -dim -.001
+  // .001 -w/2 w/2 -depth 0", "+mgf" unless the geometry is a scene, and the geometry file; its
+  // output goes to resultPath and its errors to errorPath, with LVXPATH ".:" + the folder. A
+  // result or error file of an earlier request is removed first; false when one cannot be.
+  bool writeBatchFile(const std::string& lvxscatFolder, LvxScatBandRun& run, const std::string& geometryPath,
+                      const std::string& resultPath, const std::string& errorPath, double depth, double width,
+                      const std::vector<std::string>& options, int rayCount, bool isScene);
 
   // On the worker: every band through the process runner; false when cancelled or a band failed.
   bool runCalcs(const std::vector<LvxScatBandRun>& runs, const LvxScatPost& post,

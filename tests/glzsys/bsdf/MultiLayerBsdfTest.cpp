@@ -512,6 +512,22 @@ TEST(BsdfWavelengthGrid, BsdfFileWavelengthsTakeTheNearerOrTheMean)
     EXPECT_EQ(PickBsdfWavelength({0.5, 0.6}, 3.0).lower, -1); // beyond 2.5: 0
 }
 
+TEST(BsdfWavelengthGrid, AnElementTakesTheValueOfThePick)
+{
+    const std::vector<double> w = {0.5, 0.6, 0.9};
+    const std::vector<double> v = {0.2, 0.4, 0.7};
+    const struct {
+        double g;
+        double value;
+    } cases[] = {
+        {0.30, 0.0}, {0.45, 0.2}, {0.5, 0.2}, {0.52, 0.2}, {0.55, 0.3}, {0.58, 0.4},
+        {0.75, 0.55}, {0.9, 0.7}, {2.0, 0.7}, {2.6, 0.0},
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(InterpolateBsdfElement(w, v, c.g), c.value, 1e-12) << c.g;
+    EXPECT_EQ(InterpolateBsdfElement({}, {}, 0.5), 0.0);
+}
+
 } // namespace
 
 namespace {

@@ -30,9 +30,9 @@ inline F4LayerRecord ClearGlass() {
   l.ID = 103;
   l.Thickness = 3.0f;
   l.Tsol = kT;
-  l.Rsol1 = l.Rsol2 = kR;
+  l.Rsolf = l.Rsolb = kR;
   l.Tvis = 0.9f;
-  l.Rvis1 = l.Rvis2 = 0.08f;
+  l.Rvisf = l.Rvisb = 0.08f;
   l.Tir = 0.0f;
   l.Emis1 = l.Emis2 = 0.84f;
   l.Conductivity = 1.0f;

@@ -65,7 +65,7 @@ struct OpticsSystem {
     double T = 0, R = 0;
     Slab(kGlassIndex, kGlassExtinction, thicknessMm, 0.55, T, R);
     layer.Tsol = layer.Tvis = static_cast<float>(T);
-    layer.Rsol1 = layer.Rsol2 = layer.Rvis1 = layer.Rvis2 = static_cast<float>(R);
+    layer.Rsolf = layer.Rsolb = layer.Rvisf = layer.Rvisb = static_cast<float>(R);
     layer.Emis1 = layer.Emis2 = 0.84f;
     block->EmisFront[l] = block->EmisBack[l] = 0.84;
   }
@@ -78,11 +78,11 @@ struct OpticsSystem {
     layer.SpectralDataKind = 0;
     layer.Thickness = 3.0f;
     layer.Tsol = Tsol;
-    layer.Rsol1 = Rsolf;
-    layer.Rsol2 = Rsolb;
+    layer.Rsolf = Rsolf;
+    layer.Rsolb = Rsolb;
     layer.Tvis = Tvis;
-    layer.Rvis1 = Rvisf;
-    layer.Rvis2 = Rvisb;
+    layer.Rvisf = Rvisf;
+    layer.Rvisb = Rvisb;
     layer.Emis1 = emisF;
     layer.Emis2 = emisB;
     block->NumWavelengths[i + 1] = 0;

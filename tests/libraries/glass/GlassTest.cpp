@@ -51,7 +51,7 @@ TEST_F(GlassLayers, ImportedLayerRoundTripsIntoTheCalculationArrays) {
   F4LayerRecord rec;
   ASSERT_EQ(rs.PrepareLayerSpectra(&rec, false, 2, true), 0);
   EXPECT_EQ(rec.SpectralDataKind, 2);
-  EXPECT_EQ(rec.LayerCode, 65);
+  EXPECT_EQ(rec.AngularKind, 65);
   EXPECT_EQ(rec.ID, 3001);
   EXPECT_EQ(rec.Name[0], u'C');
   EXPECT_EQ(block->NumWavelengths[3], 5);
@@ -136,11 +136,11 @@ TEST_F(GlassLayers, FlippedLayerExchangesFrontAndBack) {
   EXPECT_EQ(flipped.SpectralDataKind, 1);
   EXPECT_FLOAT_EQ(plain.Tsol, 0.1f);
   EXPECT_FLOAT_EQ(flipped.Tsol, 0.2f);
-  EXPECT_FLOAT_EQ(flipped.Rsol1, 0.4f);
-  EXPECT_FLOAT_EQ(flipped.Rsol2, 0.3f);
+  EXPECT_FLOAT_EQ(flipped.Rsolf, 0.4f);
+  EXPECT_FLOAT_EQ(flipped.Rsolb, 0.3f);
   EXPECT_FLOAT_EQ(flipped.Tvis, 0.6f);
-  EXPECT_FLOAT_EQ(flipped.Rvis1, 0.8f);
-  EXPECT_FLOAT_EQ(flipped.Rvis2, 0.7f);
+  EXPECT_FLOAT_EQ(flipped.Rvisf, 0.8f);
+  EXPECT_FLOAT_EQ(flipped.Rvisb, 0.7f);
   EXPECT_FLOAT_EQ(flipped.Emis1, 0.05f);
   EXPECT_FLOAT_EQ(flipped.Emis2, 0.84f);
   for (int k = 1; k <= 4; ++k) {

@@ -111,3 +111,25 @@ TEST(ChildProcess, TerminateGroupEndsTheChildsHelpersToo) {
   EXPECT_TRUE(ended);
   fs::remove_all(dir);
 }
+
+TEST(ChildProcess, EnvironmentEntriesReplaceThoseOfTheParent) {
+  const fs::path dir = fs::temp_directory_path() / ("child_process_env_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const fs::path out = dir / "env.txt";
+  ::setenv("FENRIK_CHILD_TEST_OLD", "parent", 1);
+  ::setenv("FENRIK_CHILD_TEST_KEPT", "kept", 1);
+  ChildProcessOptions options;
+  options.environment = {{"FENRIK_CHILD_TEST_OLD", "child; $HOME"}, {"FENRIK_CHILD_TEST_NEW", ".:/opt/lib"}};
+  ChildProcess p;
+  std::string error;
+  ASSERT_TRUE(p.Start("/usr/bin/env", {}, "", out.string(), false, &error, options)) << error;
+  EXPECT_EQ(p.Wait(), 0);
+  const std::string text = ReadAll(out);
+  EXPECT_NE(text.find("\nFENRIK_CHILD_TEST_OLD=child; $HOME\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("FENRIK_CHILD_TEST_OLD=parent"), std::string::npos);
+  EXPECT_NE(text.find("FENRIK_CHILD_TEST_NEW=.:/opt/lib\n"), std::string::npos);
+  EXPECT_NE(text.find("FENRIK_CHILD_TEST_KEPT=kept\n"), std::string::npos);
+  ::unsetenv("FENRIK_CHILD_TEST_OLD");
+  ::unsetenv("FENRIK_CHILD_TEST_KEPT");
+  fs::remove_all(dir);
+}

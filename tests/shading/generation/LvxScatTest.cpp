@@ -126,6 +126,42 @@ TEST(LvxScatProgress, TheRunnerLogsTheFailedStartAndTheCancel) {
 
 // The merged result's frame keeps the band file's element, material and geometry and drops
 // what the generator wrote after the geometry inside the layer.
+// A band's run: the options, the sample's extent, "+mgf" for an MGF geometry only, the generator's
+// folder in LVXPATH, and no result of an earlier request left to stand in for this one's.
+TEST(LvxScatBandRuns, ABandRunNamesItsExtentGeometryAndSearchPath) {
+  const fs::path dir = fs::temp_directory_path() / ("fenrik-batch-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  struct Case {
+    bool scene;
+    std::vector<std::string> tail;
+  };
+  const std::string geometry = (dir / "SOLAR.rad").string();
+  const Case cases[] = {{true, {geometry}}, {false, {"+mgf", geometry}}};
+  for (const Case& c : cases) {
+    std::ofstream(dir / "SOLAR.xml") << "<old/>";
+    std::ofstream(dir / "SOLAR.log") << "old";
+    LvxScat lvx;
+    LvxScatBandRun run;
+    ASSERT_TRUE(lvx.writeBatchFile("/opt/lvx", run, geometry, (dir / "SOLAR.xml").string(), (dir / "SOLAR.log").string(),
+                                   0.02, 0.01, {"+f", "-r", "-ad 400"}, 20, c.scene));
+    std::vector<std::string> expected = {"+f", "-r", "-ad 400", "-c", "20", "-dim", "-.001", ".001",
+                                         "-0.005", "0.005", "-0.02", "0"};
+    expected.insert(expected.end(), c.tail.begin(), c.tail.end());
+    EXPECT_EQ(run.args, expected) << c.scene;
+    EXPECT_EQ(run.name, "SOLAR.rad");
+    EXPECT_EQ(run.environment, (std::vector<std::pair<std::string, std::string>>{{"LVXPATH", ".:/opt/lvx"}}));
+    EXPECT_FALSE(fs::exists(dir / "SOLAR.xml"));
+    EXPECT_FALSE(fs::exists(dir / "SOLAR.log"));
+  }
+  // A stale result that cannot be removed refuses the run.
+  fs::create_directories(dir / "SOLAR.xml" / "inside");
+  LvxScat lvx;
+  LvxScatBandRun run;
+  EXPECT_FALSE(lvx.writeBatchFile("/opt/lvx", run, geometry, (dir / "SOLAR.xml").string(), (dir / "SOLAR.log").string(),
+                                  0.02, 0.01, {}, 20, true));
+  fs::remove_all(dir);
+}
+
 TEST(LvxScatResult, TheSkeletonKeepsTheFrameAndDropsTheBandData) {
   const struct {
     const char* what;
@@ -371,6 +407,16 @@ TEST_F(LvxScatRunTest, ASmallCellIsGeneratedAndKeptWhileItsInputIsUnchanged) {
   ASSERT_TRUE(Generate(front, AskToRegenerateWhenCurrent));
   EXPECT_EQ(Started(), 6u);
   EXPECT_EQ(Read(output), first);
+}
+
+// The generator finds its own files through LVXPATH: the current folder, then its own folder.
+TEST_F(LvxScatRunTest, TheGeneratorRunsWithItsFolderInLvxPath) {
+  WriteText(input, SingleCellXml());
+  const fs::path seen = folder / "lvxpath.txt";
+  UseScript("printf '%s' \"$LVXPATH\" > '" + seen.string() + "'\nexit 3\n");
+  LvxScatWithProgressBar front;
+  EXPECT_FALSE(Generate(front, AskToGenerateWhenStale));
+  EXPECT_EQ(Read(seen), ".:" + (folder / "bin").string());
 }
 
 TEST_F(LvxScatRunTest, AFailingGeneratorKeepsTheFormerResultAndFails) {
