@@ -56,7 +56,7 @@ char CDividerRS::CalcUValuesForWindow(int lite, CF5Set* window) {
   const std::int32_t chromicsIndex = s.chromicsIndex(*window);
   const std::optional<float> uc = s.glzSysListUvalue(windowID, lite, chromicsIndex);
   if (!uc) return 1;
-  if (!s.mapGlazingSystem(glzSysID, chromicsIndex)) return 1;
+  if (!s.mapGlazingSystem(glzSysID, s.liteSystemState ? s.liteSystemState(*window, lite) : chromicsIndex)) return 1;
   const float gapWidth = s.totalGapWidth();
   m_Uval = s.calcDividerEdgeU(record, 0, gapWidth, *uc);
   m_U_edge = s.calcDividerEdgeU(record, 1, gapWidth, *uc);

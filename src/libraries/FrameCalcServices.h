@@ -29,6 +29,9 @@ struct FrameCalcServices {
   std::function<std::vector<int>(CF5Set& window, int frameSection)> frameSectionLites;
   // Glazing-system ID of a lite (zero-based).
   std::function<std::int32_t(CF5Set& window, int lite)> getGlzSysID;
+  // The state row of a lite's glazing system that the window row is calculated with (left
+  // empty: the window row's own state).
+  std::function<std::int32_t(CF5Set& window, int lite)> liteSystemState;
 
   // ---- The glazing-system calculation ------------------------------------------------------
   // Uvalue (centre-of-glass U-factor) of the window's GlzSysList row (window, index,

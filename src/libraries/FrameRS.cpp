@@ -289,7 +289,7 @@ char CFrameRS::CalcEdgeUForWindow(int frameIndex, CF5Set* window) {
     const int lite = i < static_cast<int>(lites.size()) ? lites[static_cast<std::size_t>(i)] : i;
     const std::optional<float> uc = s.glzSysListUvalue(windowID, lite, chromicsIndex);
     if (!uc) return 1;
-    if (!s.mapGlazingSystem(ids[i], chromicsIndex)) return 1;
+    if (!s.mapGlazingSystem(ids[i], s.liteSystemState ? s.liteSystemState(*window, lite) : chromicsIndex)) return 1;
     sum += s.calcFrameEdgeU(record, false, *uc);
   }
   m_U_edge = static_cast<float>(sum / n);

@@ -188,6 +188,25 @@ std::optional<std::int32_t> CF5Set::BaseLiteSystem(int lite) {
   return list.m_GlzSysID;
 }
 
+std::int32_t CF5Set::LiteSystemState(int lite) {
+  // In the computed state (-1) every lite takes that state, as before.
+  if (m_ChromicsIndex <= 0) return m_ChromicsIndex;
+  const auto chromogenic = [this](int j) -> std::optional<bool> {
+    const std::optional<std::int32_t> system = BaseLiteSystem(j);
+    if (!system) return std::nullopt;
+    CGlzSysRS own(m_pDatabase);
+    const CGlzSysRS* glzsys = WindowReadingStore::GlzSysState(m_pDatabase, *system, 0, own);
+    if (!glzsys) return std::nullopt;
+    return glzsys->GetChromogenicOption();
+  };
+  // A lite whose system cannot be read keeps the window's state: the mapping reports it missing.
+  const std::optional<bool> mine = chromogenic(lite);
+  if (!mine || *mine) return m_ChromicsIndex;
+  for (int j = 0; j < m_NVisionAreas; ++j)
+    if (j != lite && chromogenic(j).value_or(false)) return 0;
+  return m_ChromicsIndex;
+}
+
 int CF5Set::GetFrameGlzSysIDs(int section, long& first, long& second) {
   first = second = -1;
   const int layout = GetLayoutID();
@@ -343,7 +362,7 @@ std::string CF5Set::ChangedComponent() {
   CDividerRS divider(m_pDatabase);
   for (const Lite& l : lites) {
     const std::string where = "lite " + std::to_string(l.index + 1);
-    const bool found = glzsys.SelectState(l.glzSysID, m_ChromicsIndex);
+    const bool found = glzsys.SelectState(l.glzSysID, LiteSystemState(l.index));
     const bool same = found && glzsys.m_Timestamp == l.stamp;
     glzsys.Close();
     if (!same) return changed("Glazing System", l.glzSysID, !found, where);

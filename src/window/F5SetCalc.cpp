@@ -529,7 +529,8 @@ int CF5Set::CalcInTransaction(bool useGlobalArea, char16_t* warnMsg) {
             row.Open();
             CGlzSysRS glzsys(m_pDatabase);
             if (row.FindEntry(m_ID, i, win.m_ChromicsIndex) &&
-                glzsys.SelectState(engine.GlazingSystem[static_cast<std::size_t>(i)].GlazingSystemID, win.m_ChromicsIndex))
+                glzsys.SelectState(engine.GlazingSystem[static_cast<std::size_t>(i)].GlazingSystemID,
+                                   win.LiteSystemState(i)))
               SetFieldAndUpdate(row, row.m_GlzSysTimestamp, glzsys.m_Timestamp, true);
           }
         } catch (...) {

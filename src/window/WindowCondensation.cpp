@@ -131,12 +131,13 @@ CF5Set::CIEvaluation CF5Set::EvaluateCI() {
       const std::int32_t glzSysID = list.m_GlzSysID;
       list.Close();
       CGlzSysRS glzsys(m_pDatabase);
-      if (glzsys.SelectState(glzSysID, m_ChromicsIndex)) {
+      const std::int32_t systemState = LiteSystemState(l);
+      if (glzsys.SelectState(glzSysID, systemState)) {
         const int last = glzsys.m_NLayers - 1;
         glzsys.Close();
         CGlassListRS layer(m_pDatabase);
         OpenOnParent(layer, glzSysID);
-        layer.FindOrAddLayer(glzSysID, last, m_ChromicsIndex, true);
+        layer.FindOrAddLayer(glzSysID, last, systemState, true);
         lite.surfaceT = layer.m_T2Uval - 273.15f;
         if (!(layer.m_T2Uval > 0.0f)) surfaceUnknown = true;
         layer.Close();

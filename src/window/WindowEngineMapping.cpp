@@ -251,7 +251,7 @@ bool CF5Set::RefersToMissingRecords() {
   for (int j = 0; j < nVisHor * nVisVer; ++j) {
     const std::optional<std::int32_t> system = BaseLiteSystem(j);
     if (!system || !state.SelectEntry(m_ID, j, m_ChromicsIndex) ||
-        !WindowReadingStore::GlzSysState(m_pDatabase, *system, m_ChromicsIndex, glzsys))
+        !WindowReadingStore::GlzSysState(m_pDatabase, *system, LiteSystemState(j), glzsys))
       return true;
     if (!HasDividers(j)) continue;
     if (!row.SelectIndex(m_ID, j, false) || row.m_DividerID == 0 ||
@@ -441,8 +441,9 @@ bool CF5Set::SetF4Window(bool doInterpolation) {
     const auto ju = static_cast<std::size_t>(j);
     auto& entry = w.GlazingSystem[ju];
     CGlzSysRS glzsys(m_pDatabase);
-    if (!glzsys.SelectState(entry.GlazingSystemID, m_ChromicsIndex)) {
-      LogEntry("Glazing system " + std::to_string(entry.GlazingSystemID) + " state " + std::to_string(m_ChromicsIndex) +
+    const std::int32_t systemState = LiteSystemState(j);
+    if (!glzsys.SelectState(entry.GlazingSystemID, systemState)) {
+      LogEntry("Glazing system " + std::to_string(entry.GlazingSystemID) + " state " + std::to_string(systemState) +
                " is missing");
       missing = true;
     } else {
@@ -1047,9 +1048,16 @@ bool CF5Set::ComputeHeldEdgeValues(HeldEdgeValues& out) {
   }
   if (static_cast<int>(written.lites.size()) != nLites) return false;
   // Every system the edges map is one the reading mapped ahead: nothing is mapped for real.
+  // Each lite's system in the state the lite is calculated with.
+  std::vector<std::pair<long, std::int32_t>> liteStates;
+  for (int j = 0; j < nLites; ++j)
+    if (const std::optional<std::int32_t> system = BaseLiteSystem(j)) liteStates.emplace_back(*system, LiteSystemState(j));
   const auto offered = [&](long id) {
+    std::int32_t state = m_ChromicsIndex;
+    for (const auto& [system, systemState] : liteStates)
+      if (system == id) state = systemState;
     for (const F4EdgeMapping& m : map.edgeMappings)
-      if (m.id == id && m.chromicsIndex == m_ChromicsIndex) return true;
+      if (m.id == id && m.chromicsIndex == state) return true;
     return false;
   };
   std::vector<int> sections;

@@ -22,6 +22,7 @@ void RegisterWindowFrameServices() {
   };
   s.frameSectionLites = [](CF5Set& w, int section) { return FrameSectionLites(w.GetLayoutID(), section); };
   s.getGlzSysID = [](CF5Set& w, int lite) { return static_cast<std::int32_t>(w.GetGlzSysID(lite)); };
+  s.liteSystemState = [](CF5Set& w, int lite) { return w.LiteSystemState(lite); };
   s.glzSysListUvalue = [](std::int32_t windowID, int lite, std::int32_t chromicsIndex) -> std::optional<float> {
     // The row the window's write-back has just stored is not read back.
     if (const std::optional<float> written = CF5Set::LiteUvalueJustWritten(windowID, lite, chromicsIndex)) return written;

@@ -314,17 +314,6 @@ inline rc::Gen<GenLibrary> GenGlazingLibrary(int maxSystems = 4, int maxLayers =
       win.type = *rc::gen::element(102, 102, 100);
       win.systemId = lib.systems[*rc::gen::inRange<size_t>(0, lib.systems.size())].id;
       win.secondSystemId = win.type == 100 ? lib.systems[*rc::gen::inRange<size_t>(0, lib.systems.size())].id : 0;
-      // A chromogenic lite beside a plain one is refused ("refers to deleted records": the plain
-      // system has no row of the window's states); such windows wait until that is mended.
-      const auto chromogenicSystem = [&](int id) {
-        for (const GenSystem& g : lib.systems)
-          if (g.id == id)
-            for (const GenLayer& l : g.layers)
-              if (!l.shade && lib.Chromogenic(l.glassId)) return true;
-        return false;
-      };
-      if (win.secondSystemId && chromogenicSystem(win.systemId) != chromogenicSystem(win.secondSystemId))
-        win.secondSystemId = win.systemId;
       win.width = *rc::gen::element(600.0, 1000.0, 1200.0, 2400.0, 6000.0);
       win.height = *rc::gen::element(400.0, 800.0, 1500.0, 3000.0, 6000.0);
       win.tilt = *rc::gen::element(90.0, 90.0, 45.0, 0.0);

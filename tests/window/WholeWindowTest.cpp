@@ -530,3 +530,90 @@ TEST_F(WholeWindowTest, AChromogenicWindowWhoseState0IsAProductOfItsOwnIsCalcula
   EXPECT_NE(static_cast<int>(WindowValue(44, "Status")) & 0x10, 0);
   EXPECT_FLOAT_EQ(WindowValue(44, "UvalWinter"), 9.5f);
 }
+
+// A two-lite window with one lite on an electrochromic system and the other on a plain one:
+// every state is calculated, the electrochromic lite in that state and the plain lite on its
+// only row, each state row the weighting of its own rows. In the state whose glass is the
+// plain system's, the window is the window of two plain lites.
+TEST_F(WholeWindowTest, AChromogenicLiteBesideAPlainLiteIsCalculatedInEveryState) {
+  constexpr int kChromicGlass = 80, kChromicSystem = 58, kStateOneSystem = 57;
+  constexpr int kMixed = 45, kMixedSwapped = 46, kAllPlain = 47, kAllPlainSwapped = 48;
+  lib.db.BeginTrans();
+  AddFlatGlass(kChromicGlass, "Electrochromic", 6.0f, 0.6f, 0.1f, 0.84f, 45);
+  lib.Run("UPDATE GlazingProperties SET GlazingTypeID = 9 WHERE NFRC_ID = 80");
+  for (int state = 0; state <= 3; ++state) {
+    AddFlatGlass(kChromicGlass + 1 + state, "EC state " + std::to_string(state), 6.0f, 0.6f - 0.12f * state, 0.1f,
+                 0.84f, 45);
+    AddChromogenicRow(100 + kChromicGlass, state, 100 + kChromicGlass + 1 + state, 1.0f * state);
+  }
+  AddWindowGlazing(kChromicSystem, {kChromicGlass, kFlatClear3}, -1);
+  lib.Run("UPDATE GlzSys SET ModelOptions = 2 WHERE ID = 58");
+  // The plain system is the electrochromic one in state 1.
+  AddWindowGlazing(kStateOneSystem, {kChromicGlass + 2, kFlatClear3}, -1);
+  // The edges of the plain lite (sections 2, 4 and 6) depend on its glazing; the others do not,
+  // as the frame rows are shared by the states.
+  const std::map<int, int> frames = {{0, kFrame}, {1, kFrame + 1}, {3, kFrame}, {5, kFrame + 1},
+                                     {2, kFrame + 2}, {4, kFrame + 3}, {6, kFrame + 2}};
+  const std::map<int, int> swapped = {{0, kFrame + 2}, {1, kFrame + 3}, {3, kFrame}, {5, kFrame + 2},
+                                      {2, kFrame}, {4, kFrame + 1}, {6, kFrame + 1}};
+  AddWindow(kMixed, kSideBySide, kSideW, kOneH, {{kChromicSystem}, {kStateOneSystem}}, frames);
+  AddWindow(kMixedSwapped, kSideBySide, kSideW, kOneH, {{kStateOneSystem}, {kChromicSystem}}, swapped);
+  AddWindow(kAllPlain, kSideBySide, kSideW, kOneH, {{kStateOneSystem}, {kStateOneSystem}}, frames);
+  AddWindow(kAllPlainSwapped, kSideBySide, kSideW, kOneH, {{kStateOneSystem}, {kStateOneSystem}}, swapped);
+  lib.db.CommitTrans();
+  const std::string file = (lib.dir.path / "lib.db").string();
+  const std::string errors = (lib.dir.path / "stderr.txt").string();
+  testing_support::ProgramRun run = testing_support::SpawnProgram(
+      F7_PROGRAM, {"-db", file, "-idStart", "57", "-idStop", "58", "-calcGlz", "-exit"}, errors);
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  run = testing_support::SpawnProgram(F7_PROGRAM, {"-db", file, "-idStart", "45", "-idStop", "48", "-calcWin", "-exit"},
+                                      errors);
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_EQ(run.errors.find("refers to deleted records"), std::string::npos) << run.errors;
+  // The plain system keeps its one row.
+  EXPECT_EQ(lib.Count("SELECT COUNT(*) FROM GlzSys WHERE ID = 57"), 1);
+  EXPECT_EQ(lib.Count("SELECT COUNT(*) FROM GlassList WHERE ParentID = 57 AND ChromicsIndex <> 0"), 0);
+
+  const auto stateValue = [&](int id, int state, const std::string& column) {
+    return Value("SELECT " + column + " FROM Window WHERE ID = " + std::to_string(id) +
+                 " AND ChromicsIndex = " + std::to_string(state));
+  };
+  const auto liteValue = [&](int id, int lite, int state, const std::string& column) {
+    return Value("SELECT " + column + " FROM GlzSysList WHERE ParentID = " + std::to_string(id) + " AND [Index] = " +
+                 std::to_string(lite + 1) + " AND ChromicsIndex = " + std::to_string(state));
+  };
+  struct Case {
+    int id, chromicLite, plain;
+  };
+  for (const Case& c : {Case{kMixed, 0, kAllPlain}, Case{kMixedSwapped, 1, kAllPlainSwapped}}) {
+    const int id = c.id, chromicLite = c.chromicLite;
+    const double plainU = WindowValue(c.plain, "UvalWinter"), plainShgc = WindowValue(c.plain, "SHGC"),
+                 plainVt = WindowValue(c.plain, "Tvis");
+    ASSERT_GT(plainU, 0.0);
+    const int plainLite = 1 - chromicLite;
+    double previousVt = 1.0;
+    for (int state = 0; state <= 3; ++state) {
+      SCOPED_TRACE("window " + std::to_string(id) + " state " + std::to_string(state));
+      ASSERT_EQ(lib.Count("SELECT COUNT(*) FROM Window WHERE ID = " + std::to_string(id) +
+                          " AND ChromicsIndex = " + std::to_string(state)),
+                1);
+      EXPECT_EQ(static_cast<int>(stateValue(id, state, "Status")) & 0x10, 0);
+      const double u = stateValue(id, state, "UvalWinter"), vt = stateValue(id, state, "Tvis");
+      const Weighting weighting = StoredWeighting(lib, id, kSideBySide, 2, state);
+      EXPECT_NEAR(weighting.tiled, weighting.area, 0.5 + 1e-6 * weighting.area);
+      EXPECT_NEAR(u, weighting.u / weighting.area, 1e-5 * u);
+      EXPECT_NEAR(vt, weighting.vt / weighting.area, 1e-5 * vt);
+      // The chromogenic lite holds the state's glazing, the plain lite its own in every state.
+      EXPECT_NEAR(liteValue(id, chromicLite, state, "Tvis"),
+                  Value("SELECT Tvis FROM GlzSys WHERE ID = 58 AND ChromicsIndex = " + std::to_string(state)), 1e-3);
+      for (const char* column : {"Uvalue", "SHGC", "Tvis"})
+        EXPECT_NEAR(liteValue(id, plainLite, state, column), LiteValue(c.plain, plainLite, column), 1e-4) << column;
+      EXPECT_LT(vt, previousVt);
+      previousVt = vt;
+    }
+    // State 1 is the all-plain window.
+    EXPECT_NEAR(stateValue(id, 1, "UvalWinter"), plainU, 1e-4 * plainU);
+    EXPECT_NEAR(stateValue(id, 1, "SHGC"), plainShgc, 1e-4);
+    EXPECT_NEAR(stateValue(id, 1, "Tvis"), plainVt, 1e-4);
+  }
+}
