@@ -295,8 +295,8 @@ int CGlassRS::PrepareLayerSpectra(F4LayerRecord* record, bool flipped, int layer
     record->Tvis = m_Tvis;
     record->Rvisf = m_Rvis1;
     record->Rvisb = m_Rvis2;
-    record->Emis1 = m_emis1;
-    record->Emis2 = m_emis2;
+    record->EmisF = m_emis1;
+    record->EmisB = m_emis2;
   } else {
     record->Tsol = m_Tsol2;
     record->Rsolf = m_Rsol2;
@@ -304,8 +304,8 @@ int CGlassRS::PrepareLayerSpectra(F4LayerRecord* record, bool flipped, int layer
     record->Tvis = m_Tvis2;
     record->Rvisf = m_Rvis2;
     record->Rvisb = m_Rvis1;
-    record->Emis1 = m_emis2;
-    record->Emis2 = m_emis1;
+    record->EmisF = m_emis2;
+    record->EmisB = m_emis1;
   }
   if (CurrentSpectralArrays() && layerIndex >= 0 && layerIndex < kF4MaxLayers) {
     CurrentSpectralArrays()->Specularity[layerIndex] = m_Specularity;

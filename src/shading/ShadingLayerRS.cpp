@@ -434,8 +434,8 @@ int CShadingLayerRS::PrepareForCalc(F4LayerRecord* record, int i) {
     record->Rvisf = material.m_Rvis1;
     record->Rvisb = material.m_Rvis2;
     record->Tir = material.m_Tir;
-    record->Emis1 = material.m_emis1;
-    record->Emis2 = material.m_emis2;
+    record->EmisF = material.m_emis1;
+    record->EmisB = material.m_emis2;
   }
   if (inBlock) CurrentSpectralArrays()->GlassID[i] = m_ID;
 
@@ -499,8 +499,8 @@ int CShadingLayerRS::PrepareForCalc(F4LayerRecord* record, int i) {
       if (!OpenOn(*blind, m_ID)) return missingRow("venetian blind");
       if (refused(*blind, "VenetianBlinds", {})) return -1;
       record->Tir = blind->m_Tir;
-      record->Emis1 = blind->m_E1;
-      record->Emis2 = blind->m_E2;
+      record->EmisF = blind->m_E1;
+      record->EmisB = blind->m_E2;
       table.SetMaterialID(i, material.m_ID);
       materialInfrared();
       table.SetDevice(i, std::make_unique<fenrik::shading::VenetianShadeDevice>(std::move(blind)));
@@ -518,8 +518,8 @@ int CShadingLayerRS::PrepareForCalc(F4LayerRecord* record, int i) {
       if (!OpenOn(*woven, m_ID)) return missingRow("woven shade");
       if (refused(*woven, "WovenShades", {"ThreadDiameter", "ThreadSpacing", "Tir", "E1", "E2"})) return -1;
       record->Tir = woven->m_Tir;
-      record->Emis1 = woven->m_E1;
-      record->Emis2 = woven->m_E2;
+      record->EmisF = woven->m_E1;
+      record->EmisB = woven->m_E2;
       table.SetMaterialID(i, material.m_ID);
       materialInfrared();
       table.SetDevice(i, std::make_unique<fenrik::shading::WovenShadeDevice>(std::move(woven)));
@@ -534,8 +534,8 @@ int CShadingLayerRS::PrepareForCalc(F4LayerRecord* record, int i) {
       if (OpenOn(substrate, frit->m_SubstrateID)) {
         infrared = {substrate.m_Tir, substrate.m_emis1, substrate.m_emis2};
         record->Tir = substrate.m_Tir;
-        record->Emis1 = substrate.m_emis1;
-        record->Emis2 = substrate.m_emis2;
+        record->EmisF = substrate.m_emis1;
+        record->EmisB = substrate.m_emis2;
       }
       table.SetInfraredTransmittance(i, infrared.transmittance);
       table.SetFrontEmissivity(i, infrared.emissivityFront);
@@ -548,8 +548,8 @@ int CShadingLayerRS::PrepareForCalc(F4LayerRecord* record, int i) {
       if (!OpenOn(*screen, m_ID)) return missingRow("perforated screen");
       // Tir, E1 and E2 are the screen's results (the device works them out): no inputs.
       if (refused(*screen, "PerforatedScreens", {"DimX", "SpacingX", "SpacingY"})) return -1;
-      record->Emis1 = screen->m_E1;
-      record->Emis2 = screen->m_E2;
+      record->EmisF = screen->m_E1;
+      record->EmisB = screen->m_E2;
       table.SetMaterialID(i, material.m_ID);
       materialInfrared();
       table.SetThickness(i, haveMaterial ? material.m_Thickness : 0.0f);
@@ -560,8 +560,8 @@ int CShadingLayerRS::PrepareForCalc(F4LayerRecord* record, int i) {
     case SHADETYPE_KALDE_FILE: {
       const ShadeInfrared infrared{GetXmlTir(), GetXmlEmissivityFront(), GetXmlEmissivityBack()};
       record->Tir = infrared.transmittance;
-      record->Emis1 = infrared.emissivityFront;
-      record->Emis2 = infrared.emissivityBack;
+      record->EmisF = infrared.emissivityFront;
+      record->EmisB = infrared.emissivityBack;
       record->SpectralDataKind += 1;
       table.SetInfraredTransmittance(i, infrared.transmittance);
       table.SetFrontEmissivity(i, infrared.emissivityFront);

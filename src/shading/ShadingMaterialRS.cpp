@@ -81,8 +81,8 @@ int CShadingMaterialRS::PrepareLayerSpectra(F4LayerRecord* record, bool flipped,
   record->Rsolb = flipped ? m_Rsol1 : m_Rsol2;
   record->Rvisf = flipped ? m_Rvis2 : m_Rvis1;
   record->Rvisb = flipped ? m_Rvis1 : m_Rvis2;
-  record->Emis1 = flipped ? m_emis2 : m_emis1;
-  record->Emis2 = flipped ? m_emis1 : m_emis2;
+  record->EmisF = flipped ? m_emis2 : m_emis1;
+  record->EmisB = flipped ? m_emis1 : m_emis2;
   if (CurrentSpectralArrays() && layerIndex >= 0 && layerIndex < kF4MaxLayers) {
     CurrentSpectralArrays()->Specularity[layerIndex] = m_Specularity;
     CurrentSpectralArrays()->GlassID[layerIndex] = m_ID;

@@ -76,8 +76,8 @@ TEST_F(GlzSysModelTest, DoubleSystemTakesTheStoredValues) {
   EXPECT_FLOAT_EQ(r.Layer[1].Tsol, 0.431f - 0.01f);  // Tsol2
   EXPECT_FLOAT_EQ(r.Layer[1].Rsolf, 0.290f);         // Rsol2
   EXPECT_FLOAT_EQ(r.Layer[1].Rsolb, 0.280f);         // Rsol1
-  EXPECT_FLOAT_EQ(r.Layer[1].Emis1, 0.042f);
-  EXPECT_FLOAT_EQ(r.Layer[1].Emis2, 0.84f);
+  EXPECT_FLOAT_EQ(r.Layer[1].EmisF, 0.042f);
+  EXPECT_FLOAT_EQ(r.Layer[1].EmisB, 0.84f);
   EXPECT_FLOAT_EQ(r.Layer[0].Tsol, 0.834f);
   EXPECT_NE(r.Layer[0].SpectralDataKind, 0);
   const SpectralArrays& spectra = *TheF4Model().Spectra[0];

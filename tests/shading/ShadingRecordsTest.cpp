@@ -222,7 +222,7 @@ TEST_F(ShadingRecordsTest, PreparationRefusalsAndWarnings) {
   ASSERT_TRUE(layer.FindID(kWoven));
   EXPECT_EQ(layer.PrepareForCalc(&record, 0), 0);
   EXPECT_NE(Messages().find("Error: If the material is to be used for Woven Shade, TIR must be 0"), std::string::npos);
-  EXPECT_FLOAT_EQ(record.Emis1, 0.6f);  // the woven row's emissivity
+  EXPECT_FLOAT_EQ(record.EmisF, 0.6f);  // the woven row's emissivity
   // Spectral data of a shade material whose ID a glass with spectra also uses stop it.
   ui.calls.clear();
   AddMaterial(kClash, "Clash", 1.0f, 0.0f, 0.2f, 0.2f, 0.9f, 0.9f, 1);
@@ -391,8 +391,8 @@ TEST_F(ShadingRecordsTest, AGlassWithAnIndoorVenetianBlindBuildsItsModel) {
   EXPECT_FLOAT_EQ(shade.Rsolf, 0.5f);
   // Infrared values of the blind row, not of its material.
   EXPECT_FLOAT_EQ(shade.Tir, 0.01f);
-  EXPECT_FLOAT_EQ(shade.Emis1, 0.78f);
-  EXPECT_FLOAT_EQ(shade.Emis2, 0.74f);
+  EXPECT_FLOAT_EQ(shade.EmisF, 0.78f);
+  EXPECT_FLOAT_EQ(shade.EmisB, 0.74f);
   EXPECT_FLOAT_EQ(record->ConvectionFactor[1], 0.7f);
   // The glass layer is untouched by the shade.
   EXPECT_EQ(record->Layer[0].ID, kClear3);

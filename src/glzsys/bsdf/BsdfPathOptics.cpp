@@ -330,16 +330,16 @@ void Calculate(bool normalIncidence, const BsdfDirectionResults& out, bool progr
   for (int i = 0; i < layers && i < static_cast<int>(engineLayers.size()); ++i) {
     if (engineLayers[static_cast<std::size_t>(i)].kind != kBsdfLayerFile) continue;
     const F4LayerRecord& layer = system.Layer[static_cast<std::size_t>(i)];
-    block.EmisFront[i + 1] = layer.Emis1;
-    block.EmisBack[i + 1] = layer.Emis2;
+    block.EmisFront[i + 1] = layer.EmisF;
+    block.EmisBack[i + 1] = layer.EmisB;
   }
   for (int i = 0; i < layers && i < static_cast<int>(run.infrared.size()); ++i) {
     const BsdfLayerInfrared& ir = run.infrared[static_cast<std::size_t>(i)];
     if (!ir.fromDevice) continue;
     F4LayerRecord& layer = system.Layer[static_cast<std::size_t>(i)];
     layer.Tir = ir.transmittance;
-    layer.Emis1 = ir.emissivityFront;
-    layer.Emis2 = ir.emissivityBack;
+    layer.EmisF = ir.emissivityFront;
+    layer.EmisB = ir.emissivityBack;
     block.EmisFront[i + 1] = ir.emissivityFront;
     block.EmisBack[i + 1] = ir.emissivityBack;
   }
@@ -355,8 +355,8 @@ void Calculate(bool normalIncidence, const BsdfDirectionResults& out, bool progr
   system.Cielab.fill(-1.0f);
   system.Wldom1 = system.Wldom2 = system.Purity1 = system.Purity2 = -1.0f;
   if (bandSpectraUsed) {
-    system.Emishout = system.Layer[0].Emis1;
-    system.Emishin = system.Layer[static_cast<std::size_t>(layers - 1)].Emis2;
+    system.Emishout = system.Layer[0].EmisF;
+    system.Emishin = system.Layer[static_cast<std::size_t>(layers - 1)].EmisB;
     system.Tuv = system.Tdw_ISO = system.Tdw_K = -1.0f;
     system.TristimX = system.TristimY = system.TristimZ = -1.0f;
     DirectionResults(run, singleBand, layers, {}, cache, out, settings.threads);

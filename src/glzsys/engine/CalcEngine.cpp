@@ -840,8 +840,8 @@ void PrepareKelvorGasArrays(int slot) {
     a.glassThickness[j] = layer.Thickness * 0.001f;
     a.tir[2 * j] = layer.Tir;
     a.tir[2 * j + 1] = 0.0f;
-    a.emis[2 * j] = layer.Emis1;
-    a.emis[2 * j + 1] = layer.Emis2;
+    a.emis[2 * j] = layer.EmisF;
+    a.emis[2 * j + 1] = layer.EmisB;
   }
 }
 

@@ -176,8 +176,8 @@ void ResetLayerBandValues(int layerIndex) {
   block->VisibleRf[l] = layer.Rvisf;
   block->VisibleRb[l] = layer.Rvisb;
   block->BandTir[l] = layer.Tir;
-  block->BandEmisFront[l] = layer.Emis1;
-  block->BandEmisBack[l] = layer.Emis2;
-  block->EmisFront[l] = layer.Emis1;
-  block->EmisBack[l] = layer.Emis2;
+  block->BandEmisFront[l] = layer.EmisF;
+  block->BandEmisBack[l] = layer.EmisB;
+  block->EmisFront[l] = layer.EmisF;
+  block->EmisBack[l] = layer.EmisB;
 }

@@ -123,8 +123,8 @@ void SpecularAngle(bool normalIncidence, bool progress) {
 
   bool tristimulusOk = false;
   if (bandSpectraUsed) {
-    system.Emishout = model.Layers ? model.Layers[0].Emis1 : 0.0f;
-    system.Emishin = model.Layers ? model.Layers[layers - 1].Emis2 : 0.0f;
+    system.Emishout = model.Layers ? model.Layers[0].EmisF : 0.0f;
+    system.Emishin = model.Layers ? model.Layers[layers - 1].EmisB : 0.0f;
     system.Tuv = system.Tdw_ISO = system.Tdw_K = -1.0f;
     system.TristimX = system.TristimY = system.TristimZ = -1.0f;
   } else {

@@ -31,8 +31,8 @@ struct F4LayerRecord {
   float Rvisf = 0;
   float Rvisb = 0;
   float Tir = 0;
-  float Emis1 = 0;  // front
-  float Emis2 = 0;  // back
+  float EmisF = 0;  // front
+  float EmisB = 0;  // back
   float Conductivity = 0;  // W/m-K
 };
 

@@ -209,8 +209,8 @@ int WriteDoe2DataFile(bool warn) {
     const int precision = exists ? 3 : 0;
     ids += Format("%8d", exists ? layer.ID : 0) + (exists && (r.LayerStatus[ku] & kF4LayerFlipped) ? "F" : " ");
     tir += Format("%9.*f", precision, exists ? static_cast<double>(layer.Tir) : 0.0);
-    emisF += Format("%9.*f", precision, exists ? static_cast<double>(layer.Emis1) : 0.0);
-    emisB += Format("%9.*f", precision, exists ? static_cast<double>(layer.Emis2) : 0.0);
+    emisF += Format("%9.*f", precision, exists ? static_cast<double>(layer.EmisF) : 0.0);
+    emisB += Format("%9.*f", precision, exists ? static_cast<double>(layer.EmisB) : 0.0);
     const float mm = r.LayerThickness[ku];
     thickness += Format("%9.*f", exists ? 1 : 0, exists ? Shown(mm, 6) : 0.0);
     // The layer's conductance, W/m2-K.

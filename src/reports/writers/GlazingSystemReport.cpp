@@ -170,7 +170,7 @@ void WriteGlassLayerRow(int layer, int row, bool wrap) {
       WriteValueCell(row, column, value, quantity, width, decimals);
   };
   cell(30 + shift, r.LayerThickness[k] > 0 ? r.LayerThickness[k] : l.Thickness, 6, 5, 1);
-  const float values[9] = {l.Tsol, l.Rsolf, l.Rsolb, l.Tvis, l.Rvisf, l.Rvisb, l.Tir, l.Emis1, l.Emis2};
+  const float values[9] = {l.Tsol, l.Rsolf, l.Rsolb, l.Tvis, l.Rvisf, l.Rvisb, l.Tir, l.EmisF, l.EmisB};
   for (int v = 0; v < 9; ++v) cell(36 + shift + 5 * v, values[v], 0, 4, -3);
   cell(81 + shift, l.Conductivity, 12, 4, -3);
 }

@@ -731,8 +731,8 @@ void WriteGlzSysComplexShadeLayers(const ExportedSystem& s, int layers, int& fla
     text += Format("%.6e", Finite(thickness * 0.001, "the shade thickness")) + ",                                   !- layer thickness\n";
     text += Format("%.6e", Finite(conductivity, "the shade conductivity")) + ",                                   !- layer conductivity\n";
     text += Format("%.6e", Finite(layer.Tir, "the shade IR transmittance")) + ",                                   !- layer IR transmittance\n";
-    text += Format("%.6e", Finite(layer.Emis1, "the shade emissivity")) + ",                                   !- layer front emissivity\n";
-    text += Format("%.6e", Finite(layer.Emis2, "the shade emissivity")) + ",                                   !- layer back emissivity\n";
+    text += Format("%.6e", Finite(layer.EmisF, "the shade emissivity")) + ",                                   !- layer front emissivity\n";
+    text += Format("%.6e", Finite(layer.EmisB, "the shade emissivity")) + ",                                   !- layer back emissivity\n";
     float w = 0.0f;  // a shade alone has no gap
     if (i == 0) {
       Log("starting first layer");

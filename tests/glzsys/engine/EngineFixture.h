@@ -34,7 +34,7 @@ inline F4LayerRecord ClearGlass() {
   l.Tvis = 0.9f;
   l.Rvisf = l.Rvisb = 0.08f;
   l.Tir = 0.0f;
-  l.Emis1 = l.Emis2 = 0.84f;
+  l.EmisF = l.EmisB = 0.84f;
   l.Conductivity = 1.0f;
   l.SpectralDataKind = 1;
   return l;

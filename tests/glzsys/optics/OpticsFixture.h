@@ -66,7 +66,7 @@ struct OpticsSystem {
     Slab(kGlassIndex, kGlassExtinction, thicknessMm, 0.55, T, R);
     layer.Tsol = layer.Tvis = static_cast<float>(T);
     layer.Rsolf = layer.Rsolb = layer.Rvisf = layer.Rvisb = static_cast<float>(R);
-    layer.Emis1 = layer.Emis2 = 0.84f;
+    layer.EmisF = layer.EmisB = 0.84f;
     block->EmisFront[l] = block->EmisBack[l] = 0.84;
   }
 
@@ -83,8 +83,8 @@ struct OpticsSystem {
     layer.Tvis = Tvis;
     layer.Rvisf = Rvisf;
     layer.Rvisb = Rvisb;
-    layer.Emis1 = emisF;
-    layer.Emis2 = emisB;
+    layer.EmisF = emisF;
+    layer.EmisB = emisB;
     block->NumWavelengths[i + 1] = 0;
   }
 };

@@ -141,8 +141,8 @@ TEST_F(GlassLayers, FlippedLayerExchangesFrontAndBack) {
   EXPECT_FLOAT_EQ(flipped.Tvis, 0.6f);
   EXPECT_FLOAT_EQ(flipped.Rvisf, 0.8f);
   EXPECT_FLOAT_EQ(flipped.Rvisb, 0.7f);
-  EXPECT_FLOAT_EQ(flipped.Emis1, 0.05f);
-  EXPECT_FLOAT_EQ(flipped.Emis2, 0.84f);
+  EXPECT_FLOAT_EQ(flipped.EmisF, 0.05f);
+  EXPECT_FLOAT_EQ(flipped.EmisB, 0.84f);
   for (int k = 1; k <= 4; ++k) {
     EXPECT_FLOAT_EQ(static_cast<float>(block->T[1][k]), rows[k - 1].t);
     EXPECT_FLOAT_EQ(static_cast<float>(block->T[2][k]), rows[k - 1].t - 0.1f);
@@ -152,8 +152,8 @@ TEST_F(GlassLayers, FlippedLayerExchangesFrontAndBack) {
   // The block's emissivities are the record's, the ones the layer records carry, exchanged on
   // the flipped layer; the head's (0 and -1 here) are not taken.
   for (int layer : {1, 2}) {
-    EXPECT_FLOAT_EQ(static_cast<float>(block->EmisFront[layer]), layer == 1 ? plain.Emis1 : flipped.Emis1);
-    EXPECT_FLOAT_EQ(static_cast<float>(block->EmisBack[layer]), layer == 1 ? plain.Emis2 : flipped.Emis2);
+    EXPECT_FLOAT_EQ(static_cast<float>(block->EmisFront[layer]), layer == 1 ? plain.EmisF : flipped.EmisF);
+    EXPECT_FLOAT_EQ(static_cast<float>(block->EmisBack[layer]), layer == 1 ? plain.EmisB : flipped.EmisB);
   }
   EXPECT_FLOAT_EQ(static_cast<float>(block->EmisFront[1]), 0.84f);
   EXPECT_FLOAT_EQ(static_cast<float>(block->EmisFront[2]), 0.05f);
