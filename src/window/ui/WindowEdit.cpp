@@ -630,9 +630,10 @@ CF5DaoRecordset* CWindowEdit::OnGetRecordset() {
   m_set->Open();
   if (m_set->IsEOF()) {
     // An empty library gets its first window.
+    // The key's second half is stored too: a row without it is no state of any window.
     m_set->AddNew();
     m_set->SetID(1);
-    m_set->m_ChromicsIndex = 0;
+    m_set->SetIndex(0);
     m_set->Update();
     m_set->Close();
     m_keptID = 1;

@@ -1794,3 +1794,25 @@ TEST_F(WindowEditTest, ARefusedSaveWritesNothing) {
     EXPECT_EQ(EveryRow(lib.db), before);
   }
 }
+
+// A library without windows gets its first window when the editor opens it: a row of the
+// window's own state (ChromicsIndex 0), which the editor then shows and saves in place.
+TEST_F(WindowEditTest, TheFirstWindowOfAnEmptyLibraryIsARowOfItsOwnState) {
+  lib.Run("DELETE FROM Window WHERE ID > 0");
+  editor = std::make_unique<CWindowEdit>();
+  editor->resize(1100, 700);
+  editor->show();
+  editor->OnInitialUpdate();
+  QApplication::processEvents();
+  ASSERT_EQ(Number("SELECT COUNT(*) FROM Window WHERE ID = 1"), 1);
+  EXPECT_EQ(lib.Text("SELECT quote(ChromicsIndex) FROM Window WHERE ID = 1"), "0");
+  ASSERT_EQ(editor->Set()->m_ID, 1);
+  editor->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(editor.get()));
+  auto* name = static_cast<QLineEdit*>(editor->Control(1001));
+  name->setFocus();
+  QTest::keyClicks(name, "First window");
+  QTest::keyClick(name, Qt::Key_S, Qt::AltModifier);
+  EXPECT_EQ(lib.Text("SELECT Name FROM Window WHERE ID = 1 AND ChromicsIndex = 0"), "First window");
+  EXPECT_EQ(Number("SELECT COUNT(*) FROM Window WHERE ID = 1"), 1);
+}
