@@ -2,6 +2,7 @@
 #include "window/ui/WindowTemperatureView.h"
 #include "window/ui/IRImageControlDlg.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -9,6 +10,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHideEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +20,8 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 #include <cstdio>
+#include <functional>
+#include <utility>
 
 #include "window/WindowLog.h"
 #include "base/MessageRoutines.h"
@@ -73,6 +77,49 @@ std::function<void(CF5Set&, int)>& ReportCommand() {
   static std::function<void(CF5Set&, int)> command;
   return command;
 }
+
+// The component combo tells the editor when its list opens and closes, when the user
+// dismisses the list (Escape, or a click beside it) instead of choosing, and of a double click.
+class ComponentCombo : public QComboBox {
+ public:
+  explicit ComponentCombo(QWidget* parent) : QComboBox(parent) {
+    m_popup = view()->window();
+    m_popup->installEventFilter(this);
+    view()->installEventFilter(this);
+  }
+  std::function<void()> dropped, closedUp, cancelled, doubleClicked;
+  void Detach() { dropped = closedUp = cancelled = doubleClicked = nullptr; }
+  void showPopup() override {
+    m_dismissed = false;
+    if (dropped) dropped();
+    QComboBox::showPopup();
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    // The open list closes on Escape as early as its shortcut override.
+    const bool key = event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride;
+    if (key && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Cancel)) {
+      m_dismissed = true;
+    } else if (watched == m_popup && event->type() == QEvent::MouseButtonPress &&
+               !m_popup->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint())) {
+      m_dismissed = true;
+    } else if (watched == m_popup && event->type() == QEvent::Hide) {
+      const bool dismissed = std::exchange(m_dismissed, false);
+      if (dismissed && cancelled) cancelled();
+      if (closedUp) closedUp();
+    }
+    return QComboBox::eventFilter(watched, event);
+  }
+  void mouseDoubleClickEvent(QMouseEvent* event) override {
+    if (doubleClicked) doubleClicked();
+    event->accept();
+  }
+
+ private:
+  QWidget* m_popup = nullptr;
+  bool m_dismissed = false;
+};
 
 std::string Format(const char* pattern, long id, const std::string& name) {
   char text[300];
@@ -218,6 +265,7 @@ void CWindowEdit::OnImageControl() {
 CWindowEdit::CWindowEdit(QWidget* parent) : CF5DaoRecordView(parent) { BuildForm(); }
 
 CWindowEdit::~CWindowEdit() {
+  static_cast<ComponentCombo*>(m_componentCombo)->Detach();
   m_pDeflectionSet.reset();
   m_pSet = nullptr;
   delete m_set;
@@ -401,7 +449,7 @@ void CWindowEdit::BuildForm() {
   m_controls[kComponentBox] = m_componentBox;
   auto* panel = new QGridLayout(m_componentBox);
   panel->addWidget(AddLabel(1132, QStringLiteral("Name")), 0, 0);
-  m_componentCombo = new QComboBox(m_componentBox);
+  m_componentCombo = new ComponentCombo(m_componentBox);
   m_componentCombo->setMinimumWidth(240);
   SetControlId(m_componentCombo, kComponentCombo);
   m_controls[kComponentCombo] = m_componentCombo;
@@ -473,13 +521,12 @@ void CWindowEdit::BuildForm() {
   connect(saveRecord, &QShortcut::activated, this, [this] {
     if (CanSaveRecordCommand()) OnSaveRecordCommand();
   });
-  // A choice applies when the user makes it (the list closed on an item), not while browsing.
-  connect(m_componentCombo, &QComboBox::activated, this, [this](int i) {
-    const QString text = m_componentCombo->itemText(i);
-    bool ok = false;
-    const long id = text.section(QLatin1Char(' '), 0, 0).toLong(&ok);
-    if (ok) ApplyComponentChoice(static_cast<std::int32_t>(id));
-  });
+  auto* componentCombo = static_cast<ComponentCombo*>(m_componentCombo);
+  componentCombo->dropped = [this] { OnComponentDropDown(); };
+  componentCombo->closedUp = [this] { OnComponentCloseUp(); };
+  componentCombo->cancelled = [this] { UpdateFeedbackData(); };
+  componentCombo->doubleClicked = [this] { SelectComponentRecord(0); };
+  connect(m_componentCombo, &QComboBox::currentIndexChanged, this, [this] { OnComponentSelChange(); });
   connect(static_cast<QLineEdit*>(Control(kName)), &QLineEdit::textEdited, this, [this] {
     if (!IsPositioned()) return;
     if (m_set->GetEditMode() == fenrik::dao::dbEditNone) m_set->Edit();
@@ -1107,6 +1154,55 @@ void CWindowEdit::ApplyComponentChoice(std::int32_t id) {
   m_pictureView->update();
 }
 
+void CWindowEdit::OnComponentDropDown() {
+  m_ComboDropped = true;
+  m_ComboArmed = true;
+  // The placeholder of a missing record is no choice.
+  if (m_componentCombo->count() > 0 && m_componentCombo->itemData(0).toBool()) {
+    const QSignalBlocker block(m_componentCombo);
+    m_componentCombo->removeItem(0);
+    m_componentCombo->setCurrentIndex(-1);
+  }
+}
+
+void CWindowEdit::OnComponentCloseUp() {
+  m_ComboDropped = false;
+  if (m_ComboArmed) ApplyComboSelection();
+  else KeepComboOnStoredRecord();
+}
+
+void CWindowEdit::OnComponentSelChange() {
+  if (m_ComboDropped) return;  // the close-up applies it
+  if (m_ComboArmed) ApplyComboSelection();
+  else KeepComboOnStoredRecord();
+}
+
+std::int32_t CWindowEdit::ComboSelectionID() const {
+  bool ok = false;
+  const long id = m_componentCombo->currentText().section(QLatin1Char(' '), 0, 0).toLong(&ok);
+  return ok && id > 0 ? static_cast<std::int32_t>(id) : 0;
+}
+
+std::int32_t CWindowEdit::FeedbackRecordID() const {
+  if (m_FeedbackType == kCompNone || iFeedback < 0) return 0;
+  return m_FeedbackType == kCompFrame     ? m_frames[iFeedback].id
+         : m_FeedbackType == kCompDivider ? m_dividers[iFeedback].id
+                                          : m_lites[iFeedback].id;
+}
+
+void CWindowEdit::ApplyComboSelection() {
+  const std::int32_t id = ComboSelectionID();
+  if (m_FeedbackType == kCompNone || id == 0 || id == FeedbackRecordID()) return;
+  ApplyComponentChoice(id);
+}
+
+// A selection that is not applied leaves the combo showing the stored record (or, for a
+// missing one, its placeholder).
+void CWindowEdit::KeepComboOnStoredRecord() {
+  if (m_FeedbackType == kCompNone || m_componentCombo->currentData().toBool()) return;
+  if (ComboSelectionID() != FeedbackRecordID()) UpdateFeedbackData();
+}
+
 void CWindowEdit::UpdateFeedbackData() {
   if (m_FeedbackType == kCompFrame && iFeedback >= m_nFrames) iFeedback = m_nFrames - 1;
   if ((m_FeedbackType == kCompDivider || m_FeedbackType == kCompGlzSys) && iFeedback >= m_nLites)
@@ -1116,6 +1212,7 @@ void CWindowEdit::UpdateFeedbackData() {
     m_FeedbackType = kCompNone;
   if (iFeedback < 0) m_FeedbackType = kCompNone;
   const QSignalBlocker block(m_componentCombo);
+  m_ComboArmed = false;
   m_componentCombo->clear();
   if (m_FeedbackType == kCompNone) {
     iFeedback = -1;
@@ -1145,7 +1242,7 @@ void CWindowEdit::UpdateFeedbackData() {
   int current = m_componentCombo->findText(QString::fromStdString(Format("%ld %s", c.id, "")).trimmed() + " ",
                                            Qt::MatchStartsWith);
   if (!c.found || current < 0) {
-    m_componentCombo->insertItem(0, QStringLiteral("Deleted!"));
+    m_componentCombo->insertItem(0, QStringLiteral("Deleted!"), true);
     current = 0;
   }
   m_componentCombo->setCurrentIndex(current);

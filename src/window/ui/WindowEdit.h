@@ -105,6 +105,18 @@ class CWindowEdit : public CF5DaoRecordView {
   void OnIDChosen(int index);
   // The component of the selection gets the library record id.
   void ApplyComponentChoice(std::int32_t id);
+  // The component combo (1122): its list opens, closes, or its selection changes. A choice
+  // applies when the list closes, or as the selection changes with the list closed once the
+  // list has been opened since the last refill (armed).
+  void OnComponentDropDown();
+  void OnComponentCloseUp();
+  void OnComponentSelChange();
+  // The combo's selected record for the selected component, unless it is the current one.
+  void ApplyComboSelection();
+  void KeepComboOnStoredRecord();
+  // The record of the combo's selection (0: none) and the selected component's record.
+  std::int32_t ComboSelectionID() const;
+  std::int32_t FeedbackRecordID() const;
   void OnSHGCDetail();
   void OnCRDetail();
   void OnChromogenicDetails();
@@ -175,6 +187,9 @@ class CWindowEdit : public CF5DaoRecordView {
   void ResetView();
   int m_MouseMode = 0;
 
+  // The component combo's list is open; it has been opened since the combo was last filled.
+  bool m_ComboDropped = false;
+  bool m_ComboArmed = false;
   int m_FeedbackType = kCompNone;
   int iFeedback = -1;
   bool m_bHighlight = false;

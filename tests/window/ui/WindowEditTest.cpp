@@ -145,12 +145,17 @@ class WindowEditTest : public GlzSysCalcFixture {
     if (auto* c = qobject_cast<QComboBox*>(w)) return c->currentText();
     return {};
   }
+  QComboBox* ComponentCombo() { return static_cast<QComboBox*>(editor->Control(1122)); }
+  int ItemOf(int recordID) { return ComponentCombo()->findText(QString::number(recordID) + " ", Qt::MatchStartsWith); }
+  // As the user chooses in the component combo: the list opens, an item is chosen, it closes.
   void Choose(int recordID) {
-    auto* combo = static_cast<QComboBox*>(editor->Control(1122));
-    const int index = combo->findText(QString::number(recordID) + " ", Qt::MatchStartsWith);
+    QComboBox* combo = ComponentCombo();
+    combo->showPopup();
+    const int index = ItemOf(recordID);
     ASSERT_GE(index, 0) << recordID;
     combo->setCurrentIndex(index);
-    emit combo->activated(index);
+    combo->hidePopup();
+    QApplication::processEvents();
   }
   double Number(const std::string& sql) { return std::stod(lib.Text(sql)); }
 };
@@ -1394,6 +1399,171 @@ TEST_F(WindowEditTest, AChosenFrameStoresItsWidthInTheSection) {
   EXPECT_EQ(Number("SELECT FrameID " + row), kFrameB);
   EXPECT_NEAR(Number("SELECT Width " + row), 80.0, 1e-4);
   EXPECT_NEAR(Number("SELECT Width FROM FrameList WHERE ParentID = 1 AND [Index] <> " + std::to_string(section + 1)), 65.0, 1e-4);
+}
+
+// The component combo applies the user's choice once the list closes on it, or as the selection
+// changes with the list closed after it has been opened; dismissing the list, browsing it and
+// refills apply nothing, and the combo goes on showing the stored record.
+TEST_F(WindowEditTest, TheComponentComboAppliesAChoiceWhenItsListCloses) {
+  AddWindow(1, kOneLite, 1200, 1500, {kDoubleW});
+  Open(1);
+  const std::string stored = "SELECT FrameID FROM FrameList WHERE ParentID = 1 AND [Index] = 1";
+  const auto key = [](QWidget* w, Qt::Key k) { QTest::keyClick(w, k); };
+  struct Case {
+    const char* name;
+    std::function<void(QComboBox*)> act;
+    int stored;
+    bool armed;
+  };
+  const Case cases[] = {
+      {"chosen in the open list, applied as it closes",
+       [&](QComboBox* c) {
+         c->showPopup();
+         c->setCurrentIndex(ItemOf(kFrameB));
+         // Not while the list is open.
+         EXPECT_EQ(Number(stored), kFrameA);
+         EXPECT_TRUE(editor->m_ComboDropped);
+         c->hidePopup();
+       },
+       kFrameB, false},
+      {"clicked in the list",
+       [&](QComboBox* c) {
+         c->showPopup();
+         QApplication::processEvents();
+         const QRect item = c->view()->visualRect(c->model()->index(ItemOf(kFrameB), 0));
+         QTest::mouseClick(c->view()->viewport(), Qt::LeftButton, {}, item.center());
+       },
+       kFrameB, false},
+      {"highlighted and taken with Enter",
+       [&](QComboBox* c) {
+         c->showPopup();
+         c->view()->setCurrentIndex(c->model()->index(ItemOf(kFrameB), 0));
+         key(c->view(), Qt::Key_Return);
+       },
+       kFrameB, false},
+      {"highlighted, then Escape",
+       [&](QComboBox* c) {
+         c->showPopup();
+         c->view()->setCurrentIndex(c->model()->index(ItemOf(kFrameB), 0));
+         key(c->view(), Qt::Key_Escape);
+       },
+       kFrameA, false},
+      {"a click beside the open list",
+       [&](QComboBox* c) {
+         c->showPopup();
+         QWidget* list = c->view()->window();
+         QTest::mouseClick(list, Qt::LeftButton, {}, QPoint(-20, -20));
+       },
+       kFrameA, false},
+      {"opened and closed on the current record, then an arrow key",
+       [&](QComboBox* c) {
+         c->showPopup();
+         c->hidePopup();
+         EXPECT_TRUE(editor->m_ComboArmed);
+         EXPECT_EQ(Number(stored), kFrameA);
+         key(c, Qt::Key_Down);
+         EXPECT_EQ(Number(stored), kFrameB);
+         // Applying refilled the combo: the next arrow key waits for the list to open again.
+         key(c, Qt::Key_Up);
+       },
+       kFrameB, false},
+      {"an arrow key before the list was opened", [&](QComboBox* c) { key(c, Qt::Key_Down); }, kFrameA, false},
+      {"a refill while the list is open",
+       [&](QComboBox* c) {
+         c->showPopup();
+         c->setCurrentIndex(ItemOf(kFrameB));
+         editor->UpdateFeedbackData();
+         c->setCurrentIndex(ItemOf(kFrameB));
+         c->hidePopup();
+       },
+       kFrameA, false},
+      {"opened, then a refill", [&](QComboBox* c) {
+         c->showPopup();
+         c->hidePopup();
+         editor->UpdateFeedbackData();
+         key(c, Qt::Key_Down);
+       },
+       kFrameA, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    editor->ApplyComponentChoice(kFrameA);
+    Click(Centroid(editor->Picture().polygons[0]));
+    ASSERT_EQ(editor->FeedbackType(), kCompFrame);
+    ASSERT_EQ(Number(stored), kFrameA);
+    EXPECT_FALSE(editor->m_ComboArmed);
+    c.act(ComponentCombo());
+    QApplication::processEvents();
+    EXPECT_FALSE(ComponentCombo()->view()->isVisible());
+    EXPECT_FALSE(editor->m_ComboDropped);
+    EXPECT_EQ(editor->m_ComboArmed, c.armed);
+    EXPECT_EQ(Number(stored), c.stored);
+    EXPECT_EQ(editor->FrameIDOf(0), c.stored);
+    // The panel shows the stored record and its ID.
+    EXPECT_TRUE(Text(1122).startsWith(QString::number(c.stored) + " ")) << Text(1122).toStdString();
+    EXPECT_EQ(Text(1124), QString::number(c.stored));
+  }
+}
+
+// A section whose frame the library no longer holds: the combo shows "Deleted!" until its list
+// opens, where it is no choice; dismissing the list brings it back.
+TEST_F(WindowEditTest, TheDeletedPlaceholderIsNoChoice) {
+  AddWindow(1, kOneLite, 1200, 1500, {kDoubleW});
+  lib.Run("UPDATE FrameList SET FrameID = 977 WHERE ParentID = 1 AND [Index] = 1");
+  Open(1);
+  const std::string stored = "SELECT FrameID FROM FrameList WHERE ParentID = 1 AND [Index] = 1";
+  QComboBox* combo = ComponentCombo();
+  const auto select = [&] {
+    Click(Centroid(editor->Picture().polygons[0]));
+    ASSERT_EQ(editor->FeedbackType(), kCompFrame);
+    ASSERT_EQ(editor->FeedbackIndex(), 0);
+    EXPECT_EQ(Text(1122), QStringLiteral("Deleted!"));
+  };
+  const std::pair<const char*, std::function<void()>> dismissals[] = {
+      {"Escape", [&] { QTest::keyClick(combo->view(), Qt::Key_Escape); }},
+      {"a click beside", [&] { QTest::mouseClick(combo->view()->window(), Qt::LeftButton, {}, QPoint(-20, -20)); }},
+  };
+  for (const auto& [name, dismiss] : dismissals) {
+    SCOPED_TRACE(name);
+    select();
+    const int records = combo->count() - 1;
+    combo->showPopup();
+    EXPECT_EQ(combo->count(), records);
+    EXPECT_EQ(combo->findText(QStringLiteral("Deleted!")), -1);
+    dismiss();
+    QApplication::processEvents();
+    EXPECT_EQ(Number(stored), 977);
+    EXPECT_EQ(Text(1122), QStringLiteral("Deleted!"));
+    EXPECT_FALSE(editor->m_ComboArmed);
+  }
+  select();
+  Choose(kFrameB);
+  EXPECT_EQ(Number(stored), kFrameB);
+  EXPECT_TRUE(Text(1122).startsWith(QStringLiteral("902 ")));
+}
+
+// A double click on the component combo opens the record selector; its choice is stored.
+TEST_F(WindowEditTest, ADoubleClickOnTheComponentComboOpensTheSelector) {
+  AddWindow(1, kOneLite, 1200, 1500, {kDoubleW});
+  Open(1);
+  Click(Centroid(editor->Picture().polygons[0]));
+  ASSERT_EQ(editor->FeedbackType(), kCompFrame);
+  bool selector = false;
+  OnNextModal([&](QWidget* w) {
+    if (auto* dialog = qobject_cast<CSelectorDlg*>(w)) {
+      selector = true;
+      dialog->Grid()->SelectRecord(kFrameB);
+      dialog->accept();
+    } else {
+      static_cast<QDialog*>(w)->reject();
+    }
+  });
+  QMouseEvent click(QEvent::MouseButtonDblClick, QPointF(5, 5), ComponentCombo()->mapToGlobal(QPointF(5, 5)),
+                    Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(ComponentCombo(), &click);
+  EXPECT_TRUE(selector);
+  EXPECT_EQ(Number("SELECT FrameID FROM FrameList WHERE ParentID = 1 AND [Index] = 1"), kFrameB);
+  EXPECT_TRUE(Text(1122).startsWith(QStringLiteral("902 ")));
 }
 
 // A result that reads "?" says why, in the list and in the editor: the record the window uses
