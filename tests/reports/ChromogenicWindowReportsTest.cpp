@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <regex>
@@ -15,7 +17,9 @@
 
 #include "../glzsys/GlzSysCalcFixture.h"
 #include "../support/ProgramRun.h"
+#include "../support/StoredRows.h"
 #include "../window/WindowTestLibrary.h"
+#include "IdfReader.h"
 #include "app/SubsystemServices.h"
 #include "base/MessageRoutines.h"
 #include "reports/IdfExport.h"
@@ -283,4 +287,231 @@ TEST_F(ChromogenicWindowReports, AGlazingSystemsReportsDescribeTheStateTheSwitch
       }
     }
   }
+}
+
+namespace {
+
+constexpr int kPlainGlass = 80, kPlainSystem = 48, kAllPlain = 37;
+
+// A two-lite window of each convention with one lite on its chromogenic system and the other on
+// a plain system (the chromogenic lite first in one window and second in the other), and the
+// window with both lites on the plain system.
+struct MixedWindow {
+  const Convention& c;
+  int window, chromicLite;  // the lite 0-based
+  int PlainLite() const { return 1 - chromicLite; }
+};
+const MixedWindow kMixedWindows[] = {{kOwnState0, 35, 0}, {kFromState1, 36, 1}};
+
+class ChromogenicLiteBesidePlainLite : public ChromogenicWindowReports {
+ protected:
+  ChromogenicLiteBesidePlainLite() {
+    lib.db.BeginTrans();
+    AddFlatGlass(kPlainGlass, "Plain grey", 4.0f, 0.7f, 0.1f, 0.84f, 45);
+    AddWindowGlazing(kPlainSystem, {kPlainGlass, kPlainGlass}, -1, 16.0f);
+    const auto add = [&](int id, int first, int second) {
+      rows.AddWindow(id, 100, 1780, 1420, 2, "Window " + std::to_string(id));
+      rows.AddLite(id, 0, first);
+      rows.AddLite(id, 1, second);
+      for (int lite = 0; lite < 2; ++lite) rows.AddDividers(id, lite, 0, 0);
+      for (int s = 0; s < 7; ++s) rows.AddFrame(id, s, kFrame);
+      lib.Run("UPDATE Window SET EnvConditions = 5, Status = 16 WHERE ID = " + std::to_string(id));
+    };
+    for (const MixedWindow& m : kMixedWindows)
+      m.chromicLite == 0 ? add(m.window, m.c.system, kPlainSystem) : add(m.window, kPlainSystem, m.c.system);
+    add(kAllPlain, kPlainSystem, kPlainSystem);
+    lib.db.CommitTrans();
+    for (const char* which : {"-calcGlz", "-calcWin"}) {
+      const auto run = Run({"-ChromogenicStateIndex", "-99", "-idStart", "35", "-idStop", "48", which});
+      EXPECT_EQ(run.exitCode, 0) << which << ": " << run.errors;
+    }
+  }
+
+  struct Files {
+    int exitCode = -1;
+    std::string errors;
+    std::vector<std::string> texts;  // each file of the report
+  };
+  Files Report(const std::string& type, int window, int state, const std::string& name) {
+    const std::string output = (out.path / (name + ".idf")).string();
+    std::vector<std::string> args = {"-windowReport",         type,      "-WindowIDStart", std::to_string(window),
+                                     "-WindowIDStop", std::to_string(window), "-Output",        output};
+    if (state >= 0) args.insert(args.begin(), {"-ChromogenicStateIndex", std::to_string(state)});
+    const auto run = Run(args);
+    Files files{run.exitCode, run.errors, {}};
+    const std::string base = output.substr(0, output.size() - 4);
+    std::vector<std::string> paths = {output};
+    if (type == "Energy Plus IDF") paths = {base + "_Spec.idf", base + "_Avg.idf"};
+    if (type.find("BSDF") != std::string::npos) paths = {base + "_Bsdf.idf"};
+    for (const std::string& path : paths) files.texts.push_back(std::filesystem::exists(path) ? Read(path) : "");
+    return files;
+  }
+};
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// The lines from the first that starts with head up to the first after it that starts with last.
+std::vector<std::string> Block(const std::vector<std::string>& lines, const std::string& head,
+                               const std::string& last) {
+  std::vector<std::string> block;
+  for (const std::string& line : lines) {
+    if (block.empty() && line.rfind(head, 0) != 0) continue;
+    block.push_back(line);
+    if (block.size() > 1 && line.rfind(last, 0) == 0) break;
+  }
+  return block;
+}
+
+// What a report of a window says of one of its lites (0-based) on glazing system `system`,
+// whose glasses' and gaps' objects an IDF file names by `own`: the Detailed report's row of the
+// system and its layer and optical tables; the data file's lines of the lite; the IDF objects
+// that name the system or its own layers and gas, with the window's ID left out of the names.
+std::vector<std::string> LiteParts(const std::string& type, const std::string& text, int lite, int system,
+                                   const std::regex& own) {
+  const std::vector<std::string> lines = Lines(text);
+  std::vector<std::string> parts;
+  if (type == "Detailed") {
+    char row[16];
+    std::snprintf(row, sizeof row, "%6d ", system);
+    for (const std::string& line : lines)
+      if (line.rfind(row, 0) == 0) {
+        parts.push_back(line);
+        break;
+      }
+    const std::string quoted = "Glazing System '" + std::to_string(system) + " ";
+    for (const std::string& line : Block(lines, "Layer Data for " + quoted, "Inside")) parts.push_back(line);
+    for (const std::string& line : Block(lines, "Optical Properties for " + quoted, "Tuv")) parts.push_back(line);
+  } else if (type == "Energy Plus") {
+    // A line starting "SystemN" is lite N's, and so are the lines that continue it: the layer
+    // rows indented under it and the rows of its optical table.
+    static const std::regex starts("^ ?System([0-9])"), continues("^( {10}|Tsol |Abs|Rf|Rb|Tvis )");
+    int owner = 0;
+    for (const std::string& line : lines) {
+      std::smatch m;
+      if (std::regex_search(line, m, starts))
+        owner = std::stoi(m[1].str());
+      else if (!std::regex_search(line, continues))
+        owner = 0;
+      if (owner == lite + 1) parts.push_back(line);
+    }
+  } else {
+    static const std::regex window("Win_[0-9]+_");
+    for (const idftest::IdfObject& o : idftest::ParseIdf(text).objects) {
+      bool mine = false;
+      std::string joined;
+      for (const std::string& f : o.fields) {
+        mine = mine || std::regex_search(f, own);
+        joined += std::regex_replace(f, window, "Win_") + ",";
+      }
+      if (mine) parts.push_back(joined);
+    }
+  }
+  return parts;
+}
+
+const idftest::IdfObject* Construction(const idftest::IdfFile& idf, int system) {
+  const idftest::IdfObject* o = idf.Find("CONSTRUCTION", "GlzSys_" + std::to_string(system));
+  return o && o->fields.size() > 2 ? o : nullptr;
+}
+
+}  // namespace
+
+// A window with a chromogenic lite beside a plain lite, in every state and with the states
+// numbered both ways: every report and export is written whole, the plain lite's part of it is
+// the part of the window whose lites are both plain, and the chromogenic lite's part is the
+// state's; none of them changes the library.
+TEST_F(ChromogenicLiteBesidePlainLite, EveryReportHoldsBothLitesInEveryState) {
+  const std::regex plainOwn("(^|_)Glz(Sys)?_" + std::to_string(kPlainSystem) + "(_|$)|^Glass_" +
+                            std::to_string(kPlainGlass) + "_Layer|^Gap_1_W_0_0160$");
+  const std::filesystem::path db = lib.dir.path / "lib.db";
+  const std::initializer_list<const char*> tables = {"Window",    "GlzSysList", "FrameList",
+                                                     "DividerList", "GlzSys",   "GlassList",
+                                                     "GlzSysAngularData", "GlassListAngularData"};
+  const std::vector<std::string> before = testing_support::StoredRows(db, tables);
+  for (const std::string type : kTypes) {
+    SCOPED_TRACE(type);
+    const bool refused = type == "DOE-2";  // two lites
+    const Files plain = Report(type, kAllPlain, -1, "plain" + std::to_string(type.size()));
+    ASSERT_EQ(plain.exitCode, refused ? 2 : 0) << plain.errors;
+    for (const MixedWindow& m : kMixedWindows) {
+      SCOPED_TRACE(m.c.name);
+      std::vector<std::size_t> wholeSizes;
+      for (int state = m.c.firstState; state <= m.c.LastState(); ++state) {
+        SCOPED_TRACE("state " + std::to_string(state));
+        const Files files =
+            Report(type, m.window, state, "w" + std::to_string(m.window) + "_" + std::to_string(state) + "_" +
+                                              std::to_string(type.size()));
+        if (refused) {
+          EXPECT_EQ(files.exitCode, 2) << files.errors;
+          EXPECT_NE(files.errors.find("DOE-2 data file available for Windows with one glazing system only"),
+                    std::string::npos)
+              << files.errors;
+          continue;
+        }
+        ASSERT_EQ(files.exitCode, 0) << files.errors;
+        for (std::size_t f = 0; f < files.texts.size(); ++f) {
+          const std::string& text = files.texts[f];
+          SCOPED_TRACE("file " + std::to_string(f));
+          ASSERT_FALSE(text.empty());
+          const bool idf = type.find("IDF") != std::string::npos;
+          const idftest::IdfFile parsed = idf ? idftest::ParseIdf(text) : idftest::IdfFile{};
+          EXPECT_TRUE(parsed.errors.empty());
+          // Whole: as many lines (objects) in every state.
+          const std::size_t size = idf ? parsed.objects.size() : Lines(text).size();
+          if (wholeSizes.size() <= f) wholeSizes.push_back(size);
+          EXPECT_EQ(size, wholeSizes[f]);
+
+          const std::vector<std::string> mine = LiteParts(type, text, m.PlainLite(), kPlainSystem, plainOwn);
+          EXPECT_GE(mine.size(), 3u);
+          EXPECT_EQ(mine, LiteParts(type, plain.texts[f], m.PlainLite(), kPlainSystem, plainOwn));
+
+          // The chromogenic lite's part is the state's: its layer the state's glass.
+          const std::string stateGlass = "EC state " + std::to_string(state);
+          const auto chromicLite = [&](const char* column) {
+            return Stored(std::string("SELECT ") + column + " FROM GlzSysList WHERE ParentID = " +
+                          std::to_string(m.window) + " AND [Index] = " + std::to_string(m.chromicLite + 1) +
+                          " AND ChromicsIndex = " + std::to_string(state));
+          };
+          if (type == "Detailed") {
+            const std::string line =
+                F3(chromicLite("SC")) + "  " + F3(chromicLite("SHGC")) + "  " + F3(chromicLite("Tvis"));
+            EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+            EXPECT_NE(text.find(stateGlass), std::string::npos) << text;
+          } else if (type == "Energy Plus") {
+            const std::vector<std::string> lines = LiteParts(type, text, m.chromicLite, m.c.system, plainOwn);
+            ASSERT_FALSE(lines.empty()) << text;
+            const std::vector<double> v = Numbers(lines.front());
+            ASSERT_EQ(v.size(), 8u) << lines.front();
+            for (const auto& [k, column] : {std::pair{5, "SC"}, {6, "SHGC"}, {7, "Tvis"}})
+              EXPECT_NEAR(v[static_cast<std::size_t>(k)], chromicLite(column), 5e-4) << column;
+            std::string all;
+            for (const std::string& line : lines) all += line + "\n";
+            EXPECT_NE(all.find(stateGlass), std::string::npos) << all;
+          } else if (type == "Energy Plus IDF") {
+            const idftest::IdfObject* construction = Construction(parsed, m.c.system);
+            ASSERT_NE(construction, nullptr) << text;
+            EXPECT_EQ(construction->fields[2].rfind("Glass_" + std::to_string(m.c.StateGlass(state)) + "_Layer", 0), 0u)
+                << construction->fields[2];
+          } else {
+            const double lambda0 = 3.14159265358979 * std::pow(std::sin(5.0 * 3.14159265358979 / 180.0), 2);
+            EXPECT_NEAR(FirstTfSol(text, m.c.system) * lambda0, SystemValue(m.c, state, "Tsol"), 1e-3);
+          }
+          for (int other = m.c.firstState; other <= m.c.LastState(); ++other)
+            if (other != state) {
+              EXPECT_EQ(text.find("EC state " + std::to_string(other)), std::string::npos) << other;
+              EXPECT_EQ(text.find("Glass_" + std::to_string(m.c.StateGlass(other)) + "_"), std::string::npos) << other;
+            }
+        }
+      }
+    }
+  }
+  EXPECT_EQ(testing_support::StoredRows(db, tables), before);
 }

@@ -8,6 +8,7 @@
 
 #include "base/IniFile.h"
 #include "base/LogFile.h"
+#include "base/MessageRoutines.h"
 #include "base/RunningProgram.h"
 #include "base/Units.h"
 #include "base/Utilities.h"
@@ -84,7 +85,7 @@ int WriteEnergyPlusDataFile(CF5Set& window) {
   // Glazing systems.
   Out("GLAZING SYSTEM DATA: Height Width nPanes Uval-center SC-center SHGC-center Tvis-center\n");
   std::array<float, 2> condCenter{};
-  std::array<std::int32_t, 2> liteSystem{-1, -1};
+  std::array<std::int32_t, 2> liteSystem{-1, -1}, liteState{};
   std::array<bool, 2> found{};
   float condSum = 0.0f;
   int condCount = 0;
@@ -95,10 +96,18 @@ int WriteEnergyPlusDataFile(CF5Set& window) {
       Out(Format(" System%d         : !Missing Data!\n", i + 1));
       continue;
     }
-    found[static_cast<std::size_t>(i)] = system.SelectState(row.m_GlzSysID, row.m_ChromicsIndex);
+    // The system's row the lite was calculated with (a plain lite beside a chromogenic one: its
+    // only row in every state). A lite without its layers is no data file, never a success.
+    const std::int32_t systemState = window.LiteSystemState(i);
+    if (!system.SelectState(row.m_GlzSysID, systemState)) {
+      ShowMessage(Format("Window %d: glazing system %d of lite %d (state %d) is missing; no data file was written.",
+                         w.ID, row.m_GlzSysID, i + 1, systemState));
+      return -1;
+    }
+    liteState[static_cast<std::size_t>(i)] = systemState;
+    found[static_cast<std::size_t>(i)] = true;
     Out(Format(" System%d         : %6.0f %5.0f     %2d     %6.3f     %6.3f     %6.3f      %6.3f\n", i + 1, row.m_Height,
-               row.m_Width, found[static_cast<std::size_t>(i)] ? system.m_NLayers : 0, row.m_Uvalue, row.m_SC,
-               row.m_SHGC, row.m_Tvis));
+               row.m_Width, system.m_NLayers, row.m_Uvalue, row.m_SC, row.m_SHGC, row.m_Tvis));
     condCenter[static_cast<std::size_t>(i)] = CalcCondFromUval(row.m_Uvalue, hIn, hOut);
     liteSystem[static_cast<std::size_t>(i)] = row.m_GlzSysID;
     condSum += condCenter[static_cast<std::size_t>(i)];
@@ -203,7 +212,8 @@ int WriteEnergyPlusDataFile(CF5Set& window) {
     for (int i = 0; i < lites; ++i) {
       if (!found[static_cast<std::size_t>(i)]) continue;
       CGlzSysRS system;
-      if (!system.SelectState(liteSystem[static_cast<std::size_t>(i)], state)) continue;
+      const auto iu = static_cast<std::size_t>(i);
+      if (!system.SelectState(liteSystem[iu], liteState[iu])) continue;
       body(i, system.m_ID, static_cast<int>(system.m_ChromicsIndex), static_cast<int>(system.m_NLayers));
     }
   };

@@ -1050,7 +1050,9 @@ void WriteIDFReport(bool warn, int reportType, bool isGlzSysOnly, CF5Set* window
       CGlzSysListRS row;
       if (!row.SelectEntry(model.Window.ID, i, TheWindowMapping().state))
         Fail("Lite " + Id(i + 1) + " of window " + Id(model.Window.ID) + " has no glazing-system row.");
-      const ExportedSystem s{row.m_GlzSysID, row.m_ChromicsIndex, i};
+      // The system's row the lite was calculated with (a plain lite beside a chromogenic one: its
+      // only row in every state).
+      const ExportedSystem s{row.m_GlzSysID, window->LiteSystemState(i), i};
       lites.push_back(s);
       bool seen = false;
       for (const ExportedSystem& e : systems) seen = seen || e.id == s.id;
