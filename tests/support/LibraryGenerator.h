@@ -212,7 +212,7 @@ inline GenGlass Bounded(GenGlass g) {
 }
 
 // One library in kCellularShare draws a cellular shade.
-inline constexpr int kCellularShare = 30;
+inline constexpr int kCellularShare = 120;
 
 // A wall's diffuse and specular reflectance and transmittance, each from 0 to 1 in steps of 0.05,
 // together at most 1.
