@@ -18,6 +18,8 @@ snapshot=$build/property-check-$seed
 mkdir -p "$snapshot"
 cp "$test" "$snapshot/app_library_properties"
 cp "$build/src/app/f7" "$snapshot/f7"
+# The stand-ins of the cellular shades' BSDF generator and KALDE, which the tests find beside f7.
+cp "$build/src/app/lvxscat" "$build/src/app/kalde" "$snapshot/"
 # The program's shared libraries too: the copies are found before the build's (its run path).
 for library in "$build"/src/app/libfenrik_*.so "$build"/src/glzsys/libfenrik_*.so; do cp "$library" "$snapshot/"; done
 test=$snapshot/app_library_properties

@@ -2,7 +2,7 @@
 // Random but valid libraries for the property tests: glass with and without spectral data, coated
 // on either face and flipped or not, electrochromic glass with its states numbered from 0 (state 0
 // a glass of its own) or from 1 (the product its own state 0), pure gases, mixtures and vacuum
-// gaps with pillars, venetian, woven, perforated and BSDF-file shading layers at any position,
+// gaps with pillars, venetian, woven, perforated, BSDF-file and cellular shading layers at any position,
 // glazing systems of one to six layers under every condition record at any tilt, and windows of
 // every size on them, written as SQL on top of a copy of the example library. IDs are spread from
 // a few to nearly 999999999. Each library can be written with its child rows in another order
@@ -24,6 +24,8 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "CellularShadeXml.h"
 
 namespace testing_support {
 
@@ -58,11 +60,36 @@ struct GenVacuum {
 // A shading layer with its material: type 0 venetian (slat width a, spacing b, tilt c), 3 woven
 // (thread diameter a, spacing b), 6 perforated (circular holes of diameter a, spacing b), 2 a
 // BSDF file of a diffusing sheet (its transmittance and reflectance the material's).
+// A cellular shade is of type 2 too, its file a cell description whose BSDF the program
+// generates: one side wall a single cell, two a cell in cell (the outer one the longer), its
+// height, inner wall and side walls in mm, and one fabric for every wall or one per wall (the
+// inner wall, the front and back walls of each cell), the same on both faces.
+struct GenCellFabric {
+  CellWall solar, visible;
+  double emis = 0.9, tir = 0;
+};
 struct GenShade {
   int id = 0, type = 0;
   double tsol = 0, rsol = 0.7, emis = 0.9, a = 25, b = 20, c = 45;
+  double height = 20, inner = 5;
+  std::vector<double> sides;  // a cellular shade's side walls; empty on every other shade
+  std::vector<GenCellFabric> fabrics;
+  bool Cellular() const { return type == 2 && !sides.empty(); }
   int MaterialId() const { return id + 100; }
-  std::string FileName() const { return "shade-" + std::to_string(id) + ".xml"; }
+  std::string FileName() const { return (Cellular() ? "cell-" : "shade-") + std::to_string(id) + ".xml"; }
+  // The cell description, with lengths in metres.
+  std::string CellXml() const {
+    std::vector<CellMaterial> materials;
+    const int walls = sides.size() == 1 ? 3 : 5;
+    for (int layer = 1; layer <= walls; ++layer) {
+      const GenCellFabric& f = fabrics[fabrics.size() == 1 ? 0 : static_cast<size_t>(layer - 1)];
+      materials.push_back({layer, f.emis, f.emis, f.tir, f.solar, f.visible});
+    }
+    std::vector<double> metres;
+    for (double s : sides) metres.push_back(s / 1000);
+    return CellularShadeXml("Cellular Shade", sides.size() == 1 ? "single cell" : "Cell in Cell", materials,
+                            CellGeometry(metres, height / 1000, inner / 1000));
+  }
 };
 struct GenGap {
   int gasId = 1;
@@ -112,6 +139,18 @@ struct GenLibrary {
   bool Chromogenic(int glassId) const {
     for (const GenChromogenic& c : chromogenics)
       if (c.productId == glassId) return true;
+    return false;
+  }
+  const GenShade* Shade(int id) const {
+    for (const GenShade& sh : shades)
+      if (sh.id == id) return &sh;
+    return nullptr;
+  }
+  // Whether a system has a cellular shade, whose BSDF the program generates and whose
+  // conductivity KALDE gives.
+  bool HasCellularShade(const GenSystem& s) const {
+    for (const GenLayer& l : s.layers)
+      if (const GenShade* sh = l.shade ? Shade(l.glassId) : nullptr; sh && sh->Cellular()) return true;
     return false;
   }
   // Whether a system's optics are all specular: no shading layer in it.
@@ -170,6 +209,56 @@ inline GenGlass Bounded(GenGlass g) {
     if (*rsol > most) *rsol = std::max(0.0, most * 0.98);
   }
   return g;
+}
+
+// One library in kCellularShare draws a cellular shade.
+inline constexpr int kCellularShare = 120;
+
+// A wall's diffuse and specular reflectance and transmittance, each from 0 to 1 in steps of 0.05,
+// together at most 1.
+inline rc::Gen<CellWall> GenCellWall() {
+  return rc::gen::exec([] {
+    std::array<int, 4> k{};  // in twentieths
+    int left = 20;
+    for (int& part : k) left -= part = *rc::gen::inRange(0, left + 1);
+    // Which of the four parts is drawn first, so that each may take the whole.
+    const int first = *rc::gen::inRange(0, 4);
+    std::rotate(k.begin(), k.begin() + first, k.end());
+    return CellWall{k[0] / 20.0, k[1] / 20.0, k[2] / 20.0, k[3] / 20.0};
+  });
+}
+
+// A cellular shade over the ranges its models take: a cell height above 0, an inner wall of 0
+// or more, side walls of at least half the height (more when there is no inner wall), a cell in
+// cell's outer side wall longer than its inner one; fabrics of any wall optics, an emissivity
+// from 0.05 to 1 and an infrared transmittance up to what the emissivity leaves.
+inline rc::Gen<GenShade> GenCellularShade(int id) {
+  return rc::gen::exec([id] {
+    using gen_detail::Between;
+    GenShade sh;
+    sh.id = id;
+    sh.type = 2;
+    sh.height = *Between(5.0, 50.0, 90);
+    sh.inner = *rc::gen::oneOf(rc::gen::just(0.0), Between(0.0, 30.0, 60));
+    double side = sh.height / 2 + *rc::gen::oneOf(rc::gen::just(0.0), Between(0.0, 25.0, 50));
+    if (sh.inner == 0 && side == sh.height / 2) side += 0.5;  // a cell of no area
+    sh.sides = {side};
+    if (*rc::gen::inRange(0, 3) == 0) sh.sides.push_back(side + *Between(0.5, 20.0, 39));
+    const int walls = sh.sides.size() == 1 ? 3 : 5;
+    const int fabrics = *rc::gen::element(1, walls);
+    for (int f = 0; f < fabrics; ++f) {
+      GenCellFabric fabric;
+      fabric.solar = *GenCellWall();
+      fabric.visible = *GenCellWall();
+      fabric.emis = *Between(0.05, 1.0, 19);
+      fabric.tir = *Between(0.0, 1.0 - fabric.emis, std::max(1, static_cast<int>(std::lround((1.0 - fabric.emis) * 20))));
+      sh.fabrics.push_back(fabric);
+    }
+    sh.emis = sh.fabrics.front().emis;
+    sh.rsol = sh.fabrics.front().solar.rd;
+    sh.tsol = sh.fabrics.front().solar.td;
+    return sh;
+  });
 }
 
 inline rc::Gen<GenLibrary> GenGlazingLibrary(int maxSystems = 4, int maxLayers = 6, int maxWindows = 0) {
@@ -334,6 +423,31 @@ inline rc::Gen<GenLibrary> GenGlazingLibrary(int maxSystems = 4, int maxLayers =
       lib.windows.push_back(win);
     }
     lib.orderSeed = *rc::gen::inRange(1u, 1000000u);
+    // A cellular shade in a few libraries only, its BSDF generation and KALDE runs taking seconds:
+    // in one system of two layers or more, in the place of its shading layer or at any position,
+    // with the gaps a shade takes on either side. Drawn last, so that the libraries without one
+    // are the ones drawn before cellular shades were.
+    if (*rc::gen::inRange(0, kCellularShare) == 0) {
+      std::vector<size_t> candidates;
+      for (size_t k = 0; k < lib.systems.size(); ++k)
+        if (lib.systems[k].layers.size() > 1) candidates.push_back(k);
+      if (!candidates.empty()) {
+        const GenShade cell = *GenCellularShade(base + 310);
+        lib.shades.push_back(cell);
+        GenSystem& sys = lib.systems[*rc::gen::elementOf(candidates)];
+        const int n = static_cast<int>(sys.layers.size());
+        int at = -1;
+        for (int l = 0; l < n; ++l)
+          if (sys.layers[static_cast<size_t>(l)].shade) at = l;
+        if (at < 0) {
+          at = *rc::gen::inRange(0, n);
+          const int gas = at == 0 || at == n - 1 ? 1 : *rc::gen::element(1, 2);
+          for (int g : {at - 1, at})
+            if (g >= 0 && g + 1 < n) sys.gaps[static_cast<size_t>(g)] = {gas, *gen_detail::Between(20.0, 60.0, 40)};
+        }
+        sys.layers[static_cast<size_t>(at)] = {cell.id, false, true};
+      }
+    }
     return lib;
   });
 }
@@ -605,6 +719,7 @@ inline std::vector<std::vector<double>> QueryRows(const std::filesystem::path& f
 // "window id type system second-system width height tilt sections frame width ... divider id width nh nv",
 // "chromogenic product glazing first-state thickness emis1 emis2 t r states t r ...",
 // "vacuum gap pillar radius spacing conductivity pressure", "shade id type tsol rsol emis a b c",
+// "cellular id height inner sides side ... fabrics (solar rd rs td ts visible rd rs td ts emis tir) ...",
 // "order seed". A layer's flip of 2 names a shading layer.
 inline std::string LibraryText(const GenLibrary& lib) {
   std::ostringstream os;
@@ -621,9 +736,20 @@ inline std::string LibraryText(const GenLibrary& lib) {
   for (const GenVacuum& v : lib.vacuums)
     os << "vacuum " << v.gapId << ' ' << v.pillarId << ' ' << v.radius << ' ' << v.spacing << ' ' << v.conductivity
        << ' ' << v.pressure << '\n';
-  for (const GenShade& sh : lib.shades)
-    os << "shade " << sh.id << ' ' << sh.type << ' ' << sh.tsol << ' ' << sh.rsol << ' ' << sh.emis << ' ' << sh.a
-       << ' ' << sh.b << ' ' << sh.c << '\n';
+  for (const GenShade& sh : lib.shades) {
+    if (!sh.Cellular()) {
+      os << "shade " << sh.id << ' ' << sh.type << ' ' << sh.tsol << ' ' << sh.rsol << ' ' << sh.emis << ' ' << sh.a
+         << ' ' << sh.b << ' ' << sh.c << '\n';
+      continue;
+    }
+    os << "cellular " << sh.id << ' ' << sh.height << ' ' << sh.inner << ' ' << sh.sides.size();
+    for (double side : sh.sides) os << ' ' << side;
+    os << ' ' << sh.fabrics.size();
+    for (const GenCellFabric& f : sh.fabrics)
+      for (const CellWall& w : {f.solar, f.visible}) os << ' ' << w.rd << ' ' << w.rs << ' ' << w.td << ' ' << w.ts;
+    for (const GenCellFabric& f : sh.fabrics) os << ' ' << f.emis << ' ' << f.tir;
+    os << '\n';
+  }
   for (const GenMixture& m : lib.mixtures) {
     os << "mixture " << m.id << ' ' << m.parts.size();
     for (const auto& [gas, fraction] : m.parts) os << ' ' << gas << ' ' << fraction;
@@ -705,6 +831,23 @@ inline GenLibrary ParseLibraryText(const std::string& text) {
     } else if (kind == "shade") {
       GenShade sh;
       ls >> sh.id >> sh.type >> sh.tsol >> sh.rsol >> sh.emis >> sh.a >> sh.b >> sh.c;
+      lib.shades.push_back(sh);
+    } else if (kind == "cellular") {
+      GenShade sh;
+      sh.type = 2;
+      size_t n = 0;
+      ls >> sh.id >> sh.height >> sh.inner >> n;
+      sh.sides.resize(n);
+      for (double& side : sh.sides) ls >> side;
+      ls >> n;
+      sh.fabrics.resize(n);
+      for (GenCellFabric& f : sh.fabrics)
+        for (CellWall* w : {&f.solar, &f.visible}) ls >> w->rd >> w->rs >> w->td >> w->ts;
+      for (GenCellFabric& f : sh.fabrics) ls >> f.emis >> f.tir;
+      if (sh.sides.empty() || sh.fabrics.empty()) throw std::runtime_error("a cellular shade without walls: " + line);
+      sh.emis = sh.fabrics.front().emis;
+      sh.rsol = sh.fabrics.front().solar.rd;
+      sh.tsol = sh.fabrics.front().solar.td;
       lib.shades.push_back(sh);
     } else if (kind == "order") {
       ls >> lib.orderSeed;

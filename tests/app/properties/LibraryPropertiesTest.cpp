@@ -104,20 +104,41 @@ fs::path FailureFolder() {
 
 void ReadStoredResults(CalcOutcome& out, const std::map<int, int>& systems, const std::map<int, int>& windows);
 
+// The settings every run of the program is given before a property's own: the cellular shades'
+// BSDF generator and KALDE are the stand-ins beside the program file, run cheaply (few rays, few
+// stacked cells) and on a fixed seed, so that every run draws the same rays.
+std::vector<std::pair<std::string, std::string>> CellularSettings() {
+  const fs::path beside = fs::path(F7Program()).parent_path();
+  return {{"HoneycombLvxScatPath", beside.string()},
+          {"HoneycombLvxScatParams", "+f +b -seed 5"},
+          {"HoneycombLvxScatRayCount", "12"},
+          {"NumberOfStackedHoneycombCells", "2"},
+          {"KaldePath", (beside / "kalde").string()},
+          {"KaldePassword", "fixture-only"}};
+}
+
+void WriteSettings(const fs::path& folder, const std::string& settings) {
+  fs::create_directories(folder / "config");
+  std::ofstream ini(folder / "config" / "f7.ini");
+  ini << "[FENRIK7]\r\n";
+  for (const auto& [key, value] : CellularSettings()) ini << key << "=" << value << "\r\n";
+  ini << settings;
+}
+
 // Writes the library over a copy of the example library in folder, with the program's settings,
 // and calculates its systems with -calcGlz; the stored results read back from the file.
 // The library file folder/lib.mdb: the drawn records over a copy of the example library, with
 // the program's settings beside it.
 fs::path WriteLibrary(const GenLibrary& lib, const fs::path& folder, const WriteOptions& opt, const std::string& settings) {
-  fs::create_directories(folder / "config");
-  std::ofstream(folder / "config" / "f7.ini") << "[FENRIK7]\r\n" << settings;
+  WriteSettings(folder, settings);
   const fs::path db = folder / "lib.mdb";
   fs::copy_file(FENRIK_EXAMPLE_LIBRARY, db, fs::copy_options::overwrite_existing);
   ApplySql(db, LibrarySql(lib, opt));
   // The BSDF files of the diffusing sheets lie beside the library, as the shading-layer editor's
   // relative paths have them.
   for (const GenShade& sh : lib.shades)
-    if (sh.type == 2) WriteDiffuseLayerFile(folder / sh.FileName(), sh.tsol, sh.rsol);
+    if (sh.Cellular()) WriteText((folder / sh.FileName()).string(), sh.CellXml());
+    else if (sh.type == 2) WriteDiffuseLayerFile(folder / sh.FileName(), sh.tsol, sh.rsol);
   return db;
 }
 
@@ -197,10 +218,14 @@ void ReadStoredResults(CalcOutcome& out, const std::map<int, int>& systems, cons
 // Two runs that both stored their results (a warning, exit code 1, stores them too: the range
 // warnings of the gap correlations may come on one side of a threshold the other run is on) or
 // both refused.
-bool SameOutcome(const CalcOutcome& a, const CalcOutcome& b) { return (a.exitCode <= 1) == (b.exitCode <= 1); }
+// A run ended by a signal (a negative code) stored nothing it could vouch for: it is no outcome.
+bool SameOutcome(const CalcOutcome& a, const CalcOutcome& b) {
+  return a.exitCode >= 0 && b.exitCode >= 0 && (a.exitCode <= 1) == (b.exitCode <= 1);
+}
 
 std::string Describe(const CalcOutcome& o) {
-  return "exit " + std::to_string(o.exitCode) + ", messages:\n" + o.errors;
+  return (o.exitCode < 0 ? "ended by signal " + std::to_string(-o.exitCode) : "exit " + std::to_string(o.exitCode)) +
+         ", messages:\n" + o.errors;
 }
 
 // Keeps the case for replaying when the property fails on it; rapidcheck runs the failing case
@@ -225,7 +250,11 @@ struct CaseKeeper {
 // The physics every stored system keeps: transmittance and reflectance within 0..1 on each side,
 // T + R + the layers' absorptances = 1 on the front, T + R <= 1 at the back, Tsol <= SHGC <= Tsol + the
 // absorbed part, U > 0. Under conditions without sun (the EN 673 record) SHGC is the marker -1.
-std::string PhysicsFault(const SystemResult& r, size_t layers, bool noSun) {
+// The back's T + R <= 1 takes the front's transmittance for the back's, as it is for layers
+// that look the same from either side at normal incidence; a cell does not (its inner wall lies
+// on one side, and each side's rays are traced apart), so with a cellular shade only the back's
+// reflectance is bounded.
+std::string PhysicsFault(const SystemResult& r, size_t layers, bool noSun, bool sameBothSides = true) {
   if (r.values.size() < 17) return "no stored row";
   const double U = r.values[0], shgc = r.values[2], tsol = r.values[5], rf = r.values[6], rb = r.values[7];
   const double tvis = r.values[8], rfv = r.values[9], rbv = r.values[10];
@@ -239,9 +268,9 @@ std::string PhysicsFault(const SystemResult& r, size_t layers, bool noSun) {
     absorbed += l[0];
   }
   if (std::abs(tsol + rf + absorbed - 1) > 2e-4) why << "Tsol + Rsol,f + sum A = " << tsol + rf + absorbed << "; ";
-  if (tsol + rb > 1 + 1e-5) why << "Tsol + Rsol,b = " << tsol + rb << "; ";
+  if (sameBothSides && tsol + rb > 1 + 1e-5) why << "Tsol + Rsol,b = " << tsol + rb << "; ";
   if (tvis + rfv > 1 + 1e-5) why << "Tvis + Rvis,f = " << tvis + rfv << "; ";
-  if (tvis + rbv > 1 + 1e-5) why << "Tvis + Rvis,b = " << tvis + rbv << "; ";
+  if (sameBothSides && tvis + rbv > 1 + 1e-5) why << "Tvis + Rvis,b = " << tvis + rbv << "; ";
   if (noSun) {
     if (shgc != -1) why << "SHGC " << shgc << " without sun; ";
   } else if (shgc < tsol - 1e-5 || shgc > tsol + absorbed + 1e-5)
@@ -359,14 +388,15 @@ using Check = std::function<std::string(const GenLibrary&, const fs::path&)>;
 std::string CheckPhysics(const GenLibrary& lib, const fs::path& folder) {
   const CalcOutcome o = CalcLibrary(lib, folder, {}, "");
   // A warning (exit code 1) still stores its results.
-  if (o.exitCode > 1) return "a valid library was not calculated: " + Describe(o);
+  if (o.exitCode > 1 || o.exitCode < 0) return "a valid library was not calculated: " + Describe(o);
   std::string faults;
   for (const GenSystem& s : lib.systems) {
     const SystemResult& r = o.systems.at(s.id);
-    const std::string f = PhysicsFault(r, s.layers.size(), s.env == 2);
+    const bool cellular = lib.HasCellularShade(s);
+    const std::string f = PhysicsFault(r, s.layers.size(), s.env == 2, !cellular);
     if (!f.empty()) faults += "system " + std::to_string(s.id) + ": " + f + "\n";
     for (const auto& [state, sr] : r.states) {
-      const std::string fs = PhysicsFault(sr, s.layers.size(), s.env == 2);
+      const std::string fs = PhysicsFault(sr, s.layers.size(), s.env == 2, !cellular);
       if (!fs.empty()) faults += "system " + std::to_string(s.id) + " state " + std::to_string(state) + ": " + fs + "\n";
     }
   }
@@ -376,7 +406,7 @@ std::string CheckPhysics(const GenLibrary& lib, const fs::path& folder) {
 std::string CheckWindowPhysics(const GenLibrary& lib, const fs::path& folder) {
   if (lib.windows.empty()) return "";
   const CalcOutcome o = CalcLibrary(lib, folder, {}, "");
-  if (o.exitCode > 1) return "a valid library was not calculated: " + Describe(o);
+  if (o.exitCode > 1 || o.exitCode < 0) return "a valid library was not calculated: " + Describe(o);
   std::string faults;
   for (const GenWindow& w : lib.windows) {
     const WindowResult& r = o.windows.at(w.id);
@@ -689,8 +719,7 @@ std::string CheckExportImport(const GenLibrary& lib, const fs::path& folder) {
            " systems and " + std::to_string(exportedWindows.size()) + " of " + std::to_string(windowIds.size()) + " windows";
 
   const fs::path backFolder = folder / "back";
-  fs::create_directories(backFolder / "config");
-  std::ofstream(backFolder / "config" / "f7.ini") << "[FENRIK7]\r\n";
+  WriteSettings(backFolder, "");
   CalcOutcome back;
   back.db = backFolder / "lib.mdb";
   fs::copy_file(FENRIK_EXAMPLE_LIBRARY, back.db);
@@ -719,6 +748,7 @@ std::string CheckExportImport(const GenLibrary& lib, const fs::path& folder) {
 std::pair<librecords::BulkCalcResult, std::string> ListCalc(const fs::path& file, int table, const std::vector<std::int32_t>& ids) {
   static const bool registered = [] {
     RegisterCoreServices();
+    for (const auto& [key, value] : CellularSettings()) RunningProgram().m_IniFile.SetString("FENRIK7", key, value);
     return true;
   }();
   (void)registered;
