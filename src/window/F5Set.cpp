@@ -203,7 +203,7 @@ std::int32_t CF5Set::LiteSystemState(int lite) {
   const std::optional<bool> mine = chromogenic(lite);
   if (!mine || *mine) return m_ChromicsIndex;
   for (int j = 0; j < m_NVisionAreas; ++j)
-    if (j != lite && chromogenic(j).value_or(false)) return 0;
+    if (chromogenic(j).value_or(false)) return 0;
   return m_ChromicsIndex;
 }
 

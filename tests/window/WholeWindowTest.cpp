@@ -47,6 +47,19 @@ class WholeWindowTest : public GlzSysCalcFixture {
  protected:
   windowtest::WindowRows rows{lib};
 
+  // An electrochromic product (glass) with states 0 to 3, each a glass of its own whose
+  // transmittance falls by 0.12 a state, and a double glazing (system) of it outdoors.
+  void AddElectrochromicDouble(int glass, int system) {
+    AddFlatGlass(glass, "Electrochromic", 6.0f, 0.6f, 0.1f, 0.84f, 45);
+    lib.Run("UPDATE GlazingProperties SET GlazingTypeID = 9 WHERE NFRC_ID = " + std::to_string(glass));
+    for (int state = 0; state <= 3; ++state) {
+      AddFlatGlass(glass + 1 + state, "EC state " + std::to_string(state), 6.0f, 0.6f - 0.12f * state, 0.1f, 0.84f, 45);
+      AddChromogenicRow(100 + glass, state, 100 + glass + 1 + state, 1.0f * state);
+    }
+    AddWindowGlazing(system, {glass, kFlatClear3}, -1);
+    lib.Run("UPDATE GlzSys SET ModelOptions = 2 WHERE ID = " + std::to_string(system));
+  }
+
   WholeWindowTest() {
     lib.db.BeginTrans();
     testing_support::AddShadeMaterial(lib, kSlat, "White slat", 0.2f, 0.0f, 0.7f, 0.9f);
@@ -450,15 +463,7 @@ TEST_F(WholeWindowTest, UnusualWindowsAreTheWeightingOfTheirRowsOrRefused) {
 TEST_F(WholeWindowTest, AChromogenicWindowWhoseState0IsAProductOfItsOwnIsCalculated) {
   constexpr int kChromicGlass = 80, kChromicSystem = 58, kWindow = 43;
   lib.db.BeginTrans();
-  AddFlatGlass(kChromicGlass, "Electrochromic", 6.0f, 0.6f, 0.1f, 0.84f, 45);
-  lib.Run("UPDATE GlazingProperties SET GlazingTypeID = 9 WHERE NFRC_ID = 80");
-  for (int state = 0; state <= 3; ++state) {
-    AddFlatGlass(kChromicGlass + 1 + state, "EC state " + std::to_string(state), 6.0f, 0.6f - 0.12f * state, 0.1f,
-                 0.84f, 45);
-    AddChromogenicRow(100 + kChromicGlass, state, 100 + kChromicGlass + 1 + state, 1.0f * state);
-  }
-  AddWindowGlazing(kChromicSystem, {kChromicGlass, kFlatClear3}, -1);
-  lib.Run("UPDATE GlzSys SET ModelOptions = 2 WHERE ID = 58");
+  AddElectrochromicDouble(kChromicGlass, kChromicSystem);
   rows.AddWindowWithLites(kWindow, kOneLite, kOneW, kOneH, {{kChromicSystem}}, kDivider, [](int) { return kFrame; });
   lib.db.CommitTrans();
   const std::string file = (lib.dir.path / "lib.db").string();
@@ -539,15 +544,7 @@ TEST_F(WholeWindowTest, AChromogenicLiteBesideAPlainLiteIsCalculatedInEveryState
   constexpr int kChromicGlass = 80, kChromicSystem = 58, kStateOneSystem = 57;
   constexpr int kMixed = 45, kMixedSwapped = 46, kAllPlain = 47, kAllPlainSwapped = 48;
   lib.db.BeginTrans();
-  AddFlatGlass(kChromicGlass, "Electrochromic", 6.0f, 0.6f, 0.1f, 0.84f, 45);
-  lib.Run("UPDATE GlazingProperties SET GlazingTypeID = 9 WHERE NFRC_ID = 80");
-  for (int state = 0; state <= 3; ++state) {
-    AddFlatGlass(kChromicGlass + 1 + state, "EC state " + std::to_string(state), 6.0f, 0.6f - 0.12f * state, 0.1f,
-                 0.84f, 45);
-    AddChromogenicRow(100 + kChromicGlass, state, 100 + kChromicGlass + 1 + state, 1.0f * state);
-  }
-  AddWindowGlazing(kChromicSystem, {kChromicGlass, kFlatClear3}, -1);
-  lib.Run("UPDATE GlzSys SET ModelOptions = 2 WHERE ID = 58");
+  AddElectrochromicDouble(kChromicGlass, kChromicSystem);
   // The plain system is the electrochromic one in state 1.
   AddWindowGlazing(kStateOneSystem, {kChromicGlass + 2, kFlatClear3}, -1);
   // The edges of the plain lite (sections 2, 4 and 6) depend on its glazing; the others do not,
