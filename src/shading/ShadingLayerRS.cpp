@@ -385,7 +385,12 @@ int CShadingLayerRS::LoadBSDFData(const AngleBasis& basis, std::uint16_t& bandCo
     if (!set || slot < 0) continue;
     DenseMatrix& m = set[slot];
     const std::string text = data.child("WavelengthDataBlock").child("ScatteringData").text().get();
-    if (ParseScatteringData(text, n, m, m_bDataInColumns) != 0) return -1;
+    int numbers = 0;
+    std::string entry;
+    if (const int parsed = ParseScatteringData(text, n, m, m_bDataInColumns, &numbers, &entry); parsed != 0) {
+      ShowMessage(ScatteringDataMessage(parsed, path, band + " " + dir, n, numbers, entry, ScatteringDataSeparator(text)));
+      return -1;
+    }
     for (int i = 0; i < n; ++i)
       for (int j = 0; j < n; ++j) m[i][j] *= 1.0 - openness;
     if (dir == "Transmission Front" || dir == "Transmission Back")

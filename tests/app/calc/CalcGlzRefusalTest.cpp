@@ -14,6 +14,7 @@
 #include "../../glzsys/GlzSysCalcFixture.h"
 #include "../../support/ProgramRun.h"
 #include "../../support/ShadingLibraryRows.h"
+#include "../../support/StoredRows.h"
 #include "database/F5DaoRecordset.h"
 #include "../../support/DiffuseLayerFile.h"
 #include "shading/ShadingLayerRS.h"
@@ -175,6 +176,39 @@ TEST_F(CalcGlzRefusalTest, ABrokenLayerFileIsRefusedAndTheFormerResultsStay) {
     for (const std::string& part : c.message) EXPECT_TRUE(Has(run.log, part)) << part << "\n" << run.log;
     EXPECT_TRUE(OutOfDate(kFileSystem));
     EXPECT_EQ(Results(kFileSystem), former);
+  }
+}
+
+// A block whose entries are not one number each (two numbers in one entry of a block separated
+// by commas: ten numbers in nine entries) is refused with the file and the block named, and
+// the library keeps every row as it was.
+TEST_F(CalcGlzRefusalTest, ABlockWithTwoNumbersInOneEntryIsRefusedWithTheLibraryUnchanged) {
+  const fs::path file = lib.dir.path / "layer.xml";
+  WriteLayerFile(file, {0.15, 0.15, 0.4, 0.4});
+  ASSERT_EQ(CalcGlz(kFileSystem).exitCode, 0);
+  // Marked out of date beforehand, so that a refusal has nothing left to change.
+  lib.Run("UPDATE GlzSys SET Status = Status | 16 WHERE ID = " + std::to_string(kFileSystem));
+  const struct {
+    const char* first;  // in place of the block's first number
+    const char* message;
+  } cases[] = {
+      {"0.01 0.02", "its entry 1 (\"0.01 0.02\") holds more than one number, but the block's entries are "
+                    "separated by commas"},
+      // One semicolon makes the semicolon the separator: the comma-separated rest is refused.
+      {"0.01;0.02", "its entry 2 (\"0.02, 0.047746, 0.047746, 0.047746, 0.04...\") holds more than one number, but "
+                    "the block's entries are separated by semicolons"},
+      {"0.01x", "holds text that is not a number after 0 numbers (\"0.01x\")"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.first);
+    WriteLayerFile(file, {0.15, 0.15, 0.4, 0.4});
+    SetFirstNumber(file, c.first);
+    const std::vector<std::string> before = testing_support::FullDump(lib.dir.path / "lib.db");
+    const Run run = CalcGlz(kFileSystem);
+    EXPECT_EQ(run.exitCode, 2) << run.log;
+    EXPECT_TRUE(Has(run.log, "ScatteringData of Solar Transmission Front in " + file.string())) << run.log;
+    EXPECT_TRUE(Has(run.log, c.message)) << run.log;
+    EXPECT_EQ(testing_support::FullDump(lib.dir.path / "lib.db"), before);
   }
 }
 
