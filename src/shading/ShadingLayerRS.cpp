@@ -6,6 +6,7 @@
 
 #include <pugixml.hpp>
 
+#include "base/LibraryFileCheck.h"
 #include "base/CalcInputLimits.h"
 #include "base/MessageRoutines.h"
 #include "base/Preferences.h"
@@ -326,9 +327,8 @@ int CShadingLayerRS::ReadBSDFBasis(AngleBasis& basis) {
 int CShadingLayerRS::LoadBSDFData(const AngleBasis& basis, std::uint16_t& bandCount, std::vector<double>& wavelengths,
                                   DenseMatrix* Tf, DenseMatrix* Tb, DenseMatrix* Rf, DenseMatrix* Rb) {
   const std::string path = SourceFile();
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) {
-    ShowMessage(path + " doesn't exist.");
+  if (const std::string problem = LibraryFileProblem(path); !problem.empty()) {
+    ShowMessage(problem);
     throw -1;
   }
   pugi::xml_document doc;

@@ -8,6 +8,7 @@
 
 #include <pugixml.hpp>
 
+#include "base/LibraryFileCheck.h"
 #include "base/MessageRoutines.h"
 #include "glzsys/bsdf/NumberText.h"
 #include "base/xml/XmlWriter.h"
@@ -190,6 +191,10 @@ int ReadAngleBasisNode(const pugi::xml_node& root, AngleBasis& basis, bool& inci
 
 bool LoadDocument(const std::string& path, pugi::xml_document& document, pugi::xml_node& root)
 {
+    if (const std::string problem = LibraryFileProblem(path); !problem.empty()) {
+        ShowMessage("XML error: " + problem);
+        return false;
+    }
     const pugi::xml_parse_result parsed = document.load_file(path.c_str());
     root = parsed ? document.child("WindowElement") : pugi::xml_node();
     if (!root) {

@@ -2,7 +2,13 @@
 // stores results that keep the physics of a glazing system (exit 0), or is refused with a message
 // naming it, marked out of date, exit 2, and keeps the results it had before the run.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
 
 #include <cmath>
 #include <filesystem>
@@ -210,6 +216,80 @@ TEST_F(CalcGlzRefusalTest, ABlockWithTwoNumbersInOneEntryIsRefusedWithTheLibrary
     EXPECT_TRUE(Has(run.log, c.message)) << run.log;
     EXPECT_EQ(testing_support::FullDump(lib.dir.path / "lib.db"), before);
   }
+}
+
+// Opens the write end of a pipe whenever a reader waits at it, and closes it at once: a run
+// that opens the pipe reads an empty file and goes on, instead of waiting for ever.
+class PipeServer {
+ public:
+  explicit PipeServer(const fs::path& pipe)
+      : thread_([this, pipe] {
+          while (!stop_) {
+            const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+              ++served_;
+              ::close(fd);
+            }
+            ::usleep(1000);
+          }
+        }) {}
+  ~PipeServer() {
+    stop_ = true;
+    thread_.join();
+  }
+  int Served() const { return served_; }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::atomic<int> served_{0};
+  std::thread thread_;
+};
+
+// A layer file that is a pipe or a device is refused by name without being opened (a pipe
+// would keep the run waiting), and the library keeps every row as it was.
+TEST_F(CalcGlzRefusalTest, ALayerFileThatIsAPipeOrADeviceIsRefusedUnopened) {
+  const fs::path file = lib.dir.path / "layer.xml";
+  lib.Run("UPDATE GlzSys SET Status = Status | 16 WHERE ID = " + std::to_string(kFileSystem));
+  for (const char* kind : {"pipe", "device"}) {
+    SCOPED_TRACE(kind);
+    fs::remove(file);
+    if (std::string(kind) == "pipe") {
+      ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    } else {
+      fs::create_symlink("/dev/null", file);
+    }
+    const std::vector<std::string> before = testing_support::FullDump(lib.dir.path / "lib.db");
+    Run run;
+    if (std::string(kind) == "pipe") {
+      PipeServer server(file);
+      run = CalcGlz(kFileSystem);
+      EXPECT_EQ(server.Served(), 0) << "the run opened the pipe";
+    } else {
+      run = CalcGlz(kFileSystem);
+    }
+    EXPECT_EQ(run.exitCode, 2) << run.log;
+    EXPECT_TRUE(Has(run.log, "the BSDF file of shading layer 73 (Layer from a file) " + file.string() +
+                                 " is not a regular file (a device, a pipe or a socket)."))
+        << run.log;
+    EXPECT_EQ(testing_support::FullDump(lib.dir.path / "lib.db"), before);
+  }
+}
+
+// A layer file far larger than any layer file (2 GB, made sparse) is refused by its size before
+// it is read, and the library keeps every row as it was.
+TEST_F(CalcGlzRefusalTest, AHugeLayerFileIsRefusedUnread) {
+  const fs::path file = lib.dir.path / "layer.xml";
+  WriteLayerFile(file, {0.15, 0.15, 0.4, 0.4});
+  fs::resize_file(file, std::uintmax_t{2} << 30);
+  lib.Run("UPDATE GlzSys SET Status = Status | 16 WHERE ID = " + std::to_string(kFileSystem));
+  const std::vector<std::string> before = testing_support::FullDump(lib.dir.path / "lib.db");
+  const Run run = CalcGlz(kFileSystem);
+  EXPECT_EQ(run.exitCode, 2) << run.log;
+  EXPECT_TRUE(Has(run.log, file.string() + " holds 2147483648 bytes, more than the 536870912 bytes (512 MB) a file "
+                                           "the program reads may hold."))
+      << run.log;
+  EXPECT_EQ(testing_support::FullDump(lib.dir.path / "lib.db"), before);
+  fs::remove(file);
 }
 
 // A refused first calculation stores no number at all.
