@@ -2,13 +2,8 @@
 // stores results that keep the physics of a glazing system (exit 0), or is refused with a message
 // naming it, marked out of date, exit 2, and keeps the results it had before the run.
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <thread>
 
 #include <cmath>
 #include <filesystem>
@@ -20,6 +15,7 @@
 #include "../../glzsys/GlzSysCalcFixture.h"
 #include "../../support/ProgramRun.h"
 #include "../../support/ShadingLibraryRows.h"
+#include "../../support/PipeServer.h"
 #include "../../support/StoredRows.h"
 #include "database/F5DaoRecordset.h"
 #include "../../support/DiffuseLayerFile.h"
@@ -218,33 +214,6 @@ TEST_F(CalcGlzRefusalTest, ABlockWithTwoNumbersInOneEntryIsRefusedWithTheLibrary
   }
 }
 
-// Opens the write end of a pipe whenever a reader waits at it, and closes it at once: a run
-// that opens the pipe reads an empty file and goes on, instead of waiting for ever.
-class PipeServer {
- public:
-  explicit PipeServer(const fs::path& pipe)
-      : thread_([this, pipe] {
-          while (!stop_) {
-            const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
-            if (fd >= 0) {
-              ++served_;
-              ::close(fd);
-            }
-            ::usleep(1000);
-          }
-        }) {}
-  ~PipeServer() {
-    stop_ = true;
-    thread_.join();
-  }
-  int Served() const { return served_; }
-
- private:
-  std::atomic<bool> stop_{false};
-  std::atomic<int> served_{0};
-  std::thread thread_;
-};
-
 // A layer file that is a pipe or a device is refused by name without being opened (a pipe
 // would keep the run waiting), and the library keeps every row as it was.
 TEST_F(CalcGlzRefusalTest, ALayerFileThatIsAPipeOrADeviceIsRefusedUnopened) {
@@ -261,7 +230,7 @@ TEST_F(CalcGlzRefusalTest, ALayerFileThatIsAPipeOrADeviceIsRefusedUnopened) {
     const std::vector<std::string> before = testing_support::FullDump(lib.dir.path / "lib.db");
     Run run;
     if (std::string(kind) == "pipe") {
-      PipeServer server(file);
+      testing_support::PipeServer server(file);
       run = CalcGlz(kFileSystem);
       EXPECT_EQ(server.Served(), 0) << "the run opened the pipe";
     } else {
