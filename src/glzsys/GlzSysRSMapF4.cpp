@@ -342,13 +342,17 @@ bool CGlzSysRS::MapF4(F4GlzSysRecord* out, int slot, bool fillEnvironment, bool 
     // Layer rows of a state the system has no row of would be passed over (a plain system has
     // the one state 0).
     if (m_ChromicsIndex == 0) {
-      std::vector<std::int64_t> states;
-      fenrik::dao::DaoRecordset own(m_pDatabase);
-      own.Open(fenrik::dao::dbOpenSnapshot, "SELECT ChromicsIndex FROM GlzSys WHERE ID = " + std::to_string(m_ID));
-      for (; !own.IsEOF(); own.MoveNext()) states.push_back(own.GetFieldValue(0).AsInt64());
+      // Rows of other states are looked for first: a plain system has none, and needs no more.
       fenrik::dao::DaoRecordset rows(m_pDatabase);
       rows.Open(fenrik::dao::dbOpenSnapshot, "SELECT ChromicsIndex, [Index] FROM GlassList WHERE ParentID = " +
-                                                 std::to_string(m_ID) + " ORDER BY ChromicsIndex, [Index]");
+                                                 std::to_string(m_ID) +
+                                                 " AND ChromicsIndex <> 0 ORDER BY ChromicsIndex, [Index]");
+      std::vector<std::int64_t> states;
+      if (!rows.IsEOF()) {
+        fenrik::dao::DaoRecordset own(m_pDatabase);
+        own.Open(fenrik::dao::dbOpenSnapshot, "SELECT ChromicsIndex FROM GlzSys WHERE ID = " + std::to_string(m_ID));
+        for (; !own.IsEOF(); own.MoveNext()) states.push_back(own.GetFieldValue(0).AsInt64());
+      }
       for (; !rows.IsEOF(); rows.MoveNext()) {
         const fenrik::dao::DaoVariant state = rows.GetFieldValue(0);
         if (state.IsNull() || std::find(states.begin(), states.end(), state.AsInt64()) != states.end()) continue;
