@@ -95,8 +95,10 @@ bool StrictReal(const std::string& text, double& value) {
 // error, naming the element and the attribute.
 class AttributeReader {
  public:
-  AttributeReader(const pugi::xml_node& node, std::string element, std::string& error)
-      : node_(node), element_(std::move(element)), error_(error) {}
+  // text: the file's text, for the line of a refusal (none: no line).
+  AttributeReader(const pugi::xml_node& node, std::string element, std::string& error,
+                  const std::string* text = nullptr)
+      : node_(node), element_(std::move(element)), error_(error), text_(text) {}
 
   // A single-precision value stored in table.column (nullptr: no column limits, any finite
   // float).
@@ -126,14 +128,25 @@ class AttributeReader {
     if (!WholeId(text, value)) Refuse(name, text, "is not a whole number between -2147483648 and 2147483647");
     return value;
   }
+  // A yes-or-no flag written as 0 or 1 (absent: 0); 2 would be stored as 1 without a word.
+  bool Flag(const char* name) {
+    const std::string text = Attr(node_, name);
+    std::int32_t value = 0;
+    if (text.empty()) return false;
+    if (!WholeId(text, value)) {
+      Refuse(name, text, "is not a whole number: it must be 0 or 1");
+      return false;
+    }
+    if (value != 0 && value != 1) Refuse(name, text, "must be 0 or 1");
+    return value == 1;
+  }
 
  private:
-  void Refuse(const char* name, const std::string& text, const std::string& why) {
-    if (error_.empty()) error_ = "XML " + element_ + " attribute " + name + " (\"" + text + "\") " + why;
-  }
+  void Refuse(const char* name, const std::string& text, const std::string& why);
   const pugi::xml_node& node_;
   std::string element_;
   std::string& error_;
+  const std::string* text_;
 };
 
 // The ID attribute of node (0 when it is not given), or an error in error when it holds no
@@ -183,7 +196,21 @@ bool DecodableText(std::string& text, pugi::xml_encoding& encoding, std::string&
     return true;
   const std::string declared = DeclaredEncoding(text);
   if (declared == "iso-8859-1" || declared == "latin1" || declared == "iso_8859-1" || declared == "latin-1") {
-    encoding = pugi::encoding_latin1;
+    // Converted here rather than by the parser, so that its offsets (the lines of messages)
+    // are those of the text read.
+    std::string utf8;
+    utf8.reserve(text.size());
+    for (const char c : text) {
+      const auto byte = static_cast<unsigned char>(c);
+      if (byte < 0x80) {
+        utf8 += c;
+      } else {
+        utf8 += static_cast<char>(0xC0 | (byte >> 6));
+        utf8 += static_cast<char>(0x80 | (byte & 0x3F));
+      }
+    }
+    text = std::move(utf8);
+    encoding = pugi::encoding_utf8;
     return true;
   }
   if (declared == "windows-1252" || declared == "cp1252") {
@@ -208,7 +235,217 @@ bool DecodableText(std::string& text, pugi::xml_encoding& encoding, std::string&
   return true;
 }
 
-GlzSysDef ReadGlzSys(const pugi::xml_node& node) {
+// The elements a batch file is made of, where each may stand and the attributes each takes: an
+// element or attribute of another name (a misspelt Tlit="45", an attribute of another element)
+// would be passed over, and the run go on without what the author meant.
+struct ElementRule {
+  const char* name;
+  const char* parent;  // nullptr: the root
+  std::vector<const char*> attributes;
+};
+
+const std::vector<ElementRule>& ElementRules() {
+  static const std::vector<ElementRule> rules = {
+      {"F6XMLInput", nullptr, {}},
+      {"CalcOptions", "F6XMLInput", {"bsdfCalc", "SpecularMatrixCalc", "WriteEPlusBSDFIDF", "Basis", "AutoOverwrite"}},
+      {"GlazingSystems", "F6XMLInput", {}},
+      {"ShadingLayer", "GlazingSystems", {}},
+      {"ShadeLayer", "ShadingLayer",
+       {"Id", "Name", "Type", "ShadeMaterialId", "PermeabilityFactor", "BsdfPath", "ConvectionFactor"}},
+      {"VenetianBlind", "ShadingLayer", {"Id", "SlatWidth", "SlatSpacing", "SlatTilt", "SlatCurvature"}},
+      {"WovenShade", "ShadingLayer", {"Id", "ThreadDiameter", "ThreadSpacing", "ShadeThickness"}},
+      {"FrittedGlass", "ShadingLayer", {"Id", "SubstrateId", "FritSpecularId", "FritDiffuseId", "FritCoverage"}},
+      {"ShadeMaterial", "ShadingLayer",
+       {"Id", "Name", "Source", "SpectralData", "AngularFunction", "Thickness", "Tsol", "Rsol1", "Rsol2", "Tvis",
+        "Rvis1", "Rvis2", "Tir", "Emis1", "Emis2", "Conductivity", "Specularity", "Tvis2", "Tsol2"}},
+      {"GlzSys", "GlazingSystems",
+       {"ID", "Name", "Height", "Width", "EnvironmentalConditions", "Tilt", "NumberOfLayers", "Comment",
+        "CsvOutputPath", "BsdfOutputPath", "ChromogenicStateIndex"}},
+      {"GlassLayer", "GlzSys", {"Layer", "Id", "Name", "ShadeFlag", "Flipped"}},
+      {"GapLayer", "GlzSys", {"Layer", "Id", "Name", "Thickness"}},
+  };
+  return rules;
+}
+
+const ElementRule* RuleOf(const std::string& name) {
+  for (const ElementRule& rule : ElementRules())
+    if (name == rule.name) return &rule;
+  return nullptr;
+}
+
+std::string Listed(const std::vector<std::string>& names) {
+  std::string text;
+  for (std::size_t i = 0; i < names.size(); ++i)
+    text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+  return text;
+}
+
+// The attributes of the start tag whose name is at offset of text, each with its line, in the order written;
+// empty when the tag cannot be read there (the text is not the parser's, as for a file of 16-bit
+// units).
+std::vector<std::pair<std::string, int>> TagAttributeLines(const std::string& text, std::ptrdiff_t offset) {
+  std::vector<std::pair<std::string, int>> found;
+  // The parser gives the offset of the element's name, just after its '<'.
+  if (offset < 1 || static_cast<std::size_t>(offset) >= text.size() || text[static_cast<std::size_t>(offset) - 1] != '<')
+    return found;
+  int line = LineOf(text, offset);
+  std::size_t i = static_cast<std::size_t>(offset);
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while (i < text.size() && !blank(text[i]) && text[i] != '>' && text[i] != '/') ++i;
+  for (;;) {
+    while (i < text.size() && blank(text[i])) line += text[i++] == '\n' ? 1 : 0;
+    if (i >= text.size() || text[i] == '>' || text[i] == '/') return found;
+    const std::size_t start = i;
+    while (i < text.size() && !blank(text[i]) && text[i] != '=') ++i;
+    found.emplace_back(text.substr(start, i - start), line);
+    while (i < text.size() && blank(text[i])) line += text[i++] == '\n' ? 1 : 0;
+    if (i >= text.size() || text[i] != '=') return {};
+    ++i;
+    while (i < text.size() && blank(text[i])) line += text[i++] == '\n' ? 1 : 0;
+    if (i >= text.size() || (text[i] != '"' && text[i] != '\'')) return {};
+    const char quote = text[i++];
+    while (i < text.size() && text[i] != quote) line += text[i++] == '\n' ? 1 : 0;
+    if (i >= text.size()) return {};
+    ++i;
+  }
+}
+
+// "line N: " of an element's attribute (of the element itself when the tag cannot be read).
+std::string AttributeLine(const std::string& text, const pugi::xml_node& node, const std::string& name,
+                          int occurrence = 1) {
+  const std::ptrdiff_t at = node.offset_debug();
+  int seen = 0;
+  for (const auto& [attribute, line] : TagAttributeLines(text, at))
+    if (attribute == name && ++seen == occurrence) return "line " + std::to_string(line) + ": ";
+  return at >= 0 ? "line " + std::to_string(LineOf(text, at)) + ": " : std::string();
+}
+
+void AttributeReader::Refuse(const char* name, const std::string& text, const std::string& why) {
+  if (!error_.empty()) return;
+  error_ = "XML " + element_ + " attribute " + name + " (\"" + text + "\") " + why;
+  // The line last: the message begins with the element, as it did before lines were given.
+  if (const std::string line = text_ ? AttributeLine(*text_, node_, name) : std::string(); !line.empty())
+    error_ += " (" + line.substr(0, line.size() - 2) + ")";
+}
+
+std::string ElementLine(const std::string& text, const pugi::xml_node& node) {
+  const std::ptrdiff_t at = node.offset_debug();
+  return at >= 0 ? "line " + std::to_string(LineOf(text, at)) + ": " : std::string();
+}
+
+// The version its XML declaration gives ("1.0" when it gives none).
+std::string DeclaredVersion(const std::string& text) {
+  std::size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  if (text.compare(start, 5, "<?xml") != 0) return "1.0";
+  const std::size_t end = text.find("?>", start);
+  const std::string declaration = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+  const std::size_t key = declaration.find("version");
+  if (key == std::string::npos) return "1.0";
+  const std::size_t open = declaration.find_first_of("\"'", key);
+  if (open == std::string::npos) return "1.0";
+  const std::size_t close = declaration.find(declaration[open], open + 1);
+  return declaration.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
+}
+
+// The first character reference of raw (a value as written, references not replaced) to a
+// character no XML text may hold: &#0; (which would cut the value there), a surrogate or a
+// non-character, and under XML 1.0 the control characters other than tab and line ends.
+// Empty when there is none.
+std::string ForbiddenReference(const std::string& raw, bool xml11) {
+  for (std::size_t at = raw.find("&#"); at != std::string::npos; at = raw.find("&#", at + 2)) {
+    const std::size_t end = raw.find(';', at);
+    if (end == std::string::npos) return {};
+    const bool hex = at + 2 < raw.size() && (raw[at + 2] == 'x' || raw[at + 2] == 'X');
+    const std::string digits = raw.substr(at + (hex ? 3 : 2), end - at - (hex ? 3 : 2));
+    unsigned long long code = 0;
+    const auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), code, hex ? 16 : 10);
+    const bool tooLarge = ec == std::errc::result_out_of_range;
+    if (!tooLarge && (ec != std::errc() || ptr != digits.data() + digits.size())) continue;
+    const bool control = code < 0x20 && code != 0x9 && code != 0xA && code != 0xD;
+    if (tooLarge || code == 0 || (control && !xml11) || (code >= 0xD800 && code <= 0xDFFF) || code == 0xFFFE ||
+        code == 0xFFFF || code > 0x10FFFF)
+      return raw.substr(at, end - at + 1);
+  }
+  return {};
+}
+
+// node in the place the rules give it, with only the attributes they give it, each once;
+// flags given as "Yes" or "No", not empty; no reference to a character a file cannot hold; and
+// so on for its elements in document order. The first fault, with its line, into error. raw
+// holds the values as written, references not replaced.
+bool CheckBatchElement(const std::string& text, bool xml11, const pugi::xml_node& node, std::string& error) {
+  const std::string name = node.name();
+  const pugi::xml_node parent = node.parent();
+  const std::string parentName = parent.type() == pugi::node_element ? parent.name() : std::string();
+  const ElementRule* rule = RuleOf(name);
+  if (!rule || (rule->parent ? parentName != rule->parent : !parentName.empty())) {
+    std::vector<std::string> allowed;
+    for (const ElementRule& r : ElementRules())
+      if (r.parent && parentName == r.parent) allowed.push_back(r.name);
+    error = ElementLine(text, node) + "the element <" + PrintableName(name) + "> is not one the program reads " +
+            (parentName.empty() ? std::string("as the root") : "in <" + PrintableName(parentName) + ">") +
+            (allowed.empty() ? std::string(", which holds no elements") : ", which holds " + Listed(allowed)) +
+            "; it is refused rather than passed over";
+    return false;
+  }
+  std::vector<std::string> seen;
+  for (const pugi::xml_attribute& a : node.attributes()) {
+    const std::string attribute = a.name();
+    const int occurrence = 1 + static_cast<int>(std::count(seen.begin(), seen.end(), attribute));
+    seen.push_back(attribute);
+    if (occurrence > 1) {
+      error = AttributeLine(text, node, attribute, occurrence) + "the element <" + name + "> gives the attribute " +
+              PrintableName(attribute) + " more than once; give it once";
+      return false;
+    }
+    // Namespace declarations say nothing of the data.
+    const bool nameSpace = attribute == "xmlns" || attribute.rfind("xmlns:", 0) == 0 ||
+                           (!rule->parent && attribute.rfind("xsi:", 0) == 0);
+    const bool known = std::any_of(rule->attributes.begin(), rule->attributes.end(),
+                                   [&](const char* k) { return attribute == k; });
+    if (!known && !nameSpace) {
+      const std::vector<std::string> allowed(rule->attributes.begin(), rule->attributes.end());
+      error = AttributeLine(text, node, attribute) + "the element <" + name + "> has no attribute " +
+              PrintableName(attribute) +
+              (allowed.empty() ? std::string(" (it takes none)") : " (it takes " + Listed(allowed) + ")") +
+              "; it is refused rather than passed over";
+      return false;
+    }
+    const std::string value = a.value();
+    if (const std::string bad = ForbiddenReference(value, xml11); !bad.empty()) {
+      error = AttributeLine(text, node, attribute) + "the attribute " + attribute + " of <" + name +
+              "> holds the character reference " + bad + ", a character XML " + (xml11 ? "1.1" : "1.0") +
+              " text cannot hold";
+      return false;
+    }
+    if (name == "CalcOptions" && attribute != "Basis" && value.find_first_not_of(" \t\r\n") == std::string::npos) {
+      error = AttributeLine(text, node, attribute) + "the attribute " + attribute +
+              " of <CalcOptions> is empty; write \"Yes\" or \"No\" (or leave it out for No)";
+      return false;
+    }
+  }
+  for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+    if (child.type() == pugi::node_pcdata)
+      if (const std::string bad = ForbiddenReference(child.value(), xml11); !bad.empty()) {
+        error = ElementLine(text, child) + "the text of <" + name + "> holds the character reference " + bad +
+                ", a character XML " + (xml11 ? "1.1" : "1.0") + " text cannot hold";
+        return false;
+      }
+    if (child.type() == pugi::node_element && !CheckBatchElement(text, xml11, child, error)) return false;
+  }
+  return true;
+}
+
+bool CheckBatchElements(const std::string& text, pugi::xml_encoding encoding, std::string& error) {
+  pugi::xml_document raw;
+  raw.load_buffer(text.data(), text.size(), pugi::parse_default & ~pugi::parse_escapes, encoding);
+  const bool xml11 = DeclaredVersion(text) == "1.1";
+  for (pugi::xml_node n = raw.first_child(); n; n = n.next_sibling())
+    if (n.type() == pugi::node_element && !CheckBatchElement(text, xml11, n, error)) return false;
+  return true;
+}
+
+GlzSysDef ReadGlzSys(const pugi::xml_node& node, const std::string& text) {
   GlzSysDef sys;
   const std::string id = Attr(node, "ID");
   if (id.empty()) {
@@ -226,7 +463,7 @@ GlzSysDef ReadGlzSys(const pugi::xml_node& node) {
   }
   sys.name = Attr(node, "Name");
   const std::string self = "GlzSys (ID=" + std::to_string(sys.id) + ")";
-  AttributeReader read(node, self, sys.error);
+  AttributeReader read(node, self, sys.error, &text);
   sys.height = read.Real("Height", "GlzSys", "Height");
   sys.width = read.Real("Width", "GlzSys", "Width");
   sys.environmentalConditions = read.Whole("EnvironmentalConditions");
@@ -258,7 +495,7 @@ GlzSysDef ReadGlzSys(const pugi::xml_node& node) {
   const std::vector<pugi::xml_node> glass = Children(node, "GlassLayer");
   const std::vector<pugi::xml_node> gaps = Children(node, "GapLayer");
   for (std::size_t n = 0; n < glass.size(); ++n) {
-    AttributeReader readGlass(glass[n], self + " GlassLayer", sys.error);
+    AttributeReader readGlass(glass[n], self + " GlassLayer", sys.error, &text);
     const int layer = readGlass.Whole("Layer");
     if (!sys.error.empty()) return sys;
     if (layer < 0 || layer >= sys.numberOfLayers) {
@@ -269,11 +506,11 @@ GlzSysDef ReadGlzSys(const pugi::xml_node& node) {
     GlassLayerDef& g = sys.glass[static_cast<std::size_t>(layer)];
     g.id = IdAttr(glass[n], "Id", "GlassLayer Id", sys.error);
     g.name = Attr(glass[n], "Name");
-    g.shadeFlag = readGlass.Whole("ShadeFlag") != 0;
-    g.flipped = readGlass.Whole("Flipped") != 0;
+    g.shadeFlag = readGlass.Flag("ShadeFlag");
+    g.flipped = readGlass.Flag("Flipped");
     if (!sys.error.empty()) return sys;
     if (n >= gaps.size()) break;
-    AttributeReader readGap(gaps[n], self + " GapLayer", sys.error);
+    AttributeReader readGap(gaps[n], self + " GapLayer", sys.error, &text);
     const int gapIndex = readGap.Whole("Layer");
     if (!sys.error.empty()) return sys;
     if (gapIndex < 0 || gapIndex >= sys.numberOfLayers - 1) {
@@ -294,7 +531,7 @@ GlzSysDef ReadGlzSys(const pugi::xml_node& node) {
 }
 
 // The definitions of a ShadingLayer group; the first refused ID or type in error.
-void ReadDefinitions(const pugi::xml_node& group, BatchInput& in, std::string& error) {
+void ReadDefinitions(const pugi::xml_node& group, BatchInput& in, std::string& error, const std::string& text) {
   const auto element = [](const char* name, const pugi::xml_node& n) {
     return std::string(name) + " (Id=" + Attr(n, "Id") + ")";
   };
@@ -305,14 +542,14 @@ void ReadDefinitions(const pugi::xml_node& group, BatchInput& in, std::string& e
     if (error.empty() && !typeText.empty() &&
         (!WholeId(typeText, type) || type < SHADETYPE_VENETIAN_HORIZONTAL || type > SHADETYPE_KALDE_FILE))
       error = "XML ShadeLayer (Id=" + Attr(n, "Id") + ") has the unknown Type \"" + typeText + "\"";
-    AttributeReader read(n, element("ShadeLayer", n), error);
+    AttributeReader read(n, element("ShadeLayer", n), error, &text);
     in.shadeLayers.push_back({IdAttr(n, "Id", "ShadeLayer Id", error), Attr(n, "Name"), type,
                               IdAttr(n, "ShadeMaterialId", "ShadeLayer ShadeMaterialId", error),
                               read.Real("PermeabilityFactor", "ShadingLayer", "PermeabilityFactor"), Attr(n, "BsdfPath"),
                               read.Whole("ConvectionFactor")});
   }
   for (const pugi::xml_node& n : Children(group, "VenetianBlind")) {
-    AttributeReader read(n, element("VenetianBlind", n), error);
+    AttributeReader read(n, element("VenetianBlind", n), error, &text);
     in.venetianBlinds.push_back({IdAttr(n, "Id", "VenetianBlind Id", error),
                                  read.Real("SlatWidth", "VenetianBlinds", "SlatWidth"),
                                  read.Real("SlatSpacing", "VenetianBlinds", "SlatSpacing"),
@@ -320,14 +557,14 @@ void ReadDefinitions(const pugi::xml_node& group, BatchInput& in, std::string& e
                                  read.Real("SlatCurvature", "VenetianBlinds", "SlatCurvature")});
   }
   for (const pugi::xml_node& n : Children(group, "WovenShade")) {
-    AttributeReader read(n, element("WovenShade", n), error);
+    AttributeReader read(n, element("WovenShade", n), error, &text);
     in.wovenShades.push_back({IdAttr(n, "Id", "WovenShade Id", error),
                               read.Real("ThreadDiameter", "WovenShades", "ThreadDiameter"),
                               read.Real("ThreadSpacing", "WovenShades", "ThreadSpacing"),
                               read.Real("ShadeThickness", "WovenShades", "ShadeThickness")});
   }
   for (const pugi::xml_node& n : Children(group, "FrittedGlass")) {
-    AttributeReader read(n, element("FrittedGlass", n), error);
+    AttributeReader read(n, element("FrittedGlass", n), error, &text);
     in.frittedGlasses.push_back({IdAttr(n, "Id", "FrittedGlass Id", error), IdAttr(n, "SubstrateId", "FrittedGlass SubstrateId", error),
                                  IdAttr(n, "FritSpecularId", "FrittedGlass FritSpecularId", error),
                                  IdAttr(n, "FritDiffuseId", "FrittedGlass FritDiffuseId", error),
@@ -338,7 +575,7 @@ void ReadDefinitions(const pugi::xml_node& group, BatchInput& in, std::string& e
     m.id = IdAttr(n, "Id", "ShadeMaterial Id", error);
     m.name = Attr(n, "Name");
     m.source = Attr(n, "Source");
-    AttributeReader read(n, element("ShadeMaterial", n), error);
+    AttributeReader read(n, element("ShadeMaterial", n), error, &text);
     m.spectralData = read.Whole("SpectralData");
     m.angularFunction = read.Whole("AngularFunction");
     m.thickness = read.Real("Thickness", "ShadeMaterial", "Thickness");
@@ -417,6 +654,7 @@ bool ParseBatchInput(const std::string& original, BatchInput& out, std::string& 
     error = "its root element is not F6XMLInput";
     return false;
   }
+  if (!CheckBatchElements(text, encoding, error)) return false;
   if (const pugi::xml_node options = root.child("CalcOptions")) {
     out.options.bsdfCalc = Attr(options, "bsdfCalc");
     out.options.specularMatrixCalc = Attr(options, "SpecularMatrixCalc");
@@ -427,9 +665,9 @@ bool ParseBatchInput(const std::string& original, BatchInput& out, std::string& 
   const pugi::xml_node systems = root.child("GlazingSystems");
   if (!systems) return true;
   out.hasGlazingSystems = true;
-  for (const pugi::xml_node& group : Children(systems, "ShadingLayer")) ReadDefinitions(group, out, error);
+  for (const pugi::xml_node& group : Children(systems, "ShadingLayer")) ReadDefinitions(group, out, error, text);
   if (!error.empty()) return false;
-  for (const pugi::xml_node& sys : Children(systems, "GlzSys")) out.systems.push_back(ReadGlzSys(sys));
+  for (const pugi::xml_node& sys : Children(systems, "GlzSys")) out.systems.push_back(ReadGlzSys(sys, text));
   return true;
 }
 

@@ -304,8 +304,62 @@ CalcInputRowCheck::CalcInputRowCheck(const fenrik::dao::DaoRecordset& rs, std::s
                                      const std::vector<std::string_view>& columns)
     : found_(FindColumns(rs, table, columns)) {}
 
+namespace {
+
+// Whole-number columns whose Null the calculations would read as 0 (no spectral data, no
+// shading layer, layout 0): they need a value.
+constexpr std::pair<const char*, const char*> kWholeNumbersNeeded[] = {
+    {"GlzSys", "EnvConditions"}, {"GlzSys", "NLayers"},   {"GlassList", "ID"},       {"GlassList", "ShadeFlag"},
+    {"GlassList", "ChromicsIndex"}, {"GapList", "ID"},    {"ShadeList", "ID"},       {"Glass", "SpectralData"},
+    {"Window", "WintypeID"},     {"Window", "EnvConditions"}, {"Wintypes", "LayoutID"}, {"GapMixtures", "GapID"},
+};
+
+bool NeedsWholeNumber(std::string_view table, std::string_view column) {
+  const auto same = [](std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Lower(x) == Lower(y); });
+  };
+  for (const auto& [t, c] : kWholeNumbersNeeded)
+    if (same(t, table) && same(c, column)) return true;
+  return false;
+}
+
+}  // namespace
+
+std::string CheckWholeNumberFields(const fenrik::dao::DaoRecordset& rs, const std::string& record,
+                                   std::string_view table) {
+  using fenrik::dao::DaoFieldType;
+  using Kind = fenrik::dao::DaoVariant::Kind;
+  for (int i = 0; i < rs.GetFieldCount(); ++i) {
+    const fenrik::dao::DaoFieldInfo& field = rs.GetFieldInfo(i);
+    double low = 0, high = 0;
+    switch (field.type) {
+      case DaoFieldType::Byte: low = 0, high = 255; break;
+      case DaoFieldType::Integer: low = -32768, high = 32767; break;
+      case DaoFieldType::Long: low = -2147483648.0, high = 2147483647.0; break;
+      default: continue;
+    }
+    const fenrik::dao::DaoVariant value = rs.GetFieldValue(i);
+    const Kind kind = value.GetKind();
+    const std::string where = record + ": the column " + field.name + " of the table " + std::string(table) + " holds ";
+    const std::string needed = "; a whole number from " + std::to_string(static_cast<long long>(low)) + " to " +
+                               std::to_string(static_cast<long long>(high)) + " is needed.";
+    if (kind == Kind::Null) {
+      if (NeedsWholeNumber(table, field.name)) return where + "no value (Null)" + needed;
+      continue;
+    }
+    if (kind == Kind::Text) return where + "the text \"" + value.RawText() + "\"" + needed;
+    if (kind == Kind::Binary) return where + "binary data" + needed;
+    const double v = value.AsDouble();
+    if (!std::isfinite(v) || v != std::trunc(v) || v < low || v > high) return where + NumberText(v) + needed;
+  }
+  return {};
+}
+
 std::string CheckCalcInputs(const fenrik::dao::DaoRecordset& rs, const std::string& record, std::string_view table,
                             const std::vector<std::string_view>& columns) {
+  // A whole-number column holding text ("5x"), a fraction (30.5) or, where a value is needed,
+  // Null would be read as another number: the record is refused, whatever columns are asked.
+  if (std::string message = CheckWholeNumberFields(rs, record, table); !message.empty()) return message;
   // No columns given: every column the table of limits lists for the table.
   const std::vector<std::string_view>* listed = columns.empty() ? ColumnsOfTable(table) : &columns;
   if (!listed) return {};

@@ -41,7 +41,14 @@ bool WithinCalcInputLimit(std::string_view table, std::string_view column, doubl
 std::string CheckCalcInputValue(const std::string& record, std::string_view table, std::string_view column,
                                 const fenrik::dao::DaoVariant& value);
 
-// The same for the current row of rs, for each of columns in turn (an empty list: every
+// "" when every whole-number field (byte, short, long) of rs's current row holds a whole number
+// its type can hold, or Null where the column may be Null; otherwise "<record>: the column
+// <column> of the table <table> holds ...; a whole number from ... to ... is needed.".
+std::string CheckWholeNumberFields(const fenrik::dao::DaoRecordset& rs, const std::string& record,
+                                   std::string_view table);
+
+// The same for the current row of rs (its whole-number fields first, as
+// CheckWholeNumberFields checks them), then for each of columns in turn (an empty list: every
 // column the table of limits lists for table); the first refusal's message or "".
 std::string CheckCalcInputs(const fenrik::dao::DaoRecordset& rs, const std::string& record, std::string_view table,
                             const std::vector<std::string_view>& columns = {});

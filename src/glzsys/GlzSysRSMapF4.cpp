@@ -59,6 +59,11 @@ void RequireInputs(const fenrik::dao::DaoRecordset& rs, const std::string& recor
   if (!message.empty()) FailWith(message);
 }
 
+void RequireWholeNumbers(const fenrik::dao::DaoRecordset& rs, const std::string& record, std::string_view table) {
+  const std::string message = CheckWholeNumberFields(rs, record, table);
+  if (!message.empty()) FailWith(message);
+}
+
 void CopyName(char16_t* out, std::size_t capacity, const std::string& text) { CopyToWideBuffer(out, capacity, text); }
 
 // The distinct gases a system's gaps use, air first: the set must hold them all.
@@ -106,6 +111,8 @@ bool CGlzSysRS::MapF4(F4GlzSysRecord* out, int slot, bool fillEnvironment, bool 
 
   const int layers = m_NLayers;
   try {
+    // Its own whole numbers first: a layer count or condition ID that is text is no count.
+    RequireWholeNumbers(*this, "Glazing system " + std::to_string(m_ID) + " (" + m_Name + ")", "GlzSys");
     if (layers < 1 || layers > kF4GlzSysMaxLayers) {
       FailWith("Glazing system " + std::to_string(m_ID) + " (" + m_Name + ") has " + std::to_string(layers) +
                " layers; a glazing system has 1 to " + std::to_string(kF4GlzSysMaxLayers) + ".");
@@ -330,6 +337,29 @@ bool CGlzSysRS::MapF4(F4GlzSysRecord* out, int slot, bool fillEnvironment, bool 
       }
       if (found > 1) {
         FailWith("Error: only one chromogenic layer is allowed in a glazing system");
+      }
+    }
+    // Layer rows of a state the system has no row of would be passed over (a plain system has
+    // the one state 0).
+    if (m_ChromicsIndex == 0) {
+      // Rows of other states are looked for first: a plain system has none, and needs no more.
+      fenrik::dao::DaoRecordset rows(m_pDatabase);
+      rows.Open(fenrik::dao::dbOpenSnapshot, "SELECT ChromicsIndex, [Index] FROM GlassList WHERE ParentID = " +
+                                                 std::to_string(m_ID) +
+                                                 " AND ChromicsIndex <> 0 ORDER BY ChromicsIndex, [Index]");
+      std::vector<std::int64_t> states;
+      if (!rows.IsEOF()) {
+        fenrik::dao::DaoRecordset own(m_pDatabase);
+        own.Open(fenrik::dao::dbOpenSnapshot, "SELECT ChromicsIndex FROM GlzSys WHERE ID = " + std::to_string(m_ID));
+        for (; !own.IsEOF(); own.MoveNext()) states.push_back(own.GetFieldValue(0).AsInt64());
+      }
+      for (; !rows.IsEOF(); rows.MoveNext()) {
+        const fenrik::dao::DaoVariant state = rows.GetFieldValue(0);
+        if (state.IsNull() || std::find(states.begin(), states.end(), state.AsInt64()) != states.end()) continue;
+        FailWith(self + ": the table GlassList holds a row of ChromicsIndex " + state.AsString() + " (Index " +
+                 rows.GetFieldValue(1).AsString() +
+                 ") for it, but the table GlzSys holds no row of that ChromicsIndex for it: the system has no such "
+                 "state.");
       }
     }
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "base/LibraryFileCheck.h"
 #include "base/MessageRoutines.h"
 #include "base/Units.h"
 #include "base/Utilities.h"
@@ -112,9 +113,8 @@ bool CKaldeDoc::OnOpenDocument(const std::string& path) {
   PrepareForLoad();
   DeleteContents();
   if (path.empty()) return true;
-  std::error_code ec;
-  if (!std::filesystem::exists(std::filesystem::path(path), ec)) {
-    ShowMessage(path + " doesn't exist.");
+  if (const std::string problem = LibraryFileProblem(path); !problem.empty()) {
+    ShowMessage(problem);
     return false;
   }
   // The file name may hold no period but the one before the extension.

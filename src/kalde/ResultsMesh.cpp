@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <unordered_set>
 
+#include "base/LibraryFileCheck.h"
 #include "kalde/KaldeSettings.h"
 
 using fenrik::archive::ArchiveError;
@@ -388,6 +389,7 @@ class TextMeshScanner {
 
 int ReadTextMesh(ResultsMesh& mesh, const std::string& path) {
   mesh.Clear();
+  if (!IsReadableLibraryFile(path)) return -1;
   std::ifstream file(path, std::ios::binary);
   if (!file) return -1;
   std::ostringstream whole;

@@ -12,6 +12,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "base/LibraryFileCheck.h"
 #include "base/MessageRoutines.h"
 #include "base/Preferences.h"
 #include "base/xml/XmlDocumentWrapper.h"
@@ -307,6 +308,10 @@ int readKLDXtext(const std::string& text, const std::string& name, ShadeBoundary
 
 int readKLDXfile(const std::string& path, ShadeBoundaryModel& model) {
   try {
+    if (const std::string problem = LibraryFileProblem(path); !problem.empty()) {
+      ShowMessage("Unable to open the KLDX file " + path + ": " + problem, "KLDX file");
+      return -1;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
       ShowMessage("Unable to open the KLDX file " + path + ".", "KLDX file");

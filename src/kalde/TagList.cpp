@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "base/LibraryFileCheck.h"
 #include "base/Utilities.h"
 #include "kalde/ResultsMesh.h"
 
@@ -322,6 +323,7 @@ ScanResult Scan(std::ifstream& in, int skip, int which) {
 
 bool CTagList::ReadModelFileTags(const std::filesystem::path& path, int which, std::vector<CTagNodeList>& tags) {
   tags.clear();
+  if (!IsReadableLibraryFile(path.string())) return false;
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
   in.seekg(0, std::ios::end);

@@ -378,6 +378,13 @@ std::string CGapRS::GasMixtureErrors(DaoDatabase* db, std::int32_t id, const std
       component.Open();
       return !component.IsEOF() && component.FindID(gapID);
     };
+    // Rows beyond the count would be passed over: the mixture is not what its rows say.
+    DaoRecordset count(db);
+    count.Open(dbOpenSnapshot, "SELECT COUNT(*) FROM GapMixtures WHERE ParentID = " + idText);
+    if (const std::int64_t rows = count.IsEOF() ? 0 : count.GetFieldValue(0).AsInt64(); rows > nGasses)
+      return self + ": the table GapMixtures holds " + std::to_string(rows) + " rows with ParentID " + idText +
+             ", but the column nGasses of the table Gap gives it " + std::to_string(nGasses) +
+             (nGasses == 1 ? " component." : " components.");
     double total = 0.0;
     for (; !mix.IsEOF(); mix.MoveNext()) {
       if (mix.IsFieldNull(&mix.m_Percentage)) return {};  // the missing share has its own message

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "base/LibraryFileCheck.h"
 #include "base/MessageRoutines.h"
 #include "glzsys/records/F4GlzSysRecord.h"
 #include "platform/dao/DaoException.h"
@@ -65,13 +66,13 @@ int PrepareShadingLayer(const ShadingLayerInfo& info, int position, bool flipped
   // the layer and its column, not only the path (which may be empty).
   if (layer.m_Type == SHADETYPE_BSDF_XML && !layer.HasGeneratedBSDF()) {
     const std::string file = layer.GetBSDFPath();
-    std::error_code ec;
-    if (layer.m_BSDFPath.empty() || file.empty() || !std::filesystem::is_regular_file(file, ec)) {
+    const std::string problem = file.empty() ? std::string() : LibraryFileProblem(file);
+    if (layer.m_BSDFPath.empty() || file.empty() || !problem.empty()) {
       ShowMessage("Glazing system " + std::to_string(record->ID) + ", layer " + std::to_string(position + 1) +
                   ": the BSDF file of shading layer " + std::to_string(layer.m_ID) + " (" + layer.m_Name + ") " +
-                  (layer.m_BSDFPath.empty()
+                  (layer.m_BSDFPath.empty() || file.empty()
                        ? std::string("is not given (the column BSDFPath of the table ShadingLayer is empty).")
-                       : file + " doesn't exist."));
+                       : problem));
       return -1;
     }
   }

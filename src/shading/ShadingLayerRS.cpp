@@ -6,6 +6,7 @@
 
 #include <pugixml.hpp>
 
+#include "base/LibraryFileCheck.h"
 #include "base/CalcInputLimits.h"
 #include "base/MessageRoutines.h"
 #include "base/Preferences.h"
@@ -326,9 +327,8 @@ int CShadingLayerRS::ReadBSDFBasis(AngleBasis& basis) {
 int CShadingLayerRS::LoadBSDFData(const AngleBasis& basis, std::uint16_t& bandCount, std::vector<double>& wavelengths,
                                   DenseMatrix* Tf, DenseMatrix* Tb, DenseMatrix* Rf, DenseMatrix* Rb) {
   const std::string path = SourceFile();
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) {
-    ShowMessage(path + " doesn't exist.");
+  if (const std::string problem = LibraryFileProblem(path); !problem.empty()) {
+    ShowMessage(problem);
     throw -1;
   }
   pugi::xml_document doc;
@@ -385,7 +385,12 @@ int CShadingLayerRS::LoadBSDFData(const AngleBasis& basis, std::uint16_t& bandCo
     if (!set || slot < 0) continue;
     DenseMatrix& m = set[slot];
     const std::string text = data.child("WavelengthDataBlock").child("ScatteringData").text().get();
-    if (ParseScatteringData(text, n, m, m_bDataInColumns) != 0) return -1;
+    int numbers = 0;
+    std::string entry;
+    if (const int parsed = ParseScatteringData(text, n, m, m_bDataInColumns, &numbers, &entry); parsed != 0) {
+      ShowMessage(ScatteringDataMessage(parsed, path, band + " " + dir, n, numbers, entry, ScatteringDataSeparator(text)));
+      return -1;
+    }
     for (int i = 0; i < n; ++i)
       for (int j = 0; j < n; ++j) m[i][j] *= 1.0 - openness;
     if (dir == "Transmission Front" || dir == "Transmission Back")

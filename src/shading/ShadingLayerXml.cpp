@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/LibraryFileCheck.h"
 #include "base/MessageRoutines.h"
 #include "base/Utilities.h"
 
@@ -83,7 +84,7 @@ std::string ResolveBSDFPath(const std::string& storedPath, const std::string& da
 
 bool HasXmlMaterial(const std::string& file) {
   pugi::xml_document doc;
-  if (!doc.load_file(file.c_str())) return false;
+  if (!IsReadableLibraryFile(file) || !doc.load_file(file.c_str())) return false;
   return static_cast<bool>(Child(Child(Child(Child(doc, "WindowElement"), "Optical"), "Layer"), "Material"));
 }
 
@@ -91,9 +92,8 @@ int ReadXMLMaterialInfo(const std::string& file, std::string& name, std::string&
                         float* permeability) {
   name.clear();
   manufacturer.clear();
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(file, ec)) {
-    ShowMessage(file + " doesn't exist.");
+  if (const std::string problem = LibraryFileProblem(file); !problem.empty()) {
+    ShowMessage(problem);
     return -1;
   }
   pugi::xml_document doc;
@@ -125,7 +125,7 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
 }
 
 bool LoadLayer(const std::string& file, pugi::xml_document& doc, pugi::xml_node& layer) {
-  if (!doc.load_file(file.c_str())) return false;
+  if (!IsReadableLibraryFile(file) || !doc.load_file(file.c_str())) return false;
   layer = Child(Child(Child(doc, "WindowElement"), "Optical"), "Layer");
   return true;
 }
@@ -209,8 +209,7 @@ int ReadBSDFDeviceInfo(const std::string& file, std::string& deviceTypeText, std
 }
 
 bool LoadXmlThermalValues(const std::string& file, XmlThermalValues& out) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(file, ec)) return false;
+  if (!IsReadableLibraryFile(file)) return false;
   pugi::xml_document doc;
   pugi::xml_node layer;
   if (!LoadLayer(file, doc, layer)) return false;
@@ -229,8 +228,7 @@ bool LoadXmlThermalValues(const std::string& file, XmlThermalValues& out) {
 
 bool ReadPleatedMaterialThickness(const std::string& file, float& thickness) {
   thickness = -1.0f;
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(file, ec)) return false;
+  if (!IsReadableLibraryFile(file)) return false;
   pugi::xml_document doc;
   pugi::xml_node layer;
   if (!LoadLayer(file, doc, layer) || !layer) return false;
@@ -241,9 +239,8 @@ bool ReadPleatedMaterialThickness(const std::string& file, float& thickness) {
 }
 
 bool CheckBSDFWavelengthData(const std::string& file) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(file, ec)) {
-    ShowMessage(file + " doesn't exist.");
+  if (const std::string problem = LibraryFileProblem(file); !problem.empty()) {
+    ShowMessage(problem);
     return false;
   }
   pugi::xml_document doc;

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "base/LibraryFileCheck.h"
 #include "platform/paths/Paths.h"
 #include "kalde/TagList.h"
 #include "libraries/DividerRS.h"
@@ -64,8 +65,7 @@ void Convert(const CTagList& list, ProfileTagList& tags) {
 
 bool CF5SetFaceSource::ReadTags(const std::string& path, ProfileTagList& tags) {
   const std::filesystem::path file = fenrik::paths::FromStoredPath(path);
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(file, ec)) return false;
+  if (!IsReadableLibraryFile(file.string())) return false;
   CTagList list;
   if (!list.ReadFromFile(file, -1)) return false;
   Convert(list, tags);

@@ -122,10 +122,15 @@ std::string CF5Set::CheckCalcInputRows() {
   // (A missing window type is a missing record, which the mapping reports.)
   // The store opens types of positive IDs only, as the mapping does.
   CWintypeRS types(m_pDatabase);
+  CWintypeRS* type = m_WintypeID > 0 ? WindowReadingStore::WindowType(m_pDatabase, m_WintypeID, types) : nullptr;
   const bool typeFound =
-      m_WintypeID > 0
-          ? WindowReadingStore::WindowType(m_pDatabase, m_WintypeID, types) != nullptr
-          : !QueryValue(m_pDatabase, "SELECT ID FROM Wintypes WHERE ID = " + std::to_string(m_WintypeID)).IsNull();
+      m_WintypeID > 0 ? type != nullptr
+                      : !QueryValue(m_pDatabase, "SELECT ID FROM Wintypes WHERE ID = " + std::to_string(m_WintypeID)).IsNull();
+  // A layout that is Null or text would be taken for another.
+  if (type) {
+    message = CheckCalcInputs(*type, self + ", window type " + std::to_string(m_WintypeID), "Wintypes");
+    if (!message.empty()) return message;
+  }
   if (typeFound && m_NVisionAreas != nLites)
     return self + ": the column NVisionAreas of the table Window holds " + std::to_string(m_NVisionAreas) +
            ", but its window type " + std::to_string(m_WintypeID) + " has " + std::to_string(nLites) +

@@ -7,6 +7,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sys/stat.h>
+
+#include "../support/PipeServer.h"
 #include "KaldeModelWriter.h"
 #include "base/ScriptedUserInterface.h"
 #include "base/Units.h"
@@ -387,6 +390,10 @@ TEST_F(ModelFileTest, FileNamesAndEmptyFiles) {
   std::filesystem::create_directories(dir / "a.b");
   const auto folder = Write(ModelSpec{}, "a.b/Jamb.kld");
   const auto empty = WriteBytes({}, "Empty.kld");
+  // A pipe or a folder in place of the model file is named for what it is, and never opened.
+  ASSERT_EQ(::mkfifo((dir / "Pipe.kld").c_str(), 0600), 0);
+  std::filesystem::create_directories(dir / "Folder.kld");
+  const testing_support::PipeServer pipe(dir / "Pipe.kld");
   struct Case {
     std::string path;
     bool opens;
@@ -403,6 +410,8 @@ TEST_F(ModelFileTest, FileNamesAndEmptyFiles) {
       {other.string(), false, "cannot contain periods"},
       {xml.string(), false, "Unable to read"},
       {(dir / "Missing.kld").string(), false, "doesn't exist."},
+      {(dir / "Pipe.kld").string(), false, "Pipe.kld is not a regular file (a device, a pipe or a socket)."},
+      {(dir / "Folder.kld").string(), false, "Folder.kld is a folder, not a file."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -417,6 +426,7 @@ TEST_F(ModelFileTest, FileNamesAndEmptyFiles) {
       EXPECT_TRUE(ui.calls.empty());
     }
   }
+  EXPECT_EQ(pipe.Served(), 0) << "the pipe was opened";
 }
 
 TEST_F(ModelFileTest, ImportAddsDifferingMaterialsUnderTheModelTitleOnce) {

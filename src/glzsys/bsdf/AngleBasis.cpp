@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/LibraryFileCheck.h"
 #include "base/LogFile.h"
 #include "base/MessageRoutines.h"
 #include "base/RunningProgram.h"
@@ -396,6 +397,10 @@ int LoadBasisDefinitionFile(int basisType, int& ringCount, std::vector<double>& 
         chosen = true;
     }
 
+    if (const std::string problem = LibraryFileProblem(path); !problem.empty()) {
+        ShowMessage("Basis definition file " + path + " cannot be read: " + problem);
+        return 0;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         ShowMessage("Basis definition file " + path + " cannot be read.");

@@ -8,6 +8,7 @@
 
 #include <pugixml.hpp>
 
+#include "base/LibraryFileCheck.h"
 #include "base/MessageRoutines.h"
 #include "glzsys/bsdf/NumberText.h"
 #include "base/xml/XmlWriter.h"
@@ -46,18 +47,47 @@ std::string ChildText(const pugi::xml_node& node, const char* name)
     return Trim(Text(node.child(name)));
 }
 
-// A decimal number at the start of the text (leading white space skipped, trailing characters
-// ignored), in the C locale.
-bool LeadingNumber(const char* begin, const char* end, double& value)
+// An entry as a message shows it: at most 40 characters.
+std::string ShortEntry(const std::string& entry)
 {
-    while (begin < end && (*begin == ' ' || *begin == '\t' || *begin == '\r' || *begin == '\n'))
-        ++begin;
-    if (begin < end && *begin == '+')
-        ++begin;
-    if (begin >= end)
-        return false;
-    auto result = std::from_chars(begin, end, value);
-    return result.ec == std::errc() && std::isfinite(value);
+    return entry.size() <= 40 ? entry : entry.substr(0, 40) + "...";
+}
+
+std::string SeparatorName(char separator)
+{
+    return separator == ',' ? "commas" : separator == ';' ? "semicolons" : "blanks";
+}
+
+// The piece [begin, end) (no blanks at either end) as one number: 0 when it is one, -3 when a
+// number is followed by more numbers or other separators (two entries run together), -2 when
+// it is not a number or a number followed by other text.
+int OnePieceNumber(const char* begin, const char* end, double& value, const char*& numberEnd)
+{
+    const char* start = begin;
+    if (start < end && *start == '+')
+        ++start;
+    if (start >= end)
+        return -2;
+    const auto result = std::from_chars(start, end, value);
+    numberEnd = result.ptr;
+    if (result.ec != std::errc() || !std::isfinite(value))
+        return -2;
+    if (numberEnd == end)
+        return 0;
+    // What follows: a blank or another separator and then a number is a second entry.
+    const char* rest = numberEnd;
+    bool separated = false;
+    while (rest < end && (*rest == ' ' || *rest == ',' || *rest == ';')) {
+        separated = true;
+        ++rest;
+    }
+    if (separated && rest < end) {
+        double next = 0.0;
+        const char* nextStart = rest < end && *rest == '+' ? rest + 1 : rest;
+        if (nextStart < end && std::from_chars(nextStart, end, next).ec == std::errc())
+            return -3;
+    }
+    return -2;
 }
 
 std::string FormatF(double value)
@@ -161,6 +191,10 @@ int ReadAngleBasisNode(const pugi::xml_node& root, AngleBasis& basis, bool& inci
 
 bool LoadDocument(const std::string& path, pugi::xml_document& document, pugi::xml_node& root)
 {
+    if (const std::string problem = LibraryFileProblem(path); !problem.empty()) {
+        ShowMessage("XML error: " + problem);
+        return false;
+    }
     const pugi::xml_parse_result parsed = document.load_file(path.c_str());
     root = parsed ? document.child("WindowElement") : pugi::xml_node();
     if (!root) {
@@ -275,46 +309,23 @@ bool WriteBsdfXmlFile(const std::string& path, const std::string& name,
 // ---------------------------------------------------------------- reading
 
 int ParseScatteringData(const std::string& text, int n, DenseMatrix& matrix, bool byColumns,
-                        int* numbersRead)
+                        int* numbersRead, std::string* badEntry)
 {
     if (numbersRead)
         *numbersRead = 0;
     if (n < 1 || n > kMaxBasisPatches)
         return -1;
-    char separator = 0;
-    if (text.find(' ') != std::string::npos)
-        separator = ' ';
-    if (text.find(',') != std::string::npos)
-        separator = ',';
-    if (text.find(';') != std::string::npos)
-        separator = ';';
+    const char separator = ScatteringDataSeparator(text);
 
     const std::size_t needed = static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
     std::vector<double> values;
     values.reserve(needed);
+    // Each piece between separators is one number, blanks around it allowed: a piece of two
+    // numbers ("0.1 0.2" in a block separated by commas) or of a number and text ("4x") would
+    // otherwise give its first number alone, and the block a number fewer.
+    std::size_t count = 0;
     const char* p = text.data();
     const char* end = p + text.size();
-    while (p < end && values.size() < needed) {
-        const char* pieceEnd = p;
-        while (pieceEnd < end && *pieceEnd != separator && *pieceEnd != '\n' && *pieceEnd != '\r' &&
-               *pieceEnd != '\t')
-            ++pieceEnd;
-        const char* q = p;
-        while (q < pieceEnd && *q == ' ')
-            ++q;
-        if (q < pieceEnd) {
-            double value = 0.0;
-            if (!LeadingNumber(q, pieceEnd, value)) {
-                if (numbersRead)
-                    *numbersRead = static_cast<int>(values.size());
-                return -2;
-            }
-            values.push_back(value);
-        }
-        p = pieceEnd + 1;
-    }
-    // Numbers beyond the basis's n x n make the block another basis's: it is counted, not cut.
-    std::size_t count = values.size();
     while (p < end) {
         const char* pieceEnd = p;
         while (pieceEnd < end && *pieceEnd != separator && *pieceEnd != '\n' && *pieceEnd != '\r' &&
@@ -323,8 +334,25 @@ int ParseScatteringData(const std::string& text, int n, DenseMatrix& matrix, boo
         const char* q = p;
         while (q < pieceEnd && *q == ' ')
             ++q;
-        if (q < pieceEnd)
+        if (q < pieceEnd) {
+            const char* last = pieceEnd;
+            while (last > q && last[-1] == ' ')
+                --last;
+            double value = 0.0;
+            const char* numberEnd = q;
+            const int kind = OnePieceNumber(q, last, value, numberEnd);
+            if (kind != 0) {
+                if (numbersRead)
+                    *numbersRead = static_cast<int>(std::min<std::size_t>(count, INT_MAX));
+                if (badEntry)
+                    *badEntry = std::string(q, last);
+                return kind;
+            }
+            if (count < needed)
+                values.push_back(value);
+            // Numbers beyond the basis's n x n make the block another basis's: counted, not cut.
             ++count;
+        }
         p = pieceEnd + 1;
     }
     if (numbersRead)
@@ -335,6 +363,33 @@ int ParseScatteringData(const std::string& text, int n, DenseMatrix& matrix, boo
         matrix.Resize(n, n);
     matrix.SetFromArray(values.data(), byColumns);
     return 0;
+}
+
+std::string ScatteringDataMessage(int result, const std::string& path, const std::string& block, int n,
+                                  int numbers, const std::string& entry, char separator)
+{
+    const std::string head = "XML error: ScatteringData of " + block + " in " + path;
+    if (result == -2)
+        return head + " holds text that is not a number after " + std::to_string(numbers) + " numbers (\"" +
+               ShortEntry(entry) + "\").";
+    if (result == -3)
+        return head + ": its entry " + std::to_string(numbers + 1) + " (\"" + ShortEntry(entry) +
+               "\") holds more than one number, but the block's entries are separated by " +
+               SeparatorName(separator) + "; write one separator between every two numbers.";
+    return head + " holds " + std::to_string(numbers) + " numbers; the basis of " + std::to_string(n) +
+           " patches needs " + std::to_string(static_cast<long long>(n) * n) + ".";
+}
+
+char ScatteringDataSeparator(const std::string& text)
+{
+    char separator = 0;
+    if (text.find(' ') != std::string::npos)
+        separator = ' ';
+    if (text.find(',') != std::string::npos)
+        separator = ',';
+    if (text.find(';') != std::string::npos)
+        separator = ';';
+    return separator;
 }
 
 int ReadBsdfXmlAngleBasis(const std::string& path, AngleBasis& basis, bool& incidentColumns)
@@ -405,20 +460,14 @@ int ReadBsdfXmlFile(const std::string& path, BsdfXmlFile& out)
                 return kBsdfXmlMissingElement;
             }
             int numbers = 0;
+            std::string entry;
+            const std::string data = Text(scattering);
             const int parsed =
-                ParseScatteringData(Text(scattering), n, block.matrix, file.incidentColumns, &numbers);
-            if (parsed == -2) {
-                ShowMessage("XML error: ScatteringData of " + block.wavelength + " " +
-                            block.direction + " in " + path + " holds text that is not a number "
-                            "after " + std::to_string(numbers) + " numbers.");
-                return kBsdfXmlBadNumber;
-            }
+                ParseScatteringData(data, n, block.matrix, file.incidentColumns, &numbers, &entry);
             if (parsed != 0) {
-                ShowMessage("XML error: ScatteringData of " + block.wavelength + " " +
-                            block.direction + " in " + path + " holds " + std::to_string(numbers) +
-                            " numbers; the basis of " + std::to_string(n) + " patches needs " +
-                            std::to_string(static_cast<long long>(n) * n) + ".");
-                return kBsdfXmlShortData;
+                ShowMessage(ScatteringDataMessage(parsed, path, block.wavelength + " " + block.direction, n,
+                                                  numbers, entry, ScatteringDataSeparator(data)));
+                return parsed == -2 ? kBsdfXmlBadNumber : parsed == -3 ? kBsdfXmlBadSeparator : kBsdfXmlShortData;
             }
             file.blocks.push_back(std::move(block));
         }

@@ -27,6 +27,7 @@ inline constexpr const char* kBsdfVisible = "Visible";
 inline constexpr int kBsdfXmlMissingElement = 20; // a WavelengthData without its block parts
 inline constexpr int kBsdfXmlShortData = 21;      // ScatteringData with too few numbers
 inline constexpr int kBsdfXmlBadNumber = 22;      // ScatteringData piece that is not a number
+inline constexpr int kBsdfXmlBadSeparator = 23;   // ScatteringData piece of two numbers run together
 
 // The head of a file: declaration, WindowElement, WindowElementType, the Material (thickness
 // given in millimetres, written in metres), and the DataDefinition start with
@@ -55,10 +56,20 @@ bool WriteBsdfXmlFile(const std::string& path, const std::string& name,
 // numbers too, and empty pieces are skipped. byColumns true (IncidentDataStructure "Columns")
 // fills row after row, false column after column. Returns 0 when exactly n x n numbers were
 // read, -1 when there are fewer or more (a block of another basis), -2 when a piece is not a
-// number; on failure the matrix is left as it was. numbersRead receives how many numbers the
-// text holds (pieces after the n x n-th are counted, not read).
+// number (text after a number included), -3 when a piece holds two numbers (the block's
+// separator missing between them, or another separator used); on failure the matrix is left
+// as it was. numbersRead receives how many numbers the text holds (pieces after the n x n-th
+// are counted, not read), or on -2 and -3 how many came before the piece, which goes into
+// badEntry.
 int ParseScatteringData(const std::string& text, int n, DenseMatrix& matrix, bool byColumns,
-                        int* numbersRead = nullptr);
+                        int* numbersRead = nullptr, std::string* badEntry = nullptr);
+// The separator ParseScatteringData splits text at (0 when none of blank, comma or semicolon
+// occurs).
+char ScatteringDataSeparator(const std::string& text);
+// The message of a ParseScatteringData failure (result, numbers and entry as it gave them) for
+// the block (its band and direction, "Solar Transmission Front") of the file path.
+std::string ScatteringDataMessage(int result, const std::string& path, const std::string& block, int n,
+                                  int numbers, const std::string& entry, char separator);
 
 struct BsdfXmlBlock {
     std::string layerNumber;

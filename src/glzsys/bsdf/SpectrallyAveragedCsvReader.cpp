@@ -3,6 +3,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "base/LibraryFileCheck.h"
 #include "glzsys/CsvHeaderLine.h"
 #include "glzsys/bsdf/NumberText.h"
 
@@ -128,6 +129,8 @@ std::shared_ptr<SpectrallyAveragedCsvReader::FileData>
 SpectrallyAveragedCsvReader::ImportSpectrallyAveragedCsv(const std::string& path)
 {
     auto data = std::make_shared<FileData>();
+    if (!IsReadableLibraryFile(path))
+        return data;
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return data;

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "base/IniFile.h"
+#include "base/LibraryFileCheck.h"
 #include "base/MessageRoutines.h"
 #include "base/Preferences.h"
 #include "base/RunningProgram.h"
@@ -228,6 +229,7 @@ LvxCombInput ReadLvxCombInput(const std::string& path, bool& pleated) {
   pleated = false;
   LvxCombInput input;
   pugi::xml_document doc;
+  if (const std::string problem = LibraryFileProblem(path); !problem.empty()) Fail("XML error: " + problem);
   const pugi::xml_node root = doc.load_file(path.c_str()) ? doc.child("WindowElement") : pugi::xml_node();
   if (!root) Fail("XML error: failed to open file " + path + ".");
   const pugi::xml_node optical = Required(root, "Optical", "XML error: missing optical section.");

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "base/IniFile.h"
+#include "base/LibraryFileCheck.h"
 #include "base/LogFile.h"
 #include "base/MessageRoutines.h"
 #include "base/Preferences.h"
@@ -68,6 +69,7 @@ std::string Significant(double v, int digits) {
 }
 
 std::string ReadWhole(const std::string& path) {
+  if (!IsReadableLibraryFile(path)) return {};
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
@@ -107,6 +109,7 @@ void CheckBandFileName(const std::string& band) {
 // ---- Checksum --------------------------------------------------------------------------------
 
 std::string ReadInputText(const std::string& path) {
+  if (!IsReadableLibraryFile(path)) return {};
   std::ifstream in(path, std::ios::binary);
   if (!in) return {};
   std::ostringstream whole;
@@ -666,7 +669,7 @@ std::string NodeText(const pugi::xml_node& node) {
 std::vector<std::string> readWavelengthBlocks(const std::string& path) {
   std::vector<std::string> blocks;
   pugi::xml_document doc;
-  if (!doc.load_file(path.c_str())) return blocks;
+  if (!IsReadableLibraryFile(path) || !doc.load_file(path.c_str())) return blocks;
   const bool solar = path.size() >= 9 && Lower(path.substr(path.size() - 9)) == "solar.xml";
   for (const pugi::xml_node data : LayerOf(doc).children("WavelengthData")) {
     std::string text = NodeText(data);

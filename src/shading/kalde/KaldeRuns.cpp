@@ -20,6 +20,7 @@
 
 #include <pugixml.hpp>
 
+#include "base/LibraryFileCheck.h"
 #include "base/IniFile.h"
 #include "base/LogFile.h"
 #include "base/MessageRoutines.h"
@@ -344,8 +345,7 @@ int callKALDE(int calcCase, int iteration) {
 
 int ReadKaldeTemplateResults(const std::string& path, float* rSystem, float* rOutside, float* rInside,
                              int* heatFlowDirection) {
-  std::error_code ec;
-  if (!fs::is_regular_file(path, ec)) return -1;
+  if (!IsReadableLibraryFile(path)) return -1;
   pugi::xml_document doc;
   if (!doc.load_file(path.c_str())) return -1;
   const pugi::xml_node root = doc.document_element();
@@ -434,8 +434,8 @@ int ShadeFilmsFromResults(const ShadeSolveResults& r, ShadeFilms& films) {
 int WriteShadeFilms(const std::string& path, const ShadeFilms& films) {
   Log("Checking access for file " + path);
   std::error_code ec;
-  if (!fs::is_regular_file(path, ec)) {
-    Log("Problem opening template kldx file first time " + path);
+  if (const std::string problem = LibraryFileProblem(path); !problem.empty()) {
+    Log("Problem opening template kldx file first time " + path + ": " + problem);
     return -1;
   }
   pugi::xml_document doc;

@@ -3,6 +3,7 @@
 // naming it, marked out of date, exit 2, and keeps the results it had before the run.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <filesystem>
@@ -14,6 +15,8 @@
 #include "../../glzsys/GlzSysCalcFixture.h"
 #include "../../support/ProgramRun.h"
 #include "../../support/ShadingLibraryRows.h"
+#include "../../support/PipeServer.h"
+#include "../../support/StoredRows.h"
 #include "database/F5DaoRecordset.h"
 #include "../../support/DiffuseLayerFile.h"
 #include "shading/ShadingLayerRS.h"
@@ -176,6 +179,86 @@ TEST_F(CalcGlzRefusalTest, ABrokenLayerFileIsRefusedAndTheFormerResultsStay) {
     EXPECT_TRUE(OutOfDate(kFileSystem));
     EXPECT_EQ(Results(kFileSystem), former);
   }
+}
+
+// A block whose entries are not one number each (two numbers in one entry of a block separated
+// by commas: ten numbers in nine entries) is refused with the file and the block named, and
+// the library keeps every row as it was.
+TEST_F(CalcGlzRefusalTest, ABlockWithTwoNumbersInOneEntryIsRefusedWithTheLibraryUnchanged) {
+  const fs::path file = lib.dir.path / "layer.xml";
+  WriteLayerFile(file, {0.15, 0.15, 0.4, 0.4});
+  ASSERT_EQ(CalcGlz(kFileSystem).exitCode, 0);
+  // Marked out of date beforehand, so that a refusal has nothing left to change.
+  lib.Run("UPDATE GlzSys SET Status = Status | 16 WHERE ID = " + std::to_string(kFileSystem));
+  const struct {
+    const char* first;  // in place of the block's first number
+    const char* message;
+  } cases[] = {
+      {"0.01 0.02", "its entry 1 (\"0.01 0.02\") holds more than one number, but the block's entries are "
+                    "separated by commas"},
+      // One semicolon makes the semicolon the separator: the comma-separated rest is refused.
+      {"0.01;0.02", "its entry 2 (\"0.02, 0.047746, 0.047746, 0.047746, 0.04...\") holds more than one number, but "
+                    "the block's entries are separated by semicolons"},
+      {"0.01x", "holds text that is not a number after 0 numbers (\"0.01x\")"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.first);
+    WriteLayerFile(file, {0.15, 0.15, 0.4, 0.4});
+    SetFirstNumber(file, c.first);
+    const std::vector<std::string> before = testing_support::FullDump(lib.dir.path / "lib.db");
+    const Run run = CalcGlz(kFileSystem);
+    EXPECT_EQ(run.exitCode, 2) << run.log;
+    EXPECT_TRUE(Has(run.log, "ScatteringData of Solar Transmission Front in " + file.string())) << run.log;
+    EXPECT_TRUE(Has(run.log, c.message)) << run.log;
+    EXPECT_EQ(testing_support::FullDump(lib.dir.path / "lib.db"), before);
+  }
+}
+
+// A layer file that is a pipe or a device is refused by name without being opened (a pipe
+// would keep the run waiting), and the library keeps every row as it was.
+TEST_F(CalcGlzRefusalTest, ALayerFileThatIsAPipeOrADeviceIsRefusedUnopened) {
+  const fs::path file = lib.dir.path / "layer.xml";
+  lib.Run("UPDATE GlzSys SET Status = Status | 16 WHERE ID = " + std::to_string(kFileSystem));
+  for (const char* kind : {"pipe", "device"}) {
+    SCOPED_TRACE(kind);
+    fs::remove(file);
+    if (std::string(kind) == "pipe") {
+      ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    } else {
+      fs::create_symlink("/dev/null", file);
+    }
+    const std::vector<std::string> before = testing_support::FullDump(lib.dir.path / "lib.db");
+    Run run;
+    if (std::string(kind) == "pipe") {
+      testing_support::PipeServer server(file);
+      run = CalcGlz(kFileSystem);
+      EXPECT_EQ(server.Served(), 0) << "the run opened the pipe";
+    } else {
+      run = CalcGlz(kFileSystem);
+    }
+    EXPECT_EQ(run.exitCode, 2) << run.log;
+    EXPECT_TRUE(Has(run.log, "the BSDF file of shading layer 73 (Layer from a file) " + file.string() +
+                                 " is not a regular file (a device, a pipe or a socket)."))
+        << run.log;
+    EXPECT_EQ(testing_support::FullDump(lib.dir.path / "lib.db"), before);
+  }
+}
+
+// A layer file far larger than any layer file (2 GB, made sparse) is refused by its size before
+// it is read, and the library keeps every row as it was.
+TEST_F(CalcGlzRefusalTest, AHugeLayerFileIsRefusedUnread) {
+  const fs::path file = lib.dir.path / "layer.xml";
+  WriteLayerFile(file, {0.15, 0.15, 0.4, 0.4});
+  fs::resize_file(file, std::uintmax_t{2} << 30);
+  lib.Run("UPDATE GlzSys SET Status = Status | 16 WHERE ID = " + std::to_string(kFileSystem));
+  const std::vector<std::string> before = testing_support::FullDump(lib.dir.path / "lib.db");
+  const Run run = CalcGlz(kFileSystem);
+  EXPECT_EQ(run.exitCode, 2) << run.log;
+  EXPECT_TRUE(Has(run.log, file.string() + " holds 2147483648 bytes, more than the 536870912 bytes (512 MB) a file "
+                                           "the program reads may hold."))
+      << run.log;
+  EXPECT_EQ(testing_support::FullDump(lib.dir.path / "lib.db"), before);
+  fs::remove(file);
 }
 
 // A refused first calculation stores no number at all.

@@ -19,6 +19,7 @@
 
 #include "../../glzsys/GlzSysCalcFixture.h"
 #include "../../window/WindowTestLibrary.h"
+#include "../../support/StoredRows.h"
 #include "database/F5Database.h"
 
 namespace {
@@ -369,6 +370,70 @@ TEST_F(TamperedLibraryTest, AStoredEdgeUOf0IsRefusedUnlessACorrelationWorksItOut
   EXPECT_NEAR(value("SELECT Uvalue FROM DividerList WHERE ParentID = 1"), 2.8, 1e-4);
   const double u = value(result);
   EXPECT_TRUE(std::isfinite(u) && u > 0) << u;
+}
+
+// Values their columns cannot hold, or that the calculation would pass over (a key that is
+// text, an ID with a fraction, a Null flag or layout, a mixture row beyond its count, layer rows
+// of a state a plain system does not have), refuse the record by record, table and column; the
+// library stays as it was, every row of it (the record is marked out of date beforehand, so
+// that a refusal has nothing to change).
+TEST_F(TamperedLibraryTest, ValuesTheirColumnsCannotHoldAreRefusedWithTheLibraryUnchanged) {
+  lib.db.Close();
+  const std::string cleanRun = (Folder() / "clean-run.db").string();
+  fs::copy_file(Folder() / "lib.db", cleanRun);
+  for (int id : {kPlain, kMixed}) ASSERT_EQ(Calc(cleanRun, false, id).exitCode, 0) << Calc(cleanRun, false, id).errors;
+  ASSERT_EQ(Calc(cleanRun, true, kWindow).exitCode, 0) << Calc(cleanRun, true, kWindow).errors;
+  const struct {
+    const char* what;
+    std::vector<std::string> changes;
+    bool window;
+    int id;
+    const char* says;
+  } cases[] = {
+      {"conditions as text", {"UPDATE GlzSys SET EnvConditions = '5x' WHERE ID = 1"}, false, kPlain,
+       "Glazing system 1 (Double low-e): the column EnvConditions of the table GlzSys holds the text \"5x\"; a whole "
+       "number from -2147483648 to 2147483647 is needed."},
+      {"a window type as text", {"UPDATE Window SET WintypeID = '102a' WHERE ID = 1"}, true, kWindow,
+       "the column WintypeID of the table Window holds the text \"102a\""},
+      {"a glass ID with a fraction", {"UPDATE GlassList SET ID = 30.5 WHERE ParentID = 1 AND [Index] = 1"}, false,
+       kPlain, "layer row 1: the column ID of the table GlassList holds 30.5; a whole number"},
+      {"a Null shade flag", {"UPDATE GlassList SET ShadeFlag = NULL WHERE ParentID = 1 AND [Index] = 2"}, false,
+       kPlain, "layer row 2: the column ShadeFlag of the table GlassList holds no value (Null); a whole number"},
+      {"a Null spectral-data flag", {"UPDATE Glass SET SpectralData = NULL WHERE ID = 30"}, false, kPlain,
+       "the column SpectralData of the table Glass holds no value (Null)"},
+      {"a Null layout", {"UPDATE Wintypes SET LayoutID = NULL WHERE ID = 102"}, true, kWindow,
+       "window type 102: the column LayoutID of the table Wintypes holds no value (Null)"},
+      {"a third row under a mixture of two",
+       {"UPDATE GapMixtures SET Percentage = 0.7 WHERE ParentID = 600 AND [Index] = 1",
+        "INSERT INTO GapMixtures (ParentID, [Index], GapID, Percentage) VALUES (600, 3, 2, 0.2)"},
+       false, kMixed,
+       "the table GapMixtures holds 3 rows with ParentID 600, but the column nGasses of the table Gap gives it 2 "
+       "components."},
+      {"a layer row of state 5 on a plain system",
+       {"INSERT INTO GlassList (ParentID, [Index], ChromicsIndex, ID, Flip, ShadeFlag) VALUES (1, 1, 5, 30, 0, 0)"},
+       false, kPlain, "the table GlassList holds a row of ChromicsIndex 5 (Index 1) for it, but the table GlzSys holds no "
+                      "row of that ChromicsIndex for it"},
+  };
+  const std::string file = (Folder() / "case.db").string();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(file);
+    fs::copy_file(cleanRun, file);
+    {
+      CF5Database db;
+      db.fenrik::dao::DaoDatabase::Open(file);
+      for (const std::string& change : c.changes) db.Execute(change, fenrik::dao::dbFailOnError);
+      db.Execute(std::string("UPDATE ") + (c.window ? "Window" : "GlzSys") + " SET Status = Status | 16 WHERE ID = " +
+                     std::to_string(c.id),
+                 fenrik::dao::dbFailOnError);
+      db.Close();
+    }
+    const std::vector<std::string> before = testing_support::FullDump(file);
+    const ProgramResult run = Calc(file, c.window, c.id);
+    EXPECT_EQ(run.exitCode, 2) << run.errors;
+    EXPECT_NE(run.errors.find(c.says), std::string::npos) << run.errors;
+    EXPECT_EQ(testing_support::FullDump(file), before);
+  }
 }
 
 TEST_F(TamperedLibraryTest, GlassAndSpectralData) { RunColumns({"Glass", "SpectralData"}); }

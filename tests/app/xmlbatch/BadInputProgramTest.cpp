@@ -255,6 +255,79 @@ TEST_F(BadInputProgramTest, BadBatchFilesAreRefusedByName) {
   }
 }
 
+// What the reader would pass over or take for something else (an attribute given twice, a
+// misspelt or misplaced attribute, an element it does not know, a flag of 2, an empty
+// AutoOverwrite, a reference to a character no text holds) refuses the file by its line, with
+// the library left as it was, byte for byte.
+TEST_F(BadInputProgramTest, UnknownDuplicateAndImpossibleBatchInputIsRefusedByLine) {
+  const std::string body = GlzSys(3, {kClear});
+  const auto replaced = [&](const std::string& xml, const std::string& from, const std::string& to) {
+    std::string copy = xml;
+    const auto at = copy.find(from);
+    return at == std::string::npos ? std::string("(not found: " + from + ")") : copy.replace(at, from.size(), to);
+  };
+  const std::string good = Input(body);
+  const std::string xml11 = replaced(good, "version=\"1.0\"", "version=\"1.1\"");
+  struct BatchCase {
+    const char* what;
+    std::string xml;
+    std::string says;
+  };
+  const std::vector<BatchCase> cases = {
+      {"a tilt given twice", replaced(good, "Tilt=\"90\"", "Tilt=\"90\" Tilt=\"45\""),
+       "line 4: the element <GlzSys> gives the attribute Tilt more than once"},
+      {"a tilt given again on the next line", replaced(good, "Tilt=\"90\"", "Tilt=\"90\"\n         Tilt=\"45\""),
+       "line 5: the element <GlzSys> gives the attribute Tilt more than once"},
+      {"a name cut by &#0; under XML 1.1", replaced(xml11, "Name=\"System 3\"", "Name=\"Sys&#0;tem 3\""),
+       "line 4: the attribute Name of <GlzSys> holds the character reference &#0;, a character XML 1.1 text cannot hold"},
+      {"&#x0; under XML 1.0", replaced(good, "Name=\"System 3\"", "Name=\"Sys&#x0;tem 3\""),
+       "line 4: the attribute Name of <GlzSys> holds the character reference &#x0;"},
+      {"a control character under XML 1.0", replaced(good, "Name=\"System 3\"", "Name=\"Sys&#1;tem 3\""),
+       "holds the character reference &#1;, a character XML 1.0 text cannot hold"},
+      {"a layer flipped 2", replaced(good, "Flipped=\"0\"", "Flipped=\"2\""),
+       "XML GlzSys (ID=3) GlassLayer attribute Flipped (\"2\") must be 0 or 1 (line 5)"},
+      {"a shade flag of -1", replaced(good, "ShadeFlag=\"0\"", "ShadeFlag=\"-1\""),
+       "XML GlzSys (ID=3) GlassLayer attribute ShadeFlag (\"-1\") must be 0 or 1 (line 5)"},
+      {"a misspelt tilt", replaced(good, "Tilt=\"90\"", "Tilt=\"90\" Tlit=\"45\""),
+       "line 4: the element <GlzSys> has no attribute Tlit (it takes ID, Name, Height, Width, "
+       "EnvironmentalConditions, Tilt, NumberOfLayers, Comment, CsvOutputPath, BsdfOutputPath and "
+       "ChromogenicStateIndex); it is refused rather than passed over"},
+      {"CsvOutputPath on CalcOptions", Input(body, "CsvOutputPath=\"out.csv\""),
+       "line 3: the element <CalcOptions> has no attribute CsvOutputPath"},
+      {"an empty AutoOverwrite", Input(body, "AutoOverwrite=\"\""),
+       "line 3: the attribute AutoOverwrite of <CalcOptions> is empty; write \"Yes\" or \"No\""},
+      {"an unknown element in a system", replaced(good, "    </GlzSys>", "      <GlassLayr Layer=\"1\"/>\n    </GlzSys>"),
+       "line 6: the element <GlassLayr> is not one the program reads in <GlzSys>, which holds GlassLayer and "
+       "GapLayer; it is refused rather than passed over"},
+      {"an unknown element under the root", replaced(good, "  <GlazingSystems>", "  <Options/>\n  <GlazingSystems>"),
+       "line 3: the element <Options> is not one the program reads in <F6XMLInput>, which holds CalcOptions and "
+       "GlazingSystems"},
+      {"a system outside its group", replaced(good, "  <GlazingSystems>", "  " + GlzSys(4, {kClear}) + "  <GlazingSystems>"),
+       "line 3: the element <GlzSys> is not one the program reads in <F6XMLInput>"},
+  };
+  for (const BatchCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(root.path() / "batch.xml", c.xml);
+    const RunResult run = Run({"-log", "run.log", "-db", "lib.mdb", "-xml", "batch.xml", "-exit"});
+    EXPECT_EQ(run.exitCode, 2) << run.errors;
+    EXPECT_EQ(Count(run.errors, c.says), 1u) << run.errors;
+    EXPECT_NE(Log().find(c.says), std::string::npos) << Log();
+    EXPECT_TRUE(ReadFile(lib) == pristine) << "the library was changed";
+  }
+  // Declarations of name spaces, a 1.1 file's control character, "No" and a flag of 1 are
+  // taken.
+  WriteFile(root.path() / "batch.xml",
+            replaced(replaced(replaced(xml11, "<F6XMLInput>", "<F6XMLInput xmlns:xsi=\"urn:example:instance\">"),
+                              "Name=\"System 3\"", "Name=\"Sys&#1;tem 3\""),
+                     "Flipped=\"0\"", "Flipped=\"1\"") +
+                "");
+  RunResult run = Run({"-log", "run.log", "-db", "lib.mdb", "-xml", "batch.xml", "-exit"});
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  WriteFile(root.path() / "batch.xml", Input(body, "AutoOverwrite=\"No\" bsdfCalc=\"no\""));
+  run = Run({"-log", "run.log", "-db", "lib.mdb", "-xml", "batch.xml", "-exit"});
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+}
+
 // A file that declares ISO-8859-1 (or Windows-1252) is read in that encoding: the name is stored
 // as UTF-8, the same as the name of a UTF-8 file.
 TEST_F(BadInputProgramTest, DeclaredEightBitEncodingsAreReadAsUtf8Names) {

@@ -269,6 +269,7 @@ TEST_F(BsdfXmlTest, ShortOrBrokenScatteringDataIsRefused)
         {"eight numbers and empty pieces", "1;2;;3;4;5;;6;7;8;;", kBsdfXmlShortData},
         {"empty", "", kBsdfXmlShortData},
         {"a word among the numbers", "1 2 3 4 five 6 7 8 9", kBsdfXmlBadNumber},
+        {"ten numbers in nine entries of a comma block", "1, 2, 3, 4, 5 6, 7, 8, 9, 10", kBsdfXmlBadSeparator},
     };
     for (const Case& c : cases) {
         ui.Clear();
@@ -282,6 +283,11 @@ TEST_F(BsdfXmlTest, ShortOrBrokenScatteringDataIsRefused)
         EXPECT_NE(ui.Messages()[0].find("ScatteringData"), std::string::npos) << c.what;
         if (c.code == kBsdfXmlShortData) {
             EXPECT_TRUE(ui.SawMessageContaining("needs 9")) << c.what;
+        }
+        if (c.code == kBsdfXmlBadSeparator) {
+            EXPECT_TRUE(ui.SawMessageContaining("ScatteringData of Visible Transmission Front in " + path)) << c.what;
+            EXPECT_TRUE(ui.SawMessageContaining("entry 5 (\"5 6\") holds more than one number")) << c.what;
+            EXPECT_TRUE(ui.SawMessageContaining("separated by commas")) << c.what;
         }
     }
 }
@@ -297,7 +303,13 @@ TEST(ParseScatteringData, SeparatorsAndCounts)
         {"commas", "1,2,3,4", 0, {1, 2, 3, 4}},
         {"blanks", "1 2  3 4", 0, {1, 2, 3, 4}},
         {"commas and blanks", "1, 2, 3, 4, ", 0, {1, 2, 3, 4}},
-        {"semicolons win over commas", "1,5;2;3;4", 0, {1, 2, 3, 4}},
+        {"semicolons and blanks", "1; 2;3 ;4", 0, {1, 2, 3, 4}},
+        // An entry of two numbers would give its first number alone and lose the other.
+        {"a comma inside a semicolon block", "1,5;2;3;4", -3, {}},
+        {"two numbers in one entry of a comma block", "1, 2, 3 9, 4", -3, {}},
+        {"a semicolon inside a comma block", "1, 2;9, 3, 4", -3, {}},
+        {"a number followed by text", "1, 2x, 3, 4", -2, {}},
+        {"a number followed by a word", "1, 2 x, 3, 4", -2, {}},
         {"rows on lines without trailing separator", "1, 2\n3, 4", 0, {1, 2, 3, 4}},
         {"tabs and line ends", "1\t2\r\n3\t4\r\n", 0, {1, 2, 3, 4}},
         {"more than needed: a block of another basis", "1 2 3 4 5 6", -1, {}},

@@ -206,6 +206,10 @@ TEST_F(GlzSysWriteBackTest, RealRunIsStoredInTheRowTheLayersAndTheAngularTables)
 TEST_F(GlzSysWriteBackTest, EachLayerAndGapRowGetsItsOwnPositionsResults) {
   constexpr int kMixed = 40;
   AddSystem(kMixed, "Triple, rows out of order", 3);
+  // The system has those states: rows of them stand beside its own.
+  for (const int state : {2, -1})
+    lib.Run("INSERT INTO GlzSys (ID, ChromicsIndex, Name, NLayers, Status) VALUES (40, " + std::to_string(state) +
+            ", 'Triple, rows out of order', 3, 0)");
   for (const int state : {2, -1})
     for (int i = 3; i >= 1; --i)
       lib.Run("INSERT INTO GlassList (ParentID, Index, ChromicsIndex, ID, Flip, GlassTimestamp, ShadeFlag, T1Uval, "
