@@ -633,6 +633,12 @@ TEST(SchemaUpgrade, VersionAndTablesThatDisagreeAreRefused) {
       {"empty version table at 59", 59, "DELETE FROM DBInfo", "no version row"},
       {"empty version table at 20", 20, "DELETE FROM DBInfo", "no version row"},
       {"version 0 over version-59 tables", 59, "UPDATE DBInfo SET DBVersion = 0", "lacks tables of its version 0: Gas, GasList"},
+      // No version is negative or beyond a long: none runs the steps again over a library.
+      {"version -59 over version-59 tables", 59, "UPDATE DBInfo SET DBVersion = -59",
+       "holds the version -59 in DBInfo.DBVersion, which is no version of a library database"},
+      {"version 2147483648 over version-59 tables", 59, "UPDATE DBInfo SET DBVersion = 2147483648",
+       "holds the version 2147483648 in DBInfo.DBVersion, which is no version of a library database"},
+      {"version -1 over version-23 tables", 23, "UPDATE DBInfo SET DBVersion = -1", "holds the version -1 in DBInfo.DBVersion"},
       {"version 59 without GapList", 59, "DROP TABLE GapList", "lacks tables of its version 59: GapList."},
       {"version 20 without GasList", 20, "DROP TABLE GasList", "lacks tables of its version 20: GasList."},
       {"version 20 with a stray GapList", 20, "CREATE TABLE GapList (Stray INTEGER)", "missing: GapList.ParentID"},
