@@ -77,7 +77,8 @@ class CF5Database : public fenrik::dao::DaoDatabase {
   // Ends the upgrade with a DaoException naming the running step, the statement (when known)
   // and the cause; the upgrade rolls everything back.
   [[noreturn]] void FailUpgradeStep(const std::string& statement, const fenrik::dao::DaoException& e);
-  // The stored version the running upgrade started from, and the gate that runs (0: none).
+  // The stored version the running upgrade started from, and the gate that runs (0: the saved
+  // queries before the gates, -1: the work after them).
   int m_upgradeFrom = 0;
   int m_upgradeGate = 0;
   // Runs the version gates of the upgrade for stored version v; true when any gate ran.

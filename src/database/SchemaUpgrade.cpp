@@ -4,7 +4,9 @@
 //
 // Many statements are expected to fail on some databases (a column that already exists, a
 // table that an older version never had); the upgrade goes on after them, as it always has,
-// but logs each one with the engine's message. The whole upgrade runs in one transaction, so
+// but logs each one with the engine's message. A statement that the engine or the file fails
+// (a full disk, an input or output error, the lock limit) is no such case: it ends the upgrade,
+// named with its step. The whole upgrade runs in one transaction, so
 // that an error it does not catch leaves the file as it was and the next open starts again
 // from the stored version: no rewrite (the slat-tilt flip, say) is ever applied twice.
 #include <algorithm>
@@ -1068,9 +1070,10 @@ void CF5Database::NoteUpgradeFailure(const std::string& statement, const DaoExce
 }
 
 void CF5Database::FailUpgradeStep(const std::string& statement, const DaoException& e) {
-  const std::string step = m_upgradeGate > 0 ? "step " + std::to_string(m_upgradeGate) + " (to version " +
-                                                   std::to_string(kGateVersion[m_upgradeGate]) + ")"
-                                             : "rewrite of the saved queries";
+  const std::string step = m_upgradeGate > 0    ? "step " + std::to_string(m_upgradeGate) + " (to version " +
+                                                      std::to_string(kGateVersion[m_upgradeGate]) + ")"
+                           : m_upgradeGate == 0 ? "rewrite of the saved queries"
+                                                : "correction of the built-in gas mixtures";
   std::vector<fenrik::dao::DaoError> errors = e.Errors();
   if (errors.empty()) errors.push_back({fenrik::dao::DaoErrorCode::EngineError, e.what(), "DAO.Database"});
   errors.front().text = "The upgrade of " + GetName() + " from version " + std::to_string(m_upgradeFrom) +
@@ -1320,6 +1323,7 @@ void CF5Database::UpgradeSchema() {
   try {
     RewriteSavedQueries();
     ran = RunUpgradeGates(v);
+    m_upgradeGate = -1;
     CorrectBuiltInMixtureWeights(*this);
     if (ran) fenrik::database::EnsureLookupIndexes(*this);
     if (ran) {
