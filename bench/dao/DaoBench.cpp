@@ -14,6 +14,7 @@
 
 #include "platform/dao/DaoConnection.h"
 #include "platform/dao/DaoDatabase.h"
+#include "platform/dao/DaoEngine.h"
 #include "platform/dao/DaoFieldExchange.h"
 #include "platform/dao/DaoRecordset.h"
 
@@ -86,6 +87,8 @@ struct Library {
         db.Execute("CREATE TABLE SpectralData (GlazingID long, AngleIndex short, WavelengthIndex long, Wavelength single, "
                    "T single, Rf single, Rb single, Tb single, "
                    "CONSTRAINT PrimaryKey PRIMARY KEY (GlazingID, AngleIndex, WavelengthIndex))", dbFailOnError);
+        // The rows go in as one transaction, whatever their number.
+        const LockLimitForRun fixture;
         db.BeginTrans();
         {
             HeadRS rs(&db);

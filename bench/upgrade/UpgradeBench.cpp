@@ -42,6 +42,8 @@ static void BM_UpgradeVersion23(benchmark::State& state) {
   std::error_code ec;
   fs::remove_all(dir, ec);
 }
-BENCHMARK(BM_UpgradeVersion23)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(3);
+// The test command's smoke run (FENRIK_BENCH_SMOKE) upgrades a library of 150 systems once.
+static const bool kSmoke = std::getenv("FENRIK_BENCH_SMOKE") != nullptr;
+BENCHMARK(BM_UpgradeVersion23)->Arg(kSmoke ? 150 : 5000)->Unit(benchmark::kMillisecond)->Iterations(kSmoke ? 1 : 3);
 
 BENCHMARK_MAIN();

@@ -38,6 +38,7 @@
 #include "libraries/GapRS.h"
 #include "libraries/GlassRS.h"
 #include "platform/archive/TextCodec.h"
+#include "platform/dao/DaoEngine.h"
 #include "platform/dao/DaoException.h"
 #include "platform/paths/Paths.h"
 #include "reports/IdfExport.h"
@@ -1132,6 +1133,7 @@ bool XmlBatchRun::Process(const GlzSysDef& sys, bool& ok) {
   // A system is stored whole or not at all: a refusal halfway takes back its rows, so that no
   // system is left with fewer layer rows than its layer count.
   bool nameWarning = false, missing = false;
+  const fenrik::dao::LockLimitForRun wholeSystem(db_);
   db_->BeginTrans();
   try {
     // The sets read only the rows of this system; the child sets open after an overwrite has

@@ -9,6 +9,7 @@
 
 #include "base/FileAppendQueue.h"
 #include "platform/dao/DaoDatabase.h"
+#include "platform/dao/DaoEngine.h"
 
 class CBatchCommit {
  public:
@@ -56,6 +57,8 @@ class CBatchCommit {
     open_ = true;
     started_ = std::chrono::steady_clock::now();
   }
+  // A group holds whatever rows its records write in its quarter of a second.
+  fenrik::dao::LockLimitForRun limit_;
   fenrik::dao::DaoDatabase& db_;
   std::chrono::milliseconds interval_;
   std::chrono::steady_clock::time_point started_;

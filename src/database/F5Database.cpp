@@ -1,5 +1,6 @@
 #include "database/F5Database.h"
 
+#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -10,6 +11,7 @@
 #include "database/VersionRS.h"
 #include "platform/dao/DaoException.h"
 #include "platform/dao/DaoQueryDef.h"
+#include "platform/dao/DaoVariant.h"
 
 namespace {
 
@@ -99,6 +101,7 @@ void CF5Database::Open(int kind, const std::string& name, bool exclusive, bool r
   }
 
   int stored = 0;
+  std::int64_t storedAsWritten = 0;  // DBVersion as the file holds it, before it is taken as a long
   bool haveVersion = false;
   {
     CVersionRS versionSet(this);
@@ -106,6 +109,8 @@ void CF5Database::Open(int kind, const std::string& name, bool exclusive, bool r
       versionSet.Open();
       if (!versionSet.IsEOF()) {
         stored = versionSet.m_DBVersion;
+        const fenrik::dao::DaoVariant raw = versionSet.GetFieldValue("DBVersion");
+        storedAsWritten = raw.IsNull() ? stored : raw.AsInt64();
         haveVersion = true;
       }
       versionSet.Close();
@@ -121,6 +126,15 @@ void CF5Database::Open(int kind, const std::string& name, bool exclusive, bool r
   // Without its version row nothing tells which upgrade steps the tables still need.
   if (!haveVersion) {
     ShowMessage("The database " + name + " has no version row in its DBInfo table; it was not opened and was not changed.");
+    Close();
+    throw CF5DatabaseTrouble();
+  }
+  // No schema ever had a version below 0, nor one beyond a long: such a number is damage, and
+  // taking it for an old version would run every upgrade step over tables that have them all.
+  if (stored < 0 || storedAsWritten != stored) {
+    ShowMessage("The database " + name + " holds the version " + std::to_string(storedAsWritten) +
+                " in DBInfo.DBVersion, which is no version of a library database (0 to " +
+                std::to_string(GetCurrentVersion()) + ", or above 1000 for version 23); it was not opened and was not changed.");
     Close();
     throw CF5DatabaseTrouble();
   }

@@ -13,6 +13,7 @@
 
 #include "base/ThreadBinding.h"
 #include "platform/dao/DaoDatabase.h"
+#include "platform/dao/DaoException.h"
 
 // Thrown by CF5Database::Open when DBInfo cannot be read or the version check refuses the
 // database; the database is closed by then.
@@ -52,6 +53,10 @@ class CF5Database : public fenrik::dao::DaoDatabase {
   };
   const std::vector<UpgradeFailure>& GetUpgradeFailures() const { return m_upgradeFailures; }
   void NoteUpgradeFailure(const std::string& statement, const std::string& message);
+  // The same for a statement the engine refused. A failure of the engine or of the file (a full
+  // disk, an input or output error, the lock limit) is no part of the design: it ends the
+  // upgrade with a DaoException that names the step, the statement and the cause.
+  void NoteUpgradeFailure(const std::string& statement, const fenrik::dao::DaoException& e);
 
   // For tests: called with the gate number (1 to 53) before each gate's block runs. An
   // exception thrown there ends the upgrade like any error the upgrade does not catch.
@@ -69,6 +74,13 @@ class CF5Database : public fenrik::dao::DaoDatabase {
   void RewritePrismoQuery();
   void RewriteSavedQueries();
   std::vector<UpgradeFailure> m_upgradeFailures;
+  // Ends the upgrade with a DaoException naming the running step, the statement (when known)
+  // and the cause; the upgrade rolls everything back.
+  [[noreturn]] void FailUpgradeStep(const std::string& statement, const fenrik::dao::DaoException& e);
+  // The stored version the running upgrade started from, and the gate that runs (0: the saved
+  // queries before the gates, -1: the work after them).
+  int m_upgradeFrom = 0;
+  int m_upgradeGate = 0;
   // Runs the version gates of the upgrade for stored version v; true when any gate ran.
   bool RunUpgradeGates(int v);
 };

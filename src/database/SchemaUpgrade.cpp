@@ -4,7 +4,9 @@
 //
 // Many statements are expected to fail on some databases (a column that already exists, a
 // table that an older version never had); the upgrade goes on after them, as it always has,
-// but logs each one with the engine's message. The whole upgrade runs in one transaction, so
+// but logs each one with the engine's message. A statement that the engine or the file fails
+// (a full disk, an input or output error, the lock limit) is no such case: it ends the upgrade,
+// named with its step. The whole upgrade runs in one transaction, so
 // that an error it does not catch leaves the file as it was and the next open starts again
 // from the stored version: no rewrite (the slat-tilt flip, say) is ever applied twice.
 #include <algorithm>
@@ -28,6 +30,7 @@
 #include "database/SchemaV59.h"
 #include "database/ShadingLayerServices.h"
 #include "database/TabDef.h"
+#include "platform/dao/DaoEngine.h"
 #include "platform/dao/DaoException.h"
 #include "platform/dao/DaoQueryDef.h"
 #include "platform/dao/DaoRecordset.h"
@@ -50,13 +53,26 @@ std::function<void(int)>& GateHook() {
 
 void LogLine(const std::string& text) { AddInfoToDefaultLog(text, true); }
 
+// The version each gate's block brings a database to (gate 12, which drops the table that gate 13
+// makes again, is part of the step to version 15).
+constexpr int kGateVersion[54] = {0,  4,  2,  5,  6,  7,  8,  9,  10, 11, 12, 13, 15, 15, 16, 22, 22, 21,
+                                  22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39,
+                                  40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 53, 54, 55, 56, 57, 58, 59};
+
+// An upgrade step the engine or the file failed: it passes every handler of the steps that goes
+// on after a failing statement, up to the upgrade's own, which rolls it all back.
+class UpgradeStepFailed : public DaoException {
+ public:
+  explicit UpgradeStepFailed(std::vector<fenrik::dao::DaoError> errors) : DaoException(std::move(errors)) {}
+};
+
 // One statement with fail-on-error; false when the engine refused it (logged, not shown).
 bool executeSql(CF5Database& db, const std::string& sql) {
   try {
     db.Execute(sql, dbFailOnError);
     return true;
   } catch (const DaoException& e) {
-    db.NoteUpgradeFailure(sql, e.Description());
+    db.NoteUpgradeFailure(sql, e);
     return false;
   }
 }
@@ -79,7 +95,7 @@ bool renameTable(CF5Database& db, const std::string& oldName, const std::string&
     td.Close();
     return true;
   } catch (const DaoException& e) {
-    db.NoteUpgradeFailure("rename table " + oldName + " to " + newName, e.Description());
+    db.NoteUpgradeFailure("rename table " + oldName + " to " + newName, e);
     return false;
   }
 }
@@ -100,7 +116,7 @@ bool renameTableField(CF5Database& db, const std::string& table, const std::stri
   try {
     td.Open(table);
   } catch (const DaoException& e) {
-    db.NoteUpgradeFailure("rename field " + table + "." + oldName + " to " + newName, e.Description());
+    db.NoteUpgradeFailure("rename field " + table + "." + oldName + " to " + newName, e);
     return false;
   }
   const bool had = HasField(td, oldName);
@@ -200,7 +216,7 @@ bool updateGasQuery(CF5Database& db) {
   try {
     qd.Open("GasQuery");
   } catch (const DaoException& e) {
-    db.NoteUpgradeFailure("open saved query GasQuery", e.Description());
+    db.NoteUpgradeFailure("open saved query GasQuery", e);
     opened = false;
   }
   if (opened) {
@@ -615,7 +631,7 @@ void BuildStepsVersion35(std::vector<Step>& steps) {
           found = name;
       }
     } catch (const DaoException& e) {
-      d.NoteUpgradeFailure("open table GlassListDeflectionResults", e.Description());
+      d.NoteUpgradeFailure("open table GlassListDeflectionResults", e);
       return false;
     }
     return found.empty() ? true : renameTableField(d, "GlassListDeflectionResults", found, "T2SHGC");
@@ -715,6 +731,8 @@ bool recalcShadingLayerOpenness(CF5Database& db) {
       case 3:
         try {
           value = GetWovenOpenness(db, row.id);
+        } catch (const UpgradeStepFailed&) {
+          throw;
         } catch (const std::runtime_error& e) {
           // A woven shade without a thread spacing has no openness: its layer keeps its value.
           LogLine("Shading layer " + std::to_string(row.id) + " skipped in the openness update: " + e.what());
@@ -838,6 +856,8 @@ bool updateToVersion57(CF5Database& db) {
                                        "GlzSysList",   "LumivexRunInfo", "ShadeList"};
   try {
     for (const char* t : tables) executeSql(db, std::string("ALTER TABLE ") + t + " ALTER COLUMN Index Integer;");
+  } catch (const UpgradeStepFailed&) {
+    throw;
   } catch (const std::exception&) {
     LogLine("Error in updateToVersion57");
     return false;
@@ -876,7 +896,7 @@ bool UpdateGasData(CF5Database& db) {
     DaoRecordset rs(&db);
     empty = !FirstRow(db, "SELECT * FROM Gap WHERE ID>99 AND ID<301;", rs);
   } catch (const DaoException& e) {
-    db.NoteUpgradeFailure("SELECT * FROM Gap WHERE ID>99 AND ID<301;", e.Description());
+    db.NoteUpgradeFailure("SELECT * FROM Gap WHERE ID>99 AND ID<301;", e);
     return false;
   }
   if (!empty) return first && standardOk;
@@ -964,7 +984,7 @@ int CorrectBuiltInMixtureWeights(CF5Database& db) {
       // The column is single precision: the old value reads back within a few parts in 1e7.
       if (builtIn && std::fabs(weight.AsDouble() - m.wrong) < 1e-3) stale.push_back(&m);
     } catch (const DaoException& e) {
-      db.NoteUpgradeFailure(sql, e.Description());
+      db.NoteUpgradeFailure(sql, e);
     }
   }
   if (stale.empty() || !db.CanUpdate()) return 0;
@@ -1044,6 +1064,25 @@ void CF5Database::NoteUpgradeFailure(const std::string& statement, const std::st
   LogLine("Schema upgrade: statement failed: " + statement + " -- " + message);
 }
 
+void CF5Database::NoteUpgradeFailure(const std::string& statement, const DaoException& e) {
+  if (e.EngineFailure()) FailUpgradeStep(statement, e);
+  NoteUpgradeFailure(statement, e.Description());
+}
+
+void CF5Database::FailUpgradeStep(const std::string& statement, const DaoException& e) {
+  const std::string step = m_upgradeGate > 0    ? "step " + std::to_string(m_upgradeGate) + " (to version " +
+                                                      std::to_string(kGateVersion[m_upgradeGate]) + ")"
+                           : m_upgradeGate == 0 ? "rewrite of the saved queries"
+                                                : "correction of the built-in gas mixtures";
+  std::vector<fenrik::dao::DaoError> errors = e.Errors();
+  if (errors.empty()) errors.push_back({fenrik::dao::DaoErrorCode::EngineError, e.what(), "DAO.Database"});
+  errors.front().text = "The upgrade of " + GetName() + " from version " + std::to_string(m_upgradeFrom) +
+                        " failed at its " + step + (statement.empty() ? "" : ", in \"" + statement + "\"") + ": " +
+                        e.Description() + " The database was not changed.";
+  LogLine(errors.front().text);
+  throw UpgradeStepFailed(std::move(errors));
+}
+
 void CF5Database::RewriteSavedQueries() {
   DaoQueryDef qd(this);
   for (const auto& q : fenrik::database::SchemaV59OpenQueries()) {
@@ -1066,8 +1105,17 @@ bool CF5Database::RunUpgradeGates(int v) {
   bool ran = false;
   const auto gate = [&](int number, bool condition, const std::function<void()>& block) {
     if (!condition) return;
+    m_upgradeGate = number;
     if (GateHook()) GateHook()(number);
-    block();
+    try {
+      block();
+    } catch (const UpgradeStepFailed&) {
+      throw;
+    } catch (const DaoException& e) {
+      // An error no step turns into its result ends the upgrade, named with its step.
+      FailUpgradeStep("", e);
+    }
+    m_upgradeGate = 0;
     ran = true;
   };
   const auto statements = [&](std::initializer_list<const char*> list) {
@@ -1261,6 +1309,10 @@ bool CF5Database::RunUpgradeGates(int v) {
 void CF5Database::UpgradeSchema() {
   const int v = version;
   m_upgradeFailures.clear();
+  m_upgradeFrom = v;
+  m_upgradeGate = 0;
+  // The whole upgrade is one transaction, of whatever size the library is.
+  const fenrik::dao::LockLimitForRun wholeLibrary;
 
   // The upgrade closes and reopens the database on its way; this second handle keeps the
   // file's connection, and with it the transaction, alive in between.
@@ -1271,6 +1323,7 @@ void CF5Database::UpgradeSchema() {
   try {
     RewriteSavedQueries();
     ran = RunUpgradeGates(v);
+    m_upgradeGate = -1;
     CorrectBuiltInMixtureWeights(*this);
     if (ran) fenrik::database::EnsureLookupIndexes(*this);
     if (ran) {

@@ -5,11 +5,12 @@
 
 #include "base/BatchCommit.h"
 #include "platform/dao/DaoDatabase.h"
+#include "platform/dao/DaoEngine.h"
 
 // One transaction around the results of a row: a killed or failed run leaves the row as it was.
 class CGlzSysRowTransaction {
  public:
-  explicit CGlzSysRowTransaction(fenrik::dao::DaoDatabase* db) : db_(db) {
+  explicit CGlzSysRowTransaction(fenrik::dao::DaoDatabase* db) : limit_(db), db_(db) {
     if (db_ && db_->IsOpen()) {
       db_->BeginTrans();
       open_ = true;
@@ -33,6 +34,7 @@ class CGlzSysRowTransaction {
   }
 
  private:
+  fenrik::dao::LockLimitForRun limit_;  // a system's rows, however many
   fenrik::dao::DaoDatabase* db_;
   bool open_ = false;
 };

@@ -17,6 +17,7 @@
 #include "glzsys/records/F4Records.h"
 #include "libraries/ChromogenicsRS.h"
 #include "libraries/P5GlazingProperties.h"
+#include "platform/dao/DaoEngine.h"
 #include "platform/dao/DaoException.h"
 #include "platform/dao/DaoFieldExchange.h"
 #include "platform/tallyx/Tallyx.h"
@@ -575,6 +576,8 @@ std::int32_t CGlassRS::ImportOpticalData(CP5GlazingProperties* source, bool repo
 
   const std::int32_t originalID = m_ID;
   std::int32_t targetGlazingID = 0;
+  // The glass's optical data, however many spectral rows, in one transaction.
+  const fenrik::dao::LockLimitForRun wholeGlass(targetDb);
   Transactions transactions;
   try {
     // Everything below lands together or not at all: a failure leaves the library as it was.

@@ -13,6 +13,7 @@
 #include "base/Utilities.h"
 #include "mainframe/LibraryTableInfo.h"
 #include "platform/dao/DaoDatabase.h"
+#include "platform/dao/DaoEngine.h"
 #include "platform/dao/DaoRecordset.h"
 
 namespace librecords {
@@ -125,6 +126,8 @@ BulkCalcResult BulkCalc(fenrik::dao::DaoDatabase& db, int type, const std::vecto
                         const std::function<bool(std::int32_t id, std::size_t left)>& beforeRecord,
                         std::chrono::milliseconds groupInterval) {
   BulkCalcResult result;
+  // The records' rows land in groups of transactions, however many rows a group holds.
+  const fenrik::dao::LockLimitForRun wholeGroups;
   const std::string table = LibraryMainTable(type);
   if (!HasRecordCalc(type) || table.empty()) return result;
   const RecordCalc& calc = Calcs()[type];

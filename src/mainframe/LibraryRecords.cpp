@@ -20,6 +20,7 @@
 #include "libraries/GlassRS.h"
 #include "mainframe/LibraryTableInfo.h"
 #include "platform/dao/DaoDatabase.h"
+#include "platform/dao/DaoEngine.h"
 #include "platform/dao/DaoRecordset.h"
 
 using fenrik::dao::DaoDatabase;
@@ -516,6 +517,7 @@ void DeleteLibraryRecord(DaoDatabase& db, int type, std::int32_t id) {
   const std::string table = LibraryMainTable(type);
   if (table.empty()) return;
   // The record and the rows that belong to it go together or not at all.
+  const fenrik::dao::LockLimitForRun wholeRecord(&db);
   db.BeginTrans();
   try {
     const std::vector<RecordUser> users = RecordUsers(db, type, id);

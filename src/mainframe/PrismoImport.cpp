@@ -17,6 +17,7 @@
 #include "mainframe/LibraryRecords.h"
 #include "mainframe/LibraryTableInfo.h"
 #include "platform/dao/DaoDatabase.h"
+#include "platform/dao/DaoEngine.h"
 #include "platform/dao/DaoException.h"
 #include "platform/dao/DaoRecordset.h"
 
@@ -219,6 +220,7 @@ PrismoImportResult RunPrismoImport(DaoDatabase& target, DaoDatabase& prismo, con
         continue;
       }
     }
+    const fenrik::dao::LockLimitForRun wholeRecord(&target);
     target.BeginTrans();
     try {
       const std::int32_t glazing = ImportOpticalRecord(target, prismo, nfrc, id, true, kind);

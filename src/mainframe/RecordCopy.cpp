@@ -30,6 +30,7 @@
 #include "mainframe/LibraryTableInfo.h"
 #include "mainframe/PrismoImport.h"
 #include "platform/dao/DaoDatabase.h"
+#include "platform/dao/DaoEngine.h"
 #include "platform/dao/DaoRecordset.h"
 
 using fenrik::dao::DaoDatabase;
@@ -274,6 +275,9 @@ std::int32_t RecordCopier::CopyLibraryRecord(int type, std::int32_t srcID) {
 
 int RecordCopier::CopyRecords(int type, const std::vector<std::int32_t>& ids, const std::string& caption) {
   int copied = 0;
+  // Each record is copied in one transaction, with every row it is built from (a glass's
+  // spectral data may hold tens of thousands).
+  const fenrik::dao::LockLimitForRun wholeRecords;
   // More than one record: the shared progress window shows which one and how many are left,
   // and its Cancel stops the run before the next record (each record is whole or absent).
   ProgressDlg* progress = ids.size() > 1 ? theProgressDlg : nullptr;

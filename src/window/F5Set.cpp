@@ -12,6 +12,7 @@
 #include "glzsys/RecordLookup.h"
 #include "libraries/DividerRS.h"
 #include "libraries/FrameRS.h"
+#include "platform/dao/DaoEngine.h"
 #include "platform/dao/DaoException.h"
 #include "platform/dao/DaoFieldExchange.h"
 #include "platform/dao/DaoKeyedRows.h"
@@ -514,6 +515,7 @@ long CF5Set::CopyWindowRecord(long srcID, long newID, bool overwrite) {
   if (overwrite && newID == srcID) return -1;
   // The copy is whole or none: a failure on the way takes back every row it wrote.
   DaoDatabase& db = GetMainDatabase();
+  const fenrik::dao::LockLimitForRun wholeWindow(&db);
   db.BeginTrans();
   try {
     const long id = CopyWindowRows(srcID, newID, overwrite);

@@ -29,6 +29,7 @@
 #include "libraries/EnvCondRS.h"
 #include "libraries/FrameRS.h"
 #include "libraries/P5GlazingProperties.h"
+#include "platform/dao/DaoEngine.h"
 #include "platform/dao/DaoException.h"
 #include "window/F5Set.h"
 #include "window/WindowEngineMapping.h"
@@ -302,7 +303,7 @@ bool IterateThermochromic(CF5Set& win, long glzSysID, const ChromicLayer& layer,
 // there is one), committed however the calculation ends.
 class CalcTransaction {
  public:
-  explicit CalcTransaction(fenrik::dao::DaoDatabase* db) : db_(db && db->IsOpen() ? db : nullptr) {
+  explicit CalcTransaction(fenrik::dao::DaoDatabase* db) : limit_(db), db_(db && db->IsOpen() ? db : nullptr) {
     if (db_) db_->BeginTrans();
   }
   ~CalcTransaction() {
@@ -331,6 +332,7 @@ class CalcTransaction {
   CalcTransaction& operator=(const CalcTransaction&) = delete;
 
  private:
+  fenrik::dao::LockLimitForRun limit_;  // a window's rows, however many
   fenrik::dao::DaoDatabase* db_;
 };
 

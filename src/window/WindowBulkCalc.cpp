@@ -32,6 +32,7 @@
 #include "window/F5Set.h"
 #include "window/WindowEngineMapping.h"
 #include "window/WindowLog.h"
+#include "platform/dao/DaoEngine.h"
 #include "platform/dao/DaoRecordset.h"
 
 namespace {
@@ -578,6 +579,8 @@ int CalcWindowBulk(fenrik::dao::DaoDatabase& db, const std::vector<std::int32_t>
                    const std::function<void(std::int32_t id, int result, int messagesBefore)>& afterWindow) {
   BulkCalcSteps<Job> steps;
   steps.threads = options.threads < 1 ? 1 : options.threads;
+  // The windows' rows land in transactions, however many rows they hold.
+  const fenrik::dao::LockLimitForRun wholeWindows;
   const bool workers = steps.threads > 1;
   int calculated = 0;
   const SessionModel session(TheF4Model());

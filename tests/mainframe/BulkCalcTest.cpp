@@ -12,6 +12,7 @@
 #include "LibraryFixture.h"
 #include "mainframe/BulkCalc.h"
 #include "mainframe/LibraryTableInfo.h"
+#include "platform/dao/DaoEngine.h"
 
 using mainframe_test::LibraryFixture;
 
@@ -165,6 +166,34 @@ TEST(BulkCalcTest, ARunStoppedByAnExceptionKeepsTheWholeRecordsBeforeIt) {
   EXPECT_EQ(after.at(2), before.at(2));
   EXPECT_EQ(after.at(101), before.at(101));
   EXPECT_EQ(after.at(3), before.at(3));
+  librecords::SetRecordCalc(kLibGlzSys, nullptr);
+}
+
+// Records whose calculation writes many rows (4,000 angular rows each, 16,000 in the run's one
+// group, beyond the engine's usual lock limit of 9500 rows a transaction) are all calculated and
+// stored whole.
+TEST(BulkCalcTest, RecordsThatWriteManyRowsAreAllCalculated) {
+  constexpr int kRows = 4000;
+  librecords::SetRecordCalc(kLibGlzSys, [](std::int32_t id) {
+    auto& db = GetMainDatabase();
+    const std::string parent = std::to_string(id);
+    db.Execute("DELETE FROM GlzSysAngularData WHERE ParentID=" + parent, fenrik::dao::dbFailOnError);
+    for (int a = 1; a <= kRows; ++a)
+      db.Execute("INSERT INTO GlzSysAngularData (ParentID, ChromicsIndex, AngleIndex, Tsol) VALUES (" + parent + ", 0, " +
+                     std::to_string(a) + ", 0.5)",
+                 fenrik::dao::dbFailOnError);
+    db.Execute("UPDATE GlzSys SET UvalCenterWinter=9.5 WHERE ID=" + parent, fenrik::dao::dbFailOnError);
+    return 0;
+  });
+  ASSERT_EQ(fenrik::dao::DaoEngine::GetOption(fenrik::dao::dbMaxLocksPerFile), 9500);
+  LibraryFixture fresh;
+  const auto result = librecords::BulkCalc(GetMainDatabase(), kLibGlzSys, {1, 2, 3, 101}, {}, std::chrono::hours(1));
+  EXPECT_EQ(result.calculated, 4);
+  EXPECT_EQ(result.failed, 0);
+  EXPECT_EQ(LibraryFixture::Count("SELECT COUNT(*) FROM GlzSysAngularData WHERE ParentID IN (1, 2, 3, 101)"), 4 * kRows);
+  EXPECT_EQ(LibraryFixture::Count("SELECT COUNT(*) FROM GlzSys WHERE ID IN (1, 2, 3, 101) AND UvalCenterWinter BETWEEN 9.49 AND 9.51"),
+            4);
+  EXPECT_EQ(fenrik::dao::DaoEngine::GetOption(fenrik::dao::dbMaxLocksPerFile), 9500);
   librecords::SetRecordCalc(kLibGlzSys, nullptr);
 }
 

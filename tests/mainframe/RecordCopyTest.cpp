@@ -13,6 +13,7 @@
 #include "mainframe/LibraryTableInfo.h"
 #include "mainframe/RecordCopy.h"
 #include "platform/dao/DaoDatabase.h"
+#include "platform/dao/DaoEngine.h"
 #include "platform/dao/DaoRecordset.h"
 
 namespace fs = std::filesystem;
@@ -169,6 +170,60 @@ TEST_F(Libraries, WindowExportBringsItsWholeTreeOnceAndTwiceAddsNothing) {
   auto again = Copier(true);
   EXPECT_EQ(again.CopyRecords(kLibWindow, {20}), 1);
   EXPECT_EQ(Counts(dst), after);
+}
+
+// A window whose glass has 12,000 spectral rows (more than the engine's usual lock limit of one
+// transaction) is exported whole, and imported back from the export whole: the same rows, with
+// the same values, in each library.
+TEST_F(Libraries, AGlassOfManySpectralRowsTravelsWholeWithItsWindow) {
+  constexpr int kRows = 12000;
+  ASSERT_EQ(fenrik::dao::DaoEngine::GetOption(fenrik::dao::dbMaxLocksPerFile), 9500);
+  {
+    const fenrik::dao::LockLimitForRun fixture;
+    src.BeginTrans();
+    src.Execute("DELETE FROM SpectralData", fenrik::dao::dbFailOnError);
+    // Values a single-precision column holds exactly, so that every copy reads the same.
+    for (int i = 0; i < kRows; ++i) {
+      std::ostringstream sql;
+      sql.precision(17);
+      sql << "INSERT INTO SpectralData (GlazingID,WavelengthIndex,AngleIndex,Wavelength,T,Rf,Rb) SELECT GlazingID," << i
+          << ",0," << 0.25 + i / 8192.0 << "," << 0.25 + ((i * 7919) % 1000) / 2048.0 << ",0.0625,"
+          << 0.0625 + (i % 13) / 1024.0 << " FROM GlazingProperties WHERE NFRC_ID=1";
+      src.Execute(sql.str(), fenrik::dao::dbFailOnError);
+    }
+    src.CommitTrans();
+  }
+  // The glass's rows: their number and sums that see every value.
+  const auto spectrum = [](DaoDatabase& db) {
+    DaoRecordset rs(&db);
+    rs.Open(fenrik::dao::dbOpenSnapshot,
+            "SELECT COUNT(*), SUM(s.Wavelength * s.T), SUM(s.Rb * s.WavelengthIndex), SUM(s.Rf) FROM SpectralData s "
+            "INNER JOIN GlazingProperties g ON s.GlazingID=g.GlazingID WHERE g.NFRC_ID=1");
+    std::vector<std::string> values;
+    for (int i = 0; i < 4; ++i) values.push_back(rs.GetFieldValue(i).IsNull() ? "<null>" : rs.GetFieldValue(i).AsString());
+    return values;
+  };
+  const std::vector<std::string> source = spectrum(src);
+  ASSERT_EQ(source[0], std::to_string(kRows));
+
+  auto copier = Copier(true);
+  EXPECT_EQ(copier.CopyRecords(kLibWindow, {20}), 1);
+  EXPECT_EQ(spectrum(dst), source);
+  EXPECT_EQ(Text(dst, "SELECT COUNT(*) FROM GlassList WHERE ParentID=10 AND ID=1"), "2");
+
+  const fs::path backPath = folder / "target" / "back.mdb";
+  fenrik::database::CreateBlankDatabase(backPath, false);
+  DaoDatabase back;
+  back.Open(backPath.string());
+  dst.Close();
+  librecords::CopyQuestions q;
+  q.askOverwrite = [](const std::string&) { return 0; };
+  EXPECT_EQ(librecords::ImportRecordsFromDatabase(back, backPath.string(), kLibWindow, {20}, dstPath.string(), true, q), 1);
+  EXPECT_EQ(spectrum(back), source);
+  EXPECT_EQ(Text(back, "SELECT Name FROM Window WHERE ID=20"), "Two lites");
+  back.Close();
+  dst.Open(dstPath.string());
+  EXPECT_EQ(fenrik::dao::DaoEngine::GetOption(fenrik::dao::dbMaxLocksPerFile), 9500);
 }
 
 // A glass with chromogenic states takes its Certification text as the Acceptance of its copied

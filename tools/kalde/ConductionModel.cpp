@@ -168,6 +168,8 @@ ConductionModel ReadConductionModel(const std::string& xmlText)
     // A segment off every edge puts its film on no material: the model would pass no heat.
     if (const std::string fault = FindSegmentLayoutFault(model.polygons, model.segments); !fault.empty())
         throw ModelError("the geometry does not close: " + fault);
+    if (const std::string fault = FindInteriorFilmFault(model.polygons, model.segments, model.conditions); !fault.empty())
+        throw ModelError("a film lies inside the model: " + fault);
     if (const pugi::xml_node props = Child(root, "Properties")) {
         model.comment = props.attribute("Comment").value();
         model.crossSectionType = props.attribute("CrossSectionType").value();

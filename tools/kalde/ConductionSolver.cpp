@@ -4,8 +4,10 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <map>
+#include <string>
 #include <unordered_map>
 #include <utility>
 
@@ -232,10 +234,29 @@ SolveResult SolveConduction(const ConductionModel& model)
     };
 
     double tMin = 1e300, tMax = -1e300;
+    std::vector<int> filmConditions; // those the boundary's films take, in the model's order
     for (const FilmEdge& face : films) {
-        const double t = model.conditions[model.segments[face.segment].condition].temperature;
+        const int c = model.segments[face.segment].condition;
+        const double t = model.conditions[c].temperature;
         tMin = std::min(tMin, t);
         tMax = std::max(tMax, t);
+        if (std::find(filmConditions.begin(), filmConditions.end(), c) == filmConditions.end())
+            filmConditions.push_back(c);
+    }
+    // Heat flows only between films at two temperatures: one film alone (the other with a film
+    // coefficient of 0, or off the outer boundary), or films all at one temperature, give a
+    // model without a U-factor, never one of 0.
+    if (!(tMax - tMin > 1e-9 * std::max(1.0, std::fabs(tMax)))) {
+        std::sort(filmConditions.begin(), filmConditions.end());
+        std::string names;
+        for (int c : filmConditions)
+            names += (names.empty() ? "\"" : ", \"") + model.conditions[c].name + "\"";
+        char at[64];
+        std::snprintf(at, sizeof at, "%.6f", tMin);
+        throw ModelError("no heat flows through the model: every film on its outer boundary is at " + std::string(at) +
+                         " C (" + (filmConditions.size() > 1 ? "conditions " : "condition ") + names +
+                         "); heat flows only between films at two temperatures, and a film coefficient H of 0 is "
+                         "no film");
     }
 
     std::vector<double> T(n, (tMin + tMax) / 2.0);

@@ -182,20 +182,75 @@ std::string FindPolygonLayoutFault(const std::vector<ModelPolygon>& polygons) {
     return {};
 }
 
+namespace {
+
+// The pieces of segment ab between the polygon corners that lie on it, each with the polygons
+// that have an edge along the whole piece (none: the piece lies off every edge).
+struct SegmentPiece {
+    Point a, b;
+    std::vector<int> polygons; // ids
+};
+
+std::vector<SegmentPiece> PiecesAlongEdges(const Layout& g, const std::vector<ModelPolygon>& polygons, const Point& a,
+                                           const Point& b) {
+    const double dx = b.x - a.x, dy = b.y - a.y, l2 = dx * dx + dy * dy;
+    std::vector<double> cuts{0.0, 1.0};
+    if (l2 > 0.0)
+        for (const ModelPolygon& p : polygons)
+            for (const Point& c : p.points)
+                if (g.InsideEdge(c, a, b))
+                    cuts.push_back(((c.x - a.x) * dx + (c.y - a.y) * dy) / l2);
+    std::sort(cuts.begin(), cuts.end());
+    std::vector<SegmentPiece> pieces;
+    for (std::size_t k = 0; k + 1 < cuts.size(); ++k) {
+        SegmentPiece piece{{a.x + cuts[k] * dx, a.y + cuts[k] * dy}, {a.x + cuts[k + 1] * dx, a.y + cuts[k + 1] * dy}, {}};
+        if (k > 0 && g.Same(piece.a, piece.b))
+            continue; // a corner found twice
+        const Point mid{(piece.a.x + piece.b.x) / 2.0, (piece.a.y + piece.b.y) / 2.0};
+        for (const ModelPolygon& p : polygons)
+            for (std::size_t i = 0; i < p.points.size(); ++i) {
+                const Point& u = p.points[i];
+                const Point& w = p.points[(i + 1) % p.points.size()];
+                if (Layout::Distance(piece.a, u, w) <= g.tol && Layout::Distance(piece.b, u, w) <= g.tol &&
+                    Layout::Distance(mid, u, w) <= g.tol) {
+                    piece.polygons.push_back(p.id);
+                    break;
+                }
+            }
+        pieces.push_back(std::move(piece));
+    }
+    return pieces;
+}
+
+std::string SegmentText(const ModelSegment& s) {
+    return "boundary segment " + std::to_string(s.id) + " (" + std::to_string(s.a.x) + ", " + std::to_string(s.a.y) +
+           ") to (" + std::to_string(s.b.x) + ", " + std::to_string(s.b.y) + ")";
+}
+
+} // namespace
+
 std::string FindSegmentLayoutFault(const std::vector<ModelPolygon>& polygons, const std::vector<ModelSegment>& segments) {
     const Layout join{JoinTolerance(Extent(polygons))};
+    // A segment may run along several edges in a line: across a corner where the boundary goes
+    // straight on, or along the edges of neighbouring polygons.
+    for (const ModelSegment& s : segments)
+        for (const SegmentPiece& piece : PiecesAlongEdges(join, polygons, s.a, s.b))
+            if (piece.polygons.empty())
+                return SegmentText(s) + " lies off every polygon edge";
+    return {};
+}
+
+std::string FindInteriorFilmFault(const std::vector<ModelPolygon>& polygons, const std::vector<ModelSegment>& segments,
+                                  const std::vector<ModelBoundaryCondition>& conditions) {
+    const Layout join{JoinTolerance(Extent(polygons))};
     for (const ModelSegment& s : segments) {
-        bool along = false;
-        for (const ModelPolygon& p : polygons)
-            for (std::size_t i = 0; i < p.points.size() && !along; ++i) {
-                const Point& a = p.points[i];
-                const Point& b = p.points[(i + 1) % p.points.size()];
-                along = Layout::Distance(s.a, a, b) <= join.tol && Layout::Distance(s.b, a, b) <= join.tol;
-            }
-        if (!along)
-            return "boundary segment " + std::to_string(s.id) + " (" + std::to_string(s.a.x) + ", " +
-                   std::to_string(s.a.y) + ") to (" + std::to_string(s.b.x) + ", " + std::to_string(s.b.y) +
-                   ") lies off every polygon edge";
+        if (s.condition < 0 || !conditions[s.condition].IsFilm())
+            continue;
+        for (const SegmentPiece& piece : PiecesAlongEdges(join, polygons, s.a, s.b))
+            if (piece.polygons.size() > 1)
+                return SegmentText(s) + " with the film condition \"" + conditions[s.condition].name +
+                       "\" lies between polygons " + std::to_string(piece.polygons[0]) + " and " +
+                       std::to_string(piece.polygons[1]) + ", inside the model: a film must lie on its outer boundary";
     }
     return {};
 }

@@ -17,6 +17,12 @@ std::string FindPolygonLayoutFault(const std::vector<ModelPolygon>& polygons);
 
 // An empty text when every boundary segment lies along an edge of a polygon, else what is
 // wrong, naming the first segment that lies off every edge (its film would reach no material).
+// A segment may run along several edges that lie in one line.
 std::string FindSegmentLayoutFault(const std::vector<ModelPolygon>& polygons, const std::vector<ModelSegment>& segments);
+
+// An empty text unless a film segment lies on an edge that two polygons share: a film inside the
+// model, between two materials, exchanges heat with no environment.
+std::string FindInteriorFilmFault(const std::vector<ModelPolygon>& polygons, const std::vector<ModelSegment>& segments,
+                                  const std::vector<ModelBoundaryCondition>& conditions);
 
 } // namespace kalde

@@ -14,6 +14,7 @@
 #include "base/ui/DataExchange.h"
 #include "database/F5DaoRecordset.h"
 #include "database/ui/GetNewRecordID.h"
+#include "platform/dao/DaoEngine.h"
 
 bool theCommitGuard = false;
 
@@ -151,6 +152,8 @@ bool CF5DaoRecordView::SaveChanges(unsigned nIDMove, bool ask, int nChildren, fe
   // takes back the rows written before it.
   fenrik::dao::DaoDatabase* db = m_pSet && m_pSet->IsOpen() ? m_pSet->m_pDatabase : nullptr;
   bool inTransaction = false;
+  // A record saved with its child rows (a glass with its spectral data), however many.
+  const fenrik::dao::LockLimitForRun wholeRecord(db);
   std::vector<fenrik::dao::DaoRecordset*> written;
   const auto store = [&] {
     if (changed && db && db->IsOpen()) {

@@ -244,6 +244,15 @@ DaoError DaoConnection::LastError(int rc, const std::string& source) const {
     e.source = source;
     const int base = rc & 0xff;
     switch (base) {
+        case SQLITE_READONLY: case SQLITE_BUSY: case SQLITE_LOCKED: case SQLITE_FULL: case SQLITE_NOTADB:
+        case SQLITE_CANTOPEN: case SQLITE_IOERR: case SQLITE_NOMEM: case SQLITE_CORRUPT: case SQLITE_INTERRUPT:
+        case SQLITE_PERM: case SQLITE_PROTOCOL: case SQLITE_NOLFS:
+            e.engine = true;
+            break;
+        default:
+            break;
+    }
+    switch (base) {
         case SQLITE_CONSTRAINT:
             if (rc == SQLITE_CONSTRAINT_CHECK) {
                 e.code = DaoErrorCode::FieldTooSmall;
@@ -663,8 +672,9 @@ void DaoConnection::StepToEnd(sqlite3_stmt* st, bool kept) {
 }
 
 void DaoConnection::ThrowLockCountExceeded(const char* source) {
-    throw DaoException(DaoErrorCode::LockCountExceeded,
-                       "File sharing lock count exceeded. Increase MaxLocksPerFile registry entry.", source);
+    throw DaoException({DaoError{DaoErrorCode::LockCountExceeded,
+                                 "File sharing lock count exceeded. Increase MaxLocksPerFile registry entry.", source,
+                                 true}});
 }
 
 void DaoConnection::CheckLockRoom(std::int64_t rows, const char* source) const {

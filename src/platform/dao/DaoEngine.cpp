@@ -3,6 +3,7 @@
 #include <atomic>
 #include <string>
 
+#include "platform/dao/DaoDatabase.h"
 #include "platform/dao/DaoException.h"
 
 namespace fenrik::dao::DaoEngine {
@@ -29,3 +30,20 @@ std::int32_t GetOption(std::int32_t option) {
 }
 
 }  // namespace fenrik::dao::DaoEngine
+
+namespace fenrik::dao {
+
+LockLimitForRun::LockLimitForRun(std::int32_t value) : before_(DaoEngine::GetOption(dbMaxLocksPerFile)) {
+    if (value > before_) DaoEngine::SetOption(dbMaxLocksPerFile, value);
+}
+
+LockLimitForRun::LockLimitForRun(const DaoDatabase* db) : before_(DaoEngine::GetOption(dbMaxLocksPerFile)) {
+    if (db && db->IsOpen() && db->TransactionDepth() == 0 && DaoEngine::kUnlimitedLocksPerFile > before_)
+        DaoEngine::SetOption(dbMaxLocksPerFile, DaoEngine::kUnlimitedLocksPerFile);
+}
+
+LockLimitForRun::~LockLimitForRun() {
+    if (before_ >= 1) DaoEngine::SetOption(dbMaxLocksPerFile, before_);
+}
+
+}  // namespace fenrik::dao

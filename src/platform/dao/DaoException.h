@@ -12,6 +12,9 @@ struct DaoError {
     std::int32_t code = 0;  // DAO-style error number (see DaoErrorCode)
     std::string text;       // description
     std::string source;     // what raised it ("DAO.Database", "DAO.Recordset", ...)
+    // The engine or the file failed (a full disk, an input or output error, memory, a lock, a
+    // damaged or read-only file, the lock limit), not the statement's own content.
+    bool engine = false;
 };
 
 // Error numbers used by the layer; the numbers follow the DAO ones so callers can test them.
@@ -48,6 +51,8 @@ public:
     std::int32_t Code() const { return errors_.empty() ? 0 : errors_.front().code; }
     const std::string& Description() const;
     const std::string& Source() const;
+    // Whether the first error is the engine's or the file's (DaoError::engine).
+    bool EngineFailure() const { return !errors_.empty() && errors_.front().engine; }
 
 private:
     std::vector<DaoError> errors_;

@@ -20,6 +20,7 @@
 #include "glzsys/engine/CalcEngine.h"
 #include "glzsys/engine/F4Model.h"
 #include "glzsys/optics/OpticsCache.h"
+#include "platform/dao/DaoEngine.h"
 #include "reports/IdfExport.h"
 #include "reports/ReportFile.h"
 #include "reports/writers/Doe2DataFile.h"
@@ -469,7 +470,7 @@ int MakeWindowStateReports(CF5Set& window, int code, bool wrap, bool batch) {
 // the results, the status and the child rows of the glazing systems and windows stay as found.
 class StoredResultsKept {
  public:
-  StoredResultsKept() : db_(GetMainDatabase()) {
+  StoredResultsKept() : db_(GetMainDatabase()), limit_(&db_) {
     if (!db_.IsOpen()) return;
     depth_ = db_.TransactionDepth();
     db_.BeginTrans();
@@ -487,6 +488,7 @@ class StoredResultsKept {
 
  private:
   fenrik::dao::DaoDatabase& db_;
+  fenrik::dao::LockLimitForRun limit_;  // what the report's calculations write, however much
   int depth_ = -1;
 };
 

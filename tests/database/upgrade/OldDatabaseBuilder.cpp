@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/dao/DaoDatabase.h"
+#include "platform/dao/DaoEngine.h"
 #include "platform/dao/DaoQueryDef.h"
 
 namespace upgradefixture {
@@ -633,6 +634,7 @@ void AddGlazingSystems(const std::filesystem::path& file, int version, int count
   if (version < 20 || version >= 34) throw std::invalid_argument("glazing systems are added to versions 20 to 33");
   fenrik::dao::DaoDatabase db;
   db.Open(file.string());
+  const fenrik::dao::LockLimitForRun allSystems;
   db.BeginTrans();
   for (int i = 0; i < count; ++i) {
     const std::string id = std::to_string(1000 + i);

@@ -27,6 +27,7 @@
 #include "database/F5Database.h"
 #include "database/SchemaV59.h"
 #include "platform/dao/DaoDatabase.h"
+#include "platform/dao/DaoEngine.h"
 #include "platform/dao/DaoException.h"
 #include "platform/dao/DaoQueryDef.h"
 
@@ -632,6 +633,12 @@ TEST(SchemaUpgrade, VersionAndTablesThatDisagreeAreRefused) {
       {"empty version table at 59", 59, "DELETE FROM DBInfo", "no version row"},
       {"empty version table at 20", 20, "DELETE FROM DBInfo", "no version row"},
       {"version 0 over version-59 tables", 59, "UPDATE DBInfo SET DBVersion = 0", "lacks tables of its version 0: Gas, GasList"},
+      // No version is negative or beyond a long: none runs the steps again over a library.
+      {"version -59 over version-59 tables", 59, "UPDATE DBInfo SET DBVersion = -59",
+       "holds the version -59 in DBInfo.DBVersion, which is no version of a library database"},
+      {"version 2147483648 over version-59 tables", 59, "UPDATE DBInfo SET DBVersion = 2147483648",
+       "holds the version 2147483648 in DBInfo.DBVersion, which is no version of a library database"},
+      {"version -1 over version-23 tables", 23, "UPDATE DBInfo SET DBVersion = -1", "holds the version -1 in DBInfo.DBVersion"},
       {"version 59 without GapList", 59, "DROP TABLE GapList", "lacks tables of its version 59: GapList."},
       {"version 20 without GasList", 20, "DROP TABLE GasList", "lacks tables of its version 20: GasList."},
       {"version 20 with a stray GapList", 20, "CREATE TABLE GapList (Stray INTEGER)", "missing: GapList.ParentID"},
@@ -768,5 +775,110 @@ TEST(SchemaUpgrade, BuiltInGasMixturesGetTheirOwnMolecularWeight) {
       EXPECT_EQ(s.Value("SELECT Name FROM Gap WHERE ID = " + std::to_string(id)), "Gas " + std::to_string(id)) << id;
     }
     EXPECT_EQ(s.Value("SELECT DBVersion FROM DBInfo"), "59");
+  }
+}
+
+namespace {
+
+// Rows of the added glazing systems (IDs from 1000), table by table, under the names of the
+// version: gaps were GasList before version 24.
+std::map<std::string, std::string> SystemRows(const fs::path& file, bool gapList) {
+  Sqlite s(file);
+  std::map<std::string, std::string> rows;
+  for (const std::string table : {"GlzSys", "GlassList", gapList ? "GapList" : "GasList", "GlzsysAngularData", "GlzSysList"}) {
+    const std::string key = table == "GlzSys" ? "ID" : "ParentID";
+    rows[table == "GasList" ? "GapList" : table] =
+        s.Value("SELECT COUNT(*) FROM " + table + " WHERE " + key + " >= 1000").value_or("none");
+  }
+  rows["GlassList sum"] = s.Value("SELECT TOTAL(AbsSol) FROM GlassList WHERE ParentID >= 1000").value_or("none");
+  return rows;
+}
+
+}  // namespace
+
+// Old libraries of many glazing systems upgrade whole, under the engine's usual lock limit: every
+// row of every system is there at version 59, and no statement failed beyond those the small
+// fixture of the same version sees fail.
+TEST(SchemaUpgrade, LargeOldLibrariesUpgradeWhole) {
+  ASSERT_EQ(fenrik::dao::DaoEngine::GetOption(fenrik::dao::dbMaxLocksPerFile), 9500);
+  for (const int v : {23, 30, 33})
+    for (const int systems : {150, 500, 2000, 5000}) {
+      SCOPED_TRACE("version " + std::to_string(v) + ", " + std::to_string(systems) + " systems");
+      TempFolder dir;
+      WriteBsdfFile(dir.path);
+      const fs::path file = dir.path / "old.db";
+      upgradefixture::BuildOldDatabase(file, v);
+      upgradefixture::AddGlazingSystems(file, v, systems);
+      const auto before = SystemRows(file, v >= 24);
+      ASSERT_EQ(before.at("GlzSys"), std::to_string(systems));
+      ScriptedUserInterface ui;
+      ScopedUserInterface scoped(ui);
+      CommandLineMode mode(true);
+      CF5Database db;
+      try {
+        db.Open(1, file.string(), false, false, "");
+      } catch (const std::exception& e) {
+        ADD_FAILURE() << e.what();
+        continue;
+      }
+      EXPECT_EQ(FailedStatements(db), ExpectedFailures(v));
+      db.Close();
+      EXPECT_EQ(Sqlite(file).Value("SELECT DBVersion FROM DBInfo"), "59");
+      EXPECT_EQ(SystemRows(file, true), before);
+      EXPECT_EQ(fenrik::dao::DaoEngine::GetOption(fenrik::dao::dbMaxLocksPerFile), 9500);
+    }
+}
+
+// A step that the engine or the file fails (here: the lock limit lowered to one row as the
+// step begins, which every later write passes) is not skipped: the upgrade fails, its message
+// names the step, the statement and the cause, and the file is left byte for byte.
+TEST(SchemaUpgrade, AStepTheEngineFailsFailsTheUpgradeByName) {
+  using fenrik::dao::DaoEngine::GetOption;
+  using fenrik::dao::DaoEngine::SetOption;
+  using fenrik::dao::dbMaxLocksPerFile;
+  struct Case {
+    int gate;
+    const char* step;
+    const char* statement;  // a part of the statement named, "" when any
+  };
+  const Case cases[] = {
+      {20, "failed at its step 20 (to version 24)", ""},
+      {41, "failed at its step 41 (to version 45), in \"UPDATE Gap SET pressure = 101325", "UPDATE Gap"},
+      {53, "failed at its step 53 (to version 59), in \"ALTER TABLE ShadingLayer ADD COLUMN OpticalOpenness",
+       "OpticalOpenness"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("gate " + std::to_string(c.gate));
+    TempFolder dir;
+    WriteBsdfFile(dir.path);
+    const fs::path file = dir.path / "old.db";
+    upgradefixture::BuildOldDatabase(file, 21);
+    const std::string before = FileBytes(file);
+    ScriptedUserInterface ui;
+    ScopedUserInterface scoped(ui);
+    CommandLineMode mode(true);
+    CF5Database::SetUpgradeGateHook([&](int gate) {
+      if (gate == c.gate) SetOption(dbMaxLocksPerFile, 1);
+    });
+    CF5Database db;
+    std::string said;
+    std::int32_t code = 0;
+    try {
+      db.Open(1, file.string(), false, false, "");
+      ADD_FAILURE() << "upgraded";
+    } catch (const fenrik::dao::DaoException& e) {
+      said = e.what();
+      code = e.Code();
+    }
+    CF5Database::SetUpgradeGateHook(nullptr);
+    db.Close();
+    EXPECT_NE(said.find("The upgrade of " + file.string() + " from version 21 " + c.step), std::string::npos) << said;
+    EXPECT_NE(said.find(c.statement), std::string::npos) << said;
+    EXPECT_NE(said.find("File sharing lock count exceeded."), std::string::npos) << said;
+    EXPECT_NE(said.find("The database was not changed."), std::string::npos) << said;
+    EXPECT_EQ(code, 3052);
+    EXPECT_EQ(FileBytes(file), before);
+    EXPECT_EQ(GetOption(dbMaxLocksPerFile), 9500);
+    SetOption(dbMaxLocksPerFile, 9500);
   }
 }

@@ -73,3 +73,23 @@ TEST_F(UpgradeProgramTest, ANewerDatabaseIsRefusedAndLeftAsItWas) {
   EXPECT_EQ(StoredVersion(lib), 60);
   EXPECT_TRUE(Has(Log(), "newer version (60)")) << Log();
 }
+
+// A version no library has (negative, or beyond a long and read as a negative one) is refused by
+// name, exit code 2, and the file is left byte for byte: the steps never run again over it.
+TEST_F(UpgradeProgramTest, AVersionNoLibraryHasIsRefusedAndLeftAsItWas) {
+  for (const char* stored : {"-59", "2147483648"}) {
+    SCOPED_TRACE(stored);
+    const fs::path lib = root.path() / (std::string("v") + stored + ".mdb");
+    upgradefixture::BuildOldDatabase(lib, 59);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(lib.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, (std::string("UPDATE DBInfo SET DBVersion = ") + stored).c_str(), nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    const std::string before = ReadFile(lib);
+    const RunResult run = Run(lib.filename().string());
+    EXPECT_EQ(run.exitCode, 2) << run.errors << Log();
+    EXPECT_EQ(ReadFile(lib), before);
+    EXPECT_TRUE(Has(Log(), std::string("holds the version ") + stored + " in DBInfo.DBVersion")) << Log();
+  }
+}

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <stdexcept>
 
 #include "DaoTestSupport.h"
 #include "platform/dao/DaoDatabase.h"
@@ -155,6 +156,43 @@ TEST_F(DaoEngineTest, OnlyTheRowsOfThePresentTransactionCount) {
     EXPECT_THROW(db_.Execute("UPDATE T SET V = V + 1 WHERE ID = 1", dbFailOnError), DaoException);
     db_.CommitTrans();
     EXPECT_EQ(Rows("V = 5"), 4);
+}
+
+// A run raises the limit for its life and puts back what was there on every way out; work that
+// may run inside another run's transaction (a glass imported by the KORV update) leaves that
+// run's limit in force, so that what truly passes it is still refused with 3052.
+TEST_F(DaoEngineTest, ARunRaisesTheLimitForItsLifeButNotInsideAnotherRunsTransaction) {
+    DaoEngine::SetOption(dbMaxLocksPerFile, 6);
+    {
+        const LockLimitForRun run;
+        db_.BeginTrans();
+        for (int i = 0; i < 3; ++i) db_.Execute("UPDATE T SET V = V + 1", dbFailOnError);  // 12 rows
+        db_.CommitTrans();
+    }
+    EXPECT_EQ(DaoEngine::GetOption(dbMaxLocksPerFile), 6);
+    EXPECT_EQ(Rows("V = 3"), 4);
+    try {
+        const LockLimitForRun run(&db_);
+        throw std::runtime_error("a run that fails");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(DaoEngine::GetOption(dbMaxLocksPerFile), 6);
+
+    db_.BeginTrans();
+    db_.Execute("UPDATE T SET V = 4", dbFailOnError);
+    {
+        const LockLimitForRun nested(&db_);
+        EXPECT_EQ(DaoEngine::GetOption(dbMaxLocksPerFile), 6);
+        try {
+            db_.Execute("UPDATE T SET V = 5", dbFailOnError);
+            ADD_FAILURE() << "written";
+        } catch (const DaoException& e) {
+            EXPECT_EQ(e.Code(), 3052);
+            EXPECT_TRUE(e.EngineFailure());
+        }
+    }
+    db_.Rollback();
+    EXPECT_EQ(Rows("V = 3"), 4);
 }
 
 }  // namespace

@@ -434,3 +434,52 @@ TEST(ConductionModel, RefusesGeometryThatDoesNotClose)
         }
     }
 }
+
+// A film segment may run along the boundary across a corner where it goes straight on, or along
+// the edges of two neighbouring polygons: the model is solved, with the U-factor of the same
+// model whose segments follow the edges one by one.
+TEST(ConductionModel, AFilmSegmentAlongSeveralEdgesInALineIsTaken)
+{
+    TestModel corner;
+    corner.Material("Solid", 0.14);
+    corner.polygons.push_back({"Solid", {{0, 0}, {5, 0}, {5, 30}, {5, 50}, {0, 50}}, {}});
+    corner.polygons[0].segments = {{{0, 50}, {0, 0}, "ShadeOutE", ""}, {{5, 0}, {5, 50}, "ShadeInE", "Frame"}};
+    TestModel cornerSplit = corner;
+    cornerSplit.polygons[0].segments = {{{0, 50}, {0, 0}, "ShadeOutE", ""},
+                                        {{5, 0}, {5, 30}, "ShadeInE", "Frame"},
+                                        {{5, 30}, {5, 50}, "ShadeInE", "Frame"}};
+
+    TestModel neighbours;
+    neighbours.Material("A", 0.14);
+    neighbours.Material("B", 1.0);
+    neighbours.polygons.push_back(Rectangle("A", 0, 4, 0, 300, "", ""));
+    neighbours.polygons.push_back(Rectangle("B", 0, 4, 300, 600, "", ""));
+    neighbours.polygons[0].segments = {{{0, 600}, {0, 0}, "ShadeOutE", ""}, {{4, 0}, {4, 600}, "ShadeInE", "Frame"}};
+    TestModel neighboursSplit;
+    neighboursSplit.Material("A", 0.14);
+    neighboursSplit.Material("B", 1.0);
+    neighboursSplit.polygons.push_back(Rectangle("A", 0, 4, 0, 300, "ShadeOutE", "ShadeInE"));
+    neighboursSplit.polygons.push_back(Rectangle("B", 0, 4, 300, 600, "ShadeOutE", "ShadeInE"));
+
+    const struct {
+        const char* what;
+        const TestModel& whole;
+        const TestModel& split;
+        double length, u; // mm; W/m2K, the one-dimensional answer
+    } cases[] = {
+        {"across a straight corner", corner, cornerSplit, 50.0, SlabU(26, 5, 0.14, 8)},
+        {"along two neighbours", neighbours, neighboursSplit, 600.0, (SlabU(26, 4, 0.14, 8) + SlabU(26, 4, 1.0, 8)) / 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SolveResult whole, split;
+        ASSERT_NO_THROW(whole = Solve(c.whole));
+        ASSERT_NO_THROW(split = Solve(c.split));
+        const TagResult& w = Frame(whole);
+        EXPECT_NEAR(w.uProjected, Frame(split).uProjected, 1e-6 * Frame(split).uProjected);
+        EXPECT_NEAR(w.heatFlow, Frame(split).heatFlow, 1e-6 * std::fabs(Frame(split).heatFlow));
+        EXPECT_DOUBLE_EQ(w.projectedLength, c.length);
+        EXPECT_NEAR(w.uProjected, c.u, 0.005 * c.u);
+        EXPECT_NEAR(whole.energyImbalance, 0.0, 1e-6 * std::fabs(w.heatFlow));
+    }
+}

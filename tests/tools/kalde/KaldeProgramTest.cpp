@@ -212,3 +212,62 @@ TEST(KaldeProgram, GeometryThatDoesNotCloseFailsNamingItsPolygonsOrSegment)
         EXPECT_EQ(Read(r.model).find("<Results>"), std::string::npos);
     }
 }
+
+// A model that passes no heat is refused as one whose geometry does not close is: the room film
+// on the interface between two materials, a room film of H = 0, both films at one temperature,
+// a single film. Each ends with its reason in the log, exit code 2, and the model file byte for
+// byte as it was: never "Calculation complete." with a U-factor of 0.
+TEST(KaldeProgram, AModelThatPassesNoHeatIsRefused)
+{
+    auto slab = [](double hIn, double tIn, bool roomFilm) {
+        TestModel m;
+        m.meshLevel = 5;
+        m.hIn = hIn;
+        m.tIn = tIn;
+        m.Material("Solid", 0.14);
+        m.polygons.push_back(Rectangle("Solid", 0, 4, 0, 50, "ShadeOutE", roomFilm ? "ShadeInE" : ""));
+        return m;
+    };
+    TestModel between;
+    between.meshLevel = 5;
+    between.Material("Solid", 0.14);
+    between.Material("Foam", 0.03);
+    between.polygons.push_back(Rectangle("Solid", 0, 4, 0, 50, "ShadeOutE", "ShadeInE"));
+    between.polygons.push_back(Rectangle("Foam", 4, 10, 0, 50, "", ""));
+    const struct {
+        const char* what;
+        std::string text;
+        std::string fault;
+    } cases[] = {
+        {"room film between two materials", between.Text(),
+         "a film lies inside the model: boundary segment 4 (4.000000, 0.000000) to (4.000000, 50.000000) with the "
+         "film condition \"ShadeInE\" lies between polygons 1 and 2, inside the model: a film must lie on its outer "
+         "boundary"},
+        {"room film of H = 0", slab(0.0, 21.0, true).Text(),
+         "no heat flows through the model: every film on its outer boundary is at -18.000000 C (condition "
+         "\"ShadeOutE\"); heat flows only between films at two temperatures, and a film coefficient H of 0 is no "
+         "film"},
+        {"films at one temperature", slab(8.0, -18.0, true).Text(),
+         "no heat flows through the model: every film on its outer boundary is at -18.000000 C (conditions "
+         "\"ShadeOutE\", \"ShadeInE\"); heat flows only between films at two temperatures, and a film coefficient H "
+         "of 0 is no film"},
+        {"one film", slab(8.0, 21.0, false).Text(),
+         "no heat flows through the model: every film on its outer boundary is at -18.000000 C (condition "
+         "\"ShadeOutE\"); heat flows only between films at two temperatures, and a film coefficient H of 0 is no "
+         "film"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Runner r;
+        std::ofstream(r.model) << c.text;
+        const std::string before = Read(r.model);
+        setenv("KALDE_PASSWORD", "pw", 1);
+        const auto run = r.Run();
+        unsetenv("KALDE_PASSWORD");
+        EXPECT_EQ(run.exitCode, 2);
+        const auto [status, errors] = Status(r.log);
+        EXPECT_EQ(status, "Calculation failed: " + c.fault);
+        EXPECT_EQ(errors, "1");
+        EXPECT_EQ(Read(r.model), before);
+    }
+}
