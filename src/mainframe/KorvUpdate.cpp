@@ -34,8 +34,11 @@ const char* const kContact = "  Please contact VARN technical support at: ";
 
 std::string Id(std::int32_t id) { return std::to_string(id); }
 
-// The engine's lock limit during the update, and the one it is set back to.
-constexpr std::int32_t kUpdateMaxLocks = 50000;
+// The engine's lock limit during the update, and the one it is set back to. The update is one
+// transaction over every glass it adds or changes, whose spectra run to thousands of rows each:
+// no limit of rows may refuse an update of a real glass database, so the limit is raised as far
+// as the engine goes; error 3052 is still reported as too many records at one time.
+constexpr std::int32_t kUpdateMaxLocks = fenrik::dao::DaoEngine::kUnlimitedLocksPerFile;
 constexpr std::int32_t kUsualMaxLocks = 9500;
 
 std::string Text(const DaoRecordset& rs, const char* column) {

@@ -385,17 +385,16 @@ TEST_F(KorvUpdate, TheLockLimitIsRaisedForTheRunAndSetBackAfterEveryWayOut) {
     const auto result = KORVUpdater(lib.db, korv, q).Run();
     EXPECT_EQ(result.outcome, c.outcome) << result.message;
     ASSERT_FALSE(seen.empty());
-    for (std::int32_t during : seen) EXPECT_EQ(during, 50000);
+    for (std::int32_t during : seen) EXPECT_EQ(during, fenrik::dao::DaoEngine::kUnlimitedLocksPerFile);
     EXPECT_EQ(GetOption(dbMaxLocksPerFile), 9500);
   }
   SetOption(dbMaxLocksPerFile, 9500);
 }
 
-// An update that changes more rows in its one transaction than the raised limit of 50000 (six
-// KORV glasses of 9,000 spectral rows each: 54,000 rows to copy) is refused with the message of
-// too many records at one time and leaves the library byte for byte as it was; five of them
-// (45,000 rows, far beyond the usual 9500) are added.
-TEST_F(KorvUpdate, AnUpdateBeyondTheLockLimitIsRefusedAndRolledBack) {
+// An update whose one transaction changes far more rows than any lock limit the engine had
+// (six KORV glasses of 9,000 spectral rows each: 54,000 rows to copy, beyond 50,000 and the
+// usual 9500) adds every glass whole, and the limit is back at 9500 afterwards.
+TEST_F(KorvUpdate, AnUpdateOfManyRowsIsAppliedWhole) {
   constexpr int kRows = 9000;
   for (int g = 1; g <= 6; ++g) AddKorv(g, 100 + g, "glass" + std::to_string(g), 0.50f + 0.05f * g, 0.08f);
   {
@@ -412,25 +411,13 @@ TEST_F(KorvUpdate, AnUpdateBeyondTheLockLimitIsRefusedAndRolledBack) {
     sqlite3_close(raw);
   }
   for (int g = 1; g <= 6; ++g) DaoRecordsetNfrc(g);
-  const std::string before = LibraryBytes();
   std::string shown;
   KorvUpdateQuestions q;
   q.message = [&](const std::string& text) { shown = text; };
-  const auto refused = KORVUpdater(lib.db, korv, q).Run();
-  EXPECT_EQ(refused.outcome, KorvOutcome::Failed) << refused.message;
-  EXPECT_EQ(shown.rfind("Error trying to update KORV. Exceeded maximum number of KORV records that can be updated at "
-                        "one time.  Changes have been rolled-back to previous state.",
-                        0),
-            0u)
-      << shown;
-  EXPECT_EQ(fenrik::dao::DaoEngine::GetOption(fenrik::dao::dbMaxLocksPerFile), 9500);
-  EXPECT_TRUE(LibraryBytes() == before);
-  // One glass fewer fits.
-  Korv("DELETE FROM SpectralData WHERE GlazingID = 6");
-  Korv("DELETE FROM GlazingProperties WHERE GlazingID = 6");
   const auto added = KORVUpdater(lib.db, korv, q).Run();
-  EXPECT_EQ(added.outcome, KorvOutcome::Updated) << added.message;
-  EXPECT_EQ(Count("SELECT COUNT(*) FROM Glass WHERE ID BETWEEN 101 AND 105"), 5);
+  EXPECT_EQ(added.outcome, KorvOutcome::Updated) << added.message << shown;
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM Glass WHERE ID BETWEEN 101 AND 106"), 6);
+  EXPECT_GE(Count("SELECT COUNT(*) FROM SpectralData"), 6 * kRows) << "every spectrum copied whole";
   EXPECT_EQ(fenrik::dao::DaoEngine::GetOption(fenrik::dao::dbMaxLocksPerFile), 9500);
 }
 
