@@ -272,7 +272,8 @@ TEST(FaceBuilderTest, LongZoneListsKeepEveryResultAndItsOrder) {
   ExpectWindowFaceDigests({
       {{"one-lite-8x7", 1, {45, 50, 60, 65}, 7, 8, 20, 63.5, 0}, 0x7d874ed99e6449a1ULL},
       {{"side-by-side-5x6", 2, {45, 50, 55, 90, 60, 65, 75}, 6, 5, 22, 40, 4}, 0x1e35cfad3ea7821cULL},
-      {{"stacked-6x5-narrow-edge", 3, {45, 52, 57, 90, 65, 75, 61}, 5, 6, 18, 1, 0}, 0x2b50c40f06f31abdULL},
+      // The lites' member placed where their equal glass puts it, 4e-13 mm from the earlier cut.
+      {{"stacked-6x5-narrow-edge", 3, {45, 52, 57, 90, 65, 75, 61}, 5, 6, 18, 1, 0}, 0x81d2a3ec8d689985ULL},
   }, 2600, 2400);
   // The list cuts with the same long lists.
   using facetest::Layout;
