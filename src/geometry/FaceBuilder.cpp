@@ -164,6 +164,17 @@ int CSingleSurfaceWindow::LoadProfile(WindowFaceSource& window, const std::strin
     Fail("The KALDE file of the " + what + " cannot be read: " + path);
     return 2;
   }
+  // A glass edge too short to give the model's direction: the file is refused by name.
+  if (const double edge = CDPolyLine3DWithTemp::GlassEdgeLength(tags);
+      edge >= 0 && edge < CDPolyLine3DWithTemp::kMinGlassEdgeLength) {
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "its glass edge (the \"Edge\" tag) is %.3g mm long, less than the %g mm the member's width is "
+                  "read by",
+                  edge, CDPolyLine3DWithTemp::kMinGlassEdgeLength);
+    Fail("The KALDE file of the " + what + " cannot be used: " + text + ": " + path);
+    return 2;
+  }
   const int ok = divider ? profile.ReadDividerProfile(tags, flag) : profile.ReadFrameProfile(tags, flag);
   if (!ok || profile.IsEmpty()) {
     Fail("The KALDE file of the " + what + " holds no " + (divider ? "divider" : "frame") +

@@ -38,12 +38,21 @@ void TurnEdgeUp(CDPolyLine3DWithTemp& profile, const CDPolyLine3DWithTemp& run) 
   profile.Rotate(0, 0, angle);
 }
 
+double RunLength(const CDPolyLine3DWithTemp& run) {
+  if (run.GetSize() < 2) return run.IsEmpty() ? -1 : 0;
+  return std::hypot(run.Last().x - run.First().x, run.Last().y - run.First().y);
+}
+
 }  // namespace
+
+double CDPolyLine3DWithTemp::GlassEdgeLength(const ProfileTagList& tags) { return RunLength(ReadRuns(tags).first); }
 
 int CDPolyLine3DWithTemp::ReadFrameProfile(const ProfileTagList& tags, bool mirror) {
   TagRuns r = ReadRuns(tags);
-  // A frame has one glass edge; without a frame or an edge there is nothing to orient by.
+  // A frame has one glass edge; without a frame or an edge there is nothing to orient by, and
+  // an edge of no length gives no direction (the member would be read as wide as it is deep).
   if (!r.second.IsEmpty() || r.first.GetSize() < 2 || r.frame.IsEmpty()) return 0;
+  if (RunLength(r.first) < kMinGlassEdgeLength) return 0;
   r.frame.RemoveLast();
   CDPolyLine3DWithTemp out;
   out.CopyFrom(r.frame);
@@ -58,6 +67,7 @@ int CDPolyLine3DWithTemp::ReadFrameProfile(const ProfileTagList& tags, bool mirr
 int CDPolyLine3DWithTemp::ReadDividerProfile(const ProfileTagList& tags, bool reverse) {
   TagRuns r = ReadRuns(tags);
   if (r.second.IsEmpty() || r.first.GetSize() < 2 || r.frame.GetSize() < 2) return 0;
+  if (RunLength(r.first) < kMinGlassEdgeLength) return 0;
   r.frame.RemoveLast();
   r.frame.RemoveFirst();
   CDPolyLine3DWithTemp out;

@@ -141,6 +141,11 @@ class CDPolyLine3DWithTemp {
   // mirror negates x after normalisation; reverse runs the divider the other way.
   int ReadFrameProfile(const ProfileTagList& tags, bool mirror);
   int ReadDividerProfile(const ProfileTagList& tags, bool reverse);
+  // The length of the glass edge the readers turn a profile by (the first run of the "Edge"
+  // tag, from its first to its last node); -1 when the tags have none. A run shorter than
+  // kMinGlassEdgeLength gives no direction, and both readers refuse the tags.
+  static double GlassEdgeLength(const ProfileTagList& tags);
+  static constexpr double kMinGlassEdgeLength = 1e-3;  // mm
   // The "Frame" and "Edge" tags a KALDE result of this profile holds.
   ProfileTagList ToTags() const;
   // The built-in stepped profiles.

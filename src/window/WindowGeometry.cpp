@@ -116,7 +116,7 @@ void CF5Set::SetWindowGeometry(const float* framePFDs, const float* dividerPPDs,
   }
   double sections[7] = {};
   for (int k = 0; k < nFrames && k < 7; ++k) sections[k] = framePFDs[k];
-  const windowlayout::WindowLites laid = windowlayout::LayOutLites(nVisHor, nVisVer, W, H, sections, bars);
+  const windowlayout::WindowLites laid = m_Lites = windowlayout::LayOutLites(nVisHor, nVisVer, W, H, sections, bars);
   if (!laid.refusal.empty()) {
     const int l = laid.refusedLite;
     const windowlayout::LiteGlass& g = laid.lite[l];
