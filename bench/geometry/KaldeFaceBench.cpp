@@ -4,9 +4,10 @@
 // prints the build time and the peak resident memory against the goal of a few seconds and
 // under 1 GB; also prints how many points the models' profiles hold.
 //
-//   kalde_face_bench [--small] [<frame model> <bar model>]
+//   kalde_face_bench [--small | --bars <horizontal> <vertical>] [<frame model> <bar model>]
 //
-// --small builds lites of 8 x 8 panes instead (a run of well under a second, for CI). The
+// --small (or any --benchmark_filter) builds lites of 8 x 8 panes instead (a run of well under a
+// second, for CI); --bars builds lites of the given bars. The
 // model files default to the ones the build solved for the example library. Exits 1 when the
 // face does not build, or (full size only) when it passes 1 GB or 10 s.
 #include <sys/resource.h>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -69,7 +71,10 @@ size_t Points(const std::string& path, bool divider) {
   CDPolyLine3DWithTemp p;
   if (!ReadModelTags(path, tags)) return 0;
   if (divider ? !p.ReadDividerProfile(tags, false) : !p.ReadFrameProfile(tags, false)) return 0;
-  return p.points.size();
+  const size_t read = p.points.size();
+  p.Thin();
+  std::printf("  %s: %zu profile points read, %zu kept\n", path.c_str(), read, p.points.size());
+  return read;
 }
 
 }  // namespace
@@ -77,10 +82,12 @@ size_t Points(const std::string& path, bool divider) {
 int main(int argc, char** argv) {
   bool small = false;
   std::string frame = FENRIK_EXAMPLE_FRAME_MODEL, bar = FENRIK_EXAMPLE_BAR_MODEL;
-  int file = 0;
+  int file = 0, gridH = -1, gridV = -1;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--small") == 0 || std::strncmp(argv[i], "--benchmark_filter", 18) == 0)
       small = true;
+    else if (std::strcmp(argv[i], "--bars") == 0 && i + 2 < argc)
+      gridH = std::atoi(argv[i + 1]), gridV = std::atoi(argv[i + 2]), i += 2;
     else if (file == 0)
       frame = argv[i], ++file;
     else
@@ -97,6 +104,7 @@ int main(int argc, char** argv) {
       if (b >= a && (a + 1) * (b + 1) >= best) best = (a + 1) * (b + 1), h = a, v = static_cast<int>(b);
     }
   }
+  if (gridH >= 0) h = gridH, v = gridV;
   // Glass of 200 mm between the bars: wide enough that no band is narrowed.
   const double frameWidth = 60, barWidth = 25, glass = 200;
   const double liteWidth = (v + 1) * glass + v * barWidth, liteHeight = (h + 1) * glass + h * barWidth;

@@ -176,6 +176,8 @@ int CSingleSurfaceWindow::LoadProfile(WindowFaceSource& window, const std::strin
     return 2;
   }
   const int ok = divider ? profile.ReadDividerProfile(tags, flag) : profile.ReadFrameProfile(tags, flag);
+  // Every pane holds copies of its members' profiles: only the points that shape them are kept.
+  if (ok) profile.Thin();
   if (!ok || profile.IsEmpty()) {
     Fail("The KALDE file of the " + what + " holds no " + (divider ? "divider" : "frame") +
          " profile (its \"Frame\" and \"Edge\" tags): " + path);

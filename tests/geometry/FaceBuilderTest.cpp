@@ -773,3 +773,58 @@ TEST(FaceBuilderTest, TwoLitesHaveEqualGlassBetweenTheirOwnFrames) {
     }
   }
 }
+
+// A model's profile with a node every tenth of a millimetre keeps only the points that shape
+// it: its widths, depth and glass-edge offset stay, and every dropped point lies on the line
+// (and the temperature run) between the points kept beside it. A profile of few points is kept
+// whole.
+TEST(ProfileTest, ThinningKeepsTheShapeOfADenseModelProfile) {
+  CDPolyLine3DWithTemp coarse;
+  coarse.MakeTestDividerProfile(2, 14, 19, 20, 25, 63.5);
+  // The same divider with its straight runs sampled every 0.1 mm and temperatures linear along
+  // them, but for one bend of 0.05 K that must stay.
+  CDPolyLine3DWithTemp dense;
+  for (size_t i = 0; i + 1 < coarse.points.size(); ++i) {
+    const CDPoint3DWithTemp &a = coarse.points[i], &b = coarse.points[i + 1];
+    const int steps = std::max(1, static_cast<int>(std::hypot(b.x - a.x, b.y - a.y) / 0.1));
+    for (int k = 0; k < steps; ++k) {
+      const double t = static_cast<double>(k) / steps;
+      const double bend = i == 3 && k == steps / 2 ? 0.05 : 0.0;
+      dense.AddPoint(a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), 0,
+                     a.temperature + t * (b.temperature - a.temperature) + bend, a.edge == b.edge ? a.edge : (k == 0 ? a.edge : b.edge));
+    }
+  }
+  dense.points.push_back(coarse.points.back());
+  const CDPolyLine3DWithTemp before = dense;
+  ASSERT_GT(dense.points.size(), 1000u);
+  const int dropped = dense.Thin();
+  EXPECT_GT(dropped, 900);
+  EXPECT_LE(dense.points.size(), coarse.points.size() + 4);
+  double h0, f0, t0, h1, f1, t1;
+  before.GetWidths(h0, f0, t0);
+  dense.GetWidths(h1, f1, t1);
+  EXPECT_DOUBLE_EQ(f1, f0);
+  EXPECT_DOUBLE_EQ(h1, h0);
+  EXPECT_DOUBLE_EQ(t1, t0);
+  EXPECT_DOUBLE_EQ(dense.RangeX(), before.RangeX());
+  size_t kept = 0;
+  for (size_t i = 0; i < before.points.size() && kept < dense.points.size(); ++i) {
+    const auto& p = before.points[i];
+    if (p.x == dense.points[kept].x && p.y == dense.points[kept].y && p.temperature == dense.points[kept].temperature) {
+      ++kept;
+      continue;
+    }
+    // A dropped point: on the line and the temperature run between the kept points either side.
+    ASSERT_GT(kept, 0u);
+    const auto &a = dense.points[kept - 1], &b = dense.points[kept];
+    const double dx = b.x - a.x, dy = b.y - a.y, t = ((p.x - a.x) * dx + (p.y - a.y) * dy) / (dx * dx + dy * dy);
+    EXPECT_NEAR(a.x + t * dx, p.x, CDPolyLine3DWithTemp::kThinDistance);
+    EXPECT_NEAR(a.y + t * dy, p.y, CDPolyLine3DWithTemp::kThinDistance);
+    EXPECT_NEAR(a.temperature + t * (b.temperature - a.temperature), p.temperature, CDPolyLine3DWithTemp::kThinTemperature);
+  }
+  EXPECT_EQ(kept, dense.points.size());
+  // Few points: kept whole.
+  CDPolyLine3DWithTemp small = coarse;
+  EXPECT_EQ(small.Thin(), 0);
+  EXPECT_EQ(small.points.size(), coarse.points.size());
+}
