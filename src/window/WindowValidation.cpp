@@ -205,9 +205,9 @@ std::string CF5Set::CheckCalcInputRows() {
     // More bars than a lite may hold each way: refused in the words the window face uses.
     if (dividers.m_NHorizontal > windowlayout::kMaxBarsPerDirection ||
         dividers.m_NVertical > windowlayout::kMaxBarsPerDirection)
-      message = where + ": " +
-                windowlayout::LiteBarsRefusal(lite, dividers.m_NHorizontal, dividers.m_NVertical) +
-                " (the columns NHorizontal and NVertical of the table DividerList)";
+      message = where + ": the columns NHorizontal and NVertical of the table DividerList hold " +
+                std::to_string(dividers.m_NHorizontal) + " and " + std::to_string(dividers.m_NVertical) + ": " +
+                windowlayout::LiteBarsRefusal(lite, dividers.m_NHorizontal, dividers.m_NVertical);
     if (message.empty()) message = CheckCalcInputs(dividers, where, "DividerList", {"NHorizontal", "NVertical"});
     if (!message.empty() || !HasDividers(lite)) continue;
     message = CheckCalcInputs(dividers, where, "DividerList", {"Width"});
