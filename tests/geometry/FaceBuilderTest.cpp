@@ -828,3 +828,41 @@ TEST(ProfileTest, ThinningKeepsTheShapeOfADenseModelProfile) {
   EXPECT_EQ(small.Thin(), 0);
   EXPECT_EQ(small.points.size(), coarse.points.size());
 }
+
+// Zones round a sliver of glass (0.001 mm, below the least glass a window may have, built here
+// zone by zone) divide their sides and end, within a fraction of the build's budget; a build
+// whose budget is spent fails instead of running on.
+TEST(FaceBuilderTest, DividingSidesEndsOnSliversAndWithinTheBuildsBudget) {
+  const facetest::FaceCase slivers[] = {
+      {"0.001 mm of glass each way", facetest::Layout::kSingle, 120.001, 120.001, {60, 60, 60, 60}, 0, 0, 0, 0, 63.5},
+      {"0.001 mm of glass across", facetest::Layout::kSingle, 120.001, 1000, {60, 60, 60, 60}, 0, 0, 0, 0, 63.5},
+      {"0.001 mm pieces beside a bar", facetest::Layout::kSingle, 145.002, 1000, {60, 60, 60, 60}, 0, 1, 0, 25, 63.5},
+  };
+  for (const facetest::FaceCase& c : slivers) {
+    SCOPED_TRACE(c.name);
+    FaceBuildBudget::Scope budget(1000000);
+    CSingleSurfaceWindow w;
+    facetest::BuildFace(w, c);
+    EXPECT_FALSE(FaceBuildBudget::Spent());
+    EXPECT_LT(FaceBuildBudget::Used(), 10000u);
+  }
+  // The same sliver with the frames' stepped profiles, their bands narrowed to it, through the
+  // face's temperature passes.
+  for (double band : {63.5, 0.0004}) {
+    SCOPED_TRACE(testing::Message() << "profiles, bands " << band);
+    FaceBuildBudget::Scope budget(20000);
+    CDPolyLine3DWithTemp p;
+    p.MakeTestProfile(-5, 10, 18, 60, 60, band);
+    CSingleSurfaceWindow w;
+    ASSERT_TRUE(w.AddFrameZone("Zone0", {0, 0}, 120.001, 120.001, SideProfileSet{p, p, p, p}));
+    ASSERT_TRUE(w.Zones().CarveGlassZone("Zone0", "Pane"));
+    w.Zones().AssignTemperatures() && w.Zones().BuildUValueAreas() && w.Zones().BuildTempBands3D();
+    EXPECT_FALSE(FaceBuildBudget::Spent());
+    EXPECT_LT(FaceBuildBudget::Used(), 10000u);
+  }
+  const facetest::FaceCase plain{"plain", facetest::Layout::kSingle, 1000, 1200, {40, 55, 70, 90}, 0, 2, 2, 18, 63.5};
+  FaceBuildBudget::Scope budget(10);
+  CSingleSurfaceWindow w;
+  EXPECT_FALSE(facetest::BuildFace(w, plain));
+  EXPECT_TRUE(FaceBuildBudget::Spent());
+}

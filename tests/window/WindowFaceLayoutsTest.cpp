@@ -267,12 +267,11 @@ TEST(WindowFaceLayoutsTest, TheReportedWindowsAreBuiltAndCalculatedAlikeOrRefuse
       w.SetWindowGeometry(frames, bars, &shape);
       calc = w.m_GeometryRefusal;
     }
-    if (c.refused) {
-      EXPECT_NE(calc.find(c.refused), std::string::npos) << calc;
-      ASSERT_FALSE(calc.empty());
-    } else {
-      ASSERT_EQ(calc, "");
+    if (calc.empty() != !c.refused) {
+      ADD_FAILURE() << "calculation: " << (calc.empty() ? "calculated" : calc);
+      continue;
     }
+    if (c.refused) EXPECT_NE(calc.find(c.refused), std::string::npos) << calc;
     CSingleSurfaceWindow face;
     std::string message;
     const int ok = BuildWindowFace(w, face, message);
@@ -284,6 +283,13 @@ TEST(WindowFaceLayoutsTest, TheReportedWindowsAreBuiltAndCalculatedAlikeOrRefuse
       continue;
     }
     ASSERT_EQ(ok, 1) << message;
+    // Each lite in as many panes as its own bars make.
+    for (int i = 0; i < face.Zones().GetSize(); ++i) {
+      const auto* zone = dynamic_cast<const CFrameZone*>(face.Zones().At(i));
+      ASSERT_NE(zone, nullptr);
+      const int lite = c.f.layout == 3 ? 1 - i : i;
+      EXPECT_EQ(zone->GetGlassZone().GetSize(), (c.f.Horizontal(lite) + 1) * (c.f.Vertical(lite) + 1)) << "lite " << lite + 1;
+    }
     // The calculation's lite rectangles (from the top, y down) against the face's glass.
     const auto glass = FaceGlass(face, c.f.layout);
     for (size_t l = 0; l < glass.size(); ++l) {
