@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <mutex>
 #include <sstream>
 #include <stdexcept>
@@ -272,6 +273,39 @@ double CPolyEdge::Length() const {
   return std::hypot(e.x - s.x, e.y - s.y);
 }
 
+namespace {
+thread_local bool budgetActive = false;
+thread_local std::uint64_t budgetLeft = 0, budgetUsed = 0;
+thread_local bool budgetSpent = false;
+}  // namespace
+
+FaceBuildBudget::Scope::Scope(std::uint64_t vertices) : savedLeft_(budgetLeft), savedActive_(budgetActive) {
+  budgetActive = true;
+  budgetLeft = vertices;
+  budgetUsed = 0;
+  budgetSpent = false;
+}
+
+FaceBuildBudget::Scope::~Scope() {
+  budgetActive = savedActive_;
+  budgetLeft = savedLeft_;
+}
+
+bool FaceBuildBudget::Take() {
+  if (!budgetActive) return true;
+  if (budgetLeft == 0) {
+    budgetSpent = true;
+    return false;
+  }
+  --budgetLeft;
+  ++budgetUsed;
+  return true;
+}
+
+bool FaceBuildBudget::Spent() { return budgetSpent; }
+
+std::uint64_t FaceBuildBudget::Used() { return budgetUsed; }
+
 int CPolyEdge::InsertInnerVertices(CDPointUseList& store, std::uint64_t since) {
   // The points registered since the side was last divided; when there are only a few, an edge
   // none of them comes near keeps its division.
@@ -303,23 +337,31 @@ int CPolyEdge::InsertInnerVertices(CDPointUseList& store, std::uint64_t since) {
         continue;
       }
     }
-    // The first point use in store order that lies strictly inside the edge.
+    // The first point use in store order that lies strictly inside the edge and is not a
+    // vertex of this side already: within the tolerance of the line test, a sliver of a side
+    // can hold a point it was divided at before, and dividing there again would never end.
+    auto onThisSide = [this](const CDPointUse* c) {
+      for (const CVertex* v : c->vertices)
+        if ((v->inEdge && v->inEdge->polyEdge == this) || (v->outEdge && v->outEdge->polyEdge == this)) return true;
+      return false;
+    };
     CDPointUse* u = nullptr;
     if (boxed) {
       store.CollectInBox(x0, y0, x1, y1, near);
       for (CDPointUse* c : near)
-        if (e->ClassifyPoint(c->point) == 3) {
+        if (e->ClassifyPoint(c->point) == 3 && !onThisSide(c)) {
           u = c;
           break;
         }
     } else {
       for (int k = 0; k < store.GetSize() && !u; ++k)
-        if (e->ClassifyPoint(store.At(k)->point) == 3) u = store.At(k);
+        if (e->ClassifyPoint(store.At(k)->point) == 3 && !onThisSide(store.At(k))) u = store.At(k);
     }
     if (!u) {
       ++i;
       continue;
     }
+    if (!FaceBuildBudget::Take()) return 0;
     auto v = std::make_unique<CVertex>();
     v->SetSharedTag(FENRIK_FIXED_TAG("Inner Vertex"));
     auto f = std::make_unique<CEdge>(v.get(), e->to, &FENRIK_FIXED_TAG("Inner Edge"));

@@ -24,6 +24,28 @@ class CDPolygonList;
 class CDPointUseList;
 class CDivisionZone;
 class CEdge;
+// A bound on the work of one window-face build: the vertices it may insert into the sides of
+// its zones. A build sets it for its duration (Scope, on its own thread); a layout that would
+// need more fails instead of running and allocating without end. Outside a build there is none.
+class FaceBuildBudget {
+ public:
+  class Scope {
+   public:
+    explicit Scope(std::uint64_t vertices);
+    ~Scope();
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+
+   private:
+    std::uint64_t savedLeft_;
+    bool savedActive_;
+  };
+  // Takes one vertex; false once the budget of the build is spent.
+  static bool Take();
+  static bool Spent();
+  static std::uint64_t Used();
+};
+
 class CPolyEdge;
 class CVertex;
 

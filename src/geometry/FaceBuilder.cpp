@@ -164,7 +164,20 @@ int CSingleSurfaceWindow::LoadProfile(WindowFaceSource& window, const std::strin
     Fail("The KALDE file of the " + what + " cannot be read: " + path);
     return 2;
   }
+  // A glass edge too short to give the model's direction: the file is refused by name.
+  if (const double edge = CDPolyLine3DWithTemp::GlassEdgeLength(tags);
+      edge >= 0 && edge < CDPolyLine3DWithTemp::kMinGlassEdgeLength) {
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "its glass edge (the \"Edge\" tag) is %.3g mm long, less than the %g mm the member's width is "
+                  "read by",
+                  edge, CDPolyLine3DWithTemp::kMinGlassEdgeLength);
+    Fail("The KALDE file of the " + what + " cannot be used: " + text + ": " + path);
+    return 2;
+  }
   const int ok = divider ? profile.ReadDividerProfile(tags, flag) : profile.ReadFrameProfile(tags, flag);
+  // Every pane holds copies of its members' profiles: only the points that shape them are kept.
+  if (ok) profile.Thin();
   if (!ok || profile.IsEmpty()) {
     Fail("The KALDE file of the " + what + " holds no " + (divider ? "divider" : "frame") +
          " profile (its \"Frame\" and \"Edge\" tags): " + path);
@@ -250,26 +263,47 @@ int CSingleSurfaceWindow::BuildFromWindow(WindowFaceSource& window) {
   buildError_.clear();
   buildNotes_.clear();
   // A broken model or record reports its failure here; nothing escapes to the caller's view.
+  // The build's work is bounded by the panes the rules let a face hold.
+  const std::uint64_t budget = FaceVertexBudget(window);
+  FaceBuildBudget::Scope scope(budget);
+  int built = 0;
   try {
-    return Build(window);
+    built = Build(window);
   } catch (const std::exception& e) {
     Fail(std::string("The window face cannot be built: ") + e.what());
-    return 0;
+    built = 0;
   }
+  if (!built && FaceBuildBudget::Spent())
+    Fail("The window face cannot be built: its zones would need more than " + std::to_string(budget) +
+         " vertices, more than a face of its panes holds.");
+  return built;
+}
+
+std::uint64_t CSingleSurfaceWindow::FaceVertexBudget(WindowFaceSource& window) {
+  int nFrames = 4, across = 1, up = 1;
+  window.GetFrameInfo(nFrames, across, up);
+  std::uint64_t panes = 0;
+  for (int lite = 0; lite < (across * up == 2 ? 2 : 1); ++lite)
+    panes += static_cast<std::uint64_t>(std::min(
+        windowlayout::LitePaneCount(window.GetNumDividers(lite, false), window.GetNumDividers(lite, true)),
+        windowlayout::kMaxLitePanes + 1));
+  return kFaceVerticesPerPane * panes + kFaceVerticesBase;
 }
 
 int CSingleSurfaceWindow::Build(WindowFaceSource& window) {
   const double W = window.GetWidth(), H = window.GetHeight();
   int nFrames = 4, across = 1, up = 1;
   window.GetFrameInfo(nFrames, across, up);
-  const int R = window.GetNumDividers(0, false) + 1, C = window.GetNumDividers(0, true) + 1;
   if (!(W > 0) || !(H > 0)) return Fail("The window has no size."), 0;
-  // The panes the face would hold are counted before anything is built (each lite's own bars, as
-  // the calculation counts them; the face gives every lite those of lite 0).
-  for (int lite = 0; lite < across * up; ++lite) {
-    const int h = lite == 0 ? R - 1 : window.GetNumDividers(lite, false);
-    const int v = lite == 0 ? C - 1 : window.GetNumDividers(lite, true);
-    if (const std::string refused = windowlayout::LitePaneLimitRefusal(lite, h, v); !refused.empty())
+  const int lites = across * up == 2 ? 2 : 1;
+  // Each lite's own bars, as the calculation counts them; their counts are checked against the
+  // limits before anything is read or built.
+  windowlayout::LiteBars bars[2];
+  for (int lite = 0; lite < lites; ++lite) {
+    bars[lite].horizontal = std::max(window.GetNumDividers(lite, false), 0);
+    bars[lite].vertical = std::max(window.GetNumDividers(lite, true), 0);
+    if (const std::string refused = windowlayout::LiteBarsRefusal(lite, bars[lite].horizontal, bars[lite].vertical);
+        !refused.empty())
       return Fail(refused), 0;
   }
 
@@ -302,63 +336,62 @@ int CSingleSurfaceWindow::Build(WindowFaceSource& window) {
     zoneLite = {0};
   }
   // A section as wide as half the window leaves it no glass: refused as the calculation refuses it.
+  double sections[7] = {};
   for (int i = 0; i < nFrames && i < 7; ++i) {
-    const bool isMullion = (across == 2 || up == 2) && i == 3;
+    const bool isMullion = lites == 2 && i == 3;
     const CDPolyLine3DWithTemp& p = isMullion ? mullion : frame[i];
-    if (p.IsEmpty() || windowlayout::SectionLeavesGlass(p.GetFrameWidth(), W, H)) continue;
+    if (p.IsEmpty()) continue;
+    sections[i] = p.GetFrameWidth();
+    if (windowlayout::SectionLeavesGlass(p.GetFrameWidth(), W, H)) continue;
     char text[300];
     std::snprintf(text, sizeof text, "The %s (frame %d) is %.1f mm wide, which leaves no glass in a window of %g x %g mm.",
                   window.FrameName(i).c_str(), i, p.GetFrameWidth(), W, H);
     return Fail(text), 0;
   }
+
+  // The divider profile of each lite with bars of its own.
+  CDPolyLine3DWithTemp divider[2];
+  for (int lite = 0; lite < lites; ++lite) {
+    if (bars[lite].horizontal < 1 && bars[lite].vertical < 1) continue;
+    if (LoadDividerProfile(window, lite, divider[lite], false) != 0) return 0;
+    bars[lite].width = divider[lite].GetFrameWidth();
+  }
+  // The lites' glass, laid out as the calculation lays it out, and the rules both apply.
+  const windowlayout::WindowLites laid = windowlayout::LayOutLites(across, up, W, H, sections, bars);
+  if (!laid.refusal.empty()) return Fail(laid.refusal), 0;
+
   if (!AddFrameZone("Zone0", {0, 0}, W, H, sides)) return Fail("The window's outline cannot be built."), 0;
-  if (across == 2 && !zones_.DivideZoneAcrossWidthWithMembers("Zone0", "Zone1", 2, mullion, frame[6], frame[2]))
+  // A cut's offset runs from the centre line of the outline's left (bottom) member.
+  if (across == 2 &&
+      !zones_.SplitZoneAcrossWidthWithMemberProfiles("Zone0", zoneNames[0], zoneNames[1], laid.split - sections[1] / 2,
+                                                     mullion, frame[6], frame[2]))
     return Fail("The window cannot be split at its mullion."), 0;
-  if (up == 2 && !zones_.DivideZoneAcrossHeightWithMembers("Zone0", "Zone1", 2, mullion, frame[1], frame[2]))
+  if (up == 2 &&
+      !zones_.SplitZoneAcrossHeightWithMemberProfiles("Zone0", zoneNames[0], zoneNames[1], laid.split - sections[6] / 2,
+                                                      mullion, frame[1], frame[2]))
     return Fail("The window cannot be split at its mullion."), 0;
   for (const std::string& z : zoneNames)
     if (!zones_.CarveGlassZone(z, "Pane")) return Fail("The glass of " + z + " cannot be carved."), 0;
 
-  CDPolyLine3DWithTemp divider[2];
-  if (C > 1 || R > 1)
-    for (size_t i = 0; i < zoneNames.size(); ++i)
-      if (LoadDividerProfile(window, static_cast<int>(i), divider[i], false) != 0) return 0;
-  // Each lite keeps glass between its frames and bars in both directions, or the face is refused
-  // (as the calculation refuses the window); edge-of-glass bands wider than half that glass are
-  // narrowed to half of it, so that no piece turns inside out.
+  // Each lite's edge-of-glass bands wider than half its glass between frames and bars are
+  // narrowed to half of it, so that no piece turns inside out; then its own bars divide it.
   for (size_t i = 0; i < zoneNames.size(); ++i) {
-    CDPolyLine3DWithTemp& D = divider[zoneLite[i]];
+    const int l = zoneLite[i];
+    CDPolyLine3DWithTemp& D = divider[l];
+    const int C = bars[l].vertical + 1, R = bars[l].horizontal + 1;
     auto* f = dynamic_cast<CFrameZone*>(zones_.FindZoneByName(zoneNames[i]));
     CDPolygon* pane = f ? f->GetGlassZone().FindZoneByName("Pane") : nullptr;
     if (!pane) return Fail("The glass of " + zoneNames[i] + " cannot be found."), 0;
-    const SideValues sw = pane->GetSideWidthsRecord(), e = pane->GetEdgeOfGlassWidthsRecord();
+    const SideValues e = pane->GetEdgeOfGlassWidthsRecord();
     double a = 0, w = 0, b = 0;
     if (C > 1 || R > 1) D.GetWidths(a, w, b);
-    const double span[2] = {pane->Side(0)->Length() - sw.left / 2 - sw.right / 2,
-                            pane->Side(3)->Length() - sw.bottom / 2 - sw.top / 2};
-    const int count[2] = {C - 1, R - 1};
-    const char* what[2] = {"vertical", "horizontal"};
-    const char* across2[2] = {"wide", "high"};
-    const int liteNumber = zoneLite[i] + 1;
+    const windowlayout::LiteGlass& g = laid.lite[l];
+    const double clear[2] = {g.PieceWidth(), g.PieceHeight()};
+    const int liteNumber = l + 1;
     double half[2];
-    for (int k = 0; k < 2; ++k) {
-      const double clear = windowlayout::GlassBetweenBars(span[k], count[k], w);
-      char text[300];
-      if (!windowlayout::GlassRemains(span[k], count[k], w)) {
-        if (count[k] > 0)
-          std::snprintf(text, sizeof text,
-                        "Lite %d has more %s dividers than fit: %d dividers %.1f mm wide leave no glass in its %.1f mm "
-                        "between the frames.",
-                        liteNumber, what[k], count[k], w, span[k]);
-        else
-          std::snprintf(text, sizeof text, "Lite %d has no glass: its frames leave it %.1f mm %s.", liteNumber, span[k],
-                        across2[k]);
-        return Fail(text), 0;
-      }
-      // Just under half: a strip of centre glass (at least 0.01 mm, above the points' tolerance)
-      // stays between the bands, so the centre keeps its own corners.
-      half[k] = std::max(0.49 * clear - 0.005, 0.0);
-    }
+    // Just under half: a strip of centre glass (at least 0.01 mm, above the points' tolerance)
+    // stays between the bands, so the centre keeps its own corners.
+    for (int k = 0; k < 2; ++k) half[k] = std::max(0.49 * clear[k] - 0.005, 0.0);
     const SideValues narrowed{std::min(e.left, half[0]), std::min(e.right, half[0]), std::min(e.bottom, half[1]),
                               std::min(e.top, half[1])};
     double barMost = 1e300;
@@ -381,8 +414,7 @@ int CSingleSurfaceWindow::Build(WindowFaceSource& window) {
       std::snprintf(text, sizeof text,
                     "Lite %d: its glass is %.1f mm wide and %.1f mm high between its frames and bars, less than its "
                     "edge-of-glass bands need; the bands are drawn at most half of it wide.",
-                    liteNumber, windowlayout::GlassBetweenBars(span[0], count[0], w),
-                    windowlayout::GlassBetweenBars(span[1], count[1], w));
+                    liteNumber, clear[0], clear[1]);
       buildNotes_.push_back(text);
     }
     if (C > 1 || R > 1) {
@@ -404,12 +436,12 @@ int CSingleSurfaceWindow::Build(WindowFaceSource& window) {
     SetHorizontalDividerTempStrings(FaceString(mullion));
     SetVerticalDividerTempStrings(FaceString(mullion));
   }
-  if (C > 1 || R > 1)
-    for (size_t i = 0; i < zoneNames.size(); ++i) {
-      const CTempString D = FaceString(divider[zoneLite[i]]);
-      SetZoneHorizontalDividerTempStrings(zoneNames[i], D);
-      SetZoneVerticalDividerTempStrings(zoneNames[i], D);
-    }
+  for (size_t i = 0; i < zoneNames.size(); ++i) {
+    if (divider[zoneLite[i]].IsEmpty()) continue;
+    const CTempString D = FaceString(divider[zoneLite[i]]);
+    SetZoneHorizontalDividerTempStrings(zoneNames[i], D);
+    SetZoneVerticalDividerTempStrings(zoneNames[i], D);
+  }
 
   if (!zones_.AssignTemperatures()) return Fail("The temperatures of the face cannot be assigned."), 0;
   if (!zones_.BuildUValueAreas()) return Fail("The U-value areas of the face cannot be built."), 0;

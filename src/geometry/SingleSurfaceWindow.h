@@ -81,6 +81,11 @@ class CSingleSurfaceWindow : public CObjectTag, public CPointSet {
   // The face of a whole window: 1 when built, 0 at the first failing step, with the reason in
   // GetBuildError. Called once on a new face.
   int BuildFromWindow(WindowFaceSource& window);
+  // The vertices a build may insert into its zones' sides, by the panes of the window's lites:
+  // ten times what a face of them needs (some 20 a pane), and a bound on what a build that went
+  // wrong can take (some 300 MB at the largest).
+  static constexpr std::uint64_t kFaceVerticesPerPane = 200, kFaceVerticesBase = 20000;
+  static std::uint64_t FaceVertexBudget(WindowFaceSource& window);
   const std::string& GetBuildError() const { return buildError_; }
   // What a successful build changed to make the face (edge-of-glass bands narrowed to fit their
   // glass), one sentence each; empty when it built the window as given.

@@ -141,6 +141,23 @@ class CDPolyLine3DWithTemp {
   // mirror negates x after normalisation; reverse runs the divider the other way.
   int ReadFrameProfile(const ProfileTagList& tags, bool mirror);
   int ReadDividerProfile(const ProfileTagList& tags, bool reverse);
+  // The length of the glass edge the readers turn a profile by (the first run of the "Edge"
+  // tag, from its first to its last node); -1 when the tags have none. A run shorter than
+  // kMinGlassEdgeLength gives no direction, and both readers refuse the tags.
+  static double GlassEdgeLength(const ProfileTagList& tags);
+  // Drops, from a profile of more than kThinAbove points, every point its neighbours already
+  // give: within kThinDistance mm of the line between the points kept either side of it and
+  // within kThinTemperature K of the temperature interpolated there (0.01 mm and 0.02 K: below
+  // what the face's drawing and colours show). The first and last point
+  // of each frame and glass-edge run, and the points of its least and greatest x and y, are
+  // always kept, so its widths, depth and edge offsets stay as they were. A model's boundary
+  // holds a node every few tenths of a millimetre, most of them on straight runs; every pane of
+  // a face holds copies of its members' profiles, so this bounds what a face of many panes
+  // holds. Returns the points dropped.
+  int Thin();
+  static constexpr int kThinAbove = 48;
+  static constexpr double kThinDistance = 0.01, kThinTemperature = 0.02;
+  static constexpr double kMinGlassEdgeLength = 1e-3;  // mm
   // The "Frame" and "Edge" tags a KALDE result of this profile holds.
   ProfileTagList ToTags() const;
   // The built-in stepped profiles.

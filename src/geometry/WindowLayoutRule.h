@@ -1,8 +1,11 @@
 #pragma once
-// The rules a window's layout must meet, shared by the whole-window calculation and the window
-// face, so that both accept and refuse the same windows: every frame section narrower than half
-// the window's smaller side, glass left between the frames and bars of every lite in both
-// directions, and no more panes in one face than it can hold.
+// The lites of a window, laid out once for the whole-window calculation and the window face, so
+// that both see the same glass and accept and refuse the same windows: the glass rectangle of
+// each lite between its frames (two lites have equal glass, the member between them wherever
+// that puts it), its own bars, and the rules every lite must meet: every frame section narrower
+// than half the window's smaller side, glass of at least 1 mm each way in every piece between
+// the frames and bars, at most 1,000 bars each way and no more panes in one lite than a face can
+// hold.
 #include <string>
 
 namespace windowlayout {
@@ -14,16 +17,24 @@ inline bool SectionLeavesGlass(double section, double width, double height) {
 }
 
 // The glass across each of the bars + 1 pieces of a lite whose glass spans span between its
-// frames, with bars bars of barWidth across it; the lite is built and calculated only while
-// this stays above 0. Its edge-of-glass bands are then at most half of it each.
+// frames, with bars bars of barWidth across it. Its edge-of-glass bands are at most half of it
+// each.
 inline double GlassBetweenBars(double span, int bars, double barWidth) {
   return (span - bars * (bars > 0 ? barWidth : 0.0)) / (bars + 1);
 }
-inline bool GlassRemains(double span, int bars, double barWidth) { return GlassBetweenBars(span, bars, barWidth) > 0; }
 
-// The panes one lite may hold, (horizontal bars + 1) x (vertical bars + 1): a face of two lites
-// this full builds in well under 2 GB. A window with a fuller lite is refused before its face is
-// built, and is not calculated either.
+// The least glass, in mm each way, of any piece between frames and bars: thinner slivers are no
+// glass a face can be drawn of or an area reckoned with, and both refuse them.
+inline constexpr double kMinGlassSize = 1.0;
+inline bool GlassRemains(double span, int bars, double barWidth) {
+  return GlassBetweenBars(span, bars, barWidth) >= kMinGlassSize;
+}
+
+// The bars a lite may hold each way.
+inline constexpr int kMaxBarsPerDirection = 1000;
+
+// The panes one lite may hold, (horizontal bars + 1) x (vertical bars + 1). A window with a
+// fuller lite is refused before its face is built, and is not calculated either.
 inline constexpr long long kMaxLitePanes = 5000;
 inline long long LitePaneCount(int horizontal, int vertical) {
   const long long h = horizontal > 0 ? horizontal : 0, v = vertical > 0 ? vertical : 0;
@@ -32,5 +43,46 @@ inline long long LitePaneCount(int horizontal, int vertical) {
 // "" within the limit; else "Lite <n> has <count> panes (<h> horizontal and <v> vertical bars),
 // more than the 5000 a lite may hold."
 std::string LitePaneLimitRefusal(int lite, int horizontal, int vertical);
+// The limits on the counts alone, before any width is known: the pane limit, then "Lite <n> has
+// <count> vertical bars, more than the 1000 a lite may hold each way."; "" within both.
+std::string LiteBarsRefusal(int lite, int horizontal, int vertical);
+
+// The bars of one lite: counts (below 1: none) and their width, mm.
+struct LiteBars {
+  int horizontal = 0, vertical = 0;
+  double width = 0;
+};
+
+// The glass of one lite between its frames (and the member between two lites), mm, from the
+// window's bottom-left corner, y up; and its bars.
+struct LiteGlass {
+  double left = 0, bottom = 0, right = 0, top = 0;
+  LiteBars bars;
+  double Width() const { return right - left; }
+  double Height() const { return top - bottom; }
+  double Area() const { return Width() * Height(); }
+  bool HasBars() const { return bars.horizontal > 0 || bars.vertical > 0; }
+  // The glass of each piece between the bars, across and up.
+  double PieceWidth() const { return GlassBetweenBars(Width(), bars.vertical, HasBars() ? bars.width : 0.0); }
+  double PieceHeight() const { return GlassBetweenBars(Height(), bars.horizontal, HasBars() ? bars.width : 0.0); }
+};
+
+// The lites of a window of across x up lites (1 x 1, 2 x 1 side by side, 1 x 2 stacked), with
+// the frame widths by frame section (4 for one lite: header, left jamb, right jamb, sill; 7 for
+// two: side by side left header, left jamb, right header, mullion, right jamb, left sill, right
+// sill; stacked header, upper left jamb, upper right jamb, mullion, lower left jamb, lower right
+// jamb, sill) and the bars of each lite. Lite 0 is the left or the upper lite.
+struct WindowLites {
+  int count = 1;
+  LiteGlass lite[2];
+  // The centre line of the member between two lites: x (side by side) or y (stacked).
+  double split = 0;
+  // The first rule a lite breaks, in the same words for the calculation and the face: "" when
+  // every lite keeps them.
+  std::string refusal;
+  int refusedLite = -1;
+};
+WindowLites LayOutLites(int across, int up, double width, double height, const double* sections,
+                        const LiteBars* bars);
 
 }  // namespace windowlayout

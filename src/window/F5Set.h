@@ -16,6 +16,7 @@
 
 #include "base/ThreadBinding.h"
 #include "database/F5DaoRecordset.h"
+#include "geometry/WindowLayoutRule.h"
 #include "platform/dao/DaoDatabase.h"
 #include "glzsys/engine/F4Model.h"
 #include "glzsys/ChromogenicState.h"
@@ -184,6 +185,9 @@ class CF5Set : public CF5ListDaoRecordset, public WindowFields, public Condensat
   // glass, bars that do not fit their lite), naming window and lite; "" when they can.
   std::string m_GeometryRefusal;
   std::string GeometryRefusalText(int lite, const std::string& why) const;
+  // The lites' glass the last SetWindowGeometry laid out (in mm, from the window's bottom-left
+  // corner), the one layout the window face builds too.
+  windowlayout::WindowLites m_Lites;
   // The areas, and the picture scaled into a box of boxWidth x boxHeight pixels (screen scale
   // factor screenScale) with its top-left corner at the origin; shadows offset by (dx, dy).
   void GetWindowGeometry(int originX, int originY, int boxHeight, int boxWidth, int shadowDx, int shadowDy,

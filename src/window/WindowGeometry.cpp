@@ -68,18 +68,6 @@ SectionEnds SectionTable(int layout, int s, const float* f) {
   }
 }
 
-struct LiteFrame {
-  float top, left, right, bottom;
-};
-
-LiteFrame LiteTable(int layout, int lite, const float* f) {
-  if (layout == kLayoutSideBySide)
-    return lite == 0 ? LiteFrame{f[0], f[1], f[3] / 2, f[5]} : LiteFrame{f[2], f[3] / 2, f[4], f[6]};
-  if (layout == kLayoutStacked)
-    return lite == 0 ? LiteFrame{f[0], f[1], f[2], f[3] / 2} : LiteFrame{f[3] / 2, f[4], f[5], f[6]};
-  return {f[0], f[1], f[2], f[3]};
-}
-
 void KeepPolygon(WindowShape& shape, int s, const Point (&p)[4], bool horizontal) {
   if (s < 0 || s >= 8) return;
   for (int k = 0; k < 4; ++k) {
@@ -111,11 +99,42 @@ void CF5Set::SetWindowGeometry(const float* framePFDs, const float* dividerPPDs,
              " nVisVer: " + std::to_string(nVisVer));
   const int layout = GetLayoutID();
   const float W = m_Width, H = m_Height;
-  const float cellW = W / nVisHor, cellH = H / nVisVer;
   struct LiteSize {
     float w = 0, h = 0, d = 0;
     int nH = 0, nV = 0;
   } lites[2];
+
+  // The lites' glass and the rules they must meet, laid out as the window face lays them out:
+  // two lites have equal glass, the member between them wherever that puts it.
+  windowlayout::LiteBars bars[2];
+  for (int l = 0; l < nVisHor * nVisVer && l < 2; ++l) {
+    LiteSize& L = lites[l];
+    L.nH = GetNumDividers(l, false);
+    L.nV = GetNumDividers(l, true);
+    L.d = (L.nH >= 1 || L.nV >= 1) ? dividerPPDs[l] : 0.0f;
+    bars[l] = {L.nH, L.nV, L.d};
+  }
+  double sections[7] = {};
+  for (int k = 0; k < nFrames && k < 7; ++k) sections[k] = framePFDs[k];
+  const windowlayout::WindowLites laid = m_Lites = windowlayout::LayOutLites(nVisHor, nVisVer, W, H, sections, bars);
+  if (!laid.refusal.empty()) {
+    const int l = laid.refusedLite;
+    const windowlayout::LiteGlass& g = laid.lite[l];
+    const std::string counts = windowlayout::LiteBarsRefusal(l, g.bars.horizontal, g.bars.vertical);
+    if (!counts.empty())
+      m_GeometryRefusal = "Window " + std::to_string(m_ID) + " (" + m_Name + "): " + counts +
+                          " The window cannot be calculated.";
+    else if (g.HasBars() && g.Width() >= windowlayout::kMinGlassSize && g.Height() >= windowlayout::kMinGlassSize)
+      m_GeometryRefusal = GeometryRefusalText(l, "it is too small for its " + std::to_string(lites[l].nH) + " x " +
+                                                     std::to_string(lites[l].nV) + " dividers") +
+                          " " + laid.refusal;
+    else
+      m_GeometryRefusal = GeometryRefusalText(l, "its frames leave it no glass") + " " + laid.refusal;
+  }
+  // The lines of the grid of lites, in this sweep's coordinates (y down from the top): the
+  // window's edges and the centre line of the member between two lites.
+  const float column[3] = {0.0f, nVisHor == 2 ? static_cast<float>(laid.split) : W, W};
+  const float row[3] = {0.0f, nVisVer == 2 ? static_cast<float>(H - laid.split) : H, H};
 
   // The glass edge strip along a member, for one lite it borders: moved from centre of glass
   // to the lite's edge and to the member's edge area.
@@ -134,38 +153,19 @@ void CF5Set::SetWindowGeometry(const float* framePFDs, const float* dividerPPDs,
       if (i < nVisVer && j < nVisHor) {
         glass_edge_areas[lite] = 0.0f;
         LiteSize& L = lites[lite];
-        L.nH = GetNumDividers(lite, false);
-        L.nV = GetNumDividers(lite, true);
-        const LiteFrame fr = LiteTable(layout, lite, framePFDs);
-        const float x0 = j * cellW + fr.left, y0 = i * cellH + fr.top;
-        const float x1 = (j + 1) * cellW - fr.right, y1 = (i + 1) * cellH - fr.bottom;
-        L.w = x1 - x0;
-        L.h = y1 - y0;
-        // The rules the window face follows too: glass between the frames, and no more panes
-        // than a lite may hold.
-        if ((!windowlayout::GlassRemains(L.w, 0, 0) || !windowlayout::GlassRemains(L.h, 0, 0)) &&
-            m_GeometryRefusal.empty())
-          m_GeometryRefusal = GeometryRefusalText(lite, "its frames leave it no glass");
-        if (const std::string full = windowlayout::LitePaneLimitRefusal(lite, L.nH, L.nV);
-            !full.empty() && m_GeometryRefusal.empty())
-          m_GeometryRefusal = "Window " + std::to_string(m_ID) + " (" + m_Name + "): " + full +
-                              " The window cannot be calculated.";
-        L.w = std::max(L.w, 0.0f);
-        L.h = std::max(L.h, 0.0f);
+        const windowlayout::LiteGlass& g = laid.lite[lite];
+        const float x0 = static_cast<float>(g.left), y0 = static_cast<float>(H - g.top);
+        const float x1 = static_cast<float>(g.right), y1 = static_cast<float>(H - g.bottom);
+        L.w = std::max(x1 - x0, 0.0f);
+        L.h = std::max(y1 - y0, 0.0f);
         const float liteArea = L.w * L.h * 1e-6f;
         glass_areas[lite] = liteArea;
         if (shape) {
           const float r[4] = {x0, y0, x1, y1};
           std::copy(r, r + 4, shape->lites[lite]);
         }
-        L.d = 0.0f;
         if (L.nH >= 1 || L.nV >= 1) {
-          const float d = L.d = dividerPPDs[lite];
-          // Bars as wide as the lite, or wider, leave it no glass of its own.
-          if ((!windowlayout::GlassRemains(L.w, L.nV, d) || !windowlayout::GlassRemains(L.h, L.nH, d)) &&
-              m_GeometryRefusal.empty())
-            m_GeometryRefusal = GeometryRefusalText(lite, "it is too small for its " + std::to_string(L.nH) + " x " +
-                                                              std::to_string(L.nV) + " dividers");
+          const float d = L.d;
           div_areas[lite] = std::clamp((L.h * L.nV + L.w * L.nH - L.nH * L.nV * d) * d * 1e-6f, 0.0f, liteArea);
           // The edge band along the bars, less its crossings; where the bands of close bars
           // overlap this goes below 0 and is clamped before it is taken from the glass.
@@ -179,7 +179,7 @@ void CF5Set::SetWindowGeometry(const float* framePFDs, const float* dividerPPDs,
         // Horizontal member on line i over column j.
         const float t = framePFDs[s];
         const SectionEnds e = SectionTable(layout, s, framePFDs);
-        const float xl = j * cellW, xr = (j + 1) * cellW;
+        const float xl = column[j], xr = column[j + 1];
         const float left = j == 0 ? e.first : xl;
         const float right = j == nVisHor - 1 ? xr - e.second : xr;
         Point p[4];
@@ -194,7 +194,7 @@ void CF5Set::SetWindowGeometry(const float* framePFDs, const float* dividerPPDs,
           p[2] = {xr, H};
           p[3] = {xl, H};
         } else {
-          const float y = i * cellH;
+          const float y = row[i];
           p[0] = {left, y - t / 2};
           p[1] = {right, y - t / 2};
           p[2] = {right, y + t / 2};
@@ -224,10 +224,10 @@ void CF5Set::SetWindowGeometry(const float* framePFDs, const float* dividerPPDs,
           xa = W - t;
           xb = W;
         } else {
-          xa = j * cellW - t / 2;
-          xb = j * cellW + t / 2;
+          xa = column[j] - t / 2;
+          xb = column[j] + t / 2;
         }
-        const float yt = i * cellH, yb = (i + 1) * cellH;
+        const float yt = row[i], yb = row[i + 1];
         const bool firstRow = i == 0, lastRow = i == nVisVer - 1;
         Point p[4];
         p[0] = {xa, !firstRow ? yt : (j == 0 ? 0 : e.first)};

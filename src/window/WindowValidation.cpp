@@ -207,7 +207,13 @@ std::string CF5Set::CheckCalcInputRows() {
   for (int lite = 0; lite < nVisHor * nVisVer && message.empty(); ++lite) {
     if (!dividers.SelectIndex(m_ID, lite, false)) continue;
     const std::string where = self + ", dividers of lite " + std::to_string(lite + 1);
-    message = CheckCalcInputs(dividers, where, "DividerList", {"NHorizontal", "NVertical"});
+    // More bars than a lite may hold each way: refused in the words the window face uses.
+    if (dividers.m_NHorizontal > windowlayout::kMaxBarsPerDirection ||
+        dividers.m_NVertical > windowlayout::kMaxBarsPerDirection)
+      message = where + ": the columns NHorizontal and NVertical of the table DividerList hold " +
+                std::to_string(dividers.m_NHorizontal) + " and " + std::to_string(dividers.m_NVertical) + ": " +
+                windowlayout::LiteBarsRefusal(lite, dividers.m_NHorizontal, dividers.m_NVertical);
+    if (message.empty()) message = CheckCalcInputs(dividers, where, "DividerList", {"NHorizontal", "NVertical"});
     if (!message.empty() || !HasDividers(lite)) continue;
     message = CheckCalcInputs(dividers, where, "DividerList", {"Width"});
     // A bar as wide as the window leaves it no glass.

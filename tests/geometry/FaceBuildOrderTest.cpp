@@ -272,7 +272,8 @@ TEST(FaceBuilderTest, LongZoneListsKeepEveryResultAndItsOrder) {
   ExpectWindowFaceDigests({
       {{"one-lite-8x7", 1, {45, 50, 60, 65}, 7, 8, 20, 63.5, 0}, 0x7d874ed99e6449a1ULL},
       {{"side-by-side-5x6", 2, {45, 50, 55, 90, 60, 65, 75}, 6, 5, 22, 40, 4}, 0x1e35cfad3ea7821cULL},
-      {{"stacked-6x5-narrow-edge", 3, {45, 52, 57, 90, 65, 75, 61}, 5, 6, 18, 1, 0}, 0x2b50c40f06f31abdULL},
+      // The lites' member placed where their equal glass puts it, 4e-13 mm from the earlier cut.
+      {{"stacked-6x5-narrow-edge", 3, {45, 52, 57, 90, 65, 75, 61}, 5, 6, 18, 1, 0}, 0x81d2a3ec8d689985ULL},
   }, 2600, 2400);
   // The list cuts with the same long lists.
   using facetest::Layout;
@@ -282,10 +283,10 @@ TEST(FaceBuilderTest, LongZoneListsKeepEveryResultAndItsOrder) {
   });
 }
 
-// Faces a user makes that once were refused: a divider whose glass-edge run has zero length
-// (a divider without an edge correlation), in every layout, and stacked lites whose two divider
-// profiles differ while every section has its own width. Each builds and its areas tile W x H.
-TEST(FaceBuilderTest, DividersWithoutGlassEdgeAndLitesWithTheirOwnDividersBuild) {
+// Stacked lites whose two divider profiles differ while every section has its own width build
+// and their areas tile W x H. A divider whose glass-edge run has no length gives its model no
+// direction (it would be read as wide as it is deep): the face is refused, naming the file.
+TEST(FaceBuilderTest, DividersWithoutGlassEdgeAreRefusedAndLitesWithTheirOwnDividersBuild) {
   const WindowFaceCase cases[] = {
       {"one-lite-no-divider-edge", 1, {47, 53, 58, 66}, 1, 2, 20, 0, 0},
       {"side-by-side-no-divider-edge", 2, {45, 50, 55, 90, 60, 65, 75}, 1, 2, 22, 0, 4},
@@ -300,7 +301,17 @@ TEST(FaceBuilderTest, DividersWithoutGlassEdgeAndLitesWithTheirOwnDividersBuild)
     SCOPED_TRACE(c.name);
     OrderWindow src = SourceOf(c);
     CSingleSurfaceWindow w;
-    if (w.BuildFromWindow(src) != 1) {
+    const int built = w.BuildFromWindow(src);
+    if (c.dividerEdge == 0) {
+      EXPECT_EQ(built, 0);
+      EXPECT_NE(w.GetBuildError().find("The KALDE file of the divider of lite 0 cannot be used: its glass edge (the "
+                                       "\"Edge\" tag) is 0 mm long"),
+                std::string::npos)
+          << w.GetBuildError();
+      EXPECT_NE(w.GetBuildError().find(": divider0"), std::string::npos) << w.GetBuildError();
+      continue;
+    }
+    if (built != 1) {
       ADD_FAILURE() << w.GetBuildError();
       continue;
     }

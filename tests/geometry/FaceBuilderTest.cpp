@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <set>
@@ -221,7 +223,7 @@ TEST(FaceBuilderTest, LayoutsAndDividersNameTheirZonesAndTileTheFace) {
     SCOPED_TRACE(c.name);
     MemoryWindow src(c.layout, 50, 80, 20);
     src.width = 1200, src.height = 1500;
-    src.dividers[0][0] = c.horizontal, src.dividers[0][1] = c.vertical;
+    for (auto& lite : src.dividers) lite[0] = c.horizontal, lite[1] = c.vertical;
     CSingleSurfaceWindow w;
     ASSERT_EQ(w.BuildFromWindow(src), 1) << w.GetBuildError();
     std::set<std::string> panes;
@@ -478,14 +480,44 @@ TEST(FaceBuilderTest, LitesOfMorePanesThanTheLimitAreRefusedBeforeTheBuild) {
   }
 }
 
-TEST(FaceBuilderTest, SideBySideLiteOneDividersFollowLiteZero) {
-  MemoryWindow src(2, 50, 80, 20);
-  src.dividers[1][1] = 2;  // only lite 1 has dividers: none are built
-  CSingleSurfaceWindow w;
-  ASSERT_EQ(w.BuildFromWindow(src), 1);
-  std::set<std::string> panes;
-  ZoneNames(w, &panes);
-  EXPECT_EQ(panes, (std::set<std::string>{"Zone1[0][0]/Pane", "Zone1[0][1]/Pane"}));
+// Each lite is divided by its own bars, whatever the other lite has, and only the divider files
+// of lites with bars are read; a lite whose own bars leave no glass is refused by its number
+// while the other lite has none.
+TEST(FaceBuilderTest, EachLiteTakesItsOwnBars) {
+  struct Case {
+    const char* name;
+    int layout;
+    int bars[2][2];  // per lite: horizontal, vertical
+    std::set<std::string> panes;
+    const char* refused;  // nullptr: built
+  } cases[] = {
+      {"side by side, lite 2 only", 2, {{0, 0}, {0, 2}}, {"Zone1[0][0]/Pane", "Zone1[0][1]/Pane0[0][0]",
+                                                          "Zone1[0][1]/Pane0[0][1]", "Zone1[0][1]/Pane0[0][2]"}, nullptr},
+      {"side by side, lite 1 only", 2, {{1, 0}, {0, 0}}, {"Zone1[0][0]/Pane0[0][0]", "Zone1[0][0]/Pane0[1][0]",
+                                                          "Zone1[0][1]/Pane"}, nullptr},
+      {"stacked, each its own", 3, {{0, 1}, {1, 0}}, {"Zone1[1][0]/Pane0[0][0]", "Zone1[1][0]/Pane0[0][1]",
+                                                       "Zone1[0][0]/Pane0[0][0]", "Zone1[0][0]/Pane0[1][0]"}, nullptr},
+      {"side by side, lite 2 overfull", 2, {{0, 0}, {0, 30}}, {}, "Lite 2 has more vertical dividers than fit"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryWindow src(c.layout, 50, 80, 20);
+    for (int l = 0; l < 2; ++l) src.dividers[l][0] = c.bars[l][0], src.dividers[l][1] = c.bars[l][1];
+    CSingleSurfaceWindow w;
+    const int built = w.BuildFromWindow(src);
+    if (c.refused) {
+      EXPECT_EQ(built, 0);
+      EXPECT_NE(w.GetBuildError().find(c.refused), std::string::npos) << w.GetBuildError();
+      continue;
+    }
+    ASSERT_EQ(built, 1) << w.GetBuildError();
+    std::set<std::string> panes;
+    ZoneNames(w, &panes);
+    EXPECT_EQ(panes, c.panes);
+    for (int l = 0; l < 2; ++l)
+      EXPECT_EQ(std::count(src.reads.begin(), src.reads.end(), "/lib/divider" + std::to_string(l) + ".thm"),
+                c.bars[l][0] + c.bars[l][1] > 0 ? 1 : 0);
+  }
 }
 
 TEST(FaceBuilderTest, StackedLitesTakeTheirOwnJambs) {
@@ -673,4 +705,164 @@ TEST(ProfileTest, LowestPointIsTheFirstOfSmallestY) {
   EXPECT_EQ(low.y, -1);
   EXPECT_EQ(low.temperature, 11);
   EXPECT_THROW(CDPolyLine3DWithTemp().GetLowestPoint(), std::invalid_argument);
+}
+
+namespace {
+// The glass of each frame zone of a built face: the box round its edge bands and centres, in
+// the face's zone order.
+std::vector<std::array<double, 4>> GlassBoxes(const CSingleSurfaceWindow& w) {
+  std::vector<std::array<double, 4>> boxes;
+  for (int i = 0; i < w.Zones().GetSize(); ++i) {
+    const auto* f = dynamic_cast<const CFrameZone*>(w.Zones().At(i));
+    std::array<double, 4> b{1e300, 1e300, -1e300, -1e300};
+    for (int j = 0; j < f->GetGlassZone().GetSize(); ++j) {
+      const auto* d = dynamic_cast<const CDivisionZone*>(f->GetGlassZone().At(j));
+      for (auto slot : {CDivisionZone::kLeftBand, CDivisionZone::kRightBand, CDivisionZone::kTopBand,
+                        CDivisionZone::kBottomBand, CDivisionZone::kCentre})
+        if (const CUArea* a = d->Area(slot))
+          for (const auto& v : a->Vertices()) {
+            const CDPoint p = v->GetPoint();
+            b = {std::min(b[0], p.x), std::min(b[1], p.y), std::max(b[2], p.x), std::max(b[3], p.y)};
+          }
+    }
+    boxes.push_back(b);
+  }
+  return boxes;
+}
+}  // namespace
+
+// Two lites whose frames all differ: each lite's glass lies between its own frames and the
+// member between the lites, and the two have equal glass (as wide side by side, as high
+// stacked), wherever that puts the member. Side by side 1400 wide, jambs 50 and 60, mullion 90:
+// (1400 - 50 - 60 - 90) / 2 = 600 each; stacked 1500 high, header 45, sill 61, mullion 90:
+// (1500 - 45 - 61 - 90) / 2 = 652 each.
+TEST(FaceBuilderTest, TwoLitesHaveEqualGlassBetweenTheirOwnFrames) {
+  struct Case {
+    int layout;
+    std::vector<double> widths;
+    int horizontal, vertical;
+    // Glass boxes (left, bottom, right, top) in zone order: left or lower lite first.
+    std::array<double, 4> first, second;
+  } cases[] = {
+      {2, {45, 50, 55, 90, 60, 65, 75}, 0, 0, {50, 65, 650, 1455}, {740, 75, 1340, 1445}},
+      {2, {45, 50, 55, 90, 60, 65, 75}, 1, 2, {50, 65, 650, 1455}, {740, 75, 1340, 1445}},
+      {3, {45, 52, 57, 90, 65, 75, 61}, 0, 0, {65, 61, 1325, 713}, {52, 803, 1343, 1455}},
+      {3, {45, 52, 57, 90, 65, 75, 61}, 2, 1, {65, 61, 1325, 713}, {52, 803, 1343, 1455}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "layout " << c.layout << ", bars " << c.horizontal << " x " << c.vertical);
+    MemoryWindow src(c.layout, 50, 90, 20);
+    src.width = 1400, src.height = 1500;
+    for (size_t i = 0; i < c.widths.size(); ++i) {
+      CDPolyLine3DWithTemp p;
+      if (i == 3)
+        p.MakeTestDividerProfile(0, 12, 19, 70, c.widths[i], 63.5);
+      else
+        p.MakeTestProfile(-5, 10, 18, 60, c.widths[i], 63.5);
+      src.files[src.framePaths[static_cast<int>(i)]] = TagsOf(p, 0.3 * static_cast<double>(i), -20, 300);
+    }
+    for (auto& lite : src.dividers) lite[0] = c.horizontal, lite[1] = c.vertical;
+    CSingleSurfaceWindow w;
+    ASSERT_EQ(w.BuildFromWindow(src), 1) << w.GetBuildError();
+    const auto boxes = GlassBoxes(w);
+    ASSERT_EQ(boxes.size(), 2u);
+    for (int k = 0; k < 4; ++k) {
+      // Widths from single-precision KALDE coordinates.
+      EXPECT_NEAR(boxes[0][k], c.first[k], 1e-3) << k;
+      EXPECT_NEAR(boxes[1][k], c.second[k], 1e-3) << k;
+    }
+  }
+}
+
+// A model's profile with a node every tenth of a millimetre keeps only the points that shape
+// it: its widths, depth and glass-edge offset stay, and every dropped point lies on the line
+// (and the temperature run) between the points kept beside it. A profile of few points is kept
+// whole.
+TEST(ProfileTest, ThinningKeepsTheShapeOfADenseModelProfile) {
+  CDPolyLine3DWithTemp coarse;
+  coarse.MakeTestDividerProfile(2, 14, 19, 20, 25, 63.5);
+  // The same divider with its straight runs sampled every 0.1 mm and temperatures linear along
+  // them, but for one bend of 0.05 K that must stay.
+  CDPolyLine3DWithTemp dense;
+  for (size_t i = 0; i + 1 < coarse.points.size(); ++i) {
+    const CDPoint3DWithTemp &a = coarse.points[i], &b = coarse.points[i + 1];
+    const int steps = std::max(1, static_cast<int>(std::hypot(b.x - a.x, b.y - a.y) / 0.1));
+    for (int k = 0; k < steps; ++k) {
+      const double t = static_cast<double>(k) / steps;
+      const double bend = i == 3 && k == steps / 2 ? 0.05 : 0.0;
+      dense.AddPoint(a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), 0,
+                     a.temperature + t * (b.temperature - a.temperature) + bend, a.edge == b.edge ? a.edge : (k == 0 ? a.edge : b.edge));
+    }
+  }
+  dense.points.push_back(coarse.points.back());
+  const CDPolyLine3DWithTemp before = dense;
+  ASSERT_GT(dense.points.size(), 1000u);
+  const int dropped = dense.Thin();
+  EXPECT_GT(dropped, 900);
+  EXPECT_LE(dense.points.size(), coarse.points.size() + 4);
+  double h0, f0, t0, h1, f1, t1;
+  before.GetWidths(h0, f0, t0);
+  dense.GetWidths(h1, f1, t1);
+  EXPECT_DOUBLE_EQ(f1, f0);
+  EXPECT_DOUBLE_EQ(h1, h0);
+  EXPECT_DOUBLE_EQ(t1, t0);
+  EXPECT_DOUBLE_EQ(dense.RangeX(), before.RangeX());
+  size_t kept = 0;
+  for (size_t i = 0; i < before.points.size() && kept < dense.points.size(); ++i) {
+    const auto& p = before.points[i];
+    if (p.x == dense.points[kept].x && p.y == dense.points[kept].y && p.temperature == dense.points[kept].temperature) {
+      ++kept;
+      continue;
+    }
+    // A dropped point: on the line and the temperature run between the kept points either side.
+    ASSERT_GT(kept, 0u);
+    const auto &a = dense.points[kept - 1], &b = dense.points[kept];
+    const double dx = b.x - a.x, dy = b.y - a.y, t = ((p.x - a.x) * dx + (p.y - a.y) * dy) / (dx * dx + dy * dy);
+    EXPECT_NEAR(a.x + t * dx, p.x, CDPolyLine3DWithTemp::kThinDistance);
+    EXPECT_NEAR(a.y + t * dy, p.y, CDPolyLine3DWithTemp::kThinDistance);
+    EXPECT_NEAR(a.temperature + t * (b.temperature - a.temperature), p.temperature, CDPolyLine3DWithTemp::kThinTemperature);
+  }
+  EXPECT_EQ(kept, dense.points.size());
+  // Few points: kept whole.
+  CDPolyLine3DWithTemp small = coarse;
+  EXPECT_EQ(small.Thin(), 0);
+  EXPECT_EQ(small.points.size(), coarse.points.size());
+}
+
+// Zones round a sliver of glass (0.001 mm, below the least glass a window may have, built here
+// zone by zone) divide their sides and end, within a fraction of the build's budget; a build
+// whose budget is spent fails instead of running on.
+TEST(FaceBuilderTest, DividingSidesEndsOnSliversAndWithinTheBuildsBudget) {
+  const facetest::FaceCase slivers[] = {
+      {"0.001 mm of glass each way", facetest::Layout::kSingle, 120.001, 120.001, {60, 60, 60, 60}, 0, 0, 0, 0, 63.5},
+      {"0.001 mm of glass across", facetest::Layout::kSingle, 120.001, 1000, {60, 60, 60, 60}, 0, 0, 0, 0, 63.5},
+      {"0.001 mm pieces beside a bar", facetest::Layout::kSingle, 145.002, 1000, {60, 60, 60, 60}, 0, 1, 0, 25, 63.5},
+  };
+  for (const facetest::FaceCase& c : slivers) {
+    SCOPED_TRACE(c.name);
+    FaceBuildBudget::Scope budget(1000000);
+    CSingleSurfaceWindow w;
+    facetest::BuildFace(w, c);
+    EXPECT_FALSE(FaceBuildBudget::Spent());
+    EXPECT_LT(FaceBuildBudget::Used(), 10000u);
+  }
+  // The same sliver with the frames' stepped profiles, their bands narrowed to it, through the
+  // face's temperature passes.
+  for (double band : {63.5, 0.0004}) {
+    SCOPED_TRACE(testing::Message() << "profiles, bands " << band);
+    FaceBuildBudget::Scope budget(20000);
+    CDPolyLine3DWithTemp p;
+    p.MakeTestProfile(-5, 10, 18, 60, 60, band);
+    CSingleSurfaceWindow w;
+    ASSERT_TRUE(w.AddFrameZone("Zone0", {0, 0}, 120.001, 120.001, SideProfileSet{p, p, p, p}));
+    ASSERT_TRUE(w.Zones().CarveGlassZone("Zone0", "Pane"));
+    w.Zones().AssignTemperatures() && w.Zones().BuildUValueAreas() && w.Zones().BuildTempBands3D();
+    EXPECT_FALSE(FaceBuildBudget::Spent());
+    EXPECT_LT(FaceBuildBudget::Used(), 10000u);
+  }
+  const facetest::FaceCase plain{"plain", facetest::Layout::kSingle, 1000, 1200, {40, 55, 70, 90}, 0, 2, 2, 18, 63.5};
+  FaceBuildBudget::Scope budget(10);
+  CSingleSurfaceWindow w;
+  EXPECT_FALSE(facetest::BuildFace(w, plain));
+  EXPECT_TRUE(FaceBuildBudget::Spent());
 }

@@ -51,6 +51,10 @@ struct FaceLibrary : WindowLibrary {
     FaceModels()[(dir.path / name).string()] = ToKalde(profile.ToTags());
     Run(std::string("UPDATE [") + table + "] SET [Filename] = '" + name + "' WHERE [ID] = " + std::to_string(id));
   }
+  // The record's KALDE file holds these tags (a real model's) instead.
+  void UseModel(const char* table, int id, const std::vector<CTagNodeList>& tags) {
+    FaceModels()[(dir.path / (std::string(table) + std::to_string(id) + ".thm")).string()] = tags;
+  }
   // The sample members with KALDE files: frame 1, mullion (frame 2) and bar (divider 3).
   void AddSampleProfiles() {
     CDPolyLine3DWithTemp frame, mullion, divider;

@@ -203,7 +203,8 @@ TEST_F(WindowInputChecksTest, FrameRowsStoredOutOfSectionOrderGiveTheDigitsOfRow
   const testing_support::ProgramRun first = Batch(inOrder, 2);
   ASSERT_EQ(first.exitCode, 0) << first.errors;
   const std::string expected = WindowRows(inOrder, 2);
-  EXPECT_NEAR(Number(inOrder, "SELECT UvalWinter FROM Window WHERE ID = 2"), 3.26364, 5e-5);
+  // Jambs of 70 and 60 mm with a 110 mm mullion: both lites have 1,080 mm of glass across.
+  EXPECT_NEAR(Number(inOrder, "SELECT UvalWinter FROM Window WHERE ID = 2"), 3.25482, 5e-5);
   // The sections on the single glazing (lite 2 of the side by side) have its much higher edge
   // U-factor than the sections on the triple.
   EXPECT_GT(Number(inOrder, "SELECT EdgeUvalue FROM FrameList WHERE ParentID = 2 AND [Index] = 5"),
