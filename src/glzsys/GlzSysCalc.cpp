@@ -349,7 +349,8 @@ void CGlzSysRS::WriteResultsCsv(const std::string& path, CGlzSysRS& glazingSyste
     CGlassListRS layers(glazingSystem.m_pDatabase);
     OpenOnParent(layers, glazingSystem.m_ID);
     for (int n = 0; n < glazingSystem.m_NLayers; ++n) {
-      const bool found = layers.FindOrAddLayer(glazingSystem.m_ID, n, glazingSystem.m_ChromicsIndex, true);
+      // The file reports what the rows hold: a missing row is written as 0 and not added.
+      const bool found = layers.FindOrAddLayer(glazingSystem.m_ID, n, glazingSystem.m_ChromicsIndex, false);
       values.layerAbsorptances.push_back(found ? layers.m_AbsSol : 0.0f);
     }
   }

@@ -228,4 +228,38 @@ TEST_F(WritesWhereAskedProgramTest, TheBsdfExportsOwnCalculationWritesOnlyTheExp
   }
 }
 
+// Environmental conditions without their condition rows: the calculation of a glazing system
+// or window on them, and a report that calculates first, are refused by the record's name and
+// add no row. The check used to look the rows up with creation on: an all-Null Conditions row
+// (ParentID 5, Index 1) was inserted and kept by a refused run.
+TEST_F(WritesWhereAskedProgramTest, ARefusedCalculationOnConditionsWithoutRowsAddsNoRow) {
+  Sql(lib, "INSERT INTO EnvCond (ID, Name, Status, Timestamp, SHGCInside, SHGCOutside, UvalInside, UvalOutside) "
+           "VALUES (5, 'Rows lost', 0, 0, 0, 0, 0, 0);"
+           "CREATE TEMP TABLE s AS SELECT * FROM GlzSys WHERE ID = 2; UPDATE s SET ID = 8, EnvConditions = 5, "
+           "Status = Status | 16; INSERT INTO GlzSys SELECT * FROM s;"
+           "CREATE TEMP TABLE l AS SELECT * FROM GlassList WHERE ParentID = 2; UPDATE l SET ParentID = 8; "
+           "INSERT INTO GlassList SELECT * FROM l;"
+           "CREATE TEMP TABLE g AS SELECT * FROM GapList WHERE ParentID = 2; UPDATE g SET ParentID = 8; "
+           "INSERT INTO GapList SELECT * FROM g;"
+           "UPDATE Window SET EnvConditions = 5, Status = Status | 16 WHERE ID = 1");
+  ASSERT_EQ(Sql(lib, "SELECT count(*) FROM Conditions WHERE ParentID = 5"), "0");
+  const struct {
+    std::vector<std::string> command;
+  } cases[] = {
+      {{"-idStart", "8", "-idStop", "8", "-calcGlz"}},
+      {{"-idStart", "1", "-idStop", "1", "-calcWin"}},
+      {{"-glzReport", "Detailed", "-GlzSysIDStart", "8", "-GlzSysIDStop", "8", "-Output", "report.txt"}},
+      {{"-windowReport", "Detailed", "-WindowIDStart", "1", "-WindowIDStop", "1", "-Output", "report.txt"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command.front() + " " + c.command.back());
+    const auto before = Snapshot(folder);
+    EXPECT_EQ(Run(c.command), 2) << Log();
+    EXPECT_TRUE(Has(Errors(), "environmental conditions 5 (Rows lost)")) << Errors();
+    const auto after = Snapshot(folder);
+    EXPECT_TRUE(after == before) << Changes(before, after);
+    EXPECT_EQ(Sql(lib, "SELECT count(*) FROM Conditions WHERE ParentID = 5"), "0");
+  }
+}
+
 }  // namespace
