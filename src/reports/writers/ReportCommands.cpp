@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/CalcOutputFiles.h"
+#include "base/LibraryFiles.h"
 #include "base/LogFile.h"
 #include "base/MessageRoutines.h"
 #include "base/Preferences.h"
@@ -501,6 +502,20 @@ int ReportRecordsOf(bool windows, int code, const std::vector<std::int32_t>& ids
   const bool idf = isEnergyPlusIDFReport(code);
   // Only the detailed report has an RTF form.
   if (code != kReportDetailed) rtf = false;
+  // A report never writes over a library: each file it would write is checked before anything is.
+  std::vector<std::string> files = {output};
+  if (idf) {
+    const std::string base = IdfBasePath(output, code);
+    files = isComplexFenistrationReport(code) ? std::vector<std::string>{base + "_Bsdf.idf"}
+                                              : std::vector<std::string>{base + "_Spec.idf", base + "_Avg.idf"};
+  }
+  for (const std::string& file : files) {
+    if (const std::string library = LibraryWrittenOver(file); !library.empty()) {
+      LogAndCollectMessage("The report file \"" + file + "\" is " + library +
+                           ", which a report never writes over; no report was written.");
+      return -1;
+    }
+  }
   int reported = 0;
   bool failed = false;
   bool opened = false;

@@ -262,4 +262,49 @@ TEST_F(WritesWhereAskedProgramTest, ARefusedCalculationOnConditionsWithoutRowsAd
   }
 }
 
+// A report's output, an XML export, a settings file or a log that is the library the run has
+// open (or opens later), by any name (a link, a relative path through another folder), is
+// refused by name before anything is written, exit code 2: every library and every file stays
+// as it was. The report used to overwrite the library with text, exit 0; the log was appended
+// to it and the settings file written over it at the end.
+TEST_F(WritesWhereAskedProgramTest, AnOutputSettingsFileOrLogThatIsTheLibraryIsRefusedByName) {
+  fs::create_directories(folder / "sub");
+  fs::create_symlink(lib, folder / "link.mdb");
+  fs::copy_file(lib, folder / "other.mdb");
+  fs::create_directories(folder / "config");
+  // With the log on, the start-up lines would go to the log file too.
+  std::ofstream(folder / "config" / "f7.ini") << "[FENRIK7]\r\nCreateLogFile=1\r\n";
+  const std::string db = lib.string(), link = (folder / "link.mdb").string();
+  const std::string roundabout = (folder / "sub" / ".." / "lib.mdb").string();
+  const struct {
+    std::vector<std::string> args;
+    std::string named;  // the file the refusal names
+  } cases[] = {
+      {{"-db", db, "-glzReport", "Detailed", "-GlzSysIDStart", "1", "-GlzSysIDStop", "2", "-Output", db}, db},
+      {{"-db", db, "-windowReport", "Detailed", "-WindowIDStart", "1", "-WindowIDStop", "1", "-Output", link}, link},
+      {{"-db", db, "-glzReport", "Detailed", "-GlzSysIDStart", "1", "-GlzSysIDStop", "1", "-Output", roundabout},
+       roundabout},
+      {{"-db", db, "-glzReport", "Detailed", "-GlzSysIDStart", "1", "-GlzSysIDStop", "1", "-Output", "other.mdb"},
+       "other.mdb"},
+      {{"-db", db, "-DBExportTable", "GlzSys", "-DBExportXML", link}, link},
+      {{"-ini", db, "-db", db, "-idStart", "1", "-idStop", "1", "-calcGlz"}, db},
+      {{"-db", db, "-ini", "sub/../link.mdb"}, "sub/../link.mdb"},
+      {{"-log", db, "-db", db, "-idStart", "7"}, db},
+      {{"-db", db, "-log", link, "-DBExportTable", "GlzSys"}, link},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1] + " ... " + c.args.back());
+    // Calculated first, so that the calculations of the cases change nothing stored.
+    ASSERT_EQ(Run({"-idStart", "1", "-idStop", "100", "-calcGlz"}), 0) << Log();
+    const auto before = Snapshot(folder);
+    EXPECT_EQ(RunPlain(c.args), 2) << Errors();
+    EXPECT_TRUE(Has(Errors(), c.named)) << Errors();
+    EXPECT_TRUE(Has(Errors(), "is the library database " + fs::canonical(lib).string() + ", which") ||
+                (c.named == "other.mdb" && Has(Errors(), "\"other.mdb\" is a library database, which")))
+        << Errors();
+    const auto after = Snapshot(folder);
+    EXPECT_TRUE(after == before) << Changes(before, after);
+  }
+}
+
 }  // namespace
