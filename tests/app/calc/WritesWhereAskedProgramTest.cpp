@@ -307,4 +307,67 @@ TEST_F(WritesWhereAskedProgramTest, AnOutputSettingsFileOrLogThatIsTheLibraryIsR
   }
 }
 
+// A batch file's CsvOutputPath that is a library (the open one by any name, or another library
+// file) is refused by name before the system is stored, exit code 2, and every file stays as it
+// was; one that names a plain file replaces it whole, with nothing left beside it. It used to
+// replace any file, another library included, exit 0.
+TEST_F(WritesWhereAskedProgramTest, ABatchFilesCsvOutputNeverReplacesALibrary) {
+  fs::create_symlink(lib, folder / "link.mdb");
+  fs::copy_file(lib, folder / "other.mdb");
+  std::ofstream(folder / "old.csv") << "an earlier CSV\n";
+  const auto batch = [&](const std::string& csv) {
+    std::ofstream(folder / "batch.xml")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<F6XMLInput>\n  <GlazingSystems>\n"
+           "    <GlzSys ID=\"20\" Name=\"Batch double\" Height=\"1000\" Width=\"800\" Tilt=\"90\" "
+           "EnvironmentalConditions=\"1\" NumberOfLayers=\"2\" Comment=\"made by a test\" CsvOutputPath=\""
+        << csv
+        << "\">\n"
+           "      <GlassLayer Layer=\"0\" Id=\"102\" Name=\"Clear float 4 mm\" ShadeFlag=\"0\" Flipped=\"0\"/>\n"
+           "      <GapLayer Layer=\"0\" Id=\"1\" Name=\"Air\" Thickness=\"12.7\"/>\n"
+           "      <GlassLayer Layer=\"1\" Id=\"102\" Name=\"Clear float 4 mm\" ShadeFlag=\"0\" Flipped=\"0\"/>\n"
+           "    </GlzSys>\n  </GlazingSystems>\n</F6XMLInput>\n";
+  };
+  const std::string db = lib.string();
+  const struct {
+    std::string csv;
+    std::string library;  // what the refusal names, empty when the CSV is written
+  } cases[] = {
+      {db, "is the library database " + fs::canonical(lib).string()},
+      {"link.mdb", "is the library database " + fs::canonical(lib).string()},
+      {"./sub/../lib.mdb", "is the library database " + fs::canonical(lib).string()},
+      {"other.mdb", "is a library database"},
+      {"lib.mdb-journal", "is the journal of the library database " + fs::canonical(lib).string()},
+      {"old.csv", ""},
+  };
+  fs::create_directories(folder / "sub");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.csv);
+    batch(c.csv);
+    const auto before = Snapshot(folder);
+    const int rc = Run({"-xml", "batch.xml"});
+    auto after = Snapshot(folder);
+    if (!c.library.empty()) {
+      EXPECT_EQ(rc, 2) << Log();
+      EXPECT_TRUE(Has(Errors(), "CsvOutputPath: " + c.csv + " " + c.library + ", which")) << Errors();
+      EXPECT_TRUE(after == before) << Changes(before, after);
+    } else {
+      EXPECT_EQ(rc, 0) << Log();
+      const std::string text = after["old.csv"].front();
+      EXPECT_EQ(text.find("\"ID\","), 0u) << text;
+      EXPECT_TRUE(Has(text, "Batch double")) << text;
+      EXPECT_EQ(text.back(), '\n');
+      // The system stored and the CSV: nothing else, no temporary file beside it.
+      after.erase("old.csv");
+      after.erase("lib.mdb");
+      after.erase("BSDFs/");
+      for (auto it = after.begin(); it != after.end();) it = it->first.rfind("BSDFs/", 0) == 0 ? after.erase(it) : std::next(it);
+      auto expected = before;
+      expected.erase("old.csv");
+      expected.erase("lib.mdb");
+      EXPECT_TRUE(after == expected) << Changes(expected, after);
+      EXPECT_EQ(Sql(lib, "SELECT count(*) FROM GlzSys WHERE ID = 20"), "1");
+    }
+  }
+}
+
 }  // namespace
