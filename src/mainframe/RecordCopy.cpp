@@ -75,6 +75,9 @@ std::string KeyWhere(int type, std::int32_t id) {
   return "[ID]=" + Id(id) + (HasStates(type) ? " AND [ChromicsIndex]=0" : "");
 }
 
+// The rows as their columns hold them and as a copy writes them: single-precision values at
+// that precision (the layer reads them so), an empty text as Null (WriteRow stores it so), so
+// that a record and its copy compare equal.
 std::vector<Row> ReadRows(DaoDatabase& db, const std::string& table, const std::string& where) {
   std::vector<Row> rows;
   if (!db.HasTable(table)) return rows;
@@ -82,7 +85,16 @@ std::vector<Row> ReadRows(DaoDatabase& db, const std::string& table, const std::
   rs.Open(fenrik::dao::dbOpenSnapshot, "SELECT * FROM [" + table + "] WHERE " + where);
   for (; !rs.IsEOF(); rs.MoveNext()) {
     Row row;
-    for (int i = 0; i < rs.GetFieldCount(); ++i) row.emplace_back(rs.GetFieldInfo(i).name, rs.GetFieldValue(i));
+    for (int i = 0; i < rs.GetFieldCount(); ++i) {
+      const auto& info = rs.GetFieldInfo(i);
+      DaoVariant value = rs.GetFieldValue(i);
+      const bool text = info.type == fenrik::dao::DaoFieldType::Text || info.type == fenrik::dao::DaoFieldType::Memo;
+      if (text && value.GetKind() == DaoVariant::Kind::Text && value.AsString().empty()) value = DaoVariant();
+      if (info.type == fenrik::dao::DaoFieldType::Single && value.IsNumeric() &&
+          value.GetKind() != DaoVariant::Kind::Single)
+        value = DaoVariant(value.AsSingle());
+      row.emplace_back(info.name, value);
+    }
     rows.push_back(std::move(row));
   }
   return rows;
@@ -664,9 +676,49 @@ std::int32_t RecordCopier::CopyTree(int type, std::int32_t srcID, Maps& maps) {
 
 // The optical data of glass or shade material srcID (its GlazingProperties row and spectral rows)
 // under dstID in the target, replacing what the target held for dstID.
+namespace {
+// Whether two rows hold the same values in every column but the timestamp.
+bool SameRow(const Row& a, const Row& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (EqualsNoCase(a[i].first, "timestamp")) continue;
+    if (a[i].first != b[i].first || !(a[i].second == b[i].second)) return false;
+  }
+  return true;
+}
+}  // namespace
+
+// Whether the target holds the source's optical data for the record already: the same
+// properties rows (but for their glazing IDs), each with the same spectral rows.
+bool RecordCopier::SameOpticalData(std::int32_t srcID, std::int32_t dstID, const std::string& acceptance) {
+  const std::vector<Row> from = ReadRows(m_src, "GlazingProperties", "[NFRC_ID]=" + Id(srcID) + " ORDER BY [GlazingID]");
+  const std::vector<Row> held = ReadRows(m_dst, "GlazingProperties", "[NFRC_ID]=" + Id(dstID) + " ORDER BY [GlazingID]");
+  if (from.size() != held.size()) return false;
+  const std::string order = " ORDER BY [WavelengthIndex], [AngleIndex], [Wavelength]";
+  for (std::size_t k = 0; k < from.size(); ++k) {
+    Row gp = from[k];
+    const DaoVariant heldGlazing = Value(held[k], "GlazingID");
+    Set(gp, "NFRC_ID", DaoVariant(dstID));
+    Set(gp, "GlazingID", heldGlazing);
+    if (!acceptance.empty()) Set(gp, "Acceptance", DaoVariant(acceptance));
+    if (!SameRow(gp, held[k])) return false;
+    std::vector<Row> spectra = ReadRows(m_src, "SpectralData", "[GlazingID]=" + Id(Long(from[k], "GlazingID")) + order);
+    const std::vector<Row> heldSpectra = ReadRows(m_dst, "SpectralData", "[GlazingID]=" + Id(heldGlazing.AsLong()) + order);
+    if (spectra.size() != heldSpectra.size()) return false;
+    for (std::size_t s = 0; s < spectra.size(); ++s) {
+      Set(spectra[s], "GlazingID", heldGlazing);
+      if (!SameRow(spectra[s], heldSpectra[s])) return false;
+    }
+  }
+  return true;
+}
+
 void RecordCopier::CopyOpticalData(int type, std::int32_t srcID, std::int32_t dstID, const std::string& acceptance) {
   const std::string table = LibraryMainTable(type);
   if (m_sameDatabase && srcID == dstID) return;
+  // Optical data the target holds already are kept as they are (an unchanged record imported
+  // back adds and rewrites nothing).
+  if (SameOpticalData(srcID, dstID, acceptance)) return;
   const auto replaced = ReadRow(m_dst, "GlazingProperties", "[NFRC_ID]=" + Id(dstID));
   for (const Row& gp : ReadRows(m_dst, "GlazingProperties", "[NFRC_ID]=" + Id(dstID)))
     Delete(m_dst, "SpectralData", "[GlazingID]=" + Id(Long(gp, "GlazingID")));

@@ -62,6 +62,7 @@ class RecordCopier {
   std::int32_t CopyEdgeCorrelation(const std::string& table, const std::string& keyColumn, std::int32_t key);
   // acceptance, when not empty, replaces the Acceptance text of the copied optical data.
   void CopyOpticalData(int type, std::int32_t srcID, std::int32_t dstID, const std::string& acceptance = "");
+  bool SameOpticalData(std::int32_t srcID, std::int32_t dstID, const std::string& acceptance);
   void CopyChromogenicStates(std::int32_t srcID, std::int32_t dstID);
   std::optional<std::filesystem::path> BsdfSourceFile(const std::string& bsdfPath) const;
   bool CopyBsdfFile(const std::filesystem::path& file);
