@@ -21,6 +21,7 @@
 
 #include "app/F5App.h"
 #include "base/FileAppendQueue.h"
+#include "base/LibraryFiles.h"
 #include "base/LogFile.h"
 #include "base/MessageRoutines.h"
 #include "base/Preferences.h"
@@ -139,6 +140,25 @@ std::string FindLogSwitchPath(const std::vector<std::string>& args) {
     }
   }
   return std::string();
+}
+
+std::vector<std::string> DbSwitchPaths(const std::vector<std::string>& args) {
+  std::vector<std::string> paths;
+  for (std::size_t i = 1; i + 1 < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a.size() < 2 || (a[0] != '-' && a[0] != '/')) continue;
+    const std::string name = a.substr(1);
+    if (Is(name, "ignore")) break;
+    if (Is(name, "db") && !IsCommandLineSwitch(args[i + 1])) paths.push_back(args[i + 1]);
+  }
+  return paths;
+}
+
+std::string LogPathRefusal(const std::string& path, const std::vector<std::string>& args) {
+  const std::string library = LibraryWrittenOver(path, DbSwitchPaths(args));
+  if (library.empty()) return {};
+  return "The log file " + path + " is " + library +
+         ", which a log is never written into; the run's messages go to standard error only.";
 }
 
 bool AsksForCommandLineHelp(const std::vector<std::string>& args) {
@@ -381,8 +401,9 @@ bool CF5App::ParseF5CommandLine() {
   const std::vector<std::string>& args = GetArguments();
   const std::size_t argc = args.size();
   // The file named by the first log switch receives the run's messages even when the run ends
-  // before that switch is reached.
-  const std::string runLogPath = FindLogSwitchPath(args);
+  // before that switch is reached; never when it is a library (the switch says so when reached).
+  std::string runLogPath = FindLogSwitchPath(args);
+  if (!LogPathRefusal(runLogPath, args).empty()) runLogPath.clear();
   m_bExitSwitchReached = false;
   m_bDatabaseSwitchFailed = false;
 
@@ -461,8 +482,16 @@ bool CF5App::ParseF5CommandLine() {
       if (takeValue()) {
         std::error_code ec;
         // A bare file name means a file in the current folder.
-        st.logPath = fs::absolute(next, ec).string();
-        if (ec) st.logPath = next;
+        std::string path = fs::absolute(next, ec).string();
+        if (ec) path = next;
+        // A log that is a library is refused before anything is written to it; an earlier log
+        // stays the run's.
+        if (const std::string refusal = LogPathRefusal(path, args); !refusal.empty()) {
+          LogAndCollectMessage(refusal);
+          RaiseExitCode(2);
+          continue;
+        }
+        st.logPath = path;
         SetLogPathOverride(st.logPath);
         if (const std::string problem = LogPathProblem(st.logPath); !problem.empty()) {
           LogAndCollectMessage("The log file " + st.logPath + " cannot be written (" + problem +
@@ -474,6 +503,12 @@ bool CF5App::ParseF5CommandLine() {
       std::error_code ec;
       if (!takeValue()) {
         st.iniInvalid = true;
+      } else if (const std::string library = LibraryWrittenOver(next, DbSwitchPaths(args)); !library.empty()) {
+        // The settings file is written at the end of the run: a library is never taken for one.
+        LogAndCollectMessage("The settings file " + next + " of the switch -ini is " + library +
+                             ", which is never read or written as settings; -ini was not carried out.");
+        st.iniInvalid = true;
+        RaiseExitCode(2);
       } else if (fs::is_regular_file(next, ec)) {
         // The named file becomes the settings store (and the file written at the end), and
         // every setting is read again from it.

@@ -38,6 +38,11 @@ bool IsCommandLineSwitch(const std::string& arg);
 // The file named by the first log switch before any ignore switch (made absolute; a bare name
 // means the current folder), or empty. args[0] is the program.
 std::string FindLogSwitchPath(const std::vector<std::string>& args);
+// The files the db switches of the arguments name (before any ignore switch), as given.
+std::vector<std::string> DbSwitchPaths(const std::vector<std::string>& args);
+// Why the log path is refused, or "" when it is not: it is a library the run opens (a db switch
+// of args) or has open, or another library database (see LibraryWrittenOver).
+std::string LogPathRefusal(const std::string& path, const std::vector<std::string>& args);
 // A number as the C library's decimal conversion reads it: blanks, a sign, digits up to the
 // first other character; 0 when there are none. Saturates at the 32-bit limits.
 std::int32_t ParseCommandLineNumber(const std::string& text);

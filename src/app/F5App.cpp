@@ -215,8 +215,9 @@ bool CF5App::InitInstance() {
   m_bCommandLineMode = m_args.size() > 1;
 
   // A log switch names the file for the whole run, so the start-up lines land there too.
+  // A log that is a library is never written to (the command line says so).
   const std::string logPath = FindLogSwitchPath(m_args);
-  if (!logPath.empty()) SetLogPathOverride(logPath);
+  if (!logPath.empty() && LogPathRefusal(logPath, m_args).empty()) SetLogPathOverride(logPath);
 
   if (!LocateIniFile()) return false;
   m_nExitCode = 0;

@@ -10,6 +10,7 @@
 #include <limits>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +23,8 @@
 
 #include "app/CommandLine.h"
 #include "app/F5App.h"
+#include "base/LibraryFiles.h"
+#include "base/WholeFile.h"
 #include "base/CalcInputLimits.h"
 #include "base/LogFile.h"
 #include "base/MessageRoutines.h"
@@ -1106,12 +1109,24 @@ bool XmlBatchRun::WriteCsv(const GlzSysDef& sys) {
     LogAndCollectMessage("Error trying to create output directory for CsvOutputPath");
     return false;
   }
-  std::FILE* file = std::fopen(fenrik::paths::FromStoredPath(path).c_str(), "w");
+  // The file is written whole or not at all: its text is made in memory and goes to a temporary
+  // file beside it, renamed onto it once complete (a run killed halfway leaves the old file).
+  const std::string target = fenrik::paths::FromStoredPath(path).string();
+  char* bytes = nullptr;
+  std::size_t size = 0;
+  std::FILE* file = open_memstream(&bytes, &size);
   if (!file) return true;
   PositionOnSystem(sys.id);
   glzSys_.WriteCsvHeader(file);
   glzSys_.WriteStatesCsv(file);
   std::fclose(file);
+  const std::string text(bytes ? bytes : "", size);
+  std::free(bytes);
+  std::string why;
+  // A path that cannot be written (a folder, say) leaves no CSV; the run goes on.
+  if (!WriteFileWhole(target, text, why))
+    LogAndCollectMessage("The CsvOutputPath file of XML GlzSys (ID=" + std::to_string(sys.id) + ") could not be written (" +
+                         why + "); no CSV was written.");
   return true;
 }
 
@@ -1122,6 +1137,13 @@ bool XmlBatchRun::Process(const GlzSysDef& sys, bool& ok) {
     throw RunError("XML GlzSys (ID=" + std::to_string(sys.id) + ") has no Name: a glazing system needs one");
   if (!sys.chromogenicStateIndex.empty())
     thePreferences.ChromgenicStateIndex_OutputFile = ParseCommandLineNumber(sys.chromogenicStateIndex);
+  // The CSV output never replaces a library: refused before the system is stored.
+  if (!sys.csvOutputPath.empty()) {
+    const std::string target = fenrik::paths::FromStoredPath(sys.csvOutputPath).string();
+    if (const std::string library = LibraryWrittenOver(target); !library.empty())
+      throw RunError("Error: XML GlzSys (ID=" + std::to_string(sys.id) + ") CsvOutputPath: " + sys.csvOutputPath + " is " +
+                     library + ", which a CSV file never replaces; the system was not stored.");
+  }
   if (!sys.bsdfOutputPath.empty()) {
     // The BSDF file of the calculation stays inside the BSDF folder.
     const BsdfOutputPath where =

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/CalcOutputFiles.h"
 #include "base/CalcInputLimits.h"
 #include "base/LogFile.h"
 #include "base/MessageRoutines.h"
@@ -298,7 +299,8 @@ int CGlzSysRS::doCalcWrite(CalcSteps& steps, char16_t* messages, CGlzSysRowTrans
   }
 
   try {
-    if (m_ChromicsIndex == thePreferences.ChromgenicStateIndex_OutputFile && thePreferences.WriteCSVOutput != 0)
+    if (m_ChromicsIndex == thePreferences.ChromgenicStateIndex_OutputFile && thePreferences.WriteCSVOutput != 0 &&
+        !CalcOutputFilesWithheld())
       // GetCsvFileName's file; the append makes the folder when it is missing.
       // a refused write-back was rolled back: its layer values are not what the rows hold
       WriteResultsCsv(RunningProgram().m_strBSDFFolder + MakeValidFileName(m_Name) + ".csv", *this,
@@ -331,7 +333,7 @@ int CGlzSysRS::doCalcWrite(CalcSteps& steps, char16_t* messages, CGlzSysRowTrans
 
 void CGlzSysRS::WriteResultsCsv(const std::string& path, CGlzSysRS& glazingSystem, const std::vector<float>* writtenAbsSol,
                                 const GlzSysResultsCsvText* ready) {
-  if (thePreferences.WriteCSVOutput == 0) return;
+  if (thePreferences.WriteCSVOutput == 0 || CalcOutputFilesWithheld()) return;
   AngularDataIdentifying values;
   values.Tvis = glazingSystem.m_Tvis;
   values.Rfvis = glazingSystem.m_Routvis;
@@ -347,7 +349,8 @@ void CGlzSysRS::WriteResultsCsv(const std::string& path, CGlzSysRS& glazingSyste
     CGlassListRS layers(glazingSystem.m_pDatabase);
     OpenOnParent(layers, glazingSystem.m_ID);
     for (int n = 0; n < glazingSystem.m_NLayers; ++n) {
-      const bool found = layers.FindOrAddLayer(glazingSystem.m_ID, n, glazingSystem.m_ChromicsIndex, true);
+      // The file reports what the rows hold: a missing row is written as 0 and not added.
+      const bool found = layers.FindOrAddLayer(glazingSystem.m_ID, n, glazingSystem.m_ChromicsIndex, false);
       values.layerAbsorptances.push_back(found ? layers.m_AbsSol : 0.0f);
     }
   }

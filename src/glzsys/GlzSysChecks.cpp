@@ -112,7 +112,7 @@ bool OuterShadeNextToNonAir(fenrik::dao::DaoDatabase* db, std::int32_t id, std::
 namespace {
 
 // Calls visit(position, shadeRow, layer) for each base layer position that is a shading layer
-// naming an existing shading-layer record (rows found or added).
+// naming an existing shading-layer record (rows looked up, never added: a check adds no row).
 void ForEachShadingLayer(CGlzSysRS& system, fenrik::dao::DaoDatabase* db,
                          const std::function<void(int, const ShadingLayerInfo&)>& visit) {
   CGlassListRS layers(db);
@@ -120,8 +120,8 @@ void ForEachShadingLayer(CGlzSysRS& system, fenrik::dao::DaoDatabase* db,
   OpenOnParent(layers, system.m_ID);
   OpenOnParent(shades, system.m_ID);
   for (int pos = 0; pos < system.m_NLayers; ++pos) {
-    if (!layers.FindOrAddLayer(system.m_ID, pos, 0, true) || !layers.IsShadingLayer()) continue;
-    if (!shades.FindIndex(system.m_ID, pos, true)) continue;
+    if (!layers.FindOrAddLayer(system.m_ID, pos, 0, false) || !layers.IsShadingLayer()) continue;
+    if (!shades.FindIndex(system.m_ID, pos, false)) continue;
     if (const auto layer = FindShadingLayer(shades.m_ID)) visit(pos, *layer);
   }
 }
@@ -231,7 +231,7 @@ int CGlzSysRS::prepareCalc(int* layerID) {
       OpenOnParent(shades, m_ID);
       for (int pos = 0; pos < m_NLayers; ++pos) {
         if (!layers.FindOrAddLayer(m_ID, pos, m_ChromicsIndex, false) || !layers.IsShadingLayer()) continue;
-        if (!shades.FindIndex(m_ID, pos, true)) continue;
+        if (!shades.FindIndex(m_ID, pos, false)) continue;
         const auto layer = FindShadingLayer(shades.m_ID);
         if (!layer) continue;
         int code = 0;

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <type_traits>
 
+#include "base/CalcOutputFiles.h"
 #include "base/FileAppendQueue.h"
 #include "base/RunningProgram.h"
 #include "base/CalcInputLimits.h"
@@ -593,7 +594,7 @@ bool CGlzSysRS::MapF4(F4GlzSysRecord* out, int slot, bool fillEnvironment, bool 
 
     // 12. The header line of the angular-data CSV file.
     model.MatrixCsvFileName.clear();
-    if (model.BsdfResultsNeeded && thePreferences.WriteCSVOutput != 0 &&
+    if (model.BsdfResultsNeeded && thePreferences.WriteCSVOutput != 0 && !CalcOutputFilesWithheld() &&
         (thePreferences.MatrixFullOrvantaSolar || thePreferences.MatrixFullOrvantaVisible) &&
         m_ChromicsIndex == thePreferences.ChromgenicStateIndex_OutputFile) {
       const std::string file = GetCsvFileName();

@@ -154,9 +154,9 @@ void CEnvCondRS::FillF4EnvCondRecord(F4EnvCondRecord* out) {
   inside.Open();
   outside.Open();
   for (int c = 0; c < 2; ++c) {
-    inside.FindInside(m_ID, c);
-    outside.FindOutside(m_ID, c);
     F4EnvCondBlock& b = out->Case[static_cast<size_t>(c)];
+    // A missing row reads as zeros; nothing is added.
+    if (!inside.FindInside(m_ID, c) || !outside.FindOutside(m_ID, c)) continue;
     const EngineConvection in = EngineConvectionFor(inside.m_ConvectionModel);
     const EngineConvection ou = EngineConvectionFor(outside.m_ConvectionModel);
     b.Tout = outside.m_T;
@@ -190,8 +190,12 @@ std::string CEnvCondRS::CheckCalcInputs(const std::string& caller) {
   std::string message;
   for (int c = 0; c < 2 && message.empty(); ++c) {
     for (const bool inside : {true, false}) {
-      if (!(inside ? rows.FindInside(m_ID, c) : rows.FindOutside(m_ID, c))) continue;
       const std::string row = self + ", " + ConditionRowText(2 * c + (inside ? 0 : 1)) + " row";
+      if (!(inside ? rows.FindInside(m_ID, c) : rows.FindOutside(m_ID, c))) {
+        message = row + ": the table Conditions holds no such row (ParentID " + std::to_string(m_ID) + ", Index " +
+                  std::to_string(2 * c + (inside ? 0 : 1) + 1) + "); every condition row is needed.";
+        break;
+      }
       std::vector<std::string_view> columns = {"T", "Trad", "Erad"};
       if (!inside) columns.insert(columns.end(), {"AirSpeed", "RadiationFlux"});
       if (EngineConvectionFor(rows.m_ConvectionModel).passesHc) columns.push_back("hc");
@@ -242,12 +246,12 @@ void CConditionsRS::SetIndex(int index) {
   UpdateAssignedField(&m_Index, true);
 }
 
-bool CConditionsRS::FindInside(std::int32_t envCondID, int calcCase) {
-  return FindIndex(envCondID, 2 * calcCase, true);
+bool CConditionsRS::FindInside(std::int32_t envCondID, int calcCase, bool create) {
+  return FindIndex(envCondID, 2 * calcCase, create);
 }
 
-bool CConditionsRS::FindOutside(std::int32_t envCondID, int calcCase) {
-  return FindIndex(envCondID, 2 * calcCase + 1, true);
+bool CConditionsRS::FindOutside(std::int32_t envCondID, int calcCase, bool create) {
+  return FindIndex(envCondID, 2 * calcCase + 1, create);
 }
 
 void DeleteConditionRows(std::int32_t envCondID, DaoDatabase* db) {

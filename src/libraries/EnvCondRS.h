@@ -79,11 +79,12 @@ class CEnvCondRS : public CF5DaoRecordset {
   void SetTimestamp(std::int32_t time) override;
   std::string GetName() override { return m_Name; }
 
-  // Copies the current record and its four condition rows (created when missing) into the
-  // engine's record.
+  // Copies the current record and its four condition rows into the engine's record (a missing
+  // row as zeros; the calculation refuses such a record first, see CheckCalcInputs).
   void FillF4EnvCondRecord(F4EnvCondRecord* out);
-  // "" when the four condition rows hold usable values (see CheckCalcInputs), otherwise the
-  // message of the first refused value, after "<caller>, environmental conditions <id> (<name>)".
+  // "" when the four condition rows are there and hold usable values (see CheckCalcInputs),
+  // otherwise the message of the first missing row or refused value, after "<caller>,
+  // environmental conditions <id> (<name>)". It adds no row.
   std::string CheckCalcInputs(const std::string& caller);
 
  private:
@@ -118,9 +119,10 @@ class CConditionsRS : public CF5ListDaoRecordset {
   void SetParentID(std::int32_t id) override;
   void SetIndex(int index) override;
 
-  // Position on the inside (outside) row of a calculation case, adding it when missing.
-  bool FindInside(std::int32_t envCondID, int calcCase);
-  bool FindOutside(std::int32_t envCondID, int calcCase);
+  // Position on the inside (outside) row of a calculation case; false when the record has no such
+  // row (added only with create: reading or checking a record adds no row to it).
+  bool FindInside(std::int32_t envCondID, int calcCase, bool create = false);
+  bool FindOutside(std::int32_t envCondID, int calcCase, bool create = false);
 };
 
 // Deletes the four condition rows of a record (on the main database when db is null).

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <system_error>
 #include <utility>
@@ -76,6 +78,9 @@ std::string KeyWhere(int type, std::int32_t id) {
   return "[ID]=" + Id(id) + (HasStates(type) ? " AND [ChromicsIndex]=0" : "");
 }
 
+// The rows as their columns hold them and as a copy writes them: single-precision values at
+// that precision (the layer reads them so), an empty text as Null (WriteRow stores it so), so
+// that a record and its copy compare equal.
 std::vector<Row> ReadRows(DaoDatabase& db, const std::string& table, const std::string& where) {
   std::vector<Row> rows;
   if (!db.HasTable(table)) return rows;
@@ -83,7 +88,16 @@ std::vector<Row> ReadRows(DaoDatabase& db, const std::string& table, const std::
   rs.Open(fenrik::dao::dbOpenSnapshot, "SELECT * FROM [" + table + "] WHERE " + where);
   for (; !rs.IsEOF(); rs.MoveNext()) {
     Row row;
-    for (int i = 0; i < rs.GetFieldCount(); ++i) row.emplace_back(rs.GetFieldInfo(i).name, rs.GetFieldValue(i));
+    for (int i = 0; i < rs.GetFieldCount(); ++i) {
+      const auto& info = rs.GetFieldInfo(i);
+      DaoVariant value = rs.GetFieldValue(i);
+      const bool text = info.type == fenrik::dao::DaoFieldType::Text || info.type == fenrik::dao::DaoFieldType::Memo;
+      if (text && value.GetKind() == DaoVariant::Kind::Text && value.AsString().empty()) value = DaoVariant();
+      if (info.type == fenrik::dao::DaoFieldType::Single && value.IsNumeric() &&
+          value.GetKind() != DaoVariant::Kind::Single)
+        value = DaoVariant(value.AsSingle());
+      row.emplace_back(info.name, value);
+    }
     rows.push_back(std::move(row));
   }
   return rows;
@@ -125,6 +139,44 @@ bool SameContent(const Row& a, const Row& b) {
     if (a[i].first != b[i].first || !(a[i].second == b[i].second)) return false;
   }
   return true;
+}
+
+// Whether two rows hold the same values in every column but the timestamp.
+bool SameRow(const Row& a, const Row& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (EqualsNoCase(a[i].first, "timestamp")) continue;
+    if (a[i].first != b[i].first || !(a[i].second == b[i].second)) return false;
+  }
+  return true;
+}
+
+// The file a BSDF path of a library at dbPath names (relative to the library's folder), when it is
+// a regular file.
+std::optional<std::filesystem::path> BsdfFileOf(const std::string& bsdfPath, const std::string& dbPath) {
+  namespace fs = std::filesystem;
+  std::string rel = bsdfPath;
+  while (!rel.empty() && std::isspace(static_cast<unsigned char>(rel.back()))) rel.pop_back();
+  if (rel.empty()) return std::nullopt;
+  std::replace(rel.begin(), rel.end(), '\\', '/');
+  std::error_code ec;
+  fs::path file = rel;
+  if (!file.is_absolute()) {
+    const std::size_t start = rel.find_first_not_of("./");
+    file = fs::path(dbPath).parent_path() / (start == std::string::npos ? std::string() : rel.substr(start));
+  }
+  file = fs::weakly_canonical(file, ec);
+  if (ec || !fs::is_regular_file(file, ec)) return std::nullopt;
+  return file;
+}
+
+// Whether two files hold the same bytes.
+bool SameBytes(const std::filesystem::path& a, const std::filesystem::path& b) {
+  std::error_code ec;
+  if (std::filesystem::file_size(a, ec) != std::filesystem::file_size(b, ec) || ec) return false;
+  std::ifstream x(a, std::ios::binary), y(b, std::ios::binary);
+  return std::equal(std::istreambuf_iterator<char>(x), std::istreambuf_iterator<char>(),
+                    std::istreambuf_iterator<char>(y), std::istreambuf_iterator<char>());
 }
 
 // Adds row to table; empty texts are stored as Null.
@@ -396,16 +448,29 @@ std::int32_t RecordCopier::CopyRecordRow(int type, std::int32_t srcID,
   for (const auto& [name, value] : overrides) Set(*src, name, value);
   const bool optical = type == kLibGlass || type == kLibShadeMaterial;
   // A chromogenic glass the target held before this run is not replaced: its states may be
-  // shared with the target's other records.
+  // shared with the target's other records. The same product under the same ID (its row, its
+  // optical data and its states unchanged, as an export imported back holds it) is reused.
   if (type == kLibGlass && stopOnChromogenic && IsChromogenic(m_src, srcID) &&
-      Exists(m_dst, table, KeyWhere(type, srcID))) {
+      Exists(m_dst, table, KeyWhere(type, srcID)) && !SameChromogenicProduct(*src, srcID)) {
     ShowMessage("Export/Import has stopped because chromogenic Glass Record " + Id(srcID) + " already exists in " +
                 m_dstPath + ".");
     return -1;
   }
+  // The same record: the same content, or for a BSDF shading layer the same content but for a
+  // path to a file of the same bytes (the copy would name its own copy of the file).
+  const auto same = [&](const Row& held) {
+    if (SameContent(held, *src)) return true;
+    if (type != kLibShadingLayer || !m_rowBsdfFile) return false;
+    Row alt = *src;
+    const DaoVariant heldPath = Value(held, "BSDFPath");
+    Set(alt, "BSDFPath", heldPath);
+    if (!SameContent(held, alt)) return false;
+    const auto heldFile = BsdfFileOf(heldPath.IsNull() ? std::string() : heldPath.AsString(), m_dstPath);
+    return heldFile && SameBytes(*heldFile, *m_rowBsdfFile);
+  };
   if (m_avoidDuplicates) {
     for (const Row& row : ReadRows(m_dst, table, HasStates(type) ? "[ChromicsIndex]=0" : "1=1"))
-      if (SameContent(row, *src) && Long(row, "ID", -1) >= 0) return Long(row, "ID");
+      if (same(row) && Long(row, "ID", -1) >= 0) return Long(row, "ID");
   }
   std::int32_t id = srcID;
   for (;;) {
@@ -420,7 +485,7 @@ std::int32_t RecordCopier::CopyRecordRow(int type, std::int32_t srcID,
       if (Long(row, "Status") & kOutOfDate) ClearStaleResults(type, id, 0);
       return id;
     }
-    if (existing && !otherTable && SameContent(*existing, *src)) return id;
+    if (existing && !otherTable && same(*existing)) return id;
     int answer = 0;
     // Never overwritten: a protected record, the source record itself, another table's ID.
     const bool isProtected = existing && (Long(*existing, "Status") & kProtected) && Long(*existing, "Status") >= 0;
@@ -496,9 +561,18 @@ std::int32_t RecordCopier::CopyTree(int type, std::int32_t srcID, Maps& maps) {
     const std::int32_t material = Copy(kLibShadeMaterial, Long(*srcRow, "ShadeMaterialID", -1), nested);
     if (material >= 0) overrides.emplace_back("ShadeMaterialID", DaoVariant(material));
   }
+  m_rowBsdfFile = bsdfFile;
   const std::int32_t dstID = CopyRecordRow(type, srcID, overrides);
+  m_rowBsdfFile.reset();
   if (dstID < 0) return -1;
-  if (bsdfFile && !CopyBsdfFile(*bsdfFile)) {
+  // A reused record that names a file of the same bytes keeps its own; only a row written with
+  // the copy's path gets the file beside the target.
+  bool ownBsdfFile = false;
+  if (bsdfFile) {
+    const auto written = ReadRow(m_dst, "ShadingLayer", "[ID]=" + Id(dstID));
+    ownBsdfFile = written && Value(*written, "BSDFPath") == DaoVariant(".\\XML\\" + bsdfFile->filename().string());
+  }
+  if (ownBsdfFile && !CopyBsdfFile(*bsdfFile)) {
     DaoRecordset rs(&m_dst);
     rs.Open(fenrik::dao::dbOpenDynaset, "SELECT * FROM [ShadingLayer] WHERE [ID]=" + Id(dstID));
     if (!rs.IsEOF()) {
@@ -652,12 +726,7 @@ std::int32_t RecordCopier::CopyTree(int type, std::int32_t srcID, Maps& maps) {
       if (Long(*srcRow, "SpectralData") != 0) {
         // A chromogenic glass (one with state rows) takes its Certification text as the
         // acceptance of its optical data; any other keeps the source's.
-        std::string acceptance;
-        const DaoVariant certification = Value(*srcRow, "Certification");
-        if (type == kLibGlass && !certification.IsNull() && !certification.AsString().empty() &&
-            HasChromogenicStates(m_src, srcID))
-          acceptance = certification.AsString();
-        CopyOpticalData(type, srcID, dstID, acceptance);
+        CopyOpticalData(type, srcID, dstID, AcceptanceOf(type, *srcRow, srcID));
       }
       if (type == kLibGlass) CopyChromogenicStates(srcID, dstID);
       return dstID;
@@ -668,9 +737,81 @@ std::int32_t RecordCopier::CopyTree(int type, std::int32_t srcID, Maps& maps) {
 
 // The optical data of glass or shade material srcID (its GlazingProperties row and spectral rows)
 // under dstID in the target, replacing what the target held for dstID.
+// A chromogenic glass (one with state rows) takes its Certification text as the acceptance of
+// its optical data; any other keeps the source's (empty: no replacement).
+std::string RecordCopier::AcceptanceOf(int type, const Row& srcRow, std::int32_t srcID) {
+  const DaoVariant certification = Value(srcRow, "Certification");
+  if (type == kLibGlass && !certification.IsNull() && !certification.AsString().empty() &&
+      HasChromogenicStates(m_src, srcID))
+    return certification.AsString();
+  return {};
+}
+
+// Whether the target holds chromogenic glass srcID under its own ID as the source does: the same
+// row, the same optical data, and state rows naming the same state glasses (each the same row
+// with the same optical data) with the same values.
+bool RecordCopier::SameChromogenicProduct(const Row& srcRow, std::int32_t srcID) {
+  const auto held = ReadRow(m_dst, "Glass", "[ID]=" + Id(srcID));
+  if (!held || !SameContent(*held, srcRow) || !SameOpticalData(srcID, srcID, AcceptanceOf(kLibGlass, srcRow, srcID)))
+    return false;
+  const auto srcMain = ReadRow(m_src, "GlazingProperties", "[NFRC_ID]=" + Id(srcID));
+  const auto dstMain = ReadRow(m_dst, "GlazingProperties", "[NFRC_ID]=" + Id(srcID));
+  if (!srcMain || !dstMain) return false;
+  const std::string order = " ORDER BY [Index]";
+  const auto states = ReadRows(m_src, "Chromogenics", "[ParentID]=" + Id(Long(*srcMain, "GlazingID")) + order);
+  const auto heldStates = ReadRows(m_dst, "Chromogenics", "[ParentID]=" + Id(Long(*dstMain, "GlazingID")) + order);
+  if (states.size() != heldStates.size()) return false;
+  // The glass a state row's GlzID stands for, in one library.
+  const auto stateGlass = [](DaoDatabase& db, const Row& state) {
+    const auto gp = ReadRow(db, "GlazingProperties", "[GlazingID]=" + Id(Long(state, "GlzID")));
+    return gp ? Long(*gp, "NFRC_ID", -1) : -1;
+  };
+  for (std::size_t k = 0; k < states.size(); ++k) {
+    const std::int32_t glass = stateGlass(m_src, states[k]);
+    if (glass < 0 || glass != stateGlass(m_dst, heldStates[k])) return false;
+    Row state = states[k];
+    Set(state, "ParentID", Value(heldStates[k], "ParentID"));
+    Set(state, "GlzID", Value(heldStates[k], "GlzID"));
+    if (!SameRow(state, heldStates[k])) return false;
+    if (glass == srcID) continue;
+    const auto srcState = ReadRow(m_src, "Glass", "[ID]=" + Id(glass));
+    const auto dstState = ReadRow(m_dst, "Glass", "[ID]=" + Id(glass));
+    if (!srcState || !dstState || !SameContent(*dstState, *srcState) || !SameOpticalData(glass, glass, "")) return false;
+  }
+  return true;
+}
+
+// Whether the target holds the source's optical data for the record already: the same
+// properties rows (but for their glazing IDs), each with the same spectral rows.
+bool RecordCopier::SameOpticalData(std::int32_t srcID, std::int32_t dstID, const std::string& acceptance) {
+  const std::vector<Row> from = ReadRows(m_src, "GlazingProperties", "[NFRC_ID]=" + Id(srcID) + " ORDER BY [GlazingID]");
+  const std::vector<Row> held = ReadRows(m_dst, "GlazingProperties", "[NFRC_ID]=" + Id(dstID) + " ORDER BY [GlazingID]");
+  if (from.size() != held.size()) return false;
+  const std::string order = " ORDER BY [WavelengthIndex], [AngleIndex], [Wavelength]";
+  for (std::size_t k = 0; k < from.size(); ++k) {
+    Row gp = from[k];
+    const DaoVariant heldGlazing = Value(held[k], "GlazingID");
+    Set(gp, "NFRC_ID", DaoVariant(dstID));
+    Set(gp, "GlazingID", heldGlazing);
+    if (!acceptance.empty()) Set(gp, "Acceptance", DaoVariant(acceptance));
+    if (!SameRow(gp, held[k])) return false;
+    std::vector<Row> spectra = ReadRows(m_src, "SpectralData", "[GlazingID]=" + Id(Long(from[k], "GlazingID")) + order);
+    const std::vector<Row> heldSpectra = ReadRows(m_dst, "SpectralData", "[GlazingID]=" + Id(heldGlazing.AsLong()) + order);
+    if (spectra.size() != heldSpectra.size()) return false;
+    for (std::size_t s = 0; s < spectra.size(); ++s) {
+      Set(spectra[s], "GlazingID", heldGlazing);
+      if (!SameRow(spectra[s], heldSpectra[s])) return false;
+    }
+  }
+  return true;
+}
+
 void RecordCopier::CopyOpticalData(int type, std::int32_t srcID, std::int32_t dstID, const std::string& acceptance) {
   const std::string table = LibraryMainTable(type);
   if (m_sameDatabase && srcID == dstID) return;
+  // Optical data the target holds already are kept as they are (an unchanged record imported
+  // back adds and rewrites nothing).
+  if (SameOpticalData(srcID, dstID, acceptance)) return;
   const auto replaced = ReadRow(m_dst, "GlazingProperties", "[NFRC_ID]=" + Id(dstID));
   for (const Row& gp : ReadRows(m_dst, "GlazingProperties", "[NFRC_ID]=" + Id(dstID)))
     Delete(m_dst, "SpectralData", "[GlazingID]=" + Id(Long(gp, "GlazingID")));
@@ -710,6 +851,11 @@ void RecordCopier::CopyChromogenicStates(std::int32_t srcID, std::int32_t dstID)
   const std::int32_t dstGlazing = Long(*dstMain, "GlazingID");
   const auto states = ReadRows(m_src, "Chromogenics", "[ParentID]=" + Id(srcGlazing) + " ORDER BY [Index]");
   if (states.empty() || (m_sameDatabase && srcID == dstID)) return;
+  // The same product under its own ID keeps its state rows as they are.
+  if (srcID == dstID) {
+    const auto srcRow = ReadRow(m_src, "Glass", "[ID]=" + Id(srcID));
+    if (srcRow && SameChromogenicProduct(*srcRow, srcID)) return;
+  }
   Delete(m_dst, "Chromogenics", "[ParentID]=" + Id(dstGlazing));
   for (Row state : states) {
     std::int32_t stateGlazing = dstGlazing;

@@ -62,6 +62,11 @@ class RecordCopier {
   std::int32_t CopyEdgeCorrelation(const std::string& table, const std::string& keyColumn, std::int32_t key);
   // acceptance, when not empty, replaces the Acceptance text of the copied optical data.
   void CopyOpticalData(int type, std::int32_t srcID, std::int32_t dstID, const std::string& acceptance = "");
+  bool SameOpticalData(std::int32_t srcID, std::int32_t dstID, const std::string& acceptance);
+  std::string AcceptanceOf(int type, const std::vector<std::pair<std::string, fenrik::dao::DaoVariant>>& srcRow,
+                           std::int32_t srcID);
+  bool SameChromogenicProduct(const std::vector<std::pair<std::string, fenrik::dao::DaoVariant>>& srcRow,
+                              std::int32_t srcID);
   void CopyChromogenicStates(std::int32_t srcID, std::int32_t dstID);
   std::optional<std::filesystem::path> BsdfSourceFile(const std::string& bsdfPath) const;
   bool CopyBsdfFile(const std::filesystem::path& file);
@@ -78,6 +83,8 @@ class RecordCopier {
   // keep naming the glazing products written with them, and a record whose stale results were
   // left out is not taken for a different one by its next reference.
   std::map<int, std::map<std::int32_t, std::int32_t>> m_run;
+  // While a BSDF shading layer's row is copied: the source's BSDF file it names.
+  std::optional<std::filesystem::path> m_rowBsdfFile;
 };
 
 // The temporary copies an import makes of its source, in the temporary folder:

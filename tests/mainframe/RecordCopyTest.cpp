@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -507,6 +508,42 @@ TEST_F(Libraries, EdgeCorrelationsTravelWithTheirFramesAndDividers) {
     again.CopyLibraryRecord(kLibDivider, 9);
     EXPECT_EQ(Text(dst, "SELECT COUNT(*) FROM DividerEdge"), rows);
   }
+}
+
+// Exported and imported back into its source with avoid duplicates, the window finds every record
+// of its tree identical: nothing is asked, no row is added and no file is copied. The shading
+// layer whose BSDF path the export rewrote (".\\XML\\blind.xml  " to ".\\XML\\blind.xml") names a file
+// of the same bytes; the material's empty texts came back as Null. Both used to ask to overwrite.
+TEST_F(Libraries, AnExportImportedBackIntoItsSourceIsFoundIdentical) {
+  src.Execute("UPDATE ShadeMaterial SET Source = '', Certification = '' WHERE ID = 7", fenrik::dao::dbFailOnError);
+  ASSERT_EQ(Copier(true).CopyRecords(kLibWindow, {20}), 1);
+  const auto before = Counts(src);
+  const auto files = [&] {
+    std::vector<std::string> names;
+    for (const auto& e : fs::recursive_directory_iterator(folder / "source")) names.push_back(e.path().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const auto filesBefore = files();
+  std::vector<std::string> asked;
+  librecords::CopyQuestions q;
+  q.askOverwrite = [&](const std::string& question) {
+    asked.push_back(question);
+    return 0;
+  };
+  q.askNewID = [&](int, const std::string& prompt, std::int32_t proposed) {
+    asked.push_back(prompt);
+    return proposed;
+  };
+  librecords::RecordCopier back(dst, src, dstPath.string(), srcPath.string(), true, q);
+  back.m_intoOpenLibrary = true;
+  EXPECT_EQ(back.CopyRecords(kLibWindow, {20}), 1);
+  EXPECT_TRUE(asked.empty()) << asked.size() << " questions, the first: " << asked.front();
+  EXPECT_EQ(Counts(src), before);
+  EXPECT_EQ(Text(src, "SELECT BSDFPath FROM ShadingLayer WHERE ID=6"), ".\\XML\\blind.xml  ");
+  EXPECT_EQ(Text(src, "SELECT ID FROM ShadeList WHERE ParentID=10 AND [Index]=2"), "5");
+  EXPECT_EQ(Text(src, "SELECT ShadeMaterialID FROM ShadingLayer WHERE ID=5"), "7");
+  EXPECT_EQ(files(), filesBefore);
 }
 
 }  // namespace

@@ -786,6 +786,21 @@ TEST(IdfValues, ConductanceFromUFactor) {
   EXPECT_EQ(IdfBasePath("/r/a.idf", kReportEnergyPlusIdf), "/r/a");
   EXPECT_EQ(IdfBasePath("/r/a_bsdf.IDF", kReportEnergyPlusBsdfIdf), "/r/a");
   EXPECT_EQ(IdfBasePath("/r/a", kReportEnergyPlusIdf), "/r/a");
+  // Only the file name's own ending is cut, never a folder's ".idf".
+  const struct {
+    const char* output;
+    int code;
+    const char* base;
+  } names[] = {
+      {"/r/exports.idf.d/glz.idf", kReportEnergyPlusIdf, "/r/exports.idf.d/glz"},
+      {"/r/exports.IDF.d/glz_Bsdf.idf", kReportEnergyPlusBsdfIdf, "/r/exports.IDF.d/glz"},
+      {"/r/old_bsdf.idf/glz.idf", kReportAercEnergyPlusBsdfIdf, "/r/old_bsdf.idf/glz"},
+      {"/r/a.idf/b", kReportEnergyPlusIdf, "/r/a.idf/b"},
+      {"rel.idf.d\\glz.IDF", kReportEnergyPlusIdf, "rel.idf.d\\glz"},
+      {"/r/a.idf.txt", kReportEnergyPlusIdf, "/r/a.idf.txt"},
+      {"/r/a_bsdf.idf", kReportEnergyPlusIdf, "/r/a_bsdf"},
+  };
+  for (const auto& n : names) EXPECT_EQ(IdfBasePath(n.output, n.code), n.base) << n.output;
 }
 
 // The EnergyPlus data file of a two-lite window, in SI units whatever the program shows.
@@ -1130,6 +1145,10 @@ TEST_F(BsdfIdfExportTest, TheBsdfExportCalculatesOnTheStandardBasis) {
     EXPECT_EQ(Messages().find("Generating an E+ BSDF IDF requres calculating using a standard basis.") !=
                   std::string::npos,
               c.told)
+        << Messages();
+    // It says what it does: the stored results are not updated.
+    EXPECT_EQ(Messages().find("Results will be updated"), std::string::npos) << Messages();
+    EXPECT_EQ(Messages().find("its stored results and the basis setting are not changed") != std::string::npos, c.told)
         << Messages();
     EXPECT_EQ(data.Basis.patchTotal, 145);
     const idftest::IdfObject* tf = f.Find("Matrix:TwoDimension", "CFS_Glz_" + std::to_string(c.id) + "_TfSol");

@@ -8,6 +8,9 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "base/RunningProgram.h"
 #include "database/F5Database.h"
@@ -44,6 +47,60 @@ struct SqliteCloser {
   void operator()(sqlite3* db) const { sqlite3_close(db); }
 };
 using Sqlite = std::unique_ptr<sqlite3, SqliteCloser>;
+
+bool Exec(sqlite3* db, const std::string& sql, std::string* error);
+
+// Every value of a single-precision column held at that precision, as the program stores what it
+// writes (0.2 as 0.200000002980232): a record exported and imported back, or saved unchanged
+// from its editor, is then the same record to the last digit.
+bool HoldSinglesAtTheirPrecision(const fs::path& file, std::string* error) {
+  sqlite3* raw = nullptr;
+  if (sqlite3_open(file.c_str(), &raw) != SQLITE_OK) {
+    sqlite3_close(raw);
+    *error = "cannot open the new library";
+    return false;
+  }
+  Sqlite db(raw);
+  std::vector<std::pair<std::string, std::string>> columns;
+  {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db.get(),
+                       "SELECT m.name, p.name FROM sqlite_master m, pragma_table_info(m.name) p "
+                       "WHERE m.type = 'table' AND upper(p.type) LIKE '%SINGLE%'",
+                       -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW)
+      columns.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)),
+                           reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
+    sqlite3_finalize(st);
+  }
+  if (!Exec(db.get(), "BEGIN", error)) return false;
+  for (const auto& [table, column] : columns) {
+    const std::string name = "\"" + table + "\"", field = "\"" + column + "\"";
+    sqlite3_stmt* read = nullptr;
+    sqlite3_stmt* write = nullptr;
+    if (sqlite3_prepare_v2(db.get(), ("SELECT rowid, " + field + " FROM " + name + " WHERE typeof(" + field + ") = 'real'").c_str(),
+                           -1, &read, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(db.get(), ("UPDATE " + name + " SET " + field + " = ? WHERE rowid = ?").c_str(), -1, &write,
+                           nullptr) != SQLITE_OK) {
+      *error = table + "." + column + ": " + sqlite3_errmsg(db.get());
+      sqlite3_finalize(read);
+      sqlite3_finalize(write);
+      return false;
+    }
+    while (sqlite3_step(read) == SQLITE_ROW) {
+      const double value = sqlite3_column_double(read, 1);
+      const double held = static_cast<double>(static_cast<float>(value));
+      if (held == value || !std::isfinite(held)) continue;
+      sqlite3_bind_double(write, 1, held);
+      sqlite3_bind_int64(write, 2, sqlite3_column_int64(read, 0));
+      sqlite3_step(write);
+      sqlite3_reset(write);
+    }
+    sqlite3_finalize(read);
+    sqlite3_finalize(write);
+  }
+  return Exec(db.get(), "COMMIT", error);
+}
 
 bool Exec(sqlite3* db, const std::string& sql, std::string* error) {
   char* message = nullptr;
@@ -297,6 +354,7 @@ bool BuildExampleLibrary(const fs::path& source, const fs::path& output, BuildRe
   if (!StoreIntegratedValues(partial, &build, tolerance, &what)) return fail(what);
   const fs::path models = modelFolder.empty() ? fs::absolute(output).parent_path() : modelFolder;
   if (!ImportKaldeModels(partial, models, &what)) return fail(what);
+  if (!HoldSinglesAtTheirPrecision(partial, &what)) return fail(what);
   fs::rename(partial, output, ec);
   if (ec) return fail("cannot write " + output.string() + ": " + ec.message());
   return true;

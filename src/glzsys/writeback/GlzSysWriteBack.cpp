@@ -8,6 +8,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "base/CalcOutputFiles.h"
 #include "base/MessageRoutines.h"
 #include "base/Preferences.h"
 #include "base/RunningProgram.h"
@@ -541,7 +542,7 @@ AngleBasis BasisFor(std::int32_t id) {
 
 void WriteBsdfFile(CGlzSysRS& row) {
   const std::string& dump = TheF4Model().MatrixCsvFileName;
-  if (thePreferences.AutoBSDFXML == 0 || dump.empty() ||
+  if (thePreferences.AutoBSDFXML == 0 || dump.empty() || CalcOutputFilesWithheld() ||
       row.m_ChromicsIndex != thePreferences.ChromgenicStateIndex_OutputFile)
     return;
   // Stored texts may come from 8-bit sources; the file declares UTF-8 and holds only that, and

@@ -228,6 +228,14 @@ bool DaoConnection::IsOpenInProgram(const std::filesystem::path& canonical) {
     return it != reg.end() && !it->second.expired();
 }
 
+std::vector<std::string> DaoConnection::OpenFiles() {
+    std::lock_guard<std::mutex> lock(RegistryMutex());
+    std::vector<std::string> files;
+    for (const auto& [path, connection] : Registry())
+        if (!connection.expired()) files.push_back(path);
+    return files;
+}
+
 DaoConnection::~DaoConnection() {
     for (auto& [sql, st] : cache_) sqlite3_finalize(st);
     for (auto& [sql, st] : idle_) sqlite3_finalize(st);

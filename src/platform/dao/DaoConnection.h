@@ -67,6 +67,8 @@ public:
     // Whether the file is held in exclusive locking mode: no other connection can read it.
     bool Exclusive() const { return exclusive_; }
     static bool IsOpenInProgram(const std::filesystem::path& canonical);
+    // The canonical paths of the database files open in the program now.
+    static std::vector<std::string> OpenFiles();
 
     ~DaoConnection();
     DaoConnection(const DaoConnection&) = delete;

@@ -555,6 +555,8 @@ void DaoDatabase::CompactDatabase(const std::string& src, const std::string& dst
     SyncFile(dst);
 }
 
+std::vector<std::string> DaoDatabase::OpenDatabaseFiles() { return DaoConnection::OpenFiles(); }
+
 void DaoDatabase::CompactInPlace(const std::string& path) {
     std::error_code ec;
     const fs::path canonical = fs::canonical(path, ec);

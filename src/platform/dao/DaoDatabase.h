@@ -147,6 +147,8 @@ public:
     // Compacts a closed database file in place; the original stays whole until the compacted
     // copy has replaced it.
     static void CompactInPlace(const std::string& path);
+    // The canonical paths of the library database files open in the program now.
+    static std::vector<std::string> OpenDatabaseFiles();
     // What the file is when it is not an SQLite database ("" when it is one).
     static std::string DescribeForeignFile(const std::filesystem::path& path);
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/CalcOutputFiles.h"
+#include "base/LibraryFiles.h"
 #include "base/LogFile.h"
 #include "base/MessageRoutines.h"
 #include "base/Preferences.h"
@@ -51,8 +53,11 @@ class StandardBasisCalculation {
   StandardBasisCalculation() {
     thePreferences.SpecularMatrixOpticalCalc = true;
     if (savedBasis_ != AngleBasis::kFull) {
-      ShowMessage("Generating an E+ BSDF IDF requres calculating using a standard basis.  Results will be updated to "
-                  "reflect the results of these calculations.");
+      // The calculation is the export's own: the stored results, the files beside them and the
+      // basis setting stay as they are.
+      ShowMessage("Generating an E+ BSDF IDF requres calculating using a standard basis.  The record is calculated "
+                  "on the standard basis for the IDF file only; its stored results and the basis setting are not "
+                  "changed.");
       thePreferences.MatrixBasis = AngleBasis::kFull;
     }
   }
@@ -490,6 +495,8 @@ class StoredResultsKept {
   fenrik::dao::DaoDatabase& db_;
   fenrik::dao::LockLimitForRun limit_;  // what the report's calculations write, however much
   int depth_ = -1;
+  // Nor does it write the files a calculation writes beside its results.
+  CCalcOutputFilesWithheld files_;
 };
 
 int ReportRecordsOf(bool windows, int code, const std::vector<std::int32_t>& ids, const std::string& output, bool rtf,
@@ -497,6 +504,20 @@ int ReportRecordsOf(bool windows, int code, const std::vector<std::int32_t>& ids
   const bool idf = isEnergyPlusIDFReport(code);
   // Only the detailed report has an RTF form.
   if (code != kReportDetailed) rtf = false;
+  // A report never writes over a library: each file it would write is checked before anything is.
+  std::vector<std::string> files = {output};
+  if (idf) {
+    const std::string base = IdfBasePath(output, code);
+    files = isComplexFenistrationReport(code) ? std::vector<std::string>{base + "_Bsdf.idf"}
+                                              : std::vector<std::string>{base + "_Spec.idf", base + "_Avg.idf"};
+  }
+  for (const std::string& file : files) {
+    if (const std::string library = LibraryWrittenOver(file); !library.empty()) {
+      LogAndCollectMessage("The report file \"" + file + "\" is " + library +
+                           ", which a report never writes over; no report was written.");
+      return -1;
+    }
+  }
   int reported = 0;
   bool failed = false;
   bool opened = false;
@@ -609,9 +630,17 @@ int RunReportRange(bool windows, int code, std::int32_t first, std::int32_t last
 }
 
 std::string IdfBasePath(const std::string& output, int code) {
-  const std::string upper = Upper(output);
-  std::size_t cut = std::string::npos;
-  if (isComplexFenistrationReport(code)) cut = upper.find("_BSDF.IDF");
-  if (cut == std::string::npos) cut = upper.find(".IDF");
-  return cut == std::string::npos ? output : output.substr(0, cut);
+  // Only the file name's own ending is cut: a folder whose name holds ".idf" (exports.idf.d/)
+  // stays as it is.
+  const std::size_t slash = output.find_last_of("/\\");
+  const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  const std::string name = Upper(output.substr(nameStart));
+  const auto endsWith = [&](const std::string& ending) {
+    return name.size() >= ending.size() && name.compare(name.size() - ending.size(), ending.size(), ending) == 0;
+  };
+  for (const std::string ending : {std::string("_BSDF.IDF"), std::string(".IDF")}) {
+    if (ending == "_BSDF.IDF" && !isComplexFenistrationReport(code)) continue;
+    if (endsWith(ending)) return output.substr(0, output.size() - ending.size());
+  }
+  return output;
 }

@@ -32,8 +32,9 @@ inline bool isComplexFenistrationReport(int code) { return code == 5 || code == 
 int MakeGlzSysReport(CGlzSysRS& glazingSystem, int code, bool wrap);
 int MakeWindowReport(CF5Set& window, int code, bool wrap);
 
-// The base path of the IDF files from the name the user gave: cut before ".IDF" (and for the
-// BSDF kinds before "_BSDF.IDF"), compared without regard to case.
+// The base path of the IDF files from the name the user gave: the file name's ending ".IDF" (and
+// for the BSDF kinds "_BSDF.IDF") cut off, compared without regard to case; the folders of the
+// path are kept whole.
 std::string IdfBasePath(const std::string& output, int code);
 
 // Told before each record's report: its ID, the records done and their total; false stops the

@@ -8,6 +8,7 @@
 
 #include <sys/types.h>
 
+#include "base/LibraryFiles.h"
 #include "base/LogFile.h"
 #include "base/MessageRoutines.h"
 #include "base/Utilities.h"
@@ -342,6 +343,12 @@ bool exportTableToXml(const XmlExportRequest& r) {
   if (r.verbose) LogAndCollectMessage("Exporting table: " + r.table);
   theExportTrouble = false;
   bool ok = true;
+  // An export never writes over a library.
+  if (const std::string library = LibraryWrittenOver(r.output); !library.empty()) {
+    LogAndCollectMessage("The XML file \"" + r.output + "\" is " + library + ", which an export never writes over; the table " +
+                         r.table + " was not exported.");
+    return false;
+  }
   try {
     CF5DaoRecordset rs;
     rs.Open(fenrik::dao::AFX_DAO_USE_DEFAULT_TYPE, sql);

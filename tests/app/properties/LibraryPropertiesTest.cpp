@@ -1009,3 +1009,102 @@ TEST(LibraryProperties, KeptCasesHold) {
     EXPECT_EQ(checks.at(first)(ParseLibraryText(text), here), "") << entry.path();
   }
 }
+
+// ---- Export to a new library and import back into the source: nothing asked, nothing added ----
+namespace {
+
+// Every row of every table of a library file, sorted, each value at the precision its column
+// holds (a single-precision column's value as a float, any other real with every digit).
+std::vector<std::string> RowsAtTheirPrecision(const fs::path& file) {
+  sqlite3* db = nullptr;
+  std::vector<std::string> rows;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    return {"cannot open " + file.string()};
+  }
+  std::vector<std::string> tables;
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name", -1, &st, nullptr);
+  while (sqlite3_step(st) == SQLITE_ROW) tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+  sqlite3_finalize(st);
+  for (const std::string& table : tables) {
+    if (sqlite3_prepare_v2(db, ("SELECT * FROM [" + table + "]").c_str(), -1, &st, nullptr) != SQLITE_OK) continue;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      std::string row = table + ":";
+      for (int i = 0; i < sqlite3_column_count(st); ++i) {
+        const char* decl = sqlite3_column_decltype(st, i);
+        std::string type = decl ? decl : "";
+        for (char& c : type) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        char text[64];
+        if (sqlite3_column_type(st, i) == SQLITE_FLOAT) {
+          const double v = sqlite3_column_double(st, i);
+          if (type.find("SINGLE") != std::string::npos)
+            std::snprintf(text, sizeof text, "%.9g", static_cast<double>(static_cast<float>(v)));
+          else
+            std::snprintf(text, sizeof text, "%.17g", v);
+          row += text + std::string("|");
+        } else {
+          const unsigned char* t = sqlite3_column_text(st, i);
+          row += (t ? reinterpret_cast<const char*>(t) : "NULL") + std::string("|");
+        }
+      }
+      rows.push_back(row);
+    }
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+// The drawn systems and windows, as written (not calculated), exported with their trees to a new
+// library and imported back into their own library with "Avoid creating duplicate records": no
+// question is asked, every record maps to itself, and the source holds the same rows as before.
+std::string CheckExportImportBackFindsItsOwnRecords(const GenLibrary& lib, const fs::path& folder) {
+  const fs::path db = WriteLibrary(lib, folder, {}, "");
+  const fs::path exported = folder / "exported" / "export.mdb";
+  fs::create_directories(exported.parent_path());
+  fenrik::database::CreateBlankDatabase(exported, false);
+  const std::vector<int> systemIds = lib.SystemIds(), windowIds = lib.WindowIds();
+  const std::vector<std::int32_t> systems(systemIds.begin(), systemIds.end()), windows(windowIds.begin(), windowIds.end());
+  std::vector<std::string> asked;
+  librecords::CopyQuestions questions;
+  questions.askOverwrite = [&](const std::string& q) {
+    asked.push_back(q);
+    return 0;
+  };
+  questions.askNewID = [&](int, const std::string& prompt, std::int32_t proposed) {
+    asked.push_back(prompt);
+    return proposed;
+  };
+  const auto copy = [&](const fs::path& from, const fs::path& to, bool intoSource) {
+    fenrik::dao::DaoDatabase source, target;
+    source.Open(from.string());
+    target.Open(to.string());
+    librecords::RecordCopier copier(source, target, from.string(), to.string(), true, questions);
+    copier.m_intoOpenLibrary = intoSource;
+    int copied = copier.CopyRecords(kLibGlzSys, systems);
+    if (!windows.empty()) copied += copier.CopyRecords(kLibWindow, windows);
+    return copied;
+  };
+  const std::size_t total = systems.size() + windows.size();
+  if (copy(db, exported, false) != static_cast<int>(total)) return "the export did not copy every record";
+  // The blank library holds none of the drawn IDs: the export asks nothing either.
+  if (!asked.empty()) return "the export into a blank library asked: " + asked.front();
+  const std::vector<std::string> before = RowsAtTheirPrecision(db);
+  const std::vector<std::string> exportedRows = RowsAtTheirPrecision(exported);
+  if (copy(exported, db, true) != static_cast<int>(total)) return "the import back did not take every record";
+  std::string faults;
+  if (!asked.empty())
+    faults += std::to_string(asked.size()) + " questions on importing unchanged records back, the first: " + asked.front() + "\n";
+  const std::vector<std::string> after = RowsAtTheirPrecision(db);
+  if (after != before) faults += "the import back changed its source:\n" + DumpDifference(before, after);
+  if (RowsAtTheirPrecision(exported) != exportedRows) faults += "the import changed the library it read\n";
+  return faults;
+}
+
+}  // namespace
+
+TEST(LibraryProperties, ExportAndImportBackIntoTheSourceFindsEveryRecordIdentical) {
+  HoldsForDrawnLibraries("export-import-back", CheckExportImportBackFindsItsOwnRecords, Cases(30), 3, 4, 2);
+}

@@ -1,0 +1,53 @@
+#include "base/LibraryFiles.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/dao/DaoDatabase.h"
+
+namespace fs = std::filesystem;
+
+bool IsSameFile(const std::string& a, const std::string& b) {
+  if (a.empty() || b.empty()) return false;
+  struct stat sa {}, sb {};
+  const bool hasA = ::stat(a.c_str(), &sa) == 0, hasB = ::stat(b.c_str(), &sb) == 0;
+  if (hasA && hasB) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  if (hasA != hasB) return false;
+  std::error_code ea, eb;
+  const fs::path pa = fs::weakly_canonical(fs::absolute(a, ea), ea);
+  const fs::path pb = fs::weakly_canonical(fs::absolute(b, eb), eb);
+  return !ea && !eb && pa == pb;
+}
+
+bool IsDatabaseFile(const std::string& path) {
+  std::error_code ec;
+  if (path.empty() || !fs::is_regular_file(path, ec)) return false;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  char head[16] = {};
+  const bool whole = std::fread(head, 1, sizeof head, f) == sizeof head;
+  std::fclose(f);
+  return whole && std::memcmp(head, "SQLite format 3\0", 16) == 0;
+}
+
+std::string LibraryWrittenOver(const std::string& path, const std::vector<std::string>& libraries) {
+  if (path.empty()) return {};
+  std::vector<std::string> all = libraries;
+  for (const std::string& open : fenrik::dao::DaoDatabase::OpenDatabaseFiles()) all.push_back(open);
+  for (const std::string& library : all) {
+    if (library.empty()) continue;
+    for (const char* companion : {"", "-journal", "-wal", "-shm"}) {
+      if (IsSameFile(path, library + companion)) {
+        std::error_code ec;
+        const fs::path shown = fs::weakly_canonical(fs::absolute(library, ec), ec);
+        return std::string(*companion ? "the journal of " : "") + "the library database " +
+               (ec ? library : shown.string());
+      }
+    }
+  }
+  return IsDatabaseFile(path) ? "a library database" : std::string();
+}

@@ -1,0 +1,19 @@
+#pragma once
+// Files that must never be written over as text: library databases. An output, a settings file
+// or a log that names a library (the same file by any name: a link, a relative path) is refused
+// before anything is written to it.
+#include <string>
+#include <vector>
+
+// Whether a and b name the same file (the same file system entry once links are followed; for a
+// file that does not exist yet, the same full path).
+bool IsSameFile(const std::string& a, const std::string& b);
+
+// Whether the file at path is an SQLite database file (by its first 16 bytes).
+bool IsDatabaseFile(const std::string& path);
+
+// Why writing path would write over a library, or "" when it would not: path is one of libraries,
+// a library database open in the program, one of their journal files (-journal, -wal, -shm), or
+// any other database file. The text names the library: "the library database /x/lib.mdb" or
+// "a library database".
+std::string LibraryWrittenOver(const std::string& path, const std::vector<std::string>& libraries = {});
