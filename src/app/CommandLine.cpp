@@ -24,6 +24,7 @@
 #include "base/LogFile.h"
 #include "base/MessageRoutines.h"
 #include "base/Preferences.h"
+#include "base/SettingRanges.h"
 #include "base/Utilities.h"
 #include "app/CommandLine.h"
 #include "app/XmlBatchInput.h"
@@ -474,6 +475,13 @@ bool CF5App::ParseF5CommandLine() {
       std::error_code ec;
       if (!takeValue()) {
         st.iniInvalid = true;
+      } else if (const std::string problem = fs::is_regular_file(next, ec) ? SettingsFileProblem(next) : "";
+                 !problem.empty()) {
+        // Not text (UTF-16, random bytes): refused whole, neither read nor written over.
+        LogAndCollectMessage("The settings file " + next + " given with -ini is not a settings file: " + problem +
+                             "; it was not loaded, and the switches that calculate are skipped.");
+        st.iniInvalid = true;
+        RaiseExitCode(2);
       } else if (fs::is_regular_file(next, ec)) {
         // The named file becomes the settings store (and the file written at the end), and
         // every setting is read again from it.
