@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "base/IniFile.h"
+#include "base/RunningProgram.h"
 
 namespace {
 constexpr double kIntMin = INT_MIN, kIntMax = INT_MAX;
@@ -300,4 +301,12 @@ std::string SettingsFileProblem(const std::string& path) {
     }
   }
   return std::string();
+}
+
+int HoneycombRayCountOrDefault() {
+  IniFile& ini = RunningProgram().m_IniFile;
+  const std::string text = ini.GetString("FENRIK7", "HoneycombLvxScatRayCount", "1000");
+  const SettingRange* range = FindSettingRange("FENRIK7", "HoneycombLvxScatRayCount");
+  const std::optional<double> value = range ? SettingValueInRange(*range, text) : std::nullopt;
+  return value ? static_cast<int>(*value) : 1000;
 }

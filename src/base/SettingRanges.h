@@ -65,3 +65,7 @@ std::string SettingRefusedMessage(const SettingRange& range, const std::string& 
 
 // Why the file at path is not a settings file ("" when it is text, or cannot be read at all).
 std::string SettingsFileProblem(const std::string& path);
+
+// The ray count of the cellular-shade generator when its range takes it, else its default
+// (1000), without a word: the generator refuses a count outside the range by name.
+int HoneycombRayCountOrDefault();
