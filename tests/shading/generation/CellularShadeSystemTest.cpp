@@ -5,6 +5,8 @@
 // second calculation reuses the generated file while the description is unchanged.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -206,6 +208,35 @@ TEST_F(CellularShadeSystemTest, TheBatchCalculationGeneratesWithoutADisplay) {
   EXPECT_LT(U(kCellular), U(kBare));
   EXPECT_GT(U(kCellular), 0.5);
   EXPECT_NE(Read(log).find("KALDE"), std::string::npos) << Read(log);
+}
+
+// The generator's draw must move the results less than a sweep through the cell may step (0.01):
+// the same cell generated with three seeds at 40 rays per direction gives SHGC and Tsol within
+// that of each other, so that neighbouring cells differ by their geometry, not by their rays.
+TEST_F(CellularShadeSystemTest, ChangingOnlyTheSeedMovesTheResultsLessThanASweepMayStep) {
+  const char* config = std::getenv("FENRIK_CONFIG_DIR");
+  ASSERT_NE(config, nullptr);
+  fs::create_directories(config);
+  lib.Run("DELETE FROM GlzSys WHERE ID <> " + std::to_string(kCellular));
+  std::vector<double> shgc, tsol;
+  for (const int seed : {5, 9, 13}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::ofstream(fs::path(config) / "f7.ini")
+        << "[FENRIK7]\r\nCreateLogFile=1\r\nHoneycombLvxScatRayCount=40\r\nHoneycombLvxScatParams=+f +b -seed "
+        << seed << "\r\nNumberOfStackedHoneycombCells=3\r\nKaldePassword=fixture-only\r\n";
+    fs::remove(lib.dir.path / "cell_LvxScat.xml");  // generated again, with this seed
+    const fs::path log = lib.dir.path / "run.log";
+    const auto run = testing_support::SpawnProgram(
+        F7_PROGRAM, {"-log", log.string(), "-db", (lib.dir.path / "lib.db").string(), "-calcGlz", "-exit"},
+        (lib.dir.path / "stderr.txt").string());
+    ASSERT_EQ(run.exitCode, 0) << Read(log) << run.errors;
+    shgc.push_back(Shgc(kCellular));
+    tsol.push_back(Value("SELECT Tsol FROM GlzSys WHERE ChromicsIndex = 0 AND ID = " + std::to_string(kCellular)));
+  }
+  for (const std::vector<double>* v : {&shgc, &tsol}) {
+    const auto [low, high] = std::minmax_element(v->begin(), v->end());
+    EXPECT_LE(*high - *low, 0.01) << (v == &shgc ? "SHGC " : "Tsol ") << (*v)[0] << " " << (*v)[1] << " " << (*v)[2];
+  }
 }
 
 // Without the program's data files (the standards and the angle bases) nothing can be
@@ -477,8 +508,8 @@ TEST_F(CellularShadeSystemTest, TheBatchCalculationStoresNoResultKaldeDidNotConf
 // wall: no jump of more than 0.01 between neighbours. Near the height the cell's conductivity lies
 // close to the conductivity the KALDE iteration starts from. The sweep ends at 17 mm here, with
 // 200 rays per direction, and takes 29 to 31 mm besides; the environment variables
-// FENRIK_CELL_SWEEP_LAST_MM and FENRIK_CELL_SWEEP_RAYS carry it on (scripts/cell-sweep.sh runs
-// it to 60 mm, twice the height, with 1000 rays).
+// FENRIK_CELL_SWEEP_LAST_MM and FENRIK_CELL_SWEEP_RAYS carry it on, FENRIK_CELL_SWEEP_SEED draws
+// other rays (scripts/cell-sweep.sh runs it to 60 mm, twice the height, with 1000 rays).
 TEST_F(CellularShadeSystemTest, ASideWallSweptFromHalfTheHeightChangesTheResultsSmoothly) {
   const char* config = std::getenv("FENRIK_CONFIG_DIR");
   ASSERT_NE(config, nullptr);
