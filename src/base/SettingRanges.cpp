@@ -84,8 +84,8 @@ std::vector<SettingRange> BuildTable() {
       Whole("VenetianSOLCalcMethod", 1, 2, "1"),
       Whole("VenetianFIRCalcMethod", 0, 3, "2"),
       Whole("VenetianNsegments", 1, 1000, "5"),
-      // 0: one thread per core.
-      Whole("CalcThreads", 0, 4096, "0"),
+      // 0: one thread per core; more than the cores count as the cores.
+      Whole("CalcThreads", 0, kIntMax, "0"),
       // 2 and 3 the two EN 673 standards; -1 (no choice), 0 and 1 ISO 15099.
       Whole("KELVORStandard", -1, 3, "1"),
       Whole("SpectralCompressionMinimumVisibleBands", 1, 1000, "10"),
@@ -151,7 +151,7 @@ std::vector<SettingRange> BuildTable() {
       Real("PressureVacuumDefault", 0, 101325, "0.132000", true),
       Real("VacuumMaxGapThickness", 0, 1000, "1.000000", true),
       // Iterations of the thermochromic and cellular-shade calculations.
-      Whole("ThermochromicConvergenceMaxIterations", 1, 100000, "100"),
+      Whole("ThermochromicConvergenceMaxIterations", 0, 100000, "100"),
       Real("ThermochromicConvergenceTolerance", 0, 1000, "0.010000", true),
       Whole("CellularShadeConvergenceMaxIterations", 1, 1000, "15"),
       Real("CellularShadeConvergenceTolerance", 0, 1000, "0.010000", true),

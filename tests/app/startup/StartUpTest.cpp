@@ -135,7 +135,7 @@ TEST_F(StartUpTest, SettingsOutsideTheirRangeAreNamedAndReplacedByTheirDefault) 
     std::function<double()> field;
     double expected;
   } cases[] = {
-      {"CalcThreads", "-1", "is outside its range; its default 0 is used. It takes a whole number from 0 to 4096.",
+      {"CalcThreads", "-1", "is outside its range; its default 0 is used. It takes a whole number from 0 to 2147483647.",
        [] { return thePreferences.CalcThreads; }, 0},
       {"CalcThreads", "4abc", "cannot be read; its default 0 is used.", [] { return thePreferences.CalcThreads; }, 0},
       {"CalcThreads", "0x10", "cannot be read", [] { return thePreferences.CalcThreads; }, 0},
