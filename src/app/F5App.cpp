@@ -170,6 +170,7 @@ bool CF5App::LoadSettingsFile(const std::string& path) {
   }
   // The file is not taken, and never written over: the user's file stays as it is.
   m_IniFile.Load(std::string());
+  m_bSettingsFileRefused = true;
   const std::string text = "The settings file " + path + " is not a settings file: " + problem +
                            ". Every setting keeps its default for this run, and the file is left as it is.";
   AddInfoToDefaultLog(text);
@@ -237,8 +238,11 @@ bool CF5App::InitInstance() {
   const std::string logPath = FindLogSwitchPath(m_args);
   if (!logPath.empty()) SetLogPathOverride(logPath);
 
+  m_bSettingsFileRefused = false;
   if (!LocateIniFile()) return false;
   m_nExitCode = 0;
+  // A settings file that is not text was named and not taken: the run ends with a warning.
+  if (m_bSettingsFileRefused) RaiseExitCode(1);
 
   m_strTitle = LoadResString(32782) +
                RemoveBlanks(GetFileVersionString(fenrik::paths::ProgramFile().string()));
