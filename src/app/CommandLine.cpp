@@ -25,6 +25,7 @@
 #include "base/LogFile.h"
 #include "base/MessageRoutines.h"
 #include "base/Preferences.h"
+#include "base/SettingRanges.h"
 #include "base/Utilities.h"
 #include "app/CommandLine.h"
 #include "app/XmlBatchInput.h"
@@ -507,6 +508,13 @@ bool CF5App::ParseF5CommandLine() {
         // The settings file is written at the end of the run: a library is never taken for one.
         LogAndCollectMessage("The settings file " + next + " of the switch -ini is " + library +
                              ", which is never read or written as settings; -ini was not carried out.");
+        st.iniInvalid = true;
+        RaiseExitCode(2);
+      } else if (const std::string problem = fs::is_regular_file(next, ec) ? SettingsFileProblem(next) : "";
+                 !problem.empty()) {
+        // Not text (UTF-16, random bytes): refused whole, neither read nor written over.
+        LogAndCollectMessage("The settings file " + next + " given with -ini is not a settings file: " + problem +
+                             "; it was not loaded, and the switches that calculate are skipped.");
         st.iniInvalid = true;
         RaiseExitCode(2);
       } else if (fs::is_regular_file(next, ec)) {

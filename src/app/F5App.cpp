@@ -15,6 +15,7 @@
 #include "base/Preferences.h"
 #include "base/ProgressDlg.h"
 #include "base/RegistryAccess.h"
+#include "base/SettingRanges.h"
 #include "base/UserInterface.h"
 #include "base/Utilities.h"
 #include "glzsys_editor/LumivexQueue.h"
@@ -106,8 +107,7 @@ bool CF5App::LocateIniFile() {
                           kIniTitle);
       return false;
     }
-    m_IniFile.Load(path);
-    m_IniFile.Save();  // creates the file when its folder exists
+    if (LoadSettingsFile(path)) m_IniFile.Save();  // creates the file when its folder exists
     loadedPath = path;
     haveLoaded = true;
     std::error_code ec;
@@ -158,14 +158,34 @@ bool CF5App::LocateIniFile() {
     }
   }
 
-  if (!haveLoaded || path != loadedPath) m_IniFile.Load(path);
+  if (!haveLoaded || path != loadedPath) LoadSettingsFile(path);
   return true;
+}
+
+bool CF5App::LoadSettingsFile(const std::string& path) {
+  const std::string problem = SettingsFileProblem(path);
+  if (problem.empty()) {
+    m_IniFile.Load(path);
+    return true;
+  }
+  // The file is not taken, and never written over: the user's file stays as it is.
+  m_IniFile.Load(std::string());
+  m_bSettingsFileRefused = true;
+  const std::string text = "The settings file " + path + " is not a settings file: " + problem +
+                           ". Every setting keeps its default for this run, and the file is left as it is.";
+  AddInfoToDefaultLog(text);
+  ShowMessage(text, kIniTitle);
+  return false;
 }
 
 void CF5App::LoadLanguageLibrary() {
   int language = 0;
   try {
     language = m_IniFile.GetInt(kSettingsSection, "Language", 0);
+    // Outside its range (named when the settings are read): English.
+    if (const SettingRange* range = FindSettingRange(kSettingsSection, "Language");
+        range && !SettingValueInRange(*range, m_IniFile.GetString(kSettingsSection, "Language", "0")))
+      language = 0;
   } catch (const std::exception&) {
     AddInfoToDefaultLog("The setting Language does not hold a number; 0 (English) is used.");
     language = 0;
@@ -219,8 +239,11 @@ bool CF5App::InitInstance() {
   const std::string logPath = FindLogSwitchPath(m_args);
   if (!logPath.empty() && LogPathRefusal(logPath, m_args).empty()) SetLogPathOverride(logPath);
 
+  m_bSettingsFileRefused = false;
   if (!LocateIniFile()) return false;
   m_nExitCode = 0;
+  // A settings file that is not text was named and not taken: the run ends with a warning.
+  if (m_bSettingsFileRefused) RaiseExitCode(1);
 
   m_strTitle = LoadResString(32782) +
                RemoveBlanks(GetFileVersionString(fenrik::paths::ProgramFile().string()));

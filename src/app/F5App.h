@@ -53,6 +53,10 @@ class CF5App : public CVRNApp {
   int ExitInstance();
   bool LocateIniFile();
   void ReadSettings();
+  // Loads the settings store from path when it is a settings file (text); otherwise names the
+  // file and its fault, and leaves an empty store that writes nothing back. True when loaded.
+  bool LoadSettingsFile(const std::string& path);
+  bool m_bSettingsFileRefused = false;  // the last settings file located was not text
   // The log banner: the title with the date and time, between rows of stars.
   std::string BannerLine() const;
   // Writes every setting of the exit list back into the settings store.

@@ -2,12 +2,14 @@
 // them back at exit.
 #include <algorithm>
 #include <charconv>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "app/F5App.h"
 #include "base/LogFile.h"
 #include "base/Preferences.h"
+#include "base/SettingRanges.h"
 #include "base/Units.h"
 #include "updater/UpdateSettings.h"
 
@@ -20,7 +22,8 @@ class SettingsReader {
 
   int Int(const char* key, int def) {
     try {
-      return m_store.GetInt(kSettingsSection, key, def);
+      const int value = m_store.GetInt(kSettingsSection, key, def);
+      return InRange(key, std::to_string(def)) ? value : def;
     } catch (const std::exception&) {
       Fault(key, std::to_string(def));
       return def;
@@ -29,10 +32,24 @@ class SettingsReader {
   bool Bool(const char* key, int def) { return Int(key, def) != 0; }
   float Float(const char* key, float def) {
     try {
-      return m_store.GetFloat(kSettingsSection, key, def);
+      const float value = m_store.GetFloat(kSettingsSection, key, def);
+      return InRange(key, IniFile::FormatFixed6(def)) ? value : def;
     } catch (const std::exception&) {
       Fault(key, IniFile::FormatFixed6(def));
       return def;
+    }
+  }
+
+  // The settings of the range table that this reader does not read (those read where they are
+  // used, and replaced by their default there) are named now, at load, when a value stored for
+  // them lies outside their range.
+  void CheckTheRest() {
+    for (const SettingRange& range : AllSettingRanges()) {
+      if (range.fault != SettingFault::Replaced || m_read.count(Lower(range.key)) != 0) continue;
+      if (!m_store.HasKey(range.section, range.key)) continue;
+      const std::string text = m_store.GetString(range.section, range.key, "");
+      if (!SettingValueInRange(range, text))
+        m_faults.push_back({range.key, SettingReplacedMessage(range, text, range.defaultText)});
     }
   }
   std::string String(const char* key, const std::string& def) {
@@ -42,18 +59,40 @@ class SettingsReader {
   // The log is on only once CreateLogFile has been read, so the faults are logged together
   // after the reading.
   void LogFaults() const {
-    for (const auto& [key, text, def] : m_faults) ReportUnreadableSetting(key, text, def);
+    for (const auto& [key, line] : m_faults) ReportSettingMessage(key, line);
   }
 
  private:
-  void Fault(const char* key, const std::string& def) {
-    m_faults.push_back({key, m_store.GetString(kSettingsSection, key, ""), def});
+  static std::string Lower(std::string s) {
+    for (char& c : s)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
   }
-  struct Unread {
-    std::string key, text, def;
+  // A value of the right type is also checked strictly against the setting's range.
+  bool InRange(const char* key, const std::string& def) {
+    m_read.insert(Lower(key));
+    const SettingRange* range = FindSettingRange(kSettingsSection, key);
+    if (!range) return true;
+    const std::string text = m_store.GetString(kSettingsSection, key, "");
+    if (SettingValueInRange(*range, text)) return true;
+    m_faults.push_back({key, SettingReplacedMessage(*range, text, def)});
+    return false;
+  }
+  void Fault(const char* key, const std::string& def) {
+    m_read.insert(Lower(key));
+    const std::string text = m_store.GetString(kSettingsSection, key, "");
+    const SettingRange* range = FindSettingRange(kSettingsSection, key);
+    m_faults.push_back({key, range ? SettingReplacedMessage(*range, text, def)
+                                   : "The setting " + std::string(key) + " in section " + kSettingsSection +
+                                         " holds \"" + text + "\", which cannot be read; its default " + def +
+                                         " is used."});
+  }
+  struct Fault_ {
+    std::string key, line;
   };
   IniFile& m_store;
-  std::vector<Unread> m_faults;
+  std::vector<Fault_> m_faults;
+  std::set<std::string> m_read;
 };
 
 struct ConvectionKeys {
@@ -146,7 +185,7 @@ void CF5App::ReadSettings() {
   p.VenetianSOLCalcMethod = r.Int("VenetianSOLCalcMethod", 1);
   p.VenetianFIRCalcMethod = r.Int("VenetianFIRCalcMethod", 2);
   p.VenetianNsegments = r.Int("VenetianNsegments", 5);
-  p.CalcThreads = std::max(0, r.Int("CalcThreads", 0));
+  p.CalcThreads = r.Int("CalcThreads", 0);
   p.KELVORStandard = r.Int("KELVORStandard", 1);
   p.SpectralCompressionMinimumVisibleBands = r.Int("SpectralCompressionMinimumVisibleBands", 10);
   p.SpectralCompressionMaximumVisibleBands = r.Int("SpectralCompressionMaximumVisibleBands", 100);
@@ -172,6 +211,7 @@ void CF5App::ReadSettings() {
   p.UseTorrUnits = r.Bool("UseTorrUnits", 0);
   p.ChromgenicStateIndex_OutputFile = r.Int("ChromgenicStateIndex_OutputFile", 0);
 
+  r.CheckTheRest();
   r.LogFaults();
 }
 

@@ -11,6 +11,7 @@
 #include "base/LogFile.h"
 #include "base/MessageRoutines.h"
 #include "base/RunningProgram.h"
+#include "base/SettingRanges.h"
 
 namespace {
 std::string Lower(std::string text) {
@@ -66,9 +67,7 @@ std::string StoredText(const std::string& key) {
 }
 }  // namespace
 
-void ReportUnreadableSetting(const std::string& key, const std::string& text, const std::string& defaultText) {
-  const std::string line = "The setting " + key + " in section " + kSettingsSection + " holds \"" + text +
-                           "\", which cannot be read; its default " + defaultText + " is used.";
+void ReportSettingMessage(const std::string& key, const std::string& line) {
   {
     std::lock_guard lock(UnreadableMutex());
     if (!ReportedSettings().insert(Lower(key)).second) return;
@@ -78,27 +77,49 @@ void ReportUnreadableSetting(const std::string& key, const std::string& text, co
   else AddInfoToDefaultLog(line);
 }
 
+void ReportUnreadableSetting(const std::string& key, const std::string& text, const std::string& defaultText) {
+  ReportSettingMessage(key, "The setting " + key + " in section " + kSettingsSection + " holds \"" + text +
+                             "\", which cannot be read; its default " + defaultText + " is used.");
+}
+
+bool SettingTextInRange(const std::string& key, const std::string& text, const std::string& defaultText) {
+  const SettingRange* range = FindSettingRange(kSettingsSection, key);
+  if (!range || SettingValueInRange(*range, text)) return true;
+  ReportSettingMessage(key, SettingReplacedMessage(*range, text, defaultText));
+  return false;
+}
+
+void ForgetReportedSettings() {
+  std::lock_guard lock(UnreadableMutex());
+  ReportedSettings().clear();
+}
+
 std::vector<std::string> TakeUnreadableSettingLines() {
   std::lock_guard lock(UnreadableMutex());
   return std::exchange(WaitingSettingLines(), {});
 }
 
 int SettingInt(const std::string& key, int defaultValue) {
+  int value = defaultValue;
   try {
-    return RunningProgram().m_IniFile.GetInt(kSettingsSection, key, defaultValue);
+    value = RunningProgram().m_IniFile.GetInt(kSettingsSection, key, defaultValue);
   } catch (const std::exception&) {
     ReportUnreadableSetting(key, StoredText(key), std::to_string(defaultValue));
     return defaultValue;
   }
+  // A number the setting's range does not take ("4abc" read as 4 too) gives the default.
+  return SettingTextInRange(key, StoredText(key), std::to_string(defaultValue)) ? value : defaultValue;
 }
 
 float SettingFloat(const std::string& key, float defaultValue) {
+  float value = defaultValue;
   try {
-    return RunningProgram().m_IniFile.GetFloat(kSettingsSection, key, defaultValue);
+    value = RunningProgram().m_IniFile.GetFloat(kSettingsSection, key, defaultValue);
   } catch (const std::exception&) {
     ReportUnreadableSetting(key, StoredText(key), IniFile::FormatFixed6(defaultValue));
     return defaultValue;
   }
+  return SettingTextInRange(key, StoredText(key), IniFile::FormatFixed6(defaultValue)) ? value : defaultValue;
 }
 
 namespace {

@@ -135,4 +135,12 @@ float SettingFloat(const std::string& key, float defaultValue);
 // otherwise a line of the log that waits in TakeUnreadableSettingLines for a batch run that
 // starts collecting later.
 void ReportUnreadableSetting(const std::string& key, const std::string& text, const std::string& defaultText);
+// The same for a message of the caller's own about the setting key.
+void ReportSettingMessage(const std::string& key, const std::string& line);
+// True when the text of the setting key (section FENRIK7) is a number its range takes
+// (base/SettingRanges.h), or the key has no range; otherwise names it once, as above, with
+// its range and the default used, and answers false.
+bool SettingTextInRange(const std::string& key, const std::string& text, const std::string& defaultText);
 std::vector<std::string> TakeUnreadableSettingLines();
+// Settings named so far may be named again (a new run in the same process).
+void ForgetReportedSettings();

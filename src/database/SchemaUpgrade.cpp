@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "base/SettingRanges.h"
 #include "base/LogFile.h"
 #include "base/MessageRoutines.h"
 #include "base/ProgressDlg.h"
@@ -1043,6 +1044,10 @@ std::string VacuumMaxPressureText() {
   float p = kDefault;
   try {
     p = RunningProgram().m_IniFile.GetFloat("FENRIK7", "VacuumMaxPressure", kDefault);
+    // Outside its range (named when the settings are read), the default too.
+    if (const SettingRange* range = FindSettingRange("FENRIK7", "VacuumMaxPressure");
+        range && !SettingValueInRange(*range, RunningProgram().m_IniFile.GetString("FENRIK7", "VacuumMaxPressure", "")))
+      p = kDefault;
   } catch (const std::exception&) {
     // A value that does not parse gives the default, as for every other setting.
     LogLine("The setting VacuumMaxPressure in section FENRIK7 holds \"" +

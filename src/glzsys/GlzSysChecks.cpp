@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/SettingRanges.h"
 #include "base/LogFile.h"
 #include "base/MessageRoutines.h"
 #include "base/Preferences.h"
@@ -279,7 +280,8 @@ int CGlzSysRS::prepareCalc(int* layerID) {
     if (layer && layer->Type == kShadingLayerTypeKaldeModel && services.readKaldeModel(generatedPath, model) != 0)
       return -1;
     request.model = &model;
-    request.rayCount = SettingInt("HoneycombLvxScatRayCount", 1000);
+    // The generator reads and checks the ray count itself, and refuses one its range does not take.
+    request.rayCount = HoneycombRayCountOrDefault();
     bool generated = false;
     try {
       generated = services.generateBsdf(request);

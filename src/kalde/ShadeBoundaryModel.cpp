@@ -14,6 +14,7 @@
 
 #include "base/LibraryFileCheck.h"
 #include "base/MessageRoutines.h"
+#include "base/RunningProgram.h"
 #include "base/Preferences.h"
 #include "base/xml/XmlDocumentWrapper.h"
 
@@ -190,7 +191,8 @@ bool KldxReader::ReadSegment(const XmlNode& polygon, ShadeBoundarySegment& segme
 
 int KldxReader::Read(ShadeBoundaryModel& model) {
   // Read for the cellular-shade settings' sake: a missing key gets its default written.
-  (void)SettingInt("NumberOfStackedHoneycombCells", 10);
+  // (Stored as text: the generation reads and checks it.)
+  (void)RunningProgram().m_IniFile.GetString(kSettingsSection, "NumberOfStackedHoneycombCells", "10");
 
   auto document = std::make_unique<XmlDocument>();
   const pugi::xml_parse_result parsed = document->load_buffer(text_.data(), text_.size());

@@ -11,6 +11,7 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr int kMaxEvents = 100000;    // surface events and period crossings per ray
 constexpr int kMaxCopiesPerPolygon = 256;
+constexpr double kSmallWeight = 0.05;    // below it a ray goes on by lot, at this weight
 
 Vec3 Sub(const Vec3& a, const Vec3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
 double Dot(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
@@ -191,7 +192,12 @@ public:
     }
 
     // Follows one ray; answers +1 (left through the top), -1 (bottom) or 0 (absorbed or lost).
-    int Trace(Vec3 p, Vec3 d, Vec3& exitDirection, long long& lost)
+    // A wall never absorbs the ray outright: it keeps the part the wall sends on (its weight)
+    // and goes on, reflected or transmitted in proportion, so that every ray that leaves tells
+    // how much of it left rather than whether it did, which varies far less from ray to ray.
+    // A ray whose weight falls below kSmallWeight goes on by lot, in proportion to its weight,
+    // at that weight: the paths stay short and the results unbiased.
+    int Trace(Vec3 p, Vec3 d, Vec3& exitDirection, double& weight, long long& lost)
     {
         const Face* last = nullptr;
         bool wrapped = false; // just moved to the opposite side of the period
@@ -259,17 +265,24 @@ public:
             if (side.pass)
                 continue;
             const Vec3 towardsRay = frontSide ? hit->normal : Scale(hit->normal, -1.0);
-            double u = Uniform();
+            const double sent = side.rs + side.rd + side.ts + side.td;
+            if (!(sent > 0.0))
+                return 0;
+            weight *= std::min(sent, 1.0);
+            if (weight < kSmallWeight) {
+                if (Uniform() * kSmallWeight >= weight)
+                    return 0;
+                weight = kSmallWeight;
+            }
+            double u = Uniform() * sent;
             if ((u -= side.rs) < 0.0) {
                 d = Sub(d, Scale(hit->normal, 2.0 * cosine));
             } else if ((u -= side.rd) < 0.0) {
                 d = Lambertian(towardsRay);
             } else if ((u -= side.ts) < 0.0) {
                 // undeviated
-            } else if ((u -= side.td) < 0.0) {
-                d = Lambertian(Scale(towardsRay, -1.0));
             } else {
-                return 0;
+                d = Lambertian(Scale(towardsRay, -1.0));
             }
         }
         ++lost;
@@ -310,6 +323,12 @@ private:
 
 double Degrees(double radians) { return radians * 180.0 / kPi; }
 
+// Steps of the three-dimensional additive lattice (the powers of 1/g, g the real root of
+// g^4 = g + 1), whose points are spread evenly for any number of them.
+constexpr double kLatticeBase = 1.22074408460575947536;
+constexpr double kLattice[3] = {1.0 / kLatticeBase, 1.0 / (kLatticeBase * kLatticeBase),
+                                1.0 / (kLatticeBase * kLatticeBase * kLatticeBase)};
+
 // reflected: a direction back into the side of incidence, whose azimuth is counted from the
 // opposite direction, so that a mirror keeps every patch on the diagonal.
 int PatchOf(const AngleBasis& basis, const Vec3& awayFromSide, bool frontSide, bool reflected)
@@ -320,6 +339,18 @@ int PatchOf(const AngleBasis& basis, const Vec3& awayFromSide, bool frontSide, b
     if (phi < 0.0)
         phi += 360.0;
     return basis.FindPatch(std::min(theta, 90.0), phi);
+}
+
+// The normal-incidence patch, whose column gives the results at normal incidence (and, through
+// the mirror direction of the panes, most of their interreflection), gets more rays than the
+// others: its results then vary from seed to seed as the hemispherical ones do.
+constexpr int kNormalPatchRayFactor = 25;
+int RaysOfPatch(int patch, int raysPerPatch)
+{
+    if (patch != 0)
+        return raysPerPatch;
+    const long long boosted = static_cast<long long>(raysPerPatch) * kNormalPatchRayFactor;
+    return static_cast<int>(std::min<long long>(boosted, std::numeric_limits<int>::max()));
 }
 
 } // namespace
@@ -365,21 +396,34 @@ TraceResult TraceCell(const CellScene& scene, const SampleBox& box, const AngleB
             const int perRing = basis.patchCounts[static_cast<std::size_t>(ring)];
             const double width = 2.0 * kPi / perRing;
             for (int j = 0; j < perRing; ++j, ++c) {
-                for (int r = 0; r < options.raysPerPatch; ++r) {
+                // The rays of a patch enter on a shifted lattice of (direction, position) that
+                // fills the patch and the period evenly at any ray count, rather than where
+                // independent draws put them. The shift belongs to the seed, the side and the
+                // patch, so neighbouring cells still see the same rays.
+                tracer.StartRay(side, c, -1);
+                const double shift[3] = {tracer.Uniform(), tracer.Uniform(), tracer.Uniform()};
+                const int rays = RaysOfPatch(c, options.raysPerPatch);
+                for (int r = 0; r < rays; ++r) {
                     tracer.StartRay(side, c, r);
+                    double u[3];
+                    for (int k = 0; k < 3; ++k) {
+                        const double v = shift[k] + static_cast<double>(r) * kLattice[k];
+                        u[k] = v - std::floor(v);
+                    }
                     // Uniform in projected solid angle: sin^2(theta) uniform over the ring.
-                    const double sin2 = s0 + (s1 - s0) * tracer.Uniform();
-                    const double phi = width * j + width * (tracer.Uniform() - 0.5);
+                    const double sin2 = s0 + (s1 - s0) * u[0];
+                    const double phi = width * j + width * (u[1] - 0.5);
                     const double st = std::sqrt(sin2);
                     const double ct = std::sqrt(std::max(0.0, 1.0 - sin2));
                     const Vec3 towardsSource = front ? Vec3{st * std::cos(phi), st * std::sin(phi), ct}
                                                      : Vec3{-st * std::cos(phi), -st * std::sin(phi), -ct};
                     const Vec3 d = Scale(towardsSource, -1.0);
                     const Vec3 start{box.x0 + (box.x1 - box.x0) * tracer.Uniform(),
-                                     box.y0 + (box.y1 - box.y0) * tracer.Uniform(),
+                                     box.y0 + (box.y1 - box.y0) * u[2],
                                      front ? tracer.zEnterTop_ : tracer.zEnterBottom_};
                     Vec3 exit{};
-                    const int where = tracer.Trace(start, d, exit, result.lostRays);
+                    double weight = 1.0;
+                    const int where = tracer.Trace(start, d, exit, weight, result.lostRays);
                     if (where == 0)
                         continue;
                     const bool top = where > 0;
@@ -387,14 +431,14 @@ TraceResult TraceCell(const CellScene& scene, const SampleBox& box, const AngleB
                     if (k < 0)
                         continue;
                     DenseMatrix& m = top == front ? refl : trans;
-                    m[k][c] += 1.0;
+                    m[k][c] += weight;
                 }
             }
         }
         for (DenseMatrix* m : {&trans, &refl})
             for (int k = 0; k < n; ++k)
                 for (int c = 0; c < n; ++c)
-                    (*m)[k][c] /= static_cast<double>(options.raysPerPatch) *
+                    (*m)[k][c] /= static_cast<double>(RaysOfPatch(c, options.raysPerPatch)) *
                                   basis.lambdas[static_cast<std::size_t>(k)];
     }
     return result;

@@ -4,7 +4,8 @@
 //   lvxscat [+f|-f] [+b|-b] [-c rays] [-seed n] [-dim x0 x1 y0 y1 z0 z1]
 //           [-r "renderer options"] {scene file | +mgf mgf file} ...
 //
-// The sample box gives one period of the cell in x and y and its depth in z; the slab is
+// -c is the number of rays per incident direction (the normal one gets 25 times as many). The
+// sample box gives one period of the cell in x and y and its depth in z; the slab is
 // widened in z to hold all the geometry. Renderer options the tracer has no use for are
 // accepted and ignored. Exit code 0 on success; 1 with a message on standard error for a bad
 // command line or input, and then nothing is written to standard output.

@@ -101,7 +101,7 @@ void CCalcOptions::OnInitDialog() {
 }
 
 void CCalcOptions::DoDataExchange(CDataExchange* pDX) {
-  DDX_TextInt(pDX, 1225, displayPrecision);
+  DDX_SettingInt(pDX, 1225, displayPrecision, "DisplayPrecision");
   if (pDX->m_bSaveAndValidate) heightUnitLabel = m_heightUnit->text().toStdString();
   else m_heightUnit->setText(QString::fromStdString(heightUnitLabel));
   DDX_TextString(pDX, 1224, glazingSystemHeightText);

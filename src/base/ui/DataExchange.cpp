@@ -1,4 +1,5 @@
 #include "base/ui/DataExchange.h"
+#include "base/SettingRanges.h"
 
 #include <QAbstractButton>
 #include <QGridLayout>
@@ -323,6 +324,19 @@ void DDX_IntInRange(CDataExchange* pDX, int id, int& value, int low, int high) {
     }
     value = v;
   }
+}
+
+void DDX_SettingInt(CDataExchange* pDX, int id, int& value, const char* key) {
+  int v = value;
+  DDX_TextInt(pDX, id, v);
+  if (!pDX->m_bSaveAndValidate) return;
+  if (const SettingRange* range = FindSettingRange("FENRIK7", key);
+      range && !SettingValueInRange(*range, std::to_string(v))) {
+    QLineEdit* edit = pDX->PrepareEditCtrl(id);
+    ShowRefusal(edit, "Please enter " + DescribeSettingRange(*range) + ".");
+    pDX->Fail();
+  }
+  value = v;
 }
 
 void DDX_TextString(CDataExchange* pDX, int controlId, std::string& value) {

@@ -101,3 +101,6 @@ void DDX_TextLong(CDataExchange* pDX, int controlId, std::int32_t& value);
 void DDX_TextString(CDataExchange* pDX, int controlId, std::string& value);
 // A whole number within [low, high]; outside it the range message and a failed exchange.
 void DDX_IntInRange(CDataExchange* pDX, int controlId, int& value, int low, int high);
+// A whole number the range of the setting key (base/SettingRanges.h) takes; outside it the
+// field is refused with its name and the range, and the value kept.
+void DDX_SettingInt(CDataExchange* pDX, int controlId, int& value, const char* key);

@@ -175,7 +175,7 @@ void CPreferencesOpticalCalcs::DoDataExchange(CDataExchange* pDX) {
   DDX_CBIndex(pDX, m_basis, basis);
   DDX_CBIndex(pDX, m_venetianSolar, venetianSolar);
   DDX_CBIndex(pDX, m_venetianFIR, venetianFIR);
-  DDX_TextInt(pDX, 1367, segments);
+  DDX_SettingInt(pDX, 1367, segments, "VenetianNsegments");
 }
 
 void CPreferencesOpticalCalcs::OnSpecularMatrix() {

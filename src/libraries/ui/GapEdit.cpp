@@ -118,10 +118,9 @@ std::shared_ptr<const PressureUnitHandler> MakePressureUnitHandler(bool torr) {
   return theUnitSystem == 1 ? std::shared_ptr<const PressureUnitHandler>(si) : ip;
 }
 
-float VacuumMaxPressure() { return RunningProgram().m_IniFile.GetFloat(kSettingsSection, "VacuumMaxPressure", 13.3322f); }
-float PressureVacuumDefault() {
-  return RunningProgram().m_IniFile.GetFloat(kSettingsSection, "PressureVacuumDefault", 0.132f);
-}
+// Read at their use: a value that cannot be read, or lies outside its range, gives the default.
+float VacuumMaxPressure() { return SettingFloat("VacuumMaxPressure", 13.3322f); }
+float PressureVacuumDefault() { return SettingFloat("PressureVacuumDefault", 0.132f); }
 
 void RedistributeMixtureFractions(std::vector<float>& f, int edited, double value) {
   const int n = static_cast<int>(f.size());

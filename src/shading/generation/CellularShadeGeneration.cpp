@@ -46,9 +46,10 @@ std::optional<std::string> ReadLayerBsdfBasis(const ShadingLayerInfo& layer) {
 bool GenerateCellularShadeBsdf(const BsdfGenerationRequest& request) {
   // The cell's settings are checked before anything is generated: a ray count or a cell width
   // that cannot be used refuses the generation with the setting named, whoever asked for it.
-  int rayCount = 0;
+  int rayCount = 0, cellCount = 0;
   double cellWidth = 0.0;
-  for (const std::optional<std::string>& error : {ReadHoneycombRayCount(rayCount), ReadHoneycombCellWidth(cellWidth)})
+  for (const std::optional<std::string>& error :
+       {ReadHoneycombRayCount(rayCount), ReadHoneycombCellWidth(cellWidth), ReadHoneycombCellCount(cellCount)})
     if (error) {
       ShowMessage(*error);
       return false;

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <optional>
 #include <sstream>
 
@@ -14,6 +15,7 @@
 #include "base/MessageRoutines.h"
 #include "base/Preferences.h"
 #include "base/RunningProgram.h"
+#include "base/SettingRanges.h"
 
 namespace {
 
@@ -197,32 +199,42 @@ std::optional<T> WholeNumber(const std::string& text) {
 
 }  // namespace
 
-std::optional<std::string> ReadHoneycombCellWidth(double& width) {
+namespace {
+// A cell setting by its range (base/SettingRanges.cpp): the default when it is not stored,
+// the value when its range takes it, else the message naming it, what it is and its range.
+std::optional<std::string> ReadCellSetting(const char* key, const char* what, double& value) {
   IniFile& ini = RunningProgram().m_IniFile;
-  width = 2.0;
-  if (!ini.HasKey(kSettingsSection, "HoneycombCellWidth")) return std::nullopt;
-  const std::string text = ini.GetString(kSettingsSection, "HoneycombCellWidth", "");
-  const std::optional<double> value = WholeNumber<double>(text);
-  if (!value || !(*value > 0.0) || !(*value <= kMaxHoneycombCellWidth))
-    return "The setting HoneycombCellWidth (" + Trimmed(text) +
-           ") is not a cell width the cellular shade model can use: it must be a number more than 0 and at most " +
-           FormatLength(kMaxHoneycombCellWidth) + ".";
-  width = *value;
+  const SettingRange* range = FindSettingRange(kSettingsSection, key);
+  value = range ? std::strtod(range->defaultText, nullptr) : 0.0;
+  if (!range || !ini.HasKey(kSettingsSection, key)) return std::nullopt;
+  const std::string text = ini.GetString(kSettingsSection, key, "");
+  const std::optional<double> read = SettingValueInRange(*range, text);
+  if (!read)
+    return "The setting " + std::string(key) + " (" + Trimmed(text) + ") is not " + what + ": it must be " +
+           DescribeSettingRange(*range) + ".";
+  value = *read;
   return std::nullopt;
+}
+}  // namespace
+
+std::optional<std::string> ReadHoneycombCellWidth(double& width) {
+  return ReadCellSetting("HoneycombCellWidth", "a cell width the cellular shade model can use", width);
 }
 
 std::optional<std::string> ReadHoneycombRayCount(int& count) {
-  IniFile& ini = RunningProgram().m_IniFile;
-  count = 1000;
-  if (!ini.HasKey(kSettingsSection, "HoneycombLvxScatRayCount")) return std::nullopt;
-  const std::string text = ini.GetString(kSettingsSection, "HoneycombLvxScatRayCount", "");
-  const std::optional<long long> value = WholeNumber<long long>(text);
-  if (!value || *value < 1 || *value > kMaxHoneycombRayCount)
-    return "The setting HoneycombLvxScatRayCount (" + Trimmed(text) +
-           ") is not a ray count the cellular shade generator can use: it must be a whole number from 1 to " +
-           std::to_string(kMaxHoneycombRayCount) + ".";
-  count = static_cast<int>(*value);
-  return std::nullopt;
+  double value = 0.0;
+  std::optional<std::string> error =
+      ReadCellSetting("HoneycombLvxScatRayCount", "a ray count the cellular shade generator can use", value);
+  count = static_cast<int>(value);
+  return error;
+}
+
+std::optional<std::string> ReadHoneycombCellCount(int& count) {
+  double value = 0.0;
+  std::optional<std::string> error = ReadCellSetting(
+      "NumberOfStackedHoneycombCells", "a number of stacked cells the cellular shade model can use", value);
+  count = static_cast<int>(value);
+  return error;
 }
 
 LvxCombInput ReadLvxCombInput(const std::string& path, bool& pleated) {
@@ -312,7 +324,8 @@ LvxCombInput ReadLvxCombInput(const std::string& path, bool& pleated) {
 }
 
 std::vector<LvxCombRecord> BuildLvxCombModels(const LvxCombInput& input, bool pleated) {
-  const int cellCount = SettingInt("NumberOfStackedHoneycombCells", 10);
+  int cellCount = 10;
+  if (const std::optional<std::string> error = ReadHoneycombCellCount(cellCount)) Fail(*error);
   double cellWidth = 2.0;
   if (const std::optional<std::string> error = ReadHoneycombCellWidth(cellWidth)) Fail(*error);
 

@@ -53,12 +53,12 @@ LvxCombInput ReadLvxCombInput(const std::string& path, bool& pleated);
 // half its height.
 std::vector<LvxCombRecord> BuildLvxCombModels(const LvxCombInput& input, bool pleated);
 
-// The cell settings the generation cannot do without, checked for the cell: HoneycombCellWidth
-// a number more than 0 and at most kMaxHoneycombCellWidth (default 2), HoneycombLvxScatRayCount
-// a whole number from 1 to kMaxHoneycombRayCount (default 1000). The value read (the default
-// when the setting is not there) goes into the argument; a value out of its range gives the
-// message naming the setting and its range, and the argument keeps the default.
-inline constexpr double kMaxHoneycombCellWidth = 1000.0;
-inline constexpr long long kMaxHoneycombRayCount = 10000000;
+// The cell settings the generation cannot do without, checked for the cell by their ranges
+// (base/SettingRanges.cpp): HoneycombCellWidth (m, default 2), HoneycombLvxScatRayCount
+// (default 1000) and NumberOfStackedHoneycombCells (default 10). The value read (the default
+// when the setting is not there) goes into the argument; a value out of its range, or not
+// strictly a number, gives the message naming the setting and its range, and the argument
+// keeps the default.
 std::optional<std::string> ReadHoneycombCellWidth(double& width);
+std::optional<std::string> ReadHoneycombCellCount(int& count);
 std::optional<std::string> ReadHoneycombRayCount(int& count);

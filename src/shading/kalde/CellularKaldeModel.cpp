@@ -1,6 +1,7 @@
 #include "shading/kalde/CellularKaldeModel.h"
 
 #include <cctype>
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <fstream>
@@ -49,6 +50,17 @@ struct WallEmissivities {
   double Back(std::size_t k) const { return cell.Materials[k]->EmissivityBack; }
 };
 
+}  // namespace
+
+double CellInCellCavityWidth(const CellularShadeDescription& cell) {
+  if (cell.SideWallLengths.size() < 2) return 0.0;
+  const double h2 = cell.CellHeight * cell.CellHeight / 4.0;
+  const double s1 = cell.SideWallLengths[0], s2 = cell.SideWallLengths[1];
+  return std::sqrt(std::max(0.0, s2 * s2 - h2)) - std::sqrt(std::max(0.0, s1 * s1 - h2));
+}
+
+namespace {
+
 bool UsableCell(const CellularShadeDescription& cell, std::size_t materials, std::size_t sideWalls) {
   // One side-wall length per cell: more could not be matched to the cells.
   if (cell.Materials.size() < materials || cell.SideWallLengths.size() != sideWalls) return false;
@@ -65,6 +77,9 @@ bool UsableCell(const CellularShadeDescription& cell, std::size_t materials, std
   // The outer cell of a cell in cell wraps the inner one: its side wall must be the longer,
   // else the walls of the two cells overlap and the model does not close.
   if (sideWalls >= 2 && !(cell.SideWallLengths[1] > cell.SideWallLengths[0])) return false;
+  // Between the two cells lies a cavity as wide as the outer wall reaches beyond the inner one;
+  // narrower than a wall, it cannot be meshed.
+  if (sideWalls >= 2 && CellInCellCavityWidth(cell) < kCellWallThickness) return false;
   return true;
 }
 

@@ -76,6 +76,12 @@ KaldeModelBoundaryCondition ShadeInsideCondition(bool radiation);
 // The models of a description. The description must hold the materials and side walls its
 // cell kind uses (three materials and one side wall for a single cell, five and two for a cell
 // in cell); false with an empty model otherwise.
+// The thickness of the model's walls (mm), and the width of the cavity between the two cells
+// of a cell in cell at mid-height (mm): how much further out the outer side wall runs than the
+// inner one. A cell in cell needs a cavity at least as wide as a wall.
+inline constexpr double kCellWallThickness = 0.11;
+double CellInCellCavityWidth(const CellularShadeDescription& cell);
+
 bool BuildSingleCellModel(const CellularShadeDescription& cell, KaldeModel& model);
 bool BuildCellInCellModel(const CellularShadeDescription& cell, KaldeModel& model);
 

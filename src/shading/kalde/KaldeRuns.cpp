@@ -23,6 +23,7 @@
 #include "base/LibraryFileCheck.h"
 #include "base/IniFile.h"
 #include "base/LogFile.h"
+#include "base/Units.h"
 #include "base/MessageRoutines.h"
 #include "base/Preferences.h"
 #include "base/RunningProgram.h"
@@ -191,6 +192,16 @@ int BuildCellModel(CShadingLayerRS& shade, int cellKind, const std::string& temp
   if (cell.SideWallLengths.size() != walls) {
     ShowMessage("The cell of " + shade.m_Name + " has " + std::to_string(cell.SideWallLengths.size()) +
                 " side wall lengths: " + (cellKind == 0 ? "a single cell has exactly one." : "a cell in cell has exactly two."));
+    return -1;
+  }
+  if (cellKind == 1 && cell.SideWallLengths[1] > cell.SideWallLengths[0] &&
+      CellInCellCavityWidth(cell) < kCellWallThickness) {
+    const auto mm = [](double v, int decimals) { return std::string(FormatValue(v, decimals, 0, 0)); };
+    const std::string outer = mm(cell.SideWallLengths[1], 4), inner = mm(cell.SideWallLengths[0], 4);
+    const std::string wall = mm(kCellWallThickness, 2), runs = mm(CellInCellCavityWidth(cell), 4);
+    ShowMessage("The cell of " + shade.m_Name + " cannot be modelled: in a cell in cell the outer side wall (" + outer +
+                " mm) must run at least " + wall + " mm (a wall's thickness) further out than the inner one (" + inner +
+                " mm) at mid-height, to leave a cavity between them; it runs " + runs + " mm further.");
     return -1;
   }
   KaldeModel model;

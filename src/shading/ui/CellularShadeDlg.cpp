@@ -17,6 +17,7 @@
 #include <exception>
 #include <vector>
 
+#include "base/SettingRanges.h"
 #include "base/Preferences.h"
 #include "base/RunningProgram.h"
 #include "base/Units.h"
@@ -445,7 +446,7 @@ void CCellularShadeDlg::OnCalculate() {
   request.model = &model;
   request.permeabilityFactor = m_description.Materials.empty() ? 0.0f : m_description.Materials.front()->Permeability;
   request.policy = BsdfChecksumPolicy::AskToRegenerateWhenCurrent;
-  request.rayCount = SettingInt("HoneycombLvxScatRayCount", 1000);
+  request.rayCount = HoneycombRayCountOrDefault();
   const CellularShadeServices& services = GetCellularShadeServices();
   // The generator shows its own progress and messages; a failure leaves the page as it is.
   m_bCalculating = true;

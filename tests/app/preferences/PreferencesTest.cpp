@@ -370,6 +370,51 @@ TEST_F(PreferencesTest, UpdatesPageIsTheLastTabAndOkAppliesIt) {
   settings = before;
 }
 
+// A number the setting's range does not take is refused at its field, with the field's name and
+// the range, and the sheet stays open with the stored value unchanged (99 decimals would make
+// the editors show 60-digit numbers).
+TEST_F(PreferencesTest, NumbersOutsideTheirSettingsRangeAreRefusedAtTheField) {
+  const struct {
+    int page;  // 0 Options, 2 Optical Calcs
+    int id;
+    const char* text;
+    const char* says;
+  } cases[] = {
+      {0, 1225, "99", "Display precision: Please enter a whole number from 0 to 8."},
+      {0, 1225, "-5", "Display precision: Please enter a whole number from 0 to 8."},
+      {0, 1225, "1000000000", "Display precision: Please enter a whole number from 0 to 8."},
+      {2, 1367, "100000000", "# of segments: Please enter a whole number from 1 to 1000."},
+      {2, 1367, "0", "# of segments: Please enter a whole number from 1 to 1000."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " in control " + std::to_string(c.id));
+    thePreferences.DisplayPrecision = 4;
+    thePreferences.VenetianNsegments = 5;
+    CPreferencesSheet sheet;
+    const int shown = theApp.FillPreferencesSheet(sheet);
+    QWidget* page = sheet.Tabs()->widget(c.page);
+    ASSERT_NE(Edit(*page, c.id), nullptr);
+    Edit(*page, c.id)->setText(c.text);
+    ui.calls.clear();
+    EXPECT_FALSE(sheet.OnOK());
+    ASSERT_FALSE(ui.calls.empty());
+    EXPECT_EQ(ui.calls.back().text, c.says);
+    EXPECT_EQ(thePreferences.DisplayPrecision, 4);
+    EXPECT_EQ(thePreferences.VenetianNsegments, 5);
+    if (c.page == 0 && std::string(c.text) == "99") {
+      sheet.resize(640, 520);
+      sheet.show();
+      std::filesystem::create_directories(SCREENSHOT_DIR);
+      EXPECT_TRUE(sheet.grab().save(QString(SCREENSHOT_DIR) + "/preferences-precision-refused.png"));
+    }
+    // Mended, the value is taken.
+    Edit(*page, c.id)->setText(c.page == 0 ? "8" : "1000");
+    ASSERT_TRUE(sheet.OnOK());
+    theApp.ApplyPreferencesSheet(sheet, shown);
+    EXPECT_EQ(c.page == 0 ? thePreferences.DisplayPrecision : thePreferences.VenetianNsegments, c.page == 0 ? 8 : 1000);
+  }
+}
+
 TEST_F(PreferencesTest, PagesRenderedForTheEye) {
   CPreferencesSheet sheet;
   theApp.FillPreferencesSheet(sheet);

@@ -47,6 +47,25 @@ TEST_F(ProgramRunTest, BatchRunWithExitLogsAndWritesEverySetting) {
   EXPECT_NE(settings.find("CreateLogFile=1\r\n"), std::string::npos);
 }
 
+// A settings file of UTF-16 text or random bytes found at start-up is named and not taken: every
+// setting keeps its default, the run ends with a warning (exit code 1), and the file is never
+// written over with what was read of it.
+TEST_F(ProgramRunTest, ASettingsFileThatIsNotTextIsNamedAndLeftAsItIs) {
+  const std::u16string wide = u"\uFEFF[FENRIK7]\r\nCreateLogFile=1\r\n";
+  std::string random;
+  for (int i = 0; i < 300; ++i) random += static_cast<char>((i * 131 + 7) & 0xFF);
+  for (const std::string& bytes :
+       {std::string(reinterpret_cast<const char*>(wide.data()), wide.size() * 2), random}) {
+    WriteFile(ini, bytes);
+    const RunResult run = RunProgram(F7_PROGRAM, {"-exit"}, root.path());
+    EXPECT_EQ(run.exitCode, 1) << run.errors;
+    EXPECT_NE(run.errors.find("The settings file " + ini.string() + " is not a settings file: "), std::string::npos)
+        << run.errors;
+    EXPECT_NE(run.errors.find("the file is left as it is."), std::string::npos) << run.errors;
+    EXPECT_EQ(ReadFile(ini), bytes);
+  }
+}
+
 TEST_F(ProgramRunTest, MissingIniFileGivesItsMessageAndExitCode2) {
   WriteFile(ini, "[FENRIK7]\r\nCreateLogFile=1\r\n");
   const RunResult run =

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include <filesystem>
@@ -15,6 +17,7 @@
 #include "base/MessageRoutines.h"
 #include "base/Preferences.h"
 #include "base/ScriptedUserInterface.h"
+#include "base/SettingRanges.h"
 #include "base/Units.h"
 #include "database/SchemaV59.h"
 #include "ExpectedKeys.h"
@@ -102,6 +105,78 @@ TEST_F(StartUpTest, AnUnreadableValueTakesItsDefaultAndTheRestIsStillRead) {
   EXPECT_NE(log.find("The setting UnitSystem"), std::string::npos) << log;
   EXPECT_NE(log.find("The setting NVisibleBands in section FENRIK7 holds \"four\""), std::string::npos);
   EXPECT_NE(log.find("The setting SpectralWeightVisible"), std::string::npos);
+}
+
+// Every setting the reader reads has its range in the one table, and the table's default is the
+// reader's: the text an empty store receives, which its own range takes.
+TEST_F(StartUpTest, EveryKeyReadHasARangeThatTakesItsDefault) {
+  theApp.ReadSettings();
+  const std::vector<std::string> texts = {"P5StandardsPath", "ExportDBFilename", "ExportFilename",
+                                          "ImportDBFilename", "DebugOutputFilename"};
+  for (const std::string& key : ReadKeys()) {
+    if (std::find(texts.begin(), texts.end(), key) != texts.end()) continue;
+    SCOPED_TRACE(key);
+    const SettingRange* range = FindSettingRange("FENRIK7", key);
+    ASSERT_NE(range, nullptr);
+    EXPECT_EQ(Ini(key.c_str()), range->defaultText);
+    EXPECT_TRUE(SettingValueInRange(*range, range->defaultText).has_value());
+  }
+  for (const SettingRange& range : AllSettingRanges())
+    EXPECT_TRUE(SettingValueInRange(range, range.defaultText).has_value()) << range.key;
+}
+
+// A value outside its setting's range, or not strictly a number of its kind, is named with its
+// section, key and range, and the setting's default is used; the rest is read as it stands.
+TEST_F(StartUpTest, SettingsOutsideTheirRangeAreNamedAndReplacedByTheirDefault) {
+  const struct {
+    const char* key;
+    const char* text;
+    const char* says;  // what the message names after the key
+    std::function<double()> field;
+    double expected;
+  } cases[] = {
+      {"CalcThreads", "-1", "is outside its range; its default 0 is used. It takes a whole number from 0 to 2147483647.",
+       [] { return thePreferences.CalcThreads; }, 0},
+      {"CalcThreads", "4abc", "cannot be read; its default 0 is used.", [] { return thePreferences.CalcThreads; }, 0},
+      {"CalcThreads", "0x10", "cannot be read", [] { return thePreferences.CalcThreads; }, 0},
+      {"CalcThreads", "1e3", "cannot be read", [] { return thePreferences.CalcThreads; }, 0},
+      {"KELVORStandard", "99", "It takes a whole number from -1 to 3.", [] { return thePreferences.KELVORStandard; }, 1},
+      {"DefaultFrameAbs", "5", "It takes a number from 0 to 1.", [] { return thePreferences.DefaultFrameAbs; }, 0.3},
+      {"FrameLpToLsRatio", "nan", "cannot be read", [] { return thePreferences.FrameLpToLsRatio; }, 1},
+      {"UnitSystem", "99", "It takes a whole number from 0 to 1.", [] { return theUnitSystem; }, 1},
+      {"DisplayPrecision", "-5", "It takes a whole number from 0 to 8.", [] { return thePreferences.DisplayPrecision; }, 3},
+      {"DisplayPrecision", "99", "is outside its range", [] { return thePreferences.DisplayPrecision; }, 3},
+      {"DisplayPrecision", "1000000000", "is outside", [] { return thePreferences.DisplayPrecision; }, 3},
+      {"NVisibleBands", "-3", "from 1 to 1000", [] { return thePreferences.NVisibleBands; }, 4},
+      {"VenetianNsegments", "100000000", "from 1 to 1000", [] { return thePreferences.VenetianNsegments; }, 5},
+      {"MatrixBasis", "99", "from 0 to 2", [] { return thePreferences.MatrixBasis; }, 0},
+      {"VenetianSOLCalcMethod", "99", "from 1 to 2", [] { return thePreferences.VenetianSOLCalcMethod; }, 1},
+      {"VacuumMaxPressure", "abc", "cannot be read; its default 13.332200 is used. It takes a number more than 0",
+       [] { return SettingFloat("VacuumMaxPressure", 13.3322f); }, 13.3322},
+      // In range, as written (blanks around it allowed).
+      {"CalcThreads", " 8 ", nullptr, [] { return thePreferences.CalcThreads; }, 8},
+      {"DisplayPrecision", "8", nullptr, [] { return thePreferences.DisplayPrecision; }, 8},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + "=" + c.text);
+    theApp.m_IniFile.Load((root.path() / (std::string(c.key) + ".ini")).string());
+    thePreferences = CPreferences();
+    theApp.m_IniFile.SetString("FENRIK7", c.key, c.text);
+    BeginCollectingMessages();
+    theApp.ReadSettings();
+    const std::string collected = GetCollectedMessages();
+    ClearCollectedMessages();
+    ShowCollectedMessages();
+    EXPECT_NEAR(c.field(), c.expected, 1e-6);
+    if (c.says) {
+      const std::string head = std::string("The setting ") + c.key + " in section FENRIK7 holds \"" + c.text + "\", which ";
+      EXPECT_NE(collected.find(head), std::string::npos) << collected;
+      EXPECT_NE(collected.find(c.says), std::string::npos) << collected;
+    } else {
+      EXPECT_EQ(collected.find(std::string("The setting ") + c.key), std::string::npos) << collected;
+    }
+    ForgetReportedSettings();
+  }
 }
 
 TEST_F(StartUpTest, ColoursWithBadValuesTakeTheirDefaults) {
@@ -273,6 +348,41 @@ TEST_F(CommandLineTest, AMissingIniFileIsAnError) {
             std::string::npos);
   // calcWin is ignored after an invalid ini.
   EXPECT_EQ(collected.find("-calcWin"), std::string::npos) << collected;
+}
+
+// A settings file that is not text (UTF-16, random bytes) is refused whole by name, exit code 2:
+// it is not loaded, the calculations after it are skipped, and it is never written over.
+TEST_F(CommandLineTest, AnIniFileThatIsNotTextIsRefusedAndLeftAsItIs) {
+  std::u16string wide = u"\uFEFF[FENRIK7]\r\nDisplayPrecision=6\r\n";
+  const std::string utf16(reinterpret_cast<const char*>(wide.data()), wide.size() * 2);
+  std::string random;
+  for (int i = 0; i < 256; ++i) random += static_cast<char>((i * 97 + 13) & 0xFF);
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* says;
+  } cases[] = {{"utf16.ini", utf16, "it is UTF-16 text"}, {"random.ini", random, "not text"},
+               {"nul.ini", std::string("[FENRIK7]\r\nDisplayPrecision=6\0\r\n", 32), "NUL byte (line 2)"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = root.path() / c.name;
+    WriteFile(file, c.bytes);
+    theApp.m_nExitCode = 0;
+    thePreferences.DisplayPrecision = 3;
+    const std::string before = theApp.m_IniFile.GetFileName();
+    EXPECT_FALSE(Run({"-ini", file.string(), "-calcWin", "-exit"}));
+    EXPECT_EQ(theApp.m_nExitCode, 2);
+    const std::string collected = GetCollectedMessages();
+    EXPECT_NE(collected.find("The settings file " + file.string() + " given with -ini is not a settings file: "),
+              std::string::npos) << collected;
+    EXPECT_NE(collected.find(c.says), std::string::npos) << collected;
+    EXPECT_EQ(collected.find("-calcWin"), std::string::npos) << collected;
+    EXPECT_EQ(thePreferences.DisplayPrecision, 3);
+    EXPECT_EQ(theApp.m_IniFile.GetFileName(), before);
+    theApp.m_IniFile.Save();
+    EXPECT_EQ(ReadFile(file), c.bytes);
+    ClearCollectedMessages();
+  }
 }
 
 TEST_F(CommandLineTest, AnIniFileIsLoadedAndTheSettingsReadAgain) {

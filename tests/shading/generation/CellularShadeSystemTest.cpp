@@ -5,6 +5,8 @@
 // second calculation reuses the generated file while the description is unchanged.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -208,6 +210,35 @@ TEST_F(CellularShadeSystemTest, TheBatchCalculationGeneratesWithoutADisplay) {
   EXPECT_NE(Read(log).find("KALDE"), std::string::npos) << Read(log);
 }
 
+// The generator's draw must move the results less than a sweep through the cell may step (0.01):
+// the same cell generated with three seeds at 40 rays per direction gives SHGC and Tsol within
+// that of each other, so that neighbouring cells differ by their geometry, not by their rays.
+TEST_F(CellularShadeSystemTest, ChangingOnlyTheSeedMovesTheResultsLessThanASweepMayStep) {
+  const char* config = std::getenv("FENRIK_CONFIG_DIR");
+  ASSERT_NE(config, nullptr);
+  fs::create_directories(config);
+  lib.Run("DELETE FROM GlzSys WHERE ID <> " + std::to_string(kCellular));
+  std::vector<double> shgc, tsol;
+  for (const int seed : {5, 9, 13}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::ofstream(fs::path(config) / "f7.ini")
+        << "[FENRIK7]\r\nCreateLogFile=1\r\nHoneycombLvxScatRayCount=40\r\nHoneycombLvxScatParams=+f +b -seed "
+        << seed << "\r\nNumberOfStackedHoneycombCells=3\r\nKaldePassword=fixture-only\r\n";
+    fs::remove(lib.dir.path / "cell_LvxScat.xml");  // generated again, with this seed
+    const fs::path log = lib.dir.path / "run.log";
+    const auto run = testing_support::SpawnProgram(
+        F7_PROGRAM, {"-log", log.string(), "-db", (lib.dir.path / "lib.db").string(), "-calcGlz", "-exit"},
+        (lib.dir.path / "stderr.txt").string());
+    ASSERT_EQ(run.exitCode, 0) << Read(log) << run.errors;
+    shgc.push_back(Shgc(kCellular));
+    tsol.push_back(Value("SELECT Tsol FROM GlzSys WHERE ChromicsIndex = 0 AND ID = " + std::to_string(kCellular)));
+  }
+  for (const std::vector<double>* v : {&shgc, &tsol}) {
+    const auto [low, high] = std::minmax_element(v->begin(), v->end());
+    EXPECT_LE(*high - *low, 0.01) << (v == &shgc ? "SHGC " : "Tsol ") << (*v)[0] << " " << (*v)[1] << " " << (*v)[2];
+  }
+}
+
 // Without the program's data files (the standards and the angle bases) nothing can be
 // calculated: the calculation fails with a message that names the missing file and stores no
 // number, rather than succeeding with U and SHGC of 0.
@@ -266,6 +297,53 @@ TEST_F(CellularShadeSystemTest, TheBatchCalculationRefusesACellInCellThatDoesNot
       << lib.Text("SELECT UvalCenterWinter FROM GlzSys WHERE ChromicsIndex = 0 AND ID = " + std::to_string(kCellular));
 }
 
+// A cell in cell whose outer side wall runs hardly further out than the inner one (17 and
+// 17.0001 mm) leaves no cavity between the cells to mesh: refused by name before KALDE runs
+// (exit 2, no number stored), where one whose cavity is a wall thick calculates.
+TEST_F(CellularShadeSystemTest, ACellInCellWithoutACavityBetweenItsCellsIsRefusedByName) {
+  const char* config = std::getenv("FENRIK_CONFIG_DIR");
+  ASSERT_NE(config, nullptr);
+  fs::create_directories(config);
+  std::ofstream(fs::path(config) / "f7.ini")
+      << "[FENRIK7]\r\nCreateLogFile=1\r\nHoneycombLvxScatRayCount=40\r\nHoneycombLvxScatParams=+f +b -seed 5\r\n"
+         "NumberOfStackedHoneycombCells=3\r\nKaldePassword=fixture-only\r\n";
+  std::vector<testing_support::CellMaterial> walls;
+  for (int layer = 1; layer <= 5; ++layer) walls.push_back({layer, 0.9, 0.9, 0.0, {}, {}});
+  // 20 mm high, inner wall 5 mm: with the inner side wall 17 mm, an outer one of 17.1 mm runs
+  // 0.1112 mm further out at mid-height, one of 17.05 mm only 0.0552 mm.
+  const struct {
+    const char* outer;
+    int exitCode;
+  } cases[] = {{"0.0170001", 2}, {"0.01705", 2}, {"0.0171", 0}};
+  lib.Run("DELETE FROM GlzSys WHERE ID <> " + std::to_string(kCellular));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.outer);
+    const std::string geometry =
+        "<CellularShadeCellHeight unit=\"Meter\">0.02</CellularShadeCellHeight>\n"
+        "<CellularShadeCellInnerWallLength unit=\"Meter\">0.005</CellularShadeCellInnerWallLength>\n"
+        "<CellularShadeCellSideWallLength cavity=\"1\" unit=\"Meter\">0.017</CellularShadeCellSideWallLength>\n"
+        "<CellularShadeCellSideWallLength cavity=\"1\" unit=\"Meter\">" +
+        std::string(c.outer) + "</CellularShadeCellSideWallLength>\n";
+    testing_support::WriteText((lib.dir.path / "cell.xml").string(),
+                               testing_support::CellularShadeXml("Cellular Shade", "Cell in Cell", walls, geometry));
+    const fs::path log = lib.dir.path / "run.log";
+    fs::remove(log);
+    const auto run = testing_support::SpawnProgram(
+        F7_PROGRAM, {"-log", log.string(), "-db", (lib.dir.path / "lib.db").string(), "-calcGlz", "-exit"},
+        (lib.dir.path / "stderr.txt").string());
+    EXPECT_EQ(run.exitCode, c.exitCode) << Read(log) << run.errors;
+    const bool refused = c.exitCode == 2;
+    EXPECT_EQ(Read(log).find("The cell of Cellular shade cannot be modelled: in a cell in cell the outer side wall (") !=
+                  std::string::npos,
+              refused)
+        << Read(log);
+    EXPECT_EQ(Read(log).find("Simulation in KALDE failed"), std::string::npos) << Read(log);
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM GlzSys WHERE ChromicsIndex = 0 AND ID = " + std::to_string(kCellular) +
+                    " AND (UvalCenterWinter > 0 OR SHGC > 0)"),
+              refused ? 0.0 : 1.0);
+  }
+}
+
 // Cells the models cannot take as they are: more side walls than cells (the optics and the
 // KALDE model would each take another), a pleat whose side wall is half its height, and the
 // cell's settings out of their range. The batch calculation refuses each with a message that
@@ -308,12 +386,21 @@ TEST_F(CellularShadeSystemTest, TheBatchCalculationRefusesCellsTheModelsCannotTa
        "The pleated shade's side wall length (15 mm) must be more than half its cell height (30 mm)."},
       {"cell width 0", singleCell, "HoneycombCellWidth=0\r\n",
        "The setting HoneycombCellWidth (0) is not a cell width the cellular shade model can use: it must be a "
-       "number more than 0 and at most 1000."},
+       "number from 0.002 to 1000."},
       {"cell width -2", singleCell, "HoneycombCellWidth=-2\r\n",
        "The setting HoneycombCellWidth (-2) is not a cell width the cellular shade model can use"},
+      // Walls narrower than the generator's sample: rays would pass beside them.
+      {"cell width 1e-9", singleCell, "HoneycombCellWidth=1e-9\r\n",
+       "The setting HoneycombCellWidth (1e-9) is not a cell width the cellular shade model can use: it must be a "
+       "number from 0.002 to 1000."},
       {"ray count abc", singleCell, "HoneycombLvxScatRayCount=abc\r\n",
        "The setting HoneycombLvxScatRayCount (abc) is not a ray count the cellular shade generator can use: it must "
-       "be a whole number from 1 to 10000000."},
+       "be a whole number from 10 to 10000000."},
+      {"ray count 1", singleCell, "HoneycombLvxScatRayCount=1\r\n",
+       "The setting HoneycombLvxScatRayCount (1) is not a ray count the cellular shade generator can use"},
+      {"stacked cells abc", singleCell, "NumberOfStackedHoneycombCells=abc\r\n",
+       "The setting NumberOfStackedHoneycombCells (abc) is not a number of stacked cells the cellular shade model "
+       "can use: it must be a whole number from 1 to 1000."},
   };
   lib.Run("DELETE FROM GlzSys WHERE ID <> " + std::to_string(kCellular));
   for (const auto& c : cases) {
@@ -331,6 +418,8 @@ TEST_F(CellularShadeSystemTest, TheBatchCalculationRefusesCellsTheModelsCannotTa
         (lib.dir.path / "stderr.txt").string());
     EXPECT_EQ(run.exitCode, 2) << Read(log) << run.errors;
     EXPECT_NE(Read(log).find(c.message), std::string::npos) << Read(log);
+    // Refused by name, never read as another value first.
+    EXPECT_EQ(Read(log).find("is used"), std::string::npos) << Read(log);
     EXPECT_FALSE(fs::exists(lib.dir.path / "cell_LvxScat.xml"));
     EXPECT_EQ(Value("SELECT COUNT(*) FROM GlzSys WHERE ChromicsIndex = 0 AND ID = " + std::to_string(kCellular) +
                     " AND (UvalCenterWinter > 0 OR SHGC > 0)"),
@@ -419,16 +508,17 @@ TEST_F(CellularShadeSystemTest, TheBatchCalculationStoresNoResultKaldeDidNotConf
 // wall: no jump of more than 0.01 between neighbours. Near the height the cell's conductivity lies
 // close to the conductivity the KALDE iteration starts from. The sweep ends at 17 mm here, with
 // 200 rays per direction, and takes 29 to 31 mm besides; the environment variables
-// FENRIK_CELL_SWEEP_LAST_MM and FENRIK_CELL_SWEEP_RAYS carry it on (scripts/cell-sweep.sh runs
-// it to 60 mm, twice the height, with 1000 rays).
+// FENRIK_CELL_SWEEP_LAST_MM and FENRIK_CELL_SWEEP_RAYS carry it on, FENRIK_CELL_SWEEP_SEED draws
+// other rays (scripts/cell-sweep.sh runs it to 60 mm, twice the height, with 1000 rays).
 TEST_F(CellularShadeSystemTest, ASideWallSweptFromHalfTheHeightChangesTheResultsSmoothly) {
   const char* config = std::getenv("FENRIK_CONFIG_DIR");
   ASSERT_NE(config, nullptr);
   fs::create_directories(config);
   const char* raysText = std::getenv("FENRIK_CELL_SWEEP_RAYS");
+  const char* seedText = std::getenv("FENRIK_CELL_SWEEP_SEED");
   std::ofstream(fs::path(config) / "f7.ini")
       << "[FENRIK7]\r\nCreateLogFile=1\r\nHoneycombLvxScatRayCount=" << (raysText ? raysText : "200")
-      << "\r\nHoneycombLvxScatParams=+f +b -seed 5\r\n"
+      << "\r\nHoneycombLvxScatParams=+f +b -seed " << (seedText ? seedText : "5") << "\r\n"
          "NumberOfStackedHoneycombCells=3\r\nKaldePassword=fixture-only\r\n";
   const char* lastText = std::getenv("FENRIK_CELL_SWEEP_LAST_MM");
   const double last = lastText ? std::atof(lastText) : 17.0;

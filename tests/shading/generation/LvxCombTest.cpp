@@ -302,20 +302,29 @@ TEST_F(LvxCombTest, CellSettingsOutOfTheirRangeAreRefusedByName) {
       {"HoneycombLvxScatRayCount", "abc"}, {"HoneycombLvxScatRayCount", "0"},
       {"HoneycombLvxScatRayCount", "-5"},  {"HoneycombLvxScatRayCount", "12.5"},
       {"HoneycombLvxScatRayCount", "99999999999"},
+      // Walls narrower than the generator's 2 mm sample, and a ray or two per direction.
+      {"HoneycombCellWidth", "1e-9"}, {"HoneycombCellWidth", "0.0019"},
+      {"HoneycombLvxScatRayCount", "1"}, {"HoneycombLvxScatRayCount", "9"},
+      {"HoneycombLvxScatRayCount", "1e3"}, {"HoneycombLvxScatRayCount", "0x10"},
+      {"NumberOfStackedHoneycombCells", "abc"}, {"NumberOfStackedHoneycombCells", "0"},
+      {"NumberOfStackedHoneycombCells", "4abc"}, {"NumberOfStackedHoneycombCells", "1001"},
   };
   const std::string path = Write(SingleCellXml());
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.key) + "=" + c.value);
     const bool width = std::string(c.key) == "HoneycombCellWidth";
+    const bool cells = std::string(c.key) == "NumberOfStackedHoneycombCells";
     const std::string expected =
         width ? std::string("The setting HoneycombCellWidth (") + c.value +
-                    ") is not a cell width the cellular shade model can use: it must be a number more than 0 and at "
-                    "most 1000."
+                    ") is not a cell width the cellular shade model can use: it must be a number from 0.002 to 1000."
+        : cells ? std::string("The setting NumberOfStackedHoneycombCells (") + c.value +
+                      ") is not a number of stacked cells the cellular shade model can use: it must be a whole "
+                      "number from 1 to 1000."
               : std::string("The setting HoneycombLvxScatRayCount (") + c.value +
-                    ") is not a ray count the cellular shade generator can use: it must be a whole number from 1 to "
+                    ") is not a ray count the cellular shade generator can use: it must be a whole number from 10 to "
                     "10000000.";
     ini.SetString("FENRIK7", c.key, c.value);
-    if (width) ExpectRefused(SingleCellXml(), expected);
+    if (width || cells) ExpectRefused(SingleCellXml(), expected);
     ui.calls.clear();
     BsdfGenerationRequest request;
     request.inputPath = path;
@@ -325,7 +334,7 @@ TEST_F(LvxCombTest, CellSettingsOutOfTheirRangeAreRefusedByName) {
     ASSERT_EQ(boxes.size(), 1u) << Messages();
     EXPECT_EQ(boxes[0].text, expected);
     EXPECT_FALSE(fs::exists(request.outputPath));
-    ini.SetString("FENRIK7", c.key, width ? "2" : "1000");
+    ini.SetString("FENRIK7", c.key, width ? "2" : cells ? "10" : "1000");
   }
   // In range, the values are used.
   ini.SetString("FENRIK7", "HoneycombCellWidth", "0.25");

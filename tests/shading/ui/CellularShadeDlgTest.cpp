@@ -547,12 +547,18 @@ TEST_F(CellularShadeDlgTest, CalculateRefusesCellsTheModelsCannotTake) {
        "pleat-half_LvxScat.xml"},
       {30, "HoneycombCellWidth", "0",
        "The setting HoneycombCellWidth (0) is not a cell width the cellular shade model can use: it must be a number "
-       "more than 0 and at most 1000.",
+       "from 0.002 to 1000.",
        "single_LvxScat.xml"},
       {30, "HoneycombCellWidth", "-2", "The setting HoneycombCellWidth (-2) is not a cell width", "single_LvxScat.xml"},
       {30, "HoneycombLvxScatRayCount", "abc",
        "The setting HoneycombLvxScatRayCount (abc) is not a ray count the cellular shade generator can use: it must "
-       "be a whole number from 1 to 10000000.",
+       "be a whole number from 10 to 10000000.",
+       "single_LvxScat.xml"},
+      {30, "HoneycombLvxScatRayCount", "1", "The setting HoneycombLvxScatRayCount (1) is not a ray count",
+       "single_LvxScat.xml"},
+      {30, "NumberOfStackedHoneycombCells", "abc",
+       "The setting NumberOfStackedHoneycombCells (abc) is not a number of stacked cells the cellular shade model can "
+       "use: it must be a whole number from 1 to 1000.",
        "single_LvxScat.xml"},
   };
   for (const auto& c : cases) {
@@ -562,7 +568,11 @@ TEST_F(CellularShadeDlgTest, CalculateRefusesCellsTheModelsCannotTake) {
     ASSERT_NE(Page(), nullptr);
     ui.calls.clear();
     EXPECT_NO_THROW(Page()->OnCalculate());
-    if (c.key) ini.SetString(kSettingsSection, c.key, std::string(c.key) == "HoneycombCellWidth" ? "2" : "1000");
+    if (c.key)
+      ini.SetString(kSettingsSection, c.key,
+                    std::string(c.key) == "HoneycombCellWidth"              ? "2"
+                    : std::string(c.key) == "NumberOfStackedHoneycombCells" ? "10"
+                                                                            : "1000");
     std::string messages;
     for (const auto& call : ui.CallsOf("MessageBox")) messages += call.text + "\n";
     EXPECT_NE(messages.find(c.message), std::string::npos) << messages;
