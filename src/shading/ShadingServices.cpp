@@ -57,6 +57,8 @@ bool GeometryPermeability(fenrik::dao::DaoDatabase& db, const CShadingLayerRS& l
   }
 }
 
+}  // namespace
+
 void StoreDerivedValues(fenrik::dao::DaoDatabase& db, std::int32_t id) {
   CShadingLayerRS layer(&db);
   layer.Open();
@@ -70,8 +72,6 @@ void StoreDerivedValues(fenrik::dao::DaoDatabase& db, std::int32_t id) {
   layer.MarkFieldDirty(&layer.m_PermeabilityFactor, true);
   layer.Update();
 }
-
-}  // namespace
 
 void RegisterShadingServices() {
   ShadingLayerServices services;
