@@ -143,6 +143,8 @@ bool CLibraryGrid::Requery() {
       // The gap properties cannot be stored in a library that cannot be written: every gap is
       // listed with the properties its record gives.
       result = RunListQuery(*db, kReadOnlyGapListSql, m_filters);
+      // The template record (ID -1) is not listed, as the stored table has no row for it.
+      std::erase_if(result.rows, [](const auto& row) { return row.empty() || row[0].IsNull() || row[0].AsLong() <= 0; });
       const auto properties = GapPropertiesRows(db);
       for (auto& row : result.rows) {
         const auto it = row.empty() || row[0].IsNull() ? properties.end() : properties.find(row[0].AsLong());

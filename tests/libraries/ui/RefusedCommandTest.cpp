@@ -152,8 +152,9 @@ class ExampleLibraryTest : public MainWindowTest {
   }
 };
 
-// Opened read-only, the example library lists all its gaps with their properties, and the gap
-// chosen in the list is the one its editor opens; nothing of the file is written.
+// Opened read-only, the example library lists all its gaps with their properties (its 19, the
+// template record aside, as a writable library lists them), and the gap chosen in the list is
+// the one its editor opens; nothing of the file is written.
 TEST_F(ExampleLibraryTest, AReadOnlyLibraryListsEveryGapAndOpensTheOneChosen) {
   const std::filesystem::path file = Library();
   const std::string bytes = Bytes(file);
@@ -161,13 +162,13 @@ TEST_F(ExampleLibraryTest, AReadOnlyLibraryListsEveryGapAndOpensTheOneChosen) {
     CF5Database db;
     db.fenrik::dao::DaoDatabase::Open(file.string());
     fenrik::dao::DaoRecordset rs(&db);
-    rs.Open(fenrik::dao::dbOpenSnapshot, "SELECT COUNT(*) FROM gap");
+    rs.Open(fenrik::dao::dbOpenSnapshot, "SELECT COUNT(*) FROM gap WHERE ID > 0");
     const long n = static_cast<long>(rs.GetFieldValue(0).AsInt64());
     rs.Close();
     db.Close();
     return n;
   }();
-  ASSERT_EQ(gaps, 20);
+  ASSERT_EQ(gaps, 19);
   GetMainDatabase().Open(1, file.string(), false, true, "");
   {
     auto frame = Start();
