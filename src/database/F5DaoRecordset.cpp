@@ -574,6 +574,10 @@ void CF5ListDaoRecordset::CopyListRow(CF5ListDaoRecordset* src, std::int32_t src
     CopyFieldValues(src);
     Close();
   } catch (...) {
+    // A row the database refuses is not copied silently: the caller's command is refused whole.
+    if (GetEditMode() != fenrik::dao::dbEditNone) CancelUpdate();
+    if (src->IsOpen()) src->Close();
+    throw;
   }
   if (src->IsOpen()) src->Close();
 }

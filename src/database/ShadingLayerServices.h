@@ -21,6 +21,9 @@ struct ShadingLayerServices {
   // and each component glass of a fritted layer, offered for deletion when nothing uses it.
   std::function<void(fenrik::dao::DaoDatabase& db, std::int32_t shadeMaterialID)> deleteAssociatedShadeMaterial;
   std::function<void(fenrik::dao::DaoDatabase& db, std::int32_t glassID)> offerDeleteUnusedFritComponent;
+  // Stores with shading layer layerID the values its geometry gives (the permeability of a
+  // blind, a woven shade or a perforated screen), as its editor shows them.
+  std::function<void(fenrik::dao::DaoDatabase& db, std::int32_t layerID)> storeDerivedValues;
 };
 
 void SetShadingLayerServices(ShadingLayerServices services);

@@ -1,9 +1,20 @@
 #pragma once
 // The GapProperties table behind the gap list: one row per gap with its kind and its gas
 // properties at 0 C and 101325 Pa (a vacuum gap: its conductance).
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "platform/dao/DaoVariant.h"
+
 namespace fenrik::dao {
 class DaoDatabase;
 }
 
 // Rebuilds the table of db (the main database when null).
 void RebuildGapPropertiesTable(fenrik::dao::DaoDatabase* db = nullptr);
+
+// The rows the table would hold, by gap ID, read from the gaps without writing anything: Type,
+// Conductivity, Viscosity, Cp, Density, Prandtl and Conductance, a value that does not apply
+// Null. The gap list of a library that cannot be written shows these.
+std::map<std::int32_t, std::vector<fenrik::dao::DaoVariant>> GapPropertiesRows(fenrik::dao::DaoDatabase* db = nullptr);

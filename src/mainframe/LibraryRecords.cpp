@@ -364,6 +364,10 @@ std::int32_t DuplicateLibraryRecord(DaoDatabase& db, int type, std::int32_t srcI
       break;
   }
   if (srcID == -1) ReferToExistingRecords(db, type, newID);
+  // A new shading layer holds the values its geometry gives, as though its editor had saved
+  // it: a calculation before it is first opened uses them, and opening it asks nothing.
+  if (srcID == -1 && type == kLibShadingLayer && PeekShadingLayerServices().storeDerivedValues)
+    PeekShadingLayerServices().storeDerivedValues(db, newID);
   return newID;
 }
 

@@ -8,8 +8,70 @@
 #include "shading/ShadingLayerCalc.h"
 #include "shading/ShadingLayerXml.h"
 #include "shading/ShadingMaterialRS.h"
+#include "shading/PerforatedScreenRS.h"
+#include "shading/VenetianBlindRS.h"
+#include "shading/WovenShadeRS.h"
+#include "platform/plyvex/Plyvex.h"
+
+#include <cmath>
 
 namespace fenrik::shading {
+
+namespace {
+
+// The permeability the geometry of layer id gives, as its editor's device page reports it;
+// false for a layer whose permeability is typed or read from a file.
+bool GeometryPermeability(fenrik::dao::DaoDatabase& db, const CShadingLayerRS& layer, double& value) {
+  switch (layer.m_Type) {
+    case SHADETYPE_VENETIAN_HORIZONTAL:
+    case SHADETYPE_VENETIAN_VERTICAL: {
+      CVenetianBlindRS blind(&db);
+      blind.Open();
+      if (!blind.FindID(layer.m_ID)) return false;
+      float thickness = 0;
+      CShadingMaterialRS material(&db);
+      material.Open();
+      if (material.FindID(layer.m_ShadeMaterialID)) thickness = material.m_Thickness;
+      value = openness(blind.m_SlatTilt, blind.m_SlatSpacing, thickness, blind.m_SlatCurvature, blind.m_SlatWidth);
+      return true;
+    }
+    case SHADETYPE_WOVEN: {
+      CWovenShadeRS woven(&db);
+      woven.Open();
+      if (!woven.FindID(layer.m_ID)) return false;
+      value = woven.m_ThreadSpacing > 0 ? CalcWovenOpenness(woven.m_ThreadDiameter, woven.m_ThreadSpacing) : 0.0;
+      return true;
+    }
+    case SHADETYPE_PERFORATED: {
+      CPerforatedScreenRS screen(&db);
+      screen.Open();
+      if (!screen.FindID(layer.m_ID)) return false;
+      const double a = static_cast<double>(screen.m_SpacingX) * screen.m_SpacingY;
+      value = a > 0 ? CalcPerforatedOpenness(screen.m_Type, screen.m_SpacingX, screen.m_SpacingY, screen.m_DimX,
+                                             screen.m_DimY)
+                    : 0.0;
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+void StoreDerivedValues(fenrik::dao::DaoDatabase& db, std::int32_t id) {
+  CShadingLayerRS layer(&db);
+  layer.Open();
+  if (!layer.FindID(id)) return;
+  double value = 0;
+  if (!GeometryPermeability(db, layer, value)) return;
+  // The editor's tolerance: a stored value it would not replace stays as it is.
+  if (std::fabs(value - layer.m_PermeabilityFactor) <= 0.001) return;
+  layer.Edit();
+  layer.m_PermeabilityFactor = static_cast<float>(value);
+  layer.MarkFieldDirty(&layer.m_PermeabilityFactor, true);
+  layer.Update();
+}
 
 void RegisterShadingServices() {
   ShadingLayerServices services;
@@ -23,6 +85,7 @@ void RegisterShadingServices() {
   services.offerDeleteUnusedFritComponent = [](fenrik::dao::DaoDatabase& db, std::int32_t id) {
     OfferDeleteUnusedFritComponent(&db, id);
   };
+  services.storeDerivedValues = StoreDerivedValues;
   SetShadingLayerServices(std::move(services));
   RegisterShadingLayerSource();
   // The import from the optical-data database writes shade materials through their recordset.

@@ -223,11 +223,11 @@ int CF5Set::GetFrameGlzSysIDs(int section, long& first, long& second) {
 }
 
 namespace {
-// The lite's stored divider counts, horizontal then vertical: its row only (made when missing),
-// not the whole table.
+// The lite's stored divider counts, horizontal then vertical: its row only, not the whole table.
+// A lite without its row has none, as a row made for it would say; reading the counts writes
+// nothing (opening a window without dividers leaves its library as it was).
 std::pair<int, int> StoredDividerCounts(fenrik::dao::DaoDatabase* db, std::int32_t window, int lite) {
-  // Read by its keys when it is there (the first row of its index, as the selection finds it);
-  // a missing row is made through the recordset.
+  // Read by its keys when it is there (the first row of its index, as the selection finds it).
   static const fenrik::dao::DaoKeyedRows::Spec kCounts("DividerList", {"ParentID", "Index"}, {"NHorizontal", "NVertical"});
   fenrik::dao::DaoKeyedRows keyed(db, kCounts);
   if (keyed.IsUsable()) {
@@ -235,7 +235,7 @@ std::pair<int, int> StoredDividerCounts(fenrik::dao::DaoDatabase* db, std::int32
     if (!rows.empty()) return {rows.front().values[0].AsShort(), rows.front().values[1].AsShort()};
   }
   CDividerListRS list(db);
-  list.SelectIndex(window, lite, true);
+  if (!list.SelectIndex(window, lite, false)) return {0, 0};
   const std::pair<int, int> counts{list.m_NHorizontal, list.m_NVertical};
   list.Close();
   return counts;

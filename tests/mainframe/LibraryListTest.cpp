@@ -714,7 +714,7 @@ TEST_F(LibraryListTest, TheExportDialogsNewCopiesTheBlankLibraryAndEachFormatKee
 // the extension: where that file exists, the chooser asks whether to replace it, as it does for
 // the name typed whole. No keeps the file as it was and names no target; Yes takes it. (New
 // used to make "other" a blank other.mdb without a question, its records lost; Browse with CSV
-// overwrote rep.csv so.)
+// overwrote rep.csv so, and a name holding a dot, proj.2024 or rep.2024, still does so.)
 TEST_F(LibraryListTest, ANameTypedWithoutItsExtensionGetsTheReplaceQuestion) {
   const std::filesystem::path folder =
       std::filesystem::temp_directory_path() / ("fenrik-list-replace-" + std::to_string(::getpid()));
@@ -732,6 +732,11 @@ TEST_F(LibraryListTest, ANameTypedWithoutItsExtensionGetsTheReplaceQuestion) {
       {"New", 0, "other", "other.mdb", true},
       {"Browse", 1, "rep", "rep.csv", false},
       {"Browse", 1, "rep", "rep.csv", true},
+      // A name with a dot of its own: the question is about the file that will be written.
+      {"New", 0, "proj.2024", "proj.2024.mdb", false},
+      {"New", 0, "proj.2024", "proj.2024.mdb", true},
+      {"Browse", 1, "rep.2024", "rep.2024.csv", false},
+      {"Browse", 1, "rep.2024", "rep.2024.csv", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.button) + " " + c.typed + (c.replace ? " Yes" : " No"));
@@ -744,6 +749,11 @@ TEST_F(LibraryListTest, ANameTypedWithoutItsExtensionGetsTheReplaceQuestion) {
       std::ofstream(file, std::ios::binary) << before;
     }
     const std::uintmax_t sizeBefore = std::filesystem::file_size(file);
+    const auto bytesOf = [](const std::filesystem::path& f) {
+      std::ifstream in(f, std::ios::binary);
+      return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string bytesBefore = bytesOf(file);
     CExportDlg dlg(kLibGlzSys);
     dlg.Format()->setCurrentIndex(c.format);
     QPushButton* button = nullptr;
@@ -777,6 +787,7 @@ TEST_F(LibraryListTest, ANameTypedWithoutItsExtensionGetsTheReplaceQuestion) {
     } else {
       EXPECT_TRUE(dlg.PathBox()->text().isEmpty()) << dlg.PathBox()->text().toStdString();
       EXPECT_EQ(std::filesystem::file_size(file), sizeBefore);
+      EXPECT_TRUE(bytesOf(file) == bytesBefore) << "the file nobody was asked about was written";
       if (c.format == 0) {
         fenrik::dao::DaoDatabase db;
         db.Open(file.string(), false, true);

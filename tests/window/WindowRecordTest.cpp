@@ -122,7 +122,7 @@ TEST(WindowRecordTest, DividerCountsStoredAndDefault) {
 TEST(WindowRecordTest, StoredDividerCountsAreWhatTheLitesRowLoads) {
   // The counts as a recordset's selection of the lite's row loads them: the first row of the
   // lite's index, values of other storage classes and NULLs as its members take them; a missing
-  // row is made (with no dividers).
+  // row reads as no dividers and is not made (reading writes nothing).
   WindowLibrary lib;
   struct Case {
     const char* horizontal;
@@ -157,7 +157,8 @@ TEST(WindowRecordTest, StoredDividerCountsAreWhatTheLitesRowLoads) {
   Positioned(w, id);
   EXPECT_EQ(w.GetStoredNumDividers(0, true), 0);
   EXPECT_EQ(w.GetStoredNumDividers(1, false), 3);
-  EXPECT_EQ(lib.Count("SELECT COUNT(*) FROM DividerList WHERE [Index] = 1 AND ParentID = " + std::to_string(id)), 1);
+  EXPECT_EQ(w.GetStoredNumDividers(0, false), 0);
+  EXPECT_EQ(lib.Count("SELECT COUNT(*) FROM DividerList WHERE [Index] = 1 AND ParentID = " + std::to_string(id)), 0);
 }
 
 TEST(WindowRecordTest, GlazingSystemsBorderingFrameSections) {

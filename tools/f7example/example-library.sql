@@ -203,7 +203,7 @@ VALUES (5, 3, 301, 0, 300, 10, 10, 0, 0);
 -- ---- Windows --------------------------------------------------------------------------------
 -- Window types of the blank library: 102 single vision, 100 two lites side by side, 101 two
 -- lites stacked. A single-vision window has four frame sections, a two-lite one seven (its
--- mullion among them); each lite has its divider row (no divider: ID 0, no bars).
+-- mullion among them); a lite with glazing bars has its divider row, a lite without none.
 INSERT INTO Window (ID, ChromicsIndex, Name, WintypeID, Tilt, PictureRef, Scratch, SpacerDepth, Sizeid, Width, Height,
                     ProjectedArea, NVisionAreas, EnvConditions, EnvTimestamp, Constraints, Status, Timestamp,
                     Description, Manufacturer)
@@ -237,9 +237,7 @@ VALUES (1, 1, 4, 110, 400, 0, 0, 0, 0), (1, 2, 4, 110, 400, 0, 0, 0, 0),
        (4, 3, 5, 60, 400, 0, 0, 0, 0), (4, 4, 5, 60, 400, 0, 0, 0, 0);
 INSERT INTO DividerList (ParentID, DividerID, Width, NHorizontal, NVertical, DividerTimestamp, [Index], Area, EdgeArea,
                          Uvalue, EdgeUvalue)
-VALUES (1, 0, 25, 0, 0, 0, 1, 0, 0, 0, 0),
-       (2, 0, 25, 0, 0, 0, 1, 0, 0, 0, 0), (2, 0, 25, 0, 0, 0, 2, 0, 0, 0, 0),
-       (3, 1, 25, 1, 1, 400, 1, 0, 0, 0, 0),
+VALUES (3, 1, 25, 1, 1, 400, 1, 0, 0, 0, 0),
        (4, 3, 25, 1, 1, 400, 1, 0, 0, 0, 0);
 
 -- ---- The clear float model ------------------------------------------------------------------

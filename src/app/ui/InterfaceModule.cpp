@@ -5,16 +5,49 @@
 
 #include <QApplication>
 #include <clocale>
+#include <exception>
 #include <memory>
+#include <string>
 
 #include "app/F5App.h"
 #include "app/ui/InterfaceServices.h"
+#include "base/MessageRoutines.h"
+#include "base/LogFile.h"
 #include "base/UserInterface.h"
 #include "base/ui/QtUserInterface.h"
 #include "mainframe/ui/InteractiveStartUp.h"
 #include "mainframe/ui/MainFrame.h"
 
 namespace {
+
+// The widget application. A command whose error no handler of its own caught (the database
+// refusing a write, say) ends there, said to the user, and never reaches the event loop,
+// which would end the program with every unsaved change.
+class CommandGuardApplication : public QApplication {
+ public:
+  using QApplication::QApplication;
+  bool notify(QObject* receiver, QEvent* event) override {
+    try {
+      return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+      Refused(e.what());
+    } catch (...) {
+      Refused("an unknown error");
+    }
+    return false;
+  }
+
+ private:
+  static void Refused(const std::string& why) {
+    const std::string text = "The command was not carried out: " + why;
+    AddInfoToDefaultLog(text);
+    try {
+      ShowMessageText(text);
+    } catch (...) {
+    }
+  }
+};
+
 std::unique_ptr<QApplication> app;
 std::unique_ptr<QtUserInterface> ui;
 std::unique_ptr<CMainFrame> mainFrame;
@@ -23,7 +56,7 @@ void Start(int& argc, char** argv) {
   // The interface's own profile data (window layout, recent files) lives under the maker's name.
   QCoreApplication::setOrganizationName(QStringLiteral("VARN"));
   QCoreApplication::setApplicationName(QStringLiteral("FENRIK"));
-  app = std::make_unique<QApplication>(argc, argv);
+  app = std::make_unique<CommandGuardApplication>(argc, argv);
   std::setlocale(LC_NUMERIC, "C");
   ui = std::make_unique<QtUserInterface>();
   InstallUserInterface(ui.get());

@@ -1,5 +1,7 @@
 #include "base/ui/SaveFileName.h"
 
+#include <QFileInfo>
+#include <QMessageBox>
 #include <QRegularExpression>
 
 namespace {
@@ -48,7 +50,22 @@ QString GetSaveFileNameWithExtension(QWidget* parent, const QString& caption, co
   }
   if (dialog.exec() != QDialog::Accepted) return QString();
   const QStringList files = dialog.selectedFiles();
-  return files.isEmpty() ? QString() : files.front();
+  if (files.isEmpty()) return QString();
+  // A name with a dot of its own ("proj.2024") has a suffix for the dialog, which then adds
+  // none and asks about that name only: the extension is added here, and the file that will
+  // be written is the one asked about.
+  QString file = files.front();
+  const QString suffix = dialog.defaultSuffix();
+  if (!suffix.isEmpty() && !file.endsWith('.' + suffix, Qt::CaseInsensitive)) {
+    file += '.' + suffix;
+    const QFileInfo info(file);
+    if (info.exists() && !options.testFlag(QFileDialog::DontConfirmOverwrite) &&
+        QMessageBox::warning(parent, caption.isEmpty() ? dialog.windowTitle() : caption,
+                             QObject::tr("%1 already exists.\nDo you want to replace it?").arg(info.fileName()),
+                             QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+      return QString();
+  }
+  return file;
 }
 
 QStringList GetOpenFileNamesNamingTypes(QWidget* parent, const QString& caption, const QString& folder,

@@ -34,8 +34,11 @@ bool AnyDirty(fenrik::dao::DaoRecordset* rs) {
   return rs && rs->IsOpen() && rs->GetEditMode() != fenrik::dao::dbEditNone && rs->IsFieldDirty(nullptr);
 }
 
+// A record of a library that cannot be written is only shown: nothing of it is edited.
 void EnsureEdit(fenrik::dao::DaoRecordset* rs) {
-  if (rs && rs->IsOpen() && rs->GetEditMode() == fenrik::dao::dbEditNone && !rs->IsEOF() && !rs->IsBOF()) rs->Edit();
+  if (rs && rs->IsOpen() && rs->CanUpdate() && rs->GetEditMode() == fenrik::dao::dbEditNone && !rs->IsEOF() &&
+      !rs->IsBOF())
+    rs->Edit();
 }
 
 void Discard(fenrik::dao::DaoRecordset* rs) {
@@ -334,6 +337,11 @@ void CF5DaoRecordView::SetDlgItemString(int ctrlID, const std::string& text) {
 
 void CF5DaoRecordView::CopyToNewRecord(bool fromShown) {
   if (!SaveChanges(0, true, 0, nullptr, [] {}, [] {})) return;
+  const std::string what = std::string(fromShown ? "The copy of the " : "The new ") + TypeName();
+  if (const std::string refusal = ReadOnlyRefusal(what + " cannot be made"); !refusal.empty()) {
+    ShowMessageText(refusal);
+    return;
+  }
   bool overwrite = false;
   const std::int32_t src = fromShown && m_pSet ? m_pSet->GetID() : -1;
   const std::int32_t id = AskNewRecordID(&overwrite);
@@ -344,7 +352,9 @@ void CF5DaoRecordView::CopyToNewRecord(bool fromShown) {
     return;
   }
   // The view opens the record it created, which is not the typed ID when that was taken.
-  const std::int32_t used = CopyRecord(src, id, overwrite);
+  std::int32_t used = -1;
+  if (!RunRefusable(what + " (ID " + std::to_string(id) + ") could not be made", [&] { used = CopyRecord(src, id, overwrite); }))
+    return;
   if (m_pSet) {
     m_pSet->Requery();
     m_pSet->FindID(used > 0 ? used : id);
@@ -352,6 +362,50 @@ void CF5DaoRecordView::CopyToNewRecord(bool fromShown) {
   UpdateData(false);
   SaveChanges(0, false, 0, nullptr, [] {}, [] {});
   SetInitialFocus();
+}
+
+std::string CF5DaoRecordView::TypeName() const {
+  return m_pSet ? LoadResString(m_pSet->GetTypeNameID()) : std::string("record");
+}
+
+std::string CF5DaoRecordView::ReadOnlyRefusal(const std::string& what) const {
+  const fenrik::dao::DaoDatabase* db = m_pSet && m_pSet->IsOpen() ? m_pSet->m_pDatabase : nullptr;
+  if (!db || !db->IsOpen() || db->CanUpdate()) return "";
+  return what + ": the library " + db->GetName() + " is read-only.";
+}
+
+bool CF5DaoRecordView::RunRefusable(const std::string& what, const std::function<void()>& command) {
+  fenrik::dao::DaoDatabase* db = m_pSet && m_pSet->IsOpen() ? m_pSet->m_pDatabase : nullptr;
+  const std::int32_t shown = m_pSet && m_pSet->IsOpen() && !m_pSet->IsEOF() && !m_pSet->IsBOF() ? m_pSet->GetID() : -1;
+  const int depth = db && db->IsOpen() ? db->TransactionDepth() : 0;
+  try {
+    if (db && db->IsOpen()) db->BeginTrans();
+    command();
+    if (db && db->IsOpen()) db->CommitTrans();
+    return true;
+  } catch (const std::exception& e) {
+    // Everything the command wrote goes back; the view shows the record it showed.
+    try {
+      while (db && db->IsOpen() && db->TransactionDepth() > depth) db->Rollback();
+    } catch (const std::exception&) {
+    }
+    try {
+      if (m_pSet && m_pSet->IsOpen()) {
+        if (m_pSet->GetEditMode() != fenrik::dao::dbEditNone) m_pSet->CancelUpdate();
+        m_pSet->SetFieldDirty(nullptr, false);
+        m_pSet->Requery();
+        if (shown != -1) m_pSet->FindID(shown);
+      }
+      DropPendingRows();
+      const bool saving = m_bSaving;
+      m_bSaving = true;
+      UpdateData(false);
+      m_bSaving = saving;
+    } catch (const std::exception&) {
+    }
+    ShowMessageText(what + ": " + e.what() + " Nothing was changed.");
+    return false;
+  }
 }
 
 void CF5DaoRecordView::OnNewRecord() { CopyToNewRecord(false); }
@@ -377,6 +431,11 @@ void CF5DaoRecordView::OnDeleteRecord() {
     return;
   }
   const std::int32_t id = m_pSet->GetID();
+  if (const std::string refusal = ReadOnlyRefusal(TypeName() + " ID " + std::to_string(id) + " cannot be deleted");
+      !refusal.empty()) {
+    ShowMessageText(refusal);
+    return;
+  }
   // A record that others use is deleted only when the user agrees to it by their names.
   std::string question = DeletionQuestionHook() ? DeletionQuestionHook()(m_pSet->GetTypeNameID(), id) : std::string();
   if (question.empty()) question = LoadResString(249) + " " + std::to_string(id) + "?";
@@ -390,10 +449,13 @@ void CF5DaoRecordView::OnDeleteRecord() {
     m_pSet->MovePrev();
     if (!m_pSet->IsBOF()) next = m_pSet->GetID();
   }
-  DropPendingRows();
   m_pSet->FindID(id);
-  m_pSet->Delete();
-  DeleteDependentRows(id);
+  if (!RunRefusable(TypeName() + " ID " + std::to_string(id) + " could not be deleted", [&] {
+        m_pSet->Delete();
+        DeleteDependentRows(id);
+      }))
+    return;
+  DropPendingRows();
   if (next == -1) {
     m_bRecreateRecordset = true;
     RestoreCurrentRecord();

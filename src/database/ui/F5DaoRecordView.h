@@ -83,6 +83,14 @@ class CF5DaoRecordView : public QWidget {
  protected:
   // New (the template record) or Copy (the shown record) to an ID the user chooses.
   void CopyToNewRecord(bool fromShown);
+  // The record type's name ("Frame"), for messages.
+  std::string TypeName() const;
+  // "" when the view's library can be written, else what cannot be done and why.
+  std::string ReadOnlyRefusal(const std::string& what) const;
+  // Runs a command that writes the library in one transaction. What the database refuses (a
+  // read-only file, a table rule) is taken back whole, said with its reason after what, and the
+  // view shows the record it showed; false then.
+  bool RunRefusable(const std::string& what, const std::function<void()>& command);
   // Leaving a record whose changes were refused (ask set): asks whether to discard them; Yes
   // cancels the pending edits, shows the stored record and returns true.
   bool DiscardRefusedChanges(bool ask, int nChildren, fenrik::dao::DaoRecordset** children,

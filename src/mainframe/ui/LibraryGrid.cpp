@@ -126,17 +126,40 @@ fenrik::dao::DaoDatabase* CLibraryGrid::ListDatabase() {
   return &GetMainDatabase();
 }
 
+namespace {
+// The columns of the gap list's query, the gas properties left for the list to fill in.
+const char* const kReadOnlyGapListSql =
+    "SELECT gap.ID, gap.Name, Null AS Type, Null AS Conductivity, Null AS Viscosity, Null AS Cp, Null AS Density, "
+    "Null AS Prandtl, Null AS Conductance, gap.Comment, gap.Timestamp, gap.Status FROM gap";
+}  // namespace
+
 bool CLibraryGrid::Requery() {
   const LibraryTableInfo info = GetTableInfo(m_type);
   try {
     fenrik::dao::DaoDatabase* db = ListDatabase();
     if (!m_useImportDatabase) librecords::CheckCurrency(*db, m_type);
-    ListQueryResult result = RunListQuery(*db, info.listSQL, m_filters);
+    ListQueryResult result;
+    if (m_type == kLibGap && !m_useImportDatabase && !db->CanUpdate()) {
+      // The gap properties cannot be stored in a library that cannot be written: every gap is
+      // listed with the properties its record gives.
+      result = RunListQuery(*db, kReadOnlyGapListSql, m_filters);
+      // The template record (ID -1) is not listed, as the stored table has no row for it.
+      std::erase_if(result.rows, [](const auto& row) { return row.empty() || row[0].IsNull() || row[0].AsLong() <= 0; });
+      const auto properties = GapPropertiesRows(db);
+      for (auto& row : result.rows) {
+        const auto it = row.empty() || row[0].IsNull() ? properties.end() : properties.find(row[0].AsLong());
+        if (it == properties.end()) continue;
+        for (std::size_t i = 0; i < it->second.size() && i + 2 < row.size(); ++i) row[i + 2] = it->second[i];
+      }
+    } else {
+      result = RunListQuery(*db, info.listSQL, m_filters);
+    }
     if (result.rows.empty() && (m_type == kLibFrame || m_type == kLibDivider) && !m_useImportDatabase &&
-        m_filters.GetSize() == 0 && m_firstShowing && !librecords::RecordExists(*db, m_type, 1)) {
+        m_filters.GetSize() == 0 && m_firstShowing && db->CanUpdate() && !librecords::RecordExists(*db, m_type, 1)) {
       // An empty frame or divider library gets its first record from the template when its
       // list is first shown (never after the user deleted the last one), as its editor does:
-      // without a U-factor, for the user to enter, and listed like any other record.
+      // without a U-factor, for the user to enter, and listed like any other record. A library
+      // that cannot be written is shown as it is.
       librecords::DuplicateLibraryRecord(*db, m_type, -1, 1, false);
       ClearTemplateUValue(m_type, 1);
       result = RunListQuery(*db, info.listSQL, m_filters);
@@ -346,7 +369,8 @@ void CLibraryGrid::SetRowCount(long count, bool redraw) {
 }
 
 void CLibraryGrid::RebuildGapProperties(int type) {
-  if (type != kLibGap) return;
+  // A library that cannot be written lists the properties without storing them (Requery).
+  if (type != kLibGap || !GetMainDatabase().IsOpen() || !GetMainDatabase().CanUpdate()) return;
   try {
     RebuildGapPropertiesTable(nullptr);
   } catch (const std::exception& e) {

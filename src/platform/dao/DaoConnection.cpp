@@ -67,6 +67,8 @@ std::optional<std::string> ColumnTextOrNull(sqlite3_stmt* st, int column) {
 
 std::string ColumnText(sqlite3_stmt* st, int column) { return ColumnTextOrNull(st, column).value_or(std::string()); }
 
+bool DaoConnection::ReadOnly() const { return readOnly_ || (db_ && sqlite3_db_readonly(db_, "main") == 1); }
+
 std::shared_ptr<DaoConnection> DaoConnection::Acquire(const std::filesystem::path& canonical, bool readOnly,
                                                       bool exclusive, bool create) {
     ConfigureSqlite();

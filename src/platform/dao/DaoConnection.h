@@ -76,7 +76,9 @@ public:
 
     sqlite3* Db() const { return db_; }
     const std::string& Path() const { return path_; }
-    bool ReadOnly() const { return readOnly_; }
+    // Opened read-only, or a file the engine could open for reading only (one its user may not
+    // write): every write would be refused.
+    bool ReadOnly() const;
     // Writes SQLite refused as read-only so far (for a reader: the code that read tried to write).
     std::uint64_t RefusedWrites() const { return refusedWrites_; }
     void NoteRefusedWrite() const { ++refusedWrites_; }

@@ -1,5 +1,7 @@
 #include "shading/ui/ShadingLayerEdit.h"
 
+#include "shading/ShadingServices.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -406,6 +408,8 @@ CF5DaoRecordset* CShadingLayerEdit::OnGetRecordset() {
       CShadingLayerRS dest, src;
       dest.CopyRecord(&src, -1, 1, false);
       TakeFirstMaterialIfMissing(1);
+      // With the values its geometry gives, as a New in the list stores them.
+      if (dest.m_pDatabase) fenrik::shading::StoreDerivedValues(*dest.m_pDatabase, 1);
       m_set->m_lCurrentID = 1;
       m_set->Open();
     }

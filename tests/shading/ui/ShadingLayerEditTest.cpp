@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -906,6 +907,56 @@ TEST_F(ShadingLayerEditTest, ARefusedSlatWidthIsNotDrawnBeforeItIsRefused) {
 #ifdef EXAMPLE_LIBRARY
 // The example library as shipped: opening any of its shading layers and pressing New asks
 // nothing, because opening changed nothing, and leaves every stored row of the layer as it was.
+// A shading layer that the list's New makes from the library's template holds the permeability
+// its geometry gives (the template's blind: 25.4 mm slats 25.4 mm apart at 0 degrees, in a
+// thin material), the value its editor shows; opening it and leaving it asks nothing and
+// changes no row.
+TEST_F(ShadingLayerEditTest, ANewLayerFromTheListHoldsThePermeabilityOfItsGeometry) {
+  CF5Database& db = GetMainDatabase();
+  db.Close();
+  fs::copy_file(EXAMPLE_LIBRARY, fixture.file, fs::copy_options::overwrite_existing);
+  db.Open(1, fixture.file.string(), false, false, "");
+  const auto dump = [] {
+    std::vector<std::string> rows;
+    for (const std::string& table : GetMainDatabase().GetTableDefNames()) {
+      fenrik::dao::DaoRecordset rs(&GetMainDatabase());
+      rs.Open(fenrik::dao::dbOpenSnapshot, "SELECT * FROM [" + table + "]");
+      for (; !rs.IsEOF(); rs.MoveNext()) {
+        std::string row = table + ":";
+        for (int f = 0; f < rs.GetFieldCount(); ++f) row += rs.GetFieldValue(f).AsString() + "|";
+        rows.push_back(row);
+      }
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+  };
+  const std::int32_t id = librecords::DuplicateLibraryRecord(db, kLibShadingLayer, -1, 700, false);
+  ASSERT_EQ(id, 700);
+  CShadingLayerRS layer;
+  layer.Open();
+  ASSERT_TRUE(layer.FindID(id));
+  CVenetianBlindRS blind;
+  blind.Open();
+  ASSERT_TRUE(blind.FindID(id));
+  ASSERT_FLOAT_EQ(blind.m_SlatWidth, 25.4f);
+  ASSERT_FLOAT_EQ(blind.m_SlatSpacing, 25.4f);
+  ASSERT_FLOAT_EQ(blind.m_SlatTilt, 0.0f);
+  // The open share of the spacing: all of it but the material's own thickness.
+  EXPECT_NEAR(layer.m_PermeabilityFactor, 0.992, 0.001);
+  layer.Close();
+  blind.Close();
+  const std::vector<std::string> stored = dump();
+
+  CShadingLayerEdit& v = Open(id);
+  ASSERT_EQ(v.LayerSet()->m_ID, id);
+  EXPECT_NEAR(std::stod(Edit(1026)->text().toStdString()), 0.992, 0.001);
+  ui.calls.clear();
+  ui.yesNoAnswers.clear();
+  EXPECT_TRUE(v.OnMove(0));
+  for (const auto& call : ui.CallsOf("AskYesNo")) ADD_FAILURE() << "asked: " << call.text;
+  EXPECT_EQ(dump(), stored);
+}
+
 TEST_F(ShadingLayerEditTest, OpeningAnExampleLayerAndPressingNewAsksNothing) {
   CF5Database& db = GetMainDatabase();
   db.Close();
