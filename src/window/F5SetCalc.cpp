@@ -257,26 +257,24 @@ bool IterateThermochromic(CF5Set& win, long glzSysID, const ChromicLayer& layer,
   glzsys.FindID(static_cast<std::int32_t>(glzSysID));
   float guessedTemp = ShgcCaseMeanTemperature(db, glzsys.m_EnvConditions);
   glzsys.Close();
-  CGlassListRS layerRow(db);
-  layerRow.Open();
-  layerRow.FindOrAddLayer(static_cast<std::int32_t>(glzSysID), layer.position, 0, true);
-  layerRow.FindOrAddLayer(static_cast<std::int32_t>(glzSysID), layer.position, 0, false);
-  CP5GlazingProperties properties(db);
-  properties.Open();
-  if (!properties.FindByID(layerRow.m_ID, false)) throw -1;
-  const std::int32_t g = properties.m_GlazingID;
-  properties.Close();
-  layerRow.Close();
-  CChromogenicsRS chromogenics(db), working(db);
-  chromogenics.Open();
-  chromogenics.FindIndex(g, 0, true);
-  chromogenics.FindIndex(g, 0, false);
+  // The switching row of the layer's product (not of whatever glass its base layer row holds),
+  // added when missing as a copy of its first state; no state row is added for the copy.
+  const std::int32_t g = layer.glassID;
+  if (layer.states.empty()) throw -1;
+  CChromogenicsRS working(db);
   working.Open();
-  if (working.FindIndex(g, -1, false)) {
-    LogEntry("chromogenics.Find(glazingProperties.m_GlazingID, -1, false)");
-    working.CopyFieldsFromRecordset(&chromogenics);
+  if (!working.FindIndex(g, -1, false)) {
+    const ChromogenicState& first = layer.states.front();
+    working.FindIndex(g, -1, true);
     working.FindIndex(g, -1, false);
-    SetFieldAndUpdate(working, working.m_GlzID, -1, true);
+    working.Edit();
+    working.m_GlzID = -1;
+    working.m_PropertyValue = first.PropertyValue;
+    working.m_PropertyType = first.PropertyType;
+    working.MarkFieldDirty(&working.m_GlzID, true);
+    working.MarkFieldDirty(&working.m_PropertyValue, true);
+    working.MarkFieldDirty(&working.m_PropertyType, true);
+    working.Update();
   }
   for (int count = 0; count < maxIterator; ++count) {
     PumpMessages();
@@ -427,10 +425,11 @@ void CF5Set::CalcFinish() {
 int CF5Set::Calc(bool useGlobalArea, char16_t* warnMsg) {
   CalcTransaction transaction(m_pDatabase ? m_pDatabase : &GetMainDatabase());
   const int ret = CalcInTransaction(useGlobalArea, warnMsg);
-  if (ret < 0 && !m_CalcChromogenic) {
+  if (ret < 0) {
     // A refused run leaves the library as it was but for the window's out-of-date bit, when the
-    // run set it: what it wrote on the way (areas, marks with their timestamps) is undone.
-    const bool marked = (m_Status & kStatusOutOfDate) != 0;
+    // run set it (a chromogenic window's always): what it wrote on the way (areas, state rows,
+    // marks with their timestamps) is undone.
+    const bool marked = m_CalcChromogenic || (m_Status & kStatusOutOfDate) != 0;
     try {
       if (transaction.Rollback() && marked) MarkRefusedRun();
     } catch (const fenrik::dao::DaoException& e) {
