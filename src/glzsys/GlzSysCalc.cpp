@@ -465,8 +465,13 @@ int CGlzSysRS::CalcChromogenicStates(bool interactive, bool angular) {
   if (kind == kGlazingTypeElectrochromic) {
     if (!states.empty()) {
       const int last = states.back().Index;
+      if (const std::string refused = StateBeyondTheLastRefusal(outputState, last); !refused.empty()) {
+        // Refused before anything is written: only the out-of-date bit.
+        ShowMessage("Glazing system " + std::to_string(m_ID) + " (" + m_Name + "): " + refused);
+        MarkStateRowFailed(0);
+        return -1;
+      }
       if (outputState == -99) outputState = last;
-      if (outputState > last) outputState = last;
     }
     // Without states the index stays as the caller set it: no row is calculated anyway.
   } else if (kind == kGlazingTypeThermochromic) {

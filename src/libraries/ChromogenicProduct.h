@@ -6,6 +6,7 @@
 // layer row; an imported state glass may carry the chromogenic type itself).
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/dao/DaoDatabase.h"
@@ -31,3 +32,8 @@ struct LayerGlazingProduct {
 // is told each chromogenic layer as the walk meets it (count: the layers met so far).
 ChromogenicLayerFound FindChromogenicLayerOf(fenrik::dao::DaoDatabase* db, const std::vector<LayerGlazingProduct>& layers,
                                              const std::function<void(const ChromogenicLayerFound&)>& onLayer = {});
+
+// The refusal of an output state beyond the last state of a product's states (numbered up to
+// last), said the same way by the glazing-system and the window calculations after the record's
+// own name: empty when named is a state number the product can have (-99 names the last).
+std::string StateBeyondTheLastRefusal(int named, int last);

@@ -174,6 +174,23 @@ ChromicLayer FindChromicLayer(fenrik::dao::DaoDatabase* db, long glzSysID) {
   return layer;
 }
 
+// Whether the glazing system has its rows of every state a window on it calculates (each
+// measured state of an electrochromic layer, the switching state of a thermochromic one).
+bool SystemHasStateRows(fenrik::dao::DaoDatabase* db, long glzSysID, const ChromicLayer& layer) {
+  const auto has = [&](int state) {
+    CGlzSysRS row(db);
+    return row.SelectState(static_cast<std::int32_t>(glzSysID), state);
+  };
+  if (layer.type == kGlazingTypeElectrochromic) {
+    for (int j = 0; j < layer.measured; ++j)
+      if (!has(layer.states[static_cast<std::size_t>(j)].Index)) return false;
+    return true;
+  }
+  // Too few states to iterate on: the window refuses that itself.
+  if (layer.type == kGlazingTypeThermochromic) return layer.measured < kMinimumMeasuredStates || has(-1);
+  return true;
+}
+
 // The state rows of a chromogenic window, each made when missing: per lite a list row for every
 // measured state of an electrochromic layer (keyed by the state's index) and the computed state
 // -1 when the customer data are valid and asked for, or the computed state of a thermochromic
@@ -378,6 +395,17 @@ bool CF5Set::hasChromicsGlazing(int& glzIndexHasChromics, long& glzIDHasChromics
   return false;
 }
 
+bool CF5Set::CalcSystemFirst(long glzSysID, int chromicLite) {
+  CGlzSysRS system(m_pDatabase);
+  const bool done = system.SelectState(static_cast<std::int32_t>(glzSysID), 0) &&
+                    system.Calc(!RunningProgram().m_bCommandLineMode, false, nullptr) == 0;
+  if (!done)
+    ShowMessage("Window " + std::to_string(m_ID) + " (" + m_Name + "): the chromogenic glazing system " +
+                std::to_string(glzSysID) + " of lite " + std::to_string(chromicLite + 1) +
+                " has never been calculated and could not be calculated. The window cannot be calculated.");
+  return done;
+}
+
 int CF5Set::CreateChromogenicStateRows(std::vector<std::int32_t>* stateIndexes, ChromogenicStateList* states) {
   if (stateIndexes) stateIndexes->clear();
   if (states) states->clear();
@@ -463,6 +491,20 @@ int CF5Set::CalcInTransaction(bool useGlobalArea, char16_t* warnMsg) {
     try {
       const ChromicLayer layer = FindChromicLayer(m_pDatabase, chromicGlzSys);
       const bool customState = layer.custom.Valid && layer.customerFlag;
+      if (layer.type == kGlazingTypeElectrochromic && layer.measured > 0) {
+        const int last = layer.states[static_cast<std::size_t>(layer.measured - 1)].Index;
+        if (const std::string refused = StateBeyondTheLastRefusal(savedOutputState, last); !refused.empty()) {
+          ShowMessage("Window " + std::to_string(m_ID) + " (" + m_Name + "): " + refused);
+          thePreferences.ChromgenicStateIndex_OutputFile = savedOutputState;
+          return -1;
+        }
+      }
+      // A chromogenic system never calculated has no rows for its states: it is calculated
+      // first, as the glazing-system calculation calculates it, or the window is refused.
+      if (!SystemHasStateRows(m_pDatabase, chromicGlzSys, layer) && !CalcSystemFirst(chromicGlzSys, chromicLite)) {
+        thePreferences.ChromgenicStateIndex_OutputFile = savedOutputState;
+        return -1;
+      }
       EnsureStateRows(*this, layer, chromicLite);
 
       if (layer.type == kGlazingTypeElectrochromic && layer.measured > 0) {

@@ -210,3 +210,64 @@ TEST_F(ChromogenicNumberingTest, BothNumberingsStoreTheSameDigitsInEveryStateRow
   EXPECT_GT(switching, low + 0.2 * (high - low));
   EXPECT_LT(switching, high - 0.2 * (high - low));
 }
+
+// A window on a chromogenic system that was never calculated: -calcWin calculates the system
+// first and stores what it stores after a -calcGlz of the system, in the window and the system.
+TEST_F(ChromogenicNumberingTest, AWindowOnAnUncalculatedChromogenicSystemCalculatesItFirst) {
+  for (int system : {kEccDouble, kEcdDouble, kTc0Double, kTc2Double}) {
+    SCOPED_TRACE(system);
+    const std::vector<std::string> last = {"-ChromogenicStateIndex", std::to_string(system == kEcdDouble ? 5 : 4)};
+    auto done = Batch("-calcWin", WindowOf(system), last);
+    ASSERT_EQ(done.exitCode, 0) << done.errors;
+    const auto windowFirst = WindowRowsByState(WindowOf(system));
+    const auto systemFirst = SystemRows(system);
+    ASSERT_GE(systemFirst.size(), 2u);
+    EXPECT_EQ(std::stoll(lib.Text("SELECT Status FROM Window WHERE ID = " + std::to_string(WindowOf(system)) +
+                                  " AND ChromicsIndex = " + (system == kTc0Double || system == kTc2Double ? "-1" : "4"))) &
+                  0x10,
+              0);
+    // A thermochromic system calculated again starts from the switching temperature it stored:
+    // its digits move on; an electrochromic one stores the same digits again.
+    if (system == kTc0Double || system == kTc2Double) continue;
+    ASSERT_EQ(Batch("-calcGlz", system).exitCode, 0);
+    done = Batch("-calcWin", WindowOf(system), last);
+    ASSERT_EQ(done.exitCode, 0) << done.errors;
+    EXPECT_EQ(SystemRows(system), systemFirst);
+    EXPECT_EQ(WindowRowsByState(WindowOf(system)), windowFirst);
+  }
+}
+
+// An output state beyond the last state is refused by name, the same way by -calcGlz and by
+// -calcWin, for both numberings, calculated before or not: the library is left as it was but
+// for the out-of-date bit.
+TEST_F(ChromogenicNumberingTest, AStateBeyondTheLastIsRefusedByNameAndWritesNothing) {
+  struct Case {
+    const char* what;
+    int id, system, beyond;
+    bool window;
+  };
+  const Case cases[] = {
+      {"system numbered from 0", kEccDouble, kEccDouble, 5, false},
+      {"system numbered from 1", kEcdDouble, kEcdDouble, 6, false},
+      {"window numbered from 0", WindowOf(kEccDouble), kEccDouble, 5, true},
+      {"window numbered from 1", WindowOf(kEcdDouble), kEcdDouble, 6, true},
+  };
+  for (bool calculated : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (calculated ? ", calculated before" : ", never calculated"));
+      const auto before = Dump(File(), true);
+      const auto run = Batch(c.window ? "-calcWin" : "-calcGlz", c.id,
+                             {"-ChromogenicStateIndex", std::to_string(c.beyond)});
+      EXPECT_EQ(run.exitCode, 2) << run.errors;
+      const std::string named = std::string(c.window ? "Window " : "Glazing system ") + std::to_string(c.id) + " (";
+      EXPECT_NE(run.errors.find(named), std::string::npos) << run.errors;
+      EXPECT_NE(run.errors.find("the chromogenic state " + std::to_string(c.beyond) +
+                                " that the output names is beyond its last state (" + std::to_string(c.beyond - 1) +
+                                ")"),
+                std::string::npos)
+          << run.errors;
+      EXPECT_EQ(Dump(File(), true), before);
+    }
+    for (int system : {kEccDouble, kEcdDouble}) ASSERT_EQ(Batch("-calcGlz", system).exitCode, 0);
+  }
+}
