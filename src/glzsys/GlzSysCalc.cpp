@@ -447,20 +447,17 @@ int CGlzSysRS::Calc(bool interactive, bool angular, char16_t* messages) {
 int CGlzSysRS::CalcChromogenicStates(bool interactive, bool angular) {
   // The layer as the window calculation and the reports find it: also a base layer row that a
   // previous run gave the own product of state 0, which stands for its chromogenic product.
-  const ChromogenicLayerFound found = FindChromogenicLayer(*this);
+  const ChromogenicSystemStates read = ReadChromogenicStates(*this);
+  const ChromogenicLayerFound& found = read.layer;
   const int chromogenicLayer = found.position;
   const int kind = found.kind;
   const std::int32_t productID = found.count > 0 ? found.productID : -1;
-  const int chromogenicCount = found.count;
-  if (chromogenicCount > 1) {
+  if (found.count > 1) {
     ShowMessage("Error: only one chromogenic layer is allowed in a glazing system");
     return kCalcStoppedWithoutLog;
   }
-
-  ChromogenicStateList states;
-  ChromogenicState switching;
-  ResetChromogenicStateList(states, switching);
-  if (productID != -1) LoadChromogenicStates(productID, states, switching);
+  const ChromogenicStateList& states = read.states;
+  const ChromogenicState& switching = read.switching;
   int& outputState = thePreferences.ChromgenicStateIndex_OutputFile;
   if (kind == kGlazingTypeElectrochromic) {
     if (!states.empty()) {
@@ -503,9 +500,7 @@ int CGlzSysRS::CalcChromogenicStates(bool interactive, bool angular) {
     }
     // States numbered from 1 leave the base row to no state: it is the system with the layer's
     // own glazing product and is calculated as such, never left with results it does not have.
-    const bool baseIsAState = std::any_of(states.begin(), states.end(),
-                                          [](const ChromogenicState& s) { return s.Index == 0; });
-    if (kind == kGlazingTypeElectrochromic && !baseIsAState && m_ChromicsIndex == 0) {
+    if (kind == kGlazingTypeElectrochromic && !read.baseIsAState() && m_ChromicsIndex == 0) {
       PumpMessages();
       if (doCalc(interactive, angular, false, nullptr) != 0) throw CalcFailure{};
     }

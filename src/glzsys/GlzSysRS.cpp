@@ -396,6 +396,16 @@ void CGlzSysRS::WriteStatesCsv(std::FILE* file) {
 }
 
 bool CGlzSysRS::UpdateCertification() {
+  const bool certified = LayersCertified();
+  if (certified) {
+    if (CompareNoCaseStrings(&m_Certification, &kCertifiedMark) != 0) SetTextField(&m_Certification, "#", true);
+  } else if (m_Certification != " ") {
+    SetTextField(&m_Certification, " ", true);
+  }
+  return certified;
+}
+
+bool CGlzSysRS::LayersCertified() {
   bool certified = true;
   CGlassListRS layer(m_pDatabase);
   CGlassRS glass(m_pDatabase);
@@ -407,11 +417,6 @@ bool CGlzSysRS::UpdateCertification() {
     }
     if (layer.IsShadingLayer()) continue;
     if (!OpenOnID(glass, layer.m_ID) || glass.m_Certification.find('#') == std::string::npos) certified = false;
-  }
-  if (certified) {
-    if (CompareNoCaseStrings(&m_Certification, &kCertifiedMark) != 0) SetTextField(&m_Certification, "#", true);
-  } else if (m_Certification != " ") {
-    SetTextField(&m_Certification, " ", true);
   }
   return certified;
 }

@@ -231,6 +231,8 @@ class CGlzSysRS : public CF5ListDaoRecordset {
   // Deletes the child rows of system id and its state rows (not its base row).
   void DeleteGlzSysChildren(std::int32_t id);
   void WriteStatesCsv(std::FILE* file);
+  // Whether every glass layer's glass is certified (reads only).
+  bool LayersCertified();
   bool UpdateCertification();
   float CalcThickness(bool includeOuterShades);
   void CheckReferencedTimestamps();

@@ -638,7 +638,8 @@ void CGlzSysEdit::DoDataExchange(CDataExchange* pDX) {
   static_cast<QLabel*>(m_controls.at(kStatus))->setText(QString::fromStdString(m_status));
   m_loading = false;
   if (!m_fullyCreated) return;
-  m_set->UpdateCertification();
+  // Showing a record writes nothing: an empty mark already says "not certified".
+  if (!m_set->m_Certification.empty() || m_set->LayersCertified()) m_set->UpdateCertification();
   static_cast<QLineEdit*>(m_controls.at(kMode))->setText(QString::fromStdString(m_set->m_Certification));
   m_core->WriteCurrentGlzSysID();
   RefreshLayerGrid();
