@@ -10,6 +10,7 @@ ChromogenicLayerFound FindChromogenicLayer(CGlzSysRS& glzsys,
   for (int k = 0; k < n; ++k) {
     LayerGlazingProduct layer;
     layer.kind = glzsys.GetLayerKind(k, &layer.glazingID);
+    layer.stateOneGlazingID = glzsys.GetLayerGlazingProduct(k, 1);
     layers.push_back(layer);
   }
   return FindChromogenicLayerOf(glzsys.m_pDatabase, layers, onLayer);

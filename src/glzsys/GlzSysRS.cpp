@@ -244,6 +244,18 @@ int CGlzSysRS::GetLayerKind(int layer, std::int32_t* glazingID) {
   return kind;
 }
 
+std::int32_t CGlzSysRS::GetLayerGlazingProduct(int layer, int chromicsIndex) {
+  try {
+    CGlassListRS row(m_pDatabase);
+    if (!row.SelectLayer(m_ID, layer + 1, chromicsIndex) || row.IsShadingLayer()) return -1;
+    CP5GlazingProperties properties(m_pDatabase);
+    OpenWhere(properties, "NFRC_ID=" + std::to_string(row.m_ID));
+    if (properties.FindByID(row.m_ID, false)) return properties.m_GlazingID;
+  } catch (const DaoException&) {
+  }
+  return -1;
+}
+
 struct CGlzSysShadingLayersScope::Kept {
   struct Entry {
     fenrik::dao::DaoDatabase* db;

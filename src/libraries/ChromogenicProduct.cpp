@@ -78,7 +78,7 @@ ChromogenicLayerFound FindChromogenicLayerOf(fenrik::dao::DaoDatabase* db, const
   if (layer.count > 0) return layer;
   for (int k = 0; k < n; ++k) {
     const std::int32_t product = layers[static_cast<std::size_t>(k)].glazingID;
-    if (product == 0) continue;
+    if (product == 0 || layers[static_cast<std::size_t>(k)].stateOneGlazingID == product) continue;
     const auto [parent, kind] = ChromogenicProductOfState(db, product, true);
     if (kind == 0) continue;
     ++layer.count;

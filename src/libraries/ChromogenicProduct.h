@@ -26,6 +26,10 @@ struct ChromogenicLayerFound {
 struct LayerGlazingProduct {
   std::int32_t glazingID = 0;
   int kind = 0;
+  // The glazing product of the layer's row of state 1, -1 when not known: a layer holding the
+  // same glass in state 1 as in its base row is a plain pane, not a chromogenic layer whose base
+  // row a calculation gave state 0's glass.
+  std::int32_t stateOneGlazingID = -1;
 };
 
 // The chromogenic layer among layers (in position order) of a system in db. onLayer, when given,

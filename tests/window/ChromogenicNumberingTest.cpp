@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "../glzsys/GlzSysCalcFixture.h"
@@ -27,6 +28,8 @@ constexpr int kTcStates = 81;  // glasses 81..85, the same optics as 61..65
 constexpr int kTc0 = 80, kTc2 = 90;
 // Systems: a double of each product, outdoors, ModelOptions 6; a one-lite window on each.
 constexpr int kEccDouble = 160, kEcdDouble = 170, kTc0Double = 180, kTc2Double = 190;
+// The electrochromic doubles again with their second pane of state 0's own glass (T 0.7).
+constexpr int kEccBesideState0 = 165, kEcdBesideState0 = 175;
 constexpr int kFrame = 901;
 constexpr int kOneLite = 102;
 constexpr float kStateT[5] = {0.7f, 0.6f, 0.45f, 0.3f, 0.2f};
@@ -64,9 +67,11 @@ class ChromogenicNumberingTest : public GlzSysCalcFixture {
     AddProduct(kTc0, 10, kTcStates, 0, {0, 15, 30, 45, 60}, -1, "Temp");
     AddProduct(kTc2, 10, kTcStates, 1, {0, 15, 30, 45, 60}, -1, "Temp");
     for (int s = 0; s < 4; ++s) rows.AddComponent("frame", {kFrame + s, 2.0f + 0.5f * s, 2.9f, 60.0f, 0, 0.0f});
-    const std::pair<int, int> doubles[] = {{kEccDouble, kEcc}, {kEcdDouble, kEcd}, {kTc0Double, kTc0}, {kTc2Double, kTc2}};
-    for (const auto& [system, product] : doubles) {
-      AddWindowGlazing(system, {product, kFlatClear3}, -1);
+    const std::tuple<int, int, int> doubles[] = {{kEccDouble, kEcc, kFlatClear3},       {kEcdDouble, kEcd, kFlatClear3},
+                                                 {kTc0Double, kTc0, kFlatClear3},       {kTc2Double, kTc2, kFlatClear3},
+                                                 {kEccBesideState0, kEcc, kEcStates}, {kEcdBesideState0, kEcd, kEcStates}};
+    for (const auto& [system, product, pane] : doubles) {
+      AddWindowGlazing(system, {product, pane}, -1);
       lib.Run("UPDATE GlzSys SET ModelOptions = 6 WHERE ID = " + std::to_string(system));
       rows.AddWindowWithLites(WindowOf(system), kOneLite, 920, 1420, {{system}}, 0, [](int s) { return kFrame + s; });
     }
@@ -179,8 +184,9 @@ TEST_F(ChromogenicNumberingTest, BothNumberingsStoreTheSameDigitsInEveryStateRow
     int fromZero, fromOne;
     bool thermochromic;
   };
-  for (const Case& c :
-       {Case{"electrochromic", kEccDouble, kEcdDouble, false}, Case{"thermochromic", kTc0Double, kTc2Double, true}}) {
+  for (const Case& c : {Case{"electrochromic", kEccDouble, kEcdDouble, false},
+                        Case{"thermochromic", kTc0Double, kTc2Double, true},
+                        Case{"electrochromic beside a pane of state 0's glass", kEccBesideState0, kEcdBesideState0, false}}) {
     SCOPED_TRACE(c.name);
     for (int system : {c.fromZero, c.fromOne})
       for (int run = 0; run < 2; ++run) {
@@ -206,9 +212,11 @@ TEST_F(ChromogenicNumberingTest, BothNumberingsStoreTheSameDigitsInEveryStateRow
   }
   // The electrochromic switching row lies strictly between its neighbouring states (T 0.45 and
   // T 0.30), nearer neither end than the interpolation at the middle of the step puts it.
-  const double low = Tsol(kEccDouble, 3), high = Tsol(kEccDouble, 2), switching = Tsol(kEccDouble, -1);
-  EXPECT_GT(switching, low + 0.2 * (high - low));
-  EXPECT_LT(switching, high - 0.2 * (high - low));
+  for (int system : {kEccDouble, kEccBesideState0}) {
+    const double low = Tsol(system, 3), high = Tsol(system, 2), switching = Tsol(system, -1);
+    EXPECT_GT(switching, low + 0.2 * (high - low)) << system;
+    EXPECT_LT(switching, high - 0.2 * (high - low)) << system;
+  }
 }
 
 // A window on a chromogenic system that was never calculated: -calcWin calculates the system
