@@ -909,6 +909,9 @@ void CGlzSysEdit::FillResultTabs() {
   m_loading = true;
   while (m_resultTabs->count() > 0) m_resultTabs->removeTab(0);
   for (const ResultTab& t : m_tabs) m_resultTabs->addTab(QString::fromStdString(t.text));
+  // The layout never squeezes the tabs away (beside the state tabs of a chromogenic system the
+  // editor's height would leave them none): the stored results' pages stay reachable.
+  m_resultTabs->setMinimumHeight(m_resultTabs->sizeHint().height());
   if (m_resultPage >= static_cast<int>(m_tabs.size())) m_resultPage = 0;
   m_resultTabs->setCurrentIndex(m_resultPage);
   m_loading = false;

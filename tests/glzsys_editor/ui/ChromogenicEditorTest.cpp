@@ -109,6 +109,8 @@ TEST_F(ChromogenicEditorTest, ViewingACalculatedChromogenicSystemWritesNothingAn
     EXPECT_TRUE(edit.Set()->GetChromogenicOption());
     // The stored results are current: their pages are there before any Calc.
     EXPECT_GE(edit.ResultTabsBar()->count(), 3);
+    EXPECT_TRUE(edit.ResultTabsBar()->isVisible());
+    EXPECT_GT(edit.ResultTabsBar()->height(), 10) << edit.ResultTabsBar()->geometry().y();
     edit.StateTabs()->setCurrentIndex(1);
     QApplication::processEvents();
     EXPECT_EQ(edit.Core().ShownChromicsIndex(), c.last);
