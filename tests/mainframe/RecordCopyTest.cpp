@@ -461,9 +461,12 @@ TEST_F(Libraries, EdgeCorrelationsTravelWithTheirFramesAndDividers) {
 // holding a state glass's ID is asked about and the state glass renumbered, in every row that
 // names it, its Chromogenics row among them.
 TEST_F(Libraries, AChromogenicSystemIsAskedAboutAndRenumberedCalculatedOrNot) {
+  // State glasses of a plain glazing type, or carrying the product's type as an import stores them.
+  for (const char* stateType : {"2", "9"})
   for (const int theirs : {61, 62, 63})
   for (bool calculated : {false, true}) {
-    SCOPED_TRACE(std::string(calculated ? "calculated" : "never calculated") + ", theirs " + std::to_string(theirs));
+    SCOPED_TRACE(std::string(calculated ? "calculated" : "never calculated") + ", theirs " + std::to_string(theirs) +
+                 ", state glazing type " + stateType);
     src.Execute("DELETE FROM Chromogenics", fenrik::dao::dbFailOnError);
     src.Execute("DELETE FROM GlzSys WHERE ID = 30", fenrik::dao::dbFailOnError);
     src.Execute("DELETE FROM GlassList WHERE ParentID = 30", fenrik::dao::dbFailOnError);
@@ -475,7 +478,7 @@ TEST_F(Libraries, AChromogenicSystemIsAskedAboutAndRenumberedCalculatedOrNot) {
                       ",'EC " + std::to_string(g) + "',6.0," + std::to_string(0.7 - 0.1 * (g - 60)) + ",1,0)",
                   fenrik::dao::dbFailOnError);
       src.Execute("INSERT INTO GlazingProperties (NFRC_ID,ProductName,Thickness,GlazingTypeID) VALUES (" +
-                      std::to_string(g) + ",'EC " + std::to_string(g) + "',6.0," + (g == 60 ? "9" : "2") + ")",
+                      std::to_string(g) + ",'EC " + std::to_string(g) + "',6.0," + (g == 60 ? "9" : stateType) + ")",
                   fenrik::dao::dbFailOnError);
     }
     for (int s = 0; s <= 2; ++s)
