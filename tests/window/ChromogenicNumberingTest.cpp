@@ -279,3 +279,26 @@ TEST_F(ChromogenicNumberingTest, AStateBeyondTheLastIsRefusedByNameAndWritesNoth
     for (int system : {kEccDouble, kEcdDouble}) ASSERT_EQ(Batch("-calcGlz", system).exitCode, 0);
   }
 }
+
+// A thermochromic window refused (its product left with four states, too few to iterate on),
+// before and after its system was calculated: the refused run is undone but for the window's
+// out-of-date bit; no state row, no switching row, no area is left behind.
+TEST_F(ChromogenicNumberingTest, ARefusedThermochromicWindowRunWritesOnlyItsOutOfDateBit) {
+  for (bool calculated : {false, true}) {
+    SCOPED_TRACE(calculated ? "system calculated before" : "system never calculated");
+    if (calculated) {
+      lib.Run("INSERT INTO Chromogenics (ParentID, Index, GlzID, PropertyValue, PropertyType) VALUES (" +
+              std::to_string(100 + kTc2) + ", 5, " + std::to_string(100 + kTcStates + 4) + ", 60, 'Temp')");
+      ASSERT_EQ(Batch("-calcGlz", kTc2Double).exitCode, 0);
+    }
+    lib.Run("DELETE FROM Chromogenics WHERE ParentID = " + std::to_string(100 + kTc2) + " AND Index = 5");
+    const auto before = Dump(File(), true);
+    const auto run = Batch("-calcWin", WindowOf(kTc2Double));
+    EXPECT_EQ(run.exitCode, 2) << run.errors;
+    EXPECT_EQ(Dump(File(), true), before);
+    EXPECT_NE(std::stoll(lib.Text("SELECT Status FROM Window WHERE ChromicsIndex = 0 AND ID = " +
+                                  std::to_string(WindowOf(kTc2Double)))) &
+                  0x10,
+              0);
+  }
+}
