@@ -32,6 +32,7 @@
 #include "base/RunningProgram.h"
 #include "base/Units.h"
 #include "base/Utilities.h"
+#include "glzsys/ChromogenicLayer.h"
 #include "glzsys/ChromogenicState.h"
 #include "glzsys/GlassListRS.h"
 #include "glzsys/GlzSysRS.h"
@@ -1049,12 +1050,10 @@ void XmlBatchRun::StoreGap(const GlzSysDef& sys, int gap, bool& nameWarning, boo
 }
 
 bool XmlBatchRun::IsChromogenicLayer(int layer) {
-  std::int32_t glazingID = 0;
-  const int kind = glzSys_.GetLayerKind(layer, &glazingID);
-  if (kind != kGlazingTypeElectrochromic && kind != kGlazingTypeThermochromic) return false;
-  ChromogenicStateList states;
-  ChromogenicState switching;
-  return LoadChromogenicStates(glazingID, states, switching) > 0 || switching.Valid;
+  // As the calculation finds the layer and its product's states.
+  const ChromogenicSystemStates read = ReadChromogenicStates(glzSys_);
+  if (read.layer.count != 1 || read.layer.position != layer) return false;
+  return read.count() > 0 || read.switching.Valid;
 }
 
 void XmlBatchRun::Calculate(const GlzSysDef& sys, bool missing, bool nameWarning, bool chromogenic, bool& ok) {

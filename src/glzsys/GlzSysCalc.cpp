@@ -450,26 +450,28 @@ int CGlzSysRS::Calc(bool interactive, bool angular, char16_t* messages) {
 int CGlzSysRS::CalcChromogenicStates(bool interactive, bool angular) {
   // The layer as the window calculation and the reports find it: also a base layer row that a
   // previous run gave the own product of state 0, which stands for its chromogenic product.
-  const ChromogenicLayerFound found = FindChromogenicLayer(*this);
+  const ChromogenicSystemStates read = ReadChromogenicStates(*this);
+  const ChromogenicLayerFound& found = read.layer;
   const int chromogenicLayer = found.position;
   const int kind = found.kind;
   const std::int32_t productID = found.count > 0 ? found.productID : -1;
-  const int chromogenicCount = found.count;
-  if (chromogenicCount > 1) {
+  if (found.count > 1) {
     ShowMessage("Error: only one chromogenic layer is allowed in a glazing system");
     return kCalcStoppedWithoutLog;
   }
-
-  ChromogenicStateList states;
-  ChromogenicState switching;
-  ResetChromogenicStateList(states, switching);
-  if (productID != -1) LoadChromogenicStates(productID, states, switching);
+  const ChromogenicStateList& states = read.states;
+  const ChromogenicState& switching = read.switching;
   int& outputState = thePreferences.ChromgenicStateIndex_OutputFile;
   if (kind == kGlazingTypeElectrochromic) {
     if (!states.empty()) {
       const int last = states.back().Index;
+      if (const std::string refused = StateBeyondTheLastRefusal(outputState, last); !refused.empty()) {
+        // Refused before anything is written: only the out-of-date bit.
+        ShowMessage("Glazing system " + std::to_string(m_ID) + " (" + m_Name + "): " + refused);
+        MarkStateRowFailed(0);
+        return -1;
+      }
       if (outputState == -99) outputState = last;
-      if (outputState > last) outputState = last;
     }
     // Without states the index stays as the caller set it: no row is calculated anyway.
   } else if (kind == kGlazingTypeThermochromic) {
@@ -501,9 +503,7 @@ int CGlzSysRS::CalcChromogenicStates(bool interactive, bool angular) {
     }
     // States numbered from 1 leave the base row to no state: it is the system with the layer's
     // own glazing product and is calculated as such, never left with results it does not have.
-    const bool baseIsAState = std::any_of(states.begin(), states.end(),
-                                          [](const ChromogenicState& s) { return s.Index == 0; });
-    if (kind == kGlazingTypeElectrochromic && !baseIsAState && m_ChromicsIndex == 0) {
+    if (kind == kGlazingTypeElectrochromic && !read.baseIsAState() && m_ChromicsIndex == 0) {
       PumpMessages();
       if (doCalc(interactive, angular, false, nullptr) != 0) throw CalcFailure{};
     }

@@ -244,6 +244,18 @@ int CGlzSysRS::GetLayerKind(int layer, std::int32_t* glazingID) {
   return kind;
 }
 
+std::int32_t CGlzSysRS::GetLayerGlazingProduct(int layer, int chromicsIndex) {
+  try {
+    CGlassListRS row(m_pDatabase);
+    if (!row.SelectLayer(m_ID, layer + 1, chromicsIndex) || row.IsShadingLayer()) return -1;
+    CP5GlazingProperties properties(m_pDatabase);
+    OpenWhere(properties, "NFRC_ID=" + std::to_string(row.m_ID));
+    if (properties.FindByID(row.m_ID, false)) return properties.m_GlazingID;
+  } catch (const DaoException&) {
+  }
+  return -1;
+}
+
 struct CGlzSysShadingLayersScope::Kept {
   struct Entry {
     fenrik::dao::DaoDatabase* db;
@@ -396,6 +408,16 @@ void CGlzSysRS::WriteStatesCsv(std::FILE* file) {
 }
 
 bool CGlzSysRS::UpdateCertification() {
+  const bool certified = LayersCertified();
+  if (certified) {
+    if (CompareNoCaseStrings(&m_Certification, &kCertifiedMark) != 0) SetTextField(&m_Certification, "#", true);
+  } else if (m_Certification != " ") {
+    SetTextField(&m_Certification, " ", true);
+  }
+  return certified;
+}
+
+bool CGlzSysRS::LayersCertified() {
   bool certified = true;
   CGlassListRS layer(m_pDatabase);
   CGlassRS glass(m_pDatabase);
@@ -407,11 +429,6 @@ bool CGlzSysRS::UpdateCertification() {
     }
     if (layer.IsShadingLayer()) continue;
     if (!OpenOnID(glass, layer.m_ID) || glass.m_Certification.find('#') == std::string::npos) certified = false;
-  }
-  if (certified) {
-    if (CompareNoCaseStrings(&m_Certification, &kCertifiedMark) != 0) SetTextField(&m_Certification, "#", true);
-  } else if (m_Certification != " ") {
-    SetTextField(&m_Certification, " ", true);
   }
   return certified;
 }

@@ -138,6 +138,9 @@ class CGlzSysRS : public CF5ListDaoRecordset {
   // The glazing type of the base layer at layer (0-based) and its glazing product; 1 and 0 for
   // a shading layer, a missing row or glass, or a database error.
   int GetLayerKind(int layer, std::int32_t* glazingID);
+  // The glazing product of the glass of the layer's row of state chromicsIndex; -1 when the row,
+  // its glass or its product is missing, or the row is a shading layer.
+  std::int32_t GetLayerGlazingProduct(int layer, int chromicsIndex);
   // 0-based positions of the shading layers of the base state, ascending.
   std::vector<int> GetShadingLayers();
   bool HasShadingLayers() { return !GetShadingLayers().empty(); }
@@ -231,6 +234,8 @@ class CGlzSysRS : public CF5ListDaoRecordset {
   // Deletes the child rows of system id and its state rows (not its base row).
   void DeleteGlzSysChildren(std::int32_t id);
   void WriteStatesCsv(std::FILE* file);
+  // Whether every glass layer's glass is certified (reads only).
+  bool LayersCertified();
   bool UpdateCertification();
   float CalcThickness(bool includeOuterShades);
   void CheckReferencedTimestamps();

@@ -14,6 +14,7 @@
 #include "base/Preferences.h"
 #include "base/Utilities.h"
 #include "glzsys/ChromogenicInterpolation.h"
+#include "glzsys/ChromogenicLayer.h"
 #include "glzsys/ChromogenicState.h"
 #include "glzsys/F4LibraryFile.h"
 #include "glzsys/GlassListRS.h"
@@ -326,18 +327,14 @@ bool CGlzSysRS::MapF4(F4GlzSysRecord* out, int slot, bool fillEnvironment, bool 
     int chromogenicLayer = -1;
     std::int32_t chromogenicProduct = -1;
     if (checkChromogenic) {
-      int found = 0;
-      for (int k = 0; k < layers; ++k) {
-        std::int32_t product = 0;
-        const int kind = GetLayerKind(k, &product);
-        if (kind == kGlazingTypeElectrochromic || kind == kGlazingTypeThermochromic) {
-          ++found;
-          chromogenicLayer = k;
-          chromogenicProduct = product;
-        }
-      }
-      if (found > 1) {
+      // Found as every other path finds it: the base layer row may hold state 0's own glass.
+      const ChromogenicLayerFound found = FindChromogenicLayer(*this);
+      if (found.count > 1) {
         FailWith("Error: only one chromogenic layer is allowed in a glazing system");
+      }
+      if (found.count == 1) {
+        chromogenicLayer = found.position;
+        chromogenicProduct = found.productID;
       }
     }
     // Layer rows of a state the system has no row of would be passed over (a plain system has

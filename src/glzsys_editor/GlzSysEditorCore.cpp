@@ -10,6 +10,7 @@
 #include "database/F5Database.h"
 #include "database/FieldSetters.h"
 #include "glzsys/ChromogenicInterpolation.h"
+#include "glzsys/ChromogenicLayer.h"
 #include "glzsys/GlassListRS.h"
 #include "glzsys/GlzSysRS.h"
 #include "glzsys/RecordLookup.h"
@@ -141,7 +142,8 @@ void GlzSysEditorCore::ResetChromogenicInfo() {
 
 int GlzSysEditorCore::ShownChromicsIndex() const {
   if (m_chromKind == 9) {
-    if (m_stateTab == 1) return std::max(0, m_stateCount - 1);
+    // Dark: the last state, whatever the states are numbered from.
+    if (m_stateTab == 1) return m_states.empty() ? 0 : std::max(0, m_states.back().Index);
     if (m_stateTab == 2) return -1;
     return 0;
   }
@@ -171,9 +173,14 @@ void GlzSysEditorCore::SetStateRowsOption(std::int16_t bit, bool on) {
   try {
     CGlzSysRS row(m_set->m_pDatabase);
     OpenWhere(row, "ID=" + std::to_string(ID()) + " AND ChromicsIndex<>0");
-    const int last = m_chromKind == 9 ? m_stateCount - 1 : std::min(1, m_stateCount - 1);
-    for (int j = 1; j <= last; ++j)
-      if (row.FindID(ID(), j)) apply(row);
+    // Every state row of a switchable layer, keyed by its state's Index; row 1 only of a
+    // thermochromic one.
+    if (m_chromKind == 9) {
+      for (const ChromogenicState& st : m_states)
+        if (st.Index != 0 && row.FindID(ID(), st.Index)) apply(row);
+    } else if (m_stateCount > 1 && row.FindID(ID(), 1)) {
+      apply(row);
+    }
     if (row.FindID(ID(), -1)) {
       apply(row);
       row.SetCalcFailed(true);
@@ -186,18 +193,10 @@ std::string GlzSysEditorCore::RebuildChromogenicStates() {
   ResetChromogenicInfo();
   m_customGlassValid = false;
   if (!m_set || !m_set->IsOpen() || m_set->IsEOF()) return "";
-  int chromogenicLayers = 0;
-  for (int i = 0; i < Layers(); ++i) {
-    std::int32_t product = 0;
-    const int kind = LayerKind(i, &product);
-    if (kind == kGlazingTypeElectrochromic || kind == kGlazingTypeThermochromic) {
-      m_chromLayer = i;
-      m_chromKind = kind;
-      m_chromProduct = product;
-      ++chromogenicLayers;
-    }
-  }
-  if (chromogenicLayers > 1) {
+  // The layer and its product's states as every calculation finds them, also where a calculation
+  // has written state 0's own glass into the base layer row.
+  const ChromogenicSystemStates read = ReadChromogenicStates(*m_set);
+  if (read.layer.count > 1) {
     ResetChromogenicInfo();
     DeleteStateRows();
     return "Error: only one chromogenic layer is allowed in a glazing system";
@@ -205,10 +204,13 @@ std::string GlzSysEditorCore::RebuildChromogenicStates() {
   m_switchingShown = false;
   m_switchingValue.clear();
   m_switchingUnits.clear();
-  if (m_chromKind != 1) {
-    const int n = LoadChromogenicStates(m_chromProduct, m_states, m_switching);
-    m_stateCount = std::max(0, n);
-    if (m_stateCount != static_cast<int>(m_states.size())) m_stateCount = static_cast<int>(m_states.size());
+  if (read.layer.count == 1) {
+    m_chromLayer = read.layer.position;
+    m_chromKind = read.layer.kind;
+    m_chromProduct = read.layer.productID;
+    m_states = read.states;
+    m_switching = read.switching;
+    m_stateCount = read.count();
   }
   if (m_stateCount < 5 && m_set->HasExtraStateOption()) m_set->SetModelOption4(false);
   if (m_stateCount > 0) {
@@ -280,7 +282,9 @@ std::string GlzSysEditorCore::RebuildChromogenicStates() {
     for (int layer = 0; layer < Layers(); ++layer) {
       base.FindOrAddLayer(ID(), layer, 0, true);
       if (m_chromKind == 9 && m_stateCount > 0) {
-        for (int j = 1; j < m_stateCount; ++j) addState(layer, j, m_states[static_cast<std::size_t>(j)].GlassID);
+        // Each state's rows keyed by its Index; state 0, when the product has one, is the base row.
+        for (const ChromogenicState& st : m_states)
+          if (st.Index != 0) addState(layer, st.Index, st.GlassID);
         if (m_switching.Valid && m_set->HasExtraStateOption()) addState(layer, -1, m_switching.GlassID);
       } else if (m_chromKind == 10) {
         addState(layer, -1, m_switching.GlassID);
@@ -391,7 +395,8 @@ GridTable GlzSysEditorCore::FillLayerGrid() {
         if (k < n - 1) grey(c, row + 1);
       }
     }
-    const int kind = LayerKind(k, nullptr);
+    // The chromogenic layer as the last rebuild found it (its base row may hold state 0's glass).
+    const int kind = k == m_chromLayer ? m_chromKind : 1;
     const int index = kind == 9 ? shown : 0;
     if (!layer.FindOrAddLayer(ID(), k, index, true)) continue;
     if (layer.IsShadingLayer()) {
@@ -570,18 +575,14 @@ std::string GlzSysEditorCore::SetLayerCount(int n) {
   if (n != old) SetShortFieldAndUpdate(*m_set, m_set->m_NLayers, static_cast<std::int16_t>(n), true);
   if (n < old) {
     ResetChromogenicInfo();
-    bool chromogenic = false;
-    for (int i = 0; i < n; ++i) {
-      std::int32_t product = 0;
-      const int kind = LayerKind(i, &product);
-      if (kind == 9 || kind == 10) {
-        chromogenic = true;
-        m_chromLayer = i;
-        m_chromKind = kind;
-        m_chromProduct = product;
-      }
+    const ChromogenicLayerFound found = FindChromogenicLayer(*m_set);
+    if (found.count > 0) {
+      m_chromLayer = found.position;
+      m_chromKind = found.kind;
+      m_chromProduct = found.productID;
+    } else {
+      DeleteStateRows();
     }
-    if (!chromogenic) DeleteStateRows();
   }
   return "";
 }
@@ -610,11 +611,8 @@ std::string GlzSysEditorCore::ChooseRecord(int row, std::int32_t id) {
                "\", which cannot work with a deflection model";
       if (type == 9 || type == 10) {
         // A second chromogenic layer is refused before anything is stored.
-        for (int i = 0; i < Layers(); ++i) {
-          if (i == k) continue;
-          const int other = LayerKind(i, nullptr);
-          if (other == 9 || other == 10) return "Error: only one chromogenic layer is allowed in a glazing system";
-        }
+        if (m_chromLayer >= 0 && m_chromLayer != k && m_chromKind != 1)
+          return "Error: only one chromogenic layer is allowed in a glazing system";
       }
     }
     if (m_chromKind == 9 && (m_stateTab == 1 || m_stateTab == 2)) return "";

@@ -8,6 +8,7 @@
 #include "base/MessageRoutines.h"
 #include "base/Preferences.h"
 #include "base/Units.h"
+#include "glzsys/ChromogenicLayer.h"
 #include "glzsys/GlassListRS.h"
 #include "glzsys/GlzSysAngularRS.h"
 #include "glzsys/GlzSysRS.h"
@@ -441,20 +442,11 @@ GridTable FillResultPage(GlzSysEditorCore& core, ResultPage page) {
 GridTable BuildAngularTable(CGlzSysRS& record) {
   GridTable t;
   const int n = std::max<int>(1, record.m_NLayers);
-  // The chromogenic layer and its states.
-  int kind = 1;
-  std::int32_t product = 0;
-  for (int i = 0; i < record.m_NLayers; ++i) {
-    std::int32_t p = 0;
-    const int k = record.GetLayerKind(i, &p);
-    if (k == kGlazingTypeElectrochromic || k == kGlazingTypeThermochromic) {
-      kind = k;
-      product = p;
-    }
-  }
-  ChromogenicStateList states;
-  ChromogenicState switching;
-  if (kind != 1) LoadChromogenicStates(product, states, switching);
+  // The chromogenic layer and its states, as the calculation reads them.
+  const ChromogenicSystemStates read = ReadChromogenicStates(record);
+  const int kind = read.kind() != 0 ? read.kind() : 1;
+  const ChromogenicStateList& states = read.states;
+  const ChromogenicState& switching = read.switching;
   const bool extra = (kind == 9 && record.HasExtraStateOption() && switching.Valid) || kind == 10;
   std::vector<ChromogenicState> blocks(states.begin(), states.end());
   if (extra && !states.empty()) {

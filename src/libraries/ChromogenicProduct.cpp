@@ -9,19 +9,27 @@
 namespace {
 
 // The chromogenic product (its glazing ID and kind) that names product as one of its measured
-// states; kind 0 when there is none.
-std::pair<std::int32_t, int> ChromogenicProductOfState(fenrik::dao::DaoDatabase* db, std::int32_t product) {
+// states (only as its state 0 when stateZeroOnly: the one state whose glass a calculation writes
+// into the base layer row); kind 0 when there is none. Of several, a product naming it as its
+// state 0 comes first, then the lowest glazing ID.
+std::pair<std::int32_t, int> ChromogenicProductOfState(fenrik::dao::DaoDatabase* db, std::int32_t product,
+                                                       bool stateZeroOnly) {
   std::pair<std::int32_t, int> found{0, 0};
   try {
     fenrik::dao::DaoRecordset rs(db);
     rs.Open(fenrik::dao::dbOpenSnapshot,
-            "SELECT c.ParentID, p.GlazingTypeID FROM Chromogenics c, GlazingProperties p WHERE c.GlzID = " +
-                std::to_string(product) + " AND c.[Index] >= 0 AND p.GlazingID = c.ParentID AND p.GlazingTypeID IN (" +
-                std::to_string(kGlazingTypeElectrochromic) + ", " + std::to_string(kGlazingTypeThermochromic) + ")");
-    if (!rs.IsEOF()) {
-      const auto parent = rs.GetFieldValue(0), kind = rs.GetFieldValue(1);
-      if (!parent.IsNull() && !kind.IsNull())
-        found = {static_cast<std::int32_t>(parent.AsInt64()), static_cast<int>(kind.AsInt64())};
+            "SELECT c.ParentID, p.GlazingTypeID, c.[Index] FROM Chromogenics c, GlazingProperties p WHERE c.GlzID = " +
+                std::to_string(product) + (stateZeroOnly ? " AND c.[Index] = 0" : " AND c.[Index] >= 0") +
+                " AND p.GlazingID = c.ParentID AND p.GlazingTypeID IN (" + std::to_string(kGlazingTypeElectrochromic) +
+                ", " + std::to_string(kGlazingTypeThermochromic) + ") ORDER BY c.ParentID");
+    bool atZero = false;
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+      const auto parent = rs.GetFieldValue(0), kind = rs.GetFieldValue(1), index = rs.GetFieldValue(2);
+      if (parent.IsNull() || kind.IsNull()) continue;
+      const bool zero = !index.IsNull() && index.AsInt64() == 0;
+      if (found.second != 0 && (atZero || !zero)) continue;
+      found = {static_cast<std::int32_t>(parent.AsInt64()), static_cast<int>(kind.AsInt64())};
+      atZero = zero;
     }
     rs.Close();
   } catch (const fenrik::dao::DaoException&) {
@@ -57,7 +65,7 @@ ChromogenicLayerFound FindChromogenicLayerOf(fenrik::dao::DaoDatabase* db, const
     // A state glass stored with the chromogenic type (as the PRISMO import stores every state)
     // stands for the product it is a state of.
     if (!HasStatesOfItsOwn(db, product)) {
-      const auto [parent, parentKind] = ChromogenicProductOfState(db, product);
+      const auto [parent, parentKind] = ChromogenicProductOfState(db, product, false);
       if (parentKind != 0) {
         product = parent;
         kind = parentKind;
@@ -70,12 +78,18 @@ ChromogenicLayerFound FindChromogenicLayerOf(fenrik::dao::DaoDatabase* db, const
   if (layer.count > 0) return layer;
   for (int k = 0; k < n; ++k) {
     const std::int32_t product = layers[static_cast<std::size_t>(k)].glazingID;
-    if (product == 0) continue;
-    const auto [parent, kind] = ChromogenicProductOfState(db, product);
+    if (product == 0 || layers[static_cast<std::size_t>(k)].stateOneGlazingID == product) continue;
+    const auto [parent, kind] = ChromogenicProductOfState(db, product, true);
     if (kind == 0) continue;
     ++layer.count;
     layer = {k, parent, kind, layer.count};
     if (onLayer) onLayer(layer);
   }
   return layer;
+}
+
+std::string StateBeyondTheLastRefusal(int named, int last) {
+  if (named == -99 || named <= last) return {};
+  return "the chromogenic state " + std::to_string(named) + " that the output names is beyond its last state (" +
+         std::to_string(last) + "); nothing is calculated.";
 }

@@ -6,6 +6,7 @@
 // layer row; an imported state glass may carry the chromogenic type itself).
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/dao/DaoDatabase.h"
@@ -25,9 +26,18 @@ struct ChromogenicLayerFound {
 struct LayerGlazingProduct {
   std::int32_t glazingID = 0;
   int kind = 0;
+  // The glazing product of the layer's row of state 1, -1 when not known: a layer holding the
+  // same glass in state 1 as in its base row is a plain pane, not a chromogenic layer whose base
+  // row a calculation gave state 0's glass.
+  std::int32_t stateOneGlazingID = -1;
 };
 
 // The chromogenic layer among layers (in position order) of a system in db. onLayer, when given,
 // is told each chromogenic layer as the walk meets it (count: the layers met so far).
 ChromogenicLayerFound FindChromogenicLayerOf(fenrik::dao::DaoDatabase* db, const std::vector<LayerGlazingProduct>& layers,
                                              const std::function<void(const ChromogenicLayerFound&)>& onLayer = {});
+
+// The refusal of an output state beyond the last state of a product's states (numbered up to
+// last), said the same way by the glazing-system and the window calculations after the record's
+// own name: empty when named is a state number the product can have (-99 names the last).
+std::string StateBeyondTheLastRefusal(int named, int last);

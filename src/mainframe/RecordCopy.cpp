@@ -652,6 +652,13 @@ std::int32_t RecordCopier::CopyTree(int type, std::int32_t srcID, Maps& maps) {
         if (Long(*input, "InputType") == 0 && !copyDetail("DeflectionInputPressureTemp")) return -1;
         if (!copyDetail("GlzSysDeflectionResults")) return -1;
       }
+      // The chromogenic product the layers stand for goes with them, with its state rows and
+      // every state glass, also when no layer row names it; first, so that a layer row naming a
+      // state glass (every state row, and the base row once state 0 was calculated) takes that
+      // glass as the states took it: asked about and renumbered like any state, whether or not
+      // the system was calculated.
+      if (const std::int32_t product = ChromogenicProductGlass(m_src, srcID, Long(*srcRow, "NLayers")); product >= 0)
+        if (mapped(maps.glass, kLibGlass, product) < 0) return -1;
       const auto shadeRows = ReadRows(m_src, "ShadeList", parentWhere);
       for (const Row& row : ReadRows(m_src, "GlassList", parentWhere + " ORDER BY [Index], [ChromicsIndex]")) {
         const std::int32_t index = Long(row, "Index");
@@ -675,10 +682,6 @@ std::int32_t RecordCopier::CopyTree(int type, std::int32_t srcID, Maps& maps) {
         if (to < 0) return -1;
         writeChild("GapList", row, "ID", to);
       }
-      // The chromogenic product the layers stand for goes with them, with its state rows and
-      // every state glass, also when no layer row names it.
-      if (const std::int32_t product = ChromogenicProductGlass(m_src, srcID, Long(*srcRow, "NLayers")); product >= 0)
-        if (mapped(maps.glass, kLibGlass, product) < 0) return -1;
       if (deflection)
         for (const char* t : {"GlassListDeflectionResults", "DeflectionLayerResults", "DeflectionGapResults",
                               "DeflectionInputMeasuredDeflection"})

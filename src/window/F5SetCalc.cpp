@@ -175,6 +175,23 @@ ChromicLayer FindChromicLayer(fenrik::dao::DaoDatabase* db, long glzSysID) {
   return layer;
 }
 
+// Whether the glazing system has its rows of every state a window on it calculates (each
+// measured state of an electrochromic layer, the switching state of a thermochromic one).
+bool SystemHasStateRows(fenrik::dao::DaoDatabase* db, long glzSysID, const ChromicLayer& layer) {
+  const auto has = [&](int state) {
+    CGlzSysRS row(db);
+    return row.SelectState(static_cast<std::int32_t>(glzSysID), state);
+  };
+  if (layer.type == kGlazingTypeElectrochromic) {
+    for (int j = 0; j < layer.measured; ++j)
+      if (!has(layer.states[static_cast<std::size_t>(j)].Index)) return false;
+    return true;
+  }
+  // Too few states to iterate on: the window refuses that itself.
+  if (layer.type == kGlazingTypeThermochromic) return layer.measured < kMinimumMeasuredStates || has(-1);
+  return true;
+}
+
 // The state rows of a chromogenic window, each made when missing: per lite a list row for every
 // measured state of an electrochromic layer (keyed by the state's index) and the computed state
 // -1 when the customer data are valid and asked for, or the computed state of a thermochromic
@@ -258,26 +275,24 @@ bool IterateThermochromic(CF5Set& win, long glzSysID, const ChromicLayer& layer,
   glzsys.FindID(static_cast<std::int32_t>(glzSysID));
   float guessedTemp = ShgcCaseMeanTemperature(db, glzsys.m_EnvConditions);
   glzsys.Close();
-  CGlassListRS layerRow(db);
-  layerRow.Open();
-  layerRow.FindOrAddLayer(static_cast<std::int32_t>(glzSysID), layer.position, 0, true);
-  layerRow.FindOrAddLayer(static_cast<std::int32_t>(glzSysID), layer.position, 0, false);
-  CP5GlazingProperties properties(db);
-  properties.Open();
-  if (!properties.FindByID(layerRow.m_ID, false)) throw -1;
-  const std::int32_t g = properties.m_GlazingID;
-  properties.Close();
-  layerRow.Close();
-  CChromogenicsRS chromogenics(db), working(db);
-  chromogenics.Open();
-  chromogenics.FindIndex(g, 0, true);
-  chromogenics.FindIndex(g, 0, false);
+  // The switching row of the layer's product (not of whatever glass its base layer row holds),
+  // added when missing as a copy of its first state; no state row is added for the copy.
+  const std::int32_t g = layer.glassID;
+  if (layer.states.empty()) throw -1;
+  CChromogenicsRS working(db);
   working.Open();
-  if (working.FindIndex(g, -1, false)) {
-    LogEntry("chromogenics.Find(glazingProperties.m_GlazingID, -1, false)");
-    working.CopyFieldsFromRecordset(&chromogenics);
+  if (!working.FindIndex(g, -1, false)) {
+    const ChromogenicState& first = layer.states.front();
+    working.FindIndex(g, -1, true);
     working.FindIndex(g, -1, false);
-    SetFieldAndUpdate(working, working.m_GlzID, -1, true);
+    working.Edit();
+    working.m_GlzID = -1;
+    working.m_PropertyValue = first.PropertyValue;
+    working.m_PropertyType = first.PropertyType;
+    working.MarkFieldDirty(&working.m_GlzID, true);
+    working.MarkFieldDirty(&working.m_PropertyValue, true);
+    working.MarkFieldDirty(&working.m_PropertyType, true);
+    working.Update();
   }
   for (int count = 0; count < maxIterator; ++count) {
     PumpMessages();
@@ -382,6 +397,17 @@ bool CF5Set::hasChromicsGlazing(int& glzIndexHasChromics, long& glzIDHasChromics
   return false;
 }
 
+bool CF5Set::CalcSystemFirst(long glzSysID, int chromicLite) {
+  CGlzSysRS system(m_pDatabase);
+  const bool done = system.SelectState(static_cast<std::int32_t>(glzSysID), 0) &&
+                    system.Calc(!RunningProgram().m_bCommandLineMode, false, nullptr) == 0;
+  if (!done)
+    ShowMessage("Window " + std::to_string(m_ID) + " (" + m_Name + "): the chromogenic glazing system " +
+                std::to_string(glzSysID) + " of lite " + std::to_string(chromicLite + 1) +
+                " has never been calculated and could not be calculated. The window cannot be calculated.");
+  return done;
+}
+
 int CF5Set::CreateChromogenicStateRows(std::vector<std::int32_t>* stateIndexes, ChromogenicStateList* states) {
   if (stateIndexes) stateIndexes->clear();
   if (states) states->clear();
@@ -429,10 +455,11 @@ void CF5Set::CalcFinish() {
 int CF5Set::Calc(bool useGlobalArea, char16_t* warnMsg) {
   CalcTransaction transaction(m_pDatabase ? m_pDatabase : &GetMainDatabase());
   const int ret = CalcInTransaction(useGlobalArea, warnMsg);
-  if (ret < 0 && !m_CalcChromogenic) {
+  if (ret < 0) {
     // A refused run leaves the library as it was but for the window's out-of-date bit, when the
-    // run set it: what it wrote on the way (areas, marks with their timestamps) is undone.
-    const bool marked = (m_Status & kStatusOutOfDate) != 0;
+    // run set it (a chromogenic window's always): what it wrote on the way (areas, state rows,
+    // marks with their timestamps) is undone.
+    const bool marked = m_CalcChromogenic || (m_Status & kStatusOutOfDate) != 0;
     try {
       if (transaction.Rollback() && marked) MarkRefusedRun();
     } catch (const fenrik::dao::DaoException& e) {
@@ -466,6 +493,20 @@ int CF5Set::CalcInTransaction(bool useGlobalArea, char16_t* warnMsg) {
     try {
       const ChromicLayer layer = FindChromicLayer(m_pDatabase, chromicGlzSys);
       const bool customState = layer.custom.Valid && layer.customerFlag;
+      if (layer.type == kGlazingTypeElectrochromic && layer.measured > 0) {
+        const int last = layer.states[static_cast<std::size_t>(layer.measured - 1)].Index;
+        if (const std::string refused = StateBeyondTheLastRefusal(savedOutputState, last); !refused.empty()) {
+          ShowMessage("Window " + std::to_string(m_ID) + " (" + m_Name + "): " + refused);
+          thePreferences.ChromgenicStateIndex_OutputFile = savedOutputState;
+          return -1;
+        }
+      }
+      // A chromogenic system never calculated has no rows for its states: it is calculated
+      // first, as the glazing-system calculation calculates it, or the window is refused.
+      if (!SystemHasStateRows(m_pDatabase, chromicGlzSys, layer) && !CalcSystemFirst(chromicGlzSys, chromicLite)) {
+        thePreferences.ChromgenicStateIndex_OutputFile = savedOutputState;
+        return -1;
+      }
       EnsureStateRows(*this, layer, chromicLite);
 
       if (layer.type == kGlazingTypeElectrochromic && layer.measured > 0) {

@@ -547,3 +547,75 @@ TEST_F(Libraries, AnExportImportedBackIntoItsSourceIsFoundIdentical) {
 }
 
 }  // namespace
+
+// A chromogenic system is copied the same way whether or not it was calculated (after which its
+// base layer row names state 0's own glass and each state row its state's glass): a target glass
+// holding a state glass's ID is asked about and the state glass renumbered, in every row that
+// names it, its Chromogenics row among them.
+TEST_F(Libraries, AChromogenicSystemIsAskedAboutAndRenumberedCalculatedOrNot) {
+  // State glasses of a plain glazing type, or carrying the product's type as an import stores them.
+  for (const char* stateType : {"2", "9"})
+  for (const int theirs : {61, 62, 63})
+  for (bool calculated : {false, true}) {
+    SCOPED_TRACE(std::string(calculated ? "calculated" : "never calculated") + ", theirs " + std::to_string(theirs) +
+                 ", state glazing type " + stateType);
+    src.Execute("DELETE FROM Chromogenics", fenrik::dao::dbFailOnError);
+    src.Execute("DELETE FROM GlzSys WHERE ID = 30", fenrik::dao::dbFailOnError);
+    src.Execute("DELETE FROM GlassList WHERE ParentID = 30", fenrik::dao::dbFailOnError);
+    src.Execute("DELETE FROM Glass WHERE ID >= 60", fenrik::dao::dbFailOnError);
+    src.Execute("DELETE FROM GlazingProperties WHERE NFRC_ID >= 60", fenrik::dao::dbFailOnError);
+    // Product 60 (electrochromic) and its states 0..2, glasses 61..63 of their own.
+    for (int g = 60; g <= 63; ++g) {
+      src.Execute("INSERT INTO Glass (ID,Name,Thickness,Tsol,SpectralData,Status) VALUES (" + std::to_string(g) +
+                      ",'EC " + std::to_string(g) + "',6.0," + std::to_string(0.7 - 0.1 * (g - 60)) + ",1,0)",
+                  fenrik::dao::dbFailOnError);
+      src.Execute("INSERT INTO GlazingProperties (NFRC_ID,ProductName,Thickness,GlazingTypeID) VALUES (" +
+                      std::to_string(g) + ",'EC " + std::to_string(g) + "',6.0," + (g == 60 ? "9" : stateType) + ")",
+                  fenrik::dao::dbFailOnError);
+    }
+    for (int s = 0; s <= 2; ++s)
+      src.Execute("INSERT INTO Chromogenics (ParentID,[Index],GlzID,PropertyValue,PropertyType) SELECT p.GlazingID," +
+                      std::to_string(s) + ",q.GlazingID," + std::to_string(s) +
+                      ",'Volts' FROM GlazingProperties p, GlazingProperties q WHERE p.NFRC_ID=60 AND q.NFRC_ID=" +
+                      std::to_string(61 + s),
+                  fenrik::dao::dbFailOnError);
+    for (int s = 0; s <= (calculated ? 2 : 0); ++s) {
+      src.Execute("INSERT INTO GlzSys (ID,ChromicsIndex,Name,NLayers,EnvConditions,ModelOptions,Status) VALUES (30," +
+                      std::to_string(s) + ",'EC single',1,3,2,0)",
+                  fenrik::dao::dbFailOnError);
+      src.Execute("INSERT INTO GlassList (ParentID,[Index],ChromicsIndex,ID,ShadeFlag) VALUES (30,1," +
+                      std::to_string(s) + "," + std::to_string(calculated ? 61 + s : 60) + ",0)",
+                  fenrik::dao::dbFailOnError);
+    }
+    FreshTarget();
+    dst.Execute("INSERT INTO Glass (ID,Name,Status) VALUES (" + std::to_string(theirs) + ",'Theirs',0)",
+                fenrik::dao::dbFailOnError);
+    std::vector<std::string> asked;
+    librecords::CopyQuestions q;
+    q.askOverwrite = [&](const std::string& text) {
+      asked.push_back(text);
+      return 0;
+    };
+    // A free ID well above the source's.
+    q.askNewID = [&](int, const std::string&, std::int32_t) { return 500; };
+    auto copier = Copier(false, q);
+    ASSERT_EQ(copier.CopyRecords(kLibGlzSys, {30}), 1);
+    std::string all;
+    for (const std::string& a : asked) all += a + "\n";
+    ASSERT_EQ(asked.size(), 1u) << all;
+    EXPECT_NE(asked[0].find("Glass Record " + std::to_string(theirs) + " already exists"), std::string::npos)
+        << asked[0];
+    EXPECT_EQ(Text(dst, "SELECT Name FROM Glass WHERE ID = " + std::to_string(theirs)), "Theirs");
+    const std::string renumbered = Text(dst, "SELECT ID FROM Glass WHERE Name = 'EC " + std::to_string(theirs) + "'");
+    EXPECT_EQ(renumbered, "500");
+    // The product's state 1 names the renumbered glass; so does the state row of a calculated system.
+    EXPECT_EQ(Text(dst, "SELECT g.NFRC_ID FROM Chromogenics c, GlazingProperties g, GlazingProperties p WHERE "
+                        "c.[Index] = " + std::to_string(theirs - 61) + " AND g.GlazingID = c.GlzID AND p.GlazingID = c.ParentID AND p.NFRC_ID = 60"),
+              renumbered);
+    if (calculated)
+      EXPECT_EQ(Text(dst, "SELECT ID FROM GlassList WHERE ParentID = 30 AND ChromicsIndex = " +
+                              std::to_string(theirs - 61)),
+                renumbered);
+    EXPECT_EQ(Text(dst, "SELECT COUNT(*) FROM GlzSys WHERE ID = 30"), calculated ? "3" : "1");
+  }
+}

@@ -51,6 +51,14 @@ struct GenChromogenic {
   double thickness = 6, emis1 = 0.84, emis2 = 0.84, t = 0.6, r = 0.1;
   std::vector<std::pair<double, double>> states;  // t and r of each state
   int StateGlass(int state) const { return productId + 1 + state - firstState; }
+  // -- Kinds and switching rows (thermochromic products, the switching row -1) --
+  int kind = 9;           // 9 electrochromic (states at firstState + k volts), 10 thermochromic (at 15 k C)
+  double switchAt = -1;   // the switching row at state position switchAt (between two states); < 0 none
+  // The switching value of the state at position k (fractional for the switching row): the same
+  // values relative to the states whatever they are numbered from, for a temperature the same values.
+  double Value(double k) const { return kind == 10 ? 15 * k : firstState + k; }
+  // The glazing-system option bits a system on the product is drawn with.
+  int ModelOptions() const { return switchAt >= 0 ? 6 : 2; }
 };
 // A vacuum gap record with its own pillar record.
 struct GenVacuum {
@@ -136,10 +144,11 @@ struct GenLibrary {
     for (const GenSystem& s : systems) ids.push_back(s.id);
     return ids;
   }
-  bool Chromogenic(int glassId) const {
+  bool Chromogenic(int glassId) const { return ChromogenicOf(glassId) != nullptr; }
+  const GenChromogenic* ChromogenicOf(int glassId) const {
     for (const GenChromogenic& c : chromogenics)
-      if (c.productId == glassId) return true;
-    return false;
+      if (c.productId == glassId) return &c;
+    return nullptr;
   }
   const GenShade* Shade(int id) const {
     for (const GenShade& sh : shades)
@@ -261,8 +270,11 @@ inline rc::Gen<GenShade> GenCellularShade(int id) {
   });
 }
 
-inline rc::Gen<GenLibrary> GenGlazingLibrary(int maxSystems = 4, int maxLayers = 6, int maxWindows = 0) {
-  return rc::gen::exec([maxSystems, maxLayers, maxWindows] {
+// chromogenicKinds: the chromogenic products drawn are thermochromic too, of up to six states,
+// some with a switching row (else electrochromic of three or four states, without one).
+inline rc::Gen<GenLibrary> GenGlazingLibrary(int maxSystems = 4, int maxLayers = 6, int maxWindows = 0,
+                                             bool chromogenicKinds = false) {
+  return rc::gen::exec([maxSystems, maxLayers, maxWindows, chromogenicKinds] {
     GenLibrary lib;
     // IDs spread over the whole range a record may have.
     const int base = *rc::gen::element(8, 1000, 5000, 123456, 31415926, 987653000, 999990000);  // clear of the example's own IDs
@@ -292,7 +304,16 @@ inline rc::Gen<GenLibrary> GenGlazingLibrary(int maxSystems = 4, int maxLayers =
       c.emis2 = 0.84;
       c.t = *gen_detail::Between(0.2, 0.8, 60);
       c.r = *gen_detail::Between(0.02, 0.15, 13);
-      const int n = *rc::gen::inRange(3, 5);
+      // -- Kinds and switching rows: thermochromic products (five states and more, as they need)
+      // and electrochromic ones of five states with a switching row between two states.
+      int n = 0;
+      if (chromogenicKinds) {
+        c.kind = *rc::gen::element(9, 9, 10);
+        n = c.kind == 10 ? *rc::gen::inRange(5, 7) : *rc::gen::element(3, 4, 5, 6);
+        if (n >= 5 && *rc::gen::inRange(0, 2) == 0) c.switchAt = *rc::gen::element(0.5, 1.25, 2.5, 3.5);
+      } else {
+        n = *rc::gen::inRange(3, 5);
+      }
       for (int k = 0; k < n; ++k)
         c.states.push_back({*gen_detail::Between(0.02, 0.8, 78), *gen_detail::Between(0.02, 0.15, 13)});
       lib.chromogenics.push_back(c);
@@ -504,7 +525,10 @@ inline std::vector<std::string> LibrarySql(const GenLibrary& lib, const WriteOpt
                       " Tb) VALUES (" + std::to_string(glazingId + opt.idShift) + ", " + std::to_string(++k) + ", 1, " +
                       num(wavelength) + ", 0, " + num(t) + ", " + num(r) + ", " + num(r) + ", " + num(t) + ")");
     };
-    glass(c.productId, c.glazingId, c.t, c.r, 9, "Generated electrochromic " + std::to_string(c.productId));
+    glass(c.productId, c.glazingId, c.t, c.r, c.kind,
+          std::string(c.kind == 10 ? "Generated thermochromic " : "Generated electrochromic ") +
+              std::to_string(c.productId));
+    const std::string type = c.kind == 10 ? "'Temp'" : "'Volts'";
     for (size_t k = 0; k < c.states.size(); ++k) {
       const int state = c.firstState + static_cast<int>(k);
       glass(c.StateGlass(state), c.glazingId + 1 + static_cast<int>(k), c.states[k].first, c.states[k].second, 2,
@@ -512,8 +536,12 @@ inline std::vector<std::string> LibrarySql(const GenLibrary& lib, const WriteOpt
       sql.push_back("INSERT INTO Chromogenics (ParentID, [Index], GlzID, PropertyValue, PropertyType) VALUES (" +
                     std::to_string(c.glazingId + opt.idShift) + ", " + std::to_string(state) + ", " +
                     std::to_string(c.glazingId + 1 + static_cast<int>(k) + opt.idShift) + ", " +
-                    num(state) + ", 'Volts')");
+                    num(c.Value(static_cast<double>(k))) + ", " + type + ")");
     }
+    if (c.switchAt >= 0)
+      sql.push_back("INSERT INTO Chromogenics (ParentID, [Index], GlzID, PropertyValue, PropertyType) VALUES (" +
+                    std::to_string(c.glazingId + opt.idShift) + ", -1, -1, " + num(c.Value(c.switchAt)) + ", " + type +
+                    ")");
   }
   for (const GenVacuum& v : lib.vacuums) {
     const int id = v.gapId + opt.idShift;
@@ -613,11 +641,16 @@ inline std::vector<std::string> LibrarySql(const GenLibrary& lib, const WriteOpt
     const int id = s.id + opt.idShift;
     std::ostringstream g;
     bool chromogenic = false;
-    for (const GenLayer& l : s.layers) chromogenic = chromogenic || (!l.shade && lib.Chromogenic(l.glassId));
+    int chromogenicOptions = 2;
+    for (const GenLayer& l : s.layers)
+      if (const GenChromogenic* c = l.shade ? nullptr : lib.ChromogenicOf(l.glassId)) {
+        chromogenic = true;
+        chromogenicOptions = c->ModelOptions();
+      }
     g << "INSERT INTO GlzSys (ID, ChromicsIndex, Name, NLayers, EnvConditions, EnvTimestamp, Tilt, Status, Timestamp,"
          " Height, Width, ModelOptions, Comment, Manufacturer) VALUES ("
       << id << ", 0, 'Generated system " << s.id << "', " << s.layers.size() << ", " << s.env << ", 100, "
-      << num(s.tilt) << ", 0, 500, 1000, 1000, " << (chromogenic ? 2 : 0) << ", 'generated', 'Generated')";
+      << num(s.tilt) << ", 0, 500, 1000, 1000, " << (chromogenic ? chromogenicOptions : 0) << ", 'generated', 'Generated')";
     sql.push_back(g.str());
     for (size_t k : order(s.layers.size())) {
       const GenLayer& l = s.layers[k];
@@ -717,7 +750,7 @@ inline std::vector<std::vector<double>> QueryRows(const std::filesystem::path& f
 // replayed: "glass id thickness tsol rsol1 rsol2 tvis rvis1 rvis2 emis1 emis2 conductivity",
 // "mixture id gas fraction ...", "system id env tilt layers glass flip ... gaps gas thickness ...",
 // "window id type system second-system width height tilt sections frame width ... divider id width nh nv",
-// "chromogenic product glazing first-state thickness emis1 emis2 t r states t r ...",
+// "chromogenic product glazing first-state thickness emis1 emis2 t r states t r ... kind switch-at",
 // "vacuum gap pillar radius spacing conductivity pressure", "shade id type tsol rsol emis a b c",
 // "cellular id height inner sides side ... fabrics (solar rd rs td ts visible rd rs td ts emis tir) ...",
 // "order seed". A layer's flip of 2 names a shading layer.
@@ -731,6 +764,7 @@ inline std::string LibraryText(const GenLibrary& lib) {
     os << "chromogenic " << c.productId << ' ' << c.glazingId << ' ' << c.firstState << ' ' << c.thickness << ' '
        << c.emis1 << ' ' << c.emis2 << ' ' << c.t << ' ' << c.r << ' ' << c.states.size();
     for (const auto& [t, r] : c.states) os << ' ' << t << ' ' << r;
+    os << ' ' << c.kind << ' ' << c.switchAt;
     os << '\n';
   }
   for (const GenVacuum& v : lib.vacuums)
@@ -823,6 +857,12 @@ inline GenLibrary ParseLibraryText(const std::string& text) {
       ls >> c.productId >> c.glazingId >> c.firstState >> c.thickness >> c.emis1 >> c.emis2 >> c.t >> c.r >> n;
       c.states.resize(n);
       for (auto& [t, r] : c.states) ls >> t >> r;
+      // Kept cases written before kinds and switching rows were drawn end here.
+      if (!(ls >> c.kind >> c.switchAt)) {
+        ls.clear();
+        c.kind = 9;
+        c.switchAt = -1;
+      }
       lib.chromogenics.push_back(c);
     } else if (kind == "vacuum") {
       GenVacuum v;

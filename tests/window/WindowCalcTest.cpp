@@ -397,8 +397,9 @@ TEST_F(WindowCalcTest, AnUnconvergedThermochromicWindowIsNotCurrent) {
   ini.SetInt("FENRIK7", "ThermochromicConvergenceMaxIterations", 100);
   EXPECT_TRUE(Shown("Failed in Calc: Maximum Interations has been reached with no convergence!"));
   EXPECT_NE(static_cast<int>(WindowValue(kOne, "Status")) & 0x10, 0);
-  EXPECT_EQ(lib.Count("SELECT COUNT(*) FROM Window WHERE ID = 1 AND ChromicsIndex = -1"), 1);
-  EXPECT_EQ(lib.Text("SELECT GlzSysID FROM GlzSysList WHERE ParentID = 1 AND ChromicsIndex = -1"), "-1");
+  // The refused run is undone but for that bit: it leaves no state rows behind.
+  EXPECT_EQ(lib.Count("SELECT COUNT(*) FROM Window WHERE ID = 1 AND ChromicsIndex = -1"), 0);
+  EXPECT_EQ(lib.Count("SELECT COUNT(*) FROM GlzSysList WHERE ParentID = 1 AND ChromicsIndex = -1"), 0);
 }
 
 
@@ -631,7 +632,8 @@ TEST_F(WindowCalcTest, AThermochromicWindowWhoseComputedStateFailsIsNotReportedC
   EXPECT_EQ(Calc(kSide), -1);
   EXPECT_TRUE(Shown("The window (ID=2) refers to deleted records"));
   EXPECT_NE(static_cast<int>(WindowValue(kSide, "Status")) & 0x10, 0);
-  EXPECT_NE(static_cast<int>(Value("SELECT Status FROM Window WHERE ID = 2 AND ChromicsIndex = -1")) & 0x10, 0);
+  // The refused run is undone but for that bit: no state row of its own passes for a result.
+  EXPECT_EQ(lib.Count("SELECT COUNT(*) FROM Window WHERE ID = 2 AND ChromicsIndex = -1"), 0);
   // With both lites thermochromic the same window is calculated.
   lib.Run("UPDATE GlzSysList SET GlzSysID = 32 WHERE ParentID = 2 AND ChromicsIndex = 0");
   lib.Run("DELETE FROM GlzSysList WHERE ParentID = 2 AND ChromicsIndex = -1");

@@ -638,7 +638,8 @@ void CGlzSysEdit::DoDataExchange(CDataExchange* pDX) {
   static_cast<QLabel*>(m_controls.at(kStatus))->setText(QString::fromStdString(m_status));
   m_loading = false;
   if (!m_fullyCreated) return;
-  m_set->UpdateCertification();
+  // Showing a record writes nothing: an empty mark already says "not certified".
+  if (!m_set->m_Certification.empty() || m_set->LayersCertified()) m_set->UpdateCertification();
   static_cast<QLineEdit*>(m_controls.at(kMode))->setText(QString::fromStdString(m_set->m_Certification));
   m_core->WriteCurrentGlzSysID();
   RefreshLayerGrid();
@@ -908,6 +909,9 @@ void CGlzSysEdit::FillResultTabs() {
   m_loading = true;
   while (m_resultTabs->count() > 0) m_resultTabs->removeTab(0);
   for (const ResultTab& t : m_tabs) m_resultTabs->addTab(QString::fromStdString(t.text));
+  // The layout never squeezes the tabs away (beside the state tabs of a chromogenic system the
+  // editor's height would leave them none): the stored results' pages stay reachable.
+  m_resultTabs->setMinimumHeight(m_resultTabs->sizeHint().height());
   if (m_resultPage >= static_cast<int>(m_tabs.size())) m_resultPage = 0;
   m_resultTabs->setCurrentIndex(m_resultPage);
   m_loading = false;

@@ -14,6 +14,7 @@
 #include "base/Utilities.h"
 #include "base/ui/DataExchange.h"
 #include "base/ui/UiUtilities.h"
+#include "glzsys/ChromogenicLayer.h"
 #include "glzsys/ChromogenicState.h"
 #include "glzsys/GlzSysListRS.h"
 #include "glzsys/GlzSysRS.h"
@@ -109,13 +110,11 @@ bool CChromogencisWindowDetails::OnInitDialog() {
       if (!glzSys.GetChromogenicOption()) continue;
       ++chromogenicSystems;
       extraState = glzSys.HasExtraStateOption();
-      for (int layer = 0; layer < glzSys.m_NLayers; ++layer) {
-        std::int32_t product = 0;
-        const int k = glzSys.GetLayerKind(layer, &product);
-        if (k == 9 || k == 10) {
-          kind = k;
-          glazingID = product;
-        }
+      // As the calculation finds the layer, also after state 0's glass went into the base row.
+      const ChromogenicLayerFound found = FindChromogenicLayer(glzSys);
+      if (found.count > 0) {
+        kind = found.kind;
+        glazingID = found.productID;
       }
     }
     // Only a window with one electrochromic glazing system has one set of states to show.

@@ -866,9 +866,75 @@ std::string CheckXmlBuiltSystems(const GenLibrary& given, const fs::path& folder
   return d == 0 ? "" : "the systems -xml stores differ from the same systems written as rows: " + where;
 }
 
+// -- Renumbered chromogenic states --
+// The same library with every chromogenic product's states numbered the other way (from 0
+// instead of from 1, or back), the same glasses at the same switching values: every state row
+// of every system stores the same digits under its state's new number, the switching row too.
+// A base row is compared where it is a state on both sides (numbered from 0 it is state 0, from
+// 1 the product's own glass); a thermochromic system's base layer rows carry the layer results
+// of its switching row and are left out.
+bool SameDigits(const std::vector<double>& a, const std::vector<double>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (!(a[i] == b[i] || (std::isnan(a[i]) && std::isnan(b[i])))) return false;
+  return true;
+}
+bool SameDigits(const std::vector<std::vector<double>>& a, const std::vector<std::vector<double>>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (!SameDigits(a[i], b[i])) return false;
+  return true;
+}
+
+std::string CheckRenumberedStates(const GenLibrary& lib, const fs::path& folder) {
+  if (lib.chromogenics.empty()) return "";
+  GenLibrary renumbered = lib;
+  for (GenChromogenic& c : renumbered.chromogenics) c.firstState = 1 - c.firstState;
+  const CalcOutcome a = CalcLibrary(lib, folder / "given", {}, "");
+  const CalcOutcome b = CalcLibrary(renumbered, folder / "renumbered", {}, "");
+  if (!SameOutcome(a, b)) return "exit codes differ: as drawn " + Describe(a) + "\nrenumbered " + Describe(b);
+  std::string faults;
+  for (const GenSystem& s : lib.systems) {
+    const GenChromogenic* c = nullptr;
+    for (const GenLayer& l : s.layers)
+      if (!l.shade && lib.ChromogenicOf(l.glassId)) c = lib.ChromogenicOf(l.glassId);
+    if (!c) continue;
+    const SystemResult& ra = a.systems.at(s.id);
+    const SystemResult& rb = b.systems.at(s.id);
+    const int shift = (1 - c->firstState) - c->firstState;  // new number - old number
+    // The row of state (number) on side r: the base row for state 0.
+    const auto row = [](const SystemResult& r, int state) -> const SystemResult* {
+      if (state == 0) return &r;
+      const auto it = r.states.find(state);
+      return it == r.states.end() ? nullptr : &it->second;
+    };
+    const auto compare = [&](int stateA, int stateB) {
+      const SystemResult* x = row(ra, stateA);
+      const SystemResult* y = row(rb, stateB);
+      const std::string where = "system " + std::to_string(s.id) + " state " + std::to_string(stateA) + " (renumbered " +
+                                std::to_string(stateB) + ")";
+      if (!x || !y) {
+        faults += where + ": " + (x ? "missing renumbered" : "missing") + "\n";
+        return;
+      }
+      if (!SameDigits(x->values, y->values)) faults += where + ": the system's digits differ\n";
+      const bool baseLayers = stateA == 0 || stateB == 0;
+      if (!(c->kind == 10 && baseLayers) && !SameDigits(x->layers, y->layers))
+        faults += where + ": the layers' digits differ\n";
+    };
+    for (size_t k = 0; k < c->states.size(); ++k) {
+      const int state = c->firstState + static_cast<int>(k);
+      compare(state, state + shift);
+    }
+    if (ra.states.count(-1) || rb.states.count(-1)) compare(-1, -1);
+  }
+  return faults;
+}
+// -- end of renumbered chromogenic states --
+
 // Runs a check as a property over drawn libraries.
 void HoldsForDrawnLibraries(const std::string& name, const Check& check, int cases, int maxSystems, int maxLayers,
-                            int maxWindows = 0) {
+                            int maxWindows = 0, bool chromogenicKinds = false) {
   TempFolder folder("fenrik-property-");
   std::error_code ec;
   fs::remove(FailureFolder() / (name + ".case"), ec);
@@ -882,7 +948,7 @@ void HoldsForDrawnLibraries(const std::string& name, const Check& check, int cas
   params.seed = Seed();
   const auto result = rc::detail::checkTestable(
       [&] {
-        const GenLibrary lib = *GenGlazingLibrary(maxSystems, maxLayers, maxWindows);
+        const GenLibrary lib = *GenGlazingLibrary(maxSystems, maxLayers, maxWindows, chromogenicKinds);
         CaseKeeper keep{name, lib};
         records += static_cast<long>(lib.glasses.size() + lib.chromogenics.size() + lib.mixtures.size() +
                                      lib.vacuums.size() + lib.shades.size() + lib.systems.size() + lib.windows.size());
@@ -907,6 +973,12 @@ void HoldsForDrawnLibraries(const std::string& name, const Check& check, int cas
 }
 
 }  // namespace
+
+// -- Renumbered chromogenic states --
+TEST(LibraryProperties, RenumberedChromogenicStatesChangeNoStoredDigit) {
+  HoldsForDrawnLibraries("renumbered-states", CheckRenumberedStates, Cases(20), 2, 3, 0, true);
+}
+// -- end of renumbered chromogenic states --
 
 TEST(LibraryProperties, StoredResultsKeepThePhysics) {
   HoldsForDrawnLibraries("physics", CheckPhysics, Cases(150), 4, 6);

@@ -209,20 +209,22 @@ TEST_F(GlzSysEditTest, ThreeStateElectrochromicShowsLightAndDarkTabs) {
   EXPECT_EQ(tabs->tabText(0).toStdString(), "Light");
   EXPECT_EQ(tabs->tabText(1).toStdString(), "Dark");
   EXPECT_FALSE(tabs->isHidden());
-  // A row of the system and of every layer for each state; the option bits follow the states.
-  EXPECT_EQ(Count("SELECT COUNT(*) FROM GlzSys WHERE ID = 45"), 3);
-  EXPECT_EQ(Count("SELECT COUNT(*) FROM GlassList WHERE ParentID = 45"), 6);
-  for (int state : {1, 2})
+  // A row of the system and of every layer for each state, keyed by the state's number (1 to 3;
+  // the base row keeps the product), each holding that state's glass; the option bits follow
+  // the states.
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM GlzSys WHERE ID = 45"), 4);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM GlassList WHERE ParentID = 45"), 8);
+  for (int state : {1, 2, 3})
     EXPECT_EQ(Text("SELECT ID FROM GlassList WHERE ParentID = 45 AND Index = 2 AND ChromicsIndex = " +
                    std::to_string(state)),
-              std::to_string(kChromic + 1 + state));
+              std::to_string(kChromic + state));
   EXPECT_TRUE(edit.Set()->GetChromogenicOption());
   EXPECT_FALSE(edit.Set()->HasExtraStateOption());
   EXPECT_TRUE(edit.Control(1483)->isHidden());
   EXPECT_EQ(Cell(kColID, 2), std::to_string(kChromic));
   // The Dark tab shows the last state's glass on the chromogenic layer.
   tabs->setCurrentIndex(1);
-  EXPECT_EQ(edit.Core().ShownChromicsIndex(), 2);
+  EXPECT_EQ(edit.Core().ShownChromicsIndex(), 3);
   EXPECT_EQ(Cell(kColID, 2), std::to_string(kChromic + 3));
   EXPECT_EQ(Cell(kColID, 0), std::to_string(kClear3));
   // The chromogenic system offers the Dynamic Properties page, one row per state.

@@ -1,0 +1,179 @@
+// Chromogenic systems in the glazing-system editor, their states numbered from 0 (state 0 a
+// glass of its own) and from 1: opening, viewing and leaving a calculated one writes nothing and
+// shows every state and the stored results; the editor's Calc stores what -calcGlz stores.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "GlzSysEditorFixture.h"
+#include "base/ui/SharedControls.h"
+#include "support/ProgramRun.h"
+
+namespace {
+
+using namespace glzsys_editor_test;
+namespace fs = std::filesystem;
+
+constexpr int kStates = 61;           // glasses 61..65, flat T 0.7, 0.6, 0.45, 0.3, 0.2
+constexpr int kEcc = 60, kEcd = 70;   // numbered 0..4 at 0..4 V / 1..5 at 1..5 V
+constexpr int kEccDouble = 160, kEcdDouble = 170;
+constexpr float kStateT[5] = {0.7f, 0.6f, 0.45f, 0.3f, 0.2f};
+
+// Every row of every table of a library file, sorted.
+std::vector<std::string> Dump(const std::string& file) {
+  sqlite3* db = nullptr;
+  std::vector<std::string> all;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return all;
+  std::vector<std::string> tables;
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name", -1, &st, nullptr);
+  while (sqlite3_step(st) == SQLITE_ROW) tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+  sqlite3_finalize(st);
+  for (const std::string& table : tables) {
+    sqlite3_prepare_v2(db, ("SELECT * FROM \"" + table + "\"").c_str(), -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      std::string row = table + ":";
+      for (int i = 0; i < sqlite3_column_count(st); ++i)
+        row += (sqlite3_column_type(st, i) == SQLITE_NULL ? std::string("<null>")
+                                                          : reinterpret_cast<const char*>(sqlite3_column_text(st, i))) +
+               "|";
+      all.push_back(row);
+    }
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+  std::sort(all.begin(), all.end());
+  return all;
+}
+
+class ChromogenicEditorTest : public GlzSysEditorFixture {
+ protected:
+  void AddProduct(int glass, int first, float switching) {
+    AddFlatGlass(glass, "Electrochromic " + std::to_string(glass), 6.0f, 0.7f, 0.1f, 0.84f, 45);
+    lib.Run("UPDATE GlazingProperties SET GlazingTypeID = 9 WHERE NFRC_ID = " + std::to_string(glass));
+    for (int k = 0; k < 5; ++k) AddChromogenicRow(100 + glass, first + k, 100 + kStates + k, 1.0f * (first + k));
+    AddChromogenicRow(100 + glass, -1, -1, switching);
+  }
+  ChromogenicEditorTest() {
+    lib.db.BeginTrans();
+    for (int k = 0; k < 5; ++k)
+      AddFlatGlass(kStates + k, "State T " + std::to_string(kStateT[k]), 6.0f, kStateT[k], 0.1f, 0.84f, 45);
+    AddProduct(kEcc, 0, 2.5f);
+    AddProduct(kEcd, 1, 3.5f);
+    for (const auto& [system, product] : {std::pair{kEccDouble, kEcc}, std::pair{kEcdDouble, kEcd}}) {
+      AddSystem(system, "EC double " + std::to_string(system), 2, 6);
+      AddLayer(system, 0, product, false);
+      AddLayer(system, 1, kFlatClear3, false);
+      AddGap(system, 0, kAir, 12.7f);
+    }
+    lib.db.CommitTrans();
+  }
+  std::string File() const { return (lib.dir.path / "lib.db").string(); }
+  int CalcGlz(const std::string& file, int id) {
+    return testing_support::SpawnProgram(F7_PROGRAM,
+                                         {"-db", file, "-idStart", std::to_string(id), "-idStop", std::to_string(id),
+                                          "-calcGlz", "-exit"},
+                                         (lib.dir.path / "stderr.txt").string())
+        .exitCode;
+  }
+  std::vector<std::string> TabTexts(CTabCtrlEx* tabs) {
+    std::vector<std::string> texts;
+    for (int i = 0; i < tabs->count(); ++i) texts.push_back(tabs->tabText(i).toStdString());
+    return texts;
+  }
+};
+
+}  // namespace
+
+// A calculated system of each numbering opened, looked at state by state and left: the library
+// is unchanged (its chromogenic option among it), the tabs are Light, Dark and Custom, Dark shows
+// the last state, the stored results' pages and the Dynamic page are offered.
+TEST_F(ChromogenicEditorTest, ViewingACalculatedChromogenicSystemWritesNothingAndShowsEveryState) {
+  struct Case {
+    int system, last;
+  };
+  for (const Case& c : {Case{kEccDouble, 4}, Case{kEcdDouble, 5}}) {
+    SCOPED_TRACE(c.system);
+    ASSERT_EQ(CalcGlz(File(), c.system), 0);
+    const auto before = Dump(File());
+    CGlzSysEdit& edit = Show(c.system);
+    EXPECT_EQ(TabTexts(edit.StateTabs()), (std::vector<std::string>{"Light", "Dark", "Custom"}));
+    EXPECT_TRUE(edit.Set()->GetChromogenicOption());
+    // The stored results are current: their pages are there before any Calc.
+    EXPECT_GE(edit.ResultTabsBar()->count(), 3);
+    EXPECT_TRUE(edit.ResultTabsBar()->isVisible());
+    EXPECT_GT(edit.ResultTabsBar()->height(), 10) << edit.ResultTabsBar()->geometry().y();
+    edit.StateTabs()->setCurrentIndex(1);
+    QApplication::processEvents();
+    EXPECT_EQ(edit.Core().ShownChromicsIndex(), c.last);
+    // Its layer grid shows the last state's glass on the chromogenic layer.
+    EXPECT_EQ(edit.LayerGrid()->QuickGetText(kColID, 0), std::to_string(kStates + 4));
+    edit.SelectResultPage(kPageDynamic);
+    EXPECT_EQ(edit.CurrentPage(), kPageDynamic);
+    EXPECT_EQ(edit.ResultsGrid()->Table().rows, 6);
+    if (c.system == kEccDouble) Screenshot(&edit, "chromogenic_from_0_dark");
+    edit.StateTabs()->setCurrentIndex(2);
+    QApplication::processEvents();
+    edit.StateTabs()->setCurrentIndex(0);
+    QApplication::processEvents();
+    edit.OnList();
+    view.reset();
+    const auto after = Dump(File());
+    std::vector<std::string> changed;
+    std::set_symmetric_difference(before.begin(), before.end(), after.begin(), after.end(), std::back_inserter(changed));
+    EXPECT_EQ(changed, std::vector<std::string>{});
+    EXPECT_EQ(Text("SELECT ModelOptions FROM GlzSys WHERE ChromicsIndex = 0 AND ID = " + std::to_string(c.system)), "6");
+  }
+}
+
+// The editor's Calc of each numbering stores, in every state row of the system and its layers,
+// what -calcGlz stores for the same records.
+TEST_F(ChromogenicEditorTest, EditorCalcStoresEveryStateAsTheBatchDoes) {
+  const fs::path batchFile = lib.dir.path / "batch.db";
+  fenrik::dao::DaoDatabase::CompactDatabase(File(), batchFile.string());
+  for (int id : {kEccDouble, kEcdDouble}) {
+    ASSERT_EQ(CalcGlz(batchFile.string(), id), 0);
+    view.reset();
+    CGlzSysEdit& edit = Show(id);
+    ASSERT_EQ(edit.OnCalc(), 0) << id << Shown();
+  }
+  view.reset();
+  const auto rows = [](fenrik::dao::DaoDatabase& db, const std::string& sql) {
+    std::vector<std::string> out;
+    fenrik::dao::DaoRecordset rs(&db);
+    rs.Open(fenrik::dao::dbOpenSnapshot, sql);
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+      std::string row;
+      for (int i = 0; i < rs.GetFieldCount(); ++i) {
+        const std::string name = rs.GetFieldInfo(i).name;
+        if (name == "Timestamp" || name == "Certification") continue;
+        row += name + "=" + rs.GetFieldValue(i).AsString() + " ";
+      }
+      out.push_back(row);
+    }
+    return out;
+  };
+  fenrik::dao::DaoDatabase batch;
+  batch.Open(batchFile.string());
+  for (int id : {kEccDouble, kEcdDouble}) {
+    SCOPED_TRACE(id);
+    for (const std::string& sql :
+         {"SELECT * FROM GlzSys WHERE ID = " + std::to_string(id) + " ORDER BY ChromicsIndex",
+          "SELECT * FROM GlassList WHERE ParentID = " + std::to_string(id) + " ORDER BY ChromicsIndex, Index"}) {
+      const auto editor = rows(lib.db, sql), batched = rows(batch, sql);
+      // Every state and the switching row (and the product's own base row of the numbering from 1).
+      const std::size_t rowsPerState = sql.find("GlassList") != std::string::npos ? 2 : 1;
+      EXPECT_EQ(editor.size(), rowsPerState * (6u + (id == kEcdDouble ? 1u : 0u))) << sql;
+      EXPECT_EQ(editor, batched) << sql;
+    }
+  }
+  batch.Close();
+}

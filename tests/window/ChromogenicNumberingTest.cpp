@@ -1,0 +1,304 @@
+// Chromogenic products whose states are the same five glasses, numbered from 0 (state 0 a glass
+// of its own) and from 1 (the product's own glass beside them), calculated by the batch program:
+// both numberings store the same digits in every state row, the switching row lies between its
+// neighbouring states, and refused runs change nothing but the out-of-date bit.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "../glzsys/GlzSysCalcFixture.h"
+#include "../support/ProgramRun.h"
+#include "WindowTestLibrary.h"
+
+using namespace glzsystest;
+
+namespace {
+
+// Electrochromic: ECC numbered 0..4 at 0..4 V switching at 2.5 V, ECD numbered 1..5 at 1..5 V
+// switching at 3.5 V; both switching values lie between the T 0.45 and the T 0.30 states.
+constexpr int kEcStates = 61;  // glasses 61..65, T 0.7, 0.6, 0.45, 0.3, 0.2
+constexpr int kEcc = 60, kEcd = 70;
+// Thermochromic: TC0 numbered 0..4 and TC2 numbered 1..5, both at 0, 15, 30, 45, 60 C.
+constexpr int kTcStates = 81;  // glasses 81..85, the same optics as 61..65
+constexpr int kTc0 = 80, kTc2 = 90;
+// Systems: a double of each product, outdoors, ModelOptions 6; a one-lite window on each.
+constexpr int kEccDouble = 160, kEcdDouble = 170, kTc0Double = 180, kTc2Double = 190;
+// The electrochromic doubles again with their second pane of state 0's own glass (T 0.7).
+constexpr int kEccBesideState0 = 165, kEcdBesideState0 = 175;
+constexpr int kFrame = 901;
+constexpr int kOneLite = 102;
+constexpr float kStateT[5] = {0.7f, 0.6f, 0.45f, 0.3f, 0.2f};
+
+int WindowOf(int system) { return system + 100; }
+
+class ChromogenicNumberingTest : public GlzSysCalcFixture {
+ protected:
+  windowtest::WindowRows rows{lib};
+
+  // A chromogenic product glass of its own (kind 9 or 10) whose states are glasses states..+4,
+  // numbered from first, at values; switching < 0: no switching row.
+  void AddProduct(int glass, int kind, int states, int first, const std::vector<float>& values, float switching,
+                  const char* type) {
+    AddFlatGlass(glass, "Chromogenic " + std::to_string(glass), 6.0f, 0.7f, 0.1f, 0.84f, 45);
+    lib.Run("UPDATE GlazingProperties SET GlazingTypeID = " + std::to_string(kind) +
+            " WHERE NFRC_ID = " + std::to_string(glass));
+    for (int k = 0; k < 5; ++k) AddRow(100 + glass, first + k, 100 + states + k, values[k], type);
+    if (switching >= 0) AddRow(100 + glass, -1, -1, switching, type);
+  }
+  void AddRow(int parent, int index, int glzID, float value, const char* type) {
+    lib.Run("INSERT INTO Chromogenics (ParentID, Index, GlzID, PropertyValue, PropertyType) VALUES (" +
+            std::to_string(parent) + ", " + std::to_string(index) + ", " + std::to_string(glzID) + ", " +
+            std::to_string(value) + ", '" + type + "')");
+  }
+
+  ChromogenicNumberingTest() {
+    lib.db.BeginTrans();
+    for (int k = 0; k < 5; ++k) {
+      AddFlatGlass(kEcStates + k, "EC state T " + std::to_string(kStateT[k]), 6.0f, kStateT[k], 0.1f, 0.84f, 45);
+      AddFlatGlass(kTcStates + k, "TC state T " + std::to_string(kStateT[k]), 6.0f, kStateT[k], 0.1f, 0.84f, 45);
+    }
+    AddProduct(kEcc, 9, kEcStates, 0, {0, 1, 2, 3, 4}, 2.5f, "Volts");
+    AddProduct(kEcd, 9, kEcStates, 1, {1, 2, 3, 4, 5}, 3.5f, "Volts");
+    AddProduct(kTc0, 10, kTcStates, 0, {0, 15, 30, 45, 60}, -1, "Temp");
+    AddProduct(kTc2, 10, kTcStates, 1, {0, 15, 30, 45, 60}, -1, "Temp");
+    for (int s = 0; s < 4; ++s) rows.AddComponent("frame", {kFrame + s, 2.0f + 0.5f * s, 2.9f, 60.0f, 0, 0.0f});
+    const std::tuple<int, int, int> doubles[] = {{kEccDouble, kEcc, kFlatClear3},       {kEcdDouble, kEcd, kFlatClear3},
+                                                 {kTc0Double, kTc0, kFlatClear3},       {kTc2Double, kTc2, kFlatClear3},
+                                                 {kEccBesideState0, kEcc, kEcStates}, {kEcdBesideState0, kEcd, kEcStates}};
+    for (const auto& [system, product, pane] : doubles) {
+      AddWindowGlazing(system, {product, pane}, -1);
+      lib.Run("UPDATE GlzSys SET ModelOptions = 6 WHERE ID = " + std::to_string(system));
+      rows.AddWindowWithLites(WindowOf(system), kOneLite, 920, 1420, {{system}}, 0, [](int s) { return kFrame + s; });
+    }
+    lib.db.CommitTrans();
+  }
+
+  std::string File() const { return (lib.dir.path / "lib.db").string(); }
+  testing_support::ProgramRun Batch(const std::string& what, int id, const std::vector<std::string>& more = {}) {
+    std::vector<std::string> args = {"-db", File()};
+    args.insert(args.end(), more.begin(), more.end());
+    for (const std::string& a : {std::string("-idStart"), std::to_string(id), std::string("-idStop"),
+                                 std::to_string(id), what, std::string("-exit")})
+      args.push_back(a);
+    return testing_support::SpawnProgram(F7_PROGRAM, args, (lib.dir.path / "stderr.txt").string());
+  }
+
+  // Every stored column of the rows the query selects, one text per row keyed by its state.
+  std::map<int, std::string> Rows(const std::string& table, const std::string& where, const std::string& keyColumn) {
+    std::map<int, std::string> out;
+    fenrik::dao::DaoRecordset rs(&lib.db);
+    rs.Open(fenrik::dao::dbOpenSnapshot, "SELECT * FROM " + table + " WHERE " + where);
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+      std::string row;
+      int key = 0;
+      for (int i = 0; i < rs.GetFieldCount(); ++i) {
+        const std::string name = rs.GetFieldInfo(i).name;
+        if (name == keyColumn) key = static_cast<int>(rs.GetFieldValue(i).AsInt64());
+        // Keys, names, stamps and the glass IDs of the layers are not results.
+        if (name == keyColumn || name == "ID" || name == "ParentID" || name == "Name" || name == "Timestamp" ||
+            name == "GlzSysID" || name == "GlzSysTimestamp" || name == "GlassTimestamp" || name == "Comment")
+          continue;
+        row += name + "=" + rs.GetFieldValue(i).AsString() + " ";
+      }
+      out[key] += row + "\n";
+    }
+    return out;
+  }
+  // The system's and its layers' stored rows by state; the layer rows of state skipLayers left
+  // out (a thermochromic system's base layer rows carry the layer results of its switching row).
+  std::map<int, std::string> SystemRows(int id, int skipLayers = -99) {
+    auto systems = Rows("GlzSys", "ID = " + std::to_string(id), "ChromicsIndex");
+    auto layers = Rows("GlassList", "ParentID = " + std::to_string(id) + " ORDER BY Index", "ChromicsIndex");
+    for (auto& [state, text] : layers)
+      if (state != skipLayers) systems[state] += text;
+    return systems;
+  }
+  std::map<int, std::string> WindowRowsByState(int id) {
+    auto windows = Rows("Window", "ID = " + std::to_string(id), "ChromicsIndex");
+    auto lites = Rows("GlzSysList", "ParentID = " + std::to_string(id), "ChromicsIndex");
+    for (auto& [state, text] : lites) windows[state] += text;
+    return windows;
+  }
+  double Tsol(int system, int state) {
+    return std::stod(lib.Text("SELECT Tsol FROM GlzSys WHERE ID = " + std::to_string(system) +
+                              " AND ChromicsIndex = " + std::to_string(state)));
+  }
+};
+
+// The rows of a numbering from 1 (states 1..5) renumbered as from 0: state k+1 as state k, the
+// switching row as it is; the product's own row 0 dropped.
+std::map<int, std::string> AsFromZero(std::map<int, std::string> fromOne) {
+  std::map<int, std::string> out;
+  for (auto& [state, text] : fromOne)
+    if (state == -1) out[-1] = text;
+    else if (state >= 1) out[state - 1] = text;
+  return out;
+}
+
+// Every row of every table of a library file, sorted; the out-of-date bit of Status cleared
+// when asked.
+std::vector<std::string> Dump(const std::string& file, bool withoutOutOfDate) {
+  sqlite3* db = nullptr;
+  std::vector<std::string> all;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return all;
+  std::vector<std::string> tables;
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name", -1, &st, nullptr);
+  while (sqlite3_step(st) == SQLITE_ROW) tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+  sqlite3_finalize(st);
+  for (const std::string& table : tables) {
+    sqlite3_prepare_v2(db, ("SELECT * FROM \"" + table + "\"").c_str(), -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      std::string row = table + ":";
+      for (int i = 0; i < sqlite3_column_count(st); ++i) {
+        const std::string name = sqlite3_column_name(st, i);
+        if (withoutOutOfDate && name == "Status" && sqlite3_column_type(st, i) == SQLITE_INTEGER)
+          row += std::to_string(sqlite3_column_int64(st, i) & ~0x10LL) + "|";
+        else
+          row += (sqlite3_column_type(st, i) == SQLITE_NULL ? std::string("<null>")
+                                                            : reinterpret_cast<const char*>(sqlite3_column_text(st, i))) +
+                 "|";
+      }
+      all.push_back(row);
+    }
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+  std::sort(all.begin(), all.end());
+  return all;
+}
+
+}  // namespace
+
+// -calcGlz of each double twice (the second run finds state 0's glass in the base row of the
+// numbering from 0) and then -calcWin of its window: the numbering from 0 stores the digits of
+// the numbering from 1, state by state, in the systems and in the windows.
+TEST_F(ChromogenicNumberingTest, BothNumberingsStoreTheSameDigitsInEveryStateRow) {
+  struct Case {
+    const char* name;
+    int fromZero, fromOne;
+    bool thermochromic;
+  };
+  for (const Case& c : {Case{"electrochromic", kEccDouble, kEcdDouble, false},
+                        Case{"thermochromic", kTc0Double, kTc2Double, true},
+                        Case{"electrochromic beside a pane of state 0's glass", kEccBesideState0, kEcdBesideState0, false}}) {
+    SCOPED_TRACE(c.name);
+    for (int system : {c.fromZero, c.fromOne})
+      for (int run = 0; run < 2; ++run) {
+        const auto done = Batch("-calcGlz", system);
+        ASSERT_EQ(done.exitCode, 0) << system << "\n" << done.errors;
+      }
+    const auto zero = SystemRows(c.fromZero, c.thermochromic ? 0 : -99),
+               one = AsFromZero(SystemRows(c.fromOne, c.thermochromic ? 1 : -99));
+    ASSERT_EQ(zero.size(), 6u);
+    EXPECT_EQ(zero, one);
+
+    // The output names each numbering's last state.
+    for (int system : {c.fromZero, c.fromOne}) {
+      const auto done = Batch("-calcWin", WindowOf(system),
+                              {"-ChromogenicStateIndex", std::to_string(system == c.fromZero ? 4 : 5)});
+      EXPECT_EQ(done.exitCode, 0) << WindowOf(system) << "\n" << done.errors;
+    }
+    // A thermochromic window has its switching row and its base row only, whatever the numbering.
+    const auto windowOne = WindowRowsByState(WindowOf(c.fromOne));
+    EXPECT_EQ(WindowRowsByState(WindowOf(c.fromZero)), c.thermochromic ? windowOne : AsFromZero(windowOne));
+    // The systems' rows are those of their own calculation still.
+    EXPECT_EQ(SystemRows(c.fromZero, c.thermochromic ? 0 : -99), zero);
+  }
+  // The electrochromic switching row lies strictly between its neighbouring states (T 0.45 and
+  // T 0.30), nearer neither end than the interpolation at the middle of the step puts it.
+  for (int system : {kEccDouble, kEccBesideState0}) {
+    const double low = Tsol(system, 3), high = Tsol(system, 2), switching = Tsol(system, -1);
+    EXPECT_GT(switching, low + 0.2 * (high - low)) << system;
+    EXPECT_LT(switching, high - 0.2 * (high - low)) << system;
+  }
+}
+
+// A window on a chromogenic system that was never calculated: -calcWin calculates the system
+// first and stores what it stores after a -calcGlz of the system, in the window and the system.
+TEST_F(ChromogenicNumberingTest, AWindowOnAnUncalculatedChromogenicSystemCalculatesItFirst) {
+  for (int system : {kEccDouble, kEcdDouble, kTc0Double, kTc2Double}) {
+    SCOPED_TRACE(system);
+    const std::vector<std::string> last = {"-ChromogenicStateIndex", std::to_string(system == kEcdDouble ? 5 : 4)};
+    auto done = Batch("-calcWin", WindowOf(system), last);
+    ASSERT_EQ(done.exitCode, 0) << done.errors;
+    const auto windowFirst = WindowRowsByState(WindowOf(system));
+    const auto systemFirst = SystemRows(system);
+    ASSERT_GE(systemFirst.size(), 2u);
+    EXPECT_EQ(std::stoll(lib.Text("SELECT Status FROM Window WHERE ID = " + std::to_string(WindowOf(system)) +
+                                  " AND ChromicsIndex = " + (system == kTc0Double || system == kTc2Double ? "-1" : "4"))) &
+                  0x10,
+              0);
+    // A thermochromic system calculated again starts from the switching temperature it stored:
+    // its digits move on; an electrochromic one stores the same digits again.
+    if (system == kTc0Double || system == kTc2Double) continue;
+    ASSERT_EQ(Batch("-calcGlz", system).exitCode, 0);
+    done = Batch("-calcWin", WindowOf(system), last);
+    ASSERT_EQ(done.exitCode, 0) << done.errors;
+    EXPECT_EQ(SystemRows(system), systemFirst);
+    EXPECT_EQ(WindowRowsByState(WindowOf(system)), windowFirst);
+  }
+}
+
+// An output state beyond the last state is refused by name, the same way by -calcGlz and by
+// -calcWin, for both numberings, calculated before or not: the library is left as it was but
+// for the out-of-date bit.
+TEST_F(ChromogenicNumberingTest, AStateBeyondTheLastIsRefusedByNameAndWritesNothing) {
+  struct Case {
+    const char* what;
+    int id, system, beyond;
+    bool window;
+  };
+  const Case cases[] = {
+      {"system numbered from 0", kEccDouble, kEccDouble, 5, false},
+      {"system numbered from 1", kEcdDouble, kEcdDouble, 6, false},
+      {"window numbered from 0", WindowOf(kEccDouble), kEccDouble, 5, true},
+      {"window numbered from 1", WindowOf(kEcdDouble), kEcdDouble, 6, true},
+  };
+  for (bool calculated : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (calculated ? ", calculated before" : ", never calculated"));
+      const auto before = Dump(File(), true);
+      const auto run = Batch(c.window ? "-calcWin" : "-calcGlz", c.id,
+                             {"-ChromogenicStateIndex", std::to_string(c.beyond)});
+      EXPECT_EQ(run.exitCode, 2) << run.errors;
+      const std::string named = std::string(c.window ? "Window " : "Glazing system ") + std::to_string(c.id) + " (";
+      EXPECT_NE(run.errors.find(named), std::string::npos) << run.errors;
+      EXPECT_NE(run.errors.find("the chromogenic state " + std::to_string(c.beyond) +
+                                " that the output names is beyond its last state (" + std::to_string(c.beyond - 1) +
+                                ")"),
+                std::string::npos)
+          << run.errors;
+      EXPECT_EQ(Dump(File(), true), before);
+    }
+    for (int system : {kEccDouble, kEcdDouble}) ASSERT_EQ(Batch("-calcGlz", system).exitCode, 0);
+  }
+}
+
+// A thermochromic window refused (its product left with four states, too few to iterate on),
+// before and after its system was calculated: the refused run is undone but for the window's
+// out-of-date bit; no state row, no switching row, no area is left behind.
+TEST_F(ChromogenicNumberingTest, ARefusedThermochromicWindowRunWritesOnlyItsOutOfDateBit) {
+  for (bool calculated : {false, true}) {
+    SCOPED_TRACE(calculated ? "system calculated before" : "system never calculated");
+    if (calculated) {
+      lib.Run("INSERT INTO Chromogenics (ParentID, Index, GlzID, PropertyValue, PropertyType) VALUES (" +
+              std::to_string(100 + kTc2) + ", 5, " + std::to_string(100 + kTcStates + 4) + ", 60, 'Temp')");
+      ASSERT_EQ(Batch("-calcGlz", kTc2Double).exitCode, 0);
+    }
+    lib.Run("DELETE FROM Chromogenics WHERE ParentID = " + std::to_string(100 + kTc2) + " AND Index = 5");
+    const auto before = Dump(File(), true);
+    const auto run = Batch("-calcWin", WindowOf(kTc2Double));
+    EXPECT_EQ(run.exitCode, 2) << run.errors;
+    EXPECT_EQ(Dump(File(), true), before);
+    EXPECT_NE(std::stoll(lib.Text("SELECT Status FROM Window WHERE ChromicsIndex = 0 AND ID = " +
+                                  std::to_string(WindowOf(kTc2Double)))) &
+                  0x10,
+              0);
+  }
+}
