@@ -446,6 +446,16 @@ std::string CheckThreads(const GenLibrary& lib, const fs::path& folder) {
   return d == 0 ? "" : "one thread and eight store different digits: " + where;
 }
 
+// What the user sees is converted for showing only: the IP unit system and another display
+// precision store every digit the SI defaults store.
+std::string CheckUnitsAndPrecision(const GenLibrary& lib, const fs::path& folder) {
+  const CalcOutcome si = CalcLibrary(lib, folder / "si", {}, "UnitSystem=1\r\nDisplayPrecision=3\r\n");
+  const CalcOutcome ip = CalcLibrary(lib, folder / "ip", {}, "UnitSystem=0\r\nDisplayPrecision=6\r\n");
+  if (!SameOutcome(si, ip)) return "exit codes differ: SI " + Describe(si) + "\nIP " + Describe(ip);
+  const auto [d, where] = LargestDifference(si, ip);
+  return d == 0 ? "" : "the unit system or the display precision changes a stored digit: " + where;
+}
+
 std::string CheckMatrixPath(const GenLibrary& given, const fs::path& folder) {
   // Only the specular systems: a shading layer's optics are the matrix path's alone.
   GenLibrary lib = given;
@@ -924,6 +934,10 @@ TEST(LibraryProperties, OneThreadAndEightStoreTheSameDigits) {
   HoldsForDrawnLibraries("threads", CheckThreads, Cases(30), 4, 4, 2);
 }
 
+TEST(LibraryProperties, UnitSystemAndDisplayPrecisionChangeNoStoredDigit) {
+  HoldsForDrawnLibraries("units", CheckUnitsAndPrecision, Cases(20), 3, 4, 2);
+}
+
 TEST(LibraryProperties, MatrixPathEqualsScalarPathForSpecularSystems) {
   HoldsForDrawnLibraries("matrix", CheckMatrixPath, Cases(75), 3, 4);
 }
@@ -993,7 +1007,7 @@ TEST(LibraryProperties, KeptCasesHold) {
       {"matrix", CheckMatrixPath}, {"flip", CheckSymmetricFlip},       {"mixture", CheckPureGasAsMixture},
       {"reports", CheckReportsLeaveResults}, {"refused", CheckRefusedInputLeavesLibrary},
       {"export-import", CheckExportImport}, {"list-calc", CheckListCalcEqualsBatch},
-      {"xml", CheckXmlBuiltSystems}};
+      {"xml", CheckXmlBuiltSystems}, {"units", CheckUnitsAndPrecision}};
   const fs::path kept = fs::path(std::getenv("FENRIK_TEST_DATA")) / "regressions";
   if (!fs::exists(kept)) GTEST_SKIP() << "no kept cases";
   for (const auto& entry : fs::directory_iterator(kept)) {
