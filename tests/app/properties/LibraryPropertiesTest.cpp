@@ -385,6 +385,10 @@ std::string WindowPhysicsFault(const WindowResult& w, size_t sections, size_t li
 // The property checks, each over one drawn library; they return an empty text when it holds.
 using Check = std::function<std::string(const GenLibrary&, const fs::path&)>;
 
+// The lists' Calc of records of one table in a library file: what it ran, and its messages.
+std::pair<librecords::BulkCalcResult, std::string> ListCalc(const fs::path& file, int table,
+                                                            const std::vector<std::int32_t>& ids);
+
 std::string CheckPhysics(const GenLibrary& lib, const fs::path& folder) {
   const CalcOutcome o = CalcLibrary(lib, folder, {}, "");
   // A warning (exit code 1) still stores its results.
@@ -674,6 +678,14 @@ std::string CheckRefusedInputLeavesLibrary(const GenLibrary& lib, const fs::path
     faults += what + ": the refusal does not name the column:\n" + errors + "\n";
   const std::vector<std::string> after = LibraryDump(first.db);
   if (after != before) faults += what + ": the refused calculation changed the library:\n" + DumpDifference(before, after);
+  // The lists' Calc of the same records refuses them too and leaves the library as it was.
+  std::string messages = ListCalc(first.db, kLibGlzSys, {ids.begin(), ids.end()}).second;
+  if (!windowIds.empty()) messages += ListCalc(first.db, kLibWindow, {windowIds.begin(), windowIds.end()}).second;
+  if (messages.find("the column " + bad.column + " of the table " + bad.table) == std::string::npos)
+    faults += what + ": the lists' Calc does not name the column:\n" + messages + "\n";
+  const std::vector<std::string> afterList = LibraryDump(first.db);
+  if (afterList != before)
+    faults += what + ": the lists' refused Calc changed the library:\n" + DumpDifference(before, afterList);
   return faults;
 }
 
