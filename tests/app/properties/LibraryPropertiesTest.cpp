@@ -385,6 +385,10 @@ std::string WindowPhysicsFault(const WindowResult& w, size_t sections, size_t li
 // The property checks, each over one drawn library; they return an empty text when it holds.
 using Check = std::function<std::string(const GenLibrary&, const fs::path&)>;
 
+// The lists' Calc of records of one table in a library file: what it ran, and its messages.
+std::pair<librecords::BulkCalcResult, std::string> ListCalc(const fs::path& file, int table,
+                                                            const std::vector<std::int32_t>& ids);
+
 std::string CheckPhysics(const GenLibrary& lib, const fs::path& folder) {
   const CalcOutcome o = CalcLibrary(lib, folder, {}, "");
   // A warning (exit code 1) still stores its results.
@@ -444,6 +448,16 @@ std::string CheckThreads(const GenLibrary& lib, const fs::path& folder) {
   if (!SameOutcome(one, eight)) return "exit codes differ: " + Describe(one) + "\n" + Describe(eight);
   const auto [d, where] = LargestDifference(one, eight);
   return d == 0 ? "" : "one thread and eight store different digits: " + where;
+}
+
+// What the user sees is converted for showing only: the IP unit system and another display
+// precision store every digit the SI defaults store.
+std::string CheckUnitsAndPrecision(const GenLibrary& lib, const fs::path& folder) {
+  const CalcOutcome si = CalcLibrary(lib, folder / "si", {}, "UnitSystem=1\r\nDisplayPrecision=3\r\n");
+  const CalcOutcome ip = CalcLibrary(lib, folder / "ip", {}, "UnitSystem=0\r\nDisplayPrecision=6\r\n");
+  if (!SameOutcome(si, ip)) return "exit codes differ: SI " + Describe(si) + "\nIP " + Describe(ip);
+  const auto [d, where] = LargestDifference(si, ip);
+  return d == 0 ? "" : "the unit system or the display precision changes a stored digit: " + where;
 }
 
 std::string CheckMatrixPath(const GenLibrary& given, const fs::path& folder) {
@@ -664,6 +678,14 @@ std::string CheckRefusedInputLeavesLibrary(const GenLibrary& lib, const fs::path
     faults += what + ": the refusal does not name the column:\n" + errors + "\n";
   const std::vector<std::string> after = LibraryDump(first.db);
   if (after != before) faults += what + ": the refused calculation changed the library:\n" + DumpDifference(before, after);
+  // The lists' Calc of the same records refuses them too and leaves the library as it was.
+  std::string messages = ListCalc(first.db, kLibGlzSys, {ids.begin(), ids.end()}).second;
+  if (!windowIds.empty()) messages += ListCalc(first.db, kLibWindow, {windowIds.begin(), windowIds.end()}).second;
+  if (messages.find("the column " + bad.column + " of the table " + bad.table) == std::string::npos)
+    faults += what + ": the lists' Calc does not name the column:\n" + messages + "\n";
+  const std::vector<std::string> afterList = LibraryDump(first.db);
+  if (afterList != before)
+    faults += what + ": the lists' refused Calc changed the library:\n" + DumpDifference(before, afterList);
   return faults;
 }
 
@@ -996,6 +1018,10 @@ TEST(LibraryProperties, OneThreadAndEightStoreTheSameDigits) {
   HoldsForDrawnLibraries("threads", CheckThreads, Cases(30), 4, 4, 2);
 }
 
+TEST(LibraryProperties, UnitSystemAndDisplayPrecisionChangeNoStoredDigit) {
+  HoldsForDrawnLibraries("units", CheckUnitsAndPrecision, Cases(20), 3, 4, 2);
+}
+
 TEST(LibraryProperties, MatrixPathEqualsScalarPathForSpecularSystems) {
   HoldsForDrawnLibraries("matrix", CheckMatrixPath, Cases(75), 3, 4);
 }
@@ -1065,7 +1091,7 @@ TEST(LibraryProperties, KeptCasesHold) {
       {"matrix", CheckMatrixPath}, {"flip", CheckSymmetricFlip},       {"mixture", CheckPureGasAsMixture},
       {"reports", CheckReportsLeaveResults}, {"refused", CheckRefusedInputLeavesLibrary},
       {"export-import", CheckExportImport}, {"list-calc", CheckListCalcEqualsBatch},
-      {"xml", CheckXmlBuiltSystems}};
+      {"xml", CheckXmlBuiltSystems}, {"units", CheckUnitsAndPrecision}};
   const fs::path kept = fs::path(std::getenv("FENRIK_TEST_DATA")) / "regressions";
   if (!fs::exists(kept)) GTEST_SKIP() << "no kept cases";
   for (const auto& entry : fs::directory_iterator(kept)) {
