@@ -2,7 +2,7 @@
 // file itself: the physics of each stored row, the same digits whatever order the child rows are
 // stored in and whatever the IDs, on one thread and on eight, on the matrix and the scalar optical
 // path, for a symmetric layer flipped and a pure gas written as a mixture of itself, and before and
-// after every report. A failing case is shrunk and kept as text (FENRIK_PROPERTY_FAILURES, or
+// after every report, and written in an old library's layout, upgraded and calculated. A failing case is shrunk and kept as text (FENRIK_PROPERTY_FAILURES, or
 // property-failures/ in the current folder); cases kept in the test data's regressions/ folder are
 // replayed by name.
 #include <gtest/gtest.h>
@@ -27,6 +27,7 @@
 
 #include "DiffuseLayerFile.h"
 #include "LibraryGenerator.h"
+#include "OldDatabaseBuilder.h"
 #include "ProgramRun.h"
 #include "TestLibraryDatabase.h"
 #include "StoredRows.h"
@@ -866,6 +867,122 @@ std::string CheckXmlBuiltSystems(const GenLibrary& given, const fs::path& folder
   return d == 0 ? "" : "the systems -xml stores differ from the same systems written as rows: " + where;
 }
 
+// The library versions an old library is drawn at, and the one of a drawn library (from its
+// order seed, so that a kept case replays at its version).
+const std::vector<int> kOldVersions = {23, 30, 33, 40, 52, 58};
+int OldVersionOf(const GenLibrary& lib) { return kOldVersions[lib.orderSeed % kOldVersions.size()]; }
+
+// The records of a drawn library an old library holds: glass by integrated values and pure
+// gases in glazing systems. Spectral and electrochromic glass and shading layers become one of
+// the integrated glasses, mixtures and vacuum gaps air of at least 3 mm; the windows are left out.
+GenLibrary OldVersionRecords(const GenLibrary& given) {
+  GenLibrary lib;
+  lib.glasses = given.glasses;
+  lib.systems = given.systems;
+  lib.orderSeed = given.orderSeed;
+  std::vector<int> integrated = {111, 112, 121};
+  for (const GenGlass& g : lib.glasses) integrated.push_back(g.id);
+  for (GenSystem& s : lib.systems) {
+    for (GenLayer& l : s.layers) {
+      const bool kept = !l.shade && std::find(integrated.begin(), integrated.end(), l.glassId) != integrated.end();
+      if (!kept) l = {integrated[static_cast<size_t>(std::abs(l.glassId)) % integrated.size()], l.flip, false};
+    }
+    for (GenGap& g : s.gaps)
+      if (std::find(kPureGasIds.begin(), kPureGasIds.end(), g.gasId) == kPureGasIds.end()) g = {1, std::max(3.0, g.thickness)};
+  }
+  return lib;
+}
+
+// Copies the rows `where` picks of a table of one library file into the table `into` of
+// another, in the columns both have: the record as the other file's layout holds it.
+void CopyRowsInto(const fs::path& from, const std::string& table, const fs::path& to, const std::string& into,
+                  const std::string& where) {
+  const auto columns = [](sqlite3* db, const std::string& schema, const std::string& t) {
+    std::set<std::string> names;
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, ("PRAGMA " + schema + ".table_info([" + t + "])").c_str(), -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW) names.insert(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
+    sqlite3_finalize(st);
+    return names;
+  };
+  sqlite3* db = nullptr;
+  if (sqlite3_open(to.c_str(), &db) != SQLITE_OK) throw std::runtime_error("cannot open " + to.string());
+  sqlite3_exec(db, ("ATTACH DATABASE '" + from.string() + "' AS src").c_str(), nullptr, nullptr, nullptr);
+  const std::set<std::string> mine = columns(db, "main", into), theirs = columns(db, "src", table);
+  std::string list;
+  for (const std::string& c : mine)
+    if (theirs.count(c)) list += (list.empty() ? "[" : ", [") + c + "]";
+  char* err = nullptr;
+  const int rc = sqlite3_exec(db, ("INSERT INTO main.[" + into + "] (" + list + ") SELECT " + list + " FROM src.[" +
+                                   table + "] WHERE " + where).c_str(), nullptr, nullptr, &err);
+  const std::string message = err ? err : "";
+  sqlite3_free(err);
+  sqlite3_close(db);
+  if (rc != SQLITE_OK) throw std::runtime_error("copying " + table + ": " + message);
+}
+
+// A library of an old version holding the drawn records, opened (which upgrades it) and
+// calculated by the program, stores the digits of the same records written in the current version.
+std::string CheckUpgradedOldLibrary(const GenLibrary& given, const fs::path& folder) {
+  const GenLibrary lib = OldVersionRecords(given);
+  const int version = OldVersionOf(lib);
+  const CalcOutcome current = CalcLibrary(lib, folder / "current", {}, "");
+  // Both sides without results would agree on nothing worth comparing.
+  if (current.exitCode > 1 || current.exitCode < 0) return "a valid library was not calculated: " + Describe(current);
+  for (const auto& [id, r] : current.systems)
+    if (r.values.empty() || std::isnan(r.values[0])) return "system " + std::to_string(id) + " stored no U-value";
+
+  // The same records in the old version's layout: the old library with the drawn glasses and
+  // systems, the example's integrated glasses and its two condition records copied into it. Before
+  // version 49 the gases are the old library's own, which the upgrade brings to today's
+  // coefficients and adds to.
+  const fs::path here = folder / "old";
+  WriteSettings(here, "");
+  CalcOutcome old;
+  old.db = here / "lib.mdb";
+  upgradefixture::BuildOldDatabase(old.db, version);
+  // Copied from the rows as written, before any calculation stored results in them.
+  const fs::path source = WriteLibrary(lib, folder / "rows", {}, "");
+  std::string systems, glasses = "111, 112, 121";
+  for (const GenSystem& s : lib.systems) systems += (systems.empty() ? "" : ", ") + std::to_string(s.id);
+  for (const GenGlass& g : lib.glasses) glasses += ", " + std::to_string(g.id);
+  // The old library's air carries a mixture row of itself, which the calculation refuses by
+  // name; a library of drawn pure gases holds none.
+  ApplySql(old.db, {"DELETE FROM Conditions WHERE ParentID IN (1, 2)",
+                    std::string("DELETE FROM ") + (version < 24 ? "GasMixtures" : "GapMixtures") + " WHERE ParentID = 1"});
+  // From version 49 on a library holds the gases of today, which the upgrade leaves alone: the old
+  // library's standard gases are the example's, and its other gases are there too.
+  if (version >= 49) {
+    std::string gases;
+    for (int id : kPureGasIds) gases += (gases.empty() ? "" : ", ") + std::to_string(id);
+    ApplySql(old.db, {"DELETE FROM Gap WHERE ID IN (" + gases + ")"});
+    CopyRowsInto(source, "Gap", old.db, "Gap", "ID IN (" + gases + ")");
+  }
+  CopyRowsInto(source, "EnvCond", old.db, "EnvCond", "ID IN (1, 2)");
+  CopyRowsInto(source, "Conditions", old.db, "Conditions", "ParentID IN (1, 2)");
+  CopyRowsInto(source, "Glass", old.db, "Glass", "ID IN (" + glasses + ")");
+  CopyRowsInto(source, "GlzSys", old.db, "GlzSys", "ID IN (" + systems + ")");
+  CopyRowsInto(source, "GlassList", old.db, "GlassList", "ParentID IN (" + systems + ")");
+  CopyRowsInto(source, "GapList", old.db, version < 24 ? "GasList" : "GapList", "ParentID IN (" + systems + ")");
+
+  const std::vector<int> ids = lib.SystemIds();
+  old.exitCode = RunF7InFolder(here, {"-log", "run.log", "-db", old.db.string(), "-idStart",
+                                      std::to_string(*std::min_element(ids.begin(), ids.end())), "-idStop",
+                                      std::to_string(*std::max_element(ids.begin(), ids.end())), "-calcGlz", "-exit"});
+  old.errors = TextWithoutBanner(here / "stderr.txt");
+  const auto stored = QueryRows(old.db, "SELECT DBVersion FROM DBInfo");
+  if (stored.empty() || stored.front().front() != 59)
+    return "the version " + std::to_string(version) + " library was not upgraded: " + Describe(old);
+  std::map<int, int> same;
+  for (int id : ids) same[id] = id;
+  ReadStoredResults(old, same, {});
+  if (!SameOutcome(current, old))
+    return "exit codes differ: current " + Describe(current) + "\nupgraded from " + std::to_string(version) + " " +
+           Describe(old);
+  const auto [d, where] = LargestDifference(current, old);
+  return d == 0 ? "" : "upgraded from version " + std::to_string(version) + ", the library stores other digits: " + where;
+}
+
 // Runs a check as a property over drawn libraries.
 void HoldsForDrawnLibraries(const std::string& name, const Check& check, int cases, int maxSystems, int maxLayers,
                             int maxWindows = 0) {
@@ -952,6 +1069,10 @@ TEST(LibraryProperties, SystemsOfABatchFileStoreTheDigitsOfTheSameRows) {
   HoldsForDrawnLibraries("xml", CheckXmlBuiltSystems, Cases(45), 3, 6);
 }
 
+TEST(LibraryProperties, AnUpgradedOldLibraryStoresTheDigitsOfTheCurrentVersion) {
+  HoldsForDrawnLibraries("upgrade", CheckUpgradedOldLibrary, Cases(45), 3, 4);
+}
+
 TEST(LibraryProperties, ReportsLeaveStoredResultsAsTheyWere) {
   HoldsForDrawnLibraries("reports", CheckReportsLeaveResults, Cases(30), 2, 3);
 }
@@ -993,7 +1114,7 @@ TEST(LibraryProperties, KeptCasesHold) {
       {"matrix", CheckMatrixPath}, {"flip", CheckSymmetricFlip},       {"mixture", CheckPureGasAsMixture},
       {"reports", CheckReportsLeaveResults}, {"refused", CheckRefusedInputLeavesLibrary},
       {"export-import", CheckExportImport}, {"list-calc", CheckListCalcEqualsBatch},
-      {"xml", CheckXmlBuiltSystems}};
+      {"xml", CheckXmlBuiltSystems}, {"upgrade", CheckUpgradedOldLibrary}};
   const fs::path kept = fs::path(std::getenv("FENRIK_TEST_DATA")) / "regressions";
   if (!fs::exists(kept)) GTEST_SKIP() << "no kept cases";
   for (const auto& entry : fs::directory_iterator(kept)) {
