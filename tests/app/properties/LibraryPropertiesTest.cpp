@@ -1,10 +1,10 @@
 // Relations every stored result must keep, over libraries the generator draws, through the program
 // file itself: the physics of each stored row, the same digits whatever order the child rows are
 // stored in and whatever the IDs, on one thread and on eight, on the matrix and the scalar optical
-// path, for a symmetric layer flipped and a pure gas written as a mixture of itself, and before and
-// after every report, and written in an old library's layout, upgraded and calculated. A failing case is shrunk and kept as text (FENRIK_PROPERTY_FAILURES, or
-// property-failures/ in the current folder); cases kept in the test data's regressions/ folder are
-// replayed by name.
+// path, for a symmetric layer flipped and a pure gas written as a mixture of itself, before and
+// after every report, and written in an old library's layout, upgraded and calculated. A failing
+// case is shrunk and kept as text (FENRIK_PROPERTY_FAILURES, or property-failures/ in the current
+// folder); cases kept in the test data's regressions/ folder are replayed by name.
 #include <gtest/gtest.h>
 #include <rapidcheck.h>
 #include <sqlite3.h>
