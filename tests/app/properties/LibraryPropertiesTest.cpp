@@ -873,12 +873,13 @@ const std::vector<int> kOldVersions = {23, 30, 33, 40, 52, 58};
 int OldVersionOf(const GenLibrary& lib) { return kOldVersions[lib.orderSeed % kOldVersions.size()]; }
 
 // The records of a drawn library an old library holds: glass by integrated values and pure
-// gases in glazing systems. Spectral and electrochromic glass and shading layers become one of
-// the integrated glasses, mixtures and vacuum gaps air of at least 3 mm; the windows are left out.
+// gases in glazing systems, and windows on them. Spectral and electrochromic glass and shading
+// layers become one of the integrated glasses, mixtures and vacuum gaps air of at least 3 mm.
 GenLibrary OldVersionRecords(const GenLibrary& given) {
   GenLibrary lib;
   lib.glasses = given.glasses;
   lib.systems = given.systems;
+  lib.windows = given.windows;
   lib.orderSeed = given.orderSeed;
   std::vector<int> integrated = {111, 112, 121};
   for (const GenGlass& g : lib.glasses) integrated.push_back(g.id);
@@ -931,6 +932,8 @@ std::string CheckUpgradedOldLibrary(const GenLibrary& given, const fs::path& fol
   if (current.exitCode > 1 || current.exitCode < 0) return "a valid library was not calculated: " + Describe(current);
   for (const auto& [id, r] : current.systems)
     if (r.values.empty() || std::isnan(r.values[0])) return "system " + std::to_string(id) + " stored no U-value";
+  for (const auto& [id, w] : current.windows)
+    if (w.values.empty() || std::isnan(w.values[0])) return "window " + std::to_string(id) + " stored no U-value";
 
   // The same records in the old version's layout: the old library with the drawn glasses and
   // systems, the example's integrated glasses and its two condition records copied into it. Before
@@ -964,18 +967,44 @@ std::string CheckUpgradedOldLibrary(const GenLibrary& given, const fs::path& fol
   CopyRowsInto(source, "GlzSys", old.db, "GlzSys", "ID IN (" + systems + ")");
   CopyRowsInto(source, "GlassList", old.db, "GlassList", "ParentID IN (" + systems + ")");
   CopyRowsInto(source, "GapList", old.db, version < 24 ? "GasList" : "GapList", "ParentID IN (" + systems + ")");
+  // The windows with the example's generic frames and bars and its edge correlations; before
+  // version 36 the single-vision type is 5 and two lites side by side 3.
+  std::string windows;
+  for (const GenWindow& w : lib.windows) windows += (windows.empty() ? "" : ", ") + std::to_string(w.id);
+  if (!windows.empty()) {
+    CopyRowsInto(source, "frame", old.db, "frame", "ID IN (1, 2, 3, 4)");
+    CopyRowsInto(source, "divider", old.db, "divider", "ID IN (1, 2)");
+    ApplySql(old.db, {"DELETE FROM FrameEdge", "DELETE FROM DividerEdge"});
+    CopyRowsInto(source, "FrameEdge", old.db, "FrameEdge", "1");
+    CopyRowsInto(source, "DividerEdge", old.db, "DividerEdge", "1");
+    CopyRowsInto(source, "Window", old.db, "Window", "ID IN (" + windows + ")");
+    for (const char* table : {"GlzSysList", "FrameList", "DividerList"})
+      CopyRowsInto(source, table, old.db, table, "ParentID IN (" + windows + ")");
+    // The custom types as a library holds them, their lites in LayoutID.
+    ApplySql(old.db, {"UPDATE Wintypes SET SizeID = 0, Width = 0, Height = 0, LayoutID = CASE Type WHEN 'Custom Single "
+                      "Vision' THEN 1 WHEN 'Custom Dual Vision Horizontal' THEN 2 ELSE 3 END WHERE Type LIKE 'Custom %'"});
+    if (version < 36)
+      ApplySql(old.db, {"UPDATE Window SET WintypeID = CASE WintypeID WHEN 102 THEN 5 WHEN 100 THEN 3 END WHERE ID IN (" +
+                        windows + ")"});
+  }
 
-  const std::vector<int> ids = lib.SystemIds();
-  old.exitCode = RunF7InFolder(here, {"-log", "run.log", "-db", old.db.string(), "-idStart",
-                                      std::to_string(*std::min_element(ids.begin(), ids.end())), "-idStop",
-                                      std::to_string(*std::max_element(ids.begin(), ids.end())), "-calcGlz", "-exit"});
+  const std::vector<int> ids = lib.SystemIds(), windowIds = lib.WindowIds();
+  std::vector<std::string> args = {"-log", "run.log", "-db", old.db.string(), "-idStart",
+                                   std::to_string(*std::min_element(ids.begin(), ids.end())), "-idStop",
+                                   std::to_string(*std::max_element(ids.begin(), ids.end())), "-calcGlz"};
+  if (!windowIds.empty())
+    args.insert(args.end(), {"-idStart", std::to_string(*std::min_element(windowIds.begin(), windowIds.end())), "-idStop",
+                             std::to_string(*std::max_element(windowIds.begin(), windowIds.end())), "-calcWin"});
+  args.push_back("-exit");
+  old.exitCode = RunF7InFolder(here, args);
   old.errors = TextWithoutBanner(here / "stderr.txt");
   const auto stored = QueryRows(old.db, "SELECT DBVersion FROM DBInfo");
   if (stored.empty() || stored.front().front() != 59)
     return "the version " + std::to_string(version) + " library was not upgraded: " + Describe(old);
-  std::map<int, int> same;
+  std::map<int, int> same, sameWindows;
   for (int id : ids) same[id] = id;
-  ReadStoredResults(old, same, {});
+  for (int id : windowIds) sameWindows[id] = id;
+  ReadStoredResults(old, same, sameWindows);
   if (!SameOutcome(current, old))
     return "exit codes differ: current " + Describe(current) + "\nupgraded from " + std::to_string(version) + " " +
            Describe(old);
@@ -1070,7 +1099,7 @@ TEST(LibraryProperties, SystemsOfABatchFileStoreTheDigitsOfTheSameRows) {
 }
 
 TEST(LibraryProperties, AnUpgradedOldLibraryStoresTheDigitsOfTheCurrentVersion) {
-  HoldsForDrawnLibraries("upgrade", CheckUpgradedOldLibrary, Cases(45), 3, 4);
+  HoldsForDrawnLibraries("upgrade", CheckUpgradedOldLibrary, Cases(45), 3, 4, 2);
 }
 
 TEST(LibraryProperties, ReportsLeaveStoredResultsAsTheyWere) {
