@@ -872,14 +872,15 @@ std::string CheckXmlBuiltSystems(const GenLibrary& given, const fs::path& folder
 const std::vector<int> kOldVersions = {23, 30, 33, 40, 52, 58};
 int OldVersionOf(const GenLibrary& lib) { return kOldVersions[lib.orderSeed % kOldVersions.size()]; }
 
-// The records of a drawn library an old library holds: glass by integrated values and pure
-// gases in glazing systems, and windows on them. Spectral and electrochromic glass and shading
-// layers become one of the integrated glasses, mixtures and vacuum gaps air of at least 3 mm.
+// The records of a drawn library an old library holds: glass by integrated values, pure gases
+// and mixtures in glazing systems, and windows on them. Spectral and electrochromic glass and
+// shading layers become one of the integrated glasses, vacuum gaps air of at least 3 mm.
 GenLibrary OldVersionRecords(const GenLibrary& given) {
   GenLibrary lib;
   lib.glasses = given.glasses;
   lib.systems = given.systems;
   lib.windows = given.windows;
+  lib.mixtures = given.mixtures;
   lib.orderSeed = given.orderSeed;
   std::vector<int> integrated = {111, 112, 121};
   for (const GenGlass& g : lib.glasses) integrated.push_back(g.id);
@@ -889,15 +890,18 @@ GenLibrary OldVersionRecords(const GenLibrary& given) {
       if (!kept) l = {integrated[static_cast<size_t>(std::abs(l.glassId)) % integrated.size()], l.flip, false};
     }
     for (GenGap& g : s.gaps)
-      if (std::find(kPureGasIds.begin(), kPureGasIds.end(), g.gasId) == kPureGasIds.end()) g = {1, std::max(3.0, g.thickness)};
+      if (std::find(kPureGasIds.begin(), kPureGasIds.end(), g.gasId) == kPureGasIds.end() &&
+          std::none_of(lib.mixtures.begin(), lib.mixtures.end(), [&](const GenMixture& m) { return m.id == g.gasId; }))
+        g = {1, std::max(3.0, g.thickness)};
   }
   return lib;
 }
 
 // Copies the rows `where` picks of a table of one library file into the table `into` of
-// another, in the columns both have: the record as the other file's layout holds it.
+// another, in the columns both have (a column of the other file's under another name given in
+// `renamed`): the record as the other file's layout holds it.
 void CopyRowsInto(const fs::path& from, const std::string& table, const fs::path& to, const std::string& into,
-                  const std::string& where) {
+                  const std::string& where, const std::map<std::string, std::string>& renamed = {}) {
   const auto columns = [](sqlite3* db, const std::string& schema, const std::string& t) {
     std::set<std::string> names;
     sqlite3_stmt* st = nullptr;
@@ -910,11 +914,15 @@ void CopyRowsInto(const fs::path& from, const std::string& table, const fs::path
   if (sqlite3_open(to.c_str(), &db) != SQLITE_OK) throw std::runtime_error("cannot open " + to.string());
   sqlite3_exec(db, ("ATTACH DATABASE '" + from.string() + "' AS src").c_str(), nullptr, nullptr, nullptr);
   const std::set<std::string> mine = columns(db, "main", into), theirs = columns(db, "src", table);
-  std::string list;
-  for (const std::string& c : mine)
-    if (theirs.count(c)) list += (list.empty() ? "[" : ", [") + c + "]";
+  std::string list, values;
+  for (const std::string& c : mine) {
+    const std::string source = renamed.count(c) ? renamed.at(c) : c;
+    if (!theirs.count(source)) continue;
+    list += (list.empty() ? "[" : ", [") + c + "]";
+    values += (values.empty() ? "[" : ", [") + source + "]";
+  }
   char* err = nullptr;
-  const int rc = sqlite3_exec(db, ("INSERT INTO main.[" + into + "] (" + list + ") SELECT " + list + " FROM src.[" +
+  const int rc = sqlite3_exec(db, ("INSERT INTO main.[" + into + "] (" + list + ") SELECT " + values + " FROM src.[" +
                                    table + "] WHERE " + where).c_str(), nullptr, nullptr, &err);
   const std::string message = err ? err : "";
   sqlite3_free(err);
@@ -967,6 +975,13 @@ std::string CheckUpgradedOldLibrary(const GenLibrary& given, const fs::path& fol
   CopyRowsInto(source, "GlzSys", old.db, "GlzSys", "ID IN (" + systems + ")");
   CopyRowsInto(source, "GlassList", old.db, "GlassList", "ParentID IN (" + systems + ")");
   CopyRowsInto(source, "GapList", old.db, version < 24 ? "GasList" : "GapList", "ParentID IN (" + systems + ")");
+  std::string mixtures;
+  for (const GenMixture& m : lib.mixtures) mixtures += (mixtures.empty() ? "" : ", ") + std::to_string(m.id);
+  if (!mixtures.empty()) {
+    CopyRowsInto(source, "Gap", old.db, version < 24 ? "Gas" : "Gap", "ID IN (" + mixtures + ")");
+    CopyRowsInto(source, "GapMixtures", old.db, version < 24 ? "GasMixtures" : "GapMixtures",
+                 "ParentID IN (" + mixtures + ")", {{"GasID", "GapID"}});
+  }
   // The windows with the example's generic frames and bars and its edge correlations; before
   // version 36 the single-vision type is 5 and two lites side by side 3.
   std::string windows;
