@@ -1,10 +1,10 @@
 // Relations every stored result must keep, over libraries the generator draws, through the program
 // file itself: the physics of each stored row, the same digits whatever order the child rows are
 // stored in and whatever the IDs, on one thread and on eight, on the matrix and the scalar optical
-// path, for a symmetric layer flipped and a pure gas written as a mixture of itself, and before and
-// after every report. A failing case is shrunk and kept as text (FENRIK_PROPERTY_FAILURES, or
-// property-failures/ in the current folder); cases kept in the test data's regressions/ folder are
-// replayed by name.
+// path, for a symmetric layer flipped and a pure gas written as a mixture of itself, before and
+// after every report, and written in an old library's layout, upgraded and calculated. A failing
+// case is shrunk and kept as text (FENRIK_PROPERTY_FAILURES, or property-failures/ in the current
+// folder); cases kept in the test data's regressions/ folder are replayed by name.
 #include <gtest/gtest.h>
 #include <rapidcheck.h>
 #include <sqlite3.h>
@@ -27,6 +27,7 @@
 
 #include "DiffuseLayerFile.h"
 #include "LibraryGenerator.h"
+#include "OldDatabaseBuilder.h"
 #include "ProgramRun.h"
 #include "TestLibraryDatabase.h"
 #include "StoredRows.h"
@@ -954,6 +955,166 @@ std::string CheckRenumberedStates(const GenLibrary& lib, const fs::path& folder)
 }
 // -- end of renumbered chromogenic states --
 
+// The library versions an old library is drawn at, and the one of a drawn library (from its
+// order seed, so that a kept case replays at its version).
+const std::vector<int> kOldVersions = {23, 30, 33, 40, 52, 58};
+int OldVersionOf(const GenLibrary& lib) { return kOldVersions[lib.orderSeed % kOldVersions.size()]; }
+
+// The records of a drawn library an old library holds: glass by integrated values, pure gases
+// and mixtures in glazing systems, and windows on them. Spectral and electrochromic glass and
+// shading layers become one of the integrated glasses, vacuum gaps air of at least 3 mm.
+GenLibrary OldVersionRecords(const GenLibrary& given) {
+  GenLibrary lib;
+  lib.glasses = given.glasses;
+  lib.systems = given.systems;
+  lib.windows = given.windows;
+  lib.mixtures = given.mixtures;
+  lib.orderSeed = given.orderSeed;
+  std::vector<int> integrated = {111, 112, 121};
+  for (const GenGlass& g : lib.glasses) integrated.push_back(g.id);
+  for (GenSystem& s : lib.systems) {
+    for (GenLayer& l : s.layers) {
+      const bool kept = !l.shade && std::find(integrated.begin(), integrated.end(), l.glassId) != integrated.end();
+      if (!kept) l = {integrated[static_cast<size_t>(std::abs(l.glassId)) % integrated.size()], l.flip, false};
+    }
+    for (GenGap& g : s.gaps)
+      if (std::find(kPureGasIds.begin(), kPureGasIds.end(), g.gasId) == kPureGasIds.end() &&
+          std::none_of(lib.mixtures.begin(), lib.mixtures.end(), [&](const GenMixture& m) { return m.id == g.gasId; }))
+        g = {1, std::max(3.0, g.thickness)};
+  }
+  return lib;
+}
+
+// Copies the rows `where` picks of a table of one library file into the table `into` of
+// another, in the columns both have (a column of the other file's under another name given in
+// `renamed`): the record as the other file's layout holds it.
+void CopyRowsInto(const fs::path& from, const std::string& table, const fs::path& to, const std::string& into,
+                  const std::string& where, const std::map<std::string, std::string>& renamed = {}) {
+  const auto columns = [](sqlite3* db, const std::string& schema, const std::string& t) {
+    std::set<std::string> names;
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, ("PRAGMA " + schema + ".table_info([" + t + "])").c_str(), -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW) names.insert(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
+    sqlite3_finalize(st);
+    return names;
+  };
+  sqlite3* db = nullptr;
+  if (sqlite3_open(to.c_str(), &db) != SQLITE_OK) throw std::runtime_error("cannot open " + to.string());
+  sqlite3_exec(db, ("ATTACH DATABASE '" + from.string() + "' AS src").c_str(), nullptr, nullptr, nullptr);
+  const std::set<std::string> mine = columns(db, "main", into), theirs = columns(db, "src", table);
+  std::string list, values;
+  for (const std::string& c : mine) {
+    const std::string source = renamed.count(c) ? renamed.at(c) : c;
+    if (!theirs.count(source)) continue;
+    list += (list.empty() ? "[" : ", [") + c + "]";
+    values += (values.empty() ? "[" : ", [") + source + "]";
+  }
+  char* err = nullptr;
+  const int rc = sqlite3_exec(db, ("INSERT INTO main.[" + into + "] (" + list + ") SELECT " + values + " FROM src.[" +
+                                   table + "] WHERE " + where).c_str(), nullptr, nullptr, &err);
+  const std::string message = err ? err : "";
+  sqlite3_free(err);
+  sqlite3_close(db);
+  if (rc != SQLITE_OK) throw std::runtime_error("copying " + table + ": " + message);
+}
+
+// A library of an old version holding the drawn records, opened (which upgrades it) and
+// calculated by the program, stores the digits of the same records written in the current version.
+std::string CheckUpgradedOldLibrary(const GenLibrary& given, const fs::path& folder) {
+  const GenLibrary lib = OldVersionRecords(given);
+  const int version = OldVersionOf(lib);
+  const CalcOutcome current = CalcLibrary(lib, folder / "current", {}, "");
+  // Both sides without results would agree on nothing worth comparing.
+  if (current.exitCode > 1 || current.exitCode < 0) return "a valid library was not calculated: " + Describe(current);
+  for (const auto& [id, r] : current.systems)
+    if (r.values.empty() || std::isnan(r.values[0])) return "system " + std::to_string(id) + " stored no U-value";
+  for (const auto& [id, w] : current.windows)
+    if (w.values.empty() || std::isnan(w.values[0])) return "window " + std::to_string(id) + " stored no U-value";
+
+  // The same records in the old version's layout: the old library with the drawn glasses and
+  // systems, the example's integrated glasses and its two condition records copied into it. Before
+  // version 49 the gases are the old library's own, which the upgrade brings to today's
+  // coefficients and adds to.
+  const fs::path here = folder / "old";
+  WriteSettings(here, "");
+  CalcOutcome old;
+  old.db = here / "lib.mdb";
+  upgradefixture::BuildOldDatabase(old.db, version);
+  // Copied from the rows as written, before any calculation stored results in them.
+  const fs::path source = WriteLibrary(lib, folder / "rows", {}, "");
+  std::string systems, glasses = "111, 112, 121";
+  for (const GenSystem& s : lib.systems) systems += (systems.empty() ? "" : ", ") + std::to_string(s.id);
+  for (const GenGlass& g : lib.glasses) glasses += ", " + std::to_string(g.id);
+  // The old library's air carries a mixture row of itself, which the calculation refuses by
+  // name; a library of drawn pure gases holds none.
+  ApplySql(old.db, {"DELETE FROM Conditions WHERE ParentID IN (1, 2)",
+                    std::string("DELETE FROM ") + (version < 24 ? "GasMixtures" : "GapMixtures") + " WHERE ParentID = 1"});
+  // From version 49 on a library holds the gases of today, which the upgrade leaves alone: the old
+  // library's standard gases are the example's, and its other gases are there too.
+  if (version >= 49) {
+    std::string gases;
+    for (int id : kPureGasIds) gases += (gases.empty() ? "" : ", ") + std::to_string(id);
+    ApplySql(old.db, {"DELETE FROM Gap WHERE ID IN (" + gases + ")"});
+    CopyRowsInto(source, "Gap", old.db, "Gap", "ID IN (" + gases + ")");
+  }
+  CopyRowsInto(source, "EnvCond", old.db, "EnvCond", "ID IN (1, 2)");
+  CopyRowsInto(source, "Conditions", old.db, "Conditions", "ParentID IN (1, 2)");
+  CopyRowsInto(source, "Glass", old.db, "Glass", "ID IN (" + glasses + ")");
+  CopyRowsInto(source, "GlzSys", old.db, "GlzSys", "ID IN (" + systems + ")");
+  CopyRowsInto(source, "GlassList", old.db, "GlassList", "ParentID IN (" + systems + ")");
+  CopyRowsInto(source, "GapList", old.db, version < 24 ? "GasList" : "GapList", "ParentID IN (" + systems + ")");
+  std::string mixtures;
+  for (const GenMixture& m : lib.mixtures) mixtures += (mixtures.empty() ? "" : ", ") + std::to_string(m.id);
+  if (!mixtures.empty()) {
+    CopyRowsInto(source, "Gap", old.db, version < 24 ? "Gas" : "Gap", "ID IN (" + mixtures + ")");
+    CopyRowsInto(source, "GapMixtures", old.db, version < 24 ? "GasMixtures" : "GapMixtures",
+                 "ParentID IN (" + mixtures + ")", {{"GasID", "GapID"}});
+  }
+  // The windows with the example's generic frames and bars and its edge correlations; before
+  // version 36 the single-vision type is 5 and two lites side by side 3.
+  std::string windows;
+  for (const GenWindow& w : lib.windows) windows += (windows.empty() ? "" : ", ") + std::to_string(w.id);
+  if (!windows.empty()) {
+    CopyRowsInto(source, "frame", old.db, "frame", "ID IN (1, 2, 3, 4)");
+    CopyRowsInto(source, "divider", old.db, "divider", "ID IN (1, 2)");
+    ApplySql(old.db, {"DELETE FROM FrameEdge", "DELETE FROM DividerEdge"});
+    CopyRowsInto(source, "FrameEdge", old.db, "FrameEdge", "1");
+    CopyRowsInto(source, "DividerEdge", old.db, "DividerEdge", "1");
+    CopyRowsInto(source, "Window", old.db, "Window", "ID IN (" + windows + ")");
+    for (const char* table : {"GlzSysList", "FrameList", "DividerList"})
+      CopyRowsInto(source, table, old.db, table, "ParentID IN (" + windows + ")");
+    // The custom types as a library holds them, their lites in LayoutID.
+    ApplySql(old.db, {"UPDATE Wintypes SET SizeID = 0, Width = 0, Height = 0, LayoutID = CASE Type WHEN 'Custom Single "
+                      "Vision' THEN 1 WHEN 'Custom Dual Vision Horizontal' THEN 2 ELSE 3 END WHERE Type LIKE 'Custom %'"});
+    if (version < 36)
+      ApplySql(old.db, {"UPDATE Window SET WintypeID = CASE WintypeID WHEN 102 THEN 5 WHEN 100 THEN 3 END WHERE ID IN (" +
+                        windows + ")"});
+  }
+
+  const std::vector<int> ids = lib.SystemIds(), windowIds = lib.WindowIds();
+  std::vector<std::string> args = {"-log", "run.log", "-db", old.db.string(), "-idStart",
+                                   std::to_string(*std::min_element(ids.begin(), ids.end())), "-idStop",
+                                   std::to_string(*std::max_element(ids.begin(), ids.end())), "-calcGlz"};
+  if (!windowIds.empty())
+    args.insert(args.end(), {"-idStart", std::to_string(*std::min_element(windowIds.begin(), windowIds.end())), "-idStop",
+                             std::to_string(*std::max_element(windowIds.begin(), windowIds.end())), "-calcWin"});
+  args.push_back("-exit");
+  old.exitCode = RunF7InFolder(here, args);
+  old.errors = TextWithoutBanner(here / "stderr.txt");
+  const auto stored = QueryRows(old.db, "SELECT DBVersion FROM DBInfo");
+  if (stored.empty() || stored.front().front() != 59)
+    return "the version " + std::to_string(version) + " library was not upgraded: " + Describe(old);
+  std::map<int, int> same, sameWindows;
+  for (int id : ids) same[id] = id;
+  for (int id : windowIds) sameWindows[id] = id;
+  ReadStoredResults(old, same, sameWindows);
+  if (!SameOutcome(current, old))
+    return "exit codes differ: current " + Describe(current) + "\nupgraded from " + std::to_string(version) + " " +
+           Describe(old);
+  const auto [d, where] = LargestDifference(current, old);
+  return d == 0 ? "" : "upgraded from version " + std::to_string(version) + ", the library stores other digits: " + where;
+}
+
 // Runs a check as a property over drawn libraries.
 void HoldsForDrawnLibraries(const std::string& name, const Check& check, int cases, int maxSystems, int maxLayers,
                             int maxWindows = 0, bool chromogenicKinds = false) {
@@ -1050,6 +1211,10 @@ TEST(LibraryProperties, SystemsOfABatchFileStoreTheDigitsOfTheSameRows) {
   HoldsForDrawnLibraries("xml", CheckXmlBuiltSystems, Cases(45), 3, 6);
 }
 
+TEST(LibraryProperties, AnUpgradedOldLibraryStoresTheDigitsOfTheCurrentVersion) {
+  HoldsForDrawnLibraries("upgrade", CheckUpgradedOldLibrary, Cases(45), 3, 4, 2);
+}
+
 TEST(LibraryProperties, ReportsLeaveStoredResultsAsTheyWere) {
   HoldsForDrawnLibraries("reports", CheckReportsLeaveResults, Cases(30), 2, 3);
 }
@@ -1091,7 +1256,8 @@ TEST(LibraryProperties, KeptCasesHold) {
       {"matrix", CheckMatrixPath}, {"flip", CheckSymmetricFlip},       {"mixture", CheckPureGasAsMixture},
       {"reports", CheckReportsLeaveResults}, {"refused", CheckRefusedInputLeavesLibrary},
       {"export-import", CheckExportImport}, {"list-calc", CheckListCalcEqualsBatch},
-      {"xml", CheckXmlBuiltSystems}, {"units", CheckUnitsAndPrecision}};
+      {"xml", CheckXmlBuiltSystems}, {"units", CheckUnitsAndPrecision}, {"upgrade", CheckUpgradedOldLibrary},
+      {"renumbered-states", CheckRenumberedStates}};
   const fs::path kept = fs::path(std::getenv("FENRIK_TEST_DATA")) / "regressions";
   if (!fs::exists(kept)) GTEST_SKIP() << "no kept cases";
   for (const auto& entry : fs::directory_iterator(kept)) {
