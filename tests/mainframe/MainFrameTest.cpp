@@ -166,20 +166,30 @@ TEST_F(MainFrameTest, LeavingARecordViewWithUnsavedChangesAsksAndCancelStays) {
   EXPECT_EQ(edit->text(), "Tint \"grey\" 4mm");
 }
 
-// F1 opens no help, as none is installed: the status line says so and where to look.
-TEST_F(MainFrameTest, F1SaysOnTheStatusLineThatNoHelpIsInstalled) {
+// F1 runs the application's Tutorials command (32898), which shows the documentation.
+TEST_F(MainFrameTest, F1RunsTheTutorialsCommand) {
+  struct Recording : ApplicationServices {
+    std::vector<int> run;
+    void CloseDatabase() override {}
+    bool OpenMainDatabase(const std::string&) override { return false; }
+    bool IsDatabaseOpening() const override { return false; }
+    void SetDatabaseOpening(bool) override {}
+    int GetVisualStyle() const override { return 0; }
+    void SetVisualStyle(int) override {}
+    std::string GetTitle() const override { return "F7"; }
+    bool HasCommand(int) const override { return true; }
+    void RunCommand(int id) override { run.push_back(id); }
+  } services;
+  SetApplicationServices(&services);
   CMainFrame frame;
   ASSERT_TRUE(frame.OnCreate());
   frame.SwitchLibraryView(kLibGlass, -1, false);
   frame.show();
   QApplication::setActiveWindow(&frame);
   ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
-  EXPECT_EQ(frame.statusBar()->currentMessage(), QString());
   QTest::keyClick(frame.ActiveListView(), Qt::Key_F1);
-  const std::string said = frame.statusBar()->currentMessage().toStdString();
-  EXPECT_EQ(said.rfind("No help is installed with FENRIK", 0), 0u) << said;
-  EXPECT_NE(said.find("Help > Tutorials"), std::string::npos) << said;
-  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  SetApplicationServices(nullptr);
+  EXPECT_EQ(services.run, std::vector<int>{32898});
 }
 
 TEST_F(MainFrameTest, PressingTheKeyOfTheShownLibraryDoesNothing) {
