@@ -1,6 +1,12 @@
 // The main window: title, library switching by key, units, leaving a record view with
 // unsaved changes, and pictures of every list for a look by eye.
 #include <QAction>
+#include "NextModal.h"
+#include <QPlainTextEdit>
+#include "database/ui/GetNewRecordID.h"
+#include <QLabel>
+#include <QPushButton>
+#include "base/Units.h"
 #include <QDir>
 #include <QGuiApplication>
 #include <QScreen>
@@ -201,6 +207,67 @@ TEST_F(MainFrameTest, PressingTheKeyOfTheShownLibraryDoesNothing) {
   frame.LibraryAction(kLibGap)->trigger();
   EXPECT_EQ(frame.ActiveView(), shown);
   EXPECT_EQ(frame.windowTitle(), "changed");
+}
+
+// At 1,280 pixels wide every list shows its whole toolbar: Print and the count of records end
+// inside the list, in SI and in IP units.
+TEST_F(MainFrameTest, EveryListToolbarFitsAWindow1280Wide) {
+  CMainFrame frame;
+  frame.OnCreate();
+  frame.resize(1280, 800);
+  frame.show();
+  for (int units : {1, 0}) {
+    theUnitSystem = units;
+    for (int type : {1, 2, 3, 4, 5, 6, 7, 10, 11}) {
+      SCOPED_TRACE(std::to_string(type) + (units ? " SI" : " IP"));
+      frame.SwitchLibraryView(type, -1, false);
+      QApplication::processEvents();
+      CLibraryList* list = frame.ActiveListView();
+      ASSERT_NE(list, nullptr);
+      ASSERT_LE(list->mapTo(&frame, QPoint(list->width(), 0)).x(), frame.width()) << "the list is wider than the window";
+      for (QWidget* w : {static_cast<QWidget*>(list->CountText())}) {
+        const QRect r(w->mapTo(list, QPoint(0, 0)), w->size());
+        EXPECT_LE(r.right(), list->width() - 1);
+        EXPECT_GE(w->width(), w->sizeHint().width()) << w->property("text").toString().toStdString();
+      }
+      for (QPushButton* b : list->findChildren<QPushButton*>()) {
+        if (!b->isVisible()) continue;
+        const QRect r(b->mapTo(list, QPoint(0, 0)), b->size());
+        EXPECT_LE(r.right(), list->width() - 1) << b->text().toStdString();
+        EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
+      }
+    }
+    frame.SwitchLibraryView(kLibGlass, -1, false);
+    QApplication::processEvents();
+    frame.grab().save(QStringLiteral(SCREENSHOT_DIR) + (units ? "/list-toolbar-1280-si.png" : "/list-toolbar-1280-ip.png"));
+  }
+}
+
+// The new-record dialog of a list names the record it adds; it shows no empty prompt box.
+TEST_F(MainFrameTest, TheNewRecordDialogOfAListNamesTheRecord) {
+  CMainFrame frame;
+  frame.OnCreate();
+  frame.resize(1280, 800);
+  frame.show();
+  const std::pair<int, const char*> lists[] = {{kLibGlass, "Glass"}, {kLibGap, "Gap"}, {kLibFrame, "Frame"}};
+  for (const auto& [type, name] : lists) {
+    SCOPED_TRACE(name);
+    frame.SwitchLibraryView(type, -1, false);
+    QApplication::processEvents();
+    std::string prompt;
+    bool boxShown = false;
+    testing_support::OnNextModal([&](QWidget* w) {
+      auto* dlg = qobject_cast<CGetNewRecordID*>(w);
+      ASSERT_NE(dlg, nullptr);
+      prompt = dlg->MessageBox()->toPlainText().toStdString();
+      boxShown = dlg->MessageBox()->isVisible();
+      if (type == kLibGlass) dlg->grab().save(QStringLiteral(SCREENSHOT_DIR "/new-record-dialog.png"));
+      dlg->reject();
+    });
+    frame.ActiveListView()->OnNewRecord();
+    EXPECT_EQ(prompt, name);
+    EXPECT_TRUE(boxShown);
+  }
 }
 
 TEST_F(MainFrameTest, PicturesOfTheMainWindowAndEveryList) {
