@@ -270,6 +270,32 @@ TEST_F(MainFrameTest, TheNewRecordDialogOfAListNamesTheRecord) {
   }
 }
 
+// Copying a glass warns that its spectral data is not copied only when it has some: a glass
+// given by integrated values is copied without the notice.
+TEST_F(MainFrameTest, CopyingAGlassWithoutSpectralDataGivesNoSpectralNotice) {
+  GetMainDatabase().Execute("UPDATE [Glass] SET [SpectralData]=0", fenrik::dao::dbFailOnError);
+  GetMainDatabase().Execute("UPDATE [Glass] SET [SpectralData]=1 WHERE [ID]=1", fenrik::dao::dbFailOnError);
+  CMainFrame frame;
+  frame.OnCreate();
+  frame.resize(1280, 800);
+  frame.show();
+  frame.SwitchLibraryView(kLibGlass, -1, false);
+  const struct {
+    std::int32_t id;
+    bool told;
+  } cases[] = {{2, false}, {3, false}, {1, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    ui.calls.clear();
+    frame.ActiveListView()->Grid()->SelectRecord(c.id);
+    testing_support::OnNextModal([](QWidget* w) { static_cast<QDialog*>(w)->accept(); });
+    frame.ActiveListView()->OnCopyRecords();
+    bool told = false;
+    for (const auto& m : ui.CallsOf("MessageBox")) told = told || m.text.find("spectral data") != std::string::npos;
+    EXPECT_EQ(told, c.told);
+  }
+}
+
 TEST_F(MainFrameTest, PicturesOfTheMainWindowAndEveryList) {
   const QString dir = QStringLiteral(SCREENSHOT_DIR);
   QDir().mkpath(dir);

@@ -577,7 +577,9 @@ void CLibraryList::OnCopyRecords() {
           ShowMessageText("Chromogenic record cannot be copied!");
           continue;
         }
-        if (!noticeShown) {
+        // The notice is about the spectral data a copy leaves behind: a record given by
+        // integrated values has none to lose.
+        if (!noticeShown && librecords::HasSpectralData(GetMainDatabase(), source, m_type == kLibShadeMaterial)) {
           noticeShown = true;
           QGuiApplication::restoreOverrideCursor();
           ShowMessageId(32848);
