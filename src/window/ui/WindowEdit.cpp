@@ -203,8 +203,9 @@ void CWindowEdit::SetDisplayMode(int mode) {
       m_bRebuildModel = true;
     }
     if (m_bRebuildModel && IsPositioned()) {
-      BuildModel();
       m_bRebuildModel = false;
+      // The view says why where the picture would be; the box tells that it failed.
+      if (!BuildModel()) ShowMessageText("Trouble detected with interface between KALDE file and F5 !!!    ");
     }
   }
   m_pictureView->setVisible(mode == 0);
