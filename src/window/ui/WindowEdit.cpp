@@ -412,6 +412,11 @@ void CWindowEdit::BuildForm() {
   Control(kImageControl)->setVisible(false);
   mode->addStretch(1);
   right->addLayout(mode);
+  m_temperatureWhy = new QLabel(this);
+  m_temperatureWhy->setObjectName(QStringLiteral("TemperatureWhy"));
+  m_temperatureWhy->setWordWrap(true);
+  m_temperatureWhy->setVisible(false);
+  right->addWidget(m_temperatureWhy);
   m_pictureView = new CWindowPictureView(this);
   right->addWidget(m_pictureView, 0, Qt::AlignHCenter);
   // The temperature view with its two scroll bars, the rotate hint and Reset; the view itself
@@ -1413,6 +1418,18 @@ void CWindowEdit::ShowResults() {
   }
   // The temperatures come with the CR: without either the view goes back to Normal.
   m_displayCombo->setEnabled(current && !noCR && TemperatureViewMaker());
+  // Closed, the Temperature view says why where it would be shown.
+  QString why;
+  if (!TemperatureViewMaker())
+    why = QStringLiteral("Temperature view: not available, this program was built without it.");
+  else if (current && noCR)
+    why = QStringLiteral("Temperature view: none for this window. It shows the temperatures of frames and dividers "
+                         "modelled in KALDE, and this window has none (so it has no condensation resistance either).");
+  else if (!current)
+    why = QStringLiteral("Temperature view: after Calc (F9), once the window's results are current.");
+  m_temperatureWhy->setText(why);
+  m_temperatureWhy->setVisible(!why.isEmpty());
+  m_displayCombo->setToolTip(why);
   if (m_DisplayMode == 1) SetDisplayMode(m_displayCombo->isEnabled() ? 1 : 0);
   if (current && m_set->m_SHGC <= 0) {
     SetText(kSHGC1, QStringLiteral("N/A"));
