@@ -67,6 +67,8 @@ constexpr int kHScrollMax = 800, kHScrollStart = 400, kVScrollMax = 600, kVScrol
 constexpr int kFeedbackEdits = 1124;                                       // 1124..1131
 constexpr int kFeedbackLabels[7] = {1011, 1012, 1013, 1014, 1015, 1016, 1017};  // beside 1125..1131
 constexpr int kLengthQuantity = 6, kAreaQuantity = 20, kUQuantity = 3;
+// Width and height: whole millimetres, inches to the thousandth.
+int SizeDecimals() { return theUnitSystem == 0 ? 3 : 0; }
 
 WindowTemperatureViewMaker& TemperatureViewMaker() {
   static WindowTemperatureViewMaker maker;
@@ -563,8 +565,8 @@ void CWindowEdit::BuildForm() {
 }
 
 void CWindowEdit::RegisterFormats() {
-  SetDialogFormat(this, kWidth, 0, kLengthQuantity, 1);
-  SetDialogFormat(this, kHeight, 0, kLengthQuantity, 1);
+  SetDialogFormat(this, kWidth, SizeDecimals(), kLengthQuantity, 1);
+  SetDialogFormat(this, kHeight, SizeDecimals(), kLengthQuantity, 1);
   SetDialogFormat(this, kArea, 3, kAreaQuantity, 0);
   SetDialogFormat(this, kTilt, 0, kQuantityDegrees, 10);  // 0 to 180 degrees
   SetUnitLabel(Control(1086), kLengthQuantity);
@@ -1067,8 +1069,8 @@ void CWindowEdit::ApplyTypeSize() {
   }
   const float area = m_set->m_Width * m_set->m_Height * 1e-6f;
   UpdateColumn([area](CF5Set& w) { w.m_ProjectedArea = area; }, [](CF5Set& w) -> void* { return &w.m_ProjectedArea; });
-  SetUnitEditText(static_cast<QLineEdit*>(Control(kWidth)), m_set->m_Width, kLengthQuantity, 0);
-  SetUnitEditText(static_cast<QLineEdit*>(Control(kHeight)), m_set->m_Height, kLengthQuantity, 0);
+  SetUnitEditText(static_cast<QLineEdit*>(Control(kWidth)), m_set->m_Width, kLengthQuantity, SizeDecimals());
+  SetUnitEditText(static_cast<QLineEdit*>(Control(kHeight)), m_set->m_Height, kLengthQuantity, SizeDecimals());
   SetUnitEditText(static_cast<QLineEdit*>(Control(kArea)), m_set->m_ProjectedArea, kAreaQuantity, 3);
 }
 

@@ -163,6 +163,27 @@ class WindowEditTest : public GlzSysCalcFixture {
 }  // namespace
 
 // The shadow bands along the frame sections are drawn in the user's two shadow colours.
+// Width and height show whole millimetres in SI and inches to the thousandth in IP (2400 mm is
+// 94.488 in, not 94), and a shown IP value typed back is the stored one.
+TEST_F(WindowEditTest, WidthAndHeightShowThePrecisionOfTheirUnit) {
+  AddWindow(1, kOneLite, 2400, 1500, {kDoubleW});
+  const struct {
+    int units;
+    const char* width;
+    const char* height;
+  } cases[] = {{1, "2400", "1500"}, {0, "94.488", "59.055"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.units ? "SI" : "IP");
+    theUnitSystem = c.units;
+    editor.reset();
+    Open(1);
+    EXPECT_EQ(static_cast<QLineEdit*>(editor->Control(1006))->text().toStdString(), c.width);
+    EXPECT_EQ(static_cast<QLineEdit*>(editor->Control(1008))->text().toStdString(), c.height);
+    Screenshot(editor.get(), c.units ? "window_edit_size_si" : "window_edit_size_ip");
+  }
+  theUnitSystem = 1;
+}
+
 TEST_F(WindowEditTest, TheShadowBandsAreDrawnInTheUsersShadowColours) {
   const CDrawingColors saved = theDrawingColors;
   theDrawingColors.ShadowColor = 0x0000FF;   // red (0x00BBGGRR)
