@@ -247,10 +247,12 @@ int WriteWindowReport(bool wrap) {
       if (!list.SelectIndex(w.ID, k, false)) continue;
       CDividerRS divider;
       if (!divider.SelectID(list.m_DividerID)) continue;
-      ReportLine(Format("%6ld ", static_cast<long>(divider.m_ID)) + FitText(divider.m_Name, 13) + "  " +
+      // With wrap, the rest of a long name follows on lines of its own, as for frames.
+      ReportLine(Format("%6ld ", static_cast<long>(divider.m_ID)) + RowName(divider.m_Name, 13, wrap) + "  " +
                  FitText(GetEnumText(divider.m_Source, 0x1001), 13) +
                  Format(" %5.3f   %5.3f  %6.4f %6.4f", Shown(list.m_Area * 1e-6, 20), Shown(list.m_EdgeArea * 1e-6, 20),
                         Shown(list.m_Uvalue, 3), Shown(list.m_EdgeUvalue, 3)));
+      if (wrap) WrapPieces(divider.m_Name, 13, Format("%7s", ""));
     }
     ReportLine();
     ReportLine();
