@@ -212,6 +212,12 @@ void CWindowEdit::SetDisplayMode(int mode) {
   }
   m_pictureView->setVisible(mode == 0);
   m_temperatureArea->setVisible(mode == 1);
+  // The temperature pictures take the whole height of the column; the Normal outline keeps
+  // its size at the top, the room below it left empty.
+  m_pictureColumn->setStretch(m_pictureColumn->count() - 1, mode == 1 ? 0 : 1);
+  QSizePolicy component = m_componentBox->sizePolicy();
+  component.setRetainSizeWhenHidden(mode == 0);
+  m_componentBox->setSizePolicy(component);
   if (m_temperatureView) m_temperatureView->Widget()->setVisible(mode == 1);
   Control(kHint)->setVisible(mode == 0 && m_FeedbackType == kCompNone);
   Control(kImageControl)->setVisible(mode == 1);

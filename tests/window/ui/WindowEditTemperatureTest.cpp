@@ -281,3 +281,21 @@ TEST_F(WindowEditTemperatureTest, AModelThatCannotBeBuiltIsToldInTheBoxAndInTheV
   QDir().mkpath(dir);
   editor->grab().save(dir + "/window_edit_model_not_built.png");
 }
+
+// In a 1280 x 800 editor the Temperature view's pictures fill the column's height, beside each
+// other, and the legend keeps its full height under them.
+TEST_F(WindowEditTemperatureTest, TheTemperaturePicturesFillThePanel) {
+  OpenInTemperatureMode(1, 2);
+  if (HasFatalFailure()) return;
+  editor->resize(1280, 800);
+  QApplication::processEvents();
+  auto* panel = editor->findChild<CWindowTemperaturePanel*>();
+  ASSERT_NE(panel, nullptr);
+  EXPECT_GE(panel->height(), editor->height() * 6 / 10) << panel->height();
+  auto* legend = panel->findChild<CTemperatureLegendBar*>();
+  ASSERT_NE(legend, nullptr);
+  EXPECT_GE(legend->height(), legend->sizeHint().height());
+  const QString dir = QStringLiteral(SCREENSHOT_DIR);
+  QDir().mkpath(dir);
+  editor->grab().save(dir + "/window_edit_temperature_1280.png");
+}
