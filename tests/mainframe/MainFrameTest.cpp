@@ -296,6 +296,32 @@ TEST_F(MainFrameTest, CopyingAGlassWithoutSpectralDataGivesNoSpectralNotice) {
   }
 }
 
+// Temperatures in a list's unit row are in degrees: "\u00b0C" in SI, "\u00b0F" in IP.
+TEST_F(MainFrameTest, TemperatureColumnsOfAListShowDegrees) {
+  CMainFrame frame;
+  frame.OnCreate();
+  frame.resize(1280, 800);
+  frame.show();
+  for (int units : {1, 0}) {
+    SCOPED_TRACE(units ? "SI" : "IP");
+    theUnitSystem = units;
+    frame.SwitchLibraryView(kLibGlass, -1, false);
+    frame.SwitchLibraryView(kLibEnvCond, -1, false);
+    QApplication::processEvents();
+    CLibraryGrid* grid = frame.ActiveListView()->Grid();
+    grid->RefreshHeadings();
+    int temperatures = 0;
+    for (int c = 0; c < grid->GetNumberCols(); ++c) {
+      if (grid->GetColumnCode(c) != 1) continue;
+      ++temperatures;
+      EXPECT_EQ(grid->GetColumnHeading(c), units ? "\u00b0C" : "\u00b0F") << c;
+    }
+    EXPECT_GT(temperatures, 0);
+    frame.grab().save(QStringLiteral(SCREENSHOT_DIR) + (units ? "/list-envcond-degrees-si.png" : "/list-envcond-degrees-ip.png"));
+  }
+  theUnitSystem = 1;
+}
+
 TEST_F(MainFrameTest, PicturesOfTheMainWindowAndEveryList) {
   const QString dir = QStringLiteral(SCREENSHOT_DIR);
   QDir().mkpath(dir);

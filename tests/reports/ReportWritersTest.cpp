@@ -378,6 +378,32 @@ TEST_F(ReportWritersTest, LayerHeadingsStandOverTheirColumnsAndWrappedDividerNam
   }
 }
 
+// Angles carry their degree sign in both reports, in SI and in IP: the tilt of the glazing
+// system and of the window, and the optical table's angles, whose numbers keep their columns.
+TEST_F(ReportWritersTest, AnglesCarryTheirDegreeSign) {
+  CF5Set w;
+  w.Open();
+  ASSERT_TRUE(w.FindIndex(kSide, 0, false));
+  ASSERT_EQ(w.Calc(false, nullptr), 0) << Messages();
+  ASSERT_EQ(Row(kDouble)->Calc(false, true), 0) << Messages();
+  for (int units : {1, 0}) {
+    SCOPED_TRACE(units ? "SI" : "IP");
+    theUnitSystem = units;
+    const auto system = Lines(GlzSysReport(kDouble));
+    const auto window = Lines(WindowReport(kSide));
+    theUnitSystem = 1;
+    const std::string tilt = LineStarting(system, "Tilt    :");
+    EXPECT_EQ(tilt.substr(tilt.size() - 2), "\u00b0") << tilt;
+    bool windowTilt = false;
+    for (const auto& l : window) windowTilt = windowTilt || l.find("    Tilt:  90\u00b0") != std::string::npos;
+    EXPECT_TRUE(windowTilt);
+    const std::string angles = LineStarting(system, "Angle\u00b0");
+    ASSERT_NE(angles, "<none>");
+    // "Angle°" is as wide as "Tvis :": the angles stand over their columns.
+    EXPECT_EQ(angles.substr(std::string("Angle\u00b0").size(), 6), "     0");
+  }
+}
+
 TEST_F(ReportWritersTest, OneLiteWindowWithoutDividersHasNoDividerSection) {
   CF5Set w;
   w.Open();

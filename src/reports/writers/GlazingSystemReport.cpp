@@ -60,7 +60,7 @@ int WriteGlazingSystemReport(bool wrap) {
   ReportLine();
   ReportLine(Format("ID      : %ld", static_cast<long>(r.ID)));
   ReportLine("Name    : " + Name(r.Name));
-  ReportLine(Format("Tilt    : %4.1f", r.Tilt));
+  ReportLine(Format("Tilt    : %4.1f\u00b0", r.Tilt));
   ReportLine(Format("Glazings: %1d", r.NLayers));
   // The values that change with the unit system carry their unit label.
   const auto withUnit = [](const std::string& value, int quantity) { return value + " " + GetUnitLabel(quantity); };
@@ -221,7 +221,8 @@ void WriteOpticalTable(int slot, float shadingCoefficient) {
   const EngineAngularTables& t = TheEngineState().Angular[static_cast<std::size_t>(std::clamp(slot, 0, 1))];
   ReportLine(Format("Optical Properties for Glazing System '%ld ", static_cast<long>(r.ID)) + Name(r.Name) + "'");
   ReportLine();
-  std::string angles = "Angle ";
+  // The incidence angles in degrees: the sign takes the blank after the word.
+  std::string angles = "Angle\u00b0";
   for (int a = 0; a <= 90; a += 10) angles += Format("%6.0f", static_cast<double>(a));
   ReportLine(angles + " Hemis");
   ReportLine();

@@ -118,7 +118,8 @@ int WriteWindowReport(bool wrap) {
   PutReportPageText(3, "    Name: " + Name(w.Name, 256));
   PutReportPageText(4, Format(" EnvCond: %d ", env.ID) + Name(env.Name.data(), env.Name.size()));
   PutReportPageText(6, "    Type: " + map.windowTypeName);
-  PutReportPageText(7, Format("    Tilt: %3.0f", w.Tilt));
+  // Angles carry their degree sign.
+  PutReportPageText(7, Format("    Tilt: %3.0f\u00b0", w.Tilt));
   PutReportPageText(8, Format("   Width: %5.1f  %s", Shown(w.Width, 6), GetUnitLabel(6)));
   PutReportPageText(9, Format("  Height: %5.1f  %s", Shown(w.Height, 6), GetUnitLabel(6)));
   PutReportPageText(10, Format("    Area: %6.2f %s", Shown(w.Area, 20), GetUnitLabel(20)));
