@@ -149,6 +149,11 @@ const char* GetUnitLabelForSystem(int quantity, int system) {
 
 const char* GetUnitLabel(int quantity) { return GetUnitLabelForSystem(quantity, theUnitSystem); }
 
+std::string GetGridUnitLabel(int quantity) {
+  const std::string label = GetUnitLabel(quantity);
+  return quantity == 1 ? "\u00b0" + label : label;
+}
+
 std::string GetUnitLabelCentred(int quantity) {
   if (quantity == 6) quantity = 29;
   std::string label = GetUnitLabel(quantity);

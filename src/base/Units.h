@@ -39,6 +39,9 @@ inline constexpr int kQuantityDegrees = 31;
 
 // Unit labels; "°" for kQuantityDegrees, "" for enumerations and other codes outside 0..30.
 const char* GetUnitLabel(int quantity);
+// The label as a grid's unit row shows it: a temperature in degrees ("°C", "°F"), any other
+// quantity as GetUnitLabel (the plain labels stay for files and reports).
+std::string GetGridUnitLabel(int quantity);
 const char* GetUnitLabelForSystem(int quantity, int system);
 // The current system's label, code 6 taken as 29; in SI padded with blanks to the IP label's length.
 std::string GetUnitLabelCentred(int quantity);

@@ -30,7 +30,7 @@ constexpr std::int32_t kDeflectedShgcNotAvailable = 0x2000;
 
 std::string Fmt(double v, int decimals, int quantity, int width = 0) { return FormatValue(v, decimals, quantity, width); }
 int Precision() { return std::clamp(thePreferences.DisplayPrecision, 0, 8); }
-std::string Unit(int quantity) { return GetUnitLabel(quantity); }
+std::string Unit(int quantity) { return GetGridUnitLabel(quantity); }
 
 std::string LayerHeading(const char* what, int i, const char* after = nullptr) {
   std::string s = std::string(what) + " " + std::to_string(i);

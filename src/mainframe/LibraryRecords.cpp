@@ -219,6 +219,13 @@ bool IsChromogenic(DaoDatabase& db, std::int32_t id) {
   return t == 9 || t == 10;
 }
 
+bool HasSpectralData(DaoDatabase& db, std::int32_t id, bool shadeMaterial) {
+  DaoRecordset rs(&db);
+  rs.Open(fenrik::dao::dbOpenSnapshot, std::string("SELECT [SpectralData] FROM [") +
+                                           (shadeMaterial ? "ShadeMaterial" : "Glass") + "] WHERE [ID]=" + Id(id));
+  return !rs.IsEOF() && !rs.GetFieldValue(0).IsNull() && rs.GetFieldValue(0).AsLong() != 0;
+}
+
 void ReferToExistingRecords(DaoDatabase& db, int type, std::int32_t id) {
   struct Reference {
     int type;

@@ -21,6 +21,9 @@ std::int32_t GetStatus(fenrik::dao::DaoDatabase& db, int type, std::int32_t id);
 std::string GetName(fenrik::dao::DaoDatabase& db, int type, std::int32_t id);
 // A glass or shade material whose optical data are of a chromogenic glazing type (9 or 10).
 bool IsChromogenic(fenrik::dao::DaoDatabase& db, std::int32_t id);
+// Whether the glass (or, with shadeMaterial, the shade material) id is given by spectral data
+// rather than by integrated values.
+bool HasSpectralData(fenrik::dao::DaoDatabase& db, std::int32_t id, bool shadeMaterial);
 
 // Copies record srcID of the library (srcID -1: the template record) with its child rows to
 // newID. Without overwrite an existing newID moves on to the next free ID; with overwrite the

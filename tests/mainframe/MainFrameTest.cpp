@@ -1,6 +1,12 @@
 // The main window: title, library switching by key, units, leaving a record view with
 // unsaved changes, and pictures of every list for a look by eye.
 #include <QAction>
+#include "NextModal.h"
+#include <QPlainTextEdit>
+#include "database/ui/GetNewRecordID.h"
+#include <QLabel>
+#include <QPushButton>
+#include "base/Units.h"
 #include <QDir>
 #include <QGuiApplication>
 #include <QScreen>
@@ -166,20 +172,30 @@ TEST_F(MainFrameTest, LeavingARecordViewWithUnsavedChangesAsksAndCancelStays) {
   EXPECT_EQ(edit->text(), "Tint \"grey\" 4mm");
 }
 
-// F1 opens no help, as none is installed: the status line says so and where to look.
-TEST_F(MainFrameTest, F1SaysOnTheStatusLineThatNoHelpIsInstalled) {
+// F1 runs the application's Tutorials command (32898), which shows the documentation.
+TEST_F(MainFrameTest, F1RunsTheTutorialsCommand) {
+  struct Recording : ApplicationServices {
+    std::vector<int> run;
+    void CloseDatabase() override {}
+    bool OpenMainDatabase(const std::string&) override { return false; }
+    bool IsDatabaseOpening() const override { return false; }
+    void SetDatabaseOpening(bool) override {}
+    int GetVisualStyle() const override { return 0; }
+    void SetVisualStyle(int) override {}
+    std::string GetTitle() const override { return "F7"; }
+    bool HasCommand(int) const override { return true; }
+    void RunCommand(int id) override { run.push_back(id); }
+  } services;
+  SetApplicationServices(&services);
   CMainFrame frame;
   ASSERT_TRUE(frame.OnCreate());
   frame.SwitchLibraryView(kLibGlass, -1, false);
   frame.show();
   QApplication::setActiveWindow(&frame);
   ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
-  EXPECT_EQ(frame.statusBar()->currentMessage(), QString());
   QTest::keyClick(frame.ActiveListView(), Qt::Key_F1);
-  const std::string said = frame.statusBar()->currentMessage().toStdString();
-  EXPECT_EQ(said.rfind("No help is installed with FENRIK", 0), 0u) << said;
-  EXPECT_NE(said.find("Help > Tutorials"), std::string::npos) << said;
-  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  SetApplicationServices(nullptr);
+  EXPECT_EQ(services.run, std::vector<int>{32898});
 }
 
 TEST_F(MainFrameTest, PressingTheKeyOfTheShownLibraryDoesNothing) {
@@ -191,6 +207,119 @@ TEST_F(MainFrameTest, PressingTheKeyOfTheShownLibraryDoesNothing) {
   frame.LibraryAction(kLibGap)->trigger();
   EXPECT_EQ(frame.ActiveView(), shown);
   EXPECT_EQ(frame.windowTitle(), "changed");
+}
+
+// At 1,280 pixels wide every list shows its whole toolbar: Print and the count of records end
+// inside the list, in SI and in IP units.
+TEST_F(MainFrameTest, EveryListToolbarFitsAWindow1280Wide) {
+  CMainFrame frame;
+  frame.OnCreate();
+  frame.resize(1280, 800);
+  frame.show();
+  for (int units : {1, 0}) {
+    theUnitSystem = units;
+    for (int type : {1, 2, 3, 4, 5, 6, 7, 10, 11}) {
+      SCOPED_TRACE(std::to_string(type) + (units ? " SI" : " IP"));
+      frame.SwitchLibraryView(type, -1, false);
+      QApplication::processEvents();
+      CLibraryList* list = frame.ActiveListView();
+      ASSERT_NE(list, nullptr);
+      ASSERT_LE(list->mapTo(&frame, QPoint(list->width(), 0)).x(), frame.width()) << "the list is wider than the window";
+      for (QWidget* w : {static_cast<QWidget*>(list->CountText())}) {
+        const QRect r(w->mapTo(list, QPoint(0, 0)), w->size());
+        EXPECT_LE(r.right(), list->width() - 1);
+        EXPECT_GE(w->width(), w->sizeHint().width()) << w->property("text").toString().toStdString();
+      }
+      for (QPushButton* b : list->findChildren<QPushButton*>()) {
+        if (!b->isVisible()) continue;
+        const QRect r(b->mapTo(list, QPoint(0, 0)), b->size());
+        EXPECT_LE(r.right(), list->width() - 1) << b->text().toStdString();
+        EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
+      }
+    }
+    frame.SwitchLibraryView(kLibGlass, -1, false);
+    QApplication::processEvents();
+    frame.grab().save(QStringLiteral(SCREENSHOT_DIR) + (units ? "/list-toolbar-1280-si.png" : "/list-toolbar-1280-ip.png"));
+  }
+}
+
+// The new-record dialog of a list names the record it adds; it shows no empty prompt box.
+TEST_F(MainFrameTest, TheNewRecordDialogOfAListNamesTheRecord) {
+  CMainFrame frame;
+  frame.OnCreate();
+  frame.resize(1280, 800);
+  frame.show();
+  const std::pair<int, const char*> lists[] = {{kLibGlass, "Glass"}, {kLibGap, "Gap"}, {kLibFrame, "Frame"}};
+  for (const auto& [type, name] : lists) {
+    SCOPED_TRACE(name);
+    frame.SwitchLibraryView(type, -1, false);
+    QApplication::processEvents();
+    std::string prompt;
+    bool boxShown = false;
+    testing_support::OnNextModal([&](QWidget* w) {
+      auto* dlg = qobject_cast<CGetNewRecordID*>(w);
+      ASSERT_NE(dlg, nullptr);
+      prompt = dlg->MessageBox()->toPlainText().toStdString();
+      boxShown = dlg->MessageBox()->isVisible();
+      if (type == kLibGlass) dlg->grab().save(QStringLiteral(SCREENSHOT_DIR "/new-record-dialog.png"));
+      dlg->reject();
+    });
+    frame.ActiveListView()->OnNewRecord();
+    EXPECT_EQ(prompt, name);
+    EXPECT_TRUE(boxShown);
+  }
+}
+
+// Copying a glass warns that its spectral data is not copied only when it has some: a glass
+// given by integrated values is copied without the notice.
+TEST_F(MainFrameTest, CopyingAGlassWithoutSpectralDataGivesNoSpectralNotice) {
+  GetMainDatabase().Execute("UPDATE [Glass] SET [SpectralData]=0", fenrik::dao::dbFailOnError);
+  GetMainDatabase().Execute("UPDATE [Glass] SET [SpectralData]=1 WHERE [ID]=1", fenrik::dao::dbFailOnError);
+  CMainFrame frame;
+  frame.OnCreate();
+  frame.resize(1280, 800);
+  frame.show();
+  frame.SwitchLibraryView(kLibGlass, -1, false);
+  const struct {
+    std::int32_t id;
+    bool told;
+  } cases[] = {{2, false}, {3, false}, {1, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    ui.calls.clear();
+    frame.ActiveListView()->Grid()->SelectRecord(c.id);
+    testing_support::OnNextModal([](QWidget* w) { static_cast<QDialog*>(w)->accept(); });
+    frame.ActiveListView()->OnCopyRecords();
+    bool told = false;
+    for (const auto& m : ui.CallsOf("MessageBox")) told = told || m.text.find("spectral data") != std::string::npos;
+    EXPECT_EQ(told, c.told);
+  }
+}
+
+// Temperatures in a list's unit row are in degrees: "\u00b0C" in SI, "\u00b0F" in IP.
+TEST_F(MainFrameTest, TemperatureColumnsOfAListShowDegrees) {
+  CMainFrame frame;
+  frame.OnCreate();
+  frame.resize(1280, 800);
+  frame.show();
+  for (int units : {1, 0}) {
+    SCOPED_TRACE(units ? "SI" : "IP");
+    theUnitSystem = units;
+    frame.SwitchLibraryView(kLibGlass, -1, false);
+    frame.SwitchLibraryView(kLibEnvCond, -1, false);
+    QApplication::processEvents();
+    CLibraryGrid* grid = frame.ActiveListView()->Grid();
+    grid->RefreshHeadings();
+    int temperatures = 0;
+    for (int c = 0; c < grid->GetNumberCols(); ++c) {
+      if (grid->GetColumnCode(c) != 1) continue;
+      ++temperatures;
+      EXPECT_EQ(grid->GetColumnHeading(c), units ? "\u00b0C" : "\u00b0F") << c;
+    }
+    EXPECT_GT(temperatures, 0);
+    frame.grab().save(QStringLiteral(SCREENSHOT_DIR) + (units ? "/list-envcond-degrees-si.png" : "/list-envcond-degrees-ip.png"));
+  }
+  theUnitSystem = 1;
 }
 
 TEST_F(MainFrameTest, PicturesOfTheMainWindowAndEveryList) {

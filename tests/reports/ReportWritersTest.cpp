@@ -338,6 +338,72 @@ TEST_F(ReportWritersTest, TwoLiteWindowReportShowsFramesDividersAndBothSystems) 
   EXPECT_NE(text.find("Page 2"), std::string::npos);
 }
 
+// The layer table's heading names each of its columns above it (every heading word ends where
+// the numbers of its column end), and with wrap a divider's long name is shown whole in the
+// Divider Data as in the library table.
+TEST_F(ReportWritersTest, LayerHeadingsStandOverTheirColumnsAndWrappedDividerNamesAreWhole) {
+  lib.Run("UPDATE divider SET Name = 'Wood glazing bar 25 mm' WHERE ID = 951");
+  CF5Set w;
+  w.Open();
+  ASSERT_TRUE(w.FindIndex(kSide, 0, false));
+  ASSERT_EQ(w.Calc(false, nullptr), 0) << Messages();
+  for (int units : {1, 0})
+  for (bool wrap : {false, true}) {
+    SCOPED_TRACE(std::string(wrap ? "wrapped" : "cut") + (units ? " SI" : " IP"));
+    theUnitSystem = units;
+    const auto lines = Lines(WindowReport(kSide, wrap));
+    theUnitSystem = 1;
+    std::size_t head = 0;
+    while (head < lines.size() && lines[head].find("Tsol") == std::string::npos) ++head;
+    ASSERT_LT(head + 4, lines.size());
+    const std::string& heading = lines[head];
+    const std::string& layer = lines[head + 3];  // the first glass, below the dashes and "Outside"
+    std::vector<std::size_t> headingEnds, valueEnds;
+    for (std::size_t i = heading.find("D("); i < heading.size(); ++i)
+      if (heading[i] != ' ' && (i + 1 == heading.size() || heading[i + 1] == ' ')) headingEnds.push_back(i);
+    for (std::size_t i = heading.find("D("); i < layer.size(); ++i)
+      if (layer[i] != ' ' && (i + 1 == layer.size() || layer[i + 1] == ' ')) valueEnds.push_back(i);
+    EXPECT_EQ(headingEnds.size(), 11u) << heading;
+    EXPECT_EQ(headingEnds, valueEnds) << heading << "\n" << layer;
+    const std::string text = [&] {
+      std::string all;
+      for (const auto& l : lines) all += l + "\n";
+      return all;
+    }();
+    const std::size_t data = text.find("Divider Data");
+    ASSERT_NE(data, std::string::npos);
+    const std::string section = text.substr(data, text.find("Gas Data", data) - data);
+    EXPECT_NE(section.find("Wood glazing"), std::string::npos) << section;
+    EXPECT_EQ(section.find("bar 25 mm") != std::string::npos, wrap) << section;
+  }
+}
+
+// Angles carry their degree sign in both reports, in SI and in IP: the tilt of the glazing
+// system and of the window, and the optical table's angles, whose numbers keep their columns.
+TEST_F(ReportWritersTest, AnglesCarryTheirDegreeSign) {
+  CF5Set w;
+  w.Open();
+  ASSERT_TRUE(w.FindIndex(kSide, 0, false));
+  ASSERT_EQ(w.Calc(false, nullptr), 0) << Messages();
+  ASSERT_EQ(Row(kDouble)->Calc(false, true), 0) << Messages();
+  for (int units : {1, 0}) {
+    SCOPED_TRACE(units ? "SI" : "IP");
+    theUnitSystem = units;
+    const auto system = Lines(GlzSysReport(kDouble));
+    const auto window = Lines(WindowReport(kSide));
+    theUnitSystem = 1;
+    const std::string tilt = LineStarting(system, "Tilt    :");
+    EXPECT_EQ(tilt.substr(tilt.size() - 2), "\u00b0") << tilt;
+    bool windowTilt = false;
+    for (const auto& l : window) windowTilt = windowTilt || l.find("    Tilt:  90\u00b0") != std::string::npos;
+    EXPECT_TRUE(windowTilt);
+    const std::string angles = LineStarting(system, "Angle\u00b0");
+    ASSERT_NE(angles, "<none>");
+    // "Angle°" is as wide as "Tvis :": the angles stand over their columns.
+    EXPECT_EQ(angles.substr(std::string("Angle\u00b0").size(), 6), "     0");
+  }
+}
+
 TEST_F(ReportWritersTest, OneLiteWindowWithoutDividersHasNoDividerSection) {
   CF5Set w;
   w.Open();

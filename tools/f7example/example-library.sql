@@ -235,6 +235,13 @@ VALUES (1, 1, 4, 110, 400, 0, 0, 0, 0), (1, 2, 4, 110, 400, 0, 0, 0, 0),
        (3, 3, 3, 80, 400, 0, 0, 0, 0), (3, 4, 3, 80, 400, 0, 0, 0, 0),
        (4, 1, 5, 60, 400, 0, 0, 0, 0), (4, 2, 5, 60, 400, 0, 0, 0, 0),
        (4, 3, 5, 60, 400, 0, 0, 0, 0), (4, 4, 5, 60, 400, 0, 0, 0, 0);
+-- A new window (a copy of the template window -1) is framed as the library's first window of the
+-- template's type, in PVC, not in the first frame of the list (bare aluminium).
+UPDATE FrameList
+SET FrameID = (SELECT f.FrameID FROM FrameList f JOIN Window w ON w.ID = f.ParentID AND w.ChromicsIndex = 0
+               WHERE w.ID > 0 AND w.WintypeID = (SELECT WintypeID FROM Window WHERE ID = -1 AND ChromicsIndex = 0)
+               ORDER BY w.ID, f.[Index] LIMIT 1)
+WHERE ParentID = -1;
 INSERT INTO DividerList (ParentID, DividerID, Width, NHorizontal, NVertical, DividerTimestamp, [Index], Area, EdgeArea,
                          Uvalue, EdgeUvalue)
 VALUES (3, 1, 25, 1, 1, 400, 1, 0, 0, 0, 0),

@@ -1,11 +1,11 @@
 // The commands the application object handles through the interface: Preferences, Tutorials,
 // and a file handed over from outside.
-#include <QDesktopServices>
-#include <QUrl>
 #include <filesystem>
 #include <stdexcept>
 
 #include "app/F5App.h"
+#include "app/ui/DocumentationDlg.h"
+#include "platform/paths/Paths.h"
 #include "base/LogFile.h"
 #include "base/MessageRoutines.h"
 #include "base/Preferences.h"
@@ -55,7 +55,6 @@ void ReadHeight(const std::string& text, float& field) {
 }
 
 // The address of the documentation page: a setting, with the program's own page by default.
-const char* const kDefaultTutorialsAddress = "https://fenrik.example.org/tutorials";
 
 }  // namespace
 
@@ -212,21 +211,15 @@ void CF5App::OnPreferences() {
 }
 
 void CF5App::OnTutorials() {
-  std::string address = kDefaultTutorialsAddress;
-  try {
-    address = m_IniFile.GetString(kSettingsSection, "TutorialsAddress", kDefaultTutorialsAddress);
-  } catch (const std::exception&) {
-  }
-  const QUrl url(QString::fromStdString(address).trimmed());
-  // Only a web address is handed to the desktop.
-  if (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http")) {
-    ShowMessageText(address.empty() ? "No address is set for the tutorials (setting TutorialsAddress)."
-                                    : "The tutorials address \"" + address +
-                                          "\" is not a web address (setting TutorialsAddress).");
+  // The documentation installed with the program, as local pages: no web address is needed.
+  const std::filesystem::path folder = fenrik::paths::DocumentationFolder();
+  if (folder.empty()) {
+    ShowMessageText("The documentation of FENRIK is not installed: its folder share/doc/fenrik beside the program "
+                    "holds no README.md. The manual page f7(1) describes the command line.");
     return;
   }
-  if (!QDesktopServices::openUrl(url))
-    ShowMessageText("The tutorials page " + url.toString().toStdString() + " could not be opened: no web browser answered.");
+  CDocumentationDlg dlg(folder, MainFrame());
+  dlg.exec();
 }
 
 void CF5App::OpenDocumentFile(const std::string& path) {

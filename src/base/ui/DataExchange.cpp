@@ -93,6 +93,7 @@ std::string FieldMessage(QWidget* control, const std::string& message) {
 namespace {
 
 const char* const kRefusedTextProperty = "fenrikRefusedText";
+const char* const kRefusalMessageProperty = "fenrikRefusalMessage";
 
 }  // namespace
 
@@ -100,10 +101,28 @@ void ShowRefusal(QLineEdit* edit, const std::string& message) {
   const QVariant last = edit->property(kRefusedTextProperty);
   if (last.isValid() && last.toString() == edit->text()) return;
   edit->setProperty(kRefusedTextProperty, edit->text());
+  edit->setProperty(kRefusalMessageProperty, QString::fromStdString(FieldMessage(edit, message)));
   GetUserInterface().MessageBox(FieldMessage(edit, message), nullptr, false);
 }
 
-void NoteRefusal(QLineEdit* edit) { edit->setProperty(kRefusedTextProperty, edit->text()); }
+void NoteRefusal(QLineEdit* edit) {
+  edit->setProperty(kRefusedTextProperty, edit->text());
+  edit->setProperty(kRefusalMessageProperty, QVariant());
+}
+
+std::string RefusalShownFor(QWidget* edit) {
+  auto* e = qobject_cast<QLineEdit*>(edit);
+  if (!e) return "";
+  const QVariant last = e->property(kRefusedTextProperty);
+  if (!last.isValid() || last.toString() != e->text()) return "";
+  return e->property(kRefusalMessageProperty).toString().toStdString();
+}
+
+void ForgetRefusal(QWidget* edit) {
+  if (!edit) return;
+  edit->setProperty(kRefusedTextProperty, QVariant());
+  edit->setProperty(kRefusalMessageProperty, QVariant());
+}
 
 namespace {
 

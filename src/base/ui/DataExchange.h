@@ -79,6 +79,10 @@ void ShowRefusal(QLineEdit* edit, const std::string& message);
 // The edit's text was refused with a message of the dialog's own: leaving the field and the save
 // that follows give no second one for it.
 void NoteRefusal(QLineEdit* edit);
+// "<field name>: <message>" of the refusal the edit's present text met (ShowRefusal), else "".
+std::string RefusalShownFor(QWidget* edit);
+// Forgets the edit's refusal: the same text typed again is refused with its message again.
+void ForgetRefusal(QWidget* edit);
 
 // Reads at most 31 characters; false when the text is not a number (value then holds the
 // number the text began with, or 0). Shown to stored in the current system, no range check.

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPointer>
+#include <QTimer>
 #include <ctime>
 #include <exception>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "base/Utilities.h"
 #include "base/ui/DataExchange.h"
 #include "database/F5DaoRecordset.h"
+#include "database/ui/FieldExchange.h"
 #include "database/ui/GetNewRecordID.h"
 #include "platform/dao/DaoEngine.h"
 
@@ -87,17 +90,68 @@ bool CF5DaoRecordView::CommitField(int ctrlID, CF5DaoRecordset* rs) {
   if (!rs) rs = m_pSet;
   if (theCommitGuard) return false;
   if (!rs) return true;
+  QWidget* w = FindControl(ctrlID);
+  if (ctrlID == 1001 && !m_bCommitForSave) {
+    // A name emptied by the user is refused when its field is left, as other values are.
+    auto* edit = qobject_cast<QLineEdit*>(w);
+    if (edit && edit->isModified() && edit->text().trimmed().isEmpty() && m_pSet && m_pSet->IsOpen() &&
+        m_pSet->GetFieldIndex("Name") >= 0) {
+      RefuseLeftField(w, FieldMessage(edit, "Please enter a name: the lists show the record by it."));
+      return false;
+    }
+  }
   EnsureEdit(rs);
   if (!AnyDirty(rs)) return true;
-  if (UpdateData(true)) return true;
+  {
+    // The field left, given its stored value back, is no change any more.
+    const int committed = theCommittedControl;
+    theCommittedControl = m_bCommitForSave ? 0 : ctrlID;
+    const bool accepted = UpdateData(true);
+    theCommittedControl = committed;
+    if (accepted) return true;
+  }
+  m_refusal = RefusalShownFor(w);
+  if (!m_bCommitForSave && w) {
+    RefuseLeftField(w, "");
+    return false;
+  }
   theCommitGuard = true;
-  if (QWidget* w = FindControl(ctrlID)) {
+  if (w) {
     w->setFocus();
     if (auto* e = qobject_cast<QLineEdit*>(w)) e->selectAll();
   }
   m_bValidationFailed = true;
   theCommitGuard = false;
   return false;
+}
+
+void CF5DaoRecordView::RefuseLeftField(QWidget* w, const std::string& message) {
+  // The refused text gives way to the value stored (the message has named the field and its
+  // range), so that what the field shows is what the record holds; the field keeps the focus.
+  theCommitGuard = true;
+  const bool saving = m_bSaving;
+  m_bSaving = true;
+  UpdateData(false);
+  // The field now shows what is stored: it is no change of the record.
+  const int committed = theCommittedControl;
+  theCommittedControl = w->property("fenrikControlId").toInt();
+  UpdateData(true);
+  theCommittedControl = committed;
+  m_bSaving = saving;
+  ForgetRefusal(w);
+  m_refusal.clear();
+  if (!message.empty()) GetUserInterface().MessageBox(message, nullptr, false);
+  w->setFocus();
+  if (auto* e = qobject_cast<QLineEdit*>(w)) e->selectAll();
+  // The focus may be on its way to another control (a click, Tab, the message box closing):
+  // the refused field takes it back once that has settled.
+  QPointer<QWidget> field(w);
+  QTimer::singleShot(0, w, [field] {
+    if (!field || !field->isVisible()) return;
+    field->setFocus();
+    if (auto* e = qobject_cast<QLineEdit*>(field.data())) e->selectAll();
+  });
+  theCommitGuard = false;
 }
 
 bool CF5DaoRecordView::SaveChanges(unsigned nIDMove, bool ask, int nChildren, fenrik::dao::DaoRecordset** children,
@@ -113,7 +167,9 @@ bool CF5DaoRecordView::SaveChanges(unsigned nIDMove, bool ask, int nChildren, fe
   if (QWidget* focus = QApplication::focusWidget(); focus && isAncestorOf(focus)) {
     const QVariant id = focus->property("fenrikControlId");
     m_bSaving = false;
+    m_bCommitForSave = true;
     if (id.isValid()) CommitField(id.toInt());
+    m_bCommitForSave = false;
     m_bSaving = true;
   }
   if (m_bValidationFailed && !DiscardRefusedChanges(ask, nChildren, children, onDiscard)) return false;
@@ -140,13 +196,16 @@ bool CF5DaoRecordView::SaveChanges(unsigned nIDMove, bool ask, int nChildren, fe
   // A refused value stops the save here: nothing exchanged before it reaches the database.
   // Leaving the record, the user may drop the changes instead of staying to mend them.
   if (changed && !UpdateData(true)) {
+    if (QWidget* focus = QApplication::focusWidget(); focus && isAncestorOf(focus)) m_refusal = RefusalShownFor(focus);
     m_bValidationFailed = true;
     if (!DiscardRefusedChanges(ask, nChildren, children, onDiscard)) return false;
   } else if (changed && !NameGiven()) {
+    m_refusal = FieldMessage(FindControl(1001), "Please enter a name: the lists show the record by it.");
     m_bValidationFailed = true;
     if (!DiscardRefusedChanges(ask, nChildren, children, onDiscard)) return false;
   } else if (const std::string missing = changed ? MissingReference() : std::string(); !missing.empty()) {
     GetUserInterface().MessageBox(missing, nullptr, false);
+    m_refusal = missing;
     m_bValidationFailed = true;
     if (!DiscardRefusedChanges(ask, nChildren, children, onDiscard)) return false;
   }
@@ -233,14 +292,19 @@ bool CF5DaoRecordView::SaveChanges(unsigned nIDMove, bool ask, int nChildren, fe
 bool CF5DaoRecordView::DiscardRefusedChanges(bool ask, int nChildren, fenrik::dao::DaoRecordset** children,
                                              const std::function<void()>& onDiscard) {
   if (!ask || !m_pSet) return false;
+  // The question names what stands in the way, as the refusal did.
+  std::string reason = m_refusal;
+  while (!reason.empty() && (reason.back() == '.' || reason.back() == ' ')) reason.pop_back();
   const std::string question = "The changes to the current " + LoadResString(m_pSet->GetTypeNameID()) +
-                               " cannot be saved. Do you want to discard them?";
+                               " cannot be saved" + (reason.empty() ? std::string() : " (" + reason + ")") +
+                               ". Do you want to discard them?";
   if (AskYesNo(question, false, false) != 1) return false;
   Discard(m_pSet);
   for (int i = 0; i < nChildren; ++i) Discard(children[i]);
   DropPendingRows();
   onDiscard();
   m_bValidationFailed = false;
+  m_refusal.clear();
   // The controls show the record as stored again.
   const bool saving = m_bSaving;
   m_bSaving = true;

@@ -27,6 +27,10 @@ class CF5DaoRecordView : public QWidget {
   bool m_bValidationFailed = false;
   bool m_bRecreateRecordset = false;
   bool m_bSaving = false;
+  // Set while a save commits the control being edited: a refused value stays to be mended.
+  bool m_bCommitForSave = false;
+  // The refusal that keeps the changes from being saved, for the question on leaving.
+  std::string m_refusal;
 
   // ---- What every editor provides ----------------------------------------------------------
   // Creates the recordset on first use (or when m_bRecreateRecordset is set) and opens it.
@@ -57,6 +61,8 @@ class CF5DaoRecordView : public QWidget {
   // The ID the new-record question proposes, from the last ID + 1 of the view's table.
   virtual std::int32_t ProposeNewID(std::int32_t proposed) { return proposed; }
 
+  // Commits the control the focus leaves. A refused value (or an emptied name) is named in a
+  // message, gives way to the stored value, and the control keeps the focus; false then.
   bool CommitField(int ctrlID, CF5DaoRecordset* rs = nullptr);
   std::int32_t AskNewRecordID(bool* overwrite);
   void RestoreCurrentRecord();
@@ -81,6 +87,8 @@ class CF5DaoRecordView : public QWidget {
   QWidget* FindControl(int ctrlID) const;
 
  protected:
+  // Puts the stored values back in the controls, shows message (when given) and gives field the focus.
+  void RefuseLeftField(QWidget* field, const std::string& message);
   // New (the template record) or Copy (the shown record) to an ID the user chooses.
   void CopyToNewRecord(bool fromShown);
   // The record type's name ("Frame"), for messages.

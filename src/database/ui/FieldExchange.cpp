@@ -2,10 +2,31 @@
 
 #include <QLineEdit>
 
+#include <type_traits>
+
 #include "database/F5DaoRecordset.h"
 #include "platform/dao/DaoRecordset.h"
+#include "platform/dao/DaoVariant.h"
+
+int theCommittedControl = 0;
 
 namespace {
+
+template <typename T>
+bool EqualsStored(const T& value, const fenrik::dao::DaoVariant& stored) {
+  if (stored.IsNull()) return false;
+  if constexpr (std::is_same_v<T, std::string>) return stored.AsString() == value;
+  else if constexpr (std::is_same_v<T, float>) return stored.AsSingle() == value;
+  else return stored.AsInt64() == static_cast<std::int64_t>(value);
+}
+
+// The field of the control just left holds the stored row's value again: not dirty any more.
+template <typename T>
+void UnmarkWhenStored(int controlId, T& field, fenrik::dao::DaoRecordset* rs) {
+  if (controlId != theCommittedControl || rs->GetEditMode() == fenrik::dao::dbEditAdd || rs->IsEOF() || rs->IsBOF())
+    return;
+  if (rs->IsFieldDirty(&field) && EqualsStored(field, rs->StoredValueOf(&field))) rs->SetFieldDirty(&field, false);
+}
 
 bool HasCurrentRow(fenrik::dao::DaoRecordset* rs) {
   return rs && rs->IsOpen() && (rs->GetEditMode() == fenrik::dao::dbEditAdd || (!rs->IsEOF() && !rs->IsBOF()));
@@ -36,6 +57,7 @@ void ExchangeField(CDataExchange* pDX, int controlId, T& field, fenrik::dao::Dao
     field = value;
     MarkChanged(rs, &field);
   }
+  if (pDX->m_bSaveAndValidate) UnmarkWhenStored(controlId, field, rs);
 }
 
 }  // namespace
@@ -60,14 +82,25 @@ void DDX_FieldUnitFloat(CDataExchange* pDX, int controlId, float& field, fenrik:
   if (!HasCurrentRow(rs)) return;
   // A field the user cannot edit here (hidden, or read-only for the record's source), or whose
   // shown text is unchanged since loading, keeps its stored value unchecked.
-  if (!IsUnitFieldEdited(pDX->m_pDlgWnd, controlId, field)) return;
+  if (!IsUnitFieldEdited(pDX->m_pDlgWnd, controlId, field)) {
+    UnmarkWhenStored(controlId, field, rs);
+    return;
+  }
   pDX->PrepareEditCtrl(controlId);
   float value = field;
   DDX_UnitFloat(pDX, controlId, value);
+  // The text the stored value shows, typed back, is the stored value again (in IP units a
+  // rounded text would not give back the very number).
+  if (rs->GetEditMode() != fenrik::dao::dbEditAdd && !rs->IsEOF() && !rs->IsBOF()) {
+    const fenrik::dao::DaoVariant stored = rs->StoredValueOf(&field);
+    if (!stored.IsNull() && value != stored.AsSingle() && !IsUnitFieldEdited(pDX->m_pDlgWnd, controlId, stored.AsSingle()))
+      value = stored.AsSingle();
+  }
   if (value != field) {
     field = value;
     MarkChanged(rs, &field);
   }
+  UnmarkWhenStored(controlId, field, rs);
 }
 
 bool IsUnitFieldEdited(QWidget* dialog, int controlId, float stored) {

@@ -12,6 +12,10 @@ namespace fenrik::dao {
 class DaoRecordset;
 }
 
+// The control whose field the user has just left (0: none): a value of it equal to the stored
+// row's again loses its dirty mark, so that a change put back is no change.
+extern int theCommittedControl;
+
 void DDX_FieldTextLong(CDataExchange* pDX, int controlId, std::int32_t& field, fenrik::dao::DaoRecordset* rs);
 void DDX_FieldTextShort(CDataExchange* pDX, int controlId, std::int16_t& field, fenrik::dao::DaoRecordset* rs);
 void DDX_FieldTextString(CDataExchange* pDX, int controlId, std::string& field, fenrik::dao::DaoRecordset* rs);

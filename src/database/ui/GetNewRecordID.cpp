@@ -62,6 +62,8 @@ void CGetNewRecordID::showEvent(QShowEvent* event) {
   for (char c : text)
     if (c != '\r') shown += c;
   m_messageEdit->setPlainText(QString::fromStdString(shown));
+  // No prompt, no empty box.
+  m_messageEdit->setVisible(!shown.empty());
   m_labelText->setText(QString::fromStdString(m_label));
   m_idEdit->setText(QString::number(m_ID));
   m_idEdit->selectAll();

@@ -41,12 +41,6 @@ bool OpenChosenPrismoDatabase() {
   }
 }
 
-// Whether the user has been told in this session that no optical database is set.
-bool& ToldNoOpticalDatabase() {
-  static bool told = false;
-  return told;
-}
-
 std::string NoOpticalDatabaseText() {
   const std::string setting = RunningProgram().ChosenPrismoDatabaseSetting();
   const bool user = RunningProgram().m_iP5DBChoice != 0;
@@ -187,13 +181,14 @@ void CP5Options::OnChoice() {
 void CP5Options::OnApply() {
   CRunningProgram& app = RunningProgram();
   const int choice = m_iDBChoice < 0 ? 0 : m_iDBChoice;
-  const bool changed = m_bModified || choice != app.m_iP5DBChoice;
+  // A stored choice the page cannot show reads as the standard database, as on the page.
+  const int before = app.m_iP5DBChoice < 0 || app.m_iP5DBChoice > 1 ? 0 : app.m_iP5DBChoice;
+  const bool changed = m_bModified || choice != before;
   app.m_iP5DBChoice = choice;
-  // A missing database is said once in the session, in words, and again when this visit
-  // changed the choice; an existing one that fails to open has been named by its opener.
-  if (!ReopenPrismoDatabase() && app.FindPrismoDatabaseFile().empty()) {
-    if (changed || !ToldNoOpticalDatabase()) ShowMessageText(NoOpticalDatabaseText());
-    ToldNoOpticalDatabase() = true;
-  }
+  // A missing database is said, in words, only when this visit changed the choice of it: an OK
+  // that changed other pages (the units, say) is not about the optical data. Importing from
+  // PRISMO says it where it is needed. One that exists but fails to open was named by its opener.
+  if (!ReopenPrismoDatabase() && app.FindPrismoDatabaseFile().empty() && changed)
+    ShowMessageText(NoOpticalDatabaseText());
   m_bModified = false;
 }

@@ -285,7 +285,7 @@ int CLibraryGrid::NeededWidth(int col) const {
 void CLibraryGrid::RefreshHeadings() {
   for (int c = 0; c < GetNumberCols(); ++c) {
     const int code = GetColumnCode(c);
-    SetColumnHeading(c, (code == kCodePlain || code == kCodeColour) ? "" : GetUnitLabel(code));
+    SetColumnHeading(c, (code == kCodePlain || code == kCodeColour) ? "" : GetGridUnitLabel(code));
   }
   Model()->RefreshAll();
   horizontalHeader()->viewport()->update();

@@ -71,9 +71,9 @@ CLibraryList::CLibraryList(int libraryType, QWidget* parent) : QWidget(parent), 
   m_count = new QLabel(tr("# found"), this);
   m_traffic = new QLabel(this);
   m_find = new QLineEdit(this);
-  // The same room to type in every list, however many buttons stand beside it and however
-  // long its column names are.
-  m_find->setFixedWidth(220);
+  // Room to type in every list, however many buttons stand beside it and however long its
+  // column names are; it gives way first, so that the toolbar fits a window 1,280 pixels wide.
+  m_find->setMinimumWidth(140);
   m_findColumn = new QComboBox(this);
   m_findColumn->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   m_findColumn->setMinimumContentsLength(14);
@@ -551,7 +551,7 @@ void CLibraryList::OnNewRecord() {
   ResetYesToAll();
   bool overwrite = false;
   bool autoIncrement = false;
-  const std::int32_t id = AskNewID(m_type, proposed, true, "", overwrite, autoIncrement, false);
+  const std::int32_t id = AskNewID(m_type, proposed, true, LibraryName(m_type), overwrite, autoIncrement, false);
   if (id == -1) return;
   const std::int32_t used = DuplicateLibraryRecord(-1, id, overwrite);
   if (used > 0) ClearTemplateUValue(m_type, used);
@@ -564,7 +564,7 @@ void CLibraryList::OnCopyRecords() {
   ResetYesToAll();
   bool overwrite = false;
   bool autoIncrement = false;
-  std::int32_t next = AskNewID(m_type, proposed, true, "", overwrite, autoIncrement, false);
+  std::int32_t next = AskNewID(m_type, proposed, true, LibraryName(m_type), overwrite, autoIncrement, false);
   if (next == -1) return;
   std::int32_t last = -1;
   bool noticeShown = false;
@@ -577,7 +577,9 @@ void CLibraryList::OnCopyRecords() {
           ShowMessageText("Chromogenic record cannot be copied!");
           continue;
         }
-        if (!noticeShown) {
+        // The notice is about the spectral data a copy leaves behind: a record given by
+        // integrated values has none to lose.
+        if (!noticeShown && librecords::HasSpectralData(GetMainDatabase(), source, m_type == kLibShadeMaterial)) {
           noticeShown = true;
           QGuiApplication::restoreOverrideCursor();
           ShowMessageId(32848);

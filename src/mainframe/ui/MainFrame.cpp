@@ -270,15 +270,12 @@ void CMainFrame::CreateMenus() {
   connect(m_korvAction, &QAction::triggered, this, &CMainFrame::UpdateKorv);
 
   QMenu* help = menuBar()->addMenu(tr("&Help"));
-  // No help file is installed: F1 says so on the status line and where the documentation is.
+  // F1 opens the documentation installed with the program, as Help > Tutorials does.
   QAction* topics = help->addAction(tr("&Help Topics"));
   topics->setObjectName(QStringLiteral("HelpTopics"));
   topics->setShortcut(QKeySequence(Qt::Key_F1));
   topics->setShortcutContext(Qt::ApplicationShortcut);
-  connect(topics, &QAction::triggered, this, [this] {
-    statusBar()->showMessage(tr("No help is installed with FENRIK: Help > Tutorials opens the documentation "
-                                "pages, and the manual page f7(1) describes the command line."));
-  });
+  connect(topics, &QAction::triggered, this, [] { GetApplicationServices().RunCommand(32898); });
   AddApplicationCommand(help, tr("&About F7..."), kAboutCommand);
   AddApplicationCommand(help, tr("Tutorials"), 32898);
   AddApplicationCommand(help, tr("Check for updates"), 32810);

@@ -2285,4 +2285,18 @@ bool DaoKeyedRows::UpdateFirst(std::initializer_list<std::int64_t> filterValues,
     }
 }
 
+DaoVariant DaoRecordset::StoredValueOf(const void* member) const {
+    if (editMode_ == dbEditAdd || pos_ < 0) return DaoVariant();
+    size_t index = 0;
+    try {
+        index = BindingOf(member);
+    } catch (const DaoException&) {
+        return DaoVariant();
+    }
+    const Binding& b = bindings_[index];
+    const std::vector<DaoVariant>& stored = RowValues(pos_);
+    if (b.field < 0 || static_cast<size_t>(b.field) >= stored.size()) return DaoVariant();
+    return stored[static_cast<size_t>(b.field)];
+}
+
 }  // namespace fenrik::dao

@@ -196,6 +196,8 @@ public:
     void SetFieldDirty(const void* member, bool dirty = true);
     // SetFieldNull(member, null) and then SetFieldDirty(member, dirty), finding the member once.
     void SetFieldFlags(const void* member, bool null, bool dirty);
+    // The value the current stored row holds for a bound member (Null on a new row).
+    DaoVariant StoredValueOf(const void* member) const;
 
 private:
     friend class DaoFieldExchange;

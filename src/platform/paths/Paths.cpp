@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include <unistd.h>
 
@@ -141,6 +142,17 @@ fs::path InstalledDataFolder() {
     }
   }
   return fs::path(FENRIK_SOURCE_DATA_DIR);
+}
+
+fs::path DocumentationFolder() {
+  if (const char* value = EnvValue("FENRIK_DOC_DIR")) return WithoutTrailingSeparator(fs::path(value).lexically_normal());
+  std::vector<fs::path> candidates;
+  const fs::path exe = ProgramFile();
+  if (!exe.empty()) candidates.push_back(exe.parent_path().parent_path() / "share" / "doc" / "fenrik");
+  candidates.push_back(fs::path(FENRIK_SOURCE_DATA_DIR).parent_path());
+  for (const fs::path& folder : candidates)
+    if (IsFile(folder / "README.md")) return WithoutTrailingSeparator(folder.lexically_normal());
+  return {};
 }
 
 fs::path FromStoredPath(const std::string& stored) {

@@ -20,6 +20,11 @@ std::filesystem::path SettingsFolder();
 std::filesystem::path ProgramDataFolder();
 std::filesystem::path InstalledDataFolder();
 
+// The documentation installed with the program: $FENRIK_DOC_DIR, else ../share/doc/fenrik
+// beside the program file when it holds README.md, else the source tree (the folder above the
+// source data folder) when that does; empty when none is found.
+std::filesystem::path DocumentationFolder();
+
 // The running program file (from /proc/self/exe); empty when it cannot be read.
 std::filesystem::path ProgramFile();
 

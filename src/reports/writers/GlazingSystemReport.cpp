@@ -60,7 +60,7 @@ int WriteGlazingSystemReport(bool wrap) {
   ReportLine();
   ReportLine(Format("ID      : %ld", static_cast<long>(r.ID)));
   ReportLine("Name    : " + Name(r.Name));
-  ReportLine(Format("Tilt    : %4.1f", r.Tilt));
+  ReportLine(Format("Tilt    : %4.1f\u00b0", r.Tilt));
   ReportLine(Format("Glazings: %1d", r.NLayers));
   // The values that change with the unit system carry their unit label.
   const auto withUnit = [](const std::string& value, int quantity) { return value + " " + GetUnitLabel(quantity); };
@@ -128,7 +128,8 @@ int WriteLayerTable(std::int32_t glazingSystemID, bool wrap) {
   theNameWidth = NameColumnWidth(r);
   st.lineExtra = Shift();
   ReportLine("ID     " + PadRight("Name", theNameWidth + 1) +
-             Format("D(%2s) Tsol  1 Rsol 2 Tvis  1 Rvis 2  Tir  1 Emis 2 Keff", GetUnitLabel(6)));
+             // Each heading ends where the numbers of its column end; "D(in)" keeps the width.
+             Format("D(%2s) Tsol Rsl1 Rsl2 Tvis Rvs1 Rvs2  Tir Ems1 Ems2 Keff", theUnitSystem == 0 ? "in" : GetUnitLabel(6)));
   ReportLine("------ " + std::string(static_cast<std::size_t>(theNameWidth), '-') +
              " ----- ---- ---- ---- ---- ---- ---- ---- ---- ---- ----");
   ReportLine("Outside");
@@ -169,7 +170,14 @@ void WriteGlassLayerRow(int layer, int row, bool wrap) {
     else
       WriteValueCell(row, column, value, quantity, width, decimals);
   };
-  cell(30 + shift, r.LayerThickness[k] > 0 ? r.LayerThickness[k] : l.Thickness, 6, 5, 1);
+  // A venetian blind takes up the depth of its tilted slats, as the editor and the calculation
+  // count it, not its slat thickness.
+  float thickness = r.LayerThickness[k] > 0 ? r.LayerThickness[k] : l.Thickness;
+  VenetianSlatGeometry slats;
+  if ((r.LayerType[k] == kF4LayerHorizontalVenetian || r.LayerType[k] == kF4LayerVerticalVenetian) &&
+      GetVenetianSlatGeometry(layer, thickness, slats) && slats.projectedThickness > 0.0f)
+    thickness = slats.projectedThickness;
+  cell(30 + shift, thickness, 6, 5, 1);
   const float values[9] = {l.Tsol, l.Rsolf, l.Rsolb, l.Tvis, l.Rvisf, l.Rvisb, l.Tir, l.EmisF, l.EmisB};
   for (int v = 0; v < 9; ++v) cell(36 + shift + 5 * v, values[v], 0, 4, -3);
   cell(81 + shift, l.Conductivity, 12, 4, -3);
@@ -213,7 +221,8 @@ void WriteOpticalTable(int slot, float shadingCoefficient) {
   const EngineAngularTables& t = TheEngineState().Angular[static_cast<std::size_t>(std::clamp(slot, 0, 1))];
   ReportLine(Format("Optical Properties for Glazing System '%ld ", static_cast<long>(r.ID)) + Name(r.Name) + "'");
   ReportLine();
-  std::string angles = "Angle ";
+  // The incidence angles in degrees: the sign takes the blank after the word.
+  std::string angles = "Angle\u00b0";
   for (int a = 0; a <= 90; a += 10) angles += Format("%6.0f", static_cast<double>(a));
   ReportLine(angles + " Hemis");
   ReportLine();

@@ -118,7 +118,8 @@ int WriteWindowReport(bool wrap) {
   PutReportPageText(3, "    Name: " + Name(w.Name, 256));
   PutReportPageText(4, Format(" EnvCond: %d ", env.ID) + Name(env.Name.data(), env.Name.size()));
   PutReportPageText(6, "    Type: " + map.windowTypeName);
-  PutReportPageText(7, Format("    Tilt: %3.0f", w.Tilt));
+  // Angles carry their degree sign.
+  PutReportPageText(7, Format("    Tilt: %3.0f\u00b0", w.Tilt));
   PutReportPageText(8, Format("   Width: %5.1f  %s", Shown(w.Width, 6), GetUnitLabel(6)));
   PutReportPageText(9, Format("  Height: %5.1f  %s", Shown(w.Height, 6), GetUnitLabel(6)));
   PutReportPageText(10, Format("    Area: %6.2f %s", Shown(w.Area, 20), GetUnitLabel(20)));
@@ -247,10 +248,12 @@ int WriteWindowReport(bool wrap) {
       if (!list.SelectIndex(w.ID, k, false)) continue;
       CDividerRS divider;
       if (!divider.SelectID(list.m_DividerID)) continue;
-      ReportLine(Format("%6ld ", static_cast<long>(divider.m_ID)) + FitText(divider.m_Name, 13) + "  " +
+      // With wrap, the rest of a long name follows on lines of its own, as for frames.
+      ReportLine(Format("%6ld ", static_cast<long>(divider.m_ID)) + RowName(divider.m_Name, 13, wrap) + "  " +
                  FitText(GetEnumText(divider.m_Source, 0x1001), 13) +
                  Format(" %5.3f   %5.3f  %6.4f %6.4f", Shown(list.m_Area * 1e-6, 20), Shown(list.m_EdgeArea * 1e-6, 20),
                         Shown(list.m_Uvalue, 3), Shown(list.m_EdgeUvalue, 3)));
+      if (wrap) WrapPieces(divider.m_Name, 13, Format("%7s", ""));
     }
     ReportLine();
     ReportLine();

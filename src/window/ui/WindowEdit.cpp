@@ -67,6 +67,8 @@ constexpr int kHScrollMax = 800, kHScrollStart = 400, kVScrollMax = 600, kVScrol
 constexpr int kFeedbackEdits = 1124;                                       // 1124..1131
 constexpr int kFeedbackLabels[7] = {1011, 1012, 1013, 1014, 1015, 1016, 1017};  // beside 1125..1131
 constexpr int kLengthQuantity = 6, kAreaQuantity = 20, kUQuantity = 3;
+// Width and height: whole millimetres, inches to the thousandth.
+int SizeDecimals() { return theUnitSystem == 0 ? 3 : 0; }
 
 WindowTemperatureViewMaker& TemperatureViewMaker() {
   static WindowTemperatureViewMaker maker;
@@ -203,12 +205,19 @@ void CWindowEdit::SetDisplayMode(int mode) {
       m_bRebuildModel = true;
     }
     if (m_bRebuildModel && IsPositioned()) {
-      BuildModel();
       m_bRebuildModel = false;
+      // The view says why where the picture would be; the box tells that it failed.
+      if (!BuildModel()) ShowMessageText("Trouble detected with interface between KALDE file and F5 !!!    ");
     }
   }
   m_pictureView->setVisible(mode == 0);
   m_temperatureArea->setVisible(mode == 1);
+  // The temperature pictures take the whole height of the column; the Normal outline keeps
+  // its size at the top, the room below it left empty.
+  m_pictureColumn->setStretch(m_pictureColumn->count() - 1, mode == 1 ? 0 : 1);
+  QSizePolicy component = m_componentBox->sizePolicy();
+  component.setRetainSizeWhenHidden(mode == 0);
+  m_componentBox->setSizePolicy(component);
   if (m_temperatureView) m_temperatureView->Widget()->setVisible(mode == 1);
   Control(kHint)->setVisible(mode == 0 && m_FeedbackType == kCompNone);
   Control(kImageControl)->setVisible(mode == 1);
@@ -411,6 +420,11 @@ void CWindowEdit::BuildForm() {
   Control(kImageControl)->setVisible(false);
   mode->addStretch(1);
   right->addLayout(mode);
+  m_temperatureWhy = new QLabel(this);
+  m_temperatureWhy->setObjectName(QStringLiteral("TemperatureWhy"));
+  m_temperatureWhy->setWordWrap(true);
+  m_temperatureWhy->setVisible(false);
+  right->addWidget(m_temperatureWhy);
   m_pictureView = new CWindowPictureView(this);
   right->addWidget(m_pictureView, 0, Qt::AlignHCenter);
   // The temperature view with its two scroll bars, the rotate hint and Reset; the view itself
@@ -557,8 +571,8 @@ void CWindowEdit::BuildForm() {
 }
 
 void CWindowEdit::RegisterFormats() {
-  SetDialogFormat(this, kWidth, 0, kLengthQuantity, 1);
-  SetDialogFormat(this, kHeight, 0, kLengthQuantity, 1);
+  SetDialogFormat(this, kWidth, SizeDecimals(), kLengthQuantity, 1);
+  SetDialogFormat(this, kHeight, SizeDecimals(), kLengthQuantity, 1);
   SetDialogFormat(this, kArea, 3, kAreaQuantity, 0);
   SetDialogFormat(this, kTilt, 0, kQuantityDegrees, 10);  // 0 to 180 degrees
   SetUnitLabel(Control(1086), kLengthQuantity);
@@ -1061,8 +1075,8 @@ void CWindowEdit::ApplyTypeSize() {
   }
   const float area = m_set->m_Width * m_set->m_Height * 1e-6f;
   UpdateColumn([area](CF5Set& w) { w.m_ProjectedArea = area; }, [](CF5Set& w) -> void* { return &w.m_ProjectedArea; });
-  SetUnitEditText(static_cast<QLineEdit*>(Control(kWidth)), m_set->m_Width, kLengthQuantity, 0);
-  SetUnitEditText(static_cast<QLineEdit*>(Control(kHeight)), m_set->m_Height, kLengthQuantity, 0);
+  SetUnitEditText(static_cast<QLineEdit*>(Control(kWidth)), m_set->m_Width, kLengthQuantity, SizeDecimals());
+  SetUnitEditText(static_cast<QLineEdit*>(Control(kHeight)), m_set->m_Height, kLengthQuantity, SizeDecimals());
   SetUnitEditText(static_cast<QLineEdit*>(Control(kArea)), m_set->m_ProjectedArea, kAreaQuantity, 3);
 }
 
@@ -1412,6 +1426,18 @@ void CWindowEdit::ShowResults() {
   }
   // The temperatures come with the CR: without either the view goes back to Normal.
   m_displayCombo->setEnabled(current && !noCR && TemperatureViewMaker());
+  // Closed, the Temperature view says why where it would be shown.
+  QString why;
+  if (!TemperatureViewMaker())
+    why = QStringLiteral("Temperature view: not available, this program was built without it.");
+  else if (current && noCR)
+    why = QStringLiteral("Temperature view: none for this window. It shows the temperatures of frames and dividers "
+                         "modelled in KALDE, and this window has none (so it has no condensation resistance either).");
+  else if (!current)
+    why = QStringLiteral("Temperature view: after Calc (F9), once the window's results are current.");
+  m_temperatureWhy->setText(why);
+  m_temperatureWhy->setVisible(!why.isEmpty());
+  m_displayCombo->setToolTip(why);
   if (m_DisplayMode == 1) SetDisplayMode(m_displayCombo->isEnabled() ? 1 : 0);
   if (current && m_set->m_SHGC <= 0) {
     SetText(kSHGC1, QStringLiteral("N/A"));

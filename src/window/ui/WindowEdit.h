@@ -270,6 +270,7 @@ class CWindowEdit : public CF5DaoRecordView {
   QComboBox* m_modeCombo = nullptr;
   QComboBox* m_envCombo = nullptr;
   QComboBox* m_componentCombo = nullptr;
+  QLabel* m_temperatureWhy = nullptr;  // why the Temperature view is closed, when it is
   QComboBox* m_displayCombo = nullptr;
   QCheckBox* m_dividerCheck = nullptr;
   class QScrollBar* m_hScroll = nullptr;  // 1272

@@ -12,6 +12,11 @@
 #include "base/Utilities.h"
 #include "database/SchemaV59.h"
 #include "base/ui/AboutDlg.h"
+#include "app/ui/DocumentationDlg.h"
+#include "base/Units.h"
+#include <QTest>
+#include <QTextBrowser>
+#include <algorithm>
 #include "mainframe/GuiTestSupport.h"
 #include "mainframe/MainFrameServices.h"
 #include "mainframe/LibraryTableInfo.h"
@@ -158,6 +163,56 @@ TEST_F(F5AppCommandsTest, AboutShowsTheBoxWithTheApplicationTitle) {
   theApp.m_strTitle = title;
   EXPECT_TRUE(modal);
   EXPECT_EQ(shown, "F7 test title");
+}
+
+// Help > Tutorials and F1 open the documentation installed with the program as local pages
+// (here the source tree's, as the build tree finds it): the user's guide first, with its
+// command line, and the package's other documents; no web address is asked for.
+TEST_F(F5AppCommandsTest, TutorialsAndF1OpenTheInstalledDocumentation) {
+  RegisterSubsystemServices();
+  CMainFrame frame;
+  ASSERT_TRUE(frame.OnCreate());
+  frame.SwitchLibraryView(kLibGlass, -1, false);
+  frame.resize(1280, 800);
+  frame.show();
+  frame.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+  QAction* tutorials = nullptr;
+  for (QAction* top : frame.menuBar()->actions())
+    if (top->menu())
+      for (QAction* a : top->menu()->actions())
+        if (a->text() == "Tutorials") tutorials = a;
+  ASSERT_NE(tutorials, nullptr);
+  for (int units : {1, 0}) {
+    theUnitSystem = units;
+    for (const char* how : {"menu", "F1"}) {
+      SCOPED_TRACE(std::string(how) + (units ? " SI" : " IP"));
+      ui.calls.clear();
+      std::vector<std::string> titles;
+      std::string guide;
+      OnNextModal([&](QWidget* w) {
+        auto* dlg = qobject_cast<CDocumentationDlg*>(w);
+        ASSERT_NE(dlg, nullptr);
+        for (const auto& p : dlg->Pages()) titles.push_back(p.title);
+        guide = dlg->Browser()->toPlainText().toStdString();
+        dlg->grab().save(QStringLiteral(SCREENSHOT_DIR "/documentation-") + how + (units ? "-si" : "-ip") + ".png");
+        dlg->reject();
+      });
+      if (std::string(how) == "menu") tutorials->trigger();
+      else {
+        frame.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+        QTest::keyClick(frame.ActiveListView(), Qt::Key_F1);
+      }
+      EXPECT_TRUE(ui.calls.empty()) << ui.calls.front().text;
+      ASSERT_GE(titles.size(), 2u);
+      EXPECT_EQ(titles[0], "User's guide");
+      EXPECT_NE(std::find(titles.begin(), titles.end(), "Copyright and licence"), titles.end());
+      EXPECT_NE(guide.find("Command line"), std::string::npos);
+      EXPECT_EQ(guide.find("##"), std::string::npos) << "shown as a page, not as its source";
+    }
+  }
+  frame.close();
 }
 
 // File > Compact Database (32805) reaches the application: its prompt is shown with it, the

@@ -288,9 +288,10 @@ TEST_F(PreferencesTest, OpticalDataPageShowsTheStoredChoiceAndOkStoresTheNewOne)
   EXPECT_EQ(Store().GetString(kSettingsSection, "P5StandardsPath", ""), "/data/ISO15099.std");
 }
 
-// Without a PRISMO database an OK of the sheet as shipped (CSV output on, no band chosen) says
-// once, in words, that no optical database is set and where to set it: no band message, no
-// database error, no file chooser. A visit that changes the choice is told again.
+// Without a PRISMO database an OK of the sheet as shipped (CSV output on, no band chosen) that
+// only switches the units says nothing of the optical data: no band message, no database error,
+// no file chooser. A visit that changes the database choice is told, in words, that no optical
+// database is set and where to set it.
 TEST_F(PreferencesTest, OkWithoutAnOpticalDatabaseSaysSoOnceAndAsksForNoFile) {
   SetPrismoDatabaseOpener([] { return theApp.OpenPrismoDatabase(); });
   const CPreferences shipped;
@@ -300,7 +301,8 @@ TEST_F(PreferencesTest, OkWithoutAnOpticalDatabaseSaysSoOnceAndAsksForNoFile) {
   const std::string missing = (fixture.folder / "PRISMO.mdb").string();
   Store().SetString(kSettingsSection, "P5Database", missing);
   Store().SetString(kSettingsSection, "P5UserDatabase", "");
-  theApp.m_iP5DBChoice = 0;
+  // A stored choice the page cannot show (as an older settings file may hold) is no change.
+  theApp.m_iP5DBChoice = 7;
   ASSERT_TRUE(RunningProgram().FindPrismoDatabaseFile().empty());
   struct Visit {
     const char* what;
@@ -308,9 +310,10 @@ TEST_F(PreferencesTest, OkWithoutAnOpticalDatabaseSaysSoOnceAndAsksForNoFile) {
     const char* told;  // text of the one message, or null for none
   };
   const Visit visits[] = {
-      {"units switched", false, missing.c_str()},
+      {"units switched", false, nullptr},
       {"again", false, nullptr},
       {"user database chosen", true, "no PRISMO user database file is chosen"},
+      {"units switched after it", false, nullptr},
   };
   for (const Visit& v : visits) {
     SCOPED_TRACE(v.what);

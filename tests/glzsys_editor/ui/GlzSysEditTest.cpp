@@ -644,9 +644,9 @@ TEST_F(GlzSysEditTest, ARefusedValuePutBackLeavesTheStoredResultsAsTheyWere) {
     auto* e = static_cast<QLineEdit*>(edit.Control(field));
     const QString shown = e->text();
     Type(e, QStringLiteral("abc"));
-    // Meanwhile the results read "?", and their tooltip says why.
-    EXPECT_EQ(edit.ResultsGrid()->DataText(0, 0), "?");
-    EXPECT_NE(edit.ResultsGrid()->toolTip().indexOf("typed"), -1);
+    // The refused text gives way to the stored value: the field and the results are as stored.
+    EXPECT_EQ(e->text(), shown);
+    EXPECT_EQ(edit.ResultsGrid()->DataText(0, 0), u);
     Type(e, shown);
     EXPECT_EQ(edit.ResultsGrid()->DataText(0, 0), u);
     EXPECT_TRUE(edit.ResultsGrid()->toolTip().isEmpty());

@@ -187,6 +187,22 @@ TEST_F(ExampleLibraryTest, EveryGlazingSystemAndWindowCalculatesInTheProgram) {
 // The modelled frame and divider carry the stand-in's results as the import stores them, and
 // the window built of them gets a condensation resistance from their tag temperatures: between
 // 0 and 100, and no higher than its frame's own CR from the stored frame values.
+// A new window copies the template window: its frame sections take the frame of the library's
+// first window of the same type, not the first frame of the list (aluminium without a break).
+TEST_F(ExampleLibraryTest, ANewWindowIsFramedAsTheFirstWindowOfItsType) {
+  ASSERT_TRUE(BuildExampleLibrary(EXAMPLE_SOURCE, library, &built, &error, 0.01, EXAMPLE_MODELS)) << error;
+  const auto first = Rows(library,
+                          "SELECT f.FrameID FROM FrameList f JOIN Window w ON w.ID = f.ParentID AND w.ChromicsIndex = 0 "
+                          "WHERE w.ID > 0 AND w.WintypeID = (SELECT WintypeID FROM Window WHERE ID = -1) "
+                          "ORDER BY w.ID, f.[Index] LIMIT 1");
+  ASSERT_EQ(first.size(), 1u);
+  const auto frames = Rows(library, "SELECT DISTINCT FrameID FROM FrameList WHERE ParentID = -1");
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_EQ(frames[0][0], first[0][0]);
+  EXPECT_NE(frames[0][0], Rows(library, "SELECT MIN(ID) FROM frame WHERE ID > 0")[0][0]);
+  EXPECT_NE(Rows(library, "SELECT Name FROM frame WHERE ID = " + frames[0][0])[0][0].find("PVC"), std::string::npos);
+}
+
 TEST_F(ExampleLibraryTest, TheModelledWindowsCondensationResistanceComesFromItsFramesModels) {
   ASSERT_TRUE(BuildExampleLibrary(EXAMPLE_SOURCE, library, &built, &error, 0.01, EXAMPLE_MODELS)) << error;
   for (const char* model : {"example-kalde-frame.kld", "example-kalde-divider.kld"})

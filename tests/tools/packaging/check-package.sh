@@ -26,7 +26,7 @@ for file in usr/bin/f7 usr/lib/fenrik/kalde usr/lib/fenrik/lumivex usr/lib/fenri
             usr/share/fenrik/example-kalde-divider.kld usr/share/applications/fenrik.desktop \
             usr/share/metainfo/invalid.fenrik.fenrik.metainfo.xml \
             usr/share/icons/hicolor/scalable/apps/fenrik.svg usr/share/man/man1/f7.1.gz \
-            usr/share/doc/fenrik/copyright usr/share/doc/fenrik/changelog.gz; do
+            usr/share/doc/fenrik/copyright usr/share/doc/fenrik/changelog.gz usr/share/doc/fenrik/README.md; do
   [[ -e $work/root/$file ]] || { echo "missing from the package: $file"; exit 1; }
 done
 on_path=$(cd "$work/root" && for d in bin sbin usr/bin usr/sbin usr/games usr/local/bin; do

@@ -257,3 +257,45 @@ TEST_F(WindowEditTemperatureTest, PanesNarrowerThanTheirEdgeBandsShowWhyInTheVie
   QDir().mkpath(dir);
   editor->grab().save(dir + "/window_edit_narrow_panes.png");
 }
+
+// A window whose model cannot be built (its frames' KALDE files no longer read): Temperature mode
+// shows the box of the editor's own text once, and the view says why where the picture would be.
+TEST_F(WindowEditTemperatureTest, AModelThatCannotBeBuiltIsToldInTheBoxAndInTheView) {
+  OpenInTemperatureMode(0, 0, false);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(calculated) << calcMessages;
+  windowtest::FaceModels().clear();
+  ui.calls.clear();
+  auto* display = static_cast<QComboBox*>(editor->Control(1277));
+  ASSERT_TRUE(display->isEnabled());
+  display->setCurrentIndex(1);
+  emit display->activated(1);
+  QApplication::processEvents();
+  const auto boxes = ui.CallsOf("MessageBox");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Trouble detected with interface between KALDE file and F5 !!!    ");
+  auto* panel = editor->findChild<CWindowTemperaturePanel*>();
+  ASSERT_NE(panel, nullptr);
+  EXPECT_FALSE(panel->Message().isEmpty());
+  const QString dir = QStringLiteral(SCREENSHOT_DIR);
+  QDir().mkpath(dir);
+  editor->grab().save(dir + "/window_edit_model_not_built.png");
+}
+
+// In a 1280 x 800 editor the Temperature view's pictures fill the column's height, beside each
+// other, and the legend keeps its full height under them.
+TEST_F(WindowEditTemperatureTest, TheTemperaturePicturesFillThePanel) {
+  OpenInTemperatureMode(1, 2);
+  if (HasFatalFailure()) return;
+  editor->resize(1280, 800);
+  QApplication::processEvents();
+  auto* panel = editor->findChild<CWindowTemperaturePanel*>();
+  ASSERT_NE(panel, nullptr);
+  EXPECT_GE(panel->height(), editor->height() * 6 / 10) << panel->height();
+  auto* legend = panel->findChild<CTemperatureLegendBar*>();
+  ASSERT_NE(legend, nullptr);
+  EXPECT_GE(legend->height(), legend->sizeHint().height());
+  const QString dir = QStringLiteral(SCREENSHOT_DIR);
+  QDir().mkpath(dir);
+  editor->grab().save(dir + "/window_edit_temperature_1280.png");
+}

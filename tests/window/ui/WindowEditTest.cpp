@@ -163,6 +163,27 @@ class WindowEditTest : public GlzSysCalcFixture {
 }  // namespace
 
 // The shadow bands along the frame sections are drawn in the user's two shadow colours.
+// Width and height show whole millimetres in SI and inches to the thousandth in IP (2400 mm is
+// 94.488 in, not 94), and a shown IP value typed back is the stored one.
+TEST_F(WindowEditTest, WidthAndHeightShowThePrecisionOfTheirUnit) {
+  AddWindow(1, kOneLite, 2400, 1500, {kDoubleW});
+  const struct {
+    int units;
+    const char* width;
+    const char* height;
+  } cases[] = {{1, "2400", "1500"}, {0, "94.488", "59.055"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.units ? "SI" : "IP");
+    theUnitSystem = c.units;
+    editor.reset();
+    Open(1);
+    EXPECT_EQ(static_cast<QLineEdit*>(editor->Control(1006))->text().toStdString(), c.width);
+    EXPECT_EQ(static_cast<QLineEdit*>(editor->Control(1008))->text().toStdString(), c.height);
+    Screenshot(editor.get(), c.units ? "window_edit_size_si" : "window_edit_size_ip");
+  }
+  theUnitSystem = 1;
+}
+
 TEST_F(WindowEditTest, TheShadowBandsAreDrawnInTheUsersShadowColours) {
   const CDrawingColors saved = theDrawingColors;
   theDrawingColors.ShadowColor = 0x0000FF;   // red (0x00BBGGRR)
@@ -743,6 +764,13 @@ TEST_F(WindowEditTest, TheDetailDialogsShowTheWindowsShares) {
   ASSERT_NE(static_cast<int>(Number("SELECT Status FROM Window WHERE ID = 1")) & 0x200, 0);
   EXPECT_EQ(Text(1023), QStringLiteral("N/A"));
   EXPECT_FALSE(editor->Control(1233)->isEnabled());
+  // The Temperature view is closed, and says why where it would be.
+  EXPECT_FALSE(editor->Control(1277)->isEnabled());
+  auto* why = editor->findChild<QLabel*>(QStringLiteral("TemperatureWhy"));
+  ASSERT_NE(why, nullptr);
+  EXPECT_TRUE(why->isVisible());
+  EXPECT_NE(why->text().indexOf("modelled in KALDE"), -1) << why->text().toStdString();
+  Screenshot(editor.get(), theUnitSystem ? "window_edit_no_temperature_si" : "window_edit_no_temperature_ip");
   editor->OnCRDetail();
   EXPECT_EQ(rows, 0);
   EXPECT_NE(ui.CallsOf("MessageBox").back().text.find("no condensation resistance"), std::string::npos);
@@ -1327,15 +1355,15 @@ TEST_F(WindowEditTest, ARefusedSizePutBackLeavesEveryStoredRowAsItWas) {
   struct Case {
     int field;
     const char* refused;
-  } cases[] = {{1006, "abc"}, {1006, "-5"}, {1008, "abc"}, {1003, "tilted"}};
+  } cases[] = {{1006, "abc"}, {1006, "-5"}, {1008, "abc"}, {1003, "tilted"}, {1003, "200"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.refused);
     auto* edit = static_cast<QLineEdit*>(editor->Control(c.field));
     const QString shown = edit->text();
     TypeAndLeave(edit, QString::fromUtf8(c.refused));
-    // Meanwhile the results read "?", and their tooltip says why.
-    EXPECT_EQ(Text(1024), QStringLiteral("?"));
-    EXPECT_NE(editor->Control(1024)->toolTip().indexOf("typed"), -1);
+    // The refused text gives way to the stored value: the field and the results are as stored.
+    EXPECT_EQ(edit->text(), shown);
+    EXPECT_EQ(Text(1024), u);
     TypeAndLeave(edit, shown);
     EXPECT_EQ(Text(1024), u);
     EXPECT_TRUE(editor->Control(1024)->toolTip().isEmpty());

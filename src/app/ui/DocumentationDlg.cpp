@@ -1,0 +1,73 @@
+#include "app/ui/DocumentationDlg.h"
+
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool IsFile(const fs::path& file) {
+  std::error_code ec;
+  return fs::is_regular_file(file, ec);
+}
+
+QString ReadText(const fs::path& file) {
+  QFile f(QString::fromStdString(file.string()));
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  return QString::fromUtf8(f.readAll());
+}
+
+}  // namespace
+
+CDocumentationDlg::CDocumentationDlg(const fs::path& folder, QWidget* parent) : QDialog(parent) {
+  setWindowTitle(tr("FENRIK Documentation"));
+  // The user's guide first; the changes are the Debian changelog when it is there uncompressed
+  // (the source tree), the copyright file holds the licence and the sources of the data.
+  const std::vector<Page> wanted = {
+      {"User's guide", folder / "README.md", true},
+      {"Changes", folder / "packaging" / "changelog", false},
+      {"Changes", folder / "changelog", false},
+      {"Copyright and licence", folder / "copyright", false},
+      {"Copyright and licence", folder / "packaging" / "copyright", false},
+  };
+  for (const Page& p : wanted) {
+    bool seen = false;
+    for (const Page& q : m_pages) seen = seen || q.title == p.title;
+    if (!seen && IsFile(p.file)) m_pages.push_back(p);
+  }
+
+  auto* outer = new QVBoxLayout(this);
+  auto* row = new QHBoxLayout;
+  m_list = new QListWidget(this);
+  for (const Page& p : m_pages) m_list->addItem(QString::fromStdString(p.title));
+  m_list->setMaximumWidth(200);
+  m_browser = new QTextBrowser(this);
+  m_browser->setOpenExternalLinks(true);
+  m_browser->setSearchPaths({QString::fromStdString(folder.string())});
+  row->addWidget(m_list);
+  row->addWidget(m_browser, 1);
+  outer->addLayout(row, 1);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+  outer->addWidget(buttons);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  connect(m_list, &QListWidget::currentRowChanged, this, [this](int r) { ShowPage(r); });
+  resize(980, 700);
+  if (m_pages.empty())
+    m_browser->setPlainText(tr("No documentation was found in %1.").arg(QString::fromStdString(folder.string())));
+  else
+    m_list->setCurrentRow(0);
+}
+
+void CDocumentationDlg::ShowPage(int index) {
+  if (index < 0 || index >= static_cast<int>(m_pages.size())) return;
+  const Page& p = m_pages[static_cast<std::size_t>(index)];
+  const QString text = ReadText(p.file);
+  if (p.markdown) m_browser->setMarkdown(text);
+  else m_browser->setPlainText(text);
+}
