@@ -119,15 +119,15 @@ TEST(EnvConditionTexts, RowsRadiationModelsAndWindDirections) {
   EXPECT_STREQ(WindDirectionText(-1), "");
 }
 
-TEST_F(EnvConditions, MissingRowsAreCreatedOnFirstCopy) {
+// Filling the engine's record reads the rows there are and adds none (a calculation refuses a
+// record with a missing row by name before it fills anything): a case that lacks a row reads as
+// zeros. A lookup adds a missing row, with its key, only when asked to.
+TEST_F(EnvConditions, MissingRowsAreReadWithoutBeingAdded) {
   AddRecord(7, "bare");
   AddRow(7, 2, 0, 0, 0);
   const F4EnvCondRecord out = Fill(7);
-  EXPECT_EQ(Count("ParentID = 7"), 4);
-  for (int index = 1; index <= 4; ++index) EXPECT_EQ(Count("ParentID = 7 AND [Index] = " + std::to_string(index)), 1);
-  // The new rows carry their key and the table's defaults.
-  EXPECT_EQ(Count("ParentID = 7 AND [Index] <> 2 AND T IS NULL AND ConvectionModel IS NULL"), 3);
-  EXPECT_FLOAT_EQ(out.Case[0].Tout, 21.0f);
+  EXPECT_EQ(Count("ParentID = 7"), 1) << "filling added rows";
+  EXPECT_FLOAT_EQ(out.Case[0].Tout, 0.0f);
   EXPECT_FLOAT_EQ(out.Case[0].Tin, 0.0f);
   EXPECT_FLOAT_EQ(out.Case[1].Tout, 0.0f);
 
@@ -135,8 +135,11 @@ TEST_F(EnvConditions, MissingRowsAreCreatedOnFirstCopy) {
   rows.Open();
   ASSERT_TRUE(rows.FindOutside(7, 0));
   EXPECT_EQ(rows.GetIndex(), 1);
-  ASSERT_TRUE(rows.FindInside(7, 1));
+  EXPECT_FALSE(rows.FindInside(7, 1));
+  EXPECT_EQ(Count("ParentID = 7"), 1) << "a lookup added a row";
+  ASSERT_TRUE(rows.FindInside(7, 1, true));
   EXPECT_EQ(rows.m_Index, 3);
+  EXPECT_EQ(Count("ParentID = 7 AND [Index] = 3 AND T IS NULL AND ConvectionModel IS NULL"), 1);
 }
 
 TEST_F(EnvConditions, DeletingARecordsRowsLeavesOthers) {
