@@ -19,6 +19,17 @@ namespace fenrik::shading {
 
 namespace {
 
+// The device row of layer id, or the template's when the layer has none: its editor makes the row
+// from the template when it opens the layer.
+template <class RS>
+bool OpenDevice(RS& device, std::int32_t id) {
+  device.Open();
+  if (device.FindID(id)) return true;
+  device.Close();
+  device.Open(fenrik::dao::dbOpenDynaset, device.GetDefaultSQL(false));
+  return device.FindID(-1);
+}
+
 // The permeability the geometry of layer id gives, as its editor's device page reports it;
 // false for a layer whose permeability is typed or read from a file.
 bool GeometryPermeability(fenrik::dao::DaoDatabase& db, const CShadingLayerRS& layer, double& value) {
@@ -26,8 +37,7 @@ bool GeometryPermeability(fenrik::dao::DaoDatabase& db, const CShadingLayerRS& l
     case SHADETYPE_VENETIAN_HORIZONTAL:
     case SHADETYPE_VENETIAN_VERTICAL: {
       CVenetianBlindRS blind(&db);
-      blind.Open();
-      if (!blind.FindID(layer.m_ID)) return false;
+      if (!OpenDevice(blind, layer.m_ID)) return false;
       float thickness = 0;
       CShadingMaterialRS material(&db);
       material.Open();
@@ -37,15 +47,13 @@ bool GeometryPermeability(fenrik::dao::DaoDatabase& db, const CShadingLayerRS& l
     }
     case SHADETYPE_WOVEN: {
       CWovenShadeRS woven(&db);
-      woven.Open();
-      if (!woven.FindID(layer.m_ID)) return false;
+      if (!OpenDevice(woven, layer.m_ID)) return false;
       value = woven.m_ThreadSpacing > 0 ? CalcWovenOpenness(woven.m_ThreadDiameter, woven.m_ThreadSpacing) : 0.0;
       return true;
     }
     case SHADETYPE_PERFORATED: {
       CPerforatedScreenRS screen(&db);
-      screen.Open();
-      if (!screen.FindID(layer.m_ID)) return false;
+      if (!OpenDevice(screen, layer.m_ID)) return false;
       const double a = static_cast<double>(screen.m_SpacingX) * screen.m_SpacingY;
       value = a > 0 ? CalcPerforatedOpenness(screen.m_Type, screen.m_SpacingX, screen.m_SpacingY, screen.m_DimX,
                                              screen.m_DimY)

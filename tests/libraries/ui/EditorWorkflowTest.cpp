@@ -504,6 +504,9 @@ TEST_F(EditorWorkflowTest, FindTakesWildcardsAndAnEmptyFilterSaysNoRecordsWereFo
 
 TEST_F(EditorWorkflowTest, ACopiedWindowTakesOnlyTheRowsOfItsLayoutAndItsLiteCount) {
   // Window 1: a one-lite type with rows left over from a two-lite layout; window 3: two lites.
+  // Each lite names divider 1 of the library: a row the user chose, which the closing check keeps
+  // while its lite exists.
+  librecords::DuplicateLibraryRecord(GetMainDatabase(), kLibDivider, -1, 1, false);
   Sql("UPDATE Window SET WintypeID=(SELECT MIN(ID) FROM Wintypes WHERE LayoutID=1), NVisionAreas=2 WHERE ID=1");
   Sql("UPDATE Window SET WintypeID=(SELECT MIN(ID) FROM Wintypes WHERE LayoutID=2), NVisionAreas=1 WHERE ID=3");
   Sql("DELETE FROM FrameList");
@@ -515,7 +518,7 @@ TEST_F(EditorWorkflowTest, ACopiedWindowTakesOnlyTheRowsOfItsLayoutAndItsLiteCou
     for (int i = 1; i <= 3; ++i) {
       Sql("INSERT INTO [GlzSysList] ([ParentID],[Index],[ChromicsIndex],[GlzSysID]) VALUES (" + w + "," +
           std::to_string(i) + ",0,1)");
-      Sql("INSERT INTO [DividerList] ([ParentID],[Index],[DividerID]) VALUES (" + w + "," + std::to_string(i) + ",0)");
+      Sql("INSERT INTO [DividerList] ([ParentID],[Index],[DividerID]) VALUES (" + w + "," + std::to_string(i) + ",1)");
     }
   }
   struct Case {
