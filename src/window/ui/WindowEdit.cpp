@@ -677,7 +677,9 @@ CWindowDeflectionResultsRS* CWindowEdit::OpenDeflectionResults(long windowID, bo
 
 CF5DaoRecordset* CWindowEdit::OnGetRecordset() {
   if ((m_reload || m_bRecreateRecordset) && m_set) {
-    m_keptID = IsPositioned() ? m_set->GetID() : m_set->m_lCurrentID;
+    // Coming back from the list, the record chosen there meanwhile (its New or Copy included) is
+    // the one to show: leaving kept the shown ID as the current one, which the list then set.
+    m_keptID = (m_reload && m_set->m_lCurrentID > 0) || !IsPositioned() ? m_set->m_lCurrentID : m_set->GetID();
     m_pSet = nullptr;
     delete m_set;
     m_set = nullptr;

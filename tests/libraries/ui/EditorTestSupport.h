@@ -2,6 +2,7 @@
 // Shared helpers of the library-editor tests: typing into a control as the user does, the
 // messages shown, and pictures of the editors in the build's screenshots folder.
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
@@ -139,8 +140,13 @@ class MainWindowTest : public EditorTest {
     list->OnDetailedView();
     return dynamic_cast<Editor*>(frame.ActiveView());
   }
+  // The ID a view shows: its ID field, or the ID that leads the text of the window editor's ID
+  // list ("1 Casement").
   static std::int32_t ShownID(QWidget* view) {
-    return TextOf(static_cast<CF5DaoRecordView*>(view)->FindControl(1002)).toInt();
+    auto* v = static_cast<CF5DaoRecordView*>(view);
+    if (QWidget* field = v->FindControl(1002)) return TextOf(field).toInt();
+    if (auto* ids = qobject_cast<QComboBox*>(v->FindControl(1121))) return ids->currentText().section(' ', 0, 0).toInt();
+    return 0;
   }
   // Answers the new-record dialog with its suggested ID, or with id (and the overwrite box).
   static void AcceptNewId(std::int32_t id = -1, bool overwrite = false) {
