@@ -181,8 +181,13 @@ bool InterpolateSpectraBetweenStates(int layer, bool flipped, const ChromogenicS
   if (count != blocks[1]->NumWavelengths[slot] || count != blocks[2]->NumWavelengths[slot] || count < 0 ||
       count > kF4MaxWavelengths)
     return false;
+  // The parabola through three states overshoots them where the states bend sharply (a clear
+  // state beside two dark ones): below 0 it is a transmittance no glass has, and the run would be
+  // refused. Each value stays between the least and the greatest of the three states' values.
   const auto quadratic = [&](double ya, double yb, double yc, double* out) {
-    return InterpolateQuadratic(x[0], ya, x[1], yb, x[2], yc, switchingValue, out);
+    if (!InterpolateQuadratic(x[0], ya, x[1], yb, x[2], yc, switchingValue, out)) return false;
+    *out = std::clamp(*out, std::min({ya, yb, yc}), std::max({ya, yb, yc}));
+    return true;
   };
   result->NumWavelengths[slot] = static_cast<std::int16_t>(count);
   for (int j = 1; j <= count; ++j) {

@@ -502,8 +502,10 @@ int CGlzSysRS::CalcChromogenicStates(bool interactive, bool angular) {
       if (stateRow.doCalc(interactive, angular, false, nullptr) != 0) throw CalcFailure{};
     }
     // States numbered from 1 leave the base row to no state: it is the system with the layer's
-    // own glazing product and is calculated as such, never left with results it does not have.
-    if (kind == kGlazingTypeElectrochromic && !read.baseIsAState() && m_ChromicsIndex == 0) {
+    // own glazing product and is calculated as such, never left with results it does not have
+    // (an electrochromic or a thermochromic layer alike).
+    if ((kind == kGlazingTypeElectrochromic || kind == kGlazingTypeThermochromic) && !read.baseIsAState() &&
+        m_ChromicsIndex == 0) {
       PumpMessages();
       if (doCalc(interactive, angular, false, nullptr) != 0) throw CalcFailure{};
     }

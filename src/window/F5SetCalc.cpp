@@ -525,7 +525,9 @@ int CF5Set::CalcInTransaction(bool useGlobalArea, char16_t* warnMsg) {
             namedStateCalculated = ok;
           }
         }
-        if (!RunningProgram().m_bCommandLineMode && customState && layer.measured >= kMinimumMeasuredStates)
+        // The switching state's row is made beside the measured ones: it is calculated in batch
+        // as in the editor, never left a copy of the base row without results.
+        if (customState && layer.measured >= kMinimumMeasuredStates)
           if (CalcStateRow(*this, -1, chromicLite, useGlobalArea, true) != 0) ret = -1;
         // A state of index 0 is calculated in the base row itself: nothing to copy then.
         const bool baseIsState = std::any_of(layer.states.begin(), layer.states.begin() + layer.measured,

@@ -255,7 +255,11 @@ struct CaseKeeper {
 // that look the same from either side at normal incidence; a cell does not (its inner wall lies
 // on one side, and each side's rays are traced apart), so with a cellular shade only the back's
 // reflectance is bounded.
-std::string PhysicsFault(const SystemResult& r, size_t layers, bool noSun, bool sameBothSides = true) {
+// layersOfTheSwitchingRow: the layer rows hold another state's layer results (a thermochromic
+// system's base row, whose layer rows carry those of its switching row): the checks that add the
+// layers' absorptances to the row's own transmittance and reflectance are left to that row.
+std::string PhysicsFault(const SystemResult& r, size_t layers, bool noSun, bool sameBothSides = true,
+                         bool layersOfTheSwitchingRow = false) {
   if (r.values.size() < 17) return "no stored row";
   const double U = r.values[0], shgc = r.values[2], tsol = r.values[5], rf = r.values[6], rb = r.values[7];
   const double tvis = r.values[8], rfv = r.values[9], rbv = r.values[10];
@@ -268,13 +272,13 @@ std::string PhysicsFault(const SystemResult& r, size_t layers, bool noSun, bool 
     if (!(l[0] >= -1e-6 && l[0] <= 1 + 1e-6)) why << "layer absorptance " << l[0] << "; ";
     absorbed += l[0];
   }
-  if (std::abs(tsol + rf + absorbed - 1) > 2e-4) why << "Tsol + Rsol,f + sum A = " << tsol + rf + absorbed << "; ";
+  if (!layersOfTheSwitchingRow && std::abs(tsol + rf + absorbed - 1) > 2e-4) why << "Tsol + Rsol,f + sum A = " << tsol + rf + absorbed << "; ";
   if (sameBothSides && tsol + rb > 1 + 1e-5) why << "Tsol + Rsol,b = " << tsol + rb << "; ";
   if (tvis + rfv > 1 + 1e-5) why << "Tvis + Rvis,f = " << tvis + rfv << "; ";
   if (sameBothSides && tvis + rbv > 1 + 1e-5) why << "Tvis + Rvis,b = " << tvis + rbv << "; ";
   if (noSun) {
     if (shgc != -1) why << "SHGC " << shgc << " without sun; ";
-  } else if (shgc < tsol - 1e-5 || shgc > tsol + absorbed + 1e-5)
+  } else if (shgc < tsol - 1e-5 || (!layersOfTheSwitchingRow && shgc > tsol + absorbed + 1e-5))
     why << "SHGC " << shgc << " outside Tsol " << tsol << " .. Tsol + sum A " << tsol + absorbed << "; ";
   if (!(U > 0)) why << "U " << U << "; ";
   return why.str();
@@ -398,7 +402,13 @@ std::string CheckPhysics(const GenLibrary& lib, const fs::path& folder) {
   for (const GenSystem& s : lib.systems) {
     const SystemResult& r = o.systems.at(s.id);
     const bool cellular = lib.HasCellularShade(s);
-    const std::string f = PhysicsFault(r, s.layers.size(), s.env == 2, !cellular);
+    // A thermochromic system's base layer rows are those of its switching row (its own glass kept).
+    bool thermochromic = false;
+    for (const GenLayer& l : s.layers)
+      if (const GenChromogenic* c = l.shade ? nullptr : lib.ChromogenicOf(l.glassId)) thermochromic = c->kind == 10;
+    std::string f = PhysicsFault(r, s.layers.size(), s.env == 2, !cellular, thermochromic);
+    if (thermochromic && (!r.states.count(-1) || r.states.at(-1).layers != r.layers))
+      f += "the base layer rows are not those of the switching row; ";
     if (!f.empty()) faults += "system " + std::to_string(s.id) + ": " + f + "\n";
     for (const auto& [state, sr] : r.states) {
       const std::string fs = PhysicsFault(sr, s.layers.size(), s.env == 2, !cellular);
