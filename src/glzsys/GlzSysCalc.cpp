@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -396,9 +397,13 @@ void CGlzSysRS::CopyIntoStateRow(CGlzSysRS& stateRow, int chromicsIndex) {
   // The state row takes the base row's inputs but keeps its own results (a new row has none):
   // a calculation of the state that is refused leaves the state as it was stored, never with
   // the base row's results under the state's index.
+  // Its Status says what those results are (out of date, no SHGC, the engine's warnings): it is
+  // kept with them.
   std::vector<std::pair<float, bool>> own;  // value, Null
+  std::optional<std::int32_t> ownStatus;
   if (stateRow.FindIndex(m_ID, chromicsIndex, false)) {
     for (void* f : stateRow.GetResultFields()) own.emplace_back(*static_cast<float*>(f), stateRow.IsFieldNull(f));
+    if (!stateRow.IsFieldNull(&stateRow.m_Status)) ownStatus = stateRow.m_Status;
   } else {
     stateRow.FindIndex(m_ID, chromicsIndex, true);
     OpenWhere(stateRow, "ID=" + std::to_string(m_ID));
@@ -414,6 +419,11 @@ void CGlzSysRS::CopyIntoStateRow(CGlzSysRS& stateRow, int chromicsIndex) {
     if (!null) *static_cast<float*>(results[i]) = own[i].first;
     stateRow.SetFieldNull(results[i], null);
     stateRow.SetFieldDirty(results[i], true);
+  }
+  if (ownStatus) {
+    stateRow.m_Status = *ownStatus;
+    stateRow.SetFieldNull(&stateRow.m_Status, false);
+    stateRow.SetFieldDirty(&stateRow.m_Status, true);
   }
   stateRow.Update();
   OpenWhere(stateRow, "ID=" + std::to_string(m_ID));

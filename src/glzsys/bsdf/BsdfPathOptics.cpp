@@ -271,7 +271,16 @@ void Calculate(bool normalIncidence, const BsdfDirectionResults& out, bool progr
   settings.singleBand = singleBand;
   settings.glazingSystemId = system.ID;
   MultiLayerBsdfResult run;
-  const GlassRecordScope glassRecords;
+  GlassRecordScope glassRecords;
+  // A glass layer of no library record (a chromogenic layer's switching state, interpolated
+  // between its states) chooses its angular model by the thickness and solar values of its layer,
+  // as the scalar path does.
+  for (int i = 0; i < layers && i < static_cast<int>(engineLayers.size()) && i < kF4GlzSysMaxLayers; ++i) {
+    const BsdfEngineLayer& layer = engineLayers[static_cast<std::size_t>(i)];
+    if (layer.glassId >= 0 || (layer.kind != kBsdfLayerSpecular && layer.kind != kBsdfLayerDiffusing)) continue;
+    const F4LayerRecord& own = system.Layer[static_cast<std::size_t>(i)];
+    glassRecords.Keep({static_cast<int>(layer.glassId), true, own.Thickness, own.Tsol, own.Rsolf, own.Rsolb});
+  }
   // The glazing system's cache entry takes this run's results (not those of a deflection run).
   CBsdfIDFData* cache = model.DeflectionCalculated ? nullptr : FindOpticsCacheEntry(system.ID);
   // The averaged system matrices are summed band by band, so the run keeps none of its own;

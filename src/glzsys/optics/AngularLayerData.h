@@ -46,6 +46,9 @@ class GlassRecordScope {
     bool found = false;
     float thickness = 0, tsol = 0, rsol1 = 0, rsol2 = 0;
   };
+  // A glass the library holds no record of (a chromogenic layer's switching state, interpolated
+  // between its states), with the values its layer carries: read in place of a record of that ID.
+  void Keep(const Record& record) { records_.push_back(record); }
 
  private:
   std::vector<Record> records_;
