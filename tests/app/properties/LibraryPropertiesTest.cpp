@@ -1194,7 +1194,7 @@ TEST(LibraryProperties, UnitSystemAndDisplayPrecisionChangeNoStoredDigit) {
 }
 
 TEST(LibraryProperties, MatrixPathEqualsScalarPathForSpecularSystems) {
-  HoldsForDrawnLibraries("matrix", CheckMatrixPath, Cases(75), 3, 4);
+  HoldsForDrawnLibraries("matrix", CheckMatrixPath, Cases(75), 3, 4, 0, true);
 }
 
 TEST(LibraryProperties, SymmetricLayerFlippedChangesNothing) {
