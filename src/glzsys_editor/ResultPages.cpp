@@ -460,7 +460,8 @@ GridTable BuildAngularTable(CGlzSysRS& record) {
   const int s = static_cast<int>(blocks.size());
   const int rows = s == 0 ? block : s * (block + 1) - 1;
   t.Resize(rows, 11);
-  for (int c = 0; c < 10; ++c) t.upper[static_cast<std::size_t>(c)] = std::to_string(c * 10);
+  // Incidence angles with their degree sign; the repeated block headings copy these texts.
+  for (int c = 0; c < 10; ++c) t.upper[static_cast<std::size_t>(c)] = std::to_string(c * 10) + "\u00B0";
   t.upper[10] = "Hemis";
   std::vector<std::string> names = {"Tsol"};
   for (int i = 1; i <= n; ++i) names.push_back("Abs" + std::to_string(i));

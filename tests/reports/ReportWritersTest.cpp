@@ -7,6 +7,7 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <iterator>
@@ -313,6 +314,27 @@ TEST_F(ReportWritersTest, TwoLiteWindowReportShowsFramesDividersAndBothSystems) 
   EXPECT_EQ(unitLine.find("W/m2-K"), lines[head].find("Uc") - 1) << unitLine;
   EXPECT_EQ(unitLine.substr(unitLine.find_last_not_of(' ') - 3, 4), "W/m2") << unitLine;
   EXPECT_EQ(unitLine.find_last_not_of(' '), lines[head + 2].find_last_not_of(' ')) << unitLine;
+  // Each heading word stands over the dashes of its column, and "COG" above the heading over the
+  // centre-of-glass columns, from the dashes of Uc to those of Vtc.
+  {
+    const std::string& heading = lines[head];
+    const std::string& dashes = lines[head + 2];
+    ASSERT_GT(head, 0u);
+    const std::string& above = lines[head - 1];
+    const auto wordAt = [](const std::string& l, const std::string& w) { return l.find(w); };
+    for (const char* word : {"Area", "#Lay", "Tilt", "Uc", "SCc", "SHGCc", "Vtc", "RHG"}) {
+      const std::size_t at = wordAt(heading, word);
+      ASSERT_NE(at, std::string::npos) << word;
+      for (std::size_t i = at; i < at + std::string(word).size(); ++i)
+        EXPECT_EQ(i < dashes.size() ? dashes[i] : ' ', '-') << word << "\n" << heading << "\n" << dashes;
+    }
+    const std::size_t cog = above.find("COG");
+    ASSERT_NE(cog, std::string::npos) << above;
+    const std::size_t ucDashes = dashes.find_last_of(' ', heading.find("Uc")) + 1;
+    const std::size_t vtcDashes = dashes.find(' ', heading.find("Vtc"));
+    EXPECT_GE(cog, ucDashes) << above << "\n" << heading;
+    EXPECT_LE(cog + 3, vtcDashes) << above << "\n" << heading;
+  }
   // Two systems: two layer tables, optical and temperature tables of both.
   EXPECT_EQ(Count("Layer Data for Glazing System", text), 2);
   EXPECT_EQ(Count("Optical Properties for Glazing System", text), 2);
@@ -1223,4 +1245,45 @@ TEST_F(BsdfIdfExportTest, TheBsdfExportCalculatesOnTheStandardBasis) {
     EXPECT_EQ(tf->Number(3), 145);
   }
   thePreferences.MatrixBasis = AngleBasis::kFull;
+}
+
+// A venetian blind's D in the window report's layer table is the depth its tilted slats take up,
+// the thickness the shading-layer record gives the editor (25 mm slats at 45 degrees, 0.2 mm
+// thick: 17.8 mm), not the slat material's 0.2 mm.
+TEST_F(BsdfIdfExportTest, WindowReportGivesABlindTheDepthOfItsTiltedSlats) {
+  constexpr int kBlindWindow = 83;
+  lib.db.BeginTrans();
+  rows.AddWindow(kBlindWindow, 102, 1000, 1500, 1, "Blind window");
+  rows.AddLite(kBlindWindow, 0, kShadedSystem);
+  for (int s = 0; s < 4; ++s) rows.AddFrame(kBlindWindow, s, kFrame + s);
+  rows.AddDividers(kBlindWindow, 0, 0, 0);
+  lib.Run("UPDATE Window SET EnvConditions = 5 WHERE ID = 83");
+  lib.db.CommitTrans();
+  CShadingLayerRS layer;
+  layer.Open(fenrik::dao::dbOpenSnapshot, "Select * from ShadingLayer where ID=81");
+  ASSERT_FALSE(layer.IsEOF());
+  const float editor = layer.GetLayerThickness();
+  ASSERT_NEAR(editor, 25.0 * std::sin(M_PI / 4) + 0.2 * std::cos(M_PI / 4), 0.01);
+  {
+    CF5Set w;
+    w.Open();
+    ASSERT_TRUE(w.FindIndex(kBlindWindow, 0, false));
+    ASSERT_EQ(w.Calc(false, nullptr), 0) << Messages();
+  }
+  const auto lines = Lines(WindowReport(kBlindWindow));
+  std::size_t head = 0;
+  while (head < lines.size() && lines[head].find("D(mm)") == std::string::npos) ++head;
+  ASSERT_LT(head, lines.size());
+  const std::size_t end = lines[head].find("D(mm)") + 4;  // the column's numbers end under ")"
+  std::size_t row = head + 1;
+  while (row < lines.size() && lines[row].find("Blind 25 mm") == std::string::npos) ++row;
+  ASSERT_LT(row, lines.size()) << lines[head];
+  const std::string& blind = lines[row];
+  ASSERT_GT(blind.size(), end);
+  const std::size_t start = blind.find_last_of(' ', end) + 1;
+  const std::string d = blind.substr(start, end + 1 - start);
+  char expected[16];
+  std::snprintf(expected, sizeof expected, "%.1f", editor);
+  EXPECT_EQ(d, expected) << lines[head] << "\n" << blind;
+  EXPECT_EQ(d, "17.8");
 }

@@ -161,7 +161,8 @@ int WriteWindowReport(bool wrap) {
   ReportLine();
   ReportLine("Data for Glazing Systems");
   ReportLine();
-  ReportLine(Format("%24sCOG", ""));
+  // "COG" stands over the centre-of-glass columns, Uc to Vtc.
+  ReportLine(Format("%56sCOG", ""));
   ReportLine("ID     Name             Area #Lay  Tilt      Uc      SCc   SHGCc   Vtc    RHG");
   // The units of the area and of Uc, and the unit of RHG ending under its column.
   const std::string units = Format("%24s%3s%*s%s", "", GetUnitLabel(20), theUnitSystem == 0 ? 14 : 17, "", GetUnitLabel(3));

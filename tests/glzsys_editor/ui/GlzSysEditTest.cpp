@@ -346,8 +346,14 @@ TEST_F(GlzSysEditTest, AngularDialogShowsEveryAngleAndTheHemisphericValue) {
     const int n = 2;
     ASSERT_EQ(t.rows, n + 7);
     ASSERT_EQ(t.cols, 11);
-    for (int c = 0; c < 10; ++c) EXPECT_EQ(grid->HeadingText(c, 0), std::to_string(10 * c));
+    // Each angle heading carries its degree sign, in the table and in the grid's own heading cells
+    // (the side headings take the grid's first column).
+    for (int c = 0; c < 10; ++c) {
+      EXPECT_EQ(grid->HeadingText(c, 0), std::to_string(10 * c) + "\u00B0");
+      EXPECT_EQ(grid->DisplayText(c + 1, 0), QString::number(10 * c) + QChar(0x00B0)) << c;
+    }
     EXPECT_EQ(grid->HeadingText(10, 0), "Hemis");
+    EXPECT_EQ(grid->DisplayText(11, 0), QStringLiteral("Hemis"));
     const char* side[] = {"Tsol", "Abs1", "Abs2", "Rfsol", "Rbsol", "Tvis", "Rfvis", "Rbvis", "SHGC"};
     for (int r = 0; r < t.rows; ++r) EXPECT_EQ(t.side[static_cast<std::size_t>(r)], side[r]);
     for (int r = 0; r < t.rows; ++r)
@@ -381,6 +387,7 @@ TEST_F(GlzSysEditTest, AngularDialogOfAThreeStateSystemHasABlockPerState) {
     EXPECT_EQ(t.corner, "Volts=10.0000");
     EXPECT_EQ(t.side[static_cast<std::size_t>(n + 7)], "Volts=20.0000");
     EXPECT_EQ(t.Text(10, n + 7), "Hemis");
+    EXPECT_EQ(t.Text(3, n + 7), "30\u00B0");
     EXPECT_EQ(t.side[static_cast<std::size_t>(2 * (n + 8) - 1)], "Volts=30.0000");
     EXPECT_EQ(t.side[static_cast<std::size_t>(2 * (n + 8))], "Tsol");
     Screenshot(static_cast<QWidget*>(w), "angular_electrochromic");
